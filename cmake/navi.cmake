@@ -1,0 +1,49 @@
+# Build helpers shared by every folder.
+
+# Adds each direct subfolder of DIR that has a CMakeLists.txt, in name order.
+function(navi_add_subdirs dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(child STREQUAL "support" AND dir STREQUAL "tests")
+      continue()
+    endif()
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# A subsystem's code: a static library of position-independent objects that the
+# engine library and the test programs link. Usage:
+#   navi_module(navi_util SOURCES a.cpp b.cpp LIBS navi_platform ZLIB::ZLIB)
+function(navi_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  if(M_LIBS)
+    target_link_libraries(${name} PUBLIC ${M_LIBS})
+  endif()
+endfunction()
+
+# A test program: one per subsystem (or per process-wide state), each test its own
+# CTest entry so that tests run in parallel and in separate processes. Usage:
+#   navi_test(util_tests SOURCES geometry_test.cpp LIBS navi_util)
+function(navi_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} navi_test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    NAVI_SHARED_DATA_DIR="${NAVI_SHARED_DATA_DIR}"
+    NAVI_DEVICE_DIR="${NAVI_DEVICE_DIR}"
+    NAVI_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    NAVI_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
