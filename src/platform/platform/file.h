@@ -1,0 +1,135 @@
+// Files with the head unit's paths.
+//
+// Path forms accepted by every function here (UTF-8 or UTF-16):
+// - unit paths: backslashes (or slashes) from a drive-less root, e.g.
+//   "\\Storage Card\\NaviResFile\\x.qvd" or "\\WINDOWS\\SYSINFO.TXT". They map to
+//   the same folders under the device root (config.h): <device root>/Storage
+//   Card/NaviResFile/x.qvd, unless the first folder has a mount of its own
+//   (add_mount). "." and ".." are resolved inside the unit path and never leave
+//   the root.
+// - host paths: starting with '/', e.g. what module_host_path returns; used as
+//   given (backslashes after the start are taken as separators).
+// - relative paths: against the current directory of the process.
+// Every component that exists is matched without regard to ASCII case, so
+// "\\windows\\sysinfo.txt" finds "WINDOWS/SYSINFO.TXT"; missing components (a
+// file being created) keep the spelling given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+
+namespace plat {
+
+// Host path for a path of any of the forms above; empty for an empty path.
+PLAT_API std::string to_host_path(const char* path);
+PLAT_API std::string to_host_path(const char16_t* path);
+
+// Unit path for a host path: inside a mount "\\<mount>\\…", inside the device
+// root "\\…" (backslashes); any other host path unchanged.
+PLAT_API std::string to_unit_path(const std::string& host_path);
+
+// Maps the unit root folder name (first component, e.g. "Storage Card") to a host
+// folder instead of <device root>/<name>. Also set by NAVI_MOUNTS
+// ("Storage Card=/media/card;SDMEM=/tmp/sd").
+PLAT_API void add_mount(const char* unit_root, const char* host_folder);
+PLAT_API void clear_mounts();
+
+// fopen with a unit path. Mode letters r, w, a, +, b are kept; the unit's t (text,
+// same as binary here), c and n (commit flags) are accepted and dropped; anything
+// else fails with kErrorInvalidParameter. Null on failure with last_error() set.
+PLAT_API FILE* file_open(const char* path, const char* mode);
+PLAT_API FILE* file_open(const char16_t* path, const char16_t* mode);
+
+// Size of an open file / of a file by name; -1 on failure.
+PLAT_API int64_t file_size(FILE* file);
+PLAT_API int64_t file_size(const char* path);
+
+// File attribute bits (head-unit numbering).
+enum : uint32_t {
+  kAttributeReadOnly = 0x01,
+  kAttributeHidden = 0x02,
+  kAttributeDirectory = 0x10,
+  kAttributeNormal = 0x80,
+};
+inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+// kInvalidAttributes when the path does not exist. Names starting with '.' are
+// reported hidden.
+PLAT_API uint32_t file_attributes(const char* path);
+PLAT_API bool file_exists(const char* path);       // a file or a folder
+PLAT_API bool directory_exists(const char* path);
+
+PLAT_API bool delete_file(const char* path);
+// Fails with kErrorAlreadyExists when the target exists (the unit's move).
+PLAT_API bool rename_file(const char* from, const char* to);
+// Replaces an existing target (atomic on one file system).
+PLAT_API bool rename_file_replace(const char* from, const char* to);
+// Copies a file; with fail_if_exists, an existing target is an error.
+PLAT_API bool copy_file(const char* from, const char* to, bool fail_if_exists);
+// Creates one folder (the parent must exist); kErrorAlreadyExists when present.
+PLAT_API bool create_directory(const char* path);
+// Creates the folder and any missing parents; true when it exists afterwards.
+PLAT_API bool create_directories(const char* path);
+PLAT_API bool remove_directory(const char* path);
+
+// Directory enumeration. The pattern is a path whose last component may hold the
+// wildcards '*' (any run of characters) and '?' (one character), matched without
+// regard to ASCII case; "*.*" matches every name, also names without a dot. "."
+// and ".." are never listed. Entries come sorted by name (case-insensitive).
+struct FindData {
+  std::string name;        // UTF-8 file name without folder
+  uint32_t attributes = 0;
+  uint64_t size = 0;
+  int64_t write_time_unix_ms = 0;
+};
+// Opens an enumeration and returns its first entry; null with kErrorFileNotFound
+// (no match) or kErrorPathNotFound (no such folder).
+struct FindState;
+PLAT_API FindState* find_first(const char* pattern, FindData* out);
+PLAT_API FindState* find_first(const char16_t* pattern, FindData* out);
+// Next entry; false with kErrorNoMoreFiles at the end.
+PLAT_API bool find_next(FindState* find, FindData* out);
+PLAT_API void find_close(FindState* find);
+// Everything at once; empty when nothing matches.
+PLAT_API std::vector<FindData> list_directory(const char* pattern);
+
+// Wildcard match of one name (the rules of find_first).
+PLAT_API bool wildcard_match(const char* pattern, const char* name);
+
+// Safe replacement of a file the system writes: the new contents go to a
+// temporary file beside the target, are flushed and fsynced, and the temporary
+// file is renamed over the target (and the folder fsynced), so that a power cut
+// leaves either the old or the new file, never a mix.
+PLAT_API bool write_file_safely(const char* path, const void* data, size_t size);
+
+// The same as a stream: open, write through stream(), commit. Destroying or
+// aborting before commit removes the temporary file and keeps the old target.
+class PLAT_API SafeFile {
+ public:
+  SafeFile() = default;
+  ~SafeFile();
+  SafeFile(const SafeFile&) = delete;
+  SafeFile& operator=(const SafeFile&) = delete;
+  bool open(const char* path);
+  FILE* stream() const { return file_; }
+  bool commit();  // false (and the old target kept) when any write failed
+  void abort();
+
+ private:
+  FILE* file_ = nullptr;
+  std::string target_;
+  std::string temp_;
+};
+
+// Keeps a file found corrupt aside: renames it to "<name>.bad" (replacing an older
+// .bad). True when the file was moved or did not exist.
+PLAT_API bool set_aside_corrupt_file(const char* path);
+
+// Whole-file read; false when the file cannot be read.
+PLAT_API bool read_file(const char* path, std::vector<uint8_t>* out);
+
+}  // namespace plat
