@@ -1,0 +1,72 @@
+// Interface tables embedded in the core block for modules whose typed tables
+// are declared by the modules themselves. Each is a fixed array of slots; the
+// module's own header gives the typed view of the same layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A slot of a table whose operation types the owning module declares.
+using TmqProc = intptr_t (*)();
+
+template <size_t N>
+struct TmqProcTable {
+  TmqProc slot[N];
+};
+
+// Map-view control module (id 0): slots 75 to 100 hold the module's 104-byte
+// host parameter record instead of operations.
+struct TmqHcMapApi {
+  TmqProc slot[75];
+  alignas(8) uint8_t hostParams[104];
+  TmqProc slotHigh[23];  // slots 101 to 123
+};
+
+struct TmqGlApi : TmqProcTable<22> {};           // id 1
+struct TmqRpApi : TmqProcTable<55> {};           // id 2
+struct TmqHcLocApi : TmqProcTable<36> {};        // id 3
+struct TmqSimDriveApi : TmqProcTable<12> {};     // id 4
+struct TmqHcRpApi : TmqProcTable<114> {};        // id 5
+struct TmqHcPoiApi : TmqProcTable<94> {};        // id 6
+struct TmqAddressBookApi : TmqProcTable<56> {};  // id 7
+struct TmqHisTrackApi : TmqProcTable<32> {};     // id 8
+struct TmqUserCameraApi : TmqProcTable<17> {};   // id 9
+struct TmqHcTrafficApi : TmqProcTable<13> {};    // id 10
+struct TmqGestureApi : TmqProcTable<1> {};       // id 11
+struct TmqUdFileApi : TmqProcTable<9> {};        // id 12
+struct TmqHisPosApi : TmqProcTable<26> {};       // id 13
+struct TmqHcVoiceApi : TmqProcTable<37> {};      // id 14
+struct TmqOftenUsedApi : TmqProcTable<20> {};    // id 15
+struct TmqHcUtilApi : TmqProcTable<22> {};       // id 18
+struct TmqGfxApi : TmqProcTable<66> {};          // id 19
+struct TmqBusApi : TmqProcTable<31> {};          // id 24
+struct TmqAvoidRoadApi : TmqProcTable<15> {};    // id 28
+struct TmqDataSvcApi : TmqProcTable<19> {};      // id 29
+struct TmqItineraryApi : TmqProcTable<20> {};    // id 30
+
+// Installers, one per module, in the registry's installer order. flag 1 writes
+// the direct operations; flag 0 overwrites the module's chosen slots with
+// wrappers that hold the core lock (installers of ids 7, 8, 9, 11, 13, 15 and
+// 30 take no flag and write their direct operations again).
+void tmq_hc_map_InstallApi(TmqHcMapApi* table, int flag);
+void tmq_gl_InstallApi(TmqGlApi* table, int flag);
+void tmq_rp_InstallApi(TmqRpApi* table, int flag);
+void tmq_hc_loc_InstallApi(TmqHcLocApi* table, int flag);
+void tmq_sim_InstallApi(TmqSimDriveApi* table, int flag);
+void tmq_hc_rp_InstallApi(TmqHcRpApi* table, int flag);
+void tmq_hc_poi_InstallApi(TmqHcPoiApi* table, int flag);
+void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* table);
+void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* table);
+void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* table);
+void tmq_hc_traffic_InstallApi(TmqHcTrafficApi* table, int flag);
+void tmq_ui_InstallGestureApi(TmqGestureApi* table);
+void tmq_ud_InstallUdFileApi(TmqUdFileApi* table, int flag);
+void tmq_ud_InstallHisPosApi(TmqHisPosApi* table);
+void tmq_hc_voice_InstallApi(TmqHcVoiceApi* table, int flag);
+void tmq_ud_InstallOftenUsedApi(TmqOftenUsedApi* table);
+void tmq_hc_util_InstallApi(TmqHcUtilApi* table, int flag);
+void tmq_gfx_InstallApi(TmqGfxApi* table, int flag);
+void tmq_bus_InstallApi(TmqBusApi* table, int flag);
+void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag);
+void tmq_dal_InstallDataSvcApi(TmqDataSvcApi* table, int flag);
+void tmq_ud_InstallItineraryApi(TmqItineraryApi* table);

@@ -1,0 +1,43 @@
+// The host OS-service object (registry id 31): the pool of 128 critical
+// sections every engine lock comes from, the one-shot wave-out player and
+// in-memory sound playback with the wave-out volume.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/sync.h"
+
+inline constexpr int TMQ_LOCK_POOL_SIZE = 128;
+
+// Wave header of the one-shot player.
+struct TmqWaveHeader {
+  const uint8_t* data;
+  uint32_t bufferLength;
+  uint32_t bytesRecorded;
+  uintptr_t user;
+  uint32_t flags;
+  uint32_t loops;
+  TmqWaveHeader* next;
+  uintptr_t reserved;
+};
+
+struct TmqOsServices {
+  void* waveOut;  // open device of the one-shot player, null when closed
+  TmqWaveHeader waveHeader;
+  plat::CriticalSection sections[TMQ_LOCK_POOL_SIZE];
+  uint32_t allocated[TMQ_LOCK_POOL_SIZE / 32];  // bit i of word i/32: section i taken
+};
+
+size_t tmq_port_GetOsServicesSize();
+TmqOsServices* tmq_port_GetOsServices();
+plat::CriticalSection* tmq_port_AllocCriticalSection();
+void tmq_port_FreeCriticalSection(plat::CriticalSection* section);
+
+// In-memory WAV files with the canonical 44-byte header.
+int tmq_port_PlayWaveMemory(const uint8_t* wav);
+uint32_t tmq_port_GetWaveVolume();
+int tmq_port_SetWaveVolume(uint32_t volume);
+int tmq_port_PlayWaveOnce(const uint8_t* wav, uint32_t volume);
+// Closes the one-shot player's device (destruction).
+void tmq_port_CloseWaveOnce();
