@@ -1,0 +1,20 @@
+// The data engine's one door to files. Everything the engine and its table store
+// read or write goes through these few calls, so that moving to the platform
+// layer's file services is a change in one place.
+#pragma once
+
+#include <cstdint>
+
+struct TmqFile;
+
+// Modes as the engine writes them: "rb", "r+b", "r+bc", "w+b", "w+bc", "wb".
+// Backslashes in the path are folder separators. Null when the file does not open.
+TmqFile* tmq_file_open(const char* path, const char* mode);
+void tmq_file_close(TmqFile* file);
+// Bytes read or written at the absolute offset; -1 on error.
+int64_t tmq_file_read_at(TmqFile* file, int64_t offset, void* buffer, int64_t size);
+int64_t tmq_file_write_at(TmqFile* file, int64_t offset, const void* buffer, int64_t size);
+int64_t tmq_file_size(TmqFile* file);
+int tmq_file_truncate(TmqFile* file, int64_t size);
+int tmq_file_sync(TmqFile* file);
+bool tmq_file_exists(const char* path);
