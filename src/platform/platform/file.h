@@ -7,8 +7,10 @@
 //   Card/NaviResFile/x.qvd, unless the first folder has a mount of its own
 //   (add_mount). "." and ".." are resolved inside the unit path and never leave
 //   the root.
-// - host paths: starting with '/', e.g. what module_host_path returns; used as
-//   given (backslashes after the start are taken as separators).
+// - host paths: starting with '/' whose first folder exists at the host's root
+//   ("/tmp/…", what module_host_path returns); backslashes after the start are
+//   taken as separators. A leading '/' before a folder the host root lacks
+//   ("/WINDOWS/x") is a unit path written with slashes.
 // - relative paths: against the current directory of the process.
 // Every component that exists is matched without regard to ASCII case, so
 // "\\windows\\sysinfo.txt" finds "WINDOWS/SYSINFO.TXT"; missing components (a

@@ -1,0 +1,689 @@
+// Files with the head unit's paths: path mapping with case-insensitive
+// resolution, fopen with the unit's mode letters, file and folder operations,
+// enumeration with wildcards, and the safe replacement of written files.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "plat_internal.h"
+#include "platform/config.h"
+#include "platform/file.h"
+
+namespace plat {
+namespace {
+
+std::mutex g_mount_mutex;
+bool g_mounts_loaded = false;
+std::vector<std::pair<std::string, std::string>>& mounts() {
+  static auto* m = new std::vector<std::pair<std::string, std::string>>();
+  return *m;
+}
+
+void load_mounts_locked() {
+  if (g_mounts_loaded) return;
+  g_mounts_loaded = true;
+  std::string spec = config_value("mounts");
+  size_t pos = 0;
+  while (pos <= spec.size() && !spec.empty()) {
+    size_t end = spec.find(';', pos);
+    if (end == std::string::npos) end = spec.size();
+    std::string item = spec.substr(pos, end - pos);
+    size_t eq = item.find('=');
+    if (eq != std::string::npos && eq > 0 && eq + 1 < item.size()) {
+      std::string name = item.substr(0, eq);
+      while (!name.empty() && (name[0] == '\\' || name[0] == '/')) name.erase(0, 1);
+      std::string folder = item.substr(eq + 1);
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      if (!name.empty() && folder[0] == '/') mounts().emplace_back(name, folder);
+    }
+    pos = end + 1;
+  }
+}
+
+uint32_t error_from_errno(int e) {
+  switch (e) {
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return kErrorAccessDenied;
+    case EEXIST: return kErrorAlreadyExists;
+    case ENOTEMPTY: return kErrorDirNotEmpty;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    case EBUSY: return kErrorSharingViolation;
+    default: return kErrorInvalidParameter;
+  }
+}
+
+void set_errno_error() { set_last_error(error_from_errno(errno)); }
+
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+std::vector<std::string> split(const std::string& p) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : p) {
+    if (is_sep(c)) {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+std::string join(const std::string& base, const std::string& name) {
+  if (base.empty()) return name;
+  if (base == "/") return "/" + name;
+  return base + "/" + name;
+}
+
+bool exists(const std::string& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of folder dir whose name equals name without regard to ASCII case
+// (an exact match wins; among several case variants the smallest name).
+bool find_case_insensitive(const std::string& dir, const std::string& name, std::string* found) {
+  if (name == "." || name == "..") return false;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return false;
+  bool any = false;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
+      any = true;
+    }
+  }
+  closedir(d);
+  return any;
+}
+
+// Appends the components to base, matching each existing one without regard to
+// case; once a component is missing, the rest is appended as given.
+std::string resolve_components(std::string base, const std::vector<std::string>& parts) {
+  bool resolving = true;
+  for (const std::string& part : parts) {
+    std::string exact = join(base, part);
+    if (resolving && !exists(exact)) {
+      std::string found;
+      if (find_case_insensitive(base, part, &found)) {
+        base = join(base, found);
+        continue;
+      }
+      resolving = false;
+    }
+    base = exact;
+  }
+  return base;
+}
+
+// A leading '/' is a host path when its first folder exists at the host's root
+// ("/tmp/…", "/home/…"); otherwise it is a unit path written with slashes.
+bool is_host_absolute(const std::string& p) {
+  if (p.empty() || p[0] != '/') return false;
+  size_t end = 1;
+  while (end < p.size() && !is_sep(p[end])) ++end;
+  if (end == 1) return true;
+  return exists(p.substr(0, end));
+}
+
+}  // namespace
+
+void add_mount(const char* unit_root, const char* host_folder) {
+  if (unit_root == nullptr || host_folder == nullptr) return;
+  std::string name = unit_root;
+  while (!name.empty() && is_sep(name[0])) name.erase(0, 1);
+  while (!name.empty() && is_sep(name.back())) name.pop_back();
+  std::string folder = host_folder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (name.empty() || folder.empty() || folder[0] != '/') return;
+  std::lock_guard<std::mutex> lock(g_mount_mutex);
+  load_mounts_locked();
+  for (auto& m : mounts()) {
+    if (strcasecmp(m.first.c_str(), name.c_str()) == 0) {
+      m.second = folder;
+      return;
+    }
+  }
+  mounts().emplace_back(name, folder);
+}
+
+void clear_mounts() {
+  std::lock_guard<std::mutex> lock(g_mount_mutex);
+  g_mounts_loaded = true;
+  mounts().clear();
+}
+
+std::string to_host_path(const char* path) {
+  if (path == nullptr || *path == '\0') return {};
+  std::string p = path;
+  if (p[0] == '\\' || (p[0] == '/' && !is_host_absolute(p))) {
+    // Unit path: "." and ".." resolve inside it and never climb above its root.
+    std::vector<std::string> parts;
+    for (std::string& c : split(p)) {
+      if (c == ".") continue;
+      if (c == "..") {
+        if (!parts.empty()) parts.pop_back();
+        continue;
+      }
+      parts.push_back(std::move(c));
+    }
+    std::string base = device_root();
+    if (!parts.empty()) {
+      std::lock_guard<std::mutex> lock(g_mount_mutex);
+      load_mounts_locked();
+      for (const auto& m : mounts()) {
+        if (strcasecmp(m.first.c_str(), parts[0].c_str()) == 0) {
+          base = m.second;
+          parts.erase(parts.begin());
+          break;
+        }
+      }
+    }
+    return resolve_components(base, parts);
+  }
+  if (p[0] == '/') return resolve_components("/", split(p));
+  std::string resolved = resolve_components("", split(p));
+  return resolved.empty() ? "." : resolved;
+}
+
+std::string to_host_path(const char16_t* path) {
+  std::string p = utf16_to_utf8(path);
+  return to_host_path(p.c_str());
+}
+
+std::string to_unit_path(const std::string& host_path) {
+  auto under = [&](const std::string& folder, std::string* rest) {
+    if (host_path == folder) {
+      rest->clear();
+      return true;
+    }
+    std::string prefix = folder == "/" ? "/" : folder + "/";
+    if (host_path.compare(0, prefix.size(), prefix) != 0) return false;
+    *rest = host_path.substr(prefix.size());
+    return true;
+  };
+  auto unit = [](const std::string& head, std::string rest) {
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    std::string out = head;
+    if (!rest.empty()) out += "\\" + rest;
+    return out.empty() ? std::string("\\") : out;
+  };
+  std::string rest;
+  {
+    std::lock_guard<std::mutex> lock(g_mount_mutex);
+    load_mounts_locked();
+    for (const auto& m : mounts()) {
+      if (under(m.second, &rest)) return unit("\\" + m.first, rest);
+    }
+  }
+  if (under(device_root(), &rest)) return unit("", rest);
+  return host_path;
+}
+
+FILE* file_open(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr || *path == '\0') {
+    set_last_error(kErrorInvalidParameter);
+    return nullptr;
+  }
+  std::string m;
+  if (*mode != 'r' && *mode != 'w' && *mode != 'a') {
+    set_last_error(kErrorInvalidParameter);
+    return nullptr;
+  }
+  for (const char* c = mode; *c; ++c) {
+    switch (*c) {
+      case 'r': case 'w': case 'a': case '+': case 'b': case 'x':
+        if (m.find(*c) == std::string::npos) m += *c;
+        break;
+      case 't': case 'c': case 'n': case 'N': case 'S': case 'R': case 'T': case 'D':
+        break;  // text mode is binary here; commit and cache hints have no effect
+      default:
+        set_last_error(kErrorInvalidParameter);
+        return nullptr;
+    }
+  }
+  if (m.find('b') == std::string::npos) m += 'b';
+  m += 'e';  // not inherited by started programs
+  std::string host = to_host_path(path);
+  FILE* f = std::fopen(host.c_str(), m.c_str());
+  if (f == nullptr) {
+    set_errno_error();
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    set_last_error(kErrorAccessDenied);
+    return nullptr;
+  }
+  set_last_error(kErrorSuccess);
+  return f;
+}
+
+FILE* file_open(const char16_t* path, const char16_t* mode) {
+  std::string p = utf16_to_utf8(path), m = utf16_to_utf8(mode);
+  return file_open(path == nullptr ? nullptr : p.c_str(), mode == nullptr ? nullptr : m.c_str());
+}
+
+int64_t file_size(FILE* file) {
+  if (file == nullptr) {
+    set_last_error(kErrorInvalidHandle);
+    return -1;
+  }
+  std::fflush(file);
+  struct stat st {};
+  if (fstat(fileno(file), &st) != 0) {
+    set_errno_error();
+    return -1;
+  }
+  return static_cast<int64_t>(st.st_size);
+}
+
+int64_t file_size(const char* path) {
+  if (path == nullptr) return -1;
+  struct stat st {};
+  if (stat(to_host_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    set_last_error(kErrorFileNotFound);
+    return -1;
+  }
+  return static_cast<int64_t>(st.st_size);
+}
+
+namespace {
+
+uint32_t attributes_of(const std::string& name, const struct stat& st) {
+  uint32_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= kAttributeDirectory;
+  if (!name.empty() && name[0] == '.') a |= kAttributeHidden;
+  if ((st.st_mode & S_IWUSR) == 0) a |= kAttributeReadOnly;
+  return a == 0 ? kAttributeNormal : a;
+}
+
+std::string base_name(const std::string& p) {
+  size_t slash = p.find_last_of('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string parent_of(const std::string& p) {
+  size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return p.substr(0, slash);
+}
+
+void sync_folder(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+}  // namespace
+
+uint32_t file_attributes(const char* path) {
+  if (path == nullptr) return kInvalidAttributes;
+  std::string host = to_host_path(path);
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) {
+    set_errno_error();
+    return kInvalidAttributes;
+  }
+  return attributes_of(base_name(host), st);
+}
+
+bool file_exists(const char* path) { return file_attributes(path) != kInvalidAttributes; }
+
+bool directory_exists(const char* path) {
+  uint32_t a = file_attributes(path);
+  return a != kInvalidAttributes && (a & kAttributeDirectory) != 0;
+}
+
+bool delete_file(const char* path) {
+  if (path == nullptr) return false;
+  std::string host = to_host_path(path);
+  struct stat st {};
+  if (lstat(host.c_str(), &st) != 0) {
+    set_errno_error();
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    set_last_error(kErrorAccessDenied);
+    return false;
+  }
+  if (unlink(host.c_str()) != 0) {
+    set_errno_error();
+    return false;
+  }
+  return true;
+}
+
+bool rename_file(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  std::string a = to_host_path(from), b = to_host_path(to);
+  if (!exists(a)) {
+    set_last_error(kErrorFileNotFound);
+    return false;
+  }
+  // The target may be the source itself in another spelling of case.
+  if (exists(b) && a != b) {
+    set_last_error(kErrorAlreadyExists);
+    return false;
+  }
+  if (a == b) {
+    // Same file: only the case of the name changes.
+    b = join(parent_of(b), base_name(split(to).empty() ? b : split(to).back()));
+  }
+  if (std::rename(a.c_str(), b.c_str()) != 0) {
+    set_errno_error();
+    return false;
+  }
+  return true;
+}
+
+bool rename_file_replace(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  std::string a = to_host_path(from), b = to_host_path(to);
+  if (std::rename(a.c_str(), b.c_str()) != 0) {
+    set_errno_error();
+    return false;
+  }
+  return true;
+}
+
+bool copy_file(const char* from, const char* to, bool fail_if_exists) {
+  if (from == nullptr || to == nullptr) return false;
+  if (fail_if_exists && file_exists(to)) {
+    set_last_error(kErrorFileExists);
+    return false;
+  }
+  std::vector<uint8_t> data;
+  if (!read_file(from, &data)) return false;
+  return write_file_safely(to, data.data(), data.size());
+}
+
+bool create_directory(const char* path) {
+  if (path == nullptr) return false;
+  std::string host = to_host_path(path);
+  if (mkdir(host.c_str(), 0755) != 0) {
+    set_errno_error();
+    return false;
+  }
+  return true;
+}
+
+bool create_directories(const char* path) {
+  if (path == nullptr) return false;
+  std::string host = to_host_path(path);
+  for (size_t i = 1; i <= host.size(); ++i) {
+    if (i == host.size() || host[i] == '/') {
+      std::string partial = host.substr(0, i);
+      if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+        set_errno_error();
+        return false;
+      }
+    }
+  }
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool remove_directory(const char* path) {
+  if (path == nullptr) return false;
+  if (rmdir(to_host_path(path).c_str()) != 0) {
+    set_errno_error();
+    return false;
+  }
+  return true;
+}
+
+// ---- wildcards and enumeration -------------------------------------------
+
+namespace {
+
+std::u32string code_points(const char* s) {
+  std::u16string u16 = utf8_to_utf16(s);
+  std::u32string out;
+  for (size_t i = 0; i < u16.size(); ++i) {
+    char32_t c = u16[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u16.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (u16[i + 1] - 0xDC00);
+      ++i;
+    }
+    out += (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  }
+  return out;
+}
+
+bool match_from(const std::u32string& p, size_t pi, const std::u32string& n, size_t ni) {
+  // Iterative matcher with back-tracking to the last '*'.
+  size_t star = std::u32string::npos, star_n = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && (p[pi] == U'?' || p[pi] == n[ni])) {
+      ++pi;
+      ++ni;
+    } else if (pi < p.size() && p[pi] == U'*') {
+      star = pi++;
+      star_n = ni;
+    } else if (star != std::u32string::npos) {
+      pi = star + 1;
+      ni = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == U'*') ++pi;
+  return pi == p.size();
+}
+
+}  // namespace
+
+bool wildcard_match(const char* pattern, const char* name) {
+  if (pattern == nullptr || name == nullptr) return false;
+  if (std::strcmp(pattern, "*.*") == 0 || std::strcmp(pattern, "*") == 0) return true;
+  return match_from(code_points(pattern), 0, code_points(name), 0);
+}
+
+struct FindState {
+  std::vector<FindData> entries;
+  size_t next = 0;
+};
+
+std::vector<FindData> list_directory(const char* pattern) {
+  std::vector<FindData> out;
+  if (pattern == nullptr || *pattern == '\0') {
+    set_last_error(kErrorInvalidParameter);
+    return out;
+  }
+  std::string p = pattern;
+  size_t sep = p.find_last_of("\\/");
+  std::string dir_part = sep == std::string::npos ? std::string() : p.substr(0, sep + 1);
+  std::string name_pattern = sep == std::string::npos ? p : p.substr(sep + 1);
+  if (name_pattern.empty()) {
+    set_last_error(kErrorFileNotFound);
+    return out;
+  }
+  std::string dir;
+  if (dir_part.empty()) {
+    dir = ".";
+  } else if (dir_part.size() == 1) {
+    // "\\*.*" lists the unit's root; "/x" a host root only when it is one.
+    dir = to_host_path(dir_part[0] == '\\' ? "\\" : (is_host_absolute(p) ? "/" : "\\"));
+  } else {
+    dir = to_host_path(dir_part.c_str());
+  }
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    set_last_error(kErrorPathNotFound);
+    return out;
+  }
+  while (dirent* e = readdir(d)) {
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (!wildcard_match(name_pattern.c_str(), name)) continue;
+    struct stat st {};
+    if (stat(join(dir, name).c_str(), &st) != 0) continue;  // dangling link
+    FindData fd;
+    fd.name = name;
+    fd.attributes = attributes_of(fd.name, st);
+    fd.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    fd.write_time_unix_ms = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    out.push_back(std::move(fd));
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end(), [](const FindData& a, const FindData& b) {
+    int c = strcasecmp(a.name.c_str(), b.name.c_str());
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  set_last_error(out.empty() ? kErrorFileNotFound : kErrorSuccess);
+  return out;
+}
+
+FindState* find_first(const char* pattern, FindData* out) {
+  std::vector<FindData> entries = list_directory(pattern);
+  if (entries.empty()) return nullptr;  // last error set by list_directory
+  auto* f = new FindState();
+  f->entries = std::move(entries);
+  if (out != nullptr) *out = f->entries[0];
+  f->next = 1;
+  return f;
+}
+
+FindState* find_first(const char16_t* pattern, FindData* out) {
+  std::string p = utf16_to_utf8(pattern);
+  return find_first(pattern == nullptr ? nullptr : p.c_str(), out);
+}
+
+bool find_next(FindState* find, FindData* out) {
+  if (find == nullptr) {
+    set_last_error(kErrorInvalidHandle);
+    return false;
+  }
+  if (find->next >= find->entries.size()) {
+    set_last_error(kErrorNoMoreFiles);
+    return false;
+  }
+  if (out != nullptr) *out = find->entries[find->next];
+  ++find->next;
+  return true;
+}
+
+void find_close(FindState* find) { delete find; }
+
+// ---- safe replacement -----------------------------------------------------
+
+SafeFile::~SafeFile() { abort(); }
+
+bool SafeFile::open(const char* path) {
+  abort();
+  if (path == nullptr || *path == '\0') {
+    set_last_error(kErrorInvalidParameter);
+    return false;
+  }
+  static std::atomic<uint32_t> counter{0};
+  target_ = to_host_path(path);
+  temp_ = target_ + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    set_errno_error();
+    temp_.clear();
+    return false;
+  }
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    unlink(temp_.c_str());
+    temp_.clear();
+    set_last_error(kErrorNotEnoughMemory);
+    return false;
+  }
+  return true;
+}
+
+bool SafeFile::commit() {
+  if (file_ == nullptr) return false;
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  ok = ok && fsync(fileno(file_)) == 0;
+  int e = errno;
+  ok = (std::fclose(file_) == 0) && ok;
+  file_ = nullptr;
+  if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    e = errno;
+    ok = false;
+  }
+  if (!ok) {
+    unlink(temp_.c_str());
+    set_last_error(error_from_errno(e));
+  } else {
+    sync_folder(parent_of(target_));
+  }
+  temp_.clear();
+  return ok;
+}
+
+void SafeFile::abort() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+bool write_file_safely(const char* path, const void* data, size_t size) {
+  SafeFile f;
+  if (!f.open(path)) return false;
+  if (size > 0 && (data == nullptr || std::fwrite(data, 1, size, f.stream()) != size)) {
+    f.abort();
+    set_last_error(kErrorInvalidParameter);
+    return false;
+  }
+  return f.commit();
+}
+
+bool set_aside_corrupt_file(const char* path) {
+  if (path == nullptr) return false;
+  std::string host = to_host_path(path);
+  if (!exists(host)) return true;
+  if (std::rename(host.c_str(), (host + ".bad").c_str()) != 0) {
+    set_errno_error();
+    return false;
+  }
+  sync_folder(parent_of(host));
+  return true;
+}
+
+bool read_file(const char* path, std::vector<uint8_t>* out) {
+  if (path == nullptr || out == nullptr) return false;
+  out->clear();
+  FILE* f = file_open(path, "rb");
+  if (f == nullptr) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) set_last_error(kErrorAccessDenied);
+  return ok;
+}
+
+}  // namespace plat

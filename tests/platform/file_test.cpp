@@ -1,0 +1,245 @@
+// Unit paths on a temporary device tree: mapping, case-insensitive resolution,
+// fopen mode letters, enumeration with wildcards, file operations and the safe
+// replacement of written files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_text(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct DeviceTree : ::testing::Test {
+  void SetUp() override {
+    root = dir.path() + "/device";
+    write_text(root + "/Storage Card/NaviResFile/X.QVD", "qvd");
+    write_text(root + "/WINDOWS/SYSINFO.TXT", "SID=V5D003G004\n");
+    write_text(root + "/SDMEM/logos/a.txt", "a");
+    write_text(root + "/SDMEM/logos/B.TXT", "bb");
+    write_text(root + "/SDMEM/logos/c.dat", "ccc");
+    write_text(root + "/SDMEM/logos/noext", "");
+    write_text(root + "/SDMEM/logos/.hidden", "");
+    fs::create_directories(root + "/SDMEM/logos/Sub");
+    plat::InitOptions o;
+    o.device_root = root.c_str();
+    plat::init(&o);
+    plat::clear_mounts();
+  }
+  void TearDown() override { plat::clear_mounts(); }
+  plat_test::TempDir dir;
+  std::string root;
+};
+
+using PlatformPaths = DeviceTree;
+using PlatformFiles = DeviceTree;
+using PlatformFind = DeviceTree;
+using PlatformSafeFile = DeviceTree;
+
+TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
+  const struct {
+    const char* unit;
+    const char* host;  // below the device root
+  } cases[] = {
+      {"\\Storage Card\\NaviResFile\\x.qvd", "/Storage Card/NaviResFile/X.QVD"},
+      {"\\STORAGE CARD\\naviresfile\\X.Qvd", "/Storage Card/NaviResFile/X.QVD"},
+      {"\\windows\\sysinfo.txt", "/WINDOWS/SYSINFO.TXT"},
+      {"/WINDOWS/SYSINFO.TXT", "/WINDOWS/SYSINFO.TXT"},  // slashes, no such host folder
+      {"\\windows\\New File.txt", "/WINDOWS/New File.txt"},  // missing file keeps its spelling
+      {"\\NoSuch\\Deeper\\x", "/NoSuch/Deeper/x"},
+      {"\\SDMEM\\logos\\..\\LOGOS\\.\\a.TXT", "/SDMEM/logos/a.txt"},
+      {"\\..\\..\\WINDOWS\\sysinfo.txt", "/WINDOWS/SYSINFO.TXT"},  // ".." never leaves the root
+      {"\\SDMEM\\..\\..\\..\\etc\\passwd", "/etc/passwd"},
+      {"\\", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::to_host_path(c.unit), root + c.host) << c.unit;
+  EXPECT_EQ(plat::to_host_path(u"\\Windows\\SysInfo.txt"), root + "/WINDOWS/SYSINFO.TXT");
+  // Host paths stay host paths, resolved without regard to case below the root.
+  EXPECT_EQ(plat::to_host_path((root + "\\windows\\sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  EXPECT_EQ(plat::to_host_path("/tmp"), "/tmp");
+  EXPECT_EQ(plat::to_host_path(""), "");
+}
+
+TEST_F(PlatformPaths, UnitNamesOfHostPathsAndMounts) {
+  EXPECT_EQ(plat::to_unit_path(root + "/WINDOWS/SYSINFO.TXT"), "\\WINDOWS\\SYSINFO.TXT");
+  EXPECT_EQ(plat::to_unit_path(root), "\\");
+  EXPECT_EQ(plat::to_unit_path("/usr/lib"), "/usr/lib");
+  EXPECT_EQ(plat::to_unit_path(root + "x/y"), root + "x/y");  // a sibling that shares the prefix
+  // A mount sends a unit root elsewhere, both ways.
+  const std::string card = dir.path() + "/card";
+  write_text(card + "/Data.bin", "d");
+  plat::add_mount("\\Storage Card", card.c_str());
+  EXPECT_EQ(plat::to_host_path("\\storage card\\DATA.BIN"), card + "/Data.bin");
+  EXPECT_EQ(plat::to_unit_path(card + "/Data.bin"), "\\Storage Card\\Data.bin");
+}
+
+TEST_F(PlatformFiles, OpenAcceptsTheUnitsModeLetters) {
+  const struct {
+    const char* mode;
+    bool opens;
+  } cases[] = {{"r", true}, {"rb", true}, {"rt", true}, {"rc", true}, {"r+b", true}, {"rbc", true},
+               {"q", false}, {"", false}, {"rz", false}, {"br", false}};
+  for (const auto& c : cases) {
+    FILE* f = plat::file_open("\\windows\\SYSINFO.txt", c.mode);
+    EXPECT_EQ(f != nullptr, c.opens) << c.mode;
+    if (f != nullptr) fclose(f);
+  }
+  FILE* w = plat::file_open("\\Windows\\Out.bin", "wbc");
+  ASSERT_NE(w, nullptr);
+  fwrite("hello", 1, 5, w);
+  EXPECT_EQ(plat::file_size(w), 5);
+  fclose(w);
+  EXPECT_EQ(read_text(root + "/WINDOWS/Out.bin"), "hello");
+  FILE* r = plat::file_open(u"\\WINDOWS\\OUT.BIN", u"rt");
+  ASSERT_NE(r, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(fread(buf, 1, 8, r), 5u);
+  EXPECT_EQ(fseek(r, 1, SEEK_SET), 0);
+  EXPECT_EQ(ftell(r), 1);
+  fclose(r);
+  EXPECT_EQ(plat::file_open("\\WINDOWS\\missing.bin", "rb"), nullptr);
+  EXPECT_EQ(plat::last_error(), plat::kErrorFileNotFound);
+  EXPECT_EQ(plat::file_open("\\WINDOWS", "rb"), nullptr);  // a folder is no file
+}
+
+TEST_F(PlatformFiles, SizesAttributesRenameDeleteAndFolders) {
+  EXPECT_EQ(plat::file_size("\\sdmem\\LOGOS\\c.DAT"), 3);
+  EXPECT_EQ(plat::file_size("\\sdmem\\LOGOS\\none"), -1);
+  EXPECT_EQ(plat::file_size("\\sdmem\\LOGOS"), -1);
+  EXPECT_TRUE(plat::directory_exists("\\sdmem\\logos\\sub"));
+  EXPECT_TRUE(plat::file_exists("\\SDMEM\\LOGOS\\B.txt"));
+  EXPECT_EQ(plat::file_attributes("\\sdmem\\logos\\.HIDDEN") & plat::kAttributeHidden, plat::kAttributeHidden);
+  EXPECT_EQ(plat::file_attributes("\\sdmem\\logos\\c.dat"), plat::kAttributeNormal);
+  EXPECT_EQ(plat::file_attributes("\\nothing"), plat::kInvalidAttributes);
+
+  // The unit's rename refuses an existing target; the replacing one does not.
+  EXPECT_FALSE(plat::rename_file("\\sdmem\\logos\\a.txt", "\\SDMEM\\logos\\b.txt"));
+  EXPECT_EQ(plat::last_error(), plat::kErrorAlreadyExists);
+  EXPECT_TRUE(plat::rename_file("\\sdmem\\logos\\a.txt", "\\SDMEM\\logos\\d.txt"));
+  EXPECT_EQ(read_text(root + "/SDMEM/logos/d.txt"), "a");
+  EXPECT_TRUE(plat::rename_file_replace("\\sdmem\\logos\\d.txt", "\\SDMEM\\logos\\b.txt"));
+  EXPECT_EQ(read_text(root + "/SDMEM/logos/B.TXT"), "a");
+  // A change of case only.
+  EXPECT_TRUE(plat::rename_file("\\sdmem\\logos\\c.dat", "\\SDMEM\\logos\\C.DAT"));
+  EXPECT_TRUE(fs::exists(root + "/SDMEM/logos/C.DAT"));
+
+  EXPECT_TRUE(plat::copy_file("\\sdmem\\logos\\C.dat", "\\sdmem\\logos\\copy.dat", true));
+  EXPECT_FALSE(plat::copy_file("\\sdmem\\logos\\C.dat", "\\sdmem\\logos\\COPY.dat", true));
+  EXPECT_EQ(read_text(root + "/SDMEM/logos/copy.dat"), "ccc");
+
+  EXPECT_TRUE(plat::delete_file("\\SDMEM\\LOGOS\\COPY.DAT"));
+  EXPECT_FALSE(plat::delete_file("\\SDMEM\\LOGOS\\COPY.DAT"));
+  EXPECT_FALSE(plat::delete_file("\\SDMEM\\LOGOS\\sub"));
+
+  EXPECT_TRUE(plat::create_directory("\\sdmem\\logos\\New"));
+  EXPECT_FALSE(plat::create_directory("\\sdmem\\LOGOS\\new"));
+  EXPECT_EQ(plat::last_error(), plat::kErrorAlreadyExists);
+  EXPECT_FALSE(plat::create_directory("\\sdmem\\none\\deeper"));
+  EXPECT_TRUE(plat::create_directories("\\sdmem\\none\\deeper"));
+  EXPECT_TRUE(fs::is_directory(root + "/SDMEM/none/deeper"));
+  EXPECT_FALSE(plat::remove_directory("\\sdmem\\none"));
+  EXPECT_EQ(plat::last_error(), plat::kErrorDirNotEmpty);
+  EXPECT_TRUE(plat::remove_directory("\\sdmem\\none\\DEEPER"));
+}
+
+std::vector<std::string> names(const char* pattern) {
+  std::vector<std::string> out;
+  for (const plat::FindData& d : plat::list_directory(pattern)) out.push_back(d.name);
+  return out;
+}
+
+TEST_F(PlatformFind, WildcardsMatchWithoutRegardToCase) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names("\\sdmem\\LOGOS\\*.*"), (V{".hidden", "a.txt", "B.TXT", "c.dat", "noext", "Sub"}));
+  EXPECT_EQ(names("\\sdmem\\LOGOS\\*"), (V{".hidden", "a.txt", "B.TXT", "c.dat", "noext", "Sub"}));
+  EXPECT_EQ(names("\\sdmem\\logos\\*.txt"), (V{"a.txt", "B.TXT"}));
+  EXPECT_EQ(names("\\sdmem\\logos\\?.DAT"), (V{"c.dat"}));
+  EXPECT_EQ(names("\\sdmem\\logos\\??.dat"), V{});
+  EXPECT_EQ(names("\\sdmem\\logos\\NO*"), (V{"noext"}));
+  EXPECT_EQ(names("\\sdmem\\logos\\b.txt"), (V{"B.TXT"}));
+  EXPECT_EQ(names("\\*.*"), (V{"SDMEM", "Storage Card", "WINDOWS"}));
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {{"*a*b", "xbYa", false}, {"*a*b", "xaAB", true}, {"a?c", "abc", true}, {"a?c", "ac", false},
+               {"*.qvd", "SYSINFO.QVD", true}, {"*.qvd", "qvd", false}, {"?", "\xE4\xB8\xAD", true},
+               {"**x", "x", true}, {"*.*", "noext", true}};
+  for (const auto& c : cases) EXPECT_EQ(plat::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(PlatformFind, FirstNextCloseAndErrors) {
+  plat::FindData d;
+  plat::FindState* f = plat::find_first(u"\\SDMEM\\logos\\*.*", &d);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(d.name, ".hidden");
+  std::vector<std::string> seen{d.name};
+  while (plat::find_next(f, &d)) {
+    seen.push_back(d.name);
+    if (d.name == "Sub") {
+      EXPECT_NE(d.attributes & plat::kAttributeDirectory, 0u);
+    }
+    if (d.name == "c.dat") {
+      EXPECT_EQ(d.size, 3u);
+    }
+  }
+  EXPECT_EQ(plat::last_error(), plat::kErrorNoMoreFiles);
+  EXPECT_EQ(seen.size(), 6u);
+  plat::find_close(f);
+  EXPECT_EQ(plat::find_first("\\SDMEM\\logos\\*.xyz", &d), nullptr);
+  EXPECT_EQ(plat::last_error(), plat::kErrorFileNotFound);
+  EXPECT_EQ(plat::find_first("\\SDMEM\\nothing\\*.*", &d), nullptr);
+  EXPECT_EQ(plat::last_error(), plat::kErrorPathNotFound);
+  EXPECT_EQ(plat::find_first("\\SDMEM\\logos\\", &d), nullptr);
+}
+
+TEST_F(PlatformSafeFile, ReplacesWholeOrKeepsTheOldFile) {
+  const std::string target = root + "/WINDOWS/SYSINFO.TXT";
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=NEW\n", 8));
+  EXPECT_EQ(read_text(target), "SID=NEW\n");
+  {
+    plat::SafeFile f;
+    ASSERT_TRUE(f.open("\\windows\\sysinfo.txt"));
+    fputs("half-written", f.stream());
+    // Not committed: destroyed here.
+  }
+  EXPECT_EQ(read_text(target), "SID=NEW\n");
+  plat::SafeFile g;
+  ASSERT_TRUE(g.open("\\windows\\sysinfo.txt"));
+  fputs("SID=LAST\n", g.stream());
+  EXPECT_TRUE(g.commit());
+  EXPECT_EQ(read_text(target), "SID=LAST\n");
+  // No temporary file is left beside it.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(root + "/WINDOWS")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"SYSINFO.TXT"});
+  // A folder that does not exist fails cleanly.
+  EXPECT_FALSE(plat::write_file_safely("\\nofolder\\x.bin", "x", 1));
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(plat::read_file("\\windows\\sysinfo.txt", &bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "SID=LAST\n");
+  EXPECT_TRUE(plat::set_aside_corrupt_file("\\windows\\sysinfo.txt"));
+  EXPECT_EQ(read_text(target + ".bad"), "SID=LAST\n");
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(plat::set_aside_corrupt_file("\\windows\\sysinfo.txt"));  // nothing to keep
+}
+
+}  // namespace
