@@ -18,7 +18,7 @@ struct TmqHcBaseApi {
   int (*gpsToMapCoord)(const double coords[2], int datumMode, int inputForm, int32_t out[2]); // 2
   TmqProc scrambledMapCode;                                                                  // 3
   TmqProc coordConvert1;                                                                     // 4
-  uint8_t* (*md5)(const void* data, int32_t length, uint8_t digest[16]);                     // 5
+  uint8_t* (*md5)(const void* data, int32_t length, uint8_t* digest);                   // 5
   int (*md5Check)(const void* data, int32_t length, const uint8_t stored[16]);               // 6
   uint8_t* (*md5Parts)(const void* const* buffers, const int32_t* lengths, int32_t count,
                        uint8_t digest[16]);                                                  // 7

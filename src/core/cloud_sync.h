@@ -135,6 +135,8 @@ void tmq_hc_StopSyncJob(TmqPortApi* port, TmqSyncJob* job);
 uint32_t tmq_hc_SyncThread(void* job);
 int tmq_hc_SyncProgress(const TmqSyncProgressRecord* record, void* context);
 void tmq_hc_ResetSyncJobState(TmqSyncJob* job);
+// Stops every job whatever the service's state (destruction).
+void tmq_hc_StopAllSyncJobs();
 
 void tmq_port_LockObject(TmqSyncRecord* record);
 void tmq_port_UnlockObject(TmqSyncRecord* record);

@@ -65,31 +65,65 @@ void tmq_hc_ResetContextForTests() {
   g_context.loadKey = TMQ_CONTEXT_LOAD_KEY;
 }
 
+namespace {
+TmqInstallTraceFn g_installTrace = nullptr;
+}  // namespace
+
+void tmq_hc_SetInstallTrace(TmqInstallTraceFn trace) { g_installTrace = trace; }
+
+#define TMQ_TRACE(id) \
+  if (g_installTrace) g_installTrace(id, flag)
+
 void tmq_hc_InitApiTables(TmqCore* core, int flag) {
   if (!core) return;
+  TMQ_TRACE(7);
   tmq_ud_InstallAddressBookApi(&core->addressBookApi);        // 7
+  TMQ_TRACE(20);
   tmq_hc_base_InstallApi(&core->baseApi, flag);               // 20
+  TMQ_TRACE(9);
   tmq_ud_InstallUserCameraApi(&core->userCameraApi);          // 9
+  TMQ_TRACE(4);
   tmq_sim_InstallApi(&core->simDriveApi, flag);               // 4
+  TMQ_TRACE(11);
   tmq_ui_InstallGestureApi(&core->gestureApi);                // 11
+  TMQ_TRACE(1);
   tmq_gl_InstallApi(&core->glApi, flag);                      // 1
+  TMQ_TRACE(19);
   tmq_gfx_InstallApi(&core->gfxApi, flag);                    // 19
+  TMQ_TRACE(2);
   tmq_rp_InstallApi(&core->rpApi, flag);                      // 2
+  TMQ_TRACE(13);
   tmq_ud_InstallHisPosApi(&core->hisPosApi);                  // 13
+  TMQ_TRACE(8);
   tmq_ud_InstallHisTrackApi(&core->hisTrackApi);              // 8
+  TMQ_TRACE(3);
   tmq_hc_loc_InstallApi(&core->locApi, flag);                 // 3
+  TMQ_TRACE(0);
   tmq_hc_map_InstallApi(&core->mapApi, flag);                 // 0
+  TMQ_TRACE(15);
   tmq_ud_InstallOftenUsedApi(&core->oftenUsedApi);            // 15
+  TMQ_TRACE(17);
   tmq_port_InstallApi(&core->portApi, flag);                  // 17
+  TMQ_TRACE(12);
   tmq_ud_InstallUdFileApi(&core->udFileApi, flag);            // 12
+  TMQ_TRACE(6);
   tmq_hc_poi_InstallApi(&core->poiApi, flag);                 // 6
+  TMQ_TRACE(5);
   tmq_hc_rp_InstallApi(&core->hcRpApi, flag);                 // 5
+  TMQ_TRACE(21);
   tmq_hc_task_InstallApi(&core->taskApi, flag);               // 21
+  TMQ_TRACE(10);
   tmq_hc_traffic_InstallApi(&core->trafficApi, flag);         // 10
+  TMQ_TRACE(14);
   tmq_hc_voice_InstallApi(&core->voiceApi, flag);             // 14
+  TMQ_TRACE(18);
   tmq_hc_util_InstallApi(&core->utilApi, flag);               // 18
+  TMQ_TRACE(24);
   tmq_bus_InstallApi(&core->busApi, flag);                    // 24
+  TMQ_TRACE(28);
   tmq_ud_InstallAvoidRoadApi(&core->avoidRoadApi, flag);      // 28
+  TMQ_TRACE(29);
   tmq_dal_InstallDataSvcApi(&core->dataSvcApi, flag);         // 29
+  TMQ_TRACE(30);
   tmq_ud_InstallItineraryApi(&core->itineraryApi);            // 30
 }

@@ -106,6 +106,10 @@ struct TmqCore {
   TmqSyncRecord sync;
   void* extraUserRecord;
   TmqEngine* engine;
+  // The free function that matches the allocator that served the engine
+  // instance, the HMI-core state and the back buffer (a memory model chosen
+  // at creation must not free blocks taken before it was installed).
+  TmqFreeFn engineFree;
 };
 
 // Entry of the map-part table: {items, item count, id}, items 8 bytes each.
@@ -152,6 +156,10 @@ struct TmqHcState {
   intptr_t receivedDataValue;
   uint32_t stateBits;
   uint32_t headerWords[4];
+  // Route-planning record's locks and event (created with the work areas).
+  TmqLock routeLock1;
+  TmqLock routeLock2;
+  TmqHandle routeEvent;
   // Embedded areas behind the fixed part.
   TmqTaskQueue taskQueueRecord;
 };
@@ -191,12 +199,22 @@ struct TmqEngine {
 
 // Installs every interface table in the fixed order.
 void tmq_hc_InitApiTables(TmqCore* core, int flag);
+// Called with each registry id just before its installer runs (diagnostics and
+// tests); null switches it off.
+using TmqInstallTraceFn = void (*)(uint32_t id, int flag);
+void tmq_hc_SetInstallTrace(TmqInstallTraceFn trace);
+// Installs the allocate/free pair of memory model 1, 2 or 3 into the platform
+// table; other values keep what is installed.
+void tmq_hc_ApplyMemoryModel(TmqCore* core, int model);
 
 // Builds the path block from the path record; 0 or 26.
 int tmq_hc_SetupPaths(TmqEngine* engine, TmqHcState* block, const TmqPathRecord* record);
 void tmq_hc_LoadMapParts(TmqMapPartTable* table, TmqAllocFn allocate);
 int tmq_hc_MapFileTest(const char* name, int mode);
 int tmq_hc_CreateEngine(TmqContext* context, TmqCore* core, const TmqCreateParams* params);
+// Host services handed to the renderer: timers on the core's main window.
+uintptr_t tmq_hc_SetRenderTimer(uintptr_t id, uint32_t milliseconds, TmqTimerProc procedure);
+int tmq_hc_KillRenderTimer(uintptr_t timer, uintptr_t id);
 
 // The core-lock wrapper of a direct operation: enters the core lock, calls the
 // operation with the same arguments, leaves the lock and returns its result.

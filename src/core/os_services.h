@@ -6,24 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/audio.h"
 #include "platform/sync.h"
 
 inline constexpr int TMQ_LOCK_POOL_SIZE = 128;
 
-// Wave header of the one-shot player.
-struct TmqWaveHeader {
-  const uint8_t* data;
-  uint32_t bufferLength;
-  uint32_t bytesRecorded;
-  uintptr_t user;
-  uint32_t flags;
-  uint32_t loops;
-  TmqWaveHeader* next;
-  uintptr_t reserved;
-};
+// Wave header of the one-shot player (the platform's wave-out header).
+using TmqWaveHeader = plat::WaveHeader;
 
 struct TmqOsServices {
-  void* waveOut;  // open device of the one-shot player, null when closed
+  plat::WaveOut waveOut;  // open device of the one-shot player, null when closed
   TmqWaveHeader waveHeader;
   plat::CriticalSection sections[TMQ_LOCK_POOL_SIZE];
   uint32_t allocated[TMQ_LOCK_POOL_SIZE / 32];  // bit i of word i/32: section i taken

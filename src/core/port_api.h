@@ -95,4 +95,8 @@ int tmq_port_MapSharedArena();     // 0 when the arena is mapped
 void tmq_port_UnmapSharedArena();
 
 inline constexpr const char* TMQ_SHARED_ARENA_NAME = "NaviMemDataMap";
+// Tests running side by side use a name of their own; null restores the
+// system's name.
+void tmq_port_SetSharedArenaName(const char* name);
+const char* tmq_port_SharedArenaName();
 inline constexpr size_t TMQ_SHARED_ARENA_SIZE = 0x1800000;

@@ -1,0 +1,420 @@
+// The base service table: installer, the core's own operations and the
+// last-error record.
+#include "core/base_api.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "core/cloud_sync.h"
+#include "core/core_block.h"
+#include "core/digest.h"
+#include "core/module_hooks.h"
+#include "platform/config.h"
+
+namespace {
+
+// Slots that forward to modules not part of the core answer -1 until those
+// modules fill them.
+intptr_t not_available() { return -1; }
+
+uint32_t crc32_slot(uint32_t crc, const uint8_t* data, uint32_t length) {
+  if (!data) return crc;
+  return static_cast<uint32_t>(crc32(crc, data, length));
+}
+
+int md5_check(const void* d, int32_t n, const uint8_t* s) { return tmq_util_Md5Check(d, n, s); }
+int md5_parts_check(const void* const* b, const int32_t* l, int32_t c, const uint8_t* s) {
+  return tmq_util_Md5PartsCheck(b, l, c, s);
+}
+int md5_range_check(void* f, int32_t o, int32_t n, const uint8_t* s) {
+  return tmq_util_Md5FileRangeCheck(f, o, n, s);
+}
+
+// Fixed words of the conversion record; only the host's transform reads them.
+constexpr int32_t kConvTime = 0x5A1E0000;
+constexpr int32_t kConvWord = 1;
+
+}  // namespace
+
+int tmq_hc_GpsToMapCoord(const double coords[2], int datumMode, int inputForm, int32_t out[2]) {
+  if (!coords || !out) return TMQ_ERR_BAD_ARGUMENT;
+  int32_t v[2];
+  if (inputForm == 0) {
+    for (int i = 0; i < 2; ++i) v[i] = static_cast<int32_t>(coords[i] * 3600000.0);
+  } else if (inputForm == 1) {
+    for (int i = 0; i < 2; ++i) {
+      double scaled = coords[i] * 0.01;
+      int32_t d = static_cast<int32_t>(scaled);
+      double f = scaled - d;
+      v[i] = d * 3600000 - static_cast<int32_t>(f * -6000000.0);
+    }
+  } else {
+    return 0;  // output left unchanged
+  }
+  int32_t record[5] = {v[0], v[1], 200, kConvTime, kConvWord};
+  int r = tmq_hc_Hooks()->coordConvert(record, datumMode != 0 ? 3 : 1);
+  if (r != 0) {
+    out[0] = v[0];
+    out[1] = v[1];
+    return TMQ_ERR_CONVERSION;
+  }
+  out[0] = record[0];
+  out[1] = record[1];
+  return 0;
+}
+
+int tmq_hc_Utf16ToGbkStatus(const char16_t* source, char* destination) {
+  if (!source || !destination) return -1;
+  return tmq_hc_Hooks()->utf16ToGbk(source, destination) ? 0 : -1;
+}
+
+int tmq_hc_GbkToUtf16Status(const char* source, char16_t* destination) {
+  if (!source || !destination) return -1;
+  return tmq_hc_Hooks()->gbkToUtf16(source, destination) ? 0 : -1;
+}
+
+int tmq_port_WcsToUtf8N(const char16_t* source, char* destination, int capacity) {
+  if (!source || !destination || capacity <= 0) return -1;
+  std::string s = plat::utf16_to_utf8(source);
+  if (s.size() + 1 > static_cast<size_t>(capacity)) return -1;
+  std::memcpy(destination, s.c_str(), s.size() + 1);
+  return 0;
+}
+
+int tmq_port_Utf8ToWcsN(const char* source, char16_t* destination, int capacity) {
+  if (!source || !destination || capacity <= 0) return -1;
+  std::u16string s = plat::utf8_to_utf16(source);
+  if (s.size() + 1 > static_cast<size_t>(capacity)) return -1;
+  std::memcpy(destination, s.c_str(), (s.size() + 1) * sizeof(char16_t));
+  return 0;
+}
+
+char16_t* tmq_util_WcsJoin(char16_t* output, int capacity, const char16_t* first, const char16_t* second) {
+  if (!output || output == first || output == second) return nullptr;
+  tmq_hc_Hooks()->poiMergeNames(output, capacity, second, first);
+  return output;
+}
+
+int tmq_util_Uncompress(void* destination, uint32_t* destinationLength, const void* source,
+                        uint32_t sourceLength) {
+  if (!destination || !destinationLength || !source) return Z_STREAM_ERROR;
+  uLongf len = *destinationLength;
+  int r = uncompress(static_cast<Bytef*>(destination), &len, static_cast<const Bytef*>(source), sourceLength);
+  *destinationLength = static_cast<uint32_t>(len);
+  return r;
+}
+
+int tmq_hc_UncompressChecked(const void* source, uint32_t sourceLength, void* destination,
+                             uint32_t* destinationLength) {
+  return tmq_util_Uncompress(destination, destinationLength, source, sourceLength) == Z_OK ? 0 : -1;
+}
+
+int tmq_hc_UncompressLocked(const void* source, uint32_t sourceLength, void* destination,
+                            uint32_t* destinationLength) {
+  TmqCore* core = tmq_hc_GetCore();
+  TmqLock lock = core && core->state ? core->state->coreLock2 : nullptr;
+  if (lock) core->portApi.enterLock(lock);
+  int r = tmq_hc_UncompressChecked(source, sourceLength, destination, destinationLength);
+  if (lock) core->portApi.leaveLock(lock);
+  return r;
+}
+
+int tmq_hc_UncompressLockedZ(void* destination, uint32_t* destinationLength, const void* source,
+                             uint32_t sourceLength) {
+  return tmq_hc_UncompressLocked(source, sourceLength, destination, destinationLength);
+}
+
+void* tmq_hc_CoreAlloc(uint32_t size, int keepLock) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (!core) return nullptr;
+  if (keepLock == 0) tmq_hc_Lock(core);
+  void* block = nullptr;
+  if (core->flags & TMQ_CORE_DATA_OPEN) block = tmq_hc_Hooks()->dalAlloc(size);
+  // Nothing to free later: a failed allocation must not leave the core lock
+  // held.
+  if (!block && keepLock == 0) tmq_hc_Unlock(core);
+  return block;
+}
+
+void tmq_hc_CoreFree(void* block, int keepLock) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (!core) return;
+  if (keepLock == 0) tmq_hc_Unlock(core);
+  if (block) tmq_hc_Hooks()->dalFree(block);
+}
+
+int tmq_hc_GetSystemInfo(int type, void* output) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (!core || !(core->flags & TMQ_CORE_STARTED)) return TMQ_ERR_NOT_READY;
+  switch (type) {
+    case 0: {
+      if (!output) return TMQ_ERR_BAD_ARGUMENT;
+      uint32_t v = TMQ_ENGINE_VERSION_DATE;
+      std::memcpy(output, &v, 4);
+      return 0;
+    }
+    case 1: {
+      const char* text = tmq_hc_Hooks()->dalMapVersionText();
+      if (!text) return TMQ_ERR_NOT_READY;
+      if (!output) return TMQ_ERR_BAD_ARGUMENT;
+      std::strcpy(static_cast<char*>(output), text);
+      return 0;
+    }
+    case 2: return tmq_hc_Hooks()->systemInfoCamera(output);
+    case 3:
+      if (!output) return TMQ_ERR_BAD_ARGUMENT;
+      return tmq_hc_Hooks()->dbufLookupText(output);
+    default: return -1;
+  }
+}
+
+const char* tmq_hc_GetPath(int type) {
+  TmqCore* core = tmq_hc_GetCore();
+  TmqHcState* s = core ? core->state : nullptr;
+  if (!s || type < 0 || type > 5) return nullptr;
+  TmqEngine* e = core->engine;
+  const char* root = e ? e->dataRoot : nullptr;
+  switch (type) {
+    case 0: return s->paramFolder;
+    case 1: return root;
+    case 2: return s->programRoot;
+    case 3: return s->userDataFolder;
+    case 4: return s->poiDataPath[0] ? s->poiDataPath : root;
+    default: return s->extraDataPath[0] ? s->extraDataPath : root;
+  }
+}
+
+int tmq_hc_LookupIdTable(int32_t id, void* itemsOut, int32_t* capacity) {
+  if (id < 1) return -2;
+  TmqCore* core = tmq_hc_GetCore();
+  TmqHcState* s = core ? core->state : nullptr;
+  if (!s || s->mapParts.count <= 0 || !s->mapParts.entries) return -1;
+  for (int32_t i = 0; i < s->mapParts.count; ++i) {
+    const TmqMapPartEntry& e = s->mapParts.entries[i];
+    if (e.id != id) continue;
+    if (itemsOut && capacity && *capacity > 0) {
+      int32_t n = *capacity < e.itemCount ? *capacity : e.itemCount;
+      if (n > 0) std::memcpy(itemsOut, e.items, size_t(n) * 8);
+      if (*capacity >= e.itemCount) *capacity = e.itemCount;
+    }
+    return e.itemCount;
+  }
+  return 0;
+}
+
+int tmq_hc_IsPositionInData(const int32_t* position, int32_t* district) {
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  if (position) {
+    int32_t d = 0;
+    if (district) {
+      if (!hk->dalDistrictAt(position, district)) return 0;
+      if (hk->dalFullMapPresent()) return 1;
+      return hk->dalDistrictInstalled(*district) ? 1 : 0;
+    }
+    if (hk->dalFullMapPresent()) return 1;
+    if (!hk->dalDistrictAt(position, &d)) return 0;
+    return hk->dalDistrictInstalled(d) ? 1 : 0;
+  }
+  if (!district) return 0;
+  if (hk->dalFullMapPresent()) return 1;
+  return hk->dalDistrictInstalled(*district) ? 1 : 0;
+}
+
+int tmq_hc_BuildRoadEventTable(const char* inputPath, TmqBuildProgressFn progress) {
+  if (!inputPath || !inputPath[0]) return TMQ_ERR_BAD_ARGUMENT;
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  void* work = tmq_hc_CoreAlloc(hk->trexWorkSize(), 1);
+  if (!work) return TMQ_ERR_NO_MEMORY;
+  int32_t records = 0;
+  if (hk->trexOpen(work, inputPath, &records) != 0) {
+    tmq_hc_CoreFree(work, 1);
+    return TMQ_ERR_OPEN;
+  }
+  auto finish = [&](int r) {
+    hk->trexClose(work);
+    tmq_hc_CoreFree(work, 1);
+    return r;
+  };
+  for (int32_t i = 0; i < records; ++i) {
+    int r = hk->trexCollect(work, i);
+    if (progress && progress(r, 0, records, i) == 0) return finish(r);
+  }
+  int32_t units = hk->trexUnitCount(work);
+  if (units <= 0) return finish(TMQ_ERR_NOTHING);
+  auto* ids = static_cast<uint32_t*>(tmq_hc_CoreAlloc(uint32_t(units) * 4u, 1));
+  if (!ids) return finish(TMQ_ERR_NO_MEMORY);
+  hk->trexListUnits(work, ids, units);
+  hk->trexTableOpen();
+  bool early = false;
+  int last = 0;
+  for (int32_t i = 0; i < units; ++i) {
+    last = hk->trexBuildUnit(work, ids[i]);
+    if (progress && progress(last, ids[i], units, i) == 0) {
+      early = true;
+      break;
+    }
+  }
+  hk->trexTableClose();
+  tmq_hc_CoreFree(ids, 1);
+  if (early) return finish(last);
+  return finish(0);
+}
+
+int tmq_hc_OpenNamedTable(const char* name, int mode) {
+  int r = tmq_hc_Hooks()->dalOpenNamedTable(name, mode);
+  if (r == 0) tmq_hc_Hooks()->drawingRefresh();
+  return r;
+}
+
+int tmq_hc_ParseItems(const void* packed, int count, int* countInOut, void* output) {
+  if (!countInOut || !output || count <= 0) return TMQ_ERR_BAD_ARGUMENT;
+  int items = tmq_hc_Hooks()->parseItems(packed, count, countInOut, output);
+  return items <= 0 ? -1 : 0;
+}
+
+namespace {
+
+int dump_cell_pool(const char* path) { return tmq_hc_Hooks()->dumpCellPool(path); }
+
+}  // namespace
+
+int tmq_hc_SetOption(int type, intptr_t value) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (!core) return TMQ_ERR_NOT_READY;
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  if (!(core->flags & TMQ_CORE_ONLINE) && !hk->eventsPresent()) return TMQ_ERR_NOT_READY;
+  TmqHcState* s = core->state;
+  switch (type) {
+    case 5:
+    case 6:
+      if (!s) return TMQ_ERR_NO_STATE;
+      s->onlineWords[type - 5] = static_cast<int32_t>(value);
+      return 0;
+    case 8:
+      core->optionObject = reinterpret_cast<void*>(value);
+      return hk->moduleOption(type, value) == 0 ? 0 : 0;
+    case 10: {
+      const intptr_t* rec = reinterpret_cast<const intptr_t*>(value);
+      if (!rec) {
+        core->sync.syncFn = nullptr;
+        core->sync.mergeFn = nullptr;
+        core->syncNotice = nullptr;
+        return 0;
+      }
+      core->sync.syncFn = reinterpret_cast<TmqSyncFn>(rec[2]);
+      core->sync.mergeFn = reinterpret_cast<TmqMergeFn>(rec[3]);
+      core->syncNotice = reinterpret_cast<TmqSyncNoticeFn>(rec[7]);
+      return hk->moduleOption(type, value) == 0 ? 0 : 0;
+    }
+    case 11: core->sync.optionWord = static_cast<uint32_t>(value); return 0;
+    case 12: {
+      uint32_t old = core->displayOptions & 3;
+      core->displayOptions = (core->displayOptions & ~3u) | (static_cast<uint32_t>(value) & 3);
+      hk->moduleOption(type, (old != 0 && (value & 3) == 0) ? 1 : 0);
+      return 0;
+    }
+    case 13:
+      if (!s) return TMQ_ERR_NO_STATE;
+      s->field12 = static_cast<uint32_t>(value < 0 ? 0 : value) & 0xFFF;
+      return 0;
+    case 16:
+      core->displayOptions = (core->displayOptions & ~0x3FFFC00u) | ((static_cast<uint32_t>(value) & 0xFFFF) << 10);
+      return 0;
+    case 21:
+      if (!s) return TMQ_ERR_NO_STATE;
+      if (!s->receivedDataEvent && core->portApi.createEvent) s->receivedDataEvent = core->portApi.createEvent(0, 0);
+      s->receivedDataValue = value;
+      return 0;
+    case 0: case 1: case 2: case 3: case 4: case 7: case 9: case 14: case 15: case 17: case 18: case 19:
+    case 20:
+      return hk->moduleOption(type, value);
+    default: return -1;
+  }
+}
+
+int tmq_hc_SetOption2(int type, intptr_t value) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (!core) return TMQ_ERR_NOT_READY;
+  if (type == 4) {
+    const char16_t* name = reinterpret_cast<const char16_t*>(value);
+    if (!name) return TMQ_ERR_BAD_ARGUMENT;
+    if (!core->state) return TMQ_ERR_NO_STATE;
+    char16_t* label = core->state->nearbyLabel;
+    int i = 0;
+    for (; i < 19 && name[i]; ++i) label[i] = name[i];
+    label[i] = 0;
+    return 0;
+  }
+  if (type >= 0 && type <= 3) return tmq_hc_Hooks()->moduleOption2(type, value);
+  return -1;
+}
+
+void tmq_hc_ResetModules(uint32_t selector, intptr_t value) { tmq_hc_Hooks()->resetModules(selector, value); }
+
+void tmq_hc_SetLastError(TmqCore* core, int32_t code, const char* sourceFile, const char* functionName,
+                         int32_t line) {
+  if (!core) core = tmq_hc_GetCore();
+  if (!core) return;
+  TmqLastError& e = core->lastError;
+  e.code = code;
+  e.line = line;
+  auto copy = [](char* dst, const char* src) {
+    size_t n = src ? std::strlen(src) : 0;
+    if (n > 31) n = 31;
+    if (n) std::memcpy(dst, src, n);
+    dst[n] = 0;
+  };
+  copy(e.functionName, functionName);
+  copy(e.sourceFile, sourceFile);
+  const char* msg = code == 0 ? "成功" : code == 22 ? "传入的参数错误" : code == -203 ? "无网络" : "未定义错误";
+  copy(e.message, msg);
+}
+
+void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
+  if (!t) return;
+  if (flag == 0) {
+    // The locked slots of other modules get their wrappers from those modules
+    // (their direct operations are theirs); the core's own ones are wrapped here.
+    t->buildRoadEventTable = TmqLocked<tmq_hc_BuildRoadEventTable>::call;
+    t->isPositionInData = TmqLocked<tmq_hc_IsPositionInData>::call;
+    t->setOption2 = TmqLocked<tmq_hc_SetOption2>::call;
+    TmqProc* slots = reinterpret_cast<TmqProc*>(t);
+    for (int s : TMQ_BASE_LOCKED_SLOTS) {
+      if (s == 55 || s == 65 || s == 67) continue;
+      if (slots[s] == reinterpret_cast<TmqProc>(not_available)) slots[s] = TmqLocked<not_available>::call;
+    }
+    return;
+  }
+  TmqProc* slots = reinterpret_cast<TmqProc*>(t);
+  for (int i = 0; i < 102; ++i)
+    if (i != 30) slots[i] = not_available;
+  t->gpsToMapCoord = tmq_hc_GpsToMapCoord;
+  t->md5 = tmq_util_Md5;
+  t->md5Check = md5_check;
+  t->md5Parts = tmq_util_Md5Parts;
+  t->md5PartsCheck = md5_parts_check;
+  t->md5FileRange = tmq_util_Md5FileRange;
+  t->md5FileRangeCheck = md5_range_check;
+  t->crc32 = crc32_slot;
+  t->utf16ToGbk = tmq_hc_Utf16ToGbkStatus;
+  t->gbkToUtf16 = tmq_hc_GbkToUtf16Status;
+  t->utf16ToUtf8 = tmq_port_WcsToUtf8N;
+  t->utf8ToUtf16 = tmq_port_Utf8ToWcsN;
+  t->wcsJoin = tmq_util_WcsJoin;
+  t->uncompress = tmq_hc_UncompressChecked;
+  t->coreAlloc = tmq_hc_CoreAlloc;
+  t->coreFree = tmq_hc_CoreFree;
+  t->getSystemInfo = tmq_hc_GetSystemInfo;
+  t->getPath = tmq_hc_GetPath;
+  t->setOption = tmq_hc_SetOption;
+  t->buildRoadEventTable = tmq_hc_BuildRoadEventTable;
+  t->lookupIdTable = tmq_hc_LookupIdTable;
+  t->isPositionInData = tmq_hc_IsPositionInData;
+  t->setOption2 = tmq_hc_SetOption2;
+  t->startCloudSync = tmq_hc_StartCloudSync;
+  t->getSyncState = tmq_hc_GetSyncState;
+  t->openNamedTable = tmq_hc_OpenNamedTable;
+  t->dumpCellPool = dump_cell_pool;
+  t->parseItems = tmq_hc_ParseItems;
+}

@@ -1,0 +1,21 @@
+// The table of what the core needs of the other modules.
+#include "core/module_hooks.h"
+
+#include <mutex>
+
+TmqModuleHooks* tmq_hc_Hooks() {
+  static TmqModuleHooks hooks{};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    tmq_util_FillCoreHooks(&hooks);
+    tmq_dal_FillCoreHooks(&hooks);
+    tmq_tile_FillCoreHooks(&hooks);
+    tmq_rp_FillCoreHooks(&hooks);
+    tmq_loc_FillCoreHooks(&hooks);
+    tmq_guide_FillCoreHooks(&hooks);
+    tmq_poi_FillCoreHooks(&hooks);
+    tmq_voice_FillCoreHooks(&hooks);
+    tmq_ud_FillCoreHooks(&hooks);
+  });
+  return &hooks;
+}

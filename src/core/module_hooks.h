@@ -1,0 +1,139 @@
+// What engine creation, destruction, the worker and the base table need of the
+// other modules. Each module fills its part of the table with its
+// tmq_<module>_FillCoreHooks function; a module that is not built yet is
+// represented by a stand-in in core/module_stubs/ that answers success for
+// start-up steps and the module's failure code for queries.
+#pragma once
+
+#include <cstdint>
+
+#include "core/engine.h"
+
+struct TmqCore;
+struct TmqEngine;
+
+struct TmqModuleHooks {
+  // Sizes of the module states placed in the engine instance.
+  uint32_t (*rendererRecordSize)();
+  uint32_t (*routeStateSize)();
+  uint32_t (*positioningStateSize)();
+  uint32_t (*guidanceStateSize)();
+  uint32_t (*transitContextSize)();
+
+  // Renderer and map view.
+  int (*makeGdiSurface)(int window, int width, int height, int depth);  // 1 made, 0 none
+  int (*createRenderWindow)(int index, int width, int height, int pixelType, int flags);  // answers index
+  void (*setViewSize)(int width, int height, uint32_t viewFlags);
+  void (*getViewSize)(int* width, int* height);
+  int (*resizeRenderWindow)(int index, int width, int height);  // 0, or 21 when it cannot be described
+  void (*notifyLandscape)(int landscape);
+  void (*markFullRedraw)();
+  void* (*mapState)();       // the map module's state; null when absent
+  int (*mapSetup)(TmqContext* context, const TmqCreateParams* params);  // render defaults, sim settings, sentence ids
+  int (*rendererDefaults)(TmqContext* context);
+  int (*rendererStart)(TmqContext* context, uint32_t cacheSize, int displayMode);
+  int (*mapStateStart)(TmqContext* context);
+  void (*mapStopTimer)(TmqContext* context);
+  void (*rendererShutdown)(TmqContext* context);  // windows, GDI surfaces, GL, renderer
+  int (*mapUpdateTick)();                 // task 1
+  int (*mapScreenSize)(int width, int height);  // task 14
+
+  // Data engine.
+  int (*dalInit)(TmqContext* context, const char* root);
+  void* (*dalAlloc)(uint32_t size);
+  void (*dalFree)(void* block);
+  void (*dalSetLockCallbacks)(TmqLock lock, int (*enter)(TmqLock), int (*leave)(TmqLock));
+  int (*dalFileTest)(const char* name, int mode);
+  int (*dalReadMapParts)(int32_t* count, int32_t index, int32_t* id, int32_t* itemCount,
+                         uint8_t* items);  // index -1 asks the count
+  void* (*dalActiveMapHeader)();
+  const char* (*dalMapVersionText)();
+  void (*dalClose)(TmqContext* context);
+
+  // Route planning.
+  int (*routeStart)(TmqContext* context);
+  void (*routeRequestCancel)();
+  int (*routeRequest)(uint32_t word1, uint32_t word2);  // task 3
+  int (*routeOperation)(uint32_t word1);                // tasks 6, 9
+  int32_t (*routeFollowUp)(uint32_t word1, uint32_t word2);  // task 8: the next request type
+  void (*routeRelease)(TmqContext* context);
+
+  // Positioning, guidance, simulated drive, events module.
+  int (*locStart)(TmqContext* context, const TmqCreateParams* params);
+  int (*locUpdate)();  // task 13
+  void (*locRelease)(TmqContext* context);
+  int (*simStep)(uint32_t word1, int* driveState);  // task 12
+  int (*simRunning)();
+  void (*simStop)(TmqContext* context);
+  int (*eventsStart)(TmqContext* context);
+  void (*eventsStop)(TmqContext* context);
+  void (*guidanceRelease)(TmqContext* context);
+
+  // Search.
+  int (*poiStart)(TmqContext* context);
+  int (*poiResultBuffers)(TmqContext* context);
+  int (*poiSearch)(uint32_t record);  // task 7
+  int (*poiIsCurrentSearch)(uint32_t record);
+  void (*poiResetResults)();
+  void (*poiRelease)(TmqContext* context);
+
+  // Voice.
+  int (*voiceSetParams)(TmqContext* context, const TmqCreateParams* params);
+  void (*voiceRelease)(TmqContext* context);
+
+  // User data stores.
+  int (*storesSetup)(TmqContext* context, const TmqCreateParams* params);
+  void (*storesLoad)(TmqContext* context);
+  void (*storesRelease)(TmqContext* context);
+
+  // Porting layer, pinyin table, engine data catalogue.
+  int (*portingStart)(TmqContext* context);
+  void (*portingRelease)();
+  void (*pinyinLoad)(TmqContext* context);
+  int (*catalogueStart)(TmqContext* context);
+
+  // Module reset of the base table (selector bits as documented).
+  void (*resetModules)(uint32_t selector, intptr_t value);
+
+  // Base-table services of other modules.
+  int (*coordConvert)(int32_t record[5], int mode);  // {x, y, height, time, word}
+  void (*poiMergeNames)(char16_t* output, int capacity, const char16_t* a, const char16_t* b);
+  int (*utf16ToGbk)(const char16_t* source, char* destination);  // non-zero on success
+  int (*gbkToUtf16)(const char* source, char16_t* destination);
+  int (*eventsPresent)();                      // the route-following events module has its work area
+  int (*moduleOption)(int type, intptr_t value);   // core options the modules carry out
+  int (*moduleOption2)(int type, intptr_t value);
+  int (*systemInfoCamera)(void* output);       // system information type 2
+  int (*dbufLookupText)(void* output);         // system information type 3
+  int (*dalFullMapPresent)();
+  int (*dalDistrictAt)(const int32_t* position, int32_t* district);  // 1 found
+  int (*dalDistrictInstalled)(int32_t district);
+  int (*dalOpenNamedTable)(const char* name, int mode);
+  void (*drawingRefresh)();
+  int (*parseItems)(const void* packed, int count, int* countInOut, void* output);  // items out
+  int (*dumpCellPool)(const char* path);
+  // Road-event table build steps.
+  uint32_t (*trexWorkSize)();
+  int (*trexOpen)(void* work, const char* path, int32_t* recordCount);  // 0 opened
+  int (*trexCollect)(void* work, int32_t index);
+  int32_t (*trexUnitCount)(void* work);
+  void (*trexListUnits)(void* work, uint32_t* ids, int32_t count);
+  int (*trexTableOpen)();
+  int (*trexBuildUnit)(void* work, uint32_t unit);
+  void (*trexTableClose)();
+  void (*trexClose)(void* work);
+};
+
+// The table the core calls through (filled once, on first use).
+TmqModuleHooks* tmq_hc_Hooks();
+
+// Each module's filler.
+void tmq_tile_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_dal_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_rp_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_loc_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_guide_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_poi_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_util_FillCoreHooks(TmqModuleHooks* hooks);

@@ -1,0 +1,234 @@
+// Host glue: the host allocator, the life-cycle broadcasts, message boxes, the
+// card-removed reaction, input polling and flushing for modal loops, the
+// background test and the screen depth.
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/startup/links.h"
+#include "core/startup/main_window.h"
+#include "core/startup/port_access.h"
+#include "core/startup/startup.h"
+#include "platform/config.h"
+#include "platform/display.h"
+#include "platform/file.h"
+#include "platform/gdi.h"
+#include "platform/memory.h"
+#include "platform/msgbox.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+
+namespace {
+
+std::atomic<int> g_memoryMode{1};
+
+const char16_t* const kBroadcastNames[5] = {u"ZMT_NAVI_START", u"ZMT_NAVI_INIT", u"ZMT_NAVI_END",
+                                            u"ZMT_NAVI_MIN", u"ZMT_NAVI_READY_SHARE_MEM"};
+std::atomic<uint32_t> g_broadcast[5];
+
+plat::HWND MainWindow() {
+  TmqWnd w = tmq_sys_GetMainWindow();
+  if (w == reinterpret_cast<TmqWnd>(intptr_t{-1})) return nullptr;
+  return static_cast<plat::HWND>(w);
+}
+
+bool Pending(plat::HWND w, uint32_t first, uint32_t last) {
+  plat::MSG m;
+  return tmq_sys_PortPeek(&m, w, first, last, plat::PM_NOREMOVE) != 0;
+}
+
+void FlushRange(plat::HWND w, uint32_t first, uint32_t last) {
+  plat::MSG m;
+  while (tmq_sys_PortPeek(&m, w, first, last, plat::PM_REMOVE)) {
+  }
+}
+
+// Removes every further pointer message; answers the last one removed (0 none).
+uint32_t DrainPointer(plat::HWND w, plat::MSG* last) {
+  plat::MSG m;
+  uint32_t lastMessage = 0;
+  while (tmq_sys_PortPeek(&m, w, plat::WM_MOUSEFIRST, plat::WM_MOUSELAST, plat::PM_REMOVE)) {
+    lastMessage = m.message;
+    *last = m;
+  }
+  return lastMessage;
+}
+
+void PointerEvent(TmqUiEvent* ev, uint16_t state, intptr_t lParam) {
+  *ev = TmqUiEvent{};
+  ev->kind = TMQ_EV_POINTER;
+  ev->state = state;
+  ev->pt.x = plat::GET_X_LPARAM(lParam);
+  ev->pt.y = plat::GET_Y_LPARAM(lParam);
+}
+
+}  // namespace
+
+void tmq_sys_SetMemoryMode(int mode) { g_memoryMode = mode; }
+
+void* tmq_sys_Alloc(size_t size) {
+  if (g_memoryMode == 1) return std::malloc(size);
+  void* p = plat::virtual_reserve(size);
+  if (!p) return nullptr;
+  if (!plat::virtual_commit(p, size)) {
+    plat::virtual_release(p);
+    return nullptr;
+  }
+  return p;
+}
+
+void tmq_sys_Free(void* block) {
+  // Virtual blocks stay committed for the life of the process.
+  if (g_memoryMode == 1) std::free(block);
+}
+
+int tmq_sys_GetMemoryStatus(uint32_t* physicalKb, uint32_t* virtualKb) {
+  long pages = sysconf(_SC_AVPHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  uint64_t physical = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * pageSize : 0;
+  if (physicalKb) *physicalKb = static_cast<uint32_t>(physical >> 10);
+  // The unit's process address space is 32 MB; report the physical figure, the
+  // closer bound here.
+  if (virtualKb) *virtualKb = static_cast<uint32_t>(physical >> 10);
+  return 0;
+}
+
+void tmq_sys_RegisterBroadcastMessages() {
+  for (int i = 0; i < 5; ++i) g_broadcast[i] = plat::RegisterWindowMessage(kBroadcastNames[i]);
+}
+
+uint32_t tmq_sys_BroadcastMessage(int kind) {
+  // Kinds 0 start, 1 init, 2 end, 3 minimised, 4 shared memory ready.
+  return kind >= 0 && kind < 5 ? g_broadcast[kind].load() : 0;
+}
+
+int tmq_sys_BroadcastState(int kind) {
+  if (kind < 0 || kind > 3) return 0;
+  if (kind == 3) {
+    if (plat::HWND w = MainWindow()) plat::ShowWindow(w, plat::SW_HIDE);
+  }
+  uint32_t number = g_broadcast[kind];
+  if (number) {
+    plat::PostMessage(plat::HWND_BROADCAST, number, 0, 0);
+    tmq_sys_Log("broadcast %s", plat::utf16_to_utf8(kBroadcastNames[kind]).c_str());
+  }
+  return 1;
+}
+
+int tmq_sys_Utf8ToWide(const char* text, char16_t* out, int capacity) {
+  if (!out || capacity <= 0) return 0;
+  std::u16string w = plat::utf8_to_utf16(text ? text : "");
+  int n = static_cast<int>(w.size()) < capacity - 1 ? static_cast<int>(w.size()) : capacity - 1;
+  for (int i = 0; i < n; ++i) out[i] = w[i];
+  out[n] = 0;
+  return n;
+}
+
+int tmq_sys_MessageBox(TmqWnd owner, const char* text, const char* caption, uint32_t type) {
+  char16_t wideText[32];
+  char16_t wideCaption[32];
+  auto convert = tmq_sys_StartupLinks()->textToWide;
+  if (!convert) convert = &tmq_sys_Utf8ToWide;
+  convert(text, wideText, 32);
+  convert(caption, wideCaption, 32);
+  tmq_sys_Log("message box \"%s\": %s", plat::utf16_to_utf8(wideCaption).c_str(),
+              plat::utf16_to_utf8(wideText).c_str());
+  tmq_sys_SetStartupNotice(plat::utf16_to_utf8(wideText).c_str());
+  return plat::MessageBox(static_cast<plat::HWND>(owner), wideText, wideCaption, type);
+}
+
+int tmq_sys_OnCardRemoved(int messageKind) {
+  if (messageKind % 10 != 2) {
+    int answer = messageKind % 10 == 1
+                     ? tmq_sys_MessageBox(nullptr, "存储卡被弹出,导航系统将关闭！", "提示", plat::MB_OK)
+                     : tmq_sys_MessageBox(nullptr, "Card Removed!", "INFO", plat::MB_OK);
+    if (answer != plat::IDOK) return answer;
+  }
+  tmq_sys_Log("storage card removed: ending the process");
+  std::_Exit(0);
+}
+
+int tmq_sys_PollTouch(TmqUiEvent* ev) {
+  plat::HWND w = MainWindow();
+  plat::MSG m;
+  if (!w || !tmq_sys_PortPeek(&m, w, plat::WM_MOUSEFIRST, plat::WM_MOUSELAST, plat::PM_REMOVE)) return 0;
+  switch (m.message) {
+    case plat::WM_MOUSEMOVE:
+      PointerEvent(ev, TMQ_EV_PRESS, m.lParam);
+      return 0;
+    case plat::WM_LBUTTONDOWN:
+      PointerEvent(ev, TMQ_EV_PRESS, m.lParam);
+      return 1;
+    case plat::WM_LBUTTONUP: {
+      PointerEvent(ev, TMQ_EV_RELEASE, m.lParam);
+      plat::MSG last;
+      if (DrainPointer(w, &last) == plat::WM_LBUTTONUP)
+        tmq_sys_PortPost(w, last.message, last.wParam, last.lParam);
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+int tmq_sys_PollInput(TmqUiEvent* ev) {
+  plat::HWND w = MainWindow();
+  plat::MSG m;
+  if (!w || !tmq_sys_PortPeek(&m, w, plat::WM_KEYFIRST, plat::WM_MOUSELAST, plat::PM_REMOVE)) return 0;
+  tmq_sys_PortSleep(20);
+  switch (m.message) {
+    case plat::WM_LBUTTONDOWN:
+      PointerEvent(ev, TMQ_EV_PRESS, m.lParam);
+      return 1;
+    case plat::WM_LBUTTONUP: {
+      PointerEvent(ev, TMQ_EV_RELEASE, m.lParam);
+      plat::MSG last;
+      DrainPointer(w, &last);
+      return 1;
+    }
+    default:
+      // Moves reach only a focused slider, which needs the page manager's
+      // control query; keys and the rest are dropped.
+      return 0;
+  }
+}
+
+void tmq_sys_FlushMouseMessages() {
+  if (plat::HWND w = MainWindow()) FlushRange(w, plat::WM_MOUSEFIRST, plat::WM_MOUSELAST);
+}
+
+void tmq_sys_FlushInputMessages() {
+  plat::HWND w = MainWindow();
+  if (!w) return;
+  FlushRange(w, plat::WM_MOUSEFIRST, plat::WM_MOUSELAST);
+  FlushRange(w, plat::WM_KEYDOWN, 264);
+}
+
+int tmq_sys_FlushClicks(TmqWnd window) {
+  plat::HWND w = static_cast<plat::HWND>(window);
+  if (!Pending(w, plat::WM_LBUTTONUP, plat::WM_LBUTTONUP)) return 0;
+  int ups = 0;
+  plat::MSG m;
+  while (tmq_sys_PortPeek(&m, w, plat::WM_LBUTTONUP, plat::WM_LBUTTONUP, plat::PM_REMOVE)) ++ups;
+  int downs = 0;
+  while (downs < ups &&
+         tmq_sys_PortPeek(&m, w, plat::WM_MOUSEFIRST, plat::WM_MOUSELAST, plat::PM_REMOVE)) {
+    if (m.message == plat::WM_LBUTTONDOWN) ++downs;
+  }
+  return ups;
+}
+
+int tmq_sys_IsInBackground() {
+  plat::HWND w = MainWindow();
+  return plat::GetForegroundWindow() != w ? 1 : 0;
+}
+
+int tmq_sys_GetScreenBitDepth() {
+  int bits = plat::screen_bits_per_pixel();
+  return bits == 24 || bits == 32 ? bits : 16;
+}
+
+int tmq_sys_CreateDirectory(const char* path) { return plat::create_directory(path) ? 1 : 0; }
+int tmq_sys_DeleteFile(const char* path) { return plat::delete_file(path) ? 1 : 0; }

@@ -1,0 +1,220 @@
+// The start-up's links to modules built elsewhere and their defaults: the
+// engine's own life-cycle party does the start-up work of the host (plug-in,
+// host services, broadcasts, window description) and notes what is not
+// installed yet; a small start-up page manager paints the window with that note.
+#include "core/startup/links.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/port_api.h"
+#include "core/startup/main_window.h"
+#include "core/startup/startup.h"
+#include "platform/config.h"
+#include "platform/file.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
+
+namespace {
+
+std::mutex g_noticeMutex;
+std::string g_notice;
+
+TmqStartupLinks MakeDefaults() {
+  TmqStartupLinks l{};
+  l.lifeCycle = &tmq_sys_DefaultLifeCycle;
+  l.progress = &tmq_sys_DefaultProgress;
+  l.freeConfig = nullptr;
+  l.pageManagerSize = &tmq_sys_DefaultPageManagerSize;
+  l.initPageManager = &tmq_sys_DefaultInitPageManager;
+  l.beginModalInput = nullptr;
+  l.endModalInput = nullptr;
+  l.getWindowArea = nullptr;
+  l.textToWide = &tmq_sys_Utf8ToWide;
+  return l;
+}
+
+TmqStartupLinks g_links = MakeDefaults();
+
+// ---- host file functions over the platform's unit paths ----
+void* FileOpen(const char* path, const char* mode) { return plat::file_open(path, mode); }
+size_t FileRead(void* buffer, size_t size, size_t count, void* file) {
+  return file ? std::fread(buffer, size, count, static_cast<FILE*>(file)) : 0;
+}
+size_t FileWrite(const void* buffer, size_t size, size_t count, void* file) {
+  return file ? std::fwrite(buffer, size, count, static_cast<FILE*>(file)) : 0;
+}
+int FileSeek(void* file, int32_t offset, int origin) {
+  return file ? std::fseek(static_cast<FILE*>(file), offset, origin) : -1;
+}
+int32_t FileTell(void* file) {
+  return file ? static_cast<int32_t>(std::ftell(static_cast<FILE*>(file))) : -1;
+}
+int FileClose(void* file) { return file ? std::fclose(static_cast<FILE*>(file)) : -1; }
+
+// ---- the start-up page manager ----
+
+struct StartupPageManager {
+  TmqPageManagerOps ops;
+  TmqWnd window;
+  TmqContext* context;
+};
+
+StartupPageManager* Manager() {
+  TmqContext* c = tmq_hc_GetContext();
+  return c ? reinterpret_cast<StartupPageManager*>(c->pageManager) : nullptr;
+}
+
+int PmRelease() { return 0; }
+int PmSetWindow(TmqWnd w) {
+  if (StartupPageManager* m = Manager()) m->window = w;
+  return 0;
+}
+int PmSetContext(TmqContext* c) {
+  if (StartupPageManager* m = Manager()) m->context = c;
+  return 0;
+}
+int PmSetWindowId(int) { return 0; }
+int PmSetCreateMode(TmqPluginCreateModeFn) { return 0; }
+int PmCompleteSetup() { return 0; }
+int PmDispatchInput(const TmqUiEvent*) { return 0; }
+intptr_t PmRawMessage(TmqWnd, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+// Paints the start-up screen: the name of the system and what the start-up
+// could not do yet.
+int PmRedraw(int) {
+  StartupPageManager* m = Manager();
+  if (!m || !m->window) return 0;
+  plat::HWND w = static_cast<plat::HWND>(m->window);
+  plat::HDC dc = plat::GetDC(w);
+  if (!dc) return 0;
+  plat::RECT r;
+  plat::GetClientRect(w, &r);
+  plat::HBRUSH bg = plat::CreateSolidBrush(plat::RGB(16, 40, 72));
+  plat::FillRect(dc, &r, bg);
+  plat::DeleteObject(bg);
+  plat::SetBkMode(dc, plat::TRANSPARENT);
+  plat::SetTextColor(dc, plat::RGB(255, 255, 255));
+  plat::HFONT big = plat::CreateFontPx(48);
+  plat::HFONT small = plat::CreateFontPx(22);
+  plat::RECT title = r;
+  title.bottom = r.bottom / 2;
+  if (big) plat::SelectObject(dc, big);
+  plat::DrawText(dc, u"Varnoth", -1, &title, plat::DT_CENTER | plat::DT_BOTTOM | plat::DT_SINGLELINE);
+  std::u16string note = plat::utf8_to_utf16(tmq_sys_StartupNotice());
+  plat::RECT body = r;
+  body.top = r.bottom / 2 + 20;
+  if (small) plat::SelectObject(dc, small);
+  plat::SetTextColor(dc, plat::RGB(255, 220, 120));
+  plat::DrawText(dc, note.c_str(), -1, &body, plat::DT_CENTER);
+  plat::ReleaseDC(w, dc);
+  if (big) plat::DeleteObject(big);
+  if (small) plat::DeleteObject(small);
+  return 0;
+}
+
+void Note(const char* text) {
+  tmq_sys_SetStartupNotice(text);
+  tmq_sys_Log("%s", text);
+}
+
+}  // namespace
+
+TmqStartupLinks* tmq_sys_StartupLinks() { return &g_links; }
+void tmq_sys_ResetStartupLinks() { g_links = MakeDefaults(); }
+
+const char* tmq_sys_StartupNotice() {
+  std::lock_guard<std::mutex> lock(g_noticeMutex);
+  thread_local std::string copy;
+  copy = g_notice;
+  return copy.c_str();
+}
+
+void tmq_sys_SetStartupNotice(const char* text) {
+  std::lock_guard<std::mutex> lock(g_noticeMutex);
+  g_notice = text ? text : "";
+}
+
+TmqPageManagerOps* tmq_sys_PageManagerOps() {
+  TmqContext* c = tmq_hc_GetContext();
+  return c && c->pageManager ? reinterpret_cast<TmqPageManagerOps*>(c->pageManager) : nullptr;
+}
+
+int tmq_sys_PageRedraw(int full) {
+  TmqPageManagerOps* pm = tmq_sys_PageManagerOps();
+  if (!pm || !pm->op[TMQ_PM_REDRAW]) return 0;
+  return reinterpret_cast<TmqPmRedrawFn>(pm->op[TMQ_PM_REDRAW])(full);
+}
+
+size_t tmq_sys_DefaultPageManagerSize() { return sizeof(StartupPageManager); }
+
+int tmq_sys_DefaultInitPageManager(TmqPageManager* manager) {
+  if (!manager) return -1;
+  auto* m = reinterpret_cast<StartupPageManager*>(manager);
+  std::memset(static_cast<void*>(m), 0, sizeof(*m));
+  TmqFn* op = m->ops.op;
+  op[TMQ_PM_RELEASE] = reinterpret_cast<TmqFn>(&PmRelease);
+  op[TMQ_PM_RAW_MESSAGE] = reinterpret_cast<TmqFn>(&PmRawMessage);
+  op[TMQ_PM_DISPATCH_INPUT] = reinterpret_cast<TmqFn>(&PmDispatchInput);
+  op[TMQ_PM_SET_CREATE_MODE] = reinterpret_cast<TmqFn>(&PmSetCreateMode);
+  op[TMQ_PM_SET_CONTEXT] = reinterpret_cast<TmqFn>(&PmSetContext);
+  op[TMQ_PM_REDRAW] = reinterpret_cast<TmqFn>(&PmRedraw);
+  op[TMQ_PM_SET_WINDOW_ID] = reinterpret_cast<TmqFn>(&PmSetWindowId);
+  op[TMQ_PM_COMPLETE_SETUP] = reinterpret_cast<TmqFn>(&PmCompleteSetup);
+  op[TMQ_PM_SET_WINDOW] = reinterpret_cast<TmqFn>(&PmSetWindow);
+  return 0;
+}
+
+void tmq_sys_DefaultProgress(int step, TmqContext*, void*) { tmq_sys_Log("progress step %d", step); }
+
+int tmq_sys_DefaultLifeCycle(int stage, TmqContext* context, void* argument) {
+  if (stage < 0 || stage > 22) return 0;
+  switch (stage) {
+    case 3:
+      Note("No configuration module is installed: the engine runs on its defaults.");
+      return 1;
+    case 4:
+      tmq_sys_LoadSchemePlugin(plat::program_dir().c_str(), static_cast<TmqPluginEntry*>(argument));
+      return 1;
+    case 5: {
+      auto* s = static_cast<TmqHostServices*>(argument);
+      if (s) {
+        s->alloc = &tmq_sys_Alloc;
+        s->free = &tmq_sys_Free;
+        s->open = &FileOpen;
+        s->read = &FileRead;
+        s->write = &FileWrite;
+        s->seek = &FileSeek;
+        s->tell = &FileTell;
+        s->close = &FileClose;
+      }
+      return 1;
+    }
+    case 7:
+      tmq_sys_RegisterBroadcastMessages();
+      tmq_sys_BroadcastState(0);
+      return 1;
+    case 8: {
+      auto* info = static_cast<TmqWindowInfo*>(argument);
+      if (info) {
+        info->hmiHandler = &tmq_hmi_WndProc;
+        info->inputFilter = &tmq_hmi_InputFilter;
+      }
+      return 1;
+    }
+    case 20:
+      tmq_sys_BroadcastState(1);
+      Note("Start-up complete. No pages are installed yet: the map page A1 cannot open.");
+      tmq_sys_PageRedraw(1);
+      return 1;
+    case 22:
+      tmq_sys_BroadcastState(2);
+      tmq_sys_UnloadSchemePlugin();
+      return 1;
+    default:
+      (void)context;
+      return 1;
+  }
+}

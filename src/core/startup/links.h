@@ -1,0 +1,93 @@
+// What the start-up takes from modules that are built elsewhere: the engine's
+// life-cycle party and progress callback, the page manager, the modal-input
+// bracket and the drawing-surface query. Each has a small default here so that
+// the engine starts, runs its loop and shuts down on its own; the real module
+// installs its functions into this table before TMQ_DLL_MAIN runs the start-up,
+// and the driver itself stays as it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/startup/host_app.h"
+
+// The page manager begins with its 48 operations. The forms of the slots the
+// host calls (the page manager knows itself through the context).
+struct TmqPageManagerOps {
+  TmqFn op[48];
+};
+enum : int {
+  TMQ_PM_RELEASE = 1,
+  TMQ_PM_SET_HOME = 2,
+  TMQ_PM_OPEN_PAGE = 4,
+  TMQ_PM_HOME = 7,
+  TMQ_PM_TOP_PAGE = 8,
+  TMQ_PM_RAW_MESSAGE = 11,
+  TMQ_PM_DISPATCH_INPUT = 12,
+  TMQ_PM_SET_CREATE_MODE = 13,
+  TMQ_PM_SET_CONTEXT = 14,
+  TMQ_PM_REDRAW = 15,
+  TMQ_PM_SET_WINDOW_ID = 18,
+  TMQ_PM_COMPLETE_SETUP = 29,
+  TMQ_PM_SET_WINDOW = 40,
+};
+using TmqPmReleaseFn = int (*)();
+using TmqPmRawMessageFn = intptr_t (*)(TmqWnd window, uint32_t message, uintptr_t wParam,
+                                       intptr_t lParam);
+using TmqPmDispatchInputFn = int (*)(const TmqUiEvent* event);
+using TmqPmSetCreateModeFn = int (*)(TmqPluginCreateModeFn entry);
+using TmqPmSetContextFn = int (*)(TmqContext* context);
+using TmqPmRedrawFn = int (*)(int full);
+using TmqPmSetWindowIdFn = int (*)(int id);
+using TmqPmCompleteSetupFn = int (*)();
+using TmqPmSetWindowFn = int (*)(TmqWnd window);
+
+// The drawing facade's slot 0 resets the clip rectangles when called with (0, 0).
+using TmqGfxResetClipFn = int (*)(int a, int b);
+
+struct TmqRect32 {
+  int32_t left, top, right, bottom;
+};
+
+struct TmqStartupLinks {
+  // The engine's own life-cycle party and progress callback.
+  TmqLifeCycleFn lifeCycle;
+  TmqProgressFn progress;
+  // Frees the configuration record after the run.
+  void (*freeConfig)();
+  // Page manager: its size and its initialisation (0 success).
+  size_t (*pageManagerSize)();
+  int (*initPageManager)(TmqPageManager* manager);
+  // Brackets of a loop that reads input directly.
+  void (*beginModalInput)();
+  void (*endModalInput)();
+  // Area of a drawing surface (-1023 the main one); 0 on success.
+  int (*getWindowArea)(TmqRect32* out, int windowId);
+  // Converts the engine's narrow texts (GBK on the unit) to UTF-16; at most
+  // capacity-1 units and a terminator; answers the units written.
+  int (*textToWide)(const char* text, char16_t* out, int capacity);
+};
+
+int tmq_sys_Utf8ToWide(const char* text, char16_t* out, int capacity);
+
+// The table the start-up uses; modules overwrite entries before the run.
+TmqStartupLinks* tmq_sys_StartupLinks();
+// Puts the defaults back (tests).
+void tmq_sys_ResetStartupLinks();
+
+// The defaults.
+int tmq_sys_DefaultLifeCycle(int stage, TmqContext* context, void* argument);
+void tmq_sys_DefaultProgress(int step, TmqContext* context, void* argument);
+size_t tmq_sys_DefaultPageManagerSize();
+int tmq_sys_DefaultInitPageManager(TmqPageManager* manager);
+
+// The page manager operations through the context (null when there is none or
+// the slot is empty).
+TmqPageManagerOps* tmq_sys_PageManagerOps();
+// Page manager Redraw (slot 15); 0 when there is no page manager.
+int tmq_sys_PageRedraw(int full);
+
+// The life-cycle handler's log of what the start-up could not do yet, shown by
+// the default page manager; one line, latest wins.
+const char* tmq_sys_StartupNotice();
+void tmq_sys_SetStartupNotice(const char* text);

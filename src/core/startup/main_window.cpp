@@ -1,0 +1,245 @@
+// Main window, window procedure, the HMI shell's handler and filter, and the
+// message loop.
+#include "core/startup/main_window.h"
+
+#include "core/port_api.h"
+#include "core/startup/links.h"
+#include "core/startup/port_access.h"
+#include "core/startup/startup.h"
+#include "platform/gdi.h"
+#include "platform/message.h"
+#include "platform/window.h"
+
+namespace {
+
+plat::HWND H(TmqWnd w) { return static_cast<plat::HWND>(w); }
+
+TmqWindowInfo* InfoOf(TmqHostApp* h) { return h ? h->windowInfo : nullptr; }
+
+int OfferPlugin(TmqHostApp* h, int stage, void* arg, int absentAnswer) {
+  if (!h->plugin.onInitTask) return absentAnswer;
+  return h->plugin.onInitTask(stage, tmq_hc_GetContext(), arg);
+}
+
+void ResetClip() {
+  TmqFn* gfx = static_cast<TmqFn*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GFX));
+  if (gfx && gfx[0]) reinterpret_cast<TmqGfxResetClipFn>(gfx[0])(0, 0);
+}
+
+}  // namespace
+
+int tmq_sys_CreateMainWindow(TmqHostApp* host, int width, int height) {
+  TmqContext* c = tmq_hc_GetContext();
+  if (!c || !host || !host->windowInfo) return -1;
+  TmqWindowInfo* info = host->windowInfo;
+  TmqSharedSection* shared = tmq_sys_SharedSection();
+  info->brush = plat::GetStockObject(plat::WHITE_BRUSH);
+  info->className = shared->className;
+  info->title = shared->title;
+
+  // Stage 8: the engine fills the description, the plug-in may set its hooks.
+  if (host->lifeCycle && host->lifeCycle(8, c, info) == -1) return -1;
+  if (OfferPlugin(host, 8, info, 2) == -1) return -1;
+
+  plat::WNDCLASS wc;
+  wc.style = plat::CS_HREDRAW | plat::CS_VREDRAW;
+  wc.lpfnWndProc = reinterpret_cast<plat::WNDPROC>(&tmq_sys_WndProc);
+  wc.hInstance = info->instance;
+  wc.hIcon = info->icon;
+  wc.hbrBackground = static_cast<plat::HBRUSH>(info->brush);
+  wc.lpszClassName = info->className;
+  info->classAtom = plat::RegisterClass(&wc);
+  if (info->classAtom == 0) return 1;
+
+  // Stage 9: a plug-in may create the window itself.
+  int r = OfferPlugin(host, 9, info, 2);
+  if (r == -1) return -1;
+  if (r != 0 && r != 2) return 1;
+
+  plat::HWND w = plat::CreateWindowEx(0, info->className, info->title, plat::WS_VISIBLE,
+                                      plat::CW_USEDEFAULT, plat::CW_USEDEFAULT, plat::CW_USEDEFAULT,
+                                      plat::CW_USEDEFAULT, nullptr, nullptr, info->instance, nullptr);
+  info->window = w;
+  if (!w) return 1;
+
+  r = OfferPlugin(host, 10, info, 2);
+  if (r == -1) return -1;
+  if (r != 0 && r != 2) return 1;
+  if (host->lifeCycle) {
+    r = host->lifeCycle(10, c, info);
+    if (r == -1) return -1;
+    if (r != 1) return 1;
+  }
+  plat::SetWindowPos(w, plat::HWND_TOP, 0, 0, 0, 0, plat::SWP_NOSIZE | plat::SWP_NOMOVE);
+  plat::MoveWindow(w, 0, 0, width, height, true);
+  return 1;
+}
+
+int tmq_sys_CallHostHooks(TmqWindowInfo* info, TmqWnd window, uint32_t message, uintptr_t wParam,
+                          intptr_t lParam) {
+  if (!info) return 0;
+  intptr_t answer = 0;
+  if (info->hook2) {
+    answer = info->hook2(window, message, wParam, lParam);
+    if (answer == 0) return 1;
+  }
+  if (info->inputFilter && info->inputFilter(window, message, wParam, lParam, answer) == 0) return 1;
+  return 0;
+}
+
+bool tmq_sys_TranslateInput(uint32_t message, uintptr_t wParam, intptr_t lParam, TmqUiEvent* ev) {
+  *ev = TmqUiEvent{};
+  switch (message) {
+    case plat::WM_KEYDOWN:
+    case plat::WM_KEYUP:
+      ev->kind = TMQ_EV_KEY;
+      ev->state = message == plat::WM_KEYDOWN ? TMQ_EV_PRESS : TMQ_EV_RELEASE;
+      ev->key = tmq_sys_FindKeyIndex(static_cast<int32_t>(wParam));
+      return true;
+    case plat::WM_MOUSEMOVE:
+    case plat::WM_LBUTTONDOWN:
+    case plat::WM_LBUTTONUP: {
+      ev->kind = TMQ_EV_POINTER;
+      ev->state = message == plat::WM_MOUSEMOVE     ? TMQ_EV_MOVE
+                  : message == plat::WM_LBUTTONDOWN ? TMQ_EV_PRESS
+                                                    : TMQ_EV_RELEASE;
+      int32_t x = plat::LOWORD(static_cast<uintptr_t>(lParam));
+      int32_t y = plat::HIWORD(static_cast<uintptr_t>(lParam));
+      TmqHostApp* h = tmq_sys_HostApp();
+      if (h && h->unscalePoint) h->unscalePoint(&x, &y);
+      ev->pt.x = static_cast<int16_t>(x);
+      ev->pt.y = static_cast<int16_t>(y);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+intptr_t tmq_sys_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  TmqContext* c = tmq_hc_GetContext();
+  if (!c) return 0;
+  TmqHostApp* h = c->hostApp;
+  TmqWindowInfo* info = InfoOf(h);
+  tmq_sys_SetWndProcResult(-1);
+
+  bool done = false;
+  if (info && info->hook1 && info->hook1(window, message, wParam, lParam) == 0) done = true;
+  if (!done && info && info->hmiHandler && info->hmiHandler(window, message, wParam, lParam) == 0)
+    done = true;
+
+  if (!done && c->pageManager) {
+    TmqPageManagerOps* pm = tmq_sys_PageManagerOps();
+    const uint32_t base = h ? h->messageBase : TMQ_WM_USER;
+    TmqUiEvent ev;
+    if (message == base + 3) {
+      if (wParam == 1 && h && h->mapTable[TMQ_MAPW_REDRAW_EX])
+        reinterpret_cast<TmqMapRedrawExFn>(h->mapTable[TMQ_MAPW_REDRAW_EX])(1, 0, 0);
+      ResetClip();
+      tmq_sys_PageRedraw(1);
+      tmq_sys_CallHostHooks(info, window, message, wParam, lParam);
+      // Redraw requests queued meanwhile are served by this one.
+      plat::MSG m;
+      while (tmq_sys_PortPeek(&m, window, base + 3, base + 3, plat::PM_REMOVE)) {
+      }
+      return 0;
+    }
+    if (message == plat::WM_PAINT) {
+      plat::PAINTSTRUCT ps;
+      plat::BeginPaint(H(window), &ps);
+      ResetClip();
+      tmq_sys_PageRedraw(0);
+      tmq_sys_CallHostHooks(info, window, message, wParam, lParam);
+      plat::EndPaint(H(window), &ps);
+      return 0;
+    }
+    if (message == plat::WM_ERASEBKGND) return 0;
+    if (tmq_sys_TranslateInput(message, wParam, lParam, &ev)) {
+      int answer = 0;
+      if (pm && pm->op[TMQ_PM_DISPATCH_INPUT])
+        answer = reinterpret_cast<TmqPmDispatchInputFn>(pm->op[TMQ_PM_DISPATCH_INPUT])(&ev);
+      if (answer == 0 && pm && pm->op[TMQ_PM_RAW_MESSAGE])
+        answer = static_cast<int>(reinterpret_cast<TmqPmRawMessageFn>(pm->op[TMQ_PM_RAW_MESSAGE])(
+            window, message, wParam, lParam));
+      if (answer == 1) {
+        tmq_sys_CallHostHooks(info, window, message, wParam, lParam);
+        return 0;
+      }
+    }
+  }
+
+  tmq_sys_CallHostHooks(info, window, message, wParam, lParam);
+  intptr_t result = tmq_sys_GetWndProcResult();
+  if (result == -1) return plat::DefWindowProc(H(window), message, wParam, lParam);
+  return result;
+}
+
+int tmq_sys_RunMessageLoop(TmqWnd window) {
+  TmqPortApi* port = tmq_sys_Port();
+  plat::MSG m;
+  for (;;) {
+    int got = port && port->getMessage ? port->getMessage(&m, window, 0, 0)
+                                       : tmq_sys_GetMessage(&m, window, 0, 0);
+    if (got == 0 || got == -1) break;
+    plat::TranslateMessage(&m);
+    plat::DispatchMessage(&m);
+  }
+  return 0;
+}
+
+intptr_t tmq_sys_PumpMessage(TmqWnd window) {
+  if (!window) window = tmq_sys_GetMainWindow();
+  if (!window || window == reinterpret_cast<TmqWnd>(intptr_t{-1})) return 0;
+  plat::MSG m;
+  if (!tmq_sys_PortPeek(&m, window, 0, 0, plat::PM_REMOVE)) return 0;
+  plat::TranslateMessage(&m);
+  return plat::DispatchMessage(&m);
+}
+
+int tmq_sys_PostMessage(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return plat::PostMessage(H(window), message, wParam, lParam) ? 1 : 0;
+}
+
+intptr_t tmq_sys_SendMessage(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return plat::SendMessage(H(window), message, wParam, lParam);
+}
+
+int tmq_sys_PeekMessage(void* message, TmqWnd window, uint32_t first, uint32_t last, uint32_t remove) {
+  return plat::PeekMessage(static_cast<plat::MSG*>(message), H(window), first, last, remove) ? 1 : 0;
+}
+
+int tmq_sys_GetMessage(void* message, TmqWnd window, uint32_t first, uint32_t last) {
+  return plat::GetMessage(static_cast<plat::MSG*>(message), H(window), first, last);
+}
+
+// ---- the HMI shell's handler and filter ----
+
+intptr_t tmq_hmi_WndProc(TmqWnd window, uint32_t message, uintptr_t, intptr_t) {
+  TmqHostApp* h = tmq_sys_HostApp();
+  const uint32_t base = h ? h->messageBase : TMQ_WM_USER;
+  switch (message) {
+    case plat::WM_ACTIVATE:
+    case plat::WM_WINDOWPOSCHANGED:
+      return 0;
+    case plat::WM_PAINT: {
+      plat::PAINTSTRUCT ps;
+      plat::BeginPaint(H(window), &ps);
+      ResetClip();
+      tmq_sys_PageRedraw(0);
+      plat::EndPaint(H(window), &ps);
+      return 0;
+    }
+    default:
+      break;
+  }
+  if (message == base + 1) {
+    // One step of the simulated drive, then the page shows it.
+    TmqFn* sim = static_cast<TmqFn*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_SIMDRIVE));
+    if (sim && sim[6]) reinterpret_cast<int (*)()>(sim[6])();
+    tmq_sys_PageRedraw(0);
+    return 0;
+  }
+  return 1;
+}
+
+intptr_t tmq_hmi_InputFilter(TmqWnd, uint32_t, uintptr_t, intptr_t, intptr_t) { return 1; }
