@@ -1,0 +1,25 @@
+// Map positions and rectangles shared by the whole engine.
+//
+// Map coordinates are signed 32-bit integers in 1/3,600,000 degree, x the
+// longitude (east positive) and y the latitude (north positive), x first.
+#pragma once
+
+#include <cstdint>
+
+struct TmqMapPoint {
+  int32_t x;
+  int32_t y;
+};
+static_assert(sizeof(TmqMapPoint) == 8);
+
+// Axis-parallel rectangle; both corners belong to it.
+struct TmqMapRect {
+  int32_t xmin;
+  int32_t ymin;
+  int32_t xmax;
+  int32_t ymax;
+};
+static_assert(sizeof(TmqMapRect) == 16);
+
+// Map units per degree.
+inline constexpr int32_t kTmqUnitsPerDegree = 3600000;
