@@ -1,0 +1,103 @@
+// Companion index of a zip archive: a 12-byte header and a copy of the
+// archive's tail from its central directory to its end.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hml/hml_sysfile.h"
+#include "hml/porting.h"
+
+namespace {
+
+uint8_t g_tail[8192];
+uint8_t g_copy[8096];
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion) {
+  if (archive == nullptr || companion == nullptr) return -1;
+  FILE* in = tmq_hml_SysOpen(archive, "rb");
+  if (in == nullptr) return -1;
+  const int64_t size = tmq_hml_SysSize(in);
+  if (size <= 0) {
+    std::fclose(in);
+    return size == 0 ? -2 : -4;
+  }
+  if (size > 0xFFFFFFFFll) {  // the header holds 32-bit sizes
+    std::fclose(in);
+    return -4;
+  }
+  const uint32_t window = size < int64_t(sizeof g_tail) ? uint32_t(size) : uint32_t(sizeof g_tail);
+  if (fseeko(in, off_t(size - window), SEEK_SET) != 0 || std::fread(g_tail, 1, window, in) != window) {
+    std::fclose(in);
+    return -4;
+  }
+  int64_t at = -1;
+  for (int64_t i = int64_t(window) - 22; i >= 0; --i)
+    if (g_tail[i] == 'P' && g_tail[i + 1] == 'K' && g_tail[i + 2] == 5 && g_tail[i + 3] == 6) {
+      at = i;
+      break;
+    }
+  if (at < 0) {
+    std::fclose(in);
+    return -5;
+  }
+  const uint32_t dir = le32(g_tail + at + 16);
+  uint8_t sig[4];
+  if (dir >= uint64_t(size) || fseeko(in, off_t(dir), SEEK_SET) != 0 || std::fread(sig, 1, 4, in) != 4) {
+    std::fclose(in);
+    return -6;
+  }
+  if (sig[0] != 'P' || sig[1] != 'K' || sig[2] != 1 || sig[3] != 2) {
+    std::fclose(in);
+    return -7;
+  }
+  // Written beside the target and renamed over it once complete.
+  const std::string target = companion;
+  const std::string temp = target + ".tmp";
+  FILE* out = tmq_hml_SysOpen(temp.c_str(), "wb");
+  if (out == nullptr) {
+    std::fclose(in);
+    return -8;
+  }
+  const uint32_t companion_size = uint32_t(size) - dir + 12;
+  uint8_t hdr[12] = {'Z', 'I', 'D', 'X'};
+  put32(hdr + 4, uint32_t(size));
+  put32(hdr + 8, companion_size);
+  bool ok = std::fwrite(hdr, 1, 12, out) == 12 && std::fwrite(sig, 1, 4, out) == 4;
+  uint64_t copied = 0;
+  while (ok) {
+    size_t n = std::fread(g_copy, 1, sizeof g_copy, in);
+    if (n == 0) break;
+    ok = std::fwrite(g_copy, 1, n, out) == n;
+    copied += n;
+  }
+  std::fclose(in);
+  ok = ok && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  ok = (std::fclose(out) == 0) && ok;
+  if (!ok) {
+    std::remove(temp.c_str());
+    return -8;
+  }
+  if (4 + copied != uint64_t(companion_size) - 12) {
+    std::remove(temp.c_str());
+    return -10;
+  }
+  // The rename needs the same path form that fopen used.
+  std::string from = temp, to = target;
+  for (char& c : from) if (c == '\\') c = '/';
+  for (char& c : to) if (c == '\\') c = '/';
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    std::remove(from.c_str());
+    return -8;
+  }
+  return 0;
+}

@@ -1,0 +1,302 @@
+// Porting layer: life cycle, operating-system services, files, hexadecimal
+// text and the forwards to the UI layer's surface set.
+#include <dlfcn.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "hml/hml_host.h"
+#include "hml/picture.h"
+#include "hml/porting.h"
+#include "hml/porting_internal.h"
+
+namespace {
+
+TmqPortUiOps g_ui{};
+int16_t g_screen_w = 240, g_screen_h = 320;
+void* g_window = nullptr;
+char g_surface_config[6] = "2110";
+int32_t g_load_bitmap_fonts = 1;
+bool g_next_char_loaded = false;
+std::string g_font_folder;
+std::string g_last_popup;
+
+struct SlotStyle {
+  uint32_t outline;
+  uint32_t fill;
+  int16_t width;
+};
+SlotStyle g_styles[6] = {};
+
+const TmqHmlHostOps& H() { return tmq_hml_Host(); }
+
+std::string folder_path(const char* name) {
+  std::string folder = g_font_folder.empty() ? std::string(tmq_port_GetProgramFolder()) : g_font_folder;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
+  return folder + name;
+}
+
+bool slot_ok(int32_t slot) { return slot >= 0 && slot <= 5; }
+
+}  // namespace
+
+const TmqPortUiOps& port_ui() { return g_ui; }
+void tmq_port_SetUiOps(const TmqPortUiOps* ops) { g_ui = ops ? *ops : TmqPortUiOps{}; }
+
+size_t port_gbk_to_utf16(const char* gbk, size_t len, char16_t* out, size_t capacity) {
+  if (capacity == 0) return 0;
+  size_t written = 0;
+  iconv_t cd = iconv_open("UTF-16LE", "GBK");
+  if (cd != iconv_t(-1)) {
+    char* in = const_cast<char*>(gbk);
+    size_t in_left = len;
+    char* o = reinterpret_cast<char*>(out);
+    size_t out_left = (capacity - 1) * sizeof(char16_t);
+    while (in_left > 0) {
+      if (iconv(cd, &in, &in_left, &o, &out_left) != size_t(-1)) break;
+      if (errno == E2BIG || in_left == 0) break;
+      // An undecodable byte is skipped.
+      ++in;
+      --in_left;
+    }
+    iconv_close(cd);
+    written = size_t(o - reinterpret_cast<char*>(out)) / sizeof(char16_t);
+  } else {
+    for (; written < len && written + 1 < capacity; ++written) out[written] = char16_t(uint8_t(gbk[written]));
+  }
+  out[written] = 0;
+  return written;
+}
+
+void tmq_port_SetScreen(int32_t width, int32_t height, void* window) {
+  g_screen_w = int16_t(width);
+  g_screen_h = int16_t(height);
+  g_window = window;
+}
+
+void tmq_port_SetSurfaceConfig(const char* text) {
+  if (text == nullptr) return;
+  size_t n = std::strlen(text);
+  if (n == 4 || n == 5) std::memcpy(g_surface_config, text, n + 1);
+}
+const char* tmq_port_GetSurfaceConfig() { return g_surface_config; }
+
+void tmq_port_SetFontFolder(const char* folder) { g_font_folder = folder ? folder : ""; }
+
+int32_t tmq_port_Init() {
+  if (g_ui.create_surface_set) g_ui.create_surface_set(g_screen_w, g_screen_h);
+  if (g_ui.load_next_char_table)
+    g_next_char_loaded = g_ui.load_next_char_table(folder_path("newtato.nlx").c_str()) != 0;
+  tmq_port_LoadTextFonts(folder_path("TMQFONT.BIN").c_str());
+  tmq_port_LoadSymbolFont(folder_path("TMQFNSYM.BIN").c_str());
+  if (g_next_char_loaded && g_ui.load_predict_table) g_ui.load_predict_table(folder_path("tatotblx.pak").c_str());
+  if (g_load_bitmap_fonts && g_ui.load_bitmap_fonts) {
+    std::string folder = g_font_folder.empty() ? std::string(tmq_port_GetProgramFolder()) : g_font_folder;
+    g_ui.load_bitmap_fonts(folder.c_str());
+  }
+  return 0;
+}
+
+void tmq_port_Release() {
+  if (g_ui.free_bitmap_fonts) g_ui.free_bitmap_fonts();
+  if (g_next_char_loaded && g_ui.free_predict_table) g_ui.free_predict_table();
+  port_free_symbol_font();
+  port_free_text_fonts();
+  if (g_next_char_loaded && g_ui.free_next_char_table) g_ui.free_next_char_table();
+  g_next_char_loaded = false;
+  if (g_ui.free_surface_set) g_ui.free_surface_set();
+}
+
+// ---- drawing forwards ----
+int32_t tmq_port_FillSurface(int32_t red, int32_t green, int32_t blue, int32_t slot) {
+  if (!g_ui.fill_surface) return 0;
+  return g_ui.fill_surface(uint16_t(((red >> 3) & 31) << 11 | ((green >> 2) & 63) << 5 | ((blue >> 3) & 31)), slot);
+}
+int32_t tmq_port_SetSlotStyle(uint32_t outline, uint32_t fill, int16_t width, int32_t slot) {
+  if (!slot_ok(slot)) return slot;
+  g_styles[slot] = SlotStyle{outline, fill, width};
+  return 0;
+}
+int32_t tmq_port_FillPolygonStyled(const int32_t* points, int32_t count, int32_t slot) {
+  if (!slot_ok(slot) || (slot & 0x8000)) return int32_t(reinterpret_cast<intptr_t>(points));
+  if (!g_ui.fill_polygon) return 0;
+  const SlotStyle& st = g_styles[slot];
+  return g_ui.fill_polygon(points, count, st.outline, st.fill, st.width, slot);
+}
+int32_t tmq_port_DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t slot) {
+  if (!slot_ok(slot)) return x0;
+  if (!g_ui.draw_line) return 0;
+  return g_ui.draw_line(x0, y0, x1, y1, g_styles[slot].outline, g_styles[slot].width, slot);
+}
+int32_t tmq_port_DrawPolyline(const int32_t* points, int32_t count, int32_t slot) {
+  if (!slot_ok(slot) || points == nullptr) return 0;
+  int32_t rc = 0;
+  for (int32_t i = 0; i + 1 < count; ++i)
+    rc = tmq_port_DrawLine(points[2 * i], points[2 * i + 1], points[2 * i + 2], points[2 * i + 3], slot);
+  return rc;
+}
+int32_t tmq_port_BlitSurface(int32_t dst_slot, int32_t dx, int32_t dy, int32_t src_slot, int32_t sx, int32_t sy,
+                             int32_t w, int32_t h) {
+  return g_ui.blit_surface ? g_ui.blit_surface(dst_slot, dx, dy, src_slot, sx, sy, w, h) : 0;
+}
+uint16_t* tmq_port_GetSurfaceBits(int32_t slot) { return g_ui.surface_bits ? g_ui.surface_bits(slot) : nullptr; }
+int32_t tmq_port_GetSurfaceArea(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom, int32_t slot) {
+  return g_ui.surface_area ? g_ui.surface_area(slot, left, top, right, bottom) : -1;
+}
+void tmq_port_SetOrientation(int32_t orientation) {
+  if (g_ui.swap_orientation) g_ui.swap_orientation(orientation);
+}
+int32_t tmq_port_PresentSurface(int32_t slot, int32_t source_slot) {
+  if (source_slot == 0) return g_ui.present_surface ? g_ui.present_surface(slot) : 0;
+  if (source_slot >= 1 && source_slot <= 5) {
+    int16_t l = 0, t = 0, r = -1, b = -1;
+    if (tmq_port_GetSurfaceArea(&l, &t, &r, &b, slot) != 0) return 0;
+    return tmq_port_BlitSurface(source_slot, 0, 0, slot, l, t, r - l + 1, b - t + 1);
+  }
+  return 0;
+}
+
+// ---- operating system ----
+void tmq_port_Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+uint32_t tmq_port_GetTickCount() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return uint32_t(uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+}
+
+void tmq_port_GetLocalTime(TmqDateTime* out) {
+  if (out == nullptr) return;
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  out->year = uint16_t(tm.tm_year + 1900);
+  out->month = uint16_t(tm.tm_mon + 1);
+  out->day_of_week = uint16_t(tm.tm_wday);
+  out->day = uint16_t(tm.tm_mday);
+  out->hour = uint16_t(tm.tm_hour);
+  out->minute = uint16_t(tm.tm_min);
+  out->second = uint16_t(tm.tm_sec);
+  out->milliseconds = uint16_t(ms);
+}
+
+int32_t tmq_port_SetDeviceVolume(uint32_t volume) { return g_ui.set_volume ? g_ui.set_volume(volume) : 0; }
+uint32_t tmq_port_GetDeviceVolume() { return g_ui.get_volume ? g_ui.get_volume() : 0; }
+void tmq_port_ShowWaitCursor() {
+  if (g_ui.show_cursor) g_ui.show_cursor(1);
+}
+void tmq_port_HideCursor() {
+  if (g_ui.show_cursor) g_ui.show_cursor(0);
+}
+int32_t tmq_port_PlaySoundMemory(const void* sound) { return g_ui.play_sound ? g_ui.play_sound(sound) : 0; }
+int32_t tmq_port_BlitBitmap16(const uint16_t* pixels, int32_t width, int32_t height) {
+  return g_ui.blit_bitmap16 ? g_ui.blit_bitmap16(pixels, width, height) : 0;
+}
+
+const char* tmq_port_GetProgramFolder() {
+  static char folder[512];
+  std::string path;
+  if (H().module_file_name) {
+    const char* p = H().module_file_name();
+    if (p) path = p;
+  }
+  if (path.empty()) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&tmq_port_GetProgramFolder), &info) != 0 && info.dli_fname)
+      path = info.dli_fname;
+    if (path.empty() || path.find('/') == std::string::npos) {
+      char buf[512];
+      ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+      if (n > 0) path.assign(buf, size_t(n));
+    }
+  }
+  size_t cut = path.find_last_of("\\/");
+  path = cut == std::string::npos ? std::string() : path.substr(0, cut);
+  std::strncpy(folder, path.c_str(), sizeof folder - 1);
+  folder[sizeof folder - 1] = 0;
+  return folder;
+}
+
+void tmq_port_DebugPopup(const char* text) {
+  std::string t = text ? std::string(text, strnlen(text, 768)) : std::string();
+  g_last_popup = t;
+  H().message_box("DEBUG POPUP MESSAGE", t.c_str());
+}
+const char* tmq_port_LastPopup() { return g_last_popup.c_str(); }
+
+// ---- files ----
+void* tmq_port_FileOpenSized(const char* path, int32_t read_only, int32_t* size_out) {
+  if (size_out) *size_out = 0;
+  if (path == nullptr) return nullptr;
+  void* f;
+  if (read_only) {
+    f = H().file_open(path, "rb");
+  } else {
+    f = H().file_open(path, "rb");
+    if (f == nullptr) {
+      f = H().file_open(path, "w+b");
+    } else {
+      H().file_close(f);
+      f = H().file_open(path, "r+b");
+    }
+  }
+  if (f == nullptr) return nullptr;
+  int32_t size = 0;
+  if (H().file_seek(f, 0, 2) == 0) size = H().file_tell(f);
+  H().file_seek(f, 0, 0);
+  if (size_out) *size_out = size < 0 ? 0 : size;
+  return f;
+}
+int32_t tmq_port_FileClose2(void* handle) { return handle ? H().file_close(handle) : -1; }
+size_t tmq_port_FileRead2(void* buffer, size_t n, void* handle) {
+  return handle ? H().file_read(buffer, 1, n, handle) : 0;
+}
+size_t tmq_port_FileWrite2(const void* buffer, size_t n, void* handle) {
+  return handle ? H().file_write(buffer, 1, n, handle) : 0;
+}
+int32_t tmq_port_FileSeekSet(void* handle, int32_t offset) { return handle ? H().file_seek(handle, offset, 0) : -1; }
+void* tmq_port_Alloc2(uint32_t size) { return H().alloc(size); }
+void tmq_port_Free2(void* block) {
+  if (block) H().free(block);
+}
+int32_t tmq_port_Uncompress(uint8_t* dest, uint32_t* dest_len, const uint8_t* src, uint32_t src_len) {
+  return H().uncompress_locked(dest, dest_len, src, src_len);
+}
+
+// ---- digest text ----
+namespace {
+void hex(const uint8_t* bytes, int32_t count, char* text, const char* digits) {
+  if (text == nullptr) return;
+  for (int32_t i = 0; bytes && i < count; ++i) {
+    *text++ = digits[bytes[i] >> 4];
+    *text++ = digits[bytes[i] & 15];
+  }
+  *text = 0;
+}
+void md5_of(const uint8_t* data, uint32_t length, uint8_t digest[16]) {
+  TmqMd5 m;
+  tmq_md5_Init(&m);
+  if (data) tmq_md5_Update(&m, data, length);
+  tmq_md5_Final(&m, digest);
+}
+}  // namespace
+
+void tmq_port_HexUpper(const uint8_t* bytes, int32_t count, char* text) { hex(bytes, count, text, "0123456789ABCDEF"); }
+void tmq_port_HexLower(const uint8_t* bytes, int32_t count, char* text) { hex(bytes, count, text, "0123456789abcdef"); }
+void tmq_port_Md5HexUpper(const uint8_t* data, uint32_t length, char* text) {
+  uint8_t d[16];
+  md5_of(data, length, d);
+  tmq_port_HexUpper(d, 16, text);
+}
+void tmq_port_Md5HexLower(const uint8_t* data, uint32_t length, char* text) {
+  uint8_t d[16];
+  md5_of(data, length, d);
+  tmq_port_HexLower(d, 16, text);
+}
