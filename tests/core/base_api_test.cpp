@@ -1,0 +1,195 @@
+// The base service table's own operations, core options and the last error.
+#include <zlib.h>
+
+#include <cstring>
+
+#include "core/base_api.h"
+#include "core_fixture.h"
+
+using namespace coretest;
+
+namespace {
+int FailConvert(int32_t*, int) { return 5; }
+}  // namespace
+
+TEST_F(CoreTest, GpsToMapCoordForms) {
+  InitCore();
+  const double deg[2] = {116.5, 39.975};
+  int32_t out[2] = {0, 0};
+  EXPECT_EQ(tmq_hc_GpsToMapCoord(deg, 0, 0, out), 0);
+  EXPECT_EQ(out[0], 419400000);
+  const double dm[2] = {3958.5, 11630.0};
+  EXPECT_EQ(core_->baseApi.gpsToMapCoord(dm, 1, 1, out), 0);
+  EXPECT_EQ(out[0], 143910000) << "39 degrees 58.5 minutes";
+  EXPECT_NEAR(out[1], 419400000, 1) << "116 degrees 30 minutes (minutes truncated after scaling)";
+  int32_t untouched[2] = {7, 8};
+  EXPECT_EQ(tmq_hc_GpsToMapCoord(deg, 0, 2, untouched), 0);
+  EXPECT_EQ(untouched[0], 7);
+  tmq_hc_Hooks()->coordConvert = FailConvert;
+  EXPECT_EQ(tmq_hc_GpsToMapCoord(deg, 1, 0, out), 30);
+  EXPECT_EQ(out[0], 419400000) << "unconverted values on failure";
+}
+
+TEST_F(CoreTest, JoinRefusesAliasedOutput) {
+  InitCore();
+  char16_t a[8] = u"ab", b[8] = u"cd", out[8] = u"zz";
+  EXPECT_EQ(tmq_util_WcsJoin(a, 8, a, b), nullptr);
+  EXPECT_EQ(tmq_util_WcsJoin(b, 8, a, b), nullptr);
+  EXPECT_EQ(a[0], u'a');
+  EXPECT_EQ(core_->baseApi.wcsJoin(out, 8, a, b), out);
+}
+
+TEST_F(CoreTest, UncompressReportsZlibFailure) {
+  ASSERT_EQ(Create(0, TMQ_CF_NO_WORKER), 0);
+  const char text[] = "a line of map text, a line of map text, a line of map text";
+  uint8_t packed[128];
+  uLongf packedLen = sizeof packed;
+  ASSERT_EQ(compress(packed, &packedLen, reinterpret_cast<const Bytef*>(text), sizeof text), Z_OK);
+  char out[128];
+  uint32_t outLen = sizeof out;
+  EXPECT_EQ(core_->baseApi.uncompress(packed, uint32_t(packedLen), out, &outLen), 0);
+  EXPECT_EQ(outLen, sizeof text);
+  EXPECT_STREQ(out, text);
+  packed[packedLen / 2] ^= 0xFF;
+  outLen = sizeof out;
+  EXPECT_EQ(tmq_hc_UncompressChecked(packed, uint32_t(packedLen), out, &outLen), -1);
+  outLen = 4;  // too small
+  packed[packedLen / 2] ^= 0xFF;
+  EXPECT_EQ(tmq_hc_UncompressLocked(packed, uint32_t(packedLen), out, &outLen), -1);
+}
+
+TEST_F(CoreTest, SystemInfoAndPaths) {
+  InitCore();
+  uint32_t v = 0;
+  EXPECT_EQ(tmq_hc_GetSystemInfo(0, &v), 33) << "before the engine started";
+  EXPECT_EQ(tmq_hc_GetPath(0), nullptr);
+  tmq_hc_Destroy(ctx_);
+  tmq_hc_ReleaseCore(ctx_);
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  EXPECT_EQ(core_->baseApi.getSystemInfo(0, &v), 0);
+  EXPECT_EQ(v, 20150312u);
+  EXPECT_EQ(tmq_hc_GetSystemInfo(1, &v), 33) << "no map set header";
+  EXPECT_EQ(tmq_hc_GetSystemInfo(3, nullptr), 22);
+  EXPECT_EQ(tmq_hc_GetSystemInfo(9, &v), -1);
+  EXPECT_STREQ(tmq_hc_GetPath(1), "/tmp/navi-data");
+  EXPECT_STREQ(tmq_hc_GetPath(4), "/tmp/navi-data") << "empty POI path: the data root";
+  std::strcpy(core_->state->poiDataPath, "/poi");
+  EXPECT_STREQ(tmq_hc_GetPath(4), "/poi");
+  EXPECT_EQ(tmq_hc_GetPath(6), nullptr);
+  EXPECT_EQ(tmq_hc_GetPath(-1), nullptr);
+}
+
+TEST_F(CoreTest, IdTableLookup) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  uint8_t items[3 * 8];
+  for (int i = 0; i < 24; ++i) items[i] = uint8_t(i);
+  TmqMapPartEntry entry{items, 3, 4};
+  int32_t cap = 5;
+  EXPECT_EQ(tmq_hc_LookupIdTable(4, nullptr, &cap), -1) << "empty table";
+  core_->state->mapParts = TmqMapPartTable{1, &entry};
+  uint8_t out[5 * 8] = {};
+  EXPECT_EQ(tmq_hc_LookupIdTable(0, out, &cap), -2);
+  EXPECT_EQ(tmq_hc_LookupIdTable(5, out, &cap), 0);
+  EXPECT_EQ(core_->baseApi.lookupIdTable(4, out, &cap), 3);
+  EXPECT_EQ(cap, 3);
+  EXPECT_EQ(0, std::memcmp(out, items, 24));
+  std::memset(out, 0xEE, sizeof out);
+  cap = 2;
+  EXPECT_EQ(tmq_hc_LookupIdTable(4, out, &cap), 3);
+  EXPECT_EQ(cap, 2);
+  EXPECT_EQ(0, std::memcmp(out, items, 16));
+  EXPECT_EQ(out[16], 0xEE) << "no more than the capacity";
+  core_->state->mapParts = TmqMapPartTable{};
+}
+
+TEST_F(CoreTest, LastErrorMessagesAndTruncation) {
+  InitCore();
+  struct Case {
+    int32_t code;
+    const char* message;
+  } cases[] = {{0, "成功"}, {22, "传入的参数错误"}, {-203, "无网络"}, {5, "未定义错误"}};
+  for (const Case& c : cases) {
+    tmq_hc_SetLastError(nullptr, c.code, "tmq_tile_map.c", "tmq_hc_map_Update", 321);
+    EXPECT_EQ(core_->lastError.code, c.code);
+    EXPECT_STREQ(core_->lastError.message, c.message);
+  }
+  EXPECT_EQ(core_->lastError.line, 321);
+  EXPECT_STREQ(core_->lastError.functionName, "tmq_hc_map_Update");
+  std::string longName(60, 'f');
+  tmq_hc_SetLastError(core_, 1, longName.c_str(), nullptr, 1);
+  EXPECT_EQ(std::strlen(core_->lastError.sourceFile), 31u);
+  EXPECT_STREQ(core_->lastError.functionName, "");
+}
+
+TEST_F(CoreTest, CoreOptions) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  EXPECT_EQ(tmq_hc_SetOption(11, 5), 33) << "needs online services or the events module";
+  core_->flags |= TMQ_CORE_ONLINE;
+  EXPECT_EQ(core_->baseApi.setOption(11, 5), 0);
+  EXPECT_EQ(core_->sync.optionWord, 5u);
+  EXPECT_EQ(tmq_hc_SetOption(13, -4), 0);
+  EXPECT_EQ(core_->state->field12, 0u);
+  EXPECT_EQ(tmq_hc_SetOption(12, 2), 0);
+  EXPECT_EQ(core_->displayOptions & 3, 2u);
+  EXPECT_EQ(tmq_hc_SetOption(16, 0xFFFF), 0);
+  EXPECT_EQ(core_->displayOptions, 0x3FFFC02u);
+  intptr_t rec[11] = {};
+  rec[2] = reinterpret_cast<intptr_t>(+[](const TmqSyncRequest*, TmqSyncProgressFn, void*) { return 0; });
+  rec[3] = reinterpret_cast<intptr_t>(+[](const TmqMergeRequest*) { return 0; });
+  EXPECT_EQ(tmq_hc_SetOption(10, reinterpret_cast<intptr_t>(rec)), 0);
+  EXPECT_NE(core_->sync.syncFn, nullptr);
+  EXPECT_NE(core_->sync.mergeFn, nullptr);
+  EXPECT_EQ(tmq_hc_SetOption(10, 0), 0);
+  EXPECT_EQ(core_->sync.syncFn, nullptr);
+  EXPECT_EQ(tmq_hc_SetOption(21, 9), 0);
+  EXPECT_NE(core_->state->receivedDataEvent, nullptr);
+  EXPECT_EQ(tmq_hc_SetOption(99, 0), -1);
+
+  const char16_t name[] = u"Fontvieille Harbour Road";
+  EXPECT_EQ(tmq_hc_SetOption2(4, reinterpret_cast<intptr_t>(name)), 0);
+  EXPECT_EQ(std::u16string(core_->state->nearbyLabel), std::u16string(name).substr(0, 19));
+  EXPECT_EQ(tmq_hc_SetOption2(4, 0), 22);
+  EXPECT_EQ(tmq_hc_SetOption2(7, 0), -1);
+  int count = 0, item = 0;
+  EXPECT_EQ(tmq_hc_ParseItems("x", 0, &count, &item), 22);
+  EXPECT_EQ(tmq_hc_ParseItems("x", 1, nullptr, &item), 22);
+}
+
+namespace {
+int32_t g_records = 3;
+int OpenInput(void*, const char*, int32_t* n) {
+  *n = g_records;
+  return 0;
+}
+int Collect(void*, int32_t i) { return 17 + i; }
+int32_t Units(void*) { return 2; }
+void List(void*, uint32_t* ids, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) ids[i] = uint32_t(100 + i);
+}
+bool g_tableOpened = false;
+int TableOpen() {
+  g_tableOpened = true;
+  return 0;
+}
+int Build(void*, uint32_t) { return 0; }
+int StopAtFirst(int, uint32_t, int32_t, int32_t) { return 0; }
+int GoOn(int, uint32_t, int32_t, int32_t) { return 1; }
+}  // namespace
+
+TEST_F(CoreTest, RoadEventBuildDriver) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  EXPECT_EQ(tmq_hc_BuildRoadEventTable(nullptr, GoOn), 22);
+  EXPECT_EQ(tmq_hc_BuildRoadEventTable("", GoOn), 22);
+  EXPECT_EQ(tmq_hc_BuildRoadEventTable("in.dat", GoOn), 201) << "input cannot be opened";
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  hk->trexOpen = OpenInput;
+  hk->trexCollect = Collect;
+  hk->trexUnitCount = Units;
+  hk->trexListUnits = List;
+  hk->trexTableOpen = TableOpen;
+  hk->trexBuildUnit = Build;
+  EXPECT_EQ(tmq_hc_BuildRoadEventTable("in.dat", StopAtFirst), 17);
+  EXPECT_FALSE(g_tableOpened);
+  EXPECT_EQ(core_->baseApi.buildRoadEventTable("in.dat", GoOn), 0);
+  EXPECT_TRUE(g_tableOpened);
+}
