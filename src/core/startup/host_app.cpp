@@ -53,8 +53,8 @@ TmqHcMapApi* MapModule(TmqContext* c) {
 }
 
 TmqFn Slot(TmqHcMapApi* map, int s) {
-  TmqFn* ref = tmq_sys_MapSlotRef(map, s);
-  return ref ? *ref : nullptr;
+  TmqProc* ref = tmq_sys_MapSlotRef(map, s);
+  return ref ? reinterpret_cast<TmqFn>(*ref) : nullptr;
 }
 
 int ReturnZero() { return 0; }
@@ -95,7 +95,7 @@ TmqWindowInfo* Info() {
 
 }  // namespace
 
-TmqFn* tmq_sys_MapSlotRef(TmqHcMapApi* table, int slot) {
+TmqProc* tmq_sys_MapSlotRef(TmqHcMapApi* table, int slot) {
   if (!table || slot < 0) return nullptr;
   if (slot < 75) return &table->slot[slot];
   if (slot >= 101 && slot <= 123) return &table->slotHigh[slot - 101];
@@ -149,7 +149,7 @@ int tmq_sys_InitHostApp() {
   if (!c) return 22;
   TmqHostApp* h = c->hostApp;
   if (!h || !MapModule(c)) return -1;
-  TmqFn* gfx = static_cast<TmqFn*>(tmq_hc_GetModule(c, TMQ_ID_GFX));
+  auto* gfx = static_cast<TmqGfxApi*>(tmq_hc_GetModule(c, TMQ_ID_GFX));
   if (!gfx) return -1;
   tmq_sys_CopyMapApiToHost();
 
@@ -177,7 +177,7 @@ int tmq_sys_InitHostApp() {
   TmqHostInputServices& s = h->inputServices;
   s.onMapInput = &tmq_sys_OnMapInput;
   s.mapOp65 = &MapOp65;
-  s.gfxSlot0 = gfx[0];
+  s.gfxSlot0 = reinterpret_cast<TmqFn>(gfx->slot[0]);
   s.mapOp19 = &MapOp19;
   s.isDragActive = &tmq_sys_IsDragActive;
   s.keyTable = g_keyTable;

@@ -16,8 +16,19 @@
 #include "core/engine.h"
 
 // A slot of an interface table whose form belongs to another module; callers
-// cast it to the form they know.
-using TmqFn = TmqProc;
+// cast it to the form they know (void (*)() converts to and from any function
+// pointer type without a warning).
+using TmqFn = void (*)();
+
+// A function as a slot of the core's tables, and a slot as a host-table word.
+template <typename F>
+inline TmqProc tmq_sys_AsProc(F f) {
+  return reinterpret_cast<TmqProc>(reinterpret_cast<TmqFn>(f));
+}
+template <typename F>
+inline TmqFn tmq_sys_AsFn(F f) {
+  return reinterpret_cast<TmqFn>(f);
+}
 
 // Window messages the engine relies on (the platform keeps the same numbers).
 enum : uint32_t {
@@ -276,7 +287,7 @@ using TmqMapRedrawExFn = intptr_t (*)(intptr_t a, intptr_t b, intptr_t c);
 // A slot of the map-view module's table by its slot number (slots 75 to 100
 // hold the host parameter record and have no operation: null). The address
 // form lets tests and the module install operations.
-TmqFn* tmq_sys_MapSlotRef(TmqHcMapApi* table, int slot);
+TmqProc* tmq_sys_MapSlotRef(TmqHcMapApi* table, int slot);
 TmqFn tmq_sys_MapSlot(int slot);
 
 // Host application record services.

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/core_block.h"
 #include "core/port_api.h"
 #include "core/startup/main_window.h"
 #include "core/startup/startup.h"
@@ -190,6 +191,37 @@ int tmq_sys_DefaultLifeCycle(int stage, TmqContext* context, void* argument) {
         s->tell = &FileTell;
         s->close = &FileClose;
       }
+      return 1;
+    }
+    case 6: {
+      // The two texts of the system record the core requires. Until the HMI
+      // data blocks are installed they are empty texts of the host's own.
+      static char unitId[128];
+      static char recordB[128];
+      auto* p = static_cast<TmqCreateParams*>(argument);
+      if (p && !p->unitIdText) p->unitIdText = unitId;
+      if (p && !p->hmiRecordB) p->hmiRecordB = recordB;
+      Note("No HMI data blocks are installed: the engine runs without configuration data.");
+      return 1;
+    }
+    case 14: {
+      // The engine's folders. Without a configuration the data and user roots
+      // are the unit's "\\NaviData" folder and the program root is the program
+      // folder.
+      auto* r = static_cast<TmqPathRecord*>(argument);
+      if (!r || r->fieldLength <= 0) return 1;
+      const size_t n = static_cast<size_t>(r->fieldLength);
+      std::string program = plat::to_unit_path(plat::program_dir());
+      if (program.empty()) program = "\\";
+      auto put = [n](char* field, const std::string& text) {
+        if (field) std::snprintf(field, n, "%s", text.c_str());
+      };
+      put(r->dataRoot, "\\NaviData");
+      put(r->paramFolder, "\\NaviData\\NaviParamsFile");
+      put(r->programRoot, program);
+      put(r->userDataFolder, "\\NaviData\\NaviParamsFile");
+      if (r->cameraFile) std::snprintf(r->cameraFile, 16, "%s", "vavidede.qvd");
+      put(r->paramsRoot, "\\NaviData");
       return 1;
     }
     case 7:

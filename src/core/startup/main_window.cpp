@@ -22,8 +22,9 @@ int OfferPlugin(TmqHostApp* h, int stage, void* arg, int absentAnswer) {
 }
 
 void ResetClip() {
-  TmqFn* gfx = static_cast<TmqFn*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GFX));
-  if (gfx && gfx[0]) reinterpret_cast<TmqGfxResetClipFn>(gfx[0])(0, 0);
+  auto* gfx = static_cast<TmqGfxApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GFX));
+  if (gfx && gfx->slot[0])
+    reinterpret_cast<TmqGfxResetClipFn>(reinterpret_cast<TmqFn>(gfx->slot[0]))(0, 0);
 }
 
 }  // namespace
@@ -234,8 +235,8 @@ intptr_t tmq_hmi_WndProc(TmqWnd window, uint32_t message, uintptr_t, intptr_t) {
   }
   if (message == base + 1) {
     // One step of the simulated drive, then the page shows it.
-    TmqFn* sim = static_cast<TmqFn*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_SIMDRIVE));
-    if (sim && sim[6]) reinterpret_cast<int (*)()>(sim[6])();
+    auto* sim = static_cast<TmqSimDriveApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_SIMDRIVE));
+    if (sim && sim->slot[6]) sim->slot[6]();
     tmq_sys_PageRedraw(0);
     return 0;
   }

@@ -342,10 +342,10 @@ int tmq_sys_ClassifyGesture(TmqHostApp* h, TmqUiEvent* ev, int* gesture) {
       if (IsPointer(ev)) {
         if (!moved) return TMQ_PRESS_NONE;
         int g = 0;
-        TmqFn* api = static_cast<TmqFn*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GESTURE));
-        if (api && api[0])
-          g = reinterpret_cast<int (*)(const TmqPoint16*, int)>(api[0])(in.strokePoints,
-                                                                       in.strokeCount);
+        auto* api = static_cast<TmqGestureApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GESTURE));
+        if (api && api->slot[0])
+          g = reinterpret_cast<int (*)(const TmqPoint16*, int)>(reinterpret_cast<TmqFn>(api->slot[0]))(
+              in.strokePoints, in.strokeCount);
         if (gesture) *gesture = g;
         return TMQ_PRESS_GESTURE;
       }

@@ -1,0 +1,158 @@
+// The real launcher and engine library in separate processes: the headless run
+// with its first frame and time limit, and the single-instance rule between two
+// processes.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/config.h"
+#include "platform/display.h"
+#include "platform/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  std::string log;
+};
+
+Child Spawn(const std::vector<std::string>& args, const std::string& log) {
+  Child c;
+  c.log = log;
+  c.pid = fork();
+  if (c.pid == 0) {
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return c;
+}
+
+// Exit code, or -1 when the child did not end in time (it is killed then).
+int WaitFor(Child& c, int seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    pid_t r = waitpid(c.pid, &status, WNOHANG);
+    if (r == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(c.pid, SIGKILL);
+  waitpid(c.pid, nullptr, 0);
+  return -1;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class Launcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launcher_ = std::string(NAVI_DEVICE_DIR) + "/Varnoth";
+    if (!fs::exists(launcher_)) GTEST_SKIP() << "launcher not built: " << launcher_;
+    char tmpl[] = "/tmp/varnoth-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    runtime_ = dir_ + "/run";
+    fs::create_directories(runtime_);
+    ::chmod(runtime_.c_str(), 0700);
+    // This process and the launchers share a private runtime folder: nothing of
+    // other tests or sessions is found.
+    setenv("NAVI_RUNTIME_DIR", runtime_.c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    plat::InitOptions o;
+    o.runtime_dir = runtime_.c_str();
+    plat::init(&o);
+    plat::DisplayConfig dc = plat::display_config();
+    dc.backend = plat::DisplayBackend::headless;
+    plat::display_configure(dc);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  std::vector<std::string> Args(const std::string& snapshot, int seconds) {
+    return {launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", snapshot, "--run-seconds",
+            std::to_string(seconds)};
+  }
+  std::string launcher_, dir_, runtime_;
+};
+
+TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
+  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/frame.png",
+                   "--run-seconds", "2"},
+                  dir_ + "/run.log");
+  EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+  std::string log = Slurp(c.log);
+  EXPECT_NE(log.find("no display available; running headless"), std::string::npos) << log;
+  EXPECT_NE(log.find("message loop ended"), std::string::npos) << log;
+  EXPECT_NE(log.find("broadcast ZMT_NAVI_END"), std::string::npos) << log;
+  int w = 0, h = 0;
+  std::vector<uint16_t> pixels;
+  ASSERT_TRUE(plat::load_png_rgb565((dir_ + "/frame.png").c_str(), &w, &h, &pixels)) << log;
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 480);
+  // The start-up screen's background fills the corner.
+  EXPECT_EQ(pixels[0], plat::rgb565(plat::RGB(16, 40, 72)));
+}
+
+TEST_F(Launcher, SecondInstanceBringsTheFirstForwardAndEnds) {
+  Child first = Spawn(Args(dir_ + "/first.png", 60), dir_ + "/first.log");
+  plat::HWND window = nullptr;
+  for (int i = 0; i < 400 && !window; ++i) {
+    window = plat::FindWindow(u"QUELVARD_NAVIGATION", u"Varnoth");
+    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(window, nullptr) << Slurp(first.log);
+
+  // Something else is in front before the second start.
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = &plat::DefWindowProc;
+  wc.lpszClassName = u"OtherProgram";
+  ASSERT_NE(plat::RegisterClass(&wc), 0);
+  plat::HWND other = plat::CreateWindowEx(0, u"OtherProgram", u"Other", plat::WS_VISIBLE, 0, 0, 100,
+                                          100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  plat::SetForegroundWindow(other);
+  ASSERT_EQ(plat::GetForegroundWindow(), other);
+
+  Child second = Spawn(Args(dir_ + "/second.png", 60), dir_ + "/second.log");
+  EXPECT_EQ(WaitFor(second, 30), 0) << Slurp(second.log);
+  std::string log = Slurp(second.log);
+  EXPECT_NE(log.find("brought its window to the front"), std::string::npos) << log;
+  EXPECT_EQ(log.find("stage 3"), std::string::npos) << log;  // it created nothing
+  EXPECT_EQ(plat::GetForegroundWindow(), window);
+
+  plat::DestroyWindow(other);
+  plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitFor(first, 30), 0) << Slurp(first.log);
+}
+
+}  // namespace
