@@ -114,9 +114,10 @@ PLAT_API bool GetClassInfo(void* instance, const char16_t* class_name, WNDCLASS*
 
 // ---- windows ----
 // Creates a window of a registered class on the calling thread. CW_USEDEFAULT
-// for x/y gives 0, for width/height the screen size. Sends WM_NCCREATE and
-// WM_CREATE (a WM_CREATE answer of -1 destroys it and returns null). WS_VISIBLE
-// shows it and makes it need painting.
+// for x/y gives 0, for width/height the screen size. Sends WM_CREATE (an
+// answer of -1 destroys it and returns null; there are no non-client messages).
+// WS_VISIBLE shows it, makes it need painting and, for a top-level window, makes
+// it the foreground window.
 PLAT_API HWND CreateWindowEx(uint32_t ex_style, const char16_t* class_name, const char16_t* title,
                              uint32_t style, int x, int y, int width, int height, HWND parent, void* menu,
                              void* instance, void* param);
@@ -124,7 +125,7 @@ inline HWND CreateWindow(const char16_t* class_name, const char16_t* title, uint
                          int width, int height, HWND parent, void* menu, void* instance, void* param) {
   return CreateWindowEx(0, class_name, title, style, x, y, width, height, parent, menu, instance, param);
 }
-// Sends WM_DESTROY and WM_NCDESTROY (children first), kills its timers and drops
+// Sends WM_DESTROY (children first), kills its timers and drops
 // its queued messages. Only the owning thread may destroy a window.
 PLAT_API bool DestroyWindow(HWND hwnd);
 // True for a live window of this process or of another process.
@@ -168,7 +169,7 @@ using WNDENUMPROC = bool (*)(HWND, LPARAM);
 PLAT_API bool EnumWindows(WNDENUMPROC fn, LPARAM lparam);
 
 // The default handling of a message: WM_CLOSE destroys the window, WM_PAINT
-// validates it, WM_ERASEBKGND fills with the class brush, others answer 0.
+// validates it, WM_ERASEBKGND fills with the class brush (answer 1), others answer 0.
 PLAT_API LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 PLAT_API LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -1,0 +1,185 @@
+// The headless screen, drawing through device contexts, PNG snapshots (decoded
+// with libpng directly) and message boxes.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/ui.h"
+#include "ui_test_support.h"
+
+using namespace plat;
+
+namespace {
+
+LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = ui_test::use_private_runtime();
+    DisplayConfig c;
+    c.backend = DisplayBackend::headless;
+    c.width = 64;
+    c.height = 32;
+    display_configure(c);
+    display_reset();
+    ui_test::register_class(u"Plain", plain_proc);
+  }
+  std::string dir_;
+};
+
+// Decodes a PNG file to 8-bit RGB with libpng's simplified reader.
+bool decode_png(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+  img.format = PNG_FORMAT_RGB;
+  rgb->resize(PNG_IMAGE_SIZE(img));
+  *w = static_cast<int>(img.width);
+  *h = static_cast<int>(img.height);
+  return png_image_finish_read(&img, nullptr, rgb->data(), 0, nullptr) != 0;
+}
+
+TEST_F(Display, DefaultScreenIs800By480AndConfigurable) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 64);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 32);
+  EXPECT_EQ(display_backend(), DisplayBackend::headless);
+  DisplayConfig d;
+  EXPECT_EQ(d.width, 800);
+  EXPECT_EQ(d.height, 480);
+  HWND h = CreateWindow(u"Plain", u"Full", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                        nullptr, nullptr, nullptr, nullptr);
+  RECT r;
+  ASSERT_TRUE(GetClientRect(h, &r));
+  EXPECT_EQ(r.right, 64);
+  EXPECT_EQ(r.bottom, 32);
+  EXPECT_EQ(GetDeviceCaps(nullptr, BITSPIXEL), 16);
+}
+
+TEST_F(Display, PngSnapshotDecodesBackToTheDrawnPixels) {
+  HWND h = CreateWindow(u"Plain", u"Snap", WS_VISIBLE, 8, 4, 40, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  HDC dc = GetDC(h);
+  ASSERT_NE(dc, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT left{0, 0, 20, 20}, right{20, 0, 40, 20}, spill{30, 10, 100, 100};
+  FillRect(dc, &left, red);
+  FillRect(dc, &right, blue);
+  FillRect(dc, &spill, red);  // clipped to the window
+  SetPixel(dc, 1, 1, RGB(0, 255, 0));
+  // A 2x2 memory bitmap stretched onto 4x4 at (4, 8) of the window.
+  HDC mem = CreateCompatibleDC(dc);
+  uint16_t* bits = nullptr;
+  HBITMAP bmp = CreateBitmap565(2, 2, &bits);
+  ASSERT_NE(bits, nullptr);
+  int stride = 0;
+  ASSERT_TRUE(GetBitmapInfo(bmp, nullptr, nullptr, &stride, nullptr));
+  bits[0] = rgb565(RGB(255, 255, 255));
+  bits[1] = 0;
+  bits[stride / 2] = rgb565(RGB(255, 255, 0));
+  bits[stride / 2 + 1] = rgb565(RGB(0, 255, 255));
+  HGDIOBJ old = SelectObject(mem, bmp);
+  EXPECT_TRUE(StretchBlt(dc, 4, 8, 4, 4, mem, 0, 0, 2, 2, SRCCOPY));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  EXPECT_TRUE(DeleteObject(bmp));
+  ReleaseDC(h, dc);
+  DeleteObject(red);
+  DeleteObject(blue);
+
+  const std::string png = dir_ + "/shot.png";
+  ASSERT_TRUE(display_save_png(png.c_str()));
+  int w = 0, hgt = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(decode_png(png, &w, &hgt, &rgb));
+  ASSERT_EQ(w, 64);
+  ASSERT_EQ(hgt, 32);
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    return RGB(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(at(0, 0), RGB(0, 0, 0)) << "outside the window";
+  EXPECT_EQ(at(8 + 10, 4 + 2), RGB(255, 0, 0));
+  EXPECT_EQ(at(8 + 25, 4 + 2), RGB(0, 0, 255));
+  EXPECT_EQ(at(8 + 35, 4 + 15), RGB(255, 0, 0));
+  EXPECT_EQ(at(8 + 41, 4 + 15), RGB(0, 0, 0)) << "fill clipped at the window's edge";
+  EXPECT_EQ(at(8 + 1, 4 + 1), RGB(0, 255, 0));
+  EXPECT_EQ(at(8 + 4, 4 + 8), RGB(255, 255, 255));
+  EXPECT_EQ(at(8 + 5, 4 + 9), RGB(255, 255, 255));
+  EXPECT_EQ(at(8 + 6, 4 + 8), RGB(0, 0, 0));
+  EXPECT_EQ(at(8 + 4, 4 + 10), RGB(255, 255, 0));
+  EXPECT_EQ(at(8 + 7, 4 + 11), RGB(0, 255, 255));
+  // Every pixel of the file equals the framebuffer's.
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(at(x, y), from_rgb565(display_pixel(x, y))) << x << "," << y;
+}
+
+TEST_F(Display, BeginPaintDrawsOnlyInTheUpdateArea) {
+  HWND h = CreateWindow(u"Plain", u"Paint", WS_VISIBLE, 0, 0, 64, 32, nullptr, nullptr, nullptr, nullptr);
+  ValidateRect(h, nullptr);
+  const RECT part{10, 10, 20, 20};
+  InvalidateRect(h, &part, false);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(ps.rcPaint.left, 10);
+  EXPECT_EQ(ps.rcPaint.bottom, 20);
+  RECT all{0, 0, 64, 32};
+  FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+  EndPaint(h, &ps);
+  EXPECT_EQ(from_rgb565(display_pixel(15, 15)), RGB(255, 255, 255));
+  EXPECT_EQ(display_pixel(5, 5), 0);
+  EXPECT_EQ(display_pixel(25, 15), 0);
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, h, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << "painting validated the window";
+}
+
+TEST_F(Display, MirroredStretchAndRasterOperations) {
+  HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+  uint16_t *pa = nullptr, *pb = nullptr;
+  HBITMAP ba = CreateBitmap565(3, 1, &pa), bb = CreateBitmap565(3, 1, &pb);
+  SelectObject(a, ba);
+  SelectObject(b, bb);
+  pa[0] = 1;
+  pa[1] = 2;
+  pa[2] = 4;
+  EXPECT_TRUE(StretchBlt(b, 0, 0, 3, 1, a, 2, 0, -3, 1, SRCCOPY));
+  EXPECT_EQ(pb[0], 4);
+  EXPECT_EQ(pb[1], 2);
+  EXPECT_EQ(pb[2], 1);
+  EXPECT_TRUE(BitBlt(b, 0, 0, 3, 1, a, 0, 0, SRCPAINT));
+  EXPECT_EQ(pb[0], 5);
+  EXPECT_EQ(pb[2], 5);
+  EXPECT_TRUE(PatBlt(b, 1, 0, 1, 1, WHITENESS));
+  EXPECT_EQ(pb[1], 0xFFFF);
+  // Blits that reach outside either bitmap are clipped, never overrun.
+  EXPECT_TRUE(BitBlt(b, -5, -5, 100, 100, a, -3, -3, SRCCOPY));
+  EXPECT_FALSE(DeleteObject(ba)) << "still selected";
+  DeleteDC(a);
+  DeleteDC(b);
+  EXPECT_TRUE(DeleteObject(ba));
+  EXPECT_TRUE(DeleteObject(bb));
+  EXPECT_FALSE(DeleteObject(ba)) << "already deleted";
+  EXPECT_EQ(CreateBitmap565(0, 5, nullptr), nullptr);
+}
+
+TEST_F(Display, HeadlessMessageBoxesRecordTextAndAnswerAsConfigured) {
+  EXPECT_EQ(MessageBox(nullptr, u"Card Removed!", u"INFO", MB_OK), IDOK);
+  msgbox_set_answer(IDNO);
+  EXPECT_EQ(MessageBox(nullptr, u"存储卡被弹出,导航系统将关闭！", u"提示", MB_YESNO), IDNO);
+  auto recs = msgbox_records();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].text, u"Card Removed!");
+  EXPECT_EQ(recs[0].caption, u"INFO");
+  EXPECT_EQ(recs[1].text, u"存储卡被弹出,导航系统将关闭！");
+  EXPECT_EQ(recs[1].type, MB_YESNO);
+  EXPECT_EQ(recs[1].answer, IDNO);
+  msgbox_clear_records();
+  EXPECT_TRUE(msgbox_records().empty());
+}
+
+}  // namespace

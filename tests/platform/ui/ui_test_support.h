@@ -1,0 +1,137 @@
+// Helpers of the window and message tests: a private runtime folder per test
+// process, forked peer processes with pipes, and bounded waits.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/ui.h"
+
+namespace ui_test {
+
+// Points the platform at a fresh private runtime folder and a small headless
+// screen. Call first in every test, before any platform use and before forking.
+inline std::string use_private_runtime() {
+  char tmpl[] = "/tmp/navi-ui-test-XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  if (!d) std::abort();
+  setenv("NAVI_RUNTIME_DIR", d, 1);
+  setenv("NAVI_DISPLAY", "headless", 1);
+  return d;
+}
+
+// A forked peer process with a pipe each way.
+struct Peer {
+  pid_t pid = -1;
+  int rd = -1;  // parent reads what the child writes
+  int wr = -1;  // parent writes what the child reads
+};
+
+// Runs fn(read_fd, write_fd) in a child process; its answer is the exit code.
+inline Peer fork_peer(const std::function<int(int, int)>& fn) {
+  int up[2], down[2];
+  if (pipe(up) != 0 || pipe(down) != 0) std::abort();
+  Peer p;
+  p.pid = fork();
+  if (p.pid == 0) {
+    close(up[0]);
+    close(down[1]);
+    int code = 99;
+    try {
+      code = fn(down[0], up[1]);
+    } catch (...) {
+      code = 98;
+    }
+    _exit(code);
+  }
+  close(up[1]);
+  close(down[0]);
+  p.rd = up[0];
+  p.wr = down[1];
+  return p;
+}
+
+// Reads exactly n bytes within timeout_ms.
+inline bool read_exact(int fd, void* buf, size_t n, int timeout_ms) {
+  auto* p = static_cast<char*>(buf);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (n) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+    ssize_t r = read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+template <typename T>
+bool read_value(int fd, T* v, int timeout_ms = 10000) {
+  return read_exact(fd, v, sizeof *v, timeout_ms);
+}
+
+template <typename T>
+bool write_value(int fd, const T& v) {
+  return write(fd, &v, sizeof v) == static_cast<ssize_t>(sizeof v);
+}
+
+// Waits for the child's exit code; kills it after timeout_ms and answers -1.
+inline int wait_peer(Peer& p, int timeout_ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(p.pid, &status, WNOHANG);
+    if (r == p.pid) break;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(p.pid, SIGKILL);
+      waitpid(p.pid, &status, 0);
+      close(p.rd);
+      close(p.wr);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(p.rd);
+  close(p.wr);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+// Pumps the calling thread's messages until pred() holds or timeout_ms passes.
+inline bool pump_until(const std::function<bool()>& pred, int timeout_ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  plat::MSG m;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
+      plat::TranslateMessage(&m);
+      plat::DispatchMessage(&m);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return true;
+}
+
+// Registers a class with the given procedure (once per process and name).
+inline bool register_class(const char16_t* name, plat::WNDPROC proc) {
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  wc.hbrBackground = plat::GetStockObject(plat::WHITE_BRUSH);
+  return plat::RegisterClass(&wc) != 0;
+}
+
+}  // namespace ui_test
