@@ -5,6 +5,9 @@
 // "<wav dir>/sound-NNNN.wav": one wave-out open…close or one play_sound call;
 // buffers complete at once), "sdl" (SDL2 audio device; buffers complete when
 // played). When the SDL device cannot be opened the layer falls back to "none".
+// The back-end is read from the configuration at each open. A session's WAV file
+// appears when the device is closed (an in-memory sound: when the next sound
+// starts, or by audio_wait_idle).
 // The device volume scales the samples in every back-end.
 #pragma once
 
@@ -93,17 +96,19 @@ PLAT_API uint32_t wave_out_get_volume(WaveOut device, uint32_t* volume);
 PLAT_API uint32_t wave_out_set_volume(WaveOut device, uint32_t volume);
 
 // In-memory sound playback of a complete WAV image (RIFF "WAVE" with "fmt " and
-// "data" chunks, PCM). size bounds every read of the image. A new sound replaces
-// a sound still playing; wav null stops it. With kSoundAsync the call returns at
-// once, else after the sound. False for a malformed image or an unplayable
-// format.
-enum : uint32_t { kSoundSync = 0x0, kSoundAsync = 0x1, kSoundLoop = 0x8 };
+// "data" chunks, PCM). size bounds every read of the image (a data chunk longer
+// than the bytes present plays the bytes present); the samples are copied, so the
+// image may be freed after the call. A new sound replaces a sound still playing;
+// wav null stops it. With kSoundAsync the call returns at once, else after the
+// sound. False for a malformed image or an unplayable format.
+enum : uint32_t { kSoundSync = 0x0, kSoundAsync = 0x1 };
 PLAT_API bool play_sound(const void* wav, size_t size, uint32_t flags);
 // True while an in-memory sound plays.
 PLAT_API bool sound_playing();
 
 // Waits until everything queued on every device and the in-memory sound are done
-// (tests). False on time-out.
+// (tests), then closes an ended in-memory sound, which finishes its WAV file.
+// False on time-out.
 PLAT_API bool audio_wait_idle(uint32_t timeout_ms);
 
 }  // namespace plat
