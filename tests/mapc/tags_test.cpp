@@ -1,0 +1,72 @@
+// The OpenStreetMap tag table: road classes, forms, one-way codes, speeds and
+// the feature classes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "mapc/osm_tags.h"
+
+namespace {
+
+mapc::TagLookup tags_of(const std::map<std::string, std::string>& m) {
+  return [&m](const char* k) -> const char* {
+    auto it = m.find(k);
+    return it == m.end() ? nullptr : it->second.c_str();
+  };
+}
+
+}  // namespace
+
+TEST(OsmTags, RoadsFromHighwayTags) {
+  struct Case {
+    std::map<std::string, std::string> tags;
+    bool road;
+    int road_class, form, display, speed;
+    mapc::OneWay oneway;
+  } cases[] = {
+      {{{"highway", "motorway"}}, true, 2, 0, 10, 100, mapc::kOneWayForward},
+      {{{"highway", "motorway"}, {"oneway", "no"}}, true, 2, 0, 10, 100, mapc::kTwoWay},
+      {{{"highway", "motorway_link"}}, true, 2, 2, 11, 50, mapc::kOneWayForward},
+      {{{"highway", "primary"}, {"maxspeed", "70"}}, true, 4, 0, 14, 70, mapc::kTwoWay},
+      {{{"highway", "secondary"}, {"maxspeed", "30 mph"}}, true, 5, 0, 16, 48, mapc::kTwoWay},
+      {{{"highway", "tertiary"}, {"maxspeed", "signals"}}, true, 6, 0, 18, 40, mapc::kTwoWay},
+      {{{"highway", "residential"}, {"oneway", "-1"}}, true, 7, 0, 20, 30, mapc::kOneWayBackward},
+      {{{"highway", "residential"}, {"junction", "roundabout"}}, true, 7, 1, 20, 30, mapc::kOneWayForward},
+      {{{"highway", "service"}}, true, 8, 3, 22, 20, mapc::kTwoWay},
+      {{{"highway", "service"}, {"access", "private"}}, false, 0, 0, 0, 0, mapc::kTwoWay},
+      {{{"highway", "pedestrian"}, {"area", "yes"}}, false, 0, 0, 0, 0, mapc::kTwoWay},
+      {{{"highway", "footway"}}, false, 0, 0, 0, 0, mapc::kTwoWay},
+      {{{"building", "yes"}}, false, 0, 0, 0, 0, mapc::kTwoWay},
+  };
+  for (const Case& c : cases) {
+    mapc::Road r;
+    const bool ok = mapc::classify_road(tags_of(c.tags), r);
+    ASSERT_EQ(ok, c.road) << c.tags.begin()->second;
+    if (!ok) continue;
+    EXPECT_EQ(r.road_class, c.road_class);
+    EXPECT_EQ(r.form, c.form);
+    EXPECT_EQ(r.display_class, c.display);
+    EXPECT_EQ(r.speed_kmh, c.speed);
+    EXPECT_EQ(r.oneway, c.oneway);
+  }
+}
+
+TEST(OsmTags, FeatureClassesAndNames) {
+  EXPECT_EQ(mapc::classify_area(tags_of({{"natural", "water"}})), 101);
+  EXPECT_EQ(mapc::classify_area(tags_of({{"leisure", "park"}})), 102);
+  EXPECT_EQ(mapc::classify_area(tags_of({{"building", "no"}})), 0);
+  EXPECT_EQ(mapc::classify_line(tags_of({{"waterway", "river"}})), 201);
+  EXPECT_EQ(mapc::classify_line(tags_of({{"highway", "steps"}})), 208);
+  EXPECT_EQ(mapc::classify_poi(tags_of({{"amenity", "library"}})), 1905);
+  EXPECT_EQ(mapc::classify_poi(tags_of({{"shop", "bakery"}})), 1204);
+  EXPECT_EQ(mapc::classify_poi(tags_of({{"shop", "vacant"}})), 0);
+  EXPECT_EQ(mapc::classify_place(tags_of({{"place", "suburb"}})), 303);
+  EXPECT_EQ(mapc::feature_name(tags_of({{"name:zh", "沙田"}, {"name:en", "Sha Tin"}})), u"沙田 Sha Tin");
+  EXPECT_EQ(mapc::feature_name(tags_of({{"name", "沙田 Sha Tin"}, {"name:en", "x"}})), u"沙田 Sha Tin");
+  // Every class the classifiers hand out is in its table (the writer takes its
+  // levels from there).
+  for (const auto& r : mapc::road_table()) EXPECT_NE(r.road_class, 1) << r.highway;
+  for (int code : {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 118})
+    EXPECT_NE(mapc::area_class_info(code), nullptr) << code;
+}

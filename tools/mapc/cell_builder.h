@@ -1,0 +1,89 @@
+// Cuts a map model into grid cells and lays out the cell blocks of the display
+// layers:
+//   layer 0  areas (group kind 1) and lines (group kind 2)
+//   layer 1  POIs (group kind 4)
+//   layer 2  display roads (group kind 5): road records, shape points, UTF-16
+//            names and "RouteNo=[...]" attribute texts
+//   layer 3  named place points (group kind 11)
+// Levels 2 (full detail) to 7 (motorways only) are written; coarser levels keep
+// the classes whose coarsest level reaches them, with simplified geometry.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mapc/map_grid.h"
+#include "mapc/map_model.h"
+
+namespace mapc {
+
+inline constexpr int kFinestLevel = 2;
+inline constexpr int kCoarsestLevel = 7;
+
+// Layer codes of the display data.
+inline constexpr int kLayerAreas = 0;
+inline constexpr int kLayerPois = 1;
+inline constexpr int kLayerRoads = 2;
+inline constexpr int kLayerPlaces = 3;
+
+// Group kinds (group types) of the blocks.
+inline constexpr int16_t kGroupArea = 1;
+inline constexpr int16_t kGroupLine = 2;
+inline constexpr int16_t kGroupPoi = 4;
+inline constexpr int16_t kGroupRoad = 5;
+inline constexpr int16_t kGroupPlace = 11;
+
+inline constexpr int kMaxRecordPoints = 2002;
+inline constexpr std::size_t kBlockHeaderSize = 52;
+inline constexpr std::size_t kGroupEntrySize = 20;
+inline constexpr std::size_t kRoadRecordSize = 24;
+inline constexpr std::size_t kPlaceRecordSize = 40;
+
+struct CellKey {
+  int level;
+  int64_t col, row;
+  bool operator<(const CellKey& o) const {
+    if (level != o.level) return level < o.level;
+    if (row != o.row) return row < o.row;
+    return col < o.col;
+  }
+};
+
+// Uncompressed blocks of one cell, by layer code (absent layers are empty).
+struct CellBlocks {
+  std::map<int, std::vector<uint8_t>> layers;
+};
+
+struct BuildStats {
+  std::size_t road_records = 0, area_records = 0, line_records = 0;
+  std::size_t poi_records = 0, place_records = 0;
+  std::size_t names_dropped = 0;  // names that did not fit a cell's text area
+  std::size_t cells = 0;
+};
+
+using Progress = std::function<void(const std::string&)>;
+
+// Builds the blocks of every cell at every level. Fails (false, message) only
+// on a cell that cannot be written (more records than a block can count).
+bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, BuildStats& stats,
+                 std::string& error, const Progress& progress = {});
+
+// Zoom masks of the group entries.
+// 16-bit road zoom mask: bit k visible up to scale 1194 x 2^k (rounded bands).
+uint16_t road_zoom_mask(int max_level);
+// 16-bit display attributes whose 32-bit widening covers the scale bands of
+// the levels up to max_level.
+uint16_t feature_band_attrs(int max_level);
+// Widening of 16-bit display attributes to the 32-bit band mask.
+uint32_t widen_attrs(uint16_t a);
+
+// Douglas-Peucker simplification (keeps both ends).
+std::vector<MapPoint> simplify(const std::vector<MapPoint>& pts, double tol, bool closed);
+
+// Road record flags word (without the name length byte).
+uint32_t road_flags(const Road& r);
+
+}  // namespace mapc

@@ -1,0 +1,449 @@
+#include "mapc/dataset_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "formats/scramble.h"
+#include "mapc/byte_buf.h"
+
+namespace mapc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 2048;
+constexpr std::size_t kIndexHeaderSize = 256;
+constexpr std::size_t kTableEntrySize = 36;
+constexpr std::size_t kMaxLevelTable = 13824;
+constexpr std::size_t kMaxCellTable = 24832;
+constexpr std::size_t kCheckBlockRaw = 1024;
+constexpr std::size_t kMinSubFileSize = 1024;
+constexpr int kCoarseSpan = 10;  // level-2 grid-key cells per coarse cell, each way
+
+const std::vector<SubFileSpec> kSpecs = {
+    {0, 1, kAreaFileName, {{kLayerAreas}, {kLayerPois}}},
+    {1, 2, kRoadFileName, {{kLayerRoads}, {kLayerPlaces}, {4, 5}}},
+};
+
+struct GridEntry {
+  int64_t key;
+  int32_t x, y;
+  int16_t cols, rows;
+  int8_t slots;
+  uint32_t offset, size;
+};
+
+void put_entry(ByteBuf& b, const GridEntry& e) {
+  b.u32(static_cast<uint32_t>(e.key));
+  b.i32(e.x);
+  b.i32(e.y);
+  b.zeros(8);
+  b.i16(e.cols);
+  b.i16(e.rows);
+  b.u8(static_cast<uint8_t>(e.slots));
+  b.zeros(3);
+  b.u32(e.offset);
+  b.u32(e.size);
+}
+
+struct LevelEntry {
+  int level, count;
+  uint32_t offset, size;
+};
+
+// The unit of a cell for one slot of a sub-file (empty when the cell has none).
+const std::vector<uint8_t>* slot_unit(const CellBlocks& cb, const std::vector<int>& layers) {
+  for (int layer : layers) {
+    auto it = cb.layers.find(layer);
+    if (it != cb.layers.end() && !it->second.empty()) return &it->second;
+  }
+  return nullptr;
+}
+
+bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>& cells,
+                   const WriteOptions& opt, std::vector<uint8_t>& out, std::string& error) {
+  const int slots = static_cast<int>(spec.slots.size());
+  ByteBuf f;
+  f.zeros(kIndexHeaderSize);
+  std::vector<LevelEntry> levels;
+
+  for (int level = 0; level < kLevels; ++level) {
+    // Cells of this level that hold data for this file, by grid key.
+    std::map<int64_t, std::vector<const std::pair<const CellKey, CellBlocks>*>> by_key;
+    for (const auto& kv : cells) {
+      if (kv.first.level != level) continue;
+      bool any = false;
+      for (const auto& s : spec.slots) {
+        int present = 0;
+        for (int layer : s) {
+          auto it = kv.second.layers.find(layer);
+          if (it != kv.second.layers.end() && !it->second.empty()) ++present;
+        }
+        if (present > 1) {
+          error = "a cell carries two layers that share one slot of " + std::string(spec.name);
+          return false;
+        }
+        any = any || present;
+      }
+      if (!any) continue;
+      const CellRect r = cell_rect(level, kv.first.col, kv.first.row);
+      by_key[grid_key_at(std::max(level, 2), r.x0, r.y0)].push_back(&kv);
+    }
+    if (by_key.empty()) continue;
+    if (level < 2) {
+      error = "cells below level 2 are stored inside their level-2 parent";
+      return false;
+    }
+
+    const LevelDef& d = level_def(level);
+    std::vector<GridEntry> entries;
+    for (auto& [key, list] : by_key) {
+      int64_t c0 = INT64_MAX, c1 = INT64_MIN, r0 = INT64_MAX, r1 = INT64_MIN;
+      for (auto* kv : list) {
+        c0 = std::min(c0, kv->first.col);
+        c1 = std::max(c1, kv->first.col);
+        r0 = std::min(r0, kv->first.row);
+        r1 = std::max(r1, kv->first.row);
+      }
+      const int cols = static_cast<int>(c1 - c0 + 1), rows = static_cast<int>(r1 - r0 + 1);
+      std::map<std::pair<int64_t, int64_t>, const CellBlocks*> at;
+      for (auto* kv : list) at[{kv->first.row, kv->first.col}] = &kv->second;
+      // Units, row by row; the cell table records sizes and row base offsets.
+      ByteBuf table;
+      for (int64_t r = r0; r <= r1; ++r) {
+        const uint32_t base = static_cast<uint32_t>(f.size());
+        table.u32(0);
+        table.u32(base);
+        for (int64_t c = c0; c <= c1; ++c) {
+          auto it = at.find({r, c});
+          for (int s = 0; s < slots; ++s) {
+            const std::vector<uint8_t>* raw = it == at.end() ? nullptr : slot_unit(*it->second, spec.slots[s]);
+            if (!raw) {
+              table.u32(0);
+              table.u32(0);
+              continue;
+            }
+            std::vector<uint8_t> stored = pack_unit(*raw, opt.scramble_type, opt.compression_level);
+            f.raw(stored);
+            table.u32(static_cast<uint32_t>(stored.size()) & 0x7FFFFFFFu);
+            table.u32(static_cast<uint32_t>(raw->size()));
+          }
+        }
+      }
+      if (table.size() > kMaxCellTable) {
+        error = "cell table of level " + std::to_string(level) + " too large";
+        return false;
+      }
+      f.align(4);
+      GridEntry e;
+      e.key = key;
+      const CellRect origin = cell_rect(level, c0, r0);
+      e.x = origin.x0;
+      e.y = origin.y0;
+      e.cols = static_cast<int16_t>(cols);
+      e.rows = static_cast<int16_t>(rows);
+      e.slots = static_cast<int8_t>(slots);
+      e.offset = static_cast<uint32_t>(f.size());
+      e.size = static_cast<uint32_t>(table.size());
+      f.raw(table.bytes());
+      entries.push_back(e);
+    }
+    (void)d;
+
+    LevelEntry le{level, 0, 0, 0};
+    ByteBuf level_table;
+    if (level >= 3) {
+      for (const auto& e : entries) put_entry(level_table, e);
+      le.count = static_cast<int>(entries.size());
+    } else {
+      // Levels 0 to 2: one coarse entry per coarse cell, whose data is a grid
+      // table of its 10 x 10 grid-key cells in row-major order.
+      const LevelDef& kd = level_def(2);
+      std::map<int64_t, std::vector<const GridEntry*>> by_coarse;
+      for (const auto& e : entries) by_coarse[coarse_number(e.x, e.y)].push_back(&e);
+      for (auto& [coarse, list] : by_coarse) {
+        const int64_t ccol = coarse % 9, crow = coarse / 9;
+        const int64_t cx = kWorldMinX + ccol * kCoarseW, cy = kWorldMinY + crow * kCoarseH;
+        ByteBuf grid;
+        for (int gr = 0; gr < kCoarseSpan; ++gr)
+          for (int gc = 0; gc < kCoarseSpan; ++gc) {
+            const int64_t gx = cx + gc * kd.key_w, gy = cy + gr * kd.key_h;
+            const int64_t key = grid_key_at(2, gx, gy);
+            const GridEntry* found = nullptr;
+            for (const GridEntry* e : list)
+              if (e->key == key) found = e;
+            if (found) {
+              put_entry(grid, *found);
+            } else {
+              GridEntry empty{key, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0, 0,
+                              static_cast<int8_t>(slots), 0, 0};
+              put_entry(grid, empty);
+            }
+          }
+        f.align(4);
+        GridEntry ce{coarse + 1, static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                     kCoarseSpan, kCoarseSpan, static_cast<int8_t>(slots),
+                     static_cast<uint32_t>(f.size()), static_cast<uint32_t>(grid.size())};
+        f.raw(grid.bytes());
+        put_entry(level_table, ce);
+        ++le.count;
+      }
+    }
+    if (level_table.size() > kMaxLevelTable) {
+      error = "level table of level " + std::to_string(level) + " too large";
+      return false;
+    }
+    f.align(4);
+    le.offset = static_cast<uint32_t>(f.size());
+    le.size = static_cast<uint32_t>(level_table.size());
+    f.raw(level_table.bytes());
+    levels.push_back(le);
+  }
+  if (levels.size() > 7) {
+    error = "more than 7 levels in " + std::string(spec.name);
+    return false;
+  }
+  f.put_u32(0, static_cast<uint32_t>(levels.size()));
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const std::size_t at = 4 + i * 32;
+    f.put_i16(at, static_cast<int16_t>(levels[i].level));
+    f.put_i16(at + 4, static_cast<int16_t>(levels[i].count));
+    f.put_u32(at + 8, levels[i].offset);
+    f.put_u32(at + 12, levels[i].size);
+  }
+  if (f.size() < kMinSubFileSize) f.zeros(kMinSubFileSize - f.size());
+  out = std::move(f.bytes());
+  return true;
+}
+
+void put_text(ByteBuf& b, std::size_t at, const std::string& s, std::size_t width) {
+  std::vector<uint8_t> z(width, 0);
+  std::memcpy(z.data(), s.data(), std::min(s.size(), width - 1));
+  b.put_raw(at, z.data(), width);
+}
+
+bool write_all_sync(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot write " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    error = "cannot flush " + path + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    error = "cannot close " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void sync_dir(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+const std::vector<SubFileSpec>& subfile_specs() { return kSpecs; }
+
+std::vector<uint8_t> pack_unit(const std::vector<uint8_t>& raw, int scramble_type, int level) {
+  std::vector<uint8_t> out;
+  for (int lv : {level, 6, 1, 0}) {
+    uLongf cap = compressBound(static_cast<uLong>(raw.size()));
+    out.assign(cap, 0);
+    if (compress2(out.data(), &cap, raw.data(), static_cast<uLong>(raw.size()), lv) != Z_OK) {
+      out.clear();
+      continue;
+    }
+    out.resize(cap);
+    if (out.size() != raw.size()) break;
+  }
+  tmq_fmt_scramble_unit(out.data(), out.size(), scramble_type);
+  return out;
+}
+
+uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length) {
+  uint32_t sum = 0;
+  auto add = [&](int64_t start) {
+    for (int64_t i = start; i < start + 64; ++i)
+      if (i >= 0 && i < static_cast<int64_t>(bytes.size())) sum += bytes[static_cast<std::size_t>(i)];
+  };
+  add(0);
+  for (int64_t k = 6; k >= 0; --k) {
+    const int64_t part = length <= 300000000 ? (k * length) / 7 : k * (length / 7);
+    add(length - part - 64);
+  }
+  return static_cast<uint16_t>(sum & 0xFFFF);
+}
+
+bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
+                      std::map<std::string, std::vector<uint8_t>>& files, std::string& error) {
+  if (!tmq_fmt_is_unit_scramble_type(opt.scramble_type)) {
+    error = "scramble type " + std::to_string(opt.scramble_type) + " is not one of 5 to 8";
+    return false;
+  }
+  if (opt.version.empty() || opt.version.size() > 31) {
+    error = "the data version text must have 1 to 31 bytes";
+    return false;
+  }
+  files.clear();
+  ByteBuf h;
+  h.zeros(kHeaderSize);
+  put_text(h, 0, "NAVIMAP", 16);
+  put_text(h, 16, "written by mapc", 32);
+  put_text(h, 192, opt.version, 32);
+  h.put_u8(322, static_cast<uint8_t>(opt.scramble_type));
+  h.put_u8(328, static_cast<uint8_t>(kHeaderFormat));
+  h.put_u16(366, static_cast<uint16_t>(kSpecs.size()));
+  h.put_u32(372, 0);   // no extra part list
+  h.put_u8(380, 1);    // grid flag: base cell numbering
+  h.put_u8(382, 0);    // level-1 road cells stay in the road file
+  h.put_u8(383, 0);    // map kind
+  for (std::size_t i = 0; i < kSpecs.size(); ++i) {
+    const SubFileSpec& s = kSpecs[i];
+    std::vector<uint8_t> bytes;
+    if (!build_subfile(s, cells, opt, bytes, error)) return false;
+    const std::size_t at = 384 + i * 32;
+    h.put_u16(at, static_cast<uint16_t>(s.id));
+    h.put_u16(at + 2, file_check_value(bytes, static_cast<int64_t>(bytes.size())));
+    h.put_u32(at + 8, static_cast<uint32_t>(bytes.size()));
+    put_text(h, at + 12, s.name, 20);
+    h.put_u32(1920 + static_cast<std::size_t>(s.type) * 8, static_cast<uint32_t>(s.id));
+    h.put_u32(1920 + static_cast<std::size_t>(s.type) * 8 + 4, 0);  // index header at offset 0
+    files[s.name] = std::move(bytes);
+    if (opt.progress) opt.progress(std::string("wrote ") + s.name);
+  }
+  // Check block: c0..c3 of the first 2040 header bytes, padded to 1024 bytes,
+  // compressed and scrambled like a unit, at 2048; the update list (no entries
+  // in use) follows at 3072, so no checked byte depends on the block's size.
+  const uint32_t check_at = static_cast<uint32_t>(kHeaderSize);
+  const uint32_t list_at = check_at + static_cast<uint32_t>(kCheckBlockRaw);
+  h.put_u32(2036, list_at);
+  h.put_u32(2044, check_at);
+  std::vector<uint8_t> check(kCheckBlockRaw, 0);
+  uint8_t c[4];
+  tmq_fmt_header_checks(h.bytes().data(), c);
+  std::memcpy(check.data(), c, 4);
+  std::vector<uint8_t> stored = pack_unit(check, opt.scramble_type, opt.compression_level);
+  if (stored.empty() || stored.size() > kCheckBlockRaw) {
+    error = "check block does not fit";
+    return false;
+  }
+  h.put_u32(2040, static_cast<uint32_t>(stored.size()));
+  ByteBuf main;
+  main.raw(h.bytes());
+  main.raw(stored);
+  main.zeros(list_at - main.size());
+  main.zeros(kSpecs.size() * 32);  // update list: no entries in use
+  files[kMainFileName] = std::move(main.bytes());
+
+  ByteBuf sts;
+  sts.zeros(kHeaderSize + kIndexHeaderSize);
+  put_text(sts, 0, "NAVISTS", 16);
+  put_text(sts, 192, opt.version, 32);
+  files[kVersionFileName] = std::move(sts.bytes());
+  return true;
+}
+
+bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
+                   const std::string& out_dir, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(out_dir, ec);
+  if (ec || !fs::is_directory(out_dir)) {
+    error = "cannot create output folder " + out_dir;
+    return false;
+  }
+  const std::string tmp = (fs::path(out_dir) / (".mapc-tmp-" + std::to_string(::getpid()))).string();
+  fs::remove_all(tmp, ec);
+  if (!fs::create_directory(tmp, ec) || ec) {
+    error = "cannot create temporary folder " + tmp;
+    return false;
+  }
+  for (const auto& [name, bytes] : files) {
+    if (!write_all_sync((fs::path(tmp) / name).string(), bytes, error)) {
+      fs::remove_all(tmp, ec);
+      return false;
+    }
+  }
+  sync_dir(tmp);
+  // Sub-files and the version file first, the main map file last: its header
+  // carries the check values of the sub-files.
+  std::vector<std::string> order;
+  for (const auto& kv : files)
+    if (kv.first != kMainFileName) order.push_back(kv.first);
+  if (files.count(kMainFileName)) order.push_back(kMainFileName);
+  // Each replaced file keeps a hard link in the temporary folder until the
+  // whole set is in place, so a failed move restores the old data set.
+  std::vector<std::pair<std::string, std::string>> moved;  // target, backup ("" = none)
+  auto roll_back = [&]() {
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+      if (it->second.empty()) ::unlink(it->first.c_str());
+      else std::rename(it->second.c_str(), it->first.c_str());
+    }
+  };
+  for (const auto& name : order) {
+    const std::string from = (fs::path(tmp) / name).string();
+    const std::string to = (fs::path(out_dir) / name).string();
+    const std::string backup = from + ".old";
+    std::string kept;
+    if (fs::is_regular_file(to, ec)) {
+      if (::link(to.c_str(), backup.c_str()) != 0) {
+        error = "cannot keep the old " + name + ": " + std::strerror(errno);
+        roll_back();
+        fs::remove_all(tmp, ec);
+        return false;
+      }
+      kept = backup;
+    }
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+      error = "cannot move " + name + " into " + out_dir + ": " + std::strerror(errno);
+      if (!kept.empty()) ::unlink(kept.c_str());
+      roll_back();
+      fs::remove_all(tmp, ec);
+      return false;
+    }
+    moved.push_back({to, kept});
+  }
+  sync_dir(out_dir);
+  fs::remove_all(tmp, ec);
+  return true;
+}
+
+bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt,
+                   CompileStats& stats, std::string& error) {
+  std::map<CellKey, CellBlocks> cells;
+  if (!build_cells(model, cells, stats.build, error, opt.progress)) return false;
+  std::map<std::string, std::vector<uint8_t>> files;
+  WriteOptions o = opt;
+  if (o.version.empty()) o.version = model.version;
+  if (!assemble_dataset(cells, o, files, error)) return false;
+  for (const auto& kv : files) stats.file_sizes[kv.first] = kv.second.size();
+  return install_files(files, out_dir, error);
+}
+
+}  // namespace mapc

@@ -1,0 +1,80 @@
+// Writes a map data set in map-file form from the blocks of its cells:
+//
+//   NAVIMAP.QVD   package header (2048 bytes: data version, scramble type,
+//                 header format 3, grid flag, sub-file entries, sub-file type
+//                 table, check block place), the scrambled check block behind
+//                 it and an empty update list;
+//   MAPAREA.QVD   sub-file of type 0: layers 0 (areas, lines) and 1 (POIs);
+//   MAPROAD.QVD   sub-file of type 1: layers 2 (display roads), 3 (place
+//                 points) and a third slot for layer 4 or 5 (road network,
+//                 filled by the road-network compiler once it exists);
+//   NAVISTS.QVD   the version file: the same data version at byte 192 and an
+//                 empty level header at byte 2048.
+//
+// Each sub-file starts with its 256-byte level-index header, followed by the
+// units (zlib-compressed, then scrambled with the header's type), the cell
+// tables, the grid tables of the levels 0-2 coarse cells and the level tables.
+// The set is written into a temporary folder inside the output folder and
+// moved into place file by file, NAVIMAP.QVD last, so a failed run never
+// leaves a partial data set over a good one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mapc/cell_builder.h"
+
+namespace mapc {
+
+inline constexpr const char* kMainFileName = "NAVIMAP.QVD";
+inline constexpr const char* kVersionFileName = "NAVISTS.QVD";
+inline constexpr const char* kAreaFileName = "MAPAREA.QVD";
+inline constexpr const char* kRoadFileName = "MAPROAD.QVD";
+inline constexpr int kDefaultScrambleType = 5;
+inline constexpr int kHeaderFormat = 3;
+
+struct WriteOptions {
+  std::string version;          // data version text, at most 31 bytes
+  int scramble_type = kDefaultScrambleType;
+  int compression_level = 9;
+  Progress progress;
+};
+
+// One sub-file of the data set: its type, id, name and the layers each slot of
+// its cell entries carries (a slot lists the layers that may fill it; at most
+// one of them per cell).
+struct SubFileSpec {
+  int type;
+  int id;
+  const char* name;
+  std::vector<std::vector<int>> slots;
+};
+const std::vector<SubFileSpec>& subfile_specs();
+
+// zlib-compresses and scrambles a unit; the stored size never equals the raw
+// size (the engine reads equal sizes as an uncompressed unit).
+std::vector<uint8_t> pack_unit(const std::vector<uint8_t>& raw, int scramble_type, int level);
+
+// The 16-bit check value of a file's first `length` bytes (512 sampled bytes).
+uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length);
+
+// Writes the files of a data set into memory: file name -> bytes.
+bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
+                      std::map<std::string, std::vector<uint8_t>>& files, std::string& error);
+
+// Writes the files into `out_dir` safely (temporary folder, fsync, rename).
+bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
+                   const std::string& out_dir, std::string& error);
+
+struct CompileStats {
+  BuildStats build;
+  std::map<std::string, std::size_t> file_sizes;
+};
+
+// Whole pipeline: cells of the model, files, installation.
+bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt,
+                   CompileStats& stats, std::string& error);
+
+}  // namespace mapc

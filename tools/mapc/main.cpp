@@ -1,0 +1,146 @@
+// mapc: the map data compiler. Turns an OpenStreetMap extract, the synthetic
+// town or a hand-drawn sketch map into a map data set the engine reads.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+#include "mapc/sketch_map.h"
+#include "mapc/synth_town.h"
+
+namespace {
+
+const char* kHelp =
+    "Usage: mapc SOURCE --out FOLDER [options]\n"
+    "\n"
+    "Writes a map data set (NAVIMAP.QVD, NAVISTS.QVD and its sub-files) into\n"
+    "FOLDER, the data root of the navigation system. The set is written into a\n"
+    "temporary folder first and moved into place only when complete, so a failed\n"
+    "run never damages a data set that is already there.\n"
+    "\n"
+    "Sources (exactly one):\n"
+    "  --osm FILE          an OpenStreetMap extract: .osm.pbf, .osm, .osm.bz2, .osm.gz\n"
+    "  --synthetic         the synthetic town (the default data set)\n"
+    "  --sketch FILE       a hand-drawn test map (grammar in tools/mapc/sketch_map.h)\n"
+    "\n"
+    "Options:\n"
+    "  --out FOLDER        where the data set goes (created when missing)\n"
+    "  --seed N            seed of the synthetic town (default 1)\n"
+    "  --data-version TEXT data version text, at most 31 bytes (default: from the source)\n"
+    "  --scramble N        scramble type of the stored units, 5 to 8 (default 5)\n"
+    "  --quiet             no progress output\n"
+    "  --help              this text\n"
+    "\n"
+    "Exit status: 0 written, 1 bad source or write failure, 2 bad command line.\n";
+
+int usage_error(const std::string& msg) {
+  std::fprintf(stderr, "mapc: %s\n(see mapc --help)\n", msg.c_str());
+  return 2;
+}
+
+bool parse_int(const char* s, long lo, long hi, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s, &end, 10);
+  if (errno || end == s || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string osm, sketch, out, version;
+  bool synthetic = false, quiet = false;
+  long seed = 1, scramble = mapc::kDefaultScrambleType;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)what;
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (a == "--osm") {
+      const char* v = value("file");
+      if (!v) return usage_error("--osm needs a file");
+      osm = v;
+    } else if (a == "--sketch") {
+      const char* v = value("file");
+      if (!v) return usage_error("--sketch needs a file");
+      sketch = v;
+    } else if (a == "--synthetic") {
+      synthetic = true;
+    } else if (a == "--out") {
+      const char* v = value("folder");
+      if (!v) return usage_error("--out needs a folder");
+      out = v;
+    } else if (a == "--seed") {
+      const char* v = value("n");
+      if (!v || !parse_int(v, 0, 0x7FFFFFFF, seed)) return usage_error("--seed needs a number");
+    } else if (a == "--scramble") {
+      const char* v = value("n");
+      if (!v || !parse_int(v, 5, 8, scramble)) return usage_error("--scramble needs 5, 6, 7 or 8");
+    } else if (a == "--data-version") {
+      const char* v = value("text");
+      if (!v || !*v || std::strlen(v) > 31) return usage_error("--data-version needs 1 to 31 bytes");
+      version = v;
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else {
+      return usage_error("unknown argument " + a);
+    }
+  }
+  const int sources = (osm.empty() ? 0 : 1) + (sketch.empty() ? 0 : 1) + (synthetic ? 1 : 0);
+  if (sources != 1) return usage_error("give exactly one source: --osm, --synthetic or --sketch");
+  if (out.empty()) return usage_error("give the output folder with --out");
+
+  const auto t0 = std::chrono::steady_clock::now();
+  auto progress = [&](const std::string& msg) {
+    if (quiet) return;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::fprintf(stderr, "mapc [%6.2fs] %s\n", s, msg.c_str());
+  };
+
+  mapc::MapModel model;
+  std::string error;
+  if (!osm.empty()) {
+    mapc::OsmReadStats st;
+    if (!mapc::read_osm(osm, model, st, error, progress)) {
+      std::fprintf(stderr, "mapc: %s\n", error.c_str());
+      return 1;
+    }
+  } else if (!sketch.empty()) {
+    if (!mapc::load_sketch_file(sketch, model, error)) {
+      std::fprintf(stderr, "mapc: %s\n", error.c_str());
+      return 1;
+    }
+  } else {
+    model = mapc::make_synthetic_town(static_cast<uint32_t>(seed));
+    progress("synthetic town, seed " + std::to_string(seed) + ": " +
+             std::to_string(model.roads.size()) + " roads, " + std::to_string(model.pois.size()) +
+             " POIs");
+  }
+  mapc::WriteOptions opt;
+  opt.version = version;
+  opt.scramble_type = static_cast<int>(scramble);
+  opt.progress = progress;
+  mapc::CompileStats stats;
+  if (!mapc::compile_model(model, out, opt, stats, error)) {
+    std::fprintf(stderr, "mapc: %s\n", error.c_str());
+    return 1;
+  }
+  const auto& b = stats.build;
+  progress("done: " + std::to_string(b.cells) + " cells, " + std::to_string(b.road_records) +
+           " road records, " + std::to_string(b.area_records) + " area records, " +
+           std::to_string(b.line_records) + " line records, " + std::to_string(b.poi_records) +
+           " POIs, " + std::to_string(b.place_records) + " place records" +
+           (b.names_dropped ? ", " + std::to_string(b.names_dropped) + " names dropped" : ""));
+  return 0;
+}

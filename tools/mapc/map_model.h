@@ -1,0 +1,76 @@
+// The compiler's source-neutral picture of a map: roads, areas, lines, POIs and
+// place names in map units, with the attributes of the tag table (osm_tags.h).
+// Every source (OpenStreetMap, the synthetic town, hand-drawn test maps) fills
+// one; the data-set writer turns it into cells.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mapc {
+
+struct MapPoint {
+  int32_t x = 0;  // longitude in map units (degrees x 3,600,000)
+  int32_t y = 0;  // latitude in map units
+  bool operator==(const MapPoint& o) const { return x == o.x && y == o.y; }
+};
+
+// One-way codes as the road records carry them: 1 passable from the first
+// point to the last only, 2 from the last to the first only.
+enum OneWay : uint8_t { kTwoWay = 0, kOneWayForward = 1, kOneWayBackward = 2 };
+
+struct Road {
+  std::vector<MapPoint> points;
+  std::u16string name;       // display name (may be bilingual "中文 English")
+  std::u16string route_no;   // road number, written as "RouteNo=[...]"
+  int road_class = 0;        // 4-bit road class (osm_tags.h)
+  int form = 0;              // 4-bit road form (osm_tags.h)
+  int display_class = 0;     // class code of the road's display group
+  int speed_kmh = 0;         // speed, 0 = not given
+  OneWay oneway = kTwoWay;
+  int64_t source_id = 0;     // OSM way id or running number (for reports and tests)
+};
+
+struct Area {
+  std::vector<MapPoint> ring;  // outer ring, not repeating the first point
+  std::u16string name;
+  int display_class = 0;
+  int64_t source_id = 0;
+};
+
+struct Line {
+  std::vector<MapPoint> points;
+  std::u16string name;
+  int display_class = 0;
+  int64_t source_id = 0;
+};
+
+struct Poi {
+  MapPoint pos;
+  std::u16string name;
+  int poi_class = 0;
+  int64_t source_id = 0;
+};
+
+struct Place {
+  MapPoint pos;
+  std::u16string name;
+  int place_class = 0;
+  int64_t source_id = 0;
+};
+
+struct MapModel {
+  std::vector<Road> roads;
+  std::vector<Area> areas;
+  std::vector<Line> lines;
+  std::vector<Poi> pois;
+  std::vector<Place> places;
+  std::string version;  // data version text (at most 31 bytes used)
+};
+
+// UTF-8 to UTF-16 (invalid sequences become U+FFFD) and back.
+std::u16string utf8_to_utf16(const std::string& s);
+std::string utf16_to_utf8(const std::u16string& s);
+
+}  // namespace mapc

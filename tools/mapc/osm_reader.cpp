@@ -1,0 +1,197 @@
+#include "mapc/osm_reader.h"
+
+#include <osmium/area/assembler.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/osm/area.hpp>
+#include <osmium/osm/node.hpp>
+#include <osmium/osm/way.hpp>
+#include <osmium/relations/relations_manager.hpp>
+#include <osmium/tags/tags_filter.hpp>
+#include <osmium/visitor.hpp>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "mapc/osm_tags.h"
+
+namespace mapc {
+
+namespace {
+
+using IndexType = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+using LocationHandler = osmium::handler::NodeLocationsForWays<IndexType>;
+
+MapPoint to_point(const osmium::Location& l) {
+  return MapPoint{degrees_to_units(l.lon()), degrees_to_units(l.lat())};
+}
+
+TagLookup lookup_of(const osmium::TagList& tags) {
+  return [&tags](const char* key) { return tags.get_value_by_key(key); };
+}
+
+class ModelHandler : public osmium::handler::Handler {
+ public:
+  ModelHandler(MapModel& m, OsmReadStats& s) : model_(m), stats_(s) {}
+
+  void node(const osmium::Node& n) {
+    ++stats_.nodes;
+    if (n.tags().empty() || !n.location().valid()) return;
+    const TagLookup tags = lookup_of(n.tags());
+    if (int cls = classify_place(tags); cls != 0) {
+      Place p;
+      p.pos = to_point(n.location());
+      p.name = feature_name(tags);
+      p.place_class = cls;
+      p.source_id = n.id();
+      if (!p.name.empty()) model_.places.push_back(std::move(p));
+    }
+    if (int cls = classify_poi(tags); cls != 0) {
+      Poi p;
+      p.pos = to_point(n.location());
+      p.name = feature_name(tags);
+      p.poi_class = cls;
+      p.source_id = n.id();
+      model_.pois.push_back(std::move(p));
+    }
+  }
+
+  void way(const osmium::Way& w) {
+    ++stats_.ways;
+    const TagLookup tags = lookup_of(w.tags());
+    std::vector<MapPoint> pts;
+    for (const auto& nr : w.nodes()) {
+      if (!nr.location().valid()) continue;
+      MapPoint p = to_point(nr.location());
+      if (pts.empty() || !(pts.back() == p)) pts.push_back(p);
+    }
+    if (pts.size() < 2) return;
+    Road road;
+    if (classify_road(tags, road)) {
+      road.points = pts;
+      road.name = feature_name(tags);
+      road.source_id = w.id();
+      model_.roads.push_back(std::move(road));
+      return;
+    }
+    if (int cls = classify_line(tags); cls != 0) {
+      Line l;
+      l.points = std::move(pts);
+      l.name = feature_name(tags);
+      l.display_class = cls;
+      l.source_id = w.id();
+      model_.lines.push_back(std::move(l));
+    }
+  }
+
+  void relation(const osmium::Relation&) { ++stats_.relations; }
+
+  void area(const osmium::Area& a) {
+    ++stats_.areas_assembled;
+    const TagLookup tags = lookup_of(a.tags());
+    const int cls = classify_area(tags);
+    const int poi = classify_poi(tags);
+    if (cls == 0 && poi == 0) return;
+    double sx = 0, sy = 0;
+    std::size_t n = 0;
+    for (const auto& outer : a.outer_rings()) {
+      std::vector<MapPoint> ring;
+      for (const auto& nr : outer) {
+        if (!nr.location().valid()) continue;
+        MapPoint p = to_point(nr.location());
+        if (ring.empty() || !(ring.back() == p)) ring.push_back(p);
+        sx += p.x;
+        sy += p.y;
+        ++n;
+      }
+      while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+      if (cls != 0 && ring.size() >= 3) {
+        Area ar;
+        ar.ring = std::move(ring);
+        ar.name = feature_name(tags);
+        ar.display_class = cls;
+        ar.source_id = a.orig_id();
+        model_.areas.push_back(std::move(ar));
+      }
+    }
+    if (poi != 0 && n > 0) {
+      Poi p;
+      p.pos = MapPoint{static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
+      p.name = feature_name(tags);
+      p.poi_class = poi;
+      p.source_id = a.orig_id();
+      model_.pois.push_back(std::move(p));
+    }
+  }
+
+ private:
+  MapModel& model_;
+  OsmReadStats& stats_;
+};
+
+std::string version_from(const osmium::io::Header& header, const std::string& path) {
+  std::string ts = header.get("osmosis_replication_timestamp");
+  if (ts.empty()) ts = header.get("timestamp");
+  std::string stem = std::filesystem::path(path).stem().string();
+  const auto dot = stem.find('.');
+  if (dot != std::string::npos) stem = stem.substr(0, dot);
+  std::string v = "OSM " + stem;
+  if (ts.size() >= 10) v += " " + ts.substr(0, 10);
+  if (v.size() > 31) v.resize(31);
+  return v;
+}
+
+}  // namespace
+
+bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
+              const Progress& progress) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "cannot read " + path + ": no such file";
+    return false;
+  }
+  try {
+    const osmium::io::File file{path};
+    osmium::TagsFilter filter{false};
+    for (const char* key : {"landuse", "natural", "leisure", "amenity", "building", "waterway",
+                            "place", "tourism", "shop"})
+      filter.add_rule(true, osmium::TagMatcher{key});
+    filter.add_rule(true, osmium::TagMatcher{"highway", "pedestrian"});
+    osmium::area::Assembler::config_type config;
+    osmium::area::MultipolygonManager<osmium::area::Assembler> mp_manager{config, filter};
+    if (progress) progress("reading relations of " + path);
+    osmium::relations::read_relations(file, mp_manager);
+
+    IndexType index;
+    LocationHandler locations{index};
+    locations.ignore_errors();
+    ModelHandler handler{model, stats};
+    if (progress) progress("reading nodes, ways and areas");
+    osmium::io::Reader reader{file, osmium::osm_entity_bits::object};
+    model.version = version_from(reader.header(), path);
+    osmium::apply(reader, locations, handler,
+                  mp_manager.handler([&handler](osmium::memory::Buffer&& buffer) {
+                    osmium::apply(buffer, handler);
+                  }));
+    reader.close();
+  } catch (const std::exception& e) {
+    error = "cannot read " + path + ": " + e.what();
+    return false;
+  }
+  if (stats.nodes == 0 && stats.ways == 0) {
+    error = "cannot read " + path + ": it holds no OpenStreetMap data";
+    return false;
+  }
+  if (progress)
+    progress("read " + std::to_string(stats.nodes) + " nodes, " + std::to_string(stats.ways) +
+             " ways: " + std::to_string(model.roads.size()) + " roads, " +
+             std::to_string(model.areas.size()) + " areas, " + std::to_string(model.lines.size()) +
+             " lines, " + std::to_string(model.pois.size()) + " POIs, " +
+             std::to_string(model.places.size()) + " places");
+  return true;
+}
+
+}  // namespace mapc

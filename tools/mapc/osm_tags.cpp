@@ -1,0 +1,250 @@
+#include "mapc/osm_tags.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace mapc {
+
+namespace {
+
+bool is(const char* v, const char* want) { return v && std::strcmp(v, want) == 0; }
+
+bool is_any(const char* v, std::initializer_list<const char*> wants) {
+  if (!v) return false;
+  for (const char* w : wants)
+    if (std::strcmp(v, w) == 0) return true;
+  return false;
+}
+
+const std::vector<RoadTagInfo> kRoads = {
+    // highway        class           form          disp speed oneway level
+    {"motorway", kRcMotorway, kFormNormal, 10, 100, true, 7},
+    {"motorway_link", kRcMotorway, kFormSlip, 11, 50, true, 3},
+    {"trunk", kRcTrunk, kFormNormal, 12, 80, false, 6},
+    {"trunk_link", kRcTrunk, kFormSlip, 13, 50, false, 3},
+    {"primary", kRcPrimary, kFormNormal, 14, 60, false, 5},
+    {"primary_link", kRcPrimary, kFormSlip, 15, 40, false, 3},
+    {"secondary", kRcSecondary, kFormNormal, 16, 50, false, 4},
+    {"secondary_link", kRcSecondary, kFormSlip, 17, 40, false, 2},
+    {"tertiary", kRcTertiary, kFormNormal, 18, 40, false, 3},
+    {"tertiary_link", kRcTertiary, kFormSlip, 19, 30, false, 2},
+    {"unclassified", kRcMinor, kFormNormal, 20, 30, false, 2},
+    {"residential", kRcMinor, kFormNormal, 20, 30, false, 2},
+    {"road", kRcMinor, kFormNormal, 20, 30, false, 2},
+    {"living_street", kRcMinor, kFormNormal, 21, 10, false, 2},
+    {"service", kRcService, kFormNarrow, 22, 20, false, 2},
+    {"track", kRcTrack, kFormNarrow, 23, 15, false, 2},
+    {"pedestrian", kRcPedestrian, kFormNormal, 24, 5, false, 2},
+};
+
+const std::vector<FeatureClassInfo> kAreas = {
+    {101, 5, "water"},        {102, 3, "park"},          {103, 4, "forest"},
+    {104, 3, "grass"},        {105, 3, "residential"},   {106, 3, "commercial"},
+    {107, 3, "industrial"},   {108, 2, "cemetery"},      {109, 2, "sports"},
+    {110, 3, "beach"},        {111, 2, "building"},      {112, 2, "parking"},
+    {113, 2, "institution"},  {114, 3, "farmland"},      {118, 2, "pedestrian area"},
+};
+
+const std::vector<FeatureClassInfo> kLines = {
+    {201, 5, "river"},     {202, 2, "stream"},      {203, 5, "railway"},
+    {204, 3, "light rail"}, {205, 5, "coastline"},  {207, 4, "ferry"},
+    {208, 2, "path"},
+};
+
+const std::vector<FeatureClassInfo> kPois = {
+    {1101, 2, "restaurant"},   {1102, 2, "fast food"},      {1103, 2, "cafe"},
+    {1104, 2, "bar"},          {1201, 2, "supermarket"},    {1202, 2, "convenience"},
+    {1203, 2, "mall"},         {1204, 2, "shop"},           {1301, 2, "fuel"},
+    {1302, 2, "parking"},      {1303, 2, "car repair"},     {1304, 2, "charging"},
+    {1401, 2, "hotel"},        {1501, 2, "hospital"},       {1502, 2, "pharmacy"},
+    {1503, 2, "clinic"},       {1601, 2, "school"},         {1602, 2, "university"},
+    {1701, 2, "bus station"},  {1702, 2, "rail station"},   {1703, 2, "ferry terminal"},
+    {1704, 2, "bus stop"},     {1801, 2, "bank"},           {1802, 2, "atm"},
+    {1901, 2, "police"},       {1902, 2, "post office"},    {1903, 2, "fire station"},
+    {1904, 2, "town hall"},    {1905, 2, "library"},        {2001, 2, "museum"},
+    {2002, 2, "attraction"},   {2003, 2, "viewpoint"},      {2004, 2, "cinema"},
+    {2005, 2, "worship"},      {2006, 2, "theatre"},        {2101, 2, "toilets"},
+};
+
+const std::vector<FeatureClassInfo> kPlaces = {
+    {301, 7, "city"},   {302, 5, "town"},    {303, 3, "suburb"},  {304, 3, "village"},
+    {305, 2, "quarter"}, {306, 2, "hamlet"}, {307, 3, "island"},
+};
+
+const FeatureClassInfo* find(const std::vector<FeatureClassInfo>& t, int code) {
+  for (const auto& e : t)
+    if (e.code == code) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<RoadTagInfo>& road_table() { return kRoads; }
+const std::vector<FeatureClassInfo>& area_classes() { return kAreas; }
+const std::vector<FeatureClassInfo>& line_classes() { return kLines; }
+const std::vector<FeatureClassInfo>& poi_classes() { return kPois; }
+const std::vector<FeatureClassInfo>& place_classes() { return kPlaces; }
+const FeatureClassInfo* area_class_info(int code) { return find(kAreas, code); }
+const FeatureClassInfo* line_class_info(int code) { return find(kLines, code); }
+const FeatureClassInfo* poi_class_info(int code) { return find(kPois, code); }
+const FeatureClassInfo* place_class_info(int code) { return find(kPlaces, code); }
+
+int road_display_max_level(int display_class) {
+  for (const auto& r : kRoads)
+    if (r.display_class == display_class) return r.max_level;
+  return 2;
+}
+
+const RoadTagInfo* road_tag_info(const std::string& highway) {
+  for (const auto& r : kRoads)
+    if (highway == r.highway) return &r;
+  return nullptr;
+}
+
+int parse_maxspeed(const char* v) {
+  if (!v || !*v) return 0;
+  char* end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  if (end == v || n <= 0 || n > 250) return 0;
+  std::string_view rest(end);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (rest == "mph") return static_cast<int>(n * 1609 / 1000);
+  if (!rest.empty() && rest != "km/h" && rest != "kmh") return 0;
+  return static_cast<int>(n);
+}
+
+bool classify_road(const TagLookup& tags, Road& road) {
+  const char* hw = tags("highway");
+  if (!hw) return false;
+  const RoadTagInfo* info = road_tag_info(hw);
+  if (!info) return false;
+  if (is(tags("area"), "yes")) return false;  // pedestrian squares are areas
+  if (is_any(tags("access"), {"no", "private"}) && info->road_class >= kRcService) return false;
+  road.road_class = info->road_class;
+  road.form = info->form;
+  road.display_class = info->display_class;
+  road.speed_kmh = parse_maxspeed(tags("maxspeed"));
+  if (road.speed_kmh == 0) road.speed_kmh = info->default_speed;
+  const char* junction = tags("junction");
+  bool roundabout = is_any(junction, {"roundabout", "circular"});
+  if (roundabout && road.form == kFormNormal) road.form = kFormRoundabout;
+  const char* ow = tags("oneway");
+  if (is_any(ow, {"yes", "1", "true"})) road.oneway = kOneWayForward;
+  else if (is_any(ow, {"-1", "reverse"})) road.oneway = kOneWayBackward;
+  else if (is_any(ow, {"no", "0", "false"})) road.oneway = kTwoWay;
+  else road.oneway = (info->implied_oneway || roundabout) ? kOneWayForward : kTwoWay;
+  if (const char* ref = tags("ref")) road.route_no = utf8_to_utf16(ref);
+  return true;
+}
+
+int classify_area(const TagLookup& tags) {
+  const char* natural = tags("natural");
+  const char* landuse = tags("landuse");
+  const char* leisure = tags("leisure");
+  const char* amenity = tags("amenity");
+  if (is(natural, "water") || is(tags("waterway"), "riverbank") ||
+      is_any(landuse, {"reservoir", "basin"}))
+    return 101;
+  if (is_any(leisure, {"park", "garden", "playground", "nature_reserve"})) return 102;
+  if (is(landuse, "forest") || is(natural, "wood")) return 103;
+  if (is_any(landuse, {"grass", "meadow", "village_green", "recreation_ground"}) ||
+      is_any(natural, {"scrub", "grassland", "heath"}))
+    return 104;
+  if (is(landuse, "residential")) return 105;
+  if (is_any(landuse, {"commercial", "retail"})) return 106;
+  if (is(landuse, "industrial")) return 107;
+  if (is(landuse, "cemetery") || is(amenity, "grave_yard")) return 108;
+  if (is_any(leisure, {"pitch", "stadium", "sports_centre", "golf_course", "track"})) return 109;
+  if (is_any(natural, {"beach", "sand"})) return 110;
+  if (is_any(amenity, {"parking"})) return 112;
+  if (is_any(amenity, {"school", "university", "college", "hospital"})) return 113;
+  if (is_any(landuse, {"farmland", "orchard", "farmyard"})) return 114;
+  if (is(tags("highway"), "pedestrian") || is(tags("place"), "square")) return 118;
+  const char* building = tags("building");
+  if (building && !is(building, "no")) return 111;
+  return 0;
+}
+
+int classify_line(const TagLookup& tags) {
+  const char* ww = tags("waterway");
+  if (is(ww, "river")) return 201;
+  if (is_any(ww, {"stream", "canal", "ditch", "drain"})) return 202;
+  const char* rw = tags("railway");
+  if (is(rw, "rail")) return 203;
+  if (is_any(rw, {"light_rail", "subway", "tram", "monorail", "narrow_gauge", "funicular"}))
+    return 204;
+  if (is(tags("natural"), "coastline")) return 205;
+  if (is(tags("route"), "ferry")) return 207;
+  if (is_any(tags("highway"),
+             {"footway", "path", "cycleway", "steps", "bridleway", "corridor"}))
+    return 208;
+  return 0;
+}
+
+int classify_poi(const TagLookup& tags) {
+  const char* a = tags("amenity");
+  const char* s = tags("shop");
+  const char* t = tags("tourism");
+  if (is(a, "restaurant")) return 1101;
+  if (is(a, "fast_food")) return 1102;
+  if (is(a, "cafe")) return 1103;
+  if (is_any(a, {"bar", "pub"})) return 1104;
+  if (is(s, "supermarket")) return 1201;
+  if (is(s, "convenience")) return 1202;
+  if (is(s, "mall")) return 1203;
+  if (is(a, "fuel")) return 1301;
+  if (is(a, "parking")) return 1302;
+  if (is(s, "car_repair")) return 1303;
+  if (is(a, "charging_station")) return 1304;
+  if (is_any(t, {"hotel", "hostel", "guest_house", "motel"})) return 1401;
+  if (is(a, "hospital")) return 1501;
+  if (is(a, "pharmacy")) return 1502;
+  if (is_any(a, {"clinic", "doctors", "dentist"})) return 1503;
+  if (is(a, "school")) return 1601;
+  if (is_any(a, {"university", "college"})) return 1602;
+  if (is(a, "bus_station")) return 1701;
+  if (is(tags("railway"), "station") || is(tags("public_transport"), "station")) return 1702;
+  if (is(a, "ferry_terminal")) return 1703;
+  if (is(tags("highway"), "bus_stop")) return 1704;
+  if (is(a, "bank")) return 1801;
+  if (is(a, "atm")) return 1802;
+  if (is(a, "police")) return 1901;
+  if (is(a, "post_office")) return 1902;
+  if (is(a, "fire_station")) return 1903;
+  if (is(a, "townhall")) return 1904;
+  if (is(a, "library")) return 1905;
+  if (is(t, "museum")) return 2001;
+  if (is_any(t, {"attraction", "zoo", "theme_park"})) return 2002;
+  if (is(t, "viewpoint")) return 2003;
+  if (is(a, "cinema")) return 2004;
+  if (is(a, "place_of_worship")) return 2005;
+  if (is(a, "theatre")) return 2006;
+  if (is(a, "toilets")) return 2101;
+  if (s && !is(s, "no") && !is(s, "vacant")) return 1204;
+  return 0;
+}
+
+int classify_place(const TagLookup& tags) {
+  const char* p = tags("place");
+  if (is(p, "city")) return 301;
+  if (is(p, "town")) return 302;
+  if (is_any(p, {"suburb", "borough"})) return 303;
+  if (is(p, "village")) return 304;
+  if (is_any(p, {"quarter", "neighbourhood"})) return 305;
+  if (is_any(p, {"hamlet", "locality", "isolated_dwelling"})) return 306;
+  if (is_any(p, {"island", "islet"})) return 307;
+  return 0;
+}
+
+std::u16string feature_name(const TagLookup& tags) {
+  if (const char* n = tags("name"); n && *n) return utf8_to_utf16(n);
+  const char* zh = tags("name:zh");
+  const char* en = tags("name:en");
+  if (zh && *zh && en && *en) return utf8_to_utf16(std::string(zh) + " " + en);
+  if (zh && *zh) return utf8_to_utf16(zh);
+  if (en && *en) return utf8_to_utf16(en);
+  return {};
+}
+
+}  // namespace mapc

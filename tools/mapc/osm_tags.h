@@ -1,0 +1,90 @@
+// The one table that maps OpenStreetMap tags to this system's road classes,
+// road forms, display classes, one-way codes, speeds and POI, area, line and
+// place classes. Positioning, route planning and guidance read these values
+// from the data sets, so later work extends this table rather than adding its
+// own. The table and the meaning of every value are documented in TAGS.md.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mapc/map_model.h"
+
+namespace mapc {
+
+// Looks a tag up by key; null when the object lacks it.
+using TagLookup = std::function<const char*(const char* key)>;
+
+// Road classes (4 bits of the road record's flags word, bits 12-15). Class 1
+// is the class the map drawing never draws, so no source road gets it.
+enum RoadClass : int {
+  kRcMotorway = 2,
+  kRcTrunk = 3,
+  kRcPrimary = 4,
+  kRcSecondary = 5,
+  kRcTertiary = 6,
+  kRcMinor = 7,
+  kRcService = 8,
+  kRcTrack = 9,
+  kRcPedestrian = 10,
+};
+
+// Road forms (flags bits 0-3). Form 3 is drawn at half width without a name.
+enum RoadForm : int { kFormNormal = 0, kFormRoundabout = 1, kFormSlip = 2, kFormNarrow = 3 };
+
+struct RoadTagInfo {
+  const char* highway;  // value of the highway tag
+  int road_class;
+  int form;
+  int display_class;    // class code of the display group (layer 2)
+  int default_speed;    // km/h when no usable maxspeed tag is present
+  bool implied_oneway;  // one-way unless tagged oneway=no
+  int max_level;        // coarsest grid level the road is written at (2..7)
+};
+
+struct FeatureClassInfo {
+  int code;
+  int max_level;        // coarsest grid level the feature is written at
+  const char* label;    // short English description (TAGS.md, reports)
+};
+
+// The road entry for a highway value, or null when the way is not a road of
+// the road layer (footways and the like become lines, see classify_line).
+const RoadTagInfo* road_tag_info(const std::string& highway);
+
+// Fills a road's class, form, display class, speed and one-way code from its
+// tags. False when the tags do not make a road.
+bool classify_road(const TagLookup& tags, Road& road);
+
+// Display class of a closed way or multipolygon drawn as an area; 0 when none.
+int classify_area(const TagLookup& tags);
+// Display class of a way drawn as a line (rivers, railways, paths); 0 when none.
+int classify_line(const TagLookup& tags);
+// POI class of a node or area centre; 0 when none.
+int classify_poi(const TagLookup& tags);
+// Place class of a place node; 0 when none.
+int classify_place(const TagLookup& tags);
+
+// Class tables, for the writer (levels) and the tests.
+const FeatureClassInfo* area_class_info(int code);
+const FeatureClassInfo* line_class_info(int code);
+const FeatureClassInfo* poi_class_info(int code);
+const FeatureClassInfo* place_class_info(int code);
+// Coarsest level of a road display class (2 when unknown).
+int road_display_max_level(int display_class);
+// All road, area, line, POI and place entries (documentation, tests).
+const std::vector<RoadTagInfo>& road_table();
+const std::vector<FeatureClassInfo>& area_classes();
+const std::vector<FeatureClassInfo>& line_classes();
+const std::vector<FeatureClassInfo>& poi_classes();
+const std::vector<FeatureClassInfo>& place_classes();
+
+// Name of a feature: "name", else "name:zh" and "name:en" joined by a space,
+// else whichever of them exists.
+std::u16string feature_name(const TagLookup& tags);
+
+// Parses a maxspeed value ("50", "30 mph", "none"); 0 when not usable.
+int parse_maxspeed(const char* v);
+
+}  // namespace mapc

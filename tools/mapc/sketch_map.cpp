@@ -1,0 +1,294 @@
+#include "mapc/sketch_map.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_tags.h"
+
+namespace mapc {
+
+namespace {
+
+bool is_node(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_line(char c) { return c == '-' || c == '|' || c == '/' || c == '\\'; }
+
+std::string trim(const std::string& s) {
+  std::size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  std::size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+std::string strip_comment(const std::string& s) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    if (s[i] == '#' && !quoted) return s.substr(0, i);
+  }
+  return s;
+}
+
+bool parse_double(const std::string& s, double& v) {
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return end != s.c_str() && *end == 0 && std::isfinite(v);
+}
+
+using Edge = std::pair<char, char>;
+Edge edge_key(char a, char b) { return a < b ? Edge{a, b} : Edge{b, a}; }
+
+// Splits "A-B name="x y" class=primary" into words, keeping quoted values whole.
+bool split_words(const std::string& s, std::vector<std::string>& words) {
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : s) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+      continue;
+    }
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (any) words.push_back(cur);
+      cur.clear();
+      any = false;
+      continue;
+    }
+    cur.push_back(c);
+    any = true;
+  }
+  if (quoted) return false;
+  if (any) words.push_back(cur);
+  return true;
+}
+
+}  // namespace
+
+bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
+  out = SketchMap{};
+  double origin_lon = 113.25, origin_lat = 23.0833, mx = 10, my = 20;
+  std::string version = "SKETCH";
+  std::vector<std::string> picture;
+  int picture_line = 0;
+  std::vector<std::pair<int, std::string>> road_lines;
+  enum { kHead, kMap, kRoads } section = kHead;
+
+  std::istringstream in(text);
+  std::string raw;
+  int lineno = 0;
+  auto fail = [&](int line, const std::string& msg) {
+    error = "sketch line " + std::to_string(line) + ": " + msg;
+    return false;
+  };
+  while (std::getline(in, raw)) {
+    ++lineno;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const std::string line = trim(strip_comment(raw));
+    if (section == kMap) {
+      if (trim(raw) == "roads:") {
+        section = kRoads;
+        continue;
+      }
+      picture.push_back(raw);
+      continue;
+    }
+    if (line.empty()) continue;
+    if (line == "map:") {
+      if (picture_line) return fail(lineno, "a second map: section");
+      section = kMap;
+      picture_line = lineno + 1;
+      continue;
+    }
+    if (line == "roads:") {
+      section = kRoads;
+      continue;
+    }
+    if (section == kRoads) {
+      road_lines.push_back({lineno, line});
+      continue;
+    }
+    std::istringstream ls(line);
+    std::string kw;
+    ls >> kw;
+    std::vector<std::string> args;
+    for (std::string a; ls >> a;) args.push_back(a);
+    if (kw == "origin") {
+      if (args.size() != 2 || !parse_double(args[0], origin_lon) || !parse_double(args[1], origin_lat) ||
+          std::fabs(origin_lon) > 179 || std::fabs(origin_lat) > 79)
+        return fail(lineno, "origin needs a longitude and a latitude in degrees");
+    } else if (kw == "scale") {
+      if (args.empty() || args.size() > 2 || !parse_double(args[0], mx) ||
+          (args.size() == 2 && !parse_double(args[1], my)) || mx <= 0 || my <= 0 || mx > 10000 ||
+          my > 10000)
+        return fail(lineno, "scale needs one or two positive sizes in metres");
+      if (args.size() == 1) my = mx;
+    } else if (kw == "version") {
+      if (args.size() != 1 || args[0].size() > 31) return fail(lineno, "version needs one word of at most 31 bytes");
+      version = args[0];
+    } else {
+      return fail(lineno, "unknown keyword '" + kw + "'");
+    }
+  }
+  if (!picture_line) {
+    error = "sketch: no map: section";
+    return false;
+  }
+
+  // Nodes of the picture.
+  const double units_y = 3600000.0 / 111320.0;
+  const double units_x = units_y / std::cos(origin_lat * M_PI / 180.0);
+  const int32_t ox = degrees_to_units(origin_lon), oy = degrees_to_units(origin_lat);
+  auto at = [&](int r, int c) -> char {
+    if (r < 0 || r >= static_cast<int>(picture.size())) return ' ';
+    if (c < 0 || c >= static_cast<int>(picture[r].size())) return ' ';
+    return picture[r][c];
+  };
+  std::map<char, std::pair<int, int>> cells;
+  for (int r = 0; r < static_cast<int>(picture.size()); ++r)
+    for (int c = 0; c < static_cast<int>(picture[r].size()); ++c) {
+      const char ch = picture[r][c];
+      if (is_node(ch)) {
+        if (cells.count(ch)) return fail(picture_line + r, std::string("node ") + ch + " appears twice");
+        cells[ch] = {r, c};
+        out.nodes[ch] = MapPoint{ox + static_cast<int32_t>(std::lround(c * mx * units_x)),
+                                 oy - static_cast<int32_t>(std::lround(r * my * units_y))};
+      } else if (ch != ' ' && ch != '\t' && !is_line(ch)) {
+        return fail(picture_line + r, std::string("unexpected character '") + ch + "' in the map");
+      }
+    }
+  if (cells.empty()) return fail(picture_line, "the map has no nodes");
+
+  // Trace the drawn lines from every node.
+  struct Dir {
+    int dr, dc;
+    char line;
+  };
+  const Dir dirs[] = {{0, 1, '-'}, {0, -1, '-'}, {1, 0, '|'}, {-1, 0, '|'},
+                      {1, 1, '\\'}, {-1, -1, '\\'}, {1, -1, '/'}, {-1, 1, '/'}};
+  std::set<Edge> edges;
+  std::set<std::pair<int, int>> used;
+  for (const auto& [node, pos] : cells) {
+    for (const Dir& d : dirs) {
+      int r = pos.first + d.dr, c = pos.second + d.dc;
+      if (at(r, c) != d.line) continue;
+      while (at(r, c) == d.line) {
+        used.insert({r, c});
+        r += d.dr;
+        c += d.dc;
+      }
+      const char end = at(r, c);
+      if (!is_node(end))
+        return fail(picture_line + r - d.dr, std::string("the line from ") + node + " ends without a node");
+      if (end == node) return fail(picture_line + r, "a line joins a node to itself");
+      edges.insert(edge_key(node, end));
+    }
+  }
+  for (int r = 0; r < static_cast<int>(picture.size()); ++r)
+    for (int c = 0; c < static_cast<int>(picture[r].size()); ++c)
+      if (is_line(picture[r][c]) && !used.count({r, c}))
+        return fail(picture_line + r, "stray line character at column " + std::to_string(c + 1));
+
+  // Attribute lines.
+  std::set<Edge> listed;
+  int64_t id = 1;
+  for (const auto& [ln, text_line] : road_lines) {
+    std::vector<std::string> words;
+    if (!split_words(text_line, words) || words.empty()) return fail(ln, "unbalanced quotes");
+    const std::string& path = words[0];
+    std::vector<char> seq;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (i % 2 == 0) {
+        if (!is_node(path[i])) return fail(ln, "a road is a list of nodes like A-B-C");
+        seq.push_back(path[i]);
+      } else if (path[i] != '-') {
+        return fail(ln, "a road is a list of nodes like A-B-C");
+      }
+    }
+    if (seq.size() < 2 || path.size() % 2 == 0) return fail(ln, "a road needs at least two nodes");
+    Road road;
+    const RoadTagInfo* info = road_tag_info("residential");
+    std::string oneway = "no";
+    int speed = 0;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const auto eq = words[i].find('=');
+      if (eq == std::string::npos) return fail(ln, "expected key=value, found '" + words[i] + "'");
+      const std::string k = words[i].substr(0, eq), v = words[i].substr(eq + 1);
+      if (k == "name") {
+        road.name = utf8_to_utf16(v);
+      } else if (k == "class") {
+        info = road_tag_info(v);
+        if (!info) return fail(ln, "unknown road class '" + v + "'");
+      } else if (k == "oneway") {
+        if (v != "yes" && v != "no" && v != "-1") return fail(ln, "oneway is yes, no or -1");
+        oneway = v;
+      } else if (k == "ref") {
+        road.route_no = utf8_to_utf16(v);
+      } else if (k == "speed") {
+        speed = parse_maxspeed(v.c_str());
+        if (speed == 0) return fail(ln, "speed needs km/h from 1 to 250");
+      } else {
+        return fail(ln, "unknown road attribute '" + k + "'");
+      }
+    }
+    for (std::size_t i = 0; i + 1 < seq.size(); ++i) {
+      if (!cells.count(seq[i]) || !cells.count(seq[i + 1]))
+        return fail(ln, std::string("node ") + (cells.count(seq[i]) ? seq[i + 1] : seq[i]) + " is not in the map");
+      const Edge e = edge_key(seq[i], seq[i + 1]);
+      if (!edges.count(e)) return fail(ln, std::string("no line is drawn between ") + seq[i] + " and " + seq[i + 1]);
+      if (!listed.insert(e).second)
+        return fail(ln, std::string("the line ") + seq[i] + "-" + seq[i + 1] + " belongs to two roads");
+    }
+    road.road_class = info->road_class;
+    road.form = info->form;
+    road.display_class = info->display_class;
+    road.speed_kmh = speed ? speed : info->default_speed;
+    road.oneway = oneway == "yes" ? kOneWayForward : oneway == "-1" ? kOneWayBackward
+                  : (info->implied_oneway && oneway != "no") ? kOneWayForward : kTwoWay;
+    for (char c : seq) road.points.push_back(out.nodes[c]);
+    road.source_id = id++;
+    out.model.roads.push_back(std::move(road));
+  }
+  const RoadTagInfo* def = road_tag_info("residential");
+  for (const Edge& e : edges) {
+    if (listed.count(e)) continue;
+    Road road;
+    road.road_class = def->road_class;
+    road.form = def->form;
+    road.display_class = def->display_class;
+    road.speed_kmh = def->default_speed;
+    road.points = {out.nodes[e.first], out.nodes[e.second]};
+    road.source_id = id++;
+    out.model.roads.push_back(std::move(road));
+  }
+  out.model.version = version;
+  return true;
+}
+
+bool load_sketch_file(const std::string& path, MapModel& model, std::string& error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  SketchMap sm;
+  if (!parse_sketch(ss.str(), sm, error)) return false;
+  model = std::move(sm.model);
+  return true;
+}
+
+bool compile_sketch(const std::string& text, const std::string& out_dir, SketchMap& out,
+                    std::string& error) {
+  if (!parse_sketch(text, out, error)) return false;
+  WriteOptions opt;
+  opt.version = out.model.version;
+  CompileStats stats;
+  return compile_model(out.model, out_dir, opt, stats, error);
+}
+
+}  // namespace mapc
