@@ -18,7 +18,15 @@ TmqWindowInfo* InfoOf(TmqHostApp* h) { return h ? h->windowInfo : nullptr; }
 
 int OfferPlugin(TmqHostApp* h, int stage, void* arg, int absentAnswer) {
   if (!h->plugin.onInitTask) return absentAnswer;
-  return h->plugin.onInitTask(stage, tmq_hc_GetContext(), arg);
+  int r = h->plugin.onInitTask(stage, tmq_hc_GetContext(), arg);
+  tmq_sys_Log("stage %d: plug-in answers %d", stage, r);
+  return r;
+}
+
+int OfferEngine(TmqHostApp* h, int stage, void* arg) {
+  int r = h->lifeCycle(stage, tmq_hc_GetContext(), arg);
+  tmq_sys_Log("stage %d: engine answers %d", stage, r);
+  return r;
 }
 
 void ResetClip() {
@@ -39,7 +47,7 @@ int tmq_sys_CreateMainWindow(TmqHostApp* host, int width, int height) {
   info->title = shared->title;
 
   // Stage 8: the engine fills the description, the plug-in may set its hooks.
-  if (host->lifeCycle && host->lifeCycle(8, c, info) == -1) return -1;
+  if (host->lifeCycle && OfferEngine(host, 8, info) == -1) return -1;
   if (OfferPlugin(host, 8, info, 2) == -1) return -1;
 
   plat::WNDCLASS wc;
@@ -67,7 +75,7 @@ int tmq_sys_CreateMainWindow(TmqHostApp* host, int width, int height) {
   if (r == -1) return -1;
   if (r != 0 && r != 2) return 1;
   if (host->lifeCycle) {
-    r = host->lifeCycle(10, c, info);
+    r = OfferEngine(host, 10, info);
     if (r == -1) return -1;
     if (r != 1) return 1;
   }

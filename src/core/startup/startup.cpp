@@ -136,8 +136,13 @@ int tmq_sys_ForwardCoreStage(int step, TmqContext* context, void* argument) {
   if (step < 0 || step > 6) return 1;
   const int stage = 13 + step;
   int engine = h->lifeCycle ? h->lifeCycle(stage, context, argument) : 1;
+  tmq_sys_Log("stage %d: engine answers %d", stage, engine);
   if (engine == -1) return -1;
-  if (h->plugin.onInitTask) return h->plugin.onInitTask(stage, context, argument);
+  if (h->plugin.onInitTask) {
+    int plugin = h->plugin.onInitTask(stage, context, argument);
+    tmq_sys_Log("stage %d: plug-in answers %d", stage, plugin);
+    return plugin;
+  }
   return engine;
 }
 
@@ -265,7 +270,7 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
   };
 
   // The life-cycle party receives the entry table first.
-  if (lifeCycle) lifeCycle(kStagePluginTable, c, &entry);
+  if (lifeCycle) d.Engine(kStagePluginTable, &entry);
 
   // Stages 0, 1, the instance test and 2.
   bool runStage1 = false;
