@@ -183,3 +183,60 @@ TEST_F(Display, HeadlessMessageBoxesRecordTextAndAnswerAsConfigured) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Display, CjkTextIsDrawnInsideItsMeasuredBox) {
+  const char* font = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  if (access(font, R_OK) != 0) GTEST_SKIP() << "font " << font << " is absent";
+  HDC dc = CreateCompatibleDC(nullptr);
+  uint16_t* bits = nullptr;
+  HBITMAP bmp = CreateBitmap565(200, 60, &bits);
+  SelectObject(dc, bmp);
+  RECT all{0, 0, 200, 60};
+  FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+  HFONT f = CreateFontPx(24);
+  ASSERT_NE(f, nullptr);
+  SelectObject(dc, f);
+  SIZE cjk, latin;
+  ASSERT_TRUE(GetTextExtentPoint(dc, u"导航", -1, &cjk));
+  ASSERT_TRUE(GetTextExtentPoint(dc, u"ii", -1, &latin));
+  EXPECT_GE(cjk.cx, 40);  // two full-width characters at 24 px
+  EXPECT_LT(latin.cx, cjk.cx);
+  EXPECT_GE(cjk.cy, 24);
+  SetTextColor(dc, RGB(255, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  ASSERT_TRUE(TextOut(dc, 10, 20, u"导航", -1));
+  int stride = 0;
+  GetBitmapInfo(bmp, nullptr, nullptr, &stride, nullptr);
+  int inked = 0, outside = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint16_t p = bits[y * (stride / 2) + x];
+      if (p == 0xFFFF) continue;
+      const bool inside = x >= 10 && x < 10 + cjk.cx && y >= 20 && y < 20 + cjk.cy;
+      (inside ? inked : outside)++;
+      // Only shades between white and red: full red, partly green and blue.
+      EXPECT_EQ(p >> 11, 31) << x << "," << y;
+    }
+  EXPECT_GT(inked, 40);
+  EXPECT_EQ(outside, 0);
+  // DrawText centres in its rectangle and clips to it.
+  FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+  RECT box{0, 0, 200, 60};
+  EXPECT_GT(DrawText(dc, u"导航", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 0);
+  int minx = 200, maxx = -1;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (bits[y * (stride / 2) + x] != 0xFFFF) {
+        minx = std::min(minx, x);
+        maxx = std::max(maxx, x);
+      }
+  ASSERT_GE(maxx, 0);
+  EXPECT_NEAR((minx + maxx) / 2.0, 100.0, 6.0);
+  DeleteDC(dc);
+  DeleteObject(bmp);
+  DeleteObject(f);
+}
+
+}  // namespace
