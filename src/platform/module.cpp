@@ -82,15 +82,16 @@ std::string locate(const std::string& name_in) {
   std::string folder;
   if (folder_part.empty() && slash == std::string::npos) {
     folder = program;
-  } else if (!name_in.empty() && (name_in[0] == '\\' || name_in[0] == '/')) {
-    folder = to_host_path(folder_part.empty() ? "/" : (name_in[0] == '\\' ? ("\\" + folder_part).c_str()
-                                                                           : folder_part.c_str()));
+  } else if (name_in[0] == '\\') {
+    folder = to_host_path(("\\" + folder_part).c_str());  // a unit path
+  } else if (name_in[0] == '/') {
+    folder = to_host_path(folder_part.empty() ? "/" : folder_part.c_str());
   } else {
     folder = to_host_path((program + "/" + folder_part).c_str());
   }
   std::string real_folder = real_path(folder);
   if (real_folder.empty()) {
-    set_last_error(real_folder.empty() && slash != std::string::npos ? kErrorAccessDenied : kErrorModNotFound);
+    set_last_error(kErrorModNotFound);
     return {};
   }
   auto inside = [&](const std::string& p) { return p == program || p.compare(0, program.size() + 1, program + "/") == 0; };

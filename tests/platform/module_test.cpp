@@ -58,6 +58,9 @@ TEST_F(PlatformModule, DllNamesResolveToSharedObjectsWithoutRegardToCase) {
 TEST_F(PlatformModule, SubfoldersOfTheProgramFolderAreAllowed) {
   plat::Module m = plat::load_module("Plugins\\PACKER.DLL");
   ASSERT_NE(m, nullptr);
+  // The same library by its unit path.
+  EXPECT_EQ(plat::load_module("\\navi\\plugins\\packer.dll"), m);
+  plat::free_module(m);
   plat::free_module(m);
 }
 
