@@ -67,7 +67,7 @@ TEST_F(PlatformModule, SubfoldersOfTheProgramFolderAreAllowed) {
 TEST_F(PlatformModule, NamesLeadingOutOfTheProgramFolderAreRefused) {
   const std::string absolute_outside = dir.path() + "/outside/Evil.so";
   const char* refused[] = {
-      "..\\outside\\Evil.dll", "../outside/Evil.so", "Plugins\\..\\..\\outside\\Evil.dll",
+      "..\\..\\outside\\Evil.dll", "../../outside/Evil.so", "..\\Zlib.dll", "Plugins\\..\\..\\outside\\Evil.dll",
       "\\outside\\Evil.dll",   // a unit path outside the program folder
       "Link.dll",              // a link in the folder that leads out
       kZlib, absolute_outside.c_str(),
@@ -76,7 +76,7 @@ TEST_F(PlatformModule, NamesLeadingOutOfTheProgramFolderAreRefused) {
     EXPECT_EQ(plat::load_module(name), nullptr) << name;
     EXPECT_NE(plat::last_error(), plat::kErrorSuccess) << name;
   }
-  EXPECT_EQ(plat::load_module("..\\outside\\Evil.dll"), nullptr);
+  EXPECT_EQ(plat::load_module("..\\..\\outside\\Evil.dll"), nullptr);
   EXPECT_EQ(plat::last_error(), plat::kErrorAccessDenied);
   EXPECT_EQ(plat::load_module("Missing.dll"), nullptr);
   EXPECT_EQ(plat::last_error(), plat::kErrorModNotFound);
