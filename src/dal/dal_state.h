@@ -1,0 +1,65 @@
+// The data-engine state: the fields that the grid, lock, file, level-index,
+// part-table and update-table services read. The data-set opener fills it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct TmqFile;
+struct TmqDalPool;
+struct TmqNvRange;
+
+using TmqDalOutsideLockFn = int (*)(void* context);
+// Cell provider: (cell id, layer, &block, &size); null or size <= 0 means no block.
+using TmqDalCellProviderFn = void (*)(int32_t cell_id, int32_t layer, const uint8_t** block, int32_t* size);
+// Descriptor store: (cell id, kind + 108, &slot, 304); 0 when a slot is handed out.
+using TmqDalDescriptorStoreFn = int (*)(int32_t cell_id, int32_t code, uint8_t** slot, int32_t size);
+
+inline constexpr int kTmqDalHeaderSize = 2048;
+inline constexpr int kTmqDalRecentCells = 24;
+
+struct TmqDalLevelStep {
+  int32_t x_step;
+  int32_t y_step;
+  int32_t shift;
+};
+
+struct TmqDalState {
+  // Engine lock: the busy flag (atomic) and the outside lock installed by the core.
+  std::atomic<uint8_t> busy{0};
+  void* outside_lock_context = nullptr;
+  TmqDalOutsideLockFn outside_lock = nullptr;
+  TmqDalOutsideLockFn outside_unlock = nullptr;
+
+  // Folders (null when absent) and the text put between a folder and a file name.
+  const char* base_folder = nullptr;
+  const char* set_folder[3] = {nullptr, nullptr, nullptr};
+  const char* search_folder[3] = {nullptr, nullptr, nullptr};
+  const char* subfolder = "";
+
+  uint8_t multi_set = 0;
+  uint8_t headers_loaded[3] = {0, 0, 0};
+  uint8_t header[3][kTmqDalHeaderSize] = {};
+  int8_t set_char = 0;  // 0 none, 1..9 numbered set, else a letter
+
+  TmqDalPool* pool = nullptr;
+  TmqNvRange* nv = nullptr;
+  TmqDalLevelStep level_table[8] = {};
+
+  // Update tables in use: the flags of letters A/B, C/D, E/F.
+  uint8_t update_flags[3] = {0, 0, 0};
+
+  // Recent answers of the level-index rule (cell id, answer), newest first.
+  int32_t recent_count = 0;
+  int32_t recent_ids[kTmqDalRecentCells] = {};
+  uint8_t recent_answers[kTmqDalRecentCells] = {};
+
+  // Part table.
+  int32_t part_count = 0;
+  int32_t part_ids[32] = {};
+  uint8_t part_missing = 0;
+
+  // Outside cell provider.
+  TmqDalCellProviderFn cell_provider = nullptr;
+  TmqDalDescriptorStoreFn descriptor_store = nullptr;
+};
