@@ -2,6 +2,7 @@
 // checked with sox where it is installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +266,42 @@ TEST_F(PlatformSound, MalformedImagesAreRefusedAndShortDataIsBounded) {
   ASSERT_EQ(wav.size(), 44u + 6);
   EXPECT_EQ(le32(wav.data() + 40), 6u);
   EXPECT_TRUE(plat::play_sound(nullptr, 0, 0));  // stopping with nothing playing is fine
+}
+
+}  // namespace
+
+namespace {
+
+// The SDL back-end, run against SDL's file-writing audio driver so that what the
+// device received can be compared with what was written.
+TEST(PlatformSdlAudio, BuffersReachTheDeviceAndCompleteWhenPlayed) {
+  plat_test::TempDir dir;
+  const std::string raw = dir.path() + "/device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  plat::set_config_value("audio", "sdl");
+  plat::Handle ev = plat::create_event(false, false);
+  plat::WaveOut out = nullptr;
+  plat::WaveFormat f = pcm16(1, 8000);
+  ASSERT_EQ(plat::wave_out_open(&out, 0, &f, nullptr, 0, ev), plat::kMmNoError);
+  std::vector<int16_t> pcm(800);  // 0.1 s
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(i * 37);
+  plat::WaveHeader h{};
+  h.data = pcm.data();
+  h.buffer_length = static_cast<uint32_t>(pcm.size() * 2);
+  plat::wave_out_prepare_header(out, &h);
+  ASSERT_EQ(plat::wave_out_write(out, &h), plat::kMmNoError);
+  while (!(__atomic_load_n(&h.flags, __ATOMIC_SEQ_CST) & plat::kWaveHeaderDone))
+    ASSERT_EQ(plat::wait(ev, 5000), plat::kWaitObject0);
+  ASSERT_EQ(plat::wave_out_close(out), plat::kMmNoError);
+  plat::close_handle(ev);
+  plat::set_config_value("audio", nullptr);
+  std::vector<uint8_t> got = read_bytes(raw);
+  if (got.empty()) GTEST_SKIP() << "SDL's disk audio driver is not available";
+  // The device got our samples, after and before silence.
+  const auto* want = reinterpret_cast<const uint8_t*>(pcm.data()) + 2;  // the first sample is silence too
+  auto at = std::search(got.begin(), got.end(), want, want + (pcm.size() - 1) * 2);
+  EXPECT_NE(at, got.end());
 }
 
 }  // namespace
