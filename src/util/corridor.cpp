@@ -118,6 +118,7 @@ int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMa
   int32_t k = 0;
   out[k++] = work[0];
   bool marked[4] = {false, false, false, false};
+  bool overflow = false;
   bool inside = false;
   int entry_edge = -1, entry_outline_edge = -1, offset = 0;
   TmqMapPoint entry_point{0, 0};
@@ -130,7 +131,11 @@ int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMa
     if (leave_edge == entry_edge && AlongEdge(rect, leave_edge, leave_point) < AlongEdge(rect, entry_edge, entry_point))
       ncorners = 4;
     for (int j = 0, c = (entry_edge + 1) % 4; j < ncorners; ++j, c = (c + 1) % 4) {
-      if (marked[c] || k >= capacity - 1) continue;  // a corner is taken once
+      if (marked[c]) continue;  // a corner is taken once
+      if (k >= capacity - 1) {
+        overflow = true;
+        continue;
+      }
       out[k++] = rect[c];
       marked[c] = true;
     }
@@ -138,7 +143,10 @@ int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMa
   if (n >= 2) {
     int32_t i = 0;
     while (i < n - 1) {
-      if (k >= capacity - 1) break;
+      if (k >= capacity - 1) {
+        overflow = true;
+        break;
+      }
       const TmqMapPoint& a = work[i];
       const TmqMapPoint& b = work[i + 1];
       TmqMapPoint pt{0, 0};
@@ -172,8 +180,12 @@ int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMa
         continue;
       }
       append_corners(found, pt);
-      if (k < capacity - 1) out[k++] = pt;
-      if (k < capacity - 1) out[k++] = b;
+      if (k + 2 > capacity - 1) {
+        overflow = true;
+        break;
+      }
+      out[k++] = pt;
+      out[k++] = b;
       inside = false;
       offset = 0;
       ++i;
@@ -203,48 +215,64 @@ int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMa
       }
       if (leave_index >= 0 && leave_index < k) {
         append_corners(leave_edge, leave_pt);
-        if (k < capacity - 1) out[k++] = leave_pt;
+        if (k < capacity - 1)
+          out[k++] = leave_pt;
+        else
+          overflow = true;
         out[leave_index] = leave_pt;
         std::memmove(out, out + leave_index, size_t(k - leave_index) * sizeof(TmqMapPoint));
         k -= leave_index;
       }
     }
   }
-  if (k > 0 && !Same(out[k - 1], out[0]) && k < capacity) out[k++] = out[0];
+  if (k > 0 && !Same(out[k - 1], out[0])) {
+    if (k < capacity)
+      out[k++] = out[0];
+    else
+      overflow = true;
+  }
+  if (overflow) {
+    // A cut-off walk would lose the rest of the outline: keep the old one.
+    std::memcpy(outline, work, size_t(n) * sizeof(TmqMapPoint));
+    *count = n;
+    return -3;
+  }
   *count = k;
   return k;
 }
 
+// Thins the outline: a point is dropped while every point dropped since the
+// last kept one lies within min_edge metres of the chord from that point to
+// the next. The corridor thus loses or gains at most min_edge metres anywhere
+// (dropping corners by their angle alone can collapse a long rectangle to its
+// diagonal, a corridor without area).
 int32_t tmq_geo_SimplifyOutline(TmqMapPoint* outline, int32_t* count, TmqMapPoint* work, int32_t min_edge_m) {
   if (!outline || !count || !work) return -1;
   const int32_t n = *count;
   if (n <= 3) return -1;
   std::memcpy(work, outline, size_t(n) * sizeof(TmqMapPoint));
+  double mx = 0.0, my = 0.0;
+  if (tmq_geo_LatScaleD(work[0].x, work[0].y, &mx, &my) != 0) {
+    mx = my = 0.0;  // no scale: keep every point
+  }
+  const double tol = min_edge_m > 0 ? min_edge_m : 0.0;
   int32_t k = 0;
   outline[k++] = work[0];
-  TmqMapPoint last = work[0], mid = work[1];
-  double acc = 0.0;
+  int32_t last = 0;
   for (int32_t i = 2; i < n; ++i) {
-    const TmqMapPoint next = work[i];
-    const double a = tmq_geo_AngleBetween(&last, &mid, &last, &next);
-    bool dropped = false;
-    if (a >= 0.0 && a < kPi) {
-      acc += a;
-      if (acc >= 0.0 && acc <= 0.08726646259972222) {
-        dropped = true;
-      } else if (min_edge_m >= static_cast<int32_t>(tmq_geo_MapDistance(last.x, last.y, mid.x, mid.y)) ||
-                 min_edge_m >= static_cast<int32_t>(tmq_geo_MapDistance(mid.x, mid.y, next.x, next.y))) {
-        dropped = true;
-        acc = 0.0;
-      }
+    bool fits = mx > 0.0;
+    const double lx = work[last].x, ly = work[last].y;
+    const double cx = (work[i].x - lx) * mx, cy = (work[i].y - ly) * my;
+    for (int32_t j = last + 1; j < i && fits; ++j) {
+      const double px = (work[j].x - lx) * mx, py = (work[j].y - ly) * my;
+      fits = tmq_geo_PlaneToGeo(px, py, 0.0, 0.0, cx, cy) <= tol;
     }
-    if (!dropped) {
-      outline[k++] = mid;
-      last = mid;
-      acc = 0.0;
+    if (!fits) {
+      outline[k++] = work[i - 1];
+      last = i - 1;
     }
-    mid = next;
   }
+  if (!Same(outline[k - 1], work[n - 1])) outline[k++] = work[n - 1];
   if (!Same(outline[k - 1], outline[0])) outline[k++] = outline[0];
   *count = k;
   return k;
@@ -282,7 +310,8 @@ int32_t tmq_geo_BuildCorridor(TmqMapPoint* outline, int32_t* count, const TmqMap
   if (!pts || np <= 0 || capacity <= 0) return 0;
   if (w_m < 20) return -1;
   if (!outline) return -3;
-  if (static_cast<int64_t>(np) * 5 < capacity) capacity = np * 5;
+  // The whole buffer serves: a bound of five points per polyline point cuts
+  // the corridor short on bends, where each merge adds up to six.
   int32_t ux, uy;
   if (tmq_geo_LatScale(pts[0].x, pts[0].y, &ux, &uy) != 0) return -1;
   const int32_t s = (ux + uy) >> 1;
@@ -295,7 +324,14 @@ int32_t tmq_geo_BuildCorridor(TmqMapPoint* outline, int32_t* count, const TmqMap
   } else {
     int32_t anchor = 0;
     for (int32_t i = 1; i < np; ++i) {
-      if (tmq_geo_AddCorridorSegment(outline, &n, work, capacity, pts, anchor, i, w_m, L, s) != -1) anchor = i;
+      int32_t r = tmq_geo_AddCorridorSegment(outline, &n, work, capacity, pts, anchor, i, w_m, L, s);
+      if (r == -3) {
+        // The buffer is full: thin the outline and try once more, so that the
+        // corridor goes on along the whole polyline.
+        tmq_geo_SimplifyOutline(outline, &n, work, w_m / 6);
+        r = tmq_geo_AddCorridorSegment(outline, &n, work, capacity, pts, anchor, i, w_m, L, s);
+      }
+      if (r != -1) anchor = i;
     }
   }
   tmq_geo_SimplifyOutline(outline, &n, work, w_m / 6);
