@@ -6,8 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-// A slot of a table whose operation types the owning module declares.
-using TmqProc = intptr_t (*)();
+// A slot of a table whose operation types the owning module declares (the
+// generic function-pointer type; callers cast it to the slot's real type).
+using TmqProc = void (*)();
+
+// Casts any function to a table slot.
+template <typename F>
+inline TmqProc tmq_AsProc(F* f) {
+  return reinterpret_cast<TmqProc>(f);
+}
 
 template <size_t N>
 struct TmqProcTable {

@@ -382,13 +382,13 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
     TmqProc* slots = reinterpret_cast<TmqProc*>(t);
     for (int s : TMQ_BASE_LOCKED_SLOTS) {
       if (s == 55 || s == 65 || s == 67) continue;
-      if (slots[s] == reinterpret_cast<TmqProc>(not_available)) slots[s] = TmqLocked<not_available>::call;
+      if (slots[s] == tmq_AsProc(not_available)) slots[s] = tmq_AsProc(TmqLocked<not_available>::call);
     }
     return;
   }
   TmqProc* slots = reinterpret_cast<TmqProc*>(t);
   for (int i = 0; i < 102; ++i)
-    if (i != 30) slots[i] = not_available;
+    if (i != 30) slots[i] = tmq_AsProc(not_available);
   t->gpsToMapCoord = tmq_hc_GpsToMapCoord;
   t->md5 = tmq_util_Md5;
   t->md5Check = md5_check;

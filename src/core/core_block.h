@@ -215,6 +215,16 @@ int tmq_hc_CreateEngine(TmqContext* context, TmqCore* core, const TmqCreateParam
 // Host services handed to the renderer: timers on the core's main window.
 uintptr_t tmq_hc_SetRenderTimer(uintptr_t id, uint32_t milliseconds, TmqTimerProc procedure);
 int tmq_hc_KillRenderTimer(uintptr_t timer, uintptr_t id);
+// Host drawing callbacks handed to the renderer: they call slots 40, 43 and 39
+// of the drawing table (filled from outside its installer) under the draw lock
+// when one exists; -1 while the slot is empty. The text call turns the kind it
+// reports through its last argument from 6 into 4 and from anything else into
+// 3 when the slot answers 0.
+intptr_t tmq_hc_HostGfxText(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6,
+                            intptr_t kindOut);
+intptr_t tmq_hc_HostGfxText2(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6,
+                             intptr_t a7);
+intptr_t tmq_hc_HostGfxSelect(intptr_t a1, intptr_t a2);
 
 // The core-lock wrapper of a direct operation: enters the core lock, calls the
 // operation with the same arguments, leaves the lock and returns its result.

@@ -521,3 +521,50 @@ int tmq_hc_Destroy(TmqContext* context) {
   hk->portingRelease();
   return 0;
 }
+
+// ---- host drawing callbacks handed to the renderer ----
+
+namespace {
+
+using Gfx7 = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+using Gfx2 = intptr_t (*)(intptr_t, intptr_t);
+
+struct DrawLockScope {
+  explicit DrawLockScope(TmqCore* c) : core(c) {
+    if (core && core->drawLock) core->portApi.enterLock(core->drawLock);
+  }
+  ~DrawLockScope() {
+    if (core && core->drawLock) core->portApi.leaveLock(core->drawLock);
+  }
+  TmqCore* core;
+};
+
+}  // namespace
+
+intptr_t tmq_hc_HostGfxText(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6,
+                            intptr_t kindOut) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (!core || !core->gfxApi.slot[40]) return -1;
+  DrawLockScope lock(core);
+  intptr_t r = reinterpret_cast<Gfx7>(core->gfxApi.slot[40])(a1, a2, a3, a4, a5, a6, kindOut);
+  if (r == 0 && kindOut) {
+    int32_t* kind = reinterpret_cast<int32_t*>(kindOut);
+    *kind = *kind == 6 ? 4 : 3;
+  }
+  return r;
+}
+
+intptr_t tmq_hc_HostGfxText2(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6,
+                             intptr_t a7) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (!core || !core->gfxApi.slot[43]) return -1;
+  DrawLockScope lock(core);
+  return reinterpret_cast<Gfx7>(core->gfxApi.slot[43])(a1, a2, a3, a4, a5, a6, a7);
+}
+
+intptr_t tmq_hc_HostGfxSelect(intptr_t a1, intptr_t a2) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (!core || !core->gfxApi.slot[39]) return -1;
+  DrawLockScope lock(core);
+  return reinterpret_cast<Gfx2>(core->gfxApi.slot[39])(a1, a2);
+}

@@ -168,3 +168,28 @@ TEST_F(CoreTest, SetupPathsChecksLengths) {
   rec.programRoot = e->dataRoot;
   EXPECT_EQ(tmq_hc_SetupPaths(e, s, &rec), 26) << "record not pointing at the block";
 }
+
+namespace {
+int32_t g_kindIn = 0;
+intptr_t FakeText(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t kind) {
+  *reinterpret_cast<int32_t*>(kind) = g_kindIn;
+  return 0;
+}
+}  // namespace
+
+TEST_F(CoreTest, HostTextCallbackMapsTheKind) {
+  InitCore();
+  int32_t kind = 0;
+  EXPECT_EQ(tmq_hc_HostGfxText(0, 0, 0, 0, 0, 0, reinterpret_cast<intptr_t>(&kind)), -1) << "slot empty";
+  EXPECT_EQ(tmq_hc_HostGfxText2(0, 0, 0, 0, 0, 0, 0), -1);
+  core_->gfxApi.slot[40] = tmq_AsProc(FakeText);
+  core_->drawLock = core_->portApi.createLock();
+  const int32_t cases[][2] = {{6, 4}, {1, 3}, {4, 3}};
+  for (auto& c : cases) {
+    g_kindIn = c[0];
+    EXPECT_EQ(tmq_hc_HostGfxText(0, 0, 0, 0, 0, 0, reinterpret_cast<intptr_t>(&kind)), 0);
+    EXPECT_EQ(kind, c[1]) << c[0];
+  }
+  core_->portApi.deleteLock(core_->drawLock);
+  core_->drawLock = nullptr;
+}

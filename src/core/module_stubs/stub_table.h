@@ -17,5 +17,5 @@ template <intptr_t Code, typename Table>
 void tmq_stub_FillTable(Table* table) {
   static_assert(sizeof(Table) % sizeof(TmqProc) == 0);
   TmqProc* slots = reinterpret_cast<TmqProc*>(table);
-  for (size_t i = 0; i < sizeof(Table) / sizeof(TmqProc); ++i) slots[i] = tmq_stub_Fail<Code>;
+  for (size_t i = 0; i < sizeof(Table) / sizeof(TmqProc); ++i) slots[i] = tmq_AsProc(tmq_stub_Fail<Code>);
 }

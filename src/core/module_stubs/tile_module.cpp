@@ -64,14 +64,17 @@ void tmq_tile_FillCoreHooks(TmqModuleHooks* h) {
 
 void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   if (!t || flag != 1) return;
-  for (auto& s : t->slot) s = tmq_stub_Fail<-2>;
-  for (auto& s : t->slotHigh) s = tmq_stub_Fail<-2>;
+  for (auto& s : t->slot) s = tmq_AsProc(tmq_stub_Fail<-2>);
+  for (auto& s : t->slotHigh) s = tmq_AsProc(tmq_stub_Fail<-2>);
 }
 void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
   if (t && flag == 1) tmq_stub_FillTable<-1>(t);
 }
 void tmq_gfx_InstallApi(TmqGfxApi* t, int flag) {
-  if (t && flag == 1) tmq_stub_FillTable<-1>(t);
+  if (!t || flag != 1) return;
+  tmq_stub_FillTable<-1>(t);
+  // Slots 39, 40 and 43 are filled from outside the installer.
+  t->slot[39] = t->slot[40] = t->slot[43] = nullptr;
 }
 void tmq_ui_InstallGestureApi(TmqGestureApi* t) {
   if (t) tmq_stub_FillTable<-1>(t);
