@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -114,7 +115,17 @@ std::string program_dir() {
 std::string runtime_dir() {
   std::lock_guard<std::mutex> lock(g_config_mutex);
   load_locked();
-  if (!g_runtime_ready) g_runtime_ready = prepare_runtime_dir(g_runtime_dir);
+  if (!g_runtime_ready) {
+    g_runtime_ready = prepare_runtime_dir(g_runtime_dir);
+    if (!g_runtime_ready) {
+      // Someone else's folder or a link: never use it. A private folder keeps the
+      // process working, though it shares no locks with other processes.
+      std::string tmpl = "/tmp/navi-" + std::to_string(getuid()) + "-XXXXXX";
+      std::fprintf(stderr, "platform: runtime folder %s is not private to this user\n", g_runtime_dir.c_str());
+      if (mkdtemp(tmpl.data()) != nullptr) g_runtime_dir = tmpl;
+      g_runtime_ready = true;
+    }
+  }
   return g_runtime_dir;
 }
 

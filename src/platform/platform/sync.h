@@ -55,7 +55,8 @@ PLAT_API Handle open_event(const char16_t* name);
 PLAT_API bool set_event(Handle event);
 PLAT_API bool reset_event(Handle event);
 // Releases the threads waiting right now (manual reset: all of them; auto reset:
-// one) and leaves the event non-signalled.
+// one) and leaves the event non-signalled. For a named event the waiters of every
+// process are released, also for auto reset.
 PLAT_API bool pulse_event(Handle event);
 // True when the event is signalled now (does not consume it); for tests/diagnostics.
 PLAT_API bool event_is_signalled(Handle event);
