@@ -187,3 +187,22 @@ TEST_F(CoreTest, SharedArenaIsOneMappingAcrossProcesses) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(plat::open_shared_mapping(tmq_port_SharedArenaName()), nullptr) << "gone after both released";
 }
+
+TEST_F(CoreTest, CoreInsideTheSharedArenaSurvivesCreation) {
+  ASSERT_EQ(tmq_hc_InitCore(ctx_, TMQ_MEM_SHARED_ARENA, nullptr), 0);
+  core_ = ctx_->core;
+  core_->portApi.postMessage = FakePost;
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(core_), ctx_->arenaView);
+  const int32_t live = ctx_->arenaUseCount;
+  EXPECT_EQ(live, 1);
+  DefaultParams(0);
+  ASSERT_EQ(tmq_hc_Create(ctx_, &params_, RecordProgress, RecordStage), 0);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(core_), ctx_->arenaView) << "creation kept the live arena record";
+  EXPECT_GT(ctx_->arenaUseCount, live);
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(ctx_->arenaUseCount, live);
+  tmq_hc_ReleaseCore(ctx_);
+  EXPECT_EQ(ctx_->arenaUseCount, 0);
+  EXPECT_EQ(ctx_->arenaMapping, nullptr);
+  EXPECT_EQ(plat::open_shared_mapping(tmq_port_SharedArenaName()), nullptr);
+}
