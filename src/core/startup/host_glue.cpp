@@ -105,6 +105,9 @@ uint32_t tmq_sys_BroadcastMessage(int kind) {
 }
 
 int tmq_sys_BroadcastState(int kind) {
+  // The plug-in may take the broadcast over (and keep the window visible).
+  if (TmqFn hook = tmq_sys_PluginHook(1))
+    if (reinterpret_cast<int (*)(int)>(hook)(kind) == 0) return 0;
   if (kind < 0 || kind > 3) return 0;
   if (kind == 3) {
     if (plat::HWND w = MainWindow()) plat::ShowWindow(w, plat::SW_HIDE);
@@ -139,9 +142,10 @@ int tmq_sys_MessageBox(TmqWnd owner, const char* text, const char* caption, uint
   return plat::MessageBox(static_cast<plat::HWND>(owner), wideText, wideCaption, type);
 }
 
-int tmq_sys_OnCardRemoved(int messageKind) {
-  if (messageKind % 10 != 2) {
-    int answer = messageKind % 10 == 1
+int tmq_sys_OnCardRemoved() {
+  const int digit = tmq_sys_ConfigByte(1229) % 10;
+  if (digit != 2) {
+    int answer = digit == 1
                      ? tmq_sys_MessageBox(nullptr, "存储卡被弹出,导航系统将关闭！", "提示", plat::MB_OK)
                      : tmq_sys_MessageBox(nullptr, "Card Removed!", "INFO", plat::MB_OK);
     if (answer != plat::IDOK) return answer;
@@ -151,6 +155,8 @@ int tmq_sys_OnCardRemoved(int messageKind) {
 }
 
 int tmq_sys_PollTouch(TmqUiEvent* ev) {
+  if (TmqFn hook = tmq_sys_PluginHook(54))
+    if (reinterpret_cast<int (*)(TmqUiEvent*)>(hook)(ev) == 0) return 0;
   plat::HWND w = MainWindow();
   plat::MSG m;
   if (!w || !tmq_sys_PortPeek(&m, w, plat::WM_MOUSEFIRST, plat::WM_MOUSELAST, plat::PM_REMOVE)) return 0;
@@ -174,6 +180,20 @@ int tmq_sys_PollTouch(TmqUiEvent* ev) {
 }
 
 int tmq_sys_PollInput(TmqUiEvent* ev) {
+  if (TmqFn hook = tmq_sys_PluginHook(9))
+    if (reinterpret_cast<int (*)(TmqUiEvent*)>(hook)(ev) == 0) return 0;
+  if (tmq_sys_ConfigByte(1204)) {
+    uint8_t* valid = nullptr;
+    TmqUiEvent* kept = tmq_sys_StartupLinks()->pointerRecord
+                           ? tmq_sys_StartupLinks()->pointerRecord(&valid)
+                           : nullptr;
+    if (kept && valid && *valid) {
+      *ev = *kept;
+      *kept = TmqUiEvent{};
+      *valid = 0;
+      return 1;
+    }
+  }
   plat::HWND w = MainWindow();
   plat::MSG m;
   if (!w || !tmq_sys_PortPeek(&m, w, plat::WM_KEYFIRST, plat::WM_MOUSELAST, plat::PM_REMOVE)) return 0;
@@ -223,6 +243,93 @@ int tmq_sys_FlushClicks(TmqWnd window) {
 int tmq_sys_IsInBackground() {
   plat::HWND w = MainWindow();
   return plat::GetForegroundWindow() != w ? 1 : 0;
+}
+
+namespace {
+int16_t g_screenW, g_screenH;
+plat::HWND g_firstReached;
+bool FirstTopLevel(plat::HWND w, plat::LPARAM) {
+  if (!plat::IsWindowVisible(w)) return true;
+  plat::RECT r;
+  plat::GetWindowRect(w, &r);
+  if (w == MainWindow() || (r.right - r.left == g_screenW && r.bottom - r.top == g_screenH)) {
+    g_firstReached = w;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+int tmq_sys_CheckBackground() {
+  uint8_t* flag = tmq_sys_StateByte(TMQ_HS_BACKGROUND);
+  if (*tmq_sys_StateByte(TMQ_HS_FIRST_PAGE) != 2) return *flag;
+  if (TmqFn hook = tmq_sys_PluginHook(3)) {
+    uint8_t answer = 0;
+    if (reinterpret_cast<int (*)(uint8_t*)>(hook)(&answer) == 0) {
+      *flag = answer;
+      return answer;
+    }
+  }
+  int value = 0;
+  switch (tmq_sys_ConfigByte(1195) % 10) {
+    case 1: {
+      plat::HWND main = MainWindow();
+      if (main && plat::GetForegroundWindow() == main) {
+        value = 0;
+        break;
+      }
+      tmq_sys_GetScreenSize(&g_screenW, &g_screenH);
+      g_firstReached = nullptr;
+      plat::EnumWindows(&FirstTopLevel, 0);
+      value = g_firstReached && g_firstReached != main ? 1 : 0;
+      break;
+    }
+    case 2:
+      value = tmq_sys_IsInBackground();
+      break;
+    case 4:
+      value = *flag;
+      break;
+    default:
+      value = 0;
+      break;
+  }
+  tmq_sys_ApplyBackground(value);
+  return value;
+}
+
+void tmq_sys_ApplyBackground(int flag) {
+  TmqHostApp* h = tmq_sys_HostApp();
+  auto getKind = h ? reinterpret_cast<int (*)()>(h->mapTable[TMQ_MAPW_GET_VIEW_KIND]) : nullptr;
+  auto setKind = h ? reinterpret_cast<int (*)(int)>(h->mapTable[TMQ_MAPW_SET_VIEW_KIND]) : nullptr;
+  uint8_t* saved = tmq_sys_StateByte(TMQ_HS_SAVED_MAP_MODE);
+  if (flag == 1) {
+    *tmq_sys_StateByte(TMQ_HS_BACKGROUND) = 1;
+    // A 3-D view is switched to 2-D while nobody sees it.
+    if (getKind && setKind && getKind() == 2) {
+      *saved = 2;
+      setKind(0);
+    }
+  } else {
+    *tmq_sys_StateByte(TMQ_HS_BACKGROUND) = 0;
+    if (*saved == 2 && setKind) {
+      setKind(2);
+      *saved = 255;
+    }
+  }
+}
+
+int tmq_sys_GetColourDepth() {
+  int configured = tmq_sys_ConfigByte(1192);
+  return configured ? configured : tmq_sys_GetScreenBitDepth();
+}
+
+TmqWnd tmq_sys_GetTargetWindow() {
+  char16_t name[33] = {};
+  for (int i = 0; i < 32; ++i) name[i] = tmq_sys_ConfigWord16(1128 + 2 * i);
+  if (std::u16string(name) == u"HWND_BROADCAST") return plat::HWND_BROADCAST;
+  if (name[0] && name[1]) return plat::FindWindow(nullptr, name);
+  return nullptr;
 }
 
 int tmq_sys_GetScreenBitDepth() {

@@ -23,6 +23,19 @@ namespace {
 std::mutex g_noticeMutex;
 std::string g_notice;
 
+// The host's share of the HMI state until the HMI data blocks hold it.
+uint8_t g_state[TMQ_HS_COUNT];
+TmqUiEvent g_pointer;
+uint8_t g_pointerValid;
+
+uint8_t* DefaultStateByte(int which) {
+  return which >= 0 && which < TMQ_HS_COUNT ? &g_state[which] : nullptr;
+}
+TmqUiEvent* DefaultPointerRecord(uint8_t** valid) {
+  if (valid) *valid = &g_pointerValid;
+  return &g_pointer;
+}
+
 TmqStartupLinks MakeDefaults() {
   TmqStartupLinks l{};
   l.lifeCycle = &tmq_sys_DefaultLifeCycle;
@@ -34,6 +47,10 @@ TmqStartupLinks MakeDefaults() {
   l.endModalInput = nullptr;
   l.getWindowArea = nullptr;
   l.textToWide = &tmq_sys_Utf8ToWide;
+  l.config = nullptr;
+  l.pluginHook = nullptr;
+  l.stateByte = &DefaultStateByte;
+  l.pointerRecord = &DefaultPointerRecord;
   return l;
 }
 
@@ -124,7 +141,31 @@ void Note(const char* text) {
 }  // namespace
 
 TmqStartupLinks* tmq_sys_StartupLinks() { return &g_links; }
-void tmq_sys_ResetStartupLinks() { g_links = MakeDefaults(); }
+void tmq_sys_ResetStartupLinks() {
+  g_links = MakeDefaults();
+  std::memset(g_state, 0, sizeof(g_state));
+  g_pointer = TmqUiEvent{};
+  g_pointerValid = 0;
+}
+
+uint8_t tmq_sys_ConfigByte(int offset) {
+  const uint8_t* c = g_links.config ? g_links.config() : nullptr;
+  return c && offset >= 0 && offset < 1648 ? c[offset] : 0;
+}
+
+uint16_t tmq_sys_ConfigWord16(int offset) {
+  return static_cast<uint16_t>(tmq_sys_ConfigByte(offset) | (tmq_sys_ConfigByte(offset + 1) << 8));
+}
+
+TmqFn tmq_sys_PluginHook(int slot) { return g_links.pluginHook ? g_links.pluginHook(slot) : nullptr; }
+
+uint8_t* tmq_sys_StateByte(int which) {
+  static uint8_t scratch;
+  uint8_t* p = g_links.stateByte ? g_links.stateByte(which) : nullptr;
+  if (p) return p;
+  scratch = 0;
+  return &scratch;
+}
 
 const char* tmq_sys_StartupNotice() {
   std::lock_guard<std::mutex> lock(g_noticeMutex);

@@ -66,7 +66,34 @@ struct TmqStartupLinks {
   // Converts the engine's narrow texts (GBK on the unit) to UTF-16; at most
   // capacity-1 units and a terminator; answers the units written.
   int (*textToWide)(const char* text, char16_t* out, int capacity);
+  // The configuration record (1648 bytes, read by byte position) once loaded;
+  // null before: every setting then reads 0.
+  const uint8_t* (*config)();
+  // A slot of the plug-in's hook table, or null.
+  TmqFn (*pluginHook)(int slot);
+  // A byte of the HMI state that the host reads and writes (TmqHostStateByte).
+  uint8_t* (*stateByte)(int which);
+  // The last pointer event kept by the HMI message handler, and whether it is set.
+  TmqUiEvent* (*pointerRecord)(uint8_t** valid);
 };
+
+// The HMI state bytes the host uses.
+enum TmqHostStateByte : int {
+  TMQ_HS_BACKGROUND = 0,   // 1 while another full-screen program is in front
+  TMQ_HS_SAVED_MAP_MODE,   // 2 or 255
+  TMQ_HS_SIM_PAUSED,       // the host paused the simulated drive
+  TMQ_HS_FIRST_PAGE,       // 2 once the first page is up
+  TMQ_HS_ACTIVE,           // the window is active
+  TMQ_HS_TIPS_HOLD,        // keep the map tips on the next release
+  TMQ_HS_COUNT,
+};
+
+// Configuration access (0 without a configuration).
+uint8_t tmq_sys_ConfigByte(int offset);
+uint16_t tmq_sys_ConfigWord16(int offset);
+// A plug-in hook, or null.
+TmqFn tmq_sys_PluginHook(int slot);
+uint8_t* tmq_sys_StateByte(int which);
 
 int tmq_sys_Utf8ToWide(const char* text, char16_t* out, int capacity);
 

@@ -223,32 +223,76 @@ int tmq_sys_GetMessage(void* message, TmqWnd window, uint32_t first, uint32_t la
 
 // ---- the HMI shell's handler and filter ----
 
-intptr_t tmq_hmi_WndProc(TmqWnd window, uint32_t message, uintptr_t, intptr_t) {
+namespace {
+
+void KeepPointer(uint32_t message, intptr_t lParam) {
+  TmqStartupLinks* links = tmq_sys_StartupLinks();
+  uint8_t* valid = nullptr;
+  TmqUiEvent* kept = links->pointerRecord ? links->pointerRecord(&valid) : nullptr;
+  if (!kept || !valid) return;
+  *kept = TmqUiEvent{};
+  kept->kind = TMQ_EV_POINTER;
+  kept->state = message == plat::WM_LBUTTONUP ? TMQ_EV_RELEASE : TMQ_EV_PRESS;
+  kept->pt.x = plat::GET_X_LPARAM(lParam);
+  kept->pt.y = plat::GET_Y_LPARAM(lParam);
+  *valid = 1;
+}
+
+}  // namespace
+
+intptr_t tmq_hmi_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   TmqHostApp* h = tmq_sys_HostApp();
   const uint32_t base = h ? h->messageBase : TMQ_WM_USER;
+  const bool pointer = message == plat::WM_MOUSEMOVE || message == plat::WM_LBUTTONDOWN ||
+                       message == plat::WM_LBUTTONUP;
+  if (pointer && tmq_sys_ConfigByte(1204)) KeepPointer(message, lParam);
+
   switch (message) {
-    case plat::WM_ACTIVATE:
-    case plat::WM_WINDOWPOSCHANGED:
+    case plat::WM_ACTIVATE: {
+      const int how = plat::LOWORD(wParam);
+      if (tmq_sys_ConfigByte(1193) == 2) {
+        tmq_sys_FlushMouseMessages();
+        if (how == plat::WA_INACTIVE) *tmq_sys_StateByte(TMQ_HS_ACTIVE) = 0;
+        if (how == plat::WA_ACTIVE || how == plat::WA_CLICKACTIVE) *tmq_sys_StateByte(TMQ_HS_ACTIVE) = 1;
+      } else if (tmq_sys_ConfigByte(1193) == 1) {
+        tmq_sys_FlushInputMessages();
+      }
+      if (tmq_sys_ConfigByte(1195) % 10 == 4) *tmq_sys_StateByte(TMQ_HS_BACKGROUND) = how == 0 ? 1 : 0;
       return 0;
+    }
     case plat::WM_PAINT: {
       plat::PAINTSTRUCT ps;
       plat::BeginPaint(H(window), &ps);
+      const int16_t x = static_cast<int16_t>(tmq_sys_ConfigWord16(508));
+      const int16_t y = static_cast<int16_t>(tmq_sys_ConfigWord16(510));
+      if (x != 0 || y != 0)
+        plat::MoveWindow(H(window), x, y, tmq_sys_ConfigWord16(0), tmq_sys_ConfigWord16(2),
+                         tmq_sys_ConfigByte(507) != 0);
       ResetClip();
       tmq_sys_PageRedraw(0);
       plat::EndPaint(H(window), &ps);
       return 0;
     }
+    case plat::WM_WINDOWPOSCHANGED:
+      if (tmq_sys_ConfigByte(1193) == 4) tmq_sys_FlushInputMessages();
+      return 0;
     default:
       break;
   }
   if (message == base + 1) {
-    // One step of the simulated drive, then the page shows it.
+    // One step of the simulated drive, then the page shows it (not while the
+    // system is in the background).
     auto* sim = static_cast<TmqSimDriveApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_SIMDRIVE));
     if (sim && sim->slot[6]) sim->slot[6]();
-    tmq_sys_PageRedraw(0);
+    if (!*tmq_sys_StateByte(TMQ_HS_BACKGROUND)) tmq_sys_PageRedraw(0);
     return 0;
   }
+  // Commands, keys, timers, taps and the position event belong to the HMI
+  // modules; until they are installed the window procedure goes on with them.
   return 1;
 }
 
-intptr_t tmq_hmi_InputFilter(TmqWnd, uint32_t, uintptr_t, intptr_t, intptr_t) { return 1; }
+intptr_t tmq_hmi_InputFilter(TmqWnd window, uint32_t message, uintptr_t, intptr_t, intptr_t) {
+  if (message == plat::WM_LBUTTONUP && tmq_sys_ConfigByte(480)) tmq_sys_FlushClicks(window);
+  return 1;
+}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/startup/links.h"
 #include "core/startup/startup.h"
 #include "platform/config.h"
 #include "platform/module.h"
@@ -45,17 +46,22 @@ bool Bind(plat::Module m, const EntryNames& names, const char* file, TmqPluginEn
   return true;
 }
 
-int g_schemeNaming = 0;  // configuration byte 1261
-std::string g_schemeName;  // configuration byte 164
+// The machine-scheme name of the configuration (byte 164, up to 32 bytes, kept
+// only when it is a plain name).
+std::string ConfiguredScheme() {
+  std::string scheme;
+  for (int i = 0; i < 32; ++i) {
+    char ch = static_cast<char>(tmq_sys_ConfigByte(164 + i));
+    if (!ch) break;
+    bool plain = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                 ch == '_' || ch == '-';
+    if (!plain) return "";
+    scheme += ch;
+  }
+  return scheme;
+}
 
 }  // namespace
-
-// Settings that the configuration gives; until it is loaded the plug-in is named
-// after the program.
-void tmq_sys_SetPluginNaming(int schemeNamed, const char* scheme) {
-  g_schemeNaming = schemeNamed;
-  g_schemeName = scheme ? scheme : "";
-}
 
 int tmq_sys_GetScreenDigit() {
   return plat::GetSystemMetrics(plat::SM_CXSCREEN) == 800 &&
@@ -99,8 +105,15 @@ const char* tmq_sys_SchemePluginName(const char* scheme, int screenDigit, char* 
 int tmq_sys_LoadSchemePlugin(const char*, TmqPluginEntry* entries) {
   if (!entries) return 0;
   char name[300];
-  tmq_sys_SchemePluginName(g_schemeNaming ? g_schemeName.c_str() : nullptr, tmq_sys_GetScreenDigit(),
-                           name, sizeof(name));
+  // Configuration byte 1261 names the plug-in after the machine scheme.
+  const bool schemeNamed = tmq_sys_ConfigByte(1261) != 0;
+  std::string scheme = schemeNamed ? ConfiguredScheme() : std::string();
+  if (schemeNamed && scheme.empty()) {
+    tmq_sys_Log("plug-in: the configured machine scheme is not a plain name; no plug-in loaded");
+    return 0;
+  }
+  tmq_sys_SchemePluginName(schemeNamed ? scheme.c_str() : nullptr, tmq_sys_GetScreenDigit(), name,
+                           sizeof(name));
   if (!name[0]) return 0;
   // Loaded by file name only, so that nothing outside the program folder is
   // ever bound.

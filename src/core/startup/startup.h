@@ -34,9 +34,6 @@ int tmq_sys_GetModuleBaseName(char16_t* buffer, int capacity);
 // Empty when no name can be built.
 const char* tmq_sys_SchemePluginName(const char* scheme, int screenDigit, char* out, int capacity);
 int tmq_sys_GetScreenDigit();
-// Plug-in naming from the configuration: schemeNamed nonzero names the plug-in
-// after the machine scheme (configuration bytes 1261 and 164).
-void tmq_sys_SetPluginNaming(int schemeNamed, const char* scheme);
 
 // The name under which this engine build keeps its single-instance lock and
 // shared section ("V5D003G004" for the default scheme).
@@ -57,13 +54,17 @@ int tmq_sys_BroadcastState(int kind);
 // Text and caption are converted by the start-up's text converter (UTF-8 until
 // the GBK tables are installed).
 int tmq_sys_MessageBox(TmqWnd owner, const char* text, const char* caption, uint32_t type);
-int tmq_sys_OnCardRemoved(int messageKind);
+int tmq_sys_OnCardRemoved();
 int tmq_sys_PollTouch(TmqUiEvent* event);
 int tmq_sys_PollInput(TmqUiEvent* event);
 void tmq_sys_FlushMouseMessages();
 void tmq_sys_FlushInputMessages();
 int tmq_sys_FlushClicks(TmqWnd window);
 int tmq_sys_IsInBackground();
+int tmq_sys_CheckBackground();
+void tmq_sys_ApplyBackground(int flag);
+int tmq_sys_GetColourDepth();
+TmqWnd tmq_sys_GetTargetWindow();
 int tmq_sys_GetScreenBitDepth();
 int tmq_sys_CreateDirectory(const char* path);
 int tmq_sys_DeleteFile(const char* path);

@@ -57,6 +57,9 @@ int WaitFor(Child& c, int seconds) {
     int status = 0;
     pid_t r = waitpid(c.pid, &status, WNOHANG);
     if (r == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // Broadcasts of the child reach this thread's windows meanwhile.
+    plat::MSG m;
+    while (plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(&m);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   kill(c.pid, SIGKILL);
@@ -105,7 +108,26 @@ class Launcher : public ::testing::Test {
   std::string launcher_, dir_, runtime_;
 };
 
+std::vector<std::string>& Heard() {
+  static std::vector<std::string> h;
+  return h;
+}
+plat::LRESULT Listener(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
+  static const char16_t* names[] = {u"ZMT_NAVI_START", u"ZMT_NAVI_INIT", u"ZMT_NAVI_END"};
+  for (const char16_t* n : names)
+    if (m == plat::RegisterWindowMessage(n)) Heard().push_back(plat::utf16_to_utf8(n));
+  return plat::DefWindowProc(w, m, wp, lp);
+}
+
 TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
+  // A window of this process hears the engine's life-cycle broadcasts.
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = &Listener;
+  wc.lpszClassName = u"HeadUnitListener";
+  ASSERT_NE(plat::RegisterClass(&wc), 0);
+  plat::HWND listener = plat::CreateWindowEx(0, u"HeadUnitListener", u"Listener", 0, 0, 0, 10, 10,
+                                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(listener, nullptr);
   Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/frame.png",
                    "--run-seconds", "2"},
                   dir_ + "/run.log");
@@ -121,6 +143,8 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   EXPECT_EQ(h, 480);
   // The start-up screen's background fills the corner.
   EXPECT_EQ(pixels[0], plat::rgb565(plat::RGB(16, 40, 72)));
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"ZMT_NAVI_START", "ZMT_NAVI_INIT", "ZMT_NAVI_END"}));
+  plat::DestroyWindow(listener);
 }
 
 TEST_F(Launcher, SecondInstanceBringsTheFirstForwardAndEnds) {

@@ -1,0 +1,163 @@
+// Host behaviour that follows the configuration record and the plug-in hooks.
+#include <cstring>
+
+#include "core/startup/links.h"
+#include "core/startup/main_window.h"
+#include "core/startup/startup.h"
+#include "platform/message.h"
+#include "platform/window.h"
+#include "startup_fixture.h"
+#include "window_fixture.h"
+
+namespace startup_test {
+namespace {
+
+uint8_t g_config[1648];
+const uint8_t* Config() { return g_config; }
+
+TmqFn g_hooks[64];
+TmqFn Hook(int slot) { return slot >= 0 && slot < 64 ? g_hooks[slot] : nullptr; }
+
+void UseConfig() {
+  std::memset(g_config, 0, sizeof(g_config));
+  std::memset(g_hooks, 0, sizeof(g_hooks));
+  tmq_sys_StartupLinks()->config = &Config;
+  tmq_sys_StartupLinks()->pluginHook = &Hook;
+}
+
+void PutWide(int offset, const char16_t* text) {
+  for (int i = 0; text[i]; ++i) {
+    g_config[offset + 2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+    g_config[offset + 2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
+}
+
+class ConfiguredStartup : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    UseConfig();
+  }
+};
+
+TEST_F(ConfiguredStartup, SchemeNamedPluginIsLoaded) {
+  g_config[1261] = 1;
+  std::memcpy(g_config + 164, "D003G004", 8);
+  InstallPlugin("rec_scheme", "V5D003G004SCH.so");
+  ConfigurePlugin("V5D003G004SCH.so", {}, 0);
+  EXPECT_EQ(RunStartup(), 0);
+  EXPECT_NE(JournalLine().find("P5 "), std::string::npos) << JournalLine();
+}
+
+TEST_F(ConfiguredStartup, SchemeNameWithPathCharactersLoadsNothing) {
+  g_config[1261] = 1;
+  std::memcpy(g_config + 164, "../../x", 7);
+  TmqPluginEntry entry{};
+  EXPECT_EQ(tmq_sys_LoadSchemePlugin("", &entry), 0);
+  EXPECT_EQ(entry.init, nullptr);
+}
+
+class ConfiguredWindow : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    UseConfig();
+  }
+};
+
+int g_kindsAsked = 0;
+int KeepBroadcast(int) {
+  ++g_kindsAsked;
+  return 0;
+}
+
+TEST_F(ConfiguredWindow, BroadcastHookIsAskedBeforeAnything) {
+  g_hooks[1] = tmq_sys_AsFn(&KeepBroadcast);
+  tmq_sys_RegisterBroadcastMessages();
+  EXPECT_EQ(tmq_sys_BroadcastState(3), 0);
+  EXPECT_EQ(g_kindsAsked, 1);
+  EXPECT_TRUE(plat::IsWindowVisible(static_cast<plat::HWND>(window_)));
+  g_hooks[1] = nullptr;
+  tmq_sys_BroadcastState(3);
+  EXPECT_FALSE(plat::IsWindowVisible(static_cast<plat::HWND>(window_)));
+}
+
+int g_viewKind = 2;
+int GetKind() { return g_viewKind; }
+int SetKind(int k) {
+  g_viewKind = k;
+  return 0;
+}
+
+TEST_F(ConfiguredWindow, BackgroundSwitchesA3dViewTo2dAndBack) {
+  host_->mapTable[TMQ_MAPW_GET_VIEW_KIND] = tmq_sys_AsFn(&GetKind);
+  host_->mapTable[TMQ_MAPW_SET_VIEW_KIND] = tmq_sys_AsFn(&SetKind);
+  g_viewKind = 2;
+  tmq_sys_ApplyBackground(1);
+  EXPECT_EQ(g_viewKind, 0);
+  EXPECT_EQ(*tmq_sys_StateByte(TMQ_HS_BACKGROUND), 1);
+  tmq_sys_ApplyBackground(0);
+  EXPECT_EQ(g_viewKind, 2);
+  EXPECT_EQ(*tmq_sys_StateByte(TMQ_HS_SAVED_MAP_MODE), 255);
+  EXPECT_EQ(*tmq_sys_StateByte(TMQ_HS_BACKGROUND), 0);
+}
+
+TEST_F(ConfiguredWindow, BackgroundTestFollowsTheConfiguredRule) {
+  // Before the first page is up the stored flag is answered as it is.
+  *tmq_sys_StateByte(TMQ_HS_BACKGROUND) = 1;
+  EXPECT_EQ(tmq_sys_CheckBackground(), 1);
+  *tmq_sys_StateByte(TMQ_HS_FIRST_PAGE) = 2;
+  g_config[1195] = 12;  // last digit 2: foreground test
+  plat::SetForegroundWindow(static_cast<plat::HWND>(window_));
+  EXPECT_EQ(tmq_sys_CheckBackground(), 0);
+  g_config[1195] = 4;  // left to the plug-in: the flag stays
+  *tmq_sys_StateByte(TMQ_HS_BACKGROUND) = 1;
+  EXPECT_EQ(tmq_sys_CheckBackground(), 1);
+  g_config[1195] = 7;  // no detection
+  EXPECT_EQ(tmq_sys_CheckBackground(), 0);
+}
+
+TEST_F(ConfiguredWindow, ColourDepthAndTargetWindow) {
+  EXPECT_EQ(tmq_sys_GetColourDepth(), 16);
+  g_config[1192] = 24;
+  EXPECT_EQ(tmq_sys_GetColourDepth(), 24);
+  PutWide(1128, u"HWND_BROADCAST");
+  EXPECT_EQ(tmq_sys_GetTargetWindow(), plat::HWND_BROADCAST);
+  std::memset(g_config + 1128, 0, 64);
+  PutWide(1128, u"V");  // a single character names no window
+  EXPECT_EQ(tmq_sys_GetTargetWindow(), nullptr);
+  std::memset(g_config + 1128, 0, 64);
+  PutWide(1128, u"Varnoth");
+  EXPECT_EQ(tmq_sys_GetTargetWindow(), window_);
+}
+
+TEST_F(ConfiguredWindow, KeptPointerRecordFeedsModalPolling) {
+  info_.hmiHandler = &tmq_hmi_WndProc;
+  g_config[1204] = 1;
+  plat::PostMessage(static_cast<plat::HWND>(window_), plat::WM_LBUTTONDOWN, 0, plat::MAKELPARAM(33, 44));
+  Pump();
+  TmqUiEvent e{};
+  EXPECT_EQ(tmq_sys_PollInput(&e), 1);
+  EXPECT_EQ(e.kind, TMQ_EV_POINTER);
+  EXPECT_EQ(e.state, TMQ_EV_PRESS);
+  EXPECT_EQ(e.pt.x, 33);
+  EXPECT_EQ(e.pt.y, 44);
+  EXPECT_EQ(tmq_sys_PollInput(&e), 0);  // taken once
+}
+
+TEST_F(ConfiguredWindow, FlushClicksDropsQueuedTaps) {
+  plat::HWND w = static_cast<plat::HWND>(window_);
+  EXPECT_EQ(tmq_sys_FlushClicks(window_), 0);
+  for (int i = 0; i < 3; ++i) {
+    plat::PostMessage(w, plat::WM_LBUTTONDOWN, 0, 0);
+    plat::PostMessage(w, plat::WM_LBUTTONUP, 0, 0);
+  }
+  plat::PostMessage(w, plat::WM_KEYDOWN, plat::VK_UP, 0);
+  EXPECT_EQ(tmq_sys_FlushClicks(window_), 3);
+  plat::MSG m;
+  EXPECT_FALSE(plat::PeekMessage(&m, w, plat::WM_MOUSEFIRST, plat::WM_MOUSELAST, plat::PM_NOREMOVE));
+  EXPECT_TRUE(plat::PeekMessage(&m, w, plat::WM_KEYDOWN, plat::WM_KEYDOWN, plat::PM_NOREMOVE));
+}
+
+}  // namespace
+}  // namespace startup_test
