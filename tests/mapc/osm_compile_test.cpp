@@ -157,3 +157,57 @@ TEST(OsmCompile, MalformedInputIsRefused) {
   EXPECT_FALSE(mapc::read_osm((dir / "absent.osm.pbf").string(), m, st, err));
   fs::remove_all(dir);
 }
+
+TEST(OsmCompile, XmlMultipolygonKeepsItsHole) {
+  // A lake with an island: the area record runs round the outer ring and the
+  // island in the opposite sense, joined by a bridge.
+  const fs::path dir = fs::temp_directory_path() / ("mapc_mp_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="22.380" lon="114.180"/>
+ <node id="2" lat="22.380" lon="114.190"/>
+ <node id="3" lat="22.390" lon="114.190"/>
+ <node id="4" lat="22.390" lon="114.180"/>
+ <node id="5" lat="22.384" lon="114.184"/>
+ <node id="6" lat="22.384" lon="114.186"/>
+ <node id="7" lat="22.386" lon="114.186"/>
+ <node id="8" lat="22.386" lon="114.184"/>
+ <node id="9" lat="22.385" lon="114.185"><tag k="amenity" v="cafe"/><tag k="name" v="島上茶座 Island Cafe"/></node>
+ <way id="10"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/></way>
+ <way id="11"><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="5"/></way>
+ <relation id="20"><member type="way" ref="10" role="outer"/><member type="way" ref="11" role="inner"/>
+  <tag k="type" v="multipolygon"/><tag k="natural" v="water"/><tag k="name" v="湖 Lake"/></relation>
+</osm>
+)";
+  const std::string path = (dir / "lake.osm").string();
+  std::ofstream(path) << xml;
+  mapc::MapModel m;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(path, m, st, err)) << err;
+  ASSERT_EQ(m.areas.size(), 1u);
+  EXPECT_EQ(m.areas[0].display_class, 101);
+  EXPECT_EQ(m.areas[0].ring.size(), 4u + 4u + 2u);
+  ASSERT_EQ(m.pois.size(), 1u);
+  const std::string out = (dir / "set").string();
+  mapc::WriteOptions opt;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(m, out, opt, cs, err)) << err;
+  checker::DataSet ds;
+  ASSERT_TRUE(checker::check_dataset(out, ds, err)) << err;
+  bool found = false;
+  for (const auto& s : ds.shapes) {
+    if (s.level != 2 || s.group_class != 101) continue;
+    bool has_island_corner = false;
+    for (const auto& p : s.pts)
+      has_island_corner = has_island_corner || (std::llabs(p.x - 411062400) <= 16 && std::llabs(p.y - 80582400) <= 16);
+    found = found || has_island_corner;
+  }
+  EXPECT_TRUE(found);
+  ASSERT_EQ(ds.pois.size(), 1u);
+  EXPECT_EQ(ds.pois[0].name, u"島上茶座 Island Cafe");
+  EXPECT_EQ(ds.pois[0].poi_class, 1103);
+  fs::remove_all(dir);
+}

@@ -13,6 +13,7 @@
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -27,6 +28,51 @@ using LocationHandler = osmium::handler::NodeLocationsForWays<IndexType>;
 
 MapPoint to_point(const osmium::Location& l) {
   return MapPoint{degrees_to_units(l.lon()), degrees_to_units(l.lat())};
+}
+
+template <typename Ring>
+std::vector<MapPoint> ring_points(const Ring& r) {
+  std::vector<MapPoint> ring;
+  for (const auto& nr : r) {
+    if (!nr.location().valid()) continue;
+    MapPoint p = to_point(nr.location());
+    if (ring.empty() || !(ring.back() == p)) ring.push_back(p);
+  }
+  while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+  return ring;
+}
+
+// Turns a ring counter-clockwise (ccw true) or clockwise.
+void orient(std::vector<MapPoint>& ring, bool ccw) {
+  double area2 = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const MapPoint& a = ring[i];
+    const MapPoint& b = ring[(i + 1) % ring.size()];
+    area2 += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  if ((area2 > 0) != ccw) std::reverse(ring.begin(), ring.end());
+}
+
+// Joins a hole into its outer ring through the nearest pair of vertices (the
+// hole's first vertex and the outer vertex nearest to it), so that the single
+// ring fills the area without the hole under both fill rules.
+void splice_hole(std::vector<MapPoint>& outer, const std::vector<MapPoint>& hole) {
+  std::size_t best = 0;
+  double best_d = -1;
+  for (std::size_t i = 0; i < outer.size(); ++i) {
+    const double dx = static_cast<double>(outer[i].x) - hole[0].x;
+    const double dy = static_cast<double>(outer[i].y) - hole[0].y;
+    const double d = dx * dx + dy * dy;
+    if (best_d < 0 || d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  std::vector<MapPoint> out(outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+  out.insert(out.end(), hole.begin(), hole.end());
+  out.push_back(hole[0]);
+  out.insert(out.end(), outer.begin() + static_cast<std::ptrdiff_t>(best), outer.end());
+  outer.swap(out);
 }
 
 TagLookup lookup_of(const osmium::TagList& tags) {
@@ -98,24 +144,27 @@ class ModelHandler : public osmium::handler::Handler {
     double sx = 0, sy = 0;
     std::size_t n = 0;
     for (const auto& outer : a.outer_rings()) {
-      std::vector<MapPoint> ring;
-      for (const auto& nr : outer) {
-        if (!nr.location().valid()) continue;
-        MapPoint p = to_point(nr.location());
-        if (ring.empty() || !(ring.back() == p)) ring.push_back(p);
+      std::vector<MapPoint> ring = ring_points(outer);
+      for (const auto& p : ring) {
         sx += p.x;
         sy += p.y;
         ++n;
       }
-      while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
-      if (cls != 0 && ring.size() >= 3) {
-        Area ar;
-        ar.ring = std::move(ring);
-        ar.name = feature_name(tags);
-        ar.display_class = cls;
-        ar.source_id = a.orig_id();
-        model_.areas.push_back(std::move(ar));
+      if (cls == 0 || ring.size() < 3) continue;
+      // Holes are cut in with a keyhole bridge: area records hold one ring.
+      orient(ring, true);
+      for (const auto& inner : a.inner_rings(outer)) {
+        std::vector<MapPoint> hole = ring_points(inner);
+        if (hole.size() < 3) continue;
+        orient(hole, false);
+        splice_hole(ring, hole);
       }
+      Area ar;
+      ar.ring = std::move(ring);
+      ar.name = feature_name(tags);
+      ar.display_class = cls;
+      ar.source_id = a.orig_id();
+      model_.areas.push_back(std::move(ar));
     }
     if (poi != 0 && n > 0) {
       Poi p;

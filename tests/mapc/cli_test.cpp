@@ -1,0 +1,86 @@
+// The mapc program: help, command-line errors, bad sources and a real run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "mapc/dataset_checker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+  int status;
+  std::string output;
+};
+
+ProgramRun run(const std::string& args) {
+  const std::string cmd = std::string(MAPC_PROGRAM) + " " + args + " 2>&1";
+  ProgramRun r{-1, {}};
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+}  // namespace
+
+TEST(MapcProgram, HelpAndCommandLineErrors) {
+  ProgramRun help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("Usage: mapc"), std::string::npos);
+  EXPECT_NE(help.output.find("--osm FILE"), std::string::npos);
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"", "exactly one source"},
+      {"--synthetic", "--out"},
+      {"--synthetic --osm x.pbf --out /tmp/x", "exactly one source"},
+      {"--synthetic --seed abc --out /tmp/x", "--seed"},
+      {"--synthetic --scramble 9 --out /tmp/x", "--scramble"},
+      {"--synthetic --data-version 0123456789012345678901234567890123 --out /tmp/x", "--data-version"},
+      {"--frobnicate", "unknown argument"},
+      {"--osm", "--osm needs a file"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+  }
+}
+
+TEST(MapcProgram, WritesTheTownAndRefusesBadSources) {
+  const fs::path dir = fs::temp_directory_path() / ("mapc_cli_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ProgramRun ok = run("--synthetic --seed 3 --out " + dir.string());
+  ASSERT_EQ(ok.status, 0) << ok.output;
+  EXPECT_NE(ok.output.find("done:"), std::string::npos);
+  checker::DataSet ds;
+  std::string err;
+  ASSERT_TRUE(checker::check_dataset(dir.string(), ds, err)) << err;
+  EXPECT_EQ(ds.version, "SYNTH TOWN 3");
+
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(checker::read_file((dir / "NAVIMAP.QVD").string(), before));
+  const fs::path bad = dir / "bad.osm";
+  std::ofstream(bad) << "<osm><way id='1'><nd ref=";
+  ProgramRun r = run("--osm " + bad.string() + " --out " + dir.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("mapc: cannot read"), std::string::npos) << r.output;
+  ProgramRun s = run("--sketch " + (dir / "absent.txt").string() + " --out " + dir.string());
+  EXPECT_EQ(s.status, 1);
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(checker::read_file((dir / "NAVIMAP.QVD").string(), after));
+  EXPECT_EQ(before, after);
+  fs::remove_all(dir);
+}
