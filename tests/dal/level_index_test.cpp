@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "dal/byte_io.h"
+#include "dal/data_files.h"
+#include "dal/file_access.h"
+#include "dal/grid.h"
+#include "dal/level_index.h"
+#include "table_test_util.h"
+
+using namespace dal_test;
+
+namespace {
+
+// Writes a level-index file: header at 0, tables appended behind it.
+struct IndexWriter {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(256, 0);
+  int levels = 0;
+
+  int32_t append(const std::vector<uint8_t>& data) {
+    int32_t at = static_cast<int32_t>(bytes.size());
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return at;
+  }
+  void level(int16_t level, int16_t count, int32_t offset, int32_t size) {
+    uint8_t* e = &bytes[4 + levels * 32];
+    wr_i16(e, level);
+    wr_i16(e + 4, count);
+    wr_i32(e + 8, offset);
+    wr_i32(e + 12, size);
+    wr_i32(&bytes[0], ++levels);
+  }
+  static std::vector<uint8_t> entry(int32_t key, int32_t ox, int32_t oy, int16_t cols, int16_t rows, int8_t slots,
+                                    int32_t offset, int32_t size) {
+    std::vector<uint8_t> e(36, 0);
+    wr_i32(&e[0], key);
+    wr_i32(&e[4], ox);
+    wr_i32(&e[8], oy);
+    wr_i16(&e[20], cols);
+    wr_i16(&e[22], rows);
+    e[24] = static_cast<uint8_t>(slots);
+    wr_i32(&e[28], offset);
+    wr_i32(&e[32], size);
+    return e;
+  }
+  // Cell table: slot word of cell (c, r), slot s = ((r * cols + c) * 8 + s + 1) * 4, value = slot number * 1000 + c.
+  static std::vector<uint8_t> cell_table(int cols, int rows, int slots, bool flag_last) {
+    std::vector<uint8_t> t;
+    for (int r = 0; r < rows; ++r) {
+      std::vector<uint8_t> row(8 + static_cast<size_t>(cols) * slots * 8, 0);
+      wr_i32(&row[0], 7000 + r);
+      wr_i32(&row[4], 100000 * (r + 1));
+      for (int c = 0; c < cols; ++c)
+        for (int s = 0; s < slots; ++s) {
+          uint32_t size = static_cast<uint32_t>(((r * cols + c) * 8 + s + 1) * 4);
+          if (flag_last && s == slots - 1 && c % 2 == 1) size |= 0x80000000u;
+          wr_u32(&row[8 + (c * slots + s) * 8], size);
+          wr_i32(&row[8 + (c * slots + s) * 8 + 4], (s + 1) * 1000 + c);
+        }
+      t.insert(t.end(), row.begin(), row.end());
+    }
+    return t;
+  }
+};
+
+int32_t expected_offset(int cols, int slots, int c, int r, int upto_slot, bool flag_last) {
+  uint32_t sum = 0;
+  for (int cc = 0; cc <= c; ++cc)
+    for (int s = 0; s < slots; ++s) {
+      if (cc == c && s >= upto_slot) break;
+      uint32_t size = static_cast<uint32_t>(((r * cols + cc) * 8 + s + 1) * 4);
+      (void)flag_last;
+      sum += size;
+    }
+  return static_cast<int32_t>(100000 * (r + 1) + sum);
+}
+
+struct Fixture {
+  std::string dir;
+  int32_t cell4, cell1;
+  int32_t sub_offsets[6];
+  std::vector<uint8_t> file;
+};
+
+Fixture build(const std::string& tag) {
+  Fixture f;
+  f.dir = fresh_dir(tag);
+  IndexWriter w;
+  // Level 4: one grid entry of 30 x 30 cells, 2 slots.
+  f.cell4 = tmq_dal_point_to_cell_shifted(4, 1000000, 1000000);
+  int32_t minx, miny, maxx, maxy;
+  tmq_dal_cell_to_rect_shifted(f.cell4, &minx, &miny, &maxx, &maxy);
+  int32_t key4 = tmq_dal_grid_key(4, minx, miny);
+  int32_t gw, gh;
+  tmq_dal_get_grid_key_cell_size(4, &gw, &gh);
+  int32_t ox = static_cast<int32_t>((int64_t{minx} - kTmqWorldMinX) / gw * gw + kTmqWorldMinX);
+  int32_t oy = static_cast<int32_t>((int64_t{miny} - kTmqWorldMinY) / gh * gh + kTmqWorldMinY);
+  auto ct4 = IndexWriter::cell_table(30, 30, 2, true);
+  int32_t ct4_at = w.append(ct4);
+  auto other = IndexWriter::entry(key4 + 1, 0, 0, 1, 1, 1, 0, 0);
+  auto mine = IndexWriter::entry(key4, ox, oy, 30, 30, 2, ct4_at, static_cast<int32_t>(ct4.size()));
+  std::vector<uint8_t> grid4 = other;
+  grid4.insert(grid4.end(), mine.begin(), mine.end());
+  int32_t g4 = w.append(grid4);
+  w.level(4, 2, g4, static_cast<int32_t>(grid4.size()));
+  // Level 1: a coarse table whose entry holds a grid table of 2 x 1 grid entries.
+  f.cell1 = tmq_dal_point_to_cell_shifted(1, 1000000, 1000000);
+  tmq_dal_cell_to_rect_shifted(f.cell1, &minx, &miny, &maxx, &maxy);
+  int32_t key2 = tmq_dal_grid_key(2, minx, miny);
+  int32_t col, row;
+  tmq_dal_grid_col_row(minx, miny, &col, &row);
+  auto ct1 = IndexWriter::cell_table(8, 8, 1, true);
+  int32_t ct1_at = w.append(ct1);
+  int32_t w1, h1;
+  tmq_dal_get_level_cell_size(1, &w1, &h1);
+  std::vector<uint8_t> grid1 = IndexWriter::entry(key2 - 1, 0, 0, 1, 1, 1, 0, 0);
+  auto e1 = IndexWriter::entry(key2, minx - 3 * w1, miny - 2 * h1, 8, 8, 1, ct1_at, static_cast<int32_t>(ct1.size()));
+  grid1.insert(grid1.end(), e1.begin(), e1.end());
+  int32_t g1 = w.append(grid1);
+  auto coarse = IndexWriter::entry(row * 9 + col + 1, 0, 0, 2, 1, 1, g1, static_cast<int32_t>(grid1.size()));
+  int32_t c1 = w.append(coarse);
+  w.level(1, 1, c1, static_cast<int32_t>(coarse.size()));
+  // Six sub-tables of 392 bytes (4 x 4 cells x 3 slots).
+  for (int i = 0; i < 6; ++i) {
+    std::vector<uint8_t> sub(392, 0);
+    wr_i32(&sub[0], 900 + i);
+    wr_i32(&sub[4], 50000 * (i + 1));
+    for (int cell = 0; cell < 16; ++cell)
+      wr_i32(&sub[8 + cell * 8], cell % 3 == 2 ? -5 : 10 + i);  // one slot per cell, as the entry has
+    f.sub_offsets[i] = w.append(sub);
+  }
+  f.file = w.bytes;
+  write_file(f.dir + "IDX.QVD", f.file);
+  return f;
+}
+
+TEST(LevelIndex, GridTablesOfLevelThreeAndUp) {
+  Fixture f = build("li4");
+  TmqFile* file = tmq_file_open((f.dir + "IDX.QVD").c_str(), "rb");
+  auto r = std::make_unique<TmqDalLevelIndex>();
+  ASSERT_TRUE(tmq_dal_level_index_read_header(r.get(), file, 0));
+  TmqDalState s;
+  ASSERT_EQ(tmq_dal_load_level_index(&s, f.cell4, file, r.get()), 0);
+  int column, row;
+  ASSERT_TRUE(tmq_dal_level_index_cell_position(r.get(), &s, f.cell4, &column, &row));
+  TmqDalIndexResult res;
+  ASSERT_EQ(tmq_dal_lookup_level_index(r.get(), column, row, &res), 0);
+  EXPECT_EQ(res.row_word, 7000 + row);
+  EXPECT_EQ(res.data_offset, expected_offset(30, 2, column, row, 0, true));
+  EXPECT_EQ(res.size[0], ((row * 30 + column) * 8 + 1) * 4);
+  EXPECT_EQ(res.value[0], 1000 + column);
+  EXPECT_EQ(res.last_offset, expected_offset(30, 2, column, row, 1, true));
+  EXPECT_EQ(res.last_flag, column % 2);
+  EXPECT_EQ(res.last_size, column % 2 ? 2000 + column : ((row * 30 + column) * 8 + 2) * 4);
+  // Cell (1, 0): its last slot carries the flag, so size and value both give the value.
+  ASSERT_EQ(tmq_dal_lookup_level_index(r.get(), 1, 0, &res), 0);
+  EXPECT_EQ(res.last_flag, 1);
+  EXPECT_EQ(res.size[1], 2001);
+  EXPECT_EQ(res.value[1], 2001);
+  EXPECT_EQ(tmq_dal_lookup_level_index(r.get(), 30, 0, &res), kTmqDalBadArgument);
+  EXPECT_EQ(res.data_offset, -1);
+  EXPECT_EQ(tmq_dal_lookup_level_index(r.get(), 0, 30, &res), kTmqDalBadArgument);
+  // A cell of a level the index lacks.
+  EXPECT_EQ(tmq_dal_load_level_index(&s, tmq_dal_point_to_cell_shifted(5, 0, 0), file, r.get()), kTmqDalNoData);
+  tmq_file_close(file);
+}
+
+TEST(LevelIndex, CoarseTablesOfTheDetailedLevels) {
+  Fixture f = build("li1");
+  TmqFile* file = tmq_file_open((f.dir + "IDX.QVD").c_str(), "rb");
+  auto r = std::make_unique<TmqDalLevelIndex>();
+  ASSERT_TRUE(tmq_dal_level_index_read_header(r.get(), file, 0));
+  TmqDalState s;
+  ASSERT_EQ(tmq_dal_load_level_index(&s, f.cell1, file, r.get()), 0);
+  int column, row;
+  ASSERT_TRUE(tmq_dal_level_index_cell_position(r.get(), &s, f.cell1, &column, &row));
+  EXPECT_EQ(column, 3);
+  EXPECT_EQ(row, 2);
+  TmqDalIndexResult res;
+  ASSERT_EQ(tmq_dal_lookup_level_index(r.get(), column, row, &res), 0);
+  EXPECT_EQ(res.data_offset, expected_offset(8, 1, 3, 2, 0, true));
+  EXPECT_EQ(res.last_flag, 1);
+  // Sub-tables: the running sum goes over the whole table and negative sizes do not count.
+  ASSERT_EQ(tmq_dal_lookup_level_index_ex(r.get(), file, f.sub_offsets[0], 392, 1, 1, &res), 0);
+  EXPECT_EQ(res.row_word, 900);
+  // Cells before (1,1) = index 5: cells 0..4, cell 2 negative.
+  EXPECT_EQ(res.data_offset, 50000 + 4 * 10);
+  EXPECT_EQ(res.size[0], -5);  // cell 5: sizes pass through as stored
+  EXPECT_EQ(tmq_dal_lookup_level_index_ex(r.get(), file, f.sub_offsets[0], 392, 4, 0, &res), kTmqDalBadArgument);
+  tmq_file_close(file);
+}
+
+TEST(LevelIndex, FiveSubTablesAreCached) {
+  Fixture f = build("lisub");
+  std::string path = f.dir + "IDX.QVD";
+  TmqFile* file = tmq_file_open(path.c_str(), "rb");
+  auto r = std::make_unique<TmqDalLevelIndex>();
+  tmq_dal_level_index_read_header(r.get(), file, 0);
+  TmqDalState s;
+  ASSERT_EQ(tmq_dal_load_level_index(&s, f.cell1, file, r.get()), 0);
+  TmqDalIndexResult res;
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(tmq_dal_lookup_level_index_ex(r.get(), file, f.sub_offsets[i], 392, 0, 0, &res), 0);
+  // Change two sub-tables on disk: cached copies do not see it.
+  auto bytes = f.file;
+  wr_i32(&bytes[f.sub_offsets[0]], 4242);
+  wr_i32(&bytes[f.sub_offsets[1]], 4343);
+  write_file(path, bytes);
+  ASSERT_EQ(tmq_dal_lookup_level_index_ex(r.get(), file, f.sub_offsets[1], 392, 0, 0, &res), 0);
+  EXPECT_EQ(res.row_word, 901);
+  // Five held at most: a sixth offset drops the oldest (the first), which is then read again.
+  ASSERT_EQ(tmq_dal_lookup_level_index_ex(r.get(), file, f.sub_offsets[5], 392, 0, 0, &res), 0);
+  ASSERT_EQ(tmq_dal_lookup_level_index_ex(r.get(), file, f.sub_offsets[0], 392, 0, 0, &res), 0);
+  EXPECT_EQ(res.row_word, 4242);
+  tmq_file_close(file);
+}
+
+TEST(LevelIndex, LimitsAndBadTables) {
+  Fixture f = build("lilimits");
+  auto r = std::make_unique<TmqDalLevelIndex>();
+  TmqDalState s;
+  // A level table of 13825 bytes makes the level unusable.
+  auto bytes = f.file;
+  wr_i32(&bytes[4 + 12], 13825);
+  write_file(f.dir + "A.QVD", bytes);
+  TmqFile* file = tmq_file_open((f.dir + "A.QVD").c_str(), "rb");
+  tmq_dal_level_index_read_header(r.get(), file, 0);
+  EXPECT_EQ(tmq_dal_load_level_index(&s, f.cell4, file, r.get()), kTmqDalNoData);
+  tmq_file_close(file);
+  // Four slots per cell: the lookup refuses with 211.
+  bytes = f.file;
+  int32_t g4 = rd_i32(&bytes[4 + 8]);
+  bytes[g4 + 36 + 24] = 4;
+  write_file(f.dir + "B.QVD", bytes);
+  file = tmq_file_open((f.dir + "B.QVD").c_str(), "rb");
+  tmq_dal_level_index_read_header(r.get(), file, 0);
+  ASSERT_EQ(tmq_dal_load_level_index(&s, f.cell4, file, r.get()), 0);
+  TmqDalIndexResult res;
+  EXPECT_EQ(tmq_dal_lookup_level_index(r.get(), 0, 0, &res), kTmqDalBadData);
+  tmq_file_close(file);
+  // A cell table of 24833 bytes is taken as having none.
+  bytes = f.file;
+  wr_i32(&bytes[g4 + 36 + 32], 24833);
+  write_file(f.dir + "C.QVD", bytes);
+  file = tmq_file_open((f.dir + "C.QVD").c_str(), "rb");
+  tmq_dal_level_index_read_header(r.get(), file, 0);
+  EXPECT_EQ(tmq_dal_load_level_index(&s, f.cell4, file, r.get()), kTmqDalNoData);
+  tmq_file_close(file);
+  // A grid entry claiming more rows than its cell table holds.
+  bytes = f.file;
+  wr_i16(&bytes[g4 + 36 + 22], 3000);
+  write_file(f.dir + "D.QVD", bytes);
+  file = tmq_file_open((f.dir + "D.QVD").c_str(), "rb");
+  tmq_dal_level_index_read_header(r.get(), file, 0);
+  ASSERT_EQ(tmq_dal_load_level_index(&s, f.cell4, file, r.get()), 0);
+  EXPECT_EQ(tmq_dal_lookup_level_index(r.get(), 0, 2999, &res), kTmqDalBadData);
+  tmq_file_close(file);
+  // Truncated files.
+  bytes = f.file;
+  bytes.resize(300);
+  write_file(f.dir + "E.QVD", bytes);
+  file = tmq_file_open((f.dir + "E.QVD").c_str(), "rb");
+  tmq_dal_level_index_read_header(r.get(), file, 0);
+  EXPECT_EQ(tmq_dal_load_level_index(&s, f.cell4, file, r.get()), kTmqDalReadFailed);
+  EXPECT_EQ(tmq_dal_load_level_index(&s, f.cell1, file, r.get()), kTmqDalReadFailed);
+  tmq_file_close(file);
+}
+
+TEST(LevelIndex, FuzzedIndexFilesNeverCrash) {
+  Fixture f = build("lifuzz");
+  std::mt19937 rng(11);
+  auto r = std::make_unique<TmqDalLevelIndex>();
+  TmqDalState s;
+  for (int round = 0; round < 300; ++round) {
+    auto bytes = f.file;
+    int flips = 1 + rng() % 12;
+    for (int i = 0; i < flips; ++i) {
+      size_t at = rng() % 3 == 0 ? rng() % 256 : rng() % bytes.size();
+      bytes[at] = static_cast<uint8_t>(rng());
+    }
+    if (rng() % 5 == 0) bytes.resize(rng() % bytes.size());
+    write_file(f.dir + "F.QVD", bytes);
+    TmqFile* file = tmq_file_open((f.dir + "F.QVD").c_str(), "rb");
+    tmq_dal_level_index_read_header(r.get(), file, 0);
+    for (int32_t cell : {f.cell4, f.cell1, f.cell1 + 1}) {
+      int rc = tmq_dal_load_level_index(&s, cell, file, r.get());
+      EXPECT_TRUE(rc == 0 || rc == 202 || rc == 205 || rc == 211) << rc;
+      TmqDalIndexResult res;
+      int c = static_cast<int>(rng() % 40), rw = static_cast<int>(rng() % 40);
+      rc = tmq_dal_lookup_level_index(r.get(), c, rw, &res);
+      EXPECT_TRUE(rc == 0 || rc == 205 || rc == 210 || rc == 211) << rc;
+      tmq_dal_lookup_level_index_ex(r.get(), file, f.sub_offsets[rng() % 6], 392, c % 4, rw % 4, &res);
+    }
+    tmq_file_close(file);
+  }
+}
+
+TEST(LevelIndex, UniqueCellsAndRecentAnswers) {
+  int32_t list[3];
+  int count = 0;
+  EXPECT_EQ(tmq_dal_add_unique_cell(5, list, 3, &count), 1);
+  EXPECT_EQ(tmq_dal_add_unique_cell(5, list, 3, &count), 0);
+  EXPECT_EQ(tmq_dal_add_unique_cell(6, list, 3, &count), 1);
+  EXPECT_EQ(tmq_dal_add_unique_cell(7, list, 3, &count), 1);
+  EXPECT_EQ(tmq_dal_add_unique_cell(8, list, 3, &count), 0);
+  EXPECT_EQ(count, 3);
+  TmqDalState s;
+  int answer = -1;
+  EXPECT_EQ(tmq_dal_recent_cell_get(&s, 1, &answer), 0);
+  for (int i = 0; i < 30; ++i) tmq_dal_recent_cell_put(&s, 100 + i, i % 2);
+  EXPECT_EQ(s.recent_count, 24);
+  EXPECT_EQ(tmq_dal_recent_cell_get(&s, 129, &answer), 1);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(tmq_dal_recent_cell_get(&s, 105, &answer), 0);  // dropped
+  tmq_dal_recent_cell_put(&s, 129, 0);                      // newest first wins
+  EXPECT_EQ(tmq_dal_recent_cell_get(&s, 129, &answer), 1);
+  EXPECT_EQ(answer, 0);
+  s.recent_count = 99;  // invalid length is reset
+  EXPECT_EQ(tmq_dal_recent_cell_get(&s, 129, &answer), 0);
+  EXPECT_EQ(s.recent_count, 0);
+}
+
+}  // namespace
