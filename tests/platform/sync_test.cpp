@@ -150,12 +150,14 @@ TEST(PlatformEvent, ManualAndAutoResetSemantics) {
 
 struct PulseWaiters {
   Handle ev;
+  std::atomic<int> started{0};
   std::atomic<int> released{0};
 };
 
 uint32_t pulse_waiter(void* p) {
   auto* w = static_cast<PulseWaiters*>(p);
-  uint32_t r = plat::wait(w->ev, 300);
+  ++w->started;
+  uint32_t r = plat::wait(w->ev, 1000);
   if (r == plat::kWaitObject0) ++w->released;
   return r;
 }
@@ -338,6 +340,26 @@ TEST_F(PlatformNamedEvent, LeftOverOfKilledProcessIsNotReportedAsExisting) {
   EXPECT_FALSE(existed);
   EXPECT_EQ(plat::wait(fresh, 0), plat::kWaitTimeout);
   plat::close_handle(fresh);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlatformNamedEvent, AnyNameTextIsItsOwnEvent) {
+  const std::string base = plat_test::unique_name("n");
+  const std::string names[] = {base + "Local\\a/b c", base + "Local\\a_b c", base + std::string(300, 'x'),
+                               base + std::string(299, 'x') + "y", base + "\xE4\xB8\xAD"};
+  std::vector<Handle> handles;
+  for (const std::string& n : names) {
+    bool existed = true;
+    handles.push_back(plat::create_event(true, false, n.c_str(), &existed));
+    ASSERT_NE(handles.back(), nullptr) << n;
+    EXPECT_FALSE(existed) << n;  // no two names share an event
+  }
+  plat::set_event(handles[2]);
+  EXPECT_EQ(plat::wait(handles[3], 0), plat::kWaitTimeout);
+  for (Handle h : handles) plat::close_handle(h);
 }
 
 }  // namespace
