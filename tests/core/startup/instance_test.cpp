@@ -143,6 +143,12 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   EXPECT_EQ(h, 480);
   // The start-up screen's background fills the corner.
   EXPECT_EQ(pixels[0], plat::rgb565(plat::RGB(16, 40, 72)));
+  // The last broadcast may still be on its way when the launcher has ended.
+  for (int i = 0; i < 40 && Heard().size() < 3; ++i) {
+    plat::MSG m;
+    while (plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_EQ(Heard(), (std::vector<std::string>{"ZMT_NAVI_START", "ZMT_NAVI_INIT", "ZMT_NAVI_END"}));
   plat::DestroyWindow(listener);
 }
