@@ -275,6 +275,25 @@ int tmq_sys_DefaultLifeCycle(int stage, TmqContext* context, void* argument) {
         info->hmiHandler = &tmq_hmi_WndProc;
         info->inputFilter = &tmq_hmi_InputFilter;
       }
+      // The configured class name and title go into the shared section, so that
+      // a second instance finds this window by the names really used. A name is
+      // 32 units at most and always ends inside its buffer.
+      if (g_links.config && g_links.config() && tmq_sys_ConfigWord16(512) && tmq_sys_ConfigWord16(576)) {
+        TmqSharedSection* shared = tmq_sys_SharedSection();
+        for (int i = 0; i < 64; ++i) {
+          shared->className[i] = i < 32 ? tmq_sys_ConfigWord16(512 + 2 * i) : 0;
+          shared->title[i] = i < 32 ? tmq_sys_ConfigWord16(576 + 2 * i) : 0;
+        }
+      }
+      return 1;
+    }
+    case 10: {
+      auto* info = static_cast<TmqWindowInfo*>(argument);
+      const int16_t x = static_cast<int16_t>(tmq_sys_ConfigWord16(508));
+      const int16_t y = static_cast<int16_t>(tmq_sys_ConfigWord16(510));
+      if (info && info->window && (x != 0 || y != 0))
+        plat::MoveWindow(static_cast<plat::HWND>(info->window), x, y, tmq_sys_ConfigWord16(0),
+                         tmq_sys_ConfigWord16(2), tmq_sys_ConfigByte(507) != 0);
       return 1;
     }
     case 20:

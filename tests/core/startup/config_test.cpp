@@ -4,6 +4,7 @@
 #include "core/startup/links.h"
 #include "core/startup/main_window.h"
 #include "core/startup/startup.h"
+#include "platform/config.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "startup_fixture.h"
@@ -47,6 +48,24 @@ TEST_F(ConfiguredStartup, SchemeNamedPluginIsLoaded) {
   ConfigurePlugin("V5D003G004SCH.so", {}, 0);
   EXPECT_EQ(RunStartup(), 0);
   EXPECT_NE(JournalLine().find("P5 "), std::string::npos) << JournalLine();
+}
+
+int ReadNamesAt20(int stage, TmqContext* c, void* arg) {
+  if (stage == 20) {
+    TmqSharedSection* s = tmq_sys_SharedSection();
+    plat::HWND w = plat::FindWindow(s->className, s->title);
+    JournalEntry('W', w ? "found" : "missing", 0);
+    JournalEntry('W', plat::utf16_to_utf8(s->title).c_str(), 0);
+  }
+  return ScriptedLifeCycle(stage, c, arg);
+}
+
+TEST_F(ConfiguredStartup, ConfiguredWindowNamesGoToTheSharedSection) {
+  PutWide(512, u"NAVI_CLASS_X");
+  PutWide(576, u"Navigation X");
+  TmqLaunchRecord launch{};
+  tmq_sys_Run(&launch, tmq_hc_GetContext(), 0, &ScriptedProgress, &ReadNamesAt20);
+  EXPECT_NE(JournalLine().find("Wfound WNavigation X"), std::string::npos) << JournalLine();
 }
 
 TEST_F(ConfiguredStartup, SchemeNameWithPathCharactersLoadsNothing) {
