@@ -319,6 +319,7 @@ int32_t tmq_hml_AddPrefix(const char* folder) {
   TmqHmlContext* c = tmq_hml_GetContext();
   if (folder == nullptr || c->prefix_count >= kHmlMaxPrefixes) return 0;
   size_t len = std::strlen(folder);
+  if (len == 0) return 0;  // an empty prefix would strip every path's first separator
   if (len >= size_t(kHmlPathMax)) return 0;  // refused, never truncated
   char copy[kHmlPathMax];
   std::memcpy(copy, folder, len + 1);

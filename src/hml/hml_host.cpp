@@ -3,9 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <zlib.h>
 
 #include "hml/hml_file.h"
+#include "hml/porting_internal.h"
+#include "platform/config.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -21,7 +26,12 @@ int32_t default_uncompress(uint8_t* dest, uint32_t* dest_len, const uint8_t* src
 }
 
 void default_message_box(const char* title, const char* text) {
-  std::fprintf(stderr, "[%s] %s\n", title ? title : "", text ? text : "");
+  // The text is GBK; the box takes UTF-16.
+  std::u16string wide(size_t(text ? std::strlen(text) : 0) + 1, u'\0');
+  const size_t n = text ? port_gbk_to_utf16(text, std::strlen(text), wide.data(), wide.size()) : 0;
+  wide.resize(n);
+  const std::u16string caption = plat::utf8_to_utf16(title ? title : "");
+  plat::MessageBox(nullptr, wide.c_str(), caption.c_str(), plat::MB_OK);
 }
 
 TmqHmlHostOps make_defaults() {

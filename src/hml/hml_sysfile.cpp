@@ -1,14 +1,12 @@
-// Raw file access of the resource layer.
+// Raw file access of the resource layer, through the platform layer's files
+// (unit paths with backslashes, case-insensitive names).
 #include "hml/hml_sysfile.h"
 
-#include <string>
+#include "platform/file.h"
 
 FILE* tmq_hml_SysOpen(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
-  std::string p(path);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return std::fopen(p.c_str(), mode);
+  return plat::file_open(path, mode);
 }
 
 int64_t tmq_hml_SysSize(FILE* f) {

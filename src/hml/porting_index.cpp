@@ -1,14 +1,11 @@
 // Companion index of a zip archive: a 12-byte header and a copy of the
 // archive's tail from its central directory to its end.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "hml/hml_sysfile.h"
 #include "hml/porting.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -61,10 +58,8 @@ int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion) {
     return -7;
   }
   // Written beside the target and renamed over it once complete.
-  const std::string target = companion;
-  const std::string temp = target + ".tmp";
-  FILE* out = tmq_hml_SysOpen(temp.c_str(), "wb");
-  if (out == nullptr) {
+  plat::SafeFile out;
+  if (!out.open(companion)) {
     std::fclose(in);
     return -8;
   }
@@ -72,32 +67,23 @@ int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion) {
   uint8_t hdr[12] = {'Z', 'I', 'D', 'X'};
   put32(hdr + 4, uint32_t(size));
   put32(hdr + 8, companion_size);
-  bool ok = std::fwrite(hdr, 1, 12, out) == 12 && std::fwrite(sig, 1, 4, out) == 4;
+  bool ok = std::fwrite(hdr, 1, 12, out.stream()) == 12 && std::fwrite(sig, 1, 4, out.stream()) == 4;
   uint64_t copied = 0;
   while (ok) {
     size_t n = std::fread(g_copy, 1, sizeof g_copy, in);
     if (n == 0) break;
-    ok = std::fwrite(g_copy, 1, n, out) == n;
+    ok = std::fwrite(g_copy, 1, n, out.stream()) == n;
     copied += n;
   }
   std::fclose(in);
-  ok = ok && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
-  ok = (std::fclose(out) == 0) && ok;
   if (!ok) {
-    std::remove(temp.c_str());
+    out.abort();
     return -8;
   }
   if (4 + copied != uint64_t(companion_size) - 12) {
-    std::remove(temp.c_str());
+    out.abort();
     return -10;
   }
-  // The rename needs the same path form that fopen used.
-  std::string from = temp, to = target;
-  for (char& c : from) if (c == '\\') c = '/';
-  for (char& c : to) if (c == '\\') c = '/';
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    std::remove(from.c_str());
-    return -8;
-  }
+  if (!out.commit()) return -8;
   return 0;
 }

@@ -1,6 +1,5 @@
 // Porting layer: life cycle, operating-system services, files, hexadecimal
 // text and the forwards to the UI layer's surface set.
-#include <dlfcn.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "hml/picture.h"
 #include "hml/porting.h"
 #include "hml/porting_internal.h"
+#include "platform/module.h"
 
 namespace {
 
@@ -207,16 +207,8 @@ const char* tmq_port_GetProgramFolder() {
     const char* p = H().module_file_name();
     if (p) path = p;
   }
-  if (path.empty()) {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&tmq_port_GetProgramFolder), &info) != 0 && info.dli_fname)
-      path = info.dli_fname;
-    if (path.empty() || path.find('/') == std::string::npos) {
-      char buf[512];
-      ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-      if (n > 0) path.assign(buf, size_t(n));
-    }
-  }
+  // The running program as a unit path when it lies in the device tree.
+  if (path.empty()) path = plat::module_file_name(nullptr);
   size_t cut = path.find_last_of("\\/");
   path = cut == std::string::npos ? std::string() : path.substr(0, cut);
   std::strncpy(folder, path.c_str(), sizeof folder - 1);

@@ -283,5 +283,4 @@ TEST_F(HmlTest, PortingFilesAndHelpers) {
   tmq_port_GetLocalTime(&t);
   EXPECT_GE(t.year, 2024);
   EXPECT_GE(t.month, 1);
-  EXPECT_STRNE(tmq_port_GetProgramFolder(), "");
 }
