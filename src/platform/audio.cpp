@@ -2,6 +2,8 @@
 // back-ends (none, WAV-file sink, SDL2), and in-memory WAV playback on top.
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -122,7 +124,8 @@ struct WaveOutDevice {
   Backend backend = Backend::kNone;
   SDL_AudioDeviceID sdl = 0;
   std::string wav_path;           // WAV sink: file of this session
-  std::vector<uint8_t> recorded;  // WAV sink: samples of this session
+  int wav_fd = -1;                // WAV sink: file of this session, once it has sound
+  uint64_t wav_bytes = 0;         // samples written to it
 
   std::mutex mutex;
   std::condition_variable cv;
@@ -192,7 +195,7 @@ struct WaveOutDevice {
           in_flight.emplace_back(h, static_cast<uint32_t>(pcm.size()));
           continue;
         }
-        if (backend == Backend::kWav) recorded.insert(recorded.end(), pcm.begin(), pcm.end());
+        if (backend == Backend::kWav) append_wav(pcm);
         lock.unlock();
         mark_done(h);
         lock.lock();
@@ -208,24 +211,40 @@ struct WaveOutDevice {
     }
   }
 
-  void write_wav_file() {
-    if (backend != Backend::kWav || recorded.empty()) return;
-    std::vector<uint8_t> out;
-    out.reserve(44 + recorded.size());
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    put32(&out, static_cast<uint32_t>(36 + recorded.size()));
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(&out, 16);
-    put16(&out, format.format_tag);
-    put16(&out, format.channels);
-    put32(&out, format.samples_per_sec);
-    put32(&out, format.samples_per_sec * format.block_align);
-    put16(&out, format.block_align);
-    put16(&out, format.bits_per_sample);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    put32(&out, static_cast<uint32_t>(recorded.size()));
-    out.insert(out.end(), recorded.begin(), recorded.end());
-    write_file_safely(wav_path.c_str(), out.data(), out.size());
+  // The sink file is written as the session plays, its header kept complete after
+  // every buffer, so it can be read at any time, also while the device stays open.
+  void append_wav(const std::vector<uint8_t>& pcm) {
+    if (pcm.empty()) return;
+    if (wav_fd < 0) {
+      wav_fd = ::open(wav_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (wav_fd < 0) return;
+      wav_bytes = 0;
+    }
+    if (wav_bytes + pcm.size() > 0xFFFFFFFFull - 36) return;  // the format's limit
+    std::vector<uint8_t> header;
+    header.insert(header.end(), {'R', 'I', 'F', 'F'});
+    put32(&header, static_cast<uint32_t>(36 + wav_bytes + pcm.size()));
+    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(&header, 16);
+    put16(&header, format.format_tag);
+    put16(&header, format.channels);
+    put32(&header, format.samples_per_sec);
+    put32(&header, format.samples_per_sec * format.block_align);
+    put16(&header, format.block_align);
+    put16(&header, format.bits_per_sample);
+    header.insert(header.end(), {'d', 'a', 't', 'a'});
+    put32(&header, static_cast<uint32_t>(wav_bytes + pcm.size()));
+    if (pwrite(wav_fd, pcm.data(), pcm.size(), static_cast<off_t>(44 + wav_bytes)) !=
+        static_cast<ssize_t>(pcm.size()))
+      return;
+    wav_bytes += pcm.size();
+    ssize_t ignored = pwrite(wav_fd, header.data(), header.size(), 0);
+    (void)ignored;
+  }
+
+  void close_wav() {
+    if (wav_fd >= 0) ::close(wav_fd);
+    wav_fd = -1;
   }
 };
 
@@ -378,7 +397,7 @@ uint32_t wave_out_close(WaveOut device) {
   }
   d->worker.join();
   if (d->sdl != 0) SDL_CloseAudioDevice(d->sdl);
-  d->write_wav_file();
+  d->close_wav();
   if (d->callback != nullptr) d->callback(d, kWomClose, d->user, nullptr);
   if (d->done_event != nullptr) close_handle(d->done_event);
   delete d;

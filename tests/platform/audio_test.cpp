@@ -305,3 +305,26 @@ TEST(PlatformSdlAudio, BuffersReachTheDeviceAndCompleteWhenPlayed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlatformWaveOut, SinkFileIsCompleteWhileTheDeviceStaysOpen) {
+  plat::WaveOut out = nullptr;
+  plat::WaveFormat f = pcm16(1, 8000);
+  ASSERT_EQ(plat::wave_out_open(&out, 0, &f, nullptr, 0), plat::kMmNoError);
+  int16_t pcm[50];
+  for (int i = 0; i < 50; ++i) pcm[i] = static_cast<int16_t>(i);
+  plat::WaveHeader h{};
+  h.data = pcm;
+  h.buffer_length = sizeof pcm;
+  plat::wave_out_prepare_header(out, &h);
+  plat::wave_out_write(out, &h);
+  ASSERT_TRUE(plat::audio_wait_idle(5000));
+  std::vector<uint8_t> wav = read_bytes(sink(1));
+  ASSERT_EQ(wav.size(), 44u + sizeof pcm);
+  EXPECT_EQ(le32(wav.data() + 4), 36u + sizeof pcm);
+  EXPECT_EQ(le32(wav.data() + 40), sizeof pcm);
+  plat::wave_out_close(out);
+}
+
+}  // namespace

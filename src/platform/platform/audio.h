@@ -6,8 +6,7 @@
 // buffers complete at once), "sdl" (SDL2 audio device; buffers complete when
 // played). When the SDL device cannot be opened the layer falls back to "none".
 // The back-end is read from the configuration at each open. A session's WAV file
-// appears when the device is closed (an in-memory sound: when the next sound
-// starts, or by audio_wait_idle).
+// appears with its first buffer and is complete after every finished buffer.
 // The device volume scales the samples in every back-end.
 #pragma once
 
@@ -107,8 +106,7 @@ PLAT_API bool play_sound(const void* wav, size_t size, uint32_t flags);
 PLAT_API bool sound_playing();
 
 // Waits until everything queued on every device and the in-memory sound are done
-// (tests), then closes an ended in-memory sound, which finishes its WAV file.
-// False on time-out.
+// (tests), then closes an ended in-memory sound. False on time-out.
 PLAT_API bool audio_wait_idle(uint32_t timeout_ms);
 
 }  // namespace plat
