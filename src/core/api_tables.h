@@ -44,7 +44,12 @@ struct TmqUdFileApi : TmqProcTable<9> {};        // id 12
 struct TmqHisPosApi : TmqProcTable<26> {};       // id 13
 struct TmqHcVoiceApi : TmqProcTable<37> {};      // id 14
 struct TmqOftenUsedApi : TmqProcTable<20> {};    // id 15
+#if __has_include("util/util_api.h")
+#include "util/util_api.h"  // id 18, typed by the shared utilities
+#else
 struct TmqHcUtilApi : TmqProcTable<22> {};       // id 18
+#endif
+static_assert(sizeof(TmqHcUtilApi) == 22 * sizeof(void*), "TmqHcUtilApi has 22 slots");
 struct TmqGfxApi : TmqProcTable<66> {};          // id 19
 struct TmqBusApi : TmqProcTable<31> {};          // id 24
 struct TmqAvoidRoadApi : TmqProcTable<15> {};    // id 28

@@ -10,7 +10,6 @@
 #include "core/core_block.h"
 #include "core/digest.h"
 #include "core/module_hooks.h"
-#include "platform/config.h"
 
 namespace {
 
@@ -64,30 +63,24 @@ int tmq_hc_GpsToMapCoord(const double coords[2], int datumMode, int inputForm, i
   return 0;
 }
 
-int tmq_hc_Utf16ToGbkStatus(const char16_t* source, char* destination) {
-  if (!source || !destination) return -1;
-  return tmq_hc_Hooks()->utf16ToGbk(source, destination) ? 0 : -1;
-}
-
-int tmq_hc_GbkToUtf16Status(const char* source, char16_t* destination) {
-  if (!source || !destination) return -1;
-  return tmq_hc_Hooks()->gbkToUtf16(source, destination) ? 0 : -1;
-}
-
-int tmq_port_WcsToUtf8N(const char16_t* source, char* destination, int capacity) {
+int tmq_hc_Utf16ToGbkStatus(const char16_t* source, char* destination, int capacity) {
   if (!source || !destination || capacity <= 0) return -1;
-  std::string s = plat::utf16_to_utf8(source);
-  if (s.size() + 1 > static_cast<size_t>(capacity)) return -1;
-  std::memcpy(destination, s.c_str(), s.size() + 1);
-  return 0;
+  return tmq_hc_Hooks()->utf16ToGbk(source, destination, capacity) ? 0 : -1;
 }
 
-int tmq_port_Utf8ToWcsN(const char* source, char16_t* destination, int capacity) {
+int tmq_hc_GbkToUtf16Status(const char* source, char16_t* destination, int capacity) {
   if (!source || !destination || capacity <= 0) return -1;
-  std::u16string s = plat::utf8_to_utf16(source);
-  if (s.size() + 1 > static_cast<size_t>(capacity)) return -1;
-  std::memcpy(destination, s.c_str(), (s.size() + 1) * sizeof(char16_t));
-  return 0;
+  return tmq_hc_Hooks()->gbkToUtf16(source, destination, capacity) ? 0 : -1;
+}
+
+int tmq_hc_Utf16ToUtf8Status(const char16_t* source, char* destination, int capacity) {
+  if (!source || !destination || capacity <= 0) return -1;
+  return tmq_hc_Hooks()->utf16ToUtf8(source, destination, capacity) ? 0 : -1;
+}
+
+int tmq_hc_Utf8ToUtf16Status(const char* source, char16_t* destination, int capacity) {
+  if (!source || !destination || capacity <= 0) return -1;
+  return tmq_hc_Hooks()->utf8ToUtf16(source, destination, capacity) ? 0 : -1;
 }
 
 char16_t* tmq_util_WcsJoin(char16_t* output, int capacity, const char16_t* first, const char16_t* second) {
@@ -399,8 +392,8 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
   t->crc32 = crc32_slot;
   t->utf16ToGbk = tmq_hc_Utf16ToGbkStatus;
   t->gbkToUtf16 = tmq_hc_GbkToUtf16Status;
-  t->utf16ToUtf8 = tmq_port_WcsToUtf8N;
-  t->utf8ToUtf16 = tmq_port_Utf8ToWcsN;
+  t->utf16ToUtf8 = tmq_hc_Utf16ToUtf8Status;
+  t->utf8ToUtf16 = tmq_hc_Utf8ToUtf16Status;
   t->wcsJoin = tmq_util_WcsJoin;
   t->uncompress = tmq_hc_UncompressChecked;
   t->coreAlloc = tmq_hc_CoreAlloc;

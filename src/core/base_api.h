@@ -33,8 +33,8 @@ struct TmqHcBaseApi {
   TmqProc parseInt;                                                                          // 19
   TmqProc pinyinOfChar;                                                                      // 20
   TmqProc wordSearch;                                                                        // 21
-  int (*utf16ToGbk)(const char16_t* source, char* destination);                              // 22
-  int (*gbkToUtf16)(const char* source, char16_t* destination);                              // 23
+  int (*utf16ToGbk)(const char16_t* source, char* destination, int capacity);                // 22
+  int (*gbkToUtf16)(const char* source, char16_t* destination, int capacity);                // 23
   int (*utf16ToUtf8)(const char16_t* source, char* destination, int capacity);               // 24
   int (*utf8ToUtf16)(const char* source, char16_t* destination, int capacity);               // 25
   TmqProc charPairMap1, charPairMap2;                                                        // 26, 27
@@ -101,10 +101,12 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* table, int flag);
 
 // The core's own operations of the table.
 int tmq_hc_GpsToMapCoord(const double coords[2], int datumMode, int inputForm, int32_t out[2]);
-int tmq_hc_Utf16ToGbkStatus(const char16_t* source, char* destination);
-int tmq_hc_GbkToUtf16Status(const char* source, char16_t* destination);
-int tmq_port_WcsToUtf8N(const char16_t* source, char* destination, int capacity);
-int tmq_port_Utf8ToWcsN(const char* source, char16_t* destination, int capacity);
+// Text conversions answering 0 on success and -1 on failure; capacity counts
+// destination units (bytes for GBK and UTF-8), terminator included.
+int tmq_hc_Utf16ToGbkStatus(const char16_t* source, char* destination, int capacity);
+int tmq_hc_GbkToUtf16Status(const char* source, char16_t* destination, int capacity);
+int tmq_hc_Utf16ToUtf8Status(const char16_t* source, char* destination, int capacity);
+int tmq_hc_Utf8ToUtf16Status(const char* source, char16_t* destination, int capacity);
 char16_t* tmq_util_WcsJoin(char16_t* output, int capacity, const char16_t* first,
                            const char16_t* second);
 int tmq_hc_UncompressChecked(const void* source, uint32_t sourceLength, void* destination,

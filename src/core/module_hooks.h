@@ -98,8 +98,11 @@ struct TmqModuleHooks {
   // Base-table services of other modules.
   int (*coordConvert)(int32_t record[5], int mode);  // {x, y, height, time, word}
   void (*poiMergeNames)(char16_t* output, int capacity, const char16_t* a, const char16_t* b);
-  int (*utf16ToGbk)(const char16_t* source, char* destination);  // non-zero on success
-  int (*gbkToUtf16)(const char* source, char16_t* destination);
+  // Text code conversion; non-zero on success.
+  int (*utf16ToGbk)(const char16_t* source, char* destination, int capacity);
+  int (*gbkToUtf16)(const char* source, char16_t* destination, int capacity);
+  int (*utf16ToUtf8)(const char16_t* source, char* destination, int capacity);
+  int (*utf8ToUtf16)(const char* source, char16_t* destination, int capacity);
   int (*eventsPresent)();                      // the route-following events module has its work area
   int (*moduleOption)(int type, intptr_t value);   // core options the modules carry out
   int (*moduleOption2)(int type, intptr_t value);

@@ -193,3 +193,19 @@ TEST_F(CoreTest, RoadEventBuildDriver) {
   EXPECT_EQ(core_->baseApi.buildRoadEventTable("in.dat", GoOn), 0);
   EXPECT_TRUE(g_tableOpened);
 }
+
+TEST_F(CoreTest, Utf8SlotsAreBoundedAndReportStatus) {
+  InitCore();
+  const char16_t text[] = u"Sha Tin 沙田";
+  char utf8[32];
+  EXPECT_EQ(core_->baseApi.utf16ToUtf8(text, utf8, sizeof utf8), 0);
+  EXPECT_STREQ(utf8, "Sha Tin \xE6\xB2\x99\xE7\x94\xB0");
+  char16_t back[16];
+  EXPECT_EQ(core_->baseApi.utf8ToUtf16(utf8, back, 16), 0);
+  EXPECT_EQ(std::u16string(back), std::u16string(text));
+  char tiny[8] = "xxxxxxx";
+  core_->baseApi.utf16ToUtf8(text, tiny, 6);  // refused or cut at a whole character
+  EXPECT_EQ(tiny[6], 'x') << "nothing written past the capacity";
+  EXPECT_EQ(core_->baseApi.utf8ToUtf16(nullptr, back, 16), -1);
+  EXPECT_EQ(core_->baseApi.utf16ToGbk(text, utf8, 0), -1);
+}
