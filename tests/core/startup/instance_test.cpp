@@ -153,6 +153,28 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   plat::DestroyWindow(listener);
 }
 
+TEST_F(Launcher, EngineLibraryWithoutTheExportIsAClearFailure) {
+  // A program folder whose engine library lacks TMQ_DLL_MAIN, then none at all.
+  std::string program = dir_ + "/program";
+  fs::create_directories(program);
+  fs::copy_file(fs::path(STARTUP_PLUGIN_DIR) / "rec_scheme.so", fs::path(program) / "V5D003G004.so");
+  setenv("NAVI_PROGRAM_DIR", program.c_str(), 1);
+  Child c = Spawn({launcher_, "--device", dir_, "--display", "headless"}, dir_ + "/noexport.log");
+  EXPECT_EQ(WaitFor(c, 30), 1);
+  EXPECT_NE(Slurp(c.log).find("does not export TMQ_DLL_MAIN"), std::string::npos) << Slurp(c.log);
+  fs::remove(fs::path(program) / "V5D003G004.so");
+  Child d = Spawn({launcher_, "--device", dir_, "--display", "headless"}, dir_ + "/nolib.log");
+  EXPECT_EQ(WaitFor(d, 30), 1);
+  EXPECT_NE(Slurp(d.log).find("is missing"), std::string::npos) << Slurp(d.log);
+  unsetenv("NAVI_PROGRAM_DIR");
+}
+
+TEST_F(Launcher, BadOptionsAreRefused) {
+  Child c = Spawn({launcher_, "--display", "vga"}, dir_ + "/bad.log");
+  EXPECT_EQ(WaitFor(c, 30), 2);
+  EXPECT_NE(Slurp(c.log).find("usage: Varnoth"), std::string::npos);
+}
+
 TEST_F(Launcher, SecondInstanceBringsTheFirstForwardAndEnds) {
   Child first = Spawn(Args(dir_ + "/first.png", 60), dir_ + "/first.log");
   plat::HWND window = nullptr;

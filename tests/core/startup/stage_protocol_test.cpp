@@ -1,9 +1,12 @@
 // The stage protocol of the start-up driver, stage by stage, with a real
 // recording plug-in library.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "core/port_api.h"
 #include "core/startup/startup.h"
+#include "platform/config.h"
 #include "platform/instance.h"
 #include "startup_fixture.h"
 
@@ -191,12 +194,19 @@ TEST_F(StageProtocol, OutsidePluginReplacesTheEntries) {
 TEST_F(StageProtocol, PluginMissingAnEntryPointIsRefused) {
   // The library exports three of the four entry points: it is not bound and the
   // start-up runs on the stubs (nothing is called through a null entry).
+  std::string log = root_ + "/startup.log";
+  plat::set_config_value("log", log.c_str());
   InstallPlugin("rec_missing", SchemePluginFile());
   ConfigurePlugin(SchemePluginFile(), {}, 0);
   EXPECT_EQ(RunStartup(), 0);
   EXPECT_EQ(OuterJournal(), (List{"E-2013", "E0", "E1", "E3", "E4", "E5", "E6", "E7", "E8", "E10",
                                   "E11", "E12", "E20", "E21", "E22"}))
       << JournalLine();
+  std::ifstream f(log);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("lacks the entry point tmq_plugin_Uninit; it is not used"), std::string::npos)
+      << text;
+  plat::set_config_value("log", "");
 }
 
 TEST_F(StageProtocol, OutsidePluginMissingEntryPointsIsRefused) {
