@@ -1,12 +1,15 @@
 // Loadable modules: the unit's "X.DLL" names resolve to "X.so" in the program
 // folder, and nowhere else.
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -200,6 +203,70 @@ void* get_proc_address(Module module, const char* symbol) {
   void* p = dlsym(dl, symbol);
   if (p == nullptr) set_last_error(kErrorProcNotFound);
   return p;
+}
+
+namespace {
+
+// Number of entries of a dynamic symbol table, from its GNU or SysV hash table.
+size_t symbol_count(const ElfW(Word) * sysv_hash, const uint32_t* gnu_hash) {
+  if (sysv_hash != nullptr) return sysv_hash[1];
+  if (gnu_hash == nullptr) return 0;
+  const uint32_t buckets = gnu_hash[0], first = gnu_hash[1], bloom_words = gnu_hash[2];
+  const auto* bucket = reinterpret_cast<const uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(gnu_hash + 4) + bloom_words);
+  const uint32_t* chain = bucket + buckets;
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < buckets; ++i) last = std::max(last, bucket[i]);
+  if (last < first) return first;
+  while ((chain[last - first] & 1) == 0) ++last;
+  return last + 1;
+}
+
+// The exact spelling of an export whose name equals symbol without regard to case.
+std::string exported_name_nocase(void* dl, const char* symbol) {
+  link_map* map = nullptr;
+  if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_ld == nullptr) return {};
+  const ElfW(Sym)* symbols = nullptr;
+  const char* strings = nullptr;
+  const ElfW(Word)* sysv_hash = nullptr;
+  const uint32_t* gnu_hash = nullptr;
+  for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+    switch (d->d_tag) {
+      case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(d->d_un.d_ptr); break;
+      case DT_STRTAB: strings = reinterpret_cast<const char*>(d->d_un.d_ptr); break;
+      case DT_HASH: sysv_hash = reinterpret_cast<const ElfW(Word)*>(d->d_un.d_ptr); break;
+      case DT_GNU_HASH: gnu_hash = reinterpret_cast<const uint32_t*>(d->d_un.d_ptr); break;
+      default: break;
+    }
+  }
+  if (symbols == nullptr || strings == nullptr) return {};
+  const size_t count = symbol_count(sysv_hash, gnu_hash);
+  for (size_t i = 1; i < count; ++i) {
+    const ElfW(Sym)& sym = symbols[i];
+    if (sym.st_shndx == SHN_UNDEF || sym.st_name == 0) continue;
+    const unsigned bind = ELF64_ST_BIND(sym.st_info);
+    if (bind != STB_GLOBAL && bind != STB_WEAK) continue;
+    if (strcasecmp(strings + sym.st_name, symbol) == 0) return strings + sym.st_name;
+  }
+  return {};
+}
+
+}  // namespace
+
+void* get_proc_address_nocase(Module module, const char* symbol) {
+  void* exact = get_proc_address(module, symbol);
+  if (exact != nullptr || symbol == nullptr) return exact;
+  void* dl = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_module_mutex);
+    if (module == program_module() || live_modules().count(module) != 0) dl = module->dl;
+  }
+  if (dl == nullptr) return nullptr;
+  std::string name = exported_name_nocase(dl, symbol);
+  if (name.empty()) {
+    set_last_error(kErrorProcNotFound);
+    return nullptr;
+  }
+  return get_proc_address(module, name.c_str());
 }
 
 std::string module_host_path(Module module) {

@@ -47,6 +47,12 @@ TEST_F(PlatformModule, DllNamesResolveToSharedObjectsWithoutRegardToCase) {
   EXPECT_EQ(version()[0], '1');
   EXPECT_EQ(plat::get_proc_address(m, "NoSuchExport"), nullptr);
   EXPECT_EQ(plat::last_error(), plat::kErrorProcNotFound);
+  // Exports found without regard to case; the exact lookup stays exact.
+  EXPECT_EQ(plat::get_proc_address(m, "ZLIBVERSION"), nullptr);
+  EXPECT_EQ(plat::get_proc_address_nocase(m, "ZLIBVERSION"), reinterpret_cast<void*>(version));
+  EXPECT_EQ(plat::get_proc_address_nocase(m, "deflateinit2_"), plat::get_proc_address(m, "deflateInit2_"));
+  EXPECT_EQ(plat::get_proc_address_nocase(m, "NoSuchExport"), nullptr);
+  EXPECT_EQ(plat::last_error(), plat::kErrorProcNotFound);
   EXPECT_EQ(plat::module_file_name(m), "\\Navi\\Zlib.so");
   EXPECT_EQ(plat::module_file_name16(m), u"\\Navi\\Zlib.so");
   EXPECT_EQ(plat::module_host_path(m), fs::canonical(program + "/Zlib.so").string());

@@ -28,6 +28,9 @@ PLAT_API Module get_module(const char* name);
 
 // Address of an exported symbol; null with kErrorProcNotFound when absent.
 PLAT_API void* get_proc_address(Module module, const char* symbol);
+// The same, matching the export's name without regard to ASCII case (the first
+// match in the library's symbol table when several differ only in case).
+PLAT_API void* get_proc_address_nocase(Module module, const char* symbol);
 
 // File name of a module (null: the running program) as a unit path when it lies
 // under the device root ("\\Varnoth", see to_unit_path) else as the host path;
