@@ -1,0 +1,158 @@
+#include "dal/model_index.h"
+
+#include <cstring>
+
+#include "dal/byte_io.h"
+#include "dal/data_files.h"
+#include "dal/file_access.h"
+
+namespace {
+
+constexpr int kHeader = 64;
+constexpr int kRecord = 28;
+constexpr int kItem = 16;
+
+struct Layout {
+  int32_t A, M, scan, index_bytes, data_room;
+  int64_t items_at, data_at;
+};
+
+bool read_layout(const uint8_t* h, Layout* l) {
+  l->A = rd_i32(h);
+  l->M = rd_i32(h + 4);
+  l->scan = rd_i32(h + 12);
+  l->index_bytes = rd_i32(h + 16);
+  l->data_room = rd_i32(h + 48);
+  if (l->A < 0 || l->M < 0 || l->scan < 0 || l->scan > l->A || l->data_room < 0) return false;
+  l->items_at = kHeader + static_cast<int64_t>(kRecord) * l->A;
+  l->data_at = l->items_at + static_cast<int64_t>(kItem) * l->M * l->A;
+  if (l->data_at > l->index_bytes || l->index_bytes > INT32_MAX / 2) return false;
+  return true;
+}
+
+}  // namespace
+
+int32_t tmq_dal_3d_kind_layer(int kind) {
+  switch (kind) {
+    case 1: return 25;
+    case 2: return 26;
+    case 3: return 31;
+    case 5: return 27;
+    default: return -1;
+  }
+}
+
+int32_t tmq_dal_3d_index_size_of(TmqFile* file) {
+  uint8_t h[kHeader];
+  if (file == nullptr || !tmq_dal_read_at(h, file, 0, kHeader)) return 0;
+  Layout l;
+  if (!read_layout(h, &l)) return 0;
+  int64_t size = static_cast<int64_t>(l.index_bytes) + l.data_room;
+  return size > INT32_MAX ? 0 : static_cast<int32_t>(size);
+}
+
+int32_t tmq_dal_get_3d_index_size(TmqDalState* state) {
+  TmqFile* f = tmq_dal_open_data_file(state, 0, "NAVI3DI.QVD", "rb");
+  int32_t size = tmq_dal_3d_index_size_of(f);
+  tmq_file_close(f);
+  return size;
+}
+
+int64_t tmq_dal_load_3d_index(TmqFile* file, int set, uint8_t* area, int64_t area_size) {
+  if (file == nullptr || area == nullptr || area_size < kHeader) return -1;
+  uint8_t h[kHeader];
+  if (!tmq_dal_read_at(h, file, 0, kHeader)) return -1;
+  Layout l;
+  if (!read_layout(h, &l) || l.index_bytes > area_size) return -1;
+  if (!tmq_dal_read_at(area, file, 0, l.index_bytes)) return -1;
+  int64_t data_end = l.index_bytes;
+  // All record data together must fit the room the header announces and the area.
+  int64_t room_end = static_cast<int64_t>(l.index_bytes) + l.data_room;
+  if (room_end > area_size) room_end = area_size;
+  int32_t kept = 0;
+  int64_t total = l.index_bytes;
+  for (int32_t i = 0; i < l.scan; ++i) {
+    uint8_t* rec = area + kHeader + static_cast<int64_t>(i) * kRecord;
+    if (rd_i16(rec) != set) continue;
+    int32_t data_off = rd_i32(rec + 4), items = rd_i32(rec + 12), length = rd_i32(rec + 16);
+    if (items < 0 || items > l.M || length < 0 || data_end + length > room_end) continue;  // not served
+    if (length > 0 && !tmq_dal_read_at(area + data_end, file, data_off, length)) continue;
+    uint8_t* dst = area + kHeader + static_cast<int64_t>(kept) * kRecord;
+    if (dst != rec) std::memmove(dst, rec, kRecord);
+    // Item slots stay with their record's original position; record i's slots.
+    int64_t slots_at = l.items_at + static_cast<int64_t>(kItem) * l.M * i;
+    wr_i32(dst + 20, static_cast<int32_t>(slots_at));
+    wr_i32(dst + 24, static_cast<int32_t>(data_end));
+    uint32_t running = 0;
+    for (int32_t k = 0; k < items; ++k) {
+      uint8_t* item = area + slots_at + static_cast<int64_t>(kItem) * k;
+      int32_t size = rd_i32(item + 8);
+      if (size > 0 && running + static_cast<uint32_t>(size) > static_cast<uint32_t>(length)) {
+        wr_i32(item + 8, 0);  // an item that runs past its record's data is not served
+        wr_i32(item + 12, -1);
+        continue;
+      }
+      wr_i32(item + 12, static_cast<int32_t>(data_end + running));
+      if (size > 0) running += static_cast<uint32_t>(size);
+    }
+    data_end += length;
+    total += length;
+    ++kept;
+  }
+  wr_i32(area + 12, kept);
+  return total;
+}
+
+int32_t tmq_dal_find_3d_item(const uint8_t* area, int32_t id, int subset, const uint8_t** data) {
+  if (data) *data = nullptr;
+  if (area == nullptr) return 0;
+  int32_t kept = rd_i32(area + 12);
+  int lo = 0, hi = kept - 1, found = -1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int sub = rd_i16(area + kHeader + static_cast<int64_t>(mid) * kRecord + 2);
+    if (sub == subset) {
+      found = mid;
+      break;
+    }
+    if (sub < subset) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  if (found < 0) return 0;
+  const uint8_t* rec = area + kHeader + static_cast<int64_t>(found) * kRecord;
+  int32_t items = rd_i32(rec + 12);
+  const uint8_t* slots = area + rd_i32(rec + 20);
+  lo = 0;
+  hi = items - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int32_t iid = rd_i32(slots + static_cast<int64_t>(mid) * kItem);
+    if (iid == id) {
+      const uint8_t* item = slots + static_cast<int64_t>(mid) * kItem;
+      int32_t size = rd_i32(item + 8), at = rd_i32(item + 12);
+      if (size <= 0 || at < 0) return 0;
+      if (data) *data = area + at;
+      return size;
+    }
+    if (iid < id) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return 0;
+}
+
+int tmq_dal_get_3d_index_block(const uint8_t* area, int32_t id, int kind, int subset, int value, TmqDalBlockRef* ref) {
+  if (ref == nullptr) return kTmqDalBadArgument;
+  std::memset(ref, 0, sizeof *ref);
+  int32_t layer = tmq_dal_3d_kind_layer(kind);
+  if (layer < 0) return kTmqDalBadArgument;
+  ref->value = static_cast<int16_t>(static_cast<int8_t>(value));
+  const uint8_t* data = nullptr;
+  int32_t size = tmq_dal_find_3d_item(area, id, subset, &data);
+  if (size <= 0) return kTmqDalNoData;
+  ref->id = id;
+  ref->layer = layer;
+  ref->data = data;
+  ref->size = size;
+  ref->in_index = 1;
+  return 0;
+}

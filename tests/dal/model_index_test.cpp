@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "dal/byte_io.h"
+#include "dal/file_access.h"
+#include "dal/model_index.h"
+#include "table_test_util.h"
+
+using namespace dal_test;
+
+namespace {
+
+// Index file: records (set, subset, items) with item ids 10, 20, 30 ... and sizes.
+std::vector<uint8_t> model_file(int M, int32_t room) {
+  struct Rec {
+    int16_t set, subset;
+    std::vector<int32_t> sizes;
+  };
+  std::vector<Rec> recs = {{1, 0, {5, 7}}, {2, 0, {3}}, {1, 4, {4, 0, 6}}, {1, 9, {8}}};
+  int A = static_cast<int>(recs.size());
+  int32_t index_bytes = 64 + 28 * A + 16 * M * A;
+  std::vector<uint8_t> f(index_bytes, 0);
+  wr_i32(&f[0], A);
+  wr_i32(&f[4], M);
+  wr_i32(&f[12], A);
+  wr_i32(&f[16], index_bytes);
+  wr_i32(&f[48], room);
+  for (int i = 0; i < A; ++i) {
+    int32_t len = 0;
+    for (int32_t s : recs[i].sizes) len += s > 0 ? s : 0;
+    int32_t at = static_cast<int32_t>(f.size());
+    for (int32_t b = 0; b < len; ++b) f.push_back(static_cast<uint8_t>(recs[i].set * 100 + recs[i].subset * 10 + b));
+    uint8_t* r = &f[64 + 28 * i];
+    wr_i16(r, recs[i].set);
+    wr_i16(r + 2, recs[i].subset);
+    wr_i32(r + 4, at);
+    wr_i32(r + 12, static_cast<int32_t>(recs[i].sizes.size()));
+    wr_i32(r + 16, len);
+    for (size_t k = 0; k < recs[i].sizes.size(); ++k) {
+      uint8_t* it = &f[64 + 28 * A + 16 * M * i + 16 * k];
+      wr_i32(it, static_cast<int32_t>(10 * (k + 1)));
+      wr_i32(it + 8, recs[i].sizes[k]);
+    }
+  }
+  return f;
+}
+
+TEST(ModelIndex, LoadsTheActiveSetAndFindsItems) {
+  std::string dir = fresh_dir("model3d");
+  auto bytes = model_file(3, 100);
+  write_file(dir + "NAVI3DI.QVD", bytes);
+  TmqDalState s;
+  s.base_folder = dir.c_str();
+  int32_t size = tmq_dal_get_3d_index_size(&s);
+  EXPECT_EQ(size, rd_i32(&bytes[16]) + 100);
+  std::vector<uint8_t> area(size);
+  TmqFile* f = tmq_file_open((dir + "NAVI3DI.QVD").c_str(), "rb");
+  int64_t total = tmq_dal_load_3d_index(f, 1, area.data(), size);
+  EXPECT_EQ(total, rd_i32(&bytes[16]) + 12 + 10 + 8);
+  EXPECT_EQ(rd_i32(&area[12]), 3);  // records of set 1 kept
+  const uint8_t* data;
+  EXPECT_EQ(tmq_dal_find_3d_item(area.data(), 20, 0, &data), 7);
+  EXPECT_EQ(data[0], 100 + 5);  // second item starts after the first one's 5 bytes
+  EXPECT_EQ(tmq_dal_find_3d_item(area.data(), 30, 4, &data), 6);
+  EXPECT_EQ(data[0], 140 + 4);  // the zero-size item in between takes no room
+  EXPECT_EQ(tmq_dal_find_3d_item(area.data(), 20, 4, &data), 0);
+  EXPECT_EQ(tmq_dal_find_3d_item(area.data(), 10, 9, &data), 8);
+  EXPECT_EQ(tmq_dal_find_3d_item(area.data(), 10, 5, &data), 0);
+  EXPECT_EQ(data, nullptr);
+  TmqDalBlockRef ref;
+  EXPECT_EQ(tmq_dal_get_3d_index_block(area.data(), 10, 4, 0, 1, &ref), 210);
+  EXPECT_EQ(ref.data, nullptr);
+  ASSERT_EQ(tmq_dal_get_3d_index_block(area.data(), 10, 1, 9, 1, &ref), 0);
+  EXPECT_EQ(ref.layer, 25);
+  EXPECT_EQ(ref.in_index, 1);
+  EXPECT_EQ(ref.size, 8);
+  // Set 2 replaces the loaded set.
+  ASSERT_GT(tmq_dal_load_3d_index(f, 2, area.data(), size), 0);
+  EXPECT_EQ(rd_i32(&area[12]), 1);
+  EXPECT_EQ(tmq_dal_find_3d_item(area.data(), 10, 0, &data), 3);
+  EXPECT_EQ(data[0], 200);
+  tmq_file_close(f);
+}
+
+TEST(ModelIndex, RefusesWhatDoesNotHoldTogether) {
+  std::string dir = fresh_dir("model3dbad");
+  // Data room of 10 bytes: only the records that fit are served.
+  auto bytes = model_file(3, 12);
+  write_file(dir + "A.QVD", bytes);
+  TmqFile* f = tmq_file_open((dir + "A.QVD").c_str(), "rb");
+  std::vector<uint8_t> area(tmq_dal_3d_index_size_of(f));
+  ASSERT_GT(tmq_dal_load_3d_index(f, 1, area.data(), static_cast<int64_t>(area.size())), 0);
+  EXPECT_EQ(rd_i32(&area[12]), 1);
+  tmq_file_close(f);
+  // Item counts above the slots per record are refused.
+  bytes = model_file(3, 100);
+  wr_i32(&bytes[64 + 12], 9);
+  write_file(dir + "B.QVD", bytes);
+  f = tmq_file_open((dir + "B.QVD").c_str(), "rb");
+  area.assign(tmq_dal_3d_index_size_of(f), 0);
+  ASSERT_GT(tmq_dal_load_3d_index(f, 1, area.data(), static_cast<int64_t>(area.size())), 0);
+  const uint8_t* data;
+  EXPECT_EQ(tmq_dal_find_3d_item(area.data(), 10, 0, &data), 0);
+  tmq_file_close(f);
+  // An index part that does not cover its records, and an area too small.
+  bytes = model_file(3, 100);
+  wr_i32(&bytes[16], 100);
+  write_file(dir + "C.QVD", bytes);
+  f = tmq_file_open((dir + "C.QVD").c_str(), "rb");
+  EXPECT_EQ(tmq_dal_3d_index_size_of(f), 0);
+  EXPECT_EQ(tmq_dal_load_3d_index(f, 1, area.data(), static_cast<int64_t>(area.size())), -1);
+  tmq_file_close(f);
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    auto fz = model_file(3, 100);
+    for (int i = 0; i < 6; ++i) fz[rng() % fz.size()] = static_cast<uint8_t>(rng());
+    if (rng() % 4 == 0) fz.resize(rng() % fz.size());
+    write_file(dir + "F.QVD", fz);
+    f = tmq_file_open((dir + "F.QVD").c_str(), "rb");
+    int32_t n = tmq_dal_3d_index_size_of(f);
+    if (n > 0 && n < (1 << 20)) {
+      std::vector<uint8_t> a(n);
+      if (tmq_dal_load_3d_index(f, 1, a.data(), n) >= 0)
+        for (int32_t id : {10, 20, 30}) tmq_dal_find_3d_item(a.data(), id, static_cast<int>(rng() % 10), &data);
+    }
+    tmq_file_close(f);
+  }
+}
+
+}  // namespace
