@@ -214,3 +214,51 @@ TEST(MapGrid, LevelStepsAndCoordinateRoundTrip) {
   EXPECT_EQ(mapc::grid_key_at(3, -648000000, -288000000), 300000000);
   EXPECT_EQ(mapc::coarse_number(648000000 - 1, 288000000 - 1), 53);
 }
+
+TEST(SyntheticTown, TownAcrossCoarseCellsAndExtraLayers) {
+  // Centred on a corner shared by four coarse cells (100 E, 26.67 N), so the
+  // level indexes hold several coarse entries and grid entries; a layer
+  // producer adds a block to the road file's third slot.
+  mapc::SynthTownLayout layout;
+  layout.centre_x = 360000000;
+  layout.centre_y = 96000000;
+  mapc::MapModel town = mapc::make_synthetic_town(5, layout);
+  mapc::WriteOptions opt;
+  int produced = 0;
+  opt.layer_producers.push_back([&](const mapc::MapModel&, std::map<mapc::CellKey, mapc::CellBlocks>& cells,
+                                    std::string&) {
+    for (auto& [key, blocks] : cells) {
+      if (key.level != 2 || !blocks.layers.count(mapc::kLayerRoads)) continue;
+      std::vector<uint8_t> b(blocks.layers[mapc::kLayerRoads].begin(),
+                             blocks.layers[mapc::kLayerRoads].begin() + mapc::kBlockHeaderSize);
+      b[40] = b[41] = 0;  // no groups
+      b[44] = 5;
+      b.resize(96, 0);
+      blocks.layers[5] = b;
+      ++produced;
+    }
+    return true;
+  });
+  const std::string dir = temp_dir("coarse");
+  mapc::CompileStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(town, dir, opt, st, err)) << err;
+  checker::DataSet ds;
+  ASSERT_TRUE(checker::check_dataset(dir, ds, err)) << err;
+  std::set<std::pair<int64_t, int64_t>> coarse;
+  int slot3 = 0;
+  for (const auto& u : ds.units) {
+    if (u.level == 2) coarse.insert({(u.x0 + 648000000) / 144000000, (u.y0 + 288000000) / 96000000});
+    if (u.file == "MAPROAD.QVD" && u.slot == 2) ++slot3;
+  }
+  EXPECT_EQ(coarse.size(), 4u);
+  EXPECT_GT(produced, 0);
+  EXPECT_EQ(slot3, produced);
+  for (const mapc::Road& r : town.roads) {
+    bool found = false;
+    for (const auto& rec : ds.roads)
+      found = found || (rec.level == 2 && rec.name == r.name);
+    EXPECT_TRUE(found) << mapc::utf16_to_utf8(r.name);
+  }
+  fs::remove_all(dir);
+}

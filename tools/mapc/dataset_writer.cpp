@@ -438,6 +438,8 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                    CompileStats& stats, std::string& error) {
   std::map<CellKey, CellBlocks> cells;
   if (!build_cells(model, cells, stats.build, error, opt.progress)) return false;
+  for (const LayerProducer& produce : opt.layer_producers)
+    if (!produce(model, cells, error)) return false;
   std::map<std::string, std::vector<uint8_t>> files;
   WriteOptions o = opt;
   if (o.version.empty()) o.version = model.version;

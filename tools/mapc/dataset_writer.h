@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,11 +36,17 @@ inline constexpr const char* kRoadFileName = "MAPROAD.QVD";
 inline constexpr int kDefaultScrambleType = 5;
 inline constexpr int kHeaderFormat = 3;
 
+// Adds further layers to the cells before they are written (the road-network
+// compiler fills layer 3's network tables and layer 4 or 5 this way).
+using LayerProducer = std::function<bool(const MapModel& model,
+                                         std::map<CellKey, CellBlocks>& cells, std::string& error)>;
+
 struct WriteOptions {
   std::string version;          // data version text, at most 31 bytes
   int scramble_type = kDefaultScrambleType;
   int compression_level = 9;
   Progress progress;
+  std::vector<LayerProducer> layer_producers;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
