@@ -3,11 +3,14 @@
 
 #include <climits>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "hml/hml_internal.h"
 #include <new>
 #include "hml/hml_zip.h"
 #include "hml/porting.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -368,4 +371,67 @@ int32_t tmq_hml_ForEachMember(int32_t index, int32_t (*callback)(const char*, ui
         return x->cb(m->name, m->size, x->user);
       },
       &ctx);
+}
+
+int32_t tmq_hml_FindMembers(const char* folder, const char* pattern,
+                            int32_t (*callback)(const char* name, uint32_t size, void* user), void* user) {
+  hml_ensure_init();
+  TmqHmlContext* c = tmq_hml_GetContext();
+  if (folder == nullptr || callback == nullptr) return 0;
+  const size_t len = std::strlen(folder);
+  if (len >= size_t(kHmlPathMax)) return 0;
+  char dir[kHmlPathMax];
+  std::memcpy(dir, folder, len + 1);
+  tmq_hml_NormalizePath(dir);
+  size_t dlen = std::strlen(dir);
+  if (dlen > 0 && dir[dlen - 1] == '/') dir[--dlen] = 0;
+  // A folder equal to a prefix is the archive's root.
+  char probe[kHmlPathMax + 2];
+  std::memcpy(probe, dir, dlen);
+  std::memcpy(probe + dlen, "/x", 3);
+  if (tmq_hml_StripPrefix(probe)) {
+    dlen = std::strlen(probe) - 1;
+    probe[dlen] = 0;
+    if (dlen > 0) probe[--dlen] = 0;  // drop the separator before the probe
+    std::memcpy(dir, probe, dlen + 1);
+  }
+  struct Ctx {
+    const char* dir;
+    size_t dlen;
+    const char* pattern;
+    std::set<std::string> seen;
+    int32_t (*cb)(const char*, uint32_t, void*);
+    void* user;
+    int32_t count;
+    bool stop;
+  } ctx{dir, dlen, pattern, {}, callback, user, 0, false};
+  for (int32_t i = c->archive_count - 1; i >= 0 && !ctx.stop; --i) {
+    if (c->archives[i].names == nullptr) continue;
+    tmq_hml_HashForEach(
+        c->archives[i].names,
+        [](TmqHmlHashTable*, const char* key, void* value, void* u) -> int32_t {
+          auto* x = static_cast<Ctx*>(u);
+          const size_t klen = std::strlen(key);
+          size_t skip = 0;
+          if (x->dlen > 0) {
+            if (klen <= x->dlen + 1 || std::memcmp(key, x->dir, x->dlen) != 0 || key[x->dlen] != '/') return 0;
+            skip = x->dlen + 1;
+          }
+          if (std::strchr(key + skip, '/') != nullptr) return 0;  // deeper folders
+          if (!x->seen.insert(key).second) return 0;                // hidden by a later archive
+          auto* m = static_cast<TmqHmlMember*>(value);
+          const char* name = m->name;  // the last component, as stored
+          for (const char* q = m->name; *q; ++q)
+            if (*q == '/' || *q == '\\') name = q + 1;
+          if (x->pattern != nullptr && !plat::wildcard_match(x->pattern, name)) return 0;
+          x->count++;
+          if (x->cb(name, m->size, x->user) != 0) {
+            x->stop = true;
+            return 1;
+          }
+          return 0;
+        },
+        &ctx);
+  }
+  return ctx.count;
 }

@@ -42,5 +42,14 @@ int32_t tmq_hml_StripPrefix(char* path);
 // Names of a mounted archive's members, for listing a folder of it. The
 // callback gets the member name as stored and its size; a non-zero answer stops.
 // Returns the first non-zero callback answer, else 0; -1 for a bad slot.
+// Directory listing of the mounted archives: the members directly in a folder
+// (an engine path, normalised and stripped like tmq_hml_Open's) whose names
+// match a wildcard pattern ('*', '?', case-insensitive; null: all). A member
+// of a later archive hides one of the same name in an earlier archive. The
+// callback gets the name (as stored, without folder) and the size; a non-zero
+// answer stops the listing. Returns the number of members reported.
+int32_t tmq_hml_FindMembers(const char* folder, const char* pattern,
+                            int32_t (*callback)(const char* name, uint32_t size, void* user), void* user);
+
 int32_t tmq_hml_ForEachMember(int32_t archive_index,
                               int32_t (*callback)(const char* name, uint32_t size, void* user), void* user);

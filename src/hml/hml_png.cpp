@@ -21,7 +21,9 @@ void* tmq_hml_ImageAlloc(uint32_t size) {
   TmqHmlContext* c = tmq_hml_GetContext();
   uint64_t rounded = (uint64_t(size) + 3) & ~uint64_t(3);
   rounded = (rounded + (kHmlAlign - 1)) & ~uint64_t(kHmlAlign - 1);
-  if (c->image_cursor == nullptr || rounded > uint64_t(c->image_left)) return nullptr;
+  // The cursor only moves forward; bytes counted for the libraries are gone too.
+  const uint64_t room = uint64_t(kHmlImageAreaSize) - uint64_t(c->image_cursor - c->image_base);
+  if (c->image_cursor == nullptr || rounded > uint64_t(c->image_left) || rounded > room) return nullptr;
   void* p = c->image_cursor;
   c->image_cursor += rounded;
   c->image_left -= int32_t(rounded);
@@ -47,6 +49,18 @@ struct PngJob {
 };
 
 void png_error_fn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// libpng keeps its own allocator; what it takes is counted against the image
+// work area, so a decode that would need more than the area fails instead of
+// growing.
+png_voidp png_counted_malloc(png_structp png, png_alloc_size_t size) {
+  TmqHmlContext* c = tmq_hml_GetContext();
+  const uint64_t rounded = (uint64_t(size) + (kHmlAlign - 1)) & ~uint64_t(kHmlAlign - 1);
+  if (rounded > uint64_t(c->image_left)) png_error(png, "GRAPHICS_OUT_OF_MEMORY");
+  c->image_left -= int32_t(rounded);
+  return std::malloc(size_t(size));
+}
+void png_counted_free(png_structp, png_voidp block) { std::free(block); }
 void png_warning_fn(png_structp, png_const_charp) {}
 
 void png_read_fn(png_structp png, png_bytep data, size_t length) {
@@ -71,7 +85,8 @@ void png_read_fn(png_structp png, png_bytep data, size_t length) {
 
 int32_t png_begin(PngJob& j, const void* source, int32_t size, int32_t mode) {
   tmq_hml_ImageAllocReset();
-  j.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_fn, png_warning_fn);
+  j.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, png_error_fn, png_warning_fn, nullptr,
+                                   png_counted_malloc, png_counted_free);
   if (j.png == nullptr) return TQHML_ERR_NO_MEMORY;
   j.info = png_create_info_struct(j.png);
   if (j.info == nullptr) {

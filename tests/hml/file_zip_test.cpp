@@ -234,6 +234,21 @@ TEST_F(ZipTest, MembersReadLikeFiles) {
   for (const auto& kv : kFiles) expected.insert(kv.first);
   EXPECT_EQ(names, expected);
 
+  // Folder listings with wildcards, names as stored.
+  auto list = [&](const std::string& folder, const char* pattern) {
+    std::map<std::string, uint32_t> got;
+    tmq_hml_FindMembers(folder.c_str(), pattern, [](const char* name, uint32_t size, void* u) -> int32_t {
+      (*static_cast<std::map<std::string, uint32_t>*>(u))[name] = size;
+      return 0;
+    }, &got);
+    return got;
+  };
+  EXPECT_EQ(list(dir_, nullptr), (std::map<std::string, uint32_t>{{"top.txt", 23}, {"empty.txt", 0}}));
+  EXPECT_EQ(list(dir_ + "\\RES\\pic\\", "*.bin"), (std::map<std::string, uint32_t>{{"Icon.BIN", 70000}}));
+  EXPECT_EQ(list(dir_ + "/a", "?.TXT"), (std::map<std::string, uint32_t>{{"b.txt", 20}}));
+  EXPECT_TRUE(list(dir_ + "/a", "*.png").empty());
+  EXPECT_TRUE(list(dir_ + "/nowhere", nullptr).empty());
+
   // Host file functions: read-only modes look into the archive first.
   void* h = tmq_hml_HostFileOpen((dir_ + "/a/b.txt").c_str(), "rb");
   ASSERT_NE(h, nullptr);
@@ -255,9 +270,17 @@ TEST_F(ZipTest, MountingTwiceAndLaterArchivesOverride) {
   ASSERT_EQ(tmq_hml_MountArchiveFile(two.c_str()), 0);
   ASSERT_EQ(tmq_hml_MountArchiveFile((dir_ + "//two.zip").c_str()), 0);  // another spelling mounts again
   EXPECT_EQ(tmq_hml_GetContext()->archive_count, 3);
+  int32_t listed = tmq_hml_FindMembers(dir_.c_str(), "*", [](const char*, uint32_t size, void*) -> int32_t {
+    return size == 0 ? 1 : 0;
+  }, nullptr);
+  EXPECT_EQ(listed, 1);  // only1.txt; a/b.txt is deeper
   TmqHmlFile* f = tmq_hml_Open((dir_ + "/a/b.txt").c_str());
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(Read(f), "from two");
+  int32_t in_a = tmq_hml_FindMembers((dir_ + "/a").c_str(), nullptr, [](const char*, uint32_t size, void*) -> int32_t {
+    return size == 8 ? 0 : 1;
+  }, nullptr);
+  EXPECT_EQ(in_a, 1);  // the later archive's b.txt hides the earlier one
   tmq_hml_CloseLocked(f);
   f = tmq_hml_Open((dir_ + "/only1.txt").c_str());
   ASSERT_NE(f, nullptr);

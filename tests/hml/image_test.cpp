@@ -128,6 +128,19 @@ TEST_F(ImageTest, UnsupportedAndDamagedPngs) {
   EXPECT_EQ(tmq_hml_DecodePng(junk.data(), 100, 1, nullptr, 0, &w, &h, &t), 1006);
   EXPECT_EQ(tmq_hml_DecodePng(good.data(), int32_t(good.size()), 7, nullptr, 0, &w, &h, &t), 1006);
   EXPECT_EQ(tmq_hml_PngFirstColour(junk.data(), 100, 1), -1);
+  // An image whose decoding needs more than the 160 KB work area fails instead of growing.
+  const std::vector<uint8_t> wide = ReadAll(MakeTyped("wide.png", "-size 16000x2 gradient:red-blue", "PNG32"));
+  EXPECT_EQ(tmq_hml_DecodePng(wide.data(), int32_t(wide.size()), 1, nullptr, 0, &w, &h, &t), 0);
+  EXPECT_EQ(w, 16000);
+  std::vector<uint8_t> big(size_t(16000) * 2 * 4);
+  EXPECT_EQ(tmq_hml_DecodePng(wide.data(), int32_t(wide.size()), 1, big.data(), uint32_t(big.size()), &w, &h, &t),
+            1006);
+  // A full-screen RGBA picture fits.
+  const std::vector<uint8_t> screen = ReadAll(MakeTyped("screen.png", "-size 800x480 -seed 3 plasma: -alpha set", "PNG32"));
+  std::vector<uint8_t> pixels(800 * 480 * 4);
+  EXPECT_EQ(tmq_hml_DecodePng(screen.data(), int32_t(screen.size()), 1, pixels.data(), uint32_t(pixels.size()), &w,
+                              &h, &t),
+            0);
 }
 
 TEST_F(ImageTest, PngFromEngineFilesAndFirstColour) {
