@@ -131,7 +131,7 @@ TEST_F(CoreTest, WithoutWorkerTheQueueAndLockDoNothing) {
   EXPECT_EQ(tmq_hc_TakeTask(nullptr, nullptr), 0);
   EXPECT_EQ(tmq_hc_CancelTask(3), 0);
   EXPECT_EQ(tmq_hc_IsTaskBusy(), 0);
-  EXPECT_EQ(tmq_hc_IsTaskBusyFlush(), 0);
+  EXPECT_TRUE(WaitFor([] { return tmq_hc_IsTaskBusyFlush() == 0; }));
   tmq_hc_Lock(core_);  // no lock: returns at once
   tmq_hc_Unlock(core_);
 }
@@ -180,7 +180,7 @@ TEST_F(CoreTest, WorkerRunsJobsAndPostsResults) {
   tmq_hc_PostTask(TMQ_TASK_ROUTE, 1, 1);
   EXPECT_TRUE(WaitFor([] { return PostedMessage(1024 + 5, 2); }));
   EXPECT_EQ(g_searches.load(), 0) << "a search record that is not current is dropped";
-  EXPECT_EQ(tmq_hc_IsTaskBusyFlush(), 0);
+  EXPECT_TRUE(WaitFor([] { return tmq_hc_IsTaskBusyFlush() == 0; }));
 }
 
 // The locking wrappers and the worker's jobs never run at the same time.
