@@ -128,8 +128,9 @@ plat::HWND OwnWindow() {
 // at the time limit.
 class Watcher {
  public:
-  Watcher(const Options& o, uint32_t uiThread) : opts_(o), uiThread_(uiThread) {
-    if (!opts_.snapshot.empty() || opts_.runSeconds > 0) thread_ = std::thread([this] { Run(); });
+  Watcher(const Options& o, uint32_t uiThread, std::string fallbackSnapshot)
+      : opts_(o), uiThread_(uiThread), fallbackSnapshot_(std::move(fallbackSnapshot)) {
+    thread_ = std::thread([this] { Run(); });
   }
   ~Watcher() {
     {
@@ -152,9 +153,21 @@ class Watcher {
     bool shot = opts_.snapshot.empty();
     plat::HWND w = nullptr;
     int paintedFor = 0;
+    int checkedBackend = 0;  // turns spent watching whether the window back-end opened
     for (;;) {
       if (WaitFor(std::chrono::milliseconds(50))) return;
       if (!w || !plat::IsWindow(w)) w = OwnWindow();
+      if (w && checkedBackend < 40) {
+        ++checkedBackend;
+        // The window back-end could not open: say so and keep the first frame.
+        if (shot && opts_.snapshot.empty() &&
+            plat::display_backend() == plat::DisplayBackend::headless) {
+          opts_.snapshot = fallbackSnapshot_;
+          shot = false;
+          std::fprintf(stderr, "Varnoth: no display could be opened; running headless (first frame: %s)\n",
+                       opts_.snapshot.c_str());
+        }
+      }
       if (!shot && w) {
         plat::RECT r;
         // The frame is complete once the window has no pending paint for a while.
@@ -175,12 +188,13 @@ class Watcher {
           plat::PostThreadMessage(uiThread_, plat::WM_QUIT, 0, 0);
         return;
       }
-      if (shot && opts_.runSeconds <= 0) return;
+      if (shot && checkedBackend >= 40 && opts_.runSeconds <= 0) return;
     }
   }
 
   Options opts_;
   uint32_t uiThread_;
+  std::string fallbackSnapshot_;
   std::thread thread_;
   std::mutex m_;
   std::condition_variable cv_;
@@ -199,17 +213,22 @@ int main(int argc, char** argv) {
   if (!opts.device.empty()) init.device_root = opts.device.c_str();
   plat::init(&init);
 
+  // The display: the option, else NAVI_DISPLAY, else a window when a display
+  // server is reachable.
   plat::DisplayConfig dc = plat::display_config();
   dc.title = "Varnoth";
-  const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  if (opts.display == "headless" || (opts.display.empty() && !haveDisplay)) {
+  if (opts.display == "headless") dc.backend = plat::DisplayBackend::headless;
+  if (opts.display == "sdl") dc.backend = plat::DisplayBackend::sdl;
+  const bool haveDisplay = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+                           (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+  if (dc.backend == plat::DisplayBackend::automatic && !haveDisplay) {
     dc.backend = plat::DisplayBackend::headless;
     if (opts.snapshot.empty()) opts.snapshot = plat::device_root() + "/first-frame.png";
-    if (opts.display.empty())
-      std::fprintf(stderr, "Varnoth: no display available; running headless (first frame: %s)\n",
-                   opts.snapshot.c_str());
-  } else {
-    dc.backend = opts.display == "sdl" ? plat::DisplayBackend::sdl : plat::DisplayBackend::automatic;
+    std::fprintf(stderr, "Varnoth: no display available; running headless (first frame: %s)\n",
+                 opts.snapshot.c_str());
+  } else if (dc.backend == plat::DisplayBackend::headless && opts.snapshot.empty()) {
+    opts.snapshot = plat::device_root() + "/first-frame.png";
+    std::fprintf(stderr, "Varnoth: running headless (first frame: %s)\n", opts.snapshot.c_str());
   }
   plat::display_configure(dc);
 
@@ -243,7 +262,7 @@ int main(int argc, char** argv) {
 
   int result = 0;
   {
-    Watcher watcher(opts, plat::message_thread_id());
+    Watcher watcher(opts, plat::message_thread_id(), plat::device_root() + "/first-frame.png");
     result = engineMain(&record);
   }
   plat::display_reset();
