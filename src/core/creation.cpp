@@ -329,7 +329,10 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
   s->unitIdText = p->unitIdText;
   uint32_t patchWord = 1;
   if (stage(2, context, &patchWord) == -1) return end(TMQ_ERR_STAGE);
-  e->mapView[1] = (patchWord & 1) ? 1 : 0;  // extra POI set: opened by the POI module when built
+  // The extra POI set opens only when the data set's patch level matches.
+  if (!(patchWord & 1)) e->mapView[1] = static_cast<uint8_t>(hk->poiOpenExtraSet((patchWord >> 1) & 1) ? 1 : 0);
+  else e->mapView[1] = 1;
+  if (patchWord & 2) hk->poiOpenExtraSet(2);
   std::memset(e->dataHeap, 0, heap);
   e->mapView[2] = (cf & TMQ_CF_MAP_SWITCH) ? 1 : 0;
   e->mapView[3] = (p->displayFlags & 0x1000) ? 1 : 0;
@@ -472,6 +475,7 @@ int tmq_hc_Destroy(TmqContext* context) {
       hk->guidanceRelease(context);
       hk->routeRelease(context);
     }
+    if (core->flags & TMQ_CORE_STARTED) hk->poiCloseExtraSet();
     // A creation that failed after the data engine opened still closes it.
     if (core->flags & (TMQ_CORE_STARTED | TMQ_CORE_DATA_OPEN)) hk->dalClose(context);
     core->flags &= ~(TMQ_CORE_STARTED | TMQ_CORE_DATA_OPEN);

@@ -76,6 +76,8 @@ struct TmqModuleHooks {
   int (*poiIsCurrentSearch)(uint32_t record);
   void (*poiResetResults)();
   void (*poiRelease)(TmqContext* context);
+  int (*poiOpenExtraSet)(int form);  // 1 when the extra POI set opened
+  void (*poiCloseExtraSet)();
 
   // Voice.
   int (*voiceSetParams)(TmqContext* context, const TmqCreateParams* params);

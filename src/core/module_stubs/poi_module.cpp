@@ -13,6 +13,8 @@ int search(uint32_t) { return -1; }
 int is_current(uint32_t) { return 0; }
 void reset() {}
 void nothing(TmqContext*) {}
+int open_extra(int) { return 0; }
+void close_extra() {}
 void merge_names(char16_t* out, int capacity, const char16_t* a, const char16_t* b) {
   // Plain join of the two names, cut to the capacity.
   if (!out || capacity <= 0) return;
@@ -33,6 +35,8 @@ void tmq_poi_FillCoreHooks(TmqModuleHooks* h) {
   h->poiIsCurrentSearch = is_current;
   h->poiResetResults = reset;
   h->poiRelease = nothing;
+  h->poiOpenExtraSet = open_extra;
+  h->poiCloseExtraSet = close_extra;
   h->poiMergeNames = merge_names;
 }
 
