@@ -108,14 +108,16 @@ int32_t tmq_geo_AtanDeg(int32_t a, int32_t b) {
   return TanBisect(q);
 }
 
+// The iteration c' = (c + v / c) / 2 from c = v decreases to floor(sqrt(v))
+// (never below it), passes through it and returns the next iterate from there:
+// the result is (s + v / s) / 2 with s = floor(sqrt(v)), whatever the path.
+// It is formed directly, without the dozen divisions of the walk.
 uint32_t tmq_geo_RootU32(uint32_t v) {
   if (v == 0) return 0;
-  uint64_t c = v;
-  for (;;) {
-    uint64_t n = (c + v / c) / 2;
-    if (n >= c) return static_cast<uint32_t>(n);
-    c = n;
-  }
+  uint64_t s = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
+  while (s * s > v) --s;
+  while ((s + 1) * (s + 1) <= v) ++s;
+  return static_cast<uint32_t>((s + v / s) / 2);
 }
 
 int32_t tmq_geo_ISqrt(int32_t v) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct PinyinTable {
 };
 
 std::mutex g_mutex;
-PinyinTable* g_table = nullptr;  // set once, kept for the life of the engine
+// Set once and kept for the life of the engine; lookups read it without the lock.
+std::atomic<PinyinTable*> g_table{nullptr};
 std::string g_dir;
 
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -73,11 +75,11 @@ int32_t tmq_util_LoadPinyinBuffer(const uint8_t* file, size_t size) {
   table->strings_off = strings_off;
   table->entry_count = entry_count;
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_table) {
+  if (g_table.load()) {
     delete table;  // another thread loaded it first
     return 0;
   }
-  g_table = table;
+  g_table.store(table);
   return 0;
 }
 
@@ -100,7 +102,7 @@ void tmq_util_LoadPinyinData() {
   std::string path;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_table) return;
+    if (g_table.load()) return;
     path = g_dir;
   }
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
@@ -111,19 +113,18 @@ void tmq_util_LoadPinyinData() {
 
 int32_t tmq_util_PinyinLoaded() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return g_table ? 1 : 0;
+  return g_table.load() ? 1 : 0;
 }
 
 void tmq_util_UnloadPinyinData() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  delete g_table;
-  g_table = nullptr;
+  delete g_table.exchange(nullptr);
 }
 
 int32_t tmq_util_GetPinyin(uint32_t code, char* out, int32_t capacity) {
   if (!out || capacity < 4) return 0;
   out[0] = 0;
-  const PinyinTable* t = g_table;
+  const PinyinTable* t = g_table.load(std::memory_order_acquire);
   if (!t || code > 0xFFFF) return 0;
   const int8_t v = static_cast<int8_t>(t->data[code]);
   if (v == 127) return 0;

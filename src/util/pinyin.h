@@ -21,6 +21,7 @@ void tmq_util_LoadPinyinData();
 int32_t tmq_util_LoadPinyinFile(const char* path);
 int32_t tmq_util_LoadPinyinBuffer(const uint8_t* file, size_t size);
 int32_t tmq_util_PinyinLoaded();
+// Drops the table (tests; the engine keeps it for its whole life).
 void tmq_util_UnloadPinyinData();
 
 int32_t tmq_util_GetPinyin(uint32_t code, char* out, int32_t capacity);

@@ -11,10 +11,6 @@ namespace {
 constexpr double kPi = 3.1415926535898;
 constexpr double kHalfPi = kPi / 2;
 constexpr double kTwoPi = kPi * 2;
-// A point exactly at the right angle over an end point lies beyond the
-// segment: the right-angle test compares with the exact double of pi/2, which
-// the direction angles of such a point reach.
-constexpr double kRightAngle = 1.5707963267948966;
 
 // Truncation toward zero of a position computed in doubles, kept in range.
 int32_t Trunc(double v) {
@@ -26,23 +22,16 @@ int32_t Trunc(double v) {
 
 double Len(double ux, double uy) { return std::sqrt(ux * ux + uy * uy); }
 
-// Direction by acos, reflected for vectors pointing to negative y.
-double DirAcos(double u, double v) {
-  const double r = Len(u, v);
-  if (r == 0.0) return 0.0;
-  double c = u / r;
-  if (c > 1.0) c = 1.0;
-  if (c < -1.0) c = -1.0;
-  double a = std::acos(c);
-  if (v < 0) a = kTwoPi - a;
-  return a;
-}
-
 double AngleDiff(double a, double b) {
   double d = std::fabs(b - a);
   if (d > kPi) d = kTwoPi - d;
   return d;
 }
+
+// The angle at E between E->F and E->P is a right angle or more: P lies at or
+// beyond the end point E. The sign of the dot product decides this exactly
+// (the angle difference of two direction angles decides it the same way).
+bool AtOrBeyondRightAngle(double fx, double fy, double px, double py) { return fx * px + fy * py <= 0.0; }
 
 // Foot of the perpendicular for an oblique segment.
 void ObliqueFoot(double ax, double ay, double bx, double by, double px, double py, double* x, double* y) {
@@ -69,8 +58,7 @@ int tmq_geo_ProjectOnSegment(int32_t ax, int32_t ay, int32_t bx, int32_t by, int
     const bool a_near = ap < bp;
     const double ex = a_near ? dax : dbx, ey = a_near ? day : dby;
     const double fx = a_near ? dbx : dax, fy = a_near ? dby : day;
-    const double diff = AngleDiff(DirAcos(fx - ex, fy - ey), DirAcos(dpx - ex, dpy - ey));
-    if (diff >= kRightAngle) {
+    if (AtOrBeyondRightAngle(fx - ex, fy - ey, dpx - ex, dpy - ey)) {
       rx = a_near ? ax : bx;
       ry = a_near ? ay : by;
     } else if (ay == by) {
@@ -109,8 +97,7 @@ int tmq_geo_NearestOnSegment(int32_t px, int32_t py, int32_t ax, int32_t ay, int
     const bool a_near = ap < bp;
     const double ex = a_near ? dax : dbx, ey = a_near ? day : dby;
     const double fx = a_near ? dbx : dax, fy = a_near ? dby : day;
-    const double diff = AngleDiff(DirAcos(fx - ex, fy - ey), DirAcos(dpx - ex, dpy - ey));
-    if (diff >= kRightAngle) {
+    if (AtOrBeyondRightAngle(fx - ex, fy - ey, dpx - ex, dpy - ey)) {
       rx = a_near ? ax : bx;
       ry = a_near ? ay : by;
       dist = a_near ? ap : bp;

@@ -157,3 +157,29 @@ TEST(Geometry, UnitsAndBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The root iteration as written: c' = (c + v / c) / 2 from c = v until the
+// first iterate that does not decrease.
+uint32_t WalkedRoot(uint32_t v) {
+  if (v == 0) return 0;
+  uint64_t c = v;
+  for (;;) {
+    const uint64_t n = (c + v / c) / 2;
+    if (n >= c) return uint32_t(n);
+    c = n;
+  }
+}
+
+TEST(Geometry, RootEqualsTheWalkedIteration) {
+  for (uint32_t v = 0; v < 2000000; ++v) ASSERT_EQ(WalkedRoot(v), tmq_geo_RootU32(v)) << v;
+  for (uint64_t v = 0xFFFFFFFFull; v > 0xFFFFFFFFull - 100000; --v)
+    ASSERT_EQ(WalkedRoot(uint32_t(v)), tmq_geo_RootU32(uint32_t(v))) << v;
+  for (uint64_t k = 2; k < 65536; ++k) {
+    const uint32_t sq = uint32_t(k * k);
+    for (uint32_t v : {sq - 1, sq, sq + 1}) ASSERT_EQ(WalkedRoot(v), tmq_geo_RootU32(v)) << v;
+  }
+}
+
+}  // namespace
