@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/port_api.h"
+#include "core/startup/links.h"
 #include "core/startup/startup.h"
 #include "platform/config.h"
 #include "platform/instance.h"
@@ -218,6 +219,55 @@ TEST_F(StageProtocol, OutsidePluginMissingEntryPointsIsRefused) {
   EXPECT_EQ(entry.init, nullptr);
   EXPECT_EQ(RunStartup(), 0);
   EXPECT_TRUE(Has("P5"));
+}
+
+TmqWindowInfo g_infoAt0;
+TmqCreateParams g_paramsAt6;
+int Coord(void*, int) { return 0; }
+int RecordingParty(int stage, TmqContext* c, void* arg) {
+  if (stage == 0) g_infoAt0 = *static_cast<TmqWindowInfo*>(arg);
+  if (stage == 3) return -1;  // enough seen
+  return tmq_sys_DefaultLifeCycle(stage, c, arg);
+}
+int ParamsParty(int stage, TmqContext* c, void* arg) {
+  int r = tmq_sys_DefaultLifeCycle(stage, c, arg);
+  if (stage == 6) {
+    g_paramsAt6 = *static_cast<TmqCreateParams*>(arg);
+    return -1;
+  }
+  return r;
+}
+
+TEST_F(StageProtocol, LaunchRecordWordsReachTheWindowDescriptionAndCreationParameters) {
+  static uint8_t block[62];
+  static uint8_t preset[2 * TMQ_PRESET_BUFFER_LENGTH];
+  int instance = 0, callback = 0;
+  TmqLaunchRecord launch{};
+  launch.coordTransform = &Coord;
+  launch.instance = &instance;
+  launch.launcherValue = 77;
+  launch.launcherBlock = block;
+  launch.callback = &callback;
+  launch.presetBuffer1 = preset;
+  launch.presetBuffer2 = preset + TMQ_PRESET_BUFFER_LENGTH;
+  tmq_sys_Run(&launch, tmq_hc_GetContext(), 0, &ScriptedProgress, &RecordingParty);
+  EXPECT_EQ(g_infoAt0.instance, &instance);
+  EXPECT_EQ(g_infoAt0.launcherValue, 77u);
+  EXPECT_EQ(g_infoAt0.launcherBlock, block);
+  EXPECT_EQ(g_infoAt0.callback, &callback);
+  EXPECT_EQ(g_infoAt0.window, nullptr);
+  tmq_sys_ResetInstanceForTests();
+
+  tmq_sys_Run(&launch, tmq_hc_GetContext(), 0, &ScriptedProgress, &ParamsParty);
+  EXPECT_EQ(g_paramsAt6.coordTransform, &Coord);
+  EXPECT_EQ(g_paramsAt6.presetBuffer1, preset);
+  EXPECT_EQ(g_paramsAt6.presetBuffer2, preset + TMQ_PRESET_BUFFER_LENGTH);
+  EXPECT_EQ(g_paramsAt6.presetLength, 0x80000u);
+  EXPECT_EQ(g_paramsAt6.messageBase, 1024u);
+  EXPECT_EQ(g_paramsAt6.createFlags & 0x180000u, 0x180000u);
+  EXPECT_EQ(g_paramsAt6.screenWidth, 800);
+  EXPECT_EQ(g_paramsAt6.screenHeight, 480);
+  EXPECT_EQ(tmq_hc_GetContext()->core, nullptr);  // the abort released the core
 }
 
 TEST_F(StageProtocol, ForwardCoreStage) {
