@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <set>
 #include <string>
 
 #include "hml_test_util.h"
@@ -519,4 +520,34 @@ TEST(HmlHash, BucketsElfHashAndLookups) {
     return ++*static_cast<int*>(u) == 2 ? 7 : 0;
   }, &seen), 7);
   EXPECT_EQ(tmq_hml_FreeHashTable(t), 0);
+}
+
+TEST_F(ZipTest, RandomDamageNeverCrashes) {
+  const std::string zip = MakeZip("fuzz.zip", {{"a/one.txt", "first member"}, {"two.bin", Pattern(3000, 5)}});
+  const std::string idx = Path("fuzz_ndz.idx");
+  ASSERT_EQ(tmq_port_BuildArchiveIndex(zip.c_str(), idx.c_str()), 0);
+  const std::vector<uint8_t> arch = ReadAll(zip), comp = ReadAll(idx);
+  const std::set<int32_t> documented = {0, 1004, 1007, 1013, 1014, 1016, 1017, 1018, 1019, 1023, 10071, 10161};
+  unsigned seed = 12345;
+  auto rnd = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int round = 0; round < 300; ++round) {
+    tmq_hml_ResetForTests();
+    std::vector<uint8_t> a = arch, c = comp;
+    std::vector<uint8_t>& target = round % 3 == 2 ? c : a;
+    for (int k = 0, n = 1 + int(rnd() % 4); k < n; ++k) target[rnd() % target.size()] = uint8_t(rnd());
+    if (round % 7 == 0) target.resize(rnd() % target.size());
+    ASSERT_TRUE(WriteAll(zip, a));
+    ASSERT_TRUE(WriteAll(idx, c));
+    const int32_t rc = round % 3 == 0 ? tmq_hml_MountArchiveFile(zip.c_str())
+                                      : tmq_hml_MountArchiveWithCompanion(zip.c_str(), idx.c_str());
+    EXPECT_TRUE(documented.count(rc)) << "round " << round << ": " << rc;
+    if (rc != 0) continue;
+    tmq_hml_FindMembers(dir_.c_str(), "*", [](const char*, uint32_t, void*) -> int32_t { return 0; }, nullptr);
+    for (const char* name : {"/a/one.txt", "/two.bin"}) {
+      TmqHmlFile* f = tmq_hml_Open((dir_ + name).c_str());
+      if (f == nullptr) continue;
+      Read(f);
+      tmq_hml_CloseLocked(f);
+    }
+  }
 }

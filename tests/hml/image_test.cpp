@@ -304,3 +304,28 @@ TEST_F(ImageTest, FadeAndDither) {
   EXPECT_NEAR(mean, 130.0, 2.0);
   EXPECT_LT((flat[0] >> 11) * 8, 130);
 }
+
+TEST_F(ImageTest, RandomDamageNeverCrashes) {
+  const std::vector<uint8_t> png = ReadAll(MakeTyped("f.png", "-size 40x30 -seed 2 plasma:", "PNG24"));
+  const std::vector<uint8_t> jpg = ReadAll(Make("f.jpg", "-size 40x30 -seed 2 plasma:"));
+  unsigned seed = 99;
+  auto rnd = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  std::vector<uint8_t> out(40 * 30 * 4);
+  std::vector<uint16_t> px(40 * 30);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> p = png, j = jpg;
+    for (int k = 0, n = 1 + int(rnd() % 6); k < n; ++k) {
+      p[rnd() % p.size()] = uint8_t(rnd());
+      j[rnd() % j.size()] = uint8_t(rnd());
+    }
+    if (round % 5 == 0) {
+      p.resize(1 + rnd() % p.size());
+      j.resize(1 + rnd() % j.size());
+    }
+    int32_t w, h, t;
+    const int32_t rp = tmq_hml_DecodePng(p.data(), int32_t(p.size()), 1, out.data(), uint32_t(out.size()), &w, &h, &t);
+    EXPECT_TRUE(rp == 0 || rp == 1004 || rp == 1006 || rp == 1008) << rp;
+    tmq_hml_JpegToRgb565(j.data(), uint32_t(j.size()), px.data(), uint32_t(px.size() * 2), 1, &w, &h);
+    tmq_hml_JpegToRgb565Scaled(j.data(), uint32_t(j.size()), px.data(), 20, 20, &w, &h, 1, 1, 480, 60, 230, 80, 35, 0);
+  }
+}

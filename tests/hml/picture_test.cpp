@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -407,4 +408,43 @@ TEST(PictureMd5, Rfc1321Vectors) {
   const uint8_t bytes[3] = {0x0A, 0xFF, 0x10};
   tmq_port_HexUpper(bytes, 3, hex);
   EXPECT_STREQ(hex, "0AFF10");
+}
+
+TEST_F(PictureTest, RandomDamageNeverCrashes) {
+  std::array<std::vector<hmlfix::CodedPicture>, 14> desc;
+  desc[0] = {Coded(5, 20), Coded(9, 30)};
+  desc[12] = {Coded(1, 60), Coded(2, 61), Coded(3, 62)};
+  desc[13] = {Coded(44, 100)};
+  ASSERT_TRUE(hmlfix::WriteCodedFile(Path("c.qvd"), 3, desc));
+  ASSERT_TRUE(hmlfix::WriteCodeIdFile(Path("codeid.qvd"), {{12345678, 1234}}));
+  const std::vector<uint8_t> pkg = hmltest::ReadAll(Path("main.pkg")), coded = hmltest::ReadAll(Path("c.qvd")),
+                             ids = hmltest::ReadAll(Path("codeid.qvd"));
+  unsigned seed = 4242;
+  auto rnd = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  auto damage = [&](std::vector<uint8_t> v) {
+    // Damage the index and table region mostly: that is what the readers trust.
+    for (int k = 0, n = 1 + int(rnd() % 4); k < n; ++k) {
+      const size_t at = rnd() % 2 ? v.size() - 1 - rnd() % std::min<size_t>(v.size(), 300) : rnd() % v.size();
+      v[at] = uint8_t(rnd());
+    }
+    if (rnd() % 6 == 0) v.resize(rnd() % v.size());
+    return v;
+  };
+  for (int round = 0; round < 150; ++round) {
+    ASSERT_TRUE(hmltest::WriteAll(Path("d.pkg"), damage(pkg)));
+    ASSERT_TRUE(hmltest::WriteAll(Path("c.qvd"), damage(coded)));
+    ASSERT_TRUE(hmltest::WriteAll(Path("codeid.qvd"), damage(ids)));
+    tmq_pic_Close();
+    const int32_t rc = tmq_pic_Init(kW, kH, Path("d.pkg").c_str(), Aligned(), uint32_t(buffer_.size() - 8),
+                                    large_.data(), 8192);
+    EXPECT_TRUE(rc == 0 || rc == 200004 || rc == 200005) << rc;
+    tmq_pic_OpenCodedPackage(Path("c.qvd").c_str());
+    TmqPicDescriptor d{};
+    for (uint32_t id : {100u, 200u, 300u, 400u, 1234567u}) tmq_pic_GetPicture(int32_t(id), nullptr, 1, &d);
+    for (int32_t code : {5, 9, 1, 2, 3, 44, 12345678}) {
+      TmqPicRequest r{code, int8_t(code < 10 ? 2 : 7), 0, int8_t(code % 2), 0};
+      tmq_pic_GetPictureByDesc(&r, nullptr, nullptr, 1, &d);
+    }
+    tmq_pic_MapId(12345678);
+  }
 }
