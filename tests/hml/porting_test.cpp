@@ -173,6 +173,33 @@ TEST_F(PortingTest, GlyphImagesAndTheirCapacity) {
   for (uint8_t b : none) EXPECT_EQ(b, 0xEE);
 }
 
+TEST_F(PortingTest, GlyphImagesOfMixedTextEqualFreeType) {
+  Reference ref;
+  ASSERT_TRUE(ref.ok);
+  tmq_port_SetFontMode(0);
+  ASSERT_EQ(tmq_port_Init(), 0);
+  const std::u16string text = u"路A，7→京";
+  for (int size : {12, 14, 16}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> buf(1024, 0);
+    tmq_port_RenderTextGlyphs(text.c_str(), size, int32_t(buf.size()), buf.data());
+    size_t at = 0;
+    int mismatches = 0;
+    for (char16_t ch : text) {
+      const bool half = ch < 128;
+      const int width = half ? size / 2 : size;
+      const int stride = half ? 1 : 2;
+      const auto cell = ref.Glyph(ch, size, width);
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < width; ++x)
+          mismatches += bool(buf[at + size_t(y * stride + x / 8)] & (0x80 >> (x % 8))) != cell[size_t(y)][size_t(x)];
+      at += size_t(size * stride);
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(buf[at], 0);  // nothing written past the glyphs
+  }
+}
+
 TEST_F(PortingTest, FontModesLoadWhatTheyShould) {
   struct Case {
     int mode;
