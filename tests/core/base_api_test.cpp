@@ -209,3 +209,16 @@ TEST_F(CoreTest, Utf8SlotsAreBoundedAndReportStatus) {
   EXPECT_EQ(core_->baseApi.utf8ToUtf16(nullptr, back, 16), -1);
   EXPECT_EQ(core_->baseApi.utf16ToGbk(text, utf8, 0), -1);
 }
+
+#if __has_include("util/textconv.h")
+// With the shared utilities built, the GBK slots convert by the engine's tables.
+TEST_F(CoreTest, GbkSlotsThroughTheSharedUtilities) {
+  InitCore();
+  char gbk[8] = {};
+  EXPECT_EQ(core_->baseApi.utf16ToGbk(u"沙田", gbk, sizeof gbk), 0);
+  EXPECT_STREQ(gbk, "\xC9\xB3\xCC\xEF");
+  char16_t back[8] = {};
+  EXPECT_EQ(core_->baseApi.gbkToUtf16(gbk, back, 8), 0);
+  EXPECT_EQ(std::u16string(back), u"沙田");
+}
+#endif
