@@ -156,11 +156,19 @@ int32_t tmq_geo_ClipPolylineRun(const TmqMapPoint* src, int32_t count, const Tmq
   return 0;
 }
 
-// (a - b)(c) / d, in 32-bit integers when both factors are small, else in doubles.
-static int32_t CrossOffset(int32_t f1, int32_t f2, int32_t div) {
+// f1 x f2 / div: in 32-bit integers when both factors are small, else in
+// doubles, truncated. The factors are differences of coordinates, formed in
+// 64 bits so that far-apart points cannot wrap.
+static int64_t CrossOffset(int64_t f1, int64_t f2, int64_t div) {
   if (div == 0) return 0;
   if (f1 >= -0x7FFF && f1 <= 0x7FFF && f2 >= -0x7FFF && f2 <= 0x7FFF) return f1 * f2 / div;
-  return static_cast<int32_t>(static_cast<double>(f1) * f2 / div);
+  return static_cast<int64_t>(static_cast<double>(f1) * static_cast<double>(f2) / static_cast<double>(div));
+}
+
+static int32_t ToInt32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
 }
 
 void tmq_geo_CrossHorizontal(int32_t y, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* out_x,
@@ -169,8 +177,8 @@ void tmq_geo_CrossHorizontal(int32_t y, int32_t x1, int32_t y1, int32_t x2, int3
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const int32_t x = x1 + CrossOffset(x2 - x1, y - y1, y2 - y1);
-  if (out_x) *out_x = x;
+  const int64_t x = x1 + CrossOffset(int64_t(x2) - x1, int64_t(y) - y1, int64_t(y2) - y1);
+  if (out_x) *out_x = ToInt32(x);
   if (out_y) *out_y = y;
 }
 
@@ -180,9 +188,9 @@ void tmq_geo_CrossVertical(int32_t x, int32_t x1, int32_t y1, int32_t x2, int32_
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const int32_t y = y1 + CrossOffset(x - x1, y2 - y1, x2 - x1);
+  const int64_t y = y1 + CrossOffset(int64_t(x) - x1, int64_t(y2) - y1, int64_t(x2) - x1);
   if (out_x) *out_x = x;
-  if (out_y) *out_y = y;
+  if (out_y) *out_y = ToInt32(y);
 }
 
 int tmq_geo_InsideY(int32_t limit, int32_t v, int32_t flag) { return flag == 1 ? (v <= limit) : (v >= limit); }
