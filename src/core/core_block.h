@@ -110,6 +110,7 @@ struct TmqCore {
   // instance, the HMI-core state and the back buffer (a memory model chosen
   // at creation must not free blocks taken before it was installed).
   TmqFreeFn engineFree;
+  TmqAllocFn engineAlloc;
 };
 
 // Entry of the map-part table: {items, item count, id}, items 8 bytes each.

@@ -79,6 +79,7 @@ int tmq_hc_InitEngine(TmqContext* context, const TmqCreateParams* p) {
   const uint32_t cf = p->createFlags;
 
   core->engineFree = core->portApi.free;
+  core->engineAlloc = core->portApi.alloc;
   core->screenWidth = p->screenWidth;
   core->screenHeight = p->screenHeight;
   int16_t sw = p->surfaceWidth, sh = p->surfaceHeight;

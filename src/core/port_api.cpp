@@ -197,11 +197,13 @@ int tmq_port_SetScreenSize(int width, int height) {
   if (int r = hk->resizeRenderWindow(1, width, height); r != 0) return r;
   if (core->backBuffer) {
     // Remade at the new size from the platform table's allocator.
+    // The pair that made the first back buffer also makes and frees its
+    // successors, whatever memory model creation installed since.
     uint32_t bytes = static_cast<uint32_t>((core->flags & TMQ_CORE_DEPTH_MASK) + 7) / 8;
-    if (core->portApi.free) core->portApi.free(core->backBuffer);
-    core->backBuffer = core->portApi.alloc
-                           ? core->portApi.alloc(size_t(width) * size_t(height) * bytes)
-                           : nullptr;
+    TmqFreeFn release = core->engineFree ? core->engineFree : core->portApi.free;
+    TmqAllocFn allocate = core->engineAlloc ? core->engineAlloc : core->portApi.alloc;
+    if (release) release(core->backBuffer);
+    core->backBuffer = allocate ? allocate(size_t(width) * size_t(height) * bytes) : nullptr;
     core->backBufferWidth = static_cast<uint16_t>(width);
     core->backBufferHeight = static_cast<uint16_t>(height);
   }

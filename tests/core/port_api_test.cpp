@@ -188,3 +188,22 @@ TEST_F(CoreTest, VolumeAndOneShotPlayerWithTheWavSink) {
   for (const std::string& f : Wavs(dir)) std::remove(f.c_str());
   rmdir(dir.c_str());
 }
+
+TEST_F(CoreTest, BackBufferFollowsTheScreenSizeWithItsOwnAllocator) {
+  InitCore();
+  // A drawing surface of 32 bits under a 16-bit UI needs a back buffer; the
+  // engine then switches to the heap model while the buffer came from the host.
+  DefaultParams(TMQ_CF_NO_WORKER | (uint32_t{TMQ_MEM_HEAP} << TMQ_CF_MEMORY_SHIFT));
+  params_.createFlags = (params_.createFlags & ~uint32_t{TMQ_CF_DEPTH_MASK}) | (32u << TMQ_CF_DEPTH_SHIFT);
+  ASSERT_EQ(tmq_hc_Create(ctx_, &params_, RecordProgress, RecordStage), 0);
+  ASSERT_NE(core_->backBuffer, nullptr);
+  EXPECT_EQ(core_->portApi.alloc, &tmq_port_HeapAlloc);
+  const int hostBlocks = g_liveBlocks.load();
+  EXPECT_EQ(tmq_port_SetScreenSize(480, 800), 0);
+  EXPECT_EQ(core_->backBufferWidth, 480);
+  EXPECT_EQ(core_->backBufferHeight, 800);
+  EXPECT_EQ(g_liveBlocks.load(), hostBlocks) << "old buffer back to the host, new one from the host";
+  tmq_hc_Destroy(ctx_);
+  tmq_hc_ReleaseCore(ctx_);
+  EXPECT_EQ(g_liveBlocks.load(), 0);
+}
