@@ -125,3 +125,29 @@ TEST_F(CoreTest, WorkerModeHasWrappersWorkerAndLocks) {
   EXPECT_NE(core_->state->taskQueue->lock, nullptr);
   EXPECT_NE(core_->state->taskQueue->wakeEvent, nullptr);
 }
+
+TEST_F(CoreTest, EveryTableIsFilledAfterCreation) {
+  ASSERT_EQ(Create(0, TMQ_CF_NO_WORKER), 0);
+  struct Table {
+    uint32_t id;
+    size_t slots;
+    std::set<size_t> empty;  // slots the installers leave to others
+  };
+  const Table tables[] = {
+      {1, 22, {}},  {2, 55, {}},   {3, 36, {}},  {4, 12, {}},  {5, 114, {}}, {6, 94, {}},
+      {7, 56, {}},  {8, 32, {}},   {9, 17, {}},  {10, 13, {}}, {11, 1, {}},  {12, 9, {}},
+      {13, 26, {}}, {14, 37, {}},  {15, 20, {}}, {17, 36, {27, 28, 32, 33, 34}},
+      {19, 66, {39, 40, 43}},      {20, 102, {30}},            {21, 3, {}},  {24, 31, {}},
+      {28, 15, {}}, {29, 19, {}},  {30, 20, {}}};
+  for (const Table& t : tables) {
+    auto* slots = static_cast<TmqProc*>(tmq_hc_GetModule(ctx_, t.id));
+    ASSERT_NE(slots, nullptr) << t.id;
+    for (size_t i = 0; i < t.slots; ++i) {
+      if (t.empty.count(i)) continue;
+      EXPECT_NE(slots[i], nullptr) << "id " << t.id << " slot " << i;
+    }
+  }
+  auto* map = static_cast<TmqHcMapApi*>(tmq_hc_GetModule(ctx_, 0));
+  for (TmqProc p : map->slot) EXPECT_NE(p, nullptr);
+  for (TmqProc p : map->slotHigh) EXPECT_NE(p, nullptr);
+}
