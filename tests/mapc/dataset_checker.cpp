@@ -149,6 +149,21 @@ struct Walker {
     return true;
   }
 
+  bool unit(const std::vector<uint8_t>& f, const std::string& name, int level, int64_t x0, int64_t y0,
+            int s, uint64_t data, uint32_t stored, uint32_t value, const std::vector<int>& layers) {
+    Bytes F{f};
+    if (!F.ok(data, stored)) return fail("unit outside " + name);
+    std::vector<uint8_t> in(f.begin() + static_cast<std::ptrdiff_t>(data),
+                            f.begin() + static_cast<std::ptrdiff_t>(data + stored));
+    tmq_fmt_descramble_unit(in.data(), in.size(), scramble);
+    std::vector<uint8_t> out(value);
+    uLongf outlen = value;
+    if (stored == value || uncompress(out.data(), &outlen, in.data(), stored) != Z_OK || outlen != value)
+      return fail("unit does not inflate to its size in " + name);
+    ds.units.push_back({name, level, x0, y0, s, stored, value});
+    return decode_block(out, level, x0, y0, layers[s]);
+  }
+
   bool cell_table(const std::vector<uint8_t>& f, const std::string& name, int level, const uint8_t* entry,
                   const std::vector<int>& layers) {
     const std::vector<uint8_t> ev(entry, entry + 36);
@@ -168,20 +183,31 @@ struct Walker {
       for (int c = 0; c < cols; ++c) {
         for (int s = 0; s < slots; ++s, at += 8) {
           const uint32_t word = F.u32(at), value = F.u32(at + 4);
-          if (word & 0x80000000u) return fail("unexpected sub-level flag");
           const uint32_t stored = word & 0x7FFFFFFFu;
-          if (stored == 0) continue;
-          if (!F.ok(data, stored)) return fail("unit outside " + name);
-          std::vector<uint8_t> in(f.begin() + static_cast<std::ptrdiff_t>(data),
-                                  f.begin() + static_cast<std::ptrdiff_t>(data + stored));
-          tmq_fmt_descramble_unit(in.data(), in.size(), scramble);
-          std::vector<uint8_t> out(value);
-          uLongf outlen = value;
-          if (stored == value || uncompress(out.data(), &outlen, in.data(), stored) != Z_OK || outlen != value)
-            return fail("unit does not inflate to its size in " + name);
           const int64_t x0 = ox + c * kCellW[level], y0 = oy + r * kCellH[level];
-          ds.units.push_back({name, level, x0, y0, s, stored, value});
-          if (!decode_block(out, level, x0, y0, layers[s])) return false;
+          if (word & 0x80000000u) {
+            // Sub-level part: a 4 x 4 table of the level-1 cells inside this
+            // level-2 cell, its sizes running on from its own base offset.
+            const uint32_t want = 8u + 16u * static_cast<uint32_t>(slots) * 8u;
+            if (level != 2 || s != slots - 1 || stored != want || value != want || !F.ok(data, stored))
+              return fail("bad sub-level part in " + name);
+            uint64_t run = F.u32(data + 4);
+            for (int sr = 0; sr < 4; ++sr)
+              for (int sc = 0; sc < 4; ++sc)
+                for (int s2 = 0; s2 < slots; ++s2) {
+                  const uint64_t it = data + 8 + ((sr * 4 + sc) * slots + s2) * 8ull;
+                  const int32_t sz = F.i32(it);
+                  if (sz <= 0) continue;
+                  if (!unit(f, name, 1, x0 + sc * kCellW[1], y0 + sr * kCellH[1], s2, run,
+                            static_cast<uint32_t>(sz), F.u32(it + 4), layers))
+                    return false;
+                  run += static_cast<uint32_t>(sz);
+                }
+            data += stored;
+            continue;
+          }
+          if (stored == 0) continue;
+          if (!unit(f, name, level, x0, y0, s, data, stored, value, layers)) return false;
           data += stored;
         }
       }

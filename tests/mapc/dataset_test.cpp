@@ -262,3 +262,47 @@ TEST(SyntheticTown, TownAcrossCoarseCellsAndExtraLayers) {
   }
   fs::remove_all(dir);
 }
+
+TEST(SyntheticTown, DenseCellsKeepTheirDetailInLevelOneCells) {
+  // With tight block limits every level-2 cell of the town is dense: its
+  // roads go into level-1 cells inside the level-2 cell's sub-level part, and
+  // the level-2 road block keeps only the roads drawn on coarser levels.
+  mapc::MapModel town = mapc::make_synthetic_town(1);
+  mapc::WriteOptions opt;
+  opt.limits.max_text_bytes = 200;
+  const std::string dir = temp_dir("dense");
+  mapc::CompileStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(town, dir, opt, st, err)) << err;
+  EXPECT_GT(st.build.dense_cells, 0u);
+  checker::DataSet ds;
+  ASSERT_TRUE(checker::check_dataset(dir, ds, err)) << err;
+  int level1_units = 0;
+  for (const auto& u : ds.units)
+    if (u.level == 1) {
+      ++level1_units;
+      EXPECT_EQ(u.file, "MAPROAD.QVD");
+    }
+  EXPECT_GT(level1_units, 4);
+  for (const auto& r : ds.roads) {
+    if (r.level == 2) {
+      EXPECT_NE(r.group_class, 20) << "residential street left in a dense level-2 cell";
+    }
+  }
+  // Residential streets are found in level-1 cells only; roads that also run
+  // through cells that are not dense are found at level 1 or 2.
+  for (const mapc::Road& r : town.roads) {
+    std::vector<const checker::RoadRec*> pieces;
+    for (const auto& rec : ds.roads)
+      if ((rec.level == 1 || (rec.level == 2 && r.display_class != 20)) && rec.name == r.name)
+        pieces.push_back(&rec);
+    ASSERT_FALSE(pieces.empty()) << mapc::utf16_to_utf8(r.name);
+    for (const auto& p : r.points) {
+      bool found = false;
+      for (const auto* rec : pieces)
+        for (const auto& q : rec->pts) found = found || (std::llabs(q.x - p.x) <= 16 && std::llabs(q.y - p.y) <= 16);
+      EXPECT_TRUE(found) << mapc::utf16_to_utf8(r.name);
+    }
+  }
+  fs::remove_all(dir);
+}

@@ -1,6 +1,7 @@
 #include "mapc/cell_builder.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <unordered_map>
 
@@ -621,8 +622,47 @@ std::vector<MapPoint> simplify(const std::vector<MapPoint>& pts, double tol, boo
   return out;
 }
 
+namespace {
+
+// Bytes the texts of a cell's road pieces need (names and attribute texts,
+// each once).
+std::size_t road_text_bytes(const std::vector<RoadPiece>& roads) {
+  std::set<std::u16string> texts;
+  std::size_t bytes = 0;
+  for (const auto& p : roads) {
+    if (!p.road->name.empty() && texts.insert(cap_text(p.road->name, 127)).second)
+      bytes += (std::min<std::size_t>(p.road->name.size(), 127) + 1) * 2;
+    if (!p.road->route_no.empty()) {
+      std::u16string a = u"RouteNo=[" + cap_text(p.road->route_no, 60) + u"]";
+      if (texts.insert(a).second) bytes += (a.size() + 1) * 2;
+    }
+  }
+  return bytes;
+}
+
+// Clips a road into the cells of a level inside a rectangle of cells.
+void add_road(const Road& road, const std::vector<MapPoint>& pts, int level, int64_t c0, int64_t c1,
+              int64_t r0, int64_t r1, std::map<CellKey, CellWork>& work) {
+  const LevelSteps steps = level_steps(level);
+  for (int64_t r = r0; r <= r1; ++r)
+    for (int64_t c = c0; c <= c1; ++c) {
+      const CellCtx cx{level, cell_rect(level, c, r), steps};
+      for (auto& run : clip_polyline(pts, cx.rect)) {
+        std::vector<EncodedPoint> e = encode_run(cx, run);
+        if (e.size() < 2) continue;
+        auto& cell = work[{level, c, r}];
+        for (std::size_t s = 0; s + 1 < e.size(); s += kMaxRecordPoints - 1) {
+          std::size_t end = std::min(e.size(), s + kMaxRecordPoints);
+          cell.roads.push_back({&road, std::vector<EncodedPoint>(e.begin() + s, e.begin() + end)});
+        }
+      }
+    }
+}
+
+}  // namespace
+
 bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, BuildStats& st,
-                 std::string& error, const Progress& progress) {
+                 std::string& error, const Progress& progress, const BuildLimits& limits) {
   for (int level = kFinestLevel; level <= kCoarsestLevel; ++level) {
     const double tol = level_tolerance(level);
     const LevelSteps steps = level_steps(level);
@@ -637,19 +677,7 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
       const std::vector<MapPoint> pts = simplify(road.points, tol, false);
       int64_t c0, c1, r0, r1;
       cell_range(level, pts, c0, c1, r0, r1);
-      for (int64_t r = r0; r <= r1; ++r)
-        for (int64_t c = c0; c <= c1; ++c) {
-          const CellCtx cx = ctx_of(c, r);
-          for (auto& run : clip_polyline(pts, cx.rect)) {
-            std::vector<EncodedPoint> e = encode_run(cx, run);
-            if (e.size() < 2) continue;
-            auto& cell = work[{level, c, r}];
-            for (std::size_t s = 0; s + 1 < e.size(); s += kMaxRecordPoints - 1) {
-              std::size_t end = std::min(e.size(), s + kMaxRecordPoints);
-              cell.roads.push_back({&road, std::vector<EncodedPoint>(e.begin() + s, e.begin() + end)});
-            }
-          }
-        }
+      add_road(road, pts, level, c0, c1, r0, r1, work);
     }
 
     for (const Area& area : model.areas) {
@@ -714,6 +742,40 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
       work[{level, c, r}].places.push_back(&place);
     }
 
+    if (level == kFinestLevel) {
+      // Dense cells: the detail goes to the level-1 cells inside them.
+      std::map<CellKey, CellWork> fine;
+      for (auto& [key, w] : work) {
+        if (w.roads.size() <= limits.max_road_records && road_text_bytes(w.roads) <= limits.max_text_bytes)
+          continue;
+        ++st.dense_cells;
+        const CellRect pr = cell_rect(level, key.col, key.row);
+        const int64_t fc0 = cell_column(1, pr.x0), fr0 = cell_row(1, pr.y0);
+        for (const Road& road : model.roads) {
+          if (road.points.size() < 2) continue;
+          int64_t c0, c1, r0, r1;
+          cell_range(level, road.points, c0, c1, r0, r1);
+          if (key.col < c0 || key.col > c1 || key.row < r0 || key.row > r1) continue;
+          add_road(road, road.points, 1, fc0, fc0 + 3, fr0, fr0 + 3, fine);
+        }
+        for (const Place* place : w.places) {
+          const int64_t c = cell_column(1, place->pos.x), r = cell_row(1, place->pos.y);
+          fine[{1, c, r}].places.push_back(place);
+        }
+        std::vector<RoadPiece> kept;
+        for (auto& p : w.roads)
+          if (road_display_max_level(p.road->display_class) > kFinestLevel) kept.push_back(std::move(p));
+        w.roads.swap(kept);
+      }
+      for (auto& [key, w] : fine) {
+        const CellRect rect = cell_rect(key.level, key.col, key.row);
+        CellBlocks& blocks = out[key];
+        if (!w.roads.empty() && !layout_roads(key, rect, w.roads, blocks.layers[kLayerRoads], st, error))
+          return false;
+        if (!w.places.empty()) layout_places(key, rect, w.places, blocks.layers[kLayerPlaces], st);
+      }
+      st.cells += fine.size();
+    }
     for (auto& [key, w] : work) {
       const CellRect rect = cell_rect(key.level, key.col, key.row);
       CellBlocks& blocks = out[key];

@@ -62,14 +62,26 @@ struct BuildStats {
   std::size_t poi_records = 0, place_records = 0;
   std::size_t names_dropped = 0;  // names that did not fit a cell's text area
   std::size_t cells = 0;
+  std::size_t dense_cells = 0;    // level-2 cells whose detail went to level 1
 };
 
 using Progress = std::function<void(const std::string&)>;
 
+// A level-2 cell whose road block would pass these limits is dense: its roads
+// and place names go into its 4 x 4 level-1 cells (kept in the level-2 cell's
+// sub-level part of the road file), and its own level-2 road block keeps only
+// the roads that are also drawn at level 3 and above. A block's text area is
+// addressed by 16-bit offsets and its record count is 16-bit, so a dense city
+// needs the finer cells.
+struct BuildLimits {
+  std::size_t max_road_records = 16000;
+  std::size_t max_text_bytes = 56000;
+};
+
 // Builds the blocks of every cell at every level. Fails (false, message) only
 // on a cell that cannot be written (more records than a block can count).
 bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, BuildStats& stats,
-                 std::string& error, const Progress& progress = {});
+                 std::string& error, const Progress& progress = {}, const BuildLimits& limits = {});
 
 // Zoom masks of the group entries.
 // 16-bit road zoom mask: bit k visible up to scale 1194 x 2^k (rounded bands).

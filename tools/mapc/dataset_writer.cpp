@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "formats/scramble.h"
 #include "mapc/byte_buf.h"
@@ -27,6 +28,9 @@ constexpr std::size_t kMaxCellTable = 24832;
 constexpr std::size_t kCheckBlockRaw = 1024;
 constexpr std::size_t kMinSubFileSize = 1024;
 constexpr int kCoarseSpan = 10;  // level-2 grid-key cells per coarse cell, each way
+// Flag of a cell entry's last slot that holds the sub-level part (a 4 x 4
+// sub-table of the level-1 cells inside a level-2 cell).
+constexpr uint32_t kSubLevelFlag = 0x80000000u;
 
 const std::vector<SubFileSpec> kSpecs = {
     {0, 1, kAreaFileName, {{kLayerAreas}, {kLayerPois}}},
@@ -77,9 +81,14 @@ bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>&
 
   for (int level = 0; level < kLevels; ++level) {
     // Cells of this level that hold data for this file, by grid key.
-    std::map<int64_t, std::vector<const std::pair<const CellKey, CellBlocks>*>> by_key;
+    if (level < 2) continue;  // levels 0 and 1 live inside their level-2 parent
+    // Cells of this level with data for this file, by (row, column), and the
+    // level-1 cells of each level-2 cell (its sub-level part), by (sub-row,
+    // sub-column) inside the parent.
+    using RC = std::pair<int64_t, int64_t>;
+    std::map<RC, const CellBlocks*> own;
+    std::map<RC, std::map<RC, const CellBlocks*>> children;
     for (const auto& kv : cells) {
-      if (kv.first.level != level) continue;
       bool any = false;
       for (const auto& s : spec.slots) {
         int present = 0;
@@ -94,38 +103,88 @@ bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>&
         any = any || present;
       }
       if (!any) continue;
-      const CellRect r = cell_rect(level, kv.first.col, kv.first.row);
-      by_key[grid_key_at(std::max(level, 2), r.x0, r.y0)].push_back(&kv);
+      if (kv.first.level == level) {
+        own[{kv.first.row, kv.first.col}] = &kv.second;
+      } else if (level == 2 && kv.first.level == 1) {
+        children[{kv.first.row / 4, kv.first.col / 4}][{kv.first.row % 4, kv.first.col % 4}] = &kv.second;
+      } else if (level == 2 && kv.first.level == 0) {
+        error = "level-0 cells are not written";
+        return false;
+      }
+    }
+    for (const auto& [rc, kids] : children) {
+      auto it = own.find(rc);
+      if (it != own.end() && slot_unit(*it->second, spec.slots.back())) {
+        error = "a level-2 cell with level-1 cells has its own unit in the last slot of " + std::string(spec.name);
+        return false;
+      }
+    }
+    std::map<int64_t, std::vector<RC>> by_key;
+    std::set<RC> occupied;
+    for (const auto& kv : own) occupied.insert(kv.first);
+    for (const auto& kv : children) occupied.insert(kv.first);
+    for (const RC& rc : occupied) {
+      const CellRect r = cell_rect(level, rc.second, rc.first);
+      by_key[grid_key_at(level, r.x0, r.y0)].push_back(rc);
     }
     if (by_key.empty()) continue;
-    if (level < 2) {
-      error = "cells below level 2 are stored inside their level-2 parent";
-      return false;
-    }
 
-    const LevelDef& d = level_def(level);
     std::vector<GridEntry> entries;
     for (auto& [key, list] : by_key) {
       int64_t c0 = INT64_MAX, c1 = INT64_MIN, r0 = INT64_MAX, r1 = INT64_MIN;
-      for (auto* kv : list) {
-        c0 = std::min(c0, kv->first.col);
-        c1 = std::max(c1, kv->first.col);
-        r0 = std::min(r0, kv->first.row);
-        r1 = std::max(r1, kv->first.row);
+      for (const RC& rc : list) {
+        c0 = std::min(c0, rc.second);
+        c1 = std::max(c1, rc.second);
+        r0 = std::min(r0, rc.first);
+        r1 = std::max(r1, rc.first);
       }
       const int cols = static_cast<int>(c1 - c0 + 1), rows = static_cast<int>(r1 - r0 + 1);
-      std::map<std::pair<int64_t, int64_t>, const CellBlocks*> at;
-      for (auto* kv : list) at[{kv->first.row, kv->first.col}] = &kv->second;
       // Units, row by row; the cell table records sizes and row base offsets.
       ByteBuf table;
       for (int64_t r = r0; r <= r1; ++r) {
+        // The level-1 units of this row's cells go first; each cell's
+        // sub-table (4 x 4 cells, running sizes from its own base) then takes
+        // the cell's last slot, flagged.
+        std::map<int64_t, std::vector<uint8_t>> subtables;
+        for (int64_t c = c0; c <= c1; ++c) {
+          auto kids = children.find({r, c});
+          if (kids == children.end()) continue;
+          ByteBuf sub;
+          sub.u32(0);
+          sub.u32(static_cast<uint32_t>(f.size()));
+          for (int64_t sr = 0; sr < 4; ++sr)
+            for (int64_t sc = 0; sc < 4; ++sc) {
+              auto kid = kids->second.find({sr, sc});
+              for (int s = 0; s < slots; ++s) {
+                const std::vector<uint8_t>* raw =
+                    kid == kids->second.end() ? nullptr : slot_unit(*kid->second, spec.slots[s]);
+                if (!raw) {
+                  sub.u32(0);
+                  sub.u32(0);
+                  continue;
+                }
+                std::vector<uint8_t> stored = pack_unit(*raw, opt.scramble_type, opt.compression_level);
+                f.raw(stored);
+                sub.u32(static_cast<uint32_t>(stored.size()));
+                sub.u32(static_cast<uint32_t>(raw->size()));
+              }
+            }
+          subtables[c] = std::move(sub.bytes());
+        }
         const uint32_t base = static_cast<uint32_t>(f.size());
         table.u32(0);
         table.u32(base);
         for (int64_t c = c0; c <= c1; ++c) {
-          auto it = at.find({r, c});
+          auto it = own.find({r, c});
+          auto st = subtables.find(c);
           for (int s = 0; s < slots; ++s) {
-            const std::vector<uint8_t>* raw = it == at.end() ? nullptr : slot_unit(*it->second, spec.slots[s]);
+            if (s == slots - 1 && st != subtables.end()) {
+              f.raw(st->second);
+              table.u32(kSubLevelFlag | static_cast<uint32_t>(st->second.size()));
+              table.u32(static_cast<uint32_t>(st->second.size()));
+              continue;
+            }
+            const std::vector<uint8_t>* raw = it == own.end() ? nullptr : slot_unit(*it->second, spec.slots[s]);
             if (!raw) {
               table.u32(0);
               table.u32(0);
@@ -156,7 +215,6 @@ bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>&
       f.raw(table.bytes());
       entries.push_back(e);
     }
-    (void)d;
 
     LevelEntry le{level, 0, 0, 0};
     ByteBuf level_table;
@@ -437,7 +495,7 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
 bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt,
                    CompileStats& stats, std::string& error) {
   std::map<CellKey, CellBlocks> cells;
-  if (!build_cells(model, cells, stats.build, error, opt.progress)) return false;
+  if (!build_cells(model, cells, stats.build, error, opt.progress, opt.limits)) return false;
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
   std::map<std::string, std::vector<uint8_t>> files;

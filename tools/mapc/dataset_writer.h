@@ -11,6 +11,11 @@
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
 //                 empty level header at byte 2048.
 //
+// Dense level-2 cells keep their road detail in level-1 cells: the level-2
+// entry's last slot is then flagged (bit 31) and points at a 392-byte sub-table
+// {row word, base offset, 4 x 4 cells x 3 slots of {size, unpacked size}} whose
+// sizes run on from its base offset over the whole table.
+//
 // Each sub-file starts with its 256-byte level-index header, followed by the
 // units (zlib-compressed, then scrambled with the header's type), the cell
 // tables, the grid tables of the levels 0-2 coarse cells and the level tables.
@@ -46,6 +51,7 @@ struct WriteOptions {
   int scramble_type = kDefaultScrambleType;
   int compression_level = 9;
   Progress progress;
+  BuildLimits limits;
   std::vector<LayerProducer> layer_producers;
 };
 
