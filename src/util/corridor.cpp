@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 #include "util/geodesy.h"
 #include "util/geometry.h"
@@ -20,19 +22,6 @@ int32_t Trunc(double v) {
 }
 
 bool Same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
-
-// Offset of the crossing along rectangle edge e, for ordering two crossings
-// on the same edge.
-double AlongEdge(const TmqMapPoint rect[5], int e, const TmqMapPoint& p) {
-  const double dx = double(rect[e + 1].x) - rect[e].x, dy = double(rect[e + 1].y) - rect[e].y;
-  return (double(p.x) - rect[e].x) * dx + (double(p.y) - rect[e].y) * dy;
-}
-
-int Cross(const TmqMapPoint& a, const TmqMapPoint& b, const TmqMapPoint rect[5], int e, int reverse,
-          TmqMapPoint* pt) {
-  const TmqSegmentPair s{a.x, a.y, b.x, b.y, rect[e].x, rect[e].y, rect[e + 1].x, rect[e + 1].y};
-  return tmq_geo_SegmentCrossing(&s, reverse, pt);
-}
 
 }  // namespace
 
@@ -103,6 +92,31 @@ void tmq_geo_SegmentBufferRect(TmqMapPoint out[5], int32_t x1, int32_t y1, int32
   out[4] = out[0];
 }
 
+namespace {
+
+// One proper crossing of an outline edge with a rectangle edge.
+struct Crossing {
+  TmqMapPoint p;
+  int32_t outline_edge;
+  int rect_edge;
+  double t;  // position along the outline edge
+  double u;  // position along the rectangle edge
+};
+
+// Point-in-ring test for the start of the walk (boundary counts as inside).
+bool InsideRect(const TmqMapPoint rect[5], const TmqMapPoint& p) {
+  return tmq_geo_PointInPolygon(p.x, p.y, 5, rect) != 0;
+}
+
+bool Lower(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+}  // namespace
+
+// Merges the rectangle into the outline: the new outline is the outer
+// boundary of their union. Both rings run clockwise; the walk starts at the
+// lowest point of the union (which lies on its outer boundary), follows one
+// ring and changes to the other at every crossing. When the outline comes
+// back on itself around the rectangle, the enclosed area joins the corridor.
 int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMapPoint* work, int32_t capacity,
                                      const TmqMapPoint rect[5]) {
   if (!outline || !count || !work || !rect) return -3;
@@ -113,129 +127,134 @@ int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMa
     *count = 5;
     return 5;
   }
+  if (n < 4) return n;  // no ring to merge with
   std::memcpy(work, outline, size_t(n) * sizeof(TmqMapPoint));
-  TmqMapPoint* out = outline;
+  const int32_t edges = n - 1;  // the ring is closed: work[n - 1] == work[0]
+
+  std::vector<Crossing> cross;
+  for (int32_t i = 0; i < edges; ++i) {
+    const TmqMapPoint& a = work[i];
+    const TmqMapPoint& b = work[i + 1];
+    for (int e = 0; e < 4; ++e) {
+      const TmqMapPoint& c = rect[e];
+      const TmqMapPoint& d = rect[e + 1];
+      if (!tmq_geo_SegmentBoxesOverlap(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y)) continue;
+      if (!tmq_geo_SegmentsCrossD(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y)) continue;
+      const double rx = double(b.x) - a.x, ry = double(b.y) - a.y;
+      const double sx = double(d.x) - c.x, sy = double(d.y) - c.y;
+      const double den = rx * sy - ry * sx;
+      if (den == 0.0) continue;
+      const double qx = double(c.x) - a.x, qy = double(c.y) - a.y;
+      const double t = (qx * sy - qy * sx) / den;
+      const double u = (qx * ry - qy * rx) / den;
+      cross.push_back({{Trunc(a.x + rx * t), Trunc(a.y + ry * t)}, i, e, t, u});
+    }
+  }
+  if (cross.empty()) {
+    // No crossing: the rectangle holds the outline, or the outline holds the
+    // rectangle (or they are apart, which one ring cannot show).
+    if (InsideRect(rect, work[0])) {
+      std::memcpy(outline, rect, 5 * sizeof(TmqMapPoint));
+      *count = 5;
+      return 5;
+    }
+    return n;
+  }
+
+  // Nodes of the two rings in walking order; a crossing appears in both.
+  const int32_t nc = int32_t(cross.size());
+  std::vector<int32_t> outline_nodes, rect_nodes;  // >= 0 vertex, < 0 crossing -(k + 1)
+  {
+    std::vector<int32_t> order(static_cast<size_t>(nc));
+    for (int32_t k = 0; k < nc; ++k) order[size_t(k)] = k;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      if (cross[size_t(a)].outline_edge != cross[size_t(b)].outline_edge)
+        return cross[size_t(a)].outline_edge < cross[size_t(b)].outline_edge;
+      return cross[size_t(a)].t < cross[size_t(b)].t;
+    });
+    size_t o = 0;
+    for (int32_t i = 0; i < edges; ++i) {
+      outline_nodes.push_back(i);
+      while (o < order.size() && cross[size_t(order[o])].outline_edge == i) outline_nodes.push_back(-(order[o++] + 1));
+    }
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      if (cross[size_t(a)].rect_edge != cross[size_t(b)].rect_edge)
+        return cross[size_t(a)].rect_edge < cross[size_t(b)].rect_edge;
+      return cross[size_t(a)].u < cross[size_t(b)].u;
+    });
+    o = 0;
+    for (int e = 0; e < 4; ++e) {
+      rect_nodes.push_back(e);
+      while (o < order.size() && cross[size_t(order[o])].rect_edge == e) rect_nodes.push_back(-(order[o++] + 1));
+    }
+  }
+  std::vector<int32_t> pos_in_outline(static_cast<size_t>(nc)), pos_in_rect(static_cast<size_t>(nc));
+  for (size_t k = 0; k < outline_nodes.size(); ++k)
+    if (outline_nodes[k] < 0) pos_in_outline[size_t(-outline_nodes[k] - 1)] = int32_t(k);
+  for (size_t k = 0; k < rect_nodes.size(); ++k)
+    if (rect_nodes[k] < 0) pos_in_rect[size_t(-rect_nodes[k] - 1)] = int32_t(k);
+
+  // Start at the lowest vertex of either ring.
+  bool on_outline = true;
+  int32_t at = 0;
+  TmqMapPoint lowest = work[0];
+  for (int32_t i = 1; i < edges; ++i)
+    if (Lower(work[i], lowest)) {
+      lowest = work[i];
+      at = i;
+    }
+  for (int e = 0; e < 4; ++e)
+    if (Lower(rect[e], lowest)) {
+      lowest = rect[e];
+      on_outline = false;
+      at = e;
+    }
+  // Position of the start in its node list.
+  const std::vector<int32_t>* list = on_outline ? &outline_nodes : &rect_nodes;
+  int32_t pos = 0;
+  for (size_t k = 0; k < list->size(); ++k)
+    if ((*list)[k] == at) pos = int32_t(k);
+  const bool start_on_outline = on_outline;
+  const int32_t start_pos = pos;
+
   int32_t k = 0;
-  out[k++] = work[0];
-  bool marked[4] = {false, false, false, false};
   bool overflow = false;
-  bool inside = false;
-  int entry_edge = -1, entry_outline_edge = -1, offset = 0;
-  TmqMapPoint entry_point{0, 0};
-  // Appends the rectangle corners from the end corner of the entry edge up to
-  // the start corner of the leaving edge. Leaving through the entry edge goes
-  // round all four corners when the leaving point lies behind the entry point
-  // on that edge, and along the edge (no corner) otherwise.
-  auto append_corners = [&](int leave_edge, const TmqMapPoint& leave_point) {
-    int ncorners = (leave_edge - entry_edge + 4) % 4;
-    if (leave_edge == entry_edge && AlongEdge(rect, leave_edge, leave_point) < AlongEdge(rect, entry_edge, entry_point))
-      ncorners = 4;
-    for (int j = 0, c = (entry_edge + 1) % 4; j < ncorners; ++j, c = (c + 1) % 4) {
-      if (marked[c]) continue;  // a corner is taken once
-      if (k >= capacity - 1) {
-        overflow = true;
-        continue;
-      }
-      out[k++] = rect[c];
-      marked[c] = true;
-    }
-  };
-  if (n >= 2) {
-    int32_t i = 0;
-    while (i < n - 1) {
-      if (k >= capacity - 1) {
-        overflow = true;
-        break;
-      }
-      const TmqMapPoint& a = work[i];
-      const TmqMapPoint& b = work[i + 1];
-      TmqMapPoint pt{0, 0};
-      if (!inside) {
-        int found = -1;
-        for (int e = 0; e < 4 && found < 0; ++e)
-          if (Cross(a, b, rect, e, 0, &pt) == 1) found = e;
-        if (found < 0) {
-          out[k++] = b;
-          ++i;
-          continue;
-        }
-        TmqMapPoint moved;
-        tmq_geo_StepToSide(&moved, &pt, &a, &b, 1, 16);
-        out[k++] = moved;
-        inside = true;
-        entry_edge = found;
-        entry_outline_edge = i;
-        entry_point = pt;
-        offset = (found + 1) % 4;
-        continue;
-      }
-      int found = -1;
-      for (int j = 0; j < 4 && found < 0; ++j) {
-        const int e = (offset + j) % 4;
-        if (i == entry_outline_edge && e == entry_edge) continue;
-        if (Cross(a, b, rect, e, 1, &pt) == 1) found = e;
-      }
-      if (found < 0) {
-        ++i;
-        continue;
-      }
-      append_corners(found, pt);
-      if (k + 2 > capacity - 1) {
-        overflow = true;
-        break;
-      }
-      out[k++] = pt;
-      out[k++] = b;
-      inside = false;
-      offset = 0;
-      ++i;
-    }
-    if (inside) {
-      // The outline began inside the rectangle: find where it first leaves,
-      // close the rectangle there and start the ring at that crossing.
-      int32_t leave_index = -1;
-      int leave_edge = -1;
-      TmqMapPoint leave_pt{0, 0};
-      for (int32_t j = 0; j < n - 1 && leave_index < 0; ++j) {
-        int last_side = 0;
-        for (int m = 0; m < 4; ++m) {
-          const int e = (offset + m) % 4;
-          if (j == entry_outline_edge && e == entry_edge) continue;
-          TmqMapPoint pt;
-          const int side = Cross(work[j], work[j + 1], rect, e, 0, &pt);
-          if (side == 2) {
-            leave_index = j;
-            leave_edge = e;
-            leave_pt = pt;
-            break;
-          }
-          if (side) last_side = side;
-        }
-        if (leave_index < 0 && last_side == 1) break;
-      }
-      if (leave_index >= 0 && leave_index < k) {
-        append_corners(leave_edge, leave_pt);
-        if (k < capacity - 1)
-          out[k++] = leave_pt;
-        else
-          overflow = true;
-        out[leave_index] = leave_pt;
-        std::memmove(out, out + leave_index, size_t(k - leave_index) * sizeof(TmqMapPoint));
-        k -= leave_index;
-      }
-    }
-  }
-  if (k > 0 && !Same(out[k - 1], out[0])) {
-    if (k < capacity)
-      out[k++] = out[0];
-    else
+  const size_t limit = 2 * (outline_nodes.size() + rect_nodes.size()) + 4;
+  bool closed = false;
+  for (size_t steps = 0; steps < limit; ++steps) {
+    const int32_t node = (*list)[size_t(pos)];
+    const TmqMapPoint p = node >= 0 ? (on_outline ? work[node] : rect[node]) : cross[size_t(-node - 1)].p;
+    if (k >= capacity - 1) {
       overflow = true;
+      break;
+    }
+    if (k == 0 || !Same(outline[k - 1], p)) outline[k++] = p;
+    if (node < 0 && steps > 0) {
+      // Change rings at the crossing.
+      const int32_t c = -node - 1;
+      on_outline = !on_outline;
+      list = on_outline ? &outline_nodes : &rect_nodes;
+      pos = on_outline ? pos_in_outline[size_t(c)] : pos_in_rect[size_t(c)];
+    }
+    pos = (pos + 1) % int32_t(list->size());
+    if (on_outline == start_on_outline && pos == start_pos) {
+      closed = true;
+      break;
+    }
   }
-  if (overflow) {
-    // A cut-off walk would lose the rest of the outline: keep the old one.
+  if (!overflow && closed) {
+    if (!Same(outline[k - 1], outline[0])) {
+      if (k < capacity)
+        outline[k++] = outline[0];
+      else
+        overflow = true;
+    }
+  }
+  if (overflow || !closed || k < 4) {
+    // The walk could not finish inside the buffer: keep the old outline.
     std::memcpy(outline, work, size_t(n) * sizeof(TmqMapPoint));
     *count = n;
-    return -3;
+    return overflow ? -3 : n;
   }
   *count = k;
   return k;

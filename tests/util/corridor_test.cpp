@@ -169,14 +169,15 @@ bool ComesBack(const std::vector<TmqMapPoint>& line, double metres) {
 
 TEST(Corridor, ContainsThePointsNearRandomRoutes) {
   // Reference: every point within 80 % of the half-width of the route lies
-  // inside the corridor, and no point beyond twice the half-width does.
+  // inside the corridor, and no point beyond twice the half-width does
+  // (unless the route encloses it).
   std::mt19937 rng(8086);
   int tested = 0;
-  for (int route = 0; route < 300; ++route) {
+  for (int route = 0; route < 500; ++route) {
     std::vector<TmqMapPoint> line{kShaTin};
     double heading = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
-    std::uniform_real_distribution<double> turn(-1.2, 1.2), len(60.0, 600.0);
-    const int npts = 2 + route % 10;
+    std::uniform_real_distribution<double> turn(-2.0, 2.0), len(30.0, 500.0);
+    const int npts = 2 + route % 20;
     for (int i = 1; i < npts; ++i) {
       heading += turn(rng);
       const double l = len(rng);
@@ -184,8 +185,10 @@ TEST(Corridor, ContainsThePointsNearRandomRoutes) {
                       line.back().y + int32_t(l * 32.3 * std::sin(heading))});
     }
     const int32_t w = 100;
-    if (ComesBack(line, 3.0 * w)) continue;
-    ++tested;
+    // Where the route comes back on itself the area it encloses joins the
+    // corridor: only the inner bound is checked there.
+    const bool comes_back = ComesBack(line, 3.0 * w);
+    tested += !comes_back;
     std::vector<TmqMapPoint> out(12 * line.size() + 16);
     int32_t n = int32_t(out.size());
     ASSERT_GT(tmq_geo_BuildCorridor(out.data(), &n, line.data(), int32_t(line.size()), w, 0), 0) << route;
@@ -208,12 +211,12 @@ TEST(Corridor, ContainsThePointsNearRandomRoutes) {
       if (d <= 0.8 * w) {
         EXPECT_TRUE(inside) << "route " << route << " point " << p.x << "," << p.y << " at " << d << " m";
       }
-      if (d >= 2.0 * w) {
+      if (d >= 2.0 * w && !comes_back) {
         EXPECT_FALSE(inside) << "route " << route << " point " << p.x << "," << p.y << " at " << d << " m";
       }
     }
   }
-  EXPECT_GT(tested, 80);
+  EXPECT_GT(tested, 50);
 }
 
 }  // namespace
