@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -252,6 +253,56 @@ TEST(CrossProcess, SendToAVanishedProcessFailsQuickly) {
   EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(h)));
   EXPECT_FALSE(PostMessage(reinterpret_cast<HWND>(h), WM_USER, 0, 0));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(CrossProcess, EnumWindowsListsEveryProcessAndBroadcastSendWaitsForTheAnswer) {
+  use_private_runtime();
+  Peer child = fork_peer([](int rd, int wr) {
+    g_watch_msg = RegisterWindowMessage(u"ZMT_NAVI_END");
+    HWND a = make_window(u"ChildA");
+    HWND b = make_window(u"ChildB");
+    if (!a || !b) return 1;
+    write_value(wr, reinterpret_cast<uint64_t>(a));
+    write_value(wr, reinterpret_cast<uint64_t>(b));
+    // Serve until told to stop; report how often the broadcast arrived.
+    char c = 0;
+    pump_until([&] {
+      pollfd p{rd, POLLIN, 0};
+      return poll(&p, 1, 0) > 0;
+    }, 8000);
+    read_value(rd, &c);
+    write_value(wr, static_cast<int32_t>(g_watch_hits.load()));
+    return 0;
+  });
+  uint64_t a = 0, b = 0;
+  ASSERT_TRUE(read_value(child.rd, &a));
+  ASSERT_TRUE(read_value(child.rd, &b));
+  HWND mine = make_window(u"Mine");
+  ASSERT_NE(mine, nullptr);
+  std::vector<HWND> seen;
+  EnumWindows([](HWND h, LPARAM l) {
+    reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+    return true;
+  }, reinterpret_cast<LPARAM>(&seen));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], mine) << "the foreground window comes first";
+  EXPECT_NE(std::find(seen.begin(), seen.end(), reinterpret_cast<HWND>(a)), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), reinterpret_cast<HWND>(b)), seen.end());
+  // An enumeration stops when the callback says so.
+  int calls = 0;
+  EnumWindows([](HWND, LPARAM l) {
+    ++*reinterpret_cast<int*>(l);
+    return false;
+  }, reinterpret_cast<LPARAM>(&calls));
+  EXPECT_EQ(calls, 1);
+  // A sent broadcast returns once both child windows have handled it.
+  const UINT msg = RegisterWindowMessage(u"ZMT_NAVI_END");
+  EXPECT_TRUE(SendMessageTimeout(HWND_BROADCAST, msg, 0, 0, SMTO_NORMAL, 3000, nullptr));
+  write_value(child.wr, 'x');
+  int32_t hits = 0;
+  ASSERT_TRUE(read_value(child.rd, &hits));
+  EXPECT_EQ(hits, 2);
+  EXPECT_EQ(wait_peer(child), 0);
 }
 
 // A raw client: one frame to this process's own socket, the answer's bytes.
