@@ -38,6 +38,13 @@ constexpr int32_t kConvWord = 1;
 
 int tmq_hc_GpsToMapCoord(const double coords[2], int datumMode, int inputForm, int32_t out[2]) {
   if (!coords || !out) return TMQ_ERR_BAD_ARGUMENT;
+  // Positions beyond the map-unit range (or not numbers) are refused rather
+  // than wrapped into a wrong place.
+  if (inputForm == 0 || inputForm == 1) {
+    const double limit = inputForm == 1 ? 18000.0 : 180.0;
+    for (int i = 0; i < 2; ++i)
+      if (!(coords[i] >= -limit && coords[i] <= limit)) return TMQ_ERR_BAD_ARGUMENT;
+  }
   int32_t v[2];
   if (inputForm == 0) {
     for (int i = 0; i < 2; ++i) v[i] = static_cast<int32_t>(coords[i] * 3600000.0);

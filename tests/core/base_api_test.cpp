@@ -25,6 +25,14 @@ TEST_F(CoreTest, GpsToMapCoordForms) {
   int32_t untouched[2] = {7, 8};
   EXPECT_EQ(tmq_hc_GpsToMapCoord(deg, 0, 2, untouched), 0);
   EXPECT_EQ(untouched[0], 7);
+  const double bad[][2] = {{1e12, 0}, {0, -200.0}, {__builtin_nan(""), 0}};
+  for (auto& b : bad) {
+    int32_t keep[2] = {5, 6};
+    EXPECT_EQ(tmq_hc_GpsToMapCoord(b, 0, 0, keep), 22);
+    EXPECT_EQ(keep[0], 5);
+  }
+  const double badDm[2] = {18100.0, 0};
+  EXPECT_EQ(tmq_hc_GpsToMapCoord(badDm, 0, 1, out), 22);
   tmq_hc_Hooks()->coordConvert = FailConvert;
   EXPECT_EQ(tmq_hc_GpsToMapCoord(deg, 1, 0, out), 30);
   EXPECT_EQ(out[0], 419400000) << "unconverted values on failure";
