@@ -8,6 +8,27 @@
 struct TmqFile;
 struct TmqDalPool;
 struct TmqNvRange;
+struct TmqCdtTable;
+struct TmqDalLevelIndex;
+struct TmqDalState;
+
+// A cell index object: its file and its level-index record.
+struct TmqDalIndexObject {
+  TmqFile* file = nullptr;
+  TmqDalLevelIndex* record = nullptr;
+};
+
+// An open update table with its letter ('A'..'F'), newest last.
+struct TmqDalUpdateSlot {
+  TmqCdtTable* table = nullptr;
+  char letter = 0;
+};
+
+// Size of the unit of (cell, layer) that the data set holds; 0 or less when none.
+using TmqDalFindUnitFn = int32_t (*)(TmqDalState* state, int32_t cell_id, int32_t layer);
+// Whether the block table ("NaviDBuf") holds (cell, layer): -1 no row, 0 an empty
+// second column, 1 a non-empty one.
+using TmqDalBufferRowFn = int (*)(TmqDalState* state, int32_t cell_id, int32_t layer);
 
 using TmqDalOutsideLockFn = int (*)(void* context);
 // Cell provider: (cell id, layer, &block, &size); null or size <= 0 means no block.
@@ -48,6 +69,18 @@ struct TmqDalState {
 
   // Update tables in use: the flags of letters A/B, C/D, E/F.
   uint8_t update_flags[3] = {0, 0, 0};
+  TmqDalUpdateSlot updates[16];
+  int32_t update_count = 0;
+
+  // Cell index objects: 0 general, 1 first detailed, 2 second detailed, then the
+  // indexes of list kinds 2, 6, 7, 8, 9.
+  TmqDalIndexObject index_general, index_detail1, index_detail2;
+  TmqDalIndexObject index_kind2, index_kind6, index_kind7, index_kind8, index_kind9;
+  uint8_t navipoly_present = 0;
+  uint8_t navipoly_off = 0;
+  uint8_t partition_files_open = 0;
+  TmqDalFindUnitFn find_cell_unit = nullptr;
+  TmqDalBufferRowFn buffer_row = nullptr;
 
   // Recent answers of the level-index rule (cell id, answer), newest first.
   int32_t recent_count = 0;

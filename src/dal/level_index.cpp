@@ -7,6 +7,7 @@
 #include "dal/data_files.h"
 #include "dal/file_access.h"
 #include "dal/grid.h"
+#include "dal/table_store.h"
 
 namespace {
 
@@ -323,3 +324,159 @@ void tmq_dal_recent_cell_put(TmqDalState* s, int32_t id, int answer) {
 }
 
 int tmq_dal_external_has_cell(const TmqDalState*, int32_t) { return 0; }
+
+// ---- which cell holds the data ----
+
+namespace {
+
+int32_t level2_of(const TmqDalState* s, int32_t cell, int* level) {
+  int32_t minx, miny, maxx, maxy;
+  *level = tmq_dal_get_cell_rect(s, cell, &minx, &miny, &maxx, &maxy);
+  if (*level == 2) return cell;
+  if (*level < 0 || *level > 2) return -1;
+  return tmq_dal_get_cell_id(s, 2, minx, miny, nullptr);
+}
+
+// Answer of the update tables for (cell, layer), newest first: -1 no table has
+// the key, 0 its second column is empty, 1 it is not.
+int update_answer(TmqDalState* s, int32_t cell, int32_t layer, bool honour_letters) {
+  uint8_t key[8];
+  wr_i32(key, cell);
+  wr_i32(key + 4, layer);
+  for (int i = s->update_count - 1; i >= 0; --i) {
+    const TmqDalUpdateSlot& u = s->updates[i];
+    if (u.table == nullptr) continue;
+    if (honour_letters) {
+      int pair = (u.letter - 'A') / 2;
+      if (pair < 0 || pair > 2 || !s->update_flags[pair]) continue;
+    }
+    if (tmq_cdt_find_key(u.table, key) == nullptr) continue;
+    return tmq_cdt_get_column_size(u.table, 1) > 0 ? 1 : 0;
+  }
+  return -1;
+}
+
+// Flag of the last slot of the level-2 cell in an index object; -1 on failure.
+int index_flag(TmqDalState* s, const TmqDalIndexObject& obj, int32_t level2, int* status) {
+  *status = tmq_dal_load_level_index(s, level2, obj.file, obj.record);
+  if (*status != 0) return -1;
+  int column, row;
+  if (!tmq_dal_level_index_cell_position(obj.record, s, level2, &column, &row)) {
+    *status = kTmqDalNoData;
+    return -1;
+  }
+  TmqDalIndexResult res;
+  *status = tmq_dal_lookup_level_index(obj.record, column, row, &res);
+  return *status == 0 ? res.last_flag : -1;
+}
+
+bool present(const TmqDalIndexObject& o) { return o.file != nullptr && o.record != nullptr; }
+
+}  // namespace
+
+int tmq_dal_cell_has_layer13(TmqDalState* s, int32_t cell) {
+  return (s != nullptr && s->find_cell_unit != nullptr && s->find_cell_unit(s, cell, 13) > 0) ? 1 : 0;
+}
+
+int tmq_dal_cell_has_layer16(TmqDalState* s, int32_t cell) {
+  return (s != nullptr && s->find_cell_unit != nullptr && s->find_cell_unit(s, cell, 16) > 0) ? 1 : 0;
+}
+
+int tmq_dal_cell_in_updates(TmqDalState* s, int32_t cell, int kind) {
+  int level;
+  int32_t d = level2_of(s, cell, &level);
+  if (level != 1 && level != 2) return 0;
+  int32_t layer = kind == 2 ? 16 : kind == 0 ? 17 : kind == 17 ? 35 : kind == 19 ? 34 : 13;
+  return update_answer(s, d, layer, true) == 1 ? 1 : 0;
+}
+
+int tmq_dal_cell_holds_detail_by_units(TmqDalState* s, int32_t cell) {
+  int level;
+  int32_t d = level2_of(s, cell, &level);
+  if (d < 0 || s->find_cell_unit == nullptr) return 0;
+  bool has13 = s->find_cell_unit(s, d, 13) > 0;
+  if (level == 2) return has13 ? 0 : 1;
+  return has13 ? 1 : 0;
+}
+
+int tmq_dal_cell_holds_detail(TmqDalState* s, int32_t cell, int second_index, int* answer) {
+  if (s == nullptr || answer == nullptr) return kTmqDalBadArgument;
+  if (tmq_dal_recent_cell_get(s, cell, answer)) return 0;
+  int level;
+  int32_t d = level2_of(s, cell, &level);
+  if (level != 1 && level != 2) return kTmqDalBadArgument;
+  if (s->update_count > 0 && tmq_dal_cell_in_updates(s, d, 1)) {
+    *answer = level == 1 ? 1 : 0;
+    return 0;
+  }
+  if (present(s->index_detail1)) {
+    const TmqDalIndexObject& obj = (second_index && present(s->index_detail2)) ? s->index_detail2 : s->index_detail1;
+    int status;
+    int flag = index_flag(s, obj, d, &status);
+    if (status != 0) return status;
+    *answer = level == 1 ? flag : !flag;
+    tmq_dal_recent_cell_put(s, cell, *answer);
+    return 0;
+  }
+  *answer = s->partition_files_open ? tmq_dal_cell_holds_detail_by_units(s, cell) : 1;
+  return 0;
+}
+
+int tmq_dal_add_listed_cells(TmqDalState* s, int32_t fine, int32_t level2, int32_t* list, int capacity, int* count,
+                             int kind) {
+  if (s == nullptr) return 0;
+  int32_t layer;
+  switch (kind) {
+    case 0: layer = 17; break;
+    case 1: layer = 13; break;
+    case 2: layer = 16; break;
+    case 6: layer = 21; break;
+    case 7: layer = 35; break;
+    case 8: layer = 34; break;
+    case 9: layer = 36; break;
+    default: return 0;
+  }
+  const uint8_t* header = s->header[0];
+  if (kind == 8 && static_cast<int8_t>(header[328]) > 3)
+    return tmq_dal_add_unique_cell(header[383] != 0 ? fine : level2, list, capacity, count);
+  int answer = update_answer(s, level2, layer, false);
+  if (answer >= 0) {
+    if (tmq_dal_add_unique_cell(answer == 0 ? level2 : fine, list, capacity, count)) return 1;
+  }
+  if (s->buffer_row != nullptr) {
+    int row = s->buffer_row(s, level2, layer);
+    if (row >= 0 && tmq_dal_add_unique_cell(row == 0 ? level2 : fine, list, capacity, count)) return 1;
+  }
+  const TmqDalIndexObject* obj = nullptr;
+  switch (kind) {
+    case 0: obj = (s->navipoly_present && !s->navipoly_off) ? &s->index_kind7 : &s->index_general; break;
+    case 1: obj = present(s->index_detail2) ? &s->index_detail2 : &s->index_detail1; break;
+    case 2: obj = &s->index_kind2; break;
+    case 6: obj = &s->index_kind6; break;
+    case 7: obj = &s->index_kind7; break;
+    case 8: obj = &s->index_kind8; break;
+    case 9: obj = &s->index_kind9; break;
+  }
+  if (obj != nullptr && present(*obj)) {
+    int cached;
+    bool fine_holds;
+    if (kind == 1 && tmq_dal_recent_cell_get(s, level2, &cached)) {
+      fine_holds = cached == 0;
+    } else {
+      int status;
+      int flag = index_flag(s, *obj, level2, &status);
+      if (status != 0) return 0;
+      fine_holds = flag == 1;
+    }
+    if (kind == 1) {
+      tmq_dal_recent_cell_put(s, fine_holds ? level2 : fine, 0);
+      tmq_dal_recent_cell_put(s, fine_holds ? fine : level2, 1);
+    }
+    return tmq_dal_add_unique_cell(fine_holds ? fine : level2, list, capacity, count);
+  }
+  bool fine_holds = false;
+  if (kind == 7 || kind == 8) fine_holds = true;
+  else if (kind == 2) fine_holds = s->partition_files_open && tmq_dal_cell_has_layer16(s, level2);
+  else if (kind == 1 && s->partition_files_open) fine_holds = tmq_dal_cell_holds_detail_by_units(s, level2) == 0;
+  return tmq_dal_add_unique_cell(fine_holds ? fine : level2, list, capacity, count);
+}

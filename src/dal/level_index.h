@@ -75,3 +75,12 @@ bool tmq_dal_level_index_cell_position(const TmqDalLevelIndex* record, const Tmq
 int32_t tmq_dal_get_cell_id(const TmqDalState* state, int level, int32_t x, int32_t y, int32_t* out);
 int tmq_dal_get_cell_rect(const TmqDalState* state, int32_t id, int32_t* minx, int32_t* miny, int32_t* maxx,
                           int32_t* maxy);
+
+// Which cell holds the detailed data of its area (levels 1 and 2).
+int tmq_dal_cell_holds_detail(TmqDalState* state, int32_t cell_id, int second_index, int* answer);
+int tmq_dal_cell_holds_detail_by_units(TmqDalState* state, int32_t cell_id);
+int tmq_dal_cell_in_updates(TmqDalState* state, int32_t cell_id, int kind);
+int tmq_dal_add_listed_cells(TmqDalState* state, int32_t fine_cell, int32_t level2_cell, int32_t* list, int capacity,
+                             int* count, int kind);
+int tmq_dal_cell_has_layer13(TmqDalState* state, int32_t cell_id);
+int tmq_dal_cell_has_layer16(TmqDalState* state, int32_t cell_id);

@@ -8,6 +8,7 @@
 #include "dal/file_access.h"
 #include "dal/grid.h"
 #include "dal/level_index.h"
+#include "dal/table_store.h"
 #include "table_test_util.h"
 
 using namespace dal_test;
@@ -319,6 +320,99 @@ TEST(LevelIndex, UniqueCellsAndRecentAnswers) {
   s.recent_count = 99;  // invalid length is reset
   EXPECT_EQ(tmq_dal_recent_cell_get(&s, 129, &answer), 0);
   EXPECT_EQ(s.recent_count, 0);
+}
+
+// An index of level 2 only: one coarse entry whose grid table holds the grid
+// entry of the cell D, 8 x 8 cells with the last-slot flag on odd columns.
+struct DetailFixture {
+  std::string dir;
+  int32_t d, fine;
+  int column;
+};
+
+DetailFixture build_detail(const std::string& tag, int column) {
+  DetailFixture f;
+  f.dir = fresh_dir(tag);
+  f.column = column;
+  int32_t w2, h2;
+  tmq_dal_get_level_cell_size(2, &w2, &h2);
+  // D: a level-2 cell in the middle of its grid-key cell.
+  int32_t gx = kTmqWorldMinX + 14400000 * 50, gy = kTmqWorldMinY + 9600000 * 30;
+  f.d = tmq_dal_point_to_cell_shifted(2, gx + column * w2 + 10, gy + 3 * h2 + 10);
+  int32_t minx, miny, maxx, maxy;
+  tmq_dal_cell_to_rect_shifted(f.d, &minx, &miny, &maxx, &maxy);
+  f.fine = tmq_dal_point_to_cell_shifted(1, minx + 5, miny + 5);
+  IndexWriter w;
+  auto ct = IndexWriter::cell_table(8, 8, 1, true);
+  int32_t ct_at = w.append(ct);
+  auto grid = IndexWriter::entry(tmq_dal_grid_key(2, minx, miny), gx, gy, 8, 8, 1, ct_at, static_cast<int32_t>(ct.size()));
+  int32_t g_at = w.append(grid);
+  int32_t col, row;
+  tmq_dal_grid_col_row(minx, miny, &col, &row);
+  auto coarse = IndexWriter::entry(row * 9 + col + 1, 0, 0, 1, 1, 1, g_at, static_cast<int32_t>(grid.size()));
+  int32_t c_at = w.append(coarse);
+  w.level(2, 1, c_at, static_cast<int32_t>(coarse.size()));
+  write_file(f.dir + "IDX.QVD", w.bytes);
+  return f;
+}
+
+TEST(LevelIndex, WhichCellHoldsTheDetail) {
+  for (int column : {2, 3}) {
+    DetailFixture f = build_detail("detail" + std::to_string(column), column);
+    TmqFile* file = tmq_file_open((f.dir + "IDX.QVD").c_str(), "rb");
+    auto r = std::make_unique<TmqDalLevelIndex>();
+    tmq_dal_level_index_read_header(r.get(), file, 0);
+    TmqDalState s;
+    s.index_detail1 = {file, r.get()};
+    int answer = -1;
+    ASSERT_EQ(tmq_dal_cell_holds_detail(&s, f.fine, 0, &answer), 0);
+    EXPECT_EQ(answer, column % 2) << column;  // level 1: the flag
+    ASSERT_EQ(tmq_dal_cell_holds_detail(&s, f.d, 0, &answer), 0);
+    EXPECT_EQ(answer, 1 - column % 2);  // level 2: its negation
+    EXPECT_EQ(tmq_dal_cell_holds_detail(&s, tmq_dal_point_to_cell_shifted(4, 0, 0), 0, &answer), 210);
+    int32_t list[4];
+    int count = 0;
+    EXPECT_EQ(tmq_dal_add_listed_cells(&s, f.fine, f.d, list, 4, &count, 1), 1);
+    EXPECT_EQ(list[0], column % 2 ? f.fine : f.d);
+    // Kind 7 without its index adds the fine cell.
+    EXPECT_EQ(tmq_dal_add_listed_cells(&s, f.fine, f.d, list, 4, &count, 7), column % 2 ? 0 : 1);
+    tmq_file_close(file);
+  }
+}
+
+TEST(LevelIndex, UpdateTablesDecideFirst) {
+  DetailFixture f = build_detail("detailupd", 2);  // the index says: level-2 cell holds it
+  std::string dir = f.dir;
+  std::vector<TmqCdtColumn> cols = {column(8, 8, "KEY(8 bytes)"), column(6, 8, "UnitData")};
+  auto p = params(dir, "UPD", 1000, cols, 8);
+  WorkArea w(tmq_cdt_get_work_size(1000, 16, 8));
+  ASSERT_EQ(tmq_cdt_create_named(&p, w.data(), w.size), 0);
+  uint8_t key[8];
+  wr_i32(key, f.d);
+  wr_i32(key + 4, 13);
+  ASSERT_NE(tmq_cdt_find_or_insert(w.table(), key), nullptr);
+  ASSERT_EQ(tmq_cdt_set_column(w.table(), 1, "unit", 4), 4);
+  TmqFile* file = tmq_file_open((f.dir + "IDX.QVD").c_str(), "rb");
+  auto r = std::make_unique<TmqDalLevelIndex>();
+  tmq_dal_level_index_read_header(r.get(), file, 0);
+  TmqDalState s;
+  s.index_detail1 = {file, r.get()};
+  s.updates[0] = {w.table(), 'C'};
+  s.update_count = 1;
+  EXPECT_EQ(tmq_dal_cell_in_updates(&s, f.fine, 1), 0);  // letters C/D switched off
+  s.update_flags[1] = 1;
+  EXPECT_EQ(tmq_dal_cell_in_updates(&s, f.fine, 1), 1);
+  int answer = -1;
+  ASSERT_EQ(tmq_dal_cell_holds_detail(&s, f.fine, 0, &answer), 0);
+  EXPECT_EQ(answer, 1);
+  ASSERT_EQ(tmq_dal_cell_holds_detail(&s, f.d, 0, &answer), 0);
+  EXPECT_EQ(answer, 0);
+  int32_t list[2];
+  int count = 0;
+  EXPECT_EQ(tmq_dal_add_listed_cells(&s, f.fine, f.d, list, 2, &count, 1), 1);
+  EXPECT_EQ(list[0], f.fine);  // the update row has data: the fine cell
+  tmq_cdt_close(w.table());
+  tmq_file_close(file);
 }
 
 }  // namespace
