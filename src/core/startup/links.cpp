@@ -167,11 +167,9 @@ uint8_t* tmq_sys_StateByte(int which) {
   return &scratch;
 }
 
-const char* tmq_sys_StartupNotice() {
+std::string tmq_sys_StartupNotice() {
   std::lock_guard<std::mutex> lock(g_noticeMutex);
-  thread_local std::string copy;
-  copy = g_notice;
-  return copy.c_str();
+  return g_notice;
 }
 
 void tmq_sys_SetStartupNotice(const char* text) {

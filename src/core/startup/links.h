@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/startup/host_app.h"
 
@@ -116,5 +117,5 @@ int tmq_sys_PageRedraw(int full);
 
 // The life-cycle handler's log of what the start-up could not do yet, shown by
 // the default page manager; one line, latest wins.
-const char* tmq_sys_StartupNotice();
+std::string tmq_sys_StartupNotice();
 void tmq_sys_SetStartupNotice(const char* text);

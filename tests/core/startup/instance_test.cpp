@@ -169,6 +169,24 @@ TEST_F(Launcher, EngineLibraryWithoutTheExportIsAClearFailure) {
   unsetenv("NAVI_PROGRAM_DIR");
 }
 
+TEST_F(Launcher, MachineSchemeChoosesTheEngineBuild) {
+  const std::string device = dir_ + "/device";
+  fs::create_directories(device + "/Windows");
+  std::ofstream(device + "/Windows/SysInfo.txt") << "SID=D001G002\r\nother=1\r\n";
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = &plat::DefWindowProc;
+  wc.lpszClassName = u"SchemeWatcher";
+  ASSERT_NE(plat::RegisterClass(&wc), 0);
+  plat::HWND peer = plat::CreateWindowEx(0, u"SchemeWatcher", u"Peer", 0, 0, 0, 10, 10, nullptr,
+                                         nullptr, nullptr, nullptr);
+  ASSERT_NE(peer, nullptr);
+  Child c = Spawn({launcher_, "--device", device, "--snapshot", dir_ + "/s.png", "--run-seconds", "2"},
+                  dir_ + "/scheme.log");
+  EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+  EXPECT_NE(Slurp(c.log).find("[V5D001G002] start-up: complete"), std::string::npos) << Slurp(c.log);
+  plat::DestroyWindow(peer);
+}
+
 TEST_F(Launcher, BadOptionsAreRefused) {
   Child c = Spawn({launcher_, "--display", "vga"}, dir_ + "/bad.log");
   EXPECT_EQ(WaitFor(c, 30), 2);
