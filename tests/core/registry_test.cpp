@@ -1,6 +1,7 @@
 // The global context, the registry and the two installer passes.
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "core/base_api.h"
 #include "core_fixture.h"
@@ -88,7 +89,19 @@ TEST_F(CoreTest, LockingPassWrapsOnlyChosenSlots) {
   const TmqHcBaseApi direct = core_->baseApi;
   const TmqPortApi directPort = core_->portApi;
   const TmqAddressBookApi book = core_->addressBookApi;
+  // Tables whose installers take no flag: copies before the second pass.
+  const uint32_t unflagged[] = {7, 8, 9, 11, 13, 15, 30};
+  const size_t sizes[] = {sizeof(TmqAddressBookApi), sizeof(TmqHisTrackApi), sizeof(TmqUserCameraApi),
+                          sizeof(TmqGestureApi), sizeof(TmqHisPosApi), sizeof(TmqOftenUsedApi),
+                          sizeof(TmqItineraryApi)};
+  std::vector<std::vector<uint8_t>> copies;
+  for (size_t i = 0; i < std::size(unflagged); ++i) {
+    auto* p = static_cast<const uint8_t*>(tmq_hc_GetModule(ctx_, unflagged[i]));
+    copies.emplace_back(p, p + sizes[i]);
+  }
   tmq_hc_InitApiTables(core_, 0);
+  for (size_t i = 0; i < std::size(unflagged); ++i)
+    EXPECT_EQ(0, std::memcmp(copies[i].data(), tmq_hc_GetModule(ctx_, unflagged[i]), sizes[i])) << unflagged[i];
   const auto* before = reinterpret_cast<const TmqProc*>(&direct);
   const auto* after = reinterpret_cast<const TmqProc*>(&core_->baseApi);
   const std::set<int> locked(std::begin(TMQ_BASE_LOCKED_SLOTS), std::end(TMQ_BASE_LOCKED_SLOTS));
