@@ -84,3 +84,27 @@ TEST(MapcProgram, WritesTheTownAndRefusesBadSources) {
   EXPECT_EQ(before, after);
   fs::remove_all(dir);
 }
+
+TEST(MapcProgram, CompilesTheSampleSketch) {
+  const fs::path dir = fs::temp_directory_path() / ("mapc_cli_sketch_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ProgramRun r = run("--sketch " + std::string(NAVI_SOURCE_DIR) + "/data/mapc/crossroads.sketch --out " +
+                     dir.string() + " --quiet");
+  ASSERT_EQ(r.status, 0) << r.output;
+  checker::DataSet ds;
+  std::string err;
+  ASSERT_TRUE(checker::check_dataset(dir.string(), ds, err)) << err;
+  EXPECT_EQ(ds.version, "CROSSROADS");
+  int oneway = 0, named = 0;
+  for (const auto& rec : ds.roads) {
+    if (rec.level != 2) continue;
+    if ((rec.flags >> 4) & 3) ++oneway;
+    if (rec.name == u"中山路 Zhongshan Road") {
+      ++named;
+      EXPECT_EQ(rec.attr, u"RouteNo=[S12]");
+    }
+  }
+  EXPECT_EQ(oneway, 2);
+  EXPECT_EQ(named, 1);
+  fs::remove_all(dir);
+}

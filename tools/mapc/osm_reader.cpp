@@ -81,10 +81,11 @@ TagLookup lookup_of(const osmium::TagList& tags) {
 
 class ModelHandler : public osmium::handler::Handler {
  public:
-  ModelHandler(MapModel& m, OsmReadStats& s) : model_(m), stats_(s) {}
+  ModelHandler(MapModel& m, OsmReadStats& s, const Progress& p) : model_(m), stats_(s), progress_(p) {}
 
   void node(const osmium::Node& n) {
-    ++stats_.nodes;
+    if ((++stats_.nodes & 0xFFFFF) == 0 && progress_)
+      progress_(std::to_string(stats_.nodes) + " nodes read");
     if (n.tags().empty() || !n.location().valid()) return;
     const TagLookup tags = lookup_of(n.tags());
     if (int cls = classify_place(tags); cls != 0) {
@@ -106,7 +107,8 @@ class ModelHandler : public osmium::handler::Handler {
   }
 
   void way(const osmium::Way& w) {
-    ++stats_.ways;
+    if ((++stats_.ways & 0x3FFFF) == 0 && progress_)
+      progress_(std::to_string(stats_.ways) + " ways read");
     const TagLookup tags = lookup_of(w.tags());
     std::vector<MapPoint> pts;
     for (const auto& nr : w.nodes()) {
@@ -179,6 +181,7 @@ class ModelHandler : public osmium::handler::Handler {
  private:
   MapModel& model_;
   OsmReadStats& stats_;
+  const Progress& progress_;
 };
 
 std::string version_from(const osmium::io::Header& header, const std::string& path) {
@@ -217,7 +220,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     IndexType index;
     LocationHandler locations{index};
     locations.ignore_errors();
-    ModelHandler handler{model, stats};
+    ModelHandler handler{model, stats, progress};
     if (progress) progress("reading nodes, ways and areas");
     osmium::io::Reader reader{file, osmium::osm_entity_bits::object};
     model.version = version_from(reader.header(), path);
