@@ -70,7 +70,7 @@ TEST_F(StageProtocol, NoPluginAtAllRunsOnStubs) {
   EXPECT_EQ(p.onInitTask, nullptr);
 }
 
-struct AbortCase {
+struct StageCase {
   const char* name;
   std::map<int, int> engine;
   std::map<int, int> plugin;
@@ -79,12 +79,12 @@ struct AbortCase {
   List expected;
 };
 
-void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
 
-class StageAbort : public StartupTest, public ::testing::WithParamInterface<AbortCase> {};
+class StageTable : public StartupTest, public ::testing::WithParamInterface<StageCase> {};
 
-TEST_P(StageAbort, StopsWhereTheTableSays) {
-  const AbortCase& c = GetParam();
+TEST_P(StageTable, FollowsTheStageTable) {
+  const StageCase& c = GetParam();
   InstallPlugin("rec_scheme", SchemePluginFile());
   ConfigurePlugin(SchemePluginFile(), c.plugin, c.initAnswer);
   Script().answers = c.engine;
@@ -97,50 +97,60 @@ TEST_P(StageAbort, StopsWhereTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, StageAbort,
+    Table, StageTable,
     ::testing::Values(
-        AbortCase{"PluginAbortsStage0", {}, {{0, -1}}, 0, true, {"E-2013", "P0"}},
-        AbortCase{"PluginHandlesStage0SkipsStage1",
+        StageCase{"PluginAbortsStage0", {}, {{0, -1}}, 0, true, {"E-2013", "P0"}},
+        StageCase{"PluginHandlesStage0SkipsStage1",
                   {{3, -1}}, {{0, 1}}, 0, true, {"E-2013", "P0", "E3"}},
-        AbortCase{"EngineAbortsStage0", {{0, -1}}, {}, 0, true, {"E-2013", "P0", "E0"}},
-        AbortCase{"EngineNot1AtStage0SkipsStage1",
+        StageCase{"EngineAbortsStage0", {{0, -1}}, {}, 0, true, {"E-2013", "P0", "E0"}},
+        StageCase{"EngineNot1AtStage0SkipsStage1",
                   {{0, 0}, {3, -1}}, {}, 0, true, {"E-2013", "P0", "E0", "E3"}},
-        AbortCase{"PluginAbortsStage1", {}, {{1, -1}}, 0, true, {"E-2013", "P0", "E0", "P1"}},
-        AbortCase{"PluginHandlesStage1SkipsEngine",
+        StageCase{"PluginAbortsStage1", {}, {{1, -1}}, 0, true, {"E-2013", "P0", "E0", "P1"}},
+        StageCase{"PluginHandlesStage1SkipsEngine",
                   {{3, -1}}, {{1, 1}}, 0, true, {"E-2013", "P0", "E0", "P1", "E3"}},
-        AbortCase{"Stage3FullAbort", {{3, -1}}, {}, 0, false, {"E-2013", "E0", "E1", "E3"}},
-        AbortCase{"Stage4EarlyAbort", {{4, -1}}, {}, 0, false, {"E-2013", "E0", "E1", "E3", "E4"}},
-        AbortCase{"Stage5EngineAbort",
+        StageCase{"Stage3FullAbort", {{3, -1}}, {}, 0, false, {"E-2013", "E0", "E1", "E3"}},
+        StageCase{"Stage4EarlyAbort", {{4, -1}}, {}, 0, false, {"E-2013", "E0", "E1", "E3", "E4"}},
+        StageCase{"Stage5EngineAbort",
                   {{5, -1}}, {}, 0, false, {"E-2013", "E0", "E1", "E3", "E4", "E5"}},
-        AbortCase{"Stage5PluginAbort",
+        StageCase{"Stage5PluginAbort",
                   {}, {{5, -1}}, 0, false, {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5"}},
-        AbortCase{"Stage6PluginAbort",
+        StageCase{"Stage6PluginAbort",
                   {}, {{6, -1}}, 0, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6"}},
-        AbortCase{"InitAbortsWithoutUninitOrStage22",
+        StageCase{"InitAbortsWithoutUninitOrStage22",
                   {}, {}, -1, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit"}},
-        AbortCase{"Stage7AbortAfterHostRecord",
+        StageCase{"Stage7AbortAfterHostRecord",
                   {}, {{7, -1}}, 0, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7"}},
-        AbortCase{"Stage9PluginAbort",
+        StageCase{"Stage9PluginAbort",
                   {}, {{9, -1}}, 0, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
                    "E8", "P8", "P9", "Puninit", "E22"}},
-        AbortCase{"Stage11PluginHandlesThenStage12Aborts",
+        StageCase{"PluginOwningWindowCreationLeavesTheEngineWithoutWindow",
+                  {}, {{9, 1}}, 0, false,
+                  {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
+                   "E8", "P8", "P9", "P11", "E11", "P12", "E12", "P20", "E20", "E21", "P21", "Puninit",
+                   "E22"}},
+        StageCase{"Stage10PluginHandledSkipsPlacement",
+                  {}, {{10, 5}}, 0, false,
+                  {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
+                   "E8", "P8", "P9", "P10", "P11", "E11", "P12", "E12", "P20", "E20", "E21", "P21",
+                   "Puninit", "E22"}},
+        StageCase{"Stage11PluginHandlesThenStage12Aborts",
                   {{12, -1}}, {{11, 1}}, 0, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
                    "E8", "P8", "P9", "P10", "E10", "P11", "P12", "E12", "Puninit", "E22"}},
-        AbortCase{"Stage20AbortRunsShutdownButStage21",
+        StageCase{"Stage20AbortRunsShutdownButStage21",
                   {}, {{20, -1}}, 0, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
                    "E8", "P8", "P9", "P10", "E10", "P11", "E11", "P12", "E12", "P20", "Puninit",
                    "E22"}},
-        AbortCase{"InitAnswers2KeepsPluginOutOfHostStages",
+        StageCase{"InitAnswers2KeepsPluginOutOfHostStages",
                   {}, {}, 2, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
                    "E8", "E10", "P11", "E11", "P12", "E12", "P20", "E20", "E21", "E22"}}),
-    [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StageProtocol, InitAnswers2NeverReachesCoreStages) {
   InstallPlugin("rec_scheme", SchemePluginFile());

@@ -63,9 +63,13 @@ int ScriptedLifeCycle(int stage, TmqContext* context, void* argument) {
     answer = tmq_sys_DefaultLifeCycle(stage, context, argument);
   }
   if (stage == 20 && answer != -1 && s.closeAtStage20 && context->hostApp &&
-      context->hostApp->windowInfo && context->hostApp->windowInfo->window)
-    plat::PostMessage(static_cast<plat::HWND>(context->hostApp->windowInfo->window), plat::WM_CLOSE, 0,
-                      0);
+      context->hostApp->windowInfo) {
+    if (context->hostApp->windowInfo->window)
+      plat::PostMessage(static_cast<plat::HWND>(context->hostApp->windowInfo->window), plat::WM_CLOSE,
+                        0, 0);
+    else
+      plat::PostQuitMessage(0);  // a run without a window ends on the quit message
+  }
   return answer;
 }
 
