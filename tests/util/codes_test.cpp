@@ -130,3 +130,24 @@ TEST(CoordCode, PluginAndMapForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Zcode, ArbitraryTextNeverCrashes) {
+  std::mt19937 rng(9);
+  for (int i = 0; i < 20000; ++i) {
+    char t[12];
+    const int len = int(rng() % 11);
+    for (int k = 0; k < len; ++k) t[k] = char(1 + rng() % 255);
+    t[len] = 0;
+    int32_t x = 0, y = 0;
+    const int32_t r = tmq_zcode_ToPlace(t, &x, &y);
+    EXPECT_TRUE(r == 0 || r == -1 || r == -2 || r == -3) << r;
+    if (len != 9) {
+      EXPECT_EQ(-1, r);
+    }
+  }
+  EXPECT_EQ(-1, tmq_zcode_ToPlace(nullptr, nullptr, nullptr));
+}
+
+}  // namespace

@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <algorithm>
 #include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "textdata.h"
 #include "util/md5.h"
@@ -195,6 +198,70 @@ TEST_F(Pinyin, DamagedFilesLoadNothing) {
   tmq_util_SetPinyinDataDir(TestDir().c_str());
   tmq_util_LoadPinyinData();
   EXPECT_EQ(0, tmq_util_PinyinLoaded());  // no NAVIPY.QVD there
+}
+
+// Re-packs modified table data under a valid header and digest: the loader
+// accepts it, and lookups must still stay inside the data.
+std::string Repack(const std::string& file, const std::function<void(std::string&)>& edit) {
+  auto get32 = [&](size_t off) {
+    return uint32_t(uint8_t(file[off])) | uint32_t(uint8_t(file[off + 1])) << 8 | uint32_t(uint8_t(file[off + 2])) << 16 |
+           uint32_t(uint8_t(file[off + 3])) << 24;
+  };
+  std::string data(get32(48), '\0');
+  uLongf len = data.size();
+  uncompress(reinterpret_cast<Bytef*>(data.data()), &len, reinterpret_cast<const Bytef*>(file.data() + 80),
+             file.size() - 80);
+  edit(data);
+  uLongf plen = compressBound(data.size());
+  std::string packed(plen, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &plen, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  packed.resize(plen);
+  std::string out = file.substr(0, 80) + packed;
+  auto put32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[off + size_t(i)] = char(v >> (8 * i));
+  };
+  put32(40, uint32_t(out.size()));
+  put32(48, uint32_t(data.size()));
+  uint8_t d[16];
+  tmq_util_Md5(packed.data(), int32_t(packed.size()), d);
+  std::memcpy(out.data() + 52, d, 16);
+  return out;
+}
+
+TEST_F(Pinyin, CraftedTableStaysInBounds) {
+  std::string err;
+  ASSERT_TRUE(textdata::WritePinyinTable(SmallTable(), path_, &err)) << err;
+  std::ifstream in(path_, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Every letter string claims 127 letters; and every string offset points at
+  // the last byte of the data.
+  for (int variant = 0; variant < 2; ++variant) {
+    const std::string bad = Repack(good, [&](std::string& d) {
+      const uint32_t entries = 65536;
+      const size_t strings = d.size() - 6;  // a few bytes before the end
+      for (size_t e = entries; e + 4 <= d.size() && e < entries + 4 * 8; e += 4) {
+        if (variant == 0) {
+          d[e + 2] = char(0xFF);
+          d[e + 3] = char(0xFF);
+        }
+      }
+      if (variant == 1) d[strings] = char(127);
+    });
+    tmq_util_UnloadPinyinData();
+    ASSERT_EQ(0, tmq_util_LoadPinyinBuffer(reinterpret_cast<const uint8_t*>(bad.data()), bad.size()));
+    char b[8];
+    for (char16_t c : {u'\u957F', u'\u9577', u'\u884C', u'\u6C99'}) {
+      const int32_t n = tmq_util_GetPinyin(c, b, 8);
+      EXPECT_GE(n, 0);
+      EXPECT_LE(n, 7);
+    }
+  }
+  // Column values pointing past the entries find nothing.
+  const std::string cols = Repack(good, [](std::string& d) { d[0x957F] = char(-127); });
+  tmq_util_UnloadPinyinData();
+  ASSERT_EQ(0, tmq_util_LoadPinyinBuffer(reinterpret_cast<const uint8_t*>(cols.data()), cols.size()));
+  char b[8];
+  EXPECT_EQ(0, tmq_util_GetPinyin(0x957F, b, 8));
 }
 
 TEST_F(Pinyin, RealUnihanTableMatchesRealNames) {

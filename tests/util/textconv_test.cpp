@@ -5,7 +5,9 @@
 #include <iconv.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "util/textconv.h"
 
@@ -136,6 +138,31 @@ TEST(TextConv, AgreesWithIconvOnEveryAssignedCode) {
       if (ws[i] == u'?') continue;
       ASSERT_EQ(uint8_t(row[2 * i]), uint8_t(tmq_port_WcsToGbkCode(ws[i]) >> 8));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextConv, RandomBytesStayInsideTheBuffers) {
+  std::mt19937 rng(17);
+  for (int i = 0; i < 5000; ++i) {
+    std::string s(rng() % 64, '\0');
+    for (char& c : s) c = char(1 + rng() % 255);
+    const int cap = 1 + int(rng() % 40);
+    std::vector<char16_t> w(size_t(cap) + 4, 0x7777);
+    tmq_port_GbkToWcs(s.c_str(), w.data(), cap);
+    for (int k = cap; k < cap + 4; ++k) ASSERT_EQ(0x7777, w[size_t(k)]);
+    std::vector<char> g(size_t(cap) + 4, 0x55);
+    tmq_port_WcsToGbk(w.data(), g.data(), cap);
+    for (int k = cap; k < cap + 4; ++k) ASSERT_EQ(0x55, g[size_t(k)]);
+    std::vector<char16_t> u(size_t(cap) + 4, 0x7777);
+    tmq_port_Utf8ToWcsN(s.c_str(), cap, u.data());
+    for (int k = cap; k < cap + 4; ++k) ASSERT_EQ(0x7777, u[size_t(k)]);
+    std::vector<char> e(size_t(cap) + 4, 0x55);
+    tmq_port_WcsToUtf8N(w.data(), cap, e.data());
+    for (int k = cap; k < cap + 4; ++k) ASSERT_EQ(0x55, e[size_t(k)]);
   }
 }
 
