@@ -216,8 +216,10 @@ PLAT_API void PostQuitMessage(int exit_code);
 // Calls the window procedure on the window's thread and returns its result; the
 // caller keeps delivering messages sent to it while it waits. 0 for an unknown window.
 PLAT_API LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// SendMessage that gives up after timeout_ms. Returns true and stores the
-// window procedure's answer in *result when the call completed in time.
+// SendMessage that gives up after timeout_ms (measured on the platform tick
+// count, so the fake clock drives it when installed). Returns true and stores
+// the window procedure's answer in *result when the call completed in time; a
+// message that timed out before the target took it is dropped.
 PLAT_API bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
                                  uint32_t timeout_ms, LRESULT* result);
 // True while the calling thread is inside a window procedure called for a
