@@ -494,6 +494,7 @@ void layout_places(const CellKey& key, const CellRect& r, std::vector<const Plac
   const std::size_t items = b.size();
   b.zeros(places.size() * kPlaceRecordSize);
   TextPool text;
+  text.add(u"");  // offset 0: the empty name of a place whose name did not fit
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::size_t at = items + i * kPlaceRecordSize;
     b.put_i32(at, places[i]->place_class);
@@ -501,7 +502,7 @@ void layout_places(const CellKey& key, const CellRect& r, std::vector<const Plac
     b.put_i32(at + 8, places[i]->pos.y);
     int32_t o = places[i]->name.empty() ? -1 : text.add(cap_text(places[i]->name, 127));
     if (o < 0 && !places[i]->name.empty()) st.names_dropped++;
-    b.put_i32(at + 16, o < 0 ? -1 : o);
+    b.put_i32(at + 16, o < 0 ? 0 : o);
   }
   for (std::size_t g = 0; g < groups.size(); ++g) {
     groups[g].first = static_cast<uint32_t>(items + groups[g].first * kPlaceRecordSize);
@@ -511,7 +512,7 @@ void layout_places(const CellKey& key, const CellRect& r, std::vector<const Plac
   b.raw(text.bytes());
   b.align(4);
   b.put_u32(28, static_cast<uint32_t>(items));
-  b.put_u32(36, text.bytes().empty() ? 0u : static_cast<uint32_t>(text_at));
+  b.put_u32(36, static_cast<uint32_t>(text_at));
   b.put_i16(42, static_cast<int16_t>(std::min<std::size_t>(places.size(), 32767)));
   st.place_records += places.size();
   out = std::move(b.bytes());
