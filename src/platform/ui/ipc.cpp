@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -442,6 +443,10 @@ void remove_socket_at_exit() {
   if (l.pid == getpid() && !l.path.empty()) unlink(l.path.c_str());
 }
 
+// Requests served at once; further connections wait in the listen backlog.
+constexpr int kMaxHandlers = 64;
+std::atomic<int> g_handlers{0};
+
 void accept_loop(int fd) {
   for (;;) {
     int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -457,13 +462,17 @@ void accept_loop(int fd) {
       close(c);  // another user's process
       continue;
     }
+    while (g_handlers.load() >= kMaxHandlers) usleep(1000);
+    ++g_handlers;
     try {
       std::thread([c] {
         serve(c);
         close(c);
+        --g_handlers;
       }).detach();
     } catch (...) {
       close(c);
+      --g_handlers;
     }
   }
 }

@@ -13,6 +13,10 @@
 namespace plat::ui {
 namespace {
 
+// Like the head unit's OS, a queue holds at most this many posted messages; a
+// post beyond it fails instead of letting a stalled thread exhaust memory.
+constexpr size_t kMaxPosted = 10000;
+
 struct Globals {
   std::mutex mu;
   std::map<uint32_t, std::shared_ptr<Window>> windows;
@@ -287,7 +291,7 @@ bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, 
 bool local_post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   std::lock_guard<std::mutex> lock(g().mu);
   auto w = find_local(hwnd);
-  if (!w || !w->queue || !w->queue->alive) return false;
+  if (!w || !w->queue || !w->queue->alive || w->queue->posted.size() >= kMaxPosted) return false;
   MSG m;
   m.hwnd = hwnd;
   m.message = msg;
@@ -395,7 +399,7 @@ bool PostThreadMessage(uint32_t thread_id, UINT msg, WPARAM wParam, LPARAM lPara
   auto it = g().threads.find(thread_id);
   if (it == g().threads.end()) return false;
   auto q = it->second.lock();
-  if (!q || !q->alive) return false;
+  if (!q || !q->alive || q->posted.size() >= kMaxPosted) return false;
   MSG m;
   m.message = msg;
   m.wParam = wParam;

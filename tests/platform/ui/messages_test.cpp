@@ -279,6 +279,16 @@ TEST_F(Messages, PeekWithoutRemovalLeavesTheMessageAndFiltersByRange) {
   EXPECT_FALSE(PeekMessage(&m, hwnd_, 0, 0, PM_REMOVE));
 }
 
+TEST_F(Messages, AFullQueueRefusesFurtherPosts) {
+  int accepted = 0;
+  for (int i = 0; i < 10050; ++i) accepted += PostMessage(hwnd_, WM_USER + 20, i, 0) ? 1 : 0;
+  EXPECT_EQ(accepted, 10000);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, hwnd_, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 0u) << "the oldest stays first";
+  EXPECT_TRUE(PostMessage(hwnd_, WM_USER + 21, 0, 0)) << "room again after one was taken";
+}
+
 TEST_F(Messages, SendToAWindowWhoseThreadEndedFailsAtOnce) {
   std::atomic<HWND> h{nullptr};
   std::thread([&] {
