@@ -138,6 +138,7 @@ bool target(DeviceContext* d, Surface* s, RECT* clip) {
   RECT c;
   if (!intersect(&c, whole, d->limit)) return false;
   if (d->has_user_clip) {
+    d->user_clip = clampr(d->user_clip);
     RECT u{d->user_clip.left + d->ox, d->user_clip.top + d->oy, d->user_clip.right + d->ox,
            d->user_clip.bottom + d->oy};
     if (!intersect(&c, c, u)) return false;
@@ -178,6 +179,8 @@ uint16_t brush_colour(DeviceContext* d) {
 // Copies (with stretch when the sizes differ) from one DC to another. Mirrors
 // when exactly one of the widths (or heights) is negative.
 bool blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, uint32_t rop) {
+  x = clampc(x), y = clampc(y), w = clampc(w), h = clampc(h);
+  sx = clampc(sx), sy = clampc(sy), sw = clampc(sw), sh = clampc(sh);
   std::lock_guard<std::mutex> lock(gg().mu);
   DeviceContext* d = dc_of(dest);
   if (!d) return false;
@@ -460,8 +463,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   Surface s;
   RECT clip;
   if (!target(d, &s, &clip)) return 1;
-  fill(s, clip, RECT{rect->left + d->ox, rect->top + d->oy, rect->right + d->ox, rect->bottom + d->oy},
-       rgb565(b->colour));
+  const RECT c = clampr(*rect);
+  fill(s, clip, RECT{c.left + d->ox, c.top + d->oy, c.right + d->ox, c.bottom + d->oy}, rgb565(b->colour));
   if (!d->memory) screen_dirty();
   return 1;
 }
@@ -477,6 +480,7 @@ bool StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  x = clampc(x), y = clampc(y);
   std::lock_guard<std::mutex> lock(gg().mu);
   DeviceContext* d = dc_of(dc);
   if (!d) return CLR_INVALID;
@@ -493,6 +497,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
+  x = clampc(x), y = clampc(y);
   std::lock_guard<std::mutex> lock(gg().mu);
   DeviceContext* d = dc_of(dc);
   if (!d) return CLR_INVALID;
@@ -506,6 +511,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 }
 
 bool MoveToEx(HDC dc, int x, int y, POINT* previous) {
+  x = clampc(x), y = clampc(y);
   std::lock_guard<std::mutex> lock(gg().mu);
   DeviceContext* d = dc_of(dc);
   if (!d) return false;
@@ -515,6 +521,7 @@ bool MoveToEx(HDC dc, int x, int y, POINT* previous) {
 }
 
 bool LineTo(HDC dc, int x, int y) {
+  x = clampc(x), y = clampc(y);
   std::lock_guard<std::mutex> lock(gg().mu);
   DeviceContext* d = dc_of(dc);
   if (!d) return false;
@@ -543,7 +550,7 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
   Surface s;
   RECT clip;
   if (!target(d, &s, &clip)) return true;
-  RECT r{left + d->ox, top + d->oy, right + d->ox, bottom + d->oy};
+  RECT r{clampc(left) + d->ox, clampc(top) + d->oy, clampc(right) + d->ox, clampc(bottom) + d->oy};
   if (d->brush && !d->brush->null) fill(s, clip, r, rgb565(d->brush->colour));
   if (d->pen && !d->pen->null && r.right > r.left && r.bottom > r.top) {
     const uint16_t c = rgb565(d->pen->colour);
@@ -627,6 +634,7 @@ bool GetTextExtentPoint(HDC dc, const char16_t* text, int count, SIZE* size) {
 }
 
 bool TextOut(HDC dc, int x, int y, const char16_t* text, int count) {
+  x = clampc(x), y = clampc(y);
   const int n = text_len(text, count);
   std::lock_guard<std::mutex> lock(gg().mu);
   DeviceContext* d = dc_of(dc);
@@ -656,18 +664,19 @@ int DrawText(HDC dc, const char16_t* text, int count, RECT* rect, uint32_t forma
     rect->bottom = rect->top + sz.cy;
     return sz.cy;
   }
-  int x = rect->left, y = rect->top;
-  if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - sz.cx) / 2;
-  else if (format & DT_RIGHT) x = rect->right - sz.cx;
-  if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - sz.cy) / 2;
-  else if (format & DT_BOTTOM) y = rect->bottom - sz.cy;
+  const RECT rc = clampr(*rect);
+  int x = rc.left, y = rc.top;
+  if (format & DT_CENTER) x = rc.left + (rc.right - rc.left - sz.cx) / 2;
+  else if (format & DT_RIGHT) x = rc.right - sz.cx;
+  if (format & DT_VCENTER) y = rc.top + (rc.bottom - rc.top - sz.cy) / 2;
+  else if (format & DT_BOTTOM) y = rc.bottom - sz.cy;
   {
     std::lock_guard<std::mutex> lock(gg().mu);
     DeviceContext* d = dc_of(dc);
     if (!d) return 0;
     RECT saved = d->user_clip;
     bool had = d->has_user_clip;
-    RECT c = *rect;
+    RECT c = rc;
     if (had) intersect(&c, c, saved);
     d->user_clip = c;
     d->has_user_clip = true;

@@ -165,6 +165,11 @@ bool take_update(HWND hwnd, RECT* update, RECT* window_rect, bool* erase);
 // The window's rectangle on the screen (children offset by their parents).
 bool window_screen_rect(HWND hwnd, RECT* rect);
 
+// Coordinates are kept within +-2^24 so that sums of origins, offsets and
+// extents never overflow.
+inline int clampc(int v) { return v < -(1 << 24) ? -(1 << 24) : (v > (1 << 24) ? (1 << 24) : v); }
+inline RECT clampr(const RECT& r) { return RECT{clampc(r.left), clampc(r.top), clampc(r.right), clampc(r.bottom)}; }
+
 // Case-insensitive (ASCII) comparison of UTF-16 names.
 bool names_equal(const std::u16string& a, const std::u16string& b);
 std::u16string to_u16(const char16_t* s);

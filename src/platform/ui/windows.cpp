@@ -257,8 +257,8 @@ HWND CreateWindowEx(uint32_t ex_style, const char16_t* class_name, const char16_
     if (y == CW_USEDEFAULT) y = 0;
     if (width == CW_USEDEFAULT) width = screen_width();
     if (height == CW_USEDEFAULT) height = screen_height();
-    if (width < 0) width = 0;
-    if (height < 0) height = 0;
+    x = clampc(x), y = clampc(y);
+    width = std::clamp(width, 0, 1 << 20), height = std::clamp(height, 0, 1 << 20);
     w->rect = RECT{x, y, x + width, y + height};
     w->style = style;
     w->ex_style = ex_style;
@@ -350,7 +350,9 @@ bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint) {
     std::lock_guard<std::mutex> lock(mu());
     auto w = find_local(hwnd);
     if (!w) return false;
-    RECT r{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    x = clampc(x), y = clampc(y);
+    width = std::clamp(width, 0, 1 << 20), height = std::clamp(height, 0, 1 << 20);
+    RECT r{x, y, x + width, y + height};
     moved = r.left != w->rect.left || r.top != w->rect.top;
     sized = (r.right - r.left) != (w->rect.right - w->rect.left) || (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
     w->rect = r;

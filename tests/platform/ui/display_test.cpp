@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -156,8 +158,15 @@ TEST_F(Display, MirroredStretchAndRasterOperations) {
   EXPECT_EQ(pb[2], 5);
   EXPECT_TRUE(PatBlt(b, 1, 0, 1, 1, WHITENESS));
   EXPECT_EQ(pb[1], 0xFFFF);
-  // Blits that reach outside either bitmap are clipped, never overrun.
+  // Blits and fills that reach outside either bitmap, even by extreme amounts,
+  // are clipped, never overrun or overflow.
   EXPECT_TRUE(BitBlt(b, -5, -5, 100, 100, a, -3, -3, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(b, INT32_MAX - 1, 0, INT32_MAX, 1, a, INT32_MIN, 0, -INT32_MAX, 1, SRCCOPY));
+  const RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  EXPECT_EQ(FillRect(b, &huge, GetStockObject(BLACK_BRUSH)), 1);
+  EXPECT_EQ(pb[0], 0);
+  EXPECT_TRUE(Rectangle(b, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+  EXPECT_EQ(SetPixel(b, INT32_MAX, INT32_MAX, 0), CLR_INVALID);
   EXPECT_FALSE(DeleteObject(ba)) << "still selected";
   DeleteDC(a);
   DeleteDC(b);
