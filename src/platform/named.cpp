@@ -81,6 +81,14 @@ bool open_named_segment(const char* kind, const std::string& name, size_t size, 
     set_last_error(errno == ENOENT ? kErrorFileNotFound : errno == EACCES ? kErrorAccessDenied : kErrorInvalidParameter);
     return false;
   }
+  // The name space of shared memory is open to every user: an object planted
+  // under our name by someone else is never used.
+  struct stat owner {};
+  if (fstat(fd, &owner) != 0 || owner.st_uid != getuid() || (owner.st_mode & 077) != 0) {
+    close(fd);
+    set_last_error(kErrorAccessDenied);
+    return false;
+  }
   bool fresh = flock(fd, LOCK_EX | LOCK_NB) == 0;
   if (fresh && how == SegmentOpen::kOpenExisting) {
     // Nobody holds it: a left-over of a dead process; it does not exist.

@@ -2,7 +2,11 @@
 // processes).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -167,6 +171,27 @@ TEST(PlatformSharedMappingAnonymous, WorksWithoutName) {
   plat::unmap_view(v);
   plat::close_handle(m);
   EXPECT_EQ(plat::create_shared_mapping("x", 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlatformSharedMapping, ObjectOpenToOtherUsersIsRefused) {
+  const std::string name = plat_test::unique_name("Planted");
+  // What another user could leave under our name: readable and writable by all.
+  const std::string shm = "/navi-" + std::to_string(getuid()) + "-map-" + name;
+  int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  fchmod(fd, 0666);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  EXPECT_EQ(plat::create_shared_mapping(name.c_str(), 4096), nullptr);
+  EXPECT_EQ(plat::last_error(), plat::kErrorAccessDenied);
+  close(fd);
+  shm_unlink(shm.c_str());
+  plat::Handle ok = plat::create_shared_mapping(name.c_str(), 4096);
+  EXPECT_NE(ok, nullptr);
+  plat::close_handle(ok);
 }
 
 }  // namespace
