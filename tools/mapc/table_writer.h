@@ -11,7 +11,8 @@
 //
 // A row is given as its full row bytes (the row width W of the columns, key at
 // the key offset); the 8 bytes of a blob column are ignored and filled with the
-// reference of the blob passed for that column (no blob: {-1, 0}). The files
+// reference of the blob passed for that column (no blob, or an empty one: the
+// row's zero bytes {0, 0}, which readers take as no value). The files
 // are those the table store produces for the same insertions in the same order:
 //   - the first insertion makes node 0 the root (flag 1) with group 0, page 1;
 //   - an insertion that finds the key greater than every key raises the last
