@@ -135,6 +135,7 @@ PLAT_API bool IsWindowVisible(HWND hwnd);
 PLAT_API bool ShowWindow(HWND hwnd, int cmd);
 PLAT_API bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
 PLAT_API bool SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
+// Screen rectangle; works on windows of other processes too.
 PLAT_API bool GetWindowRect(HWND hwnd, RECT* rect);
 PLAT_API bool GetClientRect(HWND hwnd, RECT* rect);
 // Raises the window to the top of the Z order (works across processes).

@@ -399,6 +399,7 @@ void serve(int fd) {
       int32_t arg;
       if (!r.u64(&h) || !r.u32(&op) || !r.i32(&arg) || !r.done()) return;
       int32_t result = 0;
+      RECT rect;
       if (is_local_handle(hw(h))) {
         switch (op) {
           case 1: result = IsWindow(hw(h)) ? 1 : 0; break;
@@ -406,10 +407,17 @@ void serve(int fd) {
           case 3: result = local_set_foreground(hw(h)) ? 1 : 0; break;
           case 4: result = IsWindowVisible(hw(h)) ? 1 : 0; break;
           case 5: result = BringWindowToTop(hw(h)) ? 1 : 0; break;
+          case 6: result = GetWindowRect(hw(h), &rect) ? 1 : 0; break;
           default: return;
         }
       }
       out.i32(result);
+      if (op == 6) {
+        out.i32(rect.left);
+        out.i32(rect.top);
+        out.i32(rect.right);
+        out.i32(rect.bottom);
+      }
       break;
     }
     case kEnum: {
@@ -619,7 +627,7 @@ HWND ipc_find(const std::u16string* cls, const std::u16string* title) {
   return nullptr;
 }
 
-int ipc_window_op(HWND hwnd, int kind, int arg) {
+int ipc_window_op(HWND hwnd, int kind, int arg, RECT* rect) {
   const pid_t pid = handle_pid(hwnd);
   if (!pid_alive(pid)) return -1;
   Writer w;
@@ -630,7 +638,13 @@ int ipc_window_op(HWND hwnd, int kind, int arg) {
   if (!request(pid, kWindowOp, w, kShortOpMs, &reply)) return -1;
   Reader r(reply.data(), reply.size());
   int32_t result = 0;
-  return r.i32(&result) && r.done() ? result : -1;
+  if (!r.i32(&result)) return -1;
+  if (kind == 6) {
+    RECT got;
+    if (!r.i32(&got.left) || !r.i32(&got.top) || !r.i32(&got.right) || !r.i32(&got.bottom)) return -1;
+    if (rect) *rect = clampr(got);
+  }
+  return r.done() ? result : -1;
 }
 
 std::vector<HWND> ipc_enum() {

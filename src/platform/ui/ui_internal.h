@@ -135,8 +135,9 @@ void ipc_broadcast_send(UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms);
 void ipc_send_async(const std::shared_ptr<SentCall>& call, uint32_t timeout_ms);
 HWND ipc_find(const std::u16string* cls, const std::u16string* title);
 // Window operation on another process's window: kind 1 is-window, 2 show(cmd),
-// 3 set-foreground, 4 visible. -1 when the peer cannot be reached.
-int ipc_window_op(HWND hwnd, int kind, int arg);
+// 3 set-foreground, 4 visible, 5 raise, 6 window rectangle (into *rect).
+// -1 when the peer cannot be reached.
+int ipc_window_op(HWND hwnd, int kind, int arg, RECT* rect = nullptr);
 std::vector<HWND> ipc_enum();
 // The session's foreground window record (shared file), 0 when none.
 uint64_t ipc_read_foreground();

@@ -392,6 +392,7 @@ bool SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 
 bool GetWindowRect(HWND hwnd, RECT* rect) {
   if (!rect) return false;
+  if (hwnd && hwnd != HWND_BROADCAST && !is_local_handle(hwnd)) return ipc_window_op(hwnd, 6, 0, rect) == 1;
   std::lock_guard<std::mutex> lock(mu());
   auto w = find_local(hwnd);
   if (!w) return false;

@@ -288,6 +288,11 @@ TEST(CrossProcess, EnumWindowsListsEveryProcessAndBroadcastSendWaitsForTheAnswer
   EXPECT_EQ(seen[0], mine) << "the foreground window comes first";
   EXPECT_NE(std::find(seen.begin(), seen.end(), reinterpret_cast<HWND>(a)), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), reinterpret_cast<HWND>(b)), seen.end());
+  // Rectangles of the other process's windows, as background detection compares them.
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(reinterpret_cast<HWND>(a), &r));
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 480);
   // An enumeration stops when the callback says so.
   int calls = 0;
   EnumWindows([](HWND, LPARAM l) {
