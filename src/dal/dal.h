@@ -1,0 +1,34 @@
+// The map data engine: what the folder offers to the rest of the system.
+//
+// grid.h          cells of eight levels, both cell-id numberings, grid keys
+// geometry.h      distances, box and segment tests on map coordinates
+// dal_state.h     the data-engine state these services read
+// data_files.h    engine lock, file routines, header checks, data-file names
+// level_index.h   level index of a map file, which cell holds the detail
+// text.h          UTF-16 and byte-string routines, name matching
+// records.h       request kinds, feature keys, flag words, small helpers
+// part_table.h    "NAVIPART.QVD" and the outside cell provider
+// block_cache.h   block cache upkeep and kind-18 key blocks
+// table_store.h   the ".CDX"/".CDT" tables
+// update_tables.h "NVRANGE", "NVCELL" and the "NV%c_%d" update tables
+// model_index.h   the 3-D model index "NAVI3DI.QVD"
+// memory_pool.h   the engine's memory pool and its dump
+// unit_tables.h   read window, unit tables, key-value table
+// file_access.h   the one door to files
+#pragma once
+
+#include "dal/block_cache.h"
+#include "dal/dal_state.h"
+#include "dal/data_files.h"
+#include "dal/file_access.h"
+#include "dal/geometry.h"
+#include "dal/grid.h"
+#include "dal/level_index.h"
+#include "dal/memory_pool.h"
+#include "dal/model_index.h"
+#include "dal/part_table.h"
+#include "dal/records.h"
+#include "dal/table_store.h"
+#include "dal/text.h"
+#include "dal/unit_tables.h"
+#include "dal/update_tables.h"
