@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -478,9 +479,11 @@ TEST(CrossProcess, ARuntimeFolderThatIsNotPrivatelyOursIsNotUsed) {
   o.runtime_dir = link.c_str();
   plat::init(&o);
   // Either no folder (windows stay local) or a private one of our own elsewhere.
-  auto refused = [](const std::string& bad) {
+  std::vector<std::string> fallbacks;
+  auto refused = [&](const std::string& bad) {
     const std::string used = ui_runtime_dir();
     if (used.empty()) return true;
+    fallbacks.push_back(used);
     struct stat st;
     return used != bad && lstat(used.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
            (st.st_mode & 077) == 0;
@@ -508,6 +511,10 @@ TEST(CrossProcess, ARuntimeFolderThatIsNotPrivatelyOursIsNotUsed) {
   o.runtime_dir = dir.c_str();
   plat::init(&o);
   EXPECT_EQ(ui_runtime_dir(), dir);
+  for (const auto& f : fallbacks) {
+    std::error_code ec;
+    if (f != dir) std::filesystem::remove_all(f, ec);
+  }
 }
 
 }  // namespace

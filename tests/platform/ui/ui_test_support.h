@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,12 +22,23 @@ namespace ui_test {
 
 // Points the platform at a fresh private runtime folder and a small headless
 // screen. Call first in every test, before any platform use and before forking.
+// The folder is removed when the test process ends.
 inline std::string use_private_runtime() {
   char tmpl[] = "/tmp/navi-ui-test-XXXXXX";
   const char* d = mkdtemp(tmpl);
   if (!d) std::abort();
   setenv("NAVI_RUNTIME_DIR", d, 1);
   setenv("NAVI_DISPLAY", "headless", 1);
+  static std::string made;
+  static pid_t owner = 0;
+  if (made.empty()) {
+    owner = getpid();
+    std::atexit([] {
+      std::error_code ec;
+      if (getpid() == owner) std::filesystem::remove_all(made, ec);
+    });
+  }
+  made = d;
   return d;
 }
 
