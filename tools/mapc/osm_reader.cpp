@@ -214,21 +214,37 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     filter.add_rule(true, osmium::TagMatcher{"highway", "pedestrian"});
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> mp_manager{config, filter};
-    if (progress) progress("reading relations of " + path);
-    osmium::relations::read_relations(file, mp_manager);
-
     IndexType index;
     LocationHandler locations{index};
     locations.ignore_errors();
     ModelHandler handler{model, stats, progress};
-    if (progress) progress("reading nodes, ways and areas");
-    osmium::io::Reader reader{file, osmium::osm_entity_bits::object};
-    model.version = version_from(reader.header(), path);
-    osmium::apply(reader, locations, handler,
-                  mp_manager.handler([&handler](osmium::memory::Buffer&& buffer) {
-                    osmium::apply(buffer, handler);
-                  }));
-    reader.close();
+    auto second_pass = mp_manager.handler([&handler](osmium::memory::Buffer&& buffer) {
+      osmium::apply(buffer, handler);
+    });
+    if (file.format() == osmium::io::file_format::pbf) {
+      // PBF: the relations are read on their own first (cheap), then the
+      // whole file once more.
+      if (progress) progress("reading relations of " + path);
+      osmium::relations::read_relations(file, mp_manager);
+      if (progress) progress("reading nodes, ways and areas");
+      osmium::io::Reader reader{file, osmium::osm_entity_bits::object};
+      model.version = version_from(reader.header(), path);
+      osmium::apply(reader, locations, handler, second_pass);
+      reader.close();
+    } else {
+      // XML (plain or compressed): parsed once into memory and walked twice,
+      // which spares a second decompression and parse.
+      if (progress) progress("reading " + path);
+      osmium::io::Reader reader{file, osmium::osm_entity_bits::object};
+      model.version = version_from(reader.header(), path);
+      std::vector<osmium::memory::Buffer> buffers;
+      while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
+      reader.close();
+      for (const auto& b : buffers) osmium::apply(b, mp_manager);
+      mp_manager.prepare_for_lookup();
+      if (progress) progress("assembling nodes, ways and areas");
+      for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
+    }
   } catch (const std::exception& e) {
     error = "cannot read " + path + ": " + e.what();
     return false;
