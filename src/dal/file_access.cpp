@@ -1,55 +1,37 @@
+// Files go through the platform layer, which maps the unit's paths (backslashes,
+// drive-less roots) into the device tree and matches names without regard to
+// case; reads and writes at offsets use the descriptor underneath.
 #include "dal/file_access.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "platform/file.h"
+
 struct TmqFile {
+  FILE* stream;
   int fd;
 };
 
-namespace {
-
-std::string native_path(const char* path) {
-  std::string p(path);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
-}
-
-}  // namespace
-
 TmqFile* tmq_file_open(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr || *path == '\0') return nullptr;
-  int flags;
-  bool plus = std::strchr(mode, '+') != nullptr;
-  switch (mode[0]) {
-    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
-    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
-    default: return nullptr;
-  }
-  std::string p = native_path(path);
-  struct stat st;
-  if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-  int fd;
-  do {
-    fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  TmqFile* f = new (std::nothrow) TmqFile{fd};
-  if (f == nullptr) ::close(fd);
+  if (plat::directory_exists(path)) return nullptr;
+  FILE* stream = plat::file_open(path, mode);
+  if (stream == nullptr) return nullptr;
+  TmqFile* f = new (std::nothrow) TmqFile{stream, fileno(stream)};
+  if (f == nullptr) std::fclose(stream);
   return f;
 }
 
 void tmq_file_close(TmqFile* file) {
   if (file == nullptr) return;
-  ::close(file->fd);
+  std::fclose(file->stream);
   delete file;
 }
 
@@ -103,7 +85,6 @@ int tmq_file_sync(TmqFile* file) {
 }
 
 bool tmq_file_exists(const char* path) {
-  if (path == nullptr) return false;
-  struct stat st;
-  return ::stat(native_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (path == nullptr || *path == '\0') return false;
+  return plat::file_exists(path) && !plat::directory_exists(path);
 }

@@ -141,7 +141,7 @@ TEST(DataFiles, SearchPathFindsMixedCaseFiles) {
   std::filesystem::create_directories(dir + "Extra");
   write_file(dir + "navimap1.qvd", {1});
   write_file(dir + "NAVIRDEX.QVD", {2});
-  write_file(dir + "naviPoly.qvd", {3});  // mixed case: found only as written
+  write_file(dir + "naviPoly.qvd", {3});  // mixed case: the platform layer matches names without case
   write_file(dir + "Extra/NAVILBL.QVD", {4});
   TmqDalState s;
   std::string extra = dir + "Extra/";
@@ -150,7 +150,7 @@ TEST(DataFiles, SearchPathFindsMixedCaseFiles) {
     const char* ask;
     uint8_t expect;  // first byte, 0 = not found
   } cases[] = {{"NAVIMAP1.QVD", 1}, {"navimap1.qvd", 1}, {"navirdex.qvd", 2}, {"NAVIRDEX.QVD", 2},
-               {"naviPoly.qvd", 3}, {"NAVIPOLY.QVD", 0}, {"navilbl.qvd", 4}, {"MISSING.QVD", 0}};
+               {"naviPoly.qvd", 3}, {"NAVIPOLY.QVD", 3}, {"navilbl.qvd", 4}, {"MISSING.QVD", 0}};
   for (const Case& c : cases) {
     TmqFile* f = tmq_dal_open_on_path(c.ask, "rb", dir.c_str(), "", &s);
     if (c.expect == 0) {
