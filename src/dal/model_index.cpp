@@ -1,6 +1,13 @@
 #include "dal/model_index.h"
 
+#include <zlib.h>
+
 #include <cstring>
+
+#include "dal/block_cache.h"
+#include "dal/memory_pool.h"
+#include "dal/table_store.h"
+#include "formats/scramble.h"
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
@@ -154,5 +161,92 @@ int tmq_dal_get_3d_index_block(const uint8_t* area, int32_t id, int kind, int su
   ref->data = data;
   ref->size = size;
   ref->in_index = 1;
+  return 0;
+}
+
+// ---- kind-3 blocks from partition unit tables ----
+
+TmqFeatureKey tmq_dal_make_3d_block_key(int32_t id, int set, int sub_kind) {
+  uint32_t second = 3u | (static_cast<uint32_t>(set & 0xFF) << 16) | (static_cast<uint32_t>(sub_kind & 0xFF) << 24);
+  // The second word's bytes in memory order give kind, p5, p6 and p7.
+  TmqFeatureKey key{id, static_cast<uint8_t>(second & 0xFF), static_cast<uint8_t>((second >> 8) & 0xFF),
+                    static_cast<uint8_t>((second >> 16) & 0xFF), static_cast<uint8_t>(second >> 24)};
+  return key;
+}
+
+int tmq_dal_load_table_block(TmqDalBlockCache* cache, TmqCdtTable* table, const TmqFeatureKey* fkey,
+                             int scramble_type, int32_t temp_id, TmqDalBlockRef* ref) {
+  if (ref == nullptr || cache == nullptr || fkey == nullptr) return kTmqDalBadArgument;
+  int32_t id;
+  uint32_t code;
+  tmq_dal_split_feature_key(fkey, &id, &code);
+  int16_t value = ref->value;
+  std::memset(ref, 0, sizeof *ref);
+  ref->value = value;
+  uint32_t now = tmq_dal_next_stamp(cache);
+  int32_t layer = static_cast<int32_t>(code);
+  if (TmqDalBlock* b = tmq_dal_find_block(cache, id, layer)) {
+    ++b->ref_count;
+    b->flags += 128;
+    b->last_use = now;
+    *ref = TmqDalBlockRef{id, layer, b->data, b->length, value, 0};
+    return 0;
+  }
+  if (table == nullptr) return kTmqDalNoData;
+  const uint8_t key[8] = {static_cast<uint8_t>(fkey->id), static_cast<uint8_t>(fkey->id >> 8),
+                         static_cast<uint8_t>(fkey->id >> 16), static_cast<uint8_t>(fkey->id >> 24),
+                         fkey->kind, fkey->p5, fkey->p6, fkey->p7};
+  void* obj;
+  TmqCdtLockFn lf, uf;
+  if (tmq_cdt_get_lock(table, &obj, &lf, &uf) != 0) return kTmqDalNoData;
+  int rc = kTmqDalNoData;
+  uint8_t unzipped_word[4];
+  if (tmq_cdt_find_key_unlocked(table, key) != nullptr &&
+      tmq_cdt_get_column_unlocked(table, 1, unzipped_word, 4) == 4) {
+    int32_t unzipped = rd_i32(unzipped_word);
+    int32_t stored = tmq_cdt_get_column_size_unlocked(table, 2);
+    if (unzipped > 0 && stored > 0) {
+      TmqDalBlock* b = tmq_dal_alloc_block(cache, id, layer, unzipped);
+      if (b == nullptr) {
+        rc = kTmqDalNoMemory;
+      } else if (stored == unzipped) {
+        // Stored as it is.
+        rc = tmq_cdt_get_column_unlocked(table, 2, b->data, unzipped) == unzipped ? 0 : kTmqDalNoData;
+      } else {
+        int status = 0;
+        auto* temp = static_cast<uint8_t*>(tmq_pool_alloc(cache->pool, stored, 1, temp_id, &status));
+        if (temp == nullptr) {
+          rc = kTmqDalNoMemory;
+        } else {
+          rc = kTmqDalNoData;
+          if (tmq_cdt_get_column_unlocked(table, 2, temp, stored) == stored) {
+            tmq_fmt_descramble_unit(temp, static_cast<size_t>(stored), scramble_type);
+            uLongf room = static_cast<uLongf>(unzipped);
+            if (uncompress(b->data, &room, temp, static_cast<uLong>(stored)) == Z_OK) {
+              b->length = static_cast<int32_t>(room);
+              rc = 0;
+            }
+          }
+          tmq_pool_free(cache->pool, temp, temp_id);
+        }
+      }
+      if (b != nullptr) {
+        if (rc == 0) {
+          tmq_dal_commit_block(cache, b, now);
+          *ref = TmqDalBlockRef{id, layer, b->data, b->length, value, 0};
+        } else {
+          tmq_dal_fragment_block(cache, b);
+        }
+      }
+    }
+  }
+  tmq_cdt_set_lock(table, obj, lf, uf);
+  return rc;
+}
+
+int tmq_dal_put_block(TmqDalBlockCache* cache, const TmqDalBlockRef* ref) {
+  if (cache == nullptr || ref == nullptr) return kTmqDalBadArgument;
+  if (ref->in_index) return 0;
+  tmq_dal_unhold_block(cache, ref->id, ref->layer);
   return 0;
 }

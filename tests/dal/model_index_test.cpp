@@ -130,3 +130,83 @@ TEST(ModelIndex, RefusesWhatDoesNotHoldTogether) {
 }
 
 }  // namespace
+
+#include <zlib.h>
+
+#include "dal/block_cache.h"
+#include "dal/memory_pool.h"
+#include "dal/records.h"
+#include "dal/table_store.h"
+#include "formats/scramble.h"
+
+namespace {
+
+TEST(ModelIndex, KindThreeBlocksFromUnitTables) {
+  std::string dir = fresh_dir("kind3");
+  std::vector<TmqCdtColumn> cols = {column(8, 8, "KEY(8 bytes)"), column(0, 4, "UnzipSize"), column(6, 8, "UnitData")};
+  auto p = params(dir, "P5U", 1000, cols, 8);
+  WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
+  ASSERT_EQ(tmq_cdt_create_named(&p, w.data(), w.size), 0);
+  TmqCdtTable* t = w.table();
+  TmqFeatureKey plain = tmq_dal_make_3d_block_key(500, 1, 1), packed = tmq_dal_make_3d_block_key(501, 1, 1);
+  EXPECT_EQ(plain.kind, 3);
+  EXPECT_EQ(plain.p6, 1);
+  EXPECT_EQ(plain.p7, 1);
+  auto key_bytes = [](const TmqFeatureKey& k) {
+    std::vector<uint8_t> b(8);
+    wr_i32(b.data(), k.id);
+    b[4] = k.kind;
+    b[5] = k.p5;
+    b[6] = k.p6;
+    b[7] = k.p7;
+    return b;
+  };
+  std::vector<uint8_t> raw(3000);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 5);
+  // Stored uncompressed: copied as it is.
+  ASSERT_NE(tmq_cdt_find_or_insert(t, key_bytes(plain).data()), nullptr);
+  int32_t size = 3000;
+  tmq_cdt_set_column(t, 1, &size, 4);
+  tmq_cdt_set_column(t, 2, raw.data(), 3000);
+  // Stored compressed and scrambled with the map set's type.
+  uLongf n = compressBound(raw.size());
+  std::vector<uint8_t> z(n);
+  compress(z.data(), &n, raw.data(), raw.size());
+  z.resize(n);
+  tmq_fmt_scramble_unit(z.data(), z.size(), 7);
+  ASSERT_NE(tmq_cdt_find_or_insert(t, key_bytes(packed).data()), nullptr);
+  tmq_cdt_set_column(t, 1, &size, 4);
+  tmq_cdt_set_column(t, 2, z.data(), static_cast<int32_t>(z.size()));
+  std::unique_ptr<uint64_t[]> heap(new uint64_t[(1 << 20) / 8]());
+  ASSERT_EQ(tmq_pool_init(heap.get(), 1 << 20, 768), 0);
+  auto cache = std::make_unique<TmqDalBlockCache>();
+  tmq_dal_cache_init(cache.get(), tmq_pool_from_area(heap.get()));
+  TmqDalBlockRef ref{};
+  ASSERT_EQ(tmq_dal_load_table_block(cache.get(), t, &plain, 7, 20200, &ref), 0);
+  EXPECT_EQ(ref.size, 3000);
+  EXPECT_EQ(std::memcmp(ref.data, raw.data(), 3000), 0);
+  ASSERT_EQ(tmq_dal_load_table_block(cache.get(), t, &packed, 7, 20200, &ref), 0);
+  EXPECT_EQ(std::memcmp(ref.data, raw.data(), 3000), 0);
+  // A second get is a cache hit holding the block twice; puts give it back.
+  TmqDalBlockRef again{};
+  ASSERT_EQ(tmq_dal_load_table_block(cache.get(), nullptr, &packed, 7, 20200, &again), 0);
+  EXPECT_EQ(again.data, ref.data);
+  TmqDalBlock* b = tmq_dal_find_block(cache.get(), ref.id, ref.layer);
+  EXPECT_EQ(b->ref_count, 2);
+  tmq_dal_put_block(cache.get(), &again);
+  tmq_dal_put_block(cache.get(), &ref);
+  EXPECT_EQ(b->ref_count, 0);
+  // The wrong scramble type does not inflate: not served.
+  tmq_dal_drop_blocks(cache.get());
+  EXPECT_EQ(tmq_dal_load_table_block(cache.get(), t, &packed, 5, 20200, &ref), 205);
+  TmqFeatureKey missing = tmq_dal_make_3d_block_key(999, 1, 1);
+  EXPECT_EQ(tmq_dal_load_table_block(cache.get(), t, &missing, 7, 20200, &ref), 205);
+  // An in-index reference needs no give-back.
+  TmqDalBlockRef in_index{};
+  in_index.in_index = 1;
+  EXPECT_EQ(tmq_dal_put_block(cache.get(), &in_index), 0);
+  EXPECT_TRUE(tmq_dal_cache_consistent(cache.get()));
+  tmq_cdt_close(t);
+}
+
+}  // namespace
