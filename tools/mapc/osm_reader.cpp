@@ -227,7 +227,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       if (progress) progress("reading relations of " + path);
       osmium::relations::read_relations(file, mp_manager);
       if (progress) progress("reading nodes, ways and areas");
-      osmium::io::Reader reader{file, osmium::osm_entity_bits::object};
+      osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
       model.version = version_from(reader.header(), path);
       osmium::apply(reader, locations, handler, second_pass);
       reader.close();
@@ -235,7 +235,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       // XML (plain or compressed): parsed once into memory and walked twice,
       // which spares a second decompression and parse.
       if (progress) progress("reading " + path);
-      osmium::io::Reader reader{file, osmium::osm_entity_bits::object};
+      osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
       model.version = version_from(reader.header(), path);
       std::vector<osmium::memory::Buffer> buffers;
       while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
