@@ -3,6 +3,7 @@
 // background test and the screen depth.
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -316,6 +317,26 @@ void tmq_sys_ApplyBackground(int flag) {
       setKind(2);
       *saved = 255;
     }
+  }
+  if (tmq_sys_ConfigByte(1195) / 10 % 10 == 1) tmq_sys_OnBackgroundChange(flag);
+}
+
+void tmq_sys_OnBackgroundChange(int flag) {
+  // Only the simulated-drive pages pause their drive in the background.
+  auto topName = tmq_sys_StartupLinks()->topPageName;
+  const char* top = topName ? topName() : nullptr;
+  if (!top || (std::strcmp(top, "A5") != 0 && std::strcmp(top, "A6") != 0)) return;
+  auto* sim = static_cast<TmqSimDriveApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_SIMDRIVE));
+  if (!sim || !sim->slot[7] || !sim->slot[8]) return;
+  auto isPaused = reinterpret_cast<int (*)()>(reinterpret_cast<TmqFn>(sim->slot[8]));
+  auto pause = reinterpret_cast<int (*)(int)>(reinterpret_cast<TmqFn>(sim->slot[7]));
+  uint8_t* pausedByUs = tmq_sys_StateByte(TMQ_HS_SIM_PAUSED);
+  if (flag == 1 && !isPaused()) {
+    pause(1);
+    *pausedByUs = 1;
+  } else if (flag == 0 && isPaused() && *pausedByUs) {
+    pause(0);
+    *pausedByUs = 0;
   }
 }
 

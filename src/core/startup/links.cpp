@@ -51,6 +51,7 @@ TmqStartupLinks MakeDefaults() {
   l.pluginHook = nullptr;
   l.stateByte = &DefaultStateByte;
   l.pointerRecord = &DefaultPointerRecord;
+  l.topPageName = nullptr;
   return l;
 }
 

@@ -76,6 +76,8 @@ struct TmqStartupLinks {
   uint8_t* (*stateByte)(int which);
   // The last pointer event kept by the HMI message handler, and whether it is set.
   TmqUiEvent* (*pointerRecord)(uint8_t** valid);
+  // The name of the page on top of the page manager's stack, or null.
+  const char* (*topPageName)();
 };
 
 // The HMI state bytes the host uses.

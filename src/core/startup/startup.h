@@ -63,6 +63,7 @@ int tmq_sys_FlushClicks(TmqWnd window);
 int tmq_sys_IsInBackground();
 int tmq_sys_CheckBackground();
 void tmq_sys_ApplyBackground(int flag);
+void tmq_sys_OnBackgroundChange(int flag);
 int tmq_sys_GetColourDepth();
 TmqWnd tmq_sys_GetTargetWindow();
 int tmq_sys_GetScreenBitDepth();

@@ -1,6 +1,8 @@
 // Host behaviour that follows the configuration record and the plug-in hooks.
 #include <cstring>
+#include <vector>
 
+#include "core/port_api.h"
 #include "core/startup/links.h"
 #include "core/startup/main_window.h"
 #include "core/startup/startup.h"
@@ -119,6 +121,39 @@ TEST_F(ConfiguredWindow, BackgroundSwitchesA3dViewTo2dAndBack) {
   EXPECT_EQ(g_viewKind, 2);
   EXPECT_EQ(*tmq_sys_StateByte(TMQ_HS_SAVED_MAP_MODE), 255);
   EXPECT_EQ(*tmq_sys_StateByte(TMQ_HS_BACKGROUND), 0);
+}
+
+const char* g_top = "A5";
+const char* TopPage() { return g_top; }
+int g_simPaused = 0;
+std::vector<int> g_pauseCalls;
+int SimIsPaused() { return g_simPaused; }
+int SimPause(int on) {
+  g_pauseCalls.push_back(on);
+  g_simPaused = on;
+  return 0;
+}
+
+TEST_F(ConfiguredWindow, SimulatedDrivePausesInTheBackgroundOnItsPages) {
+  g_config[1195] = 14;  // tens digit 1: the drive pauses too
+  tmq_sys_StartupLinks()->topPageName = &TopPage;
+  auto* sim = static_cast<TmqSimDriveApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_SIMDRIVE));
+  sim->slot[7] = tmq_sys_AsProc(&SimPause);
+  sim->slot[8] = tmq_sys_AsProc(&SimIsPaused);
+  tmq_sys_ApplyBackground(1);
+  tmq_sys_ApplyBackground(0);
+  EXPECT_EQ(g_pauseCalls, (std::vector<int>{1, 0}));
+  // Paused by the user: coming back does not resume it.
+  g_pauseCalls.clear();
+  g_simPaused = 1;
+  tmq_sys_ApplyBackground(1);
+  tmq_sys_ApplyBackground(0);
+  EXPECT_TRUE(g_pauseCalls.empty());
+  // Other pages leave the drive alone.
+  g_simPaused = 0;
+  g_top = "A1";
+  tmq_sys_ApplyBackground(1);
+  EXPECT_TRUE(g_pauseCalls.empty());
 }
 
 TEST_F(ConfiguredWindow, BackgroundTestFollowsTheConfiguredRule) {
