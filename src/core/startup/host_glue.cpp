@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "util/textconv.h"
 
 namespace {
 
@@ -130,11 +131,27 @@ int tmq_sys_Utf8ToWide(const char* text, char16_t* out, int capacity) {
   return n;
 }
 
+int tmq_sys_GbkToWide(const char* text, char16_t* out, int capacity) {
+  if (!out || capacity <= 0) return 0;
+  tmq_port_GbkToWcs(text ? text : "", out, capacity);
+  int n = 0;
+  while (n < capacity && out[n]) ++n;
+  return n;
+}
+
+int tmq_sys_WideToGbk(const char16_t* text, char* out, int capacity) {
+  if (!out || capacity <= 0) return 0;
+  tmq_port_WcsToGbk(text ? text : u"", out, capacity);
+  int n = 0;
+  while (n < capacity && out[n]) ++n;
+  return n;
+}
+
 int tmq_sys_MessageBox(TmqWnd owner, const char* text, const char* caption, uint32_t type) {
   char16_t wideText[32];
   char16_t wideCaption[32];
   auto convert = tmq_sys_StartupLinks()->textToWide;
-  if (!convert) convert = &tmq_sys_Utf8ToWide;
+  if (!convert) convert = &tmq_sys_GbkToWide;
   convert(text, wideText, 32);
   convert(caption, wideCaption, 32);
   tmq_sys_Log("message box \"%s\": %s", plat::utf16_to_utf8(wideCaption).c_str(),
@@ -146,9 +163,12 @@ int tmq_sys_MessageBox(TmqWnd owner, const char* text, const char* caption, uint
 int tmq_sys_OnCardRemoved() {
   const int digit = tmq_sys_ConfigByte(1229) % 10;
   if (digit != 2) {
-    int answer = digit == 1
-                     ? tmq_sys_MessageBox(nullptr, "存储卡被弹出,导航系统将关闭！", "提示", plat::MB_OK)
-                     : tmq_sys_MessageBox(nullptr, "Card Removed!", "INFO", plat::MB_OK);
+    // The box takes GBK texts.
+    char text[64];
+    char caption[16];
+    tmq_sys_WideToGbk(digit == 1 ? u"存储卡被弹出,导航系统将关闭！" : u"Card Removed!", text, sizeof(text));
+    tmq_sys_WideToGbk(digit == 1 ? u"提示" : u"INFO", caption, sizeof(caption));
+    int answer = tmq_sys_MessageBox(nullptr, text, caption, plat::MB_OK);
     if (answer != plat::IDOK) return answer;
   }
   tmq_sys_Log("storage card removed: ending the process");

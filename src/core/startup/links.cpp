@@ -46,7 +46,7 @@ TmqStartupLinks MakeDefaults() {
   l.beginModalInput = nullptr;
   l.endModalInput = nullptr;
   l.getWindowArea = nullptr;
-  l.textToWide = &tmq_sys_Utf8ToWide;
+  l.textToWide = &tmq_sys_GbkToWide;
   l.config = nullptr;
   l.pluginHook = nullptr;
   l.stateByte = &DefaultStateByte;

@@ -64,7 +64,7 @@ struct TmqStartupLinks {
   void (*endModalInput)();
   // Area of a drawing surface (-1023 the main one); 0 on success.
   int (*getWindowArea)(TmqRect32* out, int windowId);
-  // Converts the engine's narrow texts (GBK on the unit) to UTF-16; at most
+  // Converts the engine's narrow texts (GBK) to UTF-16; at most
   // capacity-1 units and a terminator; answers the units written.
   int (*textToWide)(const char* text, char16_t* out, int capacity);
   // The configuration record (1648 bytes, read by byte position) once loaded;
@@ -99,6 +99,10 @@ TmqFn tmq_sys_PluginHook(int slot);
 uint8_t* tmq_sys_StateByte(int which);
 
 int tmq_sys_Utf8ToWide(const char* text, char16_t* out, int capacity);
+// GBK (code page 936, the engine's own tables) to UTF-16 and back; the same
+// bounds as above.
+int tmq_sys_GbkToWide(const char* text, char16_t* out, int capacity);
+int tmq_sys_WideToGbk(const char16_t* text, char* out, int capacity);
 
 // The table the start-up uses; modules overwrite entries before the run.
 TmqStartupLinks* tmq_sys_StartupLinks();

@@ -173,7 +173,12 @@ TEST(HostGlue, ScreenDepthIsSixteenUnlessTrueColour) { EXPECT_EQ(tmq_sys_GetScre
 TEST(HostGlue, MessageBoxTextIsRecordedAndTruncatedSafely) {
   plat::msgbox_set_headless(true);
   plat::msgbox_clear_records();
-  EXPECT_EQ(tmq_sys_MessageBox(nullptr, "缺少资源文件，系统不能正常运行！", "提示", plat::MB_OK), plat::IDOK);
+  // The engine's texts are GBK.
+  char text[64], caption[8];
+  ASSERT_GT(tmq_sys_WideToGbk(u"缺少资源文件，系统不能正常运行！", text, sizeof(text)), 0);
+  ASSERT_EQ(tmq_sys_WideToGbk(u"提示", caption, sizeof(caption)), 4);
+  EXPECT_EQ(static_cast<uint8_t>(caption[0]), 0xCCu);  // 提 is CC E1 in GBK
+  EXPECT_EQ(tmq_sys_MessageBox(nullptr, text, caption, plat::MB_OK), plat::IDOK);
   std::string longText(200, 'x');
   tmq_sys_MessageBox(nullptr, longText.c_str(), "INFO", plat::MB_OK);
   auto r = plat::msgbox_records();
@@ -187,6 +192,30 @@ TEST(HostGlue, SchemePluginNames) {
   char name[64];
   EXPECT_STREQ(tmq_sys_SchemePluginName("D003G004", 5, name, sizeof(name)), "V5D003G004SCH.DLL");
   EXPECT_STREQ(tmq_sys_SchemePluginName(nullptr, 5, name, sizeof(name)), "core_startup_testsSCH.DLL");
+}
+
+}  // namespace
+}  // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+TEST(HostGlueDeathTest, CardRemovedEndsTheProcessAfterTheBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  plat::msgbox_set_headless(true);
+  EXPECT_EXIT(tmq_sys_OnCardRemoved(), ::testing::ExitedWithCode(0), "Card Removed!");
+}
+
+TEST(HostGlue, CardRemovedBoxNotConfirmedReturnsItsAnswer) {
+  plat::msgbox_set_headless(true);
+  plat::msgbox_clear_records();
+  plat::msgbox_set_answer(plat::IDCANCEL);
+  EXPECT_EQ(tmq_sys_OnCardRemoved(), plat::IDCANCEL);
+  plat::msgbox_set_answer(0);
+  auto r = plat::msgbox_records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].text, u"Card Removed!");
+  EXPECT_EQ(r[0].caption, u"INFO");
 }
 
 }  // namespace
