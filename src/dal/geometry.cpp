@@ -1,5 +1,8 @@
 #include "dal/geometry.h"
 
+#include "util/geodesy.h"
+#include "util/geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -161,4 +164,156 @@ int tmq_dal_is_perpendicular(int32_t vx, int32_t vy, int32_t ax, int32_t ay, int
   if ((vx == ax && vy == ay) || (vx == bx && vy == by)) return 0;
   int64_t v = (int64_t{by} - vy) * (int64_t{ay} - vy) + (int64_t{bx} - vx) * (int64_t{ax} - vx);
   return std::llabs(v) < 78400 ? 1 : 0;
+}
+
+// ---- sides and turns ----
+
+int32_t tmq_dal_direction(int32_t dx, int32_t dy) { return tmq_geo_Bearing(dy, dx); }
+
+int32_t tmq_dal_turn_angle(int32_t to, int32_t from) {
+  int32_t d = to - from;
+  if (d < 0) return 359 - ((-d - 1) % 360);
+  return d % 360;
+}
+
+int tmq_dal_polyline_side(int32_t x, int32_t y, int count, const int32_t* points) {
+  if (points == nullptr || count < 2) return -1;
+  double mx, my;
+  if (tmq_geo_LatScaleD(x, y, &mx, &my) != 0 || mx <= 0.0 || my <= 0.0) return -1;
+  int32_t sx = static_cast<int32_t>(1024.0 / mx), sy = static_cast<int32_t>(1024.0 / my);
+  if (sx == 0 || sy == 0) return -1;
+  double best = 5000000.0;
+  int64_t kept = 0;
+  int side = 0;
+  for (int i = 1; i < count; ++i) {
+    int32_t ax = points[2 * i - 2], ay = points[2 * i - 1], bx = points[2 * i], by = points[2 * i + 1];
+    double d = point_segment_distance(0.0, 0.0, shl10(wrap(int64_t{ax} - x)) / sx, shl10(wrap(int64_t{ay} - y)) / sy,
+                                      shl10(wrap(int64_t{bx} - x)) / sx, shl10(wrap(int64_t{by} - y)) / sy);
+    int32_t cross = tmq_dal_cross_product(ax, ay, bx, by, x, y);
+    int64_t mag = cross < 0 ? -int64_t{cross} : cross;
+    if (d < best) {
+      best = d;
+      side = cross > 0 ? 2 : (cross == 0 ? 0 : 1);
+      kept = mag;
+    } else if (d <= best + 0.00001) {
+      if (cross > 0 && mag > kept) {
+        side = 2;
+        kept = mag;
+      } else if (cross < 0 && mag > kept) {
+        side = 1;
+        kept = mag;
+      }
+    }
+  }
+  return side;
+}
+
+namespace {
+
+bool inside_box(int32_t px, int32_t py, int32_t cx, int32_t cy, int32_t h) {
+  return std::llabs(int64_t{px} - cx) < h && std::llabs(int64_t{py} - cy) < h;
+}
+
+}  // namespace
+
+int tmq_dal_find_turn_anchor(int32_t x, int32_t y, int32_t h, int32_t tol, const int32_t* pts, int count, int* side,
+                             int32_t* px, int32_t* py, int* index) {
+  if (side) *side = -1;
+  if (px) *px = -1;
+  if (py) *py = -1;
+  if (index) *index = 0;
+  if (pts == nullptr || count < 2) return 0;
+  int c = 0;
+  if (inside_box(pts[0], pts[1], x, y, h)) return 0;
+  while (c + 1 < count && tmq_dal_is_collinear(pts[2 * (c + 1)], pts[2 * (c + 1) + 1], x, y, pts[2 * c], pts[2 * c + 1]))
+    ++c;
+  if (index) *index = 2 * (c + 1);
+  int32_t cx = pts[2 * c], cy = pts[2 * c + 1];
+  int d = -1;
+  for (int k = c + 1; k < count && d < 0; ++k) {
+    bool last = k == count - 1;
+    if (!inside_box(pts[2 * k], pts[2 * k + 1], cx, cy, h) || (last && (pts[2 * k] != cx || pts[2 * k + 1] != cy))) d = k;
+  }
+  if (d < 0) return 0;
+  int32_t v = tmq_dal_direction(pts[2 * d] - cx, pts[2 * d + 1] - cy);
+  int32_t t = tmq_dal_turn_angle(v, tmq_dal_direction(cx - x, cy - y));
+  int s;
+  if (t > tol && t < 180 - tol) s = 0;
+  else if (t > tol + 180 && t < 360 - tol) s = 1;
+  else return 0;
+  // Anchor on the outer side of the turn, by the sector of the new direction.
+  static const int8_t kLeft[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+  static const int8_t kRight[9][2] = {{-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+  int sector = v <= 22 ? 0 : v <= 67 ? 1 : v <= 112 ? 2 : v <= 157 ? 3 : v <= 202 ? 4 : v <= 247 ? 5 : v <= 292 ? 6 : v <= 337 ? 7 : 8;
+  const int8_t* m = s == 0 ? kLeft[sector] : kRight[sector];
+  if (side) *side = s;
+  if (px) *px = wrap(int64_t{cx} + int64_t{m[0]} * h);
+  if (py) *py = wrap(int64_t{cy} + int64_t{m[1]} * h);
+  return 1;
+}
+
+int tmq_dal_find_uturn_anchors(int32_t x, int32_t y, int32_t h, const int32_t* pts, int count, int before, int* side,
+                               int32_t* cx, int32_t* cy, int32_t* ex, int32_t* ey, int32_t* gx, int32_t* gy,
+                               int* index) {
+  for (int32_t* o : {cx, cy, ex, ey, gx, gy})
+    if (o) *o = -1;
+  if (side) *side = -1;
+  if (index) *index = 0;
+  if (pts == nullptr || count < 3) return 0;
+  if (before < 0) before = 0;
+  int32_t fx = pts[0], fy = pts[1];
+  int corner = -1;
+  for (int k = 1; k + 1 < count; ++k) {
+    int32_t kx = pts[2 * k], ky = pts[2 * k + 1], sx = pts[2 * k + 2], sy = pts[2 * k + 3];
+    if (tmq_dal_is_perpendicular(kx, ky, fx, fy, sx, sy)) {
+      corner = k;
+      break;
+    }
+    if (!tmq_dal_is_collinear(kx, ky, fx, fy, sx, sy) && tmq_dal_near_points_test(kx, ky, fx, fy, sx, sy) == 0) return 0;
+  }
+  if (corner < 0) return 0;
+  // R: behind F, at most 10 points back, never before the list's start.
+  int32_t rx = x, ry = y;
+  int limit = before < 10 ? before : 10;
+  for (int j = 1; j <= limit; ++j) {
+    int32_t bx = pts[-2 * j], by = pts[-2 * j + 1];
+    if (bx == x && by == y) break;
+    if (bx == fx && by == fy) continue;
+    int p = j + 1;
+    if (p <= before && pts[-2 * p] == bx && pts[-2 * p + 1] == by) ++p;
+    bool step_on = false;
+    if (p <= before && inside_box(bx, by, fx, fy, h) && tmq_dal_is_collinear(bx, by, pts[-2 * p], pts[-2 * p + 1], fx, fy))
+      step_on = true;
+    if (step_on) continue;
+    rx = bx;
+    ry = by;
+    break;
+  }
+  int32_t kx = pts[2 * corner], ky = pts[2 * corner + 1];
+  int t = corner + 1;
+  while (t + 1 < count && inside_box(pts[2 * t], pts[2 * t + 1], kx, ky, h) &&
+         tmq_dal_is_collinear(pts[2 * t], pts[2 * t + 1], kx, ky, pts[2 * t + 2], pts[2 * t + 3]))
+    ++t;
+  int32_t tx = pts[2 * t], ty = pts[2 * t + 1];
+  int32_t b1 = tmq_dal_direction(fx - rx, fy - ry), b2 = tmq_dal_direction(kx - fx, ky - fy);
+  int32_t b3 = tmq_dal_direction(tx - kx, ty - ky);
+  int32_t u1 = tmq_dal_turn_angle(b2, b1), u2 = tmq_dal_turn_angle(b3, b2), total = tmq_dal_turn_angle(b3, b1);
+  if (total < 172 || total > 188) return 0;
+  auto kind = [](int32_t u) { return (u >= 82 && u <= 98) ? 0 : (u >= 262 && u <= 278) ? 1 : -1; };
+  int k1 = kind(u1), k2 = kind(u2);
+  if (k1 < 0 || k1 != k2) return 0;
+  TmqPoint32 o1[6], o2[6];
+  tmq_dal_box_segment_test(x, y, fx, fy, h, o1);
+  tmq_dal_box_segment_test(fx, fy, kx, ky, h, o2);
+  TmqPoint32 c = k1 == 0 ? o1[4] : o1[3];
+  TmqPoint32 a = k1 == 0 ? o2[2] : o2[1], b = k1 == 0 ? o2[4] : o2[3];
+  if (side) *side = k1;
+  if (cx) *cx = c.x;
+  if (cy) *cy = c.y;
+  if (ex) *ex = static_cast<int32_t>((int64_t{a.x} + b.x) >> 1);
+  if (ey) *ey = static_cast<int32_t>((int64_t{a.y} + b.y) >> 1);
+  if (gx) *gx = o2[5].x;
+  if (gy) *gy = o2[5].y;
+  if (index) *index = 2 * corner;
+  return 1;
 }

@@ -169,3 +169,66 @@ TEST(Geometry, DocumentedEdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Geometry, PolylineSide) {
+  const int32_t x0 = 417600000, y0 = 143640000;  // about 116 E, 39.9 N
+  const int32_t line[] = {x0, y0, x0 + 10000, y0, x0 + 20000, y0};
+  EXPECT_EQ(tmq_dal_polyline_side(x0 + 5000, y0 + 500, 3, line), 2);
+  EXPECT_EQ(tmq_dal_polyline_side(x0 + 15000, y0 - 500, 3, line), 1);
+  EXPECT_EQ(tmq_dal_polyline_side(x0 + 15000, y0, 3, line), 0);
+  EXPECT_EQ(tmq_dal_polyline_side(x0, y0, 1, line), -1);
+  EXPECT_EQ(tmq_dal_direction(0, 5000), 90);
+  EXPECT_EQ(tmq_dal_direction(-5000, 0), 180);
+  EXPECT_EQ(tmq_dal_turn_angle(0, 90), 270);
+  EXPECT_EQ(tmq_dal_turn_angle(90, 0), 90);
+}
+
+TEST(Geometry, TurnAnchors) {
+  int side;
+  int32_t px, py;
+  int index;
+  const int32_t left[] = {5000, 0, 5000, 5000};
+  ASSERT_EQ(tmq_dal_find_turn_anchor(0, 0, 1000, 30, left, 2, &side, &px, &py, &index), 1);
+  EXPECT_EQ(side, 0);
+  EXPECT_EQ(px, 6000);
+  EXPECT_EQ(py, -1000);
+  EXPECT_EQ(index, 2);
+  const int32_t right[] = {5000, 0, 5000, -5000};
+  ASSERT_EQ(tmq_dal_find_turn_anchor(0, 0, 1000, 30, right, 2, &side, &px, &py, &index), 1);
+  EXPECT_EQ(side, 1);
+  EXPECT_EQ(px, 6000);
+  EXPECT_EQ(py, 1000);
+  const int32_t straight[] = {5000, 0, 9000, 0, 15000, 0};
+  EXPECT_EQ(tmq_dal_find_turn_anchor(0, 0, 1000, 30, straight, 3, &side, &px, &py, &index), 0);
+  EXPECT_EQ(side, -1);
+  const int32_t near_start[] = {500, 0, 5000, 5000};
+  EXPECT_EQ(tmq_dal_find_turn_anchor(0, 0, 1000, 30, near_start, 2, &side, &px, &py, &index), 0);
+}
+
+TEST(Geometry, UTurnAnchors) {
+  // R (10000,-10000) -> F (10000,0) -> corner (20000,0) -> T (20000,-10000): two right turns.
+  const int32_t list[] = {10000, -10000, 10000, 0, 20000, 0, 20000, -10000};
+  int side, index;
+  int32_t cx, cy, ex, ey, gx, gy;
+  for (int before : {1, 0}) {
+    ASSERT_EQ(tmq_dal_find_uturn_anchors(10000, -20000, 1000, list + 2, 3, before, &side, &cx, &cy, &ex, &ey, &gx, &gy,
+                                         &index),
+              1)
+        << before;
+    EXPECT_EQ(side, 1);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(cx, 9000);
+    EXPECT_EQ(cy, 1000);
+    EXPECT_EQ(ex, 15000);
+    EXPECT_EQ(ey, 1000);
+    EXPECT_EQ(gx, 21000);
+    EXPECT_EQ(gy, 0);
+  }
+  const int32_t single[] = {10000, 0, 20000, 0, 20000, 10000};  // one left turn only
+  EXPECT_EQ(tmq_dal_find_uturn_anchors(10000, -20000, 1000, single, 3, 0, &side, &cx, &cy, &ex, &ey, &gx, &gy, &index),
+            0);
+}
+
+}  // namespace
