@@ -78,6 +78,22 @@ struct TmqStartupLinks {
   TmqUiEvent* (*pointerRecord)(uint8_t** valid);
   // The name of the page on top of the page manager's stack, or null.
   const char* (*topPageName)();
+
+  // What the HMI message handler hands to the HMI modules; each may be null.
+  int (*startupState)();  // the settings record's start-up state (2: blocked)
+  intptr_t (*onCopyData)(uintptr_t wParam, const void* record);  // external command
+  int (*mapHardwareKey)(uintptr_t wParam, intptr_t lParam);      // 1 when it took the key
+  void (*toggleResultTip)(const TmqUiEvent* event);
+  void (*selectMapTips)(int show);
+  intptr_t (*onTimer)(uintptr_t timerId);                        // the handler's answer
+  int (*debugHotspotTap)(int x, int y);                          // 1 when it took the tap
+  int (*pageTapHandler)(const TmqUiEvent* event);
+  int (*filterPopupInput)(const TmqUiEvent* event);              // 1: handled
+  intptr_t (*handlePositionEvent)();                             // new position fix
+  int (*openSimulatedDrive)();
+  int (*isLayerVisible)(int layerId, const char* name);
+  void (*oneKeyService)(int request);                            // 1258 or 1259
+  void (*debugOverlay)(uint32_t message, int x, int y);
 };
 
 // The HMI state bytes the host uses.
@@ -88,6 +104,7 @@ enum TmqHostStateByte : int {
   TMQ_HS_FIRST_PAGE,       // 2 once the first page is up
   TMQ_HS_ACTIVE,           // the window is active
   TMQ_HS_TIPS_HOLD,        // keep the map tips on the next release
+  TMQ_HS_PRESS,            // cleared by every press
   TMQ_HS_COUNT,
 };
 

@@ -240,8 +240,34 @@ void KeepPointer(uint32_t message, intptr_t lParam) {
 
 }  // namespace
 
+namespace {
+
+// A press or release handed on by the HMI handler: tips, the page registry's
+// tap handler and the popup filter.
+intptr_t PointerToHmi(uint32_t message, intptr_t lParam) {
+  TmqStartupLinks* l = tmq_sys_StartupLinks();
+  TmqUiEvent ev{};
+  ev.kind = TMQ_EV_POINTER;
+  ev.state = message == plat::WM_LBUTTONDOWN ? TMQ_EV_PRESS : TMQ_EV_RELEASE;
+  ev.pt.x = plat::GET_X_LPARAM(lParam);
+  ev.pt.y = plat::GET_Y_LPARAM(lParam);
+  if (message == plat::WM_LBUTTONDOWN) {
+    if (l->pageTapHandler) l->pageTapHandler(&ev);
+    if (l->toggleResultTip) l->toggleResultTip(&ev);
+    if (l->selectMapTips) l->selectMapTips(0);
+    *tmq_sys_StateByte(TMQ_HS_PRESS) = 0;
+  } else {
+    if (!*tmq_sys_StateByte(TMQ_HS_TIPS_HOLD) && l->selectMapTips) l->selectMapTips(0);
+    *tmq_sys_StateByte(TMQ_HS_TIPS_HOLD) = 0;
+  }
+  return l->filterPopupInput && l->filterPopupInput(&ev) == 1 ? 0 : 1;
+}
+
+}  // namespace
+
 intptr_t tmq_hmi_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   TmqHostApp* h = tmq_sys_HostApp();
+  TmqStartupLinks* l = tmq_sys_StartupLinks();
   const uint32_t base = h ? h->messageBase : TMQ_WM_USER;
   const bool pointer = message == plat::WM_MOUSEMOVE || message == plat::WM_LBUTTONDOWN ||
                        message == plat::WM_LBUTTONUP;
@@ -276,23 +302,73 @@ intptr_t tmq_hmi_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intp
     case plat::WM_WINDOWPOSCHANGED:
       if (tmq_sys_ConfigByte(1193) == 4) tmq_sys_FlushInputMessages();
       return 0;
+    case plat::WM_COPYDATA: {
+      // External commands, not while the start-up is blocked.
+      const int state = l->startupState ? l->startupState() : 0;
+      if (wParam != 0x9999 || state == 2 || !l->onCopyData) return 1;
+      tmq_sys_SetWndProcResult(l->onCopyData(0x9999, reinterpret_cast<const void*>(lParam)));
+      return 0;
+    }
+    case plat::WM_KEYDOWN: {
+      TmqUiEvent ev{};
+      ev.kind = TMQ_EV_KEY;
+      ev.state = TMQ_EV_PRESS;
+      ev.key = tmq_sys_FindKeyIndex(static_cast<int32_t>(wParam));
+      if (l->toggleResultTip) l->toggleResultTip(&ev);
+      if (l->selectMapTips) l->selectMapTips(0);
+      return l->mapHardwareKey && l->mapHardwareKey(wParam, lParam) ? 0 : 1;
+    }
+    case plat::WM_TIMER:
+      return l->onTimer ? l->onTimer(wParam) : 1;
+    case plat::WM_LBUTTONDOWN:
+      if (l->debugHotspotTap &&
+          l->debugHotspotTap(plat::GET_X_LPARAM(lParam), plat::GET_Y_LPARAM(lParam)))
+        return 0;
+      return PointerToHmi(message, lParam);
+    case plat::WM_LBUTTONUP:
+      return PointerToHmi(message, lParam);
     default:
       break;
   }
   if (message == base + 1) {
     // One step of the simulated drive, then the page shows it (not while the
     // system is in the background).
+    if (tmq_sys_ConfigByte(1194) == 1 && l->isLayerVisible &&
+        l->isLayerVisible(2013013, "StatusOperation"))
+      return 0;
     auto* sim = static_cast<TmqSimDriveApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_SIMDRIVE));
     if (sim && sim->slot[6]) sim->slot[6]();
     if (!*tmq_sys_StateByte(TMQ_HS_BACKGROUND)) tmq_sys_PageRedraw(0);
     return 0;
   }
-  // Commands, keys, timers, taps and the position event belong to the HMI
-  // modules; until they are installed the window procedure goes on with them.
+  if (message == base + 2) {
+    if (l->openSimulatedDrive) l->openSimulatedDrive();
+    return 1;
+  }
+  if (message == base + 6) return l->handlePositionEvent ? l->handlePositionEvent() : 1;
+  if (message == TMQ_MSG_ONE_KEY || message == TMQ_MSG_ONE_KEY_LOCATE) {
+    if (tmq_sys_ConfigWord16(1212) != 0) {
+      plat::SetForegroundWindow(H(window));
+      if (l->oneKeyService) l->oneKeyService(static_cast<int>(message));
+    }
+    return 0;
+  }
   return 1;
 }
 
-intptr_t tmq_hmi_InputFilter(TmqWnd window, uint32_t message, uintptr_t, intptr_t, intptr_t) {
-  if (message == plat::WM_LBUTTONUP && tmq_sys_ConfigByte(480)) tmq_sys_FlushClicks(window);
+intptr_t tmq_hmi_InputFilter(TmqWnd window, uint32_t message, uintptr_t, intptr_t lParam, intptr_t) {
+  TmqStartupLinks* l = tmq_sys_StartupLinks();
+  TmqHostApp* h = tmq_sys_HostApp();
+  const uint32_t base = h ? h->messageBase : TMQ_WM_USER;
+  const int x = plat::GET_X_LPARAM(lParam);
+  const int y = plat::HIWORD(static_cast<uintptr_t>(lParam));
+  if (message == plat::WM_LBUTTONUP) {
+    if (tmq_sys_ConfigByte(480)) tmq_sys_FlushClicks(window);
+    if (l->debugOverlay) l->debugOverlay(message, x, y);
+  } else if (message == plat::WM_KEYDOWN || message == plat::WM_KEYUP ||
+             message == plat::WM_LBUTTONDOWN || message == base + 1 || message == base + 5 ||
+             message == base + 6) {
+    if (l->debugOverlay) l->debugOverlay(message, x, y);
+  }
   return 1;
 }

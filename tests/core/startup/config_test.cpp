@@ -215,3 +215,98 @@ TEST_F(ConfiguredWindow, FlushClicksDropsQueuedTaps) {
 
 }  // namespace
 }  // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+std::vector<std::string>& Hmi() {
+  static std::vector<std::string> h;
+  return h;
+}
+int g_state = 0;
+int StartupState() { return g_state; }
+intptr_t OnCopyData(uintptr_t w, const void* record) {
+  auto* cds = static_cast<const plat::COPYDATASTRUCT*>(record);
+  Hmi().push_back("copydata " + std::to_string(w) + " " + std::to_string(cds ? cds->dwData : 0));
+  return 123;
+}
+int g_keyTaken = 1;
+int HardwareKey(uintptr_t vk, intptr_t) {
+  Hmi().push_back("key " + std::to_string(vk));
+  return g_keyTaken;
+}
+void Tips(int show) { Hmi().push_back("tips " + std::to_string(show)); }
+int PageTap(const TmqUiEvent* e) {
+  Hmi().push_back("pagetap " + std::to_string(e->pt.x));
+  return 0;
+}
+int Popup(const TmqUiEvent* e) {
+  Hmi().push_back("popup " + std::to_string(e->state));
+  return 1;
+}
+intptr_t Position() {
+  Hmi().push_back("position");
+  return 0;
+}
+
+class HmiHandler : public ConfiguredWindow {
+ protected:
+  void SetUp() override {
+    ConfiguredWindow::SetUp();
+    Hmi().clear();
+    g_state = 0;
+    g_keyTaken = 1;
+    info_.hmiHandler = &tmq_hmi_WndProc;
+    TmqStartupLinks* l = tmq_sys_StartupLinks();
+    l->startupState = &StartupState;
+    l->onCopyData = &OnCopyData;
+    l->mapHardwareKey = &HardwareKey;
+    l->selectMapTips = &Tips;
+    l->pageTapHandler = &PageTap;
+    l->filterPopupInput = &Popup;
+    l->handlePositionEvent = &Position;
+  }
+  plat::HWND W() { return static_cast<plat::HWND>(window_); }
+};
+
+TEST_F(HmiHandler, ExternalCommandAnswerIsTheWindowResult) {
+  plat::COPYDATASTRUCT cds;
+  cds.dwData = 7;
+  cds.cbData = 4;
+  cds.lpData = "abc";
+  EXPECT_EQ(plat::SendMessage(W(), plat::WM_COPYDATA, 0x9999, reinterpret_cast<plat::LPARAM>(&cds)), 123);
+  EXPECT_EQ(Hmi(), (std::vector<std::string>{"copydata 39321 7"}));
+  // Blocked start-up: the command is ignored.
+  g_state = 2;
+  Hmi().clear();
+  plat::SendMessage(W(), plat::WM_COPYDATA, 0x9999, reinterpret_cast<plat::LPARAM>(&cds));
+  EXPECT_TRUE(Hmi().empty());
+}
+
+TEST_F(HmiHandler, HardwareKeysGoToTheKeyMappingFirst) {
+  plat::PostMessage(W(), plat::WM_KEYDOWN, plat::VK_F6, 0);
+  Pump();
+  EXPECT_EQ(Hmi(), (std::vector<std::string>{"tips 0", "key 117"}));
+  EXPECT_TRUE(Pm().calls.empty());  // taken: the page manager never sees it
+  g_keyTaken = 0;
+  Hmi().clear();
+  plat::PostMessage(W(), plat::WM_KEYDOWN, plat::VK_F6, 0);
+  Pump();
+  EXPECT_EQ(Pm().calls, (std::vector<std::string>{"input k1 s1 key16"}));
+}
+
+TEST_F(HmiHandler, TapsPassTheOverlaysAndThePopupFilter) {
+  plat::PostMessage(W(), plat::WM_LBUTTONDOWN, 0, plat::MAKELPARAM(10, 20));
+  plat::PostMessage(W(), plat::WM_LBUTTONUP, 0, plat::MAKELPARAM(10, 20));
+  Pump();
+  EXPECT_EQ(Hmi(), (std::vector<std::string>{"pagetap 10", "tips 0", "popup 1", "tips 0", "popup 2"}));
+  EXPECT_TRUE(Pm().calls.empty());  // the popup filter took both
+}
+
+TEST_F(HmiHandler, PositionEventAnswerComesFromTheHmi) {
+  EXPECT_EQ(plat::SendMessage(W(), TMQ_MSG_POSITION, 0, 0), 0);
+  EXPECT_EQ(Hmi(), (std::vector<std::string>{"position"}));
+}
+
+}  // namespace
+}  // namespace startup_test
