@@ -229,9 +229,18 @@ int tmq_sys_PollInput(TmqUiEvent* ev) {
       DrainPointer(w, &last);
       return 1;
     }
+    case plat::WM_MOUSEMOVE: {
+      // Moves reach only a focused slider, and only while no release waits.
+      auto type = tmq_sys_StartupLinks()->currentControlType;
+      if (tmq_sys_ConfigByte(1205) / 10 % 10 > 0 && type && type() == 24 &&
+          !Pending(w, plat::WM_LBUTTONUP, plat::WM_LBUTTONUP)) {
+        PointerEvent(ev, TMQ_EV_PRESS, m.lParam);
+        return 1;
+      }
+      return 0;
+    }
     default:
-      // Moves reach only a focused slider, which needs the page manager's
-      // control query; keys and the rest are dropped.
+      // Keys and the rest are dropped.
       return 0;
   }
 }

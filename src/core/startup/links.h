@@ -94,6 +94,9 @@ struct TmqStartupLinks {
   int (*isLayerVisible)(int layerId, const char* name);
   void (*oneKeyService)(int request);                            // 1258 or 1259
   void (*debugOverlay)(uint32_t message, int x, int y);
+  // The type of the control the top page reports as its current one (24 a
+  // slider), or -1.
+  int (*currentControlType)();
 };
 
 // The HMI state bytes the host uses.

@@ -310,3 +310,33 @@ TEST_F(HmiHandler, PositionEventAnswerComesFromTheHmi) {
 
 }  // namespace
 }  // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+int g_controlType = 24;
+int ControlType() { return g_controlType; }
+
+TEST_F(ConfiguredWindow, ModalPollingReportsMovesOnlyToAFocusedSlider) {
+  plat::HWND w = static_cast<plat::HWND>(window_);
+  tmq_sys_StartupLinks()->currentControlType = &ControlType;
+  TmqUiEvent e{};
+  plat::PostMessage(w, plat::WM_MOUSEMOVE, 0, plat::MAKELPARAM(5, 6));
+  EXPECT_EQ(tmq_sys_PollInput(&e), 0);  // not configured: dropped
+  g_config[1205] = 10;
+  plat::PostMessage(w, plat::WM_MOUSEMOVE, 0, plat::MAKELPARAM(5, 6));
+  EXPECT_EQ(tmq_sys_PollInput(&e), 1);
+  EXPECT_EQ(e.state, TMQ_EV_PRESS);
+  EXPECT_EQ(e.pt.x, 5);
+  plat::PostMessage(w, plat::WM_MOUSEMOVE, 0, plat::MAKELPARAM(7, 6));
+  plat::PostMessage(w, plat::WM_LBUTTONUP, 0, plat::MAKELPARAM(8, 6));
+  EXPECT_EQ(tmq_sys_PollInput(&e), 0);  // a release waits: the move is dropped
+  EXPECT_EQ(tmq_sys_PollInput(&e), 1);
+  EXPECT_EQ(e.state, TMQ_EV_RELEASE);
+  g_controlType = 3;
+  plat::PostMessage(w, plat::WM_MOUSEMOVE, 0, plat::MAKELPARAM(5, 6));
+  EXPECT_EQ(tmq_sys_PollInput(&e), 0);
+}
+
+}  // namespace
+}  // namespace startup_test
