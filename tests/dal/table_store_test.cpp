@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "dal/byte_io.h"
 #include "dal/file_access.h"
 #include "dal/table_store.h"
 #include "table_test_util.h"
@@ -584,6 +585,89 @@ TEST(TableStore, FuzzedTablesNeverCrash) {
     tmq_cdt_close(t);
   }
   EXPECT_GT(opened, 10);
+}
+
+TEST(TableStore, DescendingAndNumericOrders) {
+  std::string dir = fresh_dir("orders");
+  std::vector<TmqCdtColumn> cols = {column(0, 4, "ID"), column(0, 4, "V")};
+  WorkArea w(tmq_cdt_get_work_size(1000, 8, 4));
+  // Numeric little-endian keys (mode 0): 256 sorts after 255.
+  auto p = params(dir, "NUM", 1000, cols, 4);
+  p.compare_mode = 0;
+  ASSERT_EQ(tmq_cdt_create_named(&p, w.data(), w.size), 0);
+  for (int32_t v : {256, 255, 1, 70000, 3}) {
+    uint8_t k[4];
+    wr_i32(k, v);
+    ASSERT_NE(tmq_cdt_find_or_insert(w.table(), k), nullptr);
+  }
+  ASSERT_EQ(tmq_cdt_rewind(w.table()), 0);
+  std::vector<int32_t> got;
+  for (uint8_t* r = tmq_cdt_next_row(w.table()); r; r = tmq_cdt_next_row(w.table())) got.push_back(rd_i32(r));
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 3, 255, 256, 70000}));
+  tmq_cdt_close(w.table());
+  // Descending bytewise keys: the order reverses and prefixes pad with 0xFF.
+  auto q = params(dir, "DESC", 1000, cols, 4);
+  q.descending = 1;
+  ASSERT_EQ(tmq_cdt_create_named(&q, w.data(), w.size), 0);
+  const uint32_t keys[] = {0x01020304, 0x01020305, 0x01030000, 0x02000000, 0x00FFFFFF};
+  for (uint32_t v : keys) {
+    uint8_t k[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                    static_cast<uint8_t>(v)};
+    ASSERT_NE(tmq_cdt_find_or_insert(w.table(), k), nullptr);
+  }
+  ASSERT_EQ(tmq_cdt_rewind(w.table()), 0);
+  std::vector<uint8_t> first_bytes;
+  for (uint8_t* r = tmq_cdt_next_row(w.table()); r; r = tmq_cdt_next_row(w.table())) first_bytes.push_back(r[0]);
+  EXPECT_EQ(first_bytes, (std::vector<uint8_t>{2, 1, 1, 1, 0}));
+  const uint8_t prefix[4] = {1, 2, 0, 0};
+  int n = 0;
+  for (uint8_t* r = tmq_cdt_find_prefix(w.table(), prefix, 2); r; r = tmq_cdt_next_prefix(w.table())) {
+    EXPECT_EQ(r[1], 2);
+    ++n;
+  }
+  EXPECT_EQ(n, 2);
+  // A prefix of the whole key is an exact search.
+  const uint8_t whole[4] = {1, 2, 3, 5};
+  uint8_t* r = tmq_cdt_find_prefix(w.table(), whole, 4);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r[3], 5);
+  EXPECT_EQ(tmq_cdt_find_prefix(w.table(), whole, 0), nullptr);
+  EXPECT_EQ(tmq_cdt_find_prefix(w.table(), whole, 5), nullptr);
+  tmq_cdt_close(w.table());
+}
+
+TEST(TableStore, EmptiedPagesAreSkippedAndRefilled) {
+  std::string dir = fresh_dir("emptied");
+  auto cols = unit_columns();
+  WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
+  auto p = params(dir, "EP", 1000, cols, 8);
+  ASSERT_EQ(tmq_cdt_create_named(&p, w.data(), w.size), 0);
+  TmqCdtTable* t = w.table();
+  for (uint32_t i = 0; i < 90; ++i) ASSERT_NE(tmq_cdt_find_or_insert(t, make_key(0, i).data()), nullptr);
+  // Delete a middle run that covers at least one whole page.
+  for (uint32_t i = 20; i < 70; ++i) ASSERT_EQ(tmq_cdt_delete_key(t, make_key(0, i).data()), 0);
+  ASSERT_EQ(tmq_cdt_rewind(t), 0);
+  std::vector<uint32_t> seen;
+  for (uint8_t* r = tmq_cdt_next_row(t); r; r = tmq_cdt_next_row(t)) seen.push_back(r[7]);
+  ASSERT_EQ(seen.size(), 40u);
+  EXPECT_EQ(seen[19], 19u);
+  EXPECT_EQ(seen[20], 70u);
+  // Prefix searches land past emptied pages.
+  uint8_t* r = tmq_cdt_find_prefix(t, make_key(0, 0).data(), 4);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r[7], 0);
+  // Refilling the emptied range.
+  for (uint32_t i = 20; i < 70; ++i) ASSERT_NE(tmq_cdt_find_or_insert(t, make_key(0, i).data()), nullptr);
+  EXPECT_EQ(tmq_cdt_get_row_count(t), 90);
+  ASSERT_EQ(tmq_cdt_rewind(t), 0);
+  int n = 0;
+  for (uint8_t* row = tmq_cdt_next_row(t); row; row = tmq_cdt_next_row(t), ++n) ASSERT_EQ(row[7], n);
+  EXPECT_EQ(n, 90);
+  // Deleting the row under the cursor moves it on.
+  ASSERT_NE(tmq_cdt_find_key(t, make_key(0, 5).data()), nullptr);
+  EXPECT_EQ(tmq_cdt_delete_current_unlocked(t), 0);
+  EXPECT_EQ(tmq_cdt_find_key(t, make_key(0, 5).data()), nullptr);
+  tmq_cdt_close(t);
 }
 
 }  // namespace
