@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
 
 #include "dal/block_cache.h"
 #include "dal/memory_pool.h"
@@ -248,5 +249,102 @@ int tmq_dal_put_block(TmqDalBlockCache* cache, const TmqDalBlockRef* ref) {
   if (cache == nullptr || ref == nullptr) return kTmqDalBadArgument;
   if (ref->in_index) return 0;
   tmq_dal_unhold_block(cache, ref->id, ref->layer);
+  return 0;
+}
+
+// ---- the active 3-D set ----
+
+namespace {
+
+void reload_index(TmqDalState* state, TmqDal3dState* s3) {
+  if (s3->index_area == nullptr || s3->index_size <= 0) return;
+  std::memset(s3->index_area, 0, static_cast<size_t>(s3->index_size));
+  TmqFile* f = tmq_dal_open_data_file(state, 3, "NAVI3DI.QVD", "rb");
+  if (f == nullptr) f = tmq_dal_open_data_file(state, 0, "NAVI3DI.QVD", "rb");
+  if (f != nullptr && tmq_dal_load_3d_index(f, s3->set, s3->index_area, s3->index_size) < 0)
+    std::memset(s3->index_area, 0, static_cast<size_t>(s3->index_size));  // nothing served from a bad index
+  tmq_file_close(f);
+}
+
+bool have_map(const TmqDal3dHooks* h) { return h != nullptr && (h->map_open || h->package_open); }
+
+}  // namespace
+
+int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* h, int set, int subset) {
+  if (s3 == nullptr || h == nullptr) return kTmqDalBadArgument;
+  if (h->navists_open) return 0;
+  if (!have_map(h)) return kTmqDalNoData;
+  if (s3->open && s3->set == set && s3->subset == subset) return 0;
+  s3->set = set;
+  s3->subset = subset;
+  if (s3->open) {
+    if (set == -1 && subset == -1) {
+      tmq_cdt_close(s3->table);
+      s3->table = nullptr;
+      s3->open = 0;
+    }
+    if (h->drop_blocks) h->drop_blocks(h->context);
+    reload_index(state, s3);
+    return 0;
+  }
+  std::string path = (h->map_folder && h->map_folder[0]) ? std::string(h->map_folder) + (state && state->subfolder ? state->subfolder : "") + "NAVI3DML"
+                                                         : std::string("NAVI3DML");
+  int32_t work = tmq_cdt_exists(path.c_str());
+  if (work < 1) return kTmqDalNoData;
+  if (s3->table_area == nullptr || work > s3->table_room) return kTmqDalNoMemory;
+  int rc = tmq_cdt_open_ro(path.c_str(), s3->table_area, s3->table_room);
+  if (rc != 0) return rc;
+  s3->table = tmq_cdt_handle(s3->table_area);
+  reload_index(state, s3);
+  s3->open = 1;
+  return 0;
+}
+
+int32_t tmq_dal_get_3d_info(const TmqDal3dHooks* h) {
+  if (h == nullptr) return 0;
+  if (h->package_open) return h->package_word14;
+  return h->map_open ? 1 : 0;
+}
+
+int tmq_dal_get_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* h, int32_t id, int kind,
+                         int from_index, TmqDalBlockRef* ref) {
+  if (ref == nullptr) return kTmqDalBadArgument;
+  std::memset(ref, 0, sizeof *ref);
+  if (!have_map(h) || s3 == nullptr || !s3->open) return kTmqDalNoData;
+  int32_t layer = tmq_dal_3d_kind_layer(kind);
+  if (layer < 0) return kTmqDalBadArgument;
+  ref->value = static_cast<int16_t>(static_cast<int8_t>(from_index));
+  if (from_index != 0 && s3->index_area != nullptr) {
+    const uint8_t* data = nullptr;
+    int32_t size = tmq_dal_find_3d_item(s3->index_area, id, s3->subset, &data);
+    if (size > 0) {
+      *ref = TmqDalBlockRef{id, layer, data, size, ref->value, 1};
+      return 0;
+    }
+  }
+  if (h->load_unit == nullptr) return kTmqDalNoData;
+  int rc = tmq_dal_lock(state);
+  if (rc != 0) return rc;
+  const uint8_t* data = nullptr;
+  int32_t size = 0;
+  rc = h->load_unit(h->context, id, layer, &data, &size);
+  if (rc == 0) {
+    ref->id = id;
+    ref->layer = layer;
+    ref->data = data;
+    ref->size = size;
+  }
+  tmq_dal_unlock(state);
+  return rc;
+}
+
+int tmq_dal_put_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* h, const TmqDalBlockRef* ref) {
+  if (ref == nullptr) return kTmqDalBadArgument;
+  if (!have_map(h) || s3 == nullptr || !s3->open) return kTmqDalNoData;
+  if (ref->in_index) return 0;
+  int rc = tmq_dal_lock(state);
+  if (rc != 0) return rc;
+  if (h->unhold) h->unhold(h->context, ref->id, ref->layer);
+  tmq_dal_unlock(state);
   return 0;
 }

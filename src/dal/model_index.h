@@ -47,3 +47,36 @@ int tmq_dal_load_table_block(TmqDalBlockCache* cache, TmqCdtTable* table, const 
                              int32_t temp_id, TmqDalBlockRef* ref);
 // Gives back a block taken from the cache (a block from the index needs nothing).
 int tmq_dal_put_block(TmqDalBlockCache* cache, const TmqDalBlockRef* ref);
+
+// The 3-D state of the data engine and the engine services it uses.
+struct TmqDal3dState {
+  uint8_t open = 0;
+  int32_t set = -1;
+  int32_t subset = -1;
+  uint8_t* index_area = nullptr;  // reserved with tmq_dal_get_3d_index_size; null without one
+  int64_t index_size = 0;
+  uint8_t* table_area = nullptr;  // work area of "NAVI3DML" (8-byte aligned)
+  int32_t table_room = 0;
+  TmqCdtTable* table = nullptr;
+};
+
+struct TmqDal3dHooks {
+  void* context = nullptr;
+  int navists_open = 0;        // partition form: 3-D sets are not switched
+  int map_open = 0;            // a map set is open
+  int package_open = 0;        // the engine's package file is open
+  int32_t package_word14 = 0;  // word 14 of the package file's 64-byte header
+  const char* map_folder = "";
+  // Frees the cached blocks of the 3-D layers.
+  void (*drop_blocks)(void* context) = nullptr;
+  // The unit loader: the held block of (cell, layer); 0 or a status.
+  int (*load_unit)(void* context, int32_t id, int32_t layer, const uint8_t** data, int32_t* size) = nullptr;
+  // Gives one hold of (cell, layer) back.
+  int (*unhold)(void* context, int32_t id, int32_t layer) = nullptr;
+};
+
+int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, int set, int subset);
+int32_t tmq_dal_get_3d_info(const TmqDal3dHooks* hooks);
+int tmq_dal_get_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, int32_t id, int kind,
+                         int from_index, TmqDalBlockRef* ref);
+int tmq_dal_put_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, const TmqDalBlockRef* ref);

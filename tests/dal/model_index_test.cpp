@@ -210,3 +210,78 @@ TEST(ModelIndex, KindThreeBlocksFromUnitTables) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Engine3d {
+  static inline int drops = 0, loads = 0, unholds = 0;
+  static inline uint8_t block[40] = {};
+  static void drop(void*) { ++drops; }
+  static int load(void*, int32_t id, int32_t layer, const uint8_t** data, int32_t* size) {
+    ++loads;
+    if (id != 77 || layer != 26) return 205;
+    *data = block;
+    *size = sizeof block;
+    return 0;
+  }
+  static int unhold(void*, int32_t, int32_t) {
+    ++unholds;
+    return 0;
+  }
+};
+
+TEST(ModelIndex, ActiveSetGettersAndPutters) {
+  std::string dir = fresh_dir("set3d");
+  auto bytes = model_file(3, 100);
+  write_file(dir + "NAVI3DI.QVD", bytes);
+  std::vector<TmqCdtColumn> cols = {column(8, 8, "KEY(8 bytes)"), column(0, 4, "UnzipSize"), column(6, 8, "UnitData")};
+  auto p = params(dir, "NAVI3DML", 1000, cols, 8);
+  WorkArea maker(tmq_cdt_get_work_size(1000, 20, 8));
+  ASSERT_EQ(tmq_cdt_create_named(&p, maker.data(), maker.size), 0);
+  tmq_cdt_close(maker.table());
+  TmqDalState state;
+  state.base_folder = dir.c_str();
+  TmqDal3dHooks hooks;
+  hooks.map_folder = dir.c_str();
+  hooks.drop_blocks = Engine3d::drop;
+  hooks.load_unit = Engine3d::load;
+  hooks.unhold = Engine3d::unhold;
+  TmqDal3dState s3;
+  WorkArea table_area(maker.size);
+  s3.table_area = static_cast<uint8_t*>(table_area.data());
+  s3.table_room = maker.size;
+  std::vector<uint8_t> index(tmq_dal_get_3d_index_size(&state));
+  s3.index_area = index.data();
+  s3.index_size = static_cast<int64_t>(index.size());
+  EXPECT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, 1, 0), 205);  // no map set open
+  EXPECT_EQ(tmq_dal_get_3d_info(&hooks), 0);
+  hooks.map_open = 1;
+  EXPECT_EQ(tmq_dal_get_3d_info(&hooks), 1);
+  TmqDalBlockRef ref;
+  EXPECT_EQ(tmq_dal_get_3d_block(&state, &s3, &hooks, 10, 1, 1, &ref), 205);  // 3-D not open
+  ASSERT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, 1, 0), 0);
+  EXPECT_EQ(s3.open, 1);
+  int drops = Engine3d::drops;
+  EXPECT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, 1, 0), 0);  // the same set: nothing done
+  EXPECT_EQ(Engine3d::drops, drops);
+  ASSERT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, 1, 4), 0);  // another subset: cache emptied
+  EXPECT_EQ(Engine3d::drops, drops + 1);
+  EXPECT_EQ(tmq_dal_get_3d_block(&state, &s3, &hooks, 10, 4, 1, &ref), 210);
+  ASSERT_EQ(tmq_dal_get_3d_block(&state, &s3, &hooks, 30, 1, 1, &ref), 0);
+  EXPECT_EQ(ref.in_index, 1);
+  EXPECT_EQ(ref.size, 6);
+  int unholds = Engine3d::unholds;
+  EXPECT_EQ(tmq_dal_put_3d_block(&state, &s3, &hooks, &ref), 0);
+  EXPECT_EQ(Engine3d::unholds, unholds);  // nothing held for an index block
+  ASSERT_EQ(tmq_dal_get_3d_block(&state, &s3, &hooks, 77, 2, 0, &ref), 0);  // through the unit loader
+  EXPECT_EQ(ref.in_index, 0);
+  EXPECT_EQ(ref.layer, 26);
+  EXPECT_EQ(tmq_dal_put_3d_block(&state, &s3, &hooks, &ref), 0);
+  EXPECT_EQ(Engine3d::unholds, unholds + 1);
+  EXPECT_EQ(state.busy.load(), 0);
+  ASSERT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, -1, -1), 0);
+  EXPECT_EQ(s3.open, 0);
+  EXPECT_EQ(s3.table, nullptr);
+}
+
+}  // namespace
