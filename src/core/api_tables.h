@@ -44,11 +44,7 @@ struct TmqUdFileApi : TmqProcTable<9> {};        // id 12
 struct TmqHisPosApi : TmqProcTable<26> {};       // id 13
 struct TmqHcVoiceApi : TmqProcTable<37> {};      // id 14
 struct TmqOftenUsedApi : TmqProcTable<20> {};    // id 15
-#if __has_include("util/util_api.h")
-#include "util/util_api.h"  // id 18, typed by the shared utilities
-#else
-struct TmqHcUtilApi : TmqProcTable<22> {};       // id 18
-#endif
+#include "util/util_api.h"  // id 18, typed by the shared utilities (slot 9 filled by the core)
 static_assert(sizeof(TmqHcUtilApi) == 22 * sizeof(void*), "TmqHcUtilApi has 22 slots");
 struct TmqGfxApi : TmqProcTable<66> {};          // id 19
 struct TmqBusApi : TmqProcTable<31> {};          // id 24
@@ -76,7 +72,6 @@ void tmq_ud_InstallUdFileApi(TmqUdFileApi* table, int flag);
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* table);
 void tmq_hc_voice_InstallApi(TmqHcVoiceApi* table, int flag);
 void tmq_ud_InstallOftenUsedApi(TmqOftenUsedApi* table);
-void tmq_hc_util_InstallApi(TmqHcUtilApi* table, int flag);
 void tmq_gfx_InstallApi(TmqGfxApi* table, int flag);
 void tmq_bus_InstallApi(TmqBusApi* table, int flag);
 void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag);

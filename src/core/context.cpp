@@ -5,6 +5,7 @@
 
 #include "core/core_block.h"
 #include "core/os_services.h"
+#include "core/road_geometry.h"
 
 namespace {
 TmqContext g_context = {TMQ_CONTEXT_LOAD_KEY, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
@@ -118,6 +119,8 @@ void tmq_hc_InitApiTables(TmqCore* core, int flag) {
   tmq_hc_voice_InstallApi(&core->voiceApi, flag);             // 14
   TMQ_TRACE(18);
   tmq_hc_util_InstallApi(&core->utilApi, flag);               // 18
+  // Slot 9, the direction code, is the core's road geometry.
+  if (flag) core->utilApi.DirectionCode = tmq_geo_DirectionCode;
   TMQ_TRACE(24);
   tmq_bus_InstallApi(&core->busApi, flag);                    // 24
   TMQ_TRACE(28);

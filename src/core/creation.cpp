@@ -6,6 +6,7 @@
 #include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "core/os_services.h"
+#include "hml/porting.h"
 #include "platform/handle.h"
 
 namespace {
@@ -104,6 +105,9 @@ int tmq_hc_InitEngine(TmqContext* context, const TmqCreateParams* p) {
 
   if (int r = tmq_hc_CreateEngine(context, core, p); r != 0) return r;
   core->engine = context->engine;
+  // The porting layer draws on the surface of this size in the main window.
+  tmq_port_SetScreen(sw, sh, p->mainWindow);
+  tmq_port_SetSurfaceConfig("0000");
   core->screenRect = TmqRect16{0, 0, static_cast<int16_t>(sw - 1), static_cast<int16_t>(sh - 1)};
   core->clipRect = core->screenRect;
 

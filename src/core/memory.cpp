@@ -6,10 +6,8 @@
 
 #include "core/core_block.h"
 #include "core/os_services.h"
+#include "core/shared_services.h"
 #include "platform/memory.h"
-#ifdef NAVI_HAVE_UTIL
-#include "util/strings.h"
-#endif
 
 void tmq_hc_InitCreateParams(TmqCreateParams* p) {
   if (!p) return;
@@ -167,15 +165,7 @@ int tmq_hc_InitCore(TmqContext* context, int model, const TmqHostServices* servi
   core->portApi.alloc = services->alloc;
   core->portApi.free = services->free;
   context->getModule = tmq_hc_GetModule;
-#ifdef NAVI_HAVE_UTIL
-  // Time stamps of the shared utilities follow the platform table's clock.
-  tmq_util_SetLocalTimeSource([](TmqDateTime* out) {
-    TmqCore* c = tmq_hc_GetCore();
-    TmqSystemTime t{};
-    if (c && c->portApi.localTime) c->portApi.localTime(&t);
-    if (out) *out = TmqDateTime{t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds};
-  });
-#endif
+  tmq_hc_ConnectSharedServices(context);
   return TMQ_OK;
 }
 
@@ -183,6 +173,7 @@ void tmq_hc_ReleaseCore(TmqContext* context) {
   if (!context || !context->core) return;
   TmqCore* core = context->core;
   TmqFreeFn release = core->releaseCore;
+  tmq_hc_DisconnectSharedServices(context);
   context->core = nullptr;
   if (release) release(core);
 }

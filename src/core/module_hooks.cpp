@@ -3,11 +3,14 @@
 
 #include <mutex>
 
+#include "core/shared_services.h"
+
 TmqModuleHooks* tmq_hc_Hooks() {
   static TmqModuleHooks hooks{};
   static std::once_flag once;
   std::call_once(once, [] {
-    tmq_util_FillCoreHooks(&hooks);
+    tmq_hc_FillSharedHooks(&hooks);
+    tmq_cat_FillCoreHooks(&hooks);
     tmq_dal_FillCoreHooks(&hooks);
     tmq_tile_FillCoreHooks(&hooks);
     tmq_rp_FillCoreHooks(&hooks);

@@ -2,7 +2,9 @@
 // other modules. Each module fills its part of the table with its
 // tmq_<module>_FillCoreHooks function; a module that is not built yet is
 // represented by a stand-in in core/module_stubs/ that answers success for
-// start-up steps and the module's failure code for queries.
+// start-up steps and the module's failure code for queries. The shared
+// utilities and the porting layer are wired by the core itself
+// (core/shared_services.h).
 #pragma once
 
 #include <cstdint>
@@ -141,4 +143,4 @@ void tmq_guide_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_poi_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);
-void tmq_util_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_cat_FillCoreHooks(TmqModuleHooks* hooks);

@@ -48,11 +48,25 @@ uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 
 }  // namespace
 
+bool tmq_port_WaveImageLength(const uint8_t* wav, uint32_t* dataLength) {
+  if (!wav) return false;
+  // The call gives no size, so the image is bounded by its own header: the
+  // canonical layout, a RIFF size that covers the data, and a sane length.
+  if (std::memcmp(wav, "RIFF", 4) != 0 || std::memcmp(wav + 8, "WAVE", 4) != 0 ||
+      std::memcmp(wav + 12, "fmt ", 4) != 0 || le32(wav + 16) != 16 || std::memcmp(wav + 36, "data", 4) != 0)
+    return false;
+  const uint32_t riff = le32(wav + 4);
+  const uint32_t data = le32(wav + 40);
+  if (data > TMQ_WAVE_MAX_DATA || riff < 36 || riff - 36 < data || riff - 36 > TMQ_WAVE_MAX_DATA + 1) return false;
+  if (dataLength) *dataLength = data;
+  return true;
+}
+
 int tmq_port_PlayWaveMemory(const uint8_t* wav) {
   if (!wav) return plat::play_sound(nullptr, 0, plat::kSoundAsync) ? 0 : -1;
-  // The image is bounded by its own header: 44 header bytes and the data length.
-  size_t size = 44 + size_t{le32(wav + 40)};
-  return plat::play_sound(wav, size, plat::kSoundAsync) ? 0 : -1;
+  uint32_t data = 0;
+  if (!tmq_port_WaveImageLength(wav, &data)) return -1;
+  return plat::play_sound(wav, 44 + size_t{data}, plat::kSoundAsync) ? 0 : -1;
 }
 
 uint32_t tmq_port_GetWaveVolume() {
@@ -80,9 +94,11 @@ int tmq_port_PlayWaveOnce(const uint8_t* wav, uint32_t volume) {
   if (!os) return 0;
   tmq_port_CloseWaveOnce();
   if (!wav) return 0;
+  uint32_t data = 0;
+  if (!tmq_port_WaveImageLength(wav, &data)) return -1;
   std::memset(&os->waveHeader, 0, sizeof os->waveHeader);
   os->waveHeader.data = wav + 44;
-  os->waveHeader.buffer_length = le32(wav + 40);
+  os->waveHeader.buffer_length = data;
   plat::WaveFormat fmt{};
   const uint8_t* f = wav + 20;
   fmt.format_tag = le16(f);

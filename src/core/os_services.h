@@ -26,7 +26,15 @@ TmqOsServices* tmq_port_GetOsServices();
 plat::CriticalSection* tmq_port_AllocCriticalSection();
 void tmq_port_FreeCriticalSection(plat::CriticalSection* section);
 
-// In-memory WAV files with the canonical 44-byte header.
+// In-memory WAV files with the canonical 44-byte header ("RIFF", "WAVE", a
+// 16-byte "fmt " chunk, then "data" with its length at byte 40).
+// Longest sample data accepted (about three minutes of 48 kHz 16-bit stereo).
+inline constexpr uint32_t TMQ_WAVE_MAX_DATA = 32u << 20;
+// True when the header is canonical, the RIFF size covers the data and the
+// data length is at most TMQ_WAVE_MAX_DATA; the data length goes to
+// dataLength. Only the 44 header bytes are read.
+bool tmq_port_WaveImageLength(const uint8_t* wav, uint32_t* dataLength);
+// Both players refuse (-1) an image that fails that test.
 int tmq_port_PlayWaveMemory(const uint8_t* wav);
 uint32_t tmq_port_GetWaveVolume();
 int tmq_port_SetWaveVolume(uint32_t volume);

@@ -1,6 +1,7 @@
 // Default services of the engine for the resource layer, replaceable by the core.
 #include "hml/hml_host.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,58 @@ TmqHmlHostOps make_defaults() {
   d.uncompress_locked = default_uncompress;
   d.message_box = default_message_box;
   d.module_file_name = nullptr;
+  d.alloc_with_release = nullptr;
+  d.publish_picture_service = nullptr;
   return d;
 }
 
-TmqHmlHostOps g_ops = make_defaults();
+// The installed services, and the view handed out by tmq_hml_Host (the same
+// with the layer's own alloc and free).
+TmqHmlHostOps g_installed = make_defaults();
+
+// Each block carries, in front of it, the free of the pair that made it.
+struct BlockTag {
+  void (*release)(void* block);
+  uint64_t size;
+};
+constexpr size_t kTagBytes = 16;
+static_assert(sizeof(BlockTag) <= kTagBytes);
+
+void* tagged_alloc(uint32_t size) {
+  if (size > UINT32_MAX - kTagBytes) return nullptr;
+  const uint32_t whole = uint32_t(size + kTagBytes);
+  void (*release)(void*) = g_installed.free;
+  uint8_t* raw;
+  if (g_installed.alloc_with_release) {
+    release = nullptr;
+    raw = static_cast<uint8_t*>(g_installed.alloc_with_release(whole, &release));
+    if (raw != nullptr && release == nullptr) return nullptr;  // nothing could give it back
+  } else {
+    raw = static_cast<uint8_t*>(g_installed.alloc(whole));
+  }
+  if (raw == nullptr) return nullptr;
+  const BlockTag tag{release, size};
+  std::memcpy(raw, &tag, sizeof tag);
+  return raw + kTagBytes;
+}
+
+void tagged_free(void* block) {
+  if (block == nullptr) return;
+  uint8_t* raw = static_cast<uint8_t*>(block) - kTagBytes;
+  BlockTag tag;
+  std::memcpy(&tag, raw, sizeof tag);
+  if (tag.release) tag.release(raw);
+}
+
+TmqHmlHostOps make_view(const TmqHmlHostOps& installed) {
+  TmqHmlHostOps v = installed;
+  v.alloc = tagged_alloc;
+  v.free = tagged_free;
+  v.alloc_with_release = nullptr;
+  return v;
+}
+
+TmqHmlHostOps g_ops = make_view(g_installed);
 
 }  // namespace
 
@@ -58,11 +107,18 @@ void tmq_hml_SetHostOps(const TmqHmlHostOps* ops) {
   TmqHmlHostOps d = make_defaults();
   if (ops != nullptr) {
 #define TAKE(f) if (ops->f) d.f = ops->f
-    TAKE(alloc); TAKE(free); TAKE(file_open); TAKE(file_read); TAKE(file_write); TAKE(file_seek);
-    TAKE(file_tell); TAKE(file_close); TAKE(uncompress_locked); TAKE(message_box); TAKE(module_file_name);
+    TAKE(file_open); TAKE(file_read); TAKE(file_write); TAKE(file_seek); TAKE(file_tell); TAKE(file_close);
+    TAKE(uncompress_locked); TAKE(message_box); TAKE(module_file_name); TAKE(publish_picture_service);
 #undef TAKE
+    // Memory comes as a pair or not at all.
+    if (ops->alloc && ops->free) {
+      d.alloc = ops->alloc;
+      d.free = ops->free;
+    }
+    d.alloc_with_release = ops->alloc_with_release;
   }
-  g_ops = d;
+  g_installed = d;
+  g_ops = make_view(d);
 }
 
 const TmqHmlHostOps& tmq_hml_Host() { return g_ops; }

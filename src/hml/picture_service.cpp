@@ -295,6 +295,7 @@ int32_t tmq_pic_Init(int32_t w, int32_t h, const char* first, uint8_t* buffer, u
   std::memset(buffer, 0, need);
   auto* s = reinterpret_cast<TmqPictureApi*>(buffer);
   g_pic = s;
+  if (H().publish_picture_service) H().publish_picture_service(s);
   s->ops.get_info = tmq_pic_GetInfo;
   s->ops.get_picture = tmq_pic_GetPicture;
   s->ops.get_picture_by_desc = tmq_pic_GetPictureByDesc;
@@ -349,7 +350,10 @@ void tmq_pic_Close() {
 
 uint8_t* tmq_pic_GetBuffer() { return g_pic ? g_pic->picture_buffer[0] : nullptr; }
 TmqPictureApi* tmq_pic_GetService() { return g_pic; }
-void tmq_pic_Detach() { g_pic = nullptr; }
+void tmq_pic_Detach() {
+  g_pic = nullptr;
+  if (H().publish_picture_service) H().publish_picture_service(nullptr);
+}
 
 int32_t tmq_pic_GetInfo(uint8_t** a, uint8_t** b, uint32_t* size) {
   if (g_pic == nullptr || a == nullptr || b == nullptr || size == nullptr) return -1;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/strings.h"  // TmqDateTime
+
 // ---- services of the UI layer, prediction tables and map view used here ----
 struct TmqPortUiOps {
   int32_t (*create_surface_set)(int32_t width, int32_t height);
@@ -103,9 +105,6 @@ int32_t tmq_port_PresentSurface(int32_t slot, int32_t source_slot);
 // ---- operating system ----
 void tmq_port_Sleep(uint32_t ms);
 uint32_t tmq_port_GetTickCount();
-struct TmqDateTime {
-  uint16_t year, month, day_of_week, day, hour, minute, second, milliseconds;
-};
 void tmq_port_GetLocalTime(TmqDateTime* out);
 int32_t tmq_port_SetDeviceVolume(uint32_t volume);
 uint32_t tmq_port_GetDeviceVolume();

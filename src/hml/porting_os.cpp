@@ -1,9 +1,8 @@
 // Porting layer: life cycle, operating-system services, files, hexadecimal
 // text and the forwards to the UI layer's surface set.
-#include <iconv.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -15,6 +14,7 @@
 #include "hml/porting.h"
 #include "hml/porting_internal.h"
 #include "platform/module.h"
+#include "util/textconv.h"
 
 namespace {
 
@@ -50,27 +50,15 @@ const TmqPortUiOps& port_ui() { return g_ui; }
 void tmq_port_SetUiOps(const TmqPortUiOps* ops) { g_ui = ops ? *ops : TmqPortUiOps{}; }
 
 size_t port_gbk_to_utf16(const char* gbk, size_t len, char16_t* out, size_t capacity) {
-  if (capacity == 0) return 0;
+  if (out == nullptr || capacity == 0) return 0;
+  out[0] = 0;
+  if (gbk == nullptr) return 0;
+  // The engine's own GBK table; the text ends at len bytes or its terminator.
+  const std::string text(gbk, strnlen(gbk, len));
+  const int32_t cap = capacity > size_t(INT32_MAX) ? INT32_MAX : int32_t(capacity);
+  tmq_port_GbkToWcs(text.c_str(), out, cap);
   size_t written = 0;
-  iconv_t cd = iconv_open("UTF-16LE", "GBK");
-  if (cd != iconv_t(-1)) {
-    char* in = const_cast<char*>(gbk);
-    size_t in_left = len;
-    char* o = reinterpret_cast<char*>(out);
-    size_t out_left = (capacity - 1) * sizeof(char16_t);
-    while (in_left > 0) {
-      if (iconv(cd, &in, &in_left, &o, &out_left) != size_t(-1)) break;
-      if (errno == E2BIG || in_left == 0) break;
-      // An undecodable byte is skipped.
-      ++in;
-      --in_left;
-    }
-    iconv_close(cd);
-    written = size_t(o - reinterpret_cast<char*>(out)) / sizeof(char16_t);
-  } else {
-    for (; written < len && written + 1 < capacity; ++written) out[written] = char16_t(uint8_t(gbk[written]));
-  }
-  out[written] = 0;
+  while (written + 1 < capacity && out[written] != 0) ++written;
   return written;
 }
 
