@@ -67,6 +67,9 @@ int materialise(TmqDalWork* w, int32_t cell, int32_t layer, const StoredUnit& u,
   TmqDalBlockCache* c = &w->cache;
   if (c->pool == nullptr) return kTmqDalNoMemory;
   if (u.stored < 1 || u.unpacked < 1) return kTmqDalNoData;
+  // Stored bytes the file does not hold are refused before any room is made.
+  if (u.bytes == nullptr && (u.file == nullptr || u.offset < 0 || u.offset + u.stored > tmq_file_size(u.file)))
+    return kTmqDalReadFailed;
   bool copy = u.raw || u.stored == u.unpacked;
   int32_t data_size = copy ? u.stored : u.unpacked;
   if (static_cast<int64_t>(data_size) + u.stored >= c->pool->area_size) return kTmqDalNoMemory;
