@@ -76,6 +76,7 @@ struct TmqDalState {
   // indexes of list kinds 2, 6, 7, 8, 9.
   TmqDalIndexObject index_general, index_detail1, index_detail2;
   TmqDalIndexObject index_kind2, index_kind6, index_kind7, index_kind8, index_kind9;
+  int8_t has_cell_index = -1;  // -1 until computed
   uint8_t navipoly_present = 0;
   uint8_t navipoly_off = 0;
   uint8_t partition_files_open = 0;

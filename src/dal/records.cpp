@@ -187,3 +187,10 @@ void tmq_dal_reset_record_marker(int32_t* marker) {
 int tmq_dal_is_record_marker_reset(const int32_t* marker) { return (marker == nullptr || *marker == -1) ? 1 : 0; }
 
 int tmq_dal_init_hook() { return 0; }
+
+int tmq_dal_has_cell_index(TmqDalState* state) {
+  if (state == nullptr) return 0;
+  if (state->has_cell_index == 0 || state->has_cell_index == 1) return state->has_cell_index;
+  state->has_cell_index = state->index_detail1.file != nullptr ? 1 : 0;
+  return state->has_cell_index;
+}

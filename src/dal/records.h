@@ -44,3 +44,5 @@ void tmq_dal_get_item_pair(const uint8_t* table, int i, int32_t* low, int32_t* h
 void tmq_dal_reset_record_marker(int32_t* marker);
 int tmq_dal_is_record_marker_reset(const int32_t* marker);
 int tmq_dal_init_hook();
+// Whether the first detailed cell index has a file; computed once and kept.
+int tmq_dal_has_cell_index(TmqDalState* state);

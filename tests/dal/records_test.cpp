@@ -109,6 +109,12 @@ TEST(Records, SizesAndDecoding) {
   tmq_dal_reset_record_marker(&marker);
   EXPECT_EQ(tmq_dal_is_record_marker_reset(&marker), 1);
   EXPECT_EQ(tmq_dal_is_record_marker_reset(nullptr), 1);
+  TmqDalState state;
+  EXPECT_EQ(tmq_dal_has_cell_index(&state), 0);
+  state.index_detail1.file = reinterpret_cast<TmqFile*>(&state);  // kept once computed
+  EXPECT_EQ(tmq_dal_has_cell_index(&state), 0);
+  state.has_cell_index = -1;
+  EXPECT_EQ(tmq_dal_has_cell_index(&state), 1);
 }
 
 }  // namespace
