@@ -150,6 +150,19 @@ bool sdl_open() {
     s.backend = DisplayBackend::headless;
     return false;
   }
+  // When no display server answers, SDL quietly picks an invisible driver; the
+  // user would see nothing, so run headless (with its PNG snapshot) instead,
+  // unless that driver was asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(wanted && std::strcmp(wanted, driver) == 0)) {
+    std::fprintf(stderr, "display: no display server answers (SDL chose \"%s\"); running headless\n", driver);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.backend = DisplayBackend::headless;
+    return false;
+  }
   s.window = SDL_CreateWindow(s.config.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, s.width,
                               s.height, SDL_WINDOW_SHOWN);
   if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
