@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -345,6 +346,92 @@ int tmq_dal_put_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHo
   int rc = tmq_dal_lock(state);
   if (rc != 0) return rc;
   if (h->unhold) h->unhold(h->context, ref->id, ref->layer);
+  tmq_dal_unlock(state);
+  return 0;
+}
+
+// ---- kind-3 blocks of partitions and additional map folders ----
+
+int tmq_dal_open_part_dir_table(TmqDalBlockCache* cache, TmqDalFolderDirectory* dir, int folder, int32_t partition) {
+  if (cache == nullptr || dir == nullptr || folder < 0 || folder >= dir->folder_count || dir->slots == nullptr)
+    return -1;
+  uint32_t stamp = tmq_dal_next_stamp(cache);
+  for (int i = 0; i < dir->slot_count; ++i) {
+    if (dir->slots[i].table != nullptr && dir->slots[i].partition == partition && dir->slots[i].type == 7) {
+      dir->slots[i].stamp = stamp;
+      return i;
+    }
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "P%dU", partition);
+  std::string path = std::string(dir->folders[folder].path ? dir->folders[folder].path : "") +
+                     (dir->subfolder ? dir->subfolder : "") + name;
+  int slot = -1;
+  for (int i = 0; i < dir->slot_count && slot < 0; ++i)
+    if (dir->slots[i].table == nullptr) slot = i;
+  if (slot >= 0) {
+    if (dir->table_room > dir->slots[slot].room) return -1;
+  } else {
+    slot = 0;
+    for (int i = 1; i < dir->slot_count; ++i)
+      if (dir->slots[i].stamp < dir->slots[slot].stamp) slot = i;
+    if (slot >= dir->slot_count) return -1;
+    tmq_cdt_close(dir->slots[slot].table);
+    dir->slots[slot].table = nullptr;
+    dir->slots[slot].partition = -1;
+  }
+  TmqDalTableSlot& s = dir->slots[slot];
+  if (s.area == nullptr || tmq_cdt_open_rw(path.c_str(), s.area, s.room) != 0) return -1;
+  s.table = tmq_cdt_handle(s.area);
+  s.partition = partition;
+  s.stamp = stamp;
+  s.type = 7;
+  return slot;
+}
+
+int tmq_dal_get_block(TmqDalState* state, TmqDalBlockCache* cache, TmqDalFolderDirectory* dir,
+                      TmqDalPartTableFn part_table, void* context, int active_set, int32_t partition, int32_t id,
+                      int sub_kind, int value, TmqDalBlockRef* ref) {
+  if (ref == nullptr || cache == nullptr) return kTmqDalBadArgument;
+  std::memset(ref, 0, sizeof *ref);
+  ref->value = static_cast<int16_t>(static_cast<int8_t>(value));
+  int rc = tmq_dal_lock(state);
+  if (rc != 0) return rc;
+  TmqFeatureKey key = tmq_dal_make_3d_block_key(id, active_set, sub_kind);
+  int scramble = tmq_dal_get_scramble_type(state, 0);
+  rc = kTmqDalNoData;
+  TmqCdtTable* own = nullptr;
+  if (part_table != nullptr) {
+    own = part_table(context, partition, 7);
+    if (own == nullptr) own = part_table(context, partition, 0);
+  }
+  // A cached block answers whichever table would hold it.
+  rc = tmq_dal_load_table_block(cache, own, &key, scramble, 20200, ref);
+  if (rc != 0 && rc != kTmqDalNoMemory && dir != nullptr) {
+    for (int f = 0; f < dir->folder_count; ++f) {
+      const TmqDalMapFolder& folder = dir->folders[f];
+      bool listed = false;
+      for (int k = 0; k < folder.partition_count && !listed; ++k) listed = folder.partitions[k] == partition;
+      if (!listed) continue;
+      int slot = tmq_dal_open_part_dir_table(cache, dir, f, partition);
+      if (slot >= 0) rc = tmq_dal_load_table_block(cache, dir->slots[slot].table, &key, scramble, 20201, ref);
+      break;
+    }
+  }
+  if (rc != 0) {
+    int16_t v = ref->value;
+    std::memset(ref, 0, sizeof *ref);
+    ref->value = v;
+    rc = kTmqDalNoData;
+  }
+  tmq_dal_unlock(state);
+  return rc;
+}
+
+int tmq_dal_put_block_locked(TmqDalState* state, TmqDalBlockCache* cache, const TmqDalBlockRef* ref) {
+  int rc = tmq_dal_lock(state);
+  if (rc != 0) return rc;
+  tmq_dal_put_block(cache, ref);
   tmq_dal_unlock(state);
   return 0;
 }

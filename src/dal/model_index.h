@@ -80,3 +80,44 @@ int32_t tmq_dal_get_3d_info(const TmqDal3dHooks* hooks);
 int tmq_dal_get_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, int32_t id, int kind,
                          int from_index, TmqDalBlockRef* ref);
 int tmq_dal_put_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, const TmqDalBlockRef* ref);
+
+// Additional map folders: each with its path and partition numbers, the room a
+// table needs, and table slots reused least recently stamped first.
+struct TmqDalTableSlot {
+  int32_t partition = -1;
+  uint32_t stamp = 0;
+  int32_t type = 0;  // 7 for "P%dU"
+  TmqCdtTable* table = nullptr;
+  uint8_t* area = nullptr;  // 8-byte aligned work area of room bytes
+  int32_t room = 0;
+};
+
+struct TmqDalMapFolder {
+  const char* path = nullptr;
+  const int32_t* partitions = nullptr;
+  int partition_count = 0;
+};
+
+struct TmqDalFolderDirectory {
+  const TmqDalMapFolder* folders = nullptr;
+  int folder_count = 0;
+  const char* subfolder = "";
+  int32_t table_room = 0;  // room a table needs
+  TmqDalTableSlot* slots = nullptr;
+  int slot_count = 0;
+};
+
+// Opens (or reuses) the "P%dU" table of a partition of folder i in a slot; the
+// slot index, or -1.
+int tmq_dal_open_part_dir_table(TmqDalBlockCache* cache, TmqDalFolderDirectory* dir, int folder, int32_t partition);
+
+// Engine services for kind-3 blocks: the partition's own unit table ("P%dU",
+// else "P%dR") opened by the engine, or null.
+using TmqDalPartTableFn = TmqCdtTable* (*)(void* context, int32_t partition, int kind);
+
+// Kind-3 block of a partition: from the partition's tables, else from the first
+// additional map folder that lists the partition; 0, 205, or the lock's status.
+int tmq_dal_get_block(TmqDalState* state, TmqDalBlockCache* cache, TmqDalFolderDirectory* dir,
+                      TmqDalPartTableFn part_table, void* context, int active_set, int32_t partition, int32_t id,
+                      int sub_kind, int value, TmqDalBlockRef* ref);
+int tmq_dal_put_block_locked(TmqDalState* state, TmqDalBlockCache* cache, const TmqDalBlockRef* ref);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "dal/byte_io.h"
@@ -282,6 +283,86 @@ TEST(ModelIndex, ActiveSetGettersAndPutters) {
   ASSERT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, -1, -1), 0);
   EXPECT_EQ(s3.open, 0);
   EXPECT_EQ(s3.table, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct PartTables {
+  static inline TmqCdtTable* own = nullptr;
+  static TmqCdtTable* open(void*, int32_t partition, int kind) { return (partition == 5 && kind == 7) ? own : nullptr; }
+};
+
+void write_block_table(const std::string& folder, const std::string& name, int32_t id, int set, int sub,
+                       const std::vector<uint8_t>& raw) {
+  std::vector<TmqCdtColumn> cols = {column(8, 8, "KEY(8 bytes)"), column(0, 4, "UnzipSize"), column(6, 8, "UnitData")};
+  auto p = params(folder, name, 1000000, cols, 8);
+  WorkArea w(tmq_cdt_get_work_size(1000000, 20, 8));
+  ASSERT_EQ(tmq_cdt_create_named(&p, w.data(), w.size), 0);
+  TmqFeatureKey k = tmq_dal_make_3d_block_key(id, set, sub);
+  uint8_t key[8];
+  wr_i32(key, k.id);
+  key[4] = k.kind;
+  key[5] = k.p5;
+  key[6] = k.p6;
+  key[7] = k.p7;
+  ASSERT_NE(tmq_cdt_find_or_insert(w.table(), key), nullptr);
+  int32_t size = static_cast<int32_t>(raw.size());
+  tmq_cdt_set_column(w.table(), 1, &size, 4);
+  tmq_cdt_set_column(w.table(), 2, raw.data(), size);
+  tmq_cdt_close(w.table());
+}
+
+TEST(ModelIndex, KindThreeBlocksOfPartitionsAndAddedFolders) {
+  std::string base = fresh_dir("partblocks");
+  std::string extra = base + "extra/";
+  std::filesystem::create_directories(extra);
+  write_block_table(base, "P5U", 100, 1, 1, std::vector<uint8_t>(50, 1));
+  write_block_table(extra, "P6U", 200, 1, 1, std::vector<uint8_t>(60, 2));
+  for (int part = 7; part <= 9; ++part) write_block_table(extra, "P" + std::to_string(part) + "U", 300 + part, 1, 1, {9});
+  int32_t room = tmq_cdt_get_work_size(1000000, 20, 8);
+  WorkArea own_area(room);
+  ASSERT_EQ(tmq_cdt_open_ro((base + "P5U").c_str(), own_area.data(), room), 0);
+  PartTables::own = own_area.table();
+  std::vector<std::unique_ptr<WorkArea>> areas;
+  TmqDalTableSlot slots[2];
+  for (auto& s : slots) {
+    areas.push_back(std::make_unique<WorkArea>(room));
+    s.area = static_cast<uint8_t*>(areas.back()->data());
+    s.room = room;
+  }
+  const int32_t parts[] = {6, 7, 8, 9};
+  TmqDalMapFolder folder{extra.c_str(), parts, 4};
+  TmqDalFolderDirectory dir;
+  dir.folders = &folder;
+  dir.folder_count = 1;
+  dir.table_room = room;
+  dir.slots = slots;
+  dir.slot_count = 2;
+  std::unique_ptr<uint64_t[]> heap(new uint64_t[(1 << 20) / 8]());
+  ASSERT_EQ(tmq_pool_init(heap.get(), 1 << 20, 768), 0);
+  auto cache = std::make_unique<TmqDalBlockCache>();
+  tmq_dal_cache_init(cache.get(), tmq_pool_from_area(heap.get()));
+  TmqDalState state;
+  TmqDalBlockRef ref;
+  ASSERT_EQ(tmq_dal_get_block(&state, cache.get(), &dir, PartTables::open, nullptr, 1, 5, 100, 1, 0, &ref), 0);
+  EXPECT_EQ(ref.size, 50);
+  ASSERT_EQ(tmq_dal_get_block(&state, cache.get(), &dir, PartTables::open, nullptr, 1, 6, 200, 1, 0, &ref), 0);
+  EXPECT_EQ(ref.size, 60);
+  EXPECT_EQ(ref.data[0], 2);
+  EXPECT_EQ(tmq_dal_put_block_locked(&state, cache.get(), &ref), 0);
+  EXPECT_EQ(tmq_dal_get_block(&state, cache.get(), &dir, PartTables::open, nullptr, 1, 4, 999, 1, 0, &ref), 205);
+  EXPECT_EQ(ref.data, nullptr);
+  // Two slots for three more partitions: the least recently stamped slot is reused.
+  ASSERT_EQ(tmq_dal_open_part_dir_table(cache.get(), &dir, 0, 7), 1);
+  ASSERT_EQ(tmq_dal_open_part_dir_table(cache.get(), &dir, 0, 6), 0);  // refreshes slot 0
+  ASSERT_EQ(tmq_dal_open_part_dir_table(cache.get(), &dir, 0, 8), 1);  // slot 1 was older
+  EXPECT_EQ(slots[1].partition, 8);
+  EXPECT_EQ(slots[0].partition, 6);
+  EXPECT_EQ(state.busy.load(), 0);
+  for (auto& s : slots) tmq_cdt_close(s.table);
+  tmq_cdt_close(own_area.table());
 }
 
 }  // namespace
