@@ -389,6 +389,10 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
           w->navists = sts;
           w->form = kTmqFormPartition;
           s.partition_files_open = 1;
+          s.find_cell_unit = [](TmqDalState* st, int32_t cell, int32_t layer) -> int32_t {
+            TmqDalWork* cur = tmq_dal_current();
+            return (cur != nullptr && &cur->state == st) ? tmq_dal_find_cell_unit(cur, cell, layer) : 0;
+          };
         }
       }
     }

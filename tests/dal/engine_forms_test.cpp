@@ -1,0 +1,104 @@
+// The partition form and the package-store form of a data set: every unit the
+// writer put in comes back through the partition index and the partition files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dal/byte_io.h"
+#include "dal/engine.h"
+#include "dal/grid.h"
+#include "engine_test_util.h"
+
+#ifdef NAVI_HAVE_MAPC
+
+using engine_test::Engine;
+using engine_test::Town;
+
+TEST(EngineForms, PartitionFormServesEveryUnitIncludingSubCells) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("partition"), 1, 6));
+  ASSERT_GT(town.stats.dense_cells, 0u);
+  engine_test::write_partition_form(town, mapc::kDefaultScrambleType, town.model.version);
+  Engine e(town.dir, 16 << 20);
+  TmqDalWork* w = e.work;
+  tmq_dal_open_data_set(w);
+  ASSERT_EQ(w->form, kTmqFormPartition);
+  EXPECT_EQ(w->object_count, 0);
+  size_t level1 = 0, total = 0;
+  for (const auto& [key, blocks] : town.cells) {
+    const int32_t id = Town::id_of(key);
+    for (const auto& [layer, raw] : blocks.layers) {
+      if (raw.empty()) continue;
+      EXPECT_EQ(tmq_dal_find_cell_unit(w, id, layer), static_cast<int32_t>(raw.size())) << id << "/" << layer;
+      TmqDalBlock* b = nullptr;
+      ASSERT_EQ(tmq_dal_load_unit(w, id, layer, &b), 0) << "cell " << id << " level " << key.level << " layer " << layer;
+      ASSERT_EQ(b->length, static_cast<int32_t>(raw.size()));
+      EXPECT_EQ(0, std::memcmp(b->data, raw.data(), raw.size()));
+      EXPECT_EQ(b->origin, 1);
+      EXPECT_EQ(tmq_dal_give_back(w, id, layer), 0);
+      ++total;
+      if (key.level == 1) ++level1;
+    }
+  }
+  EXPECT_GT(level1, 0u);
+  EXPECT_GT(total, 20u);
+  // A layer the cell does not have, and a cell outside the data set.
+  const auto& [key, blocks] = *town.cells.rbegin();
+  TmqDalBlock* b = nullptr;
+  EXPECT_EQ(tmq_dal_load_unit(w, Town::id_of(key), 8, &b), 205);
+  EXPECT_EQ(tmq_dal_load_unit(w, tmq_dal_point_to_cell(3, 0, 0), 2, &b), 205);
+  EXPECT_EQ(tmq_dal_find_cell_unit(w, tmq_dal_point_to_cell(3, 0, 0), 2), 0);
+}
+
+TEST(EngineForms, PartitionFileMissingGivesNoData) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("partmissing")));
+  engine_test::write_partition_form(town, mapc::kDefaultScrambleType, town.model.version);
+  std::filesystem::remove(town.dir + "/P1N.QVD");
+  Engine e(town.dir, 16 << 20);
+  tmq_dal_open_data_set(e.work);
+  ASSERT_EQ(e.work->form, kTmqFormPartition);
+  for (const auto& [key, blocks] : town.cells)
+    for (const auto& [layer, raw] : blocks.layers) {
+      if (raw.empty() || key.level < 2) continue;
+      TmqDalBlock* b = nullptr;
+      int rc = tmq_dal_load_unit(e.work, Town::id_of(key), layer, &b);
+      if (engine_test::second_file_layer(layer)) EXPECT_EQ(rc, 205);
+      else if (rc == 0) tmq_dal_give_back(e.work, Town::id_of(key), layer);
+    }
+}
+
+TEST(EngineForms, LevelHeaderCountingEightLevelsIndexesNothing) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("levelcount")));
+  engine_test::write_partition_form(town, mapc::kDefaultScrambleType, town.model.version);
+  std::vector<uint8_t> sts = engine_test::read_file(town.dir + "/NAVISTS.QVD");
+  wr_i32(sts.data() + 2048, 8);
+  engine_test::write_file(town.dir + "/NAVISTS.QVD", sts);
+  Engine e(town.dir, 16 << 20);
+  tmq_dal_open_data_set(e.work);
+  const auto& [key, blocks] = *town.cells.rbegin();
+  TmqDalUnitPlace place;
+  EXPECT_EQ(tmq_dal_find_unit_in_index(e.work, Town::id_of(key), blocks.layers.begin()->first, &place), 205);
+}
+
+TEST(EngineForms, OpenPartitionTableEvictsTheOldestOfEight) {
+  std::string dir = engine_test::fresh_dir("openparts");
+  for (int i = 1; i <= 9; ++i) engine_test::write_file(dir + "/P" + std::to_string(i) + "M.QVD", {1, 2, 3});
+  Engine e(dir, 1 << 20);
+  tmq_dal_open_data_set(e.work);
+  TmqFile* first = tmq_dal_open_partition_file(e.work, 1, 0);
+  ASSERT_NE(first, nullptr);
+  for (int i = 2; i <= 8; ++i) ASSERT_NE(tmq_dal_open_partition_file(e.work, i, 0), nullptr);
+  EXPECT_EQ(tmq_dal_open_partition_file(e.work, 1, 0), first);  // a hit refreshes partition 1
+  ASSERT_NE(tmq_dal_open_partition_file(e.work, 9, 0), nullptr);
+  bool has1 = false, has2 = false;
+  for (const auto& p : e.work->open_partitions) {
+    has1 |= p.handle != nullptr && p.partition == 1;
+    has2 |= p.handle != nullptr && p.partition == 2;
+  }
+  EXPECT_TRUE(has1);
+  EXPECT_FALSE(has2);  // the one used longest ago went
+}
+
+#endif
