@@ -27,15 +27,17 @@ bool valid_node(const TmqCdtTable* t, const uint8_t* n) {
   return c >= 0 && c <= t->K && 4 + static_cast<int64_t>(c) * (t->L + 4) <= t->S;
 }
 
-// Whether any row page below the child holds a row.
-bool subtree_has_rows(TmqCdtTable* t, int32_t off, int depth) {
+// Whether any row page below the child holds a row. The budget bounds the walk
+// in a damaged index whose nodes point at each other; running out answers yes.
+bool subtree_has_rows(TmqCdtTable* t, int32_t off, int depth, int* budget) {
   if (depth > kTmqCdtMaxDepth) return false;
+  if (--*budget < 0) return true;
   if (is_node_offset(t, off)) {
     uint8_t* n = node_at(t, off);
     if (!valid_node(t, n)) return false;
     int e = node_count(n);
     for (int i = 0; i < e; ++i)
-      if (subtree_has_rows(t, entry_child(t, n, i), depth + 1)) return true;
+      if (subtree_has_rows(t, entry_child(t, n, i), depth + 1, budget)) return true;
     return false;
   }
   if (!is_group_offset(t, off)) return false;
@@ -310,7 +312,8 @@ int tmq_cdt_search_mode(TmqCdtTable* t, const uint8_t* key, int mode) {
       t->ch_index = 1;
     } else if (skip_empty) {
       int q = p;
-      while (q < e && !subtree_has_rows(t, entry_child(t, n, q), 0)) ++q;
+      int budget = 4096;
+      while (q < e && !subtree_has_rows(t, entry_child(t, n, q), 0, &budget)) ++q;
       if (q < e) p = q;
     }
     t->path_node[t->path_len] = off;

@@ -670,4 +670,34 @@ TEST(TableStore, EmptiedPagesAreSkippedAndRefilled) {
   tmq_cdt_close(t);
 }
 
+// An index whose nodes point at each other must not send a prefix search into an
+// endless or exponential walk.
+TEST(TableStore, LoopingIndexNodesEndTheWalk) {
+  std::string dir = fresh_dir("loops");
+  fill_table(dir, "LOOP", 3000);
+  auto cdx = read_file(dir + "LOOP.CDX");
+  const size_t K = 32, S = K * 12 + 4;
+  uint32_t used = le32(cdx, 116);
+  ASSERT_GE(used, 1u);
+  // Point every entry of every node in use at node 0, including node 0 itself.
+  for (size_t n = 0; n < used; ++n) {
+    size_t node = 4096 + n * S;
+    int count = cdx[node + 2] | (cdx[node + 3] << 8);
+    for (int i = 0; i < count; ++i) {
+      size_t e = node + 4 + static_cast<size_t>(i) * 12;
+      cdx[e] = 0x00;
+      cdx[e + 1] = 0x10;
+      cdx[e + 2] = 0;
+      cdx[e + 3] = 0;
+      std::memset(&cdx[e + 4], 0xFF, 8);
+    }
+  }
+  write_file(dir + "LOOP.CDX", cdx);
+  WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
+  ASSERT_EQ(tmq_cdt_open_ro((dir + "LOOP").c_str(), w.data(), w.size), 0);
+  EXPECT_EQ(tmq_cdt_find_prefix(w.table(), make_key(3, 0).data(), 4), nullptr);
+  EXPECT_EQ(tmq_cdt_find_key(w.table(), make_key(3, 10).data()), nullptr);
+  tmq_cdt_close(w.table());
+}
+
 }  // namespace
