@@ -353,7 +353,7 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
     uint8_t* region = tmq_dal_carve(w, size);
     if (region != nullptr && tmq_nv_init(region, size, root, 1) == 1) {
       s.nv = reinterpret_cast<TmqNvRange*>(region);
-      if (tmq_nv_load(s.nv) != 1) s.nv = nullptr;
+      tmq_nv_load(s.nv);
     }
   } else {
     // Partition list and version check.

@@ -7,7 +7,10 @@
 #include "dal/byte_io.h"
 #include "dal/engine.h"
 #include "dal/grid.h"
+#include "dal/table_store.h"
+#include "dal/update_tables.h"
 #include "engine_test_util.h"
+#include "table_test_util.h"
 
 #ifdef NAVI_HAVE_MAPC
 
@@ -99,6 +102,60 @@ TEST(EngineForms, OpenPartitionTableEvictsTheOldestOfEight) {
   }
   EXPECT_TRUE(has1);
   EXPECT_FALSE(has2);  // the one used longest ago went
+}
+
+TEST(EngineForms, PackageStoreFormReadsUnitsFromTheDistrictTables) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("store")));
+  std::string dir = town.dir + "/";
+  std::vector<uint8_t> nv_mem(static_cast<size_t>(tmq_nv_get_work_size()) + 16);
+  auto* nv_area = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(nv_mem.data()) + 15) / 16 * 16);
+  ASSERT_EQ(tmq_nv_init(nv_area, tmq_nv_get_work_size(), town.dir.c_str(), 1), 1);
+  auto* nv = static_cast<TmqNvRange*>(nv_area);
+  uint8_t key4[4];
+  wr_i32(key4, 1001);
+  ASSERT_NE(tmq_cdt_find_or_insert(nv->range, key4), nullptr);
+  int32_t order = 7;
+  ASSERT_EQ(tmq_cdt_set_column(nv->range, 1, &order, 4), 4);
+  for (const auto& [key, blocks] : town.cells) {
+    uint8_t k[8];
+    wr_i32(k, Town::id_of(key));
+    wr_i32(k + 4, order);
+    ASSERT_NE(tmq_cdt_find_or_insert(nv->cells, k), nullptr);
+  }
+  tmq_nv_close(nv);
+  std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
+                                    dal_test::column(0, 4, "UnzipSize")};
+  auto p = dal_test::params(dir, "NVA_7", 100000, cols, 8);
+  dal_test::WorkArea wa(tmq_cdt_get_work_size(100000, 20, 8));
+  ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+  size_t rows = 0;
+  for (const auto& [key, blocks] : town.cells)
+    for (const auto& [layer, raw] : blocks.layers) {
+      if (raw.empty() || tmq_nv_table_letter(layer) != 'A') continue;
+      uint8_t k[8];
+      tmq_nv_make_unit_key(Town::id_of(key), order, layer, k);
+      ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), k), nullptr);
+      ASSERT_GT(tmq_cdt_set_column(wa.table(), 1, raw.data(), static_cast<int32_t>(raw.size())), 0);
+      ++rows;
+    }
+  ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+  ASSERT_GT(rows, 10u);
+
+  Engine e(town.dir, (4 << 20) + tmq_nv_get_work_size());  // the store's region lies in the block too
+  tmq_dal_open_data_set(e.work);
+  ASSERT_EQ(e.work->form, kTmqFormPackageStore);
+  ASSERT_NE(e.work->state.nv, nullptr);
+  for (const auto& [key, blocks] : town.cells)
+    for (const auto& [layer, raw] : blocks.layers) {
+      if (raw.empty()) continue;
+      TmqDalBlock* b = nullptr;
+      ASSERT_EQ(tmq_dal_load_unit(e.work, Town::id_of(key), layer, &b), 0);
+      ASSERT_EQ(b->length, static_cast<int32_t>(raw.size()));
+      EXPECT_EQ(0, std::memcmp(b->data, raw.data(), raw.size()));
+      EXPECT_EQ(b->origin, 1001);
+      tmq_dal_give_back(e.work, Town::id_of(key), layer);
+    }
 }
 
 #endif
