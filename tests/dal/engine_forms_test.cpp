@@ -2,9 +2,13 @@
 // writer put in comes back through the partition index and the partition files.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "dal/byte_io.h"
+#include "dal/data_files.h"
 #include "dal/engine.h"
 #include "dal/grid.h"
 #include "dal/table_store.h"
@@ -156,6 +160,56 @@ TEST(EngineForms, PackageStoreFormReadsUnitsFromTheDistrictTables) {
       EXPECT_EQ(b->origin, 1001);
       tmq_dal_give_back(e.work, Town::id_of(key), layer);
     }
+}
+
+TEST(EngineForms, UpdateTablesComeFirstWhenTheirLettersAreSwitchedOn) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("updates")));
+  // One level-2 road cell gets a newer block in an update table lettered 'A'.
+  const mapc::CellKey* target = nullptr;
+  for (const auto& [key, blocks] : town.cells)
+    if (key.level == 2 && blocks.layers.count(2) && blocks.layers.at(2).size() > 72) target = &key;
+  ASSERT_NE(target, nullptr);
+  const int32_t id = Town::id_of(*target);
+  std::vector<uint8_t> newer = town.cells.at(*target).layers.at(2);
+  newer[20] ^= 0xFF;  // a reserved byte: the block stays readable
+  uLongf packed_size = compressBound(static_cast<uLong>(newer.size()));
+  std::vector<uint8_t> packed(packed_size);
+  ASSERT_EQ(compress2(packed.data(), &packed_size, newer.data(), static_cast<uLong>(newer.size()), 9), Z_OK);
+  packed.resize(packed_size);
+  std::filesystem::create_directories(town.dir + "/PATCHES");
+  char name[512];
+  char version[32] = {};
+  std::memcpy(version, town.model.version.data(), std::min<size_t>(31, town.model.version.size()));
+  tmq_dal_make_patch_table_name(town.dir.c_str(), '/', version, 0, 'A', name, sizeof name, "", 1);
+  std::string full = name;
+  std::string folder = full.substr(0, full.rfind('/') + 1), table = full.substr(full.rfind('/') + 1);
+  std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
+                                    dal_test::column(0, 4, "UnzipSize")};
+  auto p = dal_test::params(folder, table, 1000, cols, 8);
+  dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 20, 8));
+  ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+  uint8_t k[8];
+  wr_i32(k, id);
+  wr_i32(k + 4, 2);
+  ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), k), nullptr);
+  ASSERT_GT(tmq_cdt_set_column(wa.table(), 1, packed.data(), static_cast<int32_t>(packed.size())), 0);
+  int32_t unpacked = static_cast<int32_t>(newer.size());
+  ASSERT_EQ(tmq_cdt_set_column(wa.table(), 2, &unpacked, 4), 4);
+  ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+
+  for (int sw : {1, 0}) {
+    Engine e(town.dir, 8 << 20);
+    e.work->update_switch[1] = static_cast<uint8_t>(sw);
+    tmq_dal_open_data_set(e.work);
+    ASSERT_EQ(e.work->state.update_count, 1);
+    EXPECT_EQ(tmq_dal_find_unit_in_updates(e.work, id, 2), sw ? unpacked : 0);
+    TmqDalCellInfo c;
+    ASSERT_EQ(tmq_dal_get_cell(id, 2, &c), 0);
+    EXPECT_EQ(c.data[20], sw ? newer[20] : town.cells.at(*target).layers.at(2)[20]);
+    EXPECT_EQ(c.unit_flag, sw ? 1 : 0);
+    tmq_dal_release_cell(&c);
+  }
 }
 
 #endif
