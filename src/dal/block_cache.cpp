@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dal/data_files.h"
+#include "dal/grid.h"
 #include "dal/memory_pool.h"
 
 namespace {
@@ -461,4 +462,15 @@ int tmq_dal_fetch_key_block(TmqDalState* state, TmqDalBlockCache* c, const TmqFe
     return answer == 41004 ? 218 : 216;
   }
   return kTmqDalBadData;
+}
+
+void tmq_dal_order_cells_cached_first(const TmqDalBlockCache* cache, int32_t* ids, int count) {
+  if (cache == nullptr || cache->order_count == 0) return;
+  tmq_dal_order_cells_cached_first(
+      [cache](int32_t id) {
+        for (int i = 0; i < cache->count; ++i)
+          if (!cache->entries[i].is_fragment && cache->entries[i].cell_id == id) return true;
+        return false;
+      },
+      ids, count);
 }

@@ -91,3 +91,7 @@ struct TmqDalKeyBlock {
 int tmq_dal_fetch_key_block(TmqDalState* state, TmqDalBlockCache* cache, const TmqFeatureKey* key,
                             const TmqDalKeySources* sources, TmqDalKeyBlock* out, int32_t caller_value = 0,
                             int32_t request_tag = 0);
+
+// Reorders a list of cell ids so that cells with a block in the cache (any
+// layer) come first, each group in its former order.
+void tmq_dal_order_cells_cached_first(const TmqDalBlockCache* cache, int32_t* ids, int count);

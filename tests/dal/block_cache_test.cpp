@@ -78,6 +78,9 @@ TEST(BlockCache, AgeOrderAndWidening) {
     TmqDalBlock* b = tmq_dal_alloc_block(cache.get(), 10 + i, 0, 100);
     tmq_dal_commit_block(cache.get(), b, tmq_dal_next_stamp(cache.get()));
   }
+  std::vector<int32_t> ids = {5, 11, 7, 13, 10};
+  tmq_dal_order_cells_cached_first(cache.get(), ids.data(), 5);
+  EXPECT_EQ(ids, (std::vector<int32_t>{11, 13, 10, 5, 7}));
   cache->entries[2].last_use = 0;  // the oldest
   tmq_dal_fragment_block(cache.get(), &cache->entries[3]);
   tmq_dal_sort_blocks_by_age(cache.get(), 100);
