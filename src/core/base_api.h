@@ -101,8 +101,11 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* table, int flag);
 
 // The core's own operations of the table.
 int tmq_hc_GpsToMapCoord(const double coords[2], int datumMode, int inputForm, int32_t out[2]);
-// Text conversions answering 0 on success and -1 on failure; capacity counts
-// destination units (bytes for GBK and UTF-8), terminator included.
+// Text conversions by the shared utilities' tables, answering 0 on success and
+// -1 for a null argument or a capacity below 1; capacity counts destination
+// units (bytes for GBK and UTF-8), terminator included. Output that does not
+// fit is cut after the last whole character and still terminated (0): nothing
+// is ever written past the capacity.
 int tmq_hc_Utf16ToGbkStatus(const char16_t* source, char* destination, int capacity);
 int tmq_hc_GbkToUtf16Status(const char* source, char16_t* destination, int capacity);
 int tmq_hc_Utf16ToUtf8Status(const char16_t* source, char* destination, int capacity);

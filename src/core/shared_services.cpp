@@ -9,6 +9,7 @@
 #include "hml/hml_host.h"
 #include "hml/picture.h"
 #include "hml/porting.h"
+#include "platform/clock.h"
 #include "util/pinyin.h"
 #include "util/strings.h"
 #include "util/textconv.h"
@@ -47,13 +48,20 @@ int32_t hml_uncompress(uint8_t* dest, uint32_t* destLen, const uint8_t* src, uin
 
 void publish_picture_service(TmqPictureApi* service) { tmq_hc_GetContext()->pictureApi = service; }
 
-// Time stamps of the shared utilities follow the platform table's clock.
+// Time stamps of the shared utilities follow the platform table's clock, and
+// the platform's (with its set-time offset) while there is no core.
 void util_local_time(TmqDateTime* out) {
   if (!out) return;
   TmqCore* c = tmq_hc_GetCore();
-  TmqSystemTime t{};
-  if (c && c->portApi.localTime) c->portApi.localTime(&t);
-  *out = TmqDateTime{t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds};
+  if (c && c->portApi.localTime) {
+    TmqSystemTime t{};
+    c->portApi.localTime(&t);
+    *out = TmqDateTime{t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds};
+    return;
+  }
+  plat::SystemTime t{};
+  plat::get_local_time(&t);
+  *out = TmqDateTime{t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
 }
 
 // ---- core hooks served by the utilities and the porting layer ----
@@ -100,7 +108,7 @@ void tmq_hc_ConnectSharedServices(TmqContext* context) {
 
 void tmq_hc_DisconnectSharedServices(TmqContext*) {
   tmq_hml_SetHostOps(nullptr);
-  tmq_util_SetLocalTimeSource(nullptr);
+  // The utilities' clock stays the platform's (util_local_time without a core).
 }
 
 void tmq_hc_FillSharedHooks(TmqModuleHooks* h) {

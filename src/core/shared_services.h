@@ -12,8 +12,9 @@ struct TmqModuleHooks;
 // is published on the context (registry id 27) once tmq_pic_Init has run, and
 // the shared utilities' time stamps follow the table's clock.
 void tmq_hc_ConnectSharedServices(TmqContext* context);
-// At core release: the resource layer and the utilities return to their own
-// defaults (blocks handed out before still go back to the free that made them).
+// At core release: the resource layer returns to its own defaults (blocks
+// handed out before still go back to the free that made them); the utilities'
+// time stamps follow the platform clock directly.
 void tmq_hc_DisconnectSharedServices(TmqContext* context);
 
 // The core hooks served by these modules: text conversion, the pinyin load,

@@ -3,17 +3,16 @@
 #include <unistd.h>
 
 #include <climits>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string>
-#include <thread>
 
 #include "hml/hml_host.h"
 #include "hml/picture.h"
 #include "hml/porting.h"
 #include "hml/porting_internal.h"
+#include "platform/clock.h"
 #include "platform/module.h"
+#include "platform/thread.h"
 #include "util/textconv.h"
 
 namespace {
@@ -151,28 +150,17 @@ int32_t tmq_port_PresentSurface(int32_t slot, int32_t source_slot) {
 }
 
 // ---- operating system ----
-void tmq_port_Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The platform's clock, so the porting layer keeps the engine's time
+// (including a time set from the positioning fix).
+void tmq_port_Sleep(uint32_t ms) { plat::sleep_ms(ms); }
 
-uint32_t tmq_port_GetTickCount() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return uint32_t(uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
-}
+uint32_t tmq_port_GetTickCount() { return plat::tick_count(); }
 
 void tmq_port_GetLocalTime(TmqDateTime* out) {
   if (out == nullptr) return;
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  out->year = uint16_t(tm.tm_year + 1900);
-  out->month = uint16_t(tm.tm_mon + 1);
-  out->day_of_week = uint16_t(tm.tm_wday);
-  out->day = uint16_t(tm.tm_mday);
-  out->hour = uint16_t(tm.tm_hour);
-  out->minute = uint16_t(tm.tm_min);
-  out->second = uint16_t(tm.tm_sec);
-  out->milliseconds = uint16_t(ms);
+  plat::SystemTime t{};
+  plat::get_local_time(&t);
+  *out = TmqDateTime{t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
 }
 
 int32_t tmq_port_SetDeviceVolume(uint32_t volume) { return g_ui.set_volume ? g_ui.set_volume(volume) : 0; }

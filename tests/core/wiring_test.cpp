@@ -15,6 +15,7 @@
 #include "hml/hml_host.h"
 #include "hml/picture.h"
 #include "hml/porting.h"
+#include "platform/clock.h"
 #include "support/hml_fixtures.h"
 #include "textdata.h"
 #include "util/geodesy.h"
@@ -373,6 +374,14 @@ TEST_F(CoreTest, UtilityTimeStampsFollowThePlatformClock) {
   ASSERT_NE(tmq_util_GetTimeStamp(stamp), nullptr);
   EXPECT_NE(std::string(stamp).find("2015"), std::string::npos) << stamp;
   tmq_hc_ReleaseCore(ctx_);
+  // Without a core: the platform clock, with the time the system has been set to.
+  plat::SystemTime set{2031, 7, 0, 9, 10, 11, 12, 0};
+  ASSERT_TRUE(plat::set_local_time(&set));
   ASSERT_NE(tmq_util_GetTimeStamp(stamp), nullptr);
-  EXPECT_EQ(std::string(stamp).find("2015"), std::string::npos) << "back on the system clock: " << stamp;
+  EXPECT_NE(std::string(stamp).find("2031"), std::string::npos) << stamp;
+  TmqDateTime porting{};
+  tmq_port_GetLocalTime(&porting);
+  EXPECT_EQ(porting.year, 2031);
+  EXPECT_EQ(porting.month, 7);
+  plat::reset_time_offset();
 }
