@@ -21,9 +21,14 @@ namespace {
 // A block from the current table's allocator, with the free of the same pair:
 // a memory model installed by creation changes the pair, and blocks made
 // before must still go back where they came from.
+// Without a core (or its pair) the platform heap serves.
 void* hml_alloc(uint32_t size, void (**release)(void*)) {
+  if (!release) return nullptr;
   TmqCore* core = tmq_hc_GetCore();
-  if (!core || !core->portApi.alloc || !core->portApi.free || !release) return nullptr;
+  if (!core || !core->portApi.alloc || !core->portApi.free) {
+    *release = tmq_port_HeapFree;
+    return tmq_port_HeapAlloc(size);
+  }
   *release = core->portApi.free;
   return core->portApi.alloc(size);
 }

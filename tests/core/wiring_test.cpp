@@ -171,6 +171,14 @@ TEST_F(CoreTest, ResourceLayerMemoryComesFromTheTableAndGoesBackWhereItCameFrom)
   EXPECT_EQ(g_liveBlocks, base);
   tmq_hml_Host().free(early);
   EXPECT_EQ(g_liveBlocks, base);
+  // With the context's core gone (but not released) the platform heap serves.
+  TmqCore* saved = ctx_->core;
+  ctx_->core = nullptr;
+  void* orphan = tmq_hml_Host().alloc(24);
+  EXPECT_NE(orphan, nullptr);
+  ctx_->core = saved;
+  tmq_hml_Host().free(orphan);
+  EXPECT_EQ(g_liveBlocks, base);
 
   // After release the layer is back on its own memory; the block of the heap
   // model is still given back to the heap.
