@@ -700,4 +700,42 @@ TEST(TableStore, LoopingIndexNodesEndTheWalk) {
   tmq_cdt_close(w.table());
 }
 
+TEST(TableStore, FreeSpaceChainGrowsAndIsReused) {
+  std::string dir = fresh_dir("freechain");
+  auto cols = unit_columns();
+  WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
+  auto p = params(dir, "FC", 1000, cols, 8);
+  ASSERT_EQ(tmq_cdt_create_named(&p, w.data(), w.size), 0);
+  TmqCdtTable* t = w.table();
+  std::vector<uint8_t> blob(24, 7);
+  for (uint32_t i = 0; i < 300; ++i) {
+    ASSERT_NE(tmq_cdt_find_or_insert(t, make_key(i, i).data()), nullptr);
+    ASSERT_EQ(tmq_cdt_set_column(t, 2, blob.data(), 24), 24);
+  }
+  // Every row goes: 300 extents, more than one page holds.
+  for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(tmq_cdt_delete_key(t, make_key(i, i).data()), 0);
+  tmq_cdt_flush(t);
+  auto cdt = read_file(dir + "FC.CDT");
+  const uint32_t capacity = (2048 - 16) / 8;
+  EXPECT_EQ(le32(cdt, 4), capacity);
+  EXPECT_EQ(le32(cdt, 0), capacity);                     // the first page is full
+  EXPECT_NE(static_cast<int32_t>(le32(cdt, 12)), -1);  // and links to a second one
+  size_t size_before = cdt.size();
+  // New values of the same length take freed extents: the file does not grow.
+  for (uint32_t i = 0; i < 200; ++i) {
+    ASSERT_NE(tmq_cdt_find_or_insert(t, make_key(1000 + i, i).data()), nullptr);
+    ASSERT_EQ(tmq_cdt_set_column(t, 2, blob.data(), 24), 24);
+  }
+  tmq_cdt_flush(t);
+  EXPECT_EQ(read_file(dir + "FC.CDT").size(), size_before);
+  // Every value still reads back.
+  for (uint32_t i = 0; i < 200; ++i) {
+    ASSERT_NE(tmq_cdt_find_key(t, make_key(1000 + i, i).data()), nullptr);
+    uint8_t got[24] = {};
+    ASSERT_EQ(tmq_cdt_get_column(t, 2, got, 24), 24);
+    EXPECT_EQ(got[23], 7);
+  }
+  tmq_cdt_close(t);
+}
+
 }  // namespace
