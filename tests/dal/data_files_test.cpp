@@ -326,6 +326,8 @@ TEST(DataFiles, UpdateTableDiscoveryAndVersionTables) {
   EXPECT_EQ(t[1].letter, 'C');
   EXPECT_EQ(t[1].number, 3);
   EXPECT_EQ(t[1].kind, 3);
+  // The unit's backslash separators reach the same files through the platform layer.
+  EXPECT_EQ(tmq_dal_list_update_tables(folder.c_str(), '\\', 0, t, 8, 0, 2), 2);
   EXPECT_EQ(tmq_dal_list_update_tables(folder.c_str(), '/', 0, t, 8, 1, 0), 1);
   EXPECT_EQ(t[0].letter, 'B');
   EXPECT_EQ(tmq_dal_list_update_tables(folder.c_str(), '/', 0, t, 1, 0, 0), 1);
