@@ -143,6 +143,10 @@ struct TmqDalWork {
   TmqDalUnitSizeFn outside_size;
   TmqDalUnitFetchFn outside_fetch;
 
+  uint8_t general_availability;
+  int8_t update_numbers[16];  // number of each open update table
+  int32_t ifb_size;
+
   // Statistics for tests and the pool dump.
   int64_t unit_reads;
 };

@@ -168,6 +168,7 @@ void open_update_tables(TmqDalWork* w) {
       rc = tmq_cdt_open_ro(name, region, size);
     }
     if (rc != 0) continue;
+    w->update_numbers[w->state.update_count] = listed[i].number;
     TmqDalUpdateSlot& slot = w->state.updates[w->state.update_count++];
     slot.table = tmq_cdt_handle(region);
     slot.letter = listed[i].letter;

@@ -11,6 +11,7 @@
 #include "dal/file_access.h"
 #include "dal/grid.h"
 #include "dal/memory_pool.h"
+#include "dal/public_entries.h"
 #include "dal/table_store.h"
 #include "dal/update_tables.h"
 #include "formats/scramble.h"
@@ -331,6 +332,7 @@ int tmq_dal_give_back(TmqDalWork* w, int32_t cell, int32_t layer) {
   TmqDalBlock* b = tmq_dal_find_block(c, cell, layer);
   if (b != nullptr) {
     if (b->ref_count > 0) --b->ref_count;
+    tmq_dal_drop_if_marked(w, b);
     return 0;
   }
   if (cell == 0 && layer == 0) return 0;
