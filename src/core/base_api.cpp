@@ -10,6 +10,12 @@
 #include "core/core_block.h"
 #include "core/digest.h"
 #include "core/module_hooks.h"
+#include "hml/porting.h"
+#include "util/coordcode.h"
+#include "util/maptext.h"
+#include "util/pinyin.h"
+#include "util/strings.h"
+#include "util/zcode.h"
 
 namespace {
 
@@ -28,6 +34,27 @@ int md5_parts_check(const void* const* b, const int32_t* l, int32_t c, const uin
 }
 int md5_range_check(void* f, int32_t o, int32_t n, const uint8_t* s) {
   return tmq_util_Md5FileRangeCheck(f, o, n, s);
+}
+
+// Location codes and scrambled coordinate codes: (code, position out) with
+// the decoders' results (0, or the location decoder's negative codes with the
+// position untouched); (position, text out) for the encoder.
+int code_to_position(const char* code, int32_t* position) {
+  if (!code || !position) return TMQ_ERR_BAD_ARGUMENT;
+  return tmq_zcode_ToPlace(code, &position[0], &position[1]);
+}
+int position_to_code(const int32_t* position, char* text) {
+  if (!position || !text) return TMQ_ERR_BAD_ARGUMENT;
+  tmq_zcode_FromPlace(position[0], position[1], text);
+  return 0;
+}
+int scrambled_map_code(const char* code, int32_t* position) {
+  if (!code || !position) return TMQ_ERR_BAD_ARGUMENT;
+  return tmq_hc_DecodeMapCode(kTmqMapCodeSeed, code, &position[0], &position[1]);
+}
+int plugin_coord_code(const char* code, int32_t* position) {
+  if (!code || !position) return TMQ_ERR_BAD_ARGUMENT;
+  return tmq_hc_DecodePluginCodeRaw(kTmqPluginCodeSeed, code, &position[0], &position[1]);
 }
 
 // Fixed words of the conversion record; only the host's transform reads them.
@@ -389,6 +416,25 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
   TmqProc* slots = reinterpret_cast<TmqProc*>(t);
   for (int i = 0; i < 102; ++i)
     if (i != 30) slots[i] = tmq_AsProc(not_available);
+  // The shared utilities' and the porting layer's operations.
+  t->codeToPosition = tmq_AsProc(code_to_position);
+  t->positionToCode = tmq_AsProc(position_to_code);
+  t->scrambledMapCode = tmq_AsProc(scrambled_map_code);
+  t->wcsLen = tmq_AsProc(tmq_util_WcsLen);
+  t->wcsCopy = tmq_AsProc(tmq_util_WcsCopy);
+  t->wcsCopyN = tmq_AsProc(tmq_util_WcsCopyN);
+  t->wcsCompare = tmq_AsProc(tmq_util_WcsCmp);
+  t->wcsFind = tmq_AsProc(tmq_util_WcsStr);
+  t->pinyinInitialSearch = tmq_AsProc(tmq_util_WcsFindPinyin);
+  t->pinyinMatchRanges = tmq_AsProc(tmq_util_FindMatchRanges);
+  t->parseInt = tmq_AsProc(tmq_util_StrToLong);
+  t->pinyinOfChar = tmq_AsProc(tmq_util_GetPinyin);
+  t->wordSearch = tmq_AsProc(tmq_port_MatchWord);
+  t->charPairMap1 = tmq_AsProc(tmq_util_MapWideChars1);
+  t->charPairMap2 = tmq_AsProc(tmq_util_MapWideChars2);
+  t->pluginCoordCode = tmq_AsProc(plugin_coord_code);
+  t->matchNames = tmq_AsProc(tmq_util_MatchNameList);
+  t->dateTimeToSeconds = tmq_AsProc(tmq_util_TimeToSeconds);
   t->gpsToMapCoord = tmq_hc_GpsToMapCoord;
   t->md5 = tmq_util_Md5;
   t->md5Check = md5_check;

@@ -19,6 +19,7 @@
 #include "support/hml_fixtures.h"
 #include "textdata.h"
 #include "util/geodesy.h"
+#include "util/coordcode.h"
 #include "util/geometry.h"
 #include "util/polyline.h"
 #include "util/pinyin.h"
@@ -392,4 +393,57 @@ TEST_F(CoreTest, UtilityTimeStampsFollowThePlatformClock) {
   EXPECT_EQ(porting.year, 2031);
   EXPECT_EQ(porting.month, 7);
   plat::reset_time_offset();
+}
+
+// ---- base table slots served by the shared utilities and the porting layer ----
+
+TEST_F(CoreTest, BaseSlotsOfTheSharedUtilitiesComputeRealResults) {
+  InitCore();
+  auto* base = static_cast<TmqHcBaseApi*>(tmq_hc_GetModule(ctx_, TMQ_ID_BASE));
+  ASSERT_NE(base, nullptr);
+  // Slots 0 and 1: a position in Sha Tin to its location code and back (to
+  // the code's resolution of 100 map units).
+  using ToCode = int (*)(const int32_t*, char*);
+  using FromCode = int (*)(const char*, int32_t*);
+  const int32_t shaTin[2] = {114 * 3600000 + 11 * 60000, 22 * 3600000 + 23 * 60000};
+  char code[10] = {};
+  EXPECT_EQ(reinterpret_cast<ToCode>(base->positionToCode)(shaTin, code), 0);
+  EXPECT_EQ(std::strlen(code), 9u);
+  int32_t back[2] = {0, 0};
+  EXPECT_EQ(reinterpret_cast<FromCode>(base->codeToPosition)(code, back), 0);
+  EXPECT_NEAR(back[0], shaTin[0], 100);
+  EXPECT_NEAR(back[1], shaTin[1], 100);
+  int32_t untouched[2] = {7, 7};
+  EXPECT_LT(reinterpret_cast<FromCode>(base->codeToPosition)("12345", untouched), 0);
+  EXPECT_EQ(untouched[0], 7);
+  EXPECT_EQ(reinterpret_cast<FromCode>(base->codeToPosition)(code, nullptr), TMQ_ERR_BAD_ARGUMENT);
+
+  // Slot 47: a plug-in code made with the system's seed.
+  char scrambled[23];
+  tmq_util_EncodePluginCode(kTmqPluginCodeSeed, 0x123456, shaTin[0], shaTin[1], scrambled);
+  int32_t decoded[2] = {};
+  EXPECT_EQ(reinterpret_cast<FromCode>(base->pluginCoordCode)(scrambled, decoded), 0);
+  EXPECT_EQ(decoded[0], shaTin[0]);
+  EXPECT_EQ(decoded[1], shaTin[1]);
+
+  // Slots 12, 16, 19, 21, 26 and 85.
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(const char16_t*)>(base->wcsLen)(u"沙田站"), 3);
+  const char16_t name[] = u"沙田正街";
+  EXPECT_EQ(reinterpret_cast<const char16_t* (*)(const char16_t*, const char16_t*)>(base->wcsFind)(name, u"正街"),
+            name + 2);
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(const char*, const char**, int32_t)>(base->parseInt)("-42x", nullptr, 10),
+            -42);
+  const uint8_t sentence[] = "$GPGGA,1,2*00\r\n$GPRMC,3";
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(const char*, const uint8_t*, int32_t, int32_t)>(base->wordSearch)(
+                "$GPRMC", sentence, int32_t(sizeof sentence - 1), 0),
+            15);
+  char16_t simplified[] = u"\u4E07\u4E0E";  // 万与
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(char16_t*)>(base->charPairMap1)(simplified), 2);
+  EXPECT_EQ(std::u16string(simplified), u"\u842C\u8207");  // 萬與
+  const TmqDateTime later{2015, 3, 4, 12, 0, 0, 10, 0}, earlier{2015, 3, 4, 12, 0, 0, 0, 0};
+  uint32_t a = 0, b = 0;
+  auto toSeconds = reinterpret_cast<int32_t (*)(const TmqDateTime*, uint32_t*)>(base->dateTimeToSeconds);
+  toSeconds(&later, &a);
+  toSeconds(&earlier, &b);
+  EXPECT_EQ(a - b, 10u);
 }
