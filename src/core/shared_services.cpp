@@ -46,9 +46,15 @@ int32_t hml_seek(void* file, int32_t offset, int32_t origin) { return tmq_port_F
 int32_t hml_tell(void* file) { return tmq_port_FileTell(file); }
 int32_t hml_close(void* file) { return tmq_port_FileClose(file); }
 
-// zlib's one-call inflation under the second core lock; 0 (Z_OK) on success.
+// zlib's one-call inflation under the second core lock (when it exists),
+// answering zlib's own status.
 int32_t hml_uncompress(uint8_t* dest, uint32_t* destLen, const uint8_t* src, uint32_t srcLen) {
-  return tmq_hc_UncompressLockedZ(dest, destLen, src, srcLen);
+  TmqCore* core = tmq_hc_GetCore();
+  TmqLock lock = core && core->state ? core->state->coreLock2 : nullptr;
+  if (lock) core->portApi.enterLock(lock);
+  const int32_t r = tmq_util_Uncompress(dest, destLen, src, srcLen);
+  if (lock) core->portApi.leaveLock(lock);
+  return r;
 }
 
 void publish_picture_service(TmqPictureApi* service) { tmq_hc_GetContext()->pictureApi = service; }

@@ -229,7 +229,10 @@ TEST_F(CoreTest, ResourceLayerFilesAndInflationGoThroughTheCore) {
   EXPECT_EQ(tmq_port_Uncompress(out.data(), &outLen, packed.data(), uint32_t(packedLen)), 0);
   EXPECT_EQ(out, raw);
   outLen = 100;
-  EXPECT_NE(tmq_port_Uncompress(out.data(), &outLen, packed.data(), uint32_t(packedLen)), 0);
+  EXPECT_EQ(tmq_port_Uncompress(out.data(), &outLen, packed.data(), uint32_t(packedLen)), Z_BUF_ERROR);
+  packed[0] ^= 0xFF;
+  outLen = 4000;
+  EXPECT_EQ(tmq_port_Uncompress(out.data(), &outLen, packed.data(), uint32_t(packedLen)), Z_DATA_ERROR);
   std::filesystem::remove_all(dir);
 }
 
