@@ -1,97 +1,109 @@
-// Hot paths of the data engine: cell ids of positions, table lookups, pool use.
+// Cell fetch and release on a cache hit and on a miss (read, unscramble and
+// inflate), and a full-screen cell listing, over the synthetic town.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/dal.h"
+#include "dal/engine.h"
+#include "dal/grid.h"
+#include "dal/public_entries.h"
+#include "mapc/cell_builder.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/map_grid.h"
+#include "mapc/synth_town.h"
 
 namespace {
 
-void BM_PointToCellAndBack(benchmark::State& state) {
-  std::mt19937 rng(1);
-  std::vector<std::pair<int32_t, int32_t>> pts(4096);
-  for (auto& p : pts) p = {static_cast<int32_t>(rng() % 1296000000) - 648000000, static_cast<int32_t>(rng() % 576000000) - 288000000};
-  size_t i = 0;
-  for (auto _ : state) {
-    auto [x, y] = pts[i++ & 4095];
-    int32_t id = tmq_dal_point_to_cell(0, x, y);
-    int32_t a, b, c, d;
-    benchmark::DoNotOptimize(tmq_dal_cell_to_rect(id, &a, &b, &c, &d));
-  }
-}
-BENCHMARK(BM_PointToCellAndBack);
-
-struct Table {
+struct Fixture {
   std::string dir;
-  std::unique_ptr<uint64_t[]> area;
-  int32_t size;
-  TmqCdtTable* t = nullptr;
-  explicit Table(int rows) {
-    dir = std::filesystem::temp_directory_path().string() + "/dal_bench_" + std::to_string(::getpid()) + "/";
-    std::filesystem::create_directories(dir);
-    TmqCdtColumn cols[2];
-    cols[0].type = 9;
-    cols[0].width = 8;
-    cols[1].type = 6;
-    TmqCdtCreateParams p;
-    p.capacity = 1000000;
-    p.row_size = 16;
-    std::snprintf(p.folder, sizeof p.folder, "%s", dir.c_str());
-    std::snprintf(p.name, sizeof p.name, "BENCH");
-    p.column_count = 2;
-    p.key_length = 8;
-    p.overwrite = 1;
-    p.columns = cols;
-    size = tmq_cdt_get_work_size(1000000, 16, 8);
-    area.reset(new uint64_t[size / 8 + 1]);
-    tmq_cdt_create_named(&p, area.get(), size);
-    t = tmq_cdt_handle(area.get());
-    for (int i = 0; i < rows; ++i) {
-      uint8_t key[8];
-      wr_i32(key, i / 16);
-      wr_i32(key + 4, i);
-      tmq_cdt_find_or_insert(t, key);
-    }
-    tmq_cdt_flush(t);
+  std::unique_ptr<uint64_t[]> mem;
+  std::vector<int32_t> road_cells;
+
+  Fixture() {
+    dir = (std::filesystem::temp_directory_path() / ("dal_bench_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(dir);
+    mapc::MapModel town = mapc::make_synthetic_town(1);
+    mapc::WriteOptions opt;
+    mapc::CompileStats stats;
+    std::string err;
+    std::map<mapc::CellKey, mapc::CellBlocks> cells;
+    mapc::build_cells(town, cells, stats.build, err, {}, opt.limits);
+    // The largest road cell first.
+    size_t largest = 0;
+    for (const auto& [k, b] : cells)
+      if (k.level == 2 && b.layers.count(2) && b.layers.at(2).size() > 72) {
+        int32_t id = static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row));
+        if (b.layers.at(2).size() > largest) {
+          largest = b.layers.at(2).size();
+          road_cells.insert(road_cells.begin(), id);
+        } else {
+          road_cells.push_back(id);
+        }
+      }
+    mapc::compile_model(town, dir, opt, stats, err);
+    int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (16 << 20);
+    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+    TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
+    tmq_dal_init(&setup, nullptr);
+    tmq_dal_open_data_set(tmq_dal_current());
   }
-  ~Table() {
-    tmq_cdt_close(t);
+  ~Fixture() {
+    tmq_dal_close_files();
     std::filesystem::remove_all(dir);
   }
 };
 
-void BM_TableFindKey(benchmark::State& state) {
-  Table table(100000);
-  std::mt19937 rng(2);
-  for (auto _ : state) {
-    int i = static_cast<int>(rng() % 100000);
-    uint8_t key[8];
-    wr_i32(key, i / 16);
-    wr_i32(key + 4, i);
-    benchmark::DoNotOptimize(tmq_cdt_find_key(table.t, key));
-  }
+Fixture& fixture() {
+  static Fixture f;
+  return f;
 }
-BENCHMARK(BM_TableFindKey);
 
-void BM_PoolAllocFree(benchmark::State& state) {
-  std::unique_ptr<uint64_t[]> mem(new uint64_t[(8 << 20) / 8]);
-  tmq_pool_init(mem.get(), 8 << 20, 768);
-  TmqDalPool* pool = tmq_pool_from_area(mem.get());
+void BM_CellFetchHit(benchmark::State& state) {
+  Fixture& f = fixture();
+  int32_t id = f.road_cells.at(0);
+  TmqDalCellInfo c;
+  tmq_dal_get_cell(id, 2, &c);
+  tmq_dal_release_cell(&c);
   for (auto _ : state) {
-    int st;
-    void* a = tmq_pool_alloc(pool, 4000, 0, 1, &st);
-    void* b = tmq_pool_alloc(pool, 300, 1, 1, &st);
-    tmq_pool_free(pool, b, 1);
-    tmq_pool_free(pool, a, 1);
+    if (tmq_dal_get_cell(id, 2, &c) != 0) state.SkipWithError("fetch failed");
+    benchmark::DoNotOptimize(c.data);
+    tmq_dal_release_cell(&c);
   }
 }
-BENCHMARK(BM_PoolAllocFree);
+BENCHMARK(BM_CellFetchHit);
+
+void BM_CellFetchMiss(benchmark::State& state) {
+  Fixture& f = fixture();
+  int32_t id = f.road_cells.at(0);
+  TmqDalCellInfo c;
+  for (auto _ : state) {
+    tmq_dal_drop_cell_blocks(id, 2);
+    if (tmq_dal_get_cell(id, 2, &c) != 0) state.SkipWithError("fetch failed");
+    benchmark::DoNotOptimize(c.data);
+    tmq_dal_release_cell(&c);
+  }
+  state.counters["bytes"] = c.size;
+}
+BENCHMARK(BM_CellFetchMiss);
+
+// An 800 x 480 screen at about 1:10000 (level 2 cells, road kind listed at level 1).
+void BM_ListScreenCells(benchmark::State& state) {
+  fixture();
+  const int32_t cx = 407700000, cy = 83100000;
+  const int32_t half_w = 2 * 450000, half_h = 2 * 300000 * 480 / 800;
+  int32_t ids[256];
+  for (auto _ : state) {
+    int count = 256;
+    int n = tmq_dal_list_cells_in_rect(static_cast<int>(state.range(0)), 2, cx - half_w, cy - half_h, cx + half_w,
+                                       cy + half_h, &count, ids);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_ListScreenCells)->Arg(2)->Arg(5);
 
 }  // namespace
