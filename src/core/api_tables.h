@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/util_api.h"
+
 // A slot of a table whose operation types the owning module declares (the
 // generic function-pointer type; callers cast it to the slot's real type).
 using TmqProc = void (*)();
@@ -44,7 +46,8 @@ struct TmqUdFileApi : TmqProcTable<9> {};        // id 12
 struct TmqHisPosApi : TmqProcTable<26> {};       // id 13
 struct TmqHcVoiceApi : TmqProcTable<37> {};      // id 14
 struct TmqOftenUsedApi : TmqProcTable<20> {};    // id 15
-#include "util/util_api.h"  // id 18, typed by the shared utilities (slot 9 filled by the core)
+// id 18, TmqHcUtilApi, is typed by the shared utilities (util/util_api.h);
+// the core fills its slot 9.
 static_assert(sizeof(TmqHcUtilApi) == 22 * sizeof(void*), "TmqHcUtilApi has 22 slots");
 struct TmqGfxApi : TmqProcTable<66> {};          // id 19
 struct TmqBusApi : TmqProcTable<31> {};          // id 24
@@ -72,6 +75,7 @@ void tmq_ud_InstallUdFileApi(TmqUdFileApi* table, int flag);
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* table);
 void tmq_hc_voice_InstallApi(TmqHcVoiceApi* table, int flag);
 void tmq_ud_InstallOftenUsedApi(TmqOftenUsedApi* table);
+// (id 18: tmq_hc_util_InstallApi, util/util_api.h)
 void tmq_gfx_InstallApi(TmqGfxApi* table, int flag);
 void tmq_bus_InstallApi(TmqBusApi* table, int flag);
 void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag);
