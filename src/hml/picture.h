@@ -162,12 +162,3 @@ int32_t tmq_pic_FreeCodeIds();
 // Coded-file reads so far (tests of the slot cache).
 uint32_t tmq_pic_CodedFileReads();
 
-// MD5 (RFC 1321).
-struct TmqMd5 {
-  uint32_t state[4];
-  uint64_t bytes;
-  uint8_t block[64];
-};
-void tmq_md5_Init(TmqMd5* m);
-void tmq_md5_Update(TmqMd5* m, const void* data, uint32_t length);
-void tmq_md5_Final(TmqMd5* m, uint8_t digest[16]);

@@ -5,6 +5,7 @@
 
 #include "hml/hml_host.h"
 #include "hml/picture.h"
+#include "util/md5.h"
 
 namespace {
 
@@ -53,18 +54,18 @@ int32_t open_package(TmqPictureApi* s, const char* path) {
     H().file_close(f);
     return TQPIC_ERR_DIGEST;
   }
-  TmqMd5 md5;
-  tmq_md5_Init(&md5);
+  TmqMd5Context md5;
+  tmq_util_Md5Init(&md5);
   uint8_t piece[1024];
   bool ok = H().file_seek(f, int32_t(index_offset), 0) == 0;
   for (uint64_t left = digest_len; ok && left > 0;) {
     uint32_t n = left < sizeof piece ? uint32_t(left) : uint32_t(sizeof piece);
     ok = H().file_read(piece, n, 1, f) == 1;
-    tmq_md5_Update(&md5, piece, n);
+    tmq_util_Md5Update(&md5, piece, n);
     left -= n;
   }
   uint8_t digest[16];
-  tmq_md5_Final(&md5, digest);
+  tmq_util_Md5Final(digest, &md5);
   if (!ok || std::memcmp(digest, hdr, 16) != 0) {
     H().file_close(f);
     return TQPIC_ERR_DIGEST;

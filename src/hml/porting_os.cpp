@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/thread.h"
+#include "util/md5.h"
 #include "util/textconv.h"
 
 namespace {
@@ -249,10 +250,10 @@ void hex(const uint8_t* bytes, int32_t count, char* text, const char* digits) {
   *text = 0;
 }
 void md5_of(const uint8_t* data, uint32_t length, uint8_t digest[16]) {
-  TmqMd5 m;
-  tmq_md5_Init(&m);
-  if (data) tmq_md5_Update(&m, data, length);
-  tmq_md5_Final(&m, digest);
+  TmqMd5Context m;
+  tmq_util_Md5Init(&m);
+  if (data) tmq_util_Md5Update(&m, data, length);
+  tmq_util_Md5Final(digest, &m);
 }
 }  // namespace
 
