@@ -13,6 +13,7 @@
 #include "dal/block_cache.h"
 #include "dal/dal_state.h"
 #include "dal/level_index.h"
+#include "dal/records.h"
 
 struct TmqFile;
 struct TmqDalPool;
@@ -93,6 +94,19 @@ using TmqDalSublayerQueryFn = int (*)(const TmqDalCellInfo* cell, int32_t layer)
 using TmqDalUnitSizeFn = int32_t (*)(int32_t cell_id, int32_t layer);
 using TmqDalUnitFetchFn = int (*)(int32_t cell_id, int32_t layer, uint8_t* out, int32_t size);
 
+// The online data-service object the host installs.
+struct TmqDalDataService {
+  void* self;
+  int (*prefetch)(void* self, int32_t value, int32_t code, const uint8_t* records, int count);
+  int (*send)(void* self, const uint8_t* records, int count);  // 41004: refused
+  // 0 the cached block is current, 1 outdated (ask again), 2 outdated (drop it).
+  int (*check)(void* self, int32_t id, int sub_kind, const uint8_t* data, int32_t size);
+  int (*decode)(void* self, int32_t sub_code, const uint8_t* in, int32_t in_size, uint8_t* out, int32_t* out_size);
+};
+
+struct TmqCdtTable;
+inline constexpr int kTmqDalPendingMax = 1024;
+
 // The work area.
 struct TmqDalWork {
   int64_t pool_size;  // the whole block
@@ -142,6 +156,20 @@ struct TmqDalWork {
   TmqDalSublayerQueryFn sublayer_query;
   TmqDalUnitSizeFn outside_size;
   TmqDalUnitFetchFn outside_fetch;
+
+  // Online data path and the received-block table "NaviDBuf".
+  TmqDalDataService* service;
+  TmqCdtTable* dbuf;
+  void* dbuf_area;
+  int32_t request_count;
+  int32_t pending_count;  // 0 or less: nothing pending
+  TmqFeatureKey pending[kTmqDalPendingMax];
+  TmqFeatureKey drop_keys[64];
+  int32_t drop_count;
+  int16_t client_value;
+  int64_t not_stored;  // bytes of received data that were refused or misdirected
+  uint8_t avail_count;
+  uint8_t avail_flags[8];
 
   uint8_t general_availability;
   int8_t update_numbers[16];  // number of each open update table
@@ -217,6 +245,9 @@ int tmq_dal_load_unit(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalBl
 int tmq_dal_give_back(TmqDalWork* work, int32_t cell_id, int32_t layer);
 // Drops every cached block nobody holds; held blocks stay until released.
 int tmq_dal_drop_unheld(TmqDalWork* work);
+// Gives the tail of a block that inflated more than threshold bytes smaller than
+// its room back as a fragment entry right behind it (newest entry only).
+void tmq_dal_trim_block(TmqDalWork* work, TmqDalBlock* block, int32_t length, int32_t threshold);
 int tmq_dal_compare_keys(int32_t cell_a, int32_t layer_a, int32_t cell_b, int32_t layer_b);
 
 // ---- cells ----

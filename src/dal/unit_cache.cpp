@@ -48,21 +48,6 @@ void fail_entry(TmqDalWork* w, TmqDalBlock* b) {
   b->layer = -1;
 }
 
-// Gives the tail of a block that inflated much smaller than its room back as a
-// fragment right behind it (the block is the newest entry, at the table's end).
-void trim_block(TmqDalWork* w, TmqDalBlock* b, int32_t length) {
-  TmqDalBlockCache* c = &w->cache;
-  int32_t keep = (length + 3) & ~3;
-  if (b->size - keep <= 2048 || c->count >= kTmqBlockCapacity || b != &c->entries[c->count - 1]) return;
-  int32_t rest = 0;
-  void* tail = tmq_pool_split(c->pool, b->data, keep, kUnitDataId, &rest);
-  if (tail == nullptr) return;
-  b->size = keep;
-  TmqDalBlock* f = &c->entries[c->count++];
-  *f = TmqDalBlock{-1, -1, 1, 0, rest, 0, static_cast<uint8_t*>(tail), c->use_counter, c->use_counter, 0, 0, -1, 0};
-  c->table_changed = 1;
-}
-
 // Allocates, reads and inflates a stored unit into a new committed block.
 int materialise(TmqDalWork* w, int32_t cell, int32_t layer, const StoredUnit& u, uint32_t stamp, TmqDalBlock** out) {
   TmqDalBlockCache* c = &w->cache;
@@ -115,7 +100,7 @@ int materialise(TmqDalWork* w, int32_t cell, int32_t layer, const StoredUnit& u,
   if (layer == 18 && length >= 4) wr_i32(b->data, length / 4);
   b->flags = u.unit_flag & 0xF;
   b->origin = u.origin;
-  trim_block(w, b, length);
+  tmq_dal_trim_block(w, b, length, 2048);
   tmq_dal_commit_block(c, b, stamp);
   *out = b;
   return 0;
@@ -294,6 +279,21 @@ int from_outside(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, Tmq
 }
 
 }  // namespace
+
+// Gives the tail of a block that inflated much smaller than its room back as a
+// fragment right behind it (the block is the newest entry, at the table's end).
+void tmq_dal_trim_block(TmqDalWork* w, TmqDalBlock* b, int32_t length, int32_t threshold) {
+  TmqDalBlockCache* c = &w->cache;
+  int32_t keep = (length + 3) & ~3;
+  if (b->size - keep <= threshold || c->count >= kTmqBlockCapacity || b != &c->entries[c->count - 1]) return;
+  int32_t rest = 0;
+  void* tail = tmq_pool_split(c->pool, b->data, keep, kUnitDataId, &rest);
+  if (tail == nullptr) return;
+  b->size = keep;
+  TmqDalBlock* f = &c->entries[c->count++];
+  *f = TmqDalBlock{-1, -1, 1, 0, rest, 0, static_cast<uint8_t*>(tail), c->use_counter, c->use_counter, 0, 0, -1, 0};
+  c->table_changed = 1;
+}
 
 int tmq_dal_compare_keys(int32_t ca, int32_t la, int32_t cb, int32_t lb) {
   if (ca != cb) return ca < cb ? -1 : 1;

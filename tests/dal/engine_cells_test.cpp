@@ -301,8 +301,8 @@ TEST(EngineCache, ManyThreadsUnderMemoryPressureKeepUseCountsBalanced) {
   Engine e(town.dir, kTmqDalMinHeap + 64 * 1024);
   tmq_dal_open_data_set(e.work);
   ASSERT_NE(e.work->state.pool, nullptr);
-  const int64_t room = static_cast<int64_t>(largest) * 4 + 8192;
-  while (tmq_pool_gap_size(e.work->state.pool) > room + 4096) ASSERT_NE(tmq_dal_alloc(4096), nullptr);
+  const int64_t room = static_cast<int64_t>(largest) * 2 + 1024;
+  ASSERT_NE(tmq_dal_alloc(static_cast<int32_t>(tmq_pool_gap_size(e.work->state.pool) - room)), nullptr);
   ASSERT_LT(tmq_pool_gap_size(e.work->state.pool), total);
   std::atomic<int> failures{0}, fetched{0};
   auto worker = [&](unsigned seed) {

@@ -1,0 +1,29 @@
+// The feature query: blocks named by a TmqFeatureKey from the block cache, the
+// local files, the received-block table "NaviDBuf" and, last, the online data
+// service, which answers later through tmq_dal_put_received_block.
+#pragma once
+
+#include <cstdint>
+
+#include "dal/engine.h"
+#include "dal/records.h"
+
+inline constexpr int32_t kTmqOnlineRequestCode = 2001;
+inline constexpr int32_t kTmqOnlineRecordSize = 420;
+inline constexpr int kTmqOnlineRecordEntries = 32;
+inline constexpr int kTmqServiceRefused = 41004;
+
+using TmqDalQueryCallback = void (*)(void* value);
+
+int tmq_dal_compare_feature_keys(const TmqFeatureKey* a, const TmqFeatureKey* b);
+int tmq_dal_query(const TmqFeatureKey* key, TmqDalCellInfo* cell, TmqDalQueryCallback callback, int32_t value);
+int tmq_dal_request_online_keys(const TmqFeatureKey* keys, int count, TmqDalQueryCallback callback, int32_t value);
+int tmq_dal_prefetch_keys(int32_t value, const TmqFeatureKey* keys, int count);
+int tmq_dal_put_received_block(TmqDalWork* work, const TmqFeatureKey* key, const uint8_t* data, int32_t size);
+int tmq_dal_is_request_pending(const TmqDalWork* work, const TmqFeatureKey* key, int* position);
+int tmq_dal_online_closed(const TmqDalWork* work);
+int tmq_dal_key_available(TmqDalWork* work, const TmqFeatureKey* key);
+void tmq_dal_request_mark_clear();
+void tmq_dal_request_mark_set();
+// Installs the online data-service object (null removes it).
+void tmq_dal_set_data_service(TmqDalDataService* service);
