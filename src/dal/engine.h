@@ -171,6 +171,9 @@ struct TmqDalWork {
   uint8_t avail_count;
   uint8_t avail_flags[8];
 
+  char picture_version[64];
+  int16_t picture_version_match;
+
   uint8_t general_availability;
   int8_t update_numbers[16];  // number of each open update table
   int32_t ifb_size;

@@ -12,6 +12,7 @@
 #include "dal/data_service.h"
 #include "dal/engine.h"
 #include "dal/feature_query.h"
+#include "dal/pictures.h"
 #include "engine_test_util.h"
 
 using engine_test::Engine;
@@ -325,4 +326,66 @@ TEST(DataService, TileAndPictureNamesFitTheirBuffers) {
   EXPECT_STREQ(buf, "C:\\data\\x\\navi_tfv");
   EXPECT_EQ(tmq_dal_tfv_folder_name("abc", buf, 5), 0);
   EXPECT_EQ(tmq_dal_tfv_folder_name(nullptr, buf, sizeof buf), 8);
+}
+
+namespace {
+
+std::vector<uint8_t> picture_block(int16_t w, int16_t h, int16_t kind, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> b(40, 0);
+  wr_i16(b.data(), w);
+  wr_i16(b.data() + 2, h);
+  wr_i32(b.data() + 12, 1212);
+  wr_i32(b.data() + 20, static_cast<int32_t>(data.size()));
+  wr_i32(b.data() + 24, 2424);
+  wr_i16(b.data() + 34, kind);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+}  // namespace
+
+TEST(EnginePictures, BlocksAreCheckedCopiedAndInflated) {
+  Online o;
+  std::string pixels(900, 'p');
+  uLongf n = compressBound(900);
+  std::vector<uint8_t> packed(n);
+  ASSERT_EQ(compress2(packed.data(), &n, reinterpret_cast<const Bytef*>(pixels.data()), 900, 9), Z_OK);
+  packed.resize(n);
+  struct Case {
+    int32_t id;
+    int16_t w, h, kind;
+    std::vector<uint8_t> data;
+  } cases[] = {{101, 20, 30, 0, packed}, {102, 9, 30, 1, {1, 2, 3}}, {103, 20, 4097, 1, {1, 2, 3}},
+               {104, 64, 64, 3, std::vector<uint8_t>(100, 7)}};
+  for (const Case& k : cases) {
+    TmqFeatureKey key;
+    tmq_dal_make_key1(k.id, 0, 2, 1, &key);
+    std::vector<uint8_t> b = picture_block(k.w, k.h, k.kind, k.data);
+    ASSERT_EQ(tmq_dal_store_key_block(&key, b.data(), static_cast<int32_t>(b.size())), 0);
+  }
+  EXPECT_EQ(tmq_dal_has_picture(nullptr, 0, 101, 1, 2), 1);
+  EXPECT_EQ(tmq_dal_has_picture(nullptr, 0, 999, 1, 2), 0);
+  std::vector<uint8_t> buf(1000);
+  TmqPictureInfo info{};
+  info.buffer = buf.data();
+  info.capacity = 1000;
+  ASSERT_EQ(tmq_dal_get_picture(0, 101, 1, 2, &info), 0);
+  EXPECT_EQ(info.width, 20);
+  EXPECT_EQ(info.height, 30);
+  EXPECT_EQ(info.capacity, 900);
+  EXPECT_EQ(info.value12, 1212);
+  EXPECT_EQ(info.value24, 2424);
+  EXPECT_EQ(buf[899], 'p');
+  info = TmqPictureInfo{};
+  info.buffer = buf.data();
+  info.capacity = 1000;
+  EXPECT_EQ(tmq_dal_get_picture(0, 102, 1, 2, &info), 204);
+  EXPECT_EQ(tmq_dal_get_picture(0, 103, 1, 2, &info), 204);
+  info.capacity = 50;
+  EXPECT_EQ(tmq_dal_get_picture(0, 104, 1, 2, &info), 208);
+  EXPECT_EQ(info.width, 64);
+  info = TmqPictureInfo{};
+  EXPECT_EQ(tmq_dal_get_picture(0, 104, 1, 2, &info), 0);  // dimensions only
+  EXPECT_EQ(info.kind, 3);
+  for (int i = 0; i < o.e.work->cache.count; ++i) EXPECT_LE(o.e.work->cache.entries[i].ref_count, 0);
 }
