@@ -211,6 +211,10 @@ int tmq_dal_close_files() {
     if (p.handle) tmq_file_close(p.handle);
     p = TmqDalOpenPartition{};
   }
+  if (w->trex != nullptr) tmq_cdt_close(w->trex);
+  w->trex = nullptr;
+  if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);
+  w->dbuf = nullptr;
   if (w->state.nv != nullptr) tmq_nv_close(w->state.nv);
   w->state.nv = nullptr;
   return 0;

@@ -171,6 +171,10 @@ struct TmqDalWork {
   uint8_t avail_count;
   uint8_t avail_flags[8];
 
+  TmqCdtTable* trex;  // road-event table "DEVEVADE"
+  void* trex_area;
+  uint8_t map_kind_cache;  // 0 not probed, 1, or 255 for 0
+  uint8_t map_file_cache;  // 0 not probed, 1 absent, 2 present
   char picture_version[64];
   int16_t picture_version_match;
 

@@ -12,6 +12,7 @@
 #include "dal/grid.h"
 #include "dal/memory_pool.h"
 #include "dal/public_entries.h"
+#include "dal/road_events.h"
 #include "dal/table_store.h"
 #include "dal/update_tables.h"
 #include "formats/scramble.h"
@@ -315,6 +316,7 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
     if (rc == kTmqDalRefused) rc = from_partition(w, cell, layer, stamp, out);
     if (rc == 0) return 0;
   }
+  if (layer == 42) return tmq_dal_load_trex_unit(w, cell, layer, stamp, out);
   if ((layer == 28 || layer == 29) && w->outside_size != nullptr && w->outside_fetch != nullptr)
     return from_outside(w, cell, layer, stamp, out);
   if (w->form == kTmqFormMapFile) {
