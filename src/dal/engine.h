@@ -175,6 +175,10 @@ struct TmqDalWork {
   void* trex_area;
   uint8_t map_kind_cache;  // 0 not probed, 1, or 255 for 0
   uint8_t map_file_cache;  // 0 not probed, 1 absent, 2 present
+  char update_folders[8][256];
+  int32_t update_folder_count;
+  TmqCdtTable* named_table;
+  void* named_area;
   char picture_version[64];
   int16_t picture_version_match;
 

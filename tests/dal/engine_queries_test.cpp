@@ -127,3 +127,72 @@ TEST(EngineQueries, SingleOnlineRequestDropsTheOldBlockAndRow) {
   EXPECT_EQ(rd_i32(svc.sent[0].data() + 8), 5);
   tmq_dal_reset_dbuf(e.work);
 }
+
+#ifdef NAVI_HAVE_MAPC
+#include "dal/map_headers.h"
+
+TEST(EngineMapHeaders, PartsCountCheckAndFailures) {
+  engine_test::Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("headers")));
+  Engine e(town.dir, 2 << 20);
+  int parts = tmq_dal_count_map_parts(town.dir.c_str());
+  EXPECT_EQ(parts, 3);  // the map file and its two sub-files
+  char name[32];
+  EXPECT_EQ(tmq_dal_read_map_header(town.dir.c_str(), 0, name, sizeof name), 0);
+  EXPECT_STREQ(name, "NAVIMAP.QVD");
+  EXPECT_EQ(tmq_dal_read_map_header(town.dir.c_str(), 1, name, sizeof name), 0);
+  EXPECT_EQ(tmq_dal_read_map_header(town.dir.c_str(), 2, name, sizeof name), 0);
+  std::string second = name;
+  EXPECT_EQ(tmq_dal_read_map_header(town.dir.c_str(), 3, name, sizeof name), 1);
+  EXPECT_EQ(tmq_dal_read_map_header(town.dir.c_str(), 0, name, 11), 210);
+  std::filesystem::remove(town.dir + "/" + second);
+  EXPECT_EQ(tmq_dal_read_map_header(town.dir.c_str(), 2, name, sizeof name), 215);
+  std::vector<uint8_t> map = engine_test::read_file(town.dir + "/NAVIMAP.QVD");
+  map[7] ^= 1;
+  engine_test::write_file(town.dir + "/NAVIMAP.QVD", map);
+  EXPECT_EQ(tmq_dal_read_map_header(town.dir.c_str(), 0, name, sizeof name), 203);
+  std::string none = engine_test::fresh_dir("noheader");
+  EXPECT_EQ(tmq_dal_count_map_parts(none.c_str()), -1);
+  EXPECT_EQ(tmq_dal_read_map_header(none.c_str(), 0, name, sizeof name), 205);
+}
+#endif
+
+TEST(EngineMapHeaders, TextStoreClientIdAndUpdateFolders) {
+  std::string dir = engine_test::fresh_dir("textstore");
+  Engine e(dir, 4 << 20);
+  tmq_dal_open_data_set(e.work);
+  ASSERT_EQ(tmq_dal_open_dbuf(e.work, dir.c_str()), 0);
+  EXPECT_EQ(tmq_dal_dbuf_import(std::string(64, 'n').c_str(), "x"), 210);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(tmq_dal_dbuf_import(("name" + std::to_string(i)).c_str(), "text"), 0) << i;
+  EXPECT_EQ(tmq_dal_dbuf_import("name16", "text"), 213);
+  EXPECT_EQ(tmq_dal_dbuf_import("name3", "again"), 213);
+  EXPECT_EQ(tmq_dal_dbuf_import("name3", ""), 0);  // cleared
+  EXPECT_EQ(tmq_dal_dbuf_import("long", std::string(80, 't').c_str()), 0);
+  char buf[128];
+  ASSERT_EQ(tmq_dal_dbuf_lookup_text("long", buf, sizeof buf), 0);
+  EXPECT_EQ(std::string(buf), std::string(62, 't'));
+  EXPECT_EQ(tmq_dal_dbuf_lookup_text("name3", buf, sizeof buf), 213);
+  ASSERT_EQ(tmq_dal_dbuf_lookup_text("name7", buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "text");
+  EXPECT_EQ(tmq_dal_set_client_id(12), 0);
+  EXPECT_EQ(tmq_dal_set_client_id(-1), 210);
+  EXPECT_EQ(e.work->client_value, 12);
+  tmq_dal_reset_dbuf(e.work);
+
+  std::filesystem::create_directories(dir + "/nvdd_05");
+  std::vector<uint8_t> rec(260, 0);
+  wr_i32(rec.data() + 4, 7);
+  engine_test::write_file(dir + "/nvdd_05/NAVIPKG.QVD", rec);
+  engine_test::write_file(dir + "/nvdd_05/P7M.QVD", {1});
+  std::filesystem::create_directories(dir + "/nvdd_06");
+  engine_test::write_file(dir + "/nvdd_06/NAVIPKG.QVD", rec);  // no partition files
+  int count = -1;
+  ASSERT_EQ(tmq_dal_register_update_folders(dir.c_str(), &count), 0);
+  EXPECT_EQ(count, 1);
+  char folder[64];
+  ASSERT_EQ(tmq_dal_get_update_folder(0, folder, sizeof folder), 0);
+  EXPECT_NE(std::string(e.work->update_folders[0]).find("nvdd_05"), std::string::npos);
+  EXPECT_EQ(std::string(folder), std::string(e.work->update_folders[0]).substr(0, 62));
+  EXPECT_EQ(tmq_dal_get_update_folder(1, folder, sizeof folder), 1);
+  EXPECT_EQ(tmq_dal_get_update_folder(8, folder, sizeof folder), 210);
+}
