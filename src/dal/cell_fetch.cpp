@@ -400,21 +400,39 @@ int tmq_dal_get_cell_in(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCellInfo*
   } else if (kind == 6) {
     status = fetch_network(w, id, c, &main, &a, &b);
     if (status == 0) {
+      // The network block (layer 3) gives the extended fields and the node
+      // tables; the display block (layer 2) the records, points, text and
+      // groups; the topology block (layer 5) its topology and extra tables.
       const TmqDalBlock* l3 = main.block;
-      fill_main(w, c, a.block);  // layer 2 gives data, items, points, text and groups
-      c->items = at_offset(a.block->data, a.block->length, a.block->length >= 52 ? rd_i32(a.block->data + 28) : 0);
-      c->item_count = a.block->length >= 52 ? i16(a.block->data + 42) : 0;
+      fill_main(w, c, l3);
+      const TmqDalBlock* l2 = a.block;
+      c->cell_id = l2->cell_id;
+      c->data = l2->data;
+      c->size = l2->length;
+      c->unit_flag = static_cast<int32_t>(l2->flags & 0xF);
+      c->block_source = l2->origin;
+      if (l2->length >= 52) {
+        c->group_count = i16(l2->data + 40);
+        c->items = at_offset(l2->data, l2->length, rd_i32(l2->data + 28));
+        c->points = at_offset(l2->data, l2->length, rd_i32(l2->data + 32));
+        c->text = at_offset(l2->data, l2->length, rd_i32(l2->data + 36));
+      }
       c->level = level;
       fix_foreign_block(w, id, c);
       c->second_data = l3->data;
       c->second_size = l3->length;
       c->third_data = b.block->data;
       c->third_size = b.block->length;
+      if (l3->length >= 128 && l3->data[45] != 0) {
+        const uint8_t* e = l3->data + 52;
+        c->node_count = i16(e + 30);
+        c->node_table = at_offset(l3->data, l3->length, rd_i32(e + 4));
+        c->node_links = at_offset(l3->data, l3->length, rd_i32(e + 8));
+      }
       const uint8_t* n = b.block->data;
       if (b.block->length >= 128 && n[45] != 0) {
-        c->node_count = i16(n + 52 + 36);
-        c->node_table = at_offset(n, b.block->length, rd_i32(n + 52));
-        c->node_links = at_offset(n, b.block->length, rd_i32(n + 52 + 16));
+        c->topology_table = at_offset(n, b.block->length, rd_i32(n + 52));
+        c->extra_table = at_offset(n, b.block->length, rd_i32(n + 52 + 16));
       }
       if (l3->length < 128 || l3->data[45] == 0) {
         give(w, &main);

@@ -309,6 +309,8 @@ struct TmqDalCellInfo {
   int16_t node_count;
   const uint8_t* node_table;
   const uint8_t* node_links;
+  const uint8_t* topology_table;  // kind 6: topology block (layer 5), extended header 0
+  const uint8_t* extra_table;     // kind 6: topology block, extended header 16
   const uint8_t* fixed_table;
   const uint8_t* fixed_end;
   const uint8_t* last_table;

@@ -83,6 +83,11 @@ struct Fixture {
     ASSERT_NE(cell, 0);
     for (int layer : {3, 5})
       blocks[layer] = make_block(layer, rect, true, {});
+    // Network block: node table at 140, node-link table at 160, 7 nodes; topology block: table at 150.
+    wr_i32(blocks[3].data() + 52 + 4, 140);
+    wr_i32(blocks[3].data() + 52 + 8, 160);
+    wr_i16(blocks[3].data() + 52 + 30, 7);
+    wr_i32(blocks[5].data() + 52, 150);
     blocks[39] = sublayer_block(39, rect, 4, 32);
     blocks[4] = make_block(4, rect, false, std::vector<uint8_t>(64, 1), 0, 3, 0, 52);
     for (int layer : {0, 1, 6, 7, 8, 18, 20, 22, 23, 24, 30, 33, 38, 40, 41, 48})
@@ -210,6 +215,11 @@ TEST(EngineKinds, EveryRequestKindFetchesAndReleasesBalanced) {
   EXPECT_NE(c.second_data, nullptr);
   EXPECT_NE(c.third_data, nullptr);
   EXPECT_EQ(c.data[44], 2);
+  EXPECT_EQ(c.node_count, 7);
+  EXPECT_EQ(c.node_table, c.second_data + 140);
+  EXPECT_EQ(c.node_links, c.second_data + 160);
+  EXPECT_EQ(c.topology_table, c.third_data + 150);
+  EXPECT_EQ(c.item_count, 5);  // the link count of the network block
   EXPECT_EQ(tmq_dal_release_cell(&c), 0);
   expect_unheld(w);
   EXPECT_TRUE(tmq_dal_cache_consistent(&w->cache));
