@@ -256,4 +256,51 @@ TEST(EngineKinds, ChainRecordsAndPlusParts) {
   expect_unheld(e.work);
 }
 
+TEST(EngineKinds, FullBlockTableFailsWhileAllAreHeldAndEvictsOnceReleased) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("fulltable")));
+  char version[32] = {};
+  std::memcpy(version, town.model.version.data(), std::min<size_t>(31, town.model.version.size()));
+  std::filesystem::create_directories(town.dir + "/PATCHES");
+  char name[512];
+  tmq_dal_make_patch_table_name(town.dir.c_str(), '/', version, 0, 'C', name, sizeof name, "", 1);
+  std::string full = name;
+  std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
+                                    dal_test::column(0, 4, "UnzipSize")};
+  auto p = dal_test::params(full.substr(0, full.rfind('/') + 1), full.substr(full.rfind('/') + 1), 1000, cols, 8);
+  dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 20, 8));
+  ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+  const int kUnits = kTmqBlockCapacity + 8;
+  for (int i = 0; i < kUnits; ++i) add_row(wa.table(), 1000 + i, 2, std::vector<uint8_t>(100, static_cast<uint8_t>(i)));
+  ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+  Engine e(town.dir, 4 << 20);
+  TmqDalWork* w = e.work;
+  tmq_dal_open_data_set(w);
+  std::vector<TmqDalBlock*> held;
+  for (int i = 0; i < kTmqBlockCapacity; ++i) {
+    TmqDalBlock* b = nullptr;
+    ASSERT_EQ(tmq_dal_load_unit(w, 1000 + i, 2, &b), 0) << i;
+  }
+  TmqDalBlock* b = nullptr;
+  EXPECT_EQ(tmq_dal_load_unit(w, 1000 + kTmqBlockCapacity, 2, &b), 208);
+  // Every block keeps its bytes while held.
+  for (int i = 0; i < kTmqBlockCapacity; ++i) {
+    TmqDalBlock* f = tmq_dal_find_block(&w->cache, 1000 + i, 2);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->data[99], static_cast<uint8_t>(i));
+    EXPECT_EQ(f->ref_count, 1);
+  }
+  for (int i = 0; i < kTmqBlockCapacity; ++i) ASSERT_EQ(tmq_dal_give_back(w, 1000 + i, 2), 0);
+  for (int i = kTmqBlockCapacity; i < kUnits; ++i) {
+    ASSERT_EQ(tmq_dal_load_unit(w, 1000 + i, 2, &b), 0) << i;
+    EXPECT_EQ(b->data[0], static_cast<uint8_t>(i));
+    tmq_dal_give_back(w, 1000 + i, 2);
+  }
+  int live = 0;
+  for (int i = 0; i < w->cache.count; ++i) live += !w->cache.entries[i].is_fragment;
+  EXPECT_LE(live, kTmqBlockCapacity);
+  EXPECT_LT(live, kTmqBlockCapacity + 8);
+  EXPECT_TRUE(tmq_dal_cache_consistent(&w->cache));
+}
+
 #endif
