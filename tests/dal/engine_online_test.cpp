@@ -86,6 +86,20 @@ TEST(EngineOnline, QueryAsksOnceThenServesTheReceivedBlock) {
   std::vector<uint8_t> data = encoded(std::string(5000, 'q'));
   ASSERT_EQ(tmq_dal_put_received_block(o.e.work, &k, data.data(), static_cast<int32_t>(data.size())), 0);
   EXPECT_FALSE(tmq_dal_is_request_pending(o.e.work, &k, nullptr));
+  {
+    // The room estimated for the decoded block was far too large: its tail
+    // was split off as a fragment right behind it.
+    TmqDalBlockCache* cache = &o.e.work->cache;
+    int at = -1;
+    for (int i = 0; i < cache->count; ++i)
+      if (!cache->entries[i].is_fragment && cache->entries[i].cell_id == 123456) at = i;
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(cache->entries[at].size, 5000);
+    ASSERT_LT(at + 1, cache->count);
+    EXPECT_EQ(cache->entries[at + 1].is_fragment, 1);
+    EXPECT_GT(cache->entries[at + 1].size, 4096);
+    EXPECT_EQ(cache->entries[at + 1].data, cache->entries[at].data + 5000);
+  }
   ASSERT_EQ(tmq_dal_query(&k, &c, nullptr, 0), 0);
   EXPECT_EQ(c.size, 5000);
   EXPECT_EQ(c.data[4999], 'q');
