@@ -213,3 +213,69 @@ TEST(EngineForms, UpdateTablesComeFirstWhenTheirLettersAreSwitchedOn) {
 }
 
 #endif
+
+#ifdef NAVI_HAVE_MAPC
+TEST(EngineForms, ThreeMapSetsServeTheirLayersFromTheirOwnFolders) {
+  Town town;
+  std::string base = engine_test::fresh_dir("multiset");
+  ASSERT_TRUE(town.write(base + "/set1"));
+  for (const char* s : {"/set2", "/set3"}) {
+    std::filesystem::create_directories(base + s);
+    for (const auto& entry : std::filesystem::directory_iterator(base + "/set1"))
+      std::filesystem::copy_file(entry.path(), base + s + "/" + entry.path().filename().string());
+  }
+  // Areas of requests of map set 1 come from set 1's area file: the copy in
+  // set 2 is damaged and must not be read.
+  std::vector<uint8_t> area = engine_test::read_file(base + "/set2/MAPAREA.QVD");
+  for (size_t i = 256; i < area.size(); ++i) area[i] = static_cast<uint8_t>(i * 7);
+  engine_test::write_file(base + "/set2/MAPAREA.QVD", area);
+  Engine e(base, 8 << 20);
+  TmqDalWork* w = e.work;
+  ASSERT_NE(tmq_dal_path_put(&w->paths, (base + "/set1").c_str(), 1), nullptr);
+  ASSERT_NE(tmq_dal_path_put(&w->paths, (base + "/set2").c_str(), 2), nullptr);
+  ASSERT_NE(tmq_dal_path_put(&w->paths, (base + "/set3").c_str(), 3), nullptr);
+  std::filesystem::remove(base + "/set1/NAVISTS.QVD");
+  tmq_dal_open_data_set(w);
+  ASSERT_EQ(w->state.multi_set, 3);
+  ASSERT_FALSE(w->refused);
+  ASSERT_EQ(w->form, kTmqFormMapFile);
+  size_t checked = 0;
+  for (const auto& [key, blocks] : town.cells) {
+    for (int kind : {0, 2}) {
+      auto it = blocks.layers.find(kind == 0 ? 0 : 2);
+      if (it == blocks.layers.end() || it->second.size() <= 72) continue;
+      TmqDalCellInfo c;
+      ASSERT_EQ(tmq_dal_get_cell(Town::id_of(key), kind, &c), 0);
+      ASSERT_EQ(c.size, static_cast<int32_t>(it->second.size()));
+      EXPECT_EQ(0, std::memcmp(c.data, it->second.data(), it->second.size()));
+      // Requests of several map sets use the shifted layer codes.
+      EXPECT_NE(tmq_dal_find_block(&w->cache, c.cell_id, kind == 0 ? 100 : 102), nullptr);
+      EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10u);
+}
+#endif
+
+TEST(EngineForms, OutsideLockReplacesTheBusyFlag) {
+  Engine e(engine_test::fresh_dir("outside"), 1 << 20);
+  struct Lock {
+    int locks = 0, unlocks = 0;
+    bool refuse = false;
+  } lock;
+  auto on = [](void* p) { auto* l = static_cast<Lock*>(p); ++l->locks; return l->refuse ? 1 : 0; };
+  auto off = [](void* p) { ++static_cast<Lock*>(p)->unlocks; return 0; };
+  e.work->state.outside_lock_context = &lock;
+  e.work->state.outside_lock = on;
+  e.work->state.outside_unlock = off;
+  TmqDalCellInfo c;
+  EXPECT_EQ(tmq_dal_get_cell(tmq_dal_cell_id_at(3, 407700000, 83100000, nullptr), 2, &c), 205);
+  EXPECT_GT(lock.locks, 0);
+  EXPECT_EQ(lock.locks, lock.unlocks);
+  lock.refuse = true;
+  EXPECT_EQ(tmq_dal_get_cell(tmq_dal_cell_id_at(3, 407700000, 83100000, nullptr), 2, &c), 213);
+  EXPECT_EQ(c.data, nullptr);
+  e.work->state.outside_lock = nullptr;
+  e.work->state.outside_unlock = nullptr;
+}
