@@ -293,3 +293,28 @@ TEST(EngineOpen, HeaderFormatOtherThanThreeOrFourGives207AndNoObjects) {
 }
 
 #endif
+
+TEST(EngineOpen, PartitionListIsReadTo4096RecordsAndRegionsMustFitTheBlock) {
+  std::string dir = engine_test::fresh_dir("pkglist");
+  std::vector<uint8_t> recs(260 * 4100, 0);
+  for (int i = 0; i < 4100; ++i) wr_i32(recs.data() + 260 * i + 4, i + 1);
+  engine_test::write_file(dir + "/NAVIPKG.QVD", recs);
+  {
+    Engine e(dir, 2 << 20);
+    tmq_dal_open_data_set(e.work);
+    EXPECT_EQ(e.work->partition_record_count, 4096);
+  }
+  // A block too small for the records region: the list is left unread, nothing
+  // is written past the block, and no heap is laid out over the records.
+  int64_t size = tmq_dal_work_size() + 600 * 1024;
+  std::unique_ptr<uint64_t[]> mem(new uint64_t[size / 8 + 1]());
+  TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
+  ASSERT_EQ(tmq_dal_init(&setup, nullptr), 0);
+  TmqDalWork* w = tmq_dal_current();
+  tmq_dal_open_data_set(w);
+  EXPECT_EQ(w->partition_records, nullptr);
+  EXPECT_EQ(w->partition_record_count, 0);
+  EXPECT_LE(w->carve, w->block_end);
+  tmq_dal_close_files();
+  tmq_dal_set_current(nullptr);
+}
