@@ -10,6 +10,7 @@
 #include "dal/engine.h"
 #include "dal/file_access.h"
 #include "dal/grid.h"
+#include "dal/level_index.h"
 #include "dal/memory_pool.h"
 #include "dal/public_entries.h"
 #include "dal/road_events.h"
@@ -315,6 +316,16 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
     rc = from_updates(w, cell, layer, stamp, out);
     if (rc == kTmqDalRefused) rc = from_partition(w, cell, layer, stamp, out);
     if (rc == 0) return 0;
+    // A level-0/1 cell without its own unit of a P%dM layer is served by its
+    // level-2 parent, whose block keeps the parent's key.
+    int32_t x0, y0, x1, y1;
+    int level = tmq_dal_get_cell_rect(&w->state, cell, &x0, &y0, &x1, &y1);
+    if (rc == kTmqDalNoData && level >= 0 && level < 2 && !tmq_dal_layer_in_second_file(layer)) {
+      int32_t parent = cell;
+      tmq_dal_get_cell_id(&w->state, 2, x0, y0, &parent);
+      if (hit(w, parent, layer, stamp, out)) return 0;
+      if (parent != cell && (rc = from_partition(w, parent, layer, stamp, out)) == 0) return 0;
+    }
   }
   if (layer == 42) return tmq_dal_load_trex_unit(w, cell, layer, stamp, out);
   if ((layer == 28 || layer == 29) && w->outside_size != nullptr && w->outside_fetch != nullptr)

@@ -345,3 +345,39 @@ TEST(EngineCache, ManyThreadsUnderMemoryPressureKeepUseCountsBalanced) {
 }
 
 #endif
+
+namespace {
+std::vector<uint8_t> g_provided;
+void provide(int32_t, int32_t layer, const uint8_t** block, int32_t* size) {
+  if (layer == 2) {
+    *block = g_provided.data();
+    *size = static_cast<int32_t>(g_provided.size());
+  } else {
+    *block = nullptr;
+    *size = 0;
+  }
+}
+}  // namespace
+
+TEST(EngineCells, OutsideProviderStandsInForTheDataSet) {
+  Engine e("/nowhere", 1 << 20);
+  g_provided.assign(120, 0);
+  wr_i32(g_provided.data() + 32, 60);
+  wr_i16(g_provided.data() + 40, 0);
+  e.work->state.cell_provider = provide;
+  int32_t id = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);
+  TmqDalCellInfo c;
+  ASSERT_EQ(tmq_dal_get_cell(id, 2, &c), 0);
+  EXPECT_EQ(c.data, g_provided.data());
+  EXPECT_EQ(c.points, g_provided.data() + 60);
+  EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+  EXPECT_EQ(c.data, nullptr);
+  EXPECT_EQ(e.work->cache.count, 0);  // nothing went through the cache
+  int flag = -1;
+  int32_t fine = tmq_dal_cell_id_at(1, 407700000, 83100000, nullptr);
+  EXPECT_EQ(tmq_dal_cell_has_data(fine, &flag), 0);
+  EXPECT_EQ(flag, 1);  // the provider has level-1 data here
+  EXPECT_EQ(tmq_dal_cell_has_data(id, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  e.work->state.cell_provider = nullptr;
+}

@@ -49,6 +49,18 @@ TEST(EngineForms, PartitionFormServesEveryUnitIncludingSubCells) {
   }
   EXPECT_GT(level1, 0u);
   EXPECT_GT(total, 20u);
+  // A level-1 cell without its own area unit gets its level-2 parent's block.
+  for (const auto& [key, blocks] : town.cells) {
+    if (key.level != 2 || !blocks.layers.count(0) || blocks.layers.at(0).empty()) continue;
+    mapc::CellRect r = mapc::cell_rect(2, key.col, key.row);
+    int32_t child = tmq_dal_point_to_cell(1, r.x0 + 5, r.y0 + 5);
+    if (town.cells.count(mapc::CellKey{1, key.col * 4, key.row * 4})) continue;
+    TmqDalBlock* pb = nullptr;
+    ASSERT_EQ(tmq_dal_load_unit(w, child, 0, &pb), 0);
+    EXPECT_EQ(pb->cell_id, Town::id_of(key));
+    tmq_dal_give_back(w, pb->cell_id, 0);
+    break;
+  }
   // A layer the cell does not have, and a cell outside the data set.
   const auto& [key, blocks] = *town.cells.rbegin();
   TmqDalBlock* b = nullptr;
