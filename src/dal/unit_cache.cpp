@@ -7,6 +7,7 @@
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
+#include "dal/data_service.h"
 #include "dal/engine.h"
 #include "dal/file_access.h"
 #include "dal/grid.h"
@@ -264,6 +265,60 @@ int from_package_store(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stam
   return rc;
 }
 
+// A unit received from the online service, kept in "NaviDBuf" under (cell, layer).
+int from_download_table(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
+  int32_t unpacked = 0;
+  int32_t stored = tmq_dal_dbuf_read(w, cell, static_cast<uint32_t>(layer), nullptr, 0, &unpacked);
+  if (stored <= 4) return kTmqDalNoData;
+  int scramble = -1;
+  if (unpacked == 0) {
+    unpacked = tmq_dal_unit_buffer_size(stored);
+    scramble = static_cast<int8_t>(w->state.header[0][322]);
+  }
+  int status = 0;
+  auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kInputId, &status));
+  if (in == nullptr) return kTmqDalNoMemory;
+  int rc = 0;
+  if (tmq_dal_dbuf_read(w, cell, static_cast<uint32_t>(layer), in, stored, nullptr) != stored) {
+    rc = kTmqDalNoData;
+  } else if (unpacked == stored) {
+    // Stored as it came (no compressor on the receiving side).
+    StoredUnit u;
+    u.stored = stored;
+    u.unpacked = stored;
+    u.bytes = in;
+    u.raw = true;
+    rc = materialise(w, cell, layer, u, stamp, out);
+  } else {
+    if (scramble > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(stored), scramble);
+    TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, cell, layer, unpacked);
+    if (b == nullptr) {
+      rc = kTmqDalNoMemory;
+    } else {
+      uLongf room = static_cast<uLongf>(unpacked);
+      int z = uncompress(b->data, &room, in, static_cast<uLong>(stored));
+      if (z != Z_OK) {
+        fail_entry(w, b);
+        if (z == Z_DATA_ERROR) {
+          TmqFeatureKey key{};
+          key.id = cell;
+          tmq_dal_unpack_feature_key(cell, static_cast<uint32_t>(layer), &key);
+          tmq_dal_delete_key_block(w, &key);
+        }
+        rc = kTmqDalInflateFailed;
+      } else {
+        b->length = static_cast<int32_t>(room);
+        b->flags = 0;
+        tmq_dal_trim_block(w, b, b->length, 2048);
+        tmq_dal_commit_block(&w->cache, b, stamp);
+        *out = b;
+      }
+    }
+  }
+  tmq_pool_free(w->cache.pool, in, kInputId);
+  return rc;
+}
+
 int from_outside(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
   int32_t size = w->outside_size(cell, layer);
   if (size < 1) return kTmqDalNoData;
@@ -330,6 +385,10 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
   if (layer == 42) return tmq_dal_load_trex_unit(w, cell, layer, stamp, out);
   if ((layer == 28 || layer == 29) && w->outside_size != nullptr && w->outside_fetch != nullptr)
     return from_outside(w, cell, layer, stamp, out);
+  if (w->dbuf != nullptr) {
+    rc = from_download_table(w, cell, layer, stamp, out);
+    if (rc == 0) return 0;
+  }
   if (w->form == kTmqFormMapFile) {
     rc = from_updates(w, cell, layer, stamp, out);
     if (rc == kTmqDalRefused) rc = from_file_object(w, cell, layer, stamp, out, 0);

@@ -403,3 +403,46 @@ TEST(EnginePictures, BlocksAreCheckedCopiedAndInflated) {
   EXPECT_EQ(info.kind, 3);
   for (int i = 0; i < o.e.work->cache.count; ++i) EXPECT_LE(o.e.work->cache.entries[i].ref_count, 0);
 }
+
+TEST(EngineOnline, ReceivedPackageServesTheCellTheQueryAskedFor) {
+  Online o;
+  int32_t cell = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);
+  int32_t other = tmq_dal_cell_id_at(2, 407700000 + 500000, 83100000, nullptr);
+  TmqFeatureKey key;
+  tmq_dal_make_key7(cell, 2, &key);
+  TmqDalCellInfo c;
+  EXPECT_EQ(tmq_dal_query(&key, &c, nullptr, 0), 216);
+  ASSERT_EQ(o.svc.sent.size(), 1u);
+  EXPECT_EQ(rd_i32(o.svc.sent[0].data() + 4), 28093);
+  EXPECT_EQ(o.svc.sent[0][17], 2);  // the layer of request kind 2
+  // The answer: a package with the cell's layer-2 block compressed, and the
+  // other cell's block stored as it is (its data begin with its id).
+  std::vector<uint8_t> raw(200, 0);
+  wr_i32(raw.data(), cell);
+  raw[44] = 2;
+  raw[150] = 0x5A;
+  uLongf n = compressBound(200);
+  std::vector<uint8_t> packed(n);
+  ASSERT_EQ(compress2(packed.data(), &n, raw.data(), 200, 9), Z_OK);
+  packed.resize(n);
+  std::vector<uint8_t> plain = raw;
+  wr_i32(plain.data(), other);
+  std::vector<uint8_t> pkg(16 + 40, 0);
+  wr_i32(pkg.data(), 2);
+  uint8_t* e = pkg.data() + 16;
+  wr_i32(e, cell), e[5] = 1, wr_i16(e + 6, 2), wr_i32(e + 8, 56), wr_i32(e + 12, static_cast<int32_t>(packed.size()));
+  wr_i32(e + 16, 200);
+  e += 20;
+  wr_i32(e, other), e[5] = 0, wr_i16(e + 6, 2), wr_i32(e + 8, static_cast<int32_t>(56 + packed.size())), wr_i32(e + 12, 200);
+  pkg.insert(pkg.end(), packed.begin(), packed.end());
+  pkg.insert(pkg.end(), plain.begin(), plain.end());
+  ASSERT_EQ(tmq_dal_store_package(0, pkg.data(), static_cast<int32_t>(pkg.size())), 0);
+  ASSERT_EQ(tmq_dal_query(&key, &c, nullptr, 0), 0);
+  ASSERT_EQ(c.size, 200);
+  EXPECT_EQ(0, std::memcmp(c.data + 4, raw.data() + 4, 196));
+  EXPECT_EQ(tmq_dal_free_cell(&c), 0);
+  ASSERT_EQ(tmq_dal_get_cell(other, 2, &c), 0);
+  EXPECT_EQ(c.data[150], 0x5A);
+  EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+  for (int i = 0; i < o.e.work->cache.count; ++i) EXPECT_LE(o.e.work->cache.entries[i].ref_count, 0);
+}
