@@ -211,6 +211,8 @@ int tmq_dal_close_files() {
     if (p.handle) tmq_file_close(p.handle);
     p = TmqDalOpenPartition{};
   }
+  for (TmqCdtTable** t : {&w->pron, &w->coor, &w->named_table})
+    if (*t != nullptr) tmq_cdt_close(*t), *t = nullptr;
   if (w->trex != nullptr) tmq_cdt_close(w->trex);
   w->trex = nullptr;
   if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);

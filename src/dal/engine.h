@@ -177,6 +177,10 @@ struct TmqDalWork {
   uint8_t map_file_cache;  // 0 not probed, 1 absent, 2 present
   char update_folders[8][256];
   int32_t update_folder_count;
+  TmqCdtTable* pron;  // "NAVIPRON"
+  void* pron_area;
+  TmqCdtTable* coor;  // "NAVICOOR"
+  void* coor_area;
   TmqCdtTable* named_table;
   void* named_area;
   char picture_version[64];

@@ -196,3 +196,55 @@ TEST(EngineMapHeaders, TextStoreClientIdAndUpdateFolders) {
   EXPECT_EQ(tmq_dal_get_update_folder(1, folder, sizeof folder), 1);
   EXPECT_EQ(tmq_dal_get_update_folder(8, folder, sizeof folder), 210);
 }
+
+#include "dal/aux_tables.h"
+
+TEST(EngineAuxTables, PronunciationAndCoordinates) {
+  std::string dir = engine_test::fresh_dir("aux");
+  {
+    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(0, 4, "Flags"),
+                                      dal_test::column(6, 8, "Pron")};
+    auto p = dal_test::params(dir + "/", "NAVIPRON", 1000, cols, 8);
+    dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 24, 8));
+    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    uint8_t k[8];
+    wr_i32(k, 11), wr_i32(k + 4, 22);
+    ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), k), nullptr);
+    ASSERT_GT(tmq_cdt_set_column(wa.table(), 2, "chong2", 6), 0);
+    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+  }
+  std::filesystem::create_directories(dir + "/POI_DATA");
+  {
+    std::vector<TmqCdtColumn> cols = {dal_test::column(0, 4, "Id"), dal_test::column(0, 4, "X"),
+                                      dal_test::column(0, 4, "Y")};
+    auto p = dal_test::params(dir + "/POI_DATA/", "NAVICOOR", 1000, cols, 4);
+    dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 12, 4));
+    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    uint8_t k[4];
+    wr_i32(k, 77);
+    ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), k), nullptr);
+    int32_t x = 407700000, y = 83100000;
+    ASSERT_EQ(tmq_cdt_set_column(wa.table(), 1, &x, 4), 4);
+    ASSERT_EQ(tmq_cdt_set_column(wa.table(), 2, &y, 4), 4);
+    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+  }
+  Engine e(dir, 4 << 20);
+  char buf[16] = {};
+  int32_t size = sizeof buf;
+  ASSERT_EQ(tmq_dal_lookup_pron(11, 22, buf, &size), 0);
+  EXPECT_EQ(size, 6);
+  EXPECT_EQ(std::string(buf, 6), "chong2");
+  size = 3;
+  EXPECT_EQ(tmq_dal_lookup_pron(11, 22, buf, &size), 0);  // the size only
+  EXPECT_EQ(size, 6);
+  EXPECT_EQ(tmq_dal_lookup_pron(11, 23, buf, &size), 1);
+  int32_t x = 0, y = 0;
+  ASSERT_EQ(tmq_dal_lookup_coor(77, &x, &y), 0);
+  EXPECT_EQ(x, 407700000);
+  EXPECT_EQ(y, 83100000);
+  EXPECT_EQ(tmq_dal_lookup_coor(78, &x, &y), 1);
+  tmq_dal_close_aux_tables();
+  Engine none(engine_test::fresh_dir("noaux"), 1 << 20);
+  EXPECT_EQ(tmq_dal_lookup_pron(1, 2, buf, &size), 205);
+  EXPECT_EQ(tmq_dal_lookup_coor(1, &x, &y), 205);
+}
