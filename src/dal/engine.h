@@ -8,6 +8,7 @@
 // heap from which every loaded unit is allocated.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "dal/block_cache.h"
@@ -112,7 +113,7 @@ struct TmqDalWork {
   int64_t pool_size;  // the whole block
   TmqDalPathTable paths;
   TmqDalState state;  // lock, folders, headers, level table, updates, index objects
-  uint8_t open_flag;
+  std::atomic<uint8_t> open_flag;
   uint8_t form;
   uint8_t package_store;
   uint8_t refused;

@@ -308,7 +308,7 @@ int tmq_dal_open_partitions(TmqDalWork* w, uint8_t* records, int32_t capacity, i
 }
 
 void tmq_dal_open_data_set(TmqDalWork* w) {
-  if (w == nullptr || w->open_flag) return;
+  if (w == nullptr || w->open_flag.load(std::memory_order_acquire)) return;
   if (tmq_dal_lock(&w->state) != 0) return;
   if (w->open_flag) {
     tmq_dal_unlock(&w->state);
@@ -496,6 +496,6 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
   w->work_buffer[1] = tmq_dal_carve(w, 2048);
   tmq_dal_carve(w, 4608);
   lay_out_heap(w);
-  w->open_flag = 1;
+  w->open_flag.store(1, std::memory_order_release);
   tmq_dal_unlock(&s);
 }
