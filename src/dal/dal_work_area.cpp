@@ -217,6 +217,10 @@ int tmq_dal_close_files() {
   w->trex = nullptr;
   if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);
   w->dbuf = nullptr;
+  for (auto& u : w->partition_updates) {
+    if (u.table != nullptr) tmq_cdt_close(u.table);
+    u = TmqDalWork::PartitionUpdate{};
+  }
   if (w->state.nv != nullptr) tmq_nv_close(w->state.nv);
   w->state.nv = nullptr;
   return 0;

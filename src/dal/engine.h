@@ -149,6 +149,12 @@ struct TmqDalWork {
   int32_t partitions_with_updates;
   TmqDalPartitionIndex* partition_index;
   TmqDalOpenPartition open_partitions[8];
+  struct PartitionUpdate {
+    int32_t partition;  // 0: free
+    uint32_t stamp;
+    TmqCdtTable* table;
+    void* area;
+  } partition_updates[8];
 
   // Callbacks.
   TmqDalRecordSizeFn record_size[3];
@@ -246,6 +252,9 @@ struct TmqDalUnitPlace {
 int tmq_dal_find_unit_in_index(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalUnitPlace* place);
 TmqFile* tmq_dal_open_partition_file(TmqDalWork* work, int32_t partition, int type);
 int tmq_dal_layer_in_second_file(int32_t layer);
+// The partition's own update table, opened when needed: slot 0..7, or -1.
+int tmq_dal_open_partition_update(TmqDalWork* work, int32_t partition);
+int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* work, int32_t partition, int32_t cell_id, int32_t layer);
 // Sets up the partition index region and reads its level header from "NAVISTS.QVD".
 bool tmq_dal_partition_index_setup(TmqDalWork* work);
 int tmq_dal_partition_has_file(const TmqDalWork* work, int record_index, int32_t partition, int second);

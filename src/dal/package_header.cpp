@@ -300,6 +300,22 @@ int tmq_dal_open_partitions(TmqDalWork* w, uint8_t* records, int32_t capacity, i
     wr_i32(r + 228, rd_i32(r + 116) && rd_i32(r + 144) ? 1 : 0);
     wr_i32(r + 256, rd_i32(r + 172) && rd_i32(r + 200) ? 1 : 0);
     wr_u16(r + 2, 0);
+    // The partition's own update table.
+    if ((rd_i32(r + 60) == 1 || rd_i32(r + 88) == 1) && number > 0) {
+      char version[32];
+      std::memcpy(version, w->state.header[0] + 192, 32);
+      version[31] = 0;
+      char sep = w->paths.separator[0] ? w->paths.separator[0] : '/';
+      for (int upper = 1; upper >= 0; --upper) {
+        char name[512];
+        tmq_dal_make_patch_table_name(w->paths.root, sep, version, number, 'C', name, sizeof name, "", upper);
+        if (tmq_cdt_exists(name) > 0) {
+          wr_u16(r + 2, 1);
+          ++w->partitions_with_updates;
+          break;
+        }
+      }
+    }
   }
   tmq_file_close(pkg);
   if (size_out) *size_out = n * kTmqPartitionRecordSize;

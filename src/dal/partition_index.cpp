@@ -11,6 +11,8 @@
 #include "dal/file_access.h"
 #include "dal/grid.h"
 #include "dal/level_index.h"
+#include "dal/memory_pool.h"
+#include "dal/table_store.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ constexpr int32_t kBlockMax = 13824;
 constexpr int32_t kCellTableMax = 24832;
 constexpr int32_t kDirMax = 40960;
 constexpr int32_t kSubUnitsMax = 2184;
+constexpr int32_t kPartitionUpdateId = 20099;
 
 struct Entry {
   int32_t key, x, y;
@@ -356,4 +359,60 @@ TmqFile* tmq_dal_open_partition_file(TmqDalWork* w, int32_t partition, int type)
   TmqFile* f = tmq_dal_open_on_path(name, "rb", w->paths.root ? w->paths.root : "", w->state.subfolder, &w->state);
   w->open_partitions[free_slot] = TmqDalOpenPartition{f, partition, stamp, static_cast<int16_t>(type), -1};
   return f;
+}
+
+int tmq_dal_open_partition_update(TmqDalWork* w, int32_t partition) {
+  if (w == nullptr || partition <= 0 || w->state.pool == nullptr) return -1;
+  uint32_t stamp = tmq_dal_next_stamp(&w->cache);
+  int free_slot = -1;
+  for (int i = 0; i < 8; ++i) {
+    auto& u = w->partition_updates[i];
+    if (u.partition == partition && u.table != nullptr) {
+      u.stamp = stamp;
+      return i;
+    }
+    if (u.partition == 0 && free_slot < 0) free_slot = i;
+  }
+  char version[32];
+  std::memcpy(version, w->state.header[0] + 192, 32);
+  version[31] = 0;
+  char sep = w->paths.separator[0] ? w->paths.separator[0] : '/';
+  char name[512];
+  int32_t size = -1;
+  for (int upper = 1; upper >= 0 && size <= 0; --upper) {
+    tmq_dal_make_patch_table_name(w->paths.root, sep, version, partition, 'C', name, sizeof name, "", upper);
+    size = tmq_cdt_exists(name);
+  }
+  if (size <= 0) return -1;
+  if (free_slot < 0) {
+    free_slot = 0;
+    for (int i = 1; i < 8; ++i)
+      if (w->partition_updates[i].stamp < w->partition_updates[free_slot].stamp) free_slot = i;
+    auto& old = w->partition_updates[free_slot];
+    tmq_cdt_close(old.table);
+    tmq_pool_free(w->state.pool, old.area, kPartitionUpdateId);
+    old = TmqDalWork::PartitionUpdate{};
+  }
+  int status = 0;
+  void* area = tmq_pool_alloc(w->state.pool, size, 1, kPartitionUpdateId, &status);
+  if (area == nullptr) return -1;
+  if (tmq_cdt_open_ro(name, area, size) != 0) {
+    tmq_pool_free(w->state.pool, area, kPartitionUpdateId);
+    return -1;
+  }
+  w->partition_updates[free_slot] = TmqDalWork::PartitionUpdate{partition, stamp, tmq_cdt_handle(area), area};
+  return free_slot;
+}
+
+int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* w, int32_t partition, int32_t cell, int32_t layer) {
+  int slot = tmq_dal_open_partition_update(w, partition);
+  if (slot < 0) return 0;
+  TmqCdtTable* t = w->partition_updates[slot].table;
+  uint8_t key[8];
+  wr_i32(key, cell);
+  wr_i32(key + 4, layer);
+  if (tmq_cdt_find_key(t, key) == nullptr) return 0;
+  uint8_t raw[4] = {};
+  int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
+  return unpacked > 0 ? unpacked : tmq_cdt_get_column_size(t, 1);
 }

@@ -227,6 +227,39 @@ int from_partition(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, T
   TmqDalUnitPlace place;
   int rc = tmq_dal_find_unit_in_index(w, cell, layer, &place);
   if (rc != 0) return rc;
+  if (w->partitions_with_updates > 0) {
+    // The partition's own update table comes before its files.
+    int slot = tmq_dal_open_partition_update(w, place.partition);
+    if (slot >= 0) {
+      TmqCdtTable* t = w->partition_updates[slot].table;
+      uint8_t key[8];
+      wr_i32(key, cell);
+      wr_i32(key + 4, layer);
+      if (tmq_cdt_find_key(t, key) != nullptr) {
+        int32_t stored = tmq_cdt_get_column_size(t, 1);
+        if (stored <= 0) return kTmqDalBadData;
+        uint8_t raw[4] = {};
+        int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
+        if (unpacked <= 0) unpacked = stored;
+        int status = 0;
+        auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kInputId, &status));
+        if (in == nullptr) return kTmqDalNoMemory;
+        if (tmq_cdt_get_column(t, 1, in, stored) != stored) {
+          rc = kTmqDalBadData;
+        } else {
+          StoredUnit u;
+          u.stored = stored;
+          u.unpacked = unpacked;
+          u.bytes = in;
+          u.unit_flag = 2;
+          u.origin = place.partition;
+          rc = materialise(w, cell, layer, u, stamp, out);
+        }
+        tmq_pool_free(w->cache.pool, in, kInputId);
+        return rc;
+      }
+    }
+  }
   TmqFile* f = tmq_dal_open_partition_file(w, place.partition, tmq_dal_layer_in_second_file(layer));
   if (f == nullptr) return kTmqDalNoData;
   StoredUnit u;

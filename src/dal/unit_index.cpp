@@ -114,7 +114,13 @@ int32_t tmq_dal_find_cell_unit(TmqDalWork* w, int32_t cell, int32_t layer) {
   if (w == nullptr) return 0;
   if (w->form == kTmqFormPartition) {
     TmqDalUnitPlace place;
-    if (tmq_dal_find_unit_in_index(w, cell, layer, &place) == 0 && place.unpacked > 0) return place.unpacked;
+    if (tmq_dal_find_unit_in_index(w, cell, layer, &place) == 0) {
+      if (w->partitions_with_updates > 0) {
+        int32_t size = tmq_dal_find_unit_in_partition_update(w, place.partition, cell, layer);
+        if (size > 0) return size;
+      }
+      if (place.unpacked > 0) return place.unpacked;
+    }
   }
   TmqDalFileObject* o = tmq_dal_layer_file(w, layer);
   int32_t from_updates = tmq_dal_find_unit_in_updates(w, cell, layer);

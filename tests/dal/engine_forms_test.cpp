@@ -69,6 +69,61 @@ TEST(EngineForms, PartitionFormServesEveryUnitIncludingSubCells) {
   EXPECT_EQ(tmq_dal_find_cell_unit(w, tmq_dal_point_to_cell(3, 0, 0), 2), 0);
 }
 
+TEST(EngineForms, PartitionUpdateTableComesBeforeThePartitionFiles) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("partupdate")));
+  engine_test::write_partition_form(town, mapc::kDefaultScrambleType, town.model.version);
+  const mapc::CellKey* target = nullptr;
+  for (const auto& [key, blocks] : town.cells)
+    if (key.level == 2 && blocks.layers.count(2) && blocks.layers.at(2).size() > 72) target = &key;
+  ASSERT_NE(target, nullptr);
+  const int32_t id = Town::id_of(*target);
+  std::vector<uint8_t> newer = town.cells.at(*target).layers.at(2);
+  newer[21] ^= 0xFF;
+  uLongf n = compressBound(static_cast<uLong>(newer.size()));
+  std::vector<uint8_t> packed(n);
+  ASSERT_EQ(compress2(packed.data(), &n, newer.data(), static_cast<uLong>(newer.size()), 9), Z_OK);
+  packed.resize(n);
+  std::filesystem::create_directories(town.dir + "/PATCHES");
+  char version[32] = {};
+  std::memcpy(version, town.model.version.data(), std::min<size_t>(31, town.model.version.size()));
+  char name[512];
+  tmq_dal_make_patch_table_name(town.dir.c_str(), '/', version, 1, 'C', name, sizeof name, "", 1);
+  std::string full = name;
+  std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
+                                    dal_test::column(0, 4, "UnzipSize")};
+  auto p = dal_test::params(full.substr(0, full.rfind('/') + 1), full.substr(full.rfind('/') + 1), 1000, cols, 8);
+  dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 20, 8));
+  ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+  uint8_t k[8];
+  wr_i32(k, id);
+  wr_i32(k + 4, 2);
+  ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), k), nullptr);
+  ASSERT_GT(tmq_cdt_set_column(wa.table(), 1, packed.data(), static_cast<int32_t>(packed.size())), 0);
+  int32_t unpacked = static_cast<int32_t>(newer.size());
+  ASSERT_EQ(tmq_cdt_set_column(wa.table(), 2, &unpacked, 4), 4);
+  ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+
+  Engine e(town.dir, 16 << 20);
+  tmq_dal_open_data_set(e.work);
+  ASSERT_EQ(e.work->form, kTmqFormPartition);
+  EXPECT_EQ(e.work->partitions_with_updates, 1);
+  EXPECT_EQ(rd_u16(e.work->partition_records + 2), 1);
+  EXPECT_EQ(tmq_dal_find_cell_unit(e.work, id, 2), unpacked);
+  TmqDalBlock* b = nullptr;
+  ASSERT_EQ(tmq_dal_load_unit(e.work, id, 2, &b), 0);
+  EXPECT_EQ(b->data[21], newer[21]);
+  EXPECT_EQ(b->flags & 0xF, 2u);
+  EXPECT_EQ(b->origin, 1);
+  tmq_dal_give_back(e.work, id, 2);
+  // Other units still come from the partition files.
+  const auto& [key0, blocks0] = *town.cells.rbegin();
+  const auto& [layer0, raw0] = *blocks0.layers.begin();
+  ASSERT_EQ(tmq_dal_load_unit(e.work, Town::id_of(key0), layer0, &b), 0);
+  EXPECT_EQ(0, std::memcmp(b->data, raw0.data(), raw0.size()));
+  EXPECT_EQ(b->flags & 0xF, 0u);
+}
+
 TEST(EngineForms, PartitionFileMissingGivesNoData) {
   Town town;
   ASSERT_TRUE(town.write(engine_test::fresh_dir("partmissing")));
