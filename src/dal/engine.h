@@ -268,6 +268,8 @@ int tmq_dal_lookup_unit_entry(TmqDalWork* work, TmqDalFileObject* object, int32_
 int tmq_dal_load_unit(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalBlock** block);
 // Gives one hold of (cell, layer) back: 0, 1 when not cached, 211 inconsistent.
 int tmq_dal_give_back(TmqDalWork* work, int32_t cell_id, int32_t layer);
+// Rebuilds the sorted order of the block table from its entries.
+void tmq_dal_sort_blocks(TmqDalWork* work);
 // Drops every cached block nobody holds; held blocks stay until released.
 int tmq_dal_drop_unheld(TmqDalWork* work);
 // Gives the tail of a block that inflated more than threshold bytes smaller than

@@ -446,7 +446,24 @@ int tmq_dal_give_back(TmqDalWork* w, int32_t cell, int32_t layer) {
   for (int i = 0; i < c->count; ++i)
     if (!c->entries[i].is_fragment && c->entries[i].cell_id == cell && c->entries[i].layer == layer) listed = true;
   if (!listed) return kTmqDalNotFound;
-  return kTmqDalBadData;
+  // The sorted order is stale: compact, rebuild it and look again.
+  tmq_dal_compact_heap(c, c->compaction_limit);
+  tmq_dal_sort_blocks(w);
+  b = tmq_dal_find_block(c, cell, layer);
+  if (b == nullptr) return kTmqDalBadData;
+  if (b->ref_count > 0) --b->ref_count;
+  tmq_dal_drop_if_marked(w, b);
+  return 0;
+}
+
+void tmq_dal_sort_blocks(TmqDalWork* w) {
+  TmqDalBlockCache* c = &w->cache;
+  c->order_count = 0;
+  for (int i = 0; i < c->count; ++i) c->entries[i].order = -1;
+  for (int i = 0; i < c->count; ++i) {
+    const TmqDalBlock& e = c->entries[i];
+    if (!e.is_fragment && e.data != nullptr && e.size > 0) tmq_dal_order_insert(c, i);
+  }
 }
 
 int tmq_dal_drop_unheld(TmqDalWork* w) {

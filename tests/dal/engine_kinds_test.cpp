@@ -304,3 +304,25 @@ TEST(EngineKinds, FullBlockTableFailsWhileAllAreHeldAndEvictsOnceReleased) {
 }
 
 #endif
+
+TEST(EngineKinds, GiveBackRepairsAStaleSortedOrder) {
+  engine_test::Engine e(engine_test::fresh_dir("stale"), 2 << 20);
+  tmq_dal_open_data_set(e.work);
+  TmqDalBlockCache* c = &e.work->cache;
+  for (int32_t id : {30, 10, 20}) {
+    TmqDalBlock* b = tmq_dal_alloc_block(c, id, 2, 64);
+    ASSERT_NE(b, nullptr);
+    b->length = 64;
+    tmq_dal_commit_block(c, b, tmq_dal_next_stamp(c));
+  }
+  EXPECT_EQ(tmq_dal_give_back(e.work, 0, 0), 0);
+  EXPECT_EQ(tmq_dal_give_back(e.work, 99, 2), 1);
+  // Forget the order: the entries are still there.
+  c->order_count = 0;
+  for (int i = 0; i < c->count; ++i) c->entries[i].order = -1;
+  EXPECT_EQ(tmq_dal_give_back(e.work, 20, 2), 0);
+  EXPECT_EQ(c->order_count, 3);
+  EXPECT_EQ(tmq_dal_find_block(c, 20, 2)->ref_count, 0);
+  EXPECT_EQ(tmq_dal_find_block(c, 10, 2)->ref_count, 1);
+  EXPECT_TRUE(tmq_dal_cache_consistent(c));
+}
