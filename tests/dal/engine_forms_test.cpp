@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
@@ -122,6 +123,35 @@ TEST(EngineForms, PartitionUpdateTableComesBeforeThePartitionFiles) {
   ASSERT_EQ(tmq_dal_load_unit(e.work, Town::id_of(key0), layer0, &b), 0);
   EXPECT_EQ(0, std::memcmp(b->data, raw0.data(), raw0.size()));
   EXPECT_EQ(b->flags & 0xF, 0u);
+}
+
+TEST(EngineForms, DamagedPartitionIndexGivesStatusesNeverACrash) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("partdamage"), 1, 6));
+  engine_test::write_partition_form(town, mapc::kDefaultScrambleType, town.model.version);
+  const std::vector<uint8_t> sts = engine_test::read_file(town.dir + "/NAVISTS.QVD");
+  const std::vector<uint8_t> pm = engine_test::read_file(town.dir + "/P1M.QVD");
+  std::mt19937 rng(5);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<uint8_t> a = sts, b = pm;
+    for (int k = 0; k < 6; ++k) {
+      a[2048 + rng() % (a.size() - 2048)] = static_cast<uint8_t>(rng());
+      b[rng() % b.size()] = static_cast<uint8_t>(rng());
+    }
+    if (round % 3 == 2) a.resize(2048 + rng() % (a.size() - 2048));
+    engine_test::write_file(town.dir + "/NAVISTS.QVD", a);
+    engine_test::write_file(town.dir + "/P1M.QVD", b);
+    Engine e(town.dir, 16 << 20);
+    tmq_dal_open_data_set(e.work);
+    for (const auto& [key, blocks] : town.cells)
+      for (const auto& [layer, raw] : blocks.layers) {
+        TmqDalBlock* blk = nullptr;
+        int rc = tmq_dal_load_unit(e.work, Town::id_of(key), layer, &blk);
+        ASSERT_TRUE(rc == 0 || rc == 202 || rc == 205 || rc == 208 || rc == 209 || rc == 210 || rc == 211) << rc;
+        if (rc == 0) tmq_dal_give_back(e.work, blk->cell_id, layer);
+      }
+    EXPECT_TRUE(tmq_dal_cache_consistent(&e.work->cache));
+  }
 }
 
 TEST(EngineForms, PartitionFileMissingGivesNoData) {
