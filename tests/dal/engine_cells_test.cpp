@@ -276,6 +276,35 @@ TEST(EngineCells, DamagedUnitsGive209OrNoDataAndNeverHoldBlocks) {
     }
 }
 
+TEST(EngineCells, RandomDamageAnywhereInTheSubFilesGivesStatusesOnly) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("anydamage"), 1, 6));
+  const std::vector<uint8_t> road = engine_test::read_file(town.dir + "/MAPROAD.QVD");
+  const std::vector<uint8_t> area = engine_test::read_file(town.dir + "/MAPAREA.QVD");
+  std::mt19937 rng(17);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<uint8_t> r = road, a = area;
+    for (int k = 0; k < 8; ++k) {
+      r[rng() % r.size()] = static_cast<uint8_t>(rng());
+      a[rng() % a.size()] = static_cast<uint8_t>(rng());
+    }
+    r[rng() % 256] = static_cast<uint8_t>(rng());  // the level-index header too
+    engine_test::write_file(town.dir + "/MAPROAD.QVD", r);
+    engine_test::write_file(town.dir + "/MAPAREA.QVD", a);
+    Engine e(town.dir, 8 << 20);
+    for (const auto& [key, blocks] : town.cells)
+      for (const auto& [layer, raw] : blocks.layers) {
+        TmqDalCellInfo c;
+        int rc = tmq_dal_get_cell(Town::id_of(key), layer == 2 ? 2 : layer == 1 ? 1 : 0, &c);
+        ASSERT_TRUE(rc == 0 || rc == 202 || rc == 205 || rc == 208 || rc == 209 || rc == 210 || rc == 211) << rc;
+        if (rc == 0) {
+          EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+        }
+      }
+    for (int i = 0; i < e.work->cache.count; ++i) ASSERT_LE(e.work->cache.entries[i].ref_count, 0);
+  }
+}
+
 TEST(EngineCache, ManyThreadsUnderMemoryPressureKeepUseCountsBalanced) {
   Town town;
   ASSERT_TRUE(town.write(engine_test::fresh_dir("pressure"), 3, 40));
