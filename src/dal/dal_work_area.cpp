@@ -217,6 +217,10 @@ int tmq_dal_close_files() {
   w->trex = nullptr;
   if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);
   w->dbuf = nullptr;
+  for (auto& t : w->partition_tables) {
+    if (t.table != nullptr) tmq_cdt_close(t.table);
+    t = TmqDalWork::PartitionTable{};
+  }
   for (auto& u : w->partition_updates) {
     if (u.table != nullptr) tmq_cdt_close(u.table);
     u = TmqDalWork::PartitionUpdate{};

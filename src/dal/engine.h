@@ -155,6 +155,13 @@ struct TmqDalWork {
     TmqCdtTable* table;
     void* area;
   } partition_updates[8];
+  struct PartitionTable {
+    int32_t partition;  // 0: free; -1 the tile tables
+    uint32_t stamp;
+    int16_t type;       // 6 "P%dR", 7 "P%dU", 8 "P%dT"
+    TmqCdtTable* table;
+    void* area;
+  } partition_tables[8];
 
   // Callbacks.
   TmqDalRecordSizeFn record_size[3];
@@ -252,6 +259,9 @@ struct TmqDalUnitPlace {
 int tmq_dal_find_unit_in_index(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalUnitPlace* place);
 TmqFile* tmq_dal_open_partition_file(TmqDalWork* work, int32_t partition, int type);
 int tmq_dal_layer_in_second_file(int32_t layer);
+// A table of a partition ("P%dR", "P%dU" or "P%dT" by type 6, 7, 8), opened for
+// reading and writing when needed: slot 0..7, or -1.
+int tmq_dal_open_partition_table(TmqDalWork* work, int32_t partition, int type);
 // The partition's own update table, opened when needed: slot 0..7, or -1.
 int tmq_dal_open_partition_update(TmqDalWork* work, int32_t partition);
 int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* work, int32_t partition, int32_t cell_id, int32_t layer);

@@ -11,6 +11,7 @@
 #include "dal/data_service.h"
 #include "dal/memory_pool.h"
 #include "dal/public_entries.h"
+#include "dal/table_store.h"
 #include "formats/scramble.h"
 
 namespace {
@@ -249,6 +250,34 @@ int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCellInfo* c, TmqDa
       if (rc != kTmqDalInflateFailed || k.kind == 3) return rc;
     }
     return online_step(w, k, cb, value);
+  }
+  // Quad-key tiles: the tile table of partition -1 holds the size in the first
+  // word of column 1 and the data in column 2.
+  if (k.kind == 6) {
+    int slot = tmq_dal_open_partition_table(w, -1, 8);
+    if (slot >= 0) {
+      TmqCdtTable* t = w->partition_tables[slot].table;
+      uint8_t key[8];
+      write_key(key, k);
+      uint8_t head[4];
+      if (tmq_cdt_find_key(t, key) != nullptr && tmq_cdt_get_column(t, 1, head, 4) == 4) {
+        int32_t size = rd_i32(head);
+        if (size > 0 && tmq_cdt_get_column_size(t, 2) == size) {
+          TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, id, static_cast<int32_t>(code), size);
+          if (b == nullptr) return kTmqDalNoMemory;
+          if (tmq_cdt_get_column(t, 2, b->data, size) != size) {
+            tmq_dal_fragment_block(&w->cache, b);
+            b->cell_id = -1, b->layer = -1;
+            return kTmqDalBadData;
+          }
+          b->length = size;
+          b->flags = 0;
+          tmq_dal_commit_block(&w->cache, b, stamp);
+          fill_from_block(c, k, b);
+          return 0;
+        }
+      }
+    }
   }
   // Other kinds: a stored block is used as it is.
   if (stored == 4 && k.kind != 6) return kTmqDalNoData;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
@@ -415,4 +416,42 @@ int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* w, int32_t partition, 
   uint8_t raw[4] = {};
   int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
   return unpacked > 0 ? unpacked : tmq_cdt_get_column_size(t, 1);
+}
+
+int tmq_dal_open_partition_table(TmqDalWork* w, int32_t partition, int type) {
+  if (w == nullptr || partition == 0 || w->state.pool == nullptr) return -1;
+  uint32_t stamp = tmq_dal_next_stamp(&w->cache);
+  int free_slot = -1;
+  for (int i = 0; i < 8; ++i) {
+    auto& t = w->partition_tables[i];
+    if (t.partition == partition && t.type == type && t.table != nullptr) {
+      t.stamp = stamp;
+      return i;
+    }
+    if (t.partition == 0 && free_slot < 0) free_slot = i;
+  }
+  char stem[32];
+  std::snprintf(stem, sizeof stem, type == 7 ? "P%dU" : type == 8 ? "P%dT" : "P%dR", partition);
+  std::string path = std::string(w->paths.root ? w->paths.root : "") + w->paths.separator + stem;
+  int32_t size = tmq_cdt_exists(path.c_str());
+  if (size <= 0) return -1;
+  if (free_slot < 0) {
+    free_slot = 0;
+    for (int i = 1; i < 8; ++i)
+      if (w->partition_tables[i].stamp < w->partition_tables[free_slot].stamp) free_slot = i;
+    auto& old = w->partition_tables[free_slot];
+    tmq_cdt_close(old.table);
+    tmq_pool_free(w->state.pool, old.area, kPartitionUpdateId);
+    old = TmqDalWork::PartitionTable{};
+  }
+  int status = 0;
+  void* area = tmq_pool_alloc(w->state.pool, size, 1, kPartitionUpdateId, &status);
+  if (area == nullptr) return -1;
+  if (tmq_cdt_open_rw(path.c_str(), area, size) != 0) {
+    tmq_pool_free(w->state.pool, area, kPartitionUpdateId);
+    return -1;
+  }
+  w->partition_tables[free_slot] =
+      TmqDalWork::PartitionTable{partition, stamp, static_cast<int16_t>(type), tmq_cdt_handle(area), area};
+  return free_slot;
 }

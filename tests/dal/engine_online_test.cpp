@@ -446,3 +446,37 @@ TEST(EngineOnline, ReceivedPackageServesTheCellTheQueryAskedFor) {
   EXPECT_EQ(tmq_dal_release_cell(&c), 0);
   for (int i = 0; i < o.e.work->cache.count; ++i) EXPECT_LE(o.e.work->cache.entries[i].ref_count, 0);
 }
+
+#include "table_test_util.h"
+
+TEST(EngineOnline, QuadKeyTilesComeFromTheTileTable) {
+  std::string dir = engine_test::fresh_dir("tiles");
+  TmqFeatureKey key;
+  ASSERT_EQ(tmq_dal_make_quad_key("1234", &key), 0);
+  {
+    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(0, 4, "Size"),
+                                      dal_test::column(6, 8, "Tile")};
+    auto p = dal_test::params(dir + "/", "P-1T", 1000, cols, 8);
+    dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 20, 8));
+    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    uint8_t k[8];
+    wr_i32(k, key.id);
+    k[4] = key.kind, k[5] = key.p5, k[6] = key.p6, k[7] = key.p7;
+    ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), k), nullptr);
+    int32_t size = 50;
+    ASSERT_EQ(tmq_cdt_set_column(wa.table(), 1, &size, 4), 4);
+    std::vector<uint8_t> tile(50, 0x3C);
+    ASSERT_GT(tmq_cdt_set_column(wa.table(), 2, tile.data(), 50), 0);
+    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+  }
+  Engine e(dir, 4 << 20);
+  TmqDalCellInfo c;
+  ASSERT_EQ(tmq_dal_query(&key, &c, nullptr, 0), 0);
+  EXPECT_EQ(c.size, 50);
+  EXPECT_EQ(c.data[49], 0x3C);
+  EXPECT_EQ(tmq_dal_free_cell(&c), 0);
+  TmqFeatureKey other;
+  tmq_dal_make_quad_key("4321", &other);
+  EXPECT_EQ(tmq_dal_query(&other, &c, nullptr, 0), 205);  // no service to ask
+  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0);
+}
