@@ -192,12 +192,48 @@ void link_index_objects(TmqDalWork* w) {
   s.index_kind9 = obj(18, 0);
   s.navipoly_present = w->slot_by_kind[17][0] >= 0;
   s.navipoly_off = w->file_settings[2];
-  w->availability[0] = w->slot_by_kind[18][0] >= 0 && w->label_variant == 1;
-  w->availability[1] = w->slot_by_kind[18][0] >= 0 && w->label_variant == 2;
-  w->availability[2] = w->slot_by_kind[18][0] >= 0 && w->label_variant == 3;
-  w->availability[3] = w->slot_by_kind[19][0] >= 0;
-  w->availability[4] = s.navipoly_present;
-  w->availability[6] = w->slot_by_kind[30][0] >= 0;
+  // Files present, or named by the update list.
+  auto mark = [&](int flag, bool present) { w->availability[flag] = w->availability[flag] || present; };
+  mark(0, w->slot_by_kind[18][0] >= 0 && w->label_variant == 1);
+  mark(1, w->slot_by_kind[18][0] >= 0 && w->label_variant == 2);
+  mark(2, w->slot_by_kind[18][0] >= 0 && w->label_variant == 3);
+  mark(3, w->slot_by_kind[19][0] >= 0);
+  mark(4, s.navipoly_present);
+  mark(6, w->slot_by_kind[30][0] >= 0);
+}
+
+// The update list of a single-folder data set: 32-byte entries {32-bit size,
+// file name} at the offset in header word 2036, as many as the sub-file count.
+// An entry of positive size naming an auxiliary file marks it as updated.
+void read_update_list(TmqDalWork* w) {
+  const uint8_t* h = w->state.header[0];
+  int64_t offset = rd_u32(h + 2036);
+  int count = rd_u16(h + 366);
+  if (offset < 2048 || count <= 0) return;
+  char name[32];
+  tmq_dal_make_map_file_name(&w->state, name, sizeof name, 0);
+  TmqFile* f = open_in(w, w->paths.root, name);
+  if (f == nullptr) return;
+  static const struct {
+    const char* name;
+    int flag;
+  } kAux[] = {{"NAVILBL0.QVD", 0}, {"NAVILBL1.QVD", 1}, {"NAVILBL2.QVD", 2}, {"NAVIRDEX.QVD", 3}, {"NAVIRD_S.QVD", 3},
+              {"NAVIPOLY.QVD", 4}, {"NAVI3DC.QVD", 5},  {"NAVILID.QVD", 6},  {"NAVIIDX.QVD", 7}};
+  int marks = 0;
+  for (int i = 0; i < count && marks <= 6; ++i) {
+    uint8_t e[32];
+    if (!tmq_dal_read_at(e, f, offset + 32LL * i, 32)) break;
+    if (rd_i32(e) <= 0) continue;
+    char file[29] = {};
+    std::memcpy(file, e + 4, 28);
+    for (const auto& a : kAux)
+      if (std::strcmp(file, a.name) == 0) {
+        w->availability[a.flag] = 1;
+        w->general_availability = 1;
+        ++marks;
+      }
+  }
+  tmq_file_close(f);
 }
 
 void lay_out_heap(TmqDalWork* w) {
@@ -504,7 +540,10 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
       }
       const uint8_t* h1 = differing ? s.header[0] : s.header[0];
       if (h1[382] != 0) w->rd1 = open_in(w, folder_of_set(w, 2), "NAVIRD1.QVD");
-      if (!differing) open_update_tables(w);
+      if (!differing) {
+        open_update_tables(w);
+        read_update_list(w);
+      }
       link_index_objects(w);
     }
   }

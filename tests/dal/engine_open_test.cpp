@@ -278,6 +278,26 @@ TEST(EngineOpen, DamagedHeaderCheckRefusesTheDataSet) {
   EXPECT_EQ(tmq_dal_load_unit(e.work, Town::id_of(key), blocks.layers.begin()->first, &b), 205);
 }
 
+TEST(EngineOpen, UpdateListMarksAuxiliaryFilesAvailable) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("updlist")));
+  std::vector<uint8_t> map = engine_test::read_file(town.dir + "/NAVIMAP.QVD");
+  uint32_t at = rd_u32(map.data() + 2036);
+  ASSERT_GE(at, 2048u);
+  ASSERT_LE(at + 64, map.size());
+  wr_i32(map.data() + at, 100);
+  std::memcpy(map.data() + at + 4, "NAVIPOLY.QVD", 13);
+  wr_i32(map.data() + at + 32, 0);  // size 0: not counted
+  std::memcpy(map.data() + at + 36, "NAVILID.QVD", 12);
+  engine_test::write_file(town.dir + "/NAVIMAP.QVD", map);
+  Engine e(town.dir, 8 << 20);
+  tmq_dal_open_data_set(e.work);
+  ASSERT_FALSE(e.work->refused);
+  EXPECT_EQ(e.work->availability[4], 1);
+  EXPECT_EQ(e.work->availability[6], 0);
+  EXPECT_EQ(e.work->general_availability, 1);
+}
+
 TEST(EngineOpen, HeaderFormatOtherThanThreeOrFourGives207AndNoObjects) {
   Town town;
   ASSERT_TRUE(town.write(engine_test::fresh_dir("format")));
