@@ -338,3 +338,45 @@ TEST(EngineOpen, PartitionListIsReadTo4096RecordsAndRegionsMustFitTheBlock) {
   tmq_dal_close_files();
   tmq_dal_set_current(nullptr);
 }
+
+#ifdef NAVI_HAVE_MAPC
+TEST(EngineOpen, NamedFilesReplaceEachOtherAndLabelVariantsAreRecorded) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("named")));
+  for (const char* n : {"NAVILANE.QVD", "NAVITLT.QVD", "NAVILBL1.QVD", "NAVIRD_S.QVD", "NAVITR.QVD"})
+    engine_test::write_file(town.dir + "/" + n, std::vector<uint8_t>(400, 0));
+  Engine e(town.dir, 8 << 20);
+  TmqDalWork* w = e.work;
+  tmq_dal_open_data_set(w);
+  ASSERT_FALSE(w->refused);
+  EXPECT_EQ(w->label_variant, 2);
+  EXPECT_EQ(w->availability[1], 1);
+  EXPECT_EQ(w->rdex_short, 1);
+  TmqDalFileObject* lane = tmq_dal_layer_file(w, 38);
+  ASSERT_NE(lane, nullptr);
+  EXPECT_EQ(lane->kind, 47);  // NAVITLT.QVD serves layer 38
+  TmqDalFileObject* tr = tmq_dal_layer_file(w, 39);
+  ASSERT_NE(tr, nullptr);
+  EXPECT_EQ(tr->kind, 39);  // no NAVITOLL.QVD: NAVITR.QVD stays
+  for (int i = 0; i < w->object_count; ++i) EXPECT_NE(w->objects[i].kind, 38);
+  ASSERT_NE(tmq_dal_layer_file(w, 24), nullptr);
+  EXPECT_EQ(tmq_dal_layer_file(w, 24)->kind, 19);
+}
+
+TEST(EngineOpen, DataSetLetterNamesTheMainMapFile) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("letter")));
+  std::filesystem::rename(town.dir + "/NAVIMAP.QVD", town.dir + "/NAVIMAPB.QVD");
+  {
+    Engine e(town.dir, 8 << 20, nullptr, 'B');
+    tmq_dal_open_data_set(e.work);
+    EXPECT_FALSE(e.work->refused);
+    EXPECT_GE(e.work->object_count, 2);
+  }
+  std::filesystem::rename(town.dir + "/NAVIMAPB.QVD", town.dir + "/NAVIMAP3.QVD");
+  Engine e(town.dir, 8 << 20, nullptr, 3);
+  tmq_dal_open_data_set(e.work);
+  EXPECT_FALSE(e.work->refused);
+  EXPECT_GE(e.work->object_count, 2);
+}
+#endif
