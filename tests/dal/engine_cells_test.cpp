@@ -410,3 +410,34 @@ TEST(EngineCells, OutsideProviderStandsInForTheDataSet) {
   EXPECT_EQ(flag, 0);
   e.work->state.cell_provider = nullptr;
 }
+
+TEST(EngineCells, DetailListingPicksLevelOneCellsWhereTheDetailLies) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("detail"), 1, 6));
+  std::set<std::pair<int64_t, int64_t>> dense;  // level-2 cells whose detail went to level 1
+  for (const auto& [key, blocks] : town.cells)
+    if (key.level == 1) dense.insert({key.col / 4, key.row / 4});
+  ASSERT_FALSE(dense.empty());
+  Engine e(town.dir, 8 << 20);
+  int32_t ids[4096];
+  int count = 4096;
+  const int32_t cx = 407700000, cy = 83100000, half = 900000;
+  int n = tmq_dal_list_cells(1, 1, cx - half, cy - half, cx + half, cy + half, &count, ids, 1);
+  ASSERT_GT(n, 0);
+  int fine = 0, coarse = 0;
+  for (int i = 0; i < count; ++i) {
+    int32_t x0, y0, x1, y1;
+    int level = tmq_dal_cell_rect(ids[i], &x0, &y0, &x1, &y1);
+    int64_t col2 = (static_cast<int64_t>(x0) - kTmqWorldMinX) / 450000, row2 = (static_cast<int64_t>(y0) - kTmqWorldMinY) / 300000;
+    if (level == 1) {
+      ++fine;
+      EXPECT_TRUE(dense.count({col2, row2})) << ids[i];
+    } else {
+      ASSERT_EQ(level, 2);
+      ++coarse;
+      EXPECT_FALSE(dense.count({col2, row2})) << ids[i];
+    }
+  }
+  EXPECT_GT(fine, 0);
+  EXPECT_GT(coarse, 0);
+}
