@@ -485,3 +485,31 @@ int tmq_dal_put_received_block(TmqDalWork* w, const TmqFeatureKey* key, const ui
   tmq_dal_unlock(&w->state);
   return rc;
 }
+
+int32_t tmq_dal_read_stored_block(TmqDalWork* w, int32_t id, uint32_t code, uint8_t* buffer, int32_t size,
+                                  int32_t* inflated) {
+  return tmq_dal_dbuf_read(w, id, code, buffer, size, inflated);
+}
+
+int tmq_dal_stored_key_exists(TmqDalWork* w, int32_t id, uint32_t code) { return tmq_dal_dbuf_has_block(w, id, code); }
+
+int tmq_dal_check_cached_block(TmqDalWork* w, const TmqFeatureKey* key, TmqDalBlock** entry) {
+  if (entry) *entry = nullptr;
+  if (w == nullptr || key == nullptr) return -1;
+  int32_t id;
+  uint32_t code;
+  tmq_dal_split_feature_key(key, &id, &code);
+  TmqDalBlock* b = tmq_dal_find_block(&w->cache, id, static_cast<int32_t>(code));
+  if (b == nullptr) return -1;
+  if (w->service == nullptr || w->service->check == nullptr) {
+    if (entry) *entry = b;
+    return 1;
+  }
+  int answer = w->service->check(w->service->self, id, key->p5, b->data, b->length);
+  if (answer == 2) {
+    tmq_dal_drop_block(w, id, static_cast<int32_t>(code));
+    return 0;
+  }
+  if (entry) *entry = b;
+  return 1;
+}

@@ -25,5 +25,12 @@ int tmq_dal_online_closed(const TmqDalWork* work);
 int tmq_dal_key_available(TmqDalWork* work, const TmqFeatureKey* key);
 void tmq_dal_request_mark_clear();
 void tmq_dal_request_mark_set();
+// NaviDBuf row of (id, packed code): stored size (0 for a broken row, now
+// deleted; -1 none), the data when the buffer is large enough.
+int32_t tmq_dal_read_stored_block(TmqDalWork* work, int32_t id, uint32_t code, uint8_t* buffer, int32_t size,
+                                  int32_t* inflated);
+int tmq_dal_stored_key_exists(TmqDalWork* work, int32_t id, uint32_t code);
+// The service's view of a cached block: 1 current, 0 dropped, -1 not cached.
+int tmq_dal_check_cached_block(TmqDalWork* work, const TmqFeatureKey* key, TmqDalBlock** entry);
 // Installs the online data-service object (null removes it).
 void tmq_dal_set_data_service(TmqDalDataService* service);

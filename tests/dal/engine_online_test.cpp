@@ -480,3 +480,35 @@ TEST(EngineOnline, QuadKeyTilesComeFromTheTileTable) {
   EXPECT_EQ(tmq_dal_query(&other, &c, nullptr, 0), 205);  // no service to ask
   for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0);
 }
+
+TEST(EngineOnline, CheckedCachedBlocksStayOrGo) {
+  Online o;
+  TmqFeatureKey k;
+  tmq_dal_make_key8(31, 29, 2, &k);
+  EXPECT_EQ(tmq_dal_check_cached_block(o.e.work, &k, nullptr), -1);
+  std::vector<uint8_t> data = encoded("block");
+  ASSERT_EQ(tmq_dal_put_received_block(o.e.work, &k, data.data(), static_cast<int32_t>(data.size())), 0);
+  TmqDalBlock* entry = nullptr;
+  o.svc.check_answer = 0;
+  EXPECT_EQ(tmq_dal_check_cached_block(o.e.work, &k, &entry), 1);
+  EXPECT_NE(entry, nullptr);
+  // Outdated and to be asked again: the query asks once more and still answers.
+  o.svc.check_answer = 1;
+  TmqDalCellInfo c;
+  size_t before = o.svc.sent.size();
+  ASSERT_EQ(tmq_dal_query(&k, &c, nullptr, 0), 0);
+  EXPECT_EQ(o.svc.sent.size(), before + 1);
+  EXPECT_EQ(rd_i32(o.svc.sent.back().data() + 4), 28150);
+  tmq_dal_free_cell(&c);
+  o.svc.check_answer = 2;
+  EXPECT_EQ(tmq_dal_check_cached_block(o.e.work, &k, &entry), 0);
+  EXPECT_EQ(entry, nullptr);
+  EXPECT_EQ(tmq_dal_find_block(&o.e.work->cache, 31, static_cast<int32_t>((8u << 24) | (29u << 16) | (2u << 8))), nullptr);
+  uint8_t four[4] = {};
+  ASSERT_EQ(tmq_dal_store_key_block(&k, four, 4), 0);  // also offered to the cache (refused: 205)
+  int32_t id;
+  uint32_t code;
+  tmq_dal_split_feature_key(&k, &id, &code);
+  EXPECT_EQ(tmq_dal_stored_key_exists(o.e.work, id, code), 1);
+  EXPECT_EQ(tmq_dal_read_stored_block(o.e.work, id, code, nullptr, 0, nullptr), 4);
+}
