@@ -259,6 +259,9 @@ struct TmqDalUnitPlace {
 int tmq_dal_find_unit_in_index(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalUnitPlace* place);
 TmqFile* tmq_dal_open_partition_file(TmqDalWork* work, int32_t partition, int type);
 int tmq_dal_layer_in_second_file(int32_t layer);
+// Whether the partition index lists road data for the cell (1), so that a unit
+// that failed to load is reported absent for this cell (217) and not looked for further.
+int tmq_dal_has_subcell_data(TmqDalWork* work, int32_t cell_id, int32_t layer);
 // A table of a partition ("P%dR", "P%dU" or "P%dT" by type 6, 7, 8), opened for
 // reading and writing when needed: slot 0..7, or -1.
 int tmq_dal_open_partition_table(TmqDalWork* work, int32_t partition, int type);

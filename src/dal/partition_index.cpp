@@ -455,3 +455,21 @@ int tmq_dal_open_partition_table(TmqDalWork* w, int32_t partition, int type) {
       TmqDalWork::PartitionTable{partition, stamp, static_cast<int16_t>(type), tmq_cdt_handle(area), area};
   return free_slot;
 }
+
+int tmq_dal_has_subcell_data(TmqDalWork* w, int32_t cell, int32_t layer) {
+  if (w == nullptr || tmq_dal_layer_in_second_file(layer)) return 0;
+  int64_t sum = 0;
+  int32_t partition = -1;
+  for (int32_t road_layer : {0, 1, 22, 23, 24}) {
+    TmqDalUnitPlace place;
+    int rc = tmq_dal_find_unit_in_index(w, cell, road_layer, &place);
+    if (rc == 0) {
+      sum += place.stored;
+      partition = place.partition;
+    } else if (rc != kTmqDalNoData) {
+      return 1;  // the index cannot resolve the cell
+    }
+  }
+  if (sum <= 0) return 0;
+  return tmq_dal_open_partition_file(w, partition, 0) != nullptr ? 1 : 0;
+}

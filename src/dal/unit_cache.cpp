@@ -414,6 +414,7 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
       if (hit(w, parent, layer, stamp, out)) return 0;
       if (parent != cell && (rc = from_partition(w, parent, layer, stamp, out)) == 0) return 0;
     }
+    if (rc != 0 && tmq_dal_has_subcell_data(w, cell, layer) == 1) return kTmqDalLayerAbsent;
   }
   if (layer == 42) return tmq_dal_load_trex_unit(w, cell, layer, stamp, out);
   if ((layer == 28 || layer == 29) && w->outside_size != nullptr && w->outside_fetch != nullptr)

@@ -67,6 +67,12 @@ TEST(EngineForms, PartitionFormServesEveryUnitIncludingSubCells) {
   TmqDalBlock* b = nullptr;
   EXPECT_EQ(tmq_dal_load_unit(w, Town::id_of(key), 8, &b), 205);
   EXPECT_EQ(tmq_dal_load_unit(w, tmq_dal_point_to_cell(3, 0, 0), 2, &b), 205);
+  // A cell whose partition lists road data but not the layer: absent for this cell.
+  for (const auto& [k2, bl2] : town.cells)
+    if (k2.level == 2 && bl2.layers.count(0) && !bl2.layers.at(0).empty()) {
+      EXPECT_EQ(tmq_dal_load_unit(w, Town::id_of(k2), 8, &b), 217);
+      break;
+    }
   EXPECT_EQ(tmq_dal_find_cell_unit(w, tmq_dal_point_to_cell(3, 0, 0), 2), 0);
 }
 
@@ -147,7 +153,8 @@ TEST(EngineForms, DamagedPartitionIndexGivesStatusesNeverACrash) {
       for (const auto& [layer, raw] : blocks.layers) {
         TmqDalBlock* blk = nullptr;
         int rc = tmq_dal_load_unit(e.work, Town::id_of(key), layer, &blk);
-        ASSERT_TRUE(rc == 0 || rc == 202 || rc == 205 || rc == 208 || rc == 209 || rc == 210 || rc == 211) << rc;
+        ASSERT_TRUE(rc == 0 || rc == 202 || rc == 205 || rc == 208 || rc == 209 || rc == 210 || rc == 211 || rc == 217)
+            << rc;
         if (rc == 0) tmq_dal_give_back(e.work, blk->cell_id, layer);
       }
     EXPECT_TRUE(tmq_dal_cache_consistent(&e.work->cache));
