@@ -68,6 +68,7 @@ struct Walker {
   DataSet& ds;
   std::string& problem;
   int scramble;
+  int type = -1;  // sub-file type being walked
 
   bool fail(const std::string& p) {
     problem = p;
@@ -185,6 +186,7 @@ struct Walker {
           const uint32_t word = F.u32(at), value = F.u32(at + 4);
           const uint32_t stored = word & 0x7FFFFFFFu;
           const int64_t x0 = ox + c * kCellW[level], y0 = oy + r * kCellH[level];
+          if (s == slots - 1) ds.index_cells.push_back({name, type, level, x0, y0, (word & 0x80000000u) != 0});
           if (word & 0x80000000u) {
             // Sub-level part: a 4 x 4 table of the level-1 cells inside this
             // level-2 cell, its sizes running on from its own base offset.
@@ -302,7 +304,7 @@ bool check_dataset(const std::string& folder, DataSet& ds, std::string& problem)
     files[id] = {nm, std::move(f)};
   }
   Walker w{ds, problem, ds.scramble};
-  const std::map<int, std::vector<int>> layers = {{0, {0, 1}}, {1, {2, 3, 4}}};
+  const std::map<int, std::vector<int>> layers = {{0, {0, 1}}, {1, {2, 3, 4}}, {2, {6}}};
   // Types 14 and 15 of the 16-entry table share their bytes with the header
   // words at 2032..2047 (update list and check block), so only the types the
   // engine reads are looked at.
@@ -313,7 +315,29 @@ bool check_dataset(const std::string& folder, DataSet& ds, std::string& problem)
     if (it == files.end()) return problem = "type table names a missing sub-file", false;
     auto lt = layers.find(t);
     if (lt == layers.end()) return problem = "unexpected sub-file type", false;
+    w.type = t;
     if (!w.subfile(it->second.second, it->second.first, off, lt->second)) return false;
+  }
+  // Level-2 cells of the road file and of the type-2 file, with their split
+  // flags.
+  std::map<std::pair<int64_t, int64_t>, bool> road, extra;
+  for (const IndexCell& c : ds.index_cells) {
+    if (c.level != 2) continue;
+    if (c.type == 1) road[{c.x0, c.y0}] = c.split;
+    if (c.type == 2) extra[{c.x0, c.y0}] = c.split;
+  }
+  const bool has_extra = M.u32(1920 + 2 * 8) != 0;
+  bool any_split = false;
+  for (const auto& [cell, split] : road) any_split = any_split || split;
+  if (any_split && !has_extra) return problem = "split road cells but no type-2 file", false;
+  if (has_extra) {
+    for (const auto& [cell, split] : road) {
+      auto it = extra.find(cell);
+      if (it == extra.end()) return problem = "a level-2 road cell has no entry in the type-2 index", false;
+      if (it->second != split) return problem = "the type-2 index splits another set of level-2 cells", false;
+    }
+    for (const auto& [cell, split] : extra)
+      if (split && !road.count(cell)) return problem = "the type-2 index splits a cell the road file lacks", false;
   }
   return true;
 }

@@ -56,10 +56,22 @@ struct UnitInfo {
   uint32_t stored, unpacked;
 };
 
+// One cell of a level index (a cell inside a grid entry's cell table), and
+// whether its last slot holds a sub-level part (the detail lies in its 4 x 4
+// level-1 cells).
+struct IndexCell {
+  std::string file;
+  int type;
+  int level;
+  int64_t x0, y0;
+  bool split;
+};
+
 struct DataSet {
   std::string version;
   int scramble = 0;
   std::vector<UnitInfo> units;
+  std::vector<IndexCell> index_cells;
   std::vector<RoadRec> roads;
   std::vector<ShapeRec> shapes;
   std::vector<PoiRec> pois;
@@ -67,6 +79,11 @@ struct DataSet {
 };
 
 // Reads and checks a data set folder; false with the first problem found.
+// Besides each file on its own, the road file (type 1) and the type-2 file
+// must agree on the level-2 cells: the engine lists display-road cells from
+// the type-2 index, so every level-2 cell of the road file has an entry there,
+// split exactly where the road file splits it, and a data set with split
+// cells carries the type-2 file.
 bool check_dataset(const std::string& folder, DataSet& out, std::string& problem);
 
 // Reads a whole file; false when it cannot be read.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "formats/scramble.h"
 #include "mapc/dataset_checker.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
@@ -43,6 +44,71 @@ std::map<std::string, std::vector<uint8_t>> folder_bytes(const std::string& dir)
   return out;
 }
 
+void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
+  return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) | (static_cast<uint32_t>(b.at(at + 3)) << 24);
+}
+void put_le(std::vector<uint8_t>& b, std::size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Gives every sub-file its check value again and rewrites the header's check
+// block, so that a data set changed on purpose fails only on the change.
+void reseal(const std::string& dir) {
+  std::vector<uint8_t> main;
+  ASSERT_TRUE(checker::read_file(dir + "/NAVIMAP.QVD", main));
+  const int n = main.at(366) | (main.at(367) << 8);
+  for (int i = 0; i < n; ++i) {
+    const std::size_t at = 384 + 32 * static_cast<std::size_t>(i);
+    std::vector<uint8_t> f;
+    ASSERT_TRUE(checker::read_file(dir + "/" + reinterpret_cast<const char*>(main.data() + at + 12), f));
+    put_le(main, at + 2, mapc::file_check_value(f, le32(main, at + 8)), 2);
+  }
+  std::vector<uint8_t> raw(1024, 0);
+  tmq_fmt_header_checks(main.data(), raw.data());
+  const std::vector<uint8_t> stored = mapc::pack_unit(raw, main.at(322), 9);
+  ASSERT_LE(stored.size(), 1024u);
+  put_le(main, 2040, static_cast<uint32_t>(stored.size()), 4);
+  std::copy(stored.begin(), stored.end(), main.begin() + static_cast<std::ptrdiff_t>(le32(main, 2044)));
+  write_bytes(dir + "/NAVIMAP.QVD", main);
+}
+
+// Empties the last slot of every split level-2 cell (flag, size and value) in
+// a sub-file whose level index lies at offset 0; returns how many it emptied.
+int clear_level2_split_flags(std::vector<uint8_t>& f) {
+  int cleared = 0;
+  for (uint32_t i = 0; i < le32(f, 0) && i < 7; ++i) {
+    const std::size_t le = 4 + 32 * i;
+    if ((f.at(le) | (f.at(le + 1) << 8)) != 2) continue;
+    const uint32_t table = le32(f, le + 8), coarse_count = f.at(le + 4) | (f.at(le + 5) << 8);
+    const uint32_t grid_count = (f.at(table + 20) | (f.at(table + 21) << 8)) * (f.at(table + 22) | (f.at(table + 23) << 8));
+    for (uint32_t k = 0; k < coarse_count; ++k) {
+      const uint32_t grid = le32(f, table + 36 * k + 28);
+      for (uint32_t g = 0; g < grid_count; ++g) {
+        const std::size_t e = grid + 36 * g;
+        const int cols = f.at(e + 20) | (f.at(e + 21) << 8), rows = f.at(e + 22) | (f.at(e + 23) << 8);
+        const int slots = f.at(e + 24);
+        if (le32(f, e + 28) == 0 || le32(f, e + 32) == 0) continue;
+        std::size_t at = le32(f, e + 28);
+        for (int r = 0; r < rows; ++r) {
+          at += 8;
+          for (int c = 0; c < cols; ++c, at += 8 * static_cast<std::size_t>(slots)) {
+            const std::size_t last = at + 8 * static_cast<std::size_t>(slots - 1);
+            if (f.at(last + 3) & 0x80) {
+              std::fill(f.begin() + static_cast<std::ptrdiff_t>(last), f.begin() + static_cast<std::ptrdiff_t>(last + 8), 0);
+              ++cleared;
+            }
+          }
+        }
+      }
+    }
+  }
+  return cleared;
+}
+
 }  // namespace
 
 TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
@@ -53,6 +119,7 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   ASSERT_TRUE(compile_town(8, c, err)) << err;
   const auto fa = folder_bytes(a), fb = folder_bytes(b), fc = folder_bytes(c);
   EXPECT_EQ(fa.size(), 4u);
+  EXPECT_FALSE(fa.count("MAPEXTRA.QVD"));  // no split cell: no type-2 file
   EXPECT_EQ(fa, fb);
   EXPECT_NE(fa.at("MAPROAD.QVD"), fc.at("MAPROAD.QVD"));
   fs::remove_all(a);
@@ -284,6 +351,14 @@ TEST(SyntheticTown, DenseCellsKeepTheirDetailInLevelOneCells) {
       EXPECT_EQ(u.file, "MAPROAD.QVD");
     }
   EXPECT_GT(level1_units, 4);
+  // The type-2 file's index splits the same level-2 cells as the road file.
+  std::set<std::pair<int64_t, int64_t>> split_road, split_extra;
+  for (const auto& c : ds.index_cells) {
+    if (c.level != 2 || !c.split) continue;
+    (c.file == "MAPROAD.QVD" ? split_road : split_extra).insert({c.x0, c.y0});
+  }
+  EXPECT_FALSE(split_road.empty());
+  EXPECT_EQ(split_extra, split_road);
   for (const auto& r : ds.roads) {
     if (r.level == 2) {
       EXPECT_NE(r.group_class, 20) << "residential street left in a dense level-2 cell";
@@ -315,4 +390,51 @@ TEST(DefaultDataSet, BuiltIntoTheDeviceFolder) {
   ASSERT_TRUE(checker::check_dataset(NAVI_DEVICE_DIR, ds, err)) << err;
   EXPECT_EQ(ds.version.rfind("SYNTH TOWN ", 0), 0u) << ds.version;
   EXPECT_FALSE(ds.roads.empty());
+}
+
+TEST(SyntheticTown, CheckerRefusesATypeTwoIndexThatDisagreesWithTheRoadFile) {
+  // The engine lists display-road cells from the type-2 index: a data set
+  // whose type-2 index does not split the dense cells, or that lacks the
+  // type-2 file, would list level-2 cells that hold only the coarser roads.
+  mapc::MapModel town = mapc::make_synthetic_town(1);
+  mapc::WriteOptions opt;
+  opt.limits.max_text_bytes = 200;
+  const std::string dir = temp_dir("split");
+  mapc::CompileStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(town, dir, opt, st, err)) << err;
+  checker::DataSet ds;
+  ASSERT_TRUE(checker::check_dataset(dir, ds, err)) << err;
+  std::vector<uint8_t> main, extra;
+  ASSERT_TRUE(checker::read_file(dir + "/NAVIMAP.QVD", main));
+  ASSERT_TRUE(checker::read_file(dir + "/MAPEXTRA.QVD", extra));
+  std::vector<uint8_t> damaged = extra;
+  damaged.at(4) ^= 0x5A;
+  write_bytes(dir + "/MAPEXTRA.QVD", damaged);
+  checker::DataSet d0;
+  EXPECT_FALSE(checker::check_dataset(dir, d0, err));
+  EXPECT_NE(err.find("check value mismatch: MAPEXTRA.QVD"), std::string::npos) << err;
+
+  std::vector<uint8_t> unsplit = extra;
+  ASSERT_GT(clear_level2_split_flags(unsplit), 0);
+  write_bytes(dir + "/MAPEXTRA.QVD", unsplit);
+  reseal(dir);
+  checker::DataSet d1;
+  EXPECT_FALSE(checker::check_dataset(dir, d1, err));
+  EXPECT_NE(err.find("type-2"), std::string::npos) << err;
+
+  write_bytes(dir + "/MAPEXTRA.QVD", extra);
+  std::vector<uint8_t> no_type2 = main;
+  put_le(no_type2, 1920 + 2 * 8, 0, 4);
+  write_bytes(dir + "/NAVIMAP.QVD", no_type2);
+  reseal(dir);
+  checker::DataSet d2;
+  EXPECT_FALSE(checker::check_dataset(dir, d2, err));
+  EXPECT_NE(err.find("no type-2 file"), std::string::npos) << err;
+
+  // Put back as written, the set passes again.
+  write_bytes(dir + "/NAVIMAP.QVD", main);
+  checker::DataSet d3;
+  EXPECT_TRUE(checker::check_dataset(dir, d3, err)) << err;
+  fs::remove_all(dir);
 }

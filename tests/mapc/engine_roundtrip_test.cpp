@@ -236,7 +236,9 @@ std::vector<int32_t> level2_cells(const Box& box) {
 }
 
 // The cells that carry the road detail over the box, as the engine's cell-data
-// test tells: a level-2 cell, or the level-1 cells inside it.
+// test tells: a level-2 cell, or those of the level-1 cells inside it that
+// reach into the box (a cell right or above the box by less than the
+// listing's 3-unit margin does not count).
 std::vector<int32_t> road_detail_cells(const Box& box) {
   std::vector<int32_t> out;
   for (int32_t id : level2_cells(box)) {
@@ -250,7 +252,13 @@ std::vector<int32_t> road_detail_cells(const Box& box) {
     tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1);
     const int32_t w = (x1 - x0) / 4, h = (y1 - y0) / 4;
     for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c) out.push_back(tmq_dal_cell_id_at(1, x0 + c * w + w / 2, y0 + r * h + h / 2, nullptr));
+      for (int c = 0; c < 4; ++c) {
+        const int64_t cx0 = x0 + static_cast<int64_t>(c) * w, cy0 = y0 + static_cast<int64_t>(r) * h;
+        if (cx0 + w <= box.x0 || cy0 + h <= box.y0 || cx0 > static_cast<int64_t>(box.x1) - 3 ||
+            cy0 > static_cast<int64_t>(box.y1) - 3)
+          continue;
+        out.push_back(tmq_dal_cell_id_at(1, static_cast<int32_t>(cx0 + w / 2), static_cast<int32_t>(cy0 + h / 2), nullptr));
+      }
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -311,10 +319,8 @@ void round_trip(const mapc::MapModel& model, const std::string& tag, size_t max_
     const std::vector<int32_t> road_cells = road_detail_cells(box);
     walk_cells(road_cells, 2, w);
     if (::testing::Test::HasFatalFailure()) return;
-    // Where no cell is dense, the listing of display roads names the same cells.
-    if (stats.build.dense_cells == 0) {
-      EXPECT_EQ(listed_cells(box, 2), road_cells);
-    }
+    // The listing of display roads names the same cells, dense or not.
+    EXPECT_EQ(listed_cells(box, 2), road_cells);
     for (int kind : {0, 1}) {
       walk_cells(listed_cells(box, kind), kind, w);
       if (::testing::Test::HasFatalFailure()) return;
@@ -469,13 +475,13 @@ TEST(EngineRoundTrip, DenseCellsFromTheirFinerCells) {
   round_trip(model, "monaco_dense", 300);
 }
 
-// Known gap, kept off until the data set carries what the listing reads: the
-// listing of display roads decides between a level-2 cell and its level-1
-// cells by the level index of the kind-2 file (layer 6), which the compiler
-// does not write, so over a dense cell it names the level-2 cell, whose block
-// keeps only the roads drawn at coarser levels. The cell-data test (the road
-// file's level index) names the level-1 cells correctly.
-TEST(EngineRoundTrip, DISABLED_ListingOfDenseRoadCellsNamesTheFinerCells) {
+// The listing of display roads decides between a level-2 cell and its level-1
+// cells by the level index of the type-2 file (layer 6), not the road file's:
+// over a dense cell it must name the level-1 cells, where the road detail
+// lies, and not the level-2 cell, whose block keeps only the roads drawn at
+// coarser levels. The cell-data test (the road file's index) gives the cells
+// to compare with.
+TEST(EngineRoundTrip, ListingOfDenseRoadCellsNamesTheFinerCells) {
   const std::string dir = (fs::temp_directory_path() / ("mapc_roundtrip_list_" + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   const mapc::MapModel model = mapc::make_synthetic_town(1);
@@ -489,7 +495,12 @@ TEST(EngineRoundTrip, DISABLED_ListingOfDenseRoadCellsNamesTheFinerCells) {
   {
     Engine e(dir);
     const Box box = model_box(model);
-    EXPECT_EQ(listed_cells(box, 2), road_detail_cells(box));
+    const std::vector<int32_t> listed = listed_cells(box, 2);
+    EXPECT_EQ(listed, road_detail_cells(box));
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](int32_t id) {
+      int32_t x0, y0, x1, y1;
+      return tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1) == 1;
+    }));
   }
   fs::remove_all(dir);
 }

@@ -32,9 +32,15 @@ constexpr int kCoarseSpan = 10;  // level-2 grid-key cells per coarse cell, each
 // sub-table of the level-1 cells inside a level-2 cell).
 constexpr uint32_t kSubLevelFlag = 0x80000000u;
 
+// The type-2 file holds layer 6 in its one slot, which is also the slot that
+// takes a split cell's sub-level part. Its index repeats the road file's
+// level-2 cells (the engine's display-road listing reads it to choose between
+// a level-2 cell and its level-1 cells); the coarser levels are never split.
+// Without split cells the listing's answer without the file is already right.
 const std::vector<SubFileSpec> kSpecs = {
     {0, 1, kAreaFileName, {{kLayerAreas}, {kLayerPois}}},
     {1, 2, kRoadFileName, {{kLayerRoads}, {kLayerPlaces}, {4, 5}}},
+    {2, 3, kExtraFileName, {{kLayerExtra}}, {kLayerRoads, kLayerPlaces, 4, 5}, kFinestLevel, true},
 };
 
 struct GridEntry {
@@ -72,15 +78,18 @@ const std::vector<uint8_t>* slot_unit(const CellBlocks& cb, const std::vector<in
   return nullptr;
 }
 
+// Lays out one sub-file; `split` receives the number of level-2 cells whose
+// last slot holds a sub-level part.
 bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>& cells,
-                   const WriteOptions& opt, std::vector<uint8_t>& out, std::string& error) {
+                   const WriteOptions& opt, std::vector<uint8_t>& out, std::size_t& split,
+                   std::string& error) {
+  split = 0;
   const int slots = static_cast<int>(spec.slots.size());
   ByteBuf f;
   f.zeros(kIndexHeaderSize);
   std::vector<LevelEntry> levels;
 
-  for (int level = 0; level < kLevels; ++level) {
-    // Cells of this level that hold data for this file, by grid key.
+  for (int level = 0; level < kLevels && level <= spec.max_level; ++level) {
     if (level < 2) continue;  // levels 0 and 1 live inside their level-2 parent
     // Cells of this level with data for this file, by (row, column), and the
     // level-1 cells of each level-2 cell (its sub-level part), by (sub-row,
@@ -101,6 +110,10 @@ bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>&
           return false;
         }
         any = any || present;
+      }
+      for (int layer : spec.indexed_by) {
+        auto it = kv.second.layers.find(layer);
+        any = any || (it != kv.second.layers.end() && !it->second.empty());
       }
       if (!any) continue;
       if (kv.first.level == level) {
@@ -179,6 +192,7 @@ bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>&
           auto st = subtables.find(c);
           for (int s = 0; s < slots; ++s) {
             if (s == slots - 1 && st != subtables.end()) {
+              ++split;
               f.raw(st->second);
               table.u32(kSubLevelFlag | static_cast<uint32_t>(st->second.size()));
               table.u32(static_cast<uint32_t>(st->second.size()));
@@ -377,16 +391,17 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   put_text(h, 192, opt.version, 32);
   h.put_u8(322, static_cast<uint8_t>(opt.scramble_type));
   h.put_u8(328, static_cast<uint8_t>(kHeaderFormat));
-  h.put_u16(366, static_cast<uint16_t>(kSpecs.size()));
   h.put_u32(372, 0);   // no extra part list
   h.put_u8(380, 1);    // grid flag: base cell numbering
   h.put_u8(382, 0);    // level-1 road cells stay in the road file
   h.put_u8(383, 0);    // map kind
-  for (std::size_t i = 0; i < kSpecs.size(); ++i) {
-    const SubFileSpec& s = kSpecs[i];
+  std::size_t written = 0;
+  for (const SubFileSpec& s : kSpecs) {
     std::vector<uint8_t> bytes;
-    if (!build_subfile(s, cells, opt, bytes, error)) return false;
-    const std::size_t at = 384 + i * 32;
+    std::size_t split = 0;
+    if (!build_subfile(s, cells, opt, bytes, split, error)) return false;
+    if (s.split_only && split == 0) continue;
+    const std::size_t at = 384 + written++ * 32;
     h.put_u16(at, static_cast<uint16_t>(s.id));
     h.put_u16(at + 2, file_check_value(bytes, static_cast<int64_t>(bytes.size())));
     h.put_u32(at + 8, static_cast<uint32_t>(bytes.size()));
@@ -396,6 +411,7 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
     files[s.name] = std::move(bytes);
     if (opt.progress) opt.progress(std::string("wrote ") + s.name);
   }
+  h.put_u16(366, static_cast<uint16_t>(written));
   // Check block: c0..c3 of the first 2040 header bytes, padded to 1024 bytes,
   // compressed and scrambled like a unit, at 2048; the update list (no entries
   // in use) follows at 3072, so no checked byte depends on the block's size.
@@ -417,7 +433,7 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   main.raw(h.bytes());
   main.raw(stored);
   main.zeros(list_at - main.size());
-  main.zeros(kSpecs.size() * 32);  // update list: no entries in use
+  main.zeros(written * 32);  // update list: no entries in use
   files[kMainFileName] = std::move(main.bytes());
 
   ByteBuf sts;

@@ -8,13 +8,20 @@
 //   MAPROAD.QVD   sub-file of type 1: layers 2 (display roads), 3 (place
 //                 points) and a third slot for layer 4 or 5 (road network,
 //                 filled by the road-network compiler once it exists);
+//   MAPEXTRA.QVD  sub-file of type 2: layer 6 (no units yet), written when
+//                 some level-2 cell is split (below). Its level index repeats
+//                 the road file's level-2 cells and their sub-level flags: the
+//                 engine lists display-road cells from this index (without
+//                 one it lists the level-2 cells), so it must name the level-1
+//                 cells wherever the road file keeps the detail there;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
 //                 empty level header at byte 2048.
 //
 // Dense level-2 cells keep their road detail in level-1 cells: the level-2
-// entry's last slot is then flagged (bit 31) and points at a 392-byte sub-table
-// {row word, base offset, 4 x 4 cells x 3 slots of {size, unpacked size}} whose
-// sizes run on from its base offset over the whole table.
+// entry's last slot is then flagged (bit 31) and points at a sub-table
+// {row word, base offset, 4 x 4 cells x slots of {size, unpacked size}} (392
+// bytes with 3 slots, 136 with 1) whose sizes run on from its base offset over
+// the whole table.
 //
 // Each sub-file starts with its 256-byte level-index header, followed by the
 // units (zlib-compressed, then scrambled with the header's type), the cell
@@ -38,6 +45,8 @@ inline constexpr const char* kMainFileName = "NAVIMAP.QVD";
 inline constexpr const char* kVersionFileName = "NAVISTS.QVD";
 inline constexpr const char* kAreaFileName = "MAPAREA.QVD";
 inline constexpr const char* kRoadFileName = "MAPROAD.QVD";
+inline constexpr const char* kExtraFileName = "MAPEXTRA.QVD";
+inline constexpr int kLayerExtra = 6;
 inline constexpr int kDefaultScrambleType = 5;
 inline constexpr int kHeaderFormat = 3;
 
@@ -57,12 +66,19 @@ struct WriteOptions {
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
 // its cell entries carries (a slot lists the layers that may fill it; at most
-// one of them per cell).
+// one of them per cell). A cell gets an index entry when it has a unit for one
+// of the slots, or a block of one of the `indexed_by` layers (the cells of
+// another file whose index this one repeats); levels above `max_level` are
+// not indexed. A `split_only` file is left out of a data set in which no
+// level-2 cell is split.
 struct SubFileSpec {
   int type;
   int id;
   const char* name;
   std::vector<std::vector<int>> slots;
+  std::vector<int> indexed_by = {};
+  int max_level = 7;
+  bool split_only = false;
 };
 const std::vector<SubFileSpec>& subfile_specs();
 
