@@ -122,6 +122,17 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   EXPECT_FALSE(fa.count("MAPEXTRA.QVD"));  // no split cell: no type-2 file
   EXPECT_EQ(fa, fb);
   EXPECT_NE(fa.at("MAPROAD.QVD"), fc.at("MAPROAD.QVD"));
+  // With split cells (and so the type-2 file) the output is just as fixed.
+  mapc::WriteOptions dense;
+  dense.limits.max_road_records = 6;
+  mapc::CompileStats st;
+  for (const std::string& d : {a, b}) {
+    fs::remove_all(d);
+    ASSERT_TRUE(mapc::compile_model(mapc::make_synthetic_town(7), d, dense, st, err)) << err;
+  }
+  const auto da = folder_bytes(a), db = folder_bytes(b);
+  EXPECT_TRUE(da.count("MAPEXTRA.QVD"));
+  EXPECT_EQ(da, db);
   fs::remove_all(a);
   fs::remove_all(b);
   fs::remove_all(c);
