@@ -66,7 +66,7 @@ Fixture& fixture() {
 void BM_CellFetchHit(benchmark::State& state) {
   Fixture& f = fixture();
   int32_t id = f.road_cells.at(0);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   tmq_dal_get_cell(id, 2, &c);
   tmq_dal_release_cell(&c);
   for (auto _ : state) {
@@ -80,7 +80,7 @@ BENCHMARK(BM_CellFetchHit);
 void BM_CellFetchMiss(benchmark::State& state) {
   Fixture& f = fixture();
   int32_t id = f.road_cells.at(0);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   for (auto _ : state) {
     tmq_dal_drop_cell_blocks(id, 2);
     if (tmq_dal_get_cell(id, 2, &c) != 0) state.SkipWithError("fetch failed");

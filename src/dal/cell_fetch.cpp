@@ -47,16 +47,11 @@ void give(TmqDalWork* w, Taken* t) {
   t->block = nullptr;
 }
 
-// Fills the descriptor from the main block.
-void fill_main(const TmqDalWork* w, TmqDalCellInfo* c, const TmqDalBlock* b) {
-  const uint8_t* d = b->data;
-  int32_t size = b->length;
-  c->cell_id = b->cell_id;
+// Fills the descriptor from the main block's bytes (kind by kind).
+void fill_from(TmqDalCell* c, const uint8_t* d, int32_t size) {
   c->data = d;
   c->size = size;
-  c->unit_flag = static_cast<int32_t>(b->flags & 0xF);
-  c->block_source = b->origin;
-  if (size < 52) return;
+  if (d == nullptr || size < 52) return;
   c->x0 = rd_i32(d + 4);
   c->y0 = rd_i32(d + 8);
   c->x1 = rd_i32(d + 12);
@@ -126,15 +121,21 @@ void fill_main(const TmqDalWork* w, TmqDalCellInfo* c, const TmqDalBlock* b) {
       c->item_count = header_items;
       break;
   }
+}
+
+// Fills the descriptor from the main block of the cache.
+void fill_main(const TmqDalWork* w, TmqDalCell* c, const TmqDalBlock* b) {
   (void)w;
+  c->cell_id = b->cell_id;
+  c->unit_flag = static_cast<int32_t>(b->flags & 0xF);
+  c->block_source = b->origin;
+  fill_from(c, b->data, b->length);
 }
 
 // Table of a sub-layer block: start and end of its entries; false when the
 // directory does not fit the block.
-bool sublayer_table(const TmqDalBlock* b, int32_t layer, const uint8_t** start, const uint8_t** end) {
-  const uint8_t* d = b->data;
-  int32_t size = b->length;
-  if (size < 52) return false;
+bool sublayer_table(const uint8_t* d, int32_t size, int32_t layer, const uint8_t** start, const uint8_t** end) {
+  if (d == nullptr || size < 52) return false;
   int32_t dir = d[45] != 0 ? 128 : 52;
   if (dir + 20 > size) return false;
   int32_t count = rd_i32(d + dir + 8), offset = rd_i32(d + dir + 16);
@@ -145,7 +146,7 @@ bool sublayer_table(const TmqDalBlock* b, int32_t layer, const uint8_t** start, 
   return true;
 }
 
-void set_rect_and_steps(TmqDalWork* w, int32_t id, TmqDalCellInfo* c) {
+void set_rect_and_steps(TmqDalWork* w, int32_t id, TmqDalCell* c) {
   int32_t x0, y0, x1, y1;
   int level = tmq_dal_get_cell_rect(&w->state, id, &x0, &y0, &x1, &y1);
   c->level = level;
@@ -159,7 +160,7 @@ void set_rect_and_steps(TmqDalWork* w, int32_t id, TmqDalCellInfo* c) {
 
 // After the fill: a block held under another cell id (a parent serving a
 // finer cell) brings its own rectangle and, for the finest levels, its steps.
-void fix_foreign_block(TmqDalWork* w, int32_t asked, TmqDalCellInfo* c) {
+void fix_foreign_block(TmqDalWork* w, int32_t asked, TmqDalCell* c) {
   if (c->cell_id == asked) return;
   int32_t x0, y0, x1, y1;
   int level = tmq_dal_get_cell_rect(&w->state, c->cell_id, &x0, &y0, &x1, &y1);
@@ -172,29 +173,8 @@ void fix_foreign_block(TmqDalWork* w, int32_t asked, TmqDalCellInfo* c) {
   }
 }
 
-int fetch_from_provider(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCellInfo* c) {
-  TmqDalCell pc{};
-  int rc = tmq_dal_get_cell_from_provider(&w->state, id, kind, &pc);
-  if (rc != 0) return rc;
-  c->cell_id = pc.cell_id;
-  c->kind = kind;
-  c->data = pc.main.data;
-  c->size = pc.main.size;
-  c->x0 = pc.minx, c->y0 = pc.miny, c->x1 = pc.maxx, c->y1 = pc.maxy;
-  c->x_step = pc.x_step, c->y_step = pc.y_step, c->shift = static_cast<int16_t>(pc.shift);
-  c->level = pc.level;
-  c->item_count = static_cast<int16_t>(pc.item_count);
-  if (c->data != nullptr && c->size >= 52) {
-    c->group_count = i16(c->data + 40);
-    c->points = at_offset(c->data, c->size, rd_i32(c->data + 32));
-    c->text = at_offset(c->data, c->size, rd_i32(c->data + 36));
-    c->items = at_offset(c->data, c->size, rd_i32(c->data + 28));
-  }
-  return 0;
-}
-
 // Kind 4 and 29: the layer-3 block with the wanted sub-layers.
-int fetch_sublayers(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCellInfo* c, Taken* main, Taken* s39,
+int fetch_sublayers(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCell* c, Taken* main, Taken* s39,
                     Taken* s42, Taken* s47) {
   int32_t l3 = shifted(w, kind, 3), l39 = shifted(w, kind, 39);
   int32_t wanted = kind == 4 ? w->wanted_sublayers : 0x3;
@@ -243,11 +223,11 @@ int fetch_sublayers(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCellInfo* c, 
   return 0;
 }
 
-void attach_sublayers(TmqDalWork* w, TmqDalCellInfo* c, Taken* s39, Taken* s42, Taken* s47) {
+void attach_sublayers(TmqDalWork* w, TmqDalCell* c, Taken* s39, Taken* s42, Taken* s47) {
   if (s39->block) {
     const uint8_t *start, *end;
     if (w->sublayer_mark) w->sublayer_mark(c, s39->layer, 0);
-    if (sublayer_table(s39->block, 39, &start, &end)) c->sub39_start = start, c->sub39_end = end;
+    if (sublayer_table(s39->block->data, s39->block->length, 39, &start, &end)) c->sub39_start = start, c->sub39_end = end;
     c->second_data = s39->block->data;
     c->second_size = s39->block->length;
     c->held[1] = s39->block;
@@ -256,7 +236,7 @@ void attach_sublayers(TmqDalWork* w, TmqDalCellInfo* c, Taken* s39, Taken* s42, 
   if (s42->block) {
     const uint8_t *start, *end;
     if (w->sublayer_mark) w->sublayer_mark(c, 42, 0);
-    if (sublayer_table(s42->block, 42, &start, &end)) c->sub42_start = start, c->sub42_end = end;
+    if (sublayer_table(s42->block->data, s42->block->length, 42, &start, &end)) c->sub42_start = start, c->sub42_end = end;
     c->third_data = s42->block->data;
     c->third_size = s42->block->length;
     c->held[2] = s42->block;
@@ -265,7 +245,7 @@ void attach_sublayers(TmqDalWork* w, TmqDalCellInfo* c, Taken* s39, Taken* s42, 
   if (s47->block) {
     const uint8_t *start, *end;
     if (w->sublayer_mark) w->sublayer_mark(c, 47, 0);
-    if (sublayer_table(s47->block, 47, &start, &end)) c->sub47_start = start, c->sub47_end = end;
+    if (sublayer_table(s47->block->data, s47->block->length, 47, &start, &end)) c->sub47_start = start, c->sub47_end = end;
     c->sub47_data = s47->block->data;
     c->sub47_size = s47->block->length;
     c->held47 = s47->block;
@@ -274,7 +254,7 @@ void attach_sublayers(TmqDalWork* w, TmqDalCellInfo* c, Taken* s39, Taken* s42, 
 }
 
 // Kind 6: the road network needs layers 3, 2 and 5 of one cell.
-int fetch_network(TmqDalWork* w, int32_t id, TmqDalCellInfo* c, Taken* l3, Taken* l2, Taken* l5) {
+int fetch_network(TmqDalWork* w, int32_t id, TmqDalCell* c, Taken* l3, Taken* l2, Taken* l5) {
   int32_t a = shifted(w, 6, 3), b = shifted(w, 6, 2), e = shifted(w, 6, 5);
   int status = 0;
   for (int pass = 0; pass < 3; ++pass) {
@@ -309,6 +289,63 @@ int fetch_network(TmqDalWork* w, int32_t id, TmqDalCellInfo* c, Taken* l3, Taken
 }
 
 }  // namespace
+
+void tmq_dal_fill_cell_from_blocks(TmqDalCell* c, int32_t kind, const uint8_t* const data[4], const int32_t size[4]) {
+  c->kind = kind;
+  if (kind == 6) {
+    // Network block (layer 3): extended fields and node tables; display block
+    // (layer 2): records, points, text, groups; topology block (layer 5).
+    const uint8_t *l3 = data[0], *l2 = data[1], *l5 = data[2];
+    int32_t n3 = size[0], n2 = size[1], n5 = size[2];
+    fill_from(c, l3, n3);
+    c->data = l2;
+    c->size = n2;
+    c->items = c->points = c->text = nullptr;
+    c->group_count = 0;
+    if (l2 != nullptr && n2 >= 52) {
+      c->group_count = i16(l2 + 40);
+      c->items = at_offset(l2, n2, rd_i32(l2 + 28));
+      c->points = at_offset(l2, n2, rd_i32(l2 + 32));
+      c->text = at_offset(l2, n2, rd_i32(l2 + 36));
+    }
+    c->second_data = l3;
+    c->second_size = n3;
+    c->third_data = l5;
+    c->third_size = n5;
+    if (l3 != nullptr && n3 >= 128 && l3[45] != 0) {
+      const uint8_t* e = l3 + 52;
+      c->node_count = i16(e + 30);
+      c->node_table = at_offset(l3, n3, rd_i32(e + 4));
+      c->node_links = at_offset(l3, n3, rd_i32(e + 8));
+    }
+    if (l5 != nullptr && n5 >= 128 && l5[45] != 0) {
+      c->topology_table = at_offset(l5, n5, rd_i32(l5 + 52));
+      c->extra_table = at_offset(l5, n5, rd_i32(l5 + 52 + 16));
+    }
+    return;
+  }
+  fill_from(c, data[0], size[0]);
+  if (kind != 4 && kind != 29) return;
+  const uint8_t *start, *end;
+  if (data[1] != nullptr) {
+    if (sublayer_table(data[1], size[1], 39, &start, &end)) c->sub39_start = start, c->sub39_end = end;
+    c->second_data = data[1];
+    c->second_size = size[1];
+    c->flags |= 1 << 1;
+  }
+  if (data[2] != nullptr) {
+    if (sublayer_table(data[2], size[2], 42, &start, &end)) c->sub42_start = start, c->sub42_end = end;
+    c->third_data = data[2];
+    c->third_size = size[2];
+    c->flags |= 1 << 2;
+  }
+  if (kind == 4 && data[3] != nullptr) {
+    if (sublayer_table(data[3], size[3], 47, &start, &end)) c->sub47_start = start, c->sub47_end = end;
+    c->sub47_data = data[3];
+    c->sub47_size = size[3];
+    c->flags |= 1 << 3;
+  }
+}
 
 int32_t tmq_dal_kind_layer(int32_t kind, int* is_shifted) {
   int s = 1;
@@ -346,12 +383,12 @@ int32_t tmq_dal_kind_layer(int32_t kind, int* is_shifted) {
   return layer;
 }
 
-int tmq_dal_get_cell_in(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCellInfo* c) {
+int tmq_dal_get_cell_in(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCell* c) {
   if (c == nullptr) return kTmqDalBadArgument;
   std::memset(c, 0, sizeof *c);
   if (id == 0 || id == -1) return kTmqDalBadArgument;
   if (w == nullptr) return kTmqDalNoData;
-  if (w->state.cell_provider != nullptr) return fetch_from_provider(w, id, kind, c);
+  if (w->state.cell_provider != nullptr) return tmq_dal_get_cell_from_provider(&w->state, id, kind, c, w->prepare);
   tmq_dal_open_data_set(w);
   int rc = tmq_dal_lock(&w->state);
   if (rc != 0) return rc;
@@ -477,7 +514,7 @@ int tmq_dal_get_cell_in(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCellInfo*
   return status;
 }
 
-int tmq_dal_release_cell_in(TmqDalWork* w, TmqDalCellInfo* c) {
+int tmq_dal_release_cell_in(TmqDalWork* w, TmqDalCell* c) {
   if (c == nullptr || w == nullptr) return kTmqDalBadArgument;
   if (w->state.cell_provider != nullptr) {
     std::memset(c, 0, sizeof *c);
@@ -523,11 +560,11 @@ int tmq_dal_release_cell_in(TmqDalWork* w, TmqDalCellInfo* c) {
   return status;
 }
 
-int tmq_dal_get_cell(int32_t id, int32_t kind, TmqDalCellInfo* c) { return tmq_dal_get_cell_in(tmq_dal_current(), id, kind, c); }
-int tmq_dal_release_cell(TmqDalCellInfo* c) { return tmq_dal_release_cell_in(tmq_dal_current(), c); }
-int tmq_dal_free_cell(TmqDalCellInfo* c) { return tmq_dal_release_cell_in(tmq_dal_current(), c); }
+int tmq_dal_get_cell(int32_t id, int32_t kind, TmqDalCell* c) { return tmq_dal_get_cell_in(tmq_dal_current(), id, kind, c); }
+int tmq_dal_release_cell(TmqDalCell* c) { return tmq_dal_release_cell_in(tmq_dal_current(), c); }
+int tmq_dal_free_cell(TmqDalCell* c) { return tmq_dal_release_cell_in(tmq_dal_current(), c); }
 
-void tmq_dal_decode_point(const TmqDalCellInfo* c, uint16_t u, uint16_t v, int32_t* x, int32_t* y) {
+void tmq_dal_decode_point(const TmqDalCell* c, uint16_t u, uint16_t v, int32_t* x, int32_t* y) {
   if (x) {
     int32_t prod = static_cast<int32_t>(static_cast<uint32_t>(c->x_step) * u);
     *x = u == 0xFFFF ? c->x1 : static_cast<int32_t>(static_cast<uint32_t>(c->x0) + static_cast<uint32_t>(prod >> c->shift));
@@ -543,7 +580,7 @@ void tmq_dal_decode_level_point(uint16_t u, uint16_t v, int level, int32_t x0, i
   TmqDalLevelStep table[8];
   tmq_dal_build_level_table(table);
   if (level < 0 || level > 7) level = 0;
-  TmqDalCellInfo c{};
+  TmqDalCell c{};
   c.x0 = x0, c.y0 = y0, c.x1 = x1, c.y1 = y1;
   c.x_step = table[level].x_step;
   c.y_step = table[level].y_step;

@@ -29,7 +29,7 @@ int group_entry_size(const uint8_t* block) {
   }
 }
 
-int32_t record_size(TmqDalWork* w, const TmqDalCellInfo* c) {
+int32_t record_size(TmqDalWork* w, const TmqDalCell* c) {
   if (w != nullptr)
     for (auto fn : w->record_size)
       if (fn != nullptr) {
@@ -206,7 +206,7 @@ int tmq_dal_get_group_count(const uint8_t* block, int* count) {
   return n;
 }
 
-int tmq_dal_select_group(int index, TmqDalCellInfo* c) {
+int tmq_dal_select_group(int index, TmqDalCell* c) {
   if (c == nullptr) return kTmqDalBadArgument;
   c->group.index = -1;
   c->group.record = nullptr;
@@ -239,7 +239,7 @@ int tmq_dal_select_group(int index, TmqDalCellInfo* c) {
   return 0;
 }
 
-const uint8_t* tmq_dal_next_record(TmqDalCellInfo* c) {
+const uint8_t* tmq_dal_next_record(TmqDalCell* c) {
   if (c == nullptr || c->data == nullptr) return nullptr;
   TmqDalGroupIterator& g = c->group;
   if (g.count <= 0 || g.first <= 0) return nullptr;
@@ -274,7 +274,7 @@ const uint8_t* tmq_dal_next_record(TmqDalCellInfo* c) {
 int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t record[28]) {
   if (record == nullptr) return kTmqDalBadArgument;
   std::memset(record, 0, 28);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   int rc = tmq_dal_get_cell(cell_id, 47, &c);
   if (rc != 0) return rc;
   rc = [&]() -> int {
@@ -317,7 +317,7 @@ int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t r
   return rc;
 }
 
-const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCellInfo* c) {
+const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCell* c) {
   if (c == nullptr || c->data == nullptr || c->size < 52 || c->data[44] != 43) return nullptr;
   const uint8_t* r = c->group.record;
   if (r == nullptr || r + 32 > c->data + c->size) return nullptr;
@@ -326,7 +326,7 @@ const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCellInfo* c) {
   return c->data + off;
 }
 
-const uint8_t* tmq_dal_get_plus_block_part2(const TmqDalCellInfo* c) {
+const uint8_t* tmq_dal_get_plus_block_part2(const TmqDalCell* c) {
   if (c == nullptr || c->data == nullptr || c->size < 52 || c->data[44] != 43) return nullptr;
   const uint8_t* r = c->group.record;
   if (r == nullptr || r + 32 > c->data + c->size) return nullptr;

@@ -33,7 +33,7 @@ using TmqDalBufferRowFn = int (*)(TmqDalState* state, int32_t cell_id, int32_t l
 using TmqDalOutsideLockFn = int (*)(void* context);
 // Cell provider: (cell id, layer, &block, &size); null or size <= 0 means no block.
 using TmqDalCellProviderFn = void (*)(int32_t cell_id, int32_t layer, const uint8_t** block, int32_t* size);
-// Descriptor store: (cell id, kind + 108, &slot, 304); 0 when a slot is handed out.
+// Descriptor store: (cell id, kind + 108, &slot, slot size); 0 when a slot of that size is handed out.
 using TmqDalDescriptorStoreFn = int (*)(int32_t cell_id, int32_t code, uint8_t** slot, int32_t size);
 
 inline constexpr int kTmqDalHeaderSize = 2048;

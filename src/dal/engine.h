@@ -87,11 +87,11 @@ struct TmqDalOpenPartition {
 };
 
 // ---- callbacks installed by the road and drawing readers ----
-struct TmqDalCellInfo;
+struct TmqDalCell;
 using TmqDalRecordSizeFn = int32_t (*)(int32_t kind, int32_t group_type, const uint8_t* record);
-using TmqDalCellPrepareFn = void (*)(int32_t kind, TmqDalCellInfo* cell);
-using TmqDalSublayerMarkFn = void (*)(TmqDalCellInfo* cell, int32_t layer, int absent);
-using TmqDalSublayerQueryFn = int (*)(const TmqDalCellInfo* cell, int32_t layer);  // 1: known absent
+using TmqDalCellPrepareFn = void (*)(int32_t kind, TmqDalCell* cell);
+using TmqDalSublayerMarkFn = void (*)(TmqDalCell* cell, int32_t layer, int absent);
+using TmqDalSublayerQueryFn = int (*)(const TmqDalCell* cell, int32_t layer);  // 1: known absent
 using TmqDalUnitSizeFn = int32_t (*)(int32_t cell_id, int32_t layer);
 using TmqDalUnitFetchFn = int (*)(int32_t cell_id, int32_t layer, uint8_t* out, int32_t size);
 
@@ -305,7 +305,7 @@ struct TmqDalGroupIterator {
 };
 
 // The descriptor of a fetched cell: pointers into the cached blocks.
-struct TmqDalCellInfo {
+struct TmqDalCell {
   int32_t cell_id;
   int32_t kind;
   const uint8_t* data;
@@ -366,12 +366,17 @@ struct TmqDalCellInfo {
 
 // Main block layer of a request kind (-1: none), and whether it is shifted per map set.
 int32_t tmq_dal_kind_layer(int32_t kind, int* shifted);
-int tmq_dal_get_cell(int32_t cell_id, int32_t kind, TmqDalCellInfo* cell);
-int tmq_dal_release_cell(TmqDalCellInfo* cell);
-int tmq_dal_free_cell(TmqDalCellInfo* cell);
-int tmq_dal_get_cell_in(TmqDalWork* work, int32_t cell_id, int32_t kind, TmqDalCellInfo* cell);
-int tmq_dal_release_cell_in(TmqDalWork* work, TmqDalCellInfo* cell);
-void tmq_dal_decode_point(const TmqDalCellInfo* cell, uint16_t u, uint16_t v, int32_t* x, int32_t* y);
+int tmq_dal_get_cell(int32_t cell_id, int32_t kind, TmqDalCell* cell);
+int tmq_dal_release_cell(TmqDalCell* cell);
+int tmq_dal_free_cell(TmqDalCell* cell);
+int tmq_dal_get_cell_in(TmqDalWork* work, int32_t cell_id, int32_t kind, TmqDalCell* cell);
+int tmq_dal_release_cell_in(TmqDalWork* work, TmqDalCell* cell);
+// Fills a descriptor by the fetch's rules from blocks outside the cache (the
+// outside cell provider): the main block, then the kind's further blocks in
+// the provider's order (kinds 4, 29: layers 39, 42, 47; kind 6: layers 2, 5).
+void tmq_dal_fill_cell_from_blocks(TmqDalCell* cell, int32_t kind, const uint8_t* const data[4],
+                                   const int32_t size[4]);
+void tmq_dal_decode_point(const TmqDalCell* cell, uint16_t u, uint16_t v, int32_t* x, int32_t* y);
 void tmq_dal_decode_level_point(uint16_t u, uint16_t v, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                 int32_t* x, int32_t* y);
 
@@ -387,8 +392,8 @@ int tmq_dal_list_cells_in_rect(int kind, int level, int32_t x0, int32_t y0, int3
                                int32_t* ids);
 int tmq_dal_cell_has_data(int32_t cell_id, int* flag);
 int tmq_dal_get_group_count(const uint8_t* block, int* count);
-int tmq_dal_select_group(int index, TmqDalCellInfo* cell);
-const uint8_t* tmq_dal_next_record(TmqDalCellInfo* cell);
+int tmq_dal_select_group(int index, TmqDalCell* cell);
+const uint8_t* tmq_dal_next_record(TmqDalCell* cell);
 int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t record[28]);
-const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCellInfo* cell);
-const uint8_t* tmq_dal_get_plus_block_part2(const TmqDalCellInfo* cell);
+const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCell* cell);
+const uint8_t* tmq_dal_get_plus_block_part2(const TmqDalCell* cell);

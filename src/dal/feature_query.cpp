@@ -44,7 +44,7 @@ void write_key(uint8_t* at, const TmqFeatureKey& k) {
   at[4] = k.kind, at[5] = k.p5, at[6] = k.p6, at[7] = k.p7;
 }
 
-void fill_from_block(TmqDalCellInfo* c, const TmqFeatureKey& k, const TmqDalBlock* b) {
+void fill_from_block(TmqDalCell* c, const TmqFeatureKey& k, const TmqDalBlock* b) {
   c->cell_id = b->cell_id;
   c->kind = b->layer;
   c->data = b->data;
@@ -163,7 +163,7 @@ uint8_t* read_row(TmqDalWork* w, int32_t id, uint32_t code, int32_t size) {
   return in;
 }
 
-int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCellInfo* c, TmqDalQueryCallback cb, int32_t value) {
+int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQueryCallback cb, int32_t value) {
   int32_t id;
   uint32_t code;
   tmq_dal_split_feature_key(&k, &id, &code);
@@ -355,7 +355,7 @@ int tmq_dal_key_available(TmqDalWork* w, const TmqFeatureKey* k) {
   }
 }
 
-int tmq_dal_query(const TmqFeatureKey* key, TmqDalCellInfo* c, TmqDalQueryCallback cb, int32_t value) {
+int tmq_dal_query(const TmqFeatureKey* key, TmqDalCell* c, TmqDalQueryCallback cb, int32_t value) {
   if (key == nullptr || c == nullptr) return kTmqDalBadArgument;
   std::memset(c, 0, sizeof *c);
   TmqDalWork* w = tmq_dal_current();

@@ -16,7 +16,7 @@ inline constexpr int kTmqServiceRefused = 41004;
 using TmqDalQueryCallback = void (*)(void* value);
 
 int tmq_dal_compare_feature_keys(const TmqFeatureKey* a, const TmqFeatureKey* b);
-int tmq_dal_query(const TmqFeatureKey* key, TmqDalCellInfo* cell, TmqDalQueryCallback callback, int32_t value);
+int tmq_dal_query(const TmqFeatureKey* key, TmqDalCell* cell, TmqDalQueryCallback callback, int32_t value);
 int tmq_dal_request_online_keys(const TmqFeatureKey* keys, int count, TmqDalQueryCallback callback, int32_t value);
 int tmq_dal_prefetch_keys(int32_t value, const TmqFeatureKey* keys, int count);
 int tmq_dal_put_received_block(TmqDalWork* work, const TmqFeatureKey* key, const uint8_t* data, int32_t size);

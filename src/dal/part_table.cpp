@@ -1,5 +1,6 @@
 #include "dal/part_table.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "dal/byte_io.h"
@@ -138,25 +139,29 @@ bool layers_of_kind(int32_t kind, int level, KindLayers* out) {
   }
 }
 
-bool has_extended_header(const TmqDalCellBlock& b) { return b.data != nullptr && b.size > 45 && b.data[45] != 0; }
+struct Block {
+  const uint8_t* data;
+  int32_t size;
+};
 
-TmqDalCellBlock ask(TmqDalState* s, int32_t cell, int32_t layer) {
-  TmqDalCellBlock b{nullptr, 0};
+bool has_extended_header(const Block& b) { return b.data != nullptr && b.size > 45 && b.data[45] != 0; }
+
+Block ask(TmqDalState* s, int32_t cell, int32_t layer) {
+  Block b{nullptr, 0};
   if (layer < 0) return b;
   s->cell_provider(cell, layer, &b.data, &b.size);
   if (b.data == nullptr || b.size <= 0) b = {nullptr, 0};
   return b;
 }
 
-void store(TmqDalState* s, uint8_t* slot, const TmqDalCell* cell) {
-  (void)s;
+void store(uint8_t* slot, const TmqDalCell* cell) {
   if (slot != nullptr) std::memcpy(slot, cell, sizeof *cell);
 }
 
 }  // namespace
 
 int tmq_dal_get_cell_from_provider(TmqDalState* s, int32_t cell_id, int32_t kind, TmqDalCell* cell,
-                                   TmqDalLayerPrepareFn prepare) {
+                                   TmqDalCellPrepareFn prepare) {
   if (cell == nullptr || s == nullptr) return kTmqDalBadArgument;
   std::memset(cell, 0, sizeof *cell);
   if (cell_id == 0 || cell_id == -1) return kTmqDalBadArgument;
@@ -164,54 +169,65 @@ int tmq_dal_get_cell_from_provider(TmqDalState* s, int32_t cell_id, int32_t kind
   int rc = tmq_dal_lock(s);
   if (rc != 0) return rc;
   uint8_t* slot = nullptr;
-  if (s->descriptor_store != nullptr && s->descriptor_store(cell_id, kind + 108, &slot, 304) == 0 && slot != nullptr) {
-    TmqDalCell stored;
-    std::memcpy(&stored, slot, sizeof stored);
-    if (stored.cell_id == cell_id && stored.kind == kind) {
-      *cell = stored;
+  if (s->descriptor_store != nullptr && s->descriptor_store(cell_id, kind + 108, &slot, kTmqDalCellSlotSize) == 0 &&
+      slot != nullptr) {
+    int32_t stored_id, stored_kind;
+    std::memcpy(&stored_id, slot + offsetof(TmqDalCell, cell_id), sizeof stored_id);
+    std::memcpy(&stored_kind, slot + offsetof(TmqDalCell, kind), sizeof stored_kind);
+    if (stored_id == cell_id && stored_kind == kind) {
+      std::memcpy(cell, slot, sizeof *cell);
       tmq_dal_unlock(s);
-      return (cell->main.data != nullptr && cell->main.size > 0) ? 0 : kTmqDalNoData;
+      return (cell->data != nullptr && cell->size > 0) ? 0 : kTmqDalNoData;
     }
   } else {
     slot = nullptr;
   }
-  cell->kind = kind;
-  cell->cell_id = cell_id;
-  int level = tmq_dal_get_cell_rect(s, cell_id, &cell->minx, &cell->miny, &cell->maxx, &cell->maxy);
-  cell->level = level;
-  if (level >= 0) {
-    cell->x_step = kProviderSteps[level].x_step;
-    cell->y_step = kProviderSteps[level].y_step;
-    cell->shift = kProviderSteps[level].shift;
-  }
   KindLayers layers;
   int status = 0;
+  int32_t minx = 0, miny = 0, maxx = 0, maxy = 0;
+  int level = tmq_dal_get_cell_rect(s, cell_id, &minx, &miny, &maxx, &maxy);
+  Block blocks[4] = {};
   if (level < 0 || !layers_of_kind(kind, level, &layers)) {
     status = kTmqDalNoData;
   } else {
-    cell->main = ask(s, cell_id, layers.primary);
-    if (cell->main.data == nullptr && kind == 25 && level <= 1) {
-      int32_t minx = cell->minx, miny = cell->miny;
+    blocks[0] = ask(s, cell_id, layers.primary);
+    if (blocks[0].data == nullptr && kind == 25 && level <= 1) {
       int32_t level2 = tmq_dal_get_cell_id(s, 2, minx, miny, nullptr);
-      cell->main = ask(s, level2, 33);
+      blocks[0] = ask(s, level2, 33);
     }
-    if (cell->main.data == nullptr) {
+    if (blocks[0].data == nullptr) {
       status = kTmqDalNoData;
-    } else if ((kind == 4 || kind == 6) && !has_extended_header(cell->main)) {
+    } else if ((kind == 4 || kind == 6) && !has_extended_header(blocks[0])) {
       status = kTmqDalBadData;
     } else {
-      for (int i = 0; i < 3; ++i) cell->secondary[i] = ask(s, cell_id, layers.secondary[i]);
+      for (int i = 0; i < 3; ++i) blocks[i + 1] = ask(s, cell_id, layers.secondary[i]);
       if (kind == 6) {
-        if (cell->secondary[0].data == nullptr || cell->secondary[1].data == nullptr) status = kTmqDalNoData;
-        else if (!has_extended_header(cell->secondary[1])) status = kTmqDalBadData;
+        if (blocks[1].data == nullptr || blocks[2].data == nullptr) status = kTmqDalNoData;
+        else if (!has_extended_header(blocks[2])) status = kTmqDalBadData;
       }
       if (status == 0 && (kind == 26 || kind == 28 || kind == 31)) {
-        if (!has_extended_header(cell->main)) status = kTmqDalBadData;
+        if (!has_extended_header(blocks[0])) status = kTmqDalBadData;
       }
     }
   }
+  if (status == 0) {
+    const uint8_t* data[4];
+    int32_t size[4];
+    for (int i = 0; i < 4; ++i) data[i] = blocks[i].data, size[i] = blocks[i].size;
+    tmq_dal_fill_cell_from_blocks(cell, kind, data, size);
+  }
+  // The grid gives the rectangle and the fixed provider steps the decoding.
+  cell->cell_id = cell_id;
+  cell->kind = kind;
+  cell->x0 = minx, cell->y0 = miny, cell->x1 = maxx, cell->y1 = maxy;
+  cell->level = level;
+  if (level >= 0 && level < 8) {
+    cell->x_step = kProviderSteps[level].x_step;
+    cell->y_step = kProviderSteps[level].y_step;
+    cell->shift = static_cast<int16_t>(kProviderSteps[level].shift);
+  }
   if (status == 0 && prepare != nullptr) prepare(kind, cell);
-  store(s, slot, cell);  // misses are remembered too
+  store(slot, cell);  // misses are remembered too
   tmq_dal_unlock(s);
   return status;
 }

@@ -17,7 +17,7 @@ int tmq_dal_get_picture(int32_t cell, int32_t picture, int p1, int p2, TmqPictur
   (void)cell;
   TmqFeatureKey key;
   tmq_dal_make_key1(picture, 0, p2, p1, &key);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   int rc = tmq_dal_query(&key, &c, nullptr, 5);
   if (rc != 0) return rc;
   if (info == nullptr) {

@@ -38,7 +38,7 @@ struct Walked {
   std::vector<std::pair<int32_t, int32_t>> points;
 };
 
-Walked walk(TmqDalCellInfo* c) {
+Walked walk(TmqDalCell* c) {
   Walked out;
   for (int g = 0; g < c->group_count; ++g) {
     EXPECT_EQ(tmq_dal_select_group(g, c), 0);
@@ -78,7 +78,7 @@ TEST(EngineCells, GroupsRecordsAndPointsAreTheWritersOwn) {
     for (int layer : {0, 2}) {
       auto it = blocks.layers.find(layer);
       if (it == blocks.layers.end() || it->second.size() <= 72) continue;
-      TmqDalCellInfo c;
+      TmqDalCell c;
       ASSERT_EQ(tmq_dal_get_cell(id, layer == 0 ? 0 : 2, &c), 0);
       Walked got = walk(&c);
       // The records the writer counted in the header, and the points it encoded.
@@ -117,7 +117,7 @@ TEST(EngineCells, ModelRoadPointsComeBackWithinTheCellStep) {
       int32_t x0, y0, x1, y1;
       tmq_dal_cell_to_rect(id, &x0, &y0, &x1, &y1);
       if (p.x <= x0 || p.y <= y0 || p.x >= x1 || p.y >= y1) continue;
-      TmqDalCellInfo c;
+      TmqDalCell c;
       ASSERT_EQ(tmq_dal_get_cell(id, 2, &c), 0);
       Walked got = walk(&c);
       int64_t best = INT64_MAX;
@@ -132,7 +132,7 @@ TEST(EngineCells, ModelRoadPointsComeBackWithinTheCellStep) {
 }
 
 TEST(EngineCells, DecodePointEdgesAndBadIds) {
-  TmqDalCellInfo c{};
+  TmqDalCell c{};
   c.x0 = 1000, c.y0 = 2000, c.x1 = 451000, c.y1 = 302000;
   TmqDalLevelStep t[8];
   tmq_dal_build_level_table(t);
@@ -195,7 +195,7 @@ TEST(EngineCells, ListingHonoursTheEdgeMarginCapacityAndEmptyRects) {
   EXPECT_EQ(tmq_dal_list_cells(5, 3, x0, y0, x0 + 2 * w + 3, y0 + 2 * h + 3, nullptr, nullptr, 1), 9);
   // Without keeping the order, cached cells come first.
   int32_t last = tmq_dal_point_to_cell(3, x0 + 2 * w + 1, y0 + 2 * h + 1);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   int rc = tmq_dal_get_cell(last, 5, &c);
   if (rc == 0) {
     count = 64;
@@ -269,7 +269,7 @@ TEST(EngineCells, DamagedUnitsGive209OrNoDataAndNeverHoldBlocks) {
   Engine e(town.dir, 8 << 20);
   for (const auto& [key, blocks] : town.cells)
     for (const auto& [layer, raw] : blocks.layers) {
-      TmqDalCellInfo c;
+      TmqDalCell c;
       int rc = tmq_dal_get_cell(Town::id_of(key), layer == 2 ? 2 : 0, &c);
       if (rc == 0) tmq_dal_release_cell(&c);
       else EXPECT_EQ(c.data, nullptr);
@@ -294,7 +294,7 @@ TEST(EngineCells, RandomDamageAnywhereInTheSubFilesGivesStatusesOnly) {
     Engine e(town.dir, 8 << 20);
     for (const auto& [key, blocks] : town.cells)
       for (const auto& [layer, raw] : blocks.layers) {
-        TmqDalCellInfo c;
+        TmqDalCell c;
         int rc = tmq_dal_get_cell(Town::id_of(key), layer == 2 ? 2 : layer == 1 ? 1 : 0, &c);
         ASSERT_TRUE(rc == 0 || rc == 202 || rc == 205 || rc == 208 || rc == 209 || rc == 210 || rc == 211) << rc;
         if (rc == 0) {
@@ -336,7 +336,7 @@ TEST(EngineCache, ManyThreadsUnderMemoryPressureKeepUseCountsBalanced) {
   std::atomic<int> failures{0}, fetched{0};
   auto worker = [&](unsigned seed) {
     std::mt19937 rng(seed);
-    std::vector<TmqDalCellInfo> held;
+    std::vector<TmqDalCell> held;
     for (int step = 0; step < 400; ++step) {
       if (!held.empty() && (held.size() > 3 || rng() % 2)) {
         size_t k = rng() % held.size();
@@ -345,7 +345,7 @@ TEST(EngineCache, ManyThreadsUnderMemoryPressureKeepUseCountsBalanced) {
         continue;
       }
       const Item& it = items[rng() % items.size()];
-      TmqDalCellInfo c;
+      TmqDalCell c;
       int rc = tmq_dal_get_cell(it.id, it.kind, &c);
       if (rc == 212 || rc == 208) continue;  // busy or every block held at once
       if (rc != 0 || c.size != static_cast<int32_t>(it.raw->size()) ||
@@ -391,14 +391,18 @@ void provide(int32_t, int32_t layer, const uint8_t** block, int32_t* size) {
 TEST(EngineCells, OutsideProviderStandsInForTheDataSet) {
   Engine e("/nowhere", 1 << 20);
   g_provided.assign(120, 0);
+  wr_i32(g_provided.data() + 28, 80);
   wr_i32(g_provided.data() + 32, 60);
   wr_i16(g_provided.data() + 40, 0);
+  wr_i16(g_provided.data() + 42, 3);
   e.work->state.cell_provider = provide;
   int32_t id = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   ASSERT_EQ(tmq_dal_get_cell(id, 2, &c), 0);
   EXPECT_EQ(c.data, g_provided.data());
   EXPECT_EQ(c.points, g_provided.data() + 60);
+  EXPECT_EQ(c.items, g_provided.data() + 80);  // filled by the same rules as a cached block
+  EXPECT_EQ(c.item_count, 3);
   EXPECT_EQ(tmq_dal_release_cell(&c), 0);
   EXPECT_EQ(c.data, nullptr);
   EXPECT_EQ(e.work->cache.count, 0);  // nothing went through the cache

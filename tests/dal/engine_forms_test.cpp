@@ -308,7 +308,7 @@ TEST(EngineForms, UpdateTablesComeFirstWhenTheirLettersAreSwitchedOn) {
     tmq_dal_open_data_set(e.work);
     ASSERT_EQ(e.work->state.update_count, 1);
     EXPECT_EQ(tmq_dal_find_unit_in_updates(e.work, id, 2), sw ? unpacked : 0);
-    TmqDalCellInfo c;
+    TmqDalCell c;
     ASSERT_EQ(tmq_dal_get_cell(id, 2, &c), 0);
     EXPECT_EQ(c.data[20], sw ? newer[20] : town.cells.at(*target).layers.at(2)[20]);
     EXPECT_EQ(c.unit_flag, sw ? 1 : 0);
@@ -348,7 +348,7 @@ TEST(EngineForms, ThreeMapSetsServeTheirLayersFromTheirOwnFolders) {
     for (int kind : {0, 2}) {
       auto it = blocks.layers.find(kind == 0 ? 0 : 2);
       if (it == blocks.layers.end() || it->second.size() <= 72) continue;
-      TmqDalCellInfo c;
+      TmqDalCell c;
       ASSERT_EQ(tmq_dal_get_cell(Town::id_of(key), kind, &c), 0);
       ASSERT_EQ(c.size, static_cast<int32_t>(it->second.size()));
       EXPECT_EQ(0, std::memcmp(c.data, it->second.data(), it->second.size()));
@@ -373,7 +373,7 @@ TEST(EngineForms, OutsideLockReplacesTheBusyFlag) {
   e.work->state.outside_lock_context = &lock;
   e.work->state.outside_lock = on;
   e.work->state.outside_unlock = off;
-  TmqDalCellInfo c;
+  TmqDalCell c;
   EXPECT_EQ(tmq_dal_get_cell(tmq_dal_cell_id_at(3, 407700000, 83100000, nullptr), 2, &c), 205);
   EXPECT_GT(lock.locks, 0);
   EXPECT_EQ(lock.locks, lock.unlocks);

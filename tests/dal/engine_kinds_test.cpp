@@ -143,8 +143,8 @@ void expect_unheld(TmqDalWork* w) {
 }
 
 std::map<int32_t, int> g_marks;
-void mark(TmqDalCellInfo*, int32_t layer, int absent) { g_marks[layer] = absent; }
-int query(const TmqDalCellInfo*, int32_t layer) { return g_marks.count(layer) && g_marks[layer] == 1 ? 1 : 0; }
+void mark(TmqDalCell*, int32_t layer, int absent) { g_marks[layer] = absent; }
+int query(const TmqDalCell*, int32_t layer) { return g_marks.count(layer) && g_marks[layer] == 1 ? 1 : 0; }
 
 }  // namespace
 
@@ -165,7 +165,7 @@ TEST(EngineKinds, EveryRequestKindFetchesAndReleasesBalanced) {
                {28, 0, 39}, {30, 0, 41}, {31, 205, 42}, {32, 0, 43}, {47, 0, 47}, {48, 0, 48}, {15, 0, -1},
                {16, 0, -1}, {19, 205, 28}, {18, 205, -1}};
   for (const Case& k : cases) {
-    TmqDalCellInfo c;
+    TmqDalCell c;
     int rc = tmq_dal_get_cell(f.cell, k.kind, &c);
     EXPECT_EQ(rc, k.status) << "kind " << k.kind;
     if (rc == 0 && k.layer >= 0) {
@@ -188,7 +188,7 @@ TEST(EngineKinds, EveryRequestKindFetchesAndReleasesBalanced) {
   w->wanted_sublayers = 0xB;
   w->sublayer_mark = mark;
   w->sublayer_query = query;
-  TmqDalCellInfo c;
+  TmqDalCell c;
   ASSERT_EQ(tmq_dal_get_cell(f.cell, 4, &c), 0);
   EXPECT_EQ(c.flags, (1 << 1) | (1 << 3));
   EXPECT_EQ(c.sub39_end - c.sub39_start, 4 * 32);
@@ -241,7 +241,7 @@ TEST(EngineKinds, ChainRecordsAndPlusParts) {
   EXPECT_EQ(tmq_dal_get_chain_record(f.cell, 4, 0, rec), 210);
   expect_unheld(e.work);
 
-  TmqDalCellInfo c;
+  TmqDalCell c;
   ASSERT_EQ(tmq_dal_get_cell(f.cell, 32, &c), 0);
   ASSERT_EQ(tmq_dal_select_group(0, &c), 0);
   EXPECT_EQ(c.group.count, 2);

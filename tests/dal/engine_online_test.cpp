@@ -71,7 +71,7 @@ TEST(EngineOnline, QueryAsksOnceThenServesTheReceivedBlock) {
   Online o;
   TmqFeatureKey k;
   tmq_dal_make_key8(123456, 5, 3, &k);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   EXPECT_EQ(tmq_dal_query(&k, &c, nullptr, 77), 216);
   ASSERT_EQ(o.svc.sent.size(), 1u);
   const std::vector<uint8_t>& r = o.svc.sent[0];
@@ -116,7 +116,7 @@ TEST(EngineOnline, RefusalStoredFourBytesClosedPathAndReceivedSizes) {
   Online o;
   TmqFeatureKey k;
   tmq_dal_make_key8(1, 0, 2, &k);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   o.svc.send_answer = kTmqServiceRefused;
   EXPECT_EQ(tmq_dal_query(&k, &c, nullptr, 0), 218);
   // A stored row of four bytes means no data, and nothing is asked.
@@ -148,7 +148,7 @@ TEST(EngineOnline, StoredBlocksDecodeAndUndecodableOnesAskOnline) {
   std::vector<uint8_t> b = {'X', 'Y', 'Z', 'W', 'V'};
   o.svc.decodes = 0;
   ASSERT_EQ(tmq_dal_store_key_block(&bad, b.data(), 5), 0);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   ASSERT_EQ(tmq_dal_query(&good, &c, nullptr, 0), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.data), 11), "hello world");
   tmq_dal_free_cell(&c);
@@ -167,7 +167,7 @@ TEST(EngineOnline, KindThreeBlocksInflateFromTheTable) {
   ASSERT_EQ(compress2(packed.data(), &n, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 9), Z_OK);
   packed.resize(n);
   ASSERT_EQ(tmq_dal_store_key_block(&k, packed.data(), static_cast<int32_t>(packed.size())), 0);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   ASSERT_EQ(tmq_dal_query(&k, &c, nullptr, 0), 0);
   EXPECT_EQ(c.size, 3000);
   tmq_dal_free_cell(&c);
@@ -410,7 +410,7 @@ TEST(EngineOnline, ReceivedPackageServesTheCellTheQueryAskedFor) {
   int32_t other = tmq_dal_cell_id_at(2, 407700000 + 500000, 83100000, nullptr);
   TmqFeatureKey key;
   tmq_dal_make_key7(cell, 2, &key);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   EXPECT_EQ(tmq_dal_query(&key, &c, nullptr, 0), 216);
   ASSERT_EQ(o.svc.sent.size(), 1u);
   EXPECT_EQ(rd_i32(o.svc.sent[0].data() + 4), 28093);
@@ -470,7 +470,7 @@ TEST(EngineOnline, QuadKeyTilesComeFromTheTileTable) {
     ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
   }
   Engine e(dir, 4 << 20);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   ASSERT_EQ(tmq_dal_query(&key, &c, nullptr, 0), 0);
   EXPECT_EQ(c.size, 50);
   EXPECT_EQ(c.data[49], 0x3C);
@@ -494,7 +494,7 @@ TEST(EngineOnline, CheckedCachedBlocksStayOrGo) {
   EXPECT_NE(entry, nullptr);
   // Outdated and to be asked again: the query asks once more and still answers.
   o.svc.check_answer = 1;
-  TmqDalCellInfo c;
+  TmqDalCell c;
   size_t before = o.svc.sent.size();
   ASSERT_EQ(tmq_dal_query(&k, &c, nullptr, 0), 0);
   EXPECT_EQ(o.svc.sent.size(), before + 1);

@@ -141,7 +141,7 @@ TEST(EngineOpen, MapFileFormServesEveryUnitTheWriterWrote) {
       // Through the cell fetch for the display kinds.
       int kind = kind_for_layer(layer);
       if (kind < 0) continue;
-      TmqDalCellInfo c;
+      TmqDalCell c;
       int rc = tmq_dal_get_cell(id, kind, &c);
       if (raw.size() <= 72) {
         EXPECT_EQ(rc, 205);
@@ -172,7 +172,7 @@ TEST(EngineOpen, SecondOpenDoesNothingAndMissingDataSetFindsNoUnits) {
   uint8_t* carve = e.work->carve;
   tmq_dal_open_data_set(e.work);
   EXPECT_EQ(e.work->carve, carve);
-  TmqDalCellInfo c;
+  TmqDalCell c;
   EXPECT_EQ(tmq_dal_get_cell(tmq_dal_point_to_cell(2, 407700000, 83100000), 2, &c), 205);
   EXPECT_EQ(c.data, nullptr);
 }
@@ -203,7 +203,7 @@ TEST(EngineOpen, DenseCellsServeLevelOneThroughTheSubTableAndParents) {
     if (key.level != 2 || !blocks.layers.count(0)) continue;
     int32_t x0 = mapc::cell_rect(2, key.col, key.row).x0, y0 = mapc::cell_rect(2, key.col, key.row).y0;
     int32_t child = tmq_dal_point_to_cell(1, x0 + 10, y0 + 10);
-    TmqDalCellInfo c;
+    TmqDalCell c;
     ASSERT_EQ(tmq_dal_get_cell(child, 0, &c), 0);
     EXPECT_EQ(c.cell_id, Town::id_of(key));
     EXPECT_EQ(c.x0, x0);  // the parent's own rectangle

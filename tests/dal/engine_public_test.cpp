@@ -68,13 +68,13 @@ TEST(EnginePublic, HeldBlocksAreDroppedOnlyWhenTheirLastHolderReleases) {
   ASSERT_NE(key, nullptr);
   const int32_t id = Town::id_of(*key);
   const std::vector<uint8_t>& raw = town.cells.at(*key).layers.at(2);
-  TmqDalCellInfo held;
+  TmqDalCell held;
   ASSERT_EQ(tmq_dal_get_cell(id, 2, &held), 0);
   // Other blocks, unheld, come and go.
   int others = 0;
   for (const auto& [k, blocks] : town.cells) {
     if (!blocks.layers.count(0) || blocks.layers.at(0).size() <= 72) continue;
-    TmqDalCellInfo c;
+    TmqDalCell c;
     if (tmq_dal_get_cell(Town::id_of(k), 0, &c) == 0) tmq_dal_release_cell(&c), ++others;
   }
   ASSERT_GT(others, 0);
@@ -87,7 +87,7 @@ TEST(EnginePublic, HeldBlocksAreDroppedOnlyWhenTheirLastHolderReleases) {
   for (int i = 0; i < e.work->cache.count; ++i) live += !e.work->cache.entries[i].is_fragment;
   EXPECT_EQ(live, 1);
   // A second holder, then both give back: the block goes with the last one.
-  TmqDalCellInfo again;
+  TmqDalCell again;
   ASSERT_EQ(tmq_dal_get_cell(id, 2, &again), 0);
   EXPECT_EQ(again.data, held.data);
   EXPECT_EQ(tmq_dal_release_cell(&held), 0);
@@ -106,10 +106,10 @@ TEST(EnginePublic, PoolDumpListsEntriesAndTheSortedOrder) {
   Town town;
   ASSERT_TRUE(town.write(engine_test::fresh_dir("dump")));
   Engine e(town.dir, 8 << 20);
-  std::vector<TmqDalCellInfo> cells;
+  std::vector<TmqDalCell> cells;
   for (const auto& [k, blocks] : town.cells) {
     if (!blocks.layers.count(2) || blocks.layers.at(2).size() <= 72 || cells.size() == 3) continue;
-    TmqDalCellInfo c;
+    TmqDalCell c;
     ASSERT_EQ(tmq_dal_get_cell(Town::id_of(k), 2, &c), 0);
     cells.push_back(c);
   }

@@ -104,11 +104,11 @@ struct Provided {
       *size = 0;
     }
   }
-  static inline uint8_t slot[304] = {};
+  static inline uint8_t slot[kTmqDalCellSlotSize] = {};
   static inline int stores = 0;
   static int store(int32_t, int32_t, uint8_t** out, int32_t size) {
     ++stores;
-    if (size != 304) return 1;
+    if (size != kTmqDalCellSlotSize) return 1;
     *out = slot;
     return 0;
   }
@@ -122,18 +122,21 @@ TEST(OutsideProvider, FillsDescriptors) {
   EXPECT_EQ(tmq_dal_get_cell_from_provider(&s, -1, 2, &cell), 210);
   int32_t id2 = tmq_dal_point_to_cell_shifted(2, 1000000, 2000000);
   ASSERT_EQ(tmq_dal_get_cell_from_provider(&s, id2, 3, &cell), 0);
-  EXPECT_EQ(cell.main.data, Provided::plain);
+  EXPECT_EQ(cell.data, Provided::plain);
   EXPECT_EQ(cell.level, 2);
   EXPECT_EQ(cell.x_step, 14062);
   EXPECT_EQ(cell.shift, 11);
   int32_t minx, miny, maxx, maxy;
   tmq_dal_cell_to_rect_shifted(id2, &minx, &miny, &maxx, &maxy);
-  EXPECT_EQ(cell.minx, minx);
-  EXPECT_EQ(cell.maxy, maxy);
+  EXPECT_EQ(cell.x0, minx);
+  EXPECT_EQ(cell.y1, maxy);
   // Kind 6 at level 2: road block with its secondaries.
   ASSERT_EQ(tmq_dal_get_cell_from_provider(&s, id2, 6, &cell), 0);
-  EXPECT_EQ(cell.secondary[0].data, Provided::plain);
-  EXPECT_EQ(cell.secondary[1].data, Provided::road);
+  // The display block (layer 2) is the cell's data, the network block (layer 3)
+  // the second block and the topology block (layer 5) the third.
+  EXPECT_EQ(cell.data, Provided::plain);
+  EXPECT_EQ(cell.second_data, Provided::road);
+  EXPECT_EQ(cell.third_data, Provided::road);
   // Kind 6 of a level-3 cell: 205 without asking the provider.
   int before = Provided::calls;
   int32_t id3 = tmq_dal_point_to_cell_shifted(3, 1000000, 2000000);
@@ -148,7 +151,7 @@ TEST(OutsideProvider, FillsDescriptors) {
   before = Provided::calls;
   ASSERT_EQ(tmq_dal_get_cell_from_provider(&s, id2, 3, &cell), 0);
   EXPECT_EQ(Provided::calls, before);
-  EXPECT_EQ(cell.main.data, Provided::plain);
+  EXPECT_EQ(cell.data, Provided::plain);
   EXPECT_EQ(s.busy.load(), 0);  // the lock is given back on every path
 }
 

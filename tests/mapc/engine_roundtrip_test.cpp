@@ -57,7 +57,7 @@ struct Pt {
 // Half the widest gap between two neighbouring decodable values of a cell,
 // plus one: the steps are truncated, so the last one before the far edge is
 // the widest.
-int32_t rounding_of(const TmqDalCellInfo& c) {
+int32_t rounding_of(const TmqDalCell& c) {
   int32_t x, y;
   tmq_dal_decode_point(&c, 0xFFFE, 0xFFFE, &x, &y);
   const int64_t gap = std::max<int64_t>({(c.x_step >> c.shift) + 1, (c.y_step >> c.shift) + 1,
@@ -167,7 +167,7 @@ Box model_box(const mapc::MapModel& m) {
 }
 
 // Decodes the records of one fetched cell into the walk.
-void read_cell(TmqDalCellInfo& c, int kind, Walk& w) {
+void read_cell(TmqDalCell& c, int kind, Walk& w) {
   const int32_t tol = rounding_of(c);
   const uint8_t* end = c.data + c.size;
   auto point = [&](const uint8_t* p) {
@@ -279,7 +279,7 @@ std::vector<int32_t> listed_cells(const Box& box, int kind) {
 void walk_cells(const std::vector<int32_t>& ids, int kind, Walk& w) {
   ASSERT_FALSE(ids.empty());
   for (int32_t id : ids) {
-    TmqDalCellInfo c;
+    TmqDalCell c;
     const int rc = tmq_dal_get_cell(id, kind, &c);
     if (rc == kTmqDalNoData || rc == kTmqDalNotFound) {
       ++w.empty;
