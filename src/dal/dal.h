@@ -15,19 +15,36 @@
 // memory_pool.h   the engine's memory pool and its dump
 // unit_tables.h   read window, unit tables, key-value table
 // file_access.h   the one door to files
+// engine.h        the work area, opening a data set, cell fetch and release,
+//                 listing, records, the data path every map reader uses
+// public_entries.h header and version texts, switches, availability
+// feature_query.h blocks named by a feature key, from cache, files or online
+// data_service.h  feature keys, the received-block table, received units
+// map_headers.h   map headers, update folders, the text store, named tables
+// road_events.h   "DEVEVADE" and queries about the data set as a whole
+// pictures.h      pictures by id
+// aux_tables.h    "NAVIPRON" and "NAVICOOR" lookups
 #pragma once
 
+#include "dal/aux_tables.h"
 #include "dal/block_cache.h"
 #include "dal/dal_state.h"
 #include "dal/data_files.h"
+#include "dal/data_service.h"
+#include "dal/engine.h"
+#include "dal/feature_query.h"
 #include "dal/file_access.h"
 #include "dal/geometry.h"
 #include "dal/grid.h"
 #include "dal/level_index.h"
+#include "dal/map_headers.h"
 #include "dal/memory_pool.h"
 #include "dal/model_index.h"
 #include "dal/part_table.h"
+#include "dal/pictures.h"
+#include "dal/public_entries.h"
 #include "dal/records.h"
+#include "dal/road_events.h"
 #include "dal/table_store.h"
 #include "dal/text.h"
 #include "dal/unit_tables.h"

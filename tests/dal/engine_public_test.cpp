@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "dal/byte_io.h"
-#include "dal/engine.h"
-#include "dal/grid.h"
-#include "dal/public_entries.h"
+#include "dal/dal.h"  // the folder's public header is enough for the public entries
 #include "engine_test_util.h"
 
 using engine_test::Engine;
