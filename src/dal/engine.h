@@ -15,6 +15,7 @@
 #include "dal/dal_state.h"
 #include "dal/level_index.h"
 #include "dal/records.h"
+#include "dal/unit_sources.h"
 
 struct TmqFile;
 struct TmqDalPool;
@@ -186,6 +187,7 @@ struct TmqDalWork {
   uint8_t avail_flags[8];
 
   TmqCdtTable* trex;  // road-event table "DEVEVADE"
+  TmqDalUnitTables unit_tables;  // layer-43 and 3-D model tables
   void* trex_area;
   uint8_t map_kind_cache;  // 0 not probed, 1, or 255 for 0
   uint8_t map_file_cache;  // 0 not probed, 1 absent, 2 present

@@ -16,6 +16,7 @@
 #include "dal/public_entries.h"
 #include "dal/road_events.h"
 #include "dal/table_store.h"
+#include "dal/unit_sources.h"
 #include "dal/update_tables.h"
 #include "formats/scramble.h"
 
@@ -399,6 +400,9 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
   if (cell == 0 || cell == -1) return kTmqDalNoData;
   if (hit(w, cell, layer, stamp, out)) return 0;
   if (w->cache.pool == nullptr) return kTmqDalNoMemory;
+  // Layer 43 comes from its table when one is hung; data sets that store it as
+  // an ordinary unit are read through the cascade below.
+  if (layer == 43 && w->unit_tables.layer43 != nullptr) return tmq_dal_load_layer43_unit(w, cell, stamp, out);
   int rc = kTmqDalNoData;
   if (w->form == kTmqFormPartition) {
     rc = from_updates(w, cell, layer, stamp, out);
@@ -419,6 +423,10 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
   if (layer == 42) return tmq_dal_load_trex_unit(w, cell, layer, stamp, out);
   if ((layer == 28 || layer == 29) && w->outside_size != nullptr && w->outside_fetch != nullptr)
     return from_outside(w, cell, layer, stamp, out);
+  if (layer == 25 || layer == 26 || layer == 27 || layer == 31) {
+    rc = tmq_dal_load_model_unit(w, cell, layer, stamp, out);
+    if (rc == 0 || rc == kTmqDalNoMemory || rc == kTmqDalInflateFailed) return rc;
+  }
   if (w->dbuf != nullptr) {
     rc = from_download_table(w, cell, layer, stamp, out);
     if (rc == 0) return 0;

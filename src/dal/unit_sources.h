@@ -1,0 +1,35 @@
+// Unit sources of the unit cache held as tables: the layer-43 table and the
+// 3-D model table "NAVI3DML". Their owners open the tables and hang them here.
+#pragma once
+
+#include <cstdint>
+
+struct TmqCdtTable;
+struct TmqDalWork;
+struct TmqDalBlock;
+
+struct TmqDalUnitTables {
+  // Rows keyed {cell id, layer << 24}; column 1 the unit, copied as is.
+  TmqCdtTable* layer43 = nullptr;
+  // "NAVI3DML": rows keyed {cell id, 8-bit kind, 2 variant bytes, 0}; column 1
+  // a value kept from layer 25, column 2 the stored unit, column 3 its unpacked
+  // size (32-bit).
+  TmqCdtTable* model = nullptr;
+  uint8_t model_switch = 0;       // 3-D on
+  uint8_t model_variant[2] = {};  // current 3-D variant
+  int32_t model_value = 0;        // column 1 of the latest layer-25 row
+};
+
+// The 8-byte key of a "NAVI3DML" row.
+void tmq_dal_model_row_key(int32_t cell, int kind, const uint8_t variant[2], uint8_t key[8]);
+// Row kind of a 3-D layer (25 -> 1, 26 -> 2, 27 -> 3, 31 -> 4; with the city-model
+// file present 27 -> 5 and 31 -> 3); 0 for any other layer.
+int tmq_dal_model_kind(int32_t layer, bool city_models);
+
+// Unit of layer 43: 0 with the held block; 205 table not open, 213 no row, 211
+// the row cannot be read, 208 no room.
+int tmq_dal_load_layer43_unit(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out);
+// Unit of a 3-D layer (25, 26, 27, 31) from "NAVI3DML": 0 with the held block;
+// 205 3-D off, no table or no row, 211 the row cannot be read, 208 no room,
+// 209 the stored unit does not inflate (its entry becomes free room).
+int tmq_dal_load_model_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out);
