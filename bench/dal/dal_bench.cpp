@@ -1,14 +1,20 @@
 // Cell fetch and release on a cache hit and on a miss (read, unscramble and
-// inflate), and a full-screen cell listing, over the synthetic town.
+// inflate), and a full-screen cell listing, over the synthetic town; the
+// engine lock's hand-over to a waiting thread.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dal/data_files.h"
 #include "dal/engine.h"
 #include "dal/grid.h"
 #include "dal/public_entries.h"
@@ -105,5 +111,34 @@ void BM_ListScreenCells(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListScreenCells)->Arg(2)->Arg(5);
+
+// From an unlock to the moment the thread already waiting holds the lock
+// (target: well under a millisecond; a polling waiter would sleep up to 200 ms).
+void BM_EngineLockHandoff(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  TmqDalState s;
+  for (auto _ : state) {
+    if (tmq_dal_lock(&s) != 0) state.SkipWithError("lock failed");
+    std::atomic<int64_t> got{0};
+    std::thread waiter([&] {
+      if (tmq_dal_lock(&s) != 0) return;
+      got = Clock::now().time_since_epoch().count();
+      tmq_dal_unlock(&s);
+    });
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> g(s.lock_mutex);
+        if (s.lock_waiters == 1) break;
+      }
+      std::this_thread::yield();
+    }
+    int64_t t0 = Clock::now().time_since_epoch().count();
+    tmq_dal_unlock(&s);
+    waiter.join();
+    if (got == 0) state.SkipWithError("waiter timed out");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::duration(got - t0)).count());
+  }
+}
+BENCHMARK(BM_EngineLockHandoff)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

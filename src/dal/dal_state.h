@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 struct TmqFile;
 struct TmqDalPool;
@@ -46,8 +48,18 @@ struct TmqDalLevelStep {
 };
 
 struct TmqDalState {
-  // Engine lock: the busy flag (atomic) and the outside lock installed by the core.
-  std::atomic<uint8_t> busy{0};
+  // Engine lock: the busy flag, guarded by a mutex; waiters sleep on the
+  // condition variable and an unlock hands the flag straight to one of the
+  // threads waiting at that moment (lock_handoffs: hand-overs not yet claimed;
+  // a waiter's arrival number up to lock_horizon makes it eligible). The
+  // outside lock installed by the core replaces all of it.
+  std::atomic<uint8_t> busy{0};  // written under lock_mutex, read freely
+  std::mutex lock_mutex;
+  std::condition_variable lock_released;
+  int32_t lock_waiters = 0;    // under lock_mutex
+  int32_t lock_handoffs = 0;   // under lock_mutex
+  uint32_t lock_arrivals = 0;  // under lock_mutex
+  uint32_t lock_horizon = 0;   // under lock_mutex
   void* outside_lock_context = nullptr;
   TmqDalOutsideLockFn outside_lock = nullptr;
   TmqDalOutsideLockFn outside_unlock = nullptr;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dal/byte_io.h"
@@ -26,16 +25,23 @@ int tmq_dal_lock(TmqDalState* s) {
   if (s == nullptr) return kTmqDalBadArgument;
   if (s->outside_lock_context != nullptr && s->outside_lock != nullptr)
     return s->outside_lock(s->outside_lock_context) != 0 ? kTmqDalOutsideLockRefused : 0;
-  uint32_t total = 0;
-  // The flag is taken atomically; waiters back off by the tick count and always
-  // advance towards the time-out.
-  while (s->busy.exchange(1, std::memory_order_acquire) != 0) {
-    uint32_t wait = (tmq_dal_tick_count() - 97u) % 200u;
-    if (wait == 0) wait = 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    total += wait;
-    if (total > 2000) return kTmqDalLockBusy;
+  std::unique_lock<std::mutex> guard(s->lock_mutex);
+  if (s->busy.load(std::memory_order_relaxed) == 0) {
+    s->busy.store(1, std::memory_order_relaxed);
+    return 0;
   }
+  // Busy: wait for a hand-over. The flag stays set across it, and only the
+  // threads already waiting when it was made may claim it, so a thread
+  // arriving meanwhile cannot take the lock from under them.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTmqDalLockWaitMs);
+  ++s->lock_waiters;
+  const uint32_t arrival = ++s->lock_arrivals;
+  bool handed = s->lock_released.wait_until(guard, deadline, [s, arrival] {
+    return s->lock_handoffs > 0 && static_cast<int32_t>(arrival - s->lock_horizon) <= 0;
+  });
+  --s->lock_waiters;
+  if (!handed) return kTmqDalLockBusy;
+  --s->lock_handoffs;
   return 0;
 }
 
@@ -43,7 +49,19 @@ int tmq_dal_unlock(TmqDalState* s) {
   if (s == nullptr) return kTmqDalBadArgument;
   if (s->outside_lock_context != nullptr && s->outside_unlock != nullptr)
     return s->outside_unlock(s->outside_lock_context) != 0 ? kTmqDalOutsideLockRefused : 0;
-  s->busy.store(0, std::memory_order_release);
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(s->lock_mutex);
+    if (s->busy.load(std::memory_order_relaxed) == 0) return 0;  // not held: nothing to give back
+    if (s->lock_waiters > s->lock_handoffs) {
+      ++s->lock_handoffs;  // the flag passes to a thread waiting now
+      s->lock_horizon = s->lock_arrivals;
+      wake = true;
+    } else {
+      s->busy.store(0, std::memory_order_relaxed);
+    }
+  }
+  if (wake) s->lock_released.notify_all();  // later arrivals go back to sleep
   return 0;
 }
 

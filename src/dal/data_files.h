@@ -18,9 +18,13 @@ inline constexpr int kTmqDalBadData = 211;
 inline constexpr int kTmqDalLockBusy = 212;
 inline constexpr int kTmqDalOutsideLockRefused = 213;
 
+// Takes the engine lock: 0, or 212 when it stayed busy for 2000 ms (213 when
+// the outside lock refuses). Any thread may give it back; an unlock passes it
+// at once to a thread waiting for it.
+inline constexpr int kTmqDalLockWaitMs = 2000;
 int tmq_dal_lock(TmqDalState* state);
 int tmq_dal_unlock(TmqDalState* state);
-// Tick count used by the lock's back-off (32-bit wrapping milliseconds).
+// Tick count of the engine's log lines (32-bit wrapping milliseconds).
 uint32_t tmq_dal_tick_count();
 
 int tmq_dal_read_at(void* buffer, TmqFile* file, int64_t offset, int32_t size);

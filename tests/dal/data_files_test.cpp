@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
@@ -27,7 +29,7 @@ TEST(EngineLock, BackOffAndTimeOutWithRealThreads) {
   EXPECT_EQ(rc, kTmqDalLockBusy);
   EXPECT_GE(waited, 1900);
   EXPECT_EQ(s.busy.load(), 1);  // still held by its owner
-  // A waiter gets the lock once it is given back during its back-off.
+  // A waiter gets the lock once it is given back, from any thread.
   rc = -1;
   std::thread waiter([&] { rc = tmq_dal_lock(&s); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -54,6 +56,71 @@ TEST(EngineLock, MutualExclusionUnderContention) {
   b.join();
   c.join();
   EXPECT_EQ(counter, 600);
+}
+
+// Blocks until n threads wait for the lock.
+void wait_for_waiters(TmqDalState& s, int n) {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(s.lock_mutex);
+      if (s.lock_waiters == n) return;
+    }
+    std::this_thread::yield();
+  }
+}
+
+TEST(EngineLock, UnlockHandsTheLockToAWaiter) {
+  // The unlocking thread asks again at once, but the thread already waiting
+  // gets the lock first: it is handed over on the unlock, not found later.
+  TmqDalState s;
+  ASSERT_EQ(tmq_dal_lock(&s), 0);
+  std::mutex order_mutex;
+  std::vector<char> order;
+  auto note = [&](char who) {
+    std::lock_guard<std::mutex> g(order_mutex);
+    order.push_back(who);
+  };
+  int rc = -1;
+  std::thread waiter([&] {
+    rc = tmq_dal_lock(&s);
+    note('w');
+    tmq_dal_unlock(&s);
+  });
+  wait_for_waiters(s, 1);
+  EXPECT_EQ(tmq_dal_unlock(&s), 0);
+  ASSERT_EQ(tmq_dal_lock(&s), 0);
+  note('m');
+  EXPECT_EQ(tmq_dal_unlock(&s), 0);
+  waiter.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(order, (std::vector<char>{'w', 'm'}));
+  EXPECT_EQ(s.busy.load(), 0);
+  EXPECT_EQ(tmq_dal_unlock(&s), 0);  // giving back a free lock changes nothing
+  EXPECT_EQ(s.busy.load(), 0);
+}
+
+TEST(EngineLock, EveryQueuedWaiterIsServedInTurn) {
+  TmqDalState s;
+  ASSERT_EQ(tmq_dal_lock(&s), 0);
+  int inside = 0, served = 0;
+  int rcs[4] = {-1, -1, -1, -1};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i)
+    waiters.emplace_back([&, i] {
+      rcs[i] = tmq_dal_lock(&s);
+      if (rcs[i] != 0) return;
+      EXPECT_EQ(++inside, 1);
+      ++served;
+      --inside;
+      tmq_dal_unlock(&s);
+    });
+  wait_for_waiters(s, 4);
+  EXPECT_EQ(s.busy.load(), 1);
+  EXPECT_EQ(tmq_dal_unlock(&s), 0);
+  for (auto& t : waiters) t.join();
+  for (int rc : rcs) EXPECT_EQ(rc, 0);
+  EXPECT_EQ(served, 4);
+  EXPECT_EQ(s.busy.load(), 0);
 }
 
 int refuse(void*) { return 1; }
