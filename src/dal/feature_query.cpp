@@ -163,6 +163,54 @@ uint8_t* read_row(TmqDalWork* w, int32_t id, uint32_t code, int32_t size) {
   return in;
 }
 
+// Kind-8 blocks of parameter 28 from the local key-28 table (the table opened by
+// name; rows keyed by the feature key, column 1 the stored block), decoded by
+// the online service's decoder into the cache.
+int read_table28_block(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, int32_t id, uint32_t code) {
+  uint8_t key[8];
+  write_key(key, k);
+  TmqCdtTable* t = w->named_table;
+  if (tmq_cdt_find_key(t, key) == nullptr) return kTmqDalNoData;
+  int32_t stored = tmq_cdt_get_column_size(t, 1);
+  if (stored < 1 || w->service == nullptr) return kTmqDalNoData;
+  int status = 0;
+  auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->state.pool, stored, 1, kInputId, &status));
+  if (in == nullptr) return kTmqDalNoMemory;
+  TmqDalBlock* b = nullptr;
+  int rc = kTmqDalBadData;
+  if (tmq_cdt_get_column(t, 1, in, stored) == stored) rc = decode_into_cache(w, id, code, 28106, in, stored, 4096, &b);
+  tmq_pool_free(w->state.pool, in, kInputId);
+  if (rc == 0) fill_from_block(c, k, b);
+  return rc;
+}
+
+// Kind-17 blocks: the record of the quad-key tile table (partition -1) keyed by
+// the id with kind byte 0 and first parameter '1'; column 2 is the block.
+int read_tile_record(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, int32_t id, uint32_t code,
+                     uint32_t stamp) {
+  int slot = tmq_dal_open_partition_table(w, -1, 8);
+  if (slot < 0) return kTmqDalNoData;
+  TmqCdtTable* t = w->partition_tables[slot].table;
+  uint8_t key[8] = {};
+  wr_i32(key, k.id);
+  key[5] = '1';
+  if (tmq_cdt_find_key(t, key) == nullptr) return kTmqDalNoData;
+  int32_t size = tmq_cdt_get_column_size(t, 2);
+  if (size <= 4) return kTmqDalNoData;
+  TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, id, static_cast<int32_t>(code), size);
+  if (b == nullptr) return kTmqDalNoMemory;
+  if (tmq_cdt_get_column(t, 2, b->data, size) != size) {
+    tmq_dal_fragment_block(&w->cache, b);
+    b->cell_id = -1, b->layer = -1;
+    return kTmqDalBadData;
+  }
+  b->length = size;
+  b->flags = 0;
+  tmq_dal_commit_block(&w->cache, b, stamp);
+  fill_from_block(c, k, b);
+  return 0;
+}
+
 int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQueryCallback cb, int32_t value) {
   int32_t id;
   uint32_t code;
@@ -197,6 +245,8 @@ int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQue
     }
     return hit(b);
   }
+  if (k.kind == 8 && k.p6 == 28 && w->named_table != nullptr) return read_table28_block(w, k, c, id, code);
+  if (k.kind == 17) return read_tile_record(w, k, c, id, code, stamp);
   int32_t stored = tmq_dal_dbuf_read(w, id, code, nullptr, 0, nullptr);
   if (k.kind == 8 || k.kind == 16 || k.kind == 3) {
     if (stored == 4) return kTmqDalNoData;
