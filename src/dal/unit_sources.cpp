@@ -57,6 +57,83 @@ int read_row_unit(TmqDalWork* w, TmqCdtTable* t, int data_column, int32_t unpack
   return 0;
 }
 
+
+// Layer 27 without city models: every kind-3 row of the cell and the current
+// variant (byte 7 of the key numbers the part) inflated one after another
+// behind a 260-byte head: the value kept from layer 25, then {part id, size}
+// of each part, at most 32.
+int gather_model_parts(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out) {
+  TmqDalUnitTables& u = w->unit_tables;
+  constexpr int kMaxParts = 32;
+  constexpr int32_t kHead = 4 + 8 * kMaxParts;
+  struct Part {
+    uint8_t id;
+    int32_t stored;
+    int32_t unpacked;
+  } parts[kMaxParts];
+  int count = 0;
+  uint8_t key[8];
+  tmq_dal_model_row_key(cell, 3, u.model_variant, key);
+  int64_t total = kHead;
+  for (const uint8_t* row = tmq_cdt_find_prefix(u.model, key, 7); row != nullptr && count < kMaxParts;
+       row = tmq_cdt_next_prefix(u.model)) {
+    uint8_t raw[4] = {};
+    Part& p = parts[count];
+    p.id = row[7];
+    p.stored = tmq_cdt_get_column_size(u.model, 2);
+    p.unpacked = tmq_cdt_get_column(u.model, 3, raw, 4) == 4 ? rd_i32(raw) : 0;
+    if (p.stored < 1) continue;
+    if (p.unpacked < 1) p.unpacked = p.stored;
+    total += p.unpacked;
+    ++count;
+  }
+  if (count == 0) return kTmqDalNoData;
+  if (total > 0x7FFFFFFF) return kTmqDalNoMemory;
+  TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, cell, 27, static_cast<int32_t>(total));
+  if (b == nullptr) return kTmqDalNoMemory;
+  std::memset(b->data, 0, kHead);
+  wr_i32(b->data, u.model_value);
+  int scramble = static_cast<int8_t>(w->state.header[0][322]);
+  int32_t at = kHead;
+  int rc = 0;
+  for (int i = 0; i < count && rc == 0; ++i) {
+    const Part& p = parts[i];
+    key[7] = p.id;
+    int status = 0;
+    auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, p.stored, 1, kTableInputId, &status));
+    if (in == nullptr) {
+      rc = kTmqDalNoMemory;
+      break;
+    }
+    int32_t length = p.unpacked;
+    if (tmq_cdt_find_key(u.model, key) == nullptr || tmq_cdt_get_column(u.model, 2, in, p.stored) != p.stored) {
+      rc = kTmqDalBadData;
+    } else if (p.stored == p.unpacked) {
+      std::memcpy(b->data + at, in, static_cast<size_t>(p.stored));
+    } else {
+      if (scramble > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(p.stored), scramble);
+      uLongf room = static_cast<uLongf>(p.unpacked);
+      if (uncompress(b->data + at, &room, in, static_cast<uLong>(p.stored)) != Z_OK) rc = kTmqDalInflateFailed;
+      length = static_cast<int32_t>(room);
+    }
+    tmq_pool_free(w->cache.pool, in, kTableInputId);
+    wr_i32(b->data + 4 + 8 * i, p.id);
+    wr_i32(b->data + 8 + 8 * i, length);
+    at += length;
+  }
+  if (rc != 0) {
+    tmq_dal_fragment_block(&w->cache, b);
+    b->cell_id = -1, b->layer = -1;
+    return rc;
+  }
+  b->length = at;
+  b->flags = 0;
+  b->origin = 0;
+  tmq_dal_commit_block(&w->cache, b, stamp);
+  *out = b;
+  return 0;
+}
+
 }  // namespace
 
 void tmq_dal_model_row_key(int32_t cell, int kind, const uint8_t variant[2], uint8_t key[8]) {
@@ -97,9 +174,7 @@ int tmq_dal_load_model_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t
   bool city = w->availability[kCityModelFlag] != 0;
   int kind = tmq_dal_model_kind(layer, city);
   if (kind == 0) return kTmqDalNoData;
-  // Layer 27 of a data set without city models is assembled from part rows;
-  // this data set format keeps no such rows.
-  if (layer == 27 && !city) return kTmqDalNoData;
+  if (layer == 27 && !city) return gather_model_parts(w, cell, stamp, out);
   uint8_t key[8];
   tmq_dal_model_row_key(cell, kind, u.model_variant, key);
   if (tmq_cdt_find_key(u.model, key) == nullptr) {

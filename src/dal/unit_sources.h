@@ -29,7 +29,10 @@ int tmq_dal_model_kind(int32_t layer, bool city_models);
 // Unit of layer 43: 0 with the held block; 205 table not open, 213 no row, 211
 // the row cannot be read, 208 no room.
 int tmq_dal_load_layer43_unit(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out);
-// Unit of a 3-D layer (25, 26, 27, 31) from "NAVI3DML": 0 with the held block;
+// Unit of a 3-D layer (25, 26, 27, 31) from "NAVI3DML": 0 with the held block.
+// Layer 27 without the city-model file gathers the kind-3 part rows of the cell
+// (key byte 7 the part id, at most 32) behind a 260-byte head: the value kept
+// from layer 25, then {part id, inflated size} per part. Statuses:
 // 205 3-D off, no table or no row, 211 the row cannot be read, 208 no room,
 // 209 the stored unit does not inflate (its entry becomes free room).
 int tmq_dal_load_model_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out);

@@ -86,10 +86,12 @@ Row l43(int32_t cell, const std::string& stored) {
   return r;
 }
 
-Row model(int32_t cell, int kind, uint8_t v0, uint8_t v1, const std::string& text, bool packed, int32_t value = 0) {
+Row model(int32_t cell, int kind, uint8_t v0, uint8_t v1, const std::string& text, bool packed, int32_t value = 0,
+          uint8_t part = 0) {
   Row r{};
   const uint8_t variant[2] = {v0, v1};
   tmq_dal_model_row_key(cell, kind, variant, r.key);
+  r.key[7] = part;
   r.value = value;
   r.stored = packed ? deflate_text(text) : text;
   r.unpacked = static_cast<int32_t>(text.size());
@@ -134,7 +136,8 @@ TEST(EngineUnitSources, ModelRowsByLayerVariantAndCityModels) {
   std::string house(3000, 'h'), tree = "tree-unit", lmk(500, 'l'), city(700, 'c'), shared(800, 's');
   write_model_table(dir, {model(77, 1, 1, 2, house, true, 4242), model(77, 2, 1, 2, tree, false),
                           model(77, 4, 0, 0, shared, true), model(77, 5, 1, 2, city, true),
-                          model(77, 3, 1, 2, lmk, true)});
+                          model(77, 3, 1, 2, lmk, true), model(77, 3, 1, 2, std::string(40, 'k'), false, 0, 5),
+                          model(77, 3, 9, 9, "other variant", false, 0, 1)});
   Engine e(dir, 2 << 20);
   tmq_dal_open_data_set(e.work);
   OpenTable t;
@@ -158,8 +161,19 @@ TEST(EngineUnitSources, ModelRowsByLayerVariantAndCityModels) {
   // Layer 31 falls back to the row stored for no particular variant.
   ASSERT_EQ(tmq_dal_load_unit(e.work, 77, 31, &b), 0);
   EXPECT_EQ(block_text(b), shared);
-  // Without the city-model file, layer 27 has no row of its own here.
-  EXPECT_EQ(tmq_dal_load_unit(e.work, 77, 27, &b), 205);
+  // Without the city-model file, layer 27 gathers the cell's kind-3 parts of
+  // the variant behind a 260-byte head.
+  ASSERT_EQ(tmq_dal_load_unit(e.work, 77, 27, &b), 0);
+  ASSERT_EQ(b->length, 260 + 500 + 40);
+  EXPECT_EQ(rd_i32(b->data), 4242);
+  EXPECT_EQ(rd_i32(b->data + 4), 0);
+  EXPECT_EQ(rd_i32(b->data + 8), 500);
+  EXPECT_EQ(rd_i32(b->data + 12), 5);
+  EXPECT_EQ(rd_i32(b->data + 16), 40);
+  EXPECT_EQ(rd_i32(b->data + 20), 0);  // no third part
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->data) + 260, 500), lmk);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->data) + 760, 40), std::string(40, 'k'));
+  tmq_dal_give_back(e.work, 77, 27);
   EXPECT_EQ(tmq_dal_load_unit(e.work, 78, 25, &b), 205);
   for (int layer : {25, 26, 31}) tmq_dal_give_back(e.work, 77, layer);
   tmq_dal_drop_unheld(e.work);
@@ -184,7 +198,12 @@ TEST(EngineUnitSources, CorruptModelRowGives209AndLeavesFreeRoom) {
   Row huge = model(91, 2, 0, 0, "abcdef", true);
   huge.unpacked = 0x7FFFFFF0;  // far beyond the heap
   Row good = model(92, 2, 0, 0, std::string(300, 'g'), true);
-  write_model_table(dir, {bad, huge, good});
+  Row part_ok = model(93, 3, 0, 0, std::string(100, 'o'), true, 0, 1);
+  Row part_bad = bad;
+  const uint8_t no_variant[2] = {0, 0};
+  tmq_dal_model_row_key(93, 3, no_variant, part_bad.key);
+  part_bad.key[7] = 2;
+  write_model_table(dir, {bad, huge, good, part_ok, part_bad});
   Engine e(dir, 2 << 20);
   tmq_dal_open_data_set(e.work);
   OpenTable t;
@@ -198,6 +217,9 @@ TEST(EngineUnitSources, CorruptModelRowGives209AndLeavesFreeRoom) {
   EXPECT_EQ(b, nullptr);
   EXPECT_EQ(tmq_dal_find_block(&e.work->cache, 90, 25), nullptr);
   EXPECT_EQ(tmq_dal_load_unit(e.work, 91, 26, &b), 208);
+  // A gathered layer-27 block with one bad part fails whole.
+  EXPECT_EQ(tmq_dal_load_unit(e.work, 93, 27, &b), 209);
+  EXPECT_EQ(tmq_dal_find_block(&e.work->cache, 93, 27), nullptr);
   ASSERT_EQ(tmq_dal_load_unit(e.work, 92, 26, &b), 0);
   EXPECT_EQ(block_text(b), std::string(300, 'g'));
   tmq_dal_give_back(e.work, 92, 26);
