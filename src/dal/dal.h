@@ -24,6 +24,8 @@
 // road_events.h   "DEVEVADE" and queries about the data set as a whole
 // pictures.h      pictures by id
 // aux_tables.h    "NAVIPRON" and "NAVICOOR" lookups
+// pron_text.h     the pronunciation text of a key
+// unit_sources.h  the layer-43 and 3-D model tables the unit cache reads
 #pragma once
 
 #include "dal/aux_tables.h"
@@ -42,10 +44,12 @@
 #include "dal/model_index.h"
 #include "dal/part_table.h"
 #include "dal/pictures.h"
+#include "dal/pron_text.h"
 #include "dal/public_entries.h"
 #include "dal/records.h"
 #include "dal/road_events.h"
 #include "dal/table_store.h"
 #include "dal/text.h"
+#include "dal/unit_sources.h"
 #include "dal/unit_tables.h"
 #include "dal/update_tables.h"
