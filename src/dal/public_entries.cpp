@@ -12,6 +12,7 @@
 #include "dal/file_access.h"
 #include "dal/memory_pool.h"
 #include "dal/public_entries.h"
+#include "util/coordcode.h"
 
 namespace {
 
@@ -292,4 +293,18 @@ int tmq_dal_dump_cell_pool(const char* path, const std::function<void(const char
   tmq_file_write_at(f, 0, text.data(), static_cast<int64_t>(text.size()));
   tmq_file_close(f);
   return 0;
+}
+
+uint32_t tmq_dal_map_code_sum() {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) return 0;
+  const TmqDalState& s = w->state;
+  int set = 0;
+  if (s.multi_set) {
+    set = -1;
+    for (int i = 0; i < 3 && set < 0; ++i)
+      if (s.set_folder[i] != nullptr) set = i;
+  }
+  if (set < 0 || !s.headers_loaded[set]) return 0;
+  return tmq_util_MapCodeSum(s.header[set], kTmqDalHeaderSize);
 }

@@ -11,6 +11,10 @@
 
 int tmq_dal_get_map_header(const char** text);
 int tmq_dal_get_header_pair(int32_t* a, int32_t* b);
+// The map-form code sum of the open data set: the sum over the package header
+// of the first map set with a folder (map set 1 for a single folder); 0 when
+// no data set is open. The core installs it as the map-code sum source.
+uint32_t tmq_dal_map_code_sum();
 int tmq_dal_get_version_text(char out[32]);
 int tmq_dal_get_update_count();
 // Counting from the newest (0): its number, and "%c%d" in the buffer; 0 for a bad index.

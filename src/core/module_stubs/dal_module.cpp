@@ -1,8 +1,13 @@
-// Stand-in for the map data engine until it is built: it opens without a data
-// set (no map parts, no districts) and serves its heap from the platform heap.
+// The core's hooks into the map data engine. The engine's start-up hooks are
+// still stand-ins: it opens without a data set (no map parts, no districts)
+// and serves its heap from the platform heap. The auxiliary data-file service
+// table and the map-code sum source are the engine's own.
 #include "core/module_hooks.h"
-#include "core/module_stubs/stub_table.h"
+#include "core/api_tables.h"
+#include "dal/data_service.h"
+#include "dal/public_entries.h"
 #include "platform/memory.h"
+#include "util/coordcode.h"
 
 namespace {
 
@@ -68,6 +73,30 @@ void tmq_dal_FillCoreHooks(TmqModuleHooks* h) {
   h->trexClose = trex_close;
 }
 
+// Filled on the pass with flag 1 only; the locking pass (flag 0) keeps it.
 void tmq_dal_InstallDataSvcApi(TmqDataSvcApi* t, int flag) {
-  if (t && flag == 1) tmq_stub_FillTable<kNoData>(t);
+  if (t == nullptr || flag != 1) return;
+  static_assert(sizeof(TmqDataSvcApi) / sizeof(TmqProc) == 19, "the data-file service has 19 slots");
+  TmqProc* s = t->slot;
+  s[0] = tmq_AsProc(tmq_dal_has_package_layers);
+  s[1] = tmq_AsProc(tmq_dal_store_package);
+  s[2] = tmq_AsProc(tmq_dal_block_present);
+  s[3] = tmq_AsProc(tmq_dal_store_raw_block);
+  s[4] = tmq_AsProc(tmq_dal_key_block_present);
+  s[5] = tmq_AsProc(tmq_dal_store_key_block);
+  s[6] = tmq_AsProc(tmq_dal_get_block_size);
+  s[7] = tmq_AsProc(tmq_dal_read_block_data);
+  s[8] = tmq_AsProc(tmq_dal_get_key_block_size);
+  s[9] = tmq_AsProc(tmq_dal_read_key_block_data);
+  s[10] = tmq_AsProc(tmq_dal_make_quad_key);
+  s[11] = tmq_AsProc(tmq_dal_tile_file_name);
+  s[12] = tmq_AsProc(tmq_dal_picture_file_name);
+  s[13] = tmq_AsProc(tmq_dal_make_key7);
+  s[14] = tmq_AsProc(tmq_dal_make_key8);
+  s[15] = tmq_AsProc(tmq_dal_make_key3);
+  s[16] = tmq_AsProc(tmq_dal_make_key2);
+  s[17] = tmq_AsProc(tmq_dal_make_key1);
+  s[18] = tmq_AsProc(tmq_dal_make_quad_key16);
+  // Map-form place codes decode against the open data set's header.
+  tmq_hc_SetMapCodeSumSource(tmq_dal_map_code_sum);
 }
