@@ -337,7 +337,10 @@ TEST(EngineCache, ManyThreadsUnderMemoryPressureKeepUseCountsBalanced) {
   auto worker = [&](unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<TmqDalCell> held;
-    for (int step = 0; step < 400; ++step) {
+    // Each thread goes on until it has fetched 100 cells: how often the others
+    // hold every block at once (208) depends on the scheduling, not on the cache.
+    int mine = 0;
+    for (int step = 0; mine < 100 && step < 40000; ++step) {
       if (!held.empty() && (held.size() > 3 || rng() % 2)) {
         size_t k = rng() % held.size();
         if (tmq_dal_release_cell(&held[k]) != 0) ++failures;
@@ -355,6 +358,7 @@ TEST(EngineCache, ManyThreadsUnderMemoryPressureKeepUseCountsBalanced) {
         continue;
       }
       ++fetched;
+      ++mine;
       held.push_back(c);
     }
     for (auto& c : held) {
@@ -366,7 +370,7 @@ TEST(EngineCache, ManyThreadsUnderMemoryPressureKeepUseCountsBalanced) {
   for (unsigned t = 0; t < 4; ++t) threads.emplace_back(worker, 11 + t);
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_GT(fetched.load(), 400);
+  EXPECT_EQ(fetched.load(), 400);
   TmqDalBlockCache* c = &e.work->cache;
   for (int i = 0; i < c->count; ++i) EXPECT_EQ(c->entries[i].ref_count, 0) << i;
   EXPECT_TRUE(tmq_dal_cache_consistent(c));
