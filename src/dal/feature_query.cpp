@@ -184,6 +184,25 @@ int read_table28_block(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, int
   return rc;
 }
 
+// Copies column 2 of the table's current row (size bytes) into a new cache
+// block under (id, code) and describes it in the cell; a short read leaves the
+// room as a free fragment.
+int column_into_cache(TmqDalWork* w, TmqCdtTable* t, int32_t size, const TmqFeatureKey& k, TmqDalCell* c,
+                      int32_t id, uint32_t code, uint32_t stamp) {
+  TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, id, static_cast<int32_t>(code), size);
+  if (b == nullptr) return kTmqDalNoMemory;
+  if (tmq_cdt_get_column(t, 2, b->data, size) != size) {
+    tmq_dal_fragment_block(&w->cache, b);
+    b->cell_id = -1, b->layer = -1;
+    return kTmqDalBadData;
+  }
+  b->length = size;
+  b->flags = 0;
+  tmq_dal_commit_block(&w->cache, b, stamp);
+  fill_from_block(c, k, b);
+  return 0;
+}
+
 // Kind-17 blocks: the record of the quad-key tile table (partition -1) keyed by
 // the id with kind byte 0 and first parameter '1'; column 2 is the block.
 int read_tile_record(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, int32_t id, uint32_t code,
@@ -197,18 +216,7 @@ int read_tile_record(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, int32
   if (tmq_cdt_find_key(t, key) == nullptr) return kTmqDalNoData;
   int32_t size = tmq_cdt_get_column_size(t, 2);
   if (size <= 4) return kTmqDalNoData;
-  TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, id, static_cast<int32_t>(code), size);
-  if (b == nullptr) return kTmqDalNoMemory;
-  if (tmq_cdt_get_column(t, 2, b->data, size) != size) {
-    tmq_dal_fragment_block(&w->cache, b);
-    b->cell_id = -1, b->layer = -1;
-    return kTmqDalBadData;
-  }
-  b->length = size;
-  b->flags = 0;
-  tmq_dal_commit_block(&w->cache, b, stamp);
-  fill_from_block(c, k, b);
-  return 0;
+  return column_into_cache(w, t, size, k, c, id, code, stamp);
 }
 
 int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQueryCallback cb, int32_t value) {
@@ -313,18 +321,7 @@ int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQue
       if (tmq_cdt_find_key(t, key) != nullptr && tmq_cdt_get_column(t, 1, head, 4) == 4) {
         int32_t size = rd_i32(head);
         if (size > 0 && tmq_cdt_get_column_size(t, 2) == size) {
-          TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, id, static_cast<int32_t>(code), size);
-          if (b == nullptr) return kTmqDalNoMemory;
-          if (tmq_cdt_get_column(t, 2, b->data, size) != size) {
-            tmq_dal_fragment_block(&w->cache, b);
-            b->cell_id = -1, b->layer = -1;
-            return kTmqDalBadData;
-          }
-          b->length = size;
-          b->flags = 0;
-          tmq_dal_commit_block(&w->cache, b, stamp);
-          fill_from_block(c, k, b);
-          return 0;
+          return column_into_cache(w, t, size, k, c, id, code, stamp);
         }
       }
     }
