@@ -121,8 +121,8 @@ class Reader {
     if (!u32(&n) || n > max_units || static_cast<uint64_t>(n) * 2 > left()) return false;
     s->resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-      uint16_t c;
-      u16(&c);
+      uint16_t c = 0;
+      u16(&c);  // the length was checked above, so this cannot fail
       (*s)[i] = static_cast<char16_t>(c);
     }
     return true;
@@ -657,8 +657,8 @@ std::vector<HWND> ipc_enum() {
     uint32_t n = 0;
     if (!r.u32(&n) || n > kMaxEnum || static_cast<uint64_t>(n) * 8 != r.left()) continue;
     for (uint32_t i = 0; i < n; ++i) {
-      uint64_t h;
-      r.u64(&h);
+      uint64_t h = 0;
+      r.u64(&h);  // the reply's length was checked above
       if (h && handle_pid(hw(h)) == pid) out.push_back(hw(h));
     }
   }
