@@ -537,6 +537,13 @@ bool in_world(const MapPoint& p) {
   return p.x >= kWorldMinX && p.x <= kWorldMaxX && p.y >= kWorldMinY && p.y <= kWorldMaxY;
 }
 
+// Features with any point outside the coordinate range are left out whole.
+bool all_in_world(const std::vector<MapPoint>& points) {
+  for (const auto& p : points)
+    if (!in_world(p)) return false;
+  return true;
+}
+
 }  // namespace
 
 uint16_t road_zoom_mask(int max_level) {
@@ -672,9 +679,7 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
 
     for (const Road& road : model.roads) {
       if (road.points.size() < 2 || road_display_max_level(road.display_class) < level) continue;
-      bool ok = true;
-      for (const auto& p : road.points) ok = ok && in_world(p);
-      if (!ok) continue;
+      if (!all_in_world(road.points)) continue;
       const std::vector<MapPoint> pts = simplify(road.points, tol, false);
       int64_t c0, c1, r0, r1;
       cell_range(level, pts, c0, c1, r0, r1);
@@ -683,9 +688,7 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
 
     for (const Area& area : model.areas) {
       if (area.ring.size() < 3 || max_level_of_area(area.display_class) < level) continue;
-      bool ok = true;
-      for (const auto& p : area.ring) ok = ok && in_world(p);
-      if (!ok) continue;
+      if (!all_in_world(area.ring)) continue;
       const std::vector<MapPoint> ring = simplify(area.ring, tol, true);
       int64_t c0, c1, r0, r1;
       cell_range(level, ring, c0, c1, r0, r1);
@@ -708,9 +711,7 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
 
     for (const Line& line : model.lines) {
       if (line.points.size() < 2 || max_level_of_line(line.display_class) < level) continue;
-      bool ok = true;
-      for (const auto& p : line.points) ok = ok && in_world(p);
-      if (!ok) continue;
+      if (!all_in_world(line.points)) continue;
       const std::vector<MapPoint> pts = simplify(line.points, tol, false);
       int64_t c0, c1, r0, r1;
       cell_range(level, pts, c0, c1, r0, r1);
