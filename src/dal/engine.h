@@ -202,6 +202,12 @@ struct TmqDalWork {
   char picture_version[64];
   int16_t picture_version_match;
 
+  // State of the picture file and of the extra data set (registered update
+  // folders): each owned by its own source file, taken from the heap when
+  // first needed and given back when the data set closes; null until then.
+  struct TmqDalPictureFile* picture_file;
+  struct TmqDalExtraSet* extra_set;
+
   uint8_t general_availability;
   int8_t update_numbers[16];  // number of each open update table
   int32_t ifb_size;
