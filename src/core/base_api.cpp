@@ -8,6 +8,7 @@
 
 #include "core/cloud_sync.h"
 #include "core/core_block.h"
+#include "core/dal_services.h"
 #include "core/digest.h"
 #include "core/module_hooks.h"
 #include "hml/porting.h"
@@ -406,6 +407,7 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
     t->buildRoadEventTable = TmqLocked<tmq_hc_BuildRoadEventTable>::call;
     t->isPositionInData = TmqLocked<tmq_hc_IsPositionInData>::call;
     t->setOption2 = TmqLocked<tmq_hc_SetOption2>::call;
+    tmq_hc_FillDalBaseSlots(t, 0);
     TmqProc* slots = reinterpret_cast<TmqProc*>(t);
     for (int s : TMQ_BASE_LOCKED_SLOTS) {
       if (s == 55 || s == 65 || s == 67) continue;
@@ -463,4 +465,7 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
   t->openNamedTable = tmq_hc_OpenNamedTable;
   t->dumpCellPool = dump_cell_pool;
   t->parseItems = tmq_hc_ParseItems;
+  // The map data engine's grid, data-service, map-header, road-event table,
+  // heap and key-value table operations.
+  tmq_hc_FillDalBaseSlots(t, 1);
 }

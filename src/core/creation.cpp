@@ -3,6 +3,7 @@
 
 #include "core/base_api.h"
 #include "core/cloud_sync.h"
+#include "core/dal_services.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "core/os_services.h"
@@ -313,6 +314,8 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
   const uint32_t mode = (p->displayFlags >> 8) & 0xF;
   uint32_t minimum = mode == 0 ? 0 : mode == 1 ? 0x1000000u : mode * 0x400000u + 0x800000u;
   if (heap < minimum) heap = minimum;
+  // The data engine's work area, its regions and its heap live in this block.
+  if (heap < tmq_hc_DalMinimumHeap()) heap = tmq_hc_DalMinimumHeap();
   p->dataHeapSize = heap;
   e->dataHeap = core->portApi.alloc ? core->portApi.alloc(heap) : nullptr;
   if (!e->dataHeap) return end(TMQ_ERR_NO_MEMORY);
@@ -362,6 +365,20 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
   e->activeMapHeader = hk->dalActiveMapHeader();
   if (stage(4, context, nullptr) == -1) return end(TMQ_ERR_STAGE);
   core->flags |= TMQ_CORE_STARTED;
+  // The active map set's two header words, unless the state holds them; the
+  // second pair takes a copy when it is empty.
+  if (s->headerWords[0] == 0 && s->headerWords[1] == 0) {
+    auto pair = reinterpret_cast<int (*)(int32_t*, int32_t*)>(core->baseApi.mapSetHeaderWords);
+    int32_t a = 0, b = 0;
+    if (pair && pair(&a, &b) == 0) {
+      s->headerWords[0] = static_cast<uint32_t>(a);
+      s->headerWords[1] = static_cast<uint32_t>(b);
+    }
+  }
+  if (s->headerWords[2] == 0 && s->headerWords[3] == 0) {
+    s->headerWords[2] = s->headerWords[0];
+    s->headerWords[3] = s->headerWords[1];
+  }
   if (int r = hk->poiResultBuffers(context); r != 0) return end(r);
   if (cf & TMQ_CF_SCRATCH_BLOCK) {
     s->scratchBlock = hk->dalAlloc(kScratchSize);

@@ -1,0 +1,270 @@
+// The core's wiring of the map data engine: its start-up and shutdown, its
+// heap, the data-set queries of creation and of the base service table, and
+// the auxiliary data-file service table (id 29).
+//
+// The data engine does not know the core: creation hands it a setup record
+// with the engine instance's data heap block and data root.
+#include "core/dal_services.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "core/api_tables.h"
+#include "core/base_api.h"
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/module_hooks.h"
+#include "dal/data_files.h"
+#include "dal/data_service.h"
+#include "dal/engine.h"
+#include "dal/grid.h"
+#include "dal/map_headers.h"
+#include "dal/part_table.h"
+#include "dal/public_entries.h"
+#include "dal/road_events.h"
+#include "dal/unit_tables.h"
+#include "util/coordcode.h"
+
+namespace {
+
+// Room behind the work area for the regions the data-set open lays out (level
+// index caches, partition records, the update store) before the heap.
+constexpr int64_t kRegionRoom = 0x400000;
+
+// The work area this core initialised; the data engine's current one while
+// the engine instance exists.
+std::mutex g_mutex;
+TmqDalWork* g_work = nullptr;
+// The active map set's version text, terminated (the header holds 32 bytes
+// without a terminator when the text fills them).
+char g_versionText[33] = {};
+
+// ---- start-up and shutdown ----
+
+int dal_init(TmqContext* context, const char* paramsRoot) {
+  TmqEngine* e = context ? context->engine : nullptr;
+  if (!e || !e->dataHeap) return TMQ_ERR_NO_MEMORY;
+  TmqDalSetup setup{};
+  setup.block = e->dataHeap;
+  setup.block_size = e->dataHeapSize;
+  setup.data_root = e->dataRoot;
+  setup.settings = nullptr;  // the engine carries no settings record
+  setup.letter = 0;
+  if (int r = tmq_dal_init(&setup, paramsRoot); r != 0) return r;
+  TmqDalWork* w = tmq_dal_current();
+  // Open the data set now rather than on the first map read, so that creation
+  // sees its header, map parts and files; a missing or refused data set leaves
+  // the engine without data, which every query reports.
+  tmq_dal_open_data_set(w);
+  const char* text = nullptr;
+  tmq_dal_get_map_header(&text);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_work = w;
+  std::memset(g_versionText, 0, sizeof g_versionText);
+  if (text) std::memcpy(g_versionText, text, 32);
+  return 0;
+}
+
+void dal_close(TmqContext*) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_work) return;
+  // Only the work area this core made is closed: its block goes back with the
+  // engine instance right after.
+  if (tmq_dal_current() == g_work) {
+    tmq_dal_close_files();
+    tmq_dal_set_current(nullptr);
+  }
+  g_work = nullptr;
+  std::memset(g_versionText, 0, sizeof g_versionText);
+}
+
+// ---- heap ----
+
+void* dal_alloc(uint32_t size) {
+  if (size == 0 || size > static_cast<uint32_t>(INT32_MAX)) return nullptr;
+  return tmq_dal_alloc(static_cast<int32_t>(size));
+}
+
+void dal_free(void* block) {
+  if (block) tmq_dal_free(block);
+}
+
+void dal_lock_callbacks(TmqLock lock, int (*enter)(TmqLock), int (*leave)(TmqLock)) {
+  tmq_dal_set_lock_callbacks(lock, enter, leave);
+}
+
+// ---- data-set queries ----
+
+// Whether a data file can be found in the data root or the extra search
+// folders (name as given, then upper and lower case).
+int dal_file_test(const char* name, int) {
+  TmqDalWork* w = tmq_dal_current();
+  if (!w || !name || !*name) return 0;
+  tmq_dal_open_data_set(w);
+  const char* root = w->paths.root ? w->paths.root : "";
+  TmqFile* f = tmq_dal_open_on_path(name, "rb", root, w->paths.separator, &w->state);
+  if (!f) return 0;
+  tmq_dal_close_file(f);
+  return 1;
+}
+
+// The map-part table of the data set: index -1 asks the count; an entry's
+// id and item count, and its items when a buffer is given (as many as the
+// entry has).
+int dal_read_map_parts(int32_t* count, int32_t index, int32_t* id, int32_t* itemCount, uint8_t* items) {
+  TmqDalWork* w = tmq_dal_current();
+  if (!w) {
+    if (count) *count = 0;
+    return kTmqDalNoData;
+  }
+  tmq_dal_open_data_set(w);
+  if (index < 0) {
+    const int32_t n = tmq_dal_load_part_table(&w->state, nullptr, 0);
+    if (count) *count = n;
+    return n > 0 ? 0 : kTmqDalNoData;
+  }
+  int32_t partId = -1, n = -1;
+  if (int r = tmq_dal_get_part_entry(&w->state, index, &partId, &n); r != 0) return r;
+  if (id) *id = partId;
+  if (itemCount) *itemCount = n;
+  if (items && n > 0) return tmq_dal_read_part_data(&w->state, index, items, n);
+  return 0;
+}
+
+void* dal_active_header() {
+  const char* text = nullptr;
+  tmq_dal_get_map_header(&text);
+  return const_cast<char*>(text);
+}
+
+const char* dal_version_text() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_work && g_versionText[0] ? g_versionText : nullptr;
+}
+
+int dal_full_map_present() { return tmq_dal_has_map_file() == 1 ? 1 : 0; }
+
+// A lock failure is no coverage.
+int dal_district_installed(int32_t district) { return tmq_dal_covers_district(district) == 1 ? 1 : 0; }
+
+int dal_open_named_table(const char* name, int mode) { return tmq_dal_open_named_table(name, mode); }
+
+int dal_dump_pool(const char* path) { return tmq_dal_dump_cell_pool(path, nullptr); }
+
+// System information type 3: the output's three words are the key name, the
+// text buffer and its size.
+int dal_lookup_text(void* output) {
+  if (!output) return TMQ_ERR_BAD_ARGUMENT;
+  intptr_t words[3];
+  std::memcpy(words, output, sizeof words);
+  return tmq_dal_dbuf_lookup_text(reinterpret_cast<const char*>(words[0]), reinterpret_cast<char*>(words[1]),
+                                  static_cast<int>(words[2]));
+}
+
+// ---- base service table ----
+
+int grid_cell_rect_variant(int32_t id, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  const int level = tmq_dal_cell_to_rect_shifted(id, &a, &b, &c, &d);
+  if (x0) *x0 = a;
+  if (y0) *y0 = b;
+  if (x1) *x1 = c;
+  if (y1) *y1 = d;
+  return level;
+}
+
+int grid_col_row(int32_t x, int32_t y, int32_t* column, int32_t* row) {
+  int32_t c = -1, r = -1;
+  tmq_dal_grid_col_row(x, y, &c, &r);
+  if (column) *column = c;
+  if (row) *row = r;
+  return c < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+uint32_t tmq_hc_DalMinimumHeap() {
+  const int64_t need = tmq_dal_work_size() + kRegionRoom + kTmqDalMinHeap;
+  return static_cast<uint32_t>((need + 0xFFFF) & ~int64_t{0xFFFF});
+}
+
+void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* t, int flag) {
+  if (!t) return;
+  if (flag == 0) {
+    t->openRoadEventTable = tmq_AsProc(TmqLocked<tmq_dal_open_trex>::call);
+    t->closeRoadEventTable = tmq_AsProc(TmqLocked<tmq_dal_close_trex>::call);
+    return;
+  }
+  t->gridLevel = tmq_AsProc(tmq_dal_get_cell_level);
+  t->gridCellOp = tmq_AsProc(grid_cell_rect_variant);
+  t->gridColumnRow = tmq_AsProc(grid_col_row);
+  t->gridKey = tmq_AsProc(tmq_dal_grid_key);
+  t->dataSvc50 = tmq_AsProc(tmq_dal_get_quad_key_string);
+  t->dataSvc51 = tmq_AsProc(tmq_dal_split_key8);
+  t->dataSvc52 = tmq_AsProc(tmq_dal_split_key7);
+  t->mapPartCount = tmq_AsProc(tmq_dal_count_map_parts);
+  t->readMapHeader = tmq_AsProc(tmq_dal_read_map_header);
+  t->openRoadEventTable = tmq_AsProc(tmq_dal_open_trex);
+  t->closeRoadEventTable = tmq_AsProc(tmq_dal_close_trex);
+  t->dataHeapInUse = tmq_AsProc(tmq_dal_heap_used);
+  t->mapSetHeaderWords = tmq_AsProc(tmq_dal_get_header_pair);
+  t->smallDataSetEntry = tmq_AsProc(tmq_dal_always_zero);
+  TmqProc* kv = t->keyTable;
+  kv[0] = tmq_AsProc(tmq_hc_KvGetWorkSize);
+  kv[1] = tmq_AsProc(tmq_hc_KvOpen);
+  kv[2] = tmq_AsProc(tmq_hc_KvClose);
+  kv[3] = tmq_AsProc(tmq_hc_KvPut);
+  kv[4] = tmq_AsProc(tmq_hc_KvOpenReadOnly);
+  kv[5] = tmq_AsProc(tmq_hc_KvCount);
+  kv[6] = tmq_AsProc(tmq_hc_KvGet);
+  kv[7] = tmq_AsProc(tmq_hc_KvRewind);
+  kv[8] = tmq_AsProc(tmq_hc_KvNext);
+  t->openDataTable = tmq_AsProc(tmq_dal_open_named_table);
+}
+
+void tmq_dal_FillCoreHooks(TmqModuleHooks* h) {
+  h->dalInit = dal_init;
+  h->dalAlloc = dal_alloc;
+  h->dalFree = dal_free;
+  h->dalSetLockCallbacks = dal_lock_callbacks;
+  h->dalFileTest = dal_file_test;
+  h->dalReadMapParts = dal_read_map_parts;
+  h->dalActiveMapHeader = dal_active_header;
+  h->dalMapVersionText = dal_version_text;
+  h->dalClose = dal_close;
+  h->dalFullMapPresent = dal_full_map_present;
+  h->dalDistrictInstalled = dal_district_installed;
+  h->dalOpenNamedTable = dal_open_named_table;
+  h->dumpCellPool = dal_dump_pool;
+  h->dbufLookupText = dal_lookup_text;
+  // District lookups by position and the road-event table build belong to the
+  // road network (tmq_roadnet_FillCoreHooks).
+}
+
+// Filled on the pass with flag 1 only; the locking pass (flag 0) keeps it.
+void tmq_dal_InstallDataSvcApi(TmqDataSvcApi* t, int flag) {
+  if (t == nullptr || flag != 1) return;
+  static_assert(sizeof(TmqDataSvcApi) / sizeof(TmqProc) == 19, "the data-file service has 19 slots");
+  TmqProc* s = t->slot;
+  s[0] = tmq_AsProc(tmq_dal_has_package_layers);
+  s[1] = tmq_AsProc(tmq_dal_store_package);
+  s[2] = tmq_AsProc(tmq_dal_block_present);
+  s[3] = tmq_AsProc(tmq_dal_store_raw_block);
+  s[4] = tmq_AsProc(tmq_dal_key_block_present);
+  s[5] = tmq_AsProc(tmq_dal_store_key_block);
+  s[6] = tmq_AsProc(tmq_dal_get_block_size);
+  s[7] = tmq_AsProc(tmq_dal_read_block_data);
+  s[8] = tmq_AsProc(tmq_dal_get_key_block_size);
+  s[9] = tmq_AsProc(tmq_dal_read_key_block_data);
+  s[10] = tmq_AsProc(tmq_dal_make_quad_key);
+  s[11] = tmq_AsProc(tmq_dal_tile_file_name);
+  s[12] = tmq_AsProc(tmq_dal_picture_file_name);
+  s[13] = tmq_AsProc(tmq_dal_make_key7);
+  s[14] = tmq_AsProc(tmq_dal_make_key8);
+  s[15] = tmq_AsProc(tmq_dal_make_key3);
+  s[16] = tmq_AsProc(tmq_dal_make_key2);
+  s[17] = tmq_AsProc(tmq_dal_make_key1);
+  s[18] = tmq_AsProc(tmq_dal_make_quad_key16);
+  // Map-form place codes decode against the open data set's header.
+  tmq_hc_SetMapCodeSumSource(tmq_dal_map_code_sum);
+}

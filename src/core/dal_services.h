@@ -1,0 +1,18 @@
+// The core's wiring of the map data engine: the engine instance's data heap
+// block becomes the data engine's work area, the data set in the data root is
+// opened at creation and closed at destruction, and the base service table
+// takes the data engine's operations.
+#pragma once
+
+#include <cstdint>
+
+struct TmqHcBaseApi;
+
+// Smallest data heap block the data engine can work in: its work area, room for
+// the regions the data-set open lays out and the smallest heap it sets up.
+// Creation raises a smaller configured size to this.
+uint32_t tmq_hc_DalMinimumHeap();
+
+// Writes the base service table's data-engine slots: flag 1 the direct
+// operations, flag 0 the core-lock wrappers of the locked ones (56, 57).
+void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* table, int flag);

@@ -1,0 +1,322 @@
+// The core over the real map data engine: creation opens the data set of the
+// data root, the base service table answers from it, bad data sets leave the
+// engine running without data, and destruction closes it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/base_api.h"
+#include "core/core_fixture.h"
+#include "core/dal_services.h"
+#include "dal/data_service.h"
+#include "dal/engine.h"
+#include "dal/records.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "mapc/cell_builder.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/map_grid.h"
+#include "mapc/synth_town.h"
+#endif
+
+using coretest::CoreTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<int32_t>(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                              uint32_t(b[at + 3]) << 24);
+}
+
+std::string FreshDir(const std::string& tag) {
+  std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/core_tmp/dal_" + tag + "_" + std::to_string(getpid());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+using CountFn = int (*)(const char*);
+using HeaderFn = int (*)(const char*, int, char*, int);
+using PairFn = int (*)(int32_t*, int32_t*);
+using NoArgFn = int (*)();
+
+// A creation over a chosen data root.
+class DalCoreTest : public CoreTest {
+ protected:
+  void TearDown() override {
+    coretest::g_dataRoot = savedRoot_;
+    CoreTest::TearDown();
+  }
+  int CreateOver(const std::string& root, uint32_t setFlags = 0, uint32_t clearFlags = 0) {
+    root_ = root;
+    coretest::g_dataRoot = root_.c_str();
+    return Create(setFlags, clearFlags);
+  }
+  int MapPartCount(const char* folder) { return reinterpret_cast<CountFn>(core_->baseApi.mapPartCount)(folder); }
+  int ReadHeader(const char* folder, int part, char* name, int size) {
+    return reinterpret_cast<HeaderFn>(core_->baseApi.readMapHeader)(folder, part, name, size);
+  }
+
+  std::string root_;
+  const char* savedRoot_ = coretest::g_dataRoot;
+};
+
+TEST_F(DalCoreTest, CreationOpensTheDeviceDataSet) {
+  const std::string root = NAVI_DEVICE_DIR;
+  const std::vector<uint8_t> map = ReadFile(root + "/NAVIMAP.QVD");
+  if (map.size() < 2048) GTEST_SKIP() << "no default data set in " << root;
+  ASSERT_EQ(CreateOver(root), 0);
+  EXPECT_TRUE(core_->flags & TMQ_CORE_DATA_OPEN);
+  ASSERT_NE(tmq_dal_current(), nullptr);
+  EXPECT_EQ(static_cast<void*>(tmq_dal_current()), ctx_->engine->dataHeap) << "the work area heads the data heap";
+
+  // The header text at byte 192: system information type 1, the active header.
+  char expected[33] = {};
+  std::memcpy(expected, map.data() + 192, 32);
+  ASSERT_NE(expected[0], 0);
+  char text[64] = {};
+  ASSERT_EQ(tmq_hc_GetSystemInfo(1, text), 0);
+  EXPECT_STREQ(text, expected);
+  ASSERT_NE(ctx_->engine->activeMapHeader, nullptr);
+  EXPECT_EQ(std::memcmp(ctx_->engine->activeMapHeader, map.data() + 192, 32), 0);
+
+  // Slots 53 and 54: the parts of the data root's map header, each checked.
+  const int parts = MapPartCount(ctx_->engine->dataRoot);
+  EXPECT_GT(parts, 1) << "NAVIMAP.QVD and its sub-files";
+  char name[64];
+  EXPECT_EQ(ReadHeader(ctx_->engine->dataRoot, 0, name, sizeof name), 0);
+  EXPECT_STREQ(name, "NAVIMAP.QVD");
+  for (int k = 1; k < parts; ++k) {
+    EXPECT_EQ(ReadHeader(ctx_->engine->dataRoot, k, name, sizeof name), 0) << k;
+    EXPECT_TRUE(fs::exists(root + "/" + name)) << name;
+  }
+  EXPECT_EQ(ReadHeader(ctx_->engine->dataRoot, parts, name, sizeof name), 1) << "past the last part";
+
+  // Slot 79 and the state's header words: the words at 352 and 356.
+  int32_t a = 0, b = 0;
+  EXPECT_EQ(reinterpret_cast<PairFn>(core_->baseApi.mapSetHeaderWords)(&a, &b), 0);
+  EXPECT_EQ(a, Le32(map, 352));
+  EXPECT_EQ(b, Le32(map, 356));
+  EXPECT_EQ(core_->state->headerWords[0], static_cast<uint32_t>(a));
+  EXPECT_EQ(core_->state->headerWords[3], static_cast<uint32_t>(b));
+
+  // Stage 18's map-file test finds the data set's files, not others.
+  EXPECT_EQ(tmq_hc_MapFileTest("NAVIMAP.QVD", 0), 1);
+  EXPECT_EQ(tmq_hc_MapFileTest("navimap.qvd", 0), 1);
+  EXPECT_EQ(tmq_hc_MapFileTest("NOSUCHFILE.QVD", 0), 0);
+
+  // Slots 56, 57 (through the locking pass): no road-event table in this set.
+  EXPECT_EQ(reinterpret_cast<NoArgFn>(core_->baseApi.openRoadEventTable)(), 205);
+  EXPECT_EQ(reinterpret_cast<NoArgFn>(core_->baseApi.closeRoadEventTable)(), 0);
+  EXPECT_EQ(reinterpret_cast<NoArgFn>(core_->baseApi.smallDataSetEntry)(), 0);
+
+  // Slot 100: the pool dump names the work area's own values.
+  const std::string dump = FreshDir("dump") + "/pool.txt";
+  EXPECT_EQ(core_->baseApi.dumpCellPool(dump.c_str()), 0);
+  std::ifstream in(dump);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("[CellUnit_DEBUG]PoolSize:" + std::to_string(ctx_->engine->dataHeapSize) + ",", 0), 0u)
+      << first;
+}
+
+#ifdef NAVI_HAVE_MAPC
+int16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); }
+
+// The synthetic town written into a folder, with the writer's own blocks.
+bool WriteTown(const std::string& dir, std::map<mapc::CellKey, mapc::CellBlocks>& cells) {
+  mapc::MapModel model = mapc::make_synthetic_town(1);
+  mapc::BuildStats stats;
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  std::string err;
+  std::map<std::string, std::vector<uint8_t>> files;
+  bool ok = mapc::build_cells(model, cells, stats, err, {}, opt.limits) &&
+            mapc::assemble_dataset(cells, opt, files, err) && mapc::install_files(files, dir, err);
+  EXPECT_TRUE(ok) << err;
+  return ok;
+}
+
+TEST_F(DalCoreTest, CellsFetchedAfterCreationAreTheWritersOwn) {
+  const std::string dir = FreshDir("town");
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  ASSERT_TRUE(WriteTown(dir, cells));
+  ASSERT_EQ(CreateOver(dir), 0);
+  auto heapInUse = reinterpret_cast<NoArgFn>(core_->baseApi.dataHeapInUse);
+  const int before = heapInUse();
+  int fetched = 0;
+  for (const auto& [key, blocks] : cells) {
+    auto it = blocks.layers.find(2);
+    if (it == blocks.layers.end() || it->second.size() <= 72) continue;
+    const int32_t id = static_cast<int32_t>(mapc::cell_id(key.level, key.col, key.row));
+    TmqDalCell cell;
+    ASSERT_EQ(tmq_dal_get_cell(id, 2, &cell), 0) << id;
+    EXPECT_EQ(cell.cell_id, id);
+    EXPECT_EQ(cell.item_count, Le16(it->second, 42)) << "the writer's record count";
+    ASSERT_EQ(cell.size, static_cast<int32_t>(it->second.size()));
+    EXPECT_EQ(std::memcmp(cell.data, it->second.data(), it->second.size()), 0) << "the writer's block";
+    EXPECT_EQ(tmq_dal_release_cell(&cell), 0);
+    ++fetched;
+  }
+  EXPECT_GT(fetched, 0);
+  EXPECT_GT(heapInUse(), before) << "the units stay cached in the data heap";
+}
+#endif
+
+// Data roots without a usable data set: creation still succeeds, the engine
+// has no data, and every query gives its documented answer.
+struct BadSet {
+  const char* name;
+  int headerStatus;  // slot 54, part 0
+  bool hasVersion;   // a header text was read
+};
+
+class BadDataSetTest : public DalCoreTest, public ::testing::WithParamInterface<BadSet> {};
+
+TEST_P(BadDataSetTest, CreationSucceedsWithoutData) {
+  const BadSet& c = GetParam();
+  const std::string dir = FreshDir(c.name);
+  const std::string device = NAVI_DEVICE_DIR;
+  const std::string name = c.name;
+  if (name != "empty") {
+    if (!fs::exists(device + "/NAVIMAP.QVD")) GTEST_SKIP() << "no default data set";
+    for (const auto& f : fs::directory_iterator(device))
+      if (f.path().extension() == ".QVD") fs::copy_file(f.path(), dir + "/" + f.path().filename().string());
+    std::vector<uint8_t> map = ReadFile(dir + "/NAVIMAP.QVD");
+    if (name == "flipped") map[100] ^= 0x5A;            // inside the checked header bytes
+    if (name == "truncated") map.resize(700);           // shorter than the header
+    if (name == "scramble") map[322] = 9;               // descrambling type out of range
+    if (name == "checkblock") map[2044] = 16, map[2045] = map[2046] = map[2047] = 0;  // check block before 2048
+    WriteFile(dir + "/NAVIMAP.QVD", map);
+  }
+  ASSERT_EQ(CreateOver(dir), 0);
+  EXPECT_TRUE(core_->flags & TMQ_CORE_DATA_OPEN);
+  EXPECT_EQ(core_->state->mapParts.count, 0);
+
+  char header[64];
+  EXPECT_EQ(ReadHeader(ctx_->engine->dataRoot, 0, header, sizeof header), c.headerStatus);
+  if (name == "empty") {
+    EXPECT_EQ(MapPartCount(ctx_->engine->dataRoot), -1);
+  }
+  char text[64] = {};
+  EXPECT_EQ(tmq_hc_GetSystemInfo(1, text), c.hasVersion ? 0 : TMQ_ERR_NOT_READY);
+
+  // No cell is found, and the heap still serves.
+  TmqDalCell cell;
+  EXPECT_EQ(tmq_dal_get_cell(0x100, 2, &cell), 205);
+  void* block = tmq_hc_CoreAlloc(4096, 1);
+  EXPECT_NE(block, nullptr);
+  tmq_hc_CoreFree(block, 1);
+
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(tmq_dal_current(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, BadDataSetTest,
+                         ::testing::Values(BadSet{"empty", 205, false}, BadSet{"flipped", 203, true},
+                                           BadSet{"truncated", 205, false}, BadSet{"scramble", 203, true},
+                                           BadSet{"checkblock", 203, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DalCoreTest, DestructionClosesTheDataEngine) {
+  const std::string root = NAVI_DEVICE_DIR;
+  if (!fs::exists(root + "/NAVIMAP.QVD")) GTEST_SKIP() << "no default data set";
+  ASSERT_EQ(CreateOver(root, 0, TMQ_CF_NO_WORKER), 0);
+  void* block = tmq_hc_CoreAlloc(1000, 1);
+  ASSERT_NE(block, nullptr);
+  tmq_hc_CoreFree(block, 1);
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(tmq_dal_current(), nullptr);
+  EXPECT_FALSE(core_->flags & TMQ_CORE_DATA_OPEN);
+  EXPECT_EQ(tmq_hc_CoreAlloc(1000, 1), nullptr) << "no heap once the engine is gone";
+  EXPECT_EQ(tmq_hc_Destroy(ctx_), 0) << "a second destruction";
+  tmq_hc_ReleaseCore(ctx_);
+  EXPECT_EQ(coretest::g_liveBlocks.load(), 0);
+}
+
+TEST_F(DalCoreTest, SmallDataHeapIsRaisedToTheEngineMinimum) {
+  ASSERT_EQ(CreateOver(FreshDir("small")), 0);  // the fixture asks for 64 KB
+  EXPECT_EQ(ctx_->engine->dataHeapSize, tmq_hc_DalMinimumHeap());
+  EXPECT_GE(int64_t{tmq_hc_DalMinimumHeap()}, tmq_dal_work_size() + kTmqDalMinHeap);
+}
+
+// Slots 50 to 52: the feature-key readers of the data-file service.
+TEST_F(CoreTest, BaseSlotsReadFeatureKeys) {
+  InitCore();
+  auto quad = reinterpret_cast<int (*)(const TmqFeatureKey*, char*, int)>(core_->baseApi.dataSvc50);
+  auto split8 = reinterpret_cast<int (*)(const TmqFeatureKey*, int32_t*, int*, int*)>(core_->baseApi.dataSvc51);
+  auto split7 = reinterpret_cast<int (*)(const TmqFeatureKey*, int32_t*, int*)>(core_->baseApi.dataSvc52);
+
+  TmqFeatureKey k6{}, k7{}, k8{};
+  ASSERT_EQ(tmq_dal_make_quad_key("12341234123412344321", &k6), 0);
+  char digits[32] = {};
+  EXPECT_EQ(quad(&k6, digits, sizeof digits), 0);
+  EXPECT_STREQ(digits, "12341234123412344321");
+
+  ASSERT_EQ(tmq_dal_make_key8(4711, 9, 20, &k8), 0);  // a level above 16 is stored as 16
+  int32_t id = 0;
+  int p1 = 0, p2 = 0;
+  EXPECT_EQ(split8(&k8, &id, &p1, &p2), 0);
+  EXPECT_EQ(id, 4711);
+  EXPECT_EQ(p1, 16);
+  EXPECT_EQ(p2, 9);
+
+  ASSERT_EQ(tmq_dal_make_key7(815, 3, &k7), 0);
+  EXPECT_EQ(split7(&k7, &id, &p1), 0);
+  EXPECT_EQ(id, 815);
+  EXPECT_EQ(p1, 3);
+
+  // Each reader refuses the other kinds.
+  EXPECT_EQ(quad(&k7, digits, sizeof digits), 210);
+  EXPECT_EQ(split8(&k7, &id, &p1, &p2), 210);
+  EXPECT_EQ(split7(&k8, &id, &p1), 210);
+}
+
+// Slots 89 to 97: the key-value table, put and read back by its first word.
+TEST_F(CoreTest, BaseSlotsKeepAKeyValueTable) {
+  InitCore();
+  TmqProc* kv = core_->baseApi.keyTable;
+  const int32_t size = reinterpret_cast<int32_t (*)()>(kv[0])();
+  EXPECT_EQ(size, 172032);
+  std::vector<uint64_t> area(static_cast<size_t>(size) / 8 + 1);
+  const std::string path = FreshDir("kv") + "/KVTEST";
+  auto open = reinterpret_cast<int (*)(const char*, void*, int32_t)>(kv[1]);
+  auto close = reinterpret_cast<int (*)(void*)>(kv[2]);
+  auto put = reinterpret_cast<int (*)(void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>(kv[3]);
+  auto count = reinterpret_cast<int32_t (*)(void*, int32_t)>(kv[5]);
+  auto get = reinterpret_cast<int (*)(void*, int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                                      int32_t*)>(kv[6]);
+  ASSERT_EQ(open(path.c_str(), area.data(), size), 0);
+  EXPECT_EQ(put(area.data(), 7, 100, 200, 1, 2, 3, 4), 0);
+  EXPECT_EQ(put(area.data(), 7, 101, 201, 1, 2, 3, 5), 0);
+  EXPECT_EQ(put(area.data(), 8, 1, 1, 0, 0, 0, 0), 0);
+  EXPECT_EQ(count(area.data(), 7), 2);
+  int32_t d0 = 0, d1 = 0, k4 = 0;
+  EXPECT_EQ(get(area.data(), 7, 1, &d0, &d1, nullptr, nullptr, nullptr, &k4), 0);
+  EXPECT_EQ(d0, 101);
+  EXPECT_EQ(d1, 201);
+  EXPECT_EQ(k4, 5);
+  EXPECT_EQ(get(area.data(), 7, 2, &d0, &d1, nullptr, nullptr, nullptr, nullptr), 213);
+  EXPECT_EQ(close(area.data()), 0);
+}
+
+}  // namespace
