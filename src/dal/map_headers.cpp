@@ -11,6 +11,7 @@
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
+#include "dal/extra_dataset.h"
 #include "dal/file_access.h"
 #include "dal/public_entries.h"
 #include "dal/table_store.h"
@@ -117,40 +118,7 @@ int tmq_dal_read_map_header(const char* folder, int part, char* name, int size) 
 }
 
 int tmq_dal_register_update_folders(const char* base, int* count) {
-  TmqDalWork* w = tmq_dal_current();
-  if (count) *count = 0;
-  if (w == nullptr) return kTmqDalBadArgument;
-  w->update_folder_count = 0;
-  if (base == nullptr) return 0;
-  std::string sep = sep_of(base);
-  int records = 0;
-  for (int number = 32; number >= 0 && w->update_folder_count < 8 && records < 512; --number) {
-    char folder[256];
-    int len = std::snprintf(folder, sizeof folder, "%s%snvdd_%02d%s", base, sep.c_str(), number, sep.c_str());
-    if (len < 0 || len >= static_cast<int>(sizeof folder)) return kTmqDalBadArgument;
-    TmqFile* pkg = tmq_dal_open_on_path("NAVIPKG.QVD", "rb", folder, "", nullptr);
-    if (pkg == nullptr) continue;
-    int kept = 0;
-    uint8_t r[260];
-    for (int i = 0; i < 4096 && records + kept < 512 && tmq_dal_read_at(r, pkg, 260LL * i, 260); ++i) {
-      char name[32];
-      int32_t p = rd_i32(r + 4);
-      std::snprintf(name, sizeof name, "P%dM.QVD", p);
-      TmqFile* m = tmq_dal_open_on_path(name, "rb", folder, "", nullptr);
-      std::snprintf(name, sizeof name, "P%dU.CDX", p);
-      TmqFile* u = m ? nullptr : tmq_dal_open_on_path(name, "rb", folder, "", nullptr);
-      if (m != nullptr || u != nullptr) ++kept;
-      tmq_file_close(m);
-      tmq_file_close(u);
-    }
-    tmq_file_close(pkg);
-    if (kept == 0) continue;
-    std::memcpy(w->update_folders[w->update_folder_count], folder, sizeof folder);
-    ++w->update_folder_count;
-    records += kept;
-  }
-  if (count) *count = w->update_folder_count;
-  return 0;
+  return tmq_dal_register_extra_set(tmq_dal_current(), base, count);
 }
 
 int tmq_dal_get_update_folder(int index, char* buffer, int size) {

@@ -13,6 +13,7 @@
 #include "dal/grid.h"
 #include "dal/level_index.h"
 #include "dal/memory_pool.h"
+#include "dal/partition_set.h"
 #include "dal/table_store.h"
 
 namespace {
@@ -71,8 +72,8 @@ void forget_block(TmqDalPartitionIndex* p) {
   p->has_block = 0;
 }
 
-int load_index(TmqDalWork* w, int32_t cell, TmqDalPartitionIndex* p) {
-  TmqFile* f = w->navists;
+int load_index(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, TmqDalPartitionIndex* p) {
+  TmqFile* f = s->navists;
   int32_t x0, y0, x1, y1;
   int level = tmq_dal_get_cell_rect(&w->state, cell, &x0, &y0, &x1, &y1);
   if (level < 0) return kTmqDalNoData;
@@ -167,7 +168,7 @@ int load_index(TmqDalWork* w, int32_t cell, TmqDalPartitionIndex* p) {
   return 0;
 }
 
-int load_directory(TmqDalWork* w, TmqDalPartitionIndex* p, int column, int row) {
+int load_directory(TmqDalPartitionSet* s, TmqDalPartitionIndex* p, int column, int row) {
   if (!p->has_block) return kTmqDalNoData;
   const Entry& b = p->block;
   if (column < 0 || row < 0 || column >= b.columns || row >= b.rows) return kTmqDalBadArgument;
@@ -185,14 +186,14 @@ int load_directory(TmqDalWork* w, TmqDalPartitionIndex* p, int column, int row) 
   p->dir_column = column;
   p->dir_row = row;
   if (main_size > 0 && main_size <= kDirMax && at > 0 && at != p->dir_offset) {
-    if (!tmq_dal_read_at(p->dir, w->navists, at, main_size)) p->dir_offset = -1;
+    if (!tmq_dal_read_at(p->dir, s->navists, at, main_size)) p->dir_offset = -1;
     else p->dir_offset = at, p->dir_size = main_size;
   }
   if (main_size <= 0) p->dir_offset = -1, p->dir_size = 0;
   if (p->level == 2) {
     int64_t sub_at = at + main_size;
     if (sub_size > 0 && sub_size <= kDirMax && sub_at != p->subdir_offset) {
-      if (!tmq_dal_read_at(p->subdir, w->navists, sub_at, sub_size)) p->subdir_offset = -1;
+      if (!tmq_dal_read_at(p->subdir, s->navists, sub_at, sub_size)) p->subdir_offset = -1;
       else p->subdir_offset = sub_at, p->subdir_size = sub_size;
     }
     if (sub_size <= 0) p->subdir_offset = -1, p->subdir_size = 0;
@@ -204,7 +205,7 @@ int load_directory(TmqDalWork* w, TmqDalPartitionIndex* p, int column, int row) 
 }
 
 // The group record of a directory list that serves a layer: its position.
-const uint8_t* choose_record(const TmqDalWork* w, const uint8_t* dir, int32_t size, int32_t layer, int need_single) {
+const uint8_t* choose_record(const TmqDalPartitionSet* s, const uint8_t* dir, int32_t size, int32_t layer, int need_single) {
   if (size < 8) return nullptr;
   int count = rd_i16(dir);
   int64_t at = 8;
@@ -217,7 +218,7 @@ const uint8_t* choose_record(const TmqDalWork* w, const uint8_t* dir, int32_t si
     int32_t partition = rd_i32(rec + 4);
     if (partition == -1) return nullptr;
     if (at + 12 + 8LL * k > size) return nullptr;
-    if (tmq_dal_partition_has_file(w, rd_u16(rec), partition, second)) {
+    if (tmq_dal_set_has_file(s, rd_u16(rec), partition, second)) {
       if (need_single && k != 1) return reinterpret_cast<const uint8_t*>(1);
       return rec;
     }
@@ -242,26 +243,26 @@ int find_in_entries(const uint8_t* entries, int k, int32_t layer, int64_t base, 
   return kTmqDalNoData;
 }
 
-int find_in_cell(TmqDalWork* w, TmqDalPartitionIndex* p, int32_t layer, int column, int row, TmqDalUnitPlace* place) {
+int find_in_cell(const TmqDalPartitionSet* s, TmqDalPartitionIndex* p, int32_t layer, int column, int row, TmqDalUnitPlace* place) {
   if (column != p->dir_column || row != p->dir_row || p->dir_offset <= 0) return kTmqDalBadData;
-  const uint8_t* rec = choose_record(w, p->dir, p->dir_size, layer, 0);
+  const uint8_t* rec = choose_record(s, p->dir, p->dir_size, layer, 0);
   if (rec == nullptr) return kTmqDalNoData;
   place->partition = rd_i32(rec + 4);
   return find_in_entries(rec + 12, rec[3], layer, rd_i32(rec + 8), place);
 }
 
-int find_in_subcell(TmqDalWork* w, TmqDalPartitionIndex* p, int32_t layer, int sub_col, int sub_row,
+int find_in_subcell(TmqDalWork* w, TmqDalPartitionSet* s, TmqDalPartitionIndex* p, int32_t layer, int sub_col, int sub_row,
                     TmqDalUnitPlace* place) {
   if (sub_col < 0 || sub_col > 3 || sub_row < 0 || sub_row > 3) return kTmqDalNoData;
   if (p->subdir_offset <= 0) return kTmqDalNoData;
-  const uint8_t* rec = choose_record(w, p->subdir, p->subdir_size, layer, 1);
+  const uint8_t* rec = choose_record(s, p->subdir, p->subdir_size, layer, 1);
   if (rec == reinterpret_cast<const uint8_t*>(1)) return kTmqDalBadData;
   if (rec == nullptr) return kTmqDalNoData;
   int32_t partition = rd_i32(rec + 4);
   int64_t base = rd_i32(rec + 8);
   int32_t size = static_cast<int32_t>(rd_u32(rec + 12) >> 8);
   if (size <= 0 || size > kSubUnitsMax) return kTmqDalBadData;
-  TmqFile* f = tmq_dal_open_partition_file(w, partition, tmq_dal_layer_in_second_file(layer));
+  TmqFile* f = tmq_dal_set_open_file(w, s, partition, tmq_dal_layer_in_second_file(layer));
   if (f == nullptr) return kTmqDalNoData;
   if (p->su_partition != partition || p->su_offset != base || p->su_size != size) {
     if (!tmq_dal_read_at(p->subunits, f, base, size)) {
@@ -274,48 +275,82 @@ int find_in_subcell(TmqDalWork* w, TmqDalPartitionIndex* p, int32_t layer, int s
   }
   int64_t at = (sub_row * 4 + sub_col) * 136LL;
   if (at + 8 > size) return kTmqDalNoData;
-  const uint8_t* s = p->subunits + at;
-  int32_t count = rd_i32(s);
+  const uint8_t* sub = p->subunits + at;
+  int32_t count = rd_i32(sub);
   if (count < 0 || count > 16) return kTmqDalBadData;
   if (at + 8 + 8LL * count > size) return kTmqDalBadData;
   place->partition = partition;
-  return find_in_entries(s + 8, count, layer, base + rd_i32(s + 4), place);
+  return find_in_entries(sub + 8, count, layer, base + rd_i32(sub + 4), place);
 }
 
 }  // namespace
 
-bool tmq_dal_partition_index_setup(TmqDalWork* w) {
-  auto* region = tmq_dal_carve(w, sizeof(TmqDalPartitionIndex));
-  if (region == nullptr || w->navists == nullptr) return false;
+size_t tmq_dal_partition_index_size() { return sizeof(TmqDalPartitionIndex); }
+
+TmqDalPartitionIndex* tmq_dal_partition_index_init(void* region, TmqFile* navists) {
+  if (region == nullptr) return nullptr;
   auto* p = new (region) TmqDalPartitionIndex();
   p->level = p->coarse_key = p->block_key = -1;
   p->ct_offset = p->ct_size = -1;
   p->dir_offset = p->subdir_offset = -1;
   p->dir_column = p->dir_row = -1;
   p->su_partition = -1;
-  if (!tmq_dal_read_at(p->level_header, w->navists, 2048, 256)) std::memset(p->level_header, 0, 256);
-  w->partition_index = p;
+  if (navists == nullptr || !tmq_dal_read_at(p->level_header, navists, 2048, 256))
+    std::memset(p->level_header, 0, 256);
+  return p;
+}
+
+bool tmq_dal_partition_index_setup(TmqDalWork* w) {
+  auto* region = tmq_dal_carve(w, sizeof(TmqDalPartitionIndex));
+  if (region == nullptr || w->navists == nullptr) return false;
+  w->partition_index = tmq_dal_partition_index_init(region, w->navists);
   return true;
 }
 
-int tmq_dal_partition_has_file(const TmqDalWork* w, int index, int32_t partition, int second) {
-  if (w == nullptr || w->partition_records == nullptr) return 0;
+TmqDalPartitionSet tmq_dal_main_partition_set(TmqDalWork* w) {
+  TmqDalPartitionSet s{};
+  if (w == nullptr) return s;
+  if (w->form == kTmqFormPartition) {
+    s.navists = w->navists;
+    s.index = w->partition_index;
+  }
+  s.records = w->partition_records;
+  s.record_count = w->partition_record_count;
+  s.files = w->open_partitions;
+  s.folder = w->paths.root ? w->paths.root : "";
+  s.subfolder = w->state.subfolder;
+  s.search = &w->state;
+  s.tables = nullptr;
+  s.scramble = static_cast<int8_t>(w->state.header[0][322]);
+  return s;
+}
+
+int tmq_dal_set_has_file(const TmqDalPartitionSet* s, int index, int32_t partition, int second) {
+  if (s == nullptr || s->records == nullptr) return 0;
   const uint8_t* rec = nullptr;
   for (int i : {index, index - 1})
-    if (i >= 0 && i < w->partition_record_count &&
-        rd_i32(w->partition_records + static_cast<int64_t>(i) * kTmqPartitionRecordSize + 4) == partition) {
-      rec = w->partition_records + static_cast<int64_t>(i) * kTmqPartitionRecordSize;
+    if (i >= 0 && i < s->record_count &&
+        rd_i32(s->records + static_cast<int64_t>(i) * kTmqPartitionRecordSize + 4) == partition) {
+      rec = s->records + static_cast<int64_t>(i) * kTmqPartitionRecordSize;
       break;
     }
   if (rec == nullptr) return 0;
-  return rd_i32(rec + (second ? 88 : 60)) == 1 ? 1 : 0;
+  if (rd_i32(rec + (second ? 88 : 60)) == 1) return 1;
+  // In an update folder a partition may keep its units in its unit table alone.
+  return s->tables != nullptr && rd_i32(rec + 256) == 1 ? 1 : 0;
 }
 
-int tmq_dal_find_unit_in_index(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalUnitPlace* place) {
+int tmq_dal_partition_has_file(const TmqDalWork* w, int index, int32_t partition, int second) {
+  if (w == nullptr) return 0;
+  TmqDalPartitionSet s = tmq_dal_main_partition_set(const_cast<TmqDalWork*>(w));
+  return tmq_dal_set_has_file(&s, index, partition, second);
+}
+
+int tmq_dal_set_find_unit(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t layer, TmqDalUnitPlace* place) {
   *place = TmqDalUnitPlace{-1, 0, 0, 0};
-  if (w == nullptr || w->form != kTmqFormPartition || w->partition_index == nullptr) return kTmqDalNoData;
-  TmqDalPartitionIndex* p = w->partition_index;
-  int rc = load_index(w, cell, p);
+  if (w == nullptr || s == nullptr || s->index == nullptr || s->navists == nullptr) return kTmqDalNoData;
+  TmqDalPartitionIndex* p = s->index;
+  int rc = load_index(w, s, cell, p);
   if (rc != 0) return rc;
   int32_t x0, y0, x1, y1;
   int level = tmq_dal_get_cell_rect(&w->state, cell, &x0, &y0, &x1, &y1);
@@ -327,20 +362,28 @@ int tmq_dal_find_unit_in_index(TmqDalWork* w, int32_t cell, int32_t layer, TmqDa
   tmq_dal_get_level_cell_size(tlevel, &cw, &ch);
   int column = static_cast<int>((static_cast<int64_t>(tx0) - p->block.x) / cw);
   int row = static_cast<int>((static_cast<int64_t>(ty0) - p->block.y) / ch);
-  rc = load_directory(w, p, column, row);
+  rc = load_directory(s, p, column, row);
   if (rc != 0) return rc;
-  if (level >= 2) return find_in_cell(w, p, layer, column, row, place);
+  if (level >= 2) return find_in_cell(s, p, layer, column, row, place);
   int sub_col = static_cast<int>((static_cast<int64_t>(x0) - tx0) / kTmqCellWidth[1]);
   int sub_row = static_cast<int>((static_cast<int64_t>(y0) - ty0) / kTmqCellHeight[1]);
-  return find_in_subcell(w, p, layer, sub_col, sub_row, place);
+  return find_in_subcell(w, s, p, layer, sub_col, sub_row, place);
 }
 
-TmqFile* tmq_dal_open_partition_file(TmqDalWork* w, int32_t partition, int type) {
-  if (w == nullptr) return nullptr;
+int tmq_dal_find_unit_in_index(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalUnitPlace* place) {
+  *place = TmqDalUnitPlace{-1, 0, 0, 0};
+  if (w == nullptr || w->form != kTmqFormPartition) return kTmqDalNoData;
+  TmqDalPartitionSet s = tmq_dal_main_partition_set(w);
+  return tmq_dal_set_find_unit(w, &s, cell, layer, place);
+}
+
+TmqFile* tmq_dal_set_open_file(TmqDalWork* w, TmqDalPartitionSet* s, int32_t partition, int type) {
+  if (w == nullptr || s == nullptr || s->files == nullptr || s->folder == nullptr) return nullptr;
+  TmqDalOpenPartition* files = s->files;
   uint32_t stamp = tmq_dal_next_stamp(&w->cache);
   int free_slot = -1;
   for (int i = 0; i < 8; ++i) {
-    TmqDalOpenPartition& e = w->open_partitions[i];
+    TmqDalOpenPartition& e = files[i];
     if (e.handle != nullptr && e.partition == partition && e.type == type) {
       e.stamp = stamp;
       return e.handle;
@@ -353,13 +396,27 @@ TmqFile* tmq_dal_open_partition_file(TmqDalWork* w, int32_t partition, int type)
   if (free_slot < 0) {
     free_slot = 0;
     for (int i = 1; i < 8; ++i)
-      if (w->open_partitions[i].stamp < w->open_partitions[free_slot].stamp) free_slot = i;
-    tmq_file_close(w->open_partitions[free_slot].handle);
-    w->open_partitions[free_slot].handle = nullptr;
+      if (files[i].stamp < files[free_slot].stamp) free_slot = i;
+    tmq_file_close(files[free_slot].handle);
+    files[free_slot].handle = nullptr;
   }
-  TmqFile* f = tmq_dal_open_on_path(name, "rb", w->paths.root ? w->paths.root : "", w->state.subfolder, &w->state);
-  w->open_partitions[free_slot] = TmqDalOpenPartition{f, partition, stamp, static_cast<int16_t>(type), -1};
+  TmqFile* f = tmq_dal_open_on_path(name, "rb", s->folder, s->subfolder ? s->subfolder : "", s->search);
+  files[free_slot] = TmqDalOpenPartition{f, partition, stamp, static_cast<int16_t>(type), -1};
   return f;
+}
+
+TmqFile* tmq_dal_open_partition_file(TmqDalWork* w, int32_t partition, int type) {
+  if (w == nullptr) return nullptr;
+  TmqDalPartitionSet s = tmq_dal_main_partition_set(w);
+  return tmq_dal_set_open_file(w, &s, partition, type);
+}
+
+void tmq_dal_set_close_files(TmqDalPartitionSet* s) {
+  if (s == nullptr || s->files == nullptr) return;
+  for (int i = 0; i < 8; ++i) {
+    if (s->files[i].handle != nullptr) tmq_file_close(s->files[i].handle);
+    s->files[i] = TmqDalOpenPartition{};
+  }
 }
 
 int tmq_dal_open_partition_update(TmqDalWork* w, int32_t partition) {
@@ -418,6 +475,57 @@ int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* w, int32_t partition, 
   return unpacked > 0 ? unpacked : tmq_cdt_get_column_size(t, 1);
 }
 
+TmqCdtTable* tmq_dal_set_unit_table(TmqDalWork* w, TmqDalPartitionSet* s, int32_t partition) {
+  if (w == nullptr || s == nullptr || w->state.pool == nullptr) return nullptr;
+  if (s->tables == nullptr) {
+    if (w->partitions_with_updates <= 0) return nullptr;
+    int slot = tmq_dal_open_partition_update(w, partition);
+    return slot >= 0 ? w->partition_updates[slot].table : nullptr;
+  }
+  // An update folder: the partition's "P%dU" table, when both of its files were found.
+  const uint8_t* rec = nullptr;
+  for (int32_t i = 0; i < s->record_count && rec == nullptr && s->records != nullptr; ++i) {
+    const uint8_t* r = s->records + static_cast<int64_t>(i) * kTmqPartitionRecordSize;
+    if (rd_i32(r + 4) == partition) rec = r;
+  }
+  if (rec == nullptr || rd_i32(rec + 256) != 1) return nullptr;
+  uint32_t stamp = tmq_dal_next_stamp(&w->cache);
+  int free_slot = -1;
+  for (int i = 0; i < 8; ++i) {
+    TmqDalSetTable& t = s->tables[i];
+    if (t.partition == partition && t.table != nullptr) {
+      t.stamp = stamp;
+      return t.table;
+    }
+    if (t.table == nullptr && free_slot < 0) free_slot = i;
+  }
+  char stem[32];
+  std::snprintf(stem, sizeof stem, "P%dU", partition);
+  std::string path = std::string(s->folder ? s->folder : "") + (s->subfolder ? s->subfolder : "") + stem;
+  int32_t size = tmq_cdt_exists(path.c_str());
+  if (size <= 0) return nullptr;
+  if (free_slot < 0) {
+    free_slot = 0;
+    for (int i = 1; i < 8; ++i)
+      if (s->tables[i].stamp < s->tables[free_slot].stamp) free_slot = i;
+    TmqDalSetTable& old = s->tables[free_slot];
+    tmq_cdt_close(old.table);
+    tmq_pool_free(w->state.pool, old.area, kPartitionUpdateId);
+    old = TmqDalSetTable{};
+  }
+  int status = 0;
+  void* area = tmq_pool_alloc(w->state.pool, size, 1, kPartitionUpdateId, &status);
+  if (area == nullptr && tmq_dal_make_room(&w->cache, size))
+    area = tmq_pool_alloc(w->state.pool, size, 1, kPartitionUpdateId, &status);
+  if (area == nullptr) return nullptr;
+  if (tmq_cdt_open_ro(path.c_str(), area, size) != 0) {
+    tmq_pool_free(w->state.pool, area, kPartitionUpdateId);
+    return nullptr;
+  }
+  s->tables[free_slot] = TmqDalSetTable{partition, stamp, tmq_cdt_handle(area), area};
+  return s->tables[free_slot].table;
+}
+
 int tmq_dal_open_partition_table(TmqDalWork* w, int32_t partition, int type) {
   if (w == nullptr || partition == 0 || w->state.pool == nullptr) return -1;
   uint32_t stamp = tmq_dal_next_stamp(&w->cache);
@@ -456,13 +564,13 @@ int tmq_dal_open_partition_table(TmqDalWork* w, int32_t partition, int type) {
   return free_slot;
 }
 
-int tmq_dal_has_subcell_data(TmqDalWork* w, int32_t cell, int32_t layer) {
-  if (w == nullptr || tmq_dal_layer_in_second_file(layer)) return 0;
+int tmq_dal_set_has_subcell_data(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t layer) {
+  if (w == nullptr || s == nullptr || tmq_dal_layer_in_second_file(layer)) return 0;
   int64_t sum = 0;
   int32_t partition = -1;
   for (int32_t road_layer : {0, 1, 22, 23, 24}) {
     TmqDalUnitPlace place;
-    int rc = tmq_dal_find_unit_in_index(w, cell, road_layer, &place);
+    int rc = tmq_dal_set_find_unit(w, s, cell, road_layer, &place);
     if (rc == 0) {
       sum += place.stored;
       partition = place.partition;
@@ -471,5 +579,11 @@ int tmq_dal_has_subcell_data(TmqDalWork* w, int32_t cell, int32_t layer) {
     }
   }
   if (sum <= 0) return 0;
-  return tmq_dal_open_partition_file(w, partition, 0) != nullptr ? 1 : 0;
+  return tmq_dal_set_open_file(w, s, partition, 0) != nullptr ? 1 : 0;
+}
+
+int tmq_dal_has_subcell_data(TmqDalWork* w, int32_t cell, int32_t layer) {
+  if (w == nullptr || w->form != kTmqFormPartition) return 0;
+  TmqDalPartitionSet s = tmq_dal_main_partition_set(w);
+  return tmq_dal_set_has_subcell_data(w, &s, cell, layer);
 }

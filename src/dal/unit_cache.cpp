@@ -9,10 +9,12 @@
 #include "dal/data_files.h"
 #include "dal/data_service.h"
 #include "dal/engine.h"
+#include "dal/extra_dataset.h"
 #include "dal/file_access.h"
 #include "dal/grid.h"
 #include "dal/level_index.h"
 #include "dal/memory_pool.h"
+#include "dal/partition_set.h"
 #include "dal/public_entries.h"
 #include "dal/road_events.h"
 #include "dal/table_store.h"
@@ -224,53 +226,85 @@ int from_file_object(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp,
   return materialise(w, cell, layer, u, stamp, out);
 }
 
-int from_partition(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
+// A unit of a partition set: the partition's table first (update table or
+// unit table, `UnitFlag` 2), then its partition file.
+int from_partition(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t layer, uint32_t stamp,
+                   TmqDalBlock** out) {
   TmqDalUnitPlace place;
-  int rc = tmq_dal_find_unit_in_index(w, cell, layer, &place);
+  int rc = tmq_dal_set_find_unit(w, s, cell, layer, &place);
   if (rc != 0) return rc;
-  if (w->partitions_with_updates > 0) {
-    // The partition's own update table comes before its files.
-    int slot = tmq_dal_open_partition_update(w, place.partition);
-    if (slot >= 0) {
-      TmqCdtTable* t = w->partition_updates[slot].table;
-      uint8_t key[8];
-      wr_i32(key, cell);
-      wr_i32(key + 4, layer);
-      if (tmq_cdt_find_key(t, key) != nullptr) {
-        int32_t stored = tmq_cdt_get_column_size(t, 1);
-        if (stored <= 0) return kTmqDalBadData;
-        uint8_t raw[4] = {};
-        int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
-        if (unpacked <= 0) unpacked = stored;
-        int status = 0;
-        auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kInputId, &status));
-        if (in == nullptr) return kTmqDalNoMemory;
-        if (tmq_cdt_get_column(t, 1, in, stored) != stored) {
-          rc = kTmqDalBadData;
-        } else {
-          StoredUnit u;
-          u.stored = stored;
-          u.unpacked = unpacked;
-          u.bytes = in;
-          u.unit_flag = 2;
-          u.origin = place.partition;
-          rc = materialise(w, cell, layer, u, stamp, out);
-        }
-        tmq_pool_free(w->cache.pool, in, kInputId);
-        return rc;
+  if (TmqCdtTable* t = tmq_dal_set_unit_table(w, s, place.partition)) {
+    uint8_t key[8];
+    wr_i32(key, cell);
+    wr_i32(key + 4, layer);
+    if (tmq_cdt_find_key(t, key) != nullptr) {
+      int32_t stored = tmq_cdt_get_column_size(t, 1);
+      if (stored <= 0) return kTmqDalBadData;
+      uint8_t raw[4] = {};
+      int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
+      if (unpacked <= 0) unpacked = stored;
+      int status = 0;
+      auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kInputId, &status));
+      if (in == nullptr) return kTmqDalNoMemory;
+      if (tmq_cdt_get_column(t, 1, in, stored) != stored) {
+        rc = kTmqDalBadData;
+      } else {
+        StoredUnit u;
+        u.stored = stored;
+        u.unpacked = unpacked;
+        u.bytes = in;
+        u.unit_flag = 2;
+        u.origin = place.partition;
+        rc = materialise(w, cell, layer, u, stamp, out);
       }
+      tmq_pool_free(w->cache.pool, in, kInputId);
+      return rc;
     }
   }
-  TmqFile* f = tmq_dal_open_partition_file(w, place.partition, tmq_dal_layer_in_second_file(layer));
+  TmqFile* f = tmq_dal_set_open_file(w, s, place.partition, tmq_dal_layer_in_second_file(layer));
   if (f == nullptr) return kTmqDalNoData;
   StoredUnit u;
   u.file = f;
   u.offset = place.offset;
   u.stored = place.stored;
   u.unpacked = place.unpacked;
-  u.scramble = static_cast<int8_t>(w->state.header[0][322]);
+  u.scramble = s->scramble;
   u.origin = place.partition;
   return materialise(w, cell, layer, u, stamp, out);
+}
+
+// The partition files of a set after the step before them gave rc (213: go
+// on): a level-0/1 cell without its own unit of a P%dM layer is served by its
+// level-2 parent, whose block keeps the parent's key; a unit that failed to
+// load of a cell the set lists road data for is absent for this cell (217).
+int from_partition_set(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t layer, uint32_t stamp,
+                       TmqDalBlock** out, int rc) {
+  if (rc == kTmqDalRefused) rc = from_partition(w, s, cell, layer, stamp, out);
+  if (rc == 0) return 0;
+  int32_t x0, y0, x1, y1;
+  int level = tmq_dal_get_cell_rect(&w->state, cell, &x0, &y0, &x1, &y1);
+  if (rc == kTmqDalNoData && level >= 0 && level < 2 && !tmq_dal_layer_in_second_file(layer)) {
+    int32_t parent = cell;
+    tmq_dal_get_cell_id(&w->state, 2, x0, y0, &parent);
+    if (hit(w, parent, layer, stamp, out)) return 0;
+    if (parent != cell && (rc = from_partition(w, s, parent, layer, stamp, out)) == 0) return 0;
+  }
+  if (rc != 0 && tmq_dal_set_has_subcell_data(w, s, cell, layer) == 1) return kTmqDalLayerAbsent;
+  return rc;
+}
+
+// The extra data set: the current update folder first, then the others; the
+// first folder that lists the unit answers for it.
+int from_extra_set(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
+  int order[kTmqExtraFolderMax];
+  int n = tmq_dal_extra_order(w, order);
+  for (int k = 0; k < n; ++k) {
+    TmqDalPartitionSet s;
+    if (tmq_dal_extra_select(w, order[k], &s) != 0) continue;
+    int rc = from_partition_set(w, &s, cell, layer, stamp, out, kTmqDalRefused);
+    if (rc != kTmqDalNoData) return rc;
+  }
+  return kTmqDalNoData;
 }
 
 int from_package_store(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
@@ -405,20 +439,14 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
   if (layer == 43 && w->unit_tables.layer43 != nullptr) return tmq_dal_load_layer43_unit(w, cell, stamp, out);
   int rc = kTmqDalNoData;
   if (w->form == kTmqFormPartition) {
-    rc = from_updates(w, cell, layer, stamp, out);
-    if (rc == kTmqDalRefused) rc = from_partition(w, cell, layer, stamp, out);
-    if (rc == 0) return 0;
-    // A level-0/1 cell without its own unit of a P%dM layer is served by its
-    // level-2 parent, whose block keeps the parent's key.
-    int32_t x0, y0, x1, y1;
-    int level = tmq_dal_get_cell_rect(&w->state, cell, &x0, &y0, &x1, &y1);
-    if (rc == kTmqDalNoData && level >= 0 && level < 2 && !tmq_dal_layer_in_second_file(layer)) {
-      int32_t parent = cell;
-      tmq_dal_get_cell_id(&w->state, 2, x0, y0, &parent);
-      if (hit(w, parent, layer, stamp, out)) return 0;
-      if (parent != cell && (rc = from_partition(w, parent, layer, stamp, out)) == 0) return 0;
-    }
-    if (rc != 0 && tmq_dal_has_subcell_data(w, cell, layer) == 1) return kTmqDalLayerAbsent;
+    TmqDalPartitionSet main_set = tmq_dal_main_partition_set(w);
+    rc = from_partition_set(w, &main_set, cell, layer, stamp, out, from_updates(w, cell, layer, stamp, out));
+    if (rc == 0 || rc == kTmqDalLayerAbsent) return rc;
+  }
+  if (w->extra_set != nullptr && w->form != kTmqFormPackageStore) {
+    int extra = from_extra_set(w, cell, layer, stamp, out);
+    if (extra == 0 || extra == kTmqDalLayerAbsent) return extra;
+    if (extra != kTmqDalNoData) rc = extra;
   }
   if (layer == 42) return tmq_dal_load_trex_unit(w, cell, layer, stamp, out);
   if ((layer == 28 || layer == 29) && w->outside_size != nullptr && w->outside_fetch != nullptr)
