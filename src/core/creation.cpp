@@ -171,7 +171,12 @@ int tmq_hc_SetupPaths(TmqEngine* engine, TmqHcState* b, const TmqPathRecord* r) 
     if (n > 0 && (s[n - 1] == '\\' || s[n - 1] == '/')) s[--n] = 0;
     return n;
   };
-  if (!engine) return 0;  // the optional paths belong to the data and POI engines
+  if (!engine) {
+    // The optional paths: the extra data path is searched by the data engine
+    // (the POI data path belongs to the POI engine).
+    if (b->extraDataPath[0]) tmq_hc_DalSetDataPath(b->extraDataPath);
+    return 0;
+  }
   if (!r || r->dataRoot != engine->dataRoot || r->programRoot != b->programRoot ||
       r->paramFolder != b->paramFolder || r->poiDataPath != b->poiDataPath ||
       r->extraDataPath != b->extraDataPath || r->userDataFolder != b->userDataFolder)

@@ -51,17 +51,11 @@ int dal_init(TmqContext* context, const char* paramsRoot) {
   setup.settings = nullptr;  // the engine carries no settings record
   setup.letter = 0;
   if (int r = tmq_dal_init(&setup, paramsRoot); r != 0) return r;
-  TmqDalWork* w = tmq_dal_current();
-  // Open the data set now rather than on the first map read, so that creation
-  // sees its header, map parts and files; a missing or refused data set leaves
-  // the engine without data, which every query reports.
-  tmq_dal_open_data_set(w);
-  const char* text = nullptr;
-  tmq_dal_get_map_header(&text);
+  // The data set opens on the first operation that needs it: in creation,
+  // the active map header's fetch, once the extra search folder is known.
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_work = w;
+  g_work = tmq_dal_current();
   std::memset(g_versionText, 0, sizeof g_versionText);
-  if (text) std::memcpy(g_versionText, text, 32);
   return 0;
 }
 
@@ -137,9 +131,16 @@ void* dal_active_header() {
   return const_cast<char*>(text);
 }
 
+// Taken once from the open data set; it does not change while the engine runs.
 const char* dal_version_text() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return g_work && g_versionText[0] ? g_versionText : nullptr;
+  if (!g_work || tmq_dal_current() != g_work) return nullptr;
+  if (!g_versionText[0]) {
+    const char* text = nullptr;
+    tmq_dal_get_map_header(&text);
+    if (text) std::memcpy(g_versionText, text, 32);
+  }
+  return g_versionText[0] ? g_versionText : nullptr;
 }
 
 int dal_full_map_present() { return tmq_dal_has_map_file() == 1 ? 1 : 0; }
@@ -186,6 +187,11 @@ int grid_col_row(int32_t x, int32_t y, int32_t* column, int32_t* row) {
 uint32_t tmq_hc_DalMinimumHeap() {
   const int64_t need = tmq_dal_work_size() + kRegionRoom + kTmqDalMinHeap;
   return static_cast<uint32_t>((need + 0xFFFF) & ~int64_t{0xFFFF});
+}
+
+int tmq_hc_DalSetDataPath(const char* path) {
+  if (!path || !*path || !tmq_dal_current()) return 0;
+  return tmq_dal_set_data_path(path);
 }
 
 void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* t, int flag) {

@@ -13,6 +13,10 @@ struct TmqHcBaseApi;
 // Creation raises a smaller configured size to this.
 uint32_t tmq_hc_DalMinimumHeap();
 
+// Adds the extra data path as a search folder of the data engine (before its
+// data set opens); 0, or the data engine's refusal (213).
+int tmq_hc_DalSetDataPath(const char* path);
+
 // Writes the base service table's data-engine slots: flag 1 the direct
 // operations, flag 0 the core-lock wrappers of the locked ones (56, 57).
 void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* table, int flag);

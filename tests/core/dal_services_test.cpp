@@ -253,6 +253,32 @@ TEST_F(DalCoreTest, DestructionClosesTheDataEngine) {
   EXPECT_EQ(coretest::g_liveBlocks.load(), 0);
 }
 
+// The extra data path of the path record is a search folder of the data
+// engine: a data set there opens for an empty data root.
+std::string g_extraPath;
+int StageWithExtraPath(int step, TmqContext* context, void* arg) {
+  if (step == 1 && arg) std::snprintf(static_cast<TmqPathRecord*>(arg)->extraDataPath, 128, "%s", g_extraPath.c_str());
+  return coretest::RecordStage(step, context, arg);
+}
+
+TEST_F(DalCoreTest, DataSetInTheExtraDataPathOpens) {
+  const std::string device = NAVI_DEVICE_DIR;
+  const std::vector<uint8_t> map = ReadFile(device + "/NAVIMAP.QVD");
+  if (map.size() < 2048) GTEST_SKIP() << "no default data set";
+  root_ = FreshDir("extra");
+  coretest::g_dataRoot = root_.c_str();
+  g_extraPath = device;
+  InitCore();
+  DefaultParams(0);
+  ASSERT_EQ(tmq_hc_Create(ctx_, &params_, coretest::RecordProgress, StageWithExtraPath), 0);
+  char expected[33] = {};
+  std::memcpy(expected, map.data() + 192, 32);
+  char text[64] = {};
+  ASSERT_EQ(tmq_hc_GetSystemInfo(1, text), 0);
+  EXPECT_STREQ(text, expected);
+  EXPECT_EQ(tmq_hc_MapFileTest("MAPROAD.QVD", 0), 1);
+}
+
 TEST_F(DalCoreTest, SmallDataHeapIsRaisedToTheEngineMinimum) {
   ASSERT_EQ(CreateOver(FreshDir("small")), 0);  // the fixture asks for 64 KB
   EXPECT_EQ(ctx_->engine->dataHeapSize, tmq_hc_DalMinimumHeap());
