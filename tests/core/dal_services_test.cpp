@@ -17,6 +17,7 @@
 #include "core/dal_services.h"
 #include "dal/data_service.h"
 #include "dal/engine.h"
+#include "dal/map_headers.h"
 #include "dal/records.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -160,7 +161,15 @@ TEST_F(DalCoreTest, CellsFetchedAfterCreationAreTheWritersOwn) {
   const std::string dir = FreshDir("town");
   std::map<mapc::CellKey, mapc::CellBlocks> cells;
   ASSERT_TRUE(WriteTown(dir, cells));
-  ASSERT_EQ(CreateOver(dir), 0);
+  // With the core's data lock as the engine's outside lock, and the scratch
+  // block taken from the data heap.
+  ASSERT_EQ(CreateOver(dir, TMQ_CF_DATA_LOCKS | TMQ_CF_SCRATCH_BLOCK), 0);
+  ASSERT_NE(core_->dataLock, nullptr);
+  EXPECT_EQ(tmq_dal_current()->state.outside_lock_context, core_->dataLock);
+  const auto* scratch = static_cast<const uint8_t*>(core_->state->scratchBlock);
+  const auto* heap = static_cast<const uint8_t*>(ctx_->engine->dataHeap);
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_TRUE(scratch > heap && scratch < heap + ctx_->engine->dataHeapSize) << "inside the data heap block";
   auto heapInUse = reinterpret_cast<NoArgFn>(core_->baseApi.dataHeapInUse);
   const int before = heapInUse();
   int fetched = 0;
@@ -181,6 +190,35 @@ TEST_F(DalCoreTest, CellsFetchedAfterCreationAreTheWritersOwn) {
   EXPECT_GT(heapInUse(), before) << "the units stay cached in the data heap";
 }
 #endif
+
+// The core's own slots that ask the data engine: position in data (65), a
+// named table (86) and system information type 3 (a text of "NaviDBuf").
+TEST_F(DalCoreTest, CoreSlotsAskTheDataEngine) {
+  const std::string dir = FreshDir("slots");
+  ASSERT_EQ(CreateOver(dir), 0);
+  int32_t district = 110101;
+  EXPECT_EQ(tmq_hc_IsPositionInData(nullptr, &district), 0) << "no road file, no partition covers it";
+  EXPECT_EQ(tmq_hc_OpenNamedTable("NOSUCHTABLE", 1), 213);
+
+  ASSERT_EQ(tmq_dal_open_dbuf(tmq_dal_current(), dir.c_str()), 0);
+  ASSERT_EQ(tmq_dal_dbuf_import("closure", "A1 north"), 0);
+  char text[16] = {};
+  intptr_t words[3] = {reinterpret_cast<intptr_t>("closure"), reinterpret_cast<intptr_t>(text), sizeof text};
+  EXPECT_EQ(tmq_hc_GetSystemInfo(3, words), 0);
+  EXPECT_STREQ(text, "A1 north");
+  words[0] = reinterpret_cast<intptr_t>("other");
+  EXPECT_EQ(tmq_hc_GetSystemInfo(3, words), 213);
+  EXPECT_EQ(tmq_hc_GetSystemInfo(3, nullptr), TMQ_ERR_BAD_ARGUMENT);
+}
+
+TEST_F(DalCoreTest, FullRoadFileMeansEveryPositionIsInData) {
+  const std::string root = NAVI_DEVICE_DIR;
+  if (!fs::exists(root + "/MAPROAD.QVD")) GTEST_SKIP() << "no default data set";
+  ASSERT_EQ(CreateOver(root), 0);
+  int32_t district = 110101;
+  EXPECT_EQ(tmq_hc_IsPositionInData(nullptr, &district), 1);
+  EXPECT_EQ(tmq_hc_IsPositionInData(nullptr, nullptr), 0);
+}
 
 // Data roots without a usable data set: creation still succeeds, the engine
 // has no data, and every query gives its documented answer.
