@@ -95,16 +95,19 @@ TEST(MapcProgram, CompilesTheSampleSketch) {
   std::string err;
   ASSERT_TRUE(checker::check_dataset(dir.string(), ds, err)) << err;
   EXPECT_EQ(ds.version, "CROSSROADS");
-  int oneway = 0, named = 0;
+  // The program writes the road network: the level-2 road records are its
+  // links (level code 2 in flags bits 4-5), the main road cut at the crossroads.
+  int links = 0, level_coded = 0, named = 0;
   for (const auto& rec : ds.roads) {
     if (rec.level != 2) continue;
-    if ((rec.flags >> 4) & 3) ++oneway;
+    ++links;
+    if (((rec.flags >> 4) & 3) == 2) ++level_coded;
     if (rec.name == u"中山路 Zhongshan Road") {
       ++named;
       EXPECT_EQ(rec.attr, u"RouteNo=[S12]");
     }
   }
-  EXPECT_EQ(oneway, 2);
-  EXPECT_EQ(named, 1);
+  EXPECT_EQ(level_coded, links);
+  EXPECT_EQ(named, 2);
   fs::remove_all(dir);
 }

@@ -54,7 +54,7 @@ TEST(SketchMap, JunctionWithAttributes) {
       ++named;
       EXPECT_EQ(r.attr, u"RouteNo=[S12]");
     }
-  EXPECT_EQ(named, 1);
+  EXPECT_EQ(named, 2);  // a link on each side of the junction at B
   fs::remove_all(dir);
 }
 

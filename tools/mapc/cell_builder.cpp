@@ -177,11 +177,6 @@ double seg_dist(const MapPoint& p, const MapPoint& a, const MapPoint& b) {
   return std::sqrt(ex * ex + ey * ey);
 }
 
-struct EncodedPoint {
-  uint16_t u, v;
-  bool operator==(const EncodedPoint& o) const { return u == o.u && v == o.v; }
-};
-
 struct CellCtx {
   int level;
   CellRect rect;
@@ -214,10 +209,6 @@ void box_of(const std::vector<EncodedPoint>& pts, uint16_t box[4]) {
 }
 
 // Pending content of one cell, gathered before the blocks are laid out.
-struct RoadPiece {
-  const Road* road;
-  std::vector<EncodedPoint> pts;
-};
 struct ShapePiece {
   int cls;
   std::vector<EncodedPoint> pts;
@@ -241,9 +232,10 @@ struct Group {
   uint32_t first;
 };
 
-// Header and group table of a block; records follow.
+// Header and group table of a block; records follow. `ext` bytes are kept
+// free for an extended header in front of the group table.
 void write_header(ByteBuf& b, const CellKey& key, const CellRect& r, int layer,
-                  std::size_t group_count) {
+                  std::size_t group_count, std::size_t ext = 0) {
   b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
   b.i32(r.x0);
   b.i32(r.y0);
@@ -257,13 +249,14 @@ void write_header(ByteBuf& b, const CellKey& key, const CellRect& r, int layer,
   b.i16(0);  // item count
   b.u8(static_cast<uint8_t>(layer));
   b.u8(0);
-  b.i16(static_cast<int16_t>(kBlockHeaderSize));
+  b.i16(static_cast<int16_t>(kBlockHeaderSize + ext));
   b.zeros(4);
+  b.zeros(ext);
   b.zeros(group_count * kGroupEntrySize);
 }
 
-void put_group(ByteBuf& b, std::size_t index, const Group& g) {
-  const std::size_t at = kBlockHeaderSize + index * kGroupEntrySize;
+void put_group(ByteBuf& b, std::size_t index, const Group& g, std::size_t ext = 0) {
+  const std::size_t at = kBlockHeaderSize + ext + index * kGroupEntrySize;
   b.put_i32(at, g.cls);
   b.put_i16(at + 4, g.kind);
   b.put_u16(at + 6, g.attrs);
@@ -309,6 +302,8 @@ class TextPool {
 std::u16string cap_text(const std::u16string& s, std::size_t max_units) {
   return s.size() > max_units ? s.substr(0, max_units) : s;
 }
+
+}  // namespace
 
 bool layout_roads(const CellKey& key, const CellRect& r, std::vector<RoadPiece>& roads,
                   std::vector<uint8_t>& out, BuildStats& st, std::string& err) {
@@ -359,7 +354,7 @@ bool layout_roads(const CellKey& key, const CellRect& r, std::vector<RoadPiece>&
     b.put_i16(at, static_cast<int16_t>(i + 1));
     b.put_i16(at + 2, static_cast<int16_t>(p.pts.size()));
     for (int k = 0; k < 4; ++k) b.put_u16(at + 4 + 2 * k, box[k]);
-    b.put_u32(at + 12, road_flags(*p.road) | (name_len << 24));
+    b.put_u32(at + 12, (p.flags & 0xFFFFFF) | (name_len << 24));
     b.put_i32(at + 16, static_cast<int32_t>(points.size() / 4));
     b.put_u16(at + 20, name_off);
     b.put_u16(at + 22, attr_off);
@@ -386,6 +381,8 @@ bool layout_roads(const CellKey& key, const CellRect& r, std::vector<RoadPiece>&
   out = std::move(b.bytes());
   return true;
 }
+
+namespace {
 
 void layout_shapes(const CellKey& key, const CellRect& r, std::vector<ShapePiece>& areas,
                    std::vector<ShapePiece>& lines, std::vector<uint8_t>& out, BuildStats& st) {
@@ -489,8 +486,11 @@ void layout_places(const CellKey& key, const CellRect& r, std::vector<const Plac
                         static_cast<uint32_t>(i)});
     groups.back().count++;
   }
+  // At the road-network levels the block is also the network block: its
+  // extended header stays free for the network tables.
+  const std::size_t ext = key.level <= kFinestLevel ? kExtendedHeaderSize : 0;
   ByteBuf b;
-  write_header(b, key, r, kLayerPlaces, groups.size());
+  write_header(b, key, r, kLayerPlaces, groups.size(), ext);
   const std::size_t items = b.size();
   b.zeros(places.size() * kPlaceRecordSize);
   TextPool text;
@@ -506,7 +506,7 @@ void layout_places(const CellKey& key, const CellRect& r, std::vector<const Plac
   }
   for (std::size_t g = 0; g < groups.size(); ++g) {
     groups[g].first = static_cast<uint32_t>(items + groups[g].first * kPlaceRecordSize);
-    put_group(b, g, groups[g]);
+    put_group(b, g, groups[g], ext);
   }
   const std::size_t text_at = b.size();
   b.raw(text.bytes());
@@ -577,6 +577,11 @@ uint16_t feature_band_attrs(int max_level) {
 
 uint32_t road_flags(const Road& r) {
   return (static_cast<uint32_t>(r.form) & 0xF) | ((static_cast<uint32_t>(r.oneway) & 0x3) << 4) |
+         ((static_cast<uint32_t>(r.road_class) & 0xF) << 12);
+}
+
+uint32_t link_flags(const Road& r, int level) {
+  return (static_cast<uint32_t>(r.form) & 0xF) | ((static_cast<uint32_t>(level) & 0x3) << 4) |
          ((static_cast<uint32_t>(r.road_class) & 0xF) << 12);
 }
 
@@ -661,7 +666,7 @@ void add_road(const Road& road, const std::vector<MapPoint>& pts, int level, int
         auto& cell = work[{level, c, r}];
         for (std::size_t s = 0; s + 1 < e.size(); s += kMaxRecordPoints - 1) {
           std::size_t end = std::min(e.size(), s + kMaxRecordPoints);
-          cell.roads.push_back({&road, std::vector<EncodedPoint>(e.begin() + s, e.begin() + end)});
+          cell.roads.push_back({&road, std::vector<EncodedPoint>(e.begin() + s, e.begin() + end), road_flags(road)});
         }
       }
     }
@@ -748,7 +753,8 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
       // Dense cells: the detail goes to the level-1 cells inside them.
       std::map<CellKey, CellWork> fine;
       for (auto& [key, w] : work) {
-        if (w.roads.size() <= limits.max_road_records && road_text_bytes(w.roads) <= limits.max_text_bytes)
+        if (!limits.dense_cells.count({key.col, key.row}) && w.roads.size() <= limits.max_road_records &&
+            road_text_bytes(w.roads) <= limits.max_text_bytes)
           continue;
         ++st.dense_cells;
         const CellRect pr = cell_rect(level, key.col, key.row);

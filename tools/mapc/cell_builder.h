@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapc/map_grid.h"
@@ -76,7 +78,34 @@ using Progress = std::function<void(const std::string&)>;
 struct BuildLimits {
   std::size_t max_road_records = 16000;
   std::size_t max_text_bytes = 56000;
+  // Level-2 cells (column, row) made dense whatever their size (the road
+  // network's tables of a cell have limits of their own).
+  std::set<std::pair<int64_t, int64_t>> dense_cells;
 };
+
+// A 16-bit cell-relative point.
+struct EncodedPoint {
+  uint16_t u, v;
+  bool operator==(const EncodedPoint& o) const { return u == o.u && v == o.v; }
+};
+
+// One road record of a road block: the road it draws, its points and its
+// flags word (without the name length byte).
+struct RoadPiece {
+  const Road* road;
+  std::vector<EncodedPoint> pts;
+  uint32_t flags;
+};
+
+// Lays out a road block (layer 2): records grouped by display class (a stable
+// sort, so pieces already in class order keep their order and record i + 1
+// is pieces[i]), record numbers from 1 at +0.
+bool layout_roads(const CellKey& key, const CellRect& r, std::vector<RoadPiece>& roads,
+                  std::vector<uint8_t>& out, BuildStats& st, std::string& err);
+
+// Bytes in front of the group table of a place block (layer 3) at levels 1
+// and 2: the block header and the extended header the road network fills.
+inline constexpr std::size_t kExtendedHeaderSize = 76;
 
 // Builds the blocks of every cell at every level. Fails (false, message) only
 // on a cell that cannot be written (more records than a block can count).
@@ -95,7 +124,11 @@ uint32_t widen_attrs(uint16_t a);
 // Douglas-Peucker simplification (keeps both ends).
 std::vector<MapPoint> simplify(const std::vector<MapPoint>& pts, double tol, bool closed);
 
-// Road record flags word (without the name length byte).
+// Road record flags word (without the name length byte) of the display
+// levels: form, one-way code (bits 4-5) and road class.
 uint32_t road_flags(const Road& r);
+// Flags word of the road record of a link of level 1 or 2: form, the link's
+// level code (bits 4-5) and road class; the one-way code is the network's.
+uint32_t link_flags(const Road& r, int level);
 
 }  // namespace mapc

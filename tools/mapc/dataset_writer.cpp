@@ -511,7 +511,19 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
 bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt,
                    CompileStats& stats, std::string& error) {
   std::map<CellKey, CellBlocks> cells;
-  if (!build_cells(model, cells, stats.build, error, opt.progress, opt.limits)) return false;
+  BuildLimits limits = opt.limits;
+  if (opt.road_network) {
+    std::set<std::pair<int64_t, int64_t>> dense = network_dense_cells(model);
+    limits.dense_cells.insert(dense.begin(), dense.end());
+  }
+  if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
+  if (opt.road_network) {
+    if (!build_road_network(model, cells, stats.network, error)) return false;
+    if (opt.progress)
+      opt.progress("road network: " + std::to_string(stats.network.cells) + " cells, " +
+                   std::to_string(stats.network.links) + " links, " + std::to_string(stats.network.nodes) +
+                   " nodes, " + std::to_string(stats.network.border_nodes) + " border nodes");
+  }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
   std::map<std::string, std::vector<uint8_t>> files;

@@ -5,9 +5,10 @@
 //                 table, check block place), the scrambled check block behind
 //                 it and an empty update list;
 //   MAPAREA.QVD   sub-file of type 0: layers 0 (areas, lines) and 1 (POIs);
-//   MAPROAD.QVD   sub-file of type 1: layers 2 (display roads), 3 (place
-//                 points) and a third slot for layer 4 or 5 (road network,
-//                 filled by the road-network compiler once it exists);
+//   MAPROAD.QVD   sub-file of type 1: layers 2 (display roads; at levels 1
+//                 and 2 one record per road-network link), 3 (place points;
+//                 at levels 1 and 2 also the network tables) and a third slot
+//                 for layer 4 or 5 (layer 5: the road network's topology);
 //   MAPEXTRA.QVD  sub-file of type 2: layer 6 (no units yet), written when
 //                 some level-2 cell is split (below). Its level index repeats
 //                 the road file's level-2 cells and their sub-level flags: the
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "mapc/cell_builder.h"
+#include "mapc/road_network.h"
 
 namespace mapc {
 
@@ -61,6 +63,9 @@ struct WriteOptions {
   int compression_level = 9;
   Progress progress;
   BuildLimits limits;
+  // Writes the road network of the road cells (road_network.h); level-2
+  // cells too large for its tables go dense.
+  bool road_network = false;
   std::vector<LayerProducer> layer_producers;
 };
 
@@ -99,6 +104,7 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
 
 struct CompileStats {
   BuildStats build;
+  NetworkStats network;
   std::map<std::string, std::size_t> file_sizes;
 };
 

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   opt.version = version;
   opt.scramble_type = static_cast<int>(scramble);
   opt.progress = progress;
+  opt.road_network = true;
   mapc::CompileStats stats;
   if (!mapc::compile_model(model, out, opt, stats, error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());

@@ -287,6 +287,7 @@ bool compile_sketch(const std::string& text, const std::string& out_dir, SketchM
   if (!parse_sketch(text, out, error)) return false;
   WriteOptions opt;
   opt.version = out.model.version;
+  opt.road_network = true;
   CompileStats stats;
   return compile_model(out.model, out_dir, opt, stats, error);
 }

@@ -1,0 +1,531 @@
+// The road network the compiler writes, read back through the data engine's
+// cell fetch (request kinds 6 and 4): every table of every road cell is
+// decoded with bounds checks and checked for consistency (link ends, node
+// positions against the shape, node-link entries, border pairs in both
+// directions, lengths against the shape's own length), and a hand-drawn map
+// checks the exact topology of a T-junction, a one-way street and a road
+// crossing a cell border.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dal/byte_io.h"
+#include "dal/data_files.h"
+#include "dal/engine.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+#include "mapc/road_network.h"
+#include "mapc/sketch_map.h"
+#include "mapc/synth_town.h"
+#include "support/shared_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Engine {
+  std::unique_ptr<uint64_t[]> mem;
+  TmqDalWork* work = nullptr;
+  explicit Engine(const std::string& root) {
+    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + 64 * 1024 +
+                         (32 << 20);
+    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
+    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
+    work = tmq_dal_current();
+  }
+  ~Engine() {
+    tmq_dal_close_files();
+    tmq_dal_set_current(nullptr);
+  }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+};
+
+struct Link {
+  int start = 0, end = 0, heading_start = 0, heading_end = 0, level2 = 0, extra = 0;
+  int32_t road_id = 0;
+  uint32_t net[3] = {};
+  uint32_t flags = 0;
+  std::vector<mapc::MapPoint> pts;
+  std::u16string name;
+};
+struct Node {
+  int32_t x = 0, y = 0;
+  uint32_t w2 = 0, w3 = 0;
+  int side() const { return static_cast<int>(w2 & 3); }
+  bool border() const { return (w2 >> 16) & 1; }
+  int links() const { return static_cast<int>((w2 >> 6) & 0x1F); }
+  int number() const { return static_cast<int>(w2 >> 17); }
+  int first() const { return static_cast<int>(w3 & 0x3FFF); }
+};
+struct NodeLink {
+  int other = 0, orientation = 0, owner = 0, link = 0;
+};
+struct NetCell {
+  int32_t id = 0;
+  int level = 0;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::vector<Link> links;  // [0] unused
+  std::vector<Node> nodes;  // [0] unused
+  std::vector<NodeLink> node_links;
+  std::vector<uint16_t> border_nodes;
+  std::vector<std::pair<int, int32_t>> border_links;  // (node, cell)
+  int32_t neighbour[4] = {};
+  uint8_t side_flag[4] = {};
+  int16_t side_base[4] = {};
+};
+
+// True when [p, p + n) lies inside [begin, begin + size).
+bool inside(const uint8_t* p, int64_t n, const uint8_t* begin, int32_t size) {
+  return p != nullptr && begin != nullptr && p >= begin && n >= 0 && p + n <= begin + size;
+}
+
+// Reads one fetched kind-6 cell; fails the test on any table outside its block.
+void read_cell(const TmqDalCell& c, NetCell& out) {
+  out.id = c.cell_id;
+  out.level = c.level;
+  out.x0 = c.x0, out.y0 = c.y0, out.x1 = c.x1, out.y1 = c.y1;
+  const int L = c.item_count, N = c.node_count, NL = c.ext_counts[1];
+  ASSERT_GT(L, 0) << c.cell_id;
+  ASSERT_GT(N, 0);
+  ASSERT_GT(NL, 0);
+  const uint8_t *b3 = c.second_data, *b5 = c.third_data;
+  const int32_t n3 = c.second_size, n5 = c.third_size;
+  ASSERT_TRUE(inside(c.first_table, 12LL * (L + 1), b3, n3));
+  ASSERT_TRUE(inside(c.node_table, 16LL * (N + 1), b3, n3));
+  ASSERT_TRUE(inside(c.node_links, 8LL * (NL + 1), b3, n3));
+  ASSERT_TRUE(inside(c.value_table, 2LL * (N + 1), b3, n3));
+  ASSERT_TRUE(inside(c.topology_table, 24LL * (L + 1), b5, n5));
+  ASSERT_TRUE(inside(c.items, 24LL * L, c.data, c.size));
+  ASSERT_NE(c.points, nullptr);
+  out.links.resize(L + 1);
+  for (int l = 1; l <= L; ++l) {
+    Link& k = out.links[l];
+    const uint8_t* t = c.topology_table + 24 * l;
+    k.start = rd_i16(t), k.end = rd_i16(t + 2), k.heading_start = rd_i16(t + 4), k.heading_end = rd_i16(t + 6);
+    k.level2 = rd_i16(t + 8), k.extra = rd_i16(t + 10), k.road_id = rd_i32(t + 20);
+    for (int w = 0; w < 3; ++w) k.net[w] = rd_u32(c.first_table + 12 * l + 4 * w);
+    const uint8_t* r = c.items + 24 * (l - 1);
+    EXPECT_EQ(rd_i16(r), l) << "record " << l << " of cell " << c.cell_id;
+    const int count = rd_i16(r + 2);
+    const int32_t first = rd_i32(r + 16);
+    k.flags = rd_u32(r + 12);
+    ASSERT_GE(count, 2);
+    ASSERT_TRUE(inside(c.points + 4LL * first, 4LL * count, c.data, c.size));
+    for (int p = 0; p < count; ++p) {
+      mapc::MapPoint q;
+      const uint8_t* e = c.points + 4LL * (first + p);
+      tmq_dal_decode_point(&c, rd_u16(e), rd_u16(e + 2), &q.x, &q.y);
+      k.pts.push_back(q);
+    }
+    const uint16_t name_at = rd_u16(r + 20);
+    if (name_at != 0xFFFF) {
+      ASSERT_NE(c.text, nullptr);
+      for (const uint8_t* s = c.text + name_at; inside(s, 2, c.data, c.size) && rd_u16(s) != 0; s += 2)
+        k.name.push_back(static_cast<char16_t>(rd_u16(s)));
+      EXPECT_EQ((k.flags >> 24) & 0xFF, std::min<size_t>(k.name.size() * 2, 254));
+    }
+  }
+  out.nodes.resize(N + 1);
+  for (int n = 1; n <= N; ++n) {
+    const uint8_t* p = c.node_table + 16 * n;
+    out.nodes[n] = {rd_i32(p), rd_i32(p + 4), rd_u32(p + 8), rd_u32(p + 12)};
+  }
+  out.node_links.resize(NL + 1);
+  for (int e = 1; e <= NL; ++e) {
+    const uint8_t* p = c.node_links + 8 * e;
+    const uint16_t w = rd_u16(p + 4);
+    out.node_links[e] = {rd_u16(p + 2), w & 1, w >> 1, rd_u16(p + 6)};
+  }
+  for (int n = 0; n <= N; ++n) out.border_nodes.push_back(rd_u16(c.value_table + 2 * n));
+  for (int s = 0; s < 4; ++s) {
+    out.neighbour[s] = c.ext_values[s];
+    out.side_flag[s] = c.ext_bytes[s];
+    out.side_base[s] = c.ext_values2[s];
+  }
+  if (c.last_table != nullptr) {
+    for (const uint8_t* p = c.last_table; inside(p, 8, b3, n3); p += 8) out.border_links.push_back({rd_i16(p), rd_i32(p + 4)});
+  }
+}
+
+// Fetches a road cell as kind 6 (and compares its kind-4 tables); false when
+// the cell has no network of its own.
+bool fetch(int32_t id, NetCell& out) {
+  TmqDalCell c;
+  const int rc = tmq_dal_get_cell(id, 6, &c);
+  if (rc != 0) {
+    EXPECT_EQ(rc, kTmqDalNoData) << id;
+    return false;
+  }
+  const bool own = c.cell_id == id;
+  if (own) read_cell(c, out);
+  EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+  if (!own || ::testing::Test::HasFatalFailure()) return false;
+  // Kind 4 carries the same network tables.
+  TmqDalCell n;
+  EXPECT_EQ(tmq_dal_get_cell(id, 4, &n), 0) << id;
+  if (n.data != nullptr) {
+    EXPECT_EQ(n.item_count, static_cast<int>(out.links.size()) - 1);
+    EXPECT_EQ(n.ext_counts[0], static_cast<int>(out.nodes.size()) - 1);
+    EXPECT_NE(n.second_table, nullptr);
+    if (n.second_table != nullptr) {
+      for (size_t k = 1; k < out.nodes.size(); ++k) EXPECT_EQ(rd_i32(n.second_table + 16 * k), out.nodes[k].x);
+    }
+    EXPECT_EQ(tmq_dal_release_cell(&n), 0);
+  }
+  return true;
+}
+
+double metres(const std::vector<mapc::MapPoint>& pts) {
+  // Equirectangular over short pieces: plenty for a link.
+  double sum = 0;
+  for (size_t i = 1; i < pts.size(); ++i) {
+    const double lat = (pts[i].y + pts[i - 1].y) / 2.0 / 3600000.0 * M_PI / 180.0;
+    const double dx = (pts[i].x - pts[i - 1].x) / 3600000.0 * M_PI / 180.0 * std::cos(lat);
+    const double dy = (pts[i].y - pts[i - 1].y) / 3600000.0 * M_PI / 180.0;
+    sum += 6371008.8 * std::sqrt(dx * dx + dy * dy);
+  }
+  return sum;
+}
+
+// Resolves a border node: (neighbour cell, node) by the side flag's rule.
+std::pair<int32_t, int> across(const NetCell& c, int n) {
+  const int s = c.nodes[n].side();
+  if (c.side_flag[s]) {
+    const int at = n + c.side_base[s];
+    if (at < 0 || at >= static_cast<int>(c.border_links.size())) return {-1, 0};
+    return {c.border_links[at].second, c.border_links[at].first};
+  }
+  return {c.neighbour[s], c.border_nodes[n]};
+}
+
+struct Network {
+  std::map<int32_t, NetCell> cells;
+};
+
+// Every road cell over the model's box.
+Network read_network(const mapc::MapModel& model) {
+  Network net;
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  for (const auto& r : model.roads)
+    for (const auto& p : r.points) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  std::vector<int32_t> ids(1 << 14);
+  int count = static_cast<int>(ids.size());
+  EXPECT_GT(tmq_dal_list_cells(0, 2, x0, y0, x1, y1, &count, ids.data(), 1), 0);
+  ids.resize(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t id : ids) {
+    NetCell c;
+    if (fetch(id, c)) net.cells[id] = std::move(c);
+    int32_t cx0, cy0, cx1, cy1;
+    tmq_dal_cell_rect(id, &cx0, &cy0, &cx1, &cy1);
+    const int32_t w = (cx1 - cx0) / 4, h = (cy1 - cy0) / 4;
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) {
+        const int32_t fine = tmq_dal_cell_id_at(1, cx0 + k * w + w / 2, cy0 + r * h + h / 2, nullptr);
+        NetCell f;
+        if (fetch(fine, f)) net.cells[fine] = std::move(f);
+        if (::testing::Test::HasFatalFailure()) return net;
+      }
+  }
+  return net;
+}
+
+// The consistency of every cell's tables and of the border pairs.
+void check_network(const Network& net, const mapc::MapModel& model) {
+  ASSERT_FALSE(net.cells.empty());
+  std::map<std::u16string, std::set<int32_t>> ids_by_name;
+  size_t border = 0;
+  for (const auto& [id, c] : net.cells) {
+    const int L = static_cast<int>(c.links.size()) - 1, N = static_cast<int>(c.nodes.size()) - 1;
+    std::vector<std::set<int>> touching(N + 1);
+    for (int l = 1; l <= L; ++l) {
+      const Link& k = c.links[l];
+      ASSERT_GE(k.start, 1) << "cell " << id << " link " << l;
+      ASSERT_LE(k.start, N);
+      ASSERT_GE(k.end, 1);
+      ASSERT_LE(k.end, N);
+      touching[k.start].insert(l);
+      touching[k.end].insert(l);
+      // The link's ends are its nodes.
+      EXPECT_EQ(k.pts.front().x, c.nodes[k.start].x) << "cell " << id << " link " << l;
+      EXPECT_EQ(k.pts.front().y, c.nodes[k.start].y);
+      EXPECT_EQ(k.pts.back().x, c.nodes[k.end].x);
+      EXPECT_EQ(k.pts.back().y, c.nodes[k.end].y);
+      // Length in metres, within the rounding to whole metres.
+      const uint32_t len = (k.net[1] & 0xFFFFFF) >> 5;
+      EXPECT_NEAR(len, metres(k.pts), 1.0 + metres(k.pts) * 0.003) << "cell " << id << " link " << l;
+      EXPECT_EQ((k.flags >> 4) & 3, static_cast<uint32_t>(c.level)) << "level code";
+      EXPECT_EQ(k.level2, c.level == 2 ? l : 0);
+      EXPECT_EQ(k.extra, 0);
+      EXPECT_GE(k.heading_start, 0);
+      EXPECT_LT(k.heading_start, 360 * 64);
+      EXPECT_GT(k.road_id, 0);
+      if (!k.name.empty()) ids_by_name[k.name].insert(k.road_id);
+    }
+    for (int n = 1; n <= N; ++n) {
+      const Node& node = c.nodes[n];
+      EXPECT_EQ(node.number(), n);
+      // Link count: one entry per link end at the node (a loop counts twice).
+      int ends = 0;
+      for (int l : touching[n]) ends += (c.links[l].start == n) + (c.links[l].end == n);
+      EXPECT_EQ(node.links(), ends) << "cell " << id << " node " << n;
+      // Its node-link entries name exactly the links that touch it.
+      std::set<int> named;
+      for (int e = node.first(); e < node.first() + node.links(); ++e) {
+        ASSERT_GE(e, 1);
+        ASSERT_LT(e, static_cast<int>(c.node_links.size()));
+        const NodeLink& nl = c.node_links[e];
+        EXPECT_EQ(nl.owner, n);
+        ASSERT_GE(nl.link, 1);
+        ASSERT_LE(nl.link, L);
+        const Link& k = c.links[nl.link];
+        if (nl.orientation == 0) {
+          EXPECT_EQ(k.start, n);
+          EXPECT_EQ(nl.other, k.end);
+        } else {
+          EXPECT_EQ(k.end, n);
+          EXPECT_EQ(nl.other, k.start);
+        }
+        named.insert(nl.link);
+      }
+      EXPECT_EQ(named, touching[n]) << "cell " << id << " node " << n;
+      if (!node.border()) continue;
+      ++border;
+      // The node lies on its side; the partner lies at the same position and
+      // points back.
+      const int s = node.side();
+      const int32_t on = s == 0 ? c.x0 : s == 1 ? c.y0 : s == 2 ? c.x1 : c.y1;
+      EXPECT_EQ(s % 2 == 0 ? node.x : node.y, on) << "cell " << id << " node " << n << " side " << s;
+      const auto [pid, pn] = across(c, n);
+      // The border-link table agrees with the neighbour id and border-node
+      // table wherever the side has a single neighbour.
+      if (!c.side_flag[s]) {
+        ASSERT_LT(n, static_cast<int>(c.border_links.size()));
+        EXPECT_EQ(c.border_links[n].second, pid);
+        EXPECT_EQ(c.border_links[n].first, pn);
+      }
+      auto it = net.cells.find(pid);
+      ASSERT_NE(it, net.cells.end()) << "cell " << id << " node " << n << " continues in " << pid;
+      const NetCell& o = it->second;
+      ASSERT_GE(pn, 1);
+      ASSERT_LT(pn, static_cast<int>(o.nodes.size()));
+      EXPECT_EQ(o.nodes[pn].x, node.x);
+      EXPECT_EQ(o.nodes[pn].y, node.y);
+      ASSERT_TRUE(o.nodes[pn].border());
+      EXPECT_EQ(o.nodes[pn].side(), (s + 2) % 4);
+      const auto back = across(o, pn);
+      EXPECT_EQ(back.first, id);
+      EXPECT_EQ(back.second, n);
+    }
+  }
+  // A named road keeps one id in every cell.
+  for (const auto& [name, ids] : ids_by_name) EXPECT_EQ(ids.size(), 1u) << mapc::utf16_to_utf8(name);
+  // Every named road of the model is in the network.
+  std::set<std::u16string> names;
+  for (const auto& [id, c] : net.cells)
+    for (size_t l = 1; l < c.links.size(); ++l) names.insert(c.links[l].name);
+  for (const auto& r : model.roads) {
+    if (!r.name.empty() && r.points.size() >= 2) {
+      EXPECT_TRUE(names.count(r.name.substr(0, 127))) << mapc::utf16_to_utf8(r.name);
+    }
+  }
+  (void)border;
+}
+
+std::string temp_dir(const std::string& tag) {
+  return (fs::temp_directory_path() / ("mapc_net_" + tag + "_" + std::to_string(::getpid()))).string();
+}
+
+void compile_and_check(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0,
+                       size_t* border_nodes = nullptr) {
+  const std::string dir = temp_dir(tag);
+  fs::remove_all(dir);
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  opt.road_network = true;
+  if (max_road_records) opt.limits.max_road_records = max_road_records;
+  mapc::CompileStats stats;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+  EXPECT_GT(stats.network.links, 0u);
+  EXPECT_EQ(stats.network.dropped_pieces, 0u);
+  {
+    Engine e(dir);
+    ASSERT_NE(e.work, nullptr);
+    const Network net = read_network(model);
+    if (::testing::Test::HasFatalFailure()) return;
+    size_t links = 0, border = 0;
+    for (const auto& [id, c] : net.cells) {
+      links += c.links.size() - 1;
+      for (size_t n = 1; n < c.nodes.size(); ++n) border += c.nodes[n].border() ? 1 : 0;
+    }
+    EXPECT_EQ(net.cells.size(), stats.network.cells);
+    EXPECT_EQ(links, stats.network.links);
+    EXPECT_EQ(border, stats.network.border_nodes);
+    if (border_nodes) *border_nodes = border;
+    size_t split_sides = 0, levels[3] = {};
+    for (const auto& [id, c] : net.cells) {
+      levels[c.level]++;
+      for (int s = 0; s < 4; ++s) split_sides += c.side_flag[s] ? 1 : 0;
+    }
+    std::printf("%s: %zu road cells (%zu of level 1), %zu links, %zu border nodes, %zu sides facing several cells, "
+                "%zu corner passes\n",
+                tag.c_str(), net.cells.size(), levels[1], links, border, split_sides, stats.network.corner_passes);
+    check_network(net, model);
+    for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0) << i;
+  }
+  fs::remove_all(dir);
+}
+
+// ---- a hand-drawn map with known topology ----
+
+// x = 113.25 degrees is a level-2 cell border: A lies west of it, B east.
+const char* kSketch = R"(origin 113.2495 23.05
+scale 10 20
+map:
+A-----B-----C
+      |
+      D
+roads:
+A-B-C name="Border Road" class=primary speed=50
+B-D name="Side Street" class=residential oneway=yes
+)";
+
+struct SketchCase {
+  const char* what;
+  char from, to;        // letters of the link's ends (or '*' for the border)
+  int oneway;
+  const char16_t* name;
+};
+
+TEST(RoadNetwork, SketchTopology) {
+  const std::string dir = temp_dir("sketch");
+  fs::remove_all(dir);
+  mapc::SketchMap sm;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kSketch, dir, sm, err)) << err;
+  {
+    Engine e(dir);
+    const Network net = read_network(sm.model);
+    ASSERT_FALSE(HasFatalFailure());
+    check_network(net, sm.model);
+    ASSERT_EQ(net.cells.size(), 2u);
+    const NetCell& west = net.cells.begin()->second;
+    const NetCell& east = std::next(net.cells.begin())->second;
+    ASSERT_LT(west.x0, east.x0);
+    // Node lookup by letter position ('*': the border node of the cell).
+    auto node_of = [&](const NetCell& c, char letter) {
+      for (size_t n = 1; n < c.nodes.size(); ++n) {
+        if (letter == '*' ? c.nodes[n].border()
+                          : (c.nodes[n].x == sm.nodes.at(letter).x || std::abs(c.nodes[n].x - sm.nodes.at(letter).x) <= 2) &&
+                                std::abs(c.nodes[n].y - sm.nodes.at(letter).y) <= 2)
+          return static_cast<int>(n);
+      }
+      return 0;
+    };
+    ASSERT_EQ(west.links.size(), 2u);  // A to the border
+    ASSERT_EQ(east.links.size(), 4u);  // border to B, B to C, B to D
+    ASSERT_EQ(west.nodes.size(), 3u);
+    ASSERT_EQ(east.nodes.size(), 5u);
+    const SketchCase cases[] = {
+        {"west piece", 'A', '*', 0, u"Border Road"},
+        {"east piece", '*', 'B', 0, u"Border Road"},
+        {"on to C", 'B', 'C', 0, u"Border Road"},
+        {"one-way side street", 'B', 'D', 1, u"Side Street"},
+    };
+    std::set<int32_t> border_road_ids;
+    for (const SketchCase& k : cases) {
+      SCOPED_TRACE(k.what);
+      const NetCell& c = (k.from == 'A') ? west : east;
+      const int a = node_of(c, k.from), b = node_of(c, k.to);
+      ASSERT_GT(a, 0);
+      ASSERT_GT(b, 0);
+      int found = 0;
+      for (size_t l = 1; l < c.links.size(); ++l)
+        if (c.links[l].start == a && c.links[l].end == b) found = static_cast<int>(l);
+      ASSERT_GT(found, 0);
+      const Link& link = c.links[found];
+      EXPECT_EQ(static_cast<int>(link.net[2] & 3), k.oneway);
+      EXPECT_EQ(link.name, k.name);
+      if (k.name == std::u16string(u"Border Road")) {
+        border_road_ids.insert(link.road_id);
+        EXPECT_EQ(link.net[1] >> 24, 50u);           // speed byte
+        EXPECT_EQ((link.flags >> 12) & 0xF, 4u);     // primary
+        // East-west road: heading 0 (east) leaving westwards ends, 180 the other.
+        const int expect_start = link.pts.front().x < link.pts.back().x ? 0 : 180 * 64;
+        EXPECT_NEAR(link.heading_start, expect_start, 64);
+        EXPECT_NEAR(link.heading_end, (expect_start + 180 * 64) % (360 * 64), 64);
+      } else {
+        // Down the picture is south: 270 degrees at B, 90 back up at D.
+        EXPECT_NEAR(link.heading_start, 270 * 64, 64);
+        EXPECT_NEAR(link.heading_end, 90 * 64, 64);
+      }
+    }
+    EXPECT_EQ(border_road_ids.size(), 1u);
+    // B is a T-junction: three node-link entries.
+    EXPECT_EQ(east.nodes[node_of(east, 'B')].links(), 3);
+    // The border pair: west's right side, east's left side.
+    const int wb = node_of(west, '*'), eb = node_of(east, '*');
+    EXPECT_EQ(west.nodes[wb].side(), 2);
+    EXPECT_EQ(east.nodes[eb].side(), 0);
+    EXPECT_EQ(west.nodes[wb].x, west.x1);
+    EXPECT_EQ(west.neighbour[2], east.id);
+    EXPECT_EQ(east.neighbour[0], west.id);
+    EXPECT_EQ(west.border_nodes[wb], eb);
+    EXPECT_EQ(east.border_nodes[eb], wb);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(RoadNetwork, SyntheticTown) {
+  size_t border = 0;
+  compile_and_check(mapc::make_synthetic_town(1), "town", 0, &border);
+  EXPECT_GT(border, 0u);
+}
+
+// Dense cells beside plain ones: level-1 road cells meet level-2 road cells,
+// so a side can face several cells (side flag and border-link table).
+TEST(RoadNetwork, DenseTownMixesLevels) {
+  size_t border = 0;
+  compile_and_check(mapc::make_synthetic_town(1), "town_dense", 6, &border);
+  EXPECT_GT(border, 0u);
+}
+
+TEST(RoadNetwork, Monaco) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  compile_and_check(model, "monaco");
+}
+
+TEST(RoadNetwork, MonacoDense) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  compile_and_check(model, "monaco_dense", 300);
+}
+
+TEST(RoadNetwork, ShaTin) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
+  compile_and_check(model, "shatin");
+}
+
+}  // namespace

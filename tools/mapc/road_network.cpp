@@ -1,0 +1,396 @@
+#include "mapc/road_network.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "mapc/byte_buf.h"
+#include "mapc/map_grid.h"
+#include "mapc/osm_tags.h"
+#include "mapc/road_graph.h"
+
+namespace mapc {
+
+namespace {
+
+constexpr std::size_t kNetEntrySize = 12;
+constexpr std::size_t kNodeSize = 16;
+constexpr std::size_t kNodeLinkSize = 8;
+constexpr std::size_t kBorderLinkSize = 8;
+constexpr std::size_t kTopoSize = 24;
+constexpr std::size_t kExtAt = kBlockHeaderSize;  // extended header at +52
+constexpr int kMaxNodeLinks = 31;                  // node word 2 bits 6-10
+constexpr std::size_t kMaxNodeLinkIndex = 0x3FFF;  // node word 3 bits 0-13
+constexpr std::size_t kMaxCount = 32767;
+constexpr uint32_t kMaxLength = (1u << 19) - 1;    // network word 1 bits 5-23
+constexpr double kEarthRadius = 6371008.8;
+
+uint64_t point_key(const MapPoint& p) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) | static_cast<uint32_t>(p.y);
+}
+
+double to_rad(int32_t units) { return units / kUnitsPerDegree * M_PI / 180.0; }
+
+int32_t cell_id32(const CellKey& k) { return static_cast<int32_t>(cell_id(k.level, k.col, k.row)); }
+
+struct NodeLinkEntry {
+  int link;
+  int other;  // node index in the cell
+  int orientation;
+};
+
+struct Node {
+  MapPoint at;
+  int number = 0;
+  int side = -1;  // border side, -1 = not a border node
+  CellKey partner{};
+  int partner_node = -1;  // node index in the partner cell
+  std::vector<NodeLinkEntry> links;
+};
+
+struct CellNet {
+  std::vector<uint32_t> pieces;  // link i + 1 is pieces[i]
+  std::vector<Node> nodes;
+  std::map<uint64_t, int> by_pos;  // position -> node index
+  std::vector<int> link_start, link_end;  // node index of each link's ends
+  std::vector<int> order;          // node indexes by node number - 1
+};
+
+int node_at(CellNet& c, const MapPoint& p) {
+  auto [it, fresh] = c.by_pos.emplace(point_key(p), static_cast<int>(c.nodes.size()));
+  if (fresh) {
+    Node n;
+    n.at = p;
+    c.nodes.push_back(n);
+  }
+  return it->second;
+}
+
+// The 3-bit rank of the network entry: 0 for motorways up to 7 for the least
+// important roads.
+uint32_t rank_of(const Road& r) { return static_cast<uint32_t>(std::clamp(r.road_class - 2, 0, 7)); }
+
+// Road ids: one per named road, one per unnamed way, from 1 in model order.
+std::vector<int32_t> road_ids(const MapModel& model) {
+  std::vector<int32_t> ids(model.roads.size(), 0);
+  std::unordered_map<std::u16string, int32_t> named;
+  int32_t next = 1;
+  for (std::size_t i = 0; i < model.roads.size(); ++i) {
+    const Road& r = model.roads[i];
+    if (r.name.empty()) {
+      ids[i] = next++;
+      continue;
+    }
+    auto [it, fresh] = named.emplace(r.name, next);
+    if (fresh) ++next;
+    ids[i] = it->second;
+  }
+  return ids;
+}
+
+// Block header of a network-level block with an empty extended header.
+void network_header(ByteBuf& b, const CellKey& key, int layer) {
+  const CellRect r = cell_rect(key.level, key.col, key.row);
+  b.u32(static_cast<uint32_t>(cell_id32(key)));
+  b.i32(r.x0);
+  b.i32(r.y0);
+  b.i32(r.x1);
+  b.i32(r.y1);
+  b.zeros(8);
+  b.u32(0);
+  b.u32(0);
+  b.u32(0);
+  b.i16(0);
+  b.i16(0);
+  b.u8(static_cast<uint8_t>(layer));
+  b.u8(1);
+  b.i16(static_cast<int16_t>(kBlockHeaderSize + kExtendedHeaderSize));
+  b.zeros(4);
+  b.zeros(kExtendedHeaderSize);
+}
+
+}  // namespace
+
+int32_t heading64(const MapPoint& a, const MapPoint& b) {
+  const double lat = to_rad(static_cast<int32_t>((static_cast<int64_t>(a.y) + b.y) / 2));
+  const double dx = (static_cast<double>(b.x) - a.x) * std::cos(lat);
+  const double dy = static_cast<double>(b.y) - a.y;
+  if (dx == 0 && dy == 0) return 0;
+  double deg = std::atan2(dy, dx) * 180.0 / M_PI;
+  if (deg < 0) deg += 360.0;
+  int32_t h = static_cast<int32_t>(std::lround(deg * 64.0));
+  return h >= 360 * 64 ? h - 360 * 64 : h;
+}
+
+double geodesic_length(const std::vector<MapPoint>& pts) {
+  double sum = 0;
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    const double la1 = to_rad(pts[i - 1].y), la2 = to_rad(pts[i].y);
+    const double dla = la2 - la1, dlo = to_rad(pts[i].x) - to_rad(pts[i - 1].x);
+    const double h = std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
+    sum += 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+  }
+  return sum;
+}
+
+std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model, const NetworkLimits& limits) {
+  RoadGraphStats gs;
+  const std::vector<LinkPiece> pieces = cut_road_graph(model, RoadCells({}), gs);
+  std::map<std::pair<int64_t, int64_t>, std::size_t> links;
+  for (const LinkPiece& p : pieces) ++links[{p.cell.col, p.cell.row}];
+  std::set<std::pair<int64_t, int64_t>> dense;
+  for (const auto& [cr, n] : links)
+    if (n > limits.max_links) dense.insert(cr);
+  return dense;
+}
+
+bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
+                        std::string& error) {
+  std::set<std::pair<int64_t, int64_t>> dense;
+  for (const auto& kv : cells)
+    if (kv.first.level == 1) dense.insert({kv.first.col / 4, kv.first.row / 4});
+  const RoadCells road_cells(dense);
+  RoadGraphStats gs;
+  const std::vector<LinkPiece> pieces = cut_road_graph(model, road_cells, gs);
+  stats.corner_passes += gs.corner_passes;
+  stats.dropped_pieces += gs.dropped_pieces;
+  const std::vector<int32_t> ids = road_ids(model);
+
+  // Links of each cell, in display-class order (the road block's record order).
+  std::map<CellKey, CellNet> nets;
+  for (std::size_t i = 0; i < pieces.size(); ++i) nets[pieces[i].cell].pieces.push_back(static_cast<uint32_t>(i));
+  for (auto& [key, net] : nets) {
+    std::stable_sort(net.pieces.begin(), net.pieces.end(), [&](uint32_t a, uint32_t b) {
+      return model.roads[pieces[a].road].display_class < model.roads[pieces[b].road].display_class;
+    });
+    for (std::size_t l = 0; l < net.pieces.size(); ++l) {
+      const LinkPiece& p = pieces[net.pieces[l]];
+      const int s = node_at(net, p.pts.front());
+      const int e = node_at(net, p.pts.back());
+      net.link_start.push_back(s);
+      net.link_end.push_back(e);
+      net.nodes[s].links.push_back({static_cast<int>(l + 1), e, 0});
+      net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
+    }
+  }
+
+  // Border nodes: a node on its cell's border pairs with the node at the same
+  // position in the cell across that side, each node with one partner.
+  for (auto& [key, net] : nets) {
+    for (const auto& [pos, idx] : net.by_pos) {
+      Node& n = net.nodes[idx];
+      if (n.side >= 0) continue;
+      const int sides = border_sides(key, n.at);
+      for (int s = 0; s < 4 && n.side < 0; ++s) {
+        if (!(sides & (1 << s))) continue;
+        const CellKey other = road_cells.across(key, s, n.at);
+        auto it = nets.find(other);
+        if (it == nets.end()) continue;
+        auto at = it->second.by_pos.find(pos);
+        if (at == it->second.by_pos.end()) continue;
+        Node& m = it->second.nodes[at->second];
+        if (m.side >= 0) continue;
+        n.side = s;
+        n.partner = other;
+        n.partner_node = at->second;
+        m.side = (s + 2) % 4;
+        m.partner = key;
+        m.partner_node = idx;
+      }
+    }
+  }
+
+  // Node numbers: border nodes first, by side and position along it.
+  for (auto& [key, net] : nets) {
+    std::vector<int> border, inner;
+    for (const auto& [pos, idx] : net.by_pos) (net.nodes[idx].side >= 0 ? border : inner).push_back(idx);
+    std::stable_sort(border.begin(), border.end(), [&](int a, int b) {
+      const Node &na = net.nodes[a], &nb = net.nodes[b];
+      if (na.side != nb.side) return na.side < nb.side;
+      const int32_t ka = (na.side % 2 == 0) ? na.at.y : na.at.x, kb = (nb.side % 2 == 0) ? nb.at.y : nb.at.x;
+      return ka < kb;
+    });
+    net.order = border;
+    net.order.insert(net.order.end(), inner.begin(), inner.end());
+    for (std::size_t i = 0; i < net.order.size(); ++i) net.nodes[net.order[i]].number = static_cast<int>(i + 1);
+    stats.border_nodes += border.size();
+    for (int idx : inner)
+      if (border_sides(key, net.nodes[idx].at) != 0) ++stats.unpaired_border_nodes;
+  }
+
+  BuildStats bst;
+  for (auto& [key, net] : nets) {
+    const std::string where = "road cell " + std::to_string(cell_id32(key));
+    const std::size_t link_count = net.pieces.size(), node_count = net.nodes.size();
+    std::size_t entries = 0;
+    for (const Node& n : net.nodes) {
+      if (n.links.size() > static_cast<std::size_t>(kMaxNodeLinks)) {
+        error = where + " has a node with " + std::to_string(n.links.size()) + " links (at most 31)";
+        return false;
+      }
+      entries += n.links.size();
+    }
+    if (link_count > kMaxCount || node_count > kMaxCount || entries > kMaxNodeLinkIndex) {
+      error = where + " holds " + std::to_string(link_count) + " links, " + std::to_string(node_count) +
+              " nodes and " + std::to_string(entries) + " node-link entries (at most 32767, 32767 and 16383)";
+      return false;
+    }
+    const CellRect rect = cell_rect(key.level, key.col, key.row);
+    const LevelSteps steps = level_steps(key.level);
+    auto decode = [&](const EncodedPoint& e) {
+      return MapPoint{static_cast<int32_t>(decode_coord(e.u, rect.x0, rect.x1, steps.x_step, steps.shift)),
+                      static_cast<int32_t>(decode_coord(e.v, rect.y0, rect.y1, steps.y_step, steps.shift))};
+    };
+
+    // Layer 2: one road record per link.
+    std::vector<RoadPiece> records;
+    std::vector<std::vector<MapPoint>> stored(link_count);
+    records.reserve(link_count);
+    for (std::size_t l = 0; l < link_count; ++l) {
+      const LinkPiece& p = pieces[net.pieces[l]];
+      const Road& road = model.roads[p.road];
+      RoadPiece rp{&road, {}, link_flags(road, key.level)};
+      for (const MapPoint& q : p.pts) {
+        EncodedPoint e{encode_coord(q.x, rect.x0, rect.x1, steps.x_step, steps.shift),
+                       encode_coord(q.y, rect.y0, rect.y1, steps.y_step, steps.shift)};
+        if (rp.pts.empty() || !(rp.pts.back() == e)) rp.pts.push_back(e);
+      }
+      if (rp.pts.size() < 2) rp.pts.push_back(rp.pts.back());  // a loop of one position (never kept)
+      for (const EncodedPoint& e : rp.pts) stored[l].push_back(decode(e));
+      records.push_back(std::move(rp));
+    }
+    CellBlocks& blocks = cells[key];
+    if (!layout_roads(key, rect, records, blocks.layers[kLayerRoads], bst, error)) return false;
+
+    // Layer 3: the network tables behind the place points (or a block of
+    // their own).
+    std::vector<uint8_t>& l3 = blocks.layers[kLayerPlaces];
+    ByteBuf b;
+    if (l3.size() >= kBlockHeaderSize + kExtendedHeaderSize && static_cast<int16_t>(l3[46] | (l3[47] << 8)) ==
+                                                                    static_cast<int16_t>(kBlockHeaderSize + kExtendedHeaderSize)) {
+      b.raw(l3);
+    } else {
+      network_header(b, key, kLayerPlaces);
+    }
+    b.put_u8(45, 1);
+    b.align(4);
+    const std::size_t net_at = b.size();
+    b.zeros(kNetEntrySize);
+    for (std::size_t l = 0; l < link_count; ++l) {
+      const Road& road = model.roads[pieces[net.pieces[l]].road];
+      const uint32_t len = static_cast<uint32_t>(std::min<double>(std::llround(geodesic_length(stored[l])), kMaxLength));
+      const uint32_t speed = static_cast<uint32_t>(std::clamp(road.speed_kmh, 0, 255));
+      b.u32(rank_of(road));
+      b.u32((len << 5) | (speed << 24));
+      b.u32(static_cast<uint32_t>(road.oneway) & 0x3);
+    }
+    const std::size_t node_at_off = b.size();
+    b.zeros(kNodeSize);
+    std::size_t first = 1;
+    for (int idx : net.order) {
+      const Node& n = net.nodes[idx];
+      uint32_t w2 = (static_cast<uint32_t>(n.links.size()) << 6) | (static_cast<uint32_t>(n.number) << 17);
+      if (n.side >= 0) w2 |= static_cast<uint32_t>(n.side) | (1u << 16);
+      b.i32(n.at.x);
+      b.i32(n.at.y);
+      b.u32(w2);
+      b.u32(static_cast<uint32_t>(first) & 0x3FFF);
+      first += n.links.size();
+    }
+    const std::size_t node_links_at = b.size();
+    b.zeros(kNodeLinkSize);
+    for (int idx : net.order) {
+      const Node& n = net.nodes[idx];
+      for (const NodeLinkEntry& e : n.links) {
+        b.u16(0);
+        b.u16(static_cast<uint16_t>(net.nodes[e.other].number));
+        b.u16(static_cast<uint16_t>(e.orientation | (n.number << 1)));
+        b.u16(static_cast<uint16_t>(e.link));
+      }
+    }
+    b.align(4);
+    // Border tables and the sides.
+    std::size_t border_count = 0;
+    std::set<int32_t> side_cells[4];
+    for (const Node& n : net.nodes)
+      if (n.side >= 0) {
+        ++border_count;
+        side_cells[n.side].insert(cell_id32(n.partner));
+      }
+    const std::size_t border_nodes_at = b.size();
+    b.u16(0);
+    for (int idx : net.order) {
+      const Node& n = net.nodes[idx];
+      b.u16(n.side >= 0 ? static_cast<uint16_t>(nets.at(n.partner).nodes[n.partner_node].number) : 0);
+    }
+    b.align(4);
+    const std::size_t border_links_at = b.size();
+    b.zeros(kBorderLinkSize);
+    for (std::size_t i = 0; i < border_count; ++i) {
+      const Node& n = net.nodes[net.order[i]];
+      b.i16(static_cast<int16_t>(nets.at(n.partner).nodes[n.partner_node].number));
+      b.u16(0);
+      b.i32(cell_id32(n.partner));
+    }
+    const std::size_t e = kExtAt;
+    b.put_u32(e + 0, static_cast<uint32_t>(net_at));
+    b.put_u32(e + 4, static_cast<uint32_t>(node_at_off));
+    b.put_u32(e + 8, static_cast<uint32_t>(node_links_at));
+    b.put_u32(e + 20, static_cast<uint32_t>(border_nodes_at));
+    b.put_u32(e + 24, static_cast<uint32_t>(border_links_at));
+    b.put_i16(e + 28, static_cast<int16_t>(link_count));
+    b.put_i16(e + 30, static_cast<int16_t>(node_count));
+    b.put_i16(e + 32, static_cast<int16_t>(first - 1));
+    const MapPoint mid{static_cast<int32_t>((static_cast<int64_t>(rect.x0) + rect.x1) / 2),
+                       static_cast<int32_t>((static_cast<int64_t>(rect.y0) + rect.y1) / 2)};
+    for (int s = 0; s < 4; ++s) {
+      const bool split = side_cells[s].size() > 1;
+      const int32_t neighbour = side_cells[s].size() == 1 ? *side_cells[s].begin()
+                                                          : cell_id32(road_cells.across(key, s, mid));
+      b.put_i32(e + 48 + 4 * s, neighbour);
+      b.put_u8(e + 64 + s, split ? 1 : 0);
+      b.put_i16(e + 68 + 2 * s, 0);
+    }
+    l3 = std::move(b.bytes());
+
+    // Layer 5: the topology table.
+    ByteBuf t;
+    network_header(t, key, kLayerTopology);
+    const std::size_t topo_at = t.size();
+    t.zeros(kTopoSize);
+    for (std::size_t l = 0; l < link_count; ++l) {
+      const std::vector<MapPoint>& pts = stored[l];
+      const std::size_t n = pts.size();
+      t.i16(static_cast<int16_t>(net.nodes[net.link_start[l]].number));
+      t.i16(static_cast<int16_t>(net.nodes[net.link_end[l]].number));
+      t.i16(static_cast<int16_t>(heading64(pts[0], pts[1])));
+      t.i16(static_cast<int16_t>(heading64(pts[n - 1], pts[n - 2])));
+      t.i16(static_cast<int16_t>(key.level == 2 ? l + 1 : 0));  // containing level-2 link
+      t.i16(0);                                                  // extra entry
+      t.i16(0);                                                  // level-4 link
+      t.i16(0);                                                  // level-5 link
+      t.u16(0);                                                  // flags
+      t.u8(0);                                                   // start value
+      t.u8(0);                                                   // end value
+      t.i32(ids[pieces[net.pieces[l]].road]);
+    }
+    t.put_u32(kExtAt + 0, static_cast<uint32_t>(topo_at));
+    t.put_i16(kExtAt + 28, static_cast<int16_t>(link_count));
+    blocks.layers[kLayerTopology] = std::move(t.bytes());
+
+    stats.cells++;
+    stats.links += link_count;
+    stats.nodes += node_count;
+  }
+
+  // Road cells whose roads all belong to their neighbours (they only touch
+  // the border) keep no road block of their own.
+  for (auto& [key, blocks] : cells) {
+    if (nets.count(key)) continue;
+    const bool road_cell = key.level == 1 || (key.level == 2 && !road_cells.dense(key.col, key.row));
+    if (road_cell) blocks.layers.erase(kLayerRoads);
+  }
+  return true;
+}
+
+}  // namespace mapc

@@ -1,0 +1,73 @@
+// The road network of the road cells (levels 1 and 2): the links, nodes and
+// border tables the routing and guidance read through cells of request kinds
+// 4 and 6.
+//
+// A road cell's network lives in three blocks:
+//   layer 2  road records, one per link, record i describing link i (+0 = i),
+//            flags with the road class (bits 12-15) and the level code (bits
+//            4-5); shape points; names (the display road block of the cell);
+//   layer 3  the network block: the cell's place points (if any) and, in the
+//            extended header at +52, the network table (12 bytes a link), the
+//            node table (16 bytes a node), the node-link table (8 bytes an
+//            entry, from 1), the border-node table (16 bits a node) and the
+//            border-link table (8 bytes an entry), the counts, the neighbour
+//            cell of each side, the side flags and side bases;
+//   layer 5  the topology block: its extended header at +52 holds the offset
+//            of the topology table (24 bytes a link).
+// Every table is indexed by link or node number directly; entry 0 is empty.
+//
+// Sides: 0 left (x = x0), 1 bottom (y = y0), 2 right (x = x1), 3 top (y = y1).
+// Border nodes are numbered first, by side and position; a side whose border
+// nodes all continue in one cell has side flag 0, its neighbour id and the
+// border-node table answer; a side facing several cells (a dense cell beside
+// a plain one) has side flag 1 and the border-link table answers. The
+// border-link table is filled for every border node either way, side bases 0.
+// Headings are in 1/64 degree, anticlockwise from east, of the direction from
+// the node into the link, at both ends. The road id is one per named road
+// (ways of the same name share it) and one per unnamed way, numbered in model
+// order from 1.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "mapc/cell_builder.h"
+#include "mapc/map_model.h"
+
+namespace mapc {
+
+inline constexpr int kLayerTopology = 5;
+
+// Limits of one road cell's tables: counts are 16-bit, the node's first
+// node-link index has 14 bits and a node counts at most 31 links.
+struct NetworkLimits {
+  std::size_t max_links = 7000;  // a level-2 cell above this goes dense
+};
+
+struct NetworkStats {
+  std::size_t cells = 0, links = 0, nodes = 0, border_nodes = 0;
+  std::size_t unpaired_border_nodes = 0;  // road ends on a border with nothing across
+  std::size_t corner_passes = 0, dropped_pieces = 0;
+};
+
+// The level-2 cells whose network is too large for one cell: their network
+// (and road detail) goes into their level-1 cells.
+std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model, const NetworkLimits& limits = {});
+
+// Writes the network of every road cell: replaces the road block (layer 2) of
+// the road cells by one record per link, adds the network tables to layer 3
+// and writes layer 5. The dense level-2 cells are those with level-1 cells in
+// `cells`. Fails (false, message) when a cell's tables pass their limits.
+bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
+                        std::string& error);
+
+// Heading in 1/64 degree (0 .. 23039), anticlockwise from east, of the
+// direction from a to b.
+int32_t heading64(const MapPoint& a, const MapPoint& b);
+// Length in metres of a polyline of map points along the earth's surface.
+double geodesic_length(const std::vector<MapPoint>& pts);
+
+}  // namespace mapc
