@@ -225,10 +225,73 @@ int tmq_dal_open_dbuf_cb(TmqDalDataService* service) {
   return tmq_dal_open_dbuf(w, folder);
 }
 
-int tmq_dal_get_tr_record_entry(const uint8_t* data, int entry_count, int i, int32_t entry[4]) {
-  if (entry != nullptr) std::memset(entry, 0, 16);
-  if (data == nullptr || entry == nullptr || i < 0 || i >= entry_count || 32 + 16 * (i + 1) > 8192)
-    return kTmqDalBadArgument;
-  for (int k = 0; k < 4; ++k) entry[k] = rd_i32(data + 32 + 16 * i + 4 * k);
+int tmq_dal_find_tr_record(TmqDalCell* c, int link, const uint8_t** record) {
+  if (record != nullptr) *record = nullptr;
+  if (c == nullptr || record == nullptr || c->data == nullptr) return kTmqDalBadArgument;
+  if (link < 1 || link > c->item_count) return kTmqDalBadArgument;
+  if (tmq_dal_select_group(0, c) != 0) return kTmqDalInvalidRecord;
+  // A group without records still carries the table (every link without one).
+  const int32_t n = c->group.count;
+  const int64_t start = c->group.first;
+  if (n < 0 || start <= 0 || start > c->size) return kTmqDalInvalidRecord;
+  // The records and the table behind them must lie inside the block.
+  const int64_t table = start + static_cast<int64_t>(n) * kTmqTrRecordSize;
+  if (table + 4 * (static_cast<int64_t>(link) + 1) > c->size) return kTmqDalInvalidRecord;
+  const int32_t v = rd_i32(c->data + table + 4 * static_cast<int64_t>(link));
+  if (v < 1) return kTmqDalNotFound;
+  if (v > n) return kTmqDalBadData;
+  auto at = [&](int32_t number) { return c->data + start + static_cast<int64_t>(number - 1) * kTmqTrRecordSize; };
+  const uint8_t* r = at(v);
+  if (rd_i16(r) != link) {
+    r = nullptr;
+    for (int32_t k = 1; k <= n && r == nullptr; ++k)
+      if (rd_i16(at(k)) == link) r = at(k);
+    if (r == nullptr) return kTmqDalNotFound;
+  }
+  *record = r;
+  return 0;
+}
+
+int tmq_dal_get_tr_record(int32_t cell_id, int index, TmqTrRecord* record) {
+  if (record == nullptr) return kTmqDalBadArgument;
+  std::memset(record, 0, sizeof *record);
+  TmqDalCell c;
+  int rc = tmq_dal_get_cell(cell_id, 28, &c);
+  if (rc != 0) return rc;
+  const uint8_t* r = nullptr;
+  rc = tmq_dal_find_tr_record(&c, index, &r);
+  if (rc == 0) {
+    const int32_t offset = rd_i32(r + 24);
+    const int16_t size = rd_i16(r + 28);
+    if (size >= 1 && size <= kTmqTrDataMax) {
+      // Data the block does not hold is refused, never read.
+      if (offset <= 0 || static_cast<int64_t>(offset) + size > c.size) {
+        rc = kTmqDalInvalidRecord;
+      } else {
+        std::memcpy(record->data, c.data + offset, static_cast<size_t>(size));
+        record->data_size = size;
+      }
+    }
+  }
+  if (rc == 0) {
+    record->index = rd_i16(r);
+    record->cell_id = c.cell_id;
+    record->entry_count = r[2];
+    record->entry32_count = r[3];
+    record->item_count = r[4];
+    record->extended = rd_i16(r + 30) > 0 ? 1 : 0;
+    record->value = rd_i32(r + 8);
+    for (int k = 0; k < 4; ++k) record->values[k] = rd_i16(r + 12 + 2 * k);
+  }
+  tmq_dal_release_cell(&c);
+  return rc;
+}
+
+int tmq_dal_get_tr_record_entry(const TmqTrRecord* record, int i, int32_t entry[4]) {
+  if (entry != nullptr) std::memset(entry, 0, 4 * sizeof(int32_t));
+  if (record == nullptr || entry == nullptr || i < 0 || i >= record->entry_count) return kTmqDalBadArgument;
+  // At most 255 entries: the last ends at byte 32 + 16 x 255, inside the data.
+  const uint8_t* e = record->data + 32 + 16 * static_cast<size_t>(i);
+  for (int k = 0; k < 4; ++k) entry[k] = rd_i32(e + 4 * k);
   return 0;
 }

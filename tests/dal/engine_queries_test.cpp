@@ -48,11 +48,12 @@ TEST(EngineQueries, DistrictCoverageByPartitionNumbers) {
   EXPECT_EQ(tmq_dal_get_map_kind(), 1);
   EXPECT_EQ(tmq_dal_has_map_file(), 0);
   int32_t entry[4] = {9, 9, 9, 9};
-  uint8_t data[8192] = {};
-  wr_i32(data + 32 + 16, 77);
-  EXPECT_EQ(tmq_dal_get_tr_record_entry(data, 2, 1, entry), 0);
+  auto rec = std::make_unique<TmqTrRecord>();
+  rec->entry_count = 2;
+  wr_i32(rec->data + 32 + 16, 77);
+  EXPECT_EQ(tmq_dal_get_tr_record_entry(rec.get(), 1, entry), 0);
   EXPECT_EQ(entry[0], 77);
-  EXPECT_EQ(tmq_dal_get_tr_record_entry(data, 2, 2, entry), 210);
+  EXPECT_EQ(tmq_dal_get_tr_record_entry(rec.get(), 2, entry), 210);
   EXPECT_EQ(entry[0], 0);
 }
 

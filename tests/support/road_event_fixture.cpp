@@ -1,0 +1,123 @@
+#include "support/road_event_fixture.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+
+namespace road_event_fixture {
+
+namespace {
+
+struct Out {
+  std::vector<uint8_t>& b;
+  void put8(size_t at, uint8_t v) { b.at(at) = v; }
+  void put16(size_t at, int16_t v) {
+    const auto u = static_cast<uint16_t>(v);
+    put8(at, static_cast<uint8_t>(u));
+    put8(at + 1, static_cast<uint8_t>(u >> 8));
+  }
+  void put32(size_t at, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int k = 0; k < 4; ++k) put8(at + k, static_cast<uint8_t>(u >> (8 * k)));
+  }
+};
+
+constexpr size_t kHeader = 52;
+constexpr size_t kExtended = 76;
+constexpr size_t kGroupTable = kHeader + kExtended;  // 128
+constexpr size_t kGroupEntry = 20;
+constexpr size_t kRecord = 32;
+
+}  // namespace
+
+Block write_cell(const Cell& cell) {
+  Block out;
+  const size_t n = cell.records.size();
+  const size_t first = kGroupTable + kGroupEntry;
+  const size_t table = first + kRecord * n;
+  const size_t links = static_cast<size_t>(cell.link_count < 0 ? 0 : cell.link_count);
+  std::vector<int32_t> elements = cell.table;
+  if (elements.empty()) {
+    elements.assign(links + 1, 0);
+    for (size_t v = 1; v <= n; ++v) {
+      const int16_t link = cell.records[v - 1].link;
+      if (link >= 1 && static_cast<size_t>(link) <= links) elements[static_cast<size_t>(link)] = static_cast<int32_t>(v);
+    }
+  }
+  const size_t area = table + 4 * elements.size();
+  size_t end = area;
+  if (cell.data_area)
+    for (const Record& r : cell.records) end += (r.data.size() + 3) / 4 * 4;
+  out.bytes.assign(end, 0);
+  Out o{out.bytes};
+
+  // Block header.
+  for (int k = 0; k < 4; ++k) o.put32(4 + 4 * k, cell.rect[static_cast<size_t>(k)]);
+  o.put32(36, cell.data_area ? static_cast<int32_t>(area) : 0);  // text area
+  o.put16(40, 1);                                                // one record group
+  o.put8(44, 39);
+  o.put8(45, 1);  // extended header present
+  o.put16(46, static_cast<int16_t>(kGroupTable));
+  // Extended header: the first count is the cell's link count.
+  o.put16(kHeader + 28, cell.link_count);
+  // Group 0: its record count and where its first record lies.
+  o.put32(kGroupTable + 8, static_cast<int32_t>(n));
+  o.put32(kGroupTable + 16, static_cast<int32_t>(first));
+
+  size_t data_at = area;
+  for (size_t v = 0; v < n; ++v) {
+    const Record& r = cell.records[v];
+    const size_t at = first + kRecord * v;
+    int32_t offset = 0;
+    if (cell.data_area && !r.data.empty()) {
+      offset = static_cast<int32_t>(data_at);
+      std::copy(r.data.begin(), r.data.end(), out.bytes.begin() + static_cast<std::ptrdiff_t>(data_at));
+      data_at += (r.data.size() + 3) / 4 * 4;
+    }
+    out.data_offsets.push_back(offset);
+    o.put16(at, r.link);
+    o.put8(at + 2, r.entries16);
+    o.put8(at + 3, r.entries32);
+    o.put8(at + 4, r.items);
+    o.put32(at + 8, r.value);
+    for (size_t k = 0; k < 4; ++k) o.put16(at + 12 + 2 * k, r.values[k]);
+    o.put32(at + 24, r.data_offset.value_or(offset));
+    o.put16(at + 28, r.data_size.value_or(static_cast<int16_t>(r.data.size())));
+    o.put16(at + 30, r.last);
+  }
+  for (size_t k = 0; k < elements.size(); ++k) o.put32(table + 4 * k, elements[k]);
+  out.table_offset = static_cast<int32_t>(table);
+  return out;
+}
+
+std::vector<uint8_t> record_data(size_t size, const std::vector<std::array<int32_t, 4>>& entries, uint8_t seed) {
+  std::vector<uint8_t> d(size);
+  uint32_t x = 0x9E3779B9u ^ seed;
+  for (auto& c : d) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<uint8_t>(x);
+  }
+  auto put = [&](size_t at, uint32_t v, int width) {
+    if (at + static_cast<size_t>(width) > size) return;
+    for (int k = 0; k < width; ++k) d[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  put(0, 0x1234u + seed, 2);
+  put(2, static_cast<uint32_t>(size), 2);
+  put(8, 0xABCD0000u + seed, 4);
+  for (size_t e = 0; e < entries.size(); ++e)
+    for (size_t k = 0; k < 4; ++k) put(32 + 16 * e + 4 * k, static_cast<uint32_t>(entries[e][k]), 4);
+  return d;
+}
+
+std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& bytes) {
+  uLongf room = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<uint8_t> out(room);
+  if (compress2(out.data(), &room, bytes.data(), static_cast<uLong>(bytes.size()), 9) != Z_OK)
+    throw std::runtime_error("deflate failed");
+  out.resize(room);
+  return out;
+}
+
+}  // namespace road_event_fixture

@@ -1,0 +1,55 @@
+// Writer of road-event cells (layer 39, read with request kind 28) for tests,
+// laid out from the block format on its own: block header and extended
+// header, one record group, the link table behind its records, and the data
+// area the records point into.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace road_event_fixture {
+
+// One 32-byte record and the data it points to.
+struct Record {
+  int16_t link = 0;
+  uint8_t entries16 = 0;  // 16-byte entries in the data
+  uint8_t entries32 = 0;  // 32-byte entries behind them
+  uint8_t items = 0;      // 32-byte items behind those
+  int32_t value = 0;
+  std::array<int16_t, 4> values{};
+  int16_t last = 0;  // the record's last 16-bit word
+  std::vector<uint8_t> data;
+  // Written in place of the data's real place and length (broken records).
+  std::optional<int32_t> data_offset;
+  std::optional<int16_t> data_size;
+};
+
+struct Cell {
+  std::array<int32_t, 4> rect{};  // x0, y0, x1, y1
+  int16_t link_count = 0;         // the extended header's first count
+  std::vector<Record> records;    // record v is records[v - 1]
+  // The link table, elements 0 .. link_count; empty: each record's link
+  // names that record, every other link none (0).
+  std::vector<int32_t> table;
+  bool data_area = true;  // false: the block ends right behind the table
+};
+
+struct Block {
+  std::vector<uint8_t> bytes;
+  std::vector<int32_t> data_offsets;  // where each record's data landed
+  int32_t table_offset = 0;
+};
+
+Block write_cell(const Cell& cell);
+
+// Record data of the given size: value A at +0, the size at +2, value B at +8,
+// the 16-byte entries from +32, then bytes of a pattern seeded by `seed`.
+// Fields that do not fit the size are left out.
+std::vector<uint8_t> record_data(size_t size, const std::vector<std::array<int32_t, 4>>& entries, uint8_t seed);
+
+// zlib stream of the bytes (as a received unit is stored).
+std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& bytes);
+
+}  // namespace road_event_fixture
