@@ -204,6 +204,21 @@ int tmq_dal_extra_order(const TmqDalWork* w, int order[kTmqExtraFolderMax]) {
   return n;
 }
 
+bool tmq_dal_extra_known_absent(const TmqDalWork* w, int folder, int32_t cell) {
+  if (w == nullptr || w->extra_set == nullptr || folder < 0 || folder >= w->extra_set->folder_count) return false;
+  const TmqDalExtraFolder& f = w->extra_set->folders[folder];
+  for (int32_t id : f.absent)
+    if (id == cell && id != 0) return true;
+  return false;
+}
+
+void tmq_dal_extra_note_absent(TmqDalWork* w, int folder, int32_t cell) {
+  if (w == nullptr || w->extra_set == nullptr || folder < 0 || folder >= w->extra_set->folder_count) return;
+  TmqDalExtraFolder& f = w->extra_set->folders[folder];
+  if (f.absent_next < 0 || f.absent_next >= 16) f.absent_next = 0;
+  f.absent[f.absent_next++] = cell;
+}
+
 int tmq_dal_extra_select(TmqDalWork* w, int folder, TmqDalPartitionSet* set) {
   if (w == nullptr || w->extra_set == nullptr || set == nullptr) return kTmqDalNoData;
   TmqDalExtraSet* x = w->extra_set;

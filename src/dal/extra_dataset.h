@@ -20,6 +20,10 @@ struct TmqDalExtraFolder {
   int32_t record_count;
   int32_t first_record;   // index of its first record in the record's list
   int8_t scramble;        // descrambling type of its own package header, -1 none
+  // Cells lately found without a directory in the folder's index, so that
+  // misses do not make it current again and again.
+  int32_t absent[16];
+  int32_t absent_next;
 };
 
 // The update-folder record.
@@ -46,6 +50,9 @@ int tmq_dal_register_extra_set(TmqDalWork* work, const char* base, int* count);
 void tmq_dal_close_update_folders(TmqDalWork* work);
 // Folders to ask for a unit, the current one first: their count.
 int tmq_dal_extra_order(const TmqDalWork* work, int order[kTmqExtraFolderMax]);
+// Whether a folder was lately found to hold nothing for the cell; noting it.
+bool tmq_dal_extra_known_absent(const TmqDalWork* work, int folder, int32_t cell_id);
+void tmq_dal_extra_note_absent(TmqDalWork* work, int folder, int32_t cell_id);
 // Makes a folder current (switching closes the previous folder's index file,
 // partition files and tables and opens the new folder's index) and describes
 // it as a partition set: 0, or 205 when there is no such folder.

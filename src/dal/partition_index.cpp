@@ -346,8 +346,16 @@ int tmq_dal_partition_has_file(const TmqDalWork* w, int index, int32_t partition
   return tmq_dal_set_has_file(&s, index, partition, second);
 }
 
-int tmq_dal_set_find_unit(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t layer, TmqDalUnitPlace* place) {
-  *place = TmqDalUnitPlace{-1, 0, 0, 0};
+namespace {
+
+// Where a cell lies in the set's index: its (or its level-2 parent's)
+// directory loaded, with the column and row in the block and, for a level-0/1
+// cell, its sub-cell position. 0 or a status.
+struct CellSpot {
+  int level, column, row, sub_col, sub_row;
+};
+
+int locate_cell(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, CellSpot* spot) {
   if (w == nullptr || s == nullptr || s->index == nullptr || s->navists == nullptr) return kTmqDalNoData;
   TmqDalPartitionIndex* p = s->index;
   int rc = load_index(w, s, cell, p);
@@ -360,14 +368,29 @@ int tmq_dal_set_find_unit(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, in
   int tlevel = tmq_dal_get_cell_rect(&w->state, target, &tx0, &ty0, &tx1, &ty1);
   int32_t cw, ch;
   tmq_dal_get_level_cell_size(tlevel, &cw, &ch);
-  int column = static_cast<int>((static_cast<int64_t>(tx0) - p->block.x) / cw);
-  int row = static_cast<int>((static_cast<int64_t>(ty0) - p->block.y) / ch);
-  rc = load_directory(s, p, column, row);
+  spot->level = level;
+  spot->column = static_cast<int>((static_cast<int64_t>(tx0) - p->block.x) / cw);
+  spot->row = static_cast<int>((static_cast<int64_t>(ty0) - p->block.y) / ch);
+  spot->sub_col = static_cast<int>((static_cast<int64_t>(x0) - tx0) / kTmqCellWidth[1]);
+  spot->sub_row = static_cast<int>((static_cast<int64_t>(y0) - ty0) / kTmqCellHeight[1]);
+  return load_directory(s, p, spot->column, spot->row);
+}
+
+}  // namespace
+
+int tmq_dal_set_find_unit(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t layer, TmqDalUnitPlace* place) {
+  *place = TmqDalUnitPlace{-1, 0, 0, 0};
+  CellSpot spot{};
+  int rc = locate_cell(w, s, cell, &spot);
   if (rc != 0) return rc;
-  if (level >= 2) return find_in_cell(s, p, layer, column, row, place);
-  int sub_col = static_cast<int>((static_cast<int64_t>(x0) - tx0) / kTmqCellWidth[1]);
-  int sub_row = static_cast<int>((static_cast<int64_t>(y0) - ty0) / kTmqCellHeight[1]);
-  return find_in_subcell(w, s, p, layer, sub_col, sub_row, place);
+  if (spot.level >= 2) return find_in_cell(s, s->index, layer, spot.column, spot.row, place);
+  return find_in_subcell(w, s, s->index, layer, spot.sub_col, spot.sub_row, place);
+}
+
+int tmq_dal_set_lists_cell(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell) {
+  CellSpot spot{};
+  int rc = locate_cell(w, s, cell, &spot);
+  return rc == 0 ? 1 : rc == kTmqDalNoData ? 0 : -1;
 }
 
 int tmq_dal_find_unit_in_index(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalUnitPlace* place) {

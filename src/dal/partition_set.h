@@ -45,6 +45,10 @@ TmqDalPartitionIndex* tmq_dal_partition_index_init(void* region, TmqFile* navist
 
 int tmq_dal_set_find_unit(TmqDalWork* work, TmqDalPartitionSet* set, int32_t cell_id, int32_t layer,
                           TmqDalUnitPlace* place);
+// Whether the set's index holds a directory for the cell (for a level-0/1
+// cell, for its level-2 parent): 1, 0 when it has none, -1 when the index
+// cannot tell (damaged or unreadable).
+int tmq_dal_set_lists_cell(TmqDalWork* work, TmqDalPartitionSet* set, int32_t cell_id);
 TmqFile* tmq_dal_set_open_file(TmqDalWork* work, TmqDalPartitionSet* set, int32_t partition, int type);
 int tmq_dal_set_has_file(const TmqDalPartitionSet* set, int record_index, int32_t partition, int second);
 int tmq_dal_set_has_subcell_data(TmqDalWork* work, TmqDalPartitionSet* set, int32_t cell_id, int32_t layer);

@@ -299,10 +299,13 @@ int from_extra_set(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, T
   int order[kTmqExtraFolderMax];
   int n = tmq_dal_extra_order(w, order);
   for (int k = 0; k < n; ++k) {
+    // A folder lately found without the cell is not made current for it again.
+    if (tmq_dal_extra_known_absent(w, order[k], cell)) continue;
     TmqDalPartitionSet s;
     if (tmq_dal_extra_select(w, order[k], &s) != 0) continue;
     int rc = from_partition_set(w, &s, cell, layer, stamp, out, kTmqDalRefused);
     if (rc != kTmqDalNoData) return rc;
+    if (tmq_dal_set_lists_cell(w, &s, cell) == 0) tmq_dal_extra_note_absent(w, order[k], cell);
   }
   return kTmqDalNoData;
 }

@@ -260,6 +260,31 @@ TEST(EngineExtraDataset, SwitchingFoldersBackAndForthClosesAndReopensFiles) {
   }
   EXPECT_GE(w->extra_set->switches - switches0, 59);
   EXPECT_TRUE(tmq_dal_cache_consistent(&w->cache));
+  // Misses do not switch folders again and again: a layer a folder's cell
+  // lacks, and a cell nobody has.
+  int32_t have = 0, have_layer = -1, lacking = -1;
+  for (const auto& [key, blocks] : d.part[2]) {
+    if (key.level != 2 || blocks.layers.empty() || blocks.layers.begin()->second.empty()) continue;
+    for (int32_t layer : {2, 3, 5, 6, 7})
+      if (!blocks.layers.count(layer)) lacking = layer;
+    if (lacking < 0) continue;
+    have = Town::id_of(key);
+    have_layer = blocks.layers.begin()->first;
+    break;
+  }
+  ASSERT_NE(lacking, -1);
+  TmqDalBlock* b = nullptr;
+  ASSERT_EQ(tmq_dal_load_unit(w, have, have_layer, &b), 0);
+  tmq_dal_give_back(w, have, have_layer);
+  const int64_t switches1 = w->extra_set->switches;
+  for (int round = 0; round < 10; ++round) {
+    EXPECT_EQ(tmq_dal_load_unit(w, have, lacking, &b), 205);
+    EXPECT_EQ(tmq_dal_load_unit(w, tmq_dal_point_to_cell(3, 0, 0), 2, &b), 205);
+  }
+  EXPECT_LE(w->extra_set->switches - switches1, 3);
+  tmq_dal_drop_unheld(w);
+  ASSERT_EQ(tmq_dal_load_unit(w, have, have_layer, &b), 0);  // still found after the misses
+  tmq_dal_give_back(w, have, have_layer);
   tmq_dal_close_update_folders(w);
   EXPECT_EQ(open_descriptors(), before);
 }
