@@ -7,6 +7,7 @@
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
+#include "dal/text.h"
 #include "util/polyline.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr int kTopoSize = 24;
 constexpr int kNodeSize = 16;
 constexpr int kNodeLinkSize = 8;
 constexpr int kNameField = 40;
+constexpr int kGroupEntrySize = 20;  // group table entries of the display block
 
 // Entry `index` of `width` bytes of a table inside [block, block + size), or
 // null when it does not lie wholly inside.
@@ -122,7 +124,27 @@ bool tmq_dal_road_cell(const TmqDalCell* c, TmqRoadCell* out) {
 
 const uint8_t* tmq_dal_road_record(const TmqRoadCell* rc, int32_t link) {
   if (rc == nullptr || link < 1 || link > rc->link_count) return nullptr;
-  return entry_at(rc->road_block, rc->road_size, rc->records, link, kRoadRecordSize);
+  // Record `link` of the table when it names that link; otherwise the road
+  // records of the block's record groups (group code 5) are searched.
+  const uint8_t* direct = entry_at(rc->road_block, rc->road_size, rc->records, link, kRoadRecordSize);
+  if (direct != nullptr && rd_i16(direct) == link) return direct;
+  const uint8_t* b = rc->road_block;
+  if (b == nullptr || rc->road_size < 52) return nullptr;
+  const int groups = rd_i16(b + 40);
+  const int32_t table = rd_i16(b + 46);
+  for (int g = 0; g < groups; ++g) {
+    const uint8_t* e = table > 0 ? entry_at(b, rc->road_size, b + table, g, kGroupEntrySize) : nullptr;
+    if (e == nullptr) break;
+    if (rd_i16(e + 4) != 5) continue;
+    const int32_t count = rd_i32(e + 8), first = rd_i32(e + 16);
+    if (first <= 0) continue;
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t* r = entry_at(b, rc->road_size, b + first, i, kRoadRecordSize);
+      if (r == nullptr) break;
+      if (rd_i16(r) == link) return r;
+    }
+  }
+  return nullptr;
 }
 
 const uint8_t* tmq_dal_link_net(const TmqRoadCell* rc, int32_t link) {
@@ -301,6 +323,46 @@ int tmq_dal_get_road_class(int32_t cell_id, int32_t record) {
   tmq_dal_road_cell(&f.cell, &r);
   const uint8_t* rec = tmq_dal_road_record(&r, record);
   return rec != nullptr ? static_cast<int>((rd_u32(rec + 12) >> 12) & 0xF) : 1;
+}
+
+int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link) {
+  int own = 0;
+  if (tmq_dal_cell_has_data(cell_id, &own) == 0 && own) {
+    Fetched f;
+    if (f.get(cell_id, 6) != 0) return -1;
+    TmqRoadCell r;
+    tmq_dal_road_cell(&f.cell, &r);
+    TmqLinkTopo t;
+    int32_t size = 0;
+    const uint8_t* e = tmq_dal_link_extra_entry(&r, link, &size);
+    if (e == nullptr || !tmq_dal_link_topo(&r, link, &t)) return -1;
+    if (size == 24) return e[8];
+    return (t.flags & (1u << 15)) ? rd_u16(e + 8) : -1;
+  }
+  // The branch number of the display road's attribute text.
+  Fetched f;
+  if (f.get(cell_id, 12) != 0) return -1;
+  TmqRoadCell r;
+  tmq_dal_road_cell(&f.cell, &r);
+  const uint8_t* rec = tmq_dal_road_record(&r, link);
+  if (rec == nullptr || r.text == nullptr) return -1;
+  const uint16_t off = rd_u16(rec + 22);
+  if (off == 0xFFFF) return -1;
+  char16_t text[256];
+  int n = 0;
+  for (; n < 255; ++n) {
+    const uint8_t* p = entry_at(r.road_block, r.road_size, r.text + off, n, 2);
+    if (p == nullptr || rd_u16(p) == 0) break;
+    text[n] = static_cast<char16_t>(rd_u16(p));
+  }
+  text[n] = 0;
+  int32_t bytes = 0;
+  const char16_t* v = tmq_dal_find_bracket_value(text, "BranchNo=", &bytes);
+  if (v == nullptr) return -1;
+  int32_t number = 0;
+  for (int32_t i = 0; i < bytes / 2; ++i)
+    if (v[i] >= u'0' && v[i] <= u'9' && number < 100000000) number = number * 10 + (v[i] - u'0');
+  return number;
 }
 
 int tmq_dal_get_link_extra(const TmqDalCell* cell, int32_t link, int16_t* value1, int16_t* value2) {

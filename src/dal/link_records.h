@@ -153,6 +153,9 @@ int32_t tmq_dal_get_link_road_id(int32_t cell_id, int32_t link);
 // Road class (flags bits 12-15) of a road record of the kind-12 cell; 1 when
 // the cell cannot be fetched or the number is out of range.
 int tmq_dal_get_road_class(int32_t cell_id, int32_t record);
+// Attribute of a link: from its extra entry when the cell holds its own road
+// data, else the "BranchNo=" number of the display road's attribute text; -1 when none.
+int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link);
 // The two values of a link's extra entry: 0, 210 link out of range, 205 no entry.
 int tmq_dal_get_link_extra(const TmqDalCell* cell, int32_t link, int16_t* value1, int16_t* value2);
 // Text of a link's extra entry in the text area, or null.

@@ -296,6 +296,68 @@ TEST_F(LinkReaders, ExtraEntriesAndSideBytes) {
   EXPECT_EQ(s | e | f, 0);
 }
 
+std::vector<uint8_t> utf16(const char* s) {
+  std::vector<uint8_t> v;
+  for (; *s; ++s) v.push_back(static_cast<uint8_t>(*s)), v.push_back(0);
+  return v;
+}
+
+TEST_F(LinkReaders, LinkAttributeFromTheExtraEntryOrTheBranchNumber) {
+  // A level-1 cell with its own road data: the extra entry's attribute.
+  const int16_t n1 = a.add_node(a.x0 + 1, a.y0 + 1), n2 = a.add_node(a.x0 + 2, a.y0 + 2);
+  road_fixture::Link& wide = a.add_link(n1, n2, 70, 0, 0);
+  wide.topo_flags = 1u << 14;
+  wide.extra.assign(24, 0);
+  wide.extra[8] = 0x5A, wide.extra[9] = 0x01;  // low byte is the attribute
+  road_fixture::Cell narrow_cell = a;
+  narrow_cell.links.clear();
+  a.add_link(n1, n2, 71, 0, 0);  // no extra entry
+  // Its level-2 parent, standing for nothing of its own: the display road's text.
+  road_fixture::Cell p;
+  p.id = tmq_dal_cell_id_at(2, a.x0, a.y0, nullptr);
+  tmq_dal_cell_rect(p.id, &p.x0, &p.y0, &p.x1, &p.y1);
+  p.packed_records = true;
+  const int16_t m1 = p.add_node(p.x0 + 1, p.y0 + 1), m2 = p.add_node(p.x0 + 2, p.y0 + 2);
+  p.add_link(m1, m2, 80, 0, 0).attr = utf16("RouteNo=[G4];BranchNo=[A12]");
+  p.add_link(m1, m2, 81, 0, 0).attr = utf16("RouteNo=[S1]");
+  p.add_link(m1, m2, 82, 0, 0).flags = 0x7010;
+  road_fixture::install({a, p});
+  EXPECT_EQ(tmq_dal_get_link_attr(a.id, 1), 0x5A);
+  EXPECT_EQ(tmq_dal_get_link_attr(a.id, 2), -1);
+  EXPECT_EQ(tmq_dal_get_link_attr(p.id, 1), 12);  // digits only
+  EXPECT_EQ(tmq_dal_get_link_attr(p.id, 2), -1);  // no such key
+  EXPECT_EQ(tmq_dal_get_link_attr(p.id, 3), -1);  // no text
+  EXPECT_EQ(tmq_dal_get_road_class(p.id, 3), 7);  // found through the record group
+  EXPECT_EQ(tmq_dal_get_road_class(p.id, 4), 1);
+  EXPECT_EQ(tmq_dal_get_link_road_id(p.id, 2), 81);
+
+  // The 16-byte form carries its attribute only with topology flag bit 15.
+  road_fixture::Link& n16 = narrow_cell.add_link(n1, n2, 72, 0, 0);
+  n16.extra.assign(16, 0);
+  wr_u16(n16.extra.data() + 8, 0x1234);
+  road_fixture::Link& f16 = narrow_cell.add_link(n1, n2, 73, 0, 0);
+  f16.extra.assign(16, 0);
+  wr_u16(f16.extra.data() + 8, 0x1234);
+  f16.topo_flags = 1u << 15;
+  road_fixture::install({narrow_cell});
+  EXPECT_EQ(tmq_dal_get_link_attr(a.id, 1), -1);
+  EXPECT_EQ(tmq_dal_get_link_attr(a.id, 2), 0x1234);
+}
+
+TEST_F(LinkReaders, RoadRecordsOutOfLinkOrderAreFoundInTheirGroup) {
+  a.packed_records = true;
+  const int16_t n1 = a.add_node(a.x0 + 100, a.y0 + 100), n2 = a.add_node(a.x0 + 200, a.y0 + 100);
+  a.add_link(n1, n2, 70, 0, 0).name = utf16("One");
+  a.add_link(n2, n1, 71, 0, 0).name = utf16("Two");
+  road_fixture::install({a});
+  TmqLinkInfo info;
+  for (int link : {1, 2}) {
+    ASSERT_EQ(tmq_dal_read_link(link, a.id, &info, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(info.name[0], link == 1 ? 'O' : 'T');
+    EXPECT_EQ(info.road_id, 69 + link);
+  }
+}
+
 TEST_F(LinkReaders, ValueAlongALinkIsInterpolated) {
   const int16_t n1 = a.add_node(a.x0, a.y0);
   const int16_t n2 = a.add_node(a.x1, a.y0);

@@ -124,13 +124,22 @@ std::map<int32_t, std::vector<uint8_t>> build_blocks(const Cell& c) {
 
   // Display block: road records (entry 0 unused), shape points, text area.
   Buf d = header(c, 2, false);
+  if (c.packed_records) {
+    d.put16(40, 1);
+    d.put16(46, static_cast<uint16_t>(d.size()));
+    d.zeros(20);
+    d.put16(52 + 4, 5);
+    d.put32(52 + 8, static_cast<uint32_t>(c.links.size()));
+    d.put32(52 + 16, static_cast<uint32_t>(d.size()));
+  }
   const size_t records = d.size();
-  d.zeros(24 * (c.links.size() + 1));
+  const size_t skip = c.packed_records ? 0 : 1;
+  d.zeros(24 * (c.links.size() + skip));
   const size_t points = d.size();
   uint32_t first_point = 0;
   for (size_t i = 0; i < c.links.size(); ++i) {
     const Link& l = c.links[i];
-    const size_t r = records + 24 * (i + 1);
+    const size_t r = records + 24 * (i + skip);
     uint16_t minu = 0xFFFF, minv = 0xFFFF, maxu = 0, maxv = 0;
     for (auto [u, v] : l.points) {
       d.u16(u), d.u16(v);
@@ -149,7 +158,12 @@ std::map<int32_t, std::vector<uint8_t>> build_blocks(const Cell& c) {
   d.u16(0);  // offset 0 is not a name
   for (size_t i = 0; i < c.links.size(); ++i) {
     const Link& l = c.links[i];
-    const size_t r = records + 24 * (i + 1);
+    const size_t r = records + 24 * (i + skip);
+    if (!l.attr.empty()) {
+      d.put16(r + 22, static_cast<uint16_t>(d.size() - text));
+      for (uint8_t ch : l.attr) d.u8(ch);
+      d.u16(0);
+    }
     if (l.name_absent || l.name.empty()) {
       d.put16(r + 20, 0xFFFF);
       continue;
@@ -163,7 +177,7 @@ std::map<int32_t, std::vector<uint8_t>> build_blocks(const Cell& c) {
   d.put32(28, static_cast<uint32_t>(records));
   d.put32(32, static_cast<uint32_t>(points));
   d.put32(36, static_cast<uint32_t>(text));
-  d.put16(42, static_cast<uint16_t>(c.links.size() + 1));
+  d.put16(42, static_cast<uint16_t>(c.links.size() + skip));
   out[2] = d.b;
 
   // Topology block: topology records (entry 0 unused) and extra entries.

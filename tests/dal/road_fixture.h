@@ -29,6 +29,7 @@ struct Link {
   std::vector<uint8_t> name;                    // name bytes in the text area
   int name_length = -1;                         // length byte; -1: name.size()
   bool name_absent = false;                     // name offset 0xFFFF
+  std::vector<uint8_t> attr;                    // attribute text bytes (UTF-16, terminated here)
   uint32_t net[3] = {0, 0, 0};                  // network entry words
   uint32_t topo_flags = 0;
   uint8_t start_value = 0, end_value = 0;
@@ -46,6 +47,9 @@ struct Cell {
   int16_t side_base[4] = {0, 0, 0, 0};
   std::vector<std::pair<int16_t, int32_t>> border_links;  // (node, cell) by table index from 0
   std::vector<uint8_t> extra_text;                         // appended behind the names in the text area
+  // Road records without the unused entry 0 (record k - 1 describes link k),
+  // listed by one record group of code 5, so readers must search the group.
+  bool packed_records = false;
 
   int16_t add_node(int32_t x, int32_t y) {
     nodes.push_back(Node{x, y});
