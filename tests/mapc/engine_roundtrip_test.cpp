@@ -78,6 +78,7 @@ bool text_in(const uint8_t* p, const uint8_t* end, std::u16string& out) {
 
 struct RoadBack {
   int cls;
+  int level;
   uint32_t flags;
   std::u16string name, attr;
   std::vector<Pt> pts;
@@ -182,7 +183,7 @@ void read_cell(TmqDalCell& c, int kind, Walk& w) {
       if (kind == 2) {
         ASSERT_EQ(c.group.type, 5);
         ASSERT_LE(r + 24, end);
-        RoadBack rb{c.group.word, rd_u32(r + 12), {}, {}, {}};
+        RoadBack rb{c.group.word, c.level, rd_u32(r + 12), {}, {}, {}};
         const int count = rd_i16(r + 2);
         const int32_t first = rd_i32(r + 16);
         ASSERT_GE(count, 2);
@@ -300,12 +301,14 @@ std::u16string capped(const std::u16string& s, size_t n) { return s.size() > n ?
 
 // Compiles the model, opens the folder with the engine and checks that the
 // model comes back whole.
-void round_trip(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0) {
+void round_trip(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0,
+                bool network = false) {
   const std::string dir = (fs::temp_directory_path() / ("mapc_roundtrip_" + tag + "_" + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   mapc::WriteOptions opt;
   opt.version = model.version;
   if (max_road_records > 0) opt.limits.max_road_records = max_road_records;
+  opt.road_network = network;
   mapc::CompileStats stats;
   std::string err;
   ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
@@ -353,13 +356,21 @@ void round_trip(const mapc::MapModel& model, const std::string& tag, size_t max_
   }
   EXPECT_EQ(roads_back, model.roads.size());
   // The records carry the model's roads and nothing else: the same named roads
-  // with the same class, form, one-way code and road number.
+  // with the same class, form, one-way code and road number. With the road
+  // network the records are its links: bits 4-5 carry the level code there
+  // instead of the one-way code (which the network table carries).
+  const uint32_t mask = network ? 0xFFFFCF : 0xFFFFFF;
   using RoadKey = std::tuple<std::u16string, int, uint32_t, std::u16string>;
   std::map<RoadKey, size_t> model_keys, back_keys;
   for (const mapc::Road& r : model.roads)
-    model_keys[{capped(r.name, 127), r.display_class, mapc::road_flags(r),
+    model_keys[{capped(r.name, 127), r.display_class, mapc::road_flags(r) & mask,
                 r.route_no.empty() ? u"" : u"RouteNo=[" + capped(r.route_no, 60) + u"]"}]++;
-  for (const RoadBack& r : w.roads) back_keys[{r.name, r.cls, r.flags & 0xFFFFFF, r.attr}]++;
+  for (const RoadBack& r : w.roads) {
+    back_keys[{r.name, r.cls, r.flags & mask, r.attr}]++;
+    if (network) {
+      EXPECT_EQ((r.flags >> 4) & 3, static_cast<uint32_t>(r.level));
+    }
+  }
   std::set<RoadKey> only_model, only_back;
   for (const auto& [k, n] : model_keys)
     if (!back_keys.count(k)) only_model.insert(k);
@@ -473,6 +484,20 @@ TEST(EngineRoundTrip, DenseCellsFromTheirFinerCells) {
   std::string err;
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
   round_trip(model, "monaco_dense", 300);
+}
+
+// With the road network the display roads of the road cells are its links:
+// the drawing still gets every road whole, dense cells or not.
+TEST(EngineRoundTrip, WithTheRoadNetwork) {
+  round_trip(mapc::make_synthetic_town(1), "town_net", 0, true);
+  round_trip(mapc::make_synthetic_town(1), "town_net_dense", 6, true);
+  if (HasFatalFailure() || !navi_test::shared_data_present("osm/monaco.osm.pbf")) return;
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  round_trip(model, "monaco_net", 0, true);
+  round_trip(model, "monaco_net_dense", 300, true);
 }
 
 // The listing of display roads decides between a level-2 cell and its level-1

@@ -221,7 +221,7 @@ Network read_network(const mapc::MapModel& model) {
     for (const auto& p : r.points) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   std::vector<int32_t> ids(1 << 14);
   int count = static_cast<int>(ids.size());
-  EXPECT_GT(tmq_dal_list_cells(0, 2, x0, y0, x1, y1, &count, ids.data(), 1), 0);
+  EXPECT_GT(tmq_dal_list_cells(0, 2, x0 - 10, y0 - 10, x1 + 10, y1 + 10, &count, ids.data(), 1), 0);
   ids.resize(static_cast<size_t>(std::max(count, 0)));
   for (int32_t id : ids) {
     NetCell c;
@@ -485,6 +485,73 @@ TEST(RoadNetwork, SketchTopology) {
     EXPECT_EQ(east.border_nodes[eb], wb);
   }
   fs::remove_all(dir);
+}
+
+// Roads that meet cell borders in awkward places: through a cell corner into
+// the diagonal cell, along a border line, with a junction exactly on a
+// border, starting on a border. The corner of four level-2 cells at
+// (113.25, 23.0833...) degrees is the place.
+TEST(RoadNetwork, BordersAndCorners) {
+  const int32_t X = 407700000, Y = 83100000;  // a level-2 grid corner
+  auto road = [](std::vector<mapc::MapPoint> pts, const char16_t* name, mapc::OneWay ow = mapc::kTwoWay) {
+    mapc::Road r;
+    r.points = std::move(pts);
+    r.name = name;
+    r.road_class = 7;
+    r.display_class = 20;
+    r.speed_kmh = 30;
+    r.oneway = ow;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::vector<mapc::Road> roads;
+    size_t corner_passes;
+  };
+  const Case cases[] = {
+      {"diagonal through the corner", {road({{X - 900, Y + 700}, {X + 900, Y - 700}}, u"Diagonal")}, 1},
+      {"diagonal the other way", {road({{X + 900, Y + 700}, {X - 900, Y - 700}}, u"Other Diagonal", mapc::kOneWayForward)}, 1},
+      {"along a border line", {road({{X, Y - 5000}, {X, Y + 5000}}, u"Border Line")}, 0},
+      {"junction on a border",
+       {road({{X - 3000, Y - 2000}, {X, Y - 2000}, {X + 3000, Y - 2000}}, u"Main"),
+        road({{X, Y - 2000}, {X, Y - 6000}}, u"Branch")},
+       0},
+      {"vertex on a corner", {road({{X - 800, Y - 800}, {X, Y}, {X + 800, Y - 900}}, u"Bent")}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mapc::MapModel m;
+    m.version = "CORNERS";
+    m.roads = c.roads;
+    const std::string dir = temp_dir("corner");
+    fs::remove_all(dir);
+    mapc::WriteOptions opt;
+    opt.version = m.version;
+    opt.road_network = true;
+    mapc::CompileStats stats;
+    std::string err;
+    ASSERT_TRUE(mapc::compile_model(m, dir, opt, stats, err)) << err;
+    EXPECT_EQ(stats.network.corner_passes, c.corner_passes);
+    EXPECT_EQ(stats.network.dropped_pieces, 0u);
+    {
+      Engine e(dir);
+      const Network net = read_network(m);
+      ASSERT_FALSE(HasFatalFailure());
+      check_network(net, m);
+      // The road is one chain: every link end is a way end, a junction or a
+      // border node with a partner, and following the chain from one way
+      // end reaches the other.
+      size_t dead_ends = 0;
+      for (const auto& [id, cell] : net.cells)
+        for (size_t n = 1; n < cell.nodes.size(); ++n)
+          if (!cell.nodes[n].border() && cell.nodes[n].links() == 1) ++dead_ends;
+      size_t way_ends = 0;
+      way_ends += 2 * m.roads.size();
+      if (m.roads.size() == 2) way_ends -= 1;  // the branch starts on the main road
+      EXPECT_EQ(dead_ends, way_ends);
+    }
+    fs::remove_all(dir);
+  }
 }
 
 TEST(RoadNetwork, SyntheticTown) {
