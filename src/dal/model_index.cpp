@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "dal/block_cache.h"
@@ -13,7 +14,10 @@
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
+#include "dal/engine.h"
 #include "dal/file_access.h"
+#include "dal/public_entries.h"
+#include "formats/model_parts.h"
 
 namespace {
 
@@ -276,6 +280,8 @@ int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHoo
   if (h->navists_open) return 0;
   if (!have_map(h)) return kTmqDalNoData;
   if (s3->open && s3->set == set && s3->subset == subset) return 0;
+  // Closing a closed area opens nothing.
+  if (!s3->open && set == -1 && subset == -1) return 0;
   s3->set = set;
   s3->subset = subset;
   if (s3->open) {
@@ -288,8 +294,9 @@ int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHoo
     reload_index(state, s3);
     return 0;
   }
-  std::string path = (h->map_folder && h->map_folder[0]) ? std::string(h->map_folder) + (state && state->subfolder ? state->subfolder : "") + "NAVI3DML"
-                                                         : std::string("NAVI3DML");
+  std::string path = (h->map_folder && h->map_folder[0])
+                         ? std::string(h->map_folder) + (state && state->subfolder ? state->subfolder : "") + "NAVI3DML"
+                         : std::string("NAVI3DML");
   int32_t work = tmq_cdt_exists(path.c_str());
   if (work < 1) return kTmqDalNoData;
   if (s3->table_area == nullptr || work > s3->table_room) return kTmqDalNoMemory;
@@ -341,12 +348,16 @@ int tmq_dal_get_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHo
 
 int tmq_dal_put_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* h, const TmqDalBlockRef* ref) {
   if (ref == nullptr) return kTmqDalBadArgument;
+  // A held cache block is given back whatever happened to the 3-D area since:
+  // otherwise it would stay held, and its room taken, for good.
+  if (!ref->in_index && ref->data != nullptr && h != nullptr && h->unhold != nullptr) {
+    int rc = tmq_dal_lock(state);
+    if (rc != 0) return rc;
+    h->unhold(h->context, ref->id, ref->layer);
+    tmq_dal_unlock(state);
+    return 0;
+  }
   if (!have_map(h) || s3 == nullptr || !s3->open) return kTmqDalNoData;
-  if (ref->in_index) return 0;
-  int rc = tmq_dal_lock(state);
-  if (rc != 0) return rc;
-  if (h->unhold) h->unhold(h->context, ref->id, ref->layer);
-  tmq_dal_unlock(state);
   return 0;
 }
 
@@ -434,4 +445,218 @@ int tmq_dal_put_block_locked(TmqDalState* state, TmqDalBlockCache* cache, const 
   tmq_dal_put_block(cache, ref);
   tmq_dal_unlock(state);
   return 0;
+}
+
+// ---- the 3-D area of the current work area ----
+
+namespace {
+
+bool is_3d_layer(int32_t layer) { return layer == 25 || layer == 26 || layer == 27 || layer == 31; }
+
+// The folder the 3-D tables lie in: map set 1's in several map sets, else the root.
+std::string map_folder(const TmqDalWork* w) {
+  const char* f = w->state.multi_set && w->paths.set_folder[0] ? w->paths.set_folder[0] : w->paths.root;
+  return f != nullptr ? f : "";
+}
+
+std::string table_path(const TmqDalWork* w, const char* name) {
+  std::string folder = map_folder(w);
+  return folder.empty() ? std::string(name) : folder + (w->state.subfolder ? w->state.subfolder : "") + name;
+}
+
+// Drops the cached blocks the 3-D area served: those of the 3-D layers and,
+// with the layer-43 table, of layer 43. A block a holder still has goes when
+// it is given back.
+void drop_area_blocks(void* context) {
+  auto* w = static_cast<TmqDalWork*>(context);
+  bool with43 = w->unit_tables.area_layer43 != nullptr;
+  for (int i = w->cache.count - 1; i >= 0; --i) {
+    const TmqDalBlock& b = w->cache.entries[i];
+    if (b.is_fragment || !(is_3d_layer(b.layer) || (with43 && b.layer == 43))) continue;
+    tmq_dal_drop_block(w, b.cell_id, b.layer);
+  }
+}
+
+int load_area_unit(void* context, int32_t id, int32_t layer, const uint8_t** data, int32_t* size) {
+  auto* w = static_cast<TmqDalWork*>(context);
+  TmqDalBlock* b = nullptr;
+  int rc = tmq_dal_load_unit(w, id, layer, &b);
+  if (rc != 0) return rc;
+  *data = b->data;
+  *size = b->length;
+  return 0;
+}
+
+int unhold_area_unit(void* context, int32_t id, int32_t layer) {
+  return tmq_dal_give_back(static_cast<TmqDalWork*>(context), id, layer);
+}
+
+TmqDal3dHooks hooks_of(TmqDalWork* w) {
+  TmqDal3dHooks h;
+  h.context = w;
+  h.navists_open = w->navists != nullptr;
+  h.map_open = w->open_flag.load() && w->form != kTmqFormNone;
+  h.package_open = 0;
+  h.package_word14 = 0;
+  h.drop_blocks = drop_area_blocks;
+  h.load_unit = load_area_unit;
+  h.unhold = unhold_area_unit;
+  return h;
+}
+
+// Room from the heap for a table of work size `size`, with the slack to align
+// it to 8 bytes as the table store wants.
+void* heap_room(int32_t size) { return size > 0 && size < INT32_MAX - 8 ? tmq_dal_alloc(size + 8) : nullptr; }
+
+void* aligned(void* room) {
+  auto at = reinterpret_cast<uintptr_t>(room);
+  return reinterpret_cast<void*>((at + 7) & ~static_cast<uintptr_t>(7));
+}
+
+void give_room(void** room) {
+  if (*room != nullptr) tmq_dal_free(*room);
+  *room = nullptr;
+}
+
+std::mutex g_area_switch;
+
+// Hangs the area's tables on the unit loader, or off it when the area is closed.
+// Under the engine lock.
+void publish(TmqDalWork* w) {
+  TmqDalUnitTables& u = w->unit_tables;
+  TmqDal3dState& a = u.area;
+  if (a.open) {
+    u.model = a.table;
+    u.model_switch = 1;
+    fmt_model_parts::variant_of(a.set, a.subset, u.model_variant);
+    u.layer43 = u.area_layer43;
+  } else {
+    if (u.model == a.table || a.table == nullptr) u.model = nullptr;
+    u.model_switch = 0;
+    u.model_variant[0] = u.model_variant[1] = 0;
+    if (u.layer43 == u.area_layer43) u.layer43 = nullptr;
+    if (u.area_layer43 != nullptr) tmq_cdt_close(u.area_layer43);
+    u.area_layer43 = nullptr;
+  }
+}
+
+}  // namespace
+
+int tmq_dal_set_3d_area(int set, int subset) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) return kTmqDalNoData;
+  tmq_dal_open_data_set(w);
+  // One switch at a time: the room is taken and given back outside the engine lock.
+  std::lock_guard<std::mutex> one(g_area_switch);
+  TmqDal3dHooks h = hooks_of(w);
+  if (h.navists_open) return 0;
+  if (!h.map_open) return kTmqDalNoData;
+  std::string folder = map_folder(w);
+  h.map_folder = folder.c_str();
+  TmqDalUnitTables& u = w->unit_tables;
+  TmqDal3dState& a = u.area;
+  // The heap hands out room under the engine lock itself: take it first.
+  bool opening = !a.open && !(set == -1 && subset == -1);
+  if (opening) {
+    int32_t work = tmq_cdt_exists(table_path(w, fmt_model_parts::kModelTable).c_str());
+    if (work < 1) return kTmqDalNoData;
+    if (u.model_room == nullptr || a.table_room < work) {
+      give_room(&u.model_room);
+      u.model_room = heap_room(work);
+      a.table_area = static_cast<uint8_t*>(aligned(u.model_room));
+      a.table_room = u.model_room != nullptr ? work : 0;
+      if (u.model_room == nullptr) {
+        a.table_area = nullptr;
+        return kTmqDalNoMemory;
+      }
+    }
+    if (a.index_area == nullptr) {
+      int32_t size = tmq_dal_get_3d_index_size(&w->state);
+      if (size > 0 && (u.index_room = heap_room(size)) != nullptr) {
+        a.index_area = static_cast<uint8_t*>(u.index_room);
+        a.index_size = size;
+      }
+    }
+    if (u.layer43_room == nullptr) {
+      u.layer43_size = tmq_cdt_exists(table_path(w, fmt_model_parts::kLayer43Table).c_str());
+      u.layer43_room = heap_room(u.layer43_size);
+    }
+  }
+  int rc = tmq_dal_lock(&w->state);
+  if (rc != 0) return rc;
+  uint8_t was_open = a.open;
+  rc = tmq_dal_set_3d_area(&w->state, &a, &h, set, subset);
+  if (rc == 0 && a.open && !was_open && u.layer43_room != nullptr && u.area_layer43 == nullptr) {
+    std::string path = table_path(w, fmt_model_parts::kLayer43Table);
+    int32_t work = tmq_cdt_exists(path.c_str());
+    void* area = aligned(u.layer43_room);
+    if (work > 0 && work <= u.layer43_size && tmq_cdt_open_ro(path.c_str(), area, work) == 0)
+      u.area_layer43 = tmq_cdt_handle(area);
+  }
+  if (was_open && !a.open) {
+    // Closing: blocks already dropped while the tables still answered; now hang them off.
+    publish(w);
+  } else if (a.open) {
+    publish(w);
+  }
+  bool closed = !a.open;
+  tmq_dal_unlock(&w->state);
+  if (closed) {
+    // Nothing of the area is open: its room goes back to the heap.
+    give_room(&u.model_room);
+    a.table_area = nullptr;
+    a.table_room = 0;
+    a.index_area = nullptr;
+    a.index_size = 0;
+    give_room(&u.index_room);
+    give_room(&u.layer43_room);
+  }
+  return rc;
+}
+
+int32_t tmq_dal_get_3d_info(int, int) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) return 0;
+  tmq_dal_open_data_set(w);
+  TmqDal3dHooks h = hooks_of(w);
+  return tmq_dal_get_3d_info(&h);
+}
+
+int tmq_dal_get_3d_block(int32_t id, int kind, int from_index, TmqDalBlockRef* ref) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) {
+    if (ref != nullptr) std::memset(ref, 0, sizeof *ref);
+    return kTmqDalNoData;
+  }
+  TmqDal3dHooks h = hooks_of(w);
+  return tmq_dal_get_3d_block(&w->state, &w->unit_tables.area, &h, id, kind, from_index, ref);
+}
+
+int tmq_dal_put_3d_block(const TmqDalBlockRef* ref, int) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) return kTmqDalNoData;
+  TmqDal3dHooks h = hooks_of(w);
+  return tmq_dal_put_3d_block(&w->state, &w->unit_tables.area, &h, ref);
+}
+
+void tmq_dal_close_3d_area(TmqDalWork* w) {
+  if (w == nullptr) return;
+  std::lock_guard<std::mutex> one(g_area_switch);
+  TmqDalUnitTables& u = w->unit_tables;
+  TmqDal3dState& a = u.area;
+  if (tmq_dal_lock(&w->state) != 0) return;
+  if (a.open) {
+    // What the area served must not answer for another set opened later.
+    drop_area_blocks(w);
+    tmq_cdt_close(a.table);
+    a.table = nullptr;
+    a.open = 0;
+  }
+  publish(w);
+  TmqDalPool* pool = w->state.pool;
+  for (void* room : {u.model_room, u.index_room, u.layer43_room})
+    if (room != nullptr && pool != nullptr) tmq_pool_free(pool, room, -1);
+  a = TmqDal3dState{};
+  u.model_room = u.index_room = u.layer43_room = nullptr;
+  tmq_dal_unlock(&w->state);
 }

@@ -7,6 +7,7 @@
 
 #include "dal/dal_state.h"
 #include "dal/records.h"
+#include "dal/unit_sources.h"
 
 struct TmqFile;
 
@@ -48,18 +49,7 @@ int tmq_dal_load_table_block(TmqDalBlockCache* cache, TmqCdtTable* table, const 
 // Gives back a block taken from the cache (a block from the index needs nothing).
 int tmq_dal_put_block(TmqDalBlockCache* cache, const TmqDalBlockRef* ref);
 
-// The 3-D state of the data engine and the engine services it uses.
-struct TmqDal3dState {
-  uint8_t open = 0;
-  int32_t set = -1;
-  int32_t subset = -1;
-  uint8_t* index_area = nullptr;  // reserved with tmq_dal_get_3d_index_size; null without one
-  int64_t index_size = 0;
-  uint8_t* table_area = nullptr;  // work area of "NAVI3DML" (8-byte aligned)
-  int32_t table_room = 0;
-  TmqCdtTable* table = nullptr;
-};
-
+// The engine services the 3-D area uses (its state, TmqDal3dState, is in unit_sources.h).
 struct TmqDal3dHooks {
   void* context = nullptr;
   int navists_open = 0;        // partition form: 3-D sets are not switched
@@ -75,6 +65,8 @@ struct TmqDal3dHooks {
   int (*unhold)(void* context, int32_t id, int32_t layer) = nullptr;
 };
 
+// Sets the active 3-D set and subset; (-1, -1) closes an open 3-D area and is
+// nothing to do for a closed one.
 int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, int set, int subset);
 int32_t tmq_dal_get_3d_info(const TmqDal3dHooks* hooks);
 int tmq_dal_get_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, int32_t id, int kind,
@@ -121,3 +113,20 @@ int tmq_dal_get_block(TmqDalState* state, TmqDalBlockCache* cache, TmqDalFolderD
                       TmqDalPartTableFn part_table, void* context, int active_set, int32_t partition, int32_t id,
                       int sub_kind, int value, TmqDalBlockRef* ref);
 int tmq_dal_put_block_locked(TmqDalState* state, TmqDalBlockCache* cache, const TmqDalBlockRef* ref);
+
+// ---- the 3-D area of the current work area ----
+// The public entries: the engine's state, block cache and unit loader behind
+// the operations above. While the area is open, the unit loader reads layers
+// 25, 26, 27 and 31 from its "NAVI3DML" with the variant of the active set and
+// subset, and layer 43 from the layer-43 table beside it (formats/model_parts.h);
+// switching it to another set drops the cached blocks of those layers (held
+// ones when their last holder gives them back), closing it also hangs the
+// tables off again.
+int tmq_dal_set_3d_area(int set, int subset);
+int32_t tmq_dal_get_3d_info(int unused1, int unused2);
+int tmq_dal_get_3d_block(int32_t id, int kind, int from_index, TmqDalBlockRef* ref);
+int tmq_dal_put_3d_block(const TmqDalBlockRef* ref, int selector);
+struct TmqDalWork;
+// Closes the 3-D area of a work area and gives its heap room back; the data
+// set's close calls it before the heap goes.
+void tmq_dal_close_3d_area(TmqDalWork* work);

@@ -11,6 +11,7 @@
 #include "dal/engine.h"
 #include "dal/memory_pool.h"
 #include "dal/table_store.h"
+#include "formats/model_parts.h"
 #include "formats/scramble.h"
 
 namespace {
@@ -58,47 +59,40 @@ int read_row_unit(TmqDalWork* w, TmqCdtTable* t, int data_column, int32_t unpack
 }
 
 
-// Layer 27 without city models: every kind-3 row of the cell and the current
-// variant (byte 7 of the key numbers the part) inflated one after another
-// behind a 260-byte head: the value kept from layer 25, then {part id, size}
-// of each part, at most 32.
-int gather_model_parts(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out) {
-  TmqDalUnitTables& u = w->unit_tables;
-  constexpr int kMaxParts = 32;
-  constexpr int32_t kHead = 4 + 8 * kMaxParts;
-  struct Part {
-    uint8_t id;
-    int32_t stored;
-    int32_t unpacked;
-  } parts[kMaxParts];
-  int count = 0;
+// A part of a gathered layer-27 block: the key of its row, its sizes and the
+// number the block's head gives it.
+struct Part {
   uint8_t key[8];
-  tmq_dal_model_row_key(cell, 3, u.model_variant, key);
-  int64_t total = kHead;
-  for (const uint8_t* row = tmq_cdt_find_prefix(u.model, key, 7); row != nullptr && count < kMaxParts;
-       row = tmq_cdt_next_prefix(u.model)) {
-    uint8_t raw[4] = {};
-    Part& p = parts[count];
-    p.id = row[7];
-    p.stored = tmq_cdt_get_column_size(u.model, 2);
-    p.unpacked = tmq_cdt_get_column(u.model, 3, raw, 4) == 4 ? rd_i32(raw) : 0;
-    if (p.stored < 1) continue;
-    if (p.unpacked < 1) p.unpacked = p.stored;
-    total += p.unpacked;
-    ++count;
-  }
-  if (count == 0) return kTmqDalNoData;
+  int32_t stored;
+  int32_t unpacked;
+  int32_t tag;
+};
+
+// Reads the row's stored and unpacked sizes (the row is current).
+void row_sizes(TmqCdtTable* t, Part* p) {
+  uint8_t raw[4] = {};
+  p->stored = tmq_cdt_get_column_size(t, 2);
+  p->unpacked = tmq_cdt_get_column(t, 3, raw, 4) == 4 ? rd_i32(raw) : 0;
+  if (p->unpacked < 1) p->unpacked = p->stored;
+}
+
+// Builds the layer-27 block of a cell from its parts, inflated one after another
+// behind the 260-byte head {head word, then {tag, size} per part}.
+int build_parts_block(TmqDalWork* w, int32_t cell, uint32_t stamp, const Part* parts, int count, int32_t head_word,
+                      TmqDalBlock** out) {
+  TmqDalUnitTables& u = w->unit_tables;
+  int64_t total = fmt_model_parts::kHeadBytes;
+  for (int i = 0; i < count; ++i) total += parts[i].unpacked;
   if (total > 0x7FFFFFFF) return kTmqDalNoMemory;
   TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, cell, 27, static_cast<int32_t>(total));
   if (b == nullptr) return kTmqDalNoMemory;
-  std::memset(b->data, 0, kHead);
-  wr_i32(b->data, u.model_value);
+  std::memset(b->data, 0, fmt_model_parts::kHeadBytes);
+  wr_i32(b->data, head_word);
   int scramble = static_cast<int8_t>(w->state.header[0][322]);
-  int32_t at = kHead;
+  int32_t at = fmt_model_parts::kHeadBytes;
   int rc = 0;
   for (int i = 0; i < count && rc == 0; ++i) {
     const Part& p = parts[i];
-    key[7] = p.id;
     int status = 0;
     auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, p.stored, 1, kTableInputId, &status));
     if (in == nullptr) {
@@ -106,7 +100,7 @@ int gather_model_parts(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock*
       break;
     }
     int32_t length = p.unpacked;
-    if (tmq_cdt_find_key(u.model, key) == nullptr || tmq_cdt_get_column(u.model, 2, in, p.stored) != p.stored) {
+    if (tmq_cdt_find_key(u.model, p.key) == nullptr || tmq_cdt_get_column(u.model, 2, in, p.stored) != p.stored) {
       rc = kTmqDalBadData;
     } else if (p.stored == p.unpacked) {
       std::memcpy(b->data + at, in, static_cast<size_t>(p.stored));
@@ -117,7 +111,7 @@ int gather_model_parts(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock*
       length = static_cast<int32_t>(room);
     }
     tmq_pool_free(w->cache.pool, in, kTableInputId);
-    wr_i32(b->data + 4 + 8 * i, p.id);
+    wr_i32(b->data + 4 + 8 * i, p.tag);
     wr_i32(b->data + 8 + 8 * i, length);
     at += length;
   }
@@ -134,14 +128,68 @@ int gather_model_parts(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock*
   return 0;
 }
 
+// Finds the row of (id, kind, part) with the current variant, else with the
+// variant bytes cleared; the key found is left in key.
+const uint8_t* find_with_shared(TmqDalUnitTables& u, int32_t id, int kind, int part, uint8_t key[8]) {
+  fmt_model_parts::row_key(id, kind, u.model_variant, part, key);
+  if (const uint8_t* row = tmq_cdt_find_key(u.model, key)) return row;
+  if (u.model_variant[0] == 0 && u.model_variant[1] == 0) return nullptr;
+  const uint8_t none[2] = {0, 0};
+  fmt_model_parts::row_key(id, kind, none, part, key);
+  return tmq_cdt_find_key(u.model, key);
+}
+
+// Layer 27 from the parts the cell's kind-4 row lists.
+int gather_listed_parts(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out) {
+  TmqDalUnitTables& u = w->unit_tables;
+  uint8_t key[8];
+  if (find_with_shared(u, cell, fmt_model_parts::kListRowKind, 0, key) == nullptr) return kTmqDalNoData;
+  int32_t size = tmq_cdt_get_column_size(u.model, 2);
+  if (size > fmt_model_parts::kMaxListBytes) return kTmqDalNoMemory;
+  uint8_t list[fmt_model_parts::kMaxListBytes];
+  if (size < 1 || tmq_cdt_get_column(u.model, 2, list, size) != size) return kTmqDalBadData;
+  int32_t ids[fmt_model_parts::kMaxParts];
+  int n = fmt_model_parts::read_part_list(list, size, ids);
+  if (n == 0) return kTmqDalNoData;
+  if (n < 0) return kTmqDalBadData;
+  Part parts[fmt_model_parts::kMaxParts];
+  for (int i = 0; i < n; ++i) {
+    Part& p = parts[i];
+    if (find_with_shared(u, ids[i], fmt_model_parts::kPartRowKind, 0, p.key) == nullptr) return kTmqDalBadData;
+    row_sizes(u.model, &p);
+    if (p.stored < 1) return kTmqDalBadData;
+    p.tag = i + 1;
+  }
+  return build_parts_block(w, cell, stamp, parts, n, n, out);
+}
+
+// Layer 27 without city models: every kind-3 row of the cell and the current
+// variant (byte 7 of the key numbers the part), at most 32, behind a head
+// starting with the value kept from layer 25; without such rows, the parts the
+// cell's kind-4 row lists.
+int gather_model_parts(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out) {
+  TmqDalUnitTables& u = w->unit_tables;
+  Part parts[fmt_model_parts::kMaxParts];
+  int count = 0;
+  uint8_t key[8];
+  fmt_model_parts::row_key(cell, fmt_model_parts::kPartRowKind, u.model_variant, 0, key);
+  for (const uint8_t* row = tmq_cdt_find_prefix(u.model, key, 7);
+       row != nullptr && count < fmt_model_parts::kMaxParts; row = tmq_cdt_next_prefix(u.model)) {
+    Part& p = parts[count];
+    std::memcpy(p.key, row, 8);
+    row_sizes(u.model, &p);
+    if (p.stored < 1) continue;
+    p.tag = row[7];
+    ++count;
+  }
+  if (count == 0) return gather_listed_parts(w, cell, stamp, out);
+  return build_parts_block(w, cell, stamp, parts, count, u.model_value, out);
+}
+
 }  // namespace
 
 void tmq_dal_model_row_key(int32_t cell, int kind, const uint8_t variant[2], uint8_t key[8]) {
-  wr_i32(key, cell);
-  key[4] = static_cast<uint8_t>(kind);
-  key[5] = variant[0];
-  key[6] = variant[1];
-  key[7] = 0;
+  fmt_model_parts::row_key(cell, kind, variant, 0, key);
 }
 
 int tmq_dal_model_kind(int32_t layer, bool city_models) {
@@ -176,14 +224,15 @@ int tmq_dal_load_model_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t
   if (kind == 0) return kTmqDalNoData;
   if (layer == 27 && !city) return gather_model_parts(w, cell, stamp, out);
   uint8_t key[8];
-  tmq_dal_model_row_key(cell, kind, u.model_variant, key);
-  if (tmq_cdt_find_key(u.model, key) == nullptr) {
-    // Layer 31 is also stored for every variant at once (variant bytes 0).
-    const uint8_t none[2] = {0, 0};
-    if (layer != 31 || (u.model_variant[0] == 0 && u.model_variant[1] == 0)) return kTmqDalNoData;
-    tmq_dal_model_row_key(cell, kind, none, key);
-    if (tmq_cdt_find_key(u.model, key) == nullptr) return kTmqDalNoData;
+  // Layer 31 is also stored for every variant at once (variant bytes 0).
+  const uint8_t* row = nullptr;
+  if (layer == 31) {
+    row = find_with_shared(u, cell, kind, 0, key);
+  } else {
+    fmt_model_parts::row_key(cell, kind, u.model_variant, 0, key);
+    row = tmq_cdt_find_key(u.model, key);
   }
+  if (row == nullptr) return kTmqDalNoData;
   uint8_t raw[4] = {};
   if (tmq_cdt_get_column(u.model, 3, raw, 4) != 4) return kTmqDalBadData;
   int32_t unpacked = rd_i32(raw);

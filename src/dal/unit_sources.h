@@ -8,16 +8,38 @@ struct TmqCdtTable;
 struct TmqDalWork;
 struct TmqDalBlock;
 
+// The 3-D area: the active 3-D set and the tables and index it opened.
+struct TmqDal3dState {
+  uint8_t open = 0;
+  int32_t set = -1;
+  int32_t subset = -1;
+  uint8_t* index_area = nullptr;  // reserved with tmq_dal_get_3d_index_size; null without one
+  int64_t index_size = 0;
+  uint8_t* table_area = nullptr;  // work area of "NAVI3DML" (8-byte aligned)
+  int32_t table_room = 0;
+  TmqCdtTable* table = nullptr;
+};
+
 struct TmqDalUnitTables {
   // Rows keyed {cell id, layer << 24}; column 1 the unit, copied as is.
   TmqCdtTable* layer43 = nullptr;
-  // "NAVI3DML": rows keyed {cell id, 8-bit kind, 2 variant bytes, 0}; column 1
-  // a value kept from layer 25, column 2 the stored unit, column 3 its unpacked
-  // size (32-bit).
+  // "NAVI3DML": rows keyed {cell id, 8-bit kind, 2 variant bytes, part number};
+  // column 1 a value kept from layer 25, column 2 the stored unit, column 3 its
+  // unpacked size (32-bit). Layout in formats/model_parts.h.
   TmqCdtTable* model = nullptr;
   uint8_t model_switch = 0;       // 3-D on
   uint8_t model_variant[2] = {};  // current 3-D variant
   int32_t model_value = 0;        // column 1 of the latest layer-25 row
+
+  // The 3-D area of the work area (tmq_dal_set_3d_area): its state, and the
+  // heap room of the tables it opened. While the area is open, `model` is its
+  // "NAVI3DML" handle and `layer43` the layer-43 table opened beside it.
+  TmqDal3dState area;
+  void* model_room = nullptr;    // heap room of "NAVI3DML" (its work area lies 8-byte aligned in it)
+  void* index_room = nullptr;    // heap room of the 3-D index
+  void* layer43_room = nullptr;  // heap room of the layer-43 table, likewise
+  int32_t layer43_size = 0;      // work size of the layer-43 table
+  TmqCdtTable* area_layer43 = nullptr;
 };
 
 // The 8-byte key of a "NAVI3DML" row.
@@ -31,8 +53,11 @@ int tmq_dal_model_kind(int32_t layer, bool city_models);
 int tmq_dal_load_layer43_unit(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out);
 // Unit of a 3-D layer (25, 26, 27, 31) from "NAVI3DML": 0 with the held block.
 // Layer 27 without the city-model file gathers the kind-3 part rows of the cell
-// (key byte 7 the part id, at most 32) behind a 260-byte head: the value kept
-// from layer 25, then {part id, inflated size} per part. Statuses:
-// 205 3-D off, no table or no row, 211 the row cannot be read, 208 no room,
-// 209 the stored unit does not inflate (its entry becomes free room).
+// (key byte 7 the part number, at most 32) behind a 260-byte head: the value
+// kept from layer 25, then {part number, inflated size} per part. Without such
+// rows the cell's kind-4 row lists the parts (formats/model_parts.h); the head
+// then holds the count and {index + 1, size}. Statuses: 205 3-D off, no table
+// or no row, 211 a row or part list cannot be read or names a missing part,
+// 208 no room or a part list longer than 131 bytes, 209 a stored unit does not
+// inflate (its entry becomes free room).
 int tmq_dal_load_model_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out);

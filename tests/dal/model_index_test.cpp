@@ -260,6 +260,9 @@ TEST(ModelIndex, ActiveSetGettersAndPutters) {
   EXPECT_EQ(tmq_dal_get_3d_info(&hooks), 1);
   TmqDalBlockRef ref;
   EXPECT_EQ(tmq_dal_get_3d_block(&state, &s3, &hooks, 10, 1, 1, &ref), 205);  // 3-D not open
+  EXPECT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, -1, -1), 0);  // closing a closed area opens nothing
+  EXPECT_EQ(s3.open, 0);
+  EXPECT_EQ(s3.table, nullptr);
   ASSERT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, 1, 0), 0);
   EXPECT_EQ(s3.open, 1);
   int drops = Engine3d::drops;
@@ -280,9 +283,15 @@ TEST(ModelIndex, ActiveSetGettersAndPutters) {
   EXPECT_EQ(tmq_dal_put_3d_block(&state, &s3, &hooks, &ref), 0);
   EXPECT_EQ(Engine3d::unholds, unholds + 1);
   EXPECT_EQ(state.busy.load(), 0);
+  // A block still held when 3-D closes is given back all the same.
+  ASSERT_EQ(tmq_dal_get_3d_block(&state, &s3, &hooks, 77, 2, 0, &ref), 0);
   ASSERT_EQ(tmq_dal_set_3d_area(&state, &s3, &hooks, -1, -1), 0);
   EXPECT_EQ(s3.open, 0);
   EXPECT_EQ(s3.table, nullptr);
+  EXPECT_EQ(tmq_dal_put_3d_block(&state, &s3, &hooks, &ref), 0);
+  EXPECT_EQ(Engine3d::unholds, unholds + 2);
+  TmqDalBlockRef empty{};
+  EXPECT_EQ(tmq_dal_put_3d_block(&state, &s3, &hooks, &empty), 205);
 }
 
 }  // namespace
