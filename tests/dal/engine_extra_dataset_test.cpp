@@ -144,6 +144,24 @@ TEST(EngineExtraDataset, EachCellComesFromTheSetThatHasIt) {
       }
     }
   for (int p = 0; p < 3; ++p) EXPECT_GT(total[p], 5u) << p;
+  // The cell fetch reads through the same cascade.
+  for (int p = 1; p <= 2; ++p) {
+    bool fetched = false;
+    for (const auto& [key, blocks] : d.part[p]) {
+      auto it = blocks.layers.find(2);
+      if (key.level != 2 || it == blocks.layers.end() || it->second.size() <= 72) continue;
+      TmqDalCell c;
+      ASSERT_EQ(tmq_dal_get_cell(Town::id_of(key), 2, &c), 0);
+      EXPECT_EQ(c.cell_id, Town::id_of(key));
+      ASSERT_NE(c.held[0], nullptr);
+      EXPECT_EQ(c.held[0]->origin, Split::kNumber[p]);
+      EXPECT_EQ(c.held[0]->length, static_cast<int32_t>(it->second.size()));
+      EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+      fetched = true;
+      break;
+    }
+    EXPECT_TRUE(fetched) << p;
+  }
   EXPECT_GT(level1[1] + level1[2], 0u);  // sub-cells are read through the folders' indexes too
   EXPECT_GE(w->extra_set->switches, 2);
   // A cell that nobody has, in the extra set's area and far away.
