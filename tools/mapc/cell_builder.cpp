@@ -491,6 +491,7 @@ void layout_places(const CellKey& key, const CellRect& r, std::vector<const Plac
   const std::size_t ext = key.level <= kFinestLevel ? kExtendedHeaderSize : 0;
   ByteBuf b;
   write_header(b, key, r, kLayerPlaces, groups.size(), ext);
+  if (ext) b.put_u8(45, 1);  // an empty extended header: no network tables (yet)
   const std::size_t items = b.size();
   b.zeros(places.size() * kPlaceRecordSize);
   TextPool text;

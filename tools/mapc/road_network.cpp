@@ -109,6 +109,12 @@ void network_header(ByteBuf& b, const CellKey& key, int layer) {
   b.zeros(kExtendedHeaderSize);
 }
 
+// Heading at one end of a link: towards the first shape point at least
+// kHeadingReach metres from the end node (the far end when none is), so that
+// a shape point a metre from a junction does not decide the direction.
+constexpr double kHeadingReach = 10.0;
+int32_t end_heading(const std::vector<MapPoint>& pts, bool at_end);
+
 }  // namespace
 
 int32_t heading64(const MapPoint& a, const MapPoint& b) {
@@ -132,6 +138,18 @@ double geodesic_length(const std::vector<MapPoint>& pts) {
   }
   return sum;
 }
+
+namespace {
+int32_t end_heading(const std::vector<MapPoint>& pts, bool at_end) {
+  const std::size_t n = pts.size();
+  const MapPoint& from = at_end ? pts[n - 1] : pts[0];
+  for (std::size_t k = 1; k < n; ++k) {
+    const MapPoint& to = at_end ? pts[n - 1 - k] : pts[k];
+    if (k + 1 == n || geodesic_length({from, to}) >= kHeadingReach) return heading64(from, to);
+  }
+  return 0;
+}
+}  // namespace
 
 std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model, const NetworkLimits& limits) {
   RoadGraphStats gs;
@@ -360,11 +378,10 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     t.zeros(kTopoSize);
     for (std::size_t l = 0; l < link_count; ++l) {
       const std::vector<MapPoint>& pts = stored[l];
-      const std::size_t n = pts.size();
       t.i16(static_cast<int16_t>(net.nodes[net.link_start[l]].number));
       t.i16(static_cast<int16_t>(net.nodes[net.link_end[l]].number));
-      t.i16(static_cast<int16_t>(heading64(pts[0], pts[1])));
-      t.i16(static_cast<int16_t>(heading64(pts[n - 1], pts[n - 2])));
+      t.i16(static_cast<int16_t>(end_heading(pts, false)));
+      t.i16(static_cast<int16_t>(end_heading(pts, true)));
       t.i16(static_cast<int16_t>(key.level == 2 ? l + 1 : 0));  // containing level-2 link
       t.i16(0);                                                  // extra entry
       t.i16(0);                                                  // level-4 link

@@ -23,7 +23,8 @@
 // a plain one) has side flag 1 and the border-link table answers. The
 // border-link table is filled for every border node either way, side bases 0.
 // Headings are in 1/64 degree, anticlockwise from east, of the direction from
-// the node into the link, at both ends. The road id is one per named road
+// the node into the link, at both ends (towards the first shape point 10 m or
+// more away, or the far end). The road id is one per named road
 // (ways of the same name share it) and one per unnamed way, numbered in model
 // order from 1.
 #pragma once
