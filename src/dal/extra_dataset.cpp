@@ -84,6 +84,7 @@ int scan(const TmqDalWork* w, const char* base, std::vector<Found>& out, int* ma
       }
       tmq_file_close(map);
     }
+    found.folder.has_index = present(folder, "NAVISTS.QVD") ? 1 : 0;
     TmqFile* pkg = tmq_dal_open_on_path("NAVIPKG.QVD", "rb", folder, "", nullptr);
     if (pkg != nullptr) {
       uint8_t r[kTmqPartitionRecordSize];
@@ -197,10 +198,11 @@ int tmq_dal_register_extra_set(TmqDalWork* w, const char* base, int* count) {
 int tmq_dal_extra_order(const TmqDalWork* w, int order[kTmqExtraFolderMax]) {
   if (w == nullptr || w->extra_set == nullptr) return 0;
   const TmqDalExtraSet* x = w->extra_set;
+  // A folder without an index has nothing to look up.
   int n = 0;
-  if (x->current >= 0 && x->current < x->folder_count) order[n++] = x->current;
+  if (x->current >= 0 && x->current < x->folder_count && x->folders[x->current].has_index) order[n++] = x->current;
   for (int i = 0; i < x->folder_count; ++i)
-    if (i != x->current) order[n++] = i;
+    if (i != x->current && x->folders[i].has_index) order[n++] = i;
   return n;
 }
 

@@ -20,6 +20,7 @@ struct TmqDalExtraFolder {
   int32_t record_count;
   int32_t first_record;   // index of its first record in the record's list
   int8_t scramble;        // descrambling type of its own package header, -1 none
+  uint8_t has_index;      // its "NAVISTS.QVD" was found at registration
   // Cells lately found without a directory in the folder's index, so that
   // misses do not make it current again and again.
   int32_t absent[16];
@@ -48,7 +49,7 @@ struct TmqDalExtraSet {
 int tmq_dal_register_extra_set(TmqDalWork* work, const char* base, int* count);
 // Closes the current folder's files and tables and gives the record back.
 void tmq_dal_close_update_folders(TmqDalWork* work);
-// Folders to ask for a unit, the current one first: their count.
+// Folders to ask for a unit (those with an index), the current one first: their count.
 int tmq_dal_extra_order(const TmqDalWork* work, int order[kTmqExtraFolderMax]);
 // Whether a folder was lately found to hold nothing for the cell; noting it.
 bool tmq_dal_extra_known_absent(const TmqDalWork* work, int folder, int32_t cell_id);

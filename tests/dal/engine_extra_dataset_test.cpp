@@ -550,4 +550,34 @@ TEST(EngineExtraDataset, RegistrationTakesItsRecordFromTheHeapAndGivesItBack) {
   tmq_dal_set_current(w);
 }
 
+TEST(EngineExtraDataset, AFolderWithoutAnIndexIsRegisteredButNeverOpened) {
+  Split d;
+  ASSERT_TRUE(d.build("extra_noindex"));
+  const std::string bare = d.root + "/nvdd_03";
+  std::filesystem::create_directories(bare);
+  std::vector<uint8_t> rec(260, 0);
+  wr_i32(rec.data() + 4, 5);
+  engine_test::write_file(bare + "/NAVIPKG.QVD", rec);
+  engine_test::write_file(bare + "/P5M.QVD", {1, 2, 3});
+  Engine e(d.root, 16 << 20);
+  TmqDalWork* w = e.work;
+  tmq_dal_open_data_set(w);
+  int count = 0;
+  ASSERT_EQ(tmq_dal_register_update_folders(d.root.c_str(), &count), 0);
+  ASSERT_EQ(count, 3);
+  ASSERT_NE(std::string(w->extra_set->folders[0].name).find("nvdd_03"), std::string::npos);
+  EXPECT_EQ(w->extra_set->folders[0].has_index, 0);
+  for (int p = 1; p <= 2; ++p) {
+    const mapc::CellKey* k = d.cell_with(p, false, false);
+    const int32_t layer = Split::layer_of(d.part[p].at(*k), false);
+    TmqDalBlock* b = nullptr;
+    ASSERT_EQ(tmq_dal_load_unit(w, Town::id_of(*k), layer, &b), 0);
+    EXPECT_EQ(b->origin, Split::kNumber[p]);
+    tmq_dal_give_back(w, Town::id_of(*k), layer);
+    EXPECT_EQ(tmq_dal_load_unit(w, tmq_dal_point_to_cell(3, 0, 0), 2, &b), 205);
+    EXPECT_NE(w->extra_set->current, 0);
+  }
+  tmq_dal_close_update_folders(w);
+}
+
 #endif
