@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -552,6 +553,54 @@ TEST(RoadNetwork, BordersAndCorners) {
     }
     fs::remove_all(dir);
   }
+}
+
+// The default data set the build writes into the device folder carries the
+// network (the program writes it by default).
+TEST(RoadNetwork, DefaultDataSet) {
+  const mapc::MapModel town = mapc::make_synthetic_town(1);
+  std::string version;
+  {
+    std::ifstream in(std::string(NAVI_DEVICE_DIR) + "/NAVISTS.QVD", std::ios::binary);
+    std::vector<char> head(224, 0);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    version.assign(head.data() + 192);
+  }
+  if (version != town.version) GTEST_SKIP() << "the default data set is the town of another seed: " << version;
+  Engine e(NAVI_DEVICE_DIR);
+  ASSERT_NE(e.work, nullptr);
+  const Network net = read_network(town);
+  ASSERT_FALSE(HasFatalFailure());
+  check_network(net, town);
+}
+
+// A node takes at most 31 links (five bits of its record): a star of 32 ways
+// meeting at one point is refused with a message, not written wrong.
+TEST(RoadNetwork, RefusesANodeWithTooManyLinks) {
+  mapc::MapModel m;
+  m.version = "STAR";
+  const mapc::MapPoint hub{407800000, 83000000};
+  for (int k = 0; k < 32; ++k) {
+    mapc::Road r;
+    const double a = k * 2 * M_PI / 32;
+    r.points = {hub, {hub.x + static_cast<int32_t>(2000 * std::cos(a)), hub.y + static_cast<int32_t>(2000 * std::sin(a))}};
+    r.road_class = 7;
+    r.display_class = 20;
+    m.roads.push_back(r);
+  }
+  const std::string dir = temp_dir("star");
+  fs::remove_all(dir);
+  mapc::WriteOptions opt;
+  opt.road_network = true;
+  mapc::CompileStats stats;
+  std::string err;
+  EXPECT_FALSE(mapc::compile_model(m, dir, opt, stats, err));
+  EXPECT_NE(err.find("32 links (at most 31)"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "NAVIMAP.QVD"));
+  // One way fewer fits.
+  m.roads.pop_back();
+  EXPECT_TRUE(mapc::compile_model(m, dir, opt, stats, err)) << err;
+  fs::remove_all(dir);
 }
 
 TEST(RoadNetwork, SyntheticTown) {
