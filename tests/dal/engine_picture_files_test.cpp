@@ -593,6 +593,52 @@ TEST(EnginePictureFiles, PictureBlocksAreCheckedAndTheCellAlwaysGivenBack) {
   tmq_dal_reset_dbuf(w);
 }
 
+TEST(EnginePictureFiles, ManyPictureBlocksThroughASmallCacheAreEvictedAndReleased) {
+  // 120 pictures of 48 KiB each pass through a heap of 2 MiB: the cache must
+  // give old blocks up, which it can only when every fetch gave its cell back.
+  std::string dir = engine_test::fresh_dir("pic_small_cache");
+  PictureEngine pe(dir, 2 << 20);
+  TmqDalWork* w = pe.e.work;
+  tmq_dal_open_data_set(w);
+  ASSERT_EQ(tmq_dal_open_dbuf(w, dir.c_str()), 0);
+  constexpr int kCount = 120;
+  constexpr size_t kBytes = 48 * 1024;
+  auto pixels = [](int id) {
+    std::vector<uint8_t> v(kBytes);
+    uint32_t s = static_cast<uint32_t>(id) * 2654435761u;
+    for (uint8_t& b : v) b = static_cast<uint8_t>((s = s * 1664525u + 1013904223u) >> 24);
+    return v;
+  };
+  for (int i = 0; i < kCount; ++i) {
+    std::vector<uint8_t> b(40, 0);
+    wr_i16(b.data(), 128);
+    wr_i16(b.data() + 2, 96);
+    wr_i32(b.data() + 24, 900 + i);
+    wr_i16(b.data() + 34, 4);
+    std::vector<uint8_t> data = pixels(900 + i);
+    b.insert(b.end(), data.begin(), data.end());
+    TmqFeatureKey key;
+    tmq_dal_make_key1(900 + i, 0, 1, 1, &key);
+    ASSERT_EQ(tmq_dal_store_key_block(&key, b.data(), static_cast<int32_t>(b.size())), 0);
+  }
+  std::vector<uint8_t> buf(kBytes);
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < kCount; ++i) {
+      TmqPictureInfo info = info_for(buf, static_cast<int32_t>(kBytes));
+      ASSERT_EQ(tmq_dal_get_picture(0, 900 + i, 1, 1, &info), 0) << round << "/" << i;
+      ASSERT_EQ(info.capacity, static_cast<int32_t>(kBytes));
+      ASSERT_EQ(buf, pixels(900 + i)) << i;
+      ASSERT_TRUE(all_released(w)) << i;
+    }
+  int64_t cached = 0;
+  for (int i = 0; i < w->cache.count; ++i)
+    if (!w->cache.entries[i].is_fragment) cached += w->cache.entries[i].size;
+  EXPECT_LT(cached, static_cast<int64_t>(kCount * kBytes));  // old pictures were given up
+  EXPECT_LT(cached, pe.e.size);
+  EXPECT_TRUE(tmq_dal_cache_consistent(&w->cache));
+  tmq_dal_reset_dbuf(w);
+}
+
 #ifdef NAVI_HAVE_MAPC
 
 namespace {
