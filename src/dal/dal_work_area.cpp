@@ -10,8 +10,10 @@
 
 #include "dal/data_files.h"
 #include "dal/engine.h"
+#include "dal/extra_dataset.h"
 #include "dal/file_access.h"
 #include "dal/memory_pool.h"
+#include "dal/model_index.h"
 #include "dal/table_store.h"
 #include "dal/update_tables.h"
 
@@ -187,6 +189,8 @@ int tmq_dal_is_ready() { return 1; }
 int tmq_dal_close_files() {
   TmqDalWork* w = tmq_dal_current();
   if (w == nullptr) return 0;
+  // The 3-D area's tables first: they hold regions of the heap.
+  tmq_dal_close_3d_area(w);
   for (int i = 0; i < w->state.update_count; ++i)
     if (w->state.updates[i].table != nullptr) tmq_cdt_close(w->state.updates[i].table);
   w->state.update_count = 0;
@@ -215,6 +219,7 @@ int tmq_dal_close_files() {
     if (*t != nullptr) tmq_cdt_close(*t), *t = nullptr;
   if (w->trex != nullptr) tmq_cdt_close(w->trex);
   w->trex = nullptr;
+  tmq_dal_close_update_folders(w);
   if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);
   w->dbuf = nullptr;
   for (auto& t : w->partition_tables) {
