@@ -508,6 +508,7 @@ TEST(RoadNetwork, BordersAndCorners) {
     const char* what;
     std::vector<mapc::Road> roads;
     size_t corner_passes;
+    size_t slivers = 0;  // excursions into a neighbour kept in their own cell
   };
   const Case cases[] = {
       {"diagonal through the corner", {road({{X - 900, Y + 700}, {X + 900, Y - 700}}, u"Diagonal")}, 1},
@@ -518,6 +519,11 @@ TEST(RoadNetwork, BordersAndCorners) {
         road({{X, Y - 2000}, {X, Y - 6000}}, u"Branch")},
        0},
       {"vertex on a corner", {road({{X - 800, Y - 800}, {X, Y}, {X + 800, Y - 900}}, u"Bent")}, 0},
+      {"a few units past a corner", {road({{X - 900, Y + 700}, {X + 900, Y - 696}}, u"Near Corner")}, 1},
+      {"a wiggle across a border and back",
+       {road({{X - 500, Y - 3000}, {X, Y - 2000}, {X + 1, Y - 2000}, {X, Y - 1999}, {X - 500, Y - 1000}}, u"Wiggle")},
+       0,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -534,6 +540,7 @@ TEST(RoadNetwork, BordersAndCorners) {
     ASSERT_TRUE(mapc::compile_model(m, dir, opt, stats, err)) << err;
     EXPECT_EQ(stats.network.corner_passes, c.corner_passes);
     EXPECT_EQ(stats.network.dropped_pieces, 0u);
+    EXPECT_EQ(stats.network.slivers_merged, c.slivers);
     {
       Engine e(dir);
       const Network net = read_network(m);

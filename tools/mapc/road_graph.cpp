@@ -65,6 +65,21 @@ bool rects_share_side(const CellRect& a, const CellRect& b) {
   return false;
 }
 
+// True when a piece's ends take one stored position and its points one
+// stored value: its cell cannot keep it as a link.
+bool is_sliver(const LinkPiece& p, const RoadCells& cells) {
+  const MapPoint a = cells.place(p.pts.front(), p.cell), b = cells.place(p.pts.back(), p.cell);
+  if (!(a == b)) return false;
+  const CellRect r = rect_of(p.cell);
+  const LevelSteps s = level_steps(p.cell.level);
+  const uint16_t u0 = encode_coord(a.x, r.x0, r.x1, s.x_step, s.shift);
+  const uint16_t v0 = encode_coord(a.y, r.y0, r.y1, s.y_step, s.shift);
+  for (const MapPoint& q : p.pts)
+    if (encode_coord(q.x, r.x0, r.x1, s.x_step, s.shift) != u0 || encode_coord(q.y, r.y0, r.y1, s.y_step, s.shift) != v0)
+      return false;
+  return true;
+}
+
 struct Cross {
   double t;
   bool vx = false, hy = false;  // on a vertical / horizontal grid line
@@ -184,8 +199,9 @@ std::vector<LinkPiece> cut_road_graph(const MapModel& model, const RoadCells& ce
       // Cut the edge w[from..i] at road-cell borders.
       LinkPiece cur{road, {}, {}};
       bool started = false;
+      std::vector<LinkPiece> edge;
       auto emit = [&]() {
-        if (cur.pts.size() >= 2) out.push_back(cur);
+        if (cur.pts.size() >= 2) edge.push_back(cur);
         cur.pts.clear();
       };
       for (std::size_t j = from; j < i; ++j) {
@@ -227,6 +243,19 @@ std::vector<LinkPiece> cut_road_graph(const MapModel& model, const RoadCells& ce
           } else {
             merged.push_back(c);
           }
+        }
+        // A line crossing this close to a crossing of the other direction
+        // passes a grid corner: the two become one crossing at the corner, so
+        // no sliver of the cell between them is left to a link.
+        for (std::size_t m = 0; m + 1 < merged.size(); ++m) {
+          Cross& p = merged[m];
+          const Cross& q = merged[m + 1];
+          if (!((p.vx && q.hy) || (p.hy && q.vx))) continue;
+          const double gap = (q.t - p.t) * std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+          if (gap > kCornerStep) continue;
+          if (q.vx) p.vx = true, p.x = q.x;
+          if (q.hy) p.hy = true, p.y = q.y;
+          merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(m + 1));
         }
         auto at_t = [&](std::size_t idx) -> MapPoint {
           // Boundary idx: 0 = a, 1..n = crossings.
@@ -276,6 +305,19 @@ std::vector<LinkPiece> cut_road_graph(const MapModel& model, const RoadCells& ce
         if (!(cur.pts.back() == b)) cur.pts.push_back(b);
       }
       emit();
+      // A sliver into a neighbouring cell and straight back (a way running
+      // along a border) that its cell could not store as a link of its own
+      // stays in the cell it left.
+      for (std::size_t k = 1; k + 1 < edge.size(); ++k) {
+        if (!same_cell(edge[k - 1].cell, edge[k + 1].cell) || !is_sliver(edge[k], cells)) continue;
+        LinkPiece& prev = edge[k - 1];
+        prev.pts.insert(prev.pts.end(), edge[k].pts.begin() + 1, edge[k].pts.end());
+        prev.pts.insert(prev.pts.end(), edge[k + 1].pts.begin() + 1, edge[k + 1].pts.end());
+        edge.erase(edge.begin() + static_cast<std::ptrdiff_t>(k), edge.begin() + static_cast<std::ptrdiff_t>(k + 2));
+        ++st.slivers_merged;
+        --k;
+      }
+      for (LinkPiece& p : edge) out.push_back(std::move(p));
       from = i;
     }
   }
@@ -285,23 +327,12 @@ std::vector<LinkPiece> cut_road_graph(const MapModel& model, const RoadCells& ce
   std::vector<LinkPiece> kept;
   kept.reserve(out.size());
   for (LinkPiece& p : out) {
-    p.pts.front() = cells.place(p.pts.front(), p.cell);
-    p.pts.back() = cells.place(p.pts.back(), p.cell);
-    const CellRect r = rect_of(p.cell);
-    const LevelSteps s = level_steps(p.cell.level);
-    bool moves = false;
-    const uint16_t u0 = encode_coord(p.pts.front().x, r.x0, r.x1, s.x_step, s.shift);
-    const uint16_t v0 = encode_coord(p.pts.front().y, r.y0, r.y1, s.y_step, s.shift);
-    for (const MapPoint& q : p.pts)
-      if (encode_coord(q.x, r.x0, r.x1, s.x_step, s.shift) != u0 ||
-          encode_coord(q.y, r.y0, r.y1, s.y_step, s.shift) != v0) {
-        moves = true;
-        break;
-      }
-    if (!moves) {
+    if (is_sliver(p, cells)) {
       ++st.dropped_pieces;
       continue;
     }
+    p.pts.front() = cells.place(p.pts.front(), p.cell);
+    p.pts.back() = cells.place(p.pts.back(), p.cell);
     kept.push_back(std::move(p));
   }
   st.pieces = kept.size();

@@ -62,6 +62,7 @@ struct LinkPiece {
 struct RoadGraphStats {
   std::size_t ways = 0, edges = 0, pieces = 0;
   std::size_t corner_passes = 0;    // crossings through a cell corner
+  std::size_t slivers_merged = 0;   // excursions into a neighbour kept in their own cell
   std::size_t dropped_pieces = 0;   // pieces that shrank to one position
 };
 

@@ -172,6 +172,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
   const std::vector<LinkPiece> pieces = cut_road_graph(model, road_cells, gs);
   stats.corner_passes += gs.corner_passes;
   stats.dropped_pieces += gs.dropped_pieces;
+  stats.slivers_merged += gs.slivers_merged;
   const std::vector<int32_t> ids = road_ids(model);
 
   // Links of each cell, in display-class order (the road block's record order).

@@ -51,7 +51,7 @@ struct NetworkLimits {
 struct NetworkStats {
   std::size_t cells = 0, links = 0, nodes = 0, border_nodes = 0;
   std::size_t unpaired_border_nodes = 0;  // road ends on a border with nothing across
-  std::size_t corner_passes = 0, dropped_pieces = 0;
+  std::size_t corner_passes = 0, slivers_merged = 0, dropped_pieces = 0;
 };
 
 // The level-2 cells whose network is too large for one cell: their network
