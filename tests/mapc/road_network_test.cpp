@@ -166,6 +166,17 @@ bool fetch(int32_t id, NetCell& out) {
   const int rc = tmq_dal_get_cell(id, 6, &c);
   if (rc != 0) {
     EXPECT_EQ(rc, kTmqDalNoData) << id;
+    // Without a network of its own the cell's kind-4 fetch finds no block,
+    // an empty network or its parent's, never a block it cannot read.
+    TmqDalCell n;
+    const int rc4 = tmq_dal_get_cell(id, 4, &n);
+    EXPECT_TRUE(rc4 == 0 || rc4 == kTmqDalNoData) << id << " " << rc4;
+    if (rc4 == 0) {
+      if (n.cell_id == id) {
+        EXPECT_EQ(n.item_count, 0) << id;
+      }
+      EXPECT_EQ(tmq_dal_release_cell(&n), 0);
+    }
     return false;
   }
   const bool own = c.cell_id == id;

@@ -522,7 +522,10 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     if (opt.progress)
       opt.progress("road network: " + std::to_string(stats.network.cells) + " cells, " +
                    std::to_string(stats.network.links) + " links, " + std::to_string(stats.network.nodes) +
-                   " nodes, " + std::to_string(stats.network.border_nodes) + " border nodes");
+                   " nodes, " + std::to_string(stats.network.border_nodes) + " border nodes" +
+                   (stats.network.dropped_pieces
+                        ? ", " + std::to_string(stats.network.dropped_pieces) + " pieces too short to keep"
+                        : ""));
   }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
