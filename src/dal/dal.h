@@ -23,6 +23,12 @@
 // map_headers.h   map headers, update folders, the text store, named tables
 // road_events.h   "DEVEVADE" and queries about the data set as a whole
 // pictures.h      pictures by id
+// picture_files.h the picture file "NAVIIMG" and the data set's picture records
+// extra_dataset.h update folders beside the data set read as an extra data set
+// partition_set.h one set of partition files (the data set's or a folder's)
+// link_records.h  link references, link records and node readers of road cells
+// border_crossing.h how a road continues in the neighbouring cell
+// road_chain.h    all links of one road, across cells
 // aux_tables.h    "NAVIPRON" and "NAVICOOR" lookups
 // pron_text.h     the pronunciation text of a key
 // unit_sources.h  the layer-43 and 3-D model tables the unit cache reads
@@ -30,23 +36,29 @@
 
 #include "dal/aux_tables.h"
 #include "dal/block_cache.h"
+#include "dal/border_crossing.h"
 #include "dal/dal_state.h"
 #include "dal/data_files.h"
 #include "dal/data_service.h"
 #include "dal/engine.h"
+#include "dal/extra_dataset.h"
 #include "dal/feature_query.h"
 #include "dal/file_access.h"
 #include "dal/geometry.h"
 #include "dal/grid.h"
 #include "dal/level_index.h"
+#include "dal/link_records.h"
 #include "dal/map_headers.h"
 #include "dal/memory_pool.h"
 #include "dal/model_index.h"
 #include "dal/part_table.h"
+#include "dal/partition_set.h"
+#include "dal/picture_files.h"
 #include "dal/pictures.h"
 #include "dal/pron_text.h"
 #include "dal/public_entries.h"
 #include "dal/records.h"
+#include "dal/road_chain.h"
 #include "dal/road_events.h"
 #include "dal/table_store.h"
 #include "dal/text.h"

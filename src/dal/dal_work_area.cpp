@@ -14,6 +14,7 @@
 #include "dal/file_access.h"
 #include "dal/memory_pool.h"
 #include "dal/model_index.h"
+#include "dal/picture_files.h"
 #include "dal/table_store.h"
 #include "dal/update_tables.h"
 
@@ -220,6 +221,7 @@ int tmq_dal_close_files() {
   if (w->trex != nullptr) tmq_cdt_close(w->trex);
   w->trex = nullptr;
   tmq_dal_close_update_folders(w);
+  tmq_dal_close_picture_reader(w);
   if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);
   w->dbuf = nullptr;
   for (auto& t : w->partition_tables) {

@@ -10,6 +10,8 @@
 #include "dal/data_files.h"
 #include "dal/data_service.h"
 #include "dal/memory_pool.h"
+#include "dal/picture_files.h"
+#include "dal/pictures.h"
 #include "dal/public_entries.h"
 #include "dal/table_store.h"
 #include "formats/scramble.h"
@@ -203,6 +205,42 @@ int column_into_cache(TmqDalWork* w, TmqCdtTable* t, int32_t size, const TmqFeat
   return 0;
 }
 
+// Kind-1 blocks from the picture file: the stored record behind a 40-byte
+// picture header, the form online picture blocks arrive in. The record's size
+// is asked first, then it is read straight into the block.
+int picture_into_cache(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, int32_t id, uint32_t code,
+                       uint32_t stamp) {
+  TmqPictureInfo info{};
+  int rc = tmq_dal_load_picture_record(k.id, k.p6, k.p5, &info);
+  if (rc != 0) return rc;
+  int32_t size = info.value20;
+  if (size <= 0 || size > INT32_MAX - kTmqPictureHeaderSize) return kTmqDalNoData;
+  TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, id, static_cast<int32_t>(code), size + kTmqPictureHeaderSize);
+  if (b == nullptr) return kTmqDalNoMemory;
+  info = TmqPictureInfo{};
+  info.buffer = b->data + kTmqPictureHeaderSize;
+  info.capacity = size;
+  rc = tmq_dal_load_picture_record(k.id, k.p6, k.p5, &info);
+  if (rc != 0 || info.capacity != size) {
+    tmq_dal_fragment_block(&w->cache, b);
+    b->cell_id = -1, b->layer = -1;
+    return rc != 0 ? rc : kTmqDalBadData;
+  }
+  uint8_t* h = b->data;
+  std::memset(h, 0, kTmqPictureHeaderSize);
+  wr_i16(h + 0, info.width);
+  wr_i16(h + 2, info.height);
+  wr_i32(h + 12, info.value12);
+  wr_i32(h + 20, info.value20);
+  wr_i32(h + 24, info.value24);
+  wr_i16(h + 34, info.kind);
+  b->length = size + kTmqPictureHeaderSize;
+  b->flags = 0;
+  tmq_dal_commit_block(&w->cache, b, stamp);
+  fill_from_block(c, k, b);
+  return 0;
+}
+
 // Kind-17 blocks: the record of the quad-key tile table (partition -1) keyed by
 // the id with kind byte 0 and first parameter '1'; column 2 is the block.
 int read_tile_record(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, int32_t id, uint32_t code,
@@ -326,6 +364,7 @@ int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQue
       }
     }
   }
+  if (k.kind == 1 && tmq_dal_picture_file_is_open(w)) return picture_into_cache(w, k, c, id, code, stamp);
   // Other kinds: a stored block is used as it is.
   if (stored == 4 && k.kind != 6) return kTmqDalNoData;
   if (stored > 4) {

@@ -19,6 +19,8 @@
 #include "dal/feature_query.h"
 #include "dal/picture_files.h"
 #include "dal/pictures.h"
+#include "dal/public_entries.h"
+#include "dal/records.h"
 #include "dal/table_store.h"
 #include "engine_test_util.h"
 #include "support/picture_file_fixture.h"
@@ -510,16 +512,43 @@ TEST(EnginePictureFiles, PictureFileAnswersWhileTheVersionMatches) {
   info = info_for(buf, 100000);
   ASSERT_EQ(tmq_dal_get_picture(0, 1001, 0, 10, &info), 0);
   EXPECT_EQ(got(buf, info), set.images.png);
-  // Another version: the picture file is passed over for the data set's blocks.
+  // Another version: the picture file's own loader is passed over and the
+  // picture is asked for as a kind-1 block. In map-file form the query takes
+  // that block from the open picture file (before the download buffer): the
+  // stored record behind a 40-byte header, left in the block cache.
   EXPECT_EQ(tmq_dal_has_picture("PICTEST-2025-V0", 0, 1001, 0, 10), 1);  // the stored block
   EXPECT_EQ(tmq_dal_has_picture("PICTEST-2025-V0", 0, 1002, 0, 10), 0);
   EXPECT_STREQ(w->picture_version, "PICTEST-2025-V0");
+  EXPECT_EQ(tmq_dal_check_cached_block(w, &key, nullptr), -1);
+  info = info_for(buf, 100000);
+  ASSERT_EQ(tmq_dal_get_picture(0, 1001, 0, 10, &info), 0);
+  EXPECT_EQ(got(buf, info), set.images.png);
+  TmqDalBlock* cached = nullptr;
+  ASSERT_EQ(tmq_dal_check_cached_block(w, &key, &cached), 1);
+  EXPECT_EQ(cached->length, 40 + rd_i32(cached->data + 20));
+  EXPECT_EQ(rd_i16(cached->data), info.width);
+  EXPECT_EQ(rd_i16(cached->data + 34), info.kind);
+  info = info_for(buf, 100000);
+  ASSERT_EQ(tmq_dal_get_picture(0, 1002, 0, 10, &info), 0);
+  EXPECT_EQ(got(buf, info), set.images.jpg);
+  EXPECT_TRUE(all_released(w));
+  // Without the picture file the stored block of the download buffer answers.
+  tmq_dal_close_picture_reader(w);
+  for (int32_t id : {1001, 1002}) {
+    TmqFeatureKey k;
+    tmq_dal_make_key1(id, 0, 10, 0, &k);
+    int32_t key_id;
+    uint32_t key_code;
+    tmq_dal_split_feature_key(&k, &key_id, &key_code);
+    tmq_dal_drop_block(w, key_id, static_cast<int32_t>(key_code));
+  }
   info = info_for(buf, 100000);
   ASSERT_EQ(tmq_dal_get_picture(0, 1001, 0, 10, &info), 0);
   EXPECT_EQ(got(buf, info), set.images.png2);
   EXPECT_EQ(info.width, 20);
   info = info_for(buf, 100000);
   EXPECT_EQ(tmq_dal_get_picture(0, 1002, 0, 10, &info), 205);
+  ASSERT_EQ(tmq_dal_init_picture_reader(0, 0), 0);
   // The right version again.
   EXPECT_EQ(tmq_dal_has_picture(kVersion, 0, 1002, 0, 10), 1);
   info = info_for(buf, 100000);
