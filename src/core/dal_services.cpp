@@ -213,6 +213,8 @@ void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* t, int flag) {
   t->openRoadEventTable = tmq_AsProc(tmq_dal_open_trex);
   t->closeRoadEventTable = tmq_AsProc(tmq_dal_close_trex);
   t->dataHeapInUse = tmq_AsProc(tmq_dal_heap_used);
+  t->roadEventRecord = tmq_AsProc(tmq_dal_get_tr_record);
+  t->roadEventEntry = tmq_AsProc(tmq_dal_get_tr_record_entry);
   t->mapSetHeaderWords = tmq_AsProc(tmq_dal_get_header_pair);
   t->smallDataSetEntry = tmq_AsProc(tmq_dal_always_zero);
   TmqProc* kv = t->keyTable;

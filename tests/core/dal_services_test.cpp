@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "dal/engine.h"
 #include "dal/map_headers.h"
 #include "dal/records.h"
+#include "dal/road_events.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "mapc/cell_builder.h"
@@ -353,6 +355,27 @@ TEST_F(CoreTest, BaseSlotsReadFeatureKeys) {
   EXPECT_EQ(quad(&k7, digits, sizeof digits), 210);
   EXPECT_EQ(split8(&k7, &id, &p1, &p2), 210);
   EXPECT_EQ(split7(&k8, &id, &p1), 210);
+}
+
+// Slots 71 and 73: a link's road-event record and its 16-byte entries.
+TEST_F(DalCoreTest, BaseSlotsReadRoadEventRecords) {
+  ASSERT_EQ(CreateOver(FreshDir("tr")), 0);
+  auto record = reinterpret_cast<int (*)(int32_t, int, TmqTrRecord*)>(core_->baseApi.roadEventRecord);
+  auto entry = reinterpret_cast<int (*)(const TmqTrRecord*, int, int32_t*)>(core_->baseApi.roadEventEntry);
+  auto r = std::make_unique<TmqTrRecord>();
+  std::memset(r.get(), 0x5A, sizeof *r);
+  EXPECT_EQ(record(0x100, 1, r.get()), 205) << "no data set";
+  EXPECT_EQ(r->cell_id, 0) << "the record is cleared first";
+  EXPECT_EQ(record(0x100, 1, nullptr), 210);
+
+  r->entry_count = 2;
+  const int32_t words[8] = {1, -2, 3, -4, 5, 6, 7, 8};
+  std::memcpy(r->data + 32, words, sizeof words);
+  int32_t e[4] = {9, 9, 9, 9};
+  EXPECT_EQ(entry(r.get(), 1, e), 0);
+  EXPECT_EQ(std::vector<int32_t>(e, e + 4), (std::vector<int32_t>{5, 6, 7, 8}));
+  EXPECT_EQ(entry(r.get(), 2, e), 210);
+  EXPECT_EQ(std::vector<int32_t>(e, e + 4), (std::vector<int32_t>{0, 0, 0, 0})) << "zeroed";
 }
 
 // Slots 89 to 97: the key-value table, put and read back by its first word.
