@@ -8,11 +8,18 @@
 #include <set>
 #include <vector>
 
+#include "dal/border_crossing.h"
 #include "dal/data_files.h"
 #include "dal/link_records.h"
 #include "dal/road_chain.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "support/shared_data.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "mapc/osm_reader.h"
+#include "mapc/sketch_map.h"
+#endif
 
 namespace {
 
@@ -216,5 +223,387 @@ TEST_F(RoadChains, LevelOneCellWithoutRoadDataStartsInItsParent) {
   EXPECT_EQ(list[0].cell_id, p.id);
   EXPECT_EQ(tmq_link_ref_level(list[0]), 2);
 }
+
+#ifdef NAVI_HAVE_MAPC
+// ---- compiled data sets ----
+
+using LinkKey = std::pair<int32_t, int>;  // (cell, link)
+
+struct NetLink {
+  int32_t road = 0;
+  int level = 0;  // road-record flags bits 4-5
+  TmqMapPoint start{}, end{};  // node positions
+};
+
+// Every link of every road cell over the model's box, read through the readers.
+struct CompiledNet {
+  std::map<LinkKey, NetLink> links;
+  std::map<int32_t, std::vector<LinkKey>> by_road;  // in cell and link order
+  std::map<int32_t, int> cell_level;
+  struct BorderNode {
+    int32_t cell;
+    int32_t node;
+    int side;
+    bool flagged;
+    TmqMapPoint at;
+  };
+  std::vector<BorderNode> border;
+  std::map<std::pair<int32_t, int32_t>, TmqMapPoint> nodes;
+
+  void read_cell(int32_t id) {
+    TmqDalCell c;
+    if (tmq_dal_get_cell(id, 6, &c) != 0) return;
+    if (c.cell_id == id && !cell_level.count(id)) {
+      cell_level[id] = c.level;
+      TmqRoadCell r;
+      ASSERT_TRUE(tmq_dal_road_cell(&c, &r));
+      for (int32_t n = 1; n <= r.node_count; ++n) {
+        TmqNodeRec rec;
+        ASSERT_TRUE(tmq_dal_node_rec(&r, n, &rec)) << id << " node " << n;
+        nodes[{id, n}] = {rec.x, rec.y};
+        if (tmq_node_on_border(rec))
+          border.push_back({id, n, tmq_node_side(rec), c.ext_bytes[tmq_node_side(rec)] != 0, {rec.x, rec.y}});
+      }
+      for (int32_t l = 1; l <= r.link_count; ++l) {
+        TmqLinkTopo t;
+        TmqNodeRec a, b;
+        const uint8_t* rec = tmq_dal_road_record(&r, l);
+        ASSERT_TRUE(tmq_dal_link_topo(&r, l, &t)) << id << " " << l;
+        ASSERT_NE(rec, nullptr) << id << " " << l;
+        ASSERT_TRUE(tmq_dal_node_rec(&r, t.start_node, &a) && tmq_dal_node_rec(&r, t.end_node, &b)) << id << " " << l;
+        NetLink& k = links[{id, l}];
+        k.road = t.road_id;
+        k.level = static_cast<int>((rec[12] >> 4) & 3);
+        k.start = {a.x, a.y};
+        k.end = {b.x, b.y};
+        by_road[t.road_id].push_back({id, l});
+      }
+    }
+    tmq_dal_release_cell(&c);
+  }
+
+  void read(const mapc::MapModel& model) {
+    int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const auto& r : model.roads)
+      for (const auto& p : r.points) x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x), y1 = std::max<int64_t>(y1, p.y);
+    const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
+    for (int64_t y = y0 - h; y <= y1 + h; y += h)
+      for (int64_t x = x0 - w; x <= x1 + w; x += w) {
+        const int32_t fine = tmq_dal_cell_id_at(1, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
+        const int32_t coarse = tmq_dal_cell_id_at(2, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
+        read_cell(fine);
+        read_cell(coarse);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+  }
+
+  static bool same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
+
+  // The links of `road` connected to `from` through shared end positions, and
+  // whether that piece is one unbranched line or ring (no position met by more
+  // than two link ends).
+  std::set<LinkKey> piece_of(int32_t road, const LinkKey& from, bool* simple) const {
+    std::map<std::pair<int32_t, int32_t>, std::vector<LinkKey>> at;
+    for (const LinkKey& k : by_road.at(road)) {
+      const NetLink& l = links.at(k);
+      at[{l.start.x, l.start.y}].push_back(k);
+      at[{l.end.x, l.end.y}].push_back(k);
+    }
+    std::set<LinkKey> piece{from};
+    std::vector<LinkKey> todo{from};
+    *simple = true;
+    while (!todo.empty()) {
+      const NetLink& l = links.at(todo.back());
+      todo.pop_back();
+      for (const TmqMapPoint& p : {l.start, l.end}) {
+        const auto& ends = at[{p.x, p.y}];
+        if (ends.size() > 2) *simple = false;
+        for (const LinkKey& k : ends)
+          if (piece.insert(k).second) todo.push_back(k);
+      }
+    }
+    return piece;
+  }
+
+  // The list is one chain of links, each starting where the one before ends,
+  // with no repeats; all of `road` unless road is 0.
+  void expect_chain(const TmqLinkRef* list, int32_t count, int32_t road) const {
+    std::set<LinkKey> seen;
+    TmqMapPoint prev{};
+    for (int32_t i = 0; i < count; ++i) {
+      const LinkKey k{list[i].cell_id, tmq_link_ref_link(list[i])};
+      ASSERT_TRUE(links.count(k)) << "unknown link " << k.first << "/" << k.second;
+      EXPECT_TRUE(seen.insert(k).second) << "repeated " << k.first << "/" << k.second;
+      const NetLink& l = links.at(k);
+      if (road != 0) {
+        EXPECT_EQ(l.road, road);
+      }
+      EXPECT_EQ(tmq_link_ref_level(list[i]), l.level);
+      EXPECT_EQ(l.level, cell_level.at(k.first));
+      const bool along = tmq_link_ref_direction(list[i]) == 0;
+      const TmqMapPoint from = along ? l.start : l.end, to = along ? l.end : l.start;
+      if (i > 0) {
+        EXPECT_TRUE(same(from, prev)) << "gap before " << i << " of road " << road;
+      }
+      prev = to;
+    }
+  }
+};
+
+struct ChainStats {
+  size_t roads = 0, simple = 0, links = 0, longest = 0;
+};
+
+// Collects every road of the network from a cell that holds it and checks the
+// chain; an unbranched road comes back whole.
+ChainStats check_every_road(const CompiledNet& net) {
+  ChainStats st;
+  std::vector<TmqLinkRef> list(8192);
+  for (const auto& [road, keys] : net.by_road) {
+    const int32_t cell = keys.front().first;
+    LinkKey start = keys.front();  // first link of the road in that cell
+    int32_t count = static_cast<int32_t>(list.size());
+    const int rc = tmq_dal_collect_road_links_in_box(cell, road, list.data(), &count, -1);
+    EXPECT_EQ(rc, 0) << "road " << road;
+    if (rc != 0) continue;
+    ++st.roads;
+    st.links += static_cast<size_t>(count);
+    st.longest = std::max(st.longest, static_cast<size_t>(count));
+    net.expect_chain(list.data(), count, road);
+    bool simple = false;
+    const std::set<LinkKey> piece = net.piece_of(road, start, &simple);
+    std::set<LinkKey> got;
+    for (int32_t i = 0; i < count; ++i) got.insert({list[i].cell_id, tmq_link_ref_link(list[i])});
+    EXPECT_TRUE(got.count(start)) << "road " << road;
+    for (const LinkKey& k : got) EXPECT_TRUE(piece.count(k)) << "road " << road << " strays to " << k.first << "/" << k.second;
+    if (simple) {
+      ++st.simple;
+      EXPECT_EQ(got, piece) << "road " << road << ": " << got.size() << " of " << piece.size() << " links";
+    }
+    if (::testing::Test::HasFailure()) break;  // one road's report is enough
+  }
+  return st;
+}
+
+// A boxed chain is the part of the unboxed chain whose links reach into the
+// grown start cell, contiguous around the start link.
+void check_boxes(const CompiledNet& net, int32_t margin, size_t max_roads) {
+  std::vector<TmqLinkRef> all(8192), boxed(8192);
+  size_t done = 0, shorter = 0;
+  for (const auto& [road, keys] : net.by_road) {
+    if (done++ >= max_roads) break;
+    const int32_t cell = keys.front().first;
+    int32_t n_all = 8192, n_box = 8192;
+    ASSERT_EQ(tmq_dal_collect_road_links_in_box(cell, road, all.data(), &n_all, -1), 0);
+    ASSERT_EQ(tmq_dal_collect_road_links_in_box(cell, road, boxed.data(), &n_box, margin), 0);
+    ASSERT_GE(n_box, 1);
+    ASSERT_LE(n_box, n_all);
+    shorter += n_box < n_all;
+    int32_t x0, y0, x1, y1;
+    tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1);
+    int32_t at = -1;
+    for (int32_t i = 0; i < n_all && at < 0; ++i)
+      if (all[i].code == boxed[0].code && all[i].cell_id == boxed[0].cell_id) at = i;
+    ASSERT_GE(at, 0) << "road " << road;
+    // A ring's boxed chain may run on past the unboxed chain's end to its start.
+    const NetLink& first = net.links.at({all[0].cell_id, tmq_link_ref_link(all[0])});
+    const NetLink& last = net.links.at({all[n_all - 1].cell_id, tmq_link_ref_link(all[n_all - 1])});
+    const TmqMapPoint head = tmq_link_ref_direction(all[0]) == 0 ? first.start : first.end;
+    const TmqMapPoint tail = tmq_link_ref_direction(all[n_all - 1]) == 0 ? last.end : last.start;
+    if (!CompiledNet::same(head, tail)) {
+      ASSERT_LE(at + n_box, n_all) << "road " << road;
+    }
+    for (int32_t i = 0; i < n_box; ++i) {
+      const int32_t j = (at + i) % n_all;
+      EXPECT_EQ(boxed[i].code, all[j].code) << "road " << road << " at " << i;
+      EXPECT_EQ(boxed[i].cell_id, all[j].cell_id);
+      const NetLink& l = net.links.at({boxed[i].cell_id, tmq_link_ref_link(boxed[i])});
+      auto in = [&](const TmqMapPoint& p) {
+        return p.x >= int64_t{x0} - margin && p.x <= int64_t{x1} + margin && p.y >= int64_t{y0} - margin &&
+               p.y <= int64_t{y1} + margin;
+      };
+      EXPECT_TRUE(in(l.start) || in(l.end)) << "road " << road << " link " << i << " outside the box";
+    }
+  }
+  EXPECT_GT(shorter, 0u);  // some roads leave the box
+}
+
+std::string compile(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0) {
+  const std::string dir = engine_test::fresh_dir(tag);
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  opt.road_network = true;
+  if (max_road_records) opt.limits.max_road_records = max_road_records;
+  mapc::CompileStats stats;
+  std::string err;
+  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+  return dir;
+}
+
+// A chain through the compiled data set of a model: every road, and boxes.
+void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t max_road_records, bool want_level1) {
+  const std::string dir = compile(model, tag, max_road_records);
+  if (::testing::Test::HasFailure()) return;
+  engine_test::Engine e(dir, 48 << 20);
+  CompiledNet net;
+  net.read(model);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  ASSERT_GT(net.links.size(), 0u);
+  size_t level1 = 0;
+  for (const auto& [id, level] : net.cell_level) level1 += level == 1;
+  if (want_level1) {
+    EXPECT_GT(level1, 0u);
+  }
+  // Every border node has its partner across, at the same place, pointing back.
+  size_t flagged = 0;
+  for (const auto& b : net.border) {
+    int32_t cell = -1, node = 0;
+    ASSERT_EQ(tmq_dal_get_border_link(b.cell, b.side, b.node, &cell, &node), 0);
+    ASSERT_TRUE(net.nodes.count({cell, node})) << b.cell << " node " << b.node << " -> " << cell << " " << node;
+    EXPECT_TRUE(CompiledNet::same(net.nodes.at({cell, node}), b.at));
+    flagged += b.flagged;
+  }
+  std::printf("%s: %zu border nodes, %zu through the border-link table\n", tag.c_str(), net.border.size(), flagged);
+  const ChainStats st = check_every_road(net);
+  std::printf("%s: %zu road cells (%zu level 1), %zu links, %zu roads chained (%zu unbranched, whole), longest %zu\n",
+              tag.c_str(), net.cell_level.size(), level1, net.links.size(), st.roads, st.simple, st.longest);
+  EXPECT_EQ(st.roads, net.by_road.size());
+  EXPECT_GT(st.simple, st.roads / 2);
+  check_boxes(net, 3000, 400);
+  // Margin -2 may run on into other roads, but stays one unbroken chain.
+  std::vector<TmqLinkRef> list(8192);
+  size_t done = 0;
+  for (const auto& [road, keys] : net.by_road) {
+    if (done++ >= 200) break;
+    int32_t count = 8192;
+    ASSERT_EQ(tmq_dal_collect_road_links_in_box(keys.front().first, road, list.data(), &count, -2), 0);
+    net.expect_chain(list.data(), count, 0);
+  }
+  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0) << "held block " << i;
+}
+
+TEST(RoadChainData, SyntheticTown) { check_data_set(mapc::make_synthetic_town(1), "town", 0, false); }
+
+// Dense cells keep their network in level-1 cells beside level-2 ones: sides
+// facing several cells resolve through the border-link table.
+TEST(RoadChainData, DenseSyntheticTown) { check_data_set(mapc::make_synthetic_town(1), "town_dense", 6, true); }
+
+TEST(RoadChainData, Monaco) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  check_data_set(model, "monaco", 0, false);
+}
+
+TEST(RoadChainData, MonacoDense) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  check_data_set(model, "monaco_dense", 300, true);
+}
+
+// Hand-drawn maps: x = 113.25 degrees is a level-2 cell border.
+struct SketchCase {
+  const char* what;
+  const char* sketch;
+  char start;               // a node letter in the cell the walk starts from
+  const char16_t* name;     // the road collected
+  std::vector<std::pair<char, char>> want;  // its links, by end letters ('*' a border node)
+};
+
+TEST(RoadChainData, Sketches) {
+  const SketchCase cases[] = {
+      {"across a border, past a fork of the same road", R"(origin 113.2495 23.05
+scale 10 20
+map:
+A-----B-----C
+      |
+      D
+roads:
+A-B-C name="Fork Road" class=primary
+B-D name="Fork Road" class=residential
+)",
+       'A', u"Fork Road", {{'A', '*'}, {'*', 'B'}, {'B', 'C'}}},
+      {"a ring", R"(origin 113.26 23.05
+scale 10 20
+map:
+A----B
+|    |
+D----C
+roads:
+A-B name="Ring Road"
+B-C name="Ring Road"
+C-D name="Ring Road"
+D-A name="Ring Road"
+)",
+       'A', u"Ring Road", {{'A', 'B'}, {'B', 'C'}, {'C', 'D'}, {'D', 'A'}}},
+      {"one link", R"(origin 113.26 23.05
+scale 10 20
+map:
+A----B----C
+     |
+     E----F
+roads:
+A-B-C name="Main Street"
+B-E name="Cross Street"
+E-F name="Stub Lane"
+)",
+       'F', u"Stub Lane", {{'E', 'F'}}},
+  };
+  for (const SketchCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string dir = engine_test::fresh_dir("sketch");
+    mapc::SketchMap sm;
+    std::string err;
+    ASSERT_TRUE(mapc::compile_sketch(k.sketch, dir, sm, err)) << err;
+    engine_test::Engine e(dir, 8 << 20);
+    CompiledNet net;
+    net.read(sm.model);
+    ASSERT_FALSE(HasFatalFailure());
+    // The road id of the name: read through the link reader.
+    int32_t road = 0;
+    for (const auto& [key, l] : net.links) {
+      TmqLinkInfo info;
+      ASSERT_EQ(tmq_dal_read_link(key.second, key.first, &info, 1, nullptr, nullptr), 0);
+      std::u16string name;
+      for (int i = 0; i + 1 < 40; i += 2) {
+        const char16_t ch = static_cast<char16_t>(info.name[i] | (info.name[i + 1] << 8));
+        if (ch == 0) break;
+        name.push_back(ch);
+      }
+      EXPECT_EQ(info.road_id, l.road);
+      if (k.name == name.substr(0, std::char_traits<char16_t>::length(k.name))) road = l.road;
+    }
+    ASSERT_NE(road, 0);
+    const mapc::MapPoint s = sm.nodes.at(k.start);
+    const int32_t cell = tmq_dal_cell_id_at(2, s.x, s.y, nullptr);
+    TmqLinkRef list[64];
+    int32_t count = 64;
+    ASSERT_EQ(tmq_dal_collect_road_links_in_box(cell, road, list, &count, -1), 0);
+    net.expect_chain(list, count, road);
+    // Each wanted link by its end positions (a border end: any border position).
+    auto at = [&](char c, const TmqMapPoint& p, int32_t cell_id) {
+      if (c != '*') return std::abs(p.x - sm.nodes.at(c).x) <= 2 && std::abs(p.y - sm.nodes.at(c).y) <= 2;
+      int32_t x0, y0, x1, y1;
+      tmq_dal_cell_rect(cell_id, &x0, &y0, &x1, &y1);
+      return p.x == x0 || p.x == x1 || p.y == y0 || p.y == y1;
+    };
+    ASSERT_EQ(static_cast<size_t>(count), k.want.size());
+    for (const auto& [from, to] : k.want) {
+      bool found = false;
+      for (int32_t i = 0; i < count && !found; ++i) {
+        const NetLink& l = net.links.at({list[i].cell_id, tmq_link_ref_link(list[i])});
+        found = (at(from, l.start, list[i].cell_id) && at(to, l.end, list[i].cell_id)) ||
+                (at(to, l.start, list[i].cell_id) && at(from, l.end, list[i].cell_id));
+      }
+      EXPECT_TRUE(found) << from << "-" << to;
+    }
+  }
+}
+#endif
 
 }  // namespace
