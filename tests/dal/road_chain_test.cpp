@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dal/border_crossing.h"
+#include "dal/byte_io.h"
 #include "dal/data_files.h"
 #include "dal/link_records.h"
 #include "dal/road_chain.h"
@@ -277,6 +278,21 @@ struct CompiledNet {
         k.start = {a.x, a.y};
         k.end = {b.x, b.y};
         by_road[t.road_id].push_back({id, l});
+        // The public readers agree with the tables.
+        TmqLinkInfo info;
+        static TmqMapPoint pts[4096];
+        int32_t n = 4096;
+        ASSERT_EQ(tmq_dal_read_link(l, id, &info, 1, pts, &n), 0);
+        EXPECT_EQ(info.road_id, t.road_id);
+        EXPECT_EQ(info.start_node, t.start_node);
+        EXPECT_EQ(info.end_node, t.end_node);
+        EXPECT_EQ(n, rd_i16(rec + 2));
+        ASSERT_GE(n, 2);
+        EXPECT_TRUE(same(pts[0], k.start) && same(pts[n - 1], k.end)) << id << " " << l;
+        EXPECT_EQ(tmq_dal_get_link_road_id(id, l), t.road_id);
+        TmqNodeRec s, e;
+        ASSERT_EQ(tmq_dal_get_node_links(id, l, &s, &e), 0);
+        EXPECT_TRUE(s.x == a.x && s.y == a.y && e.x == b.x && e.y == b.y) << id << " " << l;
       }
     }
     tmq_dal_release_cell(&c);
