@@ -10,6 +10,7 @@
 #include "hml/picture.h"
 #include "hml/porting.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "util/pinyin.h"
 #include "util/strings.h"
 #include "util/textconv.h"
@@ -89,7 +90,9 @@ int utf8_to_utf16(const char* s, char16_t* d, int n) { return tmq_port_Utf8ToWcs
 void pinyin_load(TmqContext* context) {
   TmqEngine* e = context ? context->engine : nullptr;
   if (!e) return;
-  tmq_util_SetPinyinDataDir(e->dataRoot);
+  // The utilities read the file with the C library: give them the host path
+  // of the unit's data folder.
+  tmq_util_SetPinyinDataDir(plat::to_host_path(e->dataRoot).c_str());
   tmq_util_LoadPinyinData();
 }
 
