@@ -10,23 +10,19 @@ namespace {
 
 constexpr int kBorderLinkSize = 8;
 
+// Entry `index` of `width` bytes of a table inside [block, block + size), or
+// null when it does not lie wholly inside.
 const uint8_t* entry_at(const uint8_t* block, int32_t size, const uint8_t* table, int64_t index, int width) {
-  if (block == nullptr || table == nullptr || index < 0 || size <= 0) return nullptr;
-  const auto b = reinterpret_cast<uintptr_t>(block), t = reinterpret_cast<uintptr_t>(table);
-  if (t < b) return nullptr;
-  const int64_t at = static_cast<int64_t>(t - b) + index * width;
-  if (at + width > size) return nullptr;
-  return block + at;
+  return index < 0 ? nullptr : tmq_dal_span_in(block, size, table, index * width, width);
 }
 
 }  // namespace
 
-bool tmq_dal_resolve_border(const TmqRoadCell* rc, int side, int32_t node, bool use_side_flags,
-                            int32_t* neighbour_cell, int32_t* neighbour_node) {
+bool tmq_dal_resolve_border(const TmqRoadCell* rc, int side, int32_t node, bool use_side_flags, int32_t* neighbour_cell,
+                            int32_t* neighbour_node) {
   if (neighbour_cell) *neighbour_cell = -1;
   if (neighbour_node) *neighbour_node = 0;
-  if (rc == nullptr || rc->cell == nullptr || side < 0 || side > 3 || node < 1 || node > rc->node_count)
-    return false;
+  if (rc == nullptr || rc->cell == nullptr || side < 0 || side > 3 || node < 1 || node > rc->node_count) return false;
   const TmqDalCell* c = rc->cell;
   int32_t cell = -1, other = 0;
   if (use_side_flags && c->ext_bytes[side] != 0) {
@@ -47,8 +43,7 @@ bool tmq_dal_resolve_border(const TmqRoadCell* rc, int side, int32_t node, bool 
   return true;
 }
 
-int tmq_dal_get_border_link(int32_t cell_id, int side, int32_t node, int32_t* neighbour_cell,
-                            int32_t* neighbour_node) {
+int tmq_dal_get_border_link(int32_t cell_id, int side, int32_t node, int32_t* neighbour_cell, int32_t* neighbour_node) {
   if (neighbour_cell) *neighbour_cell = -1;
   if (neighbour_node) *neighbour_node = 0;
   int own = 0;

@@ -23,12 +23,7 @@ constexpr int kGroupEntrySize = 20;  // group table entries of the display block
 // Entry `index` of `width` bytes of a table inside [block, block + size), or
 // null when it does not lie wholly inside.
 const uint8_t* entry_at(const uint8_t* block, int32_t size, const uint8_t* table, int64_t index, int width) {
-  if (block == nullptr || table == nullptr || index < 0 || size <= 0) return nullptr;
-  const auto b = reinterpret_cast<uintptr_t>(block), t = reinterpret_cast<uintptr_t>(table);
-  if (t < b) return nullptr;
-  const int64_t at = static_cast<int64_t>(t - b) + index * width;
-  if (at + width > size) return nullptr;
-  return block + at;
+  return index < 0 ? nullptr : tmq_dal_span_in(block, size, table, index * width, width);
 }
 
 struct Fetched {
@@ -124,22 +119,25 @@ bool tmq_dal_road_cell(const TmqDalCell* c, TmqRoadCell* out) {
 
 const uint8_t* tmq_dal_road_record(const TmqRoadCell* rc, int32_t link) {
   if (rc == nullptr || link < 1 || link > rc->link_count) return nullptr;
-  // Record `link` of the table when it names that link; otherwise the road
-  // records of the block's record groups (group code 5) are searched.
-  const uint8_t* direct = entry_at(rc->road_block, rc->road_size, rc->records, link, kRoadRecordSize);
+  // Records are numbered from 1: record `link` is taken when it names that
+  // link; otherwise the road records of the block's record groups (group
+  // code 5) are searched.
+  const uint8_t* direct = entry_at(rc->road_block, rc->road_size, rc->records, link - 1, kRoadRecordSize);
   if (direct != nullptr && rd_i16(direct) == link) return direct;
   const uint8_t* b = rc->road_block;
   if (b == nullptr || rc->road_size < 52) return nullptr;
   const int groups = rd_i16(b + 40);
   const int32_t table = rd_i16(b + 46);
   for (int g = 0; g < groups; ++g) {
-    const uint8_t* e = table > 0 ? entry_at(b, rc->road_size, b + table, g, kGroupEntrySize) : nullptr;
+    const int64_t at = static_cast<int64_t>(table) + static_cast<int64_t>(g) * kGroupEntrySize;
+    const uint8_t* e = table > 0 ? tmq_dal_span_in(b, rc->road_size, b, at, kGroupEntrySize) : nullptr;
     if (e == nullptr) break;
     if (rd_i16(e + 4) != 5) continue;
     const int32_t count = rd_i32(e + 8), first = rd_i32(e + 16);
     if (first <= 0) continue;
     for (int32_t i = 0; i < count; ++i) {
-      const uint8_t* r = entry_at(b, rc->road_size, b + first, i, kRoadRecordSize);
+      const int64_t at = static_cast<int64_t>(first) + static_cast<int64_t>(i) * kRoadRecordSize;
+      const uint8_t* r = tmq_dal_span_in(b, rc->road_size, b, at, kRoadRecordSize);
       if (r == nullptr) break;
       if (rd_i16(r) == link) return r;
     }
@@ -234,7 +232,8 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
 
   if (info && name_flag && r.text != nullptr && name_off != 0xFFFF && name_len != 0) {
     const int n = name_len <= kNameField ? name_len : 38;
-    if (const uint8_t* s = entry_at(r.road_block, r.road_size, r.text + name_off, 0, n)) std::memcpy(info->name, s, n);
+    if (const uint8_t* s = tmq_dal_span_in(r.road_block, r.road_size, r.text, name_off, n))
+      std::memcpy(info->name, s, n);
   }
 
   int32_t written = 0;
@@ -275,7 +274,8 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
     }
     info->attr_b = b;
     info->road_id = topo.road_id;
-    if (const uint8_t* net = tmq_dal_link_net(&r, rd_i16(rec))) info->length = static_cast<int32_t>((rd_u32(net + 4) & 0xFFFFFF) >> 5);
+    if (const uint8_t* net = tmq_dal_link_net(&r, rd_i16(rec)))
+      info->length = static_cast<int32_t>((rd_u32(net + 4) & 0xFFFFFF) >> 5);
     tmq_dal_decode_point(&f.cell, rd_u16(rec + 4), rd_u16(rec + 6), &info->box.xmin, &info->box.ymin);
     tmq_dal_decode_point(&f.cell, rd_u16(rec + 8), rd_u16(rec + 10), &info->box.xmax, &info->box.ymax);
     info->points = points;
@@ -351,7 +351,7 @@ int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link) {
   char16_t text[256];
   int n = 0;
   for (; n < 255; ++n) {
-    const uint8_t* p = entry_at(r.road_block, r.road_size, r.text + off, n, 2);
+    const uint8_t* p = tmq_dal_span_in(r.road_block, r.road_size, r.text, off + 2 * n, 2);
     if (p == nullptr || rd_u16(p) == 0) break;
     text[n] = static_cast<char16_t>(rd_u16(p));
   }
@@ -385,7 +385,7 @@ const uint8_t* tmq_dal_get_link_extra_text(const TmqDalCell* cell, int32_t link)
   const uint32_t off = rd_u32(e) >> 8;
   if (off == 0xFFFFFF) return nullptr;
   // The text must start inside the display block; it is terminated there.
-  return entry_at(r.road_block, r.road_size, r.text + off, 0, 2);
+  return tmq_dal_span_in(r.road_block, r.road_size, r.text, off, 2);
 }
 
 void tmq_dal_get_link_side_bytes(int32_t cell_id, int32_t link, int32_t* start_value, int32_t* end_value,
@@ -461,7 +461,8 @@ int32_t tmq_dal_interpolate_link_value(void* /*unused*/, int32_t x, int32_t y, i
   };
   int64_t total = 0, done = 0;
   for (int32_t i = 0; i + 1 < n; ++i) {
-    const int64_t l = len(static_cast<int64_t>(shape[i + 1].x) - shape[i].x, static_cast<int64_t>(shape[i + 1].y) - shape[i].y);
+    const int64_t l =
+        len(static_cast<int64_t>(shape[i + 1].x) - shape[i].x, static_cast<int64_t>(shape[i + 1].y) - shape[i].y);
     if (i < segment) done += l;
     total += l;
   }

@@ -110,6 +110,18 @@ struct TmqRoadCell {
   const uint8_t* extras;
 };
 
+// [base + offset, base + offset + n) when it lies wholly inside [block, block +
+// size), else null; the offset is checked before any pointer is formed.
+inline const uint8_t* tmq_dal_span_in(const uint8_t* block, int32_t size, const uint8_t* base, int64_t offset,
+                                      int64_t n) {
+  if (block == nullptr || base == nullptr || size <= 0 || offset < 0 || n < 0) return nullptr;
+  const auto b = reinterpret_cast<uintptr_t>(block), t = reinterpret_cast<uintptr_t>(base);
+  if (t < b || t - b > static_cast<uintptr_t>(size)) return nullptr;
+  const int64_t at = static_cast<int64_t>(t - b) + offset;
+  if (at > size - n) return nullptr;
+  return block + at;
+}
+
 // Reads the table pointers of a fetched kind-4 or kind-6 cell; false for other kinds.
 bool tmq_dal_road_cell(const TmqDalCell* cell, TmqRoadCell* out);
 // Entries by number; null (or false) when the number is out of range or the

@@ -149,8 +149,7 @@ int walk_on(Walk& w) {
 
 }  // namespace
 
-int tmq_dal_collect_road_links_in_box(int32_t cell_id, int32_t road, TmqLinkRef* list, int32_t* count,
-                                      int32_t margin) {
+int tmq_dal_collect_road_links_in_box(int32_t cell_id, int32_t road, TmqLinkRef* list, int32_t* count, int32_t margin) {
   if (list == nullptr || count == nullptr) return kTmqDalBadArgument;
   const int32_t capacity = *count;
   *count = 0;

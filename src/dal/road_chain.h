@@ -16,8 +16,7 @@
 // other link at a node with at most two links whatever its road.
 // 0; 1 the road has no link in the cell; 210 capacity below 1; 208 the list
 // filled up (*count references kept); the fetch status.
-int tmq_dal_collect_road_links_in_box(int32_t cell_id, int32_t road, TmqLinkRef* list, int32_t* count,
-                                      int32_t margin);
+int tmq_dal_collect_road_links_in_box(int32_t cell_id, int32_t road, TmqLinkRef* list, int32_t* count, int32_t margin);
 // The same without a box. The list is cleared first, so the references end at
 // the first zero entry when fewer than capacity were found.
 int tmq_dal_collect_road_links(int32_t cell_id, int32_t road, TmqLinkRef* list, int32_t capacity);

@@ -2,6 +2,8 @@
 // the readers on hand-built road cells served through the outside cell
 // provider (edge cases the compiled data sets do not show), and on compiled
 // data sets in road_chain_test.cpp.
+#include "dal/link_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "dal/border_crossing.h"
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
-#include "dal/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 
@@ -80,9 +81,9 @@ TEST(LinkRefs, ReverseFlipsEveryDirectionAndKeepsOtherBits) {
     std::vector<TmqLinkRef> in, want;
   } cases[] = {
       {{}, {}},
-      {{ref(1, 0, 2, 10)}, {ref(1, 1, 2, 10)}},                      // one element: only the direction
-      {{ref(1, 5, 2, 10, 7)}, {ref(1, 0, 2, 10, 7)}},                // non-zero code -> 0, bits 29-31 kept
-      {{ref(1, 0, 1, 10), ref(2, 1, 2, 11), ref(3, 0, 3, 12)},       // odd list: the middle flips too
+      {{ref(1, 0, 2, 10)}, {ref(1, 1, 2, 10)}},                 // one element: only the direction
+      {{ref(1, 5, 2, 10, 7)}, {ref(1, 0, 2, 10, 7)}},           // non-zero code -> 0, bits 29-31 kept
+      {{ref(1, 0, 1, 10), ref(2, 1, 2, 11), ref(3, 0, 3, 12)},  // odd list: the middle flips too
        {ref(3, 1, 3, 12), ref(2, 0, 2, 11), ref(1, 1, 1, 10)}},
       {{ref(1, 1, 1, 10), ref(2, 1, 1, 10)}, {ref(2, 0, 1, 10), ref(1, 0, 1, 10)}},
   };
@@ -268,7 +269,7 @@ TEST_F(LinkReaders, ExtraEntriesAndSideBytes) {
   l2.topo_flags = 1u << 14;
   l2.extra.assign(24, 0);
   wr_u32(l2.extra.data(), 0xFFFFFF00u);  // no text
-  a.add_link(n1, n2, 72, 0, 0);  // no extra entry
+  a.add_link(n1, n2, 72, 0, 0);          // no extra entry
   road_fixture::install({a});
 
   TmqDalCell c;
@@ -316,7 +317,7 @@ TEST_F(LinkReaders, LinkAttributeFromTheExtraEntryOrTheBranchNumber) {
   road_fixture::Cell p;
   p.id = tmq_dal_cell_id_at(2, a.x0, a.y0, nullptr);
   tmq_dal_cell_rect(p.id, &p.x0, &p.y0, &p.x1, &p.y1);
-  p.packed_records = true;
+  p.shuffled_records = true;
   const int16_t m1 = p.add_node(p.x0 + 1, p.y0 + 1), m2 = p.add_node(p.x0 + 2, p.y0 + 2);
   p.add_link(m1, m2, 80, 0, 0).attr = utf16("RouteNo=[G4];BranchNo=[A12]");
   p.add_link(m1, m2, 81, 0, 0).attr = utf16("RouteNo=[S1]");
@@ -345,7 +346,7 @@ TEST_F(LinkReaders, LinkAttributeFromTheExtraEntryOrTheBranchNumber) {
 }
 
 TEST_F(LinkReaders, RoadRecordsOutOfLinkOrderAreFoundInTheirGroup) {
-  a.packed_records = true;
+  a.shuffled_records = true;
   const int16_t n1 = a.add_node(a.x0 + 100, a.y0 + 100), n2 = a.add_node(a.x0 + 200, a.y0 + 100);
   a.add_link(n1, n2, 70, 0, 0).name = utf16("One");
   a.add_link(n2, n1, 71, 0, 0).name = utf16("Two");
@@ -399,12 +400,9 @@ TEST_F(LinkReaders, BorderNodesResolveThroughEitherTable) {
     int32_t node;
     int32_t want_cell, want_node;
   } cases[] = {
-      {1, n2, b.id, 4},
-      {2, n3, 987654, 7},
-      {4, n2, -1, 0},   // no such side
-      {-1, n2, -1, 0},
-      {1, 99, -1, 0},   // node out of range
-      {3, n1, -1, 0},   // side without neighbour
+      {1, n2, b.id, 4}, {2, n3, 987654, 7}, {4, n2, -1, 0},  // no such side
+      {-1, n2, -1, 0},  {1, 99, -1, 0},                      // node out of range
+      {3, n1, -1, 0},                                        // side without neighbour
   };
   for (const Case& c : cases) {
     int32_t cell = 5, node = 5;

@@ -2,6 +2,8 @@
 // Hand-built cells (through the outside cell provider) pin the walk's choices;
 // compiled data sets (sketch maps, the synthetic town, Monaco) check that the
 // chains the engine collects are whole, unbroken and free of repeats.
+#include "dal/road_chain.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,7 +14,6 @@
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
 #include "dal/link_records.h"
-#include "dal/road_chain.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "support/shared_data.h"
@@ -83,10 +84,10 @@ struct RoadChains : ::testing::Test {
     const int16_t a1 = a.add_node(a.x0 + w / 8, ym), a2 = a.add_node(a.x0 + w / 2, ym), a3 = a.add_node(a.x1, ym);
     const int16_t a4 = a.add_node(a.x0 + w / 2, ym + 3000), a5 = a.add_node(a.x0 + w / 2, ym - 3000);
     const int16_t a6 = a.add_node(a.x0 + w / 2 + 50, ym + 3000);
-    a.add_link(a1, a2, 7, kEast, kWest);     // 1
-    a.add_link(a2, a4, 7, kNorth, kSouth);   // 2: branch, turns off
-    a.add_link(a5, a2, 9, kNorth, kSouth);   // 3: other road
-    a.add_link(a3, a2, 7, kWest, kEast);     // 4: digitised east to west
+    a.add_link(a1, a2, 7, kEast, kWest);              // 1
+    a.add_link(a2, a4, 7, kNorth, kSouth);            // 2: branch, turns off
+    a.add_link(a5, a2, 9, kNorth, kSouth);            // 3: other road
+    a.add_link(a3, a2, 7, kWest, kEast);              // 4: digitised east to west
     a.add_link(a2, a6, 9, kNorth + 64, kSouth + 64);  // 5: other road, straight on
     a.nodes[static_cast<size_t>(a3 - 1)].border = true;
     a.nodes[static_cast<size_t>(a3 - 1)].side = 1;
@@ -161,7 +162,8 @@ TEST_F(RoadChains, FailuresAndAFullList) {
 TEST_F(RoadChains, LoopsAndSingleLinksEndWithoutRepeats) {
   const int32_t w = a.x1 - a.x0;
   // Road 11, a triangle.
-  const int16_t l1 = a.add_node(a.x0 + w / 4, ym), l2 = a.add_node(a.x0 + w / 2, ym), l3 = a.add_node(a.x0 + w / 3, ym + 2000);
+  const int16_t l1 = a.add_node(a.x0 + w / 4, ym), l2 = a.add_node(a.x0 + w / 2, ym),
+                l3 = a.add_node(a.x0 + w / 3, ym + 2000);
   a.add_link(l1, l2, 11, kEast, kWest);
   a.add_link(l2, l3, 11, kNorth + 2000, kSouth + 2000);
   a.add_link(l3, l1, 11, kSouth - 500, kNorth - 500);
@@ -192,7 +194,8 @@ TEST_F(RoadChains, LoopsAndSingleLinksEndWithoutRepeats) {
 
 TEST_F(RoadChains, MarginMinusTwoFollowsAnyRoadThroughTwoLinkNodes) {
   const int16_t n1 = a.add_node(a.x0 + 100, ym), n2 = a.add_node(a.x0 + 900, ym), n3 = a.add_node(a.x0 + 1700, ym);
-  const int16_t n4 = a.add_node(a.x0 + 2500, ym), n5 = a.add_node(a.x0 + 2500, ym + 800), n6 = a.add_node(a.x0 + 2500, ym - 800);
+  const int16_t n4 = a.add_node(a.x0 + 2500, ym), n5 = a.add_node(a.x0 + 2500, ym + 800),
+                n6 = a.add_node(a.x0 + 2500, ym - 800);
   a.add_link(n1, n2, 17, kEast, kWest);
   a.add_link(n2, n3, 18, kEast, kWest);  // another road id behind a two-link node
   a.add_link(n3, n4, 19, kEast, kWest);
@@ -232,7 +235,7 @@ using LinkKey = std::pair<int32_t, int>;  // (cell, link)
 
 struct NetLink {
   int32_t road = 0;
-  int level = 0;  // road-record flags bits 4-5
+  int level = 0;               // road-record flags bits 4-5
   TmqMapPoint start{}, end{};  // node positions
 };
 
@@ -301,7 +304,9 @@ struct CompiledNet {
   void read(const mapc::MapModel& model) {
     int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (const auto& r : model.roads)
-      for (const auto& p : r.points) x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x), y1 = std::max<int64_t>(y1, p.y);
+      for (const auto& p : r.points)
+        x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x),
+        y1 = std::max<int64_t>(y1, p.y);
     const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
     for (int64_t y = y0 - h; y <= y1 + h; y += h)
       for (int64_t x = x0 - w; x <= x1 + w; x += w) {
@@ -391,7 +396,8 @@ ChainStats check_every_road(const CompiledNet& net) {
     std::set<LinkKey> got;
     for (int32_t i = 0; i < count; ++i) got.insert({list[i].cell_id, tmq_link_ref_link(list[i])});
     EXPECT_TRUE(got.count(start)) << "road " << road;
-    for (const LinkKey& k : got) EXPECT_TRUE(piece.count(k)) << "road " << road << " strays to " << k.first << "/" << k.second;
+    for (const LinkKey& k : got)
+      EXPECT_TRUE(piece.count(k)) << "road " << road << " strays to " << k.first << "/" << k.second;
     if (simple) {
       ++st.simple;
       EXPECT_EQ(got, piece) << "road " << road << ": " << got.size() << " of " << piece.size() << " links";
@@ -526,14 +532,15 @@ TEST(RoadChainData, MonacoDense) {
 struct SketchCase {
   const char* what;
   const char* sketch;
-  char start;               // a node letter in the cell the walk starts from
-  const char16_t* name;     // the road collected
+  char start;                               // a node letter in the cell the walk starts from
+  const char16_t* name;                     // the road collected
   std::vector<std::pair<char, char>> want;  // its links, by end letters ('*' a border node)
 };
 
 TEST(RoadChainData, Sketches) {
   const SketchCase cases[] = {
-      {"across a border, past a fork of the same road", R"(origin 113.2495 23.05
+      {"across a border, past a fork of the same road",
+       R"(origin 113.2495 23.05
 scale 10 20
 map:
 A-----B-----C
@@ -543,8 +550,11 @@ roads:
 A-B-C name="Fork Road" class=primary
 B-D name="Fork Road" class=residential
 )",
-       'A', u"Fork Road", {{'A', '*'}, {'*', 'B'}, {'B', 'C'}}},
-      {"a ring", R"(origin 113.26 23.05
+       'A',
+       u"Fork Road",
+       {{'A', '*'}, {'*', 'B'}, {'B', 'C'}}},
+      {"a ring",
+       R"(origin 113.26 23.05
 scale 10 20
 map:
 A----B
@@ -556,8 +566,11 @@ B-C name="Ring Road"
 C-D name="Ring Road"
 D-A name="Ring Road"
 )",
-       'A', u"Ring Road", {{'A', 'B'}, {'B', 'C'}, {'C', 'D'}, {'D', 'A'}}},
-      {"one link", R"(origin 113.26 23.05
+       'A',
+       u"Ring Road",
+       {{'A', 'B'}, {'B', 'C'}, {'C', 'D'}, {'D', 'A'}}},
+      {"one link",
+       R"(origin 113.26 23.05
 scale 10 20
 map:
 A----B----C
@@ -568,7 +581,9 @@ A-B-C name="Main Street"
 B-E name="Cross Street"
 E-F name="Stub Lane"
 )",
-       'F', u"Stub Lane", {{'E', 'F'}}},
+       'F',
+       u"Stub Lane",
+       {{'E', 'F'}}},
   };
   for (const SketchCase& k : cases) {
     SCOPED_TRACE(k.what);

@@ -110,7 +110,8 @@ std::map<int32_t, std::vector<uint8_t>> build_blocks(const Cell& c) {
   n.align4();
   if (!c.border_links.empty()) {
     n.put32(e + 24, static_cast<uint32_t>(n.size()));
-    for (auto [node, cell] : c.border_links) n.u16(static_cast<uint16_t>(node)), n.u16(0), n.u32(static_cast<uint32_t>(cell));
+    for (auto [node, cell] : c.border_links)
+      n.u16(static_cast<uint16_t>(node)), n.u16(0), n.u32(static_cast<uint32_t>(cell));
   }
   n.put16(e + 28, link_count);
   n.put16(e + 30, node_count);
@@ -122,24 +123,22 @@ std::map<int32_t, std::vector<uint8_t>> build_blocks(const Cell& c) {
   }
   out[3] = n.b;
 
-  // Display block: road records (entry 0 unused), shape points, text area.
+  // Display block: one record group of road records, shape points, text area.
   Buf d = header(c, 2, false);
-  if (c.packed_records) {
-    d.put16(40, 1);
-    d.put16(46, static_cast<uint16_t>(d.size()));
-    d.zeros(20);
-    d.put16(52 + 4, 5);
-    d.put32(52 + 8, static_cast<uint32_t>(c.links.size()));
-    d.put32(52 + 16, static_cast<uint32_t>(d.size()));
-  }
+  d.put16(40, 1);
+  d.put16(46, static_cast<uint16_t>(d.size()));
+  d.zeros(20);
+  d.put16(52 + 4, 5);
+  d.put32(52 + 8, static_cast<uint32_t>(c.links.size()));
+  d.put32(52 + 16, static_cast<uint32_t>(d.size()));
   const size_t records = d.size();
-  const size_t skip = c.packed_records ? 0 : 1;
-  d.zeros(24 * (c.links.size() + skip));
+  d.zeros(24 * c.links.size());
+  auto slot = [&](size_t i) { return c.shuffled_records ? c.links.size() - 1 - i : i; };
   const size_t points = d.size();
   uint32_t first_point = 0;
   for (size_t i = 0; i < c.links.size(); ++i) {
     const Link& l = c.links[i];
-    const size_t r = records + 24 * (i + skip);
+    const size_t r = records + 24 * slot(i);
     uint16_t minu = 0xFFFF, minv = 0xFFFF, maxu = 0, maxv = 0;
     for (auto [u, v] : l.points) {
       d.u16(u), d.u16(v);
@@ -158,7 +157,7 @@ std::map<int32_t, std::vector<uint8_t>> build_blocks(const Cell& c) {
   d.u16(0);  // offset 0 is not a name
   for (size_t i = 0; i < c.links.size(); ++i) {
     const Link& l = c.links[i];
-    const size_t r = records + 24 * (i + skip);
+    const size_t r = records + 24 * slot(i);
     if (!l.attr.empty()) {
       d.put16(r + 22, static_cast<uint16_t>(d.size() - text));
       for (uint8_t ch : l.attr) d.u8(ch);
@@ -177,7 +176,7 @@ std::map<int32_t, std::vector<uint8_t>> build_blocks(const Cell& c) {
   d.put32(28, static_cast<uint32_t>(records));
   d.put32(32, static_cast<uint32_t>(points));
   d.put32(36, static_cast<uint32_t>(text));
-  d.put16(42, static_cast<uint16_t>(c.links.size() + skip));
+  d.put16(42, static_cast<uint16_t>(c.links.size()));
   out[2] = d.b;
 
   // Topology block: topology records (entry 0 unused) and extra entries.

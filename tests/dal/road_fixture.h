@@ -21,20 +21,20 @@ struct Node {
 };
 
 struct Link {
-  int16_t start = 0, end = 0;        // node numbers
+  int16_t start = 0, end = 0;                  // node numbers
   int16_t start_heading = 0, end_heading = 0;  // 1/64 degree, leaving each node
   int32_t road = 0;
-  uint32_t flags = 0x10;                        // road-record flags (bits 4-5 level 1), without the name length
+  uint32_t flags = 0x10;                              // road-record flags (bits 4-5 level 1), without the name length
   std::vector<std::pair<uint16_t, uint16_t>> points;  // cell-relative shape
-  std::vector<uint8_t> name;                    // name bytes in the text area
-  int name_length = -1;                         // length byte; -1: name.size()
-  bool name_absent = false;                     // name offset 0xFFFF
-  std::vector<uint8_t> attr;                    // attribute text bytes (UTF-16, terminated here)
-  uint32_t net[3] = {0, 0, 0};                  // network entry words
+  std::vector<uint8_t> name;                          // name bytes in the text area
+  int name_length = -1;                               // length byte; -1: name.size()
+  bool name_absent = false;                           // name offset 0xFFFF
+  std::vector<uint8_t> attr;                          // attribute text bytes (UTF-16, terminated here)
+  uint32_t net[3] = {0, 0, 0};                        // network entry words
   uint32_t topo_flags = 0;
   uint8_t start_value = 0, end_value = 0;
   int16_t level2 = 0, level4 = 0, level5 = 0;
-  std::vector<uint8_t> extra;                   // extra entry bytes (16 or 24), or none
+  std::vector<uint8_t> extra;  // extra entry bytes (16 or 24), or none
 };
 
 struct Cell {
@@ -46,10 +46,10 @@ struct Cell {
   uint8_t side_flag[4] = {0, 0, 0, 0};
   int16_t side_base[4] = {0, 0, 0, 0};
   std::vector<std::pair<int16_t, int32_t>> border_links;  // (node, cell) by table index from 0
-  std::vector<uint8_t> extra_text;                         // appended behind the names in the text area
-  // Road records without the unused entry 0 (record k - 1 describes link k),
-  // listed by one record group of code 5, so readers must search the group.
-  bool packed_records = false;
+  std::vector<uint8_t> extra_text;                        // appended behind the names in the text area
+  // Road records (numbered from 1, one record group of code 5) stored in
+  // reverse link order, so readers must search the group.
+  bool shuffled_records = false;
 
   int16_t add_node(int32_t x, int32_t y) {
     nodes.push_back(Node{x, y});
