@@ -15,6 +15,7 @@
 #include "dal/file_access.h"
 #include "dal/public_entries.h"
 #include "dal/table_store.h"
+#include "dal/unit_tables.h"
 #include "formats/scramble.h"
 
 namespace {
@@ -80,40 +81,95 @@ int tmq_dal_count_map_parts(const char* folder) {
   return n;
 }
 
+namespace {
+
+// Part k of an open map file whose 2048 header bytes are h: part 0 checks the
+// header itself, part k the k-th part file. The name buffer is cleared first.
+int check_map_part(TmqFile* f, const uint8_t* h, const char* folder, int part, char* name, int size) {
+  if (part == 0) {
+    std::snprintf(name, static_cast<size_t>(size), "NAVIMAP.QVD");
+    return header_checks_pass(f, h) ? 0 : kTmqDalCheckFailed;
+  }
+  auto entries = part_entries(f, h);
+  if (part < 0 || part > static_cast<int>(entries.size())) return kTmqDalNotFound;
+  const uint8_t* e = entries[static_cast<size_t>(part - 1)].data();
+  char file[21] = {};
+  std::memcpy(file, e + 12, 20);
+  std::snprintf(name, static_cast<size_t>(size), "%s", file);
+  std::string sep = sep_of(folder);
+  TmqFile* p = tmq_dal_open_on_path(file, "rb", folder, sep.c_str(), nullptr);
+  if (p == nullptr) p = tmq_dal_open_on_path(file, "rb", (std::string(folder) + sep + "POI_DATA").c_str(), sep.c_str(), nullptr);
+  if (p == nullptr) p = tmq_dal_open_on_path(file, "rb", (std::string(folder) + sep + "poi_data").c_str(), sep.c_str(), nullptr);
+  if (p == nullptr) return kTmqDalPartMissing;
+  int rc = tmq_dal_file_check_value(p, rd_i32(e + 8)) == rd_u16(e + 2) ? 0 : kTmqDalCheckFailed;
+  tmq_file_close(p);
+  return rc;
+}
+
+// The caller's record of the read-window variants: this head at the first
+// 8-byte boundary, then the window's buffer in the rest of the record.
+struct MapPartsRecord {
+  TmqDalReadWindow window;
+  int32_t count;
+  uint8_t header[2048];
+};
+
+MapPartsRecord* parts_record(void* record, int64_t size, int32_t* window_size) {
+  auto at = reinterpret_cast<uintptr_t>(record);
+  uintptr_t aligned = (at + 7) & ~uintptr_t{7};
+  int64_t head = static_cast<int64_t>(aligned - at) + static_cast<int64_t>(sizeof(MapPartsRecord));
+  if (record == nullptr || size < head + 64) return nullptr;
+  *window_size = static_cast<int32_t>(std::min<int64_t>(size - head, INT32_MAX));
+  return reinterpret_cast<MapPartsRecord*>(aligned);
+}
+
+}  // namespace
+
 int tmq_dal_read_map_header(const char* folder, int part, char* name, int size) {
   if (name == nullptr || size < 12) return kTmqDalBadArgument;
   std::memset(name, 0, static_cast<size_t>(size));
   TmqFile* f = open_map_file(folder);
   if (f == nullptr) return kTmqDalNoData;
   uint8_t h[2048];
-  int rc;
-  if (!tmq_dal_read_at(h, f, 0, 2048)) {
-    rc = kTmqDalNoData;
-  } else if (part == 0) {
-    std::snprintf(name, static_cast<size_t>(size), "NAVIMAP.QVD");
-    rc = header_checks_pass(f, h) ? 0 : kTmqDalCheckFailed;
-  } else {
-    auto entries = part_entries(f, h);
-    if (part < 0 || part > static_cast<int>(entries.size())) {
-      rc = kTmqDalNotFound;
-    } else {
-      const uint8_t* e = entries[static_cast<size_t>(part - 1)].data();
-      char file[21] = {};
-      std::memcpy(file, e + 12, 20);
-      std::snprintf(name, static_cast<size_t>(size), "%s", file);
-      std::string sep = sep_of(folder);
-      TmqFile* p = tmq_dal_open_on_path(file, "rb", folder, sep.c_str(), nullptr);
-      if (p == nullptr) p = tmq_dal_open_on_path(file, "rb", (std::string(folder) + sep + "POI_DATA").c_str(), sep.c_str(), nullptr);
-      if (p == nullptr) p = tmq_dal_open_on_path(file, "rb", (std::string(folder) + sep + "poi_data").c_str(), sep.c_str(), nullptr);
-      if (p == nullptr) {
-        rc = kTmqDalPartMissing;
-      } else {
-        rc = tmq_dal_file_check_value(p, rd_i32(e + 8)) == rd_u16(e + 2) ? 0 : kTmqDalCheckFailed;
-        tmq_file_close(p);
-      }
-    }
-  }
+  int rc = tmq_dal_read_at(h, f, 0, 2048) ? check_map_part(f, h, folder, part, name, size) : kTmqDalNoData;
   tmq_file_close(f);
+  return rc;
+}
+
+int tmq_dal_read_map_parts(void* record, int32_t record_size, const char* folder) {
+  if (record == nullptr || record_size < kTmqMapPartsRecordMin) return -2;
+  int32_t window_size = 0;
+  MapPartsRecord* r = parts_record(record, record_size, &window_size);
+  if (r == nullptr) return -2;
+  uint8_t* buffer = reinterpret_cast<uint8_t*>(r + 1);
+  TmqFile* f = open_map_file(folder);
+  if (f == nullptr) {
+    std::memset(r, 0, sizeof *r);
+    tmq_dal_reset_read_window(&r->window);
+    return -1;
+  }
+  tmq_dal_init_read_window(f, buffer, window_size, &r->window);
+  if (!tmq_dal_window_read(r->header, &r->window, 0, 2048)) {
+    tmq_file_close(f);
+    tmq_dal_reset_read_window(&r->window);
+    r->count = 0;
+    return -1;
+  }
+  r->count = 1 + static_cast<int32_t>(part_entries(f, r->header).size());
+  return r->count;
+}
+
+int tmq_dal_read_map_header_ex(void* record, const char* folder, int part, char* name, int size) {
+  if (name == nullptr || size < 12) return kTmqDalBadArgument;
+  std::memset(name, 0, static_cast<size_t>(size));
+  int32_t window_size = 0;
+  MapPartsRecord* r = parts_record(record, kTmqMapPartsRecordMin, &window_size);
+  if (r == nullptr || r->window.file == nullptr || folder == nullptr) return kTmqDalNoData;
+  int rc = check_map_part(r->window.file, r->header, folder, part, name, size);
+  if (part >= r->count - 1) {
+    tmq_file_close(r->window.file);
+    tmq_dal_reset_read_window(&r->window);
+  }
   return rc;
 }
 

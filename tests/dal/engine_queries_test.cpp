@@ -156,6 +156,38 @@ TEST(EngineMapHeaders, PartsCountCheckAndFailures) {
   EXPECT_EQ(tmq_dal_count_map_parts(none.c_str()), -1);
   EXPECT_EQ(tmq_dal_read_map_header(none.c_str(), 0, name, sizeof name), 205);
 }
+
+// The read-window variants answer as the plain ones, part by part, and the
+// last part closes the file they kept open.
+TEST(EngineMapHeaders, ReadWindowVariantsWalkThePartsAndCloseAfterTheLast) {
+  engine_test::Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("headers_ex")));
+  Engine e(town.dir, 2 << 20);
+  std::vector<uint8_t> record(kTmqMapPartsRecordMin + 3);
+  void* r = record.data() + 3;  // no alignment is asked of the caller
+  EXPECT_EQ(tmq_dal_read_map_parts(record.data(), kTmqMapPartsRecordMin - 1, town.dir.c_str()), -2);
+  int parts = tmq_dal_read_map_parts(r, kTmqMapPartsRecordMin, town.dir.c_str());
+  ASSERT_EQ(parts, tmq_dal_count_map_parts(town.dir.c_str()));
+  char name[32], plain[32];
+  for (int part = 0; part < parts; ++part) {
+    int want = tmq_dal_read_map_header(town.dir.c_str(), part, plain, sizeof plain);
+    EXPECT_EQ(tmq_dal_read_map_header_ex(r, town.dir.c_str(), part, name, sizeof name), want) << part;
+    EXPECT_STREQ(name, plain);
+  }
+  // Closed after the last part: a further read has no file.
+  EXPECT_EQ(tmq_dal_read_map_header_ex(r, town.dir.c_str(), 0, name, sizeof name), 205);
+  // A damaged header fails its check through the window as well.
+  std::vector<uint8_t> map = engine_test::read_file(town.dir + "/NAVIMAP.QVD");
+  map[7] ^= 1;
+  engine_test::write_file(town.dir + "/NAVIMAP.QVD", map);
+  ASSERT_EQ(tmq_dal_read_map_parts(r, kTmqMapPartsRecordMin, town.dir.c_str()), parts);
+  EXPECT_EQ(tmq_dal_read_map_header_ex(r, town.dir.c_str(), 0, name, 11), 210);
+  EXPECT_EQ(tmq_dal_read_map_header_ex(r, town.dir.c_str(), 0, name, sizeof name), 203);
+  EXPECT_EQ(tmq_dal_read_map_header_ex(r, town.dir.c_str(), parts - 1, name, sizeof name), 0);
+  std::string none = engine_test::fresh_dir("noheader_ex");
+  EXPECT_EQ(tmq_dal_read_map_parts(r, kTmqMapPartsRecordMin, none.c_str()), -1);
+  EXPECT_EQ(tmq_dal_read_map_header_ex(r, none.c_str(), 0, name, sizeof name), 205);
+}
 #endif
 
 TEST(EngineMapHeaders, TextStoreClientIdAndUpdateFolders) {
