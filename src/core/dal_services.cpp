@@ -217,6 +217,8 @@ void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* t, int flag) {
   t->roadEventEntry = tmq_AsProc(tmq_dal_get_tr_record_entry);
   t->mapSetHeaderWords = tmq_AsProc(tmq_dal_get_header_pair);
   t->smallDataSetEntry = tmq_AsProc(tmq_dal_always_zero);
+  t->readFolderMapParts = tmq_AsProc(tmq_dal_read_map_parts);
+  t->readFolderMapHeader = tmq_AsProc(tmq_dal_read_map_header_ex);
   TmqProc* kv = t->keyTable;
   kv[0] = tmq_AsProc(tmq_hc_KvGetWorkSize);
   kv[1] = tmq_AsProc(tmq_hc_KvOpen);

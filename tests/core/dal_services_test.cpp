@@ -114,6 +114,16 @@ TEST_F(DalCoreTest, CreationOpensTheDeviceDataSet) {
   }
   EXPECT_EQ(ReadHeader(ctx_->engine->dataRoot, parts, name, sizeof name), 1) << "past the last part";
 
+  // Slots 81 and 82: the same parts through a read window in a caller's record.
+  using PartsFn = int (*)(void*, int32_t, const char*);
+  using HeaderExFn = int (*)(void*, const char*, int, char*, int);
+  std::vector<uint8_t> record(4096);
+  ASSERT_EQ(reinterpret_cast<PartsFn>(core_->baseApi.readFolderMapParts)(record.data(), 4096, ctx_->engine->dataRoot),
+            parts);
+  for (int k = 0; k < parts; ++k)
+    EXPECT_EQ(reinterpret_cast<HeaderExFn>(core_->baseApi.readFolderMapHeader)(record.data(), ctx_->engine->dataRoot,
+                                                                               k, name, sizeof name), 0) << k;
+
   // Slot 79 and the state's header words: the words at 352 and 356.
   int32_t a = 0, b = 0;
   EXPECT_EQ(reinterpret_cast<PairFn>(core_->baseApi.mapSetHeaderWords)(&a, &b), 0);
