@@ -518,7 +518,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   }
   if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
   if (opt.road_network) {
-    if (!build_road_network(model, cells, stats.network, error)) return false;
+    if (!build_road_network(model, cells, stats.network, error, &stats.build)) return false;
     if (opt.progress)
       opt.progress("road network: " + std::to_string(stats.network.cells) + " cells, " +
                    std::to_string(stats.network.links) + " links, " + std::to_string(stats.network.nodes) +

@@ -163,7 +163,14 @@ std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model,
 }
 
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error) {
+                        std::string& error, BuildStats* build) {
+  // Records of the road blocks this replaces or drops.
+  std::size_t records_before = 0;
+  auto records_of = [](const CellBlocks& b) -> std::size_t {
+    auto it = b.layers.find(kLayerRoads);
+    if (it == b.layers.end() || it->second.size() < kBlockHeaderSize) return 0;
+    return static_cast<uint16_t>(it->second[42] | (it->second[43] << 8));
+  };
   std::set<std::pair<int64_t, int64_t>> dense;
   for (const auto& kv : cells)
     if (kv.first.level == 1) dense.insert({kv.first.col / 4, kv.first.row / 4});
@@ -274,11 +281,13 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
                        encode_coord(q.y, rect.y0, rect.y1, steps.y_step, steps.shift)};
         if (rp.pts.empty() || !(rp.pts.back() == e)) rp.pts.push_back(e);
       }
-      if (rp.pts.size() < 2) rp.pts.push_back(rp.pts.back());  // a loop of one position (never kept)
+      // Pieces keep two stored positions (road_graph.cpp); a record needs two points regardless.
+      if (rp.pts.size() < 2) rp.pts.push_back(rp.pts.back());
       for (const EncodedPoint& e : rp.pts) stored[l].push_back(decode(e));
       records.push_back(std::move(rp));
     }
     CellBlocks& blocks = cells[key];
+    records_before += records_of(blocks);
     if (!layout_roads(key, rect, records, blocks.layers[kLayerRoads], bst, error)) return false;
 
     // Layer 3: the network tables behind the place points (or a block of
@@ -406,8 +415,11 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
   for (auto& [key, blocks] : cells) {
     if (nets.count(key)) continue;
     const bool road_cell = key.level == 1 || (key.level == 2 && !road_cells.dense(key.col, key.row));
-    if (road_cell) blocks.layers.erase(kLayerRoads);
+    if (!road_cell) continue;
+    records_before += records_of(blocks);
+    blocks.layers.erase(kLayerRoads);
   }
+  if (build != nullptr) build->road_records = build->road_records - records_before + bst.road_records;
   return true;
 }
 

@@ -62,8 +62,10 @@ std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model,
 // the road cells by one record per link, adds the network tables to layer 3
 // and writes layer 5. The dense level-2 cells are those with level-1 cells in
 // `cells`. Fails (false, message) when a cell's tables pass their limits.
+// `build`, when given, gets its road record count adjusted to the blocks
+// written.
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error);
+                        std::string& error, BuildStats* build = nullptr);
 
 // Heading in 1/64 degree (0 .. 23039), anticlockwise from east, of the
 // direction from a to b.
