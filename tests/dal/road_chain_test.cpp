@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -226,6 +227,54 @@ TEST_F(RoadChains, LevelOneCellWithoutRoadDataStartsInItsParent) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(list[0].cell_id, p.id);
   EXPECT_EQ(tmq_link_ref_level(list[0]), 2);
+}
+
+// Damaged road cells (bytes changed anywhere, blocks cut short) give errors or
+// shorter chains, never a read outside a block (the sanitizers watch) or a
+// walk that does not end.
+TEST_F(RoadChains, DamagedCellsAreReadSafely) {
+  road_across_border();
+  road_fixture::Blocks clean;
+  for (const road_fixture::Cell* c : {&a, &b})
+    for (auto& [layer, bytes] : road_fixture::build_blocks(*c)) clean[{c->id, layer}] = bytes;
+  std::mt19937 rng(20261217);
+  TmqLinkRef list[64];
+  for (int round = 0; round < 400; ++round) {
+    road_fixture::Blocks damaged = clean;
+    auto it = std::next(damaged.begin(), static_cast<long>(rng() % damaged.size()));
+    std::vector<uint8_t>& bytes = it->second;
+    if (round % 4 == 3) {
+      bytes.resize(rng() % bytes.size());  // cut short
+    } else {
+      const int hits = 1 + static_cast<int>(rng() % 8);
+      for (int k = 0; k < hits; ++k) {
+        // Half of the hits land in the headers, where the offsets and counts are.
+        const size_t at = (rng() % 2) ? rng() % std::min<size_t>(bytes.size(), 128) : rng() % bytes.size();
+        bytes[at] = static_cast<uint8_t>(rng());
+      }
+    }
+    road_fixture::install_blocks(damaged);
+    for (int32_t cell : {a.id, b.id}) {
+      for (int32_t road : {7, 9}) {
+        int32_t count = 64;
+        const int rc = tmq_dal_collect_road_links_in_box(cell, road, list, &count, round % 3 == 0 ? -2 : -1);
+        EXPECT_TRUE(rc == 0 || rc == kTmqDalNotFound || rc == kTmqDalNoData || rc == kTmqDalBadData) << rc;
+        EXPECT_LE(count, 64);
+      }
+      for (int32_t link = 0; link <= 6; ++link) {
+        TmqLinkInfo info;
+        TmqMapPoint pts[8];
+        int32_t n = 8;
+        tmq_dal_read_link(link, cell, &info, 1, pts, &n);
+        EXPECT_LE(n, 8);
+        TmqNodeRec s, e;
+        tmq_dal_get_node_links(cell, link, &s, &e);
+        tmq_dal_get_link_road_id(cell, link);
+        int32_t nc, nn;
+        tmq_dal_get_border_link(cell, link % 4, link, &nc, &nn);
+      }
+    }
+  }
 }
 
 #ifdef NAVI_HAVE_MAPC

@@ -228,6 +228,11 @@ void install(const std::vector<Cell>& cells) {
   tmq_dal_current()->state.cell_provider = provide;
 }
 
+void install_blocks(const Blocks& blocks) {
+  g_blocks = blocks;
+  tmq_dal_current()->state.cell_provider = provide;
+}
+
 void remove() {
   if (TmqDalWork* w = tmq_dal_current()) w->state.cell_provider = nullptr;
   g_blocks.clear();

@@ -70,6 +70,9 @@ std::map<int32_t, std::vector<uint8_t>> build_blocks(const Cell& cell);
 // Installs the cells as the current work area's outside cell provider
 // (replacing any cells installed before); remove() takes the provider away.
 void install(const std::vector<Cell>& cells);
+// Installs blocks as they are, by (cell id, layer).
+using Blocks = std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>>;
+void install_blocks(const Blocks& blocks);
 void remove();
 
 }  // namespace road_fixture
