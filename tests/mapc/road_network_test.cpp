@@ -252,9 +252,30 @@ Network read_network(const mapc::MapModel& model) {
   return net;
 }
 
+// The ways behind each road id: one id per named road (all ways of the
+// name), one per unnamed way, from 1 in model order.
+std::map<int32_t, std::vector<const mapc::Road*>> ways_by_id(const mapc::MapModel& model) {
+  std::map<int32_t, std::vector<const mapc::Road*>> out;
+  std::map<std::u16string, int32_t> named;
+  int32_t next = 1;
+  for (const auto& r : model.roads) {
+    int32_t id;
+    if (r.name.empty()) {
+      id = next++;
+    } else {
+      auto [it, fresh] = named.emplace(r.name, next);
+      if (fresh) ++next;
+      id = it->second;
+    }
+    out[id].push_back(&r);
+  }
+  return out;
+}
+
 // The consistency of every cell's tables and of the border pairs.
 void check_network(const Network& net, const mapc::MapModel& model) {
   ASSERT_FALSE(net.cells.empty());
+  const auto ways = ways_by_id(model);
   std::map<std::u16string, std::set<int32_t>> ids_by_name;
   size_t border = 0;
   for (const auto& [id, c] : net.cells) {
@@ -283,6 +304,18 @@ void check_network(const Network& net, const mapc::MapModel& model) {
       EXPECT_LT(k.heading_start, 360 * 64);
       EXPECT_GT(k.road_id, 0);
       if (!k.name.empty()) ids_by_name[k.name].insert(k.road_id);
+      // The link's way (one of the ways of its road id) gives its one-way
+      // code, speed byte, class and name.
+      auto w = ways.find(k.road_id);
+      ASSERT_NE(w, ways.end()) << "cell " << id << " link " << l << " road id " << k.road_id;
+      bool matches = false;
+      for (const mapc::Road* r : w->second)
+        matches = matches || (static_cast<uint32_t>(r->oneway) == (k.net[2] & 3) &&
+                              static_cast<uint32_t>(std::min(r->speed_kmh, 255)) == k.net[1] >> 24 &&
+                              static_cast<uint32_t>(r->road_class) == ((k.flags >> 12) & 0xF) &&
+                              r->name.substr(0, 127) == k.name);
+      EXPECT_TRUE(matches) << "cell " << id << " link " << l << " one-way " << (k.net[2] & 3) << " speed "
+                           << (k.net[1] >> 24);
     }
     for (int n = 1; n <= N; ++n) {
       const Node& node = c.nodes[n];
@@ -339,6 +372,13 @@ void check_network(const Network& net, const mapc::MapModel& model) {
       EXPECT_EQ(back.first, id);
       EXPECT_EQ(back.second, n);
     }
+  }
+  // One-way ways give one-way links.
+  size_t oneway_links = 0;
+  for (const auto& [id, c] : net.cells)
+    for (size_t l = 1; l < c.links.size(); ++l) oneway_links += (c.links[l].net[2] & 3) ? 1 : 0;
+  if (std::any_of(model.roads.begin(), model.roads.end(), [](const mapc::Road& r) { return r.oneway != mapc::kTwoWay; })) {
+    EXPECT_GT(oneway_links, 0u);
   }
   // A named road keeps one id in every cell.
   for (const auto& [name, ids] : ids_by_name) EXPECT_EQ(ids.size(), 1u) << mapc::utf16_to_utf8(name);
