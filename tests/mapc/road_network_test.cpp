@@ -571,6 +571,7 @@ TEST(RoadNetwork, BordersAndCorners) {
        0},
       {"vertex on a corner", {road({{X - 800, Y - 800}, {X, Y}, {X + 800, Y - 900}}, u"Bent")}, 0},
       {"a few units past a corner", {road({{X - 900, Y + 700}, {X + 900, Y - 696}}, u"Near Corner")}, 1},
+      {"ending on the edge of the world", {road({{648000000 - 3000, 1000}, {648000000, 1000}}, u"World's End")}, 0},
       {"a wiggle across a border and back",
        {road({{X - 500, Y - 3000}, {X, Y - 2000}, {X + 1, Y - 2000}, {X, Y - 1999}, {X - 500, Y - 1000}}, u"Wiggle")},
        0,

@@ -210,6 +210,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
       for (int s = 0; s < 4 && n.side < 0; ++s) {
         if (!(sides & (1 << s))) continue;
         const CellKey other = road_cells.across(key, s, n.at);
+        if (!(other < key) && !(key < other)) continue;  // the edge of the world
         auto it = nets.find(other);
         if (it == nets.end()) continue;
         auto at = it->second.by_pos.find(pos);
