@@ -4,7 +4,8 @@
 //   layer 1  POIs (group kind 4)
 //   layer 2  display roads (group kind 5): road records, shape points, UTF-16
 //            names and "RouteNo=[...]" attribute texts
-//   layer 3  named place points (group kind 11)
+//   layer 3  named place points (group kind 11); at levels 1 and 2 behind an
+//            extended header, which the road network fills (road_network.h)
 // Levels 2 (full detail) to 7 (motorways only) are written; coarser levels keep
 // the classes whose coarsest level reaches them, with simplified geometry.
 #pragma once
