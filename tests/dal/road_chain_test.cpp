@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -541,6 +542,23 @@ void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t 
   EXPECT_EQ(st.roads, net.by_road.size());
   EXPECT_GT(st.simple, st.roads / 2);
   check_boxes(net, 3000, 400);
+  // From a level-1 cell without road data of its own the walk starts in its
+  // level-2 parent: the same chain.
+  size_t from_fine = 0;
+  std::vector<TmqLinkRef> a1(8192), a2(8192);
+  for (const auto& [road, keys] : net.by_road) {
+    const int32_t cell = keys.front().first;
+    if (net.cell_level.at(cell) != 2 || from_fine >= 50) continue;
+    int32_t x0, y0, x1, y1;
+    tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1);
+    const int32_t fine = tmq_dal_cell_id_at(1, x1 - 1, y1 - 1, nullptr);
+    int32_t n1 = 8192, n2 = 8192;
+    ASSERT_EQ(tmq_dal_collect_road_links_in_box(cell, road, a1.data(), &n1, -1), 0);
+    ASSERT_EQ(tmq_dal_collect_road_links_in_box(fine, road, a2.data(), &n2, -1), 0) << "road " << road;
+    ASSERT_EQ(n1, n2);
+    EXPECT_EQ(std::memcmp(a1.data(), a2.data(), sizeof(TmqLinkRef) * static_cast<size_t>(n1)), 0);
+    ++from_fine;
+  }
   // Margin -2 may run on into other roads, but stays one unbroken chain.
   std::vector<TmqLinkRef> list(8192);
   size_t done = 0;
