@@ -38,6 +38,7 @@ function(navi_test name)
   target_compile_definitions(${name} PRIVATE
     NAVI_SHARED_DATA_DIR="${NAVI_SHARED_DATA_DIR}"
     NAVI_DEVICE_DIR="${NAVI_DEVICE_DIR}"
+    NAVI_DEVICE_DATA_DIR="${NAVI_DEVICE_DATA_DIR}"
     NAVI_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     NAVI_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
   if(NOT T_TIMEOUT)

@@ -84,7 +84,7 @@ class DalCoreTest : public CoreTest {
 };
 
 TEST_F(DalCoreTest, CreationOpensTheDeviceDataSet) {
-  const std::string root = NAVI_DEVICE_DIR;
+  const std::string root = NAVI_DEVICE_DATA_DIR;
   const std::vector<uint8_t> map = ReadFile(root + "/NAVIMAP.QVD");
   if (map.size() < 2048) GTEST_SKIP() << "no default data set in " << root;
   ASSERT_EQ(CreateOver(root), 0);
@@ -224,7 +224,7 @@ TEST_F(DalCoreTest, CoreSlotsAskTheDataEngine) {
 }
 
 TEST_F(DalCoreTest, FullRoadFileMeansEveryPositionIsInData) {
-  const std::string root = NAVI_DEVICE_DIR;
+  const std::string root = NAVI_DEVICE_DATA_DIR;
   if (!fs::exists(root + "/MAPROAD.QVD")) GTEST_SKIP() << "no default data set";
   ASSERT_EQ(CreateOver(root), 0);
   int32_t district = 110101;
@@ -245,7 +245,7 @@ class BadDataSetTest : public DalCoreTest, public ::testing::WithParamInterface<
 TEST_P(BadDataSetTest, CreationSucceedsWithoutData) {
   const BadSet& c = GetParam();
   const std::string dir = FreshDir(c.name);
-  const std::string device = NAVI_DEVICE_DIR;
+  const std::string device = NAVI_DEVICE_DATA_DIR;
   const std::string name = c.name;
   if (name != "empty") {
     if (!fs::exists(device + "/NAVIMAP.QVD")) GTEST_SKIP() << "no default data set";
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Roots, BadDataSetTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DalCoreTest, DestructionClosesTheDataEngine) {
-  const std::string root = NAVI_DEVICE_DIR;
+  const std::string root = NAVI_DEVICE_DATA_DIR;
   if (!fs::exists(root + "/NAVIMAP.QVD")) GTEST_SKIP() << "no default data set";
   ASSERT_EQ(CreateOver(root, 0, TMQ_CF_NO_WORKER), 0);
   void* block = tmq_hc_CoreAlloc(1000, 1);
@@ -312,7 +312,7 @@ int StageWithExtraPath(int step, TmqContext* context, void* arg) {
 }
 
 TEST_F(DalCoreTest, DataSetInTheExtraDataPathOpens) {
-  const std::string device = NAVI_DEVICE_DIR;
+  const std::string device = NAVI_DEVICE_DATA_DIR;
   const std::vector<uint8_t> map = ReadFile(device + "/NAVIMAP.QVD");
   if (map.size() < 2048) GTEST_SKIP() << "no default data set";
   root_ = FreshDir("extra");

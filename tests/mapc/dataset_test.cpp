@@ -393,12 +393,12 @@ TEST(SyntheticTown, DenseCellsKeepTheirDetailInLevelOneCells) {
   fs::remove_all(dir);
 }
 
-TEST(DefaultDataSet, BuiltIntoTheDeviceFolder) {
-  // The build writes the synthetic town into the device folder, the data root
-  // the engine uses when the configuration names none.
+TEST(DefaultDataSet, BuiltIntoTheDeviceDataFolder) {
+  // The build writes the synthetic town into the device's data folder, the
+  // data root the engine uses when the configuration names none.
   checker::DataSet ds;
   std::string err;
-  ASSERT_TRUE(checker::check_dataset(NAVI_DEVICE_DIR, ds, err)) << err;
+  ASSERT_TRUE(checker::check_dataset(NAVI_DEVICE_DATA_DIR, ds, err)) << err;
   EXPECT_EQ(ds.version.rfind("SYNTH TOWN ", 0), 0u) << ds.version;
   EXPECT_FALSE(ds.roads.empty());
 }

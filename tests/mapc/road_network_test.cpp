@@ -620,13 +620,13 @@ TEST(RoadNetwork, DefaultDataSet) {
   const mapc::MapModel town = mapc::make_synthetic_town(1);
   std::string version;
   {
-    std::ifstream in(std::string(NAVI_DEVICE_DIR) + "/NAVISTS.QVD", std::ios::binary);
+    std::ifstream in(std::string(NAVI_DEVICE_DATA_DIR) + "/NAVISTS.QVD", std::ios::binary);
     std::vector<char> head(224, 0);
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     version.assign(head.data() + 192);
   }
   if (version != town.version) GTEST_SKIP() << "the default data set is the town of another seed: " << version;
-  Engine e(NAVI_DEVICE_DIR);
+  Engine e(NAVI_DEVICE_DATA_DIR);
   ASSERT_NE(e.work, nullptr);
   const Network net = read_network(town);
   ASSERT_FALSE(HasFatalFailure());
