@@ -605,16 +605,29 @@ int tmq_dal_get_picture_entry(int32_t index, uint8_t entry[kTmqPictureEntrySize]
   return read_entry(w->picture_file, index, entry);
 }
 
-int tmq_dal_read_picture_data(TmqDalWork* w, int32_t index, TmqPictureInfo* info) {
+namespace {
+
+// The entry of a picture index of the open picture file, its fields put into
+// the cleared info: 0, or the status that ends the read.
+int picture_entry(TmqDalWork* w, int32_t index, TmqPictureInfo* info, uint8_t e[kTmqPictureEntrySize],
+                  TmqDalPictureFile** file) {
   if (info == nullptr) return kTmqDalBadArgument;
   tmq_dal_clear_picture_info(info);
   if (index <= 0) return kTmqDalBadArgument;
   if (!tmq_dal_picture_file_is_open(w)) return kTmqDalNoData;
-  TmqDalPictureFile* p = w->picture_file;
+  *file = w->picture_file;
+  int rc = read_entry(*file, index, e);
+  if (rc == 0) entry_to_info(e, info);
+  return rc;
+}
+
+}  // namespace
+
+int tmq_dal_read_picture_data(TmqDalWork* w, int32_t index, TmqPictureInfo* info) {
+  TmqDalPictureFile* p = nullptr;
   uint8_t e[kTmqPictureEntrySize];
-  int rc = read_entry(p, index, e);
+  int rc = picture_entry(w, index, info, e, &p);
   if (rc != 0) return rc;
-  entry_to_info(e, info);
   int32_t offset = rd_i32(e + 8);
   int32_t stored = static_cast<int32_t>(rd_u32(e + 12) >> 8);
   int32_t unpacked = rd_i32(e + 16);
@@ -652,16 +665,10 @@ int tmq_dal_read_picture_data(TmqDalWork* w, int32_t index, TmqPictureInfo* info
 }
 
 int tmq_dal_read_picture_raw(int32_t index, TmqPictureInfo* info) {
-  if (info == nullptr) return kTmqDalBadArgument;
-  tmq_dal_clear_picture_info(info);
-  if (index <= 0) return kTmqDalBadArgument;
-  TmqDalWork* w = tmq_dal_current();
-  if (!tmq_dal_picture_file_is_open(w)) return kTmqDalNoData;
-  TmqDalPictureFile* p = w->picture_file;
+  TmqDalPictureFile* p = nullptr;
   uint8_t e[kTmqPictureEntrySize];
-  int rc = read_entry(p, index, e);
+  int rc = picture_entry(tmq_dal_current(), index, info, e, &p);
   if (rc != 0) return rc;
-  entry_to_info(e, info);
   int32_t offset = rd_i32(e + 8);
   int32_t stored = static_cast<int32_t>(rd_u32(e + 12) >> 8);
   // The bytes delivered are the stored ones.
