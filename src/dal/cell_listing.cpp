@@ -243,8 +243,22 @@ const uint8_t* tmq_dal_next_record(TmqDalCell* c) {
   if (c == nullptr || c->data == nullptr) return nullptr;
   TmqDalGroupIterator& g = c->group;
   if (g.count <= 0 || g.first <= 0) return nullptr;
+  TmqDalWork* w = tmq_dal_current();
+  // A record is handed out only when it lies whole in the block, as far as its
+  // size is known.
+  auto fits = [&](int64_t offset) {
+    if (offset <= 0 || offset >= c->size) return false;
+    const uint8_t* current = g.record;
+    g.record = c->data + offset;
+    int32_t n = record_size(w, c);
+    g.record = current;
+    return n <= 0 || offset + n <= c->size;
+  };
   if (g.index < 0) {
-    if (g.first >= c->size) return nullptr;
+    if (!fits(g.first)) {
+      g.index = g.count;
+      return nullptr;
+    }
     g.index = 0;
     g.record = c->data + g.first;
     return g.record;
@@ -254,14 +268,14 @@ const uint8_t* tmq_dal_next_record(TmqDalCell* c) {
     g.record = nullptr;
     return nullptr;
   }
-  int32_t step = record_size(tmq_dal_current(), c);
+  int32_t step = record_size(w, c);
   if (step <= 0) {
     g.index = g.count;
     g.record = nullptr;
     return nullptr;
   }
   int64_t next = (g.record - c->data) + static_cast<int64_t>(step);
-  if (next >= c->size) {
+  if (!fits(next)) {
     g.index = g.count;
     g.record = nullptr;
     return nullptr;
