@@ -7,6 +7,7 @@
 // every record handed out lies whole inside its block, and every hold is given
 // back. The damage is drawn from fixed seeds, so a failure repeats exactly.
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,9 +26,13 @@
 #include "dal/data_service.h"
 #include "dal/engine.h"
 #include "dal/feature_query.h"
+#include "dal/border_crossing.h"
 #include "dal/grid.h"
+#include "dal/link_records.h"
 #include "dal/map_headers.h"
+#include "dal/memory_pool.h"
 #include "dal/public_entries.h"
+#include "dal/road_chain.h"
 #include "engine_test_util.h"
 #include "formats/scramble.h"
 #include "support/shared_data.h"
@@ -238,20 +243,20 @@ int32_t step_of(const TmqDalCell& c) {
 struct Pass {
   explicit Pass(std::string w) : what(std::move(w)) {}
   std::string what;  // the damage, for the messages
-  size_t calls = 0, fetched = 0, records = 0;
+  size_t calls = 0, fetched = 0, records = 0, links = 0;
   std::map<int, size_t> statuses;
 };
 
 // Totals of a test: how far the damaged runs got.
 struct Totals {
-  size_t runs = 0, reaching = 0, fetched = 0, records = 0;
+  size_t runs = 0, reaching = 0, fetched = 0, records = 0, links = 0;
   std::map<int, size_t> statuses;
   ~Totals() {
     if (runs == 0) return;
     std::string st;
     for (const auto& [rc, n] : statuses) st += " " + std::to_string(rc) + ":" + std::to_string(n);
-    std::printf("%zu damaged runs, %zu fetched cells (%zu runs), %zu records; statuses%s\n", runs, fetched, reaching,
-                records, st.c_str());
+    std::printf("%zu runs, %zu fetched cells (%zu runs), %zu records, %zu links; statuses%s\n", runs, fetched, reaching,
+                records, links, st.c_str());
   }
 } g_totals;
 
@@ -306,6 +311,59 @@ void check_cell(TmqDalWork* w, const TmqDalCell& c, const Pass& run) {
                {"sub47t", c.sub47_start, c.sub47_end - c.sub47_start}};
   for (const auto& s : spans)
     EXPECT_TRUE(inside(s.p, s.n)) << run.what << ": cell " << c.cell_id << " kind " << c.kind << " " << s.name;
+}
+
+// While the readers that only look at a fetched cell run, the engine's heap
+// outside the blocks the cell holds is poisoned: a read past a block's end
+// (beyond its last 8-byte granule) is caught by the address checker.
+class Fence {
+ public:
+  Fence(TmqDalWork* w, const TmqDalCell& c) {
+    TmqDalPool* p = w->state.pool;
+    if (p == nullptr || p->count < 1) return;
+    lo_ = p->entries[0].start;
+    hi_ = p->area + p->area_size;
+    if (lo_ == nullptr || lo_ >= hi_) return;
+    ASAN_POISON_MEMORY_REGION(lo_, static_cast<size_t>(hi_ - lo_));
+    for (const TmqDalBlock* b : {c.held[0], c.held[1], c.held[2], c.held47})
+      if (b != nullptr && b->length > 0) ASAN_UNPOISON_MEMORY_REGION(b->data, static_cast<size_t>(b->length));
+  }
+  ~Fence() {
+    if (lo_ != nullptr && lo_ < hi_) ASAN_UNPOISON_MEMORY_REGION(lo_, static_cast<size_t>(hi_ - lo_));
+  }
+  Fence(const Fence&) = delete;
+  Fence& operator=(const Fence&) = delete;
+
+ private:
+  uint8_t* lo_ = nullptr;
+  uint8_t* hi_ = nullptr;
+};
+
+// The readers of a road cell's tables, entry by entry.
+void walk_road_cell(const TmqDalCell& c, Pass& run) {
+  TmqRoadCell rc;
+  if (!tmq_dal_road_cell(&c, &rc)) return;
+  const int links = std::min(rc.link_count, 400), nodes = std::min(rc.node_count, 400);
+  for (int32_t link = -1; link <= links; ++link) {
+    tmq_dal_road_record(&rc, link);
+    tmq_dal_link_net(&rc, link);
+    TmqLinkTopo topo;
+    tmq_dal_link_topo(&rc, link, &topo);
+    int32_t size = 0;
+    tmq_dal_link_extra_entry(&rc, link, &size);
+    int16_t v1, v2;
+    tmq_dal_get_link_extra(&c, link, &v1, &v2);
+    tmq_dal_get_link_extra_text(&c, link);
+    ++run.links;
+  }
+  for (int32_t node = -1; node <= nodes; ++node) {
+    TmqNodeRec n;
+    tmq_dal_node_rec(&rc, node, &n);
+  }
+  for (int32_t i = -1; i <= std::min(rc.node_link_count, 800); ++i) {
+    TmqNodeLink nl;
+    tmq_dal_node_link(&rc, i, &nl);
+  }
 }
 
 // Walks every group and record; each record lies whole in the block; road
@@ -397,7 +455,11 @@ void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cell
       if (rc == 0) {
         run.fetched += c.data != nullptr;
         check_cell(w, c, run);
-        walk(c, run);
+        {
+          Fence fence(w, c);
+          walk(c, run);
+          if (kind == 4 || kind == 6) walk_road_cell(c, run);
+        }
         if (::testing::Test::HasFatalFailure()) {
           tmq_dal_release_cell(&c);
           return;
@@ -407,6 +469,48 @@ void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cell
       expect_unheld(w, run, "release");
       if (::testing::Test::HasFatalFailure()) return;
     }
+  }
+  // The road readers over the road cells: links, nodes, roads, borders.
+  done = 0;
+  std::vector<TmqMapPoint> points(4096);
+  std::vector<TmqLinkRef> refs(2048);
+  for (int32_t id : ids) {
+    TmqDalCell c;
+    int rc = tmq_dal_get_cell(id, 6, &c);
+    int links = rc == 0 ? std::min<int>(c.item_count, 48) : 0;
+    int nodes = rc == 0 ? std::min<int>(c.node_count, 16) : 0;
+    tmq_dal_release_cell(&c);
+    if (rc != 0 || done++ >= 16) continue;
+    run.links += static_cast<size_t>(links);
+    for (int link = -1; link <= links; ++link) {
+      TmqLinkInfo info;
+      int32_t n = static_cast<int32_t>(points.size());
+      tmq_dal_read_link(link, id, &info, 1, points.data(), &n);
+      EXPECT_LE(n, static_cast<int32_t>(points.size())) << run.what;
+      TmqNodeRec a, b;
+      tmq_dal_get_node_links(id, link, &a, &b);
+      int32_t road = tmq_dal_get_link_road_id(id, link);
+      tmq_dal_get_road_class(id, link);
+      tmq_dal_get_link_attr(id, link);
+      int32_t v1, v2, flag;
+      tmq_dal_get_link_side_bytes(id, link, &v1, &v2, &flag);
+      tmq_dal_interpolate_link_value(nullptr, c.x0, c.y0, id, link);
+      if (road >= 0 && link % 8 == 0) {
+        int32_t count = static_cast<int32_t>(refs.size());
+        tmq_dal_collect_road_links_in_box(id, road, refs.data(), &count, 0);
+        EXPECT_LE(count, static_cast<int32_t>(refs.size())) << run.what;
+        tmq_dal_collect_road_links(id, road, refs.data(), static_cast<int32_t>(refs.size()));
+      }
+      expect_unheld(w, run, "a road reader");
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    for (int side = 0; side < 4; ++side)
+      for (int node = 0; node <= nodes; ++node) {
+        int32_t cell = -1, other = -1;
+        tmq_dal_get_border_link(id, side, node, &cell, &other);
+      }
+    expect_unheld(w, run, "the border links");
+    if (::testing::Test::HasFatalFailure()) return;
   }
   // Feature queries of kinds 6, 7 and 17 for some of the cells.
   done = 0;
@@ -443,6 +547,7 @@ void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cell
   g_totals.reaching += run.fetched > 0;
   g_totals.fetched += run.fetched;
   g_totals.records += run.records;
+  g_totals.links += run.links;
   for (const auto& [rc, n] : run.statuses) g_totals.statuses[rc] += n;
   // The pool dump.
   size_t lines = 0;
