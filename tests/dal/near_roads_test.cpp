@@ -388,6 +388,47 @@ TEST_F(NearRoads, RoadPointsThatMeetMoveTheSecondPointAlongItsSegment) {
   EXPECT_EQ(tmq_dal_find_road_points_once(px, py, -1, nullptr, nullptr, nullptr), kTmqDalBadArgument);
 }
 
+TEST_F(NearRoads, SpecialRoadsStandInForTheMissingRoad) {
+  struct Case {
+    uint32_t north_flags;  // road 20 metres north
+    uint32_t south_flags;  // road 30 metres south
+    int32_t want_kind;
+  } cases[] = {
+      {0x10 | (1u << 8), 0x10, 5},          // special in the marked place: its code, 1 reported as 5
+      {0x10 | (3u << 8), 0x10, 3},
+      {0x10 | 0x40, 0x10 | (3u << 8), 1},   // special in the ordinary place: kind 1
+  };
+  for (const Case& c : cases) {
+    a.links.clear(), a.nodes.clear();
+    east_west(20, c.north_flags);
+    east_west(-30, c.south_flags);
+    road_fixture::install({a});
+    int32_t kind = -1, fx = 0, fy = 0, sx2 = 0, sy2 = 0;
+    ASSERT_EQ(tmq_dal_find_nearest_road_point(px, py, 1000, &kind, &fx, &fy, &sx2, &sy2), 0);
+    EXPECT_EQ(kind, c.want_kind) << c.north_flags;
+    EXPECT_NEAR(fy, py + my(20), 2);
+    EXPECT_NEAR(sy2, py - my(30), 2);
+  }
+  // A special road alone is no road.
+  a.links.clear(), a.nodes.clear();
+  east_west(20, 0x10 | (2u << 8));
+  road_fixture::install({a});
+  TmqRoadPointPair pair;
+  int32_t marked = 0, ordinary = 0;
+  EXPECT_EQ(tmq_dal_find_road_points_once(px, py, static_cast<int32_t>(100 / sx), &pair, &marked, &ordinary), 1);
+  EXPECT_EQ(marked, -1);
+  // Sharing its first point with the ordinary road, the kind falls back to 0.
+  const int32_t w = px - mx(100), n = py + my(20);
+  road(a, w, py - my(200), w, n);  // ordinary, ending where the special road starts
+  road_fixture::install({a});
+  int32_t kind = -1, fx = 0, fy = 0, sx2 = 0, sy2 = 0;
+  ASSERT_EQ(tmq_dal_find_nearest_road_point(px, py, 1000, &kind, &fx, &fy, &sx2, &sy2), 0);
+  EXPECT_EQ(kind, 0);
+  EXPECT_NEAR(fx, px, 2);
+  EXPECT_NEAR(sx2, w, 2);
+  EXPECT_NEAR(sy2, py, 2);
+}
+
 TEST_F(NearRoads, LinksInABoxCarryTheirLevelCode) {
   east_west(10);
   east_west(-10, 0x20);
@@ -514,6 +555,29 @@ TEST_F(NearRoads, NetworkDataInARectangleThroughTheProvider) {
   EXPECT_EQ(cells, 0);
   ASSERT_EQ(tmq_dal_list_cells_ex(2, a.x0, a.y0, a.x1, a.y1, &total, &cells), 0);
   EXPECT_EQ(cells, 0);  // no level-2 network blocks
+}
+
+TEST_F(NearRoads, NoRoomForTheWorkBuffers) {
+  east_west(10);
+  road_fixture::install({a});
+  std::vector<void*> taken;
+  for (int32_t size = 1 << 20; size >= 16; size /= 2)
+    while (void* p = tmq_dal_alloc(size)) taken.push_back(p);
+  TmqNearRoad list[4];
+  int32_t count = 4;
+  EXPECT_EQ(tmq_dal_find_nearest_road(px, py, 1000, &count, list), 1);
+  EXPECT_EQ(count, 0);
+  int16_t link = 0;
+  int32_t cell = 0;
+  int kind = 0;
+  EXPECT_EQ(tmq_dal_find_link_near_once(1, px, py, 5000, &link, &cell, &kind), kTmqDalNoMemory);
+  EXPECT_EQ(tmq_dal_find_link_near(1, px, py, 5000, &link, &cell), kTmqDalNoMemory);
+  EXPECT_EQ(tmq_dal_find_road_points_once(px, py, 5000, nullptr, nullptr, nullptr), kTmqDalNoMemory);
+  TmqNearRecord recs[2];
+  EXPECT_EQ(tmq_dal_find_records_near(px, py, 100, recs, 2), -1);
+  for (void* p : taken) tmq_dal_free(p);
+  count = 4;
+  EXPECT_EQ(tmq_dal_find_nearest_road(px, py, 1000, &count, list), 0);
 }
 
 TEST_F(NearRoads, DamagedShapesAreSkipped) {
