@@ -236,8 +236,10 @@ double polyline_metres(int32_t x, int32_t y, int32_t margin, int32_t limit, cons
 }
 
 // Fills the fields of a found road.
+// `no_pron` is set once the data set is found to have no pronunciation table,
+// so that a pass asks for it only once.
 void fill_near_road(const TmqDalCell* c, const uint8_t* rec, int32_t index, double t, const int32_t* pts, int n,
-                    TmqNearRoad* out) {
+                    bool* no_pron, TmqNearRoad* out) {
   std::memset(out, 0, sizeof *out);
   const uint32_t flags = rd_u32(rec + 12);
   const int32_t link = rd_i16(rec);
@@ -279,7 +281,12 @@ void fill_near_road(const TmqDalCell* c, const uint8_t* rec, int32_t index, doub
   out->attributes = attr;
   // Name: the pronunciation text of the road id, else the road name.
   char pron[sizeof out->name];
-  if (out->road_id != 0 && tmq_dal_get_pron_text(out->road_id, pron, sizeof pron) == 0 && pron[0] != 0) {
+  int pron_rc = kTmqDalNotFound;
+  if (out->road_id != 0 && !*no_pron) {
+    pron_rc = tmq_dal_get_pron_text(out->road_id, pron, sizeof pron);
+    if (pron_rc == kTmqDalNoData) *no_pron = true;
+  }
+  if (pron_rc == 0 && pron[0] != 0) {
     std::memcpy(out->name, pron, sizeof pron);
   } else {
     char16_t name[64];
@@ -377,7 +384,7 @@ int32_t tmq_dal_find_nearest_road_once(int32_t x, int32_t y, int32_t radius, int
   Box box = Box::around(x, y, 2 * int64_t{radius});
   const int n_cells = list_cells_by_distance(1, box, x, y, s, work->cells, kTmqNearMaxCells);
   int32_t count = held, added = 0;
-  bool kept_any = false;
+  bool kept_any = false, no_pron = false;
   SeenCells seen;
   for (int i = 0; i < n_cells; ++i) {
     int32_t cx0, cy0, cx1, cy1;
@@ -402,7 +409,7 @@ int32_t tmq_dal_find_nearest_road_once(int32_t x, int32_t y, int32_t radius, int
       if (q < radius || !kept_any) box = Box::around(x, y, std::max<int64_t>(q, kNearRoadMinBox));
       kept_any = true;
       TmqNearRoad road;
-      fill_near_road(c, rec, index, t, work->points, n, &road);
+      fill_near_road(c, rec, index, t, work->points, n, &no_pron, &road);
       // In a full list the new road pushes the last one out.
       const int32_t before = count;
       count = insert_at(list, count, capacity, pos, road);

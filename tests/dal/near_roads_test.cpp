@@ -20,9 +20,12 @@
 #include "dal/geometry.h"
 #include "dal/grid.h"
 #include "dal/link_records.h"
+#include "dal/pron_text.h"
+#include "dal/table_store.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "support/shared_data.h"
+#include "table_test_util.h"
 #include "util/geodesy.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -198,6 +201,41 @@ TEST_F(NearRoads, NearestRoadsAreSortedFilledAndFoundInTheFirstPassThatFindsAny)
   ASSERT_EQ(count, 2);
   EXPECT_EQ(list[0].link, 2);
   EXPECT_EQ(list[1].link, 3);
+}
+
+TEST_F(NearRoads, NameIsThePronunciationTextWhenTheDataSetHasOne) {
+  const std::string dir = engine_test::fresh_dir("near_pron");
+  {
+    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(0, 4, "Flags"),
+                                      dal_test::column(6, 8, "Pron")};
+    auto p = dal_test::params(dir + "/", "NAVIPRON", 100, cols, 8);
+    dal_test::WorkArea wa(tmq_cdt_get_work_size(100, 24, 8));
+    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    uint8_t key[8];
+    wr_i32(key, 77), wr_i32(key + 4, kTmqDalPronDefaultTable);
+    ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), key), nullptr);
+    const std::string text = "hai3 gang3 lu4, a pronunciation longer than the field";
+    ASSERT_GT(tmq_cdt_set_column(wa.table(), 2, text.data(), static_cast<int32_t>(text.size())), 0);
+    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+  }
+  engine_test::Engine e(dir, 4 << 20);
+  road_fixture::Link& with = east_west(10);
+  with.road = 77;
+  with.name = utf16z(u"Harbour Road");
+  road_fixture::Link& without = east_west(-20);
+  without.road = 78;
+  without.name = utf16z(u"Quay");
+  road_fixture::install({a});
+  TmqNearRoad list[4];
+  int32_t count = 4;
+  ASSERT_EQ(tmq_dal_find_nearest_road(px, py, 1000, &count, list), 0);
+  ASSERT_EQ(count, 2);
+  char bytes[sizeof list[0].name];
+  std::memcpy(bytes, list[0].name, sizeof bytes);
+  EXPECT_EQ(std::string(bytes), "hai3 gang3 lu4, a pronunciation longer than the");  // 47 bytes and the terminator
+  EXPECT_EQ(std::strlen(bytes), sizeof bytes - 1);
+  EXPECT_EQ(text_of(list[1].name, 24), u"Quay");
+  road_fixture::remove();
 }
 
 TEST_F(NearRoads, RadiusGrowsOnlyAsFarAsNeeded) {
