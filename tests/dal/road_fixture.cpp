@@ -233,6 +233,29 @@ void install_blocks(const Blocks& blocks) {
   tmq_dal_current()->state.cell_provider = provide;
 }
 
+std::vector<uint8_t>* installed(int32_t cell, int32_t layer) {
+  auto it = g_blocks.find({cell, layer});
+  return it == g_blocks.end() ? nullptr : &it->second;
+}
+
+std::vector<uint8_t> sublayer_block(int32_t layer, const std::vector<int32_t>& values_by_link) {
+  Cell none;
+  Buf b = header(none, static_cast<uint8_t>(layer), true);
+  b.zeros(20);  // directory: +8 entry count, +16 offset of the entries
+  b.put32(128 + 8, 1);
+  b.put32(128 + 16, static_cast<uint32_t>(b.size()));
+  b.zeros(32);
+  for (int32_t v : values_by_link) b.u32(static_cast<uint32_t>(v));
+  return b.b;
+}
+
+std::vector<uint8_t> renumber_table(const std::vector<int32_t>& new_numbers) {
+  Buf b;
+  b.u32(static_cast<uint32_t>(new_numbers.size()));
+  for (int32_t v : new_numbers) b.u32(static_cast<uint32_t>(v));
+  return b.b;
+}
+
 void remove() {
   if (TmqDalWork* w = tmq_dal_current()) w->state.cell_provider = nullptr;
   g_blocks.clear();

@@ -75,4 +75,13 @@ using Blocks = std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>>;
 void install_blocks(const Blocks& blocks);
 void remove();
 
+// The installed bytes of (cell, layer), as the engine sees and changes them; null when none.
+std::vector<uint8_t>* installed(int32_t cell, int32_t layer);
+
+// A sub-layer block (layer 39 or 42): an extended header, one directory entry
+// of 32 bytes, then one int32 per link number from 0.
+std::vector<uint8_t> sublayer_block(int32_t layer, const std::vector<int32_t>& values_by_link);
+// A renumbering table: the entry count, then the new number of each old number from 1.
+std::vector<uint8_t> renumber_table(const std::vector<int32_t>& new_numbers);
+
 }  // namespace road_fixture
