@@ -8,6 +8,7 @@
 // back. The damage is drawn from fixed seeds, so a failure repeats exactly.
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +34,10 @@
 #include "dal/memory_pool.h"
 #include "dal/public_entries.h"
 #include "dal/road_chain.h"
+#include "dal/table_store.h"
+#include "dal/update_tables.h"
 #include "engine_test_util.h"
+#include "table_test_util.h"
 #include "formats/scramble.h"
 #include "support/shared_data.h"
 
@@ -106,6 +110,8 @@ const DataSet& town() {
   }();
   return ds;
 }
+
+const DataSet& monaco();
 
 // Puts the files into a clean folder.
 void install(const std::string& dir, const Files& files) {
@@ -241,8 +247,9 @@ int32_t step_of(const TmqDalCell& c) {
 }
 
 struct Pass {
-  explicit Pass(std::string w) : what(std::move(w)) {}
+  explicit Pass(std::string w, int64_t h = 6 << 20) : what(std::move(w)), heap(h) {}
   std::string what;  // the damage, for the messages
+  int64_t heap;      // the engine's heap: small ones make the cache evict and compact
   size_t calls = 0, fetched = 0, records = 0, links = 0;
   std::map<int, size_t> statuses;
 };
@@ -250,13 +257,14 @@ struct Pass {
 // Totals of a test: how far the damaged runs got.
 struct Totals {
   size_t runs = 0, reaching = 0, fetched = 0, records = 0, links = 0;
+  int64_t unit_reads = 0;
   std::map<int, size_t> statuses;
   ~Totals() {
     if (runs == 0) return;
     std::string st;
     for (const auto& [rc, n] : statuses) st += " " + std::to_string(rc) + ":" + std::to_string(n);
-    std::printf("%zu runs, %zu fetched cells (%zu runs), %zu records, %zu links; statuses%s\n", runs, fetched, reaching,
-                records, links, st.c_str());
+    std::printf("%zu runs, %zu fetched cells (%zu runs), %zu records, %zu links, %lld unit reads; statuses%s\n", runs,
+                fetched, reaching, records, links, static_cast<long long>(unit_reads), st.c_str());
   }
 } g_totals;
 
@@ -423,7 +431,7 @@ void note(Pass& run, int rc, const char* call) {
 // Opens the folder and drives every reader over it. `cells` are the cell ids
 // the data set was written with (fetched besides the listed ones).
 void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cells = 400) {
-  Engine e(dir, 6 << 20);
+  Engine e(dir, run.heap);
   TmqDalWork* w = e.work;
   ASSERT_NE(w, nullptr);
   w->record_size[0] = record_size;
@@ -548,6 +556,7 @@ void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cell
   g_totals.fetched += run.fetched;
   g_totals.records += run.records;
   g_totals.links += run.links;
+  g_totals.unit_reads += w->unit_reads;
   for (const auto& [rc, n] : run.statuses) g_totals.statuses[rc] += n;
   // The pool dump.
   size_t lines = 0;
@@ -787,7 +796,7 @@ Cells damage_blocks(const Cells& cells, const BlockDamage& d, std::mt19937& rng)
   return out;
 }
 
-void garbage_units(const DataSet& ds, const std::string& tag, uint32_t seed, size_t step) {
+void garbage_units(const DataSet& ds, const std::string& tag, uint32_t seed, size_t step, int64_t heap = 6 << 20) {
   std::string dir = run_dir(tag);
   std::mt19937 rng(seed);
   std::vector<BlockDamage> damages = block_damages();
@@ -796,7 +805,7 @@ void garbage_units(const DataSet& ds, const std::string& tag, uint32_t seed, siz
     Files files;
     ASSERT_TRUE(assemble(cells, ds.version, files));
     install(dir, files);
-    Pass run{"units: " + damages[i].what};
+    Pass run{"units: " + damages[i].what, heap};
     drive(dir, ds, run, 120);
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -805,6 +814,26 @@ void garbage_units(const DataSet& ds, const std::string& tag, uint32_t seed, siz
 }  // namespace
 
 TEST(EngineCorruption, UnitsInflatingToGarbageA) { garbage_units(town(), "units_a", kSeed + 3, 2); }
+
+// Monaco's units in the smallest heap the engine lays out, so that the cache
+// keeps evicting and compacting between damaged blocks.
+TEST(EngineCorruption, UnitsInflatingToGarbageInATightHeap) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  const DataSet& ds = monaco();
+  ASSERT_FALSE(ds.files.empty());
+  // The regions the open carves come out of the block too: measure them, then
+  // ask for a heap of 640 KB.
+  std::string dir = run_dir("units_tight_probe");
+  install(dir, ds.files);
+  int64_t regions = 0;
+  {
+    Engine e(dir, kTmqDalMinHeap);
+    tmq_dal_open_data_set(e.work);
+    ASSERT_NE(e.work->state.pool, nullptr);
+    regions = e.work->state.pool->area_size - kTmqDalMinHeap;
+  }
+  garbage_units(ds, "units_tight", kSeed + 8, 3, (640 << 10) - regions);
+}
 
 TEST(EngineCorruption, UnitsInflatingToGarbageB) {
   // The other half of the damages, with other draws.
@@ -865,6 +894,119 @@ TEST(EngineCorruption, RecordsRunningPastTheBlockEndAreNotHandedOut) {
     }
     EXPECT_EQ(n, whole);
     EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+  }
+}
+
+// ---- update tables ----
+
+namespace {
+
+std::vector<uint8_t> deflate(const std::vector<uint8_t>& raw) {
+  uLongf n = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> out(n);
+  if (compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
+  out.resize(n);
+  return out;
+}
+
+// How the rows of an update table are damaged: the stored bytes and the
+// unpacked size given for them (nullopt: the column left empty).
+struct RowDamage {
+  std::string what;
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, std::mt19937&)> data;
+  std::function<int64_t(const std::vector<uint8_t>& raw)> unpacked;  // < INT64_MIN + 1: not set
+};
+
+constexpr int64_t kNotSet = INT64_MIN;
+
+std::vector<RowDamage> row_damages() {
+  auto packed = [](const std::vector<uint8_t>& raw, std::mt19937&) { return deflate(raw); };
+  auto size = [](const std::vector<uint8_t>& raw) { return static_cast<int64_t>(raw.size()); };
+  std::vector<RowDamage> out = {{"sound packed rows", packed, size}};
+  for (int64_t v : {int64_t{0}, int64_t{-1}, int64_t{0x7FFFFFFF}, int64_t{1}, int64_t{72}})
+    out.push_back({"unpacked size " + std::to_string(v), packed, [v](const std::vector<uint8_t>&) { return v; }});
+  out.push_back({"unpacked size one short", packed, [](const std::vector<uint8_t>& raw) { return static_cast<int64_t>(raw.size()) - 1; }});
+  out.push_back({"unpacked size half", packed, [](const std::vector<uint8_t>& raw) { return static_cast<int64_t>(raw.size()) / 2; }});
+  out.push_back({"unpacked size far too large", packed, [](const std::vector<uint8_t>& raw) { return static_cast<int64_t>(raw.size()) + 4000000; }});
+  out.push_back({"unpacked size left empty", packed, [](const std::vector<uint8_t>&) { return kNotSet; }});
+  out.push_back({"packed stream cut in half",
+                 [](const std::vector<uint8_t>& raw, std::mt19937&) {
+                   std::vector<uint8_t> p = deflate(raw);
+                   p.resize(p.size() / 2);
+                   return p;
+                 },
+                 size});
+  out.push_back({"random bytes",
+                 [](const std::vector<uint8_t>& raw, std::mt19937& rng) {
+                   std::vector<uint8_t> p(raw.size() / 3 + 5);
+                   for (auto& b : p) b = static_cast<uint8_t>(rng());
+                   return p;
+                 },
+                 size});
+  out.push_back({"one byte", [](const std::vector<uint8_t>&, std::mt19937&) { return std::vector<uint8_t>{0x78}; },
+                 [](const std::vector<uint8_t>&) { return int64_t{1}; }});
+  out.push_back({"plain block cut to 40 bytes",
+                 [](const std::vector<uint8_t>& raw, std::mt19937&) {
+                   return std::vector<uint8_t>(raw.begin(), raw.begin() + std::min<size_t>(40, raw.size()));
+                 },
+                 [](const std::vector<uint8_t>& raw) { return static_cast<int64_t>(std::min<size_t>(40, raw.size())); }});
+  out.push_back({"plain block with random header bytes",
+                 [](const std::vector<uint8_t>& raw, std::mt19937& rng) {
+                   std::vector<uint8_t> p = raw;
+                   for (int k = 0; k < 16 && p.size() >= 128; ++k) p[rng() % 128] = static_cast<uint8_t>(rng());
+                   return p;
+                 },
+                 size});
+  return out;
+}
+
+}  // namespace
+
+// Units served from an update table beside the map files: rows whose stored
+// bytes or unpacked size are damaged.
+TEST(EngineCorruption, UpdateTableRowsDamaged) {
+  const DataSet& ds = town();
+  ASSERT_FALSE(ds.files.empty());
+  std::string dir = run_dir("updates");
+  std::mt19937 rng(kSeed + 9);
+  char version[32] = {};
+  std::memcpy(version, ds.version.data(), std::min<size_t>(31, ds.version.size()));
+  for (const RowDamage& d : row_damages()) {
+    install(dir, ds.files);
+    std::filesystem::create_directories(dir + "/PATCHES");
+    char name[512];
+    tmq_dal_make_patch_table_name(dir.c_str(), '/', version, 0, 'C', name, sizeof name, "", 1);
+    std::string full = name;
+    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
+                                      dal_test::column(0, 4, "UnzipSize")};
+    auto p = dal_test::params(full.substr(0, full.rfind('/') + 1), full.substr(full.rfind('/') + 1), 1000, cols, 8);
+    dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 20, 8));
+    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    size_t rows = 0;
+    for (const auto& [k, b] : ds.cells) {
+      if (k.level > 2 || rows >= 60) continue;
+      for (const auto& [layer, raw] : b.layers) {
+        if (raw.empty()) continue;
+        uint8_t key[8];
+        wr_i32(key, static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row)));
+        wr_i32(key + 4, layer);
+        ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), key), nullptr);
+        std::vector<uint8_t> data = d.data(raw, rng);
+        if (!data.empty()) {
+          ASSERT_GT(tmq_cdt_set_column(wa.table(), 1, data.data(), static_cast<int32_t>(data.size())), 0);
+        }
+        int64_t unpacked = d.unpacked(raw);
+        if (unpacked != kNotSet) {
+          int32_t n = static_cast<int32_t>(unpacked);
+          ASSERT_EQ(tmq_cdt_set_column(wa.table(), 2, &n, 4), 4);
+        }
+        ++rows;
+      }
+    }
+    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+    Pass run{"update rows: " + d.what};
+    drive(dir, ds, run, 120);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
