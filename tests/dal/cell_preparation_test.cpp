@@ -468,6 +468,73 @@ TEST(PreparedData, TownCachedBlocksRenumberedOncePerLoad) {
   for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0) << i;
 }
 
+// Sub-layer 39 of a cached network cell becomes bit 12 once per load: values
+// changed afterwards in the cached sub-layer block are not merged again.
+TEST(PreparedData, TownCachedSublayerMergedOncePerLoad) {
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  const std::string dir = compile_network(model, "prep_sub39");
+  engine_test::Engine e(dir, 48 << 20);
+  const std::vector<int32_t> cells = road_cells(model);
+  ASSERT_FALSE(cells.empty());
+  const int32_t id = cells.front();
+  TmqDalCell c;
+  TmqRoadCell r;
+  ASSERT_EQ(tmq_dal_get_cell(id, 6, &c), 0);
+  ASSERT_TRUE(tmq_dal_road_cell(&c, &r));
+  const int32_t links = r.link_count;
+  tmq_dal_release_cell(&c);
+  std::vector<int32_t> values(static_cast<size_t>(links) + 1, 0);
+  for (int32_t k = 1; k <= links; k += 2) values[static_cast<size_t>(k)] = k;  // odd links marked
+  const std::vector<uint8_t> block = road_fixture::sublayer_block(39, values);
+  const int32_t layer = tmq_dal_layer_for_set(e.work->state.multi_set, 4, 39);
+  TmqDalBlock* b = tmq_dal_alloc_block(&e.work->cache, id, layer, static_cast<int32_t>(block.size()));
+  ASSERT_NE(b, nullptr);
+  std::memcpy(b->data, block.data(), block.size());
+  tmq_dal_commit_block(&e.work->cache, b, tmq_dal_next_stamp(&e.work->cache));
+  tmq_dal_give_back(e.work, id, layer);
+  tmq_dal_install_callbacks(e.work);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(tmq_dal_get_network_cell(id, 0x1, &c), 0);
+    ASSERT_NE(c.flags & (1 << 1), 0);
+    EXPECT_NE(c.held[0]->flags & kTmqBlockSub39Merged, 0u);
+    ASSERT_TRUE(tmq_dal_road_cell(&c, &r));
+    for (int32_t k = 1; k <= links; ++k)
+      EXPECT_EQ(rd_u32(tmq_dal_link_net(&r, k)) & (1u << 12), k % 2 ? 1u << 12 : 0u) << "pass " << pass << " link " << k;
+    // Every link marked in the cached sub-layer block: the next fetch leaves the bits.
+    TmqDalBlock* sub = tmq_dal_find_block(&e.work->cache, id, layer);
+    ASSERT_NE(sub, nullptr);
+    for (int32_t k = 1; k <= links; ++k) wr_i32(sub->data + block.size() - 4 * (links + 1 - k), 1);
+    tmq_dal_release_cell(&c);
+  }
+  EXPECT_EQ(e.work->wanted_sublayers, 0);
+}
+
+TEST(BlockRefs, RefreshFindsAMovedBlockAndClearsAGoneOne) {
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  const std::string dir = compile_network(model, "prep_refs");
+  engine_test::Engine e(dir, 48 << 20);
+  ASSERT_FALSE(road_cells(model).empty());  // the data set is open, the cache has its pool
+  TmqDalBlock* a = tmq_dal_alloc_block(&e.work->cache, 11, 3, 64);
+  ASSERT_NE(a, nullptr);
+  tmq_dal_commit_block(&e.work->cache, a, tmq_dal_next_stamp(&e.work->cache));
+  TmqDalBlock* b = tmq_dal_alloc_block(&e.work->cache, 12, 3, 64);
+  ASSERT_NE(b, nullptr);
+  tmq_dal_commit_block(&e.work->cache, b, tmq_dal_next_stamp(&e.work->cache));
+  a = tmq_dal_find_block(&e.work->cache, 11, 3);
+  const TmqDalBlock saved = *a;
+  TmqDalBlock* ref = a;
+  tmq_dal_refresh_block_ref(e.work, &ref, &saved);
+  EXPECT_EQ(ref, a);
+  ref = tmq_dal_find_block(&e.work->cache, 12, 3);  // the entry now holds another block
+  tmq_dal_refresh_block_ref(e.work, &ref, &saved);
+  EXPECT_EQ(ref, a);
+  tmq_dal_fragment_block(&e.work->cache, a);  // gone
+  tmq_dal_refresh_block_ref(e.work, &ref, &saved);
+  EXPECT_EQ(ref, nullptr);
+  tmq_dal_refresh_block_ref(e.work, &ref, &saved);  // null stays null
+  EXPECT_EQ(ref, nullptr);
+}
+
 TEST(PreparedData, MonacoWithCallbacksReadsTheSameNetwork) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
