@@ -928,6 +928,7 @@ void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t 
   // Network data over the model's box.
   size_t level1 = 0, level2 = 0;
   for (const auto& [id, level] : net.cell_level) (level == 1 ? level1 : level2)++;
+  std::printf("%s: road cells %zu of level 1, %zu of level 2\n", tag.c_str(), level1, level2);
   int32_t total = 0, cells = 0;
   ASSERT_EQ(tmq_dal_list_cells_ex(2, static_cast<int32_t>(net.x0), static_cast<int32_t>(net.y0),
                                   static_cast<int32_t>(net.x1), static_cast<int32_t>(net.y1), &total, &cells),
@@ -956,6 +957,16 @@ TEST(NearRoadsData, Monaco) {
   std::string err;
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
   check_data_set(model, "near_monaco", 0, 400);
+}
+
+// Monaco with most of its network in level-1 cells.
+TEST(NearRoadsData, MonacoDense) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  check_data_set(model, "near_monaco_dense", 300, 400);
 }
 
 #endif  // NAVI_HAVE_MAPC
