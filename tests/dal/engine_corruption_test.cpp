@@ -1010,6 +1010,90 @@ TEST(EngineCorruption, UpdateTableRowsDamaged) {
   }
 }
 
+// Feature queries over damaged rows: the quad-key tile table (kinds 6 and 17)
+// and the received-block table (kinds 3, 7 and 16).
+TEST(EngineCorruption, FeatureQueryRowsDamaged) {
+  const DataSet& ds = town();
+  ASSERT_FALSE(ds.files.empty());
+  std::string dir = run_dir("query");
+  install(dir, ds.files);
+  std::mt19937 rng(kSeed + 10);
+  auto garbage = [&](size_t n) {
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = static_cast<uint8_t>(rng());
+    return v;
+  };
+  std::vector<int32_t> ids;
+  for (const auto& [k, b] : ds.cells)
+    if (ids.size() < 12) ids.push_back(static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row)));
+  // The tile table: size word, then the data.
+  {
+    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(0, 4, "Size"),
+                                      dal_test::column(6, 8, "Data")};
+    auto p = dal_test::params(dir + "/", "P-1T", 200, cols, 8);
+    dal_test::WorkArea wa(tmq_cdt_get_work_size(200, 20, 8));
+    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    const int32_t heads[] = {0, -1, 0x7FFFFFFF, 1, 8};
+    for (size_t i = 0; i < ids.size(); ++i) {
+      std::vector<uint8_t> data = garbage(1 + rng() % 300);
+      int32_t head = i % 2 ? static_cast<int32_t>(data.size()) : heads[rng() % 5];
+      for (int kind : {6, 17}) {
+        uint8_t key[8] = {};
+        wr_i32(key, ids[i]);
+        key[4] = static_cast<uint8_t>(kind);
+        if (kind == 17) key[4] = 0, key[5] = '1';
+        ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), key), nullptr);
+        ASSERT_EQ(tmq_cdt_set_column(wa.table(), 1, &head, 4), 4);
+        if (i % 3 != 2) {
+          ASSERT_GT(tmq_cdt_set_column(wa.table(), 2, data.data(), static_cast<int32_t>(data.size())), 0);
+        }
+      }
+    }
+    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+  }
+  Engine e(dir, 6 << 20);
+  TmqDalWork* w = e.work;
+  tmq_dal_open_data_set(w);
+  ASSERT_EQ(tmq_dal_open_dbuf(w, dir.c_str()), 0);
+  Pass run{"feature query rows"};
+  // Received blocks: garbage, a stream that inflates to garbage, four bytes.
+  const int scramble = static_cast<int8_t>(w->state.header[0][322]);
+  std::vector<TmqFeatureKey> keys;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    TmqFeatureKey k3, k7, k16{ids[i], 16, 0, 0, 0};
+    tmq_dal_make_key3(ids[i], &k3);
+    tmq_dal_make_key7(ids[i], 2, &k7);
+    std::vector<uint8_t> data = i % 3 == 0   ? mapc::pack_unit(garbage(500), scramble, 6)
+                                : i % 3 == 1 ? garbage(1 + rng() % 200)
+                                             : std::vector<uint8_t>{1, 2, 3, 4};
+    for (const TmqFeatureKey& k : {k3, k7, k16}) {
+      ASSERT_EQ(tmq_dal_store_key_block(&k, data.data(), static_cast<int32_t>(data.size())), 0);
+      keys.push_back(k);
+    }
+    keys.push_back(TmqFeatureKey{ids[i], 6, 0, 0, 0});
+    keys.push_back(TmqFeatureKey{ids[i], 17, 0, 0, 0});
+  }
+  for (int pass = 0; pass < 2; ++pass)  // the second pass finds what the first cached
+    for (const TmqFeatureKey& k : keys) {
+      TmqDalCell c;
+      int rc = tmq_dal_query(&k, &c, nullptr, 0);
+      note(run, rc == kTmqDalRequested || rc == kTmqDalServiceRefused ? 0 : rc, "query");
+      if (rc == 0) {
+        const TmqDalBlock* b = tmq_dal_find_block(&w->cache, c.cell_id, c.kind);
+        ASSERT_NE(b, nullptr) << "kind " << int{k.kind};
+        EXPECT_GE(b->ref_count, 1);
+        EXPECT_TRUE(in_block(b, c.data, c.size)) << "kind " << int{k.kind};
+        tmq_dal_free_cell(&c);
+      }
+      expect_unheld(w, run, "a query");
+      if (::testing::Test::HasFatalFailure()) break;
+    }
+  tmq_dal_reset_dbuf(w);
+  EXPECT_GT(run.statuses[0], 0u);
+  ++g_totals.runs;
+  for (const auto& [rc, n] : run.statuses) g_totals.statuses[rc] += n;
+}
+
 // ---- partition form ----
 
 namespace {
