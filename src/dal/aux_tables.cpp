@@ -33,7 +33,12 @@ TmqCdtTable* open_table(TmqDalWork* w, const char* name, std::initializer_list<c
 int tmq_dal_lookup_pron(int32_t key1, int32_t key2, void* buffer, int32_t* size) {
   TmqDalWork* w = tmq_dal_current();
   if (w == nullptr) return kTmqDalNoData;
-  if (w->pron == nullptr) w->pron = open_table(w, "NAVIPRON", {""}, &w->pron_area);
+  // Readers ask once per road found: a missing table is remembered, not
+  // looked for on every call.
+  if (w->pron == nullptr && !w->pron_missing) {
+    w->pron = open_table(w, "NAVIPRON", {""}, &w->pron_area);
+    w->pron_missing = w->pron == nullptr;
+  }
   if (w->pron == nullptr) return kTmqDalNoData;
   uint8_t key[8];
   wr_i32(key, key1);
@@ -71,5 +76,6 @@ void tmq_dal_close_aux_tables() {
   if (w->pron != nullptr) tmq_cdt_close(w->pron), tmq_dal_free(w->pron_area);
   if (w->coor != nullptr) tmq_cdt_close(w->coor), tmq_dal_free(w->coor_area);
   w->pron = w->coor = nullptr;
+  w->pron_missing = 0;
   w->pron_area = w->coor_area = nullptr;
 }

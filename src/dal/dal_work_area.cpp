@@ -218,6 +218,7 @@ int tmq_dal_close_files() {
   }
   for (TmqCdtTable** t : {&w->pron, &w->coor, &w->named_table})
     if (*t != nullptr) tmq_cdt_close(*t), *t = nullptr;
+  w->pron_missing = 0;
   if (w->trex != nullptr) tmq_cdt_close(w->trex);
   w->trex = nullptr;
   tmq_dal_close_update_folders(w);

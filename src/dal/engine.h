@@ -195,6 +195,7 @@ struct TmqDalWork {
   int32_t update_folder_count;
   TmqCdtTable* pron;  // "NAVIPRON"
   void* pron_area;
+  uint8_t pron_missing;  // the open failed: not looked for again until the files close
   TmqCdtTable* coor;  // "NAVICOOR"
   void* coor_area;
   TmqCdtTable* named_table;

@@ -277,7 +277,17 @@ TEST(EngineAuxTables, PronunciationAndCoordinates) {
   EXPECT_EQ(y, 83100000);
   EXPECT_EQ(tmq_dal_lookup_coor(78, &x, &y), 1);
   tmq_dal_close_aux_tables();
-  Engine none(engine_test::fresh_dir("noaux"), 1 << 20);
+  const std::string empty = engine_test::fresh_dir("noaux");
+  Engine none(empty, 1 << 20);
   EXPECT_EQ(tmq_dal_lookup_pron(1, 2, buf, &size), 205);
   EXPECT_EQ(tmq_dal_lookup_coor(1, &x, &y), 205);
+  // A missing pronunciation table is remembered (it is asked for once per road
+  // a search finds) until the files close; then it is looked for again.
+  for (const char* ext : {".CDX", ".CDT"})
+    std::filesystem::copy_file(dir + "/NAVIPRON" + ext, empty + "/NAVIPRON" + ext);
+  EXPECT_EQ(tmq_dal_lookup_pron(11, 22, buf, &size), 205);
+  tmq_dal_close_files();
+  size = sizeof buf;
+  EXPECT_EQ(tmq_dal_lookup_pron(11, 22, buf, &size), 0);
+  EXPECT_EQ(size, 6);
 }
