@@ -208,11 +208,12 @@ TEST_F(LinkPolylines, CorridorsHoldTurnsAndZigzags) {
 #ifdef NAVI_HAVE_MAPC
 // ---- compiled data sets ----
 
-std::string compile(const mapc::MapModel& model, const std::string& tag) {
+std::string compile(const mapc::MapModel& model, const std::string& tag, size_t max_road_records) {
   const std::string dir = engine_test::fresh_dir(tag);
   mapc::WriteOptions opt;
   opt.version = model.version;
   opt.road_network = true;
+  if (max_road_records) opt.limits.max_road_records = max_road_records;
   mapc::CompileStats stats;
   std::string err;
   EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
@@ -221,8 +222,9 @@ std::string compile(const mapc::MapModel& model, const std::string& tag) {
 
 // The chains of every road: their shapes join up, reversed links come
 // reversed, capacities hold exactly, and the corridor holds the shape.
-void check_chains(const mapc::MapModel& model, const std::string& tag, size_t max_roads) {
-  const std::string dir = compile(model, tag);
+void check_chains(const mapc::MapModel& model, const std::string& tag, size_t max_roads,
+                  size_t max_road_records = 0) {
+  const std::string dir = compile(model, tag, max_road_records);
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);
   // One start cell per road id, from the level-2 and level-1 road cells.
@@ -289,7 +291,7 @@ void check_chains(const mapc::MapModel& model, const std::string& tag, size_t ma
       }
     }
     // The corridor holds every point of the chain.
-    for (int32_t width : {8, 40}) {
+    for (int32_t width : {3, 8, 40}) {
       outline.assign(static_cast<size_t>(4 * total + 16), TmqMapPoint{});
       n = static_cast<int32_t>(outline.size());
       ASSERT_EQ(tmq_dal_build_corridor_outline(list.data(), count, width, &n, outline.data()), 0) << road;
@@ -317,6 +319,16 @@ TEST(LinkPolylinesData, Monaco) {
   std::string err;
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
   check_chains(model, "lp_monaco", 100000);
+}
+
+// Dense cells keep their network in level-1 cells: chains run through both levels.
+TEST(LinkPolylinesData, MonacoDense) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  check_chains(model, "lp_monaco_dense", 100000, 300);
 }
 #endif
 

@@ -520,7 +520,7 @@ void check_names(const mapc::MapModel& model, const std::string& tag) {
       x1 = std::max<int64_t>(x1, p.x), y1 = std::max<int64_t>(y1, p.y);
     }
   std::set<int32_t> seen;
-  size_t records = 0, checked = 0, named = 0, numbered = 0;
+  size_t records = 0, checked = 0, named = 0, numbered = 0, headings = 0, headings_equal = 0;
   const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
   for (int64_t y = y0 - h; y <= y1 + h; y += h)
     for (int64_t x = x0 - w; x <= x1 + w; x += w)
@@ -554,6 +554,17 @@ void check_names(const mapc::MapModel& model, const std::string& tag) {
           const std::u16string num = nrc == 0 ? std::u16string(number, static_cast<size_t>(len / 2)) : u"";
           named += !got.empty();
           numbered += !num.empty();
+          // The road's heading at the middle of a long segment is that segment's, either way.
+          for (int32_t k = 0; k + 1 < n; ++k) {
+            const int32_t dx = pts[k + 1].x - pts[k].x, dy = pts[k + 1].y - pts[k].y;
+            if (std::abs(dx) <= 1000 && std::abs(dy) <= 1000) continue;
+            const int32_t mx = pts[k].x + dx / 2, my = pts[k].y + dy / 2;
+            const int32_t along = tmq_geo_Bearing(dx, dy), against = tmq_geo_Bearing(-dx, -dy);
+            ++headings;
+            headings_equal += tmq_dal_road_bearing_at(mx, my, 0, id, l) == (along == 0 ? 360 : along) &&
+                              tmq_dal_road_bearing_at(mx, my, 1, id, l) == (against == 0 ? 360 : against);
+            break;
+          }
           const std::set<size_t> roads = index.near(mid, tol);
           if (roads.empty()) continue;
           ++checked;
@@ -564,8 +575,10 @@ void check_names(const mapc::MapModel& model, const std::string& tag) {
         }
         if (::testing::Test::HasFailure()) return;
       }
-  std::printf("%s: %zu road records, %zu checked against the source, %zu named, %zu numbered\n", tag.c_str(),
-              records, checked, named, numbered);
+  std::printf("%s: %zu road records, %zu checked against the source, %zu named, %zu numbered, %zu/%zu headings\n",
+              tag.c_str(), records, checked, named, numbered, headings_equal, headings);
+  EXPECT_GT(headings, 0u);
+  EXPECT_EQ(headings_equal, headings);
   EXPECT_GT(records, 0u);
   EXPECT_GT(checked, records * 99 / 100);
   EXPECT_GT(named, 0u);
