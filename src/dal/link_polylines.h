@@ -25,3 +25,10 @@ int32_t tmq_dal_get_links_points(const TmqLinkRef* refs, int32_t ref_count, int3
 // buffer or the outline does not fit the capacity (output cleared).
 int tmq_dal_build_corridor_outline(const TmqLinkRef* refs, int32_t ref_count, int32_t width, int32_t* point_count,
                                    TmqMapPoint* points);
+
+// The same outline under the name the core's host-call table uses (links,
+// count, width 1..10000, capacity in/out, points).
+inline int tmq_dal_build_links_polyline(const TmqLinkRef* refs, int32_t ref_count, int32_t width,
+                                        int32_t* point_count, TmqMapPoint* points) {
+  return tmq_dal_build_corridor_outline(refs, ref_count, width, point_count, points);
+}

@@ -164,6 +164,11 @@ TEST_F(LinkPolylines, AStraightListGivesTwoCapsAndTwoPointsASide) {
                               {x1, y - wy}, {x0, y - wy}, {x0 - wx, y}};
   for (int i = 0; i < 7; ++i) EXPECT_TRUE(same(out[i], want[i])) << i << ": " << out[i].x << "," << out[i].y;
   EXPECT_EQ(out[7].x, 0);
+  TmqMapPoint same_out[32];
+  n = 32;
+  ASSERT_EQ(tmq_dal_build_links_polyline(list, 3, 50, &n, same_out), 0);
+  ASSERT_EQ(n, 7);
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(same(same_out[i], out[i])) << i;
 
   // A capacity one short of the outline.
   n = 6;
