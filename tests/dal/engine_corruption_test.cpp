@@ -428,6 +428,19 @@ void note(Pass& run, int rc, const char* call) {
   EXPECT_TRUE(kStatuses.count(rc)) << run.what << ": " << call << " answered " << rc;
 }
 
+// Nothing of the engine's heap stays taken once the cache is dropped and the
+// data set closed: no error path keeps what it took.
+void expect_heap_given_back(TmqDalWork* w, const Pass& run) {
+  TmqDalPool* pool = w->state.pool;
+  EXPECT_EQ(tmq_dal_drop_all_blocks(), 0) << run.what;
+  tmq_dal_close_files();
+  if (pool == nullptr) return;
+  for (int i = 0; i < pool->count; ++i) {
+    EXPECT_NE(pool->entries[i].state, 1) << run.what << ": " << pool->entries[i].size << " bytes of heap kept by "
+                                         << pool->entries[i].func_id;
+  }
+}
+
 // Opens the folder and drives every reader over it. `cells` are the cell ids
 // the data set was written with (fetched besides the listed ones).
 void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cells = 400) {
@@ -563,6 +576,7 @@ void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cell
   int rc = tmq_dal_dump_cell_pool((dir + "/pool.txt").c_str(), [&](const char*) { ++lines; });
   note(run, rc, "dump_cell_pool");
   expect_unheld(w, run, "the end");
+  expect_heap_given_back(w, run);
 }
 
 std::string run_dir(const std::string& tag) { return engine_test::fresh_dir("corrupt_" + tag); }
