@@ -20,6 +20,7 @@
 // the arrow bytes that follow it, then further lane bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dal/engine.h"
@@ -45,7 +46,9 @@ struct TmqNoticeHit {
   int16_t value40;
   uint16_t heading;  // degrees 1..360, 0 unknown
   int32_t distance;  // metres
+  int32_t reserved[2];  // zero in search results (the guidance's 56-byte record)
 };
+static_assert(sizeof(TmqNoticeHit) == 56);
 
 // Lane information of a link towards one of its nodes.
 struct TmqLaneInfo {
