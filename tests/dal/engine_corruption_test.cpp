@@ -351,7 +351,7 @@ class Fence {
 void walk_road_cell(const TmqDalCell& c, Pass& run) {
   TmqRoadCell rc;
   if (!tmq_dal_road_cell(&c, &rc)) return;
-  const int links = std::min(rc.link_count, 400), nodes = std::min(rc.node_count, 400);
+  const int links = std::clamp(rc.link_count, 0, 400), nodes = std::clamp(rc.node_count, 0, 400);
   for (int32_t link = -1; link <= links; ++link) {
     tmq_dal_road_record(&rc, link);
     tmq_dal_link_net(&rc, link);
@@ -368,7 +368,7 @@ void walk_road_cell(const TmqDalCell& c, Pass& run) {
     TmqNodeRec n;
     tmq_dal_node_rec(&rc, node, &n);
   }
-  for (int32_t i = -1; i <= std::min(rc.node_link_count, 800); ++i) {
+  for (int32_t i = -1; i <= std::clamp(rc.node_link_count, 0, 800); ++i) {
     TmqNodeLink nl;
     tmq_dal_node_link(&rc, i, &nl);
   }
@@ -391,6 +391,8 @@ void walk(TmqDalCell& c, Pass& run) {
     for (const uint8_t* r = tmq_dal_next_record(&c); r != nullptr; r = tmq_dal_next_record(&c)) {
       ASSERT_LE(++n, limit) << run.what << ": the records of a group do not end";
       ++run.records;
+      tmq_dal_get_plus_block_part1(&c);
+      tmq_dal_get_plus_block_part2(&c);
       ASSERT_TRUE(r >= c.data && r < end) << run.what << ": record outside cell " << c.cell_id << " kind " << c.kind;
       int32_t step = step_of(c);
       EXPECT_LE(r + step, end) << run.what << ": record of " << step << " bytes runs past cell " << c.cell_id
@@ -491,6 +493,17 @@ void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cell
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
+  // Chain records of layer 47.
+  done = 0;
+  for (int32_t id : ids) {
+    if (done++ >= 40) break;
+    uint8_t record[28];
+    for (int entry = -1; entry < 6; ++entry)
+      for (int position = -1; position < 4; ++position)
+        note(run, tmq_dal_get_chain_record(id, entry, position, record), "get_chain_record");
+    expect_unheld(w, run, "chain records");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
   // The road readers over the road cells: links, nodes, roads, borders.
   done = 0;
   std::vector<TmqMapPoint> points(4096);
@@ -498,8 +511,8 @@ void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cell
   for (int32_t id : ids) {
     TmqDalCell c;
     int rc = tmq_dal_get_cell(id, 6, &c);
-    int links = rc == 0 ? std::min<int>(c.item_count, 48) : 0;
-    int nodes = rc == 0 ? std::min<int>(c.node_count, 16) : 0;
+    int links = rc == 0 ? std::clamp<int>(c.item_count, 0, 48) : 0;
+    int nodes = rc == 0 ? std::clamp<int>(c.node_count, 0, 16) : 0;
     tmq_dal_release_cell(&c);
     if (rc != 0 || done++ >= 16) continue;
     run.links += static_cast<size_t>(links);
@@ -1020,6 +1033,64 @@ TEST(EngineCorruption, UpdateTableRowsDamaged) {
     ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
     Pass run{"update rows: " + d.what};
     drive(dir, ds, run, 120);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Blocks of the layers the compiler does not write (sub-layers 39 and 42,
+// chains 47 and 48, parts 43 and the small layers), served from an update
+// table: a real block header relabelled, then damaged bodies and fields.
+TEST(EngineCorruption, OtherLayerBlocksDamaged) {
+  const DataSet& ds = town();
+  ASSERT_FALSE(ds.files.empty());
+  std::string dir = run_dir("layers");
+  std::mt19937 rng(kSeed + 11);
+  char version[32] = {};
+  std::memcpy(version, ds.version.data(), std::min<size_t>(31, ds.version.size()));
+  std::vector<BlockDamage> damages = block_damages();
+  for (int round = 0; round < 12; ++round) {
+    install(dir, ds.files);
+    std::filesystem::create_directories(dir + "/PATCHES");
+    char name[512];
+    tmq_dal_make_patch_table_name(dir.c_str(), '/', version, 0, 'C', name, sizeof name, "", 1);
+    std::string full = name;
+    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
+                                      dal_test::column(0, 4, "UnzipSize")};
+    auto p = dal_test::params(full.substr(0, full.rfind('/') + 1), full.substr(full.rfind('/') + 1), 1000, cols, 8);
+    dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 20, 8));
+    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    const BlockDamage& d = damages[rng() % damages.size()];
+    size_t cells = 0;
+    for (const auto& [k, b] : ds.cells) {
+      auto road = b.layers.find(2);
+      if (k.level != 2 || road == b.layers.end() || road->second.size() < 200 || cells++ >= 8) continue;
+      for (int layer : {3, 39, 42, 43, 47, 48, 7, 8, 18, 20, 22, 30, 38, 40, 41}) {
+        std::vector<uint8_t> block(road->second.begin(), road->second.begin() + 128);
+        block[44] = static_cast<uint8_t>(layer);
+        block[45] = static_cast<uint8_t>(rng() % 2);
+        // A directory of sub-layer entries or a group table, then random records.
+        size_t body = 20 + 28 * (rng() % 12);
+        for (size_t i = 0; i < body; ++i) block.push_back(static_cast<uint8_t>(rng()));
+        int32_t dir_at = block[45] ? 128 : 52;
+        wr_i32(block.data() + dir_at + 8, static_cast<int32_t>(rng() % 16));
+        wr_i32(block.data() + dir_at + 16, static_cast<int32_t>(148 + rng() % 64));
+        wr_i16(block.data() + 40, static_cast<int16_t>(rng() % 3));
+        wr_i16(block.data() + 42, static_cast<int16_t>(rng() % 8));
+        wr_i16(block.data() + 46, static_cast<int16_t>(dir_at));
+        if (rng() % 2) d.apply(block, rng);
+        if (block.empty()) block.push_back(0);
+        uint8_t key[8];
+        wr_i32(key, static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row)));
+        wr_i32(key + 4, layer);
+        ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), key), nullptr);
+        ASSERT_GT(tmq_cdt_set_column(wa.table(), 1, block.data(), static_cast<int32_t>(block.size())), 0);
+        int32_t n = static_cast<int32_t>(block.size());
+        ASSERT_EQ(tmq_cdt_set_column(wa.table(), 2, &n, 4), 4);
+      }
+    }
+    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+    Pass run{"other layers, round " + std::to_string(round) + ": " + d.what};
+    drive(dir, ds, run, 60);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
