@@ -76,13 +76,14 @@ struct Outline {
   // where the two meet; otherwise the new start is added unless it repeats the
   // last point.
   template <bool Left>
-  void join(const TmqMapPoint& s, const TmqMapPoint& e) {
+  void join(const TmqMapPoint& s, const TmqMapPoint& e, const TmqMapPoint* via = nullptr) {
     const int32_t n = Left ? left : right;
     auto at = [&](int32_t back) -> TmqMapPoint& { return Left ? left_at(back) : right_at(back); };
     auto add = [&](const TmqMapPoint& p) { Left ? add_left(p) : add_right(p); };
     if (n >= 2 && cross(at(1), at(0), s, e)) {
       at(0) = meet(at(1), at(0), s, e);
     } else if (n == 0 || !same(at(0), s)) {
+      if (via != nullptr && n > 0 && !same(at(0), *via)) add(*via);
       add(s);
     }
     add(e);
@@ -167,6 +168,7 @@ int tmq_dal_build_corridor_outline(const TmqLinkRef* refs, int32_t ref_count, in
     // direction (x and y scaled apart); the caps lie the half-width behind its
     // start and ahead of its end.
     TmqMapPoint end_cap{};
+    double last_ux = 0, last_uy = 0;
     auto offset = [&](const TmqMapPoint& p, const TmqMapPoint& q, bool first) {
       double ux = static_cast<double>(q.x) - p.x, uy = static_cast<double>(q.y) - p.y;
       const double len = std::hypot(ux / wx, uy / wy);
@@ -184,8 +186,12 @@ int tmq_dal_build_corridor_outline(const TmqLinkRef* refs, int32_t ref_count, in
         o.add_left(start_cap);
         o.add_right(start_cap);
       }
-      o.join<true>(at(p, -uy, ux), at(q, -uy, ux));
-      o.join<false>(at(p, uy, -ux), at(q, uy, -ux));
+      // On the inner side of a turn whose offsets do not meet, the side runs
+      // through the shape's corner rather than looping round behind it.
+      const double turn = first ? 0 : last_ux * uy - last_uy * ux;
+      o.join<true>(at(p, -uy, ux), at(q, -uy, ux), turn > 0 ? &p : nullptr);
+      o.join<false>(at(p, uy, -ux), at(q, uy, -ux), turn < 0 ? &p : nullptr);
+      last_ux = ux, last_uy = uy;
       end_cap = at(q, ux, uy);
     };
     if (m == 1) {

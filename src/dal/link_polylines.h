@@ -20,7 +20,10 @@ int32_t tmq_dal_get_links_points(const TmqLinkRef* refs, int32_t ref_count, int3
 // The closed outline (first point repeated at the end) of a corridor `width`
 // metres wide around the listed links' shape: the left side forwards, the end
 // cap, the right side backwards, closed by the start cap. *point_count holds
-// the capacity on entry and the outline's points on return.
+// the capacity on entry and the outline's points on return; 6 x (shape
+// points - 1) + 3 always suffice. At a turn whose inner offsets do not meet the
+// inner side runs through the shape's corner, so the outline holds every point
+// of the shape however tight its turns.
 // 0; 210 width outside 1..10000; 205 the links have no points; 208 no work
 // buffer or the outline does not fit the capacity (output cleared).
 int tmq_dal_build_corridor_outline(const TmqLinkRef* refs, int32_t ref_count, int32_t width, int32_t* point_count,
