@@ -21,7 +21,7 @@ int32_t tmq_dal_get_links_points(const TmqLinkRef* refs, int32_t ref_count, int3
 // metres wide around the listed links' shape: the left side forwards, the end
 // cap, the right side backwards, closed by the start cap. *point_count holds
 // the capacity on entry and the outline's points on return; 6 x (shape
-// points - 1) + 3 always suffice. At a turn whose inner offsets do not meet the
+// points - 1) + 3 always suffice (9 for a single point). At a turn whose inner offsets do not meet the
 // inner side runs through the shape's corner, so the outline holds every point
 // of the shape however tight its turns.
 // 0; 210 width outside 1..10000; 205 the links have no points; 208 no work

@@ -297,7 +297,7 @@ void check_chains(const mapc::MapModel& model, const std::string& tag, size_t ma
     }
     // The corridor holds every point of the chain.
     for (int32_t width : {1, 3, 8, 40, 300, 2000, 10000}) {
-      outline.assign(static_cast<size_t>(6 * total + 16), TmqMapPoint{});
+      outline.assign(static_cast<size_t>(6 * (total - 1) + 3), TmqMapPoint{});  // the documented bound
       n = static_cast<int32_t>(outline.size());
       ASSERT_EQ(tmq_dal_build_corridor_outline(list.data(), count, width, &n, outline.data()), 0) << road;
       ++outlines;
