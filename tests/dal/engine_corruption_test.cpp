@@ -18,7 +18,6 @@
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -443,8 +442,8 @@ void expect_heap_given_back(TmqDalWork* w, const Pass& run) {
   }
 }
 
-// Opens the folder and drives every reader over it. `cells` are the cell ids
-// the data set was written with (fetched besides the listed ones).
+// Opens the folder and drives every reader over it: the cells the data set was
+// written with and those the listings name, at most max_cells of them.
 void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cells = 400) {
   Engine e(dir, run.heap);
   TmqDalWork* w = e.work;
@@ -585,9 +584,12 @@ void drive(const std::string& dir, const DataSet& ds, Pass& run, size_t max_cell
   g_totals.unit_reads += w->unit_reads;
   for (const auto& [rc, n] : run.statuses) g_totals.statuses[rc] += n;
   // The pool dump.
-  size_t lines = 0;
-  int rc = tmq_dal_dump_cell_pool((dir + "/pool.txt").c_str(), [&](const char*) { ++lines; });
+  int rc = tmq_dal_dump_cell_pool((dir + "/pool.txt").c_str(), [](const char*) {});
   note(run, rc, "dump_cell_pool");
+  if (rc == 0) {
+    std::vector<uint8_t> dump = engine_test::read_file(dir + "/pool.txt");
+    EXPECT_EQ(std::string(dump.begin(), dump.end()).rfind("[CellUnit_DEBUG]PoolSize:", 0), 0u) << run.what;
+  }
   expect_unheld(w, run, "the end");
   expect_heap_given_back(w, run);
 }
