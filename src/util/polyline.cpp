@@ -283,8 +283,14 @@ int tmq_geo_SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_
   const int64_t Nu = (int64_t(x2) - x1) * (int64_t(y1) - y3) - (int64_t(y2) - y1) * (int64_t(x1) - x3);
   if (D == 0) {
     if (Nt != 0) return 0;
-    const int32_t lo = x1 < x2 ? x1 : x2, hi = x1 < x2 ? x2 : x1;
-    return ((x3 >= lo && x3 <= hi) || (x4 >= lo && x4 <= hi)) ? 1 : 0;
+    // Collinear: they meet when their extents along the line overlap. The x
+    // extents tell unless the line is vertical; then the y extents do. (An end
+    // of 3-4 inside 1-2 alone would miss 3-4 covering 1-2 entirely.)
+    const bool vertical = x1 == x2 && x3 == x4;
+    const int32_t a1 = vertical ? y1 : x1, a2 = vertical ? y2 : x2, b1 = vertical ? y3 : x3, b2 = vertical ? y4 : x4;
+    const int32_t lo = a1 < a2 ? a1 : a2, hi = a1 < a2 ? a2 : a1;
+    const int32_t blo = b1 < b2 ? b1 : b2, bhi = b1 < b2 ? b2 : b1;
+    return (blo <= hi && bhi >= lo) ? 1 : 0;
   }
   auto pass = [D](int64_t q) { return (q >= 0 && D > 0 && q <= D) || (q < 0 && D < 0 && q >= D); };
   return (pass(Nt) && pass(Nu)) ? 1 : 0;

@@ -163,6 +163,10 @@ TEST(Polyline, SegmentCrossingTests) {
   EXPECT_EQ(0, tmq_geo_SegmentsCross(0, 0, 10, 0, 0, 5, 10, 5));    // parallel
   EXPECT_EQ(1, tmq_geo_SegmentsCross(0, 0, 10, 0, 5, 0, 20, 0));    // collinear overlap
   EXPECT_EQ(0, tmq_geo_SegmentsCross(0, 0, 10, 0, 11, 0, 20, 0));   // collinear apart
+  EXPECT_EQ(1, tmq_geo_SegmentsCross(4, 0, 6, 0, 0, 0, 10, 0));     // collinear, 3-4 covers 1-2
+  EXPECT_EQ(0, tmq_geo_SegmentsCross(5, 0, 5, 10, 5, 11, 5, 20));   // vertical, apart
+  EXPECT_EQ(1, tmq_geo_SegmentsCross(5, 0, 5, 10, 5, 10, 5, 20));   // vertical, touching
+  EXPECT_EQ(1, tmq_geo_SegmentsCross(5, 4, 5, 6, 5, 0, 5, 20));     // vertical, covered
   // Map-sized coordinates: the products must not overflow.
   EXPECT_EQ(1, tmq_geo_SegmentsCross(400000000, 80000000, 410000000, 81000000, 400000000, 81000000, 410000000,
                                      80000000));
