@@ -7,6 +7,7 @@
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
+#include "dal/road_records.h"
 #include "dal/text.h"
 #include "util/polyline.h"
 
@@ -356,13 +357,7 @@ int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link) {
     text[n] = static_cast<char16_t>(rd_u16(p));
   }
   text[n] = 0;
-  int32_t bytes = 0;
-  const char16_t* v = tmq_dal_find_bracket_value(text, "BranchNo=", &bytes);
-  if (v == nullptr) return -1;
-  int32_t number = 0;
-  for (int32_t i = 0; i < bytes / 2; ++i)
-    if (v[i] >= u'0' && v[i] <= u'9' && number < 100000000) number = number * 10 + (v[i] - u'0');
-  return number;
+  return tmq_dal_parse_branch_no(text);
 }
 
 int tmq_dal_get_link_extra(const TmqDalCell* cell, int32_t link, int16_t* value1, int16_t* value2) {
