@@ -29,6 +29,10 @@
 // link_records.h  link references, link records and node readers of road cells
 // border_crossing.h how a road continues in the neighbouring cell
 // road_chain.h    all links of one road, across cells
+// cell_preparation.h record sizes, cell preparation and sub-layer callbacks
+// near_roads.h    nearest road, link and point-record searches
+// road_records.h  road shapes, names, numbers, lanes and notices
+// link_polylines.h shapes of link lists and the corridor outline around them
 // aux_tables.h    "NAVIPRON" and "NAVICOOR" lookups
 // pron_text.h     the pronunciation text of a key
 // unit_sources.h  the layer-43 and 3-D model tables the unit cache reads
@@ -37,6 +41,7 @@
 #include "dal/aux_tables.h"
 #include "dal/block_cache.h"
 #include "dal/border_crossing.h"
+#include "dal/cell_preparation.h"
 #include "dal/dal_state.h"
 #include "dal/data_files.h"
 #include "dal/data_service.h"
@@ -47,10 +52,12 @@
 #include "dal/geometry.h"
 #include "dal/grid.h"
 #include "dal/level_index.h"
+#include "dal/link_polylines.h"
 #include "dal/link_records.h"
 #include "dal/map_headers.h"
 #include "dal/memory_pool.h"
 #include "dal/model_index.h"
+#include "dal/near_roads.h"
 #include "dal/part_table.h"
 #include "dal/partition_set.h"
 #include "dal/picture_files.h"
@@ -60,6 +67,7 @@
 #include "dal/records.h"
 #include "dal/road_chain.h"
 #include "dal/road_events.h"
+#include "dal/road_records.h"
 #include "dal/table_store.h"
 #include "dal/text.h"
 #include "dal/unit_sources.h"
