@@ -225,12 +225,15 @@ int tmq_dal_close_files() {
   tmq_dal_close_picture_reader(w);
   if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);
   w->dbuf = nullptr;
+  // The partition tables' work areas go back to the pool with them.
   for (auto& t : w->partition_tables) {
     if (t.table != nullptr) tmq_cdt_close(t.table);
+    if (t.area != nullptr) tmq_pool_free(w->state.pool, t.area, kTmqPartitionTableTag);
     t = TmqDalWork::PartitionTable{};
   }
   for (auto& u : w->partition_updates) {
     if (u.table != nullptr) tmq_cdt_close(u.table);
+    if (u.area != nullptr) tmq_pool_free(w->state.pool, u.area, kTmqPartitionTableTag);
     u = TmqDalWork::PartitionUpdate{};
   }
   if (w->state.nv != nullptr) tmq_nv_close(w->state.nv);

@@ -108,6 +108,8 @@ struct TmqDalDataService {
 
 struct TmqCdtTable;
 inline constexpr int kTmqDalPendingMax = 1024;
+// Pool tag of the work areas of partition tables and partition update tables.
+inline constexpr int32_t kTmqPartitionTableTag = 20099;
 
 // The work area.
 struct TmqDalWork {

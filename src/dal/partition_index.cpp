@@ -24,7 +24,6 @@ constexpr int32_t kBlockMax = 13824;
 constexpr int32_t kCellTableMax = 24832;
 constexpr int32_t kDirMax = 40960;
 constexpr int32_t kSubUnitsMax = 2184;
-constexpr int32_t kPartitionUpdateId = 20099;
 
 struct Entry {
   int32_t key, x, y;
@@ -471,14 +470,14 @@ int tmq_dal_open_partition_update(TmqDalWork* w, int32_t partition) {
       if (w->partition_updates[i].stamp < w->partition_updates[free_slot].stamp) free_slot = i;
     auto& old = w->partition_updates[free_slot];
     tmq_cdt_close(old.table);
-    tmq_pool_free(w->state.pool, old.area, kPartitionUpdateId);
+    tmq_pool_free(w->state.pool, old.area, kTmqPartitionTableTag);
     old = TmqDalWork::PartitionUpdate{};
   }
   int status = 0;
-  void* area = tmq_pool_alloc(w->state.pool, size, 1, kPartitionUpdateId, &status);
+  void* area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
   if (area == nullptr) return -1;
   if (tmq_cdt_open_ro(name, area, size) != 0) {
-    tmq_pool_free(w->state.pool, area, kPartitionUpdateId);
+    tmq_pool_free(w->state.pool, area, kTmqPartitionTableTag);
     return -1;
   }
   w->partition_updates[free_slot] = TmqDalWork::PartitionUpdate{partition, stamp, tmq_cdt_handle(area), area};
@@ -533,16 +532,16 @@ TmqCdtTable* tmq_dal_set_unit_table(TmqDalWork* w, TmqDalPartitionSet* s, int32_
       if (s->tables[i].stamp < s->tables[free_slot].stamp) free_slot = i;
     TmqDalSetTable& old = s->tables[free_slot];
     tmq_cdt_close(old.table);
-    tmq_pool_free(w->state.pool, old.area, kPartitionUpdateId);
+    tmq_pool_free(w->state.pool, old.area, kTmqPartitionTableTag);
     old = TmqDalSetTable{};
   }
   int status = 0;
-  void* area = tmq_pool_alloc(w->state.pool, size, 1, kPartitionUpdateId, &status);
+  void* area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
   if (area == nullptr && tmq_dal_make_room(&w->cache, size))
-    area = tmq_pool_alloc(w->state.pool, size, 1, kPartitionUpdateId, &status);
+    area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
   if (area == nullptr) return nullptr;
   if (tmq_cdt_open_ro(path.c_str(), area, size) != 0) {
-    tmq_pool_free(w->state.pool, area, kPartitionUpdateId);
+    tmq_pool_free(w->state.pool, area, kTmqPartitionTableTag);
     return nullptr;
   }
   s->tables[free_slot] = TmqDalSetTable{partition, stamp, tmq_cdt_handle(area), area};
@@ -572,14 +571,14 @@ int tmq_dal_open_partition_table(TmqDalWork* w, int32_t partition, int type) {
       if (w->partition_tables[i].stamp < w->partition_tables[free_slot].stamp) free_slot = i;
     auto& old = w->partition_tables[free_slot];
     tmq_cdt_close(old.table);
-    tmq_pool_free(w->state.pool, old.area, kPartitionUpdateId);
+    tmq_pool_free(w->state.pool, old.area, kTmqPartitionTableTag);
     old = TmqDalWork::PartitionTable{};
   }
   int status = 0;
-  void* area = tmq_pool_alloc(w->state.pool, size, 1, kPartitionUpdateId, &status);
+  void* area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
   if (area == nullptr) return -1;
   if (tmq_cdt_open_rw(path.c_str(), area, size) != 0) {
-    tmq_pool_free(w->state.pool, area, kPartitionUpdateId);
+    tmq_pool_free(w->state.pool, area, kTmqPartitionTableTag);
     return -1;
   }
   w->partition_tables[free_slot] =

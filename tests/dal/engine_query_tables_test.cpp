@@ -11,6 +11,7 @@
 #include "dal/engine.h"
 #include "dal/feature_query.h"
 #include "dal/map_headers.h"
+#include "dal/public_entries.h"
 #include "dal/table_store.h"
 #include "engine_test_util.h"
 #include "table_test_util.h"
@@ -102,6 +103,16 @@ TEST(EngineQueryTables, TileRecordsByIdWithBalancedHolds) {
   }
   EXPECT_TRUE(all_released(e.work));
   EXPECT_TRUE(tmq_dal_cache_consistent(&e.work->cache));
+  // Closing the files gives the tile table's work area back with the blocks.
+  const int used_open = tmq_dal_heap_used();
+  tmq_dal_drop_all_blocks();
+  tmq_dal_close_files();
+  EXPECT_LT(tmq_dal_heap_used(), used_open);
+  const int used_closed = tmq_dal_heap_used();
+  ASSERT_EQ(tmq_dal_query(&k, &c, nullptr, 0), 205);  // opens the table again
+  tmq_dal_drop_all_blocks();
+  tmq_dal_close_files();
+  EXPECT_EQ(tmq_dal_heap_used(), used_closed) << "no area left behind";
 }
 
 TEST(EngineQueryTables, NoTileTableGives205) {
