@@ -22,6 +22,7 @@
 #include "dal/part_table.h"
 #include "dal/public_entries.h"
 #include "dal/road_events.h"
+#include "dal/road_records.h"
 #include "dal/unit_tables.h"
 #include "util/coordcode.h"
 
@@ -215,6 +216,7 @@ void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* t, int flag) {
   t->dataHeapInUse = tmq_AsProc(tmq_dal_heap_used);
   t->roadEventRecord = tmq_AsProc(tmq_dal_get_tr_record);
   t->roadEventEntry = tmq_AsProc(tmq_dal_get_tr_record_entry);
+  t->roadName = tmq_AsProc(tmq_dal_get_road_name);
   t->mapSetHeaderWords = tmq_AsProc(tmq_dal_get_header_pair);
   t->smallDataSetEntry = tmq_AsProc(tmq_dal_always_zero);
   t->readFolderMapParts = tmq_AsProc(tmq_dal_read_map_parts);

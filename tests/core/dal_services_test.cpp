@@ -199,6 +199,17 @@ TEST_F(DalCoreTest, CellsFetchedAfterCreationAreTheWritersOwn) {
     ++fetched;
   }
   EXPECT_GT(fetched, 0);
+  // Slot 75: the UTF-16 name of a display-road record; some road of the town has one.
+  auto roadName = reinterpret_cast<int (*)(int32_t, int32_t, char16_t*, int32_t)>(core_->baseApi.roadName);
+  ASSERT_NE(roadName, nullptr);
+  int named = 0;
+  for (const auto& [key, blocks] : cells) {
+    if (!blocks.layers.count(2) || key.level < 1) continue;
+    const int32_t id = static_cast<int32_t>(mapc::cell_id(key.level, key.col, key.row));
+    char16_t name[64] = {};
+    if (roadName(id, 1, name, 64) == 0 && name[0] != 0) ++named;
+  }
+  EXPECT_GT(named, 0);
   EXPECT_GT(heapInUse(), before) << "the units stay cached in the data heap";
 }
 #endif
