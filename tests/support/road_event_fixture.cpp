@@ -111,6 +111,63 @@ std::vector<uint8_t> record_data(size_t size, const std::vector<std::array<int32
   return d;
 }
 
+SideRecord chain_record(int16_t link, int32_t value, int8_t count, int32_t next, uint16_t x, uint16_t y) {
+  SideRecord r;
+  r.link = link, r.value = value, r.count = count, r.word12 = next;
+  r.word16 = static_cast<int32_t>(static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
+  return r;
+}
+
+SideRecord toll_record(int16_t link, int32_t first, int32_t second, int32_t third) {
+  SideRecord r;
+  r.link = link, r.value = first, r.word12 = second, r.word16 = third;
+  return r;
+}
+
+Block write_side_cell(const SideCell& cell) {
+  // No extended header: the group table lies at 60 and the records start at
+  // 80, so that the link count the engine derives from the block size
+  // ((size - 28 x records - 80) / 4) counts the table's elements.
+  constexpr size_t kSideRecord = 28;
+  constexpr size_t kSideGroupTable = 60;
+  constexpr size_t kSideFirst = 80;
+  Block out;
+  const size_t n = cell.records.size();
+  const size_t table = kSideFirst + kSideRecord * n;
+  const size_t links = static_cast<size_t>(cell.link_count < 0 ? 0 : cell.link_count);
+  std::vector<int32_t> elements = cell.table;
+  if (elements.empty()) {
+    elements.assign(links + 1, 0);
+    for (size_t v = n; v >= 1; --v) {
+      const int16_t link = cell.records[v - 1].link;
+      if (link >= 1 && static_cast<size_t>(link) <= links) elements[static_cast<size_t>(link)] = static_cast<int32_t>(v);
+    }
+  }
+  const size_t end = table + 4 * elements.size();
+  out.bytes.assign(end, 0);
+  Out o{out.bytes};
+  for (int k = 0; k < 4; ++k) o.put32(4 + 4 * k, cell.rect[static_cast<size_t>(k)]);
+  o.put16(40, 1);
+  o.put16(42, static_cast<int16_t>(n));
+  o.put8(44, static_cast<uint8_t>(cell.layer));
+  o.put16(46, static_cast<int16_t>(kSideGroupTable));
+  o.put32(kSideGroupTable + 8, cell.group_count.value_or(static_cast<int32_t>(n)));
+  o.put32(kSideGroupTable + 16, static_cast<int32_t>(kSideFirst));
+  for (size_t v = 0; v < n; ++v) {
+    const SideRecord& r = cell.records[v];
+    const size_t at = kSideFirst + kSideRecord * v;
+    o.put32(at + 4, r.value);
+    o.put16(at + 8, r.link);
+    o.put8(at + 11, static_cast<uint8_t>(r.count));
+    o.put32(at + 12, r.word12);
+    o.put32(at + 16, r.word16);
+  }
+  for (size_t k = 0; k < elements.size(); ++k) o.put32(table + 4 * k, elements[k]);
+  out.table_offset = static_cast<int32_t>(table);
+  out.bytes.resize(end - std::min(cell.cut, end));
+  return out;
+}
+
 std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& bytes) {
   uLongf room = compressBound(static_cast<uLong>(bytes.size()));
   std::vector<uint8_t> out(room);

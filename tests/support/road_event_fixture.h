@@ -49,6 +49,37 @@ Block write_cell(const Cell& cell);
 // Fields that do not fit the size are left out.
 std::vector<uint8_t> record_data(size_t size, const std::vector<std::array<int32_t, 4>>& entries, uint8_t seed);
 
+// Per-link tables of request kinds 47 (chains of entries with a value and a
+// point) and 48 (toll ids): one record group of 28-byte records, directly
+// followed by the link table. A record: +4 int32 value (kind 48: first id),
+// +8 int16 link number, +11 int8 chain count, +12 int32 next record number
+// (kind 48: second id), +16 uint16 x and +18 uint16 y (kind 48: int32 third id).
+struct SideRecord {
+  int16_t link = 0;
+  int32_t value = 0;
+  int8_t count = 0;
+  int32_t word12 = 0;
+  int32_t word16 = 0;
+};
+SideRecord chain_record(int16_t link, int32_t value, int8_t count, int32_t next, uint16_t x, uint16_t y);
+SideRecord toll_record(int16_t link, int32_t first, int32_t second, int32_t third);
+
+struct SideCell {
+  std::array<int32_t, 4> rect{};
+  int32_t layer = 47;  // written as the block's code
+  int16_t link_count = 0;  // the table's last element (the engine derives the count from the size)
+  std::vector<SideRecord> records;  // record v is records[v - 1]
+  // Elements 0 .. link_count; empty: each record names itself for its link
+  // (the first record of a link when several carry it).
+  std::vector<int32_t> table;
+  // Written in place of the group's record count (broken cells).
+  std::optional<int32_t> group_count;
+  // Cut the block this many bytes short of its end.
+  size_t cut = 0;
+};
+
+Block write_side_cell(const SideCell& cell);
+
 // zlib stream of the bytes (as a received unit is stored).
 std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& bytes);
 

@@ -1,0 +1,510 @@
+// Readers of the per-link side tables, the "TRPOLYCY" policy table, the
+// record-group id of a kind-2 record and the filtered nearest-link search.
+#include "dal/link_side_tables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "dal/byte_io.h"
+#include "dal/data_files.h"
+#include "dal/engine.h"
+#include "dal/geometry.h"
+#include "dal/link_records.h"
+#include "dal/near_roads.h"
+#include "dal/table_store.h"
+#include "util/geodesy.h"
+
+namespace {
+
+// A fetched cell, given back on every path.
+struct HeldCell {
+  TmqDalCell cell{};
+  bool held = false;
+  int get(int32_t id, int32_t kind) {
+    const int rc = tmq_dal_get_cell(id, kind, &cell);
+    held = rc == 0;
+    return rc;
+  }
+  ~HeldCell() {
+    if (held) tmq_dal_release_cell(&cell);
+  }
+  HeldCell() = default;
+  HeldCell(const HeldCell&) = delete;
+  HeldCell& operator=(const HeldCell&) = delete;
+};
+
+// The records of group 0 of a kind-47/48 cell and its link table.
+struct SideTable {
+  const uint8_t* first = nullptr;
+  int32_t n = 0;
+  // Record v (1-based), or null when v lies outside 1..n.
+  const uint8_t* record(int32_t v) const {
+    return v >= 1 && v <= n ? first + static_cast<int64_t>(v - 1) * kTmqKind47RecordSize : nullptr;
+  }
+};
+
+// Finds a link's record in a fetched kind-47/48 cell: the record the table
+// names when it carries the link number, else the first record that does.
+// 0 with *rec; 210 link outside 1..link count; 1 no record; 211 the table
+// names a record beyond the group; 204 the group or table outside the block.
+int find_side_record(TmqDalCell* c, int link, SideTable* t, const uint8_t** rec) {
+  *rec = nullptr;
+  if (c->data == nullptr || link < 1 || link > c->item_count) return kTmqDalBadArgument;
+  if (tmq_dal_select_group(0, c) != 0) return kTmqDalInvalidRecord;
+  const int32_t n = c->group.count;
+  const int64_t start = c->group.first;
+  if (n < 0 || start <= 0 || start > c->size) return kTmqDalInvalidRecord;
+  const int64_t table = start + static_cast<int64_t>(n) * kTmqKind47RecordSize;
+  if (table + 4 * (static_cast<int64_t>(link) + 1) > c->size) return kTmqDalInvalidRecord;
+  t->first = c->data + start;
+  t->n = n;
+  const int32_t v = rd_i32(c->data + table + 4 * static_cast<int64_t>(link));
+  if (v < 1) return kTmqDalNotFound;
+  if (v > n) return kTmqDalBadData;
+  const uint8_t* r = t->record(v);
+  if (rd_i16(r + 8) != link) {
+    r = nullptr;
+    for (int32_t k = 1; k <= n && r == nullptr; ++k)
+      if (rd_i16(t->record(k) + 8) == link) r = t->record(k);
+    if (r == nullptr) return kTmqDalNotFound;
+  }
+  *rec = r;
+  return 0;
+}
+
+// ---- "TRPOLYCY" ----
+
+// The open policy table. It belongs to the data set it was opened for: a
+// lookup for another work area or another folder closes it and looks afresh.
+struct PolicyTable {
+  TmqDalWork* work = nullptr;
+  std::string path;
+  uint8_t opens = 0;   // the open was tried (it is never tried twice)
+  void* area = nullptr;  // the table's work area (absent: no table files)
+  TmqCdtTable* table = nullptr;
+};
+PolicyTable g_policy;
+
+void close_policy() {
+  if (g_policy.table != nullptr) tmq_cdt_close(g_policy.table);
+  ::operator delete(g_policy.area, std::align_val_t{8});
+  g_policy = PolicyTable{};
+}
+
+std::string policy_path(const TmqDalWork* w) {
+  const char* folder = w->paths.second_root != nullptr ? w->paths.second_root : w->paths.root;
+  if (folder == nullptr || folder[0] == 0) return "TRPOLYCY";
+  const char* sub = w->state.subfolder != nullptr ? w->state.subfolder : "";
+  return std::string(folder) + w->paths.separator + sub + "TRPOLYCY";
+}
+
+// ---- nearest link ----
+
+constexpr int kRoadGroup = 5;
+constexpr int kRoadRecordSize = 24;
+constexpr int32_t kRoadCellKind = 6;
+constexpr double kMarkedNear = 10.0;
+
+struct Scale {
+  double sx = 0, sy = 0;
+  int32_t kx = 0, ky = 0, kmax = 0;
+};
+
+bool scale_at(int32_t x, int32_t y, Scale* s) {
+  if (tmq_geo_LatScaleD(x, y, &s->sx, &s->sy) != 0 || !(s->sx > 0.0) || !(s->sy > 0.0)) return false;
+  s->kx = static_cast<int32_t>(1024.0 / s->sx);
+  s->ky = static_cast<int32_t>(1024.0 / s->sy);
+  s->kmax = std::max(s->kx, s->ky);
+  return s->kx > 0 && s->ky > 0;
+}
+
+int32_t limit_of(int32_t radius, const Scale& s) {
+  if (radius > 1000000) return 30000;
+  return static_cast<int32_t>(radius * s.sx);
+}
+
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+struct Box {
+  int32_t x0, y0, x1, y1;
+  static Box around(int32_t x, int32_t y, int64_t h) {
+    return Box{clamp32(int64_t{x} - h), clamp32(int64_t{y} - h), clamp32(int64_t{x} + h), clamp32(int64_t{y} + h)};
+  }
+  bool meets(int32_t a0, int32_t b0, int32_t a1, int32_t b1) const {
+    return a0 <= x1 && a1 >= x0 && b0 <= y1 && b1 >= y0;
+  }
+};
+
+struct Work {
+  int32_t cells[kTmqNearRecordCells];
+  int32_t points[2 * kTmqNearMaxPoints];
+};
+
+// A block of the data-engine heap, given back on every path.
+struct HeapBuffer {
+  void* p = nullptr;
+  explicit HeapBuffer(int32_t bytes) : p(tmq_dal_alloc(bytes)) {}
+  ~HeapBuffer() {
+    if (p != nullptr) tmq_dal_free(p);
+  }
+  HeapBuffer(const HeapBuffer&) = delete;
+  HeapBuffer& operator=(const HeapBuffer&) = delete;
+};
+
+// At most `capacity` road cells of the level over the box, nearest first.
+int list_cells_by_distance(int level, const Box& box, int32_t x, int32_t y, const Scale& s, int32_t* ids,
+                           int capacity) {
+  int count = capacity;
+  if (tmq_dal_list_cells(6, level, box.x0, box.y0, box.x1, box.y1, &count, ids, 1) < 0 || count < 0) return 0;
+  count = std::min(count, capacity);
+  double dist[kTmqNearRecordCells];
+  int order[kTmqNearRecordCells];
+  for (int i = 0; i < count; ++i) {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    tmq_dal_cell_rect(ids[i], &x0, &y0, &x1, &y1);
+    const double dx = x < x0 ? double(x0) - x : (x > x1 ? double(x) - x1 : 0.0);
+    const double dy = y < y0 ? double(y0) - y : (y > y1 ? double(y) - y1 : 0.0);
+    dist[i] = (dx * s.sx) * (dx * s.sx) + (dy * s.sy) * (dy * s.sy);
+    order[i] = i;
+  }
+  std::stable_sort(order, order + count, [&](int a, int b) { return dist[a] < dist[b]; });
+  int32_t sorted[kTmqNearRecordCells];
+  for (int i = 0; i < count; ++i) sorted[i] = ids[order[i]];
+  std::memcpy(ids, sorted, sizeof(int32_t) * static_cast<size_t>(count));
+  return count;
+}
+
+// Fetches a cell as a road cell. A level-1 cell without road data of its own
+// is served by its level-2 parent when the parent carries the detail, as the
+// unfiltered search does. false when neither can be had.
+bool fetch_road_cell(HeldCell* f, int32_t id) {
+  if (f->get(id, kRoadCellKind) == 0) return true;
+  int32_t x0, y0, x1, y1, parent = -1;
+  if (tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1) != 1) return false;
+  tmq_dal_cell_id_at(2, x0, y0, &parent);
+  int detail = 0;
+  if (parent == -1 || parent == 0 || tmq_dal_cell_has_data(parent, &detail) != 0 || detail == 0) return false;
+  return f->get(parent, kRoadCellKind) == 0;
+}
+
+struct SeenCells {
+  int32_t ids[kTmqNearExCells];
+  int n = 0;
+  bool add(int32_t id) {
+    for (int i = 0; i < n; ++i)
+      if (ids[i] == id) return false;
+    if (n < kTmqNearExCells) ids[n++] = id;
+    return true;
+  }
+};
+
+// Calls f(record) for every whole record of the groups with the code.
+template <class F>
+void for_each_record(TmqDalCell* c, int code, int size, F f) {
+  if (c->data == nullptr || c->size < 52) return;
+  const int groups = rd_i16(c->data + 40);
+  for (int g = 0; g < groups; ++g) {
+    if (tmq_dal_select_group(g, c) != 0 || c->group.type != code) continue;
+    const int64_t first = c->group.first;
+    if (first <= 0) continue;
+    for (int32_t i = 0; i < c->group.count; ++i) {
+      const int64_t at = first + int64_t{i} * size;
+      if (at + size > c->size) break;
+      f(c->data + at);
+    }
+  }
+}
+
+void record_box(const TmqDalCell* c, const uint8_t* rec, int32_t box[4]) {
+  tmq_dal_decode_point(c, rd_u16(rec + 4), rd_u16(rec + 6), &box[0], &box[1]);
+  tmq_dal_decode_point(c, rd_u16(rec + 8), rd_u16(rec + 10), &box[2], &box[3]);
+}
+
+int decode_shape(const TmqDalCell* c, const uint8_t* rec, int32_t* pts) {
+  const int32_t total = rd_i16(rec + 2);
+  const int32_t first = rd_i32(rec + 16);
+  if (total < 1 || first < 0 || c->points == nullptr) return 0;
+  const int n = std::min<int32_t>(total, kTmqNearMaxPoints);
+  const uint8_t* p = tmq_dal_span_in(c->data, c->size, c->points, int64_t{first} * 4, int64_t{n} * 4);
+  if (p == nullptr) return 0;
+  for (int i = 0; i < n; ++i)
+    tmq_dal_decode_point(c, rd_u16(p + 4 * i), rd_u16(p + 4 * i + 2), &pts[2 * i], &pts[2 * i + 1]);
+  return n;
+}
+
+}  // namespace
+
+// ---- road-event text and items ----
+
+int tmq_dal_get_tr_data(int32_t cell_id, int link, void* buffer, int32_t* size) {
+  // Without a size the buffer's room is unknown: nothing is copied into it.
+  int32_t b = 0;
+  if (size != nullptr) {
+    b = *size;
+    *size = 0;
+    if (buffer != nullptr) {
+      if (b < 1 || b > kTmqTrTextMax) return kTmqDalBadArgument;
+      std::memset(buffer, 0, static_cast<size_t>(b));
+    }
+  }
+  HeldCell h;
+  int rc = h.get(cell_id, 28);
+  if (rc != 0) return rc;
+  const uint8_t* r = nullptr;
+  rc = tmq_dal_find_tr_record(&h.cell, link, &r);
+  if (rc != 0) return rc;
+  const int32_t offset = rd_i32(r + 24);
+  const int32_t length = std::max<int32_t>(rd_i16(r + 28), 0);
+  // A text the block does not hold is refused, never read.
+  if (length > 0 && (offset <= 0 || static_cast<int64_t>(offset) + length > h.cell.size)) return kTmqDalInvalidRecord;
+  if (length > 0 && buffer != nullptr && b > 0) {
+    const int32_t n = length < b ? length : b - 2;
+    if (n > 0) std::memcpy(buffer, h.cell.data + offset, static_cast<size_t>(n));
+  }
+  if (size != nullptr) *size = length;
+  return 0;
+}
+
+int tmq_dal_get_tr_item(const TmqTrRecord* record, int i, TmqTrItem* item) {
+  if (item != nullptr) std::memset(item, 0, sizeof *item);
+  if (record == nullptr || item == nullptr || i < 0 || i >= record->item_count) return -1;
+  // S, the data's own size, bounded by the bytes the record holds.
+  const int64_t s = std::min<int64_t>(rd_i16(record->data + 2), std::clamp<int64_t>(record->data_size, 0, kTmqTrDataMax));
+  const int64_t m = record->item_count;
+  const int64_t t = 32 + 16 * int64_t{record->entry_count} + 32 * int64_t{record->entry32_count};
+  const int64_t at = t + 32 * int64_t{i};
+  if (at + 32 > s) return kTmqDalInvalidRecord;
+  const uint8_t* it = record->data + at;
+  const int32_t count = rd_i16(it + 10);
+  const int32_t units_at = rd_i32(it + 12);
+  const int64_t room = std::max<int64_t>(s - (t + 32 * m), 0) / 16;
+  const int32_t delivered = count <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>({count, 8, room}));
+  if (delivered > 0) {
+    if (units_at < 0 || int64_t{units_at} + 16 * int64_t{delivered} > s) return kTmqDalInvalidRecord;
+    std::memcpy(item->units, record->data + units_at, 16 * static_cast<size_t>(delivered));
+  }
+  item->unit_count = static_cast<int8_t>(delivered);
+  item->type = static_cast<int8_t>(it[28]);
+  if (item->type == 0) {
+    item->value_a = rd_i16(record->data);
+    item->value_d = rd_i16(it + 8);
+    item->value_c = rd_i32(it);
+    item->value_b = rd_i32(record->data + 8);
+    item->value_e = rd_i32(it + 16);
+  }
+  return 0;
+}
+
+// ---- "TRPOLYCY" ----
+
+int tmq_dal_lookup_trpolicy(int32_t policy_id, void* buffer, int32_t* size) {
+  int32_t b = 0;
+  if (size != nullptr) {
+    b = *size;
+    if (buffer != nullptr && (b < 1 || b > kTmqTrPolicyMax)) return kTmqDalBadArgument;
+    *size = 0;
+  }
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) return kTmqDalNoData;
+  const std::string path = policy_path(w);
+  if (g_policy.work != w || g_policy.path != path) {
+    close_policy();
+    g_policy.work = w;
+    g_policy.path = path;
+  }
+  if (g_policy.opens == 0) {
+    g_policy.opens = 1;  // whether or not the open succeeds, it is not tried again
+    const int32_t work_size = tmq_cdt_exists(path.c_str());
+    if (work_size > 0) {
+      g_policy.area = ::operator new(static_cast<size_t>(work_size), std::align_val_t{8}, std::nothrow);
+      if (g_policy.area != nullptr && tmq_cdt_open_ro(path.c_str(), g_policy.area, work_size) == 0)
+        g_policy.table = tmq_cdt_handle(g_policy.area);
+    }
+  }
+  if (g_policy.table == nullptr) return kTmqDalNoData;
+  uint8_t key[4];
+  wr_i32(key, policy_id);
+  const uint8_t* row = tmq_cdt_find_key(g_policy.table, key);
+  if (row == nullptr) return kTmqDalNoData;
+  // The blob's length from its reference in the row, where the table's column
+  // description places column 1.
+  const int32_t length = tmq_cdt_get_column_size(g_policy.table, 1);
+  if (length < 0) return kTmqDalInvalidRecord;
+  if (size != nullptr) *size = length;
+  if (buffer == nullptr) return 0;
+  if (b < length) return kTmqDalNoMemory;
+  if (length <= 0) return 0;
+  const int32_t got = tmq_cdt_get_column(g_policy.table, 1, buffer, b);
+  return got == length ? 0 : kTmqDalInvalidRecord;
+}
+
+void tmq_dal_close_trpolicy() { close_policy(); }
+
+// ---- record groups, kind-47 chains, toll ids ----
+
+int32_t tmq_dal_get_record_group_id(int32_t cell_id, int32_t record) {
+  HeldCell h;
+  if (h.get(cell_id, 2) != 0) return -1;
+  TmqDalCell* c = &h.cell;
+  if (record < 1 || record > c->item_count) return -1;
+  const int groups = c->data != nullptr && c->size >= 52 ? rd_i16(c->data + 40) : 0;
+  int64_t before = 0;
+  for (int g = 0; g < groups; ++g) {
+    if (tmq_dal_select_group(g, c) != 0) return -1;
+    const int64_t n = std::max<int32_t>(c->group.count, 0);
+    if (record <= before + n) return c->group.word;
+    before += n;
+  }
+  return -1;
+}
+
+int32_t tmq_dal_get_kind47_value(int32_t cell_id, int link) {
+  HeldCell h;
+  if (h.get(cell_id, 47) != 0) return -1;
+  SideTable t;
+  const uint8_t* r = nullptr;
+  if (find_side_record(&h.cell, link, &t, &r) != 0) return 0;
+  return static_cast<int8_t>(r[11]);
+}
+
+int32_t tmq_dal_get_kind47_entry(int32_t cell_id, int link, int32_t c, int32_t* x, int32_t* y) {
+  if (x != nullptr) *x = -1;
+  if (y != nullptr) *y = -1;
+  HeldCell h;
+  if (h.get(cell_id, 47) != 0) return -1;
+  SideTable t;
+  const uint8_t* r = nullptr;
+  if (find_side_record(&h.cell, link, &t, &r) != 0) return -1;
+  if (x != nullptr && y != nullptr) tmq_dal_decode_point(&h.cell, rd_u16(r + 16), rd_u16(r + 18), x, y);
+  const int32_t count = static_cast<int8_t>(r[11]);
+  if (c < 0 || c >= count) return -1;
+  for (int32_t step = 0; step < c; ++step) {
+    r = t.record(rd_i32(r + 12));  // a number of 0 or less, or beyond the group, ends the chain
+    if (r == nullptr) return -1;
+  }
+  return rd_i32(r + 4);
+}
+
+int32_t tmq_dal_get_kind48_entry(int32_t cell_id, int link, int32_t* second, int32_t* third) {
+  if (second != nullptr) *second = -1;
+  if (third != nullptr) *third = -1;
+  HeldCell h;
+  if (h.get(cell_id, 48) != 0) return -1;
+  SideTable t;
+  const uint8_t* r = nullptr;
+  if (find_side_record(&h.cell, link, &t, &r) != 0) return -1;
+  if (second != nullptr) *second = rd_i32(r + 12);
+  if (third != nullptr) *third = rd_i32(r + 16);
+  return rd_i32(r + 4);
+}
+
+int tmq_dal_uses_navird_s() {
+  const TmqDalWork* w = tmq_dal_current();
+  return w != nullptr && w->rdex_short ? 1 : 0;
+}
+
+// ---- filtered nearest link ----
+
+int tmq_dal_find_link_near_ex_once(int level, int32_t x, int32_t y, int32_t radius, int32_t value_a, int32_t value_b,
+                                   TmqLinkFilterFn filter, int16_t* link, int32_t* cell, int* kind) {
+  if (link) *link = -1;
+  if (cell) *cell = -1;
+  if (kind) *kind = 0;
+  if (radius < 0) return kTmqDalBadArgument;
+  level = static_cast<int16_t>(level);
+  Scale s;
+  if (!scale_at(x, y, &s)) return kTmqDalNotFound;
+  HeapBuffer buffer(static_cast<int32_t>(sizeof(Work)));
+  Work* work = static_cast<Work*>(buffer.p);
+  if (work == nullptr) return kTmqDalNoMemory;
+  const int32_t limit = limit_of(radius, s);
+  Box box = Box::around(x, y, radius);
+  const int n_cells = list_cells_by_distance(level, box, x, y, s, work->cells, kTmqNearMaxCells);
+  struct Hit {
+    double t = 0;
+    int32_t link = -1, cell = -1;
+    bool found = false;
+  } best, marked;
+  SeenCells seen;
+  for (int i = 0; i < n_cells; ++i) {
+    int32_t cx0, cy0, cx1, cy1;
+    if (tmq_dal_cell_rect(work->cells[i], &cx0, &cy0, &cx1, &cy1) < 0 || !box.meets(cx0, cy0, cx1, cy1)) continue;
+    HeldCell f;
+    if (!fetch_road_cell(&f, work->cells[i]) || !seen.add(f.cell.cell_id)) continue;
+    TmqDalCell* c = &f.cell;
+    TmqRoadCell rc;
+    const bool road_cell = tmq_dal_road_cell(c, &rc);
+    for_each_record(c, kRoadGroup, kRoadRecordSize, [&](const uint8_t* rec) {
+      int32_t b[4];
+      record_box(c, rec, b);
+      if (!box.meets(b[0], b[1], b[2], b[3])) return;
+      const uint32_t flags = rd_u32(rec + 12);
+      if (((flags >> 4) & 3) == 3) return;
+      const int32_t number = rd_i16(rec);
+      if (filter != nullptr) {
+        // A link whose network entry cannot be read cannot be offered: skipped.
+        const uint8_t* net = road_cell ? tmq_dal_link_net(&rc, number) : nullptr;
+        if (net == nullptr) return;
+        const TmqLinkNet entry{{rd_u32(net), rd_u32(net + 4), rd_u32(net + 8)}};
+        if (filter(value_a, value_b, &entry) == 0) return;
+      }
+      const int n = decode_shape(c, rec, work->points);
+      if (n < 2) return;
+      const int32_t margin = static_cast<int32_t>(std::min<int64_t>((int64_t{box.x1} - box.x0) / 2, INT32_MAX));
+      const double t = tmq_dal_distance_to_polyline(x, y, margin, limit, work->points, n, s.kx, s.ky);
+      const bool is_marked = ((flags >> 6) & 3) != 0;
+      if (is_marked && (!marked.found || t < marked.t)) marked = Hit{t, number, c->cell_id, true};
+      if ((is_marked || ((flags >> 8) & 0xF) != 0) && !(t <= kMarkedNear)) return;
+      if (best.found && !(t < best.t)) return;
+      best = Hit{t, number, c->cell_id, true};
+      const int64_t q = ((int64_t{static_cast<int32_t>(t)} + 1) * s.kmax) >> 10;
+      if (q < radius) box = Box::around(x, y, q);
+    });
+  }
+  int result_kind = 0;
+  Hit result;
+  if (best.found) {
+    result = best;
+  } else if (marked.found) {
+    result = marked;
+    result_kind = marked.t < kMarkedNear ? 2 : 1;
+  } else {
+    return kTmqDalNotFound;
+  }
+  const bool within = result.t <= limit || (best.found && marked.found && marked.t <= limit);
+  if (!within) return kTmqDalNotFound;
+  if (link) *link = static_cast<int16_t>(result.link);
+  if (cell) *cell = result.cell;
+  if (kind) *kind = result_kind;
+  return 0;
+}
+
+int tmq_dal_find_link_near_ex(int level, int32_t x, int32_t y, int32_t d, int32_t value_a, int32_t value_b,
+                              TmqLinkFilterFn filter, int16_t* link, int32_t* cell) {
+  if (link) *link = -1;
+  if (cell) *cell = -1;
+  const int32_t radii[6] = {d / 32, d / 16, d / 8, d / 4, d / 2, d};
+  int status = kTmqDalNotFound;
+  bool remembered = false;
+  int16_t kept_link = -1;
+  int32_t kept_cell = -1;
+  for (int32_t r : radii) {
+    int16_t l = -1;
+    int32_t c = -1;
+    int kind = 0;
+    status = tmq_dal_find_link_near_ex_once(level, x, y, r, value_a, value_b, filter, &l, &c, &kind);
+    if (status != 0) continue;
+    if (kind == 0 || kind == 2) {
+      if (link) *link = l;
+      if (cell) *cell = c;
+      return 0;
+    }
+    if (!remembered) remembered = true, kept_link = l, kept_cell = c;
+  }
+  if (!remembered) return status;
+  if (link) *link = kept_link;
+  if (cell) *cell = kept_cell;
+  return 0;
+}
