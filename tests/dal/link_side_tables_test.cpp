@@ -737,6 +737,61 @@ TEST_F(NearEx, SingleRadiusKindsAndArguments) {
   EXPECT_EQ(tmq_dal_find_link_near_ex(1, px, py, 10000, 0, 0, nullptr, &link, &cell), 1);
 }
 
+TEST_F(NearEx, CellsWithoutNetworkDataAreSkipped) {
+  east_west(20, 0);
+  // Only the display block: a road-record cell (request kind 5) but no road cell.
+  auto blocks = road_fixture::build_blocks(a);
+  road_fixture::install_blocks({{{a.id, 2}, blocks.at(2)}});
+  const int32_t d = static_cast<int32_t>(1000 / sx);
+  int16_t link = 0;
+  int32_t cell = 0;
+  ASSERT_EQ(tmq_dal_find_link_near(1, px, py, d, &link, &cell), 0);  // through request kind 5
+  EXPECT_EQ(link, 1);
+  EXPECT_EQ(tmq_dal_find_link_near_ex(1, px, py, d, 0, 0, nullptr, &link, &cell), 1);
+  EXPECT_EQ(link, -1);
+  road_fixture::install({a});
+  ASSERT_EQ(tmq_dal_find_link_near_ex(1, px, py, d, 0, 0, nullptr, &link, &cell), 0);
+  EXPECT_EQ(link, 1);
+}
+
+// ---- record groups of a hand-built display cell ----
+
+TEST(RecordGroups, EmptyAndNegativeGroupsHoldNoRecord) {
+  engine_test::Engine engine{"/nowhere", 4 << 20};
+  const int32_t id = tmq_dal_cell_id_at(1, kPx, kPy, nullptr);
+  int32_t x0, y0, x1, y1;
+  tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1);
+  // Header, then five group entries of 20 bytes at 52: (id, record count).
+  const std::vector<std::pair<int32_t, int32_t>> groups = {{111, 0}, {222, 2}, {333, -4}, {444, 1}, {555, 0}};
+  std::vector<uint8_t> b(52 + 20 * groups.size() + 3 * 24, 0);
+  wr_i32(b.data() + 4, x0), wr_i32(b.data() + 8, y0), wr_i32(b.data() + 12, x1), wr_i32(b.data() + 16, y1);
+  wr_i16(b.data() + 40, static_cast<int16_t>(groups.size()));
+  wr_i16(b.data() + 42, 4);  // one more record than the groups hold
+  b[44] = 2;
+  wr_i16(b.data() + 46, 52);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    uint8_t* e = b.data() + 52 + 20 * g;
+    wr_i32(e, groups[g].first);
+    wr_i16(e + 4, 5);
+    wr_i32(e + 8, groups[g].second);
+    wr_i32(e + 16, static_cast<int32_t>(52 + 20 * groups.size()));
+  }
+  road_fixture::install_blocks({{{id, 2}, b}});
+  struct Case {
+    int32_t record, group;
+  } cases[] = {{0, -1}, {1, 222}, {2, 222}, {3, 444}, {4, -1}, {5, -1}, {-1, -1}};
+  for (const Case& c : cases) EXPECT_EQ(tmq_dal_get_record_group_id(id, c.record), c.group) << c.record;
+  // A group table cut by the block's end.
+  b.resize(52 + 20 * 2 + 10);
+  road_fixture::install_blocks({{{id, 2}, b}});
+  EXPECT_EQ(tmq_dal_get_record_group_id(id, 2), 222);
+  EXPECT_EQ(tmq_dal_get_record_group_id(id, 3), -1);
+  road_fixture::remove();
+  EXPECT_EQ(tmq_dal_get_record_group_id(id, 1), -1);
+  const TmqDalBlockCache& cache = engine.work->cache;
+  for (int i = 0; i < cache.count; ++i) EXPECT_LE(cache.entries[i].ref_count, 0) << "held block " << i;
+}
+
 // ---- compiled data sets ----
 
 #ifdef NAVI_HAVE_MAPC
