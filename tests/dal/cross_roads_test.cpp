@@ -392,6 +392,40 @@ TEST_F(CrossRoads, ExplorationCrossesABorderAndSkipsListedLinkNumbers) {
   EXPECT_EQ(r[0].distance, 100 + 30 + 20);
 }
 
+TEST_F(CrossRoads, MissingNeighbourCellsShortenTheSearch) {
+  // a: L1 east to the junction a2; L2 east unnamed class 3 to the border node
+  // a3 whose neighbour b is not installed; L3 south "Down" class 1; L4 west
+  // from a4 to the border node a5, whose neighbour is missing too.
+  const int16_t a1 = a.add_node(a.x1 - 2000, ym), a2 = a.add_node(a.x1 - 1000, ym), a3 = a.add_node(a.x1, ym),
+                a4 = a.add_node(a.x0 + 500, ym), a5 = a.add_node(a.x0, ym), a6 = a.add_node(a.x1 - 1000, ym - 500);
+  set_net(named(link(a, a1, a2), u"Main"), 100, 1, 90, 270);  // L1
+  set_net(link(a, a2, a3), 100, 3, 90, 270);                   // L2
+  set_net(named(link(a, a2, a6), u"Down"), 50, 1, 180, 0);    // L3
+  set_net(named(link(a, a4, a5), u"Main"), 100, 1, 270, 90);  // L4
+  a.nodes[a3 - 1].border = true, a.nodes[a3 - 1].side = 1, a.nodes[a3 - 1].partner = 1;
+  a.nodes[a5 - 1].border = true, a.nodes[a5 - 1].side = 3, a.nodes[a5 - 1].partner = 1;
+  a.neighbour[3] = tmq_dal_cell_id_at(1, a.x0 - 10, ym, nullptr);
+  road_fixture::install({a});
+  TmqCrossRoad r[4];
+  int32_t count = 4;
+  // The approach ends at the missing cell: no junction, no results.
+  EXPECT_EQ(tmq_dal_find_cross_roads(a.id, 4, 0, 5000, r, &count), 0);
+  EXPECT_EQ(count, 0);
+  // L2 is handled first (angle 0); its far side is missing and the next open
+  // node (L3) lies in the same cell, so the exploration ends there.
+  count = 4;
+  EXPECT_EQ(tmq_dal_find_cross_roads(a.id, 1, 0, 5000, r, &count), 0);
+  EXPECT_EQ(count, 0);
+  // Without L2 "Down" is found.
+  a.links[1].net[2] |= 3;  // never passable
+  road_fixture::install({a});
+  count = 4;
+  EXPECT_EQ(tmq_dal_find_cross_roads(a.id, 1, 0, 5000, r, &count), 0);
+  EXPECT_EQ(found(r, count), (std::vector<Found>{{a.id, 3, u"Down"}}));
+  for (int i = 0; i < engine.work->cache.count; ++i)
+    EXPECT_LE(engine.work->cache.entries[i].ref_count, 0) << "held block " << i;
+}
+
 TEST_F(CrossRoads, NodeAndBranchLimits) {
   // A ring of 600 two-link nodes: the approach stops at 511 nodes without a junction.
   {
