@@ -21,6 +21,8 @@
 #include "dal/map_headers.h"
 #include "dal/part_table.h"
 #include "dal/public_entries.h"
+#include "dal/cross_roads.h"
+#include "dal/link_side_tables.h"
 #include "dal/road_events.h"
 #include "dal/road_records.h"
 #include "dal/unit_tables.h"
@@ -216,7 +218,11 @@ void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* t, int flag) {
   t->dataHeapInUse = tmq_AsProc(tmq_dal_heap_used);
   t->roadEventRecord = tmq_AsProc(tmq_dal_get_tr_record);
   t->roadEventEntry = tmq_AsProc(tmq_dal_get_tr_record_entry);
+  t->roadCellOp = tmq_AsProc(tmq_dal_find_cross_roads);
   t->roadName = tmq_AsProc(tmq_dal_get_road_name);
+  t->roadEventData = tmq_AsProc(tmq_dal_get_tr_data);
+  t->roadEventItem = tmq_AsProc(tmq_dal_get_tr_item);
+  t->roadPolicyLookup = tmq_AsProc(tmq_dal_lookup_trpolicy);
   t->mapSetHeaderWords = tmq_AsProc(tmq_dal_get_header_pair);
   t->smallDataSetEntry = tmq_AsProc(tmq_dal_always_zero);
   t->readFolderMapParts = tmq_AsProc(tmq_dal_read_map_parts);

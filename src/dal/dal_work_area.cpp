@@ -12,6 +12,7 @@
 #include "dal/engine.h"
 #include "dal/extra_dataset.h"
 #include "dal/file_access.h"
+#include "dal/link_side_tables.h"
 #include "dal/memory_pool.h"
 #include "dal/model_index.h"
 #include "dal/picture_files.h"
@@ -223,6 +224,7 @@ int tmq_dal_close_files() {
   w->trex = nullptr;
   tmq_dal_close_update_folders(w);
   tmq_dal_close_picture_reader(w);
+  tmq_dal_close_trpolicy();
   if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);
   w->dbuf = nullptr;
   // The partition tables' work areas go back to the pool with them.

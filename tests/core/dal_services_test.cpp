@@ -210,6 +210,15 @@ TEST_F(DalCoreTest, CellsFetchedAfterCreationAreTheWritersOwn) {
     if (roadName(id, 1, name, 64) == 0 && name[0] != 0) ++named;
   }
   EXPECT_GT(named, 0);
+  // Slots 70, 72, 74 and 76 reach the road network's readers.
+  EXPECT_NE(core_->baseApi.roadCellOp, nullptr);
+  EXPECT_NE(core_->baseApi.roadEventData, nullptr);
+  EXPECT_NE(core_->baseApi.roadEventItem, nullptr);
+  auto policy = reinterpret_cast<int (*)(int32_t, void*, int32_t*)>(core_->baseApi.roadPolicyLookup);
+  ASSERT_NE(policy, nullptr);
+  int32_t size = 16;
+  uint8_t blob[16];
+  EXPECT_EQ(policy(1, blob, &size), 205) << "the town has no road-policy table";
   EXPECT_GT(heapInUse(), before) << "the units stay cached in the data heap";
 }
 #endif
