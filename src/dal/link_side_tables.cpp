@@ -100,140 +100,6 @@ std::string policy_path(const TmqDalWork* w) {
   return std::string(folder) + w->paths.separator + sub + "TRPOLYCY";
 }
 
-// ---- nearest link ----
-
-constexpr int kRoadGroup = 5;
-constexpr int kRoadRecordSize = 24;
-constexpr int32_t kRoadCellKind = 6;
-constexpr double kMarkedNear = 10.0;
-
-struct Scale {
-  double sx = 0, sy = 0;
-  int32_t kx = 0, ky = 0, kmax = 0;
-};
-
-bool scale_at(int32_t x, int32_t y, Scale* s) {
-  if (tmq_geo_LatScaleD(x, y, &s->sx, &s->sy) != 0 || !(s->sx > 0.0) || !(s->sy > 0.0)) return false;
-  s->kx = static_cast<int32_t>(1024.0 / s->sx);
-  s->ky = static_cast<int32_t>(1024.0 / s->sy);
-  s->kmax = std::max(s->kx, s->ky);
-  return s->kx > 0 && s->ky > 0;
-}
-
-int32_t limit_of(int32_t radius, const Scale& s) {
-  if (radius > 1000000) return 30000;
-  return static_cast<int32_t>(radius * s.sx);
-}
-
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-struct Box {
-  int32_t x0, y0, x1, y1;
-  static Box around(int32_t x, int32_t y, int64_t h) {
-    return Box{clamp32(int64_t{x} - h), clamp32(int64_t{y} - h), clamp32(int64_t{x} + h), clamp32(int64_t{y} + h)};
-  }
-  bool meets(int32_t a0, int32_t b0, int32_t a1, int32_t b1) const {
-    return a0 <= x1 && a1 >= x0 && b0 <= y1 && b1 >= y0;
-  }
-};
-
-struct Work {
-  int32_t cells[kTmqNearRecordCells];
-  int32_t points[2 * kTmqNearMaxPoints];
-};
-
-// A block of the data-engine heap, given back on every path.
-struct HeapBuffer {
-  void* p = nullptr;
-  explicit HeapBuffer(int32_t bytes) : p(tmq_dal_alloc(bytes)) {}
-  ~HeapBuffer() {
-    if (p != nullptr) tmq_dal_free(p);
-  }
-  HeapBuffer(const HeapBuffer&) = delete;
-  HeapBuffer& operator=(const HeapBuffer&) = delete;
-};
-
-// At most `capacity` road cells of the level over the box, nearest first.
-int list_cells_by_distance(int level, const Box& box, int32_t x, int32_t y, const Scale& s, int32_t* ids,
-                           int capacity) {
-  int count = capacity;
-  if (tmq_dal_list_cells(6, level, box.x0, box.y0, box.x1, box.y1, &count, ids, 1) < 0 || count < 0) return 0;
-  count = std::min(count, capacity);
-  double dist[kTmqNearRecordCells];
-  int order[kTmqNearRecordCells];
-  for (int i = 0; i < count; ++i) {
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    tmq_dal_cell_rect(ids[i], &x0, &y0, &x1, &y1);
-    const double dx = x < x0 ? double(x0) - x : (x > x1 ? double(x) - x1 : 0.0);
-    const double dy = y < y0 ? double(y0) - y : (y > y1 ? double(y) - y1 : 0.0);
-    dist[i] = (dx * s.sx) * (dx * s.sx) + (dy * s.sy) * (dy * s.sy);
-    order[i] = i;
-  }
-  std::stable_sort(order, order + count, [&](int a, int b) { return dist[a] < dist[b]; });
-  int32_t sorted[kTmqNearRecordCells];
-  for (int i = 0; i < count; ++i) sorted[i] = ids[order[i]];
-  std::memcpy(ids, sorted, sizeof(int32_t) * static_cast<size_t>(count));
-  return count;
-}
-
-// Fetches a cell as a road cell. A level-1 cell without road data of its own
-// is served by its level-2 parent when the parent carries the detail, as the
-// unfiltered search does. false when neither can be had.
-bool fetch_road_cell(HeldCell* f, int32_t id) {
-  if (f->get(id, kRoadCellKind) == 0) return true;
-  int32_t x0, y0, x1, y1, parent = -1;
-  if (tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1) != 1) return false;
-  tmq_dal_cell_id_at(2, x0, y0, &parent);
-  int detail = 0;
-  if (parent == -1 || parent == 0 || tmq_dal_cell_has_data(parent, &detail) != 0 || detail == 0) return false;
-  return f->get(parent, kRoadCellKind) == 0;
-}
-
-struct SeenCells {
-  int32_t ids[kTmqNearExCells];
-  int n = 0;
-  bool add(int32_t id) {
-    for (int i = 0; i < n; ++i)
-      if (ids[i] == id) return false;
-    if (n < kTmqNearExCells) ids[n++] = id;
-    return true;
-  }
-};
-
-// Calls f(record) for every whole record of the groups with the code.
-template <class F>
-void for_each_record(TmqDalCell* c, int code, int size, F f) {
-  if (c->data == nullptr || c->size < 52) return;
-  const int groups = rd_i16(c->data + 40);
-  for (int g = 0; g < groups; ++g) {
-    if (tmq_dal_select_group(g, c) != 0 || c->group.type != code) continue;
-    const int64_t first = c->group.first;
-    if (first <= 0) continue;
-    for (int32_t i = 0; i < c->group.count; ++i) {
-      const int64_t at = first + int64_t{i} * size;
-      if (at + size > c->size) break;
-      f(c->data + at);
-    }
-  }
-}
-
-void record_box(const TmqDalCell* c, const uint8_t* rec, int32_t box[4]) {
-  tmq_dal_decode_point(c, rd_u16(rec + 4), rd_u16(rec + 6), &box[0], &box[1]);
-  tmq_dal_decode_point(c, rd_u16(rec + 8), rd_u16(rec + 10), &box[2], &box[3]);
-}
-
-int decode_shape(const TmqDalCell* c, const uint8_t* rec, int32_t* pts) {
-  const int32_t total = rd_i16(rec + 2);
-  const int32_t first = rd_i32(rec + 16);
-  if (total < 1 || first < 0 || c->points == nullptr) return 0;
-  const int n = std::min<int32_t>(total, kTmqNearMaxPoints);
-  const uint8_t* p = tmq_dal_span_in(c->data, c->size, c->points, int64_t{first} * 4, int64_t{n} * 4);
-  if (p == nullptr) return 0;
-  for (int i = 0; i < n; ++i)
-    tmq_dal_decode_point(c, rd_u16(p + 4 * i), rd_u16(p + 4 * i + 2), &pts[2 * i], &pts[2 * i + 1]);
-  return n;
-}
-
 }  // namespace
 
 // ---- road-event text and items ----
@@ -407,104 +273,36 @@ int tmq_dal_uses_navird_s() {
 
 // ---- filtered nearest link ----
 
+namespace {
+
+// The caller's filter and its two values, as a rule of the nearest-link search.
+struct FilterContext {
+  TmqLinkFilterFn filter;
+  int32_t value_a, value_b;
+};
+
+int accept_filtered(const void* context, const uint8_t* net) {
+  const auto* f = static_cast<const FilterContext*>(context);
+  const TmqLinkNet entry{{rd_u32(net), rd_u32(net + 4), rd_u32(net + 8)}};
+  return f->filter(f->value_a, f->value_b, &entry);
+}
+
+TmqNearLinkRule filtered_rule(const FilterContext* f) {
+  return TmqNearLinkRule{true, false, f->filter != nullptr ? accept_filtered : nullptr, f};
+}
+
+}  // namespace
+
 int tmq_dal_find_link_near_ex_once(int level, int32_t x, int32_t y, int32_t radius, int32_t value_a, int32_t value_b,
                                    TmqLinkFilterFn filter, int16_t* link, int32_t* cell, int* kind) {
-  if (link) *link = -1;
-  if (cell) *cell = -1;
-  if (kind) *kind = 0;
-  if (radius < 0) return kTmqDalBadArgument;
-  level = static_cast<int16_t>(level);
-  Scale s;
-  if (!scale_at(x, y, &s)) return kTmqDalNotFound;
-  HeapBuffer buffer(static_cast<int32_t>(sizeof(Work)));
-  Work* work = static_cast<Work*>(buffer.p);
-  if (work == nullptr) return kTmqDalNoMemory;
-  const int32_t limit = limit_of(radius, s);
-  Box box = Box::around(x, y, radius);
-  const int n_cells = list_cells_by_distance(level, box, x, y, s, work->cells, kTmqNearMaxCells);
-  struct Hit {
-    double t = 0;
-    int32_t link = -1, cell = -1;
-    bool found = false;
-  } best, marked;
-  SeenCells seen;
-  for (int i = 0; i < n_cells; ++i) {
-    int32_t cx0, cy0, cx1, cy1;
-    if (tmq_dal_cell_rect(work->cells[i], &cx0, &cy0, &cx1, &cy1) < 0 || !box.meets(cx0, cy0, cx1, cy1)) continue;
-    HeldCell f;
-    if (!fetch_road_cell(&f, work->cells[i]) || !seen.add(f.cell.cell_id)) continue;
-    TmqDalCell* c = &f.cell;
-    TmqRoadCell rc;
-    const bool road_cell = tmq_dal_road_cell(c, &rc);
-    for_each_record(c, kRoadGroup, kRoadRecordSize, [&](const uint8_t* rec) {
-      int32_t b[4];
-      record_box(c, rec, b);
-      if (!box.meets(b[0], b[1], b[2], b[3])) return;
-      const uint32_t flags = rd_u32(rec + 12);
-      if (((flags >> 4) & 3) == 3) return;
-      const int32_t number = rd_i16(rec);
-      if (filter != nullptr) {
-        // A link whose network entry cannot be read cannot be offered: skipped.
-        const uint8_t* net = road_cell ? tmq_dal_link_net(&rc, number) : nullptr;
-        if (net == nullptr) return;
-        const TmqLinkNet entry{{rd_u32(net), rd_u32(net + 4), rd_u32(net + 8)}};
-        if (filter(value_a, value_b, &entry) == 0) return;
-      }
-      const int n = decode_shape(c, rec, work->points);
-      if (n < 2) return;
-      const int32_t margin = static_cast<int32_t>(std::min<int64_t>((int64_t{box.x1} - box.x0) / 2, INT32_MAX));
-      const double t = tmq_dal_distance_to_polyline(x, y, margin, limit, work->points, n, s.kx, s.ky);
-      const bool is_marked = ((flags >> 6) & 3) != 0;
-      if (is_marked && (!marked.found || t < marked.t)) marked = Hit{t, number, c->cell_id, true};
-      if ((is_marked || ((flags >> 8) & 0xF) != 0) && !(t <= kMarkedNear)) return;
-      if (best.found && !(t < best.t)) return;
-      best = Hit{t, number, c->cell_id, true};
-      const int64_t q = ((int64_t{static_cast<int32_t>(t)} + 1) * s.kmax) >> 10;
-      if (q < radius) box = Box::around(x, y, q);
-    });
-  }
-  int result_kind = 0;
-  Hit result;
-  if (best.found) {
-    result = best;
-  } else if (marked.found) {
-    result = marked;
-    result_kind = marked.t < kMarkedNear ? 2 : 1;
-  } else {
-    return kTmqDalNotFound;
-  }
-  const bool within = result.t <= limit || (best.found && marked.found && marked.t <= limit);
-  if (!within) return kTmqDalNotFound;
-  if (link) *link = static_cast<int16_t>(result.link);
-  if (cell) *cell = result.cell;
-  if (kind) *kind = result_kind;
-  return 0;
+  const FilterContext f{filter, value_a, value_b};
+  const TmqNearLinkRule rule = filtered_rule(&f);
+  return tmq_dal_find_link_near_by_rule_once(static_cast<int16_t>(level), x, y, radius, &rule, link, cell, kind);
 }
 
 int tmq_dal_find_link_near_ex(int level, int32_t x, int32_t y, int32_t d, int32_t value_a, int32_t value_b,
                               TmqLinkFilterFn filter, int16_t* link, int32_t* cell) {
-  if (link) *link = -1;
-  if (cell) *cell = -1;
-  const int32_t radii[6] = {d / 32, d / 16, d / 8, d / 4, d / 2, d};
-  int status = kTmqDalNotFound;
-  bool remembered = false;
-  int16_t kept_link = -1;
-  int32_t kept_cell = -1;
-  for (int32_t r : radii) {
-    int16_t l = -1;
-    int32_t c = -1;
-    int kind = 0;
-    status = tmq_dal_find_link_near_ex_once(level, x, y, r, value_a, value_b, filter, &l, &c, &kind);
-    if (status != 0) continue;
-    if (kind == 0 || kind == 2) {
-      if (link) *link = l;
-      if (cell) *cell = c;
-      return 0;
-    }
-    if (!remembered) remembered = true, kept_link = l, kept_cell = c;
-  }
-  if (!remembered) return status;
-  if (link) *link = kept_link;
-  if (cell) *cell = kept_cell;
-  return 0;
+  const FilterContext f{filter, value_a, value_b};
+  const TmqNearLinkRule rule = filtered_rule(&f);
+  return tmq_dal_find_link_near_by_rule(static_cast<int16_t>(level), x, y, d, &rule, link, cell);
 }

@@ -442,8 +442,8 @@ int tmq_dal_find_nearest_road(int32_t x, int32_t y, int32_t limit, int32_t* coun
 
 // ---- nearest link ----
 
-int tmq_dal_find_link_near_once(int level, int32_t x, int32_t y, int32_t radius, int16_t* link, int32_t* cell,
-                                int* kind) {
+int tmq_dal_find_link_near_by_rule_once(int level, int32_t x, int32_t y, int32_t radius, const TmqNearLinkRule* rule,
+                                        int16_t* link, int32_t* cell, int* kind) {
   if (link) *link = -1;
   if (cell) *cell = -1;
   if (kind) *kind = 0;
@@ -466,7 +466,7 @@ int tmq_dal_find_link_near_once(int level, int32_t x, int32_t y, int32_t radius,
     int32_t cx0, cy0, cx1, cy1;
     if (tmq_dal_cell_rect(work->cells[i], &cx0, &cy0, &cx1, &cy1) < 0 || !box.meets(cx0, cy0, cx1, cy1)) continue;
     Fetched f;
-    const int fetched_kind = fetch_road_cell(&f, work->cells[i], kLinkKinds, 2);
+    const int fetched_kind = fetch_road_cell(&f, work->cells[i], kLinkKinds, rule->road_cells_only ? 1 : 2);
     if (fetched_kind == 0 || !seen.add(f.cell.cell_id)) continue;
     TmqDalCell* c = &f.cell;
     TmqRoadCell rc;
@@ -478,11 +478,12 @@ int tmq_dal_find_link_near_once(int level, int32_t x, int32_t y, int32_t radius,
       const uint32_t flags = rd_u32(rec + 12);
       if (((flags >> 4) & 3) == 3) return true;
       const int32_t number = rd_i16(rec);
-      if (road_cell) {
-        const uint8_t* net = tmq_dal_link_net(&rc, number);
-        const uint32_t value = net != nullptr ? (rd_u32(net + 8) >> 4) & 0xF : 0;
+      const uint8_t* net = road_cell ? tmq_dal_link_net(&rc, number) : nullptr;
+      if (rule->network_value_rule && net != nullptr) {
+        const uint32_t value = (rd_u32(net + 8) >> 4) & 0xF;
         if (value == 2 || value == 4) return true;
       }
+      if (rule->accept != nullptr && (net == nullptr || rule->accept(rule->context, net) == 0)) return true;
       const int n = decode_shape(c, rec, work->points);
       if (n < 2) return true;
       const int32_t margin = static_cast<int32_t>(std::min<int64_t>((int64_t{box.x1} - box.x0) / 2, INT32_MAX));
@@ -518,7 +519,8 @@ int tmq_dal_find_link_near_once(int level, int32_t x, int32_t y, int32_t radius,
   return 0;
 }
 
-int tmq_dal_find_link_near(int level, int32_t x, int32_t y, int32_t d, int16_t* link, int32_t* cell) {
+int tmq_dal_find_link_near_by_rule(int level, int32_t x, int32_t y, int32_t d, const TmqNearLinkRule* rule,
+                                   int16_t* link, int32_t* cell) {
   if (link) *link = -1;
   if (cell) *cell = -1;
   const int32_t radii[6] = {d / 32, d / 16, d / 8, d / 4, d / 2, d};
@@ -530,7 +532,7 @@ int tmq_dal_find_link_near(int level, int32_t x, int32_t y, int32_t d, int16_t* 
     int16_t l = -1;
     int32_t c = -1;
     int kind = 0;
-    status = tmq_dal_find_link_near_once(level, x, y, r, &l, &c, &kind);
+    status = tmq_dal_find_link_near_by_rule_once(level, x, y, r, rule, &l, &c, &kind);
     if (status != 0) continue;
     if (kind == 0 || kind == 2) {
       if (link) *link = l;
@@ -543,6 +545,19 @@ int tmq_dal_find_link_near(int level, int32_t x, int32_t y, int32_t d, int16_t* 
   if (link) *link = kept_link;
   if (cell) *cell = kept_cell;
   return 0;
+}
+
+namespace {
+constexpr TmqNearLinkRule kPlainLinkRule{false, true, nullptr, nullptr};
+}  // namespace
+
+int tmq_dal_find_link_near_once(int level, int32_t x, int32_t y, int32_t radius, int16_t* link, int32_t* cell,
+                                int* kind) {
+  return tmq_dal_find_link_near_by_rule_once(level, x, y, radius, &kPlainLinkRule, link, cell, kind);
+}
+
+int tmq_dal_find_link_near(int level, int32_t x, int32_t y, int32_t d, int16_t* link, int32_t* cell) {
+  return tmq_dal_find_link_near_by_rule(level, x, y, d, &kPlainLinkRule, link, cell);
 }
 
 // ---- points on the nearest roads ----

@@ -81,6 +81,22 @@ int32_t tmq_dal_find_nearest_road_once(int32_t x, int32_t y, int32_t radius, int
 // ... d: 0 with the link and cell, else the last pass's status (1, 208, 210);
 // the outputs are -1 when none.
 int tmq_dal_find_link_near(int level, int32_t x, int32_t y, int32_t d, int16_t* link, int32_t* cell);
+
+// Which links a nearest-link search considers. The plain search fetches road
+// cells and, failing that, road-record cells, and leaves out links whose
+// network value is 2 or 4; a filtered one fetches road cells only and offers
+// each candidate's 12-byte network entry to `accept` (a link without one is
+// skipped).
+struct TmqNearLinkRule {
+  bool road_cells_only;
+  bool network_value_rule;
+  int (*accept)(const void* context, const uint8_t* network_entry);
+  const void* context;
+};
+int tmq_dal_find_link_near_by_rule(int level, int32_t x, int32_t y, int32_t d, const TmqNearLinkRule* rule,
+                                   int16_t* link, int32_t* cell);
+int tmq_dal_find_link_near_by_rule_once(int level, int32_t x, int32_t y, int32_t radius, const TmqNearLinkRule* rule,
+                                        int16_t* link, int32_t* cell, int* kind);
 // One radius: 0 found within the limit, 1 not found or beyond it, 208 no
 // memory, 210 negative radius. kind: 0 ordinary, 1 or 2 a marked road taken as
 // fallback (2 when nearer than 10 metres). Outputs -1 (kind 0) unless 0.
