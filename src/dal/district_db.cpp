@@ -151,6 +151,8 @@ void tmq_district_db_reset(TmqDistrictDb* db) {
   db->image_data.clear();
   db->image = TmqDistrictSource{};
   db->cache_count = 0;
+  db->near.count = 0;
+  db->near.points_used = 0;
 }
 
 int tmq_district_db_attach(TmqDistrictDb* db, TmqFile* file, bool owns) {

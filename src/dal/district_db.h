@@ -74,6 +74,41 @@ struct TmqDistrictBox {
   int32_t polygon_size;
 };
 
+// A district of the range query, with the names of its province and city.
+struct TmqDistrictNear {
+  int32_t code;
+  int32_t level;
+  int32_t parent;
+  int32_t part_state;  // 2 no part table, 1 in a listed part, 0 not
+  int32_t ref_x, ref_y;
+  int32_t distance;  // metres from the point to the outline
+  int32_t inside;    // 1 when the district contains the point
+  int32_t min_x, min_y, max_x, max_y;
+  int32_t first_point;  // in the point store
+  int32_t point_count;
+  int32_t query_x, query_y;  // the query that brought the district into the store
+  char16_t text[32];
+  char16_t province_text[32];
+  int32_t province;
+  char16_t city_text[32];
+  int32_t city;
+};
+
+inline constexpr int kTmqDistrictNearEntries = 8;
+inline constexpr int kTmqDistrictNearPoints = 4096;
+
+// Districts met by earlier range queries: entries, the ring counts of each
+// outline and a point store shared by them (an outline that does not fit is
+// kept without points).
+struct TmqDistrictNearStore {
+  int32_t count = 0;
+  TmqDistrictNear entries[kTmqDistrictNearEntries];
+  int32_t ring_count[kTmqDistrictNearEntries] = {};
+  int32_t ring_points[kTmqDistrictNearEntries][16] = {};
+  int32_t points_used = 0;
+  std::vector<int32_t> points;  // x, y pairs; kTmqDistrictNearPoints pairs once used
+};
+
 struct TmqDistrictDb {
   TmqDistrictSource file;
   bool owns_file = false;
@@ -90,6 +125,8 @@ struct TmqDistrictDb {
   int32_t part_count = 0;
   uint32_t province_mask[2] = {0, 0};
   bool updates_open = false;  // an update table or partition file is open
+
+  TmqDistrictNearStore near;
 
   TmqDistrictDb() = default;
   ~TmqDistrictDb();

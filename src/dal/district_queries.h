@@ -38,3 +38,12 @@ int tmq_district_in_rect(TmqDistrictDb* db, int32_t min_x, int32_t min_y, int32_
 int tmq_dal_get_district_at_point(int32_t x, int32_t y, int32_t* code);
 int tmq_dal_find_districts_in_rect(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, int32_t level,
                                    int32_t* count, int32_t* codes);
+
+// Districts within range metres (1..1000) of the point: count holds the
+// capacity on entry and the number of results on return. 0 when a containing
+// district was found (result 0), 1 when none was, 205 without a district file,
+// 208 when a polygon is too large, 210 for a range outside 1..1000 or missing
+// outputs.
+int tmq_district_near(TmqDistrictDb* db, int32_t x, int32_t y, int32_t range, TmqDistrictNear* results,
+                      int32_t* count);
+int tmq_dal_find_districts_near(int32_t x, int32_t y, int32_t range, TmqDistrictNear* results, int32_t* count);

@@ -479,6 +479,78 @@ TEST(DistrictSpatial, OversizedPolygonEndsThePointQueryWithoutDistrict) {
   EXPECT_EQ(tmq_district_in_rect(&d.db, x - 10, y - 10, x + 10, y + 10, 3, &n, codes), kTmqDalNoMemory);
 }
 
+TEST(DistrictSpatial, RangeQueryGivesDistancesAndNamesAndUsesItsStore) {
+  Db d(sample_file());
+  TmqDistrictNear results[6];
+  int32_t n = 6;
+  auto [x, y] = at(114.20, 22.415);  // in Sha Tin, about 555 m south of the edge shared with Tai Po
+  for (int32_t bad : {0, 1001, -3}) {
+    n = 6;
+    EXPECT_EQ(tmq_district_near(&d.db, x, y, bad, results, &n), kTmqDalBadArgument);
+    EXPECT_EQ(n, 0);
+  }
+  n = 6;
+  ASSERT_EQ(tmq_district_near(&d.db, x, y, 1000, results, &n), 0);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(results[0].code, 810116);
+  EXPECT_EQ(results[0].inside, 1);
+  EXPECT_NEAR(results[0].distance, 555, 15);
+  EXPECT_EQ(results[0].level, 3);
+  EXPECT_EQ(results[0].parent, 810100);
+  EXPECT_EQ(results[0].part_state, 2);
+  EXPECT_EQ(std::make_pair(results[0].ref_x, results[0].ref_y), at(114.19, 22.38));
+  EXPECT_EQ(std::u16string(results[0].text), u"沙田");
+  EXPECT_EQ(std::u16string(results[0].city_text), u"香港");
+  EXPECT_EQ(results[0].city, 810100);
+  EXPECT_EQ(std::u16string(results[0].province_text), u"香港特别行政区");
+  EXPECT_EQ(results[0].province, 810000);
+  EXPECT_EQ(results[1].code, 810115);
+  EXPECT_EQ(results[1].inside, 0);
+  EXPECT_NEAR(results[1].distance, 555, 15);
+  EXPECT_EQ(results[2].code, 810100);  // the city contains the point too, but comes later
+  EXPECT_EQ(std::u16string(results[2].city_text), u"香港");
+  EXPECT_EQ(std::u16string(results[2].province_text), u"香港特别行政区");
+
+  // A few metres away the store answers without the file.
+  TmqDistrictSource saved = d.db.file;
+  d.db.file.file = nullptr;
+  d.db.file.data = reinterpret_cast<const uint8_t*>("");
+  d.db.file.size = 0;
+  n = 6;
+  ASSERT_EQ(tmq_district_near(&d.db, x + 100, y + 100, 1000, results, &n), 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(results[0].code, 810116);
+  // A range shorter than the distance to the outline gives the district alone.
+  n = 6;
+  ASSERT_EQ(tmq_district_near(&d.db, x, y, 100, results, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(results[0].code, 810116);
+  d.db.file = saved;
+
+  // Out at sea: nothing contains the point.
+  auto [sx, sy] = at(114.00, 22.00);
+  n = 6;
+  EXPECT_EQ(tmq_district_near(&d.db, sx, sy, 500, results, &n), 1);
+  EXPECT_EQ(n, 0);
+  // Capacity 1: only the containing district.
+  n = 1;
+  ASSERT_EQ(tmq_district_near(&d.db, x, y, 1000, results, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(results[0].code, 810116);
+}
+
+TEST(DistrictSpatial, RangeQueryStopsOnAnOversizedPolygon) {
+  std::vector<uint8_t> bytes = sample_file();
+  int32_t boxes = rd_i32(bytes.data() + 44);
+  wr_i32(bytes.data() + boxes + 24, kTmqDistrictMinPolygonBuffer + 1);  // Tai Po's outline
+  Db d(bytes);
+  TmqDistrictNear results[4];
+  int32_t n = 4;
+  auto [x, y] = at(114.20, 22.415);
+  EXPECT_EQ(tmq_district_near(&d.db, x, y, 1000, results, &n), kTmqDalNoMemory);
+  EXPECT_EQ(n, 0);
+}
+
 // ---- damaged files ----
 
 TEST(DistrictDamage, MissingOrShortFileGives205) {
@@ -522,6 +594,10 @@ TEST(DistrictDamage, TruncationsAndFieldDamageNeverReadOutside) {
       tmq_district_at_point(db, x, y, &code);
       tmq_district_in_rect(db, x - 50000, y - 50000, x + 50000, y + 50000, 3, &n, codes);
       EXPECT_LE(n, 6);
+      TmqDistrictNear near[3];
+      n = 3;
+      tmq_district_near(db, x, y, 1000, near, &n);
+      EXPECT_LE(n, 3);
     }
   };
   for (size_t cut = 0; cut < good.size(); cut += 37) {
@@ -593,6 +669,13 @@ TEST(DistrictEngine, FallbackFileInTheDataRootAnswersTheOperations) {
   int32_t code = 0;
   EXPECT_EQ(tmq_dal_get_district_at_point(x, y, &code), 0);
   EXPECT_EQ(code, 810116);
+  TmqDistrictNear near[2];
+  int32_t count = 2;
+  EXPECT_EQ(tmq_dal_find_districts_near(x, y, 300, near, &count), 0);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(near[0].code, 810116);
+  count = 2;
+  EXPECT_EQ(tmq_dal_find_districts_near(x, y, 1001, near, &count), kTmqDalBadArgument);
   int32_t codes[4], n = 4;
   EXPECT_EQ(tmq_dal_find_districts_in_rect(x - 10, y - 10, x + 10, y + 10, 2, &n, codes), 0);
   EXPECT_EQ(n, 1);
