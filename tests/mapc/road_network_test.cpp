@@ -302,6 +302,14 @@ void check_network(const Network& net, const mapc::MapModel& model) {
       EXPECT_EQ(k.extra, 0);
       EXPECT_GE(k.heading_start, 0);
       EXPECT_LT(k.heading_start, 360 * 64);
+      // Class value from the road class; compass bearings in 2-degree units
+      // from the headings at both ends.
+      const uint32_t road_class = (k.flags >> 12) & 0xF;
+      const uint32_t class_value = road_class <= 4 ? 1 : road_class <= 6 ? 2 : road_class == 7 ? 3 : 4;
+      EXPECT_EQ(k.net[1] & 0xF, class_value) << "cell " << id << " link " << l;
+      auto bearing2 = [](int h) { return static_cast<uint32_t>(((90 - h / 64) % 360 + 360) % 360 / 2); };
+      EXPECT_EQ(k.net[2] >> 24, bearing2(k.heading_start));
+      EXPECT_EQ((k.net[2] >> 16) & 0xFF, bearing2(k.heading_end));
       EXPECT_GT(k.road_id, 0);
       if (!k.name.empty()) ids_by_name[k.name].insert(k.road_id);
       // The link's way (one of the ways of its road id) gives its one-way
@@ -517,6 +525,11 @@ TEST(RoadNetwork, SketchTopology) {
         const int expect_start = link.pts.front().x < link.pts.back().x ? 0 : 180 * 64;
         EXPECT_NEAR(link.heading_start, expect_start, 64);
         EXPECT_NEAR(link.heading_end, (expect_start + 180 * 64) % (360 * 64), 64);
+        // Compass bearings: east is 90 degrees (45 in 2-degree units), west 270 (135).
+        const uint32_t east = 45, west = 135;
+        EXPECT_NEAR(link.net[2] >> 24, expect_start == 0 ? east : west, 1);
+        EXPECT_NEAR((link.net[2] >> 16) & 0xFF, expect_start == 0 ? west : east, 1);
+        EXPECT_EQ(link.net[1] & 0xF, 1u) << "a primary road is a main road";
       } else {
         // Down the picture is south: 270 degrees at B, 90 back up at D.
         EXPECT_NEAR(link.heading_start, 270 * 64, 64);

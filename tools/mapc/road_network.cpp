@@ -70,6 +70,22 @@ int node_at(CellNet& c, const MapPoint& p) {
 // important roads.
 uint32_t rank_of(const Road& r) { return static_cast<uint32_t>(std::clamp(r.road_class - 2, 0, 7)); }
 
+// Class value (network word 1 bits 0-3): 1 main roads (motorway to primary),
+// 2 secondary and tertiary roads, 3 minor streets, 4 service roads, tracks and
+// pedestrian streets. The cross-road search reports roads of values 1 and 2.
+uint32_t class_value_of(const Road& r) {
+  if (r.road_class <= 4) return 1;
+  if (r.road_class <= 6) return 2;
+  return r.road_class == 7 ? 3 : 4;
+}
+
+// Compass bearing (clockwise from north) in 2-degree units, 0..179, of a
+// heading in 1/64 degree anticlockwise from east.
+uint32_t bearing2_of(int32_t heading64) {
+  const int32_t deg = ((90 - heading64 / 64) % 360 + 360) % 360;
+  return static_cast<uint32_t>(deg / 2);
+}
+
 // Road ids: one per named road, one per unnamed way, from 1 in model order.
 std::vector<int32_t> road_ids(const MapModel& model) {
   std::vector<int32_t> ids(model.roads.size(), 0);
@@ -309,9 +325,13 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
       const Road& road = model.roads[pieces[net.pieces[l]].road];
       const uint32_t len = static_cast<uint32_t>(std::min<double>(std::llround(geodesic_length(stored[l])), kMaxLength));
       const uint32_t speed = static_cast<uint32_t>(std::clamp(road.speed_kmh, 0, 255));
+      // Bearings (word 2): bits 24-31 for travel along the link, leaving its
+      // start node; bits 16-23 against it, leaving its end node.
+      const uint32_t along = bearing2_of(end_heading(stored[l], false));
+      const uint32_t against = bearing2_of(end_heading(stored[l], true));
       b.u32(rank_of(road));
-      b.u32((len << 5) | (speed << 24));
-      b.u32(static_cast<uint32_t>(road.oneway) & 0x3);
+      b.u32((len << 5) | (speed << 24) | class_value_of(road));
+      b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | (against << 16) | (along << 24));
     }
     const std::size_t node_at_off = b.size();
     b.zeros(kNodeSize);
