@@ -158,6 +158,9 @@ void tmq_district_db_reset(TmqDistrictDb* db) {
 int tmq_district_db_attach(TmqDistrictDb* db, TmqFile* file, bool owns) {
   if (db == nullptr) return kTmqDalBadArgument;
   if (file == nullptr) return kTmqDalNoData;
+  if (db->owns_file && db->file.file != nullptr && db->file.file != file) tmq_file_close(db->file.file);
+  db->file = TmqDistrictSource{};
+  db->owns_file = false;
   TmqDistrictSource src;
   src.file = file;
   src.size = tmq_file_size(file);

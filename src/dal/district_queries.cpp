@@ -47,7 +47,8 @@ int tmq_district_read_outline(const TmqDistrictDb* db, const TmqDistrictBox& box
   outline->ring_count = 0;
   outline->points.clear();
   if (box.polygon_size > polygon_buffer(db)) return kTmqDalNoMemory;
-  if (box.polygon_size < 40) return kTmqDalBadData;
+  if (box.polygon_size < 40 || box.polygon_offset < 0 || box.polygon_offset > db->file.size - box.polygon_size)
+    return kTmqDalBadData;  // checked before the buffer is taken
   std::vector<uint8_t> block(static_cast<size_t>(box.polygon_size));
   if (!db->file.read(box.polygon_offset, block.data(), box.polygon_size)) return kTmqDalBadData;
   int32_t rings = rd_i16(block.data() + 2);

@@ -622,6 +622,20 @@ TEST(DistrictDamage, TruncationsAndFieldDamageNeverReadOutside) {
   }
 }
 
+TEST(DistrictDamage, OutlineSizesAreCheckedAgainstTheFileBeforeAnyBuffer) {
+  std::vector<uint8_t> b = sample_file();
+  // A box table that claims 2 GB lets outlines of that size past the buffer
+  // rule; the file's own length still bounds what is read or allocated.
+  wr_i32(b.data() + 48, INT32_MAX - 3);
+  int32_t boxes = rd_i32(b.data() + 44);
+  wr_i32(b.data() + boxes + 24, INT32_MAX - 100);  // Tai Po's outline
+  Db d(b);
+  auto [x, y] = at(114.22, 22.45);
+  int32_t code = 0;
+  EXPECT_EQ(tmq_district_at_point(&d.db, x, y, &code), 0);
+  EXPECT_EQ(code, 810100);  // Tai Po's outline is unreadable; the city's is not
+}
+
 TEST(DistrictDamage, CodeIndexPointingOutsideTheTableIsRejected) {
   std::vector<uint8_t> b = sample_file();
   int32_t index = rd_i32(b.data() + 12);
