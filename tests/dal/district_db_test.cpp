@@ -703,6 +703,52 @@ TEST(DistrictEngine, FallbackFileInTheDataRootAnswersTheOperations) {
   tmq_dal_set_current(nullptr);
 }
 
+TEST(DistrictEngine, SubFileOfTheMapSetAndItsImageComeFirst) {
+  std::string root = temp_path("");
+  std::vector<uint8_t> file = sample_file();
+  // The image sits 16 bytes into its own sub-file.
+  std::vector<uint8_t> image(16, 0xEE);
+  image.insert(image.end(), file.begin(), file.end());
+  write_bytes(root + "DISTRICT.QVD", file);
+  write_bytes(root + "DISTIMG.QVD", image);
+  auto other = distfix::sample_districts();
+  other[6].name = u"别处";
+  write_bytes(root + "NaviDistr3.QVD", distfix::write_district_file(other));  // not used
+  std::vector<uint8_t> header(2048, 0);
+  wr_u16(header.data() + 366, 2);
+  auto entry = [&](int i, uint16_t id, int32_t length, const char* name) {
+    uint8_t* e = header.data() + 384 + 32 * i;
+    wr_u16(e, id);
+    wr_i32(e + 8, length);
+    std::memcpy(e + 12, name, std::strlen(name));
+  };
+  entry(0, 0x31, static_cast<int32_t>(file.size()), "DISTRICT.QVD");
+  entry(1, 0x32, static_cast<int32_t>(file.size()), "DISTIMG.QVD");
+  wr_i32(header.data() + 2000, 0x31);
+  wr_i32(header.data() + 2016, 0x32);
+  wr_i32(header.data() + 2020, 16);
+  write_bytes(root + "NAVIMAP.QVD", header);
+
+  int64_t size = tmq_dal_work_size() + (4 << 20);
+  std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+  TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
+  ASSERT_EQ(tmq_dal_init(&setup, nullptr), 0);
+  TmqDistrictInfo info;
+  ASSERT_EQ(tmq_dal_get_district(810116, &info), 0);
+  EXPECT_EQ(name_of(info), u"沙田区");
+  ASSERT_EQ(tmq_dal_get_district_info(810116, &info), 0);
+  EXPECT_EQ(name_of(info), u"沙田区");
+  EXPECT_EQ(tmq_dal_get_district_parent(810116, 2, nullptr), 810100);
+  TmqDistrictInfo infos[4];
+  int32_t n = 4;
+  ASSERT_EQ(tmq_dal_list_child_districts(820100, "", 1, 0, &n, infos), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(infos[0].code, 820101);
+  tmq_dal_district_close();
+  tmq_dal_close_files();
+  tmq_dal_set_current(nullptr);
+}
+
 TEST(DistrictEngine, NoDistrictFileGives205AndIsNotRetried) {
   std::string root = temp_path("");
   int64_t size = tmq_dal_work_size() + (4 << 20);
