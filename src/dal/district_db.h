@@ -93,6 +93,7 @@ struct TmqDistrictNear {
   char16_t city_text[32];
   int32_t city;
 };
+static_assert(sizeof(TmqDistrictNear) == 66 * 4);
 
 inline constexpr int kTmqDistrictNearEntries = 8;
 inline constexpr int kTmqDistrictNearPoints = 4096;
