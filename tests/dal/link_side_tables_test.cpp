@@ -31,6 +31,7 @@
 #include "dal/table_store.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "road_data_util.h"
 #include "support/road_event_fixture.h"
 #include "support/shared_data.h"
 #include "table_test_util.h"
@@ -46,38 +47,12 @@ namespace fx = road_event_fixture;
 namespace {
 
 // Cells served as received units under (cell, layer).
-struct Store {
-  std::string dir = engine_test::fresh_dir("side");
-  engine_test::Engine e{dir, 8 << 20};
-  int32_t cell = 0;
-  std::array<int32_t, 4> rect{};
-
-  Store() {
-    tmq_dal_open_data_set(e.work);
-    EXPECT_EQ(tmq_dal_open_dbuf(e.work, dir.c_str()), 0);
-    cell = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);
-    tmq_dal_get_cell_rect(&e.work->state, cell, &rect[0], &rect[1], &rect[2], &rect[3]);
-  }
-  ~Store() { tmq_dal_reset_dbuf(e.work); }
-
-  void put(int32_t id, int32_t layer, const std::vector<uint8_t>& block) {
-    std::vector<uint8_t> z = fx::deflate_bytes(block);
-    ASSERT_EQ(tmq_dal_dbuf_store(e.work, id, static_cast<uint32_t>(layer), z.data(), static_cast<int32_t>(z.size()), 1,
-                                 nullptr, static_cast<int32_t>(block.size())),
-              0);
-  }
-  // No block of the engine's cache is held after a call.
-  void expect_nothing_held() const {
-    const TmqDalBlockCache& cache = e.work->cache;
-    for (int i = 0; i < cache.count; ++i) EXPECT_LE(cache.entries[i].ref_count, 0) << "held block " << i;
-  }
+struct Store : road_data::DbufStore {
+  Store() : DbufStore("side") {}
+  void expect_nothing_held() const { road_data::expect_nothing_held(e.work); }
 };
 
-std::vector<uint8_t> utf16(const std::u16string& s) {
-  std::vector<uint8_t> b;
-  for (char16_t c : s) b.push_back(static_cast<uint8_t>(c)), b.push_back(static_cast<uint8_t>(c >> 8));
-  return b;
-}
+std::vector<uint8_t> utf16(const std::u16string& s) { return road_data::utf16_bytes(s, false); }
 
 fx::Record text_record(int16_t link, const std::u16string& text) {
   fx::Record r;
@@ -630,8 +605,7 @@ struct NearEx : ::testing::Test {
 
   void SetUp() override {
     g_log = FilterLog{};
-    a.id = tmq_dal_cell_id_at(1, kPx, kPy, nullptr);
-    tmq_dal_cell_rect(a.id, &a.x0, &a.y0, &a.x1, &a.y1);
+    road_data::place_cell(a, 1, kPx, kPy);
     px = a.x0 + (a.x1 - a.x0) / 2;
     py = a.y0 + (a.y1 - a.y0) / 2;
     ASSERT_EQ(tmq_geo_LatScaleD(px, py, &sx, &sy), 0);
@@ -788,8 +762,7 @@ TEST(RecordGroups, EmptyAndNegativeGroupsHoldNoRecord) {
   EXPECT_EQ(tmq_dal_get_record_group_id(id, 3), -1);
   road_fixture::remove();
   EXPECT_EQ(tmq_dal_get_record_group_id(id, 1), -1);
-  const TmqDalBlockCache& cache = engine.work->cache;
-  for (int i = 0; i < cache.count; ++i) EXPECT_LE(cache.entries[i].ref_count, 0) << "held block " << i;
+  road_data::expect_nothing_held(engine.work);
 }
 
 // ---- compiled data sets ----
@@ -827,14 +800,8 @@ struct RefNet {
         const uint8_t* own = tmq_dal_link_net(&rc, r.link);
         ASSERT_NE(own, nullptr);
         r.net = {rd_u32(own), rd_u32(own + 4), rd_u32(own + 8)};
-        const int32_t n = rd_i16(rec + 2), first = rd_i32(rec + 16);
-        const uint8_t* p = tmq_dal_span_in(rc.road_block, rc.road_size, rc.points, int64_t{first} * 4, int64_t{n} * 4);
-        ASSERT_NE(p, nullptr);
-        for (int32_t k = 0; k < n; ++k) {
-          int32_t x, y;
-          tmq_dal_decode_point(&c, rd_u16(p + 4 * k), rd_u16(p + 4 * k + 2), &x, &y);
-          r.pts.push_back(x), r.pts.push_back(y);
-        }
+        road_data::link_points(c, rc, l, &r.pts);
+        if (::testing::Test::HasFatalFailure()) break;
         links.push_back(std::move(r));
       }
     }
@@ -842,32 +809,19 @@ struct RefNet {
   }
 
   void read(const mapc::MapModel& model) {
-    x0 = y0 = INT32_MAX, x1 = y1 = INT32_MIN;
-    for (const auto& r : model.roads)
-      for (const auto& p : r.points)
-        x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x),
-        y1 = std::max<int64_t>(y1, p.y);
-    const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
-    for (int64_t y = y0 - h; y <= y1 + h; y += h)
-      for (int64_t x = x0 - w; x <= x1 + w; x += w) {
-        // Level-1 cells without road data of their own are searched through their level-2 parent.
-        read_cell(tmq_dal_cell_id_at(1, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr));
-        read_cell(tmq_dal_cell_id_at(2, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr));
-        if (::testing::Test::HasFatalFailure()) return;
-      }
+    const road_data::Box box = road_data::model_box(model);
+    x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
+    road_data::for_each_fine_step(box, [&](int32_t x, int32_t y) {
+      if (::testing::Test::HasFatalFailure()) return;
+      // Level-1 cells without road data of their own are searched through their level-2 parent.
+      read_cell(tmq_dal_cell_id_at(1, x, y, nullptr));
+      read_cell(tmq_dal_cell_id_at(2, x, y, nullptr));
+    });
   }
 
   // Metres from the point to the link's shape.
   static double metres(int32_t x, int32_t y, const RefLink& l, int32_t kx, int32_t ky) {
-    double best = 1e18;
-    for (size_t i = 2; i + 1 < l.pts.size(); i += 2) {
-      const double ax = (double(l.pts[i - 2]) - x) * 1024.0 / kx, ay = (double(l.pts[i - 1]) - y) * 1024.0 / ky;
-      const double bx = (double(l.pts[i]) - x) * 1024.0 / kx, by = (double(l.pts[i + 1]) - y) * 1024.0 / ky;
-      const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-      const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
-      best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
-    }
-    return best;
+    return road_data::metres_to_shape(x, y, l.pts, kx, ky);
   }
 };
 
@@ -879,14 +833,8 @@ bool accepts(int32_t a, int32_t b, uint32_t word1) {
 int length_filter(int32_t a, int32_t b, const TmqLinkNet* net) { return accepts(a, b, net->word[1]) ? 1 : 0; }
 
 void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t max_road_records, size_t samples) {
-  const std::string dir = engine_test::fresh_dir(tag);
-  mapc::WriteOptions opt;
-  opt.version = model.version;
-  opt.road_network = true;
-  if (max_road_records) opt.limits.max_road_records = max_road_records;
-  mapc::CompileStats stats;
-  std::string err;
-  ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+  const std::string dir = road_data::compile_network(model, tag, max_road_records);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   engine_test::Engine e(dir, 48 << 20);
   RefNet net;
   net.read(model);
@@ -962,8 +910,7 @@ void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t 
   EXPECT_GT(found, samples / 4);
   EXPECT_GT(rejected_nearest, 0u);
   EXPECT_GT(same_as_plain, samples / 2);
-  const TmqDalBlockCache& cache = e.work->cache;
-  for (int i = 0; i < cache.count; ++i) EXPECT_LE(cache.entries[i].ref_count, 0) << "held block " << i;
+  road_data::expect_nothing_held(e.work);
 }
 
 TEST(NearExData, SyntheticTown) { check_data_set(mapc::make_synthetic_town(1), "nearex_town", 0, 300); }
@@ -972,9 +919,7 @@ TEST(NearExData, DenseSyntheticTown) { check_data_set(mapc::make_synthetic_town(
 TEST(NearExData, Monaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_data_set(model, "nearex_monaco", 0, 300);
 }
 
@@ -1013,8 +958,7 @@ TEST(RecordGroups, IdsOfCompiledDisplayCells) {
   EXPECT_GT(cells, 0u);
   EXPECT_GT(multi, 0u);
   EXPECT_EQ(tmq_dal_get_record_group_id(tmq_dal_cell_id_at(2, 10, 10, nullptr), 1), -1);
-  const TmqDalBlockCache& cache = e.work->cache;
-  for (int i = 0; i < cache.count; ++i) EXPECT_LE(cache.entries[i].ref_count, 0) << "held block " << i;
+  road_data::expect_nothing_held(e.work);
 }
 
 #endif  // NAVI_HAVE_MAPC

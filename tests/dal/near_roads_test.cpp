@@ -24,6 +24,7 @@
 #include "dal/table_store.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "road_data_util.h"
 #include "support/shared_data.h"
 #include "table_test_util.h"
 #include "util/geodesy.h"
@@ -35,12 +36,7 @@
 
 namespace {
 
-std::vector<uint8_t> utf16z(const std::u16string& s) {
-  std::vector<uint8_t> b;
-  for (char16_t c : s) b.push_back(static_cast<uint8_t>(c)), b.push_back(static_cast<uint8_t>(c >> 8));
-  b.push_back(0), b.push_back(0);
-  return b;
-}
+std::vector<uint8_t> utf16z(const std::u16string& s) { return road_data::utf16_bytes(s, true); }
 
 std::u16string text_of(const char16_t* s, size_t max) {
   std::u16string out;
@@ -105,8 +101,7 @@ struct NearRoads : ::testing::Test {
   int32_t px = 0, py = 0;
 
   void SetUp() override {
-    a.id = tmq_dal_cell_id_at(1, kPx, kPy, nullptr);
-    tmq_dal_cell_rect(a.id, &a.x0, &a.y0, &a.x1, &a.y1);
+    road_data::place_cell(a, 1, kPx, kPy);
     px = a.x0 + (a.x1 - a.x0) / 2;
     py = a.y0 + (a.y1 - a.y0) / 2;
     ASSERT_EQ(tmq_geo_LatScaleD(px, py, &sx, &sy), 0);
@@ -351,8 +346,7 @@ TEST_F(NearRoads, RadiusAboveAMillionUnitsLimitsToThirtyKilometres) {
   // One north-south road through the middle of a level-2 cell, searched from
   // 28.5 and from 31 km east of it.
   road_fixture::Cell w;
-  w.id = tmq_dal_cell_id_at(2, px, py, nullptr);
-  tmq_dal_cell_rect(w.id, &w.x0, &w.y0, &w.x1, &w.y1);
+  road_data::place_cell(w, 2, px, py);
   const int32_t rx = w.x0 + (w.x1 - w.x0) / 2, ry = w.y0 + (w.y1 - w.y0) / 2;
   const int16_t s = w.add_node(rx, ry - 1000), e = w.add_node(rx, ry + 1000);
   road_fixture::Link& l = w.add_link(s, e, 1, 0, 0);
@@ -527,12 +521,10 @@ std::vector<uint8_t> point_block(const road_fixture::Cell& c, const std::vector<
 
 TEST_F(NearRoads, PointRecordsWithinTheClampedRadiusSortedByDistance) {
   road_fixture::Cell c2, east;
-  c2.id = tmq_dal_cell_id_at(2, px, py, nullptr);
-  tmq_dal_cell_rect(c2.id, &c2.x0, &c2.y0, &c2.x1, &c2.y1);
+  road_data::place_cell(c2, 2, px, py);
   // Search from the middle of the level-2 cell; a second cell east of it.
   const int32_t qx = c2.x0 + (c2.x1 - c2.x0) / 2, qy = c2.y0 + (c2.y1 - c2.y0) / 2;
-  east.id = tmq_dal_cell_id_at(2, c2.x1 + 10, qy, nullptr);
-  tmq_dal_cell_rect(east.id, &east.x0, &east.y0, &east.x1, &east.y1);
+  road_data::place_cell(east, 2, c2.x1 + 10, qy);
   auto at_east = [&](double metres) { return qx + static_cast<int32_t>(metres / sx); };
   road_fixture::Blocks blocks;
   blocks[{c2.id, 8}] = point_block(c2, {{1, at_east(100), qy, 11, -2, 3, u"Hundred"},
@@ -573,8 +565,7 @@ TEST_F(NearRoads, PointRecordsWithinTheClampedRadiusSortedByDistance) {
 
 TEST_F(NearRoads, NetworkDataInARectangleThroughTheProvider) {
   road_fixture::Cell b;
-  b.id = tmq_dal_cell_id_at(1, a.x1 + 10, py, nullptr);
-  tmq_dal_cell_rect(b.id, &b.x0, &b.y0, &b.x1, &b.y1);
+  road_data::place_cell(b, 1, a.x1 + 10, py);
   east_west(10);
   road(b, b.x0 + 100, b.y0 + 100, b.x0 + 5000, b.y0 + 100);
   road_fixture::install({a, b});
@@ -673,14 +664,8 @@ struct RefNet {
         r.link = rd_i16(rec);
         r.level = (rec[12] >> 4) & 3;
         r.road = tmq_dal_get_link_road_id(id, l);
-        const int32_t n = rd_i16(rec + 2), first = rd_i32(rec + 16);
-        const uint8_t* p = tmq_dal_span_in(rc.road_block, rc.road_size, rc.points, int64_t{first} * 4, int64_t{n} * 4);
-        ASSERT_NE(p, nullptr);
-        for (int32_t k = 0; k < n; ++k) {
-          int32_t x, y;
-          tmq_dal_decode_point(&c, rd_u16(p + 4 * k), rd_u16(p + 4 * k + 2), &x, &y);
-          r.pts.push_back(x), r.pts.push_back(y);
-        }
+        road_data::link_points(c, rc, l, &r.pts);
+        if (::testing::Test::HasFatalFailure()) break;
         links.push_back(std::move(r));
       }
     }
@@ -688,32 +673,19 @@ struct RefNet {
   }
 
   void read(const mapc::MapModel& model) {
-    x0 = y0 = INT32_MAX, x1 = y1 = INT32_MIN;
-    for (const auto& r : model.roads)
-      for (const auto& p : r.points)
-        x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x),
-        y1 = std::max<int64_t>(y1, p.y);
-    const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
-    for (int64_t y = y0 - h; y <= y1 + h; y += h)
-      for (int64_t x = x0 - w; x <= x1 + w; x += w) {
-        read_cell(tmq_dal_cell_id_at(1, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr));
-        read_cell(tmq_dal_cell_id_at(2, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr));
-        if (::testing::Test::HasFatalFailure()) return;
-      }
+    const road_data::Box box = road_data::model_box(model);
+    x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
+    road_data::for_each_fine_step(box, [&](int32_t x, int32_t y) {
+      if (::testing::Test::HasFatalFailure()) return;
+      read_cell(tmq_dal_cell_id_at(1, x, y, nullptr));
+      read_cell(tmq_dal_cell_id_at(2, x, y, nullptr));
+    });
   }
 
   // Metres from the point to the link's shape, with the search's scale factors
   // but without its integer steps.
   static double metres(int32_t x, int32_t y, const RefLink& l, int32_t kx, int32_t ky) {
-    double best = 1e18;
-    for (size_t i = 2; i + 1 < l.pts.size(); i += 2) {
-      const double ax = (double(l.pts[i - 2]) - x) * 1024.0 / kx, ay = (double(l.pts[i - 1]) - y) * 1024.0 / ky;
-      const double bx = (double(l.pts[i]) - x) * 1024.0 / kx, by = (double(l.pts[i + 1]) - y) * 1024.0 / ky;
-      const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-      const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
-      best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
-    }
-    return best;
+    return road_data::metres_to_shape(x, y, l.pts, kx, ky);
   }
 };
 
@@ -840,20 +812,8 @@ void check_point(const RefNet& net, int32_t x, int32_t y, SearchStats* st) {
   }
 }
 
-std::string compile(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0) {
-  const std::string dir = engine_test::fresh_dir(tag);
-  mapc::WriteOptions opt;
-  opt.version = model.version;
-  opt.road_network = true;
-  if (max_road_records) opt.limits.max_road_records = max_road_records;
-  mapc::CompileStats stats;
-  std::string err;
-  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
-  return dir;
-}
-
 void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t max_road_records, size_t samples) {
-  const std::string dir = compile(model, tag, max_road_records);
+  const std::string dir = road_data::compile_network(model, tag, max_road_records);
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);
   RefNet net;
@@ -942,7 +902,7 @@ void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t 
   if (level1 == 0) {
     EXPECT_EQ(cells, 0);
   }
-  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0) << "held block " << i;
+  road_data::expect_nothing_held(e.work);
 }
 
 TEST(NearRoadsData, SyntheticTown) { check_data_set(mapc::make_synthetic_town(1), "near_town", 0, 300); }
@@ -953,9 +913,7 @@ TEST(NearRoadsData, DenseSyntheticTown) { check_data_set(mapc::make_synthetic_to
 TEST(NearRoadsData, Monaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_data_set(model, "near_monaco", 0, 400);
 }
 
@@ -963,9 +921,7 @@ TEST(NearRoadsData, Monaco) {
 TEST(NearRoadsData, MonacoDense) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_data_set(model, "near_monaco_dense", 300, 400);
 }
 

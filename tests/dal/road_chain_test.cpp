@@ -18,6 +18,7 @@
 #include "dal/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "road_data_util.h"
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -68,11 +69,7 @@ struct RoadChains : ::testing::Test {
   road_fixture::Cell a, b;
   int32_t ym = 0;
   void SetUp() override {
-    const int32_t px = 407700000, py = 83100000;
-    a.id = tmq_dal_cell_id_at(1, px, py, nullptr);
-    tmq_dal_cell_rect(a.id, &a.x0, &a.y0, &a.x1, &a.y1);
-    b.id = tmq_dal_cell_id_at(1, a.x1 + 10, py, nullptr);
-    tmq_dal_cell_rect(b.id, &b.x0, &b.y0, &b.x1, &b.y1);
+    road_data::side_by_side(a, b);
     ym = a.y0 + (a.y1 - a.y0) / 2;
     a.neighbour[1] = b.id;
     b.neighbour[3] = a.id;
@@ -216,8 +213,7 @@ TEST_F(RoadChains, MarginMinusTwoFollowsAnyRoadThroughTwoLinkNodes) {
 
 TEST_F(RoadChains, LevelOneCellWithoutRoadDataStartsInItsParent) {
   road_fixture::Cell p;
-  p.id = tmq_dal_cell_id_at(2, a.x0, a.y0, nullptr);
-  tmq_dal_cell_rect(p.id, &p.x0, &p.y0, &p.x1, &p.y1);
+  road_data::place_cell(p, 2, a.x0, a.y0);
   const int16_t n1 = p.add_node(p.x0 + 100, p.y0 + 100), n2 = p.add_node(p.x0 + 9000, p.y0 + 100);
   p.add_link(n1, n2, 23, kEast, kWest).flags = 0x20;
   road_fixture::install({p});
@@ -352,20 +348,11 @@ struct CompiledNet {
   }
 
   void read(const mapc::MapModel& model) {
-    int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    for (const auto& r : model.roads)
-      for (const auto& p : r.points)
-        x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x),
-        y1 = std::max<int64_t>(y1, p.y);
-    const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
-    for (int64_t y = y0 - h; y <= y1 + h; y += h)
-      for (int64_t x = x0 - w; x <= x1 + w; x += w) {
-        const int32_t fine = tmq_dal_cell_id_at(1, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
-        const int32_t coarse = tmq_dal_cell_id_at(2, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
-        read_cell(fine);
-        read_cell(coarse);
-        if (::testing::Test::HasFatalFailure()) return;
-      }
+    road_data::for_each_fine_step(road_data::model_box(model), [&](int32_t x, int32_t y) {
+      if (::testing::Test::HasFatalFailure()) return;
+      read_cell(tmq_dal_cell_id_at(1, x, y, nullptr));
+      read_cell(tmq_dal_cell_id_at(2, x, y, nullptr));
+    });
   }
 
   static bool same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
@@ -500,21 +487,9 @@ void check_boxes(const CompiledNet& net, int32_t margin, size_t max_roads) {
   EXPECT_GT(shorter, 0u);  // some roads leave the box
 }
 
-std::string compile(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0) {
-  const std::string dir = engine_test::fresh_dir(tag);
-  mapc::WriteOptions opt;
-  opt.version = model.version;
-  opt.road_network = true;
-  if (max_road_records) opt.limits.max_road_records = max_road_records;
-  mapc::CompileStats stats;
-  std::string err;
-  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
-  return dir;
-}
-
 // A chain through the compiled data set of a model: every road, and boxes.
 void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t max_road_records, bool want_level1) {
-  const std::string dir = compile(model, tag, max_road_records);
+  const std::string dir = road_data::compile_network(model, tag, max_road_records);
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);
   CompiledNet net;
@@ -568,7 +543,7 @@ void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t 
     ASSERT_EQ(tmq_dal_collect_road_links_in_box(keys.front().first, road, list.data(), &count, -2), 0);
     net.expect_chain(list.data(), count, 0);
   }
-  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0) << "held block " << i;
+  road_data::expect_nothing_held(e.work);
 }
 
 TEST(RoadChainData, SyntheticTown) { check_data_set(mapc::make_synthetic_town(1), "town", 0, false); }
@@ -580,18 +555,14 @@ TEST(RoadChainData, DenseSyntheticTown) { check_data_set(mapc::make_synthetic_to
 TEST(RoadChainData, Monaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_data_set(model, "monaco", 0, false);
 }
 
 TEST(RoadChainData, MonacoDense) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_data_set(model, "monaco_dense", 300, true);
 }
 

@@ -1,0 +1,167 @@
+// Helpers shared by the road-network tests: UTF-16 text bytes, the check that
+// no cached block stays held, received-unit cells of "NaviDBuf", and compiled
+// data sets (synthetic town, Monaco) with the road network, their box and the
+// decoded shapes of their links.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dal/block_cache.h"
+#include "dal/byte_io.h"
+#include "dal/data_files.h"
+#include "dal/data_service.h"
+#include "dal/engine.h"
+#include "dal/grid.h"
+#include "dal/level_index.h"
+#include "dal/link_records.h"
+#include "engine_test_util.h"
+#include "road_fixture.h"
+#include "support/road_event_fixture.h"
+#include "support/shared_data.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+#include "mapc/synth_town.h"
+#endif
+
+namespace road_data {
+
+// UTF-16LE bytes of the text, with a 0 terminator when `terminated`.
+inline std::vector<uint8_t> utf16_bytes(const std::u16string& s, bool terminated) {
+  std::vector<uint8_t> out;
+  for (char16_t c : s) out.push_back(static_cast<uint8_t>(c)), out.push_back(static_cast<uint8_t>(c >> 8));
+  if (terminated) out.push_back(0), out.push_back(0);
+  return out;
+}
+
+// No block of the engine's cache is held after a call.
+inline void expect_nothing_held(const TmqDalWork* work) {
+  const TmqDalBlockCache& cache = work->cache;
+  for (int i = 0; i < cache.count; ++i) EXPECT_LE(cache.entries[i].ref_count, 0) << "held block " << i;
+}
+
+// Gives a hand-built cell the id and rectangle of the cell of `level` at (x, y).
+inline void place_cell(road_fixture::Cell& c, int level, int32_t x, int32_t y) {
+  c.id = tmq_dal_cell_id_at(level, x, y, nullptr);
+  tmq_dal_cell_rect(c.id, &c.x0, &c.y0, &c.x1, &c.y1);
+}
+
+// Two level-1 cells side by side in Monaco, b east of a (neighbours not set).
+inline void side_by_side(road_fixture::Cell& a, road_fixture::Cell& b) {
+  place_cell(a, 1, 407700000, 83100000);
+  place_cell(b, 1, a.x1 + 10, 83100000);
+}
+
+// An engine over a fresh folder whose "NaviDBuf" table serves cells stored as
+// received units under (cell, layer); `cell` is a level-2 cell in Monaco.
+struct DbufStore {
+  std::string dir;
+  engine_test::Engine e;
+  int32_t cell = 0;
+  std::array<int32_t, 4> rect{};
+
+  explicit DbufStore(const std::string& tag) : dir(engine_test::fresh_dir(tag)), e(dir, 8 << 20) {
+    tmq_dal_open_data_set(e.work);
+    EXPECT_EQ(tmq_dal_open_dbuf(e.work, dir.c_str()), 0);
+    cell = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);
+    tmq_dal_get_cell_rect(&e.work->state, cell, &rect[0], &rect[1], &rect[2], &rect[3]);
+  }
+  ~DbufStore() { tmq_dal_reset_dbuf(e.work); }
+  DbufStore(const DbufStore&) = delete;
+  DbufStore& operator=(const DbufStore&) = delete;
+
+  // Stored compressed, as a received unit, under (cell, layer).
+  void put(int32_t id, int32_t layer, const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> z = road_event_fixture::deflate_bytes(block);
+    ASSERT_EQ(tmq_dal_dbuf_store(e.work, id, static_cast<uint32_t>(layer), z.data(), static_cast<int32_t>(z.size()), 1,
+                                 nullptr, static_cast<int32_t>(block.size())),
+              0);
+  }
+};
+
+// The (x, y) map points of a link's shape, decoded from its road record.
+// Fails (fatally) when the record or its points lie outside the block.
+inline void link_points(const TmqDalCell& c, const TmqRoadCell& rc, int32_t link, std::vector<int32_t>* pts) {
+  const uint8_t* rec = tmq_dal_road_record(&rc, link);
+  ASSERT_NE(rec, nullptr);
+  const int32_t n = rd_i16(rec + 2), first = rd_i32(rec + 16);
+  const uint8_t* p = tmq_dal_span_in(rc.road_block, rc.road_size, rc.points, int64_t{first} * 4, int64_t{n} * 4);
+  ASSERT_NE(p, nullptr);
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t x, y;
+    tmq_dal_decode_point(&c, rd_u16(p + 4 * k), rd_u16(p + 4 * k + 2), &x, &y);
+    pts->push_back(x), pts->push_back(y);
+  }
+}
+
+// Metres from the point to a shape of (x, y) pairs, with the near search's
+// scale factors (map units per 1024 metres) but without its integer steps.
+inline double metres_to_shape(int32_t x, int32_t y, const std::vector<int32_t>& pts, int32_t kx, int32_t ky) {
+  double best = 1e18;
+  for (size_t i = 2; i + 1 < pts.size(); i += 2) {
+    const double ax = (double(pts[i - 2]) - x) * 1024.0 / kx, ay = (double(pts[i - 1]) - y) * 1024.0 / ky;
+    const double bx = (double(pts[i]) - x) * 1024.0 / kx, by = (double(pts[i + 1]) - y) * 1024.0 / ky;
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
+  }
+  return best;
+}
+
+#ifdef NAVI_HAVE_MAPC
+// The box of every road point of a model.
+struct Box {
+  int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+};
+
+inline Box model_box(const mapc::MapModel& model) {
+  Box b;
+  for (const auto& r : model.roads)
+    for (const auto& p : r.points)
+      b.x0 = std::min<int64_t>(b.x0, p.x), b.y0 = std::min<int64_t>(b.y0, p.y), b.x1 = std::max<int64_t>(b.x1, p.x),
+      b.y1 = std::max<int64_t>(b.y1, p.y);
+  return b;
+}
+
+// Calls fn(x, y) at level-1 cell steps over the box, one cell beyond each edge.
+template <class Fn>
+void for_each_fine_step(const Box& b, Fn&& fn) {
+  const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
+  for (int64_t y = b.y0 - h; y <= b.y1 + h; y += h)
+    for (int64_t x = b.x0 - w; x <= b.x1 + w; x += w) fn(static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
+// Compiles the model with its road network into a fresh folder named after
+// `tag`; a nonzero `max_road_records` makes dense cells (network in level-1
+// cells). A failed compile is a test failure; the folder is returned anyway.
+inline std::string compile_network(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0) {
+  const std::string dir = engine_test::fresh_dir(tag);
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  opt.road_network = true;
+  if (max_road_records) opt.limits.max_road_records = max_road_records;
+  mapc::CompileStats stats;
+  std::string err;
+  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+  return dir;
+}
+
+// The shared Monaco extract read into a model (the caller skips first when it
+// is absent: NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf")).
+inline void read_monaco(mapc::MapModel* model) {
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), *model, st, err)) << err;
+}
+#endif
+
+}  // namespace road_data
