@@ -17,6 +17,7 @@
 #include "dal/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "road_data_util.h"
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -118,8 +119,7 @@ struct Prepared : ::testing::Test {
   int32_t level2 = 0, level4 = 0, level5 = 0;
 
   void SetUp() override {
-    a.id = tmq_dal_cell_id_at(1, 407700000, 83100000, nullptr);
-    tmq_dal_cell_rect(a.id, &a.x0, &a.y0, &a.x1, &a.y1);
+    road_data::place_cell(a, 1, 407700000, 83100000);
     level2 = tmq_dal_cell_id_at(2, a.x0, a.y0, nullptr);
     level4 = tmq_dal_cell_id_at(4, a.x0, a.y0, nullptr);
     level5 = tmq_dal_cell_id_at(5, a.x0, a.y0, nullptr);
@@ -305,25 +305,9 @@ TEST(BuildNetworkCell, FailuresAndDecodingConstants) {
 }
 
 #ifdef NAVI_HAVE_MAPC
-std::string compile_network(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0) {
-  const std::string dir = engine_test::fresh_dir(tag);
-  mapc::WriteOptions opt;
-  opt.version = model.version;
-  opt.road_network = true;
-  if (max_road_records) opt.limits.max_road_records = max_road_records;
-  mapc::CompileStats stats;
-  std::string err;
-  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
-  return dir;
-}
-
 // The road cells (levels 1 and 2) under the model's roads.
 std::vector<int32_t> road_cells(const mapc::MapModel& model) {
-  int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const auto& r : model.roads)
-    for (const auto& p : r.points)
-      x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x),
-      y1 = std::max<int64_t>(y1, p.y);
+  const auto [x0, y0, x1, y1] = road_data::model_box(model);
   std::vector<int32_t> out;
   for (int level : {2, 1}) {
     const int32_t w = kTmqCellWidth[level], h = kTmqCellHeight[level];
@@ -357,7 +341,7 @@ std::vector<uint8_t> network_bytes(int32_t id) {
 // record walk step through every road record of a road cell.
 TEST(PreparedData, TownNetworkUnchangedAndRoadRecordsWalked) {
   const mapc::MapModel model = mapc::make_synthetic_town(1);
-  const std::string dir = compile_network(model, "prep_town", 6);
+  const std::string dir = road_data::compile_network(model, "prep_town", 6);
   engine_test::Engine e(dir, 48 << 20);
   const std::vector<int32_t> cells = road_cells(model);
   ASSERT_GT(cells.size(), 1u);
@@ -407,7 +391,7 @@ TEST(PreparedData, TownNetworkUnchangedAndRoadRecordsWalked) {
 // tables' blocks. Each road cell's ids are renumbered once per load.
 TEST(PreparedData, TownCachedBlocksRenumberedOncePerLoad) {
   const mapc::MapModel model = mapc::make_synthetic_town(1);
-  const std::string dir = compile_network(model, "prep_cached");
+  const std::string dir = road_data::compile_network(model, "prep_cached");
   engine_test::Engine e(dir, 48 << 20);
   std::vector<int32_t> cells;
   for (int32_t id : road_cells(model)) {
@@ -465,14 +449,14 @@ TEST(PreparedData, TownCachedBlocksRenumberedOncePerLoad) {
   ASSERT_TRUE(tmq_dal_link_topo(&r, 1, &t));
   EXPECT_EQ(t.level2_id, links);
   tmq_dal_release_cell(&c);
-  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0) << i;
+  road_data::expect_nothing_held(e.work);
 }
 
 // Sub-layer 39 of a cached network cell becomes bit 12 once per load: values
 // changed afterwards in the cached sub-layer block are not merged again.
 TEST(PreparedData, TownCachedSublayerMergedOncePerLoad) {
   const mapc::MapModel model = mapc::make_synthetic_town(1);
-  const std::string dir = compile_network(model, "prep_sub39");
+  const std::string dir = road_data::compile_network(model, "prep_sub39");
   engine_test::Engine e(dir, 48 << 20);
   const std::vector<int32_t> cells = road_cells(model);
   ASSERT_FALSE(cells.empty());
@@ -511,7 +495,7 @@ TEST(PreparedData, TownCachedSublayerMergedOncePerLoad) {
 
 TEST(BlockRefs, RefreshFindsAMovedBlockAndClearsAGoneOne) {
   const mapc::MapModel model = mapc::make_synthetic_town(1);
-  const std::string dir = compile_network(model, "prep_refs");
+  const std::string dir = road_data::compile_network(model, "prep_refs");
   engine_test::Engine e(dir, 48 << 20);
   ASSERT_FALSE(road_cells(model).empty());  // the data set is open, the cache has its pool
   TmqDalBlock* a = tmq_dal_alloc_block(&e.work->cache, 11, 3, 64);
@@ -538,10 +522,8 @@ TEST(BlockRefs, RefreshFindsAMovedBlockAndClearsAGoneOne) {
 TEST(PreparedData, MonacoWithCallbacksReadsTheSameNetwork) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
-  const std::string dir = compile_network(model, "prep_monaco", 300);
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
+  const std::string dir = road_data::compile_network(model, "prep_monaco", 300);
   engine_test::Engine e(dir, 48 << 20);
   const std::vector<int32_t> cells = road_cells(model);
   ASSERT_GT(cells.size(), 1u);

@@ -17,6 +17,7 @@
 #include "dal/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "road_data_util.h"
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -59,10 +60,7 @@ struct Connectivity : ::testing::Test {
   int16_t a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, b1 = 0, b2 = 0, b3 = 0;
 
   void SetUp() override {
-    a.id = tmq_dal_cell_id_at(1, 407700000, 83100000, nullptr);
-    tmq_dal_cell_rect(a.id, &a.x0, &a.y0, &a.x1, &a.y1);
-    b.id = tmq_dal_cell_id_at(1, a.x1 + 10, 83100000, nullptr);
-    tmq_dal_cell_rect(b.id, &b.x0, &b.y0, &b.x1, &b.y1);
+    road_data::side_by_side(a, b);
     ym = (a.y0 + a.y1) / 2;
     const int32_t w = a.x1 - a.x0;
     a1 = a.add_node(a.x0 + w / 8, ym), a2 = a.add_node(a.x0 + w / 2, ym), a3 = a.add_node(a.x1, ym);
@@ -139,7 +137,7 @@ TEST_F(Connectivity, ChainFailuresAndAMissingNeighbour) {
   road_fixture::install({a});
   ASSERT_EQ(tmq_dal_for_each_node_link(a.id, 1, a2, same_road, 8, &count, list, &road7), 0);
   EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{a.id, 4, 1}}));
-  for (int i = 0; i < engine.work->cache.count; ++i) EXPECT_LE(engine.work->cache.entries[i].ref_count, 0);
+  road_data::expect_nothing_held(engine.work);
 }
 
 TEST_F(Connectivity, ConnectedLinksCarryOneWayCodesAndFollowTheBorder) {
@@ -184,7 +182,7 @@ TEST_F(Connectivity, NodePositionsOnlyForNodesThatNameThemselves) {
   EXPECT_EQ(x, -1);
   tmq_dal_get_node_position(-1, 1, &x, &y);
   EXPECT_EQ(y, -1);
-  for (int i = 0; i < engine.work->cache.count; ++i) EXPECT_LE(engine.work->cache.entries[i].ref_count, 0);
+  road_data::expect_nothing_held(engine.work);
 }
 
 TEST_F(Connectivity, NodesInARectangleCountOnPastTheCapacity) {
@@ -240,7 +238,7 @@ TEST_F(Connectivity, WalkingStraightOn) {
   EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
   ctx.target_link = 2;
   EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
-  for (int i = 0; i < engine.work->cache.count; ++i) EXPECT_LE(engine.work->cache.entries[i].ref_count, 0);
+  road_data::expect_nothing_held(engine.work);
 }
 
 // A line of `links` links of 1000 m joined by two-link nodes, ending at a
@@ -351,18 +349,6 @@ TEST_F(Connectivity, ContinuationOfAHigherLevelLink) {
 }
 
 #ifdef NAVI_HAVE_MAPC
-std::string compile_network(const mapc::MapModel& model, const std::string& tag, size_t max_road_records) {
-  const std::string dir = engine_test::fresh_dir(tag);
-  mapc::WriteOptions opt;
-  opt.version = model.version;
-  opt.road_network = true;
-  if (max_road_records) opt.limits.max_road_records = max_road_records;
-  mapc::CompileStats stats;
-  std::string err;
-  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
-  return dir;
-}
-
 struct DataLink {
   int32_t start, end;  // node numbers
   int32_t road;
@@ -377,11 +363,7 @@ struct DataCell {
 
 // Every road cell of the data set under the model's roads, read from the tables.
 std::map<int32_t, DataCell> read_cells(const mapc::MapModel& model) {
-  int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const auto& r : model.roads)
-    for (const auto& p : r.points)
-      x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x),
-      y1 = std::max<int64_t>(y1, p.y);
+  const auto [x0, y0, x1, y1] = road_data::model_box(model);
   std::map<int32_t, DataCell> out;
   for (int level : {1, 2}) {
     const int32_t w = kTmqCellWidth[level], h = kTmqCellHeight[level];
@@ -412,7 +394,7 @@ std::map<int32_t, DataCell> read_cells(const mapc::MapModel& model) {
 }
 
 void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t max_road_records) {
-  const std::string dir = compile_network(model, tag, max_road_records);
+  const std::string dir = road_data::compile_network(model, tag, max_road_records);
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);
   tmq_dal_install_callbacks(e.work);
@@ -555,7 +537,7 @@ void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t 
   EXPECT_GT(level1, 0u);
   EXPECT_GT(border_nodes, 0u);
   EXPECT_GT(crossings, 0u);
-  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0) << "held block " << i;
+  road_data::expect_nothing_held(e.work);
 }
 
 TEST(ConnectivityData, DenseSyntheticTown) { check_data_set(mapc::make_synthetic_town(1), "conn_town", 6); }
@@ -563,9 +545,7 @@ TEST(ConnectivityData, DenseSyntheticTown) { check_data_set(mapc::make_synthetic
 TEST(ConnectivityData, DenseMonaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_data_set(model, "conn_monaco", 300);
 }
 #endif

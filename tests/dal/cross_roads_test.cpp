@@ -23,6 +23,7 @@
 #include "dal/road_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "road_data_util.h"
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -32,12 +33,7 @@
 
 namespace {
 
-std::vector<uint8_t> utf16(const std::u16string& s) {
-  std::vector<uint8_t> out;
-  for (char16_t c : s) out.push_back(static_cast<uint8_t>(c)), out.push_back(static_cast<uint8_t>(c >> 8));
-  out.push_back(0), out.push_back(0);
-  return out;
-}
+std::vector<uint8_t> utf16(const std::u16string& s) { return road_data::utf16_bytes(s, true); }
 
 // Length, class value, bearings (degrees, along and against) and one-way code.
 void set_net(road_fixture::Link& l, uint32_t length, uint32_t cls, uint32_t along, uint32_t against,
@@ -147,11 +143,7 @@ struct CrossRoads : ::testing::Test {
   road_fixture::Cell a, b;
   int32_t ym = 0, w = 0;
   void SetUp() override {
-    const int32_t px = 407700000, py = 83100000;
-    a.id = tmq_dal_cell_id_at(1, px, py, nullptr);
-    tmq_dal_cell_rect(a.id, &a.x0, &a.y0, &a.x1, &a.y1);
-    b.id = tmq_dal_cell_id_at(1, a.x1 + 10, py, nullptr);
-    tmq_dal_cell_rect(b.id, &b.x0, &b.y0, &b.x1, &b.y1);
+    road_data::side_by_side(a, b);
     ym = a.y0 + (a.y1 - a.y0) / 2;
     w = a.x1 - a.x0;
     a.neighbour[1] = b.id;
@@ -422,8 +414,7 @@ TEST_F(CrossRoads, MissingNeighbourCellsShortenTheSearch) {
   count = 4;
   EXPECT_EQ(tmq_dal_find_cross_roads(a.id, 1, 0, 5000, r, &count), 0);
   EXPECT_EQ(found(r, count), (std::vector<Found>{{a.id, 3, u"Down"}}));
-  for (int i = 0; i < engine.work->cache.count; ++i)
-    EXPECT_LE(engine.work->cache.entries[i].ref_count, 0) << "held block " << i;
+  road_data::expect_nothing_held(engine.work);
 }
 
 TEST_F(CrossRoads, NodeAndBranchLimits) {
@@ -500,11 +491,7 @@ struct Hit {
 // values (1 + road id % 3) and bearings (from the topology headings, in
 // 2-degree units) written into the network entries, as the provider's blocks.
 PlainNet read_and_mark(const mapc::MapModel& model, road_fixture::Blocks* blocks) {
-  int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const auto& r : model.roads)
-    for (const auto& p : r.points)
-      x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x),
-      y1 = std::max<int64_t>(y1, p.y);
+  const auto [x0, y0, x1, y1] = road_data::model_box(model);
   PlainNet net;
   for (int level : {1, 2}) {
     const int32_t w = kTmqCellWidth[level], h = kTmqCellHeight[level];
@@ -672,21 +659,9 @@ std::vector<Hit> plain_search(const PlainNet& net, int32_t cell, int32_t start, 
   return hits;
 }
 
-std::string compile(const mapc::MapModel& model, const std::string& tag, size_t max_road_records) {
-  const std::string dir = engine_test::fresh_dir(tag);
-  mapc::WriteOptions opt;
-  opt.version = model.version;
-  opt.road_network = true;
-  if (max_road_records) opt.limits.max_road_records = max_road_records;
-  mapc::CompileStats stats;
-  std::string err;
-  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
-  return dir;
-}
-
 void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t max_road_records, int32_t limit,
                     int step, bool expect_crossings) {
-  const std::string dir = compile(model, tag, max_road_records);
+  const std::string dir = road_data::compile_network(model, tag, max_road_records);
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);
   tmq_dal_install_callbacks(e.work);
@@ -732,7 +707,7 @@ void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t 
   if (expect_crossings) {
     EXPECT_GT(crossed, 0u);
   }
-  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0) << "held block " << i;
+  road_data::expect_nothing_held(e.work);
   std::printf("%zu searches, %zu with exits, %zu exits, %zu in other cells\n", searches, with_hits, hits, crossed);
 }
 
@@ -741,9 +716,7 @@ TEST(CrossRoadsData, DenseSyntheticTown) { check_data_set(mapc::make_synthetic_t
 TEST(CrossRoadsData, Monaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_data_set(model, "cross_monaco", 300, 1500, 2, true);
 }
 

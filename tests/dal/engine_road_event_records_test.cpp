@@ -17,6 +17,7 @@
 #include "dal/engine.h"
 #include "dal/road_events.h"
 #include "engine_test_util.h"
+#include "road_data_util.h"
 #include "support/road_event_fixture.h"
 
 namespace fx = road_event_fixture;
@@ -26,27 +27,8 @@ namespace {
 
 using Entries = std::vector<std::array<int32_t, 4>>;
 
-struct Store {
-  std::string dir = engine_test::fresh_dir("trrec");
-  Engine e{dir, 8 << 20};
-  int32_t cell = 0;
-  std::array<int32_t, 4> rect{};
-
-  Store() {
-    tmq_dal_open_data_set(e.work);
-    EXPECT_EQ(tmq_dal_open_dbuf(e.work, dir.c_str()), 0);
-    cell = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);
-    tmq_dal_get_cell_rect(&e.work->state, cell, &rect[0], &rect[1], &rect[2], &rect[3]);
-  }
-  ~Store() { tmq_dal_reset_dbuf(e.work); }
-
-  // Stored compressed, as a received unit, under (cell, layer).
-  void put(int32_t id, int32_t layer, const std::vector<uint8_t>& block) {
-    std::vector<uint8_t> z = fx::deflate_bytes(block);
-    ASSERT_EQ(tmq_dal_dbuf_store(e.work, id, static_cast<uint32_t>(layer), z.data(), static_cast<int32_t>(z.size()), 1,
-                                 nullptr, static_cast<int32_t>(block.size())),
-              0);
-  }
+struct Store : road_data::DbufStore {
+  Store() : DbufStore("trrec") {}
   // Use count of the cached layer-39 block of the cell; -1 when none is cached.
   int held(int32_t id) {
     TmqDalBlock* b = tmq_dal_find_block(&e.work->cache, id, 39);
@@ -285,6 +267,5 @@ TEST(RoadEventRecords, CellsWithoutTheLayerGiveTheFetchStatus) {
   EXPECT_EQ(tmq_dal_get_tr_record(0, 1, out.get()), 210);
   EXPECT_EQ(tmq_dal_get_tr_record(-1, 1, out.get()), 210);
   EXPECT_EQ(tmq_dal_get_tr_record(s.cell, 1, nullptr), 210);
-  const TmqDalBlockCache& cache = s.e.work->cache;
-  for (int i = 0; i < cache.count; ++i) EXPECT_LE(cache.entries[i].ref_count, 0) << i;
+  road_data::expect_nothing_held(s.e.work);
 }

@@ -14,6 +14,7 @@
 #include "dal/road_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "road_data_util.h"
 #include "support/shared_data.h"
 #include "util/geodesy.h"
 #include "util/polyline.h"
@@ -77,8 +78,7 @@ struct LinkPolylines : ::testing::Test {
   engine_test::Engine engine{"/nowhere", 1 << 20};
   road_fixture::Cell cell;
   void SetUp() override {
-    cell.id = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);
-    tmq_dal_cell_rect(cell.id, &cell.x0, &cell.y0, &cell.x1, &cell.y1);
+    road_data::place_cell(cell, 2, 407700000, 83100000);
   }
   void TearDown() override { road_fixture::remove(); }
   // Cell-relative points of one display road.
@@ -213,32 +213,16 @@ TEST_F(LinkPolylines, CorridorsHoldTurnsAndZigzags) {
 #ifdef NAVI_HAVE_MAPC
 // ---- compiled data sets ----
 
-std::string compile(const mapc::MapModel& model, const std::string& tag, size_t max_road_records) {
-  const std::string dir = engine_test::fresh_dir(tag);
-  mapc::WriteOptions opt;
-  opt.version = model.version;
-  opt.road_network = true;
-  if (max_road_records) opt.limits.max_road_records = max_road_records;
-  mapc::CompileStats stats;
-  std::string err;
-  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
-  return dir;
-}
-
 // The chains of every road: their shapes join up, reversed links come
 // reversed, capacities hold exactly, and the corridor holds the shape.
 void check_chains(const mapc::MapModel& model, const std::string& tag, size_t max_roads,
                   size_t max_road_records = 0) {
-  const std::string dir = compile(model, tag, max_road_records);
+  const std::string dir = road_data::compile_network(model, tag, max_road_records);
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);
   // One start cell per road id, from the level-2 and level-1 road cells.
   std::map<int32_t, int32_t> roads;
-  int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const auto& r : model.roads)
-    for (const auto& p : r.points)
-      x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y), x1 = std::max<int64_t>(x1, p.x),
-      y1 = std::max<int64_t>(y1, p.y);
+  const auto [x0, y0, x1, y1] = road_data::model_box(model);
   for (int64_t y = y0; y <= y1 + kTmqCellHeight[1]; y += kTmqCellHeight[1])
     for (int64_t x = x0; x <= x1 + kTmqCellWidth[1]; x += kTmqCellWidth[1])
       for (int level : {1, 2}) {
@@ -312,7 +296,7 @@ void check_chains(const mapc::MapModel& model, const std::string& tag, size_t ma
               done, links_seen, reversed, joins, gaps, outlines, outside);
   EXPECT_EQ(gaps, 0u);
   EXPECT_GT(reversed, 0u);
-  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0);
+  road_data::expect_nothing_held(e.work);
 }
 
 TEST(LinkPolylinesData, SyntheticTown) { check_chains(mapc::make_synthetic_town(1), "lp_town", 100000); }
@@ -320,9 +304,7 @@ TEST(LinkPolylinesData, SyntheticTown) { check_chains(mapc::make_synthetic_town(
 TEST(LinkPolylinesData, Monaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_chains(model, "lp_monaco", 100000);
 }
 
@@ -330,9 +312,7 @@ TEST(LinkPolylinesData, Monaco) {
 TEST(LinkPolylinesData, MonacoDense) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_chains(model, "lp_monaco_dense", 100000, 300);
 }
 #endif

@@ -13,6 +13,7 @@
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
 #include "engine_test_util.h"
+#include "road_data_util.h"
 #include "road_fixture.h"
 
 namespace {
@@ -130,11 +131,7 @@ struct LinkReaders : ::testing::Test {
   engine_test::Engine engine{"/nowhere", 1 << 20};
   road_fixture::Cell a, b;
   void SetUp() override {
-    const int32_t px = 407700000, py = 83100000;
-    a.id = tmq_dal_cell_id_at(1, px, py, nullptr);
-    tmq_dal_cell_rect(a.id, &a.x0, &a.y0, &a.x1, &a.y1);
-    b.id = tmq_dal_cell_id_at(1, a.x1 + 10, py, nullptr);
-    tmq_dal_cell_rect(b.id, &b.x0, &b.y0, &b.x1, &b.y1);
+    road_data::side_by_side(a, b);
   }
   void TearDown() override { road_fixture::remove(); }
 };
@@ -315,8 +312,7 @@ TEST_F(LinkReaders, LinkAttributeFromTheExtraEntryOrTheBranchNumber) {
   a.add_link(n1, n2, 71, 0, 0);  // no extra entry
   // Its level-2 parent, standing for nothing of its own: the display road's text.
   road_fixture::Cell p;
-  p.id = tmq_dal_cell_id_at(2, a.x0, a.y0, nullptr);
-  tmq_dal_cell_rect(p.id, &p.x0, &p.y0, &p.x1, &p.y1);
+  road_data::place_cell(p, 2, a.x0, a.y0);
   p.shuffled_records = true;
   const int16_t m1 = p.add_node(p.x0 + 1, p.y0 + 1), m2 = p.add_node(p.x0 + 2, p.y0 + 2);
   p.add_link(m1, m2, 80, 0, 0).attr = utf16("RouteNo=[G4];BranchNo=[A12]");

@@ -17,6 +17,7 @@
 #include "dal/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
+#include "road_data_util.h"
 #include "support/road_records_fixture.h"
 #include "support/shared_data.h"
 #include "util/geodesy.h"
@@ -30,12 +31,7 @@ namespace {
 
 namespace rrf = road_records_fixture;
 
-std::vector<uint8_t> utf16(const std::u16string& s) {
-  std::vector<uint8_t> out;
-  for (char16_t c : s) out.push_back(static_cast<uint8_t>(c)), out.push_back(static_cast<uint8_t>(c >> 8));
-  out.push_back(0), out.push_back(0);
-  return out;
-}
+std::vector<uint8_t> utf16(const std::u16string& s) { return road_data::utf16_bytes(s, true); }
 
 // ---- display roads ----
 
@@ -43,8 +39,7 @@ struct RoadRecords : ::testing::Test {
   engine_test::Engine engine{"/nowhere", 1 << 20};
   road_fixture::Cell cell;
   void SetUp() override {
-    cell.id = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);
-    tmq_dal_cell_rect(cell.id, &cell.x0, &cell.y0, &cell.x1, &cell.y1);
+    road_data::place_cell(cell, 2, 407700000, 83100000);
     const int16_t a = cell.add_node(cell.x0 + 100, cell.y0 + 100), b = cell.add_node(cell.x1 - 100, cell.y1 - 100);
     road_fixture::Link& l1 = cell.add_link(a, b, 1, 0, 0);
     l1.name = utf16(u"Tai Po Road 大埔道");
@@ -205,7 +200,7 @@ TEST_F(RoadRecords, ShapesAreDecodedUpToTheCapacity) {
   EXPECT_EQ(tmq_dal_get_road_shape(cell.id, 5, &n, pts), 0);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(tmq_dal_get_road_shape(cell.id + 1, 1, &n, pts), 0);
-  for (int i = 0; i < engine.work->cache.count; ++i) EXPECT_LE(engine.work->cache.entries[i].ref_count, 0);
+  road_data::expect_nothing_held(engine.work);
 }
 
 // ---- road notices ----
@@ -432,7 +427,7 @@ TEST_F(Lanes, TheRecordOfEitherEndIsFoundByNode) {
     EXPECT_EQ(info.lane_count, 0);
   }
   EXPECT_NE(tmq_dal_get_lane_info(cell + 1, 1, 5, &info), 0);  // no lane cell: the fetch status
-  for (int i = 0; i < engine.work->cache.count; ++i) EXPECT_LE(engine.work->cache.entries[i].ref_count, 0);
+  road_data::expect_nothing_held(engine.work);
 }
 
 TEST_F(Lanes, AnIndexEntryOutsideTheBlockIsNotFound) {
@@ -461,17 +456,6 @@ TEST(LaneArrows, CountComesFromTheLowFourBits) {
 
 #ifdef NAVI_HAVE_MAPC
 // ---- compiled data sets ----
-
-std::string compile(const mapc::MapModel& model, const std::string& tag) {
-  const std::string dir = engine_test::fresh_dir(tag);
-  mapc::WriteOptions opt;
-  opt.version = model.version;
-  opt.road_network = true;
-  mapc::CompileStats stats;
-  std::string err;
-  EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
-  return dir;
-}
 
 // Source road segments by the squares of a coarse grid they touch.
 struct SourceIndex {
@@ -509,7 +493,7 @@ struct SourceIndex {
 // Every road record of the road cells reads back the name and road number of
 // the source road it was made from (found by its shape's middle point).
 void check_names(const mapc::MapModel& model, const std::string& tag) {
-  const std::string dir = compile(model, tag);
+  const std::string dir = road_data::compile_network(model, tag);
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);
   const SourceIndex index(model);
@@ -583,7 +567,7 @@ void check_names(const mapc::MapModel& model, const std::string& tag) {
   EXPECT_GT(checked, records * 99 / 100);
   EXPECT_GT(named, 0u);
   EXPECT_GT(numbered, 0u);
-  for (int i = 0; i < e.work->cache.count; ++i) EXPECT_LE(e.work->cache.entries[i].ref_count, 0);
+  road_data::expect_nothing_held(e.work);
 }
 
 TEST(RoadRecordsData, SyntheticTownNames) { check_names(mapc::make_synthetic_town(1), "rr_town"); }
@@ -591,9 +575,7 @@ TEST(RoadRecordsData, SyntheticTownNames) { check_names(mapc::make_synthetic_tow
 TEST(RoadRecordsData, MonacoNamesAndNumbers) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   check_names(model, "rr_monaco");
 }
 #endif
