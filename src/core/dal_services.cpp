@@ -16,6 +16,7 @@
 #include "core/module_hooks.h"
 #include "dal/data_files.h"
 #include "dal/data_service.h"
+#include "dal/district_queries.h"
 #include "dal/engine.h"
 #include "dal/grid.h"
 #include "dal/map_headers.h"
@@ -151,6 +152,15 @@ int dal_full_map_present() { return tmq_dal_has_map_file() == 1 ? 1 : 0; }
 // A lock failure is no coverage.
 int dal_district_installed(int32_t district) { return tmq_dal_covers_district(district) == 1 ? 1 : 0; }
 
+// The district whose outline holds the map position {x, y}: 1 with its code.
+int dal_district_at(const int32_t* position, int32_t* district) {
+  if (position == nullptr || district == nullptr) return 0;
+  int32_t code = -1;
+  if (tmq_dal_get_district_at_point(position[0], position[1], &code) != 0 || code <= 0) return 0;
+  *district = code;
+  return 1;
+}
+
 int dal_open_named_table(const char* name, int mode) { return tmq_dal_open_named_table(name, mode); }
 
 int dal_dump_pool(const char* path) { return tmq_dal_dump_cell_pool(path, nullptr); }
@@ -252,11 +262,12 @@ void tmq_dal_FillCoreHooks(TmqModuleHooks* h) {
   h->dalClose = dal_close;
   h->dalFullMapPresent = dal_full_map_present;
   h->dalDistrictInstalled = dal_district_installed;
+  h->dalDistrictAt = dal_district_at;
   h->dalOpenNamedTable = dal_open_named_table;
   h->dumpCellPool = dal_dump_pool;
   h->dbufLookupText = dal_lookup_text;
-  // District lookups by position and the road-event table build belong to the
-  // road network (tmq_roadnet_FillCoreHooks).
+  // The road-event table build belongs to the road network
+  // (tmq_roadnet_FillCoreHooks).
 }
 
 // Filled on the pass with flag 1 only; the locking pass (flag 0) keeps it.

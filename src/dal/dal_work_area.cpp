@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "dal/data_files.h"
+#include "dal/district_queries.h"
 #include "dal/engine.h"
 #include "dal/extra_dataset.h"
 #include "dal/file_access.h"
@@ -225,6 +226,7 @@ int tmq_dal_close_files() {
   tmq_dal_close_update_folders(w);
   tmq_dal_close_picture_reader(w);
   tmq_dal_close_trpolicy();
+  tmq_dal_district_close();
   if (w->dbuf != nullptr) tmq_cdt_close(w->dbuf);
   w->dbuf = nullptr;
   // The partition tables' work areas go back to the pool with them.

@@ -21,6 +21,7 @@
 #include "dal/map_headers.h"
 #include "dal/records.h"
 #include "dal/road_events.h"
+#include "support/district_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "mapc/cell_builder.h"
@@ -250,6 +251,30 @@ TEST_F(DalCoreTest, FullRoadFileMeansEveryPositionIsInData) {
   int32_t district = 110101;
   EXPECT_EQ(tmq_hc_IsPositionInData(nullptr, &district), 1);
   EXPECT_EQ(tmq_hc_IsPositionInData(nullptr, nullptr), 0);
+}
+
+// The district at a position comes from the data set's district file: a point
+// in Sha Tin is in data when the town's road file is complete; outside every
+// outline it is not.
+TEST_F(DalCoreTest, PositionsAreLookedUpInTheDistrictFile) {
+  const std::string device = NAVI_DEVICE_DATA_DIR;
+  if (!fs::exists(device + "/NAVIMAP.QVD")) GTEST_SKIP() << "no default data set";
+  const std::string dir = FreshDir("districts");
+  for (const auto& f : fs::directory_iterator(device))
+    if (f.path().extension() == ".QVD") fs::copy_file(f.path(), dir + "/" + f.path().filename().string());
+  const std::vector<uint8_t> file =
+      distfix::write_district_file(distfix::sample_districts(), distfix::sample_box_order());
+  WriteFile(dir + "/NaviDistr3.QVD", file);
+  ASSERT_EQ(CreateOver(dir), 0);
+  auto [x, y] = distfix::at(114.19, 22.37);
+  const int32_t inside[2] = {x, y};
+  int32_t district = 0;
+  EXPECT_EQ(tmq_hc_IsPositionInData(inside, &district), 1);
+  EXPECT_EQ(district, 810116);
+  auto [fx, fy] = distfix::at(100.0, 10.0);
+  const int32_t outside[2] = {fx, fy};
+  district = 0;
+  EXPECT_EQ(tmq_hc_IsPositionInData(outside, &district), 0);
 }
 
 // Data roots without a usable data set: creation still succeeds, the engine

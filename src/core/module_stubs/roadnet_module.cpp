@@ -1,13 +1,12 @@
-// Stand-ins for the road network's core hooks: the district at a position
-// (no district found) and the build steps of the road-event table, whose
-// input never opens, so a build reports the input as unreadable.
+// Stand-ins for the road network's core hooks: the build steps of the
+// road-event table, whose input never opens, so a build reports the input as
+// unreadable.
 #include "core/module_hooks.h"
 
 namespace {
 
 constexpr int kNoData = 205;
 
-int district_at(const int32_t*, int32_t*) { return 0; }
 uint32_t trex_work_size() { return 64; }
 int trex_open(void*, const char*, int32_t* records) {
   if (records) *records = 0;
@@ -24,7 +23,6 @@ void trex_close(void*) {}
 }  // namespace
 
 void tmq_roadnet_FillCoreHooks(TmqModuleHooks* h) {
-  h->dalDistrictAt = district_at;
   h->trexWorkSize = trex_work_size;
   h->trexOpen = trex_open;
   h->trexCollect = trex_collect;
