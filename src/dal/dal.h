@@ -33,6 +33,10 @@
 // near_roads.h    nearest road, link and point-record searches
 // road_records.h  road shapes, names, numbers, lanes and notices
 // link_polylines.h shapes of link lists and the corridor outline around them
+// link_side_tables.h road-event texts and items, road policies, kind-47/48 tables
+// cross_roads.h   named roads reachable ahead of a link
+// district_db.h   the district database: records, names, lookups
+// district_queries.h districts at a point, in a rectangle, near a point
 // aux_tables.h    "NAVIPRON" and "NAVICOOR" lookups
 // pron_text.h     the pronunciation text of a key
 // unit_sources.h  the layer-43 and 3-D model tables the unit cache reads
@@ -42,9 +46,12 @@
 #include "dal/block_cache.h"
 #include "dal/border_crossing.h"
 #include "dal/cell_preparation.h"
+#include "dal/cross_roads.h"
 #include "dal/dal_state.h"
 #include "dal/data_files.h"
 #include "dal/data_service.h"
+#include "dal/district_db.h"
+#include "dal/district_queries.h"
 #include "dal/engine.h"
 #include "dal/extra_dataset.h"
 #include "dal/feature_query.h"
@@ -54,6 +61,7 @@
 #include "dal/level_index.h"
 #include "dal/link_polylines.h"
 #include "dal/link_records.h"
+#include "dal/link_side_tables.h"
 #include "dal/map_headers.h"
 #include "dal/memory_pool.h"
 #include "dal/model_index.h"
