@@ -307,19 +307,17 @@ TEST(BuildNetworkCell, FailuresAndDecodingConstants) {
 #ifdef NAVI_HAVE_MAPC
 // The road cells (levels 1 and 2) under the model's roads.
 std::vector<int32_t> road_cells(const mapc::MapModel& model) {
-  const auto [x0, y0, x1, y1] = road_data::model_box(model);
+  const road_data::Box box = road_data::model_box(model);
   std::vector<int32_t> out;
   for (int level : {2, 1}) {
-    const int32_t w = kTmqCellWidth[level], h = kTmqCellHeight[level];
-    for (int64_t y = y0 - h; y <= y1 + h; y += h)
-      for (int64_t x = x0 - w; x <= x1 + w; x += w) {
-        const int32_t id = tmq_dal_cell_id_at(level, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
-        if (std::find(out.begin(), out.end(), id) != out.end()) continue;
-        TmqDalCell c;
-        if (tmq_dal_get_cell(id, 6, &c) != 0) continue;
-        if (c.cell_id == id) out.push_back(id);
-        tmq_dal_release_cell(&c);
-      }
+    road_data::for_each_step(box, level, [&](int32_t x, int32_t y) {
+      const int32_t id = tmq_dal_cell_id_at(level, x, y, nullptr);
+      if (std::find(out.begin(), out.end(), id) != out.end()) return;
+      TmqDalCell c;
+      if (tmq_dal_get_cell(id, 6, &c) != 0) return;
+      if (c.cell_id == id) out.push_back(id);
+      tmq_dal_release_cell(&c);
+    });
   }
   return out;
 }

@@ -363,32 +363,30 @@ struct DataCell {
 
 // Every road cell of the data set under the model's roads, read from the tables.
 std::map<int32_t, DataCell> read_cells(const mapc::MapModel& model) {
-  const auto [x0, y0, x1, y1] = road_data::model_box(model);
+  const road_data::Box box = road_data::model_box(model);
   std::map<int32_t, DataCell> out;
   for (int level : {1, 2}) {
-    const int32_t w = kTmqCellWidth[level], h = kTmqCellHeight[level];
-    for (int64_t y = y0 - h; y <= y1 + h; y += h)
-      for (int64_t x = x0 - w; x <= x1 + w; x += w) {
-        const int32_t id = tmq_dal_cell_id_at(level, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
-        TmqDalCell c;
-        if (out.count(id) || tmq_dal_get_cell(id, 6, &c) != 0) continue;
-        TmqRoadCell r;
-        if (c.cell_id == id && tmq_dal_road_cell(&c, &r)) {
-          DataCell& d = out[id];
-          d.level = level;
-          for (int32_t k = 1; k <= r.link_count; ++k) {
-            TmqLinkTopo t{};
-            tmq_dal_link_topo(&r, k, &t);
-            d.links.push_back({t.start_node, t.end_node, t.road_id, rd_u32(tmq_dal_link_net(&r, k) + 8) & 3});
-          }
-          for (int32_t k = 1; k <= r.node_count; ++k) {
-            TmqNodeRec n{};
-            tmq_dal_node_rec(&r, k, &n);
-            d.nodes.push_back(n);
-          }
+    road_data::for_each_step(box, level, [&](int32_t x, int32_t y) {
+      const int32_t id = tmq_dal_cell_id_at(level, x, y, nullptr);
+      TmqDalCell c;
+      if (out.count(id) || tmq_dal_get_cell(id, 6, &c) != 0) return;
+      TmqRoadCell r;
+      if (c.cell_id == id && tmq_dal_road_cell(&c, &r)) {
+        DataCell& d = out[id];
+        d.level = level;
+        for (int32_t k = 1; k <= r.link_count; ++k) {
+          TmqLinkTopo t{};
+          tmq_dal_link_topo(&r, k, &t);
+          d.links.push_back({t.start_node, t.end_node, t.road_id, rd_u32(tmq_dal_link_net(&r, k) + 8) & 3});
         }
-        tmq_dal_release_cell(&c);
+        for (int32_t k = 1; k <= r.node_count; ++k) {
+          TmqNodeRec n{};
+          tmq_dal_node_rec(&r, k, &n);
+          d.nodes.push_back(n);
+        }
       }
+      tmq_dal_release_cell(&c);
+    });
   }
   return out;
 }

@@ -491,56 +491,54 @@ struct Hit {
 // values (1 + road id % 3) and bearings (from the topology headings, in
 // 2-degree units) written into the network entries, as the provider's blocks.
 PlainNet read_and_mark(const mapc::MapModel& model, road_fixture::Blocks* blocks) {
-  const auto [x0, y0, x1, y1] = road_data::model_box(model);
+  const road_data::Box box = road_data::model_box(model);
   PlainNet net;
   for (int level : {1, 2}) {
-    const int32_t w = kTmqCellWidth[level], h = kTmqCellHeight[level];
-    for (int64_t y = y0 - h; y <= y1 + h; y += h)
-      for (int64_t x = x0 - w; x <= x1 + w; x += w) {
-        const int32_t id = tmq_dal_cell_id_at(level, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
-        TmqDalCell c;
-        if (net.count(id) || tmq_dal_get_cell(id, 6, &c) != 0) continue;
-        TmqRoadCell r;
-        if (c.cell_id == id && tmq_dal_road_cell(&c, &r) && r.link_count > 0 && r.road_block && r.topo_block) {
-          std::vector<uint8_t> nb(r.net_block, r.net_block + r.net_size);
-          PlainCell& d = net[id];
-          d.links.resize(static_cast<size_t>(r.link_count) + 1);
-          d.nodes.resize(static_cast<size_t>(r.node_count) + 1);
-          for (int32_t k = 1; k <= r.link_count; ++k) {
-            TmqLinkTopo t{};
-            EXPECT_TRUE(tmq_dal_link_topo(&r, k, &t));
-            const uint8_t* e = tmq_dal_link_net(&r, k);
-            const uint8_t* rec = tmq_dal_road_record(&r, k);
-            PlainLink& l = d.links[static_cast<size_t>(k)];
-            l.start = t.start_node, l.end = t.end_node;
-            l.length = static_cast<int32_t>((rd_u32(e + 4) & 0xFFFFFF) >> 5);
-            l.oneway = static_cast<int32_t>(rd_u32(e + 8) & 3);
-            l.cls = 1 + t.road_id % 3;
-            l.along = 2 * (((t.start_heading / 64) % 360 + 360) % 360 / 2);
-            l.against = 2 * (((t.end_heading / 64) % 360 + 360) % 360 / 2);
-            l.named = rec != nullptr && rec[15] > 2;
-            const size_t at = static_cast<size_t>(e - r.net_block);
-            wr_u32(nb.data() + at + 4, (rd_u32(e + 4) & ~0xFu) | static_cast<uint32_t>(l.cls));
-            wr_u32(nb.data() + at + 8, (rd_u32(e + 8) & 0xFFFFu) | (static_cast<uint32_t>(l.along / 2) << 24) |
-                                           (static_cast<uint32_t>(l.against / 2) << 16));
-          }
-          for (int32_t k = 1; k <= r.node_count; ++k) {
-            TmqNodeRec n{};
-            EXPECT_TRUE(tmq_dal_node_rec(&r, k, &n));
-            PlainNode& p = d.nodes[static_cast<size_t>(k)];
-            p.border = tmq_node_on_border(n);
-            for (int32_t i = tmq_node_first_link(n); i < tmq_node_first_link(n) + tmq_node_link_count(n); ++i) {
-              TmqNodeLink e{};
-              EXPECT_TRUE(tmq_dal_node_link(&r, i, &e));
-              p.entries.push_back({e.other_node, e.orientation, e.link});
-            }
-          }
-          (*blocks)[{id, 3}] = std::move(nb);
-          (*blocks)[{id, 2}] = std::vector<uint8_t>(r.road_block, r.road_block + r.road_size);
-          (*blocks)[{id, 5}] = std::vector<uint8_t>(r.topo_block, r.topo_block + r.topo_size);
+    road_data::for_each_step(box, level, [&](int32_t x, int32_t y) {
+      const int32_t id = tmq_dal_cell_id_at(level, x, y, nullptr);
+      TmqDalCell c;
+      if (net.count(id) || tmq_dal_get_cell(id, 6, &c) != 0) return;
+      TmqRoadCell r;
+      if (c.cell_id == id && tmq_dal_road_cell(&c, &r) && r.link_count > 0 && r.road_block && r.topo_block) {
+        std::vector<uint8_t> nb(r.net_block, r.net_block + r.net_size);
+        PlainCell& d = net[id];
+        d.links.resize(static_cast<size_t>(r.link_count) + 1);
+        d.nodes.resize(static_cast<size_t>(r.node_count) + 1);
+        for (int32_t k = 1; k <= r.link_count; ++k) {
+          TmqLinkTopo t{};
+          EXPECT_TRUE(tmq_dal_link_topo(&r, k, &t));
+          const uint8_t* e = tmq_dal_link_net(&r, k);
+          const uint8_t* rec = tmq_dal_road_record(&r, k);
+          PlainLink& l = d.links[static_cast<size_t>(k)];
+          l.start = t.start_node, l.end = t.end_node;
+          l.length = static_cast<int32_t>((rd_u32(e + 4) & 0xFFFFFF) >> 5);
+          l.oneway = static_cast<int32_t>(rd_u32(e + 8) & 3);
+          l.cls = 1 + t.road_id % 3;
+          l.along = 2 * (((t.start_heading / 64) % 360 + 360) % 360 / 2);
+          l.against = 2 * (((t.end_heading / 64) % 360 + 360) % 360 / 2);
+          l.named = rec != nullptr && rec[15] > 2;
+          const size_t at = static_cast<size_t>(e - r.net_block);
+          wr_u32(nb.data() + at + 4, (rd_u32(e + 4) & ~0xFu) | static_cast<uint32_t>(l.cls));
+          wr_u32(nb.data() + at + 8, (rd_u32(e + 8) & 0xFFFFu) | (static_cast<uint32_t>(l.along / 2) << 24) |
+                                         (static_cast<uint32_t>(l.against / 2) << 16));
         }
-        tmq_dal_release_cell(&c);
+        for (int32_t k = 1; k <= r.node_count; ++k) {
+          TmqNodeRec n{};
+          EXPECT_TRUE(tmq_dal_node_rec(&r, k, &n));
+          PlainNode& p = d.nodes[static_cast<size_t>(k)];
+          p.border = tmq_node_on_border(n);
+          for (int32_t i = tmq_node_first_link(n); i < tmq_node_first_link(n) + tmq_node_link_count(n); ++i) {
+            TmqNodeLink e{};
+            EXPECT_TRUE(tmq_dal_node_link(&r, i, &e));
+            p.entries.push_back({e.other_node, e.orientation, e.link});
+          }
+        }
+        (*blocks)[{id, 3}] = std::move(nb);
+        (*blocks)[{id, 2}] = std::vector<uint8_t>(r.road_block, r.road_block + r.road_size);
+        (*blocks)[{id, 5}] = std::vector<uint8_t>(r.topo_block, r.topo_block + r.topo_size);
       }
+      tmq_dal_release_cell(&c);
+    });
   }
   for (auto& [id, d] : net) {
     for (size_t k = 1; k < d.nodes.size(); ++k) {

@@ -782,41 +782,31 @@ struct RefNet {
   std::set<int32_t> cells;
   int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
-  void read_cell(int32_t id) {
-    TmqDalCell c;
-    if (tmq_dal_get_cell(id, 6, &c) != 0) return;
-    if (c.cell_id == id && cells.insert(id).second) {
-      TmqRoadCell rc;
-      ASSERT_TRUE(tmq_dal_road_cell(&c, &rc));
-      for (int32_t l = 1; l <= rc.link_count; ++l) {
-        const uint8_t* rec = tmq_dal_road_record(&rc, l);
-        const uint8_t* net = tmq_dal_link_net(&rc, l);
-        ASSERT_NE(rec, nullptr);
-        ASSERT_NE(net, nullptr);
-        RefLink r;
-        r.cell = id;
-        r.link = rd_i16(rec);
-        r.flags = rd_u32(rec + 12);
-        const uint8_t* own = tmq_dal_link_net(&rc, r.link);
-        ASSERT_NE(own, nullptr);
-        r.net = {rd_u32(own), rd_u32(own + 4), rd_u32(own + 8)};
-        road_data::link_points(c, rc, l, &r.pts);
-        if (::testing::Test::HasFatalFailure()) break;
-        links.push_back(std::move(r));
-      }
+  void read_cell(int32_t id, const TmqDalCell& c, const TmqRoadCell& rc) {
+    for (int32_t l = 1; l <= rc.link_count; ++l) {
+      const uint8_t* rec = tmq_dal_road_record(&rc, l);
+      const uint8_t* net = tmq_dal_link_net(&rc, l);
+      ASSERT_NE(rec, nullptr);
+      ASSERT_NE(net, nullptr);
+      RefLink r;
+      r.cell = id;
+      r.link = rd_i16(rec);
+      r.flags = rd_u32(rec + 12);
+      const uint8_t* own = tmq_dal_link_net(&rc, r.link);
+      ASSERT_NE(own, nullptr);
+      r.net = {rd_u32(own), rd_u32(own + 4), rd_u32(own + 8)};
+      road_data::link_points(c, rc, l, &r.pts);
+      if (::testing::Test::HasFatalFailure()) break;
+      links.push_back(std::move(r));
     }
-    tmq_dal_release_cell(&c);
   }
 
   void read(const mapc::MapModel& model) {
     const road_data::Box box = road_data::model_box(model);
     x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
-    road_data::for_each_fine_step(box, [&](int32_t x, int32_t y) {
-      if (::testing::Test::HasFatalFailure()) return;
-      // Level-1 cells without road data of their own are searched through their level-2 parent.
-      read_cell(tmq_dal_cell_id_at(1, x, y, nullptr));
-      read_cell(tmq_dal_cell_id_at(2, x, y, nullptr));
-    });
+    // Level-1 cells without road data of their own are searched through their level-2 parent.
+    road_data::for_each_road_cell(box, 
+                                  [&](int32_t id, const TmqDalCell& c, const TmqRoadCell& rc) { read_cell(id, c, rc); });
   }
 
   // Metres from the point to the link's shape.

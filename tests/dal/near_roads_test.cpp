@@ -649,37 +649,27 @@ struct RefNet {
   std::map<int32_t, int> cell_level;
   int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
-  void read_cell(int32_t id) {
-    TmqDalCell c;
-    if (tmq_dal_get_cell(id, 6, &c) != 0) return;
-    if (c.cell_id == id && !cell_level.count(id)) {
-      cell_level[id] = c.level;
-      TmqRoadCell rc;
-      ASSERT_TRUE(tmq_dal_road_cell(&c, &rc));
-      for (int32_t l = 1; l <= rc.link_count; ++l) {
-        const uint8_t* rec = tmq_dal_road_record(&rc, l);
-        ASSERT_NE(rec, nullptr);
-        RefLink r;
-        r.cell = id;
-        r.link = rd_i16(rec);
-        r.level = (rec[12] >> 4) & 3;
-        r.road = tmq_dal_get_link_road_id(id, l);
-        road_data::link_points(c, rc, l, &r.pts);
-        if (::testing::Test::HasFatalFailure()) break;
-        links.push_back(std::move(r));
-      }
+  void read_cell(int32_t id, const TmqDalCell& c, const TmqRoadCell& rc) {
+    cell_level[id] = c.level;
+    for (int32_t l = 1; l <= rc.link_count; ++l) {
+      const uint8_t* rec = tmq_dal_road_record(&rc, l);
+      ASSERT_NE(rec, nullptr);
+      RefLink r;
+      r.cell = id;
+      r.link = rd_i16(rec);
+      r.level = (rec[12] >> 4) & 3;
+      r.road = tmq_dal_get_link_road_id(id, l);
+      road_data::link_points(c, rc, l, &r.pts);
+      if (::testing::Test::HasFatalFailure()) break;
+      links.push_back(std::move(r));
     }
-    tmq_dal_release_cell(&c);
   }
 
   void read(const mapc::MapModel& model) {
     const road_data::Box box = road_data::model_box(model);
     x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
-    road_data::for_each_fine_step(box, [&](int32_t x, int32_t y) {
-      if (::testing::Test::HasFatalFailure()) return;
-      read_cell(tmq_dal_cell_id_at(1, x, y, nullptr));
-      read_cell(tmq_dal_cell_id_at(2, x, y, nullptr));
-    });
+    road_data::for_each_road_cell(box, 
+                                  [&](int32_t id, const TmqDalCell& c, const TmqRoadCell& rc) { read_cell(id, c, rc); });
   }
 
   // Metres from the point to the link's shape, with the search's scale factors

@@ -300,59 +300,49 @@ struct CompiledNet {
   std::vector<BorderNode> border;
   std::map<std::pair<int32_t, int32_t>, TmqMapPoint> nodes;
 
-  void read_cell(int32_t id) {
-    TmqDalCell c;
-    if (tmq_dal_get_cell(id, 6, &c) != 0) return;
-    if (c.cell_id == id && !cell_level.count(id)) {
-      cell_level[id] = c.level;
-      TmqRoadCell r;
-      ASSERT_TRUE(tmq_dal_road_cell(&c, &r));
-      for (int32_t n = 1; n <= r.node_count; ++n) {
-        TmqNodeRec rec;
-        ASSERT_TRUE(tmq_dal_node_rec(&r, n, &rec)) << id << " node " << n;
-        nodes[{id, n}] = {rec.x, rec.y};
-        if (tmq_node_on_border(rec))
-          border.push_back({id, n, tmq_node_side(rec), c.ext_bytes[tmq_node_side(rec)] != 0, {rec.x, rec.y}});
-      }
-      for (int32_t l = 1; l <= r.link_count; ++l) {
-        TmqLinkTopo t;
-        TmqNodeRec a, b;
-        const uint8_t* rec = tmq_dal_road_record(&r, l);
-        ASSERT_TRUE(tmq_dal_link_topo(&r, l, &t)) << id << " " << l;
-        ASSERT_NE(rec, nullptr) << id << " " << l;
-        ASSERT_TRUE(tmq_dal_node_rec(&r, t.start_node, &a) && tmq_dal_node_rec(&r, t.end_node, &b)) << id << " " << l;
-        NetLink& k = links[{id, l}];
-        k.road = t.road_id;
-        k.level = static_cast<int>((rec[12] >> 4) & 3);
-        k.start = {a.x, a.y};
-        k.end = {b.x, b.y};
-        by_road[t.road_id].push_back({id, l});
-        // The public readers agree with the tables.
-        TmqLinkInfo info;
-        static TmqMapPoint pts[4096];
-        int32_t n = 4096;
-        ASSERT_EQ(tmq_dal_read_link(l, id, &info, 1, pts, &n), 0);
-        EXPECT_EQ(info.road_id, t.road_id);
-        EXPECT_EQ(info.start_node, t.start_node);
-        EXPECT_EQ(info.end_node, t.end_node);
-        EXPECT_EQ(n, rd_i16(rec + 2));
-        ASSERT_GE(n, 2);
-        EXPECT_TRUE(same(pts[0], k.start) && same(pts[n - 1], k.end)) << id << " " << l;
-        EXPECT_EQ(tmq_dal_get_link_road_id(id, l), t.road_id);
-        TmqNodeRec s, e;
-        ASSERT_EQ(tmq_dal_get_node_links(id, l, &s, &e), 0);
-        EXPECT_TRUE(s.x == a.x && s.y == a.y && e.x == b.x && e.y == b.y) << id << " " << l;
-      }
+  void read_cell(int32_t id, const TmqDalCell& c, const TmqRoadCell& r) {
+    cell_level[id] = c.level;
+    for (int32_t n = 1; n <= r.node_count; ++n) {
+      TmqNodeRec rec;
+      ASSERT_TRUE(tmq_dal_node_rec(&r, n, &rec)) << id << " node " << n;
+      nodes[{id, n}] = {rec.x, rec.y};
+      if (tmq_node_on_border(rec))
+        border.push_back({id, n, tmq_node_side(rec), c.ext_bytes[tmq_node_side(rec)] != 0, {rec.x, rec.y}});
     }
-    tmq_dal_release_cell(&c);
+    for (int32_t l = 1; l <= r.link_count; ++l) {
+      TmqLinkTopo t;
+      TmqNodeRec a, b;
+      const uint8_t* rec = tmq_dal_road_record(&r, l);
+      ASSERT_TRUE(tmq_dal_link_topo(&r, l, &t)) << id << " " << l;
+      ASSERT_NE(rec, nullptr) << id << " " << l;
+      ASSERT_TRUE(tmq_dal_node_rec(&r, t.start_node, &a) && tmq_dal_node_rec(&r, t.end_node, &b)) << id << " " << l;
+      NetLink& k = links[{id, l}];
+      k.road = t.road_id;
+      k.level = static_cast<int>((rec[12] >> 4) & 3);
+      k.start = {a.x, a.y};
+      k.end = {b.x, b.y};
+      by_road[t.road_id].push_back({id, l});
+      // The public readers agree with the tables.
+      TmqLinkInfo info;
+      static TmqMapPoint pts[4096];
+      int32_t n = 4096;
+      ASSERT_EQ(tmq_dal_read_link(l, id, &info, 1, pts, &n), 0);
+      EXPECT_EQ(info.road_id, t.road_id);
+      EXPECT_EQ(info.start_node, t.start_node);
+      EXPECT_EQ(info.end_node, t.end_node);
+      EXPECT_EQ(n, rd_i16(rec + 2));
+      ASSERT_GE(n, 2);
+      EXPECT_TRUE(same(pts[0], k.start) && same(pts[n - 1], k.end)) << id << " " << l;
+      EXPECT_EQ(tmq_dal_get_link_road_id(id, l), t.road_id);
+      TmqNodeRec s, e;
+      ASSERT_EQ(tmq_dal_get_node_links(id, l, &s, &e), 0);
+      EXPECT_TRUE(s.x == a.x && s.y == a.y && e.x == b.x && e.y == b.y) << id << " " << l;
+    }
   }
 
   void read(const mapc::MapModel& model) {
-    road_data::for_each_fine_step(road_data::model_box(model), [&](int32_t x, int32_t y) {
-      if (::testing::Test::HasFatalFailure()) return;
-      read_cell(tmq_dal_cell_id_at(1, x, y, nullptr));
-      read_cell(tmq_dal_cell_id_at(2, x, y, nullptr));
-    });
+    road_data::for_each_road_cell(road_data::model_box(model), 
+                                  [&](int32_t id, const TmqDalCell& c, const TmqRoadCell& rc) { read_cell(id, c, rc); });
   }
 
   static bool same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }

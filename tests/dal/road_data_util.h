@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,11 +118,47 @@ inline double metres_to_shape(int32_t x, int32_t y, const std::vector<int32_t>& 
   return best;
 }
 
-#ifdef NAVI_HAVE_MAPC
-// The box of every road point of a model.
+// A box in map units (empty: x0 > x1).
 struct Box {
   int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
 };
+
+// Calls fn(x, y) at cell steps of `level` over the box, one cell beyond each edge.
+template <class Fn>
+void for_each_step(const Box& b, int level, Fn&& fn) {
+  const int32_t w = kTmqCellWidth[level], h = kTmqCellHeight[level];
+  for (int64_t y = b.y0 - h; y <= b.y1 + h; y += h)
+    for (int64_t x = b.x0 - w; x <= b.x1 + w; x += w) fn(static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
+// Calls fn(id, cell, road cell) once for each cell of level 1 or 2 over the
+// box with road data of its own (a level-1 cell without answers with its
+// parent's blocks), in scan order: at each level-1 step its level-1 cell, then
+// its level-2 cell. Each cell is given back after fn; a fatal failure stops the scan.
+template <class Fn>
+void for_each_road_cell(const Box& box, Fn&& fn) {
+  std::set<int32_t> seen;
+  auto visit = [&](int32_t id) {
+    TmqDalCell c;
+    if (tmq_dal_get_cell(id, 6, &c) != 0) return;
+    if (c.cell_id == id && seen.insert(id).second) {
+      [&] {
+        TmqRoadCell rc;
+        ASSERT_TRUE(tmq_dal_road_cell(&c, &rc)) << id;
+        fn(id, c, rc);
+      }();
+    }
+    tmq_dal_release_cell(&c);
+  };
+  for_each_step(box, 1, [&](int32_t x, int32_t y) {
+    if (::testing::Test::HasFatalFailure()) return;
+    visit(tmq_dal_cell_id_at(1, x, y, nullptr));
+    visit(tmq_dal_cell_id_at(2, x, y, nullptr));
+  });
+}
+
+#ifdef NAVI_HAVE_MAPC
+// The box of every road point of a model.
 
 inline Box model_box(const mapc::MapModel& model) {
   Box b;
@@ -130,14 +167,6 @@ inline Box model_box(const mapc::MapModel& model) {
       b.x0 = std::min<int64_t>(b.x0, p.x), b.y0 = std::min<int64_t>(b.y0, p.y), b.x1 = std::max<int64_t>(b.x1, p.x),
       b.y1 = std::max<int64_t>(b.y1, p.y);
   return b;
-}
-
-// Calls fn(x, y) at level-1 cell steps over the box, one cell beyond each edge.
-template <class Fn>
-void for_each_fine_step(const Box& b, Fn&& fn) {
-  const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
-  for (int64_t y = b.y0 - h; y <= b.y1 + h; y += h)
-    for (int64_t x = b.x0 - w; x <= b.x1 + w; x += w) fn(static_cast<int32_t>(x), static_cast<int32_t>(y));
 }
 
 // Compiles the model with its road network into a fresh folder named after

@@ -497,12 +497,7 @@ void check_names(const mapc::MapModel& model, const std::string& tag) {
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);
   const SourceIndex index(model);
-  int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const auto& r : model.roads)
-    for (const auto& p : r.points) {
-      x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y);
-      x1 = std::max<int64_t>(x1, p.x), y1 = std::max<int64_t>(y1, p.y);
-    }
+  const auto [x0, y0, x1, y1] = road_data::model_box(model);
   std::set<int32_t> seen;
   size_t records = 0, checked = 0, named = 0, numbered = 0, headings = 0, headings_equal = 0;
   const int32_t w = kTmqCellWidth[1], h = kTmqCellHeight[1];
