@@ -668,7 +668,7 @@ struct RefNet {
   void read(const mapc::MapModel& model) {
     const road_data::Box box = road_data::model_box(model);
     x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
-    road_data::for_each_road_cell(box, 
+    road_data::for_each_road_cell(box,
                                   [&](int32_t id, const TmqDalCell& c, const TmqRoadCell& rc) { read_cell(id, c, rc); });
   }
 

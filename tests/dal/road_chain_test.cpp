@@ -341,7 +341,7 @@ struct CompiledNet {
   }
 
   void read(const mapc::MapModel& model) {
-    road_data::for_each_road_cell(road_data::model_box(model), 
+    road_data::for_each_road_cell(road_data::model_box(model),
                                   [&](int32_t id, const TmqDalCell& c, const TmqRoadCell& rc) { read_cell(id, c, rc); });
   }
 
