@@ -7,6 +7,7 @@
 
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
+#include "dal/held_cell.h"
 #include "dal/road_records.h"
 #include "dal/text.h"
 #include "util/polyline.h"
@@ -26,19 +27,6 @@ constexpr int kGroupEntrySize = 20;  // group table entries of the display block
 const uint8_t* entry_at(const uint8_t* block, int32_t size, const uint8_t* table, int64_t index, int width) {
   return index < 0 ? nullptr : tmq_dal_span_in(block, size, table, index * width, width);
 }
-
-struct Fetched {
-  TmqDalCell cell{};
-  bool held = false;
-  ~Fetched() {
-    if (held) tmq_dal_release_cell(&cell);
-  }
-  int get(int32_t id, int32_t kind) {
-    int rc = tmq_dal_get_cell(id, kind, &cell);
-    held = rc == 0;
-    return rc;
-  }
-};
 
 }  // namespace
 
@@ -216,7 +204,7 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
   if (info) std::memset(info, 0, sizeof *info);
   const int32_t capacity = point_count != nullptr ? *point_count : 0;
   if (point_count) *point_count = 0;
-  Fetched f;
+  TmqDalHeldCell f;
   int rc = f.get(cell_id, 6);
   if (rc != 0) return rc;
   TmqRoadCell r;
@@ -287,7 +275,7 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
 int tmq_dal_get_node_links(int32_t cell_id, int32_t link, TmqNodeRec* start, TmqNodeRec* end) {
   if (start) std::memset(start, 0, sizeof *start);
   if (end) std::memset(end, 0, sizeof *end);
-  Fetched f;
+  TmqDalHeldCell f;
   int rc = f.get(cell_id, 4);
   if (rc != 0) return rc;
   TmqRoadCell r;
@@ -309,7 +297,7 @@ int tmq_dal_get_node_links(int32_t cell_id, int32_t link, TmqNodeRec* start, Tmq
 }
 
 int32_t tmq_dal_get_link_road_id(int32_t cell_id, int32_t link) {
-  Fetched f;
+  TmqDalHeldCell f;
   if (f.get(cell_id, 6) != 0) return -1;
   TmqRoadCell r;
   tmq_dal_road_cell(&f.cell, &r);
@@ -318,7 +306,7 @@ int32_t tmq_dal_get_link_road_id(int32_t cell_id, int32_t link) {
 }
 
 int tmq_dal_get_road_class(int32_t cell_id, int32_t record) {
-  Fetched f;
+  TmqDalHeldCell f;
   if (f.get(cell_id, 12) != 0) return 1;
   TmqRoadCell r;
   tmq_dal_road_cell(&f.cell, &r);
@@ -329,7 +317,7 @@ int tmq_dal_get_road_class(int32_t cell_id, int32_t record) {
 int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link) {
   int own = 0;
   if (tmq_dal_cell_has_data(cell_id, &own) == 0 && own) {
-    Fetched f;
+    TmqDalHeldCell f;
     if (f.get(cell_id, 6) != 0) return -1;
     TmqRoadCell r;
     tmq_dal_road_cell(&f.cell, &r);
@@ -341,7 +329,7 @@ int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link) {
     return (t.flags & (1u << 15)) ? rd_u16(e + 8) : -1;
   }
   // The branch number of the display road's attribute text.
-  Fetched f;
+  TmqDalHeldCell f;
   if (f.get(cell_id, 12) != 0) return -1;
   TmqRoadCell r;
   tmq_dal_road_cell(&f.cell, &r);
@@ -388,7 +376,7 @@ void tmq_dal_get_link_side_bytes(int32_t cell_id, int32_t link, int32_t* start_v
   if (start_value) *start_value = 0;
   if (end_value) *end_value = 0;
   if (flag) *flag = 0;
-  Fetched f;
+  TmqDalHeldCell f;
   if (f.get(cell_id, 6) != 0) return;
   TmqRoadCell r;
   tmq_dal_road_cell(&f.cell, &r);
@@ -411,7 +399,7 @@ int32_t tmq_dal_interpolate_link_value(void* /*unused*/, int32_t x, int32_t y, i
   int32_t n = 0;
   int32_t a = 0, b = 0;
   {
-    Fetched f;
+    TmqDalHeldCell f;
     if (f.get(cell_id, 6) != 0) return -1;
     TmqRoadCell r;
     tmq_dal_road_cell(&f.cell, &r);

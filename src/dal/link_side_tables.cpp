@@ -11,29 +11,13 @@
 #include "dal/data_files.h"
 #include "dal/engine.h"
 #include "dal/geometry.h"
+#include "dal/held_cell.h"
 #include "dal/link_records.h"
 #include "dal/near_roads.h"
 #include "dal/table_store.h"
 #include "util/geodesy.h"
 
 namespace {
-
-// A fetched cell, given back on every path.
-struct HeldCell {
-  TmqDalCell cell{};
-  bool held = false;
-  int get(int32_t id, int32_t kind) {
-    const int rc = tmq_dal_get_cell(id, kind, &cell);
-    held = rc == 0;
-    return rc;
-  }
-  ~HeldCell() {
-    if (held) tmq_dal_release_cell(&cell);
-  }
-  HeldCell() = default;
-  HeldCell(const HeldCell&) = delete;
-  HeldCell& operator=(const HeldCell&) = delete;
-};
 
 // The records of group 0 of a kind-47/48 cell and its link table.
 struct SideTable {
@@ -115,7 +99,7 @@ int tmq_dal_get_tr_data(int32_t cell_id, int link, void* buffer, int32_t* size) 
       std::memset(buffer, 0, static_cast<size_t>(b));
     }
   }
-  HeldCell h;
+  TmqDalHeldCell h;
   int rc = h.get(cell_id, 28);
   if (rc != 0) return rc;
   const uint8_t* r = nullptr;
@@ -211,7 +195,7 @@ void tmq_dal_close_trpolicy() { close_policy(); }
 // ---- record groups, kind-47 chains, toll ids ----
 
 int32_t tmq_dal_get_record_group_id(int32_t cell_id, int32_t record) {
-  HeldCell h;
+  TmqDalHeldCell h;
   if (h.get(cell_id, 2) != 0) return -1;
   TmqDalCell* c = &h.cell;
   if (record < 1 || record > c->item_count) return -1;
@@ -227,7 +211,7 @@ int32_t tmq_dal_get_record_group_id(int32_t cell_id, int32_t record) {
 }
 
 int32_t tmq_dal_get_kind47_value(int32_t cell_id, int link) {
-  HeldCell h;
+  TmqDalHeldCell h;
   if (h.get(cell_id, 47) != 0) return -1;
   SideTable t;
   const uint8_t* r = nullptr;
@@ -238,7 +222,7 @@ int32_t tmq_dal_get_kind47_value(int32_t cell_id, int link) {
 int32_t tmq_dal_get_kind47_entry(int32_t cell_id, int link, int32_t c, int32_t* x, int32_t* y) {
   if (x != nullptr) *x = -1;
   if (y != nullptr) *y = -1;
-  HeldCell h;
+  TmqDalHeldCell h;
   if (h.get(cell_id, 47) != 0) return -1;
   SideTable t;
   const uint8_t* r = nullptr;
@@ -256,7 +240,7 @@ int32_t tmq_dal_get_kind47_entry(int32_t cell_id, int link, int32_t c, int32_t* 
 int32_t tmq_dal_get_kind48_entry(int32_t cell_id, int link, int32_t* second, int32_t* third) {
   if (second != nullptr) *second = -1;
   if (third != nullptr) *third = -1;
-  HeldCell h;
+  TmqDalHeldCell h;
   if (h.get(cell_id, 48) != 0) return -1;
   SideTable t;
   const uint8_t* r = nullptr;

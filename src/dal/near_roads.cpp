@@ -12,6 +12,7 @@
 #include "dal/engine.h"
 #include "dal/geometry.h"
 #include "dal/grid.h"
+#include "dal/held_cell.h"
 #include "dal/pron_text.h"
 #include "dal/text.h"
 #include "util/geodesy.h"
@@ -109,25 +110,11 @@ int list_cells_by_distance(int level, const Box& box, int32_t x, int32_t y, cons
   return count;
 }
 
-// A fetched cell, given back when it goes out of scope.
-struct Fetched {
-  TmqDalCell cell{};
-  bool held = false;
-  int get(int32_t id, int32_t kind) {
-    const int rc = tmq_dal_get_cell(id, kind, &cell);
-    held = rc == 0;
-    return rc;
-  }
-  ~Fetched() {
-    if (held) tmq_dal_release_cell(&cell);
-  }
-};
-
 // Fetches a road cell as the first of `kinds` that it has. A level-1 cell
 // without road data of its own is served by its level-2 parent when the parent
 // carries the detail (no level-1 data inside it); a parent whose detail went
 // into its level-1 cells is not searched in their place. The kind fetched, or 0.
-int fetch_road_cell(Fetched* f, int32_t id, const int32_t* kinds, int n_kinds) {
+int fetch_road_cell(TmqDalHeldCell* f, int32_t id, const int32_t* kinds, int n_kinds) {
   for (int i = 0; i < n_kinds; ++i)
     if (f->get(id, kinds[i]) == 0) return kinds[i];
   int32_t x0, y0, x1, y1, parent = -1;
@@ -389,7 +376,7 @@ int32_t tmq_dal_find_nearest_road_once(int32_t x, int32_t y, int32_t radius, int
   for (int i = 0; i < n_cells; ++i) {
     int32_t cx0, cy0, cx1, cy1;
     if (tmq_dal_cell_rect(work->cells[i], &cx0, &cy0, &cx1, &cy1) < 0 || !box.meets(cx0, cy0, cx1, cy1)) continue;
-    Fetched f;
+    TmqDalHeldCell f;
     if (fetch_road_cell(&f, work->cells[i], kRoadCellKind, 1) == 0 || !seen.add(f.cell.cell_id)) continue;
     TmqDalCell* c = &f.cell;
     for_each_record(c, kRoadGroup, kRoadRecordSize, [&](const uint8_t* rec, int32_t index) {
@@ -465,7 +452,7 @@ int tmq_dal_find_link_near_by_rule_once(int level, int32_t x, int32_t y, int32_t
   for (int i = 0; i < n_cells; ++i) {
     int32_t cx0, cy0, cx1, cy1;
     if (tmq_dal_cell_rect(work->cells[i], &cx0, &cy0, &cx1, &cy1) < 0 || !box.meets(cx0, cy0, cx1, cy1)) continue;
-    Fetched f;
+    TmqDalHeldCell f;
     const int fetched_kind = fetch_road_cell(&f, work->cells[i], kLinkKinds, rule->road_cells_only ? 1 : 2);
     if (fetched_kind == 0 || !seen.add(f.cell.cell_id)) continue;
     TmqDalCell* c = &f.cell;
@@ -620,7 +607,7 @@ int tmq_dal_find_road_points_once(int32_t x, int32_t y, int32_t radius, TmqRoadP
   for (int i = 0; i < n_cells; ++i) {
     int32_t cx0, cy0, cx1, cy1;
     if (tmq_dal_cell_rect(work->cells[i], &cx0, &cy0, &cx1, &cy1) < 0 || !box.meets(cx0, cy0, cx1, cy1)) continue;
-    Fetched f;
+    TmqDalHeldCell f;
     if (fetch_road_cell(&f, work->cells[i], kRoadRecordKind, 1) == 0 || !seen.add(f.cell.cell_id)) continue;
     TmqDalCell* c = &f.cell;
     for_each_record(c, kRoadGroup, kRoadRecordSize, [&](const uint8_t* rec, int32_t) {
@@ -736,7 +723,7 @@ int32_t tmq_dal_find_records_near(int32_t x, int32_t y, int32_t radius, TmqNearR
     int32_t cx0, cy0, cx1, cy1;
     if (tmq_dal_cell_rect(cells[i], &cx0, &cy0, &cx1, &cy1) < 0) continue;
     if (!tmq_dal_is_near_box(x, y, r, cx0, cy0, cx1, cy1, s.kx, s.ky)) continue;
-    Fetched f;
+    TmqDalHeldCell f;
     if (f.get(cells[i], 8) != 0 || !seen.add(f.cell.cell_id)) continue;
     TmqDalCell* c = &f.cell;
     for_each_record(c, kPointGroup, kPointRecordSize, [&](const uint8_t* rec, int32_t) {
@@ -784,7 +771,7 @@ int tmq_dal_find_links_in_box(int32_t x, int32_t y, int32_t h, int32_t capacity,
   if (tmq_dal_list_cells(6, 1, box.x0, box.y0, box.x1, box.y1, &n, cells, 1) < 0) n = 0;
   SeenCells seen;
   for (int i = 0; i < n && *count < capacity; ++i) {
-    Fetched f;
+    TmqDalHeldCell f;
     if (fetch_road_cell(&f, cells[i], kRoadCellKind, 1) == 0 || !seen.add(f.cell.cell_id)) continue;
     TmqDalCell* c = &f.cell;
     for_each_record(c, kRoadGroup, kRoadRecordSize, [&](const uint8_t* rec, int32_t) {

@@ -9,6 +9,7 @@
 #include "dal/border_crossing.h"
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
+#include "dal/held_cell.h"
 
 namespace {
 
@@ -20,22 +21,6 @@ int32_t fold(int32_t d) {
   if (d < -kFullCircle / 2) d += kFullCircle;
   return d;
 }
-
-struct Held {
-  TmqDalCell cell{};
-  bool held = false;
-  ~Held() { release(); }
-  int get(int32_t id) {
-    release();
-    int rc = tmq_dal_get_cell(id, 6, &cell);
-    held = rc == 0;
-    return rc;
-  }
-  void release() {
-    if (held) tmq_dal_release_cell(&cell);
-    held = false;
-  }
-};
 
 struct Walk {
   int32_t road;
@@ -110,8 +95,8 @@ int pick(const TmqRoadCell& r, int32_t node, int32_t arrived, int32_t heading, c
 // The link after `cur` at its far end. 0 with the step; 1 or 213 when the walk
 // ends there; a fetch status other than "no data" ends it with that status.
 int next_link(const TmqLinkRef& cur, const Walk& w, Step* out) {
-  Held h;
-  int rc = h.get(cur.cell_id);
+  TmqDalHeldCell h;
+  int rc = h.get(cur.cell_id, 6);
   if (rc != 0) return rc == kTmqDalNoData || rc == kTmqDalLayerAbsent ? kTmqDalNotFound : rc;
   TmqRoadCell r;
   tmq_dal_road_cell(&h.cell, &r);
@@ -127,7 +112,7 @@ int next_link(const TmqLinkRef& cur, const Walk& w, Step* out) {
   // The road goes on from the matching node of the neighbouring cell.
   int32_t next_cell = -1, next_node = 0;
   if (!tmq_dal_resolve_border(&r, tmq_node_side(n), node, true, &next_cell, &next_node)) return kTmqDalNotFound;
-  rc = h.get(next_cell);
+  rc = h.get(next_cell, 6);
   if (rc != 0) return rc == kTmqDalNoData || rc == kTmqDalLayerAbsent ? kTmqDalNotFound : rc;
   tmq_dal_road_cell(&h.cell, &r);
   return pick(r, next_node, 0, heading, w, out);
@@ -158,15 +143,15 @@ int tmq_dal_collect_road_links_in_box(int32_t cell_id, int32_t road, TmqLinkRef*
 
   Walk w{road, margin, false, 0, 0, 0, 0, list, capacity, 0};
   {
-    Held h;
-    int rc = h.get(cell_id);
+    TmqDalHeldCell h;
+    int rc = h.get(cell_id, 6);
     if (rc != 0) {
       // A level-1 cell without road data of its own: its level-2 parent holds it.
       int32_t x0, y0, x1, y1, parent = -1;
       if (tmq_dal_cell_rect(cell_id, &x0, &y0, &x1, &y1) != 1) return rc;
       tmq_dal_cell_id_at(2, x0, y0, &parent);
       if (parent == -1 || parent == 0) return rc;
-      rc = h.get(parent);
+      rc = h.get(parent, 6);
       if (rc != 0) return rc;
     }
     TmqRoadCell r;

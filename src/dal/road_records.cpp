@@ -8,6 +8,7 @@
 #include "dal/byte_io.h"
 #include "dal/data_files.h"
 #include "dal/geometry.h"
+#include "dal/held_cell.h"
 #include "dal/link_records.h"
 #include "dal/text.h"
 #include "util/geodesy.h"
@@ -22,19 +23,6 @@ constexpr int kRoadGroupCode = 5;
 constexpr int kMaxNoticeCells = 100;
 constexpr int32_t kMaxNoticeRadius = 10000;
 constexpr int kAttrUnits = 512;  // longest attribute text read
-
-struct Fetched {
-  TmqDalCell cell{};
-  bool held = false;
-  ~Fetched() {
-    if (held) tmq_dal_release_cell(&cell);
-  }
-  int get(int32_t id, int32_t kind) {
-    const int rc = tmq_dal_get_cell(id, kind, &cell);
-    held = rc == 0;
-    return rc;
-  }
-};
 
 // Map units per metre in 1/1024 steps at the point; false outside the covered latitudes.
 bool unit_scale(int32_t x, int32_t y, int32_t* kx, int32_t* ky) {
@@ -103,7 +91,7 @@ int32_t branch_number(const char16_t* value, int32_t bytes) {
 int32_t tmq_dal_get_road_shape(int32_t cell_id, int32_t record, int32_t* point_count, TmqMapPoint* points) {
   const int32_t capacity = point_count != nullptr ? std::max(*point_count, 0) : 0;
   if (point_count) *point_count = 0;
-  Fetched f;
+  TmqDalHeldCell f;
   if (f.get(cell_id, 12) != 0) return 0;
   TmqRoadCell r;
   const uint8_t* rec = nullptr;
@@ -118,7 +106,7 @@ int tmq_dal_get_road_name_len(int32_t cell_id, int32_t record, char16_t* buffer,
   const int32_t capacity = length != nullptr ? *length : 0;
   if (length) *length = 0;
   if (buffer != nullptr && capacity > 0) std::memset(buffer, 0, static_cast<size_t>(capacity));
-  Fetched f;
+  TmqDalHeldCell f;
   const int fetched = f.get(cell_id, 12);
   if (fetched != 0) return fetched;
   TmqRoadCell r;
@@ -148,7 +136,7 @@ int tmq_dal_get_road_name(int32_t cell_id, int32_t record, char16_t* buffer, int
 bool tmq_dal_road_attr_text(int32_t cell_id, int32_t record, char16_t* out, int32_t units) {
   if (out == nullptr || units < 1) return false;
   out[0] = 0;
-  Fetched f;
+  TmqDalHeldCell f;
   if (f.get(cell_id, 12) != 0) return false;
   TmqRoadCell r;
   const uint8_t* rec = nullptr;
@@ -161,7 +149,7 @@ int tmq_dal_get_road_number(int32_t cell_id, int32_t record, char16_t* buffer, i
   if (length) *length = 0;
   if (buffer == nullptr || capacity < 1) return kTmqDalBadArgument;
   std::memset(buffer, 0, static_cast<size_t>(capacity));
-  Fetched f;
+  TmqDalHeldCell f;
   const int fetched = f.get(cell_id, 12);
   if (fetched != 0) return fetched;
   TmqRoadCell r;
@@ -312,7 +300,7 @@ int tmq_dal_find_notices(int32_t x, int32_t y, int32_t radius, int32_t heading, 
     int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
     tmq_dal_cell_rect(cells[i], &cx0, &cy0, &cx1, &cy1);
     if (cx1 < cx0 || !tmq_dal_is_near_box(x, y, r, cx0, cy0, cx1, cy1, kx, ky)) continue;
-    Fetched f;
+    TmqDalHeldCell f;
     if (f.get(cells[i], 25) != 0) continue;
     const TmqDalCell& c = f.cell;
     int groups = 0;
@@ -378,7 +366,7 @@ void tmq_dal_lane_arrows(TmqLaneInfo* info) {
 
 int tmq_dal_get_lane_info(int32_t cell_id, int32_t link, int32_t node, TmqLaneInfo* info) {
   if (info) std::memset(info, 0, sizeof *info);
-  Fetched f;
+  TmqDalHeldCell f;
   const int fetched = f.get(cell_id, 26);
   if (fetched != 0) return fetched;
   TmqDalCell& c = f.cell;
