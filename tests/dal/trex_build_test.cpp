@@ -296,6 +296,22 @@ TEST_F(TrexBuild, UnitChangesAndLevelRule) {
   EXPECT_FALSE(f.coarse.empty());
 }
 
+TEST_F(TrexBuild, RecordsBeyondTheLinkSlotsAreDropped) {
+  const RoadCell& a = cells_[0];
+  const int32_t L = std::max(a.links > 0 && a.links < 128 ? 16 * a.links : a.links, 1024);
+  std::vector<Record> recs(static_cast<size_t>(L) + 5, Record{a.id, a.word[1]});
+  recs.back().y0 = 2040;  // the dropped last record
+  const BuildRun r = build(recs);
+  ASSERT_EQ(r.collected.size(), recs.size());
+  EXPECT_EQ(r.collected.back(), L);
+  ASSERT_EQ(tmq_dal_open_trex(), 0);
+  Unit u;
+  ASSERT_EQ(load_42(engine_->work, a.id, &u), 0);
+  EXPECT_EQ(u.items, L);
+  expect_layout(u, a.id);
+  EXPECT_EQ(rd_u32(u.entry(L) + 36) & 127, 16u);
+}
+
 TEST_F(TrexBuild, BadInputNeverCrashes) {
   const RoadCell& a = cells_[0];
   // Missing input.
