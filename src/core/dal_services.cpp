@@ -26,6 +26,7 @@
 #include "dal/link_side_tables.h"
 #include "dal/road_events.h"
 #include "dal/road_records.h"
+#include "dal/trex_build.h"
 #include "dal/unit_tables.h"
 #include "util/coordcode.h"
 
@@ -152,6 +153,33 @@ int dal_full_map_present() { return tmq_dal_has_map_file() == 1 ? 1 : 0; }
 // A lock failure is no coverage.
 int dal_district_installed(int32_t district) { return tmq_dal_covers_district(district) == 1 ? 1 : 0; }
 
+// The road-event table build ("DEVEVADE") from an input file of dated events.
+uint32_t trex_work_size() { return static_cast<uint32_t>(tmq_dal_trex_work_size()); }
+int trex_open(void* work, const char* path, int32_t* records) {
+  if (records) *records = 0;
+  if (tmq_dal_trex_open(work, tmq_dal_trex_work_size(), path) == 0) return -1;
+  if (records) *records = tmq_dal_trex_count(work);
+  return 0;
+}
+// Records are read in order; the index only counts progress.
+int trex_collect(void* work, int32_t) {
+  int32_t unit = 0;
+  return tmq_dal_trex_collect(work, &unit);
+}
+int32_t trex_unit_count(void* work) { return tmq_dal_trex_list_units(work, 0, nullptr); }
+// The list may hold fewer units than its room: the rest stays 0, which the
+// build step passes over.
+void trex_list_units(void* work, uint32_t* ids, int32_t count) {
+  if (ids == nullptr || count <= 0) return;
+  std::memset(ids, 0, sizeof(uint32_t) * static_cast<size_t>(count));
+  tmq_dal_trex_list_units(work, count, reinterpret_cast<int32_t*>(ids));
+}
+int trex_build_unit(void* work, uint32_t unit) {
+  return unit == 0 ? 0 : tmq_dal_trex_build_unit(work, static_cast<int32_t>(unit));
+}
+void trex_table_close() { tmq_dal_close_trex(); }
+void trex_close(void* work) { tmq_dal_trex_close(work); }
+
 // The district whose outline holds the map position {x, y}: 1 with its code.
 int dal_district_at(const int32_t* position, int32_t* district) {
   if (position == nullptr || district == nullptr) return 0;
@@ -263,11 +291,18 @@ void tmq_dal_FillCoreHooks(TmqModuleHooks* h) {
   h->dalFullMapPresent = dal_full_map_present;
   h->dalDistrictInstalled = dal_district_installed;
   h->dalDistrictAt = dal_district_at;
+  h->trexWorkSize = trex_work_size;
+  h->trexOpen = trex_open;
+  h->trexCollect = trex_collect;
+  h->trexUnitCount = trex_unit_count;
+  h->trexListUnits = trex_list_units;
+  h->trexTableOpen = tmq_dal_open_trex;
+  h->trexBuildUnit = trex_build_unit;
+  h->trexTableClose = trex_table_close;
+  h->trexClose = trex_close;
   h->dalOpenNamedTable = dal_open_named_table;
   h->dumpCellPool = dal_dump_pool;
   h->dbufLookupText = dal_lookup_text;
-  // The road-event table build belongs to the road network
-  // (tmq_roadnet_FillCoreHooks).
 }
 
 // Filled on the pass with flag 1 only; the locking pass (flag 0) keeps it.

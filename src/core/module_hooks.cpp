@@ -12,7 +12,6 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_hc_FillSharedHooks(&hooks);
     tmq_cat_FillCoreHooks(&hooks);
     tmq_dal_FillCoreHooks(&hooks);
-    tmq_roadnet_FillCoreHooks(&hooks);
     tmq_tile_FillCoreHooks(&hooks);
     tmq_rp_FillCoreHooks(&hooks);
     tmq_loc_FillCoreHooks(&hooks);

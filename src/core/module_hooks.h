@@ -137,7 +137,6 @@ TmqModuleHooks* tmq_hc_Hooks();
 // Each module's filler.
 void tmq_tile_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_dal_FillCoreHooks(TmqModuleHooks* hooks);
-void tmq_roadnet_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_rp_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_loc_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_guide_FillCoreHooks(TmqModuleHooks* hooks);

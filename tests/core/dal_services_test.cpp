@@ -22,6 +22,7 @@
 #include "dal/records.h"
 #include "dal/road_events.h"
 #include "support/district_fixture.h"
+#include "support/trex_input_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "mapc/cell_builder.h"
@@ -275,6 +276,32 @@ TEST_F(DalCoreTest, PositionsAreLookedUpInTheDistrictFile) {
   const int32_t outside[2] = {fx, fy};
   district = 0;
   EXPECT_EQ(tmq_hc_IsPositionInData(outside, &district), 0);
+}
+
+// Slot 55 builds the road-event table from an input file of dated events; the
+// table then opens for the data set's version and serves the cell's layer 42.
+TEST_F(DalCoreTest, RoadEventTableIsBuiltFromAnInputFile) {
+  const std::string device = NAVI_DEVICE_DATA_DIR;
+  if (!fs::exists(device + "/NAVIMAP.QVD")) GTEST_SKIP() << "no default data set";
+  const std::string dir = FreshDir("trex");
+  for (const auto& f : fs::directory_iterator(device))
+    if (f.path().extension() == ".QVD") fs::copy_file(f.path(), dir + "/" + f.path().filename().string());
+  ASSERT_EQ(CreateOver(dir), 0);
+  const mapc::MapModel town = mapc::make_synthetic_town(1);
+  ASSERT_FALSE(town.roads.empty());
+  const mapc::MapPoint p = town.roads.front().points.front();
+  const int32_t cell = tmq_dal_cell_id_at(2, p.x, p.y, nullptr);
+  const std::string input = dir + "/events.dat";
+  ASSERT_TRUE(trex_input::write_file(input, trex_input::encode({{cell, 1}})));
+  auto progress = [](int, uint32_t, int32_t, int32_t) { return 1; };
+  ASSERT_EQ(core_->baseApi.buildRoadEventTable(input.c_str(), progress), 0);
+  EXPECT_EQ(tmq_dal_open_trex(), 0);
+  TmqDalBlock* block = nullptr;
+  ASSERT_EQ(tmq_dal_load_unit(tmq_dal_current(), cell, 42, &block), 0);
+  EXPECT_GT(block->length, 0);
+  tmq_dal_give_back(tmq_dal_current(), cell, 42);
+  tmq_dal_close_trex();
+  EXPECT_NE(core_->baseApi.buildRoadEventTable((dir + "/missing.dat").c_str(), progress), 0);
 }
 
 // Data roots without a usable data set: creation still succeeds, the engine
