@@ -37,6 +37,10 @@
 // cross_roads.h   named roads reachable ahead of a link
 // district_db.h   the district database: records, names, lookups
 // district_queries.h districts at a point, in a rectangle, near a point
+// tolls.h         toll tables and the toll of a stretch for a vehicle
+// extra_poi.h     add-on POI tables and their searches
+// trex_build.h    building "DEVEVADE" from an input file of dated road events
+// held_cell.h     a fetched cell given back when it goes out of scope
 // aux_tables.h    "NAVIPRON" and "NAVICOOR" lookups
 // pron_text.h     the pronunciation text of a key
 // unit_sources.h  the layer-43 and 3-D model tables the unit cache reads
@@ -54,10 +58,12 @@
 #include "dal/district_queries.h"
 #include "dal/engine.h"
 #include "dal/extra_dataset.h"
+#include "dal/extra_poi.h"
 #include "dal/feature_query.h"
 #include "dal/file_access.h"
 #include "dal/geometry.h"
 #include "dal/grid.h"
+#include "dal/held_cell.h"
 #include "dal/level_index.h"
 #include "dal/link_polylines.h"
 #include "dal/link_records.h"
@@ -78,6 +84,8 @@
 #include "dal/road_records.h"
 #include "dal/table_store.h"
 #include "dal/text.h"
+#include "dal/tolls.h"
+#include "dal/trex_build.h"
 #include "dal/unit_sources.h"
 #include "dal/unit_tables.h"
 #include "dal/update_tables.h"
