@@ -124,24 +124,7 @@ int tmq_dal_open_dbuf(TmqDalWork* w, const char* folder) {
   std::string path = dir + "NaviDBuf";
   int rc = -1;
   if (tmq_cdt_exists(path.c_str()) >= 0) rc = tmq_cdt_open_rw(path.c_str(), area, size);
-  if (rc != 0) {
-    TmqCdtColumn cols[3];
-    cols[0].type = 8, cols[0].width = 8, std::strcpy(cols[0].name, "KEY(8 bytes)");
-    cols[1].type = 6, cols[1].width = 8, std::strcpy(cols[1].name, "UnitData");
-    cols[2].type = 0, cols[2].width = 4, std::strcpy(cols[2].name, "UnzipSize");
-    TmqCdtCreateParams p;
-    p.capacity = kTmqDbufCapacity;
-    p.row_size = 20;
-    std::snprintf(p.folder, sizeof p.folder, "%s", dir.c_str());
-    std::snprintf(p.name, sizeof p.name, "NaviDBuf");
-    p.column_count = 3;
-    p.key_offset = 0;
-    p.key_length = 8;
-    p.overwrite = 1;
-    p.compare_mode = 1;
-    p.columns = cols;
-    rc = tmq_cdt_create_named(&p, area, size);
-  }
+  if (rc != 0) rc = tmq_dal_create_unit_block_table(dir.c_str(), "NaviDBuf", kTmqDbufCapacity, area, size);
   if (rc != 0) {
     tmq_pool_free(w->state.pool, area, kDbufWorkId);
     return kTmqDalRefused;
@@ -558,4 +541,26 @@ int tmq_dal_tfv_folder_name(const char* path, char* buffer, int size) {
     return 0;
   }
   return n;
+}
+
+int tmq_dal_create_unit_block_table(const char* folder, const char* name, int32_t capacity, void* area,
+                                    int32_t size) {
+  const std::string dir = folder ? folder : "", table = name ? name : "";
+  TmqCdtCreateParams p;
+  if (dir.size() >= sizeof p.folder || table.size() >= sizeof p.name) return kTmqCdtBadArgument;
+  TmqCdtColumn cols[3];
+  cols[0].type = 8, cols[0].width = 8, std::strcpy(cols[0].name, "KEY(8 bytes)");
+  cols[1].type = 6, cols[1].width = 8, std::strcpy(cols[1].name, "UnitData");
+  cols[2].type = 0, cols[2].width = 4, std::strcpy(cols[2].name, "UnzipSize");
+  p.capacity = capacity;
+  p.row_size = 20;
+  std::memcpy(p.folder, dir.c_str(), dir.size() + 1);
+  std::memcpy(p.name, table.c_str(), table.size() + 1);
+  p.column_count = 3;
+  p.key_offset = 0;
+  p.key_length = 8;
+  p.overwrite = 1;
+  p.compare_mode = 1;
+  p.columns = cols;
+  return tmq_cdt_create_named(&p, area, size);
 }

@@ -13,6 +13,13 @@ inline constexpr int32_t kTmqDbufMaxBlock = 8192000;
 inline constexpr int32_t kTmqPackageWorkBuffer = 819200;
 inline constexpr int kTmqDbufNoRow = 289;
 
+// Creates an empty table of stored units in the work area: rows keyed by
+// {cell id, layer code} with the stored data and its unpacked size (the layout
+// of "NaviDBuf" and "DEVEVADE"). The table store's status; its bad-argument
+// code when the folder or name does not fit.
+int tmq_dal_create_unit_block_table(const char* folder, const char* name, int32_t capacity, void* area,
+                                    int32_t size);
+
 // Opens (creating when absent) "NaviDBuf" in the folder, its work area taken
 // from the heap; 0 or a status. The reset closes it and gives the room back.
 int tmq_dal_open_dbuf(TmqDalWork* work, const char* folder);

@@ -7,6 +7,7 @@
 
 #include "dal/byte_io.h"
 #include "dal/cell_preparation.h"
+#include "dal/data_service.h"
 #include "dal/engine.h"
 #include "dal/file_access.h"
 #include "dal/level_index.h"
@@ -308,25 +309,8 @@ int tmq_dal_trex_open_table(const char* folder, const char* set_name, void* area
     plat::set_aside_corrupt_file(cdx.c_str());
     plat::set_aside_corrupt_file(cdt.c_str());
   }
-  TmqCdtColumn cols[3];
-  cols[0].type = 8, cols[0].width = 8, std::strcpy(cols[0].name, "KEY(8 bytes)");
-  cols[1].type = 6, cols[1].width = 8, std::strcpy(cols[1].name, "UnitData");
-  cols[2].type = 0, cols[2].width = 4, std::strcpy(cols[2].name, "UnzipSize");
-  TmqCdtCreateParams p;
-  p.capacity = kTmqTrexCapacity;
-  p.row_size = 20;
-  std::string dir = std::string(folder ? folder : "");
-  std::string name = std::string(set_name ? set_name : "") + "DEVEVADE";
-  if (dir.size() >= sizeof p.folder || name.size() >= sizeof p.name) return kTmqCdtBadArgument;
-  std::memcpy(p.folder, dir.c_str(), dir.size() + 1);
-  std::memcpy(p.name, name.c_str(), name.size() + 1);
-  p.column_count = 3;
-  p.key_offset = 0;
-  p.key_length = 8;
-  p.overwrite = 1;
-  p.compare_mode = 1;
-  p.columns = cols;
-  return tmq_cdt_create_named(&p, area, size);
+  const std::string name = std::string(set_name ? set_name : "") + "DEVEVADE";
+  return tmq_dal_create_unit_block_table(folder, name.c_str(), kTmqTrexCapacity, area, size);
 }
 
 int tmq_dal_trex_open(void* work, int32_t size, const char* input_path) {
