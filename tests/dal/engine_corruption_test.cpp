@@ -991,6 +991,38 @@ std::vector<RowDamage> row_damages() {
 
 }  // namespace
 
+// The newest update table ('C', number 0) of the data set's version in the
+// "PATCHES" folder, rows {cell, layer} with stored data and unpacked size.
+struct PatchTable {
+  dal_test::WorkArea wa{tmq_cdt_get_work_size(1000, 20, 8)};
+  bool ok = false;
+  PatchTable(const std::string& dir, const char* version) {
+    std::filesystem::create_directories(dir + "/PATCHES");
+    char name[512];
+    tmq_dal_make_patch_table_name(dir.c_str(), '/', version, 0, 'C', name, sizeof name, "", 1);
+    const std::string full = name;
+    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
+                                      dal_test::column(0, 4, "UnzipSize")};
+    auto p = dal_test::params(full.substr(0, full.rfind('/') + 1), full.substr(full.rfind('/') + 1), 1000, cols, 8);
+    ok = tmq_cdt_create_named(&p, wa.data(), wa.size) == 0;
+  }
+  // Empty data leaves column 1 unset, kNotSet the unpacked size.
+  void put(int32_t cell, int32_t layer, const std::vector<uint8_t>& data, int64_t unpacked) {
+    uint8_t key[8];
+    wr_i32(key, cell);
+    wr_i32(key + 4, layer);
+    ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), key), nullptr);
+    if (!data.empty()) {
+      ASSERT_GT(tmq_cdt_set_column(wa.table(), 1, data.data(), static_cast<int32_t>(data.size())), 0);
+    }
+    if (unpacked != kNotSet) {
+      int32_t n = static_cast<int32_t>(unpacked);
+      ASSERT_EQ(tmq_cdt_set_column(wa.table(), 2, &n, 4), 4);
+    }
+  }
+  bool close() { return tmq_cdt_close(wa.table()) == 0; }
+};
+
 // Units served from an update table beside the map files: rows whose stored
 // bytes or unpacked size are damaged.
 TEST(EngineCorruption, UpdateTableRowsDamaged) {
@@ -1002,37 +1034,20 @@ TEST(EngineCorruption, UpdateTableRowsDamaged) {
   std::memcpy(version, ds.version.data(), std::min<size_t>(31, ds.version.size()));
   for (const RowDamage& d : row_damages()) {
     install(dir, ds.files);
-    std::filesystem::create_directories(dir + "/PATCHES");
-    char name[512];
-    tmq_dal_make_patch_table_name(dir.c_str(), '/', version, 0, 'C', name, sizeof name, "", 1);
-    std::string full = name;
-    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
-                                      dal_test::column(0, 4, "UnzipSize")};
-    auto p = dal_test::params(full.substr(0, full.rfind('/') + 1), full.substr(full.rfind('/') + 1), 1000, cols, 8);
-    dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 20, 8));
-    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    PatchTable table(dir, version);
+    ASSERT_TRUE(table.ok);
     size_t rows = 0;
     for (const auto& [k, b] : ds.cells) {
       if (k.level > 2 || rows >= 60) continue;
       for (const auto& [layer, raw] : b.layers) {
         if (raw.empty()) continue;
-        uint8_t key[8];
-        wr_i32(key, static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row)));
-        wr_i32(key + 4, layer);
-        ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), key), nullptr);
-        std::vector<uint8_t> data = d.data(raw, rng);
-        if (!data.empty()) {
-          ASSERT_GT(tmq_cdt_set_column(wa.table(), 1, data.data(), static_cast<int32_t>(data.size())), 0);
-        }
-        int64_t unpacked = d.unpacked(raw);
-        if (unpacked != kNotSet) {
-          int32_t n = static_cast<int32_t>(unpacked);
-          ASSERT_EQ(tmq_cdt_set_column(wa.table(), 2, &n, 4), 4);
-        }
+        table.put(static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row)), layer, d.data(raw, rng),
+                  d.unpacked(raw));
+        if (::testing::Test::HasFatalFailure()) return;
         ++rows;
       }
     }
-    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+    ASSERT_TRUE(table.close());
     Pass run{"update rows: " + d.what};
     drive(dir, ds, run, 120);
     if (::testing::Test::HasFatalFailure()) return;
@@ -1052,15 +1067,8 @@ TEST(EngineCorruption, OtherLayerBlocksDamaged) {
   std::vector<BlockDamage> damages = block_damages();
   for (int round = 0; round < 12; ++round) {
     install(dir, ds.files);
-    std::filesystem::create_directories(dir + "/PATCHES");
-    char name[512];
-    tmq_dal_make_patch_table_name(dir.c_str(), '/', version, 0, 'C', name, sizeof name, "", 1);
-    std::string full = name;
-    std::vector<TmqCdtColumn> cols = {dal_test::column(8, 8, "KEY(8 bytes)"), dal_test::column(6, 8, "UnitData"),
-                                      dal_test::column(0, 4, "UnzipSize")};
-    auto p = dal_test::params(full.substr(0, full.rfind('/') + 1), full.substr(full.rfind('/') + 1), 1000, cols, 8);
-    dal_test::WorkArea wa(tmq_cdt_get_work_size(1000, 20, 8));
-    ASSERT_EQ(tmq_cdt_create_named(&p, wa.data(), wa.size), 0);
+    PatchTable table(dir, version);
+    ASSERT_TRUE(table.ok);
     const BlockDamage& d = damages[rng() % damages.size()];
     size_t cells = 0;
     for (const auto& [k, b] : ds.cells) {
@@ -1081,16 +1089,12 @@ TEST(EngineCorruption, OtherLayerBlocksDamaged) {
         wr_i16(block.data() + 46, static_cast<int16_t>(dir_at));
         if (rng() % 2) d.apply(block, rng);
         if (block.empty()) block.push_back(0);
-        uint8_t key[8];
-        wr_i32(key, static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row)));
-        wr_i32(key + 4, layer);
-        ASSERT_NE(tmq_cdt_find_or_insert(wa.table(), key), nullptr);
-        ASSERT_GT(tmq_cdt_set_column(wa.table(), 1, block.data(), static_cast<int32_t>(block.size())), 0);
-        int32_t n = static_cast<int32_t>(block.size());
-        ASSERT_EQ(tmq_cdt_set_column(wa.table(), 2, &n, 4), 4);
+        table.put(static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row)), layer, block,
+                  static_cast<int64_t>(block.size()));
+        if (::testing::Test::HasFatalFailure()) return;
       }
     }
-    ASSERT_EQ(tmq_cdt_close(wa.table()), 0);
+    ASSERT_TRUE(table.close());
     Pass run{"other layers, round " + std::to_string(round) + ": " + d.what};
     drive(dir, ds, run, 60);
     if (::testing::Test::HasFatalFailure()) return;
