@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "dal/data_files.h"
-#include "dal/engine.h"
-#include "dal/grid.h"
-#include "dal/link_records.h"
-#include "dal/public_entries.h"
-#include "dal/road_chain.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/grid.h"
+#include "dal/road_network/link_records.h"
+#include "dal/data_path/public_entries.h"
+#include "dal/road_network/road_chain.h"
 #include "mapc/cell_builder.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"

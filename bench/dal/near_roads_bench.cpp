@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dal/engine.h"
-#include "dal/grid.h"
-#include "dal/near_roads.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/grid.h"
+#include "dal/road_network/near_roads.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/synth_town.h"
 #include "util/geodesy.h"

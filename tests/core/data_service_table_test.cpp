@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/core_fixture.h"
-#include "dal/data_service.h"
-#include "dal/engine.h"
-#include "dal/public_entries.h"
+#include "dal/data_path/data_service.h"
+#include "dal/data_path/engine.h"
+#include "dal/data_path/public_entries.h"
 #include "util/coordcode.h"
 
 using coretest::CoreTest;

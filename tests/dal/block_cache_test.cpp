@@ -6,8 +6,8 @@
 #include <random>
 #include <thread>
 
-#include "dal/block_cache.h"
-#include "dal/memory_pool.h"
+#include "dal/data_path/block_cache.h"
+#include "dal/base/memory_pool.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // network entries, and network cells built from the outside cell provider.
 // Hand-built cells pin the rules; a compiled town checks the cached path and
 // that the installed callbacks leave the stored network as it is.
-#include "dal/cell_preparation.h"
+#include "dal/road_network/cell_preparation.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/level_index.h"
-#include "dal/link_records.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/level_index.h"
+#include "dal/road_network/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

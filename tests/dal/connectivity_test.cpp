@@ -10,11 +10,11 @@
 #include <set>
 #include <vector>
 
-#include "dal/border_crossing.h"
-#include "dal/byte_io.h"
-#include "dal/cell_preparation.h"
-#include "dal/data_files.h"
-#include "dal/link_records.h"
+#include "dal/road_network/border_crossing.h"
+#include "util/byte_io.h"
+#include "dal/road_network/cell_preparation.h"
+#include "dal/base/data_files.h"
+#include "dal/road_network/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

@@ -2,7 +2,7 @@
 // provider) pin the approach, the exploration, the exit rules, the order and
 // the limits; compiled data sets (the synthetic town, Monaco) are checked
 // against an independent walk over the node-link tables.
-#include "dal/cross_roads.h"
+#include "dal/road_network/cross_roads.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 #include <tuple>
 #include <vector>
 
-#include "dal/border_crossing.h"
-#include "dal/byte_io.h"
-#include "dal/cell_preparation.h"
-#include "dal/data_files.h"
-#include "dal/link_records.h"
-#include "dal/road_records.h"
+#include "dal/road_network/border_crossing.h"
+#include "util/byte_io.h"
+#include "dal/road_network/cell_preparation.h"
+#include "dal/base/data_files.h"
+#include "dal/road_network/link_records.h"
+#include "dal/road_network/road_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/file_access.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/base/file_access.h"
 #include "formats/scramble.h"
 #include "table_test_util.h"
 

@@ -10,12 +10,12 @@
 #include <random>
 #include <string>
 
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/district_db.h"
-#include "dal/district_queries.h"
-#include "dal/engine.h"
-#include "dal/file_access.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/aux_db/district_db.h"
+#include "dal/aux_db/district_queries.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/file_access.h"
 #include "support/district_fixture.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/engine.h"
-#include "dal/memory_pool.h"
-#include "dal/model_index.h"
-#include "dal/unit_sources.h"
+#include "util/byte_io.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/memory_pool.h"
+#include "dal/data_path/model_index.h"
+#include "dal/data_path/unit_sources.h"
 #include "engine_test_util.h"
 #include "formats/model_parts.h"
 

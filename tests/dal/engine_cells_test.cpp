@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/engine.h"
-#include "dal/grid.h"
-#include "dal/memory_pool.h"
+#include "util/byte_io.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/grid.h"
+#include "dal/base/memory_pool.h"
 #include "engine_test_util.h"
 
 #ifdef NAVI_HAVE_MAPC

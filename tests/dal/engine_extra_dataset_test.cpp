@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <random>
 
-#include "dal/byte_io.h"
-#include "dal/engine.h"
-#include "dal/extra_dataset.h"
-#include "dal/map_headers.h"
-#include "dal/partition_set.h"
-#include "dal/table_store.h"
+#include "util/byte_io.h"
+#include "dal/data_path/engine.h"
+#include "dal/data_path/extra_dataset.h"
+#include "dal/data_path/map_headers.h"
+#include "dal/data_path/partition_set.h"
+#include "dal/table_store/table_store.h"
 #include "engine_test_util.h"
 #include "table_test_util.h"
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <random>
 
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/engine.h"
-#include "dal/grid.h"
-#include "dal/table_store.h"
-#include "dal/update_tables.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/grid.h"
+#include "dal/table_store/table_store.h"
+#include "dal/table_store/update_tables.h"
 #include "engine_test_util.h"
 #include "table_test_util.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/data_service.h"
-#include "dal/engine.h"
-#include "dal/feature_query.h"
-#include "dal/pictures.h"
+#include "util/byte_io.h"
+#include "dal/data_path/data_service.h"
+#include "dal/data_path/engine.h"
+#include "dal/data_path/feature_query.h"
+#include "dal/aux_db/pictures.h"
 #include "engine_test_util.h"
 
 using engine_test::Engine;

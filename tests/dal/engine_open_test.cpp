@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "dal/byte_io.h"
-#include "dal/engine.h"
-#include "dal/grid.h"
+#include "util/byte_io.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/grid.h"
 #include "engine_test_util.h"
 
 using engine_test::Engine;

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "dal/aux_tables.h"
-#include "dal/byte_io.h"
-#include "dal/engine.h"
-#include "dal/pron_text.h"
-#include "dal/table_store.h"
+#include "dal/aux_db/aux_tables.h"
+#include "util/byte_io.h"
+#include "dal/data_path/engine.h"
+#include "dal/aux_db/pron_text.h"
+#include "dal/table_store/table_store.h"
 #include "engine_test_util.h"
 #include "table_test_util.h"
 

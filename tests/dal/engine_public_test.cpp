@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
+#include "util/byte_io.h"
 #include "dal/dal.h"  // the folder's public header is enough for the public entries
 #include "engine_test_util.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/data_service.h"
-#include "dal/engine.h"
-#include "dal/feature_query.h"
-#include "dal/public_entries.h"
-#include "dal/road_events.h"
-#include "dal/table_store.h"
+#include "util/byte_io.h"
+#include "dal/data_path/data_service.h"
+#include "dal/data_path/engine.h"
+#include "dal/data_path/feature_query.h"
+#include "dal/data_path/public_entries.h"
+#include "dal/road_events/road_event_table.h"
+#include "dal/table_store/table_store.h"
 #include "engine_test_util.h"
 #include "table_test_util.h"
 
@@ -130,7 +130,7 @@ TEST(EngineQueries, SingleOnlineRequestDropsTheOldBlockAndRow) {
 }
 
 #ifdef NAVI_HAVE_MAPC
-#include "dal/map_headers.h"
+#include "dal/data_path/map_headers.h"
 
 TEST(EngineMapHeaders, PartsCountCheckAndFailures) {
   engine_test::Town town;
@@ -230,7 +230,7 @@ TEST(EngineMapHeaders, TextStoreClientIdAndUpdateFolders) {
   EXPECT_EQ(tmq_dal_get_update_folder(8, folder, sizeof folder), 210);
 }
 
-#include "dal/aux_tables.h"
+#include "dal/aux_db/aux_tables.h"
 
 TEST(EngineAuxTables, PronunciationAndCoordinates) {
   std::string dir = engine_test::fresh_dir("aux");

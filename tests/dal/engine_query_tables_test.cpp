@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/data_service.h"
-#include "dal/engine.h"
-#include "dal/feature_query.h"
-#include "dal/map_headers.h"
-#include "dal/public_entries.h"
-#include "dal/table_store.h"
+#include "util/byte_io.h"
+#include "dal/data_path/data_service.h"
+#include "dal/data_path/engine.h"
+#include "dal/data_path/feature_query.h"
+#include "dal/data_path/map_headers.h"
+#include "dal/data_path/public_entries.h"
+#include "dal/table_store/table_store.h"
 #include "engine_test_util.h"
 #include "table_test_util.h"
 

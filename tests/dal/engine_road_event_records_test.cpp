@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "dal/block_cache.h"
-#include "dal/byte_io.h"
-#include "dal/data_service.h"
-#include "dal/engine.h"
-#include "dal/road_events.h"
+#include "dal/data_path/block_cache.h"
+#include "util/byte_io.h"
+#include "dal/data_path/data_service.h"
+#include "dal/data_path/engine.h"
+#include "dal/road_events/road_event_table.h"
 #include "engine_test_util.h"
 #include "road_data_util.h"
 #include "support/road_event_fixture.h"

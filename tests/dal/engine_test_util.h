@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "dal/engine.h"
-#include "dal/grid.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/grid.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "mapc/cell_builder.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/engine.h"
-#include "dal/table_store.h"
-#include "dal/unit_sources.h"
+#include "util/byte_io.h"
+#include "dal/data_path/engine.h"
+#include "dal/table_store/table_store.h"
+#include "dal/data_path/unit_sources.h"
 #include "engine_test_util.h"
 #include "table_test_util.h"
 

@@ -1,4 +1,4 @@
-#include "dal/extra_poi.h"
+#include "dal/aux_db/extra_poi.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
+#include "util/byte_io.h"
 #include "table_test_util.h"
 #include "util/maptext.h"
 #include "util/textconv.h"

@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "dal/geometry.h"
-#include "dal/grid.h"
+#include "dal/base/geometry.h"
+#include "dal/base/grid.h"
 
 namespace {
 

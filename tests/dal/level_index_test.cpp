@@ -3,12 +3,12 @@
 #include <cstring>
 #include <random>
 
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/file_access.h"
-#include "dal/grid.h"
-#include "dal/level_index.h"
-#include "dal/table_store.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/base/file_access.h"
+#include "dal/base/grid.h"
+#include "dal/data_path/level_index.h"
+#include "dal/table_store/table_store.h"
 #include "table_test_util.h"
 
 using namespace dal_test;

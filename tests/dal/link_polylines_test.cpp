@@ -1,7 +1,7 @@
 // Link-list shapes and corridor outlines: hand-built display roads pin the
 // order, reversal and capacity rules; the road chains of compiled data sets
 // (the synthetic town, Monaco) give real shapes whose corridors must hold them.
-#include "dal/link_polylines.h"
+#include "dal/road_network/link_polylines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "dal/data_files.h"
-#include "dal/road_chain.h"
-#include "dal/road_records.h"
+#include "dal/base/data_files.h"
+#include "dal/road_network/road_chain.h"
+#include "dal/road_network/road_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

@@ -2,16 +2,16 @@
 // the readers on hand-built road cells served through the outside cell
 // provider (edge cases the compiled data sets do not show), and on compiled
 // data sets in road_chain_test.cpp.
-#include "dal/link_records.h"
+#include "dal/road_network/link_records.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "dal/border_crossing.h"
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
+#include "dal/road_network/border_crossing.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
 #include "engine_test_util.h"
 #include "road_data_util.h"
 #include "road_fixture.h"

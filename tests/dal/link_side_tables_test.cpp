@@ -4,7 +4,7 @@
 // writer and reach the engine as received units of "NaviDBuf"; road cells come
 // through the outside cell provider or from compiled data sets, where the
 // filtered search is checked against a brute-force search.
-#include "dal/link_side_tables.h"
+#include "dal/road_network/link_side_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "dal/block_cache.h"
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/data_service.h"
-#include "dal/engine.h"
-#include "dal/grid.h"
-#include "dal/link_records.h"
-#include "dal/near_roads.h"
-#include "dal/table_store.h"
+#include "dal/data_path/block_cache.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/data_service.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/grid.h"
+#include "dal/road_network/link_records.h"
+#include "dal/road_network/near_roads.h"
+#include "dal/table_store/table_store.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

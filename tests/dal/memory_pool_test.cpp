@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "dal/memory_pool.h"
+#include "dal/base/memory_pool.h"
 
 namespace {
 

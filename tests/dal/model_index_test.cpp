@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <random>
 
-#include "dal/byte_io.h"
-#include "dal/file_access.h"
-#include "dal/model_index.h"
+#include "util/byte_io.h"
+#include "dal/base/file_access.h"
+#include "dal/data_path/model_index.h"
 #include "table_test_util.h"
 
 using namespace dal_test;
@@ -134,10 +134,10 @@ TEST(ModelIndex, RefusesWhatDoesNotHoldTogether) {
 
 #include <zlib.h>
 
-#include "dal/block_cache.h"
-#include "dal/memory_pool.h"
-#include "dal/records.h"
-#include "dal/table_store.h"
+#include "dal/data_path/block_cache.h"
+#include "dal/base/memory_pool.h"
+#include "dal/base/records.h"
+#include "dal/table_store/table_store.h"
 #include "formats/scramble.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Hand-built cells (through the outside cell provider) pin the rules; the
 // compiled data sets (synthetic town, Monaco) are checked against a brute-force
 // search over every link of every road cell.
-#include "dal/near_roads.h"
+#include "dal/road_network/near_roads.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/geometry.h"
-#include "dal/grid.h"
-#include "dal/link_records.h"
-#include "dal/pron_text.h"
-#include "dal/table_store.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/base/geometry.h"
+#include "dal/base/grid.h"
+#include "dal/road_network/link_records.h"
+#include "dal/aux_db/pron_text.h"
+#include "dal/table_store/table_store.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "dal/byte_io.h"
-#include "dal/grid.h"
-#include "dal/part_table.h"
+#include "util/byte_io.h"
+#include "dal/base/grid.h"
+#include "dal/data_path/part_table.h"
 #include "table_test_util.h"
 
 using namespace dal_test;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/records.h"
+#include "util/byte_io.h"
+#include "dal/base/records.h"
 
 namespace {
 

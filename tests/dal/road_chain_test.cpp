@@ -2,7 +2,7 @@
 // Hand-built cells (through the outside cell provider) pin the walk's choices;
 // compiled data sets (sketch maps, the synthetic town, Monaco) check that the
 // chains the engine collects are whole, unbroken and free of repeats.
-#include "dal/road_chain.h"
+#include "dal/road_network/road_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <set>
 #include <vector>
 
-#include "dal/border_crossing.h"
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/link_records.h"
+#include "dal/road_network/border_crossing.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/road_network/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "dal/block_cache.h"
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/data_service.h"
-#include "dal/engine.h"
-#include "dal/grid.h"
-#include "dal/level_index.h"
-#include "dal/link_records.h"
+#include "dal/data_path/block_cache.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/data_service.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/grid.h"
+#include "dal/data_path/level_index.h"
+#include "dal/road_network/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "support/road_event_fixture.h"

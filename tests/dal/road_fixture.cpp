@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dal/engine.h"
+#include "dal/data_path/engine.h"
 
 namespace road_fixture {
 namespace {

@@ -2,7 +2,7 @@
 // lane records. Hand-built cells go through the outside cell provider; the
 // names and road numbers of compiled data sets (the synthetic town, Monaco)
 // are checked against the source roads.
-#include "dal/road_records.h"
+#include "dal/road_network/road_records.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/link_records.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/road_network/link_records.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <random>
 
-#include "dal/byte_io.h"
-#include "dal/table_store.h"
+#include "util/byte_io.h"
+#include "dal/table_store/table_store.h"
 #include "mapc/table_writer.h"
 #include "table_test_util.h"
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
-#include "dal/byte_io.h"
-#include "dal/file_access.h"
-#include "dal/table_store.h"
+#include "util/byte_io.h"
+#include "dal/base/file_access.h"
+#include "dal/table_store/table_store.h"
 #include "table_test_util.h"
 
 using namespace dal_test;

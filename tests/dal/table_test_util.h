@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dal/table_store.h"
+#include "dal/table_store/table_store.h"
 
 namespace dal_test {
 

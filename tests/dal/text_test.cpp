@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dal/text.h"
+#include "dal/base/text.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "dal/block_cache.h"
-#include "dal/data_service.h"
-#include "dal/engine.h"
-#include "dal/records.h"
-#include "dal/tolls.h"
+#include "dal/data_path/block_cache.h"
+#include "dal/data_path/data_service.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/records.h"
+#include "dal/aux_db/tolls.h"
 #include "engine_test_util.h"
 #include "support/toll_fixture.h"
 

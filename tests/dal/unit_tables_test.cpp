@@ -3,10 +3,10 @@
 #include <cstring>
 #include <thread>
 
-#include "dal/byte_io.h"
-#include "dal/file_access.h"
-#include "dal/unit_tables.h"
-#include "dal/update_tables.h"
+#include "util/byte_io.h"
+#include "dal/base/file_access.h"
+#include "dal/table_store/unit_tables.h"
+#include "dal/table_store/update_tables.h"
 #include "table_test_util.h"
 
 using namespace dal_test;

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "dal/byte_io.h"
-#include "dal/data_files.h"
-#include "dal/engine.h"
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/engine.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/road_network.h"

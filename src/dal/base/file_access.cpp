@@ -1,0 +1,90 @@
+// Files go through the platform layer, which maps the unit's paths (backslashes,
+// drive-less roots) into the device tree and matches names without regard to
+// case; reads and writes at offsets use the descriptor underneath.
+#include "dal/base/file_access.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/file.h"
+
+struct TmqFile {
+  FILE* stream;
+  int fd;
+};
+
+TmqFile* tmq_file_open(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr || *path == '\0') return nullptr;
+  if (plat::directory_exists(path)) return nullptr;
+  FILE* stream = plat::file_open(path, mode);
+  if (stream == nullptr) return nullptr;
+  TmqFile* f = new (std::nothrow) TmqFile{stream, fileno(stream)};
+  if (f == nullptr) std::fclose(stream);
+  return f;
+}
+
+void tmq_file_close(TmqFile* file) {
+  if (file == nullptr) return;
+  std::fclose(file->stream);
+  delete file;
+}
+
+int64_t tmq_file_read_at(TmqFile* file, int64_t offset, void* buffer, int64_t size) {
+  if (file == nullptr || offset < 0 || size < 0) return -1;
+  int64_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < size) {
+    ssize_t n = ::pread(file->fd, out + done, static_cast<size_t>(size - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t tmq_file_write_at(TmqFile* file, int64_t offset, const void* buffer, int64_t size) {
+  if (file == nullptr || offset < 0 || size < 0) return -1;
+  int64_t done = 0;
+  auto* in = static_cast<const char*>(buffer);
+  while (done < size) {
+    ssize_t n = ::pwrite(file->fd, in + done, static_cast<size_t>(size - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t tmq_file_size(TmqFile* file) {
+  if (file == nullptr) return -1;
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+int tmq_file_truncate(TmqFile* file, int64_t size) {
+  if (file == nullptr) return -1;
+  return ::ftruncate(file->fd, size) == 0 ? 0 : -1;
+}
+
+int tmq_file_sync(TmqFile* file) {
+  if (file == nullptr) return -1;
+  return ::fsync(file->fd) == 0 ? 0 : -1;
+}
+
+bool tmq_file_exists(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  return plat::file_exists(path) && !plat::directory_exists(path);
+}

@@ -1,0 +1,97 @@
+// The data engine's block cache and its upkeep: entries in heap order over the
+// low end of the memory pool, a sorted order by (cell id, layer), age-ordered
+// eviction, compaction, and the fetch of blocks named by kind-18 feature keys.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "dal/base/dal_state.h"
+#include "dal/base/records.h"
+
+struct TmqDalPool;
+
+inline constexpr int kTmqBlockCapacity = 384;
+
+struct TmqDalBlock {
+  int32_t cell_id;
+  int32_t layer;
+  int16_t is_fragment;  // 1: only free room
+  int16_t ref_count;
+  int32_t size;    // bytes of memory the entry covers (a multiple of 4)
+  int32_t length;  // bytes of data in it
+  uint8_t* data;
+  uint32_t load_stamp;
+  uint32_t last_use;
+  uint32_t flags;  // bits 0..6 flags, hits from bit 7
+  int32_t age;
+  int32_t order;  // position in the sorted order, -1 when not in it
+  int32_t origin;
+};
+
+struct TmqDalBlockCache {
+  TmqDalBlock entries[kTmqBlockCapacity];
+  int32_t count = 0;
+  int32_t order[kTmqBlockCapacity];
+  int32_t order_count = 0;
+  int32_t scratch[kTmqBlockCapacity];
+  uint32_t use_counter = 0;
+  int32_t compaction_limit = 1 << 30;
+  uint8_t table_changed = 0;
+  TmqDalPool* pool = nullptr;
+};
+
+void tmq_dal_cache_init(TmqDalBlockCache* cache, TmqDalPool* pool);
+uint32_t tmq_dal_next_stamp(TmqDalBlockCache* cache);
+int tmq_dal_search_block(const TmqDalBlockCache* cache, int32_t cell_id, int32_t layer, int want_insert);
+TmqDalBlock* tmq_dal_find_block(TmqDalBlockCache* cache, int32_t cell_id, int32_t layer);
+void tmq_dal_order_insert(TmqDalBlockCache* cache, int32_t entry);
+void tmq_dal_order_remove(TmqDalBlockCache* cache, int32_t position);
+int32_t tmq_dal_block_age(const TmqDalBlockCache* cache, const TmqDalBlock* entry, uint32_t now);
+void tmq_dal_sort_blocks_by_age(TmqDalBlockCache* cache, uint32_t now);
+int tmq_dal_make_room(TmqDalBlockCache* cache, int32_t bytes);
+void tmq_dal_compact_heap(TmqDalBlockCache* cache, int32_t limit);
+int tmq_dal_compact_blocks(TmqDalBlockCache* cache);
+void* tmq_dal_try_alloc(TmqDalBlockCache* cache, int32_t bytes);
+int tmq_dal_free_block_mem(TmqDalBlockCache* cache, void* pointer);
+// A cache entry with room for size bytes (making room first); null when none.
+// The entry is loading (not in the sorted order) until tmq_dal_commit_block.
+TmqDalBlock* tmq_dal_alloc_block(TmqDalBlockCache* cache, int32_t cell_id, int32_t layer, int32_t size);
+void tmq_dal_commit_block(TmqDalBlockCache* cache, TmqDalBlock* block, uint32_t stamp);
+// Turns an entry into free room (out of the sorted order).
+void tmq_dal_fragment_block(TmqDalBlockCache* cache, TmqDalBlock* block);
+int tmq_dal_unhold_block(TmqDalBlockCache* cache, int32_t cell_id, int32_t layer);
+void tmq_dal_drop_blocks(TmqDalBlockCache* cache);
+// Checks the invariants (heap order, sorted order, positions); for tests.
+bool tmq_dal_cache_consistent(const TmqDalBlockCache* cache);
+
+// Sources and the online service behind kind-18 keys.
+struct TmqDalKeySources {
+  // Received-data table: blob size of the key (< 1: none) and its bytes.
+  std::function<int32_t(int32_t id, uint32_t code)> received_size;
+  std::function<bool(int32_t id, uint32_t code, uint8_t* out, int32_t size)> received_read;
+  // NaviDBuf block table: stored size (-1 without the key) and its bytes.
+  std::function<int32_t(int32_t id, uint32_t code)> dbuf_size;
+  std::function<bool(int32_t id, uint32_t code, uint8_t* out, int32_t size)> dbuf_read;
+  // Online service object (absent when has_service is false).
+  bool has_service = false;
+  bool service_usable = true;
+  std::function<int(const int32_t record[11])> request;  // 41004 when queued
+  std::function<int(int kind, const uint8_t* src, int32_t src_size, uint8_t* dst, int32_t* dst_size)> convert;
+  std::function<int(int32_t id, int p5, int p7, const uint8_t* block, int32_t size)> check;
+};
+
+struct TmqDalKeyBlock {
+  int32_t cell_id;
+  uint32_t kind;
+  const uint8_t* data;
+  int32_t size;
+};
+
+int tmq_dal_fetch_key_block(TmqDalState* state, TmqDalBlockCache* cache, const TmqFeatureKey* key,
+                            const TmqDalKeySources* sources, TmqDalKeyBlock* out, int32_t caller_value = 0,
+                            int32_t request_tag = 0);
+
+// Reorders a list of cell ids so that cells with a block in the cache (any
+// layer) come first, each group in its former order.
+void tmq_dal_order_cells_cached_first(const TmqDalBlockCache* cache, int32_t* ids, int count);

@@ -1,0 +1,410 @@
+// The data engine's work area and the data path every map reader goes through:
+// initialisation and the path table, opening a data set (map-file, partition
+// and package-store form), the cell-to-unit index, the unit cache with loading,
+// cell fetch and release, listing cells and walking their records.
+//
+// The work area lies at the start of a block the engine instance owns; the rest
+// of the block is carved into work regions by the data-set open and ends in the
+// heap from which every loaded unit is allocated.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "dal/data_path/block_cache.h"
+#include "dal/base/dal_state.h"
+#include "dal/data_path/level_index.h"
+#include "dal/base/records.h"
+#include "dal/data_path/unit_sources.h"
+
+struct TmqFile;
+struct TmqDalPool;
+
+// ---- status codes besides those in data_files.h ----
+inline constexpr int kTmqDalNotFound = 1;
+inline constexpr int kTmqDalInvalidRecord = 204;
+inline constexpr int kTmqDalBadFormat = 207;
+inline constexpr int kTmqDalRefused = 213;
+inline constexpr int kTmqDalPartMissing = 215;
+inline constexpr int kTmqDalRequested = 216;
+inline constexpr int kTmqDalLayerAbsent = 217;
+inline constexpr int kTmqDalServiceRefused = 218;
+
+inline constexpr int64_t kTmqDalFixedSize = 119152;
+inline constexpr int64_t kTmqDalMinHeap = 0x80000;
+
+// ---- path table ----
+struct TmqDalPathTable {
+  const char* root;
+  const char* set_folder[3];
+  const char* extra[3];
+  const char* second_root;
+  const char* strings[8];
+  char separator[4];
+  char pool[768];
+  uint32_t control;  // multi-set marker, slot bits, string count, free bytes
+};
+
+void tmq_dal_path_reset(TmqDalPathTable* table);
+// The interned copy, or null when refused (pool full, 7 strings, no free extra folder).
+const char* tmq_dal_path_put(TmqDalPathTable* table, const char* text, int slot_type);
+inline int tmq_dal_path_count(const TmqDalPathTable* t) { return static_cast<int>((t->control >> 16) & 0xF); }
+inline int tmq_dal_path_free(const TmqDalPathTable* t) { return static_cast<int>(t->control >> 20); }
+
+// ---- file objects ----
+struct TmqDalFileObject {
+  uint8_t source;  // 1..3 map set, 0 single folder, 255 a file found by name
+  uint8_t kind;    // kind code
+  int8_t set;      // map set whose header it uses (0 single folder)
+  const uint8_t* header;
+  TmqFile* handle;
+  uint8_t owns_handle;
+  TmqDalLevelIndex* index;  // unit-index header and level-index cache
+};
+
+inline constexpr int kTmqDalMaxFileObjects = 24;
+inline constexpr int kTmqDalSubfileSlots = 50;
+
+struct TmqDalSubfileSlot {
+  int32_t id;
+  int32_t length;
+  TmqFile* handle;
+};
+
+enum TmqDalForm : uint8_t { kTmqFormNone = 0, kTmqFormMapFile = 1, kTmqFormPartition = 2, kTmqFormPackageStore = 3 };
+
+// ---- partition form ----
+inline constexpr int kTmqPartitionRecordSize = 260;
+inline constexpr int kTmqPartitionRecordMax = 4096;
+
+struct TmqDalPartitionIndex;  // the partition index region (unit_index.cpp)
+
+struct TmqDalOpenPartition {
+  TmqFile* handle;
+  int32_t partition;
+  uint32_t stamp;
+  int16_t type;
+  int16_t spare;
+};
+
+// ---- callbacks installed by the road and drawing readers ----
+struct TmqDalCell;
+using TmqDalRecordSizeFn = int32_t (*)(int32_t kind, int32_t group_type, const uint8_t* record);
+using TmqDalCellPrepareFn = void (*)(int32_t kind, TmqDalCell* cell);
+using TmqDalSublayerMarkFn = void (*)(TmqDalCell* cell, int32_t layer, int absent);
+using TmqDalSublayerQueryFn = int (*)(const TmqDalCell* cell, int32_t layer);  // 1: known absent
+using TmqDalUnitSizeFn = int32_t (*)(int32_t cell_id, int32_t layer);
+using TmqDalUnitFetchFn = int (*)(int32_t cell_id, int32_t layer, uint8_t* out, int32_t size);
+
+// The online data-service object the host installs.
+struct TmqDalDataService {
+  void* self;
+  int (*prefetch)(void* self, int32_t value, int32_t code, const uint8_t* records, int count);
+  int (*send)(void* self, const uint8_t* records, int count);  // 41004: refused
+  // 0 the cached block is current, 1 outdated (ask again), 2 outdated (drop it).
+  int (*check)(void* self, int32_t id, int sub_kind, const uint8_t* data, int32_t size);
+  int (*decode)(void* self, int32_t sub_code, const uint8_t* in, int32_t in_size, uint8_t* out, int32_t* out_size);
+};
+
+struct TmqCdtTable;
+inline constexpr int kTmqDalPendingMax = 1024;
+// Pool tag of the work areas of partition tables and partition update tables.
+inline constexpr int32_t kTmqPartitionTableTag = 20099;
+
+// The work area.
+struct TmqDalWork {
+  int64_t pool_size;  // the whole block
+  TmqDalPathTable paths;
+  TmqDalState state;  // lock, folders, headers, level table, updates, index objects
+  std::atomic<uint8_t> open_flag;
+  uint8_t form;
+  uint8_t package_store;
+  uint8_t refused;
+  uint8_t assembly_marker;
+  uint8_t update_switch[3];  // C/D, A/B, E/F
+  uint8_t startup[5];
+  int8_t scale_variant;
+  uint8_t file_settings[8];
+  uint8_t availability[8];
+  uint8_t label_variant;  // which label file was found (0..3)
+  uint8_t rdex_short;     // only NAVIRD_S.QVD was found
+  uint8_t marker;
+  int8_t letter;
+  int32_t wanted_sublayers;
+
+  TmqDalBlockCache cache;
+  uint8_t* block;
+  uint8_t* block_end;
+  uint8_t* carve;  // next free byte of the block while the open lays out regions
+  uint8_t* scratch;
+  uint8_t* work_buffer[2];
+
+  TmqDalSubfileSlot subfiles[4][kTmqDalSubfileSlots];
+  TmqDalFileObject objects[kTmqDalMaxFileObjects];
+  int32_t object_count;
+  TmqFile* rd1;      // "NAVIRD1.QVD"
+  TmqFile* navists;  // partition form
+  int8_t slot_by_kind[64][4];  // file object by kind code and requesting map set, -1 none
+
+  // Partition form.
+  uint8_t* partition_records;
+  int32_t partition_record_count;
+  int32_t partitions_with_updates;
+  TmqDalPartitionIndex* partition_index;
+  TmqDalOpenPartition open_partitions[8];
+  struct PartitionUpdate {
+    int32_t partition;  // 0: free
+    uint32_t stamp;
+    TmqCdtTable* table;
+    void* area;
+  } partition_updates[8];
+  struct PartitionTable {
+    int32_t partition;  // 0: free; -1 the tile tables
+    uint32_t stamp;
+    int16_t type;       // 6 "P%dR", 7 "P%dU", 8 "P%dT"
+    TmqCdtTable* table;
+    void* area;
+  } partition_tables[8];
+
+  // Callbacks.
+  TmqDalRecordSizeFn record_size[3];
+  TmqDalCellPrepareFn prepare;
+  TmqDalSublayerMarkFn sublayer_mark;
+  TmqDalSublayerQueryFn sublayer_query;
+  TmqDalUnitSizeFn outside_size;
+  TmqDalUnitFetchFn outside_fetch;
+
+  // Online data path and the received-block table "NaviDBuf".
+  TmqDalDataService* service;
+  TmqCdtTable* dbuf;
+  void* dbuf_area;
+  int32_t request_count;
+  int32_t pending_count;  // 0 or less: nothing pending
+  TmqFeatureKey pending[kTmqDalPendingMax];
+  TmqFeatureKey drop_keys[64];
+  int32_t drop_count;
+  int16_t client_value;
+  int64_t not_stored;  // bytes of received data that were refused or misdirected
+  uint8_t avail_count;
+  uint8_t avail_flags[8];
+
+  TmqCdtTable* trex;  // road-event table "DEVEVADE"
+  TmqDalUnitTables unit_tables;  // layer-43 and 3-D model tables
+  void* trex_area;
+  uint8_t map_kind_cache;  // 0 not probed, 1, or 255 for 0
+  uint8_t map_file_cache;  // 0 not probed, 1 absent, 2 present
+  char update_folders[8][256];
+  int32_t update_folder_count;
+  TmqCdtTable* pron;  // "NAVIPRON"
+  void* pron_area;
+  uint8_t pron_missing;  // the open failed: not looked for again until the files close
+  TmqCdtTable* coor;  // "NAVICOOR"
+  void* coor_area;
+  TmqCdtTable* named_table;
+  void* named_area;
+  char picture_version[64];
+  int16_t picture_version_match;
+
+  // State of the picture file and of the extra data set (registered update
+  // folders): each owned by its own source file, taken from the heap when
+  // first needed and given back when the data set closes; null until then.
+  struct TmqDalPictureFile* picture_file;
+  struct TmqDalExtraSet* extra_set;
+
+  uint8_t general_availability;
+  int8_t update_numbers[16];  // number of each open update table
+  int32_t ifb_size;
+
+  // Statistics for tests and the pool dump.
+  int64_t unit_reads;
+};
+
+// Setup of a work area: the block (work area at its start, regions and heap
+// behind it), the data root and the engine's settings.
+struct TmqDalSetup {
+  void* block;
+  int64_t block_size;
+  const char* data_root;
+  const uint8_t* settings;  // 7 setting bytes, or null
+  int8_t letter;            // data-set letter, used when positive
+};
+
+// Block bytes needed for the work area itself (before any region).
+int64_t tmq_dal_work_size();
+// Initialises the work area at the start of the block and makes it current.
+int tmq_dal_init(const TmqDalSetup* setup, const char* path);
+int tmq_dal_init_default(const TmqDalSetup* setup);
+TmqDalWork* tmq_dal_current();
+void tmq_dal_set_current(TmqDalWork* work);
+int tmq_dal_set_data_path(const char* path);
+int tmq_dal_close_files();
+void* tmq_dal_alloc(int32_t size);
+int tmq_dal_free(void* pointer);
+int tmq_dal_heap_used();
+int tmq_dal_check_ready();
+int tmq_dal_is_ready();
+
+// Appends a line to "dal_log.txt" in the data root.
+void tmq_dal_log(const char* text, int32_t cell, int32_t type);
+
+// ---- data-set open ----
+void tmq_dal_open_data_set(TmqDalWork* work);
+void tmq_dal_build_level_table(TmqDalLevelStep table[8]);
+int tmq_dal_open_partitions(TmqDalWork* work, uint8_t* records, int32_t capacity, int32_t* size_out);
+TmqFile* tmq_dal_open_subfile(TmqDalWork* work, int set, int32_t id, int32_t* length_out);
+int tmq_dal_read_subfile_header(const uint8_t entry[8], TmqFile* file, uint8_t header_out[256]);
+// Carves a region of the block; null when it does not fit before the block end.
+uint8_t* tmq_dal_carve(TmqDalWork* work, int64_t size);
+
+// ---- unit index ----
+int32_t tmq_dal_find_cell_unit(TmqDalWork* work, int32_t cell_id, int32_t layer);
+int32_t tmq_dal_find_unit_in_updates(TmqDalWork* work, int32_t cell_id, int32_t layer);
+TmqDalFileObject* tmq_dal_layer_file(TmqDalWork* work, int32_t layer);
+// Where a unit lies in the partition files; 0 or a status.
+struct TmqDalUnitPlace {
+  int32_t partition;
+  int64_t offset;
+  int32_t stored;
+  int32_t unpacked;
+};
+int tmq_dal_find_unit_in_index(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalUnitPlace* place);
+TmqFile* tmq_dal_open_partition_file(TmqDalWork* work, int32_t partition, int type);
+int tmq_dal_layer_in_second_file(int32_t layer);
+// Whether the partition index lists road data for the cell (1), so that a unit
+// that failed to load is reported absent for this cell (217) and not looked for further.
+int tmq_dal_has_subcell_data(TmqDalWork* work, int32_t cell_id, int32_t layer);
+// A table of a partition ("P%dR", "P%dU" or "P%dT" by type 6, 7, 8), opened for
+// reading and writing when needed: slot 0..7, or -1.
+int tmq_dal_open_partition_table(TmqDalWork* work, int32_t partition, int type);
+// The partition's own update table, opened when needed: slot 0..7, or -1.
+int tmq_dal_open_partition_update(TmqDalWork* work, int32_t partition);
+int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* work, int32_t partition, int32_t cell_id, int32_t layer);
+// Sets up the partition index region and reads its level header from "NAVISTS.QVD".
+bool tmq_dal_partition_index_setup(TmqDalWork* work);
+int tmq_dal_partition_has_file(const TmqDalWork* work, int record_index, int32_t partition, int second);
+// Level-index entry of a cell in a file object: 0 with the entry; *via_parent set
+// when a level-0/1 cell's parent has no sub-level part and answers for it.
+int tmq_dal_lookup_unit_entry(TmqDalWork* work, TmqDalFileObject* object, int32_t cell_id, TmqDalIndexResult* result,
+                              int* via_parent, int32_t* parent_id);
+
+// ---- unit cache ----
+// The cached block of (cell, layer) with one more holder; 0 or a status.
+int tmq_dal_load_unit(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalBlock** block);
+// Gives one hold of (cell, layer) back: 0, 1 when not cached, 211 inconsistent.
+int tmq_dal_give_back(TmqDalWork* work, int32_t cell_id, int32_t layer);
+// Rebuilds the sorted order of the block table from its entries.
+void tmq_dal_sort_blocks(TmqDalWork* work);
+// Drops every cached block nobody holds; held blocks stay until released.
+int tmq_dal_drop_unheld(TmqDalWork* work);
+// Gives the tail of a block that inflated more than threshold bytes smaller than
+// its room back as a fragment entry right behind it (newest entry only).
+void tmq_dal_trim_block(TmqDalWork* work, TmqDalBlock* block, int32_t length, int32_t threshold);
+int tmq_dal_compare_keys(int32_t cell_a, int32_t layer_a, int32_t cell_b, int32_t layer_b);
+
+// ---- cells ----
+struct TmqDalGroupIterator {
+  int32_t word;
+  int16_t type;
+  uint16_t attrs16;
+  int32_t count;
+  int32_t value;
+  int32_t first;
+  int32_t attrs32;
+  int32_t extra;
+  int32_t index;
+  const uint8_t* record;
+};
+
+// The descriptor of a fetched cell: pointers into the cached blocks.
+struct TmqDalCell {
+  int32_t cell_id;
+  int32_t kind;
+  const uint8_t* data;
+  int32_t size;
+  int32_t x0, y0, x1, y1;
+  int32_t x_step, y_step;
+  int16_t group_count;
+  int16_t item_count;
+  int16_t ext_counts[4];
+  int32_t ext_values[4];
+  int16_t ext_counts2[4];
+  const uint8_t* second_table;
+  const uint8_t* first_table;
+  const uint8_t* third_table;
+  const uint8_t* fourth_table;
+  const uint8_t* value_table;
+  int16_t shift;
+  int32_t flags;
+  const uint8_t* sub39_end;
+  const uint8_t* sub39_start;
+  const uint8_t* second_data;
+  int32_t second_size;
+  const uint8_t* sub42_end;
+  const uint8_t* sub42_start;
+  const uint8_t* third_data;
+  int32_t third_size;
+  const uint8_t* points;
+  const uint8_t* text;
+  const uint8_t* items;
+  int16_t node_count;
+  const uint8_t* node_table;
+  const uint8_t* node_links;
+  const uint8_t* topology_table;  // kind 6: topology block (layer 5), extended header 0
+  const uint8_t* extra_table;     // kind 6: topology block, extended header 16
+  const uint8_t* fixed_table;
+  const uint8_t* fixed_end;
+  const uint8_t* last_table;
+  uint8_t ext_bytes[4];
+  int16_t ext_values2[4];
+  int32_t kind9_count;
+  const uint8_t* kind9_table;
+  const uint8_t* kind9_tail;
+  TmqDalGroupIterator group;
+  TmqDalBlock* held[3];
+  int32_t level;
+  int32_t kind17_count;
+  const uint8_t* kind17_table;
+  int32_t unit_flag;
+  int32_t key[2];
+  int32_t block_source;
+  int32_t wanted;
+  TmqDalBlock* held47;
+  const uint8_t* sub47_data;
+  int32_t sub47_size;
+  const uint8_t* sub47_start;
+  const uint8_t* sub47_end;
+};
+
+// Main block layer of a request kind (-1: none), and whether it is shifted per map set.
+int32_t tmq_dal_kind_layer(int32_t kind, int* shifted);
+int tmq_dal_get_cell(int32_t cell_id, int32_t kind, TmqDalCell* cell);
+int tmq_dal_release_cell(TmqDalCell* cell);
+int tmq_dal_free_cell(TmqDalCell* cell);
+int tmq_dal_get_cell_in(TmqDalWork* work, int32_t cell_id, int32_t kind, TmqDalCell* cell);
+int tmq_dal_release_cell_in(TmqDalWork* work, TmqDalCell* cell);
+// Fills a descriptor by the fetch's rules from blocks outside the cache (the
+// outside cell provider): the main block, then the kind's further blocks in
+// the provider's order (kinds 4, 29: layers 39, 42, 47; kind 6: layers 2, 5).
+void tmq_dal_fill_cell_from_blocks(TmqDalCell* cell, int32_t kind, const uint8_t* const data[4],
+                                   const int32_t size[4]);
+void tmq_dal_decode_point(const TmqDalCell* cell, uint16_t u, uint16_t v, int32_t* x, int32_t* y);
+void tmq_dal_decode_level_point(uint16_t u, uint16_t v, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                int32_t* x, int32_t* y);
+
+// ---- cell geometry, listing and records ----
+int tmq_dal_scale_to_level(int32_t scale, int* level);
+int32_t tmq_dal_cell_id_at(int level, int32_t x, int32_t y, int32_t* id);
+int tmq_dal_cell_rect(int32_t cell_id, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
+int32_t tmq_dal_get_cell_neighbours(int level, int32_t x, int32_t y, int32_t* cell, int32_t* n1, int32_t* n2,
+                                    int32_t* n3);
+int tmq_dal_list_cells(int kind, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int* count, int32_t* ids,
+                       int keep_order);
+int tmq_dal_list_cells_in_rect(int kind, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int* count,
+                               int32_t* ids);
+int tmq_dal_cell_has_data(int32_t cell_id, int* flag);
+int tmq_dal_get_group_count(const uint8_t* block, int* count);
+int tmq_dal_select_group(int index, TmqDalCell* cell);
+const uint8_t* tmq_dal_next_record(TmqDalCell* cell);
+int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t record[28]);
+const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCell* cell);
+const uint8_t* tmq_dal_get_plus_block_part2(const TmqDalCell* cell);

@@ -1,0 +1,248 @@
+// The extra data set: registering the update folders beside the data set and
+// switching the current folder whose partition files the unit loader reads.
+#include "dal/data_path/extra_dataset.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/base/file_access.h"
+#include "dal/base/memory_pool.h"
+#include "dal/table_store/table_store.h"
+#include "formats/scramble.h"
+
+namespace {
+
+constexpr int32_t kTableAreaId = 20099;
+
+bool present(const char* folder, const char* name) {
+  TmqFile* f = tmq_dal_open_on_path(name, "rb", folder, "", nullptr);
+  if (f == nullptr) return false;
+  tmq_file_close(f);
+  return true;
+}
+
+std::string separator_for(const TmqDalWork* w, const char* base) {
+  if (std::strchr(base, '/') != nullptr) return "/";
+  if (std::strchr(base, '\\') != nullptr) return "\\";
+  return w->paths.separator[0] ? std::string(w->paths.separator) : "/";
+}
+
+// One folder found by the scan, before the record is built.
+struct Found {
+  TmqDalExtraFolder folder;
+  std::vector<uint8_t> records;
+};
+
+// Probes the files of a partition record and writes its found flags; whether
+// the folder holds the partition's map file or unit table.
+bool probe_record(const char* folder, uint8_t* r) {
+  int32_t number = rd_i32(r + 4);
+  struct Probe {
+    int flag_at;
+    const char* pattern;
+  };
+  static const Probe probes[] = {{60, "P%dM.QVD"},  {88, "P%dN.QVD"},  {116, "P%dR.CDX"},
+                                 {144, "P%dR.CDT"}, {172, "P%dU.CDX"}, {200, "P%dU.CDT"}};
+  for (const Probe& p : probes) {
+    char name[32];
+    std::snprintf(name, sizeof name, p.pattern, number);
+    wr_i32(r + p.flag_at, present(folder, name) ? 1 : 0);
+  }
+  wr_i32(r + 228, rd_i32(r + 116) && rd_i32(r + 144) ? 1 : 0);
+  wr_i32(r + 256, rd_i32(r + 172) && rd_i32(r + 200) ? 1 : 0);
+  wr_u16(r + 2, 0);
+  return rd_i32(r + 60) == 1 || rd_i32(r + 172) == 1;
+}
+
+// Scans "nvdd_32" down to "nvdd_00": 0, or 210 when a folder name does not fit.
+int scan(const TmqDalWork* w, const char* base, std::vector<Found>& out, int* map_only) {
+  std::string sep = separator_for(w, base);
+  int records = 0;
+  *map_only = 0;
+  for (int number = 32; number >= 0 && static_cast<int>(out.size()) < kTmqExtraFolderMax &&
+                        records < kTmqExtraRecordMax;
+       --number) {
+    char folder[256];
+    int len = std::snprintf(folder, sizeof folder, "%s%snvdd_%02d%s", base, sep.c_str(), number, sep.c_str());
+    if (len < 0 || len >= static_cast<int>(sizeof folder)) return kTmqDalBadArgument;
+    Found found{};
+    std::memcpy(found.folder.name, folder, sizeof folder);
+    found.folder.scramble = -1;
+    bool has_map = false;
+    if (TmqFile* map = tmq_dal_open_on_path("NAVIMAP.QVD", "rb", folder, "", nullptr)) {
+      has_map = true;
+      uint8_t h[2048];
+      if (tmq_dal_read_at(h, map, 0, 2048)) {
+        std::memcpy(found.folder.header_text, h + 192, 32);
+        int type = static_cast<int8_t>(h[322]);
+        if (tmq_fmt_is_unit_scramble_type(type)) found.folder.scramble = static_cast<int8_t>(type);
+      }
+      tmq_file_close(map);
+    }
+    found.folder.has_index = present(folder, "NAVISTS.QVD") ? 1 : 0;
+    TmqFile* pkg = tmq_dal_open_on_path("NAVIPKG.QVD", "rb", folder, "", nullptr);
+    if (pkg != nullptr) {
+      uint8_t r[kTmqPartitionRecordSize];
+      for (int i = 0; i < kTmqPartitionRecordMax && records + found.folder.record_count < kTmqExtraRecordMax &&
+                      tmq_dal_read_at(r, pkg, static_cast<int64_t>(i) * kTmqPartitionRecordSize, kTmqPartitionRecordSize);
+           ++i) {
+        if (!probe_record(folder, r)) continue;
+        found.records.insert(found.records.end(), r, r + kTmqPartitionRecordSize);
+        ++found.folder.record_count;
+      }
+      tmq_file_close(pkg);
+    }
+    if (found.folder.record_count == 0) {
+      if (has_map) ++*map_only;
+      continue;
+    }
+    records += found.folder.record_count;
+    out.push_back(std::move(found));
+  }
+  return 0;
+}
+
+uint8_t* align16(uint8_t* p) {
+  return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 15) & ~static_cast<uintptr_t>(15));
+}
+
+// Closes the current folder: its index file, partition files and unit tables.
+void leave_folder(TmqDalWork* w, TmqDalExtraSet* x) {
+  for (TmqDalOpenPartition& f : x->files) {
+    if (f.handle != nullptr) tmq_file_close(f.handle);
+    f = TmqDalOpenPartition{};
+  }
+  for (TmqDalSetTable& t : x->tables) {
+    if (t.table != nullptr) tmq_cdt_close(t.table);
+    if (t.area != nullptr && w->state.pool != nullptr) tmq_pool_free(w->state.pool, t.area, kTableAreaId);
+    t = TmqDalSetTable{};
+  }
+  if (x->navists != nullptr) tmq_file_close(x->navists);
+  x->navists = nullptr;
+  x->current = -1;
+}
+
+}  // namespace
+
+void tmq_dal_close_update_folders(TmqDalWork* w) {
+  if (w == nullptr || w->extra_set == nullptr) return;
+  TmqDalExtraSet* x = w->extra_set;
+  leave_folder(w, x);
+  void* block = x->block;
+  x->~TmqDalExtraSet();
+  w->extra_set = nullptr;
+  if (block != nullptr && w->state.pool != nullptr) tmq_pool_free(w->state.pool, block, -1);
+}
+
+int tmq_dal_register_extra_set(TmqDalWork* w, const char* base, int* count) {
+  if (count) *count = 0;
+  if (w == nullptr) return kTmqDalBadArgument;
+  std::vector<Found> found;
+  int map_only = 0;
+  int rc = base != nullptr ? scan(w, base, found, &map_only) : 0;
+  if (rc != 0) return rc;
+  if (!found.empty()) tmq_dal_open_data_set(w);  // the record lives in the data set's heap
+
+  rc = tmq_dal_lock(&w->state);
+  if (rc != 0) return rc;
+  tmq_dal_close_update_folders(w);
+  w->update_folder_count = 0;
+  int32_t total = 0;
+  for (const Found& f : found) total += f.folder.record_count;
+  if (!found.empty()) {
+    int64_t size = 16 + ((sizeof(TmqDalExtraSet) + 15) & ~size_t{15}) +
+                   ((static_cast<int64_t>(total) * kTmqPartitionRecordSize + 15) & ~int64_t{15}) +
+                   static_cast<int64_t>(tmq_dal_partition_index_size());
+    void* block = nullptr;
+    if (w->state.pool != nullptr) {
+      int status = 0;
+      block = tmq_pool_alloc(w->state.pool, static_cast<int32_t>(size), 1, -1, &status);
+      if (block == nullptr && tmq_dal_make_room(&w->cache, static_cast<int32_t>(size)))
+        block = tmq_pool_alloc(w->state.pool, static_cast<int32_t>(size), 1, -1, &status);
+    }
+    if (block == nullptr) {
+      tmq_dal_unlock(&w->state);
+      return kTmqDalNoMemory;
+    }
+    uint8_t* at = align16(static_cast<uint8_t*>(block));
+    auto* x = new (at) TmqDalExtraSet{};
+    at = align16(at + sizeof(TmqDalExtraSet));
+    x->block = block;
+    x->records = at;
+    x->record_total = total;
+    at = align16(at + static_cast<int64_t>(total) * kTmqPartitionRecordSize);
+    x->index = tmq_dal_partition_index_init(at, nullptr);
+    x->current = -1;
+    x->map_only_folders = map_only;
+    int32_t next = 0;
+    for (const Found& f : found) {
+      TmqDalExtraFolder& d = x->folders[x->folder_count++];
+      d = f.folder;
+      d.first_record = next;
+      std::memcpy(x->records + static_cast<int64_t>(next) * kTmqPartitionRecordSize, f.records.data(), f.records.size());
+      next += f.folder.record_count;
+      std::memcpy(w->update_folders[w->update_folder_count++], d.name, sizeof d.name);
+    }
+    w->extra_set = x;
+  }
+  if (count) *count = w->update_folder_count;
+  tmq_dal_unlock(&w->state);
+  return 0;
+}
+
+int tmq_dal_extra_order(const TmqDalWork* w, int order[kTmqExtraFolderMax]) {
+  if (w == nullptr || w->extra_set == nullptr) return 0;
+  const TmqDalExtraSet* x = w->extra_set;
+  // A folder without an index has nothing to look up.
+  int n = 0;
+  if (x->current >= 0 && x->current < x->folder_count && x->folders[x->current].has_index) order[n++] = x->current;
+  for (int i = 0; i < x->folder_count; ++i)
+    if (i != x->current && x->folders[i].has_index) order[n++] = i;
+  return n;
+}
+
+bool tmq_dal_extra_known_absent(const TmqDalWork* w, int folder, int32_t cell) {
+  if (w == nullptr || w->extra_set == nullptr || folder < 0 || folder >= w->extra_set->folder_count) return false;
+  const TmqDalExtraFolder& f = w->extra_set->folders[folder];
+  for (int32_t id : f.absent)
+    if (id == cell && id != 0) return true;
+  return false;
+}
+
+void tmq_dal_extra_note_absent(TmqDalWork* w, int folder, int32_t cell) {
+  if (w == nullptr || w->extra_set == nullptr || folder < 0 || folder >= w->extra_set->folder_count) return;
+  TmqDalExtraFolder& f = w->extra_set->folders[folder];
+  if (f.absent_next < 0 || f.absent_next >= 16) f.absent_next = 0;
+  f.absent[f.absent_next++] = cell;
+}
+
+int tmq_dal_extra_select(TmqDalWork* w, int folder, TmqDalPartitionSet* set) {
+  if (w == nullptr || w->extra_set == nullptr || set == nullptr) return kTmqDalNoData;
+  TmqDalExtraSet* x = w->extra_set;
+  if (folder < 0 || folder >= x->folder_count) return kTmqDalNoData;
+  const TmqDalExtraFolder& f = x->folders[folder];
+  if (x->current != folder) {
+    leave_folder(w, x);
+    x->navists = tmq_dal_open_on_path("NAVISTS.QVD", "rb", f.name, "", nullptr);
+    tmq_dal_partition_index_init(x->index, x->navists);
+    x->current = folder;
+    ++x->switches;
+  }
+  *set = TmqDalPartitionSet{};
+  set->navists = x->navists;
+  set->records = x->records + static_cast<int64_t>(f.first_record) * kTmqPartitionRecordSize;
+  set->record_count = f.record_count;
+  set->index = x->index;
+  set->files = x->files;
+  set->folder = f.name;
+  set->subfolder = "";
+  set->search = nullptr;
+  set->tables = x->tables;
+  set->scramble = f.scramble > 0 ? f.scramble : static_cast<int8_t>(w->state.header[0][322]);
+  return 0;
+}

@@ -1,0 +1,556 @@
+// Opening a map data set: single folder or several map sets, the package
+// headers, the version check against "NAVISTS.QVD", the partition list, the
+// update tables and the file objects through which units are read. The rest of
+// the block is carved into work regions, each checked against the block end,
+// and the heap takes what is left.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/file_access.h"
+#include "dal/base/grid.h"
+#include "dal/base/memory_pool.h"
+#include "dal/table_store/table_store.h"
+#include "dal/table_store/update_tables.h"
+#include "formats/scramble.h"
+
+namespace {
+
+std::string join(const TmqDalWork* w, const char* folder, const char* name) {
+  std::string f = folder != nullptr ? folder : "";
+  if (!f.empty() && f.back() != '/' && f.back() != '\\') f += w->paths.separator;
+  return f + name;
+}
+
+TmqFile* open_in(const TmqDalWork* w, const char* folder, const char* name) {
+  return tmq_dal_open_on_path(name, "rb", folder != nullptr ? folder : "", w->state.subfolder, &w->state);
+}
+
+bool file_present(const TmqDalWork* w, const char* folder, const char* name) {
+  TmqFile* f = open_in(w, folder, name);
+  if (f == nullptr) return false;
+  tmq_file_close(f);
+  return true;
+}
+
+const char* folder_of_set(const TmqDalWork* w, int set) {
+  if (set <= 0 || !w->state.multi_set) return w->paths.root;
+  const char* f = w->paths.set_folder[set - 1];
+  return f != nullptr ? f : w->paths.root;
+}
+
+// Reads the 2048-byte package header of a map set; false when absent or short.
+bool read_header(TmqDalWork* w, int set, uint8_t* out) {
+  char name[32];
+  TmqFile* f = nullptr;
+  for (int lower = 0; lower < 2 && f == nullptr; ++lower) {
+    tmq_dal_make_map_file_name(&w->state, name, sizeof name, lower);
+    f = open_in(w, folder_of_set(w, set), name);
+    if (f == nullptr && set == 3) f = open_in(w, w->paths.root, name);
+  }
+  if (f == nullptr) return false;
+  bool ok = tmq_dal_read_at(out, f, 0, kTmqDalHeaderSize) == 1;
+  tmq_file_close(f);
+  if (!ok) std::memset(out, 0, kTmqDalHeaderSize);
+  return ok;
+}
+
+// The type-table entry of a sub-file type in a header.
+void type_entry(const uint8_t* header, int type, int32_t* id, int32_t* offset) {
+  const uint8_t* e = header + 1920 + type * 8;
+  *id = rd_i32(e);
+  *offset = rd_i32(e + 4);
+}
+
+struct NamedFile {
+  uint8_t kind;
+  const char* names[4];
+  int where;  // 1: map set 1's folder (or root), 2: map set 2's folder (or root)
+};
+
+// File objects found by their own names, in the order they are built.
+const NamedFile kNamed[] = {
+    {17, {"NAVIPOLY.QVD"}, 1},
+    {18, {"NAVILBL.QVD", "NAVILBL0.QVD", "NAVILBL1.QVD", "NAVILBL2.QVD"}, 1},
+    {19, {"NAVIRDEX.QVD", "NAVIRD_S.QVD"}, 1},
+    {30, {"NAVILID.QVD"}, 2},
+    {33, {"NAVINOTI.QVD"}, 2},
+    {38, {"NAVILANE.QVD"}, 2},
+    {39, {"NAVITR.QVD"}, 2},
+    {47, {"NAVITLT.QVD"}, 2},
+    {48, {"NAVITOLL.QVD"}, 2},
+};
+
+bool add_object(TmqDalWork* w, uint8_t source, uint8_t kind, int set, const uint8_t* header, TmqFile* handle,
+                bool owns, const uint8_t entry_or_null[8], int64_t header_offset) {
+  if (w->object_count >= kTmqDalMaxFileObjects || handle == nullptr) return false;
+  auto* index = reinterpret_cast<TmqDalLevelIndex*>(tmq_dal_carve(w, sizeof(TmqDalLevelIndex)));
+  if (index == nullptr) {
+    if (owns) tmq_file_close(handle);
+    return false;
+  }
+  tmq_dal_level_index_reset(index);
+  if (entry_or_null != nullptr) {
+    if (tmq_dal_read_subfile_header(entry_or_null, handle, index->header) != 0) std::memset(index->header, 0, 256);
+  } else if (!tmq_dal_level_index_read_header(index, handle, header_offset)) {
+    std::memset(index->header, 0, 256);
+  }
+  TmqDalFileObject& o = w->objects[w->object_count];
+  o = TmqDalFileObject{source, kind, static_cast<int8_t>(set), header, handle, static_cast<uint8_t>(owns), index};
+  ++w->object_count;
+  return true;
+}
+
+void assign_slot(TmqDalWork* w, uint8_t kind, int set, int object) {
+  if (kind < 64 && set >= 0 && set < 4) w->slot_by_kind[kind][set] = static_cast<int8_t>(object);
+}
+
+// Sub-file object of a type in a map set; -1 when the set has no such file.
+int subfile_object(TmqDalWork* w, int set, int type, uint8_t kind) {
+  const uint8_t* header = tmq_dal_get_set_header(&w->state, set);
+  if (header == nullptr) return -1;
+  int32_t id, offset;
+  type_entry(header, type, &id, &offset);
+  if (id == 0) return -1;
+  int32_t length = 0;
+  TmqFile* f = tmq_dal_open_subfile(w, set, id, &length);
+  if (f == nullptr) return -1;
+  uint8_t entry[8];
+  wr_i32(entry, id);
+  wr_i32(entry + 4, offset);
+  if (!add_object(w, w->state.multi_set ? static_cast<uint8_t>(set) : 0, kind, set, header, f, false, entry, 0))
+    return -1;
+  return w->object_count - 1;
+}
+
+// Checks a sub-file's 16-bit check value against its entry.
+bool subfile_check_passes(TmqDalWork* w, int set, int type) {
+  const uint8_t* header = tmq_dal_get_set_header(&w->state, set);
+  if (header == nullptr) return false;
+  int32_t id, offset;
+  type_entry(header, type, &id, &offset);
+  if (id == 0) return false;
+  int count = rd_u16(header + 366);
+  if (count > 50) count = 50;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* e = header + 384 + i * 32;
+    if (rd_u16(e) != id) continue;
+    int32_t length = 0;
+    TmqFile* f = tmq_dal_open_subfile(w, set, id, &length);
+    if (f == nullptr) return false;
+    return tmq_dal_file_check_value(f, rd_i32(e + 8)) == rd_u16(e + 2);
+  }
+  return false;
+}
+
+void open_update_tables(TmqDalWork* w) {
+  TmqDalUpdateTable listed[32];
+  int n = 0;
+  char sep = w->paths.separator[0] ? w->paths.separator[0] : '/';
+  n += tmq_dal_list_update_tables(w->paths.root, sep, w->letter, listed, 16, 0, -1);
+  n += tmq_dal_list_update_tables(w->paths.root, sep, w->letter, listed + n, 16, 1, -1);
+  if (n > 16) n = 16;
+  char version[32];
+  std::memcpy(version, w->state.header[0] + 192, 32);
+  version[31] = 0;
+  for (int i = 0; i < n; ++i) {
+    int32_t size = listed[i].exists;
+    uint8_t* region = tmq_dal_carve(w, size);
+    if (region == nullptr) break;
+    char name[512];
+    int rc = -1;
+    for (int upper = 1; upper >= 0 && rc != 0; --upper) {
+      tmq_dal_make_patch_table_name(w->paths.root, sep, version, listed[i].number, listed[i].letter, name,
+                                    sizeof name, "", upper);
+      rc = tmq_cdt_open_ro(name, region, size);
+    }
+    if (rc != 0) continue;
+    w->update_numbers[w->state.update_count] = listed[i].number;
+    TmqDalUpdateSlot& slot = w->state.updates[w->state.update_count++];
+    slot.table = tmq_cdt_handle(region);
+    slot.letter = listed[i].letter;
+  }
+}
+
+// The level-index rule of the table-store layer reads the same file objects.
+void link_index_objects(TmqDalWork* w) {
+  auto obj = [&](int kind, int set) -> TmqDalIndexObject {
+    int o = w->slot_by_kind[kind][set];
+    if (o < 0) return TmqDalIndexObject{};
+    return TmqDalIndexObject{w->objects[o].handle, w->objects[o].index};
+  };
+  TmqDalState& s = w->state;
+  s.index_general = obj(0, 0);
+  s.index_detail1 = obj(1, 0);
+  if (s.multi_set && w->slot_by_kind[1][1] != w->slot_by_kind[1][0]) s.index_detail2 = obj(1, 1);
+  s.index_kind2 = obj(2, 0);
+  s.index_kind7 = obj(17, 0);
+  s.index_kind8 = obj(19, 0);
+  s.index_kind9 = obj(18, 0);
+  s.navipoly_present = w->slot_by_kind[17][0] >= 0;
+  s.navipoly_off = w->file_settings[2];
+  // Files present, or named by the update list.
+  auto mark = [&](int flag, bool present) { w->availability[flag] = w->availability[flag] || present; };
+  mark(0, w->slot_by_kind[18][0] >= 0 && w->label_variant == 1);
+  mark(1, w->slot_by_kind[18][0] >= 0 && w->label_variant == 2);
+  mark(2, w->slot_by_kind[18][0] >= 0 && w->label_variant == 3);
+  mark(3, w->slot_by_kind[19][0] >= 0);
+  mark(4, s.navipoly_present);
+  mark(6, w->slot_by_kind[30][0] >= 0);
+}
+
+// The update list of a single-folder data set: 32-byte entries {32-bit size,
+// file name} at the offset in header word 2036, as many as the sub-file count.
+// An entry of positive size naming an auxiliary file marks it as updated.
+void read_update_list(TmqDalWork* w) {
+  const uint8_t* h = w->state.header[0];
+  int64_t offset = rd_u32(h + 2036);
+  int count = rd_u16(h + 366);
+  if (offset < 2048 || count <= 0) return;
+  char name[32];
+  tmq_dal_make_map_file_name(&w->state, name, sizeof name, 0);
+  TmqFile* f = open_in(w, w->paths.root, name);
+  if (f == nullptr) return;
+  static const struct {
+    const char* name;
+    int flag;
+  } kAux[] = {{"NAVILBL0.QVD", 0}, {"NAVILBL1.QVD", 1}, {"NAVILBL2.QVD", 2}, {"NAVIRDEX.QVD", 3}, {"NAVIRD_S.QVD", 3},
+              {"NAVIPOLY.QVD", 4}, {"NAVI3DC.QVD", 5},  {"NAVILID.QVD", 6},  {"NAVIIDX.QVD", 7}};
+  int marks = 0;
+  for (int i = 0; i < count && marks <= 6; ++i) {
+    uint8_t e[32];
+    if (!tmq_dal_read_at(e, f, offset + 32LL * i, 32)) break;
+    if (rd_i32(e) <= 0) continue;
+    char file[29] = {};
+    std::memcpy(file, e + 4, 28);
+    for (const auto& a : kAux)
+      if (std::strcmp(file, a.name) == 0) {
+        w->availability[a.flag] = 1;
+        w->general_availability = 1;
+        ++marks;
+      }
+  }
+  tmq_file_close(f);
+}
+
+void lay_out_heap(TmqDalWork* w) {
+  uint8_t* start = tmq_dal_carve(w, 0);
+  if (start == nullptr) return;
+  int64_t rest = w->block_end - start;
+  if (rest <= 0x7FFFF) return;
+  if (tmq_pool_init(start, rest, 768) != 0) return;
+  w->state.pool = tmq_pool_from_area(start);
+  w->cache.pool = w->state.pool;
+  w->carve = w->block_end;
+}
+
+}  // namespace
+
+void tmq_dal_build_level_table(TmqDalLevelStep table[8]) {
+  for (int level = 0; level < 8; ++level) {
+    int32_t w, h;
+    tmq_dal_get_level_cell_size(level, &w, &h);
+    double s = static_cast<double>(w > h ? w : h) / 65535.0;
+    int shift = 0;
+    while (s < 9000.0) {
+      s *= 2.0;
+      ++shift;
+    }
+    table[level].x_step = static_cast<int32_t>((static_cast<int64_t>(w) << shift) / 65535);
+    table[level].y_step = static_cast<int32_t>((static_cast<int64_t>(h) << shift) / 65535);
+    table[level].shift = shift;
+  }
+}
+
+int tmq_dal_read_subfile_header(const uint8_t entry[8], TmqFile* file, uint8_t header_out[256]) {
+  std::memset(header_out, 0, 256);
+  int32_t offset = rd_i32(entry + 4);
+  if (file == nullptr || offset < 0 || offset % 4 != 0) return kTmqDalNoData;
+  if (!tmq_dal_read_at(header_out, file, offset, 256)) {
+    std::memset(header_out, 0, 256);
+    return kTmqDalNoData;
+  }
+  return 0;
+}
+
+TmqFile* tmq_dal_open_subfile(TmqDalWork* w, int set, int32_t id, int32_t* length_out) {
+  if (length_out) *length_out = 0;
+  if (w == nullptr || set < 0 || set > 3 || id == 0) return nullptr;
+  TmqDalSubfileSlot* slots = w->subfiles[set];
+  for (int i = 0; i < kTmqDalSubfileSlots; ++i)
+    if (slots[i].id == id) {
+      if (length_out) *length_out = slots[i].length;
+      return slots[i].handle;
+    }
+  const uint8_t* header = tmq_dal_get_set_header(&w->state, set);
+  if (header == nullptr) return nullptr;
+  int count = rd_u16(header + 366);
+  if (count > 50) count = 50;  // 50 entries fill the room between 384 and 1984
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* e = header + 384 + i * 32;
+    if (rd_u16(e) != static_cast<uint16_t>(id)) continue;
+    char name[21];
+    std::memcpy(name, e + 12, 20);
+    name[20] = 0;
+    TmqFile* f = open_in(w, folder_of_set(w, set), name);
+    for (int k = 0; k < kTmqDalSubfileSlots; ++k)
+      if (slots[k].id == 0) {
+        slots[k] = TmqDalSubfileSlot{id, rd_i32(e + 8), f};
+        break;
+      }
+    if (length_out) *length_out = rd_i32(e + 8);
+    return f;
+  }
+  return nullptr;
+}
+
+int tmq_dal_open_partitions(TmqDalWork* w, uint8_t* records, int32_t capacity, int32_t* size_out) {
+  if (size_out) *size_out = 0;
+  if (w == nullptr || w->state.multi_set) return -1;
+  TmqFile* pkg = open_in(w, w->paths.root, "NAVIPKG.QVD");
+  if (pkg == nullptr) return -1;
+  int found = 0, n = 0;
+  for (; n < kTmqPartitionRecordMax && n < capacity; ++n) {
+    uint8_t* r = records + static_cast<size_t>(n) * kTmqPartitionRecordSize;
+    if (!tmq_dal_read_at(r, pkg, static_cast<int64_t>(n) * kTmqPartitionRecordSize, kTmqPartitionRecordSize)) break;
+    int32_t number = rd_i32(r + 4);
+    struct Probe {
+      int size_at, flag_at;
+      const char* pattern;
+    };
+    static const Probe probes[] = {{52, 60, "P%dM.QVD"},  {80, 88, "P%dN.QVD"},   {108, 116, "P%dR.CDX"},
+                                   {136, 144, "P%dR.CDT"}, {164, 172, "P%dU.CDX"}, {192, 200, "P%dU.CDT"}};
+    for (const Probe& p : probes) {
+      wr_i32(r + p.flag_at, 0);
+      if (rd_i32(r + p.size_at) <= 0) continue;
+      char name[32];
+      std::snprintf(name, sizeof name, p.pattern, number);
+      if (file_present(w, w->paths.root, name)) {
+        wr_i32(r + p.flag_at, 1);
+        ++found;
+      }
+    }
+    wr_i32(r + 228, rd_i32(r + 116) && rd_i32(r + 144) ? 1 : 0);
+    wr_i32(r + 256, rd_i32(r + 172) && rd_i32(r + 200) ? 1 : 0);
+    wr_u16(r + 2, 0);
+    // The partition's own update table.
+    if ((rd_i32(r + 60) == 1 || rd_i32(r + 88) == 1) && number > 0) {
+      char version[32];
+      std::memcpy(version, w->state.header[0] + 192, 32);
+      version[31] = 0;
+      char sep = w->paths.separator[0] ? w->paths.separator[0] : '/';
+      for (int upper = 1; upper >= 0; --upper) {
+        char name[512];
+        tmq_dal_make_patch_table_name(w->paths.root, sep, version, number, 'C', name, sizeof name, "", upper);
+        if (tmq_cdt_exists(name) > 0) {
+          wr_u16(r + 2, 1);
+          ++w->partitions_with_updates;
+          break;
+        }
+      }
+    }
+  }
+  tmq_file_close(pkg);
+  if (size_out) *size_out = n * kTmqPartitionRecordSize;
+  w->partition_record_count = n;
+  return found;
+}
+
+void tmq_dal_open_data_set(TmqDalWork* w) {
+  if (w == nullptr || w->open_flag.load(std::memory_order_acquire)) return;
+  if (tmq_dal_lock(&w->state) != 0) return;
+  if (w->open_flag) {
+    tmq_dal_unlock(&w->state);
+    return;
+  }
+  TmqDalState& s = w->state;
+  const char* root = w->paths.root != nullptr ? w->paths.root : "";
+  s.base_folder = root;
+  s.subfolder = w->paths.separator;
+  s.set_char = w->letter;
+  for (int i = 0; i < 3; ++i) s.search_folder[i] = w->paths.extra[i];
+
+  // Single folder or several map sets.
+  int differing = 0;
+  std::string poi = join(w, root, "POI_DATA");
+  for (int i = 0; i < 3; ++i) {
+    const char* f = w->paths.set_folder[i];
+    if (f == nullptr || std::strcmp(f, root) == 0) continue;
+    if (i == 2 && poi == f) continue;
+    ++differing;
+  }
+  s.multi_set = static_cast<uint8_t>(differing);
+  w->paths.control = (w->paths.control & ~0xFFu) | static_cast<uint32_t>(differing);
+  for (int i = 0; i < 3; ++i)
+    s.set_folder[i] = (differing && w->paths.set_folder[i] != nullptr) ? w->paths.set_folder[i] : root;
+
+  w->scratch = tmq_dal_carve(w, 8192);
+  tmq_dal_build_level_table(s.level_table);
+
+  // Package headers.
+  if (differing) {
+    for (int set = 1; set <= 3; ++set)
+      s.headers_loaded[set - 1] = w->paths.set_folder[set - 1] != nullptr && read_header(w, set, s.header[set - 1]);
+  } else {
+    s.headers_loaded[0] = read_header(w, 0, s.header[0]);
+  }
+
+  if (!differing && tmq_dal_has_version_tables(root)) {
+    // Package-store mode: the update store holds every unit.
+    w->package_store = 1;
+    w->form = kTmqFormPackageStore;
+    int32_t size = tmq_nv_get_work_size();
+    uint8_t* region = tmq_dal_carve(w, size);
+    if (region != nullptr && tmq_nv_init(region, size, root, 1) == 1) {
+      s.nv = reinterpret_cast<TmqNvRange*>(region);
+      tmq_nv_load(s.nv);
+    }
+  } else {
+    // Partition list and version check.
+    int found = -1;
+    if (!differing) {
+      // The records region holds as many whole records as the list has.
+      int64_t listed = 0;
+      if (TmqFile* pkg = open_in(w, root, "NAVIPKG.QVD")) {
+        listed = tmq_file_size(pkg) / kTmqPartitionRecordSize;
+        tmq_file_close(pkg);
+      }
+      if (listed > kTmqPartitionRecordMax) listed = kTmqPartitionRecordMax;
+      uint8_t* records = listed > 0 ? tmq_dal_carve(w, listed * kTmqPartitionRecordSize) : nullptr;
+      if (records != nullptr) {
+        int32_t bytes = 0;
+        found = tmq_dal_open_partitions(w, records, static_cast<int32_t>(listed), &bytes);
+        w->partition_records = records;
+      }
+    }
+    if (found > 0) {
+      TmqFile* sts = open_in(w, root, "NAVISTS.QVD");
+      if (sts != nullptr) {
+        uint8_t theirs[33] = {}, ours[33] = {};
+        std::memcpy(ours, s.header[0] + 192, 32);
+        bool read = tmq_dal_read_at(theirs, sts, 192, 32) == 1;
+        if (!read || std::memcmp(theirs, ours, 32) != 0) {
+          char line[256];
+          std::snprintf(line, sizeof line, "[ERROR]地图版本号%s，与NAVISTS的地图版本号不一致:%s",
+                        reinterpret_cast<const char*>(ours), reinterpret_cast<const char*>(theirs));
+          tmq_dal_log(line, -1, -2);
+          tmq_file_close(sts);
+        } else {
+          w->navists = sts;
+          w->form = kTmqFormPartition;
+          s.partition_files_open = 1;
+          s.find_cell_unit = [](TmqDalState* st, int32_t cell, int32_t layer) -> int32_t {
+            TmqDalWork* cur = tmq_dal_current();
+            return (cur != nullptr && &cur->state == st) ? tmq_dal_find_cell_unit(cur, cell, layer) : 0;
+          };
+        }
+      }
+    }
+    if (w->form == kTmqFormPartition) {
+      if (!tmq_dal_partition_index_setup(w)) {
+        tmq_file_close(w->navists);
+        w->navists = nullptr;
+        w->form = kTmqFormMapFile;
+        s.partition_files_open = 0;
+      }
+    } else {
+      w->form = kTmqFormMapFile;
+    }
+  }
+
+  // Header checks and file objects (map-file form).
+  if (w->form == kTmqFormMapFile) {
+    bool refused = false;
+    bool bad_format = false;
+    if (differing) {
+      for (int set = 1; set <= 3 && !refused; ++set)
+        if (w->paths.set_folder[set - 1] != nullptr && tmq_dal_verify_set_header(&s, set) != 0) refused = true;
+      if (!refused && !subfile_check_passes(w, 1, 0) && !subfile_check_passes(w, 2, 1) &&
+          !subfile_check_passes(w, 3, 2))
+        refused = true;
+    } else {
+      if (!s.headers_loaded[0] || tmq_dal_verify_set_header(&s, 0) != 0) refused = true;
+      else if (s.header[0][328] != 3 && s.header[0][328] != 4) bad_format = true;
+    }
+    w->refused = refused || bad_format;
+    if (!refused && !bad_format) {
+      int set_a = differing ? 1 : 0, set_b = differing ? 2 : 0, set_c = differing ? 3 : 0;
+      int o;
+      if ((o = subfile_object(w, set_a, 0, 0)) >= 0)
+        for (int set = 0; set < 4; ++set) assign_slot(w, 0, set, o);
+      if ((o = subfile_object(w, set_b, 1, 1)) < 0) o = subfile_object(w, set_b, 13, 13);
+      if (o >= 0) {
+        assign_slot(w, 1, 0, o);
+        assign_slot(w, 1, 2, o);
+        assign_slot(w, 1, 3, o);
+        assign_slot(w, 1, 1, o);
+      }
+      if (differing) {
+        int o1 = subfile_object(w, 1, 1, 1);
+        if (o1 >= 0) assign_slot(w, 1, 1, o1);
+      }
+      if ((o = subfile_object(w, set_c, 2, 2)) >= 0) {
+        assign_slot(w, 2, 0, o);
+        if (differing) assign_slot(w, 2, 3, o);
+        else
+          for (int set = 1; set < 4; ++set) assign_slot(w, 2, set, o);
+      }
+      if ((o = subfile_object(w, set_b, 3, 3)) >= 0)
+        for (int set = 0; set < 4; ++set) assign_slot(w, 3, set, o);
+      if ((o = subfile_object(w, set_b, 4, 4)) >= 0) {
+        assign_slot(w, 4, 0, o);
+        assign_slot(w, 4, 2, o);
+        if (!differing) assign_slot(w, 4, 1, o);
+      }
+      if (!w->file_settings[5] && (o = subfile_object(w, set_a, 9, 9)) >= 0)
+        for (int set = 0; set < 4; ++set) assign_slot(w, 9, set, o);
+
+      // Files found by name; NAVITLT and NAVITOLL replace NAVILANE and NAVITR.
+      bool tlt = file_present(w, folder_of_set(w, 2), "NAVITLT.QVD");
+      bool toll = file_present(w, folder_of_set(w, 2), "NAVITOLL.QVD");
+      for (const NamedFile& nf : kNamed) {
+        if (nf.kind == 17 && w->file_settings[2]) continue;
+        if (nf.kind == 19 && w->file_settings[1]) continue;
+        if (nf.kind == 18 && w->file_settings[3]) continue;
+        if (nf.kind == 38 && tlt) continue;
+        if (nf.kind == 39 && toll) continue;
+        const char* folder = folder_of_set(w, nf.where);
+        TmqFile* f = nullptr;
+        int which = -1;
+        for (int k = 0; k < 4 && nf.names[k] != nullptr && f == nullptr; ++k) {
+          if (nf.kind == 18 && w->file_settings[0] == 1 && k != 2) continue;
+          if (nf.kind == 18 && w->file_settings[0] == 2 && k != 3) continue;
+          f = open_in(w, folder, nf.names[k]);
+          which = k;
+        }
+        if (f == nullptr) continue;
+        if (nf.kind == 18) w->label_variant = static_cast<uint8_t>(which);
+        if (nf.kind == 19) w->rdex_short = which == 1;
+        const uint8_t* header = tmq_dal_get_set_header(&s, nf.where);
+        if (!add_object(w, 255, nf.kind, nf.where, header, f, true, nullptr, 64)) continue;
+        int obj = w->object_count - 1;
+        for (int set = 0; set < 4; ++set) assign_slot(w, nf.kind, set, obj);
+        if (nf.kind == 47)
+          for (int set = 0; set < 4; ++set) assign_slot(w, 38, set, obj);
+        if (nf.kind == 48)
+          for (int set = 0; set < 4; ++set) assign_slot(w, 39, set, obj);
+      }
+      const uint8_t* h1 = differing ? s.header[0] : s.header[0];
+      if (h1[382] != 0) w->rd1 = open_in(w, folder_of_set(w, 2), "NAVIRD1.QVD");
+      if (!differing) {
+        open_update_tables(w);
+        read_update_list(w);
+      }
+      link_index_objects(w);
+    }
+  }
+  w->work_buffer[0] = tmq_dal_carve(w, 2048);
+  w->work_buffer[1] = tmq_dal_carve(w, 2048);
+  tmq_dal_carve(w, 4608);
+  lay_out_heap(w);
+  w->open_flag.store(1, std::memory_order_release);
+  tmq_dal_unlock(&s);
+}

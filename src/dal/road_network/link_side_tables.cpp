@@ -1,0 +1,292 @@
+// Readers of the per-link side tables, the "TRPOLYCY" policy table, the
+// record-group id of a kind-2 record and the filtered nearest-link search.
+#include "dal/road_network/link_side_tables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "util/byte_io.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/engine.h"
+#include "dal/base/geometry.h"
+#include "dal/base/held_cell.h"
+#include "dal/road_network/link_records.h"
+#include "dal/road_network/near_roads.h"
+#include "dal/table_store/table_store.h"
+#include "util/geodesy.h"
+
+namespace {
+
+// The records of group 0 of a kind-47/48 cell and its link table.
+struct SideTable {
+  const uint8_t* first = nullptr;
+  int32_t n = 0;
+  // Record v (1-based), or null when v lies outside 1..n.
+  const uint8_t* record(int32_t v) const {
+    return v >= 1 && v <= n ? first + static_cast<int64_t>(v - 1) * kTmqKind47RecordSize : nullptr;
+  }
+};
+
+// Finds a link's record in a fetched kind-47/48 cell: the record the table
+// names when it carries the link number, else the first record that does.
+// 0 with *rec; 210 link outside 1..link count; 1 no record; 211 the table
+// names a record beyond the group; 204 the group or table outside the block.
+int find_side_record(TmqDalCell* c, int link, SideTable* t, const uint8_t** rec) {
+  *rec = nullptr;
+  if (c->data == nullptr || link < 1 || link > c->item_count) return kTmqDalBadArgument;
+  if (tmq_dal_select_group(0, c) != 0) return kTmqDalInvalidRecord;
+  const int32_t n = c->group.count;
+  const int64_t start = c->group.first;
+  if (n < 0 || start <= 0 || start > c->size) return kTmqDalInvalidRecord;
+  const int64_t table = start + static_cast<int64_t>(n) * kTmqKind47RecordSize;
+  if (table + 4 * (static_cast<int64_t>(link) + 1) > c->size) return kTmqDalInvalidRecord;
+  t->first = c->data + start;
+  t->n = n;
+  const int32_t v = rd_i32(c->data + table + 4 * static_cast<int64_t>(link));
+  if (v < 1) return kTmqDalNotFound;
+  if (v > n) return kTmqDalBadData;
+  const uint8_t* r = t->record(v);
+  if (rd_i16(r + 8) != link) {
+    r = nullptr;
+    for (int32_t k = 1; k <= n && r == nullptr; ++k)
+      if (rd_i16(t->record(k) + 8) == link) r = t->record(k);
+    if (r == nullptr) return kTmqDalNotFound;
+  }
+  *rec = r;
+  return 0;
+}
+
+// ---- "TRPOLYCY" ----
+
+// The open policy table. It belongs to the data set it was opened for: a
+// lookup for another work area or another folder closes it and looks afresh.
+struct PolicyTable {
+  TmqDalWork* work = nullptr;
+  std::string path;
+  uint8_t opens = 0;   // the open was tried (it is never tried twice)
+  void* area = nullptr;  // the table's work area (absent: no table files)
+  TmqCdtTable* table = nullptr;
+};
+PolicyTable g_policy;
+
+void close_policy() {
+  if (g_policy.table != nullptr) tmq_cdt_close(g_policy.table);
+  ::operator delete(g_policy.area, std::align_val_t{8});
+  g_policy = PolicyTable{};
+}
+
+std::string policy_path(const TmqDalWork* w) {
+  const char* folder = w->paths.second_root != nullptr ? w->paths.second_root : w->paths.root;
+  if (folder == nullptr || folder[0] == 0) return "TRPOLYCY";
+  const char* sub = w->state.subfolder != nullptr ? w->state.subfolder : "";
+  return std::string(folder) + w->paths.separator + sub + "TRPOLYCY";
+}
+
+}  // namespace
+
+// ---- road-event text and items ----
+
+int tmq_dal_get_tr_data(int32_t cell_id, int link, void* buffer, int32_t* size) {
+  // Without a size the buffer's room is unknown: nothing is copied into it.
+  int32_t b = 0;
+  if (size != nullptr) {
+    b = *size;
+    *size = 0;
+    if (buffer != nullptr) {
+      if (b < 1 || b > kTmqTrTextMax) return kTmqDalBadArgument;
+      std::memset(buffer, 0, static_cast<size_t>(b));
+    }
+  }
+  TmqDalHeldCell h;
+  int rc = h.get(cell_id, 28);
+  if (rc != 0) return rc;
+  const uint8_t* r = nullptr;
+  rc = tmq_dal_find_tr_record(&h.cell, link, &r);
+  if (rc != 0) return rc;
+  const int32_t offset = rd_i32(r + 24);
+  const int32_t length = std::max<int32_t>(rd_i16(r + 28), 0);
+  // A text the block does not hold is refused, never read.
+  if (length > 0 && (offset <= 0 || static_cast<int64_t>(offset) + length > h.cell.size)) return kTmqDalInvalidRecord;
+  if (length > 0 && buffer != nullptr && b > 0) {
+    const int32_t n = length < b ? length : b - 2;
+    if (n > 0) std::memcpy(buffer, h.cell.data + offset, static_cast<size_t>(n));
+  }
+  if (size != nullptr) *size = length;
+  return 0;
+}
+
+int tmq_dal_get_tr_item(const TmqTrRecord* record, int i, TmqTrItem* item) {
+  if (item != nullptr) std::memset(item, 0, sizeof *item);
+  if (record == nullptr || item == nullptr || i < 0 || i >= record->item_count) return -1;
+  // S, the data's own size, bounded by the bytes the record holds.
+  const int64_t s = std::min<int64_t>(rd_i16(record->data + 2), std::clamp<int64_t>(record->data_size, 0, kTmqTrDataMax));
+  const int64_t m = record->item_count;
+  const int64_t t = 32 + 16 * int64_t{record->entry_count} + 32 * int64_t{record->entry32_count};
+  const int64_t at = t + 32 * int64_t{i};
+  if (at + 32 > s) return kTmqDalInvalidRecord;
+  const uint8_t* it = record->data + at;
+  const int32_t count = rd_i16(it + 10);
+  const int32_t units_at = rd_i32(it + 12);
+  const int64_t room = std::max<int64_t>(s - (t + 32 * m), 0) / 16;
+  const int32_t delivered = count <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>({count, 8, room}));
+  if (delivered > 0) {
+    if (units_at < 0 || int64_t{units_at} + 16 * int64_t{delivered} > s) return kTmqDalInvalidRecord;
+    std::memcpy(item->units, record->data + units_at, 16 * static_cast<size_t>(delivered));
+  }
+  item->unit_count = static_cast<int8_t>(delivered);
+  item->type = static_cast<int8_t>(it[28]);
+  if (item->type == 0) {
+    item->value_a = rd_i16(record->data);
+    item->value_d = rd_i16(it + 8);
+    item->value_c = rd_i32(it);
+    item->value_b = rd_i32(record->data + 8);
+    item->value_e = rd_i32(it + 16);
+  }
+  return 0;
+}
+
+// ---- "TRPOLYCY" ----
+
+int tmq_dal_lookup_trpolicy(int32_t policy_id, void* buffer, int32_t* size) {
+  int32_t b = 0;
+  if (size != nullptr) {
+    b = *size;
+    if (buffer != nullptr && (b < 1 || b > kTmqTrPolicyMax)) return kTmqDalBadArgument;
+    *size = 0;
+  }
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) return kTmqDalNoData;
+  const std::string path = policy_path(w);
+  if (g_policy.work != w || g_policy.path != path) {
+    close_policy();
+    g_policy.work = w;
+    g_policy.path = path;
+  }
+  if (g_policy.opens == 0) {
+    g_policy.opens = 1;  // whether or not the open succeeds, it is not tried again
+    const int32_t work_size = tmq_cdt_exists(path.c_str());
+    if (work_size > 0) {
+      g_policy.area = ::operator new(static_cast<size_t>(work_size), std::align_val_t{8}, std::nothrow);
+      if (g_policy.area != nullptr && tmq_cdt_open_ro(path.c_str(), g_policy.area, work_size) == 0)
+        g_policy.table = tmq_cdt_handle(g_policy.area);
+    }
+  }
+  if (g_policy.table == nullptr) return kTmqDalNoData;
+  uint8_t key[4];
+  wr_i32(key, policy_id);
+  const uint8_t* row = tmq_cdt_find_key(g_policy.table, key);
+  if (row == nullptr) return kTmqDalNoData;
+  // The blob's length from its reference in the row, where the table's column
+  // description places column 1.
+  const int32_t length = tmq_cdt_get_column_size(g_policy.table, 1);
+  if (length < 0) return kTmqDalInvalidRecord;
+  if (size != nullptr) *size = length;
+  if (buffer == nullptr) return 0;
+  if (b < length) return kTmqDalNoMemory;
+  if (length <= 0) return 0;
+  const int32_t got = tmq_cdt_get_column(g_policy.table, 1, buffer, b);
+  return got == length ? 0 : kTmqDalInvalidRecord;
+}
+
+void tmq_dal_close_trpolicy() { close_policy(); }
+
+// ---- record groups, kind-47 chains, toll ids ----
+
+int32_t tmq_dal_get_record_group_id(int32_t cell_id, int32_t record) {
+  TmqDalHeldCell h;
+  if (h.get(cell_id, 2) != 0) return -1;
+  TmqDalCell* c = &h.cell;
+  if (record < 1 || record > c->item_count) return -1;
+  const int groups = c->data != nullptr && c->size >= 52 ? rd_i16(c->data + 40) : 0;
+  int64_t before = 0;
+  for (int g = 0; g < groups; ++g) {
+    if (tmq_dal_select_group(g, c) != 0) return -1;
+    const int64_t n = std::max<int32_t>(c->group.count, 0);
+    if (record <= before + n) return c->group.word;
+    before += n;
+  }
+  return -1;
+}
+
+int32_t tmq_dal_get_kind47_value(int32_t cell_id, int link) {
+  TmqDalHeldCell h;
+  if (h.get(cell_id, 47) != 0) return -1;
+  SideTable t;
+  const uint8_t* r = nullptr;
+  if (find_side_record(&h.cell, link, &t, &r) != 0) return 0;
+  return static_cast<int8_t>(r[11]);
+}
+
+int32_t tmq_dal_get_kind47_entry(int32_t cell_id, int link, int32_t c, int32_t* x, int32_t* y) {
+  if (x != nullptr) *x = -1;
+  if (y != nullptr) *y = -1;
+  TmqDalHeldCell h;
+  if (h.get(cell_id, 47) != 0) return -1;
+  SideTable t;
+  const uint8_t* r = nullptr;
+  if (find_side_record(&h.cell, link, &t, &r) != 0) return -1;
+  if (x != nullptr && y != nullptr) tmq_dal_decode_point(&h.cell, rd_u16(r + 16), rd_u16(r + 18), x, y);
+  const int32_t count = static_cast<int8_t>(r[11]);
+  if (c < 0 || c >= count) return -1;
+  for (int32_t step = 0; step < c; ++step) {
+    r = t.record(rd_i32(r + 12));  // a number of 0 or less, or beyond the group, ends the chain
+    if (r == nullptr) return -1;
+  }
+  return rd_i32(r + 4);
+}
+
+int32_t tmq_dal_get_kind48_entry(int32_t cell_id, int link, int32_t* second, int32_t* third) {
+  if (second != nullptr) *second = -1;
+  if (third != nullptr) *third = -1;
+  TmqDalHeldCell h;
+  if (h.get(cell_id, 48) != 0) return -1;
+  SideTable t;
+  const uint8_t* r = nullptr;
+  if (find_side_record(&h.cell, link, &t, &r) != 0) return -1;
+  if (second != nullptr) *second = rd_i32(r + 12);
+  if (third != nullptr) *third = rd_i32(r + 16);
+  return rd_i32(r + 4);
+}
+
+int tmq_dal_uses_navird_s() {
+  const TmqDalWork* w = tmq_dal_current();
+  return w != nullptr && w->rdex_short ? 1 : 0;
+}
+
+// ---- filtered nearest link ----
+
+namespace {
+
+// The caller's filter and its two values, as a rule of the nearest-link search.
+struct FilterContext {
+  TmqLinkFilterFn filter;
+  int32_t value_a, value_b;
+};
+
+int accept_filtered(const void* context, const uint8_t* net) {
+  const auto* f = static_cast<const FilterContext*>(context);
+  const TmqLinkNet entry{{rd_u32(net), rd_u32(net + 4), rd_u32(net + 8)}};
+  return f->filter(f->value_a, f->value_b, &entry);
+}
+
+TmqNearLinkRule filtered_rule(const FilterContext* f) {
+  return TmqNearLinkRule{true, false, f->filter != nullptr ? accept_filtered : nullptr, f};
+}
+
+}  // namespace
+
+int tmq_dal_find_link_near_ex_once(int level, int32_t x, int32_t y, int32_t radius, int32_t value_a, int32_t value_b,
+                                   TmqLinkFilterFn filter, int16_t* link, int32_t* cell, int* kind) {
+  const FilterContext f{filter, value_a, value_b};
+  const TmqNearLinkRule rule = filtered_rule(&f);
+  return tmq_dal_find_link_near_by_rule_once(static_cast<int16_t>(level), x, y, radius, &rule, link, cell, kind);
+}
+
+int tmq_dal_find_link_near_ex(int level, int32_t x, int32_t y, int32_t d, int32_t value_a, int32_t value_b,
+                              TmqLinkFilterFn filter, int16_t* link, int32_t* cell) {
+  const FilterContext f{filter, value_a, value_b};
+  const TmqNearLinkRule rule = filtered_rule(&f);
+  return tmq_dal_find_link_near_by_rule(static_cast<int16_t>(level), x, y, d, &rule, link, cell);
+}
