@@ -141,8 +141,8 @@ TEST(EngineLock, OutsideLockCallbacks) {
   EXPECT_EQ(s.busy.load(), 0);
   s.outside_lock = refuse;
   s.outside_unlock = refuse;
-  EXPECT_EQ(tmq_dal_lock(&s), kTmqDalOutsideLockRefused);
-  EXPECT_EQ(tmq_dal_unlock(&s), kTmqDalOutsideLockRefused);
+  EXPECT_EQ(tmq_dal_lock(&s), kTmqDalRefused);
+  EXPECT_EQ(tmq_dal_unlock(&s), kTmqDalRefused);
 }
 
 TEST(DataFiles, ReadAtAndNames) {

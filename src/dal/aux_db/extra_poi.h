@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
+#include "dal/status.h"
 #include "dal/table_store/table_store.h"
 
-inline constexpr int kTmqExtraPoiRefused = 271;
 inline constexpr int32_t kTmqExtraPoiMinCapacity = 20000;
 inline constexpr int32_t kTmqExtraPoiMaxWorkSize = 4000000;
 inline constexpr int32_t kTmqExtraPoiMaxResults = 1000;

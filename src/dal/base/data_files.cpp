@@ -24,7 +24,7 @@ uint32_t tmq_dal_tick_count() {
 int tmq_dal_lock(TmqDalState* s) {
   if (s == nullptr) return kTmqDalBadArgument;
   if (s->outside_lock_context != nullptr && s->outside_lock != nullptr)
-    return s->outside_lock(s->outside_lock_context) != 0 ? kTmqDalOutsideLockRefused : 0;
+    return s->outside_lock(s->outside_lock_context) != 0 ? kTmqDalRefused : 0;
   std::unique_lock<std::mutex> guard(s->lock_mutex);
   if (s->busy.load(std::memory_order_relaxed) == 0) {
     s->busy.store(1, std::memory_order_relaxed);
@@ -48,7 +48,7 @@ int tmq_dal_lock(TmqDalState* s) {
 int tmq_dal_unlock(TmqDalState* s) {
   if (s == nullptr) return kTmqDalBadArgument;
   if (s->outside_lock_context != nullptr && s->outside_unlock != nullptr)
-    return s->outside_unlock(s->outside_lock_context) != 0 ? kTmqDalOutsideLockRefused : 0;
+    return s->outside_unlock(s->outside_lock_context) != 0 ? kTmqDalRefused : 0;
   bool wake = false;
   {
     std::lock_guard<std::mutex> guard(s->lock_mutex);

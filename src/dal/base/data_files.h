@@ -5,18 +5,10 @@
 #include <cstdint>
 
 #include "dal/base/dal_state.h"
+#include "dal/status.h"
 
 struct TmqFile;
 
-inline constexpr int kTmqDalReadFailed = 202;
-inline constexpr int kTmqDalCheckFailed = 203;
-inline constexpr int kTmqDalNoData = 205;
-inline constexpr int kTmqDalNoMemory = 208;
-inline constexpr int kTmqDalInflateFailed = 209;
-inline constexpr int kTmqDalBadArgument = 210;
-inline constexpr int kTmqDalBadData = 211;
-inline constexpr int kTmqDalLockBusy = 212;
-inline constexpr int kTmqDalOutsideLockRefused = 213;
 
 // Takes the engine lock: 0, or 212 when it stayed busy for 2000 ms (213 when
 // the outside lock refuses). Any thread may give it back; an unlock passes it

@@ -329,7 +329,7 @@ int load_entry(TmqDalBlockCache* c, const TmqDalKeySources* src, int kind, int32
     tmq_pool_free(c->pool, temp, kTempId);
     if (!ok) {
       tmq_dal_fragment_block(c, b);
-      return 204;
+      return kTmqDalInvalidRecord;
     }
     b->length = produced;
     int32_t keep = (produced + 3) & ~3;
@@ -396,7 +396,7 @@ int tmq_dal_fetch_key_block(TmqDalState* state, TmqDalBlockCache* c, const TmqFe
     if (answer == 0) return 0;
     if (!src->service_usable) return kTmqDalBadData;
     send(30101);
-    return answer == 1 ? 0 : 216;
+    return answer == 1 ? 0 : kTmqDalRequested;
   };
   auto hit = [&](TmqDalBlock* b) -> int {
     int verdict = checked(b);
@@ -439,10 +439,10 @@ int tmq_dal_fetch_key_block(TmqDalState* state, TmqDalBlockCache* c, const TmqFe
     rc = load_entry(c, src, service_kind, id, code, stored, src->dbuf_read, now, &b);
     if (rc == 0) {
       int verdict = checked(b);
-      if (verdict == 216) {
+      if (verdict == kTmqDalRequested) {
         tmq_dal_fragment_block(c, b);
         tmq_dal_unlock(state);
-        return 216;
+        return kTmqDalRequested;
       }
       if (verdict != 0) {
         tmq_dal_unlock(state);
@@ -455,11 +455,11 @@ int tmq_dal_fetch_key_block(TmqDalState* state, TmqDalBlockCache* c, const TmqFe
     request_online = true;
   }
   (void)request_online;
-  if (!src->has_service) return 218;
+  if (!src->has_service) return kTmqDalServiceRefused;
   int32_t sub = sub_code(service_kind);
   if (src->service_usable && sub != 0) {
     int answer = send(sub);
-    return answer == 41004 ? 218 : 216;
+    return answer == 41004 ? kTmqDalServiceRefused : kTmqDalRequested;
   }
   return kTmqDalBadData;
 }

@@ -459,7 +459,7 @@ int32_t tmq_dal_get_block_size(int32_t id, uint32_t code, int32_t* unpacked) {
 
 int tmq_dal_read_block_data(int32_t id, uint32_t code, uint8_t* buffer, int32_t size) {
   int32_t n = tmq_dal_dbuf_read(tmq_dal_current(), id, code, buffer, size, nullptr);
-  return n > 0 ? 0 : kTmqDbufNoRow;
+  return n > 0 ? 0 : kTmqCdtNotFound;
 }
 
 int32_t tmq_dal_get_key_block_size(const TmqFeatureKey* key) {
@@ -471,7 +471,7 @@ int32_t tmq_dal_get_key_block_size(const TmqFeatureKey* key) {
 }
 
 int tmq_dal_read_key_block_data(const TmqFeatureKey* key, uint8_t* buffer, int32_t size) {
-  if (key == nullptr) return kTmqDbufNoRow;
+  if (key == nullptr) return kTmqCdtNotFound;
   int32_t id;
   uint32_t code;
   tmq_dal_split_feature_key(key, &id, &code);

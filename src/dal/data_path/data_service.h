@@ -11,7 +11,6 @@
 inline constexpr int32_t kTmqDbufCapacity = 1000000;
 inline constexpr int32_t kTmqDbufMaxBlock = 8192000;
 inline constexpr int32_t kTmqPackageWorkBuffer = 819200;
-inline constexpr int kTmqDbufNoRow = 289;
 
 // Creates an empty table of stored units in the work area: rows keyed by
 // {cell id, layer code} with the stored data and its unpacked size (the layout

@@ -13,6 +13,7 @@
 
 #include "dal/data_path/block_cache.h"
 #include "dal/base/dal_state.h"
+#include "dal/status.h"
 #include "dal/data_path/level_index.h"
 #include "dal/base/records.h"
 #include "dal/data_path/unit_sources.h"
@@ -20,15 +21,6 @@
 struct TmqFile;
 struct TmqDalPool;
 
-// ---- status codes besides those in data_files.h ----
-inline constexpr int kTmqDalNotFound = 1;
-inline constexpr int kTmqDalInvalidRecord = 204;
-inline constexpr int kTmqDalBadFormat = 207;
-inline constexpr int kTmqDalRefused = 213;
-inline constexpr int kTmqDalPartMissing = 215;
-inline constexpr int kTmqDalRequested = 216;
-inline constexpr int kTmqDalLayerAbsent = 217;
-inline constexpr int kTmqDalServiceRefused = 218;
 
 inline constexpr int64_t kTmqDalFixedSize = 119152;
 inline constexpr int64_t kTmqDalMinHeap = 0x80000;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kMissing = 213;
 
 // Reads the part-table header; false when the file is missing or short.
 bool read_header(TmqDalState* s, uint8_t header[kTmqPartHeaderSize], TmqFile** keep) {
@@ -51,27 +50,27 @@ int32_t tmq_dal_load_part_table(TmqDalState* s, char* name_buffer, int size) {
 int tmq_dal_get_part_entry(TmqDalState* s, int i, int32_t* id, int32_t* size) {
   if (id) *id = -1;
   if (size) *size = -1;
-  if (s == nullptr || s->part_missing) return kMissing;
+  if (s == nullptr || s->part_missing) return kTmqDalRefused;
   uint8_t header[kTmqPartHeaderSize];
-  if (!read_header(s, header, nullptr)) return kMissing;
+  if (!read_header(s, header, nullptr)) return kTmqDalRefused;
   int32_t count = rd_i32(header + 36);
   // Only the 32 records of the header exist, whatever the count says.
-  if (i < 0 || i >= count || i >= kTmqPartIdsKept) return kMissing;
+  if (i < 0 || i >= count || i >= kTmqPartIdsKept) return kTmqDalRefused;
   if (id) *id = rd_i32(header + 40 + i * 28);
   if (size) *size = rd_i32(header + 40 + i * 28 + 24);
   return 0;
 }
 
 int tmq_dal_read_part_data(TmqDalState* s, int i, void* buffer, int32_t size) {
-  if (s == nullptr || s->part_missing) return kMissing;
+  if (s == nullptr || s->part_missing) return kTmqDalRefused;
   if (buffer == nullptr || size <= 0) return kTmqDalBadArgument;
   uint8_t header[kTmqPartHeaderSize];
   TmqFile* f = nullptr;
-  if (!read_header(s, header, &f)) return kMissing;
+  if (!read_header(s, header, &f)) return kTmqDalRefused;
   int32_t count = rd_i32(header + 36);
   if (i < 0 || i >= count || i >= kTmqPartIdsKept) {
     tmq_file_close(f);
-    return kMissing;
+    return kTmqDalRefused;
   }
   int64_t offset = kTmqPartHeaderSize + 8 * static_cast<int64_t>(rd_i32(header + 40 + i * 28 + 20));
   int32_t units = rd_i32(header + 40 + i * 28 + 24);
@@ -83,7 +82,7 @@ int tmq_dal_read_part_data(TmqDalState* s, int i, void* buffer, int32_t size) {
   }
   if (units < 0 || offset < kTmqPartHeaderSize || want > INT32_MAX ||
       !tmq_dal_read_at(buffer, f, offset, static_cast<int32_t>(want)))
-    rc = kMissing;
+    rc = kTmqDalRefused;
   tmq_file_close(f);
   return rc;
 }

@@ -12,17 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dal/status.h"
+
 struct TmqFile;
 
 inline constexpr int kTmqCdtOk = 0;
-inline constexpr int kTmqCdtOpenFailed = 281;  // a table file could not be opened
-inline constexpr int kTmqCdtBadHeader = 282;   // header refused (key length, foreign or corrupt layout)
-inline constexpr int kTmqCdtBadNodePos = 286;
-inline constexpr int kTmqCdtBadArgument = 287;
-inline constexpr int kTmqCdtNotFound = 289;    // not found, end, exists, failed read/write, no room
-// Busy: the handle is used by another caller. The locked operations that answer
-// with a status give this code, which callers can tell from "not found" and retry.
-inline constexpr int kTmqCdtBusy = 290;
 
 inline constexpr int kTmqCdtHeaderSize = 4096;
 inline constexpr int kTmqCdtMaxColumns = 124;

@@ -197,17 +197,17 @@ namespace {
 TmqCdtTable* kv_table(void* handle) { return tmq_cdt_handle(handle); }
 
 int kv_open(const char* path, void* handle, int32_t size, bool read_only) {
-  if (handle == nullptr || size < kTmqKvWorkSize || tmq_cdt_handle(handle) == nullptr) return 208;
+  if (handle == nullptr || size < kTmqKvWorkSize || tmq_cdt_handle(handle) == nullptr) return kTmqDalNoMemory;
   char p[256];
   int ns;
-  if (!tmq_cdt_split_table_path(path, p, &ns)) return 208;
+  if (!tmq_cdt_split_table_path(path, p, &ns)) return kTmqDalNoMemory;
   std::memset(handle, 0, static_cast<size_t>(size));
   int32_t work = tmq_cdt_exists(p);
   if (work > 0) {
-    if (size < work) return 208;
+    if (size < work) return kTmqDalNoMemory;
     return tmq_cdt_open(p, handle, size, read_only ? 1 : 0);
   }
-  if (read_only) return 213;
+  if (read_only) return kTmqDalRefused;
   TmqCdtColumn cols[2];
   cols[0].type = 9;
   cols[0].width = 20;
@@ -253,7 +253,7 @@ int tmq_hc_KvClose(void* handle) {
 
 int tmq_hc_KvPut(void* handle, int32_t k0, int32_t d0, int32_t d1, int32_t k1, int32_t k2, int32_t k3, int32_t k4) {
   TmqCdtTable* t = kv_table(handle);
-  if (t == nullptr) return 208;
+  if (t == nullptr) return kTmqDalNoMemory;
   uint8_t key[20];
   put_words(key, {k0, k1, k2, k3, k4});
   void* obj;
@@ -283,7 +283,7 @@ int tmq_hc_KvGet(void* handle, int32_t k0, int32_t j, int32_t* d0, int32_t* d1, 
   out(d0, 0);
   out(d1, 0);
   TmqCdtTable* t = kv_table(handle);
-  if (t == nullptr || j < 0) return 213;
+  if (t == nullptr || j < 0) return kTmqDalRefused;
   uint8_t key[20] = {};
   wr_i32(key, k0);
   int32_t i = 0;
@@ -298,7 +298,7 @@ int tmq_hc_KvGet(void* handle, int32_t k0, int32_t j, int32_t* d0, int32_t* d1, 
       return 0;
     }
   }
-  return 213;
+  return kTmqDalRefused;
 }
 
 int32_t tmq_hc_KvRewind(void* handle) {
@@ -312,9 +312,9 @@ int tmq_hc_KvNext(void* handle, int32_t* k0, int32_t* d0, int32_t* d1, int32_t* 
                   int32_t* k4) {
   out(k0, -1);
   TmqCdtTable* t = kv_table(handle);
-  if (t == nullptr) return 213;
+  if (t == nullptr) return kTmqDalRefused;
   uint8_t* r = tmq_cdt_next_row(t);
-  if (r == nullptr) return 213;
+  if (r == nullptr) return kTmqDalRefused;
   out(k0, rd_i32(r));
   out(k1, rd_i32(r + 4));
   out(k2, rd_i32(r + 8));
