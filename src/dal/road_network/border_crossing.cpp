@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/road_network/cell_preparation.h"
 #include "dal/base/data_files.h"
 
 namespace {
-
-constexpr int kBorderLinkSize = 8;
 
 // Entry `index` of `width` bytes of a table inside [block, block + size), or
 // null when it does not lie wholly inside.
@@ -28,14 +27,14 @@ bool tmq_dal_resolve_border(const TmqRoadCell* rc, int side, int32_t node, bool 
   int32_t cell = -1, other = 0;
   if (use_side_flags && c->ext_bytes[side] != 0) {
     const int64_t index = static_cast<int64_t>(node) + c->ext_values2[side];
-    const uint8_t* e = entry_at(rc->net_block, rc->net_size, rc->border_links, index, kBorderLinkSize);
+    const uint8_t* e = entry_at(rc->net_block, rc->net_size, rc->border_links, index, border_link::kSize);
     if (e == nullptr) return false;
-    other = rd_i16(e);
-    cell = rd_i32(e + 4);
+    other = border_link::node(e);
+    cell = border_link::cell(e);
   } else {
-    const uint8_t* e = entry_at(rc->net_block, rc->net_size, rc->border_nodes, node, 2);
+    const uint8_t* e = entry_at(rc->net_block, rc->net_size, rc->border_nodes, node, border_link::kBorderNodeSize);
     if (e == nullptr) return false;
-    other = rd_u16(e);
+    other = border_link::border_node(e);
     cell = c->ext_values[side];
   }
   if (cell == 0 || cell == -1 || other <= 0) return false;
@@ -90,7 +89,7 @@ struct HeldCell {
 
 uint32_t net_word(const TmqRoadCell* rc, int32_t link, int word) {
   const uint8_t* e = tmq_dal_link_net(rc, link);
-  return e == nullptr ? 0 : rd_u32(e + 4 * word);
+  return e == nullptr ? 0 : net_entry::word(e, word);
 }
 
 // The node-link entry of `link` among the entries of node record `n`; -1 when none.
@@ -165,7 +164,7 @@ int tmq_dal_for_each_node_link(int32_t cell_id, int32_t link, int32_t node, TmqN
       if (!tmq_dal_node_link(&h.road, i, &e) || (arriving > 0 && e.link == arriving)) continue;
       const uint8_t* candidate = tmq_dal_road_record(&h.road, e.link);
       if (acceptor(&h.cell, arriving_record, candidate, &n, context) != 1) continue;
-      const int32_t level = candidate != nullptr ? static_cast<int32_t>((rd_u32(candidate + 12) >> 4) & 3) : 0;
+      const int32_t level = candidate != nullptr ? road_rec::level_code(candidate) : 0;
       tmq_dal_add_link_ref(capacity, refs, &found, h.cell.cell_id, e.link, e.orientation, level);
       arriving = e.link;
       current = e.other_node;

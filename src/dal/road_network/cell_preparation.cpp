@@ -5,33 +5,30 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/level_index.h"
 #include "dal/data_path/part_table.h"
 
 namespace {
 
-constexpr int32_t kHeaderSize = 52;
-constexpr int32_t kExtendedHeader = 52;
-constexpr int32_t kExtendedEnd = 128;
-constexpr int32_t kMarkerOffset = 48;
 constexpr int32_t kMarkArea = 148;
 constexpr int32_t kRenumberLayer = 18;
 constexpr int32_t kRenumberKind = 10;
-constexpr int kNetEntrySize = 12;
-constexpr int kTopoSize = 24;
 
 // Decoding constants of descriptors built without the engine's fetch.
 constexpr TmqDalLevelStep kSteps[8] = {{14062, 9375, 15}, {14062, 9375, 13}, {14062, 9375, 11}, {14062, 9375, 9},
                                        {14062, 9375, 7},  {14062, 9375, 5},  {17578, 11718, 3}, {19775, 8789, 0}};
 
-bool extended(const uint8_t* b, int32_t size) { return b != nullptr && size >= kExtendedEnd && b[45] != 0; }
+bool extended(const uint8_t* b, int32_t size) {
+  return b != nullptr && size >= block_hdr::kExtendedEnd && block_hdr::extended(b);
+}
 
 // The network table of a network block and its link count; false when absent.
 bool network_table(const uint8_t* b, int32_t size, int32_t* offset, int32_t* links) {
   if (!extended(b, size)) return false;
-  *offset = rd_i32(b + kExtendedHeader);
-  *links = rd_i16(b + kExtendedHeader + 28);
+  *offset = ext_hdr::first_table(b);
+  *links = ext_hdr::link_count(b);
   return *offset > 0 && *links > 0;
 }
 
@@ -88,11 +85,11 @@ void give_table(TmqDalWork* w, Table* t) {
 }
 
 bool marker_set(const uint8_t* b, int32_t size) {
-  return b != nullptr && size >= kHeaderSize && rd_i32(b + kMarkerOffset) == -1;
+  return b != nullptr && size >= block_hdr::kSize && block_hdr::marker(b) == -1;
 }
 
 void set_marker(uint8_t* b, int32_t size) {
-  if (b != nullptr && size >= kHeaderSize) wr_i32(b + kMarkerOffset, -1);
+  if (b != nullptr && size >= block_hdr::kSize) wr_i32(b + block_hdr::kMarker, -1);
 }
 
 // Sets network word 0 bit `bit` of every link whose value in the sub-layer's
@@ -105,7 +102,7 @@ void merge_sublayer(uint8_t* net, int32_t net_size, const uint8_t* sub, int32_t 
   const int64_t available = (sub + sub_size - values) / 4;
   for (int32_t k = 1; k <= links && k < available; ++k) {
     if (rd_i32(values + 4 * static_cast<int64_t>(k)) <= 0) continue;
-    const int64_t at = offset + static_cast<int64_t>(k) * kNetEntrySize;
+    const int64_t at = offset + static_cast<int64_t>(k) * net_entry::kSize + net_entry::kWord0;
     if (at + 4 > net_size) break;
     wr_u32(net + at, rd_u32(net + at) | (1u << bit));
   }
@@ -148,7 +145,7 @@ void renumber_topology_ids(TmqDalWork* w, const TmqDalCell* c, int32_t x0, int32
   const struct {
     int level;
     int field;
-  } steps[3] = {{2, 8}, {4, 12}, {5, 14}};
+  } steps[3] = {{2, topo_rec::kLevel2Id}, {4, topo_rec::kLevel4Id}, {5, topo_rec::kLevel5Id}};
   for (const auto& s : steps) {
     Table t = load_table(w, s.level, x0, y0);
     if (topo_ref != nullptr) {
@@ -251,8 +248,9 @@ constexpr uint32_t kMarkAbsent = 1216;
 
 // Offset of the mark area of a network block, or -1.
 int32_t mark_area(const uint8_t* b, int32_t size) {
-  if (b == nullptr || size < 60 || b[44] != 3 || b[45] == 0) return -1;
-  return rd_i32(b + 56);
+  if (b == nullptr || size < ext_hdr::kSecondTable + 4 || block_hdr::layer(b) != 3 || !block_hdr::extended(b))
+    return -1;
+  return ext_hdr::second_table(b);
 }
 
 // The blocks of a descriptor built from the outside provider: the main block
@@ -379,12 +377,14 @@ void tmq_dal_install_callbacks(TmqDalWork* w) {
 
 bool tmq_dal_renumber_topology(uint8_t* topo, int32_t topo_size, int32_t links, int field, const uint8_t* table,
                                int32_t table_size, bool size_counts) {
-  if (!extended(topo, topo_size) || (field != 8 && field != 12 && field != 14)) return false;
-  const int32_t offset = rd_i32(topo + kExtendedHeader);
+  if (!extended(topo, topo_size) ||
+      (field != topo_rec::kLevel2Id && field != topo_rec::kLevel4Id && field != topo_rec::kLevel5Id))
+    return false;
+  const int32_t offset = ext_hdr::first_table(topo);
   if (offset <= 0 || offset > topo_size) return false;
   const int32_t n = table_count(table, table_size, size_counts);
   for (int32_t k = 1; k <= links; ++k) {
-    const int64_t at = offset + static_cast<int64_t>(k) * kTopoSize + field;
+    const int64_t at = offset + static_cast<int64_t>(k) * topo_rec::kSize + field;
     if (at + 2 > topo_size) break;
     const int16_t id = rd_i16(topo + at);
     if (id >= 1 && id <= n) wr_i16(topo + at, static_cast<int16_t>(rd_i32(table + 4 * static_cast<int64_t>(id))));
@@ -398,7 +398,7 @@ bool tmq_dal_renumber_parents(uint8_t* net, int32_t net_size, const uint8_t* tab
   if (!network_table(net, net_size, &offset, &links) || offset > net_size) return false;
   const int32_t n = table_count(table, table_size, size_counts);
   for (int32_t k = 1; k <= links; ++k) {
-    const int64_t at = offset + static_cast<int64_t>(k) * kNetEntrySize;
+    const int64_t at = offset + static_cast<int64_t>(k) * net_entry::kSize + net_entry::kWord0;
     if (at + 4 > net_size) break;
     const uint32_t w0 = rd_u32(net + at);
     const uint32_t parent = w0 >> 17;

@@ -6,6 +6,7 @@
 
 #include "dal/road_network/border_crossing.h"
 #include "util/byte_io.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/road_network/cell_preparation.h"
 #include "dal/base/data_files.h"
 #include "dal/road_network/road_records.h"
@@ -48,7 +49,7 @@ struct Held {
 
 uint32_t net_word(const TmqRoadCell* rc, int32_t link, int word) {
   const uint8_t* e = tmq_dal_link_net(rc, link);
-  return e == nullptr ? 0 : rd_u32(e + 4 * word);
+  return e == nullptr ? 0 : net_entry::word(e, word);
 }
 int32_t link_length(const TmqRoadCell* rc, int32_t link) {
   return static_cast<int32_t>((net_word(rc, link, 1) & 0xFFFFFF) >> 5);
@@ -183,7 +184,7 @@ int tmq_dal_node_list_has_link(int32_t link, const TmqCrossRoadNode* nodes, int3
 
 int tmq_dal_link_passable(const TmqNodeLink* entry, const uint8_t* network_entry) {
   if (entry == nullptr) return 0;
-  const uint32_t oneway = network_entry != nullptr ? rd_u32(network_entry + 8) & 3 : 0;
+  const uint32_t oneway = network_entry != nullptr ? net_entry::oneway(network_entry) : 0;
   switch (oneway) {
     case 0: return 1;
     case 1: return (entry->orientation & 1) == 0 ? 1 : 0;
@@ -345,7 +346,7 @@ int tmq_dal_find_cross_roads(int32_t cell_id, int16_t link, int16_t direction, i
     // An exit is a named major road; one straight on or back under another
     // name ends the search.
     const uint8_t* record = tmq_dal_road_record(&h.road, node.link);
-    node.name_flag = record != nullptr && record[15] > 2 ? 1 : 0;
+    node.name_flag = record != nullptr && road_rec::name_length(record) > 2 ? 1 : 0;
     if ((node.class_value == 1 || node.class_value == 2) && node.name_flag) {
       node.state = kTmqCrossExit;
       const int sector = tmq_dal_angle_sector(node.angle);

@@ -8,19 +8,14 @@
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/base/held_cell.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/road_network/road_records.h"
 #include "dal/base/text.h"
 #include "util/polyline.h"
 
 namespace {
 
-constexpr int kRoadRecordSize = 24;
-constexpr int kNetEntrySize = 12;
-constexpr int kTopoSize = 24;
-constexpr int kNodeSize = 16;
-constexpr int kNodeLinkSize = 8;
 constexpr int kNameField = 40;
-constexpr int kGroupEntrySize = 20;  // group table entries of the display block
 
 // Entry `index` of `width` bytes of a table inside [block, block + size), or
 // null when it does not lie wholly inside.
@@ -111,24 +106,24 @@ const uint8_t* tmq_dal_road_record(const TmqRoadCell* rc, int32_t link) {
   // Records are numbered from 1: record `link` is taken when it names that
   // link; otherwise the road records of the block's record groups (group
   // code 5) are searched.
-  const uint8_t* direct = entry_at(rc->road_block, rc->road_size, rc->records, link - 1, kRoadRecordSize);
-  if (direct != nullptr && rd_i16(direct) == link) return direct;
+  const uint8_t* direct = entry_at(rc->road_block, rc->road_size, rc->records, link - 1, road_rec::kSize);
+  if (direct != nullptr && road_rec::link(direct) == link) return direct;
   const uint8_t* b = rc->road_block;
-  if (b == nullptr || rc->road_size < 52) return nullptr;
-  const int groups = rd_i16(b + 40);
-  const int32_t table = rd_i16(b + 46);
+  if (b == nullptr || rc->road_size < block_hdr::kSize) return nullptr;
+  const int groups = block_hdr::group_count(b);
+  const int32_t table = block_hdr::group_table(b);
   for (int g = 0; g < groups; ++g) {
-    const int64_t at = static_cast<int64_t>(table) + static_cast<int64_t>(g) * kGroupEntrySize;
-    const uint8_t* e = table > 0 ? tmq_dal_span_in(b, rc->road_size, b, at, kGroupEntrySize) : nullptr;
+    const int64_t at = static_cast<int64_t>(table) + static_cast<int64_t>(g) * group_entry::kSize;
+    const uint8_t* e = table > 0 ? tmq_dal_span_in(b, rc->road_size, b, at, group_entry::kSize) : nullptr;
     if (e == nullptr) break;
-    if (rd_i16(e + 4) != 5) continue;
-    const int32_t count = rd_i32(e + 8), first = rd_i32(e + 16);
+    if (group_entry::code(e) != group_entry::kRoadRecords) continue;
+    const int32_t count = group_entry::count(e), first = group_entry::first_record(e);
     if (first <= 0) continue;
     for (int32_t i = 0; i < count; ++i) {
-      const int64_t at = static_cast<int64_t>(first) + static_cast<int64_t>(i) * kRoadRecordSize;
-      const uint8_t* r = tmq_dal_span_in(b, rc->road_size, b, at, kRoadRecordSize);
+      const int64_t at = static_cast<int64_t>(first) + static_cast<int64_t>(i) * road_rec::kSize;
+      const uint8_t* r = tmq_dal_span_in(b, rc->road_size, b, at, road_rec::kSize);
       if (r == nullptr) break;
-      if (rd_i16(r) == link) return r;
+      if (road_rec::link(r) == link) return r;
     }
   }
   return nullptr;
@@ -136,53 +131,53 @@ const uint8_t* tmq_dal_road_record(const TmqRoadCell* rc, int32_t link) {
 
 const uint8_t* tmq_dal_link_net(const TmqRoadCell* rc, int32_t link) {
   if (rc == nullptr || link < 1 || link > rc->link_count) return nullptr;
-  return entry_at(rc->net_block, rc->net_size, rc->network, link, kNetEntrySize);
+  return entry_at(rc->net_block, rc->net_size, rc->network, link, net_entry::kSize);
 }
 
 bool tmq_dal_link_topo(const TmqRoadCell* rc, int32_t link, TmqLinkTopo* out) {
   if (rc == nullptr || link < 1 || link > rc->link_count) return false;
-  const uint8_t* p = entry_at(rc->topo_block, rc->topo_size, rc->topology, link, kTopoSize);
+  const uint8_t* p = entry_at(rc->topo_block, rc->topo_size, rc->topology, link, topo_rec::kSize);
   if (p == nullptr) return false;
   if (out != nullptr) {
-    out->start_node = rd_i16(p);
-    out->end_node = rd_i16(p + 2);
-    out->start_heading = rd_i16(p + 4);
-    out->end_heading = rd_i16(p + 6);
-    out->level2_id = rd_i16(p + 8);
-    out->extra_index = rd_i16(p + 10);
-    out->level4_id = rd_i16(p + 12);
-    out->level5_id = rd_i16(p + 14);
-    out->flags = rd_u32(p + 16);
-    out->start_value = p[18];
-    out->end_value = p[19];
-    out->road_id = rd_i32(p + 20);
+    out->start_node = topo_rec::start_node(p);
+    out->end_node = topo_rec::end_node(p);
+    out->start_heading = topo_rec::start_heading(p);
+    out->end_heading = topo_rec::end_heading(p);
+    out->level2_id = topo_rec::level2_id(p);
+    out->extra_index = topo_rec::extra_index(p);
+    out->level4_id = topo_rec::level4_id(p);
+    out->level5_id = topo_rec::level5_id(p);
+    out->flags = topo_rec::flags(p);
+    out->start_value = topo_rec::start_value(p);
+    out->end_value = topo_rec::end_value(p);
+    out->road_id = topo_rec::road_id(p);
   }
   return true;
 }
 
 bool tmq_dal_node_rec(const TmqRoadCell* rc, int32_t node, TmqNodeRec* out) {
   if (rc == nullptr || node < 1 || node > rc->node_count) return false;
-  const uint8_t* p = entry_at(rc->net_block, rc->net_size, rc->nodes, node, kNodeSize);
+  const uint8_t* p = entry_at(rc->net_block, rc->net_size, rc->nodes, node, node_rec::kSize);
   if (p == nullptr) return false;
   if (out != nullptr) {
-    out->x = rd_i32(p);
-    out->y = rd_i32(p + 4);
-    out->flags = rd_u32(p + 8);
-    out->links = rd_u32(p + 12);
+    out->x = node_rec::x(p);
+    out->y = node_rec::y(p);
+    out->flags = node_rec::flags(p);
+    out->links = node_rec::links(p);
   }
   return true;
 }
 
 bool tmq_dal_node_link(const TmqRoadCell* rc, int32_t index, TmqNodeLink* out) {
   if (rc == nullptr || index < 1 || index > rc->node_link_count) return false;
-  const uint8_t* p = entry_at(rc->net_block, rc->net_size, rc->node_links, index, kNodeLinkSize);
+  const uint8_t* p = entry_at(rc->net_block, rc->net_size, rc->node_links, index, node_link_entry::kSize);
   if (p == nullptr) return false;
   if (out != nullptr) {
-    out->other_node = rd_u16(p + 2);
-    const uint16_t w = rd_u16(p + 4);
+    out->other_node = node_link_entry::other_node(p);
+    const uint16_t w = node_link_entry::owner_word(p);
     out->orientation = static_cast<uint8_t>(w & 1);
     out->owner_node = static_cast<uint16_t>(w >> 1);
-    out->link = rd_u16(p + 6);
+    out->link = node_link_entry::link(p);
   }
   return true;
 }
@@ -191,7 +186,7 @@ const uint8_t* tmq_dal_link_extra_entry(const TmqRoadCell* rc, int32_t link, int
   if (entry_size) *entry_size = 0;
   TmqLinkTopo t;
   if (!tmq_dal_link_topo(rc, link, &t) || t.extra_index <= 0) return nullptr;
-  const int size = (t.flags & (1u << 14)) ? 24 : 16;
+  const int size = (t.flags & topo_rec::kLongExtras) ? link_extra::kLongSize : link_extra::kShortSize;
   const uint8_t* p = entry_at(rc->topo_block, rc->topo_size, rc->extras, t.extra_index, size);
   if (p != nullptr && entry_size) *entry_size = size;
   return p;
@@ -214,12 +209,12 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
   if (rec == nullptr) return -1;
   TmqLinkTopo topo{};
   tmq_dal_link_topo(&r, link, &topo);
-  const uint32_t rflags = rd_u32(rec + 12);
-  const int name_len = rec[15];
-  const int record_points = rd_i16(rec + 2);
-  const uint16_t name_off = rd_u16(rec + 20);
+  const uint32_t rflags = road_rec::flags(rec);
+  const int name_len = road_rec::name_length(rec);
+  const int record_points = road_rec::point_count(rec);
+  const uint16_t name_off = road_rec::name_offset(rec);
 
-  if (info && name_flag && r.text != nullptr && name_off != 0xFFFF && name_len != 0) {
+  if (info && name_flag && r.text != nullptr && name_off != road_rec::kNoText && name_len != 0) {
     const int n = name_len <= kNameField ? name_len : 38;
     if (const uint8_t* s = tmq_dal_span_in(r.road_block, r.road_size, r.text, name_off, n))
       std::memcpy(info->name, s, n);
@@ -227,11 +222,12 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
 
   int32_t written = 0;
   if (points != nullptr && point_count != nullptr) {
-    const int32_t first = rd_i32(rec + 16);
+    const int32_t first = road_rec::first_point(rec);
     for (int32_t i = 0; i < record_points && written < capacity; ++i) {
-      const uint8_t* p = entry_at(r.road_block, r.road_size, r.points, static_cast<int64_t>(first) + i, 4);
+      const uint8_t* p =
+          entry_at(r.road_block, r.road_size, r.points, static_cast<int64_t>(first) + i, shape_point::kSize);
       if (p == nullptr) break;
-      tmq_dal_decode_point(&f.cell, rd_u16(p), rd_u16(p + 2), &points[written].x, &points[written].y);
+      tmq_dal_decode_point(&f.cell, shape_point::x(p), shape_point::y(p), &points[written].x, &points[written].y);
       ++written;
     }
     *point_count = written;
@@ -256,17 +252,18 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
     info->attr_a = (rflags & 0xFFFu) | ((topo.flags & 0xFu) << 12) | (shown_len << 24) | (((rflags >> 12) & 1u) << 31);
     uint32_t b = static_cast<uint32_t>(topo.start_value) | (static_cast<uint32_t>(topo.end_value) << 8);
     if (const uint8_t* net = tmq_dal_link_net(&r, link)) {
-      b |= (rd_u32(net) & 7u) << 16;
-      const uint32_t v = (rd_u32(net + 8) >> 12) & 0xF;
+      b |= (net_entry::word0(net) & 7u) << 16;
+      const uint32_t v = (net_entry::word2(net) >> 12) & 0xF;
       if (v == 2) b |= 1u << 19;
       if (v == 3) b |= 1u << 20;
     }
     info->attr_b = b;
     info->road_id = topo.road_id;
-    if (const uint8_t* net = tmq_dal_link_net(&r, rd_i16(rec)))
-      info->length = static_cast<int32_t>((rd_u32(net + 4) & 0xFFFFFF) >> 5);
-    tmq_dal_decode_point(&f.cell, rd_u16(rec + 4), rd_u16(rec + 6), &info->box.xmin, &info->box.ymin);
-    tmq_dal_decode_point(&f.cell, rd_u16(rec + 8), rd_u16(rec + 10), &info->box.xmax, &info->box.ymax);
+    if (const uint8_t* net = tmq_dal_link_net(&r, road_rec::link(rec))) info->length = net_entry::length(net);
+    tmq_dal_decode_point(&f.cell, road_rec::box_min_x(rec), road_rec::box_min_y(rec), &info->box.xmin,
+                         &info->box.ymin);
+    tmq_dal_decode_point(&f.cell, road_rec::box_max_x(rec), road_rec::box_max_y(rec), &info->box.xmax,
+                         &info->box.ymax);
     info->points = points;
   }
   return 0;
@@ -311,7 +308,7 @@ int tmq_dal_get_road_class(int32_t cell_id, int32_t record) {
   TmqRoadCell r;
   tmq_dal_road_cell(&f.cell, &r);
   const uint8_t* rec = tmq_dal_road_record(&r, record);
-  return rec != nullptr ? static_cast<int>((rd_u32(rec + 12) >> 12) & 0xF) : 1;
+  return rec != nullptr ? road_rec::road_class(rec) : 1;
 }
 
 int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link) {
@@ -325,8 +322,8 @@ int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link) {
     int32_t size = 0;
     const uint8_t* e = tmq_dal_link_extra_entry(&r, link, &size);
     if (e == nullptr || !tmq_dal_link_topo(&r, link, &t)) return -1;
-    if (size == 24) return e[8];
-    return (t.flags & (1u << 15)) ? rd_u16(e + 8) : -1;
+    if (size == link_extra::kLongSize) return link_extra::long_attr(e);
+    return (t.flags & topo_rec::kExtraAttr) ? link_extra::short_attr(e) : -1;
   }
   // The branch number of the display road's attribute text.
   TmqDalHeldCell f;
@@ -335,8 +332,8 @@ int32_t tmq_dal_get_link_attr(int32_t cell_id, int32_t link) {
   tmq_dal_road_cell(&f.cell, &r);
   const uint8_t* rec = tmq_dal_road_record(&r, link);
   if (rec == nullptr || r.text == nullptr) return -1;
-  const uint16_t off = rd_u16(rec + 22);
-  if (off == 0xFFFF) return -1;
+  const uint16_t off = road_rec::attr_offset(rec);
+  if (off == road_rec::kNoText) return -1;
   char16_t text[256];
   int n = 0;
   for (; n < 255; ++n) {
@@ -355,8 +352,8 @@ int tmq_dal_get_link_extra(const TmqDalCell* cell, int32_t link, int16_t* value1
   if (!tmq_dal_road_cell(cell, &r) || link < 1 || link > r.link_count) return kTmqDalBadArgument;
   const uint8_t* e = tmq_dal_link_extra_entry(&r, link, nullptr);
   if (e == nullptr) return kTmqDalNoData;
-  if (value1) *value1 = rd_i16(e + 4);
-  if (value2) *value2 = rd_i16(e + 6);
+  if (value1) *value1 = link_extra::value1(e);
+  if (value2) *value2 = link_extra::value2(e);
   return 0;
 }
 
@@ -365,8 +362,8 @@ const uint8_t* tmq_dal_get_link_extra_text(const TmqDalCell* cell, int32_t link)
   if (!tmq_dal_road_cell(cell, &r)) return nullptr;
   const uint8_t* e = tmq_dal_link_extra_entry(&r, link, nullptr);
   if (e == nullptr || r.text == nullptr) return nullptr;
-  const uint32_t off = rd_u32(e) >> 8;
-  if (off == 0xFFFFFF) return nullptr;
+  const uint32_t off = link_extra::text_offset(e);
+  if (off == link_extra::kNoText) return nullptr;
   // The text must start inside the display block; it is terminated there.
   return tmq_dal_span_in(r.road_block, r.road_size, r.text, off, 2);
 }
@@ -386,7 +383,7 @@ void tmq_dal_get_link_side_bytes(int32_t cell_id, int32_t link, int32_t* start_v
   if (end_value) *end_value = static_cast<int8_t>(t.end_value);
   int32_t size = 0;
   const uint8_t* e = tmq_dal_link_extra_entry(&r, link, &size);
-  if (e != nullptr && size == 24 && flag) *flag = (rd_u32(e + 8) >> 8) & 1;
+  if (e != nullptr && size == link_extra::kLongSize && flag) *flag = link_extra::long_flag(e);
 }
 
 int32_t tmq_dal_interpolate_link_value(void* /*unused*/, int32_t x, int32_t y, int32_t cell_id, int32_t link) {
@@ -406,20 +403,21 @@ int32_t tmq_dal_interpolate_link_value(void* /*unused*/, int32_t x, int32_t y, i
     TmqLinkTopo t;
     const uint8_t* rec = tmq_dal_road_record(&r, link);
     if (rec == nullptr || !tmq_dal_link_topo(&r, link, &t)) return -1;
-    const int32_t count = rd_i16(rec + 2);
+    const int32_t count = road_rec::point_count(rec);
     if (count < 1 || count > kMaxPoints) return -1;
     a = t.start_value;
     b = t.end_value;
     if (a == b) return a;
     int32_t x0, y0, x1, y1;
-    tmq_dal_decode_point(&f.cell, rd_u16(rec + 4), rd_u16(rec + 6), &x0, &y0);
-    tmq_dal_decode_point(&f.cell, rd_u16(rec + 8), rd_u16(rec + 10), &x1, &y1);
+    tmq_dal_decode_point(&f.cell, road_rec::box_min_x(rec), road_rec::box_min_y(rec), &x0, &y0);
+    tmq_dal_decode_point(&f.cell, road_rec::box_max_x(rec), road_rec::box_max_y(rec), &x1, &y1);
     if (x < x0 || x > x1 || y < y0 || y > y1) return -1;
-    const int32_t first = rd_i32(rec + 16);
+    const int32_t first = road_rec::first_point(rec);
     for (int32_t i = 0; i < count; ++i) {
-      const uint8_t* p = entry_at(r.road_block, r.road_size, r.points, static_cast<int64_t>(first) + i, 4);
+      const uint8_t* p =
+          entry_at(r.road_block, r.road_size, r.points, static_cast<int64_t>(first) + i, shape_point::kSize);
       if (p == nullptr) return -1;
-      tmq_dal_decode_point(&f.cell, rd_u16(p), rd_u16(p + 2), &shape[n].x, &shape[n].y);
+      tmq_dal_decode_point(&f.cell, shape_point::x(p), shape_point::y(p), &shape[n].x, &shape[n].y);
       ++n;
     }
   }

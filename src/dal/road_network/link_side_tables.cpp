@@ -12,6 +12,8 @@
 #include "dal/data_path/engine.h"
 #include "dal/base/geometry.h"
 #include "dal/base/held_cell.h"
+#include "dal/road_events/road_event_layout.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
 #include "dal/table_store/table_store.h"
@@ -19,13 +21,35 @@
 
 namespace {
 
+// Record of a per-link side table (request kinds 47 and 48), 28 bytes.
+namespace side_rec {
+constexpr int kSize = kTmqKind47RecordSize;
+constexpr int kValue = 4;       // int32 value; kind 48: first toll id
+constexpr int kLink = 8;        // int16 link number
+constexpr int kChainCount = 11;  // int8 entries in the link's chain (kind 47)
+constexpr int kNext = 12;       // int32 next record of the chain (kind 47)
+constexpr int kPointX = 16;     // uint16 cell-relative x (kind 47)
+constexpr int kPointY = 18;     // uint16 cell-relative y (kind 47)
+constexpr int kSecond = 12;     // int32 second toll id (kind 48)
+constexpr int kThird = 16;      // int32 third toll id (kind 48)
+
+int32_t value(const uint8_t* r) { return rd_i32(r + kValue); }
+int16_t link(const uint8_t* r) { return rd_i16(r + kLink); }
+int8_t chain_count(const uint8_t* r) { return static_cast<int8_t>(r[kChainCount]); }
+int32_t next(const uint8_t* r) { return rd_i32(r + kNext); }
+uint16_t point_x(const uint8_t* r) { return rd_u16(r + kPointX); }
+uint16_t point_y(const uint8_t* r) { return rd_u16(r + kPointY); }
+int32_t second(const uint8_t* r) { return rd_i32(r + kSecond); }
+int32_t third(const uint8_t* r) { return rd_i32(r + kThird); }
+}  // namespace side_rec
+
 // The records of group 0 of a kind-47/48 cell and its link table.
 struct SideTable {
   const uint8_t* first = nullptr;
   int32_t n = 0;
   // Record v (1-based), or null when v lies outside 1..n.
   const uint8_t* record(int32_t v) const {
-    return v >= 1 && v <= n ? first + static_cast<int64_t>(v - 1) * kTmqKind47RecordSize : nullptr;
+    return v >= 1 && v <= n ? first + static_cast<int64_t>(v - 1) * side_rec::kSize : nullptr;
   }
 };
 
@@ -40,7 +64,7 @@ int find_side_record(TmqDalCell* c, int link, SideTable* t, const uint8_t** rec)
   const int32_t n = c->group.count;
   const int64_t start = c->group.first;
   if (n < 0 || start <= 0 || start > c->size) return kTmqDalInvalidRecord;
-  const int64_t table = start + static_cast<int64_t>(n) * kTmqKind47RecordSize;
+  const int64_t table = start + static_cast<int64_t>(n) * side_rec::kSize;
   if (table + 4 * (static_cast<int64_t>(link) + 1) > c->size) return kTmqDalInvalidRecord;
   t->first = c->data + start;
   t->n = n;
@@ -48,10 +72,10 @@ int find_side_record(TmqDalCell* c, int link, SideTable* t, const uint8_t** rec)
   if (v < 1) return kTmqDalNotFound;
   if (v > n) return kTmqDalBadData;
   const uint8_t* r = t->record(v);
-  if (rd_i16(r + 8) != link) {
+  if (side_rec::link(r) != link) {
     r = nullptr;
     for (int32_t k = 1; k <= n && r == nullptr; ++k)
-      if (rd_i16(t->record(k) + 8) == link) r = t->record(k);
+      if (side_rec::link(t->record(k)) == link) r = t->record(k);
     if (r == nullptr) return kTmqDalNotFound;
   }
   *rec = r;
@@ -105,8 +129,8 @@ int tmq_dal_get_tr_data(int32_t cell_id, int link, void* buffer, int32_t* size) 
   const uint8_t* r = nullptr;
   rc = tmq_dal_find_tr_record(&h.cell, link, &r);
   if (rc != 0) return rc;
-  const int32_t offset = rd_i32(r + 24);
-  const int32_t length = std::max<int32_t>(rd_i16(r + 28), 0);
+  const int32_t offset = tr_rec::data(r);
+  const int32_t length = std::max<int32_t>(tr_rec::data_size(r), 0);
   // A text the block does not hold is refused, never read.
   if (length > 0 && (offset <= 0 || static_cast<int64_t>(offset) + length > h.cell.size)) return kTmqDalInvalidRecord;
   if (length > 0 && buffer != nullptr && b > 0) {
@@ -121,28 +145,30 @@ int tmq_dal_get_tr_item(const TmqTrRecord* record, int i, TmqTrItem* item) {
   if (item != nullptr) std::memset(item, 0, sizeof *item);
   if (record == nullptr || item == nullptr || i < 0 || i >= record->item_count) return -1;
   // S, the data's own size, bounded by the bytes the record holds.
-  const int64_t s = std::min<int64_t>(rd_i16(record->data + 2), std::clamp<int64_t>(record->data_size, 0, kTmqTrDataMax));
+  const int64_t s =
+      std::min<int64_t>(tr_data::size(record->data), std::clamp<int64_t>(record->data_size, 0, kTmqTrDataMax));
   const int64_t m = record->item_count;
-  const int64_t t = 32 + 16 * int64_t{record->entry_count} + 32 * int64_t{record->entry32_count};
-  const int64_t at = t + 32 * int64_t{i};
-  if (at + 32 > s) return kTmqDalInvalidRecord;
+  const int64_t t = tr_data::kEntries + tr_data::kEntrySize * int64_t{record->entry_count} +
+                    tr_data::kEntry32Size * int64_t{record->entry32_count};
+  const int64_t at = t + tr_item::kSize * int64_t{i};
+  if (at + tr_item::kSize > s) return kTmqDalInvalidRecord;
   const uint8_t* it = record->data + at;
-  const int32_t count = rd_i16(it + 10);
-  const int32_t units_at = rd_i32(it + 12);
-  const int64_t room = std::max<int64_t>(s - (t + 32 * m), 0) / 16;
+  const int32_t count = tr_item::unit_count(it);
+  const int32_t units_at = tr_item::units(it);
+  const int64_t room = std::max<int64_t>(s - (t + tr_item::kSize * m), 0) / tr_item::kUnitSize;
   const int32_t delivered = count <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>({count, 8, room}));
   if (delivered > 0) {
-    if (units_at < 0 || int64_t{units_at} + 16 * int64_t{delivered} > s) return kTmqDalInvalidRecord;
-    std::memcpy(item->units, record->data + units_at, 16 * static_cast<size_t>(delivered));
+    if (units_at < 0 || int64_t{units_at} + tr_item::kUnitSize * int64_t{delivered} > s) return kTmqDalInvalidRecord;
+    std::memcpy(item->units, record->data + units_at, tr_item::kUnitSize * static_cast<size_t>(delivered));
   }
   item->unit_count = static_cast<int8_t>(delivered);
-  item->type = static_cast<int8_t>(it[28]);
+  item->type = tr_item::type(it);
   if (item->type == 0) {
-    item->value_a = rd_i16(record->data);
-    item->value_d = rd_i16(it + 8);
-    item->value_c = rd_i32(it);
-    item->value_b = rd_i32(record->data + 8);
-    item->value_e = rd_i32(it + 16);
+    item->value_a = tr_data::value_a(record->data);
+    item->value_d = tr_item::value_d(it);
+    item->value_c = tr_item::value_c(it);
+    item->value_b = tr_data::value_b(record->data);
+    item->value_e = tr_item::value_e(it);
   }
   return 0;
 }
@@ -199,7 +225,7 @@ int32_t tmq_dal_get_record_group_id(int32_t cell_id, int32_t record) {
   if (h.get(cell_id, 2) != 0) return -1;
   TmqDalCell* c = &h.cell;
   if (record < 1 || record > c->item_count) return -1;
-  const int groups = c->data != nullptr && c->size >= 52 ? rd_i16(c->data + 40) : 0;
+  const int groups = c->data != nullptr && c->size >= block_hdr::kSize ? block_hdr::group_count(c->data) : 0;
   int64_t before = 0;
   for (int g = 0; g < groups; ++g) {
     if (tmq_dal_select_group(g, c) != 0) return -1;
@@ -216,7 +242,7 @@ int32_t tmq_dal_get_kind47_value(int32_t cell_id, int link) {
   SideTable t;
   const uint8_t* r = nullptr;
   if (find_side_record(&h.cell, link, &t, &r) != 0) return 0;
-  return static_cast<int8_t>(r[11]);
+  return side_rec::chain_count(r);
 }
 
 int32_t tmq_dal_get_kind47_entry(int32_t cell_id, int link, int32_t c, int32_t* x, int32_t* y) {
@@ -227,14 +253,14 @@ int32_t tmq_dal_get_kind47_entry(int32_t cell_id, int link, int32_t c, int32_t* 
   SideTable t;
   const uint8_t* r = nullptr;
   if (find_side_record(&h.cell, link, &t, &r) != 0) return -1;
-  if (x != nullptr && y != nullptr) tmq_dal_decode_point(&h.cell, rd_u16(r + 16), rd_u16(r + 18), x, y);
-  const int32_t count = static_cast<int8_t>(r[11]);
+  if (x != nullptr && y != nullptr) tmq_dal_decode_point(&h.cell, side_rec::point_x(r), side_rec::point_y(r), x, y);
+  const int32_t count = side_rec::chain_count(r);
   if (c < 0 || c >= count) return -1;
   for (int32_t step = 0; step < c; ++step) {
-    r = t.record(rd_i32(r + 12));  // a number of 0 or less, or beyond the group, ends the chain
+    r = t.record(side_rec::next(r));  // a number of 0 or less, or beyond the group, ends the chain
     if (r == nullptr) return -1;
   }
-  return rd_i32(r + 4);
+  return side_rec::value(r);
 }
 
 int32_t tmq_dal_get_kind48_entry(int32_t cell_id, int link, int32_t* second, int32_t* third) {
@@ -245,9 +271,9 @@ int32_t tmq_dal_get_kind48_entry(int32_t cell_id, int link, int32_t* second, int
   SideTable t;
   const uint8_t* r = nullptr;
   if (find_side_record(&h.cell, link, &t, &r) != 0) return -1;
-  if (second != nullptr) *second = rd_i32(r + 12);
-  if (third != nullptr) *third = rd_i32(r + 16);
-  return rd_i32(r + 4);
+  if (second != nullptr) *second = side_rec::second(r);
+  if (third != nullptr) *third = side_rec::third(r);
+  return side_rec::value(r);
 }
 
 int tmq_dal_uses_navird_s() {
@@ -267,7 +293,7 @@ struct FilterContext {
 
 int accept_filtered(const void* context, const uint8_t* net) {
   const auto* f = static_cast<const FilterContext*>(context);
-  const TmqLinkNet entry{{rd_u32(net), rd_u32(net + 4), rd_u32(net + 8)}};
+  const TmqLinkNet entry{{net_entry::word0(net), net_entry::word1(net), net_entry::word2(net)}};
   return f->filter(f->value_a, f->value_b, &entry);
 }
 

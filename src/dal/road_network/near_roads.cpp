@@ -15,15 +15,35 @@
 #include "dal/base/held_cell.h"
 #include "dal/aux_db/pron_text.h"
 #include "dal/base/text.h"
+#include "dal/road_network/link_layout.h"
 #include "util/geodesy.h"
 #include "util/polyline.h"
 
 namespace {
 
-constexpr int kRoadGroup = 5;
+constexpr int kRoadGroup = group_entry::kRoadRecords;
 constexpr int kPointGroup = 12;
-constexpr int kRoadRecordSize = 24;
-constexpr int kPointRecordSize = 24;
+constexpr int kRoadRecordSize = road_rec::kSize;
+
+// Point record of a kind-8 cell (record groups with group code 12).
+namespace point_rec {
+constexpr int kSize = 24;
+constexpr int kValue0 = 0;    // int32
+constexpr int kX = 4;         // int32 map units
+constexpr int kY = 8;         // int32 map units
+constexpr int kValue12 = 12;  // int32
+constexpr int kValue16 = 16;  // int16
+constexpr int kValue18 = 18;  // int16
+constexpr int kName = 20;     // int32 offset of the UTF-16 name from the block start
+
+int32_t value0(const uint8_t* r) { return rd_i32(r + kValue0); }
+int32_t x(const uint8_t* r) { return rd_i32(r + kX); }
+int32_t y(const uint8_t* r) { return rd_i32(r + kY); }
+int32_t value12(const uint8_t* r) { return rd_i32(r + kValue12); }
+int16_t value16(const uint8_t* r) { return rd_i16(r + kValue16); }
+int16_t value18(const uint8_t* r) { return rd_i16(r + kValue18); }
+int32_t name(const uint8_t* r) { return rd_i32(r + kName); }
+}  // namespace point_rec
 constexpr int kEdgeMargin = 3;
 constexpr int32_t kNearRoadMinBox = 1500;
 constexpr double kMarkedNear = 10.0;
@@ -148,8 +168,8 @@ struct SeenCells {
 // the given code; f returns false to stop.
 template <class F>
 void for_each_record(TmqDalCell* c, int code, int size, F f) {
-  if (c->data == nullptr || c->size < 52) return;
-  const int groups = rd_i16(c->data + 40);
+  if (c->data == nullptr || c->size < block_hdr::kSize) return;
+  const int groups = block_hdr::group_count(c->data);
   for (int g = 0; g < groups; ++g) {
     if (tmq_dal_select_group(g, c) != 0 || c->group.type != code) continue;
     const int64_t first = c->group.first;
@@ -170,30 +190,35 @@ struct RoadRecord {
 };
 
 void record_box(const TmqDalCell* c, const uint8_t* rec, int32_t box[4]) {
-  tmq_dal_decode_point(c, rd_u16(rec + 4), rd_u16(rec + 6), &box[0], &box[1]);
-  tmq_dal_decode_point(c, rd_u16(rec + 8), rd_u16(rec + 10), &box[2], &box[3]);
+  tmq_dal_decode_point(c, road_rec::box_min_x(rec), road_rec::box_min_y(rec), &box[0], &box[1]);
+  tmq_dal_decode_point(c, road_rec::box_max_x(rec), road_rec::box_max_y(rec), &box[2], &box[3]);
 }
 
 // Decodes at most kTmqNearMaxPoints shape points of a road record into (x, y)
 // pairs: their number, 0 when the shape does not lie in the block.
 int decode_shape(const TmqDalCell* c, const uint8_t* rec, int32_t* pts) {
-  const int32_t total = rd_i16(rec + 2);
-  const int32_t first = rd_i32(rec + 16);
+  const int32_t total = road_rec::point_count(rec);
+  const int32_t first = road_rec::first_point(rec);
   if (total < 1 || first < 0 || c->points == nullptr) return 0;
   const int n = std::min<int32_t>(total, kTmqNearMaxPoints);
-  const uint8_t* p = tmq_dal_span_in(c->data, c->size, c->points, int64_t{first} * 4, int64_t{n} * 4);
+  const uint8_t* p = tmq_dal_span_in(c->data, c->size, c->points, int64_t{first} * shape_point::kSize,
+                                     int64_t{n} * shape_point::kSize);
   if (p == nullptr) return 0;
-  for (int i = 0; i < n; ++i) tmq_dal_decode_point(c, rd_u16(p + 4 * i), rd_u16(p + 4 * i + 2), &pts[2 * i], &pts[2 * i + 1]);
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* point = p + shape_point::kSize * i;
+    tmq_dal_decode_point(c, shape_point::x(point), shape_point::y(point), &pts[2 * i], &pts[2 * i + 1]);
+  }
   return n;
 }
 
 // The last point of the whole shape (beyond the decoded ones for long roads).
 bool shape_last(const TmqDalCell* c, const uint8_t* rec, int32_t* x, int32_t* y) {
-  const int32_t total = rd_i16(rec + 2), first = rd_i32(rec + 16);
+  const int32_t total = road_rec::point_count(rec), first = road_rec::first_point(rec);
   if (total < 1 || first < 0 || c->points == nullptr) return false;
-  const uint8_t* p = tmq_dal_span_in(c->data, c->size, c->points, (int64_t{first} + total - 1) * 4, 4);
+  const uint8_t* p = tmq_dal_span_in(c->data, c->size, c->points, (int64_t{first} + total - 1) * shape_point::kSize,
+                                     shape_point::kSize);
   if (p == nullptr) return false;
-  tmq_dal_decode_point(c, rd_u16(p), rd_u16(p + 2), x, y);
+  tmq_dal_decode_point(c, shape_point::x(p), shape_point::y(p), x, y);
   return true;
 }
 
@@ -201,7 +226,7 @@ bool shape_last(const TmqDalCell* c, const uint8_t* rec, int32_t* x, int32_t* y)
 // block (at most max - 1 characters), always terminated; its length.
 int read_text(const TmqDalCell* c, uint16_t offset, char16_t* out, int max) {
   out[0] = 0;
-  if (offset == 0xFFFF || c->text == nullptr || max < 1) return 0;
+  if (offset == road_rec::kNoText || c->text == nullptr || max < 1) return 0;
   int n = 0;
   for (; n < max - 1; ++n) {
     const uint8_t* p = tmq_dal_span_in(c->data, c->size, c->text, int64_t{offset} + 2 * n, 2);
@@ -214,7 +239,7 @@ int read_text(const TmqDalCell* c, uint16_t offset, char16_t* out, int max) {
 
 bool has_name(const TmqDalCell* c, const uint8_t* rec) {
   char16_t first[2];
-  return read_text(c, rd_u16(rec + 20), first, 2) > 0;
+  return read_text(c, road_rec::name_offset(rec), first, 2) > 0;
 }
 
 double polyline_metres(int32_t x, int32_t y, int32_t margin, int32_t limit, const int32_t* pts, int n,
@@ -228,13 +253,13 @@ double polyline_metres(int32_t x, int32_t y, int32_t margin, int32_t limit, cons
 void fill_near_road(const TmqDalCell* c, const uint8_t* rec, int32_t index, double t, const int32_t* pts, int n,
                     bool* no_pron, TmqNearRoad* out) {
   std::memset(out, 0, sizeof *out);
-  const uint32_t flags = rd_u32(rec + 12);
-  const int32_t link = rd_i16(rec);
+  const uint32_t flags = road_rec::flags(rec);
+  const int32_t link = road_rec::link(rec);
   out->cell_id = c->cell_id;
   out->link = static_cast<int16_t>(link);
   out->record_index = static_cast<int16_t>(index);
   out->distance = static_cast<int32_t>(t);
-  out->point_count = rd_i16(rec + 2);
+  out->point_count = road_rec::point_count(rec);
   out->flag_byte = static_cast<uint8_t>((flags >> 20) & 3);
   out->level_byte = static_cast<uint8_t>((flags >> 4) & 3);
   if (n > 0) {
@@ -246,7 +271,7 @@ void fill_near_road(const TmqDalCell* c, const uint8_t* rec, int32_t index, doub
   TmqRoadCell rc;
   if (tmq_dal_road_cell(c, &rc)) {
     if (const uint8_t* net = tmq_dal_link_net(&rc, link)) {
-      const uint32_t w0 = rd_u32(net), w1 = rd_u32(net + 4);
+      const uint32_t w0 = net_entry::word0(net), w1 = net_entry::word1(net);
       attr |= (w0 & 7) << 8;
       attr |= ((w0 >> 10) & 1) << 16;
       out->length = static_cast<int32_t>((w1 & 0xFFFFFF) >> 5);
@@ -277,11 +302,11 @@ void fill_near_road(const TmqDalCell* c, const uint8_t* rec, int32_t index, doub
     std::memcpy(out->name, pron, sizeof pron);
   } else {
     char16_t name[64];
-    if (read_text(c, rd_u16(rec + 20), name, 64) > 0) tmq_dal_wcs_copy(name, out->name, sizeof out->name);
+    if (read_text(c, road_rec::name_offset(rec), name, 64) > 0) tmq_dal_wcs_copy(name, out->name, sizeof out->name);
   }
   // Road number: the "RouteNo=" value of the attribute text.
   char16_t attr_text[256];
-  if (read_text(c, rd_u16(rec + 22), attr_text, 256) > 0) {
+  if (read_text(c, road_rec::attr_offset(rec), attr_text, 256) > 0) {
     int32_t bytes = 0;
     const char16_t* v = tmq_dal_find_bracket_value(attr_text, "RouteNo=", &bytes);
     if (v != nullptr && bytes > 0) {
@@ -462,12 +487,12 @@ int tmq_dal_find_link_near_by_rule_once(int level, int32_t x, int32_t y, int32_t
       int32_t b[4];
       record_box(c, rec, b);
       if (!box.meets(b[0], b[1], b[2], b[3])) return true;
-      const uint32_t flags = rd_u32(rec + 12);
+      const uint32_t flags = road_rec::flags(rec);
       if (((flags >> 4) & 3) == 3) return true;
-      const int32_t number = rd_i16(rec);
+      const int32_t number = road_rec::link(rec);
       const uint8_t* net = road_cell ? tmq_dal_link_net(&rc, number) : nullptr;
       if (rule->network_value_rule && net != nullptr) {
-        const uint32_t value = (rd_u32(net + 8) >> 4) & 0xF;
+        const uint32_t value = (net_entry::word2(net) >> 4) & 0xF;
         if (value == 2 || value == 4) return true;
       }
       if (rule->accept != nullptr && (net == nullptr || rule->accept(rule->context, net) == 0)) return true;
@@ -614,7 +639,7 @@ int tmq_dal_find_road_points_once(int32_t x, int32_t y, int32_t radius, TmqRoadP
       int32_t b[4];
       record_box(c, rec, b);
       if (!box.meets(b[0], b[1], b[2], b[3])) return true;
-      const uint32_t flags = rd_u32(rec + 12);
+      const uint32_t flags = road_rec::flags(rec);
       if (((flags >> 4) & 3) > 2) return true;
       const int n = decode_shape(c, rec, work->points);
       if (n < 2) return true;
@@ -624,7 +649,7 @@ int tmq_dal_find_road_points_once(int32_t x, int32_t y, int32_t radius, TmqRoadP
       if (k.found && !(t < k.t)) return true;
       k.found = true;
       k.t = t;
-      k.link = rd_i16(rec);
+      k.link = road_rec::link(rec);
       k.code = special == 1 ? 5 : static_cast<int32_t>(special);
       k.n = n;
       std::memcpy(k.pts, work->points, sizeof(int32_t) * 2 * static_cast<size_t>(n));
@@ -726,22 +751,22 @@ int32_t tmq_dal_find_records_near(int32_t x, int32_t y, int32_t radius, TmqNearR
     TmqDalHeldCell f;
     if (f.get(cells[i], 8) != 0 || !seen.add(f.cell.cell_id)) continue;
     TmqDalCell* c = &f.cell;
-    for_each_record(c, kPointGroup, kPointRecordSize, [&](const uint8_t* rec, int32_t) {
-      const int32_t px = rd_i32(rec + 4), py = rd_i32(rec + 8);
+    for_each_record(c, kPointGroup, point_rec::kSize, [&](const uint8_t* rec, int32_t) {
+      const int32_t px = point_rec::x(rec), py = point_rec::y(rec);
       if (px < box.x0 || px > box.x1 || py < box.y0 || py > box.y1) return true;
       const int32_t d = tmq_dal_scaled_distance(x, y, px, py, s.kx, s.ky);
       if (d > limit) return true;
       const int32_t pos = tmq_dal_near_insert_pos(d, list, count);
       if (pos >= capacity) return true;
       TmqNearRecord item{};
-      item.value0 = rd_i32(rec);
+      item.value0 = point_rec::value0(rec);
       item.x = px;
       item.y = py;
-      item.value12 = rd_i32(rec + 12);
-      item.value16 = rd_i16(rec + 16);
-      item.value18 = rd_i16(rec + 18);
+      item.value12 = point_rec::value12(rec);
+      item.value16 = point_rec::value16(rec);
+      item.value18 = point_rec::value18(rec);
       item.distance = d;
-      const int32_t name_at = rd_i32(rec + 20);
+      const int32_t name_at = point_rec::name(rec);
       char16_t name[64];
       int n = 0;
       for (; name_at > 0 && n < 63; ++n) {
@@ -778,8 +803,8 @@ int tmq_dal_find_links_in_box(int32_t x, int32_t y, int32_t h, int32_t capacity,
       int32_t b[4];
       record_box(c, rec, b);
       if (!box.meets(b[0], b[1], b[2], b[3])) return true;
-      const int32_t level = static_cast<int32_t>((rd_u32(rec + 12) >> 4) & 3);
-      return tmq_dal_add_link_ref(capacity, list, count, c->cell_id, rd_i16(rec), 0, level) != 0;
+      const int32_t level = road_rec::level_code(rec);
+      return tmq_dal_add_link_ref(capacity, list, count, c->cell_id, road_rec::link(rec), 0, level) != 0;
     });
   }
   return 0;

@@ -8,6 +8,7 @@
 
 #include "dal/road_network/border_crossing.h"
 #include "util/byte_io.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/base/held_cell.h"
 
@@ -49,7 +50,7 @@ struct Step {
 // Level code of a link: bits 4-5 of its road record's flags word.
 int32_t link_level(const TmqRoadCell& r, int32_t link) {
   const uint8_t* rec = tmq_dal_road_record(&r, link);
-  return rec != nullptr ? static_cast<int32_t>((rd_u32(rec + 12) >> 4) & 3) : 0;
+  return rec != nullptr ? road_rec::level_code(rec) : 0;
 }
 
 // The link by which the road goes on from `node`: among the node's links

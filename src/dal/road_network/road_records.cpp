@@ -9,6 +9,7 @@
 #include "dal/base/data_files.h"
 #include "dal/base/geometry.h"
 #include "dal/base/held_cell.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_records.h"
 #include "dal/base/text.h"
 #include "util/geodesy.h"
@@ -17,12 +18,58 @@
 
 namespace {
 
-constexpr int kRoadRecordSize = 24;
 constexpr int kNoticeGroupCode = 25;
-constexpr int kRoadGroupCode = 5;
+constexpr int kRoadGroupCode = group_entry::kRoadRecords;
 constexpr int kMaxNoticeCells = 100;
 constexpr int32_t kMaxNoticeRadius = 10000;
 constexpr int kAttrUnits = 512;  // longest attribute text read
+
+// Road-notice record of a kind-25 cell (kTmqNoticeRecordSize bytes).
+namespace notice_rec {
+constexpr int kX = 0;           // int32
+constexpr int kY = 4;           // int32
+constexpr int kValue8 = 8;      // int32
+constexpr int kValue12 = 12;    // uint32
+constexpr int kRoadCell = 16;   // int32 cell id of the road the notice lies on
+constexpr int kRoadRecord = 20; // int16 road record number in that cell
+constexpr int kDirection = 22;  // int8, 0 along the road
+constexpr int kValue23 = 23;    // int8
+constexpr int kValue24 = 24;    // int32
+constexpr int kValue28 = 28;    // int32
+constexpr int kValue32 = 32;    // int16
+constexpr int kValue34 = 34;    // uint16
+constexpr int kValue36 = 36;    // int32
+constexpr int kValue40 = 40;    // int16
+constexpr int kHeading = 42;    // uint16 degrees 1..360, 0 not stored
+}  // namespace notice_rec
+
+// Lane record of a kind-26 cell (kTmqLaneRecordSize bytes); behind the records
+// one pair of int32 record numbers per link, for its two ends.
+namespace lane_rec {
+constexpr int kValue0 = 0;      // int16
+constexpr int kNode = 2;        // int16 node at which the lanes apply
+constexpr int kValue4 = 4;      // int32
+constexpr int kValue8 = 8;      // int32
+constexpr int kValue12 = 12;    // int32
+constexpr int kLaneCount = 16;  // int8
+constexpr int kValue17 = 17;    // uint8
+constexpr int kValue18 = 18;    // uint8
+constexpr int kValue19 = 19;    // uint8
+constexpr int kData = 20;       // int32 offset of the lane data from the block start
+constexpr int kValue24 = 24;    // uint8
+constexpr int kValue28 = 28;    // int8
+constexpr int kValue29 = 29;    // int8
+constexpr int kDataLength = 30; // int16 bytes of lane data
+constexpr int kLinkEntrySize = 8;
+
+int16_t node(const uint8_t* r) { return rd_i16(r + kNode); }
+}  // namespace lane_rec
+
+// Lane data: a uint32 whose bits 0-3 count the arrow bytes that follow.
+namespace lane_data {
+constexpr int kArrowCount = 0;
+constexpr int kArrows = 4;
+}  // namespace lane_data
 
 // Map units per metre in 1/1024 steps at the point; false outside the covered latitudes.
 bool unit_scale(int32_t x, int32_t y, int32_t* kx, int32_t* ky) {
@@ -37,14 +84,14 @@ bool unit_scale(int32_t x, int32_t y, int32_t* kx, int32_t* ky) {
 // points is null); the number handled.
 int32_t decode_points(const TmqDalCell* cell, const TmqRoadCell& r, const uint8_t* rec, int32_t capacity,
                       TmqMapPoint* points) {
-  const int32_t n = rd_i16(rec + 2), first = rd_i32(rec + 16);
+  const int32_t n = road_rec::point_count(rec), first = road_rec::first_point(rec);
   int32_t done = 0;
   for (int32_t i = 0; i < n && done < capacity; ++i) {
     if (points != nullptr) {
       const uint8_t* p = tmq_dal_span_in(r.road_block, r.road_size, r.points,
-                                         (static_cast<int64_t>(first) + i) * 4, 4);
+                                         (static_cast<int64_t>(first) + i) * shape_point::kSize, shape_point::kSize);
       if (p == nullptr) break;
-      tmq_dal_decode_point(cell, rd_u16(p), rd_u16(p + 2), &points[done].x, &points[done].y);
+      tmq_dal_decode_point(cell, shape_point::x(p), shape_point::y(p), &points[done].x, &points[done].y);
     }
     ++done;
   }
@@ -56,7 +103,7 @@ int32_t decode_points(const TmqDalCell* cell, const TmqRoadCell& r, const uint8_
 bool read_text(const TmqRoadCell& r, uint16_t offset, char16_t* out, int32_t units) {
   if (units < 1) return false;
   out[0] = 0;
-  if (r.text == nullptr || offset == 0xFFFF) return false;
+  if (r.text == nullptr || offset == road_rec::kNoText) return false;
   if (tmq_dal_span_in(r.road_block, r.road_size, r.text, offset, 2) == nullptr) return false;
   int32_t n = 0;
   for (; n + 1 < units; ++n) {
@@ -99,7 +146,7 @@ int32_t tmq_dal_get_road_shape(int32_t cell_id, int32_t record, int32_t* point_c
   if (rc == kTmqDalBadArgument) return 0;
   if (rc != 0) return -1;
   if (point_count) *point_count = decode_points(&f.cell, r, rec, capacity, points);
-  return rd_i16(rec + 2);
+  return road_rec::point_count(rec);
 }
 
 int tmq_dal_get_road_name_len(int32_t cell_id, int32_t record, char16_t* buffer, int32_t* length) {
@@ -113,8 +160,8 @@ int tmq_dal_get_road_name_len(int32_t cell_id, int32_t record, char16_t* buffer,
   const uint8_t* rec = nullptr;
   const int rc = find_record(&f.cell, record, &r, &rec);
   if (rc != 0) return rc;
-  const uint16_t off = rd_u16(rec + 20);
-  if (r.text == nullptr || off == 0xFFFF) return kTmqDalNoData;
+  const uint16_t off = road_rec::name_offset(rec);
+  if (r.text == nullptr || off == road_rec::kNoText) return kTmqDalNoData;
   if (buffer == nullptr) return 0;
   // Whole code units, leaving room for the terminator the cleared buffer holds.
   const int32_t units = capacity / 2 - 1;
@@ -141,7 +188,7 @@ bool tmq_dal_road_attr_text(int32_t cell_id, int32_t record, char16_t* out, int3
   TmqRoadCell r;
   const uint8_t* rec = nullptr;
   if (find_record(&f.cell, record, &r, &rec) != 0) return false;
-  return read_text(r, rd_u16(rec + 22), out, units);
+  return read_text(r, road_rec::attr_offset(rec), out, units);
 }
 
 int tmq_dal_get_road_number(int32_t cell_id, int32_t record, char16_t* buffer, int32_t* length) {
@@ -156,7 +203,7 @@ int tmq_dal_get_road_number(int32_t cell_id, int32_t record, char16_t* buffer, i
   const uint8_t* rec = nullptr;
   if (find_record(&f.cell, record, &r, &rec) != 0) return kTmqDalBadArgument;
   char16_t text[kAttrUnits];
-  if (!read_text(r, rd_u16(rec + 22), text, kAttrUnits)) return kTmqDalNoData;
+  if (!read_text(r, road_rec::attr_offset(rec), text, kAttrUnits)) return kTmqDalNoData;
   int32_t bytes = 0;
   const char16_t* value = tmq_dal_find_bracket_value(text, "RouteNo=", &bytes);
   if (value == nullptr) return kTmqDalNoData;
@@ -185,11 +232,11 @@ int32_t tmq_dal_decode_record_points(const TmqDalCell* cell, int32_t* point_coun
     r.road_size = cell->size;
     r.points = cell->points;
   }
-  const uint8_t* rec = tmq_dal_span_in(r.road_block, r.road_size, cell->group.record, 0, kRoadRecordSize);
+  const uint8_t* rec = tmq_dal_span_in(r.road_block, r.road_size, cell->group.record, 0, road_rec::kSize);
   if (rec == nullptr) return 0;
   const int32_t n = decode_points(cell, r, rec, points != nullptr ? capacity : 0, points);
   if (point_count) *point_count = n;
-  return rd_i16(rec + 2);
+  return road_rec::point_count(rec);
 }
 
 // ---- road notices ----
@@ -313,7 +360,7 @@ int tmq_dal_find_notices(int32_t x, int32_t y, int32_t radius, int32_t heading, 
                                            int64_t{it.group.first} + int64_t{k} * kTmqNoticeRecordSize,
                                            kTmqNoticeRecordSize);
         if (p == nullptr) break;
-        const int32_t px = rd_i32(p), py = rd_i32(p + 4);
+        const int32_t px = rd_i32(p + notice_rec::kX), py = rd_i32(p + notice_rec::kY);
         if (px < bx0 || px > bx1 || py < by0 || py > by1) continue;
         const int32_t d = tmq_dal_scaled_distance(x, y, px, py, kx, ky);
         if (d > limit) continue;
@@ -326,19 +373,19 @@ int tmq_dal_find_notices(int32_t x, int32_t y, int32_t radius, int32_t heading, 
         TmqNoticeHit& h = hits[at];
         h.x = px;
         h.y = py;
-        h.value8 = rd_i32(p + 8);
-        h.value36 = rd_i32(p + 36);
-        h.value12 = static_cast<int32_t>(rd_u32(p + 12));
-        h.road_cell = rd_i32(p + 16);
-        h.road_record = rd_i16(p + 20);
-        h.direction = static_cast<int8_t>(p[22]);
-        h.value23 = static_cast<int8_t>(p[23]);
-        h.value24 = rd_i32(p + 24);
-        h.value28 = rd_i32(p + 28);
-        h.value32 = rd_i16(p + 32);
-        h.value34 = rd_u16(p + 34);
-        h.value40 = rd_i16(p + 40);
-        h.heading = rd_u16(p + 42);
+        h.value8 = rd_i32(p + notice_rec::kValue8);
+        h.value36 = rd_i32(p + notice_rec::kValue36);
+        h.value12 = static_cast<int32_t>(rd_u32(p + notice_rec::kValue12));
+        h.road_cell = rd_i32(p + notice_rec::kRoadCell);
+        h.road_record = rd_i16(p + notice_rec::kRoadRecord);
+        h.direction = static_cast<int8_t>(p[notice_rec::kDirection]);
+        h.value23 = static_cast<int8_t>(p[notice_rec::kValue23]);
+        h.value24 = rd_i32(p + notice_rec::kValue24);
+        h.value28 = rd_i32(p + notice_rec::kValue28);
+        h.value32 = rd_i16(p + notice_rec::kValue32);
+        h.value34 = rd_u16(p + notice_rec::kValue34);
+        h.value40 = rd_i16(p + notice_rec::kValue40);
+        h.heading = rd_u16(p + notice_rec::kHeading);
         h.distance = d;
         n = keep + 1;
         if (n == capacity) limit = hits[n - 1].distance;
@@ -360,8 +407,8 @@ int tmq_dal_find_notices(int32_t x, int32_t y, int32_t radius, int32_t heading, 
 void tmq_dal_lane_arrows(TmqLaneInfo* info) {
   if (info == nullptr) return;
   std::memset(info->arrows, 0, sizeof info->arrows);
-  const uint32_t n = rd_u32(info->data) & 0xF;  // at most 15
-  std::memcpy(info->arrows, info->data + 4, n);
+  const uint32_t n = rd_u32(info->data + lane_data::kArrowCount) & 0xF;  // at most 15
+  std::memcpy(info->arrows, info->data + lane_data::kArrows, n);
 }
 
 int tmq_dal_get_lane_info(int32_t cell_id, int32_t link, int32_t node, TmqLaneInfo* info) {
@@ -374,7 +421,8 @@ int tmq_dal_get_lane_info(int32_t cell_id, int32_t link, int32_t node, TmqLaneIn
   if (tmq_dal_select_group(0, &c) != 0 || c.group.first <= 0 || c.group.count < 0) return kTmqDalNotFound;
   const int64_t first = c.group.first;
   const int64_t index = first + int64_t{c.group.count} * kTmqLaneRecordSize;
-  const uint8_t* entry = tmq_dal_span_in(c.data, c.size, c.data, index + 8 * int64_t{link}, 8);
+  const uint8_t* entry = tmq_dal_span_in(c.data, c.size, c.data, index + lane_rec::kLinkEntrySize * int64_t{link},
+                                             lane_rec::kLinkEntrySize);
   if (entry == nullptr) return kTmqDalNotFound;
   const uint8_t* rec = nullptr;
   for (int end = 0; end < 2 && rec == nullptr; ++end) {
@@ -382,25 +430,25 @@ int tmq_dal_get_lane_info(int32_t cell_id, int32_t link, int32_t node, TmqLaneIn
     if (m <= 0 || m >= c.group.count) continue;  // record m lies inside the group
     const uint8_t* p = tmq_dal_span_in(c.data, c.size, c.data, first + int64_t{m} * kTmqLaneRecordSize,
                                        kTmqLaneRecordSize);
-    if (p != nullptr && rd_i16(p + 2) == node) rec = p;
+    if (p != nullptr && lane_rec::node(p) == node) rec = p;
   }
   if (rec == nullptr) return kTmqDalNotFound;
   if (info == nullptr) return 0;
   info->cell_id = cell_id;
-  info->value0 = rd_i16(rec);
-  info->node = rd_i16(rec + 2);
-  info->value12 = rd_i32(rec + 12);
-  info->value4 = rd_i32(rec + 4);
-  info->value8 = rd_i32(rec + 8);
-  info->lane_count = static_cast<int8_t>(rec[16]);
-  info->value29 = static_cast<int8_t>(rec[29]);
-  info->value28 = static_cast<int8_t>(rec[28]);
-  info->value17 = rec[17];
-  info->value18 = rec[18];
-  info->value19 = rec[19];
-  info->value24 = rec[24];
-  const int32_t offset = rd_i32(rec + 20);
-  const int32_t length = rd_i16(rec + 30);
+  info->value0 = rd_i16(rec + lane_rec::kValue0);
+  info->node = lane_rec::node(rec);
+  info->value12 = rd_i32(rec + lane_rec::kValue12);
+  info->value4 = rd_i32(rec + lane_rec::kValue4);
+  info->value8 = rd_i32(rec + lane_rec::kValue8);
+  info->lane_count = static_cast<int8_t>(rec[lane_rec::kLaneCount]);
+  info->value29 = static_cast<int8_t>(rec[lane_rec::kValue29]);
+  info->value28 = static_cast<int8_t>(rec[lane_rec::kValue28]);
+  info->value17 = rec[lane_rec::kValue17];
+  info->value18 = rec[lane_rec::kValue18];
+  info->value19 = rec[lane_rec::kValue19];
+  info->value24 = rec[lane_rec::kValue24];
+  const int32_t offset = rd_i32(rec + lane_rec::kData);
+  const int32_t length = rd_i16(rec + lane_rec::kDataLength);
   if (offset > 0 && info->lane_count > 0 && length >= 1 && length <= kTmqLaneDataMax) {
     if (const uint8_t* d = tmq_dal_span_in(c.data, c.size, c.data, offset, length)) {
       std::memcpy(info->data, d, static_cast<size_t>(length));
