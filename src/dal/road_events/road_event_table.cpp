@@ -7,6 +7,7 @@
 #include <string>
 
 #include "util/byte_io.h"
+#include "dal/road_events/road_event_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/data_service.h"
 #include "dal/data_path/feature_query.h"
@@ -18,6 +19,35 @@
 namespace {
 
 constexpr int32_t kTrexId = 20120;
+static_assert(tr_rec::kSize == kTmqTrRecordSize);
+
+
+// Package-header fields of the data set's first header.
+namespace package_hdr {
+constexpr int kFormat = 328;   // uint8 header format
+constexpr int kMapKind = 383;  // uint8 map kind (format above 3)
+}  // namespace package_hdr
+
+// Partition record of the partition list (kTmqPartitionRecordSize bytes).
+namespace partition_rec {
+constexpr int kNumber = 4;        // int32 partition number
+constexpr int kHasRoadFile = 88;  // int32, 1 when the partition's road file exists
+}  // namespace partition_rec
+
+// Request record handed to the online data service (kTmqOnlineRecordSize bytes).
+namespace online_req {
+constexpr int kCode = 0;          // int32 request code
+constexpr int kSubCode = 4;       // int32
+constexpr int kValue = 8;         // int32 the caller's value
+constexpr int kEntries = 12;      // 12-byte entries, a feature key in the first 8 bytes
+constexpr int kKeyId = 0;         // int32 of an entry's key
+constexpr int kKeyKind = 4;       // uint8 of an entry's key, then sub-kind and two parameters
+constexpr int kKeySubKind = 5;
+constexpr int kKeyParam6 = 6;
+constexpr int kKeyParam7 = 7;
+constexpr int kEntryCount = 396;  // int32
+constexpr int kClient = 408;      // int16 client value of the work area
+}  // namespace online_req
 
 int32_t online_sub_code(const TmqFeatureKey& k) {
   switch (k.kind) {
@@ -65,9 +95,9 @@ int tmq_dal_open_trex() {
   char ours[32] = {};
   tmq_dal_get_version_text(ours);
   char theirs[33] = {};
-  uint8_t key[8];
-  wr_i32(key, 0);
-  wr_i32(key + 4, -1);
+  uint8_t key[trex_key::kSize];
+  wr_i32(key + trex_key::kCell, 0);
+  wr_i32(key + trex_key::kLayer, -1);
   if (tmq_cdt_find_key(t, key) != nullptr && tmq_cdt_get_column_size(t, 1) == 32) tmq_cdt_get_column(t, 1, theirs, 32);
   char ours_z[33] = {};
   std::memcpy(ours_z, ours, 32);
@@ -100,9 +130,9 @@ int tmq_dal_close_trex() {
 
 int tmq_dal_load_trex_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
   if (w->trex == nullptr) return kTmqDalNoData;
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, layer);
+  uint8_t key[trex_key::kSize];
+  wr_i32(key + trex_key::kCell, cell);
+  wr_i32(key + trex_key::kLayer, layer);
   if (tmq_cdt_find_key(w->trex, key) == nullptr) return kTmqDalNoData;
   int32_t stored = tmq_cdt_get_column_size(w->trex, 1);
   uint8_t raw[4] = {};
@@ -144,7 +174,7 @@ int tmq_dal_get_map_kind() {
   if (w == nullptr) return 0;
   tmq_dal_open_data_set(w);
   const uint8_t* h = w->state.header[0];
-  if (h[328] > 3) return h[383];
+  if (h[package_hdr::kFormat] > 3) return h[package_hdr::kMapKind];
   if (w->map_kind_cache != 0) return w->map_kind_cache == 1 ? 1 : 0;
   int answer = 1;
   TmqDalFileObject* o = w->slot_by_kind[19][0] >= 0 ? &w->objects[w->slot_by_kind[19][0]] : nullptr;
@@ -177,8 +207,8 @@ int tmq_dal_covers_district(int32_t code) {
   int found = 0;
   for (int i = 0; i < w->partition_record_count && !found && w->partition_records; ++i) {
     const uint8_t* r = w->partition_records + static_cast<int64_t>(i) * kTmqPartitionRecordSize;
-    if (rd_i32(r + 88) != 1) continue;
-    int32_t p = rd_i32(r + 4);
+    if (rd_i32(r + partition_rec::kHasRoadFile) != 1) continue;
+    int32_t p = rd_i32(r + partition_rec::kNumber);
     if (p != 0 && p % 10000 == 0) found = code / 10000 == p / 10000;
     else if (p != 0 && p % 1000 == 0) found = code / 1000 == p / 1000;
     else if (p != 0 && p % 100 == 0) found = code / 100 == p / 100;
@@ -201,14 +231,16 @@ int tmq_dal_request_online_data(const TmqFeatureKey* key) {
   tmq_dal_drop_block(w, id, static_cast<int32_t>(code));
   tmq_dal_delete_key_block(w, key);
   uint8_t record[kTmqOnlineRecordSize + 8] = {};
-  wr_i32(record, kTmqOnlineRequestCode);
-  wr_i32(record + 4, online_sub_code(*key));
-  wr_i32(record + 8, 5);
-  wr_i32(record + 12, key->id);
-  record[16] = key->kind, record[17] = key->p5, record[18] = key->p6, record[19] = key->p7;
-  if (key->kind == 7) record[17] = static_cast<uint8_t>(tmq_dal_kind_to_layer(key->p5));
-  wr_i32(record + 396, 1);
-  wr_i16(record + 408, w->client_value);
+  wr_i32(record + online_req::kCode, kTmqOnlineRequestCode);
+  wr_i32(record + online_req::kSubCode, online_sub_code(*key));
+  wr_i32(record + online_req::kValue, 5);
+  uint8_t* entry = record + online_req::kEntries;
+  wr_i32(entry + online_req::kKeyId, key->id);
+  entry[online_req::kKeyKind] = key->kind, entry[online_req::kKeySubKind] = key->p5;
+  entry[online_req::kKeyParam6] = key->p6, entry[online_req::kKeyParam7] = key->p7;
+  if (key->kind == 7) entry[online_req::kKeySubKind] = static_cast<uint8_t>(tmq_dal_kind_to_layer(key->p5));
+  wr_i32(record + online_req::kEntryCount, 1);
+  wr_i16(record + online_req::kClient, w->client_value);
   TmqDalDataService* s = w->service;
   bool open = !tmq_dal_online_closed(w);
   tmq_dal_unlock(&w->state);
@@ -235,17 +267,17 @@ int tmq_dal_find_tr_record(TmqDalCell* c, int link, const uint8_t** record) {
   const int64_t start = c->group.first;
   if (n < 0 || start <= 0 || start > c->size) return kTmqDalInvalidRecord;
   // The records and the table behind them must lie inside the block.
-  const int64_t table = start + static_cast<int64_t>(n) * kTmqTrRecordSize;
+  const int64_t table = start + static_cast<int64_t>(n) * tr_rec::kSize;
   if (table + 4 * (static_cast<int64_t>(link) + 1) > c->size) return kTmqDalInvalidRecord;
   const int32_t v = rd_i32(c->data + table + 4 * static_cast<int64_t>(link));
   if (v < 1) return kTmqDalNotFound;
   if (v > n) return kTmqDalBadData;
-  auto at = [&](int32_t number) { return c->data + start + static_cast<int64_t>(number - 1) * kTmqTrRecordSize; };
+  auto at = [&](int32_t number) { return c->data + start + static_cast<int64_t>(number - 1) * tr_rec::kSize; };
   const uint8_t* r = at(v);
-  if (rd_i16(r) != link) {
+  if (tr_rec::link(r) != link) {
     r = nullptr;
     for (int32_t k = 1; k <= n && r == nullptr; ++k)
-      if (rd_i16(at(k)) == link) r = at(k);
+      if (tr_rec::link(at(k)) == link) r = at(k);
     if (r == nullptr) return kTmqDalNotFound;
   }
   *record = r;
@@ -261,8 +293,8 @@ int tmq_dal_get_tr_record(int32_t cell_id, int index, TmqTrRecord* record) {
   const uint8_t* r = nullptr;
   rc = tmq_dal_find_tr_record(&c, index, &r);
   if (rc == 0) {
-    const int32_t offset = rd_i32(r + 24);
-    const int16_t size = rd_i16(r + 28);
+    const int32_t offset = tr_rec::data(r);
+    const int16_t size = tr_rec::data_size(r);
     if (size >= 1 && size <= kTmqTrDataMax) {
       // Data the block does not hold is refused, never read.
       if (offset <= 0 || static_cast<int64_t>(offset) + size > c.size) {
@@ -274,14 +306,14 @@ int tmq_dal_get_tr_record(int32_t cell_id, int index, TmqTrRecord* record) {
     }
   }
   if (rc == 0) {
-    record->index = rd_i16(r);
+    record->index = tr_rec::link(r);
     record->cell_id = c.cell_id;
-    record->entry_count = r[2];
-    record->entry32_count = r[3];
-    record->item_count = r[4];
-    record->extended = rd_i16(r + 30) > 0 ? 1 : 0;
-    record->value = rd_i32(r + 8);
-    for (int k = 0; k < 4; ++k) record->values[k] = rd_i16(r + 12 + 2 * k);
+    record->entry_count = tr_rec::entry_count(r);
+    record->entry32_count = tr_rec::entry32_count(r);
+    record->item_count = tr_rec::item_count(r);
+    record->extended = tr_rec::last_word(r) > 0 ? 1 : 0;
+    record->value = tr_rec::value(r);
+    for (int k = 0; k < 4; ++k) record->values[k] = tr_rec::values(r, k);
   }
   tmq_dal_release_cell(&c);
   return rc;
@@ -291,7 +323,7 @@ int tmq_dal_get_tr_record_entry(const TmqTrRecord* record, int i, int32_t entry[
   if (entry != nullptr) std::memset(entry, 0, 4 * sizeof(int32_t));
   if (record == nullptr || entry == nullptr || i < 0 || i >= record->entry_count) return kTmqDalBadArgument;
   // At most 255 entries: the last ends at byte 32 + 16 x 255, inside the data.
-  const uint8_t* e = record->data + 32 + 16 * static_cast<size_t>(i);
+  const uint8_t* e = record->data + tr_data::kEntries + tr_data::kEntrySize * static_cast<size_t>(i);
   for (int k = 0; k < 4; ++k) entry[k] = rd_i32(e + 4 * k);
   return 0;
 }

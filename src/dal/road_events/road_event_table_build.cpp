@@ -6,6 +6,8 @@
 #include <string>
 
 #include "util/byte_io.h"
+#include "dal/road_events/road_event_layout.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/road_network/cell_preparation.h"
 #include "dal/data_path/data_service.h"
 #include "dal/data_path/engine.h"
@@ -20,6 +22,62 @@ namespace {
 constexpr int32_t kItemTable = 148;
 constexpr int32_t kSlotSize = 32;
 constexpr int32_t kEntrySize = 48;
+
+// Input file: the header's record count, then records of kTmqTrexRecordSize bytes.
+constexpr int kInputRecordCount = 32;  // int32 of the header
+namespace trex_input {
+constexpr int kUnit = 0;         // int32 cell id
+constexpr int kLinkId = 4;       // int32
+constexpr int kStartYear = 8;    // int16
+constexpr int kStartMonth = 10;  // int8
+constexpr int kStartDay = 11;    // int8
+constexpr int kEndYear = 12;     // int16
+constexpr int kEndMonth = 14;    // int8
+constexpr int kEndDay = 15;      // int8
+constexpr int kValue1 = 16;      // int32
+constexpr int kValue2 = 36;      // int32
+}  // namespace trex_input
+
+// A unit block: the cell block header (block_hdr) with these fields of its own
+// and of its extended header and group entry, then item slots, the link-slot
+// array and the entries.
+namespace trex_unit {
+constexpr int kCell = 0;          // int32
+constexpr int kRect = 4;          // 4 x int32
+constexpr int kStepX = 20;        // int32
+constexpr int kStepY = 24;        // int32
+constexpr int kExt76 = 76;        // int32 -1
+constexpr int kSlotCount = 80;    // int16 link slots L
+constexpr int kExt82 = 82;        // int16 -1
+constexpr int kExt84 = 84;        // int32 -1
+constexpr int kNeighbours = 100;  // 4 x int32: north, east, south, west
+constexpr int kGroupEntry = 128;  // int32 -1
+constexpr int kGroupCode = 132;   // int16 27
+constexpr int kGroup134 = 134;    // int16 0
+constexpr int kGroupCount = 136;  // int32 E + 1
+constexpr int kGroupSize = 140;   // int32 item table size
+constexpr int kGroupFirst = 144;  // int32 item table offset
+}  // namespace trex_unit
+
+// Item slot (kSlotSize bytes); an entry (kEntrySize bytes) starts with a copy
+// of its slot whose kEntryOffset word holds kSlotSize.
+namespace trex_slot {
+constexpr int kLink = 0;         // int16 link index
+constexpr int kEntrySize = 2;    // int16
+constexpr int kEntryOffset = 4;  // int32 from the block start
+constexpr int kLinkId = 8;       // int32
+constexpr int kUsed = 12;        // int8 1
+constexpr int kMark = 30;        // int8 1
+}  // namespace trex_slot
+namespace trex_entry {
+constexpr int kType = 32;     // int32, low three bits the entry type (2)
+constexpr int kDates = 36;    // uint32 packed dates
+constexpr int kValue1 = 40;   // int32
+constexpr int kValue2 = 44;   // int32
+constexpr int kMinSize = 40;  // bytes a readable entry needs
+constexpr int kDated = 2;
+}  // namespace trex_entry
+
 constexpr uint32_t kMagic = 0x58455254u;  // marks an opened build
 
 // The build state, carved from the front of the work area; the table's own
@@ -87,17 +145,18 @@ int32_t network_links(int32_t cell, int32_t kind) {
 void fill_header(uint8_t* b, int32_t cell, bool neighbours) {
   int32_t r[4] = {};
   int level = level_of(cell, r);
-  wr_i32(b, cell);
-  for (int i = 0; i < 4; ++i) wr_i32(b + 4 + 4 * i, r[i]);
-  wr_i32(b + 20, static_cast<int32_t>((int64_t{r[2]} - r[0]) / 65535));
-  wr_i32(b + 24, static_cast<int32_t>((int64_t{r[3]} - r[1]) / 65535));
+  wr_i32(b + trex_unit::kCell, cell);
+  for (int i = 0; i < 4; ++i) wr_i32(b + trex_unit::kRect + 4 * i, r[i]);
+  wr_i32(b + trex_unit::kStepX, static_cast<int32_t>((int64_t{r[2]} - r[0]) / 65535));
+  wr_i32(b + trex_unit::kStepY, static_cast<int32_t>((int64_t{r[3]} - r[1]) / 65535));
   if (neighbours && level >= 0) {
     const int32_t cx = static_cast<int32_t>((int64_t{r[0]} + r[2]) / 2);
     const int32_t cy = static_cast<int32_t>((int64_t{r[1]} + r[3]) / 2);
-    wr_i32(b + 100, r[3] < INT32_MAX ? cell_at(level, cx, r[3] + 1) : -1);
-    wr_i32(b + 104, r[2] < INT32_MAX ? cell_at(level, r[2] + 1, cy) : -1);
-    wr_i32(b + 108, r[1] > INT32_MIN ? cell_at(level, cx, r[1] - 1) : -1);
-    wr_i32(b + 112, r[0] > INT32_MIN ? cell_at(level, r[0] - 1, cy) : -1);
+    uint8_t* n = b + trex_unit::kNeighbours;
+    wr_i32(n, r[3] < INT32_MAX ? cell_at(level, cx, r[3] + 1) : -1);
+    wr_i32(n + 4, r[2] < INT32_MAX ? cell_at(level, r[2] + 1, cy) : -1);
+    wr_i32(n + 8, r[1] > INT32_MIN ? cell_at(level, cx, r[1] - 1) : -1);
+    wr_i32(n + 12, r[0] > INT32_MIN ? cell_at(level, r[0] - 1, cy) : -1);
   }
 }
 
@@ -113,22 +172,22 @@ bool start_block(State* s, int32_t slots) {
   s->slots = slots;
   uint8_t* b = s->block;
   std::memset(b, 0, static_cast<size_t>(kItemTable));
-  wr_i32(b + 28, kItemTable);
-  wr_i32(b + 32, slot_array_off(slots));
-  wr_i32(b + 36, -1);
-  wr_i16(b + 40, 1);
-  wr_i16(b + 42, 0);
-  b[44] = kTmqTrexLayer;
-  b[45] = 1;
-  wr_i16(b + 46, 128);
-  wr_i32(b + 48, -1);
-  wr_i32(b + 76, -1);
-  wr_i16(b + 80, static_cast<int16_t>(std::min<int32_t>(slots, INT16_MAX)));
-  wr_i16(b + 82, -1);
-  wr_i32(b + 84, -1);
-  wr_i32(b + 128, -1);
-  wr_i16(b + 132, 27);
-  wr_i16(b + 134, 0);
+  wr_i32(b + block_hdr::kItemTable, kItemTable);
+  wr_i32(b + block_hdr::kPointArray, slot_array_off(slots));
+  wr_i32(b + block_hdr::kTextArea, -1);
+  wr_i16(b + block_hdr::kGroupCount, 1);
+  wr_i16(b + block_hdr::kItemCount, 0);
+  b[block_hdr::kLayer] = kTmqTrexLayer;
+  b[block_hdr::kExtended] = 1;
+  wr_i16(b + block_hdr::kGroupTable, trex_unit::kGroupEntry);
+  wr_i32(b + block_hdr::kMarker, -1);
+  wr_i32(b + trex_unit::kExt76, -1);
+  wr_i16(b + trex_unit::kSlotCount, static_cast<int16_t>(std::min<int32_t>(slots, INT16_MAX)));
+  wr_i16(b + trex_unit::kExt82, -1);
+  wr_i32(b + trex_unit::kExt84, -1);
+  wr_i32(b + trex_unit::kGroupEntry, -1);
+  wr_i16(b + trex_unit::kGroupCode, 27);
+  wr_i16(b + trex_unit::kGroup134, 0);
   const int32_t end = slot_array_off(slots) + 4 * (slots + 1);
   std::memset(b + kItemTable, 0, static_cast<size_t>(end - kItemTable));
   return true;
@@ -146,26 +205,26 @@ void put_entry(State* s, int32_t k, int32_t link_id, uint32_t dates, int32_t v1,
   uint8_t* b = s->block;
   uint8_t* slot = b + kItemTable + kSlotSize * k;
   std::memset(slot, 0, kSlotSize);
-  wr_i16(slot + 2, kEntrySize);
-  wr_i32(slot + 4, entry_off(s, k));
-  wr_i32(slot + 8, link_id);
-  slot[12] = 1;
-  slot[30] = 1;
+  wr_i16(slot + trex_slot::kEntrySize, kEntrySize);
+  wr_i32(slot + trex_slot::kEntryOffset, entry_off(s, k));
+  wr_i32(slot + trex_slot::kLinkId, link_id);
+  slot[trex_slot::kUsed] = 1;
+  slot[trex_slot::kMark] = 1;
   uint8_t* e = b + entry_off(s, k);
   std::memcpy(e, slot, kSlotSize);
-  wr_i32(e + 4, kSlotSize);
-  wr_i32(e + 32, 2);
-  wr_u32(e + 36, dates);
-  wr_i32(e + 40, v1);
-  wr_i32(e + 44, v2);
+  wr_i32(e + trex_slot::kEntryOffset, kSlotSize);
+  wr_i32(e + trex_entry::kType, trex_entry::kDated);
+  wr_u32(e + trex_entry::kDates, dates);
+  wr_i32(e + trex_entry::kValue1, v1);
+  wr_i32(e + trex_entry::kValue2, v2);
   s->entries = k;
 }
 
 void set_link(State* s, int32_t k, int32_t link) {
   uint8_t* b = s->block;
   wr_i32(b + slot_array_off(s->slots) + 4 * link, k);
-  wr_i16(b + kItemTable + kSlotSize * k, static_cast<int16_t>(link));
-  wr_i16(b + entry_off(s, k), static_cast<int16_t>(link));
+  wr_i16(b + kItemTable + kSlotSize * k + trex_slot::kLink, static_cast<int16_t>(link));
+  wr_i16(b + entry_off(s, k) + trex_slot::kLink, static_cast<int16_t>(link));
 }
 
 // Removes the unused item slots (beyond E) and gives the block's length.
@@ -176,22 +235,22 @@ int32_t compact(State* s) {
   const int32_t tail = 4 * (L + 1) + kEntrySize * E;
   std::memmove(b + to, b + from, static_cast<size_t>(tail));
   const int32_t shift = from - to;
-  wr_i32(b + 32, to);
-  wr_i16(b + 42, static_cast<int16_t>(E));
-  wr_i32(b + 136, E + 1);
-  wr_i32(b + 140, kSlotSize * (E + 1));
-  wr_i32(b + 144, kItemTable);
+  wr_i32(b + block_hdr::kPointArray, to);
+  wr_i16(b + block_hdr::kItemCount, static_cast<int16_t>(E));
+  wr_i32(b + trex_unit::kGroupCount, E + 1);
+  wr_i32(b + trex_unit::kGroupSize, kSlotSize * (E + 1));
+  wr_i32(b + trex_unit::kGroupFirst, kItemTable);
   for (int32_t k = 1; k <= E; ++k) {
     uint8_t* slot = b + kItemTable + kSlotSize * k;
-    wr_i32(slot + 4, rd_i32(slot + 4) - shift);
+    wr_i32(slot + trex_slot::kEntryOffset, rd_i32(slot + trex_slot::kEntryOffset) - shift);
   }
   return to + tail;
 }
 
 bool write_row(State* s, int32_t cell, const uint8_t* data, int32_t size) {
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, kTmqTrexLayer);
+  uint8_t key[trex_key::kSize];
+  wr_i32(key + trex_key::kCell, cell);
+  wr_i32(key + trex_key::kLayer, kTmqTrexLayer);
   if (tmq_cdt_find_or_insert(s->table, key) == nullptr) return false;
   if (tmq_cdt_set_column(s->table, 1, data, size) != size) return false;
   uint8_t z[4];
@@ -214,9 +273,9 @@ void finish_current(State* s) {
 
 bool write_version(State* s) {
   if (tmq_cdt_empty(s->table) != 0) return false;
-  uint8_t key[8];
-  wr_i32(key, 0);
-  wr_i32(key + 4, -1);
+  uint8_t key[trex_key::kSize];
+  wr_i32(key + trex_key::kCell, 0);
+  wr_i32(key + trex_key::kLayer, -1);
   char text[32] = {};
   tmq_dal_get_version_text(text);
   if (tmq_cdt_find_or_insert(s->table, key) == nullptr) return false;
@@ -245,25 +304,28 @@ int compare_date(const int32_t* a, const int32_t* b) {
 // dates and link id; false when the block holds none.
 bool fine_entry(const uint8_t* b, int32_t size, int32_t link, uint32_t* dates, int32_t* link_id) {
   if (size < kItemTable || link < 1) return false;
-  const int32_t items = rd_i16(b + 42), slots = rd_i16(b + 80), arr = rd_i32(b + 32);
+  const int32_t items = rd_i16(b + block_hdr::kItemCount), slots = rd_i16(b + trex_unit::kSlotCount);
+  const int32_t arr = rd_i32(b + block_hdr::kPointArray);
   if (items < 0 || slots < 0 || link > slots || arr < kItemTable || int64_t{arr} + 4 * (int64_t{slots} + 1) > size) return false;
   const int32_t k = rd_i32(b + arr + 4 * link);
   if (k < 1 || k > items || int64_t{kItemTable} + kSlotSize * (int64_t{k} + 1) > size) return false;
   const uint8_t* slot = b + kItemTable + kSlotSize * k;
-  const int32_t esize = rd_i16(slot + 2), eoff = rd_i32(slot + 4);
-  if (esize <= 0 || slot[12] != 1 || esize < 40 || eoff < 0 || int64_t{eoff} + esize > size) return false;
+  const int32_t esize = rd_i16(slot + trex_slot::kEntrySize), eoff = rd_i32(slot + trex_slot::kEntryOffset);
+  if (esize <= 0 || slot[trex_slot::kUsed] != 1 || esize < trex_entry::kMinSize || eoff < 0 ||
+      int64_t{eoff} + esize > size)
+    return false;
   const uint8_t* e = b + eoff;
-  if ((rd_i32(e + 32) & 7) != 2) return false;
-  *dates = rd_u32(e + 36);
-  *link_id = rd_i32(slot + 8);
+  if ((rd_i32(e + trex_entry::kType) & 7) != trex_entry::kDated) return false;
+  *dates = rd_u32(e + trex_entry::kDates);
+  *link_id = rd_i32(slot + trex_slot::kLinkId);
   return true;
 }
 
 // Loads row {cell, 42} into s->fine: its length, or 0 when missing or inconsistent.
 int32_t load_fine(State* s, int32_t cell) {
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, kTmqTrexLayer);
+  uint8_t key[trex_key::kSize];
+  wr_i32(key + trex_key::kCell, cell);
+  wr_i32(key + trex_key::kLayer, kTmqTrexLayer);
   if (tmq_cdt_find_key(s->table, key) == nullptr) return 0;
   const int32_t size = tmq_cdt_get_column_size(s->table, 1);
   uint8_t z[4] = {};
@@ -321,7 +383,7 @@ int tmq_dal_trex_open(void* work, int32_t size, const char* input_path) {
   s->input = tmq_file_open(input_path, "rb");
   if (s->input == nullptr) return 0;
   if (tmq_file_read_at(s->input, 0, s->header, kTmqTrexHeaderSize) == kTmqTrexHeaderSize)
-    s->record_count = std::max<int32_t>(0, rd_i32(s->header + 32));
+    s->record_count = std::max<int32_t>(0, rd_i32(s->header + kInputRecordCount));
   TmqDalWork* w = tmq_dal_current();
   if (w != nullptr) tmq_dal_open_data_set(w);
   const char* folder = w == nullptr ? nullptr
@@ -371,7 +433,7 @@ int32_t tmq_dal_trex_collect(void* work, int32_t* unit_out) {
     return -1;
   }
   const uint8_t* r = s->record;
-  int32_t unit = rd_i32(r);
+  int32_t unit = rd_i32(r + trex_input::kUnit);
   int32_t rect[4];
   int level = level_of(unit, rect);
   int flag = 1;
@@ -399,10 +461,12 @@ int32_t tmq_dal_trex_collect(void* work, int32_t* unit_out) {
     const int32_t k = s->entries + 1;
     if (has_room(s, k)) {
       if (k == 1) fill_header(s->block, unit, true);
-      const uint32_t dates = tmq_dal_trex_pack_dates(rd_i16(r + 8), static_cast<int8_t>(r[10]), static_cast<int8_t>(r[11]),
-                                                     rd_i16(r + 12), static_cast<int8_t>(r[14]), static_cast<int8_t>(r[15]));
-      const int32_t link_id = rd_i32(r + 4);
-      put_entry(s, k, link_id, dates, rd_i32(r + 16), rd_i32(r + 36));
+      using namespace trex_input;
+      const uint32_t dates = tmq_dal_trex_pack_dates(
+          rd_i16(r + kStartYear), static_cast<int8_t>(r[kStartMonth]), static_cast<int8_t>(r[kStartDay]),
+          rd_i16(r + kEndYear), static_cast<int8_t>(r[kEndMonth]), static_cast<int8_t>(r[kEndDay]));
+      const int32_t link_id = rd_i32(r + kLinkId);
+      put_entry(s, k, link_id, dates, rd_i32(r + kValue1), rd_i32(r + kValue2));
       TmqDalCell c;
       if (tmq_dal_get_cell_ex(unit, 6, &c) == 0) {
         TmqRoadCell rc;
@@ -411,7 +475,7 @@ int32_t tmq_dal_trex_collect(void* work, int32_t* unit_out) {
           uint8_t* arr = s->block + slot_array_off(s->slots);
           for (int32_t i = 1; i <= links; ++i) {
             const uint8_t* rec = tmq_dal_road_record(&rc, i);
-            if (rec != nullptr && rd_i32(rec + 20) == link_id && rd_i32(arr + 4 * i) == 0) set_link(s, k, i);
+            if (rec != nullptr && road_rec::link_id(rec) == link_id && rd_i32(arr + 4 * i) == 0) set_link(s, k, i);
           }
         }
         tmq_dal_release_cell(&c);
