@@ -10,6 +10,17 @@
 
 namespace {
 
+// "NAVIPRON" key: two int32 keys.
+constexpr int kPronKey1 = 0;
+constexpr int kPronKey2 = 4;
+constexpr int kPronKeySize = 8;
+
+// "NAVICOOR" row: the int32 key, then two int32 values.
+constexpr int kCoorKey = 0;
+constexpr int kCoorKeySize = 4;
+constexpr int kCoorValue1 = 4;
+constexpr int kCoorValue2 = 8;
+
 // Opens a table of the data root (or one of the folders listed) into heap room.
 TmqCdtTable* open_table(TmqDalWork* w, const char* name, std::initializer_list<const char*> folders, void** area) {
   std::string root = w->paths.root != nullptr ? w->paths.root : "";
@@ -40,9 +51,9 @@ int tmq_dal_lookup_pron(int32_t key1, int32_t key2, void* buffer, int32_t* size)
     w->pron_missing = w->pron == nullptr;
   }
   if (w->pron == nullptr) return kTmqDalNoData;
-  uint8_t key[8];
-  wr_i32(key, key1);
-  wr_i32(key + 4, key2);
+  uint8_t key[kPronKeySize];
+  wr_i32(key + kPronKey1, key1);
+  wr_i32(key + kPronKey2, key2);
   if (tmq_cdt_find_key(w->pron, key) == nullptr) return kTmqDalNotFound;
   int32_t n = tmq_cdt_get_column_size(w->pron, 2);
   int32_t room = size != nullptr ? *size : 0;
@@ -59,13 +70,13 @@ int tmq_dal_lookup_coor(int32_t key, int32_t* value1, int32_t* value2) {
     w->coor = open_table(w, "NAVICOOR", {"", poi.c_str(), POI.c_str()}, &w->coor_area);
   }
   if (w->coor == nullptr || tmq_cdt_get_row_count(w->coor) <= 0) return kTmqDalNoData;
-  uint8_t k[4];
-  wr_i32(k, key);
+  uint8_t k[kCoorKeySize];
+  wr_i32(k + kCoorKey, key);
   const uint8_t* row = tmq_cdt_find_key(w->coor, k);
   if (row == nullptr) return kTmqDalNotFound;
   if (value1 != nullptr && value2 != nullptr) {
-    *value1 = rd_i32(row + 4);
-    *value2 = rd_i32(row + 8);
+    *value1 = rd_i32(row + kCoorValue1);
+    *value2 = rd_i32(row + kCoorValue2);
   }
   return 0;
 }

@@ -10,19 +10,26 @@
 #include "dal/base/file_access.h"
 #include "dal/base/text.h"
 #include "util/maptext.h"
+#include "dal/aux_db/district_layout.h"
 
 namespace {
 
 constexpr int kRec = kTmqDistrictRecordSize;
 
+// Package-header fields naming the district file and the district image.
+constexpr int kDistrictFileId = 2000;  // int32 sub-file id
+constexpr int kImageId = 2016;         // int32 sub-file id
+constexpr int kImageOffset = 2020;     // int32 offset in that sub-file
+
 bool parse_header(const uint8_t* h, TmqDistrictHeader* out) {
-  out->record_offset = rd_i32(h + 4);
-  out->record_count = rd_i16(h + 8);
-  out->record_size = rd_i16(h + 10);
-  out->index_offset = rd_i32(h + 12);
-  out->index_size = rd_i32(h + 16);
-  out->box_offset = rd_i32(h + 44);
-  out->box_size = rd_i32(h + 48);
+  using namespace district_hdr;
+  out->record_offset = rd_i32(h + kRecordTable);
+  out->record_count = rd_i16(h + kRecordCount);
+  out->record_size = rd_i16(h + kRecordSize);
+  out->index_offset = rd_i32(h + kIndexOffset);
+  out->index_size = rd_i32(h + kIndexSize);
+  out->box_offset = rd_i32(h + kBoxOffset);
+  out->box_size = rd_i32(h + kBoxSize);
   return true;
 }
 
@@ -38,25 +45,26 @@ std::vector<uint8_t> load_table(const TmqDistrictSource& src, int32_t offset, in
 
 void set_index(TmqDistrictSource* src, const uint8_t* mem) {
   const TmqDistrictHeader& h = src->header;
-  int64_t entries = h.index_size > 0 ? h.index_size / 8 : 0;
+  int64_t entries = h.index_size > 0 ? h.index_size / district_index::kSize : 0;
   entries = std::min<int64_t>(entries, src->record_count());
-  if (!range_inside(h.index_offset, entries * 8, src->size)) entries = 0;
+  if (!range_inside(h.index_offset, entries * district_index::kSize, src->size)) entries = 0;
   src->index_entries = static_cast<int32_t>(entries);
   src->index = mem;
 }
 
 bool index_entry(const TmqDistrictSource* src, int32_t i, int32_t* code, int32_t* record) {
-  uint8_t e[8];
-  if (src->index != nullptr) std::memcpy(e, src->index + static_cast<size_t>(i) * 8, 8);
-  else if (!src->read(static_cast<int64_t>(src->header.index_offset) + static_cast<int64_t>(i) * 8, e, 8))
+  uint8_t e[district_index::kSize];
+  if (src->index != nullptr) std::memcpy(e, src->index + static_cast<size_t>(i) * district_index::kSize, sizeof e);
+  else if (!src->read(static_cast<int64_t>(src->header.index_offset) + static_cast<int64_t>(i) * district_index::kSize,
+                      e, sizeof e))
     return false;
-  *code = rd_i32(e);
-  *record = rd_i32(e + 4);
+  *code = rd_i32(e + district_index::kCode);
+  *record = rd_i32(e + district_index::kRecord);
   return true;
 }
 
 bool has_point(const uint8_t* r) {
-  int32_t x = rd_i32(r + 80), y = rd_i32(r + 84);
+  int32_t x = district_rec::ref_x(r), y = district_rec::ref_y(r);
   return !((x == 0 && y == 0) || (x == -1 && y == -1));
 }
 
@@ -64,20 +72,20 @@ bool has_point(const uint8_t* r) {
 // outside search text or the inline one, always terminated inside buffer.
 const void* match_text(const TmqDistrictSource* src, const uint8_t* r, int mode, char16_t name[33], char bytes[256]) {
   if (mode == 2) {
-    for (int i = 0; i < 32; ++i) name[i] = static_cast<char16_t>(rd_u16(r + 8 + 2 * i));
-    name[32] = 0;
+    for (int i = 0; i < district_rec::kNameUnits; ++i) name[i] = district_rec::name_unit(r, i);
+    name[district_rec::kNameUnits] = 0;
     return name;
   }
   bytes[0] = 0;
-  if (r[73] != 0) {
-    int32_t off = rd_i32(r + 88), len = rd_i32(r + 92);
+  if (district_rec::outside_text(r)) {
+    int32_t off = district_rec::outside_offset(r), len = district_rec::outside_length(r);
     if (off > 0 && len > 0) {
       int32_t n = std::min(len, 255);
       if (src->read(off, bytes, n)) bytes[n] = 0;
       else bytes[0] = 0;
     }
   } else {
-    int32_t at = 8 + rd_u16(r + 78);
+    int32_t at = district_rec::kName + district_rec::inline_text(r);
     int k = 0;
     for (; at + k < kRec && k < 255 && r[at + k] != 0; ++k) bytes[k] = static_cast<char>(r[at + k]);
     bytes[k] = 0;
@@ -230,17 +238,17 @@ int tmq_district_read_record(const TmqDistrictSource* src, int32_t code, uint8_t
 
 void tmq_district_record_to_info(const uint8_t* r, const TmqDistrictSource* src, TmqDistrictInfo* info) {
   std::memset(info, 0, sizeof *info);
-  info->code = rd_i32(r);
-  info->parent = rd_i32(r + 4);
-  info->level = r[72];
-  info->child_count = rd_i16(r + 74);
+  info->code = district_rec::code(r);
+  info->parent = district_rec::parent(r);
+  info->level = district_rec::level(r);
+  info->child_count = district_rec::child_count(r);
   char16_t name[33];
-  for (int i = 0; i < 32; ++i) name[i] = static_cast<char16_t>(rd_u16(r + 8 + 2 * i));
-  name[32] = 0;
+  for (int i = 0; i < district_rec::kNameUnits; ++i) name[i] = district_rec::name_unit(r, i);
+  name[district_rec::kNameUnits] = 0;
   int32_t copied = tmq_dal_wcs_copy(name, info->text, kTmqDistrictTextBytes);
   info->name_size = static_cast<int16_t>(copied > 0 ? copied + 2 : 0);
-  int32_t length = r[122];
-  int32_t off = rd_i32(r + 88), outside = rd_i32(r + 92);
+  int32_t length = district_rec::display_length(r);
+  int32_t off = district_rec::outside_offset(r), outside = district_rec::outside_length(r);
   int32_t start = copied + 2;
   if (length > 0 && src != nullptr && src->present() && off > 0 && outside >= 0 &&
       start + length <= kTmqDistrictTextBytes) {
@@ -296,8 +304,8 @@ int tmq_district_get_pair(TmqDistrictDb* db, int32_t code, int32_t* x, int32_t* 
   uint8_t r[kRec];
   int rc = tmq_district_read_record(&db->file, code, r);
   if (rc != 0) return rc;
-  if (x) *x = rd_i32(r + 80);
-  if (y) *y = rd_i32(r + 84);
+  if (x) *x = district_rec::ref_x(r);
+  if (y) *y = district_rec::ref_y(r);
   return 0;
 }
 
@@ -308,7 +316,7 @@ int tmq_district_at_level(TmqDistrictDb* db, int32_t code, int32_t level, int32_
     for (int step = 0; step < 256 && code > 0; ++step) {
       uint8_t r[kRec];
       if (tmq_district_read_record(&db->file, code, r) != 0) break;
-      int32_t own = r[72], parent = rd_i32(r + 4);
+      int32_t own = district_rec::level(r), parent = district_rec::parent(r);
       if (level <= 0) {
         result = parent;
         break;
@@ -334,7 +342,7 @@ int tmq_district_parent(TmqDistrictDb* db, int32_t code, int32_t level, int32_t*
     for (int step = 0; step < 256 && code > 0; ++step) {
       uint8_t r[kRec];
       if (tmq_district_read_record(&db->image, code, r) != 0) break;
-      int32_t own = r[72], parent = rd_i32(r + 4);
+      int32_t own = district_rec::level(r), parent = district_rec::parent(r);
       if (level >= own - 1) {
         result = parent;
         break;
@@ -414,7 +422,8 @@ int tmq_dal_district_match_name(int mode, const void* text, const void* query, i
 int32_t tmq_dal_district_text(const TmqDistrictSource* src, const uint8_t* r, char16_t* buffer, int32_t size) {
   if (buffer == nullptr || size < 2 || r == nullptr) return 0;
   std::memset(buffer, 0, static_cast<size_t>(size / 2) * 2);
-  int32_t length = r[122], off = rd_i32(r + 88), outside = rd_i32(r + 92);
+  int32_t length = district_rec::display_length(r), off = district_rec::outside_offset(r);
+  int32_t outside = district_rec::outside_length(r);
   if (length > 0 && src != nullptr && off > 0 && outside >= 0) {
     int32_t n = std::min(length, size - 2) & ~1;
     uint8_t bytes[256];
@@ -424,8 +433,8 @@ int32_t tmq_dal_district_text(const TmqDistrictSource* src, const uint8_t* r, ch
     }
   }
   char16_t name[33];
-  for (int i = 0; i < 32; ++i) name[i] = static_cast<char16_t>(rd_u16(r + 8 + 2 * i));
-  name[32] = 0;
+  for (int i = 0; i < district_rec::kNameUnits; ++i) name[i] = district_rec::name_unit(r, i);
+  name[district_rec::kNameUnits] = 0;
   return tmq_dal_wcs_copy(name, buffer, size);
 }
 
@@ -441,12 +450,12 @@ int tmq_district_find(TmqDistrictDb* db, int32_t code, const void* query, int mo
   Output out{infos, capacity, 0, mode == 0 && !query_empty(mode, query)};
   auto passes_filter = [&](const uint8_t* r) {
     if (filter == 1) return has_point(r);
-    if (filter >= 2 && filter <= 99) return r[72] <= filter;
-    if (filter >= 100) return r[72] < 4;
+    if (filter >= 2 && filter <= 99) return district_rec::level(r) <= filter;
+    if (filter >= 100) return district_rec::level(r) < 4;
     return true;
   };
   auto consider = [&](const uint8_t* r) {
-    if (!tmq_district_in_parts(db, rd_i32(r))) return;
+    if (!tmq_district_in_parts(db, district_rec::code(r))) return;
     int32_t pos = 0;
     if (record_matches(src, r, query, mode, &pos)) out.add(r, src, pos);
   };
@@ -464,16 +473,16 @@ int tmq_district_find(TmqDistrictDb* db, int32_t code, const void* query, int mo
       }
       if ((rc = tmq_district_record_at(src, i, r)) != 0) break;
       if (code == kTmqDistrictProvinces) {
-        if (r[72] != 1) break;
+        if (district_rec::level(r) != 1) break;
         int bit = j++;
         if (use_mask && (bit >= 64 || (db->province_mask[bit / 32] & (1u << (bit % 32))) == 0)) continue;
       }
-      if (code == kTmqDistrictLeaves && rd_i16(r + 74) > 0) continue;
+      if (code == kTmqDistrictLeaves && district_rec::child_count(r) > 0) continue;
       if (!passes_filter(r)) continue;
       consider(r);
     }
   } else if ((rc = tmq_district_read_record(src, code, r)) == 0) {
-    int32_t first = rd_u16(r + 106), children = rd_i16(r + 74);
+    int32_t first = district_rec::first_child(r), children = district_rec::child_count(r);
     if (filter == 100) {
       // Breadth-first over the subtree; the work list holds at most record
       // count entries, which also ends the walk of a looping tree.
@@ -486,12 +495,12 @@ int tmq_district_find(TmqDistrictDb* db, int32_t code, const void* query, int mo
         for (int32_t k = 0; k < n; ++k) {
           uint8_t c[kRec];
           if (tmq_district_record_at(src, start + k, c) != 0) break;
-          if (rd_i16(c + 74) > 0) {
+          if (district_rec::child_count(c) > 0) {
             if (static_cast<int32_t>(work.size()) >= room) {
               rc = kTmqDalNoMemory;
               break;
             }
-            work.emplace_back(rd_u16(c + 106), rd_i16(c + 74));
+            work.emplace_back(district_rec::first_child(c), district_rec::child_count(c));
           }
           if (!has_point(c)) continue;
           if (out.full()) {
@@ -506,8 +515,8 @@ int tmq_district_find(TmqDistrictDb* db, int32_t code, const void* query, int mo
         uint8_t c[kRec];
         if (tmq_district_record_at(src, first + k, c) != 0) break;
         if (filter == 1 && !has_point(c)) continue;
-        if (filter >= 2 && filter <= 99 && c[72] > filter) continue;
-        if (filter > 100 && c[72] > 3) continue;
+        if (filter >= 2 && filter <= 99 && district_rec::level(c) > filter) continue;
+        if (filter > 100 && district_rec::level(c) > 3) continue;
         if (out.full()) {
           rc = kTmqDalNoMemory;
           break;
@@ -533,7 +542,7 @@ int tmq_district_find_by_name(TmqDistrictDb* db, int32_t level, const void* quer
   for (int32_t i = 0; i < src->record_count(); ++i) {
     uint8_t r[kRec];
     if (tmq_district_record_at(src, i, r) != 0) break;
-    if (r[72] != level) {
+    if (district_rec::level(r) != level) {
       if (added) break;
       continue;
     }
@@ -564,8 +573,8 @@ int tmq_district_list_children(TmqDistrictDb* db, int32_t code, const void* quer
     uint8_t r[kRec];
     int rc = tmq_district_read_record(src, code, r);
     if (rc != 0) return rc;
-    first = rd_u16(r + 106);
-    n = std::max<int32_t>(rd_i16(r + 74), 0);
+    first = district_rec::first_child(r);
+    n = std::max<int32_t>(district_rec::child_count(r), 0);
   }
   Output out{infos, capacity, 0, false};
   for (int32_t k = 0; k < n; ++k) {
@@ -573,9 +582,9 @@ int tmq_district_list_children(TmqDistrictDb* db, int32_t code, const void* quer
     if (tmq_district_record_at(src, first + k, c) != 0) break;
     int32_t pos = 0;
     if (!record_matches(src, c, query, mode, &pos)) continue;
-    if (filter == 1 && rd_u16(c + 116) != 0) continue;
-    if (filter == 2 && rd_u16(c + 118) != 0) continue;
-    if (code == kTmqDistrictLeaves && rd_i16(c + 74) > 0) continue;
+    if (filter == 1 && district_rec::exclude1(c) != 0) continue;
+    if (filter == 2 && district_rec::exclude2(c) != 0) continue;
+    if (code == kTmqDistrictLeaves && district_rec::child_count(c) > 0) continue;
     if (out.full()) {
       *count = out.count;
       return kTmqDalNoMemory;
@@ -619,11 +628,11 @@ void open_for(Binding& b, TmqDalWork* w) {
   for (int set = 0; set < 4 && file == nullptr; ++set) {
     header = tmq_dal_get_set_header(&w->state, set);
     if (header == nullptr) continue;
-    int32_t id = rd_i32(header + 2000), length = 0;
+    int32_t id = rd_i32(header + kDistrictFileId), length = 0;
     if (id != 0) file = tmq_dal_open_subfile(w, set, id, &length);
     if (file != nullptr) {
       // The image: its own sub-file, read whole from its offset.
-      int32_t image_id = rd_i32(header + 2016), image_offset = rd_i32(header + 2020), image_length = 0;
+      int32_t image_id = rd_i32(header + kImageId), image_offset = rd_i32(header + kImageOffset), image_length = 0;
       TmqFile* img = image_id != 0 ? tmq_dal_open_subfile(w, set, image_id, &image_length) : nullptr;
       if (img != nullptr && image_length > 0 && image_offset >= 0 && image_length <= kTmqDistrictMemoryBudget * 4) {
         std::vector<uint8_t> bytes(static_cast<size_t>(image_length));

@@ -10,6 +10,7 @@
 #include "dal/base/geometry.h"
 #include "util/geodesy.h"
 #include "util/polyline.h"
+#include "dal/aux_db/district_layout.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ bool tmq_district_box(const TmqDistrictDb* db, int32_t i, TmqDistrictBox* box) {
   } else if (!db->file.read(static_cast<int64_t>(db->file.header.box_offset) + static_cast<int64_t>(at), e, sizeof e)) {
     return false;
   }
-  *box = TmqDistrictBox{rd_i32(e),      rd_i32(e + 4),  rd_i32(e + 8), rd_i32(e + 12),
-                        rd_i32(e + 16), rd_i32(e + 20), rd_i32(e + 24)};
+  using namespace district_box;
+  *box = TmqDistrictBox{rd_i32(e + kCode), rd_i32(e + kMinX),    rd_i32(e + kMinY),       rd_i32(e + kMaxX),
+                        rd_i32(e + kMaxY), rd_i32(e + kPolygon), rd_i32(e + kPolygonSize)};
   return true;
 }
 
@@ -47,23 +49,24 @@ int tmq_district_read_outline(const TmqDistrictDb* db, const TmqDistrictBox& box
   outline->ring_count = 0;
   outline->points.clear();
   if (box.polygon_size > polygon_buffer(db)) return kTmqDalNoMemory;
-  if (box.polygon_size < 40 || box.polygon_offset < 0 || box.polygon_offset > db->file.size - box.polygon_size)
+  if (box.polygon_size < district_outline::kPoints || box.polygon_offset < 0 ||
+      box.polygon_offset > db->file.size - box.polygon_size)
     return kTmqDalBadData;  // checked before the buffer is taken
   std::vector<uint8_t> block(static_cast<size_t>(box.polygon_size));
   if (!db->file.read(box.polygon_offset, block.data(), box.polygon_size)) return kTmqDalBadData;
-  int32_t rings = rd_i16(block.data() + 2);
+  int32_t rings = rd_i16(block.data() + district_outline::kRingCount);
   if (rings < 1 || rings > kTmqDistrictMaxRings) return kTmqDalBadData;
   int64_t total = 0;
   for (int k = 0; k < rings; ++k) {
-    int32_t n = rd_i16(block.data() + 8 + 2 * k);
+    int32_t n = rd_i16(block.data() + district_outline::kRingPoints + 2 * k);
     if (n < 0) return kTmqDalBadData;
     outline->ring_points[k] = n;
     total += n;
   }
-  if (40 + total * 8 > box.polygon_size) return kTmqDalBadData;
+  if (district_outline::kPoints + total * district_outline::kPointSize > box.polygon_size) return kTmqDalBadData;
   outline->points.resize(static_cast<size_t>(total));
   for (int64_t i = 0; i < total; ++i) {
-    const uint8_t* p = block.data() + 40 + i * 8;
+    const uint8_t* p = block.data() + district_outline::kPoints + i * district_outline::kPointSize;
     outline->points[static_cast<size_t>(i)] = TmqMapPoint{rd_i32(p), rd_i32(p + 4)};
   }
   outline->ring_count = rings;
@@ -209,7 +212,7 @@ void text_of(const TmqDistrictDb* db, int32_t code, char16_t out[32], int32_t* p
   uint8_t r[kTmqDistrictRecordSize];
   if (code <= 0 || tmq_district_read_record(&db->file, code, r) != 0) return;
   tmq_dal_district_text(&db->file, r, out, 64);
-  if (parent) *parent = rd_i32(r + 4);
+  if (parent) *parent = district_rec::parent(r);
 }
 
 // Fills a store entry for the district of record r; its outline is copied when it fits.
@@ -220,12 +223,12 @@ void fill_entry(TmqDistrictDb* db, const uint8_t* r, const TmqDistrictBox& box, 
   int e = s.count++;
   TmqDistrictNear& n = s.entries[e];
   std::memset(&n, 0, sizeof n);
-  n.code = rd_i32(r);
-  n.level = r[72];
-  n.parent = rd_i32(r + 4);
+  n.code = district_rec::code(r);
+  n.level = district_rec::level(r);
+  n.parent = district_rec::parent(r);
   n.part_state = db->part_ids == nullptr || db->part_count <= 0 ? 2 : tmq_district_in_parts(db, n.code);
-  n.ref_x = rd_i32(r + 80);
-  n.ref_y = rd_i32(r + 84);
+  n.ref_x = district_rec::ref_x(r);
+  n.ref_y = district_rec::ref_y(r);
   n.min_x = box.min_x, n.min_y = box.min_y, n.max_x = box.max_x, n.max_y = box.max_y;
   n.query_x = q.x, n.query_y = q.y;
   tmq_dal_district_text(&db->file, r, n.text, 64);

@@ -27,6 +27,16 @@ constexpr int kPosY = 24;
 constexpr int kFallbackName = 36;
 constexpr int kValue = 152;
 
+// The fields text of a row: a zero byte, the descriptor count, then from
+// kFieldDescriptors 8-byte descriptors {int8 type, 3 bytes, int32 offset of the
+// field in the text}.
+constexpr int kFieldsMarker = 0;
+constexpr int kFieldCount = 1;
+constexpr int kFieldDescriptors = 8;
+constexpr int kFieldDescriptorSize = 8;
+constexpr int kFieldType = 0;
+constexpr int kFieldOffset = 4;
+
 // Columns of the main table.
 constexpr int kColBase = 1;
 constexpr int kColUser = 3;
@@ -462,17 +472,17 @@ int tmq_dal_extra_poi_fields(const char* text, int32_t length, const char** name
                              const char** text5, const char** text6, const char** text7) {
   for (const char** o : {name, text2, text5, text6, text7})
     if (o) *o = nullptr;
-  if (text == nullptr || length <= 0 || text[0] != 0) return kTmqExtraPoiRefused;
-  if (length < 2) return 0;
-  const int count = static_cast<int8_t>(text[1]);
+  if (text == nullptr || length <= 0 || text[kFieldsMarker] != 0) return kTmqExtraPoiRefused;
+  if (length < kFieldCount + 1) return 0;
+  const int count = static_cast<int8_t>(text[kFieldCount]);
   if (count <= 0) return 0;
   const auto* u = reinterpret_cast<const uint8_t*>(text);
   bool found = false;
   for (int k = 0; k < count; ++k) {
-    int64_t at = 8 + static_cast<int64_t>(k) * 8;
-    if (at + 8 > length) break;  // descriptors end with the text
-    int type = static_cast<int8_t>(u[at]);
-    int32_t off = rd_i32(u + at + 4);
+    int64_t at = kFieldDescriptors + static_cast<int64_t>(k) * kFieldDescriptorSize;
+    if (at + kFieldDescriptorSize > length) break;  // descriptors end with the text
+    int type = static_cast<int8_t>(u[at + kFieldType]);
+    int32_t off = rd_i32(u + at + kFieldOffset);
     if (off <= 0 || off >= length) continue;
     const char** out = nullptr;
     switch (type) {

@@ -18,6 +18,93 @@
 
 namespace {
 
+// Picture directory (kTmqPictureDirectorySize bytes).
+namespace picture_dir {
+constexpr int kSetTable = 8;    // int32 offset of the picture-set table
+constexpr int kSetCount = 12;   // int32
+constexpr int kKindTable = 16;  // int32 offset of the picture-kind table
+constexpr int kKindCount = 20;  // int32
+constexpr int kViewTable = 24;  // int32 offset of the view table
+constexpr int kNameTable = 32;  // int32 offset of the name table
+}  // namespace picture_dir
+
+// Picture-set entry {set id, width, height} and picture-kind entry {kind id, ...}.
+namespace picture_set {
+constexpr int kSize = 12;
+constexpr int kId = 0;
+constexpr int kWidth = 4;
+constexpr int kHeight = 8;
+}  // namespace picture_set
+namespace picture_kind {
+constexpr int kSize = 12;
+constexpr int kId = 0;
+}  // namespace picture_kind
+
+// Picture-file entry (kTmqPictureEntrySize bytes); entry 0 is the file head.
+namespace pic_entry {
+constexpr int kWidth = 0;        // int16
+constexpr int kHeight = 2;       // int16
+constexpr int kColour = 4;       // int32
+constexpr int kOffset = 8;       // int32 offset of the stored bytes in the file
+constexpr int kStorage = 12;     // uint32: storage kind (low byte), stored length (upper 24 bits)
+constexpr int kUnpacked = 16;    // int32; in the file head: the scramble key
+constexpr int kDisplay1 = 20;    // int16
+constexpr int kDisplay2 = 22;    // int16
+constexpr int kScrambleKey = 16;
+
+int32_t offset(const uint8_t* e) { return rd_i32(e + kOffset); }
+int32_t stored(const uint8_t* e) { return static_cast<int32_t>(rd_u32(e + kStorage) >> 8); }
+int16_t kind(const uint8_t* e) { return static_cast<int16_t>(rd_u32(e + kStorage) & 0xFF); }
+int32_t unpacked(const uint8_t* e) { return rd_i32(e + kUnpacked); }
+int16_t display1(const uint8_t* e) { return rd_i16(e + kDisplay1); }
+int16_t display2(const uint8_t* e) { return rd_i16(e + kDisplay2); }
+}  // namespace pic_entry
+
+// Row of a partition picture table: key {int32 picture id, int32 code}, then
+// the fields below; the head row {1, 1} carries the scramble key and a display
+// default at the same places.
+namespace picture_row {
+constexpr int kKeyPicture = 0;
+constexpr int kKeyCode = 4;
+constexpr int kKeySize = 8;
+constexpr int kUnpacked = 8;   // int32; head row: the scramble key
+constexpr int kKind = 15;      // int8 storage kind
+constexpr int kWidth = 16;     // int16; head row: int32 display default
+constexpr int kHeight = 18;    // int16
+constexpr int kMinWidth = 20;  // row bytes these fields need
+}  // namespace picture_row
+
+// View record (kTmqPictureViewRecordSize bytes); record 1 carries the view
+// table's size at kTableSize.
+namespace picture_view {
+constexpr int kPicture = 0;      // int32 view picture id; record 0: the display default
+constexpr int kPairCount = 5;    // int8 number of kind pairs
+constexpr int kSubCount = 6;     // int16 number of sub-entries
+constexpr int kPairs = 8;        // int32 offset of the kind pairs
+constexpr int kSubEntries = 12;  // int32 offset of the sub-entries
+constexpr int kTableSize = 12;   // int32 (record 1) bytes of the view table
+
+int32_t picture(const uint8_t* v) { return rd_i32(v + kPicture); }
+}  // namespace picture_view
+
+// Sub-entry of a view (kTmqPictureSubEntrySize bytes): the selector in the low
+// byte of its first word, the offset of its kind pairs at kPairs.
+namespace view_sub {
+constexpr int kSelector = 0;
+constexpr int kPairs = 8;
+}  // namespace view_sub
+
+// Partition-record fields (kTmqPartitionRecordSize bytes).
+constexpr int kPartitionNumber = 4;        // int32
+constexpr int kPartitionHasPictures = 228;  // int32, 1 when both files of its picture table exist
+
+// Kind pair {int32 picture index, int32 kind id}.
+namespace kind_pair {
+constexpr int kSize = 8;
+constexpr int kIndex = 0;
+constexpr int kKind = 4;
+}  // namespace kind_pair
+
 // The heap hands out 4-byte aligned blocks: the state is placed at the next
 // suitably aligned address and remembers where its block starts.
 struct StateBlock {
@@ -88,21 +175,22 @@ bool read_directory(TmqDalPictureFile* p, const Container& c) {
   uint8_t d[kTmqPictureDirectorySize];
   if (!c.read(kTmqPictureDirectoryOffset, kTmqPictureDirectorySize, d)) return false;
   TmqPictureDirectory& dir = p->directory;
-  dir.set_table = rd_i32(d + 8);
-  dir.set_count = rd_i32(d + 12);
-  dir.kind_table = rd_i32(d + 16);
-  dir.kind_count = rd_i32(d + 20);
-  dir.view_table = rd_i32(d + 24);
-  dir.name_table = rd_i32(d + 32);
+  dir.set_table = rd_i32(d + picture_dir::kSetTable);
+  dir.set_count = rd_i32(d + picture_dir::kSetCount);
+  dir.kind_table = rd_i32(d + picture_dir::kKindTable);
+  dir.kind_count = rd_i32(d + picture_dir::kKindCount);
+  dir.view_table = rd_i32(d + picture_dir::kViewTable);
+  dir.name_table = rd_i32(d + picture_dir::kNameTable);
   p->display_default = kTmqPictureDefaultDisplay;
   uint8_t first[4];
-  if (dir.view_table != 0 && c.read(dir.view_table, 4, first)) p->display_default = rd_i32(first);
+  if (dir.view_table != 0 && c.read(dir.view_table, sizeof first, first))
+    p->display_default = picture_view::picture(first);
   p->kind_count = 0;
   std::memset(p->kind_ids, 0, sizeof p->kind_ids);
   int n = dir.kind_count < 0 ? 0 : dir.kind_count > kTmqPictureMaxKinds ? kTmqPictureMaxKinds : dir.kind_count;
-  uint8_t kinds[kTmqPictureMaxKinds * 12];
-  if (n > 0 && dir.kind_table > 0 && c.read(dir.kind_table, n * 12, kinds)) {
-    for (int i = 0; i < n; ++i) p->kind_ids[i] = rd_i32(kinds + i * 12);
+  uint8_t kinds[kTmqPictureMaxKinds * picture_kind::kSize];
+  if (n > 0 && dir.kind_table > 0 && c.read(dir.kind_table, n * picture_kind::kSize, kinds)) {
+    for (int i = 0; i < n; ++i) p->kind_ids[i] = rd_i32(kinds + i * picture_kind::kSize + picture_kind::kId);
     p->kind_count = n;
   }
   return true;
@@ -113,19 +201,22 @@ bool read_directory(TmqDalPictureFile* p, const Container& c) {
 int32_t find_set(const TmqPictureDirectory& dir, const Container& c, int32_t width, int32_t height) {
   if (dir.set_table <= 0 || dir.set_count <= 0) return -1;
   for (int32_t i = 0; i < dir.set_count; ++i) {
-    uint8_t e[12];
-    if (!c.read(static_cast<int64_t>(dir.set_table) + static_cast<int64_t>(i) * 12, 12, e)) return -1;
-    if ((width <= 0 && height <= 0) || (rd_i32(e + 4) == width && rd_i32(e + 8) == height)) return rd_i32(e);
+    uint8_t e[picture_set::kSize];
+    if (!c.read(static_cast<int64_t>(dir.set_table) + static_cast<int64_t>(i) * picture_set::kSize, sizeof e, e))
+      return -1;
+    if ((width <= 0 && height <= 0) ||
+        (rd_i32(e + picture_set::kWidth) == width && rd_i32(e + picture_set::kHeight) == height))
+      return rd_i32(e + picture_set::kId);
   }
   return -1;
 }
 
 // ---- partition picture tables (called under the engine lock) ----
 
-void picture_key(uint8_t key[8], int32_t picture, int selector, int kind) {
-  wr_i32(key, picture);
+void picture_key(uint8_t key[picture_row::kKeySize], int32_t picture, int selector, int kind) {
+  wr_i32(key + picture_row::kKeyPicture, picture);
   uint32_t code = (static_cast<uint32_t>(selector & 0xFF) << 24) | (static_cast<uint32_t>(kind & 0xFF) << 16) | 1u;
-  wr_u32(key + 4, code);
+  wr_u32(key + picture_row::kKeyCode, code);
 }
 
 TmqCdtTable* picture_table(TmqDalWork* w, int32_t partition) {
@@ -144,16 +235,16 @@ struct PictureRow {
 };
 
 // Looks the key up; the table's cursor stays on the row for column reads.
-bool find_row(TmqCdtTable* t, const uint8_t key[8], PictureRow* out) {
+bool find_row(TmqCdtTable* t, const uint8_t key[picture_row::kKeySize], PictureRow* out) {
   if (t == nullptr) return false;
   const uint8_t* row = tmq_cdt_find_key(t, key);
-  if (row == nullptr || t->W < 20) return false;
-  out->unpacked = rd_i32(row + 8);
-  out->kind = static_cast<int8_t>(row[15]);
-  out->width = rd_i16(row + 16);
-  out->height = rd_i16(row + 18);
-  out->word8 = rd_i32(row + 8);
-  out->word16 = rd_i32(row + 16);
+  if (row == nullptr || t->W < picture_row::kMinWidth) return false;
+  out->unpacked = rd_i32(row + picture_row::kUnpacked);
+  out->kind = static_cast<int8_t>(row[picture_row::kKind]);
+  out->width = rd_i16(row + picture_row::kWidth);
+  out->height = rd_i16(row + picture_row::kHeight);
+  out->word8 = rd_i32(row + picture_row::kUnpacked);
+  out->word16 = rd_i32(row + picture_row::kWidth);
   int32_t stored = tmq_cdt_get_column_size(t, 2);
   out->stored = stored > 0 ? stored : 0;
   return true;
@@ -162,15 +253,15 @@ bool find_row(TmqCdtTable* t, const uint8_t key[8], PictureRow* out) {
 // The table holding the picture head row {1, 1}: the base picture table, else
 // that of the first partition whose picture table exists.
 TmqCdtTable* head_table(TmqDalWork* w, PictureRow* row) {
-  uint8_t key[8];
-  wr_i32(key, 1);
-  wr_i32(key + 4, 1);
+  uint8_t key[picture_row::kKeySize];
+  wr_i32(key + picture_row::kKeyPicture, 1);
+  wr_i32(key + picture_row::kKeyCode, 1);
   TmqCdtTable* t = picture_table(w, -1);
   if (find_row(t, key, row)) return t;
   for (int32_t i = 0; i < w->partition_record_count && w->partition_records != nullptr; ++i) {
     const uint8_t* rec = w->partition_records + static_cast<size_t>(i) * kTmqPartitionRecordSize;
-    if (rd_i32(rec + 228) != 1) continue;
-    int32_t partition = rd_i32(rec + 4);
+    if (rd_i32(rec + kPartitionHasPictures) != 1) continue;
+    int32_t partition = rd_i32(rec + kPartitionNumber);
     if (partition == 0 || partition == -1) continue;
     t = picture_table(w, partition);
     return find_row(t, key, row) ? t : nullptr;
@@ -195,16 +286,16 @@ int read_entry(TmqDalPictureFile* p, int32_t index, uint8_t e[kTmqPictureEntrySi
   int64_t at = static_cast<int64_t>(index) * kTmqPictureEntrySize;
   if (!in_range(at, kTmqPictureEntrySize, p->file_length)) return kTmqDalBadArgument;
   if (!read_window(p, kTmqPictureWindowFile, at, kTmqPictureEntrySize, e)) return kTmqDalNoData;
-  if (rd_i32(e + 16) <= 0 || (rd_u32(e + 12) >> 8) == 0) return kTmqDalNoData;
+  if (pic_entry::unpacked(e) <= 0 || pic_entry::stored(e) == 0) return kTmqDalNoData;
   return 0;
 }
 
 void entry_to_info(const uint8_t e[kTmqPictureEntrySize], TmqPictureInfo* info) {
-  info->width = rd_i16(e);
-  info->height = rd_i16(e + 2);
-  info->value12 = rd_i32(e + 4);
-  info->value20 = rd_i32(e + 16);
-  info->kind = static_cast<int16_t>(rd_u32(e + 12) & 0xFF);
+  info->width = rd_i16(e + pic_entry::kWidth);
+  info->height = rd_i16(e + pic_entry::kHeight);
+  info->value12 = rd_i32(e + pic_entry::kColour);
+  info->value20 = pic_entry::unpacked(e);
+  info->kind = pic_entry::kind(e);
 }
 
 void keep_unset(TmqPictureInfo* info, int rc) {
@@ -232,7 +323,7 @@ void add_position(TmqDalPictureFile* p, int32_t picture, int kind, int selector,
 const uint8_t* find_view(TmqDalPictureFile* p, int32_t picture) {
   if (p->view_count < 0 || p->view_count > kTmqPictureCacheEntries) p->view_count = 0;
   for (int i = 0; i < p->view_count; ++i)
-    if (rd_i32(p->views[i]) == picture) return p->views[i];
+    if (picture_view::picture(p->views[i]) == picture) return p->views[i];
   return nullptr;
 }
 
@@ -267,7 +358,7 @@ int load_by_view(TmqDalWork* w, int32_t picture, int kind, int selector, TmqPict
       return kTmqDalNoData;
     p->view_head_valid = 1;
   }
-  int64_t records = rd_i32(p->view_head + 12) / kTmqPictureViewRecordSize;
+  int64_t records = rd_i32(p->view_head + picture_view::kTableSize) / kTmqPictureViewRecordSize;
   // Only records inside the table and the file are read.
   int64_t room = (p->package_length - dir.view_table) / kTmqPictureViewRecordSize;
   if (records > room) records = room;
@@ -283,33 +374,36 @@ int load_by_view(TmqDalWork* w, int32_t picture, int kind, int selector, TmqPict
                        kTmqPictureViewRecordSize, rec))
         return kTmqDalNoData;
       ++p->view_reads;
-      found = rd_i32(rec) == picture;
+      found = picture_view::picture(rec) == picture;
     }
     if (!found) return kTmqDalNoData;
     add_view(p, rec);
   }
-  int pairs = static_cast<int8_t>(rec[5]);
+  int pairs = static_cast<int8_t>(rec[picture_view::kPairCount]);
   if (pairs < 1 || pairs > kTmqPictureMaxKinds || pairs != p->kind_count) return kTmqDalNoData;
-  int32_t pair_offset = rd_i32(rec + 8);
+  int32_t pair_offset = rd_i32(rec + picture_view::kPairs);
   if (selector > 0) {
-    int subs = rd_i16(rec + 6);
+    int subs = rd_i16(rec + picture_view::kSubCount);
     if (subs < 1 || subs > kTmqPictureMaxSubEntries) return kTmqDalNoData;
     uint8_t sub[kTmqPictureMaxSubEntries * kTmqPictureSubEntrySize];
-    if (!read_window(p, kTmqPictureWindowSubEntries, rd_i32(rec + 12), subs * kTmqPictureSubEntrySize, sub))
+    if (!read_window(p, kTmqPictureWindowSubEntries, rd_i32(rec + picture_view::kSubEntries),
+                     subs * kTmqPictureSubEntrySize, sub))
       return kTmqDalNoData;
     int at = -1;
     for (int i = 0; i < subs && at < 0; ++i)
-      if ((rd_u32(sub + i * kTmqPictureSubEntrySize) & 0xFF) == static_cast<uint32_t>(selector)) at = i;
+      if ((rd_u32(sub + i * kTmqPictureSubEntrySize + view_sub::kSelector) & 0xFF) == static_cast<uint32_t>(selector))
+        at = i;
     if (at < 0) return kTmqDalNoData;
-    pair_offset = rd_i32(sub + at * kTmqPictureSubEntrySize + 8);
+    pair_offset = rd_i32(sub + at * kTmqPictureSubEntrySize + view_sub::kPairs);
   }
-  uint8_t pair[kTmqPictureMaxKinds * 8];
-  if (!read_window(p, kTmqPictureWindowPairs, pair_offset, p->kind_count * 8, pair)) return kTmqDalNoData;
+  uint8_t pair[kTmqPictureMaxKinds * kind_pair::kSize];
+  if (!read_window(p, kTmqPictureWindowPairs, pair_offset, p->kind_count * kind_pair::kSize, pair))
+    return kTmqDalNoData;
   int last = kTmqDalNoData;
   bool tried = false;
   for (int i = 0; i < p->kind_count; ++i) {
-    if (rd_i32(pair + i * 8 + 4) != kind) continue;
-    int32_t index = rd_i32(pair + i * 8);
+    if (rd_i32(pair + i * kind_pair::kSize + kind_pair::kKind) != kind) continue;
+    int32_t index = rd_i32(pair + i * kind_pair::kSize + kind_pair::kIndex);
     int rc = reader(w, index, info);
     if (rc == 0) {
       add_position(p, picture, kind, selector, index);
@@ -320,7 +414,7 @@ int load_by_view(TmqDalWork* w, int32_t picture, int kind, int selector, TmqPict
   }
   if (selector > 0) {
     for (int i = 0; i < p->kind_count; ++i) {
-      int32_t index = rd_i32(pair + i * 8);
+      int32_t index = rd_i32(pair + i * kind_pair::kSize + kind_pair::kIndex);
       int rc = reader(w, index, info);
       if (rc == 0) {
         add_position(p, picture, kind, selector, index);
@@ -480,7 +574,7 @@ int tmq_dal_init_picture_reader(int32_t width, int32_t height) {
     close_files(p);
     return kTmqDalNoData;
   }
-  p->scramble_key = rd_u32(head + 16);
+  p->scramble_key = rd_u32(head + pic_entry::kScrambleKey);
   p->set_id = set;
   return 0;
 }
@@ -507,7 +601,7 @@ int tmq_dal_find_part_picture(TmqDalWork* w, int32_t partition, int32_t picture,
   if (entry != nullptr) std::memset(entry, 0, kTmqPictureEntrySize);
   if (w == nullptr || entry == nullptr) return kTmqDalNoData;
   if (lock_work(w) != 0) return kTmqDalNoData;
-  uint8_t key[8];
+  uint8_t key[picture_row::kKeySize];
   picture_key(key, picture, selector, kind);
   int32_t order[2] = {-1, partition};
   if (picture >= kTmqOnlinePictureBase) order[0] = partition, order[1] = -1;
@@ -517,11 +611,11 @@ int tmq_dal_find_part_picture(TmqDalWork* w, int32_t partition, int32_t picture,
     if (part == 0 || (i == 1 && part == order[0])) continue;
     PictureRow row{};
     if (!find_row(picture_table(w, part), key, &row) || row.stored <= 0) continue;
-    wr_i16(entry, row.width);
-    wr_i16(entry + 2, row.height);
-    wr_i32(entry + 4, kTmqPictureUnsetColour);
-    wr_u32(entry + 12, (static_cast<uint32_t>(row.stored) << 8) | static_cast<uint8_t>(row.kind));
-    wr_i32(entry + 16, row.unpacked);
+    wr_i16(entry + pic_entry::kWidth, row.width);
+    wr_i16(entry + pic_entry::kHeight, row.height);
+    wr_i32(entry + pic_entry::kColour, kTmqPictureUnsetColour);
+    wr_u32(entry + pic_entry::kStorage, (static_cast<uint32_t>(row.stored) << 8) | static_cast<uint8_t>(row.kind));
+    wr_i32(entry + pic_entry::kUnpacked, row.unpacked);
     rc = 0;
     break;
   }
@@ -544,7 +638,7 @@ int tmq_dal_read_picture_record(TmqDalWork* w, int32_t partition, int32_t pictur
       if (head_table(w, &head) != nullptr) take_head_row(p, head);
       p->key_known = 1;
     }
-    uint8_t key[8];
+    uint8_t key[picture_row::kKeySize];
     picture_key(key, picture, selector, kind);
     PictureRow row{};
     TmqCdtTable* t = picture_table(w, partition);
@@ -628,9 +722,9 @@ int tmq_dal_read_picture_data(TmqDalWork* w, int32_t index, TmqPictureInfo* info
   uint8_t e[kTmqPictureEntrySize];
   int rc = picture_entry(w, index, info, e, &p);
   if (rc != 0) return rc;
-  int32_t offset = rd_i32(e + 8);
-  int32_t stored = static_cast<int32_t>(rd_u32(e + 12) >> 8);
-  int32_t unpacked = rd_i32(e + 16);
+  int32_t offset = pic_entry::offset(e);
+  int32_t stored = pic_entry::stored(e);
+  int32_t unpacked = pic_entry::unpacked(e);
   int kind = info->kind;
   // Stored bytes that do not lie inside the file: a corrupt entry.
   if (!in_range(offset, stored, p->file_length)) rc = kTmqDalInflateFailed;
@@ -653,8 +747,8 @@ int tmq_dal_read_picture_data(TmqDalWork* w, int32_t index, TmqPictureInfo* info
       return stored == unpacked ? 0 : kTmqDalInflateFailed;
     }();
     if (rc == 0) {
-      info->display1 = rd_i16(e + 20);
-      info->display2 = rd_i16(e + 22);
+      info->display1 = pic_entry::display1(e);
+      info->display2 = pic_entry::display2(e);
       info->capacity = unpacked;
     }
   } else {
@@ -669,8 +763,8 @@ int tmq_dal_read_picture_raw(int32_t index, TmqPictureInfo* info) {
   uint8_t e[kTmqPictureEntrySize];
   int rc = picture_entry(tmq_dal_current(), index, info, e, &p);
   if (rc != 0) return rc;
-  int32_t offset = rd_i32(e + 8);
-  int32_t stored = static_cast<int32_t>(rd_u32(e + 12) >> 8);
+  int32_t offset = pic_entry::offset(e);
+  int32_t stored = pic_entry::stored(e);
   // The bytes delivered are the stored ones.
   info->value20 = stored;
   if (!in_range(offset, stored, p->file_length)) {
@@ -680,8 +774,8 @@ int tmq_dal_read_picture_raw(int32_t index, TmqPictureInfo* info) {
       rc = kTmqDalReadFailed;
     } else {
       if (info->kind != 0 && p->scramble_key != 0) tmq_dal_descramble_picture(p->scramble_key, info->buffer, stored);
-      info->display1 = rd_i16(e + 20);
-      info->display2 = rd_i16(e + 22);
+      info->display1 = pic_entry::display1(e);
+      info->display2 = pic_entry::display2(e);
       info->capacity = stored;
       rc = 0;
     }

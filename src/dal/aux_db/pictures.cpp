@@ -18,6 +18,14 @@
 
 namespace {
 
+// Picture header of a kind-1 block (kTmqPictureHeaderSize bytes).
+constexpr int kWidth = 0;     // int16
+constexpr int kHeight = 2;    // int16
+constexpr int kValue12 = 12;  // int32
+constexpr int kValue20 = 20;  // int32
+constexpr int kValue24 = 24;  // int32
+constexpr int kKind = 34;     // int16, 0 deflated
+
 bool valid_cell(int32_t cell) { return cell != 0 && cell != -1; }
 
 // The version given last matches the map header (none given counts as a match).
@@ -80,14 +88,14 @@ int tmq_dal_get_picture(int32_t cell, int32_t picture, int p1, int p2, TmqPictur
   rc = [&]() -> int {
     if (c.data == nullptr || c.size < kTmqPictureHeaderSize) return kTmqDalInvalidRecord;
     const uint8_t* h = c.data;
-    int16_t width = rd_i16(h), height = rd_i16(h + 2), kind = rd_i16(h + 34);
+    int16_t width = rd_i16(h + kWidth), height = rd_i16(h + kHeight), kind = rd_i16(h + kKind);
     if (width < 10 || width > 4096 || height < 10 || height > 4096 || kind < 0 || kind > 10) return kTmqDalInvalidRecord;
     info->width = width;
     info->height = height;
     info->kind = kind;
-    info->value12 = rd_i32(h + 12);
-    info->value20 = rd_i32(h + 20);
-    info->value24 = rd_i32(h + 24);
+    info->value12 = rd_i32(h + kValue12);
+    info->value20 = rd_i32(h + kValue20);
+    info->value24 = rd_i32(h + kValue24);
     int32_t data_size = c.size - kTmqPictureHeaderSize;
     if (info->buffer != nullptr && info->capacity >= data_size) {
       const uint8_t* data = h + kTmqPictureHeaderSize;

@@ -14,6 +14,102 @@
 
 namespace {
 
+// Toll table head: the class entries follow it.
+namespace toll_table {
+constexpr int kClassCount = 8;  // int16
+int16_t class_count(const uint8_t* t) { return rd_i16(t + kClassCount); }
+}  // namespace toll_table
+
+// Vehicle class entry (kTmqTollClassSize bytes).
+namespace toll_class {
+constexpr int kId = 0;           // int32 VehicleClassID
+constexpr int kVehicleType = 4;  // int16
+constexpr int kIfTruck = 6;      // int16, 0 passenger vehicle, 1 truck
+constexpr int kSeatLow = 12;     // int16
+constexpr int kSeatHigh = 14;    // int16
+constexpr int kWeightLow = 16;   // int32 tonnes
+constexpr int kWeightHigh = 20;  // int32 tonnes
+constexpr int kAxleLow = 24;     // int16
+constexpr int kAxleHigh = 26;    // int16
+constexpr int kRule = 40;        // int32 offset of the rule from the table start
+constexpr int kRuleSize = 44;    // int32 bytes of the rule record
+
+int32_t id(const uint8_t* e) { return rd_i32(e + kId); }
+int16_t vehicle_type(const uint8_t* e) { return rd_i16(e + kVehicleType); }
+int16_t if_truck(const uint8_t* e) { return rd_i16(e + kIfTruck); }
+int16_t seat_low(const uint8_t* e) { return rd_i16(e + kSeatLow); }
+int16_t seat_high(const uint8_t* e) { return rd_i16(e + kSeatHigh); }
+int32_t weight_low(const uint8_t* e) { return rd_i32(e + kWeightLow); }
+int32_t weight_high(const uint8_t* e) { return rd_i32(e + kWeightHigh); }
+int16_t axle_low(const uint8_t* e) { return rd_i16(e + kAxleLow); }
+int16_t axle_high(const uint8_t* e) { return rd_i16(e + kAxleHigh); }
+int32_t rule(const uint8_t* e) { return rd_i32(e + kRule); }
+int32_t rule_size(const uint8_t* e) { return rd_i32(e + kRuleSize); }
+}  // namespace toll_class
+
+// Toll rule head (kTmqTollRuleHead bytes); the stairs, overload records and
+// overload rules follow it.
+namespace toll_rule {
+constexpr int kId1 = 0;          // int32
+constexpr int kId2 = 4;          // int32
+constexpr int kType = 8;         // int8 TollRuleType
+constexpr int kRounding = 9;     // int8
+constexpr int kDiscount = 10;    // int8 DiscountRate
+constexpr int kWeightType = 11;  // int8
+constexpr int kMaster = 12;      // int32 MasterChargingStdID
+constexpr int kToll = 16;        // int32
+constexpr int kPrice = 20;       // int32 per kilometre
+constexpr int kMinToll = 24;     // int32
+constexpr int kMinWeight = 28;   // int32
+constexpr int kMiles = 32;       // int32 metres
+constexpr int kStairs = 36;      // int16 NumTollStairs
+constexpr int kRecs = 38;        // int16 NumOverloadRecs
+constexpr int kOverloads = 40;   // int16 NumOverloadTollStairs
+
+int32_t master(const uint8_t* r) { return rd_i32(r + kMaster); }
+int8_t discount(const uint8_t* r) { return static_cast<int8_t>(r[kDiscount]); }
+int16_t stairs(const uint8_t* r) { return rd_i16(r + kStairs); }
+int16_t recs(const uint8_t* r) { return rd_i16(r + kRecs); }
+}  // namespace toll_rule
+
+// Toll stair (kTmqTollStairSize bytes).
+namespace toll_stair {
+constexpr int kLowPrice = 0;    // int32
+constexpr int kHighPrice = 4;   // int32
+constexpr int kLowWeight = 8;   // int16 tonnes
+constexpr int kHighWeight = 10; // int16 tonnes
+constexpr int kFreeTon = 14;    // int16
+
+int32_t low_price(const uint8_t* s) { return rd_i32(s + kLowPrice); }
+int32_t high_price(const uint8_t* s) { return rd_i32(s + kHighPrice); }
+int16_t low_weight(const uint8_t* s) { return rd_i16(s + kLowWeight); }
+int16_t high_weight(const uint8_t* s) { return rd_i16(s + kHighWeight); }
+int16_t free_ton(const uint8_t* s) { return rd_i16(s + kFreeTon); }
+}  // namespace toll_stair
+
+// Overload record (kTmqOverloadRecSize bytes).
+namespace overload_rec {
+constexpr int kAxles = 0;   // int32
+constexpr int kWeight = 4;  // int32 permitted total weight in tonnes
+int32_t axles(const uint8_t* r) { return rd_i32(r + kAxles); }
+int32_t weight(const uint8_t* r) { return rd_i32(r + kWeight); }
+}  // namespace overload_rec
+
+// Overload rule (kTmqOverloadRuleSize bytes) and its split stages
+// (kTmqOverloadSplitSize bytes), which start with the same band.
+namespace overload_rule {
+constexpr int kLowPrice = 0;   // int32
+constexpr int kHighPrice = 4;  // int32
+constexpr int kLowPct = 8;     // int16
+constexpr int kHighPct = 10;   // int16
+constexpr int kAddUp = 13;     // int8
+constexpr int kSplits = 16;    // int16 NumSplitRules (rule only)
+constexpr int kSplitStages = 24;
+
+int8_t add_up(const uint8_t* o) { return static_cast<int8_t>(o[kAddUp]); }
+int16_t splits(const uint8_t* o) { return rd_i16(o + kSplits); }
+}  // namespace overload_rule
+
 // The fetched toll table of one toll id, given back when it goes.
 class TollTable {
  public:
@@ -39,7 +135,7 @@ class TollTable {
   int64_t size() const { return size_; }
   // Class entries that lie whole inside the block.
   int class_count() const {
-    int n = rd_i16(data_ + 8);
+    int n = toll_table::class_count(data_);
     if (n <= 0) return 0;
     int64_t room = (size_ - kTmqTollTableHead) / kTmqTollClassSize;
     return static_cast<int>(n < room ? n : room);
@@ -48,12 +144,12 @@ class TollTable {
   // The first entry with the class id, or null.
   const uint8_t* find_class(int32_t class_id) const {
     for (int i = 0, n = class_count(); i < n; ++i)
-      if (rd_i32(entry(i)) == class_id) return entry(i);
+      if (toll_class::id(entry(i)) == class_id) return entry(i);
     return nullptr;
   }
   // The rule head of a class entry when its 44 bytes lie inside the block.
   const uint8_t* rule(const uint8_t* e) const {
-    int64_t off = rd_i32(e + 40);
+    int64_t off = toll_class::rule(e);
     if (off < 0 || off + kTmqTollRuleHead > size_) return nullptr;
     return data_ + off;
   }
@@ -120,12 +216,13 @@ struct Rule {
 
 Rule read_rule(const uint8_t* r) {
   Rule x{};
-  x.id1 = rd_i32(r), x.id2 = rd_i32(r + 4);
-  x.type = static_cast<int8_t>(r[8]), x.rounding = static_cast<int8_t>(r[9]);
-  x.discount = static_cast<int8_t>(r[10]), x.weight_type = static_cast<int8_t>(r[11]);
-  x.master = rd_i32(r + 12), x.toll = rd_i32(r + 16), x.price = rd_i32(r + 20), x.min_toll = rd_i32(r + 24);
-  x.min_weight = rd_i32(r + 28), x.miles = rd_i32(r + 32);
-  x.stairs = rd_i16(r + 36), x.recs = rd_i16(r + 38), x.overloads = rd_i16(r + 40);
+  using namespace toll_rule;
+  x.id1 = rd_i32(r + kId1), x.id2 = rd_i32(r + kId2);
+  x.type = static_cast<int8_t>(r[kType]), x.rounding = static_cast<int8_t>(r[kRounding]);
+  x.discount = static_cast<int8_t>(r[kDiscount]), x.weight_type = static_cast<int8_t>(r[kWeightType]);
+  x.master = rd_i32(r + kMaster), x.toll = rd_i32(r + kToll), x.price = rd_i32(r + kPrice);
+  x.min_toll = rd_i32(r + kMinToll), x.min_weight = rd_i32(r + kMinWeight), x.miles = rd_i32(r + kMiles);
+  x.stairs = rd_i16(r + kStairs), x.recs = rd_i16(r + kRecs), x.overloads = rd_i16(r + kOverloads);
   return x;
 }
 
@@ -148,7 +245,10 @@ struct Band {
   int16_t lo_pct, hi_pct;
 };
 
-Band read_band(const uint8_t* p) { return Band{rd_i32(p), rd_i32(p + 4), rd_i16(p + 8), rd_i16(p + 10)}; }
+Band read_band(const uint8_t* p) {
+  using namespace overload_rule;
+  return Band{rd_i32(p + kLowPrice), rd_i32(p + kHighPrice), rd_i16(p + kLowPct), rd_i16(p + kHighPct)};
+}
 
 void overload_stage(const Band& b, int32_t weight, int32_t limit, double km, int64_t* moving, int64_t* remaining,
                     double* sum, Trace& trace, int calc_step, int stage) {
@@ -181,23 +281,24 @@ int32_t tmq_dal_find_vehicle_class(const TmqTollVehicle* vehicle, int32_t toll_i
   if (!t.ok()) return -1;
   for (int i = 0, n = t.class_count(); i < n; ++i) {
     const uint8_t* e = t.entry(i);
-    int16_t if_truck = rd_i16(e + 6);
+    int16_t if_truck = toll_class::if_truck(e);
     if (if_truck != vehicle->truck) continue;
-    bool fits = if_truck == 0 ? in_bounds(vehicle->seats, rd_i16(e + 12), rd_i16(e + 14))
-                              : in_bounds(vehicle->weight, int64_t{rd_i32(e + 16)} * 1000, int64_t{rd_i32(e + 20)} * 1000);
-    int32_t id = rd_i32(e);
+    bool fits = if_truck == 0 ? in_bounds(vehicle->seats, toll_class::seat_low(e), toll_class::seat_high(e))
+                              : in_bounds(vehicle->weight, int64_t{toll_class::weight_low(e)} * 1000,
+                                          int64_t{toll_class::weight_high(e)} * 1000);
+    int32_t id = toll_class::id(e);
     if (!fits || id <= 0) continue;
     if (weight_limit != nullptr && vehicle->truck == 1) {
       if (const uint8_t* r = t.rule(e)) {
-        int n_recs = rd_i16(r + 38), n_stairs = rd_i16(r + 36);
+        int n_recs = toll_rule::recs(r), n_stairs = toll_rule::stairs(r);
         if (n_recs > 0 && n_stairs >= 0) {
           const uint8_t* recs = r + kTmqTollRuleHead + int64_t{n_stairs} * kTmqTollStairSize;
           int64_t room = t.room_after(r) - kTmqTollRuleHead - int64_t{n_stairs} * kTmqTollStairSize;
           int64_t avail = room > 0 ? room / kTmqOverloadRecSize : 0;
           for (int64_t k = 0; k < n_recs && k < avail; ++k) {
             const uint8_t* rec = recs + k * kTmqOverloadRecSize;
-            if (rd_i32(rec) == vehicle->axles) {
-              *weight_limit = trunc_amount(static_cast<double>(rd_i32(rec + 4)) * 1000);
+            if (overload_rec::axles(rec) == vehicle->axles) {
+              *weight_limit = trunc_amount(static_cast<double>(overload_rec::weight(rec)) * 1000);
               break;
             }
           }
@@ -217,8 +318,8 @@ int32_t tmq_dal_get_toll_entry(int32_t toll_id, int32_t class_id, int32_t* stand
   const uint8_t* e = t.find_class(class_id);
   const uint8_t* r = e != nullptr ? t.rule(e) : nullptr;
   if (r == nullptr) return -1;
-  int32_t master = rd_i32(r + 12);
-  if (discount != nullptr) *discount = static_cast<int8_t>(r[10]);
+  int32_t master = toll_rule::master(r);
+  if (discount != nullptr) *discount = toll_rule::discount(r);
   if (standard != nullptr) *standard = master;
   return master;
 }
@@ -254,14 +355,15 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
   Trace trace(trace_path);
   const uint8_t* e = t.find_class(class_id);
   if (e == nullptr) return kTmqTollNoClass;
-  int16_t if_truck = rd_i16(e + 6);
-  trace.line("VehicleClassID %d found! VehicleType:%d,IfTruck:%d,Seat:%d~%d,Weight:%d~%d,Axle:%d~%d\n", rd_i32(e),
-             rd_i16(e + 4), if_truck, rd_i16(e + 12), rd_i16(e + 14), rd_i32(e + 16), rd_i32(e + 20), rd_i16(e + 24),
-             rd_i16(e + 26));
+  int16_t if_truck = toll_class::if_truck(e);
+  trace.line("VehicleClassID %d found! VehicleType:%d,IfTruck:%d,Seat:%d~%d,Weight:%d~%d,Axle:%d~%d\n",
+             toll_class::id(e), toll_class::vehicle_type(e), if_truck, toll_class::seat_low(e),
+             toll_class::seat_high(e), toll_class::weight_low(e), toll_class::weight_high(e),
+             toll_class::axle_low(e), toll_class::axle_high(e));
   const uint8_t* rp = t.rule(e);
   // A rule head outside the block is a rule record that does not fit.
   if (rp == nullptr) return 0;
-  const int64_t declared = rd_i32(e + 44);
+  const int64_t declared = toll_class::rule_size(e);
   const Rule r = read_rule(rp);
   trace.line("tmq_dal_calc_toll_debug, Distance:%d, Weight:%d, WeightLimit:%d\n", distance, weight, weight_limit);
   trace.line("ID:%d-%d,TollRuleType:%d,WeightType:%d,Toll:%d,Price:%d,MinToll:%d\n", r.id1, r.id2, r.type,
@@ -293,11 +395,11 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
     base = flat_base(r, km, trace, 3);
   } else if (r.stairs == 1) {
     const uint8_t* s = rp + stairs_at;
-    int32_t lo_price = rd_i32(s), hi_price = rd_i32(s + 4);
-    int16_t free_ton = rd_i16(s + 14);
+    int32_t lo_price = toll_stair::low_price(s), hi_price = toll_stair::high_price(s);
+    int16_t free_ton = toll_stair::free_ton(s);
     trace.line("pBaseToll:%X, NumTollStairs:%d\n", static_cast<unsigned>((s - t.data())), r.stairs);
-    trace.line("ID:%d-%d,Base Price:%d~%d,Weight:%d~%d,FreeTon:%d\n", r.id1, r.id2, lo_price, hi_price, rd_i16(s + 8),
-               rd_i16(s + 10), free_ton);
+    trace.line("ID:%d-%d,Base Price:%d~%d,Weight:%d~%d,FreeTon:%d\n", r.id1, r.id2, lo_price, hi_price,
+               toll_stair::low_weight(s), toll_stair::high_weight(s), free_ton);
     int64_t charged = weight;
     if (free_ton > 0 && charged < int64_t{free_ton} * 1000) charged = int64_t{free_ton} * 1000;
     if (weight_limit > 0 && weight_limit < charged) charged = weight_limit;
@@ -310,10 +412,10 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
     int64_t remaining = weight, charged = 0;
     for (int i = 0; i < r.stairs && remaining > 0; ++i) {
       const uint8_t* s = rp + stairs_at + int64_t{i} * kTmqTollStairSize;
-      int32_t lo_price = rd_i32(s), hi_price = rd_i32(s + 4);
-      int16_t lo_w = rd_i16(s + 8), hi_w = rd_i16(s + 10);
+      int32_t lo_price = toll_stair::low_price(s), hi_price = toll_stair::high_price(s);
+      int16_t lo_w = toll_stair::low_weight(s), hi_w = toll_stair::high_weight(s);
       trace.line("ID:%d-%d,Stage:%d, Price:%d~%d,Weight:%d~%d,FreeTon:%d\n", r.id1, r.id2, i, lo_price, hi_price, lo_w,
-                 hi_w, rd_i16(s + 14));
+                 hi_w, toll_stair::free_ton(s));
       const int32_t width = hi_w - lo_w;
       int64_t stage = int64_t{width} * 1000;
       if (remaining < stage || hi_w == 0) stage = remaining;
@@ -350,13 +452,13 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
     if (pos >= 0) {
       int64_t moving = weight_limit, remaining = over;
       const uint8_t* matched = rules + int64_t{pos} * kTmqOverloadRuleSize;
-      int splits = rd_i16(matched + 16);
+      int splits = overload_rule::splits(matched);
       if (splits <= 0) {
         for (int i = 0; i <= pos && remaining > 0; ++i) {
           const uint8_t* o = rules + int64_t{i} * kTmqOverloadRuleSize;
           Band b = read_band(o);
           trace.line("Stair:%d, price:%d~%d, percent:%d~%d, AddUp:%d\n", i, b.lo_price, b.hi_price, b.lo_pct,
-                     b.hi_pct, static_cast<int8_t>(o[13]));
+                     b.hi_pct, overload_rule::add_up(o));
           overload_stage(b, weight, weight_limit, km, &moving, &remaining, &overload, trace, 5, i);
         }
       } else {
@@ -364,10 +466,10 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
         // A rule holds eight split stages.
         if (splits > kTmqOverloadSplits - 1) splits = kTmqOverloadSplits - 1;
         for (int k = 0; k <= splits && remaining > 0; ++k) {
-          const uint8_t* sp = matched + 24 + int64_t{k} * kTmqOverloadSplitSize;
+          const uint8_t* sp = matched + overload_rule::kSplitStages + int64_t{k} * kTmqOverloadSplitSize;
           Band b = read_band(sp);
           trace.line("Stair %d, Split stage:%d, price:%d~%d, percent:%d~%d, AddUp:%d\n", pos, k, b.lo_price,
-                     b.hi_price, b.lo_pct, b.hi_pct, static_cast<int8_t>(sp[13]));
+                     b.hi_price, b.lo_pct, b.hi_pct, overload_rule::add_up(sp));
           overload_stage(b, weight, weight_limit, km, &moving, &remaining, &overload, trace, 6, k);
         }
       }
