@@ -395,7 +395,7 @@ TEST(Tolls, BrokenTablesGiveTheDocumentedCodesWithoutReadingPastTheBlock) {
 
   // Declared rule size one byte short of the overload rules.
   tf::Table t = good;
-  t.classes[0].rule_size = static_cast<int32_t>(whole.size() - 12 - 48 - 1);
+  t.classes[0].rule_size = static_cast<int32_t>(whole.size() - tf::kHeadSize - tf::kClassSize - 1);
   check(tf::write_table(t), 0, 6);
   // Counts that reach past the declared size, or are negative.
   t = good;
@@ -421,10 +421,11 @@ TEST(Tolls, BrokenTablesGiveTheDocumentedCodesWithoutReadingPastTheBlock) {
   t.class_count = 3000;
   check(tf::write_table(t), 325, 6);
   // The block cut inside the class entry, inside the head, and empty.
-  check(std::vector<uint8_t>(whole.begin(), whole.begin() + 40), kTmqTollNoClass, -1);
-  check(std::vector<uint8_t>(whole.begin(), whole.begin() + 11), -1, -1);
+  check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize + tf::kClassSize - 8), kTmqTollNoClass, -1);
+  check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize - 1), -1, -1);
   // Cut inside the rule: the entry's rule head is gone.
-  check(std::vector<uint8_t>(whole.begin(), whole.begin() + 12 + 48 + 20), 0, -1);
+  const size_t rule_at = tf::kHeadSize + tf::kClassSize;
+  check(std::vector<uint8_t>(whole.begin(), whole.begin() + rule_at + tf::kRuleHeadSize / 2), 0, -1);
   // Cut inside the overload rules.
   check(std::vector<uint8_t>(whole.begin(), whole.end() - 10), 0, 6);
   // A split count above the rule's eight stages reads only those.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -63,6 +64,17 @@ struct Table {
   std::vector<Class> classes;
   std::optional<int16_t> class_count;  // in place of the real count
 };
+
+// The layout the writer follows, for tests that cut or damage a table.
+inline constexpr size_t kHeadSize = 12;        // class count at kClassCountAt
+inline constexpr size_t kClassCountAt = 8;     // int16
+inline constexpr size_t kClassSize = 48;       // a class entry
+inline constexpr size_t kRuleHeadSize = 44;    // head of a rule record
+inline constexpr size_t kStairSize = 16;
+inline constexpr size_t kOverloadRecSize = 8;
+inline constexpr size_t kOverloadRuleSize = 152;
+inline constexpr size_t kSplitStagesAt = 24;   // the eight split stages of an overload rule
+inline constexpr size_t kSplitSize = 16;
 
 // The block bytes; rule records follow the class entries in class order.
 std::vector<uint8_t> write_table(const Table& table);
