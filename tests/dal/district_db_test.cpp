@@ -21,6 +21,8 @@
 namespace {
 
 using distfix::at;
+namespace dh = distfix::header;
+namespace dr = distfix::record;
 
 std::string temp_path(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -128,8 +130,8 @@ TEST(DistrictRecords, NamesOfThirtyOneCharactersFitAndLongerOnesAreCut) {
 
   // A name field without a terminator is still cut at 31 characters.
   std::vector<uint8_t> bytes = distfix::write_district_file(v);
-  int32_t rec = rd_i32(bytes.data() + 4) + 5 * 124;
-  for (int k = 0; k < 32; ++k) wr_u16(bytes.data() + rec + 8 + 2 * k, u'丙');
+  int32_t rec = rd_i32(bytes.data() + dh::kRecords) + 5 * dr::kSize;
+  for (size_t k = 0; k < dr::kNameBytes / 2; ++k) wr_u16(bytes.data() + rec + dr::kName + 2 * k, u'丙');
   Db e(bytes);
   ASSERT_EQ(tmq_district_get(&e.db, 810115, &info), 0);
   EXPECT_EQ(name_of(info), std::u16string(31, u'丙'));
@@ -358,7 +360,7 @@ TEST(DistrictSearch, ImageSearchesByLevelAndChildren) {
   EXPECT_EQ(tmq_district_list_children(&none.db, 810100, "", 1, 0, &n, infos), kTmqDalNoData);
   EXPECT_EQ(tmq_district_get_info(&none.db, 810116, infos), kTmqDalNoData);
   std::vector<uint8_t> odd = sample_file();
-  wr_u16(odd.data() + 10, 120);
+  wr_u16(odd.data() + dh::kRecordSize, 120);
   tmq_district_db_attach_image(&none.db, odd);
   EXPECT_EQ(tmq_district_get_info(&none.db, 810116, infos), kTmqDalBadData);
 }
@@ -468,8 +470,8 @@ TEST(DistrictSpatial, RectangleGivesDistinctCodesOfTheLevel) {
 TEST(DistrictSpatial, OversizedPolygonEndsThePointQueryWithoutDistrict) {
   std::vector<uint8_t> bytes = sample_file();
   // The first box entry (Tai Po) claims an outline larger than the polygon buffer.
-  int32_t boxes = rd_i32(bytes.data() + 44);
-  wr_i32(bytes.data() + boxes + 24, kTmqDistrictMinPolygonBuffer + 1);
+  int32_t boxes = rd_i32(bytes.data() + dh::kBoxes);
+  wr_i32(bytes.data() + boxes + distfix::box::kOutlineSize, kTmqDistrictMinPolygonBuffer + 1);
   Db d(bytes);
   auto [x, y] = at(114.22, 22.45);
   int32_t code = 0;
@@ -541,8 +543,8 @@ TEST(DistrictSpatial, RangeQueryGivesDistancesAndNamesAndUsesItsStore) {
 
 TEST(DistrictSpatial, RangeQueryStopsOnAnOversizedPolygon) {
   std::vector<uint8_t> bytes = sample_file();
-  int32_t boxes = rd_i32(bytes.data() + 44);
-  wr_i32(bytes.data() + boxes + 24, kTmqDistrictMinPolygonBuffer + 1);  // Tai Po's outline
+  int32_t boxes = rd_i32(bytes.data() + dh::kBoxes);
+  wr_i32(bytes.data() + boxes + distfix::box::kOutlineSize, kTmqDistrictMinPolygonBuffer + 1);  // Tai Po's outline
   Db d(bytes);
   TmqDistrictNear results[4];
   int32_t n = 4;
@@ -613,9 +615,10 @@ TEST(DistrictDamage, TruncationsAndFieldDamageNeverReadOutside) {
       b[at_byte] = static_cast<uint8_t>(rng());
     }
     // Header fields get whole-word damage as well.
-    static const int fields[] = {4, 8, 12, 16, 44, 48};
-    int f = fields[rng() % 6];
-    if (f == 8) wr_i16(b.data() + f, static_cast<int16_t>(rng()));
+    static const size_t fields[] = {dh::kRecords, dh::kRecordCount, dh::kIndex,
+                                    dh::kIndexSize, dh::kBoxes,       dh::kBoxesSize};
+    size_t f = fields[rng() % 6];
+    if (f == dh::kRecordCount) wr_i16(b.data() + f, static_cast<int16_t>(rng()));
     else if (rng() % 2) wr_i32(b.data() + f, static_cast<int32_t>(rng()));
     Db d(b);
     exercise(&d.db);
@@ -626,9 +629,9 @@ TEST(DistrictDamage, OutlineSizesAreCheckedAgainstTheFileBeforeAnyBuffer) {
   std::vector<uint8_t> b = sample_file();
   // A box table that claims 2 GB lets outlines of that size past the buffer
   // rule; the file's own length still bounds what is read or allocated.
-  wr_i32(b.data() + 48, INT32_MAX - 3);
-  int32_t boxes = rd_i32(b.data() + 44);
-  wr_i32(b.data() + boxes + 24, INT32_MAX - 100);  // Tai Po's outline
+  wr_i32(b.data() + dh::kBoxesSize, INT32_MAX - 3);
+  int32_t boxes = rd_i32(b.data() + dh::kBoxes);
+  wr_i32(b.data() + boxes + distfix::box::kOutlineSize, INT32_MAX - 100);  // Tai Po's outline
   Db d(b);
   auto [x, y] = at(114.22, 22.45);
   int32_t code = 0;
@@ -638,15 +641,15 @@ TEST(DistrictDamage, OutlineSizesAreCheckedAgainstTheFileBeforeAnyBuffer) {
 
 TEST(DistrictDamage, CodeIndexPointingOutsideTheTableIsRejected) {
   std::vector<uint8_t> b = sample_file();
-  int32_t index = rd_i32(b.data() + 12);
-  wr_i32(b.data() + index + 4, 30000);  // first entry (the root) names record 30000
+  int32_t index = rd_i32(b.data() + dh::kIndex);
+  wr_i32(b.data() + index + distfix::index_entry::kRecord, 30000);  // first entry (the root) names record 30000
   Db d(b);
   TmqDistrictInfo info;
   EXPECT_EQ(tmq_district_get(&d.db, 100000, &info), kTmqDalBadData);
   EXPECT_EQ(tmq_district_get(&d.db, 810116, &info), 0);
   // A record size other than 124 in the file: no record is read.
-  wr_i32(b.data() + index + 4, 0);
-  wr_u16(b.data() + 10, 128);
+  wr_i32(b.data() + index + distfix::index_entry::kRecord, 0);
+  wr_u16(b.data() + dh::kRecordSize, 128);
   Db e(b);
   EXPECT_EQ(tmq_district_get(&e.db, 810116, &info), kTmqDalBadData);
 }
@@ -655,7 +658,7 @@ TEST(DistrictDamage, HugeTablesStayOnDiskWithinTheMemoryBudget) {
   std::vector<uint8_t> b = sample_file();
   // A box table that claims more than the budget is read entry by entry, and
   // entries beyond the file end are never read.
-  wr_i32(b.data() + 48, static_cast<int32_t>(kTmqDistrictMemoryBudget + 28 * 1000));
+  wr_i32(b.data() + dh::kBoxesSize, static_cast<int32_t>(kTmqDistrictMemoryBudget + distfix::box::kSize * 1000));
   Db d(b);
   EXPECT_TRUE(d.db.boxes.empty());
   auto [x, y] = at(114.19, 22.37);
@@ -694,9 +697,9 @@ TEST(DistrictEngine, FallbackFileInTheDataRootAnswersTheOperations) {
   EXPECT_EQ(tmq_dal_find_districts_in_rect(x - 10, y - 10, x + 10, y + 10, 2, &n, codes), 0);
   EXPECT_EQ(n, 1);
   EXPECT_EQ(codes[0], 810100);
-  uint8_t record[124];
+  uint8_t record[dr::kSize];
   EXPECT_EQ(tmq_dal_read_district_record(tmq_dal_current(), 820101, record), 0);
-  EXPECT_EQ(rd_i32(record), 820101);
+  EXPECT_EQ(rd_i32(record + dr::kCode), 820101);
   EXPECT_EQ(tmq_dal_get_district_info(810116, &info), kTmqDalNoData);  // no image in this data set
   tmq_dal_district_close();
   tmq_dal_close_files();

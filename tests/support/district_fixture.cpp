@@ -25,7 +25,7 @@ struct Bytes {
   }
 };
 
-constexpr size_t kRecord = 124;
+constexpr size_t kRecord = record::kSize;
 
 }  // namespace
 
@@ -35,11 +35,11 @@ std::pair<int32_t, int32_t> at(double lon, double lat) {
 
 std::vector<uint8_t> write_district_file(const std::vector<District>& ds, const std::vector<int>& box_order) {
   Bytes f;
-  f.grow(52);
+  f.grow(header::kSize);
   const size_t records = f.grow(kRecord * ds.size());
-  f.put32(4, static_cast<uint32_t>(records));
-  f.put16(8, static_cast<uint16_t>(ds.size()));
-  f.put16(10, kRecord);
+  f.put32(header::kRecords, static_cast<uint32_t>(records));
+  f.put16(header::kRecordCount, static_cast<uint16_t>(ds.size()));
+  f.put16(header::kRecordSize, kRecord);
 
   // Children: consecutive records naming the parent.
   std::map<int32_t, std::pair<int, int>> kids;  // parent -> first index, count
@@ -57,31 +57,32 @@ std::vector<uint8_t> write_district_file(const std::vector<District>& ds, const 
   for (size_t i = 0; i < ds.size(); ++i) {
     const District& d = ds[i];
     size_t r = records + i * kRecord;
-    f.put32(r, static_cast<uint32_t>(d.code));
-    f.put32(r + 4, static_cast<uint32_t>(d.parent));
-    size_t chars = std::min<size_t>(d.name.size(), 31);
-    for (size_t k = 0; k < chars; ++k) f.put16(r + 8 + 2 * k, d.name[k]);
-    f.b[r + 72] = d.level;
+    f.put32(r + record::kCode, static_cast<uint32_t>(d.code));
+    f.put32(r + record::kParent, static_cast<uint32_t>(d.parent));
+    size_t chars = std::min<size_t>(d.name.size(), record::kNameBytes / 2 - 1);
+    for (size_t k = 0; k < chars; ++k) f.put16(r + record::kName + 2 * k, d.name[k]);
+    f.b[r + record::kLevel] = d.level;
     auto k = kids.find(d.code);
     if (k != kids.end() && d.code != 0) {
-      f.put16(r + 74, static_cast<uint16_t>(k->second.second));
-      f.put16(r + 106, static_cast<uint16_t>(k->second.first));
+      f.put16(r + record::kChildren, static_cast<uint16_t>(k->second.second));
+      f.put16(r + record::kFirstChild, static_cast<uint16_t>(k->second.first));
     }
-    f.put32(r + 80, static_cast<uint32_t>(d.ref_x));
-    f.put32(r + 84, static_cast<uint32_t>(d.ref_y));
-    f.put16(r + 116, d.mark1);
-    f.put16(r + 118, d.mark2);
+    f.put32(r + record::kRefX, static_cast<uint32_t>(d.ref_x));
+    f.put32(r + record::kRefY, static_cast<uint32_t>(d.ref_y));
+    f.put16(r + record::kMark1, d.mark1);
+    f.put16(r + record::kMark2, d.mark2);
     // The search text sits inline after the name's terminator when it fits.
     size_t inline_at = chars * 2 + 2;
-    bool inline_fits = !d.search.empty() && inline_at + d.search.size() + 1 <= 64;
+    bool inline_fits = !d.search.empty() && inline_at + d.search.size() + 1 <= record::kNameBytes;
     if (inline_fits && !d.outside_search && d.display.empty()) {
-      for (size_t c = 0; c < d.search.size(); ++c) f.b[r + 8 + inline_at + c] = static_cast<uint8_t>(d.search[c]);
-      f.put16(r + 78, static_cast<uint16_t>(inline_at));
+      for (size_t c = 0; c < d.search.size(); ++c)
+        f.b[r + record::kName + inline_at + c] = static_cast<uint8_t>(d.search[c]);
+      f.put16(r + record::kInlineText, static_cast<uint16_t>(inline_at));
     } else if (!d.search.empty() || !d.display.empty()) {
-      f.b[r + 73] = d.search.empty() ? 0 : 1;
-      f.b[r + 122] = static_cast<uint8_t>(d.display.size() * 2);
+      f.b[r + record::kOutside] = d.search.empty() ? 0 : 1;
+      f.b[r + record::kDisplayLength] = static_cast<uint8_t>(d.display.size() * 2);
       outside_at[i] = 1;  // placed below
-      if (d.search.empty()) f.put16(r + 78, static_cast<uint16_t>(inline_at));
+      if (d.search.empty()) f.put16(r + record::kInlineText, static_cast<uint16_t>(inline_at));
     }
   }
 
@@ -89,13 +90,13 @@ std::vector<uint8_t> write_district_file(const std::vector<District>& ds, const 
   std::vector<std::pair<int32_t, int32_t>> index;
   for (size_t i = 0; i < ds.size(); ++i) index.emplace_back(ds[i].code, static_cast<int32_t>(i));
   std::sort(index.begin(), index.end());
-  size_t idx = f.grow(8 * index.size());
+  size_t idx = f.grow(index_entry::kSize * index.size());
   for (size_t i = 0; i < index.size(); ++i) {
-    f.put32(idx + 8 * i, static_cast<uint32_t>(index[i].first));
-    f.put32(idx + 8 * i + 4, static_cast<uint32_t>(index[i].second));
+    f.put32(idx + index_entry::kSize * i + index_entry::kCode, static_cast<uint32_t>(index[i].first));
+    f.put32(idx + index_entry::kSize * i + index_entry::kRecord, static_cast<uint32_t>(index[i].second));
   }
-  f.put32(12, static_cast<uint32_t>(idx));
-  f.put32(16, static_cast<uint32_t>(8 * index.size()));
+  f.put32(header::kIndex, static_cast<uint32_t>(idx));
+  f.put32(header::kIndexSize, static_cast<uint32_t>(index_entry::kSize * index.size()));
 
   // Box table entries, outline by outline.
   std::vector<std::pair<int, const Outline*>> entries;
@@ -104,9 +105,9 @@ std::vector<uint8_t> write_district_file(const std::vector<District>& ds, const 
     for (size_t i = 0; i < ds.size(); ++i) order.push_back(static_cast<int>(i));
   for (int i : order)
     for (const Outline& o : ds[static_cast<size_t>(i)].outlines) entries.emplace_back(i, &o);
-  size_t boxes = f.grow(28 * entries.size());
-  f.put32(44, static_cast<uint32_t>(boxes));
-  f.put32(48, static_cast<uint32_t>(28 * entries.size()));
+  size_t boxes = f.grow(box::kSize * entries.size());
+  f.put32(header::kBoxes, static_cast<uint32_t>(boxes));
+  f.put32(header::kBoxesSize, static_cast<uint32_t>(box::kSize * entries.size()));
 
   // Outside texts: the search text, then the display text.
   for (size_t i = 0; i < ds.size(); ++i) {
@@ -116,8 +117,8 @@ std::vector<uint8_t> write_district_file(const std::vector<District>& ds, const 
     size_t t = f.grow(d.search.size() + d.display.size() * 2 + 2);
     for (size_t c = 0; c < d.search.size(); ++c) f.b[t + c] = static_cast<uint8_t>(d.search[c]);
     for (size_t c = 0; c < d.display.size(); ++c) f.put16(t + d.search.size() + 2 * c, d.display[c]);
-    f.put32(r + 88, static_cast<uint32_t>(t));
-    f.put32(r + 92, static_cast<uint32_t>(d.search.size()));
+    f.put32(r + record::kOutsideText, static_cast<uint32_t>(t));
+    f.put32(r + record::kOutsideLength, static_cast<uint32_t>(d.search.size()));
   }
 
   // Outline blocks.
@@ -125,30 +126,30 @@ std::vector<uint8_t> write_district_file(const std::vector<District>& ds, const 
     const Outline& o = *entries[e].second;
     size_t points = 0;
     for (const Ring& ring : o) points += ring.size();
-    size_t at_block = f.grow(40 + 8 * points);
-    f.put16(at_block + 2, static_cast<uint16_t>(o.size()));
+    size_t at_block = f.grow(outline::kPoints + outline::kPointSize * points);
+    f.put16(at_block + outline::kRings, static_cast<uint16_t>(o.size()));
     int32_t minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
-    size_t p = at_block + 40;
+    size_t p = at_block + outline::kPoints;
     for (size_t k = 0; k < o.size(); ++k) {
-      f.put16(at_block + 8 + 2 * k, static_cast<uint16_t>(o[k].size()));
+      f.put16(at_block + outline::kRingPoints + 2 * k, static_cast<uint16_t>(o[k].size()));
       for (auto [x, y] : o[k]) {
         f.put32(p, static_cast<uint32_t>(x));
         f.put32(p + 4, static_cast<uint32_t>(y));
-        p += 8;
+        p += outline::kPointSize;
         if (k == 0) {
           minx = std::min(minx, x), maxx = std::max(maxx, x);
           miny = std::min(miny, y), maxy = std::max(maxy, y);
         }
       }
     }
-    size_t b = boxes + 28 * e;
-    f.put32(b, static_cast<uint32_t>(ds[static_cast<size_t>(entries[e].first)].code));
-    f.put32(b + 4, static_cast<uint32_t>(minx));
-    f.put32(b + 8, static_cast<uint32_t>(miny));
-    f.put32(b + 12, static_cast<uint32_t>(maxx));
-    f.put32(b + 16, static_cast<uint32_t>(maxy));
-    f.put32(b + 20, static_cast<uint32_t>(at_block));
-    f.put32(b + 24, static_cast<uint32_t>(40 + 8 * points));
+    size_t b = boxes + box::kSize * e;
+    f.put32(b + box::kCode, static_cast<uint32_t>(ds[static_cast<size_t>(entries[e].first)].code));
+    f.put32(b + box::kMinX, static_cast<uint32_t>(minx));
+    f.put32(b + box::kMinY, static_cast<uint32_t>(miny));
+    f.put32(b + box::kMaxX, static_cast<uint32_t>(maxx));
+    f.put32(b + box::kMaxY, static_cast<uint32_t>(maxy));
+    f.put32(b + box::kOutline, static_cast<uint32_t>(at_block));
+    f.put32(b + box::kOutlineSize, static_cast<uint32_t>(outline::kPoints + outline::kPointSize * points));
   }
   return f.b;
 }

@@ -16,12 +16,37 @@
 // +2 int16 ring count, +8 sixteen int16 point counts, +40 the points (int32 x, y).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace distfix {
+
+// Field places of the file, for the writer and for tests that damage a file.
+namespace header {
+inline constexpr size_t kSize = 52;
+inline constexpr size_t kRecords = 4, kRecordCount = 8, kRecordSize = 10, kIndex = 12, kIndexSize = 16;
+inline constexpr size_t kBoxes = 44, kBoxesSize = 48;
+}  // namespace header
+namespace record {
+inline constexpr size_t kSize = 124;
+inline constexpr size_t kCode = 0, kParent = 4, kName = 8, kNameBytes = 64, kLevel = 72, kOutside = 73;
+inline constexpr size_t kChildren = 74, kInlineText = 78, kRefX = 80, kRefY = 84, kOutsideText = 88;
+inline constexpr size_t kOutsideLength = 92, kFirstChild = 106, kMark1 = 116, kMark2 = 118, kDisplayLength = 122;
+}  // namespace record
+namespace index_entry {
+inline constexpr size_t kSize = 8;
+inline constexpr size_t kCode = 0, kRecord = 4;
+}  // namespace index_entry
+namespace box {
+inline constexpr size_t kSize = 28;
+inline constexpr size_t kCode = 0, kMinX = 4, kMinY = 8, kMaxX = 12, kMaxY = 16, kOutline = 20, kOutlineSize = 24;
+}  // namespace box
+namespace outline {
+inline constexpr size_t kRings = 2, kRingPoints = 8, kPoints = 40, kPointSize = 8;
+}  // namespace outline
 
 using Ring = std::vector<std::pair<int32_t, int32_t>>;
 // Ring 0 outer boundary, further rings holes.
