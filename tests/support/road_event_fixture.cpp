@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "support/cell_block_format.h"
+
 namespace road_event_fixture {
 
 namespace {
@@ -24,18 +26,33 @@ struct Out {
   }
 };
 
-constexpr size_t kHeader = 52;
-constexpr size_t kExtended = 76;
-constexpr size_t kGroupTable = kHeader + kExtended;  // 128
-constexpr size_t kGroupEntry = 20;
+namespace cb = cell_block;
+
+constexpr size_t kGroupTable = cb::kExtendedAt + cb::kExtendedSize;  // 128
 constexpr size_t kRecord = 32;
+
+// Road-event record fields.
+namespace rec {
+constexpr size_t kLink = 0, kEntries16 = 2, kEntries32 = 3, kItems = 4, kValue = 8, kValues = 12;
+constexpr size_t kData = 24, kDataSize = 28, kLast = 30;
+}  // namespace rec
+
+// Record data fields and where its 16-byte entries start.
+namespace data {
+constexpr size_t kValueA = 0, kSize = 2, kValueB = 8, kEntries = 32, kEntrySize = 16;
+}  // namespace data
+
+// Side-table record fields (kinds 47 and 48).
+namespace side {
+constexpr size_t kValue = 4, kLink = 8, kCount = 11, kWord12 = 12, kWord16 = 16;
+}  // namespace side
 
 }  // namespace
 
 Block write_cell(const Cell& cell) {
   Block out;
   const size_t n = cell.records.size();
-  const size_t first = kGroupTable + kGroupEntry;
+  const size_t first = kGroupTable + cb::kGroupEntrySize;
   const size_t table = first + kRecord * n;
   const size_t links = static_cast<size_t>(cell.link_count < 0 ? 0 : cell.link_count);
   std::vector<int32_t> elements = cell.table;
@@ -54,17 +71,17 @@ Block write_cell(const Cell& cell) {
   Out o{out.bytes};
 
   // Block header.
-  for (int k = 0; k < 4; ++k) o.put32(4 + 4 * k, cell.rect[static_cast<size_t>(k)]);
-  o.put32(36, cell.data_area ? static_cast<int32_t>(area) : 0);  // text area
-  o.put16(40, 1);                                                // one record group
-  o.put8(44, 39);
-  o.put8(45, 1);  // extended header present
-  o.put16(46, static_cast<int16_t>(kGroupTable));
+  for (int k = 0; k < 4; ++k) o.put32(cb::kRect + 4 * k, cell.rect[static_cast<size_t>(k)]);
+  o.put32(cb::kTextArea, cell.data_area ? static_cast<int32_t>(area) : 0);
+  o.put16(cb::kGroupCount, 1);  // one record group
+  o.put8(cb::kLayer, 39);
+  o.put8(cb::kExtended, 1);
+  o.put16(cb::kGroupTable, static_cast<int16_t>(kGroupTable));
   // Extended header: the first count is the cell's link count.
-  o.put16(kHeader + 28, cell.link_count);
+  o.put16(cb::kExtFirstCount, cell.link_count);
   // Group 0: its record count and where its first record lies.
-  o.put32(kGroupTable + 8, static_cast<int32_t>(n));
-  o.put32(kGroupTable + 16, static_cast<int32_t>(first));
+  o.put32(kGroupTable + cb::kGroupRecords, static_cast<int32_t>(n));
+  o.put32(kGroupTable + cb::kGroupFirst, static_cast<int32_t>(first));
 
   size_t data_at = area;
   for (size_t v = 0; v < n; ++v) {
@@ -77,15 +94,15 @@ Block write_cell(const Cell& cell) {
       data_at += (r.data.size() + 3) / 4 * 4;
     }
     out.data_offsets.push_back(offset);
-    o.put16(at, r.link);
-    o.put8(at + 2, r.entries16);
-    o.put8(at + 3, r.entries32);
-    o.put8(at + 4, r.items);
-    o.put32(at + 8, r.value);
-    for (size_t k = 0; k < 4; ++k) o.put16(at + 12 + 2 * k, r.values[k]);
-    o.put32(at + 24, r.data_offset.value_or(offset));
-    o.put16(at + 28, r.data_size.value_or(static_cast<int16_t>(r.data.size())));
-    o.put16(at + 30, r.last);
+    o.put16(at + rec::kLink, r.link);
+    o.put8(at + rec::kEntries16, r.entries16);
+    o.put8(at + rec::kEntries32, r.entries32);
+    o.put8(at + rec::kItems, r.items);
+    o.put32(at + rec::kValue, r.value);
+    for (size_t k = 0; k < 4; ++k) o.put16(at + rec::kValues + 2 * k, r.values[k]);
+    o.put32(at + rec::kData, r.data_offset.value_or(offset));
+    o.put16(at + rec::kDataSize, r.data_size.value_or(static_cast<int16_t>(r.data.size())));
+    o.put16(at + rec::kLast, r.last);
   }
   for (size_t k = 0; k < elements.size(); ++k) o.put32(table + 4 * k, elements[k]);
   out.table_offset = static_cast<int32_t>(table);
@@ -103,11 +120,12 @@ std::vector<uint8_t> record_data(size_t size, const std::vector<std::array<int32
     if (at + static_cast<size_t>(width) > size) return;
     for (int k = 0; k < width; ++k) d[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
   };
-  put(0, 0x1234u + seed, 2);
-  put(2, static_cast<uint32_t>(size), 2);
-  put(8, 0xABCD0000u + seed, 4);
+  put(data::kValueA, 0x1234u + seed, 2);
+  put(data::kSize, static_cast<uint32_t>(size), 2);
+  put(data::kValueB, 0xABCD0000u + seed, 4);
   for (size_t e = 0; e < entries.size(); ++e)
-    for (size_t k = 0; k < 4; ++k) put(32 + 16 * e + 4 * k, static_cast<uint32_t>(entries[e][k]), 4);
+    for (size_t k = 0; k < 4; ++k)
+      put(data::kEntries + data::kEntrySize * e + 4 * k, static_cast<uint32_t>(entries[e][k]), 4);
   return d;
 }
 
@@ -146,21 +164,21 @@ Block write_side_cell(const SideCell& cell) {
   const size_t end = table + 4 * elements.size();
   out.bytes.assign(end, 0);
   Out o{out.bytes};
-  for (int k = 0; k < 4; ++k) o.put32(4 + 4 * k, cell.rect[static_cast<size_t>(k)]);
-  o.put16(40, 1);
-  o.put16(42, static_cast<int16_t>(n));
-  o.put8(44, static_cast<uint8_t>(cell.layer));
-  o.put16(46, static_cast<int16_t>(kSideGroupTable));
-  o.put32(kSideGroupTable + 8, cell.group_count.value_or(static_cast<int32_t>(n)));
-  o.put32(kSideGroupTable + 16, static_cast<int32_t>(kSideFirst));
+  for (int k = 0; k < 4; ++k) o.put32(cb::kRect + 4 * k, cell.rect[static_cast<size_t>(k)]);
+  o.put16(cb::kGroupCount, 1);
+  o.put16(cb::kItemCount, static_cast<int16_t>(n));
+  o.put8(cb::kLayer, static_cast<uint8_t>(cell.layer));
+  o.put16(cb::kGroupTable, static_cast<int16_t>(kSideGroupTable));
+  o.put32(kSideGroupTable + cb::kGroupRecords, cell.group_count.value_or(static_cast<int32_t>(n)));
+  o.put32(kSideGroupTable + cb::kGroupFirst, static_cast<int32_t>(kSideFirst));
   for (size_t v = 0; v < n; ++v) {
     const SideRecord& r = cell.records[v];
     const size_t at = kSideFirst + kSideRecord * v;
-    o.put32(at + 4, r.value);
-    o.put16(at + 8, r.link);
-    o.put8(at + 11, static_cast<uint8_t>(r.count));
-    o.put32(at + 12, r.word12);
-    o.put32(at + 16, r.word16);
+    o.put32(at + side::kValue, r.value);
+    o.put16(at + side::kLink, r.link);
+    o.put8(at + side::kCount, static_cast<uint8_t>(r.count));
+    o.put32(at + side::kWord12, r.word12);
+    o.put32(at + side::kWord16, r.word16);
   }
   for (size_t k = 0; k < elements.size(); ++k) o.put32(table + 4 * k, elements[k]);
   out.table_offset = static_cast<int32_t>(table);
