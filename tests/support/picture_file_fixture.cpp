@@ -18,6 +18,51 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Picture-file entry fields; entry 0 is the head with the scramble key.
+namespace entry {
+constexpr size_t kSize = 24;
+constexpr size_t kWidth = 0, kHeight = 2, kColour = 4, kOffset = 8, kStorage = 12, kUnpacked = 16;
+constexpr size_t kDisplay1 = 20, kDisplay2 = 22, kScrambleKey = 16;
+}  // namespace entry
+
+// Directory fields, at kAt of its container; the version text at kVersionAt.
+namespace dir_fields {
+constexpr size_t kAt = 64;
+constexpr size_t kSetTable = 8, kSetCount = 12, kKindTable = 16, kKindCount = 20, kViewTable = 24;
+constexpr size_t kVersionAt = 192, kVersionMax = 31;
+}  // namespace dir_fields
+
+// Set entry {id, width, height}; kind entry {id, _, 0} of 12 bytes.
+namespace set_entry {
+constexpr size_t kId = 0, kWidth = 4, kHeight = 8;
+}  // namespace set_entry
+namespace kind_entry {
+constexpr size_t kId = 0, kLast = 8;
+}  // namespace kind_entry
+
+// View record; record 1 holds the table size at kTableSize.
+namespace view {
+constexpr size_t kSize = 20;
+constexpr size_t kPicture = 0, kType = 4, kPairCount = 5, kSubCount = 6, kPairs = 8, kSubs = 12, kAlternate = 16;
+constexpr size_t kDisplayDefault = 0, kTableSize = 12;
+}  // namespace view
+
+// Sub-entry {code, arrow picture index, pair offset}; kind pair {picture index, kind id}.
+namespace sub_entry {
+constexpr size_t kCode = 0, kArrow = 4, kPairs = 8;
+}  // namespace sub_entry
+namespace pair_entry {
+constexpr size_t kIndex = 0, kKind = 4;
+}  // namespace pair_entry
+
+// Row key {picture id, code}; the fixed row bytes from row offset 8 on.
+namespace row {
+constexpr size_t kKeyPicture = 0, kKeyCode = 4;
+constexpr size_t kFixedAt = 8, kFixedSize = 12;
+constexpr size_t kUnpacked = 8 - kFixedAt, kKind = 15 - kFixedAt, kWidth = 16 - kFixedAt, kHeight = 18 - kFixedAt;
+constexpr size_t kHeadKey = 8 - kFixedAt, kHeadDisplay = 16 - kFixedAt;
+}  // namespace row
+
 void append(std::vector<uint8_t>& b, const std::vector<uint8_t>& more) { b.insert(b.end(), more.begin(), more.end()); }
 
 std::vector<uint8_t> deflate_all(const std::vector<uint8_t>& raw) {
@@ -50,25 +95,25 @@ std::vector<uint8_t> stored_bytes(const Picture& p, uint32_t key) {
 }
 
 std::vector<uint8_t> write_picture_file(const std::vector<Picture>& pictures, uint32_t key) {
-  std::vector<uint8_t> file((pictures.size() + 1) * 24, 0);
-  put32(file, 16, key);
+  std::vector<uint8_t> file((pictures.size() + 1) * entry::kSize, 0);
+  put32(file, entry::kScrambleKey, key);
   for (size_t i = 0; i < pictures.size(); ++i) {
     const Picture& p = pictures[i];
-    size_t e = (i + 1) * 24;
-    put16(file, e, p.width);
-    put16(file, e + 2, p.height);
-    put32(file, e + 4, static_cast<uint32_t>(p.colour));
-    put16(file, e + 20, p.display1);
-    put16(file, e + 22, p.display2);
+    size_t e = (i + 1) * entry::kSize;
+    put16(file, e + entry::kWidth, p.width);
+    put16(file, e + entry::kHeight, p.height);
+    put32(file, e + entry::kColour, static_cast<uint32_t>(p.colour));
+    put16(file, e + entry::kDisplay1, p.display1);
+    put16(file, e + entry::kDisplay2, p.display2);
     if (p.empty) {
-      put32(file, e + 12, p.kind);
-      put32(file, e + 16, static_cast<uint32_t>(p.data.size()));
+      put32(file, e + entry::kStorage, p.kind);
+      put32(file, e + entry::kUnpacked, static_cast<uint32_t>(p.data.size()));
       continue;
     }
     std::vector<uint8_t> s = stored_bytes(p, key);
-    put32(file, e + 8, static_cast<uint32_t>(file.size()));
-    put32(file, e + 12, static_cast<uint32_t>(p.kind) | static_cast<uint32_t>(s.size() << 8));
-    put32(file, e + 16, static_cast<uint32_t>(p.data.size()));
+    put32(file, e + entry::kOffset, static_cast<uint32_t>(file.size()));
+    put32(file, e + entry::kStorage, static_cast<uint32_t>(p.kind) | static_cast<uint32_t>(s.size() << 8));
+    put32(file, e + entry::kUnpacked, static_cast<uint32_t>(p.data.size()));
     append(file, s);
   }
   return file;
@@ -76,26 +121,28 @@ std::vector<uint8_t> write_picture_file(const std::vector<Picture>& pictures, ui
 
 std::vector<uint8_t> write_container(const Directory& dir, size_t base, const std::string& version) {
   std::vector<uint8_t> c(base, 0);
-  for (size_t i = 0; i < version.size() && i < 31 && 192 + i < base; ++i) c[192 + i] = static_cast<uint8_t>(version[i]);
+  using namespace dir_fields;
+  for (size_t i = 0; i < version.size() && i < kVersionMax && kVersionAt + i < base; ++i)
+    c[kVersionAt + i] = static_cast<uint8_t>(version[i]);
   // Picture sets.
   if (!dir.sets.empty()) {
-    put32(c, 64 + 8, static_cast<uint32_t>(c.size()));
-    put32(c, 64 + 12, static_cast<uint32_t>(dir.sets.size()));
+    put32(c, kAt + kSetTable, static_cast<uint32_t>(c.size()));
+    put32(c, kAt + kSetCount, static_cast<uint32_t>(dir.sets.size()));
     for (const PictureSet& s : dir.sets) {
       size_t at = c.size();
-      put32(c, at, static_cast<uint32_t>(s.id));
-      put32(c, at + 4, static_cast<uint32_t>(s.width));
-      put32(c, at + 8, static_cast<uint32_t>(s.height));
+      put32(c, at + set_entry::kId, static_cast<uint32_t>(s.id));
+      put32(c, at + set_entry::kWidth, static_cast<uint32_t>(s.width));
+      put32(c, at + set_entry::kHeight, static_cast<uint32_t>(s.height));
     }
   }
   // Picture kinds.
   if (!dir.kinds.empty()) {
-    put32(c, 64 + 16, static_cast<uint32_t>(c.size()));
-    put32(c, 64 + 20, static_cast<uint32_t>(dir.kinds.size()));
+    put32(c, kAt + kKindTable, static_cast<uint32_t>(c.size()));
+    put32(c, kAt + kKindCount, static_cast<uint32_t>(dir.kinds.size()));
     for (int32_t k : dir.kinds) {
       size_t at = c.size();
-      put32(c, at, static_cast<uint32_t>(k));
-      put32(c, at + 8, 0);
+      put32(c, at + kind_entry::kId, static_cast<uint32_t>(k));
+      put32(c, at + kind_entry::kLast, 0);
     }
   }
   if (!dir.with_views) return c;
@@ -103,38 +150,39 @@ std::vector<uint8_t> write_container(const Directory& dir, size_t base, const st
   // pairs follow the table.
   size_t table = c.size();
   size_t records = dir.views.size() + 2;
-  c.resize(table + records * 20, 0);
-  put32(c, 64 + 24, static_cast<uint32_t>(table));
-  put32(c, table, static_cast<uint32_t>(dir.display_default));
-  put32(c, table + 20 + 12, static_cast<uint32_t>(records * 20));
+  c.resize(table + records * view::kSize, 0);
+  put32(c, kAt + kViewTable, static_cast<uint32_t>(table));
+  put32(c, table + view::kDisplayDefault, static_cast<uint32_t>(dir.display_default));
+  put32(c, table + view::kSize + view::kTableSize, static_cast<uint32_t>(records * view::kSize));
   auto write_pairs = [&c](const std::vector<std::pair<int32_t, int32_t>>& pairs) {
     size_t at = c.size();
     for (const auto& [index, kind] : pairs) {
       size_t p = c.size();
-      put32(c, p, static_cast<uint32_t>(index));
-      put32(c, p + 4, static_cast<uint32_t>(kind));
+      put32(c, p + pair_entry::kIndex, static_cast<uint32_t>(index));
+      put32(c, p + pair_entry::kKind, static_cast<uint32_t>(kind));
     }
     return at;
   };
   for (size_t v = 0; v < dir.views.size(); ++v) {
-    const View& view = dir.views[v];
-    size_t rec = table + (v + 2) * 20;
-    put32(c, rec, static_cast<uint32_t>(view.picture_id));
-    c[rec + 4] = static_cast<uint8_t>(view.type);
-    c[rec + 5] = static_cast<uint8_t>(view.pair_count >= 0 ? view.pair_count : static_cast<int8_t>(view.pairs.size()));
-    put16(c, rec + 6, static_cast<int32_t>(view.subs.size()));
-    put32(c, rec + 8, static_cast<uint32_t>(write_pairs(view.pairs)));
-    put32(c, rec + 16, static_cast<uint32_t>(view.alternate));
-    if (!view.subs.empty()) {
+    const View& vw = dir.views[v];
+    size_t rec = table + (v + 2) * view::kSize;
+    put32(c, rec + view::kPicture, static_cast<uint32_t>(vw.picture_id));
+    c[rec + view::kType] = static_cast<uint8_t>(vw.type);
+    c[rec + view::kPairCount] =
+        static_cast<uint8_t>(vw.pair_count >= 0 ? vw.pair_count : static_cast<int8_t>(vw.pairs.size()));
+    put16(c, rec + view::kSubCount, static_cast<int32_t>(vw.subs.size()));
+    put32(c, rec + view::kPairs, static_cast<uint32_t>(write_pairs(vw.pairs)));
+    put32(c, rec + view::kAlternate, static_cast<uint32_t>(vw.alternate));
+    if (!vw.subs.empty()) {
       std::vector<size_t> pair_at;
-      for (const SubEntry& s : view.subs) pair_at.push_back(write_pairs(s.pairs));
+      for (const SubEntry& s : vw.subs) pair_at.push_back(write_pairs(s.pairs));
       size_t subs = c.size();
-      put32(c, rec + 12, static_cast<uint32_t>(subs));
-      for (size_t i = 0; i < view.subs.size(); ++i) {
+      put32(c, rec + view::kSubs, static_cast<uint32_t>(subs));
+      for (size_t i = 0; i < vw.subs.size(); ++i) {
         size_t at = c.size();
-        put32(c, at, static_cast<uint32_t>(view.subs[i].code));
-        put32(c, at + 4, static_cast<uint32_t>(view.subs[i].arrow));
-        put32(c, at + 8, static_cast<uint32_t>(pair_at[i]));
+        put32(c, at + sub_entry::kCode, static_cast<uint32_t>(vw.subs[i].code));
+        put32(c, at + sub_entry::kArrow, static_cast<uint32_t>(vw.subs[i].arrow));
+        put32(c, at + sub_entry::kPairs, static_cast<uint32_t>(pair_at[i]));
       }
     }
   }
@@ -143,19 +191,20 @@ std::vector<uint8_t> write_container(const Directory& dir, size_t base, const st
 
 std::vector<uint8_t> picture_row_key(int32_t picture, int selector, int kind) {
   std::vector<uint8_t> k;
-  put32(k, 0, static_cast<uint32_t>(picture));
-  put32(k, 4, (static_cast<uint32_t>(selector & 0xFF) << 24) | (static_cast<uint32_t>(kind & 0xFF) << 16) | 1u);
+  put32(k, row::kKeyPicture, static_cast<uint32_t>(picture));
+  put32(k, row::kKeyCode,
+        (static_cast<uint32_t>(selector & 0xFF) << 24) | (static_cast<uint32_t>(kind & 0xFF) << 16) | 1u);
   return k;
 }
 
 PictureRow picture_row(int32_t picture, int selector, int kind_id, const Picture& p, uint32_t key) {
   PictureRow r;
   r.key = picture_row_key(picture, selector, kind_id);
-  r.fixed.assign(12, 0);
-  put32(r.fixed, 0, static_cast<uint32_t>(p.data.size()));  // row offset 8
-  r.fixed[7] = p.kind;                                       // row offset 15
-  put16(r.fixed, 8, p.width);                                // row offset 16
-  put16(r.fixed, 10, p.height);                              // row offset 18
+  r.fixed.assign(row::kFixedSize, 0);
+  put32(r.fixed, row::kUnpacked, static_cast<uint32_t>(p.data.size()));
+  r.fixed[row::kKind] = p.kind;
+  put16(r.fixed, row::kWidth, p.width);
+  put16(r.fixed, row::kHeight, p.height);
   if (!p.empty) r.stored = stored_bytes(p, key);
   return r;
 }
@@ -163,9 +212,9 @@ PictureRow picture_row(int32_t picture, int selector, int kind_id, const Picture
 PictureRow head_row(uint32_t key, int32_t display_default, const std::vector<uint8_t>& blob) {
   PictureRow r;
   r.key = picture_row_key(1, 0, 0);
-  r.fixed.assign(12, 0);
-  put32(r.fixed, 0, key);
-  put32(r.fixed, 8, static_cast<uint32_t>(display_default));
+  r.fixed.assign(row::kFixedSize, 0);
+  put32(r.fixed, row::kHeadKey, key);
+  put32(r.fixed, row::kHeadDisplay, static_cast<uint32_t>(display_default));
   r.stored = blob;
   return r;
 }
