@@ -16,6 +16,7 @@
 #include "dal/data_path/public_entries.h"
 #include "dal/road_events/road_event_table.h"
 #include "dal/table_store/table_store.h"
+#include "support/cell_block_format.h"
 #include "support/trex_input_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -24,6 +25,13 @@
 namespace {
 
 using trex_input::Record;
+namespace cb = cell_block;
+namespace tu = trex_input::unit;
+namespace ts = trex_input::slot;
+namespace te = trex_input::entry;
+
+// The link identifier word of a road record: the int32 over its two text offsets.
+constexpr size_t kRoadRecordLinkId = 20;
 
 // A road cell of the town: its id, link count and each link's identifier word.
 struct RoadCell {
@@ -71,8 +79,8 @@ struct Unit {
   std::vector<uint8_t> b;
   int32_t items = 0, slots = 0, slot_array = 0;
   int32_t entry_of(int32_t link) const { return rd_i32(b.data() + slot_array + 4 * link); }
-  const uint8_t* slot(int32_t k) const { return b.data() + 148 + 32 * k; }
-  const uint8_t* entry(int32_t k) const { return b.data() + rd_i32(slot(k) + 4); }
+  const uint8_t* slot(int32_t k) const { return b.data() + tu::kSlots + tu::kSlotSize * k; }
+  const uint8_t* entry(int32_t k) const { return b.data() + rd_i32(slot(k) + ts::kEntryAt); }
 };
 
 // 0 and the unit, or the load status.
@@ -82,46 +90,46 @@ int load_42(TmqDalWork* w, int32_t cell, Unit* u) {
   if (rc != 0) return rc;
   u->b.assign(blk->data, blk->data + blk->length);
   tmq_dal_give_back(w, cell, 42);
-  u->items = rd_i16(u->b.data() + 42);
-  u->slots = rd_i16(u->b.data() + 80);
-  u->slot_array = rd_i32(u->b.data() + 32);
+  u->items = rd_i16(u->b.data() + cb::kItemCount);
+  u->slots = rd_i16(u->b.data() + tu::kSlotCount);
+  u->slot_array = rd_i32(u->b.data() + cb::kPointArray);
   return 0;
 }
 
 // Checks the block's fixed layout against its item and link-slot counts.
 void expect_layout(const Unit& u, int32_t cell) {
   const uint8_t* b = u.b.data();
-  ASSERT_GE(u.b.size(), 148u);
-  EXPECT_EQ(rd_i32(b), cell);
-  EXPECT_EQ(rd_i32(b + 28), 148);
+  ASSERT_GE(u.b.size(), tu::kSlots);
+  EXPECT_EQ(rd_i32(b + tu::kCell), cell);
+  EXPECT_EQ(rd_i32(b + cb::kItemTable), 148);
   EXPECT_EQ(u.slot_array, 148 + 32 * (u.items + 1));
-  EXPECT_EQ(rd_i32(b + 36), -1);
-  EXPECT_EQ(rd_i16(b + 40), 1);
-  EXPECT_EQ(b[44], 42);
-  EXPECT_EQ(b[45], 1);
-  EXPECT_EQ(rd_i16(b + 46), 128);
-  EXPECT_EQ(rd_i32(b + 128), -1);
-  EXPECT_EQ(rd_i16(b + 132), 27);
-  EXPECT_EQ(rd_i32(b + 136), u.items + 1);
-  EXPECT_EQ(rd_i32(b + 140), 32 * (u.items + 1));
+  EXPECT_EQ(rd_i32(b + cb::kTextArea), -1);
+  EXPECT_EQ(rd_i16(b + cb::kGroupCount), 1);
+  EXPECT_EQ(b[cb::kLayer], 42);
+  EXPECT_EQ(b[cb::kExtended], 1);
+  EXPECT_EQ(rd_i16(b + cb::kGroupTable), 128);
+  EXPECT_EQ(rd_i32(b + tu::kGroupEntry), -1);
+  EXPECT_EQ(rd_i16(b + tu::kGroupCode), 27);
+  EXPECT_EQ(rd_i32(b + tu::kGroupCount), u.items + 1);
+  EXPECT_EQ(rd_i32(b + tu::kGroupSize), 32 * (u.items + 1));
   EXPECT_EQ(static_cast<int64_t>(u.b.size()), int64_t{u.slot_array} + 4 * (u.slots + 1) + 48 * u.items);
   int32_t x0, y0, x1, y1;
   tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1);
-  EXPECT_EQ(rd_i32(b + 4), x0);
-  EXPECT_EQ(rd_i32(b + 16), y1);
-  EXPECT_EQ(rd_i32(b + 20), (x1 - x0) / 65535);
+  EXPECT_EQ(rd_i32(b + cb::kRect), x0);
+  EXPECT_EQ(rd_i32(b + cb::kRect + 12), y1);
+  EXPECT_EQ(rd_i32(b + tu::kStepX), (x1 - x0) / 65535);
   for (int32_t k = 1; k <= u.items; ++k) {
     const uint8_t* s = u.slot(k);
-    EXPECT_EQ(rd_i16(s + 2), 48);
-    EXPECT_EQ(s[12], 1);
-    EXPECT_EQ(s[30], 1);
-    const int32_t off = rd_i32(s + 4);
+    EXPECT_EQ(rd_i16(s + ts::kEntrySize), 48);
+    EXPECT_EQ(s[ts::kUsed], 1);
+    EXPECT_EQ(s[ts::kMark], 1);
+    const int32_t off = rd_i32(s + ts::kEntryAt);
     ASSERT_EQ(off, u.slot_array + 4 * (u.slots + 1) + 48 * (k - 1)) << k;
     const uint8_t* e = u.entry(k);
-    EXPECT_EQ(rd_i16(e), rd_i16(s));
-    EXPECT_EQ(rd_i32(e + 4), 32);
-    EXPECT_EQ(rd_i32(e + 8), rd_i32(s + 8));
-    EXPECT_EQ(rd_i32(e + 32) & 7, 2);
+    EXPECT_EQ(rd_i16(e + ts::kLink), rd_i16(s + ts::kLink));
+    EXPECT_EQ(rd_i32(e + ts::kEntryAt), 32);
+    EXPECT_EQ(rd_i32(e + ts::kLinkId), rd_i32(s + ts::kLinkId));
+    EXPECT_EQ(rd_i32(e + te::kType) & 7, 2);
   }
 }
 
@@ -139,7 +147,7 @@ class TrexBuild : public ::testing::Test {
       for (int32_t i = 1; i <= rc.link_count; ++i) {
         const uint8_t* rec = tmq_dal_road_record(&rc, i);
         ASSERT_NE(rec, nullptr);
-        c.word[static_cast<size_t>(i)] = rd_i32(rec + 20);
+        c.word[static_cast<size_t>(i)] = rd_i32(rec + kRoadRecordLinkId);
       }
       if (rc.link_count >= 3) cells_.push_back(c);
     });
@@ -213,10 +221,10 @@ TEST_F(TrexBuild, EventsOfRealLinksReadBackAsLayer42) {
                         {4, INT32_MIN, tmq_dal_trex_pack_dates(2016, 1, 1, 2016, 1, 2), 0, 0}};
   for (const Want& w : wants) {
     const uint8_t* e = u.entry(w.k);
-    EXPECT_EQ(rd_i32(u.slot(w.k) + 8), w.word) << w.k;
-    EXPECT_EQ(rd_u32(e + 36), w.dates) << w.k;
-    EXPECT_EQ(rd_i32(e + 40), w.v1) << w.k;
-    EXPECT_EQ(rd_i32(e + 44), w.v2) << w.k;
+    EXPECT_EQ(rd_i32(u.slot(w.k) + ts::kLinkId), w.word) << w.k;
+    EXPECT_EQ(rd_u32(e + te::kDates), w.dates) << w.k;
+    EXPECT_EQ(rd_i32(e + te::kValue1), w.v1) << w.k;
+    EXPECT_EQ(rd_i32(e + te::kValue2), w.v2) << w.k;
   }
   std::map<int32_t, int32_t> want_slot;  // link -> entry
   for (int32_t l : links_with(a, wa3)) want_slot[l] = 3;
@@ -225,9 +233,9 @@ TEST_F(TrexBuild, EventsOfRealLinksReadBackAsLayer42) {
     const auto it = want_slot.find(i);
     EXPECT_EQ(u.entry_of(i), it == want_slot.end() ? 0 : it->second) << "link " << i;
   }
-  EXPECT_EQ(rd_i16(u.slot(1)), links_with(a, wa1).back());  // the last link given the entry
-  EXPECT_EQ(rd_i16(u.slot(2)), 0);  // same id, the links already taken
-  EXPECT_EQ(rd_i16(u.slot(4)), 0);  // no such link
+  EXPECT_EQ(rd_i16(u.slot(1) + ts::kLink), links_with(a, wa1).back());  // the last link given the entry
+  EXPECT_EQ(rd_i16(u.slot(2) + ts::kLink), 0);  // same id, the links already taken
+  EXPECT_EQ(rd_i16(u.slot(4) + ts::kLink), 0);  // no such link
 
   Unit v;
   ASSERT_EQ(load_42(engine_->work, b.id, &v), 0);
@@ -245,7 +253,7 @@ TEST_F(TrexBuild, VersionRowAndMismatch) {
   auto mem = std::make_unique<uint64_t[]>(static_cast<size_t>(size) / 8 + 1);
   ASSERT_EQ(tmq_dal_trex_open_table((dir_ + "/").c_str(), "", mem.get(), size), 0);
   TmqCdtTable* t = tmq_cdt_handle(mem.get());
-  uint8_t key[8];
+  uint8_t key[8];  // the version row {cell 0, layer -1}
   wr_i32(key, 0), wr_i32(key + 4, -1);
   ASSERT_NE(tmq_cdt_find_key(t, key), nullptr);
   ASSERT_EQ(tmq_cdt_get_column_size(t, 1), 32);
@@ -273,8 +281,8 @@ TEST_F(TrexBuild, UnitChangesAndLevelRule) {
   Unit u;
   ASSERT_EQ(load_42(engine_->work, a.id, &u), 0);
   ASSERT_EQ(u.items, 1);
-  EXPECT_EQ(rd_i32(u.slot(1) + 8), a.word[3]);
-  EXPECT_EQ(rd_u32(u.entry(1) + 36) & 127, 30u);
+  EXPECT_EQ(rd_i32(u.slot(1) + ts::kLinkId), a.word[3]);
+  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates) & 127, 30u);
   tmq_dal_close_trex();
 
   // A level-1 cell without data of its own is stored under the level-2 cell at its corner.
@@ -309,7 +317,7 @@ TEST_F(TrexBuild, RecordsBeyondTheLinkSlotsAreDropped) {
   ASSERT_EQ(load_42(engine_->work, a.id, &u), 0);
   EXPECT_EQ(u.items, L);
   expect_layout(u, a.id);
-  EXPECT_EQ(rd_u32(u.entry(L) + 36) & 127, 16u);
+  EXPECT_EQ(rd_u32(u.entry(L) + te::kDates) & 127, 16u);
 }
 
 TEST_F(TrexBuild, BadInputNeverCrashes) {
@@ -442,7 +450,7 @@ TEST_F(TrexBuild, CoarseCellsMergeTheirFinerEvents) {
   EXPECT_EQ(u.slots, 3);
   EXPECT_EQ(u.entry_of(1), 1);
   EXPECT_EQ(u.entry_of(2), 0);
-  EXPECT_EQ(rd_i16(u.slot(1)), 1);
+  EXPECT_EQ(rd_i16(u.slot(1) + ts::kLink), 1);
   EXPECT_EQ(rd_i32(u.slot(1) + 8), a.word[1]);
   EXPECT_EQ(rd_u32(u.entry(1) + 36), tmq_dal_trex_pack_dates(2016, 1, 15, 2016, 6, 30));
   EXPECT_EQ(rd_i32(u.entry(1) + 40), 0);

@@ -13,9 +13,9 @@ void put(std::vector<uint8_t>& out, uint64_t v, int bytes) {
 }  // namespace
 
 std::vector<uint8_t> encode(const std::vector<Record>& records, int32_t count) {
-  std::vector<uint8_t> out(128, 0);
+  std::vector<uint8_t> out(kHeaderSize, 0);
   const uint32_t n = static_cast<uint32_t>(count >= 0 ? count : static_cast<int32_t>(records.size()));
-  for (int i = 0; i < 4; ++i) out[32 + i] = static_cast<uint8_t>(n >> (8 * i));
+  for (int i = 0; i < 4; ++i) out[kRecordCountAt + i] = static_cast<uint8_t>(n >> (8 * i));
   for (const Record& r : records) {
     put(out, static_cast<uint32_t>(r.cell), 4);
     put(out, static_cast<uint32_t>(r.link_id), 4);
