@@ -32,6 +32,7 @@
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"
+#include "support/cell_block_format.h"
 #include "support/road_event_fixture.h"
 #include "support/shared_data.h"
 #include "table_test_util.h"
@@ -172,23 +173,27 @@ struct ItemData {
     std::memset(r.get(), 0, sizeof *r);
     r->entry_count = p, r->entry32_count = q, r->item_count = m;
     r->data_size = size;
-    wr_i16(r->data, -321);          // value A
-    wr_i16(r->data + 2, size);      // S
-    wr_i32(r->data + 8, 0x10203);   // value B
+    wr_i16(r->data + fx::data::kValueA, -321);
+    wr_i16(r->data + fx::data::kSize, size);
+    wr_i32(r->data + fx::data::kValueB, 0x10203);
     for (int i = 0; i < size; ++i)  // a pattern behind the fields
-      if (i >= 32) r->data[i] = static_cast<uint8_t>(i * 7 + 1);
+      if (i >= static_cast<int>(fx::data::kEntries)) r->data[i] = static_cast<uint8_t>(i * 7 + 1);
   }
-  int32_t table() const { return 32 + 16 * r->entry_count + 32 * r->entry32_count; }
-  int32_t units() const { return table() + 32 * r->item_count; }  // end of the item table
+  int32_t table() const {
+    return static_cast<int32_t>(fx::data::kEntries + fx::data::kEntrySize * r->entry_count +
+                                fx::data::kEntry32Size * r->entry32_count);
+  }
+  // End of the item table.
+  int32_t units() const { return table() + static_cast<int32_t>(fx::item::kSize) * r->item_count; }
   void item(int i, int32_t c, int16_t d, int16_t count, int32_t offset, int32_t e, int8_t type) {
-    uint8_t* it = r->data + table() + 32 * i;
-    std::memset(it, 0, 32);
-    wr_i32(it, c);
-    wr_i16(it + 8, d);
-    wr_i16(it + 10, count);
-    wr_i32(it + 12, offset);
-    wr_i32(it + 16, e);
-    it[28] = static_cast<uint8_t>(type);
+    uint8_t* it = r->data + table() + fx::item::kSize * i;
+    std::memset(it, 0, fx::item::kSize);
+    wr_i32(it + fx::item::kValueC, c);
+    wr_i16(it + fx::item::kValueD, d);
+    wr_i16(it + fx::item::kUnitCount, count);
+    wr_i32(it + fx::item::kUnits, offset);
+    wr_i32(it + fx::item::kValueE, e);
+    it[fx::item::kType] = static_cast<uint8_t>(type);
   }
 };
 
@@ -267,11 +272,11 @@ TEST(RoadEventItems, IndexesAndPlacesBeyondTheData) {
   // S larger than the bytes the record holds counts only those bytes; the
   // largest counts (255 x 16 + 255 x 32 behind 32) lie far past 8192.
   ItemData big(255, 255, 255, 8192);
-  wr_i16(big.r->data + 2, 8192);
+  wr_i16(big.r->data + fx::data::kSize, 8192);
   EXPECT_EQ(tmq_dal_get_tr_item(big.r.get(), 0, &it), 204);
   ItemData liar(0, 0, 1, 64);
   liar.item(0, 1, 0, 8, 64, 0, 0);
-  wr_i16(liar.r->data + 2, 8000);  // S claims far more than the 64 bytes held
+  wr_i16(liar.r->data + fx::data::kSize, 8000);  // S claims far more than the 64 bytes held
   EXPECT_EQ(tmq_dal_get_tr_item(liar.r.get(), 0, &it), 0);
   EXPECT_EQ(it.unit_count, 0);
 }
@@ -279,17 +284,18 @@ TEST(RoadEventItems, IndexesAndPlacesBeyondTheData) {
 TEST(RoadEventItems, ReadFromARecordOfACell) {
   Store s;
   // Data: A, S, B; one 16-byte entry; one item with two units behind it.
-  std::vector<uint8_t> data(32 + 16 + 32 + 2 * 16, 0);
-  wr_i16(data.data(), 17);
-  wr_i16(data.data() + 2, static_cast<int16_t>(data.size()));
-  wr_i32(data.data() + 8, 99);
-  uint8_t* item = data.data() + 48;
-  wr_i32(item, 555);
-  wr_i16(item + 8, 6);
-  wr_i16(item + 10, 2);
-  wr_i32(item + 12, 80);
-  wr_i32(item + 16, 7);
-  for (size_t i = 80; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  const size_t item_at = fx::data::kEntries + fx::data::kEntrySize, units_at = item_at + fx::item::kSize;
+  std::vector<uint8_t> data(units_at + 2 * fx::item::kUnitSize, 0);
+  wr_i16(data.data() + fx::data::kValueA, 17);
+  wr_i16(data.data() + fx::data::kSize, static_cast<int16_t>(data.size()));
+  wr_i32(data.data() + fx::data::kValueB, 99);
+  uint8_t* item = data.data() + item_at;
+  wr_i32(item + fx::item::kValueC, 555);
+  wr_i16(item + fx::item::kValueD, 6);
+  wr_i16(item + fx::item::kUnitCount, 2);
+  wr_i32(item + fx::item::kUnits, static_cast<int32_t>(units_at));
+  wr_i32(item + fx::item::kValueE, 7);
+  for (size_t i = units_at; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
   fx::Cell cell;
   cell.rect = s.rect;
   cell.link_count = 2;
@@ -735,20 +741,23 @@ TEST(RecordGroups, EmptyAndNegativeGroupsHoldNoRecord) {
   const int32_t id = tmq_dal_cell_id_at(1, kPx, kPy, nullptr);
   int32_t x0, y0, x1, y1;
   tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1);
-  // Header, then five group entries of 20 bytes at 52: (id, record count).
+  // Header, then five group entries right behind it: (id, record count).
+  namespace cb = cell_block;
   const std::vector<std::pair<int32_t, int32_t>> groups = {{111, 0}, {222, 2}, {333, -4}, {444, 1}, {555, 0}};
-  std::vector<uint8_t> b(52 + 20 * groups.size() + 3 * 24, 0);
-  wr_i32(b.data() + 4, x0), wr_i32(b.data() + 8, y0), wr_i32(b.data() + 12, x1), wr_i32(b.data() + 16, y1);
-  wr_i16(b.data() + 40, static_cast<int16_t>(groups.size()));
-  wr_i16(b.data() + 42, 4);  // one more record than the groups hold
-  b[44] = 2;
-  wr_i16(b.data() + 46, 52);
+  const size_t records = cb::kHeaderSize + cb::kGroupEntrySize * groups.size();
+  std::vector<uint8_t> b(records + 3 * 24, 0);
+  uint8_t* rect = b.data() + cb::kRect;
+  wr_i32(rect, x0), wr_i32(rect + 4, y0), wr_i32(rect + 8, x1), wr_i32(rect + 12, y1);
+  wr_i16(b.data() + cb::kGroupCount, static_cast<int16_t>(groups.size()));
+  wr_i16(b.data() + cb::kItemCount, 4);  // one more record than the groups hold
+  b[cb::kLayer] = 2;
+  wr_i16(b.data() + cb::kGroupTable, static_cast<int16_t>(cb::kHeaderSize));
   for (size_t g = 0; g < groups.size(); ++g) {
-    uint8_t* e = b.data() + 52 + 20 * g;
-    wr_i32(e, groups[g].first);
-    wr_i16(e + 4, 5);
-    wr_i32(e + 8, groups[g].second);
-    wr_i32(e + 16, static_cast<int32_t>(52 + 20 * groups.size()));
+    uint8_t* e = b.data() + cb::kHeaderSize + cb::kGroupEntrySize * g;
+    wr_i32(e + cb::kGroupId, groups[g].first);
+    wr_i16(e + cb::kGroupCode, 5);
+    wr_i32(e + cb::kGroupRecords, groups[g].second);
+    wr_i32(e + cb::kGroupFirst, static_cast<int32_t>(records));
   }
   road_fixture::install_blocks({{{id, 2}, b}});
   struct Case {
@@ -756,7 +765,7 @@ TEST(RecordGroups, EmptyAndNegativeGroupsHoldNoRecord) {
   } cases[] = {{0, -1}, {1, 222}, {2, 222}, {3, 444}, {4, -1}, {5, -1}, {-1, -1}};
   for (const Case& c : cases) EXPECT_EQ(tmq_dal_get_record_group_id(id, c.record), c.group) << c.record;
   // A group table cut by the block's end.
-  b.resize(52 + 20 * 2 + 10);
+  b.resize(cell_block::kHeaderSize + cell_block::kGroupEntrySize * 2 + 10);
   road_fixture::install_blocks({{{id, 2}, b}});
   EXPECT_EQ(tmq_dal_get_record_group_id(id, 2), 222);
   EXPECT_EQ(tmq_dal_get_record_group_id(id, 3), -1);
@@ -768,6 +777,10 @@ TEST(RecordGroups, EmptyAndNegativeGroupsHoldNoRecord) {
 // ---- compiled data sets ----
 
 #ifdef NAVI_HAVE_MAPC
+
+// The road-record fields the reference reads.
+constexpr size_t kRoadRecordLink = 0;    // int16
+constexpr size_t kRoadRecordFlags = 12;  // uint32
 
 struct RefLink {
   int32_t cell = 0;
@@ -790,11 +803,11 @@ struct RefNet {
       ASSERT_NE(net, nullptr);
       RefLink r;
       r.cell = id;
-      r.link = rd_i16(rec);
-      r.flags = rd_u32(rec + 12);
+      r.link = rd_i16(rec + kRoadRecordLink);
+      r.flags = rd_u32(rec + kRoadRecordFlags);
       const uint8_t* own = tmq_dal_link_net(&rc, r.link);
       ASSERT_NE(own, nullptr);
-      r.net = {rd_u32(own), rd_u32(own + 4), rd_u32(own + 8)};
+      for (size_t k = 0; k < r.net.size(); ++k) r.net[k] = rd_u32(own + 4 * k);  // the entry's three words
       road_data::link_points(c, rc, l, &r.pts);
       if (::testing::Test::HasFatalFailure()) break;
       links.push_back(std::move(r));

@@ -26,6 +26,8 @@ inline constexpr size_t kExtFirstCount = kExtendedAt + 28;  // int16: the first 
 
 // Group-table entry: its record count and the offset of its first record.
 inline constexpr size_t kGroupEntrySize = 20;
+inline constexpr size_t kGroupId = 0;         // int32
+inline constexpr size_t kGroupCode = 4;       // int16 (5: road records)
 inline constexpr size_t kGroupRecords = 8;    // int32
 inline constexpr size_t kGroupFirst = 16;     // int32
 

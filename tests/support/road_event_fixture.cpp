@@ -29,23 +29,7 @@ struct Out {
 namespace cb = cell_block;
 
 constexpr size_t kGroupTable = cb::kExtendedAt + cb::kExtendedSize;  // 128
-constexpr size_t kRecord = 32;
-
-// Road-event record fields.
-namespace rec {
-constexpr size_t kLink = 0, kEntries16 = 2, kEntries32 = 3, kItems = 4, kValue = 8, kValues = 12;
-constexpr size_t kData = 24, kDataSize = 28, kLast = 30;
-}  // namespace rec
-
-// Record data fields and where its 16-byte entries start.
-namespace data {
-constexpr size_t kValueA = 0, kSize = 2, kValueB = 8, kEntries = 32, kEntrySize = 16;
-}  // namespace data
-
-// Side-table record fields (kinds 47 and 48).
-namespace side {
-constexpr size_t kValue = 4, kLink = 8, kCount = 11, kWord12 = 12, kWord16 = 16;
-}  // namespace side
+constexpr size_t kRecord = rec::kSize;
 
 }  // namespace
 

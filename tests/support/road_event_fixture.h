@@ -5,11 +5,36 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace road_event_fixture {
+
+// Road-event record fields.
+namespace rec {
+inline constexpr size_t kSize = 32;
+inline constexpr size_t kLink = 0, kEntries16 = 2, kEntries32 = 3, kItems = 4, kValue = 8, kValues = 12;
+inline constexpr size_t kData = 24, kDataSize = 28, kLast = 30;
+}  // namespace rec
+
+// Record data: value A, the data's size S, value B, then from kEntries the
+// 16-byte entries, the 32-byte entries and the 32-byte items.
+namespace data {
+inline constexpr size_t kValueA = 0, kSize = 2, kValueB = 8, kEntries = 32, kEntrySize = 16, kEntry32Size = 32;
+}  // namespace data
+
+// An item of the data; its 16-byte units lie at kUnits from the data's start.
+namespace item {
+inline constexpr size_t kSize = 32, kUnitSize = 16;
+inline constexpr size_t kValueC = 0, kValueD = 8, kUnitCount = 10, kUnits = 12, kValueE = 16, kType = 28;
+}  // namespace item
+
+// Side-table record fields (kinds 47 and 48).
+namespace side {
+inline constexpr size_t kValue = 4, kLink = 8, kCount = 11, kWord12 = 12, kWord16 = 16;
+}  // namespace side
 
 // One 32-byte record and the data it points to.
 struct Record {
