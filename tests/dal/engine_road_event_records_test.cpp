@@ -18,6 +18,7 @@
 #include "dal/road_events/road_event_table.h"
 #include "engine_test_util.h"
 #include "road_data_util.h"
+#include "support/cell_block_format.h"
 #include "support/road_event_fixture.h"
 
 namespace fx = road_event_fixture;
@@ -91,15 +92,19 @@ TEST(RoadEventRecords, RecordsReadBackWithExactlyTheWrittenData) {
   // The record as the HMI and the plug-in see it: counts at bytes 8200-8202.
   ASSERT_EQ(tmq_dal_get_tr_record(s.cell, 5, out.get()), 0);
   const auto* bytes = reinterpret_cast<const uint8_t*>(out.get());
-  EXPECT_EQ(rd_i16(bytes), 5);
-  EXPECT_EQ(rd_i16(bytes + 2), 8192);
-  EXPECT_EQ(rd_i32(bytes + 8196), s.cell);
-  EXPECT_EQ(bytes[8200], 3);
-  EXPECT_EQ(bytes[8201], 2);
-  EXPECT_EQ(bytes[8202], 1);
-  EXPECT_EQ(bytes[8203], 1);
-  EXPECT_EQ(rd_i32(bytes + 8204), -7);
-  EXPECT_EQ(rd_i16(bytes + 8208 + 2), 0x7FFF);
+  // Its byte layout: index, data size, 8192 data bytes, cell id, the three
+  // counts, the extended flag, the value and four 16-bit values.
+  constexpr size_t kIndex = 0, kDataSize = 2, kCell = 8196, kEntries = 8200, kEntries32 = 8201, kItems = 8202;
+  constexpr size_t kExtended = 8203, kValue = 8204, kValues = 8208;
+  EXPECT_EQ(rd_i16(bytes + kIndex), 5);
+  EXPECT_EQ(rd_i16(bytes + kDataSize), 8192);
+  EXPECT_EQ(rd_i32(bytes + kCell), s.cell);
+  EXPECT_EQ(bytes[kEntries], 3);
+  EXPECT_EQ(bytes[kEntries32], 2);
+  EXPECT_EQ(bytes[kItems], 1);
+  EXPECT_EQ(bytes[kExtended], 1);
+  EXPECT_EQ(rd_i32(bytes + kValue), -7);
+  EXPECT_EQ(rd_i16(bytes + kValues + 2), 0x7FFF);
 
   // Its 16-byte entries, and the first index past them.
   int32_t entry[4];
@@ -115,7 +120,7 @@ TEST(RoadEventRecords, RecordsReadBackWithExactlyTheWrittenData) {
   EXPECT_EQ(tmq_dal_get_tr_record_entry(nullptr, 0, entry), 210);
   // Entry count 255: the last entry still lies inside the data.
   out->entry_count = 255;
-  wr_i32(out->data + 32 + 16 * 254 + 12, 4242);
+  wr_i32(out->data + fx::data::kEntries + fx::data::kEntrySize * 254 + 12, 4242);  // its last word
   ASSERT_EQ(tmq_dal_get_tr_record_entry(out.get(), 254, entry), 0);
   EXPECT_EQ(entry[3], 4242);
   EXPECT_EQ(s.held(s.cell), 0);
@@ -257,7 +262,7 @@ TEST(RoadEventRecords, CellsWithoutTheLayerGiveTheFetchStatus) {
   cell.link_count = 1;
   cell.records = {record(1, fx::record_data(8, {}, 1))};
   std::vector<uint8_t> bytes = fx::write_cell(cell).bytes;
-  bytes[44] = 38;
+  bytes[cell_block::kLayer] = 38;
   s.put(other, 38, bytes);
   auto out = std::make_unique<TmqTrRecord>();
   std::memset(out.get(), 0x5A, sizeof *out);
