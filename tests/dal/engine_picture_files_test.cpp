@@ -27,6 +27,9 @@
 #include "table_test_util.h"
 
 using engine_test::Engine;
+namespace pe_ = picfix::entry;
+namespace pd = picfix::dir_fields;
+namespace pb = picfix::block_header;
 
 namespace {
 
@@ -209,13 +212,13 @@ TEST(PictureFiles, PicturesByIndexComeBackByteForByte) {
   PictureSet set("pic_index");
   REQUIRE_IMAGES(set);
   PictureEngine pe(set.dir, 4 << 20);
-  uint8_t entry[24];
+  uint8_t entry[pe_::kSize];
   memset(entry, 0xAA, sizeof entry);
   EXPECT_EQ(tmq_dal_get_picture_entry(1, entry), 0);  // no picture file open yet
-  EXPECT_EQ(std::vector<uint8_t>(entry, entry + 24), std::vector<uint8_t>(24, 0));
+  EXPECT_EQ(std::vector<uint8_t>(entry, entry + pe_::kSize), std::vector<uint8_t>(pe_::kSize, 0));
   ASSERT_EQ(tmq_dal_init_picture_reader(0, 0), 0);
   EXPECT_EQ(tmq_dal_get_picture_entry(1, entry), 0);
-  EXPECT_EQ(rd_i16(entry), 64);
+  EXPECT_EQ(rd_i16(entry + pe_::kWidth), 64);
   EXPECT_EQ(tmq_dal_get_picture_entry(4, entry), 205);
   TmqDalWork* w = pe.e.work;
   std::vector<uint8_t> buf(100000);
@@ -388,7 +391,9 @@ TEST(PictureFiles, CorruptAndTruncatedFilesGiveTheirCodes) {
     return b;
   };
   const std::vector<uint8_t>& f = set.file;
-  uint32_t first_data = rd_u32(f.data() + 24 + 8);
+  // Entry i of the file lies at i x its size.
+  constexpr size_t e1 = pe_::kSize, e2 = 2 * pe_::kSize;
+  uint32_t first_data = rd_u32(f.data() + e1 + pe_::kOffset);
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -396,15 +401,16 @@ TEST(PictureFiles, CorruptAndTruncatedFilesGiveTheirCodes) {
     int data_rc, raw_rc;
   } cases[] = {
       {"cut inside the first picture", std::vector<uint8_t>(f.begin(), f.begin() + first_data + 10), 1, 209, 202},
-      {"cut inside the entries", std::vector<uint8_t>(f.begin(), f.begin() + 24 + 30), 2, 210, 210},
-      {"offset past the end", patch32(f, 24 + 8, 0x7FFFFFF0u), 1, 209, 202},
-      {"negative offset", patch32(f, 24 + 8, 0xFFFFFFF0u), 1, 209, 202},
-      {"stored length past the end", patch32(f, 24 + 12, 3u | 0xFFFFFF00u), 1, 209, 202},
-      {"negative unpacked size", patch32(f, 48 + 16, 0x80000000u), 2, 205, 205},
-      {"stored length unlike the size", patch32(f, 24 + 16, static_cast<uint32_t>(set.images.png.size() - 1)), 1, 209, 0},
+      {"cut inside the entries", std::vector<uint8_t>(f.begin(), f.begin() + e1 + 30), 2, 210, 210},
+      {"offset past the end", patch32(f, e1 + pe_::kOffset, 0x7FFFFFF0u), 1, 209, 202},
+      {"negative offset", patch32(f, e1 + pe_::kOffset, 0xFFFFFFF0u), 1, 209, 202},
+      {"stored length past the end", patch32(f, e1 + pe_::kStorage, 3u | 0xFFFFFF00u), 1, 209, 202},
+      {"negative unpacked size", patch32(f, e2 + pe_::kUnpacked, 0x80000000u), 2, 205, 205},
+      {"stored length unlike the size",
+       patch32(f, e1 + pe_::kUnpacked, static_cast<uint32_t>(set.images.png.size() - 1)), 1, 209, 0},
       {"compressed bytes damaged", [&] {
          std::vector<uint8_t> b = f;
-         uint32_t at = rd_u32(f.data() + 48 + 8);
+         uint32_t at = rd_u32(f.data() + e2 + pe_::kOffset);
          for (uint32_t i = 2; i < 40; ++i) b[at + i] ^= 0x5A;
          return b;
        }(), 2, 209, 0},
@@ -434,15 +440,16 @@ TEST(PictureFiles, CorruptAndTruncatedFilesGiveTheirCodes) {
     int init_rc, load_rc;
   } packages[] = {
       {"directory cut", std::vector<uint8_t>(pkg.begin(), pkg.begin() + 80), 205, 205},
-      {"set table past the end", patch32(pkg, 64 + 8, 0x7FFFFFF0u), 205, 205},
+      {"set table past the end", patch32(pkg, pd::kAt + pd::kSetTable, 0x7FFFFFF0u), 205, 205},
       {"view table size past the end", [&] {
          std::vector<uint8_t> b = pkg;
-         wr_u32(b.data() + rd_u32(pkg.data() + 64 + 24) + 32, 0x7FFFFFF0u);
+         const uint32_t views = rd_u32(pkg.data() + pd::kAt + pd::kViewTable);
+         wr_u32(b.data() + views + picfix::view::kSize + picfix::view::kTableSize, 0x7FFFFFF0u);
          return b;
        }(), 0, 0},
-      {"view table past the end", patch32(pkg, 64 + 24, 0x7FFFFFF0u), 0, 205},
-      {"no view table", patch32(pkg, 64 + 24, 0), 0, 213},
-      {"kind table past the end", patch32(pkg, 64 + 16, 0x7FFFFFF0u), 0, 205},
+      {"view table past the end", patch32(pkg, pd::kAt + pd::kViewTable, 0x7FFFFFF0u), 0, 205},
+      {"no view table", patch32(pkg, pd::kAt + pd::kViewTable, 0), 0, 213},
+      {"kind table past the end", patch32(pkg, pd::kAt + pd::kKindTable, 0x7FFFFFF0u), 0, 205},
   };
   for (const PackageCase& c : packages) {
     engine_test::write_file(set.dir + "/NAVIMAP.QVD", c.bytes);
@@ -493,12 +500,8 @@ TEST(EnginePictureFiles, PictureFileAnswersWhileTheVersionMatches) {
   ASSERT_EQ(tmq_dal_open_dbuf(w, set.dir.c_str()), 0);
   ASSERT_EQ(tmq_dal_init_picture_reader(0, 0), 0);
   // A kind-1 block of the same picture id, with other data, in the download buffer.
-  std::vector<uint8_t> block(40, 0);
-  wr_i16(block.data(), 20);
-  wr_i16(block.data() + 2, 16);
-  wr_i32(block.data() + 20, static_cast<int32_t>(set.images.png2.size()));
-  wr_i16(block.data() + 34, 3);
-  block.insert(block.end(), set.images.png2.begin(), set.images.png2.end());
+  std::vector<uint8_t> block =
+      picfix::picture_block(20, 16, 0, static_cast<int32_t>(set.images.png2.size()), 0, 3, set.images.png2);
   TmqFeatureKey key;
   tmq_dal_make_key1(1001, 0, 10, 0, &key);
   ASSERT_EQ(tmq_dal_store_key_block(&key, block.data(), static_cast<int32_t>(block.size())), 0);
@@ -525,9 +528,9 @@ TEST(EnginePictureFiles, PictureFileAnswersWhileTheVersionMatches) {
   EXPECT_EQ(got(buf, info), set.images.png);
   TmqDalBlock* cached = nullptr;
   ASSERT_EQ(tmq_dal_check_cached_block(w, &key, &cached), 1);
-  EXPECT_EQ(cached->length, 40 + rd_i32(cached->data + 20));
-  EXPECT_EQ(rd_i16(cached->data), info.width);
-  EXPECT_EQ(rd_i16(cached->data + 34), info.kind);
+  EXPECT_EQ(cached->length, static_cast<int32_t>(pb::kSize) + rd_i32(cached->data + pb::kDataSize));
+  EXPECT_EQ(rd_i16(cached->data + pb::kWidth), info.width);
+  EXPECT_EQ(rd_i16(cached->data + pb::kKind), info.kind);
   info = info_for(buf, 100000);
   ASSERT_EQ(tmq_dal_get_picture(0, 1002, 0, 10, &info), 0);
   EXPECT_EQ(got(buf, info), set.images.jpg);
@@ -567,14 +570,8 @@ TEST(EnginePictureFiles, PictureBlocksAreCheckedAndTheCellAlwaysGivenBack) {
   tmq_dal_open_data_set(w);
   ASSERT_EQ(tmq_dal_open_dbuf(w, dir.c_str()), 0);
   auto store = [](int32_t id, int16_t width, int16_t height, int16_t kind, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> b(40, 0);
-    wr_i16(b.data(), width);
-    wr_i16(b.data() + 2, height);
-    wr_i32(b.data() + 12, 0x123456);
-    wr_i32(b.data() + 20, static_cast<int32_t>(data.size()));
-    wr_i32(b.data() + 24, id);
-    wr_i16(b.data() + 34, kind);
-    b.insert(b.end(), data.begin(), data.end());
+    std::vector<uint8_t> b =
+        picfix::picture_block(width, height, 0x123456, static_cast<int32_t>(data.size()), id, kind, data);
     TmqFeatureKey key;
     tmq_dal_make_key1(id, 0, 2, 1, &key);
     ASSERT_EQ(tmq_dal_store_key_block(&key, b.data(), static_cast<int32_t>(b.size())), 0);
@@ -639,13 +636,7 @@ TEST(EnginePictureFiles, ManyPictureBlocksThroughASmallCacheAreEvictedAndRelease
     return v;
   };
   for (int i = 0; i < kCount; ++i) {
-    std::vector<uint8_t> b(40, 0);
-    wr_i16(b.data(), 128);
-    wr_i16(b.data() + 2, 96);
-    wr_i32(b.data() + 24, 900 + i);
-    wr_i16(b.data() + 34, 4);
-    std::vector<uint8_t> data = pixels(900 + i);
-    b.insert(b.end(), data.begin(), data.end());
+    std::vector<uint8_t> b = picfix::picture_block(128, 96, 0, 0, 900 + i, 4, pixels(900 + i));
     TmqFeatureKey key;
     tmq_dal_make_key1(900 + i, 0, 1, 1, &key);
     ASSERT_EQ(tmq_dal_store_key_block(&key, b.data(), static_cast<int32_t>(b.size())), 0);
@@ -776,13 +767,13 @@ TEST(EnginePictureFiles, PartitionedDataSetsReadPictureRecords) {
   EXPECT_FALSE(tmq_dal_picture_file_is_open(w));
   EXPECT_EQ(tmq_dal_read_picture_head(w, nullptr, 0), static_cast<int32_t>(blob.size()));
   // Entries made from rows: the base table first for the data set's own ids.
-  uint8_t entry[24];
+  uint8_t entry[pe_::kSize];
   ASSERT_EQ(tmq_dal_find_part_picture(w, 1, 2001, 10, 0, entry), 0);
-  EXPECT_EQ(rd_i16(entry), 64);
-  EXPECT_EQ(rd_u32(entry + 12) & 0xFF, 3u);
-  EXPECT_EQ(rd_u32(entry + 12) >> 8, static_cast<uint32_t>(im.png.size()));
+  EXPECT_EQ(rd_i16(entry + pe_::kWidth), 64);
+  EXPECT_EQ(rd_u32(entry + pe_::kStorage) & 0xFF, 3u);
+  EXPECT_EQ(rd_u32(entry + pe_::kStorage) >> 8, static_cast<uint32_t>(im.png.size()));
   ASSERT_EQ(tmq_dal_find_part_picture(w, 1, 500000123, 20, 1, entry), 0);
-  EXPECT_EQ(rd_i16(entry), 40);
+  EXPECT_EQ(rd_i16(entry + pe_::kWidth), 40);
   EXPECT_EQ(tmq_dal_find_part_picture(w, 1, 2004, 10, 0, entry), 205);
   // Loaders: records of the base table; the raw loader is refused.
   info = info_for(buf, 100000);

@@ -18,43 +18,6 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Picture-file entry fields; entry 0 is the head with the scramble key.
-namespace entry {
-constexpr size_t kSize = 24;
-constexpr size_t kWidth = 0, kHeight = 2, kColour = 4, kOffset = 8, kStorage = 12, kUnpacked = 16;
-constexpr size_t kDisplay1 = 20, kDisplay2 = 22, kScrambleKey = 16;
-}  // namespace entry
-
-// Directory fields, at kAt of its container; the version text at kVersionAt.
-namespace dir_fields {
-constexpr size_t kAt = 64;
-constexpr size_t kSetTable = 8, kSetCount = 12, kKindTable = 16, kKindCount = 20, kViewTable = 24;
-constexpr size_t kVersionAt = 192, kVersionMax = 31;
-}  // namespace dir_fields
-
-// Set entry {id, width, height}; kind entry {id, _, 0} of 12 bytes.
-namespace set_entry {
-constexpr size_t kId = 0, kWidth = 4, kHeight = 8;
-}  // namespace set_entry
-namespace kind_entry {
-constexpr size_t kId = 0, kLast = 8;
-}  // namespace kind_entry
-
-// View record; record 1 holds the table size at kTableSize.
-namespace view {
-constexpr size_t kSize = 20;
-constexpr size_t kPicture = 0, kType = 4, kPairCount = 5, kSubCount = 6, kPairs = 8, kSubs = 12, kAlternate = 16;
-constexpr size_t kDisplayDefault = 0, kTableSize = 12;
-}  // namespace view
-
-// Sub-entry {code, arrow picture index, pair offset}; kind pair {picture index, kind id}.
-namespace sub_entry {
-constexpr size_t kCode = 0, kArrow = 4, kPairs = 8;
-}  // namespace sub_entry
-namespace pair_entry {
-constexpr size_t kIndex = 0, kKind = 4;
-}  // namespace pair_entry
-
 // Row key {picture id, code}; the fixed row bytes from row offset 8 on.
 namespace row {
 constexpr size_t kKeyPicture = 0, kKeyCode = 4;
@@ -187,6 +150,19 @@ std::vector<uint8_t> write_container(const Directory& dir, size_t base, const st
     }
   }
   return c;
+}
+
+std::vector<uint8_t> picture_block(int16_t width, int16_t height, int32_t value, int32_t data_size, int32_t id,
+                                   int16_t kind, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> b(block_header::kSize, 0);
+  put16(b, block_header::kWidth, width);
+  put16(b, block_header::kHeight, height);
+  put32(b, block_header::kValue, static_cast<uint32_t>(value));
+  put32(b, block_header::kDataSize, static_cast<uint32_t>(data_size));
+  put32(b, block_header::kId, static_cast<uint32_t>(id));
+  put16(b, block_header::kKind, kind);
+  append(b, data);
+  return b;
 }
 
 std::vector<uint8_t> picture_row_key(int32_t picture, int selector, int kind) {

@@ -19,11 +19,50 @@
 // kind id}.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace picfix {
+
+// Picture-file entry fields; entry 0 is the head with the scramble key.
+namespace entry {
+inline constexpr size_t kSize = 24;
+inline constexpr size_t kWidth = 0, kHeight = 2, kColour = 4, kOffset = 8, kStorage = 12, kUnpacked = 16;
+inline constexpr size_t kDisplay1 = 20, kDisplay2 = 22, kScrambleKey = 16;
+}  // namespace entry
+
+// Directory fields, at kAt of its container; the version text at kVersionAt.
+namespace dir_fields {
+inline constexpr size_t kAt = 64;
+inline constexpr size_t kSetTable = 8, kSetCount = 12, kKindTable = 16, kKindCount = 20, kViewTable = 24;
+inline constexpr size_t kVersionAt = 192, kVersionMax = 31;
+}  // namespace dir_fields
+
+// Set entry {id, width, height}; kind entry {id, _, 0} of 12 bytes.
+namespace set_entry {
+inline constexpr size_t kId = 0, kWidth = 4, kHeight = 8;
+}  // namespace set_entry
+namespace kind_entry {
+inline constexpr size_t kId = 0, kLast = 8;
+}  // namespace kind_entry
+
+// View record; record 1 holds the table size at kTableSize.
+namespace view {
+inline constexpr size_t kSize = 20;
+inline constexpr size_t kPicture = 0, kType = 4, kPairCount = 5, kSubCount = 6, kPairs = 8, kSubs = 12, kAlternate = 16;
+inline constexpr size_t kDisplayDefault = 0, kTableSize = 12;
+}  // namespace view
+
+// Sub-entry {code, arrow picture index, pair offset}; kind pair {picture index, kind id}.
+namespace sub_entry {
+inline constexpr size_t kCode = 0, kArrow = 4, kPairs = 8;
+}  // namespace sub_entry
+namespace pair_entry {
+inline constexpr size_t kIndex = 0, kKind = 4;
+}  // namespace pair_entry
+
 
 struct Picture {
   int16_t width = 0;
@@ -86,6 +125,16 @@ struct PictureRow {
   std::vector<uint8_t> fixed;
   std::vector<uint8_t> stored;
 };
+
+// A kind-1 picture block as the feature query stores it: a 40-byte header
+// (int16 width at 0, int16 height at 2, int32 value at 12, int32 data size at
+// 20, int32 picture id at 24, int16 storage kind at 34), then the data.
+namespace block_header {
+inline constexpr size_t kSize = 40;
+inline constexpr size_t kWidth = 0, kHeight = 2, kValue = 12, kDataSize = 20, kId = 24, kKind = 34;
+}  // namespace block_header
+std::vector<uint8_t> picture_block(int16_t width, int16_t height, int32_t value, int32_t data_size, int32_t id,
+                                   int16_t kind, const std::vector<uint8_t>& data);
 
 // Key {picture id, (selector << 24) | (kind id << 16) | 1}.
 std::vector<uint8_t> picture_row_key(int32_t picture, int selector, int kind);
