@@ -37,6 +37,26 @@ TmqExtraPoiTableDesc make_desc(const std::string& dir, int read_only, const char
   return d;
 }
 
+// The UserAttr text: a zero byte, the descriptor count, then from 8 one
+// 8-byte descriptor per field {int8 type, 3 bytes, int32 offset of its text}.
+namespace user {
+constexpr size_t kCount = 1, kDescriptors = 8, kDescriptorSize = 8, kType = 0, kOffset = 4;
+}  // namespace user
+
+// The BaseAttr column (160 bytes) and the 12-byte key {7, 0, id}.
+namespace base_attr {
+constexpr size_t kSize = 160;
+constexpr size_t kHidden = 0, kKind = 6, kCategory = 12, kDistrict = 16, kX = 20, kY = 24, kFallback = 36;
+constexpr size_t kFallbackUnits = 57, kValue = 152;
+}  // namespace base_attr
+namespace poi_key {
+constexpr size_t kSize = 12, kTable = 0, kZero = 4, kId = 8;
+}  // namespace poi_key
+
+// Header fields of the index file.
+constexpr int kCdxKeyLength = 24;
+constexpr int kCdxWorkSize = 72;
+
 struct Poi {
   uint32_t id;
   std::u16string name;  // stored as GBK in field 1 (empty: no UserAttr name)
@@ -52,11 +72,12 @@ struct Poi {
 };
 
 std::vector<uint8_t> user_attr(const std::vector<std::pair<int, std::string>>& fields) {
-  std::vector<uint8_t> out(8 + 8 * fields.size(), 0);
-  out[1] = static_cast<uint8_t>(fields.size());
+  std::vector<uint8_t> out(user::kDescriptors + user::kDescriptorSize * fields.size(), 0);
+  out[user::kCount] = static_cast<uint8_t>(fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
-    out[8 + 8 * i] = static_cast<uint8_t>(fields[i].first);
-    wr_i32(out.data() + 8 + 8 * i + 4, static_cast<int32_t>(out.size()));
+    const size_t d = user::kDescriptors + user::kDescriptorSize * i;
+    out[d + user::kType] = static_cast<uint8_t>(fields[i].first);
+    wr_i32(out.data() + d + user::kOffset, static_cast<int32_t>(out.size()));
     out.insert(out.end(), fields[i].second.begin(), fields[i].second.end());
     out.push_back(0);
   }
@@ -64,19 +85,21 @@ std::vector<uint8_t> user_attr(const std::vector<std::pair<int, std::string>>& f
 }
 
 void put_poi(TmqCdtTable* t, const Poi& p) {
-  uint8_t key[12];
-  wr_u32(key, 7), wr_u32(key + 4, 0), wr_u32(key + 8, p.id);
+  uint8_t key[poi_key::kSize];
+  wr_u32(key + poi_key::kTable, 7), wr_u32(key + poi_key::kZero, 0), wr_u32(key + poi_key::kId, p.id);
   ASSERT_NE(tmq_cdt_find_or_insert(t, key), nullptr);
-  uint8_t base[160] = {};
-  base[0] = p.hidden;
-  wr_i16(base + 6, p.kind);
-  wr_i32(base + 12, p.category);
-  wr_i32(base + 16, p.district);
-  wr_i32(base + 20, p.x);
-  wr_i32(base + 24, p.y);
-  for (size_t i = 0; i < p.fallback.size() && i < 57; ++i) wr_u16(base + 36 + 2 * i, p.fallback[i]);
-  wr_i32(base + 152, p.value);
-  ASSERT_EQ(tmq_cdt_set_column(t, 1, base, 160), 160);
+  namespace ba = base_attr;
+  uint8_t base[ba::kSize] = {};
+  base[ba::kHidden] = p.hidden;
+  wr_i16(base + ba::kKind, p.kind);
+  wr_i32(base + ba::kCategory, p.category);
+  wr_i32(base + ba::kDistrict, p.district);
+  wr_i32(base + ba::kX, p.x);
+  wr_i32(base + ba::kY, p.y);
+  for (size_t i = 0; i < p.fallback.size() && i < ba::kFallbackUnits; ++i)
+    wr_u16(base + ba::kFallback + 2 * i, p.fallback[i]);
+  wr_i32(base + ba::kValue, p.value);
+  ASSERT_EQ(tmq_cdt_set_column(t, 1, base, ba::kSize), static_cast<int32_t>(ba::kSize));
   std::vector<uint8_t> user = p.raw_user;
   if (user.empty()) {
     std::vector<std::pair<int, std::string>> f;
@@ -124,7 +147,7 @@ struct Search {
   // id -> score of every result.
   std::map<uint32_t, int32_t> results() {
     std::map<uint32_t, int32_t> out;
-    for (int32_t i = 0; i < s->count; ++i) out[rd_u32(s->keys + 12 * i + 8)] = s->scores[i];
+    for (int32_t i = 0; i < s->count; ++i) out[rd_u32(s->keys + poi_key::kSize * i + poi_key::kId)] = s->scores[i];
     return out;
   }
 };
@@ -242,7 +265,8 @@ TEST(ExtraPoiTables, CorruptTablesAreRefusedOrSetAside) {
     int offset;
     int32_t value;
     int rc;  // -1: the tables cannot be sized
-  } damages[] = {{24, 9999, 271}, {24, 0, 271}, {72, 5000000, -1}, {72, 100, -1}, {72, -7, -1}};
+  } damages[] = {{kCdxKeyLength, 9999, 271}, {kCdxKeyLength, 0, 271}, {kCdxWorkSize, 5000000, -1},
+                 {kCdxWorkSize, 100, -1},     {kCdxWorkSize, -7, -1}};
   for (const Damage& dmg : damages) {
     auto bad = cdx;
     wr_i32(bad.data() + dmg.offset, dmg.value);
@@ -374,7 +398,7 @@ TEST(ExtraPoiSearch, ResultsAndTheirFields) {
   // The oversized text is never read: not found by the byte search.
   ASSERT_EQ(tmq_dal_extra_poi_search_name(s.s, gbk(u"沙田").c_str(), 0, nullptr, 0, nullptr), 3);
   std::map<uint32_t, int32_t> index;
-  for (int32_t i = 0; i < s.s->count; ++i) index[rd_u32(s.s->keys + 12 * i + 8)] = i;
+  for (int32_t i = 0; i < s.s->count; ++i) index[rd_u32(s.s->keys + poi_key::kSize * i + poi_key::kId)] = i;
   ASSERT_EQ(index.size(), 3u);
   int32_t x = 1, y = 1, score = 0, category = 0, district = 0;
   const char* name = nullptr;
@@ -412,7 +436,7 @@ TEST(ExtraPoiSearch, ResultsAndTheirFields) {
   EXPECT_EQ(tmq_dal_extra_poi_search_text(s.s, u"", 0, nullptr, 0, nullptr), 9);
   bool seen = false;
   for (int32_t i = 0; i < s.s->count; ++i)
-    if (rd_u32(s.s->keys + 12 * i + 8) == 11) {
+    if (rd_u32(s.s->keys + poi_key::kSize * i + poi_key::kId) == 11) {
       seen = true;
       ASSERT_EQ(tmq_dal_extra_poi_get_result(s.s, i, &x, &y, &name, &score), 0);
       EXPECT_EQ(name, nullptr);
@@ -507,14 +531,14 @@ TEST(ExtraPoiText, KmpCutsPatternsAndFieldsAreBounded) {
   auto bad_first = good;
   bad_first[0] = 1;
   auto no_fields = good;
-  no_fields[1] = 0;
+  no_fields[user::kCount] = 0;
   auto negative = good;
-  negative[1] = 0xF0;
+  negative[user::kCount] = 0xF0;
   auto beyond = good;
-  wr_i32(beyond.data() + 8 + 4, 100000);  // name offset past the text
+  wr_i32(beyond.data() + user::kDescriptors + user::kOffset, 100000);  // name offset past the text
   auto unknown = user_attr({{3, "x"}, {9, "y"}});
   auto many = good;
-  many[1] = 120;  // more descriptors than the text holds
+  many[user::kCount] = 120;  // more descriptors than the text holds
   Case cases[] = {
       {"first byte", bad_first, static_cast<int32_t>(good.size()), 271},
       {"empty", good, 0, 271},
