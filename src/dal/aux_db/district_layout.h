@@ -80,4 +80,6 @@ inline constexpr int kRingCount = 2;   // int16
 inline constexpr int kRingPoints = 8;  // int16 per ring
 inline constexpr int kPoints = 40;
 inline constexpr int kPointSize = 8;
+inline constexpr int kPointX = 0;  // int32 of a point
+inline constexpr int kPointY = 4;  // int32 of a point
 }  // namespace district_outline

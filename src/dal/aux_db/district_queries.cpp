@@ -67,7 +67,8 @@ int tmq_district_read_outline(const TmqDistrictDb* db, const TmqDistrictBox& box
   outline->points.resize(static_cast<size_t>(total));
   for (int64_t i = 0; i < total; ++i) {
     const uint8_t* p = block.data() + district_outline::kPoints + i * district_outline::kPointSize;
-    outline->points[static_cast<size_t>(i)] = TmqMapPoint{rd_i32(p), rd_i32(p + 4)};
+    outline->points[static_cast<size_t>(i)] =
+        TmqMapPoint{rd_i32(p + district_outline::kPointX), rd_i32(p + district_outline::kPointY)};
   }
   outline->ring_count = rings;
   return 0;
