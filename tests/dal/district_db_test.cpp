@@ -615,10 +615,11 @@ TEST(DistrictDamage, TruncationsAndFieldDamageNeverReadOutside) {
       b[at_byte] = static_cast<uint8_t>(rng());
     }
     // Header fields get whole-word damage as well.
-    static const size_t fields[] = {dh::kRecords, dh::kRecordCount, dh::kIndex,
+    static const size_t fields[] = {dh::kRecords,   dh::kRecordCount, dh::kIndex,
                                     dh::kIndexSize, dh::kBoxes,       dh::kBoxesSize};
     size_t f = fields[rng() % 6];
-    if (f == dh::kRecordCount) wr_i16(b.data() + f, static_cast<int16_t>(rng()));
+    if (f == dh::kRecordCount)
+      wr_i16(b.data() + f, static_cast<int16_t>(rng()));
     else if (rng() % 2) wr_i32(b.data() + f, static_cast<int32_t>(rng()));
     Db d(b);
     exercise(&d.db);

@@ -408,12 +408,14 @@ TEST(PictureFiles, CorruptAndTruncatedFilesGiveTheirCodes) {
       {"negative unpacked size", patch32(f, e2 + pe_::kUnpacked, 0x80000000u), 2, 205, 205},
       {"stored length unlike the size",
        patch32(f, e1 + pe_::kUnpacked, static_cast<uint32_t>(set.images.png.size() - 1)), 1, 209, 0},
-      {"compressed bytes damaged", [&] {
+      {"compressed bytes damaged",
+       [&] {
          std::vector<uint8_t> b = f;
          uint32_t at = rd_u32(f.data() + e2 + pe_::kOffset);
          for (uint32_t i = 2; i < 40; ++i) b[at + i] ^= 0x5A;
          return b;
-       }(), 2, 209, 0},
+       }(),
+       2, 209, 0},
   };
   std::vector<uint8_t> buf(100000);
   for (const Case& c : cases) {
@@ -441,12 +443,14 @@ TEST(PictureFiles, CorruptAndTruncatedFilesGiveTheirCodes) {
   } packages[] = {
       {"directory cut", std::vector<uint8_t>(pkg.begin(), pkg.begin() + 80), 205, 205},
       {"set table past the end", patch32(pkg, pd::kAt + pd::kSetTable, 0x7FFFFFF0u), 205, 205},
-      {"view table size past the end", [&] {
+      {"view table size past the end",
+       [&] {
          std::vector<uint8_t> b = pkg;
          const uint32_t views = rd_u32(pkg.data() + pd::kAt + pd::kViewTable);
          wr_u32(b.data() + views + picfix::view::kSize + picfix::view::kTableSize, 0x7FFFFFF0u);
          return b;
-       }(), 0, 0},
+       }(),
+       0, 0},
       {"view table past the end", patch32(pkg, pd::kAt + pd::kViewTable, 0x7FFFFFF0u), 0, 205},
       {"no view table", patch32(pkg, pd::kAt + pd::kViewTable, 0), 0, 213},
       {"kind table past the end", patch32(pkg, pd::kAt + pd::kKindTable, 0x7FFFFFF0u), 0, 205},

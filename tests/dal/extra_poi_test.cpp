@@ -265,8 +265,11 @@ TEST(ExtraPoiTables, CorruptTablesAreRefusedOrSetAside) {
     int offset;
     int32_t value;
     int rc;  // -1: the tables cannot be sized
-  } damages[] = {{kCdxKeyLength, 9999, 271}, {kCdxKeyLength, 0, 271}, {kCdxWorkSize, 5000000, -1},
-                 {kCdxWorkSize, 100, -1},     {kCdxWorkSize, -7, -1}};
+  } damages[] = {{kCdxKeyLength, 9999, 271},
+                 {kCdxKeyLength, 0, 271},
+                 {kCdxWorkSize, 5000000, -1},
+                 {kCdxWorkSize, 100, -1},
+                 {kCdxWorkSize, -7, -1}};
   for (const Damage& dmg : damages) {
     auto bad = cdx;
     wr_i32(bad.data() + dmg.offset, dmg.value);

@@ -234,8 +234,8 @@ TEST_F(TrexBuild, EventsOfRealLinksReadBackAsLayer42) {
     EXPECT_EQ(u.entry_of(i), it == want_slot.end() ? 0 : it->second) << "link " << i;
   }
   EXPECT_EQ(rd_i16(u.slot(1) + ts::kLink), links_with(a, wa1).back());  // the last link given the entry
-  EXPECT_EQ(rd_i16(u.slot(2) + ts::kLink), 0);  // same id, the links already taken
-  EXPECT_EQ(rd_i16(u.slot(4) + ts::kLink), 0);  // no such link
+  EXPECT_EQ(rd_i16(u.slot(2) + ts::kLink), 0);                          // same id, the links already taken
+  EXPECT_EQ(rd_i16(u.slot(4) + ts::kLink), 0);                          // no such link
 
   Unit v;
   ASSERT_EQ(load_42(engine_->work, b.id, &v), 0);

@@ -63,7 +63,6 @@ namespace pair_entry {
 inline constexpr size_t kIndex = 0, kKind = 4;
 }  // namespace pair_entry
 
-
 struct Picture {
   int16_t width = 0;
   int16_t height = 0;

@@ -66,14 +66,14 @@ struct Table {
 };
 
 // The layout the writer follows, for tests that cut or damage a table.
-inline constexpr size_t kHeadSize = 12;        // class count at kClassCountAt
-inline constexpr size_t kClassCountAt = 8;     // int16
-inline constexpr size_t kClassSize = 48;       // a class entry
-inline constexpr size_t kRuleHeadSize = 44;    // head of a rule record
+inline constexpr size_t kHeadSize = 12;      // class count at kClassCountAt
+inline constexpr size_t kClassCountAt = 8;   // int16
+inline constexpr size_t kClassSize = 48;     // a class entry
+inline constexpr size_t kRuleHeadSize = 44;  // head of a rule record
 inline constexpr size_t kStairSize = 16;
 inline constexpr size_t kOverloadRecSize = 8;
 inline constexpr size_t kOverloadRuleSize = 152;
-inline constexpr size_t kSplitStagesAt = 24;   // the eight split stages of an overload rule
+inline constexpr size_t kSplitStagesAt = 24;  // the eight split stages of an overload rule
 inline constexpr size_t kSplitSize = 16;
 
 // The block bytes; rule records follow the class entries in class order.

@@ -54,7 +54,8 @@ void set_index(TmqDistrictSource* src, const uint8_t* mem) {
 
 bool index_entry(const TmqDistrictSource* src, int32_t i, int32_t* code, int32_t* record) {
   uint8_t e[district_index::kSize];
-  if (src->index != nullptr) std::memcpy(e, src->index + static_cast<size_t>(i) * district_index::kSize, sizeof e);
+  if (src->index != nullptr)
+    std::memcpy(e, src->index + static_cast<size_t>(i) * district_index::kSize, sizeof e);
   else if (!src->read(static_cast<int64_t>(src->header.index_offset) + static_cast<int64_t>(i) * district_index::kSize,
                       e, sizeof e))
     return false;

@@ -21,21 +21,21 @@ inline constexpr int kBoxSize = 48;      // int32 bytes
 
 // District record (kTmqDistrictRecordSize bytes).
 namespace district_rec {
-inline constexpr int kCode = 0;            // int32
-inline constexpr int kParent = 4;          // int32
-inline constexpr int kName = 8;            // 32 UTF-16 units
+inline constexpr int kCode = 0;    // int32
+inline constexpr int kParent = 4;  // int32
+inline constexpr int kName = 8;    // 32 UTF-16 units
 inline constexpr int kNameUnits = 32;
-inline constexpr int kLevel = 72;          // uint8
-inline constexpr int kOutsideFlag = 73;    // uint8, the search text lies outside the record
-inline constexpr int kChildCount = 74;     // int16
-inline constexpr int kInlineText = 78;     // uint16 offset of the inline search text from the name
-inline constexpr int kRefX = 80;           // int32
-inline constexpr int kRefY = 84;           // int32
-inline constexpr int kOutsideText = 88;    // int32 file offset of the outside search text
-inline constexpr int kOutsideLength = 92;  // int32 bytes; the display text follows it
-inline constexpr int kFirstChild = 106;    // uint16 index of the first child record
-inline constexpr int kExclude1 = 116;      // uint16
-inline constexpr int kExclude2 = 118;      // uint16
+inline constexpr int kLevel = 72;           // uint8
+inline constexpr int kOutsideFlag = 73;     // uint8, the search text lies outside the record
+inline constexpr int kChildCount = 74;      // int16
+inline constexpr int kInlineText = 78;      // uint16 offset of the inline search text from the name
+inline constexpr int kRefX = 80;            // int32
+inline constexpr int kRefY = 84;            // int32
+inline constexpr int kOutsideText = 88;     // int32 file offset of the outside search text
+inline constexpr int kOutsideLength = 92;   // int32 bytes; the display text follows it
+inline constexpr int kFirstChild = 106;     // uint16 index of the first child record
+inline constexpr int kExclude1 = 116;       // uint16
+inline constexpr int kExclude2 = 118;       // uint16
 inline constexpr int kDisplayLength = 122;  // uint8 bytes of the display text, 0: the name
 
 inline int32_t code(const uint8_t* r) { return rd_i32(r + kCode); }

@@ -42,14 +42,14 @@ constexpr int kId = 0;
 
 // Picture-file entry (kTmqPictureEntrySize bytes); entry 0 is the file head.
 namespace pic_entry {
-constexpr int kWidth = 0;        // int16
-constexpr int kHeight = 2;       // int16
-constexpr int kColour = 4;       // int32
-constexpr int kOffset = 8;       // int32 offset of the stored bytes in the file
-constexpr int kStorage = 12;     // uint32: storage kind (low byte), stored length (upper 24 bits)
-constexpr int kUnpacked = 16;    // int32; in the file head: the scramble key
-constexpr int kDisplay1 = 20;    // int16
-constexpr int kDisplay2 = 22;    // int16
+constexpr int kWidth = 0;      // int16
+constexpr int kHeight = 2;     // int16
+constexpr int kColour = 4;     // int32
+constexpr int kOffset = 8;     // int32 offset of the stored bytes in the file
+constexpr int kStorage = 12;   // uint32: storage kind (low byte), stored length (upper 24 bits)
+constexpr int kUnpacked = 16;  // int32; in the file head: the scramble key
+constexpr int kDisplay1 = 20;  // int16
+constexpr int kDisplay2 = 22;  // int16
 constexpr int kScrambleKey = 16;
 
 int32_t offset(const uint8_t* e) { return rd_i32(e + kOffset); }
@@ -95,7 +95,7 @@ constexpr int kPairs = 8;
 }  // namespace view_sub
 
 // Partition-record fields (kTmqPartitionRecordSize bytes).
-constexpr int kPartitionNumber = 4;        // int32
+constexpr int kPartitionNumber = 4;         // int32
 constexpr int kPartitionHasPictures = 228;  // int32, 1 when both files of its picture table exist
 
 // Kind pair {int32 picture index, int32 kind id}.

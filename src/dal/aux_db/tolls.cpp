@@ -74,11 +74,11 @@ int16_t recs(const uint8_t* r) { return rd_i16(r + kRecs); }
 
 // Toll stair (kTmqTollStairSize bytes).
 namespace toll_stair {
-constexpr int kLowPrice = 0;    // int32
-constexpr int kHighPrice = 4;   // int32
-constexpr int kLowWeight = 8;   // int16 tonnes
-constexpr int kHighWeight = 10; // int16 tonnes
-constexpr int kFreeTon = 14;    // int16
+constexpr int kLowPrice = 0;     // int32
+constexpr int kHighPrice = 4;    // int32
+constexpr int kLowWeight = 8;    // int16 tonnes
+constexpr int kHighWeight = 10;  // int16 tonnes
+constexpr int kFreeTon = 14;     // int16
 
 int32_t low_price(const uint8_t* s) { return rd_i32(s + kLowPrice); }
 int32_t high_price(const uint8_t* s) { return rd_i32(s + kHighPrice); }
@@ -358,8 +358,8 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
   int16_t if_truck = toll_class::if_truck(e);
   trace.line("VehicleClassID %d found! VehicleType:%d,IfTruck:%d,Seat:%d~%d,Weight:%d~%d,Axle:%d~%d\n",
              toll_class::id(e), toll_class::vehicle_type(e), if_truck, toll_class::seat_low(e),
-             toll_class::seat_high(e), toll_class::weight_low(e), toll_class::weight_high(e),
-             toll_class::axle_low(e), toll_class::axle_high(e));
+             toll_class::seat_high(e), toll_class::weight_low(e), toll_class::weight_high(e), toll_class::axle_low(e),
+             toll_class::axle_high(e));
   const uint8_t* rp = t.rule(e);
   // A rule head outside the block is a rule record that does not fit.
   if (rp == nullptr) return 0;
@@ -457,8 +457,8 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
         for (int i = 0; i <= pos && remaining > 0; ++i) {
           const uint8_t* o = rules + int64_t{i} * kTmqOverloadRuleSize;
           Band b = read_band(o);
-          trace.line("Stair:%d, price:%d~%d, percent:%d~%d, AddUp:%d\n", i, b.lo_price, b.hi_price, b.lo_pct,
-                     b.hi_pct, overload_rule::add_up(o));
+          trace.line("Stair:%d, price:%d~%d, percent:%d~%d, AddUp:%d\n", i, b.lo_price, b.hi_price, b.lo_pct, b.hi_pct,
+                     overload_rule::add_up(o));
           overload_stage(b, weight, weight_limit, km, &moving, &remaining, &overload, trace, 5, i);
         }
       } else {
@@ -468,8 +468,8 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
         for (int k = 0; k <= splits && remaining > 0; ++k) {
           const uint8_t* sp = matched + overload_rule::kSplitStages + int64_t{k} * kTmqOverloadSplitSize;
           Band b = read_band(sp);
-          trace.line("Stair %d, Split stage:%d, price:%d~%d, percent:%d~%d, AddUp:%d\n", pos, k, b.lo_price,
-                     b.hi_price, b.lo_pct, b.hi_pct, overload_rule::add_up(sp));
+          trace.line("Stair %d, Split stage:%d, price:%d~%d, percent:%d~%d, AddUp:%d\n", pos, k, b.lo_price, b.hi_price,
+                     b.lo_pct, b.hi_pct, overload_rule::add_up(sp));
           overload_stage(b, weight, weight_limit, km, &moving, &remaining, &overload, trace, 6, k);
         }
       }

@@ -11,15 +11,15 @@
 // Road-event record, 32 bytes.
 namespace tr_rec {
 inline constexpr int kSize = 32;
-inline constexpr int kLink = 0;           // int16 link number
-inline constexpr int kEntryCount = 2;     // uint8 16-byte entries in the data
-inline constexpr int kEntry32Count = 3;   // uint8 32-byte entries behind them
-inline constexpr int kItemCount = 4;      // uint8 32-byte items behind those
-inline constexpr int kValue = 8;          // int32
-inline constexpr int kValues = 12;        // 4 x int16
-inline constexpr int kData = 24;          // int32 offset of the data from the block start
-inline constexpr int kDataSize = 28;      // int16 data size in bytes (also the text length)
-inline constexpr int kLastWord = 30;      // int16
+inline constexpr int kLink = 0;          // int16 link number
+inline constexpr int kEntryCount = 2;    // uint8 16-byte entries in the data
+inline constexpr int kEntry32Count = 3;  // uint8 32-byte entries behind them
+inline constexpr int kItemCount = 4;     // uint8 32-byte items behind those
+inline constexpr int kValue = 8;         // int32
+inline constexpr int kValues = 12;       // 4 x int16
+inline constexpr int kData = 24;         // int32 offset of the data from the block start
+inline constexpr int kDataSize = 28;     // int16 data size in bytes (also the text length)
+inline constexpr int kLastWord = 30;     // int16
 
 inline int16_t link(const uint8_t* r) { return rd_i16(r + kLink); }
 inline uint8_t entry_count(const uint8_t* r) { return r[kEntryCount]; }

@@ -21,7 +21,6 @@ namespace {
 constexpr int32_t kTrexId = 20120;
 static_assert(tr_rec::kSize == kTmqTrRecordSize);
 
-
 // Package-header fields of the data set's first header.
 namespace package_hdr {
 constexpr int kFormat = 328;   // uint8 header format
@@ -36,12 +35,12 @@ constexpr int kHasRoadFile = 88;  // int32, 1 when the partition's road file exi
 
 // Request record handed to the online data service (kTmqOnlineRecordSize bytes).
 namespace online_req {
-constexpr int kCode = 0;          // int32 request code
-constexpr int kSubCode = 4;       // int32
-constexpr int kValue = 8;         // int32 the caller's value
-constexpr int kEntries = 12;      // 12-byte entries, a feature key in the first 8 bytes
-constexpr int kKeyId = 0;         // int32 of an entry's key
-constexpr int kKeyKind = 4;       // uint8 of an entry's key, then sub-kind and two parameters
+constexpr int kCode = 0;      // int32 request code
+constexpr int kSubCode = 4;   // int32
+constexpr int kValue = 8;     // int32 the caller's value
+constexpr int kEntries = 12;  // 12-byte entries, a feature key in the first 8 bytes
+constexpr int kKeyId = 0;     // int32 of an entry's key
+constexpr int kKeyKind = 4;   // uint8 of an entry's key, then sub-kind and two parameters
 constexpr int kKeySubKind = 5;
 constexpr int kKeyParam6 = 6;
 constexpr int kKeyParam7 = 7;

@@ -48,8 +48,8 @@ inline int16_t link_count(const uint8_t* b) { return rd_i16(b + kLinkCount); }
 // Entry of a block's group table.
 namespace group_entry {
 inline constexpr int kSize = 20;
-inline constexpr int kCode = 4;         // int16 group code (5: road records)
-inline constexpr int kCount = 8;        // int32 number of records
+inline constexpr int kCode = 4;          // int16 group code (5: road records)
+inline constexpr int kCount = 8;         // int32 number of records
 inline constexpr int kFirstRecord = 16;  // int32 offset of the first record in the block
 
 inline constexpr int kRoadRecords = 5;

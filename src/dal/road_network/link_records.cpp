@@ -260,10 +260,8 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
     info->attr_b = b;
     info->road_id = topo.road_id;
     if (const uint8_t* net = tmq_dal_link_net(&r, road_rec::link(rec))) info->length = net_entry::length(net);
-    tmq_dal_decode_point(&f.cell, road_rec::box_min_x(rec), road_rec::box_min_y(rec), &info->box.xmin,
-                         &info->box.ymin);
-    tmq_dal_decode_point(&f.cell, road_rec::box_max_x(rec), road_rec::box_max_y(rec), &info->box.xmax,
-                         &info->box.ymax);
+    tmq_dal_decode_point(&f.cell, road_rec::box_min_x(rec), road_rec::box_min_y(rec), &info->box.xmin, &info->box.ymin);
+    tmq_dal_decode_point(&f.cell, road_rec::box_max_x(rec), road_rec::box_max_y(rec), &info->box.xmax, &info->box.ymax);
     info->points = points;
   }
   return 0;

@@ -24,14 +24,14 @@ namespace {
 // Record of a per-link side table (request kinds 47 and 48), 28 bytes.
 namespace side_rec {
 constexpr int kSize = kTmqKind47RecordSize;
-constexpr int kValue = 4;       // int32 value; kind 48: first toll id
-constexpr int kLink = 8;        // int16 link number
+constexpr int kValue = 4;        // int32 value; kind 48: first toll id
+constexpr int kLink = 8;         // int16 link number
 constexpr int kChainCount = 11;  // int8 entries in the link's chain (kind 47)
-constexpr int kNext = 12;       // int32 next record of the chain (kind 47)
-constexpr int kPointX = 16;     // uint16 cell-relative x (kind 47)
-constexpr int kPointY = 18;     // uint16 cell-relative y (kind 47)
-constexpr int kSecond = 12;     // int32 second toll id (kind 48)
-constexpr int kThird = 16;      // int32 third toll id (kind 48)
+constexpr int kNext = 12;        // int32 next record of the chain (kind 47)
+constexpr int kPointX = 16;      // uint16 cell-relative x (kind 47)
+constexpr int kPointY = 18;      // uint16 cell-relative y (kind 47)
+constexpr int kSecond = 12;      // int32 second toll id (kind 48)
+constexpr int kThird = 16;       // int32 third toll id (kind 48)
 
 int32_t value(const uint8_t* r) { return rd_i32(r + kValue); }
 int16_t link(const uint8_t* r) { return rd_i16(r + kLink); }

@@ -26,40 +26,40 @@ constexpr int kAttrUnits = 512;  // longest attribute text read
 
 // Road-notice record of a kind-25 cell (kTmqNoticeRecordSize bytes).
 namespace notice_rec {
-constexpr int kX = 0;           // int32
-constexpr int kY = 4;           // int32
-constexpr int kValue8 = 8;      // int32
-constexpr int kValue12 = 12;    // uint32
-constexpr int kRoadCell = 16;   // int32 cell id of the road the notice lies on
-constexpr int kRoadRecord = 20; // int16 road record number in that cell
-constexpr int kDirection = 22;  // int8, 0 along the road
-constexpr int kValue23 = 23;    // int8
-constexpr int kValue24 = 24;    // int32
-constexpr int kValue28 = 28;    // int32
-constexpr int kValue32 = 32;    // int16
-constexpr int kValue34 = 34;    // uint16
-constexpr int kValue36 = 36;    // int32
-constexpr int kValue40 = 40;    // int16
-constexpr int kHeading = 42;    // uint16 degrees 1..360, 0 not stored
+constexpr int kX = 0;            // int32
+constexpr int kY = 4;            // int32
+constexpr int kValue8 = 8;       // int32
+constexpr int kValue12 = 12;     // uint32
+constexpr int kRoadCell = 16;    // int32 cell id of the road the notice lies on
+constexpr int kRoadRecord = 20;  // int16 road record number in that cell
+constexpr int kDirection = 22;   // int8, 0 along the road
+constexpr int kValue23 = 23;     // int8
+constexpr int kValue24 = 24;     // int32
+constexpr int kValue28 = 28;     // int32
+constexpr int kValue32 = 32;     // int16
+constexpr int kValue34 = 34;     // uint16
+constexpr int kValue36 = 36;     // int32
+constexpr int kValue40 = 40;     // int16
+constexpr int kHeading = 42;     // uint16 degrees 1..360, 0 not stored
 }  // namespace notice_rec
 
 // Lane record of a kind-26 cell (kTmqLaneRecordSize bytes); behind the records
 // one pair of int32 record numbers per link, for its two ends.
 namespace lane_rec {
-constexpr int kValue0 = 0;      // int16
-constexpr int kNode = 2;        // int16 node at which the lanes apply
-constexpr int kValue4 = 4;      // int32
-constexpr int kValue8 = 8;      // int32
-constexpr int kValue12 = 12;    // int32
-constexpr int kLaneCount = 16;  // int8
-constexpr int kValue17 = 17;    // uint8
-constexpr int kValue18 = 18;    // uint8
-constexpr int kValue19 = 19;    // uint8
-constexpr int kData = 20;       // int32 offset of the lane data from the block start
-constexpr int kValue24 = 24;    // uint8
-constexpr int kValue28 = 28;    // int8
-constexpr int kValue29 = 29;    // int8
-constexpr int kDataLength = 30; // int16 bytes of lane data
+constexpr int kValue0 = 0;       // int16
+constexpr int kNode = 2;         // int16 node at which the lanes apply
+constexpr int kValue4 = 4;       // int32
+constexpr int kValue8 = 8;       // int32
+constexpr int kValue12 = 12;     // int32
+constexpr int kLaneCount = 16;   // int8
+constexpr int kValue17 = 17;     // uint8
+constexpr int kValue18 = 18;     // uint8
+constexpr int kValue19 = 19;     // uint8
+constexpr int kData = 20;        // int32 offset of the lane data from the block start
+constexpr int kValue24 = 24;     // uint8
+constexpr int kValue28 = 28;     // int8
+constexpr int kValue29 = 29;     // int8
+constexpr int kDataLength = 30;  // int16 bytes of lane data
 constexpr int kLinkEntrySize = 8;
 
 int16_t node(const uint8_t* r) { return rd_i16(r + kNode); }
@@ -422,7 +422,7 @@ int tmq_dal_get_lane_info(int32_t cell_id, int32_t link, int32_t node, TmqLaneIn
   const int64_t first = c.group.first;
   const int64_t index = first + int64_t{c.group.count} * kTmqLaneRecordSize;
   const uint8_t* entry = tmq_dal_span_in(c.data, c.size, c.data, index + lane_rec::kLinkEntrySize * int64_t{link},
-                                             lane_rec::kLinkEntrySize);
+                                         lane_rec::kLinkEntrySize);
   if (entry == nullptr) return kTmqDalNotFound;
   const uint8_t* rec = nullptr;
   for (int end = 0; end < 2 && rec == nullptr; ++end) {
