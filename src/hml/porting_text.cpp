@@ -5,6 +5,7 @@
 #include "hml/hml_host.h"
 #include "hml/porting.h"
 #include "hml/porting_internal.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ int32_t font_slot(int32_t rows) { return rows == 12 ? 0 : rows == 14 ? 1 : rows 
 
 const TmqHmlHostOps& H() { return tmq_hml_Host(); }
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+// Symbol font: a 16-byte header (key-table bytes, record count), up to eight
+// 16-byte size records (glyph bytes), the key table and the glyph tables.
+constexpr uint32_t kSymbolHeaderSize = 16, kSymbolKeyBytes = 8, kSymbolRecordCount = 10;
+constexpr uint32_t kSymbolRecordSize = 16, kSymbolGlyphBytes = 4;
 
 bool is_ideograph(char16_t c) { return c >= kPortFullGlyphFirst && c <= kPortFullGlyphLast; }
 
@@ -91,21 +95,22 @@ int32_t tmq_port_LoadSymbolFont(const char* path) {
   int32_t size = 0;
   void* f = tmq_port_FileOpenSized(path, 1, &size);
   if (f == nullptr) return -1;
-  uint8_t hdr[16];
-  bool ok = size >= 16 && tmq_port_FileRead2(hdr, 16, f) == 16;
-  const uint32_t key_bytes = ok ? le16(hdr + 8) : 0;
-  const uint32_t records = ok ? (le16(hdr + 10) < 8 ? le16(hdr + 10) : 8) : 0;
+  uint8_t hdr[kSymbolHeaderSize];
+  bool ok = size >= int32_t(kSymbolHeaderSize) && tmq_port_FileRead2(hdr, sizeof hdr, f) == sizeof hdr;
+  const ByteSpan header(hdr, ok ? sizeof hdr : 0);
+  const uint32_t key_bytes = header.u16(kSymbolKeyBytes);
+  const uint32_t records = header.u16(kSymbolRecordCount) < 8 ? header.u16(kSymbolRecordCount) : 8;
   int32_t glyph[8] = {};
   for (uint32_t i = 0; ok && i < records; ++i) {
-    uint8_t rec[16];
-    ok = tmq_port_FileRead2(rec, 16, f) == 16;
-    if (ok) glyph[i] = le16(rec + 4);
+    uint8_t rec[kSymbolRecordSize];
+    ok = tmq_port_FileRead2(rec, sizeof rec, f) == sizeof rec;
+    if (ok) glyph[i] = ByteSpan(rec, sizeof rec).u16(kSymbolGlyphBytes);
   }
   // The header and the size records are followed by the key table and the eight glyph tables.
   const uint64_t keys = key_bytes / 2;
   uint64_t total = key_bytes;
   for (int i = 0; i < 8; ++i) total += keys * uint64_t(glyph[i]);
-  const uint64_t start = 16 + 16ull * records;
+  const uint64_t start = kSymbolHeaderSize + uint64_t(kSymbolRecordSize) * records;
   if (!ok || total == 0 || start + total > uint64_t(size) || total > 0x7FFFFFF0ull) {
     tmq_port_FileClose2(f);
     return -1;
@@ -141,9 +146,10 @@ const uint8_t* tmq_port_SymbolGlyphs(int32_t table, int32_t* glyph_size) {
 
 int32_t tmq_port_FindKeyIndex(uint16_t code) {
   if (g_symbol_block == nullptr || g_symbol_key_bytes < 2) return 0;
+  const ByteSpan keys(g_symbol_block, size_t(g_symbol_key_bytes));
   const int32_t n = g_symbol_key_bytes / 2;
   for (int32_t i = 0; i < n; ++i)
-    if (le16(g_symbol_block + 2 * i) == code) return i;
+    if (keys.u16(2 * i) == code) return i;
   return 0;
 }
 
