@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/core_block.h"
+#include "util/byte_io.h"
 
 uint8_t* tmq_util_Md5FileRange(void* file, int32_t offset, int32_t length, uint8_t* out) {
   if (!file || !out || offset < 0 || length < 0) return nullptr;
@@ -72,8 +73,8 @@ uint32_t tmq_hc_MakeRecordId(char* stampOut, const void* data, uint32_t length) 
     std::snprintf(stampOut, 15, "%04u%02u%02u%02u%02u%02u", t.year % 10000u, t.month % 100u, t.day % 100u,
                   t.hour % 100u, t.minute % 100u, t.second % 100u);
   }
-  uint8_t le[4] = {static_cast<uint8_t>(ticks), static_cast<uint8_t>(ticks >> 8),
-                   static_cast<uint8_t>(ticks >> 16), static_cast<uint8_t>(ticks >> 24)};
+  uint8_t le[4];
+  wr_u32(le, ticks);
   c = static_cast<uint32_t>(crc32(c, le, 4));
   if (data && length) c = static_cast<uint32_t>(crc32(c, static_cast<const Bytef*>(data), length));
   return c;

@@ -6,6 +6,7 @@
 
 #include "core/core_block.h"
 #include "platform/audio.h"
+#include "util/byte_io.h"
 
 size_t tmq_port_GetOsServicesSize() { return sizeof(TmqOsServices); }
 
@@ -41,10 +42,9 @@ void tmq_port_FreeCriticalSection(plat::CriticalSection* section) {
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// The canonical 44-byte WAVE image: RIFF header, a 16-byte "fmt " chunk, then "data".
+constexpr size_t kWaveHeaderSize = 44, kRiffSize = 4, kRiffWave = 8, kFormatTag = 12, kFormatSize = 16,
+                 kFormatBody = 20, kDataTag = 36, kDataSize = 40;
 
 }  // namespace
 
@@ -52,11 +52,13 @@ bool tmq_port_WaveImageLength(const uint8_t* wav, uint32_t* dataLength) {
   if (!wav) return false;
   // The call gives no size, so the image is bounded by its own header: the
   // canonical layout, a RIFF size that covers the data, and a sane length.
-  if (std::memcmp(wav, "RIFF", 4) != 0 || std::memcmp(wav + 8, "WAVE", 4) != 0 ||
-      std::memcmp(wav + 12, "fmt ", 4) != 0 || le32(wav + 16) != 16 || std::memcmp(wav + 36, "data", 4) != 0)
+  const ByteSpan h(wav, kWaveHeaderSize);
+  if (std::memcmp(wav, "RIFF", 4) != 0 || std::memcmp(wav + kRiffWave, "WAVE", 4) != 0 ||
+      std::memcmp(wav + kFormatTag, "fmt ", 4) != 0 || h.u32(kFormatSize) != 16 ||
+      std::memcmp(wav + kDataTag, "data", 4) != 0)
     return false;
-  const uint32_t riff = le32(wav + 4);
-  const uint32_t data = le32(wav + 40);
+  const uint32_t riff = h.u32(kRiffSize);
+  const uint32_t data = h.u32(kDataSize);
   if (data > TMQ_WAVE_MAX_DATA || riff < 36 || riff - 36 < data || riff - 36 > TMQ_WAVE_MAX_DATA + 1) return false;
   if (dataLength) *dataLength = data;
   return true;
@@ -66,7 +68,7 @@ int tmq_port_PlayWaveMemory(const uint8_t* wav) {
   if (!wav) return plat::play_sound(nullptr, 0, plat::kSoundAsync) ? 0 : -1;
   uint32_t data = 0;
   if (!tmq_port_WaveImageLength(wav, &data)) return -1;
-  return plat::play_sound(wav, 44 + size_t{data}, plat::kSoundAsync) ? 0 : -1;
+  return plat::play_sound(wav, kWaveHeaderSize + size_t{data}, plat::kSoundAsync) ? 0 : -1;
 }
 
 uint32_t tmq_port_GetWaveVolume() {
@@ -97,16 +99,16 @@ int tmq_port_PlayWaveOnce(const uint8_t* wav, uint32_t volume) {
   uint32_t data = 0;
   if (!tmq_port_WaveImageLength(wav, &data)) return -1;
   std::memset(&os->waveHeader, 0, sizeof os->waveHeader);
-  os->waveHeader.data = wav + 44;
+  os->waveHeader.data = wav + kWaveHeaderSize;
   os->waveHeader.buffer_length = data;
   plat::WaveFormat fmt{};
-  const uint8_t* f = wav + 20;
-  fmt.format_tag = le16(f);
-  fmt.channels = le16(f + 2);
-  fmt.samples_per_sec = le32(f + 4);
-  fmt.avg_bytes_per_sec = le32(f + 8);
-  fmt.block_align = le16(f + 12);
-  fmt.bits_per_sample = le16(f + 14);
+  ByteReader f(wav + kFormatBody, kWaveHeaderSize - kFormatBody);
+  fmt.format_tag = f.u16();
+  fmt.channels = f.u16();
+  fmt.samples_per_sec = f.u32();
+  fmt.avg_bytes_per_sec = f.u32();
+  fmt.block_align = f.u16();
+  fmt.bits_per_sample = f.u16();
   plat::WaveOut dev = nullptr;
   if (plat::wave_out_open(&dev, 0, &fmt, nullptr, 0) != plat::kMmNoError || !dev) return -1;
   os->waveOut = dev;

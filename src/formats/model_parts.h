@@ -41,6 +41,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/byte_io.h"
+
 namespace fmt_model_parts {
 
 inline constexpr int kMaxParts = 32;
@@ -74,11 +76,8 @@ inline int read_part_list(const uint8_t* bytes, int32_t size, int32_t ids[kMaxPa
   if (bytes == nullptr || size < 1) return -1;
   int n = bytes[0];
   if (n > kMaxParts || 1 + 4 * static_cast<int32_t>(n) > size) return -1;
-  for (int i = 0; i < n; ++i) {
-    const uint8_t* p = bytes + 1 + 4 * i;
-    ids[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-  }
+  ByteReader in(bytes + 1, static_cast<std::size_t>(size - 1));
+  for (int i = 0; i < n; ++i) ids[i] = in.i32();
   return n;
 }
 

@@ -6,6 +6,7 @@
 #include "hml/hml_host.h"
 #include "hml/hml_internal.h"
 #include "hml/porting.h"
+#include "hml/porting_internal.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ TmqHmlMutex* g_lock = nullptr;
 TmqHmlAllocator g_default_allocator;
 bool g_default_filled = false;
 int32_t g_open_files[2] = {0, 0};  // open now, peak
+TmqPortState g_port;
 
 // The layer's static area: exactly the main allocator's head and budget.
 constexpr uint32_t kStaticArea = hml_buffer_size(kHmlBudget);
@@ -155,6 +157,7 @@ uint32_t tmq_hml_ZipScratchCapacity() { return kHmlZipScratch; }
 uint32_t tmq_hml_InitBudget() { return kHmlBudget; }
 
 TmqHmlContext* tmq_hml_GetContext() { return &g_ctx; }
+TmqPortState& tmq_hml_PortState() { return g_port; }
 uint32_t tmq_hml_GetLastError() { return g_ctx.last_error; }
 void tmq_hml_SetLastError(uint32_t code) { g_ctx.last_error = code; }
 void tmq_hml_ClearLastError() { g_ctx.last_error = 0; }
@@ -382,4 +385,5 @@ void tmq_hml_ResetForTests() {
   g_lock = nullptr;
   std::memset(&g_ctx, 0, sizeof g_ctx);
   g_open_files[0] = g_open_files[1] = 0;
+  g_port = TmqPortState{};
 }

@@ -151,6 +151,11 @@ void tmq_hml_OpenFileCounts(int32_t* open_now, int32_t* peak);
 void tmq_hml_FatalError(const char* text);
 uint32_t tmq_hml_GetTimeMs();
 
-// Tests only: forget all layer state so the next call initialises again.
-// Mounted archives' arenas are released; open file objects must be closed first.
+// The porting layer's state (porting_internal.h), kept with the context.
+struct TmqPortState;
+TmqPortState& tmq_hml_PortState();
+
+// Tests only: forget all layer state so the next call initialises again, the
+// porting layer's included. Mounted archives' arenas are released; open file
+// objects must be closed and the porting layer released (tmq_port_Release) first.
 void tmq_hml_ResetForTests();

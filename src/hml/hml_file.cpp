@@ -94,8 +94,6 @@ bool read_exact_at(FILE* fh, uint64_t offset, uint8_t* buf, size_t n) {
   return std::fread(buf, 1, n, fh) == n;
 }
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
 }  // namespace
 
 TmqHmlFile* tmq_hml_OpenRawFile(const char* path, const char* mode) {
@@ -210,14 +208,14 @@ TmqHmlFile* tmq_hml_Open(const char* path) {
         tmq_hml_SetLastError(TQHML_ERR_OPEN);
         return nullptr;
       }
-      uint8_t lh[30];
+      uint8_t lh[hml_zip::kLocalHeaderSize];
       bool ok = read_exact_at(fh, m->local_header_offset, lh, sizeof lh);
       tmq_hml_FileClose(fh);
-      if (!ok || lh[0] != 'P' || lh[1] != 'K' || lh[2] != 3 || lh[3] != 4) {
+      uint64_t data = 0;
+      if (!ok || !tmq_hml_LocalDataOffset(lh, m->local_header_offset, &data)) {
         tmq_hml_SetLastError(TQHML_ERR_ARCHIVE_BAD);
         return nullptr;
       }
-      uint64_t data = uint64_t(m->local_header_offset) + 30 + le16(lh + 26) + le16(lh + 28);
       if ((a.archive_size != 0 && data + m->size > a.archive_size) || data > 0xFFFFFFFFull) {
         tmq_hml_SetLastError(TQHML_ERR_ARCHIVE_BAD);
         return nullptr;

@@ -6,6 +6,9 @@
 
 #include "hml/hml_internal.h"
 #include "hml/hml_sysfile.h"
+#include "util/byte_io.h"
+
+using namespace hml_zip;
 
 struct TmqHmlHashNode {
   const char* key;
@@ -29,9 +32,6 @@ constexpr uint32_t kNodeSize = tmq_hml_RoundUp(sizeof(TmqHmlHashNode));
 // An entry and two copies of a name of up to 63 bytes.
 constexpr uint32_t kBytesPerEntry = tmq_hml_RoundUp(sizeof(TmqHmlMember)) + 2 * 64;
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 uint32_t spread(uint32_t h) {
   uint32_t x = h ^ (h >> 12) ^ (h >> 20);
   return x ^ (x >> 7) ^ (x >> 4);
@@ -45,24 +45,25 @@ struct MountSource {
 };
 
 int32_t read_directory(TmqHmlArchiveSlot& slot, TmqHmlReader* r, uint64_t correction, int32_t lazy) {
-  const uint8_t* end = slot.end_record;
-  uint32_t total = le16(end + 10);
-  uint32_t dir_offset = le32(end + 16);
+  const ByteSpan end(slot.end_record, sizeof slot.end_record);
+  uint32_t total = end.u16(kEndEntries);
+  uint32_t dir_offset = end.u32(kEndDirectoryOffset);
   int64_t pos = int64_t(dir_offset) - int64_t(correction);
   if (pos < 0) return TQHML_ERR_ARCHIVE_BAD;
   for (uint32_t i = 0; i < total; ++i) {
     int32_t rc = tmq_hml_BrSeek(r, pos, 0);
     if (rc != 0) return rc;
-    uint8_t h[46];
-    if (tmq_hml_BrRead(r, h, 46) < 46) return TQHML_ERR_ARCHIVE_BAD;
-    if (h[0] != 'P' || h[1] != 'K' || h[2] != 1 || h[3] != 2) return TQHML_ERR_ARCHIVE_BAD;
-    uint16_t method = le16(h + 10);
-    uint32_t crc = le32(h + 16);
-    uint32_t csize = le32(h + 20);
-    uint32_t usize = le32(h + 24);
-    uint16_t nlen = le16(h + 28);
-    uint32_t lho = le32(h + 42);
-    pos += 46 + int64_t(nlen) + le16(h + 30) + le16(h + 32);
+    uint8_t h[kCentralHeaderSize];
+    if (tmq_hml_BrRead(r, h, sizeof h) < sizeof h) return TQHML_ERR_ARCHIVE_BAD;
+    if (std::memcmp(h, kCentralSignature, 4) != 0) return TQHML_ERR_ARCHIVE_BAD;
+    const ByteSpan entry(h, sizeof h);
+    uint16_t method = entry.u16(kCentralMethod);
+    uint32_t crc = entry.u32(kCentralCrc);
+    uint32_t csize = entry.u32(kCentralCompressedSize);
+    uint32_t usize = entry.u32(kCentralSize);
+    uint16_t nlen = entry.u16(kCentralNameLength);
+    uint32_t lho = entry.u32(kCentralLocalHeader);
+    pos += kCentralHeaderSize + int64_t(nlen) + entry.u16(kCentralExtraLength) + entry.u16(kCentralCommentLength);
     if (usize == 0xFFFFFFFFu) return TQHML_ERR_ZIP64;
     auto* key = static_cast<char*>(tmq_hml_AllocFrom(slot.arena, nlen + 1u));
     auto* stored = key ? static_cast<char*>(tmq_hml_AllocFrom(slot.arena, nlen + 1u)) : nullptr;
@@ -98,14 +99,14 @@ int32_t read_directory(TmqHmlArchiveSlot& slot, TmqHmlReader* r, uint64_t correc
       m->data_offset = 0;
       m->local_header_offset = lho;
     } else {
-      uint8_t lh[30];
+      uint8_t lh[kLocalHeaderSize];
       int64_t at = int64_t(lho) - int64_t(correction);
-      if (at < 0 || tmq_hml_BrSeek(r, at, 0) != 0 || tmq_hml_BrRead(r, lh, 30) < 30 || lh[0] != 'P' ||
-          lh[1] != 'K' || lh[2] != 3 || lh[3] != 4) {
+      uint64_t data = 0;
+      if (at < 0 || tmq_hml_BrSeek(r, at, 0) != 0 || tmq_hml_BrRead(r, lh, sizeof lh) < sizeof lh ||
+          !tmq_hml_LocalDataOffset(lh, lho, &data)) {
         release();
         return TQHML_ERR_ARCHIVE_BAD;
       }
-      uint64_t data = uint64_t(lho) + 30 + le16(lh + 26) + le16(lh + 28);
       if (data + usize > slot.archive_size || data > 0xFFFFFFFFull) {
         release();
         return TQHML_ERR_ARCHIVE_BAD;
@@ -121,6 +122,14 @@ int32_t read_directory(TmqHmlArchiveSlot& slot, TmqHmlReader* r, uint64_t correc
 }
 
 }  // namespace
+
+bool tmq_hml_LocalDataOffset(const uint8_t (&local_header)[kLocalHeaderSize], uint32_t local_header_offset,
+                             uint64_t* data_offset) {
+  if (std::memcmp(local_header, kLocalSignature, 4) != 0) return false;
+  const ByteSpan h(local_header, kLocalHeaderSize);
+  *data_offset = uint64_t(local_header_offset) + kLocalHeaderSize + h.u16(kLocalNameLength) + h.u16(kLocalExtraLength);
+  return true;
+}
 
 // ---- archive reader ----
 
@@ -346,13 +355,13 @@ int32_t tmq_hml_MountArchive(const char* path, const char* companion, int32_t la
     src.reader = tmq_hml_BrOpen(c->zip_scratch, companion, 0);
     if (src.reader != nullptr) {
       src.companion = true;
-      uint8_t hdr[12];
-      if (tmq_hml_BrRead(src.reader, hdr, 12) < 12) {
+      uint8_t hdr[kCompanionHeaderSize];
+      if (tmq_hml_BrRead(src.reader, hdr, sizeof hdr) < sizeof hdr) {
         tmq_hml_BrClose(src.reader);
         return TQHML_ERR_ARCHIVE_BAD;
       }
-      src.header_archive_size = le32(hdr + 4);
-      src.header_companion_size = le32(hdr + 8);
+      src.header_archive_size = ByteSpan(hdr, sizeof hdr).u32(kCompanionArchiveSize);
+      src.header_companion_size = ByteSpan(hdr, sizeof hdr).u32(kCompanionSize);
     }
   }
   if (src.reader == nullptr) src.reader = tmq_hml_BrOpen(c->zip_scratch, path, 0);
@@ -375,12 +384,12 @@ int32_t tmq_hml_MountArchive(const char* path, const char* companion, int32_t la
   if (src.companion && source_size != int64_t(src.header_companion_size)) return finish(TQHML_ERR_ARCHIVE_BAD);
   uint32_t window = source_size <= kHmlScratchSize ? uint32_t(source_size) : uint32_t(kHmlScratchSize);
   bool found = false;
-  if (window >= 22 && tmq_hml_BrSeek(src.reader, source_size - window, 0) == 0 &&
+  if (window >= kEndSize && tmq_hml_BrSeek(src.reader, source_size - window, 0) == 0 &&
       tmq_hml_BrRead(src.reader, c->scratch, window) == window) {
-    for (int64_t i = int64_t(window) - 22; i >= 0; --i) {
+    for (int64_t i = int64_t(window) - kEndSize; i >= 0; --i) {
       const uint8_t* p = c->scratch + i;
-      if (p[0] == 'P' && p[1] == 'K' && p[2] == 5 && p[3] == 6) {
-        std::memcpy(slot.end_record, p, 22);
+      if (std::memcmp(p, kEndSignature, 4) == 0) {
+        std::memcpy(slot.end_record, p, kEndSize);
         found = true;
         break;
       }
@@ -388,11 +397,13 @@ int32_t tmq_hml_MountArchive(const char* path, const char* companion, int32_t la
   }
   if (!found) return finish(TQHML_ERR_ARCHIVE_BAD);
 
-  const uint8_t* e = slot.end_record;
-  if (le16(e + 4) == 0xFFFF || le16(e + 6) == 0xFFFF || le16(e + 8) == 0xFFFF || le16(e + 10) == 0xFFFF ||
-      le32(e + 12) == 0xFFFFFFFFu || le32(e + 16) == 0xFFFFFFFFu)
+  const ByteSpan e(slot.end_record, sizeof slot.end_record);
+  if (e.u16(kEndDisk) == 0xFFFF || e.u16(kEndDirectoryDisk) == 0xFFFF || e.u16(kEndDiskEntries) == 0xFFFF ||
+      e.u16(kEndEntries) == 0xFFFF || e.u32(kEndDirectorySize) == 0xFFFFFFFFu ||
+      e.u32(kEndDirectoryOffset) == 0xFFFFFFFFu)
     return finish(TQHML_ERR_ZIP64);
-  if (le16(e + 4) != 0 || le16(e + 6) != 0 || le16(e + 8) != le16(e + 10)) return finish(TQHML_ERR_ARCHIVE_MULTIDISK);
+  if (e.u16(kEndDisk) != 0 || e.u16(kEndDirectoryDisk) != 0 || e.u16(kEndDiskEntries) != e.u16(kEndEntries))
+    return finish(TQHML_ERR_ARCHIVE_MULTIDISK);
 
   std::memcpy(slot.path, path, plen + 1);
   if (src.companion) {
@@ -406,7 +417,7 @@ int32_t tmq_hml_MountArchive(const char* path, const char* companion, int32_t la
     slot.archive_size = uint64_t(source_size);
   }
 
-  uint32_t total = le16(e + 10);
+  uint32_t total = e.u16(kEndEntries);
   if (total >= 4096) return finish(TQHML_ERR_ARCHIVE_TOO_MANY_ENTRIES);
   uint32_t table_bytes = tmq_hml_BufferAllocatorSize(tmq_hml_HashTableBytes(total));
   slot.arena = tmq_hml_NewBufferAllocator(tmq_hml_DefaultAllocator(), table_bytes + kBytesPerEntry * total);
@@ -414,11 +425,11 @@ int32_t tmq_hml_MountArchive(const char* path, const char* companion, int32_t la
   slot.names = tmq_hml_NewHashTable(slot.arena, total, tmq_hml_StrCompare, tmq_hml_StrHash);
   if (slot.names == nullptr) return finish(TQHML_ERR_NO_MEMORY);
 
-  uint32_t dir_offset = le32(e + 16);
+  uint32_t dir_offset = e.u32(kEndDirectoryOffset);
   if (slot.archive_size < 0x100000000ull && dir_offset >= slot.archive_size) return finish(TQHML_ERR_ARCHIVE_BAD);
   uint64_t correction = src.companion ? slot.archive_size - src.header_companion_size : 0;
   if (src.companion && (slot.archive_size < src.header_companion_size ||
-                        int64_t(dir_offset) - int64_t(correction) < 12))
+                        int64_t(dir_offset) - int64_t(correction) < int64_t(kCompanionHeaderSize)))
     return finish(TQHML_ERR_ARCHIVE_BAD);  // the companion does not hold the directory
   int32_t status = read_directory(slot, src.reader, correction, lazy);
   if (status == 0 && &slot == &c->archives[c->archive_count]) c->archive_count++;

@@ -8,6 +8,28 @@
 
 struct TmqHmlReader;
 
+// Field offsets of the zip records the mount, the member open and the companion
+// index read; signatures are the four bytes at offset 0.
+namespace hml_zip {
+inline constexpr uint8_t kLocalSignature[4] = {'P', 'K', 3, 4};
+inline constexpr uint32_t kLocalHeaderSize = 30, kLocalNameLength = 26, kLocalExtraLength = 28;
+inline constexpr uint8_t kCentralSignature[4] = {'P', 'K', 1, 2};
+inline constexpr uint32_t kCentralHeaderSize = 46, kCentralMethod = 10, kCentralCrc = 16, kCentralCompressedSize = 20,
+                          kCentralSize = 24, kCentralNameLength = 28, kCentralExtraLength = 30,
+                          kCentralCommentLength = 32, kCentralLocalHeader = 42;
+inline constexpr uint8_t kEndSignature[4] = {'P', 'K', 5, 6};
+inline constexpr uint32_t kEndSize = 22, kEndDisk = 4, kEndDirectoryDisk = 6, kEndDiskEntries = 8, kEndEntries = 10,
+                          kEndDirectorySize = 12, kEndDirectoryOffset = 16;
+// The companion index: "ZIDX", the archive's size and the companion's own size,
+// then a copy of the archive from its central directory on.
+inline constexpr uint32_t kCompanionHeaderSize = 12, kCompanionArchiveSize = 4, kCompanionSize = 8;
+}  // namespace hml_zip
+
+// The archive offset of a member's data from its local header (read at
+// local_header_offset); false when the header is not one.
+bool tmq_hml_LocalDataOffset(const uint8_t (&local_header)[hml_zip::kLocalHeaderSize], uint32_t local_header_offset,
+                             uint64_t* data_offset);
+
 struct TmqHmlMember {
   uint32_t data_offset;  // 0: not resolved yet
   uint32_t size;

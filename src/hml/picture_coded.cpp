@@ -6,18 +6,32 @@
 
 #include "hml/hml_host.h"
 #include "hml/picture.h"
+#include "util/byte_io.h"
 
 namespace {
 
 TmqPicMapOps g_map{};
 bool g_codeid_tried = false;
 uint8_t* g_codeid = nullptr;  // body of codeid.qvd
+uint32_t g_codeid_size = 0;
 uint32_t g_pair_count = 0;
 uint32_t g_coded_reads = 0;
 
 constexpr uint32_t kMarkFormat1 = 0x0BFB2C55, kMarkFormat2 = 0x0BFE1D43, kMarkFormat3 = 0x0BFE3CFB;
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// Coded-picture file: a 48-byte header whose format mark sits at kCodedMark,
+// 12-byte table descriptors (id, count, offset) from kDescriptorsAt (format 3 has
+// one more at kFormat3DescriptorAt) and tables of 16-byte entries.
+constexpr uint32_t kCodedHeaderSize = 48, kCodedMark = 44;
+constexpr uint32_t kDescriptorsAt = 60, kFormat3DescriptorAt = 288;
+constexpr uint32_t kDescriptorSize = 12, kDescriptorId = 0, kDescriptorCount = 4, kDescriptorOffset = 8;
+constexpr uint32_t kEntrySize = 16, kEntryCode = 0, kEntryWidth = 4, kEntryHeight = 6, kEntryDataSize = 8,
+                   kEntryOffset = 12;
+// codeid.qvd: a 48-byte header ("Quelvard Code ID", body size at kCodeIdBodySize),
+// then the body: the pair count at kCodeIdPairCount and 8-byte pairs (source, stored) from kCodeIdPairs.
+constexpr uint32_t kCodeIdHeaderSize = 48, kCodeIdBodySize = 40;
+constexpr uint32_t kCodeIdPairCount = 8, kCodeIdPairs = 20, kPairSize = 8, kPairSource = 0, kPairStored = 4;
+
 const TmqHmlHostOps& H() { return tmq_hml_Host(); }
 
 bool read_at(void* file, uint32_t offset, void* dst, uint32_t n) {
@@ -50,8 +64,11 @@ int32_t table_of_type(int32_t type, bool* second_half) {
   }
 }
 
-int32_t pair_source(uint32_t i) { return int32_t(le32(g_codeid + 20 + uint64_t(i) * 8)); }
-int32_t pair_stored(uint32_t i) { return int32_t(le32(g_codeid + 24 + uint64_t(i) * 8)); }
+ByteSpan codeid_pair(uint32_t i) {
+  return ByteSpan(g_codeid, g_codeid_size).sub(kCodeIdPairs + int64_t(i) * kPairSize, kPairSize);
+}
+int32_t pair_source(uint32_t i) { return codeid_pair(i).i32(kPairSource); }
+int32_t pair_stored(uint32_t i) { return codeid_pair(i).i32(kPairStored); }
 
 bool find_pair(int32_t code, int32_t* stored) {
   int64_t lo = 0, hi = int64_t(g_pair_count) - 1;
@@ -98,12 +115,12 @@ int32_t tmq_pic_OpenCodedFile(TmqPicCodedState* st, const char* path) {
   if (f == nullptr) return -1;
   int32_t size = -1;
   if (H().file_seek(f, 0, 2) == 0) size = H().file_tell(f);
-  uint8_t hdr[48];
-  if (size < 48 || !read_at(f, 0, hdr, sizeof hdr)) {
+  uint8_t hdr[kCodedHeaderSize];
+  if (size < int32_t(kCodedHeaderSize) || !read_at(f, 0, hdr, sizeof hdr)) {
     H().file_close(f);
     return -1;
   }
-  const uint32_t mark = le32(hdr + 44);
+  const uint32_t mark = ByteSpan(hdr, sizeof hdr).u32(kCodedMark);
   int32_t format = mark == kMarkFormat1 ? 1 : mark == kMarkFormat2 ? 2 : mark == kMarkFormat3 ? 3 : 0;
   if (format == 0) {
     H().file_close(f);
@@ -129,22 +146,23 @@ int32_t tmq_pic_OpenCodedFile(TmqPicCodedState* st, const char* path) {
 
   // Descriptors in file order: which of the 14 descriptors are present per format.
   std::memset(st->descriptors, 0, sizeof st->descriptors);
-  uint8_t d[12];
+  uint8_t d[kDescriptorSize];
   uint32_t raw[14][3] = {};
   auto read_desc = [&](uint32_t at, int32_t n) {
-    if (!read_at(f, at, d, 12)) return false;
-    raw[n][0] = le32(d);
-    raw[n][1] = le32(d + 4);
-    raw[n][2] = le32(d + 8);
+    if (!read_at(f, at, d, sizeof d)) return false;
+    const ByteSpan desc(d, sizeof d);
+    raw[n][0] = desc.u32(kDescriptorId);
+    raw[n][1] = desc.u32(kDescriptorCount);
+    raw[n][2] = desc.u32(kDescriptorOffset);
     return true;
   };
   bool ok = true;
   if (format == 1) {
     const int32_t present[6] = {0, 2, 3, 4, 5, 6};
-    for (int32_t i = 0; i < 6 && ok; ++i) ok = read_desc(60 + 12 * uint32_t(i), present[i]);
+    for (int32_t i = 0; i < 6 && ok; ++i) ok = read_desc(kDescriptorsAt + kDescriptorSize * uint32_t(i), present[i]);
   } else {
-    for (int32_t i = 0; i < 13 && ok; ++i) ok = read_desc(60 + 12 * uint32_t(i), i);
-    if (ok && format == 3) ok = read_desc(288, 13);
+    for (int32_t i = 0; i < 13 && ok; ++i) ok = read_desc(kDescriptorsAt + kDescriptorSize * uint32_t(i), i);
+    if (ok && format == 3) ok = read_desc(kFormat3DescriptorAt, 13);
   }
   if (!ok) {
     H().file_close(f);
@@ -162,7 +180,7 @@ int32_t tmq_pic_OpenCodedFile(TmqPicCodedState* st, const char* path) {
   counts[12] = half;
   offsets[12] = raw[12][2];
   counts[13] = half;
-  offsets[13] = raw[12][2] + uint32_t(half) * 16;
+  offsets[13] = raw[12][2] + uint32_t(half) * kEntrySize;
   counts[14] = int32_t(raw[13][1]);
   offsets[14] = raw[13][2];
   uint64_t total = 0;
@@ -171,31 +189,31 @@ int32_t tmq_pic_OpenCodedFile(TmqPicCodedState* st, const char* path) {
     st->descriptors[t][1] = uint32_t(counts[t]);
     st->descriptors[t][2] = offsets[t];
     // A table that does not lie inside the file is not used.
-    if (counts[t] <= 0 || uint64_t(offsets[t]) + uint64_t(counts[t]) * 16 > uint64_t(size)) counts[t] = 0;
-    total += uint64_t(counts[t]) * 16;
+    if (counts[t] <= 0 || uint64_t(offsets[t]) + uint64_t(counts[t]) * kEntrySize > uint64_t(size)) counts[t] = 0;
+    total += uint64_t(counts[t]) * kEntrySize;
   }
-  if (total / 16 > st->entries_capacity || st->entries == nullptr) {
+  if (total / kEntrySize > st->entries_capacity || st->entries == nullptr) {
     if (st->entries) H().free(st->entries);
     st->entries = total ? static_cast<uint8_t*>(H().alloc(uint32_t(total))) : nullptr;
-    st->entries_capacity = st->entries ? uint32_t(total / 16) : 0;
+    st->entries_capacity = st->entries ? uint32_t(total / kEntrySize) : 0;
     if (total && st->entries == nullptr) {
       H().file_close(f);
       return -1;
     }
   }
-  if (st->entries) std::memset(st->entries, 0, size_t(st->entries_capacity) * 16);
+  if (st->entries) std::memset(st->entries, 0, size_t(st->entries_capacity) * kEntrySize);
   static const int32_t kOrder[kPicCodedTables] = {0, 1, 7, 8, 9, 10, 2, 3, 4, 6, 5, 12, 13, 11, 14};
   uint64_t at = 0;
   for (int32_t t : kOrder) {
     st->counts[t] = counts[t];
     if (counts[t] <= 0) continue;
     st->tables[t] = st->entries + at;
-    if (!read_at(f, offsets[t], st->tables[t], uint32_t(counts[t]) * 16)) {
+    if (!read_at(f, offsets[t], st->tables[t], uint32_t(counts[t]) * kEntrySize)) {
       st->counts[t] = 0;
       st->tables[t] = nullptr;
       continue;
     }
-    at += uint64_t(counts[t]) * 16;
+    at += uint64_t(counts[t]) * kEntrySize;
   }
   st->file = f;
   st->file_size = uint32_t(size);
@@ -224,23 +242,23 @@ uint8_t* tmq_pic_FindCoded(TmqPicCodedState* st, int32_t type, int32_t code, int
   bool second = false;
   int32_t t = table_of_type(type, &second);
   if (t < 0 || st->file == nullptr || st->tables[t] == nullptr || st->counts[t] <= 0) return nullptr;
-  const uint8_t* table = st->tables[t];
+  ByteSpan table(st->tables[t], size_t(st->counts[t]) * kEntrySize);
   int32_t count = st->counts[t];
   if (second) {
-    table += size_t(count / 2) * 16;
+    table = table.sub(int64_t(count / 2) * kEntrySize, int64_t(count - count / 2) * kEntrySize);
     count = count / 2;
   }
   int32_t lo = 0, hi = count - 1, found = -1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    int32_t c = int32_t(le32(table + size_t(mid) * 16));
+    int32_t c = table.i32(int64_t(mid) * kEntrySize + kEntryCode);
     if (c == code) { found = mid; break; }
     if (c < code) lo = mid + 1; else hi = mid - 1;
   }
   if (found < 0) return nullptr;
-  const uint8_t* e = table + size_t(found) * 16;
-  const int16_t w = int16_t(uint16_t(e[4] | e[5] << 8)), h = int16_t(uint16_t(e[6] | e[7] << 8));
-  const uint32_t data_size = le32(e + 8), offset = le32(e + 12);
+  const ByteSpan e = table.sub(int64_t(found) * kEntrySize, kEntrySize);
+  const int16_t w = e.i16(kEntryWidth), h = e.i16(kEntryHeight);
+  const uint32_t data_size = e.u32(kEntryDataSize), offset = e.u32(kEntryOffset);
   const uint32_t n = data_size < st->capacity ? data_size : st->capacity;
   if (uint64_t(offset) + n > st->file_size) return nullptr;
   g_coded_reads++;
@@ -334,10 +352,10 @@ int32_t tmq_pic_OpenCodeIdFile(const char* path) {
   p = cut == std::string::npos ? std::string("codeid.qvd") : p.substr(0, cut + 1) + "codeid.qvd";
   void* f = H().file_open(p.c_str(), "rb");
   if (f == nullptr) return -1;
-  uint8_t hdr[48];
+  uint8_t hdr[kCodeIdHeaderSize];
   uint32_t body = 0;
   bool ok = read_at(f, 0, hdr, sizeof hdr) && std::memcmp(hdr, "Quelvard Code ID", 16) == 0;
-  if (ok) body = le32(hdr + 40);
+  if (ok) body = ByteSpan(hdr, sizeof hdr).u32(kCodeIdBodySize);
   if (!ok || body < 68 || body > 0x10000000u) {
     H().file_close(f);
     return -1;
@@ -351,12 +369,13 @@ int32_t tmq_pic_OpenCodeIdFile(const char* path) {
   }
   H().file_close(f);
   // The pair count must agree with the body that was loaded.
-  const uint32_t pairs = le32(data + 8);
-  if (uint64_t(pairs) * 8 + 20 > body) {
+  const uint32_t pairs = ByteSpan(data, body).u32(kCodeIdPairCount);
+  if (uint64_t(pairs) * kPairSize + kCodeIdPairs > body) {
     std::free(data);
     return -1;
   }
   g_codeid = data;
+  g_codeid_size = body;
   g_pair_count = pairs;
   if (g_map.set_code_mapper) g_map.set_code_mapper(tmq_pic_MapId);
   return 0;
@@ -373,6 +392,7 @@ int32_t tmq_pic_MapId(int32_t code) {
 int32_t tmq_pic_FreeCodeIds() {
   std::free(g_codeid);
   g_codeid = nullptr;
+  g_codeid_size = 0;
   g_pair_count = 0;
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "hml/hml_host.h"
 #include "hml/picture.h"
+#include "util/byte_io.h"
 #include "util/md5.h"
 
 namespace {
@@ -12,8 +13,13 @@ namespace {
 TmqPictureApi* g_pic = nullptr;
 uint32_t g_cache_bytes = 0;  // remembered by tmq_pic_BufferSize for tmq_pic_Init
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-int16_t le16s(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
+// Picture package: an 80-byte header (MD5 digest first), an index of 24-byte
+// records (id, offset of the picture record) and 16-byte picture records.
+constexpr uint32_t kPackageHeaderSize = 80, kPackageIndexOffset = 60, kPackageCount = 64, kPackageExtra = 68;
+constexpr uint32_t kIndexRecordSize = 24, kIndexId = 0, kIndexPicture = 4;
+constexpr uint32_t kPictureRecordSize = 16, kPictureWidth = 0, kPictureHeight = 2, kPictureOffset = 4,
+                   kPictureSize = 8, kPictureF0 = 12, kPictureF1 = 13, kPictureF2 = 14;
+constexpr uint32_t kDigestSize = 16;
 
 const TmqHmlHostOps& H() { return tmq_hml_Host(); }
 
@@ -37,19 +43,21 @@ int32_t open_package(TmqPictureApi* s, const char* path) {
   if (f == nullptr) return TQPIC_ERR_OPEN;
   int32_t size = -1;
   if (H().file_seek(f, 0, 2) == 0) size = H().file_tell(f);
-  uint8_t hdr[80];
-  if (size < 80 || !read_at(f, 0, hdr, sizeof hdr)) {
+  uint8_t hdr[kPackageHeaderSize];
+  if (size < int32_t(kPackageHeaderSize) || !read_at(f, 0, hdr, sizeof hdr)) {
     H().file_close(f);
     return TQPIC_ERR_OPEN;
   }
-  const uint32_t index_offset = le32(hdr + 60), count = le32(hdr + 64), extra = le32(hdr + 68);
-  const uint64_t raw_bytes = uint64_t(count) * 24;
+  const ByteSpan header(hdr, sizeof hdr);
+  const uint32_t index_offset = header.u32(kPackageIndexOffset), count = header.u32(kPackageCount),
+                 extra = header.u32(kPackageExtra);
+  const uint64_t raw_bytes = uint64_t(count) * kIndexRecordSize;
   if (count == 0 || index_offset + raw_bytes > uint64_t(size)) {
     H().file_close(f);
     return TQPIC_ERR_OPEN;
   }
   // The digest range must lie in the file; otherwise the check cannot pass.
-  const uint64_t digest_len = uint64_t(extra) + uint64_t(count) * 16;
+  const uint64_t digest_len = uint64_t(extra) + uint64_t(count) * kDigestSize;
   if (index_offset + digest_len > uint64_t(size)) {
     H().file_close(f);
     return TQPIC_ERR_DIGEST;
@@ -66,7 +74,7 @@ int32_t open_package(TmqPictureApi* s, const char* path) {
   }
   uint8_t digest[16];
   tmq_util_Md5Final(digest, &md5);
-  if (!ok || std::memcmp(digest, hdr, 16) != 0) {
+  if (!ok || std::memcmp(digest, hdr, kDigestSize) != 0) {
     H().file_close(f);
     return TQPIC_ERR_DIGEST;
   }
@@ -85,26 +93,27 @@ int32_t open_package(TmqPictureApi* s, const char* path) {
     H().file_close(f);
     return TQPIC_ERR_OPEN;
   }
+  const ByteSpan records(raw, size_t(raw_bytes));
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* r = raw + uint64_t(i) * 24;
-    const uint32_t rec = le32(r + 4);
+    const ByteSpan r = records.sub(int64_t(i) * kIndexRecordSize, kIndexRecordSize);
+    const uint32_t rec = r.u32(kIndexPicture);
     // The picture record must lie inside the index.
-    if (rec < index_offset || uint64_t(rec - index_offset) + 16 > raw_bytes) {
+    const ByteSpan p = rec < index_offset ? ByteSpan() : records.sub(rec - index_offset, kPictureRecordSize);
+    if (p.size != kPictureRecordSize) {
       H().free(index);
       H().free(raw);
       H().file_close(f);
       return TQPIC_ERR_OPEN;
     }
-    const uint8_t* p = raw + (rec - index_offset);
     TmqPicIndexEntry& e = index[i];
-    e.id = le32(r);
-    e.width = le16s(p);
-    e.height = le16s(p + 2);
-    e.offset = le32(p + 4);
-    e.size = le32(p + 8);
-    e.f0 = p[12];
-    e.f1 = p[13];
-    e.f2 = p[14];
+    e.id = r.u32(kIndexId);
+    e.width = p.i16(kPictureWidth);
+    e.height = p.i16(kPictureHeight);
+    e.offset = p.u32(kPictureOffset);
+    e.size = p.u32(kPictureSize);
+    e.f0 = p.u8(kPictureF0);
+    e.f1 = p.u8(kPictureF1);
+    e.f2 = p.u8(kPictureF2);
   }
   H().free(raw);
   const int32_t k = s->package_count;

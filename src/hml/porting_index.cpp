@@ -4,18 +4,17 @@
 #include <cstring>
 
 #include "hml/hml_sysfile.h"
+#include "hml/hml_zip.h"
 #include "hml/porting.h"
 #include "platform/file.h"
+#include "util/byte_io.h"
+
+using namespace hml_zip;
 
 namespace {
 
 uint8_t g_tail[8192];
 uint8_t g_copy[8096];
-
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -38,8 +37,8 @@ int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion) {
     return -4;
   }
   int64_t at = -1;
-  for (int64_t i = int64_t(window) - 22; i >= 0; --i)
-    if (g_tail[i] == 'P' && g_tail[i + 1] == 'K' && g_tail[i + 2] == 5 && g_tail[i + 3] == 6) {
+  for (int64_t i = int64_t(window) - kEndSize; i >= 0; --i)
+    if (std::memcmp(g_tail + i, kEndSignature, 4) == 0) {
       at = i;
       break;
     }
@@ -47,13 +46,13 @@ int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion) {
     std::fclose(in);
     return -5;
   }
-  const uint32_t dir = le32(g_tail + at + 16);
+  const uint32_t dir = ByteSpan(g_tail, window).sub(at, kEndSize).u32(kEndDirectoryOffset);
   uint8_t sig[4];
   if (dir >= uint64_t(size) || fseeko(in, off_t(dir), SEEK_SET) != 0 || std::fread(sig, 1, 4, in) != 4) {
     std::fclose(in);
     return -6;
   }
-  if (sig[0] != 'P' || sig[1] != 'K' || sig[2] != 1 || sig[3] != 2) {
+  if (std::memcmp(sig, kCentralSignature, 4) != 0) {
     std::fclose(in);
     return -7;
   }
@@ -63,11 +62,11 @@ int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion) {
     std::fclose(in);
     return -8;
   }
-  const uint32_t companion_size = uint32_t(size) - dir + 12;
-  uint8_t hdr[12] = {'Z', 'I', 'D', 'X'};
-  put32(hdr + 4, uint32_t(size));
-  put32(hdr + 8, companion_size);
-  bool ok = std::fwrite(hdr, 1, 12, out.stream()) == 12 && std::fwrite(sig, 1, 4, out.stream()) == 4;
+  const uint32_t companion_size = uint32_t(size) - dir + kCompanionHeaderSize;
+  uint8_t hdr[kCompanionHeaderSize] = {'Z', 'I', 'D', 'X'};
+  wr_u32(hdr + kCompanionArchiveSize, uint32_t(size));
+  wr_u32(hdr + kCompanionSize, companion_size);
+  bool ok = std::fwrite(hdr, 1, sizeof hdr, out.stream()) == sizeof hdr && std::fwrite(sig, 1, 4, out.stream()) == 4;
   uint64_t copied = 0;
   while (ok) {
     size_t n = std::fread(g_copy, 1, sizeof g_copy, in);
@@ -80,7 +79,7 @@ int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion) {
     out.abort();
     return -8;
   }
-  if (4 + copied != uint64_t(companion_size) - 12) {
+  if (4 + copied != uint64_t(companion_size) - kCompanionHeaderSize) {
     out.abort();
     return -10;
   }

@@ -18,26 +18,12 @@
 
 namespace {
 
-TmqPortUiOps g_ui{};
-int16_t g_screen_w = 240, g_screen_h = 320;
-void* g_window = nullptr;
-char g_surface_config[6] = "2110";
-int32_t g_load_bitmap_fonts = 1;
-bool g_next_char_loaded = false;
-std::string g_font_folder;
-std::string g_last_popup;
-
-struct SlotStyle {
-  uint32_t outline;
-  uint32_t fill;
-  int16_t width;
-};
-SlotStyle g_styles[6] = {};
+TmqPortOsState& P() { return tmq_hml_PortState().os; }
 
 const TmqHmlHostOps& H() { return tmq_hml_Host(); }
 
 std::string folder_path(const char* name) {
-  std::string folder = g_font_folder.empty() ? std::string(tmq_port_GetProgramFolder()) : g_font_folder;
+  std::string folder = P().font_folder.empty() ? std::string(tmq_port_GetProgramFolder()) : P().font_folder;
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
   return folder + name;
 }
@@ -46,8 +32,8 @@ bool slot_ok(int32_t slot) { return slot >= 0 && slot <= 5; }
 
 }  // namespace
 
-const TmqPortUiOps& port_ui() { return g_ui; }
-void tmq_port_SetUiOps(const TmqPortUiOps* ops) { g_ui = ops ? *ops : TmqPortUiOps{}; }
+const TmqPortUiOps& port_ui() { return P().ui; }
+void tmq_port_SetUiOps(const TmqPortUiOps* ops) { P().ui = ops ? *ops : TmqPortUiOps{}; }
 
 size_t port_gbk_to_utf16(const char* gbk, size_t len, char16_t* out, size_t capacity) {
   if (out == nullptr || capacity == 0) return 0;
@@ -63,64 +49,64 @@ size_t port_gbk_to_utf16(const char* gbk, size_t len, char16_t* out, size_t capa
 }
 
 void tmq_port_SetScreen(int32_t width, int32_t height, void* window) {
-  g_screen_w = int16_t(width);
-  g_screen_h = int16_t(height);
-  g_window = window;
+  P().screen_w = int16_t(width);
+  P().screen_h = int16_t(height);
+  P().window = window;
 }
 
 void tmq_port_SetSurfaceConfig(const char* text) {
   if (text == nullptr) return;
   size_t n = std::strlen(text);
-  if (n == 4 || n == 5) std::memcpy(g_surface_config, text, n + 1);
+  if (n == 4 || n == 5) std::memcpy(P().surface_config, text, n + 1);
 }
-const char* tmq_port_GetSurfaceConfig() { return g_surface_config; }
+const char* tmq_port_GetSurfaceConfig() { return P().surface_config; }
 
-void tmq_port_SetFontFolder(const char* folder) { g_font_folder = folder ? folder : ""; }
+void tmq_port_SetFontFolder(const char* folder) { P().font_folder = folder ? folder : ""; }
 
 int32_t tmq_port_Init() {
-  if (g_ui.create_surface_set) g_ui.create_surface_set(g_screen_w, g_screen_h);
-  if (g_ui.load_next_char_table)
-    g_next_char_loaded = g_ui.load_next_char_table(folder_path("newtato.nlx").c_str()) != 0;
+  if (P().ui.create_surface_set) P().ui.create_surface_set(P().screen_w, P().screen_h);
+  if (P().ui.load_next_char_table)
+    P().next_char_loaded = P().ui.load_next_char_table(folder_path("newtato.nlx").c_str()) != 0;
   tmq_port_LoadTextFonts(folder_path("TMQFONT.BIN").c_str());
   tmq_port_LoadSymbolFont(folder_path("TMQFNSYM.BIN").c_str());
-  if (g_next_char_loaded && g_ui.load_predict_table) g_ui.load_predict_table(folder_path("tatotblx.pak").c_str());
-  if (g_load_bitmap_fonts && g_ui.load_bitmap_fonts) {
-    std::string folder = g_font_folder.empty() ? std::string(tmq_port_GetProgramFolder()) : g_font_folder;
-    g_ui.load_bitmap_fonts(folder.c_str());
+  if (P().next_char_loaded && P().ui.load_predict_table) P().ui.load_predict_table(folder_path("tatotblx.pak").c_str());
+  if (P().load_bitmap_fonts && P().ui.load_bitmap_fonts) {
+    std::string folder = P().font_folder.empty() ? std::string(tmq_port_GetProgramFolder()) : P().font_folder;
+    P().ui.load_bitmap_fonts(folder.c_str());
   }
   return 0;
 }
 
 void tmq_port_Release() {
-  if (g_ui.free_bitmap_fonts) g_ui.free_bitmap_fonts();
-  if (g_next_char_loaded && g_ui.free_predict_table) g_ui.free_predict_table();
+  if (P().ui.free_bitmap_fonts) P().ui.free_bitmap_fonts();
+  if (P().next_char_loaded && P().ui.free_predict_table) P().ui.free_predict_table();
   port_free_symbol_font();
   port_free_text_fonts();
-  if (g_next_char_loaded && g_ui.free_next_char_table) g_ui.free_next_char_table();
-  g_next_char_loaded = false;
-  if (g_ui.free_surface_set) g_ui.free_surface_set();
+  if (P().next_char_loaded && P().ui.free_next_char_table) P().ui.free_next_char_table();
+  P().next_char_loaded = false;
+  if (P().ui.free_surface_set) P().ui.free_surface_set();
 }
 
 // ---- drawing forwards ----
 int32_t tmq_port_FillSurface(int32_t red, int32_t green, int32_t blue, int32_t slot) {
-  if (!g_ui.fill_surface) return 0;
-  return g_ui.fill_surface(uint16_t(((red >> 3) & 31) << 11 | ((green >> 2) & 63) << 5 | ((blue >> 3) & 31)), slot);
+  if (!P().ui.fill_surface) return 0;
+  return P().ui.fill_surface(uint16_t(((red >> 3) & 31) << 11 | ((green >> 2) & 63) << 5 | ((blue >> 3) & 31)), slot);
 }
 int32_t tmq_port_SetSlotStyle(uint32_t outline, uint32_t fill, int16_t width, int32_t slot) {
   if (!slot_ok(slot)) return slot;
-  g_styles[slot] = SlotStyle{outline, fill, width};
+  P().styles[slot] = TmqPortSlotStyle{outline, fill, width};
   return 0;
 }
 int32_t tmq_port_FillPolygonStyled(const int32_t* points, int32_t count, int32_t slot) {
   if (!slot_ok(slot) || (slot & 0x8000)) return int32_t(reinterpret_cast<intptr_t>(points));
-  if (!g_ui.fill_polygon) return 0;
-  const SlotStyle& st = g_styles[slot];
-  return g_ui.fill_polygon(points, count, st.outline, st.fill, st.width, slot);
+  if (!P().ui.fill_polygon) return 0;
+  const TmqPortSlotStyle& st = P().styles[slot];
+  return P().ui.fill_polygon(points, count, st.outline, st.fill, st.width, slot);
 }
 int32_t tmq_port_DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t slot) {
   if (!slot_ok(slot)) return x0;
-  if (!g_ui.draw_line) return 0;
-  return g_ui.draw_line(x0, y0, x1, y1, g_styles[slot].outline, g_styles[slot].width, slot);
+  if (!P().ui.draw_line) return 0;
+  return P().ui.draw_line(x0, y0, x1, y1, P().styles[slot].outline, P().styles[slot].width, slot);
 }
 int32_t tmq_port_DrawPolyline(const int32_t* points, int32_t count, int32_t slot) {
   if (!slot_ok(slot) || points == nullptr) return 0;
@@ -131,17 +117,17 @@ int32_t tmq_port_DrawPolyline(const int32_t* points, int32_t count, int32_t slot
 }
 int32_t tmq_port_BlitSurface(int32_t dst_slot, int32_t dx, int32_t dy, int32_t src_slot, int32_t sx, int32_t sy,
                              int32_t w, int32_t h) {
-  return g_ui.blit_surface ? g_ui.blit_surface(dst_slot, dx, dy, src_slot, sx, sy, w, h) : 0;
+  return P().ui.blit_surface ? P().ui.blit_surface(dst_slot, dx, dy, src_slot, sx, sy, w, h) : 0;
 }
-uint16_t* tmq_port_GetSurfaceBits(int32_t slot) { return g_ui.surface_bits ? g_ui.surface_bits(slot) : nullptr; }
+uint16_t* tmq_port_GetSurfaceBits(int32_t slot) { return P().ui.surface_bits ? P().ui.surface_bits(slot) : nullptr; }
 int32_t tmq_port_GetSurfaceArea(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom, int32_t slot) {
-  return g_ui.surface_area ? g_ui.surface_area(slot, left, top, right, bottom) : -1;
+  return P().ui.surface_area ? P().ui.surface_area(slot, left, top, right, bottom) : -1;
 }
 void tmq_port_SetOrientation(int32_t orientation) {
-  if (g_ui.swap_orientation) g_ui.swap_orientation(orientation);
+  if (P().ui.swap_orientation) P().ui.swap_orientation(orientation);
 }
 int32_t tmq_port_PresentSurface(int32_t slot, int32_t source_slot) {
-  if (source_slot == 0) return g_ui.present_surface ? g_ui.present_surface(slot) : 0;
+  if (source_slot == 0) return P().ui.present_surface ? P().ui.present_surface(slot) : 0;
   if (source_slot >= 1 && source_slot <= 5) {
     int16_t l = 0, t = 0, r = -1, b = -1;
     if (tmq_port_GetSurfaceArea(&l, &t, &r, &b, slot) != 0) return 0;
@@ -164,17 +150,17 @@ void tmq_port_GetLocalTime(TmqDateTime* out) {
   *out = TmqDateTime{t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
 }
 
-int32_t tmq_port_SetDeviceVolume(uint32_t volume) { return g_ui.set_volume ? g_ui.set_volume(volume) : 0; }
-uint32_t tmq_port_GetDeviceVolume() { return g_ui.get_volume ? g_ui.get_volume() : 0; }
+int32_t tmq_port_SetDeviceVolume(uint32_t volume) { return P().ui.set_volume ? P().ui.set_volume(volume) : 0; }
+uint32_t tmq_port_GetDeviceVolume() { return P().ui.get_volume ? P().ui.get_volume() : 0; }
 void tmq_port_ShowWaitCursor() {
-  if (g_ui.show_cursor) g_ui.show_cursor(1);
+  if (P().ui.show_cursor) P().ui.show_cursor(1);
 }
 void tmq_port_HideCursor() {
-  if (g_ui.show_cursor) g_ui.show_cursor(0);
+  if (P().ui.show_cursor) P().ui.show_cursor(0);
 }
-int32_t tmq_port_PlaySoundMemory(const void* sound) { return g_ui.play_sound ? g_ui.play_sound(sound) : 0; }
+int32_t tmq_port_PlaySoundMemory(const void* sound) { return P().ui.play_sound ? P().ui.play_sound(sound) : 0; }
 int32_t tmq_port_BlitBitmap16(const uint16_t* pixels, int32_t width, int32_t height) {
-  return g_ui.blit_bitmap16 ? g_ui.blit_bitmap16(pixels, width, height) : 0;
+  return P().ui.blit_bitmap16 ? P().ui.blit_bitmap16(pixels, width, height) : 0;
 }
 
 const char* tmq_port_GetProgramFolder() {
@@ -195,10 +181,10 @@ const char* tmq_port_GetProgramFolder() {
 
 void tmq_port_DebugPopup(const char* text) {
   std::string t = text ? std::string(text, strnlen(text, 768)) : std::string();
-  g_last_popup = t;
+  P().last_popup = t;
   H().message_box("DEBUG POPUP MESSAGE", t.c_str());
 }
-const char* tmq_port_LastPopup() { return g_last_popup.c_str(); }
+const char* tmq_port_LastPopup() { return P().last_popup.c_str(); }
 
 // ---- files ----
 void* tmq_port_FileOpenSized(const char* path, int32_t read_only, int32_t* size_out) {

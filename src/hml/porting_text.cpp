@@ -5,20 +5,12 @@
 #include "hml/hml_host.h"
 #include "hml/porting.h"
 #include "hml/porting_internal.h"
+#include "util/byte_io.h"
 
 namespace {
 
-int32_t g_font_mode = 3;
-uint8_t* g_text_font[3] = {nullptr, nullptr, nullptr};  // 12, 14, 16 rows
-uint8_t* g_symbol_block = nullptr;
-int32_t g_symbol_key_bytes = 0;
-const uint8_t* g_symbol_tables[8] = {};
-int32_t g_symbol_glyph_size[8] = {};
-
-// The bitmap of the last text drawn: at most 256 characters of 32 pixels, 32 rows.
-constexpr int32_t kMaxStride = (256 * 32 + 7) / 8 + 1;
-uint8_t g_bits[32 * kMaxStride];
-int32_t g_bits_w = 0, g_bits_h = 0, g_bits_stride = 0;
+TmqPortTextState& T() { return tmq_hml_PortState().text; }
+constexpr int32_t kMaxStride = TmqPortTextState::kMaxStride;
 
 const int32_t kRows[3] = {12, 14, 16};
 
@@ -26,7 +18,10 @@ int32_t font_slot(int32_t rows) { return rows == 12 ? 0 : rows == 14 ? 1 : rows 
 
 const TmqHmlHostOps& H() { return tmq_hml_Host(); }
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+// Symbol font: a 16-byte header (key-table bytes, record count), up to eight
+// 16-byte size records (glyph bytes), the key table and the glyph tables.
+constexpr uint32_t kSymbolHeaderSize = 16, kSymbolKeyBytes = 8, kSymbolRecordCount = 10;
+constexpr uint32_t kSymbolRecordSize = 16, kSymbolGlyphBytes = 4;
 
 bool is_ideograph(char16_t c) { return c >= kPortFullGlyphFirst && c <= kPortFullGlyphLast; }
 
@@ -36,25 +31,25 @@ const uint8_t* full_glyph(const uint8_t* font, int32_t rows, uint32_t code) {
 
 }  // namespace
 
-void tmq_port_SetFontMode(int32_t mode) { g_font_mode = mode; }
-int32_t tmq_port_GetFontMode() { return g_font_mode; }
+void tmq_port_SetFontMode(int32_t mode) { T().font_mode = mode; }
+int32_t tmq_port_GetFontMode() { return T().font_mode; }
 const uint8_t* tmq_port_TextFont(int32_t rows) {
   int32_t s = font_slot(rows);
-  return s < 0 ? nullptr : g_text_font[s];
+  return s < 0 ? nullptr : T().text_font[s];
 }
 
 void port_free_symbol_font() {
-  if (g_symbol_block) H().free(g_symbol_block);
-  g_symbol_block = nullptr;
-  g_symbol_key_bytes = 0;
+  if (T().symbol_block) H().free(T().symbol_block);
+  T().symbol_block = nullptr;
+  T().symbol_key_bytes = 0;
   for (int i = 0; i < 8; ++i) {
-    g_symbol_tables[i] = nullptr;
-    g_symbol_glyph_size[i] = 0;
+    T().symbol_tables[i] = nullptr;
+    T().symbol_glyph_size[i] = 0;
   }
 }
 
 void port_free_text_fonts() {
-  for (auto& f : g_text_font) {
+  for (auto& f : T().text_font) {
     if (f) H().free(f);
     f = nullptr;
   }
@@ -62,11 +57,11 @@ void port_free_text_fonts() {
 
 int32_t tmq_port_LoadTextFonts(const char* path) {
   port_free_text_fonts();
-  if (g_font_mode == 5) return 0;
+  if (T().font_mode == 5) return 0;
   int32_t size = 0;
   void* f = tmq_port_FileOpenSized(path, 1, &size);
   if (f == nullptr) return -1;
-  const bool want[3] = {g_font_mode == 0, g_font_mode != 3, g_font_mode == 0 || g_font_mode == 3};
+  const bool want[3] = {T().font_mode == 0, T().font_mode != 3, T().font_mode == 0 || T().font_mode == 3};
   uint32_t offset = 0;
   for (int32_t i = 0; i < 3; ++i) {
     const uint32_t bytes = tmq_port_TextFontBytes(kRows[i]);
@@ -74,7 +69,7 @@ int32_t tmq_port_LoadTextFonts(const char* path) {
       auto* font = static_cast<uint8_t*>(tmq_port_Alloc2(bytes));
       if (font != nullptr) {
         if (tmq_port_FileSeekSet(f, int32_t(offset)) == 0 && tmq_port_FileRead2(font, bytes, f) == bytes) {
-          g_text_font[i] = font;
+          T().text_font[i] = font;
         } else {
           tmq_port_Free2(font);
         }
@@ -91,21 +86,22 @@ int32_t tmq_port_LoadSymbolFont(const char* path) {
   int32_t size = 0;
   void* f = tmq_port_FileOpenSized(path, 1, &size);
   if (f == nullptr) return -1;
-  uint8_t hdr[16];
-  bool ok = size >= 16 && tmq_port_FileRead2(hdr, 16, f) == 16;
-  const uint32_t key_bytes = ok ? le16(hdr + 8) : 0;
-  const uint32_t records = ok ? (le16(hdr + 10) < 8 ? le16(hdr + 10) : 8) : 0;
+  uint8_t hdr[kSymbolHeaderSize];
+  bool ok = size >= int32_t(kSymbolHeaderSize) && tmq_port_FileRead2(hdr, sizeof hdr, f) == sizeof hdr;
+  const ByteSpan header(hdr, ok ? sizeof hdr : 0);
+  const uint32_t key_bytes = header.u16(kSymbolKeyBytes);
+  const uint32_t records = header.u16(kSymbolRecordCount) < 8 ? header.u16(kSymbolRecordCount) : 8;
   int32_t glyph[8] = {};
   for (uint32_t i = 0; ok && i < records; ++i) {
-    uint8_t rec[16];
-    ok = tmq_port_FileRead2(rec, 16, f) == 16;
-    if (ok) glyph[i] = le16(rec + 4);
+    uint8_t rec[kSymbolRecordSize];
+    ok = tmq_port_FileRead2(rec, sizeof rec, f) == sizeof rec;
+    if (ok) glyph[i] = ByteSpan(rec, sizeof rec).u16(kSymbolGlyphBytes);
   }
   // The header and the size records are followed by the key table and the eight glyph tables.
   const uint64_t keys = key_bytes / 2;
   uint64_t total = key_bytes;
   for (int i = 0; i < 8; ++i) total += keys * uint64_t(glyph[i]);
-  const uint64_t start = 16 + 16ull * records;
+  const uint64_t start = kSymbolHeaderSize + uint64_t(kSymbolRecordSize) * records;
   if (!ok || total == 0 || start + total > uint64_t(size) || total > 0x7FFFFFF0ull) {
     tmq_port_FileClose2(f);
     return -1;
@@ -117,33 +113,34 @@ int32_t tmq_port_LoadSymbolFont(const char* path) {
     return -1;
   }
   tmq_port_FileClose2(f);
-  g_symbol_block = block;
-  g_symbol_key_bytes = int32_t(key_bytes);
+  T().symbol_block = block;
+  T().symbol_key_bytes = int32_t(key_bytes);
   const uint8_t* p = block + key_bytes;
   for (int i = 0; i < 8; ++i) {
-    g_symbol_tables[i] = glyph[i] ? p : nullptr;
-    g_symbol_glyph_size[i] = glyph[i];
+    T().symbol_tables[i] = glyph[i] ? p : nullptr;
+    T().symbol_glyph_size[i] = glyph[i];
     p += keys * uint64_t(glyph[i]);
   }
   return 0;
 }
 
 const uint16_t* tmq_port_SymbolKeys(int32_t* count) {
-  if (count) *count = g_symbol_key_bytes / 2;
-  return reinterpret_cast<const uint16_t*>(g_symbol_block);
+  if (count) *count = T().symbol_key_bytes / 2;
+  return reinterpret_cast<const uint16_t*>(T().symbol_block);
 }
 
 const uint8_t* tmq_port_SymbolGlyphs(int32_t table, int32_t* glyph_size) {
   if (table < 0 || table > 7) return nullptr;
-  if (glyph_size) *glyph_size = g_symbol_glyph_size[table];
-  return g_symbol_tables[table];
+  if (glyph_size) *glyph_size = T().symbol_glyph_size[table];
+  return T().symbol_tables[table];
 }
 
 int32_t tmq_port_FindKeyIndex(uint16_t code) {
-  if (g_symbol_block == nullptr || g_symbol_key_bytes < 2) return 0;
-  const int32_t n = g_symbol_key_bytes / 2;
+  if (T().symbol_block == nullptr || T().symbol_key_bytes < 2) return 0;
+  const ByteSpan keys(T().symbol_block, size_t(T().symbol_key_bytes));
+  const int32_t n = T().symbol_key_bytes / 2;
   for (int32_t i = 0; i < n; ++i)
-    if (le16(g_symbol_block + 2 * i) == code) return i;
+    if (keys.u16(2 * i) == code) return i;
   return 0;
 }
 
@@ -157,9 +154,9 @@ int32_t tmq_port_DrawTextW(int32_t x, int32_t y, const char16_t* text, uint32_t 
     void* font = ui.bitmap_font(bitmap_height);
     if (font != nullptr) return ui.draw_glyph_run(x, y, text, font, colour, background, slot);
   }
-  if (g_font_mode != 0) {
-    if (size_code >= 10) size_code = g_font_mode == 3 ? 30 : 20;
-    else size_code = g_font_mode == 3 ? 3 : 2;
+  if (T().font_mode != 0) {
+    if (size_code >= 10) size_code = T().font_mode == 3 ? 30 : 20;
+    else size_code = T().font_mode == 3 ? 3 : 2;
   }
   int32_t fi, s;
   switch (size_code) {
@@ -171,15 +168,16 @@ int32_t tmq_port_DrawTextW(int32_t x, int32_t y, const char16_t* text, uint32_t 
     case 30: fi = 2; s = 2; break;
     default: fi = 1; s = 1; break;
   }
-  const uint8_t* font = g_text_font[fi];
+  const uint8_t* font = T().text_font[fi];
   if (font == nullptr) return 0;
   const int32_t h = kRows[fi];
   int32_t n = 0, width = 0;
   for (; n < 256 && text[n]; ++n) width += text[n] < 128 ? s * h / 2 : s * h;
   const int32_t stride = (((width + 7) / 8) + 1) & ~1;
   const int32_t rows = s * h;
-  std::memset(g_bits, 0, size_t(stride) * size_t(rows));
-  const uint8_t* sym = g_symbol_tables[fi];
+  uint8_t* const bits = T().bits;
+  std::memset(bits, 0, size_t(stride) * size_t(rows));
+  const uint8_t* sym = T().symbol_tables[fi];
   const uint8_t* last_full = full_glyph(font, h, kPortFullGlyphLast);
   int32_t pen = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -195,7 +193,7 @@ int32_t tmq_port_DrawTextW(int32_t x, int32_t y, const char16_t* text, uint32_t 
       glyph = full_glyph(font, h, c);
       bytes_per_row = 2;
     } else if (sym != nullptr) {
-      glyph = sym + size_t(tmq_port_FindKeyIndex(uint16_t(c))) * size_t(g_symbol_glyph_size[fi]);
+      glyph = sym + size_t(tmq_port_FindKeyIndex(uint16_t(c))) * size_t(T().symbol_glyph_size[fi]);
       bytes_per_row = 2;
     } else {
       glyph = last_full;
@@ -208,24 +206,24 @@ int32_t tmq_port_DrawTextW(int32_t x, int32_t y, const char16_t* text, uint32_t 
         for (int32_t dy = 0; dy < s; ++dy)
           for (int32_t dx = 0; dx < s; ++dx) {
             const int32_t bx = pen + px * s + dx;
-            g_bits[size_t(r * s + dy) * size_t(stride) + size_t(bx >> 3)] |= uint8_t(0x80 >> (bx & 7));
+            bits[size_t(r * s + dy) * size_t(stride) + size_t(bx >> 3)] |= uint8_t(0x80 >> (bx & 7));
           }
       }
     }
     pen += gw * s;
   }
-  g_bits_w = width;
-  g_bits_h = rows;
-  g_bits_stride = stride;
+  T().bits_w = width;
+  T().bits_h = rows;
+  T().bits_stride = stride;
   if (ui.draw_bits == nullptr) return 0;
-  return ui.draw_bits(x, y, width, rows, g_bits, stride, colour, background, slot & 0xFFFF);
+  return ui.draw_bits(x, y, width, rows, bits, stride, colour, background, slot & 0xFFFF);
 }
 
 const uint8_t* tmq_port_LastTextBitmap(int32_t* width, int32_t* height, int32_t* stride) {
-  if (width) *width = g_bits_w;
-  if (height) *height = g_bits_h;
-  if (stride) *stride = g_bits_stride;
-  return g_bits;
+  if (width) *width = T().bits_w;
+  if (height) *height = T().bits_h;
+  if (stride) *stride = T().bits_stride;
+  return T().bits;
 }
 
 uint8_t* tmq_port_RenderTextGlyphs(const char16_t* text, int32_t size, int32_t capacity, uint8_t* buffer) {
@@ -235,8 +233,8 @@ uint8_t* tmq_port_RenderTextGlyphs(const char16_t* text, int32_t size, int32_t c
     return ui.draw_font_text ? ui.draw_font_text(text, size, capacity, buffer) : buffer;
   }
   const int32_t fi = font_slot(size);
-  if (fi < 0 || g_text_font[fi] == nullptr) return buffer;
-  const uint8_t* font = g_text_font[fi];
+  if (fi < 0 || T().text_font[fi] == nullptr) return buffer;
+  const uint8_t* font = T().text_font[fi];
   const int32_t n = 2 * size;
   int64_t offset = 0;
   for (const char16_t* p = text; *p; ++p) {
@@ -249,8 +247,8 @@ uint8_t* tmq_port_RenderTextGlyphs(const char16_t* text, int32_t size, int32_t c
     } else if (is_ideograph(c)) {
       glyph = full_glyph(font, size, c);
       bytes = n;
-    } else if (g_symbol_tables[fi] != nullptr) {
-      glyph = g_symbol_tables[fi] + size_t(tmq_port_FindKeyIndex(uint16_t(c))) * size_t(g_symbol_glyph_size[fi]);
+    } else if (T().symbol_tables[fi] != nullptr) {
+      glyph = T().symbol_tables[fi] + size_t(tmq_port_FindKeyIndex(uint16_t(c))) * size_t(T().symbol_glyph_size[fi]);
       bytes = n;
     } else {
       continue;

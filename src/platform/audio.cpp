@@ -22,6 +22,7 @@
 #include "platform/config.h"
 #include "platform/file.h"
 #include "platform/sync.h"
+#include "util/byte_io.h"
 
 namespace plat {
 namespace {
@@ -81,15 +82,6 @@ bool format_ok(const WaveFormat* f) {
   return f->block_align == f->channels * f->bits_per_sample / 8;
 }
 
-void put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(static_cast<uint8_t>(v));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>* out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
 // Scales samples by the device volume (left in the low half, right in the high).
 void apply_volume(const WaveFormat& f, uint32_t volume, std::vector<uint8_t>* pcm) {
   if (volume == 0xFFFFFFFFu) return;
@@ -100,10 +92,9 @@ void apply_volume(const WaveFormat& f, uint32_t volume, std::vector<uint8_t>* pc
       uint32_t v = vol[f.channels == 2 ? ch : 0];
       if (f.bits_per_sample == 16) {
         uint8_t* p = pcm->data() + pos + ch * 2;
-        int32_t s = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+        int32_t s = rd_i16(p);
         s = static_cast<int32_t>(static_cast<int64_t>(s) * v / 0xFFFF);
-        p[0] = static_cast<uint8_t>(s & 0xFF);
-        p[1] = static_cast<uint8_t>((s >> 8) & 0xFF);
+        wr_i16(p, static_cast<int16_t>(s));
       } else {
         uint8_t* p = pcm->data() + pos + ch;
         int32_t s = static_cast<int32_t>(*p) - 128;
@@ -222,18 +213,19 @@ struct WaveOutDevice {
     }
     if (wav_bytes + pcm.size() > 0xFFFFFFFFull - 36) return;  // the format's limit
     std::vector<uint8_t> header;
-    header.insert(header.end(), {'R', 'I', 'F', 'F'});
-    put32(&header, static_cast<uint32_t>(36 + wav_bytes + pcm.size()));
-    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(&header, 16);
-    put16(&header, format.format_tag);
-    put16(&header, format.channels);
-    put32(&header, format.samples_per_sec);
-    put32(&header, format.samples_per_sec * format.block_align);
-    put16(&header, format.block_align);
-    put16(&header, format.bits_per_sample);
-    header.insert(header.end(), {'d', 'a', 't', 'a'});
-    put32(&header, static_cast<uint32_t>(wav_bytes + pcm.size()));
+    ByteWriter w(&header);
+    w.bytes("RIFF", 4);
+    w.u32(static_cast<uint32_t>(36 + wav_bytes + pcm.size()));
+    w.bytes("WAVEfmt ", 8);
+    w.u32(16);
+    w.u16(format.format_tag);
+    w.u16(format.channels);
+    w.u32(format.samples_per_sec);
+    w.u32(format.samples_per_sec * format.block_align);
+    w.u16(format.block_align);
+    w.u16(format.bits_per_sample);
+    w.bytes("data", 4);
+    w.u32(static_cast<uint32_t>(wav_bytes + pcm.size()));
     if (pwrite(wav_fd, pcm.data(), pcm.size(), static_cast<off_t>(44 + wav_bytes)) !=
         static_cast<ssize_t>(pcm.size()))
       return;
@@ -430,28 +422,32 @@ struct Sound {
 std::mutex g_sound_mutex;  // serialises play_sound calls
 Sound* g_sound = nullptr;
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// RIFF WAVE layout: a 12-byte file header, then chunks of an 8-byte header
+// (tag, body size) and a body padded to even length; "fmt " holds at least 16 bytes.
+constexpr size_t kRiffHeaderSize = 12, kChunkHeaderSize = 8, kChunkSize = 4, kFormatBodySize = 16;
 
 // Reads the format and the samples of a RIFF WAVE image, checking every chunk
 // against the bytes present.
 bool parse_wav(const uint8_t* p, size_t size, WaveFormat* format, const uint8_t** data, size_t* length) {
-  if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
+  const ByteSpan image(p, size);
+  if (!image.has(0, kRiffHeaderSize) || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0)
+    return false;
   bool have_format = false;
-  size_t pos = 12;
-  while (pos + 8 <= size) {
+  size_t pos = kRiffHeaderSize;
+  while (image.has(static_cast<int64_t>(pos), kChunkHeaderSize)) {
     const uint8_t* chunk = p + pos;
-    uint32_t chunk_size = le32(chunk + 4);
-    size_t body = pos + 8;
+    uint32_t chunk_size = image.u32(static_cast<int64_t>(pos + kChunkSize));
+    size_t body = pos + kChunkHeaderSize;
     size_t present = size - body;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (chunk_size < 16 || present < 16) return false;
-      format->format_tag = le16(p + body);
-      format->channels = le16(p + body + 2);
-      format->samples_per_sec = le32(p + body + 4);
-      format->avg_bytes_per_sec = le32(p + body + 8);
-      format->block_align = le16(p + body + 12);
-      format->bits_per_sample = le16(p + body + 14);
+      if (chunk_size < kFormatBodySize || present < kFormatBodySize) return false;
+      ByteReader f(p + body, kFormatBodySize);
+      format->format_tag = f.u16();
+      format->channels = f.u16();
+      format->samples_per_sec = f.u32();
+      format->avg_bytes_per_sec = f.u32();
+      format->block_align = f.u16();
+      format->bits_per_sample = f.u16();
       format->extra_size = 0;
       have_format = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {

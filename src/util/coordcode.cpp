@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "util/byte_io.h"
+
 namespace {
 
 std::atomic<TmqMapCodeSumFn> g_sum_source{nullptr};
@@ -51,7 +53,8 @@ uint32_t tmq_util_MapCodeSum(const uint8_t* h, size_t size) {
   static const size_t kOffsets[9] = {128, 132, 140, 144, 148, 152, 160, 164, 172};
   if (!h || size < 174) return 0;
   uint32_t sum = 0;
-  for (size_t off : kOffsets) sum += uint32_t(h[off]) | uint32_t(h[off + 1]) << 8;
+  const ByteSpan header(h, size);
+  for (size_t off : kOffsets) sum += header.u16(static_cast<int64_t>(off));
   return sum;
 }
 

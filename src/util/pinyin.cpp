@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "util/byte_io.h"
 #include "util/md5.h"
 #include "util/strings.h"
 
@@ -26,8 +27,11 @@ std::mutex g_mutex;
 std::atomic<PinyinTable*> g_table{nullptr};
 std::string g_dir;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// Header fields of the table file (after the 40-byte magic), and the 4-byte
+// entries (code, string offset) of the unpacked table.
+constexpr size_t kMagicSize = 40, kTotalSize = 40, kUnpackedSize = 48, kDigest = 52, kEntryCount = 68,
+                 kEntriesOffset = 72, kStringsOffset = 76;
+constexpr size_t kEntrySize = 4, kEntryCode = 0, kEntryString = 2;
 
 // Largest unpacked table the loader accepts.
 constexpr uint32_t kMaxUnpacked = 16u << 20;
@@ -41,15 +45,16 @@ void tmq_util_SetPinyinDataDir(const char* dir) {
 
 int32_t tmq_util_LoadPinyinBuffer(const uint8_t* file, size_t size) {
   if (!file || size <= kTmqPinyinHeaderSize) return -1;
-  char magic[41] = {};
-  std::memcpy(magic, file, 40);
+  char magic[kMagicSize + 1] = {};
+  std::memcpy(magic, file, kMagicSize);
   if (std::strcmp(magic, kTmqPinyinMagic) != 0) return -1;
-  const uint32_t total = Le32(file + 40);
-  const uint32_t unpacked = Le32(file + 48);
-  const uint8_t* digest = file + 52;
-  const uint32_t entry_count = Le32(file + 68);
-  const uint32_t entries_off = Le32(file + 72);
-  const uint32_t strings_off = Le32(file + 76);
+  const ByteSpan header(file, kTmqPinyinHeaderSize);
+  const uint32_t total = header.u32(kTotalSize);
+  const uint32_t unpacked = header.u32(kUnpackedSize);
+  const uint8_t* digest = file + kDigest;
+  const uint32_t entry_count = header.u32(kEntryCount);
+  const uint32_t entries_off = header.u32(kEntriesOffset);
+  const uint32_t strings_off = header.u32(kStringsOffset);
   if (total != size || size - kTmqPinyinHeaderSize > 0x7FFFFFFF) return -1;
   if (unpacked < 65536 || unpacked > kMaxUnpacked) return -1;
   const uint8_t* packed = file + kTmqPinyinHeaderSize;
@@ -135,10 +140,11 @@ int32_t tmq_util_GetPinyin(uint32_t code, char* out, int32_t capacity) {
   }
   const uint32_t column = static_cast<uint32_t>(-v);
   const size_t size = t->data.size();
+  const ByteSpan data(t->data.data(), size);
   for (uint32_t i = column; i < t->entry_count; i += kTmqPinyinChains) {
-    const uint8_t* e = t->data.data() + t->entries_off + size_t(i) * 4;
-    if (Le16(e) != code) continue;
-    const size_t off = size_t(t->strings_off) + Le16(e + 2);
+    const ByteSpan e = data.sub(t->entries_off + int64_t(i) * kEntrySize, kEntrySize);
+    if (e.size == 0 || e.u16(kEntryCode) != code) continue;
+    const size_t off = size_t(t->strings_off) + e.u16(kEntryString);
     if (off >= size) return 0;
     const int8_t len = static_cast<int8_t>(t->data[off]);
     if (len <= 0 || off + 1 + size_t(len) > size) return 0;

@@ -29,6 +29,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/synth_town.h"
+#include "util/byte_io.h"
 #endif
 
 using coretest::CoreTest;
@@ -47,10 +48,7 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-int32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<int32_t>(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                              uint32_t(b[at + 3]) << 24);
-}
+int32_t Le32(const std::vector<uint8_t>& b, size_t at) { return ByteSpan(b.data(), b.size()).i32(int64_t(at)); }
 
 std::string FreshDir(const std::string& tag) {
   std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/core_tmp/dal_" + tag + "_" + std::to_string(getpid());
@@ -155,7 +153,7 @@ TEST_F(DalCoreTest, CreationOpensTheDeviceDataSet) {
 }
 
 #ifdef NAVI_HAVE_MAPC
-int16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); }
+int16_t Le16(const std::vector<uint8_t>& b, size_t at) { return ByteSpan(b.data(), b.size()).i16(int64_t(at)); }
 
 // The synthetic town written into a folder, with the writer's own blocks.
 bool WriteTown(const std::string& dir, std::map<mapc::CellKey, mapc::CellBlocks>& cells) {

@@ -6,6 +6,7 @@
 #include "core/digest.h"
 #include "core_fixture.h"
 #include "platform/clock.h"
+#include "util/byte_io.h"
 
 using namespace coretest;
 
@@ -110,7 +111,8 @@ TEST_F(CoreTest, RecordIdentifiers) {
   std::memcpy(field, g_unitId, std::strlen(g_unitId));
   uint32_t c = core_->baseApi.crc32(0, field, 32);
   const uint32_t ticks = core_->portApi.tickCount();
-  const uint8_t le[4] = {uint8_t(ticks), uint8_t(ticks >> 8), uint8_t(ticks >> 16), uint8_t(ticks >> 24)};
+  uint8_t le[4];
+  wr_u32(le, ticks);
   c = core_->baseApi.crc32(c, le, 4);
   c = core_->baseApi.crc32(c, reinterpret_cast<const uint8_t*>(data), sizeof data);
   EXPECT_EQ(a, c);

@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include "platform/config.h"
 #include "platform/thread.h"
+#include "util/byte_io.h"
 
 using namespace coretest;
 
@@ -120,28 +121,22 @@ TEST_F(CoreTest, LockPoolHas128Sections) {
 namespace {
 
 std::vector<uint8_t> Wav(uint32_t samples) {
-  std::vector<uint8_t> w(44 + samples * 2);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) w[at + i] = uint8_t(v >> (8 * i));
-  };
-  auto put16 = [&](size_t at, uint16_t v) {
-    w[at] = uint8_t(v);
-    w[at + 1] = uint8_t(v >> 8);
-  };
-  std::memcpy(&w[0], "RIFF", 4);
-  put32(4, uint32_t(w.size() - 8));
-  std::memcpy(&w[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);      // PCM
-  put16(22, 1);      // mono
-  put32(24, 16000);  // rate
-  put32(28, 32000);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(&w[36], "data", 4);
-  put32(40, samples * 2);
-  for (uint32_t i = 0; i < samples; ++i) put16(44 + 2 * i, uint16_t((i % 40) * 800));
-  return w;
+  std::vector<uint8_t> image;
+  ByteWriter w(&image);
+  w.bytes("RIFF", 4);
+  w.u32(36 + samples * 2);
+  w.bytes("WAVEfmt ", 8);
+  w.u32(16);
+  w.u16(1);      // PCM
+  w.u16(1);      // mono
+  w.u32(16000);  // rate
+  w.u32(32000);
+  w.u16(2);
+  w.u16(16);
+  w.bytes("data", 4);
+  w.u32(samples * 2);
+  for (uint32_t i = 0; i < samples; ++i) w.u16(uint16_t((i % 40) * 800));
+  return image;
 }
 
 std::vector<std::string> Wavs(const std::string& dir) {

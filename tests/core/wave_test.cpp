@@ -8,36 +8,32 @@
 #include "core/core_fixture.h"
 #include "core/os_services.h"
 #include "platform/config.h"
+#include "util/byte_io.h"
 
 using coretest::CoreTest;
 
 namespace {
 
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (8 * i));
-}
-void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
-  v[at] = uint8_t(x);
-  v[at + 1] = uint8_t(x >> 8);
-}
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) { wr_u32(&v.at(at + 3) - 3, x); }
 
 // A canonical 8 kHz mono 16-bit image with `samples` samples, exactly as long
 // as its header says (so any read past it is caught).
 std::vector<uint8_t> Wave(uint32_t samples) {
-  std::vector<uint8_t> v(44 + size_t(samples) * 2);
-  std::memcpy(&v[0], "RIFF", 4);
-  Put32(v, 4, uint32_t(36 + samples * 2));
-  std::memcpy(&v[8], "WAVEfmt ", 8);
-  Put32(v, 16, 16);
-  Put16(v, 20, 1);
-  Put16(v, 22, 1);
-  Put32(v, 24, 8000);
-  Put32(v, 28, 16000);
-  Put16(v, 32, 2);
-  Put16(v, 34, 16);
-  std::memcpy(&v[36], "data", 4);
-  Put32(v, 40, samples * 2);
-  for (uint32_t i = 0; i < samples; ++i) Put16(v, 44 + i * 2, uint16_t(i * 300));
+  std::vector<uint8_t> v;
+  ByteWriter w(&v);
+  w.bytes("RIFF", 4);
+  w.u32(uint32_t(36 + samples * 2));
+  w.bytes("WAVEfmt ", 8);
+  w.u32(16);
+  w.u16(1);
+  w.u16(1);
+  w.u32(8000);
+  w.u32(16000);
+  w.u16(2);
+  w.u16(16);
+  w.bytes("data", 4);
+  w.u32(samples * 2);
+  for (uint32_t i = 0; i < samples; ++i) w.u16(uint16_t(i * 300));
   return v;
 }
 

@@ -470,13 +470,26 @@ TEST(TableStore, ReadOnlyMediumFallsBackToReading) {
   fill_table(dir, "RO", 50);
   static const TmqCdtFileOps ops = {refuse_write_open, nullptr, nullptr, nullptr};
   WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
-  tmq_cdt_set_file_ops(w.data(), w.size, &ops);
-  ASSERT_EQ(tmq_cdt_open_rw((dir + "RO").c_str(), w.data(), w.size), 0);
+  ASSERT_EQ(tmq_cdt_open((dir + "RO").c_str(), w.data(), w.size, 0, &ops), 0);
   TmqCdtTable* t = w.table();
   EXPECT_EQ(tmq_cdt_get_row_count(t), 50);
   EXPECT_NE(tmq_cdt_find_key(t, make_key(3, 10).data()), nullptr);
   EXPECT_EQ(tmq_cdt_find_or_insert(t, make_key(99, 1).data()), nullptr);
   tmq_cdt_close(t);
+}
+
+// A work area that held an earlier handle of the same size (as a reused heap
+// block may) lends that handle's file functions to no later open.
+TEST(TableStore, ReusedWorkAreaKeepsNoEarlierFileFunctions) {
+  std::string dir = fresh_dir("reusedarea");
+  fill_table(dir, "RE", 10);
+  static const TmqCdtFileOps ops = {refuse_write_open, nullptr, nullptr, nullptr};
+  WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
+  ASSERT_EQ(tmq_cdt_open((dir + "RE").c_str(), w.data(), w.size, 0, &ops), 0);
+  tmq_cdt_close(w.table());
+  ASSERT_EQ(tmq_cdt_open_rw((dir + "RE").c_str(), w.data(), w.size), 0);
+  EXPECT_NE(tmq_cdt_find_or_insert(w.table(), make_key(99, 1).data()), nullptr);
+  EXPECT_EQ(tmq_cdt_close(w.table()), 0);
 }
 
 TEST(TableStore, CaseFallbackOfTheFileName) {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "hml/porting.h"
 #include "hml_test_util.h"
 
 using hmltest::HmlTest;
@@ -206,4 +207,31 @@ TEST_F(HmlTest, FatalErrorShowsTextAndCountsFiles) {
   EXPECT_EQ(tmq_hml_FileOpen(Path("missing").c_str(), "rb"), nullptr);
   tmq_hml_OpenFileCounts(&now, &peak);
   EXPECT_EQ(now, 0);
+}
+
+// The porting layer's settings live with the context: a reset restores every
+// default, so nothing one user set leaks into the next.
+TEST_F(HmlTest, ResetRestoresThePortingLayersDefaults) {
+  int surfaces = 0;
+  static int* made = nullptr;
+  made = &surfaces;
+  TmqPortUiOps ui{};
+  ui.create_surface_set = [](int32_t, int32_t) { ++*made; return 0; };
+  tmq_port_SetUiOps(&ui);
+  tmq_port_SetFontMode(5);
+  tmq_port_SetSurfaceConfig("0000");
+  tmq_port_SetFontFolder(dir_.c_str());
+  tmq_port_DebugPopup("stale");
+  ASSERT_EQ(tmq_port_Init(), 0);
+  ASSERT_EQ(surfaces, 1);
+  tmq_port_Release();
+
+  tmq_hml_ResetForTests();
+  EXPECT_EQ(tmq_port_GetFontMode(), 3);
+  EXPECT_STREQ(tmq_port_GetSurfaceConfig(), "2110");
+  EXPECT_STREQ(tmq_port_LastPopup(), "");
+  EXPECT_EQ(tmq_port_TextFont(12), nullptr);
+  tmq_port_Init();
+  EXPECT_EQ(surfaces, 1) << "the UI forwards were forgotten";
+  tmq_port_Release();
 }

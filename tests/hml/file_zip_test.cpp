@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hml_test_util.h"
+#include "util/byte_io.h"
 
 using hmltest::HmlTest;
 using hmltest::PopupLog;
@@ -300,11 +301,8 @@ TEST_F(ZipTest, BadArchivesGiveTheirCodes) {
     EXPECT_TRUE(WriteAll(Path(name), b));
     return Path(name);
   };
-  auto put16 = [](std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-  };
-  const uint32_t dir = uint32_t(bytes[eocd + 16] | bytes[eocd + 17] << 8 | bytes[eocd + 18] << 16);
+  auto put16 = [](std::vector<uint8_t>& b, size_t at, uint16_t v) { wr_u16(&b.at(at + 1) - 1, v); };
+  const uint32_t dir = ByteSpan(bytes.data(), bytes.size()).u32(int64_t(eocd) + 16);
   struct Case {
     std::string path;
     int32_t code;
@@ -399,8 +397,8 @@ TEST_F(ZipTest, CompanionIndexMountsLazilyAndIsRepairedWhenStale) {
   const std::vector<uint8_t> arch = ReadAll(zip);
   ASSERT_GT(comp.size(), 12u);
   EXPECT_EQ(std::string(comp.begin(), comp.begin() + 4), "ZIDX");
-  const uint32_t size_word = uint32_t(comp[8] | comp[9] << 8 | comp[10] << 16 | comp[11] << 24);
-  const uint32_t arch_word = uint32_t(comp[4] | comp[5] << 8 | comp[6] << 16 | comp[7] << 24);
+  const uint32_t size_word = ByteSpan(comp.data(), comp.size()).u32(8);
+  const uint32_t arch_word = ByteSpan(comp.data(), comp.size()).u32(4);
   EXPECT_EQ(size_word, comp.size());
   EXPECT_EQ(arch_word, arch.size());
   EXPECT_TRUE(std::equal(comp.begin() + 12, comp.end(), arch.end() - int64_t(comp.size() - 12)));

@@ -10,6 +10,7 @@
 
 #include "hml_test_util.h"
 #include "support/hml_fixtures.h"
+#include "util/byte_io.h"
 
 using hmltest::HmlTest;
 
@@ -224,8 +225,8 @@ TEST_F(PictureTest, BrokenPackagesAreRefused) {
   EXPECT_EQ(tmq_pic_OpenAnotherPackage(Path("missing.pkg").c_str()), -2);
   // A picture record pointing outside the index.
   std::vector<uint8_t> pkg = hmltest::ReadAll(Path("night.pkg"));
-  const uint32_t index = uint32_t(pkg[60] | pkg[61] << 8 | pkg[62] << 16);
-  pkg[index + 4] = 0xF0;
+  const uint32_t index = ByteSpan(pkg.data(), pkg.size()).u32(60);
+  pkg.at(index + 4) = 0xF0;
   ASSERT_TRUE(hmltest::WriteAll(Path("outside.pkg"), pkg));
   // (the digest does not cover the broken offset's effect: the writer's digest is recomputed)
   std::vector<uint8_t> range(pkg.begin() + index, pkg.begin() + index + 24);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hml_test_util.h"
+#include "util/byte_io.h"
 
 using hmltest::HmlTest;
 
@@ -92,12 +93,13 @@ TEST_F(PortingTest, FontFilesHaveTheDocumentedLayout) {
   EXPECT_EQ(hmltest::ReadAll(font_).size(), 1761144u);
   const std::vector<uint8_t> sym = hmltest::ReadAll(std::string(NAVI_DEVICE_DIR) + "/TMQFNSYM.BIN");
   ASSERT_GT(sym.size(), 16u + 128u);
-  const uint32_t key_bytes = uint32_t(sym[8] | sym[9] << 8), records = uint32_t(sym[10] | sym[11] << 8);
+  const ByteSpan font(sym.data(), sym.size());
+  const uint32_t key_bytes = font.u16(8), records = font.u16(10);
   EXPECT_EQ(records, 8u);
   uint64_t total = 16 + 16 * records + key_bytes;
   const int heights[8] = {12, 14, 16, 20, 24, 28, 32, 40};
   for (uint32_t i = 0; i < 8; ++i) {
-    const uint32_t g = uint32_t(sym[16 + 16 * i + 4] | sym[16 + 16 * i + 5] << 8);
+    const uint32_t g = font.u16(16 + 16 * i + 4);
     EXPECT_EQ(g, uint32_t(heights[i] * (i < 3 ? 2 : (heights[i] + 7) / 8))) << i;
     total += uint64_t(key_bytes / 2) * g;
   }

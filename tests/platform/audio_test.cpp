@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "platform/platform.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 bool have_sox() { return std::system("sox --version > /dev/null 2>&1") == 0; }
 
@@ -116,8 +116,8 @@ TEST_F(PlatformWaveOut, BuffersPlayInOrderIntoOneFilePerSession) {
   std::vector<uint8_t> wav = read_bytes(sink(1));
   ASSERT_EQ(wav.size(), 44u + 3 * 3200);
   EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
-  EXPECT_EQ(le32(wav.data() + 24), 16000u);
-  EXPECT_EQ(le32(wav.data() + 40), 9600u);
+  EXPECT_EQ(ByteSpan(wav.data(), wav.size()).u32(24), 16000u);
+  EXPECT_EQ(ByteSpan(wav.data(), wav.size()).u32(40), 9600u);
   EXPECT_EQ(std::memcmp(wav.data() + 44, samples[0].data(), 3200), 0);
   EXPECT_EQ(std::memcmp(wav.data() + 44 + 6400, samples[2].data(), 3200), 0);
   if (have_sox()) {
@@ -227,7 +227,7 @@ std::vector<uint8_t> wav_image(uint32_t data_length_field, size_t samples_presen
   std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
                             1,   0,   1,   0,   0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0,
                             'd', 'a', 't', 'a'};
-  for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(data_length_field >> (8 * i)));
+  ByteWriter(&w).u32(data_length_field);
   for (size_t i = 0; i < samples_present; ++i) {
     w.push_back(static_cast<uint8_t>(i));
     w.push_back(0);
@@ -264,7 +264,7 @@ TEST_F(PlatformSound, MalformedImagesAreRefusedAndShortDataIsBounded) {
   ASSERT_TRUE(plat::play_sound(short_data.data(), short_data.size(), plat::kSoundSync));
   std::vector<uint8_t> wav = read_bytes(sink(1));
   ASSERT_EQ(wav.size(), 44u + 6);
-  EXPECT_EQ(le32(wav.data() + 40), 6u);
+  EXPECT_EQ(ByteSpan(wav.data(), wav.size()).u32(40), 6u);
   EXPECT_TRUE(plat::play_sound(nullptr, 0, 0));  // stopping with nothing playing is fine
 }
 
@@ -322,8 +322,8 @@ TEST_F(PlatformWaveOut, SinkFileIsCompleteWhileTheDeviceStaysOpen) {
   ASSERT_TRUE(plat::audio_wait_idle(5000));
   std::vector<uint8_t> wav = read_bytes(sink(1));
   ASSERT_EQ(wav.size(), 44u + sizeof pcm);
-  EXPECT_EQ(le32(wav.data() + 4), 36u + sizeof pcm);
-  EXPECT_EQ(le32(wav.data() + 40), sizeof pcm);
+  EXPECT_EQ(ByteSpan(wav.data(), wav.size()).u32(4), 36u + sizeof pcm);
+  EXPECT_EQ(ByteSpan(wav.data(), wav.size()).u32(40), sizeof pcm);
   plat::wave_out_close(out);
 }
 

@@ -7,20 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/byte_io.h"
+
 namespace hmlfix {
 namespace {
 
-void put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  v[at] = uint8_t(x);
-  v[at + 1] = uint8_t(x >> 8);
-}
-void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (8 * i));
-}
-void append32(std::vector<uint8_t>& v, uint32_t x) {
-  v.resize(v.size() + 4);
-  put32(v, v.size() - 4, x);
-}
+void put16(std::vector<uint8_t>& v, size_t at, uint32_t x) { wr_u16(&v.at(at + 1) - 1, uint16_t(x)); }
+void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) { wr_u32(&v.at(at + 3) - 3, x); }
+void append32(std::vector<uint8_t>& v, uint32_t x) { ByteWriter(&v).u32(x); }
 
 bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -19,6 +19,7 @@
 #include "util/md5.h"
 #include "util/pinyin.h"
 #include "util/sort.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST_F(Pinyin, DamagedFilesLoadNothing) {
   };
   EXPECT_EQ(0, load(good));
   auto put32 = [](std::string b, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[off + i] = char(v >> (8 * i));
+    wr_u32(reinterpret_cast<uint8_t*>(&b.at(off + 3) - 3), v);
     return b;
   };
   std::string bad = good;
@@ -203,11 +204,7 @@ TEST_F(Pinyin, DamagedFilesLoadNothing) {
 // Re-packs modified table data under a valid header and digest: the loader
 // accepts it, and lookups must still stay inside the data.
 std::string Repack(const std::string& file, const std::function<void(std::string&)>& edit) {
-  auto get32 = [&](size_t off) {
-    return uint32_t(uint8_t(file[off])) | uint32_t(uint8_t(file[off + 1])) << 8 | uint32_t(uint8_t(file[off + 2])) << 16 |
-           uint32_t(uint8_t(file[off + 3])) << 24;
-  };
-  std::string data(get32(48), '\0');
+  std::string data(ByteSpan(reinterpret_cast<const uint8_t*>(file.data()), file.size()).u32(48), '\0');
   uLongf len = data.size();
   uncompress(reinterpret_cast<Bytef*>(data.data()), &len, reinterpret_cast<const Bytef*>(file.data() + 80),
              file.size() - 80);
@@ -217,9 +214,7 @@ std::string Repack(const std::string& file, const std::function<void(std::string
   compress(reinterpret_cast<Bytef*>(packed.data()), &plen, reinterpret_cast<const Bytef*>(data.data()), data.size());
   packed.resize(plen);
   std::string out = file.substr(0, 80) + packed;
-  auto put32 = [&](size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[off + size_t(i)] = char(v >> (8 * i));
-  };
+  auto put32 = [&](size_t off, uint32_t v) { wr_u32(reinterpret_cast<uint8_t*>(&out.at(off + 3) - 3), v); };
   put32(40, uint32_t(out.size()));
   put32(48, uint32_t(data.size()));
   uint8_t d[16];

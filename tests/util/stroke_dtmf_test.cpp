@@ -9,6 +9,7 @@
 
 #include "util/dtmf.h"
 #include "util/stroke.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -112,12 +113,13 @@ std::vector<int16_t> ReadWav(const std::string& path) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
   std::fclose(f);
+  const ByteSpan image(b.data(), b.size());
   size_t pos = 12;
-  while (pos + 8 <= b.size()) {
-    const uint32_t len = b[pos + 4] | b[pos + 5] << 8 | b[pos + 6] << 16 | uint32_t(b[pos + 7]) << 24;
+  while (image.has(int64_t(pos), 8)) {
+    const uint32_t len = image.u32(int64_t(pos) + 4);
     if (std::string(b.begin() + long(pos), b.begin() + long(pos) + 4) == "data") {
       const size_t end = std::min(b.size(), pos + 8 + len);
-      for (size_t i = pos + 8; i + 1 < end; i += 2) out.push_back(int16_t(b[i] | b[i + 1] << 8));
+      for (size_t i = pos + 8; i + 1 < end; i += 2) out.push_back(image.i16(int64_t(i)));
       break;
     }
     pos += 8 + len + (len & 1);

@@ -441,20 +441,12 @@ TmqCdtTable* tmq_cdt_handle(void* work_area) {
   return static_cast<TmqCdtTable*>(work_area);
 }
 
-void tmq_cdt_set_file_ops(void* work_area, int32_t work_size, const TmqCdtFileOps* ops) {
-  TmqCdtTable* t = tmq_cdt_handle(work_area);
-  if (t == nullptr || work_size < static_cast<int32_t>(sizeof(TmqCdtTable))) return;
-  std::memset(static_cast<void*>(t), 0, sizeof(TmqCdtTable));
-  t->work_size = work_size;
-  t->ops = ops;
-}
-
 namespace {
 
-// Zeroes the work area and lays the handle and its buffers out; false when the
-// area cannot hold them.
-bool setup_handle(TmqCdtTable* t, int32_t work_size, int32_t K, int32_t g, int32_t h, int32_t L) {
-  const TmqCdtFileOps* ops = (t->work_size == work_size) ? t->ops : nullptr;
+// Zeroes the work area and lays the handle, its file functions and its buffers
+// out; false when the area cannot hold them.
+bool setup_handle(TmqCdtTable* t, int32_t work_size, const TmqCdtFileOps* ops, int32_t K, int32_t g, int32_t h,
+                  int32_t L) {
   int64_t need = static_cast<int64_t>(sizeof(TmqCdtTable)) + h + 4 * static_cast<int64_t>(g) + L;
   if (need > work_size) return false;
   std::memset(static_cast<void*>(t), 0, static_cast<size_t>(work_size));
@@ -587,7 +579,7 @@ int create_impl(const TmqCdtCreateParams* p, void* work_area, int32_t work_size)
   if (W <= 0 || W + 12 > g || p->key_offset < 0 || p->key_offset + static_cast<int64_t>(L) > W || S > h ||
       W > INT16_MAX || 4 + static_cast<int64_t>(K - 2) * (L + 4) > g - 8)
     return kTmqCdtBadArgument;
-  if (!setup_handle(t, work_size, K, g, h, L)) return kTmqCdtBadArgument;
+  if (!setup_handle(t, work_size, p->file_ops, K, g, h, L)) return kTmqCdtBadArgument;
   std::memcpy(t->cdx_path, cdx, sizeof cdx);
   std::memcpy(t->cdt_path, cdt_path, sizeof cdt_path);
   t->cdx = file_open(t, cdx, "w+bc");
@@ -686,13 +678,12 @@ int32_t tmq_cdt_exists_named(const char* path) {
   return std::string(path).find(n) == std::string::npos ? 0 : size;
 }
 
-int tmq_cdt_open(const char* path, void* work_area, int32_t work_size, int read_only) {
+int tmq_cdt_open(const char* path, void* work_area, int32_t work_size, int read_only, const TmqCdtFileOps* ops) {
   TmqCdtTable* t = tmq_cdt_handle(work_area);
   if (path == nullptr || *path == 0 || t == nullptr || work_size < static_cast<int32_t>(sizeof(TmqCdtTable)))
     return kTmqCdtBadArgument;
   char cdx[256], cdt_path[256];
   if (!build_path(cdx, path, ".CDX") || !build_path(cdt_path, path, ".CDT")) return kTmqCdtOpenFailed;
-  const TmqCdtFileOps* ops = (t->work_size == work_size) ? t->ops : nullptr;
   std::memset(static_cast<void*>(t), 0, sizeof(TmqCdtTable));
   t->ops = ops;
   TmqFile* fx = nullptr;
@@ -741,8 +732,7 @@ int tmq_cdt_open(const char* path, void* work_area, int32_t work_size, int read_
   }
   TmqFile* keep_x = t->cdx;
   TmqFile* keep_t = t->cdt;
-  t->work_size = (t->work_size == work_size) ? work_size : 0;
-  if (!setup_handle(t, work_size, K, g, h, L)) {
+  if (!setup_handle(t, work_size, ops, K, g, h, L)) {
     ops_close(t, keep_x);
     ops_close(t, keep_t);
     return kTmqCdtBadArgument;

@@ -29,6 +29,14 @@ struct TmqCdtColumn {
   char name[20] = {};
 };
 
+// Optional file functions of a handle; null members use the engine's own.
+struct TmqCdtFileOps {
+  TmqFile* (*open)(const char* path, const char* mode);
+  void (*close)(TmqFile* file);
+  int64_t (*read_at)(TmqFile* file, int64_t offset, void* buffer, int64_t size);
+  int64_t (*write_at)(TmqFile* file, int64_t offset, const void* buffer, int64_t size);
+};
+
 struct TmqCdtCreateParams {
   int32_t capacity = 0;
   int32_t row_size = 0;
@@ -43,14 +51,7 @@ struct TmqCdtCreateParams {
   uint8_t descending = 0;
   uint8_t compare_mode = 1;
   const TmqCdtColumn* columns = nullptr;
-};
-
-// Optional file functions of a handle; null members use the engine's own.
-struct TmqCdtFileOps {
-  TmqFile* (*open)(const char* path, const char* mode);
-  void (*close)(TmqFile* file);
-  int64_t (*read_at)(TmqFile* file, int64_t offset, void* buffer, int64_t size);
-  int64_t (*write_at)(TmqFile* file, int64_t offset, const void* buffer, int64_t size);
+  const TmqCdtFileOps* file_ops = nullptr;  // null: the engine's own file functions
 };
 
 struct TmqCdtPutItem {
@@ -121,13 +122,14 @@ int tmq_cdt_compare_keys(const uint8_t* a, const uint8_t* b, int length, int mod
 
 // The handle at the start of a work area (null when the area is misaligned).
 TmqCdtTable* tmq_cdt_handle(void* work_area);
-// Installs file functions before create/open (kept because the size field matches).
-void tmq_cdt_set_file_ops(void* work_area, int32_t work_size, const TmqCdtFileOps* ops);
 
 int tmq_cdt_create_named(const TmqCdtCreateParams* params, void* work_area, int32_t work_size);
 int32_t tmq_cdt_exists(const char* path);
 int32_t tmq_cdt_exists_named(const char* path);
-int tmq_cdt_open(const char* path, void* work_area, int32_t work_size, int read_only);
+// Opens a table into a work area, which need not be initialised; ops (optional)
+// replaces the engine's file functions for this handle.
+int tmq_cdt_open(const char* path, void* work_area, int32_t work_size, int read_only,
+                 const TmqCdtFileOps* ops = nullptr);
 int tmq_cdt_open_rw(const char* path, void* work_area, int32_t work_size);
 int tmq_cdt_open_ro(const char* path, void* work_area, int32_t work_size);
 

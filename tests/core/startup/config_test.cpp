@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "startup_fixture.h"
 #include "window_fixture.h"
+#include "util/byte_io.h"
 
 namespace startup_test {
 namespace {
@@ -29,10 +30,7 @@ void UseConfig() {
 }
 
 void PutWide(int offset, const char16_t* text) {
-  for (int i = 0; text[i]; ++i) {
-    g_config[offset + 2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
-    g_config[offset + 2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-  }
+  for (int i = 0; text[i]; ++i) wr_u16(&g_config[offset + 2 * i], text[i]);
 }
 
 class ConfiguredStartup : public StartupTest {

@@ -17,6 +17,7 @@
 #include "platform/config.h"
 #include "platform/ui.h"
 #include "ui_test_support.h"
+#include "util/byte_io.h"
 
 using namespace plat;
 using namespace ui_test;
@@ -344,7 +345,11 @@ std::vector<uint8_t> raw_exchange(const std::string& dir, const std::vector<uint
 }
 
 void put(std::vector<uint8_t>& v, uint64_t x, int n) {
-  for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+  ByteWriter w(&v);
+  if (n == 1) w.u8(static_cast<uint8_t>(x));
+  if (n == 2) w.u16(static_cast<uint16_t>(x));
+  if (n == 4) w.u32(static_cast<uint32_t>(x));
+  if (n == 8) w.u64(x);
 }
 
 std::vector<uint8_t> frame(uint16_t kind, const std::vector<uint8_t>& payload, uint32_t claimed_len) {
