@@ -1,7 +1,11 @@
-// Positioning: the input records of GPS fixes and sensor samples, and NMEA 0183
-// field and sentence parsing.
+// Positioning: the input records of GPS fixes and sensor samples, NMEA 0183 field
+// and sentence parsing, the geometry helpers (headings, line fits, projection on a
+// segment, shape tests) and the fusion filter's matrix routines.
 #pragma once
 
+#include "loc/filter/matrix.h"
+#include "loc/geometry/loc_geometry.h"
+#include "loc/geometry/shape_tests.h"
 #include "loc/gps_records.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
