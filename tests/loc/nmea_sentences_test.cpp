@@ -13,6 +13,8 @@
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
 #include "platform/clock.h"
+#include "platform/config.h"
+#include "platform/serial.h"
 #include "support/shared_data.h"
 
 namespace {
@@ -359,6 +361,74 @@ TEST_P(NmeaLogs, RandomChunksGiveTheSameSentences) {
   for (uint32_t seed = 1; seed <= 5; ++seed) EXPECT_EQ(feed_in_chunks(log, seed), whole) << "seed " << seed;
 }
 
+// Handled lines without their line ends, so that a log with LF endings compares with
+// its replay, which ends every line with CR LF.
+std::vector<std::string> without_line_ends(std::vector<std::string> lines) {
+  for (std::string& l : lines) {
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+  }
+  return lines;
+}
+
+// Reads a port until the player has written everything and the port falls silent.
+std::vector<std::string> read_port(plat::SerialPort* port, const plat::SerialReplay* replay) {
+  std::vector<std::string> seen;
+  g_seen = &seen;
+  Parser ps;
+  uint8_t buffer[97];
+  for (;;) {
+    // Done before a read that found nothing: everything written has been read.
+    const bool written = replay == nullptr || plat::serial_replay_done(replay);
+    const int32_t n = plat::serial_read(port, buffer, sizeof buffer);
+    if (n < 0 || (n == 0 && written)) break;
+    if (n == 0) continue;
+    tmq_hc_loc_FeedNmea(1, buffer, n, &ps.p, record_line);
+  }
+  g_seen = nullptr;
+  return seen;
+}
+
+// A log played through a pseudo-terminal into the serial port gives the same
+// sentences as the direct parse.
+TEST_P(NmeaLogs, ReplayThroughSerialPortMatchesDirectParse) {
+  NAVI_REQUIRE_SHARED_DATA(GetParam());
+  const std::string path = navi_test::shared_data_path(GetParam());
+  const std::vector<std::string> direct = without_line_ends(feed_in_chunks(read_file(path), 0));
+  plat::SerialReplay* replay = plat::serial_replay_start(path.c_str(), 0);
+  ASSERT_NE(replay, nullptr);
+  plat::set_config_value("serial.com2", plat::serial_replay_path(replay).c_str());
+  plat::SerialPort* port = plat::serial_open("COM2:", 4800);
+  ASSERT_NE(port, nullptr);
+  plat::serial_set_read_timeout(port, 300);
+  const std::vector<std::string> replayed = without_line_ends(read_port(port, replay));
+  plat::serial_close(port);
+  plat::serial_replay_stop(replay);
+  plat::set_config_value("serial.com2", "");
+  EXPECT_EQ(replayed, direct);
+}
+
 INSTANTIATE_TEST_SUITE_P(Receivers, NmeaLogs, ::testing::ValuesIn(kLogs));
+
+TEST(SerialPort, NamesBaudRatesAndReplayFiles) {
+  plat::set_config_value("serial.com7", "");
+  EXPECT_EQ(plat::serial_open("COM7:", 4800), nullptr);  // unmapped
+  EXPECT_EQ(plat::serial_open("/dev/null", 1234), nullptr);  // unsupported baud rate
+  EXPECT_EQ(plat::serial_open("LPT1:", 4800), nullptr);
+  // A plain file mapped to a port is replayed as its input.
+  const std::string file = std::string(NAVI_TEST_BINARY_DIR) + "/serial_port_input.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "$GPGGA,1*00\r\n";
+  }
+  plat::set_config_value("serial.com7", file.c_str());
+  plat::SerialPort* port = plat::serial_open("com7", 9600);
+  ASSERT_NE(port, nullptr);
+  plat::serial_set_read_timeout(port, 10);
+  uint8_t buffer[64];
+  EXPECT_EQ(plat::serial_read(port, buffer, sizeof buffer), 13);
+  EXPECT_EQ(plat::serial_read(port, buffer, sizeof buffer), 0);  // the end: silent
+  plat::serial_close(port);
+  plat::set_config_value("serial.com7", "");
+}
 
 }  // namespace
