@@ -7,5 +7,7 @@
 #include "loc/geometry/loc_geometry.h"
 #include "loc/geometry/shape_tests.h"
 #include "loc/gps_records.h"
+#include "loc/module/loc_fifo.h"
+#include "loc/module/loc_input.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
