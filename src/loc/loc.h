@@ -9,5 +9,6 @@
 #include "loc/gps_records.h"
 #include "loc/module/loc_fifo.h"
 #include "loc/module/loc_input.h"
+#include "loc/module/loc_params.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
