@@ -12,3 +12,4 @@
 #include "loc/module/loc_params.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
+#include "loc/track/track_ring.h"

@@ -64,14 +64,18 @@ int32_t tmq_loc_FitHeading(int32_t k, double sx, double sy, double sxx, double s
   const double cxx = k * sxx - sx * sx;
   const double cyy = k * syy - sy * sy;
   const double cxy = k * sxy - sx * sy;
-  if (k < 2 || (std::fabs(cxx) + std::fabs(cyy) + std::fabs(cxy)) < 1e-18) return static_cast<int32_t>(step);
+  if (k < 2 || (std::fabs(cxx) + std::fabs(cyy) + std::fabs(cxy)) < 1e-18) {
+    return static_cast<int32_t>(step + 1e-7) % 360;
+  }
   double theta = 0.5 * std::atan2(2.0 * cxy, cxx - cyy);
   if (std::cos(theta) * dx + std::sin(theta) * dy < 0) theta += M_PI;
-  double line = theta * kLocDegPerRad;
+  double line = theta * (180.0 / M_PI);
   while (line < 0) line += 360.0;
   while (line >= 360.0) line -= 360.0;
   const double chosen = std::fabs(tmq_loc_AngleDiffD(step, line)) > 5.0 ? step : line;
-  return static_cast<int32_t>(chosen);
+  // Whole degrees; a hair below a whole degree (the constants' rounding) counts as it.
+  const int32_t whole = static_cast<int32_t>(chosen + 1e-7);
+  return whole >= 360 ? whole - 360 : whole;
 }
 
 int tmq_loc_ProjectOnSegment(TmqMapPoint p, TmqMapPoint a, TmqMapPoint b, int32_t* out_x, int32_t* out_y,
