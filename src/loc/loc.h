@@ -10,6 +10,7 @@
 #include "loc/module/loc_fifo.h"
 #include "loc/module/loc_input.h"
 #include "loc/module/loc_params.h"
+#include "loc/module/track_points.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
 #include "loc/track/track_ring.h"
