@@ -4,6 +4,7 @@
 #pragma once
 
 #include "loc/filter/matrix.h"
+#include "loc/geometry/cell_cover.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/geometry/shape_tests.h"
 #include "loc/gps_records.h"

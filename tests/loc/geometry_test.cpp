@@ -1,8 +1,10 @@
-// Positioning geometry helpers and the dead-reckoning shape tests.
+// Positioning geometry helpers, the dead-reckoning shape tests and cell cover.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "dal/base/grid.h"
+#include "loc/geometry/cell_cover.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/geometry/shape_tests.h"
 
@@ -175,6 +177,39 @@ TEST(ShapeTests, Crossings) {
   // Boxes that only touch on an edge are not tested.
   const TmqMapPoint touching[] = {{0, 0}, {0, 10}};
   EXPECT_EQ(tmq_loc_SegmentCrossesPolyline({0, 0, 10, 0}, touching, 2), 0);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(CellCover, CellsOfARectangle) {
+  const int level = 2;
+  int32_t w, h;
+  tmq_dal_get_level_cell_size(level, &w, &h);
+  const int32_t x = 114 * 3600000, y = 22 * 3600000;
+  int32_t ids[16];
+  int32_t count = 16;
+  // Inside one cell: one id, the cell holding the corner.
+  EXPECT_EQ(tmq_loc_ListCellsInRect(x + 1, x + 2, y + 1, y + 2, level, ids, &count), 1);
+  EXPECT_EQ(ids[0], tmq_dal_point_to_cell(level, x + 1, y + 1));
+  // Three columns by two rows with room for four: columns outer, rows inner.
+  const int32_t cx = kTmqWorldMinX + w * ((x - kTmqWorldMinX) / w) + w / 2;
+  const int32_t cy = kTmqWorldMinY + h * ((y - kTmqWorldMinY) / h) + h / 2;
+  count = 4;
+  EXPECT_EQ(tmq_loc_ListCellsInRect(cx, cx + 2 * w, cy, cy + h, level, ids, &count), 4);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(ids[0], tmq_dal_point_to_cell(level, cx, cy));
+  EXPECT_EQ(ids[1], tmq_dal_point_to_cell(level, cx, cy + h));
+  EXPECT_EQ(ids[2], tmq_dal_point_to_cell(level, cx + w, cy));
+  // Past the world's east edge: stops at the last column inside.
+  count = 16;
+  const int n = tmq_loc_ListCellsInRect(kTmqWorldMaxX - w / 2, kTmqWorldMaxX + 10 * w, y, y + 1, level, ids, &count);
+  EXPECT_EQ(n, 1);
+  count = 0;
+  EXPECT_EQ(tmq_loc_ListCellsInRect(x, x + 1, y, y + 1, level, ids, &count), 0);
+  EXPECT_EQ(tmq_loc_ListCellsInRect(x, x + 1, y, y + 1, level, nullptr, &count), 0);
 }
 
 }  // namespace
