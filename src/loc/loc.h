@@ -7,6 +7,7 @@
 #include "loc/geometry/cell_cover.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/geometry/shape_tests.h"
+#include "loc/geometry/turn_geometry.h"
 #include "loc/gps_records.h"
 #include "loc/module/loc_fifo.h"
 #include "loc/module/loc_input.h"

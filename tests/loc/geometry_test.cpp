@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "dal/base/grid.h"
 #include "loc/geometry/cell_cover.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/geometry/shape_tests.h"
+#include "loc/geometry/turn_geometry.h"
 
 namespace {
 
@@ -210,6 +212,56 @@ TEST(CellCover, CellsOfARectangle) {
   count = 0;
   EXPECT_EQ(tmq_loc_ListCellsInRect(x, x + 1, y, y + 1, level, ids, &count), 0);
   EXPECT_EQ(tmq_loc_ListCellsInRect(x, x + 1, y, y + 1, level, nullptr, &count), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TurnGeometry, TurnAtAPoint) {
+  struct Case {
+    int32_t cx, cy;
+    int32_t angle;
+    int result;
+  } cases[] = {{2000, -1000, 45, kTurnRight}, {2000, 1000, -45, kTurnLeft}, {2000, 100, -5, kTurnNone}};
+  for (const Case& c : cases) {
+    int32_t angle = 99;
+    EXPECT_EQ(tmq_loc_TurnAtPoint(0, 0, 1000, 0, c.cx, c.cy, &angle), c.result) << c.cy;
+    EXPECT_EQ(angle, c.angle) << c.cy;
+  }
+  int32_t angle = 99;
+  EXPECT_EQ(tmq_loc_TurnAtPoint(0, 0, 1000, 0, 1000, 0, &angle), kTurnNone);
+  EXPECT_EQ(angle, 0);
+}
+
+// Shapes drawn in map units near 22 degrees north (about 31 m per 1000 units east).
+TEST(TurnGeometry, TurnSums) {
+  const int32_t x0 = 114 * 3600000, y0 = 22 * 3600000;
+  auto at = [&](double east_m, double north_m) {
+    return TmqMapPoint{x0 + static_cast<int32_t>(east_m * 34.8), y0 + static_cast<int32_t>(north_m * 32.4)};
+  };
+  // Heading 350 then 10 degrees: +20 (left across east).
+  const double r = M_PI / 180;
+  const TmqMapPoint across[] = {at(0, 0), at(100 * std::cos(-10 * r), 100 * std::sin(-10 * r)),
+                                at(100 * std::cos(-10 * r) + 100 * std::cos(10 * r),
+                                   100 * std::sin(-10 * r) + 100 * std::sin(10 * r))};
+  EXPECT_NEAR(tmq_loc_TurnSum(across, 3, 0, -1), 20, 1);
+  EXPECT_NEAR(tmq_loc_TurnSum(across, 3, 1, -1), -20, 1);
+  // A first segment of 150 m with limit 100: no turn yet.
+  const TmqMapPoint first_long[] = {at(0, 0), at(150, 0), at(150, 100)};
+  EXPECT_EQ(tmq_loc_TurnSum(first_long, 3, 0, 100), 0);
+  EXPECT_NEAR(tmq_loc_TurnSum(first_long, 3, 0, -1), 90, 1);
+  // Turns +20, +15, -30, +10: one side stops at 35.
+  double heading = 0, e = 0, n = 0;
+  std::vector<TmqMapPoint> zigzag = {at(0, 0)};
+  for (double turn : {0.0, 20.0, 15.0, -30.0, 10.0}) {
+    heading += turn;
+    e += 200 * std::cos(heading * r);
+    n += 200 * std::sin(heading * r);
+    zigzag.push_back(at(e, n));
+  }
+  EXPECT_NEAR(tmq_loc_TurnSumOneSide(zigzag.data(), static_cast<int>(zigzag.size()), 0, -1), 35, 2);
+  EXPECT_NEAR(tmq_loc_TurnSum(zigzag.data(), static_cast<int>(zigzag.size()), 0, -1), 15, 2);
 }
 
 }  // namespace
