@@ -15,4 +15,5 @@
 #include "loc/module/track_points.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
+#include "loc/track/step_history.h"
 #include "loc/track/track_ring.h"

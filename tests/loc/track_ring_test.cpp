@@ -1,8 +1,10 @@
-// Track rings: pushes, ring indices, segment fits and breaks, average speed.
+// Track rings (pushes, ring indices, segment fits and breaks, average speed) and
+// the step history with its reference fix.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "loc/track/step_history.h"
 #include "loc/track/track_ring.h"
 
 namespace {
@@ -100,6 +102,77 @@ TEST(TrackRing, AverageSpeed) {
   EXPECT_DOUBLE_EQ(v, (300 + 900 + 100) / 3.0);
   ASSERT_TRUE(tmq_loc_TrackAvgSpeed(&t, 11000, &v));  // 235950 is now 21 s old
   EXPECT_DOUBLE_EQ(v, (300 + 900) / 2.0);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(StepHistory, WindowSlidesAndMarksFollow) {
+  TmqLocStepHistory h;
+  tmq_loc_StepInit(&h);
+  EXPECT_EQ(h.stepCount, 1);
+  for (int i = 1; i < kStepHistoryMax; ++i) {
+    tmq_loc_StepRecord(&h, i, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    tmq_loc_StepPush(&h);
+  }
+  tmq_loc_StepRecord(&h, 120, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(h.stepCount, 120);
+  h.marks[kMarkGpsAnchor] = 1;
+  h.marks[kMarkMatchFrom] = 0;
+  h.marks[kMarkLockedRoad] = 50;
+  tmq_loc_StepPush(&h);
+  EXPECT_EQ(h.stepCount, 120);
+  EXPECT_EQ(h.entries[1].x, 2);  // the former entry 2
+  EXPECT_EQ(h.entries[119].x, 120);
+  EXPECT_EQ(h.entries[120].x, 0);  // cleared
+  EXPECT_EQ(h.marks[kMarkGpsAnchor], 0);
+  EXPECT_EQ(h.marks[kMarkMatchFrom], 0);
+  EXPECT_EQ(h.marks[kMarkLockedRoad], 49);
+  tmq_loc_StepMatchUpdate(&h, 7, 8, 12.9, 9, 10, 359.9, 1.5, 3, 44);
+  tmq_loc_StepMatchUpdate(&h, 7, 8, 12.9, 9, 10, 359.9, 1.5, 3, 44);
+  EXPECT_EQ(h.entries[120].heading, 12);
+  EXPECT_EQ(h.entries[120].refHeading, 359);
+  EXPECT_EQ(h.entries[120].pulses, 6);
+  EXPECT_DOUBLE_EQ(h.entries[120].gyroTurn, 3.0);
+}
+
+TEST(StepHistory, ReferenceFix) {
+  TmqLocRefInputs in = {};
+  TmqLocRefFix out = {1, 2, 3, 4};
+  EXPECT_EQ(tmq_loc_GetRefFix(in, &out), -1);
+  EXPECT_EQ(out.x, 1);  // untouched
+  in.gpsReady = true;
+  in.gpsX = 100;
+  in.gpsY = 200;
+  in.gpsHeading = 45;
+  in.fusionActive = true;
+  in.unitsPerMetreX = 35.0;  // a metre is more units along x than along y away from the equator
+  in.unitsPerMetreY = 32.4;
+  in.filter[0] = 1000.7;
+  in.filter[1] = 10 * 35.0;  // 10 m/s east
+  in.filter[2] = 2000.2;
+  in.filter[3] = 10 * 32.4;  // and 10 m/s north
+  in.gpsSpeed = static_cast<int32_t>(50000 / 0.5144444444444444) + 1;  // about 50 km/h
+  in.fusionFixCount = 19;
+  EXPECT_EQ(tmq_loc_GetRefFix(in, &out), 0);
+  EXPECT_EQ(out.x, 100);  // not settled: the GPS fix
+  EXPECT_EQ(out.speed, 50000);
+  in.fusionFixCount = 20;
+  EXPECT_EQ(tmq_loc_GetRefFix(in, &out), 0);
+  EXPECT_EQ(out.x, 1000);
+  EXPECT_EQ(out.y, 2000);
+  EXPECT_EQ(out.heading, 45);  // north-east in metres, whatever the scales
+  EXPECT_EQ(out.speed, static_cast<int32_t>(std::sqrt(200.0) * 3600));
+  // The speed bounds themselves give the GPS values.
+  for (int32_t mph : {500, 300000}) {
+    in.gpsSpeed = static_cast<int32_t>(std::ceil(mph / 0.5144444444444444));
+    while (static_cast<int32_t>(in.gpsSpeed * 0.5144444444444444) > mph) --in.gpsSpeed;
+    ASSERT_EQ(static_cast<int32_t>(in.gpsSpeed * 0.5144444444444444), mph);
+    tmq_loc_GetRefFix(in, &out);
+    EXPECT_EQ(out.x, 100) << mph;
+  }
 }
 
 }  // namespace
