@@ -3,6 +3,7 @@
 // segment, shape tests) and the fusion filter's matrix routines.
 #pragma once
 
+#include "loc/dr/dr_pose.h"
 #include "loc/filter/matrix.h"
 #include "loc/geometry/cell_cover.h"
 #include "loc/geometry/loc_geometry.h"
