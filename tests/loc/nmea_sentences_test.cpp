@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -408,6 +409,50 @@ TEST_P(NmeaLogs, ReplayThroughSerialPortMatchesDirectParse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, NmeaLogs, ::testing::ValuesIn(kLogs));
+
+// Mutated receiver sentences (bytes changed, cut, repeated) through the stream splitter
+// and every single-sentence parser, each in a block of exactly its length: no crash
+// and no read outside (the sanitizer build checks).
+TEST(NmeaRobustness, MutatedSentencesNeverCrash) {
+  const std::vector<std::string> seeds = {
+      "$GNRMC,020935.000,A,4404.1351,N,12118.8556,W,0.04,359.11,050219,,,A*6C",
+      "$GPGGA,020935.000,4404.1351,N,12118.8556,W,1,08,0.9,1123.9,M,-19.6,M,,0000*5E",
+      "$GNGSA,A,3,15,17,30,28,01,19,24,11,,,,,1.8,0.9,1.5*2C",
+      "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74",
+      "$GLGSV,3,3,11,83,37,097,19,71,23,216,,72,43,277,,0*42"};
+  const char alphabet[] = "$,*.0123456789AVNSEWGPRMCSV\r\n-";
+  std::mt19937 rng(11);
+  Parser stream;
+  for (int round = 0; round < 20000; ++round) {
+    std::string s = seeds[rng() % seeds.size()];
+    const int edits = 1 + static_cast<int>(rng() % 6);
+    for (int e = 0; e < edits && !s.empty(); ++e) {
+      const size_t at = rng() % s.size();
+      switch (rng() % 4) {
+        case 0: s[at] = alphabet[rng() % (sizeof alphabet - 1)]; break;
+        case 1: s.erase(at, 1 + rng() % 8); break;
+        case 2: s.insert(at, s.substr(at, rng() % 40)); break;
+        default: s.resize(at); break;
+      }
+    }
+    std::unique_ptr<char[]> exact(new char[s.empty() ? 1 : s.size()]);
+    std::memcpy(exact.get(), s.data(), s.size());
+    const int n = static_cast<int>(s.size());
+    TmqGpsFix fix;
+    tmq_hc_loc_ResetNmeaState(&fix);
+    plat::SystemTime t;
+    tmq_hc_loc_ParseRmc(exact.get(), n, &fix, &t);
+    tmq_hc_loc_ParseGga(exact.get(), n, &fix);
+    int16_t used[32];
+    int16_t count = 0;
+    tmq_hc_loc_ParseGsa(exact.get(), n, used, 32, &count);
+    TmqSatBlock block = {};
+    tmq_hc_loc_ParseGsv(exact.get(), n, &block);
+    EXPECT_LE(block.inView, kSatBlockEntries);
+    EXPECT_LT(block.lastIndex, kSatBlockEntries);
+    stream.feed(s + "\r\n", static_cast<int>(rng() % 11));
+  }
+}
 
 TEST(SerialPort, NamesBaudRatesAndReplayFiles) {
   plat::set_config_value("serial.com7", "");
