@@ -1,6 +1,9 @@
-// Positioning: the input records of GPS fixes and sensor samples, NMEA 0183 field
-// and sentence parsing, the geometry helpers (headings, line fits, projection on a
-// segment, shape tests) and the fusion filter's matrix routines.
+// Positioning: the input records of GPS fixes and sensor samples and their queues,
+// NMEA 0183 field and sentence parsing, the geometry helpers (headings, line fits,
+// projection on a segment, shape and turn tests, cells covering a rectangle), the
+// fusion filter's matrix routines, track rings with their line fits, the step
+// history and reference fix, the dead-reckoning pose advance, the track-point rings
+// of the track upload and the location parameter file.
 #pragma once
 
 #include "loc/dr/dr_pose.h"
