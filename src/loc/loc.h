@@ -13,6 +13,7 @@
 #include "loc/geometry/shape_tests.h"
 #include "loc/geometry/turn_geometry.h"
 #include "loc/gps_records.h"
+#include "loc/module/gps_reader.h"
 #include "loc/module/loc_fifo.h"
 #include "loc/module/loc_input.h"
 #include "loc/module/loc_params.h"

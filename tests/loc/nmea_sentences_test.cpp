@@ -2,6 +2,7 @@
 // zones, and every real receiver log against its independent decoding.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -9,8 +10,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "loc/module/gps_reader.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
 #include "platform/clock.h"
@@ -406,6 +409,51 @@ TEST_P(NmeaLogs, ReplayThroughSerialPortMatchesDirectParse) {
   plat::serial_replay_stop(replay);
   plat::set_config_value("serial.com2", "");
   EXPECT_EQ(replayed, direct);
+}
+
+// A receiver log replayed into the port feeds the location input: every RMC becomes
+// one pushed fix, the newest of them waits in the GPS queue, and shutting the input
+// down joins the reader before the queues go.
+TEST_P(NmeaLogs, GpsReaderPushesEveryFix) {
+  NAVI_REQUIRE_SHARED_DATA(GetParam());
+  const std::string path = navi_test::shared_data_path(GetParam());
+  const std::vector<std::string> direct = feed_in_chunks(read_file(path), 0);
+  int rmcs = 0;
+  std::string last_rmc;
+  for (const std::string& l : direct) {
+    if (l.find("RMC,") != std::string::npos) {
+      ++rmcs;
+      last_rmc = l;
+    }
+  }
+  plat::SerialReplay* replay = plat::serial_replay_start(path.c_str(), 0);
+  ASSERT_NE(replay, nullptr);
+  TmqLocInputState input;
+  ASSERT_EQ(tmq_hc_loc_InputInit(&input, false), 0);
+  TmqGpsReader reader;
+  ASSERT_EQ(tmq_hc_loc_GpsReaderStart(&reader, plat::serial_replay_path(replay).c_str(), 4800, &input), 0);
+  // Wait for the player to finish and the reader to catch up; the bound only keeps a
+  // broken reader from hanging the run.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((!plat::serial_replay_done(replay) || reader.pushed.load() < rmcs) &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(reader.pushed.load(), rmcs);
+  if (rmcs > 0) {
+    uint8_t rec[kLocQueueRecordSize];
+    ASSERT_EQ(tmq_loc_FifoPop(&input.gpsQueue, rec, 1), 0);
+    TmqGpsFix fix;
+    std::memcpy(&fix, rec + 4, sizeof fix);
+    Parser direct_parse;
+    direct_parse.feed(last_rmc);
+    EXPECT_EQ(fix.x, direct_parse.fix.x);
+    EXPECT_EQ(fix.y, direct_parse.fix.y);
+    EXPECT_EQ(fix.utcTime, direct_parse.fix.utcTime);
+  }
+  tmq_hc_loc_InputShutdown(&reader, &input);
+  EXPECT_FALSE(reader.thread.joinable());
+  plat::serial_replay_stop(replay);
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, NmeaLogs, ::testing::ValuesIn(kLogs));
