@@ -11,5 +11,6 @@
 #include "platform/instance.h"
 #include "platform/memory.h"
 #include "platform/module.h"
+#include "platform/serial.h"
 #include "platform/sync.h"
 #include "platform/thread.h"

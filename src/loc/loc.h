@@ -1,0 +1,24 @@
+// Positioning: the input records of GPS fixes and sensor samples and their queues,
+// NMEA 0183 field and sentence parsing, the geometry helpers (headings, line fits,
+// projection on a segment, shape and turn tests, cells covering a rectangle), the
+// fusion filter's matrix routines, track rings with their line fits, the step
+// history and reference fix, the dead-reckoning pose advance, the track-point rings
+// of the track upload and the location parameter file.
+#pragma once
+
+#include "loc/dr/dr_pose.h"
+#include "loc/filter/matrix.h"
+#include "loc/geometry/cell_cover.h"
+#include "loc/geometry/loc_geometry.h"
+#include "loc/geometry/shape_tests.h"
+#include "loc/geometry/turn_geometry.h"
+#include "loc/gps_records.h"
+#include "loc/module/gps_reader.h"
+#include "loc/module/loc_fifo.h"
+#include "loc/module/loc_input.h"
+#include "loc/module/loc_params.h"
+#include "loc/module/track_points.h"
+#include "loc/nmea/nmea_fields.h"
+#include "loc/nmea/nmea_sentences.h"
+#include "loc/track/step_history.h"
+#include "loc/track/track_ring.h"
