@@ -1,0 +1,10 @@
+// The tile renderer's drawing core. It offers:
+//  - renderer.h: the renderer and map-window records the writers and views share;
+//  - raster/: pixel writers for RGB565, 24-bit and 32-bit windows (mixing and
+//    blends, border and edge spans), one template per writer over a pixel-traits type;
+//  - view/: spherical-mercator conversions, the tile grid and quad keys.
+#pragma once
+
+#include "tile/raster/pixel_mix.h"
+#include "tile/raster/span_writers.h"
+#include "tile/renderer.h"
