@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tile/view/tile_grid.h"
+
 
 
 // Inclusive window rectangle: left, top, right, bottom.
@@ -87,6 +89,7 @@ struct TmqTileRenderer {
   TmqMapWindow windows[kMapWindowCount];
   TmqTileDisplayFlags display;
   uint8_t translucencyLevel = 128;  // low byte of the drawing-option word
+  TmqTileGrid tileGrid{};           // the renderer's tile grid (256-pixel tiles at start-up)
 
   // While all three bits are clear the 24-bit and 32-bit blends write the colour unmixed.
   uint32_t DrawModeBits() const { return (display.mapFlags >> 16) & 7u; }

@@ -8,3 +8,5 @@
 #include "tile/raster/pixel_mix.h"
 #include "tile/raster/span_writers.h"
 #include "tile/renderer.h"
+#include "tile/view/mercator.h"
+#include "tile/view/tile_grid.h"
