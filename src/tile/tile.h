@@ -2,11 +2,15 @@
 //  - renderer.h: the renderer and map-window records the writers and views share;
 //  - raster/: pixel writers for RGB565, 24-bit and 32-bit windows (mixing and
 //    blends, border and edge spans), one template per writer over a pixel-traits type;
+//  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
+//  - text/: text length, comparisons and bounded name copies of the map drawing;
 //  - view/: spherical-mercator conversions, the tile grid and quad keys.
 #pragma once
 
 #include "tile/raster/pixel_mix.h"
+#include "tile/raster/simplify.h"
 #include "tile/raster/span_writers.h"
 #include "tile/renderer.h"
+#include "tile/text/map_text.h"
 #include "tile/view/mercator.h"
 #include "tile/view/tile_grid.h"
