@@ -17,6 +17,12 @@ struct TmqWindowRect {
   int32_t bottom = -1;
 };
 
+// A point in window pixels.
+struct TmqScreenPoint {
+  int32_t x;
+  int32_t y;
+};
+
 // Window flag word fields.
 inline constexpr uint32_t kWindowInUse = 1u << 0;
 inline constexpr int kWindowPixelTypeShift = 3;       // bits 3-10: 2 RGB565, 3 24-bit, 4 32-bit

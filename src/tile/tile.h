@@ -1,12 +1,14 @@
 // The tile renderer's drawing core. It offers:
 //  - renderer.h: the renderer and map-window records the writers and views share;
 //  - raster/: pixel writers for RGB565, 24-bit and 32-bit windows (mixing and
-//    blends, border and edge spans), one template per writer over a pixel-traits type;
+//    blends, border and edge spans, anti-aliased one-pixel lines and runs), one
+//    template per writer over a pixel-traits type;
 //  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
 //  - text/: text length, comparisons and bounded name copies of the map drawing;
 //  - view/: spherical-mercator conversions, the tile grid and quad keys.
 #pragma once
 
+#include "tile/raster/line_writers.h"
 #include "tile/raster/pixel_mix.h"
 #include "tile/raster/simplify.h"
 #include "tile/raster/span_writers.h"
