@@ -67,8 +67,16 @@ struct TmqMapWindow {
   TmqWindowRect scrollStripA;
   TmqWindowRect scrollStripB;
 
+  int16_t penKind = 0;
+  int16_t penBorderIndex = -1;
+  int16_t penFillIndex = -1;
   int16_t penBorderWidth = 0;
   int16_t penWidth = 1;
+  uint32_t penBorderColour = 0xFFFFFFFFu;
+  uint32_t penFillColour = 0;
+  int16_t arrowOutlineWidth = 0;
+  uint32_t arrowOutlineColour = 0;
+  uint32_t arrowFillColour = 0;
 
   uint8_t depthOn = 0;
   uint8_t pixelTestFlags = 0;
@@ -85,6 +93,34 @@ struct TmqMapWindow {
   int PixelType() const { return static_cast<int>((flags >> kWindowPixelTypeShift) & 0xFF); }
 };
 
+// Colour order swapped (red and blue exchanged): window flag bits 27-28.
+inline constexpr int kWindowSwapShift = 27;
+
+// Hexagon approximation of a pen circle: vertices at 0, 60, ... 300 degrees.
+struct TmqPenHexagon {
+  uint8_t built;
+  int16_t radius;
+  int16_t angles[6];
+  int32_t offsets[6][2];  // x, y
+};
+
+inline constexpr int kPenMaxWidth = 81;  // widest pen with a disc mask
+inline constexpr int kDiscCoverageBytes = 197529;
+inline constexpr int kPenHexagonCount = 20;
+
+// Pen tables built once at start-up and read-only afterwards.
+struct TmqPenTables {
+  uint8_t discRingTable[128 * 128];  // ring number of each cell around (64, 64)
+  int16_t cotOffsetTable[90][64];    // k * 1024 / tan(a)
+  uint8_t discCoverage[kDiscCoverageBytes];
+  struct {
+    int16_t width;
+    int32_t offset;
+  } discDirectory[kPenMaxWidth + 1];  // by width 1..81
+  int32_t discMaxWidth;
+  TmqPenHexagon penCircleCache[kPenHexagonCount];
+};
+
 // Display-flag words set by the host through the map-view control.
 struct TmqTileDisplayFlags {
   uint32_t labelFlags = 0;
@@ -96,6 +132,7 @@ struct TmqTileRenderer {
   TmqTileDisplayFlags display;
   uint8_t translucencyLevel = 128;  // low byte of the drawing-option word
   TmqTileGrid tileGrid{};           // the renderer's tile grid (256-pixel tiles at start-up)
+  TmqPenTables pens{};
 
   // While all three bits are clear the 24-bit and 32-bit blends write the colour unmixed.
   uint32_t DrawModeBits() const { return (display.mapFlags >> 16) & 7u; }

@@ -5,7 +5,8 @@
 //    template per writer over a pixel-traits type;
 //  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
 //  - text/: text length, comparisons and bounded name copies of the map drawing;
-//  - view/: spherical-mercator conversions, the tile grid and quad keys.
+//  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
+//    drawing clip, the pen tables and angle searches.
 #pragma once
 
 #include "tile/raster/line_writers.h"
@@ -15,4 +16,5 @@
 #include "tile/renderer.h"
 #include "tile/text/map_text.h"
 #include "tile/view/mercator.h"
+#include "tile/view/pens.h"
 #include "tile/view/tile_grid.h"
