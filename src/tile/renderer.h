@@ -51,6 +51,7 @@ struct TmqMapWindow {
   int32_t stride = 0;
 
   uint8_t blendLevel = 0;
+  uint8_t rowWidthsOn = 0;
   uint8_t scrollStrips = 0;
   int16_t depthBias = 10;
   int16_t depthBias2 = 120;

@@ -2,7 +2,8 @@
 //  - renderer.h: the renderer and map-window records the writers and views share;
 //  - raster/: pixel writers for RGB565, 24-bit and 32-bit windows (mixing and
 //    blends, border and edge spans, anti-aliased one-pixel lines and runs), one
-//    template per writer over a pixel-traits type;
+//    template per writer over a pixel-traits type; thick segments of flat windows
+//    (corners, row depths, quad edge order) and their quadrilateral fills;
 //  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
 //  - text/: text length, comparisons and bounded name copies of the map drawing;
 //  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
@@ -11,8 +12,10 @@
 
 #include "tile/raster/line_writers.h"
 #include "tile/raster/pixel_mix.h"
+#include "tile/raster/quad_writers.h"
 #include "tile/raster/simplify.h"
 #include "tile/raster/span_writers.h"
+#include "tile/raster/thick_segment.h"
 #include "tile/renderer.h"
 #include "tile/text/map_text.h"
 #include "tile/view/mercator.h"

@@ -21,16 +21,16 @@ struct WalkShape {
 
 // kPlainSingle: a one-pixel span takes the plain colour under blendSource 0 and
 // the far weight under blendSource 1 (three of the 24-bit members).
+// idx: the index of pixel (x, y) in the window's pixelBuffer.
 template <class Px, Walk kWalk, bool kPlainSingle = false>
-void BorderSpan(const TmqTileRenderer& r, const TmqMapWindow& w, uint8_t* pixel, typename Px::Value key,
-                typename Px::Value colour, int x, int y, int coverage) {
+void BorderSpanAt(const TmqTileRenderer& r, const TmqMapWindow& w, ptrdiff_t idx, typename Px::Value key,
+                  typename Px::Value colour, int x, int y, int coverage) {
   using S = WalkShape<kWalk>;
   if (w.penBorderWidth <= 0) return;
   const int w_near = S::kBackward ? coverage : 1024 - coverage;
   const int w_far = S::kBackward ? 1024 - coverage : coverage;
   const int dir = S::kBackward ? -1 : 1;
   const ptrdiff_t step = (S::kHorizontal ? 1 : static_cast<ptrdiff_t>(w.drawWidth)) * dir;
-  ptrdiff_t idx = (pixel - w.pixelBuffer) / Px::kBytes;
   int pos = S::kHorizontal ? x : y;
   if (S::kBackward) {
     idx -= step;
@@ -76,6 +76,12 @@ void BorderSpan(const TmqTileRenderer& r, const TmqMapWindow& w, uint8_t* pixel,
     Px::Store(p, out);
     StoreBorderDepth(w, stored, z);
   }
+}
+
+template <class Px, Walk kWalk, bool kPlainSingle = false>
+void BorderSpan(const TmqTileRenderer& r, const TmqMapWindow& w, uint8_t* pixel, typename Px::Value key,
+                typename Px::Value colour, int x, int y, int coverage) {
+  BorderSpanAt<Px, kWalk, kPlainSingle>(r, w, (pixel - w.pixelBuffer) / Px::kBytes, key, colour, x, y, coverage);
 }
 
 template <class Px, Walk kWalk>
