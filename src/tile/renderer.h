@@ -52,6 +52,8 @@ struct TmqMapWindow {
 
   uint8_t blendLevel = 0;
   uint8_t rowWidthsOn = 0;
+  uint8_t markEnds = 0;
+  uint8_t segmentClipMode = 0;  // bit 0 clip segments before stroking; 3 against sharedClipRect
   uint8_t scrollStrips = 0;
   int16_t depthBias = 10;
   int16_t depthBias2 = 120;
@@ -134,6 +136,7 @@ struct TmqTileRenderer {
   uint8_t translucencyLevel = 128;  // low byte of the drawing-option word
   TmqTileGrid tileGrid{};           // the renderer's tile grid (256-pixel tiles at start-up)
   TmqPenTables pens{};
+  TmqWindowRect sharedClipRect;  // the main window's last view rectangle
 
   // While all three bits are clear the 24-bit and 32-bit blends write the colour unmixed.
   uint32_t DrawModeBits() const { return (display.mapFlags >> 16) & 7u; }
