@@ -25,6 +25,7 @@ struct TmqScreenPoint {
 
 // Window flag word fields.
 inline constexpr uint32_t kWindowInUse = 1u << 0;
+inline constexpr int kWindowRenderKindShift = 1;      // bits 1-2: 0 software, else GL
 inline constexpr int kWindowPixelTypeShift = 3;       // bits 3-10: 2 RGB565, 3 24-bit, 4 32-bit
 inline constexpr int kWindowCreateFlagsShift = 16;    // bits 16-23
 inline constexpr uint32_t kCreateCompositeAlpha = 0x10;  // 32-bit blends composite with alpha
@@ -41,6 +42,7 @@ inline constexpr uint8_t kTestColourKey = 0x01;
 inline constexpr uint8_t kTestMarkedOnly = 0x04;
 
 inline constexpr int kRowDepthRows = 4096;
+inline constexpr int kRowWidthRows = 2048;
 inline constexpr int kMapWindowCount = 16;
 
 struct TmqMapWindow {
@@ -63,6 +65,8 @@ struct TmqMapWindow {
   uint8_t* pixelBuffer = nullptr;
   uint8_t* underlay = nullptr;
   int16_t* rowDepth = nullptr;
+  uint8_t* rowWidths = nullptr;    // 2048 line widths by screen row (perspective views)
+  float* levelHeights = nullptr;   // five road-level heights in metres
 
   int32_t drawWidth = 0;
   int32_t drawHeight = 0;
@@ -137,6 +141,11 @@ struct TmqTileRenderer {
   TmqTileGrid tileGrid{};           // the renderer's tile grid (256-pixel tiles at start-up)
   TmqPenTables pens{};
   TmqWindowRect sharedClipRect;  // the main window's last view rectangle
+  int16_t panelCount = 0;        // screen panels over the map (1..3 in use)
+  struct {
+    int16_t right;
+    int16_t bottom;
+  } panels[3] = {};
 
   // While all three bits are clear the 24-bit and 32-bit blends write the colour unmixed.
   uint32_t DrawModeBits() const { return (display.mapFlags >> 16) & 7u; }

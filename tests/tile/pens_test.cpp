@@ -4,8 +4,10 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "tile/view/pens.h"
+#include "tile/view/view.h"
 #include "util/geometry.h"
 
 namespace {
@@ -171,6 +173,69 @@ TEST_F(PenTest, AngleSearches) {
   EXPECT_EQ(tmq_tile_SlopeToAngle(r_.get(), 5, 0, &s, &c), 90);  // no run: vertical, no division
   // Coordinates across the whole range: no overflow, and just under 45 degrees.
   EXPECT_EQ(tmq_tile_SegmentAngle(r_.get(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX - 5, &s, &c), 44);
+}
+
+TEST_F(PenTest, RowWidthsOfFlatAndPerspectiveViews) {
+  std::vector<uint8_t> widths(kRowWidthRows, 0xEE);
+  TmqMapWindow& w = r_->windows[0];
+  w.rowWidths = widths.data();
+  TmqTileView view;
+  view.screenRect = {0, 0, 799, 479};
+  tmq_tile_SetRowWidthsOn(r_.get(), &view, 0);
+  EXPECT_EQ(w.rowWidthsOn, 0);
+  tmq_tile_SetRowWidths(r_.get(), &view, 9, 0);
+  EXPECT_EQ(widths[0], 9);
+  EXPECT_EQ(widths[kRowWidthRows - 1], 9);
+  view.flags = kViewKindPerspective << kViewKindShift;
+  tmq_tile_SetRowWidthsOn(r_.get(), &view, 0);
+  EXPECT_EQ(w.rowWidthsOn, 1);
+  tmq_tile_SetRowWidths(r_.get(), &view, 6, 0);  // d = 12
+  EXPECT_EQ(widths[0], 1);
+  EXPECT_EQ(widths[479], 11);
+  for (int y = 1; y < 480; ++y) EXPECT_GE(widths[y], widths[y - 1]);
+  // A top row past the table's end fills the table with 1 and writes no further.
+  std::vector<uint8_t> guarded(kRowWidthRows + 16, 0xEE);
+  w.rowWidths = guarded.data();
+  view.screenRect = {0, 5000, 799, 6000};
+  tmq_tile_SetRowWidths(r_.get(), &view, 6, 0);
+  EXPECT_EQ(guarded[kRowWidthRows - 1], 1);
+  EXPECT_EQ(guarded[kRowWidthRows], 0xEE);
+}
+
+TEST_F(PenTest, PointLevelHeights) {
+  float levels[5] = {3, 3, 3, 3, 3};
+  TmqMapWindow& w = r_->windows[0];
+  w.levelHeights = levels;
+  TmqTileView view;
+  view.metresPerPixelX = 0.5;
+  std::vector<int32_t> pts = {0, 0, -1, 10, 0, -1, 20, 0, -1};
+  EXPECT_EQ(tmq_tile_SetPointLevelHeights(r_.get(), &view, pts.data(), 3, 0, 10), 0);
+  EXPECT_EQ(pts[2], 0);
+  EXPECT_EQ(pts[5], 3);
+  EXPECT_EQ(pts[8], 6);
+  // A GL window lifts both levels by one; the top level value 49 then lies past the
+  // five levels and takes the whole stack (15 m), read within the table.
+  w.flags = 1u << kWindowRenderKindShift;
+  tmq_tile_SetPointLevelHeights(r_.get(), &view, pts.data(), 3, 49, 49);
+  EXPECT_EQ(pts[2], 30);
+  EXPECT_EQ(pts[8], 30);
+  // No metres per pixel: heights 0 instead of a division by zero.
+  view.metresPerPixelX = 0;
+  tmq_tile_SetPointLevelHeights(r_.get(), &view, pts.data(), 1, 20, 20);
+  EXPECT_EQ(pts[2], 0);
+}
+
+TEST_F(PenTest, ScreenPanels) {
+  TmqTileView view;
+  EXPECT_EQ(tmq_tile_IsClearOfPanels(r_.get(), &view, 10, 10), 1);
+  r_->panelCount = 2;
+  r_->panels[0] = {200, 100};
+  r_->panels[1] = {800, 50};
+  EXPECT_EQ(tmq_tile_IsClearOfPanels(r_.get(), &view, 10, 10), 0);
+  EXPECT_EQ(tmq_tile_IsClearOfPanels(r_.get(), &view, 10, 100), 1);
+  EXPECT_EQ(tmq_tile_IsClearOfPanels(r_.get(), &view, 300, 40), 0);
+  EXPECT_EQ(tmq_tile_IsClearOfPanels(r_.get(), &view, 900, 0), 1);
+  EXPECT_EQ(tmq_tile_IsClearOfPanels(r_.get(), nullptr, 10, 10), 1);
 }
 
 }  // namespace

@@ -28,3 +28,17 @@ int32_t tmq_tile_SlopeToAngle(const TmqTileRenderer* renderer, int32_t rise, int
 // Angle 0..359 of the segment (screen y downwards) and its signed sine and cosine x1024.
 int32_t tmq_tile_SegmentAngle(const TmqTileRenderer* renderer, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                               int32_t* outSin, int32_t* outCos);
+
+struct TmqTileView;
+
+// rowWidthsOn = 1 for a perspective view, else 0.
+void tmq_tile_SetRowWidthsOn(TmqTileRenderer* renderer, const TmqTileView* view, int window);
+// Per-row line widths of the view's window: constant in flat views, growing from
+// the top of a perspective view to its bottom.
+void tmq_tile_SetRowWidths(TmqTileRenderer* renderer, const TmqTileView* view, int32_t width, int32_t mode);
+// Heights in pixels (z of x, y, z triples) for a polyline from level value level0
+// (tenths of a level, 0..49) at its first point to level1 at its last. Returns 0.
+int tmq_tile_SetPointLevelHeights(const TmqTileRenderer* renderer, const TmqTileView* view, int32_t* points,
+                                  int32_t count, int32_t level0, int32_t level1);
+// 0 when the screen point lies under one of the renderer's screen panels, else 1.
+int tmq_tile_IsClearOfPanels(const TmqTileRenderer* renderer, const TmqTileView* view, int32_t x, int32_t y);
