@@ -1,0 +1,222 @@
+// Quadrilateral fills of thick segments: the dispatch, the rectangle fills of
+// axis-aligned segments and the general fills by columns or rows, which walk the
+// two long sides in 1/1024 pixel and write each side's border through the border
+// span writers.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "tile/raster/pixel.h"
+#include "tile/raster/pixel_target.h"
+#include "tile/raster/spans.h"
+#include "tile/raster/thick_segment.h"
+#include "tile/renderer.h"
+
+namespace tile_px {
+
+inline ptrdiff_t PixelIndex(const TmqMapWindow& w, int64_t x, int64_t y) {
+  return static_cast<ptrdiff_t>(y * w.drawWidth + x);
+}
+
+// One interior pixel of a quad at weight `weight` (-1: the plain fill colour).
+// weighted_depth: a weighted pixel of a translucent pass still marks its depth.
+template <class Px>
+inline void QuadPixel(const TmqTileRenderer& r, const TmqMapWindow& w, int64_t x, int64_t y,
+                      typename Px::Value fill, int weight, bool weighted_depth) {
+  if (!InScrollStrips(w, static_cast<int>(x), static_cast<int>(y))) return;
+  const ptrdiff_t idx = PixelIndex(w, x, y);
+  int16_t* stored = DepthAt(w, idx);
+  const int16_t z = RowDepth(w, static_cast<int>(y));
+  if (DepthTestFails(w, stored, z) || MixedOnceFails(w, stored)) return;
+  uint8_t* p = w.pixelBuffer + idx * Px::kBytes;
+  const typename Px::Value cur = Px::Load(p);
+  if (w.blendSource == 1) {
+    const typename Px::Value c = weight < 0 ? fill : Px::Coverage(r, w, fill, cur, weight);
+    Px::Store(p, MixUnderlay<Px>(w, idx, c) & ~1u);
+    if (weight < 0 || weighted_depth) StoreFillDepth(w, stored, z);
+  } else {
+    Px::Store(p, weight < 0 ? (fill & ~1u) : EdgeByCoverage<Px>(r, w, fill, cur, weight, false));
+    StoreBorderDepth(w, stored, z);
+  }
+}
+
+// Rectangle of an axis-aligned segment. kByRows: a vertical segment, filled row by row.
+template <class Px, bool kByRows>
+void FillFlatQuad(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqThickSegment& s,
+                  typename Px::Value border, typename Px::Value fill) {
+  const TmqWindowRect& c = w.drawClip;
+  const int32_t clip_major_lo = kByRows ? c.top : c.left, clip_major_hi = kByRows ? c.bottom : c.right;
+  const int32_t clip_minor_lo = kByRows ? c.left : c.top, clip_minor_hi = kByRows ? c.right : c.bottom;
+  const int64_t m0 = kByRows ? s.y0 : s.x0, m1 = kByRows ? s.y1 : s.x1;
+  const int64_t first = std::min(m0, m1), last = std::max(m0, m1);
+  if (last < clip_major_lo) return;
+  const int64_t a = kByRows ? s.cornerA.x : s.cornerA.y, b = kByRows ? s.cornerB.x : s.cornerB.y;
+  const int64_t lo = std::min(a, b), hi = std::max(a, b);
+  const int64_t edge = w.penBorderWidth > 0 ? 1 : 0;
+  const int64_t top = lo + edge, bottom = hi - edge;
+  if (top > clip_minor_hi || bottom < clip_minor_lo) return;
+  const int f = s.coverageCorners != 0 ? 1024 - s.cornerA.coverage : 0;
+  const int weight = 1024 - f;
+  auto xy = [](int64_t major, int64_t minor, int64_t* x, int64_t* y) {
+    *x = kByRows ? minor : major;
+    *y = kByRows ? major : minor;
+  };
+  for (int64_t m = std::max<int64_t>(first, clip_major_lo); m < last && m <= clip_major_hi; ++m) {
+    int64_t x, y;
+    xy(m, lo, &x, &y);
+    BorderSpanAt<Px, kByRows ? Walk::kLeft : Walk::kUp>(r, w, PixelIndex(w, x, y), fill, border,
+                                                        static_cast<int>(x), static_cast<int>(y), f);
+    xy(m, bottom, &x, &y);
+    BorderSpanAt<Px, kByRows ? Walk::kRight : Walk::kDown>(r, w, PixelIndex(w, x, y), fill, border,
+                                                           static_cast<int>(x), static_cast<int>(y), 1024 - f);
+    const int64_t n_last = std::min<int64_t>(bottom, clip_minor_hi);
+    for (int64_t n = std::max<int64_t>(top, clip_minor_lo); n <= n_last; ++n) {
+      xy(m, n, &x, &y);
+      QuadPixel<Px>(r, w, x, y, fill, (n == top || n == bottom) ? weight : -1, true);
+    }
+  }
+}
+
+// General quad, by columns (kByRows false: "top" and "bottom" sides) or by rows
+// (the same walk with x and y exchanged: "left" and "right" sides).
+template <class Px, bool kByRows>
+void FillQuadGeneral(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqThickSegment& s,
+                     typename Px::Value border, typename Px::Value fill) {
+  const TmqWindowRect& c = w.drawClip;
+  const int64_t clip_major_lo = kByRows ? c.top : c.left, clip_major_hi = kByRows ? c.bottom : c.right;
+  const int64_t clip_minor_lo = kByRows ? c.left : c.top, clip_minor_hi = kByRows ? c.right : c.bottom;
+  int32_t lo1, hi1, lo2, hi2;
+  tmq_tile_QuadEndRanges(&s, kByRows ? 1 : 0, &lo1, &hi1, &lo2, &hi2);
+  const int64_t mmin = lo1, q = hi1, rr = lo2, mmax = hi2;
+  if (mmin > clip_major_hi || mmax < clip_major_lo) return;
+  const TmqQuadCorner *t0, *t1, *b0, *b1;
+  tmq_tile_OrderQuadEdges(&s, kByRows ? 1 : 0, &t0, &t1, &b0, &b1);
+  auto M = [](const TmqQuadCorner* k) -> int64_t { return kByRows ? k->y : k->x; };
+  auto N = [](const TmqQuadCorner* k) -> int64_t { return kByRows ? k->x : k->y; };
+  auto side_slope = [&](const TmqQuadCorner* p0, const TmqQuadCorner* p1) -> int64_t {
+    const int64_t dm = std::abs(M(p1) - M(p0));
+    if (dm == 0) return 0;
+    const int64_t v = (std::abs(N(p1) - N(p0)) << 10) / dm;
+    return N(p1) < N(p0) ? -v : v;
+  };
+  auto end_slope = [&](const TmqQuadCorner* p0, const TmqQuadCorner* p1) -> int64_t {
+    const int64_t dm = std::abs(M(p0) - M(p1));
+    return dm == 0 ? 0 : (std::abs(N(p0) - N(p1)) << 10) / dm;
+  };
+  const int64_t s_top = s.generalQuad != 0 ? s.edgeSlope1 : side_slope(t0, t1);
+  const int64_t s_bot = s.generalQuad != 0 ? s.edgeSlope2 : side_slope(b0, b1);
+  const int64_t e_l = end_slope(t0, b0), e_r = end_slope(t1, b1);
+  const int64_t edge = w.penBorderWidth > 0 ? 1 : 0;
+  int64_t n_top = N(t0), cov_top = s.coverageCorners != 0 ? 1024 - t0->coverage : 0;
+  int64_t n_bot = N(b0) - edge, cov_bot = s.coverageCorners != 0 ? b0->coverage : 1024;
+  if (mmin >= mmax) return;
+  auto xy = [](int64_t major, int64_t minor, int64_t* x, int64_t* y) {
+    *x = kByRows ? minor : major;
+    *y = kByRows ? major : minor;
+  };
+  auto advance = [](int64_t slope, int64_t* cov, int64_t* pos) {
+    *cov += slope;
+    if (slope < 0 && *cov < 0) {
+      *cov += 1024;
+      *pos -= 1;
+    }
+    if (slope >= 0 && *cov >= 1024) {
+      *cov -= 1024;
+      *pos += 1;
+    }
+  };
+  for (int64_t m = mmin; m < mmax && m <= clip_major_hi; ++m) {
+    const bool top_here = M(t0) <= m && m <= M(t1);
+    const bool bot_here = M(b0) <= m && m <= M(b1);
+    if (m >= clip_major_lo) {
+      int64_t from, to;
+      bool top_w = false, bot_w = false;
+      if (top_here && bot_here) {
+        from = n_top + edge;
+        to = n_bot;
+        top_w = bot_w = true;
+      } else if (bot_here && ((M(b0) == mmin && m <= q) || (M(b1) == mmax && m >= rr))) {
+        to = n_bot;
+        bot_w = true;
+        if (m <= q && M(b0) == mmin) {
+          from = (e_l == 0 && !kByRows) ? N(t0) + 1
+                                        : std::max(N(b0) - (((m - mmin) * e_l) >> 10) - 1, N(t0) + edge + 1);
+        } else {
+          from = (e_r == 0 && !kByRows) ? N(t1) + 1
+                                        : std::max(N(b1) - (((mmax - m) * e_r) >> 10) - 1, N(t1) + edge + 1);
+        }
+      } else if (top_here && ((M(t0) == mmin && m <= q) || (M(t1) == mmax && m >= rr))) {
+        from = n_top + edge;
+        top_w = true;
+        const int64_t k = (m <= q && M(t0) == mmin) ? N(t0) + (((m - mmin) * e_l) >> 10)
+                                                    : N(t1) + (((mmax - m) * e_r) >> 10);
+        to = std::max(k, from);
+      } else if (M(t0) == mmin) {
+        from = e_r == 0 ? N(b1) : N(b1) - (((mmax - m) * e_r) >> 10) - 1;
+        to = N(t0) + (((m - mmin) * e_l) >> 10);
+      } else {
+        from = e_l == 0 ? N(b0) : N(b0) - (((m - mmin) * e_l) >> 10) - 1;
+        to = N(t1) + (((mmax - m) * e_r) >> 10);
+      }
+      int64_t x, y;
+      if (top_here) {
+        xy(m, n_top, &x, &y);
+        BorderSpanAt<Px, kByRows ? Walk::kLeft : Walk::kUp>(r, w, PixelIndex(w, x, y), fill, border,
+                                                            static_cast<int>(x), static_cast<int>(y),
+                                                            static_cast<int>(cov_top));
+      }
+      if (bot_here) {
+        xy(m, n_bot, &x, &y);
+        BorderSpanAt<Px, kByRows ? Walk::kRight : Walk::kDown>(r, w, PixelIndex(w, x, y), fill, border,
+                                                               static_cast<int>(x), static_cast<int>(y),
+                                                               static_cast<int>(cov_bot));
+      }
+      if (from <= clip_minor_hi && to >= clip_minor_lo) {
+        const int64_t n_last = std::min(to, clip_minor_hi);
+        for (int64_t n = std::max(from, clip_minor_lo); n <= n_last; ++n) {
+          int weight = -1;
+          if (n == to && bot_w) {
+            weight = static_cast<int>(cov_bot);
+          } else if (n == from && top_w) {
+            weight = static_cast<int>(1024 - cov_top);
+          }
+          xy(m, n, &x, &y);
+          QuadPixel<Px>(r, w, x, y, fill, weight, false);
+        }
+      }
+    }
+    if (top_here) advance(s_top, &cov_top, &n_top);
+    if (bot_here) advance(s_bot, &cov_bot, &n_bot);
+  }
+}
+
+template <class Px>
+void FillQuad(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqThickSegment& s, typename Px::Value border,
+              typename Px::Value fill) {
+  const TmqQuadCorner &a = s.cornerA, &b = s.cornerB, &c = s.cornerC, &d = s.cornerD;
+  const int64_t dxa = std::abs(static_cast<int64_t>(c.x) - a.x), dya = std::abs(static_cast<int64_t>(c.y) - a.y);
+  const int64_t dxb = std::abs(static_cast<int64_t>(d.x) - b.x), dyb = std::abs(static_cast<int64_t>(d.y) - b.y);
+  const bool by_rows = dxa < dya || dxb < dyb;
+  if (s.generalQuad == 0) {
+    if (s.y0 == s.y1 && std::abs(static_cast<int64_t>(a.y) - b.y) == std::abs(static_cast<int64_t>(c.y) - d.y) &&
+        dya == 0 && dyb == 0) {
+      FillFlatQuad<Px, false>(r, w, s, border, fill);
+      return;
+    }
+    if (s.x0 == s.x1 && std::abs(static_cast<int64_t>(a.x) - b.x) == std::abs(static_cast<int64_t>(c.x) - d.x) &&
+        dxa == 0 && dxb == 0) {
+      FillFlatQuad<Px, true>(r, w, s, border, fill);
+      return;
+    }
+  }
+  if (by_rows) {
+    FillQuadGeneral<Px, true>(r, w, s, border, fill);
+  } else {
+    FillQuadGeneral<Px, false>(r, w, s, border, fill);
+  }
+}
+
+}  // namespace tile_px

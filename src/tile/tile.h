@@ -1,0 +1,25 @@
+// The tile renderer's drawing core. It offers:
+//  - renderer.h: the renderer and map-window records the writers and views share;
+//  - raster/: pixel writers for RGB565, 24-bit and 32-bit windows (mixing and
+//    blends, border and edge spans, anti-aliased one-pixel lines and runs), one
+//    template per writer over a pixel-traits type; thick segments of flat windows
+//    (corners, row depths, quad edge order), their quadrilateral fills, round dots
+//    and the polyline stroker of flat windows;
+//  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
+//  - text/: text length, comparisons and bounded name copies of the map drawing;
+//  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
+//    drawing clip, the pen tables and angle searches.
+#pragma once
+
+#include "tile/raster/line_writers.h"
+#include "tile/raster/pixel_mix.h"
+#include "tile/raster/quad_writers.h"
+#include "tile/raster/simplify.h"
+#include "tile/raster/span_writers.h"
+#include "tile/raster/stroke_writers.h"
+#include "tile/raster/thick_segment.h"
+#include "tile/renderer.h"
+#include "tile/text/map_text.h"
+#include "tile/view/mercator.h"
+#include "tile/view/pens.h"
+#include "tile/view/tile_grid.h"
