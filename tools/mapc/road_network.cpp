@@ -243,8 +243,12 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     }
   }
 
-  // Node numbers: border nodes first, by side and position along it.
-  for (auto& [key, net] : nets) {
+  // Node numbers: border nodes first, by side and position along it. (Named
+  // references, not a structured binding: the sort's lambda uses the cell's
+  // nodes, and C++20 does not let a lambda capture a binding.)
+  for (auto& kv : nets) {
+    const CellKey& key = kv.first;
+    CellNet& net = kv.second;
     std::vector<int> border, inner;
     for (const auto& [pos, idx] : net.by_pos) (net.nodes[idx].side >= 0 ? border : inner).push_back(idx);
     std::stable_sort(border.begin(), border.end(), [&](int a, int b) {
