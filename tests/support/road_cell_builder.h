@@ -3,7 +3,7 @@
 // the map compiler would never write). A road cell is three blocks: the
 // network block (layer 3), the display block of road records (layer 2) and
 // the topology block (layer 5), laid out from the road-cell format
-// description on its own (the field offsets below), independent of the data
+// description on its own (offsets named in its .cpp), independent of the data
 // engine's readers. Tests that describe a road network draw it instead
 // (support/drawn_map.h).
 #pragma once
