@@ -1,5 +1,6 @@
-// Link-list shapes and corridor outlines: hand-built display roads pin the
-// order, reversal and capacity rules; the road chains of compiled data sets
+// Link-list shapes and corridor outlines: drawn networks pin the order,
+// reversal and capacity rules; hand-built display roads the shapes a compiler
+// would not write (single points, tiny loops); the road chains of compiled data sets
 // (the synthetic town, Monaco) give real shapes whose corridors must hold them.
 #include "dal/road_network/link_polylines.h"
 
@@ -88,37 +89,54 @@ struct LinkPolylines : ::testing::Test {
   }
 };
 
-TEST_F(LinkPolylines, ShapesFollowTheListAndReverseDirectionOne) {
-  // A chain a -> b <- c -> d: link 2 is digitised against the travel direction.
-  road({{1000, 1000}, {2000, 1500}, {3000, 1000}});
-  road({{5000, 1000}, {4000, 800}, {3000, 1000}});
-  road({{5000, 1000}, {5000, 3000}});
-  road_fixture::install({cell});
-  const TmqLinkRef list[] = {ref(cell.id, 1, 0), ref(cell.id, 2, 1), ref(cell.id, 3, 0)};
+#ifdef NAVI_HAVE_MAPC
+TEST(LinkPolylinesDrawn, ShapesFollowTheListAndReverseDirectionOne) {
+  // A chain a -> b <- c -> d: the second road is digitised c to b, against
+  // the travel direction; e and f are shape points.
+  road_data::DrawnEngine net(drawn::DrawnMap(R"(
+       e
+      / \
+     a   b--f--c
+               |
+               d
+  )",
+                                             R"(
+    | nodes | name  |
+    | aeb   | One   |
+    | cfb   | Two   |
+    | cd    | Three |
+  )"));
+  ASSERT_NE(net.engine, nullptr);
+  const auto l1 = net.link('a', 'b'), l2 = net.link('b', 'c'), l3 = net.link('c', 'd');
+  ASSERT_EQ(l2.direction, 1);
+  const int32_t cell = l1.cell;
+  ASSERT_TRUE(l2.cell == cell && l3.cell == cell);
+  const TmqLinkRef list[] = {ref(cell, l1.link, 0), ref(cell, l2.link, 1), ref(cell, l3.link, 0)};
   std::vector<TmqMapPoint> got(16, TmqMapPoint{-1, -1});
   int32_t n = 16;
   ASSERT_EQ(tmq_dal_get_links_points(list, 3, &n, got.data()), 8);
   ASSERT_EQ(n, 8);
-  std::vector<TmqMapPoint> want = shape_of(cell.id, 1);
-  std::vector<TmqMapPoint> two = shape_of(cell.id, 2);
+  std::vector<TmqMapPoint> want = shape_of(cell, l1.link);
+  std::vector<TmqMapPoint> two = shape_of(cell, l2.link);
   std::reverse(two.begin(), two.end());
   want.insert(want.end(), two.begin(), two.end());
-  const std::vector<TmqMapPoint> three = shape_of(cell.id, 3);
+  const std::vector<TmqMapPoint> three = shape_of(cell, l3.link);
   want.insert(want.end(), three.begin(), three.end());
+  ASSERT_EQ(want.size(), 8u);
   for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(got[i], want[i])) << i;
   EXPECT_TRUE(same(got[2], got[3]));  // the shared point is written twice
   EXPECT_EQ(got[8].x, 0);             // the rest of the buffer is cleared
 
   // Only direction code 1 reverses.
   for (int code = 0; code < 8; ++code) {
-    const TmqLinkRef one = ref(cell.id, 1, code);
+    const TmqLinkRef one = ref(cell, l1.link, code);
     n = 16;
     ASSERT_EQ(tmq_dal_get_links_points(&one, 1, &n, got.data()), 3);
-    EXPECT_EQ(same(got[0], shape_of(cell.id, 1)[code == 1 ? 2 : 0]), true) << code;
+    EXPECT_EQ(same(got[0], shape_of(cell, l1.link)[code == 1 ? 2 : 0]), true) << code;
   }
 
   // Count only: the records' point counts; unknown records add nothing.
-  const TmqLinkRef with_bad[] = {list[0], ref(cell.id, 9, 0), list[1], ref(cell.id + 1, 1, 0), list[2]};
+  const TmqLinkRef with_bad[] = {list[0], ref(cell, 9, 0), list[1], ref(cell + 1, 1, 0), list[2]};
   EXPECT_EQ(tmq_dal_get_links_points(with_bad, 5, nullptr, nullptr), 8);
   n = 16;
   EXPECT_EQ(tmq_dal_get_links_points(with_bad, 5, &n, got.data()), 8);
@@ -132,7 +150,7 @@ TEST_F(LinkPolylines, ShapesFollowTheListAndReverseDirectionOne) {
     EXPECT_EQ(part[static_cast<size_t>(cap)].x, -1) << "wrote past the capacity " << cap;
     // A reversed link cut by the capacity is its cut part reversed.
     if (cap == 4) {
-      EXPECT_TRUE(same(part[3], shape_of(cell.id, 2)[0]));
+      EXPECT_TRUE(same(part[3], shape_of(cell, l2.link)[0]));
     } else if (cap != 7) {
       for (int32_t i = 0; i < cap; ++i) EXPECT_TRUE(same(part[static_cast<size_t>(i)], want[static_cast<size_t>(i)]));
     }
@@ -141,14 +159,26 @@ TEST_F(LinkPolylines, ShapesFollowTheListAndReverseDirectionOne) {
   EXPECT_EQ(tmq_dal_get_links_points(list, 3, &n, got.data()), 0);
 }
 
-TEST_F(LinkPolylines, AStraightListGivesTwoCapsAndTwoPointsASide) {
-  // Three links on one straight line, west to east.
-  road({{1000, 2000}, {2000, 2000}, {3000, 2000}});
-  road({{3000, 2000}, {6000, 2000}});
-  road({{9000, 2000}, {6000, 2000}});
-  road_fixture::install({cell});
-  const TmqLinkRef list[] = {ref(cell.id, 1, 0), ref(cell.id, 2, 0), ref(cell.id, 3, 1)};
-  const std::vector<TmqMapPoint> line = shape_of(cell.id, 1);
+TEST(LinkPolylinesDrawn, AStraightListGivesTwoCapsAndTwoPointsASide) {
+  // Three links on one straight line, west to east; the third digitised east
+  // to west, b a shape point.
+  road_data::DrawnEngine net(drawn::DrawnMap(R"(
+    a--b--c------d------e
+  )",
+                                             R"(
+    | nodes | name  |
+    | abc   | One   |
+    | cd    | Two   |
+    | ed    | Three |
+  )"));
+  ASSERT_NE(net.engine, nullptr);
+  const auto l1 = net.link('a', 'c'), l2 = net.link('c', 'd'), l3 = net.link('d', 'e');
+  ASSERT_EQ(l3.direction, 1);
+  const int32_t cell = l1.cell;
+  ASSERT_TRUE(l2.cell == cell && l3.cell == cell);
+  const TmqLinkRef list[] = {ref(cell, l1.link, 0), ref(cell, l2.link, 0), ref(cell, l3.link, 1)};
+  const std::vector<TmqMapPoint> line = shape_of(cell, l1.link);
+  ASSERT_EQ(line.size(), 3u);
   TmqMapPoint out[32];
   int32_t n = 32;
   ASSERT_EQ(tmq_dal_build_corridor_outline(list, 3, 50, &n, out), 0);
@@ -158,7 +188,8 @@ TEST_F(LinkPolylines, AStraightListGivesTwoCapsAndTwoPointsASide) {
   ASSERT_EQ(tmq_geo_LatScaleD(line[0].x, line[0].y, &sx, &sy), 0);
   const int32_t wx = static_cast<int32_t>((int64_t{static_cast<int32_t>(1024 / sx)} * 50) >> 10);
   const int32_t wy = static_cast<int32_t>((int64_t{static_cast<int32_t>(1024 / sy)} * 50) >> 10);
-  const int32_t x0 = line[0].x, y = line[0].y, x1 = shape_of(cell.id, 3)[0].x;
+  const int32_t x0 = line[0].x, y = line[0].y, x1 = shape_of(cell, l3.link)[0].x;
+  ASSERT_EQ(shape_of(cell, l3.link)[0].y, y);  // drawn on one row
   // Travelling east the left side lies north.
   const TmqMapPoint want[] = {{x0 - wx, y}, {x0, y + wy}, {x1, y + wy}, {x1 + wx, y},
                               {x1, y - wy}, {x0, y - wy}, {x0 - wx, y}};
@@ -182,13 +213,14 @@ TEST_F(LinkPolylines, AStraightListGivesTwoCapsAndTwoPointsASide) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(out[0].x, 0);
   }
-  const TmqLinkRef none[] = {ref(cell.id, 9, 0), ref(cell.id + 1, 1, 0)};
+  const TmqLinkRef none[] = {ref(cell, 9, 0), ref(cell + 1, 1, 0)};
   n = 32;
   EXPECT_EQ(tmq_dal_build_corridor_outline(none, 2, 50, &n, out), kTmqDalNoData);
   EXPECT_EQ(tmq_dal_build_corridor_outline(list, 0, 50, &n, out), kTmqDalNoData);
   n = 32;
   EXPECT_EQ(tmq_dal_build_corridor_outline(list, 3, 10000, &n, out), 0);
 }
+#endif
 
 TEST_F(LinkPolylines, CorridorsHoldTurnsAndZigzags) {
   road({{1000, 1000}, {8000, 1000}, {8000, 9000}});                           // right angle

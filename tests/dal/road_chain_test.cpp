@@ -1,7 +1,8 @@
 // Road chains: every link of one road collected across nodes and cell borders.
-// Hand-built cells (through the outside cell provider) pin the walk's choices;
-// compiled data sets (sketch maps, the synthetic town, Monaco) check that the
-// chains the engine collects are whole, unbroken and free of repeats.
+// Hand-built cells (through the outside cell provider) pin the walk's choices
+// where link numbers, headings and damaged bytes matter; drawn networks and
+// compiled data sets (the synthetic town, Monaco) check that the chains the
+// engine collects are whole, unbroken and free of repeats.
 #include "dal/road_network/road_chain.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@
 
 #ifdef NAVI_HAVE_MAPC
 #include "mapc/osm_reader.h"
-#include "mapc/sketch_map.h"
+#include "support/drawn_map.h"
 #endif
 
 namespace {
@@ -156,59 +157,6 @@ TEST_F(RoadChains, FailuresAndAFullList) {
   count = 4;
   EXPECT_EQ(tmq_dal_collect_road_links_in_box(0, 7, list, &count, -1), kTmqDalBadArgument);
   EXPECT_EQ(tmq_dal_collect_road_links(a.id, 7, list, 0), kTmqDalBadArgument);
-}
-
-TEST_F(RoadChains, LoopsAndSingleLinksEndWithoutRepeats) {
-  const int32_t w = a.x1 - a.x0;
-  // Road 11, a triangle.
-  const int16_t l1 = a.add_node(a.x0 + w / 4, ym), l2 = a.add_node(a.x0 + w / 2, ym),
-                l3 = a.add_node(a.x0 + w / 3, ym + 2000);
-  a.add_link(l1, l2, 11, kEast, kWest);
-  a.add_link(l2, l3, 11, kNorth + 2000, kSouth + 2000);
-  a.add_link(l3, l1, 11, kSouth - 500, kNorth - 500);
-  // Road 13, one link.
-  const int16_t s1 = a.add_node(a.x0 + 10, a.y0 + 10), s2 = a.add_node(a.x0 + 500, a.y0 + 10);
-  a.add_link(s1, s2, 13, kEast, kWest);
-  // Road 15, a stem into a loop (a "P"): the loop must not be walked twice.
-  const int16_t p1 = a.add_node(a.x0 + 1000, a.y1 - 4000), p2 = a.add_node(a.x0 + 3000, a.y1 - 4000);
-  const int16_t p3 = a.add_node(a.x0 + 4000, a.y1 - 3000), p4 = a.add_node(a.x0 + 4000, a.y1 - 5000);
-  a.add_link(p1, p2, 15, kEast, kWest);
-  a.add_link(p2, p3, 15, kEast - 2880, kWest - 2880);
-  a.add_link(p3, p4, 15, kSouth, kNorth);
-  a.add_link(p4, p2, 15, kWest - 2880, kEast - 2880);
-  road_fixture::install({a});
-
-  struct Case {
-    int32_t road;
-    int32_t want;
-  } cases[] = {{11, 3}, {13, 1}, {15, 4}};
-  for (const Case& c : cases) {
-    TmqLinkRef list[64];
-    int32_t count = 64;
-    ASSERT_EQ(tmq_dal_collect_road_links_in_box(a.id, c.road, list, &count, -1), 0) << c.road;
-    EXPECT_EQ(count, c.want) << c.road;
-    expect_unbroken(list, count);
-  }
-}
-
-TEST_F(RoadChains, MarginMinusTwoFollowsAnyRoadThroughTwoLinkNodes) {
-  const int16_t n1 = a.add_node(a.x0 + 100, ym), n2 = a.add_node(a.x0 + 900, ym), n3 = a.add_node(a.x0 + 1700, ym);
-  const int16_t n4 = a.add_node(a.x0 + 2500, ym), n5 = a.add_node(a.x0 + 2500, ym + 800),
-                n6 = a.add_node(a.x0 + 2500, ym - 800);
-  a.add_link(n1, n2, 17, kEast, kWest);
-  a.add_link(n2, n3, 18, kEast, kWest);  // another road id behind a two-link node
-  a.add_link(n3, n4, 19, kEast, kWest);
-  a.add_link(n4, n5, 20, kNorth, kSouth);  // n4 has three links: no further
-  a.add_link(n4, n6, 21, kSouth, kNorth);
-  road_fixture::install({a});
-  TmqLinkRef list[8];
-  int32_t count = 8;
-  ASSERT_EQ(tmq_dal_collect_road_links_in_box(a.id, 17, list, &count, -1), 0);
-  EXPECT_EQ(count, 1);
-  count = 8;
-  ASSERT_EQ(tmq_dal_collect_road_links_in_box(a.id, 17, list, &count, -2), 0);
-  EXPECT_EQ(count, 3);
-  expect_unbroken(list, count);
 }
 
 TEST_F(RoadChains, LevelOneCellWithoutRoadDataStartsInItsParent) {
@@ -556,89 +504,149 @@ TEST(RoadChainData, MonacoDense) {
   check_data_set(model, "monaco_dense", 300, true);
 }
 
-// Hand-drawn maps: x = 113.25 degrees is a level-2 cell border.
-struct SketchCase {
+// ---- drawn networks ----
+
+TEST(RoadChainsDrawn, LoopsAndSingleLinksEndWithoutRepeats) {
+  // A triangle, a stem into a loop (a "P": the loop must not be walked
+  // twice) and a road of one link; each line a road of its own, so a link.
+  road_data::DrawnEngine net(drawn::DrawnMap(R"(
+    a-----b     h---i
+     \   /          |\
+      \ /           k-j
+       c
+           m----n
+  )",
+                                             R"(
+    | nodes | name      |
+    | ab    | Triangle  |
+    | bc    | Triangle  |
+    | ca    | Triangle  |
+    | hi    | Loop Lane |
+    | ij    | Loop Lane |
+    | jk    | Loop Lane |
+    | ki    | Loop Lane |
+    | mn    | One Link  |
+  )"));
+  ASSERT_NE(net.engine, nullptr);
+  struct Case {
+    const char16_t* road;
+    int32_t want;
+  } cases[] = {{u"Triangle", 3}, {u"One Link", 1}, {u"Loop Lane", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.road, c.road + std::char_traits<char16_t>::length(c.road)));
+    TmqLinkRef list[64];
+    int32_t count = 64;
+    ASSERT_EQ(tmq_dal_collect_road_links_in_box(net.cell('a'), net.road(c.road), list, &count, -1), 0);
+    EXPECT_EQ(count, c.want);
+    expect_unbroken(list, count);
+  }
+  road_data::expect_nothing_held(net.engine->work);
+}
+
+TEST(RoadChainsDrawn, MarginMinusTwoFollowsAnyRoadThroughTwoLinkNodes) {
+  // Three roads behind two-link nodes (b, c), then d with three links.
+  road_data::DrawnEngine net(drawn::DrawnMap(R"(
+                e
+                |
+    a---b---c---d
+                |
+                f
+  )",
+                                             R"(
+    | nodes | name        |
+    | ab    | First Road  |
+    | bc    | Second Road |
+    | cd    | Third Road  |
+    | de    | North Road  |
+    | df    | South Road  |
+  )"));
+  ASSERT_NE(net.engine, nullptr);
+  const int32_t road = net.road(u"First Road");
+  TmqLinkRef list[8];
+  int32_t count = 8;
+  ASSERT_EQ(tmq_dal_collect_road_links_in_box(net.cell('a'), road, list, &count, -1), 0);
+  EXPECT_EQ(count, 1);
+  count = 8;
+  ASSERT_EQ(tmq_dal_collect_road_links_in_box(net.cell('a'), road, list, &count, -2), 0);
+  EXPECT_EQ(count, 3);
+  expect_unbroken(list, count);
+}
+
+// Drawn maps: x = 113.25 degrees is a level-2 cell border.
+struct DrawnCase {
   const char* what;
-  const char* sketch;
+  drawn::DrawnMap map;
   char start;                               // a node letter in the cell the walk starts from
   const char16_t* name;                     // the road collected
   std::vector<std::pair<char, char>> want;  // its links, by end letters ('*' a border node)
 };
 
-TEST(RoadChainData, Sketches) {
-  const SketchCase cases[] = {
+TEST(RoadChainData, Drawn) {
+  const DrawnCase cases[] = {
       {"across a border, past a fork of the same road",
-       R"(origin 113.2495 23.05
-scale 10 20
-map:
-A-----B-----C
-      |
-      D
-roads:
-A-B-C name="Fork Road" class=primary
-B-D name="Fork Road" class=residential
-)",
+       drawn::DrawnMap(R"(
+         A-----B-----C
+               |
+               D
+       )",
+                       R"(
+         | nodes | name      | class       |
+         | ABC   | Fork Road | primary     |
+         | BD    | Fork Road | residential |
+       )")
+           .at_origin(113.2495, 23.05),
        'A',
        u"Fork Road",
        {{'A', '*'}, {'*', 'B'}, {'B', 'C'}}},
       {"a ring",
-       R"(origin 113.26 23.05
-scale 10 20
-map:
-A----B
-|    |
-D----C
-roads:
-A-B name="Ring Road"
-B-C name="Ring Road"
-C-D name="Ring Road"
-D-A name="Ring Road"
-)",
+       drawn::DrawnMap(R"(
+         A----B
+         |    |
+         D----C
+       )",
+                       R"(
+         | nodes | name      |
+         | AB    | Ring Road |
+         | BC    | Ring Road |
+         | CD    | Ring Road |
+         | DA    | Ring Road |
+       )"),
        'A',
        u"Ring Road",
        {{'A', 'B'}, {'B', 'C'}, {'C', 'D'}, {'D', 'A'}}},
       {"one link",
-       R"(origin 113.26 23.05
-scale 10 20
-map:
-A----B----C
-     |
-     E----F
-roads:
-A-B-C name="Main Street"
-B-E name="Cross Street"
-E-F name="Stub Lane"
-)",
+       drawn::DrawnMap(R"(
+         A----B----C
+              |
+              E----F
+       )",
+                       R"(
+         | nodes | name         |
+         | ABC   | Main Street  |
+         | BE    | Cross Street |
+         | EF    | Stub Lane    |
+       )"),
        'F',
        u"Stub Lane",
        {{'E', 'F'}}},
   };
-  for (const SketchCase& k : cases) {
+  for (const DrawnCase& k : cases) {
     SCOPED_TRACE(k.what);
-    const std::string dir = engine_test::fresh_dir("sketch");
-    mapc::SketchMap sm;
-    std::string err;
-    ASSERT_TRUE(mapc::compile_sketch(k.sketch, dir, sm, err)) << err;
-    engine_test::Engine e(dir, 8 << 20);
+    const drawn::DrawnSet set = k.map.compile();
+    ASSERT_FALSE(set.dir.empty());
+    engine_test::Engine e(set.dir, 8 << 20);
     CompiledNet net;
-    net.read(sm.model);
+    net.read(set.map.model);
     ASSERT_FALSE(HasFatalFailure());
-    // The road id of the name: read through the link reader.
-    int32_t road = 0;
+    // Every link's reader agrees with its topology on the road id.
     for (const auto& [key, l] : net.links) {
       TmqLinkInfo info;
       ASSERT_EQ(tmq_dal_read_link(key.second, key.first, &info, 1, nullptr, nullptr), 0);
-      std::u16string name;
-      for (int i = 0; i + 1 < 40; i += 2) {
-        const char16_t ch = static_cast<char16_t>(info.name[i] | (info.name[i + 1] << 8));
-        if (ch == 0) break;
-        name.push_back(ch);
-      }
       EXPECT_EQ(info.road_id, l.road);
-      if (k.name == name.substr(0, std::char_traits<char16_t>::length(k.name))) road = l.road;
     }
+    const int32_t road = road_data::road_id_named(set.map.model, k.name);
     ASSERT_NE(road, 0);
-    const mapc::MapPoint s = sm.nodes.at(k.start);
+    const mapc::MapPoint s = set.at(k.start);
     const int32_t cell = tmq_dal_cell_id_at(2, s.x, s.y, nullptr);
     TmqLinkRef list[64];
     int32_t count = 64;
@@ -646,7 +654,7 @@ E-F name="Stub Lane"
     net.expect_chain(list, count, road);
     // Each wanted link by its end positions (a border end: any border position).
     auto at = [&](char c, const TmqMapPoint& p, int32_t cell_id) {
-      if (c != '*') return std::abs(p.x - sm.nodes.at(c).x) <= 2 && std::abs(p.y - sm.nodes.at(c).y) <= 2;
+      if (c != '*') return std::abs(p.x - set.at(c).x) <= 2 && std::abs(p.y - set.at(c).y) <= 2;
       int32_t x0, y0, x1, y1;
       tmq_dal_cell_rect(cell_id, &x0, &y0, &x1, &y1);
       return p.x == x0 || p.x == x1 || p.y == y0 || p.y == y1;

@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -29,6 +30,7 @@
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "support/drawn_map.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/synth_town.h"
@@ -183,6 +185,85 @@ inline std::string compile_network(const mapc::MapModel& model, const std::strin
   EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
   return dir;
 }
+
+// The name of a link as the link reader gives it (UTF-16 up to its terminator).
+inline std::u16string link_name(const TmqLinkInfo& info) {
+  std::u16string name;
+  for (size_t i = 0; i + 1 < sizeof(info.name); i += 2) {
+    const char16_t ch = static_cast<char16_t>(info.name[i] | (info.name[i + 1] << 8));
+    if (ch == 0) break;
+    name.push_back(ch);
+  }
+  return name;
+}
+
+// The road id of the links whose name starts with `name`, read through the
+// link reader over the model's road cells; 0 when no link has it.
+inline int32_t road_id_named(const mapc::MapModel& model, const std::u16string& name) {
+  int32_t road = 0;
+  for_each_road_cell(model_box(model), [&](int32_t id, const TmqDalCell&, const TmqRoadCell& rc) {
+    for (int32_t l = 1; l <= rc.link_count && road == 0; ++l) {
+      TmqLinkInfo info;
+      if (tmq_dal_read_link(l, id, &info, 1, nullptr, nullptr) == 0 && link_name(info).starts_with(name))
+        road = info.road_id;
+    }
+  });
+  return road;
+}
+
+// A drawn network compiled and opened by an engine.
+struct DrawnEngine {
+  drawn::DrawnSet set;
+  std::unique_ptr<engine_test::Engine> engine;
+
+  explicit DrawnEngine(const drawn::DrawnMap& map, int64_t heap = 8 << 20) : set(map.compile()) {
+    if (!set.dir.empty()) engine = std::make_unique<engine_test::Engine>(set.dir, heap);
+  }
+  // Road id of a name (a test failure when no link has it).
+  int32_t road(const std::u16string& name) const {
+    const int32_t id = road_id_named(set.map.model, name);
+    EXPECT_NE(id, 0) << "no link is named " << std::string(name.begin(), name.end());
+    return id;
+  }
+  // The link joining two drawn nodes as travelled from `from` to `to`: its
+  // cell, number and direction (0 along its digitised direction, 1 against);
+  // a test failure (all 0) when no link of the data set joins them.
+  struct Link {
+    int32_t cell = 0;
+    int link = 0;
+    int direction = 0;
+  };
+  Link link(char from, char to) const {
+    const mapc::MapPoint f = set.at(from), t = set.at(to);
+    Link found;
+    for_each_road_cell(model_box(set.map.model), [&](int32_t id, const TmqDalCell&, const TmqRoadCell& rc) {
+      // Link ends lie on positions the cell's 16-bit points decode to: within
+      // one step of the drawn node.
+      int32_t x0, y0, x1, y1;
+      tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1);
+      const int64_t tx = (int64_t{x1} - x0) / 65535 + 2, ty = (int64_t{y1} - y0) / 65535 + 2;
+      auto near = [&](const TmqNodeRec& n, const mapc::MapPoint& p) {
+        return std::abs(int64_t{n.x} - p.x) <= tx && std::abs(int64_t{n.y} - p.y) <= ty;
+      };
+      for (int32_t l = 1; l <= rc.link_count && found.link == 0; ++l) {
+        TmqLinkTopo topo;
+        TmqNodeRec s, e;
+        if (!tmq_dal_link_topo(&rc, l, &topo) || !tmq_dal_node_rec(&rc, topo.start_node, &s) ||
+            !tmq_dal_node_rec(&rc, topo.end_node, &e))
+          continue;
+        if (near(s, f) && near(e, t)) found = {id, l, 0};
+        if (near(s, t) && near(e, f)) found = {id, l, 1};
+      }
+    });
+    EXPECT_NE(found.link, 0) << "no link joins " << from << " and " << to;
+    return found;
+  }
+  // The road cell of `level` holding a node.
+  int32_t cell(char node, int level = 2) const {
+    const mapc::MapPoint p = set.at(node);
+    return tmq_dal_cell_id_at(level, p.x, p.y, nullptr);
+  }
+};
 
 // The shared Monaco extract read into a model (the caller skips first when it
 // is absent: NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf")).

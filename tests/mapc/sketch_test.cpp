@@ -58,6 +58,75 @@ TEST(SketchMap, JunctionWithAttributes) {
   fs::remove_all(dir);
 }
 
+// A road table and letter-word roads give the same roads as attribute lines.
+TEST(SketchMap, RoadTableAndLetterWords) {
+  const std::string map = "map:\na----b----c\n     |\n     d---e\n";
+  const std::string as_words =
+      map + "roads:\nA-B-C\n"
+            "a-b-c name=\"Main Street\" class=primary ref=G4\n"
+            "b-d oneway=yes name=\"Side Street\" speed=30\n"
+            "e-d oneway=-1 class=service speed=20\n";
+  const std::string as_table = map +
+                               "roads:\n"
+                               "| nodes | oneway | class   | name        | ref | speed |\n"
+                               "| abc   |        | primary | Main Street | G4  |       |\n"
+                               "| bd    | yes    |         | Side Street |     | 30    |\n"
+                               "  ed   | -1     | service |             |     | 20\n";
+  mapc::SketchMap words, table;
+  std::string err;
+  // "A-B-C" names nodes that are not drawn: the letters are case-sensitive.
+  ASSERT_FALSE(mapc::parse_sketch(as_words, words, err));
+  EXPECT_NE(err.find("line 6: node A is not in the map"), std::string::npos) << err;
+  ASSERT_TRUE(mapc::parse_sketch(as_words.substr(0, as_words.find("A-B-C")) +
+                                     as_words.substr(as_words.find("A-B-C") + 6),
+                                 words, err))
+      << err;
+  ASSERT_TRUE(mapc::parse_sketch(as_table, table, err)) << err;
+  ASSERT_EQ(table.model.roads.size(), 3u);
+  ASSERT_EQ(words.model.roads.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const mapc::Road &t = table.model.roads[i], &w = words.model.roads[i];
+    EXPECT_EQ(t.points, w.points);
+    EXPECT_EQ(t.name, w.name);
+    EXPECT_EQ(t.route_no, w.route_no);
+    EXPECT_EQ(t.road_class, w.road_class);
+    EXPECT_EQ(t.display_class, w.display_class);
+    EXPECT_EQ(t.speed_kmh, w.speed_kmh);
+    EXPECT_EQ(t.oneway, w.oneway);
+  }
+  const mapc::Road &main = table.model.roads[0], &side = table.model.roads[1], &lane = table.model.roads[2];
+  EXPECT_EQ(main.name, u"Main Street");
+  EXPECT_EQ(main.route_no, u"G4");
+  ASSERT_EQ(main.points.size(), 3u);
+  EXPECT_EQ(main.points[2], table.nodes['c']);
+  EXPECT_EQ(side.oneway, mapc::kOneWayForward);
+  EXPECT_EQ(side.speed_kmh, 30);
+  // Digitised in the listed order, e to d, passable from d to e only.
+  ASSERT_EQ(lane.points.size(), 2u);
+  EXPECT_EQ(lane.points[0], table.nodes['e']);
+  EXPECT_EQ(lane.oneway, mapc::kOneWayBackward);
+  EXPECT_NE(lane.road_class, main.road_class);
+}
+
+// A motorway is one-way unless its line says otherwise, as in OpenStreetMap.
+TEST(SketchMap, MotorwaysAreOneWayByDefault) {
+  struct Case {
+    const char* attrs;
+    mapc::OneWay want;
+  } cases[] = {{"class=motorway", mapc::kOneWayForward},
+               {"class=motorway oneway=no", mapc::kTwoWay},
+               {"class=motorway oneway=-1", mapc::kOneWayBackward},
+               {"class=primary", mapc::kTwoWay}};
+  for (const Case& c : cases) {
+    mapc::SketchMap sm;
+    std::string err;
+    ASSERT_TRUE(mapc::parse_sketch(std::string("map:\nA-B\nroads:\nA-B ") + c.attrs + "\n", sm, err)) << err;
+    ASSERT_EQ(sm.model.roads.size(), 1u);
+    EXPECT_EQ(sm.model.roads[0].oneway, c.want) << c.attrs;
+  }
+}
+
 TEST(SketchMap, ErrorsNameTheirLine) {
   struct Case {
     const char* text;
@@ -81,7 +150,14 @@ TEST(SketchMap, ErrorsNameTheirLine) {
       {"map:\nA-B\nroads:\nA-B colour=red\n", "line 4: unknown road attribute"},
       {"map:\nA-B\nroads:\nA-B name=\"open\n", "line 4: unbalanced quotes"},
       {"map:\nA-B\nroads:\nA-Z\n", "line 4: node Z is not in the map"},
-      {"map:\nA-B\nroads:\nAB\n", "line 4: a road is a list of nodes"},
+      {"map:\nA-B\nroads:\nA\n", "line 4: a road is a list of nodes"},
+      {"map:\nA-B\nroads:\nA-B-\n", "line 4: a road is a list of nodes"},
+      {"map:\nA-B\nroads:\nA-B2\n", "line 4: a road is a list of nodes"},
+      {"map:\nA-B\nroads:\n| nodes | colour |\n", "line 4: unknown road table column 'colour'"},
+      {"map:\nA-B\nroads:\n| name | nodes |\n", "line 4: the road table's first column is nodes"},
+      {"map:\nA-B\nroads:\n| nodes | name |\n| AB |\n", "line 5: the row has 1 cells, the header 2"},
+      {"map:\nA-B\nroads:\n| nodes | class |\n| AB | runway |\n", "line 5: unknown road class"},
+      {"map:\nA-B-C\nroads:\n| nodes | name |\n| AB | x |\nB-C\n| CB | y |\n", "line 7: the line C-B belongs"},
   };
   for (const Case& c : cases) {
     mapc::SketchMap sm;

@@ -78,206 +78,257 @@ const std::vector<uint8_t>* slot_unit(const CellBlocks& cb, const std::vector<in
   return nullptr;
 }
 
-// Lays out one sub-file; `split` receives the number of level-2 cells whose
-// last slot holds a sub-level part.
+using RowCol = std::pair<int64_t, int64_t>;  // (row, column)
+
+// The cells of one level of a sub-file: those with data of their own, by
+// (row, column), and the level-1 cells inside each level-2 cell (its
+// sub-level part), by (sub-row, sub-column) inside the parent.
+struct LevelCells {
+  std::map<RowCol, const CellBlocks*> own;
+  std::map<RowCol, std::map<RowCol, const CellBlocks*>> children;
+};
+
+// Whether the cell has data for the sub-file: a unit in one of its slots or
+// a layer the file's index lists. Fails when two layers share one slot.
+bool has_subfile_data(const SubFileSpec& spec, const CellBlocks& cb, bool& any, std::string& error) {
+  any = false;
+  for (const auto& s : spec.slots) {
+    int present = 0;
+    for (int layer : s) {
+      auto it = cb.layers.find(layer);
+      if (it != cb.layers.end() && !it->second.empty()) ++present;
+    }
+    if (present > 1) {
+      error = "a cell carries two layers that share one slot of " + std::string(spec.name);
+      return false;
+    }
+    any = any || present;
+  }
+  for (int layer : spec.indexed_by) {
+    auto it = cb.layers.find(layer);
+    any = any || (it != cb.layers.end() && !it->second.empty());
+  }
+  return true;
+}
+
+bool collect_level_cells(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>& cells, int level,
+                         LevelCells& out, std::string& error) {
+  for (const auto& kv : cells) {
+    bool any = false;
+    if (!has_subfile_data(spec, kv.second, any, error)) return false;
+    if (!any) continue;
+    if (kv.first.level == level) {
+      out.own[{kv.first.row, kv.first.col}] = &kv.second;
+    } else if (level == 2 && kv.first.level == 1) {
+      out.children[{kv.first.row / 4, kv.first.col / 4}][{kv.first.row % 4, kv.first.col % 4}] = &kv.second;
+    } else if (level == 2 && kv.first.level == 0) {
+      error = "level-0 cells are not written";
+      return false;
+    }
+  }
+  for (const auto& kv : out.children) {
+    auto it = out.own.find(kv.first);
+    if (it != out.own.end() && slot_unit(*it->second, spec.slots.back())) {
+      error = "a level-2 cell with level-1 cells has its own unit in the last slot of " + std::string(spec.name);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The occupied cells of a level by the grid key of the grid cell they lie in.
+std::map<int64_t, std::vector<RowCol>> cells_by_grid_key(int level, const LevelCells& lc) {
+  std::set<RowCol> occupied;
+  for (const auto& kv : lc.own) occupied.insert(kv.first);
+  for (const auto& kv : lc.children) occupied.insert(kv.first);
+  std::map<int64_t, std::vector<RowCol>> by_key;
+  for (const RowCol& rc : occupied) {
+    const CellRect r = cell_rect(level, rc.second, rc.first);
+    by_key[grid_key_at(level, r.x0, r.y0)].push_back(rc);
+  }
+  return by_key;
+}
+
+// Appends the packed unit of one slot to the file and its (stored, raw) size
+// pair to `table`; a pair of zeros when the cell has none.
+void put_unit(ByteBuf& f, ByteBuf& table, const CellBlocks* cb, const std::vector<int>& slot, const WriteOptions& opt,
+              uint32_t stored_mask) {
+  const std::vector<uint8_t>* raw = cb == nullptr ? nullptr : slot_unit(*cb, slot);
+  if (!raw) {
+    table.u32(0);
+    table.u32(0);
+    return;
+  }
+  std::vector<uint8_t> stored = pack_unit(*raw, opt.scramble_type, opt.compression_level);
+  f.raw(stored);
+  table.u32(static_cast<uint32_t>(stored.size()) & stored_mask);
+  table.u32(static_cast<uint32_t>(raw->size()));
+}
+
+// Writes the level-1 units of a level-2 cell into the file and returns its
+// sub-table: 4 x 4 cells, running sizes from its own base.
+std::vector<uint8_t> write_sub_level(ByteBuf& f, const SubFileSpec& spec,
+                                     const std::map<RowCol, const CellBlocks*>& kids, const WriteOptions& opt) {
+  ByteBuf sub;
+  sub.u32(0);
+  sub.u32(static_cast<uint32_t>(f.size()));
+  for (int64_t sr = 0; sr < 4; ++sr)
+    for (int64_t sc = 0; sc < 4; ++sc) {
+      auto kid = kids.find({sr, sc});
+      const CellBlocks* cb = kid == kids.end() ? nullptr : kid->second;
+      for (const auto& slot : spec.slots) put_unit(f, sub, cb, slot, opt, 0xFFFFFFFFu);
+    }
+  return std::move(sub.bytes());
+}
+
+// Writes the units of the cells of one grid key, row by row, and their cell
+// table (sizes and row base offsets); `entry` receives the table's grid entry.
+bool write_cell_table(ByteBuf& f, const SubFileSpec& spec, int level, int64_t key, const std::vector<RowCol>& list,
+                      const LevelCells& lc, const WriteOptions& opt, GridEntry& entry, std::size_t& split,
+                      std::string& error) {
+  const int slots = static_cast<int>(spec.slots.size());
+  int64_t c0 = INT64_MAX, c1 = INT64_MIN, r0 = INT64_MAX, r1 = INT64_MIN;
+  for (const RowCol& rc : list) {
+    c0 = std::min(c0, rc.second);
+    c1 = std::max(c1, rc.second);
+    r0 = std::min(r0, rc.first);
+    r1 = std::max(r1, rc.first);
+  }
+  ByteBuf table;
+  for (int64_t r = r0; r <= r1; ++r) {
+    // The level-1 units of this row's cells go first; each cell's sub-table
+    // then takes the cell's last slot, flagged.
+    std::map<int64_t, std::vector<uint8_t>> subtables;
+    for (int64_t c = c0; c <= c1; ++c) {
+      auto kids = lc.children.find({r, c});
+      if (kids != lc.children.end()) subtables[c] = write_sub_level(f, spec, kids->second, opt);
+    }
+    table.u32(0);
+    table.u32(static_cast<uint32_t>(f.size()));
+    for (int64_t c = c0; c <= c1; ++c) {
+      auto it = lc.own.find({r, c});
+      auto st = subtables.find(c);
+      for (int s = 0; s < slots; ++s) {
+        if (s == slots - 1 && st != subtables.end()) {
+          ++split;
+          f.raw(st->second);
+          table.u32(kSubLevelFlag | static_cast<uint32_t>(st->second.size()));
+          table.u32(static_cast<uint32_t>(st->second.size()));
+          continue;
+        }
+        put_unit(f, table, it == lc.own.end() ? nullptr : it->second, spec.slots[s], opt, 0x7FFFFFFFu);
+      }
+    }
+  }
+  if (table.size() > kMaxCellTable) {
+    error = "cell table of level " + std::to_string(level) + " too large";
+    return false;
+  }
+  f.align(4);
+  entry.key = key;
+  const CellRect origin = cell_rect(level, c0, r0);
+  entry.x = origin.x0;
+  entry.y = origin.y0;
+  entry.cols = static_cast<int16_t>(c1 - c0 + 1);
+  entry.rows = static_cast<int16_t>(r1 - r0 + 1);
+  entry.slots = static_cast<int8_t>(slots);
+  entry.offset = static_cast<uint32_t>(f.size());
+  entry.size = static_cast<uint32_t>(table.size());
+  f.raw(table.bytes());
+  return true;
+}
+
+// Levels 0 to 2: one coarse entry per coarse cell in the level table, whose
+// data (written into the file) is a grid table of its 10 x 10 grid-key cells
+// in row-major order. Returns the number of coarse entries.
+int write_coarse_grids(ByteBuf& f, ByteBuf& level_table, const std::vector<GridEntry>& entries, int slots) {
+  const LevelDef& kd = level_def(2);
+  std::map<int64_t, std::vector<const GridEntry*>> by_coarse;
+  for (const auto& e : entries) by_coarse[coarse_number(e.x, e.y)].push_back(&e);
+  int count = 0;
+  for (auto& [coarse, list] : by_coarse) {
+    const int64_t ccol = coarse % 9, crow = coarse / 9;
+    const int64_t cx = kWorldMinX + ccol * kCoarseW, cy = kWorldMinY + crow * kCoarseH;
+    ByteBuf grid;
+    for (int gr = 0; gr < kCoarseSpan; ++gr)
+      for (int gc = 0; gc < kCoarseSpan; ++gc) {
+        const int64_t gx = cx + gc * kd.key_w, gy = cy + gr * kd.key_h;
+        const int64_t key = grid_key_at(2, gx, gy);
+        const GridEntry* found = nullptr;
+        for (const GridEntry* e : list)
+          if (e->key == key) found = e;
+        if (found) {
+          put_entry(grid, *found);
+        } else {
+          GridEntry empty{key, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0, 0, static_cast<int8_t>(slots), 0,
+                          0};
+          put_entry(grid, empty);
+        }
+      }
+    f.align(4);
+    GridEntry ce{coarse + 1,
+                 static_cast<int32_t>(cx),
+                 static_cast<int32_t>(cy),
+                 kCoarseSpan,
+                 kCoarseSpan,
+                 static_cast<int8_t>(slots),
+                 static_cast<uint32_t>(f.size()),
+                 static_cast<uint32_t>(grid.size())};
+    f.raw(grid.bytes());
+    put_entry(level_table, ce);
+    ++count;
+  }
+  return count;
+}
+
+// Writes one level of a sub-file: its units, cell tables and level table,
+// whose entry joins `levels`; nothing when the level has no cells.
+bool write_level(ByteBuf& f, const SubFileSpec& spec, const std::map<CellKey, CellBlocks>& cells, int level,
+                 const WriteOptions& opt, std::vector<LevelEntry>& levels, std::size_t& split, std::string& error) {
+  LevelEntry le{level, 0, 0, 0};
+  LevelCells lc;
+  if (!collect_level_cells(spec, cells, level, lc, error)) return false;
+  const std::map<int64_t, std::vector<RowCol>> by_key = cells_by_grid_key(level, lc);
+  if (by_key.empty()) return true;
+
+  std::vector<GridEntry> entries;
+  for (const auto& [key, list] : by_key) {
+    GridEntry e;
+    if (!write_cell_table(f, spec, level, key, list, lc, opt, e, split, error)) return false;
+    entries.push_back(e);
+  }
+  ByteBuf level_table;
+  if (level >= 3) {
+    for (const auto& e : entries) put_entry(level_table, e);
+    le.count = static_cast<int>(entries.size());
+  } else {
+    le.count = write_coarse_grids(f, level_table, entries, static_cast<int>(spec.slots.size()));
+  }
+  if (level_table.size() > kMaxLevelTable) {
+    error = "level table of level " + std::to_string(level) + " too large";
+    return false;
+  }
+  f.align(4);
+  le.offset = static_cast<uint32_t>(f.size());
+  le.size = static_cast<uint32_t>(level_table.size());
+  f.raw(level_table.bytes());
+  levels.push_back(le);
+  return true;
+}
+
+// Lays out one sub-file: the index header, then level by level (from level
+// 2; levels 0 and 1 live inside their level-2 parent) the units, cell tables
+// and level table. `split` receives the number of level-2 cells whose last
+// slot holds a sub-level part.
 bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>& cells,
                    const WriteOptions& opt, std::vector<uint8_t>& out, std::size_t& split,
                    std::string& error) {
   split = 0;
-  const int slots = static_cast<int>(spec.slots.size());
   ByteBuf f;
   f.zeros(kIndexHeaderSize);
   std::vector<LevelEntry> levels;
-
-  for (int level = 0; level < kLevels && level <= spec.max_level; ++level) {
-    if (level < 2) continue;  // levels 0 and 1 live inside their level-2 parent
-    // Cells of this level with data for this file, by (row, column), and the
-    // level-1 cells of each level-2 cell (its sub-level part), by (sub-row,
-    // sub-column) inside the parent.
-    using RC = std::pair<int64_t, int64_t>;
-    std::map<RC, const CellBlocks*> own;
-    std::map<RC, std::map<RC, const CellBlocks*>> children;
-    for (const auto& kv : cells) {
-      bool any = false;
-      for (const auto& s : spec.slots) {
-        int present = 0;
-        for (int layer : s) {
-          auto it = kv.second.layers.find(layer);
-          if (it != kv.second.layers.end() && !it->second.empty()) ++present;
-        }
-        if (present > 1) {
-          error = "a cell carries two layers that share one slot of " + std::string(spec.name);
-          return false;
-        }
-        any = any || present;
-      }
-      for (int layer : spec.indexed_by) {
-        auto it = kv.second.layers.find(layer);
-        any = any || (it != kv.second.layers.end() && !it->second.empty());
-      }
-      if (!any) continue;
-      if (kv.first.level == level) {
-        own[{kv.first.row, kv.first.col}] = &kv.second;
-      } else if (level == 2 && kv.first.level == 1) {
-        children[{kv.first.row / 4, kv.first.col / 4}][{kv.first.row % 4, kv.first.col % 4}] = &kv.second;
-      } else if (level == 2 && kv.first.level == 0) {
-        error = "level-0 cells are not written";
-        return false;
-      }
-    }
-    for (const auto& [rc, kids] : children) {
-      auto it = own.find(rc);
-      if (it != own.end() && slot_unit(*it->second, spec.slots.back())) {
-        error = "a level-2 cell with level-1 cells has its own unit in the last slot of " + std::string(spec.name);
-        return false;
-      }
-    }
-    std::map<int64_t, std::vector<RC>> by_key;
-    std::set<RC> occupied;
-    for (const auto& kv : own) occupied.insert(kv.first);
-    for (const auto& kv : children) occupied.insert(kv.first);
-    for (const RC& rc : occupied) {
-      const CellRect r = cell_rect(level, rc.second, rc.first);
-      by_key[grid_key_at(level, r.x0, r.y0)].push_back(rc);
-    }
-    if (by_key.empty()) continue;
-
-    std::vector<GridEntry> entries;
-    for (auto& [key, list] : by_key) {
-      int64_t c0 = INT64_MAX, c1 = INT64_MIN, r0 = INT64_MAX, r1 = INT64_MIN;
-      for (const RC& rc : list) {
-        c0 = std::min(c0, rc.second);
-        c1 = std::max(c1, rc.second);
-        r0 = std::min(r0, rc.first);
-        r1 = std::max(r1, rc.first);
-      }
-      const int cols = static_cast<int>(c1 - c0 + 1), rows = static_cast<int>(r1 - r0 + 1);
-      // Units, row by row; the cell table records sizes and row base offsets.
-      ByteBuf table;
-      for (int64_t r = r0; r <= r1; ++r) {
-        // The level-1 units of this row's cells go first; each cell's
-        // sub-table (4 x 4 cells, running sizes from its own base) then takes
-        // the cell's last slot, flagged.
-        std::map<int64_t, std::vector<uint8_t>> subtables;
-        for (int64_t c = c0; c <= c1; ++c) {
-          auto kids = children.find({r, c});
-          if (kids == children.end()) continue;
-          ByteBuf sub;
-          sub.u32(0);
-          sub.u32(static_cast<uint32_t>(f.size()));
-          for (int64_t sr = 0; sr < 4; ++sr)
-            for (int64_t sc = 0; sc < 4; ++sc) {
-              auto kid = kids->second.find({sr, sc});
-              for (int s = 0; s < slots; ++s) {
-                const std::vector<uint8_t>* raw =
-                    kid == kids->second.end() ? nullptr : slot_unit(*kid->second, spec.slots[s]);
-                if (!raw) {
-                  sub.u32(0);
-                  sub.u32(0);
-                  continue;
-                }
-                std::vector<uint8_t> stored = pack_unit(*raw, opt.scramble_type, opt.compression_level);
-                f.raw(stored);
-                sub.u32(static_cast<uint32_t>(stored.size()));
-                sub.u32(static_cast<uint32_t>(raw->size()));
-              }
-            }
-          subtables[c] = std::move(sub.bytes());
-        }
-        const uint32_t base = static_cast<uint32_t>(f.size());
-        table.u32(0);
-        table.u32(base);
-        for (int64_t c = c0; c <= c1; ++c) {
-          auto it = own.find({r, c});
-          auto st = subtables.find(c);
-          for (int s = 0; s < slots; ++s) {
-            if (s == slots - 1 && st != subtables.end()) {
-              ++split;
-              f.raw(st->second);
-              table.u32(kSubLevelFlag | static_cast<uint32_t>(st->second.size()));
-              table.u32(static_cast<uint32_t>(st->second.size()));
-              continue;
-            }
-            const std::vector<uint8_t>* raw = it == own.end() ? nullptr : slot_unit(*it->second, spec.slots[s]);
-            if (!raw) {
-              table.u32(0);
-              table.u32(0);
-              continue;
-            }
-            std::vector<uint8_t> stored = pack_unit(*raw, opt.scramble_type, opt.compression_level);
-            f.raw(stored);
-            table.u32(static_cast<uint32_t>(stored.size()) & 0x7FFFFFFFu);
-            table.u32(static_cast<uint32_t>(raw->size()));
-          }
-        }
-      }
-      if (table.size() > kMaxCellTable) {
-        error = "cell table of level " + std::to_string(level) + " too large";
-        return false;
-      }
-      f.align(4);
-      GridEntry e;
-      e.key = key;
-      const CellRect origin = cell_rect(level, c0, r0);
-      e.x = origin.x0;
-      e.y = origin.y0;
-      e.cols = static_cast<int16_t>(cols);
-      e.rows = static_cast<int16_t>(rows);
-      e.slots = static_cast<int8_t>(slots);
-      e.offset = static_cast<uint32_t>(f.size());
-      e.size = static_cast<uint32_t>(table.size());
-      f.raw(table.bytes());
-      entries.push_back(e);
-    }
-
-    LevelEntry le{level, 0, 0, 0};
-    ByteBuf level_table;
-    if (level >= 3) {
-      for (const auto& e : entries) put_entry(level_table, e);
-      le.count = static_cast<int>(entries.size());
-    } else {
-      // Levels 0 to 2: one coarse entry per coarse cell, whose data is a grid
-      // table of its 10 x 10 grid-key cells in row-major order.
-      const LevelDef& kd = level_def(2);
-      std::map<int64_t, std::vector<const GridEntry*>> by_coarse;
-      for (const auto& e : entries) by_coarse[coarse_number(e.x, e.y)].push_back(&e);
-      for (auto& [coarse, list] : by_coarse) {
-        const int64_t ccol = coarse % 9, crow = coarse / 9;
-        const int64_t cx = kWorldMinX + ccol * kCoarseW, cy = kWorldMinY + crow * kCoarseH;
-        ByteBuf grid;
-        for (int gr = 0; gr < kCoarseSpan; ++gr)
-          for (int gc = 0; gc < kCoarseSpan; ++gc) {
-            const int64_t gx = cx + gc * kd.key_w, gy = cy + gr * kd.key_h;
-            const int64_t key = grid_key_at(2, gx, gy);
-            const GridEntry* found = nullptr;
-            for (const GridEntry* e : list)
-              if (e->key == key) found = e;
-            if (found) {
-              put_entry(grid, *found);
-            } else {
-              GridEntry empty{key, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0, 0,
-                              static_cast<int8_t>(slots), 0, 0};
-              put_entry(grid, empty);
-            }
-          }
-        f.align(4);
-        GridEntry ce{coarse + 1, static_cast<int32_t>(cx), static_cast<int32_t>(cy),
-                     kCoarseSpan, kCoarseSpan, static_cast<int8_t>(slots),
-                     static_cast<uint32_t>(f.size()), static_cast<uint32_t>(grid.size())};
-        f.raw(grid.bytes());
-        put_entry(level_table, ce);
-        ++le.count;
-      }
-    }
-    if (level_table.size() > kMaxLevelTable) {
-      error = "level table of level " + std::to_string(level) + " too large";
-      return false;
-    }
-    f.align(4);
-    le.offset = static_cast<uint32_t>(f.size());
-    le.size = static_cast<uint32_t>(level_table.size());
-    f.raw(level_table.bytes());
-    levels.push_back(le);
+  for (int level = 2; level < kLevels && level <= spec.max_level; ++level) {
+    if (!write_level(f, spec, cells, level, opt, levels, split, error)) return false;
   }
   if (levels.size() > 7) {
     error = "more than 7 levels in " + std::string(spec.name);

@@ -178,30 +178,31 @@ std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model,
   return dense;
 }
 
-bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error, BuildStats* build) {
-  // Records of the road blocks this replaces or drops.
-  std::size_t records_before = 0;
-  auto records_of = [](const CellBlocks& b) -> std::size_t {
-    auto it = b.layers.find(kLayerRoads);
-    if (it == b.layers.end() || it->second.size() < kBlockHeaderSize) return 0;
-    return static_cast<uint16_t>(it->second[42] | (it->second[43] << 8));
-  };
+namespace {
+
+// Records of the road block (layer 2) of a cell, 0 when it has none.
+std::size_t road_records_of(const CellBlocks& b) {
+  auto it = b.layers.find(kLayerRoads);
+  if (it == b.layers.end() || it->second.size() < kBlockHeaderSize) return 0;
+  return static_cast<uint16_t>(it->second[42] | (it->second[43] << 8));
+}
+
+// The cells whose network is kept in their level-1 cells: the level-2 cells
+// that have level-1 cells in `cells`.
+RoadCells road_cells_of(const std::map<CellKey, CellBlocks>& cells) {
   std::set<std::pair<int64_t, int64_t>> dense;
   for (const auto& kv : cells)
     if (kv.first.level == 1) dense.insert({kv.first.col / 4, kv.first.row / 4});
-  const RoadCells road_cells(dense);
-  RoadGraphStats gs;
-  const std::vector<LinkPiece> pieces = cut_road_graph(model, road_cells, gs);
-  stats.corner_passes += gs.corner_passes;
-  stats.dropped_pieces += gs.dropped_pieces;
-  stats.slivers_merged += gs.slivers_merged;
-  const std::vector<int32_t> ids = road_ids(model);
+  return RoadCells(dense);
+}
 
-  // Links of each cell, in display-class order (the road block's record order).
+// Links of each cell, in display-class order (the road block's record order),
+// with a node at each link end.
+std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vector<LinkPiece>& pieces) {
   std::map<CellKey, CellNet> nets;
   for (std::size_t i = 0; i < pieces.size(); ++i) nets[pieces[i].cell].pieces.push_back(static_cast<uint32_t>(i));
-  for (auto& [key, net] : nets) {
+  for (auto& kv : nets) {
+    CellNet& net = kv.second;
     std::stable_sort(net.pieces.begin(), net.pieces.end(), [&](uint32_t a, uint32_t b) {
       return model.roads[pieces[a].road].display_class < model.roads[pieces[b].road].display_class;
     });
@@ -215,9 +216,12 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
       net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
     }
   }
+  return nets;
+}
 
-  // Border nodes: a node on its cell's border pairs with the node at the same
-  // position in the cell across that side, each node with one partner.
+// Border nodes: a node on its cell's border pairs with the node at the same
+// position in the cell across that side, each node with one partner.
+void pair_border_nodes(std::map<CellKey, CellNet>& nets, const RoadCells& road_cells) {
   for (auto& [key, net] : nets) {
     for (const auto& [pos, idx] : net.by_pos) {
       Node& n = net.nodes[idx];
@@ -242,193 +246,266 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
       }
     }
   }
+}
 
-  // Node numbers: border nodes first, by side and position along it.
-  for (auto& [key, net] : nets) {
-    std::vector<int> border, inner;
-    for (const auto& [pos, idx] : net.by_pos) (net.nodes[idx].side >= 0 ? border : inner).push_back(idx);
-    std::stable_sort(border.begin(), border.end(), [&](int a, int b) {
-      const Node &na = net.nodes[a], &nb = net.nodes[b];
-      if (na.side != nb.side) return na.side < nb.side;
-      const int32_t ka = (na.side % 2 == 0) ? na.at.y : na.at.x, kb = (nb.side % 2 == 0) ? nb.at.y : nb.at.x;
-      return ka < kb;
-    });
-    net.order = border;
-    net.order.insert(net.order.end(), inner.begin(), inner.end());
-    for (std::size_t i = 0; i < net.order.size(); ++i) net.nodes[net.order[i]].number = static_cast<int>(i + 1);
-    stats.border_nodes += border.size();
-    for (int idx : inner)
-      if (border_sides(key, net.nodes[idx].at) != 0) ++stats.unpaired_border_nodes;
-  }
+// Node numbers of one cell: border nodes first, by side and position along it.
+void number_nodes(const CellKey& key, CellNet& net, NetworkStats& stats) {
+  std::vector<int> border, inner;
+  for (const auto& [pos, idx] : net.by_pos) (net.nodes[idx].side >= 0 ? border : inner).push_back(idx);
+  std::stable_sort(border.begin(), border.end(), [&net](int a, int b) {
+    const Node &na = net.nodes[a], &nb = net.nodes[b];
+    if (na.side != nb.side) return na.side < nb.side;
+    const int32_t ka = (na.side % 2 == 0) ? na.at.y : na.at.x, kb = (nb.side % 2 == 0) ? nb.at.y : nb.at.x;
+    return ka < kb;
+  });
+  net.order = border;
+  net.order.insert(net.order.end(), inner.begin(), inner.end());
+  for (std::size_t i = 0; i < net.order.size(); ++i) net.nodes[net.order[i]].number = static_cast<int>(i + 1);
+  stats.border_nodes += border.size();
+  for (int idx : inner)
+    if (border_sides(key, net.nodes[idx].at) != 0) ++stats.unpaired_border_nodes;
+}
 
-  BuildStats bst;
-  for (auto& [key, net] : nets) {
-    const std::string where = "road cell " + std::to_string(cell_id32(key));
-    const std::size_t link_count = net.pieces.size(), node_count = net.nodes.size();
-    std::size_t entries = 0;
-    for (const Node& n : net.nodes) {
-      if (n.links.size() > static_cast<std::size_t>(kMaxNodeLinks)) {
-        error = where + " has a node with " + std::to_string(n.links.size()) + " links (at most 31)";
-        return false;
-      }
-      entries += n.links.size();
-    }
-    if (link_count > kMaxCount || node_count > kMaxCount || entries > kMaxNodeLinkIndex) {
-      error = where + " holds " + std::to_string(link_count) + " links, " + std::to_string(node_count) +
-              " nodes and " + std::to_string(entries) + " node-link entries (at most 32767, 32767 and 16383)";
+// Fails when the cell's links, nodes or node-link entries pass the limits of
+// its tables.
+bool check_cell_limits(const CellKey& key, const CellNet& net, std::string& error) {
+  const std::string where = "road cell " + std::to_string(cell_id32(key));
+  const std::size_t link_count = net.pieces.size(), node_count = net.nodes.size();
+  std::size_t entries = 0;
+  for (const Node& n : net.nodes) {
+    if (n.links.size() > static_cast<std::size_t>(kMaxNodeLinks)) {
+      error = where + " has a node with " + std::to_string(n.links.size()) + " links (at most 31)";
       return false;
     }
-    const CellRect rect = cell_rect(key.level, key.col, key.row);
-    const LevelSteps steps = level_steps(key.level);
-    auto decode = [&](const EncodedPoint& e) {
-      return MapPoint{static_cast<int32_t>(decode_coord(e.u, rect.x0, rect.x1, steps.x_step, steps.shift)),
-                      static_cast<int32_t>(decode_coord(e.v, rect.y0, rect.y1, steps.y_step, steps.shift))};
-    };
+    entries += n.links.size();
+  }
+  if (link_count > kMaxCount || node_count > kMaxCount || entries > kMaxNodeLinkIndex) {
+    error = where + " holds " + std::to_string(link_count) + " links, " + std::to_string(node_count) +
+            " nodes and " + std::to_string(entries) + " node-link entries (at most 32767, 32767 and 16383)";
+    return false;
+  }
+  return true;
+}
 
-    // Layer 2: one road record per link.
-    std::vector<RoadPiece> records;
-    std::vector<std::vector<MapPoint>> stored(link_count);
-    records.reserve(link_count);
-    for (std::size_t l = 0; l < link_count; ++l) {
-      const LinkPiece& p = pieces[net.pieces[l]];
-      const Road& road = model.roads[p.road];
-      RoadPiece rp{&road, {}, link_flags(road, key.level)};
-      for (const MapPoint& q : p.pts) {
-        EncodedPoint e{encode_coord(q.x, rect.x0, rect.x1, steps.x_step, steps.shift),
-                       encode_coord(q.y, rect.y0, rect.y1, steps.y_step, steps.shift)};
-        if (rp.pts.empty() || !(rp.pts.back() == e)) rp.pts.push_back(e);
-      }
-      // Pieces keep two stored positions (road_graph.cpp); a record needs two points regardless.
-      if (rp.pts.size() < 2) rp.pts.push_back(rp.pts.back());
-      for (const EncodedPoint& e : rp.pts) stored[l].push_back(decode(e));
-      records.push_back(std::move(rp));
+// Layer 2: one road record per link. `stored` receives each link's shape as
+// the record stores it (encoded in the cell and decoded again), which the
+// lengths and headings of the other tables are measured on.
+bool write_link_records(const MapModel& model, const std::vector<LinkPiece>& pieces, const CellKey& key,
+                        const CellNet& net, std::vector<uint8_t>& block, std::vector<std::vector<MapPoint>>& stored,
+                        BuildStats& bst, std::string& error) {
+  const std::size_t link_count = net.pieces.size();
+  const CellRect rect = cell_rect(key.level, key.col, key.row);
+  const LevelSteps steps = level_steps(key.level);
+  auto decode = [&](const EncodedPoint& e) {
+    return MapPoint{static_cast<int32_t>(decode_coord(e.u, rect.x0, rect.x1, steps.x_step, steps.shift)),
+                    static_cast<int32_t>(decode_coord(e.v, rect.y0, rect.y1, steps.y_step, steps.shift))};
+  };
+  std::vector<RoadPiece> records;
+  stored.assign(link_count, {});
+  records.reserve(link_count);
+  for (std::size_t l = 0; l < link_count; ++l) {
+    const LinkPiece& p = pieces[net.pieces[l]];
+    const Road& road = model.roads[p.road];
+    RoadPiece rp{&road, {}, link_flags(road, key.level)};
+    for (const MapPoint& q : p.pts) {
+      EncodedPoint e{encode_coord(q.x, rect.x0, rect.x1, steps.x_step, steps.shift),
+                     encode_coord(q.y, rect.y0, rect.y1, steps.y_step, steps.shift)};
+      if (rp.pts.empty() || !(rp.pts.back() == e)) rp.pts.push_back(e);
     }
-    CellBlocks& blocks = cells[key];
-    records_before += records_of(blocks);
-    if (!layout_roads(key, rect, records, blocks.layers[kLayerRoads], bst, error)) return false;
+    // Pieces keep two stored positions (road_graph.cpp); a record needs two points regardless.
+    if (rp.pts.size() < 2) rp.pts.push_back(rp.pts.back());
+    for (const EncodedPoint& e : rp.pts) stored[l].push_back(decode(e));
+    records.push_back(std::move(rp));
+  }
+  return layout_roads(key, rect, records, block, bst, error);
+}
 
-    // Layer 3: the network tables behind the place points (or a block of
-    // their own).
-    std::vector<uint8_t>& l3 = blocks.layers[kLayerPlaces];
-    ByteBuf b;
-    if (l3.size() >= kBlockHeaderSize + kExtendedHeaderSize && static_cast<int16_t>(l3[46] | (l3[47] << 8)) ==
-                                                                    static_cast<int16_t>(kBlockHeaderSize + kExtendedHeaderSize)) {
-      b.raw(l3);
-    } else {
-      network_header(b, key, kLayerPlaces);
-    }
-    b.put_u8(45, 1);
-    b.align(4);
-    const std::size_t net_at = b.size();
-    b.zeros(kNetEntrySize);
-    for (std::size_t l = 0; l < link_count; ++l) {
-      const Road& road = model.roads[pieces[net.pieces[l]].road];
-      const uint32_t len = static_cast<uint32_t>(std::min<double>(std::llround(geodesic_length(stored[l])), kMaxLength));
-      const uint32_t speed = static_cast<uint32_t>(std::clamp(road.speed_kmh, 0, 255));
-      // Bearings (word 2): bits 24-31 for travel along the link, leaving its
-      // start node; bits 16-23 against it, leaving its end node.
-      const uint32_t along = bearing2_of(end_heading(stored[l], false));
-      const uint32_t against = bearing2_of(end_heading(stored[l], true));
-      b.u32(rank_of(road));
-      b.u32((len << 5) | (speed << 24) | class_value_of(road));
-      b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | (against << 16) | (along << 24));
-    }
-    const std::size_t node_at_off = b.size();
-    b.zeros(kNodeSize);
-    std::size_t first = 1;
-    for (int idx : net.order) {
-      const Node& n = net.nodes[idx];
-      uint32_t w2 = (static_cast<uint32_t>(n.links.size()) << 6) | (static_cast<uint32_t>(n.number) << 17);
-      if (n.side >= 0) w2 |= static_cast<uint32_t>(n.side) | (1u << 16);
-      b.i32(n.at.x);
-      b.i32(n.at.y);
-      b.u32(w2);
-      b.u32(static_cast<uint32_t>(first) & 0x3FFF);
-      first += n.links.size();
-    }
-    const std::size_t node_links_at = b.size();
-    b.zeros(kNodeLinkSize);
-    for (int idx : net.order) {
-      const Node& n = net.nodes[idx];
-      for (const NodeLinkEntry& e : n.links) {
-        b.u16(0);
-        b.u16(static_cast<uint16_t>(net.nodes[e.other].number));
-        b.u16(static_cast<uint16_t>(e.orientation | (n.number << 1)));
-        b.u16(static_cast<uint16_t>(e.link));
-      }
-    }
-    b.align(4);
-    // Border tables and the sides.
-    std::size_t border_count = 0;
-    std::set<int32_t> side_cells[4];
-    for (const Node& n : net.nodes)
-      if (n.side >= 0) {
-        ++border_count;
-        side_cells[n.side].insert(cell_id32(n.partner));
-      }
-    const std::size_t border_nodes_at = b.size();
-    b.u16(0);
-    for (int idx : net.order) {
-      const Node& n = net.nodes[idx];
-      b.u16(n.side >= 0 ? static_cast<uint16_t>(nets.at(n.partner).nodes[n.partner_node].number) : 0);
-    }
-    b.align(4);
-    const std::size_t border_links_at = b.size();
-    b.zeros(kBorderLinkSize);
-    for (std::size_t i = 0; i < border_count; ++i) {
-      const Node& n = net.nodes[net.order[i]];
-      b.i16(static_cast<int16_t>(nets.at(n.partner).nodes[n.partner_node].number));
+// The network entries (12 bytes a link, entry 0 empty).
+void put_network_entries(ByteBuf& b, const MapModel& model, const std::vector<LinkPiece>& pieces, const CellNet& net,
+                         const std::vector<std::vector<MapPoint>>& stored) {
+  b.zeros(kNetEntrySize);
+  for (std::size_t l = 0; l < net.pieces.size(); ++l) {
+    const Road& road = model.roads[pieces[net.pieces[l]].road];
+    const uint32_t len = static_cast<uint32_t>(std::min<double>(std::llround(geodesic_length(stored[l])), kMaxLength));
+    const uint32_t speed = static_cast<uint32_t>(std::clamp(road.speed_kmh, 0, 255));
+    // Bearings (word 2): bits 24-31 for travel along the link, leaving its
+    // start node; bits 16-23 against it, leaving its end node.
+    const uint32_t along = bearing2_of(end_heading(stored[l], false));
+    const uint32_t against = bearing2_of(end_heading(stored[l], true));
+    b.u32(rank_of(road));
+    b.u32((len << 5) | (speed << 24) | class_value_of(road));
+    b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | (against << 16) | (along << 24));
+  }
+}
+
+// The node table (16 bytes a node, entry 0 empty), by node number; returns
+// the number of node-link entries.
+std::size_t put_node_table(ByteBuf& b, const CellNet& net) {
+  b.zeros(kNodeSize);
+  std::size_t first = 1;
+  for (int idx : net.order) {
+    const Node& n = net.nodes[idx];
+    uint32_t w2 = (static_cast<uint32_t>(n.links.size()) << 6) | (static_cast<uint32_t>(n.number) << 17);
+    if (n.side >= 0) w2 |= static_cast<uint32_t>(n.side) | (1u << 16);
+    b.i32(n.at.x);
+    b.i32(n.at.y);
+    b.u32(w2);
+    b.u32(static_cast<uint32_t>(first) & 0x3FFF);
+    first += n.links.size();
+  }
+  return first - 1;
+}
+
+// The node-link table (8 bytes an entry, from 1): every node's links in turn.
+void put_node_links(ByteBuf& b, const CellNet& net) {
+  b.zeros(kNodeLinkSize);
+  for (int idx : net.order) {
+    const Node& n = net.nodes[idx];
+    for (const NodeLinkEntry& e : n.links) {
       b.u16(0);
-      b.i32(cell_id32(n.partner));
+      b.u16(static_cast<uint16_t>(net.nodes[e.other].number));
+      b.u16(static_cast<uint16_t>(e.orientation | (n.number << 1)));
+      b.u16(static_cast<uint16_t>(e.link));
     }
-    const std::size_t e = kExtAt;
-    b.put_u32(e + 0, static_cast<uint32_t>(net_at));
-    b.put_u32(e + 4, static_cast<uint32_t>(node_at_off));
-    b.put_u32(e + 8, static_cast<uint32_t>(node_links_at));
-    b.put_u32(e + 20, static_cast<uint32_t>(border_nodes_at));
-    b.put_u32(e + 24, static_cast<uint32_t>(border_links_at));
-    b.put_i16(e + 28, static_cast<int16_t>(link_count));
-    b.put_i16(e + 30, static_cast<int16_t>(node_count));
-    b.put_i16(e + 32, static_cast<int16_t>(first - 1));
-    const MapPoint mid{static_cast<int32_t>((static_cast<int64_t>(rect.x0) + rect.x1) / 2),
-                       static_cast<int32_t>((static_cast<int64_t>(rect.y0) + rect.y1) / 2)};
-    for (int s = 0; s < 4; ++s) {
-      const bool split = side_cells[s].size() > 1;
-      const int32_t neighbour = side_cells[s].size() == 1 ? *side_cells[s].begin()
-                                                          : cell_id32(road_cells.across(key, s, mid));
-      b.put_i32(e + 48 + 4 * s, neighbour);
-      b.put_u8(e + 64 + s, split ? 1 : 0);
-      b.put_i16(e + 68 + 2 * s, 0);
-    }
-    l3 = std::move(b.bytes());
+  }
+}
 
-    // Layer 5: the topology table.
-    ByteBuf t;
-    network_header(t, key, kLayerTopology);
-    const std::size_t topo_at = t.size();
-    t.zeros(kTopoSize);
-    for (std::size_t l = 0; l < link_count; ++l) {
-      const std::vector<MapPoint>& pts = stored[l];
-      t.i16(static_cast<int16_t>(net.nodes[net.link_start[l]].number));
-      t.i16(static_cast<int16_t>(net.nodes[net.link_end[l]].number));
-      t.i16(static_cast<int16_t>(end_heading(pts, false)));
-      t.i16(static_cast<int16_t>(end_heading(pts, true)));
-      t.i16(static_cast<int16_t>(key.level == 2 ? l + 1 : 0));  // containing level-2 link
-      t.i16(0);                                                  // extra entry
-      t.i16(0);                                                  // level-4 link
-      t.i16(0);                                                  // level-5 link
-      t.u16(0);                                                  // flags
-      t.u8(0);                                                   // start value
-      t.u8(0);                                                   // end value
-      t.i32(ids[pieces[net.pieces[l]].road]);
-    }
-    t.put_u32(kExtAt + 0, static_cast<uint32_t>(topo_at));
-    t.put_i16(kExtAt + 28, static_cast<int16_t>(link_count));
-    blocks.layers[kLayerTopology] = std::move(t.bytes());
+// Node number of a border node's partner across its side.
+int partner_number(const std::map<CellKey, CellNet>& nets, const Node& n) {
+  return nets.at(n.partner).nodes[n.partner_node].number;
+}
 
+// Layer 3: the network tables behind the cell's place points (or in a block
+// of their own), with the counts, neighbours and side flags in the extended
+// header.
+void write_network_block(const MapModel& model, const std::vector<LinkPiece>& pieces, const CellKey& key,
+                         const std::map<CellKey, CellNet>& nets, const RoadCells& road_cells,
+                         const std::vector<std::vector<MapPoint>>& stored, std::vector<uint8_t>& l3) {
+  const CellNet& net = nets.at(key);
+  ByteBuf b;
+  if (l3.size() >= kBlockHeaderSize + kExtendedHeaderSize &&
+      static_cast<int16_t>(l3[46] | (l3[47] << 8)) == static_cast<int16_t>(kBlockHeaderSize + kExtendedHeaderSize)) {
+    b.raw(l3);
+  } else {
+    network_header(b, key, kLayerPlaces);
+  }
+  b.put_u8(45, 1);
+  b.align(4);
+  const std::size_t net_at = b.size();
+  put_network_entries(b, model, pieces, net, stored);
+  const std::size_t node_at_off = b.size();
+  const std::size_t entries = put_node_table(b, net);
+  const std::size_t node_links_at = b.size();
+  put_node_links(b, net);
+  b.align(4);
+
+  // Border tables and the sides.
+  std::size_t border_count = 0;
+  std::set<int32_t> side_cells[4];
+  for (const Node& n : net.nodes)
+    if (n.side >= 0) {
+      ++border_count;
+      side_cells[n.side].insert(cell_id32(n.partner));
+    }
+  const std::size_t border_nodes_at = b.size();
+  b.u16(0);
+  for (int idx : net.order) {
+    const Node& n = net.nodes[idx];
+    b.u16(n.side >= 0 ? static_cast<uint16_t>(partner_number(nets, n)) : 0);
+  }
+  b.align(4);
+  const std::size_t border_links_at = b.size();
+  b.zeros(kBorderLinkSize);
+  for (std::size_t i = 0; i < border_count; ++i) {
+    const Node& n = net.nodes[net.order[i]];
+    b.i16(static_cast<int16_t>(partner_number(nets, n)));
+    b.u16(0);
+    b.i32(cell_id32(n.partner));
+  }
+
+  const std::size_t e = kExtAt;
+  b.put_u32(e + 0, static_cast<uint32_t>(net_at));
+  b.put_u32(e + 4, static_cast<uint32_t>(node_at_off));
+  b.put_u32(e + 8, static_cast<uint32_t>(node_links_at));
+  b.put_u32(e + 20, static_cast<uint32_t>(border_nodes_at));
+  b.put_u32(e + 24, static_cast<uint32_t>(border_links_at));
+  b.put_i16(e + 28, static_cast<int16_t>(net.pieces.size()));
+  b.put_i16(e + 30, static_cast<int16_t>(net.nodes.size()));
+  b.put_i16(e + 32, static_cast<int16_t>(entries));
+  const CellRect rect = cell_rect(key.level, key.col, key.row);
+  const MapPoint mid{static_cast<int32_t>((static_cast<int64_t>(rect.x0) + rect.x1) / 2),
+                     static_cast<int32_t>((static_cast<int64_t>(rect.y0) + rect.y1) / 2)};
+  for (int s = 0; s < 4; ++s) {
+    const bool split = side_cells[s].size() > 1;
+    const int32_t neighbour =
+        side_cells[s].size() == 1 ? *side_cells[s].begin() : cell_id32(road_cells.across(key, s, mid));
+    b.put_i32(e + 48 + 4 * s, neighbour);
+    b.put_u8(e + 64 + s, split ? 1 : 0);
+    b.put_i16(e + 68 + 2 * s, 0);
+  }
+  l3 = std::move(b.bytes());
+}
+
+// Layer 5: the topology table (24 bytes a link): end nodes, end headings and
+// the road id of every link.
+std::vector<uint8_t> topology_block(const std::vector<LinkPiece>& pieces, const std::vector<int32_t>& ids,
+                                    const CellKey& key, const CellNet& net,
+                                    const std::vector<std::vector<MapPoint>>& stored) {
+  ByteBuf t;
+  network_header(t, key, kLayerTopology);
+  const std::size_t topo_at = t.size();
+  t.zeros(kTopoSize);
+  const std::size_t link_count = net.pieces.size();
+  for (std::size_t l = 0; l < link_count; ++l) {
+    const std::vector<MapPoint>& pts = stored[l];
+    t.i16(static_cast<int16_t>(net.nodes[net.link_start[l]].number));
+    t.i16(static_cast<int16_t>(net.nodes[net.link_end[l]].number));
+    t.i16(static_cast<int16_t>(end_heading(pts, false)));
+    t.i16(static_cast<int16_t>(end_heading(pts, true)));
+    t.i16(static_cast<int16_t>(key.level == 2 ? l + 1 : 0));  // containing level-2 link
+    t.i16(0);                                                  // extra entry
+    t.i16(0);                                                  // level-4 link
+    t.i16(0);                                                  // level-5 link
+    t.u16(0);                                                  // flags
+    t.u8(0);                                                   // start value
+    t.u8(0);                                                   // end value
+    t.i32(ids[pieces[net.pieces[l]].road]);
+  }
+  t.put_u32(kExtAt + 0, static_cast<uint32_t>(topo_at));
+  t.put_i16(kExtAt + 28, static_cast<int16_t>(link_count));
+  return std::move(t.bytes());
+}
+
+}  // namespace
+
+bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
+                        std::string& error, BuildStats* build) {
+  const RoadCells road_cells = road_cells_of(cells);
+  RoadGraphStats gs;
+  const std::vector<LinkPiece> pieces = cut_road_graph(model, road_cells, gs);
+  stats.corner_passes += gs.corner_passes;
+  stats.dropped_pieces += gs.dropped_pieces;
+  stats.slivers_merged += gs.slivers_merged;
+  const std::vector<int32_t> ids = road_ids(model);
+
+  std::map<CellKey, CellNet> nets = links_by_cell(model, pieces);
+  pair_border_nodes(nets, road_cells);
+  for (auto& [key, net] : nets) number_nodes(key, net, stats);
+
+  // Records of the road blocks this replaces or drops.
+  std::size_t records_before = 0;
+  BuildStats bst;
+  for (const auto& [key, net] : nets) {
+    if (!check_cell_limits(key, net, error)) return false;
+    CellBlocks& blocks = cells[key];
+    records_before += road_records_of(blocks);
+    std::vector<std::vector<MapPoint>> stored;
+    if (!write_link_records(model, pieces, key, net, blocks.layers[kLayerRoads], stored, bst, error)) return false;
+    write_network_block(model, pieces, key, nets, road_cells, stored, blocks.layers[kLayerPlaces]);
+    blocks.layers[kLayerTopology] = topology_block(pieces, ids, key, net, stored);
     stats.cells++;
-    stats.links += link_count;
-    stats.nodes += node_count;
+    stats.links += net.pieces.size();
+    stats.nodes += net.nodes.size();
   }
 
   // Road cells whose roads all belong to their neighbours (they only touch
@@ -437,7 +514,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     if (nets.count(key)) continue;
     const bool road_cell = key.level == 1 || (key.level == 2 && !road_cells.dense(key.col, key.row));
     if (!road_cell) continue;
-    records_before += records_of(blocks);
+    records_before += road_records_of(blocks);
     blocks.layers.erase(kLayerRoads);
   }
   if (build != nullptr) build->road_records = build->road_records - records_before + bst.road_records;

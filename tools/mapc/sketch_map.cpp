@@ -66,6 +66,39 @@ bool split_words(const std::string& s, std::vector<std::string>& words) {
   return true;
 }
 
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The cells of a road table line "| abc | yes | Main |", trimmed; the pipes
+// at the line's ends are optional.
+std::vector<std::string> table_cells(const std::string& line) {
+  std::string s = trim(line);
+  if (!s.empty() && s.front() == '|') s.erase(0, 1);
+  if (!s.empty() && s.back() == '|') s.pop_back();
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t bar = s.find('|', from);
+    out.push_back(trim(s.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
+    if (bar == std::string::npos) break;
+    from = bar + 1;
+  }
+  return out;
+}
+
+// The nodes of a road, written "A-B-C" or "abc".
+bool parse_node_path(const std::string& path, std::vector<char>& seq) {
+  const bool dashed = path.find('-') != std::string::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (dashed && i % 2 == 1) {
+      if (path[i] != '-') return false;
+      continue;
+    }
+    if (!is_node(path[i])) return false;
+    seq.push_back(path[i]);
+  }
+  return seq.size() >= 2 && !(dashed && path.size() % 2 == 0);
+}
+
 }  // namespace
 
 bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
@@ -192,31 +225,44 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       if (is_line(picture[r][c]) && !used.count({r, c}))
         return fail(picture_line + r, "stray line character at column " + std::to_string(c + 1));
 
-  // Attribute lines.
+  // Road lines: attribute lines and table rows, each one road.
   std::set<Edge> listed;
   int64_t id = 1;
+  std::vector<std::string> columns;  // the road table's header, once seen
   for (const auto& [ln, text_line] : road_lines) {
     std::vector<std::string> words;
-    if (!split_words(text_line, words) || words.empty()) return fail(ln, "unbalanced quotes");
-    const std::string& path = words[0];
-    std::vector<char> seq;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      if (i % 2 == 0) {
-        if (!is_node(path[i])) return fail(ln, "a road is a list of nodes like A-B-C");
-        seq.push_back(path[i]);
-      } else if (path[i] != '-') {
-        return fail(ln, "a road is a list of nodes like A-B-C");
+    Attributes attrs;
+    if (text_line.find('|') != std::string::npos) {
+      const std::vector<std::string> cellv = table_cells(text_line);
+      if (columns.empty()) {
+        for (const std::string& c : cellv)
+          if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed")
+            return fail(ln, "unknown road table column '" + c + "'");
+        if (cellv.empty() || cellv[0] != "nodes") return fail(ln, "the road table's first column is nodes");
+        columns = cellv;
+        continue;
+      }
+      if (cellv.size() != columns.size())
+        return fail(ln, "the row has " + std::to_string(cellv.size()) + " cells, the header " +
+                            std::to_string(columns.size()));
+      words.push_back(cellv[0]);
+      for (std::size_t i = 1; i < cellv.size(); ++i)
+        if (!cellv[i].empty()) attrs.push_back({columns[i], cellv[i]});
+    } else {
+      if (!split_words(text_line, words) || words.empty()) return fail(ln, "unbalanced quotes");
+      for (std::size_t i = 1; i < words.size(); ++i) {
+        const auto eq = words[i].find('=');
+        if (eq == std::string::npos) return fail(ln, "expected key=value, found '" + words[i] + "'");
+        attrs.push_back({words[i].substr(0, eq), words[i].substr(eq + 1)});
       }
     }
-    if (seq.size() < 2 || path.size() % 2 == 0) return fail(ln, "a road needs at least two nodes");
+    std::vector<char> seq;
+    if (!parse_node_path(words[0], seq)) return fail(ln, "a road is a list of nodes like A-B-C or abc");
     Road road;
     const RoadTagInfo* info = road_tag_info("residential");
-    std::string oneway = "no";
+    std::string oneway;  // not given: as the class implies (motorways one-way)
     int speed = 0;
-    for (std::size_t i = 1; i < words.size(); ++i) {
-      const auto eq = words[i].find('=');
-      if (eq == std::string::npos) return fail(ln, "expected key=value, found '" + words[i] + "'");
-      const std::string k = words[i].substr(0, eq), v = words[i].substr(eq + 1);
+    for (const auto& [k, v] : attrs) {
       if (k == "name") {
         road.name = utf8_to_utf16(v);
       } else if (k == "class") {

@@ -13,17 +13,30 @@
 //     A---B      letters A-Z and a-z are nodes, each used once;
 //     |    \     '-' joins nodes in a row, '|' in a column, '/' and '\'
 //     C     D    diagonally (one row and one column per character).
-//   roads:                attribute lines, one road each:
+//   roads:                one road a line, as attribute words or as a table:
 //     A-B-D name="中山路 Zhongshan Road" class=primary oneway=yes ref=G4 speed=50
+//     abd name=Main       the nodes may also be written as one word of letters
+//     | nodes | oneway | class   | name         | ref | speed |
+//     | abc   |        | primary | Main Street  | G4  |       |
+//     | bd    | yes    |         | Side Street  |     | 30    |
+//       A line holding '|' is a table line: the first one names the columns
+//       (nodes first, then any of oneway, class, name, ref, speed), each
+//       further one is a road; an empty cell keeps the default, names need no
+//       quotes; the pipes at a line's ends are optional, but a row whose
+//       last cell is empty needs its closing one. Attribute lines and table
+//       rows may be mixed.
 //       The road runs through the listed nodes, each consecutive pair joined by
-//       a drawn line. class takes the highway values of the tag table
-//       (motorway, trunk, primary, secondary, tertiary, residential, service,
-//       motorway_link, ...); oneway is yes, no or -1; speed in km/h. Drawn lines
-//       that no attribute line lists become unnamed residential roads.
+//       a drawn line, digitised in the order given. class takes the highway
+//       values of the tag table (motorway, trunk, primary, secondary, tertiary,
+//       residential, service, motorway_link, ...); oneway is yes, no or -1
+//       (passable against the listed order only), by default yes for the
+//       classes that imply it (motorways) and no otherwise; speed in km/h.
+//       Drawn lines that no road lists become unnamed residential roads.
 //
 // Errors (unknown keywords, lines that end without a node, stray line
 // characters, duplicate nodes, roads through undrawn lines, lines listed twice,
-// bad values) are reported with their line number.
+// unknown table columns, rows of the wrong width, bad values) are reported
+// with their line number.
 #pragma once
 
 #include <map>
