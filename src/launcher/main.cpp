@@ -180,7 +180,12 @@ class Watcher {
             std::fprintf(stderr, "Varnoth: could not write %s\n", opts_.snapshot.c_str());
         }
       }
-      if (opts_.runSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+      const auto now = std::chrono::steady_clock::now();
+      // A slow start-up must not cost the run its first frame: the time limit
+      // waits for it, for at most kFrameGrace more.
+      if (opts_.runSeconds > 0 && now >= deadline && !shot && now < deadline + kFrameGrace) continue;
+      if (opts_.runSeconds > 0 && now >= deadline) {
+        if (!shot) std::fprintf(stderr, "Varnoth: no complete frame to write to %s\n", opts_.snapshot.c_str());
         std::fprintf(stderr, "Varnoth: time limit of %g s reached; closing\n", opts_.runSeconds);
         if (w && plat::IsWindow(w))
           plat::PostMessage(w, plat::WM_CLOSE, 0, 0);
@@ -192,6 +197,7 @@ class Watcher {
     }
   }
 
+  static constexpr std::chrono::seconds kFrameGrace{30};
   Options opts_;
   uint32_t uiThread_;
   std::string fallbackSnapshot_;

@@ -153,6 +153,20 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   plat::DestroyWindow(listener);
 }
 
+TEST_F(Launcher, ATimeLimitShorterThanStartUpStillWritesTheFirstFrame) {
+  // The limit runs out long before the first frame is complete, as on a loaded
+  // machine: the run waits for the frame, writes it and then closes.
+  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/early.png", "--run-seconds",
+                   "0.01"},
+                  dir_ + "/early.log");
+  EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+  int w = 0, h = 0;
+  std::vector<uint16_t> pixels;
+  ASSERT_TRUE(plat::load_png_rgb565((dir_ + "/early.png").c_str(), &w, &h, &pixels)) << Slurp(c.log);
+  EXPECT_EQ(w, 800);
+  EXPECT_NE(Slurp(c.log).find("time limit"), std::string::npos);
+}
+
 TEST_F(Launcher, EngineLibraryWithoutTheExportIsAClearFailure) {
   // A program folder whose engine library lacks TMQ_DLL_MAIN, then none at all.
   std::string program = dir_ + "/program";
