@@ -125,6 +125,9 @@ TmqCdtTable* tmq_cdt_handle(void* work_area);
 void tmq_cdt_set_file_ops(void* work_area, int32_t work_size, const TmqCdtFileOps* ops);
 
 int tmq_cdt_create_named(const TmqCdtCreateParams* params, void* work_area, int32_t work_size);
+// The work size the header of table `path` states; 0 when that is more than the
+// table can need (a damaged header: the table is there but unusable); -1 when
+// the table is missing or its header cannot be read.
 int32_t tmq_cdt_exists(const char* path);
 int32_t tmq_cdt_exists_named(const char* path);
 int tmq_cdt_open(const char* path, void* work_area, int32_t work_size, int read_only);
