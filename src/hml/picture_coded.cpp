@@ -278,14 +278,16 @@ uint8_t* tmq_pic_FindCoded(TmqPicCodedState* st, int32_t type, int32_t code, int
       st->slots[k].age++;
     }
     if (chosen < 0) chosen = best;
+    // The slot keeps what was read: a picture larger than the picture buffer
+    // was cut to its capacity, and only those bytes are in the buffer.
     TmqPicCodedSlot& s = st->slots[chosen];
     std::memset(s.data, 0, kPicCodedSlotBytes);
-    std::memcpy(s.data, out, data_size);
+    std::memcpy(s.data, out, n);
     s.type = type;
     s.code = code;
     s.width = w;
     s.height = h;
-    s.size = data_size;
+    s.size = n;
     s.age = 0;
   }
   if (width) *width = w;

@@ -29,6 +29,14 @@ const uint8_t* full_glyph(const uint8_t* font, int32_t rows, uint32_t code) {
   return font + size_t(code - 0x4DC0) * size_t(2 * rows);
 }
 
+// The symbol glyph table drawn with text font slot fi: only when the key table
+// holds a key and each glyph holds the slot's rows of two bytes.
+const uint8_t* symbol_table(int32_t fi) {
+  if (T().symbol_tables[fi] == nullptr || T().symbol_key_bytes < 2 || T().symbol_glyph_size[fi] < 2 * kRows[fi])
+    return nullptr;
+  return T().symbol_tables[fi];
+}
+
 }  // namespace
 
 void tmq_port_SetFontMode(int32_t mode) { T().font_mode = mode; }
@@ -102,7 +110,8 @@ int32_t tmq_port_LoadSymbolFont(const char* path) {
   uint64_t total = key_bytes;
   for (int i = 0; i < 8; ++i) total += keys * uint64_t(glyph[i]);
   const uint64_t start = kSymbolHeaderSize + uint64_t(kSymbolRecordSize) * records;
-  if (!ok || total == 0 || start + total > uint64_t(size) || total > 0x7FFFFFF0ull) {
+  // A key table of an odd byte count does not hold whole keys: a damaged file.
+  if (!ok || total == 0 || key_bytes % 2 != 0 || start + total > uint64_t(size) || total > 0x7FFFFFF0ull) {
     tmq_port_FileClose2(f);
     return -1;
   }
@@ -177,7 +186,7 @@ int32_t tmq_port_DrawTextW(int32_t x, int32_t y, const char16_t* text, uint32_t 
   const int32_t rows = s * h;
   uint8_t* const bits = T().bits;
   std::memset(bits, 0, size_t(stride) * size_t(rows));
-  const uint8_t* sym = T().symbol_tables[fi];
+  const uint8_t* sym = symbol_table(fi);
   const uint8_t* last_full = full_glyph(font, h, kPortFullGlyphLast);
   int32_t pen = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -247,8 +256,8 @@ uint8_t* tmq_port_RenderTextGlyphs(const char16_t* text, int32_t size, int32_t c
     } else if (is_ideograph(c)) {
       glyph = full_glyph(font, size, c);
       bytes = n;
-    } else if (T().symbol_tables[fi] != nullptr) {
-      glyph = T().symbol_tables[fi] + size_t(tmq_port_FindKeyIndex(uint16_t(c))) * size_t(T().symbol_glyph_size[fi]);
+    } else if (const uint8_t* sym = symbol_table(fi)) {
+      glyph = sym + size_t(tmq_port_FindKeyIndex(uint16_t(c))) * size_t(T().symbol_glyph_size[fi]);
       bytes = n;
     } else {
       continue;

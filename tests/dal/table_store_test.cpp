@@ -36,6 +36,37 @@ TEST(TableStore, WorkSizesOfTheSystemTables) {
   EXPECT_EQ(tmq_cdt_get_work_size(1110000, 28, 20), 172032);  // key-value table
 }
 
+TEST(TableStore, StatedWorkSizeIsBoundedByWhatTheTableCanNeed) {
+  std::string dir = fresh_dir("work_bound");
+  WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
+  const auto cols = unit_columns();
+  auto p = params(dir, "T", 1000, cols, 8);
+  ASSERT_EQ(tmq_cdt_create_named(&p, w.data(), w.size), 0);
+  tmq_cdt_close(w.table());
+  ASSERT_EQ(tmq_cdt_exists((dir + "T").c_str()), w.size);
+  const std::vector<uint8_t> good = read_file(dir + "T.CDX");
+  // Header words: +72 work size, +100 page size, +104 index size.
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+  } cases[] = {
+      {"work size of 2 GB", 72, 0x7FFFFFFFu},
+      {"work size two pages above the need", 72, uint32_t(w.size + 8192)},
+      {"page larger than the file", 100, 0x10000000u},
+      {"index larger than the file", 104, 0x10000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = good;
+    wr_u32(bad.data() + c.at, c.value);
+    write_file(dir + "T.CDX", bad);
+    EXPECT_EQ(tmq_cdt_exists((dir + "T").c_str()), 0);  // there, but never sized by its header
+  }
+  write_file(dir + "T.CDX", std::vector<uint8_t>(good.begin(), good.begin() + 100));
+  EXPECT_EQ(tmq_cdt_exists((dir + "T").c_str()), -1);
+}
+
 TEST(TableStore, PagePlan) {
   struct Case {
     int32_t capacity, row;

@@ -269,6 +269,35 @@ int32_t SetMapper(int32_t (*m)(int32_t)) {
 
 }  // namespace
 
+TEST_F(HmlTest, CodedPictureLargerThanThePictureBufferIsCutToIt) {
+  // A well-formed file whose picture (2,000 bytes) fits a slot but not the
+  // 1,024-byte picture buffer of a 64 x 32 screen; no cache, so the picture
+  // buffer ends the caller's block.
+  std::array<std::vector<hmlfix::CodedPicture>, 14> desc;
+  desc[0] = {Coded(5, 20), Coded(9, 2000)};
+  ASSERT_TRUE(hmlfix::WriteCodedFile(Path("coded.qvd"), 3, desc));
+  std::vector<uint64_t> block(tmq_pic_BufferSize(kW, kH, 0) / 8);
+  ASSERT_EQ(block.size() * 8, tmq_pic_BufferSize(kW, kH, 0));
+  tmq_pic_Init(kW, kH, Path("none.pkg").c_str(), reinterpret_cast<uint8_t*>(block.data()), uint32_t(block.size() * 8),
+               nullptr, 0);
+  ASSERT_EQ(tmq_pic_OpenCodedPackage(Path("coded.qvd").c_str()), 0);
+  TmqPicCodedState* st = &tmq_pic_GetService()->coded;
+  const std::vector<uint8_t> whole = Bytes(2000, 9);
+  const uint32_t reads = tmq_pic_CodedFileReads();
+  for (int round = 0; round < 2; ++round) {  // from the file, then from its slot
+    SCOPED_TRACE(round);
+    int16_t w = 0, h = 0;
+    uint32_t n = 0;
+    const uint8_t* p = tmq_pic_FindCoded(st, 16, 9, &w, &h, &n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(n, 1024u);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + n), std::vector<uint8_t>(whole.begin(), whole.begin() + 1024));
+  }
+  EXPECT_EQ(tmq_pic_CodedFileReads(), reads + 1);
+  tmq_pic_Close();
+  tmq_pic_Detach();
+}
+
 TEST_F(PictureTest, CodedPicturesByTypeAndCode) {
   std::array<std::vector<hmlfix::CodedPicture>, 14> desc;
   desc[0] = {Coded(5, 20), Coded(9, 30)};                                    // type 16

@@ -279,6 +279,58 @@ TEST_F(PortingTest, MissingFontFilesLeaveTextAbsent) {
   EXPECT_EQ(tmq_port_TextFont(16), nullptr);
 }
 
+// A symbol font: 16-byte header (+8 key table bytes, +10 record count), eight
+// 16-byte size records (+4 glyph bytes), the key table, the eight glyph tables.
+std::vector<uint8_t> SymbolFont(const std::vector<uint8_t>& key_table, const std::vector<uint16_t>& glyph_bytes) {
+  std::vector<uint8_t> f(16 + 16 * 8, 0);
+  f[8] = uint8_t(key_table.size());
+  f[10] = 8;
+  for (size_t i = 0; i < 8; ++i) f[16 + 16 * i + 4] = uint8_t(glyph_bytes[i]), f[16 + 16 * i + 5] = 0;
+  f.insert(f.end(), key_table.begin(), key_table.end());
+  for (uint16_t g : glyph_bytes) f.insert(f.end(), size_t(key_table.size() / 2) * g, 0xFF);
+  return f;
+}
+
+TEST_F(PortingTest, DamagedSymbolFontsAreNeverReadPastTheirTables) {
+  ASSERT_TRUE(hmltest::WriteAll(Path("TMQFONT.BIN"), hmltest::ReadAll(font_)));
+  tmq_port_SetFontFolder(dir_.c_str());
+  tmq_port_SetFontMode(0);
+  ASSERT_EQ(tmq_port_Init(), 0);  // no symbol font: symbols draw the last ideograph's glyph
+  tmq_port_DrawTextW(0, 0, u"\u00B0", 0, 0, 3, 1);
+  const Drawn without = g_drawn;
+  std::vector<uint8_t> rendered_without(64, 0);
+  tmq_port_RenderTextGlyphs(u"\u00B0", 16, 64, rendered_without.data());
+  tmq_port_Release();
+  const std::vector<uint8_t> degree = {0xB0, 0x00, 0x60, 0x24};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int32_t load;
+  } cases[] = {
+      // Glyphs of 16-row table 2 hold 8 bytes, not 16 rows of two.
+      {"short glyphs", SymbolFont(degree, {24, 28, 8, 60, 72, 112, 128, 200}), 0},
+      {"key table of one byte", SymbolFont({0xB0}, {24, 28, 32, 60, 72, 112, 128, 200}), -1},
+      {"key table of three bytes", SymbolFont({0xB0, 0x00, 0x60}, {24, 28, 32, 60, 72, 112, 128, 200}), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(hmltest::WriteAll(Path("TMQFNSYM.BIN"), c.file));
+    ASSERT_EQ(tmq_port_Init(), 0);
+    EXPECT_EQ(tmq_port_LoadSymbolFont(Path("TMQFNSYM.BIN").c_str()), c.load);
+    tmq_port_DrawTextW(0, 0, u"\u00B0", 0, 0, 3, 1);
+    EXPECT_EQ(g_drawn.bits, without.bits);
+    std::vector<uint8_t> rendered(64, 0);
+    tmq_port_RenderTextGlyphs(u"\u00B0", 16, 64, rendered.data());
+    EXPECT_EQ(rendered, rendered_without);
+    tmq_port_Release();
+  }
+  // A whole symbol font of the same glyph sizes draws its own glyph.
+  ASSERT_TRUE(hmltest::WriteAll(Path("TMQFNSYM.BIN"), SymbolFont(degree, {24, 28, 32, 60, 72, 112, 128, 200})));
+  ASSERT_EQ(tmq_port_Init(), 0);
+  tmq_port_DrawTextW(0, 0, u"\u00B0", 0, 0, 3, 1);
+  EXPECT_NE(g_drawn.bits, without.bits);
+}
+
 TEST_F(HmlTest, PortingFilesAndHelpers) {
   int32_t size = -1;
   void* f = tmq_port_FileOpenSized(Path("new.dat").c_str(), 0, &size);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -401,17 +402,37 @@ void tmq_dal_make_patch_table_name(const char* folder, char separator, const cha
     std::snprintf(buffer, static_cast<size_t>(size), "%s_%c%s%s", v, letter, num, suffix);
 }
 
+namespace {
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
 int tmq_dal_list_update_tables(const char* folder, char separator, int set_char, TmqDalUpdateTable* out, int capacity,
                                int odd_letters, int partition) {
   if (out == nullptr || capacity <= 0) return 0;
   char version[32];
   tmq_dal_read_map_version(folder, set_char, version);
   const char* letters = odd_letters ? "BDF" : "ACE";
+  // The update folder (both spellings) is listed once; only the names that are
+  // there are opened, each open being a case-insensitive lookup of its own.
+  std::vector<std::string> present;
+  for (int upper = 1; upper >= 0; --upper) {
+    char pattern[512];
+    tmq_dal_make_patch_table_name(folder, separator, version, 0, '*', pattern, sizeof pattern, ".CDT", upper);
+    for (std::string& n : tmq_file_list(pattern)) present.push_back(lower_ascii(n));
+  }
   int count = 0;
   for (int li = 0; li < 3 && count < capacity; ++li) {
     char letter = letters[li];
     for (int number = 0; number < 16 && count < capacity; ++number) {
       char name[512];
+      tmq_dal_make_patch_table_name(nullptr, separator, version, number, letter, name, sizeof name, ".CDT", 1);
+      if (std::find(present.begin(), present.end(), lower_ascii(name)) == present.end()) continue;
       int32_t exists = -1;
       for (int upper = 1; upper >= 0 && exists < 0; --upper) {
         tmq_dal_make_patch_table_name(folder, separator, version, number, letter, name, sizeof name, "", upper);

@@ -88,3 +88,11 @@ bool tmq_file_exists(const char* path) {
   if (path == nullptr || *path == '\0') return false;
   return plat::file_exists(path) && !plat::directory_exists(path);
 }
+
+std::vector<std::string> tmq_file_list(const char* pattern) {
+  std::vector<std::string> names;
+  if (pattern == nullptr || *pattern == '\0') return names;
+  for (const plat::FindData& e : plat::list_directory(pattern))
+    if ((e.attributes & plat::kAttributeDirectory) == 0) names.push_back(e.name);
+  return names;
+}

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct TmqFile;
 
@@ -18,3 +20,7 @@ int64_t tmq_file_size(TmqFile* file);
 int tmq_file_truncate(TmqFile* file, int64_t size);
 int tmq_file_sync(TmqFile* file);
 bool tmq_file_exists(const char* path);
+// Names of the files in a folder that match a pattern: a path whose last
+// component may hold '*' and '?', matched without regard to case; empty when
+// the folder is missing.
+std::vector<std::string> tmq_file_list(const char* pattern);

@@ -637,6 +637,21 @@ int create_impl(const TmqCdtCreateParams* p, void* work_area, int32_t work_size)
   return write_back(t);
 }
 
+// The work size a table's header states (-1 when the header cannot be read).
+// Callers allocate it, so more than the table can need is refused with 0: the
+// handle, the index area, four pages and a key, the index area and a page each
+// no larger than the file.
+int32_t stated_work_size(TmqFile* f) {
+  uint8_t head[kColumns];
+  if (tmq_file_read_at(f, 0, head, sizeof head) != static_cast<int64_t>(sizeof head)) return -1;
+  const int64_t file_size = tmq_file_size(f);
+  const int32_t stated = rd_i32(head + kWorkSize), page = rd_i32(head + kPage), index = rd_i32(head + kIndexSize);
+  if (page <= 0 || index < 0 || page > file_size || index > file_size) return 0;
+  // A key is at most 256 bytes (a longer one fails the open, as it always did).
+  const int64_t most = (256 + 4 * static_cast<int64_t>(page) + index + kTmqCdtHandleAllowance + 4095) / 4096 * 4096;
+  return stated <= most ? stated : 0;
+}
+
 }  // namespace
 
 int tmq_cdt_create_named(const TmqCdtCreateParams* params, void* work_area, int32_t work_size) {
@@ -653,8 +668,7 @@ int32_t tmq_cdt_exists(const char* path) {
   build_path(p, path, ".CDX");
   f = file_open(nullptr, p, "rb");
   if (f == nullptr) return -1;
-  uint8_t w[4];
-  int32_t size = tmq_file_read_at(f, kWorkSize, w, 4) == 4 ? rd_i32(w) : -1;
+  int32_t size = stated_work_size(f);
   tmq_file_close(f);
   return size;
 }

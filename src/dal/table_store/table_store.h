@@ -124,6 +124,9 @@ int tmq_cdt_compare_keys(const uint8_t* a, const uint8_t* b, int length, int mod
 TmqCdtTable* tmq_cdt_handle(void* work_area);
 
 int tmq_cdt_create_named(const TmqCdtCreateParams* params, void* work_area, int32_t work_size);
+// The work size the header of table `path` states; 0 when that is more than the
+// table can need (a damaged header: the table is there but unusable); -1 when
+// the table is missing or its header cannot be read.
 int32_t tmq_cdt_exists(const char* path);
 int32_t tmq_cdt_exists_named(const char* path);
 // Opens a table into a work area, which need not be initialised; ops (optional)

@@ -203,7 +203,7 @@ int kv_open(const char* path, void* handle, int32_t size, bool read_only) {
   if (!tmq_cdt_split_table_path(path, p, &ns)) return kTmqDalNoMemory;
   std::memset(handle, 0, static_cast<size_t>(size));
   int32_t work = tmq_cdt_exists(p);
-  if (work > 0) {
+  if (work >= 0) {  // a table that is there is never created over, even when damaged
     if (size < work) return kTmqDalNoMemory;
     return tmq_cdt_open(p, handle, size, read_only ? 1 : 0);
   }

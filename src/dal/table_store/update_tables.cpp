@@ -134,7 +134,7 @@ TmqCdtTable* open_or_create(TmqNvRange* s, const char* name, uint8_t* area, int3
   std::snprintf(path, sizeof path, "%s%c%s", s->folder, s->separator, name);
   if (s->folder[0] == 0) std::snprintf(path, sizeof path, "%s", name);
   int32_t work = tmq_cdt_exists(path);
-  if (work > 0) {
+  if (work >= 0) {  // a table that is there is never created over, even when damaged
     if (work > room) return nullptr;
     return tmq_cdt_open_rw(path, area, room) == 0 ? tmq_cdt_handle(area) : nullptr;
   }

@@ -1,0 +1,33 @@
+// A data engine over its own block for the fuzz targets, opened on a folder
+// (the map data set's folder; an empty folder for readers that need only the
+// engine's heap and block cache).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dal/data_path/engine.h"
+
+namespace fuzz {
+
+struct DalEngine {
+  static constexpr int64_t kHeapBytes = 8 << 20;
+  TmqDalWork* work = nullptr;
+
+  explicit DalEngine(const std::string& root) {
+    static const int64_t size =
+        tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + 64 * 1024 + kHeapBytes;
+    static std::unique_ptr<uint64_t[]> block(new uint64_t[size_t(size / 8 + 1)]);
+    TmqDalSetup setup{block.get(), size, root.c_str(), nullptr, 0};
+    if (tmq_dal_init(&setup, nullptr) == 0) work = tmq_dal_current();
+  }
+  ~DalEngine() {
+    tmq_dal_close_files();
+    tmq_dal_set_current(nullptr);
+  }
+  DalEngine(const DalEngine&) = delete;
+  DalEngine& operator=(const DalEngine&) = delete;
+};
+
+}  // namespace fuzz

@@ -1,0 +1,95 @@
+// A map data set folder: main header and map files, or partition form with
+// its package list, partition files and level index; update tables in
+// "PATCHES"; extra data sets in "nvdd_NN" update folders. Input: a bundle of
+// the folder's files plus "FUZZCELLS.BIN", which names what to read: a box
+// (x0, y0, x1, y1) then (cell, layer) pairs. The engine opens the folder with
+// every update letter switched on, registers the update folders, loads each
+// named unit, fetches it in every request kind that reads its layer and lists
+// the cells of the box at the coarser levels.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dal/data_path/engine.h"
+#include "dal/data_path/map_headers.h"
+#include "dal_engine.h"
+#include "fuzz_util.h"
+
+namespace {
+
+constexpr size_t kMaxUnits = 64;
+constexpr int32_t kMaxBoxSide = 400000;
+
+struct Plan {
+  int32_t box[4] = {0, 0, 0, 0};
+  std::vector<std::pair<int32_t, int32_t>> units;
+};
+
+Plan ReadPlan(const std::vector<fuzz::BundleFile>& files) {
+  Plan plan;
+  for (const auto& f : files) {
+    if (f.name != "FUZZCELLS.BIN") continue;
+    ByteReader r(f.data, f.size);
+    for (int32_t& v : plan.box) v = r.i32();
+    while (r.ok() && plan.units.size() < kMaxUnits) {
+      const int32_t cell = r.i32(), layer = r.i32();
+      if (r.ok()) plan.units.emplace_back(cell, layer);
+    }
+  }
+  return plan;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (8u << 20)) return 0;
+  const std::string dir = fuzz::FreshDir("map");
+  const Plan plan = ReadPlan(fuzz::WriteBundle(dir, data, size));
+  fuzz::DalEngine engine(dir);
+  TmqDalWork* w = engine.work;
+  if (w == nullptr) return 0;
+  for (auto& s : w->update_switch) s = 1;
+  tmq_dal_open_data_set(w);
+  int folders = 0;
+  tmq_dal_register_update_folders(dir.c_str(), &folders);
+  for (const auto& [cell, layer] : plan.units) {
+    TmqDalBlock* b = nullptr;
+    if (tmq_dal_load_unit(w, cell, layer, &b) == 0 && b != nullptr) {
+      if (b->length > 0) {
+        volatile uint8_t last = b->data[b->length - 1];
+        (void)last;
+      }
+      tmq_dal_give_back(w, cell, layer);
+    }
+    tmq_dal_find_cell_unit(w, cell, layer);
+  }
+  // Each named unit through the cell fetch of every request kind that reads its layer.
+  for (const auto& [cell, layer] : plan.units) {
+    for (int kind = 0; kind <= 30; ++kind) {
+      int shifted = 0;
+      if (tmq_dal_kind_layer(kind, &shifted) != layer) continue;
+      TmqDalCell c{};
+      if (tmq_dal_get_cell(cell, kind, &c) != 0) continue;
+      for (int g = 0; g < c.group_count && g < 8; ++g) {
+        if (tmq_dal_select_group(g, &c) != 0) continue;
+        for (int r = 0; r < 256 && tmq_dal_next_record(&c) != nullptr; ++r) {
+        }
+      }
+      tmq_dal_release_cell(&c);
+    }
+    int flag = 0;
+    tmq_dal_cell_has_data(cell, &flag);
+  }
+  const int32_t x0 = plan.box[0], y0 = plan.box[1];
+  const int32_t x1 = std::min<int64_t>(plan.box[2], int64_t(x0) + kMaxBoxSide);
+  const int32_t y1 = std::min<int64_t>(plan.box[3], int64_t(y0) + kMaxBoxSide);
+  for (int level = 1; level <= 4; ++level) {
+    for (int kind : {0, 2, 3, 5}) {
+      int32_t ids[256];
+      int count = 256;
+      tmq_dal_list_cells(kind, level, x0, y0, x1, y1, &count, ids, 1);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,554 @@
+// Writes the seed corpora of the fuzz targets with the project's own writers:
+// the fixture writers of tests/support, the map compiler on the synthetic town,
+// the table store itself, and the fonts and pinyin table the build made in the
+// device tree. Usage: make_seeds OUT_DIR DEVICE_DIR. Each target gets
+// OUT_DIR/<target>/<seed>; multi-file seeds are bundles (fuzz_util.h).
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dal/aux_db/extra_poi.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/engine.h"
+#include "dal/engine_test_util.h"
+#include "dal/table_store/table_store.h"
+#include "fuzz_util.h"
+#include "hml/hml.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/map_grid.h"
+#include "mapc/synth_town.h"
+#include "support/district_fixture.h"
+#include "support/hml_fixtures.h"
+#include "support/picture_file_fixture.h"
+#include "support/toll_fixture.h"
+#include "support/trex_input_fixture.h"
+#include "util/pinyin.h"
+#include "util/textconv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_out, g_device, g_work;
+int g_failures = 0;
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "make_seeds: %s\n", what.c_str());
+  ++g_failures;
+}
+
+std::vector<uint8_t> Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Seed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return Fail(target + "/" + name + " is empty");
+  if (!fuzz::WriteFile(g_out + "/" + target + "/" + name, bytes)) Fail("cannot write " + target + "/" + name);
+}
+
+// A fresh working folder for one seed's files.
+std::string Work(const std::string& name) {
+  const std::string dir = g_work + "/" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The files below a folder as a bundle, names relative to it.
+std::vector<uint8_t> BundleOf(const std::string& dir, std::vector<uint8_t> bundle = {}) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& p : files) fuzz::AddToBundle(bundle, fs::relative(p, dir).generic_string(), Read(p.string()));
+  return bundle;
+}
+
+// ---- table store ----
+
+TmqCdtColumn Column(uint8_t type, int16_t width, const char* name) {
+  TmqCdtColumn c;
+  c.type = type;
+  c.width = width;
+  std::strncpy(c.name, name, sizeof c.name - 1);
+  return c;
+}
+
+// Creates folder/name with the columns and fills it through `fill`.
+template <class Fill>
+bool MakeTable(const std::string& folder, const std::string& name, int32_t capacity, std::vector<TmqCdtColumn> cols,
+               int32_t key_length, Fill fill) {
+  TmqCdtCreateParams p;
+  p.capacity = capacity;
+  for (const auto& c : cols) p.row_size += tmq_cdt_column_width(c.type, c.width);
+  std::snprintf(p.folder, sizeof p.folder, "%s/", folder.c_str());
+  std::snprintf(p.name, sizeof p.name, "%s", name.c_str());
+  p.column_count = int16_t(cols.size());
+  p.key_length = key_length;
+  p.overwrite = 1;
+  p.columns = cols.data();
+  const int32_t size = tmq_cdt_get_work_size(capacity, p.row_size, key_length);
+  std::vector<uint64_t> area(size_t(size) / 8 + 1);
+  if (tmq_cdt_create_named(&p, area.data(), size) != 0) return false;
+  TmqCdtTable* t = tmq_cdt_handle(area.data());
+  fill(t);
+  return tmq_cdt_close(t) == 0;
+}
+
+void TableStore() {
+  {
+    const std::string dir = Work("table_rows");
+    const bool ok = MakeTable(dir, "T", 1000,
+                              {Column(0, 4, "Id"), Column(1, 12, "Name"), Column(6, 8, "Blob"), Column(2, 1, "Flag")},
+                              4, [](TmqCdtTable* t) {
+                                for (int32_t i = 0; i < 300; ++i) {
+                                  uint8_t key[4];
+                                  wr_i32(key, i * 7 + 3);
+                                  if (tmq_cdt_find_or_insert(t, key) == nullptr) continue;
+                                  char name[12] = {};
+                                  std::snprintf(name, sizeof name, "row%d", i);
+                                  tmq_cdt_set_column(t, 1, name, sizeof name);
+                                  std::vector<uint8_t> blob(size_t(1 + i % 40), uint8_t(i));
+                                  if (i % 3 != 0) tmq_cdt_set_column(t, 2, blob.data(), int32_t(blob.size()));
+                                }
+                                for (int32_t i = 0; i < 300; i += 11) {
+                                  uint8_t key[4];
+                                  wr_i32(key, i * 7 + 3);
+                                  tmq_cdt_delete_key(t, key);
+                                }
+                              });
+    if (!ok) Fail("table store rows");
+    Seed("table_store", "rows.bundle", BundleOf(dir));
+  }
+  {
+    const std::string dir = Work("table_empty");
+    if (!MakeTable(dir, "T", 50, {Column(8, 8, "KEY(8 bytes)"), Column(6, 8, "UnitData"), Column(0, 4, "UnzipSize")},
+                   8, [](TmqCdtTable*) {}))
+      Fail("table store empty");
+    Seed("table_store", "empty.bundle", BundleOf(dir));
+  }
+}
+
+// ---- zip archives ----
+
+void Put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
+void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, uint16_t(v)), Put16(b, uint16_t(v >> 16)); }
+
+// A zip archive of stored members, as the unit's resource archives are.
+std::vector<uint8_t> StoredZip(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::vector<uint8_t> zip, dir;
+  for (const auto& [name, body] : members) {
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    const uint32_t at = uint32_t(zip.size());
+    Put32(zip, 0x04034b50), Put16(zip, 10), Put16(zip, 0), Put16(zip, 0), Put16(zip, 0), Put16(zip, 0);
+    Put32(zip, crc), Put32(zip, uint32_t(body.size())), Put32(zip, uint32_t(body.size()));
+    Put16(zip, uint16_t(name.size())), Put16(zip, 0);
+    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), body.begin(), body.end());
+    Put32(dir, 0x02014b50), Put16(dir, 20), Put16(dir, 10), Put16(dir, 0), Put16(dir, 0), Put16(dir, 0);
+    Put16(dir, 0), Put32(dir, crc), Put32(dir, uint32_t(body.size())), Put32(dir, uint32_t(body.size()));
+    Put16(dir, uint16_t(name.size())), Put16(dir, 0), Put16(dir, 0), Put16(dir, 0), Put16(dir, 0), Put32(dir, 0);
+    Put32(dir, at);
+    dir.insert(dir.end(), name.begin(), name.end());
+  }
+  const uint32_t dir_at = uint32_t(zip.size());
+  zip.insert(zip.end(), dir.begin(), dir.end());
+  Put32(zip, 0x06054b50), Put16(zip, 0), Put16(zip, 0), Put16(zip, uint16_t(members.size()));
+  Put16(zip, uint16_t(members.size())), Put32(zip, uint32_t(dir.size())), Put32(zip, dir_at), Put16(zip, 0);
+  return zip;
+}
+
+void ZipArchives() {
+  const std::vector<std::pair<std::string, std::string>> members = {
+      {"top.txt", "top level\r\nsecond line\n"},
+      {"a/b.txt", "member b of folder a"},
+      {"Res/Pic/Icon.BIN", std::string(3000, 'p')},
+      {"empty.txt", ""},
+  };
+  const std::vector<uint8_t> zip = StoredZip(members);
+  std::vector<uint8_t> plain;
+  fuzz::AddToBundle(plain, "res.zip", zip);
+  Seed("zip_archive", "plain.bundle", plain);
+  const std::string dir = Work("zip");
+  fuzz::WriteFile(dir + "/res.ndz", zip);
+  if (tmq_port_BuildArchiveIndex((dir + "/res.ndz").c_str(), (dir + "/res_ndz.idx").c_str()) != 0)
+    Fail("companion index");
+  Seed("zip_archive", "companion.bundle", BundleOf(dir));
+}
+
+// ---- picture service ----
+
+std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = uint8_t((i * 37 + seed * 11 + i / 7) & 0xFF);
+  return v;
+}
+
+void PicturePackages() {
+  std::vector<hmlfix::PackagePicture> pictures;
+  for (uint32_t id : {100u, 200u, 300u, 20100000u, 1234567u, 2302211u}) {
+    hmlfix::PackagePicture p;
+    p.id = id;
+    p.width = int16_t(id % 100);
+    p.height = 7;
+    p.data = Pattern(id == 300 ? 5000 : 40 + id % 300, id);
+    p.f1 = 9;
+    pictures.push_back(p);
+  }
+  hmlfix::PackagePicture z;
+  z.id = 400;
+  z.width = 20;
+  z.height = 10;
+  std::vector<uint8_t> raw(1000, 0x5A);
+  uLongf n = compressBound(uLong(raw.size()));
+  z.data.resize(n);
+  compress(z.data.data(), &n, raw.data(), uLong(raw.size()));
+  z.data.resize(n);
+  z.f0 = 1;
+  pictures.push_back(z);
+  const std::string dir = Work("package");
+  if (!hmlfix::WritePicturePackage(dir + "/main.pkg", pictures)) Fail("picture package");
+  Seed("picture_package", "main.pkg", Read(dir + "/main.pkg"));
+}
+
+hmlfix::CodedPicture Coded(int32_t code, size_t n) {
+  hmlfix::CodedPicture p;
+  p.code = code;
+  p.width = int16_t(n % 50);
+  p.height = 3;
+  p.data = Pattern(n, unsigned(code));
+  return p;
+}
+
+void CodedPictures() {
+  // Pictures no larger than the 1,024-byte picture buffer of the target's screen.
+  std::array<std::vector<hmlfix::CodedPicture>, 14> desc;
+  desc[0] = {Coded(5, 20), Coded(9, 30)};
+  desc[1] = {Coded(1500000, 40), Coded(1234, 41), Coded(99, 42)};
+  desc[5] = {Coded(300, 50)};
+  desc[6] = {Coded(10, 51), Coded(11, 52), Coded(20, 53), Coded(21, 54)};
+  desc[12] = {Coded(1, 60), Coded(2, 61), Coded(3, 62), Coded(4, 63), Coded(5, 64)};
+  desc[13] = {Coded(44, 600)};
+  for (int format : {1, 2, 3}) {
+    const std::string dir = Work("coded" + std::to_string(format));
+    if (!hmlfix::WriteCodedFile(dir + "/coded.qvd", format, desc) ||
+        !hmlfix::WriteCodeIdFile(dir + "/codeid.qvd", {{12345678, 1234}, {23450000, 99}}))
+      Fail("coded pictures");
+    Seed("coded_picture", "format" + std::to_string(format) + ".bundle", BundleOf(dir));
+  }
+  // A picture under the slot size but over the target screen's picture buffer.
+  desc[0] = {Coded(5, 20), Coded(9, 2000)};
+  const std::string dir = Work("coded_large");
+  if (!hmlfix::WriteCodedFile(dir + "/coded.qvd", 3, desc)) Fail("coded pictures");
+  Seed("coded_picture", "over_picture_buffer.bundle", BundleOf(dir));
+}
+
+// ---- fonts and the pinyin table ----
+
+// A symbol font of the documented layout: a 16-byte header (+8 key table
+// bytes, +10 record count 8), eight 16-byte size records (+4 glyph bytes),
+// the key table, then the eight glyph tables.
+std::vector<uint8_t> SymbolFont(const std::vector<uint16_t>& keys, const std::array<uint16_t, 8>& glyph_bytes) {
+  std::vector<uint8_t> f(16 + 16 * 8, 0);
+  wr_u16(f.data() + 8, uint16_t(2 * keys.size()));
+  wr_u16(f.data() + 10, 8);
+  for (size_t i = 0; i < 8; ++i) wr_u16(f.data() + 16 + 16 * i + 4, glyph_bytes[i]);
+  for (uint16_t k : keys) Put16(f, k);
+  for (size_t i = 0; i < 8; ++i) {
+    const std::vector<uint8_t> glyphs = Pattern(keys.size() * glyph_bytes[i], unsigned(i));
+    f.insert(f.end(), glyphs.begin(), glyphs.end());
+  }
+  return f;
+}
+
+void Fonts() {
+  std::vector<uint8_t> text = Read(g_device + "/TMQFONT.BIN");
+  if (text.empty()) {
+    std::fprintf(stderr, "make_seeds: no TMQFONT.BIN in the device tree; a patterned font of the same size instead\n");
+    text = Pattern(tmq_port_TextFontBytes(12) + tmq_port_TextFontBytes(14) + tmq_port_TextFontBytes(16), 1);
+  }
+  Seed("text_font", "TMQFONT.BIN", text);
+  // Glyph sizes of the fontgen fonts: 12, 14 and 16 rows of two bytes, then
+  // the 20- to 40-row bitmap sizes.
+  const std::array<uint16_t, 8> sizes = {24, 28, 32, 60, 72, 112, 128, 200};
+  Seed("symbol_font", "small.BIN", SymbolFont({0x00B0, 0x2460, 0x3000, 0xFF01, 0x00A7, 0x2605}, sizes));
+  const std::vector<uint8_t> symbols = Read(g_device + "/TMQFNSYM.BIN");
+  if (!symbols.empty()) Seed("symbol_font", "TMQFNSYM.BIN", symbols);
+}
+
+void PinyinTable() {
+  const std::vector<uint8_t> file = Read(g_device + "/NaviData/NAVIPY.QVD");
+  if (file.size() <= kTmqPinyinHeaderSize) return Fail("no NAVIPY.QVD in the device tree");
+  // The target's form: the header, then the body unpacked.
+  const uint32_t unpacked = rd_u32(file.data() + 48);
+  std::vector<uint8_t> seed(file.begin(), file.begin() + kTmqPinyinHeaderSize);
+  seed.resize(kTmqPinyinHeaderSize + unpacked);
+  uLongf n = unpacked;
+  if (uncompress(seed.data() + kTmqPinyinHeaderSize, &n, file.data() + kTmqPinyinHeaderSize,
+                 uLong(file.size() - kTmqPinyinHeaderSize)) != Z_OK || n != unpacked)
+    return Fail("NAVIPY.QVD does not unpack");
+  Seed("pinyin_table", "NAVIPY.unpacked", seed);
+}
+
+// ---- map data sets ----
+
+// The plan file of the map target: the town's box, then each unit's cell and layer.
+std::vector<uint8_t> CellPlan(const std::map<mapc::CellKey, mapc::CellBlocks>& cells) {
+  int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  std::vector<uint8_t> units;
+  for (const auto& [key, blocks] : cells) {
+    const mapc::CellRect r = mapc::cell_rect(key.level, key.col, key.row);
+    x0 = std::min<int64_t>(x0, r.x0), y0 = std::min<int64_t>(y0, r.y0);
+    x1 = std::max<int64_t>(x1, r.x1), y1 = std::max<int64_t>(y1, r.y1);
+    for (const auto& [layer, raw] : blocks.layers) {
+      if (raw.empty() || units.size() >= 8 * 64) continue;
+      Put32(units, uint32_t(engine_test::Town::id_of(key))), Put32(units, uint32_t(layer));
+    }
+  }
+  std::vector<uint8_t> plan;
+  for (int64_t v : {x0, y0, x1, y1}) Put32(plan, uint32_t(int32_t(v)));
+  plan.insert(plan.end(), units.begin(), units.end());
+  return plan;
+}
+
+// An update table "NN_<letter><number>" with a newer copy of one unit.
+bool UpdateTable(const engine_test::Town& town, int number, char letter) {
+  const mapc::CellKey* target = nullptr;
+  for (const auto& [key, blocks] : town.cells)
+    if (key.level == 2 && blocks.layers.count(2) && blocks.layers.at(2).size() > 72) target = &key;
+  if (target == nullptr) return false;
+  std::vector<uint8_t> newer = town.cells.at(*target).layers.at(2);
+  newer[20] ^= 0xFF;
+  uLongf n = compressBound(uLong(newer.size()));
+  std::vector<uint8_t> packed(n);
+  if (compress2(packed.data(), &n, newer.data(), uLong(newer.size()), 9) != Z_OK) return false;
+  packed.resize(n);
+  fs::create_directories(town.dir + "/PATCHES");
+  char version[32] = {};
+  std::memcpy(version, town.model.version.data(), std::min<size_t>(31, town.model.version.size()));
+  char name[512];
+  tmq_dal_make_patch_table_name(town.dir.c_str(), '/', version, number, letter, name, sizeof name, "", 1);
+  const std::string full = name;
+  const int32_t id = engine_test::Town::id_of(*target);
+  return MakeTable(full.substr(0, full.rfind('/')), full.substr(full.rfind('/') + 1), 1000,
+                   {Column(8, 8, "KEY(8 bytes)"), Column(6, 8, "UnitData"), Column(0, 4, "UnzipSize")}, 8,
+                   [&](TmqCdtTable* t) {
+                     uint8_t k[8];
+                     wr_i32(k, id);
+                     wr_i32(k + 4, 2);
+                     if (tmq_cdt_find_or_insert(t, k) == nullptr) return;
+                     tmq_cdt_set_column(t, 1, packed.data(), int32_t(packed.size()));
+                     const int32_t size = int32_t(newer.size());
+                     tmq_cdt_set_column(t, 2, &size, 4);
+                   });
+}
+
+void MapDataSets() {
+  struct Form {
+    const char* name;
+    bool partition, updates, extra;
+  } forms[] = {
+      {"mapfile", false, false, false},
+      {"mapfile_updates", false, true, false},
+      {"partition_updates", true, true, false},
+      {"partition_extra", true, false, true},
+  };
+  for (const Form& f : forms) {
+    engine_test::Town town;
+    if (!town.write(Work(std::string("map_") + f.name), 1, f.partition ? 6 : 16000)) {
+      Fail(std::string("town ") + f.name);
+      continue;
+    }
+    if (f.partition) engine_test::write_partition_form(town, mapc::kDefaultScrambleType, town.model.version);
+    if (f.updates && !UpdateTable(town, f.partition ? 1 : 0, f.partition ? 'C' : 'A')) Fail("update table");
+    if (f.extra) {
+      // A copy of the coarser cells in an update folder, as partition 7.
+      std::map<mapc::CellKey, mapc::CellBlocks> part;
+      for (const auto& [key, blocks] : town.cells)
+        if (key.level >= 2 && part.size() < 6) part[key] = blocks;
+      const std::string folder = town.dir + "/nvdd_01";
+      fs::create_directories(folder);
+      engine_test::write_partition_set(part, folder, mapc::kDefaultScrambleType, town.model.version, 7);
+    }
+    std::vector<uint8_t> bundle;
+    fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(town.cells));
+    Seed("map_dataset", std::string(f.name) + ".bundle", BundleOf(town.dir, bundle));
+  }
+}
+
+// ---- other files of the data engine ----
+
+void DistrictFiles() {
+  Seed("district_file", "sample.QVD",
+       distfix::write_district_file(distfix::sample_districts(), distfix::sample_box_order()));
+  Seed("district_file", "unordered.QVD", distfix::write_district_file(distfix::sample_districts()));
+}
+
+void TollTables() {
+  namespace tf = toll_fixture;
+  tf::Table t;
+  tf::Class car;
+  car.id = 11, car.seat_lo = 1, car.seat_hi = 7;
+  car.rule.toll = 500, car.rule.price = 60, car.rule.min_toll = 300, car.rule.miles = 10;
+  tf::Class truck;
+  truck.id = 21, truck.truck = 1, truck.weight_lo = 10, truck.weight_hi = 40, truck.axle_lo = 2, truck.axle_hi = 6;
+  truck.rule.type = 2, truck.rule.weight_type = 1, truck.rule.price = 90, truck.rule.min_weight = 5;
+  truck.rule.stairs = {{80, 100, 0, 10, 0}, {100, 140, 10, 40, 2}};
+  truck.rule.recs = {{2, 18}, {3, 27}, {6, 49}};
+  tf::OverloadRule o;
+  o.lo_price = 10, o.hi_price = 20, o.lo_pct = 0, o.hi_pct = 30, o.num_splits = 2;
+  o.splits[0] = {10, 20, 0, 10, 1};
+  o.splits[1] = {20, 40, 10, 30, 0};
+  truck.rule.overloads = {o};
+  t.classes = {car, truck};
+  Seed("toll_table", "classes.block", tf::write_table(t));
+}
+
+std::string Gbk(const char16_t* text) {
+  char out[512];
+  tmq_port_WcsToGbk(text, out, sizeof out);
+  return out;
+}
+
+void ExtraPois() {
+  const std::string dir = Work("extra_poi");
+  TmqExtraPoiTableDesc d{};
+  std::snprintf(d.folder, sizeof d.folder, "%s", dir.c_str());
+  std::snprintf(d.name, sizeof d.name, "extrapoi");
+  d.flags = 7;
+  d.capacity = 1000;
+  int32_t names = 0;
+  const int32_t size = tmq_dal_extra_poi_tables(&d, nullptr, 0, &names);
+  if (size <= 0) return Fail("extra POI sizes");
+  std::vector<uint64_t> area(size_t(size) / 8 + 1);
+  if (tmq_dal_extra_poi_tables(&d, area.data(), size, &names) != 0) return Fail("extra POI tables");
+  TmqCdtTable* t = tmq_cdt_handle(area.data());
+  const char16_t* texts[] = {u"\u6DF1\u5733\u7AD9", u"\u798F\u7530\u53E3\u5CB8", u"sz bay", u"\u5357\u5C71"};
+  for (uint32_t i = 0; i < 4; ++i) {
+    uint8_t key[12];
+    wr_u32(key, 7), wr_u32(key + 4, 0), wr_u32(key + 8, 100 + i);
+    if (tmq_cdt_find_or_insert(t, key) == nullptr) continue;
+    uint8_t base[kTmqExtraPoiBaseAttrBytes] = {};
+    wr_i16(base + 6, 1);
+    wr_i32(base + 12, i % 2 ? 5001 : 6002);
+    wr_i32(base + 16, i % 2 ? 440304 : 440300);
+    wr_i32(base + 20, 407700000 + int32_t(i) * 1000);
+    wr_i32(base + 24, 83100000 - int32_t(i) * 1000);
+    for (size_t k = 0; texts[i][k] && k < 57; ++k) wr_u16(base + 36 + 2 * k, texts[i][k]);
+    wr_i32(base + 152, int32_t(i) * 10);
+    tmq_cdt_set_column(t, 1, base, sizeof base);
+    const std::string name = Gbk(texts[i]), other = Gbk(texts[(i + 1) % 4]);
+    std::vector<std::pair<int, std::string>> fields = {{1, name}, {5, other}, {6, name}};
+    std::vector<uint8_t> user(8 + 8 * fields.size(), 0);
+    user[1] = uint8_t(fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+      user[8 + 8 * k] = uint8_t(fields[k].first);
+      wr_i32(user.data() + 8 + 8 * k + 4, int32_t(user.size()));
+      user.insert(user.end(), fields[k].second.begin(), fields[k].second.end());
+      user.push_back(0);
+    }
+    tmq_cdt_set_column(t, 3, user.data(), int32_t(user.size()));
+  }
+  tmq_cdt_close(t);
+  if (names > 0) tmq_cdt_close(tmq_cdt_handle(reinterpret_cast<uint8_t*>(area.data()) + (size - names)));
+  Seed("extra_poi", "tables.bundle", BundleOf(dir));
+}
+
+void PictureFiles() {
+  std::vector<picfix::Picture> pictures(5);
+  pictures[0] = {64, 48, 0x112233, 3, Pattern(300, 1), 7, -7, false};
+  pictures[1] = {32, 20, 0x445566, 0, Pattern(900, 2), 1, 2, false};
+  pictures[2] = {40, 30, 0x778899, 1, Pattern(200, 3), 3, 4, false};
+  pictures[3] = {10, 10, 0, 3, std::vector<uint8_t>(16, 1), 0, 0, true};
+  pictures[4] = {20, 16, 0x0000FF, 3, Pattern(100, 5), 5, 6, false};
+  picfix::Directory d;
+  d.sets = {{7, 200, 150}, {3, 400, 300}};
+  d.kinds = {10, 20};
+  d.display_default = 77;
+  picfix::View v1;
+  v1.picture_id = 1001;
+  v1.pairs = {{1, 10}, {2, 20}};
+  picfix::View v2;
+  v2.picture_id = 1002;
+  v2.pairs = {{3, 10}, {5, 20}};
+  for (int s = 1; s <= 3; ++s) {
+    picfix::SubEntry e;
+    e.code = s | (0x1234 << 16);
+    e.pairs = {{3, 10}, {2, 20}};
+    v2.subs.push_back(e);
+  }
+  picfix::View v3;
+  v3.picture_id = 1003;
+  v3.pairs = {{4, 10}, {1, 20}};
+  d.views = {v1, v2, v3};
+  const std::string dir = Work("picture_file");
+  fuzz::WriteFile(dir + "/NAVIIMG07S.QVD", picfix::write_picture_file(pictures, 0x5EED1234u));
+  fuzz::WriteFile(dir + "/NAVIMAP.QVD", picfix::write_container(d, 2048, "PICTEST-2026-V1"));
+  Seed("picture_file", "set7.bundle", BundleOf(dir));
+}
+
+void RoadEventInput() {
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  const std::string dir = Work("road_events");
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  opt.road_network = true;
+  mapc::CompileStats stats;
+  std::string err;
+  if (!mapc::compile_model(model, dir, opt, stats, err)) return Fail("road network: " + err);
+  // Events on cells of the town's road network (their link words are the
+  // engine's business; unknown ones are dropped by the build).
+  engine_test::Town town;
+  if (!town.write(Work("road_events_cells"))) return Fail("town cells");
+  std::vector<trex_input::Record> records;
+  for (const auto& [key, blocks] : town.cells) {
+    if (key.level != 2 || records.size() >= 12) continue;
+    const int32_t id = engine_test::Town::id_of(key);
+    for (int32_t link : {1, 2, 3})
+      records.push_back({id, link, 2016, 3, 1, 2016, 6, 30, 111 * link, {1, 2, 3, 4}, 222});
+  }
+  std::vector<uint8_t> alone;
+  fuzz::AddToBundle(alone, "events.bin", trex_input::encode(records));
+  Seed("road_event_input", "alone.bundle", alone);
+  std::vector<uint8_t> with_set;
+  fuzz::AddToBundle(with_set, "events.bin", trex_input::encode(records));
+  Seed("road_event_input", "with_town.bundle", BundleOf(dir, with_set));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_seeds OUT_DIR DEVICE_DIR\n");
+    return 2;
+  }
+  g_out = argv[1];
+  g_device = argv[2];
+  g_work = g_out + "/.work";
+  fs::create_directories(g_work);
+  tmq_hml_ResetForTests();
+  TableStore();
+  ZipArchives();
+  PicturePackages();
+  CodedPictures();
+  Fonts();
+  PinyinTable();
+  MapDataSets();
+  DistrictFiles();
+  TollTables();
+  ExtraPois();
+  PictureFiles();
+  RoadEventInput();
+  fs::remove_all(g_work);
+  return g_failures == 0 ? 0 : 1;
+}
