@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
 
 namespace road_fixture {
 namespace {

@@ -6,6 +6,8 @@
 #include "util/byte_io.h"
 #include "dal/road_network/cell_preparation.h"
 #include "dal/base/data_files.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "dal/base/held_cell.h"
 #include "dal/road_network/road_records.h"
 #include "dal/base/text.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "util/polyline.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/base/held_cell.h"
+#include "dal/data_path/cell_listing.h"
 
 namespace {
 
