@@ -13,7 +13,7 @@
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
 #include "dal/base/geometry.h"
-#include "dal/base/held_cell.h"
+#include "dal/data_path/held_cell.h"
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
 #include "dal/table_store/table_store.h"

@@ -15,7 +15,7 @@
 #include "dal/data_path/cell_listing.h"
 #include "dal/base/geometry.h"
 #include "dal/base/grid.h"
-#include "dal/base/held_cell.h"
+#include "dal/data_path/held_cell.h"
 #include "dal/aux_db/pron_text.h"
 #include "dal/base/text.h"
 #include "util/geodesy.h"

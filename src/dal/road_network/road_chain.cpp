@@ -9,7 +9,7 @@
 #include "dal/road_network/border_crossing.h"
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/base/held_cell.h"
+#include "dal/data_path/held_cell.h"
 #include "dal/data_path/cell_listing.h"
 
 namespace {

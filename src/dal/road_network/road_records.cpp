@@ -8,7 +8,7 @@
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/base/geometry.h"
-#include "dal/base/held_cell.h"
+#include "dal/data_path/held_cell.h"
 #include "dal/road_network/link_records.h"
 #include "dal/base/text.h"
 #include "dal/data_path/work_area_setup.h"
