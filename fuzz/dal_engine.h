@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "dal/data_path/engine.h"
+#include "dal/dal.h"
 
 namespace fuzz {
 

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "dal/base/grid.h"
 #include "dal/road_network/link_records.h"
 #include "dal/data_path/public_entries.h"

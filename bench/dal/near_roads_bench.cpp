@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
 #include "dal/base/grid.h"
 #include "dal/road_network/near_roads.h"
 #include "mapc/dataset_writer.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dal/data_path/engine.h"
+#include "dal/dal.h"
 #include "dal/data_path/map_headers.h"
 #include "dal_engine.h"
 #include "fuzz_util.h"

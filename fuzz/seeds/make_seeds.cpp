@@ -18,7 +18,7 @@
 
 #include "dal/aux_db/extra_poi.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/dal.h"
 #include "dal/engine_test_util.h"
 #include "dal/table_store/table_store.h"
 #include "fuzz_util.h"

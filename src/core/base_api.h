@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/api_tables.h"
-#include "core/engine.h"
+#include "core/engine_creation.h"
 
 using TmqBuildProgressFn = int (*)(int result, uint32_t unitId, int32_t count, int32_t index);
 

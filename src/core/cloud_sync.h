@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/engine.h"
+#include "core/engine_creation.h"
 
 struct TmqPortApi;
 

@@ -5,7 +5,7 @@
 
 #include "core/core_block.h"
 #include "core/os_services.h"
-#include "core/road_geometry.h"
+#include "util/geometry.h"
 
 namespace {
 TmqContext g_context = {TMQ_CONTEXT_LOAD_KEY, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,

@@ -9,7 +9,7 @@
 #include "core/base_api.h"
 #include "core/cloud_sync.h"
 #include "core/context.h"
-#include "core/engine.h"
+#include "core/engine_creation.h"
 #include "core/port_api.h"
 #include "core/task_api.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
+#include "core/engine_creation.h"
 
 struct TmqCore;
 struct TmqEngine;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/engine.h"
+#include "core/engine_creation.h"
 
 // Date-time record: eight unsigned 16-bit fields.
 struct TmqSystemTime {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
+#include "core/engine_creation.h"
 
 // Request types the worker runs.
 enum : int32_t {

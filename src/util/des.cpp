@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "formats/des_key.h"
+#include "util/des_key.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
-// Integer planar geometry: rectangle tests, fixed-point trigonometry by whole
-// degrees (1024 = 1.0), bearings, roots, overflow-safe distances, rotation and
-// a few unit and byte-order routines.
+// Generic integer planar geometry on any coordinates (map units or screen
+// pixels): rectangle tests, fixed-point trigonometry by whole degrees
+// (1024 = 1.0), bearings and direction codes, the integer square roots,
+// overflow-safe distances, rotation and a few unit and byte-order routines.
+// The data engine's tests on map coordinates (scaled distances, box and turn
+// tests) are in dal/base/geometry.h.
 #pragma once
 
 #include <cstdint>
@@ -44,3 +47,13 @@ int tmq_util_ReturnOne(...);
 // Root iteration shared by the distance routines: the first iterate of
 // Newton's method from v that does not decrease (floor(sqrt(v)) or one more).
 uint32_t tmq_geo_RootU32(uint32_t v);
+// Integer square root (floor) of a 64-bit value below (2^32 - 1)^2.
+uint32_t tmq_geo_FloorRoot(uint64_t v);
+
+// Eight-way direction code of the vector from b to a: 1 to 4 the axis
+// directions +x, -y, -x, +y (within 5 degrees), 5 to 8 the sectors between
+// them (5 between -y and +x, 6 between +x and +y, 7 between +y and -x, 8
+// between -x and -y); -1 for a zero vector. A heading other than -1 (taken as
+// 16-bit signed) is subtracted from the vector's angle first; 0 only after a
+// heading beyond a full turn. Utility table slot 9.
+int32_t tmq_geo_DirectionCode(const TmqMapPoint* a, const TmqMapPoint* b, int32_t heading);

@@ -14,7 +14,7 @@
 
 #include "core/context.h"
 #include "core/core_block.h"
-#include "core/engine.h"
+#include "core/engine_creation.h"
 #include "core/module_hooks.h"
 #include "core/os_services.h"
 #include "core/port_api.h"

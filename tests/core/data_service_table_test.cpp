@@ -8,7 +8,7 @@
 
 #include "core/core_fixture.h"
 #include "dal/data_path/data_service.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/public_entries.h"
 #include "util/coordcode.h"
 

@@ -11,7 +11,6 @@
 
 #include "core/base_api.h"
 #include "core/core_fixture.h"
-#include "core/road_geometry.h"
 #include "hml/hml_host.h"
 #include "hml/picture.h"
 #include "hml/porting.h"

@@ -14,7 +14,7 @@
 #include "dal/base/data_files.h"
 #include "dal/aux_db/district_db.h"
 #include "dal/aux_db/district_queries.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
 #include "dal/base/file_access.h"
 #include "support/district_fixture.h"
 

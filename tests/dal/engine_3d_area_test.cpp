@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "util/byte_io.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_cache.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "dal/base/memory_pool.h"
 #include "dal/data_path/model_index.h"
 #include "dal/data_path/unit_sources.h"

@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "util/byte_io.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_cache.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "dal/base/grid.h"
 #include "dal/base/memory_pool.h"
 #include "engine_test_util.h"

@@ -10,7 +10,11 @@
 #include <random>
 
 #include "util/byte_io.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/partition_index.h"
+#include "dal/data_path/unit_cache.h"
+#include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/extra_dataset.h"
 #include "dal/data_path/map_headers.h"
 #include "dal/data_path/partition_set.h"

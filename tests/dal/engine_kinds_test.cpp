@@ -12,7 +12,10 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_cache.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "dal/base/grid.h"
 #include "dal/table_store/table_store.h"
 #include "engine_test_util.h"

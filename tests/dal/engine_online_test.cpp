@@ -10,7 +10,9 @@
 
 #include "util/byte_io.h"
 #include "dal/data_path/data_service.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "dal/data_path/feature_query.h"
 #include "dal/aux_db/pictures.h"
 #include "engine_test_util.h"

@@ -15,7 +15,7 @@
 
 #include "util/byte_io.h"
 #include "dal/data_path/data_service.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/data_set_open.h"
 #include "dal/data_path/feature_query.h"
 #include "dal/aux_db/picture_files.h"
 #include "dal/aux_db/pictures.h"

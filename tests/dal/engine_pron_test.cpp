@@ -6,7 +6,7 @@
 
 #include "dal/aux_db/aux_tables.h"
 #include "util/byte_io.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 #include "dal/aux_db/pron_text.h"
 #include "dal/table_store/table_store.h"
 #include "engine_test_util.h"

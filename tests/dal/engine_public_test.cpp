@@ -9,6 +9,8 @@
 
 #include "util/byte_io.h"
 #include "dal/dal.h"  // the folder's public header is enough for the public entries
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/cell_fetch.h"
 #include "engine_test_util.h"
 
 using engine_test::Engine;

@@ -7,7 +7,9 @@
 
 #include "util/byte_io.h"
 #include "dal/data_path/data_service.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_cache.h"
 #include "dal/data_path/feature_query.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/road_events/road_event_table.h"

@@ -8,7 +8,9 @@
 
 #include "util/byte_io.h"
 #include "dal/data_path/data_service.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/feature_query.h"
 #include "dal/data_path/map_headers.h"
 #include "dal/data_path/public_entries.h"

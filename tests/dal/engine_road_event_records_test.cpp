@@ -14,7 +14,7 @@
 #include "dal/data_path/block_cache.h"
 #include "util/byte_io.h"
 #include "dal/data_path/data_service.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/cell_listing.h"
 #include "dal/road_events/road_event_table.h"
 #include "engine_test_util.h"
 #include "road_data_util.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
 #include "dal/base/grid.h"
 
 #ifdef NAVI_HAVE_MAPC

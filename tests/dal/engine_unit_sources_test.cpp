@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "util/byte_io.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_cache.h"
 #include "dal/table_store/table_store.h"
 #include "dal/data_path/unit_sources.h"
 #include "engine_test_util.h"

@@ -13,6 +13,8 @@
 #include "dal/base/data_files.h"
 #include "dal/road_network/road_chain.h"
 #include "dal/road_network/road_records.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

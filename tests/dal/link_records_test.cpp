@@ -12,6 +12,7 @@
 #include "dal/road_network/border_crossing.h"
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/data_path/cell_fetch.h"
 #include "engine_test_util.h"
 #include "road_data_util.h"
 #include "road_fixture.h"

@@ -22,6 +22,8 @@
 #include "dal/road_network/link_records.h"
 #include "dal/aux_db/pron_text.h"
 #include "dal/table_store/table_store.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/cell_listing.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

@@ -17,6 +17,7 @@
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/road_network/link_records.h"
+#include "dal/data_path/cell_listing.h"
 #include "engine_test_util.h"
 #include "road_fixture.h"
 #include "road_data_util.h"

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "util/byte_io.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/unit_cache.h"
+#include "dal/data_path/cell_listing.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/road_events/road_event_table.h"
 #include "dal/table_store/table_store.h"

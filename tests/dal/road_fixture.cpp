@@ -1,6 +1,9 @@
 #include "road_fixture.h"
 
-#include "dal/data_path/engine.h"
+#include <algorithm>
+#include <cstring>
+
+#include "dal/data_path/work_area_setup.h"
 
 namespace road_fixture {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "dal/data_path/block_cache.h"
 #include "dal/data_path/data_service.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/data_set_open.h"
 #include "dal/base/records.h"
 #include "dal/aux_db/tolls.h"
 #include "engine_test_util.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "formats/des_key.h"
+#include "util/des_key.h"
 #include "util/des.h"
 #include "util/md5.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/api_tables.h"
 #include "core/context.h"
-#include "core/engine.h"
+#include "core/engine_creation.h"
 
 // A slot of an interface table whose form belongs to another module; callers
 // cast it to the form they know (void (*)() converts to and from any function

@@ -5,7 +5,7 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
 #include "dal/base/records.h"
 #include "dal/base/geometry.h"
 #include "util/geodesy.h"

@@ -14,6 +14,9 @@
 #include "dal/base/memory_pool.h"
 #include "dal/table_store/table_store.h"
 #include "dal/base/text.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/partition_index.h"
 #include "formats/scramble.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 #include "dal/aux_db/pictures.h"
 #include "dal/table_store/unit_tables.h"
 

@@ -6,7 +6,7 @@
 
 #include "dal/aux_db/aux_tables.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 
 int tmq_dal_get_pron_text(int32_t key, char* buffer, int32_t size) {
   if (buffer == nullptr || size < 1) return kTmqDalBadArgument;

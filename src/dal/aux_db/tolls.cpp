@@ -8,7 +8,7 @@
 
 #include "util/byte_io.h"
 #include "dal/data_path/data_service.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/feature_query.h"
 #include "dal/base/file_access.h"
 

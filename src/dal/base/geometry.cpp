@@ -24,19 +24,12 @@ double point_segment_distance(double px, double py, double ax, double ay, double
 
 }  // namespace
 
-uint32_t tmq_dal_isqrt(uint64_t v) {
-  uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
-  while (r * r > v) --r;
-  while ((r + 1) * (r + 1) <= v) ++r;
-  return static_cast<uint32_t>(r);
-}
-
 int32_t tmq_dal_scaled_distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx, int32_t sy) {
   if (sx == 0 || sy == 0) return 2000000000;
   int64_t dx = shl10(wrap(int64_t{x2} - x1)) / sx;
   int64_t dy = shl10(wrap(int64_t{y2} - y1)) / sy;
   if (std::llabs(dx) >= 31600 || std::llabs(dy) >= 31600) return 2000000000;
-  return static_cast<int32_t>(tmq_dal_isqrt(static_cast<uint64_t>(dx * dx + dy * dy)));
+  return static_cast<int32_t>(tmq_geo_FloorRoot(static_cast<uint64_t>(dx * dx + dy * dy)));
 }
 
 int32_t tmq_dal_box_distance(int32_t x, int32_t y, int32_t minx, int32_t miny, int32_t maxx, int32_t maxy, int32_t sx,
@@ -68,7 +61,7 @@ int32_t tmq_dal_approx_distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) 
     ++shift;
   }
   if (shift >= 32) return 0;
-  uint64_t r = uint64_t{tmq_dal_isqrt(static_cast<uint64_t>(dx * dx + dy * dy))} << shift;
+  uint64_t r = uint64_t{tmq_geo_FloorRoot(static_cast<uint64_t>(dx * dx + dy * dy))} << shift;
   return wrap(static_cast<int64_t>(r));
 }
 

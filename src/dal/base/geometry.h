@@ -1,11 +1,12 @@
-// Integer and floating-point routines on map coordinates used by the road-network
-// readers and searches: scaled distances, box tests, segment outlines.
+// The data engine's tests on map coordinates, used by the road-network readers
+// and searches: distances in metres through a latitude scale (sx, sy), box and
+// segment-outline tests, collinearity and perpendicularity within the data
+// format's tolerances, polyline sides and turn anchors. They keep the data
+// format's 32-bit arithmetic. Generic geometry (trigonometry, bearings, the
+// integer square roots, rectangles, rotation) is in util/geometry.h.
 #pragma once
 
 #include <cstdint>
-
-// Integer square root (floor) of a non-negative 64-bit value.
-uint32_t tmq_dal_isqrt(uint64_t v);
 
 int32_t tmq_dal_scaled_distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx, int32_t sy);
 int32_t tmq_dal_box_distance(int32_t x, int32_t y, int32_t minx, int32_t miny, int32_t maxx, int32_t maxy, int32_t sx,

@@ -5,7 +5,10 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "dal/base/grid.h"
 #include "dal/data_path/level_index.h"
 #include "dal/base/records.h"

@@ -14,6 +14,7 @@
 #include "dal/base/memory_pool.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/table_store/table_store.h"
+#include "dal/data_path/work_area_setup.h"
 
 namespace {
 

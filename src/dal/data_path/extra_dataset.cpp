@@ -13,6 +13,7 @@
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
 #include "dal/table_store/table_store.h"
+#include "dal/data_path/data_set_open.h"
 #include "formats/scramble.h"
 
 namespace {

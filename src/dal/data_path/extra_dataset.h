@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 #include "dal/data_path/partition_set.h"
 
 inline constexpr int kTmqExtraFolderMax = 8;

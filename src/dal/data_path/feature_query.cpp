@@ -14,6 +14,12 @@
 #include "dal/aux_db/pictures.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/table_store/table_store.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_index.h"
+#include "dal/data_path/partition_index.h"
+#include "dal/data_path/unit_cache.h"
+#include "dal/data_path/cell_fetch.h"
 #include "formats/scramble.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 #include "dal/base/records.h"
 
 inline constexpr int32_t kTmqOnlineRequestCode = 2001;

@@ -16,6 +16,8 @@
 #include "dal/data_path/public_entries.h"
 #include "dal/table_store/table_store.h"
 #include "dal/table_store/unit_tables.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
 #include "formats/scramble.h"
 
 namespace {

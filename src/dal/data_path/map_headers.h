@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 
 int tmq_dal_count_map_parts(const char* folder);
 int tmq_dal_read_map_header(const char* folder, int part, char* name, int size);

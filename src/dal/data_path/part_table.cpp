@@ -8,6 +8,7 @@
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
 #include "dal/data_path/level_index.h"
+#include "dal/data_path/cell_fetch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "dal/base/dal_state.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 
 inline constexpr int32_t kTmqPartHeaderSize = 1192;
 inline constexpr int kTmqPartIdsKept = 32;

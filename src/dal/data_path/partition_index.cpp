@@ -8,7 +8,9 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/unit_index.h"
+#include "dal/data_path/partition_index.h"
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
 #include "dal/data_path/level_index.h"

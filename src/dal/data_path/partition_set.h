@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/partition_index.h"
 
 struct TmqCdtTable;
 

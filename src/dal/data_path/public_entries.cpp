@@ -8,7 +8,9 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_index.h"
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
 #include "dal/data_path/public_entries.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 
 int tmq_dal_get_map_header(const char** text);
 int tmq_dal_get_header_pair(int32_t* a, int32_t* b);

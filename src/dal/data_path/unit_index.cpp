@@ -5,7 +5,8 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/unit_index.h"
+#include "dal/data_path/partition_index.h"
 #include "dal/base/grid.h"
 #include "dal/table_store/table_store.h"
 

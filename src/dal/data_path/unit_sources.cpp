@@ -8,7 +8,7 @@
 #include "dal/data_path/block_cache.h"
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 #include "dal/base/memory_pool.h"
 #include "dal/table_store/table_store.h"
 #include "formats/model_parts.h"

@@ -15,6 +15,11 @@
 #include "dal/base/memory_pool.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/table_store/table_store.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_index.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 #include "dal/base/records.h"
 
 int tmq_dal_is_open();

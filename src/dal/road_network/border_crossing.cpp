@@ -7,6 +7,8 @@
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/cell_preparation.h"
 #include "dal/base/data_files.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 
 namespace {
 

@@ -9,6 +9,10 @@
 #include "dal/base/data_files.h"
 #include "dal/data_path/level_index.h"
 #include "dal/data_path/part_table.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/unit_cache.h"
+#include "dal/data_path/cell_fetch.h"
 
 namespace {
 

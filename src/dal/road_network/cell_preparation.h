@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/cell_fetch.h"
 
 // Cache-entry flag bits of a prepared block.
 inline constexpr uint32_t kTmqBlockRenumbered = 1u << 4;

@@ -11,6 +11,7 @@
 #include "dal/base/data_files.h"
 #include "dal/road_network/road_records.h"
 #include "dal/base/text.h"
+#include "dal/data_path/cell_fetch.h"
 
 namespace {
 

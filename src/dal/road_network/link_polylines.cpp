@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dal/base/data_files.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
 #include "dal/base/geometry.h"
 #include "dal/road_network/road_records.h"
 #include "util/geodesy.h"

@@ -7,10 +7,12 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
-#include "dal/base/held_cell.h"
+#include "dal/data_path/held_cell.h"
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/road_records.h"
 #include "dal/base/text.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "util/polyline.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 #include "util/geo_types.h"
 
 // ---- link reference ----

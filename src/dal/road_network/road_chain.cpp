@@ -10,7 +10,8 @@
 #include "util/byte_io.h"
 #include "dal/road_network/link_layout.h"
 #include "dal/base/data_files.h"
-#include "dal/base/held_cell.h"
+#include "dal/data_path/held_cell.h"
+#include "dal/data_path/cell_listing.h"
 
 namespace {
 

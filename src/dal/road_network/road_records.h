@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area.h"
 #include "util/geo_types.h"
 
 inline constexpr int kTmqNoticeRecordSize = 44;

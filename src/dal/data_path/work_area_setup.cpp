@@ -10,7 +10,8 @@
 
 #include "dal/base/data_files.h"
 #include "dal/aux_db/district_queries.h"
-#include "dal/data_path/engine.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path/data_set_open.h"
 #include "dal/data_path/extra_dataset.h"
 #include "dal/base/file_access.h"
 #include "dal/road_network/link_side_tables.h"

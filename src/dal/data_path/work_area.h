@@ -1,7 +1,8 @@
-// The data engine's work area and the data path every map reader goes through:
-// initialisation and the path table, opening a data set (map-file, partition
-// and package-store form), the cell-to-unit index, the unit cache with loading,
-// cell fetch and release, listing cells and walking their records.
+// The data engine's work area and the cell descriptor, the types every part of
+// the data path shares: the path table, file objects and subfile slots, the
+// partition form's open files, the callbacks installed by the road and drawing
+// readers, the online data-service object, the work area itself, and the
+// descriptor of a fetched cell with its record-group iterator.
 //
 // The work area lies at the start of a block the engine instance owns; the rest
 // of the block is carved into work regions by the data-set open and ends in the
@@ -37,9 +38,6 @@ struct TmqDalPathTable {
   uint32_t control;  // multi-set marker, slot bits, string count, free bytes
 };
 
-void tmq_dal_path_reset(TmqDalPathTable* table);
-// The interned copy, or null when refused (pool full, 7 strings, no free extra folder).
-const char* tmq_dal_path_put(TmqDalPathTable* table, const char* text, int slot_type);
 inline int tmq_dal_path_count(const TmqDalPathTable* t) { return static_cast<int>((t->control >> 16) & 0xF); }
 inline int tmq_dal_path_free(const TmqDalPathTable* t) { return static_cast<int>(t->control >> 20); }
 
@@ -211,88 +209,6 @@ struct TmqDalWork {
   int64_t unit_reads;
 };
 
-// Setup of a work area: the block (work area at its start, regions and heap
-// behind it), the data root and the engine's settings.
-struct TmqDalSetup {
-  void* block;
-  int64_t block_size;
-  const char* data_root;
-  const uint8_t* settings;  // 7 setting bytes, or null
-  int8_t letter;            // data-set letter, used when positive
-};
-
-// Block bytes needed for the work area itself (before any region).
-int64_t tmq_dal_work_size();
-// Initialises the work area at the start of the block and makes it current.
-int tmq_dal_init(const TmqDalSetup* setup, const char* path);
-int tmq_dal_init_default(const TmqDalSetup* setup);
-TmqDalWork* tmq_dal_current();
-void tmq_dal_set_current(TmqDalWork* work);
-int tmq_dal_set_data_path(const char* path);
-int tmq_dal_close_files();
-void* tmq_dal_alloc(int32_t size);
-int tmq_dal_free(void* pointer);
-int tmq_dal_heap_used();
-int tmq_dal_check_ready();
-int tmq_dal_is_ready();
-
-// Appends a line to "dal_log.txt" in the data root.
-void tmq_dal_log(const char* text, int32_t cell, int32_t type);
-
-// ---- data-set open ----
-void tmq_dal_open_data_set(TmqDalWork* work);
-void tmq_dal_build_level_table(TmqDalLevelStep table[8]);
-int tmq_dal_open_partitions(TmqDalWork* work, uint8_t* records, int32_t capacity, int32_t* size_out);
-TmqFile* tmq_dal_open_subfile(TmqDalWork* work, int set, int32_t id, int32_t* length_out);
-int tmq_dal_read_subfile_header(const uint8_t entry[8], TmqFile* file, uint8_t header_out[256]);
-// Carves a region of the block; null when it does not fit before the block end.
-uint8_t* tmq_dal_carve(TmqDalWork* work, int64_t size);
-
-// ---- unit index ----
-int32_t tmq_dal_find_cell_unit(TmqDalWork* work, int32_t cell_id, int32_t layer);
-int32_t tmq_dal_find_unit_in_updates(TmqDalWork* work, int32_t cell_id, int32_t layer);
-TmqDalFileObject* tmq_dal_layer_file(TmqDalWork* work, int32_t layer);
-// Where a unit lies in the partition files; 0 or a status.
-struct TmqDalUnitPlace {
-  int32_t partition;
-  int64_t offset;
-  int32_t stored;
-  int32_t unpacked;
-};
-int tmq_dal_find_unit_in_index(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalUnitPlace* place);
-TmqFile* tmq_dal_open_partition_file(TmqDalWork* work, int32_t partition, int type);
-int tmq_dal_layer_in_second_file(int32_t layer);
-// Whether the partition index lists road data for the cell (1), so that a unit
-// that failed to load is reported absent for this cell (217) and not looked for further.
-int tmq_dal_has_subcell_data(TmqDalWork* work, int32_t cell_id, int32_t layer);
-// A table of a partition ("P%dR", "P%dU" or "P%dT" by type 6, 7, 8), opened for
-// reading and writing when needed: slot 0..7, or -1.
-int tmq_dal_open_partition_table(TmqDalWork* work, int32_t partition, int type);
-// The partition's own update table, opened when needed: slot 0..7, or -1.
-int tmq_dal_open_partition_update(TmqDalWork* work, int32_t partition);
-int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* work, int32_t partition, int32_t cell_id, int32_t layer);
-// Sets up the partition index region and reads its level header from "NAVISTS.QVD".
-bool tmq_dal_partition_index_setup(TmqDalWork* work);
-int tmq_dal_partition_has_file(const TmqDalWork* work, int record_index, int32_t partition, int second);
-// Level-index entry of a cell in a file object: 0 with the entry; *via_parent set
-// when a level-0/1 cell's parent has no sub-level part and answers for it.
-int tmq_dal_lookup_unit_entry(TmqDalWork* work, TmqDalFileObject* object, int32_t cell_id, TmqDalIndexResult* result,
-                              int* via_parent, int32_t* parent_id);
-
-// ---- unit cache ----
-// The cached block of (cell, layer) with one more holder; 0 or a status.
-int tmq_dal_load_unit(TmqDalWork* work, int32_t cell_id, int32_t layer, TmqDalBlock** block);
-// Gives one hold of (cell, layer) back: 0, 1 when not cached, 211 inconsistent.
-int tmq_dal_give_back(TmqDalWork* work, int32_t cell_id, int32_t layer);
-// Rebuilds the sorted order of the block table from its entries.
-void tmq_dal_sort_blocks(TmqDalWork* work);
-// Drops every cached block nobody holds; held blocks stay until released.
-int tmq_dal_drop_unheld(TmqDalWork* work);
-// Gives the tail of a block that inflated more than threshold bytes smaller than
-// its room back as a fragment entry right behind it (newest entry only).
-void tmq_dal_trim_block(TmqDalWork* work, TmqDalBlock* block, int32_t length, int32_t threshold);
-int tmq_dal_compare_keys(int32_t cell_a, int32_t layer_a, int32_t cell_b, int32_t layer_b);
-
 // ---- cells ----
 struct TmqDalGroupIterator {
   int32_t word;
@@ -366,37 +282,3 @@ struct TmqDalCell {
   const uint8_t* sub47_start;
   const uint8_t* sub47_end;
 };
-
-// Main block layer of a request kind (-1: none), and whether it is shifted per map set.
-int32_t tmq_dal_kind_layer(int32_t kind, int* shifted);
-int tmq_dal_get_cell(int32_t cell_id, int32_t kind, TmqDalCell* cell);
-int tmq_dal_release_cell(TmqDalCell* cell);
-int tmq_dal_free_cell(TmqDalCell* cell);
-int tmq_dal_get_cell_in(TmqDalWork* work, int32_t cell_id, int32_t kind, TmqDalCell* cell);
-int tmq_dal_release_cell_in(TmqDalWork* work, TmqDalCell* cell);
-// Fills a descriptor by the fetch's rules from blocks outside the cache (the
-// outside cell provider): the main block, then the kind's further blocks in
-// the provider's order (kinds 4, 29: layers 39, 42, 47; kind 6: layers 2, 5).
-void tmq_dal_fill_cell_from_blocks(TmqDalCell* cell, int32_t kind, const uint8_t* const data[4],
-                                   const int32_t size[4]);
-void tmq_dal_decode_point(const TmqDalCell* cell, uint16_t u, uint16_t v, int32_t* x, int32_t* y);
-void tmq_dal_decode_level_point(uint16_t u, uint16_t v, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                int32_t* x, int32_t* y);
-
-// ---- cell geometry, listing and records ----
-int tmq_dal_scale_to_level(int32_t scale, int* level);
-int32_t tmq_dal_cell_id_at(int level, int32_t x, int32_t y, int32_t* id);
-int tmq_dal_cell_rect(int32_t cell_id, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
-int32_t tmq_dal_get_cell_neighbours(int level, int32_t x, int32_t y, int32_t* cell, int32_t* n1, int32_t* n2,
-                                    int32_t* n3);
-int tmq_dal_list_cells(int kind, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int* count, int32_t* ids,
-                       int keep_order);
-int tmq_dal_list_cells_in_rect(int kind, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int* count,
-                               int32_t* ids);
-int tmq_dal_cell_has_data(int32_t cell_id, int* flag);
-int tmq_dal_get_group_count(const uint8_t* block, int* count);
-int tmq_dal_select_group(int index, TmqDalCell* cell);
-const uint8_t* tmq_dal_next_record(TmqDalCell* cell);
-int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t record[28]);
-const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCell* cell);
-const uint8_t* tmq_dal_get_plus_block_part2(const TmqDalCell* cell);

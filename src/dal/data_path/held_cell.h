@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/engine.h"
+#include "dal/data_path/cell_fetch.h"
 
 struct TmqDalHeldCell {
   TmqDalCell cell{};
