@@ -10,6 +10,7 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
 #include "dal/table_store/table_store.h"
@@ -76,10 +77,10 @@ int scan(const TmqDalWork* w, const char* base, std::vector<Found>& out, int* ma
     bool has_map = false;
     if (TmqFile* map = tmq_dal_open_on_path("NAVIMAP.QVD", "rb", folder, "", nullptr)) {
       has_map = true;
-      uint8_t h[2048];
-      if (tmq_dal_read_at(h, map, 0, 2048)) {
-        std::memcpy(found.folder.header_text, h + 192, 32);
-        int type = static_cast<int8_t>(h[322]);
+      uint8_t h[package_header::kSize];
+      if (tmq_dal_read_at(h, map, 0, package_header::kSize)) {
+        std::memcpy(found.folder.header_text, package_header::version(h), package_header::kVersionSize);
+        int type = package_header::scramble_type(h);
         if (tmq_fmt_is_unit_scramble_type(type)) found.folder.scramble = static_cast<int8_t>(type);
       }
       tmq_file_close(map);
@@ -243,6 +244,6 @@ int tmq_dal_extra_select(TmqDalWork* w, int folder, TmqDalPartitionSet* set) {
   set->subfolder = "";
   set->search = nullptr;
   set->tables = x->tables;
-  set->scramble = f.scramble > 0 ? f.scramble : static_cast<int8_t>(w->state.header[0][322]);
+  set->scramble = f.scramble > 0 ? f.scramble : package_header::scramble_type(w->state.header[0]);
   return 0;
 }

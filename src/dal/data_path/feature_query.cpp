@@ -1,20 +1,19 @@
 // The feature query and the online data path.
 #include "dal/data_path/feature_query.h"
 
-#include <zlib.h>
-
 #include <cstring>
 #include <vector>
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/data_path/data_service.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/aux_db/picture_files.h"
 #include "dal/aux_db/pictures.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/table_store/table_store.h"
-#include "formats/scramble.h"
 
 namespace {
 
@@ -317,18 +316,18 @@ int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQue
         if (b == nullptr) {
           rc = kTmqDalNoMemory;
         } else {
-          int type = static_cast<int8_t>(w->state.header[0][322]);
-          if (type > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(stored), type);
-          uLongf room = static_cast<uLongf>(estimate);
-          int z = uncompress(b->data, &room, in, static_cast<uLong>(stored));
-          if (z != Z_OK) {
+          int type = package_header::scramble_type(w->state.header[0]);
+          int32_t length = 0;
+          bool damaged = false;
+          if (tmq_dal_unpack_unit(TmqDalPackedUnit{in, stored, type, kTmqDalSizeUnstated}, b->data, estimate, &length,
+                                  &damaged) != 0) {
             tmq_dal_fragment_block(&w->cache, b);
             b->cell_id = -1, b->layer = -1;
             b = nullptr;
-            if (z == Z_DATA_ERROR) tmq_dal_delete_key_block(w, &k);
+            if (damaged) tmq_dal_delete_key_block(w, &k);
             rc = kTmqDalInflateFailed;
           } else {
-            b->length = static_cast<int32_t>(room);
+            b->length = length;
             b->flags = 0;
             tmq_dal_trim_block(w, b, b->length, 2048);
             tmq_dal_commit_block(&w->cache, b, stamp);

@@ -1,7 +1,5 @@
 #include "dal/data_path/model_index.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -9,8 +7,8 @@
 
 #include "dal/data_path/block_cache.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/table_store/table_store.h"
-#include "formats/scramble.h"
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
@@ -226,10 +224,10 @@ int tmq_dal_load_table_block(TmqDalBlockCache* cache, TmqCdtTable* table, const 
         } else {
           rc = kTmqDalNoData;
           if (tmq_cdt_get_column_unlocked(table, 2, temp, stored) == stored) {
-            tmq_fmt_descramble_unit(temp, static_cast<size_t>(stored), scramble_type);
-            uLongf room = static_cast<uLongf>(unzipped);
-            if (uncompress(b->data, &room, temp, static_cast<uLong>(stored)) == Z_OK) {
-              b->length = static_cast<int32_t>(room);
+            int32_t length = 0;
+            if (tmq_dal_unpack_unit(TmqDalPackedUnit{temp, stored, scramble_type, unzipped}, b->data, unzipped,
+                                    &length) == 0) {
+              b->length = length;
               rc = 0;
             }
           }

@@ -8,6 +8,7 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/data_path/engine.h"
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
@@ -53,7 +54,7 @@ std::string hex64(const void* p) {
 
 int tmq_dal_get_map_header(const char** text) {
   const uint8_t* h = active_header(tmq_dal_current());
-  if (text) *text = h != nullptr ? reinterpret_cast<const char*>(h + 192) : nullptr;
+  if (text) *text = h != nullptr ? reinterpret_cast<const char*>(package_header::version(h)) : nullptr;
   return 0;
 }
 
@@ -100,10 +101,10 @@ int tmq_dal_get_update_name(int index, char* buffer, int size) {
 
 int tmq_dal_find_subfile(const uint8_t* header, int32_t id) {
   if (header == nullptr) return -1;
-  int count = rd_i16(header + 366);
-  if (count > 50) count = 50;
+  int count = static_cast<int16_t>(package_header::subfile_count(header));
+  if (count > package_header::kSubfileRoom) count = package_header::kSubfileRoom;
   for (int i = 0; i < count; ++i)
-    if (rd_u16(header + 384 + 32 * i) == static_cast<uint16_t>(id)) return i;
+    if (subfile_entry::id(subfile_entry::at(header, i)) == static_cast<uint16_t>(id)) return i;
   return -1;
 }
 

@@ -1,18 +1,17 @@
 // The layer-43 table and the 3-D model table as sources of the unit cache.
 #include "dal/data_path/unit_sources.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "dal/data_path/block_cache.h"
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/data_path/engine.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/table_store/table_store.h"
 #include "formats/model_parts.h"
-#include "formats/scramble.h"
 
 namespace {
 
@@ -39,14 +38,13 @@ int read_row_unit(TmqDalWork* w, TmqCdtTable* t, int data_column, int32_t unpack
     std::memcpy(b->data, in, static_cast<size_t>(stored));
     b->length = stored;
   } else {
-    if (scramble > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(stored), scramble);
-    uLongf room = static_cast<uLongf>(unpacked);
-    if (uncompress(b->data, &room, in, static_cast<uLong>(stored)) != Z_OK) {
+    int32_t length = 0;
+    rc = tmq_dal_unpack_unit(TmqDalPackedUnit{in, stored, scramble, unpacked}, b->data, unpacked, &length);
+    if (rc != 0) {
       tmq_dal_fragment_block(&w->cache, b);
       b->cell_id = -1, b->layer = -1;
-      rc = kTmqDalInflateFailed;
     } else {
-      b->length = static_cast<int32_t>(room);
+      b->length = length;
     }
   }
   tmq_pool_free(w->cache.pool, in, kTableInputId);
@@ -88,7 +86,7 @@ int build_parts_block(TmqDalWork* w, int32_t cell, uint32_t stamp, const Part* p
   if (b == nullptr) return kTmqDalNoMemory;
   std::memset(b->data, 0, fmt_model_parts::kHeadBytes);
   wr_i32(b->data, head_word);
-  int scramble = static_cast<int8_t>(w->state.header[0][322]);
+  int scramble = package_header::scramble_type(w->state.header[0]);
   int32_t at = fmt_model_parts::kHeadBytes;
   int rc = 0;
   for (int i = 0; i < count && rc == 0; ++i) {
@@ -105,10 +103,8 @@ int build_parts_block(TmqDalWork* w, int32_t cell, uint32_t stamp, const Part* p
     } else if (p.stored == p.unpacked) {
       std::memcpy(b->data + at, in, static_cast<size_t>(p.stored));
     } else {
-      if (scramble > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(p.stored), scramble);
-      uLongf room = static_cast<uLongf>(p.unpacked);
-      if (uncompress(b->data + at, &room, in, static_cast<uLong>(p.stored)) != Z_OK) rc = kTmqDalInflateFailed;
-      length = static_cast<int32_t>(room);
+      rc = tmq_dal_unpack_unit(TmqDalPackedUnit{in, p.stored, scramble, p.unpacked}, b->data + at, p.unpacked,
+                               &length);
     }
     tmq_pool_free(w->cache.pool, in, kTableInputId);
     wr_i32(b->data + 4 + 8 * i, p.tag);
@@ -240,6 +236,6 @@ int tmq_dal_load_model_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t
     uint8_t v[4] = {};
     if (tmq_cdt_get_column(u.model, 1, v, 4) == 4) u.model_value = rd_i32(v);
   }
-  int scramble = static_cast<int8_t>(w->state.header[0][322]);
+  int scramble = package_header::scramble_type(w->state.header[0]);
   return read_row_unit(w, u.model, 2, unpacked, scramble, cell, layer, stamp, out);
 }
