@@ -35,6 +35,8 @@ inline int32_t points(const uint8_t* d) { return rd_i32(d + kPoints); }
 inline int32_t text(const uint8_t* d) { return rd_i32(d + kText); }
 inline int16_t group_count(const uint8_t* d) { return rd_i16(d + kGroupCount); }
 inline int16_t item_count(const uint8_t* d) { return rd_i16(d + kItemCount); }
+inline int layer(const uint8_t* d) { return d[kLayer]; }
+inline int16_t group_table(const uint8_t* d) { return rd_i16(d + kGroupTable); }
 inline bool has_extended(const uint8_t* d) { return d[kHasExtended] != 0; }
 inline const uint8_t* extended(const uint8_t* d) { return d + kExtended; }
 }  // namespace cell_block
@@ -62,6 +64,42 @@ inline int16_t i16_at(const uint8_t* e, int field, int k) { return rd_i16(e + fi
 inline int32_t value(const uint8_t* e, int k) { return rd_i32(e + kValues + 4 * k); }
 inline uint8_t byte_value(const uint8_t* e, int k) { return e[kBytes + k]; }
 }  // namespace ext_header
+
+// Entry of a block's group table: 20 bytes, or 28 for the layers that carry
+// 32-bit attributes and an extra value.
+namespace group_entry {
+inline constexpr int kShortSize = 20;
+inline constexpr int kLongSize = 28;
+inline constexpr int kWord = 0;      // 32-bit group word
+inline constexpr int kType = 4;      // signed 16-bit group type
+inline constexpr int kAttrs16 = 6;   // 16-bit display attributes (20-byte entries)
+inline constexpr int kCount = 8;     // 32-bit number of records
+inline constexpr int kValue = 12;    // 32-bit group value
+inline constexpr int kFirst = 16;    // 32-bit offset of the first record
+inline constexpr int kAttrs32 = 20;  // 32-bit display attributes (28-byte entries)
+inline constexpr int kExtra = 24;    // 32-bit extra value (28-byte entries)
+}  // namespace group_entry
+
+// Record of a layer-47 block (28 bytes): entry number, chain length, next record.
+namespace chain_record {
+inline constexpr int kSize = 28;
+inline constexpr int kEntry = 8;         // signed 16-bit entry number
+inline constexpr int kChainLength = 11;  // 8-bit
+inline constexpr int kNext = 12;         // 32-bit number (from 1) of the chain's next record
+
+inline int16_t entry(const uint8_t* r) { return rd_i16(r + kEntry); }
+inline int chain_length(const uint8_t* r) { return r[kChainLength]; }
+inline int32_t next(const uint8_t* r) { return rd_i32(r + kNext); }
+}  // namespace chain_record
+
+// Record of a layer-43 block (32 bytes) with its two optional parts.
+namespace plus_record {
+inline constexpr int kSize = 32;
+inline constexpr int kFirstCount = 0;    // signed 16-bit
+inline constexpr int kSecondCount = 2;   // signed 16-bit
+inline constexpr int kFirstOffset = 16;  // 32-bit, -1 when absent
+inline constexpr int kSecondOffset = 20; // 32-bit, -1 when absent
+}  // namespace plus_record
 
 // Directory of a sub-layer block (layers 39, 42, 47), right behind the headers.
 namespace sublayer_dir {

@@ -42,22 +42,24 @@ struct Found {
 // Probes the files of a partition record and writes its found flags; whether
 // the folder holds the partition's map file or unit table.
 bool probe_record(const char* folder, uint8_t* r) {
-  int32_t number = rd_i32(r + 4);
+  namespace pr = partition_record;
+  int32_t number = pr::number(r);
   struct Probe {
     int flag_at;
     const char* pattern;
   };
-  static const Probe probes[] = {{60, "P%dM.QVD"},  {88, "P%dN.QVD"},  {116, "P%dR.CDX"},
-                                 {144, "P%dR.CDT"}, {172, "P%dU.CDX"}, {200, "P%dU.CDT"}};
+  static const Probe probes[] = {{pr::kMapFilePresent, "P%dM.QVD"}, {pr::kRoadFilePresent, "P%dN.QVD"},
+                                 {pr::kRIndexPresent, "P%dR.CDX"},  {pr::kRDataPresent, "P%dR.CDT"},
+                                 {pr::kUIndexPresent, "P%dU.CDX"},  {pr::kUDataPresent, "P%dU.CDT"}};
   for (const Probe& p : probes) {
     char name[32];
     std::snprintf(name, sizeof name, p.pattern, number);
-    wr_i32(r + p.flag_at, present(folder, name) ? 1 : 0);
+    pr::set_word(r, p.flag_at, present(folder, name) ? 1 : 0);
   }
-  wr_i32(r + 228, rd_i32(r + 116) && rd_i32(r + 144) ? 1 : 0);
-  wr_i32(r + 256, rd_i32(r + 172) && rd_i32(r + 200) ? 1 : 0);
-  wr_u16(r + 2, 0);
-  return rd_i32(r + 60) == 1 || rd_i32(r + 172) == 1;
+  pr::set_word(r, pr::kRTablePresent, pr::word(r, pr::kRIndexPresent) && pr::word(r, pr::kRDataPresent) ? 1 : 0);
+  pr::set_word(r, pr::kUTablePresent, pr::word(r, pr::kUIndexPresent) && pr::word(r, pr::kUDataPresent) ? 1 : 0);
+  wr_u16(r + pr::kOwnUpdates, 0);
+  return pr::word(r, pr::kMapFilePresent) == 1 || pr::word(r, pr::kUIndexPresent) == 1;
 }
 
 // Scans "nvdd_32" down to "nvdd_00": 0, or 210 when a folder name does not fit.

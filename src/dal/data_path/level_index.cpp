@@ -6,9 +6,10 @@
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/base/package_header_layout.h"
-#include "dal/data_path/unit_index_layout.h"
+#include "dal/base/unit_index_layout.h"
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 
 namespace {
@@ -341,9 +342,8 @@ int32_t level2_of(const TmqDalState* s, int32_t cell, int* level) {
 // Answer of the update tables for (cell, layer), newest first: -1 no table has
 // the key, 0 its second column is empty, 1 it is not.
 int update_answer(TmqDalState* s, int32_t cell, int32_t layer, bool honour_letters) {
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, layer);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, layer);
   for (int i = s->update_count - 1; i >= 0; --i) {
     const TmqDalUpdateSlot& u = s->updates[i];
     if (u.table == nullptr) continue;

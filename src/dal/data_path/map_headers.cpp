@@ -15,6 +15,7 @@
 #include "dal/base/file_access.h"
 #include "dal/base/package_header_layout.h"
 #include "dal/data_path/public_entries.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 #include "dal/table_store/unit_tables.h"
 #include "formats/scramble.h"
@@ -257,9 +258,8 @@ int tmq_dal_dbuf_import(const char* name, const char* text) {
   size_t n = name != nullptr ? std::strlen(name) : 0;
   if (n < 1 || n > 63) return kTmqDalBadArgument;
   if (w == nullptr || w->dbuf == nullptr) return kTmqDalRefused;
-  uint8_t key[8];
-  wr_i32(key, 0);
-  wr_i32(key + 4, -1);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, 0, -1);  // the row of the names
   std::vector<uint8_t> store(kTextSlots * kTextSlotSize, 0);
   bool have = tmq_cdt_find_key(w->dbuf, key) != nullptr && tmq_cdt_get_column_size(w->dbuf, 1) == 2048 &&
               tmq_cdt_get_column(w->dbuf, 1, store.data(), 2048) == 2048;
@@ -293,9 +293,8 @@ int tmq_dal_dbuf_lookup_text(const char* name, char* buffer, int size) {
   if (name == nullptr || *name == 0 || buffer == nullptr || size <= 0) return kTmqDalBadArgument;
   buffer[0] = 0;
   if (w == nullptr || w->dbuf == nullptr) return kTmqDalRefused;
-  uint8_t key[8];
-  wr_i32(key, 0);
-  wr_i32(key + 4, -1);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, 0, -1);  // the row of the names
   std::vector<uint8_t> store(2048, 0);
   if (tmq_cdt_find_key(w->dbuf, key) == nullptr || tmq_cdt_get_column(w->dbuf, 1, store.data(), 2048) != 2048)
     return kTmqDalRefused;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "dal/base/cell_block_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
@@ -146,7 +147,9 @@ struct Block {
   int32_t size;
 };
 
-bool has_extended_header(const Block& b) { return b.data != nullptr && b.size > 45 && b.data[45] != 0; }
+bool has_extended_header(const Block& b) {
+  return b.data != nullptr && b.size > cell_block::kHasExtended && cell_block::has_extended(b.data);
+}
 
 Block ask(TmqDalState* s, int32_t cell, int32_t layer) {
   Block b{nullptr, 0};

@@ -9,13 +9,14 @@
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/base/package_header_layout.h"
-#include "dal/data_path/unit_index_layout.h"
+#include "dal/base/unit_index_layout.h"
 #include "dal/data_path/engine.h"
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
 #include "dal/data_path/level_index.h"
 #include "dal/base/memory_pool.h"
 #include "dal/data_path/partition_set.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 
 namespace {
@@ -500,9 +501,8 @@ int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* w, int32_t partition, 
   int slot = tmq_dal_open_partition_update(w, partition);
   if (slot < 0) return 0;
   TmqCdtTable* t = w->partition_updates[slot].table;
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, layer);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, layer);
   if (tmq_cdt_find_key(t, key) == nullptr) return 0;
   uint8_t raw[4] = {};
   int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;

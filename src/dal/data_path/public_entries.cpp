@@ -60,8 +60,8 @@ int tmq_dal_get_map_header(const char** text) {
 
 int tmq_dal_get_header_pair(int32_t* a, int32_t* b) {
   const uint8_t* h = active_header(tmq_dal_current());
-  if (a) *a = h ? rd_i32(h + 352) : -1;
-  if (b) *b = h ? rd_i32(h + 356) : -1;
+  if (a) *a = h ? rd_i32(h + package_header::kHeaderPair) : -1;
+  if (b) *b = h ? rd_i32(h + package_header::kHeaderPairSecond) : -1;
   return 0;
 }
 
@@ -115,11 +115,11 @@ int tmq_dal_check_file(int32_t id, int set) {
   const uint8_t* h = tmq_dal_get_set_header(&w->state, set);
   int index = tmq_dal_find_subfile(h, id);
   if (index <= 0) return 0;
-  const uint8_t* e = h + 384 + 32 * index;
+  const uint8_t* e = subfile_entry::at(h, index);
   int32_t length = 0;
   TmqFile* f = tmq_dal_open_subfile(w, set, id, &length);
   if (f == nullptr) return kTmqDalCheckFailed;
-  return tmq_dal_file_check_value(f, rd_i32(e + 8)) == rd_u16(e + 2) ? 0 : kTmqDalCheckFailed;
+  return tmq_dal_file_check_value(f, subfile_entry::length(e)) == subfile_entry::check(e) ? 0 : kTmqDalCheckFailed;
 }
 
 void tmq_dal_set_update_flags(uint8_t cd, uint8_t ab, uint8_t ef) {

@@ -17,6 +17,7 @@
 #include "dal/data_path/partition_set.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/road_events/road_event_table.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 #include "dal/data_path/unit_sources.h"
 #include "dal/table_store/update_tables.h"
@@ -111,9 +112,8 @@ int materialise(TmqDalWork* w, int32_t cell, int32_t layer, const StoredUnit& u,
 
 // Unit of (cell, layer) from the update overlay tables; 213 when none holds it.
 int from_updates(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, layer);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, layer);
   for (int i = w->state.update_count - 1; i >= 0; --i) {
     const TmqDalUpdateSlot& slot = w->state.updates[i];
     if (slot.table == nullptr) continue;
@@ -231,9 +231,8 @@ int from_partition(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t l
   int rc = tmq_dal_set_find_unit(w, s, cell, layer, &place);
   if (rc != 0) return rc;
   if (TmqCdtTable* t = tmq_dal_set_unit_table(w, s, place.partition)) {
-    uint8_t key[8];
-    wr_i32(key, cell);
-    wr_i32(key + 4, layer);
+    uint8_t key[unit_row_key::kSize];
+    unit_row_key::make(key, cell, layer);
     if (tmq_cdt_find_key(t, key) != nullptr) {
       int32_t stored = tmq_cdt_get_column_size(t, 1);
       if (stored <= 0) return kTmqDalBadData;

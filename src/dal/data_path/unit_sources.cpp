@@ -10,6 +10,7 @@
 #include "dal/data_path/engine.h"
 #include "dal/base/memory_pool.h"
 #include "dal/base/unit_unpack.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 #include "formats/model_parts.h"
 
@@ -17,6 +18,12 @@ namespace {
 
 constexpr int32_t kTableInputId = 20084;
 constexpr int kCityModelFlag = 5;  // availability flag of "NAVI3DC.QVD"
+// Head of a gathered layer-27 block: a word, then {part number, size} pairs.
+constexpr int kHeadPairs = 4;
+constexpr int kHeadPairSize = 8;
+constexpr int kPairTag = 0;
+constexpr int kPairSize = 4;
+static_assert(kHeadPairs + kHeadPairSize * fmt_model_parts::kMaxParts == fmt_model_parts::kHeadBytes);
 
 // Reads the current row's stored unit (column `data_column`) into a new block:
 // copied when it is as long as the unpacked size, else descrambled and inflated.
@@ -107,8 +114,9 @@ int build_parts_block(TmqDalWork* w, int32_t cell, uint32_t stamp, const Part* p
                                &length);
     }
     tmq_pool_free(w->cache.pool, in, kTableInputId);
-    wr_i32(b->data + 4 + 8 * i, p.tag);
-    wr_i32(b->data + 8 + 8 * i, length);
+    uint8_t* pair = b->data + kHeadPairs + kHeadPairSize * i;
+    wr_i32(pair + kPairTag, p.tag);
+    wr_i32(pair + kPairSize, length);
     at += length;
   }
   if (rc != 0) {
@@ -201,9 +209,8 @@ int tmq_dal_model_kind(int32_t layer, bool city_models) {
 int tmq_dal_load_layer43_unit(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out) {
   TmqCdtTable* t = w->unit_tables.layer43;
   if (t == nullptr) return kTmqDalNoData;
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, static_cast<int32_t>(43u << 24));
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, static_cast<int32_t>(43u << 24));
   if (tmq_cdt_find_key(t, key) == nullptr) return kTmqDalRefused;
   int rc = read_row_unit(w, t, 1, 0, -1, cell, 43, stamp, out);
   // An empty row is a row that cannot be used.
