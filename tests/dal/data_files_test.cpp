@@ -11,6 +11,8 @@
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/base/file_access.h"
+#include "dal/base/unit_unpack.h"
+#include "dal/status.h"
 #include "formats/scramble.h"
 #include "table_test_util.h"
 
@@ -318,6 +320,55 @@ TEST(DataFiles, ReadUnitDescramblesAndInflates) {
   room = 100;
   EXPECT_EQ(tmq_dal_read_unit(6, f, 100, out.data(), &room, temp.data(), static_cast<int32_t>(packed.size())), 209);
   tmq_file_close(f);
+}
+
+// Every source of units unpacks through one routine: a unit is taken only when it
+// unpacks to exactly the size its record states; without a stated size, up to the room.
+TEST(DataFiles, UnpackUnitTakesOnlyTheStatedSize) {
+  std::vector<uint8_t> raw(3000);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>((i * 7) % 253);
+  uLongf n = compressBound(raw.size());
+  std::vector<uint8_t> packed(n);
+  ASSERT_EQ(compress(packed.data(), &n, raw.data(), raw.size()), Z_OK);
+  packed.resize(n);
+  std::vector<uint8_t> scrambled = packed;
+  tmq_fmt_scramble_unit(scrambled.data(), scrambled.size(), 7);
+  std::vector<uint8_t> damaged = packed;
+  for (size_t i = 2; i < damaged.size(); ++i) damaged[i] ^= 0x5A;
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>* stored;
+    int scramble;
+    int32_t stated, room;
+    int rc;
+    int32_t length;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"stated size met", &packed, 0, 3000, 3000, 0, 3000, false},
+      {"stated size met in a larger room", &packed, 0, 3000, 4000, 0, 3000, false},
+      {"unpacks one byte longer than stated", &packed, 0, 2999, 4000, kTmqDalInflateFailed, 0, false},
+      {"unpacks one byte shorter than stated", &packed, 0, 3001, 4000, kTmqDalInflateFailed, 0, false},
+      {"stated size beyond the room", &packed, 0, 3000, 2000, kTmqDalInflateFailed, 0, false},
+      {"scrambled, stated size met", &scrambled, 7, 3000, 3000, 0, 3000, false},
+      {"scrambled, read without its type", &scrambled, 0, 3000, 3000, kTmqDalInflateFailed, 0, true},
+      {"no stated size: any length in the room", &packed, 0, kTmqDalSizeUnstated, 8000, 0, 3000, false},
+      {"no stated size: room too small", &packed, 0, kTmqDalSizeUnstated, 2999, kTmqDalInflateFailed, 0, false},
+      {"damaged bytes", &damaged, 0, 3000, 3000, kTmqDalInflateFailed, 0, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> in = *c.stored;
+    std::vector<uint8_t> out(static_cast<size_t>(c.room));
+    int32_t length = -1;
+    bool was_damaged = !c.damaged;
+    TmqDalPackedUnit unit{in.data(), static_cast<int32_t>(in.size()), c.scramble, c.stated};
+    EXPECT_EQ(tmq_dal_unpack_unit(unit, out.data(), c.room, &length, &was_damaged), c.rc) << c.what;
+    EXPECT_EQ(length, c.length) << c.what;
+    EXPECT_EQ(was_damaged, c.damaged) << c.what;
+    if (c.rc == 0) {
+      EXPECT_EQ(std::memcmp(out.data(), raw.data(), raw.size()), 0) << c.what;
+    }
+  }
 }
 
 TEST(DataFiles, CheckValueAndPoiFileList) {

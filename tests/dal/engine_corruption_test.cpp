@@ -1057,6 +1057,49 @@ TEST(EngineCorruption, UpdateTableRowsDamaged) {
   }
 }
 
+// A unit of an update table whose row states another unpacked size than the
+// unit has is refused with 209; the stated size met, it is served.
+TEST(EngineCorruption, UpdateRowsUnpackingToAnotherSizeThanStatedAreRefused) {
+  const DataSet& ds = town();
+  ASSERT_FALSE(ds.files.empty());
+  char version[32] = {};
+  std::memcpy(version, ds.version.data(), std::min<size_t>(31, ds.version.size()));
+  const struct {
+    const char* what;
+    int64_t off;
+    int rc;
+  } cases[] = {{"stated size met", 0, 0}, {"stated one byte short", -1, 209}, {"stated one byte long", 1, 209}};
+  for (const auto& c : cases) {
+    std::string dir = run_dir("update_sizes");
+    install(dir, ds.files);
+    PatchTable table(dir, version);
+    ASSERT_TRUE(table.ok);
+    std::vector<std::pair<int32_t, int32_t>> units;
+    for (const auto& [k, b] : ds.cells) {
+      if (k.level > 2 || units.size() >= 8) continue;
+      for (const auto& [layer, raw] : b.layers) {
+        if (raw.size() < 16) continue;
+        int32_t cell = static_cast<int32_t>(mapc::cell_id(k.level, k.col, k.row));
+        table.put(cell, layer, deflate(raw), static_cast<int64_t>(raw.size()) + c.off);
+        units.emplace_back(cell, layer);
+      }
+    }
+    ASSERT_TRUE(table.close());
+    ASSERT_FALSE(units.empty());
+    Engine e(dir, 8 << 20);
+    tmq_dal_open_data_set(e.work);
+    for (const auto& [cell, layer] : units) {
+      TmqDalBlock* b = nullptr;
+      EXPECT_EQ(tmq_dal_load_unit(e.work, cell, layer, &b), c.rc) << c.what << " cell " << cell << " layer " << layer;
+      if (b != nullptr) tmq_dal_give_back(e.work, cell, layer);
+      if (c.rc != 0) {
+        EXPECT_EQ(tmq_dal_find_block(&e.work->cache, cell, layer), nullptr) << c.what;
+      }
+    }
+    EXPECT_TRUE(tmq_dal_cache_consistent(&e.work->cache)) << c.what;
+  }
+}
+
 // Blocks of the layers the compiler does not write (sub-layers 39 and 42,
 // chains 47 and 48, parts 43 and the small layers), served from an update
 // table: a real block header relabelled, then damaged bodies and fields.

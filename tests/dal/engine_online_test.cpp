@@ -182,6 +182,41 @@ TEST(EngineOnline, KindThreeBlocksInflateFromTheTable) {
   EXPECT_EQ(tmq_dal_key_block_present(&k2), 0);
 }
 
+// A received unit whose row states its unpacked size is taken only when it
+// unpacks to exactly that size.
+TEST(EngineOnline, ReceivedUnitsUnpackingToAnotherSizeThanStatedAreRefused) {
+  std::string text(2500, 'u');
+  for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+  uLongf n = compressBound(static_cast<uLong>(text.size()));
+  std::vector<uint8_t> packed(n);
+  ASSERT_EQ(compress2(packed.data(), &n, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 9),
+            Z_OK);
+  packed.resize(n);
+  const struct {
+    const char* what;
+    int32_t off;
+    bool served;
+  } cases[] = {{"stated size met", 0, true}, {"stated one byte short", -1, false}, {"stated one byte long", 1, false}};
+  for (const auto& c : cases) {
+    Online o;
+    const int32_t cell = 5151, layer = 3;
+    ASSERT_EQ(tmq_dal_dbuf_store(o.e.work, cell, layer, packed.data(), static_cast<int32_t>(packed.size()), 1, nullptr,
+                                 static_cast<int32_t>(text.size()) + c.off),
+              0);
+    TmqDalBlock* b = nullptr;
+    // A refused row leaves the unit to the map files, which do not have it.
+    int rc = tmq_dal_load_unit(o.e.work, cell, layer, &b);
+    EXPECT_EQ(rc == 0, c.served) << c.what << ": " << rc;
+    if (c.served) {
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->data), static_cast<size_t>(b->length)), text);
+      tmq_dal_give_back(o.e.work, cell, layer);
+    } else {
+      EXPECT_EQ(tmq_dal_find_block(&o.e.work->cache, cell, layer), nullptr) << c.what;
+    }
+  }
+}
+
 TEST(EngineOnline, RequestOnlineKeysGroupsBySubCodeAndSkipsPending) {
   Online o;
   TmqFeatureKey keys[4];

@@ -13,6 +13,7 @@
 #include "dal/data_path/unit_index.h"
 #include "dal/data_path/unit_cache.h"
 #include "dal/data_path/cell_fetch.h"
+#include "support/map_format_fields.h"
 #include "dal/base/grid.h"
 #include "engine_test_util.h"
 
@@ -154,7 +155,7 @@ TEST(EngineOpen, MapFileFormServesEveryUnitTheWriterWrote) {
       ASSERT_EQ(rc, 0);
       EXPECT_EQ(c.cell_id, id);
       EXPECT_EQ(c.size, static_cast<int32_t>(raw.size()));
-      EXPECT_EQ(c.group_count, rd_i16(raw.data() + 40));
+      EXPECT_EQ(c.group_count, rd_i16(raw.data() + test_fields::block::kGroupCount));
       mapc::CellRect r = mapc::cell_rect(key.level, key.col, key.row);
       EXPECT_EQ(c.x0, r.x0);
       EXPECT_EQ(c.y1, r.y1);
@@ -223,20 +224,20 @@ TEST(EngineOpen, VersionMismatchLogsOnceAndFallsBackToMapFiles) {
   ASSERT_TRUE(town.write(engine_test::fresh_dir("version")));
   // A partition list naming one partition file, and a version file of another version.
   std::vector<uint8_t> rec(260, 0);
-  wr_i32(rec.data() + 4, 1);
-  wr_i32(rec.data() + 52, 100);
+  wr_i32(rec.data() + test_fields::partition::kNumber, 1);
+  wr_i32(rec.data() + test_fields::partition::kMapFileSize, 100);
   engine_test::write_file(town.dir + "/NAVIPKG.QVD", rec);
   engine_test::write_file(town.dir + "/P1M.QVD", std::vector<uint8_t>(100, 1));
   std::vector<uint8_t> sts = engine_test::read_file(town.dir + "/NAVISTS.QVD");
   ASSERT_GT(sts.size(), 224u);
-  sts[192 + 30] = 'X';  // behind the text's terminating zero
+  sts[test_fields::map_header::kVersion + 30] = 'X';  // behind the text's terminating zero
   engine_test::write_file(town.dir + "/NAVISTS.QVD", sts);
   {
     Engine e(town.dir, 8 << 20);
     tmq_dal_open_data_set(e.work);
     EXPECT_EQ(e.work->form, kTmqFormMapFile);
     EXPECT_EQ(e.work->partition_record_count, 1);
-    EXPECT_EQ(rd_i32(e.work->partition_records + 60), 1);
+    EXPECT_EQ(rd_i32(e.work->partition_records + test_fields::partition::kMapFileFound), 1);
     tmq_dal_open_data_set(e.work);
   }
   std::vector<uint8_t> log = engine_test::read_file(town.dir + "/dal_log.txt");
@@ -249,12 +250,13 @@ TEST(EngineOpen, VersionMismatchLogsOnceAndFallsBackToMapFiles) {
 TEST(EngineOpen, PartitionListWithoutVersionFileOpensMapFiles) {
   Town town;
   ASSERT_TRUE(town.write(engine_test::fresh_dir("nosts")));
-  std::vector<uint8_t> recs(260 * 3, 0);
+  namespace pr = test_fields::partition;
+  std::vector<uint8_t> recs(pr::kSize * 3, 0);
   for (int i = 0; i < 3; ++i) {
-    wr_i32(recs.data() + 260 * i + 4, i + 1);
-    wr_i32(recs.data() + 260 * i + 52, 10);
+    wr_i32(recs.data() + pr::kSize * i + pr::kNumber, i + 1);
+    wr_i32(recs.data() + pr::kSize * i + pr::kMapFileSize, 10);
   }
-  recs.resize(260 * 3 - 5);  // the last record is short and ends the scan
+  recs.resize(pr::kSize * 3 - 5);  // the last record is short and ends the scan
   engine_test::write_file(town.dir + "/NAVIPKG.QVD", recs);
   engine_test::write_file(town.dir + "/P2M.QVD", std::vector<uint8_t>(10, 0));
   std::filesystem::remove(town.dir + "/NAVISTS.QVD");
@@ -262,8 +264,8 @@ TEST(EngineOpen, PartitionListWithoutVersionFileOpensMapFiles) {
   tmq_dal_open_data_set(e.work);
   EXPECT_EQ(e.work->form, kTmqFormMapFile);
   EXPECT_EQ(e.work->partition_record_count, 2);
-  EXPECT_EQ(rd_i32(e.work->partition_records + 60), 0);
-  EXPECT_EQ(rd_i32(e.work->partition_records + 260 + 60), 1);
+  EXPECT_EQ(rd_i32(e.work->partition_records + pr::kMapFileFound), 0);
+  EXPECT_EQ(rd_i32(e.work->partition_records + pr::kSize + pr::kMapFileFound), 1);
   EXPECT_FALSE(std::filesystem::exists(town.dir + "/dal_log.txt"));
 }
 
@@ -286,13 +288,14 @@ TEST(EngineOpen, UpdateListMarksAuxiliaryFilesAvailable) {
   Town town;
   ASSERT_TRUE(town.write(engine_test::fresh_dir("updlist")));
   std::vector<uint8_t> map = engine_test::read_file(town.dir + "/NAVIMAP.QVD");
-  uint32_t at = rd_u32(map.data() + 2036);
+  namespace ue = test_fields::update_entry;
+  uint32_t at = rd_u32(map.data() + test_fields::map_header::kExtraListOffset);
   ASSERT_GE(at, 2048u);
   ASSERT_LE(at + 64, map.size());
-  wr_i32(map.data() + at, 100);
-  std::memcpy(map.data() + at + 4, "NAVIPOLY.QVD", 13);
-  wr_i32(map.data() + at + 32, 0);  // size 0: not counted
-  std::memcpy(map.data() + at + 36, "NAVILID.QVD", 12);
+  wr_i32(map.data() + at + ue::kFileSize, 100);
+  std::memcpy(map.data() + at + ue::kName, "NAVIPOLY.QVD", 13);
+  wr_i32(map.data() + at + ue::kSize + ue::kFileSize, 0);  // size 0: not counted
+  std::memcpy(map.data() + at + ue::kSize + ue::kName, "NAVILID.QVD", 12);
   engine_test::write_file(town.dir + "/NAVIMAP.QVD", map);
   Engine e(town.dir, 8 << 20);
   tmq_dal_open_data_set(e.work);
@@ -308,7 +311,7 @@ TEST(EngineOpen, HeaderFormatOtherThanThreeOrFourGives207AndNoObjects) {
   std::vector<uint8_t> map = engine_test::read_file(town.dir + "/NAVIMAP.QVD");
   // Byte 328 lies outside the mixed check bytes only if the check covers it;
   // rewrite it and recompute nothing: either check refuses the set.
-  map[328] = 5;
+  map[test_fields::map_header::kFormat] = 5;
   engine_test::write_file(town.dir + "/NAVIMAP.QVD", map);
   Engine e(town.dir, 8 << 20);
   tmq_dal_open_data_set(e.work);
@@ -320,8 +323,9 @@ TEST(EngineOpen, HeaderFormatOtherThanThreeOrFourGives207AndNoObjects) {
 
 TEST(EngineOpen, PartitionListIsReadTo4096RecordsAndRegionsMustFitTheBlock) {
   std::string dir = engine_test::fresh_dir("pkglist");
-  std::vector<uint8_t> recs(260 * 4100, 0);
-  for (int i = 0; i < 4100; ++i) wr_i32(recs.data() + 260 * i + 4, i + 1);
+  namespace pr = test_fields::partition;
+  std::vector<uint8_t> recs(pr::kSize * 4100, 0);
+  for (int i = 0; i < 4100; ++i) wr_i32(recs.data() + pr::kSize * i + pr::kNumber, i + 1);
   engine_test::write_file(dir + "/NAVIPKG.QVD", recs);
   {
     Engine e(dir, 2 << 20);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dal/data_path/work_area_setup.h"
+#include "support/map_format_fields.h"
 #include "dal/base/grid.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -182,26 +183,30 @@ inline void write_partition_set(const std::map<mapc::CellKey, mapc::CellBlocks>&
     auto it = subs.find(key);
     if (key.level == 2 && it != subs.end()) {
       Group sg[2];
-      uint32_t dir_size[2] = {16 * 136, 16 * 136};
+      namespace sc = test_fields::subcell;
+      namespace ue = test_fields::unit_entry;
+      uint32_t dir_size[2] = {sc::kRecords * sc::kRecordSize, sc::kRecords * sc::kRecordSize};
       for (int f = 0; f < 2; ++f) {
         sg[f].base = static_cast<int64_t>(files[f].size());
         size_t head = files[f].size();
-        files[f].zeros(16 * 136);
+        files[f].zeros(sc::kRecords * sc::kRecordSize);
         for (const auto& [pos, cell] : it->second) {
-          size_t rec = head + static_cast<size_t>(pos) * 136;
+          size_t rec = head + static_cast<size_t>(pos) * sc::kRecordSize;
           uint32_t count = 0;
           int64_t first = -1;
           for (const auto& [layer, raw] : cell->layers) {
-            if (raw.empty() || (second_file_layer(layer) ? 1 : 0) != f || count >= 16) continue;
+            if (raw.empty() || (second_file_layer(layer) ? 1 : 0) != f || count >= sc::kMaxEntries) continue;
             std::vector<uint8_t> packed = mapc::pack_unit(raw, scramble, 9);
             if (first < 0) first = static_cast<int64_t>(files[f].size());
-            files[f].put32(rec + 8 + 8 * count, static_cast<uint32_t>(layer) | static_cast<uint32_t>(packed.size() << 8));
-            files[f].put32(rec + 12 + 8 * count, static_cast<uint32_t>(raw.size()));
+            size_t e = rec + sc::kEntries + ue::kSize * count;
+            files[f].put32(e + ue::kLayerAndStored,
+                           static_cast<uint32_t>(layer) | static_cast<uint32_t>(packed.size() << 8));
+            files[f].put32(e + ue::kUnpacked, static_cast<uint32_t>(raw.size()));
             files[f].raw(packed);
             ++count;
           }
-          files[f].put32(rec, count);
-          files[f].put32(rec + 4, first < 0 ? 0u : static_cast<uint32_t>(first - sg[f].base));
+          files[f].put32(rec + sc::kCount, count);
+          files[f].put32(rec + sc::kOffset, first < 0 ? 0u : static_cast<uint32_t>(first - sg[f].base));
         }
       }
       d.second = directory(sg, true, dir_size);
@@ -209,8 +214,10 @@ inline void write_partition_set(const std::map<mapc::CellKey, mapc::CellBlocks>&
   }
   // NAVISTS.QVD: header, level header, then tables and directories.
   Sink sts;
-  sts.zeros(2048 + 256);
-  for (size_t i = 0; i < version.size() && i < 31; ++i) sts.b[192 + i] = static_cast<uint8_t>(version[i]);
+  namespace pi = test_fields::partition_index;
+  sts.zeros(pi::kLevelHeader + pi::kLevelHeaderSize);
+  for (size_t i = 0; i < version.size() && i < 31; ++i)
+    sts.b[test_fields::map_header::kVersion + i] = static_cast<uint8_t>(version[i]);
   std::map<int, std::map<int64_t, std::vector<CellKey>>> by_level_key;
   for (const auto& [key, d] : dirs) {
     mapc::CellRect r = mapc::cell_rect(key.level, key.col, key.row);
@@ -253,7 +260,9 @@ inline void write_partition_set(const std::map<mapc::CellKey, mapc::CellBlocks>&
       (void)base_at;
     }
     for (int row = 0; row < rows; ++row) {
-      table.put32(static_cast<size_t>(row) * (8 + 8 * cols) + 4, static_cast<uint32_t>(sts.size()));
+      namespace cr = test_fields::cell_row;
+      table.put32(static_cast<size_t>(row) * (cr::kCells + cr::kSlotSize * cols) + cr::kBase,
+                  static_cast<uint32_t>(sts.size()));
       sts.raw(row_dirs[static_cast<size_t>(row)]);
     }
     BlockOut b{gkey, static_cast<int32_t>(bx), static_cast<int32_t>(by), static_cast<int16_t>(cols),
@@ -306,14 +315,15 @@ inline void write_partition_set(const std::map<mapc::CellKey, mapc::CellBlocks>&
       sts.raw(t.b);
     }
   }
-  sts.put32(2048, static_cast<uint32_t>(levels.size()));
+  namespace lh = test_fields::level_header;
+  sts.put32(pi::kLevelHeader + lh::kCount, static_cast<uint32_t>(levels.size()));
   for (size_t i = 0; i < levels.size(); ++i) {
-    size_t at = 2048 + 4 + 32 * i;
-    sts.b[at] = static_cast<uint8_t>(levels[i].level);
-    sts.b[at + 4] = static_cast<uint8_t>(levels[i].count);
-    sts.b[at + 5] = static_cast<uint8_t>(levels[i].count >> 8);
-    sts.put32(at + 8, static_cast<uint32_t>(levels[i].offset));
-    sts.put32(at + 12, static_cast<uint32_t>(levels[i].size));
+    size_t at = pi::kLevelHeader + lh::kEntries + lh::kEntrySize * i;
+    sts.b[at + lh::kLevel] = static_cast<uint8_t>(levels[i].level);
+    sts.b[at + lh::kGridEntries] = static_cast<uint8_t>(levels[i].count);
+    sts.b[at + lh::kGridEntries + 1] = static_cast<uint8_t>(levels[i].count >> 8);
+    sts.put32(at + lh::kTableOffset, static_cast<uint32_t>(levels[i].offset));
+    sts.put32(at + lh::kTableSize, static_cast<uint32_t>(levels[i].size));
   }
   const std::string stem = folder + "/P" + std::to_string(partition);
   write_file(folder + "/NAVISTS.QVD", sts.b);

@@ -192,6 +192,48 @@ TEST(EngineUnitSources, ModelRowsByLayerVariantAndCityModels) {
   u.model = nullptr;
 }
 
+// A model row, or a part of a gathered block, that unpacks to another size than
+// its row states is refused with 209 and leaves no block behind.
+TEST(EngineUnitSources, ModelRowsUnpackingToAnotherSizeThanStatedAreRefused) {
+  const std::string house(2000, 'h'), part(600, 'p');
+  const struct {
+    const char* what;
+    int32_t off;  // added to the stated size
+    int rc;
+  } cases[] = {{"stated size met", 0, 0}, {"stated one byte short", -1, 209}, {"stated one byte long", 1, 209},
+               {"stated far too long", 1000, 209}};
+  for (const auto& c : cases) {
+    std::string dir = engine_test::fresh_dir("3dsize");
+    Row row = model(50, 2, 0, 0, house, true);
+    Row gathered = model(51, 3, 0, 0, part, true, 0, 1);
+    row.unpacked += c.off;
+    gathered.unpacked += c.off;
+    write_model_table(dir, {row, gathered});
+    Engine e(dir, 2 << 20);
+    tmq_dal_open_data_set(e.work);
+    OpenTable t;
+    open_ro(dir + "/NAVI3DML", &t);
+    e.work->unit_tables.model = t.table;
+    e.work->unit_tables.model_switch = 1;
+    int8_t type9 = e.work->slot_by_kind[9][0];
+    e.work->slot_by_kind[9][0] = 0;
+    const std::pair<int32_t, int32_t> units[] = {{50, 26}, {51, 27}};
+    for (const auto& [cell, layer] : units) {
+      TmqDalBlock* b = nullptr;
+      EXPECT_EQ(tmq_dal_load_unit(e.work, cell, layer, &b), c.rc) << c.what << " layer " << layer;
+      if (c.rc == 0) {
+        tmq_dal_give_back(e.work, cell, layer);
+      } else {
+        EXPECT_EQ(b, nullptr) << c.what;
+        EXPECT_EQ(tmq_dal_find_block(&e.work->cache, cell, layer), nullptr) << c.what;
+      }
+    }
+    EXPECT_TRUE(tmq_dal_cache_consistent(&e.work->cache)) << c.what;
+    e.work->slot_by_kind[9][0] = type9;
+    e.work->unit_tables.model = nullptr;
+  }
+}
+
 TEST(EngineUnitSources, CorruptModelRowGives209AndLeavesFreeRoom) {
   std::string dir = engine_test::fresh_dir("3dbad");
   Row bad = model(90, 1, 0, 0, std::string(4000, 'x'), true);

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "util/byte_io.h"
+#include "support/map_format_fields.h"
 #include "dal/base/data_files.h"
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
@@ -26,39 +27,43 @@ struct IndexWriter {
     return at;
   }
   void level(int16_t level, int16_t count, int32_t offset, int32_t size) {
-    uint8_t* e = &bytes[4 + levels * 32];
-    wr_i16(e, level);
-    wr_i16(e + 4, count);
-    wr_i32(e + 8, offset);
-    wr_i32(e + 12, size);
-    wr_i32(&bytes[0], ++levels);
+    namespace lh = test_fields::level_header;
+    uint8_t* e = &bytes[lh::kEntries + levels * lh::kEntrySize];
+    wr_i16(e + lh::kLevel, level);
+    wr_i16(e + lh::kGridEntries, count);
+    wr_i32(e + lh::kTableOffset, offset);
+    wr_i32(e + lh::kTableSize, size);
+    wr_i32(&bytes[lh::kCount], ++levels);
   }
   static std::vector<uint8_t> entry(int32_t key, int32_t ox, int32_t oy, int16_t cols, int16_t rows, int8_t slots,
                                     int32_t offset, int32_t size) {
-    std::vector<uint8_t> e(36, 0);
-    wr_i32(&e[0], key);
-    wr_i32(&e[4], ox);
-    wr_i32(&e[8], oy);
-    wr_i16(&e[20], cols);
-    wr_i16(&e[22], rows);
-    e[24] = static_cast<uint8_t>(slots);
-    wr_i32(&e[28], offset);
-    wr_i32(&e[32], size);
+    namespace ge = test_fields::grid_entry;
+    std::vector<uint8_t> e(ge::kSize, 0);
+    wr_i32(&e[ge::kKey], key);
+    wr_i32(&e[ge::kOriginX], ox);
+    wr_i32(&e[ge::kOriginY], oy);
+    wr_i16(&e[ge::kColumns], cols);
+    wr_i16(&e[ge::kRows], rows);
+    e[ge::kSlots] = static_cast<uint8_t>(slots);
+    wr_i32(&e[ge::kTableOffset], offset);
+    wr_i32(&e[ge::kTableSize], size);
     return e;
   }
   // Cell table: slot word of cell (c, r), slot s = ((r * cols + c) * 8 + s + 1) * 4, value = slot number * 1000 + c.
   static std::vector<uint8_t> cell_table(int cols, int rows, int slots, bool flag_last) {
     std::vector<uint8_t> t;
     for (int r = 0; r < rows; ++r) {
-      std::vector<uint8_t> row(8 + static_cast<size_t>(cols) * slots * 8, 0);
-      wr_i32(&row[0], 7000 + r);
-      wr_i32(&row[4], 100000 * (r + 1));
+      namespace cr = test_fields::cell_row;
+      std::vector<uint8_t> row(cr::kCells + static_cast<size_t>(cols) * slots * cr::kSlotSize, 0);
+      wr_i32(&row[cr::kRowWord], 7000 + r);
+      wr_i32(&row[cr::kBase], 100000 * (r + 1));
       for (int c = 0; c < cols; ++c)
         for (int s = 0; s < slots; ++s) {
           uint32_t size = static_cast<uint32_t>(((r * cols + c) * 8 + s + 1) * 4);
           if (flag_last && s == slots - 1 && c % 2 == 1) size |= 0x80000000u;
-          wr_u32(&row[8 + (c * slots + s) * 8], size);
-          wr_i32(&row[8 + (c * slots + s) * 8 + 4], (s + 1) * 1000 + c);
+          uint8_t* slot = &row[cr::kCells + (c * slots + s) * cr::kSlotSize];
+          wr_u32(slot, size);
+          wr_i32(slot + cr::kSlotValue, (s + 1) * 1000 + c);
         }
       t.insert(t.end(), row.begin(), row.end());
     }
@@ -126,10 +131,11 @@ Fixture build(const std::string& tag) {
   // Six sub-tables of 392 bytes (4 x 4 cells x 3 slots).
   for (int i = 0; i < 6; ++i) {
     std::vector<uint8_t> sub(392, 0);
-    wr_i32(&sub[0], 900 + i);
-    wr_i32(&sub[4], 50000 * (i + 1));
+    namespace cr = test_fields::cell_row;
+    wr_i32(&sub[cr::kRowWord], 900 + i);
+    wr_i32(&sub[cr::kBase], 50000 * (i + 1));
     for (int cell = 0; cell < 16; ++cell)
-      wr_i32(&sub[8 + cell * 8], cell % 3 == 2 ? -5 : 10 + i);  // one slot per cell, as the entry has
+      wr_i32(&sub[cr::kCells + cell * cr::kSlotSize], cell % 3 == 2 ? -5 : 10 + i);  // one slot per cell, as the entry has
     f.sub_offsets[i] = w.append(sub);
   }
   f.file = w.bytes;
@@ -223,7 +229,9 @@ TEST(LevelIndex, LimitsAndBadTables) {
   TmqDalState s;
   // A level table of 13825 bytes makes the level unusable.
   auto bytes = f.file;
-  wr_i32(&bytes[4 + 12], 13825);
+  namespace lh = test_fields::level_header;
+  namespace ge = test_fields::grid_entry;
+  wr_i32(&bytes[lh::kEntries + lh::kTableSize], 13825);
   write_file(f.dir + "A.QVD", bytes);
   TmqFile* file = tmq_file_open((f.dir + "A.QVD").c_str(), "rb");
   tmq_dal_level_index_read_header(r.get(), file, 0);
@@ -231,8 +239,8 @@ TEST(LevelIndex, LimitsAndBadTables) {
   tmq_file_close(file);
   // Four slots per cell: the lookup refuses with 211.
   bytes = f.file;
-  int32_t g4 = rd_i32(&bytes[4 + 8]);
-  bytes[g4 + 36 + 24] = 4;
+  int32_t g4 = rd_i32(&bytes[lh::kEntries + lh::kTableOffset]);
+  bytes[g4 + ge::kSize + ge::kSlots] = 4;  // the level's second grid entry
   write_file(f.dir + "B.QVD", bytes);
   file = tmq_file_open((f.dir + "B.QVD").c_str(), "rb");
   tmq_dal_level_index_read_header(r.get(), file, 0);
@@ -242,7 +250,7 @@ TEST(LevelIndex, LimitsAndBadTables) {
   tmq_file_close(file);
   // A cell table of 24833 bytes is taken as having none.
   bytes = f.file;
-  wr_i32(&bytes[g4 + 36 + 32], 24833);
+  wr_i32(&bytes[g4 + ge::kSize + ge::kTableSize], 24833);
   write_file(f.dir + "C.QVD", bytes);
   file = tmq_file_open((f.dir + "C.QVD").c_str(), "rb");
   tmq_dal_level_index_read_header(r.get(), file, 0);
@@ -250,7 +258,7 @@ TEST(LevelIndex, LimitsAndBadTables) {
   tmq_file_close(file);
   // A grid entry claiming more rows than its cell table holds.
   bytes = f.file;
-  wr_i16(&bytes[g4 + 36 + 22], 3000);
+  wr_i16(&bytes[g4 + ge::kSize + ge::kRows], 3000);
   write_file(f.dir + "D.QVD", bytes);
   file = tmq_file_open((f.dir + "D.QVD").c_str(), "rb");
   tmq_dal_level_index_read_header(r.get(), file, 0);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "support/map_format_fields.h"
 #include "dal/base/grid.h"
 #include "dal/data_path/part_table.h"
 #include "table_test_util.h"
@@ -12,15 +13,17 @@ using namespace dal_test;
 namespace {
 
 std::vector<uint8_t> part_file(int32_t count, int parts_with_data) {
+  namespace pf = test_fields::part_file;
   std::vector<uint8_t> f(kTmqPartHeaderSize, 0);
-  wr_i32(&f[36], count);
-  std::memcpy(&f[936], "Test Region", 11);
+  wr_i32(&f[pf::kCount], count);
+  std::memcpy(&f[pf::kName], "Test Region", 11);
   int32_t unit = 0;
   for (int i = 0; i < 32; ++i) {
-    wr_i32(&f[40 + i * 28], 110000 + i);
+    uint8_t* part = &f[pf::kRecords + i * pf::kRecordSize];
+    wr_i32(part + pf::kId, 110000 + i);
     if (i < parts_with_data) {
-      wr_i32(&f[40 + i * 28 + 20], unit);
-      wr_i32(&f[40 + i * 28 + 24], 5);
+      wr_i32(part + pf::kFirstItem, unit);
+      wr_i32(part + pf::kItemCount, 5);
       unit += 5;
     }
   }
@@ -57,8 +60,10 @@ TEST(PartTable, CountsIdsAndData) {
   EXPECT_EQ(tmq_dal_read_part_data(&s, 1, buf, 0), 210);
   EXPECT_EQ(tmq_dal_read_part_data(&s, 9, buf, 5), 0);  // a part without data
   auto bad = part_file(40, 3);
-  wr_i32(&bad[40 + 10 * 28 + 20], 100000);
-  wr_i32(&bad[40 + 10 * 28 + 24], 1);
+  namespace pf = test_fields::part_file;
+  uint8_t* tenth = &bad[pf::kRecords + 10 * pf::kRecordSize];
+  wr_i32(tenth + pf::kFirstItem, 100000);
+  wr_i32(tenth + pf::kItemCount, 1);
   write_file(dir + "navipart.qvd", bad);
   EXPECT_EQ(tmq_dal_read_part_data(&s, 10, buf, 5), 213);  // data area past the end of the file
   char small[8];
@@ -93,7 +98,7 @@ struct Provided {
   static void provide(int32_t, int32_t layer, const uint8_t** block, int32_t* size) {
     ++calls;
     if (layer == 3 || layer == 5) {
-      road[45] = 1;
+      road[test_fields::block::kHasExtended] = 1;
       *block = road;
       *size = sizeof road;
     } else if (layer == 2 || layer == 6 || layer == 38) {

@@ -2,8 +2,6 @@
 // picture set, pictures by index and by id, and the reader's caches.
 #include "dal/aux_db/picture_files.h"
 
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -12,6 +10,7 @@
 #include "dal/base/data_files.h"
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/table_store/table_store.h"
 #include "dal/base/text.h"
 #include "dal/data_path/work_area_setup.h"
@@ -670,9 +669,8 @@ int tmq_dal_read_picture_record(TmqDalWork* w, int32_t partition, int32_t pictur
       if (temp == nullptr) return kTmqDalNoMemory;
       int out = kTmqDalInflateFailed;
       if (tmq_cdt_get_column(t, 2, temp, row.stored) == row.stored) {
-        uLongf n = static_cast<uLongf>(row.unpacked);
-        if (uncompress(info->buffer, &n, temp, static_cast<uLong>(row.stored)) == Z_OK &&
-            n == static_cast<uLongf>(row.unpacked)) {
+        if (tmq_dal_unpack_unit(TmqDalPackedUnit{temp, row.stored, 0, row.unpacked}, info->buffer, row.unpacked,
+                                nullptr) == 0) {
           info->capacity = row.unpacked;
           out = 0;
         }
@@ -738,8 +736,7 @@ int tmq_dal_read_picture_data(TmqDalWork* w, int32_t index, TmqPictureInfo* info
         if (temp == nullptr) return kTmqDalNoMemory;
         int out = kTmqDalInflateFailed;
         if (read_window(p, kTmqPictureWindowFile, offset, stored, temp)) {
-          uLongf n = static_cast<uLongf>(unpacked);
-          if (uncompress(info->buffer, &n, temp, static_cast<uLong>(stored)) == Z_OK && n == static_cast<uLongf>(unpacked))
+          if (tmq_dal_unpack_unit(TmqDalPackedUnit{temp, stored, 0, unpacked}, info->buffer, unpacked, nullptr) == 0)
             out = 0;
         }
         tmq_dal_free(temp);

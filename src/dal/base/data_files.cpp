@@ -12,6 +12,8 @@
 #include "util/byte_io.h"
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/package_header_layout.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/table_store/table_store.h"
 #include "formats/scramble.h"
 
@@ -84,10 +86,11 @@ int tmq_dal_read_unit(int variant, TmqFile* file, int64_t offset, uint8_t* out, 
                       int32_t size) {
   if (out == nullptr || out_size == nullptr || temp == nullptr || size <= 0) return kTmqDalReadFailed;
   if (!tmq_dal_read_at(temp, file, offset, size)) return kTmqDalReadFailed;
-  tmq_dal_descramble_unit(temp, size, -1, -1, variant);
-  uLongf room = *out_size;
-  if (uncompress(out, &room, temp, static_cast<uLong>(size)) != Z_OK) return kTmqDalInflateFailed;
-  *out_size = static_cast<uint32_t>(room);
+  TmqDalPackedUnit unit{temp, size, variant, kTmqDalSizeUnstated};
+  int32_t length = 0;
+  int rc = tmq_dal_unpack_unit(unit, out, static_cast<int32_t>(std::min<uint32_t>(*out_size, 0x7FFFFFFF)), &length);
+  if (rc != 0) return rc;
+  *out_size = static_cast<uint32_t>(length);
   return 0;
 }
 
@@ -104,7 +107,7 @@ const uint8_t* tmq_dal_get_set_header(const TmqDalState* s, int set) {
 
 int tmq_dal_get_scramble_type(const TmqDalState* s, int set) {
   const uint8_t* h = tmq_dal_get_set_header(s, set);
-  return h == nullptr ? -1 : static_cast<int8_t>(h[322]);
+  return h == nullptr ? -1 : package_header::scramble_type(h);
 }
 
 int tmq_dal_read_check_block(TmqDalState* s, int set, uint8_t* out, uint32_t* out_size, TmqFile* file, int64_t offset,
@@ -139,15 +142,15 @@ const char* set_folder(const TmqDalState* s, int set) {
 int tmq_dal_verify_set_header(TmqDalState* s, int set) {
   const uint8_t* h = tmq_dal_get_set_header(s, set);
   if (h == nullptr) return kTmqDalCheckFailed;
-  int32_t size = rd_i32(h + 2040), offset = rd_i32(h + 2044);
-  if (offset < 2048 || size < 1 || size > 1024) return kTmqDalCheckFailed;
-  if (!tmq_fmt_is_unit_scramble_type(static_cast<int8_t>(h[322]))) return kTmqDalCheckFailed;
+  int32_t size = package_header::check_block_size(h), offset = package_header::check_block_offset(h);
+  if (offset < package_header::kSize || size < 1 || size > package_header::kCheckBlockRoom) return kTmqDalCheckFailed;
+  if (!tmq_fmt_is_unit_scramble_type(package_header::scramble_type(h))) return kTmqDalCheckFailed;
   char name[32];
   tmq_dal_make_map_file_name(s, name, sizeof name, 0);
   TmqFile* f = tmq_dal_open_on_path(name, "rb", set_folder(s, set), s->subfolder, s);
   if (f == nullptr && set == 3) f = tmq_dal_open_on_path(name, "rb", s->base_folder, s->subfolder, s);
   if (f == nullptr) return kTmqDalNoData;
-  uint8_t block[1024];
+  uint8_t block[package_header::kCheckBlockRoom];
   uint32_t got = sizeof block;
   int rc = tmq_dal_read_check_block(s, set, block, &got, f, offset, size);
   tmq_file_close(f);
@@ -251,18 +254,21 @@ bool equal_nocase(const char* a, const char* b, size_t n) {
 // The listed length and check value of a POI file in the main map file's list;
 // false when the file is not listed or the list cannot be read.
 bool find_poi_entry(TmqFile* map, const uint8_t* header, const char* name, int32_t* length, uint16_t* check) {
-  int32_t count = rd_i32(header + 372), offset = rd_i32(header + 2036);
+  int32_t count = package_header::extra_part_count(header);
+  int32_t offset = static_cast<int32_t>(package_header::extra_list_offset(header));
   int64_t file_size = tmq_file_size(map);
   if (count <= 0 || offset < 0 || file_size < 0) return false;
-  if (static_cast<int64_t>(offset) + static_cast<int64_t>(count) * 32 > file_size) return false;
-  uint8_t e[32];
+  if (static_cast<int64_t>(offset) + static_cast<int64_t>(count) * subfile_entry::kSize > file_size) return false;
+  uint8_t e[subfile_entry::kSize];
   for (int32_t i = 0; i < count; ++i) {
-    if (!tmq_dal_read_at(e, map, offset + static_cast<int64_t>(i) * 32, 32)) return false;
-    char entry_name[21] = {};
-    std::memcpy(entry_name, e + 12, 20);  // bounded: the stored name may lack its terminator
-    if (equal_nocase(entry_name, name, 21)) {
-      *length = rd_i32(e + 8);
-      *check = rd_u16(e + 2);
+    if (!tmq_dal_read_at(e, map, offset + static_cast<int64_t>(i) * subfile_entry::kSize, subfile_entry::kSize))
+      return false;
+    char entry_name[subfile_entry::kNameSize + 1] = {};
+    // bounded: the stored name may lack its terminator
+    std::memcpy(entry_name, e + subfile_entry::kName, subfile_entry::kNameSize);
+    if (equal_nocase(entry_name, name, subfile_entry::kNameSize + 1)) {
+      *length = subfile_entry::length(e);
+      *check = subfile_entry::check(e);
       return true;
     }
   }

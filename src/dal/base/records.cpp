@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "dal/base/unit_index_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/table_store/table_store.h"
 
@@ -98,7 +99,8 @@ void tmq_dal_decode_point_steps(uint16_t u, uint16_t v, const TmqDalLevelStep* t
 uint8_t* tmq_dal_insert_sorted_record(int32_t key, uint8_t* records, int count, int capacity) {
   if (records == nullptr || capacity <= 0 || count < 0) return nullptr;
   if (count > capacity) count = capacity;
-  auto key_of = [&](int i) { return rd_i32(records + static_cast<size_t>(i) * kTmqSortedRecordSize + 8); };
+  constexpr int kKey = 8;  // 32-bit key of a sorted record
+  auto key_of = [&](int i) { return rd_i32(records + static_cast<size_t>(i) * kTmqSortedRecordSize + kKey); };
   int lo = 0, hi = count - 1, place = count;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
@@ -116,7 +118,7 @@ uint8_t* tmq_dal_insert_sorted_record(int32_t key, uint8_t* records, int count, 
   uint8_t* at = records + static_cast<size_t>(place) * kTmqSortedRecordSize;
   if (moving > 0) std::memmove(at + kTmqSortedRecordSize, at, static_cast<size_t>(moving) * kTmqSortedRecordSize);
   std::memset(at, 0, kTmqSortedRecordSize);
-  wr_i32(at + 8, key);
+  wr_i32(at + kKey, key);
   return at;
 }
 
@@ -173,11 +175,11 @@ int32_t tmq_dal_get_table_work_size_b() { return tmq_cdt_get_work_size(1000000, 
 
 void tmq_dal_get_item_pair(const uint8_t* table, int i, int32_t* low, int32_t* high, int32_t* next) {
   if (table == nullptr || i < 0) return;
-  const uint8_t* item = table + 12 + static_cast<size_t>(i) * 8;
-  uint32_t w = rd_u32(item);
-  if (low) *low = static_cast<int32_t>(w & 0xFF);
-  if (high) *high = static_cast<int32_t>(w >> 8);
-  if (next) *next = rd_i32(item + 4);
+  // The items are the unit entries of a group record: {layer | stored << 8, unpacked}.
+  const uint8_t* item = unit_entry::at(group_record::entries(table), i);
+  if (low) *low = unit_entry::layer(item);
+  if (high) *high = unit_entry::stored(item);
+  if (next) *next = unit_entry::unpacked(item);
 }
 
 void tmq_dal_reset_record_marker(int32_t* marker) {

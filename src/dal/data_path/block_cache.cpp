@@ -295,15 +295,17 @@ int32_t sub_code(int kind) {
 }
 
 bool build_record(int32_t code, int32_t id, int p5, int p7, int32_t value, int32_t tag, int32_t rec[11]) {
-  std::memset(rec, 0, sizeof(int32_t) * 11);
+  // Words of the request record.
+  enum : int { kRequest = 0, kCode = 1, kValue = 2, kTag = 5, kId = 8, kKeyBytes = 9, kSubCode = 10, kWords = 11 };
+  std::memset(rec, 0, sizeof(int32_t) * kWords);
   if (code == 0) return false;
-  rec[0] = 2008;
-  rec[1] = code;
-  rec[2] = value;
-  rec[5] = static_cast<int16_t>(tag);
-  if (code != 30010) rec[8] = id;
-  if ((code >= 30001 && code <= 30007) || code == 30101) rec[9] = p5 | (p7 << 16);
-  if (code == 30009) rec[10] = p7;
+  rec[kRequest] = 2008;
+  rec[kCode] = code;
+  rec[kValue] = value;
+  rec[kTag] = static_cast<int16_t>(tag);
+  if (code != 30010) rec[kId] = id;
+  if ((code >= 30001 && code <= 30007) || code == 30101) rec[kKeyBytes] = p5 | (p7 << 16);
+  if (code == 30009) rec[kSubCode] = p7;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "dal/base/cell_block_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
@@ -26,8 +27,6 @@ struct Taken {
 int32_t shifted(const TmqDalWork* w, int32_t kind, int32_t base) {
   return tmq_dal_layer_for_set(w->state.multi_set, kind, base);
 }
-
-int16_t i16(const uint8_t* p) { return rd_i16(p); }
 
 const uint8_t* at_offset(const uint8_t* data, int32_t size, int32_t offset) {
   if (offset <= 0 || offset >= size) return nullptr;
@@ -54,43 +53,44 @@ void give(TmqDalWork* w, Taken* t) {
 void fill_from(TmqDalCell* c, const uint8_t* d, int32_t size) {
   c->data = d;
   c->size = size;
-  if (d == nullptr || size < 52) return;
-  c->x0 = rd_i32(d + 4);
-  c->y0 = rd_i32(d + 8);
-  c->x1 = rd_i32(d + 12);
-  c->y1 = rd_i32(d + 16);
-  c->group_count = i16(d + 40);
-  c->points = at_offset(d, size, rd_i32(d + 32));
-  c->text = at_offset(d, size, rd_i32(d + 36));
-  const bool ext = d[45] != 0 && size >= 128;
-  const uint8_t* e = d + 52;
-  auto ext_table = [&](int at) { return ext ? at_offset(d, size, rd_i32(e + at)) : nullptr; };
-  int16_t header_items = i16(d + 42);
+  if (d == nullptr || size < cell_block::kHeaderSize) return;
+  c->x0 = cell_block::x0(d);
+  c->y0 = cell_block::y0(d);
+  c->x1 = cell_block::x1(d);
+  c->y1 = cell_block::y1(d);
+  c->group_count = cell_block::group_count(d);
+  c->points = at_offset(d, size, cell_block::points(d));
+  c->text = at_offset(d, size, cell_block::text(d));
+  const bool ext = cell_block::has_extended(d) && size >= cell_block::kFullHeaderSize;
+  const uint8_t* e = cell_block::extended(d);
+  auto ext_table = [&](int field) { return ext ? at_offset(d, size, ext_header::table(e, field)) : nullptr; };
+  const uint8_t* item_table = at_offset(d, size, cell_block::item_table(d));
+  int16_t header_items = cell_block::item_count(d);
   switch (c->kind) {
     case 2: case 5: case 12: case 23:
-      c->items = at_offset(d, size, rd_i32(d + 28));
+      c->items = item_table;
       c->item_count = header_items;
       break;
     case 4: case 6: case 29:
       if (!ext) break;
-      c->item_count = i16(e + 28);
-      for (int k = 0; k < 3; ++k) c->ext_counts[k] = i16(e + 30 + 2 * k);
-      c->ext_counts[3] = i16(e + 38);
-      for (int k = 0; k < 4; ++k) c->ext_values[k] = rd_i32(e + 48 + 4 * k);
-      for (int k = 0; k < 4; ++k) c->ext_counts2[k] = i16(e + 40 + 2 * k);
-      for (int k = 0; k < 4; ++k) c->ext_bytes[k] = e[64 + k];
-      for (int k = 0; k < 4; ++k) c->ext_values2[k] = i16(e + 68 + 2 * k);
-      c->first_table = ext_table(0);
-      c->second_table = ext_table(4);
-      c->third_table = ext_table(8);
-      c->fourth_table = ext_table(12);
-      c->value_table = ext_table(20);
-      c->last_table = ext_table(24);
-      c->items = at_offset(d, size, rd_i32(d + 28));
+      c->item_count = ext_header::i16_at(e, ext_header::kItemCount, 0);
+      for (int k = 0; k < 3; ++k) c->ext_counts[k] = ext_header::i16_at(e, ext_header::kCounts, k);
+      c->ext_counts[3] = ext_header::i16_at(e, ext_header::kFurtherCount, 0);
+      for (int k = 0; k < 4; ++k) c->ext_values[k] = ext_header::value(e, k);
+      for (int k = 0; k < 4; ++k) c->ext_counts2[k] = ext_header::i16_at(e, ext_header::kCounts2, k);
+      for (int k = 0; k < 4; ++k) c->ext_bytes[k] = ext_header::byte_value(e, k);
+      for (int k = 0; k < 4; ++k) c->ext_values2[k] = ext_header::i16_at(e, ext_header::kValues2, k);
+      c->first_table = ext_table(ext_header::kFirstTable);
+      c->second_table = ext_table(ext_header::kSecondTable);
+      c->third_table = ext_table(ext_header::kThirdTable);
+      c->fourth_table = ext_table(ext_header::kFourthTable);
+      c->value_table = ext_table(ext_header::kValueTable);
+      c->last_table = ext_table(ext_header::kLastTable);
+      c->items = item_table;
       break;
     case 7: case 24: {
       c->item_count = header_items;
-      c->fixed_table = at_offset(d, size, rd_i32(d + 28));
+      c->fixed_table = item_table;
       int stride = c->kind == 7 ? 8 : 12;
       if (c->fixed_table != nullptr) {
         int64_t end = (c->fixed_table - d) + static_cast<int64_t>(stride) * (header_items > 0 ? header_items : 0) + stride;
@@ -100,7 +100,7 @@ void fill_from(TmqDalCell* c, const uint8_t* d, int32_t size) {
     }
     case 9:
       c->kind9_count = header_items;
-      c->kind9_table = at_offset(d, size, rd_i32(d + 28));
+      c->kind9_table = item_table;
       if (c->kind9_table != nullptr && header_items > 0) {
         int64_t end = (c->kind9_table - d) + 16LL * header_items + 16;
         c->kind9_tail = end <= size ? d + end : nullptr;
@@ -108,19 +108,19 @@ void fill_from(TmqDalCell* c, const uint8_t* d, int32_t size) {
       break;
     case 17:
       c->kind17_count = header_items;
-      c->kind17_table = at_offset(d, size, rd_i32(d + 28));
+      c->kind17_table = item_table;
       break;
     case 26: case 28: case 31:
-      if (ext) c->item_count = i16(e + 28);
+      if (ext) c->item_count = ext_header::i16_at(e, ext_header::kItemCount, 0);
       break;
     case 47: case 48: {
       int64_t words = (static_cast<int64_t>(size) - 28LL * header_items - 80) / 4;
       c->item_count = static_cast<int16_t>(words < 0 ? 0 : words > 32767 ? 32767 : words);
-      c->items = at_offset(d, size, rd_i32(d + 28));
+      c->items = item_table;
       break;
     }
     default:
-      c->items = at_offset(d, size, rd_i32(d + 28));
+      c->items = item_table;
       c->item_count = header_items;
       break;
   }
@@ -138,11 +138,11 @@ void fill_main(const TmqDalWork* w, TmqDalCell* c, const TmqDalBlock* b) {
 // Table of a sub-layer block: start and end of its entries; false when the
 // directory does not fit the block.
 bool sublayer_table(const uint8_t* d, int32_t size, int32_t layer, const uint8_t** start, const uint8_t** end) {
-  if (d == nullptr || size < 52) return false;
-  int32_t dir = d[45] != 0 ? 128 : 52;
-  if (dir + 20 > size) return false;
-  int32_t count = rd_i32(d + dir + 8), offset = rd_i32(d + dir + 16);
-  int32_t stride = layer == 47 ? 28 : 32;
+  if (d == nullptr || size < cell_block::kHeaderSize) return false;
+  int32_t dir = sublayer_dir::start(d);
+  if (dir + sublayer_dir::kSize > size) return false;
+  int32_t count = sublayer_dir::count(d + dir), offset = sublayer_dir::table(d + dir);
+  int32_t stride = layer == 47 ? sublayer_dir::kEntrySize47 : sublayer_dir::kEntrySize;
   if (count < 0 || offset < 0 || offset > size || static_cast<int64_t>(count) * stride > size - offset) return false;
   *start = d + offset;
   *end = d + offset + static_cast<int64_t>(count) * stride;
@@ -305,25 +305,26 @@ void tmq_dal_fill_cell_from_blocks(TmqDalCell* c, int32_t kind, const uint8_t* c
     c->size = n2;
     c->items = c->points = c->text = nullptr;
     c->group_count = 0;
-    if (l2 != nullptr && n2 >= 52) {
-      c->group_count = i16(l2 + 40);
-      c->items = at_offset(l2, n2, rd_i32(l2 + 28));
-      c->points = at_offset(l2, n2, rd_i32(l2 + 32));
-      c->text = at_offset(l2, n2, rd_i32(l2 + 36));
+    if (l2 != nullptr && n2 >= cell_block::kHeaderSize) {
+      c->group_count = cell_block::group_count(l2);
+      c->items = at_offset(l2, n2, cell_block::item_table(l2));
+      c->points = at_offset(l2, n2, cell_block::points(l2));
+      c->text = at_offset(l2, n2, cell_block::text(l2));
     }
     c->second_data = l3;
     c->second_size = n3;
     c->third_data = l5;
     c->third_size = n5;
-    if (l3 != nullptr && n3 >= 128 && l3[45] != 0) {
-      const uint8_t* e = l3 + 52;
-      c->node_count = i16(e + 30);
-      c->node_table = at_offset(l3, n3, rd_i32(e + 4));
-      c->node_links = at_offset(l3, n3, rd_i32(e + 8));
+    if (l3 != nullptr && n3 >= cell_block::kFullHeaderSize && cell_block::has_extended(l3)) {
+      const uint8_t* e = cell_block::extended(l3);
+      c->node_count = ext_header::i16_at(e, ext_header::kCounts, 0);
+      c->node_table = at_offset(l3, n3, ext_header::table(e, ext_header::kSecondTable));
+      c->node_links = at_offset(l3, n3, ext_header::table(e, ext_header::kThirdTable));
     }
-    if (l5 != nullptr && n5 >= 128 && l5[45] != 0) {
-      c->topology_table = at_offset(l5, n5, rd_i32(l5 + 52));
-      c->extra_table = at_offset(l5, n5, rd_i32(l5 + 52 + 16));
+    if (l5 != nullptr && n5 >= cell_block::kFullHeaderSize && cell_block::has_extended(l5)) {
+      const uint8_t* e = cell_block::extended(l5);
+      c->topology_table = at_offset(l5, n5, ext_header::table(e, ext_header::kFirstTable));
+      c->extra_table = at_offset(l5, n5, ext_header::table(e, ext_header::kFurtherTable));
     }
     return;
   }
@@ -425,7 +426,7 @@ int tmq_dal_get_cell_in(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCell* c) 
       fill_main(w, c, main.block);
       c->level = level;
       fix_foreign_block(w, id, c);
-      if (kind == 4 && main.block->length >= 52 && main.block->data[45] == 0) {
+      if (kind == 4 && main.block->length >= cell_block::kHeaderSize && !cell_block::has_extended(main.block->data)) {
         give(w, &main);
         give(w, &a);
         give(w, &b);
@@ -451,11 +452,11 @@ int tmq_dal_get_cell_in(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCell* c) 
       c->size = l2->length;
       c->unit_flag = static_cast<int32_t>(l2->flags & 0xF);
       c->block_source = l2->origin;
-      if (l2->length >= 52) {
-        c->group_count = i16(l2->data + 40);
-        c->items = at_offset(l2->data, l2->length, rd_i32(l2->data + 28));
-        c->points = at_offset(l2->data, l2->length, rd_i32(l2->data + 32));
-        c->text = at_offset(l2->data, l2->length, rd_i32(l2->data + 36));
+      if (l2->length >= cell_block::kHeaderSize) {
+        c->group_count = cell_block::group_count(l2->data);
+        c->items = at_offset(l2->data, l2->length, cell_block::item_table(l2->data));
+        c->points = at_offset(l2->data, l2->length, cell_block::points(l2->data));
+        c->text = at_offset(l2->data, l2->length, cell_block::text(l2->data));
       }
       c->level = level;
       fix_foreign_block(w, id, c);
@@ -463,18 +464,19 @@ int tmq_dal_get_cell_in(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCell* c) 
       c->second_size = l3->length;
       c->third_data = b.block->data;
       c->third_size = b.block->length;
-      if (l3->length >= 128 && l3->data[45] != 0) {
-        const uint8_t* e = l3->data + 52;
-        c->node_count = i16(e + 30);
-        c->node_table = at_offset(l3->data, l3->length, rd_i32(e + 4));
-        c->node_links = at_offset(l3->data, l3->length, rd_i32(e + 8));
+      if (l3->length >= cell_block::kFullHeaderSize && cell_block::has_extended(l3->data)) {
+        const uint8_t* e = cell_block::extended(l3->data);
+        c->node_count = ext_header::i16_at(e, ext_header::kCounts, 0);
+        c->node_table = at_offset(l3->data, l3->length, ext_header::table(e, ext_header::kSecondTable));
+        c->node_links = at_offset(l3->data, l3->length, ext_header::table(e, ext_header::kThirdTable));
       }
       const uint8_t* n = b.block->data;
-      if (b.block->length >= 128 && n[45] != 0) {
-        c->topology_table = at_offset(n, b.block->length, rd_i32(n + 52));
-        c->extra_table = at_offset(n, b.block->length, rd_i32(n + 52 + 16));
+      if (b.block->length >= cell_block::kFullHeaderSize && cell_block::has_extended(n)) {
+        const uint8_t* e = cell_block::extended(n);
+        c->topology_table = at_offset(n, b.block->length, ext_header::table(e, ext_header::kFirstTable));
+        c->extra_table = at_offset(n, b.block->length, ext_header::table(e, ext_header::kFurtherTable));
       }
-      if (l3->length < 128 || l3->data[45] == 0) {
+      if (l3->length < cell_block::kFullHeaderSize || !cell_block::has_extended(l3->data)) {
         give(w, &main);
         give(w, &a);
         give(w, &b);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "dal/base/cell_block_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
@@ -26,9 +27,9 @@ bool is_cached(TmqDalWork* w, int32_t id) {
 }
 
 int group_entry_size(const uint8_t* block) {
-  switch (block[44]) {
-    case 22: case 23: case 24: case 25: case 41: case 43: return 28;
-    default: return 20;
+  switch (cell_block::layer(block)) {
+    case 22: case 23: case 24: case 25: case 41: case 43: return group_entry::kLongSize;
+    default: return group_entry::kShortSize;
   }
 }
 
@@ -39,8 +40,9 @@ int32_t record_size(TmqDalWork* w, const TmqDalCell* c) {
         int32_t n = fn(c->kind, c->group.type, c->group.record);
         if (n > 0) return n;
       }
-  if (c->kind == 32 || (c->data != nullptr && c->data[44] == 43)) return 32;
-  if (c->data != nullptr && (c->data[44] == 47 || c->data[44] == 48)) return 28;
+  if (c->kind == 32 || (c->data != nullptr && cell_block::layer(c->data) == 43)) return plus_record::kSize;
+  if (c->data != nullptr && (cell_block::layer(c->data) == 47 || cell_block::layer(c->data) == 48))
+    return chain_record::kSize;
   return 0;
 }
 
@@ -204,7 +206,7 @@ int tmq_dal_cell_has_data(int32_t id, int* flag) {
 }
 
 int tmq_dal_get_group_count(const uint8_t* block, int* count) {
-  int n = block != nullptr ? rd_i16(block + 40) : 0;
+  int n = block != nullptr ? cell_block::group_count(block) : 0;
   if (count) *count = n;
   return n;
 }
@@ -213,31 +215,32 @@ int tmq_dal_select_group(int index, TmqDalCell* c) {
   if (c == nullptr) return kTmqDalBadArgument;
   c->group.index = -1;
   c->group.record = nullptr;
-  if (c->data == nullptr || c->size < 52) return kTmqDalNoData;
+  if (c->data == nullptr || c->size < cell_block::kHeaderSize) return kTmqDalNoData;
   c->group = TmqDalGroupIterator{-1, -1, 0, -1, -1, -1, 0, 0, -1, nullptr};
-  int groups = rd_i16(c->data + 40);
+  int groups = cell_block::group_count(c->data);
   if (index < 0 || index >= groups) return kTmqDalBadArgument;
   int es = group_entry_size(c->data);
-  int64_t at = static_cast<int64_t>(rd_i16(c->data + 46)) + static_cast<int64_t>(index) * es;
+  int64_t at = static_cast<int64_t>(cell_block::group_table(c->data)) + static_cast<int64_t>(index) * es;
   if (at < 0 || at + es > c->size) return kTmqDalBadArgument;
   uint8_t* e = const_cast<uint8_t*>(c->data) + at;
-  c->group.word = rd_i32(e);
-  c->group.type = rd_i16(e + 4);
-  c->group.count = rd_i32(e + 8);
-  c->group.value = rd_i32(e + 12);
-  c->group.first = rd_i32(e + 16);
-  if (es == 20) {
-    c->group.attrs16 = rd_u16(e + 6);
+  namespace ge = group_entry;
+  c->group.word = rd_i32(e + ge::kWord);
+  c->group.type = rd_i16(e + ge::kType);
+  c->group.count = rd_i32(e + ge::kCount);
+  c->group.value = rd_i32(e + ge::kValue);
+  c->group.first = rd_i32(e + ge::kFirst);
+  if (es == ge::kShortSize) {
+    c->group.attrs16 = rd_u16(e + ge::kAttrs16);
     c->group.attrs32 = tmq_dal_flags16_to_32(static_cast<int16_t>(c->group.attrs16));
     c->group.extra = 0;
   } else {
-    c->group.attrs32 = rd_i32(e + 20);
+    c->group.attrs32 = rd_i32(e + ge::kAttrs32);
     c->group.attrs16 = static_cast<uint16_t>(tmq_dal_flags32_to_16(c->group.attrs32));
-    c->group.extra = rd_i32(e + 24);
+    c->group.extra = rd_i32(e + ge::kExtra);
   }
-  if (c->data[44] == 2 && c->group.type == 4) {
+  if (cell_block::layer(c->data) == 2 && c->group.type == 4) {
     c->group.type = 5;
-    wr_i16(e + 4, 5);  // the cached block is corrected once
+    wr_i16(e + ge::kType, 5);  // the cached block is corrected once
   }
   return 0;
 }
@@ -290,7 +293,7 @@ const uint8_t* tmq_dal_next_record(TmqDalCell* c) {
 
 int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t record[28]) {
   if (record == nullptr) return kTmqDalBadArgument;
-  std::memset(record, 0, 28);
+  std::memset(record, 0, chain_record::kSize);
   TmqDalCell c;
   int rc = tmq_dal_get_cell(cell_id, 47, &c);
   if (rc != 0) return rc;
@@ -301,33 +304,34 @@ int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t r
     if (first == nullptr) return kTmqDalNotFound;
     int32_t n = c.group.count;
     auto record_at = [&](int32_t number) -> const uint8_t* {  // from 1
-      int64_t off = (first - c.data) + static_cast<int64_t>(number - 1) * 28;
-      return (number >= 1 && number <= n && off + 28 <= c.size) ? c.data + off : nullptr;
+      int64_t off = (first - c.data) + static_cast<int64_t>(number - 1) * chain_record::kSize;
+      return (number >= 1 && number <= n && off + chain_record::kSize <= c.size) ? c.data + off : nullptr;
     };
-    int64_t word = (first - c.data) + (static_cast<int64_t>(n) * 7 + entry) * 4;
+    // The table of record numbers by entry lies behind the n records.
+    int64_t word = (first - c.data) + static_cast<int64_t>(n) * chain_record::kSize + static_cast<int64_t>(entry) * 4;
     if (word + 4 > c.size) return kTmqDalInvalidRecord;
     int32_t number = rd_i32(c.data + word);
     if (number > n) return kTmqDalInvalidRecord;
     if (number < 1) return kTmqDalNotFound;
     const uint8_t* r = record_at(number);
     if (r == nullptr) return kTmqDalInvalidRecord;
-    if (rd_i16(r + 8) != entry) {
+    if (chain_record::entry(r) != entry) {
       r = nullptr;
       for (int32_t k = 1; k <= n && r == nullptr; ++k) {
         const uint8_t* q = record_at(k);
-        if (q != nullptr && rd_i16(q + 8) == entry) r = q;
+        if (q != nullptr && chain_record::entry(q) == entry) r = q;
       }
       if (r == nullptr) return kTmqDalNotFound;
     }
-    std::memcpy(record, r, 28);
-    if (position < 0 || position >= r[11]) return kTmqDalBadArgument;
+    std::memcpy(record, r, chain_record::kSize);
+    if (position < 0 || position >= chain_record::chain_length(r)) return kTmqDalBadArgument;
     for (int k = 0; k < position; ++k) {
-      int32_t next = rd_i32(r + 12);
+      int32_t next = chain_record::next(r);
       if (next <= 0) return kTmqDalBadArgument;
       r = record_at(next);
       if (r == nullptr) return kTmqDalInvalidRecord;
     }
-    std::memcpy(record, r, 28);
+    std::memcpy(record, r, chain_record::kSize);
     return 0;
   }();
   tmq_dal_release_cell(&c);
@@ -335,19 +339,21 @@ int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t r
 }
 
 const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCell* c) {
-  if (c == nullptr || c->data == nullptr || c->size < 52 || c->data[44] != 43) return nullptr;
+  if (c == nullptr || c->data == nullptr || c->size < cell_block::kHeaderSize || cell_block::layer(c->data) != 43)
+    return nullptr;
   const uint8_t* r = c->group.record;
-  if (r == nullptr || r + 32 > c->data + c->size) return nullptr;
-  int32_t off = rd_i32(r + 16);
-  if (off == -1 || rd_i16(r) <= 0 || off < 0 || off >= c->size) return nullptr;
+  if (r == nullptr || r + plus_record::kSize > c->data + c->size) return nullptr;
+  int32_t off = rd_i32(r + plus_record::kFirstOffset);
+  if (off == -1 || rd_i16(r + plus_record::kFirstCount) <= 0 || off < 0 || off >= c->size) return nullptr;
   return c->data + off;
 }
 
 const uint8_t* tmq_dal_get_plus_block_part2(const TmqDalCell* c) {
-  if (c == nullptr || c->data == nullptr || c->size < 52 || c->data[44] != 43) return nullptr;
+  if (c == nullptr || c->data == nullptr || c->size < cell_block::kHeaderSize || cell_block::layer(c->data) != 43)
+    return nullptr;
   const uint8_t* r = c->group.record;
-  if (r == nullptr || r + 32 > c->data + c->size) return nullptr;
-  int32_t off = rd_i32(r + 20);
-  if (off == -1 || rd_i16(r + 2) <= 0 || off < 0 || off >= c->size) return nullptr;
+  if (r == nullptr || r + plus_record::kSize > c->data + c->size) return nullptr;
+  int32_t off = rd_i32(r + plus_record::kSecondOffset);
+  if (off == -1 || rd_i16(r + plus_record::kSecondCount) <= 0 || off < 0 || off >= c->size) return nullptr;
   return c->data + off;
 }

@@ -12,7 +12,9 @@
 #include "dal/data_path/feature_query.h"
 #include "dal/base/grid.h"
 #include "dal/base/memory_pool.h"
+#include "dal/data_path/online_layout.h"
 #include "dal/data_path/public_entries.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 #include "dal/data_path/work_area_setup.h"
 
@@ -226,9 +228,8 @@ int tmq_dal_split_key18(const TmqFeatureKey* key, int32_t* provider, int* p1, in
 
 int tmq_dal_dbuf_has_block(TmqDalWork* w, int32_t id, uint32_t code) {
   if (w == nullptr || w->dbuf == nullptr) return 0;
-  uint8_t key[8];
-  wr_i32(key, id);
-  wr_u32(key + 4, code);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, id, static_cast<int32_t>(code));
   return tmq_cdt_find_key(w->dbuf, key) != nullptr ? 1 : 0;
 }
 
@@ -247,9 +248,8 @@ int tmq_dal_dbuf_store(TmqDalWork* w, int32_t id, uint32_t code, const uint8_t* 
     w->not_stored += length;
     return kTmqDalRefused;
   }
-  uint8_t key[8];
-  wr_i32(key, id);
-  wr_u32(key + 4, code);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, id, static_cast<int32_t>(code));
   uint8_t size_bytes[4];
   wr_i32(size_bytes, unpacked);
   TmqCdtPutItem items[3] = {{0, 1, key, 8}, {1, 0, data, length}, {2, 0, size_bytes, 4}};
@@ -263,9 +263,8 @@ int tmq_dal_dbuf_store(TmqDalWork* w, int32_t id, uint32_t code, const uint8_t* 
 int32_t tmq_dal_dbuf_read(TmqDalWork* w, int32_t id, uint32_t code, uint8_t* buffer, int32_t size, int32_t* unpacked) {
   if (unpacked) *unpacked = 0;
   if (w == nullptr || w->dbuf == nullptr) return -1;
-  uint8_t key[8];
-  wr_i32(key, id);
-  wr_u32(key + 4, code);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, id, static_cast<int32_t>(code));
   if (tmq_cdt_find_key(w->dbuf, key) == nullptr) return -1;
   int32_t length = tmq_cdt_get_column_size(w->dbuf, 1);
   uint8_t raw[4] = {};
@@ -287,9 +286,8 @@ void tmq_dal_delete_key_block(TmqDalWork* w, const TmqFeatureKey* k) {
   int32_t id;
   uint32_t code;
   tmq_dal_split_feature_key(k, &id, &code);
-  uint8_t key[8];
-  wr_i32(key, id);
-  wr_u32(key + 4, code);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, id, static_cast<int32_t>(code));
   tmq_cdt_delete_key(w->dbuf, key);
 }
 
@@ -371,17 +369,18 @@ int tmq_dal_store_package(int kind, const uint8_t* package, int32_t length) {
     return rc;
   }
   const int64_t total = length;
-  const int64_t n = rd_i32(package);
+  namespace rp = received_package;
+  const int64_t n = rp::count(package);
   // The entry table itself must lie inside the package: 16 + 20n in 64 bits.
-  int64_t running = 16 + 20 * n;
+  int64_t running = rp::kEntries + rp::kEntrySize * n;
   if (n < 0 || running > total) rc = kTmqDalBadData;
   for (int64_t i = 0; rc == 0 && i < n; ++i) {
-    const uint8_t* e = package + 16 + 20 * i;
-    int32_t id = rd_i32(e);
-    int mode = static_cast<int8_t>(e[5]);
-    int32_t layer = rd_i16(e + 6);
-    int64_t offset = rd_i32(e + 8), size = rd_i32(e + 12);
-    int32_t unpacked = rd_i32(e + 16);
+    const uint8_t* e = rp::entry(package, i);
+    int32_t id = rd_i32(e + rp::kId);
+    int mode = static_cast<int8_t>(e[rp::kMode]);
+    int32_t layer = rd_i16(e + rp::kLayer);
+    int64_t offset = rd_i32(e + rp::kOffset), size = rd_i32(e + rp::kSize);
+    int32_t unpacked = rd_i32(e + rp::kUnpacked);
     if (running >= total || offset < 0 || offset >= total || size < 0 || offset + size > total) {
       rc = kTmqDalBadData;
       break;
@@ -420,16 +419,17 @@ int tmq_dal_store_raw_block(int32_t id, uint32_t code, const uint8_t* data, int3
   TmqDalWork* w = tmq_dal_current();
   if (w == nullptr || data == nullptr) return kTmqDalRefused;
   static const uint8_t kHead[8] = {'Q', 'V', 'D', 'S', 'V', '0', '1', 0};
-  if (length > 32 && std::memcmp(data, kHead, 8) == 0) {
-    int32_t head_id = rd_i32(data + 12);
-    uint32_t head_layer = data[18];
+  namespace rh = raw_block_head;
+  if (length > rh::kSize && std::memcmp(data + rh::kMagic, kHead, 8) == 0) {
+    int32_t head_id = rd_i32(data + rh::kId);
+    uint32_t head_layer = data[rh::kLayer];
     if (head_id != id) {
       // A block is stored only under the id and layer it was asked for.
       w->not_stored += length;
       return kTmqDalRefused;
     }
-    int32_t unpacked = data[8] == 2 ? rd_i32(data + 28) : 0;
-    return tmq_dal_dbuf_store(w, id, head_layer, data + 32, length - 32, 1, nullptr, unpacked);
+    int32_t unpacked = data[rh::kFormat] == 2 ? rd_i32(data + rh::kUnpacked) : 0;
+    return tmq_dal_dbuf_store(w, id, head_layer, data + rh::kSize, length - rh::kSize, 1, nullptr, unpacked);
   }
   return tmq_dal_dbuf_store(w, id, code, data, length, 1, nullptr, 0);
 }

@@ -16,6 +16,7 @@
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/table_store/table_store.h"
 #include "dal/table_store/update_tables.h"
 #include "formats/scramble.h"
@@ -63,9 +64,9 @@ bool read_header(TmqDalWork* w, int set, uint8_t* out) {
 
 // The type-table entry of a sub-file type in a header.
 void type_entry(const uint8_t* header, int type, int32_t* id, int32_t* offset) {
-  const uint8_t* e = header + 1920 + type * 8;
-  *id = rd_i32(e);
-  *offset = rd_i32(e + 4);
+  const uint8_t* e = type_entry::at(header, type);
+  *id = type_entry::subfile_id(e);
+  *offset = type_entry::header_offset(e);
 }
 
 struct NamedFile {
@@ -121,9 +122,9 @@ int subfile_object(TmqDalWork* w, int set, int type, uint8_t kind) {
   int32_t length = 0;
   TmqFile* f = tmq_dal_open_subfile(w, set, id, &length);
   if (f == nullptr) return -1;
-  uint8_t entry[8];
-  wr_i32(entry, id);
-  wr_i32(entry + 4, offset);
+  uint8_t entry[type_entry::kSize];
+  wr_i32(entry + type_entry::kSubfileId, id);
+  wr_i32(entry + type_entry::kHeaderOffset, offset);
   if (!add_object(w, w->state.multi_set ? static_cast<uint8_t>(set) : 0, kind, set, header, f, false, entry, 0))
     return -1;
   return w->object_count - 1;
@@ -136,15 +137,15 @@ bool subfile_check_passes(TmqDalWork* w, int set, int type) {
   int32_t id, offset;
   type_entry(header, type, &id, &offset);
   if (id == 0) return false;
-  int count = rd_u16(header + 366);
-  if (count > 50) count = 50;
+  int count = package_header::subfile_count(header);
+  if (count > package_header::kSubfileRoom) count = package_header::kSubfileRoom;
   for (int i = 0; i < count; ++i) {
-    const uint8_t* e = header + 384 + i * 32;
-    if (rd_u16(e) != id) continue;
+    const uint8_t* e = subfile_entry::at(header, i);
+    if (subfile_entry::id(e) != id) continue;
     int32_t length = 0;
     TmqFile* f = tmq_dal_open_subfile(w, set, id, &length);
     if (f == nullptr) return false;
-    return tmq_dal_file_check_value(f, rd_i32(e + 8)) == rd_u16(e + 2);
+    return tmq_dal_file_check_value(f, subfile_entry::length(e)) == subfile_entry::check(e);
   }
   return false;
 }
@@ -156,9 +157,9 @@ void open_update_tables(TmqDalWork* w) {
   n += tmq_dal_list_update_tables(w->paths.root, sep, w->letter, listed, 16, 0, -1);
   n += tmq_dal_list_update_tables(w->paths.root, sep, w->letter, listed + n, 16, 1, -1);
   if (n > 16) n = 16;
-  char version[32];
-  std::memcpy(version, w->state.header[0] + 192, 32);
-  version[31] = 0;
+  char version[package_header::kVersionSize];
+  std::memcpy(version, package_header::version(w->state.header[0]), package_header::kVersionSize);
+  version[package_header::kVersionSize - 1] = 0;
   for (int i = 0; i < n; ++i) {
     int32_t size = listed[i].exists;
     uint8_t* region = tmq_dal_carve(w, size);
@@ -210,9 +211,9 @@ void link_index_objects(TmqDalWork* w) {
 // An entry of positive size naming an auxiliary file marks it as updated.
 void read_update_list(TmqDalWork* w) {
   const uint8_t* h = w->state.header[0];
-  int64_t offset = rd_u32(h + 2036);
-  int count = rd_u16(h + 366);
-  if (offset < 2048 || count <= 0) return;
+  int64_t offset = package_header::extra_list_offset(h);
+  int count = package_header::subfile_count(h);
+  if (offset < package_header::kSize || count <= 0) return;
   char name[32];
   tmq_dal_make_map_file_name(&w->state, name, sizeof name, 0);
   TmqFile* f = open_in(w, w->paths.root, name);
@@ -224,11 +225,11 @@ void read_update_list(TmqDalWork* w) {
               {"NAVIPOLY.QVD", 4}, {"NAVI3DC.QVD", 5},  {"NAVILID.QVD", 6},  {"NAVIIDX.QVD", 7}};
   int marks = 0;
   for (int i = 0; i < count && marks <= 6; ++i) {
-    uint8_t e[32];
-    if (!tmq_dal_read_at(e, f, offset + 32LL * i, 32)) break;
-    if (rd_i32(e) <= 0) continue;
-    char file[29] = {};
-    std::memcpy(file, e + 4, 28);
+    uint8_t e[update_list_entry::kSize];
+    if (!tmq_dal_read_at(e, f, offset + int64_t{update_list_entry::kSize} * i, update_list_entry::kSize)) break;
+    if (rd_i32(e + update_list_entry::kFileSize) <= 0) continue;
+    char file[update_list_entry::kNameSize + 1] = {};
+    std::memcpy(file, e + update_list_entry::kName, update_list_entry::kNameSize);
     for (const auto& a : kAux)
       if (std::strcmp(file, a.name) == 0) {
         w->availability[a.flag] = 1;
@@ -270,7 +271,7 @@ void tmq_dal_build_level_table(TmqDalLevelStep table[8]) {
 
 int tmq_dal_read_subfile_header(const uint8_t entry[8], TmqFile* file, uint8_t header_out[256]) {
   std::memset(header_out, 0, 256);
-  int32_t offset = rd_i32(entry + 4);
+  int32_t offset = type_entry::header_offset(entry);
   if (file == nullptr || offset < 0 || offset % 4 != 0) return kTmqDalNoData;
   if (!tmq_dal_read_at(header_out, file, offset, 256)) {
     std::memset(header_out, 0, 256);
@@ -290,21 +291,21 @@ TmqFile* tmq_dal_open_subfile(TmqDalWork* w, int set, int32_t id, int32_t* lengt
     }
   const uint8_t* header = tmq_dal_get_set_header(&w->state, set);
   if (header == nullptr) return nullptr;
-  int count = rd_u16(header + 366);
-  if (count > 50) count = 50;  // 50 entries fill the room between 384 and 1984
+  int count = package_header::subfile_count(header);
+  if (count > package_header::kSubfileRoom) count = package_header::kSubfileRoom;
   for (int i = 0; i < count; ++i) {
-    const uint8_t* e = header + 384 + i * 32;
-    if (rd_u16(e) != static_cast<uint16_t>(id)) continue;
-    char name[21];
-    std::memcpy(name, e + 12, 20);
-    name[20] = 0;
+    const uint8_t* e = subfile_entry::at(header, i);
+    if (subfile_entry::id(e) != static_cast<uint16_t>(id)) continue;
+    char name[subfile_entry::kNameSize + 1];
+    std::memcpy(name, e + subfile_entry::kName, subfile_entry::kNameSize);
+    name[subfile_entry::kNameSize] = 0;
     TmqFile* f = open_in(w, folder_of_set(w, set), name);
     for (int k = 0; k < kTmqDalSubfileSlots; ++k)
       if (slots[k].id == 0) {
-        slots[k] = TmqDalSubfileSlot{id, rd_i32(e + 8), f};
+        slots[k] = TmqDalSubfileSlot{id, subfile_entry::length(e), f};
         break;
       }
-    if (length_out) *length_out = rd_i32(e + 8);
+    if (length_out) *length_out = subfile_entry::length(e);
     return f;
   }
   return nullptr;
@@ -319,37 +320,42 @@ int tmq_dal_open_partitions(TmqDalWork* w, uint8_t* records, int32_t capacity, i
   for (; n < kTmqPartitionRecordMax && n < capacity; ++n) {
     uint8_t* r = records + static_cast<size_t>(n) * kTmqPartitionRecordSize;
     if (!tmq_dal_read_at(r, pkg, static_cast<int64_t>(n) * kTmqPartitionRecordSize, kTmqPartitionRecordSize)) break;
-    int32_t number = rd_i32(r + 4);
+    namespace pr = partition_record;
+    int32_t number = pr::number(r);
     struct Probe {
       int size_at, flag_at;
       const char* pattern;
     };
-    static const Probe probes[] = {{52, 60, "P%dM.QVD"},  {80, 88, "P%dN.QVD"},   {108, 116, "P%dR.CDX"},
-                                   {136, 144, "P%dR.CDT"}, {164, 172, "P%dU.CDX"}, {192, 200, "P%dU.CDT"}};
+    static const Probe probes[] = {{pr::kMapFileSize, pr::kMapFilePresent, "P%dM.QVD"},
+                                   {pr::kRoadFileSize, pr::kRoadFilePresent, "P%dN.QVD"},
+                                   {pr::kRIndexSize, pr::kRIndexPresent, "P%dR.CDX"},
+                                   {pr::kRDataSize, pr::kRDataPresent, "P%dR.CDT"},
+                                   {pr::kUIndexSize, pr::kUIndexPresent, "P%dU.CDX"},
+                                   {pr::kUDataSize, pr::kUDataPresent, "P%dU.CDT"}};
     for (const Probe& p : probes) {
-      wr_i32(r + p.flag_at, 0);
-      if (rd_i32(r + p.size_at) <= 0) continue;
+      pr::set_word(r, p.flag_at, 0);
+      if (pr::word(r, p.size_at) <= 0) continue;
       char name[32];
       std::snprintf(name, sizeof name, p.pattern, number);
       if (file_present(w, w->paths.root, name)) {
-        wr_i32(r + p.flag_at, 1);
+        pr::set_word(r, p.flag_at, 1);
         ++found;
       }
     }
-    wr_i32(r + 228, rd_i32(r + 116) && rd_i32(r + 144) ? 1 : 0);
-    wr_i32(r + 256, rd_i32(r + 172) && rd_i32(r + 200) ? 1 : 0);
-    wr_u16(r + 2, 0);
+    pr::set_word(r, pr::kRTablePresent, pr::word(r, pr::kRIndexPresent) && pr::word(r, pr::kRDataPresent) ? 1 : 0);
+    pr::set_word(r, pr::kUTablePresent, pr::word(r, pr::kUIndexPresent) && pr::word(r, pr::kUDataPresent) ? 1 : 0);
+    wr_u16(r + pr::kOwnUpdates, 0);
     // The partition's own update table.
-    if ((rd_i32(r + 60) == 1 || rd_i32(r + 88) == 1) && number > 0) {
-      char version[32];
-      std::memcpy(version, w->state.header[0] + 192, 32);
-      version[31] = 0;
+    if ((pr::word(r, pr::kMapFilePresent) == 1 || pr::word(r, pr::kRoadFilePresent) == 1) && number > 0) {
+      char version[package_header::kVersionSize];
+      std::memcpy(version, package_header::version(w->state.header[0]), package_header::kVersionSize);
+      version[package_header::kVersionSize - 1] = 0;
       char sep = w->paths.separator[0] ? w->paths.separator[0] : '/';
       for (int upper = 1; upper >= 0; --upper) {
         char name[512];
         tmq_dal_make_patch_table_name(w->paths.root, sep, version, number, 'C', name, sizeof name, "", upper);
         if (tmq_cdt_exists(name) > 0) {
-          wr_u16(r + 2, 1);
+          wr_u16(r + pr::kOwnUpdates, 1);
           ++w->partitions_with_updates;
           break;
         }
@@ -433,9 +439,9 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
       TmqFile* sts = open_in(w, root, "NAVISTS.QVD");
       if (sts != nullptr) {
         uint8_t theirs[33] = {}, ours[33] = {};
-        std::memcpy(ours, s.header[0] + 192, 32);
-        bool read = tmq_dal_read_at(theirs, sts, 192, 32) == 1;
-        if (!read || std::memcmp(theirs, ours, 32) != 0) {
+        std::memcpy(ours, package_header::version(s.header[0]), package_header::kVersionSize);
+        bool read = tmq_dal_read_at(theirs, sts, package_header::kVersion, package_header::kVersionSize) == 1;
+        if (!read || std::memcmp(theirs, ours, package_header::kVersionSize) != 0) {
           char line[256];
           std::snprintf(line, sizeof line, "[ERROR]地图版本号%s，与NAVISTS的地图版本号不一致:%s",
                         reinterpret_cast<const char*>(ours), reinterpret_cast<const char*>(theirs));
@@ -476,7 +482,7 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
         refused = true;
     } else {
       if (!s.headers_loaded[0] || tmq_dal_verify_set_header(&s, 0) != 0) refused = true;
-      else if (s.header[0][328] != 3 && s.header[0][328] != 4) bad_format = true;
+      else if (package_header::format(s.header[0]) != 3 && package_header::format(s.header[0]) != 4) bad_format = true;
     }
     w->refused = refused || bad_format;
     if (!refused && !bad_format) {
@@ -542,7 +548,7 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
           for (int set = 0; set < 4; ++set) assign_slot(w, 39, set, obj);
       }
       const uint8_t* h1 = differing ? s.header[0] : s.header[0];
-      if (h1[382] != 0) w->rd1 = open_in(w, folder_of_set(w, 2), "NAVIRD1.QVD");
+      if (h1[package_header::kRoadLevel1File] != 0) w->rd1 = open_in(w, folder_of_set(w, 2), "NAVIRD1.QVD");
       if (!differing) {
         open_update_tables(w);
         read_update_list(w);

@@ -10,6 +10,7 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
 #include "dal/table_store/table_store.h"
@@ -42,22 +43,24 @@ struct Found {
 // Probes the files of a partition record and writes its found flags; whether
 // the folder holds the partition's map file or unit table.
 bool probe_record(const char* folder, uint8_t* r) {
-  int32_t number = rd_i32(r + 4);
+  namespace pr = partition_record;
+  int32_t number = pr::number(r);
   struct Probe {
     int flag_at;
     const char* pattern;
   };
-  static const Probe probes[] = {{60, "P%dM.QVD"},  {88, "P%dN.QVD"},  {116, "P%dR.CDX"},
-                                 {144, "P%dR.CDT"}, {172, "P%dU.CDX"}, {200, "P%dU.CDT"}};
+  static const Probe probes[] = {{pr::kMapFilePresent, "P%dM.QVD"}, {pr::kRoadFilePresent, "P%dN.QVD"},
+                                 {pr::kRIndexPresent, "P%dR.CDX"},  {pr::kRDataPresent, "P%dR.CDT"},
+                                 {pr::kUIndexPresent, "P%dU.CDX"},  {pr::kUDataPresent, "P%dU.CDT"}};
   for (const Probe& p : probes) {
     char name[32];
     std::snprintf(name, sizeof name, p.pattern, number);
-    wr_i32(r + p.flag_at, present(folder, name) ? 1 : 0);
+    pr::set_word(r, p.flag_at, present(folder, name) ? 1 : 0);
   }
-  wr_i32(r + 228, rd_i32(r + 116) && rd_i32(r + 144) ? 1 : 0);
-  wr_i32(r + 256, rd_i32(r + 172) && rd_i32(r + 200) ? 1 : 0);
-  wr_u16(r + 2, 0);
-  return rd_i32(r + 60) == 1 || rd_i32(r + 172) == 1;
+  pr::set_word(r, pr::kRTablePresent, pr::word(r, pr::kRIndexPresent) && pr::word(r, pr::kRDataPresent) ? 1 : 0);
+  pr::set_word(r, pr::kUTablePresent, pr::word(r, pr::kUIndexPresent) && pr::word(r, pr::kUDataPresent) ? 1 : 0);
+  wr_u16(r + pr::kOwnUpdates, 0);
+  return pr::word(r, pr::kMapFilePresent) == 1 || pr::word(r, pr::kUIndexPresent) == 1;
 }
 
 // Scans "nvdd_32" down to "nvdd_00": 0, or 210 when a folder name does not fit.
@@ -77,10 +80,10 @@ int scan(const TmqDalWork* w, const char* base, std::vector<Found>& out, int* ma
     bool has_map = false;
     if (TmqFile* map = tmq_dal_open_on_path("NAVIMAP.QVD", "rb", folder, "", nullptr)) {
       has_map = true;
-      uint8_t h[2048];
-      if (tmq_dal_read_at(h, map, 0, 2048)) {
-        std::memcpy(found.folder.header_text, h + 192, 32);
-        int type = static_cast<int8_t>(h[322]);
+      uint8_t h[package_header::kSize];
+      if (tmq_dal_read_at(h, map, 0, package_header::kSize)) {
+        std::memcpy(found.folder.header_text, package_header::version(h), package_header::kVersionSize);
+        int type = package_header::scramble_type(h);
         if (tmq_fmt_is_unit_scramble_type(type)) found.folder.scramble = static_cast<int8_t>(type);
       }
       tmq_file_close(map);
@@ -244,6 +247,6 @@ int tmq_dal_extra_select(TmqDalWork* w, int folder, TmqDalPartitionSet* set) {
   set->subfolder = "";
   set->search = nullptr;
   set->tables = x->tables;
-  set->scramble = f.scramble > 0 ? f.scramble : static_cast<int8_t>(w->state.header[0][322]);
+  set->scramble = f.scramble > 0 ? f.scramble : package_header::scramble_type(w->state.header[0]);
   return 0;
 }

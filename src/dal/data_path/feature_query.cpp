@@ -1,17 +1,18 @@
 // The feature query and the online data path.
 #include "dal/data_path/feature_query.h"
 
-#include <zlib.h>
-
 #include <cstring>
 #include <vector>
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/data_path/data_service.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/aux_db/picture_files.h"
 #include "dal/aux_db/pictures.h"
+#include "dal/data_path/online_layout.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/table_store/table_store.h"
 #include "dal/data_path/work_area_setup.h"
@@ -40,16 +41,18 @@ int32_t sub_code(const TmqFeatureKey& k) {
 }
 
 void key_words(const TmqFeatureKey& k, int32_t out[2]) {
-  uint8_t b[8];
-  wr_i32(b, k.id);
-  b[4] = k.kind, b[5] = k.p5, b[6] = k.p6, b[7] = k.p7;
+  namespace fk = feature_key_bytes;
+  uint8_t b[fk::kSize];
+  wr_i32(b + fk::kId, k.id);
+  b[fk::kKind] = k.kind, b[fk::kP5] = k.p5, b[fk::kP6] = k.p6, b[fk::kP7] = k.p7;
   out[0] = rd_i32(b);
-  out[1] = rd_i32(b + 4);
+  out[1] = rd_i32(b + 4);  // the second word
 }
 
 void write_key(uint8_t* at, const TmqFeatureKey& k) {
-  wr_i32(at, k.id);
-  at[4] = k.kind, at[5] = k.p5, at[6] = k.p6, at[7] = k.p7;
+  namespace fk = feature_key_bytes;
+  wr_i32(at + fk::kId, k.id);
+  at[fk::kKind] = k.kind, at[fk::kP5] = k.p5, at[fk::kP6] = k.p6, at[fk::kP7] = k.p7;
 }
 
 void fill_from_block(TmqDalCell* c, const TmqFeatureKey& k, const TmqDalBlock* b) {
@@ -78,19 +81,18 @@ struct Record {
 
 void start_record(Record* r, int32_t code, int32_t value, int16_t client, TmqDalQueryCallback cb) {
   std::memset(r->bytes, 0, sizeof r->bytes);
-  wr_i32(r->bytes, kTmqOnlineRequestCode);
-  wr_i32(r->bytes + 4, code);
-  wr_i32(r->bytes + 8, value);
-  wr_i16(r->bytes + 408, client);
-  uint64_t fn = reinterpret_cast<uintptr_t>(cb);
-  for (int i = 0; i < 8; ++i) r->bytes[416 + i] = static_cast<uint8_t>(fn >> (8 * i));
+  wr_i32(r->bytes + online_record::kRequestCode, kTmqOnlineRequestCode);
+  wr_i32(r->bytes + online_record::kSubCode, code);
+  wr_i32(r->bytes + online_record::kValue, value);
+  wr_i16(r->bytes + online_record::kClient, client);
+  wr_u64(r->bytes + online_record::kCallback, reinterpret_cast<uintptr_t>(cb));
 }
 
 bool add_entry(Record* r, const TmqFeatureKey& k) {
-  int32_t n = rd_i32(r->bytes + 396);
+  int32_t n = online_record::count(r->bytes);
   if (n >= kTmqOnlineRecordEntries) return false;
-  write_key(r->bytes + 12 + 12 * n, k);
-  wr_i32(r->bytes + 396, n + 1);
+  write_key(online_record::entry(r->bytes, n), k);
+  wr_i32(r->bytes + online_record::kCount, n + 1);
   return true;
 }
 
@@ -234,12 +236,12 @@ int picture_into_cache(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, int
   }
   uint8_t* h = b->data;
   std::memset(h, 0, kTmqPictureHeaderSize);
-  wr_i16(h + 0, info.width);
-  wr_i16(h + 2, info.height);
-  wr_i32(h + 12, info.value12);
-  wr_i32(h + 20, info.value20);
-  wr_i32(h + 24, info.value24);
-  wr_i16(h + 34, info.kind);
+  wr_i16(h + picture_head::kWidth, info.width);
+  wr_i16(h + picture_head::kHeight, info.height);
+  wr_i32(h + picture_head::kValue12, info.value12);
+  wr_i32(h + picture_head::kValue20, info.value20);
+  wr_i32(h + picture_head::kValue24, info.value24);
+  wr_i16(h + picture_head::kKind, info.kind);
   b->length = size + kTmqPictureHeaderSize;
   b->flags = 0;
   tmq_dal_commit_block(&w->cache, b, stamp);
@@ -323,18 +325,18 @@ int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQue
         if (b == nullptr) {
           rc = kTmqDalNoMemory;
         } else {
-          int type = static_cast<int8_t>(w->state.header[0][322]);
-          if (type > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(stored), type);
-          uLongf room = static_cast<uLongf>(estimate);
-          int z = uncompress(b->data, &room, in, static_cast<uLong>(stored));
-          if (z != Z_OK) {
+          int type = package_header::scramble_type(w->state.header[0]);
+          int32_t length = 0;
+          bool damaged = false;
+          if (tmq_dal_unpack_unit(TmqDalPackedUnit{in, stored, type, kTmqDalSizeUnstated}, b->data, estimate, &length,
+                                  &damaged) != 0) {
             tmq_dal_fragment_block(&w->cache, b);
             b->cell_id = -1, b->layer = -1;
             b = nullptr;
-            if (z == Z_DATA_ERROR) tmq_dal_delete_key_block(w, &k);
+            if (damaged) tmq_dal_delete_key_block(w, &k);
             rc = kTmqDalInflateFailed;
           } else {
-            b->length = static_cast<int32_t>(room);
+            b->length = length;
             b->flags = 0;
             tmq_dal_trim_block(w, b, b->length, 2048);
             tmq_dal_commit_block(&w->cache, b, stamp);
@@ -505,7 +507,7 @@ int tmq_dal_request_online_keys(const TmqFeatureKey* keys, int count, TmqDalQuer
     }
     TmqFeatureKey entries[3];
     int n = request_entries(k, entries);
-    if (rd_i32(records[r].bytes + 396) + n > (n > 1 ? 28 : kTmqOnlineRecordEntries)) continue;
+    if (online_record::count(records[r].bytes) + n > (n > 1 ? 28 : kTmqOnlineRecordEntries)) continue;
     for (int e = 0; e < n; ++e) add_entry(&records[r], entries[e]);
     add_pending(w, k);
     ++put;

@@ -5,30 +5,32 @@
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/base/package_header_layout.h"
+#include "dal/base/unit_index_layout.h"
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 
 namespace {
 
-constexpr int kEntrySize = 36;
-constexpr int kLevelEntrySize = 32;
+constexpr int kEntrySize = grid_entry::kSize;
 
 bool uses_base_numbering(const TmqDalState* s) {
   if (s == nullptr || !s->headers_loaded[0]) return false;
-  return s->header[0][380] != 0;
+  return s->header[0][package_header::kGridVariant] != 0;
 }
 
 TmqDalGridEntry read_entry(const uint8_t* p) {
   TmqDalGridEntry e;
-  e.key = rd_i32(p);
-  e.origin_x = rd_i32(p + 4);
-  e.origin_y = rd_i32(p + 8);
-  e.columns = rd_i16(p + 20);
-  e.rows = rd_i16(p + 22);
-  e.slots = static_cast<int8_t>(p[24]);
-  e.offset = rd_i32(p + 28);
-  e.size = rd_i32(p + 32);
+  e.key = grid_entry::key(p);
+  e.origin_x = grid_entry::origin_x(p);
+  e.origin_y = grid_entry::origin_y(p);
+  e.columns = grid_entry::columns(p);
+  e.rows = grid_entry::rows(p);
+  e.slots = static_cast<int8_t>(grid_entry::slots(p));
+  e.offset = grid_entry::table_offset(p);
+  e.size = grid_entry::table_size(p);
   return e;
 }
 
@@ -37,7 +39,7 @@ bool find_entry(const uint8_t* table, int32_t bytes, int32_t count, int32_t key,
   if (count < 0) return false;
   if (static_cast<int64_t>(count) * kEntrySize > bytes) count = bytes / kEntrySize;  // never past what was read
   for (int32_t i = 0; i < count; ++i) {
-    if (rd_i32(table + static_cast<size_t>(i) * kEntrySize) == key) {
+    if (grid_entry::key(table + static_cast<size_t>(i) * kEntrySize) == key) {
       *out = read_entry(table + static_cast<size_t>(i) * kEntrySize);
       return true;
     }
@@ -105,19 +107,19 @@ int tmq_dal_load_level_index(const TmqDalState* s, int32_t cell_id, TmqFile* fil
     r->loaded_coarse = 0;
     r->loaded_key = -1;
     r->has_entry = 0;
-    int32_t count = rd_i32(r->header);
-    if (count > 7 || count < 0) count = 0;
+    int32_t count = level_header::count(r->header);
+    if (count > level_header::kMaxEntries || count < 0) count = 0;
     bool found = false;
     for (int32_t i = 0; i < count && !found; ++i) {
-      const uint8_t* le = r->header + 4 + i * kLevelEntrySize;
-      if (rd_i16(le) != level) continue;
+      const uint8_t* le = level_header::entry(r->header, i);
+      if (level_header::level(le) != level) continue;
       found = true;
-      int32_t offset = rd_i32(le + 8), size = rd_i32(le + 12);
+      int32_t offset = level_header::table_offset(le), size = level_header::table_size(le);
       if (size > kTmqLevelTableMax) return kTmqDalNoData;  // the level is unusable
       if (offset > 0 && size > 0) {
         if (!tmq_dal_read_at(r->level_table, file, offset, size)) return kTmqDalReadFailed;
         r->level_table_bytes = size;
-        r->level_entries = rd_i16(le + 4);
+        r->level_entries = level_header::grid_entries(le);
         r->loaded_level = level;
       }
     }
@@ -181,17 +183,17 @@ int tmq_dal_lookup_level_index(const TmqDalLevelIndex* r, int column, int row, T
   const TmqDalGridEntry& e = r->entry;
   if (column < 0 || row < 0 || column >= e.columns || row >= e.rows) return kTmqDalBadArgument;
   if (e.slots < 1 || e.slots > 3) return kTmqDalBadData;
-  int64_t row_bytes = 8 + static_cast<int64_t>(e.columns) * e.slots * 8;
+  int64_t row_bytes = cell_row::row_bytes(e.columns, e.slots);
   const uint8_t* p = r->cell_table + row_bytes * row;
   if (row_bytes * (row + 1) > r->cell_table_bytes) return kTmqDalBadData;  // past the bytes read
-  res->row_word = rd_i32(p);
-  int32_t base = rd_i32(p + 4);
+  res->row_word = cell_row::row_word(p);
+  int32_t base = cell_row::base(p);
   uint32_t running = 0;
   for (int c = 0; c <= column; ++c) {
-    const uint8_t* cell = p + 8 + static_cast<size_t>(c) * e.slots * 8;
     if (c == column) res->data_offset = static_cast<int32_t>(static_cast<uint32_t>(base) + running);
     for (int sl = 0; sl < e.slots; ++sl) {
-      int32_t word = rd_i32(cell + sl * 8), value = rd_i32(cell + sl * 8 + 4);
+      const uint8_t* slot = cell_row::slot(p, c, e.slots, sl);
+      int32_t word = cell_row::slot_word(slot), value = cell_row::slot_value(slot);
       int32_t flag, size;
       tmq_dal_split_slot_word(word, &flag, &size);
       if (c == column) {
@@ -252,17 +254,17 @@ int tmq_dal_lookup_level_index_ex(TmqDalLevelIndex* r, TmqFile* file, int32_t of
     }
   }
   const uint8_t* p = r->sub[0];
-  res->row_word = rd_i32(p);
-  int32_t base = rd_i32(p + 4);
+  res->row_word = cell_row::row_word(p);
+  int32_t base = cell_row::base(p);
   // The running sum goes over the whole sub-table; sizes are plain signed words.
   uint32_t running = 0;
   int target = row * 4 + column;
   for (int cell = 0; cell <= target; ++cell) {
-    const uint8_t* c = p + 8 + static_cast<size_t>(cell) * slots * 8;
-    if (8 + static_cast<size_t>(cell + 1) * slots * 8 > kTmqSubTableSize) return kTmqDalBadData;
+    if (cell_row::row_bytes(cell + 1, slots) > kTmqSubTableSize) return kTmqDalBadData;
     if (cell == target) res->data_offset = static_cast<int32_t>(static_cast<uint32_t>(base) + running);
     for (int sl = 0; sl < slots; ++sl) {
-      int32_t sz = rd_i32(c + sl * 8), value = rd_i32(c + sl * 8 + 4);
+      const uint8_t* slot = cell_row::slot(p, cell, slots, sl);
+      int32_t sz = cell_row::slot_word(slot), value = cell_row::slot_value(slot);
       if (cell == target) {
         res->size[sl] = sz;
         res->value[sl] = value;
@@ -340,9 +342,8 @@ int32_t level2_of(const TmqDalState* s, int32_t cell, int* level) {
 // Answer of the update tables for (cell, layer), newest first: -1 no table has
 // the key, 0 its second column is empty, 1 it is not.
 int update_answer(TmqDalState* s, int32_t cell, int32_t layer, bool honour_letters) {
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, layer);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, layer);
   for (int i = s->update_count - 1; i >= 0; --i) {
     const TmqDalUpdateSlot& u = s->updates[i];
     if (u.table == nullptr) continue;
@@ -437,8 +438,8 @@ int tmq_dal_add_listed_cells(TmqDalState* s, int32_t fine, int32_t level2, int32
     default: return 0;
   }
   const uint8_t* header = s->header[0];
-  if (kind == 8 && static_cast<int8_t>(header[328]) > 3)
-    return tmq_dal_add_unique_cell(header[383] != 0 ? fine : level2, list, capacity, count);
+  if (kind == 8 && static_cast<int8_t>(header[package_header::kFormat]) > 3)
+    return tmq_dal_add_unique_cell(header[package_header::kMapKind] != 0 ? fine : level2, list, capacity, count);
   int answer = update_answer(s, level2, layer, false);
   if (answer >= 0) {
     if (tmq_dal_add_unique_cell(answer == 0 ? level2 : fine, list, capacity, count)) return 1;

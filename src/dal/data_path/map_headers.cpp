@@ -13,7 +13,9 @@
 #include "dal/base/data_files.h"
 #include "dal/data_path/extra_dataset.h"
 #include "dal/base/file_access.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/data_path/public_entries.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 #include "dal/table_store/unit_tables.h"
 #include "dal/data_path/work_area_setup.h"
@@ -40,28 +42,32 @@ TmqFile* open_map_file(const char* folder) {
 // The entries of positive length: header entries first, then the extra list.
 std::vector<std::vector<uint8_t>> part_entries(TmqFile* f, const uint8_t* h) {
   std::vector<std::vector<uint8_t>> out;
-  for (int i = 0; i < 48; ++i) {
-    const uint8_t* e = h + 384 + 32 * i;
-    if (rd_i32(e + 8) > 0) out.emplace_back(e, e + 32);
+  for (int i = 0; i < package_header::kHeaderSubfiles; ++i) {
+    const uint8_t* e = subfile_entry::at(h, i);
+    if (subfile_entry::length(e) > 0) out.emplace_back(e, e + subfile_entry::kSize);
   }
-  int32_t count = rd_i32(h + 372), offset = rd_i32(h + 2036);
+  int32_t count = package_header::extra_part_count(h);
+  int32_t offset = static_cast<int32_t>(package_header::extra_list_offset(h));
   int64_t size = tmq_file_size(f);
-  if (count > 0 && offset >= 2048 && offset < size) {
-    if (count > (size - offset) / 32) count = static_cast<int32_t>((size - offset) / 32);
+  if (count > 0 && offset >= package_header::kSize && offset < size) {
+    if (count > (size - offset) / subfile_entry::kSize)
+      count = static_cast<int32_t>((size - offset) / subfile_entry::kSize);
     for (int32_t i = 0; i < count; ++i) {
-      uint8_t e[32];
-      if (!tmq_dal_read_at(e, f, offset + 32LL * i, 32)) break;
-      if (rd_i32(e + 8) > 0) out.emplace_back(e, e + 32);
+      uint8_t e[subfile_entry::kSize];
+      if (!tmq_dal_read_at(e, f, offset + int64_t{subfile_entry::kSize} * i, subfile_entry::kSize)) break;
+      if (subfile_entry::length(e) > 0) out.emplace_back(e, e + subfile_entry::kSize);
     }
   }
   return out;
 }
 
 bool header_checks_pass(TmqFile* f, const uint8_t* h) {
-  int32_t length = rd_i32(h + 2040), offset = rd_i32(h + 2044);
-  int type = static_cast<int8_t>(h[322]);
-  if (offset < 2048 || length < 1 || length > 1024 || !tmq_fmt_is_unit_scramble_type(type)) return false;
-  uint8_t block[1024], temp[1024];
+  int32_t length = package_header::check_block_size(h), offset = package_header::check_block_offset(h);
+  int type = package_header::scramble_type(h);
+  if (offset < package_header::kSize || length < 1 || length > package_header::kCheckBlockRoom ||
+      !tmq_fmt_is_unit_scramble_type(type))
+    return false;
+  uint8_t block[package_header::kCheckBlockRoom], temp[package_header::kCheckBlockRoom];
   uint32_t got = sizeof block;
   if (tmq_dal_read_unit(type, f, offset, block, &got, temp, length) != 0 || got < 4) return false;
   uint8_t checks[4];
@@ -95,15 +101,15 @@ int check_map_part(TmqFile* f, const uint8_t* h, const char* folder, int part, c
   auto entries = part_entries(f, h);
   if (part < 0 || part > static_cast<int>(entries.size())) return kTmqDalNotFound;
   const uint8_t* e = entries[static_cast<size_t>(part - 1)].data();
-  char file[21] = {};
-  std::memcpy(file, e + 12, 20);
+  char file[subfile_entry::kNameSize + 1] = {};
+  std::memcpy(file, e + subfile_entry::kName, subfile_entry::kNameSize);
   std::snprintf(name, static_cast<size_t>(size), "%s", file);
   std::string sep = sep_of(folder);
   TmqFile* p = tmq_dal_open_on_path(file, "rb", folder, sep.c_str(), nullptr);
   if (p == nullptr) p = tmq_dal_open_on_path(file, "rb", (std::string(folder) + sep + "POI_DATA").c_str(), sep.c_str(), nullptr);
   if (p == nullptr) p = tmq_dal_open_on_path(file, "rb", (std::string(folder) + sep + "poi_data").c_str(), sep.c_str(), nullptr);
   if (p == nullptr) return kTmqDalPartMissing;
-  int rc = tmq_dal_file_check_value(p, rd_i32(e + 8)) == rd_u16(e + 2) ? 0 : kTmqDalCheckFailed;
+  int rc = tmq_dal_file_check_value(p, subfile_entry::length(e)) == subfile_entry::check(e) ? 0 : kTmqDalCheckFailed;
   tmq_file_close(p);
   return rc;
 }
@@ -254,9 +260,8 @@ int tmq_dal_dbuf_import(const char* name, const char* text) {
   size_t n = name != nullptr ? std::strlen(name) : 0;
   if (n < 1 || n > 63) return kTmqDalBadArgument;
   if (w == nullptr || w->dbuf == nullptr) return kTmqDalRefused;
-  uint8_t key[8];
-  wr_i32(key, 0);
-  wr_i32(key + 4, -1);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, 0, -1);  // the row of the names
   std::vector<uint8_t> store(kTextSlots * kTextSlotSize, 0);
   bool have = tmq_cdt_find_key(w->dbuf, key) != nullptr && tmq_cdt_get_column_size(w->dbuf, 1) == 2048 &&
               tmq_cdt_get_column(w->dbuf, 1, store.data(), 2048) == 2048;
@@ -290,9 +295,8 @@ int tmq_dal_dbuf_lookup_text(const char* name, char* buffer, int size) {
   if (name == nullptr || *name == 0 || buffer == nullptr || size <= 0) return kTmqDalBadArgument;
   buffer[0] = 0;
   if (w == nullptr || w->dbuf == nullptr) return kTmqDalRefused;
-  uint8_t key[8];
-  wr_i32(key, 0);
-  wr_i32(key + 4, -1);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, 0, -1);  // the row of the names
   std::vector<uint8_t> store(2048, 0);
   if (tmq_cdt_find_key(w->dbuf, key) == nullptr || tmq_cdt_get_column(w->dbuf, 1, store.data(), 2048) != 2048)
     return kTmqDalRefused;

@@ -1,7 +1,5 @@
 #include "dal/data_path/model_index.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -9,8 +7,8 @@
 
 #include "dal/data_path/block_cache.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/table_store/table_store.h"
-#include "formats/scramble.h"
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
@@ -23,9 +21,36 @@
 
 namespace {
 
-constexpr int kHeader = 64;
-constexpr int kRecord = 28;
-constexpr int kItem = 16;
+// Field layout of the 3-D model index "NAVI3DI.QVD": a 64-byte header, the
+// records, each record's item slots, then the record data.
+namespace model_index_header {
+constexpr int kSize = 64;
+constexpr int kRecords = 0;        // 32-bit number of records
+constexpr int kItemsPerRecord = 4; // 32-bit item slots per record
+constexpr int kScanned = 12;       // 32-bit records to scan; after loading, the records kept
+constexpr int kIndexBytes = 16;    // 32-bit bytes of the index before the data
+constexpr int kDataRoom = 48;      // 32-bit room all record data needs
+}  // namespace model_index_header
+namespace model_record {
+constexpr int kSize = 28;
+constexpr int kSet = 0;            // signed 16-bit 3-D set
+constexpr int kSubset = 2;         // signed 16-bit subset
+constexpr int kDataOffset = 4;     // 32-bit file offset of the record's data
+constexpr int kItems = 12;         // 32-bit items in use
+constexpr int kLength = 16;        // 32-bit length of the record's data
+constexpr int kSlotsAt = 20;       // 32-bit, set at load: where the record's item slots lie in the area
+constexpr int kDataAt = 24;        // 32-bit, set at load: where the record's data lies in the area
+}  // namespace model_record
+namespace model_item {
+constexpr int kSize = 16;
+constexpr int kId = 0;    // 32-bit item id
+constexpr int kBytes = 8; // 32-bit size of the item's data
+constexpr int kAt = 12;   // 32-bit, set at load: where the item's data lies in the area (-1 none)
+}  // namespace model_item
+
+constexpr int kHeader = model_index_header::kSize;
+constexpr int kRecord = model_record::kSize;
+constexpr int kItem = model_item::kSize;
 
 struct Layout {
   int32_t A, M, scan, index_bytes, data_room;
@@ -33,11 +58,12 @@ struct Layout {
 };
 
 bool read_layout(const uint8_t* h, Layout* l) {
-  l->A = rd_i32(h);
-  l->M = rd_i32(h + 4);
-  l->scan = rd_i32(h + 12);
-  l->index_bytes = rd_i32(h + 16);
-  l->data_room = rd_i32(h + 48);
+  namespace mh = model_index_header;
+  l->A = rd_i32(h + mh::kRecords);
+  l->M = rd_i32(h + mh::kItemsPerRecord);
+  l->scan = rd_i32(h + mh::kScanned);
+  l->index_bytes = rd_i32(h + mh::kIndexBytes);
+  l->data_room = rd_i32(h + mh::kDataRoom);
   if (l->A < 0 || l->M < 0 || l->scan < 0 || l->scan > l->A || l->data_room < 0) return false;
   l->items_at = kHeader + static_cast<int64_t>(kRecord) * l->A;
   l->data_at = l->items_at + static_cast<int64_t>(kItem) * l->M * l->A;
@@ -88,44 +114,45 @@ int64_t tmq_dal_load_3d_index(TmqFile* file, int set, uint8_t* area, int64_t are
   int64_t total = l.index_bytes;
   for (int32_t i = 0; i < l.scan; ++i) {
     uint8_t* rec = area + kHeader + static_cast<int64_t>(i) * kRecord;
-    if (rd_i16(rec) != set) continue;
-    int32_t data_off = rd_i32(rec + 4), items = rd_i32(rec + 12), length = rd_i32(rec + 16);
+    if (rd_i16(rec + model_record::kSet) != set) continue;
+    int32_t data_off = rd_i32(rec + model_record::kDataOffset), items = rd_i32(rec + model_record::kItems);
+    int32_t length = rd_i32(rec + model_record::kLength);
     if (items < 0 || items > l.M || length < 0 || data_end + length > room_end) continue;  // not served
     if (length > 0 && !tmq_dal_read_at(area + data_end, file, data_off, length)) continue;
     uint8_t* dst = area + kHeader + static_cast<int64_t>(kept) * kRecord;
     if (dst != rec) std::memmove(dst, rec, kRecord);
     // Item slots stay with their record's original position; record i's slots.
     int64_t slots_at = l.items_at + static_cast<int64_t>(kItem) * l.M * i;
-    wr_i32(dst + 20, static_cast<int32_t>(slots_at));
-    wr_i32(dst + 24, static_cast<int32_t>(data_end));
+    wr_i32(dst + model_record::kSlotsAt, static_cast<int32_t>(slots_at));
+    wr_i32(dst + model_record::kDataAt, static_cast<int32_t>(data_end));
     uint32_t running = 0;
     for (int32_t k = 0; k < items; ++k) {
       uint8_t* item = area + slots_at + static_cast<int64_t>(kItem) * k;
-      int32_t size = rd_i32(item + 8);
+      int32_t size = rd_i32(item + model_item::kBytes);
       if (size > 0 && running + static_cast<uint32_t>(size) > static_cast<uint32_t>(length)) {
-        wr_i32(item + 8, 0);  // an item that runs past its record's data is not served
-        wr_i32(item + 12, -1);
+        wr_i32(item + model_item::kBytes, 0);  // an item that runs past its record's data is not served
+        wr_i32(item + model_item::kAt, -1);
         continue;
       }
-      wr_i32(item + 12, static_cast<int32_t>(data_end + running));
+      wr_i32(item + model_item::kAt, static_cast<int32_t>(data_end + running));
       if (size > 0) running += static_cast<uint32_t>(size);
     }
     data_end += length;
     total += length;
     ++kept;
   }
-  wr_i32(area + 12, kept);
+  wr_i32(area + model_index_header::kScanned, kept);
   return total;
 }
 
 int32_t tmq_dal_find_3d_item(const uint8_t* area, int32_t id, int subset, const uint8_t** data) {
   if (data) *data = nullptr;
   if (area == nullptr) return 0;
-  int32_t kept = rd_i32(area + 12);
+  int32_t kept = rd_i32(area + model_index_header::kScanned);
   int lo = 0, hi = kept - 1, found = -1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int sub = rd_i16(area + kHeader + static_cast<int64_t>(mid) * kRecord + 2);
+    int sub = rd_i16(area + kHeader + static_cast<int64_t>(mid) * kRecord + model_record::kSubset);
     if (sub == subset) {
       found = mid;
       break;
@@ -135,16 +162,16 @@ int32_t tmq_dal_find_3d_item(const uint8_t* area, int32_t id, int subset, const 
   }
   if (found < 0) return 0;
   const uint8_t* rec = area + kHeader + static_cast<int64_t>(found) * kRecord;
-  int32_t items = rd_i32(rec + 12);
-  const uint8_t* slots = area + rd_i32(rec + 20);
+  int32_t items = rd_i32(rec + model_record::kItems);
+  const uint8_t* slots = area + rd_i32(rec + model_record::kSlotsAt);
   lo = 0;
   hi = items - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int32_t iid = rd_i32(slots + static_cast<int64_t>(mid) * kItem);
+    int32_t iid = rd_i32(slots + static_cast<int64_t>(mid) * kItem + model_item::kId);
     if (iid == id) {
       const uint8_t* item = slots + static_cast<int64_t>(mid) * kItem;
-      int32_t size = rd_i32(item + 8), at = rd_i32(item + 12);
+      int32_t size = rd_i32(item + model_item::kBytes), at = rd_i32(item + model_item::kAt);
       if (size <= 0 || at < 0) return 0;
       if (data) *data = area + at;
       return size;
@@ -228,10 +255,10 @@ int tmq_dal_load_table_block(TmqDalBlockCache* cache, TmqCdtTable* table, const 
         } else {
           rc = kTmqDalNoData;
           if (tmq_cdt_get_column_unlocked(table, 2, temp, stored) == stored) {
-            tmq_fmt_descramble_unit(temp, static_cast<size_t>(stored), scramble_type);
-            uLongf room = static_cast<uLongf>(unzipped);
-            if (uncompress(b->data, &room, temp, static_cast<uLong>(stored)) == Z_OK) {
-              b->length = static_cast<int32_t>(room);
+            int32_t length = 0;
+            if (tmq_dal_unpack_unit(TmqDalPackedUnit{temp, stored, scramble_type, unzipped}, b->data, unzipped,
+                                    &length) == 0) {
+              b->length = length;
               rc = 0;
             }
           }

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "dal/base/cell_block_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
 #include "dal/data_path/level_index.h"
 #include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/part_file_layout.h"
 
 namespace {
 
@@ -34,17 +36,18 @@ int32_t tmq_dal_load_part_table(TmqDalState* s, char* name_buffer, int size) {
   if (s->part_missing) return 0;
   uint8_t header[kTmqPartHeaderSize];
   if (!read_header(s, header, nullptr)) return 0;
-  int32_t count = rd_i32(header + 36);
+  int32_t count = part_file::count(header);
   if (count < 0) count = 0;
   if (name_buffer != nullptr && size > 6) {
-    int n = size >= 256 ? 256 : size - 2;
+    constexpr int kText = part_file::kNameSize;
+    int n = size >= kText ? kText : size - 2;
     std::memset(name_buffer, 0, static_cast<size_t>(size));
-    std::memcpy(name_buffer, header + 936, static_cast<size_t>(n));
-    if (size >= 256) name_buffer[size > 256 ? 256 : 255] = 0;  // the stored text may lack its terminator
+    std::memcpy(name_buffer, header + part_file::kName, static_cast<size_t>(n));
+    if (size >= kText) name_buffer[size > kText ? kText : kText - 1] = 0;  // the stored text may lack its terminator
   }
   s->part_count = count;
   int kept = count < kTmqPartIdsKept ? count : kTmqPartIdsKept;
-  for (int i = 0; i < kept; ++i) s->part_ids[i] = rd_i32(header + 40 + i * 28);
+  for (int i = 0; i < kept; ++i) s->part_ids[i] = part_file::id(part_file::record(header, i));
   return count;
 }
 
@@ -54,11 +57,11 @@ int tmq_dal_get_part_entry(TmqDalState* s, int i, int32_t* id, int32_t* size) {
   if (s == nullptr || s->part_missing) return kTmqDalRefused;
   uint8_t header[kTmqPartHeaderSize];
   if (!read_header(s, header, nullptr)) return kTmqDalRefused;
-  int32_t count = rd_i32(header + 36);
+  int32_t count = part_file::count(header);
   // Only the 32 records of the header exist, whatever the count says.
   if (i < 0 || i >= count || i >= kTmqPartIdsKept) return kTmqDalRefused;
-  if (id) *id = rd_i32(header + 40 + i * 28);
-  if (size) *size = rd_i32(header + 40 + i * 28 + 24);
+  if (id) *id = part_file::id(part_file::record(header, i));
+  if (size) *size = part_file::item_count(part_file::record(header, i));
   return 0;
 }
 
@@ -68,17 +71,18 @@ int tmq_dal_read_part_data(TmqDalState* s, int i, void* buffer, int32_t size) {
   uint8_t header[kTmqPartHeaderSize];
   TmqFile* f = nullptr;
   if (!read_header(s, header, &f)) return kTmqDalRefused;
-  int32_t count = rd_i32(header + 36);
+  int32_t count = part_file::count(header);
   if (i < 0 || i >= count || i >= kTmqPartIdsKept) {
     tmq_file_close(f);
     return kTmqDalRefused;
   }
-  int64_t offset = kTmqPartHeaderSize + 8 * static_cast<int64_t>(rd_i32(header + 40 + i * 28 + 20));
-  int32_t units = rd_i32(header + 40 + i * 28 + 24);
+  const uint8_t* record = part_file::record(header, i);
+  int64_t offset = kTmqPartHeaderSize + part_file::kItemSize * static_cast<int64_t>(part_file::first_item(record));
+  int32_t units = part_file::item_count(record);
   int rc = 0;
-  int64_t want = static_cast<int64_t>(units) * 8;
+  int64_t want = static_cast<int64_t>(units) * part_file::kItemSize;
   if (units > size) {
-    want = static_cast<int64_t>(size) * 8;
+    want = static_cast<int64_t>(size) * part_file::kItemSize;
     rc = kTmqDalNoMemory;
   }
   if (units < 0 || offset < kTmqPartHeaderSize || want > INT32_MAX ||
@@ -144,7 +148,9 @@ struct Block {
   int32_t size;
 };
 
-bool has_extended_header(const Block& b) { return b.data != nullptr && b.size > 45 && b.data[45] != 0; }
+bool has_extended_header(const Block& b) {
+  return b.data != nullptr && b.size > cell_block::kHasExtended && cell_block::has_extended(b.data);
+}
 
 Block ask(TmqDalState* s, int32_t cell, int32_t layer) {
   Block b{nullptr, 0};

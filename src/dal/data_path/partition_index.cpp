@@ -11,16 +11,19 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/unit_index.h"
 #include "dal/data_path/partition_index.h"
+#include "dal/base/package_header_layout.h"
+#include "dal/base/unit_index_layout.h"
 #include "dal/base/file_access.h"
 #include "dal/base/grid.h"
 #include "dal/data_path/level_index.h"
 #include "dal/base/memory_pool.h"
 #include "dal/data_path/partition_set.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 
 namespace {
 
-constexpr int kEntry = 36;
+constexpr int kEntry = grid_entry::kSize;
 constexpr int32_t kCoarseMax = 1944;
 constexpr int32_t kBlockMax = 13824;
 constexpr int32_t kCellTableMax = 24832;
@@ -35,8 +38,9 @@ struct Entry {
 };
 
 Entry read_entry(const uint8_t* p) {
-  return Entry{rd_i32(p), rd_i32(p + 4), rd_i32(p + 8), rd_i16(p + 20), rd_i16(p + 22), p[24], rd_i32(p + 28),
-               rd_i32(p + 32)};
+  return Entry{grid_entry::key(p),          grid_entry::origin_x(p),  grid_entry::origin_y(p),
+               grid_entry::columns(p),      grid_entry::rows(p),      grid_entry::slots(p),
+               grid_entry::table_offset(p), grid_entry::table_size(p)};
 }
 
 }  // namespace
@@ -88,13 +92,14 @@ int load_index(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, TmqDalPartiti
     p->level = -1;
     p->coarse_key = -1;
     forget_block(p);
-    int32_t count = rd_i32(p->level_header);
-    if (count > 7 || count < 0) count = 0;
+    int32_t count = level_header::count(p->level_header);
+    if (count > level_header::kMaxEntries || count < 0) count = 0;
     const uint8_t* le = nullptr;
     for (int i = 0; i < count && le == nullptr; ++i)
-      if (rd_i16(p->level_header + 4 + 32 * i) == level) le = p->level_header + 4 + 32 * i;
+      if (level_header::level(level_header::entry(p->level_header, i)) == level)
+        le = level_header::entry(p->level_header, i);
     if (le == nullptr) return kTmqDalNoData;
-    int32_t offset = rd_i32(le + 8), size = rd_i32(le + 12);
+    int32_t offset = level_header::table_offset(le), size = level_header::table_size(le);
     if (size > kBlockMax) size = -1;
     bool read = false;
     if (offset > 0 && size > 0) {
@@ -109,7 +114,7 @@ int load_index(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, TmqDalPartiti
     }
     if (!read) return kTmqDalNoData;
     p->level = level;
-    p->level_count = rd_i16(le + 4);
+    p->level_count = level_header::grid_entries(le);
   }
   int32_t column, row;
   tmq_dal_grid_col_row(x0, y0, &column, &row);
@@ -119,7 +124,7 @@ int load_index(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, TmqDalPartiti
     if (static_cast<int64_t>(n) * kEntry > p->coarse_bytes) n = p->coarse_bytes / kEntry;
     const uint8_t* found = nullptr;
     for (int32_t i = 0; i < n && found == nullptr; ++i)
-      if (rd_i32(p->coarse + i * kEntry) == coarse_key) found = p->coarse + i * kEntry;
+      if (grid_entry::key(p->coarse + i * kEntry) == coarse_key) found = p->coarse + i * kEntry;
     if (found == nullptr) return kTmqDalNoData;
     Entry ce = read_entry(found);
     if (ce.offset <= 0 || ce.size <= 0 || ce.size > kBlockMax) return kTmqDalNoData;
@@ -143,7 +148,7 @@ int load_index(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, TmqDalPartiti
     if (static_cast<int64_t>(n) * kEntry > p->block_bytes) n = p->block_bytes / kEntry;
     const uint8_t* found = nullptr;
     for (int32_t i = 0; i < n && found == nullptr; ++i)
-      if (rd_i32(p->blocks + i * kEntry) == block_key) found = p->blocks + i * kEntry;
+      if (grid_entry::key(p->blocks + i * kEntry) == block_key) found = p->blocks + i * kEntry;
     if (found == nullptr) return kTmqDalNoData;
     Entry be = read_entry(found);
     if (be.size > kCellTableMax) be.size = -1;
@@ -174,16 +179,22 @@ int load_directory(TmqDalPartitionSet* s, TmqDalPartitionIndex* p, int column, i
   const Entry& b = p->block;
   if (column < 0 || row < 0 || column >= b.columns || row >= b.rows) return kTmqDalBadArgument;
   if (b.format != 2 || b.rows < 1) return kTmqDalBadData;
-  int64_t row_bytes = 8 + 8LL * b.columns;
+  int64_t row_bytes = cell_row::row_bytes(b.columns, 1);
   if (row_bytes * (row + 1) > p->ct_size) return kTmqDalBadData;
   const uint8_t* r = p->cell_table + row_bytes * row;
-  int64_t base = rd_i32(r + 4);
+  int64_t base = cell_row::base(r);
   if (base < 0) return kTmqDalNoData;
+  // Each cell's slot holds the sizes of its directory and its sub-cell directory.
+  auto main_of = [r](int c) {
+    return static_cast<uint32_t>(cell_row::slot_word(cell_row::slot(r, c, 1, 0))) & 0x7FFFFFFFu;
+  };
+  auto sub_of = [r](int c) {
+    return static_cast<uint32_t>(cell_row::slot_value(cell_row::slot(r, c, 1, 0))) & 0x7FFFFFFFu;
+  };
   int64_t at = base;
-  for (int c = 0; c < column; ++c)
-    at += (rd_u32(r + 8 + 8 * c) & 0x7FFFFFFFu) + (rd_u32(r + 12 + 8 * c) & 0x7FFFFFFFu);
-  int32_t main_size = static_cast<int32_t>(rd_u32(r + 8 + 8 * column) & 0x7FFFFFFFu);
-  int32_t sub_size = static_cast<int32_t>(rd_u32(r + 12 + 8 * column) & 0x7FFFFFFFu);
+  for (int c = 0; c < column; ++c) at += main_of(c) + sub_of(c);
+  int32_t main_size = static_cast<int32_t>(main_of(column));
+  int32_t sub_size = static_cast<int32_t>(sub_of(column));
   p->dir_column = column;
   p->dir_row = row;
   if (main_size > 0 && main_size <= kDirMax && at > 0 && at != p->dir_offset) {
@@ -207,23 +218,23 @@ int load_directory(TmqDalPartitionSet* s, TmqDalPartitionIndex* p, int column, i
 
 // The group record of a directory list that serves a layer: its position.
 const uint8_t* choose_record(const TmqDalPartitionSet* s, const uint8_t* dir, int32_t size, int32_t layer, int need_single) {
-  if (size < 8) return nullptr;
-  int count = rd_i16(dir);
-  int64_t at = 8;
+  if (size < unit_directory::kRecords) return nullptr;
+  int count = unit_directory::count(dir);
+  int64_t at = unit_directory::kRecords;
   int second = tmq_dal_layer_in_second_file(layer);
-  if (second) at += rd_u32(dir + 4) >> 1;
+  if (second) at += unit_directory::second_start(dir);
   for (int i = 0; i < count; ++i) {
-    if (at + 12 > size) return nullptr;
+    if (at + group_record::kHeadSize > size) return nullptr;
     const uint8_t* rec = dir + at;
-    int k = rec[3];
-    int32_t partition = rd_i32(rec + 4);
+    int k = group_record::entry_count(rec);
+    int32_t partition = group_record::partition(rec);
     if (partition == -1) return nullptr;
-    if (at + 12 + 8LL * k > size) return nullptr;
-    if (tmq_dal_set_has_file(s, rd_u16(rec), partition, second)) {
+    if (at + group_record::size(k) > size) return nullptr;
+    if (tmq_dal_set_has_file(s, group_record::record_index(rec), partition, second)) {
       if (need_single && k != 1) return reinterpret_cast<const uint8_t*>(1);
       return rec;
     }
-    at += 12 + 8LL * k;
+    at += group_record::size(k);
   }
   return nullptr;
 }
@@ -231,12 +242,12 @@ const uint8_t* choose_record(const TmqDalPartitionSet* s, const uint8_t* dir, in
 int find_in_entries(const uint8_t* entries, int k, int32_t layer, int64_t base, TmqDalUnitPlace* place) {
   int64_t sum = 0;
   for (int i = 0; i < k; ++i) {
-    uint32_t word = rd_u32(entries + 8 * i);
-    int32_t stored = static_cast<int32_t>(word >> 8);
-    if (static_cast<int32_t>(word & 0xFF) == (layer & 0xFF)) {
+    const uint8_t* e = unit_entry::at(entries, i);
+    int32_t stored = unit_entry::stored(e);
+    if (unit_entry::layer(e) == (layer & 0xFF)) {
       place->offset = base + sum;
       place->stored = stored;
-      place->unpacked = rd_i32(entries + 8 * i + 4);
+      place->unpacked = unit_entry::unpacked(e);
       return 0;
     }
     sum += stored;
@@ -248,8 +259,9 @@ int find_in_cell(const TmqDalPartitionSet* s, TmqDalPartitionIndex* p, int32_t l
   if (column != p->dir_column || row != p->dir_row || p->dir_offset <= 0) return kTmqDalBadData;
   const uint8_t* rec = choose_record(s, p->dir, p->dir_size, layer, 0);
   if (rec == nullptr) return kTmqDalNoData;
-  place->partition = rd_i32(rec + 4);
-  return find_in_entries(rec + 12, rec[3], layer, rd_i32(rec + 8), place);
+  place->partition = group_record::partition(rec);
+  return find_in_entries(group_record::entries(rec), group_record::entry_count(rec), layer,
+                         group_record::base_offset(rec), place);
 }
 
 int find_in_subcell(TmqDalWork* w, TmqDalPartitionSet* s, TmqDalPartitionIndex* p, int32_t layer, int sub_col, int sub_row,
@@ -259,9 +271,9 @@ int find_in_subcell(TmqDalWork* w, TmqDalPartitionSet* s, TmqDalPartitionIndex* 
   const uint8_t* rec = choose_record(s, p->subdir, p->subdir_size, layer, 1);
   if (rec == reinterpret_cast<const uint8_t*>(1)) return kTmqDalBadData;
   if (rec == nullptr) return kTmqDalNoData;
-  int32_t partition = rd_i32(rec + 4);
-  int64_t base = rd_i32(rec + 8);
-  int32_t size = static_cast<int32_t>(rd_u32(rec + 12) >> 8);
+  int32_t partition = group_record::partition(rec);
+  int64_t base = group_record::base_offset(rec);
+  int32_t size = unit_entry::stored(group_record::entries(rec));  // the record's single entry
   if (size <= 0 || size > kSubUnitsMax) return kTmqDalBadData;
   TmqFile* f = tmq_dal_set_open_file(w, s, partition, tmq_dal_layer_in_second_file(layer));
   if (f == nullptr) return kTmqDalNoData;
@@ -274,14 +286,14 @@ int find_in_subcell(TmqDalWork* w, TmqDalPartitionSet* s, TmqDalPartitionIndex* 
     p->su_offset = base;
     p->su_size = size;
   }
-  int64_t at = (sub_row * 4 + sub_col) * 136LL;
-  if (at + 8 > size) return kTmqDalNoData;
+  int64_t at = (sub_row * 4 + sub_col) * int64_t{subcell_record::kSize};
+  if (at + subcell_record::kEntries > size) return kTmqDalNoData;
   const uint8_t* sub = p->subunits + at;
-  int32_t count = rd_i32(sub);
-  if (count < 0 || count > 16) return kTmqDalBadData;
-  if (at + 8 + 8LL * count > size) return kTmqDalBadData;
+  int32_t count = subcell_record::count(sub);
+  if (count < 0 || count > subcell_record::kMaxEntries) return kTmqDalBadData;
+  if (at + subcell_record::kEntries + int64_t{unit_entry::kSize} * count > size) return kTmqDalBadData;
   place->partition = partition;
-  return find_in_entries(sub + 8, count, layer, base + rd_i32(sub + 4), place);
+  return find_in_entries(subcell_record::entries(sub), count, layer, base + subcell_record::offset(sub), place);
 }
 
 }  // namespace
@@ -322,7 +334,7 @@ TmqDalPartitionSet tmq_dal_main_partition_set(TmqDalWork* w) {
   s.subfolder = w->state.subfolder;
   s.search = &w->state;
   s.tables = nullptr;
-  s.scramble = static_cast<int8_t>(w->state.header[0][322]);
+  s.scramble = package_header::scramble_type(w->state.header[0]);
   return s;
 }
 
@@ -331,14 +343,15 @@ int tmq_dal_set_has_file(const TmqDalPartitionSet* s, int index, int32_t partiti
   const uint8_t* rec = nullptr;
   for (int i : {index, index - 1})
     if (i >= 0 && i < s->record_count &&
-        rd_i32(s->records + static_cast<int64_t>(i) * kTmqPartitionRecordSize + 4) == partition) {
+        partition_record::number(s->records + static_cast<int64_t>(i) * kTmqPartitionRecordSize) == partition) {
       rec = s->records + static_cast<int64_t>(i) * kTmqPartitionRecordSize;
       break;
     }
   if (rec == nullptr) return 0;
-  if (rd_i32(rec + (second ? 88 : 60)) == 1) return 1;
+  namespace pr = partition_record;
+  if (pr::word(rec, second ? pr::kRoadFilePresent : pr::kMapFilePresent) == 1) return 1;
   // In an update folder a partition may keep its units in its unit table alone.
-  return s->tables != nullptr && rd_i32(rec + 256) == 1 ? 1 : 0;
+  return s->tables != nullptr && pr::word(rec, pr::kUTablePresent) == 1 ? 1 : 0;
 }
 
 int tmq_dal_partition_has_file(const TmqDalWork* w, int index, int32_t partition, int second) {
@@ -455,9 +468,9 @@ int tmq_dal_open_partition_update(TmqDalWork* w, int32_t partition) {
     }
     if (u.partition == 0 && free_slot < 0) free_slot = i;
   }
-  char version[32];
-  std::memcpy(version, w->state.header[0] + 192, 32);
-  version[31] = 0;
+  char version[package_header::kVersionSize];
+  std::memcpy(version, package_header::version(w->state.header[0]), package_header::kVersionSize);
+  version[package_header::kVersionSize - 1] = 0;
   char sep = w->paths.separator[0] ? w->paths.separator[0] : '/';
   char name[512];
   int32_t size = -1;
@@ -490,9 +503,8 @@ int32_t tmq_dal_find_unit_in_partition_update(TmqDalWork* w, int32_t partition, 
   int slot = tmq_dal_open_partition_update(w, partition);
   if (slot < 0) return 0;
   TmqCdtTable* t = w->partition_updates[slot].table;
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, layer);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, layer);
   if (tmq_cdt_find_key(t, key) == nullptr) return 0;
   uint8_t raw[4] = {};
   int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
@@ -510,9 +522,9 @@ TmqCdtTable* tmq_dal_set_unit_table(TmqDalWork* w, TmqDalPartitionSet* s, int32_
   const uint8_t* rec = nullptr;
   for (int32_t i = 0; i < s->record_count && rec == nullptr && s->records != nullptr; ++i) {
     const uint8_t* r = s->records + static_cast<int64_t>(i) * kTmqPartitionRecordSize;
-    if (rd_i32(r + 4) == partition) rec = r;
+    if (partition_record::number(r) == partition) rec = r;
   }
-  if (rec == nullptr || rd_i32(rec + 256) != 1) return nullptr;
+  if (rec == nullptr || partition_record::word(rec, partition_record::kUTablePresent) != 1) return nullptr;
   uint32_t stamp = tmq_dal_next_stamp(&w->cache);
   int free_slot = -1;
   for (int i = 0; i < 8; ++i) {

@@ -11,6 +11,7 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
 #include "dal/data_path/unit_index.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
 #include "dal/data_path/public_entries.h"
@@ -55,14 +56,14 @@ std::string hex64(const void* p) {
 
 int tmq_dal_get_map_header(const char** text) {
   const uint8_t* h = active_header(tmq_dal_current());
-  if (text) *text = h != nullptr ? reinterpret_cast<const char*>(h + 192) : nullptr;
+  if (text) *text = h != nullptr ? reinterpret_cast<const char*>(package_header::version(h)) : nullptr;
   return 0;
 }
 
 int tmq_dal_get_header_pair(int32_t* a, int32_t* b) {
   const uint8_t* h = active_header(tmq_dal_current());
-  if (a) *a = h ? rd_i32(h + 352) : -1;
-  if (b) *b = h ? rd_i32(h + 356) : -1;
+  if (a) *a = h ? rd_i32(h + package_header::kHeaderPair) : -1;
+  if (b) *b = h ? rd_i32(h + package_header::kHeaderPairSecond) : -1;
   return 0;
 }
 
@@ -102,10 +103,10 @@ int tmq_dal_get_update_name(int index, char* buffer, int size) {
 
 int tmq_dal_find_subfile(const uint8_t* header, int32_t id) {
   if (header == nullptr) return -1;
-  int count = rd_i16(header + 366);
-  if (count > 50) count = 50;
+  int count = static_cast<int16_t>(package_header::subfile_count(header));
+  if (count > package_header::kSubfileRoom) count = package_header::kSubfileRoom;
   for (int i = 0; i < count; ++i)
-    if (rd_u16(header + 384 + 32 * i) == static_cast<uint16_t>(id)) return i;
+    if (subfile_entry::id(subfile_entry::at(header, i)) == static_cast<uint16_t>(id)) return i;
   return -1;
 }
 
@@ -116,11 +117,11 @@ int tmq_dal_check_file(int32_t id, int set) {
   const uint8_t* h = tmq_dal_get_set_header(&w->state, set);
   int index = tmq_dal_find_subfile(h, id);
   if (index <= 0) return 0;
-  const uint8_t* e = h + 384 + 32 * index;
+  const uint8_t* e = subfile_entry::at(h, index);
   int32_t length = 0;
   TmqFile* f = tmq_dal_open_subfile(w, set, id, &length);
   if (f == nullptr) return kTmqDalCheckFailed;
-  return tmq_dal_file_check_value(f, rd_i32(e + 8)) == rd_u16(e + 2) ? 0 : kTmqDalCheckFailed;
+  return tmq_dal_file_check_value(f, subfile_entry::length(e)) == subfile_entry::check(e) ? 0 : kTmqDalCheckFailed;
 }
 
 void tmq_dal_set_update_flags(uint8_t cd, uint8_t ab, uint8_t ef) {

@@ -1,12 +1,11 @@
 // The unit cache: the cached block of a (cell, layer) pair, loaded on a miss
 // from the first source that has it, read, unscrambled and inflated into the
 // data-engine heap. Runs with the data-engine lock held.
-#include <zlib.h>
-
 #include <cstring>
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/data_path/data_service.h"
 #include "dal/data_path/unit_index.h"
 #include "dal/data_path/partition_index.h"
@@ -16,13 +15,14 @@
 #include "dal/base/grid.h"
 #include "dal/data_path/level_index.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/data_path/partition_set.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/road_events/road_event_table.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 #include "dal/data_path/unit_sources.h"
 #include "dal/table_store/update_tables.h"
-#include "formats/scramble.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct StoredUnit {
   int32_t unpacked = 0;
   int scramble = -1;  // descrambling type, -1 none
   bool raw = false;   // copied as is
-  const uint8_t* bytes = nullptr;  // stored bytes already in memory (tables)
+  uint8_t* bytes = nullptr;  // stored bytes already in memory (tables)
   uint32_t unit_flag = 0;
   int32_t origin = 0;
 };
@@ -86,18 +86,16 @@ int materialise(TmqDalWork* w, int32_t cell, int32_t layer, const StoredUnit& u,
     if (u.bytes != nullptr) std::memcpy(b->data, u.bytes, static_cast<size_t>(u.stored));
     else if (!tmq_dal_read_at(b->data, u.file, u.offset, u.stored)) rc = kTmqDalReadFailed;
   } else {
-    const uint8_t* src = u.bytes;
+    uint8_t* src = u.bytes;
     if (src == nullptr) {
       ++w->unit_reads;
       if (!tmq_dal_read_at(input, u.file, u.offset, u.stored)) rc = kTmqDalReadFailed;
-      else if (u.scramble > 0) tmq_fmt_descramble_unit(input, static_cast<size_t>(u.stored), u.scramble);
       src = input;
     }
-    if (rc == 0) {
-      uLongf room = static_cast<uLongf>(data_size);
-      if (uncompress(b->data, &room, src, static_cast<uLong>(u.stored)) != Z_OK) rc = kTmqDalInflateFailed;
-      else length = static_cast<int32_t>(room);
-    }
+    // Units already in memory come from tables and are not scrambled.
+    if (rc == 0)
+      rc = tmq_dal_unpack_unit(TmqDalPackedUnit{src, u.stored, u.bytes == nullptr ? u.scramble : 0, data_size}, b->data,
+                               data_size, &length);
   }
   if (input) tmq_pool_free(c->pool, input, kInputId);
   if (rc != 0) {
@@ -116,9 +114,8 @@ int materialise(TmqDalWork* w, int32_t cell, int32_t layer, const StoredUnit& u,
 
 // Unit of (cell, layer) from the update overlay tables; 213 when none holds it.
 int from_updates(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, layer);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, layer);
   for (int i = w->state.update_count - 1; i >= 0; --i) {
     const TmqDalUpdateSlot& slot = w->state.updates[i];
     if (slot.table == nullptr) continue;
@@ -216,14 +213,14 @@ int from_file_object(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp,
   if (input < 1 || data < 1) return kTmqDalNoData;
   StoredUnit u;
   u.file = o->handle;
-  if (o->kind == 1 && o->header != nullptr && o->header[382] != 0 && level == 1) {
+  if (o->kind == 1 && o->header != nullptr && o->header[package_header::kRoadLevel1File] != 0 && level == 1) {
     if (w->rd1 == nullptr) return kTmqDalNoData;
     u.file = w->rd1;
   }
   u.offset = static_cast<int64_t>(static_cast<uint32_t>(r.data_offset)) + offset;
   u.stored = input;
   u.unpacked = data;
-  u.scramble = o->header != nullptr ? static_cast<int8_t>(o->header[322]) : -1;
+  u.scramble = o->header != nullptr ? package_header::scramble_type(o->header) : -1;
   (void)set;
   return materialise(w, cell, layer, u, stamp, out);
 }
@@ -236,9 +233,8 @@ int from_partition(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t l
   int rc = tmq_dal_set_find_unit(w, s, cell, layer, &place);
   if (rc != 0) return rc;
   if (TmqCdtTable* t = tmq_dal_set_unit_table(w, s, place.partition)) {
-    uint8_t key[8];
-    wr_i32(key, cell);
-    wr_i32(key + 4, layer);
+    uint8_t key[unit_row_key::kSize];
+    unit_row_key::make(key, cell, layer);
     if (tmq_cdt_find_key(t, key) != nullptr) {
       int32_t stored = tmq_cdt_get_column_size(t, 1);
       if (stored <= 0) return kTmqDalBadData;
@@ -344,9 +340,10 @@ int from_download_table(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t sta
   int32_t stored = tmq_dal_dbuf_read(w, cell, static_cast<uint32_t>(layer), nullptr, 0, &unpacked);
   if (stored <= 4) return kTmqDalNoData;
   int scramble = -1;
-  if (unpacked == 0) {
+  bool estimated = unpacked == 0;
+  if (estimated) {
     unpacked = tmq_dal_unit_buffer_size(stored);
-    scramble = static_cast<int8_t>(w->state.header[0][322]);
+    scramble = package_header::scramble_type(w->state.header[0]);
   }
   int status = 0;
   auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kInputId, &status));
@@ -363,16 +360,17 @@ int from_download_table(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t sta
     u.raw = true;
     rc = materialise(w, cell, layer, u, stamp, out);
   } else {
-    if (scramble > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(stored), scramble);
     TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, cell, layer, unpacked);
     if (b == nullptr) {
       rc = kTmqDalNoMemory;
     } else {
-      uLongf room = static_cast<uLongf>(unpacked);
-      int z = uncompress(b->data, &room, in, static_cast<uLong>(stored));
-      if (z != Z_OK) {
+      // A row without its unpacked size has an estimate as room.
+      TmqDalPackedUnit unit{in, stored, scramble, estimated ? kTmqDalSizeUnstated : unpacked};
+      int32_t length = 0;
+      bool damaged = false;
+      if (tmq_dal_unpack_unit(unit, b->data, unpacked, &length, &damaged) != 0) {
         fail_entry(w, b);
-        if (z == Z_DATA_ERROR) {
+        if (damaged) {
           TmqFeatureKey key{};
           key.id = cell;
           tmq_dal_unpack_feature_key(cell, static_cast<uint32_t>(layer), &key);
@@ -380,7 +378,7 @@ int from_download_table(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t sta
         }
         rc = kTmqDalInflateFailed;
       } else {
-        b->length = static_cast<int32_t>(room);
+        b->length = length;
         b->flags = 0;
         tmq_dal_trim_block(w, b, b->length, 2048);
         tmq_dal_commit_block(&w->cache, b, stamp);

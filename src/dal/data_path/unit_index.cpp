@@ -8,6 +8,7 @@
 #include "dal/data_path/unit_index.h"
 #include "dal/data_path/partition_index.h"
 #include "dal/base/grid.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 
 namespace {
@@ -66,9 +67,8 @@ TmqDalFileObject* tmq_dal_layer_file(TmqDalWork* w, int32_t layer) {
 
 int32_t tmq_dal_find_unit_in_updates(TmqDalWork* w, int32_t cell, int32_t layer) {
   if (w == nullptr) return 0;
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, layer);
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, layer);
   for (int i = w->state.update_count - 1; i >= 0; --i) {
     const TmqDalUpdateSlot& u = w->state.updates[i];
     if (u.table == nullptr || !letter_enabled(w, u.letter)) continue;

@@ -1,23 +1,29 @@
 // The layer-43 table and the 3-D model table as sources of the unit cache.
 #include "dal/data_path/unit_sources.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "dal/data_path/block_cache.h"
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/table_store/table_store.h"
 #include "formats/model_parts.h"
-#include "formats/scramble.h"
 
 namespace {
 
 constexpr int32_t kTableInputId = 20084;
 constexpr int kCityModelFlag = 5;  // availability flag of "NAVI3DC.QVD"
+// Head of a gathered layer-27 block: a word, then {part number, size} pairs.
+constexpr int kHeadPairs = 4;
+constexpr int kHeadPairSize = 8;
+constexpr int kPairTag = 0;
+constexpr int kPairSize = 4;
+static_assert(kHeadPairs + kHeadPairSize * fmt_model_parts::kMaxParts == fmt_model_parts::kHeadBytes);
 
 // Reads the current row's stored unit (column `data_column`) into a new block:
 // copied when it is as long as the unpacked size, else descrambled and inflated.
@@ -39,14 +45,13 @@ int read_row_unit(TmqDalWork* w, TmqCdtTable* t, int data_column, int32_t unpack
     std::memcpy(b->data, in, static_cast<size_t>(stored));
     b->length = stored;
   } else {
-    if (scramble > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(stored), scramble);
-    uLongf room = static_cast<uLongf>(unpacked);
-    if (uncompress(b->data, &room, in, static_cast<uLong>(stored)) != Z_OK) {
+    int32_t length = 0;
+    rc = tmq_dal_unpack_unit(TmqDalPackedUnit{in, stored, scramble, unpacked}, b->data, unpacked, &length);
+    if (rc != 0) {
       tmq_dal_fragment_block(&w->cache, b);
       b->cell_id = -1, b->layer = -1;
-      rc = kTmqDalInflateFailed;
     } else {
-      b->length = static_cast<int32_t>(room);
+      b->length = length;
     }
   }
   tmq_pool_free(w->cache.pool, in, kTableInputId);
@@ -88,7 +93,7 @@ int build_parts_block(TmqDalWork* w, int32_t cell, uint32_t stamp, const Part* p
   if (b == nullptr) return kTmqDalNoMemory;
   std::memset(b->data, 0, fmt_model_parts::kHeadBytes);
   wr_i32(b->data, head_word);
-  int scramble = static_cast<int8_t>(w->state.header[0][322]);
+  int scramble = package_header::scramble_type(w->state.header[0]);
   int32_t at = fmt_model_parts::kHeadBytes;
   int rc = 0;
   for (int i = 0; i < count && rc == 0; ++i) {
@@ -105,14 +110,13 @@ int build_parts_block(TmqDalWork* w, int32_t cell, uint32_t stamp, const Part* p
     } else if (p.stored == p.unpacked) {
       std::memcpy(b->data + at, in, static_cast<size_t>(p.stored));
     } else {
-      if (scramble > 0) tmq_fmt_descramble_unit(in, static_cast<size_t>(p.stored), scramble);
-      uLongf room = static_cast<uLongf>(p.unpacked);
-      if (uncompress(b->data + at, &room, in, static_cast<uLong>(p.stored)) != Z_OK) rc = kTmqDalInflateFailed;
-      length = static_cast<int32_t>(room);
+      rc = tmq_dal_unpack_unit(TmqDalPackedUnit{in, p.stored, scramble, p.unpacked}, b->data + at, p.unpacked,
+                               &length);
     }
     tmq_pool_free(w->cache.pool, in, kTableInputId);
-    wr_i32(b->data + 4 + 8 * i, p.tag);
-    wr_i32(b->data + 8 + 8 * i, length);
+    uint8_t* pair = b->data + kHeadPairs + kHeadPairSize * i;
+    wr_i32(pair + kPairTag, p.tag);
+    wr_i32(pair + kPairSize, length);
     at += length;
   }
   if (rc != 0) {
@@ -205,9 +209,8 @@ int tmq_dal_model_kind(int32_t layer, bool city_models) {
 int tmq_dal_load_layer43_unit(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDalBlock** out) {
   TmqCdtTable* t = w->unit_tables.layer43;
   if (t == nullptr) return kTmqDalNoData;
-  uint8_t key[8];
-  wr_i32(key, cell);
-  wr_i32(key + 4, static_cast<int32_t>(43u << 24));
+  uint8_t key[unit_row_key::kSize];
+  unit_row_key::make(key, cell, static_cast<int32_t>(43u << 24));
   if (tmq_cdt_find_key(t, key) == nullptr) return kTmqDalRefused;
   int rc = read_row_unit(w, t, 1, 0, -1, cell, 43, stamp, out);
   // An empty row is a row that cannot be used.
@@ -240,6 +243,6 @@ int tmq_dal_load_model_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t
     uint8_t v[4] = {};
     if (tmq_cdt_get_column(u.model, 1, v, 4) == 4) u.model_value = rd_i32(v);
   }
-  int scramble = static_cast<int8_t>(w->state.header[0][322]);
+  int scramble = package_header::scramble_type(w->state.header[0]);
   return read_row_unit(w, u.model, 2, unpacked, scramble, cell, layer, stamp, out);
 }

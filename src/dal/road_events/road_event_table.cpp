@@ -1,8 +1,6 @@
 // The road-event table and the small data-set queries.
 #include "dal/road_events/road_event_table.h"
 
-#include <zlib.h>
-
 #include <cstring>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "dal/data_path/feature_query.h"
 #include "dal/data_path/level_index.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/unit_unpack.h"
 #include "dal/data_path/public_entries.h"
 #include "dal/table_store/table_store.h"
 #include "dal/data_path/work_area_setup.h"
@@ -156,13 +155,13 @@ int tmq_dal_load_trex_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t 
     std::memcpy(b->data, in, static_cast<size_t>(stored));
     b->length = stored;
   } else {
-    uLongf room = static_cast<uLongf>(unpacked);
-    if (uncompress(b->data, &room, in, static_cast<uLong>(stored)) != Z_OK) {
+    int32_t length = 0;
+    rc = tmq_dal_unpack_unit(TmqDalPackedUnit{in, stored, 0, unpacked}, b->data, unpacked, &length);
+    if (rc != 0) {
       tmq_dal_fragment_block(&w->cache, b);
       b->cell_id = -1, b->layer = -1;
-      rc = kTmqDalInflateFailed;
     } else {
-      b->length = static_cast<int32_t>(room);
+      b->length = length;
     }
   }
   tmq_pool_free(w->cache.pool, in, kTrexId);

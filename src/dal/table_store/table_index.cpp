@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dal/table_store/table_internal.h"
+#include "dal/table_store/table_layout.h"
 
 using namespace cdt;
 
@@ -60,7 +61,7 @@ int first_row(TmqCdtTable* t, const uint8_t* key) {
   if (hget(t, kNodesFit) < 1) return kTmqCdtNotFound;
   uint8_t* n = t->index;
   std::memset(n, 0, static_cast<size_t>(t->S));
-  n[0] = 1;
+  n[kNodeInUse] = 1;
   set_node_count(n, 1);
   wr_i32(entry(t, n, 0), t->GB);
   std::memcpy(entry_key(t, n, 0), key, static_cast<size_t>(t->L));

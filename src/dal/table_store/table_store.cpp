@@ -9,6 +9,7 @@
 
 #include "dal/base/file_access.h"
 #include "dal/table_store/table_internal.h"
+#include "dal/table_store/table_layout.h"
 
 using namespace cdt;
 
@@ -86,15 +87,16 @@ bool valid_handle(const TmqCdtTable* t) { return t != nullptr && t->self == t &&
 // ---- free-space pages ----
 
 bool valid_free_page(const TmqCdtTable* t, const uint8_t* p) {
-  int32_t count = rd_i32(p), cap = rd_i32(p + 4), high = rd_i32(p + 8), next = rd_i32(p + 12);
-  return count >= 0 && count <= 10000000 && count <= cap && cap >= 0 && cap <= (t->g - 16) / 8 && next >= -1 &&
-         high > -2;
+  int32_t count = free_page::count(p), cap = free_page::capacity(p), high = free_page::highest(p);
+  int32_t next = free_page::next(p);
+  return count >= 0 && count <= 10000000 && count <= cap && cap >= 0 && cap <= free_page::capacity_for(t->g) &&
+         next >= -1 && high > -2;
 }
 
 void init_free_page(const TmqCdtTable* t, uint8_t* p) {
   std::memset(p, 0, static_cast<size_t>(t->g));
-  wr_i32(p + 4, (t->g - 16) / 8);
-  wr_i32(p + 12, -1);
+  wr_i32(p + free_page::kCapacity, free_page::capacity_for(t->g));
+  wr_i32(p + free_page::kNext, -1);
 }
 
 int32_t cur_free_off(const TmqCdtTable* t) { return t->free_off < 0 ? 0 : t->free_off; }
@@ -120,8 +122,8 @@ bool load_free(TmqCdtTable* t, int32_t off) {
 }
 
 bool read_blob_ref(const TmqCdtTable* t, const uint8_t* cell, int32_t* off, int32_t* len) {
-  *off = rd_i32(cell);
-  *len = rd_i32(cell + 4);
+  *off = rd_i32(cell + blob_ref::kOffset);
+  *len = rd_i32(cell + blob_ref::kLength);
   (void)t;
   return *off > 0 && *len > 0;
 }
@@ -131,24 +133,25 @@ int32_t alloc_blob(TmqCdtTable* t, int32_t len) {
   for (int walked = 0; walked < 100; ++walked) {
     if (!load_free(t, page)) return -1;
     uint8_t* p = t->freep;
-    int32_t count = rd_i32(p);
+    int32_t count = free_page::count(p);
     for (int32_t i = 0; i < count; ++i) {
-      uint8_t* e = p + 16 + static_cast<size_t>(i) * 8;
-      int32_t eo = rd_i32(e), el = rd_i32(e + 4);
+      uint8_t* e = free_page::extent(p, i);
+      int32_t eo = rd_i32(e + free_page::kExtentOffset), el = rd_i32(e + free_page::kExtentLength);
       if (el >= len && eo > 0) {
         if (el > len) {
-          wr_i32(e, eo + len);
-          wr_i32(e + 4, el - len);
+          wr_i32(e + free_page::kExtentOffset, eo + len);
+          wr_i32(e + free_page::kExtentLength, el - len);
         } else {
-          std::memmove(e, e + 8, static_cast<size_t>(count - i - 1) * 8);
-          wr_i32(p, count - 1);
-          wr_i32(p + 8, count - 1 > 0 ? rd_i32(p + 16 + static_cast<size_t>(count - 2) * 8) : 0);
+          std::memmove(e, e + free_page::kExtentSize, static_cast<size_t>(count - i - 1) * free_page::kExtentSize);
+          wr_i32(p + free_page::kCount, count - 1);
+          wr_i32(p + free_page::kHighest,
+                 count - 1 > 0 ? rd_i32(free_page::extent(p, count - 2) + free_page::kExtentOffset) : 0);
         }
         t->ch_free = 1;
         return eo;
       }
     }
-    int32_t next = rd_i32(p + 12);
+    int32_t next = free_page::next(p);
     if (next <= 0 || next == page) break;
     page = next;
   }
@@ -323,17 +326,17 @@ void free_extent(TmqCdtTable* t, int32_t off, int32_t len) {
   if (!load_free(t, page)) return;
   for (int walked = 0; walked < 100; ++walked) {
     uint8_t* p = t->freep;
-    int32_t count = rd_i32(p), cap = rd_i32(p + 4);
+    int32_t count = free_page::count(p), cap = free_page::capacity(p);
     if (count < cap) {
-      uint8_t* e = p + 16 + static_cast<size_t>(count) * 8;
-      wr_i32(e, off);
-      wr_i32(e + 4, len);
-      wr_i32(p, count + 1);
-      if (rd_i32(p + 8) < off) wr_i32(p + 8, off);
+      uint8_t* e = free_page::extent(p, count);
+      wr_i32(e + free_page::kExtentOffset, off);
+      wr_i32(e + free_page::kExtentLength, len);
+      wr_i32(p + free_page::kCount, count + 1);
+      if (free_page::highest(p) < off) wr_i32(p + free_page::kHighest, off);
       t->ch_free = 1;
       return;
     }
-    int32_t next = rd_i32(p + 12);
+    int32_t next = free_page::next(p);
     if (next > 0 && next != page) {
       if (!load_free(t, next)) return;
       page = next;
@@ -342,7 +345,7 @@ void free_extent(TmqCdtTable* t, int32_t off, int32_t len) {
     // End of the chain: a new page at the CDT end, linked behind this one.
     int32_t end = hget(t, kCdtEnd);
     if (end < t->g || static_cast<int64_t>(end) + t->g > INT32_MAX) return;
-    wr_i32(p + 12, end);
+    wr_i32(p + free_page::kNext, end);
     t->ch_free = 1;
     hset(t, kCdtEnd, end + t->g);
     if (!write_free(t)) return;
@@ -357,10 +360,10 @@ void free_row_blobs(TmqCdtTable* t, const uint8_t* row) {
   if (!t->has_blobs) return;
   int cols = hget(t, kColumnCount);
   for (int c = 0; c < cols; ++c) {
-    const uint8_t* d = t->header + kColumns + c * 32;
-    if (d[0] == 5 || d[0] == 6) {
+    const uint8_t* d = t->header + kColumns + c * column_field::kSize;
+    if (column_field::type(d) == 5 || column_field::type(d) == 6) {
       int32_t off, len;
-      if (read_blob_ref(t, row + rd_i16(d + 8), &off, &len)) free_extent(t, off, len);
+      if (read_blob_ref(t, row + column_field::offset(d), &off, &len)) free_extent(t, off, len);
     }
   }
 }
@@ -490,9 +493,9 @@ bool derive_from_header(TmqCdtTable* t) {
   int64_t W = 0;
   bool blobs = false;
   for (int c = 0; c < cols; ++c) {
-    const uint8_t* d = t->header + kColumns + c * 32;
-    int type = d[0];
-    int width = rd_i16(d + 2), off = rd_i16(d + 8);
+    const uint8_t* d = t->header + kColumns + c * column_field::kSize;
+    int type = column_field::type(d);
+    int width = column_field::width(d), off = column_field::offset(d);
     int expect = tmq_cdt_column_width(type, width);
     if (width < 0 || expect != (type == 1 || type == 9 ? width : expect) || width != expect || off != W) return false;
     if (type == 5 || type == 6) blobs = true;
@@ -514,8 +517,8 @@ bool derive_from_header(TmqCdtTable* t) {
   t->has_blobs = blobs ? 1 : 0;
   t->key_col = -1;
   for (int c = 0; c < cols; ++c) {
-    const uint8_t* d = t->header + kColumns + c * 32;
-    if (rd_i16(d + 8) == koff && rd_i16(d + 2) == L) {
+    const uint8_t* d = t->header + kColumns + c * column_field::kSize;
+    if (column_field::offset(d) == koff && column_field::width(d) == L) {
       t->key_col = static_cast<int16_t>(c);
       break;
     }
@@ -587,7 +590,7 @@ int create_impl(const TmqCdtCreateParams* p, void* work_area, int32_t work_size)
 
   uint8_t* hd = t->header;
   wr_i32(hd + kFormat, 1);
-  wr_i32(hd + 8, p->spare1);
+  wr_i32(hd + kSpare1, p->spare1);
   wr_i32(hd + kRowSize, p->row_size);
   wr_i32(hd + kCapacity, p->capacity);
   wr_i32(hd + kColumnCount, p->column_count);
@@ -613,12 +616,12 @@ int create_impl(const TmqCdtCreateParams* p, void* work_area, int32_t work_size)
   wr_i32(hd + kCdtEnd, g);
   int32_t off = 0;
   for (int c = 0; c < p->column_count; ++c) {
-    uint8_t* d = hd + kColumns + c * 32;
+    uint8_t* d = hd + kColumns + c * column_field::kSize;
     int width = tmq_cdt_column_width(p->columns[c].type, p->columns[c].width);
-    d[0] = p->columns[c].type;
-    wr_i16(d + 2, static_cast<int16_t>(width));
-    wr_i16(d + 8, static_cast<int16_t>(off));
-    std::memcpy(d + 12, p->columns[c].name, strnlen(p->columns[c].name, 20));
+    d[column_field::kType] = p->columns[c].type;
+    wr_i16(d + column_field::kWidth, static_cast<int16_t>(width));
+    wr_i16(d + column_field::kOffset, static_cast<int16_t>(off));
+    std::memcpy(d + column_field::kName, p->columns[c].name, strnlen(p->columns[c].name, column_field::kNameSize));
     off += width;
   }
   if (!derive_from_header(t)) {
@@ -828,10 +831,10 @@ uint8_t* cursor_row(TmqCdtTable* t) {
 
 const uint8_t* column_desc(const TmqCdtTable* t, int column) {
   if (column < 0 || column >= hget(t, kColumnCount)) return nullptr;
-  return t->header + kColumns + column * 32;
+  return t->header + kColumns + column * column_field::kSize;
 }
 
-bool is_blob(const uint8_t* d) { return d[0] == 5 || d[0] == 6; }
+bool is_blob(const uint8_t* d) { return column_field::type(d) == 5 || column_field::type(d) == 6; }
 
 int32_t read_blob(TmqCdtTable* t, const uint8_t* cell, void* buffer, int32_t size) {
   int32_t off, len;
@@ -854,16 +857,16 @@ bool write_blob(TmqCdtTable* t, uint8_t* cell, const void* data, int32_t len) {
   }
   if (at < 0) at = alloc_blob(t, len);
   if (at <= 0 || !write_cdt(t, at, data, len)) {
-    wr_i32(cell, -1);
-    wr_i32(cell + 4, 0);
+    wr_i32(cell + blob_ref::kOffset, -1);
+    wr_i32(cell + blob_ref::kLength, 0);
     return false;
   }
-  wr_i32(cell, at);
-  wr_i32(cell + 4, len);
+  wr_i32(cell + blob_ref::kOffset, at);
+  wr_i32(cell + blob_ref::kLength, len);
   return true;
 }
 
-int32_t column_width(const uint8_t* d) { return rd_i16(d + 2); }
+int32_t column_width(const uint8_t* d) { return column_field::width(d); }
 
 }  // namespace
 
@@ -911,7 +914,7 @@ int32_t tmq_cdt_get_column_unlocked(TmqCdtTable* t, int column, void* buffer, in
   const uint8_t* d = column_desc(t, column);
   uint8_t* row = cursor_row(t);
   if (d == nullptr || row == nullptr) return -1;
-  uint8_t* cell = row + rd_i16(d + 8);
+  uint8_t* cell = row + column_field::offset(d);
   if (is_blob(d)) return read_blob(t, cell, buffer, size);
   int32_t n = std::min(column_width(d), size);
   std::memcpy(buffer, cell, static_cast<size_t>(n));
@@ -929,7 +932,7 @@ int32_t tmq_cdt_set_column_unlocked(TmqCdtTable* t, int column, const void* data
   const uint8_t* d = column_desc(t, column);
   uint8_t* row = cursor_row(t);
   if (d == nullptr || row == nullptr) return -1;
-  uint8_t* cell = row + rd_i16(d + 8);
+  uint8_t* cell = row + column_field::offset(d);
   t->ch_row = 1;
   if (is_blob(d)) return write_blob(t, cell, data, size) ? size : -kTmqCdtNotFound;
   int32_t n = std::min(column_width(d), size);
@@ -951,7 +954,7 @@ int32_t tmq_cdt_get_column_size_unlocked(TmqCdtTable* t, int column) {
   uint8_t* row = cursor_row(t);
   if (row == nullptr) return 8;
   int32_t off, len;
-  return read_blob_ref(t, row + rd_i16(d + 8), &off, &len) ? len : 0;
+  return read_blob_ref(t, row + column_field::offset(d), &off, &len) ? len : 0;
 }
 
 int32_t tmq_cdt_get_column_size(TmqCdtTable* t, int column) {
@@ -1139,7 +1142,7 @@ int tmq_cdt_put_row_columns(TmqCdtTable* t, const TmqCdtPutItem* items, int coun
     const uint8_t* d = column_desc(t, items[i].column);
     uint8_t* row = cursor_row(t);
     if (d == nullptr || row == nullptr || items[i].size <= 0) continue;
-    uint8_t* cell = row + rd_i16(d + 8);
+    uint8_t* cell = row + column_field::offset(d);
     t->ch_row = 1;
     if (is_blob(d)) {
       if (!write_blob(t, cell, items[i].value, items[i].size)) ++failures;
@@ -1176,15 +1179,15 @@ int tmq_cdt_get_fixed_columns(TmqCdtTable* t, const void* key, TmqCdtGetItem* it
       items[i].size = 0;
       continue;
     }
-    if (d[0] == 1 || d[0] == 9) {
+    if (column_field::type(d) == 1 || column_field::type(d) == 9) {
       items[i].size = column_width(d);
     } else if (is_blob(d)) {
       int32_t off, len;
-      items[i].size = read_blob_ref(t, row + rd_i16(d + 8), &off, &len) ? len : 0;
+      items[i].size = read_blob_ref(t, row + column_field::offset(d), &off, &len) ? len : 0;
     } else if (items[i].buffer != nullptr && items[i].size > 0) {
       std::memset(items[i].buffer, 0, static_cast<size_t>(items[i].size));
       int32_t n = std::min(column_width(d), items[i].size);
-      std::memcpy(items[i].buffer, row + rd_i16(d + 8), static_cast<size_t>(n));
+      std::memcpy(items[i].buffer, row + column_field::offset(d), static_cast<size_t>(n));
       items[i].size = n;
     }
   }
@@ -1203,7 +1206,7 @@ int tmq_cdt_get_blob_columns(TmqCdtTable* t, const void* key, TmqCdtGetItem* ite
     if (row == nullptr) break;
     if (is_blob(d)) {
       std::memset(items[i].buffer, 0, static_cast<size_t>(items[i].size));
-      items[i].size = read_blob(t, row + rd_i16(d + 8), items[i].buffer, items[i].size);
+      items[i].size = read_blob(t, row + column_field::offset(d), items[i].buffer, items[i].size);
     } else {
       items[i].size = column_width(d);
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "util/byte_io.h"
+#include "dal/table_store/row_layout.h"
 #include "dal/base/file_access.h"
 
 namespace {
@@ -254,13 +255,13 @@ int tmq_hc_KvClose(void* handle) {
 int tmq_hc_KvPut(void* handle, int32_t k0, int32_t d0, int32_t d1, int32_t k1, int32_t k2, int32_t k3, int32_t k4) {
   TmqCdtTable* t = kv_table(handle);
   if (t == nullptr) return kTmqDalNoMemory;
-  uint8_t key[20];
+  uint8_t key[kv_row::kKeySize];
   put_words(key, {k0, k1, k2, k3, k4});
   void* obj;
   TmqCdtLockFn lf, uf;
   int rc = tmq_cdt_get_lock(t, &obj, &lf, &uf);
   if (rc != 0) return rc;
-  uint8_t value[8];
+  uint8_t value[kv_row::kValueSize];
   put_words(value, {d0, d1});
   if (tmq_cdt_find_or_insert_unlocked(t, key) == nullptr) rc = kTmqCdtNotFound;
   else if (tmq_cdt_set_column_unlocked(t, 1, value, 8) != 8) rc = kTmqCdtNotFound;
@@ -289,12 +290,12 @@ int tmq_hc_KvGet(void* handle, int32_t k0, int32_t j, int32_t* d0, int32_t* d1, 
   int32_t i = 0;
   for (uint8_t* r = tmq_cdt_find_prefix(t, key, 4); r != nullptr; r = tmq_cdt_next_prefix(t), ++i) {
     if (i == j) {
-      out(k1, rd_i32(r + 4));
-      out(k2, rd_i32(r + 8));
-      out(k3, rd_i32(r + 12));
-      out(k4, rd_i32(r + 16));
-      out(d0, rd_i32(r + 20));
-      out(d1, rd_i32(r + 24));
+      out(k1, kv_row::key_word(r, 1));
+      out(k2, kv_row::key_word(r, 2));
+      out(k3, kv_row::key_word(r, 3));
+      out(k4, kv_row::key_word(r, 4));
+      out(d0, kv_row::value_word(r, 0));
+      out(d1, kv_row::value_word(r, 1));
       return 0;
     }
   }
@@ -315,12 +316,12 @@ int tmq_hc_KvNext(void* handle, int32_t* k0, int32_t* d0, int32_t* d1, int32_t* 
   if (t == nullptr) return kTmqDalRefused;
   uint8_t* r = tmq_cdt_next_row(t);
   if (r == nullptr) return kTmqDalRefused;
-  out(k0, rd_i32(r));
-  out(k1, rd_i32(r + 4));
-  out(k2, rd_i32(r + 8));
-  out(k3, rd_i32(r + 12));
-  out(k4, rd_i32(r + 16));
-  out(d0, rd_i32(r + 20));
-  out(d1, rd_i32(r + 24));
+  out(k0, kv_row::key_word(r, 0));
+  out(k1, kv_row::key_word(r, 1));
+  out(k2, kv_row::key_word(r, 2));
+  out(k3, kv_row::key_word(r, 3));
+  out(k4, kv_row::key_word(r, 4));
+  out(d0, kv_row::value_word(r, 0));
+  out(d1, kv_row::value_word(r, 1));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "dal/table_store/row_layout.h"
 
 // ---- hash ----
 
@@ -206,7 +207,7 @@ int tmq_nv_init(void* area, int32_t size, const char* folder, int read_only) {
   s->read_only = read_only ? 1 : 0;
   if (s->range != nullptr && tmq_cdt_rewind(s->range) == 0) {
     for (uint8_t* r = tmq_cdt_next_row(s->range); r != nullptr; r = tmq_cdt_next_row(s->range)) {
-      int32_t id = rd_i32(r), order = rd_i32(r + 4);
+      int32_t id = district_row::id(r), order = district_row::order(r);
       if (order >= 0 && order <= 4999) tmq_hash_put(s->hash, id, order);
     }
   }
@@ -229,8 +230,8 @@ void tmq_nv_close(TmqNvRange* s) {
 int32_t tmq_nv_get_district_id(TmqNvRange* s, int32_t order) {
   if (s == nullptr || s->range == nullptr || tmq_cdt_rewind(s->range) != 0) return -1;
   for (uint8_t* r = tmq_cdt_next_row(s->range); r != nullptr; r = tmq_cdt_next_row(s->range)) {
-    int32_t o = rd_i32(r + 4);
-    if (o >= 0 && o <= 4999 && o == order) return rd_i32(r);
+    int32_t o = district_row::order(r);
+    if (o >= 0 && o <= 4999 && o == order) return district_row::id(r);
   }
   return -1;
 }
@@ -263,7 +264,7 @@ int tmq_nv_get_cell_districts(TmqNvRange* s, int32_t cell, int32_t* out, int cap
     int32_t orders[kTmqNvCacheIds];
     int n = 0;
     for (uint8_t* r = tmq_cdt_find_prefix(s->cells, key, 4); r != nullptr; r = tmq_cdt_next_prefix(s->cells))
-      if (n < kTmqNvCacheIds) orders[n++] = rd_i32(r + 4);
+      if (n < kTmqNvCacheIds) orders[n++] = district_row::order(r);
     if (n == 0) return 0;
     int slot = -1;
     for (int i = 0; i < kTmqNvCacheEntries && slot < 0; ++i)
@@ -285,18 +286,20 @@ int tmq_nv_get_cell_districts(TmqNvRange* s, int32_t cell, int32_t* out, int cap
 }
 
 int tmq_nv_make_unit_key(int32_t cell_id, int32_t order, int32_t layer, uint8_t key[8]) {
-  wr_i32(key, cell_id);
-  wr_i16(key + 4, static_cast<int16_t>(order));
-  key[6] = (layer >= 62 && layer <= 65) ? static_cast<uint8_t>(layer) : 61;
-  key[7] = static_cast<uint8_t>(static_cast<int8_t>(layer));
+  namespace k = district_unit_key;
+  wr_i32(key + k::kCell, cell_id);
+  wr_i16(key + k::kOrder, static_cast<int16_t>(order));
+  key[k::kTable] = (layer >= 62 && layer <= 65) ? static_cast<uint8_t>(layer) : 61;
+  key[k::kLayer] = static_cast<uint8_t>(static_cast<int8_t>(layer));
   return 1;
 }
 
 int tmq_nv_split_unit_key(const uint8_t key[8], int32_t* cell_id, int32_t* order, int32_t* layer) {
-  bool ok = key[6] >= 61 && key[6] <= 65;
-  if (cell_id) *cell_id = ok ? rd_i32(key) : -1;
-  if (order) *order = ok ? rd_i16(key + 4) : -1;
-  if (layer) *layer = ok ? static_cast<int8_t>(key[7]) : -1;
+  namespace k = district_unit_key;
+  bool ok = key[k::kTable] >= 61 && key[k::kTable] <= 65;
+  if (cell_id) *cell_id = ok ? rd_i32(key + k::kCell) : -1;
+  if (order) *order = ok ? rd_i16(key + k::kOrder) : -1;
+  if (layer) *layer = ok ? static_cast<int8_t>(key[k::kLayer]) : -1;
   return 1;
 }
 
