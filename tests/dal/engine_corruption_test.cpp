@@ -27,6 +27,7 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
 #include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/unit_cache.h"
 #include "dal/data_path/cell_listing.h"
 #include "dal/data_path/feature_query.h"
 #include "dal/road_network/border_crossing.h"
