@@ -28,6 +28,7 @@ inline constexpr uint32_t kWindowInUse = 1u << 0;
 inline constexpr int kWindowRenderKindShift = 1;      // bits 1-2: 0 software, else GL
 inline constexpr int kWindowPixelTypeShift = 3;       // bits 3-10: 2 RGB565, 3 24-bit, 4 32-bit
 inline constexpr int kWindowCreateFlagsShift = 16;    // bits 16-23
+inline constexpr uint32_t kWindowBackBuffer = 1u << 24;  // the window keeps its last image
 inline constexpr uint32_t kCreateCompositeAlpha = 0x10;  // 32-bit blends composite with alpha
 
 // Depth-flag bits read by the pixel writers.
@@ -67,6 +68,7 @@ struct TmqMapWindow {
   int16_t* rowDepth = nullptr;
   uint8_t* rowWidths = nullptr;    // 2048 line widths by screen row (perspective views)
   float* levelHeights = nullptr;   // five road-level heights in metres
+  int32_t levelHeightsPx[6] = {};  // cumulative level heights in pixels
 
   int32_t drawWidth = 0;
   int32_t drawHeight = 0;
@@ -96,6 +98,7 @@ struct TmqMapWindow {
   int16_t blendFactorB = 0;
   int16_t translucency = 0;
 
+  uint32_t RenderKind() const { return (flags >> kWindowRenderKindShift) & 3u; }
   uint32_t CreateFlags() const { return (flags >> kWindowCreateFlagsShift) & 0xFF; }
   int PixelType() const { return static_cast<int>((flags >> kWindowPixelTypeShift) & 0xFF); }
 };
@@ -146,6 +149,30 @@ struct TmqTileRenderer {
     int16_t right;
     int16_t bottom;
   } panels[3] = {};
+
+  // Screen and view settings the view set-up reads.
+  int32_t screenWidth = 800;
+  int32_t screenHeight = 480;
+  int32_t dpiX = 96;
+  int32_t dpiY = 96;
+  int32_t mainWindow = 0;
+  int32_t activeWindow = 0;
+  int32_t linkedWindow = -1;
+  uint32_t renderMode = 0;       // low two bits: split-screen modes
+  uint32_t marginDivisor = 0;    // low 16 bits: map margin as a fraction of the window
+  uint32_t options = 0;          // bit 0: depth option
+  uint32_t flagWord = 0;         // bits 14-15: 01 in fine-scale mode
+  uint8_t dayNight = 0;          // bit 0: night colours
+  uint8_t threeD = 0;            // the 3-D switch
+  int16_t fieldOfView = 60;      // perspective camera, degrees
+  int16_t pitch = 0;             // degrees
+  int32_t cameraLiftUnits = 0;   // camera lift in map units
+  bool metresPerUnitOverride = false;
+  double overrideMetresPerUnitX = 0;
+  double overrideMetresPerUnitY = 0;
+  float levelHeightsDefault[5] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+
+  double ScreenPixelsPerMetre() const { return (dpiX + dpiY) * 0.5 * 39.37008; }
 
   // While all three bits are clear the 24-bit and 32-bit blends write the colour unmixed.
   uint32_t DrawModeBits() const { return (display.mapFlags >> 16) & 7u; }

@@ -8,7 +8,8 @@
 //  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
 //  - text/: text length, comparisons and bounded name copies of the map drawing;
 //  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
-//    drawing clip, the pen tables and angle searches.
+//    drawing clip, the pen tables and angle searches; the view record, its set-up,
+//    the perspective camera and the map and screen projections.
 #pragma once
 
 #include "tile/raster/line_writers.h"
@@ -23,3 +24,4 @@
 #include "tile/view/mercator.h"
 #include "tile/view/pens.h"
 #include "tile/view/tile_grid.h"
+#include "tile/view/view.h"
