@@ -131,9 +131,31 @@ struct TmqPenTables {
   TmqPenHexagon penCircleCache[kPenHexagonCount];
 };
 
+// Request of the host's map-symbol drawing: a stock picture at a window point.
+struct TmqMapSymbolRequest {
+  uint32_t flags;    // bits 0-2 request kind, bits 6-12 symbol kind
+  int16_t spare;
+  int16_t rotation;  // degrees
+  int32_t window;
+  int32_t x;
+  int32_t y;
+  int32_t symbolId;
+  uint32_t colour;
+};
+inline constexpr uint32_t kSymbolDirectionArrow = 0x441;  // kind 1, symbol 17
+
+// Drawing the host offers the rasteriser. A symbol call returning above 0 has drawn
+// the symbol. The polygon fill takes closed (x, y) pairs.
+struct TmqTileHostHooks {
+  void* host = nullptr;
+  int (*drawMapSymbol)(void* host, const TmqMapSymbolRequest* request) = nullptr;
+  int (*fillPolygon)(void* host, const int32_t* points, int32_t count, uint32_t fillColour, uint32_t outlineColour,
+                     uint16_t outlineWidth, int window) = nullptr;
+};
+
 // Display-flag words set by the host through the map-view control.
 struct TmqTileDisplayFlags {
-  uint32_t labelFlags = 0;
+  uint32_t labelFlags = 0;  // bits 16-17: arrow style (1 filled darts, else line arrows)
   uint32_t mapFlags = 0;  // bits 16-18: drawModeBits
 };
 
@@ -143,6 +165,7 @@ struct TmqTileRenderer {
   uint8_t translucencyLevel = 128;  // low byte of the drawing-option word
   TmqTileGrid tileGrid{};           // the renderer's tile grid (256-pixel tiles at start-up)
   TmqPenTables pens{};
+  TmqTileHostHooks hooks;
   TmqWindowRect sharedClipRect;  // the main window's last view rectangle
   int16_t panelCount = 0;        // screen panels over the map (1..3 in use)
   struct {
@@ -173,6 +196,8 @@ struct TmqTileRenderer {
   float levelHeightsDefault[5] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
 
   double ScreenPixelsPerMetre() const { return (dpiX + dpiY) * 0.5 * 39.37008; }
+
+  uint32_t ArrowStyle() const { return (display.labelFlags >> 16) & 3u; }
 
   // While all three bits are clear the 24-bit and 32-bit blends write the colour unmixed.
   uint32_t DrawModeBits() const { return (display.mapFlags >> 16) & 7u; }

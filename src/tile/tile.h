@@ -4,7 +4,7 @@
 //    blends, border and edge spans, anti-aliased one-pixel lines and runs), one
 //    template per writer over a pixel-traits type; thick segments of flat windows
 //    (corners, row depths, quad edge order), their quadrilateral fills, round dots
-//    and the polyline stroker of flat windows;
+//    and the polyline stroker of flat windows with its direction arrows;
 //  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
 //  - text/: text length, comparisons and bounded name copies of the map drawing;
 //  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
