@@ -81,6 +81,9 @@ struct TmqMapWindow {
   int16_t penFillIndex = -1;
   int16_t penBorderWidth = 0;
   int16_t penWidth = 1;
+  int16_t widthBase = 17;  // perspective line width by level: widthBase + (w - 1) * widthStep
+  int16_t widthStep = 8;
+  int16_t widthInset = 0;  // taken off bordered perspective widths
   uint32_t penBorderColour = 0xFFFFFFFFu;
   uint32_t penFillColour = 0;
   int16_t arrowOutlineWidth = 0;
@@ -129,6 +132,7 @@ struct TmqPenTables {
   } discDirectory[kPenMaxWidth + 1];  // by width 1..81
   int32_t discMaxWidth;
   TmqPenHexagon penCircleCache[kPenHexagonCount];
+  TmqPenHexagon penCircleScratch;  // for radii beyond the cached ones
 };
 
 // Request of the host's map-symbol drawing: a stock picture at a window point.
