@@ -3,8 +3,10 @@
 // rest; until it exists this is the one definition the tile code shares.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "tile/raster/work_area.h"
 #include "tile/view/tile_grid.h"
 
 
@@ -68,6 +70,7 @@ struct TmqMapWindow {
   int16_t* rowDepth = nullptr;
   uint8_t* rowWidths = nullptr;    // 2048 line widths by screen row (perspective views)
   float* levelHeights = nullptr;   // five road-level heights in metres
+  TmqDrawWorkArea* workArea = nullptr;  // the renderer's own, or a tile worker's
   int32_t levelHeightsPx[6] = {};  // cumulative level heights in pixels
 
   int32_t drawWidth = 0;
@@ -155,6 +158,9 @@ struct TmqTileHostHooks {
   int (*drawMapSymbol)(void* host, const TmqMapSymbolRequest* request) = nullptr;
   int (*fillPolygon)(void* host, const int32_t* points, int32_t count, uint32_t fillColour, uint32_t outlineColour,
                      uint16_t outlineWidth, int window) = nullptr;
+  // Heap of the drawing work areas (the C heap when not set).
+  void* (*allocate)(void* host, size_t bytes) = nullptr;
+  void (*release)(void* host, void* block) = nullptr;
 };
 
 // Display-flag words set by the host through the map-view control.
@@ -170,6 +176,7 @@ struct TmqTileRenderer {
   TmqTileGrid tileGrid{};           // the renderer's tile grid (256-pixel tiles at start-up)
   TmqPenTables pens{};
   TmqTileHostHooks hooks;
+  TmqDrawWorkArea workArea;  // shared by the map windows
   TmqWindowRect sharedClipRect;  // the main window's last view rectangle
   int16_t panelCount = 0;        // screen panels over the map (1..3 in use)
   struct {

@@ -19,6 +19,7 @@
 #include "tile/raster/span_writers.h"
 #include "tile/raster/stroke_writers.h"
 #include "tile/raster/thick_segment.h"
+#include "tile/raster/work_area.h"
 #include "tile/renderer.h"
 #include "tile/text/map_text.h"
 #include "tile/view/mercator.h"
