@@ -3,8 +3,10 @@
 // rest; until it exists this is the one definition the tile code shares.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "tile/raster/work_area.h"
 #include "tile/view/tile_grid.h"
 
 
@@ -28,6 +30,7 @@ inline constexpr uint32_t kWindowInUse = 1u << 0;
 inline constexpr int kWindowRenderKindShift = 1;      // bits 1-2: 0 software, else GL
 inline constexpr int kWindowPixelTypeShift = 3;       // bits 3-10: 2 RGB565, 3 24-bit, 4 32-bit
 inline constexpr int kWindowCreateFlagsShift = 16;    // bits 16-23
+inline constexpr uint32_t kWindowBackBuffer = 1u << 24;  // the window keeps its last image
 inline constexpr uint32_t kCreateCompositeAlpha = 0x10;  // 32-bit blends composite with alpha
 
 // Depth-flag bits read by the pixel writers.
@@ -67,6 +70,8 @@ struct TmqMapWindow {
   int16_t* rowDepth = nullptr;
   uint8_t* rowWidths = nullptr;    // 2048 line widths by screen row (perspective views)
   float* levelHeights = nullptr;   // five road-level heights in metres
+  TmqDrawWorkArea* workArea = nullptr;  // the renderer's own, or a tile worker's
+  int32_t levelHeightsPx[6] = {};  // cumulative level heights in pixels
 
   int32_t drawWidth = 0;
   int32_t drawHeight = 0;
@@ -79,6 +84,9 @@ struct TmqMapWindow {
   int16_t penFillIndex = -1;
   int16_t penBorderWidth = 0;
   int16_t penWidth = 1;
+  int16_t widthBase = 17;  // perspective line width by level: widthBase + (w - 1) * widthStep
+  int16_t widthStep = 8;
+  int16_t widthInset = 0;  // taken off bordered perspective widths
   uint32_t penBorderColour = 0xFFFFFFFFu;
   uint32_t penFillColour = 0;
   int16_t arrowOutlineWidth = 0;
@@ -96,6 +104,7 @@ struct TmqMapWindow {
   int16_t blendFactorB = 0;
   int16_t translucency = 0;
 
+  uint32_t RenderKind() const { return (flags >> kWindowRenderKindShift) & 3u; }
   uint32_t CreateFlags() const { return (flags >> kWindowCreateFlagsShift) & 0xFF; }
   int PixelType() const { return static_cast<int>((flags >> kWindowPixelTypeShift) & 0xFF); }
 };
@@ -126,11 +135,37 @@ struct TmqPenTables {
   } discDirectory[kPenMaxWidth + 1];  // by width 1..81
   int32_t discMaxWidth;
   TmqPenHexagon penCircleCache[kPenHexagonCount];
+  TmqPenHexagon penCircleScratch;  // for radii beyond the cached ones
+};
+
+// Request of the host's map-symbol drawing: a stock picture at a window point.
+struct TmqMapSymbolRequest {
+  uint32_t flags;    // bits 0-2 request kind, bits 6-12 symbol kind
+  int16_t spare;
+  int16_t rotation;  // degrees
+  int32_t window;
+  int32_t x;
+  int32_t y;
+  int32_t symbolId;
+  uint32_t colour;
+};
+inline constexpr uint32_t kSymbolDirectionArrow = 0x441;  // kind 1, symbol 17
+
+// Drawing the host offers the rasteriser. A symbol call returning above 0 has drawn
+// the symbol. The polygon fill takes closed (x, y) pairs.
+struct TmqTileHostHooks {
+  void* host = nullptr;
+  int (*drawMapSymbol)(void* host, const TmqMapSymbolRequest* request) = nullptr;
+  int (*fillPolygon)(void* host, const int32_t* points, int32_t count, uint32_t fillColour, uint32_t outlineColour,
+                     uint16_t outlineWidth, int window) = nullptr;
+  // Heap of the drawing work areas (the C heap when not set).
+  void* (*allocate)(void* host, size_t bytes) = nullptr;
+  void (*release)(void* host, void* block) = nullptr;
 };
 
 // Display-flag words set by the host through the map-view control.
 struct TmqTileDisplayFlags {
-  uint32_t labelFlags = 0;
+  uint32_t labelFlags = 0;  // bits 16-17: arrow style (1 filled darts, else line arrows)
   uint32_t mapFlags = 0;  // bits 16-18: drawModeBits
 };
 
@@ -140,12 +175,40 @@ struct TmqTileRenderer {
   uint8_t translucencyLevel = 128;  // low byte of the drawing-option word
   TmqTileGrid tileGrid{};           // the renderer's tile grid (256-pixel tiles at start-up)
   TmqPenTables pens{};
+  TmqTileHostHooks hooks;
+  TmqDrawWorkArea workArea;  // shared by the map windows
   TmqWindowRect sharedClipRect;  // the main window's last view rectangle
   int16_t panelCount = 0;        // screen panels over the map (1..3 in use)
   struct {
     int16_t right;
     int16_t bottom;
   } panels[3] = {};
+
+  // Screen and view settings the view set-up reads.
+  int32_t screenWidth = 800;
+  int32_t screenHeight = 480;
+  int32_t dpiX = 96;
+  int32_t dpiY = 96;
+  int32_t mainWindow = 0;
+  int32_t activeWindow = 0;
+  int32_t linkedWindow = -1;
+  uint32_t renderMode = 0;       // low two bits: split-screen modes
+  uint32_t marginDivisor = 0;    // low 16 bits: map margin as a fraction of the window
+  uint32_t options = 0;          // bit 0: depth option
+  uint32_t flagWord = 0;         // bits 14-15: 01 in fine-scale mode
+  uint8_t dayNight = 0;          // bit 0: night colours
+  uint8_t threeD = 0;            // the 3-D switch
+  int16_t fieldOfView = 60;      // perspective camera, degrees
+  int16_t pitch = 0;             // degrees
+  int32_t cameraLiftUnits = 0;   // camera lift in map units
+  bool metresPerUnitOverride = false;
+  double overrideMetresPerUnitX = 0;
+  double overrideMetresPerUnitY = 0;
+  float levelHeightsDefault[5] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+
+  double ScreenPixelsPerMetre() const { return (dpiX + dpiY) * 0.5 * 39.37008; }
+
+  uint32_t ArrowStyle() const { return (display.labelFlags >> 16) & 3u; }
 
   // While all three bits are clear the 24-bit and 32-bit blends write the colour unmixed.
   uint32_t DrawModeBits() const { return (display.mapFlags >> 16) & 7u; }

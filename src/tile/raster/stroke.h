@@ -1,6 +1,6 @@
 // Polyline stroker for flat windows: a one-pixel anti-aliased line for a one-pixel
 // pen without border, otherwise per segment a round dot at each end and a filled
-// quadrilateral with its border bands.
+// quadrilateral with its border bands, and the direction arrows of the segment.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,12 @@ inline typename Px::Value PackColour(uint32_t c) {
 }
 
 template <class Px>
+int DrawSegmentArrows(TmqTileRenderer& r, const TmqTileView& view, int window, int32_t width, int32_t x0, int32_t y0,
+                      int32_t x1, int32_t y1, int32_t direction);
+
+template <class Px>
 int StrokePolyline(TmqTileRenderer& r, const TmqTileView& view, const int32_t* points, int32_t count,
-                   int32_t default_height, int32_t with_heights, int window) {
+                   int32_t default_height, int32_t with_heights, int window, int32_t arrow_direction) {
   if (count <= 1 || points == nullptr) return 0;
   TmqMapWindow& pen = r.windows[view.windowIndex];
   const TmqMapWindow& target = r.windows[window];
@@ -81,6 +85,7 @@ int StrokePolyline(TmqTileRenderer& r, const TmqTileView& view, const int32_t* p
     if (start_dot) StampRoundDot<Px>(r, target, s, border, fill, s.x0, s.y0, s.startWidth);
     if (end_dot) StampRoundDot<Px>(r, target, s, border, fill, s.x1, s.y1, s.endWidth);
     FillQuad<Px>(r, target, s, border, fill);
+    DrawSegmentArrows<Px>(r, view, window, pen.penWidth, s.x0, s.y0, s.x1, s.y1, arrow_direction);
     if (pen.penWidth + pen.penBorderWidth > 2) {
       const TmqWindowRect& dc = target.drawClip;
       auto mark = [&](int32_t x, int32_t y) {

@@ -18,7 +18,7 @@ int tmq_tile_StampRoundDot32(const TmqTileRenderer* renderer, const TmqThickSegm
                              uint32_t borderColour, uint32_t fillColour, int32_t x, int32_t y, int32_t width,
                              int window);
 
-// Arrows along the segments are not drawn by this build; arrowDirection is accepted and ignored.
+// arrowDirection: 1 arrows from the first point towards the last, 2 the other way, else none.
 int tmq_tile_StrokePolyline16(TmqTileRenderer* renderer, const TmqTileView* view, const int32_t* points,
                               int32_t count, int32_t defaultHeight, int32_t withHeights, int window,
                               int32_t arrowDirection);
@@ -28,3 +28,23 @@ int tmq_tile_StrokePolyline24(TmqTileRenderer* renderer, const TmqTileView* view
 int tmq_tile_StrokePolyline32(TmqTileRenderer* renderer, const TmqTileView* view, const int32_t* points,
                               int32_t count, int32_t defaultHeight, int32_t withHeights, int window,
                               int32_t arrowDirection);
+
+// Direction arrows along one segment (direction 1 from (x0, y0) towards (x1, y1), 2
+// the other way, else none): 1 when arrows were considered, else 0. The view is the
+// window's own; a line arrow is stroked through it.
+int tmq_tile_DrawSegmentArrows16(TmqTileRenderer* renderer, const TmqTileView* view, int window, int32_t width,
+                                 int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction);
+int tmq_tile_DrawSegmentArrows24(TmqTileRenderer* renderer, const TmqTileView* view, int window, int32_t width,
+                                 int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction);
+int tmq_tile_DrawSegmentArrows32(TmqTileRenderer* renderer, const TmqTileView* view, int window, int32_t width,
+                                 int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t direction);
+// One arrow whose back edge is centred on (x, y), pointing along angle (sinA, cosA x1024).
+int tmq_tile_DrawDirectionArrow16(TmqTileRenderer* renderer, const TmqTileView* view, int32_t x, int32_t y,
+                                  int32_t size, int32_t length, int32_t angle, int32_t sinA, int32_t cosA,
+                                  int window);
+int tmq_tile_DrawDirectionArrow24(TmqTileRenderer* renderer, const TmqTileView* view, int32_t x, int32_t y,
+                                  int32_t size, int32_t length, int32_t angle, int32_t sinA, int32_t cosA,
+                                  int window);
+int tmq_tile_DrawDirectionArrow32(TmqTileRenderer* renderer, const TmqTileView* view, int32_t x, int32_t y,
+                                  int32_t size, int32_t length, int32_t angle, int32_t sinA, int32_t cosA,
+                                  int window);

@@ -21,14 +21,73 @@ int32_t CircleHeight(const TmqTileRenderer& r, int32_t f, int32_t along, bool by
   return fallback;
 }
 
+
+// The hexagon of radius f: the first cached table whose radius is at least f, else
+// the scratch table, refilled for f when its radius differs.
+TmqPenHexagon& HexagonFor(TmqTileRenderer& r, int32_t f) {
+  TmqPenHexagon* h = &r.pens.penCircleScratch;
+  for (TmqPenHexagon& c : r.pens.penCircleCache) {
+    if (c.radius >= f) {
+      h = &c;
+      break;
+    }
+  }
+  if (h->built == 0 || h->radius != f) {
+    h->built = 0;
+    tmq_tile_BuildCircleTable(h, f);
+  }
+  return *h;
+}
+
+// A built hexagon of radius t, or null; never builds one.
+const TmqPenHexagon* BuiltHexagon(const TmqTileRenderer& r, int32_t t) {
+  for (const TmqPenHexagon& c : r.pens.penCircleCache) {
+    if (c.built != 0 && c.radius == t) return &c;
+  }
+  const TmqPenHexagon& s = r.pens.penCircleScratch;
+  return s.built != 0 && s.radius == t ? &s : nullptr;
+}
+
+void SetEnds(TmqThickSegment* s, int32_t x, int32_t y, int32_t coverage, int32_t ends) {
+  if (ends & 1) {
+    s->cornerA.x = s->x0 + x;
+    s->cornerA.y = s->y0 + y;
+    s->cornerB.x = s->x0 - x;
+    s->cornerB.y = s->y0 - y;
+    s->cornerA.coverage = s->cornerB.coverage = coverage;
+  }
+  if (ends & 2) {
+    s->cornerC.x = s->x1 + x;
+    s->cornerC.y = s->y1 + y;
+    s->cornerD.x = s->x1 - x;
+    s->cornerD.y = s->y1 - y;
+    s->cornerC.coverage = s->cornerD.coverage = coverage;
+  }
+}
+
 }  // namespace
 
-void tmq_tile_ThickSegmentCorners(const TmqTileRenderer* renderer, TmqThickSegment* s, int32_t angle, int32_t width,
-                                  int32_t, int32_t ends) {
+void tmq_tile_ThickSegmentCorners(TmqTileRenderer* renderer, TmqThickSegment* s, int32_t angle, int32_t width,
+                                  int32_t hexagonMode, int32_t ends) {
   int32_t e = angle + 90;
   if (e >= 360) e -= 360;
   const int32_t f = width >> 1;
   int32_t x = 0, y = 0;
+  if (hexagonMode != 0) {
+    TmqPenHexagon& h = HexagonFor(*renderer, f);
+    int32_t l = 0;
+    if (e > 300) {
+      l = e - 300 <= 360 - e ? 5 : 0;
+    } else {
+      for (l = 0; l < 5 && e > h.angles[l + 1]; ++l) {
+      }
+      if (l < 5 && e - h.angles[l] > h.angles[l + 1] - e) ++l;
+    }
+    s->sideA = static_cast<int16_t>(l);
+    s->sideB = static_cast<int16_t>((l + 3) % 6);
+    SetEnds(s, h.offsets[l][0], h.offsets[l][1], 0, ends);
+    return;
+  }
   if (e == 90 || e == 270 || e == 0 || e == 180) {
     const int16_t codes[4][2] = {{0, 4}, {2, 6}, {4, 0}, {6, 2}};
     const int q = e / 90;
@@ -58,28 +117,98 @@ void tmq_tile_ThickSegmentCorners(const TmqTileRenderer* renderer, TmqThickSegme
     const int32_t col = x + f + 1, row = y + f + 1;
     if (mask != nullptr && col >= 0 && col < side && row >= 0 && row < side) coverage = mask[row * side + col] * 4;
   }
-  if (ends & 1) {
-    s->cornerA.x = s->x0 + x;
-    s->cornerA.y = s->y0 + y;
-    s->cornerB.x = s->x0 - x;
-    s->cornerB.y = s->y0 - y;
-    s->cornerA.coverage = s->cornerB.coverage = coverage;
-  }
-  if (ends & 2) {
-    s->cornerC.x = s->x1 + x;
-    s->cornerC.y = s->y1 + y;
-    s->cornerD.x = s->x1 - x;
-    s->cornerD.y = s->y1 - y;
-    s->cornerC.coverage = s->cornerD.coverage = coverage;
-  }
+  SetEnds(s, x, y, coverage, ends);
 }
 
-int tmq_tile_SetupThickSegment(const TmqTileRenderer* renderer, const TmqTileView* view, TmqThickSegment* s) {
+namespace {
+
+int32_t LevelWidth(const TmqMapWindow& w, int32_t width) {
+  return static_cast<int16_t>(w.widthBase + (width - 1) * w.widthStep);
+}
+
+// Projected width of an end by the projected segment's slope class v (0..90).
+int32_t ProjectedWidth(int32_t v, const TmqQuadCorner& a, const TmqQuadCorner& b) {
+  const int32_t dy = std::abs(a.y - b.y), dx = std::abs(a.x - b.x);
+  if (v <= 10) return dy;
+  if (v >= 80) return dx;
+  return dx + dy;
+}
+
+struct Projected {
+  int ok;
+  int32_t x, y, depth, camY;
+};
+
+Projected Project(const TmqTileView* view, int32_t x, int32_t y, int32_t height) {
+  Projected p{};
+  p.ok = tmq_tile_ProjectPointF(view, x, y, height, &p.x, &p.y, &p.depth, &p.camY) == 0;
+  return p;
+}
+
+int32_t Bearing360(int32_t dy, int32_t dx) {
+  int32_t a = tmq_geo_Bearing(dy, dx) % 360;
+  return a < 0 ? a + 360 : a;
+}
+
+int SetupPerspective(TmqTileRenderer* renderer, const TmqTileView* view, TmqThickSegment* s, int32_t width) {
   const TmqMapWindow& w = renderer->windows[view->windowIndex];
-  if (w.rowWidthsOn != 0) return -1;  // perspective set-up is not part of this build
+  const Projected p0 = Project(view, s->x0, s->y0, s->z0);
+  const Projected p1 = Project(view, s->x1, s->y1, s->z1);
+  if (!p0.ok && !p1.ok) return -1;
+  s->startDepth = p0.depth;
+  s->endDepth = p1.depth;
+  s->startCamY = p0.camY;
+  s->endCamY = p1.camY;
+  const int32_t angle = Bearing360(s->y1 - s->y0, s->x1 - s->x0);
+  s->startThin = s->endThin = 0;
+  int32_t level = LevelWidth(w, width);
+  if (w.widthInset > 0 && w.penBorderWidth > 0) level -= w.widthInset;
+  s->startWidth = s->endWidth = static_cast<int16_t>(level);
+  tmq_tile_ThickSegmentCorners(renderer, s, angle, level, 1, 3);
+  const Projected a = Project(view, s->cornerA.x, s->cornerA.y, s->z0);
+  const Projected b = Project(view, s->cornerB.x, s->cornerB.y, s->z0);
+  const Projected c = Project(view, s->cornerC.x, s->cornerC.y, s->z1);
+  const Projected d = Project(view, s->cornerD.x, s->cornerD.y, s->z1);
+  s->cornerA = {a.x, a.y, static_cast<int16_t>(p0.depth), 0};
+  s->cornerB = {b.x, b.y, static_cast<int16_t>(p0.depth), 0};
+  s->cornerC = {c.x, c.y, static_cast<int16_t>(p1.depth), 0};
+  s->cornerD = {d.x, d.y, static_cast<int16_t>(p1.depth), 0};
+  s->x0 = p0.x;
+  s->y0 = p0.y;
+  s->x1 = p1.x;
+  s->y1 = p1.y;
+  const int32_t v = tmq_geo_Bearing(std::abs(s->y1 - s->y0), std::abs(s->x1 - s->x0));
+  int32_t reversed = -1;
+  auto reverse = [&]() {
+    if (reversed < 0) reversed = (Bearing360(s->y1 - s->y0, s->x1 - s->x0) + 180) % 360;
+    return reversed;
+  };
+  if (ProjectedWidth(v, s->cornerA, s->cornerB) >= 5) {
+    s->cornerA.depth = static_cast<int16_t>(a.depth);
+    s->cornerB.depth = static_cast<int16_t>(b.depth);
+  } else {
+    s->startWidth = 5;
+    tmq_tile_ThickSegmentCorners(renderer, s, reverse(), 5, 0, 1);
+    s->startThin = 1;
+  }
+  if (ProjectedWidth(v, s->cornerC, s->cornerD) >= 5) {
+    s->cornerC.depth = static_cast<int16_t>(c.depth);
+    s->cornerD.depth = static_cast<int16_t>(d.depth);
+  } else {
+    s->endWidth = 5;
+    tmq_tile_ThickSegmentCorners(renderer, s, reverse(), 5, 0, 2);
+    s->endThin = 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int tmq_tile_SetupThickSegment(TmqTileRenderer* renderer, const TmqTileView* view, TmqThickSegment* s) {
+  const TmqMapWindow& w = renderer->windows[view->windowIndex];
   const int32_t width = w.penBorderWidth > 0 ? w.penWidth + w.penBorderWidth : w.penWidth;
-  int32_t angle = tmq_geo_Bearing(s->y1 - s->y0, s->x1 - s->x0) % 360;
-  if (angle < 0) angle += 360;
+  if (w.rowWidthsOn != 0) return SetupPerspective(renderer, view, s, width);
+  const int32_t angle = Bearing360(s->y1 - s->y0, s->x1 - s->x0);
   s->startWidth = s->endWidth = static_cast<int16_t>(width);
   tmq_tile_ThickSegmentCorners(renderer, s, angle, width, 0, 3);
   s->z0 += view->focalLength;
@@ -89,16 +218,73 @@ int tmq_tile_SetupThickSegment(const TmqTileRenderer* renderer, const TmqTileVie
   return 0;
 }
 
-void tmq_tile_SetSegmentRowDepths(const TmqTileRenderer* renderer, const TmqTileView* view, const TmqThickSegment* s,
-                                  int32_t, int32_t, int32_t, int32_t) {
+void tmq_tile_SetSegmentRowDepths(const TmqTileRenderer* renderer, const TmqTileView* view, TmqThickSegment* s,
+                                  int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const TmqMapWindow& w = renderer->windows[view->windowIndex];
-  if (view->Kind() == kViewKindPerspective || w.rowDepth == nullptr) return;
+  if (w.rowDepth == nullptr) return;
   int32_t lo = std::min({s->cornerA.y, s->cornerB.y, s->cornerC.y, s->cornerD.y});
   int32_t hi = std::max({s->cornerA.y, s->cornerB.y, s->cornerC.y, s->cornerD.y});
+  if (view->Kind() != kViewKindPerspective) {
+    lo = std::max({lo, w.drawClip.top, 0});
+    hi = std::min({hi, w.drawClip.bottom, kRowDepthRows - 1});
+    const int16_t z = static_cast<int16_t>(std::max(s->z0, s->z1));
+    for (int32_t y = lo; y <= hi; ++y) w.rowDepth[y] = z;
+    return;
+  }
+  const int32_t width = w.penBorderWidth > 0 ? w.penWidth + w.penBorderWidth : w.penWidth;
+  // Without a hexagon of the level width the row range and the end depths stay as set up.
+  if (const TmqPenHexagon* h = BuiltHexagon(*renderer, LevelWidth(w, width) >> 1)) {
+    for (const auto& o : h->offsets) {
+      const Projected p = Project(view, x0 + o[0], y0 + o[1], s->z0);
+      if (!p.ok) continue;
+      lo = std::min(lo, p.y);
+      hi = std::max(hi, p.y);
+    }
+    const auto& oa = h->offsets[(s->sideA + 2) % 6];
+    const Projected a = Project(view, x0 + oa[0], y0 + oa[1], s->z0);
+    if (s->startDepth <= s->endDepth) {
+      const bool take = a.ok && a.depth < 0;
+      s->startDepth = take ? a.depth : 0;
+      s->startCamY = take ? a.camY : 0;
+    } else {
+      const bool take = a.ok && a.depth > view->farDepth;
+      s->startDepth = take ? a.depth : view->farDepth;
+      s->startCamY = take ? a.camY : 0;
+    }
+    const auto& ob = h->offsets[(s->sideB + 2) % 6];
+    const Projected b = Project(view, x1 + ob[0], y1 + ob[1], s->z1);
+    if (s->endDepth <= s->startDepth) {
+      const bool take = b.ok && b.depth < 0;
+      s->endDepth = take ? b.depth : 0;
+      s->endCamY = take ? b.camY : 0;
+    } else {
+      const bool take = b.ok && b.depth > view->farDepth;
+      s->endDepth = take ? b.depth : view->farDepth;
+      s->endCamY = take ? b.camY : 0;
+    }
+  }
   lo = std::max({lo, w.drawClip.top, 0});
   hi = std::min({hi, w.drawClip.bottom, kRowDepthRows - 1});
-  const int16_t z = static_cast<int16_t>(std::max(s->z0, s->z1));
-  for (int32_t y = lo; y <= hi; ++y) w.rowDepth[y] = z;
+  if (w.depthFlags == kDepthFixedMode) {
+    const int16_t z = static_cast<int16_t>(std::max<int32_t>(w.fixedDepth, -32000) & ~1);
+    for (int32_t y = lo; y <= hi; ++y) w.rowDepth[y] = z;
+    return;
+  }
+  const int64_t dd = static_cast<int16_t>(s->endDepth - s->startDepth);
+  const int64_t dox = static_cast<int16_t>(s->endCamY - s->startCamY);
+  const int64_t F = view->focalLength;
+  const int64_t num = static_cast<int64_t>(s->startCamY) * dd - (static_cast<int64_t>(s->startDepth) + F) * dox;
+  for (int32_t y = lo; y <= hi; ++y) {
+    const int64_t den = (static_cast<int64_t>(view->projCentreY) - y) * dd - dox * F;
+    int32_t z;
+    if (den == 0) {
+      z = dd >= 0 ? s->endDepth : s->startDepth;
+    } else {
+      const float v = static_cast<float>(num) / static_cast<float>(den) * static_cast<float>(F) - static_cast<float>(F);
+      z = static_cast<int32_t>(std::clamp(v, -2.0e9f, 2.0e9f)) & ~1;
+    }
+    w.rowDepth[y] = static_cast<int16_t>(z);
+  }
 }
 
 void tmq_tile_QuadEndRanges(const TmqThickSegment* s, int32_t axis, int32_t* outLo1, int32_t* outHi1,

@@ -34,13 +34,17 @@ struct TmqThickSegment {
   int32_t startDepth, endDepth;
 };
 
-// ends: 1 start (A, B), 2 end (C, D), 3 both. Screen offsets (hexagonMode 0) only.
-void tmq_tile_ThickSegmentCorners(const TmqTileRenderer* renderer, TmqThickSegment* segment, int32_t angle,
+// ends: 1 start (A, B), 2 end (C, D), 3 both. hexagonMode 1: view-plane offsets from
+// the pen's hexagon (the renderer's hexagon cache is refilled for the radius), 0: screen offsets.
+void tmq_tile_ThickSegmentCorners(TmqTileRenderer* renderer, TmqThickSegment* segment, int32_t angle,
                                   int32_t width, int32_t hexagonMode, int32_t ends);
-// 0, or -1 for a segment this set-up cannot place (perspective windows).
-int tmq_tile_SetupThickSegment(const TmqTileRenderer* renderer, const TmqTileView* view, TmqThickSegment* segment);
+// 0, or -1 when in a perspective window (rowWidthsOn) neither end projects. In
+// perspective the ends are view-plane points with their camera distances as heights
+// and come back projected; an end narrower than 5 pixels is made 5 pixels wide.
+int tmq_tile_SetupThickSegment(TmqTileRenderer* renderer, const TmqTileView* view, TmqThickSegment* segment);
+// Perspective views also settle the ends' depths and camera heights used per row.
 void tmq_tile_SetSegmentRowDepths(const TmqTileRenderer* renderer, const TmqTileView* view,
-                                  const TmqThickSegment* segment, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+                                  TmqThickSegment* segment, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // axis 0: x, else y. The range along the axis of the end met first, then of the other.
 void tmq_tile_QuadEndRanges(const TmqThickSegment* segment, int32_t axis, int32_t* outLo1, int32_t* outHi1,
