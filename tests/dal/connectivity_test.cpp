@@ -1,8 +1,11 @@
 // Connectivity: links at a node, chains walked under an acceptor, walking
 // straight on, continuation of a higher-level link, nodes in a rectangle and
-// the route-shape question. Hand-built cells pin the rules and edge cases;
-// compiled data sets (the synthetic town, Monaco, both with dense cells where
-// level-1 and level-2 road cells meet) check them against the tables.
+// the route-shape question. Drawn networks give the chains, connected links
+// and walks across a cell border; hand-built cells pin what a drawing cannot
+// say (a missing neighbour, node values, bad node records, higher-level link
+// numbers, exact link lengths); compiled data sets (the synthetic town,
+// Monaco, both with dense cells where level-1 and level-2 road cells meet)
+// check them against the tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,34 +93,6 @@ struct Connectivity : ::testing::Test {
   void TearDown() override { road_fixture::remove(); }
 };
 
-TEST_F(Connectivity, ChainCrossesTheBorderWithTheNeighboursCellId) {
-  road_fixture::install({a, b});
-  TmqLinkRef list[8];
-  int32_t count = -1;
-  SameRoad road7{7};
-  ASSERT_EQ(tmq_dal_for_each_node_link(a.id, 1, a2, same_road, 8, &count, list, &road7), 0);
-  // Link 4 runs a3 -> a2: left from a2 against it; b's link 1 along, link 2 against.
-  const std::vector<std::tuple<int32_t, int, int>> want = {{a.id, 4, 1}, {b.id, 1, 0}, {b.id, 2, 1}};
-  EXPECT_EQ(refs_of(list, count), want);
-  for (int32_t i = 0; i < count; ++i) EXPECT_EQ(tmq_link_ref_level(list[i]), 1);  // road-record flags bits 4-5
-  EXPECT_EQ(list[3].code, 0u);
-
-  // Full list: stops at the capacity.
-  ASSERT_EQ(tmq_dal_for_each_node_link(a.id, 1, a2, same_road, 2, &count, list, &road7), 0);
-  EXPECT_EQ(count, 2);
-  // Nothing taken right after a crossing: what was found so far.
-  SameRoad no_crossing{7, false};
-  ASSERT_EQ(tmq_dal_for_each_node_link(a.id, 1, a2, same_road, 8, &count, list, &no_crossing), 0);
-  EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{a.id, 4, 1}}));
-  // Road 9 from link 2's end a2: link 3 against its direction, then a5 ends it.
-  SameRoad road9{9};
-  ASSERT_EQ(tmq_dal_for_each_node_link(a.id, 2, a2, same_road, 8, &count, list, &road9), 0);
-  EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{a.id, 3, 1}}));
-  // Starting at a border node whose only link is the given one: on in b.
-  ASSERT_EQ(tmq_dal_for_each_node_link(a.id, 4, a3, same_road, 8, &count, list, &road7), 0);
-  EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{b.id, 1, 0}, {b.id, 2, 1}}));
-}
-
 TEST_F(Connectivity, ChainFailuresAndAMissingNeighbour) {
   road_fixture::install({a, b});
   TmqLinkRef list[8];
@@ -136,33 +111,13 @@ TEST_F(Connectivity, ChainFailuresAndAMissingNeighbour) {
         << c.link << " " << c.node;
     EXPECT_EQ(count, 0);
   }
+  // Without the neighbour's cell both stop at the border.
   road_fixture::install({a});
   ASSERT_EQ(tmq_dal_for_each_node_link(a.id, 1, a2, same_road, 8, &count, list, &road7), 0);
   EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{a.id, 4, 1}}));
-  road_data::expect_nothing_held(engine.work);
-}
-
-TEST_F(Connectivity, ConnectedLinksCarryOneWayCodesAndFollowTheBorder) {
-  road_fixture::install({a, b});
-  TmqLinkRef list[8];
-  int32_t count = 0;
-  ASSERT_EQ(tmq_dal_get_connected_links(a.id, a2, 8, &count, list), 0);
-  EXPECT_EQ(refs_of(list, count),
-            (std::vector<std::tuple<int32_t, int, int>>{{a.id, 1, 0}, {a.id, 2, 0}, {a.id, 3, 0}, {a.id, 4, 0}}));
-  EXPECT_EQ(tmq_link_ref_level(list[3]), 2);  // one-way code in place of the level
-  EXPECT_EQ(tmq_link_ref_level(list[0]), 0);
-  ASSERT_EQ(tmq_dal_get_connected_links(a.id, a3, 8, &count, list), 0);
-  EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{a.id, 4, 0}, {b.id, 1, 0}}));
-  EXPECT_EQ(tmq_link_ref_level(list[1]), 1);
-  ASSERT_EQ(tmq_dal_get_connected_links(b.id, b1, 1, &count, list), 0);
-  EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{b.id, 1, 0}}));
-  EXPECT_EQ(tmq_dal_get_connected_links(a.id, 0, 8, &count, list), kTmqDalBadArgument);
-  EXPECT_EQ(tmq_dal_get_connected_links(a.id, 6, 8, &count, list), kTmqDalBadArgument);
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(tmq_dal_get_connected_links(-1, 1, 8, &count, list), kTmqDalBadArgument);
-  road_fixture::install({a});
   ASSERT_EQ(tmq_dal_get_connected_links(a.id, a3, 8, &count, list), 0);
   EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{a.id, 4, 0}}));
+  road_data::expect_nothing_held(engine.work);
 }
 
 TEST_F(Connectivity, NodePositionsOnlyForNodesThatNameThemselves) {
@@ -214,33 +169,6 @@ TEST_F(Connectivity, NodesInARectangleCountOnPastTheCapacity) {
   count = 4;
   EXPECT_EQ(tmq_dal_find_nodes_in_rect(cx + 10, ym, cx - 10, ym, hits, &count), 0);  // inverted
   EXPECT_EQ(count, 0);
-}
-
-TEST_F(Connectivity, WalkingStraightOn) {
-  road_fixture::install({a, b});
-  struct Case {
-    const char* what;
-    TmqWalkContext ctx;
-    int want;
-  } cases[] = {
-      {"junction at the end node", {a.id, 1, 0, b.id, 2}, 1},
-      {"start is the target", {a.id, 1, 0, a.id, 1}, 0},
-      {"dead end", {b.id, 2, 1, a.id, 9}, 0},
-      {"across the border to a junction", {b.id, 2, 0, a.id, 9}, 1},
-      {"target before the junction", {b.id, 2, 0, a.id, 4}, 0},
-      {"direction from the one-way code", {b.id, 1, 7, a.id, 9}, 0},  // b1 -> b2 -> b3: dead end
-      {"no one-way code, direction unknown", {b.id, 2, -1, a.id, 9}, 0},
-      {"missing cell", {a.id + 1000000, 1, 0, a.id, 9}, 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(tmq_dal_walk_links(&c.ctx), c.want) << c.what;
-  EXPECT_EQ(tmq_dal_walk_links(nullptr), 0);
-  // Link 4 is one way against its direction, so the walk runs a2 -> a3, across
-  // to b1 -> b2 -> b3: a dead end, or the target on the way.
-  TmqWalkContext ctx{a.id, 4, 3, b.id, 9};
-  EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
-  ctx.target_link = 2;
-  EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
-  road_data::expect_nothing_held(engine.work);
 }
 
 // A line of `links` links of 1000 m joined by two-link nodes, ending at a
@@ -351,6 +279,145 @@ TEST_F(Connectivity, ContinuationOfAHigherLevelLink) {
 }
 
 #ifdef NAVI_HAVE_MAPC
+// ---- drawn networks ----
+
+// Main Street runs west to east across a level-2 cell border (between b and
+// f, 113.25 degrees): a-b two-way, b-f one way eastwards but digitised from f (so its code
+// says "against"), f-g two-way digitised from g. Cross Street meets it at b
+// from the north (d) and the south (h).
+struct ConnectivityDrawn : ::testing::Test {
+  using Link = road_data::DrawnEngine::Link;
+  road_data::DrawnEngine net{drawn::DrawnMap(R"(
+           d
+           |
+     a-----b-----f----g
+           |
+           h
+  )",
+                                             R"(
+    | nodes | name         | oneway |
+    | ab    | Main Street  |        |
+    | fb    | Main Street  | -1     |
+    | gf    | Main Street  |        |
+    | bd    | Cross Street |        |
+    | hb    | Cross Street |        |
+  )")
+                                 .at_origin(113.2493, 23.05)};
+  int32_t west = 0, east = 0;
+
+  void SetUp() override {
+    ASSERT_NE(net.engine, nullptr);
+    west = net.road_cell('b'), east = net.road_cell('f');
+    ASSERT_NE(west, east);
+  }
+  void TearDown() override { road_data::expect_nothing_held(net.engine->work); }
+
+  static std::vector<std::tuple<int32_t, int, int>> refs(std::initializer_list<Link> links) {
+    std::vector<std::tuple<int32_t, int, int>> v;
+    for (const Link& l : links) v.push_back({l.cell, l.link, l.direction});
+    return v;
+  }
+};
+
+TEST_F(ConnectivityDrawn, ChainCrossesTheBorderWithTheNeighboursCellId) {
+  const Link ab = net.link('a', 'b', west), bd = net.link('b', 'd', west);
+  const int32_t b = net.node('b', west);
+  TmqLinkRef list[8];
+  int32_t count = -1;
+  SameRoad main_street{net.road(u"Main Street")};
+  ASSERT_EQ(tmq_dal_for_each_node_link(west, ab.link, b, same_road, 8, &count, list, &main_street), 0);
+  // From b east to the border, on in the east cell to f, then to g.
+  const auto want = refs({net.link('b', '*', west), net.link('*', 'f', east), net.link('f', 'g', east)});
+  EXPECT_EQ(refs_of(list, count), want);
+  for (int32_t i = 0; i < count; ++i) EXPECT_EQ(tmq_link_ref_level(list[i]), 2);  // road-record flags bits 4-5
+  EXPECT_EQ(list[3].code, 0u);
+
+  // Full list: stops at the capacity.
+  ASSERT_EQ(tmq_dal_for_each_node_link(west, ab.link, b, same_road, 2, &count, list, &main_street), 0);
+  EXPECT_EQ(count, 2);
+  // Nothing taken right after a crossing: what was found so far.
+  SameRoad no_crossing{main_street.road, false};
+  ASSERT_EQ(tmq_dal_for_each_node_link(west, ab.link, b, same_road, 8, &count, list, &no_crossing), 0);
+  EXPECT_EQ(refs_of(list, count), refs({net.link('b', '*', west)}));
+  // Cross Street from b-d's end b: on to h, which ends it.
+  SameRoad cross_street{net.road(u"Cross Street")};
+  ASSERT_NE(cross_street.road, main_street.road);
+  ASSERT_EQ(tmq_dal_for_each_node_link(west, bd.link, b, same_road, 8, &count, list, &cross_street), 0);
+  EXPECT_EQ(refs_of(list, count), refs({net.link('b', 'h', west)}));
+  // Starting at a border node whose only link is the given one: on in the east cell.
+  ASSERT_EQ(tmq_dal_for_each_node_link(west, net.link('b', '*', west).link, net.node('*', west), same_road, 8, &count,
+                                       list, &main_street),
+            0);
+  EXPECT_EQ(refs_of(list, count), refs({net.link('*', 'f', east), net.link('f', 'g', east)}));
+}
+
+TEST_F(ConnectivityDrawn, ConnectedLinksCarryOneWayCodesAndFollowTheBorder) {
+  const Link to_border = net.link('b', '*', west), from_border = net.link('*', 'f', east);
+  TmqLinkRef list[8];
+  int32_t count = 0;
+  // The four links at b, by number, each with its one-way code in place of the level.
+  ASSERT_EQ(tmq_dal_get_connected_links(west, net.node('b', west), 8, &count, list), 0);
+  std::vector<Link> at_b = {net.link('a', 'b', west), net.link('b', 'd', west), net.link('h', 'b', west), to_border};
+  std::sort(at_b.begin(), at_b.end(), [](const Link& x, const Link& y) { return x.link < y.link; });
+  std::vector<std::tuple<int32_t, int, int>> want;
+  for (const Link& l : at_b) want.push_back({west, l.link, 0});
+  EXPECT_EQ(refs_of(list, count), want);
+  for (int32_t i = 0; i < count; ++i)
+    EXPECT_EQ(tmq_link_ref_level(list[i]), tmq_link_ref_link(list[i]) == to_border.link ? 2 : 0) << i;
+  // At the border node: its own link, then the partner's link in the east cell.
+  ASSERT_EQ(tmq_dal_get_connected_links(west, net.node('*', west), 8, &count, list), 0);
+  EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{west, to_border.link, 0},
+                                                                              {east, from_border.link, 0}}));
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(tmq_link_ref_level(list[1]), 2);
+  // Capacity 1 at the east cell's border node: its own link only.
+  ASSERT_EQ(tmq_dal_get_connected_links(east, net.node('*', east), 1, &count, list), 0);
+  EXPECT_EQ(refs_of(list, count), (std::vector<std::tuple<int32_t, int, int>>{{east, from_border.link, 0}}));
+  // Node numbers outside the cell.
+  TmqDalCell c;
+  ASSERT_EQ(tmq_dal_get_cell(west, 6, &c), 0);
+  TmqRoadCell rc;
+  ASSERT_TRUE(tmq_dal_road_cell(&c, &rc));
+  const int32_t nodes = rc.node_count;
+  tmq_dal_release_cell(&c);
+  EXPECT_EQ(tmq_dal_get_connected_links(west, 0, 8, &count, list), kTmqDalBadArgument);
+  EXPECT_EQ(tmq_dal_get_connected_links(west, nodes + 1, 8, &count, list), kTmqDalBadArgument);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(tmq_dal_get_connected_links(-1, 1, 8, &count, list), kTmqDalBadArgument);
+}
+
+TEST_F(ConnectivityDrawn, WalkingStraightOn) {
+  const Link ab = net.link('a', 'b', west), bd = net.link('b', 'd', west), to_border = net.link('b', '*', west);
+  const Link fg = net.link('f', 'g', east), gf = net.link('g', 'f', east), from_border = net.link('*', 'f', east);
+  auto walk = [](const Link& from, int direction, const Link& target) {
+    return TmqWalkContext{from.cell, static_cast<int16_t>(from.link), static_cast<int8_t>(direction), target.cell,
+                          static_cast<int16_t>(target.link)};
+  };
+  struct Case {
+    const char* what;
+    TmqWalkContext ctx;
+    int want;
+  } cases[] = {
+      {"junction at the end node", walk(ab, ab.direction, fg), 1},
+      {"start is the target", walk(ab, ab.direction, ab), 0},
+      {"dead end", walk(fg, fg.direction, bd), 0},
+      {"across the border to a junction", walk(gf, gf.direction, bd), 1},
+      {"target before the junction", walk(gf, gf.direction, to_border), 0},
+      // One way towards f: on to g, a dead end (read as along, the walk would reach b).
+      {"direction from the one-way code", walk(from_border, 7, bd), 0},
+      {"no one-way code, direction unknown", walk(fg, -1, bd), 0},
+      {"missing cell", TmqWalkContext{west + 1000000, 1, 0, west, 1}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tmq_dal_walk_links(&c.ctx), c.want) << c.what;
+  EXPECT_EQ(tmq_dal_walk_links(nullptr), 0);
+  // b-f is one way eastwards, so the walk runs b -> f -> g: a dead end, or the
+  // target on the way.
+  TmqWalkContext ctx = walk(to_border, 3, bd);
+  EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
+  ctx = walk(to_border, 3, fg);
+  EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
+}
+
 struct DataLink {
   int32_t start, end;  // node numbers
   int32_t road;

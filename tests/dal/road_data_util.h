@@ -229,35 +229,69 @@ struct DrawnEngine {
   }
   // The link joining two drawn nodes as travelled from `from` to `to`: its
   // cell, number and direction (0 along its digitised direction, 1 against);
-  // a test failure (all 0) when no link of the data set joins them.
+  // '*' stands for a border node (a link cut on a cell border), and a nonzero
+  // `in_cell` looks in that cell only. A test failure (all 0) when no link of
+  // the data set joins them.
   struct Link {
     int32_t cell = 0;
     int link = 0;
     int direction = 0;
+    bool operator==(const Link&) const = default;
   };
-  Link link(char from, char to) const {
-    const mapc::MapPoint f = set.at(from), t = set.at(to);
+  Link link(char from, char to, int32_t in_cell = 0) const {
     Link found;
     for_each_road_cell(model_box(set.map.model), [&](int32_t id, const TmqDalCell&, const TmqRoadCell& rc) {
-      // Link ends lie on positions the cell's 16-bit points decode to: within
-      // one step of the drawn node.
-      int32_t x0, y0, x1, y1;
-      tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1);
-      const int64_t tx = (int64_t{x1} - x0) / 65535 + 2, ty = (int64_t{y1} - y0) / 65535 + 2;
-      auto near = [&](const TmqNodeRec& n, const mapc::MapPoint& p) {
-        return std::abs(int64_t{n.x} - p.x) <= tx && std::abs(int64_t{n.y} - p.y) <= ty;
-      };
+      if (in_cell != 0 && id != in_cell) return;
       for (int32_t l = 1; l <= rc.link_count && found.link == 0; ++l) {
         TmqLinkTopo topo;
         TmqNodeRec s, e;
         if (!tmq_dal_link_topo(&rc, l, &topo) || !tmq_dal_node_rec(&rc, topo.start_node, &s) ||
             !tmq_dal_node_rec(&rc, topo.end_node, &e))
           continue;
-        if (near(s, f) && near(e, t)) found = {id, l, 0};
-        if (near(s, t) && near(e, f)) found = {id, l, 1};
+        if (is(id, s, from) && is(id, e, to)) found = {id, l, 0};
+        if (is(id, s, to) && is(id, e, from)) found = {id, l, 1};
       }
     });
     EXPECT_NE(found.link, 0) << "no link joins " << from << " and " << to;
+    return found;
+  }
+  // The number of a drawn node in a road cell (0, a test failure, when the
+  // cell has no node there).
+  int32_t node(char letter, int32_t cell) const {
+    int32_t found = 0;
+    for_each_road_cell(model_box(set.map.model), [&](int32_t id, const TmqDalCell&, const TmqRoadCell& rc) {
+      if (id != cell) return;
+      for (int32_t n = 1; found == 0; ++n) {
+        TmqNodeRec rec;
+        if (!tmq_dal_node_rec(&rc, n, &rec)) break;
+        if (is(id, rec, letter)) found = n;
+      }
+    });
+    EXPECT_NE(found, 0) << "cell " << cell << " has no node " << letter;
+    return found;
+  }
+  // Whether a node record of a cell is the drawn node (or, for '*', a border
+  // node): node positions are the cell's 16-bit points decoded, so within
+  // one step of the drawn position.
+  bool is(int32_t cell, const TmqNodeRec& n, char letter) const {
+    if (letter == '*') return tmq_node_on_border(n);
+    const mapc::MapPoint p = set.at(letter);
+    int32_t x0, y0, x1, y1;
+    tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1);
+    const int64_t tx = (int64_t{x1} - x0) / 65535 + 2, ty = (int64_t{y1} - y0) / 65535 + 2;
+    return std::abs(int64_t{n.x} - p.x) <= tx && std::abs(int64_t{n.y} - p.y) <= ty;
+  }
+  // The road cell whose node table holds a drawn node (not as a border node);
+  // 0, a test failure, when none does.
+  int32_t road_cell(char letter) const {
+    int32_t found = 0;
+    for_each_road_cell(model_box(set.map.model), [&](int32_t id, const TmqDalCell&, const TmqRoadCell& rc) {
+      for (int32_t n = 1; n <= rc.node_count && found == 0; ++n) {
+        TmqNodeRec rec;
+        if (tmq_dal_node_rec(&rc, n, &rec) && !tmq_node_on_border(rec) && is(id, rec, letter)) found = id;
+      }
+    });
+    EXPECT_NE(found, 0) << "no road cell holds node " << letter;
     return found;
   }
   // The road cell of `level` holding a node.
