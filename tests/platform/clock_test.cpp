@@ -140,9 +140,14 @@ TEST_F(PlatformFakeClock, WaitTimeOutsFollowTheFakeClock) {
   uint32_t code = 0;
   plat::get_thread_exit_code(t, &code);
   EXPECT_EQ(code, plat::kStillActive);
-  plat::fake_clock_advance(1);
-  // The waiting thread ends by time-out; waiting for it here uses the fake clock
-  // too, so an infinite wait is the way to join it.
+  // The waiting thread ends by time-out one millisecond on. Under load it may
+  // have entered its wait only after the first advance, with its time-out counted
+  // from there: keep the clock moving until it ends (waiting for it here uses the
+  // fake clock too, so a finite wait would never end).
+  for (int i = 0; i < 2000 && plat::wait(t, 0) == plat::kWaitTimeout; ++i) {
+    plat::fake_clock_advance(1);
+    ::usleep(1000);
+  }
   EXPECT_EQ(plat::wait(t, plat::kInfinite), plat::kWaitObject0);
   plat::get_thread_exit_code(t, &code);
   EXPECT_EQ(code, plat::kWaitTimeout);
@@ -162,7 +167,12 @@ TEST_F(PlatformFakeClock, SleepWithoutAutoAdvanceWaitsForTheClock) {
   uint32_t code = 0;
   plat::get_thread_exit_code(t, &code);
   EXPECT_EQ(code, plat::kStillActive);
-  plat::fake_clock_advance(100);
+  // The sleep ends once the clock moved 100 ms past its start; a thread that
+  // began its sleep only after an advance needs one more.
+  for (int i = 0; i < 100 && plat::wait(t, 0) == plat::kWaitTimeout; ++i) {
+    plat::fake_clock_advance(100);
+    ::usleep(5000);
+  }
   EXPECT_EQ(plat::wait(t, plat::kInfinite), plat::kWaitObject0);
   plat::get_thread_exit_code(t, &code);
   EXPECT_EQ(code, 7u);
