@@ -9,6 +9,7 @@
 
 #include "loc/dr/dr_pose.h"
 #include "loc/engine/loc_output.h"
+#include "loc/filter/fusion.h"
 #include "loc/gps_records.h"
 #include "loc/module/loc_fifo.h"
 #include "loc/track/step_history.h"
@@ -194,6 +195,10 @@ struct TmqLocState {
   int16_t accept_counter;
   uint16_t untrusted_heading;
   double gps_step_speed;
+  // The GPS fusion filter.
+  TmqLocKf kf;
+  int32_t straight_ref_heading, anchor_ref_heading;
+  int16_t road_follow_ended;
   // Fusion record, its sensor-side snapshot and the step snapshot.
   TmqLocFusion fusion, sensor_snapshot, step_snapshot;
   TmqLocCalibration cal;

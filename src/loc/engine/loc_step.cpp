@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "loc/engine/fuse_step.h"
 #include "loc/engine/loc_output.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/run_mode.h"
@@ -191,6 +192,7 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
       return kLocStepDone;
     }
   }
+  tmq_loc_FuseStep(s, fix);
   const int ran = tmq_loc_RunMode(s, fix);
   if (ran == 0) {
     tmq_loc_StepPush(&s->steps);
