@@ -27,7 +27,7 @@ class Fusion : public ::testing::Test {
     s_ = std::make_unique<TmqLocState>();
     tmq_loc_Init(s_.get());
     tmq_loc_ResetSensors(s_.get(), 1, 0);
-    s_->kf.flags |= kKfEnabled;
+    ASSERT_NE(s_->kf.flags & kKfEnabled, 0u) << "the first sensor option enables the filter";
     tmq_loc_UpdateLatScale(s_.get(), kStartX, kStartY);
     s_->gps_ready = 1;
     s_->pos_mode = 1;

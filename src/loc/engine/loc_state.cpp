@@ -193,8 +193,15 @@ void tmq_loc_ResetSensors(TmqLocState* s, int a, int b) {
   s->matrix_snapshot_flag = 0;
   s->fusionActive = 0;
   ClearSensorBlock(s);
-  if (a & 1) s->flags |= 0x30u;
-  if (b & 1) s->flags |= 0x40u;
+  s->kf.flags &= ~0x70u;
+  if (a & 1) {
+    s->flags |= 0x30u;
+    s->kf.flags |= 0x30u;  // the fusion filter is enabled
+  }
+  if (b & 1) {
+    s->flags |= 0x40u;
+    s->kf.flags |= kKfInfoFusion;
+  }
 }
 
 void tmq_loc_SetGpsOnlyMode(TmqLocState* s, int16_t value) {

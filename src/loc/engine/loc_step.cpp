@@ -156,9 +156,12 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   s->fusion.accum3 = 0;
   s->fusion.sensorPeriods = 1;
   s->flags &= ~kLocFlagSensorsUsable;
+  s->kf.flags &= ~kKfPartner;
   if (sensed) {
     fix->flags |= kFixGyro | kFixOdometer;
     tmq_loc_UpdateSensorUse(s);
+    // The filter's dead-reckoning partner runs while both sensors are calibrated.
+    if (s->flags & kLocFlagSensorsUsable) s->kf.flags |= kKfPartner;
   } else {
     s->sensor_state = -1;
   }
