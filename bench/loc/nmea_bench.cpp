@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "loc/engine/loc_state.h"
+#include "loc/engine/loc_step.h"
 #include "loc/module/loc_input.h"
 #include "loc/nmea/nmea_sentences.h"
 
@@ -96,5 +99,70 @@ void BM_FixInput(benchmark::State& state) {
   tmq_hc_loc_InputRelease(&input);
 }
 BENCHMARK(BM_FixInput);
+
+std::string with_checksum(const std::string& body) {
+  uint8_t sum = 0;
+  for (char c : body) sum ^= static_cast<uint8_t>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+// The whole per-fix step of a car driving north at 72 km/h, fusion filter enabled:
+// GGA and RMC parsed, the fix pushed, then the positioning step with the sensor
+// step, the filter, the run mode and the output record.
+void BM_FixStep(benchmark::State& state) {
+  constexpr int kFixes = 3600;
+  std::vector<std::string> epochs;
+  for (int i = 0; i < kFixes; ++i) {
+    char time[16], lat[32];
+    std::snprintf(time, sizeof time, "%02d%02d%02d.000", 12 + i / 3600, i / 60 % 60, i % 60);
+    const double minutes = 0.0 + i * 20.0 / 1852.0;  // 20 m per second northward
+    std::snprintf(lat, sizeof lat, "30%08.5f,N", minutes);
+    epochs.push_back(with_checksum(std::string("GPGGA,") + time + "," + lat + ",11106.00000,E,1,08,0.9,50.0,M,0.0,M,,") +
+                     with_checksum(std::string("GPRMC,") + time + ",A," + lat + ",11106.00000,E,38.88,0.00,180326,,,A"));
+  }
+  TmqLocInputState input;
+  tmq_hc_loc_InputInit(&input, true);
+  auto s = std::make_unique<TmqLocState>();
+  TmqNmeaParser parser;
+  TmqGpsFix fix;
+  plat::SystemTime time;
+  TmqLocOutput output;
+  int i = 0;
+  int64_t published = 0;
+  for (auto _ : state) {
+    if (i % kFixes == 0) {
+      state.PauseTiming();
+      tmq_loc_Init(s.get());
+      tmq_loc_ResetSensors(s.get(), 1, 0);
+      tmq_loc_SetCheckLimit(s.get(), 5000);
+      tmq_loc_SetQueue(s.get(), &input.gpsQueue, 0);
+      tmq_loc_SetQueue(s.get(), &input.sensorQueue, 1);
+      std::memset(&parser, 0, sizeof parser);
+      tmq_hc_loc_ResetNmeaState(&fix);
+      parser.fix = &fix;
+      parser.time = &time;
+      state.ResumeTiming();
+    }
+    const std::string& e = epochs[i % kFixes];
+    tmq_hc_loc_FeedNmea(1, reinterpret_cast<const uint8_t*>(e.data()), static_cast<int>(e.size()), &parser,
+                        nullptr);
+    TmqLocInput record = {};
+    record.satellites = fix.satellites;
+    record.valid = 1;
+    record.time = time;
+    std::memcpy(record.payload, &fix, sizeof fix);
+    tmq_hc_loc_PushInput(&input, &record, nullptr);
+    TmqGpsFix taken;
+    if (tmq_loc_Step(s.get(), &taken, &output) == kLocStepDone) ++published;
+    ++i;
+  }
+  // Share of the fixes that ran the whole step and published a position.
+  state.counters["published"] = benchmark::Counter(static_cast<double>(published) / i);
+  state.counters["filter_updates"] = s->kf.gpsFilter.updates;
+  tmq_hc_loc_InputRelease(&input);
+}
+BENCHMARK(BM_FixStep);
 
 }  // namespace

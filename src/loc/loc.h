@@ -3,10 +3,20 @@
 // projection on a segment, shape and turn tests, cells covering a rectangle), the
 // fusion filter's matrix routines, track rings with their line fits, the step
 // history and reference fix, the dead-reckoning pose advance, the track-point rings
-// of the track upload and the location parameter file.
+// of the track upload and the location parameter file; the positioning state with
+// its engine-side interface, the per-fix step (sensor step, run modes and GPS
+// acceptance, dead-reckoning start, the GPS fusion filter) and the per-fix output
+// record.
 #pragma once
 
 #include "loc/dr/dr_pose.h"
+#include "loc/engine/fuse_step.h"
+#include "loc/engine/loc_log.h"
+#include "loc/engine/loc_output.h"
+#include "loc/engine/loc_state.h"
+#include "loc/engine/loc_step.h"
+#include "loc/engine/run_mode.h"
+#include "loc/filter/fusion.h"
 #include "loc/filter/matrix.h"
 #include "loc/geometry/cell_cover.h"
 #include "loc/geometry/loc_geometry.h"

@@ -1,0 +1,268 @@
+// The positioning state and its engine-side interface: everything positioning knows
+// between two fixes (current and output position, the match, the calibration, the
+// tracks, the fusion record with its dead-reckoning poses, the input queues and the
+// last output record), its initial values, the start position, the parameter
+// setters and the status getters.
+#pragma once
+
+#include <cstdint>
+
+#include "loc/dr/dr_pose.h"
+#include "loc/engine/loc_output.h"
+#include "loc/filter/fusion.h"
+#include "loc/gps_records.h"
+#include "loc/module/loc_fifo.h"
+#include "loc/track/step_history.h"
+#include "loc/track/track_ring.h"
+
+// The positioning region: map units, bounds included.
+inline constexpr int32_t kLocRegionMinX = 216000000;  // 60 degrees east
+inline constexpr int32_t kLocRegionMaxX = 561600000;  // 156 degrees east
+inline constexpr int32_t kLocRegionMinY = 4800000;
+inline constexpr int32_t kLocRegionMaxY = 235200000;
+inline constexpr int32_t kLocDefaultX = 410847000;
+inline constexpr int32_t kLocDefaultY = 81360601;
+
+// Results of tmq_loc_SetStartPosition.
+inline constexpr int kLocStartOk = 0;
+inline constexpr int kLocStartOutsideRegion = 1;  // the default position was installed instead
+
+inline constexpr int kLocSensorBuffer = 1024;
+inline constexpr int kLocSpeedHistory = 5;
+
+// Matching states.
+inline constexpr int32_t kMatchAtEnd = 1;
+inline constexpr int32_t kMatchLost = 2;
+inline constexpr int32_t kMatchStart = 4;
+inline constexpr int32_t kMatchLocked = 8;
+inline constexpr int32_t kMatchUnlocked = 12;
+
+// Fix flag bits beyond the source mask.
+inline constexpr uint32_t kFixGps = 0x1;
+inline constexpr uint32_t kFixGyro = 0x2;
+inline constexpr uint32_t kFixOdometer = 0x4;
+inline constexpr uint32_t kFixBit4 = 0x10;
+
+// Bits of TmqLocState::flags.
+inline constexpr uint32_t kLocFlagSensorsUsable = 1u << 0;
+
+// The position and calibration snapshot kept in the location parameter file.
+struct TmqLocInfo {
+  int32_t x, y;
+  int32_t fused_x, fused_y;
+  int16_t link;
+  int16_t heading;
+  int16_t gyro_cal_started;
+  int16_t odo_cal_started;
+  double fused_heading;
+  double sensor_heading;
+  double odo_units_per_pulse;
+  double odo_metres_per_pulse;
+  double odo_stats[4];
+  double gyro_zero;
+  double gyro_scale;
+  double gyro_quality;
+  int16_t odo_cal_trusted;
+};
+
+struct TmqLocFixStatus {
+  int16_t source;  // -1 none, 0 GPS, 1 GPS with sensors, 2 sensors only
+  int16_t motion;  // 0 moving, 1 speed 0, 2 no sensor periods
+  int16_t turn;
+  int16_t sensor_class;
+  int16_t heading;
+  int16_t gyro_quality;
+  int16_t odo_progress;
+  int16_t gyro_ok;
+  int16_t odo_ok;
+  int32_t speed;
+  double sensor_heading;
+  double constant;
+};
+
+struct TmqLocFixDetail {
+  int32_t fusion_status;
+  int32_t periods;
+  int32_t pulses;
+  int32_t fused_x, fused_y;
+  int32_t fusionPoorFixes;
+  double sensor_heading;
+  double road_bearing;
+  double gyro_turn;
+  double distance_sum;
+  double pulse_sum;
+  double odo_distance;
+  double odo_stat;
+  double gyro_scale;
+  double gyro_quality;
+  int16_t gyro_ok;
+  int16_t odo_ok;
+  int16_t sensor_state;
+  int16_t sensor_bit5;
+  int32_t fix_speed;
+  int32_t fix_course;
+};
+
+struct TmqLocCalibration {
+  double gyro_zero = 0;
+  double gyro_scale = 1.0;
+  double odo_units_per_pulse = 0;
+  double odo_metres_per_pulse = 0;
+  double unit = 1.0;
+  double start_metres_per_pulse = 0.182;
+};
+
+// The fusion record: the sensor accumulators between two fixes, the batch totals of
+// the sensor step and the dead-reckoning poses (pose 0 is the fused position).
+struct TmqLocFusion {
+  int32_t pulseCount = 0;
+  int32_t gyroSum = 0;
+  double accum3 = 0;
+  int32_t status1 = 0, status2 = 0;
+  int32_t sensorPeriods = 1;
+  int32_t sensorState = 0;
+  int32_t batchPulses = 0;
+  int16_t batchDirection = 1;
+  int32_t batchGyro = 0;
+  int32_t batchMeanHeading = 0;
+  int16_t batchHeadingChange = 0;
+  int16_t batchTag = 0;
+  int32_t sensorSpeed = 0;
+  TmqLocDrPoses dr;
+  TmqLocCalibration cal;  // the fusion side's calibration copy
+};
+
+struct TmqLocSpeedEntry {
+  int32_t x, y, time, speed;
+};
+
+struct TmqLocState {
+  // Last output position.
+  int32_t last_out_x, last_out_y, last_out_cell, last_out_link;
+  int16_t last_out_dir, last_out_aux;
+  // Track origin and start values.
+  int32_t track_origin_x, track_origin_y, start_fused_x, start_fused_y;
+  double start_fused_heading, start_sensor_heading;
+  // Current match and position.
+  int16_t route_hold, route_word;
+  int32_t cur_x, cur_y, match_x, match_y;
+  int32_t sensor_periods, sensor_state, heading;
+  int16_t sensor_state_class, turn_flag;
+  int32_t sample_flags, early_sensor_flag;
+  int32_t match_cell;
+  int16_t match_link, match_part, match_segment, match_seg_value, match_dir;
+  int32_t lock_mode, matching_started, prev_matching_state, matching_state;
+  int32_t prev_match_kind, match_kind;
+  int32_t match_fresh, speed_mph, last_dr_time, kind_start_x, kind_start_y, kind_start_link;
+  int16_t kind_start_segment, link_ok, road_class;
+  double kind_distance;
+  int32_t reroute_band, kind_start_cell, last_output_word;
+  int32_t odo_ok, gyro_ok;
+  int16_t pending_flag, pending_count, stop_hold, stop_radius;
+  int32_t tracked_fix_count;  // the tracked-fix counter of map matching
+  // Tuning parameters.
+  int16_t required_match_count;
+  int32_t required_lock_distance;
+  int16_t segment_break_angle, heading_change_limit, search_radius, crossing_search_radius;
+  int16_t match_angle_limit, accept_distance_factor, gps_search_radius, gps_accept_factor, gps_accept_next;
+  int16_t limit_a, limit_b;
+  int32_t reroute_far, reroute_near;
+  int16_t max_turn_per_fix;
+  // Tracks: GPS fixes, GPS fixes during dead reckoning, dead-reckoned positions.
+  TmqLocTrack gps_track, sensor_gps_track, dr_track;
+  // Last fix and its summary.
+  TmqGpsFix last_fix;
+  int32_t sum_x, sum_y, sum_time, sum_speed, sum_course;
+  TmqLocStepHistory steps;
+  double units_per_metre_x, units_per_metre_y;
+  // Sensor totals and flags.
+  double odo_stats[4];  // [0]: distance summed for the odometer calibration, metres
+  int16_t odo_fault, odo_cal_started, odo_cal_trusted;
+  double gyro_quality;
+  double odo_base_gain, gyro_gain_floor;
+  int16_t gyro_cal_started, gyro_fault, sensor_bit5;
+  int32_t window_int_a, window_int_b;
+  double dr_heading;
+  int32_t fix_time;  // hhmmss x 1000
+  int32_t step_count;
+  int16_t restart_hint, fix_course;
+  int32_t fix_x, fix_y, last_valid_x, last_valid_y;
+  int16_t fitted_heading, gps_ready;
+  int32_t handled_mode;
+  int32_t ref_x, ref_y, ref_time, ref_pulses, ref_gyro;
+  int32_t prev_ref_x, prev_ref_y, prev_ref_time, prev_ref_pulses, prev_ref_gyro;
+  int32_t gps_heading_class;
+  int16_t accept_counter;
+  uint16_t untrusted_heading;
+  double gps_step_speed;
+  // The GPS fusion filter.
+  TmqLocKf kf;
+  int32_t straight_ref_heading, anchor_ref_heading;
+  int16_t road_follow_ended;
+  // Fusion record, its sensor-side snapshot and the step snapshot.
+  TmqLocFusion fusion, sensor_snapshot, step_snapshot;
+  TmqLocCalibration cal;
+  // Re-delivery and mode words.
+  int32_t redeliver_count;
+  uint32_t redeliver_tick;
+  int32_t redeliver_interval, restart_flag, pos_mode, fix_bit4, reroute_count, check_limit;
+  TmqLocSpeedEntry speed_history[kLocSpeedHistory];
+  int16_t speed_count, speed_index;
+  // Sensor step totals.
+  double abs_turn_sum;
+  int32_t dist_total_a, dist_total_b, dist_total_c, last_batch_distance, moving_time_total;
+  uint32_t flags;
+  int16_t matrix_snapshot_flag, fusionActive;
+  int16_t gps_only_mode, speed_from_fix, road_follow_active;
+  // Values that the matched position record of the location module carries.
+  uint8_t run_mode_byte;
+  int32_t route_segments;
+  // Input queues and the sensor buffer (a 32-bit kind and the 48-byte payload each).
+  TmqLocFifo* gps_queue;
+  TmqLocFifo* sensor_queue;
+  uint8_t sensor_buffer[kLocSensorBuffer][52];
+  int32_t carry_count;
+  TmqLocFixDetail detail;
+  TmqLocOutput last_output;
+  TmqLocOutput* output_target;
+  // Output post-processing: heading hold across fixes.
+  int16_t hold_flag;
+  double hold_distance;
+};
+
+int32_t tmq_loc_GetStateSize();
+// Clears the record and sets the initial values; -1 without a record.
+int tmq_loc_Init(TmqLocState* s);
+// Installs a start position and calibration and builds an output record. A position
+// outside the positioning region is replaced by the default position, reported with
+// kLocStartOutsideRegion and a log line.
+int tmq_loc_SetStartPosition(TmqLocState* s, const TmqLocInfo* info);
+void tmq_loc_GetLocateInfo(const TmqLocState* s, TmqLocInfo* info);
+void tmq_loc_SetFactorPair(TmqLocState* s, double a, double b);
+void tmq_loc_SetBandBase(TmqLocState* s, int16_t a);
+void tmq_loc_SetLimitPair(TmqLocState* s, int16_t a, int16_t b);
+void tmq_loc_SetScaledPair(TmqLocState* s, int16_t a, int16_t b);
+int tmq_loc_SetCheckLimit(TmqLocState* s, int32_t value);
+void tmq_loc_ResetSensors(TmqLocState* s, int a, int b);
+void tmq_loc_SetGpsOnlyMode(TmqLocState* s, int16_t value);
+void tmq_loc_SetOptionFlag(TmqLocState* s, int16_t value);
+int tmq_loc_IsRoadFollowActive(const TmqLocState* s);
+// which 0 binds the GPS queue, 1 the sensor queue; 1 for a null queue, else 0.
+int tmq_loc_SetQueue(TmqLocState* s, TmqLocFifo* queue, int which);
+void tmq_loc_SetCounterLimit(TmqLocState* s, int16_t value);
+void tmq_loc_GetFixStatus(TmqLocState* s, TmqLocFixStatus* out);
+void tmq_loc_GetFixDetail(const TmqLocState* s, TmqLocFixDetail* out);
+void tmq_loc_SetOffsetPair(TmqLocState* s, int16_t a, int16_t b);
+int tmq_loc_HasPending(const TmqLocState* s);
+int32_t tmq_loc_GetCurrentSpeed(const TmqLocState* s);
+
+// Calibration tests and sensor conversions.
+int tmq_loc_IsOdometerCalibrated(const TmqLocState* s, double factor);
+int tmq_loc_IsGyroCalibrated(const TmqLocState* s);
+double tmq_loc_GyroRate(int32_t value, double zero, double scale);
+double tmq_loc_PulseDistance(int32_t pulses, double factor);
+
+// Sets the scale pair from the latitude of the point.
+void tmq_loc_UpdateLatScale(TmqLocState* s, int32_t x, int32_t y);
+// Records an unmatched position: no road, match kind 0.
+void tmq_loc_CommitUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading);

@@ -1,0 +1,221 @@
+// Per-fix positioning step.
+#include "loc/engine/loc_step.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "loc/engine/fuse_step.h"
+#include "loc/engine/loc_output.h"
+#include "loc/engine/loc_state.h"
+#include "loc/engine/run_mode.h"
+#include "loc/module/loc_input.h"
+#include "loc/geometry/loc_geometry.h"
+#include "util/geodesy.h"
+
+namespace {
+
+void PublishUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading) {
+  tmq_loc_CommitUnmatched(s, x, y, heading);
+  if (s->matching_state != kMatchStart) s->matching_state = kMatchUnlocked;
+  tmq_loc_GetLocateOutput(s);
+}
+
+}  // namespace
+
+void tmq_loc_UpdateSensorUse(TmqLocState* s) {
+  s->flags &= ~kLocFlagSensorsUsable;
+  s->gyro_ok = tmq_loc_IsGyroCalibrated(s);
+  s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);
+  if (s->gyro_ok == 1 && s->odo_ok == 1) s->flags |= kLocFlagSensorsUsable;
+}
+
+int tmq_loc_PrepareFix(TmqLocState* s, TmqGpsFix* fix) {
+  s->pos_mode = tmq_loc_GetPosMode(fix);
+  s->fix_bit4 = (fix->flags & kFixBit4) != 0 ? 1 : 0;
+  s->fix_time = fix->utcTime * 1000;
+  if ((fix->flags & kFixNoValid) != 0) {
+    s->gps_ready = 0;
+    tmq_loc_UpdateLatScale(s, s->last_valid_x, s->last_valid_y);
+  } else {
+    s->gps_ready = 1;
+    tmq_loc_UpdateLatScale(s, fix->x, fix->y);
+  }
+  tmq_loc_ConvertFixCourse(s, fix);
+  s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);
+  const int32_t v = tmq_loc_GetSpeedMph(fix);
+  s->accept_distance_factor = 60;
+  s->required_lock_distance = 20;
+  s->match_angle_limit = 60;
+  s->required_match_count = 3;
+  const bool no_pulses = fix->stepWord2 <= 0;
+  switch (s->pos_mode) {
+    case 1:
+      s->accept_distance_factor = s->gps_accept_factor;
+      s->search_radius = s->gps_search_radius;
+      s->window_int_a = s->window_int_b = -1;
+      return (v > 300000 || v == 0) ? 1 : 0;
+    case 2:
+      s->required_lock_distance = 15;
+      s->window_int_a = s->window_int_b = -1;
+      return v > 300000 ? 1 : 0;
+    case 3:
+      s->window_int_a = s->window_int_b = -1;
+      if (no_pulses && v < 2000) fix->speed = 0;
+      return v > 300000 ? 1 : 0;
+    case 4:
+      s->required_match_count = 1;
+      s->required_lock_distance = 0;
+      if (no_pulses && v < 2000) {
+        fix->speed = 0;
+        return 1;
+      }
+      return 0;
+    case 5:
+      s->required_match_count = 1;
+      s->required_lock_distance = 0;
+      s->window_int_a = s->window_int_b = -1;
+      return (no_pulses || s->odo_ok == 0) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int tmq_loc_DrStartAdvance(TmqLocState* s, const TmqGpsFix* fix) {
+  s->sensor_snapshot = s->fusion;
+  TmqLocFusion& snap = s->sensor_snapshot;
+  TmqLocPose& pose = snap.dr.poses[0];
+  if (s->gyro_cal_started == 0) pose.heading = s->heading;
+  if (snap.cal.odo_metres_per_pulse > 0) snap.cal.start_metres_per_pulse = snap.cal.odo_metres_per_pulse;
+  if (fix->stepWord2 < 1) return 0;
+  const double d = fix->stepWord2 * snap.cal.start_metres_per_pulse * s->sensor_periods;
+  double mx = 0, my = 0;  // metres per map unit along x and y
+  if (tmq_geo_LatScaleD(static_cast<int32_t>(pose.x), static_cast<int32_t>(pose.y), &mx, &my) != 0 || mx <= 0 ||
+      my <= 0) {
+    double ux = 1, uy = 1;
+    tmq_loc_UnitsPerMetre(static_cast<int32_t>(pose.x), static_cast<int32_t>(pose.y), &ux, &uy);
+    mx = 1.0 / ux;
+    my = 1.0 / uy;
+  }
+  const double bearing = pose.bearing * kLocRadPerDeg;
+  pose.moveX += std::cos(bearing) * d;
+  pose.moveY += std::sin(bearing) * d;
+  pose.x = pose.moveX / mx + pose.baseX;
+  pose.y = pose.moveY / my + pose.baseY;
+  s->fusion = snap;
+  return 1;
+}
+
+int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
+  s->output_target = output;
+  if (output != nullptr) *output = s->last_output;
+  uint8_t record[kLocQueueRecordSize];
+  const bool got = s->gps_queue != nullptr && tmq_loc_FifoPop(s->gps_queue, record, 1) == 0;
+  const uint32_t now = tmq_loc_GetTick();
+  if (!got) {
+    if (s->redeliver_count == -1 || s->redeliver_interval == 0) return kLocStepNoFix;
+    const int64_t since = static_cast<int64_t>(now) - static_cast<int64_t>(s->redeliver_tick);
+    if (std::llabs(since) < s->redeliver_interval) return kLocStepNoFix;
+    s->redeliver_tick = now;
+    s->redeliver_count += 1;
+    *fix = s->last_fix;
+    // Carrying the position along the road needs map matching.
+    return kLocStepNoFix;
+  }
+  s->redeliver_count = 0;
+  s->redeliver_tick = now;
+  std::memcpy(fix, record + 4, sizeof(TmqGpsFix));
+  s->last_fix = *fix;
+  s->speed_mph = tmq_loc_GetSpeedMph(fix);
+  const int sensed = tmq_loc_SensorStep(s, fix);
+  s->step_snapshot = s->fusion;
+  fix->stepWord1 = s->fusion.gyroSum;
+  fix->stepWord2 = s->fusion.pulseCount;
+  const TmqLocPose& fused = s->step_snapshot.dr.poses[0];
+  const double turn = tmq_loc_GyroRate(fix->stepWord1, s->cal.gyro_zero, s->cal.gyro_scale);
+  s->detail.fused_x = static_cast<int32_t>(fused.x);
+  s->detail.fused_y = static_cast<int32_t>(fused.y);
+  s->detail.sensor_heading = fused.bearing;
+  s->detail.road_bearing = -1.0;
+  s->detail.gyro_turn = turn;
+  s->detail.pulses = fix->stepWord2;
+  s->detail.fusion_status = s->fusion.status1;
+  s->detail.odo_distance = s->odo_stats[0];
+  s->detail.odo_stat = s->odo_stats[1];
+  s->detail.gyro_scale = s->fusion.cal.gyro_scale;
+  s->detail.gyro_quality = s->gyro_quality;
+  s->detail.sensor_bit5 = s->sensor_bit5;
+  s->sensor_state = s->fusion.sensorState;
+  s->detail.sensor_state = static_cast<int16_t>(s->sensor_state);
+  s->sensor_periods = s->fusion.sensorPeriods;
+  s->detail.periods = s->sensor_periods;
+  s->sensor_state_class = s->sensor_state == 0 ? 0 : (s->sensor_state == 2 ? 2 : 1);
+  s->turn_flag = std::fabs(turn) >= 2.0 ? (turn < 0 ? 2 : 1) : 0;
+  s->fusion.pulseCount = 0;
+  s->fusion.gyroSum = 0;
+  s->fusion.accum3 = 0;
+  s->fusion.sensorPeriods = 1;
+  s->flags &= ~kLocFlagSensorsUsable;
+  s->kf.flags &= ~kKfPartner;
+  if (sensed) {
+    fix->flags |= kFixGyro | kFixOdometer;
+    tmq_loc_UpdateSensorUse(s);
+    // The filter's dead-reckoning partner runs while both sensors are calibrated.
+    if (s->flags & kLocFlagSensorsUsable) s->kf.flags |= kKfPartner;
+  } else {
+    s->sensor_state = -1;
+  }
+  tmq_loc_StepRecord(&s->steps, s->cur_x, s->cur_y, s->heading, fix->x, fix->y, fix->course, turn,
+                     static_cast<int16_t>(fix->stepWord2), 0, 0);
+  tmq_loc_PrepareFix(s, fix);
+  s->fix_course = fix->course;
+  s->fix_x = s->sum_x = fix->x;
+  s->fix_y = s->sum_y = fix->y;
+  s->sum_time = s->fix_time;
+  s->sum_speed = fix->speed;
+  s->sum_course = fix->course;
+  s->prev_ref_x = s->ref_x;
+  s->prev_ref_y = s->ref_y;
+  s->prev_ref_time = s->ref_time;
+  s->prev_ref_pulses = s->ref_pulses;
+  s->prev_ref_gyro = s->ref_gyro;
+  s->detail.fix_speed = fix->speed;
+  s->detail.fix_course = fix->course;
+  // Dead-reckoning start: before the odometer is calibrated, GPS gaps are bridged by
+  // the pulses at the start factor along the last heading.
+  if (s->odo_ok == 1) {
+    s->restart_flag = 0;
+  } else if (s->restart_flag != 0 && s->gps_ready == 0 && (s->pos_mode == 4 || s->pos_mode == 5)) {
+    if (tmq_loc_DrStartAdvance(s, fix)) {
+      s->step_snapshot = s->fusion;
+      const TmqLocPose& pose = s->step_snapshot.dr.poses[0];
+      PublishUnmatched(s, static_cast<int32_t>(pose.x), static_cast<int32_t>(pose.y),
+                       static_cast<int32_t>(pose.heading));
+      tmq_loc_StepPush(&s->steps);
+      return kLocStepDone;
+    }
+  }
+  tmq_loc_FuseStep(s, fix);
+  const int ran = tmq_loc_RunMode(s, fix);
+  if (ran == 0) {
+    tmq_loc_StepPush(&s->steps);
+    return kLocStepNoMatch;
+  }
+  // Map matching is not there yet: the run mode's position is published unmatched,
+  // with the compass heading of the fitted GPS track. The fit runs in map units,
+  // whose x unit is shorter on the ground than the y unit away from the equator, so
+  // its direction is turned into a ground direction with each axis's own scale.
+  const double fit = s->fitted_heading * kLocRadPerDeg;
+  const double ground = tmq_loc_VectorAngleD(std::cos(fit) / s->units_per_metre_x,
+                                             std::sin(fit) / s->units_per_metre_y) * kLocDegPerRad;
+  const int16_t math = static_cast<int16_t>(tmq_loc_RoundD(ground) % 360);
+  PublishUnmatched(s, s->last_valid_x, s->last_valid_y, tmq_loc_CompassToMath(math));
+  s->step_snapshot = s->fusion;
+  s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);
+  s->gyro_ok = tmq_loc_IsGyroCalibrated(s);
+  s->detail.odo_ok = static_cast<int16_t>(s->odo_ok);
+  s->detail.gyro_ok = static_cast<int16_t>(s->gyro_ok);
+  tmq_loc_StepPush(&s->steps);
+  s->step_count += 1;
+  return kLocStepDone;
+}

@@ -1,0 +1,28 @@
+// The per-fix positioning step and the sensor step that folds in the dead-reckoning
+// samples that arrived since the last fix. Map matching is not part of this step yet:
+// the position that the run mode or dead reckoning produces is published unmatched.
+#pragma once
+
+#include <cstdint>
+
+#include "loc/gps_records.h"
+
+struct TmqLocState;
+struct TmqLocOutput;
+
+// Results of tmq_loc_Step.
+inline constexpr int kLocStepNoFix = -1;
+inline constexpr int kLocStepDone = 0;
+inline constexpr int kLocStepNoMatch = 1;
+inline constexpr int kLocStepRedelivered = 2;
+
+// Takes the newest fix from the GPS queue into *fix and publishes the step's output
+// record into *output (may be null).
+int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output);
+// 1 when sensor samples were taken.
+int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix);
+void tmq_loc_UpdateSensorUse(TmqLocState* s);
+int tmq_loc_PrepareFix(TmqLocState* s, TmqGpsFix* fix);
+// Dead-reckoning start before the odometer is calibrated: moves the pose by the
+// fix's pulses at the start factor. 1 when it moved.
+int tmq_loc_DrStartAdvance(TmqLocState* s, const TmqGpsFix* fix);
