@@ -23,6 +23,7 @@
 #include "dal/table_store/table_store.h"
 #include "fuzz_util.h"
 #include "hml/hml.h"
+#include "loc/module/loc_params.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/synth_town.h"
@@ -116,7 +117,7 @@ void TableStore() {
                                   wr_i32(key, i * 7 + 3);
                                   if (tmq_cdt_find_or_insert(t, key) == nullptr) continue;
                                   char name[12] = {};
-                                  std::snprintf(name, sizeof name, "row%d", i);
+                                  std::snprintf(name, sizeof name, "row%d", i % 1000);
                                   tmq_cdt_set_column(t, 1, name, sizeof name);
                                   std::vector<uint8_t> blob(size_t(1 + i % 40), uint8_t(i));
                                   if (i % 3 != 0) tmq_cdt_set_column(t, 2, blob.data(), int32_t(blob.size()));
@@ -527,6 +528,13 @@ void RoadEventInput() {
 
 }  // namespace
 
+void LocParams() {
+  TmqLocParams params = {};
+  for (size_t i = 0; i < sizeof params.output; ++i) params.output[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < sizeof params.locate; ++i) params.locate[i] = uint8_t(i * 13 + 1);
+  Seed("loc_params", "saved", tmq_hc_loc_EncodeParams(params, "2026-12-18 0100", "2026-12-18 0230"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_seeds OUT_DIR DEVICE_DIR\n");
@@ -549,6 +557,7 @@ int main(int argc, char** argv) {
   ExtraPois();
   PictureFiles();
   RoadEventInput();
+  LocParams();
   fs::remove_all(g_work);
   return g_failures == 0 ? 0 : 1;
 }
