@@ -23,6 +23,7 @@ inline constexpr int kItemCount = 42;    // signed 16-bit number of items
 inline constexpr int kLayer = 44;        // 8-bit layer code of the block
 inline constexpr int kHasExtended = 45;  // 8-bit: nonzero when the extended header follows
 inline constexpr int kGroupTable = 46;   // signed 16-bit offset of the group table
+inline constexpr int kMarker = 48;       // 32-bit, -1 once the cell has been prepared
 inline constexpr int kExtended = 52;     // start of the extended header
 inline constexpr int kFullHeaderSize = 128;  // both headers
 
@@ -39,6 +40,7 @@ inline int layer(const uint8_t* d) { return d[kLayer]; }
 inline int16_t group_table(const uint8_t* d) { return rd_i16(d + kGroupTable); }
 inline bool has_extended(const uint8_t* d) { return d[kHasExtended] != 0; }
 inline const uint8_t* extended(const uint8_t* d) { return d + kExtended; }
+inline int32_t marker(const uint8_t* d) { return rd_i32(d + kMarker); }
 }  // namespace cell_block
 
 // Extended header, offsets from its own start (block offset 52).
@@ -63,6 +65,14 @@ inline int32_t table(const uint8_t* e, int field) { return rd_i32(e + field); }
 inline int16_t i16_at(const uint8_t* e, int field, int k) { return rd_i16(e + field + 2 * k); }
 inline int32_t value(const uint8_t* e, int k) { return rd_i32(e + kValues + 4 * k); }
 inline uint8_t byte_value(const uint8_t* e, int k) { return e[kBytes + k]; }
+
+// The same fields read from the block start, as the road-network readers do: the
+// network or topology table, the node table (mark area of a network block) and
+// the number of links of the first table.
+inline constexpr int kSecondTableInBlock = cell_block::kExtended + kSecondTable;
+inline int32_t first_table_of(const uint8_t* block) { return rd_i32(block + cell_block::kExtended + kFirstTable); }
+inline int32_t second_table_of(const uint8_t* block) { return rd_i32(block + kSecondTableInBlock); }
+inline int16_t link_count_of(const uint8_t* block) { return rd_i16(block + cell_block::kExtended + kItemCount); }
 }  // namespace ext_header
 
 // Entry of a block's group table: 20 bytes, or 28 for the layers that carry
@@ -78,6 +88,12 @@ inline constexpr int kValue = 12;    // 32-bit group value
 inline constexpr int kFirst = 16;    // 32-bit offset of the first record
 inline constexpr int kAttrs32 = 20;  // 32-bit display attributes (28-byte entries)
 inline constexpr int kExtra = 24;    // 32-bit extra value (28-byte entries)
+
+inline constexpr int kRoadRecords = 5;  // group type of road records
+
+inline int16_t type(const uint8_t* e) { return rd_i16(e + kType); }
+inline int32_t count(const uint8_t* e) { return rd_i32(e + kCount); }
+inline int32_t first_record(const uint8_t* e) { return rd_i32(e + kFirst); }
 }  // namespace group_entry
 
 // Record of a layer-47 block (28 bytes): entry number, chain length, next record.

@@ -25,28 +25,27 @@ constexpr int kPairTag = 0;
 constexpr int kPairSize = 4;
 static_assert(kHeadPairs + kHeadPairSize * fmt_model_parts::kMaxParts == fmt_model_parts::kHeadBytes);
 
-// Reads the current row's stored unit (column `data_column`) into a new block:
-// copied when it is as long as the unpacked size, else descrambled and inflated.
-int read_row_unit(TmqDalWork* w, TmqCdtTable* t, int data_column, int32_t unpacked, int scramble, int32_t cell,
-                  int32_t layer, uint32_t stamp, TmqDalBlock** out) {
-  int32_t stored = tmq_cdt_get_column_size(t, data_column);
+}  // namespace
+
+int tmq_dal_read_row_unit(TmqDalWork* w, TmqCdtTable* t, const TmqDalRowUnit& u, uint32_t stamp, TmqDalBlock** out) {
+  int32_t stored = tmq_cdt_get_column_size(t, u.data_column);
   if (stored < 1) return kTmqDalNoData;
-  if (unpacked < 1) unpacked = stored;
+  const int32_t unpacked = u.unpacked < 1 ? stored : u.unpacked;
   int status = 0;
-  auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kTableInputId, &status));
+  auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, u.pool_tag, &status));
   if (in == nullptr) return kTmqDalNoMemory;
   int rc = 0;
   TmqDalBlock* b = nullptr;
-  if (tmq_cdt_get_column(t, data_column, in, stored) != stored) {
+  if (tmq_cdt_get_column(t, u.data_column, in, stored) != stored) {
     rc = kTmqDalBadData;
-  } else if ((b = tmq_dal_alloc_block(&w->cache, cell, layer, stored == unpacked ? stored : unpacked)) == nullptr) {
+  } else if ((b = tmq_dal_alloc_block(&w->cache, u.cell, u.layer, unpacked)) == nullptr) {
     rc = kTmqDalNoMemory;
   } else if (stored == unpacked) {
     std::memcpy(b->data, in, static_cast<size_t>(stored));
     b->length = stored;
   } else {
     int32_t length = 0;
-    rc = tmq_dal_unpack_unit(TmqDalPackedUnit{in, stored, scramble, unpacked}, b->data, unpacked, &length);
+    rc = tmq_dal_unpack_unit(TmqDalPackedUnit{in, stored, u.scramble, unpacked}, b->data, unpacked, &length);
     if (rc != 0) {
       tmq_dal_fragment_block(&w->cache, b);
       b->cell_id = -1, b->layer = -1;
@@ -54,14 +53,16 @@ int read_row_unit(TmqDalWork* w, TmqCdtTable* t, int data_column, int32_t unpack
       b->length = length;
     }
   }
-  tmq_pool_free(w->cache.pool, in, kTableInputId);
+  tmq_pool_free(w->cache.pool, in, u.pool_tag);
   if (rc != 0) return rc;
   b->flags = 0;
-  b->origin = 0;
+  if (u.origin >= 0) b->origin = static_cast<uint8_t>(u.origin);
   tmq_dal_commit_block(&w->cache, b, stamp);
   *out = b;
   return 0;
 }
+
+namespace {
 
 
 // A part of a gathered layer-27 block: the key of its row, its sizes and the
@@ -212,7 +213,7 @@ int tmq_dal_load_layer43_unit(TmqDalWork* w, int32_t cell, uint32_t stamp, TmqDa
   uint8_t key[unit_row_key::kSize];
   unit_row_key::make(key, cell, static_cast<int32_t>(43u << 24));
   if (tmq_cdt_find_key(t, key) == nullptr) return kTmqDalRefused;
-  int rc = read_row_unit(w, t, 1, 0, -1, cell, 43, stamp, out);
+  int rc = tmq_dal_read_row_unit(w, t, {1, 0, -1, cell, 43, kTableInputId, 0}, stamp, out);
   // An empty row is a row that cannot be used.
   return rc == kTmqDalNoData ? kTmqDalBadData : rc;
 }
@@ -244,5 +245,5 @@ int tmq_dal_load_model_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t
     if (tmq_cdt_get_column(u.model, 1, v, 4) == 4) u.model_value = rd_i32(v);
   }
   int scramble = package_header::scramble_type(w->state.header[0]);
-  return read_row_unit(w, u.model, 2, unpacked, scramble, cell, layer, stamp, out);
+  return tmq_dal_read_row_unit(w, u.model, {2, unpacked, scramble, cell, layer, kTableInputId, 0}, stamp, out);
 }

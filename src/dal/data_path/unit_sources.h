@@ -8,6 +8,26 @@ struct TmqCdtTable;
 struct TmqDalWork;
 struct TmqDalBlock;
 
+// A unit stored in a table row: the column of its stored bytes, its unpacked
+// size (below 1: as stored), descrambling type (0 or below: none), the block's
+// key, the pool tag of the input buffer and the block's origin (-1: leave it).
+struct TmqDalRowUnit {
+  int data_column;
+  int32_t unpacked;
+  int scramble;
+  int32_t cell;
+  int32_t layer;
+  int32_t pool_tag;
+  int origin;
+};
+
+// Reads the current row's stored unit into a new cached block: copied when as
+// long as its unpacked size, else unpacked to exactly that size. 0 with the
+// block in *out, 205 nothing stored, 208 no room, 211 a short read, or the
+// unpacking status (the block is then dropped).
+int tmq_dal_read_row_unit(TmqDalWork* w, TmqCdtTable* t, const TmqDalRowUnit& unit, uint32_t stamp,
+                          TmqDalBlock** out);
+
 // The 3-D area: the active 3-D set and the tables and index it opened.
 struct TmqDal3dState {
   uint8_t open = 0;

@@ -17,6 +17,7 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
 #include "dal/data_path/unit_index.h"
+#include "dal/data_path/unit_sources.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
 
@@ -137,39 +138,9 @@ int tmq_dal_load_trex_unit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t 
   wr_i32(key + trex_key::kCell, cell);
   wr_i32(key + trex_key::kLayer, layer);
   if (tmq_cdt_find_key(w->trex, key) == nullptr) return kTmqDalNoData;
-  int32_t stored = tmq_cdt_get_column_size(w->trex, 1);
   uint8_t raw[4] = {};
-  int32_t unpacked = tmq_cdt_get_column(w->trex, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
-  if (stored <= 0) return kTmqDalNoData;
-  if (unpacked <= 0) unpacked = stored;
-  int status = 0;
-  auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kTrexId, &status));
-  if (in == nullptr) return kTmqDalNoMemory;
-  int rc = 0;
-  TmqDalBlock* b = nullptr;
-  if (tmq_cdt_get_column(w->trex, 1, in, stored) != stored) {
-    rc = kTmqDalBadData;
-  } else if ((b = tmq_dal_alloc_block(&w->cache, cell, layer, unpacked)) == nullptr) {
-    rc = kTmqDalNoMemory;
-  } else if (stored == unpacked) {
-    std::memcpy(b->data, in, static_cast<size_t>(stored));
-    b->length = stored;
-  } else {
-    int32_t length = 0;
-    rc = tmq_dal_unpack_unit(TmqDalPackedUnit{in, stored, 0, unpacked}, b->data, unpacked, &length);
-    if (rc != 0) {
-      tmq_dal_fragment_block(&w->cache, b);
-      b->cell_id = -1, b->layer = -1;
-    } else {
-      b->length = length;
-    }
-  }
-  tmq_pool_free(w->cache.pool, in, kTrexId);
-  if (rc != 0) return rc;
-  b->flags = 0;
-  tmq_dal_commit_block(&w->cache, b, stamp);
-  *out = b;
-  return 0;
+  const int32_t unpacked = tmq_cdt_get_column(w->trex, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
+  return tmq_dal_read_row_unit(w, w->trex, {1, unpacked, 0, cell, layer, kTrexId, -1}, stamp, out);
 }
 
 int tmq_dal_get_map_kind() {

@@ -175,15 +175,15 @@ bool start_block(State* s, int32_t slots) {
   s->slots = slots;
   uint8_t* b = s->block;
   std::memset(b, 0, static_cast<size_t>(kItemTable));
-  wr_i32(b + block_hdr::kItemTable, kItemTable);
-  wr_i32(b + block_hdr::kPointArray, slot_array_off(slots));
-  wr_i32(b + block_hdr::kTextArea, -1);
-  wr_i16(b + block_hdr::kGroupCount, 1);
-  wr_i16(b + block_hdr::kItemCount, 0);
-  b[block_hdr::kLayer] = kTmqTrexLayer;
-  b[block_hdr::kExtended] = 1;
-  wr_i16(b + block_hdr::kGroupTable, trex_unit::kGroupEntry);
-  wr_i32(b + block_hdr::kMarker, -1);
+  wr_i32(b + cell_block::kItemTable, kItemTable);
+  wr_i32(b + cell_block::kPoints, slot_array_off(slots));
+  wr_i32(b + cell_block::kText, -1);
+  wr_i16(b + cell_block::kGroupCount, 1);
+  wr_i16(b + cell_block::kItemCount, 0);
+  b[cell_block::kLayer] = kTmqTrexLayer;
+  b[cell_block::kHasExtended] = 1;
+  wr_i16(b + cell_block::kGroupTable, trex_unit::kGroupEntry);
+  wr_i32(b + cell_block::kMarker, -1);
   wr_i32(b + trex_unit::kExt76, -1);
   wr_i16(b + trex_unit::kSlotCount, static_cast<int16_t>(std::min<int32_t>(slots, INT16_MAX)));
   wr_i16(b + trex_unit::kExt82, -1);
@@ -238,8 +238,8 @@ int32_t compact(State* s) {
   const int32_t tail = 4 * (L + 1) + kEntrySize * E;
   std::memmove(b + to, b + from, static_cast<size_t>(tail));
   const int32_t shift = from - to;
-  wr_i32(b + block_hdr::kPointArray, to);
-  wr_i16(b + block_hdr::kItemCount, static_cast<int16_t>(E));
+  wr_i32(b + cell_block::kPoints, to);
+  wr_i16(b + cell_block::kItemCount, static_cast<int16_t>(E));
   wr_i32(b + trex_unit::kGroupCount, E + 1);
   wr_i32(b + trex_unit::kGroupSize, kSlotSize * (E + 1));
   wr_i32(b + trex_unit::kGroupFirst, kItemTable);
@@ -307,8 +307,8 @@ int compare_date(const int32_t* a, const int32_t* b) {
 // dates and link id; false when the block holds none.
 bool fine_entry(const uint8_t* b, int32_t size, int32_t link, uint32_t* dates, int32_t* link_id) {
   if (size < kItemTable || link < 1) return false;
-  const int32_t items = rd_i16(b + block_hdr::kItemCount), slots = rd_i16(b + trex_unit::kSlotCount);
-  const int32_t arr = rd_i32(b + block_hdr::kPointArray);
+  const int32_t items = rd_i16(b + cell_block::kItemCount), slots = rd_i16(b + trex_unit::kSlotCount);
+  const int32_t arr = rd_i32(b + cell_block::kPoints);
   if (items < 0 || slots < 0 || link > slots || arr < kItemTable || int64_t{arr} + 4 * (int64_t{slots} + 1) > size) return false;
   const int32_t k = rd_i32(b + arr + 4 * link);
   if (k < 1 || k > items || int64_t{kItemTable} + kSlotSize * (int64_t{k} + 1) > size) return false;

@@ -25,14 +25,14 @@ constexpr TmqDalLevelStep kSteps[8] = {{14062, 9375, 15}, {14062, 9375, 13}, {14
                                        {14062, 9375, 7},  {14062, 9375, 5},  {17578, 11718, 3}, {19775, 8789, 0}};
 
 bool extended(const uint8_t* b, int32_t size) {
-  return b != nullptr && size >= block_hdr::kExtendedEnd && block_hdr::extended(b);
+  return b != nullptr && size >= cell_block::kFullHeaderSize && cell_block::has_extended(b);
 }
 
 // The network table of a network block and its link count; false when absent.
 bool network_table(const uint8_t* b, int32_t size, int32_t* offset, int32_t* links) {
   if (!extended(b, size)) return false;
-  *offset = ext_hdr::first_table(b);
-  *links = ext_hdr::link_count(b);
+  *offset = ext_header::first_table_of(b);
+  *links = ext_header::link_count_of(b);
   return *offset > 0 && *links > 0;
 }
 
@@ -89,11 +89,11 @@ void give_table(TmqDalWork* w, Table* t) {
 }
 
 bool marker_set(const uint8_t* b, int32_t size) {
-  return b != nullptr && size >= block_hdr::kSize && block_hdr::marker(b) == -1;
+  return b != nullptr && size >= cell_block::kHeaderSize && cell_block::marker(b) == -1;
 }
 
 void set_marker(uint8_t* b, int32_t size) {
-  if (b != nullptr && size >= block_hdr::kSize) wr_i32(b + block_hdr::kMarker, -1);
+  if (b != nullptr && size >= cell_block::kHeaderSize) wr_i32(b + cell_block::kMarker, -1);
 }
 
 // Sets network word 0 bit `bit` of every link whose value in the sub-layer's
@@ -252,9 +252,9 @@ constexpr uint32_t kMarkAbsent = 1216;
 
 // Offset of the mark area of a network block, or -1.
 int32_t mark_area(const uint8_t* b, int32_t size) {
-  if (b == nullptr || size < ext_hdr::kSecondTable + 4 || block_hdr::layer(b) != 3 || !block_hdr::extended(b))
+  if (b == nullptr || size < ext_header::kSecondTableInBlock + 4 || cell_block::layer(b) != 3 || !cell_block::has_extended(b))
     return -1;
-  return ext_hdr::second_table(b);
+  return ext_header::second_table_of(b);
 }
 
 // The blocks of a descriptor built from the outside provider: the main block
@@ -384,7 +384,7 @@ bool tmq_dal_renumber_topology(uint8_t* topo, int32_t topo_size, int32_t links, 
   if (!extended(topo, topo_size) ||
       (field != topo_rec::kLevel2Id && field != topo_rec::kLevel4Id && field != topo_rec::kLevel5Id))
     return false;
-  const int32_t offset = ext_hdr::first_table(topo);
+  const int32_t offset = ext_header::first_table_of(topo);
   if (offset <= 0 || offset > topo_size) return false;
   const int32_t n = table_count(table, table_size, size_counts);
   for (int32_t k = 1; k <= links; ++k) {

@@ -9,55 +9,8 @@
 
 #include <cstdint>
 
+#include "dal/base/cell_block_layout.h"
 #include "util/byte_io.h"
-
-// Header of a cell block (offsets from the block start).
-namespace block_hdr {
-inline constexpr int kSize = 52;
-inline constexpr int kItemTable = 28;   // int32 offset of the item (road-record) table
-inline constexpr int kPointArray = 32;  // int32 offset of the shape-point array
-inline constexpr int kTextArea = 36;    // int32 offset of the text area
-inline constexpr int kGroupCount = 40;  // int16 number of record groups
-inline constexpr int kItemCount = 42;   // int16 number of items
-inline constexpr int kLayer = 44;       // uint8 layer code
-inline constexpr int kExtended = 45;    // uint8, non-zero when the extended header follows
-inline constexpr int kGroupTable = 46;  // int16 offset of the group table
-inline constexpr int kMarker = 48;      // int32, -1 once the cell has been prepared
-inline constexpr int kExtendedHeader = 52;
-inline constexpr int kExtendedEnd = 128;  // end of the extended header
-
-inline int16_t group_count(const uint8_t* b) { return rd_i16(b + kGroupCount); }
-inline uint8_t layer(const uint8_t* b) { return b[kLayer]; }
-inline bool extended(const uint8_t* b) { return b[kExtended] != 0; }
-inline int16_t group_table(const uint8_t* b) { return rd_i16(b + kGroupTable); }
-inline int32_t marker(const uint8_t* b) { return rd_i32(b + kMarker); }
-}  // namespace block_hdr
-
-// Extended header of a network or topology block (offsets from the block
-// start, so a reader needs only the block pointer).
-namespace ext_hdr {
-inline constexpr int kFirstTable = block_hdr::kExtendedHeader + 0;   // network table; topology table
-inline constexpr int kSecondTable = block_hdr::kExtendedHeader + 4;  // node table; mark area of a network block
-inline constexpr int kLinkCount = block_hdr::kExtendedHeader + 28;   // int16 links of the first table
-
-inline int32_t first_table(const uint8_t* b) { return rd_i32(b + kFirstTable); }
-inline int32_t second_table(const uint8_t* b) { return rd_i32(b + kSecondTable); }
-inline int16_t link_count(const uint8_t* b) { return rd_i16(b + kLinkCount); }
-}  // namespace ext_hdr
-
-// Entry of a block's group table.
-namespace group_entry {
-inline constexpr int kSize = 20;
-inline constexpr int kCode = 4;          // int16 group code (5: road records)
-inline constexpr int kCount = 8;         // int32 number of records
-inline constexpr int kFirstRecord = 16;  // int32 offset of the first record in the block
-
-inline constexpr int kRoadRecords = 5;
-
-inline int16_t code(const uint8_t* e) { return rd_i16(e + kCode); }
-inline int32_t count(const uint8_t* e) { return rd_i32(e + kCount); }
-inline int32_t first_record(const uint8_t* e) { return rd_i32(e + kFirstRecord); }
-}  // namespace group_entry
 
 // Road record (TmqLinkGeom), 24 bytes: a link's shape, box and texts.
 namespace road_rec {

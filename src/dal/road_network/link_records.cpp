@@ -111,14 +111,14 @@ const uint8_t* tmq_dal_road_record(const TmqRoadCell* rc, int32_t link) {
   const uint8_t* direct = entry_at(rc->road_block, rc->road_size, rc->records, link - 1, road_rec::kSize);
   if (direct != nullptr && road_rec::link(direct) == link) return direct;
   const uint8_t* b = rc->road_block;
-  if (b == nullptr || rc->road_size < block_hdr::kSize) return nullptr;
-  const int groups = block_hdr::group_count(b);
-  const int32_t table = block_hdr::group_table(b);
+  if (b == nullptr || rc->road_size < cell_block::kHeaderSize) return nullptr;
+  const int groups = cell_block::group_count(b);
+  const int32_t table = cell_block::group_table(b);
   for (int g = 0; g < groups; ++g) {
-    const int64_t at = static_cast<int64_t>(table) + static_cast<int64_t>(g) * group_entry::kSize;
-    const uint8_t* e = table > 0 ? tmq_dal_span_in(b, rc->road_size, b, at, group_entry::kSize) : nullptr;
+    const int64_t at = static_cast<int64_t>(table) + static_cast<int64_t>(g) * group_entry::kShortSize;
+    const uint8_t* e = table > 0 ? tmq_dal_span_in(b, rc->road_size, b, at, group_entry::kShortSize) : nullptr;
     if (e == nullptr) break;
-    if (group_entry::code(e) != group_entry::kRoadRecords) continue;
+    if (group_entry::type(e) != group_entry::kRoadRecords) continue;
     const int32_t count = group_entry::count(e), first = group_entry::first_record(e);
     if (first <= 0) continue;
     for (int32_t i = 0; i < count; ++i) {

@@ -227,7 +227,7 @@ int32_t tmq_dal_get_record_group_id(int32_t cell_id, int32_t record) {
   if (h.get(cell_id, 2) != 0) return -1;
   TmqDalCell* c = &h.cell;
   if (record < 1 || record > c->item_count) return -1;
-  const int groups = c->data != nullptr && c->size >= block_hdr::kSize ? block_hdr::group_count(c->data) : 0;
+  const int groups = c->data != nullptr && c->size >= cell_block::kHeaderSize ? cell_block::group_count(c->data) : 0;
   int64_t before = 0;
   for (int g = 0; g < groups; ++g) {
     if (tmq_dal_select_group(g, c) != 0) return -1;

@@ -171,8 +171,8 @@ struct SeenCells {
 // the given code; f returns false to stop.
 template <class F>
 void for_each_record(TmqDalCell* c, int code, int size, F f) {
-  if (c->data == nullptr || c->size < block_hdr::kSize) return;
-  const int groups = block_hdr::group_count(c->data);
+  if (c->data == nullptr || c->size < cell_block::kHeaderSize) return;
+  const int groups = cell_block::group_count(c->data);
   for (int g = 0; g < groups; ++g) {
     if (tmq_dal_select_group(g, c) != 0 || c->group.type != code) continue;
     const int64_t first = c->group.first;
