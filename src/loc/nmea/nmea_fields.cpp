@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -166,8 +167,10 @@ int32_t tmq_loc_LastRmcDate() { return g_last_rmc_date.load(std::memory_order_re
 int tmq_loc_ParseRmcFields(ByteSpan s, TmqGpsFix* fix) {
   if (fix == nullptr) return -1;
   fix->utcTime = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 1));
-  int64_t speed = tmq_loc_ParseDecimal(tmq_loc_FieldSpan(s, 7)) * 36 / 10;
-  if (speed > std::numeric_limits<int32_t>::max()) speed = std::numeric_limits<int32_t>::max();
+  // A damaged speed field can hold any number of digits: bound it before scaling.
+  constexpr int64_t kSpeedLimit = std::numeric_limits<int32_t>::max();
+  const int64_t knots = std::clamp<int64_t>(tmq_loc_ParseDecimal(tmq_loc_FieldSpan(s, 7)), -kSpeedLimit, kSpeedLimit);
+  const int64_t speed = std::clamp<int64_t>(knots * 36 / 10, -kSpeedLimit, kSpeedLimit);
   fix->speed = static_cast<int32_t>(speed);
   int32_t y = 0;
   int32_t x = 0;
