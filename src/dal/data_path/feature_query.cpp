@@ -45,8 +45,8 @@ void key_words(const TmqFeatureKey& k, int32_t out[2]) {
   uint8_t b[fk::kSize];
   wr_i32(b + fk::kId, k.id);
   b[fk::kKind] = k.kind, b[fk::kP5] = k.p5, b[fk::kP6] = k.p6, b[fk::kP7] = k.p7;
-  out[0] = rd_i32(b);
-  out[1] = rd_i32(b + 4);  // the second word
+  out[0] = rd_i32(b + fk::kFirstWord);
+  out[1] = rd_i32(b + fk::kSecondWord);
 }
 
 void write_key(uint8_t* at, const TmqFeatureKey& k) {

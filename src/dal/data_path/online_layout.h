@@ -32,6 +32,9 @@ inline constexpr int kKind = 4;  // 8-bit
 inline constexpr int kP5 = 5;
 inline constexpr int kP6 = 6;
 inline constexpr int kP7 = 7;
+// The key read as two 32-bit words: the id, then kind and p5-p7.
+inline constexpr int kFirstWord = kId;
+inline constexpr int kSecondWord = kKind;
 }  // namespace feature_key_bytes
 
 // Received package: a 32-bit entry count in a 16-byte head, then 20-byte entries.
