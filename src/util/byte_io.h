@@ -26,7 +26,9 @@ inline uint32_t rd_u32(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 inline int32_t rd_i32(const uint8_t* p) { return static_cast<int32_t>(rd_u32(p)); }
-inline uint64_t rd_u64(const uint8_t* p) { return rd_u32(p) | (static_cast<uint64_t>(rd_u32(p + 4)) << 32); }
+inline uint64_t rd_u64(const uint8_t* p) {
+  return rd_u32(p) | (static_cast<uint64_t>(rd_u32(p + sizeof(uint32_t))) << 32);
+}
 inline void wr_u16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);

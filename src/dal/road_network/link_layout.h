@@ -49,8 +49,10 @@ inline int road_class(const uint8_t* r) { return static_cast<int>((flags(r) >> 1
 // Shape point: two uint16 cell-relative coordinates.
 namespace shape_point {
 inline constexpr int kSize = 4;
-inline uint16_t x(const uint8_t* p) { return rd_u16(p); }
-inline uint16_t y(const uint8_t* p) { return rd_u16(p + 2); }
+inline constexpr int kX = 0;
+inline constexpr int kY = 2;
+inline uint16_t x(const uint8_t* p) { return rd_u16(p + kX); }
+inline uint16_t y(const uint8_t* p) { return rd_u16(p + kY); }
 }  // namespace shape_point
 
 // Topology record (TmqLinkTopo), 24 bytes, indexed by link number.
