@@ -1,5 +1,7 @@
 # Scans the #include lines under src/ and fails when a folder includes a folder
-# above it in the order platform -> util -> formats -> hml/dal -> core -> launcher.
+# above it in the order platform -> util -> formats -> hml/dal -> core -> subsystems
+# (tile, loc, rp: their module tables build on the core) -> launcher. The core reaches a
+# subsystem only through the hooks it declares itself.
 # util/byte_io.h is a header-only leaf every folder may include.
 set(rank_platform 0)
 set(rank_util 1)
@@ -7,7 +9,10 @@ set(rank_formats 2)
 set(rank_hml 3)
 set(rank_dal 3)
 set(rank_core 4)
-set(rank_launcher 5)
+set(rank_tile 5)
+set(rank_loc 5)
+set(rank_rp 5)
+set(rank_launcher 6)
 
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(offences "")
