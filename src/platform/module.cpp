@@ -102,10 +102,8 @@ std::string locate(const std::string& name_in) {
     set_last_error(kErrorAccessDenied);
     return {};
   }
-  std::string stem = file;
-  if (ends_with_ci(stem, ".dll")) stem.resize(stem.size() - 4);
-  else if (ends_with_ci(stem, ".so")) stem.resize(stem.size() - 3);
-  for (const std::string& candidate : {stem + ".so", "lib" + stem + ".so"}) {
+  const std::string library = library_file_name(file);
+  for (const std::string& candidate : {library, "lib" + library}) {
     std::vector<FindData> hits = list_directory((real_folder + "/" + candidate).c_str());
     for (const FindData& hit : hits) {
       if ((hit.attributes & kAttributeDirectory) != 0) continue;
@@ -124,6 +122,13 @@ std::string locate(const std::string& name_in) {
 }
 
 }  // namespace
+
+std::string library_file_name(const std::string& name) {
+  std::string stem = name;
+  if (ends_with_ci(stem, ".dll")) stem.resize(stem.size() - 4);
+  else if (ends_with_ci(stem, ".so")) stem.resize(stem.size() - 3);
+  return stem + ".so";
+}
 
 Module load_module(const char* name) {
   if (name == nullptr || *name == '\0') {

@@ -35,6 +35,13 @@ struct ProgramFolder : ::testing::Test {
 };
 using PlatformModule = ProgramFolder;
 
+TEST(PlatformModuleName, MessagesNameTheSharedObjectThatIsLookedFor) {
+  EXPECT_EQ(plat::library_file_name("VarnothSCH.DLL"), "VarnothSCH.so");
+  EXPECT_EQ(plat::library_file_name("NaviPlugin.dll"), "NaviPlugin.so");
+  EXPECT_EQ(plat::library_file_name("zlib.so"), "zlib.so");
+  EXPECT_EQ(plat::library_file_name("Colvex"), "Colvex.so");
+}
+
 TEST_F(PlatformModule, DllNamesResolveToSharedObjectsWithoutRegardToCase) {
   plat::Module m = plat::load_module("ZLIB.DLL");
   ASSERT_NE(m, nullptr) << plat::last_error();

@@ -36,7 +36,8 @@ bool Bind(plat::Module m, const EntryNames& names, const char* file, TmqPluginEn
   const char* missing = !init ? names.init : !uninit ? names.uninit : !create ? names.onCreateMode
                         : !task ? names.onInitTask : nullptr;
   if (missing) {
-    tmq_sys_Log("plug-in %s lacks the entry point %s; it is not used", file, missing);
+    tmq_sys_Log("plug-in %s lacks the entry point %s; it is not used", plat::library_file_name(file).c_str(),
+                missing);
     return false;
   }
   out->init = reinterpret_cast<TmqPluginInitFn>(init);
@@ -119,7 +120,8 @@ int tmq_sys_LoadSchemePlugin(const char*, TmqPluginEntry* entries) {
   // ever bound.
   plat::Module m = plat::load_module(name);
   if (!m) {
-    tmq_sys_Log("plug-in %s not found in the program folder; running without it", name);
+    tmq_sys_Log("plug-in %s not found in the program folder; running without it",
+                plat::library_file_name(name).c_str());
     return 0;
   }
   TmqPluginEntry bound{};
@@ -129,7 +131,7 @@ int tmq_sys_LoadSchemePlugin(const char*, TmqPluginEntry* entries) {
   }
   *entries = bound;
   g_schemePlugin = m;
-  tmq_sys_Log("plug-in %s loaded", name);
+  tmq_sys_Log("plug-in %s loaded", plat::library_file_name(name).c_str());
   return 1;
 }
 
@@ -147,7 +149,8 @@ void* tmq_sys_LoadNaviPlugin(TmqPluginEntry* entries) {
     return nullptr;
   }
   *entries = bound;
-  tmq_sys_Log("outside plug-in NaviPlugin.dll loaded; its entries replace the plug-in's");
+  tmq_sys_Log("outside plug-in %s loaded; its entries replace the plug-in's",
+              plat::library_file_name("NaviPlugin.dll").c_str());
   return m;
 }
 

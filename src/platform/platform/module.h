@@ -19,6 +19,9 @@ using Module = ModuleObject*;
 // library or it does not load).
 PLAT_API Module load_module(const char* name);
 PLAT_API Module load_module(const char16_t* name);
+// The library file a unit name stands for, as load_module looks for it
+// ("VarnothSCH.DLL" -> "VarnothSCH.so"); for messages that name the file.
+PLAT_API std::string library_file_name(const std::string& name);
 // Drops one reference; the library is unloaded with the last one.
 PLAT_API bool free_module(Module module);
 
