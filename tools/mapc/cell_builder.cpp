@@ -299,9 +299,7 @@ class TextPool {
   std::unordered_map<std::u16string, int32_t> index_;
 };
 
-std::u16string cap_text(const std::u16string& s, std::size_t max_units) {
-  return s.size() > max_units ? s.substr(0, max_units) : s;
-}
+std::u16string cap_text(const std::u16string& s, std::size_t max_units) { return cut_utf16(s, max_units); }
 
 }  // namespace
 

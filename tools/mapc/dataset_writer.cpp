@@ -1,6 +1,8 @@
 #include "mapc/dataset_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -495,6 +497,45 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   return true;
 }
 
+namespace {
+
+// Removes the temporary folders of runs whose process is gone (a run killed
+// before it could clean up). Folders of live runs are left alone.
+void remove_dead_runs_folders(const std::string& out_dir) {
+  std::error_code ec;
+  const std::string prefix = kTempFolderPrefix;
+  for (const auto& e : fs::directory_iterator(out_dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code rm;
+    fs::remove_all(e.path(), rm);
+  }
+}
+
+// The output folder's files of the set family that this run does not write,
+// matched without regard to case as the engine looks them up.
+std::vector<std::string> stale_set_files(const std::map<std::string, std::vector<uint8_t>>& files,
+                                         const std::string& out_dir) {
+  std::vector<std::string> stale;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(out_dir, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    const std::string name = e.path().filename().string();
+    for (const char* known : kSetFileNames) {
+      if (::strcasecmp(name.c_str(), known) != 0) continue;
+      if (!files.count(name)) stale.push_back(name);
+      break;
+    }
+  }
+  return stale;
+}
+
+}  // namespace
+
 bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
                    const std::string& out_dir, std::string& error) {
   std::error_code ec;
@@ -503,7 +544,8 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
     error = "cannot create output folder " + out_dir;
     return false;
   }
-  const std::string tmp = (fs::path(out_dir) / (".mapc-tmp-" + std::to_string(::getpid()))).string();
+  remove_dead_runs_folders(out_dir);
+  const std::string tmp = (fs::path(out_dir) / (kTempFolderPrefix + std::to_string(::getpid()))).string();
   fs::remove_all(tmp, ec);
   if (!fs::create_directory(tmp, ec) || ec) {
     error = "cannot create temporary folder " + tmp;
@@ -554,6 +596,10 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
     }
     moved.push_back({to, kept});
   }
+  // Files of the old set that the new one does not have go with the
+  // temporary folder.
+  for (const std::string& name : stale_set_files(files, out_dir))
+    std::rename((fs::path(out_dir) / name).c_str(), (fs::path(tmp) / (name + ".old")).c_str());
   sync_dir(out_dir);
   fs::remove_all(tmp, ec);
   return true;

@@ -29,7 +29,9 @@
 // tables, the grid tables of the levels 0-2 coarse cells and the level tables.
 // The set is written into a temporary folder inside the output folder and
 // moved into place file by file, NAVIMAP.QVD last, so a failed run never
-// leaves a partial data set over a good one.
+// leaves a partial data set over a good one. Files of an earlier set that this
+// run does not write are removed, and temporary folders left by killed runs
+// are cleaned up.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,13 @@ inline constexpr const char* kVersionFileName = "NAVISTS.QVD";
 inline constexpr const char* kAreaFileName = "MAPAREA.QVD";
 inline constexpr const char* kRoadFileName = "MAPROAD.QVD";
 inline constexpr const char* kExtraFileName = "MAPEXTRA.QVD";
+// Every file a run can write. A set holds exactly the files of its run: those
+// of this list it did not write are removed from the output folder, while
+// files of other tools there (the pinyin table, styles) are left alone.
+inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName, kAreaFileName, kRoadFileName,
+                                                kExtraFileName};
+// Temporary folders of runs are named this prefix and the run's process id.
+inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
 inline constexpr int kDefaultScrambleType = 5;
 inline constexpr int kHeaderFormat = 3;

@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
              std::to_string(model.roads.size()) + " roads, " + std::to_string(model.pois.size()) +
              " POIs");
   }
+  // A source that yields no roads still makes a set (areas, names), but it is
+  // almost always the wrong extract or a cut file: say so whatever --quiet says.
+  if (model.roads.empty()) std::fprintf(stderr, "mapc: warning: the source yields no roads\n");
   mapc::WriteOptions opt;
   opt.version = version;
   opt.scramble_type = static_cast<int>(scramble);

@@ -75,4 +75,20 @@ std::string utf16_to_utf8(const std::u16string& s) {
   return out;
 }
 
+std::u16string cut_utf16(const std::u16string& s, std::size_t max_units) {
+  if (s.size() <= max_units) return s;
+  std::size_t n = max_units;
+  // A high surrogate at the cut would lose its partner.
+  if (n > 0 && s[n - 1] >= 0xD800 && s[n - 1] < 0xDC00) --n;
+  return s.substr(0, n);
+}
+
+std::string cut_utf8(const std::string& s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  std::size_t n = max_bytes;
+  // Step back over continuation bytes to the start of the character at the cut.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
 }  // namespace mapc

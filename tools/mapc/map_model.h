@@ -73,4 +73,10 @@ struct MapModel {
 std::u16string utf8_to_utf16(const std::string& s);
 std::string utf16_to_utf8(const std::u16string& s);
 
+// The longest prefix of at most max_units UTF-16 units (max_bytes bytes) that
+// ends on a character boundary: a surrogate pair or a UTF-8 sequence is kept
+// whole or left out, never split.
+std::u16string cut_utf16(const std::u16string& s, std::size_t max_units);
+std::string cut_utf8(const std::string& s, std::size_t max_bytes);
+
 }  // namespace mapc

@@ -116,20 +116,27 @@ class ModelHandler : public osmium::handler::Handler {
       MapPoint p = to_point(nr.location());
       if (pts.empty() || !(pts.back() == p)) pts.push_back(p);
     }
-    if (pts.size() < 2) return;
     Road road;
-    if (classify_road(tags, road)) {
+    const bool is_road = classify_road(tags, road);
+    const int line_class = is_road ? 0 : classify_line(tags);
+    if (pts.size() < 2) {
+      if (is_road || line_class != 0) ++stats_.ways_without_geometry;
+      return;
+    }
+    // An outline that does not close never reaches the area assembler.
+    if (!is_road && line_class == 0 && !w.is_closed() && classify_area(tags) != 0) ++stats_.areas_not_assembled;
+    if (is_road) {
       road.points = pts;
       road.name = feature_name(tags);
       road.source_id = w.id();
       model_.roads.push_back(std::move(road));
       return;
     }
-    if (int cls = classify_line(tags); cls != 0) {
+    if (line_class != 0) {
       Line l;
       l.points = std::move(pts);
       l.name = feature_name(tags);
-      l.display_class = cls;
+      l.display_class = line_class;
       l.source_id = w.id();
       model_.lines.push_back(std::move(l));
     }
@@ -145,6 +152,11 @@ class ModelHandler : public osmium::handler::Handler {
     if (cls == 0 && poi == 0) return;
     double sx = 0, sy = 0;
     std::size_t n = 0;
+    // A failed assembly still delivers the area, without rings.
+    if (a.outer_rings().empty()) {
+      ++stats_.areas_not_assembled;
+      return;
+    }
     for (const auto& outer : a.outer_rings()) {
       std::vector<MapPoint> ring = ring_points(outer);
       for (const auto& p : ring) {
@@ -152,7 +164,11 @@ class ModelHandler : public osmium::handler::Handler {
         sy += p.y;
         ++n;
       }
-      if (cls == 0 || ring.size() < 3) continue;
+      if (cls == 0) continue;
+      if (ring.size() < 3) {
+        ++stats_.rings_too_small;
+        continue;
+      }
       // Holes are cut in with a keyhole bridge: area records hold one ring.
       orient(ring, true);
       for (const auto& inner : a.inner_rings(outer)) {
@@ -192,8 +208,7 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
   if (dot != std::string::npos) stem = stem.substr(0, dot);
   std::string v = "OSM " + stem;
   if (ts.size() >= 10) v += " " + ts.substr(0, 10);
-  if (v.size() > 31) v.resize(31);
-  return v;
+  return cut_utf8(v, 31);
 }
 
 }  // namespace
@@ -245,6 +260,9 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       if (progress) progress("assembling nodes, ways and areas");
       for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
     }
+    mp_manager.for_each_incomplete_relation([&stats](const osmium::relations::RelationHandle&) {
+      ++stats.relations_incomplete;
+    });
   } catch (const std::exception& e) {
     error = "cannot read " + path + ": " + e.what();
     return false;
@@ -258,7 +276,13 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
              " ways: " + std::to_string(model.roads.size()) + " roads, " +
              std::to_string(model.areas.size()) + " areas, " + std::to_string(model.lines.size()) +
              " lines, " + std::to_string(model.pois.size()) + " POIs, " +
-             std::to_string(model.places.size()) + " places");
+             std::to_string(model.places.size()) + " places" +
+             (stats.dropped() ? "; skipped " + std::to_string(stats.ways_without_geometry) +
+                                    " ways without geometry, " + std::to_string(stats.areas_not_assembled) +
+                                    " areas that do not close, " + std::to_string(stats.rings_too_small) +
+                                    " rings under three points, " + std::to_string(stats.relations_incomplete) +
+                                    " multipolygons with members missing"
+                              : ""));
   return true;
 }
 

@@ -11,9 +11,19 @@ namespace mapc {
 
 struct OsmReadStats {
   std::size_t nodes = 0, ways = 0, relations = 0, areas_assembled = 0;
+  // Features the source tags as something the map shows but that could not be
+  // kept, by cause.
+  std::size_t ways_without_geometry = 0;   // a road or line with fewer than two located points
+  std::size_t areas_not_assembled = 0;     // an area or POI outline libosmium could not close into rings
+  std::size_t rings_too_small = 0;         // an outer ring with fewer than three located points
+  std::size_t relations_incomplete = 0;    // multipolygons with members missing from the extract
+  std::size_t dropped() const {
+    return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete;
+  }
 };
 
 // False with a clear message when the file cannot be read or is malformed.
+// Features that cannot be kept are skipped and counted in stats.
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
               const Progress& progress = {});
 

@@ -1,0 +1,197 @@
+// What the compiler does with awkward sources and leftovers: texts cut on
+// character boundaries, features it cannot keep counted by cause, and an
+// output folder that holds exactly the files of the last run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "mapc/dataset_checker.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/map_model.h"
+#include "mapc/osm_reader.h"
+#include "mapc/synth_town.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path temp_dir(const std::string& tag) {
+  const fs::path p = fs::temp_directory_path() / ("mapc_" + tag + "_" + std::to_string(::getpid()));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+bool valid_utf16(const std::u16string& s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00) {
+      if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] >= 0xE000) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c < 0xE000) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(TextCut, KeepsWholeCharacters) {
+  const std::u16string pair = u"\U0001F697";  // one character, two units
+  struct Case16 {
+    std::u16string in;
+    std::size_t max;
+    std::u16string out;
+  } cases16[] = {
+      {u"abc", 5, u"abc"},
+      {u"abc", 2, u"ab"},
+      {u"ab" + pair, 3, u"ab"},          // the cut falls inside the pair
+      {u"ab" + pair, 4, u"ab" + pair},  // the pair fits whole
+      {pair + pair, 1, u""},
+  };
+  for (const auto& c : cases16) EXPECT_EQ(mapc::cut_utf16(c.in, c.max), c.out) << c.max;
+  struct Case8 {
+    std::string in;
+    std::size_t max;
+    std::string out;
+  } cases8[] = {
+      {"abc", 3, "abc"},
+      {"a\xe6\xb2\x99", 2, "a"},  // 沙 is three bytes
+      {"a\xe6\xb2\x99", 3, "a"},
+      {"a\xe6\xb2\x99", 4, "a\xe6\xb2\x99"},
+      {"\xf0\x9f\x9a\x97x", 3, ""},
+  };
+  for (const auto& c : cases8) EXPECT_EQ(mapc::cut_utf8(c.in, c.max), c.out) << c.max;
+}
+
+TEST(TextCut, LongRoadNamesAndVersionTextsEndOnACharacter) {
+  const fs::path dir = temp_dir("cut");
+  // 126 letters and a character outside the basic plane: cut at 127 units, the
+  // pair must go whole. The file name makes the version text "OSM a沙田…",
+  // whose 31st byte lies inside a character.
+  const std::string name = std::string(126, 'N') + "\xf0\x9f\x9a\x97";
+  const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="22.380" lon="114.180"/>
+ <node id="2" lat="22.380" lon="114.190"/>
+ <way id="10"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/><tag k="name" v=")" +
+                          name + R"("/></way>
+</osm>
+)";
+  const fs::path path = dir / "a\xe6\xb2\x99\xe7\x94\xb0\xe6\xb2\x99\xe7\x94\xb0\xe6\xb2\x99\xe7\x94\xb0\xe6\xb2\x99\xe7\x94\xb0\xe6\xb2\x99.osm";
+  std::ofstream(path) << xml;
+  mapc::MapModel m;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(path.string(), m, st, err)) << err;
+  EXPECT_LE(m.version.size(), 31u);
+  EXPECT_EQ(mapc::utf16_to_utf8(mapc::utf8_to_utf16(m.version)), m.version) << "version text cut in a character";
+  EXPECT_EQ(mapc::utf8_to_utf16(m.version).find(u'\uFFFD'), std::u16string::npos);
+  const fs::path out = dir / "set";
+  mapc::WriteOptions opt;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(m, out.string(), opt, cs, err)) << err;
+  checker::DataSet ds;
+  ASSERT_TRUE(checker::check_dataset(out.string(), ds, err)) << err;
+  ASSERT_FALSE(ds.roads.empty());
+  for (const auto& r : ds.roads) {
+    EXPECT_TRUE(valid_utf16(r.name)) << "road name ends in half a surrogate pair";
+    EXPECT_LE(r.name.size(), 127u);
+  }
+  EXPECT_TRUE(valid_utf16(mapc::utf8_to_utf16(ds.version)));
+  fs::remove_all(dir);
+}
+
+TEST(OsmSkips, FeaturesThatCannotBeKeptAreCountedByCause) {
+  const fs::path dir = temp_dir("skips");
+  // Way 10 has one located point (node 99 is not in the extract), way 11 is a
+  // park whose ring does not close, relation 30 is a multipolygon whose inner
+  // way 12 is missing; way 13 is a good road.
+  const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="22.380" lon="114.180"/>
+ <node id="2" lat="22.380" lon="114.190"/>
+ <node id="3" lat="22.390" lon="114.190"/>
+ <node id="4" lat="22.390" lon="114.180"/>
+ <node id="5" lat="22.385" lon="114.185"/>
+ <way id="10"><nd ref="1"/><nd ref="99"/><tag k="highway" v="residential"/></way>
+ <way id="11"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="5"/><tag k="leisure" v="park"/><tag k="area" v="yes"/></way>
+ <way id="13"><nd ref="1"/><nd ref="3"/><tag k="highway" v="primary"/></way>
+ <way id="14"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/></way>
+ <relation id="30"><member type="way" ref="14" role="outer"/><member type="way" ref="12" role="inner"/>
+  <tag k="type" v="multipolygon"/><tag k="natural" v="water"/></relation>
+</osm>
+)";
+  const fs::path path = dir / "skips.osm";
+  std::ofstream(path) << xml;
+  mapc::MapModel m;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(path.string(), m, st, err)) << err;
+  EXPECT_EQ(m.roads.size(), 1u);
+  EXPECT_EQ(st.ways_without_geometry, 1u);
+  EXPECT_EQ(st.relations_incomplete, 1u);
+  EXPECT_EQ(st.areas_not_assembled, 1u);
+  EXPECT_EQ(st.dropped(), 3u);
+  fs::remove_all(dir);
+}
+
+TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
+  const fs::path dir = temp_dir("exact");
+  std::string err;
+  // A run with dense cells writes the extra file; a run without does not.
+  mapc::MapModel town = mapc::make_synthetic_town(1);
+  mapc::WriteOptions dense;
+  dense.limits.max_text_bytes = 200;
+  mapc::CompileStats st;
+  ASSERT_TRUE(mapc::compile_model(town, dir.string(), dense, st, err)) << err;
+  ASSERT_TRUE(fs::exists(dir / mapc::kExtraFileName));
+  std::ofstream(dir / "NAVIPY.QVD") << "another tool's file";
+  // A temporary folder of a run that died, and one of a run still alive (our
+  // parent process stands in for it).
+  const fs::path dead = dir / (std::string(mapc::kTempFolderPrefix) + "999999999");
+  const fs::path alive = dir / (std::string(mapc::kTempFolderPrefix) + std::to_string(::getppid()));
+  fs::create_directories(dead / "inner");
+  fs::create_directories(alive);
+  mapc::WriteOptions plain;
+  ASSERT_TRUE(mapc::compile_model(town, dir.string(), plain, st, err)) << err;
+  EXPECT_FALSE(fs::exists(dir / mapc::kExtraFileName)) << "stale file of the earlier set left behind";
+  EXPECT_TRUE(fs::exists(dir / "NAVIPY.QVD"));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(alive));
+  checker::DataSet ds;
+  EXPECT_TRUE(checker::check_dataset(dir.string(), ds, err)) << err;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "NAVIPY.QVD" || e.path() == alive || name == mapc::kMainFileName ||
+                name == mapc::kVersionFileName || name == mapc::kAreaFileName || name == mapc::kRoadFileName)
+        << name;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(MapcProgram, WarnsWhenTheSourceYieldsNoRoads) {
+  const fs::path dir = temp_dir("noroads");
+  const fs::path path = dir / "park.osm";
+  std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="22.380" lon="114.180"><tag k="place" v="village"/><tag k="name" v="Village"/></node>
+</osm>
+)";
+  const std::string cmd =
+      std::string(MAPC_PROGRAM) + " --quiet --osm " + path.string() + " --out " + (dir / "set").string() + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buf[512];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) output.append(buf, n);
+  const int status = ::pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("warning: the source yields no roads"), std::string::npos) << output;
+  fs::remove_all(dir);
+}
