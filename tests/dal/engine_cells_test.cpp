@@ -209,6 +209,21 @@ TEST(EngineCells, ListingHonoursTheEdgeMarginCapacityAndEmptyRects) {
   }
 }
 
+TEST(EngineCells, CellIdsFollowTheDataSetsNumberingFromTheFirstCall) {
+  // The compiler writes the base numbering. Asked before any block is read,
+  // the engine must already answer in it, not in the other numbering.
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("numbering")));
+  const auto& [key, blocks] = *town.cells.begin();
+  const mapc::CellRect r = mapc::cell_rect(key.level, key.col, key.row);
+  Engine e(town.dir, 8 << 20);
+  EXPECT_EQ(tmq_dal_cell_id_at(key.level, r.x0 + 10, r.y0 + 10, nullptr), Town::id_of(key));
+  int32_t x0, y0, x1, y1;
+  EXPECT_EQ(tmq_dal_cell_rect(Town::id_of(key), &x0, &y0, &x1, &y1), key.level);
+  EXPECT_EQ(x0, r.x0);
+  EXPECT_EQ(y0, r.y0);
+}
+
 TEST(EngineCells, NeighboursAndScaleLevels) {
   Engine e("/nowhere", 1 << 20);
   int32_t id = tmq_dal_cell_id_at(2, 407700000, 83100000, nullptr);

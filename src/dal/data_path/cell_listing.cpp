@@ -62,13 +62,17 @@ int tmq_dal_scale_to_level(int32_t scale, int* level) {
   return result;
 }
 
+// The cell numbering follows the data set's header, so the set is opened
+// first: before it, ids would come in the other numbering.
 int32_t tmq_dal_cell_id_at(int level, int32_t x, int32_t y, int32_t* id) {
   TmqDalWork* w = tmq_dal_current();
+  tmq_dal_open_data_set(w);
   return tmq_dal_get_cell_id(w ? &w->state : nullptr, level, x, y, id);
 }
 
 int tmq_dal_cell_rect(int32_t id, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
   TmqDalWork* w = tmq_dal_current();
+  tmq_dal_open_data_set(w);
   return tmq_dal_get_cell_rect(w ? &w->state : nullptr, id, x0, y0, x1, y1);
 }
 
