@@ -2,6 +2,8 @@
 // the polygon's outline through the window's pen and the polyline stroker.
 #include "tile/fill/polygon_fill.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
@@ -194,18 +196,25 @@ void tmq_tile_FillScanLine(TmqTileRenderer* renderer, int32_t row, uint32_t fill
   if (row < window->drawClip.top || row > window->drawClip.bottom) return;
   const bool pattern = HasPattern(*work);
   const bool edge_mode = EdgeMode(*renderer);
+  // Spans include both ends; where a pair starts on the column the previous pair
+  // ended on (an edge walked twice, as along the cut that joins a hole to its
+  // outer ring), that column is not written again, so translucent fills and
+  // pattern pixels are not blended twice.
+  int32_t drawn_to = INT32_MIN;
   for (const TmqFillEdge* a = work->activeList; a != nullptr && a->next != nullptr; a = a->next->next) {
-    const int32_t x0 = a->x;
+    int32_t x0 = a->x;
     int32_t x1 = a->next->x;
+    if (!pattern && edge_mode) --x1;
+    if (x1 <= x0) continue;
+    if (x0 <= drawn_to) x0 = drawn_to + 1;
+    if (x0 > x1) continue;
+    drawn_to = x1;
     if (pattern) {
-      if (x1 > x0) {
-        tmq_tile_FillScanSpanPattern(renderer, x0, x1, row, work->patternWidth, work->patternHeight,
-                                     work->patternKind, work->patternImage, window);
-      }
-      continue;
+      tmq_tile_FillScanSpanPattern(renderer, x0, x1, row, work->patternWidth, work->patternHeight, work->patternKind,
+                                   work->patternImage, window);
+    } else {
+      tmq_tile_FillScanSpan(renderer, x0, x1, row, fillColour, window);
     }
-    if (edge_mode) --x1;
-    if (x1 > x0) tmq_tile_FillScanSpan(renderer, x0, x1, row, fillColour, window);
   }
 }
 
@@ -298,13 +307,11 @@ int tmq_tile_FillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* points, i
   const TmqMapPoint* poly = points;
   int32_t n = n_in;
   if (clip) {
-    // Each pass of the clipper grows the polygon by at most half, so 4096 points
-    // stay within the 32,768 of the work area.
-    n = tmq_geo_ClipPolygonToRect(-1, -1, w->width, w->height, work->clipScratch, 0, n_in, points, work->points);
-    if (n > 0 && n < kFillMaxClipPoints &&
-        (work->points[n - 1].x != work->points[0].x || work->points[n - 1].y != work->points[0].y)) {
-      work->points[n++] = work->points[0];
-    }
+    // The clipper takes and gives closed rings. Each of its four passes grows the
+    // ring by at most half, so 4,097 points stay within the 32,768 of the work area.
+    std::copy(points, points + n_in, work->points);
+    if (points[n_in - 1].x != points[0].x || points[n_in - 1].y != points[0].y) work->points[n++] = points[0];
+    n = tmq_geo_ClipPolygonToRect(-1, -1, w->width, w->height, work->clipScratch, 0, n, work->points, work->points);
     poly = work->points;
   }
   if (n <= 3) return 0;
