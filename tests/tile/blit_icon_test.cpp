@@ -148,6 +148,44 @@ TEST(BlitIcon, TintMaskOnlyInto32BitWindows) {
   }
 }
 
+// Type 4 into opaque 32-bit windows follows blend8 exactly, pixel by pixel, in both
+// colour orders and whatever run of transparent, soft and opaque pixels a row holds.
+TEST(BlitIcon, Rgba32IsExactBlend8EveryPixel) {
+  std::mt19937 rng(9);
+  constexpr int kW = 23, kH = 7;
+  std::vector<uint8_t> img;
+  for (int i = 0; i < kW * kH; ++i) {
+    const uint32_t alphas[] = {0, 255, 1, 128, 254, 77};
+    const uint32_t a = i % 9 < 4 ? alphas[(i / 9) % 2] : alphas[rng() % 6];  // runs and mixtures
+    img.insert(img.end(), {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                           static_cast<uint8_t>(a)});
+  }
+  for (bool swap : {false, true}) {
+    TestWindow t(4, kW + 3, kH, 0);
+    if (swap) t.win().flags |= 1u << kWindowSwapShift;
+    std::vector<uint32_t> before;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW + 3; ++x) t.Set(x, y, static_cast<uint32_t>(rng()) | 0xFF000000u);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW + 3; ++x) before.push_back(t.Get(x, y));
+    ASSERT_EQ(0, Draw(t, 1, 0, kW, kH, 0, 0, kW, kH, kImageRgba, 0, img));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t* s = &img[(y * kW + x) * 4];
+        const uint32_t d = before[y * (kW + 3) + x + 1], a = s[3];
+        const uint32_t r = swap ? s[2] : s[0], b = swap ? s[0] : s[2];
+        uint32_t want = d;
+        if (a == 255) {
+          want = r | s[1] << 8 | b << 16 | 0xFF000000u;
+        } else if (a != 0) {
+          auto mix = [a](uint32_t dc, uint32_t sc) { return (dc * (255 - a) + sc * a) >> 8; };
+          want = mix(d & 0xFF, r) | mix((d >> 8) & 0xFF, s[1]) << 8 | mix((d >> 16) & 0xFF, b) << 16 | 0xFF000000u;
+        }
+        ASSERT_EQ(want, t.Get(x + 1, y)) << swap << " " << x << "," << y;
+      }
+  }
+}
+
 #ifdef NAVI_HAVE_CAIRO
 
 // Straight red, green, blue, alpha of one source pixel as the blit should see it

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "tile/blit/blit_pixels.h"
 
@@ -235,6 +240,101 @@ inline void StoreOpaque32(const Surface& sf, uint8_t* d, uint32_t r, uint32_t g,
   d[3] = 255;
 }
 
+inline uint32_t LoadWord(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void StoreWord(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Type 4 into a 32-bit window without ARGB blending, one pixel.
+template <bool kSwap>
+inline void RgbaPixelTo32(const uint8_t* s, uint8_t* d) {
+  uint32_t src = LoadWord(s);
+  const uint32_t a = src >> 24;
+  if (a == 0) return;
+  if constexpr (kSwap) src = (src & 0xFF00FF00u) | (src & 0xFFu) << 16 | ((src >> 16) & 0xFFu);
+  if (a == 255 || d[3] == 0) {
+    StoreWord(d, src);
+    return;
+  }
+  tile_blit::MakeOpaqueOverWhite(d);
+  const uint32_t dst = LoadWord(d);
+  // Red and blue blend side by side in one word (each product stays below 2^16),
+  // green alone: the result equals blend8 per channel.
+  const uint32_t na = 255 - a;
+  const uint32_t rb = (((dst & 0xFF00FFu) * na + (src & 0xFF00FFu) * a) >> 8) & 0xFF00FFu;
+  const uint32_t g = (((dst & 0xFF00u) * na + (src & 0xFF00u) * a) >> 8) & 0xFF00u;
+  StoreWord(d, 0xFF000000u | rb | g);
+}
+
+#ifdef __SSE2__
+// Four pixels at once where all four window pixels are opaque: blend8 in 16-bit
+// lanes (every product and sum stays below 2^16), the same result as one by one.
+// Blocks of transparent source pixels are skipped and opaque ones copied whole.
+template <bool kSwap>
+inline bool RgbaBlockTo32(const uint8_t* s, uint8_t* d) {
+  __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i sa = _mm_and_si128(src, alpha_mask);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) return true;
+  if constexpr (kSwap) {
+    const __m128i rb = _mm_and_si128(src, _mm_set1_epi32(0x00FF00FF));
+    const __m128i swapped = _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
+    src = _mm_or_si128(_mm_and_si128(src, _mm_set1_epi32(static_cast<int>(0xFF00FF00u))),
+                       _mm_and_si128(swapped, _mm_set1_epi32(0x00FF00FF)));
+  }
+  __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(dst, alpha_mask), alpha_mask)) != 0xFFFF) return false;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha_mask)) == 0xFFFF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), src);
+    return true;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c255 = _mm_set1_epi16(255);
+  // Alpha of each pixel spread over its four 16-bit lanes.
+  auto spread = [](__m128i px) {
+    __m128i a = _mm_srli_epi32(px, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    return a;
+  };
+  const __m128i a_all = spread(src);
+  const __m128i a_lo = _mm_unpacklo_epi32(a_all, a_all);
+  const __m128i a_hi = _mm_unpackhi_epi32(a_all, a_all);
+  auto blend = [&](__m128i s16, __m128i d16, __m128i a16) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16)));
+    return _mm_srli_epi16(sum, 8);
+  };
+  const __m128i lo = blend(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero), a_lo);
+  const __m128i hi = blend(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero), a_hi);
+  __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), alpha_mask);
+  // a = 0 keeps the window pixel, a = 255 takes the source.
+  const __m128i keep = _mm_cmpeq_epi32(sa, zero);
+  const __m128i take = _mm_cmpeq_epi32(sa, alpha_mask);
+  out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(keep, take), out),
+                     _mm_or_si128(_mm_and_si128(keep, dst), _mm_and_si128(take, src)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+  return true;
+}
+#endif
+
+template <bool kSwap>
+void RgbaTo32(const Run& run) {
+  for (int row = 0; row < run.rows; ++row) {
+    const uint8_t* s = run.src + row * run.src_stride;
+    uint8_t* d = run.dst + row * run.dst_stride;
+    int col = 0;
+#ifdef __SSE2__
+    for (; col + 4 <= run.cols; col += 4) {
+      if (!RgbaBlockTo32<kSwap>(s + 4 * col, d + 4 * col)) {
+        for (int k = 0; k < 4; ++k) RgbaPixelTo32<kSwap>(s + 4 * (col + k), d + 4 * (col + k));
+      }
+    }
+#endif
+    for (; col < run.cols; ++col) RgbaPixelTo32<kSwap>(s + 4 * col, d + 4 * col);
+  }
+}
+
 template <int32_t kType>
 void Alpha565To32(const Run& run, const Surface& sf) {
   if (sf.argb) {
@@ -290,18 +390,11 @@ int Blit32(const Run& run, const Surface& sf, int32_t type, uint32_t key) {
         });
         return 0;
       }
-      ForEach(run, [&sf](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        const uint32_t a = s[3];
-        if (a == 0) return;
-        if (a == 255 || d[3] == 0) {
-          tile_blit::StoreRgb(sf, d, s[0], s[1], s[2]);
-          d[3] = static_cast<uint8_t>(a);
-          return;
-        }
-        tile_blit::MakeOpaqueOverWhite(d);
-        const Rgb o = tile_blit::LoadRgb(sf, d);
-        StoreOpaque32(sf, d, Blend8(o.r, s[0], a), Blend8(o.g, s[1], a), Blend8(o.b, s[2], a));
-      });
+      if (sf.swap) {
+        RgbaTo32<true>(run);
+      } else {
+        RgbaTo32<false>(run);
+      }
       return 0;
     case kImageRgb565Alpha:
       Alpha565To32<kImageRgb565Alpha>(run, sf);
