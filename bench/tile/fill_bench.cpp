@@ -67,8 +67,8 @@ struct AreaReader {
       if (const char* ref = Attr(a, "ref")) r->refs.push_back(std::atoll(ref));
     } else if (r->in_way && std::strcmp(el, "tag") == 0) {
       const char* k = Attr(a, "k");
-      if (k && (std::strcmp(k, "building") == 0 || std::strcmp(k, "landuse") == 0 ||
-                std::strcmp(k, "leisure") == 0 || std::strcmp(k, "amenity") == 0)) {
+      if (k && (std::strcmp(k, "building") == 0 || std::strcmp(k, "landuse") == 0 || std::strcmp(k, "leisure") == 0 ||
+                std::strcmp(k, "amenity") == 0)) {
         r->area = true;
       }
     }
@@ -143,8 +143,8 @@ void FillBlocks(benchmark::State& state, int type) {
   size_t points = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < rings.size(); ++i) {
-      tmq_tile_FillPolygon(&win.renderer, rings[i].data(), static_cast<int32_t>(rings[i].size()), 0, 0,
-                           BlockColour(i), 0, 0, 0, nullptr, nullptr, 0);
+      tmq_tile_FillPolygon(&win.renderer, rings[i].data(), static_cast<int32_t>(rings[i].size()), 0, 0, BlockColour(i),
+                           0, 0, 0, nullptr, nullptr, 0);
       points += rings[i].size();
     }
     benchmark::DoNotOptimize(win.pixels.data());
@@ -205,8 +205,8 @@ std::vector<uint8_t> IconRgba() {
     for (int x = 0; x < kIcon; ++x) {
       const double d = std::hypot(x - 15.5, y - 15.5);
       const int a = d < 13 ? 255 : d > 16 ? 0 : static_cast<int>((16 - d) / 3 * 255);
-      px.insert(px.end(), {static_cast<uint8_t>(40 + 6 * x), static_cast<uint8_t>(200 - 5 * y), 90,
-                           static_cast<uint8_t>(a)});
+      px.insert(px.end(),
+                {static_cast<uint8_t>(40 + 6 * x), static_cast<uint8_t>(200 - 5 * y), 90, static_cast<uint8_t>(a)});
     }
   return px;
 }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <utility>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "tile/blit/icon_blit.h"
@@ -66,10 +66,14 @@ TEST(BlitIcon, RefusesBadArgumentsAndSourceRectanglesOutsideTheImage) {
   struct Case {
     int w, h, sx, sy, stride, ih, type, want;
   } cases[] = {
-      {4, 4, 0, 0, 8, 6, kImageRgb565, 0},   {4, 4, 4, 2, 8, 6, kImageRgb565, 0},  // exactly inside
-      {0, 4, 0, 0, 8, 6, kImageRgb565, -8},  {4, -1, 0, 0, 8, 6, kImageRgb565, -8},
-      {9, 4, 0, 0, 8, 6, kImageRgb565, -8},  {4, 7, 0, 0, 8, 6, kImageRgb565, -8},
-      {4, 4, -1, 0, 8, 6, kImageRgb565, -8}, {4, 4, 8, 0, 8, 6, kImageRgb565, -8},
+      {4, 4, 0, 0, 8, 6, kImageRgb565, 0},
+      {4, 4, 4, 2, 8, 6, kImageRgb565, 0},  // exactly inside
+      {0, 4, 0, 0, 8, 6, kImageRgb565, -8},
+      {4, -1, 0, 0, 8, 6, kImageRgb565, -8},
+      {9, 4, 0, 0, 8, 6, kImageRgb565, -8},
+      {4, 7, 0, 0, 8, 6, kImageRgb565, -8},
+      {4, 4, -1, 0, 8, 6, kImageRgb565, -8},
+      {4, 4, 8, 0, 8, 6, kImageRgb565, -8},
       {4, 4, 5, 0, 8, 6, kImageRgb565, -8},  // the last four columns run past the stride
       {4, 4, 0, 3, 8, 6, kImageRgb565, -8},  // the last row lies below the image
       {4, 4, 0, 0, 8, 6, 5, -8},
@@ -109,7 +113,7 @@ TEST(BlitIcon, ClipsToTheClipRectangle) {
   int drawn = 0;
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) drawn += t.Get(x, y) != 0;
-  EXPECT_EQ(5 * 4, drawn);  // columns 5..9, rows 6..9
+  EXPECT_EQ(5 * 4, drawn);                                                      // columns 5..9, rows 6..9
   EXPECT_EQ(0, Draw(t, 13, 0, 10, 10, 0, 0, 10, 10, kImageRgb565, 0x10, img));  // right of the clip
   EXPECT_TRUE(t.GuardIntact());
 }
@@ -242,7 +246,8 @@ Source MakeSource(int type, uint32_t key, bool key_active, std::mt19937& rng) {
         s.rgba.push_back(From565(p, Alpha5(v5)));
         break;
       case kImageAlphaRgb565:
-        s.bytes.insert(s.bytes.end(), {static_cast<uint8_t>(v5), static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8)});
+        s.bytes.insert(s.bytes.end(),
+                       {static_cast<uint8_t>(v5), static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8)});
         s.rgba.push_back(From565(p, Alpha5(v5)));
         break;
       case kImageTintMask: {
@@ -285,8 +290,8 @@ uint32_t WindowRgba(TestWindow& t, int bpp, int x, int y, bool swap) {
 
 // Cairo paints the source rectangle over the same background (given as straight
 // colours, opaque) at the same place, clipped to the same rectangle.
-std::vector<uint32_t> CairoBlit(const std::vector<uint32_t>& background, int W, int H, const Source& src, int x,
-                                int y, int w, int h, int sx, int sy, const TmqWindowRect& clip) {
+std::vector<uint32_t> CairoBlit(const std::vector<uint32_t>& background, int W, int H, const Source& src, int x, int y,
+                                int w, int h, int sx, int sy, const TmqWindowRect& clip) {
   cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
   cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, src.stride, src.height);
   auto put = [](cairo_surface_t* s, const std::vector<uint32_t>& px, int sw, int sh) {
@@ -346,8 +351,8 @@ TEST(BlitIcon, EveryTypeAndDepthMatchesCairo) {
       for (int type : {kImageRgb565, kImageRgb, kImageRgba, kImageBgr, kImageFourBytes, kImageRgb565Alpha,
                        kImageAlphaRgb565, kImageTintMask}) {
         for (uint32_t key : {0u, 0x5A3C96u}) {
-          const bool key_active = (type == kImageRgb565 || type == kImageRgb || type == kImageBgr) &&
-                                  (key != 0 || bpp == 2);
+          const bool key_active =
+              (type == kImageRgb565 || type == kImageRgb || type == kImageBgr) && (key != 0 || bpp == 2);
           const uint32_t key_word = key == 0 && bpp == 2 ? 0xFFFF0000u : key;
           Source src = MakeSource(type, key_word, key_active, rng);
           for (const Place& pl : places) {
@@ -366,8 +371,8 @@ TEST(BlitIcon, EveryTypeAndDepthMatchesCairo) {
                 }
                 background[y * W + x] = WindowRgba(t, bpp, x, y, swap);
               }
-            ASSERT_EQ(0, tmq_tile_DrawIcon(t.renderer(), pl.x, pl.y, pl.w, pl.h, pl.sx, pl.sy, src.stride,
-                                           src.height, type, key, src.bytes.data(), 0));
+            ASSERT_EQ(0, tmq_tile_DrawIcon(t.renderer(), pl.x, pl.y, pl.w, pl.h, pl.sx, pl.sy, src.stride, src.height,
+                                           type, key, src.bytes.data(), 0));
             ASSERT_TRUE(t.GuardIntact());
             std::vector<uint32_t> want = background;
             if (Drawn(type, bpp)) want = CairoBlit(background, W, H, src, pl.x, pl.y, pl.w, pl.h, pl.sx, pl.sy, clip);
@@ -377,9 +382,8 @@ TEST(BlitIcon, EveryTypeAndDepthMatchesCairo) {
                 const uint32_t got = WindowRgba(t, bpp, x, y, swap), exp = want[y * W + x];
                 for (int ch = 0; ch < 32; ch += 8) {
                   const int g = (got >> ch) & 0xFF, e = (exp >> ch) & 0xFF;
-                  ASSERT_LE(std::abs(g - e), tol)
-                      << "bpp " << bpp << " variant " << variant << " type " << type << " key " << key << " at "
-                      << x << "," << y << " channel " << ch / 8;
+                  ASSERT_LE(std::abs(g - e), tol) << "bpp " << bpp << " variant " << variant << " type " << type
+                                                  << " key " << key << " at " << x << "," << y << " channel " << ch / 8;
                 }
               }
           }

@@ -105,11 +105,11 @@ TEST(HostText, RowsAreClippedAndWrittenByTheWindowsWriter) {
   host.results.clear();
   EXPECT_EQ(7, tmq_tile_DrawHostText(t.renderer(), nullptr, nullptr, 0, 1, 0));
   EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 0, 0, -1}), host.results);
-  EXPECT_EQ(0xFFFFu, t.Get(1, 4));   // left of the clip
-  EXPECT_EQ(0xF800u, t.Get(2, 4));   // opaque red
+  EXPECT_EQ(0xFFFFu, t.Get(1, 4));  // left of the clip
+  EXPECT_EQ(0xF800u, t.Get(2, 4));  // opaque red
   EXPECT_EQ(0xF800u, t.Get(4, 6));
-  EXPECT_EQ(0xFFFFu, t.Get(2, 2));   // above the clip
-  EXPECT_EQ(0xFFFFu, t.Get(5, 4));   // right of the glyph
+  EXPECT_EQ(0xFFFFu, t.Get(2, 2));  // above the clip
+  EXPECT_EQ(0xFFFFu, t.Get(5, 4));  // right of the glyph
   EXPECT_EQ(0, t.ChangedOutsideClip(0xFFFF));
 
   // A row whose last column lies left of the clip ends the text.

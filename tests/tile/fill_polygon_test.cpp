@@ -20,14 +20,11 @@ namespace {
 
 using Points = std::vector<TmqMapPoint>;
 
-int Fill(TestWindow& t, const Points& p, int32_t count, uint32_t fill, int32_t outline_width = 0,
-         uint32_t outline = 0, const TmqFillSeamLines* seams = nullptr) {
-  return tmq_tile_FillPolygon(t.renderer(), p.data(), count, outline_width, outline, fill, 0, 0, 0, nullptr, seams,
-                              0);
+int Fill(TestWindow& t, const Points& p, int32_t count, uint32_t fill, int32_t outline_width = 0, uint32_t outline = 0,
+         const TmqFillSeamLines* seams = nullptr) {
+  return tmq_tile_FillPolygon(t.renderer(), p.data(), count, outline_width, outline, fill, 0, 0, 0, nullptr, seams, 0);
 }
-int Fill(TestWindow& t, const Points& p, uint32_t fill) {
-  return Fill(t, p, static_cast<int32_t>(p.size()), fill);
-}
+int Fill(TestWindow& t, const Points& p, uint32_t fill) { return Fill(t, p, static_cast<int32_t>(p.size()), fill); }
 
 // Columns drawn on a row (pixels that differ from the background), as first..last.
 std::pair<int, int> RowExtent(TestWindow& t, int y, uint32_t background) {
@@ -56,7 +53,7 @@ TEST(FillPolygon, EdgeModeStopsShortAndOutlinesInTheFillColour) {
   TestWindow t(3, 20, 20, 0);
   t.renderer()->display.mapFlags |= kFillEdgeModeBit;
   ASSERT_EQ(0, Fill(t, kSquare, 0xFF00FF00u));
-  EXPECT_EQ(0x00FF00u, t.Get(9, 5));   // fill stops at column 9 ...
+  EXPECT_EQ(0x00FF00u, t.Get(9, 5));               // fill stops at column 9 ...
   EXPECT_EQ(0x00FF00u, t.Get(10, 5) & 0xFFFFFEu);  // ... the outline covers the right edge
   EXPECT_EQ(0x00FF00u, t.Get(5, 10) & 0xFFFFFEu);  // and the bottom edge
   EXPECT_EQ(0u, t.Get(11, 5));
@@ -92,8 +89,8 @@ TEST(FillPolygon, CountsClippingAndDegenerateShapes) {
   for (int y = 0; y < 20; ++y) EXPECT_EQ((std::pair<int, int>{-1, -1}), RowExtent(v, y, 0));
   // Bad renderer and window.
   EXPECT_EQ(-2, tmq_tile_FillPolygon(nullptr, kSquare.data(), 4, 0, 0, 0xFFFFFFFFu, 0, 0, 0, nullptr, nullptr, 0));
-  EXPECT_EQ(-8, tmq_tile_FillPolygon(t.renderer(), kSquare.data(), 4, 0, 0, 0xFFFFFFFFu, 0, 0, 0, nullptr, nullptr,
-                                     16));
+  EXPECT_EQ(-8,
+            tmq_tile_FillPolygon(t.renderer(), kSquare.data(), 4, 0, 0, 0xFFFFFFFFu, 0, 0, 0, nullptr, nullptr, 16));
   // A shape far larger than the window is clipped to it.
   TestWindow w(2, 20, 20, 0);
   ASSERT_EQ(0, Fill(w, Points{{-5000, -7000}, {9000, -100}, {300, 8000}}, 0xFFFFFFFFu));
@@ -116,8 +113,8 @@ TEST(FillPolygon, TransparentFillDrawsOnlyTheOutline) {
   tmq_tile_BuildPenTables(t.renderer());
   const Points sq = {{5, 5}, {20, 5}, {20, 20}, {5, 20}, {5, 5}};
   ASSERT_EQ(0, Fill(t, sq, 5, 0x0000FF00u, 3, 0xFF0000FFu));
-  EXPECT_EQ(0u, t.Get(12, 12));         // no fill
-  EXPECT_NE(0u, t.Get(12, 5));          // outline on the top edge
+  EXPECT_EQ(0u, t.Get(12, 12));            // no fill
+  EXPECT_NE(0u, t.Get(12, 5));             // outline on the top edge
   EXPECT_EQ(0xFEu, t.Get(5, 12) & 0xFEu);  // red channel on the left edge (the stroker clears the mark)
 }
 
@@ -205,8 +202,8 @@ TEST(FillPolygon, PatternsAreAnchoredAtTheWindowOrigin) {
   for (int x0 : {3, 8, 13}) {
     TestWindow t(4, 40, 10, 0xFF0A0B0Cu);
     const Points box = {{x0, 1}, {x0 + 20, 1}, {x0 + 20, 8}, {x0, 8}};
-    ASSERT_EQ(0, tmq_tile_FillPolygon(t.renderer(), box.data(), 4, 0, 0, 0, 6, 2, kPatternRgba, pat.data(), nullptr,
-                                      0));
+    ASSERT_EQ(0,
+              tmq_tile_FillPolygon(t.renderer(), box.data(), 4, 0, 0, 0, 6, 2, kPatternRgba, pat.data(), nullptr, 0));
     for (int y = 1; y < 8; ++y)
       for (int x = x0; x <= x0 + 20; ++x) {
         const int c = x % 6, r = y % 2;
@@ -263,8 +260,8 @@ CairoImage CairoFill(const std::vector<Points>& rings, const std::vector<uint32_
     cairo_set_source_surface(cr, ps, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
   } else {
-    cairo_set_source_rgba(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                          ((colour >> 16) & 0xFF) / 255.0, (colour >> 24) / 255.0);
+    cairo_set_source_rgba(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0,
+                          (colour >> 24) / 255.0);
   }
   path(cr);
   cairo_fill(cr);
@@ -353,8 +350,8 @@ void ExpectLikeCairo(TestWindow& t, int bpp, const CairoImage& ref, const std::v
         band_diff += !same;
         continue;
       }
-      ASSERT_TRUE(same) << what << " bpp " << bpp << " at " << x << "," << y << std::hex << " got " << got
-                        << " want " << want << " background " << background[y * W + x];
+      ASSERT_TRUE(same) << what << " bpp " << bpp << " at " << x << "," << y << std::hex << " got " << got << " want "
+                        << want << " background " << background[y * W + x];
     }
   EXPECT_LT(band_diff, band / 2 + 1) << what << " bpp " << bpp;
 }
@@ -402,7 +399,8 @@ TEST(FillPolygon, PatternFillsMatchCairo) {
         } else {
           const uint32_t alphas[] = {0, 255, 255, 128, 60, 200};
           const uint32_t a = kind == kPatternRgba ? alphas[i % 6] : 255;
-          bytes.insert(bytes.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
+          bytes.insert(bytes.end(),
+                       {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
           if (kind == kPatternRgba) bytes.push_back(static_cast<uint8_t>(a));
           straight.push_back((v & 0xFFFFFF) | a << 24);
         }
@@ -418,8 +416,8 @@ TEST(FillPolygon, PatternFillsMatchCairo) {
               background[y * W + x] = WindowRgb(t, bpp, x, y);
             }
           const Points all = Join(shape.rings);
-          ASSERT_EQ(0, tmq_tile_FillPolygon(t.renderer(), all.data(), static_cast<int32_t>(all.size()), 0, 0, 0, pw,
-                                            ph, kind, bytes.data(), nullptr, 0));
+          ASSERT_EQ(0, tmq_tile_FillPolygon(t.renderer(), all.data(), static_cast<int32_t>(all.size()), 0, 0, 0, pw, ph,
+                                            kind, bytes.data(), nullptr, 0));
           const CairoImage ref = CairoFill(shape.rings, background, W, H, 0, &straight, pw, ph);
           ExpectLikeCairo(t, bpp, ref, background, bpp == 2 ? 17 : 3, shape.name);
         }

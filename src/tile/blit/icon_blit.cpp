@@ -56,9 +56,8 @@ struct Run {
 };
 
 // Clips the blit to the window's clip rectangle; false when nothing is left.
-bool ClipRun(const TmqMapWindow& w, const Surface& s, int32_t x, int32_t y, int32_t width, int32_t height,
-             int32_t srcX, int32_t srcY, int32_t stride, int32_t image_height, int32_t type, const uint8_t* pixels,
-             Run* run) {
+bool ClipRun(const TmqMapWindow& w, const Surface& s, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+             int32_t srcY, int32_t stride, int32_t image_height, int32_t type, const uint8_t* pixels, Run* run) {
   const TmqWindowRect& c = w.drawClip;
   if (x > c.right || y > c.bottom || x + width < c.left || y + height < c.top) return false;
   const int32_t x0 = std::max(x, c.left), x1 = std::min(x + width - 1, c.right);
@@ -72,7 +71,8 @@ bool ClipRun(const TmqMapWindow& w, const Surface& s, int32_t x, int32_t y, int3
   run->alpha = nullptr;
   run->alpha_stride = stride;
   if (type == kImageRgb565Alpha) {
-    run->alpha = pixels + static_cast<ptrdiff_t>(image_height) * run->src_stride + static_cast<ptrdiff_t>(sy) * stride + sx;
+    run->alpha =
+        pixels + static_cast<ptrdiff_t>(image_height) * run->src_stride + static_cast<ptrdiff_t>(sy) * stride + sx;
   }
   run->dst = s.At(x0, y0);
   run->dst_stride = s.stride;
@@ -95,7 +95,9 @@ inline void ForEach(const Run& r, Op op) {
 }
 
 // RGB565 key made from a key word: red bits 3-7, green bits 10-15, blue bits 19-23.
-uint32_t Key565(uint32_t key) { return ((key >> 3) & 0x1Fu) << 11 | ((key >> 10) & 0x3Fu) << 5 | ((key >> 19) & 0x1Fu); }
+uint32_t Key565(uint32_t key) {
+  return ((key >> 3) & 0x1Fu) << 11 | ((key >> 10) & 0x3Fu) << 5 | ((key >> 19) & 0x1Fu);
+}
 // Type 3 and 20 keys compare the first byte with bits 16-23, the second with 8-15, the third with 0-7.
 bool KeyedBytes(const uint8_t* s, uint32_t key) {
   return s[0] == ((key >> 16) & 0xFF) && s[1] == ((key >> 8) & 0xFF) && s[2] == (key & 0xFF);

@@ -26,9 +26,7 @@ inline uint32_t Pack565(uint32_t c0, uint32_t c1, uint32_t c2) {
 }
 
 // (s * a + d * (255 - a)) >> 8 on channels 0-2 of two words.
-inline uint32_t BlendBytes(uint32_t d, uint32_t s, uint32_t a) {
-  return tile_px::MixBytes3(d, s, a, 255, 8);
-}
+inline uint32_t BlendBytes(uint32_t d, uint32_t s, uint32_t a) { return tile_px::MixBytes3(d, s, a, 255, 8); }
 
 inline uint32_t Load3(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16); }
 inline void Store3(uint8_t* p, uint32_t v) {

@@ -91,8 +91,8 @@ struct PenState {
   uint32_t modeBits;
 
   static PenState Save(const TmqTileRenderer& r, const TmqMapWindow& w) {
-    return {w.penKind,     w.penBorderIndex, w.penFillIndex,  w.penBorderWidth,
-            w.penWidth,    w.penBorderColour, w.penFillColour, w.blendSource,
+    return {w.penKind,      w.penBorderIndex,  w.penFillIndex,  w.penBorderWidth,
+            w.penWidth,     w.penBorderColour, w.penFillColour, w.blendSource,
             w.blendFactorA, w.blendFactorB,    w.translucency,  r.display.mapFlags & (7u << 16)};
   }
   void Restore(TmqTileRenderer& r, TmqMapWindow& w) const {
@@ -111,8 +111,8 @@ struct PenState {
   }
 };
 
-void DrawOutline(TmqTileRenderer* r, const TmqMapPoint* pts, int32_t n, int32_t width, uint32_t outline,
-                 uint32_t fill, const TmqFillSeamLines* seams, bool edge_mode, int window) {
+void DrawOutline(TmqTileRenderer* r, const TmqMapPoint* pts, int32_t n, int32_t width, uint32_t outline, uint32_t fill,
+                 const TmqFillSeamLines* seams, bool edge_mode, int window) {
   TmqMapWindow& w = r->windows[window];
   const PenState saved = PenState::Save(*r, w);
   if (edge_mode) {
@@ -241,8 +241,7 @@ void tmq_tile_SortActiveEdges(TmqFillWorkArea* work) {
   bool swapped = true;
   while (swapped) {
     swapped = false;
-    for (TmqFillEdge** link = &work->activeList; *link != nullptr && (*link)->next != nullptr;
-         link = &(*link)->next) {
+    for (TmqFillEdge** link = &work->activeList; *link != nullptr && (*link)->next != nullptr; link = &(*link)->next) {
       TmqFillEdge* a = *link;
       TmqFillEdge* b = a->next;
       if (b->x < a->x) {
@@ -255,8 +254,8 @@ void tmq_tile_SortActiveEdges(TmqFillWorkArea* work) {
   }
 }
 
-void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* polygon, int32_t count,
-                              uint32_t fillColour, TmqFillWorkArea* work, TmqMapWindow* window) {
+void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* polygon, int32_t count, uint32_t fillColour,
+                              TmqFillWorkArea* work, TmqMapWindow* window) {
   tmq_tile_BuildEdgeTable(polygon, count, work->edges, 0, 0, work);
   work->activeList = nullptr;
   int32_t row = work->edgeTable != nullptr ? work->edgeTable->topRow : 0;
@@ -272,8 +271,7 @@ void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* poly
 
 int tmq_tile_FillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* points, int32_t count, int32_t outlineWidth,
                          uint32_t outlineColour, uint32_t fillColour, int32_t patternWidth, int32_t patternHeight,
-                         int32_t patternKind, const uint8_t* patternImage, const TmqFillSeamLines* seams,
-                         int window) {
+                         int32_t patternKind, const uint8_t* patternImage, const TmqFillSeamLines* seams, int window) {
   if (renderer == nullptr) return -2;
   const bool clip = count > 0;
   const int32_t n_in = clip ? count : -count;

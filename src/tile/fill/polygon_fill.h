@@ -54,12 +54,11 @@ struct TmqFillSeamLines {
 // clipping, -8 bad window, -4 no work area.
 int tmq_tile_FillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* points, int32_t count, int32_t outlineWidth,
                          uint32_t outlineColour, uint32_t fillColour, int32_t patternWidth, int32_t patternHeight,
-                         int32_t patternKind, const uint8_t* patternImage, const TmqFillSeamLines* seams,
-                         int window);
+                         int32_t patternKind, const uint8_t* patternImage, const TmqFillSeamLines* seams, int window);
 
 // The scan-line fill of a closed polygon of count points (the work area holds the pattern).
-void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* polygon, int32_t count,
-                              uint32_t fillColour, TmqFillWorkArea* work, TmqMapWindow* window);
+void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* polygon, int32_t count, uint32_t fillColour,
+                              TmqFillWorkArea* work, TmqMapWindow* window);
 // Builds the edge table from the polygon (offsets added to every point).
 void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillEdge* storage, int32_t xOffset,
                              int32_t yOffset, TmqFillWorkArea* work);
