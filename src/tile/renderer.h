@@ -9,6 +9,9 @@
 #include "tile/raster/work_area.h"
 #include "tile/view/tile_grid.h"
 
+struct TmqFillWorkArea;  // tile/fill/polygon_fill.h
+struct TmqGlyphTarget;   // tile/blit/glyph_rows.h
+
 
 
 // Inclusive window rectangle: left, top, right, bottom.
@@ -71,6 +74,7 @@ struct TmqMapWindow {
   uint8_t* rowWidths = nullptr;    // 2048 line widths by screen row (perspective views)
   float* levelHeights = nullptr;   // five road-level heights in metres
   TmqDrawWorkArea* workArea = nullptr;  // the renderer's own, or a tile worker's
+  TmqFillWorkArea* fillWorkArea = nullptr;  // the window's own polygon-fill work area
   int32_t levelHeightsPx[6] = {};  // cumulative level heights in pixels
 
   int32_t drawWidth = 0;
@@ -111,6 +115,8 @@ struct TmqMapWindow {
 
 // Colour order swapped (red and blue exchanged): window flag bits 27-28.
 inline constexpr int kWindowSwapShift = 27;
+inline constexpr uint32_t kWindowBottomUp = 1u << 25;  // rows stored bottom row first
+inline constexpr uint32_t kWindowArgb = kCreateCompositeAlpha << kWindowCreateFlagsShift;  // 32-bit ARGB blends
 
 // Hexagon approximation of a pen circle: vertices at 0, 60, ... 300 degrees.
 struct TmqPenHexagon {
@@ -161,6 +167,15 @@ struct TmqTileHostHooks {
   // Heap of the drawing work areas (the C heap when not set).
   void* (*allocate)(void* host, size_t bytes) = nullptr;
   void (*release)(void* host, void* block) = nullptr;
+  // Renderer lock around the shared polygon-fill work area (both optional; lockHandle must be set).
+  void* lockHandle = nullptr;
+  void (*lock)(void* handle) = nullptr;
+  void (*unlock)(void* handle) = nullptr;
+  // Host text rendering: draws textA/textB by calling putRow once per glyph row with target.
+  int (*drawText)(void* host, const void* textA, const void* textB,
+                  int (*putRow)(TmqGlyphTarget* target, const uint8_t* rowPixels, int32_t row,
+                                int32_t rowWidth, int32_t bytesPerPixel),
+                  TmqGlyphTarget* target) = nullptr;
 };
 
 // Display-flag words set by the host through the map-view control.
@@ -177,6 +192,7 @@ struct TmqTileRenderer {
   TmqPenTables pens{};
   TmqTileHostHooks hooks;
   TmqDrawWorkArea workArea;  // shared by the map windows
+  TmqFillWorkArea* fillWorkArea = nullptr;  // shared polygon-fill work area (set by the map module)
   TmqWindowRect sharedClipRect;  // the main window's last view rectangle
   int16_t panelCount = 0;        // screen panels over the map (1..3 in use)
   struct {

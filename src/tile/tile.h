@@ -6,12 +6,17 @@
 //    (corners, row depths, quad edge order), their quadrilateral fills, round dots
 //    and the polyline stroker of flat windows with its direction arrows;
 //  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
+//  - blit/: symbol images of eight pixel formats, framed rectangles and host text
+//    glyph rows blitted into windows of the three depths;
+//  - fill/: the even-odd scan-line polygon fill with plain and pattern spans;
 //  - text/: text length, comparisons and bounded name copies of the map drawing;
 //  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
 //    drawing clip, the pen tables and angle searches; the view record, its set-up,
 //    the perspective camera and the map and screen projections.
 #pragma once
 
+#include "tile/blit/blit.h"
+#include "tile/fill/fill.h"
 #include "tile/raster/line_writers.h"
 #include "tile/raster/pixel_mix.h"
 #include "tile/raster/quad_writers.h"

@@ -1,0 +1,275 @@
+// Polygon fill and icon blits beside Cairo doing the same work in the same run.
+//
+// Fill: the closed areas (buildings, land use, leisure, amenities) of the Sha Tin
+// extract projected onto an 800 x 480 screen at about 2.5 m per pixel, filled
+// opaque into RGB565 and 32-bit windows by the rasteriser and into RGB16_565 and
+// ARGB32 image surfaces by Cairo (even-odd, without anti-aliasing, as the filler).
+// Blits: a 32 x 32 RGBA icon with soft edges painted at 600 places over the screen.
+#include <benchmark/benchmark.h>
+#include <bzlib.h>
+#include <cairo.h>
+#include <expat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tile/tile.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 480;
+constexpr double kCentreLat = 22.3836, kCentreLon = 114.1946;
+constexpr double kMetresPerPixel = 2.5;
+
+using Ring = std::vector<TmqMapPoint>;
+
+struct AreaReader {
+  std::unordered_map<int64_t, std::pair<double, double>> nodes;
+  std::vector<int64_t> refs;
+  bool area = false;
+  bool in_way = false;
+  std::vector<Ring> rings;
+
+  void EndWay() {
+    if (!area || refs.size() < 4 || refs.front() != refs.back()) return;
+    const double cos_lat = std::cos(kCentreLat * 3.141592653589793 / 180);
+    Ring ring;
+    bool visible = false;
+    for (int64_t ref : refs) {
+      auto it = nodes.find(ref);
+      if (it == nodes.end()) return;
+      const double x = (it->second.second - kCentreLon) * cos_lat * 111320.0 / kMetresPerPixel + kWidth / 2;
+      const double y = -(it->second.first - kCentreLat) * 110574.0 / kMetresPerPixel + kHeight / 2;
+      ring.push_back({static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
+      visible |= x > 0 && x < kWidth && y > 0 && y < kHeight;
+    }
+    if (visible) rings.push_back(std::move(ring));
+  }
+  static const char* Attr(const char** a, const char* name) {
+    for (; *a; a += 2)
+      if (std::strcmp(a[0], name) == 0) return a[1];
+    return nullptr;
+  }
+  static void Start(void* data, const char* el, const char** a) {
+    auto* r = static_cast<AreaReader*>(data);
+    if (std::strcmp(el, "node") == 0) {
+      const char *id = Attr(a, "id"), *lat = Attr(a, "lat"), *lon = Attr(a, "lon");
+      if (id && lat && lon) r->nodes[std::atoll(id)] = {std::atof(lat), std::atof(lon)};
+    } else if (std::strcmp(el, "way") == 0) {
+      r->in_way = true;
+      r->area = false;
+      r->refs.clear();
+    } else if (r->in_way && std::strcmp(el, "nd") == 0) {
+      if (const char* ref = Attr(a, "ref")) r->refs.push_back(std::atoll(ref));
+    } else if (r->in_way && std::strcmp(el, "tag") == 0) {
+      const char* k = Attr(a, "k");
+      if (k && (std::strcmp(k, "building") == 0 || std::strcmp(k, "landuse") == 0 || std::strcmp(k, "leisure") == 0 ||
+                std::strcmp(k, "amenity") == 0)) {
+        r->area = true;
+      }
+    }
+  }
+  static void End(void* data, const char* el) {
+    auto* r = static_cast<AreaReader*>(data);
+    if (std::strcmp(el, "way") == 0) {
+      r->EndWay();
+      r->in_way = false;
+    }
+  }
+};
+
+const std::vector<Ring>& CityBlocks() {
+  static std::vector<Ring> rings = [] {
+    AreaReader reader;
+    const std::string path = std::string(NAVI_SHARED_DATA_DIR) + "/osm/shatin.osm.bz2";
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return std::vector<Ring>{};
+    int err = 0;
+    BZFILE* bz = BZ2_bzReadOpen(&err, f, 0, 0, nullptr, 0);
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &reader);
+    XML_SetElementHandler(parser, AreaReader::Start, AreaReader::End);
+    char buf[1 << 16];
+    while (err == BZ_OK) {
+      const int n = BZ2_bzRead(&err, bz, buf, sizeof buf);
+      if (n > 0 && XML_Parse(parser, buf, n, 0) == XML_STATUS_ERROR) break;
+    }
+    XML_Parse(parser, buf, 0, 1);
+    XML_ParserFree(parser);
+    BZ2_bzReadClose(&err, bz);
+    std::fclose(f);
+    return std::move(reader.rings);
+  }();
+  return rings;
+}
+
+uint32_t BlockColour(size_t i) { return 0xFF000000u | (static_cast<uint32_t>(i * 2654435761u) & 0x00FFFFFFu); }
+
+// A renderer with one software window of the pixel type over its own pixels and a
+// shared fill work area, as the map module sets it up.
+struct Window {
+  TmqTileRenderer renderer;
+  std::vector<uint8_t> pixels;
+  TmqFillWorkArea* work;
+
+  explicit Window(int type) : pixels(static_cast<size_t>(kWidth) * kHeight * (type == 2 ? 2 : 4)) {
+    TmqMapWindow& w = renderer.windows[0];
+    w.flags = kWindowInUse | static_cast<uint32_t>(type) << kWindowPixelTypeShift;
+    w.width = kWidth;
+    w.height = kHeight;
+    w.stride = kWidth * (type == 2 ? 2 : 4);
+    w.pixelBuffer = pixels.data();
+    tmq_tile_SetDrawSize(&renderer, kWidth, kHeight, 0);
+    tmq_tile_SetDrawClip(&renderer, 0, 0, kWidth, kHeight, 0);
+    work = new TmqFillWorkArea;
+    renderer.fillWorkArea = work;
+  }
+  ~Window() { delete work; }
+};
+
+void FillBlocks(benchmark::State& state, int type) {
+  const auto& rings = CityBlocks();
+  if (rings.empty()) {
+    state.SkipWithError("Sha Tin extract not found");
+    return;
+  }
+  static Window* windows[5] = {};
+  if (windows[type] == nullptr) windows[type] = new Window(type);
+  Window& win = *windows[type];
+  size_t points = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < rings.size(); ++i) {
+      tmq_tile_FillPolygon(&win.renderer, rings[i].data(), static_cast<int32_t>(rings[i].size()), 0, 0, BlockColour(i),
+                           0, 0, 0, nullptr, nullptr, 0);
+      points += rings[i].size();
+    }
+    benchmark::DoNotOptimize(win.pixels.data());
+  }
+  state.counters["polygons"] = static_cast<double>(rings.size());
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(static_cast<int64_t>(points));
+}
+
+void CairoBlocks(benchmark::State& state, cairo_format_t format) {
+  const auto& rings = CityBlocks();
+  if (rings.empty()) {
+    state.SkipWithError("Sha Tin extract not found");
+    return;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(format, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  size_t points = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < rings.size(); ++i) {
+      const uint32_t c = BlockColour(i);
+      cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+      const Ring& r = rings[i];
+      cairo_move_to(cr, r[0].x + 0.5, r[0].y + 0.5);
+      for (size_t k = 1; k < r.size(); ++k) cairo_line_to(cr, r[k].x + 0.5, r[k].y + 0.5);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      points += r.size();
+    }
+    cairo_surface_flush(surface);
+  }
+  state.counters["polygons"] = static_cast<double>(rings.size());
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(static_cast<int64_t>(points));
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+void BM_FillBlocksRgb565(benchmark::State& state) { FillBlocks(state, 2); }
+void BM_CairoFillBlocksRgb16_565(benchmark::State& state) { CairoBlocks(state, CAIRO_FORMAT_RGB16_565); }
+void BM_FillBlocks32(benchmark::State& state) { FillBlocks(state, 4); }
+void BM_CairoFillBlocksArgb32(benchmark::State& state) { CairoBlocks(state, CAIRO_FORMAT_ARGB32); }
+BENCHMARK(BM_FillBlocksRgb565)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoFillBlocksRgb16_565)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillBlocks32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoFillBlocksArgb32)->Unit(benchmark::kMillisecond);
+
+// ---- icon blits --------------------------------------------------------------
+
+constexpr int kIcon = 32, kIconPlaces = 600;
+
+// A round icon: opaque inside, soft rim, transparent corners (straight RGBA).
+std::vector<uint8_t> IconRgba() {
+  std::vector<uint8_t> px;
+  for (int y = 0; y < kIcon; ++y)
+    for (int x = 0; x < kIcon; ++x) {
+      const double d = std::hypot(x - 15.5, y - 15.5);
+      const int a = d < 13 ? 255 : d > 16 ? 0 : static_cast<int>((16 - d) / 3 * 255);
+      px.insert(px.end(),
+                {static_cast<uint8_t>(40 + 6 * x), static_cast<uint8_t>(200 - 5 * y), 90, static_cast<uint8_t>(a)});
+    }
+  return px;
+}
+
+TmqMapPoint IconPlace(int i) {
+  return {static_cast<int32_t>((i * 7919) % (kWidth + kIcon)) - kIcon / 2,
+          static_cast<int32_t>((i * 104729) % (kHeight + kIcon)) - kIcon / 2};
+}
+
+void BlitIcons(benchmark::State& state, int type) {
+  static Window* windows[5] = {};
+  if (windows[type] == nullptr) windows[type] = new Window(type);
+  Window& win = *windows[type];
+  const std::vector<uint8_t> icon = IconRgba();
+  for (auto _ : state) {
+    for (int i = 0; i < kIconPlaces; ++i) {
+      const TmqMapPoint p = IconPlace(i);
+      tmq_tile_DrawIcon(&win.renderer, p.x, p.y, kIcon, kIcon, 0, 0, kIcon, kIcon, kImageRgba, 0, icon.data(), 0);
+    }
+    benchmark::DoNotOptimize(win.pixels.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kIconPlaces);
+}
+
+void CairoIcons(benchmark::State& state, cairo_format_t format) {
+  cairo_surface_t* surface = cairo_image_surface_create(format, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIcon, kIcon);
+  {
+    const std::vector<uint8_t> rgba = IconRgba();
+    uint8_t* d = cairo_image_surface_get_data(icon);
+    const int stride = cairo_image_surface_get_stride(icon);
+    for (int y = 0; y < kIcon; ++y)
+      for (int x = 0; x < kIcon; ++x) {
+        const uint8_t* s = &rgba[(y * kIcon + x) * 4];
+        const uint32_t a = s[3];
+        auto pm = [a](uint32_t c) { return c * a / 255; };
+        reinterpret_cast<uint32_t*>(d + y * stride)[x] = a << 24 | pm(s[0]) << 16 | pm(s[1]) << 8 | pm(s[2]);
+      }
+    cairo_surface_mark_dirty(icon);
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kIconPlaces; ++i) {
+      const TmqMapPoint p = IconPlace(i);
+      cairo_set_source_surface(cr, icon, p.x, p.y);
+      cairo_rectangle(cr, p.x, p.y, kIcon, kIcon);
+      cairo_fill(cr);
+    }
+    cairo_surface_flush(surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kIconPlaces);
+  cairo_surface_destroy(icon);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+void BM_BlitIconsRgb565(benchmark::State& state) { BlitIcons(state, 2); }
+void BM_CairoIconsRgb16_565(benchmark::State& state) { CairoIcons(state, CAIRO_FORMAT_RGB16_565); }
+void BM_BlitIcons32(benchmark::State& state) { BlitIcons(state, 4); }
+void BM_CairoIconsArgb32(benchmark::State& state) { CairoIcons(state, CAIRO_FORMAT_ARGB32); }
+BENCHMARK(BM_BlitIconsRgb565)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CairoIconsRgb16_565)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlitIcons32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CairoIconsArgb32)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Symbol blits: a rectangle of an image in one of eight pixel formats drawn into a
+// map window of any depth, clipped, with a colour key or per-pixel alpha.
+#pragma once
+
+#include <cstdint>
+
+#include "tile/renderer.h"
+
+// Image types of a symbol blit.
+inline constexpr int32_t kImageRgb565 = 2;
+inline constexpr int32_t kImageRgb = 3;
+inline constexpr int32_t kImageRgba = 4;
+inline constexpr int32_t kImageBgr = 20;
+inline constexpr int32_t kImageFourBytes = 21;     // accepted, drawn by no depth
+inline constexpr int32_t kImageRgb565Alpha = 30;   // RGB565 plane, then one 5-bit alpha byte per pixel
+inline constexpr int32_t kImageAlphaRgb565 = 100;  // per pixel: 5-bit alpha byte, RGB565 low byte first
+inline constexpr int32_t kImageTintMask = 110;     // RGB565 coverage of the tint in key (32-bit windows)
+
+// Draws width x height pixels of the image from (srcX, srcY) at (x, y) of the window.
+// -2 no renderer or pixels; -8 bad size, source rectangle outside the image, bad
+// window or unknown image type; -3 window of another pixel type; else 0.
+int tmq_tile_DrawIcon(TmqTileRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+                      int32_t srcY, int32_t imageStride, int32_t imageHeight, int32_t imageType, uint32_t key,
+                      const uint8_t* pixels, int window);
+
+// The depth forms: -8 for an unknown image type, else 0.
+int tmq_tile_BlitIcon16(TmqTileRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+                        int32_t srcY, int32_t imageStride, int32_t imageHeight, int32_t imageType, uint32_t key,
+                        const uint8_t* pixels, TmqMapWindow* window);
+int tmq_tile_BlitIcon24(TmqTileRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+                        int32_t srcY, int32_t imageStride, int32_t imageHeight, int32_t imageType, uint32_t key,
+                        const uint8_t* pixels, TmqMapWindow* window);
+int tmq_tile_BlitIcon32(TmqTileRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+                        int32_t srcY, int32_t imageStride, int32_t imageHeight, int32_t imageType, uint32_t key,
+                        const uint8_t* pixels, TmqMapWindow* window);
