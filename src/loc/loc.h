@@ -9,12 +9,17 @@
 // record.
 #pragma once
 
+#include "loc/dr/calibration.h"
+#include "loc/dr/calibration_types.h"
 #include "loc/dr/dr_pose.h"
+#include "loc/dr/dr_steps.h"
 #include "loc/engine/fuse_step.h"
 #include "loc/engine/loc_log.h"
 #include "loc/engine/loc_output.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
+#include "loc/engine/match_commit.h"
+#include "loc/engine/match_seam.h"
 #include "loc/engine/run_mode.h"
 #include "loc/filter/fusion.h"
 #include "loc/filter/matrix.h"
@@ -30,5 +35,6 @@
 #include "loc/module/track_points.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
+#include "loc/track/step_analysis.h"
 #include "loc/track/step_history.h"
 #include "loc/track/track_ring.h"
