@@ -48,6 +48,20 @@ double Toward(double a, double b, double gain) {
   return tmq_loc_NormDegD(a + gain * d);
 }
 
+// A direction measured in map units (counter-clockwise from east) as a direction on
+// the ground: a map unit of x is shorter on the ground than one of y away from the
+// equator, so the two differ except along the axes.
+double GroundHeading(const TmqLocState* s, double heading) {
+  const double h = heading * kLocRadPerDeg;
+  return tmq_loc_VectorAngleD(std::cos(h) / s->units_per_metre_x, std::sin(h) / s->units_per_metre_y) *
+         kLocDegPerRad;
+}
+
+// Size of the turn from a to b (map-unit directions) on the ground, 0..360.
+double GroundTurn(const TmqLocState* s, double a, double b) {
+  return std::fabs(tmq_loc_NormDegD(GroundHeading(s, b)) - tmq_loc_NormDegD(GroundHeading(s, a)));
+}
+
 }  // namespace
 
 int tmq_loc_StateRefFix(const TmqLocState* s, TmqLocRefFix* out) {
@@ -334,8 +348,9 @@ void tmq_loc_GyroTurnCalibrate(TmqLocState* s, const TmqGpsFix* fix) {
       tmq_geo_MapDistance(ref.x, ref.y, s->cur_x, s->cur_y) < 20.0) {
     const double g = std::fmod(std::fabs(s->turn_gyro_sum), 360.0);
     auto nearer = [g](double v) { return std::fabs(360.0 - v - g) < std::fabs(v - g) ? 360.0 - v : v; };
-    const double t = nearer(std::abs(seg - s->turn_start_track_heading));
-    const double r = nearer(std::abs(s->heading - s->turn_start_road_heading));
+    // The gyro turns on the ground; the track and road turns are measured there too.
+    const double t = nearer(GroundTurn(s, s->turn_start_track_heading, seg));
+    const double r = nearer(GroundTurn(s, s->turn_start_road_heading, s->heading));
     if (std::fabs(r - t) <= 10 && std::fabs(r) >= 60 && std::fabs(r) <= 300) {
       s->gyro_ok = tmq_loc_IsGyroCalibrated(s);
       TmqLocPose* dr = tmq_loc_CalPose(s, kPoseDr);

@@ -42,3 +42,8 @@ int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* li
   const TmqLocMatchSeam* m = s->seam;
   return (m && m->candidate_links) ? m->candidate_links(m->ctx, cells, links, max) : 0;
 }
+
+int tmq_loc_SeamMatch(TmqLocState* s, const TmqGpsFix* fix) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->match) ? m->match(m->ctx, s, fix) : 0;
+}

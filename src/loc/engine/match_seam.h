@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "loc/gps_records.h"
 #include "util/geo_types.h"
 
 struct TmqLocState;
@@ -28,6 +29,9 @@ struct TmqLocMatchSeam {
   void (*mark_route_passed)(void* ctx, int32_t cell, int16_t link, int16_t direction) = nullptr;
   // Side class of a link at a held point: 0 none, 1 or 2.
   int (*link_side)(void* ctx, int32_t cell, int16_t link, int16_t direction) = nullptr;
+  // Map matching of the run mode's position; 1 when it committed a match (through
+  // tmq_loc_CommitMatch), 0 when no road was found.
+  int (*match)(void* ctx, TmqLocState* s, const TmqGpsFix* fix) = nullptr;
   // Candidate links of the current fix, at most max; their count.
   int (*candidate_links)(void* ctx, int32_t* cells, int16_t* links, int max) = nullptr;
 };
@@ -39,4 +43,5 @@ int tmq_loc_SeamLinksConnected(const TmqLocState* s, int16_t link_a, int32_t cel
 int tmq_loc_SeamRouteAreaOrder(const TmqLocState* s, int16_t link, int32_t cell);
 void tmq_loc_SeamMarkRoutePassed(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction);
 int tmq_loc_SeamLinkSide(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction);
+int tmq_loc_SeamMatch(TmqLocState* s, const TmqGpsFix* fix);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);
