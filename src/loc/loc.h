@@ -7,6 +7,9 @@
 // its engine-side interface, the per-fix step (sensor step, run modes and GPS
 // acceptance, dead-reckoning start, the GPS fusion filter) and the per-fix output
 // record.
+// The dead-reckoning steps of the sensor run modes, the odometer and gyro calibration,
+// the match commit with its position history, the step-history analysis, and the
+// seam through which map matching answers the questions of dead reckoning.
 #pragma once
 
 #include "loc/dr/calibration.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "loc/dr/calibration.h"
+#include "loc/dr/dr_pose.h"
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
 #include "util/geodesy.h"
@@ -125,6 +126,35 @@ TEST(StraightWindow, SpeedGate) {
     tmq_loc_CollectStraightWindow(s.get(), &fix);
     EXPECT_EQ(s->straight_count, mph > 30000 ? 1 : 0) << mph;
   }
+}
+
+// Ten straight samples northwards re-anchor the pose: its heading and bearing take
+// the direction of the last step and it is re-seeded at the last sample.
+TEST(HeadingAnchor, TenStraightSamplesReanchorThePose) {
+  auto s = NewState();
+  s->gps_ready = 1;
+  s->gps_track.fit.heading = 90;
+  TmqGpsFix fix{};
+  fix.x = kX;
+  fix.speed = static_cast<int32_t>(50000 / 0.5144444444444444);
+  fix.y = kY;
+  EXPECT_EQ(tmq_loc_AnchorHeadingOnStraight(s.get(), &fix), 0) << "the first call opens the window";
+  int anchored = 0;
+  for (int i = 0; i < 10; ++i) {
+    fix.y = kY + i * 450;
+    anchored = tmq_loc_AnchorHeadingOnStraight(s.get(), &fix);
+    EXPECT_EQ(anchored, i == 9 ? 1 : 0) << i;
+  }
+  const TmqLocPose* pose = tmq_loc_CalPose(s.get(), kPoseDr);
+  EXPECT_NEAR(pose->heading, 90.0, 1e-6);
+  EXPECT_NEAR(pose->bearing, 90.0, 1e-3);
+  EXPECT_DOUBLE_EQ(pose->y, kY + 9 * 450);
+  EXPECT_EQ(s->gyro_cal_started, 1);
+  EXPECT_EQ(s->anchor_count, 0);
+  // A turning sample empties the window.
+  fix.stepWord1 = 400;
+  EXPECT_EQ(tmq_loc_AnchorHeadingOnStraight(s.get(), &fix), 0);
+  EXPECT_EQ(s->anchor_count, 0);
 }
 
 }  // namespace
