@@ -7,14 +7,22 @@
 // its engine-side interface, the per-fix step (sensor step, run modes and GPS
 // acceptance, dead-reckoning start, the GPS fusion filter) and the per-fix output
 // record.
+// The dead-reckoning steps of the sensor run modes, the odometer and gyro calibration,
+// the match commit with its position history, the step-history analysis, and the
+// seam through which map matching answers the questions of dead reckoning.
 #pragma once
 
+#include "loc/dr/calibration.h"
+#include "loc/dr/calibration_types.h"
 #include "loc/dr/dr_pose.h"
+#include "loc/dr/dr_steps.h"
 #include "loc/engine/fuse_step.h"
 #include "loc/engine/loc_log.h"
 #include "loc/engine/loc_output.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
+#include "loc/engine/match_commit.h"
+#include "loc/engine/match_seam.h"
 #include "loc/engine/run_mode.h"
 #include "loc/filter/fusion.h"
 #include "loc/filter/matrix.h"
@@ -30,5 +38,6 @@
 #include "loc/module/track_points.h"
 #include "loc/nmea/nmea_fields.h"
 #include "loc/nmea/nmea_sentences.h"
+#include "loc/track/step_analysis.h"
 #include "loc/track/step_history.h"
 #include "loc/track/track_ring.h"

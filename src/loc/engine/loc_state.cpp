@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "loc/engine/loc_log.h"
+#include "loc/engine/match_commit.h"
 #include "loc/geometry/loc_geometry.h"
 
 namespace {
@@ -66,6 +67,12 @@ int tmq_loc_Init(TmqLocState* s) {
   s->restart_flag = 1;
   s->reroute_count = -1;
   s->check_limit = 2000;
+  s->gyro_scale_est = 1.0;
+  s->straight_ref_heading = s->anchor_ref_heading = -1;
+  s->locked_choice = -1;
+  s->max_dr_speed = 55;
+  s->turn_window = 45;
+  s->speed_index = -1;
   ClearSensorBlock(s);
   s->flags |= 0xF000u;
   if (s->run_mode_byte == 1) {
@@ -117,6 +124,9 @@ int tmq_loc_SetStartPosition(TmqLocState* s, const TmqLocInfo* given) {
   s->cal.gyro_scale = info.gyro_scale;
   s->gyro_quality = info.gyro_quality;
   s->gyro_cal_started = info.gyro_cal_started;
+  s->gyro_scale_est = info.gyro_scale;
+  s->odo_est_units = info.odo_units_per_pulse;
+  s->odo_est_metres = info.odo_metres_per_pulse;
   s->fusion.cal = s->cal;
   // Every pose starts at the fused position with the two start headings.
   TmqLocPose pose{};
@@ -280,11 +290,13 @@ void tmq_loc_UpdateLatScale(TmqLocState* s, int32_t x, int32_t y) {
 }
 
 void tmq_loc_CommitUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading) {
-  s->cur_x = s->match_x = x;
-  s->cur_y = s->match_y = y;
-  s->heading = heading;
-  s->match_link = s->match_part = s->match_segment = -1;
-  s->match_cell = 0;
-  s->match_kind = 0;
-  s->match_fresh = 0;
+  TmqLocMatchCommit m;
+  m.heading = heading;
+  m.x = m.x2 = x;
+  m.y = m.y2 = y;
+  m.road_class = s->road_class;
+  m.link_kind = s->match_link_kind;
+  m.oneway = s->match_oneway;
+  m.link_word = s->match_link_word;
+  tmq_loc_CommitMatch(s, m);
 }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
+#include "loc/dr/calibration_types.h"
 #include "loc/dr/dr_pose.h"
 #include "loc/engine/loc_output.h"
+#include "loc/engine/match_seam.h"
 #include "loc/filter/fusion.h"
 #include "loc/gps_records.h"
 #include "loc/module/loc_fifo.h"
@@ -228,6 +230,40 @@ struct TmqLocState {
   // Output post-processing: heading hold across fixes.
   int16_t hold_flag;
   double hold_distance;
+  // Odometer and gyro calibration.
+  double odo_est_units, odo_est_metres;
+  double gyro_scale_est;
+  TmqLocCalSample straight_window[kStraightWindowSamples];
+  int32_t straight_count;
+  double straight_distance;  // metres driven inside the straight window
+  TmqLocCalSample anchor_window[kAnchorWindowSamples];
+  int32_t anchor_count;
+  uint8_t turn_cal_state;
+  int32_t turn_start_track_heading, turn_start_road_heading;
+  double turn_gyro_sum;
+  int16_t locked_choice;       // chosen record of map matching's last locked block, -1 none
+  int16_t reanchor_count;      // second re-anchor counter of the dead-reckoning adjustments
+  double correction_distance;  // correction distance of the dead-reckoning adjustments, metres
+  // Dead-reckoning steps.
+  double dr_step_units;
+  int16_t max_dr_speed;  // metres per second
+  // Match commit and position history.
+  int16_t match_link_kind, match_oneway, match_heading_diff;
+  int32_t match_link_word, latest_raw_x, latest_raw_y, prev_valid_x, prev_valid_y;
+  TmqLocPrevMatch prev_match;
+  // Step-history analysis.
+  int16_t step_ref_heading;  // tenths of a degree
+  int32_t crossing_x, crossing_y;
+  int32_t stop_x, stop_y;
+  int16_t stop_state;
+  int32_t hold_x, hold_y;
+  int16_t hold_active, hold_countdown;
+  int32_t hold_travelled;
+  int32_t hold_seen_x, hold_seen_y;  // last position seen by the hold watch
+  int16_t turn_window;
+  int32_t road_bend;
+  // The questions to map matching; null until matching installs them.
+  const TmqLocMatchSeam* seam;
 };
 
 int32_t tmq_loc_GetStateSize();

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "loc/dr/calibration.h"
 #include "loc/engine/fuse_step.h"
 #include "loc/engine/loc_output.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/run_mode.h"
+#include "loc/engine/match_seam.h"
 #include "loc/module/loc_input.h"
+#include "loc/track/step_analysis.h"
 #include "loc/geometry/loc_geometry.h"
 #include "util/geodesy.h"
 
@@ -165,9 +168,9 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   } else {
     s->sensor_state = -1;
   }
-  tmq_loc_StepRecord(&s->steps, s->cur_x, s->cur_y, s->heading, fix->x, fix->y, fix->course, turn,
-                     static_cast<int16_t>(fix->stepWord2), 0, 0);
   tmq_loc_PrepareFix(s, fix);
+  tmq_loc_StepFill(s, fix);
+  tmq_loc_WatchHoldPoint(s);
   s->fix_course = fix->course;
   s->fix_x = s->sum_x = fix->x;
   s->fix_y = s->sum_y = fix->y;
@@ -201,15 +204,20 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
     tmq_loc_StepPush(&s->steps);
     return kLocStepNoMatch;
   }
-  // Map matching is not there yet: the run mode's position is published unmatched,
-  // with the compass heading of the fitted GPS track. The fit runs in map units,
+  // Without map matching the run mode's position is published unmatched, with the
+  // compass heading of the fitted GPS track. The fit runs in map units,
   // whose x unit is shorter on the ground than the y unit away from the equator, so
   // its direction is turned into a ground direction with each axis's own scale.
-  const double fit = s->fitted_heading * kLocRadPerDeg;
-  const double ground = tmq_loc_VectorAngleD(std::cos(fit) / s->units_per_metre_x,
-                                             std::sin(fit) / s->units_per_metre_y) * kLocDegPerRad;
-  const int16_t math = static_cast<int16_t>(tmq_loc_RoundD(ground) % 360);
-  PublishUnmatched(s, s->last_valid_x, s->last_valid_y, tmq_loc_CompassToMath(math));
+  if (tmq_loc_SeamMatch(s, fix) == 1) {
+    tmq_loc_GetLocateOutput(s);
+  } else {
+    const double fit = s->fitted_heading * kLocRadPerDeg;
+    const double ground = tmq_loc_VectorAngleD(std::cos(fit) / s->units_per_metre_x,
+                                               std::sin(fit) / s->units_per_metre_y) * kLocDegPerRad;
+    const int16_t math = static_cast<int16_t>(tmq_loc_RoundD(ground) % 360);
+    PublishUnmatched(s, s->last_valid_x, s->last_valid_y, tmq_loc_CompassToMath(math));
+  }
+  tmq_loc_GyroTurnCalibrate(s, fix);
   s->step_snapshot = s->fusion;
   s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);
   s->gyro_ok = tmq_loc_IsGyroCalibrated(s);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "loc/dr/calibration.h"
+#include "loc/dr/dr_steps.h"
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
 #include "util/geodesy.h"
@@ -110,8 +112,71 @@ int tmq_loc_CheckGpsFix(TmqLocState* s, const TmqGpsFix* fix) {
   return tmq_loc_AcceptGpsFix(s, s->fix_time, fix) ? 1 : 2;
 }
 
+namespace {
+
+constexpr double kMphToKnotsX3600 = 36 * 0.05399568034557235;
+
+void SetReferenceAt(TmqLocState* s, int32_t pulses, int32_t gyro) {
+  tmq_loc_SetReference(s, s->last_valid_x, s->last_valid_y, s->fix_time, pulses, gyro);
+}
+
+// Mode 4: GPS with both sensors. The acceptance test and the straight window see the
+// reference fix; the dead-reckoning step runs on the fix itself.
+int RunSensorMode(TmqLocState* s, TmqGpsFix* fix, bool* ended) {
+  *ended = true;
+  TmqGpsFix work = *fix;
+  TmqLocRefFix ref{};
+  if (tmq_loc_StateRefFix(s, &ref) == 0) {
+    work.x = ref.x;
+    work.y = ref.y;
+    work.course = static_cast<int16_t>(ref.heading);
+    work.speed = static_cast<int32_t>(ref.speed * kMphToKnotsX3600);
+  } else {
+    work.speed = 0;
+  }
+  s->last_valid_x = fix->x;
+  s->last_valid_y = fix->y;
+  const int d = tmq_loc_DeadReckonSensor(s, fix);
+  if (s->odo_ok == 0) {
+    const int a = tmq_loc_CheckGpsFix(s, &work);
+    tmq_loc_CollectStraightWindow(s, &work);
+    if (a == 0) return 0;
+    *ended = false;
+    s->match_angle_limit = 60;
+    SetReferenceAt(s, fix->stepWord2 == -1 ? s->ref_pulses : fix->stepWord2, fix->stepWord1);
+    s->ref_x = fix->x;
+    s->ref_y = fix->y;
+    if (a == 1 && tmq_loc_IsGyroCalibrated(s)) s->fitted_heading = fix->course;
+    s->handled_mode = 1;
+    return a == 1 ? 1 : 0;
+  }
+  if (fix->stepWord2 == 0) {
+    s->fitted_heading = fix->course;
+    SetReferenceAt(s, fix->stepWord2, fix->stepWord1);
+    return d;
+  }
+  const int a = tmq_loc_CheckGpsFix(s, &work);
+  tmq_loc_CollectStraightWindow(s, &work);
+  *ended = false;
+  if (d != 0) {
+    s->last_dr_time = s->fix_time;
+    tmq_loc_TrackPush(&s->sensor_gps_track, fix->x, fix->y, fix->speed, s->fix_time / 1000, fix->course, false);
+    tmq_loc_TrackFit(&s->sensor_gps_track, s->matching_state, s->segment_break_angle, nullptr);
+    s->fitted_heading = a == 1 ? fix->course : static_cast<int16_t>(s->step_snapshot.dr.poses[kPoseDr].heading);
+    s->handled_mode = 4;
+    SetReferenceAt(s, fix->stepWord2, fix->stepWord1);
+    return d;
+  }
+  if (tmq_loc_IsGyroCalibrated(s)) s->fitted_heading = fix->course;
+  if (a != 0) SetReferenceAt(s, fix->stepWord2, fix->stepWord1);
+  s->handled_mode = 1;
+  return a;
+}
+
+}  // namespace
+
 int tmq_loc_RunMode(TmqLocState* s, const TmqGpsFix* given) {
-  const TmqGpsFix fix = *given;
+  TmqGpsFix fix = *given;
   int result = 0;
   switch (s->pos_mode) {
     case 1: {
@@ -127,26 +192,26 @@ int tmq_loc_RunMode(TmqLocState* s, const TmqGpsFix* given) {
       result = a;
       break;
     }
+    case 2:
+      result = tmq_loc_DeadReckonGyro(s, &fix);
+      s->handled_mode = 1;
+      break;
+    case 3:
+      result = tmq_loc_OdometerSpeedFix(s, &fix);
+      s->handled_mode = 1;
+      break;
     case 4: {
-      // Until the fusion filter settles the reference fix is the GPS fix itself.
-      s->last_valid_x = fix.x;
-      s->last_valid_y = fix.y;
-      if (s->odo_ok == 0) {
-        const int a = tmq_loc_CheckGpsFix(s, &fix);
-        if (a == 0) return 0;
-        s->match_angle_limit = 60;
-        SetReference(s, fix.x, fix.y, &fix);
-        if (fix.stepWord2 == -1) s->ref_pulses = s->prev_ref_pulses;
-        if (a == 1 && tmq_loc_IsGyroCalibrated(s)) s->fitted_heading = fix.course;
-        s->handled_mode = 1;
-        result = a == 1 ? 1 : 0;
-        break;
-      }
-      // With a calibrated odometer the dead-reckoning handler serves the fix.
-      return 0;
+      bool ended = false;
+      result = RunSensorMode(s, &fix, &ended);
+      if (ended) return result;
+      break;
     }
+    case 5:
+      tmq_loc_CollectStraightWindow(s, &fix);
+      result = tmq_loc_DeadReckonSensorFix(s, &fix);
+      s->handled_mode = 5;
+      break;
     default:
-      // The other sensor modes are served by the dead-reckoning handlers.
       return 0;
   }
   if ((fix.flags & kFixGyro) != 0) {

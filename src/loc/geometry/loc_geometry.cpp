@@ -31,6 +31,10 @@ int16_t tmq_loc_AngleDiffAbs(int16_t a, int16_t b) {
 
 uint32_t tmq_loc_GetTick() { return plat::tick_count(); }
 
+double tmq_loc_Sqrt(double x) { return std::sqrt(x); }
+
+double tmq_loc_Acos(double x) { return std::acos(x); }
+
 double tmq_loc_PolarAngle(double ya, double xa, int sx, int sy) {
   if (std::fabs(xa) < kLocNearZero) {
     if (sy < 0) return kLocThreeHalfPi;

@@ -24,6 +24,8 @@ double tmq_loc_AngleDiffD(double a, double b);
 // |a - b| folded into 0..180.
 int16_t tmq_loc_AngleDiffAbs(int16_t a, int16_t b);
 uint32_t tmq_loc_GetTick();
+double tmq_loc_Sqrt(double x);
+double tmq_loc_Acos(double x);
 
 double tmq_loc_PolarAngle(double ya, double xa, int sx, int sy);
 double tmq_loc_VectorAngle(int32_t dx, int32_t dy);

@@ -26,7 +26,7 @@ void tmq_loc_StepPush(TmqLocStepHistory* h) {
   if (h->stepCount >= kStepHistoryMax) {
     std::memmove(&h->entries[1], &h->entries[2], sizeof(TmqLocStepEntry) * (kStepHistoryMax - 1));
     h->stepCount = kStepHistoryMax - 1;
-    for (int16_t& m : h->marks) m = m > 0 ? static_cast<int16_t>(m - 1) : 0;
+    for (int16_t& m : h->marks) m = m > 0 ? static_cast<int16_t>(m - 1) : m;  // -1 (none) stays
   }
   int count = h->stepCount + 1;
   if (count <= 0) count = 1;

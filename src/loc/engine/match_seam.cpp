@@ -1,0 +1,49 @@
+// Questions to map matching through its seam; "no road" while it is not installed.
+#include "loc/engine/match_seam.h"
+
+#include "loc/engine/loc_state.h"
+
+int tmq_loc_SeamRoadQualifies(const TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->road_qualifies) ? m->road_qualifies(m->ctx, s) : 0;
+}
+
+int tmq_loc_SeamRoadLocalDirection(const TmqLocState* s, double* bearing, double* direction) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->road_local_direction) ? m->road_local_direction(m->ctx, s, bearing, direction) : -1;
+}
+
+int tmq_loc_SeamReadLinkShape(const TmqLocState* s, int32_t cell, int16_t link, TmqMapPoint* points, int max) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->read_link_shape) ? m->read_link_shape(m->ctx, cell, link, points, max) : -1;
+}
+
+int tmq_loc_SeamLinksConnected(const TmqLocState* s, int16_t link_a, int32_t cell_a, int16_t link_b, int32_t cell_b) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->links_connected) ? m->links_connected(m->ctx, link_a, cell_a, link_b, cell_b) : 0;
+}
+
+int tmq_loc_SeamRouteAreaOrder(const TmqLocState* s, int16_t link, int32_t cell) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->route_area_order) ? m->route_area_order(m->ctx, link, cell) : 0;
+}
+
+void tmq_loc_SeamMarkRoutePassed(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction) {
+  const TmqLocMatchSeam* m = s->seam;
+  if (m && m->mark_route_passed) m->mark_route_passed(m->ctx, cell, link, direction);
+}
+
+int tmq_loc_SeamLinkSide(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->link_side) ? m->link_side(m->ctx, cell, link, direction) : 0;
+}
+
+int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->candidate_links) ? m->candidate_links(m->ctx, cells, links, max) : 0;
+}
+
+int tmq_loc_SeamMatch(TmqLocState* s, const TmqGpsFix* fix) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->match) ? m->match(m->ctx, s, fix) : 0;
+}

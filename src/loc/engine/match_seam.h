@@ -1,0 +1,47 @@
+// What the dead-reckoning side of positioning asks of map matching and the route:
+// the matched road's shape and direction, how two links meet, and the route marks.
+// Map matching installs these answers; without it (no seam, or a missing function)
+// every question gets the answer "no road", so dead reckoning runs on GPS alone.
+#pragma once
+
+#include <cstdint>
+
+#include "loc/gps_records.h"
+#include "util/geo_types.h"
+
+struct TmqLocState;
+
+struct TmqLocMatchSeam {
+  void* ctx = nullptr;
+  // 1 when the matched road can serve the gyro turn calibration (readable, not a
+  // ramp, long enough), else 0.
+  int (*road_qualifies)(void* ctx, const TmqLocState* s) = nullptr;
+  // Local bearing and direction (degrees, mathematical sense) of the matched road at
+  // the matched point; -1 when unavailable, else 0.
+  int (*road_local_direction)(void* ctx, const TmqLocState* s, double* bearing, double* direction) = nullptr;
+  // Shape of a link, at most max points; the point count, or -1 when unreadable.
+  int (*read_link_shape)(void* ctx, int32_t cell, int16_t link, TmqMapPoint* points, int max) = nullptr;
+  // How two links meet: 0 not at all, else the meeting code 1..4.
+  int (*links_connected)(void* ctx, int16_t link_a, int32_t cell_a, int16_t link_b, int32_t cell_b) = nullptr;
+  // 1 when the new link lies behind the matched one in the route area's order.
+  int (*route_area_order)(void* ctx, int16_t link, int32_t cell) = nullptr;
+  // Marks the route links before the matched one as passed.
+  void (*mark_route_passed)(void* ctx, int32_t cell, int16_t link, int16_t direction) = nullptr;
+  // Side class of a link at a held point: 0 none, 1 or 2.
+  int (*link_side)(void* ctx, int32_t cell, int16_t link, int16_t direction) = nullptr;
+  // Map matching of the run mode's position; 1 when it committed a match (through
+  // tmq_loc_CommitMatch), 0 when no road was found.
+  int (*match)(void* ctx, TmqLocState* s, const TmqGpsFix* fix) = nullptr;
+  // Candidate links of the current fix, at most max; their count.
+  int (*candidate_links)(void* ctx, int32_t* cells, int16_t* links, int max) = nullptr;
+};
+
+int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
+int tmq_loc_SeamRoadLocalDirection(const TmqLocState* s, double* bearing, double* direction);
+int tmq_loc_SeamReadLinkShape(const TmqLocState* s, int32_t cell, int16_t link, TmqMapPoint* points, int max);
+int tmq_loc_SeamLinksConnected(const TmqLocState* s, int16_t link_a, int32_t cell_a, int16_t link_b, int32_t cell_b);
+int tmq_loc_SeamRouteAreaOrder(const TmqLocState* s, int16_t link, int32_t cell);
+void tmq_loc_SeamMarkRoutePassed(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction);
+int tmq_loc_SeamLinkSide(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction);
+int tmq_loc_SeamMatch(TmqLocState* s, const TmqGpsFix* fix);
+int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);
