@@ -13,6 +13,7 @@
 #pragma once
 
 #include "tile/raster/line_writers.h"
+#include "tile/raster/pattern.h"
 #include "tile/raster/perspective_writers.h"
 #include "tile/raster/pixel_mix.h"
 #include "tile/raster/quad_writers.h"
