@@ -17,6 +17,7 @@
 #include "tile/raster/perspective_writers.h"
 #include "tile/raster/pixel_mix.h"
 #include "tile/raster/quad_writers.h"
+#include "tile/raster/ribbon_writers.h"
 #include "tile/raster/simplify.h"
 #include "tile/raster/span_writers.h"
 #include "tile/raster/stroke_writers.h"
