@@ -1,13 +1,14 @@
 // Patterned polylines: dashes of one-pixel and thick lines (gaps drawn as gaps),
 // two-colour pieces carried across vertices, the mid-grey stand-in for white
 // borders, the window state kept, and random polylines inside the clip.
+#include "tile/raster/pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "tile/raster/pattern.h"
 #include "tile/test_window.h"
 #include "tile/view/pens.h"
 #include "tile/view/view.h"

@@ -174,8 +174,8 @@ TEST(SegmentQuad, RandomShapesStayInTheClip) {
     }
     tw.Quad(s, 0x0001, 0x07E0);
     std::vector<int32_t> tri;
-    for (int k = 0; k < 3; ++k) tri.insert(tri.end(), {static_cast<int32_t>(rng() % 140) - 40,
-                                                       static_cast<int32_t>(rng() % 140) - 40, 0});
+    for (int k = 0; k < 3; ++k)
+      tri.insert(tri.end(), {static_cast<int32_t>(rng() % 140) - 40, static_cast<int32_t>(rng() % 140) - 40, 0});
     tw.Triangle(tri, 0x0001, 0x07E0);
     ASSERT_EQ(tw.t.ChangedOutsideClip(kBg), 0) << n;
     ASSERT_TRUE(tw.t.GuardIntact()) << n;
@@ -190,7 +190,7 @@ TEST(ThickEdge, LevelEdgeFillsOneRowBelowAndSkipsTheStartPixel) {
   // Below the start point only the edge's border pixel is written: it keeps its mark.
   EXPECT_EQ(t.Get(10, 21) & 1u, 1u);
   for (int x = 11; x < 20; ++x) {
-    EXPECT_EQ(t.Get(x, 21), 0x07E0u) << x;  // one fill row, mark cleared
+    EXPECT_EQ(t.Get(x, 21), 0x07E0u) << x;        // one fill row, mark cleared
     EXPECT_EQ(t.Get(x, 22), 0x1234u & ~1u) << x;  // and no more
   }
   EXPECT_EQ(t.Get(20, 21), 0x1234u & ~1u);  // the right end's column is not drawn
@@ -208,9 +208,7 @@ class RoundStroke : public ::testing::TestWithParam<int> {
     tw_->t.win().rowWidthsOn = 1;
   }
   void Pen(int width, int outer) { tmq_tile_SetPen(r_, 0x0000FF, width, outer, 0, 0x00FF00, 0); }
-  uint32_t FillValue() const {
-    return GetParam() == 2 ? 0x07E0u : (GetParam() == 3 ? 0x00FF00u : 0x0000FF00u);
-  }
+  uint32_t FillValue() const { return GetParam() == 2 ? 0x07E0u : (GetParam() == 3 ? 0x00FF00u : 0x0000FF00u); }
   void Stroke(const std::vector<int32_t>& pts) {
     const int n = static_cast<int>(pts.size()) / 2;
     const int32_t h = view_.cameraDistance;

@@ -41,7 +41,9 @@ struct RibbonDepth {
   // a at weight 128 - k with b at weight k (k 0..128); the 32-bit mix weighs the other way and is opaque.
   static V Mix(V a, V b, int k) {
     if constexpr (Px::kType == 2) {
-      auto ch = [](V c, int i) -> uint32_t { return i == 0 ? (c >> 8) & 0xF8 : (i == 1 ? (c >> 3) & 0xFC : (c << 3) & 0xFF); };
+      auto ch = [](V c, int i) -> uint32_t {
+        return i == 0 ? (c >> 8) & 0xF8 : (i == 1 ? (c >> 3) & 0xFC : (c << 3) & 0xFF);
+      };
       uint32_t m[3];
       for (int i = 0; i < 3; ++i) m[i] = (ch(a, i) * (128 - k) + ch(b, i) * k) >> 7;
       return ((m[0] & 0xF8) << 8) | ((m[1] & 0xFC) << 3) | (m[2] >> 3);
@@ -58,8 +60,12 @@ struct RibbonTarget {
   int32_t left, top, right, bottom;  // right and bottom exclusive
   int32_t border_width;
   explicit RibbonTarget(const TmqMapWindow& win)
-      : w(win), left(win.drawClip.left), top(win.drawClip.top), right(win.drawClip.right),
-        bottom(win.drawClip.bottom), border_width(std::max<int32_t>(win.penBorderWidth, 0)) {}
+      : w(win),
+        left(win.drawClip.left),
+        top(win.drawClip.top),
+        right(win.drawClip.right),
+        bottom(win.drawClip.bottom),
+        border_width(std::max<int32_t>(win.penBorderWidth, 0)) {}
   bool Inside(int64_t x, int64_t y) const { return x >= left && x < right && y >= top && y < bottom; }
   uint8_t* At(int64_t x, int64_t y, int bytes) const {
     return w.pixelBuffer + static_cast<ptrdiff_t>(y * w.drawWidth + x) * bytes;
@@ -72,8 +78,7 @@ inline void RibbonFillPixel(const RibbonTarget& t, int64_t x, int64_t y, typenam
 }
 
 template <class Px>
-inline void RibbonBorderPixel(const RibbonTarget& t, int64_t x, int64_t y, typename Px::Value b,
-                              typename Px::Value f) {
+inline void RibbonBorderPixel(const RibbonTarget& t, int64_t x, int64_t y, typename Px::Value b, typename Px::Value f) {
   if (b == RibbonDepth<Px>::kNoBorder) return;
   uint8_t* p = t.At(x, y, Px::kBytes);
   if (Px::Load(p) != f) Px::Store(p, b);
@@ -198,8 +203,8 @@ inline int64_t CotOffset(const TmqPenTables& pens, int32_t theta, int64_t k) {
 }
 
 template <class Px>
-int DrawRibbonSegment(TmqTileRenderer& r, const TmqTileView* view, TmqScreenPoint p0, TmqScreenPoint p1,
-                      int not_first, int direction, int window) {
+int DrawRibbonSegment(TmqTileRenderer& r, const TmqTileView* view, TmqScreenPoint p0, TmqScreenPoint p1, int not_first,
+                      int direction, int window) {
   const TmqMapWindow& w = r.windows[window];
   int32_t x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
   if ((w.segmentClipMode & 1) != 0) {
@@ -210,8 +215,7 @@ int DrawRibbonSegment(TmqTileRenderer& r, const TmqTileView* view, TmqScreenPoin
   // joint, so that no walk steps through billions of pixels.
   if (!InRasterRange(x0) || !InRasterRange(y0) || !InRasterRange(x1) || !InRasterRange(y1)) {
     const TmqWindowRect& c = w.drawClip;
-    if (tmq_geo_ClipSegmentToRect(&x0, &y0, &x1, &y1, c.left - 256, c.top - 256, c.right + 256, c.bottom + 256) ==
-        0) {
+    if (tmq_geo_ClipSegmentToRect(&x0, &y0, &x1, &y1, c.left - 256, c.top - 256, c.right + 256, c.bottom + 256) == 0) {
       return 0;
     }
   }
@@ -222,8 +226,8 @@ int DrawRibbonSegment(TmqTileRenderer& r, const TmqTileView* view, TmqScreenPoin
   const int64_t dx = std::abs(static_cast<int64_t>(x0) - x1), dy = std::abs(static_cast<int64_t>(y0) - y1);
   int32_t theta = 0, sin_t = 0, cos_t = 1024;
   if (dx != 0 && dy != 0) {
-    theta = std::clamp(tmq_tile_SlopeToAngle(&r, static_cast<int32_t>(dy), static_cast<int32_t>(dx), &sin_t, &cos_t),
-                       0, 89);
+    theta = std::clamp(tmq_tile_SlopeToAngle(&r, static_cast<int32_t>(dy), static_cast<int32_t>(dx), &sin_t, &cos_t), 0,
+                       89);
     sin_t = tmq_geo_SinDeg(theta);
     cos_t = tmq_geo_CosDeg(theta);
   }
@@ -274,9 +278,7 @@ int DrawRibbonSegment(TmqTileRenderer& r, const TmqTileView* view, TmqScreenPoin
     }
     const int64_t big_d = steep ? dy : dx, small_d = steep ? dx : dy;
     int64_t err = 2 * small_d - big_d;
-    auto offset_of = [&](int64_t k) -> int64_t {
-      return steep ? (k * tan_t) >> 10 : CotOffset(pens, theta, k);
-    };
+    auto offset_of = [&](int64_t k) -> int64_t { return steep ? (k * tan_t) >> 10 : CotOffset(pens, theta, k); };
     while (major < e_major + len) {
       ++major;
       if (err >= 0) {

@@ -5,41 +5,33 @@
 
 using namespace tile_px;
 
-namespace {
-
-inline Px16::Value ColourOf16(uint16_t c) { return c; }
-inline Px24::Value ColourOf24(const uint8_t* c) { return Px24::Load(c); }
-inline Px32::Value ColourOf32(uint32_t c) { return c; }
-
-}  // namespace
-
-#define TMQ_TILE_RIBBON_MEMBERS(N, Colour)                                                                          \
-  void tmq_tile_DrawRibbonJoint##N(const TmqTileRenderer* renderer, uint8_t*, int32_t x, int32_t y, int32_t width, \
-                                   int32_t* radiusOut, Colour borderColour, Colour fillColour, int window) {       \
-    const int32_t r = RibbonJoint<Px##N>(RibbonTarget(renderer->windows[window]), renderer->pens, x, y, width,     \
-                                         ColourOf##N(borderColour), ColourOf##N(fillColour));                      \
-    if (radiusOut != nullptr) *radiusOut = r;                                                                      \
-  }                                                                                                                \
-  void tmq_tile_RibbonSpan##N(const TmqTileRenderer* renderer, uint8_t*, int32_t x, int32_t y, int32_t vertical,  \
-                              int32_t width, Colour borderColour, Colour fillColour, int window) {                 \
-    RibbonSpan<Px##N>(RibbonTarget(renderer->windows[window]), x, y, vertical != 0, width,                         \
-                      ColourOf##N(borderColour), ColourOf##N(fillColour));                                         \
-  }                                                                                                                \
-  void tmq_tile_RibbonCutSpan##N(const TmqTileRenderer* renderer, uint8_t*, int32_t x, int32_t y, int32_t vertical, \
-                                 int32_t width, int32_t weight, int32_t cutAtStart, int32_t cut,                   \
-                                 Colour borderColour, Colour fillColour, int window) {                             \
-    RibbonCutSpan<Px##N>(RibbonTarget(renderer->windows[window]), x, y, vertical != 0, width,                      \
-                         std::clamp(weight, 0, 128), cutAtStart != 0, cut, ColourOf##N(borderColour),             \
-                         ColourOf##N(fillColour));                                                                 \
-  }                                                                                                                \
-  void tmq_tile_MarkRibbonJoint##N(const TmqTileRenderer* renderer, uint8_t*, int32_t x, int32_t y,               \
-                                   Colour fillColour, int window) {                                                \
-    MarkRibbonJoint<Px##N>(RibbonTarget(renderer->windows[window]), x, y, ColourOf##N(fillColour));                \
-  }                                                                                                                \
-  int tmq_tile_DrawRibbonSegment##N(TmqTileRenderer* renderer, const TmqTileView* view, uint8_t*,                 \
-                                    const TmqScreenPoint* p0, const TmqScreenPoint* p1, int32_t notFirst,         \
-                                    int32_t direction, int window) {                                               \
-    return DrawRibbonSegment<Px##N>(*renderer, view, *p0, *p1, notFirst, direction, window);                       \
+#define TMQ_TILE_RIBBON_MEMBERS(N, Colour)                                                                             \
+  void tmq_tile_DrawRibbonJoint##N(const TmqTileRenderer* renderer, uint8_t*, int32_t x, int32_t y, int32_t width,     \
+                                   int32_t* radiusOut, Colour borderColour, Colour fillColour, int window) {           \
+    const int32_t r = RibbonJoint<Px##N>(RibbonTarget(renderer->windows[window]), renderer->pens, x, y, width,         \
+                                         ColourArg(borderColour), ColourArg(fillColour));                              \
+    if (radiusOut != nullptr) *radiusOut = r;                                                                          \
+  }                                                                                                                    \
+  void tmq_tile_RibbonSpan##N(const TmqTileRenderer* renderer, uint8_t*, int32_t x, int32_t y, int32_t vertical,       \
+                              int32_t width, Colour borderColour, Colour fillColour, int window) {                     \
+    RibbonSpan<Px##N>(RibbonTarget(renderer->windows[window]), x, y, vertical != 0, width, ColourArg(borderColour),    \
+                      ColourArg(fillColour));                                                                          \
+  }                                                                                                                    \
+  void tmq_tile_RibbonCutSpan##N(const TmqTileRenderer* renderer, uint8_t*, int32_t x, int32_t y, int32_t vertical,    \
+                                 int32_t width, int32_t weight, int32_t cutAtStart, int32_t cut, Colour borderColour,  \
+                                 Colour fillColour, int window) {                                                      \
+    RibbonCutSpan<Px##N>(RibbonTarget(renderer->windows[window]), x, y, vertical != 0, width,                          \
+                         std::clamp(weight, 0, 128), cutAtStart != 0, cut, ColourArg(borderColour),                    \
+                         ColourArg(fillColour));                                                                       \
+  }                                                                                                                    \
+  void tmq_tile_MarkRibbonJoint##N(const TmqTileRenderer* renderer, uint8_t*, int32_t x, int32_t y, Colour fillColour, \
+                                   int window) {                                                                       \
+    MarkRibbonJoint<Px##N>(RibbonTarget(renderer->windows[window]), x, y, ColourArg(fillColour));                      \
+  }                                                                                                                    \
+  int tmq_tile_DrawRibbonSegment##N(TmqTileRenderer* renderer, const TmqTileView* view, uint8_t*,                      \
+                                    const TmqScreenPoint* p0, const TmqScreenPoint* p1, int32_t notFirst,              \
+                                    int32_t direction, int window) {                                                   \
+    return DrawRibbonSegment<Px##N>(*renderer, view, *p0, *p1, notFirst, direction, window);                           \
   }
 TMQ_TILE_RIBBON_MEMBERS(16, uint16_t)
 TMQ_TILE_RIBBON_MEMBERS(24, const uint8_t*)

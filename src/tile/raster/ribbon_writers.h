@@ -9,19 +9,19 @@
 #include "tile/view/view.h"
 
 #define TMQ_TILE_RIBBON_WRITERS(N, Colour)                                                                          \
-  void tmq_tile_DrawRibbonJoint##N(const TmqTileRenderer* renderer, uint8_t* pixels, int32_t x, int32_t y,        \
-                                   int32_t width, int32_t* radiusOut, Colour borderColour, Colour fillColour,      \
-                                   int window);                                                                    \
-  void tmq_tile_RibbonSpan##N(const TmqTileRenderer* renderer, uint8_t* pixels, int32_t x, int32_t y,             \
+  void tmq_tile_DrawRibbonJoint##N(const TmqTileRenderer* renderer, uint8_t* pixels, int32_t x, int32_t y,          \
+                                   int32_t width, int32_t* radiusOut, Colour borderColour, Colour fillColour,       \
+                                   int window);                                                                     \
+  void tmq_tile_RibbonSpan##N(const TmqTileRenderer* renderer, uint8_t* pixels, int32_t x, int32_t y,               \
                               int32_t vertical, int32_t width, Colour borderColour, Colour fillColour, int window); \
-  void tmq_tile_RibbonCutSpan##N(const TmqTileRenderer* renderer, uint8_t* pixels, int32_t x, int32_t y,          \
-                                 int32_t vertical, int32_t width, int32_t weight, int32_t cutAtStart, int32_t cut, \
-                                 Colour borderColour, Colour fillColour, int window);                              \
-  void tmq_tile_MarkRibbonJoint##N(const TmqTileRenderer* renderer, uint8_t* pixels, int32_t x, int32_t y,        \
-                                   Colour fillColour, int window);                                                 \
-  /* view: the window's view, through which line arrows are stroked (null: no arrows). */                          \
-  int tmq_tile_DrawRibbonSegment##N(TmqTileRenderer* renderer, const TmqTileView* view, uint8_t* pixels,          \
-                                    const TmqScreenPoint* p0, const TmqScreenPoint* p1, int32_t notFirst,         \
+  void tmq_tile_RibbonCutSpan##N(const TmqTileRenderer* renderer, uint8_t* pixels, int32_t x, int32_t y,            \
+                                 int32_t vertical, int32_t width, int32_t weight, int32_t cutAtStart, int32_t cut,  \
+                                 Colour borderColour, Colour fillColour, int window);                               \
+  void tmq_tile_MarkRibbonJoint##N(const TmqTileRenderer* renderer, uint8_t* pixels, int32_t x, int32_t y,          \
+                                   Colour fillColour, int window);                                                  \
+  /* view: the window's view, through which line arrows are stroked (null: no arrows). */                           \
+  int tmq_tile_DrawRibbonSegment##N(TmqTileRenderer* renderer, const TmqTileView* view, uint8_t* pixels,            \
+                                    const TmqScreenPoint* p0, const TmqScreenPoint* p1, int32_t notFirst,           \
                                     int32_t direction, int window);
 TMQ_TILE_RIBBON_WRITERS(16, uint16_t)
 TMQ_TILE_RIBBON_WRITERS(24, const uint8_t*)

@@ -76,15 +76,15 @@ void ThickEdgeX(const TmqTileRenderer& r, const TmqMapWindow& w, TmqScreenPoint 
   for (; x < b.x && x <= c.right; ++x) {
     const bool first_column = x == a.x;
     if (below) {
-      EdgeSpanAt<Px, Walk::kUp>(r, w, static_cast<ptrdiff_t>(j * w.drawWidth + x), fill, border,
-                                static_cast<int>(x), static_cast<int>(j), static_cast<int>(f), w.depthBias2);
+      EdgeSpanAt<Px, Walk::kUp>(r, w, static_cast<ptrdiff_t>(j * w.drawWidth + x), fill, border, static_cast<int>(x),
+                                static_cast<int>(j), static_cast<int>(f), w.depthBias2);
       for (int64_t y = std::max<int64_t>(j + 1, c.top); y <= limit && y <= c.bottom; ++y) {
         if (first_column && y == j + 1) continue;
         ThickEdgeFillPixel<Px>(r, w, x, y, fill, y == j + 1 ? static_cast<int>(1024 - f) : -1, FillDepthOfRow(w, y));
       }
     } else {
-      EdgeSpanAt<Px, Walk::kDown>(r, w, static_cast<ptrdiff_t>(j * w.drawWidth + x), fill, border,
-                                  static_cast<int>(x), static_cast<int>(j), static_cast<int>(f), w.depthBias2);
+      EdgeSpanAt<Px, Walk::kDown>(r, w, static_cast<ptrdiff_t>(j * w.drawWidth + x), fill, border, static_cast<int>(x),
+                                  static_cast<int>(j), static_cast<int>(f), w.depthBias2);
       for (int64_t y = std::min<int64_t>(j, c.bottom); y >= limit && y >= c.top; --y) {
         ThickEdgeFillPixel<Px>(r, w, x, y, fill, y == j ? static_cast<int>(f) : -1, FillDepthOfRow(w, y));
       }
@@ -136,8 +136,7 @@ void ThickEdgeY(const TmqTileRenderer& r, const TmqMapWindow& w, TmqScreenPoint 
 
 // Fills left..right x top..bottom (inclusive) with the fill colour.
 template <class Px>
-void CapSpan(const TmqMapWindow& w, int64_t left, int64_t right, int64_t top, int64_t bottom,
-             typename Px::Value fill) {
+void CapSpan(const TmqMapWindow& w, int64_t left, int64_t right, int64_t top, int64_t bottom, typename Px::Value fill) {
   const TmqWindowRect& c = w.drawClip;
   for (int64_t y = std::max<int64_t>(top, c.top); y <= bottom && y <= c.bottom; ++y) {
     const int16_t z = FillDepthOfRow(w, y);

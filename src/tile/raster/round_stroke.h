@@ -51,10 +51,8 @@ int StrokeRoundPolyline(TmqTileRenderer& r, const TmqTileView& view, const int32
     int32_t z0 = default_height, z1 = default_height;
     if (with_heights != 0) {
       const int64_t base = view.cameraDistance;
-      z0 = pen.translucency == 1 ? view.cameraDistance
-                                 : static_cast<int32_t>(base + points[i * stride + 2]);
-      z1 = pen.translucency == 1 ? view.cameraDistance
-                                 : static_cast<int32_t>(base + points[(i + 1) * stride + 2]);
+      z0 = pen.translucency == 1 ? view.cameraDistance : static_cast<int32_t>(base + points[i * stride + 2]);
+      z1 = pen.translucency == 1 ? view.cameraDistance : static_cast<int32_t>(base + points[(i + 1) * stride + 2]);
     }
     if (tmq_tile_ClipSegmentToPolygonZ(view.planeQuad, 5, &x0, &y0, &z0, &x1, &y1, &z1) == 0) {
       previous = -1;

@@ -21,8 +21,8 @@ inline bool YMajor(const TmqQuadCorner& p, const TmqQuadCorner& q) {
 }
 
 template <class Px>
-void FillSegmentQuad(const TmqTileRenderer& r, const TmqMapWindow& w, TmqSpanTable* table,
-                     const TmqThickSegment& s, typename Px::Value border, typename Px::Value fill) {
+void FillSegmentQuad(const TmqTileRenderer& r, const TmqMapWindow& w, TmqSpanTable* table, const TmqThickSegment& s,
+                     typename Px::Value border, typename Px::Value fill) {
   const TmqQuadCorner &a = s.cornerA, &c = s.cornerC, &b = s.cornerB, &d = s.cornerD;
   const bool ac_y = YMajor(a, c), bd_y = YMajor(b, d);
   if (ac_y == bd_y) {
@@ -71,8 +71,8 @@ void FillSegmentQuad(const TmqTileRenderer& r, const TmqMapWindow& w, TmqSpanTab
 
 // points: three (x, y, unused) triples. 0, or -1 when nothing was drawn.
 template <class Px>
-int FillBorderedTriangle(const TmqTileRenderer& r, const TmqMapWindow& w, TmqSpanTable* table,
-                         const int32_t* points, typename Px::Value border, typename Px::Value fill) {
+int FillBorderedTriangle(const TmqTileRenderer& r, const TmqMapWindow& w, TmqSpanTable* table, const int32_t* points,
+                         typename Px::Value border, typename Px::Value fill) {
   TmqScreenPoint p[3];
   for (int i = 0; i < 3; ++i) {
     p[i] = {points[3 * i], points[3 * i + 1]};

@@ -77,8 +77,8 @@ void BorderEdgeY(const TmqTileRenderer& r, const TmqMapWindow& w, TmqSpanTable* 
       }
     }
     if (table_kind == 1) {
-      tmq_tile_RecordSpanBound(static_cast<int32_t>(keep == 1 ? x + 2 : x - 1), static_cast<int32_t>(y), 1, side,
-                               keep, table);
+      tmq_tile_RecordSpanBound(static_cast<int32_t>(keep == 1 ? x + 2 : x - 1), static_cast<int32_t>(y), 1, side, keep,
+                               table);
     } else {
       const int32_t t = static_cast<int32_t>(keep == 1 ? y + 1 : y - 1);
       tmq_tile_RecordSpanBound(static_cast<int32_t>(x), t, 0, side, keep, table);
@@ -118,8 +118,8 @@ void BorderEdgeX(const TmqTileRenderer& r, const TmqMapWindow& w, TmqSpanTable* 
       }
     }
     if (table_kind == 0) {
-      tmq_tile_RecordSpanBound(static_cast<int32_t>(x), static_cast<int32_t>(keep == 1 ? y + 2 : y - 1), 0, side,
-                               keep, table);
+      tmq_tile_RecordSpanBound(static_cast<int32_t>(x), static_cast<int32_t>(keep == 1 ? y + 2 : y - 1), 0, side, keep,
+                               table);
     } else {
       const int32_t t = static_cast<int32_t>(keep == 1 ? x + 1 : x - 1);
       tmq_tile_RecordSpanBound(t, static_cast<int32_t>(y), 1, side, keep, table);
@@ -130,8 +130,8 @@ void BorderEdgeX(const TmqTileRenderer& r, const TmqMapWindow& w, TmqSpanTable* 
 }
 
 // Cap edge, x-major Bresenham walk that only records (the last column is not visited).
-inline void CapBoundX(const TmqMapWindow& w, TmqSpanTable* table, TmqScreenPoint p, TmqScreenPoint q,
-                      int table_kind, int side, int keep) {
+inline void CapBoundX(const TmqMapWindow& w, TmqSpanTable* table, TmqScreenPoint p, TmqScreenPoint q, int table_kind,
+                      int side, int keep) {
   const TmqScreenPoint& a = p.x <= q.x ? p : q;
   const TmqScreenPoint& b = p.x <= q.x ? q : p;
   const int64_t dx = std::abs(static_cast<int64_t>(q.x) - p.x), dy = std::abs(static_cast<int64_t>(q.y) - p.y);
@@ -140,8 +140,8 @@ inline void CapBoundX(const TmqMapWindow& w, TmqSpanTable* table, TmqScreenPoint
   const TmqWindowRect& c = w.drawClip;
   for (int64_t x = a.x; x < b.x; ++x) {
     if (table_kind == 0 ? x > c.right : ((step > 0 && y > c.bottom) || (step < 0 && y < c.top))) break;
-    tmq_tile_RecordSpanBound(static_cast<int32_t>(x), static_cast<int32_t>(side == 1 ? y + 1 : y - 1), table_kind,
-                             side, keep, table);
+    tmq_tile_RecordSpanBound(static_cast<int32_t>(x), static_cast<int32_t>(side == 1 ? y + 1 : y - 1), table_kind, side,
+                             keep, table);
     if (err < 0) {
       err += 2 * dy;
     } else {
@@ -152,8 +152,8 @@ inline void CapBoundX(const TmqMapWindow& w, TmqSpanTable* table, TmqScreenPoint
 }
 
 // Cap edge, y-major Bresenham walk that only records (the last row is not visited).
-inline void CapBoundY(const TmqMapWindow& w, TmqSpanTable* table, TmqScreenPoint p, TmqScreenPoint q,
-                      int table_kind, int side, int keep) {
+inline void CapBoundY(const TmqMapWindow& w, TmqSpanTable* table, TmqScreenPoint p, TmqScreenPoint q, int table_kind,
+                      int side, int keep) {
   const TmqScreenPoint& a = p.y <= q.y ? p : q;
   const TmqScreenPoint& b = p.y <= q.y ? q : p;
   const int64_t dx = std::abs(static_cast<int64_t>(q.x) - p.x), dy = std::abs(static_cast<int64_t>(q.y) - p.y);
@@ -162,8 +162,8 @@ inline void CapBoundY(const TmqMapWindow& w, TmqSpanTable* table, TmqScreenPoint
   const TmqWindowRect& c = w.drawClip;
   for (int64_t y = a.y; y < b.y; ++y) {
     if (table_kind == 1 ? y > c.bottom : ((step > 0 && x > c.right) || (step < 0 && x < c.left))) break;
-    tmq_tile_RecordSpanBound(static_cast<int32_t>(side == 1 ? x + 1 : x - 1), static_cast<int32_t>(y), table_kind,
-                             side, keep, table);
+    tmq_tile_RecordSpanBound(static_cast<int32_t>(side == 1 ? x + 1 : x - 1), static_cast<int32_t>(y), table_kind, side,
+                             keep, table);
     if (err < 0) {
       err += 2 * dx;
     } else {
