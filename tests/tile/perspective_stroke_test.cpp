@@ -280,6 +280,49 @@ TEST_P(RoundStroke, PenStateIsKeptAndNothingLeavesTheClip) {
   }
 }
 
+TEST_P(RoundStroke, CapsSkipMarkedVerticesAndRampEndsAtLevelHeights) {
+  Pen(3, 7);
+  const int32_t x = view_.planeOriginX, y = (view_.planeQuad[3].y * 3 + view_.planeQuad[0].y) / 4;
+  TmqThickSegment s{};
+  s.x0 = x;
+  s.y0 = y;
+  s.z0 = view_.cameraDistance;
+  s.x1 = x;
+  const int32_t y1 = y + (view_.planeQuad[0].y - view_.planeQuad[3].y) / 8;
+  s.y1 = y1;
+  s.z1 = view_.cameraDistance;
+  ASSERT_EQ(tmq_tile_SetupThickSegment(r_, &view_, &s), 0);
+  // A vertex already holding the centre mark gets no cap.
+  const uint32_t mark = FillValue() + 2;
+  tw_->t.Set(s.x0, s.y0, mark);
+  const uint8_t b24[3] = {0x01, 0, 0}, f24[3] = {0, 0xFF, 0};
+  auto cap = [&]() {
+    if (GetParam() == 2) tmq_tile_StrokeRound16(r_, &view_, nullptr, 0xF801, 0x07E0, x, y, s.startWidth >> 1, &s, 1);
+    if (GetParam() == 3) tmq_tile_StrokeRound24(r_, &view_, nullptr, b24, f24, x, y, s.startWidth >> 1, &s, 1);
+    if (GetParam() == 4)
+      tmq_tile_StrokeRound32(r_, &view_, nullptr, 0xFF0000FF, 0x0000FF00, x, y, s.startWidth >> 1, &s, 1);
+  };
+  cap();
+  EXPECT_EQ(RowFill(s.y0 + 1) + RowFill(s.y0 - 1), 0);
+  tw_->t.Set(s.x0, s.y0, kBg);
+  cap();
+  EXPECT_GT(RowFill(s.y0 + 1) + RowFill(s.y0 - 1), 0);
+
+  // A ramp whose first point lies at a level height: no start join and no start marker.
+  tw_->t.Fill(kBg);
+  tw_->t.win().levelHeightsPx[1] = 40;
+  const std::vector<int32_t> ramp = {x, y, 40, x, y1, 10};  // 10 is no level height
+  if (GetParam() == 2) tmq_tile_StrokeRoundPolyline16(r_, &view_, ramp.data(), 2, 0, 1, 0);
+  if (GetParam() == 3) tmq_tile_StrokeRoundPolyline24(r_, &view_, ramp.data(), 2, 0, 1, 0);
+  if (GetParam() == 4) tmq_tile_StrokeRoundPolyline32(r_, &view_, ramp.data(), 2, 0, 1, 0);
+  int32_t sx = 0, sy = 0, ex = 0, ey = 0;
+  ASSERT_EQ(tmq_tile_ProjectPointF(&view_, x, y, view_.cameraDistance + 40, &sx, &sy, nullptr, nullptr), 0);
+  ASSERT_EQ(tmq_tile_ProjectPointF(&view_, x, y1, view_.cameraDistance + 10, &ex, &ey, nullptr, nullptr), 0);
+  const uint32_t mask = GetParam() == 3 ? 0xFFu : 0xFFFFFFFFu;  // the 24-bit marker is the first byte only
+  EXPECT_NE(tw_->t.Get(sx, sy) & mask, mark & mask);
+  EXPECT_EQ(tw_->t.Get(ex, ey) & mask, mark & mask);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, RoundStroke, ::testing::Values(2, 3, 4));
 
 }  // namespace
