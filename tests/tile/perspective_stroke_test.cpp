@@ -196,6 +196,31 @@ TEST(ThickEdge, LevelEdgeFillsOneRowBelowAndSkipsTheStartPixel) {
   EXPECT_EQ(t.Get(20, 21), 0x1234u & ~1u);  // the right end's column is not drawn
 }
 
+TEST(GroundClip, SegmentsAreCutToTheConvexPolygonWithHeights) {
+  // The square 0..100 in both orientations, closed by repeating its first point.
+  const TmqViewPoint ccw[5] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+  const TmqViewPoint cw[5] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}};
+  for (const TmqViewPoint* poly : {ccw, cw}) {
+    int32_t x0 = -100, y0 = 50, z0 = 0, x1 = 200, y1 = 50, z1 = 300;
+    ASSERT_EQ(tmq_tile_ClipSegmentToPolygonZ(poly, 5, &x0, &y0, &z0, &x1, &y1, &z1), 1);
+    EXPECT_EQ(x0, 0);
+    EXPECT_EQ(x1, 100);
+    EXPECT_EQ(z0, 100);  // a third of the way along
+    EXPECT_EQ(z1, 200);
+    int32_t a = 10, b = 10, za = 5, c = 20, d = 30, zc = 5;  // inside: unchanged
+    ASSERT_EQ(tmq_tile_ClipSegmentToPolygonZ(poly, 5, &a, &b, &za, &c, &d, &zc), 1);
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(d, 30);
+    int32_t e = 150, f = -10, ze = 0, g = 300, h = 50, zg = 0;
+    EXPECT_EQ(tmq_tile_ClipSegmentToPolygonZ(poly, 5, &e, &f, &ze, &g, &h, &zg), 0);
+    // Ends far beyond 32 bits of squared length still interpolate soundly.
+    int32_t u = -2000000000, v = 50, zu = 0, p = 2000000000, q = 50, zp = 4000;
+    ASSERT_EQ(tmq_tile_ClipSegmentToPolygonZ(poly, 5, &u, &v, &zu, &p, &q, &zp), 1);
+    EXPECT_EQ(u, 0);
+    EXPECT_EQ(zu, 2000);
+  }
+}
+
 class RoundStroke : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {

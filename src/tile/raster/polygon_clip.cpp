@@ -8,13 +8,8 @@
 
 namespace {
 
-int32_t ISqrt64(int64_t v) {
-  if (v <= 0) return 0;
-  int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
-  while (r * r > v) --r;
-  while ((r + 1) * (r + 1) <= v) ++r;
-  return static_cast<int32_t>(r);
-}
+// Integer square root of a non-negative value given as a double (lengths of up to 2^33).
+double FloorSqrt(double v) { return v <= 0 ? 0 : std::floor(std::sqrt(v)); }
 
 int32_t RoundToInt(double v) { return static_cast<int32_t>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
@@ -53,13 +48,12 @@ int tmq_tile_ClipSegmentToPolygonZ(const TmqViewPoint* polygon, int32_t pointCou
   const int32_t ox0 = *x0, oy0 = *y0, oz0 = *z0, oz1 = *z1;
   const int32_t nx0 = RoundToInt(ax + t0 * dx), ny0 = RoundToInt(ay + t0 * dy);
   const int32_t nx1 = RoundToInt(ax + t1 * dx), ny1 = RoundToInt(ay + t1 * dy);
-  const int64_t len2 = static_cast<int64_t>(dx * dx + dy * dy);
+  const double len = FloorSqrt(dx * dx + dy * dy);
   auto height = [&](int32_t x, int32_t y) {
-    const int32_t l = ISqrt64(len2);
-    if (l == 0) return oz0;
-    const int64_t ddx = static_cast<int64_t>(x) - ox0, ddy = static_cast<int64_t>(y) - oy0;
-    const int32_t d = ISqrt64(ddx * ddx + ddy * ddy);
-    return RoundToInt(oz0 + (static_cast<double>(oz1) - oz0) * d / l);
+    if (len == 0) return oz0;
+    const double ddx = static_cast<double>(x) - ox0, ddy = static_cast<double>(y) - oy0;
+    const double d = FloorSqrt(ddx * ddx + ddy * ddy);
+    return RoundToInt(oz0 + (static_cast<double>(oz1) - oz0) * d / len);
   };
   const bool moved0 = t0 > 0, moved1 = t1 < 1;
   if (moved0) {
