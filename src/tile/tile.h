@@ -5,6 +5,10 @@
 //    template per writer over a pixel-traits type; thick segments of flat windows
 //    (corners, row depths, quad edge order), their quadrilateral fills, round dots
 //    and the polyline stroker of flat windows with its direction arrows;
+//  - raster/perspective_writers.h: perspective strokes (thick edges, round caps,
+//    span-table walks and fill, segment quads, bordered triangles, the round-join
+//    stroker) and the ground-polygon clip; raster/pattern.h: dashed and two-colour
+//    polylines; raster/ribbon_writers.h: ribbon pieces and segments;
 //  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
 //  - text/: text length, comparisons and bounded name copies of the map drawing;
 //  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
