@@ -5,6 +5,10 @@
 //    template per writer over a pixel-traits type; thick segments of flat windows
 //    (corners, row depths, quad edge order), their quadrilateral fills, round dots
 //    and the polyline stroker of flat windows with its direction arrows;
+//  - raster/perspective_writers.h: perspective strokes (thick edges, round caps,
+//    span-table walks and fill, segment quads, bordered triangles, the round-join
+//    stroker) and the ground-polygon clip; raster/pattern.h: dashed and two-colour
+//    polylines; raster/ribbon_writers.h: ribbon pieces and segments;
 //  - raster/simplify.h: Douglas-Peucker simplification of pixel polylines;
 //  - blit/: symbol images of eight pixel formats, framed rectangles and host text
 //    glyph rows blitted into windows of the three depths;
@@ -18,8 +22,11 @@
 #include "tile/blit/blit.h"
 #include "tile/fill/fill.h"
 #include "tile/raster/line_writers.h"
+#include "tile/raster/pattern.h"
+#include "tile/raster/perspective_writers.h"
 #include "tile/raster/pixel_mix.h"
 #include "tile/raster/quad_writers.h"
+#include "tile/raster/ribbon_writers.h"
 #include "tile/raster/simplify.h"
 #include "tile/raster/span_writers.h"
 #include "tile/raster/stroke_writers.h"

@@ -112,6 +112,12 @@ inline uint32_t Alpha32(const TmqTileRenderer& r, const TmqMapWindow& w, uint32_
 
 // ---- pixel traits ----------------------------------------------------------
 
+// A colour argument of a named per-depth writer in the traits' value form: RGB565
+// words and 32-bit words as they are, 24-bit colours from the three bytes they point to.
+inline uint32_t ColourArg(uint16_t c) { return c; }
+inline uint32_t ColourArg(uint32_t c) { return c; }
+inline uint32_t ColourArg(const uint8_t* c) { return static_cast<uint32_t>(c[0] | c[1] << 8 | c[2] << 16); }
+
 struct Px16 {
   using Value = uint32_t;  // low 16 bits used
   static constexpr int kBytes = 2;

@@ -84,9 +84,11 @@ void BorderSpan(const TmqTileRenderer& r, const TmqMapWindow& w, uint8_t* pixel,
   BorderSpanAt<Px, kWalk, kPlainSingle>(r, w, (pixel - w.pixelBuffer) / Px::kBytes, key, colour, x, y, coverage);
 }
 
+// idx: the index of pixel (x, y) in the window's pixelBuffer; it may lie outside
+// the window, only the pixels inside drawClip are touched.
 template <class Px, Walk kWalk>
-void EdgeSpan(const TmqTileRenderer& r, const TmqMapWindow& w, uint8_t* pixel, typename Px::Value fill,
-              typename Px::Value border, int x, int y, int coverage, int depth_bias) {
+void EdgeSpanAt(const TmqTileRenderer& r, const TmqMapWindow& w, ptrdiff_t idx, typename Px::Value fill,
+                typename Px::Value border, int x, int y, int coverage, int depth_bias) {
   using S = WalkShape<kWalk>;
   if (w.penBorderWidth <= 0) return;
   const int w_near = S::kBackward ? coverage : 1024 - coverage;
@@ -94,7 +96,6 @@ void EdgeSpan(const TmqTileRenderer& r, const TmqMapWindow& w, uint8_t* pixel, t
   const int dir = S::kBackward ? -1 : 1;
   const ptrdiff_t step = (S::kHorizontal ? 1 : static_cast<ptrdiff_t>(w.drawWidth)) * dir;
   const int16_t z = static_cast<int16_t>(RowDepth(w, y) - depth_bias);
-  ptrdiff_t idx = (pixel - w.pixelBuffer) / Px::kBytes;
   int pos = S::kHorizontal ? x : y;
   if (S::kBackward) {
     idx -= step;
@@ -135,6 +136,12 @@ void EdgeSpan(const TmqTileRenderer& r, const TmqMapWindow& w, uint8_t* pixel, t
     Px::Store(p, out);
     StoreBorderDepth(w, stored, z);
   }
+}
+
+template <class Px, Walk kWalk>
+void EdgeSpan(const TmqTileRenderer& r, const TmqMapWindow& w, uint8_t* pixel, typename Px::Value fill,
+              typename Px::Value border, int x, int y, int coverage, int depth_bias) {
+  EdgeSpanAt<Px, kWalk>(r, w, (pixel - w.pixelBuffer) / Px::kBytes, fill, border, x, y, coverage, depth_bias);
 }
 
 }  // namespace tile_px

@@ -21,7 +21,6 @@ int32_t CircleHeight(const TmqTileRenderer& r, int32_t f, int32_t along, bool by
   return fallback;
 }
 
-
 // The hexagon of radius f: the first cached table whose radius is at least f, else
 // the scratch table, refilled for f when its radius differs.
 TmqPenHexagon& HexagonFor(TmqTileRenderer& r, int32_t f) {
@@ -183,22 +182,21 @@ int SetupPerspective(TmqTileRenderer* renderer, const TmqTileView* view, TmqThic
     if (reversed < 0) reversed = (Bearing360(s->y1 - s->y0, s->x1 - s->x0) + 180) % 360;
     return reversed;
   };
-  if (ProjectedWidth(v, s->cornerA, s->cornerB) >= 5) {
-    s->cornerA.depth = static_cast<int16_t>(a.depth);
-    s->cornerB.depth = static_cast<int16_t>(b.depth);
-  } else {
-    s->startWidth = 5;
-    tmq_tile_ThickSegmentCorners(renderer, s, reverse(), 5, 0, 1);
-    s->startThin = 1;
-  }
-  if (ProjectedWidth(v, s->cornerC, s->cornerD) >= 5) {
-    s->cornerC.depth = static_cast<int16_t>(c.depth);
-    s->cornerD.depth = static_cast<int16_t>(d.depth);
-  } else {
-    s->endWidth = 5;
-    tmq_tile_ThickSegmentCorners(renderer, s, reverse(), 5, 0, 2);
-    s->endThin = 1;
-  }
+  // An end at least 5 pixels wide on screen keeps its corners' own depths; a
+  // narrower one is made a 5-pixel screen end (ends 1: start, 2: end).
+  auto settle = [&](TmqQuadCorner& p, TmqQuadCorner& q, const Projected& pp, const Projected& pq, int16_t* end_width,
+                    uint8_t* thin, int32_t ends) {
+    if (ProjectedWidth(v, p, q) >= 5) {
+      p.depth = static_cast<int16_t>(pp.depth);
+      q.depth = static_cast<int16_t>(pq.depth);
+    } else {
+      *end_width = 5;
+      tmq_tile_ThickSegmentCorners(renderer, s, reverse(), 5, 0, ends);
+      *thin = 1;
+    }
+  };
+  settle(s->cornerA, s->cornerB, a, b, &s->startWidth, &s->startThin, 1);
+  settle(s->cornerC, s->cornerD, c, d, &s->endWidth, &s->endThin, 2);
   return 0;
 }
 
@@ -240,28 +238,18 @@ void tmq_tile_SetSegmentRowDepths(const TmqTileRenderer* renderer, const TmqTile
       lo = std::min(lo, p.y);
       hi = std::max(hi, p.y);
     }
-    const auto& oa = h->offsets[(s->sideA + 2) % 6];
-    const Projected a = Project(view, x0 + oa[0], y0 + oa[1], s->z0);
-    if (s->startDepth <= s->endDepth) {
-      const bool take = a.ok && a.depth < 0;
-      s->startDepth = take ? a.depth : 0;
-      s->startCamY = take ? a.camY : 0;
-    } else {
-      const bool take = a.ok && a.depth > view->farDepth;
-      s->startDepth = take ? a.depth : view->farDepth;
-      s->startCamY = take ? a.camY : 0;
-    }
-    const auto& ob = h->offsets[(s->sideB + 2) % 6];
-    const Projected b = Project(view, x1 + ob[0], y1 + ob[1], s->z1);
-    if (s->endDepth <= s->startDepth) {
-      const bool take = b.ok && b.depth < 0;
-      s->endDepth = take ? b.depth : 0;
-      s->endCamY = take ? b.camY : 0;
-    } else {
-      const bool take = b.ok && b.depth > view->farDepth;
-      s->endDepth = take ? b.depth : view->farDepth;
-      s->endCamY = take ? b.camY : 0;
-    }
+    // The nearer end takes the depth of its cap's outer point when that lies in
+    // front of the camera (else 0), the farther one when beyond farDepth (else farDepth).
+    auto settle = [&](int32_t px, int32_t py, int32_t z, int16_t side, int32_t other, int32_t* depth, int32_t* cam_y) {
+      const auto& o = h->offsets[(side + 2) % 6];
+      const Projected p = Project(view, px + o[0], py + o[1], z);
+      const bool nearer = *depth <= other;
+      const bool take = p.ok && (nearer ? p.depth < 0 : p.depth > view->farDepth);
+      *depth = take ? p.depth : (nearer ? 0 : view->farDepth);
+      *cam_y = take ? p.camY : 0;
+    };
+    settle(x0, y0, s->z0, s->sideA, s->endDepth, &s->startDepth, &s->startCamY);
+    settle(x1, y1, s->z1, s->sideB, s->startDepth, &s->endDepth, &s->endCamY);
   }
   lo = std::max({lo, w.drawClip.top, 0});
   hi = std::min({hi, w.drawClip.bottom, kRowDepthRows - 1});
