@@ -417,6 +417,9 @@ TEST(LocModuleCore, HooksStartServeAndRelease) {
   auto position = reinterpret_cast<int (*)(TmqHcPosition*, int32_t*)>(api->slot[12]);
   EXPECT_EQ(push(nullptr, nullptr), kLocErrNoInput);
   tmq_hc_loc_SetNavigationMode(kNavModeDriving);
+  uint32_t none = 0;
+  EXPECT_EQ(update(&none), kLocResultNotReady);  // creation has not ended
+  ctx->core->flags |= TMQ_CORE_CREATION_ENDED;
   for (int i = 0; i < 20; ++i) {
     const TmqLocInput in = gps_input(kX + i * 1200, kY, 120000 + i);
     ASSERT_EQ(push(&in, nullptr), 0);

@@ -7,6 +7,8 @@
 // are left out and the update returns the positioning step's result.
 #include <cstring>
 
+#include "core/context.h"
+#include "core/core_block.h"
 #include "loc/engine/loc_log.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
@@ -28,6 +30,12 @@ constexpr int32_t kShownSpeedMaxKnots = 388768;  // 200 km/h in knots x 3600
 constexpr int32_t kShownSpeedSamples = 10;
 constexpr double kShownSpeedStep = 10.0;
 constexpr double kKnotsToKmh = 0.000514444;  // 1.852 / 3600
+
+// The engine's creation has ended (a module running without a core has no such step).
+bool creation_ended() {
+  const TmqCore* core = tmq_hc_GetCore();
+  return core == nullptr || (core->flags & TMQ_CORE_CREATION_ENDED) != 0;
+}
 
 bool in_region(int32_t x, int32_t y) {
   return x >= kLocRegionMinX && x <= kLocRegionMaxX && y >= kLocRegionMinY && y <= kLocRegionMaxY;
@@ -62,7 +70,9 @@ void tmq_hc_loc_SetNavigationMode(int8_t mode) {
 
 int tmq_hc_loc_Update(uint32_t* status) {
   TmqHcLocState* L = tmq_hc_loc_GetState();
-  if (L == nullptr || L->positioning == nullptr || L->matched.navMode == kNavModeUnset) return kLocResultNotReady;
+  if (L == nullptr || L->positioning == nullptr || L->matched.navMode == kNavModeUnset || !creation_ended()) {
+    return kLocResultNotReady;
+  }
   if (L->input.flags & kLocFlagSuspended) return kLocResultSuspended;
   tmq_hc_loc_CheckPromptOption(L);
   uint32_t& flags = L->input.flags;
