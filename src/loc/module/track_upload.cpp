@@ -44,8 +44,8 @@ bool start_ring(TmqHcLocState* L, TmqTrackRing* ring, bool* running, int kind, i
 void tmq_hc_loc_SetTrackUpload(TmqHcLocState* L, TmqTrackUploadFn upload) {
   if (L == nullptr) return;
   L->upload = upload;
-  L->ringA.upload = upload;
-  L->ringB.upload = upload;
+  tmq_hc_loc_TrackRingSetUpload(&L->ringA, upload);
+  tmq_hc_loc_TrackRingSetUpload(&L->ringB, upload);
 }
 
 int tmq_hc_loc_SetTrackSettings(const int16_t settings[4]) {
