@@ -22,6 +22,7 @@ int on_line(int phase, const char*, int, int kind, TmqNmeaParser*) {
   std::memcpy(in.payload, &r->fix, sizeof r->fix);
   tmq_hc_loc_PushInput(r->input, &in, &r->parser.satellites);
   r->pushed.fetch_add(1);
+  if (r->afterPush != nullptr) r->afterPush(r->afterPushContext);
   return 1;
 }
 

@@ -24,6 +24,9 @@ struct TmqGpsReader {
   std::thread thread;
   std::atomic<bool> stop{false};
   std::atomic<int32_t> pushed{0};  // fixes pushed so far
+  // Called on the reader thread after each pushed fix (the per-fix update), when set.
+  void (*afterPush)(void* context) = nullptr;
+  void* afterPushContext = nullptr;
 };
 
 // Opens the port ("COM2:" or a host path) and starts reading into input. 0, or 201

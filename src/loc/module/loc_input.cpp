@@ -48,7 +48,7 @@ int tmq_hc_loc_InputInit(TmqLocInputState* s, bool with_sensor_queue) {
 
 void tmq_hc_loc_InputRelease(TmqLocInputState* s) {
   if (s == nullptr) return;
-  std::lock_guard<std::mutex> lock(s->locationLock);
+  std::lock_guard<std::recursive_mutex> lock(s->locationLock);
   if (s->flags & kLocFlagGpsQueue) tmq_loc_FifoDestroy(&s->gpsQueue);
   if (s->flags & kLocFlagSensorQueue) tmq_loc_FifoDestroy(&s->sensorQueue);
   s->flags &= ~(kLocFlagGpsQueue | kLocFlagSensorQueue);
@@ -79,14 +79,14 @@ int tmq_hc_loc_PushInput(TmqLocInputState* s, const TmqLocInput* input, const Tm
     std::lock_guard<std::mutex> lock(s->timeLock);
     s->publishedTime = input->time;
   }
-  std::lock_guard<std::mutex> lock(s->locationLock);
+  std::lock_guard<std::recursive_mutex> lock(s->locationLock);
   return tmq_hc_loc_PushInputRaw(s, input, satellites);
 }
 
 int tmq_hc_loc_GetRawInput(TmqLocInputState* s, int16_t* satellites, int16_t* valid, plat::SystemTime* time,
                            TmqSatBlock* sat_block, TmqGpsFix* fix, TmqSensorSample* sensor) {
   if (s == nullptr) return kLocErrNoInput;
-  std::lock_guard<std::mutex> lock(s->locationLock);
+  std::lock_guard<std::recursive_mutex> lock(s->locationLock);
   if (satellites) *satellites = static_cast<int16_t>((s->flags & kLocFlagSatMask) >> kLocFlagSatShift);
   if (valid) *valid = static_cast<int16_t>((s->flags & kLocFlagValid) ? 1 : 0);
   if (time) *time = s->inputTime;

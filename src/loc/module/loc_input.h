@@ -35,7 +35,7 @@ struct TmqLocInputState {
   TmqSatBlock satellites = {};
   TmqGpsFix lastFix = {};
   uint32_t flags = 0;
-  std::mutex locationLock;
+  std::recursive_mutex locationLock;  // the location lock: recursive, like the platform lock
   std::mutex timeLock;
 };
 

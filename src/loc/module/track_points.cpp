@@ -53,12 +53,14 @@ void sender(TmqTrackRing* r) {
   if (wait_period(r)) return;
   while (!stopping(r)) {
     int k = 0;
+    TmqTrackUploadFn upload = nullptr;
     {
       std::lock_guard<std::mutex> lock(r->lock);
       k = take_batch_locked(r);
+      upload = r->upload;
     }
-    while (k > 0 && r->upload != nullptr && !stopping(r)) {
-      if (r->upload(r->points + kTrackRingMax, k, r->kind) == 0) break;
+    while (k > 0 && upload != nullptr && !stopping(r)) {
+      if (upload(r->points + kTrackRingMax, k, r->kind) == 0) break;
       {
         std::lock_guard<std::mutex> lock(r->lock);
         if (!(r->state & kTrackEmpty) && (r->state & kTrackOverrun)) break;  // newer points push it out
@@ -85,7 +87,8 @@ void tmq_hc_loc_TrackRingConfigure(TmqTrackRing* r, int16_t interval, int16_t fa
   r->capacity = kTrackRingMax / r->interval;
   if (r->capacity < kTrackRingMin) r->capacity = kTrackRingMin;
   const int64_t period = static_cast<int64_t>(r->interval) * (factor < 0 ? 0 : factor) * 1000;
-  r->periodMs = static_cast<int32_t>(period < kTrackPeriodMinMs ? kTrackPeriodMinMs : (period > INT32_MAX ? INT32_MAX : period));
+  r->periodMs =
+      static_cast<int32_t>(period < kTrackPeriodMinMs ? kTrackPeriodMinMs : (period > INT32_MAX ? INT32_MAX : period));
 }
 
 int tmq_hc_loc_TrackRingStart(TmqTrackRing* r, int kind, TmqTrackUploadFn upload, bool start_sender) {
@@ -94,10 +97,10 @@ int tmq_hc_loc_TrackRingStart(TmqTrackRing* r, int kind, TmqTrackUploadFn upload
     r->points = static_cast<TmqTrackPoint*>(std::calloc(kTrackRingMax + kTrackBatch, sizeof(TmqTrackPoint)));
     if (r->points == nullptr) return 3;
   }
-  r->kind = kind;
-  r->upload = upload;
   {
     std::lock_guard<std::mutex> lock(r->lock);
+    r->kind = kind;
+    r->upload = upload;
     r->state &= ~kTrackStop;
   }
   if (start_sender && !r->sender.joinable()) r->sender = std::thread(sender, r);
@@ -132,6 +135,12 @@ void tmq_hc_loc_TrackRingAppend(TmqTrackRing* r, const TmqTrackPoint& point) {
   r->state &= ~kTrackEmpty;
 }
 
+void tmq_hc_loc_TrackRingSetUpload(TmqTrackRing* r, TmqTrackUploadFn upload) {
+  if (r == nullptr) return;
+  std::lock_guard<std::mutex> lock(r->lock);
+  r->upload = upload;
+}
+
 int tmq_hc_loc_TrackRingCount(TmqTrackRing* r) {
   if (r == nullptr) return 0;
   std::lock_guard<std::mutex> lock(r->lock);
@@ -154,10 +163,12 @@ bool tmq_hc_loc_TrackRingSample(TmqTrackRing* r, const TmqTrackPoint& point, int
 int tmq_hc_loc_TrackRingSendOnce(TmqTrackRing* r) {
   if (r == nullptr || r->points == nullptr) return 0;
   int k = 0;
+  TmqTrackUploadFn upload = nullptr;
   {
     std::lock_guard<std::mutex> lock(r->lock);
     k = take_batch_locked(r);
+    upload = r->upload;
   }
-  if (k > 0 && r->upload != nullptr) r->upload(r->points + kTrackRingMax, k, r->kind);
+  if (k > 0 && upload != nullptr) upload(r->points + kTrackRingMax, k, r->kind);
   return k;
 }

@@ -65,6 +65,8 @@ int tmq_hc_loc_TrackRingStart(TmqTrackRing* ring, int kind, TmqTrackUploadFn upl
 void tmq_hc_loc_TrackRingStop(TmqTrackRing* ring);
 // Appends a point, dropping the oldest when full.
 void tmq_hc_loc_TrackRingAppend(TmqTrackRing* ring, const TmqTrackPoint& point);
+// Replaces the upload; the sender takes it with each batch.
+void tmq_hc_loc_TrackRingSetUpload(TmqTrackRing* ring, TmqTrackUploadFn upload);
 int tmq_hc_loc_TrackRingCount(TmqTrackRing* ring);
 // Appends the point when at least the interval has passed since the last sample
 // (seconds of the day, so midnight is crossed); true when it was appended.
