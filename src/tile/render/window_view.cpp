@@ -3,7 +3,9 @@
 #include "tile/render/window_view.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 
 #include "dal/data_path/cell_listing.h"
@@ -124,6 +126,85 @@ void BuildRequestView(TmqTileRenderer* r, const TmqTileViewRequest& q, TmqTileVi
   r->activeWindow = active;
 }
 
+// Conversions of single points (taps, overlay anchors) for rotated and tilted views:
+// the view's camera taken in doubles, without the whole-pixel plane grid and the
+// per-term truncation the drawing uses, so that a pixel converted to the map and
+// back lands on itself. Flat views keep the drawing's own transform, which is exact.
+bool Precise(const TmqTileView* v) { return !v->Mercator() && v->Kind() != kViewKindPlain; }
+
+int32_t Nearest(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int32_t>(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0));
+}
+
+// Map offset from the view centre, in plane pixels (rotated into the view).
+void MapToPlane(const TmqTileView* v, int32_t x, int32_t y, double* a, double* b) {
+  const double c = v->rotCos, s = v->rotSin;
+  const double perspective = v->Kind() == kViewKindPerspective;
+  const double ux = perspective ? v->unitsPerPixelXf : v->unitsPerPixelX;
+  const double uy = perspective ? v->unitsPerPixelYf : v->unitsPerPixelY;
+  const double dx = (static_cast<double>(x) - v->centreX) / ux, dy = (static_cast<double>(y) - v->centreY) / uy;
+  *a = (c * dx - s * dy) / 1024.0;
+  *b = (s * dx + c * dy) / 1024.0;
+}
+
+void PlaneToMap(const TmqTileView* v, double a, double b, int32_t* x, int32_t* y) {
+  const double c = v->rotCos, s = v->rotSin, n = (c * c + s * s) / 1024.0;
+  const double perspective = v->Kind() == kViewKindPerspective;
+  const double ux = perspective ? v->unitsPerPixelXf : v->unitsPerPixelX;
+  const double uy = perspective ? v->unitsPerPixelYf : v->unitsPerPixelY;
+  *x = Nearest(v->centreX + (c * a + s * b) / n * ux);
+  *y = Nearest(v->centreY + (c * b - s * a) / n * uy);
+}
+
+int PreciseMapToScreen(const TmqTileView* v, int32_t x, int32_t y, int32_t* col, int32_t* row) {
+  double a = 0, b = 0;
+  MapToPlane(v, x, y, &a, &b);
+  if (v->Kind() != kViewKindPerspective) {
+    *col = Nearest(v->screenCentreX + a);
+    *row = Nearest(v->screenCentreY - b);
+    return 0;
+  }
+  const double pc = v->pitchCos, ps = v->pitchSinNeg, D = v->cameraDistance, F = v->focalLength;
+  const double py = v->planeOriginY + b;
+  const double h = (pc * py - ps * D) / 1024.0, g = (ps * py + pc * D) / 1024.0;
+  if (g >= -50.0) return -1;  // at or behind the near plane
+  *col = Nearest(v->projCentreX + (v->planeOriginX + a) * F / g);
+  *row = Nearest(v->projCentreY - h * F / g);
+  return 0;
+}
+
+int PreciseScreenToMap(const TmqTileView* v, int32_t col, int32_t row, int32_t* x, int32_t* y) {
+  if (v->Kind() != kViewKindPerspective) {
+    PlaneToMap(v, static_cast<double>(col) - v->screenCentreX, static_cast<double>(v->screenCentreY) - row, x, y);
+    return 0;
+  }
+  const double pc = v->pitchCos, ps = v->pitchSinNeg, D = v->cameraDistance, F = v->focalLength;
+  const double u = static_cast<double>(col) - v->projCentreX, w = static_cast<double>(v->projCentreY) - row;
+  const double den = F * pc - w * ps;
+  if (den == 0) return -1;
+  const double py = D * (F * ps + w * pc) / den;
+  const double g = (ps * py + pc * D) / 1024.0;
+  if (g >= -50.0 || F == 0) return -1;  // the ray meets no ground in front of the camera
+  PlaneToMap(v, u * g / F - v->planeOriginX, py - v->planeOriginY, x, y);
+  return 0;
+}
+
+int ViewMapToScreen(const TmqTileView* v, int32_t x, int32_t y, int32_t* col, int32_t* row) {
+  return Precise(v) ? PreciseMapToScreen(v, x, y, col, row) : tmq_tile_MapToScreen(v, x, y, col, row);
+}
+
+int ViewScreenToMap(const TmqTileView* v, int32_t col, int32_t row, int32_t* x, int32_t* y) {
+  return Precise(v) ? PreciseScreenToMap(v, col, row, x, y) : tmq_tile_ScreenToMap(v, col, row, x, y);
+}
+
+// The view shows the point: its centre is the point, or the point snapped to the
+// view's pixel grid (the set-up snaps the centres of main and double-buffered windows).
+bool SameCentre(const TmqTileView* v, int32_t x, int32_t y) {
+  const int32_t ux = std::max(v->unitsPerPixelX, 1), uy = std::max(v->unitsPerPixelY, 1);
+  return (x == v->centreX || ux * (x / ux) == v->centreX) && (y == v->centreY || uy * (y / uy) == v->centreY);
+}
+
 }  // namespace
 
 int tmq_tile_SetWindowView(TmqTileRenderer* r, const TmqTileViewRequest* q, int window) {
@@ -225,7 +306,7 @@ int tmq_tile_UpdateView3D(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left
   WindowRect(r, w, left, top, right, bottom, ownX, ownY, rect);
   if (rect.right < rect.left || rect.bottom < rect.top) return kRenderFailed;
   const int32_t night = r->dayNight & 1;
-  const bool changed = force != 0 || r->redraw != 0 || !ViewValid(v) || x != v->centreX || y != v->centreY ||
+  const bool changed = force != 0 || r->redraw != 0 || !ViewValid(v) || !SameCentre(v, x, y) ||
                        ownX != v->screenCentreX || ownY != v->screenCentreY || rect.left != v->screenRect.left ||
                        rect.top != v->screenRect.top || rect.right != v->screenRect.right ||
                        rect.bottom != v->screenRect.bottom ||
@@ -294,10 +375,9 @@ int tmq_tile_ScreenToMapInWindow(TmqTileRenderer* r, int32_t column, int32_t row
     *outY = row + v->dragOffsetY;
     return kRenderOk;
   }
-  return tmq_tile_ScreenToMap(v, column + v->screenCentreX + v->dragOffsetX - v->anchorX,
-                              row + v->screenCentreY + v->dragOffsetY - v->anchorY, outX, outY) == 0
-             ? kRenderOk
-             : kRenderBadValue;
+  const int32_t tx = column + v->screenCentreX + v->dragOffsetX - v->anchorX;
+  const int32_t ty = row + v->screenCentreY + v->dragOffsetY - v->anchorY;
+  return ViewScreenToMap(v, tx, ty, outX, outY) == 0 ? kRenderOk : kRenderBadValue;
 }
 
 int tmq_tile_MapToScreenInWindow(TmqTileRenderer* r, int32_t x, int32_t y, int32_t* outColumn, int32_t* outRow,
@@ -314,7 +394,7 @@ int tmq_tile_MapToScreenInWindow(TmqTileRenderer* r, int32_t x, int32_t y, int32
     return kRenderOk;
   }
   int32_t c = 0, rr = 0;
-  tmq_tile_MapToScreen(v, x, y, &c, &rr);
+  if (ViewMapToScreen(v, x, y, &c, &rr) != 0) return kRenderTooMany;
   *outColumn = static_cast<int32_t>(static_cast<int64_t>(c) + v->anchorX - v->screenCentreX - v->dragOffsetX);
   *outRow = static_cast<int32_t>(static_cast<int64_t>(rr) + v->anchorY - v->screenCentreY - v->dragOffsetY);
   return kRenderOk;
@@ -340,7 +420,7 @@ int tmq_tile_ScreenToMapForView(TmqTileRenderer* r, const TmqTileViewRequest* q,
   if (!RequestUsable(*q)) return kRenderBadValue;
   TmqTileView v;
   BuildRequestView(r, *q, &v);
-  const int result = tmq_tile_ScreenToMap(&v, column, row, outX, outY);
+  const int result = ViewScreenToMap(&v, column, row, outX, outY);
   if (result != 0 || (r->display.mapFlags & 1u) == 0) return result;
   if (*outX > kWorldHalfWidth) *outX = static_cast<int32_t>(*outX - kWorldWidth);
   else if (*outX < -kWorldHalfWidth) *outX = static_cast<int32_t>(*outX + kWorldWidth);
@@ -354,7 +434,7 @@ int tmq_tile_MapToScreenForView(TmqTileRenderer* r, const TmqTileViewRequest* q,
   if (!RequestUsable(*q)) return kRenderBadValue;
   TmqTileView v;
   BuildRequestView(r, *q, &v);
-  return tmq_tile_MapToScreen(&v, x, y, outColumn, outRow);
+  return ViewMapToScreen(&v, x, y, outColumn, outRow);
 }
 
 int tmq_tile_GetUnitsPerPixel(TmqTileRenderer* r, int window, int32_t* outX, int32_t* outY) {
@@ -450,7 +530,9 @@ int32_t tmq_tile_CalcCameraPitch(const TmqTileRenderer* r, const TmqWindowRect* 
   const int kind = tmq_tile_GetWindowRenderKind(r, r->mainWindow);
   if (kind == 1 && (rect->bottom + 4 * rect->top) / 5 >= c) c = (rect->top + rect->bottom) / 2;
   if (kind == 2 && rect->top >= c) c = (rect->top + rect->bottom) / 2;
-  return std::min<int32_t>(tmq_tile_ComputePitch(r->context->eyeDistance, r->perspectiveFactor, c - rect->top), 70);
+  // A pitch below 0 would look above the horizon: the flat view instead.
+  return std::clamp<int32_t>(tmq_tile_ComputePitch(r->context->eyeDistance, r->perspectiveFactor, c - rect->top), 0,
+                             70);
 }
 
 int tmq_tile_SetFrameValue(TmqTileRenderer* r, int32_t value) {
