@@ -119,7 +119,8 @@ int tmq_tile_api_Init(TmqTileRenderer* r, int32_t tileSize, int32_t requested) {
   c->ownWindow = -1;
   tmq_tile_InitTileGrid(&c->grid, tileSize);
   tmq_tile_InitTileGrid(&c->grid256, 256);
-  c->eyeDistance = 0;
+  // The tile camera's eye distance in the scale of the 256-pixel grid (mode 1 only).
+  c->eyeDistance = (r->renderMode & 3u) == 1 ? static_cast<int16_t>(r->eyeDistance * 4000 / 1194) : 0;
   for (TmqTileJob& j : c->jobs) j.window = -1;
   if (workers == 0) {
     const int index = tmq_tile_CreateWindow(r, tileSize, tileSize, 4, kCreateMapDrawing, nullptr);
@@ -289,7 +290,8 @@ int tmq_tile_api_SetParam(TmqTileRenderer* r, uint32_t selector, intptr_t value)
     case 128: {
       const float* p = reinterpret_cast<const float*>(value);
       if (!ValidFloat(p) || *p == 0.0f) return kRenderBadValue;
-      for (int i = 0; i < 3; ++i) c->perspective[i] = c->perspective[i] / c->perspective[0] * *p;
+      const float old = c->perspective[0];
+      for (int i = 1; i < 3; ++i) c->perspective[i] = c->perspective[i] / old * *p;
       c->perspective[0] = *p;
       Derive(c);
       return kRenderOk;
