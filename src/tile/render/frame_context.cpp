@@ -67,10 +67,13 @@ uint32_t WorkerProc(void* argument) {
   // The jobs of the map drawing are not built yet: a worker waits for work until shutdown.
   TmqTileWorker* w = static_cast<TmqTileWorker*>(argument);
   TmqTileRenderer* r = w->renderer;
-  while (r->context != nullptr && (r->context->flags & kContextShutdown) == 0) {
-    r->services.wait(r->context->workEvent, -1);
+  TmqTileContext* c = r->context;
+  for (;;) {
+    r->services.enterLock(c->lock1);
+    const bool stop = (c->flags & kContextShutdown) != 0;
+    r->services.leaveLock(c->lock1);
+    if (stop || r->services.wait(c->workEvent, -1) == 2) return 0;
   }
-  return 0;
 }
 
 bool ValidFloat(const float* p) { return p != nullptr && std::isfinite(*p); }
@@ -181,10 +184,13 @@ int tmq_tile_api_Init(TmqTileRenderer* r, int32_t tileSize, int32_t requested) {
 int tmq_tile_api_Free(TmqTileRenderer* r) {
   TmqTileContext* c = ContextOf(r);
   if (c == nullptr) return kRenderOk;
-  c->flags |= kContextShutdown;
   r->suspended = 1;
   const int workers = static_cast<int>((c->flags >> kContextWorkerShift) & 7u);
+  // Waiting workers wake on the work event and see the shutdown bit.
+  if (c->lock1 != nullptr) r->services.enterLock(c->lock1);
+  c->flags |= kContextShutdown;
   if (c->workEvent != nullptr) r->services.setEvent(c->workEvent);
+  if (c->lock1 != nullptr) r->services.leaveLock(c->lock1);
   for (int i = 0; i < kMaxTileWorkers; ++i) {
     TmqTileWorker& w = c->workers[i];
     if (i < workers && w.thread != nullptr) {

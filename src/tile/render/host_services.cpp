@@ -65,6 +65,7 @@ void tmq_tile_PlatformHostServices(TmqTileHostServices* out) {
   out->setEvent = SetEvent;
   out->deleteEvent = DeleteEvent;
   out->wait = Wait;
+  // Slots 11 and 12 are not called by the renderer; filled so the table counts as complete.
   out->spare11 = reinterpret_cast<void*>(&ReadTime);
   out->spare12 = reinterpret_cast<void*>(&ReadTime);
   out->readTime = ReadTime;

@@ -13,6 +13,7 @@
 #include "tile/render/renderer_setup.h"
 #include "tile/render/windows.h"
 #include "tile/view/view.h"
+#include "util/geometry.h"
 
 namespace {
 
@@ -225,6 +226,13 @@ int tmq_tile_UpdateView(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left, 
   if (scale < 1) return kRenderBadValue;
   if ((r->renderMode & 3u) != 0 && r->context != nullptr) {
     const TmqWindowRect rect{left, top, right, bottom};
+    // There is no GL 3-D scene yet: the tile camera's field of view and pitch follow the rectangle.
+    const int32_t e = r->context->eyeDistance;
+    if (e != 0) {
+      r->fieldOfView = static_cast<int16_t>(tmq_geo_Bearing(r->centreRow + 1, e) +
+                                            tmq_geo_Bearing(r->screenHeight - r->centreRow - 1, e));
+      r->pitch = static_cast<int16_t>(std::min<int32_t>(r->pitch, tmq_tile_CalcCameraPitch(r, &rect)));
+    }
     return tmq_tile_DrawTilePass(r, x, y, &rect, cc, cr, scale, rotation, std::clamp<int32_t>(r->pitch, 0, 89));
   }
   for (int index : {r->mainWindow, r->linkedWindow}) {
