@@ -78,7 +78,7 @@ struct TmqMapWindow {
   uint8_t drawMode = 0;
   uint8_t blendMode = 0;
   TmqDistrictFilter districtFilter;
-  void* extra = nullptr;  // the window's extra block (first word bits 3-7: converted by the GL view)
+  uint32_t extra[8] = {};  // the window's extra block (first word bits 3-7: converted by the GL view)
 
   uint8_t blendLevel = 0;
   uint8_t rowWidthsOn = 0;

@@ -136,6 +136,15 @@ TEST_F(RenderFrameTest, WorkersOnlyInBufferObjectModeAndAtMostTwo) {
   EXPECT_EQ(tmq_tile_GetGlWorkerHeapSize(2, 1), 0x1000000u);
   EXPECT_EQ(tmq_tile_GetGlWorkerHeapSize(2, 2), 0x1000000u);
   EXPECT_EQ(tmq_tile_GetGlWorkerHeapSize(1, 2), 0u);
+  // The vertex buffer is taken on demand and given back while the GL buffers are idle.
+  EXPECT_EQ(r_->context->vertexBuffer, nullptr);
+  ASSERT_EQ(tmq_tile_AcquireVertexBuffer(r_.get()), 0);
+  EXPECT_NE(r_->context->vertexBuffer, nullptr);
+  EXPECT_EQ(r_->context->vertexCapacity, 32767);
+  const TmqWindowRect rect{0, 0, 799, 479};
+  EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 0), 0);
+  ASSERT_EQ(tmq_tile_ReleaseVertexBuffer(r_.get()), 0);
+  EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 0), 3);
   // Shutdown wakes the workers and waits for them.
   ASSERT_EQ(tmq_tile_api_Free(r_.get()), 0);
   EXPECT_EQ(r_->context, nullptr);

@@ -193,6 +193,23 @@ TEST_F(RenderViewTest, ConversionsNeedAMapWindowWithAView) {
   EXPECT_GE(uy, 1);
 }
 
+TEST_F(RenderViewTest, WindowMapRectangleIsWhatTheCornersShow) {
+  const TmqTileViewRequest q = Request(10000, 0, 0, 0);
+  ASSERT_EQ(tmq_tile_SetWindowView(r_.get(), &q, main_), 0);
+  int32_t rect[4] = {};
+  ASSERT_EQ(tmq_tile_GetWindowMapRect(r_.get(), main_, rect), 0);
+  int32_t x = 0, y = 0;
+  ASSERT_EQ(tmq_tile_ScreenToMapInWindow(r_.get(), 0, 0, &x, &y, main_), 0);
+  EXPECT_EQ(rect[0], x);  // left
+  EXPECT_EQ(rect[1], y);  // top
+  ASSERT_EQ(tmq_tile_ScreenToMapInWindow(r_.get(), 799, 479, &x, &y, main_), 0);
+  EXPECT_EQ(rect[2], x);  // right
+  EXPECT_EQ(rect[3], y);  // bottom
+  // A window converted by the GL view has no rectangle without a GL scene.
+  static_cast<uint32_t*>(tmq_tile_GetWindowExtra(r_.get(), main_))[0] |= 1u << 3;
+  EXPECT_EQ(tmq_tile_GetWindowMapRect(r_.get(), main_, rect), -8);
+}
+
 TEST_F(RenderViewTest, RotationIsTakenModulo360) {
   TmqTileViewRequest q = Request(10000, -90, 0, 0);
   ASSERT_EQ(tmq_tile_SetWindowView(r_.get(), &q, main_), 0);

@@ -379,6 +379,23 @@ int tmq_tile_api_GetParam(TmqTileRenderer* r, uint32_t selector, void* out) {
   }
 }
 
+int tmq_tile_AcquireVertexBuffer(TmqTileRenderer* r) {
+  TmqTileContext* c = ContextOf(r);
+  if (c == nullptr) return kRenderNotReady;
+  if ((r->renderMode & 3u) != 2 || c->vertexBuffer != nullptr) return kRenderOk;
+  if (((c->flags >> kContextWorkerShift) & 7u) == 0 || c->lock2 == nullptr) return kRenderNotReady;
+  c->vertexBuffer = static_cast<uint8_t*>(tmq_tile_Alloc(r, c->vertexBufferSize));
+  return c->vertexBuffer != nullptr ? kRenderOk : 3;
+}
+
+int tmq_tile_ReleaseVertexBuffer(TmqTileRenderer* r) {
+  TmqTileContext* c = ContextOf(r);
+  if (c == nullptr) return kRenderNotReady;
+  tmq_tile_Free(r, c->vertexBuffer);
+  c->vertexBuffer = nullptr;
+  return kRenderOk;
+}
+
 int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWindowRect* rect, int32_t centreColumn,
                           int32_t centreRow, int32_t scale, int32_t rotation, int32_t pitch) {
   TmqTileContext* c = ContextOf(r);

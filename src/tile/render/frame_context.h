@@ -100,6 +100,10 @@ int tmq_tile_RefreshGlObjects(TmqTileRenderer* renderer, uint32_t mask);
 void tmq_tile_SetError(TmqTileRenderer* renderer, int32_t code, int32_t line, const char* message, const char* file);
 int tmq_tile_api_SetParam(TmqTileRenderer* renderer, uint32_t selector, intptr_t value);
 int tmq_tile_api_GetParam(TmqTileRenderer* renderer, uint32_t selector, void* out);
+// The GL vertex buffer of buffer-object mode, lent to the data engine while idle: 0
+// (also outside that mode or when present); -2 without workers; 3 without memory.
+int tmq_tile_AcquireVertexBuffer(TmqTileRenderer* renderer);
+int tmq_tile_ReleaseVertexBuffer(TmqTileRenderer* renderer);
 // Pitch: the view's camera pitch in degrees (0..89).
 int tmq_tile_DrawTilePass(TmqTileRenderer* renderer, int32_t x, int32_t y, const TmqWindowRect* rect,
                           int32_t centreColumn, int32_t centreRow, int32_t scale, int32_t rotation, int32_t pitch);

@@ -297,7 +297,7 @@ int tmq_tile_GetWindowMapRect(const TmqTileRenderer* r, int index, int32_t out[4
   if (!InUse(r, index)) return kRenderBadIndex;
   const TmqMapWindow& w = r->windows[index];
   // Windows converted by the GL view have no rectangle without a GL scene.
-  if (w.extra != nullptr && (*static_cast<const uint32_t*>(w.extra) & kExtraGlViewBits) != 0) return kRenderBadIndex;
+  if ((w.extra[0] & kExtraGlViewBits) != 0) return kRenderBadIndex;
   if (w.view == nullptr || (w.view->flags & kViewPrepared) == 0) return kRenderBadIndex;
   out[0] = w.view->mapRect.minX;
   out[1] = w.view->mapRect.maxY;
