@@ -1,6 +1,7 @@
-// Renderer and map-window records, reduced to the fields the rasteriser and the
-// view code read and write. The renderer API that owns these records fills the
-// rest; until it exists this is the one definition the tile code shares.
+// The renderer record and its map windows: the one definition the renderer API
+// (render/), the rasteriser (raster/) and the view code (view/) share. The settings
+// record is the renderer's base, so that the fields the rasteriser reads by their
+// own names are the same fields the map module writes through the settings.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,8 @@
 
 struct TmqFillWorkArea;  // tile/fill/polygon_fill.h
 struct TmqGlyphTarget;   // tile/blit/glyph_rows.h
-
-
+struct TmqTileView;      // tile/view/view.h
+struct TmqTileContext;   // tile/render/frame_context.h
 
 // Inclusive window rectangle: left, top, right, bottom.
 struct TmqWindowRect {
@@ -32,8 +33,11 @@ struct TmqScreenPoint {
 inline constexpr uint32_t kWindowInUse = 1u << 0;
 inline constexpr int kWindowRenderKindShift = 1;      // bits 1-2: 0 software, else GL
 inline constexpr int kWindowPixelTypeShift = 3;       // bits 3-10: 2 RGB565, 3 24-bit, 4 32-bit
+inline constexpr int kWindowBytesPerPixelShift = 11;  // bits 11-15
 inline constexpr int kWindowCreateFlagsShift = 16;    // bits 16-23
-inline constexpr uint32_t kWindowBackBuffer = 1u << 24;  // the window keeps its last image
+inline constexpr uint32_t kWindowBackBuffer = 1u << 24;  // double-buffered: keeps its last image to scroll
+inline constexpr uint32_t kWindowBottomUp = 1u << 25;    // rows stored bottom-up
+inline constexpr uint32_t kWindowOwnsPixels = 1u << 26;  // the pixel buffer was allocated by the window
 inline constexpr uint32_t kCreateCompositeAlpha = 0x10;  // 32-bit blends composite with alpha
 
 // Depth-flag bits read by the pixel writers.
@@ -51,12 +55,32 @@ inline constexpr int kRowDepthRows = 4096;
 inline constexpr int kRowWidthRows = 2048;
 inline constexpr int kMapWindowCount = 16;
 
+// District filter: a positive count lists districts left out, a negative count the
+// only districts drawn, 0 no filter.
+struct TmqDistrictFilter {
+  int16_t count = 0;
+  const int32_t* codes = nullptr;
+};
+
 struct TmqMapWindow {
   uint32_t flags = 0;
   uint16_t width = 0;
   uint16_t height = 0;
   int16_t windowIndex = 0;
-  int32_t stride = 0;
+  int16_t rowFlipDepth = 0;   // nesting of row flips (bottom-up windows)
+  int32_t stride = 0;         // negative while the rows are flipped
+  int32_t lastRowOffset = 0;  // stride * (height - 1), bottom-up windows
+  TmqWindowRect clip;         // the window's clip rectangle (drawClip is the rasteriser's copy)
+  TmqTileView* view = nullptr;  // the window's view, made with the window
+  uint8_t* firstBuffer = nullptr;
+  uint8_t* secondBuffer = nullptr;  // double-buffered windows
+  uint8_t* lastRow = nullptr;       // bottom-up windows
+  uint8_t maskDrawing = 0;
+  uint8_t maskDrawingInverse = 0;
+  uint8_t drawMode = 0;
+  uint8_t blendMode = 0;
+  TmqDistrictFilter districtFilter;
+  uint32_t extra[8] = {};  // the window's extra block (first word bits 3-7: converted by the GL view)
 
   uint8_t blendLevel = 0;
   uint8_t rowWidthsOn = 0;
@@ -115,7 +139,6 @@ struct TmqMapWindow {
 
 // Colour order swapped (red and blue exchanged): window flag bits 27-28.
 inline constexpr int kWindowSwapShift = 27;
-inline constexpr uint32_t kWindowBottomUp = 1u << 25;  // rows stored bottom row first
 inline constexpr uint32_t kWindowArgb = kCreateCompositeAlpha << kWindowCreateFlagsShift;  // 32-bit ARGB blends
 
 // Hexagon approximation of a pen circle: vertices at 0, 60, ... 300 degrees.
@@ -178,13 +201,124 @@ struct TmqTileHostHooks {
                   TmqGlyphTarget* target) = nullptr;
 };
 
-// Display-flag words set by the host through the map-view control.
+// Display-flag words set by the host through the map-view control. The drawing-option
+// word's low byte is the renderer's translucencyLevel.
 struct TmqTileDisplayFlags {
-  uint32_t labelFlags = 0;  // bits 16-17: arrow style (1 filled darts, else line arrows)
-  uint32_t mapFlags = 0;  // bits 16-18: drawModeBits
+  uint32_t labelFlags = 0;  // word 0: bits 0-1 display mode, 16-17 arrow style (1 filled darts), 24-29
+  uint32_t mapFlags = 0;    // word 1: bit 0 world wrap, bit 1 GL view option, bits 16-18 drawModeBits
+  uint32_t word2 = 0;
+  uint32_t optionWord = 0;  // word 3: bits 17-19 GL image upload, bit 22 and bits 23-29 road-ahead view
+  uint32_t word4 = 0;
+  uint32_t labelCollect = 0;  // word 5: bits 28-30 label collection
+  uint32_t word6 = 0;
+  float weights[10] = {};
+  int16_t tail[4] = {};
 };
 
-struct TmqTileRenderer {
+// Renderer flag-word bits (flagWord; bits 14-15 are the view code's fine-scale mark).
+inline constexpr uint32_t kRendererConverterLatch = 1u << 0;
+inline constexpr int kRendererDataCodeShift = 8;  // bits 8-11
+inline constexpr int kRendererStyleStateShift = 17;  // bits 17-18
+inline constexpr uint32_t kRendererLabelRequest = 1u << 19;
+inline constexpr uint32_t kRendererNewStyleFiles = 1u << 20;
+inline constexpr uint32_t kRendererLevelClasses = 1u << 21;
+inline constexpr uint32_t kRendererHostServices = 1u << 22;
+inline constexpr uint32_t kRendererRoadServices = 1u << 23;
+inline constexpr int kRendererIconSizeShift = 24;  // bits 24-30
+
+// Threads, locks, events and time of the host, in slot order (all 14 present or none used).
+struct TmqTileHostServices {
+  void* (*createThread)(uint32_t (*procedure)(void*), void* argument);
+  int (*closeThread)(void* thread, uint32_t* exitCode);
+  void* (*createLock)();
+  void (*deleteLock)(void* lock);
+  void (*enterLock)(void* lock);
+  void (*leaveLock)(void* lock);
+  void* (*createEvent)(int initialState, int manualReset);
+  int (*resetEvent)(void* event);
+  int (*setEvent)(void* event);
+  void (*deleteEvent)(void* event);
+  int (*wait)(void* handle, int32_t timeoutMs);  // 0 signalled, 1 time-out, 2 failure
+  void* spare11;
+  void* spare12;
+  int (*readTime)(int32_t zero, int32_t* out);
+};
+inline constexpr int kHostServiceSlots = 14;
+
+// Road-network services of the data engine, in slot order (13, all present for flag bit 23).
+struct TmqTileLayerDrawOps {
+  void* slots[13];
+};
+inline constexpr int kLayerDrawOpSlots = 13;
+
+// Road-network callbacks the renderer reads from the engine; slot 0 fills the
+// auto-view record from the current link (0 on success).
+struct TmqTileRoadCallbacks {
+  int (*currentLink)(void* autoViewRecord) = nullptr;
+};
+
+// A planned route as the distance test reads it: each segment runs from its start
+// point through pointCount - 2 shape points to its end point (pointCount counts all).
+struct TmqTileRouteSegment {
+  int32_t startX, startY;
+  int32_t endX, endY;
+  const int32_t* shape;  // (x, y) pairs
+  int32_t pointCount;
+};
+struct TmqTileRoute {
+  int32_t state = 0;  // 1 when a route is present
+  int32_t segmentCount = 0;
+  const TmqTileRouteSegment* segments = nullptr;
+};
+
+// Host datum converter: (mode, x, y, third, GPS week, fourth, out x, out y), 0 on success.
+using TmqDatumConverter = int (*)(int32_t mode, int32_t x, int32_t y, int32_t third, int32_t week, int32_t fourth,
+                                  uint32_t* outX, uint32_t* outY);
+
+// What the renderer reads of the engine instance that holds it.
+struct TmqTileEngineLinks {
+  TmqDatumConverter datumConverter = nullptr;
+  int (*gpsDate)(int32_t* year, int32_t* month, int32_t* day) = nullptr;  // the positioning's GPS date
+  const TmqTileRoute* route = nullptr;
+  TmqTileRoadCallbacks roadCallbacks;
+  int16_t districtFilterCount = 0;  // the engine-wide filter's count (codes in the settings)
+  int32_t positionX = 0;            // the vehicle's current map position
+  int32_t positionY = 0;
+};
+
+// Settings record (tmq_tile_GetSettings): the map module and the UI facade read and
+// write it; the view and raster code read its fields by these names.
+struct TmqTileSettings {
+  int32_t screenWidth = 800;
+  int32_t screenHeight = 480;
+  int32_t dpiX = 96;
+  int32_t dpiY = 96;
+  int32_t mainWindow = 0;
+  int32_t windowWidth = 0;
+  int32_t windowHeight = 0;
+  int32_t linkedWindow = -1;
+  int32_t thirdWindow = -1;
+  int16_t linkedIsMain = 0;      // 4 when the linked window is the main window
+  int32_t activeWindow = 0;      // the window whose view is being set up
+  uint32_t renderMode = 0;       // low two bits: 0 software, 1 GL layers, 2 GL buffer objects, 3 GL with scissor
+  int32_t defaultScale = 0;
+  uint32_t options = 0;          // bit 0: map-drawing windows get a 16-bit mask (depth) buffer
+  int16_t scaleSteps2dCount = 0;
+  int16_t scaleSteps3dCount = 0;
+  int32_t* scaleSteps2d = nullptr;
+  int32_t* scaleSteps3d = nullptr;
+  const int32_t* engineClassPriority = nullptr;
+  const int32_t* districtCodes = nullptr;  // the engine-wide district filter's codes
+  int16_t classPriorityCount = 0;
+  const int32_t* classPriority = nullptr;
+  int (*hostClassCallback)(int32_t, int32_t) = nullptr;
+  uint8_t unsnappedSizes = 0;
+  int32_t thirdWindowCache = 0;  // reset to -1 when the third window is resized
+};
+
+inline constexpr int kScaleStepCapacity = 64;
+
+struct TmqTileRenderer : TmqTileSettings {
   TmqMapWindow windows[kMapWindowCount];
   TmqTileDisplayFlags display;
   uint8_t translucencyLevel = 128;  // low byte of the drawing-option word
@@ -200,20 +334,11 @@ struct TmqTileRenderer {
     int16_t bottom;
   } panels[3] = {};
 
-  // Screen and view settings the view set-up reads.
-  int32_t screenWidth = 800;
-  int32_t screenHeight = 480;
-  int32_t dpiX = 96;
-  int32_t dpiY = 96;
-  int32_t mainWindow = 0;
-  int32_t activeWindow = 0;
-  int32_t linkedWindow = -1;
-  uint32_t renderMode = 0;       // low two bits: split-screen modes
+  // View state the view set-up reads.
   uint32_t marginDivisor = 0;    // low 16 bits: map margin as a fraction of the window
-  uint32_t options = 0;          // bit 0: depth option
-  uint32_t flagWord = 0;         // bits 14-15: 01 in fine-scale mode
-  uint8_t dayNight = 0;          // bit 0: night colours
-  uint8_t threeD = 0;            // the 3-D switch
+  uint32_t flagWord = 0;         // kRenderer* bits; bits 14-15: 01 in fine-scale mode
+  uint8_t dayNight = 0;          // colour table selector, bit 0: night colours
+  uint8_t threeD = 0;            // the 3-D switch (view word bit 0)
   int16_t fieldOfView = 60;      // perspective camera, degrees
   int16_t pitch = 0;             // degrees
   int32_t cameraLiftUnits = 0;   // camera lift in map units
@@ -221,6 +346,52 @@ struct TmqTileRenderer {
   double overrideMetresPerUnitX = 0;
   double overrideMetresPerUnitY = 0;
   float levelHeightsDefault[5] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+
+  // Renderer API state.
+  uint8_t suspended = 0;
+  uint8_t ready = 0;
+  uint8_t redraw = 0;       // the next view update draws the windows again
+  uint32_t viewWord = 0;    // bit 1; bits 2-8 and 9-15 the smallest and largest label font codes
+  uint32_t viewState = 0;   // bits 7-8 the frame counter of the first updates
+  uint32_t viewStateCounter = 0;
+  int16_t viewStateShort[2] = {};
+  int16_t viewValueA = 0;
+  int16_t centreRow = 0;    // screen row of the view centre, 0 the middle
+  int16_t eyeDistance = 0;
+  int32_t busy = 0;
+  int32_t frameValue = 0;
+  int16_t windowCounter = 0;  // creation counter of the windows (first free index at creation)
+  TmqWindowRect requestRect;  // the last view request's rectangle
+  uint32_t requestCentre = 0;  // row << 16 | column
+  double pixelsPerMetre = 0;
+  float styleScale = 1.0f;
+  float perspectiveFactor = 3.6f;
+  void* lock1 = nullptr;
+  void* lock2 = nullptr;
+  void* serviceLock = nullptr;
+  uint8_t* textImage = nullptr;   // screenWidth * 64 bytes, then the per-level class table
+  uint32_t textImageSize = 0;
+  uint8_t* levelClassTable = nullptr;  // 32 levels x 256 classes
+  void (*beforeDraw)(int32_t window, void* data, int32_t code) = nullptr;
+  void (*afterDraw)(int32_t window, void* data, int32_t code) = nullptr;
+  void* callbackA = nullptr;
+  void* callbackB = nullptr;
+  void* callbackC = nullptr;
+  void* hostValues[4] = {};
+  void* valueCallback = nullptr;  // host drawing operations, in record order
+  void* imageDecoder = nullptr;
+  void* tileDecoder = nullptr;
+  void* rasterTileSource = nullptr;
+  TmqTileHostServices services{};
+  TmqTileLayerDrawOps layerOps{};
+  TmqTileContext* context = nullptr;
+  TmqTileEngineLinks engine;
+  uint32_t routeKey[22] = {};  // the cached route key and the words after it
+  // Drawing of one window's map and route by the 2-D map drawing (absent: nothing is drawn).
+  int (*drawWindow)(TmqTileRenderer* renderer, int window, int displayMode) = nullptr;
+  int (*drawRoute)(TmqTileRenderer* renderer, int window) = nullptr;
+  int32_t scaleSteps2dStore[kScaleStepCapacity] = {};
+  int32_t scaleSteps3dStore[kScaleStepCapacity] = {};
 
   double ScreenPixelsPerMetre() const { return (dpiX + dpiY) * 0.5 * 39.37008; }
 

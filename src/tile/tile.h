@@ -16,7 +16,9 @@
 //  - text/: text length, comparisons and bounded name copies of the map drawing;
 //  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
 //    drawing clip, the pen tables and angle searches; the view record, its set-up,
-//    the perspective camera and the map and screen projections.
+//    the perspective camera and the map and screen projections;
+//  - render/: the renderer API: the renderer record and its host services, map
+//    windows, window views and transforms, coordinate utilities and the frame context.
 #pragma once
 
 #include "tile/blit/blit.h"
@@ -32,6 +34,7 @@
 #include "tile/raster/stroke_writers.h"
 #include "tile/raster/thick_segment.h"
 #include "tile/raster/work_area.h"
+#include "tile/render/render.h"
 #include "tile/renderer.h"
 #include "tile/text/map_text.h"
 #include "tile/view/mercator.h"

@@ -1,0 +1,285 @@
+// Renderer start-up services and the frame context: host services and locks, the
+// busy word, the fill work area, the parameter switch, the error record, the
+// background workers on the platform's threads and the tile pass.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "tile/render/render.h"
+
+namespace {
+
+class RenderFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    r_ = std::make_unique<TmqTileRenderer>();
+    ASSERT_EQ(tmq_tile_InitDefaults(r_.get()), 0);
+    r_->mainWindow = tmq_tile_CreateWindow(r_.get(), 800, 480, 2, 5, nullptr);
+    r_->linkedWindow = r_->mainWindow;
+  }
+  void TearDown() override {
+    tmq_tile_api_Free(r_.get());
+    tmq_tile_CloseAllWindows(r_.get());
+    tmq_tile_FreeRenderer(r_.get());
+  }
+  std::unique_ptr<TmqTileRenderer> r_;
+};
+
+TEST_F(RenderFrameTest, HostServicesMissingASlotLeaveTheRendererWithoutLocks) {
+  TmqTileHostServices services;
+  tmq_tile_PlatformHostServices(&services);
+  TmqTileHostServices partial = services;
+  partial.wait = nullptr;
+  ASSERT_EQ(tmq_tile_SetHostServices(r_.get(), &partial), 0);
+  EXPECT_EQ(r_->flagWord & kRendererHostServices, 0u);
+  EXPECT_EQ(tmq_tile_CreateLocks(r_.get(), 3), -9);
+  EXPECT_EQ(tmq_tile_DeleteLocks(r_.get()), -9);
+  EXPECT_EQ(tmq_tile_SetHostServices(r_.get(), nullptr), -2);
+  ASSERT_EQ(tmq_tile_SetHostServices(r_.get(), &services), 0);
+  EXPECT_NE(r_->flagWord & kRendererHostServices, 0u);
+  EXPECT_NE(r_->serviceLock, nullptr);
+  ASSERT_EQ(tmq_tile_CreateLocks(r_.get(), 1), 0);
+  EXPECT_NE(r_->lock1, nullptr);
+  EXPECT_EQ(r_->lock2, nullptr);
+  void* first = r_->lock1;
+  ASSERT_EQ(tmq_tile_CreateLocks(r_.get(), 3), 0);
+  EXPECT_EQ(r_->lock1, first);  // made only when absent
+  EXPECT_NE(r_->lock2, nullptr);
+  EXPECT_EQ(tmq_tile_DeleteLocks(r_.get()), 0);
+  EXPECT_EQ(r_->lock1, nullptr);
+  TmqTileLayerDrawOps ops{};
+  for (void*& slot : ops.slots) slot = &ops;
+  ASSERT_EQ(tmq_tile_SetLayerDrawOps(r_.get(), &ops), 0);
+  EXPECT_NE(r_->flagWord & kRendererRoadServices, 0u);
+  ops.slots[12] = nullptr;
+  ASSERT_EQ(tmq_tile_SetLayerDrawOps(r_.get(), &ops), 0);
+  EXPECT_EQ(r_->flagWord & kRendererRoadServices, 0u);
+}
+
+TEST_F(RenderFrameTest, BusyWordCentreRowAndFillWorkArea) {
+  EXPECT_EQ(tmq_tile_EnterBusy(r_.get()), 1);
+  EXPECT_EQ(tmq_tile_EnterBusy(r_.get()), 0);
+  EXPECT_EQ(r_->busy, 1);
+  EXPECT_EQ(tmq_tile_LeaveBusy(r_.get()), 1);
+  EXPECT_EQ(r_->busy, 0);
+  EXPECT_EQ(tmq_tile_LeaveBusy(r_.get()), 1);
+  EXPECT_EQ(r_->busy, 0);
+  EXPECT_EQ(tmq_tile_SetCenterRow(r_.get(), 480), -8);
+  EXPECT_EQ(tmq_tile_SetCenterRow(r_.get(), 0x8001), -8);
+  EXPECT_EQ(tmq_tile_SetCenterRow(r_.get(), 479), 0);
+  EXPECT_EQ(tmq_tile_CheckSurfaceId(r_.get(), 0x8000), -8);
+  EXPECT_EQ(tmq_tile_CheckSurfaceId(r_.get(), 3), 0);
+  int area = 0;
+  EXPECT_EQ(tmq_tile_SetFillWorkArea(r_.get(), &area, tmq_tile_GetFillWorkSize() - 1), -8);
+  EXPECT_EQ(tmq_tile_SetFillWorkArea(r_.get(), &area, tmq_tile_GetFillWorkSize()), 0);
+  EXPECT_EQ(tmq_tile_GetFillWorkArea(r_.get()), &area);
+  EXPECT_EQ(tmq_tile_SetFillWorkArea(r_.get(), nullptr, 5), 0);
+  EXPECT_EQ(tmq_tile_GetFillWorkArea(r_.get()), nullptr);
+  EXPECT_EQ(tmq_tile_SetFillWorkArea(nullptr, nullptr, 0), -8);
+}
+
+TEST_F(RenderFrameTest, DayNightChangeAsksForStylesAndARedraw) {
+  r_->redraw = 0;
+  ASSERT_EQ(tmq_tile_SetDayNight(0, r_.get()), 0);
+  EXPECT_EQ(r_->redraw, 0);
+  ASSERT_EQ(tmq_tile_SetDayNight(1, r_.get()), 0);
+  EXPECT_EQ(r_->redraw, 1);
+  EXPECT_EQ(r_->dayNight, 1);
+  EXPECT_EQ((r_->flagWord >> kRendererStyleStateShift) & 3u, 1u);
+  EXPECT_EQ(r_->busy, 0);
+  EXPECT_EQ(tmq_tile_SetHostCallbackA(r_.get(), nullptr), -1);
+  EXPECT_EQ(tmq_tile_GetSettings(r_.get())->screenWidth, 800);
+  EXPECT_EQ(tmq_tile_GetDisplayFlags(r_.get())->word6, 20001u);
+  EXPECT_EQ((r_->display.labelFlags >> 24) & 0x3Fu, 9u);
+}
+
+TEST_F(RenderFrameTest, TileSizesMustBePowersOfTwoFrom256) {
+  EXPECT_EQ(tmq_tile_api_Init(r_.get(), 384, 0), -3);
+  EXPECT_EQ(tmq_tile_api_Init(r_.get(), 128, 0), -3);
+  EXPECT_EQ(tmq_tile_api_Init(r_.get(), 0, 0), -3);
+  EXPECT_EQ(r_->context, nullptr);
+  int32_t out = 0;
+  EXPECT_EQ(tmq_tile_api_GetParam(r_.get(), 1, &out), -2);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 1, 5), -2);
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 512, 0), 0);
+  EXPECT_EQ(r_->context->tileSize, 512);
+  EXPECT_GT(r_->context->ownWindow, 0);
+  EXPECT_EQ(r_->windows[r_->context->ownWindow].width, 512);
+  EXPECT_EQ(tmq_tile_GetTileRowBytes(r_.get()), 2048);
+  EXPECT_GE(r_->context->labelCapacity, 128);
+  EXPECT_EQ(r_->context->option, kInitialOptionWord);
+  EXPECT_EQ(tmq_tile_ScaleToZoomLevel(r_.get(), 0), -3);  // refused: the log of 0
+  EXPECT_GT(tmq_tile_ScaleToZoomLevel(r_.get(), 10000), 0);
+}
+
+TEST_F(RenderFrameTest, WorkersOnlyInBufferObjectModeAndAtMostTwo) {
+  EXPECT_EQ(tmq_tile_api_WorkerCount(r_.get(), 3), 0);  // no host services
+  TmqTileHostServices services;
+  tmq_tile_PlatformHostServices(&services);
+  ASSERT_EQ(tmq_tile_SetHostServices(r_.get(), &services), 0);
+  EXPECT_EQ(tmq_tile_api_WorkerCount(r_.get(), 3), 0);  // software mode
+  r_->renderMode = 1;
+  EXPECT_EQ(tmq_tile_api_WorkerCount(r_.get(), 2), 0);
+  r_->renderMode = 2;
+  EXPECT_EQ(tmq_tile_api_WorkerCount(r_.get(), 3), 2);
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 3), 0);
+  EXPECT_EQ((r_->context->flags >> kContextWorkerShift) & 7u, 2u);
+  EXPECT_EQ(r_->context->ownWindow, -1);
+  for (const TmqTileJob& job : r_->context->jobs) {
+    ASSERT_GT(job.window, 0);
+    EXPECT_EQ(r_->windows[job.window].workArea, nullptr);  // handed in later
+    EXPECT_EQ(tmq_tile_GetWindowRenderKind(r_.get(), job.window), 2);
+  }
+  EXPECT_EQ(tmq_tile_GetGlWorkerHeapSize(2, 1), 0x1000000u);
+  EXPECT_EQ(tmq_tile_GetGlWorkerHeapSize(2, 2), 0x1000000u);
+  EXPECT_EQ(tmq_tile_GetGlWorkerHeapSize(1, 2), 0u);
+  // The vertex buffer is taken on demand and given back while the GL buffers are idle.
+  EXPECT_EQ(r_->context->vertexBuffer, nullptr);
+  ASSERT_EQ(tmq_tile_AcquireVertexBuffer(r_.get()), 0);
+  EXPECT_NE(r_->context->vertexBuffer, nullptr);
+  EXPECT_EQ(r_->context->vertexCapacity, 32767);
+  const TmqWindowRect rect{0, 0, 799, 479};
+  EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 0), 0);
+  ASSERT_EQ(tmq_tile_ReleaseVertexBuffer(r_.get()), 0);
+  EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 0), 3);
+  // Shutdown wakes the workers and waits for them.
+  ASSERT_EQ(tmq_tile_api_Free(r_.get()), 0);
+  EXPECT_EQ(r_->context, nullptr);
+  ASSERT_EQ(tmq_tile_DeleteLocks(r_.get()), 0);
+}
+
+TEST_F(RenderFrameTest, TheMemoryBudgetOnlyShrinksAndNeverBelow32Megabytes) {
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 1024, 0), 0);
+  int32_t budget = -1;
+  ASSERT_EQ(tmq_tile_api_GetParam(r_.get(), 4, &budget), 0);
+  EXPECT_EQ(budget, 0);  // outside render mode 1 no tiles are estimated
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 4, 0x1FFFFFF), -4);
+  EXPECT_EQ(r_->context->error.set, 1);
+  EXPECT_EQ(r_->context->error.code, -4);
+  EXPECT_EQ(r_->context->error.line, 870);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 4, 0x4000000), 0);
+  ASSERT_EQ(tmq_tile_api_GetParam(r_.get(), 4, &budget), 0);
+  EXPECT_EQ(budget, 0);
+  r_->context->budget = 0x6000000;
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 4, 0x4000000), 0);
+  EXPECT_EQ(r_->context->budget, 0x4000000u);
+  EXPECT_EQ(r_->context->tileCapacity, 0x4000000 / (4 * 1024));
+}
+
+TEST_F(RenderFrameTest, TheFirstErrorIsKept) {
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  tmq_tile_SetError(r_.get(), -3, 100, "first", "a.cpp");
+  tmq_tile_SetError(r_.get(), -5, 200, "second", "b.cpp");
+  EXPECT_EQ(r_->context->error.code, -3);
+  EXPECT_EQ(r_->context->error.line, 100);
+  EXPECT_STREQ(r_->context->error.message, "first");
+  EXPECT_STREQ(r_->context->error.file, "a.cpp");
+  char longText[300];
+  std::memset(longText, 'x', sizeof longText - 1);
+  longText[sizeof longText - 1] = '\0';
+  tmq_tile_api_Free(r_.get());
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  EXPECT_EQ(r_->context->error.set, 0);  // a new context starts clear
+  tmq_tile_SetError(r_.get(), -1, 1, longText, longText);
+  EXPECT_EQ(std::strlen(r_->context->error.message), 127u);
+}
+
+TEST_F(RenderFrameTest, ParameterSwitchRefusesBadValues) {
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  TmqTileContext* c = r_->context;
+  int32_t out = -1;
+  c->state = (c->state & ~(0x1Fu << kFrameStateShift)) | (6u << kFrameStateShift);
+  ASSERT_EQ(tmq_tile_api_GetParam(r_.get(), 512, &out), 0);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(tmq_tile_api_GetParam(r_.get(), 8192, &out), -1);
+  EXPECT_EQ(c->error.line, 1129);
+  float zero = 0.0f, nan = std::numeric_limits<float>::quiet_NaN(), two = 2.0f, negative = -1.0f;
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 128, reinterpret_cast<intptr_t>(&zero)), -3);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 128, reinterpret_cast<intptr_t>(&nan)), -3);
+  EXPECT_FLOAT_EQ(c->perspective[0], 1.0f);
+  const float near = c->perspective[1];
+  ASSERT_EQ(tmq_tile_api_SetParam(r_.get(), 128, reinterpret_cast<intptr_t>(&two)), 0);
+  EXPECT_FLOAT_EQ(c->perspective[0], 2.0f);
+  EXPECT_FLOAT_EQ(c->perspective[1], near * 2.0f);
+  EXPECT_FLOAT_EQ(c->perspective[2], 10.0f);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 1024, reinterpret_cast<intptr_t>(&negative)), -3);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 2048, reinterpret_cast<intptr_t>(&two)), 0);
+  EXPECT_FLOAT_EQ(c->glScaleY, 2.0f);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 2, 3), 0);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 2, 2), -3);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 0x10000, 0), -2);
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 77, 0), -1);
+  EXPECT_EQ(tmq_tile_api_GetParam(r_.get(), 128, nullptr), -2);
+  EXPECT_EQ(tmq_tile_MarkDirty(r_.get(), 0), -3);
+  EXPECT_EQ(tmq_tile_MarkDirty(r_.get(), 2), 0);
+  ASSERT_EQ(tmq_tile_api_SetParam(r_.get(), 1, 15), 0);
+  ASSERT_EQ(tmq_tile_api_GetParam(r_.get(), 1, &out), 0);
+  EXPECT_EQ(out, 15);
+  ASSERT_EQ(tmq_tile_api_SetParam(r_.get(), 8, 9), 0);
+  ASSERT_EQ(tmq_tile_api_GetParam(r_.get(), 8, &out), 0);
+  EXPECT_EQ(out, 9);
+}
+
+TEST_F(RenderFrameTest, ViewOptionSizesAreKeptInPixelsAndAnsweredInPoints) {
+  r_->dpiY = 90;
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  TmqTileViewOptions o{};
+  o.second = (50u << 2) | (100u << 9);
+  o.sizes[0] = 12;
+  o.sizes[1] = 24;
+  ASSERT_EQ(tmq_tile_api_SetParam(r_.get(), 0x4000, reinterpret_cast<intptr_t>(&o)), 0);
+  EXPECT_EQ(r_->context->viewOptions.sizes[0], 15);  // 12 points at 90 DPI
+  EXPECT_EQ(r_->context->viewOptions.sizes[1], 30);
+  EXPECT_FLOAT_EQ(r_->context->perspective[3], 0.5f);
+  EXPECT_FLOAT_EQ(r_->context->perspective[5], 2.0f);
+  TmqTileViewOptions back{};
+  ASSERT_EQ(tmq_tile_api_GetParam(r_.get(), 0x4000, &back), 0);
+  EXPECT_EQ(back.sizes[0], 12);
+  EXPECT_EQ(back.sizes[1], 24);
+  r_->dpiY = 0;  // would divide by zero
+  EXPECT_EQ(tmq_tile_api_SetParam(r_.get(), 0x4000, reinterpret_cast<intptr_t>(&o)), -3);
+}
+
+int g_passDraws = 0;
+int PassDraw(TmqTileRenderer*, int, int) { return ++g_passDraws, 0; }
+
+TEST_F(RenderFrameTest, TilePassKeepsItsStateAndDrawsWithoutGl) {
+  r_->renderMode = 3;
+  r_->drawWindow = PassDraw;
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  TmqTileContext* c = r_->context;
+  const TmqWindowRect rect{0, 0, 799, 479};
+  g_passDraws = 0;
+  ASSERT_EQ(tmq_tile_UpdateView(r_.get(), 419040000, 143640000, 0, 0, 799, 479, 400, 240, 10000, 0, 0), 0);
+  EXPECT_EQ(g_passDraws, 1);
+  EXPECT_EQ(tmq_tile_GetWindowRenderKind(r_.get(), r_->mainWindow), 3);
+  EXPECT_EQ(c->lastZoom, tmq_tile_ScaleToZoomLevel(r_.get(), 10000));
+  EXPECT_EQ(c->state & 6u, 0u);  // cleared after a pass that drew
+  ASSERT_EQ(tmq_tile_MarkDirty(r_.get(), 1), 0);
+  ASSERT_EQ(tmq_tile_DrawTilePass(r_.get(), 419040000, 143640000, &rect, 400, 240, 10000, 0, 0), 0);
+  EXPECT_EQ(c->dirty, 0u);
+  EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 0, 0, 0), -3);
+  EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 90), -3);
+  // Buffer-object mode needs the GL vertex buffer.
+  r_->renderMode = 2;
+  EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 0), 3);
+}
+
+TEST_F(RenderFrameTest, EngineResetClearsTheViewStateAndMarksTheRouteOverlay) {
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  r_->viewState = 0xFFFFFFFFu;
+  r_->routeKey[0] = 5;
+  r_->routeKey[21] = 6;
+  ASSERT_EQ(tmq_tile_OnEngineReset(0, r_.get()), 0);
+  EXPECT_EQ(r_->viewState & 1u, 0u);
+  EXPECT_EQ((r_->viewState >> 7) & 3u, 3u & (0xFFFFFFFFu >> 7));  // the frame counter is kept
+  EXPECT_EQ(r_->routeKey[0], 0u);
+  EXPECT_EQ(r_->routeKey[21], 0u);
+  EXPECT_EQ(r_->context->dirty & (1u << 8), 1u << 8);
+  EXPECT_EQ(tmq_tile_OnEngineReset(0, nullptr), -1);
+}
+
+}  // namespace
