@@ -9,6 +9,8 @@
 #include "tile/raster/work_area.h"
 #include "tile/view/tile_grid.h"
 
+struct TmqStyleTables;  // tile/style/style_tables.h
+
 
 
 // Inclusive window rectangle: left, top, right, bottom.
@@ -205,6 +207,7 @@ struct TmqTileRenderer {
   double overrideMetresPerUnitX = 0;
   double overrideMetresPerUnitY = 0;
   float levelHeightsDefault[5] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+  TmqStyleTables* style = nullptr;  // the style tables the style and symbol files fill
 
   double ScreenPixelsPerMetre() const { return (dpiX + dpiY) * 0.5 * 39.37008; }
 

@@ -10,6 +10,7 @@
 //  - view/: spherical-mercator conversions, the tile grid and quad keys, pens,
 //    drawing clip, the pen tables and angle searches; the view record, its set-up,
 //    the perspective camera and the map and screen projections.
+//  - style/: the style and symbol files, the style tables and their lookups.
 #pragma once
 
 #include "tile/raster/line_writers.h"
@@ -21,6 +22,7 @@
 #include "tile/raster/thick_segment.h"
 #include "tile/raster/work_area.h"
 #include "tile/renderer.h"
+#include "tile/style/style.h"
 #include "tile/text/map_text.h"
 #include "tile/view/mercator.h"
 #include "tile/view/pens.h"
