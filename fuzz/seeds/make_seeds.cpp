@@ -27,6 +27,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/synth_town.h"
+#include "stylec/style_compiler.h"
 #include "support/district_fixture.h"
 #include "support/hml_fixtures.h"
 #include "support/picture_file_fixture.h"
@@ -535,6 +536,29 @@ void LocParams() {
   Seed("loc_params", "saved", tmq_hc_loc_EncodeParams(params, "2026-12-18 0100", "2026-12-18 0230"));
 }
 
+// ---- style files ----
+
+// The default style the build wrote into the device tree, and the same
+// description compiled under the two older version stamps.
+void StyleFiles() {
+  Seed("style_symbol", "default", Read(g_device + "/NaviData/quelvardnavisymbol.dll"));
+  Seed("style_render", "default", Read(g_device + "/NaviData/quelvardnavirender.dll"));
+  const std::vector<uint8_t> bytes = Read(std::string(NAVI_SOURCE_DIR) + "/data/style/default.style");
+  const std::string text(bytes.begin(), bytes.end());
+  const std::string stamp_line = "stamp 201211131";
+  const size_t at = text.find(stamp_line);
+  if (at == std::string::npos) return Fail("default.style has no stamp line");
+  for (const char* stamp : {"201012221", "201106131"}) {
+    std::string variant = text;
+    variant.replace(at, stamp_line.size(), std::string("stamp ") + stamp);
+    stylec::CompiledStyle style;
+    std::string error;
+    if (!stylec::compile_style(variant, &style, &error)) return Fail("style " + std::string(stamp) + ": " + error);
+    Seed("style_symbol", std::string("stamp_") + stamp, style.symbol_file);
+    Seed("style_render", std::string("stamp_") + stamp, style.render_file);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_seeds OUT_DIR DEVICE_DIR\n");
@@ -558,6 +582,7 @@ int main(int argc, char** argv) {
   PictureFiles();
   RoadEventInput();
   LocParams();
+  StyleFiles();
   fs::remove_all(g_work);
   return g_failures == 0 ? 0 : 1;
 }
