@@ -1,6 +1,7 @@
 #include "tile/style/style_files.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -510,4 +511,103 @@ void tmq_tile_SetDefaultRenderTables(TmqStyleTables* t) {
   t->symbols[0].lineStyle = 0;
   t->symbols[0].outlineStyle = -1;
   t->symbols[0].value = 0;
+}
+
+namespace {
+
+TmqClassRecord DecodeClassTable(ByteSpan r) {
+  TmqClassRecord c;
+  c.classValue = r.u32(sf::kClassTableValue);
+  c.fixedValue = r.i32(sf::kClassTableFixedValue);
+  for (int i = 0; i < 3; ++i) c.values[i] = r.i32(sf::kClassTableValues + 4 * i);
+  c.fixedSize = r.i16(sf::kClassTableFixedSize);
+  for (int i = 0; i < 3; ++i) c.sizes[i] = r.i16(sf::kClassTableSizes + 2 * i);
+  return c;
+}
+
+TmqPictureStyleRecord DecodePictureRecord(ByteSpan r) {
+  TmqPictureStyleRecord p;
+  for (int i = 0; i < sf::kPictureRecordSize; ++i) p.bytes[i] = r.u8(i);
+  return p;
+}
+
+TmqShieldGlyphSetAlt DecodeAltGlyphSet(ByteSpan r) {
+  TmqShieldGlyphSetAlt set;
+  for (int i = 0; i < sf::kAltGlyphHead; ++i) set.head[i] = r.u8(i);
+  for (int g = 0; g < kStyleAltGlyphsPerSet; ++g) {
+    for (int b = 0; b < sf::kGlyphSize; ++b) set.glyphs[g].bytes[b] = r.u8(sf::kAltGlyphHead + g * sf::kGlyphSize + b);
+  }
+  return set;
+}
+
+TmqIconRecord DecodeIcon(ByteSpan r) {
+  TmqIconRecord icon;
+  for (int g = 0; g < 6; ++g) {
+    const int at = g * sf::kIconGroupSize;
+    icon.groups[g] = TmqIconRecord::Group{r.i16(at), r.i16(at + 2), r.u32(at + 4)};
+  }
+  return icon;
+}
+
+// One place: its entry, then min(count, capacity) records. False on an
+// unreadable or negative entry, or when fewer records than the entry's count
+// were read; a table whose offset cannot be positioned is skipped.
+template <typename T, typename Decode>
+bool ReloadPlace(ImageCursor& cur, int32_t place_offset, T* table, uint16_t* count, int capacity, int record_size,
+                 Decode decode, const std::function<void()>& before_read = nullptr, int64_t* read = nullptr) {
+  if (read != nullptr) *read = 0;
+  ByteSpan entry;
+  if (!ReadDirectory(cur, place_offset, sf::kSectionSize, &entry)) return false;
+  const Section s{entry.i32(sf::kSectionMarker), entry.i32(sf::kSectionCount), entry.i32(sf::kSectionOffset)};
+  if (s.marker < 0 || s.count < 0) return false;
+  if (!cur.Seek(s.offset)) return true;
+  if (before_read) before_read();
+  const int64_t got = std::max<int64_t>(ReadTable(cur, s, table, capacity, record_size, decode), 0);
+  *count = static_cast<uint16_t>(got);
+  if (read != nullptr) *read = got;
+  return got >= s.count;
+}
+
+}  // namespace
+
+int tmq_tile_ReloadResources(TmqStyleTables* t, const uint8_t* file, size_t size, const TmqStyleLocations* locations) {
+  if (t == nullptr || file == nullptr || locations == nullptr) return -1;
+  for (int i = 0; i < 6; ++i) {
+    if (locations->offsets[i] < 0) return -1;
+  }
+  ImageCursor cur(file, size);
+  const int32_t* at = locations->offsets;
+  int64_t classes_read = 0;
+  const bool classes_ok = ReloadPlace(cur, at[0], t->classes, &t->classCount, kStyleClassCapacity,
+                                      sf::kClassTableSize, DecodeClassTable, nullptr, &classes_read);
+  for (int64_t i = 0; i < classes_read; ++i) {
+    t->largestIcon =
+        static_cast<uint8_t>(std::max<int>(t->largestIcon, std::clamp<int>(t->classes[i].sizes[2], 0, kSevenBits)));
+  }
+  if (!classes_ok) return -1;
+  if (!ReloadPlace(cur, at[1], t->glyphSets, &t->glyphSetCount, kStyleGlyphSetCapacity, sf::kGlyphSetSize,
+                   DecodeGlyphSet) ||
+      !ReloadPlace(cur, at[2], t->frames, &t->frameCount, kStyleFrameCapacity, sf::kFrameSize, DecodeFrame,
+                   [t] { t->dirtyMask |= kDirtyShieldFrames; }) ||
+      !ReloadPlace(cur, at[3], t->pictureRecords, &t->pictureRecordCount, kStylePictureRecordCapacity,
+                   sf::kPictureRecordSize, DecodePictureRecord) ||
+      !ReloadPlace(cur, at[4], t->framesAlt, &t->frameAltCount, kStyleFrameCapacity, sf::kFrameSize, DecodeFrame)) {
+    return -1;
+  }
+  t->currentAltGlyphSet = 0;
+  const bool alt_ok = ReloadPlace(cur, at[5], t->glyphSetsAlt, &t->glyphSetAltCount, kStyleAltGlyphSetCapacity,
+                                  sf::kAltGlyphSetSize, DecodeAltGlyphSet);
+  for (int i = 0; i < t->glyphSetAltCount; ++i) {
+    if ((rd_u32(t->glyphSetsAlt[i].head) & kAltGlyphSetCurrent) != 0) {
+      t->currentAltGlyphSet = static_cast<uint16_t>(i);
+      break;
+    }
+  }
+  if (!alt_ok) return -1;
+  if (at[6] >= 0 &&
+      !ReloadPlace(cur, at[6], t->icons, &t->iconCount, kStyleIconCapacity, sf::kIconSize, DecodeIcon)) {
+    return -1;
+  }
+  t->tablesReplaced = true;
+  return 0;
 }

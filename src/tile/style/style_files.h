@@ -47,6 +47,19 @@ int tmq_tile_LoadStyleFiles(TmqStyleTables* tables, const char* symbol_path, con
 // defaults had to stand in), -1 without tables.
 int tmq_tile_LoadDefaultStyleFiles(TmqStyleTables* tables, const char* data_root);
 
+// File offsets of the seven section entries of a coded-picture file's tables;
+// the seventh is -1 when the file has no icon records.
+struct TmqStyleLocations {
+  int32_t offsets[7] = {};
+};
+
+// Loads the class records, both shield glyph sets and frame sets, the 72-byte
+// records and the icon records from a coded-picture file image; afterwards the
+// style loads keep those tables. 0, or -1 (bad argument, unreadable or negative
+// entry, or a table with more records than it holds or the file gives).
+int tmq_tile_ReloadResources(TmqStyleTables* tables, const uint8_t* file, size_t size,
+                             const TmqStyleLocations* locations);
+
 // The built-in defaults; they overwrite only their own entries.
 void tmq_tile_SetDefaultSymbolTables(TmqStyleTables* tables);
 void tmq_tile_SetDefaultRenderTables(TmqStyleTables* tables);

@@ -136,4 +136,24 @@ inline constexpr int kSymbolWideValue = 8;
 inline constexpr int kSymbolWideValue2 = 10;
 inline constexpr int kSymbolNarrowValue = 6;
 
+// Tables of the coded-picture file: seven places, each the offset of a section
+// entry; the picture service hands these offsets (place 7 only in its third
+// file variant).
+inline constexpr int kPicturePlaces = 7;
+inline constexpr int32_t kPictureLocations[kPicturePlaces] = {216, 228, 240, 252, 264, 276, 300};
+
+// Class record, table form (28 bytes).
+inline constexpr int kClassTableSize = 28;
+inline constexpr int kClassTableValue = 0;
+inline constexpr int kClassTableFixedValue = 4;
+inline constexpr int kClassTableValues = 8;  // three i32
+inline constexpr int kClassTableFixedSize = 20;
+inline constexpr int kClassTableSizes = 22;  // three i16
+
+inline constexpr int kPictureRecordSize = 72;
+inline constexpr int kAltGlyphSetSize = 332;
+inline constexpr int kAltGlyphHead = 44;
+inline constexpr int kIconSize = 48;
+inline constexpr int kIconGroupSize = 8;  // i16, i16, u32
+
 }  // namespace style_format

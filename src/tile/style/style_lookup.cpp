@@ -316,6 +316,11 @@ const TmqShieldFrame* tmq_tile_FindShieldTemplateAlt(const TmqStyleTables* t, ui
   return nullptr;
 }
 
+const TmqIconRecord* tmq_tile_GetIconRecord(const TmqStyleTables* t, int index) {
+  if (t == nullptr || index < 0 || index >= t->iconCount || index >= kStyleIconCapacity) return nullptr;
+  return &t->icons[index];
+}
+
 int tmq_tile_CompareClassPriority(const TmqStyleTables* t, int32_t a, int32_t b) {
   if (b == -1) return -1;
   if (a == -1) return 1;

@@ -84,6 +84,9 @@ const TmqShieldFrame* tmq_tile_FindShieldTemplate(const TmqStyleTables* t, uint3
 const TmqShieldFrame* tmq_tile_FindShieldTemplateAlt(const TmqStyleTables* t, uint32_t kind, int height,
                                                      int text_width, int characters);
 
+// Icon record by index; null outside 0..count-1.
+const TmqIconRecord* tmq_tile_GetIconRecord(const TmqStyleTables* t, int index);
+
 // -1 when a ranks first, 1 when b does, 0 when no list decides.
 int tmq_tile_CompareClassPriority(const TmqStyleTables* t, int32_t a, int32_t b);
 // 0 for the classes 2201, 2280, 2405 and 2406, else 1.

@@ -25,6 +25,8 @@ inline constexpr int kStyleLabelRuleCapacity = 2048;
 inline constexpr int kStyleSymbolCapacity = 512;
 inline constexpr int kStyleLabelBandCapacity = 3;
 inline constexpr int kStylePointMarkCapacity = 200;
+inline constexpr int kStylePictureRecordCapacity = 128;
+inline constexpr int kStyleIconCapacity = 256;
 
 // Label catch-all classes: one rule of a group serves every class of its range.
 inline constexpr uint32_t kLabelCatchAllLow = 0;
@@ -151,6 +153,22 @@ struct TmqSymbolRecord {
   int16_t value2 = 0;
 };
 
+// A 72-byte record of the coded-picture file, kept as read: four groups of three
+// 16-bit values and two bytes, then 40 bytes.
+struct TmqPictureStyleRecord {
+  uint8_t bytes[72] = {};
+};
+
+// An icon record of the coded-picture file: six groups of two 16-bit values and a
+// 32-bit value.
+struct TmqIconRecord {
+  struct Group {
+    int16_t a = 0;
+    int16_t b = 0;
+    uint32_t c = 0;
+  } groups[6];
+};
+
 struct TmqLabelBand {
   int8_t value = 0;
   uint16_t threshold = 0;  // screen row
@@ -209,6 +227,12 @@ struct TmqStyleTables {
   uint16_t labelRuleCount = 0;
   TmqSymbolRecord symbols[kStyleSymbolCapacity];
   uint16_t symbolCount = 0;
+
+  // Tables only the coded-picture file fills.
+  TmqPictureStyleRecord pictureRecords[kStylePictureRecordCapacity];
+  uint16_t pictureRecordCount = 0;
+  TmqIconRecord icons[kStyleIconCapacity];
+  uint16_t iconCount = 0;
 
   uint16_t labelBandCount = 0;
   TmqLabelBand labelBands[kStyleLabelBandCapacity];
