@@ -559,6 +559,29 @@ void StyleFiles() {
   }
 }
 
+// Style tables of a coded-picture file: the seven section entries at the
+// offsets the picture service hands, and small tables behind them.
+void StyleReload() {
+  std::vector<uint8_t> f(312, 0);
+  const int32_t places[7] = {216, 228, 240, 252, 264, 276, 300};
+  const int record_sizes[7] = {28, 320, 16, 72, 16, 332, 48};
+  const int counts[7] = {3, 1, 2, 1, 1, 2, 2};
+  for (int p = 0; p < 7; ++p) {
+    const size_t at = f.size();
+    f.resize(at + size_t(record_sizes[p]) * counts[p], 0);
+    for (int i = 0; i < counts[p]; ++i) {
+      uint8_t* r = &f[at + size_t(i) * record_sizes[p]];
+      for (int b = 0; b < record_sizes[p]; ++b) r[b] = uint8_t(b * 3 + i + p);
+      if (p == 0) wr_u32(r, 1101 + i);
+      if (p == 5) wr_u32(r, i == 1 ? 0x8000u : 0u);
+    }
+    wr_i32(&f[places[p]], 1);
+    wr_i32(&f[places[p] + 4], counts[p]);
+    wr_i32(&f[places[p] + 8], int32_t(at));
+  }
+  Seed("style_reload", "tables", f);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_seeds OUT_DIR DEVICE_DIR\n");
@@ -583,6 +606,7 @@ int main(int argc, char** argv) {
   RoadEventInput();
   LocParams();
   StyleFiles();
+  StyleReload();
   fs::remove_all(g_work);
   return g_failures == 0 ? 0 : 1;
 }
