@@ -43,8 +43,8 @@ inline void ExerciseStyleTables(TmqStyleTables* t) {
       }
       for (bool perspective : {false, true}) {
         TmqLabelDrawStyle draw;
-        sink = sink + static_cast<uint32_t>(
-                          tmq_tile_GetLabelDrawStyle(t, TmqStyleView{first_label, step, perspective, true}, cls, &draw));
+        sink = sink + static_cast<uint32_t>(tmq_tile_GetLabelDrawStyle(
+                          t, TmqStyleView{first_label, step, perspective, true}, cls, &draw));
       }
     }
   }
@@ -72,7 +72,8 @@ inline void ExerciseStyleTables(TmqStyleTables* t) {
     for (int pos = -1; pos <= length; ++pos) {
       for (bool second : {false, true}) {
         tmq_tile_GetRoadShieldGlyph(t, n.data(), false, length, pos, second);
-        for (int kind = -1; kind <= 2; ++kind) tmq_tile_GetRoadShieldGlyphAlt(t, n.data(), false, kind, second, length, pos);
+        for (int kind = -1; kind <= 2; ++kind)
+          tmq_tile_GetRoadShieldGlyphAlt(t, n.data(), false, kind, second, length, pos);
       }
     }
   }

@@ -28,16 +28,30 @@ struct EntryOverride {
   int32_t offset = 0;
 };
 
-struct Texture { int16_t id, width_override, width, height; };
-struct Line { int16_t colour, width, second; };
-struct Fill { int16_t colour; uint8_t flag; uint32_t value; };
-struct Text { int16_t size, colour, effect, value; };
-struct Frame { uint32_t flags, size; int16_t height, width; int32_t image; };
+struct Texture {
+  int16_t id, width_override, width, height;
+};
+struct Line {
+  int16_t colour, width, second;
+};
+struct Fill {
+  int16_t colour;
+  uint8_t flag;
+  uint32_t value;
+};
+struct Text {
+  int16_t size, colour, effect, value;
+};
+struct Frame {
+  uint32_t flags, size;
+  int16_t height, width;
+  int32_t image;
+};
 
 struct SymbolFile {
   uint32_t stamp = kAlphaStamp;
   uint16_t density = 0;
-  int sections = 7;                 // entries in the directory (5 for the short stamp)
+  int sections = 7;                  // entries in the directory (5 for the short stamp)
   std::vector<uint32_t> day, night;  // written day first; count = both
   std::vector<Texture> textures;
   std::vector<Line> lines;
@@ -48,11 +62,27 @@ struct SymbolFile {
   std::map<int, EntryOverride> overrides;  // by section number
 };
 
-struct ClassRecord { uint32_t cls; int32_t a, b, c; int16_t size_a, size_b, size_c; };
-struct Rule { uint32_t cls, band; int16_t a, b, width, last; };
-struct ClassStyle { uint32_t cls; int16_t fill; };
-struct LabelRule { uint32_t band, cls; int16_t text, perspective_text; };
-struct Symbol { uint32_t id; int16_t a, b, value, value2; };
+struct ClassRecord {
+  uint32_t cls;
+  int32_t a, b, c;
+  int16_t size_a, size_b, size_c;
+};
+struct Rule {
+  uint32_t cls, band;
+  int16_t a, b, width, last;
+};
+struct ClassStyle {
+  uint32_t cls;
+  int16_t fill;
+};
+struct LabelRule {
+  uint32_t band, cls;
+  int16_t text, perspective_text;
+};
+struct Symbol {
+  uint32_t id;
+  int16_t a, b, value, value2;
+};
 
 struct RenderFile {
   uint32_t stamp = kAlphaStamp;

@@ -56,8 +56,8 @@ struct ScratchPair {
   }
   std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p.string();
   }
 };
@@ -120,8 +120,8 @@ void ExpectSameTables(const TmqStyleTables& a, const TmqStyleTables& b) {
   ASSERT_EQ(a.symbolCount, b.symbolCount);
   for (int i = 0; i < a.symbolCount; ++i) {
     const TmqSymbolRecord &x = a.symbols[i], &y = b.symbols[i];
-    EXPECT_TRUE(x.id == y.id && x.lineStyle == y.lineStyle && x.outlineStyle == y.outlineStyle &&
-                x.value == y.value && x.value2 == y.value2)
+    EXPECT_TRUE(x.id == y.id && x.lineStyle == y.lineStyle && x.outlineStyle == y.outlineStyle && x.value == y.value &&
+                x.value2 == y.value2)
         << "symbol " << i;
   }
   EXPECT_EQ(a.newFormat, b.newFormat);
@@ -162,7 +162,7 @@ TEST(StyleFiles, DefaultStyleLoadsThroughTheCombinedLoad) {
   EXPECT_EQ(t->largestIcon, 24);  // the largest POI icon
   EXPECT_EQ(t->largestText, 18);  // the city label
   EXPECT_EQ(t->smallestText, 8);
-  EXPECT_EQ(t->widestLine, 10);   // the motorway's fill (edge styles have no second colour)
+  EXPECT_EQ(t->widestLine, 10);  // the motorway's fill (edge styles have no second colour)
 
   // The start-up load finds the same files by their default names in the data root.
   auto u = NewTables();
@@ -600,9 +600,15 @@ TEST(StyleFiles, DamagedFilesLoadOrAreRefused) {
       for (int e = 0; e < edits; ++e) {
         const size_t at = rng() % f.size();
         switch (rng() % 4) {
-          case 0: f[at] = static_cast<uint8_t>(rng()); break;
-          case 1: f[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-          case 2: f.resize(at); break;
+          case 0:
+            f[at] = static_cast<uint8_t>(rng());
+            break;
+          case 1:
+            f[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            break;
+          case 2:
+            f.resize(at);
+            break;
           default:  // a directory field set to an extreme value
             if (f.size() >= 144) {
               const size_t field = 48 + 4 * (rng() % 24);
@@ -627,8 +633,7 @@ TEST(StyleFiles, DamagedFilesLoadOrAreRefused) {
     for (int step = -1; step <= t->scale2dCount; ++step) {
       tmq_tile_FindFeatureRule(t.get(), tmq_tile_FirstRuleOfStep(t.get(), step), 20, step, kStyleKindLineB);
       TmqLabelDrawStyle out;
-      tmq_tile_GetLabelDrawStyle(t.get(), TmqStyleView{tmq_tile_FirstLabelRuleOfStep(t.get(), step), step}, 1101,
-                                 &out);
+      tmq_tile_GetLabelDrawStyle(t.get(), TmqStyleView{tmq_tile_FirstLabelRuleOfStep(t.get(), step), step}, 1101, &out);
     }
     tmq_tile_FindSymbolById(t.get(), 1501);
   }

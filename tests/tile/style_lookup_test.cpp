@@ -16,16 +16,16 @@ std::unique_ptr<TmqStyleTables> StepTables() {
   t->scales2d[0] = 5000, t->scales2d[1] = 20000, t->scales2d[2] = 100000;
   // Default group, then the groups of steps 0 and 1 (step 2 has none).
   const TmqDrawRule rules[] = {
-      {0, 0, 0, -1, 0, 0},       {10, 0, 1, -1, 0, 0},    {4123, 0, 2, -1, 0, 0},  // default group
-      {0, 5000, 3, -1, 0, 0},    {4123, 5000, 4, -1, 0, 0}, {123, 5000, 5, 6, 0, 0},  // step 0
-      {0, 20000, 7, -1, 0, 0},   {4123, 20000, 8, -1, 0, 0},                          // step 1
+      {0, 0, 0, -1, 0, 0},     {10, 0, 1, -1, 0, 0},       {4123, 0, 2, -1, 0, 0},   // default group
+      {0, 5000, 3, -1, 0, 0},  {4123, 5000, 4, -1, 0, 0},  {123, 5000, 5, 6, 0, 0},  // step 0
+      {0, 20000, 7, -1, 0, 0}, {4123, 20000, 8, -1, 0, 0},                           // step 1
   };
   std::copy(std::begin(rules), std::end(rules), t->rules);
   t->ruleCount = static_cast<uint16_t>(std::size(rules));
   const TmqLabelRule labels[] = {
-      {0, 0, 0, 0},        {0, 1000000, 1, 1},        {0, 2000000, 2, 2},           // default group
-      {5000, 77, 3, 4},    {5000, 1000000, 5, 5},     {5000, 1500000, 6, 6},        // step 0
-      {20000, 77, 7, 7},                                                            // step 1
+      {0, 0, 0, 0},      {0, 1000000, 1, 1},    {0, 2000000, 2, 2},     // default group
+      {5000, 77, 3, 4},  {5000, 1000000, 5, 5}, {5000, 1500000, 6, 6},  // step 0
+      {20000, 77, 7, 7},                                                // step 1
   };
   std::copy(std::begin(labels), std::end(labels), t->labelRules);
   t->labelRuleCount = static_cast<uint16_t>(std::size(labels));
@@ -62,11 +62,15 @@ TEST(StyleLookup, ColoursByPaletteAndFormat) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {false, 0, 3, 0xFF123456}, {false, 1, 3, 0xFF654321},  // old files: opaque alpha added
-      {false, 0, 4, 0},                                       // old files: all ones means no colour
-      {false, 0, 5, 0x80ABCDEF},                              // a stored alpha stays
-      {true, 0, 3, 0x123456},    {true, 0, 4, 0xFFFFFFFF},    // new files: as stored
-      {false, 0, 1024, 0xFF000000}, {false, 1, 1024, 0xFFFFFFFF}, {true, 0, -1, 0xFF000000},
+      {false, 0, 3, 0xFF123456},
+      {false, 1, 3, 0xFF654321},  // old files: opaque alpha added
+      {false, 0, 4, 0},           // old files: all ones means no colour
+      {false, 0, 5, 0x80ABCDEF},  // a stored alpha stays
+      {true, 0, 3, 0x123456},
+      {true, 0, 4, 0xFFFFFFFF},  // new files: as stored
+      {false, 0, 1024, 0xFF000000},
+      {false, 1, 1024, 0xFFFFFFFF},
+      {true, 0, -1, 0xFF000000},
   };
   for (const Case& c : cases) {
     t->newFormat = c.new_format;
@@ -172,8 +176,8 @@ TEST(StyleLookup, RoadShieldGlyphs) {
   auto t = std::make_unique<TmqStyleTables>();
   t->glyphSetCount = 2;
   auto entry = [&](const std::u16string& number, int position, bool second = false) -> int {
-    const TmqShieldGlyph* g = tmq_tile_GetRoadShieldGlyph(t.get(), number.data(), false,
-                                                          static_cast<int>(number.size()), position, second);
+    const TmqShieldGlyph* g =
+        tmq_tile_GetRoadShieldGlyph(t.get(), number.data(), false, static_cast<int>(number.size()), position, second);
     if (g == nullptr) return -1;
     const int set = second ? 1 : 0;
     return static_cast<int>(g - t->glyphSets[set].glyphs);
@@ -238,8 +242,8 @@ TEST(StyleLookup, FontSizes) {
   for (const auto& c : old_codes) EXPECT_EQ(tmq_tile_GetFontSize(t.get(), c[0]), c[1]) << c[0];
   t->newFormat = true;
   t->settings.dpiY = 72;
-  const int points[][2] = {{15, 16}, {11, 12}, {12, 14}, {13, 14}, {14, 16}, {17, 20}, {21, 24}, {25, 28},
-                           {29, 32}, {33, 36}, {36, 40}, {90, 40}};
+  const int points[][2] = {{15, 16}, {11, 12}, {12, 14}, {13, 14}, {14, 16}, {17, 20},
+                           {21, 24}, {25, 28}, {29, 32}, {33, 36}, {36, 40}, {90, 40}};
   for (const auto& c : points) EXPECT_EQ(tmq_tile_GetFontSize(t.get(), c[0]), c[1]) << c[0];
   t->settings.dpiY = 96;
   EXPECT_EQ(tmq_tile_GetFontSize(t.get(), 12), 20);  // 16 pixels snap up to 20

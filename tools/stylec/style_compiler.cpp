@@ -27,15 +27,42 @@ struct Colour {
   uint32_t abgr = 0;  // red in the low byte, alpha on top
 };
 
-struct Line { int colour, width, second; };
-struct Fill { int colour; };
-struct Text { int size, colour, effect, effect_value; };
-struct Frame { uint32_t flags, size; int height, width, image; };
-struct Draw { uint32_t cls; int line, outline, width; Range range; };
-struct Area { uint32_t cls; int fill; };
-struct Label { uint32_t cls; int text, perspective; Range range; };
-struct ClassRec { uint32_t cls; int32_t values[3]; int16_t sizes[3]; };
-struct Symbol { uint32_t id; int line, outline, shape, texture; };
+struct Line {
+  int colour, width, second;
+};
+struct Fill {
+  int colour;
+};
+struct Text {
+  int size, colour, effect, effect_value;
+};
+struct Frame {
+  uint32_t flags, size;
+  int height, width, image;
+};
+struct Draw {
+  uint32_t cls;
+  int line, outline, width;
+  Range range;
+};
+struct Area {
+  uint32_t cls;
+  int fill;
+};
+struct Label {
+  uint32_t cls;
+  int text, perspective;
+  Range range;
+};
+struct ClassRec {
+  uint32_t cls;
+  int32_t values[3];
+  int16_t sizes[3];
+};
+struct Symbol {
+  uint32_t id;
+  int line, outline, shape, texture;
+};
 
 struct Style {
   uint32_t stamp = sf::kStampAlpha;
@@ -197,16 +224,26 @@ bool ParseLine(const std::vector<std::string>& w, int line_no, Style& st, std::s
     while (p.More()) {
       if (!p.Word(&key)) return false;
       bool ok = true;
-      if (key == "kind") ok = p.Int(&kind, 0, 15);
-      else if (key == "mode") ok = p.Int(&mode, 0, 1);
-      else if (key == "variant") ok = p.Int(&variant, 0, 1);
-      else if (key == "chars") ok = p.Int(&chars, 0, 63);
-      else if (key == "margin") ok = p.Int(&margin, 0, 1023);
-      else if (key == "maxwidth") ok = p.Int(&maxwidth, 0, 1023);
-      else if (key == "height") ok = p.Int(&v, 0, INT16_MAX) && ((f.height = static_cast<int>(v)), true);
-      else if (key == "width") ok = p.Int(&v, 0, INT16_MAX) && ((f.width = static_cast<int>(v)), true);
-      else if (key == "image") ok = p.Int(&v, -1, INT32_MAX) && ((f.image = static_cast<int>(v)), true);
-      else return p.Fail("unknown frame option '" + key + "'");
+      if (key == "kind")
+        ok = p.Int(&kind, 0, 15);
+      else if (key == "mode")
+        ok = p.Int(&mode, 0, 1);
+      else if (key == "variant")
+        ok = p.Int(&variant, 0, 1);
+      else if (key == "chars")
+        ok = p.Int(&chars, 0, 63);
+      else if (key == "margin")
+        ok = p.Int(&margin, 0, 1023);
+      else if (key == "maxwidth")
+        ok = p.Int(&maxwidth, 0, 1023);
+      else if (key == "height")
+        ok = p.Int(&v, 0, INT16_MAX) && ((f.height = static_cast<int>(v)), true);
+      else if (key == "width")
+        ok = p.Int(&v, 0, INT16_MAX) && ((f.width = static_cast<int>(v)), true);
+      else if (key == "image")
+        ok = p.Int(&v, -1, INT32_MAX) && ((f.image = static_cast<int>(v)), true);
+      else
+        return p.Fail("unknown frame option '" + key + "'");
       if (!ok) return false;
     }
     f.flags = static_cast<uint32_t>(kind | (mode << 4) | (variant << 5) | (chars << 16));
@@ -214,7 +251,8 @@ bool ParseLine(const std::vector<std::string>& w, int line_no, Style& st, std::s
     if (st.frames.size() >= kStyleFrameCapacity) return p.Fail("more frames than the table holds (128)");
     st.frames.push_back(f);
   } else if (d == "hidden") {
-    if (!p.Name(st.line_names, "line", false, &st.hidden_line) || !p.Name(st.text_names, "text", false, &st.hidden_text)) {
+    if (!p.Name(st.line_names, "line", false, &st.hidden_line) ||
+        !p.Name(st.text_names, "text", false, &st.hidden_text)) {
       return false;
     }
   } else if (d == "draw") {
@@ -277,10 +315,14 @@ bool ParseLine(const std::vector<std::string>& w, int line_no, Style& st, std::s
     while (p.More()) {
       if (!p.Word(&key)) return false;
       bool ok = true;
-      if (key == "outline") ok = p.Name(st.line_names, "line", true, &s.outline);
-      else if (key == "shape") ok = p.Int(&v, 0, INT16_MAX) && ((s.shape = static_cast<int>(v)), true);
-      else if (key == "texture") ok = p.Int(&v, 0, INT16_MAX) && ((s.texture = static_cast<int>(v)), true);
-      else return p.Fail("unknown symbol option '" + key + "'");
+      if (key == "outline")
+        ok = p.Name(st.line_names, "line", true, &s.outline);
+      else if (key == "shape")
+        ok = p.Int(&v, 0, INT16_MAX) && ((s.shape = static_cast<int>(v)), true);
+      else if (key == "texture")
+        ok = p.Int(&v, 0, INT16_MAX) && ((s.texture = static_cast<int>(v)), true);
+      else
+        return p.Fail("unknown symbol option '" + key + "'");
       if (!ok) return false;
     }
     for (const Symbol& o : st.symbols) {
@@ -305,7 +347,8 @@ struct SectionOut {
 void Put16(std::vector<uint8_t>& b, int v) { ByteWriter(&b).i16(static_cast<int16_t>(v)); }
 void Put32(std::vector<uint8_t>& b, uint32_t v) { ByteWriter(&b).u32(v); }
 
-std::vector<uint8_t> Assemble(uint32_t stamp, uint16_t density, int directory_lead, const std::vector<SectionOut>& secs) {
+std::vector<uint8_t> Assemble(uint32_t stamp, uint16_t density, int directory_lead,
+                              const std::vector<SectionOut>& secs) {
   const size_t data_start = sf::kHeaderSize + directory_lead + secs.size() * sf::kSectionSize;
   std::vector<uint8_t> file(data_start, 0);
   static constexpr char kName[] = "Varnoth map style";
@@ -423,8 +466,9 @@ bool WriteRenderFile(const Style& st, std::vector<uint8_t>* out, std::string* er
   });
   rules.present = !st.draws.empty();
   if (rules.count > kStyleRuleCapacity) {
-    return (*error = "the scale steps expand to " + std::to_string(rules.count) + " drawing rules; the table holds 1024",
-            false);
+    return (
+        *error = "the scale steps expand to " + std::to_string(rules.count) + " drawing rules; the table holds 1024",
+        false);
   }
   SectionOut& areas = secs[sf::kSecClassStyles];
   areas.present = !st.areas.empty();
@@ -501,8 +545,8 @@ bool compile_style_file(const std::string& path, const std::string& out_dir, std
     *error = path + ": " + *error;
     return false;
   }
-  for (const auto& [name, bytes] : {std::pair{sf::kSymbolFileName, &style.symbol_file},
-                                    std::pair{sf::kRenderFileName, &style.render_file}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{sf::kSymbolFileName, &style.symbol_file}, std::pair{sf::kRenderFileName, &style.render_file}}) {
     const std::string target = out_dir + "/" + name;
     std::ofstream file(target, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));

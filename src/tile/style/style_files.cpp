@@ -39,8 +39,8 @@ class ImageCursor {
     *got = 0;
     if (count <= 0 || record_size <= 0) return ByteSpan();
     const uint64_t left = pos_ < file_.size ? file_.size - pos_ : 0;
-    const int64_t whole = static_cast<int64_t>(std::min<uint64_t>(left / static_cast<uint64_t>(record_size),
-                                                                   static_cast<uint64_t>(count)));
+    const int64_t whole = static_cast<int64_t>(
+        std::min<uint64_t>(left / static_cast<uint64_t>(record_size), static_cast<uint64_t>(count)));
     *got = whole;
     ByteSpan out = file_.sub(static_cast<int64_t>(pos_), whole * record_size);
     pos_ = whole < count ? std::max<uint64_t>(pos_, file_.size) : pos_ + static_cast<uint64_t>(whole * record_size);
@@ -128,8 +128,8 @@ TmqClassRecord DecodeClass(ByteSpan r) {
 }
 
 TmqDrawRule DecodeRule(ByteSpan r) {
-  return TmqDrawRule{r.u32(sf::kRuleClass), r.u32(sf::kRuleGroup), r.i16(sf::kRuleStyleA),
-                     r.i16(sf::kRuleStyleB),  r.i16(sf::kRuleWidth), r.i16(sf::kRuleLast)};
+  return TmqDrawRule{r.u32(sf::kRuleClass),  r.u32(sf::kRuleGroup), r.i16(sf::kRuleStyleA),
+                     r.i16(sf::kRuleStyleB), r.i16(sf::kRuleWidth), r.i16(sf::kRuleLast)};
 }
 
 TmqClassStyle DecodeClassStyle(ByteSpan r) {
@@ -272,7 +272,8 @@ int ParseRenderSections(TmqStyleTables* t, const uint8_t* file, size_t size, boo
         if (got != 1) continue;
         const TmqClassRecord c = DecodeClass(r);
         t->classes[t->classCount++] = c;
-        t->largestIcon = static_cast<uint8_t>(std::max<int>(t->largestIcon, std::clamp<int>(c.sizes[2], 0, kSevenBits)));
+        t->largestIcon =
+            static_cast<uint8_t>(std::max<int>(t->largestIcon, std::clamp<int>(c.sizes[2], 0, kSevenBits)));
       }
     }
   }
@@ -289,8 +290,7 @@ int ParseRenderSections(TmqStyleTables* t, const uint8_t* file, size_t size, boo
   }
   if (const Section s = section(sf::kSecSymbols); s.Present()) {
     if (full && t->newFormat) {
-      ReadCountedAll(cur, s, t->symbols, &t->symbolCount, kStyleSymbolCapacity, sf::kSymbolWideSize,
-                     DecodeWideSymbol);
+      ReadCountedAll(cur, s, t->symbols, &t->symbolCount, kStyleSymbolCapacity, sf::kSymbolWideSize, DecodeWideSymbol);
     } else if (cur.Seek(s.offset)) {
       std::fill(std::begin(t->symbols), std::end(t->symbols), TmqSymbolRecord{});
       t->symbolCount = 0;
@@ -489,7 +489,8 @@ void tmq_tile_SetDefaultRenderTables(TmqStyleTables* t) {
   if (t == nullptr) return;
   static constexpr int32_t k2d[] = {2500,   5000,    10000,   20000,    40000,    80000,    200000,
                                     500000, 1000000, 5000000, 15000000, 50000000, 102400000};
-  static constexpr int32_t k3d[] = {450, 850, 1500, 2700, 4800, 8500, 15200, 27000, 48000, 85500, 152200, 271000, 482400};
+  static constexpr int32_t k3d[] = {450,   850,   1500,  2700,   4800,   8500,  15200,
+                                    27000, 48000, 85500, 152200, 271000, 482400};
   std::copy(std::begin(k2d), std::end(k2d), t->scales2d);
   t->scale2dCount = static_cast<uint16_t>(std::size(k2d));
   std::copy(std::begin(k3d), std::end(k3d), t->scales3d);
@@ -578,8 +579,8 @@ int tmq_tile_ReloadResources(TmqStyleTables* t, const uint8_t* file, size_t size
   ImageCursor cur(file, size);
   const int32_t* at = locations->offsets;
   int64_t classes_read = 0;
-  const bool classes_ok = ReloadPlace(cur, at[0], t->classes, &t->classCount, kStyleClassCapacity,
-                                      sf::kClassTableSize, DecodeClassTable, nullptr, &classes_read);
+  const bool classes_ok = ReloadPlace(cur, at[0], t->classes, &t->classCount, kStyleClassCapacity, sf::kClassTableSize,
+                                      DecodeClassTable, nullptr, &classes_read);
   for (int64_t i = 0; i < classes_read; ++i) {
     t->largestIcon =
         static_cast<uint8_t>(std::max<int>(t->largestIcon, std::clamp<int>(t->classes[i].sizes[2], 0, kSevenBits)));
@@ -604,8 +605,7 @@ int tmq_tile_ReloadResources(TmqStyleTables* t, const uint8_t* file, size_t size
     }
   }
   if (!alt_ok) return -1;
-  if (at[6] >= 0 &&
-      !ReloadPlace(cur, at[6], t->icons, &t->iconCount, kStyleIconCapacity, sf::kIconSize, DecodeIcon)) {
+  if (at[6] >= 0 && !ReloadPlace(cur, at[6], t->icons, &t->iconCount, kStyleIconCapacity, sf::kIconSize, DecodeIcon)) {
     return -1;
   }
   t->tablesReplaced = true;

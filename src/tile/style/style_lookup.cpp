@@ -64,11 +64,16 @@ int ShieldGlyphEntry(const void* text, bool narrow, int length, int position) {
   }
   if (digit) return kGlyphSecondDigits + (c - u'0');
   switch (c) {
-    case u'E': return kGlyphDirectionE;
-    case u'N': return kGlyphDirectionN;
-    case u'S': return kGlyphDirectionS;
-    case u'W': return kGlyphDirectionW;
-    default: return -1;
+    case u'E':
+      return kGlyphDirectionE;
+    case u'N':
+      return kGlyphDirectionN;
+    case u'S':
+      return kGlyphDirectionS;
+    case u'W':
+      return kGlyphDirectionW;
+    default:
+      return -1;
   }
 }
 
@@ -302,8 +307,8 @@ const TmqShieldFrame* tmq_tile_FindShieldTemplate(const TmqStyleTables* t, uint3
   return nullptr;
 }
 
-const TmqShieldFrame* tmq_tile_FindShieldTemplateAlt(const TmqStyleTables* t, uint32_t kind, int height,
-                                                     int text_width, int characters) {
+const TmqShieldFrame* tmq_tile_FindShieldTemplateAlt(const TmqStyleTables* t, uint32_t kind, int height, int text_width,
+                                                     int characters) {
   if (t == nullptr) return nullptr;
   for (int i = 0; i < std::min<int>(t->frameAltCount, kStyleFrameCapacity); ++i) {
     const TmqShieldFrame& f = t->framesAlt[i];
@@ -351,14 +356,22 @@ int tmq_tile_GetFontSize(const TmqStyleTables* t, int code) {
     return 40;
   }
   switch (code) {
-    case 1: return 12;
-    case 2: return 14;
-    case 5: return 20;
-    case 10: return 24;
-    case 20: return 28;
-    case 30: return 32;
-    case 40: return 40;
-    default: return 16;
+    case 1:
+      return 12;
+    case 2:
+      return 14;
+    case 5:
+      return 20;
+    case 10:
+      return 24;
+    case 20:
+      return 28;
+    case 30:
+      return 32;
+    case 40:
+      return 40;
+    default:
+      return 16;
   }
 }
 

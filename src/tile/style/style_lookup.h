@@ -49,7 +49,7 @@ struct TmqStyleView {
   int32_t firstRule = 0;  // first label rule of the step's group
   int32_t step = 0;       // 2-D scale step
   bool perspective = false;
-  bool software = true;   // the window is drawn by the software rasteriser
+  bool software = true;  // the window is drawn by the software rasteriser
 };
 
 struct TmqLabelDrawStyle {
@@ -59,8 +59,7 @@ struct TmqLabelDrawStyle {
   uint32_t secondColour = 0;
   uint32_t textColour = 0;
 };
-int tmq_tile_GetLabelDrawStyle(const TmqStyleTables* t, const TmqStyleView& view, uint32_t cls,
-                               TmqLabelDrawStyle* out);
+int tmq_tile_GetLabelDrawStyle(const TmqStyleTables* t, const TmqStyleView& view, uint32_t cls, TmqLabelDrawStyle* out);
 
 struct TmqLabelSize {
   int16_t band = 0;
@@ -81,8 +80,8 @@ const TmqShieldGlyph* tmq_tile_GetRoadShieldGlyphAlt(const TmqStyleTables* t, co
                                                      bool use_set, int length, int position);
 const TmqShieldFrame* tmq_tile_FindShieldTemplate(const TmqStyleTables* t, uint32_t kind, uint32_t flag, int height,
                                                   int text_width, int characters);
-const TmqShieldFrame* tmq_tile_FindShieldTemplateAlt(const TmqStyleTables* t, uint32_t kind, int height,
-                                                     int text_width, int characters);
+const TmqShieldFrame* tmq_tile_FindShieldTemplateAlt(const TmqStyleTables* t, uint32_t kind, int height, int text_width,
+                                                     int characters);
 
 // Icon record by index; null outside 0..count-1.
 const TmqIconRecord* tmq_tile_GetIconRecord(const TmqStyleTables* t, int index);

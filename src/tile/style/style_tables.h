@@ -182,13 +182,13 @@ struct TmqPointMark {
 
 // What the renderer tells the style code about itself.
 struct TmqStyleSettings {
-  uint8_t colourTable = 0;     // 1: night colours
-  int32_t dpiX = 90;           // horizontal screen DPI (style scale factor)
-  int32_t dpiY = 96;           // vertical screen DPI (point sizes)
-  uint32_t renderMode = 0;     // 2: GL
+  uint8_t colourTable = 0;      // 1: night colours
+  int32_t dpiX = 90;            // horizontal screen DPI (style scale factor)
+  int32_t dpiY = 96;            // vertical screen DPI (point sizes)
+  uint32_t renderMode = 0;      // 2: GL
   bool threeDFromTwoD = false;  // render-mode bit 2: the 3-D steps copy the 2-D steps
   bool unsnappedFontSizes = false;
-  uint32_t displayWord = 0;    // bits 22-23 == 1: only the host's priority list ranks classes
+  uint32_t displayWord = 0;               // bits 22-23 == 1: only the host's priority list ranks classes
   const int32_t* hostPriority = nullptr;  // the host's class priority list, highest first
   int32_t hostPriorityCount = 0;
 };
@@ -240,14 +240,14 @@ struct TmqStyleTables {
   TmqPointMark pointMarks[kStylePointMarkCapacity];
 
   // State the loaders derive.
-  bool newFormat = false;        // colours with alpha, text sizes in points
-  bool tablesReplaced = false;   // glyph sets, first frames and class records came from the coded-picture file
-  uint8_t largestIcon = 64;      // 7 bits
-  uint8_t smallestText = 8;      // 7 bits
-  uint8_t largestText = 40;      // 7 bits
-  uint16_t widestLine = 0;       // 11 bits
-  float scaleFactor = 1.0f;      // multiplied into line widths by the drawing
-  uint8_t styleState = 0;        // 1 after a load: the next frame re-reads the styles
-  bool styleChanged = false;     // set by a load through the map module's interface
-  uint32_t dirtyMask = 0;        // tile-context dirty bits for the renderer (0x20: shield frames)
+  bool newFormat = false;       // colours with alpha, text sizes in points
+  bool tablesReplaced = false;  // glyph sets, first frames and class records came from the coded-picture file
+  uint8_t largestIcon = 64;     // 7 bits
+  uint8_t smallestText = 8;     // 7 bits
+  uint8_t largestText = 40;     // 7 bits
+  uint16_t widestLine = 0;      // 11 bits
+  float scaleFactor = 1.0f;     // multiplied into line widths by the drawing
+  uint8_t styleState = 0;       // 1 after a load: the next frame re-reads the styles
+  bool styleChanged = false;    // set by a load through the map module's interface
+  uint32_t dirtyMask = 0;       // tile-context dirty bits for the renderer (0x20: shield frames)
 };
