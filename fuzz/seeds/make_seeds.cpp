@@ -27,6 +27,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/synth_town.h"
+#include "stylec/style_compiler.h"
 #include "support/district_fixture.h"
 #include "support/hml_fixtures.h"
 #include "support/picture_file_fixture.h"
@@ -535,6 +536,52 @@ void LocParams() {
   Seed("loc_params", "saved", tmq_hc_loc_EncodeParams(params, "2026-12-18 0100", "2026-12-18 0230"));
 }
 
+// ---- style files ----
+
+// The default style the build wrote into the device tree, and the same
+// description compiled under the two older version stamps.
+void StyleFiles() {
+  Seed("style_symbol", "default", Read(g_device + "/NaviData/quelvardnavisymbol.dll"));
+  Seed("style_render", "default", Read(g_device + "/NaviData/quelvardnavirender.dll"));
+  const std::vector<uint8_t> bytes = Read(std::string(NAVI_SOURCE_DIR) + "/data/style/default.style");
+  const std::string text(bytes.begin(), bytes.end());
+  const std::string stamp_line = "stamp 201211131";
+  const size_t at = text.find(stamp_line);
+  if (at == std::string::npos) return Fail("default.style has no stamp line");
+  for (const char* stamp : {"201012221", "201106131"}) {
+    std::string variant = text;
+    variant.replace(at, stamp_line.size(), std::string("stamp ") + stamp);
+    stylec::CompiledStyle style;
+    std::string error;
+    if (!stylec::compile_style(variant, &style, &error)) return Fail("style " + std::string(stamp) + ": " + error);
+    Seed("style_symbol", std::string("stamp_") + stamp, style.symbol_file);
+    Seed("style_render", std::string("stamp_") + stamp, style.render_file);
+  }
+}
+
+// Style tables of a coded-picture file: the seven section entries at the
+// offsets the picture service hands, and small tables behind them.
+void StyleReload() {
+  std::vector<uint8_t> f(312, 0);
+  const int32_t places[7] = {216, 228, 240, 252, 264, 276, 300};
+  const int record_sizes[7] = {28, 320, 16, 72, 16, 332, 48};
+  const int counts[7] = {3, 1, 2, 1, 1, 2, 2};
+  for (int p = 0; p < 7; ++p) {
+    const size_t at = f.size();
+    f.resize(at + size_t(record_sizes[p]) * counts[p], 0);
+    for (int i = 0; i < counts[p]; ++i) {
+      uint8_t* r = &f[at + size_t(i) * record_sizes[p]];
+      for (int b = 0; b < record_sizes[p]; ++b) r[b] = uint8_t(b * 3 + i + p);
+      if (p == 0) wr_u32(r, 1101 + i);
+      if (p == 5) wr_u32(r, i == 1 ? 0x8000u : 0u);
+    }
+    wr_i32(&f[places[p]], 1);
+    wr_i32(&f[places[p] + 4], counts[p]);
+    wr_i32(&f[places[p] + 8], int32_t(at));
+  }
+  Seed("style_reload", "tables", f);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_seeds OUT_DIR DEVICE_DIR\n");
@@ -558,6 +605,8 @@ int main(int argc, char** argv) {
   PictureFiles();
   RoadEventInput();
   LocParams();
+  StyleFiles();
+  StyleReload();
   fs::remove_all(g_work);
   return g_failures == 0 ? 0 : 1;
 }

@@ -14,6 +14,7 @@ struct TmqFillWorkArea;  // tile/fill/polygon_fill.h
 struct TmqGlyphTarget;   // tile/blit/glyph_rows.h
 struct TmqTileView;      // tile/view/view.h
 struct TmqTileContext;   // tile/render/frame_context.h
+struct TmqStyleTables;   // tile/style/style_tables.h
 
 // Inclusive window rectangle: left, top, right, bottom.
 struct TmqWindowRect {
@@ -346,6 +347,7 @@ struct TmqTileRenderer : TmqTileSettings {
   double overrideMetresPerUnitX = 0;
   double overrideMetresPerUnitY = 0;
   float levelHeightsDefault[5] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+  TmqStyleTables* style = nullptr;  // the style tables the style and symbol files fill
 
   // Renderer API state.
   uint8_t suspended = 0;

@@ -18,7 +18,8 @@
 //    drawing clip, the pen tables and angle searches; the view record, its set-up,
 //    the perspective camera and the map and screen projections;
 //  - render/: the renderer API: the renderer record and its host services, map
-//    windows, window views and transforms, coordinate utilities and the frame context.
+//    windows, window views and transforms, coordinate utilities and the frame context;
+//  - style/: the style and symbol files, the style tables and their lookups.
 #pragma once
 
 #include "tile/blit/blit.h"
@@ -36,6 +37,7 @@
 #include "tile/raster/work_area.h"
 #include "tile/render/render.h"
 #include "tile/renderer.h"
+#include "tile/style/style.h"
 #include "tile/text/map_text.h"
 #include "tile/view/mercator.h"
 #include "tile/view/pens.h"
