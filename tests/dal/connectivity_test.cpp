@@ -213,6 +213,10 @@ TEST(WalkLinks, TwentyKilometresOfTwoLinkNodesEndTheWalk) {
   road_fixture::install({ring});
   TmqWalkContext ctx{id, 1, 1, id, 4};
   EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
+  // A ring of zero-length links adds no metres: the walk still ends.
+  for (auto& l : ring.links) l.net[1] = 0;
+  road_fixture::install({ring});
+  EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
   road_fixture::remove();
 }
 

@@ -140,6 +140,9 @@ void add_candidate(int32_t* list, int* n, int32_t id) {
 }
 
 constexpr int64_t kWalkLimitMetres = 20000;
+// Links a walk steps over at most: zero-length links (a ring of them) add no
+// metres, so the walk is bounded by steps too.
+constexpr int32_t kWalkLimitSteps = 4096;
 
 }  // namespace
 
@@ -332,7 +335,7 @@ int tmq_dal_walk_links(const TmqWalkContext* ctx) {
   bool junction = false;
   int64_t total = 0;
   HeldCell h;
-  while (total < kWalkLimitMetres) {
+  for (int32_t steps = 0; total < kWalkLimitMetres && steps < kWalkLimitSteps; ++steps) {
     if (junction) return 1;
     if (cell == ctx->target_cell && link == ctx->target_link) return 0;
     if (h.fetch(cell) != 0) return 0;

@@ -90,5 +90,5 @@ int tmq_dal_is_link_on_path(const TmqWalkContext* context, const TmqLinkRef* sha
 // Follows the road straight on from the start link (through nodes of two
 // links and across borders): 1 when a junction (three or more links) comes
 // before the target link, 0 when the target comes first, the road ends, or
-// 20000 metres pass without a junction.
+// 20000 metres or 4096 links pass without a junction.
 int tmq_dal_walk_links(const TmqWalkContext* context);
