@@ -275,16 +275,29 @@ TEST_F(TrexBuild, VersionRowAndMismatch) {
 TEST_F(TrexBuild, UnitChangesAndLevelRule) {
   const RoadCell& a = cells_[0];
   const RoadCell& b = cells_[1];
-  // A's records interrupted by B: A's row is replaced by its second run.
+  // A's records interrupted by B: A's second run continues its row, none of its events lost.
   const BuildRun r = build({{a.id, a.word[1]}, {a.id, a.word[2]}, {b.id, b.word[1]}, {a.id, a.word[3], 2030}});
-  EXPECT_EQ(r.collected, (std::vector<int32_t>{0, 1, 0, 0}));
+  EXPECT_EQ(r.collected, (std::vector<int32_t>{0, 1, 0, 2}));
   ASSERT_EQ(tmq_dal_open_trex(), 0);
   Unit u;
   ASSERT_EQ(load_42(engine_->work, a.id, &u), 0);
-  ASSERT_EQ(u.items, 1);
-  EXPECT_EQ(rd_i32(u.slot(1) + ts::kLinkId), a.word[3]);
-  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates) & 127, 30u);
+  expect_layout(u, a.id);
+  ASSERT_EQ(u.items, 3);
+  const int32_t words[] = {a.word[1], a.word[2], a.word[3]};
+  for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(rd_i32(u.slot(k) + ts::kLinkId), words[k - 1]) << k;
+  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates) & 127, 16u);
+  EXPECT_EQ(rd_u32(u.entry(3) + te::kDates) & 127, 30u);
+  // The link slots of the first run survive; a link of the second run gets its own.
+  EXPECT_EQ(u.entry_of(links_with(a, a.word[1]).front()), 1);
+  if (a.word[3] != a.word[1] && a.word[3] != a.word[2]) {
+    EXPECT_EQ(u.entry_of(links_with(a, a.word[3]).front()), 3);
+  }
+  Unit v;
+  ASSERT_EQ(load_42(engine_->work, b.id, &v), 0);
+  EXPECT_EQ(v.items, 1);
   tmq_dal_close_trex();
+  // The next build's rows are not read from the unit cache of this one's.
+  tmq_dal_drop_unheld(engine_->work);
 
   // A level-1 cell without data of its own is stored under the level-2 cell at its corner.
   int32_t x0, y0, x1, y1;
@@ -303,6 +316,38 @@ TEST_F(TrexBuild, UnitChangesAndLevelRule) {
   // Without a link mapping in the data set no coarse cell is built.
   for (int32_t rc : f.built) EXPECT_EQ(rc, -1);
   EXPECT_FALSE(f.coarse.empty());
+}
+
+// The packed year holds 2000..2127 only: records dated outside are refused and
+// counted, not wrapped onto another year.
+TEST_F(TrexBuild, YearsOutsideThePackedRangeAreRefusedAndCounted) {
+  const RoadCell& a = cells_[0];
+  struct Case {
+    int16_t y0, y1;
+    bool kept;
+  } cases[] = {{2000, 2127, true}, {1999, 2016, false}, {2016, 2128, false}, {2128, 2128, false},
+               {-5, 2016, false},  {2016, 2016, true}};
+  std::vector<Record> recs;
+  for (const Case& c : cases) {
+    Record r{a.id, a.word[1]};
+    r.y0 = c.y0, r.y1 = c.y1;
+    recs.push_back(r);
+  }
+  EXPECT_TRUE(trex_input::write_file(input_, trex_input::encode(recs)));
+  const int32_t size = tmq_dal_trex_work_size();
+  auto mem = std::make_unique<uint64_t[]>(static_cast<size_t>(size) / 8 + 1);
+  ASSERT_EQ(tmq_dal_trex_open(mem.get(), size, input_.c_str()), 1);
+  for (size_t i = 0; i < recs.size(); ++i) tmq_dal_trex_collect(mem.get(), nullptr);
+  EXPECT_EQ(tmq_dal_trex_refused_years(mem.get()), 4);
+  EXPECT_EQ(tmq_dal_trex_close(mem.get()), 1);
+  EXPECT_EQ(tmq_dal_trex_refused_years(mem.get()), -1);
+  ASSERT_EQ(tmq_dal_open_trex(), 0);
+  Unit u;
+  ASSERT_EQ(load_42(engine_->work, a.id, &u), 0);
+  ASSERT_EQ(u.items, 2);
+  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates), tmq_dal_trex_pack_dates(2000, 1, 1, 2127, 12, 31));
+  EXPECT_EQ(rd_u32(u.entry(2) + te::kDates), tmq_dal_trex_pack_dates(2016, 1, 1, 2016, 12, 31));
+  tmq_dal_close_trex();
 }
 
 TEST_F(TrexBuild, RecordsBeyondTheLinkSlotsAreDropped) {
