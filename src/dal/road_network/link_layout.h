@@ -161,3 +161,22 @@ inline uint16_t short_attr(const uint8_t* e) { return rd_u16(e + kAttr); }
 inline uint8_t long_attr(const uint8_t* e) { return e[kAttr]; }
 inline uint32_t long_flag(const uint8_t* e) { return (rd_u32(e + kAttr) >> 8) & 1; }
 }  // namespace link_extra
+
+// Expansion table of a kind-7 cell: 8-byte entries from the block's item-table
+// offset. Entries 1 .. link count are the links' heads; the expansions follow.
+namespace expansion {
+inline constexpr int kSize = 8;
+// Head of link k (entry k).
+inline constexpr int kCount = 0;  // int32 number of expansion entries
+inline constexpr int kFirst = 4;  // int32 first position; below 1: no expansion
+// Expansion entry (entry first position + link count + 1 + i).
+inline constexpr int kLink = 0;       // uint16 link number
+inline constexpr int kDirection = 3;  // int8, low 3 bits the direction code
+inline constexpr int kCell = 4;       // int32 cell id
+
+inline int32_t count(const uint8_t* e) { return rd_i32(e + kCount); }
+inline int32_t first(const uint8_t* e) { return rd_i32(e + kFirst); }
+inline uint16_t link(const uint8_t* e) { return rd_u16(e + kLink); }
+inline int direction(const uint8_t* e) { return e[kDirection] & 7; }
+inline int32_t cell(const uint8_t* e) { return rd_i32(e + kCell); }
+}  // namespace expansion
