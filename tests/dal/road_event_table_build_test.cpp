@@ -17,7 +17,9 @@
 #include "dal/data_path/public_entries.h"
 #include "dal/road_events/road_event_table.h"
 #include "dal/table_store/table_store.h"
+#include "road_fixture.h"
 #include "support/cell_block_format.h"
+#include "support/link_map_fixture.h"
 #include "support/trex_input_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -502,6 +504,41 @@ TEST_F(TrexBuild, CoarseCellsMergeTheirFinerEvents) {
   EXPECT_EQ(rd_i32(u.entry(1) + 40), 0);
   EXPECT_EQ(rd_i32(u.entry(1) + 44), 0);
   EXPECT_EQ(rd_i32(u.b.data() + 100), 0);  // no neighbours in coarse blocks
+}
+
+// Without an installed mapping the coarse links come from the kind-24 cells.
+TEST_F(TrexBuild, CoarseLinksComeFromTheKind24Mapping) {
+  const RoadCell& a = cells_[0];
+  const RoadCell& b = cells_[1];
+  const int32_t la = links_with(a, a.word[1]).front(), lb = links_with(b, b.word[2]).front();
+  ASSERT_TRUE(trex_input::write_file(input_, trex_input::encode({{a.id, a.word[1], 2016, 3, 1, 2016, 6, 30},
+                                                                  {b.id, b.word[2], 2016, 1, 15, 2016, 4, 30}})));
+  const int32_t size = tmq_dal_trex_work_size();
+  auto mem = std::make_unique<uint64_t[]>(static_cast<size_t>(size) / 8 + 1);
+  ASSERT_EQ(tmq_dal_trex_open(mem.get(), size, input_.c_str()), 1);
+  for (int i = 0; i < 2; ++i) tmq_dal_trex_collect(mem.get(), nullptr);
+  int32_t x0, y0, x1, y1;
+  tmq_dal_cell_rect(a.id, &x0, &y0, &x1, &y1);
+  const int32_t level4 = tmq_dal_cell_id_at(4, x0, y0, nullptr);
+  // Pass 2 reads only the mapping cells and the table: serve the level-4 mapping.
+  namespace lm = link_map_fixture;
+  road_fixture::install_blocks(
+      {{{level4, lm::kLayer}, lm::mapping_block({{}, {{{static_cast<uint16_t>(la), 0, a.id},
+                                                       {static_cast<uint16_t>(lb), 0, b.id}}}})}});
+  EXPECT_EQ(tmq_dal_trex_build_unit(mem.get(), level4), 2);
+  EXPECT_EQ(tmq_dal_trex_build_unit(mem.get(), a.id), -1);  // no mapping for a level-2 cell here
+  road_fixture::remove();
+  EXPECT_EQ(tmq_dal_trex_close(mem.get()), 1);
+  ASSERT_EQ(tmq_dal_open_trex(), 0);
+  Unit u;
+  ASSERT_EQ(load_42(engine_->work, level4, &u), 0);
+  expect_layout(u, level4);
+  ASSERT_EQ(u.items, 1);
+  EXPECT_EQ(u.slots, 2);
+  EXPECT_EQ(u.entry_of(1), 0);
+  EXPECT_EQ(u.entry_of(2), 1);
+  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates), tmq_dal_trex_pack_dates(2016, 1, 15, 2016, 6, 30));
+  tmq_dal_close_trex();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dal/road_events/road_event_layout.h"
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/cell_preparation.h"
+#include "dal/road_network/link_mapping.h"
 #include "dal/data_path/data_service.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
@@ -372,11 +373,13 @@ bool year_in_range(int32_t y) { return y >= kTmqTrexFirstYear && y <= kTmqTrexLa
 
 int32_t mapped_link_count(int32_t cell) {
   if (g_map.link_count != nullptr) return g_map.link_count(cell);
-  TmqDalCell c;
-  if (tmq_dal_get_cell_ex(cell, 24, &c) != 0) return -1;
-  const int32_t n = c.cell_id == cell ? c.group_count : -1;
-  tmq_dal_release_cell(&c);
-  return n;
+  return tmq_dal_mapped_link_count(cell);
+}
+
+// The finer links of a coarse link: the installed mapping, else the kind-24 cell's.
+int item_list(int32_t cell, int32_t link, int32_t* count, TmqLinkRef* refs) {
+  if (g_map.item_list != nullptr) return g_map.item_list(cell, link, count, refs);
+  return tmq_dal_parse_item_list(cell, link, count, refs);
 }
 
 void sorted_unique(int32_t* v, int32_t* n) {
@@ -572,7 +575,7 @@ int32_t tmq_dal_trex_build_unit(void* work, int32_t cell) {
   if (!start_block(s, m)) return 1;
   for (int32_t i = 1; i <= m; ++i) {
     int32_t count = kTmqTrexRefMax;
-    if (g_map.item_list == nullptr || g_map.item_list(cell, i, &count, s->refs) <= 0) continue;
+    if (item_list(cell, i, &count, s->refs) <= 0) continue;
     count = std::clamp<int32_t>(count, 0, kTmqTrexRefMax);
     bool found = false;
     int32_t acc[6] = {}, link_id = 0;

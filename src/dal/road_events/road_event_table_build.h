@@ -29,8 +29,8 @@ inline constexpr int32_t kTmqTrexLastYear = 2127;
 // of a coarse cell (< 0: no mapping) and the finer links that make up one of
 // its links ({finer link number, finer cell id}: up to *count references, the
 // number written in *count; result count + 1, 0 none, -1 failure). Without
-// one installed the count comes from the engine's kind-24 cell and no link
-// has references.
+// one installed both come from the coarse cell's kind-24 link mapping
+// (tmq_dal_parse_item_list).
 struct TmqTrexLinkMap {
   int32_t (*link_count)(int32_t cell_id);
   int (*item_list)(int32_t cell_id, int32_t link, int32_t* count, TmqLinkRef* refs);

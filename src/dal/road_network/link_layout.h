@@ -180,3 +180,17 @@ inline uint16_t link(const uint8_t* e) { return rd_u16(e + kLink); }
 inline int direction(const uint8_t* e) { return e[kDirection] & 7; }
 inline int32_t cell(const uint8_t* e) { return rd_i32(e + kCell); }
 }  // namespace expansion
+
+// Link mapping of a coarse cell (request kind 24, layer 30): record group g
+// (1 .. group count) lists the finer links of link g as 12-byte items from the
+// group's first-record offset.
+namespace link_map_item {
+inline constexpr int kSize = 12;
+inline constexpr int kLink = 0;       // uint16 finer link number
+inline constexpr int kDirection = 3;  // uint8, low 3 bits the direction bits
+inline constexpr int kCell = 4;       // int32 finer cell id
+
+inline uint16_t link(const uint8_t* e) { return rd_u16(e + kLink); }
+inline int direction(const uint8_t* e) { return e[kDirection] & 7; }
+inline int32_t cell(const uint8_t* e) { return rd_i32(e + kCell); }
+}  // namespace link_map_item
