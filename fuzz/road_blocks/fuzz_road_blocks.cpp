@@ -1,5 +1,5 @@
-// Coarse road-network blocks that the map compiler does not write: expansion
-// tables (kind 7) and link mappings (kind 24). Input: one selector byte (see
+// Road-network blocks that the map compiler does not write: expansion tables
+// (kind 7), link mappings (kind 24) and junction-view items (kind 9). Input: one selector byte (see
 // road_blocks.h), then the block. The block is served through the engine's
 // outside cell provider, and every link of it is expanded, mapped to the
 // levels below and listed.
@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "dal/road_network/link_expansion.h"
+#include "dal/road_network/junction_items.h"
 #include "dal/road_network/link_mapping.h"
+#include "dal/status.h"
 #include "dal_engine.h"
 #include "fuzz_util.h"
 #include "road_blocks.h"
@@ -23,8 +25,10 @@ void provide(int32_t cell, int32_t layer, const uint8_t** block, int32_t* size) 
                                                                 cell == road_blocks::cell(4) ||
                                                                 cell == road_blocks::cell(5));
   const bool mapping = g_kind == kMapping && layer == 30 && cell == road_blocks::cell(4);
-  *block = expansion || mapping ? g_block.data() : nullptr;
-  *size = expansion || mapping ? static_cast<int32_t>(g_block.size()) : 0;
+  const bool junction = g_kind == kJunction && layer == 7 && cell == road_blocks::cell(2);
+  const bool served = expansion || mapping || junction;
+  *block = served ? g_block.data() : nullptr;
+  *size = served ? static_cast<int32_t>(g_block.size()) : 0;
 }
 
 }  // namespace
@@ -56,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t link = 0; link <= links && link <= 200; ++link) {
       n = 64;
       tmq_dal_parse_item_list(c, link, &n, refs);
+    }
+  } else if (g_kind == road_blocks::kJunction) {
+    for (int32_t item = 0; item <= 200; ++item) {
+      int32_t codes[20];
+      n = 20;
+      if (tmq_dal_get_junction_picture_ids(road_blocks::cell(2), item, &n, codes) == kTmqDalBadArgument && item > 0)
+        break;
     }
   }
   engine.work->state.cell_provider = nullptr;

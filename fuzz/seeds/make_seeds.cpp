@@ -30,6 +30,7 @@
 #include "road_blocks/road_blocks.h"
 #include "support/district_fixture.h"
 #include "support/expansion_fixture.h"
+#include "support/junction_fixture.h"
 #include "support/link_map_fixture.h"
 #include "support/hml_fixtures.h"
 #include "support/picture_file_fixture.h"
@@ -436,6 +437,11 @@ void RoadBlocks() {
       lm::mapping_block({{{{7, 0, cell(2)}, {9, 1, cell(2)}}}, {}, {{{1, 0, cell(1)}}}});
   seed.insert(seed.end(), mapping.begin(), mapping.end());
   Seed("road_blocks", "mapping.bin", seed);
+  namespace jf = junction_fixture;
+  seed = {road_blocks::kJunction};
+  const std::vector<uint8_t> junctions = jf::junction_block({{3, 1, {{71, 1}, {72, 2}}}, {4, 0, {}}, {5, 0, {{9, 0}}}});
+  seed.insert(seed.end(), junctions.begin(), junctions.end());
+  Seed("road_blocks", "junctions.bin", seed);
 }
 
 std::string Gbk(const char16_t* text) {

@@ -194,3 +194,27 @@ inline uint16_t link(const uint8_t* e) { return rd_u16(e + kLink); }
 inline int direction(const uint8_t* e) { return e[kDirection] & 7; }
 inline int32_t cell(const uint8_t* e) { return rd_i32(e + kCell); }
 }  // namespace link_map_item
+
+// Junction-view cell (request kind 9, layer 7): 16-byte items numbered from 1
+// at the block's item-table offset, then the exit table (16-byte exits) right
+// behind item `item count`.
+namespace junction_item {
+inline constexpr int kSize = 16;
+inline constexpr int kFirstView = 0;  // int32 index of the first view record
+inline constexpr int kExitCount = 4;  // int8 number of exits
+inline constexpr int kFlag = 5;       // int8 non-zero: partition lookups go to the cell's partition
+inline constexpr int kFirstExit = 8;  // int32 index of the first exit in the exit table
+
+inline int32_t first_view(const uint8_t* e) { return rd_i32(e + kFirstView); }
+inline int exit_count(const uint8_t* e) { return static_cast<int8_t>(e[kExitCount]); }
+inline int flag(const uint8_t* e) { return static_cast<int8_t>(e[kFlag]); }
+inline int32_t first_exit(const uint8_t* e) { return rd_i32(e + kFirstExit); }
+}  // namespace junction_item
+namespace junction_exit {
+inline constexpr int kSize = 16;
+inline constexpr int kCode = 4;      // int32 the value the caller names the exit by
+inline constexpr int kSelector = 8;  // int32 exit selector
+
+inline int32_t code(const uint8_t* e) { return rd_i32(e + kCode); }
+inline int32_t selector(const uint8_t* e) { return rd_i32(e + kSelector); }
+}  // namespace junction_exit
