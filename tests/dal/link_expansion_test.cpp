@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine_test_util.h"
 #include "road_data_util.h"
 #include "road_fixture.h"
+#include "dal/road_network/expansion_cache.h"
 #include "support/expansion_fixture.h"
 #include "support/road_cell_builder.h"
 
@@ -63,6 +65,13 @@ struct Expansion : ::testing::Test {
     blocks[{c3, ef::kLayer}] =
         ef::table_block({{{{1, 0, c2}, {2, 0, c2}}}, {{{3, 0, c2}, {4, 1, c2}}}, {{{5, 0, c2}, {6, 0, c2}}}});
     blocks[{d3, ef::kLayer}] = ef::table_block({{{{7, 0, c2}}}});
+    // The level-2 road cell: links 1 and 2 lie under level-4 links 1 and 2.
+    road_fixture::Cell road;
+    road_data::place_cell(road, 2, x, y);
+    const int16_t a = road.add_node(x, y), b = road.add_node(x + 100, y), c = road.add_node(x + 200, y);
+    road.add_link(a, b, 1, 0, 0).level4 = 1;
+    road.add_link(b, c, 1, 0, 0).level4 = 2;
+    for (auto& [layer, bytes] : road_fixture::build_blocks(road)) blocks[{road.id, layer}] = bytes;
     road_fixture::install_blocks(blocks);
   }
   void TearDown() override { road_fixture::remove(); }
@@ -173,6 +182,101 @@ TEST_F(Expansion, MappingToTheLevelOfATargetCell) {
   ASSERT_EQ(tmq_dal_map_link_to_level(d3, c4, 3, r, 16), 2);
   EXPECT_EQ(refs_of(r, 2), (std::vector<Ref>{{c3, 1, 0, 3}, {d3, 1, 0, 3}}));
   EXPECT_EQ(tmq_dal_map_link_to_level(c2, c4, 1, r, 3), 3);  // the caller's capacity
+}
+
+std::vector<Ref> entry_refs(const TmqExpansionCache& cache, const TmqExpansionEntry* e) {
+  int32_t n = 0;
+  const TmqLinkRef* r = tmq_dal_expansion_refs(&cache, e, &n);
+  return refs_of(r, n);
+}
+
+TEST_F(Expansion, CacheEntriesByLevel) {
+  auto cache = std::make_unique<TmqExpansionCache>();
+  tmq_dal_reset_expansion_cache(cache.get());
+  const TmqExpansionEntry* e = nullptr;
+  // Level 2: the link itself, complete.
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c2, 9, 1, 0, 0, &e), 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(tmq_expansion_complete(*e));
+  EXPECT_EQ(entry_refs(*cache, e), (std::vector<Ref>{{c2, 9, 0, 2}}));
+  // Level 4: its level-2 links.
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c4, 1, 1, 0, 0, &e), 0);
+  EXPECT_EQ(tmq_expansion_level(*e), 4);
+  EXPECT_EQ(entry_refs(*cache, e), (std::vector<Ref>{{c2, 1, 0, 2}, {c2, 2, 0, 2}, {c2, 4, 0, 2}, {c2, 3, 1, 2}}));
+  EXPECT_EQ(tmq_expansion_refs_used(*cache), 5);
+  // Asked again: the same entry, nothing read or added.
+  const TmqExpansionEntry* again = nullptr;
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c4, 1, 1, 0, 0, &again), 0);
+  EXPECT_EQ(again, e);
+  EXPECT_EQ(tmq_expansion_entry_count(*cache), 2);
+  // Level 3 has no entry.
+  EXPECT_EQ(tmq_dal_get_link_expansion(cache.get(), c3, 1, 1, 0, 0, &e), -1);
+  EXPECT_EQ(e, nullptr);
+  // A current link that cannot be read.
+  EXPECT_NE(tmq_dal_get_link_expansion(cache.get(), c4, 1, 0, c2, 99, &e), 0);
+}
+
+// With the all-links flag 0 a level-5 entry expands the current link's
+// level-4 parent only, and is rebuilt for a current link under another parent.
+TEST_F(Expansion, LevelFiveEntriesFollowTheCurrentLinksParent) {
+  auto cache = std::make_unique<TmqExpansionCache>();
+  tmq_dal_reset_expansion_cache(cache.get());
+  const TmqExpansionEntry* e = nullptr;
+  auto sub_refs = [&](const TmqExpansionEntry* entry, int i) {
+    int32_t n = 0;
+    const TmqExpansionSubEntry* s = tmq_dal_expansion_subs(cache.get(), entry, &n);
+    if (i >= n) return std::vector<Ref>{{-1, -1, -1, -1}};
+    const TmqLinkRef* r = tmq_dal_expansion_sub_refs(cache.get(), &s[i], &n);
+    return refs_of(r, n);
+  };
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c5, 1, 0, c2, 1, &e), 0);  // under C4:1
+  EXPECT_FALSE(tmq_expansion_complete(*e));
+  EXPECT_EQ(tmq_expansion_count(*e), 1);
+  EXPECT_EQ(sub_refs(e, 0), (std::vector<Ref>{{c2, 1, 0, 2}, {c2, 2, 0, 2}, {c2, 4, 0, 2}, {c2, 3, 1, 2}}));
+  EXPECT_EQ(sub_refs(e, 1), std::vector<Ref>{});
+  // The same parent: the entry as it is.
+  const TmqExpansionEntry* same = nullptr;
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c5, 1, 0, c2, 1, &same), 0);
+  EXPECT_EQ(same, e);
+  EXPECT_EQ(tmq_expansion_refs_used(*cache), 4);
+  // Another parent (C4:2, driven against): rebuilt with that sub-entry.
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c5, 1, 0, c2, 2, &e), 0);
+  EXPECT_EQ(tmq_expansion_entry_count(*cache), 1);
+  EXPECT_EQ(sub_refs(e, 0), std::vector<Ref>{});
+  EXPECT_EQ(sub_refs(e, 1), (std::vector<Ref>{{c2, 6, 1, 2}, {c2, 5, 1, 2}}));
+  EXPECT_EQ(tmq_expansion_refs_used(*cache), 2);
+  EXPECT_EQ(tmq_expansion_subs_used(*cache), 2);
+  // All links: complete, every sub-entry expanded.
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c5, 1, 1, 0, 0, &e), 0);
+  EXPECT_TRUE(tmq_expansion_complete(*e));
+  EXPECT_EQ(entry_refs(*cache, e).size(), 6u);
+}
+
+TEST_F(Expansion, CacheEvictsTheOldestEntries) {
+  auto cache = std::make_unique<TmqExpansionCache>();
+  tmq_dal_reset_expansion_cache(cache.get());
+  const TmqExpansionEntry* e = nullptr;
+  // The 129th entry evicts the oldest.
+  for (int link = 1; link <= 129; ++link) ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c2, link, 1, 0, 0, &e), 0);
+  EXPECT_EQ(tmq_expansion_entry_count(*cache), 128);
+  EXPECT_EQ(cache->entries[0].link, 2);
+  EXPECT_EQ(cache->entries[127].link, 129);
+  EXPECT_EQ(tmq_expansion_refs_used(*cache), 128);
+  for (int k = 0; k < 128; ++k) ASSERT_EQ(cache->entries[k].first_ref, k) << k;  // spans moved down
+  // Large level-4 entries (80 references each) need a leading run of old entries to go.
+  tmq_dal_reset_expansion_cache(cache.get());
+  std::vector<ef::Link> big(20);
+  for (auto& l : big) l.refs.assign(40, ef::Ref{1, 0, c3});
+  blocks[{c4, ef::kLayer}] = ef::table_block(big);
+  road_fixture::install_blocks(blocks);
+  for (int link = 1; link <= 13; ++link) {
+    ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), c4, link, 1, 0, 0, &e), 0) << link;
+    EXPECT_EQ(entry_refs(*cache, e).size(), 80u);
+  }
+  EXPECT_EQ(tmq_expansion_entry_count(*cache), 12);  // 13 x 80 > 1024: the first one left
+  EXPECT_EQ(cache->entries[0].link, 2);
+  EXPECT_EQ(tmq_expansion_refs_used(*cache), 960);
+  EXPECT_EQ(cache->entries[11].first_ref, 880);
 }
 
 // One level-2 link P-Q over three level-1 links of one level-1 cell:
