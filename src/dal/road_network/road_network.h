@@ -15,6 +15,7 @@
 //   link_mapping.h      the finer links of a coarse cell's links (kind 24)
 //   junction_items.h    junction-view items and their exits (kind 9)
 //   route_service.h     the route module's service record (route shape)
+//   route_link_services.h  link shape and rectangle match for guidance and drawing
 #pragma once
 
 #include "dal/road_network/border_crossing.h"
@@ -30,4 +31,5 @@
 #include "dal/road_network/near_roads.h"
 #include "dal/road_network/road_chain.h"
 #include "dal/road_network/road_records.h"
+#include "dal/road_network/route_link_services.h"
 #include "dal/road_network/route_service.h"
