@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dal/road_network/link_expansion.h"
 #include "dal/road_network/junction_items.h"
+#include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_mapping.h"
 #include "dal/status.h"
 #include "dal_engine.h"
@@ -21,9 +21,8 @@ uint8_t g_kind = 0;
 
 void provide(int32_t cell, int32_t layer, const uint8_t** block, int32_t* size) {
   using namespace road_blocks;
-  const bool expansion = g_kind == kExpansion && layer == 4 && (cell == road_blocks::cell(3) ||
-                                                                cell == road_blocks::cell(4) ||
-                                                                cell == road_blocks::cell(5));
+  const bool expansion = g_kind == kExpansion && layer == 4 &&
+                         (cell == road_blocks::cell(3) || cell == road_blocks::cell(4) || cell == road_blocks::cell(5));
   const bool mapping = g_kind == kMapping && layer == 30 && cell == road_blocks::cell(4);
   const bool junction = g_kind == kJunction && layer == 7 && cell == road_blocks::cell(2);
   const bool served = expansion || mapping || junction;

@@ -425,9 +425,10 @@ void RoadBlocks() {
   namespace ef = expansion_fixture;
   namespace lm = link_map_fixture;
   using road_blocks::cell;
-  const std::vector<ef::Link> links = {
-      {{{1, 0, cell(4)}, {2, 1, cell(4)}}}, {{{1, 0, cell(3)}, {3, 1, cell(3)}}}, {{{2, 0, cell(2)}, {4, 1, cell(2)}}},
-      {}};
+  const std::vector<ef::Link> links = {{{{1, 0, cell(4)}, {2, 1, cell(4)}}},
+                                       {{{1, 0, cell(3)}, {3, 1, cell(3)}}},
+                                       {{{2, 0, cell(2)}, {4, 1, cell(2)}}},
+                                       {}};
   std::vector<uint8_t> seed = {road_blocks::kExpansion};
   const std::vector<uint8_t> table = ef::table_block(links);
   seed.insert(seed.end(), table.begin(), table.end());

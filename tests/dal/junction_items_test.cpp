@@ -43,11 +43,11 @@ TEST_F(JunctionItems, ExitCodesOfAnItem) {
     int32_t item, capacity;
     int status, count;
   } cases[] = {
-      {1, 2, kTmqDalNoMemory, 2},       // the capacity is reached
-      {0, 20, kTmqDalBadArgument, 0},   // items count from 1
-      {4, 20, kTmqDalBadArgument, 0},   // beyond the item count
-      {2, 20, kTmqDalNoData, 0},        // no exits
-      {3, 20, kTmqDalInvalidRecord, 0}, // more than 16 exits
+      {1, 2, kTmqDalNoMemory, 2},        // the capacity is reached
+      {0, 20, kTmqDalBadArgument, 0},    // items count from 1
+      {4, 20, kTmqDalBadArgument, 0},    // beyond the item count
+      {2, 20, kTmqDalNoData, 0},         // no exits
+      {3, 20, kTmqDalInvalidRecord, 0},  // more than 16 exits
   };
   for (const Case& c : cases) {
     n = c.capacity;
@@ -62,9 +62,9 @@ TEST_F(JunctionItems, ExitsOutsideTheBlockAreRefused) {
   const int none = std::numeric_limits<int>::min();
   const int32_t none32 = std::numeric_limits<int32_t>::min();
   const jf::Item cases[] = {
-      {1, 0, {{1, 1}}, 3, none32},          // more exits than the table holds
-      {1, 0, {{1, 1}}, none, 0x7FFFFFF0},   // first exit far past the end
-      {1, 0, {{1, 1}}, none, -1},           // before the exit table
+      {1, 0, {{1, 1}}, 3, none32},         // more exits than the table holds
+      {1, 0, {{1, 1}}, none, 0x7FFFFFF0},  // first exit far past the end
+      {1, 0, {{1, 1}}, none, -1},          // before the exit table
   };
   for (const jf::Item& c : cases) {
     install({c});

@@ -12,10 +12,10 @@
 
 #include "dal/data_path/cell_listing.h"
 #include "dal/road_network/border_crossing.h"
+#include "dal/road_network/expansion_cache.h"
 #include "engine_test_util.h"
 #include "road_data_util.h"
 #include "road_fixture.h"
-#include "dal/road_network/expansion_cache.h"
 #include "support/expansion_fixture.h"
 #include "support/road_cell_builder.h"
 
@@ -28,8 +28,8 @@ using Ref = std::tuple<int32_t, int, int, int>;  // cell, link, direction, level
 std::vector<Ref> refs_of(const TmqLinkRef* list, int32_t n) {
   std::vector<Ref> v;
   for (int32_t i = 0; i < n; ++i)
-    v.push_back({list[i].cell_id, tmq_link_ref_link(list[i]), tmq_link_ref_direction(list[i]),
-                 tmq_link_ref_level(list[i])});
+    v.push_back(
+        {list[i].cell_id, tmq_link_ref_link(list[i]), tmq_link_ref_direction(list[i]), tmq_link_ref_level(list[i])});
   return v;
 }
 
@@ -85,8 +85,11 @@ TEST_F(Expansion, ExpansionTableReferencesAndTheirCodes) {
   struct Case {
     int32_t link, capacity;
     int status;
-  } cases[] = {{0, 8, kTmqDalBadArgument}, {4, 8, kTmqDalBadArgument}, {1, 0, kTmqDalBadArgument},
-               {1, 1, kTmqDalNoMemory}, {1, 2, 0}};
+  } cases[] = {{0, 8, kTmqDalBadArgument},
+               {4, 8, kTmqDalBadArgument},
+               {1, 0, kTmqDalBadArgument},
+               {1, 1, kTmqDalNoMemory},
+               {1, 2, 0}};
   for (const Case& c : cases) {
     n = -1;
     EXPECT_EQ(tmq_dal_get_expansion_refs(c3, c.link, r, c.capacity, &n), c.status) << c.link << "/" << c.capacity;
@@ -144,12 +147,9 @@ TEST_F(Expansion, ReversedReferencesExpandBackwardsAtEveryLevel) {
   EXPECT_EQ(refs_of(r, n), (std::vector<Ref>{{c2, 1, 0, 2}, {c2, 2, 0, 2}, {c2, 4, 0, 2}, {c2, 3, 1, 2}}));
   // Level 5: C4:2 against, its level-2 links reversed in order and direction.
   ASSERT_EQ(tmq_dal_expand_level5_link(c5, 1, r, 16, &n), 0);
-  EXPECT_EQ(refs_of(r, n), (std::vector<Ref>{{c2, 1, 0, 2},
-                                             {c2, 2, 0, 2},
-                                             {c2, 4, 0, 2},
-                                             {c2, 3, 1, 2},
-                                             {c2, 6, 1, 2},
-                                             {c2, 5, 1, 2}}));
+  EXPECT_EQ(
+      refs_of(r, n),
+      (std::vector<Ref>{{c2, 1, 0, 2}, {c2, 2, 0, 2}, {c2, 4, 0, 2}, {c2, 3, 1, 2}, {c2, 6, 1, 2}, {c2, 5, 1, 2}}));
   // The capacity cuts the list.
   ASSERT_EQ(tmq_dal_expand_level5_link(c5, 1, r, 3, &n), 0);
   EXPECT_EQ(n, 3);

@@ -56,7 +56,9 @@ TEST_F(LinkMapping, ItemsOfEachCoarseLink) {
 TEST_F(LinkMapping, GroupsLeavingTheBlockAreRefused) {
   const int32_t big = 0x7FFFFFF0, none = std::numeric_limits<int32_t>::min();
   const lm::Link cases[] = {
-      {{{1, 0, fine}}, 2, none}, {{{1, 0, fine}}, big, none}, {{{1, 0, fine}}, none, big},
+      {{{1, 0, fine}}, 2, none},
+      {{{1, 0, fine}}, big, none},
+      {{{1, 0, fine}}, none, big},
       {{{1, 0, fine}}, none, -12},
   };
   for (const lm::Link& c : cases) {

@@ -360,9 +360,9 @@ TEST_F(LinkReaders, LinkNamesEndInATerminatorAtACharacterBoundary) {
     std::vector<uint8_t> stored;
     int kept;  // bytes of text the field keeps
   } cases[] = {
-      {units(twenty), 38},      // 40 bytes: the last character gives way to the terminator
-      {units(with_pair), 36},   // the pair is not split: both halves go
-      {units({u'a', u'b'}), 4}, // short names whole
+      {units(twenty), 38},       // 40 bytes: the last character gives way to the terminator
+      {units(with_pair), 36},    // the pair is not split: both halves go
+      {units({u'a', u'b'}), 4},  // short names whole
   };
   cases[2].stored.push_back('c');  // an odd byte count: the half character is dropped
   const int16_t n1 = a.add_node(a.x0 + 100, a.y0 + 100), n2 = a.add_node(a.x0 + 200, a.y0 + 100);

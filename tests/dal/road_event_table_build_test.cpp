@@ -327,8 +327,8 @@ TEST_F(TrexBuild, YearsOutsideThePackedRangeAreRefusedAndCounted) {
   struct Case {
     int16_t y0, y1;
     bool kept;
-  } cases[] = {{2000, 2127, true}, {1999, 2016, false}, {2016, 2128, false}, {2128, 2128, false},
-               {-5, 2016, false},  {2016, 2016, true}};
+  } cases[] = {{2000, 2127, true},  {1999, 2016, false}, {2016, 2128, false},
+               {2128, 2128, false}, {-5, 2016, false},   {2016, 2016, true}};
   std::vector<Record> recs;
   for (const Case& c : cases) {
     Record r{a.id, a.word[1]};
@@ -512,7 +512,7 @@ TEST_F(TrexBuild, CoarseLinksComeFromTheKind24Mapping) {
   const RoadCell& b = cells_[1];
   const int32_t la = links_with(a, a.word[1]).front(), lb = links_with(b, b.word[2]).front();
   ASSERT_TRUE(trex_input::write_file(input_, trex_input::encode({{a.id, a.word[1], 2016, 3, 1, 2016, 6, 30},
-                                                                  {b.id, b.word[2], 2016, 1, 15, 2016, 4, 30}})));
+                                                                 {b.id, b.word[2], 2016, 1, 15, 2016, 4, 30}})));
   const int32_t size = tmq_dal_trex_work_size();
   auto mem = std::make_unique<uint64_t[]>(static_cast<size_t>(size) / 8 + 1);
   ASSERT_EQ(tmq_dal_trex_open(mem.get(), size, input_.c_str()), 1);
@@ -523,8 +523,8 @@ TEST_F(TrexBuild, CoarseLinksComeFromTheKind24Mapping) {
   // Pass 2 reads only the mapping cells and the table: serve the level-4 mapping.
   namespace lm = link_map_fixture;
   road_fixture::install_blocks(
-      {{{level4, lm::kLayer}, lm::mapping_block({{}, {{{static_cast<uint16_t>(la), 0, a.id},
-                                                       {static_cast<uint16_t>(lb), 0, b.id}}}})}});
+      {{{level4, lm::kLayer},
+        lm::mapping_block({{}, {{{static_cast<uint16_t>(la), 0, a.id}, {static_cast<uint16_t>(lb), 0, b.id}}}})}});
   EXPECT_EQ(tmq_dal_trex_build_unit(mem.get(), level4), 2);
   EXPECT_EQ(tmq_dal_trex_build_unit(mem.get(), a.id), -1);  // no mapping for a level-2 cell here
   road_fixture::remove();

@@ -445,11 +445,13 @@ TEST(Tolls, BrokenTablesGiveTheDocumentedCodesWithoutReadingPastTheBlock) {
   t.class_count = 3000;
   check(tf::write_table(t), ok(325), 6);
   // The block cut inside the class entry, inside the head, and empty.
-  check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize + tf::kClassSize - 8), failed(kTmqDalNotFound), -1);
+  check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize + tf::kClassSize - 8),
+        failed(kTmqDalNotFound), -1);
   check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize - 1), failed(kTmqDalNoData), -1);
   // Cut inside the rule: the entry's rule head is gone.
   const size_t rule_at = tf::kHeadSize + tf::kClassSize;
-  check(std::vector<uint8_t>(whole.begin(), whole.begin() + rule_at + tf::kRuleHeadSize / 2), failed(kTmqDalBadData), -1);
+  check(std::vector<uint8_t>(whole.begin(), whole.begin() + rule_at + tf::kRuleHeadSize / 2), failed(kTmqDalBadData),
+        -1);
   // Cut inside the overload rules.
   check(std::vector<uint8_t>(whole.begin(), whole.end() - 10), failed(kTmqDalBadData), 6);
   // A split count above the rule's eight stages reads only those.

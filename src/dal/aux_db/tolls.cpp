@@ -341,8 +341,8 @@ int tmq_dal_get_toll_rule(int32_t toll_id, int32_t class_id, TmqTollRuleInfo* in
   return 1;
 }
 
-int tmq_dal_calc_toll_simple(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight,
-                           int32_t weight_limit, int32_t* amount) {
+int tmq_dal_calc_toll_simple(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
+                             int32_t* amount) {
   return tmq_dal_calc_toll(toll_id, class_id, distance, weight, weight_limit, nullptr, amount, nullptr, nullptr);
 }
 

@@ -63,8 +63,8 @@ int32_t tmq_dal_get_toll_entry(int32_t toll_id, int32_t class_id, int32_t* stand
 // null) starts at 0 and stays 0 on a failure.
 int tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
                       const char* trace_path, int32_t* amount_out, int32_t* base_out, int32_t* overload_out);
-int tmq_dal_calc_toll_simple(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight,
-                             int32_t weight_limit, int32_t* amount_out);
+int tmq_dal_calc_toll_simple(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
+                             int32_t* amount_out);
 // 1 with the class's rule head copied, or 0 (no table, class absent); the
 // out is zeroed first.
 int tmq_dal_get_toll_rule(int32_t toll_id, int32_t class_id, TmqTollRuleInfo* info);

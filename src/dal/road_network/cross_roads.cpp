@@ -337,8 +337,7 @@ int tmq_dal_find_cross_roads(int32_t cell_id, int16_t link, int16_t direction, i
 
   // 7. The branches of the junction.
   if (!junction) return 0;
-  add_branches(area, h, far, cur_cell == h.id ? cur_link : 0, false, cur_bearing,
-               static_cast<int16_t>(area.count - 1));
+  add_branches(area, h, far, cur_cell == h.id ? cur_link : 0, false, cur_bearing, static_cast<int16_t>(area.count - 1));
 
   // 8. Exploration, breadth first in list order.
   for (;;) {

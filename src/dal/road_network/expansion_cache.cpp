@@ -142,7 +142,8 @@ int tmq_dal_get_link_expansion(TmqExpansionCache* cache, int32_t cell_a, int32_t
     bool good = tmq_expansion_complete(e);
     if (!good && all_links == 0) {
       const int l = tmq_expansion_level(e);
-      good = l == 1 || l == 2 || (l == 4 && e.ref_count > 0) || (l == 5 && holds_parent(cache, e, parent_cell, parent_link));
+      good = l == 1 || l == 2 || (l == 4 && e.ref_count > 0) ||
+             (l == 5 && holds_parent(cache, e, parent_cell, parent_link));
     }
     if (good) {
       *entry = &e;
@@ -177,15 +178,15 @@ int tmq_dal_get_link_expansion(TmqExpansionCache* cache, int32_t cell_a, int32_t
   bool complete = true;
   for (int32_t i = 0; i < n4; ++i) {
     level4[i].code = (level4[i].code & ~kTmqLinkRefLevelMask) | (4u << 19);
-    const bool wanted = all_links != 0 ||
-                        (level4[i].cell_id == parent_cell && tmq_link_ref_link(level4[i]) == parent_link);
+    const bool wanted =
+        all_links != 0 || (level4[i].cell_id == parent_cell && tmq_link_ref_link(level4[i]) == parent_link);
     if (!wanted) {
       complete = false;
       continue;
     }
     int32_t m = 0;
-    rc = tmq_dal_get_base_links(level4[i].cell_id, tmq_link_ref_link(level4[i]), work.get() + used,
-                                kLevel5Work - used, &m);
+    rc = tmq_dal_get_base_links(level4[i].cell_id, tmq_link_ref_link(level4[i]), work.get() + used, kLevel5Work - used,
+                                &m);
     if (rc != 0) return rc;
     if (tmq_link_ref_direction(level4[i]) != 0) tmq_dal_reverse_link_refs(work.get() + used, m);
     counts[i] = m;

@@ -27,9 +27,9 @@ int tmq_dal_read_junction_item(int32_t cell_id, int32_t item, TmqJunctionItem* o
   if (n > kTmqJunctionMaxExits) return kTmqDalInvalidRecord;
   if (n <= 0) return 0;
   // The item's exits must lie in the block behind the item table.
-  const uint8_t* exits = tmq_dal_span_in(c.data, c.size, c.kind9_tail,
-                                         int64_t{junction_item::first_exit(e)} * junction_exit::kSize,
-                                         int64_t{n} * junction_exit::kSize);
+  const uint8_t* exits =
+      tmq_dal_span_in(c.data, c.size, c.kind9_tail, int64_t{junction_item::first_exit(e)} * junction_exit::kSize,
+                      int64_t{n} * junction_exit::kSize);
   if (exits == nullptr) return kTmqDalBadData;
   for (int i = 0; i < n; ++i) {
     const uint8_t* x = exits + int64_t{i} * junction_exit::kSize;

@@ -62,7 +62,8 @@ int tmq_dal_get_expansion_refs(int32_t cell_id, int32_t link, TmqLinkRef* refs, 
   const TmqDalCell& c = f.cell;
   const int32_t links = c.item_count;
   if (link < 1 || link > links) return kTmqDalBadArgument;
-  const uint8_t* head = tmq_dal_span_in(c.data, c.size, c.fixed_table, int64_t{link} * expansion::kSize, expansion::kSize);
+  const uint8_t* head =
+      tmq_dal_span_in(c.data, c.size, c.fixed_table, int64_t{link} * expansion::kSize, expansion::kSize);
   if (head == nullptr) return kTmqDalBadData;
   const int32_t n = expansion::count(head), first = expansion::first(head);
   if (first < 1 || n <= 0) return 0;
@@ -189,9 +190,8 @@ int tmq_dal_get_child_links(int32_t cell_id, int32_t link, TmqLinkRef* refs, int
   if (n < capacity) {
     refs[n++] = make_ref(cell_id, link, 0, 1);
     int32_t after = 0;
-    if (n < capacity &&
-        tmq_dal_for_each_node_link(cell_id, link, info.end_node, tmq_dal_is_child_of_link, capacity - n, &after,
-                                   refs + n, &ctx) == 0)
+    if (n < capacity && tmq_dal_for_each_node_link(cell_id, link, info.end_node, tmq_dal_is_child_of_link, capacity - n,
+                                                   &after, refs + n, &ctx) == 0)
       n += after;
   }
   set_levels(refs, n, 1);
@@ -260,9 +260,12 @@ int tmq_dal_get_base_links(int32_t cell_id, int32_t link, TmqLinkRef* refs, int3
       refs[0] = make_ref(cell_id, link, 0, level);
       if (count) *count = 1;
       return 0;
-    case 4: return tmq_dal_expand_level4_link(cell_id, link, refs, capacity, count);
-    case 5: return tmq_dal_expand_level5_link(cell_id, link, refs, capacity, count);
-    default: return -1;
+    case 4:
+      return tmq_dal_expand_level4_link(cell_id, link, refs, capacity, count);
+    case 5:
+      return tmq_dal_expand_level5_link(cell_id, link, refs, capacity, count);
+    default:
+      return -1;
   }
 }
 
@@ -306,7 +309,8 @@ int32_t tmq_dal_map_link_to_level(int32_t target_cell, int32_t cell_id, int32_t 
     for (int32_t i = 0; i < n && m < kMapWork; ++i) {
       if (cur[i].cell_id != container) continue;
       int32_t k = 0;
-      if (tmq_dal_get_expansion_refs(cur[i].cell_id, tmq_link_ref_link(cur[i]), part.get(), kMapWork, &k) != 0) continue;
+      if (tmq_dal_get_expansion_refs(cur[i].cell_id, tmq_link_ref_link(cur[i]), part.get(), kMapWork, &k) != 0)
+        continue;
       apply_reversal(cur[i], part.get(), k);
       set_levels(part.get(), k, level - 1);
       for (int32_t j = 0; j < k && m < kMapWork; ++j) next[m++] = part[j];

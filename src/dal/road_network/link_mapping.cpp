@@ -16,15 +16,14 @@ int tmq_dal_parse_item_list(int32_t cell_id, int32_t link, int32_t* count, TmqLi
   const int32_t n = c.group.count;
   if (n <= 0) return 0;
   // The group's items must lie in the block before any is read.
-  const uint8_t* items =
-      tmq_dal_span_in(c.data, c.size, c.data, c.group.first, int64_t{n} * link_map_item::kSize);
+  const uint8_t* items = tmq_dal_span_in(c.data, c.size, c.data, c.group.first, int64_t{n} * link_map_item::kSize);
   if (items == nullptr) return -1;
   int32_t written = 0;
   for (int32_t i = 0; i < n && written < capacity; ++i) {
     const uint8_t* e = items + int64_t{i} * link_map_item::kSize;
-    refs[written++] = TmqLinkRef{static_cast<uint32_t>(link_map_item::link(e)) |
-                                     (static_cast<uint32_t>(link_map_item::direction(e)) << 16),
-                                 link_map_item::cell(e)};
+    refs[written++] = TmqLinkRef{
+        static_cast<uint32_t>(link_map_item::link(e)) | (static_cast<uint32_t>(link_map_item::direction(e)) << 16),
+        link_map_item::cell(e)};
   }
   if (count) *count = written;
   return n + 1;

@@ -38,10 +38,10 @@ int tmq_dal_get_link_shape(int32_t link, int32_t cell_id, int32_t kind, TmqMapPo
   if (rec == nullptr) return -1;
   // Every point must lie in the block before it is decoded.
   const int32_t n = std::min<int32_t>(road_rec::point_count(rec), capacity);
-  const uint8_t* pts = n > 0 ? tmq_dal_span_in(r.road_block, r.road_size, r.points,
-                                               int64_t{road_rec::first_point(rec)} * shape_point::kSize,
-                                               int64_t{n} * shape_point::kSize)
-                             : nullptr;
+  const uint8_t* pts =
+      n > 0 ? tmq_dal_span_in(r.road_block, r.road_size, r.points,
+                              int64_t{road_rec::first_point(rec)} * shape_point::kSize, int64_t{n} * shape_point::kSize)
+            : nullptr;
   for (int32_t i = 0; pts != nullptr && i < n; ++i) {
     const uint8_t* p = pts + int64_t{i} * shape_point::kSize;
     tmq_dal_decode_point(&f.cell, shape_point::x(p), shape_point::y(p), &points[i].x, &points[i].y);
@@ -70,9 +70,8 @@ int tmq_dal_get_link_shape(int32_t link, int32_t cell_id, int32_t kind, TmqMapPo
   return 0;
 }
 
-int tmq_dal_match_links_in_rect(int32_t cell_id, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                const TmqLinkRef* refs, int16_t ref_count, TmqRectMatch* results,
-                                int16_t* result_count) {
+int tmq_dal_match_links_in_rect(int32_t cell_id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TmqLinkRef* refs,
+                                int16_t ref_count, TmqRectMatch* results, int16_t* result_count) {
   if (result_count) *result_count = 0;
   TmqDalHeldCell f;
   const int rc = f.get(cell_id, 6);
@@ -96,17 +95,26 @@ int tmq_dal_match_links_in_rect(int32_t cell_id, int32_t x0, int32_t y0, int32_t
     for (int16_t j = 0; j < ref_count && found < 0; ++j) {
       const int32_t l = tmq_link_ref_link(refs[j]), c = refs[j].cell_id;
       switch (tmq_link_ref_level(refs[j])) {
-        case 1: found = l == link && c == cell_id ? j : -1; break;
-        case 2: found = l == t.level2_id && c == containing[0] ? j : -1; break;
-        case 4: found = l == t.level4_id && c == containing[1] ? j : -1; break;
-        case 5: found = l == t.level5_id && c == containing[2] ? j : -1; break;
-        default: break;
+        case 1:
+          found = l == link && c == cell_id ? j : -1;
+          break;
+        case 2:
+          found = l == t.level2_id && c == containing[0] ? j : -1;
+          break;
+        case 4:
+          found = l == t.level4_id && c == containing[1] ? j : -1;
+          break;
+        case 5:
+          found = l == t.level5_id && c == containing[2] ? j : -1;
+          break;
+        default:
+          break;
       }
     }
     if (found < 0) continue;
     TmqRectMatch* end = results + n;
-    TmqRectMatch* at = std::lower_bound(results, end, found,
-                                        [](const TmqRectMatch& m, int16_t v) { return m.ref_index < v; });
+    TmqRectMatch* at =
+        std::lower_bound(results, end, found, [](const TmqRectMatch& m, int16_t v) { return m.ref_index < v; });
     if (at != end && at->ref_index == found) continue;  // the first record stays
     std::move_backward(at, end, end + 1);
     *at = TmqRectMatch{static_cast<int16_t>(link), found};

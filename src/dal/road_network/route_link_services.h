@@ -30,6 +30,5 @@ int tmq_dal_get_link_shape(int32_t link, int32_t cell_id, int32_t kind, TmqMapPo
 // reference index (its first record), sorted by reference index. The result
 // list holds `ref_count` pairs. 0; -1 when the cell has no topology table; the
 // fetch status.
-int tmq_dal_match_links_in_rect(int32_t cell_id, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                const TmqLinkRef* refs, int16_t ref_count, TmqRectMatch* results,
-                                int16_t* result_count);
+int tmq_dal_match_links_in_rect(int32_t cell_id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TmqLinkRef* refs,
+                                int16_t ref_count, TmqRectMatch* results, int16_t* result_count);
