@@ -27,8 +27,12 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/synth_town.h"
+#include "road_blocks/road_blocks.h"
 #include "stylec/style_compiler.h"
 #include "support/district_fixture.h"
+#include "support/expansion_fixture.h"
+#include "support/junction_fixture.h"
+#include "support/link_map_fixture.h"
 #include "support/hml_fixtures.h"
 #include "support/picture_file_fixture.h"
 #include "support/toll_fixture.h"
@@ -416,6 +420,32 @@ void TollTables() {
   Seed("toll_table", "classes.block", tf::write_table(t));
 }
 
+// Coarse road blocks: an expansion table whose links name each other's
+// cells, so that the expansions go down the levels, and a link mapping.
+void RoadBlocks() {
+  namespace ef = expansion_fixture;
+  namespace lm = link_map_fixture;
+  using road_blocks::cell;
+  const std::vector<ef::Link> links = {{{{1, 0, cell(4)}, {2, 1, cell(4)}}},
+                                       {{{1, 0, cell(3)}, {3, 1, cell(3)}}},
+                                       {{{2, 0, cell(2)}, {4, 1, cell(2)}}},
+                                       {}};
+  std::vector<uint8_t> seed = {road_blocks::kExpansion};
+  const std::vector<uint8_t> table = ef::table_block(links);
+  seed.insert(seed.end(), table.begin(), table.end());
+  Seed("road_blocks", "expansion.bin", seed);
+  seed = {road_blocks::kMapping};
+  const std::vector<uint8_t> mapping =
+      lm::mapping_block({{{{7, 0, cell(2)}, {9, 1, cell(2)}}}, {}, {{{1, 0, cell(1)}}}});
+  seed.insert(seed.end(), mapping.begin(), mapping.end());
+  Seed("road_blocks", "mapping.bin", seed);
+  namespace jf = junction_fixture;
+  seed = {road_blocks::kJunction};
+  const std::vector<uint8_t> junctions = jf::junction_block({{3, 1, {{71, 1}, {72, 2}}}, {4, 0, {}}, {5, 0, {{9, 0}}}});
+  seed.insert(seed.end(), junctions.begin(), junctions.end());
+  Seed("road_blocks", "junctions.bin", seed);
+}
+
 std::string Gbk(const char16_t* text) {
   char out[512];
   tmq_port_WcsToGbk(text, out, sizeof out);
@@ -604,6 +634,7 @@ int main(int argc, char** argv) {
   ExtraPois();
   PictureFiles();
   RoadEventInput();
+  RoadBlocks();
   LocParams();
   StyleFiles();
   StyleReload();

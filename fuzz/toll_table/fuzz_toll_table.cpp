@@ -43,14 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t classes = span.i16(kClassCount) < 32 ? span.i16(kClassCount) : 32;
   for (int32_t i = 0; i < classes; ++i) {
     const int32_t class_id = span.i32(kTmqTollTableHead + int64_t(i) * kTmqTollClassSize, -1);
-    int32_t standard = 0, discount = 0, base = 0, overload = 0;
+    int32_t standard = 0, discount = 0, amount = 0, base = 0, overload = 0;
     tmq_dal_get_toll_entry(kTollId, class_id, &standard, &discount);
     TmqTollRuleInfo info{};
     tmq_dal_get_toll_rule(kTollId, class_id, &info);
     for (int32_t distance : {0, 1500, 123456})
       for (int32_t weight : {0, 12000, 49000}) {
-        tmq_dal_calc_toll(kTollId, class_id, distance, weight, kTmqDefaultWeightLimit, nullptr, &base, &overload);
-        tmq_dal_calc_toll_simple(kTollId, class_id, distance, weight, 30000);
+        tmq_dal_calc_toll(kTollId, class_id, distance, weight, kTmqDefaultWeightLimit, nullptr, &amount, &base,
+                          &overload);
+        tmq_dal_calc_toll_simple(kTollId, class_id, distance, weight, 30000, &amount);
       }
   }
   for (int8_t truck : {0, 1})

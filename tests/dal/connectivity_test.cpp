@@ -18,6 +18,7 @@
 #include "dal/road_network/cell_preparation.h"
 #include "dal/base/data_files.h"
 #include "dal/road_network/link_records.h"
+#include "dal/road_network/route_service.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
 #include "engine_test_util.h"
@@ -213,6 +214,10 @@ TEST(WalkLinks, TwentyKilometresOfTwoLinkNodesEndTheWalk) {
   road_fixture::install({ring});
   TmqWalkContext ctx{id, 1, 1, id, 4};
   EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
+  // A ring of zero-length links adds no metres: the walk still ends.
+  for (auto& l : ring.links) l.net[1] = 0;
+  road_fixture::install({ring});
+  EXPECT_EQ(tmq_dal_walk_links(&ctx), 0);
   road_fixture::remove();
 }
 
@@ -236,10 +241,38 @@ TEST(LinkOnPath, StartAndTargetOnTheShape) {
       {"start off the shape", {c2, 5, 0, c2, 2}, 0},
       {"target earlier on the shape", {c2, 2, 0, c1, 5}, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(tmq_dal_is_link_on_path(&c.ctx, shape, 3), c.want) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(tmq_dal_is_link_on_shape(&c.ctx, shape, 3), c.want) << c.what;
   TmqWalkContext ctx{c1, 5, 0, c1, 5};
-  EXPECT_EQ(tmq_dal_is_link_on_path(&ctx, shape, 0), 0);
-  EXPECT_EQ(tmq_dal_is_link_on_path(nullptr, shape, 3), 0);
+  EXPECT_EQ(tmq_dal_is_link_on_shape(&ctx, shape, 0), 0);
+  EXPECT_EQ(tmq_dal_is_link_on_shape(nullptr, shape, 3), 0);
+}
+
+// The route's shape comes through the route module's service record: its
+// 12-byte entries, passed ones included.
+TEST(LinkOnPath, ShapeOfTheCurrentRouteThroughTheRouteService) {
+  const int32_t c1 = 1001, c2 = 1002;
+  struct Route {
+    std::vector<TmqDalRouteShapeEntry> entries;
+    static int32_t shape(void* self, const TmqDalRouteShapeEntry** out) {
+      auto* r = static_cast<Route*>(self);
+      *out = r->entries.empty() ? nullptr : r->entries.data();
+      return static_cast<int32_t>(r->entries.size());
+    }
+  } route;
+  route.entries = {{0, 5u | (2u << 29), c1}, {0, 6u | (1u << 16), c1}, {0, 2u, c2}};  // the first one passed
+  const TmqDalRouteService service{&route, Route::shape};
+  const TmqWalkContext on{c1, 6, 1, c2, 2}, passed{c1, 5, 0, c2, 2}, off{c1, 7, 0, c2, 2};
+  // No route service yet: no route.
+  EXPECT_EQ(tmq_dal_is_link_on_path(&on), 0);
+  tmq_dal_set_route_service(&service);
+  EXPECT_EQ(tmq_dal_is_link_on_path(&on), 1);
+  EXPECT_EQ(tmq_dal_is_link_on_path(&passed), 1);
+  EXPECT_EQ(tmq_dal_is_link_on_path(&off), 0);
+  EXPECT_EQ(tmq_dal_is_link_on_path(nullptr), 0);
+  route.entries.clear();  // the route is gone
+  EXPECT_EQ(tmq_dal_is_link_on_path(&on), 0);
+  tmq_dal_set_route_service(nullptr);
+  EXPECT_EQ(tmq_dal_route_service()->get_shape_buffer(nullptr, nullptr), 0);
 }
 
 TEST_F(Connectivity, ContinuationOfAHigherLevelLink) {

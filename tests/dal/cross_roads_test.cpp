@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <functional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -311,6 +313,41 @@ TEST_F(CrossRoads, DirectionsDeadEndsAndBadArguments) {
   const int32_t nowhere = tmq_dal_cell_id_at(1, a.x0 - 5 * w, ym, nullptr);
   EXPECT_NE(tmq_dal_find_cross_roads(nowhere, 1, 0, 5000, r, &count), 0);
   EXPECT_EQ(count, 0);
+}
+
+// The search is offered to other threads: two searches running at once each
+// keep their own nodes and give the results they give alone.
+TEST_F(CrossRoads, SearchesOnTwoThreadsDoNotDisturbEachOther) {
+  town();
+  road_fixture::install({a});
+  struct Search {
+    int16_t link, direction;
+    std::vector<TmqCrossRoad> alone;
+    int32_t alone_count = 0;
+    int mismatches = 0;
+  } searches[] = {{1, 0, {}}, {4, 1, {}}};
+  for (Search& q : searches) {
+    q.alone.resize(8);
+    q.alone_count = 8;
+    ASSERT_EQ(tmq_dal_find_cross_roads(a.id, q.link, q.direction, 5000, q.alone.data(), &q.alone_count), 0);
+  }
+  ASSERT_EQ(searches[0].alone_count, 3);
+  ASSERT_NE(found(searches[0].alone.data(), 3),
+            found(searches[1].alone.data(), searches[1].alone_count));  // the two searches differ
+  auto run = [&](Search& q) {
+    for (int i = 0; i < 300; ++i) {
+      TmqCrossRoad r[8];
+      int32_t count = 8;
+      if (tmq_dal_find_cross_roads(a.id, q.link, q.direction, 5000, r, &count) != 0 || count != q.alone_count ||
+          std::memcmp(r, q.alone.data(), sizeof r) != 0)
+        ++q.mismatches;
+    }
+  };
+  std::thread t1(run, std::ref(searches[0])), t2(run, std::ref(searches[1]));
+  t1.join();
+  t2.join();
+  EXPECT_EQ(searches[0].mismatches, 0);
+  EXPECT_EQ(searches[1].mismatches, 0);
 }
 
 TEST_F(CrossRoads, ApproachAndExplorationCrossBorders) {

@@ -467,7 +467,7 @@ TEST(DistrictSpatial, RectangleGivesDistinctCodesOfTheLevel) {
   EXPECT_EQ(tmq_district_in_rect(&d.db, a0, b0, a1, b1, 3, &n, nullptr), kTmqDalBadArgument);
 }
 
-TEST(DistrictSpatial, OversizedPolygonEndsThePointQueryWithoutDistrict) {
+TEST(DistrictSpatial, OversizedPolygonFailsThePointQuery) {
   std::vector<uint8_t> bytes = sample_file();
   // The first box entry (Tai Po) claims an outline larger than the polygon buffer.
   int32_t boxes = rd_i32(bytes.data() + dh::kBoxes);
@@ -475,7 +475,8 @@ TEST(DistrictSpatial, OversizedPolygonEndsThePointQueryWithoutDistrict) {
   Db d(bytes);
   auto [x, y] = at(114.22, 22.45);
   int32_t code = 0;
-  EXPECT_EQ(tmq_district_at_point(&d.db, x, y, &code), 0);
+  // The outline could not be read: a failure, not an answer of "no district".
+  EXPECT_EQ(tmq_district_at_point(&d.db, x, y, &code), kTmqDalNoMemory);
   EXPECT_EQ(code, -1);
   int32_t codes[4], n = 4;
   EXPECT_EQ(tmq_district_in_rect(&d.db, x - 10, y - 10, x + 10, y + 10, 3, &n, codes), kTmqDalNoMemory);

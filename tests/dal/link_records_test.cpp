@@ -182,7 +182,10 @@ TEST_F(LinkReaders, ReadLinkFillsTheRecordFromAllThreeBlocks) {
   EXPECT_EQ(info.point_count, 5);
   EXPECT_EQ(info.attr_a, 0xABCu | (0x9u << 12) | (38u << 24) | (1u << 31));  // length capped at 38 in the word
   EXPECT_EQ(info.attr_b, 200u | (7u << 8) | (5u << 16) | (1u << 20));
-  EXPECT_EQ(std::memcmp(info.name, bytes_of(40, 'A').data(), 40), 0);  // 40 bytes copied whole
+  // A 40-byte name keeps 38 bytes so the field always ends in a 16-bit terminator.
+  EXPECT_EQ(std::memcmp(info.name, bytes_of(38, 'A').data(), 38), 0);
+  EXPECT_EQ(info.name[38], 0);
+  EXPECT_EQ(info.name[39], 0);
   EXPECT_EQ(info.points, pts);
   ASSERT_EQ(n, 5);
   EXPECT_EQ(pts[0].x, a.x0 + 100);  // the ends are the nodes' positions
@@ -340,6 +343,37 @@ TEST_F(LinkReaders, LinkAttributeFromTheExtraEntryOrTheBranchNumber) {
   road_fixture::install({narrow_cell});
   EXPECT_EQ(tmq_dal_get_link_attr(a.id, 1), -1);
   EXPECT_EQ(tmq_dal_get_link_attr(a.id, 2), 0x1234);
+}
+
+// Names are cut between UTF-16 characters and always end in a 16-bit 0.
+TEST_F(LinkReaders, LinkNamesEndInATerminatorAtACharacterBoundary) {
+  auto units = [](std::vector<uint16_t> u) {
+    std::vector<uint8_t> v;
+    for (uint16_t c : u) v.push_back(c & 0xFF), v.push_back(c >> 8);
+    return v;
+  };
+  std::vector<uint16_t> eighteen(18, u'x');
+  std::vector<uint16_t> with_pair = eighteen;  // a surrogate pair straddles the 38-byte limit
+  with_pair.insert(with_pair.end(), {0xD83D, 0xDE97});
+  std::vector<uint16_t> twenty(20, u'y');
+  struct Case {
+    std::vector<uint8_t> stored;
+    int kept;  // bytes of text the field keeps
+  } cases[] = {
+      {units(twenty), 38},       // 40 bytes: the last character gives way to the terminator
+      {units(with_pair), 36},    // the pair is not split: both halves go
+      {units({u'a', u'b'}), 4},  // short names whole
+  };
+  cases[2].stored.push_back('c');  // an odd byte count: the half character is dropped
+  const int16_t n1 = a.add_node(a.x0 + 100, a.y0 + 100), n2 = a.add_node(a.x0 + 200, a.y0 + 100);
+  for (const Case& c : cases) a.add_link(n1, n2, 70, 0, 0).name = c.stored;
+  road_fixture::install({a});
+  for (int i = 0; i < 3; ++i) {
+    TmqLinkInfo info;
+    ASSERT_EQ(tmq_dal_read_link(i + 1, a.id, &info, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(std::memcmp(info.name, cases[i].stored.data(), cases[i].kept), 0) << i;
+    for (int b = cases[i].kept; b < 40; ++b) EXPECT_EQ(info.name[b], 0) << i << " byte " << b;
+  }
 }
 
 TEST_F(LinkReaders, RoadRecordsOutOfLinkOrderAreFoundInTheirGroup) {

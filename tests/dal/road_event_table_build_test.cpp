@@ -17,7 +17,9 @@
 #include "dal/data_path/public_entries.h"
 #include "dal/road_events/road_event_table.h"
 #include "dal/table_store/table_store.h"
+#include "road_fixture.h"
 #include "support/cell_block_format.h"
+#include "support/link_map_fixture.h"
 #include "support/trex_input_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -275,16 +277,29 @@ TEST_F(TrexBuild, VersionRowAndMismatch) {
 TEST_F(TrexBuild, UnitChangesAndLevelRule) {
   const RoadCell& a = cells_[0];
   const RoadCell& b = cells_[1];
-  // A's records interrupted by B: A's row is replaced by its second run.
+  // A's records interrupted by B: A's second run continues its row, none of its events lost.
   const BuildRun r = build({{a.id, a.word[1]}, {a.id, a.word[2]}, {b.id, b.word[1]}, {a.id, a.word[3], 2030}});
-  EXPECT_EQ(r.collected, (std::vector<int32_t>{0, 1, 0, 0}));
+  EXPECT_EQ(r.collected, (std::vector<int32_t>{0, 1, 0, 2}));
   ASSERT_EQ(tmq_dal_open_trex(), 0);
   Unit u;
   ASSERT_EQ(load_42(engine_->work, a.id, &u), 0);
-  ASSERT_EQ(u.items, 1);
-  EXPECT_EQ(rd_i32(u.slot(1) + ts::kLinkId), a.word[3]);
-  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates) & 127, 30u);
+  expect_layout(u, a.id);
+  ASSERT_EQ(u.items, 3);
+  const int32_t words[] = {a.word[1], a.word[2], a.word[3]};
+  for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(rd_i32(u.slot(k) + ts::kLinkId), words[k - 1]) << k;
+  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates) & 127, 16u);
+  EXPECT_EQ(rd_u32(u.entry(3) + te::kDates) & 127, 30u);
+  // The link slots of the first run survive; a link of the second run gets its own.
+  EXPECT_EQ(u.entry_of(links_with(a, a.word[1]).front()), 1);
+  if (a.word[3] != a.word[1] && a.word[3] != a.word[2]) {
+    EXPECT_EQ(u.entry_of(links_with(a, a.word[3]).front()), 3);
+  }
+  Unit v;
+  ASSERT_EQ(load_42(engine_->work, b.id, &v), 0);
+  EXPECT_EQ(v.items, 1);
   tmq_dal_close_trex();
+  // The next build's rows are not read from the unit cache of this one's.
+  tmq_dal_drop_unheld(engine_->work);
 
   // A level-1 cell without data of its own is stored under the level-2 cell at its corner.
   int32_t x0, y0, x1, y1;
@@ -303,6 +318,38 @@ TEST_F(TrexBuild, UnitChangesAndLevelRule) {
   // Without a link mapping in the data set no coarse cell is built.
   for (int32_t rc : f.built) EXPECT_EQ(rc, -1);
   EXPECT_FALSE(f.coarse.empty());
+}
+
+// The packed year holds 2000..2127 only: records dated outside are refused and
+// counted, not wrapped onto another year.
+TEST_F(TrexBuild, YearsOutsideThePackedRangeAreRefusedAndCounted) {
+  const RoadCell& a = cells_[0];
+  struct Case {
+    int16_t y0, y1;
+    bool kept;
+  } cases[] = {{2000, 2127, true},  {1999, 2016, false}, {2016, 2128, false},
+               {2128, 2128, false}, {-5, 2016, false},   {2016, 2016, true}};
+  std::vector<Record> recs;
+  for (const Case& c : cases) {
+    Record r{a.id, a.word[1]};
+    r.y0 = c.y0, r.y1 = c.y1;
+    recs.push_back(r);
+  }
+  EXPECT_TRUE(trex_input::write_file(input_, trex_input::encode(recs)));
+  const int32_t size = tmq_dal_trex_work_size();
+  auto mem = std::make_unique<uint64_t[]>(static_cast<size_t>(size) / 8 + 1);
+  ASSERT_EQ(tmq_dal_trex_open(mem.get(), size, input_.c_str()), 1);
+  for (size_t i = 0; i < recs.size(); ++i) tmq_dal_trex_collect(mem.get(), nullptr);
+  EXPECT_EQ(tmq_dal_trex_refused_years(mem.get()), 4);
+  EXPECT_EQ(tmq_dal_trex_close(mem.get()), 1);
+  EXPECT_EQ(tmq_dal_trex_refused_years(mem.get()), -1);
+  ASSERT_EQ(tmq_dal_open_trex(), 0);
+  Unit u;
+  ASSERT_EQ(load_42(engine_->work, a.id, &u), 0);
+  ASSERT_EQ(u.items, 2);
+  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates), tmq_dal_trex_pack_dates(2000, 1, 1, 2127, 12, 31));
+  EXPECT_EQ(rd_u32(u.entry(2) + te::kDates), tmq_dal_trex_pack_dates(2016, 1, 1, 2016, 12, 31));
+  tmq_dal_close_trex();
 }
 
 TEST_F(TrexBuild, RecordsBeyondTheLinkSlotsAreDropped) {
@@ -457,6 +504,41 @@ TEST_F(TrexBuild, CoarseCellsMergeTheirFinerEvents) {
   EXPECT_EQ(rd_i32(u.entry(1) + 40), 0);
   EXPECT_EQ(rd_i32(u.entry(1) + 44), 0);
   EXPECT_EQ(rd_i32(u.b.data() + 100), 0);  // no neighbours in coarse blocks
+}
+
+// Without an installed mapping the coarse links come from the kind-24 cells.
+TEST_F(TrexBuild, CoarseLinksComeFromTheKind24Mapping) {
+  const RoadCell& a = cells_[0];
+  const RoadCell& b = cells_[1];
+  const int32_t la = links_with(a, a.word[1]).front(), lb = links_with(b, b.word[2]).front();
+  ASSERT_TRUE(trex_input::write_file(input_, trex_input::encode({{a.id, a.word[1], 2016, 3, 1, 2016, 6, 30},
+                                                                 {b.id, b.word[2], 2016, 1, 15, 2016, 4, 30}})));
+  const int32_t size = tmq_dal_trex_work_size();
+  auto mem = std::make_unique<uint64_t[]>(static_cast<size_t>(size) / 8 + 1);
+  ASSERT_EQ(tmq_dal_trex_open(mem.get(), size, input_.c_str()), 1);
+  for (int i = 0; i < 2; ++i) tmq_dal_trex_collect(mem.get(), nullptr);
+  int32_t x0, y0, x1, y1;
+  tmq_dal_cell_rect(a.id, &x0, &y0, &x1, &y1);
+  const int32_t level4 = tmq_dal_cell_id_at(4, x0, y0, nullptr);
+  // Pass 2 reads only the mapping cells and the table: serve the level-4 mapping.
+  namespace lm = link_map_fixture;
+  road_fixture::install_blocks(
+      {{{level4, lm::kLayer},
+        lm::mapping_block({{}, {{{static_cast<uint16_t>(la), 0, a.id}, {static_cast<uint16_t>(lb), 0, b.id}}}})}});
+  EXPECT_EQ(tmq_dal_trex_build_unit(mem.get(), level4), 2);
+  EXPECT_EQ(tmq_dal_trex_build_unit(mem.get(), a.id), -1);  // no mapping for a level-2 cell here
+  road_fixture::remove();
+  EXPECT_EQ(tmq_dal_trex_close(mem.get()), 1);
+  ASSERT_EQ(tmq_dal_open_trex(), 0);
+  Unit u;
+  ASSERT_EQ(load_42(engine_->work, level4, &u), 0);
+  expect_layout(u, level4);
+  ASSERT_EQ(u.items, 1);
+  EXPECT_EQ(u.slots, 2);
+  EXPECT_EQ(u.entry_of(1), 0);
+  EXPECT_EQ(u.entry_of(2), 1);
+  EXPECT_EQ(rd_u32(u.entry(1) + te::kDates), tmq_dal_trex_pack_dates(2016, 1, 15, 2016, 6, 30));
+  tmq_dal_close_trex();
 }
 
 }  // namespace

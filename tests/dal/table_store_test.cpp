@@ -414,6 +414,34 @@ TEST(TableStore, BlobsReuseAndMove) {
   tmq_cdt_close(t);
 }
 
+TEST(TableStore, BlobOfAKey) {
+  std::string dir = fresh_dir("keyblob");
+  auto cols = unit_columns();
+  WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
+  auto p = params(dir, "K", 1000, cols, 8);
+  ASSERT_EQ(tmq_cdt_create_named(&p, w.data(), w.size), 0);
+  TmqCdtTable* t = w.table();
+  std::vector<uint8_t> blob(37);
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_NE(tmq_cdt_find_or_insert(t, make_key(5, 1).data()), nullptr);
+  ASSERT_EQ(tmq_cdt_set_column(t, 2, blob.data(), 37), 37);
+  ASSERT_NE(tmq_cdt_find_or_insert(t, make_key(5, 2).data()), nullptr);  // a row without a blob
+  EXPECT_EQ(tmq_cdt_get_blob_size_of_key(t, make_key(5, 1).data()), 37);
+  EXPECT_EQ(tmq_cdt_get_blob_size_of_key(t, make_key(5, 2).data()), 0);
+  EXPECT_EQ(tmq_cdt_get_blob_size_of_key(t, make_key(5, 3).data()), -1);
+  EXPECT_EQ(tmq_cdt_get_blob_size_of_key(t, nullptr), -1);
+  std::vector<uint8_t> out(40, 0xEE);
+  // A buffer one byte short is left alone; the length comes back either way.
+  EXPECT_EQ(tmq_cdt_get_blob_of_key(t, make_key(5, 1).data(), out.data(), 36), 37);
+  EXPECT_EQ(out, std::vector<uint8_t>(40, 0xEE));
+  EXPECT_EQ(tmq_cdt_get_blob_of_key(t, make_key(5, 1).data(), out.data(), 40), 37);
+  EXPECT_TRUE(std::equal(blob.begin(), blob.end(), out.begin()));
+  EXPECT_EQ(out[37], 0xEE);
+  EXPECT_EQ(tmq_cdt_get_blob_of_key(t, make_key(6, 1).data(), out.data(), 40), -1);
+  EXPECT_EQ(tmq_cdt_get_blob_size_of_key(nullptr, make_key(5, 1).data()), -1);
+  tmq_cdt_close(t);
+}
+
 TEST(TableStore, AbsentKeyCacheIsClearedByInsertion) {
   std::string dir = fresh_dir("absent");
   auto cols = unit_columns();

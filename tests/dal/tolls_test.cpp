@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,29 @@ namespace tf = toll_fixture;
 using engine_test::Engine;
 
 namespace {
+
+// A toll calculation's status and amount, kept apart.
+struct Toll {
+  int status;
+  int32_t amount;
+  bool operator==(const Toll&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Toll& t) {
+  return o << "{status " << t.status << ", amount " << t.amount << "}";
+}
+Toll ok(int32_t amount) { return {0, amount}; }
+Toll failed(int status) { return {status, 0}; }
+Toll calc(int32_t id, int32_t cls, int32_t distance, int32_t weight, int32_t limit, int32_t* base, int32_t* over,
+          const char* trace = nullptr) {
+  Toll t{-99, -99};
+  t.status = tmq_dal_calc_toll(id, cls, distance, weight, limit, trace, &t.amount, base, over);
+  return t;
+}
+Toll calc_simple(int32_t id, int32_t cls, int32_t distance, int32_t weight, int32_t limit) {
+  Toll t{-99, -99};
+  t.status = tmq_dal_calc_toll_simple(id, cls, distance, weight, limit, &t.amount);
+  return t;
+}
 
 struct Tolls {
   std::string dir;
@@ -130,8 +154,8 @@ TEST(Tolls, PassengerRulesPriceFixedPerKilometreAndMinimum) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "class " << c.cls << " distance " << c.distance);
     int32_t base = 7, over = 7;
-    EXPECT_EQ(tmq_dal_calc_toll(kToll, c.cls, c.distance, 1500, 0, nullptr, &base, &over), c.want);
-    EXPECT_EQ(tmq_dal_calc_toll_simple(kToll, c.cls, c.distance, 1500, 0), c.want);
+    EXPECT_EQ(calc(kToll, c.cls, c.distance, 1500, 0, &base, &over), ok(c.want));
+    EXPECT_EQ(calc_simple(kToll, c.cls, c.distance, 1500, 0), ok(c.want));
     // The flat path writes no outs beyond their start.
     if (c.cls != 7) EXPECT_EQ(base, 0);
     else EXPECT_EQ(base, c.want);
@@ -164,7 +188,7 @@ TEST(Tolls, OneStairChargesFreeTonsAndTheLimitWithoutMinimum) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "weight " << c.weight << " limit " << c.limit);
     int32_t base = 7;
-    EXPECT_EQ(tmq_dal_calc_toll(kToll, c.cls, c.distance, c.weight, c.limit, nullptr, &base, nullptr), c.want);
+    EXPECT_EQ(calc(kToll, c.cls, c.distance, c.weight, c.limit, &base, nullptr), ok(c.want));
     EXPECT_EQ(base, c.want);
   }
 }
@@ -199,7 +223,7 @@ TEST(Tolls, SeveralStairsCutTheWeightIntoStages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "class " << c.cls << " weight " << c.weight << " limit " << c.limit);
     int32_t base = 7, over = 7;
-    EXPECT_EQ(tmq_dal_calc_toll(kToll, c.cls, c.distance, c.weight, c.limit, nullptr, &base, &over), c.want);
+    EXPECT_EQ(calc(kToll, c.cls, c.distance, c.weight, c.limit, &base, &over), ok(c.want));
     EXPECT_EQ(base, c.want);
     EXPECT_EQ(over, 0);
   }
@@ -244,10 +268,10 @@ TEST(Tolls, OverloadStagesChargeTheWeightAboveTheLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "class " << c.cls << " weight " << c.weight << " limit " << c.limit);
     int32_t base = 7, over = 7;
-    EXPECT_EQ(tmq_dal_calc_toll(kToll, c.cls, 1000, c.weight, c.limit, nullptr, &base, &over), c.want);
+    EXPECT_EQ(calc(kToll, c.cls, 1000, c.weight, c.limit, &base, &over), ok(c.want));
     EXPECT_EQ(base, c.base);
     EXPECT_EQ(over, c.over);
-    EXPECT_EQ(tmq_dal_calc_toll_simple(kToll, c.cls, 1000, c.weight, c.limit), c.want);
+    EXPECT_EQ(calc_simple(kToll, c.cls, 1000, c.weight, c.limit), ok(c.want));
   }
 }
 
@@ -345,10 +369,10 @@ TEST(Tolls, UnknownTollIdsAndClassesGiveTheirCodes) {
   int32_t base = 7, over = 7, standard = 7, discount = 7, limit = 0;
   TmqTollVehicle v{0, 4, 2, 0, 1500};
   // No table for the toll id.
-  EXPECT_EQ(tmq_dal_calc_toll(kToll + 1, 1, 1000, 1500, 0, nullptr, &base, &over), -1);
+  EXPECT_EQ(calc(kToll + 1, 1, 1000, 1500, 0, &base, &over), failed(kTmqDalNoData));
   EXPECT_EQ(base, 0);
   EXPECT_EQ(over, 0);
-  EXPECT_EQ(tmq_dal_calc_toll_simple(kToll + 1, 1, 1000, 1500, 0), -1);
+  EXPECT_EQ(calc_simple(kToll + 1, 1, 1000, 1500, 0), failed(kTmqDalNoData));
   EXPECT_EQ(tmq_dal_get_toll_entry(kToll + 1, 1, &standard, &discount), -1);
   EXPECT_EQ(standard, 7);  // untouched without a table
   EXPECT_EQ(tmq_dal_find_vehicle_class(&v, kToll + 1, &limit), -1);
@@ -357,11 +381,11 @@ TEST(Tolls, UnknownTollIdsAndClassesGiveTheirCodes) {
   EXPECT_EQ(tmq_dal_get_toll_rule(kToll + 1, 1, &info), 0);
   // A class that is not in the table.
   for (int32_t cls : {0, 2, -1, INT32_MAX}) {
-    EXPECT_EQ(tmq_dal_calc_toll(kToll, cls, 1000, 1500, 0, nullptr, &base, &over), kTmqTollNoClass);
+    EXPECT_EQ(calc(kToll, cls, 1000, 1500, 0, &base, &over), failed(kTmqDalNotFound));
     EXPECT_EQ(tmq_dal_get_toll_entry(kToll, cls, nullptr, nullptr), -1);
     EXPECT_EQ(tmq_dal_get_toll_rule(kToll, cls, &info), 0);
   }
-  EXPECT_EQ(tmq_dal_calc_toll_simple(kToll, 1, 1000, 1500, 0), 500);
+  EXPECT_EQ(calc_simple(kToll, 1, 1000, 1500, 0), ok(500));
   EXPECT_EQ(s.held(kToll), 0);
 }
 
@@ -370,12 +394,12 @@ TEST(Tolls, BrokenTablesGiveTheDocumentedCodesWithoutReadingPastTheBlock) {
   tf::Rule over = two_stairs();
   over.overloads = {band(5, 0, 0, 0)};
   int32_t id = 100;
-  auto check = [&](const std::vector<uint8_t>& bytes, int32_t want, int32_t want_entry) {
+  auto check = [&](const std::vector<uint8_t>& bytes, Toll want, int32_t want_entry) {
     SCOPED_TRACE(testing::Message() << "toll " << id);
     s.put(id, bytes);
     int32_t base = 7, ov = 7;
-    EXPECT_EQ(tmq_dal_calc_toll(id, 1, 1000, 25000, 20000, nullptr, &base, &ov), want);
-    if (want <= 0 || want == kTmqTollNoClass) {
+    EXPECT_EQ(calc(id, 1, 1000, 25000, 20000, &base, &ov), want);
+    if (want.status != 0) {
       EXPECT_EQ(base, 0);
       EXPECT_EQ(ov, 0);
     }
@@ -391,43 +415,45 @@ TEST(Tolls, BrokenTablesGiveTheDocumentedCodesWithoutReadingPastTheBlock) {
   good.classes = {truck(1, 1, 0, over)};
   good.classes[0].rule.master = 6;
   const std::vector<uint8_t> whole = tf::write_table(good);
-  check(whole, 325, 6);  // 25 %: all 5000 kg in the open band at 5 = 25; base 400 - 100
+  check(whole, ok(325), 6);  // 25 %: all 5000 kg in the open band at 5 = 25; base 400 - 100
 
   // Declared rule size one byte short of the overload rules.
   tf::Table t = good;
   t.classes[0].rule_size = static_cast<int32_t>(whole.size() - tf::kHeadSize - tf::kClassSize - 1);
-  check(tf::write_table(t), 0, 6);
+  check(tf::write_table(t), failed(kTmqDalBadData), 6);
   // Counts that reach past the declared size, or are negative.
   t = good;
   t.classes[0].rule.overload_count = 3;
-  check(tf::write_table(t), 0, 6);
+  check(tf::write_table(t), failed(kTmqDalBadData), 6);
   t = good;
   t.classes[0].rule.stair_count = -1;
-  check(tf::write_table(t), 0, 6);
+  check(tf::write_table(t), failed(kTmqDalBadData), 6);
   // Declared size larger than the block: the arrays must lie in the block too.
   t = good;
   t.classes[0].rule.overload_count = 2;
   t.classes[0].rule_size = 100000;
-  check(tf::write_table(t), 0, 6);
+  check(tf::write_table(t), failed(kTmqDalBadData), 6);
   // Rule record outside the block, or at a negative offset.
   t = good;
   t.classes[0].rule_offset = static_cast<int32_t>(whole.size());
-  check(tf::write_table(t), 0, -1);
+  check(tf::write_table(t), failed(kTmqDalBadData), -1);
   t = good;
   t.classes[0].rule_offset = -8;
-  check(tf::write_table(t), 0, -1);
+  check(tf::write_table(t), failed(kTmqDalBadData), -1);
   // A class count beyond the block: only whole entries are read.
   t = good;
   t.class_count = 3000;
-  check(tf::write_table(t), 325, 6);
+  check(tf::write_table(t), ok(325), 6);
   // The block cut inside the class entry, inside the head, and empty.
-  check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize + tf::kClassSize - 8), kTmqTollNoClass, -1);
-  check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize - 1), -1, -1);
+  check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize + tf::kClassSize - 8),
+        failed(kTmqDalNotFound), -1);
+  check(std::vector<uint8_t>(whole.begin(), whole.begin() + tf::kHeadSize - 1), failed(kTmqDalNoData), -1);
   // Cut inside the rule: the entry's rule head is gone.
   const size_t rule_at = tf::kHeadSize + tf::kClassSize;
-  check(std::vector<uint8_t>(whole.begin(), whole.begin() + rule_at + tf::kRuleHeadSize / 2), 0, -1);
+  check(std::vector<uint8_t>(whole.begin(), whole.begin() + rule_at + tf::kRuleHeadSize / 2), failed(kTmqDalBadData),
+        -1);
   // Cut inside the overload rules.
-  check(std::vector<uint8_t>(whole.begin(), whole.end() - 10), 0, 6);
+  check(std::vector<uint8_t>(whole.begin(), whole.end() - 10), failed(kTmqDalBadData), 6);
   // A split count above the rule's eight stages reads only those.
   t = good;
   tf::OverloadRule o = band(0, 0, 0, 0);
@@ -435,7 +461,7 @@ TEST(Tolls, BrokenTablesGiveTheDocumentedCodesWithoutReadingPastTheBlock) {
   for (auto& sp : o.splits) sp = tf::Split{1, 0, 0, 1, 0};
   t.classes[0].rule.overloads = {o};
   // Eight closed splits of 1 % (200 kg) at 1: 8 x 0.2 = 1.6; base 300.
-  check(tf::write_table(t), 301, 6);
+  check(tf::write_table(t), ok(301), 6);
 }
 
 TEST(Tolls, TraceFileFollowsTheSteps) {
@@ -447,7 +473,7 @@ TEST(Tolls, TraceFileFollowsTheSteps) {
   t.classes = {truck(1, 1, 0, r), passenger(2, 1, 7, flat(0, 1000, 0))};
   s.put(kToll, t);
   const std::string path = s.dir + "/toll.trace";
-  EXPECT_EQ(tmq_dal_calc_toll(kToll, 1, 5000, 25000, 20000, path.c_str(), nullptr, nullptr), 334);
+  EXPECT_EQ(calc(kToll, 1, 5000, 25000, 20000, nullptr, nullptr, path.c_str()), ok(334));
   const std::string trace = slurp(path);
   const char* lines[] = {
       "VehicleClassID 1 found! VehicleType:0,IfTruck:1,Seat:0~0,Weight:1~0,Axle:0~0\n",
@@ -469,12 +495,12 @@ TEST(Tolls, TraceFileFollowsTheSteps) {
     at = found;
   }
   // A trace path that does not open leaves the calculation alone.
-  EXPECT_EQ(tmq_dal_calc_toll(kToll, 1, 5000, 25000, 20000, s.dir.c_str(), nullptr, nullptr), 334);
-  EXPECT_EQ(tmq_dal_calc_toll(kToll, 2, 1500, 0, 0, path.c_str(), nullptr, nullptr), 1500);
+  EXPECT_EQ(calc(kToll, 1, 5000, 25000, 20000, nullptr, nullptr, s.dir.c_str()), ok(334));
+  EXPECT_EQ(calc(kToll, 2, 1500, 0, 0, nullptr, nullptr, path.c_str()), ok(1500));
   EXPECT_NE(slurp(path).find("Toll Result 1, iAmount:1500\n"), std::string::npos);
   // No table: no trace file.
   const std::string none = s.dir + "/none.trace";
-  EXPECT_EQ(tmq_dal_calc_toll(kToll + 1, 1, 5000, 25000, 20000, none.c_str(), nullptr, nullptr), -1);
+  EXPECT_EQ(calc(kToll + 1, 1, 5000, 25000, 20000, nullptr, nullptr, none.c_str()), failed(kTmqDalNoData));
   EXPECT_FALSE(std::ifstream(none).good());
   EXPECT_EQ(s.held(kToll), 0);
 }

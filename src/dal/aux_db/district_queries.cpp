@@ -109,7 +109,8 @@ int tmq_district_at_point(TmqDistrictDb* db, int32_t x, int32_t y, int32_t* code
     if (!tmq_district_box(db, i, &box)) break;
     if (!boxes_overlap(box, x, y, x, y)) continue;
     int rc = tmq_district_read_outline(db, box, &outline);
-    if (rc == kTmqDalNoMemory) return 0;  // too large to read: no district
+    // Too large to read: the answer is unknown, not "no district".
+    if (rc == kTmqDalNoMemory) return kTmqDalNoMemory;
     if (rc != 0) continue;                // a damaged outline is passed over
     if (tmq_district_outline_contains(outline, x, y)) {
       if (code) *code = box.code;

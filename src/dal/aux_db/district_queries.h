@@ -27,7 +27,8 @@ int tmq_district_read_outline(const TmqDistrictDb* db, const TmqDistrictBox& box
 // Ring 0 holds the point and no hole (ring of 4 points or more) does.
 bool tmq_district_outline_contains(const TmqDistrictOutline& outline, int32_t x, int32_t y);
 
-// 0 with the code of the containing district or -1; 205 without a district file.
+// 0 with the code of the containing district or -1; 205 without a district file;
+// 208 (code -1) when an outline that may hold the point is larger than the polygon buffer.
 int tmq_district_at_point(TmqDistrictDb* db, int32_t x, int32_t y, int32_t* code);
 // count: capacity in, codes out (ascending, distinct); 0, 208 (list full or a
 // polygon too large), 205, 210 (capacity below 1 or no output).

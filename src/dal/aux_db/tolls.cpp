@@ -341,20 +341,21 @@ int tmq_dal_get_toll_rule(int32_t toll_id, int32_t class_id, TmqTollRuleInfo* in
   return 1;
 }
 
-int32_t tmq_dal_calc_toll_simple(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight,
-                                 int32_t weight_limit) {
-  return tmq_dal_calc_toll(toll_id, class_id, distance, weight, weight_limit, nullptr, nullptr, nullptr);
+int tmq_dal_calc_toll_simple(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
+                             int32_t* amount) {
+  return tmq_dal_calc_toll(toll_id, class_id, distance, weight, weight_limit, nullptr, amount, nullptr, nullptr);
 }
 
-int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
-                          const char* trace_path, int32_t* base_out, int32_t* overload_out) {
+int tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
+                      const char* trace_path, int32_t* amount_out, int32_t* base_out, int32_t* overload_out) {
+  if (amount_out != nullptr) *amount_out = 0;
   if (base_out != nullptr) *base_out = 0;
   if (overload_out != nullptr) *overload_out = 0;
   TollTable t(toll_id);
-  if (!t.ok()) return -1;
+  if (!t.ok()) return kTmqDalNoData;
   Trace trace(trace_path);
   const uint8_t* e = t.find_class(class_id);
-  if (e == nullptr) return kTmqTollNoClass;
+  if (e == nullptr) return kTmqDalNotFound;
   int16_t if_truck = toll_class::if_truck(e);
   trace.line("VehicleClassID %d found! VehicleType:%d,IfTruck:%d,Seat:%d~%d,Weight:%d~%d,Axle:%d~%d\n",
              toll_class::id(e), toll_class::vehicle_type(e), if_truck, toll_class::seat_low(e),
@@ -362,7 +363,7 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
              toll_class::axle_high(e));
   const uint8_t* rp = t.rule(e);
   // A rule head outside the block is a rule record that does not fit.
-  if (rp == nullptr) return 0;
+  if (rp == nullptr) return kTmqDalBadData;
   const int64_t declared = toll_class::rule_size(e);
   const Rule r = read_rule(rp);
   trace.line("tmq_dal_calc_toll_debug, Distance:%d, Weight:%d, WeightLimit:%d\n", distance, weight, weight_limit);
@@ -379,16 +380,17 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
   if (r.type < 3 && if_truck == 0) {
     int32_t amount = trunc_amount(flat_base(r, km, trace, 1));
     trace.line("Toll Result 1, iAmount:%d\n", amount);
-    return amount;
+    if (amount_out != nullptr) *amount_out = amount;
+    return 0;
   }
 
   // The arrays must end inside the declared rule size, and the rule inside the block.
-  if (r.stairs < 0 || r.recs < 0 || r.overloads < 0) return 0;
+  if (r.stairs < 0 || r.recs < 0 || r.overloads < 0) return kTmqDalBadData;
   const int64_t stairs_at = kTmqTollRuleHead;
   const int64_t recs_at = stairs_at + int64_t{r.stairs} * kTmqTollStairSize;
   const int64_t rules_at = recs_at + int64_t{r.recs} * kTmqOverloadRecSize;
   const int64_t end = rules_at + int64_t{r.overloads} * kTmqOverloadRuleSize;
-  if (end > declared || end > t.room_after(rp)) return 0;
+  if (end > declared || end > t.room_after(rp)) return kTmqDalBadData;
 
   double base = 0, adjust = 0;
   if (r.stairs == 0) {
@@ -484,5 +486,6 @@ int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, i
   }
   int32_t amount = trunc_amount(overload + base);
   trace.line("Toll Result 4, iAmount:%d\n", amount);
-  return amount;
+  if (amount_out != nullptr) *amount_out = amount;
+  return 0;
 }

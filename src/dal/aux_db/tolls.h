@@ -20,8 +20,6 @@ inline constexpr int kTmqOverloadSplits = 8;
 
 // Weight limit handed out when no overload record names the vehicle's axles (kg).
 inline constexpr int32_t kTmqDefaultWeightLimit = 17000;
-// tmq_dal_calc_toll: the class id is not in the table.
-inline constexpr int32_t kTmqTollNoClass = 2099990000;
 
 // The caller's vehicle: truck flag (1 = truck), seats, axles, weight in kg.
 struct TmqTollVehicle {
@@ -58,12 +56,15 @@ int32_t tmq_dal_find_vehicle_class(const TmqTollVehicle* vehicle, int32_t toll_i
 // The class's charging standard id, or -1 (no table, class absent). After a
 // fetch both outs (may be null) are -1 until the class is found.
 int32_t tmq_dal_get_toll_entry(int32_t toll_id, int32_t class_id, int32_t* standard, int32_t* discount);
-// The amount: -1 no table, 2099990000 class absent, 0 rule record broken.
-// trace_path, base_out and overload_out may be null; given outs start at 0.
-int32_t tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
-                          const char* trace_path, int32_t* base_out, int32_t* overload_out);
-int32_t tmq_dal_calc_toll_simple(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight,
-                                 int32_t weight_limit);
+// The toll of one stretch into *amount_out; the status is apart from the
+// amount, so a failure never reads as a price: 0; kTmqDalNoData no table for
+// the toll id; kTmqDalNotFound the class is not in the table; kTmqDalBadData
+// the class's rule record does not fit its block. Every given out (all may be
+// null) starts at 0 and stays 0 on a failure.
+int tmq_dal_calc_toll(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
+                      const char* trace_path, int32_t* amount_out, int32_t* base_out, int32_t* overload_out);
+int tmq_dal_calc_toll_simple(int32_t toll_id, int32_t class_id, int32_t distance, int32_t weight, int32_t weight_limit,
+                             int32_t* amount_out);
 // 1 with the class's rule head copied, or 0 (no table, class absent); the
 // out is zeroed first.
 int tmq_dal_get_toll_rule(int32_t toll_id, int32_t class_id, TmqTollRuleInfo* info);

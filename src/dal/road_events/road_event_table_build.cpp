@@ -9,6 +9,7 @@
 #include "dal/road_events/road_event_layout.h"
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/cell_preparation.h"
+#include "dal/road_network/link_mapping.h"
 #include "dal/data_path/data_service.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
@@ -97,6 +98,7 @@ struct State {
   int32_t slots;         // link slots L of the current block
   int32_t written;       // written-units list length
   int32_t ref_count;
+  int32_t refused_years;  // records dropped for a year outside kTmqTrexFirstYear..kTmqTrexLastYear
   uint8_t header[kTmqTrexHeaderSize];
   uint8_t record[kTmqTrexRecordSize];
   alignas(8) uint8_t block[kTmqTrexBlockMax];
@@ -337,13 +339,47 @@ int32_t load_fine(State* s, int32_t cell) {
   return tmq_cdt_get_column(s->table, 1, s->fine, size) == size ? size : 0;
 }
 
+// Takes up the unit's row written earlier in this build (its records were not
+// contiguous in the input): its entries become entries 1..E of the new block,
+// with their link slots, so the row grows instead of being replaced.
+void resume_unit(State* s, int32_t unit) {
+  const int32_t size = load_fine(s, unit);
+  if (size < kItemTable) return;
+  const uint8_t* b = s->fine;
+  const int32_t items = rd_i16(b + cell_block::kItemCount);
+  for (int32_t k = 1; k <= items; ++k) {
+    if (int64_t{kItemTable} + kSlotSize * (int64_t{k} + 1) > size || !has_room(s, k)) return;
+    const uint8_t* slot = b + kItemTable + kSlotSize * k;
+    const int32_t eoff = rd_i32(slot + trex_slot::kEntryOffset);
+    if (eoff < 0 || int64_t{eoff} + kEntrySize > size) return;
+    const uint8_t* e = b + eoff;
+    if (k == 1) fill_header(s->block, unit, true);
+    put_entry(s, k, rd_i32(slot + trex_slot::kLinkId), rd_u32(e + trex_entry::kDates), rd_i32(e + trex_entry::kValue1),
+              rd_i32(e + trex_entry::kValue2));
+    const int32_t link = rd_i16(slot + trex_slot::kLink);
+    if (link >= 1 && link <= s->slots) set_link(s, k, link);
+  }
+  // Every link slot that named one of the entries keeps it.
+  const int32_t stored_slots = rd_i16(b + trex_unit::kSlotCount), arr = rd_i32(b + cell_block::kPoints);
+  uint8_t* own = s->block + slot_array_off(s->slots);
+  for (int32_t i = 1; i <= stored_slots && i <= s->slots; ++i) {
+    if (arr < kItemTable || int64_t{arr} + 4 * (int64_t{i} + 1) > size) break;
+    const int32_t k = rd_i32(b + arr + 4 * i);
+    if (k >= 1 && k <= s->entries) wr_i32(own + 4 * i, k);
+  }
+}
+
+bool year_in_range(int32_t y) { return y >= kTmqTrexFirstYear && y <= kTmqTrexLastYear; }
+
 int32_t mapped_link_count(int32_t cell) {
   if (g_map.link_count != nullptr) return g_map.link_count(cell);
-  TmqDalCell c;
-  if (tmq_dal_get_cell_ex(cell, 24, &c) != 0) return -1;
-  const int32_t n = c.cell_id == cell ? c.group_count : -1;
-  tmq_dal_release_cell(&c);
-  return n;
+  return tmq_dal_mapped_link_count(cell);
+}
+
+// The finer links of a coarse link: the installed mapping, else the kind-24 cell's.
+int item_list(int32_t cell, int32_t link, int32_t* count, TmqLinkRef* refs) {
+  if (g_map.item_list != nullptr) return g_map.item_list(cell, link, count, refs);
+  return tmq_dal_parse_item_list(cell, link, count, refs);
 }
 
 void sorted_unique(int32_t* v, int32_t* n) {
@@ -418,6 +454,11 @@ int tmq_dal_trex_close(void* work) {
   return 1;
 }
 
+int32_t tmq_dal_trex_refused_years(void* work) {
+  State* s = state_of(work);
+  return s == nullptr ? -1 : s->refused_years;
+}
+
 int32_t tmq_dal_trex_count(void* work) {
   State* s = state_of(work);
   if (s == nullptr) return -1;
@@ -445,7 +486,6 @@ int32_t tmq_dal_trex_collect(void* work, int32_t* unit_out) {
     level = 2;
   }
   if (unit_out != nullptr) *unit_out = unit;
-  const int32_t before = s->current == unit ? s->entries : 0;
   if (s->current != 0 && s->current != unit) finish_current(s);
   if (s->processed == 0 && !write_version(s)) {
     s->processed = s->record_count;
@@ -458,16 +498,20 @@ int32_t tmq_dal_trex_collect(void* work, int32_t* unit_out) {
     else if (n < 0 && level == 2) n = network_links(unit, 4);
     s->slots = 0;
     // Units without a network cell drop their records.
-    if (n >= 0) start_block(s, std::max<int32_t>(n > 0 && n < 128 ? 16 * n : n, 1024));
+    if (n >= 0 && start_block(s, std::max<int32_t>(n > 0 && n < 128 ? 16 * n : n, 1024))) resume_unit(s, unit);
   }
-  if (s->slots > 0) {
+  const int32_t before = s->entries;
+  using namespace trex_input;
+  const int32_t y0 = rd_i16(r + kStartYear), y1 = rd_i16(r + kEndYear);
+  const bool dated = year_in_range(y0) && year_in_range(y1);
+  if (!dated) ++s->refused_years;
+  if (s->slots > 0 && dated) {
     const int32_t k = s->entries + 1;
     if (has_room(s, k)) {
       if (k == 1) fill_header(s->block, unit, true);
-      using namespace trex_input;
-      const uint32_t dates = tmq_dal_trex_pack_dates(
-          rd_i16(r + kStartYear), static_cast<int8_t>(r[kStartMonth]), static_cast<int8_t>(r[kStartDay]),
-          rd_i16(r + kEndYear), static_cast<int8_t>(r[kEndMonth]), static_cast<int8_t>(r[kEndDay]));
+      const uint32_t dates =
+          tmq_dal_trex_pack_dates(y0, static_cast<int8_t>(r[kStartMonth]), static_cast<int8_t>(r[kStartDay]), y1,
+                                  static_cast<int8_t>(r[kEndMonth]), static_cast<int8_t>(r[kEndDay]));
       const int32_t link_id = rd_i32(r + kLinkId);
       put_entry(s, k, link_id, dates, rd_i32(r + kValue1), rd_i32(r + kValue2));
       TmqDalCell c;
@@ -531,7 +575,7 @@ int32_t tmq_dal_trex_build_unit(void* work, int32_t cell) {
   if (!start_block(s, m)) return 1;
   for (int32_t i = 1; i <= m; ++i) {
     int32_t count = kTmqTrexRefMax;
-    if (g_map.item_list == nullptr || g_map.item_list(cell, i, &count, s->refs) <= 0) continue;
+    if (item_list(cell, i, &count, s->refs) <= 0) continue;
     count = std::clamp<int32_t>(count, 0, kTmqTrexRefMax);
     bool found = false;
     int32_t acc[6] = {}, link_id = 0;

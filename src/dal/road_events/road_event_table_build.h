@@ -21,13 +21,16 @@ inline constexpr int32_t kTmqTrexRefMax = 10240;
 inline constexpr int32_t kTmqTrexCapacity = 1000000;
 inline constexpr int32_t kTmqTrexStateSize = 1138932;
 inline constexpr int32_t kTmqTrexLayer = 42;
+// Years the 7-bit packed year holds; records dated outside are refused.
+inline constexpr int32_t kTmqTrexFirstYear = 2000;
+inline constexpr int32_t kTmqTrexLastYear = 2127;
 
 // The link mapping of coarse cells, which the core provides: the link count
 // of a coarse cell (< 0: no mapping) and the finer links that make up one of
 // its links ({finer link number, finer cell id}: up to *count references, the
 // number written in *count; result count + 1, 0 none, -1 failure). Without
-// one installed the count comes from the engine's kind-24 cell and no link
-// has references.
+// one installed both come from the coarse cell's kind-24 link mapping
+// (tmq_dal_parse_item_list).
 struct TmqTrexLinkMap {
   int32_t (*link_count)(int32_t cell_id);
   int (*item_list)(int32_t cell_id, int32_t link, int32_t* count, TmqLinkRef* refs);
@@ -48,8 +51,12 @@ int tmq_dal_trex_close(void* work);
 int32_t tmq_dal_trex_count(void* work);
 // Pass 1, one record: the entry count of the current unit before the record,
 // the record's unit in *unit. -1 when no record is left or it cannot be read
-// (a short or truncated file), -1 for no work area.
+// (a short or truncated file), -1 for no work area. A unit whose records come
+// back after another unit's continues its row (its earlier entries kept); a
+// record with a start or end year outside 2000..2127 is refused and counted.
 int32_t tmq_dal_trex_collect(void* work, int32_t* unit);
+// Records refused so far for a year outside 2000..2127; -1 for no work area.
+int32_t tmq_dal_trex_refused_years(void* work);
 // With a list: the coarse cells to build, in build order (at most capacity),
 // and their number; without: three times the number of written units.
 int32_t tmq_dal_trex_list_units(void* work, int32_t capacity, int32_t* list);

@@ -2,9 +2,12 @@
 #include "dal/road_network/border_crossing.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "util/byte_io.h"
 #include "dal/road_network/link_layout.h"
+#include "dal/road_network/route_service.h"
 #include "dal/road_network/cell_preparation.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/cell_fetch.h"
@@ -140,6 +143,9 @@ void add_candidate(int32_t* list, int* n, int32_t id) {
 }
 
 constexpr int64_t kWalkLimitMetres = 20000;
+// Links a walk steps over at most: zero-length links (a ring of them) add no
+// metres, so the walk is bounded by steps too.
+constexpr int32_t kWalkLimitSteps = 4096;
 
 }  // namespace
 
@@ -307,7 +313,7 @@ int32_t tmq_dal_find_nodes_in_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y
   return total;
 }
 
-int tmq_dal_is_link_on_path(const TmqWalkContext* ctx, const TmqLinkRef* shape, int32_t shape_count) {
+int tmq_dal_is_link_on_shape(const TmqWalkContext* ctx, const TmqLinkRef* shape, int32_t shape_count) {
   if (ctx == nullptr || shape == nullptr || shape_count <= 0) return 0;
   const bool directed = ctx->start_direction == 0 || ctx->start_direction == 1;
   bool start = false, target = false;
@@ -324,6 +330,18 @@ int tmq_dal_is_link_on_path(const TmqWalkContext* ctx, const TmqLinkRef* shape, 
   return target ? 1 : 0;
 }
 
+int tmq_dal_is_link_on_path(const TmqWalkContext* ctx) {
+  if (ctx == nullptr) return 0;
+  const TmqDalRouteService* route = tmq_dal_route_service();
+  const TmqDalRouteShapeEntry* entries = nullptr;
+  const int32_t n = route->get_shape_buffer(route->self, &entries);
+  if (n <= 0 || entries == nullptr) return 0;
+  std::unique_ptr<TmqLinkRef[]> shape(new (std::nothrow) TmqLinkRef[static_cast<size_t>(n)]);
+  if (!shape) return 0;
+  for (int32_t i = 0; i < n; ++i) shape[i] = TmqLinkRef{entries[i].link_word, entries[i].cell_id};
+  return tmq_dal_is_link_on_shape(ctx, shape.get(), n);
+}
+
 int tmq_dal_walk_links(const TmqWalkContext* ctx) {
   if (ctx == nullptr) return 0;
   int32_t cell = ctx->start_cell, link = ctx->start_link;
@@ -332,7 +350,7 @@ int tmq_dal_walk_links(const TmqWalkContext* ctx) {
   bool junction = false;
   int64_t total = 0;
   HeldCell h;
-  while (total < kWalkLimitMetres) {
+  for (int32_t steps = 0; total < kWalkLimitMetres && steps < kWalkLimitSteps; ++steps) {
     if (junction) return 1;
     if (cell == ctx->target_cell && link == ctx->target_link) return 0;
     if (h.fetch(cell) != 0) return 0;

@@ -84,11 +84,14 @@ int32_t tmq_dal_find_nodes_in_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y
 
 // 1 when the start link lies on the route shape (with its direction when the
 // start direction is 0 or 1) and the target link lies on it too or is the
-// start link; else 0. The shape is the route's current link list.
-int tmq_dal_is_link_on_path(const TmqWalkContext* context, const TmqLinkRef* shape, int32_t shape_count);
+// start link; else 0. tmq_dal_is_link_on_path reads the shape buffer of the
+// current route through the route module's service record
+// (dal/road_network/route_service.h); tmq_dal_is_link_on_shape takes a list.
+int tmq_dal_is_link_on_path(const TmqWalkContext* context);
+int tmq_dal_is_link_on_shape(const TmqWalkContext* context, const TmqLinkRef* shape, int32_t shape_count);
 
 // Follows the road straight on from the start link (through nodes of two
 // links and across borders): 1 when a junction (three or more links) comes
 // before the target link, 0 when the target comes first, the road ends, or
-// 20000 metres pass without a junction.
+// 20000 metres or 4096 links pass without a junction.
 int tmq_dal_walk_links(const TmqWalkContext* context);

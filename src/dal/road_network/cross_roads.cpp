@@ -3,6 +3,8 @@
 #include "dal/road_network/cross_roads.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "dal/road_network/border_crossing.h"
 #include "util/byte_io.h"
@@ -15,13 +17,13 @@
 
 namespace {
 
-// The shared work area of the search.
+// The work area of one search: each call has its own, so searches on several
+// threads (the service table offers the search to other threads) never share it.
 struct CrossWork {
   TmqCrossRoadNode nodes[kTmqCrossNodeSlots];
   int16_t order[kTmqCrossNodeSlots];
   int32_t count;
 };
-CrossWork g_work;
 
 // The one road cell the search holds.
 struct Held {
@@ -88,17 +90,17 @@ struct Branch {
 };
 
 // Appends a node unless the list is full; its index, or -1.
-int32_t append(const TmqCrossRoadNode& n) {
-  if (g_work.count >= kTmqCrossNodeMax) return -1;
-  g_work.nodes[g_work.count] = n;
-  return g_work.count++;
+int32_t append(CrossWork& area, const TmqCrossRoadNode& n) {
+  if (area.count >= kTmqCrossNodeMax) return -1;
+  area.nodes[area.count] = n;
+  return area.count++;
 }
 
 // Collects the passable branches of `node` of the held cell (at most 16, in
 // table order), skipping the link `skip` (0: none) or, with `skip_listed`,
 // every link number already in the list; sorts them by angle and appends them
 // as open nodes behind `parent`.
-void add_branches(const Held& h, int32_t node, int32_t skip, bool skip_listed, int32_t arrival_bearing,
+void add_branches(CrossWork& area, const Held& h, int32_t node, int32_t skip, bool skip_listed, int32_t arrival_bearing,
                   int16_t parent) {
   TmqNodeRec n;
   if (!tmq_dal_node_rec(&h.road, node, &n)) return;
@@ -109,7 +111,7 @@ void add_branches(const Held& h, int32_t node, int32_t skip, bool skip_listed, i
     TmqNodeLink e;
     if (!tmq_dal_node_link(&h.road, i, &e)) continue;
     if (skip > 0 && e.link == skip) continue;
-    if (skip_listed && tmq_dal_node_list_has_link(e.link, g_work.nodes, g_work.count)) continue;
+    if (skip_listed && tmq_dal_node_list_has_link(e.link, area.nodes, area.count)) continue;
     const uint8_t* net = tmq_dal_link_net(&h.road, e.link);
     if (net == nullptr || !tmq_dal_link_passable(&e, net)) continue;
     b[nb++] = Branch{e, tmq_dal_cross_turn_angle(arrival_bearing, bearing(&h.road, e.link, e.orientation))};
@@ -125,7 +127,7 @@ void add_branches(const Held& h, int32_t node, int32_t skip, bool skip_listed, i
         swapped = true;
       }
   }
-  const int32_t base = g_work.nodes[parent].distance;
+  const int32_t base = area.nodes[parent].distance;
   for (int i = 0; i < nb; ++i) {
     TmqCrossRoadNode c{};
     c.cell_id = h.id;
@@ -138,7 +140,7 @@ void add_branches(const Held& h, int32_t node, int32_t skip, bool skip_listed, i
     c.angle = static_cast<int16_t>(b[i].angle);
     c.key = tmq_dal_cross_road_key(b[i].angle, c.distance);
     c.class_value = class_value(&h.road, b[i].entry.link);
-    if (append(c) < 0) return;
+    if (append(area, c) < 0) return;
   }
 }
 
@@ -250,7 +252,9 @@ int tmq_dal_find_cross_roads(int32_t cell_id, int16_t link, int16_t direction, i
   }
   if (results == nullptr && capacity > 0) capacity = 0;
   if (capacity > 0) std::memset(static_cast<void*>(results), 0, sizeof(TmqCrossRoad) * static_cast<size_t>(capacity));
-  std::memset(static_cast<void*>(&g_work), 0, sizeof g_work);
+  std::unique_ptr<CrossWork> work(new (std::nothrow) CrossWork{});
+  if (work == nullptr) return kTmqDalNoMemory;
+  CrossWork& area = *work;
 
   // 2. The name of the road the search starts on.
   char16_t start_name[kTmqCrossNameBytes / 2] = {};
@@ -279,7 +283,7 @@ int tmq_dal_find_cross_roads(int32_t cell_id, int16_t link, int16_t direction, i
   start.parent = -1;
   start.angle = -1;
   start.class_value = class_value(&h.road, link);
-  append(start);
+  append(area, start);
 
   // 6. Approach: along nodes of at most two links to the next junction.
   int32_t cur_link = link, cur_cell = cell_id, cur_bearing = bearing(&h.road, link, d);
@@ -316,16 +320,16 @@ int tmq_dal_find_cross_roads(int32_t cell_id, int16_t link, int16_t direction, i
     a.direction = static_cast<int8_t>(next.orientation & 1);
     a.state = kTmqCrossApproach;
     a.far_node = static_cast<int16_t>(next.other_node);
-    a.parent = static_cast<int16_t>(g_work.count - 1);
-    a.distance = g_work.nodes[g_work.count - 1].distance + link_length(&h.road, next.link);
+    a.parent = static_cast<int16_t>(area.count - 1);
+    a.distance = area.nodes[area.count - 1].distance + link_length(&h.road, next.link);
     a.angle = -1;
     a.class_value = class_value(&h.road, next.link);
-    if (append(a) < 0) break;
+    if (append(area, a) < 0) break;
     cur_link = next.link;
     cur_cell = h.id;
     cur_bearing = bearing(&h.road, next.link, a.direction);
     far = next.other_node;
-    if (g_work.count >= kTmqCrossNodeMax) {
+    if (area.count >= kTmqCrossNodeMax) {
       junction = tmq_dal_node_rec(&h.road, far, &n) && tmq_node_link_count(n) > 2;
       break;
     }
@@ -333,14 +337,13 @@ int tmq_dal_find_cross_roads(int32_t cell_id, int16_t link, int16_t direction, i
 
   // 7. The branches of the junction.
   if (!junction) return 0;
-  add_branches(h, far, cur_cell == h.id ? cur_link : 0, false, cur_bearing,
-               static_cast<int16_t>(g_work.count - 1));
+  add_branches(area, h, far, cur_cell == h.id ? cur_link : 0, false, cur_bearing, static_cast<int16_t>(area.count - 1));
 
   // 8. Exploration, breadth first in list order.
   for (;;) {
-    const int32_t i = tmq_dal_next_open_node(g_work.nodes, g_work.count);
-    if (i < 0 || g_work.nodes[i].distance > limit) break;
-    TmqCrossRoadNode& node = g_work.nodes[i];
+    const int32_t i = tmq_dal_next_open_node(area.nodes, area.count);
+    if (i < 0 || area.nodes[i].distance > limit) break;
+    TmqCrossRoadNode& node = area.nodes[i];
     if (node.cell_id != h.id && h.fetch(node.cell_id) != 0) break;
     if (h.road.network == nullptr) break;
 
@@ -362,26 +365,26 @@ int tmq_dal_find_cross_roads(int32_t cell_id, int16_t link, int16_t direction, i
     cross_border(&h, &at, &failed);
     if (failed) {
       node.state = kTmqCrossHandled;
-      const int32_t next = tmq_dal_next_open_node(g_work.nodes, g_work.count);
-      if (next < 0 || g_work.nodes[next].cell_id == node.cell_id) break;
+      const int32_t next = tmq_dal_next_open_node(area.nodes, area.count);
+      if (next < 0 || area.nodes[next].cell_id == node.cell_id) break;
       continue;
     }
-    add_branches(h, at, 0, true, arrival, static_cast<int16_t>(i));
-    g_work.nodes[i].state = kTmqCrossHandled;
+    add_branches(area, h, at, 0, true, arrival, static_cast<int16_t>(i));
+    area.nodes[i].state = kTmqCrossHandled;
   }
 
   // 9. Order by key.
   h.release();
-  for (int32_t k = 0; k < g_work.count; ++k) {
-    const int32_t pos = tmq_dal_key_insert_pos(g_work.nodes[k].key, g_work.nodes, g_work.order, k);
-    for (int32_t j = k; j > pos; --j) g_work.order[j] = g_work.order[j - 1];
-    g_work.order[pos] = static_cast<int16_t>(k);
+  for (int32_t k = 0; k < area.count; ++k) {
+    const int32_t pos = tmq_dal_key_insert_pos(area.nodes[k].key, area.nodes, area.order, k);
+    for (int32_t j = k; j > pos; --j) area.order[j] = area.order[j - 1];
+    area.order[pos] = static_cast<int16_t>(k);
   }
 
   // 10. Report the exits.
   int32_t found = 0;
-  for (int32_t k = 0; k < g_work.count; ++k) {
-    const TmqCrossRoadNode& node = g_work.nodes[g_work.order[k]];
+  for (int32_t k = 0; k < area.count; ++k) {
+    const TmqCrossRoadNode& node = area.nodes[area.order[k]];
     if (node.state != kTmqCrossExit) continue;
     if (limit >= 1 && node.distance > limit) continue;
     if (tmq_dal_same_road_name(start_name, node.cell_id, node.link) != 0) continue;

@@ -7,8 +7,8 @@
 // Bearings are network word 2 bits 24-31 (along the link) and 16-23 (against
 // it) in units of 2 degrees; the class value is network word 1 bits 0-3.
 //
-// The search works in one shared work area (512 nodes and their order), so it
-// is not re-entrant: two searches must never run at the same time.
+// Each search has a work area of its own (512 nodes and their order), taken
+// for the call, so searches may run on several threads at once.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +62,8 @@ struct TmqCrossRoad {
 // the link, positive against it, negative from the link's one-way code (2
 // against, else along). *count (optional): the capacity of results in records
 // on entry, the number of results on return; with a capacity of 0 or less the
-// results are only counted. 0; 210 link outside 1..link count; the fetch
-// status of the start cell. Later failures shorten the search, with status 0.
+// results are only counted. 0; 210 link outside 1..link count; 208 no memory
+// for the work area; the fetch status of the start cell. Later failures shorten the search, with status 0.
 int tmq_dal_find_cross_roads(int32_t cell_id, int16_t link, int16_t direction, int32_t limit, TmqCrossRoad* results,
                              int32_t* count);
 

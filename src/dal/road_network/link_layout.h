@@ -161,3 +161,60 @@ inline uint16_t short_attr(const uint8_t* e) { return rd_u16(e + kAttr); }
 inline uint8_t long_attr(const uint8_t* e) { return e[kAttr]; }
 inline uint32_t long_flag(const uint8_t* e) { return (rd_u32(e + kAttr) >> 8) & 1; }
 }  // namespace link_extra
+
+// Expansion table of a kind-7 cell: 8-byte entries from the block's item-table
+// offset. Entries 1 .. link count are the links' heads; the expansions follow.
+namespace expansion {
+inline constexpr int kSize = 8;
+// Head of link k (entry k).
+inline constexpr int kCount = 0;  // int32 number of expansion entries
+inline constexpr int kFirst = 4;  // int32 first position; below 1: no expansion
+// Expansion entry (entry first position + link count + 1 + i).
+inline constexpr int kLink = 0;       // uint16 link number
+inline constexpr int kDirection = 3;  // int8, low 3 bits the direction code
+inline constexpr int kCell = 4;       // int32 cell id
+
+inline int32_t count(const uint8_t* e) { return rd_i32(e + kCount); }
+inline int32_t first(const uint8_t* e) { return rd_i32(e + kFirst); }
+inline uint16_t link(const uint8_t* e) { return rd_u16(e + kLink); }
+inline int direction(const uint8_t* e) { return e[kDirection] & 7; }
+inline int32_t cell(const uint8_t* e) { return rd_i32(e + kCell); }
+}  // namespace expansion
+
+// Link mapping of a coarse cell (request kind 24, layer 30): record group g
+// (1 .. group count) lists the finer links of link g as 12-byte items from the
+// group's first-record offset.
+namespace link_map_item {
+inline constexpr int kSize = 12;
+inline constexpr int kLink = 0;       // uint16 finer link number
+inline constexpr int kDirection = 3;  // uint8, low 3 bits the direction bits
+inline constexpr int kCell = 4;       // int32 finer cell id
+
+inline uint16_t link(const uint8_t* e) { return rd_u16(e + kLink); }
+inline int direction(const uint8_t* e) { return e[kDirection] & 7; }
+inline int32_t cell(const uint8_t* e) { return rd_i32(e + kCell); }
+}  // namespace link_map_item
+
+// Junction-view cell (request kind 9, layer 7): 16-byte items numbered from 1
+// at the block's item-table offset, then the exit table (16-byte exits) right
+// behind item `item count`.
+namespace junction_item {
+inline constexpr int kSize = 16;
+inline constexpr int kFirstView = 0;  // int32 index of the first view record
+inline constexpr int kExitCount = 4;  // int8 number of exits
+inline constexpr int kFlag = 5;       // int8 non-zero: partition lookups go to the cell's partition
+inline constexpr int kFirstExit = 8;  // int32 index of the first exit in the exit table
+
+inline int32_t first_view(const uint8_t* e) { return rd_i32(e + kFirstView); }
+inline int exit_count(const uint8_t* e) { return static_cast<int8_t>(e[kExitCount]); }
+inline int flag(const uint8_t* e) { return static_cast<int8_t>(e[kFlag]); }
+inline int32_t first_exit(const uint8_t* e) { return rd_i32(e + kFirstExit); }
+}  // namespace junction_item
+namespace junction_exit {
+inline constexpr int kSize = 16;
+inline constexpr int kCode = 4;      // int32 the value the caller names the exit by
+inline constexpr int kSelector = 8;  // int32 exit selector
+
+inline int32_t code(const uint8_t* e) { return rd_i32(e + kCode); }
+inline int32_t selector(const uint8_t* e) { return rd_i32(e + kSelector); }
+}  // namespace junction_exit

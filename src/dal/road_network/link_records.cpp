@@ -18,6 +18,20 @@
 namespace {
 
 constexpr int kNameField = 40;
+// The name is UTF-16: the field keeps room for a 16-bit terminator.
+constexpr int kNameTextMax = kNameField - 2;
+
+// Bytes of a stored name of `len` bytes that fit the name field with its
+// terminator, cut at a character boundary (whole code units, no lone high
+// surrogate at the end).
+int name_bytes_kept(const uint8_t* s, int len) {
+  int n = std::min(len, kNameTextMax) & ~1;
+  if (n >= 2) {
+    const uint16_t last = static_cast<uint16_t>(s[n - 2] | (s[n - 1] << 8));
+    if (last >= 0xD800 && last <= 0xDBFF) n -= 2;
+  }
+  return n;
+}
 
 // Entry `index` of `width` bytes of a table inside [block, block + size), or
 // null when it does not lie wholly inside.
@@ -217,9 +231,9 @@ int tmq_dal_read_link(int32_t link, int32_t cell_id, TmqLinkInfo* info, int name
   const uint16_t name_off = road_rec::name_offset(rec);
 
   if (info && name_flag && r.text != nullptr && name_off != road_rec::kNoText && name_len != 0) {
-    const int n = name_len <= kNameField ? name_len : 38;
-    if (const uint8_t* s = tmq_dal_span_in(r.road_block, r.road_size, r.text, name_off, n))
-      std::memcpy(info->name, s, n);
+    const int stored = name_len <= kNameField ? name_len : kNameTextMax;
+    if (const uint8_t* s = tmq_dal_span_in(r.road_block, r.road_size, r.text, name_off, stored))
+      std::memcpy(info->name, s, name_bytes_kept(s, stored));
   }
 
   int32_t written = 0;

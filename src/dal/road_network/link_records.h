@@ -147,7 +147,7 @@ struct TmqLinkInfo {
   int32_t length;  // metres
   TmqMapRect box;
   TmqMapPoint* points;
-  uint8_t name[40];
+  uint8_t name[40];  // UTF-16, always ends in a 16-bit 0: at most 38 bytes of text, cut between characters
 };
 
 // Reads link `link` of the kind-6 cell: the info (may be null), its name when

@@ -1214,6 +1214,42 @@ int tmq_cdt_get_blob_columns(TmqCdtTable* t, const void* key, TmqCdtGetItem* ite
   return 0;
 }
 
+namespace {
+
+// Column 2 of the key's row as a blob: its cell and length; false when the
+// table is busy or damaged, the key has no row or column 2 is not a blob.
+constexpr int kKeyBlobColumn = 2;
+bool key_blob(TmqCdtTable* t, const void* key, uint8_t** cell, int32_t* len) {
+  if (!valid_handle(t) || key == nullptr || position_on(t, key) != 0) return false;
+  const uint8_t* d = column_desc(t, kKeyBlobColumn);
+  uint8_t* row = cursor_row(t);
+  if (d == nullptr || row == nullptr || !is_blob(d)) return false;
+  *cell = row + column_field::offset(d);
+  int32_t off = 0;
+  if (!read_blob_ref(t, *cell, &off, len)) *len = 0;
+  return true;
+}
+
+}  // namespace
+
+int32_t tmq_cdt_get_blob_size_of_key(TmqCdtTable* t, const void* key) {
+  Locked l(t);
+  if (!l.ok()) return -1;
+  uint8_t* cell = nullptr;
+  int32_t len = 0;
+  return key_blob(t, key, &cell, &len) ? len : -1;
+}
+
+int32_t tmq_cdt_get_blob_of_key(TmqCdtTable* t, const void* key, void* buffer, int32_t size) {
+  Locked l(t);
+  if (!l.ok()) return -1;
+  uint8_t* cell = nullptr;
+  int32_t len = 0;
+  if (!key_blob(t, key, &cell, &len)) return -1;
+  if (buffer != nullptr && len > 0 && size >= len) read_blob(t, cell, buffer, len);
+  return len;
+}
+
 int tmq_cdt_get_description(TmqCdtTable* t, char* buffer, int size) {
   if (t == nullptr || t->self != t || buffer == nullptr || size <= 0) return kTmqCdtBadArgument;
   std::memset(buffer, 0, static_cast<size_t>(size));

@@ -150,6 +150,12 @@ uint8_t* tmq_cdt_next_prefix(TmqCdtTable* t);
 int tmq_cdt_put_row_columns(TmqCdtTable* t, const TmqCdtPutItem* items, int count);
 int tmq_cdt_get_fixed_columns(TmqCdtTable* t, const void* key, TmqCdtGetItem* items, int count);
 int tmq_cdt_get_blob_columns(TmqCdtTable* t, const void* key, TmqCdtGetItem* items, int count);
+// For a table whose column 2 is a blob: the blob length of the key's row, or
+// -1 when the key has no row (or the table is busy or damaged). The second
+// copies the blob when the buffer holds at least that many bytes; it returns
+// the length either way.
+int32_t tmq_cdt_get_blob_size_of_key(TmqCdtTable* t, const void* key);
+int32_t tmq_cdt_get_blob_of_key(TmqCdtTable* t, const void* key, void* buffer, int32_t size);
 int tmq_cdt_get_description(TmqCdtTable* t, char* buffer, int size);
 int tmq_cdt_empty(TmqCdtTable* t);
 int tmq_cdt_flush(TmqCdtTable* t);
