@@ -293,6 +293,19 @@ int32_t tmq_rp_LoadRouteBlock(TmqRouteStore* store, void* file) {
                                                                                         : 0;
 }
 
+void tmq_rp_BeginStagedRoute(TmqRouteStore* store, uint32_t plan_flags) {
+  if (store == nullptr) return;
+  clear_stage(store);
+  store->stageHead.planFlags = plan_flags;
+  store->stageLinksUsed = 0;
+}
+
+void tmq_rp_CommitStagedRoute(TmqRouteStore* store) {
+  if (store == nullptr) return;
+  commit_stage(store, store->stageLinksUsed);
+  tmq_rp_NotifyRouteChanged(store);
+}
+
 int32_t tmq_rp_ClearRoute(TmqRouteStore* store) {
   if (store == nullptr) return kRpOk;
   for (TmqRouteSegment& seg : store->segments) {

@@ -106,6 +106,7 @@ struct TmqRouteStore {
   TmqRoute stageHead;
   std::vector<TmqRouteSegment> stageSegments;
   std::vector<TmqRouteLink> stageLinks;
+  int32_t stageLinksUsed = 0;
 };
 
 // Sets up the store for waypoint limit W (segments W + 1, link capacity 2048,
@@ -140,6 +141,12 @@ int32_t tmq_rp_ReadRoute(TmqRouteStore* store, void* file, int32_t keep_index, c
                          int64_t* read);
 int32_t tmq_rp_SaveRouteBlock(const TmqRouteStore* store, void* file);
 int32_t tmq_rp_LoadRouteBlock(TmqRouteStore* store, void* file);
+
+// A route built leg by leg in the staging area: begun empty, each leg
+// appended behind the previous one, and swapped in by the commit only when
+// every leg is there; until then the stored route is untouched.
+void tmq_rp_BeginStagedRoute(TmqRouteStore* store, uint32_t plan_flags);
+void tmq_rp_CommitStagedRoute(TmqRouteStore* store);
 
 int32_t tmq_rp_ClearRoute(TmqRouteStore* store);
 int32_t tmq_rp_NotifyRouteChanged(const TmqRouteStore* store);
