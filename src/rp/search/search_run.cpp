@@ -343,15 +343,11 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
     TmqNodeRec to;
     if (!tmq_rp_CellNode(run.cur, end.endNode, &to)) continue;
     run.poppedTag = item.tag;
-    if (tmq_node_on_border(to)) {
-      const int32_t st = run.cross(end.endNode, cost, own);
-      if (st != 0) {
-        status = st;
-        break;
-      }
-      continue;
-    }
+    // A border node may also carry links of this cell (a junction on the
+    // border, a road along it): those are relaxed as at any node before the
+    // search crosses to the neighbouring cell.
     run.relax_node(end.endNode, &end, &link, cost, end.startNode, -1, own, false);
+    if (tmq_node_on_border(to)) run.cross(end.endNode, cost, own);
   }
   if (status == kRpNoRoute && run.reached) status = 0;
   if (status == kRpCancelled) return status;
