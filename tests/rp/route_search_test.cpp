@@ -95,6 +95,41 @@ TEST(RouteSearch, OneWayStreets) {
   }
 }
 
+// Link marks of the request: avoided and forbidden links are left for a
+// detour, preferred ones attract the route; a mark for one direction leaves
+// the other alone.
+TEST(RouteSearch, LinkMarks) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c
+      |         |
+      d----e----f
+  )",
+                                "| nodes | name |\n| abc | Top |\n| ad | West |\n| defc | Loop |\n"));
+  ASSERT_TRUE(d.engine);
+  const DrawnEngine::Link top = d.link('a', 'c'), west = d.link('a', 'd'), loop = d.link('d', 'c');
+  const int16_t along_ac = static_cast<int16_t>(top.direction);  // direction of a-to-c travel on the top link
+  const struct {
+    const char* what;
+    std::vector<DrawnEngine::Link> links;
+    int16_t mark, direction;
+    int32_t metres;
+  } cases[] = {
+      {"no mark", {}, 0, 2, 100},
+      {"top avoided", {top}, kRpMarkAvoided, 2, 180},
+      {"top forbidden", {top}, kRpMarkForbidden, 2, 180},
+      {"loop preferred", {west, loop}, kRpMarkPreferred, 2, 180},
+      {"most of the loop preferred: 40 + 140 / 4 beats 100", {loop}, kRpMarkPreferred, 2, 180},
+      {"top forbidden the other way only", {top}, kRpMarkForbidden, static_cast<int16_t>(1 - along_ac), 100},
+      {"top forbidden this way", {top}, kRpMarkForbidden, along_ac, 180},
+  };
+  for (const auto& c : cases) {
+    Planner p(kRpFlagPlainLength);
+    for (const DrawnEngine::Link& l : c.links) p.search.marks.push_back({l.cell, l.link, c.mark, c.direction});
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')}), 0) << c.what;
+    EXPECT_NEAR(route_length(p.store), c.metres, 2) << c.what;
+  }
+}
+
 // Three routes of equal length: with turn costs the one with a single turn
 // wins over the one with two; with the plain-length plan all are equal.
 TEST(RouteSearch, TurnCostsPreferFewerTurns) {

@@ -72,6 +72,7 @@ struct Run {
         return kRpSearchFull;
       }
       ++s->cellsLoaded;
+      mark_links(next, entry);
     } else {
       entry->reused = 1;
     }
@@ -79,6 +80,20 @@ struct Run {
     tmq_rp_MoveRoutingCell(&cur, &next);
     curEntry = entry;
     return 0;
+  }
+
+  // Writes the request's link marks into the nodes of a newly registered cell.
+  void mark_links(const TmqRpCell& cell, TmqSearchCell* entry) {
+    for (const TmqRpLinkMark& m : s->marks) {
+      if (m.cellId != cell.id) continue;
+      const int32_t n = tmq_rp_CellLinkEndCount(cell);
+      for (int32_t i = 1; i <= n; ++i) {
+        TmqRpLinkEnd e;
+        if (!tmq_rp_CellLinkEnd(cell, i, &e) || e.link != m.link) continue;
+        if (m.direction != 2 && e.against != m.direction) continue;
+        if (TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, entry, i)) tmq_rp_SetNodeMark(*node, m.mark);
+      }
+    }
   }
 
   int64_t estimate(const TmqRpLinkEnd& end) const {

@@ -24,6 +24,16 @@ struct TmqRpRestrictions {
   uint32_t avoid = 0;  // 0x1/0x2 penalty-14 links, 0x4 node value 4, 0x10 access class 3
 };
 
+// A link marked by the request: preferred (5), forbidden (6) or avoided (7),
+// in one direction (0 along, 1 against) or both (2). Written into the search
+// nodes of its link ends when its cell is activated.
+struct TmqRpLinkMark {
+  int32_t cellId = 0;
+  int32_t link = 0;
+  int16_t mark = 0;
+  int16_t direction = 2;
+};
+
 struct TmqRpLegEnd {
   int32_t cellId = 0;
   int32_t link = 0;
@@ -51,6 +61,7 @@ struct TmqRpSearch {
   int32_t budgetFactor = 20;
   int32_t sublayerMask = 0;
   bool useEstimate = true;
+  std::vector<TmqRpLinkMark> marks;
   volatile uint8_t cancel = 0;  // set by another thread; read once per popped node
   // Results of the last run.
   int64_t reachedCost = 0;
