@@ -7,10 +7,13 @@
 // search/search_storage.h search nodes, search cells, node pool, open list
 // search/search_run.h     one search run: seeds, loop, relaxation, border
 //                         crossing, end test and the path read back
+// plan/leg_ends.h         leg ends from map points, route ends placed on the
+//                         shapes of their links
 // plan/leg_store.h        a leg's path stored into the route record; a route
 //                         planned over a list of points
 #pragma once
 
+#include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
 #include "rp/record/route_record.h"
 #include "rp/search/costs.h"

@@ -2,6 +2,7 @@
 // leg ends on nodes and on links, cell-border crossings, several legs, and a
 // failed leg that must leave the stored route as it was.
 #include "rp/plan/leg_store.h"
+#include "rp/plan/leg_ends.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,45 @@ TEST(RouteSearch, LinkMarks) {
     ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')}), 0) << c.what;
     EXPECT_NEAR(route_length(p.store), c.metres, 2) << c.what;
   }
+}
+
+// Leg ends found from map points off the road, and the route's ends placed
+// on its first and last links: the metres driven on them.
+TEST(RouteSearch, LegEndsFromPointsAndOffsets) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+                 h
+                 |
+      a----------b----------c
+  )"));
+  ASSERT_TRUE(d.engine);
+  const mapc::MapPoint a = d.set.at('a'), b = d.set.at('b'), c = d.set.at('c');
+  // A quarter along a-b and three quarters along b-c (links of 110 m), a few
+  // metres off the road.
+  const int32_t off = (b.y - d.set.at('h').y) / 8;
+  TmqRpLegEnd from, to;
+  ASSERT_EQ(tmq_rp_FindLegEnd(2, a.x + (b.x - a.x) / 4, a.y + off, 0, kRpFlagPlainLength, &from), 0);
+  ASSERT_EQ(tmq_rp_FindLegEnd(2, b.x + 3 * (c.x - b.x) / 4, b.y - off, 0, kRpFlagPlainLength, &to), 0);
+  EXPECT_EQ(from.link, d.link('a', 'b').link);
+  EXPECT_EQ(to.link, d.link('b', 'c').link);
+  TmqRpLegEnd nowhere;
+  EXPECT_EQ(tmq_rp_FindLegEnd(2, a.x - 2 * kRpLegEndRadius, a.y, 0, kRpFlagPlainLength, &nowhere), 1);
+
+  Planner p(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {from, to}), 0);
+  EXPECT_EQ(route_nodes(d, p.store), "bc");
+  ASSERT_EQ(tmq_rp_SetLegEndOffsets(&p.store, -1), 0);
+  const TmqRouteSegment& seg = p.store.segments[0];
+  EXPECT_NEAR(seg.firstLinkDriven, 82.5, 2);
+  EXPECT_NEAR(seg.lastLinkDriven, 82.5, 2);
+  EXPECT_NEAR(seg.startOnLinkY, a.y, 2);  // projected onto the road
+  EXPECT_NEAR(seg.endOnLinkY, b.y, 2);
+  // The same the other way: both links driven against their digitising.
+  Planner q(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&q.search, &q.store, {to, from}), 0);
+  EXPECT_EQ(route_nodes(d, q.store), "ba");
+  ASSERT_EQ(tmq_rp_SetLegEndOffsets(&q.store, 0), 0);
+  EXPECT_NEAR(q.store.segments[0].firstLinkDriven, 82.5, 2);
+  EXPECT_NEAR(q.store.segments[0].lastLinkDriven, 82.5, 2);
 }
 
 // Three routes of equal length: with turn costs the one with a single turn
