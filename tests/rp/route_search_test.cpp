@@ -262,6 +262,25 @@ TEST(RouteSearch, LegsAndFailedPlanKeepsRoute) {
   EXPECT_EQ(p.store.linksUsed, links);
 }
 
+// A cancel request ends the run with 26 at the next popped node, clears the
+// flag and leaves the stored route alone.
+TEST(RouteSearch, CancelEndsRun) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c
+      |         |
+      d----e----f
+  )"));
+  ASSERT_TRUE(d.engine);
+  Planner p(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), at_node(d, 'c', 'b')}), 0);
+  const std::string before = route_nodes(d, p.store);
+  p.search.cancel = 1;
+  EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'd'), at_node(d, 'f', 'e')}), kRpCancelled);
+  EXPECT_EQ(p.search.cancel, 0);
+  EXPECT_EQ(p.search.nodesPopped, 0);
+  EXPECT_EQ(route_nodes(d, p.store), before);
+}
+
 // An open list too small for the region: the run reports it instead of
 // quietly giving no route or a worse one.
 TEST(RouteSearch, FullOpenListIsReported) {
