@@ -11,10 +11,13 @@
 //                         shapes of their links
 // plan/leg_store.h        a leg's path stored into the route record; a route
 //                         planned over a list of points
+// plan/planner.h          the planner frame: request copy, settings, plan run
+//                         with progress codes and cancel
 #pragma once
 
 #include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
+#include "rp/plan/planner.h"
 #include "rp/record/route_record.h"
 #include "rp/search/costs.h"
 #include "rp/search/routing_cell.h"
