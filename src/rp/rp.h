@@ -5,6 +5,7 @@
 // search/routing_cell.h   the routing cell's links, nodes and link ends
 // search/costs.h          link, turn and estimate costs
 // search/search_storage.h search nodes, search cells, node pool, open list
+// search/link_shape.h    a point placed on a link's shape
 // search/search_run.h     one search run: seeds, loop, relaxation, border
 //                         crossing, end test and the path read back
 // plan/leg_ends.h         leg ends from map points, route ends placed on the
@@ -20,6 +21,7 @@
 #include "rp/plan/planner.h"
 #include "rp/record/route_record.h"
 #include "rp/search/costs.h"
+#include "rp/search/link_shape.h"
 #include "rp/search/routing_cell.h"
 #include "rp/search/search_run.h"
 #include "rp/search/search_storage.h"

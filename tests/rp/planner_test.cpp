@@ -20,7 +20,8 @@ struct Progress {
   static void record(void* self, int32_t code) {
     auto* p = static_cast<Progress*>(self);
     p->codes.push_back(code);
-    if (code == kRpProgressLegStarted && p->cancel_at_leg_start != nullptr) tmq_rp_RequestCancel(p->cancel_at_leg_start);
+    if (code == kRpProgressLegStarted && p->cancel_at_leg_start != nullptr)
+      tmq_rp_RequestCancel(p->cancel_at_leg_start);
   }
 };
 

@@ -163,7 +163,7 @@ void check_against_dijkstra(const mapc::MapModel& model, const std::string& tag,
     }
     EXPECT_EQ(got, search.reachedCost) << tag << " pair " << i;
     EXPECT_GE(got, want) << tag << " pair " << i;
-    EXPECT_LE(got, want + want / 128 + 1) << tag << " pair " << i << " cost " << search.reachedCost << " links " << store.linksUsed << " cells " << search.cellsLoaded;
+    EXPECT_LE(got, want + want / 128 + 1) << tag << " pair " << i << ": " << store.linksUsed << " links";
     ++found;
   }
   EXPECT_GT(found, pairs / 2) << tag << ": " << unreachable << " pairs unreachable";

@@ -170,6 +170,36 @@ TEST(RouteSearch, LegEndsFromPointsAndOffsets) {
   EXPECT_NEAR(q.store.segments[0].lastLinkDriven, 82.5, 2);
 }
 
+// Origin and destination on one one-way link (both farther than 1000 map
+// units from its nodes): ahead, the route is that link; behind, it goes round
+// the block and comes back onto the link.
+TEST(RouteSearch, DestinationBehindOriginOnOneLink) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a------------------------------b
+      |                              |
+      d------------------------------c
+  )",
+                                "| nodes | name | oneway |\n| ab | Top | yes |\n"));
+  ASSERT_TRUE(d.engine);
+  const DrawnEngine::Link ab = d.link('a', 'b');
+  const mapc::MapPoint a = d.set.at('a'), b = d.set.at('b');
+  const TmqRpLegEnd early{ab.cell, ab.link, a.x + (b.x - a.x) / 4, a.y};
+  const TmqRpLegEnd late{ab.cell, ab.link, a.x + 3 * (b.x - a.x) / 4, a.y};
+  const struct {
+    const char* what;
+    TmqRpLegEnd from, to;
+    const char* nodes;
+  } cases[] = {
+      {"destination ahead", early, late, "b"},
+      {"destination behind", late, early, "bcdab"},
+  };
+  for (const auto& c : cases) {
+    Planner p(kRpFlagPlainLength);
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {c.from, c.to}), 0) << c.what;
+    EXPECT_EQ(route_nodes(d, p.store), c.nodes) << c.what;
+  }
+}
+
 // Three routes of equal length: with turn costs the one with a single turn
 // wins over the one with two; with the plain-length plan all are equal.
 TEST(RouteSearch, TurnCostsPreferFewerTurns) {

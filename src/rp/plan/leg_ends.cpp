@@ -9,7 +9,6 @@
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
 #include "util/geodesy.h"
-#include "util/polyline.h"
 
 namespace {
 
@@ -51,34 +50,6 @@ int32_t tmq_rp_FindLegEnd(int32_t level, int32_t x, int32_t y, uint32_t vehicle_
   return 0;
 }
 
-int32_t tmq_rp_PlaceOnLinkShape(int32_t link, int32_t cell_id, int32_t x, int32_t y, TmqMapPoint* on_link,
-                                 int32_t* segment, int32_t* point_count, int32_t* metres_to_end) {
-  std::vector<TmqMapPoint> pts(kRpMaxShapePoints);
-  int32_t count = kRpMaxShapePoints;
-  TmqLinkInfo info;
-  if (tmq_dal_read_link(link, cell_id, &info, 0, pts.data(), &count) != 0 || count < 1 ||
-      info.point_count > kRpMaxShapePoints)
-    return static_cast<int32_t>(0x80041105u);
-  if (point_count != nullptr) *point_count = count;
-  if (on_link == nullptr && segment == nullptr && metres_to_end == nullptr) return 0;
-  const TmqMapPoint p{x, y};
-  TmqMapPoint near{x, y};
-  int32_t seg = -1;
-  const int st = tmq_geo_NearestOnPolyline(count, pts.data(), &p, &near, &seg);
-  if (on_link != nullptr) *on_link = near;
-  if (segment != nullptr) *segment = seg;
-  if (metres_to_end != nullptr) {
-    double metres = 0;
-    if (seg >= 0 && seg + 1 < count) {
-      metres = tmq_geo_MapDistance(near.x, near.y, pts[seg + 1].x, pts[seg + 1].y);
-      for (int32_t k = seg + 1; k + 1 < count; ++k)
-        metres += tmq_geo_MapDistance(pts[k].x, pts[k].y, pts[k + 1].x, pts[k + 1].y);
-    }
-    *metres_to_end = static_cast<int32_t>(metres + 0.5);
-  }
-  return st;
-}
-
 int32_t tmq_rp_SetLegEndOffsets(TmqRouteStore* store, int32_t row) {
   if (store == nullptr || store->valid == 0 || store->head.segmentCount <= 0) return -1;
   const int32_t s = store->head.segmentCount;
@@ -102,7 +73,8 @@ int32_t tmq_rp_SetLegEndOffsets(TmqRouteStore* store, int32_t row) {
             ? &store->links[prev->firstLink + tmq_rp_SegLinkCount(*prev) - 1]
             : nullptr;
     const bool same = prev_tail != nullptr && prev_tail->cellId == head.cellId &&
-                      prev_tail->linkIndex == head.linkIndex && tmq_rp_LinkReverse(*prev_tail) == tmq_rp_LinkReverse(head);
+                      prev_tail->linkIndex == head.linkIndex &&
+                      tmq_rp_LinkReverse(*prev_tail) == tmq_rp_LinkReverse(head);
     if (same) {
       seg.startShapeIndex = prev->endShapeIndex;
       seg.startOnLinkX = prev->endOnLinkX, seg.startOnLinkY = prev->endOnLinkY;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "rp/record/route_record.h"
+#include "rp/search/link_shape.h"
 #include "rp/search/search_run.h"
 #include "util/geo_types.h"
 
@@ -12,8 +13,6 @@ inline constexpr int32_t kRpNoLinkNearDestination = 4;
 inline constexpr int32_t kRpNoLinkNearOrigin = 5;
 // Radius of the nearest-link search around a leg end, in map units.
 inline constexpr int32_t kRpLegEndRadius = 500000;
-// Most shape points a link may have to place a leg end on it.
-inline constexpr int32_t kRpMaxShapePoints = 1024;
 
 // The link nearest to a point that the request's vehicle may use, on the
 // road cells of `level`: 0 with the leg end (its cell id the one whose
@@ -21,12 +20,6 @@ inline constexpr int32_t kRpMaxShapePoints = 1024;
 int32_t tmq_rp_FindLegEnd(int32_t level, int32_t x, int32_t y, uint32_t vehicle_flags, uint32_t request_flags,
                           TmqRpLegEnd* out);
 
-// Places a point on the shape of a link: the nearest point, the index of the
-// shape segment holding it, the shape's point count and the metres from the
-// point to the shape's last point. 0; -1 when no segment was found; 3 no
-// memory; 0x80041105 when the shape has no point or more than 1024.
-int32_t tmq_rp_PlaceOnLinkShape(int32_t link, int32_t cell_id, int32_t x, int32_t y, TmqMapPoint* on_link,
-                                 int32_t* segment, int32_t* point_count, int32_t* metres_to_end);
 
 // Sets, for segment `row` (or, with -1, every segment not yet passed), where
 // its start and end lie on its first and last links and how many metres of

@@ -120,7 +120,8 @@ int64_t tmq_rp_LinkCost(const TmqRpCostParams& p, const TmqRpLink* link, int mar
   const int64_t cap = (p.requestFlags & kRpFlagWalk) ? 86400 : 0x200000;
   if (mark == kRpMarkPreferred) cost >>= 2;
   else if (mark == kRpMarkForbidden || mark == kRpMarkAvoided) cost = std::min(cost << 10, std::max(cap, cost));
-  if (p.truck && cost < 0x200000) cost = tmq_rp_VehicleClassCost(cost, p.vehicleFlags, tmq_rp_LinkVehicleClass(*link), cap);
+  if (p.truck && cost < 0x200000)
+    cost = tmq_rp_VehicleClassCost(cost, p.vehicleFlags, tmq_rp_LinkVehicleClass(*link), cap);
   if (triple != nullptr) triple[0] = cost;
   return cost;
 }
@@ -188,10 +189,9 @@ int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, con
   } else if (a.link == b.link) {
     g = same_link_run;
   }
-  const bool walk = p.requestFlags & kRpFlagWalk;
+  // The walking variants of the turn values are the same numbers.
   const int64_t pv = p.truck ? 120 : 60;
   const int64_t qv = p.truck ? 1000 : 120;
-  (void)walk;
   const int m = p.turnSide;
   int64_t v = 0;
   if (k == 2 || k == 3) {

@@ -9,10 +9,15 @@
 #include "dal/road_network/link_records.h"
 
 // Bits of the three words of a routing link (the cell's network entry).
+//   class word      0-2 class, 3-5 network level, 6-9 access class, 12/13 truck and
+//                   time records, 14/15 penalty flags, 17-31 link id
+//   kind word       0-3 kind, 4 flag, 5-23 length in metres, 24-31 speed in km/h
+//   direction word  0-1 one-way rule, 2-3 speed adjustment, 4-7 vehicle class,
+//                   16-23 and 24-31 headings in 2-degree units
 struct TmqRpLink {
-  uint32_t classWord = 0;  // 0-2 class, 3-5 network level, 6-9 access, 12/13 restriction records, 14/15 penalties, 17-31 id
-  uint32_t kindWord = 0;   // 0-3 kind, 4 flag, 5-23 length in metres, 24-31 speed in km/h
-  uint32_t dirWord = 0;    // 0-1 one-way rule, 2-3 speed adjustment, 4-7 vehicle class, 16-23 / 24-31 headings (2 degrees)
+  uint32_t classWord = 0;
+  uint32_t kindWord = 0;
+  uint32_t dirWord = 0;
 };
 inline int32_t tmq_rp_LinkClass(const TmqRpLink& l) { return static_cast<int32_t>(l.classWord & 7); }
 inline int32_t tmq_rp_LinkNetLevel(const TmqRpLink& l) { return static_cast<int32_t>((l.classWord >> 3) & 7); }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "rp/search/costs.h"
+#include "rp/search/link_shape.h"
 
 namespace {
 
@@ -47,6 +48,10 @@ struct Run {
   TmqRpEndPlace destPlace;
   int32_t destX = 0, destY = 0;  // estimate target
   bool reached = false;
+  // Same-link check: whether the destination lies behind the origin for link
+  // ends along (0) and against (1) the link.
+  bool sameLinkCheck = false;
+  bool behind[2] = {false, false};
   int64_t reachedCost = 0;
   int32_t reachedCell = 0;
   int32_t reachedEnd = 0;
@@ -178,7 +183,7 @@ struct Run {
     }
   }
 
-  // End test: 0 expand, 1 end, 3 do not expand.
+  // End test: 0 expand, 1 end, 2 expand as untouched, 3 do not expand.
   int end_test(const TmqRpLinkEnd& end, int64_t cost) {
     if (destPlace.atNode) {
       if (reached && reachedCost < cost) return 1;
@@ -190,6 +195,13 @@ struct Run {
       return first ? 3 : 1;
     }
     if (cur.id != dest.cellId || end.link != dest.link) return 0;
+    // Origin and destination on one link, the destination behind the origin
+    // in this direction: the first arrival is the origin's own seed; refuse it
+    // once and let the search come back round to the link.
+    if (sameLinkCheck && behind[end.against]) {
+      sameLinkCheck = false;
+      return 2;
+    }
     reached = true, reachedCost = cost, reachedCell = cur.id, reachedEnd = end.own;
     return 1;
   }
@@ -202,13 +214,17 @@ struct Run {
     if (tmq_rp_LoadRoutingCell(reachedCell, s->sublayerMask, &cell) != 0) return -1;
     int32_t cell_id = reachedCell, own = reachedEnd;
     const size_t limit = s->storage.used + 1;
+    const TmqRpPathStep start{reachedCell, reachedEnd};
     int32_t status = 0;
     while (own > 0) {
       TmqSearchCell* entry = tmq_rp_FindSearchCell(&s->storage, static_cast<uint32_t>(cell_id));
       TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, entry, own);
       if (node == nullptr) { status = -1; break; }
       path.push_back({cell_id, own});
-      if (path.size() > limit) { status = -1; break; }  // a cycle: never a path
+      // Back at the link end the walk started from: the route came round to
+      // its own first link (destination behind the origin on one link).
+      if (path.size() > 1 && cell_id == start.cellId && own == start.linkEnd) break;
+      if (path.size() > limit) { status = -1; break; }
       const int32_t pred = tmq_rp_NodePred(*node);
       if (tmq_rp_NodePredAcross(*node)) {
         TmqRpLinkEnd e;
@@ -319,6 +335,21 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
       oplace.node == run.destPlace.node)
     return 0;
 
+  // Origin and destination inside one link: in which directions the
+  // destination lies behind the origin.
+  if (!oplace.atNode && !run.destPlace.atNode && origin.cellId == destination.cellId &&
+      origin.link == destination.link) {
+    int32_t o_to_end = 0, d_to_end = 0;
+    if (tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, origin.x, origin.y, nullptr, nullptr, nullptr,
+                                &o_to_end) >= 0 &&
+        tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, destination.x, destination.y, nullptr, nullptr, nullptr,
+                                &d_to_end) >= 0) {
+      run.behind[0] = o_to_end < d_to_end;
+      run.behind[1] = o_to_end > d_to_end;
+      run.sameLinkCheck = true;
+    }
+  }
+
   // Seeds: the node of a point origin, else the link ends of the origin link.
   if (oplace.atNode) {
     run.seed_node(oplace.node);
@@ -355,6 +386,7 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
       break;
     }
     if (verdict == 3) continue;
+    if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
     TmqNodeRec to;
     if (!tmq_rp_CellNode(run.cur, end.endNode, &to)) continue;
     run.poppedTag = item.tag;
