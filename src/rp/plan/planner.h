@@ -1,0 +1,76 @@
+// The planner frame: the planner's state, its settings and the plan run that
+// turns a route request into the route record leg by leg, with progress
+// codes to a host callback and a cancel request.
+//
+// The request copy holds at most W + 1 points (W the waypoint limit): a
+// request with more is refused before anything is copied. A plan builds the
+// new route beside the stored one and replaces it only when every leg has
+// been found and stored; a failed or cancelled plan leaves the previous route
+// as it was.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rp/record/route_record.h"
+#include "rp/search/search_run.h"
+#include "util/geo_types.h"
+
+// Progress codes of a plan.
+inline constexpr int32_t kRpProgressFailed = 0;
+inline constexpr int32_t kRpProgressStarted = 1;
+inline constexpr int32_t kRpProgressDone = 2;
+inline constexpr int32_t kRpProgressLegStarted = 3;
+inline constexpr int32_t kRpProgressLegFinished = 4;
+inline constexpr int32_t kRpProgressCancelled = 10;
+
+// The part of a route request the planner reads: start, the points of the
+// legs (waypoints, then the destination), preference and option words,
+// vehicle flags and the avoid word.
+struct TmqRpRequest {
+  TmqMapPoint start{};
+  std::vector<TmqMapPoint> points;
+  uint32_t preferenceFlags = 0;
+  uint32_t option1 = 0, option2 = 0;
+  uint32_t vehicleFlags = 0;
+  uint32_t avoid = 0;
+};
+
+// Vehicle record: four dimensions, vehicle flags, vehicle kind.
+struct TmqRpVehicle {
+  int16_t dims[4] = {};
+  uint32_t flags = 0;
+  uint16_t kind = 0;
+};
+
+using TmqRpProgressFn = void (*)(void* context, int32_t code);
+
+struct TmqRpPlanner {
+  TmqRpSearch search;
+  TmqRouteStore* store = nullptr;
+  int32_t waypointLimit = 0;
+  TmqRpRequest copy;            // points bounded by W + 1
+  TmqRpVehicle vehicle;         // dimensions stored x 100
+  int64_t heapBytes = 8 << 20;  // data engine heap the node pool is a fifth of
+  int32_t level = 2;            // road-cell level the leg ends are searched on
+  uint32_t summaryFlags = 0;
+  TmqRpProgressFn progress = nullptr;
+  void* progressContext = nullptr;
+};
+
+// Binds the planner to the engine's route store and sets the defaults. 0; -1
+// without a store.
+int32_t tmq_rp_Init(TmqRpPlanner* planner, TmqRouteStore* store);
+// Copies a request into the planner's copy: 0; -1 on a null argument or more
+// than W + 1 points.
+int32_t tmq_rp_CopyRequest(TmqRpPlanner* planner, const TmqRpRequest* request);
+// Plans the request. 0; 0x80041103 without a request; -1 for a request the
+// copy cannot hold; 3 when the node pool cannot be had; 4/5 no link near the
+// destination/origin of a leg; the first failing leg's status (26 cancelled).
+int32_t tmq_rp_Plan(TmqRpPlanner* planner, const TmqRpRequest* request);
+void tmq_rp_RequestCancel(TmqRpPlanner* planner);
+int32_t tmq_rp_SetTurnSide(TmqRpPlanner* planner, int16_t side);
+// Stores half the value as the transition penalty: 1, or 0 for a negative value.
+int32_t tmq_rp_SetTransitionPenalty(TmqRpPlanner* planner, int32_t value);
+// Truck mode: vehicle kind 8 with a positive dimension. 0; -1 on a null record.
+int32_t tmq_rp_SetVehicle(TmqRpPlanner* planner, const TmqRpVehicle* vehicle);

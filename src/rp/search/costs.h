@@ -1,0 +1,76 @@
+// Link, turn and estimate costs of the route search: weighted metres, turn and
+// transition penalties and the straight-line estimate. Products are formed in
+// 64 bits and every cost saturates at kRpCostMax, so that a long or avoided
+// link never wraps round to look cheap.
+#pragma once
+
+#include <cstdint>
+
+#include "rp/search/routing_cell.h"
+
+inline constexpr int64_t kRpCostMax = 0x7FFFFFFF;
+
+// Request flag bits the cost model reads.
+inline constexpr uint32_t kRpFlagFastest = 0x1;
+inline constexpr uint32_t kRpFlagShortest = 0x2;
+inline constexpr uint32_t kRpFlagPlainLength = 0x8;  // every link costs its length, no turn costs
+inline constexpr uint32_t kRpFlagWalk = 0x10;
+inline constexpr uint32_t kRpFlagIgnoreRules = 0x20;
+
+// Link marks of search nodes.
+inline constexpr int kRpMarkPreferred = 5;
+inline constexpr int kRpMarkForbidden = 6;
+inline constexpr int kRpMarkAvoided = 7;
+
+// The cost parameters of one plan.
+struct TmqRpCostParams {
+  uint32_t requestFlags = 0;
+  uint32_t secondFlags = 0;
+  uint32_t vehicleFlags = 0;
+  uint8_t prefRow = 0;     // d
+  uint8_t truck = 0;
+  int32_t adjust[6][10] = {};
+  int32_t transitionPenalty = 15000;  // P (half of what was set)
+  int32_t tripPenalty = 2000;         // S
+  uint8_t tripMode = 1;               // s
+  int16_t turnSide = 0;               // m: 0 or 1 the penalised band, 3 no turn penalties
+  int16_t estimateShift = 7;          // e
+};
+
+int32_t tmq_rp_PrefIndex(uint32_t request_flags);
+// Defaults of the planner start, with the preference row of the flags.
+void tmq_rp_InitCostParams(TmqRpCostParams* p, uint32_t request_flags);
+// Short-trip penalty from the plan's straight distance in metres.
+void tmq_rp_SetTripPenalty(TmqRpCostParams* p, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+int64_t tmq_rp_ScaleCost(int64_t amount, uint32_t request_flags, int64_t weight, int32_t cls);
+int64_t tmq_rp_ClassCost(const TmqRpCostParams& p, int64_t amount, int32_t cls, int32_t kind, int32_t speed_adjust);
+// Cost of a link with a search node's mark: {cost, cost before mark and
+// vehicle adjustments, length} into the triple when it is given.
+int64_t tmq_rp_LinkCost(const TmqRpCostParams& p, const TmqRpLink* link, int mark, int64_t* triple);
+int64_t tmq_rp_VehicleClassCost(int64_t cost, uint32_t vehicle_flags, int32_t cls, int64_t cap);
+
+int32_t tmq_rp_TurnAngle(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb);
+int32_t tmq_rp_TurnClass(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb,
+                         bool truck);
+// Model 1: angle turn cost and transition cost (used from seeds and at the end test).
+int64_t tmq_rp_TurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b,
+                        const TmqRpLink& lb);
+int64_t tmq_rp_TransitionCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la,
+                              const TmqRpLinkEnd& b, const TmqRpLink& lb);
+// Model 2: the turn cost the loop charges from link end a into link end b;
+// `same_link_run` is the metres already run on a's link (the popped item's tag).
+int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la,
+                            const TmqRpLinkEnd& b, const TmqRpLink& lb, int32_t same_link_run);
+
+// Straight-line estimate from a point to the destination, weighted like the
+// cheapest road of the preference.
+int64_t tmq_rp_Heuristic(const TmqRpCostParams& p, int32_t x, int32_t y, int32_t dest_x, int32_t dest_y);
+
+int32_t tmq_rp_ClassSpeed(int32_t cls);
+
+// Adds costs with saturation.
+inline int64_t tmq_rp_CostAdd(int64_t a, int64_t b) {
+  const int64_t s = a + b;
+  return s > kRpCostMax ? kRpCostMax : s;
+}

@@ -1,0 +1,70 @@
+// Reading the routing cell's tables for the search.
+#include "rp/search/routing_cell.h"
+
+#include "dal/road_network/border_crossing.h"
+#include "dal/road_network/cell_preparation.h"
+#include "dal/road_network/link_layout.h"
+#include "dal/data_path/cell_fetch.h"
+
+int32_t tmq_rp_LoadRoutingCell(int32_t cell_id, int32_t sublayer_mask, TmqRpCell* out) {
+  if (out == nullptr) return -1;
+  *out = TmqRpCell{};
+  const int st = tmq_dal_get_network_cell(cell_id, sublayer_mask, &out->desc);
+  if (st != 0) return st;
+  if (!tmq_dal_road_cell(&out->desc, &out->rc) || out->rc.network == nullptr || out->rc.node_links == nullptr) {
+    tmq_dal_release_cell(&out->desc);
+    *out = TmqRpCell{};
+    return 205;
+  }
+  out->id = cell_id;
+  return 0;
+}
+
+void tmq_rp_MoveRoutingCell(TmqRpCell* to, TmqRpCell* from) {
+  *to = *from;
+  to->rc.cell = &to->desc;
+  *from = TmqRpCell{};
+}
+
+void tmq_rp_ReleaseRoutingCell(TmqRpCell* cell) {
+  if (cell == nullptr || cell->id == 0) return;
+  tmq_dal_release_cell(&cell->desc);
+  *cell = TmqRpCell{};
+}
+
+bool tmq_rp_CellLink(const TmqRpCell& cell, int32_t link, TmqRpLink* out) {
+  if (cell.id == 0 || link <= 0 || link > cell.rc.link_count) return false;
+  const uint8_t* e = tmq_dal_link_net(&cell.rc, link);
+  if (e == nullptr) return false;
+  out->classWord = net_entry::word0(e);
+  out->kindWord = net_entry::word1(e);
+  out->dirWord = net_entry::word2(e);
+  return true;
+}
+
+bool tmq_rp_CellLinkEnd(const TmqRpCell& cell, int32_t own, TmqRpLinkEnd* out) {
+  if (cell.id == 0 || own <= 0 || own > cell.rc.node_link_count) return false;
+  TmqNodeLink nl;
+  if (!tmq_dal_node_link(&cell.rc, own, &nl)) return false;
+  out->own = own;
+  out->startNode = nl.owner_node;
+  out->endNode = nl.other_node;
+  out->link = nl.link;
+  out->against = nl.orientation & 1;
+  return true;
+}
+
+bool tmq_rp_CellNode(const TmqRpCell& cell, int32_t node, TmqNodeRec* out) {
+  return cell.id != 0 && node > 0 && tmq_dal_node_rec(&cell.rc, node, out);
+}
+
+bool tmq_rp_BorderNeighbour(const TmqRpCell& cell, int32_t node, int32_t* neighbour_cell, int32_t* neighbour_node) {
+  TmqNodeRec rec;
+  if (!tmq_rp_CellNode(cell, node, &rec) || !tmq_node_on_border(rec)) return false;
+  int32_t nc = 0, nn = 0;
+  if (!tmq_dal_resolve_border(&cell.rc, tmq_node_side(rec), tmq_node_number(rec), true, &nc, &nn)) return false;
+  if (nc == 0 || nc == -1 || nn <= 0) return false;
+  *neighbour_cell = nc;
+  *neighbour_node = nn;
+  return true;
+}

@@ -1,0 +1,408 @@
+// The search run: seeding, the loop, relaxation, border crossing, the end
+// test and reading the path back.
+#include "rp/search/search_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "rp/search/costs.h"
+#include "rp/search/link_shape.h"
+
+namespace {
+
+// Leg ends within this many map units of a node lie on the node.
+constexpr int32_t kNodeSnap = 1000;
+
+// The link ends of a link in the cell: along (start node to end node) and
+// against; 0 where the table has none.
+void link_ends_of(const TmqRpCell& cell, int32_t link, int32_t* along, int32_t* against) {
+  *along = *against = 0;
+  const int32_t n = tmq_rp_CellLinkEndCount(cell);
+  for (int32_t i = 1; i <= n; ++i) {
+    TmqRpLinkEnd e;
+    if (!tmq_rp_CellLinkEnd(cell, i, &e) || e.link != link) continue;
+    (e.against ? *against : *along) = i;
+  }
+}
+
+bool node_position(const TmqRpCell& cell, int32_t node, int32_t* x, int32_t* y) {
+  TmqNodeRec rec;
+  if (!tmq_rp_CellNode(cell, node, &rec)) return false;
+  *x = rec.x, *y = rec.y;
+  return true;
+}
+
+int64_t map_distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
+  return static_cast<int64_t>(std::llround(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
+}
+
+struct Run {
+  TmqRpSearch* s = nullptr;
+  TmqRpCell cur;
+  TmqSearchCell* curEntry = nullptr;
+  int16_t budget = 0;
+  // Destination.
+  TmqRpLegEnd dest;
+  TmqRpEndPlace destPlace;
+  int32_t destX = 0, destY = 0;  // estimate target
+  bool reached = false;
+  // Same-link check: whether the destination lies behind the origin for link
+  // ends along (0) and against (1) the link.
+  bool sameLinkCheck = false;
+  bool behind[2] = {false, false};
+  int64_t reachedCost = 0;
+  int32_t reachedCell = 0;
+  int32_t reachedEnd = 0;
+  int32_t poppedTag = 0;
+
+  ~Run() { tmq_rp_ReleaseRoutingCell(&cur); }
+
+  // Makes the cell current, loading and registering it: 0, or a status (the
+  // previous cell stays current on failure).
+  int32_t activate(int32_t cell_id) {
+    if (cur.id == cell_id && cur.id != 0) return 0;
+    TmqSearchStorage& st = s->storage;
+    TmqSearchCell* entry = tmq_rp_FindSearchCell(&st, static_cast<uint32_t>(cell_id));
+    if (entry == nullptr && st.cellCount >= budget) return kRpSearchFull;
+    TmqRpCell next;
+    const int32_t status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, &next);
+    if (status != 0) return status;
+    if (entry == nullptr) {
+      const int32_t ends = tmq_rp_CellLinkEndCount(next);
+      entry = ends <= kRpMaxLinkEnds ? tmq_rp_AddSearchCell(&st, static_cast<uint32_t>(cell_id), ends + 1) : nullptr;
+      if (entry == nullptr) {
+        tmq_rp_ReleaseRoutingCell(&next);
+        return kRpSearchFull;
+      }
+      ++s->cellsLoaded;
+      mark_links(next, entry);
+    } else {
+      entry->reused = 1;
+    }
+    tmq_rp_ReleaseRoutingCell(&cur);
+    tmq_rp_MoveRoutingCell(&cur, &next);
+    curEntry = entry;
+    return 0;
+  }
+
+  // Writes the request's link marks into the nodes of a newly registered cell.
+  void mark_links(const TmqRpCell& cell, TmqSearchCell* entry) {
+    for (const TmqRpLinkMark& m : s->marks) {
+      if (m.cellId != cell.id) continue;
+      const int32_t n = tmq_rp_CellLinkEndCount(cell);
+      for (int32_t i = 1; i <= n; ++i) {
+        TmqRpLinkEnd e;
+        if (!tmq_rp_CellLinkEnd(cell, i, &e) || e.link != m.link) continue;
+        if (m.direction != 2 && e.against != m.direction) continue;
+        if (TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, entry, i)) tmq_rp_SetNodeMark(*node, m.mark);
+      }
+    }
+  }
+
+  int64_t estimate(const TmqRpLinkEnd& end) const {
+    if (!s->useEstimate) return 0;
+    if (dest.cellId == cur.id && end.link == dest.link && !destPlace.atNode) return 0;
+    int32_t x, y;
+    if (!node_position(cur, end.endNode, &x, &y)) return 0;
+    return tmq_rp_Heuristic(s->cost, x, y, destX, destY);
+  }
+
+  // Relaxes link end `own` of the current cell. `prev`/`prev_link` is the link
+  // end the search arrives by (null at seeds and after a crossing), `carried`
+  // the cost brought along by seeds (0) and crossings, -1 in the loop; `pred`
+  // the predecessor's index and `across` whether it lies in the neighbouring cell.
+  void relax(int32_t own, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost, int32_t before,
+             int64_t carried, int32_t pred, bool across) {
+    TmqRpLinkEnd end;
+    TmqRpLink link;
+    if (!tmq_rp_CellLinkEnd(cur, own, &end) || !tmq_rp_CellLink(cur, end.link, &link)) return;
+    TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
+    if (node == nullptr) return;
+    if (!tmq_rp_LinkAdmissible(*s, cur, end, link, before, node)) return;
+    int64_t cost = tmq_rp_LinkCost(s->cost, &link, tmq_rp_NodeMark(*node), nullptr);
+    if (carried >= 0) {
+      cost = tmq_rp_CostAdd(cost, carried);
+    } else if (prev != nullptr && prev->own != 0) {
+      const int32_t run = prev->link == end.link ? poppedTag : 0;
+      cost = tmq_rp_CostAdd(cost, prev_cost);
+      cost = tmq_rp_CostAdd(cost, tmq_rp_LoopTurnCost(s->cost, *prev, *prev_link, end, link, run));
+    }
+    const uint32_t state = tmq_rp_NodeState(*node);
+    if (state != kRpNodeUntouched && cost >= node->cost) return;
+    const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
+    const int64_t key = tmq_rp_CostAdd(cost, estimate(end));
+    node->cost = static_cast<uint32_t>(cost);
+    TmqNodeRec from, to;
+    const bool from_ok = tmq_rp_CellNode(cur, end.startNode, &from), to_ok = tmq_rp_CellNode(cur, end.endNode, &to);
+    uint32_t w0 = kRpNodeOpen;
+    if (to_ok && tmq_node_on_border(to)) w0 |= 4u | (static_cast<uint32_t>(tmq_node_side(to)) << 3);
+    if (from_ok && tmq_node_on_border(from)) w0 |= static_cast<uint32_t>(tmq_node_side(from)) << 5;
+    node->word0 = w0;
+    tmq_rp_SetNodeLinks(*node, pred, across, own);
+    if (state == kRpNodeOpen) {
+      tmq_rp_HeapDecreaseKey(&s->storage.heap, index, key);
+    } else {
+      tmq_rp_HeapPush(&s->storage.heap, index, key, static_cast<uint32_t>(cur.id), 0);
+    }
+  }
+
+  // Relaxes every outgoing link end of a node of the current cell.
+  void relax_node(int32_t node_number, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost,
+                  int32_t before, int64_t carried, int32_t pred, bool across) {
+    TmqNodeRec rec;
+    if (!tmq_rp_CellNode(cur, node_number, &rec)) return;
+    const int32_t first = tmq_node_first_link(rec), count = tmq_node_link_count(rec);
+    for (int32_t k = 0; k < count; ++k) relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across);
+  }
+
+  // Continues at a border node in the neighbouring cell with the cost so far.
+  // 0, or the status of a failed fall-back.
+  int32_t cross(int32_t node_number, int64_t cost, int32_t pred) {
+    int32_t ncell = 0, nnode = 0;
+    if (!tmq_rp_BorderNeighbour(cur, node_number, &ncell, &nnode)) return 0;
+    // A neighbour that cannot be activated leaves the previous cell current:
+    // the crossing is abandoned.
+    if (activate(ncell) != 0) return 0;
+    relax_node(nnode, nullptr, nullptr, 0, 0, cost, pred, true);
+    return 0;
+  }
+
+  // A point at a node: relaxes its link ends (and across its border).
+  void seed_node(int32_t node_number) {
+    relax_node(node_number, nullptr, nullptr, 0, 0, 0, 0, false);
+    TmqNodeRec rec;
+    if (tmq_rp_CellNode(cur, node_number, &rec) && tmq_node_on_border(rec)) {
+      const int32_t home = cur.id;
+      int32_t ncell = 0, nnode = 0;
+      if (tmq_rp_BorderNeighbour(cur, node_number, &ncell, &nnode) && activate(ncell) == 0) {
+        relax_node(nnode, nullptr, nullptr, 0, 0, 0, 0, false);
+        activate(home);
+      }
+    }
+  }
+
+  // End test: 0 expand, 1 end, 2 expand as untouched, 3 do not expand.
+  int end_test(const TmqRpLinkEnd& end, int64_t cost) {
+    if (destPlace.atNode) {
+      if (reached && reachedCost < cost) return 1;
+      int32_t x, y;
+      if (!node_position(cur, end.endNode, &x, &y) || x != destPlace.nodeX || y != destPlace.nodeY) return 0;
+      if (reached && reachedCost <= cost) return 1;
+      const bool first = !reached;
+      reached = true, reachedCost = cost, reachedCell = cur.id, reachedEnd = end.own;
+      return first ? 3 : 1;
+    }
+    if (cur.id != dest.cellId || end.link != dest.link) return 0;
+    // Origin and destination on one link, the destination behind the origin
+    // in this direction: the first arrival is the origin's own seed; refuse it
+    // once and let the search come back round to the link.
+    if (sameLinkCheck && behind[end.against]) {
+      sameLinkCheck = false;
+      return 2;
+    }
+    reached = true, reachedCost = cost, reachedCell = cur.id, reachedEnd = end.own;
+    return 1;
+  }
+
+  // Reads the path back from the reached link end into the search's path.
+  int32_t extract() {
+    std::vector<TmqRpPathStep>& path = s->path;
+    path.clear();
+    TmqRpCell cell;
+    if (tmq_rp_LoadRoutingCell(reachedCell, s->sublayerMask, &cell) != 0) return -1;
+    int32_t cell_id = reachedCell, own = reachedEnd;
+    const size_t limit = s->storage.used + 1;
+    const TmqRpPathStep start{reachedCell, reachedEnd};
+    int32_t status = 0;
+    while (own > 0) {
+      TmqSearchCell* entry = tmq_rp_FindSearchCell(&s->storage, static_cast<uint32_t>(cell_id));
+      TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, entry, own);
+      if (node == nullptr) { status = -1; break; }
+      path.push_back({cell_id, own});
+      // Back at the link end the walk started from: the route came round to
+      // its own first link (destination behind the origin on one link).
+      if (path.size() > 1 && cell_id == start.cellId && own == start.linkEnd) break;
+      if (path.size() > limit) { status = -1; break; }
+      const int32_t pred = tmq_rp_NodePred(*node);
+      if (tmq_rp_NodePredAcross(*node)) {
+        TmqRpLinkEnd e;
+        int32_t ncell = 0, nnode = 0;
+        if (!tmq_rp_CellLinkEnd(cell, own, &e) || !tmq_rp_BorderNeighbour(cell, e.startNode, &ncell, &nnode)) {
+          status = -1;
+          break;
+        }
+        tmq_rp_ReleaseRoutingCell(&cell);
+        if (tmq_rp_LoadRoutingCell(ncell, s->sublayerMask, &cell) != 0) { status = -1; break; }
+        cell_id = ncell;
+      }
+      own = pred;
+    }
+    tmq_rp_ReleaseRoutingCell(&cell);
+    if (status != 0) {
+      path.clear();
+      return status;
+    }
+    std::reverse(path.begin(), path.end());
+    return 0;
+  }
+};
+
+}  // namespace
+
+bool tmq_rp_DirectionAllowed(bool forward, const TmqRpLinkEnd& end, const TmqRpLink& link) {
+  switch (tmq_rp_LinkOneway(link)) {
+    case 0: return true;
+    case 1: return forward ? end.against == 0 : end.against == 1;
+    case 2: return forward ? end.against == 1 : end.against == 0;
+    default: return false;
+  }
+}
+
+bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const TmqRpLink& link) {
+  const int32_t vclass = tmq_rp_LinkVehicleClass(link);
+  if (request_flags & kRpFlagIgnoreRules)
+    return !tmq_rp_LinkKindFlag(link) && tmq_rp_LinkAccess(link) != 3 && vclass != 1;
+  if (vclass == 2) return false;
+  if (vclass == 4) return (vehicle_flags & 0x0F000000u) != 0;
+  return true;
+}
+
+bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end,
+                           const TmqRpLink& link, int32_t before, const TmqSearchNode* node) {
+  const uint32_t flags = s.cost.requestFlags;
+  if (!tmq_rp_AccessAllowed(s.rules.vehicleFlags, flags, link)) return false;
+  if (flags & kRpFlagIgnoreRules) return true;
+  if (!tmq_rp_DirectionAllowed(true, end, link)) return false;
+  const uint32_t avoid = s.rules.avoid;
+  if ((avoid & 0x3) && tmq_rp_LinkPenalty14(link)) return false;
+  if (avoid & 0x4) {
+    TmqNodeRec from;
+    if (tmq_rp_CellNode(cell, end.startNode, &from) && ((from.flags >> 2) & 0xF) == 4) return false;
+  }
+  if ((avoid & 0x10) && tmq_rp_LinkAccess(link) == 3) return false;
+  // No turning back over a special link.
+  if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
+  if (node != nullptr && tmq_rp_NodeMark(*node) == kRpMarkForbidden) return false;
+  return true;
+}
+
+int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out) {
+  *out = TmqRpEndPlace{};
+  TmqRpCell cell;
+  if (tmq_rp_LoadRoutingCell(end.cellId, 0, &cell) != 0) return kRpEntryNotFound;
+  int32_t along = 0, against = 0;
+  link_ends_of(cell, end.link, &along, &against);
+  TmqRpLinkEnd e;
+  int32_t sx = 0, sy = 0, ex = 0, ey = 0;
+  const bool ok = (along != 0 || against != 0) && tmq_rp_CellLinkEnd(cell, along != 0 ? along : against, &e) &&
+                  node_position(cell, e.startNode, &sx, &sy) && node_position(cell, e.endNode, &ex, &ey);
+  if (!ok) {
+    tmq_rp_ReleaseRoutingCell(&cell);
+    return kRpEntryNotFound;
+  }
+  if (along == 0) std::swap(sx, ex), std::swap(sy, ey);  // the entry found runs against the link
+  out->startNode = along != 0 ? e.startNode : e.endNode;
+  out->endNode = along != 0 ? e.endNode : e.startNode;
+  const int64_t g = map_distance(sx, sy, end.x, end.y), h = map_distance(ex, ey, end.x, end.y);
+  if (g < kNodeSnap && h >= g) {
+    out->atNode = true, out->node = out->startNode, out->nodeX = sx, out->nodeY = sy;
+  } else if (h < g && h < kNodeSnap) {
+    out->atNode = true, out->node = out->endNode, out->nodeX = ex, out->nodeY = ey;
+  }
+  tmq_rp_ReleaseRoutingCell(&cell);
+  return 0;
+}
+
+int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const TmqRpLegEnd& destination) {
+  if (s == nullptr || s->storage.pool.empty()) return kRpNoRequest;
+  s->path.clear();
+  s->reachedCost = 0, s->cellsLoaded = 0, s->nodesPopped = 0;
+  TmqRpEndPlace oplace;
+  Run run;
+  run.s = s;
+  run.dest = destination;
+  if (tmq_rp_PlaceLegEnd(origin, &oplace) != 0) return -1;
+  if (tmq_rp_PlaceLegEnd(destination, &run.destPlace) != 0) return kRpNoRoute;
+  run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
+  run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
+  tmq_rp_ResetSearch(&s->storage);
+  run.budget = tmq_rp_CellBudget(&s->storage, 9, s->budgetFactor, s->cost.requestFlags, false);
+  if (run.activate(origin.cellId) != 0) return -1;
+  // Both ends on one node: a leg without links.
+  if (oplace.atNode && run.destPlace.atNode && origin.cellId == destination.cellId &&
+      oplace.node == run.destPlace.node)
+    return 0;
+
+  // Origin and destination inside one link: in which directions the
+  // destination lies behind the origin.
+  if (!oplace.atNode && !run.destPlace.atNode && origin.cellId == destination.cellId &&
+      origin.link == destination.link) {
+    int32_t o_to_end = 0, d_to_end = 0;
+    if (tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, origin.x, origin.y, nullptr, nullptr, nullptr,
+                                &o_to_end) >= 0 &&
+        tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, destination.x, destination.y, nullptr, nullptr, nullptr,
+                                &d_to_end) >= 0) {
+      run.behind[0] = o_to_end < d_to_end;
+      run.behind[1] = o_to_end > d_to_end;
+      run.sameLinkCheck = true;
+    }
+  }
+
+  // Seeds: the node of a point origin, else the link ends of the origin link.
+  if (oplace.atNode) {
+    run.seed_node(oplace.node);
+  } else {
+    int32_t along = 0, against = 0;
+    link_ends_of(run.cur, origin.link, &along, &against);
+    if (along != 0) run.relax(along, nullptr, nullptr, 0, 0, 0, 0, false);
+    if (against != 0) run.relax(against, nullptr, nullptr, 0, 0, 0, 0, false);
+  }
+
+  int32_t status = kRpNoRoute;
+  TmqSearchHeapItem item;
+  while (tmq_rp_HeapPop(&s->storage.heap, &item) == 0) {
+    if (s->cancel) {
+      s->cancel = 0;
+      status = kRpCancelled;
+      break;
+    }
+    ++s->nodesPopped;
+    TmqSearchNode& node = s->storage.pool[item.node];
+    tmq_rp_SetNodeState(node, kRpNodeClosed);
+    const int32_t own = tmq_rp_NodeOwn(node);
+    if (own == 0) continue;
+    if (static_cast<int32_t>(item.cellId) != run.cur.id && run.activate(static_cast<int32_t>(item.cellId)) != 0)
+      continue;
+    TmqRpLinkEnd end;
+    TmqRpLink link;
+    if (!tmq_rp_CellLinkEnd(run.cur, own, &end) || end.endNode == 0 || !tmq_rp_CellLink(run.cur, end.link, &link))
+      continue;
+    const int64_t cost = node.cost;
+    const int verdict = run.end_test(end, cost);
+    if (verdict == 1) {
+      status = 0;
+      break;
+    }
+    if (verdict == 3) continue;
+    if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
+    TmqNodeRec to;
+    if (!tmq_rp_CellNode(run.cur, end.endNode, &to)) continue;
+    run.poppedTag = item.tag;
+    // A border node may also carry links of this cell (a junction on the
+    // border, a road along it): those are relaxed as at any node before the
+    // search crosses to the neighbouring cell.
+    run.relax_node(end.endNode, &end, &link, cost, end.startNode, -1, own, false);
+    if (tmq_node_on_border(to)) run.cross(end.endNode, cost, own);
+  }
+  if (status == kRpNoRoute && run.reached) status = 0;
+  if (status == kRpCancelled) return status;
+  if (status == 0) {
+    s->reachedCost = run.reachedCost;
+    status = run.extract();
+  }
+  // Nodes the open list could not take may have hidden a better route.
+  if (s->storage.heap.dropped > 0 && status != kRpCancelled) return kRpOpenListFull;
+  return status;
+}

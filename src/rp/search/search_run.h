@@ -1,0 +1,89 @@
+// One run of the route search on one network level: seeds from the leg's
+// origin, best-first expansion with the straight-line estimate, relaxation of
+// the outgoing link ends of each expanded node, crossing of cell borders, the
+// end test against the destination, and the path read back through the
+// predecessor links.
+//
+// Leg ends: an end lies on a link (cell, link index) at a point. When the
+// point lies within 1000 map units of one of the link's nodes (and not farther
+// than the other) the end is that node (a point target); otherwise the whole
+// link is the end: the route starts by driving the origin link and ends by
+// driving the destination link.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rp/search/costs.h"
+#include "rp/search/routing_cell.h"
+#include "rp/search/search_storage.h"
+
+// Vehicle and avoid options the admissibility test reads.
+struct TmqRpRestrictions {
+  uint32_t vehicleFlags = 0;
+  uint32_t avoid = 0;  // 0x1/0x2 penalty-14 links, 0x4 node value 4, 0x10 access class 3
+};
+
+// A link marked by the request: preferred (5), forbidden (6) or avoided (7),
+// in one direction (0 along, 1 against) or both (2). Written into the search
+// nodes of its link ends when its cell is activated.
+struct TmqRpLinkMark {
+  int32_t cellId = 0;
+  int32_t link = 0;
+  int16_t mark = 0;
+  int16_t direction = 2;
+};
+
+struct TmqRpLegEnd {
+  int32_t cellId = 0;
+  int32_t link = 0;
+  int32_t x = 0, y = 0;
+};
+
+// Where a leg end lies in the network.
+struct TmqRpEndPlace {
+  bool atNode = false;
+  int32_t node = 0;              // the node of a point end
+  int32_t startNode = 0, endNode = 0;
+  int32_t nodeX = 0, nodeY = 0;  // position of the point end's node
+};
+
+// One step of a path: a link end of a cell, in the order of travel.
+struct TmqRpPathStep {
+  int32_t cellId = 0;
+  int32_t linkEnd = 0;
+};
+
+struct TmqRpSearch {
+  TmqSearchStorage storage;
+  TmqRpCostParams cost;
+  TmqRpRestrictions rules;
+  int32_t budgetFactor = 20;
+  int32_t sublayerMask = 0;
+  bool useEstimate = true;
+  std::vector<TmqRpLinkMark> marks;
+  volatile uint8_t cancel = 0;  // set by another thread; read once per popped node
+  // Results of the last run.
+  int64_t reachedCost = 0;
+  int32_t cellsLoaded = 0;
+  int32_t nodesPopped = 0;
+  std::vector<TmqRpPathStep> path;
+};
+
+// Finds where an end lies on its link; 0x80041101 when the link is missing.
+int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out);
+
+// Runs one search from origin to destination on the network of their cells
+// and leaves the path in `search->path` (order of travel). 0; 0x80041104 no
+// route; 0x80041105 when the open list refused nodes and no route could be
+// trusted; 0x80041102 storage full; 26 cancelled; -1 no start cell; a load
+// status.
+int32_t tmq_rp_RunLegSearch(TmqRpSearch* search, const TmqRpLegEnd& origin, const TmqRpLegEnd& destination);
+
+// Whether a link end may be taken (one-way rule, access, avoid options, turn
+// restrictions, marks); `before` is the node the previous link end started
+// from (0 after a border crossing or at a seed).
+bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end, const TmqRpLink& link,
+                           int32_t before, const TmqSearchNode* node);
+bool tmq_rp_DirectionAllowed(bool forward, const TmqRpLinkEnd& end, const TmqRpLink& link);
+bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const TmqRpLink& link);

@@ -1,0 +1,165 @@
+// Node pool, search cell table and the open list.
+#include "rp/search/search_storage.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+void place(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
+  h->items[i] = item;
+  h->position[item.node] = i;
+}
+
+void sift_up(TmqSearchHeap* h, int32_t i) {
+  const TmqSearchHeapItem item = h->items[i];
+  while (i > 0) {
+    const int32_t parent = (i - 1) >> 1;
+    if (!(item.key < h->items[parent].key)) break;
+    place(h, i, h->items[parent]);
+    i = parent;
+  }
+  place(h, i, item);
+}
+
+void sift_down(TmqSearchHeap* h, int32_t i) {
+  const TmqSearchHeapItem item = h->items[i];
+  for (;;) {
+    int32_t child = 2 * i + 1;
+    if (child >= h->count) break;
+    if (child + 1 < h->count && h->items[child + 1].key < h->items[child].key) ++child;
+    if (!(h->items[child].key < item.key)) break;
+    place(h, i, h->items[child]);
+    i = child;
+  }
+  place(h, i, item);
+}
+
+}  // namespace
+
+void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes) {
+  heap->capacity = std::max(capacity, 0);
+  heap->items.assign(static_cast<size_t>(heap->capacity), TmqSearchHeapItem{});
+  heap->position.assign(static_cast<size_t>(std::max(pool_nodes, 0)), -1);
+  heap->count = 0;
+  heap->dropped = 0;
+}
+
+void tmq_rp_HeapClear(TmqSearchHeap* heap) {
+  for (int32_t i = 0; i < heap->count; ++i) heap->position[heap->items[i].node] = -1;
+  heap->count = 0;
+}
+
+int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id, int32_t tag) {
+  if (node >= heap->position.size()) return kRpOpenListFull;
+  if (heap->position[node] >= 0) {
+    tmq_rp_HeapDecreaseKey(heap, node, key);
+    return 0;
+  }
+  if (heap->count >= heap->capacity) {
+    ++heap->dropped;
+    return kRpOpenListFull;
+  }
+  const int32_t i = heap->count++;
+  place(heap, i, TmqSearchHeapItem{node, key, cell_id, tag});
+  sift_up(heap, i);
+  return 0;
+}
+
+int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out) {
+  if (heap->count <= 0) return -1;
+  *out = heap->items[0];
+  heap->position[out->node] = -1;
+  --heap->count;
+  if (heap->count > 0) {
+    place(heap, 0, heap->items[heap->count]);
+    sift_down(heap, 0);
+  }
+  return 0;
+}
+
+void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key) {
+  if (node >= heap->position.size() || heap->position[node] < 0) return;
+  const int32_t i = heap->position[node];
+  heap->items[i].key = key;
+  sift_up(heap, i);
+}
+
+uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t request_flags) {
+  tmq_rp_FreeNodePool(s);
+  int64_t size = (heap_bytes / 5) & ~int64_t{3};
+  s->memoryClass = size <= 0x6E000 ? 2 : size <= 0x96000 ? 1 : 0;
+  size = std::min<int64_t>(size, (request_flags & 0x20) ? 0x400000 : 0x300000);
+  if (size < 8) return 0;
+  const int32_t nodes = static_cast<int32_t>(size / 8);
+  s->pool.assign(static_cast<size_t>(nodes), TmqSearchNode{});
+  tmq_rp_HeapInit(&s->heap, s->heapCapacity > 0 ? s->heapCapacity : nodes, nodes);
+  s->used = 0;
+  return static_cast<uint32_t>(size);
+}
+
+void tmq_rp_FreeNodePool(TmqSearchStorage* s) {
+  std::vector<TmqSearchNode>().swap(s->pool);
+  s->heap = TmqSearchHeap{};
+  s->used = 0;
+}
+
+void tmq_rp_ResetSearch(TmqSearchStorage* s) {
+  std::fill(s->pool.begin(), s->pool.begin() + s->used, TmqSearchNode{});
+  s->used = 0;
+  tmq_rp_HeapClear(&s->heap);
+  s->heap.dropped = 0;
+  for (TmqSearchCell& c : s->cells) c = TmqSearchCell{};
+  s->cellCount = 0;
+  s->overflowCount = 0;
+}
+
+TmqSearchCell* tmq_rp_FindSearchCell(TmqSearchStorage* s, uint32_t id) {
+  if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
+  TmqSearchCell* slot = &s->cells[id & 0x1FF];
+  if (slot->cellId == id) return slot;
+  for (int32_t i = 0; i < s->overflowCount; ++i)
+    if (s->cells[512 + i].cellId == id) return &s->cells[512 + i];
+  return nullptr;
+}
+
+TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t id, int32_t node_count) {
+  if (id == 0 || id == 0xFFFFFFFFu || node_count <= 0) return nullptr;
+  if (TmqSearchCell* c = tmq_rp_FindSearchCell(s, id)) {
+    c->reused = 1;
+    return c;
+  }
+  if (s->cellCount >= kRpMaxCells) return nullptr;
+  if (static_cast<uint64_t>(s->used) + static_cast<uint64_t>(node_count) > s->pool.size()) return nullptr;
+  TmqSearchCell* slot = &s->cells[id & 0x1FF];
+  if (slot->cellId != 0) {
+    if (s->overflowCount >= kRpCellSlots - 512) return nullptr;
+    slot = &s->cells[512 + s->overflowCount++];
+  }
+  *slot = TmqSearchCell{id, node_count, 0, s->used};
+  s->used += static_cast<uint32_t>(node_count);
+  ++s->cellCount;
+  return slot;
+}
+
+TmqSearchNode* tmq_rp_SearchNodeAt(TmqSearchStorage* s, const TmqSearchCell* cell, int32_t own) {
+  if (cell == nullptr || own <= 0 || own >= cell->nodeCount) return nullptr;
+  return &s->pool[cell->firstNode + static_cast<uint32_t>(own)];
+}
+
+int16_t tmq_rp_CellBudget(const TmqSearchStorage* s, int32_t type, int32_t f, uint32_t request_flags,
+                          bool small_budget) {
+  if (request_flags & 0x20) return 512;
+  if (small_budget) return 256;
+  const int m = s->memoryClass;
+  int32_t b = 0;
+  switch (type) {
+    case 0: case 1: b = m == 0 ? 6 * f : m == 1 ? 3 * f : 2 * f; break;
+    case 2: b = 8 * f; break;
+    case 3: case 4: b = m == 0 ? (36 * f) >> 3 : m == 1 ? 3 * f : 2 * f; break;
+    case 5: case 6: b = m == 0 ? 2 * f : (12 * f) >> 3; break;
+    case 7: case 8: b = (9 * f) >> 3; break;
+    default: b = 2 * f; break;
+  }
+  return static_cast<int16_t>(b);
+}

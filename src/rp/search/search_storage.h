@@ -1,0 +1,108 @@
+// Storage of the route search: a search node per directed link end of every
+// cell the search touched, the table of search cells, the node pool their
+// blocks are carved from, and the open list (a binary min-heap).
+//
+// Node costs are full 32-bit words of their own (saturating, see costs.h)
+// rather than bits packed above the state. The open list keeps each node's
+// heap position, so lowering a key is a sift from that position, and it is
+// sized to hold every node of the pool: a push can only fail when the list was
+// given a smaller capacity, and a failed push is counted so that the run
+// reports it instead of ending with a silently worse route.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rp/search/routing_cell.h"
+
+inline constexpr int32_t kRpEntryNotFound = static_cast<int32_t>(0x80041101u);
+inline constexpr int32_t kRpSearchFull = static_cast<int32_t>(0x80041102u);
+inline constexpr int32_t kRpNoRequest = static_cast<int32_t>(0x80041103u);
+inline constexpr int32_t kRpNoRoute = static_cast<int32_t>(0x80041104u);
+inline constexpr int32_t kRpOpenListFull = static_cast<int32_t>(0x80041105u);
+inline constexpr int32_t kRpCancelled = 26;
+
+// Node states.
+inline constexpr uint32_t kRpNodeUntouched = 0, kRpNodeOpen = 1, kRpNodeClosed = 2;
+
+struct TmqSearchNode {
+  uint32_t word0 = 0;  // 0-1 state, 2 end node on a border, 3-4 its side, 5-6 start node's side
+  uint32_t word1 = 0;  // 0 predecessor across the border, 1-14 predecessor, 15-28 own index, 29-31 mark
+  uint32_t cost = 0;   // cost from the origin to the end of this link end
+};
+inline uint32_t tmq_rp_NodeState(const TmqSearchNode& n) { return n.word0 & 3; }
+inline void tmq_rp_SetNodeState(TmqSearchNode& n, uint32_t s) { n.word0 = (n.word0 & ~3u) | (s & 3); }
+inline bool tmq_rp_NodePredAcross(const TmqSearchNode& n) { return n.word1 & 1; }
+inline int32_t tmq_rp_NodePred(const TmqSearchNode& n) { return static_cast<int32_t>((n.word1 >> 1) & 0x3FFF); }
+inline int32_t tmq_rp_NodeOwn(const TmqSearchNode& n) { return static_cast<int32_t>((n.word1 >> 15) & 0x3FFF); }
+inline int tmq_rp_NodeMark(const TmqSearchNode& n) { return static_cast<int>(n.word1 >> 29); }
+inline void tmq_rp_SetNodeMark(TmqSearchNode& n, int mark) {
+  n.word1 = (n.word1 & 0x1FFFFFFFu) | (static_cast<uint32_t>(mark & 7) << 29);
+}
+inline void tmq_rp_SetNodeLinks(TmqSearchNode& n, int32_t pred, bool across, int32_t own) {
+  n.word1 = (n.word1 & 0xE0000000u) | (across ? 1u : 0u) | ((static_cast<uint32_t>(pred) & 0x3FFF) << 1) |
+            ((static_cast<uint32_t>(own) & 0x3FFF) << 15);
+}
+// The largest link-end index a search node can name.
+inline constexpr int32_t kRpMaxLinkEnds = 0x3FFF;
+
+struct TmqSearchCell {
+  uint32_t cellId = 0;  // 0: free slot
+  int32_t nodeCount = 0;
+  uint8_t reused = 0;
+  uint32_t firstNode = 0;  // index of the cell's block in the node pool
+};
+
+struct TmqSearchHeapItem {
+  uint32_t node = 0;  // pool index
+  int64_t key = 0;
+  uint32_t cellId = 0;
+  int32_t tag = 0;
+};
+
+// Binary min-heap over pool nodes; equal keys never pass each other.
+struct TmqSearchHeap {
+  std::vector<TmqSearchHeapItem> items;
+  std::vector<int32_t> position;  // by pool index: place in items, -1 when not queued
+  int32_t count = 0;
+  int32_t capacity = 0;
+  int32_t dropped = 0;  // pushes refused because the heap was full
+};
+
+void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes);
+void tmq_rp_HeapClear(TmqSearchHeap* heap);
+// 0, or 0x80041105 when full (counted in `dropped`; nothing else changes).
+int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id, int32_t tag);
+// 0, or -1 when empty.
+int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out);
+// Lowers (or sets) the key of a queued node; nothing when it is not queued.
+void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key);
+
+// Search cell table: 512 hash slots by cell id & 0x1FF, 512 overflow entries,
+// at most 512 cells registered.
+inline constexpr int32_t kRpCellSlots = 1024;
+inline constexpr int32_t kRpMaxCells = 512;
+
+struct TmqSearchStorage {
+  std::vector<TmqSearchNode> pool;
+  uint32_t used = 0;  // nodes handed out
+  TmqSearchCell cells[kRpCellSlots];
+  int16_t cellCount = 0;
+  int16_t overflowCount = 0;
+  uint8_t memoryClass = 0;  // 0 large, 1 medium, 2 small
+  TmqSearchHeap heap;
+  int32_t heapCapacity = 0;  // 0: the whole pool
+};
+
+// Sizes the pool from the byte budget (a fifth of the data engine heap, capped
+// at 0x300000 or 0x400000 with request flag 0x20) and sets the memory class.
+// The pool size in bytes; 0 on failure.
+uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t request_flags);
+void tmq_rp_FreeNodePool(TmqSearchStorage* s);
+void tmq_rp_ResetSearch(TmqSearchStorage* s);
+TmqSearchCell* tmq_rp_FindSearchCell(TmqSearchStorage* s, uint32_t cell_id);
+TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t cell_id, int32_t node_count);
+// The node of a link end of a registered cell, or null.
+TmqSearchNode* tmq_rp_SearchNodeAt(TmqSearchStorage* s, const TmqSearchCell* cell, int32_t own);
+int16_t tmq_rp_CellBudget(const TmqSearchStorage* s, int32_t search_type, int32_t factor, uint32_t request_flags,
+                          bool small_budget);

@@ -1,0 +1,355 @@
+// The route search over drawn road networks: one-way streets, turn costs,
+// leg ends on nodes and on links, cell-border crossings, several legs, and a
+// failed leg that must leave the stored route as it was.
+#include "rp/plan/leg_store.h"
+#include "rp/plan/leg_ends.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rp/search/search_run.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "road_data_util.h"
+#include "support/drawn_map.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+// A search set up for one plan.
+struct Planner {
+  TmqRpSearch search;
+  TmqRouteStore store;
+  explicit Planner(uint32_t flags, int32_t waypoints = 3) {
+    tmq_rp_InitCostParams(&search.cost, flags);
+    EXPECT_GT(tmq_rp_AllocNodePool(&search.storage, 8 << 20, flags), 0u);
+    tmq_rp_InitRouteStore(&store, waypoints);
+  }
+};
+
+// A leg end at a drawn node, on the link from `node` to `toward`.
+TmqRpLegEnd at_node(const DrawnEngine& d, char node, char toward) {
+  const DrawnEngine::Link l = d.link(node, toward);
+  const mapc::MapPoint p = d.set.at(node);
+  return TmqRpLegEnd{l.cell, l.link, p.x, p.y};
+}
+
+// The drawn nodes the route passes, in order ('*' for border nodes dropped),
+// each leg after a '|'.
+std::string route_nodes(const DrawnEngine& d, const TmqRouteStore& s) {
+  std::string out;
+  for (int32_t i = 0; i < s.head.segmentCount; ++i) {
+    if (i > 0) out += '|';
+    const TmqRouteSegment& seg = s.segments[i];
+    for (int32_t k = 0; k < tmq_rp_SegLinkCount(seg); ++k) {
+      const TmqRouteLink& l = s.links[seg.firstLink + k];
+      TmqNodeRec n{l.nodeX, l.nodeY, 0, 0};
+      for (const auto& [letter, unused] : d.set.map.nodes) {
+        (void)unused;
+        if (d.is(static_cast<int32_t>(l.cellId), n, letter)) out += letter;
+      }
+    }
+  }
+  return out;
+}
+
+int32_t route_length(const TmqRouteStore& s) {
+  int32_t total = 0;
+  for (int32_t i = 0; i < s.linksUsed; ++i) total += tmq_rp_LinkLength(s.links[i]);
+  return total;
+}
+
+// A block of streets; one-way rules change which way round the route goes.
+// The top street and the loop are one link each: 100 m straight, 180 m round.
+TEST(RouteSearch, OneWayStreets) {
+  const char* drawing = R"(
+      a----b----c
+      |         |
+      d----e----f
+  )";
+  const struct {
+    const char* what;
+    const char* abc;  // one-way rule of the top street
+    char from, to;
+    int32_t metres;
+  } cases[] = {
+      {"two-way: straight along the top", "", 'a', 'c', 100},
+      {"top street one-way against: round the block", "-1", 'a', 'c', 180},
+      {"top street one-way along: taken", "yes", 'a', 'c', 100},
+      {"one-way along, the other way: round the block", "yes", 'c', 'a', 180},
+      {"one-way against, the other way: taken", "-1", 'c', 'a', 100},
+  };
+  for (const auto& c : cases) {
+    const std::string table = std::string("| nodes | name | oneway |\n| abc | Top | ") + c.abc +
+                              " |\n| adefc | Loop | |\n";
+    DrawnEngine d(drawn::DrawnMap(drawing, table));
+    ASSERT_TRUE(d.engine) << c.what;
+    Planner p(kRpFlagPlainLength);
+    const std::vector<TmqRpLegEnd> pts = {at_node(d, c.from, c.to), at_node(d, c.to, c.from)};
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << c.what;
+    EXPECT_EQ(p.store.linksUsed, 1) << c.what;
+    EXPECT_NEAR(route_length(p.store), c.metres, 2) << c.what;
+    EXPECT_EQ(route_nodes(d, p.store), std::string(1, c.to)) << c.what;
+  }
+}
+
+// Link marks of the request: avoided and forbidden links are left for a
+// detour, preferred ones attract the route; a mark for one direction leaves
+// the other alone.
+TEST(RouteSearch, LinkMarks) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c
+      |         |
+      d----e----f
+  )",
+                                "| nodes | name |\n| abc | Top |\n| ad | West |\n| defc | Loop |\n"));
+  ASSERT_TRUE(d.engine);
+  const DrawnEngine::Link top = d.link('a', 'c'), west = d.link('a', 'd'), loop = d.link('d', 'c');
+  const int16_t along_ac = static_cast<int16_t>(top.direction);  // direction of a-to-c travel on the top link
+  const struct {
+    const char* what;
+    std::vector<DrawnEngine::Link> links;
+    int16_t mark, direction;
+    int32_t metres;
+  } cases[] = {
+      {"no mark", {}, 0, 2, 100},
+      {"top avoided", {top}, kRpMarkAvoided, 2, 180},
+      {"top forbidden", {top}, kRpMarkForbidden, 2, 180},
+      {"loop preferred", {west, loop}, kRpMarkPreferred, 2, 180},
+      {"most of the loop preferred: 40 + 140 / 4 beats 100", {loop}, kRpMarkPreferred, 2, 180},
+      {"top forbidden the other way only", {top}, kRpMarkForbidden, static_cast<int16_t>(1 - along_ac), 100},
+      {"top forbidden this way", {top}, kRpMarkForbidden, along_ac, 180},
+  };
+  for (const auto& c : cases) {
+    Planner p(kRpFlagPlainLength);
+    for (const DrawnEngine::Link& l : c.links) p.search.marks.push_back({l.cell, l.link, c.mark, c.direction});
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')}), 0) << c.what;
+    EXPECT_NEAR(route_length(p.store), c.metres, 2) << c.what;
+  }
+}
+
+// Leg ends found from map points off the road, and the route's ends placed
+// on its first and last links: the metres driven on them.
+TEST(RouteSearch, LegEndsFromPointsAndOffsets) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+                 h
+                 |
+      a----------b----------c
+  )"));
+  ASSERT_TRUE(d.engine);
+  const mapc::MapPoint a = d.set.at('a'), b = d.set.at('b'), c = d.set.at('c');
+  // A quarter along a-b and three quarters along b-c (links of 110 m), a few
+  // metres off the road.
+  const int32_t off = (b.y - d.set.at('h').y) / 8;
+  TmqRpLegEnd from, to;
+  ASSERT_EQ(tmq_rp_FindLegEnd(2, a.x + (b.x - a.x) / 4, a.y + off, 0, kRpFlagPlainLength, &from), 0);
+  ASSERT_EQ(tmq_rp_FindLegEnd(2, b.x + 3 * (c.x - b.x) / 4, b.y - off, 0, kRpFlagPlainLength, &to), 0);
+  EXPECT_EQ(from.link, d.link('a', 'b').link);
+  EXPECT_EQ(to.link, d.link('b', 'c').link);
+  TmqRpLegEnd nowhere;
+  EXPECT_EQ(tmq_rp_FindLegEnd(2, a.x - 2 * kRpLegEndRadius, a.y, 0, kRpFlagPlainLength, &nowhere), 1);
+
+  Planner p(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {from, to}), 0);
+  EXPECT_EQ(route_nodes(d, p.store), "bc");
+  ASSERT_EQ(tmq_rp_SetLegEndOffsets(&p.store, -1), 0);
+  const TmqRouteSegment& seg = p.store.segments[0];
+  EXPECT_NEAR(seg.firstLinkDriven, 82.5, 2);
+  EXPECT_NEAR(seg.lastLinkDriven, 82.5, 2);
+  EXPECT_NEAR(seg.startOnLinkY, a.y, 2);  // projected onto the road
+  EXPECT_NEAR(seg.endOnLinkY, b.y, 2);
+  // The same the other way: both links driven against their digitising.
+  Planner q(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&q.search, &q.store, {to, from}), 0);
+  EXPECT_EQ(route_nodes(d, q.store), "ba");
+  ASSERT_EQ(tmq_rp_SetLegEndOffsets(&q.store, 0), 0);
+  EXPECT_NEAR(q.store.segments[0].firstLinkDriven, 82.5, 2);
+  EXPECT_NEAR(q.store.segments[0].lastLinkDriven, 82.5, 2);
+}
+
+// Origin and destination on one one-way link (both farther than 1000 map
+// units from its nodes): ahead, the route is that link; behind, it goes round
+// the block and comes back onto the link.
+TEST(RouteSearch, DestinationBehindOriginOnOneLink) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a------------------------------b
+      |                              |
+      d------------------------------c
+  )",
+                                "| nodes | name | oneway |\n| ab | Top | yes |\n"));
+  ASSERT_TRUE(d.engine);
+  const DrawnEngine::Link ab = d.link('a', 'b');
+  const mapc::MapPoint a = d.set.at('a'), b = d.set.at('b');
+  const TmqRpLegEnd early{ab.cell, ab.link, a.x + (b.x - a.x) / 4, a.y};
+  const TmqRpLegEnd late{ab.cell, ab.link, a.x + 3 * (b.x - a.x) / 4, a.y};
+  const struct {
+    const char* what;
+    TmqRpLegEnd from, to;
+    const char* nodes;
+  } cases[] = {
+      {"destination ahead", early, late, "b"},
+      {"destination behind", late, early, "bcdab"},
+  };
+  for (const auto& c : cases) {
+    Planner p(kRpFlagPlainLength);
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {c.from, c.to}), 0) << c.what;
+    EXPECT_EQ(route_nodes(d, p.store), c.nodes) << c.what;
+  }
+}
+
+// Three routes of equal length: with turn costs the one with a single turn
+// wins over the one with two; with the plain-length plan all are equal.
+TEST(RouteSearch, TurnCostsPreferFewerTurns) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c
+      |    |    |
+      d----e----f
+  )"));
+  ASSERT_TRUE(d.engine);
+  for (uint32_t flags : {0u, kRpFlagFastest}) {
+    Planner p(flags);
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), at_node(d, 'f', 'e')}), 0);
+    const std::string nodes = route_nodes(d, p.store);
+    EXPECT_TRUE(nodes == "bcf" || nodes == "def") << flags << ": " << nodes;
+  }
+}
+
+// Leg ends in the middle of a link take the whole link; a destination link
+// that is one-way is entered in its own direction.
+TEST(RouteSearch, LegEndsOnLinks) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+                 h
+                 |
+      a----------b----------c
+      |                     |
+      d---------------------e
+  )",
+                                "| nodes | name | oneway |\n| abc | Top | yes |\n| adec | Loop | |\n"));
+  ASSERT_TRUE(d.engine);
+  Planner p(kRpFlagPlainLength);
+  const DrawnEngine::Link ab = d.link('a', 'b'), bc = d.link('b', 'c');
+  const mapc::MapPoint a = d.set.at('a'), b = d.set.at('b'), c = d.set.at('c');
+  // Origin halfway along a-b, destination halfway along b-c.
+  const TmqRpLegEnd from{ab.cell, ab.link, (a.x + b.x) / 2, a.y}, to{bc.cell, bc.link, (b.x + c.x) / 2, b.y};
+  ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {from, to}), 0);
+  EXPECT_EQ(route_nodes(d, p.store), "bc");
+  // Back again: the top street is one-way, so the route drives on to c, goes
+  // round the loop (one link) to a and enters a-b there.
+  Planner q(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&q.search, &q.store, {to, from}), 0);
+  EXPECT_EQ(route_nodes(d, q.store), "cab");
+}
+
+// A road across a level-2 cell border is cut into a link on each side; the
+// route runs through both cells and its length is the road's.
+TEST(RouteSearch, CrossesCellBorders) {
+  const drawn::DrawnMap map = drawn::DrawnMap(R"(
+      a--------------------b--------------------c
+      |                                         |
+      d-----------------------------------------e
+  )").at_origin(113.2498, 23.05);
+  DrawnEngine d(map);
+  ASSERT_TRUE(d.engine);
+  Planner p(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', '*'), at_node(d, 'c', 'b')}), 0);
+  EXPECT_EQ(route_nodes(d, p.store), "bc");
+  std::vector<uint32_t> cells;
+  for (int32_t i = 0; i < p.store.linksUsed; ++i)
+    if (cells.empty() || cells.back() != p.store.links[i].cellId) cells.push_back(p.store.links[i].cellId);
+  EXPECT_GE(cells.size(), 2u);
+  EXPECT_NEAR(route_length(p.store), 420, 5);
+  EXPECT_GT(p.search.cellsLoaded, 1);
+  // The same back, from the eastern cell.
+  Planner q(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&q.search, &q.store, {at_node(d, 'c', 'b'), at_node(d, 'a', '*')}), 0);
+  EXPECT_EQ(route_nodes(d, q.store), "ba");
+}
+
+// Several legs make one segment each; a leg that cannot be found leaves the
+// route of the previous plan whole.
+TEST(RouteSearch, LegsAndFailedPlanKeepsRoute) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c    g----h
+      |         |
+      d----e----f
+  )"));
+  ASSERT_TRUE(d.engine);
+  Planner p(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), at_node(d, 'c', 'b'), at_node(d, 'e', 'f')}),
+            0);
+  EXPECT_EQ(p.store.head.segmentCount, 2);
+  EXPECT_EQ(route_nodes(d, p.store), "bc|fe");
+  const std::string before = route_nodes(d, p.store);
+  const int16_t links = p.store.linksUsed;
+  // g-h is not connected: the second leg fails after the first one succeeded.
+  EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), at_node(d, 'c', 'b'), at_node(d, 'g', 'h')}),
+            kRpNoRoute);
+  EXPECT_EQ(p.store.valid, 1);
+  EXPECT_EQ(route_nodes(d, p.store), before);
+  EXPECT_EQ(p.store.linksUsed, links);
+}
+
+// A cancel request ends the run with 26 at the next popped node, clears the
+// flag and leaves the stored route alone.
+TEST(RouteSearch, CancelEndsRun) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c
+      |         |
+      d----e----f
+  )"));
+  ASSERT_TRUE(d.engine);
+  Planner p(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), at_node(d, 'c', 'b')}), 0);
+  const std::string before = route_nodes(d, p.store);
+  p.search.cancel = 1;
+  EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'd'), at_node(d, 'f', 'e')}), kRpCancelled);
+  EXPECT_EQ(p.search.cancel, 0);
+  EXPECT_EQ(p.search.nodesPopped, 0);
+  EXPECT_EQ(route_nodes(d, p.store), before);
+}
+
+// An open list too small for the region: the run reports it instead of
+// quietly giving no route or a worse one.
+TEST(RouteSearch, FullOpenListIsReported) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c----d
+      |    |    |    |
+      e----f----g----h
+      |    |    |    |
+      i----j----k----l
+  )"));
+  ASSERT_TRUE(d.engine);
+  Planner p(kRpFlagPlainLength);
+  p.search.storage.heapCapacity = 2;
+  ASSERT_GT(tmq_rp_AllocNodePool(&p.search.storage, 8 << 20, kRpFlagPlainLength), 0u);
+  EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), at_node(d, 'l', 'k')}), kRpOpenListFull);
+  EXPECT_EQ(p.store.valid, 0);
+}
+
+drawn::Options wide_columns() {
+  drawn::Options o;
+  o.metres_x = 200;
+  return o;
+}
+
+// Travel times: speed byte or class speed, saturated in 16 bits.
+TEST(RouteSearch, TravelTimeSaturates) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a-------------------------------------------------b
+  )",
+                                "| nodes | name | speed |\n| ab | Slow | 1 |\n", wide_columns()));
+  ASSERT_TRUE(d.engine);
+  Planner p(kRpFlagPlainLength);
+  ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), at_node(d, 'b', 'a')}), 0);
+  ASSERT_EQ(p.store.linksUsed, 1);
+  const TmqRouteLink& l = p.store.links[0];
+  // About 10 km at 1 km/h: 36,000 s, far beyond what 16 bits of tenths hold.
+  EXPECT_GT(tmq_rp_LinkLength(l), 9000);
+  EXPECT_EQ(tmq_rp_LinkTravelTime(l), 0xFFFF);
+}
+
+}  // namespace
+#endif
