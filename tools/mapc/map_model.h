@@ -60,12 +60,29 @@ struct Place {
   int64_t source_id = 0;
 };
 
+// An administrative boundary (`boundary=administrative` with `admin_level`):
+// its polygons, each an outer ring with its holes (rings closed: the first
+// point repeated at the end).
+struct BoundaryPolygon {
+  std::vector<MapPoint> outer;
+  std::vector<std::vector<MapPoint>> holes;
+};
+
+struct Boundary {
+  int admin_level = 0;
+  std::u16string name;     // `name:zh`, else `name`
+  std::u16string name_en;  // `name:en` (empty when missing or equal to the name)
+  std::vector<BoundaryPolygon> polygons;
+  int64_t source_id = 0;   // relation or way id
+};
+
 struct MapModel {
   std::vector<Road> roads;
   std::vector<Area> areas;
   std::vector<Line> lines;
   std::vector<Poi> pois;
   std::vector<Place> places;
+  std::vector<Boundary> boundaries;
   std::string version;  // data version text (at most 31 bytes used)
 };
 

@@ -147,6 +147,7 @@ class ModelHandler : public osmium::handler::Handler {
   void area(const osmium::Area& a) {
     ++stats_.areas_assembled;
     const TagLookup tags = lookup_of(a.tags());
+    boundary(a, tags);
     const int cls = classify_area(tags);
     const int poi = classify_poi(tags);
     if (cls == 0 && poi == 0) return;
@@ -195,6 +196,40 @@ class ModelHandler : public osmium::handler::Handler {
   }
 
  private:
+  // An administrative boundary becomes a district outline: every outer ring
+  // with its holes, closed.
+  void boundary(const osmium::Area& a, const TagLookup& tags) {
+    const int level = classify_boundary(tags);
+    if (level == 0) return;
+    if (level < 0) {
+      ++stats_.boundaries_bad_level;
+      return;
+    }
+    Boundary b;
+    b.admin_level = level;
+    b.source_id = a.orig_id();
+    boundary_names(tags, b.name, b.name_en);
+    auto closed = [](std::vector<MapPoint> r) {
+      if (r.size() >= 3) r.push_back(r.front());
+      return r;
+    };
+    for (const auto& outer : a.outer_rings()) {
+      BoundaryPolygon poly;
+      poly.outer = closed(ring_points(outer));
+      if (poly.outer.size() < 4) continue;
+      for (const auto& inner : a.inner_rings(outer)) {
+        std::vector<MapPoint> hole = closed(ring_points(inner));
+        if (hole.size() >= 4) poly.holes.push_back(std::move(hole));
+      }
+      b.polygons.push_back(std::move(poly));
+    }
+    if (b.polygons.empty()) {
+      ++stats_.boundaries_not_assembled;
+      return;
+    }
+    model_.boundaries.push_back(std::move(b));
+  }
+
   MapModel& model_;
   OsmReadStats& stats_;
   const Progress& progress_;
@@ -227,6 +262,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                             "place", "tourism", "shop"})
       filter.add_rule(true, osmium::TagMatcher{key});
     filter.add_rule(true, osmium::TagMatcher{"highway", "pedestrian"});
+    filter.add_rule(true, osmium::TagMatcher{"boundary", "administrative"});
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> mp_manager{config, filter};
     IndexType index;
@@ -260,8 +296,9 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       if (progress) progress("assembling nodes, ways and areas");
       for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
     }
-    mp_manager.for_each_incomplete_relation([&stats](const osmium::relations::RelationHandle&) {
+    mp_manager.for_each_incomplete_relation([&stats](const osmium::relations::RelationHandle& h) {
       ++stats.relations_incomplete;
+      if (classify_boundary(lookup_of(h->tags())) != 0) ++stats.boundaries_incomplete;
     });
   } catch (const std::exception& e) {
     error = "cannot read " + path + ": " + e.what();
@@ -281,7 +318,10 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                                     " ways without geometry, " + std::to_string(stats.areas_not_assembled) +
                                     " areas that do not close, " + std::to_string(stats.rings_too_small) +
                                     " rings under three points, " + std::to_string(stats.relations_incomplete) +
-                                    " multipolygons with members missing"
+                                    " multipolygons with members missing, " +
+                                    std::to_string(stats.boundaries_bad_level) +
+                                    " boundaries with a bad admin_level, " +
+                                    std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close"
                               : ""));
   return true;
 }

@@ -66,6 +66,16 @@ int classify_poi(const TagLookup& tags);
 // Place class of a place node; 0 when none.
 int classify_place(const TagLookup& tags);
 
+// Administrative boundaries: the admin level (2..11) of a
+// `boundary=administrative` object; 0 when it is no such boundary, -1 when its
+// `admin_level` is missing or out of range.
+inline constexpr int kMinAdminLevel = 2;
+inline constexpr int kMaxAdminLevel = 11;
+int classify_boundary(const TagLookup& tags);
+// The names a district record carries: `name:zh`, else `name`; and `name:en`
+// when it differs from that.
+void boundary_names(const TagLookup& tags, std::u16string& name, std::u16string& name_en);
+
 // Class tables, for the writer (levels) and the tests.
 const FeatureClassInfo* area_class_info(int code);
 const FeatureClassInfo* line_class_info(int code);
