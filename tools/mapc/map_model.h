@@ -24,6 +24,7 @@ struct Road {
   std::vector<MapPoint> points;
   std::u16string name;       // display name (may be bilingual "中文 English")
   std::u16string route_no;   // road number, written as "RouteNo=[...]"
+  std::u16string branch_no;  // exit number (digits), written as "BranchNo=[...]"
   int road_class = 0;        // 4-bit road class (osm_tags.h)
   int form = 0;              // 4-bit road form (osm_tags.h)
   int display_class = 0;     // class code of the road's display group
@@ -75,6 +76,10 @@ struct Boundary {
   std::vector<BoundaryPolygon> polygons;
   int64_t source_id = 0;   // relation or way id
 };
+
+// The attribute text of a road record: "RouteNo=[ref]" and "BranchNo=[n]",
+// each when the road has it (ref cut to 60 units); empty when neither.
+std::u16string road_attr_text(const Road& road);
 
 struct MapModel {
   std::vector<Road> roads;

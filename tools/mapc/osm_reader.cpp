@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <sys/stat.h>
 
 #include "mapc/osm_tags.h"
@@ -88,6 +89,12 @@ class ModelHandler : public osmium::handler::Handler {
       progress_(std::to_string(stats_.nodes) + " nodes read");
     if (n.tags().empty() || !n.location().valid()) return;
     const TagLookup tags = lookup_of(n.tags());
+    if (is_exit_node(tags)) {
+      std::u16string number;
+      const int rc = parse_branch_no(tags("ref"), number);
+      if (rc > 0) exit_numbers_[n.id()] = number;
+      else if (rc < 0) ++stats_.exit_refs_out_of_range;
+    }
     if (int cls = classify_place(tags); cls != 0) {
       Place p;
       p.pos = to_point(n.location());
@@ -126,6 +133,12 @@ class ModelHandler : public osmium::handler::Handler {
     // An outline that does not close never reaches the area assembler.
     if (!is_road && line_class == 0 && !w.is_closed() && classify_area(tags) != 0) ++stats_.areas_not_assembled;
     if (is_road) {
+      int rc = parse_branch_no(tags("junction:ref"), road.branch_no);
+      if (rc < 0) ++stats_.exit_refs_out_of_range;
+      if (rc == 0 && road.form == kFormSlip && !w.nodes().empty()) {
+        auto it = exit_numbers_.find(w.nodes().front().ref());
+        if (it != exit_numbers_.end()) road.branch_no = it->second;
+      }
       road.points = pts;
       road.name = feature_name(tags);
       road.source_id = w.id();
@@ -231,6 +244,7 @@ class ModelHandler : public osmium::handler::Handler {
   }
 
   MapModel& model_;
+  std::unordered_map<int64_t, std::u16string> exit_numbers_;  // exit node id -> its number
   OsmReadStats& stats_;
   const Progress& progress_;
 };
@@ -321,7 +335,8 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                                     " multipolygons with members missing, " +
                                     std::to_string(stats.boundaries_bad_level) +
                                     " boundaries with a bad admin_level, " +
-                                    std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close"
+                                    std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close, " +
+                                    std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range"
                               : ""));
   return true;
 }

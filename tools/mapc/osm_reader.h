@@ -21,9 +21,10 @@ struct OsmReadStats {
   std::size_t boundaries_bad_level = 0;        // `admin_level` missing or outside 2..11
   std::size_t boundaries_not_assembled = 0;    // rings that do not close
   std::size_t boundaries_incomplete = 0;       // members missing from the extract (also in relations_incomplete)
+  std::size_t exit_refs_out_of_range = 0;      // `junction:ref` or an exit node's `ref` not 1-8 digits
   std::size_t dropped() const {
     return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete +
-           boundaries_bad_level + boundaries_not_assembled;
+           boundaries_bad_level + boundaries_not_assembled + exit_refs_out_of_range;
   }
 };
 

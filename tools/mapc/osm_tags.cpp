@@ -262,6 +262,19 @@ void boundary_names(const TagLookup& tags, std::u16string& name, std::u16string&
   if (name.empty()) name.swap(name_en);
 }
 
+int parse_branch_no(const char* v, std::u16string& out) {
+  out.clear();
+  if (v == nullptr || *v == 0) return 0;
+  const std::size_t n = std::strlen(v);
+  if (n > 8) return -1;
+  for (const char* c = v; *c; ++c)
+    if (*c < '0' || *c > '9') return -1;
+  out = utf8_to_utf16(v);
+  return 1;
+}
+
+bool is_exit_node(const TagLookup& tags) { return is(tags("highway"), "motorway_junction"); }
+
 std::u16string feature_name(const TagLookup& tags) {
   if (const char* n = tags("name"); n && *n) return utf8_to_utf16(n);
   const char* zh = tags("name:zh");

@@ -94,6 +94,13 @@ const std::vector<FeatureClassInfo>& place_classes();
 // else whichever of them exists.
 std::u16string feature_name(const TagLookup& tags);
 
+// Exit numbers: `junction:ref` of a road, else for a slip road the `ref` of the
+// `highway=motorway_junction` node it leaves from. 1 with the number when the
+// value is 1 to 8 ASCII digits (the engine reads the digits of "BranchNo=" as
+// a number), 0 when there is none, -1 when it is out of range.
+int parse_branch_no(const char* v, std::u16string& out);
+bool is_exit_node(const TagLookup& tags);
+
 // Parses a maxspeed value ("50", "30 mph", "none"); 0 when not usable.
 int parse_maxspeed(const char* v);
 
