@@ -366,7 +366,7 @@ void round_trip(const mapc::MapModel& model, const std::string& tag, size_t max_
   std::map<RoadKey, size_t> model_keys, back_keys;
   for (const mapc::Road& r : model.roads)
     model_keys[{capped(r.name, 127), r.display_class, mapc::road_flags(r) & mask,
-                r.route_no.empty() ? u"" : u"RouteNo=[" + capped(r.route_no, 60) + u"]"}]++;
+                mapc::road_attr_text(r)}]++;
   for (const RoadBack& r : w.roads) {
     back_keys[{r.name, r.cls, r.flags & mask, r.attr}]++;
     if (network) {

@@ -168,7 +168,8 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "NAVIPY.QVD" || e.path() == alive || name == mapc::kMainFileName ||
-                name == mapc::kVersionFileName || name == mapc::kAreaFileName || name == mapc::kRoadFileName)
+                name == mapc::kVersionFileName || name == mapc::kAreaFileName || name == mapc::kRoadFileName ||
+                name == mapc::kDistrictFileName)
         << name;
   }
   fs::remove_all(dir);

@@ -345,8 +345,8 @@ bool layout_roads(const CellKey& key, const CellRect& r, std::vector<RoadPiece>&
         name_len = static_cast<uint32_t>(std::min<std::size_t>(name.size() * 2, 254));
       }
     }
-    if (!p.road->route_no.empty()) {
-      int32_t o = text.add(u"RouteNo=[" + cap_text(p.road->route_no, 60) + u"]");
+    if (const std::u16string attr = road_attr_text(*p.road); !attr.empty()) {
+      int32_t o = text.add(attr);
       if (o >= 0) attr_off = static_cast<uint16_t>(o);
     }
     b.put_i16(at, static_cast<int16_t>(i + 1));
@@ -644,10 +644,8 @@ std::size_t road_text_bytes(const std::vector<RoadPiece>& roads) {
   for (const auto& p : roads) {
     if (!p.road->name.empty() && texts.insert(cap_text(p.road->name, 127)).second)
       bytes += (std::min<std::size_t>(p.road->name.size(), 127) + 1) * 2;
-    if (!p.road->route_no.empty()) {
-      std::u16string a = u"RouteNo=[" + cap_text(p.road->route_no, 60) + u"]";
+    if (const std::u16string a = road_attr_text(*p.road); !a.empty())
       if (texts.insert(a).second) bytes += (a.size() + 1) * 2;
-    }
   }
   return bytes;
 }

@@ -630,6 +630,17 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   WriteOptions o = opt;
   if (o.version.empty()) o.version = model.version;
   if (!assemble_dataset(cells, o, files, error)) return false;
+  files[kDistrictFileName] = write_district_file(model, stats.districts);
+  if (opt.progress) {
+    const DistrictStats& d = stats.districts;
+    opt.progress("districts: " + std::to_string(d.districts) + " records, " + std::to_string(d.outlines) +
+                 " outlines" +
+                 (d.boundaries_too_deep + d.boundaries_orphaned + d.boundaries_over_limit
+                      ? "; skipped " + std::to_string(d.boundaries_too_deep) + " boundaries below the third level, " +
+                            std::to_string(d.boundaries_orphaned) + " outside every boundary above them, " +
+                            std::to_string(d.boundaries_over_limit) + " over the code limits"
+                      : ""));
+  }
   for (const auto& kv : files) stats.file_sizes[kv.first] = kv.second.size();
   return install_files(files, out_dir, error);
 }

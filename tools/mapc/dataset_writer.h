@@ -15,6 +15,8 @@
 //                 engine lists display-road cells from this index (without
 //                 one it lists the level-2 cells), so it must name the level-1
 //                 cells wherever the road file keeps the detail there;
+//   NaviDistr3.QVD the district file (district_writer.h), from the
+//                 model's administrative boundaries;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
 //                 empty level header at byte 2048.
 //
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "mapc/cell_builder.h"
+#include "mapc/district_writer.h"
 #include "mapc/road_network.h"
 
 namespace mapc {
@@ -54,7 +57,7 @@ inline constexpr const char* kExtraFileName = "MAPEXTRA.QVD";
 // of this list it did not write are removed from the output folder, while
 // files of other tools there (the pinyin table, styles) are left alone.
 inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName, kAreaFileName, kRoadFileName,
-                                                kExtraFileName};
+                                                kExtraFileName, kDistrictFileName};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -114,6 +117,7 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
 struct CompileStats {
   BuildStats build;
   NetworkStats network;
+  DistrictStats districts;
   std::map<std::string, std::size_t> file_sizes;
 };
 

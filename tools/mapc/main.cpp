@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }
+  if (!stats.districts.warning.empty())
+    std::fprintf(stderr, "mapc: warning: %s\n", stats.districts.warning.c_str());
   const auto& b = stats.build;
   progress("done: " + std::to_string(b.cells) + " cells, " + std::to_string(b.road_records) +
            " road records, " + std::to_string(b.area_records) + " area records, " +

@@ -91,4 +91,11 @@ std::string cut_utf8(const std::string& s, std::size_t max_bytes) {
   return s.substr(0, n);
 }
 
+std::u16string road_attr_text(const Road& road) {
+  std::u16string a;
+  if (!road.route_no.empty()) a += u"RouteNo=[" + cut_utf16(road.route_no, 60) + u"]";
+  if (!road.branch_no.empty()) a += u"BranchNo=[" + road.branch_no + u"]";
+  return a;
+}
+
 }  // namespace mapc

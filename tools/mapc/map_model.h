@@ -24,6 +24,7 @@ struct Road {
   std::vector<MapPoint> points;
   std::u16string name;       // display name (may be bilingual "中文 English")
   std::u16string route_no;   // road number, written as "RouteNo=[...]"
+  std::u16string branch_no;  // exit number (digits), written as "BranchNo=[...]"
   int road_class = 0;        // 4-bit road class (osm_tags.h)
   int form = 0;              // 4-bit road form (osm_tags.h)
   int display_class = 0;     // class code of the road's display group
@@ -60,12 +61,33 @@ struct Place {
   int64_t source_id = 0;
 };
 
+// An administrative boundary (`boundary=administrative` with `admin_level`):
+// its polygons, each an outer ring with its holes (rings closed: the first
+// point repeated at the end).
+struct BoundaryPolygon {
+  std::vector<MapPoint> outer;
+  std::vector<std::vector<MapPoint>> holes;
+};
+
+struct Boundary {
+  int admin_level = 0;
+  std::u16string name;     // `name:zh`, else `name`
+  std::u16string name_en;  // `name:en` (empty when missing or equal to the name)
+  std::vector<BoundaryPolygon> polygons;
+  int64_t source_id = 0;   // relation or way id
+};
+
+// The attribute text of a road record: "RouteNo=[ref]" and "BranchNo=[n]",
+// each when the road has it (ref cut to 60 units); empty when neither.
+std::u16string road_attr_text(const Road& road);
+
 struct MapModel {
   std::vector<Road> roads;
   std::vector<Area> areas;
   std::vector<Line> lines;
   std::vector<Poi> pois;
   std::vector<Place> places;
+  std::vector<Boundary> boundaries;
   std::string version;  // data version text (at most 31 bytes used)
 };
 

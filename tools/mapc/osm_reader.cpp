@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <sys/stat.h>
 
 #include "mapc/osm_tags.h"
@@ -88,6 +89,12 @@ class ModelHandler : public osmium::handler::Handler {
       progress_(std::to_string(stats_.nodes) + " nodes read");
     if (n.tags().empty() || !n.location().valid()) return;
     const TagLookup tags = lookup_of(n.tags());
+    if (is_exit_node(tags)) {
+      std::u16string number;
+      const int rc = parse_branch_no(tags("ref"), number);
+      if (rc > 0) exit_numbers_[n.id()] = number;
+      else if (rc < 0) ++stats_.exit_refs_out_of_range;
+    }
     if (int cls = classify_place(tags); cls != 0) {
       Place p;
       p.pos = to_point(n.location());
@@ -126,6 +133,12 @@ class ModelHandler : public osmium::handler::Handler {
     // An outline that does not close never reaches the area assembler.
     if (!is_road && line_class == 0 && !w.is_closed() && classify_area(tags) != 0) ++stats_.areas_not_assembled;
     if (is_road) {
+      int rc = parse_branch_no(tags("junction:ref"), road.branch_no);
+      if (rc < 0) ++stats_.exit_refs_out_of_range;
+      if (rc == 0 && road.form == kFormSlip && !w.nodes().empty()) {
+        auto it = exit_numbers_.find(w.nodes().front().ref());
+        if (it != exit_numbers_.end()) road.branch_no = it->second;
+      }
       road.points = pts;
       road.name = feature_name(tags);
       road.source_id = w.id();
@@ -147,6 +160,7 @@ class ModelHandler : public osmium::handler::Handler {
   void area(const osmium::Area& a) {
     ++stats_.areas_assembled;
     const TagLookup tags = lookup_of(a.tags());
+    boundary(a, tags);
     const int cls = classify_area(tags);
     const int poi = classify_poi(tags);
     if (cls == 0 && poi == 0) return;
@@ -195,7 +209,42 @@ class ModelHandler : public osmium::handler::Handler {
   }
 
  private:
+  // An administrative boundary becomes a district outline: every outer ring
+  // with its holes, closed.
+  void boundary(const osmium::Area& a, const TagLookup& tags) {
+    const int level = classify_boundary(tags);
+    if (level == 0) return;
+    if (level < 0) {
+      ++stats_.boundaries_bad_level;
+      return;
+    }
+    Boundary b;
+    b.admin_level = level;
+    b.source_id = a.orig_id();
+    boundary_names(tags, b.name, b.name_en);
+    auto closed = [](std::vector<MapPoint> r) {
+      if (r.size() >= 3) r.push_back(r.front());
+      return r;
+    };
+    for (const auto& outer : a.outer_rings()) {
+      BoundaryPolygon poly;
+      poly.outer = closed(ring_points(outer));
+      if (poly.outer.size() < 4) continue;
+      for (const auto& inner : a.inner_rings(outer)) {
+        std::vector<MapPoint> hole = closed(ring_points(inner));
+        if (hole.size() >= 4) poly.holes.push_back(std::move(hole));
+      }
+      b.polygons.push_back(std::move(poly));
+    }
+    if (b.polygons.empty()) {
+      ++stats_.boundaries_not_assembled;
+      return;
+    }
+    model_.boundaries.push_back(std::move(b));
+  }
+
   MapModel& model_;
+  std::unordered_map<int64_t, std::u16string> exit_numbers_;  // exit node id -> its number
   OsmReadStats& stats_;
   const Progress& progress_;
 };
@@ -227,6 +276,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                             "place", "tourism", "shop"})
       filter.add_rule(true, osmium::TagMatcher{key});
     filter.add_rule(true, osmium::TagMatcher{"highway", "pedestrian"});
+    filter.add_rule(true, osmium::TagMatcher{"boundary", "administrative"});
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> mp_manager{config, filter};
     IndexType index;
@@ -260,8 +310,9 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       if (progress) progress("assembling nodes, ways and areas");
       for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
     }
-    mp_manager.for_each_incomplete_relation([&stats](const osmium::relations::RelationHandle&) {
+    mp_manager.for_each_incomplete_relation([&stats](const osmium::relations::RelationHandle& h) {
       ++stats.relations_incomplete;
+      if (classify_boundary(lookup_of(h->tags())) != 0) ++stats.boundaries_incomplete;
     });
   } catch (const std::exception& e) {
     error = "cannot read " + path + ": " + e.what();
@@ -281,7 +332,11 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                                     " ways without geometry, " + std::to_string(stats.areas_not_assembled) +
                                     " areas that do not close, " + std::to_string(stats.rings_too_small) +
                                     " rings under three points, " + std::to_string(stats.relations_incomplete) +
-                                    " multipolygons with members missing"
+                                    " multipolygons with members missing, " +
+                                    std::to_string(stats.boundaries_bad_level) +
+                                    " boundaries with a bad admin_level, " +
+                                    std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close, " +
+                                    std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range"
                               : ""));
   return true;
 }

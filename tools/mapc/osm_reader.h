@@ -17,8 +17,14 @@ struct OsmReadStats {
   std::size_t areas_not_assembled = 0;     // an area or POI outline libosmium could not close into rings
   std::size_t rings_too_small = 0;         // an outer ring with fewer than three located points
   std::size_t relations_incomplete = 0;    // multipolygons with members missing from the extract
+  // Administrative boundaries that could not be kept, by cause (the district file).
+  std::size_t boundaries_bad_level = 0;        // `admin_level` missing or outside 2..11
+  std::size_t boundaries_not_assembled = 0;    // rings that do not close
+  std::size_t boundaries_incomplete = 0;       // members missing from the extract (also in relations_incomplete)
+  std::size_t exit_refs_out_of_range = 0;      // `junction:ref` or an exit node's `ref` not 1-8 digits
   std::size_t dropped() const {
-    return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete;
+    return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete +
+           boundaries_bad_level + boundaries_not_assembled + exit_refs_out_of_range;
   }
 };
 

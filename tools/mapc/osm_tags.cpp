@@ -237,6 +237,44 @@ int classify_place(const TagLookup& tags) {
   return 0;
 }
 
+int classify_boundary(const TagLookup& tags) {
+  const char* b = tags("boundary");
+  if (b == nullptr || std::string(b) != "administrative") return 0;
+  const char* lv = tags("admin_level");
+  if (lv == nullptr || *lv == 0 || std::strlen(lv) > 2) return -1;
+  int level = 0;
+  for (const char* c = lv; *c; ++c) {
+    if (*c < '0' || *c > '9') return -1;
+    level = level * 10 + (*c - '0');
+  }
+  return level >= kMinAdminLevel && level <= kMaxAdminLevel ? level : -1;
+}
+
+void boundary_names(const TagLookup& tags, std::u16string& name, std::u16string& name_en) {
+  name.clear();
+  name_en.clear();
+  const char* zh = tags("name:zh");
+  const char* n = tags("name");
+  const char* en = tags("name:en");
+  if (zh && *zh) name = utf8_to_utf16(zh);
+  else if (n && *n) name = utf8_to_utf16(n);
+  if (en && *en && utf8_to_utf16(en) != name) name_en = utf8_to_utf16(en);
+  if (name.empty()) name.swap(name_en);
+}
+
+int parse_branch_no(const char* v, std::u16string& out) {
+  out.clear();
+  if (v == nullptr || *v == 0) return 0;
+  const std::size_t n = std::strlen(v);
+  if (n > 8) return -1;
+  for (const char* c = v; *c; ++c)
+    if (*c < '0' || *c > '9') return -1;
+  out = utf8_to_utf16(v);
+  return 1;
+}
+
+bool is_exit_node(const TagLookup& tags) { return is(tags("highway"), "motorway_junction"); }
+
 std::u16string feature_name(const TagLookup& tags) {
   if (const char* n = tags("name"); n && *n) return utf8_to_utf16(n);
   const char* zh = tags("name:zh");

@@ -66,6 +66,16 @@ int classify_poi(const TagLookup& tags);
 // Place class of a place node; 0 when none.
 int classify_place(const TagLookup& tags);
 
+// Administrative boundaries: the admin level (2..11) of a
+// `boundary=administrative` object; 0 when it is no such boundary, -1 when its
+// `admin_level` is missing or out of range.
+inline constexpr int kMinAdminLevel = 2;
+inline constexpr int kMaxAdminLevel = 11;
+int classify_boundary(const TagLookup& tags);
+// The names a district record carries: `name:zh`, else `name`; and `name:en`
+// when it differs from that.
+void boundary_names(const TagLookup& tags, std::u16string& name, std::u16string& name_en);
+
 // Class tables, for the writer (levels) and the tests.
 const FeatureClassInfo* area_class_info(int code);
 const FeatureClassInfo* line_class_info(int code);
@@ -83,6 +93,13 @@ const std::vector<FeatureClassInfo>& place_classes();
 // Name of a feature: "name", else "name:zh" and "name:en" joined by a space,
 // else whichever of them exists.
 std::u16string feature_name(const TagLookup& tags);
+
+// Exit numbers: `junction:ref` of a road, else for a slip road the `ref` of the
+// `highway=motorway_junction` node it leaves from. 1 with the number when the
+// value is 1 to 8 ASCII digits (the engine reads the digits of "BranchNo=" as
+// a number), 0 when there is none, -1 when it is out of range.
+int parse_branch_no(const char* v, std::u16string& out);
+bool is_exit_node(const TagLookup& tags);
 
 // Parses a maxspeed value ("50", "30 mph", "none"); 0 when not usable.
 int parse_maxspeed(const char* v);

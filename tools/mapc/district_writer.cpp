@@ -1,0 +1,367 @@
+#include "mapc/district_writer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <set>
+
+#include "mapc/byte_buf.h"
+
+namespace mapc {
+
+namespace {
+
+using Ring = std::vector<MapPoint>;
+using Piece = std::vector<Ring>;  // ring 0 outer, then holes
+
+namespace df = district_file;
+
+// Even-odd point in a closed ring.
+bool in_ring(const Ring& r, int32_t x, int32_t y) {
+  bool in = false;
+  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+    const MapPoint& a = r[i];
+    const MapPoint& b = r[j];
+    if ((a.y > y) != (b.y > y)) {
+      const double cx = a.x + static_cast<double>(b.x - a.x) * (static_cast<double>(y) - a.y) / (b.y - a.y);
+      if (x < cx) in = !in;
+    }
+  }
+  return in;
+}
+
+bool in_boundary(const Boundary& b, int32_t x, int32_t y) {
+  for (const BoundaryPolygon& p : b.polygons) {
+    if (!in_ring(p.outer, x, y)) continue;
+    bool in_hole = false;
+    for (const Ring& h : p.holes) in_hole = in_hole || in_ring(h, x, y);
+    if (!in_hole) return true;
+  }
+  return false;
+}
+
+// Keeps the part of a closed ring on one side of an axis line (Sutherland-
+// Hodgman): axis 0 cuts at x = at, axis 1 at y = at; low keeps the side below.
+Ring clip(const Ring& r, int axis, int32_t at, bool low) {
+  auto coord = [axis](const MapPoint& p) { return axis == 0 ? p.x : p.y; };
+  auto inside = [&](const MapPoint& p) { return low ? coord(p) <= at : coord(p) >= at; };
+  Ring out;
+  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
+    const MapPoint& a = r[i];
+    const MapPoint& b = r[i + 1];
+    const bool ia = inside(a), ib = inside(b);
+    if (ia) out.push_back(a);
+    if (ia != ib) {
+      const double t = static_cast<double>(at - coord(a)) / (coord(b) - coord(a));
+      MapPoint c;
+      if (axis == 0) c = {at, static_cast<int32_t>(std::lround(a.y + t * (b.y - a.y)))};
+      else c = {static_cast<int32_t>(std::lround(a.x + t * (b.x - a.x))), at};
+      if (out.empty() || !(out.back() == c)) out.push_back(c);
+    }
+  }
+  if (out.size() < 3) return {};
+  out.push_back(out.front());
+  return out;
+}
+
+// Cuts a polygon into pieces the engine can read, halving the box of the outer
+// ring along its longer side until a piece fits.
+void split(const Piece& piece, std::vector<Piece>& out, int depth) {
+  std::size_t points = 0;
+  for (const Ring& r : piece) points += r.size();
+  if ((points <= df::kMaxOutlinePoints && piece.size() <= df::kMaxOutlineRings) || depth > 40) {
+    if (depth <= 40) out.push_back(piece);
+    return;
+  }
+  int32_t minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
+  for (const MapPoint& p : piece[0]) {
+    minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+  }
+  const int axis = (maxx - minx) >= (maxy - miny) ? 0 : 1;
+  const int32_t at = axis == 0 ? minx + (maxx - minx) / 2 : miny + (maxy - miny) / 2;
+  for (bool low : {true, false}) {
+    Piece half;
+    half.push_back(clip(piece[0], axis, at, low));
+    if (half[0].size() < 4) continue;
+    for (std::size_t k = 1; k < piece.size(); ++k) {
+      Ring h = clip(piece[k], axis, at, low);
+      if (h.size() >= 4) half.push_back(std::move(h));
+    }
+    split(half, out, depth + 1);
+  }
+}
+
+struct Node {
+  int32_t code = 0, parent = 0;
+  int level = 0;
+  std::u16string name, display;
+  MapPoint ref;
+  const Boundary* source = nullptr;
+  std::vector<Piece> outline;  // for the fallback district
+};
+
+// Parent of a boundary: the one of the level above that holds most of its
+// sampled vertices; null when none holds any.
+const Boundary* parent_of(const Boundary& b, const std::vector<const Boundary*>& above) {
+  std::vector<MapPoint> samples;
+  for (const BoundaryPolygon& p : b.polygons) {
+    const std::size_t step = std::max<std::size_t>(1, p.outer.size() / 32);
+    for (std::size_t i = 0; i < p.outer.size(); i += step) samples.push_back(p.outer[i]);
+  }
+  const Boundary* best = nullptr;
+  std::size_t best_n = 0;
+  for (const Boundary* a : above) {
+    std::size_t n = 0;
+    for (const MapPoint& s : samples) n += in_boundary(*a, s.x, s.y) ? 1 : 0;
+    if (n > best_n) best_n = n, best = a;
+  }
+  return best;
+}
+
+MapPoint centre_of(const Boundary& b) {
+  int32_t minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
+  for (const BoundaryPolygon& p : b.polygons)
+    for (const MapPoint& q : p.outer) {
+      minx = std::min(minx, q.x), maxx = std::max(maxx, q.x);
+      miny = std::min(miny, q.y), maxy = std::max(maxy, q.y);
+    }
+  return {static_cast<int32_t>((static_cast<int64_t>(minx) + maxx) / 2),
+          static_cast<int32_t>((static_cast<int64_t>(miny) + maxy) / 2)};
+}
+
+std::u16string display_of(const std::u16string& name, const std::u16string& en) {
+  if (en.empty()) return {};
+  return cut_utf16(name + u" " + en, df::kDisplayUnits);
+}
+
+// Bounding box of everything the model holds, for a source without boundaries.
+bool model_box(const MapModel& m, int32_t& minx, int32_t& miny, int32_t& maxx, int32_t& maxy) {
+  minx = miny = INT32_MAX;
+  maxx = maxy = INT32_MIN;
+  auto add = [&](const MapPoint& p) {
+    minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+  };
+  for (const Road& r : m.roads) for (const MapPoint& p : r.points) add(p);
+  for (const Area& a : m.areas) for (const MapPoint& p : a.ring) add(p);
+  for (const Line& l : m.lines) for (const MapPoint& p : l.points) add(p);
+  for (const Poi& p : m.pois) add(p.pos);
+  for (const Place& p : m.places) add(p.pos);
+  return minx <= maxx;
+}
+
+// The tree of the boundaries (TAGS.md, "Districts").
+std::vector<Node> tree_of(const MapModel& model, DistrictStats& stats) {
+  std::set<int> levels;
+  for (const Boundary& b : model.boundaries) levels.insert(b.admin_level);
+  std::vector<int> tree_levels(levels.begin(), levels.end());
+  if (tree_levels.size() > 3) tree_levels.resize(3);
+  std::vector<Node> nodes;
+  std::vector<std::vector<const Boundary*>> placed(tree_levels.size());
+  for (std::size_t t = 0; t < tree_levels.size(); ++t) {
+    struct Item {
+      int32_t parent;
+      const Boundary* b;
+    };
+    std::vector<Item> items;
+    for (const Boundary& b : model.boundaries) {
+      if (b.admin_level != tree_levels[t]) continue;
+      int32_t parent = kRootDistrictCode;
+      if (t > 0) {
+        const Boundary* p = parent_of(b, placed[t - 1]);
+        if (p == nullptr) {
+          ++stats.boundaries_orphaned;
+          continue;
+        }
+        parent = stats.code_of.at(p->source_id);
+      }
+      items.push_back({parent, &b});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      return a.parent != b.parent ? a.parent < b.parent : a.b->source_id < b.b->source_id;
+    });
+    int32_t last_parent = -1, n = 0;
+    for (const Item& it : items) {
+      n = it.parent == last_parent ? n + 1 : 1;
+      last_parent = it.parent;
+      int32_t code;
+      if (t == 0) code = n <= 89 ? (10 + n) * 10000 : -1;
+      else code = n <= 99 ? it.parent + (t == 1 ? 100 : 1) * n : -1;
+      if (code < 0) {
+        ++stats.boundaries_over_limit;
+        continue;
+      }
+      Node node;
+      node.code = code;
+      node.parent = it.parent;
+      node.level = static_cast<int>(t) + 1;
+      node.name = cut_utf16(it.b->name, df::kNameUnits);
+      node.display = display_of(it.b->name, it.b->name_en);
+      node.ref = centre_of(*it.b);
+      node.source = it.b;
+      stats.code_of[it.b->source_id] = code;
+      placed[t].push_back(it.b);
+      nodes.push_back(std::move(node));
+    }
+  }
+  for (const Boundary& b : model.boundaries)
+    if (std::find(tree_levels.begin(), tree_levels.end(), b.admin_level) == tree_levels.end())
+      ++stats.boundaries_too_deep;
+  return nodes;
+}
+
+// One district covering the whole source, named after its most important place.
+std::vector<Node> fallback_tree(const MapModel& model) {
+  const Place* best = nullptr;
+  for (const Place& p : model.places)
+    if (best == nullptr || p.place_class < best->place_class) best = &p;
+  std::u16string name = best != nullptr ? cut_utf16(best->name, df::kNameUnits) : u"地图 Map";
+  int32_t minx, miny, maxx, maxy;
+  if (!model_box(model, minx, miny, maxx, maxy)) minx = miny = maxx = maxy = 0;
+  Ring box = {{minx - 1, miny - 1}, {maxx + 1, miny - 1}, {maxx + 1, maxy + 1}, {minx - 1, maxy + 1},
+              {minx - 1, miny - 1}};
+  const MapPoint ref = best != nullptr ? best->pos
+                                       : MapPoint{static_cast<int32_t>((static_cast<int64_t>(minx) + maxx) / 2),
+                                                  static_cast<int32_t>((static_cast<int64_t>(miny) + maxy) / 2)};
+  std::vector<Node> nodes;
+  const int32_t codes[] = {110000, 110100, 110101};
+  for (int t = 0; t < 3; ++t) {
+    Node n;
+    n.code = codes[t];
+    n.parent = t == 0 ? kRootDistrictCode : codes[t - 1];
+    n.level = t + 1;
+    n.name = name;
+    n.ref = ref;
+    if (t == 2) n.outline.push_back({box});
+    nodes.push_back(std::move(n));
+  }
+  return nodes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> write_district_file(const MapModel& model, DistrictStats& stats) {
+  std::vector<Node> nodes = tree_of(model, stats);
+  if (nodes.empty()) {
+    stats.warning = model.boundaries.empty()
+                        ? "the source has no administrative boundaries: one district covers the map"
+                        : "no administrative boundary could be placed: one district covers the map";
+    nodes = fallback_tree(model);
+  }
+  Node root;
+  root.code = kRootDistrictCode;
+  root.name = u"全部 All";
+  nodes.insert(nodes.begin(), std::move(root));
+  std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) {
+    return a.level != b.level ? a.level < b.level : a.code < b.code;
+  });
+
+  ByteBuf f;
+  f.zeros(df::kHeaderSize);
+  const std::size_t records = f.size();
+  f.zeros(df::kRecordBytes * nodes.size());
+  f.put_u32(df::kRecords, static_cast<uint32_t>(records));
+  f.put_u16(df::kRecordCount, static_cast<uint16_t>(nodes.size()));
+  f.put_u16(df::kRecordSize, static_cast<uint16_t>(df::kRecordBytes));
+
+  std::map<int32_t, std::pair<std::size_t, std::size_t>> kids;  // parent -> first index, count
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    auto it = kids.find(nodes[i].parent);
+    if (it == kids.end()) kids[nodes[i].parent] = {i, 1};
+    else ++it->second.second;
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Node& d = nodes[i];
+    const std::size_t r = records + i * df::kRecordBytes;
+    f.put_i32(r + df::kCode, d.code);
+    f.put_i32(r + df::kParent, d.parent);
+    for (std::size_t k = 0; k < d.name.size(); ++k) f.put_u16(r + df::kName + 2 * k, d.name[k]);
+    f.put_u8(r + df::kLevel, static_cast<uint8_t>(d.level));
+    if (auto k = kids.find(d.code); k != kids.end()) {
+      f.put_u16(r + df::kChildren, static_cast<uint16_t>(k->second.second));
+      f.put_u16(r + df::kFirstChild, static_cast<uint16_t>(k->second.first));
+    }
+    f.put_i32(r + df::kRefX, d.ref.x);
+    f.put_i32(r + df::kRefY, d.ref.y);
+  }
+  stats.districts = nodes.size();
+
+  // Code index.
+  const std::size_t index = f.size();
+  std::vector<std::pair<int32_t, int32_t>> by_code;
+  for (std::size_t i = 0; i < nodes.size(); ++i) by_code.emplace_back(nodes[i].code, static_cast<int32_t>(i));
+  std::sort(by_code.begin(), by_code.end());
+  for (const auto& [code, rec] : by_code) {
+    f.i32(code);
+    f.i32(rec);
+  }
+  f.put_u32(df::kIndex, static_cast<uint32_t>(index));
+  f.put_u32(df::kIndexSize, static_cast<uint32_t>(df::kIndexEntry * by_code.size()));
+
+  // Outlines, finest level first.
+  std::vector<std::pair<int32_t, Piece>> entries;
+  for (int level = 3; level >= 1; --level)
+    for (const Node& d : nodes) {
+      if (d.level != level) continue;
+      std::vector<Piece> pieces = d.outline;
+      if (d.source != nullptr)
+        for (const BoundaryPolygon& p : d.source->polygons) {
+          Piece whole{p.outer};
+          whole.insert(whole.end(), p.holes.begin(), p.holes.end());
+          split(whole, pieces, 0);
+        }
+      for (Piece& p : pieces) entries.emplace_back(d.code, std::move(p));
+    }
+  const std::size_t boxes = f.size();
+  f.zeros(df::kBoxEntry * entries.size());
+  f.put_u32(df::kBoxes, static_cast<uint32_t>(boxes));
+  f.put_u32(df::kBoxesSize, static_cast<uint32_t>(df::kBoxEntry * entries.size()));
+  stats.outlines = entries.size();
+
+  // Display texts, outside the records.
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Node& d = nodes[i];
+    if (d.display.empty()) continue;
+    const std::size_t r = records + i * df::kRecordBytes;
+    const std::size_t t = f.size();
+    for (char16_t c : d.display) f.u16(c);
+    f.u16(0);
+    f.put_u16(r + df::kInlineText, static_cast<uint16_t>(d.name.size() * 2 + 2));
+    f.put_u32(r + df::kOutsideText, static_cast<uint32_t>(t));
+    f.put_u32(r + df::kOutsideLength, 0);
+    f.put_u8(r + df::kDisplayLength, static_cast<uint8_t>(d.display.size() * 2));
+  }
+
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    const Piece& o = entries[e].second;
+    const std::size_t at = f.size();
+    f.zeros(df::kOutlinePoints);
+    f.put_u16(at + df::kOutlineRings, static_cast<uint16_t>(o.size()));
+    int32_t minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
+    std::size_t points = 0;
+    for (std::size_t k = 0; k < o.size(); ++k) {
+      f.put_u16(at + df::kOutlineRingPoints + 2 * k, static_cast<uint16_t>(o[k].size()));
+      for (const MapPoint& p : o[k]) {
+        f.i32(p.x);
+        f.i32(p.y);
+        if (k == 0) {
+          minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+          miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+        }
+      }
+      points += o[k].size();
+    }
+    const std::size_t b = boxes + df::kBoxEntry * e;
+    f.put_i32(b + df::kBoxCode, entries[e].first);
+    f.put_i32(b + df::kBoxMinX, minx);
+    f.put_i32(b + df::kBoxMinY, miny);
+    f.put_i32(b + df::kBoxMaxX, maxx);
+    f.put_i32(b + df::kBoxMaxY, maxy);
+    f.put_u32(b + df::kBoxOutline, static_cast<uint32_t>(at));
+    f.put_u32(b + df::kBoxOutlineSize, static_cast<uint32_t>(df::kOutlinePoints + df::kPointBytes * points));
+  }
+  return std::move(f.bytes());
+}
+
+}  // namespace mapc
