@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shatin_ways.h"
 #include "tile/tile.h"
 
 namespace {
@@ -27,82 +28,24 @@ constexpr double kMetresPerPixel = 2.5;
 
 using Ring = std::vector<TmqMapPoint>;
 
-struct AreaReader {
-  std::unordered_map<int64_t, std::pair<double, double>> nodes;
-  std::vector<int64_t> refs;
-  bool area = false;
-  bool in_way = false;
-  std::vector<Ring> rings;
-
-  void EndWay() {
-    if (!area || refs.size() < 4 || refs.front() != refs.back()) return;
-    const double cos_lat = std::cos(kCentreLat * 3.141592653589793 / 180);
-    Ring ring;
-    bool visible = false;
-    for (int64_t ref : refs) {
-      auto it = nodes.find(ref);
-      if (it == nodes.end()) return;
-      const double x = (it->second.second - kCentreLon) * cos_lat * 111320.0 / kMetresPerPixel + kWidth / 2;
-      const double y = -(it->second.first - kCentreLat) * 110574.0 / kMetresPerPixel + kHeight / 2;
-      ring.push_back({static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
-      visible |= x > 0 && x < kWidth && y > 0 && y < kHeight;
-    }
-    if (visible) rings.push_back(std::move(ring));
-  }
-  static const char* Attr(const char** a, const char* name) {
-    for (; *a; a += 2)
-      if (std::strcmp(a[0], name) == 0) return a[1];
-    return nullptr;
-  }
-  static void Start(void* data, const char* el, const char** a) {
-    auto* r = static_cast<AreaReader*>(data);
-    if (std::strcmp(el, "node") == 0) {
-      const char *id = Attr(a, "id"), *lat = Attr(a, "lat"), *lon = Attr(a, "lon");
-      if (id && lat && lon) r->nodes[std::atoll(id)] = {std::atof(lat), std::atof(lon)};
-    } else if (std::strcmp(el, "way") == 0) {
-      r->in_way = true;
-      r->area = false;
-      r->refs.clear();
-    } else if (r->in_way && std::strcmp(el, "nd") == 0) {
-      if (const char* ref = Attr(a, "ref")) r->refs.push_back(std::atoll(ref));
-    } else if (r->in_way && std::strcmp(el, "tag") == 0) {
-      const char* k = Attr(a, "k");
-      if (k && (std::strcmp(k, "building") == 0 || std::strcmp(k, "landuse") == 0 || std::strcmp(k, "leisure") == 0 ||
-                std::strcmp(k, "amenity") == 0)) {
-        r->area = true;
-      }
-    }
-  }
-  static void End(void* data, const char* el) {
-    auto* r = static_cast<AreaReader*>(data);
-    if (std::strcmp(el, "way") == 0) {
-      r->EndWay();
-      r->in_way = false;
-    }
-  }
-};
-
 const std::vector<Ring>& CityBlocks() {
   static std::vector<Ring> rings = [] {
-    AreaReader reader;
-    const std::string path = std::string(NAVI_SHARED_DATA_DIR) + "/osm/shatin.osm.bz2";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return std::vector<Ring>{};
-    int err = 0;
-    BZFILE* bz = BZ2_bzReadOpen(&err, f, 0, 0, nullptr, 0);
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &reader);
-    XML_SetElementHandler(parser, AreaReader::Start, AreaReader::End);
-    char buf[1 << 16];
-    while (err == BZ_OK) {
-      const int n = BZ2_bzRead(&err, bz, buf, sizeof buf);
-      if (n > 0 && XML_Parse(parser, buf, n, 0) == XML_STATUS_ERROR) break;
-    }
-    XML_Parse(parser, buf, 0, 1);
-    XML_ParserFree(parser);
-    BZ2_bzReadClose(&err, bz);
-    std::fclose(f);
-    return std::move(reader.rings);
+    std::vector<Ring> out;
+    const bench_osm::ScreenProjection screen{kCentreLat, kCentreLon, kMetresPerPixel, kWidth, kHeight};
+    bench_osm::ForEachShaTinWay([&](const bench_osm::Way& way) {
+      bool area = false;
+      for (const char* key : {"building", "landuse", "leisure", "amenity"}) area |= way.tag(key) != nullptr;
+      if (!area || way.refs.size() < 4 || !way.closed() || !way.all_located()) return;
+      Ring ring;
+      bool visible = false;
+      for (const auto& [lat, lon] : way.points) {
+        const auto [x, y] = screen(lat, lon);
+        ring.push_back({static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
+        visible |= x > 0 && x < kWidth && y > 0 && y < kHeight;
+      }
+      if (visible) out.push_back(std::move(ring));
+    });
+    return out;
   }();
   return rings;
 }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shatin_ways.h"
 #include "tile/tile.h"
 
 namespace {
@@ -27,93 +28,38 @@ struct Road {
   std::vector<int32_t> points;  // x, y pairs in window pixels
 };
 
-struct OsmReader {
-  std::unordered_map<int64_t, std::pair<double, double>> nodes;
-  std::vector<int64_t> refs;
-  std::string highway;
-  bool in_way = false;
-  std::vector<Road> roads;
-
-  static int WidthOf(const std::string& h) {
-    if (h == "motorway" || h == "trunk") return 14;
-    if (h == "primary") return 12;
-    if (h == "secondary") return 10;
-    if (h == "tertiary") return 8;
-    if (h == "residential" || h == "unclassified" || h.ends_with("_link")) return 6;
-    if (h == "service") return 4;
-    return 0;
-  }
-  void EndWay() {
-    const int w = WidthOf(highway);
-    if (w == 0) return;
-    Road road{w, {}};
-    const double cos_lat = std::cos(kCentreLat * 3.141592653589793 / 180);
-    for (int64_t ref : refs) {
-      auto it = nodes.find(ref);
-      if (it == nodes.end()) continue;
-      const double x = (it->second.second - kCentreLon) * cos_lat * 111320.0 / kMetresPerPixel + kWidth / 2;
-      const double y = -(it->second.first - kCentreLat) * 110574.0 / kMetresPerPixel + kHeight / 2;
-      road.points.push_back(static_cast<int32_t>(std::lround(x)));
-      road.points.push_back(static_cast<int32_t>(std::lround(y)));
-    }
-    bool visible = false;
-    for (size_t i = 0; i + 1 < road.points.size(); i += 2) {
-      visible |= road.points[i] > -50 && road.points[i] < kWidth + 50 && road.points[i + 1] > -50 &&
-                 road.points[i + 1] < kHeight + 50;
-    }
-    if (visible && road.points.size() >= 4) roads.push_back(std::move(road));
-  }
-  static const char* Attr(const char** a, const char* name) {
-    for (; *a; a += 2)
-      if (std::strcmp(a[0], name) == 0) return a[1];
-    return nullptr;
-  }
-  static void Start(void* data, const char* el, const char** a) {
-    auto* r = static_cast<OsmReader*>(data);
-    if (std::strcmp(el, "node") == 0) {
-      const char *id = Attr(a, "id"), *lat = Attr(a, "lat"), *lon = Attr(a, "lon");
-      if (id && lat && lon) r->nodes[std::atoll(id)] = {std::atof(lat), std::atof(lon)};
-    } else if (std::strcmp(el, "way") == 0) {
-      r->in_way = true;
-      r->refs.clear();
-      r->highway.clear();
-    } else if (r->in_way && std::strcmp(el, "nd") == 0) {
-      if (const char* ref = Attr(a, "ref")) r->refs.push_back(std::atoll(ref));
-    } else if (r->in_way && std::strcmp(el, "tag") == 0) {
-      const char *k = Attr(a, "k"), *v = Attr(a, "v");
-      if (k && v && std::strcmp(k, "highway") == 0) r->highway = v;
-    }
-  }
-  static void End(void* data, const char* el) {
-    auto* r = static_cast<OsmReader*>(data);
-    if (std::strcmp(el, "way") == 0) {
-      r->EndWay();
-      r->in_way = false;
-    }
-  }
-};
+int WidthOf(const std::string& h) {
+  if (h == "motorway" || h == "trunk") return 14;
+  if (h == "primary") return 12;
+  if (h == "secondary") return 10;
+  if (h == "tertiary") return 8;
+  if (h == "residential" || h == "unclassified" || h.ends_with("_link")) return 6;
+  if (h == "service") return 4;
+  return 0;
+}
 
 const std::vector<Road>& ShaTinRoads() {
   static std::vector<Road> roads = [] {
-    OsmReader reader;
-    const std::string path = std::string(NAVI_SHARED_DATA_DIR) + "/osm/shatin.osm.bz2";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return std::vector<Road>{};
-    int err = 0;
-    BZFILE* bz = BZ2_bzReadOpen(&err, f, 0, 0, nullptr, 0);
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &reader);
-    XML_SetElementHandler(parser, OsmReader::Start, OsmReader::End);
-    char buf[1 << 16];
-    while (err == BZ_OK) {
-      const int n = BZ2_bzRead(&err, bz, buf, sizeof buf);
-      if (n > 0 && XML_Parse(parser, buf, n, 0) == XML_STATUS_ERROR) break;
-    }
-    XML_Parse(parser, buf, 0, 1);
-    XML_ParserFree(parser);
-    BZ2_bzReadClose(&err, bz);
-    std::fclose(f);
-    return std::move(reader.roads);
+    std::vector<Road> out;
+    const bench_osm::ScreenProjection screen{kCentreLat, kCentreLon, kMetresPerPixel, kWidth, kHeight};
+    bench_osm::ForEachShaTinWay([&](const bench_osm::Way& way) {
+      const char* highway = way.tag("highway");
+      const int w = highway ? WidthOf(highway) : 0;
+      if (w == 0) return;
+      Road road{w, {}};
+      for (const auto& [lat, lon] : way.points) {
+        const auto [x, y] = screen(lat, lon);
+        road.points.push_back(static_cast<int32_t>(std::lround(x)));
+        road.points.push_back(static_cast<int32_t>(std::lround(y)));
+      }
+      bool visible = false;
+      for (size_t i = 0; i + 1 < road.points.size(); i += 2) {
+        visible |= road.points[i] > -50 && road.points[i] < kWidth + 50 && road.points[i + 1] > -50 &&
+                   road.points[i + 1] < kHeight + 50;
+      }
+      if (visible && road.points.size() >= 4) out.push_back(std::move(road));
+    });
+    return out;
   }();
   return roads;
 }

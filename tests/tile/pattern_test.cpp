@@ -12,6 +12,7 @@
 #include "tile/test_window.h"
 #include "tile/view/pens.h"
 #include "tile/view/view.h"
+#include "tile/tile.h"  // the folder header: every room of the renderer in one unit
 
 namespace {
 

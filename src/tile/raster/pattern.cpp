@@ -251,7 +251,7 @@ int DrawPatterned(TmqTileRenderer& r, const TmqTileView& view, int32_t count, co
                   const TmqLineStyle* style, int window) {
   TmqMapWindow& pen = r.windows[view.windowIndex];
   const TmqMapWindow& target = r.windows[window];
-  const int32_t kind = style != nullptr ? style->kind : 0;
+  const int32_t kind = style != nullptr ? style->PatternKind() : 0;
   const int16_t saved_border = pen.penBorderWidth;
   if (kind == kPatternTwoColour) {
     if (pen.penBorderWidth <= 1) pen.penBorderWidth = 2;

@@ -8,15 +8,9 @@
 
 #include "tile/raster/thick_segment.h"
 #include "tile/renderer.h"
+#include "tile/style/style_tables.h"
 #include "tile/view/view.h"
 
-// The 8-byte line style record; only kind is read by the patterned polyline.
-struct TmqLineStyle {
-  uint16_t colour;
-  int16_t width;
-  int16_t kind;  // 1 dashed, 20 two-colour
-  int16_t patternStyle;
-};
 
 inline constexpr int32_t kPatternDashed = 1;
 inline constexpr int32_t kPatternTwoColour = 20;

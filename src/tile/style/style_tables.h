@@ -33,12 +33,16 @@ inline constexpr uint32_t kLabelCatchAllLow = 0;
 inline constexpr uint32_t kLabelCatchAllMid = 1000000;
 inline constexpr uint32_t kLabelCatchAllHigh = 2000000;
 
+// The 8-byte line style record. The patterned polyline reads the third value as
+// its pattern kind (1 dashed, 20 two-colour).
 struct TmqLineStyle {
   int16_t colour = 0;        // colour index, -1 none
   int16_t width = 0;         // pixels
   int16_t secondColour = 0;  // colour index, -1 none
   uint16_t spare = 0;
+  int16_t PatternKind() const { return secondColour; }
 };
+static_assert(sizeof(TmqLineStyle) == 8, "line style records are 8 bytes in the style files");
 
 struct TmqFillStyle {
   int16_t colour = 0;
