@@ -431,40 +431,43 @@ using DepthBlit = int (*)(TmqTileRenderer*, int32_t, int32_t, int32_t, int32_t, 
 
 }  // namespace
 
-int tmq_tile_BlitIcon16(TmqTileRenderer*, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
-                        int32_t srcY, int32_t imageStride, int32_t imageHeight, int32_t imageType, uint32_t key,
-                        const uint8_t* pixels, TmqMapWindow* window) {
+namespace {
+
+// The checks every depth shares: a known image type, then the source and
+// destination rectangles clipped into a run; 0 when nothing is left to draw.
+template <typename DrawRun>
+int BlitClipped(int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX, int32_t srcY, int32_t imageStride,
+                int32_t imageHeight, int32_t imageType, const uint8_t* pixels, TmqMapWindow* window, DrawRun draw) {
   if (ImageBytes(imageType) == 0) return -8;
   const Surface sf = tile_blit::SurfaceOf(*window);
   Run run;
   if (!ClipRun(*window, sf, x, y, width, height, srcX, srcY, imageStride, imageHeight, imageType, pixels, &run)) {
     return 0;
   }
-  return Blit16(run, imageType, key);
+  return draw(run, sf);
+}
+
+}  // namespace
+
+int tmq_tile_BlitIcon16(TmqTileRenderer*, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+                        int32_t srcY, int32_t imageStride, int32_t imageHeight, int32_t imageType, uint32_t key,
+                        const uint8_t* pixels, TmqMapWindow* window) {
+  return BlitClipped(x, y, width, height, srcX, srcY, imageStride, imageHeight, imageType, pixels, window,
+                     [&](const Run& run, const Surface&) { return Blit16(run, imageType, key); });
 }
 
 int tmq_tile_BlitIcon24(TmqTileRenderer*, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
                         int32_t srcY, int32_t imageStride, int32_t imageHeight, int32_t imageType, uint32_t key,
                         const uint8_t* pixels, TmqMapWindow* window) {
-  if (ImageBytes(imageType) == 0) return -8;
-  const Surface sf = tile_blit::SurfaceOf(*window);
-  Run run;
-  if (!ClipRun(*window, sf, x, y, width, height, srcX, srcY, imageStride, imageHeight, imageType, pixels, &run)) {
-    return 0;
-  }
-  return Blit24(run, sf, imageType, key);
+  return BlitClipped(x, y, width, height, srcX, srcY, imageStride, imageHeight, imageType, pixels, window,
+                     [&](const Run& run, const Surface& sf) { return Blit24(run, sf, imageType, key); });
 }
 
 int tmq_tile_BlitIcon32(TmqTileRenderer*, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
                         int32_t srcY, int32_t imageStride, int32_t imageHeight, int32_t imageType, uint32_t key,
                         const uint8_t* pixels, TmqMapWindow* window) {
-  if (ImageBytes(imageType) == 0) return -8;
-  const Surface sf = tile_blit::SurfaceOf(*window);
-  Run run;
-  if (!ClipRun(*window, sf, x, y, width, height, srcX, srcY, imageStride, imageHeight, imageType, pixels, &run)) {
-    return 0;
-  }
-  return Blit32(run, sf, imageType, key);
+  return BlitClipped(x, y, width, height, srcX, srcY, imageStride, imageHeight, imageType, pixels, window,
+                     [&](const Run& run, const Surface& sf) { return Blit32(run, sf, imageType, key); });
 }
 
 int tmq_tile_DrawIcon(TmqTileRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
