@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "tile/style/style_lookup.h"
+#include "tile/style/style_tables.h"
 #include "tile/view/pens.h"
 #include "tile/view/view.h"
 #include "util/geometry.h"
@@ -42,6 +44,32 @@ TEST_F(PenTest, PenWidthsAndColours) {
   EXPECT_EQ(w.arrowOutlineColour, 0x000000FFu);
   EXPECT_EQ(w.arrowFillColour, 0x00FF0000u);
   EXPECT_EQ(w.arrowOutlineWidth, 3);
+}
+
+TEST_F(PenTest, PensFromColourIndicesFollowTheDayOrNightPalette) {
+  auto style = std::make_unique<TmqStyleTables>();
+  style->newFormat = true;
+  style->dayColours[3] = 0xFF102030u;
+  style->dayColours[9] = 0xFF405060u;
+  style->nightColours[3] = 0xFF010203u;
+  style->nightColours[9] = 0xFF040506u;
+  r_->style = style.get();
+  TmqMapWindow& w = r_->windows[2];
+  tmq_tile_SetPenByIndex(r_.get(), 3, 6, 10, 0, 9, 2);
+  EXPECT_EQ(w.penBorderColour, 0xFF102030u);
+  EXPECT_EQ(w.penFillColour, 0xFF405060u);
+  EXPECT_EQ(w.penBorderIndex, 3);
+  EXPECT_EQ(w.penFillIndex, 9);
+  EXPECT_EQ(w.penWidth, 6);
+  EXPECT_EQ(w.penBorderWidth, 2);
+  style->settings.colourTable = 1;
+  tmq_tile_SetPenByIndex(r_.get(), -1, 4, 0, 0, 9, 2);
+  EXPECT_EQ(w.penBorderColour, tmq_tile_GetColour(-1, style.get()));  // the palette's "no colour"
+  EXPECT_EQ(w.penFillColour, 0xFF040506u);
+  EXPECT_EQ(w.penBorderIndex, -1);
+  // A pen given by colours forgets the indices.
+  tmq_tile_SetPen(r_.get(), 1, 4, 0, 0, 2, 2);
+  EXPECT_EQ(w.penFillIndex, -1);
 }
 
 // Widths from style data are kept within the disc masks: fill 1..81 and the whole

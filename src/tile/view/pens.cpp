@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tile/style/style_lookup.h"
 #include "util/geometry.h"
 
 namespace {
@@ -151,6 +152,15 @@ void tmq_tile_SetPen(TmqTileRenderer* renderer, uint32_t borderColour, int32_t w
   const bool swap = ColourOrderSwapped(w);
   w.penBorderColour = swap ? SwapRedBlue(borderColour) : borderColour;
   w.penFillColour = swap ? SwapRedBlue(fillColour) : fillColour;
+}
+
+void tmq_tile_SetPenByIndex(TmqTileRenderer* renderer, int32_t borderIndex, int32_t width, int32_t outerWidth,
+                            int32_t kind, int32_t fillIndex, int window) {
+  tmq_tile_SetPen(renderer, tmq_tile_GetColour(borderIndex, renderer->style), width, outerWidth, kind,
+                  tmq_tile_GetColour(fillIndex, renderer->style), window);
+  TmqMapWindow& w = renderer->windows[window];
+  w.penBorderIndex = static_cast<int16_t>(borderIndex);
+  w.penFillIndex = static_cast<int16_t>(fillIndex);
 }
 
 void tmq_tile_SetArrowStyle(TmqTileRenderer* renderer, uint32_t outlineColour, int32_t outlineWidth, int32_t,

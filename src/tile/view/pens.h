@@ -11,6 +11,10 @@
 // the widest pen the disc masks hold.
 void tmq_tile_SetPen(TmqTileRenderer* renderer, uint32_t borderColour, int32_t width, int32_t outerWidth,
                      int32_t kind, uint32_t fillColour, int window);
+// The same from colour-table indices of the renderer's style tables (-1: the
+// table's "no colour"); the indices are kept with the pen.
+void tmq_tile_SetPenByIndex(TmqTileRenderer* renderer, int32_t borderIndex, int32_t width, int32_t outerWidth,
+                            int32_t kind, int32_t fillIndex, int window);
 void tmq_tile_SetArrowStyle(TmqTileRenderer* renderer, uint32_t outlineColour, int32_t outlineWidth, int32_t spareA,
                             int32_t spareB, uint32_t fillColour, int window);
 void tmq_tile_SetDrawSize(TmqTileRenderer* renderer, int32_t width, int32_t height, int window);
