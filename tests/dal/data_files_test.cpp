@@ -14,6 +14,7 @@
 #include "dal/base/unit_unpack.h"
 #include "dal/status.h"
 #include "formats/scramble.h"
+#include "support/map_format_fields.h"
 #include "table_test_util.h"
 
 using namespace dal_test;
@@ -241,10 +242,11 @@ TEST(DataFiles, SearchPathFindsMixedCaseFiles) {
 // A map file whose header passes the project's check rule.
 std::vector<uint8_t> make_map_file(int scramble_type, const std::string& version) {
   std::vector<uint8_t> file(4096, 0);
-  for (size_t i = 0; i < 192; ++i) file[i] = static_cast<uint8_t>(i * 3);
-  std::memcpy(&file[192], version.data(), version.size());
-  file[322] = static_cast<uint8_t>(scramble_type);
-  file[328] = 3;
+  using namespace test_fields;
+  for (size_t i = 0; i < map_header::kVersion; ++i) file[i] = static_cast<uint8_t>(i * 3);
+  std::memcpy(&file[map_header::kVersion], version.data(), version.size());
+  file[map_header::kScrambleType] = static_cast<uint8_t>(scramble_type);
+  file[map_header::kFormat] = 3;
   uint8_t checks[4];
   tmq_fmt_header_checks(file.data(), checks);
   std::vector<uint8_t> block(64, 0);
@@ -254,8 +256,8 @@ std::vector<uint8_t> make_map_file(int scramble_type, const std::string& version
   compress(packed.data(), &packed_len, block.data(), block.size());
   packed.resize(packed_len);
   tmq_fmt_scramble_unit(packed.data(), packed.size(), scramble_type);
-  wr_i32(&file[2040], static_cast<int32_t>(packed.size()));
-  wr_i32(&file[2044], 3000);
+  wr_i32(&file[map_header::kCheckBlockSize], static_cast<int32_t>(packed.size()));
+  wr_i32(&file[map_header::kCheckBlockOffset], 3000);
   std::memcpy(&file[3000], packed.data(), packed.size());
   return file;
 }
@@ -267,25 +269,26 @@ TEST(DataFiles, HeaderVerificationUsesTheCheckRule) {
     write_file(dir + "NAVIMAP.QVD", file);
     TmqDalState s;
     s.base_folder = dir.c_str();
-    std::memcpy(s.header[0], file.data(), 2048);
+    std::memcpy(s.header[0], file.data(), test_fields::map_header::kSize);
     EXPECT_EQ(tmq_dal_verify_set_header(&s, 0), 0) << type;
     EXPECT_EQ(tmq_dal_get_scramble_type(&s, 0), type);
     s.header[0][100] ^= 1;  // any header byte below 2040 counts
     EXPECT_EQ(tmq_dal_verify_set_header(&s, 0), kTmqDalCheckFailed);
     s.header[0][100] ^= 1;
-    s.header[0][2045] ^= 1;  // the check-block offset
+    s.header[0][test_fields::map_header::kCheckBlockOffset + 1] ^= 1;  // the check-block offset
     EXPECT_EQ(tmq_dal_verify_set_header(&s, 0), kTmqDalCheckFailed);
   }
   auto file = make_map_file(5, "V2026");
   TmqDalState s;
   s.base_folder = dir.c_str();
-  std::memcpy(s.header[0], file.data(), 2048);
-  s.header[0][322] = 4;
+  using namespace test_fields;
+  std::memcpy(s.header[0], file.data(), map_header::kSize);
+  s.header[0][map_header::kScrambleType] = 4;
   EXPECT_EQ(tmq_dal_verify_set_header(&s, 0), kTmqDalCheckFailed);
-  s.header[0][322] = 5;
-  wr_i32(s.header[0] + 2040, 1025);
+  s.header[0][map_header::kScrambleType] = 5;
+  wr_i32(s.header[0] + map_header::kCheckBlockSize, 1025);
   EXPECT_EQ(tmq_dal_verify_set_header(&s, 0), kTmqDalCheckFailed);
-  wr_i32(s.header[0] + 2040, rd_i32(file.data() + 2040));
+  wr_i32(s.header[0] + map_header::kCheckBlockSize, rd_i32(file.data() + map_header::kCheckBlockSize));
   std::string empty = fresh_dir("verify_empty");
   s.base_folder = empty.c_str();
   EXPECT_EQ(tmq_dal_verify_set_header(&s, 0), kTmqDalNoData);
@@ -398,7 +401,7 @@ TEST(DataFiles, CheckValueAndPoiFileList) {
   write_file(dir + "NAVIMAP.QVD", map);
   TmqDalState s;
   s.base_folder = dir.c_str();
-  std::memcpy(s.header[0], map.data(), 2048);
+  std::memcpy(s.header[0], map.data(), test_fields::map_header::kSize);
   TmqFile* a = tmq_dal_open_data_file(&s, 3, "POI11.QVD", "rb");
   EXPECT_NE(a, nullptr);
   tmq_file_close(a);

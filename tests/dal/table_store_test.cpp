@@ -9,6 +9,7 @@
 #include "util/byte_io.h"
 #include "dal/base/file_access.h"
 #include "dal/table_store/table_store.h"
+#include "support/map_format_fields.h"
 #include "table_test_util.h"
 
 using namespace dal_test;
@@ -583,22 +584,28 @@ TEST(TableStore, CorruptHeadersAreRefused) {
   auto cdt = read_file(dir + "GOOD.CDT");
   WorkArea w(tmq_cdt_get_work_size(1000, 20, 8));
   auto set32 = [](std::vector<uint8_t> b, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+    wr_u32(b.data() + off, v);
     return b;
   };
+  auto set16 = [](std::vector<uint8_t> b, size_t off, uint16_t v) {
+    wr_u16(b.data() + off, v);
+    return b;
+  };
+  using namespace test_fields;
+  const size_t second_column = cdx_header::kColumns + cdx_header::kColumnSize;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     int expect;
   } cases[] = {
-      {"key length 0", set32(cdx, 24, 0), 282},
-      {"key length 257", set32(cdx, 24, 257), 282},
-      {"huge page size", set32(cdx, 100, 1 << 30), 282},
-      {"index size beyond the area", set32(cdx, 104, 1 << 24), 282},
-      {"K zero", set32(cdx, 80, 0), 282},
-      {"column count 200", set32(cdx, 20, 200), 282},
-      {"column width wrong", set32(cdx, 128 + 32, 0x00100000u | cdx[128 + 32]), 282},
-      {"root outside", set32(cdx, 84, 12345), 282},
+      {"key length 0", set32(cdx, cdx_header::kKeyLength, 0), 282},
+      {"key length 257", set32(cdx, cdx_header::kKeyLength, 257), 282},
+      {"huge page size", set32(cdx, cdx_header::kPageSize, 1 << 30), 282},
+      {"index size beyond the area", set32(cdx, cdx_header::kIndexSize, 1 << 24), 282},
+      {"K zero", set32(cdx, cdx_header::kK, 0), 282},
+      {"column count 200", set32(cdx, cdx_header::kColumnCount, 200), 282},
+      {"column width wrong", set16(cdx, second_column + cdx_header::kColumnWidth, 0x10), 282},
+      {"root outside", set32(cdx, cdx_header::kRoot, 12345), 282},
       {"truncated groups", std::vector<uint8_t>(cdx.begin(), cdx.begin() + 4096 + 16384 + 100), 282},
       {"header only half", std::vector<uint8_t>(cdx.begin(), cdx.begin() + 2000), 282},
       {"empty file", {}, 282},

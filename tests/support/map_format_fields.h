@@ -7,10 +7,28 @@ namespace test_fields {
 
 // Package header of a map set (first 2048 bytes of the main map file).
 namespace map_header {
+inline constexpr int kChecked = 2040;          // the header bytes the check block covers
 inline constexpr int kVersion = 192;           // 32-byte data version text (also in "NAVISTS.QVD")
+inline constexpr int kScrambleType = 322;      // 8-bit unit scramble type 5..8
 inline constexpr int kFormat = 328;            // 8-bit header format
 inline constexpr int kExtraListOffset = 2036;  // 32-bit offset of the update / extra part list
+inline constexpr int kCheckBlockSize = 2040;   // 32-bit stored size of the check block
+inline constexpr int kCheckBlockOffset = 2044; // 32-bit file offset of the check block
+inline constexpr int kSize = 2048;
 }  // namespace map_header
+
+// Header page of a ".CDX" table index file.
+namespace cdx_header {
+inline constexpr int kColumnCount = 20;  // 32-bit
+inline constexpr int kKeyLength = 24;    // 32-bit
+inline constexpr int kK = 80;            // 32-bit entries per index node
+inline constexpr int kRoot = 84;         // 32-bit offset of the root node
+inline constexpr int kPageSize = 100;    // 32-bit
+inline constexpr int kIndexSize = 104;   // 32-bit
+inline constexpr int kColumns = 128;     // column descriptors, 32 bytes each
+inline constexpr int kColumnSize = 32;
+inline constexpr int kColumnWidth = 2;   // 16-bit width of the column in the row
+}  // namespace cdx_header
 
 // Update list entry (32 bytes): 32-bit size, then the file name.
 namespace update_entry {
