@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/map_format_fields.h"
 #include "util/byte_io.h"
 #include "dal/data_path/data_service.h"
 #include "dal/data_path/data_set_open.h"
@@ -78,12 +79,13 @@ TEST(EngineOnline, QueryAsksOnceThenServesTheReceivedBlock) {
   EXPECT_EQ(tmq_dal_query(&k, &c, nullptr, 77), 216);
   ASSERT_EQ(o.svc.sent.size(), 1u);
   const std::vector<uint8_t>& r = o.svc.sent[0];
-  EXPECT_EQ(rd_i32(r.data()), 2001);
-  EXPECT_EQ(rd_i32(r.data() + 4), 28106);
-  EXPECT_EQ(rd_i32(r.data() + 8), 77);
-  EXPECT_EQ(rd_i32(r.data() + 396), 1);
-  EXPECT_EQ(rd_i32(r.data() + 12), 123456);
-  EXPECT_EQ(r[16], 8);
+  using namespace test_fields::online_request;
+  EXPECT_EQ(rd_i32(r.data() + kCode), 2001);
+  EXPECT_EQ(rd_i32(r.data() + kSubCode), 28106);
+  EXPECT_EQ(rd_i32(r.data() + kValue), 77);
+  EXPECT_EQ(rd_i32(r.data() + kCount), 1);
+  EXPECT_EQ(rd_i32(r.data() + kEntries + kKeyId), 123456);
+  EXPECT_EQ(r[kEntries + kKeyKind], 8);
   EXPECT_EQ(tmq_dal_query(&k, &c, nullptr, 77), 216);  // pending: no second request
   EXPECT_EQ(o.svc.sent.size(), 1u);
   std::vector<uint8_t> data = encoded(std::string(5000, 'q'));
@@ -227,10 +229,11 @@ TEST(EngineOnline, RequestOnlineKeysGroupsBySubCodeAndSkipsPending) {
   tmq_dal_make_key8(4, 0, 1, &keys[3]);
   EXPECT_EQ(tmq_dal_request_online_keys(keys, 4, nullptr, 9), 4);
   ASSERT_EQ(o.svc.sent.size(), 3u);
-  EXPECT_EQ(rd_i32(o.svc.sent[0].data() + 4), 28106);
-  EXPECT_EQ(rd_i32(o.svc.sent[0].data() + 396), 2);
-  EXPECT_EQ(rd_i32(o.svc.sent[2].data() + 4), 28093);
-  EXPECT_EQ(rd_i32(o.svc.sent[2].data() + 396), 3);  // layers 2, 3 and 5 of the road network
+  using namespace test_fields::online_request;
+  EXPECT_EQ(rd_i32(o.svc.sent[0].data() + kSubCode), 28106);
+  EXPECT_EQ(rd_i32(o.svc.sent[0].data() + kCount), 2);
+  EXPECT_EQ(rd_i32(o.svc.sent[2].data() + kSubCode), 28093);
+  EXPECT_EQ(rd_i32(o.svc.sent[2].data() + kCount), 3);  // layers 2, 3 and 5 of the road network
   EXPECT_EQ(tmq_dal_request_online_keys(keys, 4, nullptr, 9), 0);  // all pending now
   tmq_dal_request_mark_clear();
   EXPECT_FALSE(tmq_dal_is_request_pending(o.e.work, &keys[0], nullptr));
@@ -451,8 +454,9 @@ TEST(EngineOnline, ReceivedPackageServesTheCellTheQueryAskedFor) {
   TmqDalCell c;
   EXPECT_EQ(tmq_dal_query(&key, &c, nullptr, 0), 216);
   ASSERT_EQ(o.svc.sent.size(), 1u);
-  EXPECT_EQ(rd_i32(o.svc.sent[0].data() + 4), 28093);
-  EXPECT_EQ(o.svc.sent[0][17], 2);  // the layer of request kind 2
+  using namespace test_fields::online_request;
+  EXPECT_EQ(rd_i32(o.svc.sent[0].data() + kSubCode), 28093);
+  EXPECT_EQ(o.svc.sent[0][kEntries + kKeyLayer], 2);  // the layer of request kind 2
   // The answer: a package with the cell's layer-2 block compressed, and the
   // other cell's block stored as it is (its data begin with its id).
   std::vector<uint8_t> raw(200, 0);

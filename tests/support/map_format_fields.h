@@ -17,6 +17,19 @@ inline constexpr int kCheckBlockOffset = 2044; // 32-bit file offset of the chec
 inline constexpr int kSize = 2048;
 }  // namespace map_header
 
+// Request record the online data path sends: 12-byte key entries from byte 12,
+// each starting with an 8-byte feature key (id, kind, layer, ...).
+namespace online_request {
+inline constexpr int kCode = 0;      // 32-bit request code
+inline constexpr int kSubCode = 4;   // 32-bit
+inline constexpr int kValue = 8;     // 32-bit
+inline constexpr int kEntries = 12;
+inline constexpr int kCount = 396;   // 32-bit entries in use
+inline constexpr int kKeyId = 0;     // 32-bit, in an entry
+inline constexpr int kKeyKind = 4;   // 8-bit
+inline constexpr int kKeyLayer = 5;  // 8-bit
+}  // namespace online_request
+
 // Header page of a ".CDX" table index file.
 namespace cdx_header {
 inline constexpr int kColumnCount = 20;  // 32-bit
