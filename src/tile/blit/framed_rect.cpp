@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "tile/blit/blit_pixels.h"
+#include "tile/render/renderer_setup.h"
+#include "tile/render/windows.h"
 
 namespace {
 
@@ -118,7 +120,7 @@ int tmq_tile_FillFramedRect32(TmqTileRenderer*, int32_t left, int32_t top, int32
 int tmq_tile_DrawFramedRect(TmqTileRenderer* renderer, int32_t left, int32_t top, int32_t right, int32_t bottom,
                             int32_t borderWidth, uint32_t borderColour, uint32_t fillColour, int window) {
   if (renderer == nullptr) return -1;
-  if (window < 0 || window >= kMapWindowCount || (renderer->windows[window].flags & kWindowInUse) == 0) return -8;
+  if (tmq_tile_CheckWindow(renderer, window) != kRenderOk) return -8;
   TmqMapWindow* w = &renderer->windows[window];
   switch (w->PixelType()) {
     case 2:

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "tile/blit/blit_pixels.h"
+#include "tile/render/renderer_setup.h"
+#include "tile/render/windows.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ int tmq_tile_PutGlyphRow(TmqGlyphTarget* target, const uint8_t* rowPixels, int32
 int tmq_tile_DrawHostText(TmqTileRenderer* renderer, const void* textA, const void* textB, int32_t x, int32_t y,
                           int window) {
   if (renderer == nullptr || renderer->hooks.drawText == nullptr) return -6;
-  if (window < 0 || window >= kMapWindowCount || (renderer->windows[window].flags & kWindowInUse) == 0) return -8;
+  if (tmq_tile_CheckWindow(renderer, window) != kRenderOk) return -8;
   TmqMapWindow* w = &renderer->windows[window];
   const bool swap = ((w->flags >> kWindowSwapShift) & 3u) != 0;
   TmqGlyphPixelWriter writer = nullptr;

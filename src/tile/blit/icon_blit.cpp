@@ -12,6 +12,8 @@
 #endif
 
 #include "tile/blit/blit_pixels.h"
+#include "tile/render/renderer_setup.h"
+#include "tile/render/windows.h"
 
 namespace {
 
@@ -477,7 +479,7 @@ int tmq_tile_DrawIcon(TmqTileRenderer* renderer, int32_t x, int32_t y, int32_t w
   if (width <= 0 || height <= 0 || imageStride < width || imageHeight < height || srcX < 0 || srcY < 0) return -8;
   // The whole source rectangle must lie inside the image, not only its first pixel.
   if (srcX > imageStride - width || srcY > imageHeight - height) return -8;
-  if (window < 0 || window >= kMapWindowCount || (renderer->windows[window].flags & kWindowInUse) == 0) return -8;
+  if (tmq_tile_CheckWindow(renderer, window) != kRenderOk) return -8;
   TmqMapWindow* w = &renderer->windows[window];
   DepthBlit blit = nullptr;
   switch (w->PixelType()) {

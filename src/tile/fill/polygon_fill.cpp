@@ -12,6 +12,8 @@
 #include "tile/view/pens.h"
 #include "tile/view/view.h"
 #include "util/clip.h"
+#include "tile/render/renderer_setup.h"
+#include "tile/render/windows.h"
 
 namespace {
 
@@ -276,7 +278,7 @@ int tmq_tile_FillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* points, i
   const bool clip = count > 0;
   const int32_t n_in = clip ? count : -count;
   if (n_in < 3 || n_in > kFillMaxPoints || points == nullptr) return -7;
-  if (window < 0 || window >= kMapWindowCount || (renderer->windows[window].flags & kWindowInUse) == 0) return -8;
+  if (tmq_tile_CheckWindow(renderer, window) != kRenderOk) return -8;
   TmqMapWindow* w = &renderer->windows[window];
   WorkAreaLease lease(renderer, w);
   TmqFillWorkArea* work = lease.get();

@@ -10,6 +10,7 @@
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
+#include "tile/style/style_lookup.h"
 #include "tile/view/view.h"
 
 namespace {
@@ -36,16 +37,7 @@ void SetFrameState(TmqTileContext* c, uint32_t s) {
 // Pixel size of a label font code: points for new-format style files, else the old code table.
 int32_t LabelFontPixels(TmqTileRenderer* r, int32_t code) {
   if ((r->flagWord & kRendererNewStyleFiles) != 0) return std::max(tmq_tile_ScaleToPixels(r, code), 1);
-  switch (code) {
-    case 1: return 12;
-    case 2: return 14;
-    case 5: return 20;
-    case 10: return 24;
-    case 20: return 28;
-    case 30: return 32;
-    case 40: return 40;
-    default: return 16;
-  }
+  return tmq_tile_GetFontSize(nullptr, code);  // without style tables: the old files' code table
 }
 
 void Derive(TmqTileContext* c) {
