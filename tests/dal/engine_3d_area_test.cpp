@@ -19,6 +19,7 @@
 #include "dal/data_path/model_index.h"
 #include "dal/data_path/unit_sources.h"
 #include "engine_test_util.h"
+#include "support/cell_block_format.h"
 #include "formats/model_parts.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -164,21 +165,25 @@ void write_index_file(const std::string& dir) {
 // A layer-43 block: 52-byte header, one group of two 32-byte records, each with
 // one of its two optional parts.
 Bytes layer43_block(const mapc::CellRect& rect) {
-  Bytes b(52 + 28 + 64 + 16, 0);
-  wr_i32(b.data() + 4, rect.x0), wr_i32(b.data() + 8, rect.y0);
-  wr_i32(b.data() + 12, rect.x1), wr_i32(b.data() + 16, rect.y1);
-  wr_i32(b.data() + 28, 80);
-  wr_i16(b.data() + 40, 1);
-  wr_i16(b.data() + 42, 2);
-  b[44] = 43;
-  wr_i16(b.data() + 46, 52);
-  uint8_t* g = b.data() + 52;
-  wr_i32(g + 8, 2);
-  wr_i32(g + 16, 80);
-  uint8_t* r0 = b.data() + 80;
-  wr_i16(r0, 2), wr_i32(r0 + 16, 144), wr_i32(r0 + 20, -1);
-  uint8_t* r1 = r0 + 32;
-  wr_i16(r1 + 2, 1), wr_i32(r1 + 16, -1), wr_i32(r1 + 20, 148);
+  namespace cb = cell_block;
+  constexpr size_t kEntry = 28, kRec = cb::kPlusRecordSize;  // a long group entry, two records
+  const int first = static_cast<int>(cb::kHeaderSize + kEntry);
+  Bytes b(cb::kHeaderSize + kEntry + 2 * kRec + 16, 0);
+  const int32_t box[4] = {rect.x0, rect.y0, rect.x1, rect.y1};
+  for (int i = 0; i < 4; ++i) wr_i32(b.data() + cb::kRect + 4 * i, box[i]);
+  wr_i32(b.data() + cb::kItemTable, first);
+  wr_i16(b.data() + cb::kGroupCount, 1);
+  wr_i16(b.data() + cb::kItemCount, 2);
+  b[cb::kLayer] = 43;
+  wr_i16(b.data() + cb::kGroupTable, cb::kHeaderSize);
+  uint8_t* g = b.data() + cb::kHeaderSize;
+  wr_i32(g + cb::kGroupRecords, 2);
+  wr_i32(g + cb::kGroupFirst, first);
+  // The first record has only its first part (at 144), the second only its second (at 148).
+  uint8_t* r0 = b.data() + first;
+  wr_i16(r0 + cb::kPlusFirstCount, 2), wr_i32(r0 + cb::kPlusFirstOffset, 144), wr_i32(r0 + cb::kPlusSecondOffset, -1);
+  uint8_t* r1 = r0 + kRec;
+  wr_i16(r1 + cb::kPlusSecondCount, 1), wr_i32(r1 + cb::kPlusFirstOffset, -1), wr_i32(r1 + cb::kPlusSecondOffset, 148);
   return b;
 }
 

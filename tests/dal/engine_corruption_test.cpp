@@ -42,6 +42,8 @@
 #include "engine_test_util.h"
 #include "table_test_util.h"
 #include "formats/scramble.h"
+#include "support/cell_block_format.h"
+#include "support/map_format_fields.h"
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -130,22 +132,24 @@ void reseal(Files& files) {
   auto it = files.find(mapc::kMainFileName);
   if (it == files.end() || it->second.size() < 3072) return;
   std::vector<uint8_t>& h = it->second;
-  int n = rd_u16(h.data() + 366);
-  for (int i = 0; i < n && 384 + 32 * i + 32 <= 2048; ++i) {
-    uint8_t* e = h.data() + 384 + 32 * i;
-    char name[21] = {};
-    std::memcpy(name, e + 12, 20);
+  namespace mh = test_fields::map_header;
+  namespace se = test_fields::subfile_entry;
+  int n = rd_u16(h.data() + mh::kSubfileCount);
+  for (int i = 0; i < n && mh::kSubfiles + se::kSize * (i + 1) <= mh::kSize; ++i) {
+    uint8_t* e = h.data() + mh::kSubfiles + se::kSize * i;
+    char name[se::kNameSize + 1] = {};
+    std::memcpy(name, e + se::kName, se::kNameSize);
     auto sub = files.find(name);
     if (sub == files.end()) continue;
-    wr_u16(e + 2, mapc::file_check_value(sub->second, static_cast<int64_t>(sub->second.size())));
-    wr_u32(e + 8, static_cast<uint32_t>(sub->second.size()));
+    wr_u16(e + se::kCheck, mapc::file_check_value(sub->second, static_cast<int64_t>(sub->second.size())));
+    wr_u32(e + se::kLength, static_cast<uint32_t>(sub->second.size()));
   }
   std::vector<uint8_t> check(1024, 0);
   tmq_fmt_header_checks(h.data(), check.data());
-  std::vector<uint8_t> stored = mapc::pack_unit(check, static_cast<int8_t>(h[322]), 9);
+  std::vector<uint8_t> stored = mapc::pack_unit(check, static_cast<int8_t>(h[mh::kScrambleType]), 9);
   ASSERT_LE(stored.size(), 1024u);
-  wr_u32(h.data() + 2040, static_cast<uint32_t>(stored.size()));
-  std::memcpy(h.data() + 2048, stored.data(), stored.size());
+  wr_u32(h.data() + mh::kCheckBlockSize, static_cast<uint32_t>(stored.size()));
+  std::memcpy(h.data() + mh::kSize, stored.data(), stored.size());
 }
 
 // Places of the index fields of a sub-file, found the way the engine finds
@@ -157,32 +161,34 @@ struct Field {
 };
 
 std::vector<Field> index_fields(const std::vector<uint8_t>& f) {
-  // Grid and level entries are 36 bytes: key, x, y, 8 spare, columns, rows,
-  // slots, 3 spare, data offset, data size.
-  constexpr size_t kEntry = 36;
+  // Grid and level entries: key, origin, columns, rows, slots, data offset and size.
+  namespace ge = test_fields::grid_entry;
+  namespace lh = test_fields::level_header;
+  constexpr size_t kEntry = ge::kSize;
   std::vector<Field> out;
   if (f.size() < 256) return out;
   auto table_at = [&](size_t at) -> std::pair<size_t, size_t> {
     if (at + kEntry > f.size()) return {0, 0};
-    size_t off = rd_u32(f.data() + at + 28), size = rd_u32(f.data() + at + 32);
+    size_t off = rd_u32(f.data() + at + ge::kTableOffset), size = rd_u32(f.data() + at + ge::kTableSize);
     if (off == 0 || off + size > f.size()) return {0, 0};
     return {off, size};
   };
   auto entry_fields = [&](size_t e) {
-    out.push_back({e + 20, 2}), out.push_back({e + 22, 2}), out.push_back({e + 24, 1});
-    out.push_back({e + 28, 4}), out.push_back({e + 32, 4});
+    out.push_back({e + ge::kColumns, 2}), out.push_back({e + ge::kRows, 2}), out.push_back({e + ge::kSlots, 1});
+    out.push_back({e + ge::kTableOffset, 4}), out.push_back({e + ge::kTableSize, 4});
   };
   auto cell_table_fields = [&](size_t off, size_t size) {
     out.push_back({off, 4}), out.push_back({off + 4, 4}), out.push_back({off + 8, 4}), out.push_back({off + 12, 4});
     if (size >= 24) out.push_back({off + size - 8, 4}), out.push_back({off + size - 4, 4});
   };
-  out.push_back({0, 4});
-  uint32_t levels = rd_u32(f.data());
+  out.push_back({lh::kCount, 4});
+  uint32_t levels = rd_u32(f.data() + lh::kCount);
   for (uint32_t i = 0; i < levels && i < 7; ++i) {
-    size_t le = 4 + 32 * i;
-    out.push_back({le, 2}), out.push_back({le + 4, 2}), out.push_back({le + 8, 4}), out.push_back({le + 12, 4});
-    size_t off = rd_u32(f.data() + le + 8), size = rd_u32(f.data() + le + 12);
-    int level = rd_i16(f.data() + le);
+    size_t le = lh::kEntries + lh::kEntrySize * i;
+    out.push_back({le + lh::kLevel, 2}), out.push_back({le + lh::kGridEntries, 2});
+    out.push_back({le + lh::kTableOffset, 4}), out.push_back({le + lh::kTableSize, 4});
+    size_t off = rd_u32(f.data() + le + lh::kTableOffset), size = rd_u32(f.data() + le + lh::kTableSize);
+    int level = rd_i16(f.data() + le + lh::kLevel);
     if (off + size > f.size()) continue;
     for (size_t e = off; e + kEntry <= off + size; e += kEntry) {
       entry_fields(e);
@@ -244,8 +250,9 @@ int32_t record_size(int32_t kind, int32_t group_type, const uint8_t* record) {
 int32_t step_of(const TmqDalCell& c) {
   int32_t n = record_size(c.kind, c.group.type, c.group.record);
   if (n > 0) return n;
-  if (c.kind == 32 || c.data[44] == 43) return 32;
-  if (c.data[44] == 47 || c.data[44] == 48) return 28;
+  const int layer = c.data[cell_block::kLayer];
+  if (c.kind == 32 || layer == 43) return 32;
+  if (layer == 47 || layer == 48) return 28;
   return 0;
 }
 
@@ -400,9 +407,10 @@ void walk(TmqDalCell& c, Pass& run) {
       int32_t step = step_of(c);
       EXPECT_LE(r + step, end) << run.what << ": record of " << step << " bytes runs past cell " << c.cell_id
                                << " kind " << c.kind << " group " << g;
-      if (step == 24 && r + 24 <= end && c.points != nullptr) {
-        int16_t count = rd_i16(r + 2);
-        int32_t first = rd_i32(r + 16);
+      constexpr int32_t kRoad = cell_block::kRoadRecordSize;
+      if (step == kRoad && r + kRoad <= end && c.points != nullptr) {
+        int16_t count = rd_i16(r + cell_block::kRoadPointCount);
+        int32_t first = rd_i32(r + cell_block::kRoadFirstPoint);
         if (count > 0 && first >= 0 && c.points + 4 * (static_cast<int64_t>(first) + count) <= end)
           for (int k = 0; k < count; ++k) {
             const uint8_t* p = c.points + 4 * (static_cast<int64_t>(first) + k);
@@ -758,40 +766,45 @@ struct BlockDamage {
 std::vector<BlockDamage> block_damages() {
   std::vector<BlockDamage> out;
   const int32_t values[] = {0, -1, 0x7FFFFFFF, INT32_MIN, 52, 71, 72};
-  for (int at : {28, 32, 36})
+  for (int at : {cell_block::kItemTable, cell_block::kPointArray, cell_block::kTextArea})
     for (int32_t v : values)
       out.push_back({"word " + std::to_string(at) + " = " + std::to_string(v), [at, v](std::vector<uint8_t>& b, std::mt19937&) {
                        if (b.size() >= static_cast<size_t>(at) + 4) wr_i32(b.data() + at, v);
                      }});
-  for (int at : {40, 42, 46})
+  for (int at : {cell_block::kGroupCount, cell_block::kItemCount, cell_block::kGroupTable})
     for (int v : {0, -1, 0x7FFF, 1000})
       out.push_back({"short " + std::to_string(at) + " = " + std::to_string(v), [at, v](std::vector<uint8_t>& b, std::mt19937&) {
                        if (b.size() >= static_cast<size_t>(at) + 2) wr_i16(b.data() + at, static_cast<int16_t>(v));
                      }});
   out.push_back({"size word = 1 and group table at the end", [](std::vector<uint8_t>& b, std::mt19937&) {
-                   if (b.size() >= 52) wr_i16(b.data() + 46, static_cast<int16_t>(std::min<size_t>(b.size() - 4, 0x7FFF)));
+                   if (b.size() >= cell_block::kHeaderSize)
+                     wr_i16(b.data() + cell_block::kGroupTable, static_cast<int16_t>(std::min<size_t>(b.size() - 4, 0x7FFF)));
                  }});
   out.push_back({"extended flag set on a short header", [](std::vector<uint8_t>& b, std::mt19937&) {
-                   if (b.size() >= 52) b[45] = 1;
+                   if (b.size() >= cell_block::kHeaderSize) b[cell_block::kExtended] = 1;
                  }});
   out.push_back({"extended flag cleared", [](std::vector<uint8_t>& b, std::mt19937&) {
-                   if (b.size() >= 52) b[45] = 0;
+                   if (b.size() >= cell_block::kHeaderSize) b[cell_block::kExtended] = 0;
                  }});
   for (int32_t v : {-1, 0x7FFFFFFF, 60000, 100})
     out.push_back({"extended words = " + std::to_string(v), [v](std::vector<uint8_t>& b, std::mt19937& rng) {
-                     if (b.size() < 128) return;
-                     for (int at = 52; at + 4 <= 128; at += 4)
+                     constexpr size_t kEnd = cell_block::kExtendedAt + cell_block::kExtendedSize;
+                     if (b.size() < kEnd) return;
+                     for (size_t at = cell_block::kExtendedAt; at + 4 <= kEnd; at += 4)
                        if (rng() % 2) wr_i32(b.data() + at, v);
                    }});
   for (int32_t v : {-1, 0x7FFFFFFF, 30000, 0})
     out.push_back({"group entries = " + std::to_string(v), [v](std::vector<uint8_t>& b, std::mt19937& rng) {
-                     if (b.size() < 52) return;
-                     int64_t table = rd_i16(b.data() + 46);
-                     int groups = rd_i16(b.data() + 40);
+                     namespace cb = cell_block;
+                     if (b.size() < cb::kHeaderSize) return;
+                     int64_t table = rd_i16(b.data() + cb::kGroupTable);
+                     int groups = rd_i16(b.data() + cb::kGroupCount);
+                     constexpr int64_t kEntry = cb::kGroupEntrySize;
                      for (int g = 0; g < groups; ++g) {
-                       int64_t e = table + 20LL * g;
-                       if (e < 0 || e + 20 > static_cast<int64_t>(b.size())) break;
-                       int field = 8 + 4 * static_cast<int>(rng() % 3);  // count, value or first
+                       int64_t e = table + kEntry * g;
+                       if (e < 0 || e + kEntry > static_cast<int64_t>(b.size())) break;
+                       // the record count, the value or the first record
+                       int field = cb::kGroupRecords + 4 * static_cast<int>(rng() % 3);
                        wr_i32(b.data() + e + field, v);
                      }
                    }});
@@ -896,10 +909,12 @@ TEST(EngineCorruption, RecordsRunningPastTheBlockEndAreNotHandedOut) {
     auto it = b.layers.find(2);
     if (it == b.layers.end() || it->second.size() < 200) continue;
     const std::vector<uint8_t>& raw = it->second;
-    int64_t table = rd_i16(raw.data() + 46);
-    if (rd_i16(raw.data() + 40) < 1 || table + 20 > static_cast<int64_t>(raw.size())) continue;
-    if (rd_i16(raw.data() + table + 4) != 5 || rd_i32(raw.data() + table + 8) < 2) continue;
-    first = rd_i32(raw.data() + table + 16);
+    namespace cb = cell_block;
+    int64_t table = rd_i16(raw.data() + cb::kGroupTable);
+    if (rd_i16(raw.data() + cb::kGroupCount) < 1 || table + static_cast<int64_t>(cb::kGroupEntrySize) > static_cast<int64_t>(raw.size()))
+      continue;
+    if (rd_i16(raw.data() + table + cb::kGroupCode) != 5 || rd_i32(raw.data() + table + cb::kGroupRecords) < 2) continue;
+    first = rd_i32(raw.data() + table + cb::kGroupFirst);
     if (first > 72 && first + 48 < static_cast<int32_t>(raw.size())) {
       key = &k;
       break;
@@ -1123,8 +1138,8 @@ TEST(EngineCorruption, OtherLayerBlocksDamaged) {
       if (k.level != 2 || road == b.layers.end() || road->second.size() < 200 || cells++ >= 8) continue;
       for (int layer : {3, 39, 42, 43, 47, 48, 7, 8, 18, 20, 22, 30, 38, 40, 41}) {
         std::vector<uint8_t> block(road->second.begin(), road->second.begin() + 128);
-        block[44] = static_cast<uint8_t>(layer);
-        block[45] = static_cast<uint8_t>(rng() % 2);
+        block[cell_block::kLayer] = static_cast<uint8_t>(layer);
+        block[cell_block::kExtended] = static_cast<uint8_t>(rng() % 2);
         // A directory of sub-layer entries or a group table, then random records.
         size_t body = 20 + 28 * (rng() % 12);
         for (size_t i = 0; i < body; ++i) block.push_back(static_cast<uint8_t>(rng()));

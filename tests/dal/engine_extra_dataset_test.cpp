@@ -20,6 +20,7 @@
 #include "dal/data_path/partition_set.h"
 #include "dal/table_store/table_store.h"
 #include "engine_test_util.h"
+#include "support/map_format_fields.h"
 #include "table_test_util.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -368,8 +369,8 @@ TEST(EngineExtraDataset, DamagedOrMissingUnitsGiveStatusesNeverACrash) {
   std::filesystem::remove(p7n);
   ASSERT_EQ(tmq_dal_register_update_folders(d.root.c_str(), &count), 0);
   ASSERT_EQ(count, 1);
-  EXPECT_EQ(rd_i32(w->extra_set->records + 88), 0);
-  EXPECT_EQ(rd_i32(w->extra_set->records + 60), 1);
+  EXPECT_EQ(rd_i32(w->extra_set->records + test_fields::partition::kRoadFileFound), 0);
+  EXPECT_EQ(rd_i32(w->extra_set->records + test_fields::partition::kMapFileFound), 1);
   tmq_dal_drop_unheld(w);  // the unit read before is cached no more
   EXPECT_EQ(tmq_dal_load_unit(w, sid, slayer, &b), 205);
   engine_test::write_file(p7n, n_bytes);
@@ -410,10 +411,11 @@ TEST(EngineExtraDataset, AFolderWithItsOwnHeaderUsesItsScrambleType) {
   ASSERT_TRUE(d.build("extra_scramble", 6));
   // The folder's package header names type 6; the data set's names 5.
   std::vector<uint8_t> header = engine_test::read_file(d.root + "/NAVIMAP.QVD");
-  ASSERT_GE(header.size(), 2048u);
-  ASSERT_EQ(header[322], mapc::kDefaultScrambleType);
-  header.resize(2048);
-  header[322] = 6;
+  namespace mh = test_fields::map_header;
+  ASSERT_GE(header.size(), static_cast<size_t>(mh::kSize));
+  ASSERT_EQ(header[mh::kScrambleType], mapc::kDefaultScrambleType);
+  header.resize(mh::kSize);
+  header[mh::kScrambleType] = 6;
   engine_test::write_file(d.folder(1) + "/NAVIMAP.QVD", header);
   const mapc::CellKey* k = d.cell_with(1, false, false);
   ASSERT_NE(k, nullptr);
@@ -475,8 +477,8 @@ TEST(EngineExtraDataset, AUnitTableOfAFolderComesBeforeItsFiles) {
   const int used0 = tmq_dal_heap_used();
   int count = 0;
   ASSERT_EQ(tmq_dal_register_update_folders(d.root.c_str(), &count), 0);
-  const uint8_t* rec = w->extra_set->records + w->extra_set->folders[Split::index_of(1)].first_record * 260;
-  EXPECT_EQ(rd_i32(rec + 256), 1);
+  const uint8_t* rec = w->extra_set->records + w->extra_set->folders[Split::index_of(1)].first_record * test_fields::partition::kSize;
+  EXPECT_EQ(rd_i32(rec + test_fields::partition::kUTableFound), 1);
   TmqDalBlock* b = nullptr;
   ASSERT_EQ(tmq_dal_load_unit(w, id, layer, &b), 0);
   EXPECT_EQ(b->length, unpacked);

@@ -20,6 +20,7 @@
 #include "dal/table_store/table_store.h"
 #include "engine_test_util.h"
 #include "table_test_util.h"
+#include "support/cell_block_format.h"
 
 #ifdef NAVI_HAVE_MAPC
 
@@ -31,17 +32,18 @@ namespace {
 // A block: 52-byte header, the extended header when asked, then the body.
 std::vector<uint8_t> make_block(int layer, const int32_t rect[4], bool ext, std::vector<uint8_t> body, int groups = 0,
                                 int items = 0, int group_table = 0, int items_at = 0) {
-  std::vector<uint8_t> b(ext ? 128 : 52, 0);
-  for (int i = 0; i < 4; ++i) wr_i32(b.data() + 4 + 4 * i, rect[i]);
-  wr_i32(b.data() + 28, items_at);
-  wr_i16(b.data() + 40, static_cast<int16_t>(groups));
-  wr_i16(b.data() + 42, static_cast<int16_t>(items));
-  b[44] = static_cast<uint8_t>(layer);
-  b[45] = ext ? 1 : 0;
-  wr_i16(b.data() + 46, static_cast<int16_t>(group_table));
+  namespace cb = cell_block;
+  std::vector<uint8_t> b(ext ? cb::kExtendedAt + cb::kExtendedSize : cb::kHeaderSize, 0);
+  for (int i = 0; i < 4; ++i) wr_i32(b.data() + cb::kRect + 4 * i, rect[i]);
+  wr_i32(b.data() + cb::kItemTable, items_at);
+  wr_i16(b.data() + cb::kGroupCount, static_cast<int16_t>(groups));
+  wr_i16(b.data() + cb::kItemCount, static_cast<int16_t>(items));
+  b[cb::kLayer] = static_cast<uint8_t>(layer);
+  b[cb::kExtended] = ext ? 1 : 0;
+  wr_i16(b.data() + cb::kGroupTable, static_cast<int16_t>(group_table));
   if (ext) {
-    wr_i16(b.data() + 52 + 28, 5);  // items of the first table
-    wr_i32(b.data() + 52 + 48, 1234);
+    wr_i16(b.data() + cb::kExtFirstCount, 5);
+    wr_i32(b.data() + cb::kExtFirstValue, 1234);
   }
   b.insert(b.end(), body.begin(), body.end());
   if (b.size() < 200) b.resize(200, 0);
@@ -50,10 +52,11 @@ std::vector<uint8_t> make_block(int layer, const int32_t rect[4], bool ext, std:
 
 // A sub-layer block: the directory right behind the headers, count entries of stride bytes.
 std::vector<uint8_t> sublayer_block(int layer, const int32_t rect[4], int count, int stride) {
-  std::vector<uint8_t> dir(20, 0);
-  const int base = 128 + 20;
-  wr_i32(dir.data() + 8, count);
-  wr_i32(dir.data() + 16, base);
+  namespace cb = cell_block;
+  std::vector<uint8_t> dir(cb::kSublayerDirSize, 0);
+  const int base = cb::kExtendedAt + cb::kExtendedSize + cb::kSublayerDirSize;
+  wr_i32(dir.data() + cb::kSublayerCount, count);
+  wr_i32(dir.data() + cb::kSublayerTable, base);
   dir.resize(dir.size() + static_cast<size_t>(count * stride), 0xAB);
   return make_block(layer, rect, true, dir);
 }
@@ -87,43 +90,51 @@ struct Fixture {
     for (int layer : {3, 5})
       blocks[layer] = make_block(layer, rect, true, {});
     // Network block: node table at 140, node-link table at 160, 7 nodes; topology block: table at 150.
-    wr_i32(blocks[3].data() + 52 + 4, 140);
-    wr_i32(blocks[3].data() + 52 + 8, 160);
-    wr_i16(blocks[3].data() + 52 + 30, 7);
-    wr_i32(blocks[5].data() + 52, 150);
+    namespace cb = cell_block;
+    wr_i32(blocks[3].data() + cb::kExtSecondTable, 140);
+    wr_i32(blocks[3].data() + cb::kExtThirdTable, 160);
+    wr_i16(blocks[3].data() + cb::kExtSecondCount, 7);
+    wr_i32(blocks[5].data() + cb::kTopologyTable, 150);
     blocks[39] = sublayer_block(39, rect, 4, 32);
     blocks[4] = make_block(4, rect, false, std::vector<uint8_t>(64, 1), 0, 3, 0, 52);
     for (int layer : {0, 1, 6, 7, 8, 18, 20, 22, 23, 24, 30, 33, 38, 40, 41, 48})
       blocks[layer] = make_block(layer, rect, layer == 38 || layer == 41, std::vector<uint8_t>(40, 2), 0, 1, 0, 52);
-    // Layer 47: three 28-byte records in one group, chained 1 -> 2 -> 3, then the
-    // record numbers of entries 0..3 and a spare word.
+    // Layer 47: one group (a short group entry) of three chain records, chained
+    // 1 -> 2 -> 3, then the record numbers of entries 0..3 and a spare word.
     {
-      std::vector<uint8_t> body(20 + 3 * 28 + 5 * 4, 0);
-      wr_i32(body.data() + 8, 3);
-      wr_i32(body.data() + 16, 72);
+      constexpr size_t kRecords = cb::kGroupEntrySize, kRec = cb::kChainRecordSize;
+      std::vector<uint8_t> body(kRecords + 3 * kRec + 5 * 4, 0);
+      const int first = static_cast<int>(cb::kHeaderSize + kRecords);
+      wr_i32(body.data() + cb::kGroupRecords, 3);
+      wr_i32(body.data() + cb::kGroupFirst, first);
       for (int r = 0; r < 3; ++r) {
-        uint8_t* rec = body.data() + 20 + 28 * r;
-        wr_i16(rec + 8, static_cast<int16_t>(r + 1));
-        rec[11] = static_cast<uint8_t>(3 - r);
-        wr_i32(rec + 12, r < 2 ? r + 2 : 0);
-        rec[20] = static_cast<uint8_t>(100 + r);
+        uint8_t* rec = body.data() + kRecords + kRec * r;
+        wr_i16(rec + cb::kChainEntry, static_cast<int16_t>(r + 1));
+        rec[cb::kChainLength] = static_cast<uint8_t>(3 - r);
+        wr_i32(rec + cb::kChainNext, r < 2 ? r + 2 : 0);
+        rec[cb::kChainValue] = static_cast<uint8_t>(100 + r);
       }
-      for (int e = 1; e <= 3; ++e) wr_i32(body.data() + 20 + 84 + 4 * e, e);
-      std::vector<uint8_t> b = make_block(47, rect, false, body, 1, 3, 52, 72);
-      b.resize(52 + body.size());
+      for (int e = 1; e <= 3; ++e) wr_i32(body.data() + kRecords + 3 * kRec + 4 * e, e);
+      std::vector<uint8_t> b = make_block(47, rect, false, body, 1, 3, cb::kHeaderSize, first);
+      b.resize(cb::kHeaderSize + body.size());
       blocks[47] = b;
     }
-    // Layer 43: one 28-byte group of two 32-byte records with parts.
+    // Layer 43: one long (28-byte) group entry of two records with parts; the
+    // first has only its first part (at 144), the second only its second (at 148).
     {
-      std::vector<uint8_t> body(28 + 64 + 16, 0);
-      wr_i32(body.data() + 8, 2);
-      wr_i32(body.data() + 16, 80);
-      uint8_t* r0 = body.data() + 28;
-      wr_i16(r0, 2), wr_i16(r0 + 2, 0), wr_i32(r0 + 16, 144), wr_i32(r0 + 20, -1);
-      uint8_t* r1 = r0 + 32;
-      wr_i16(r1, 0), wr_i16(r1 + 2, 1), wr_i32(r1 + 16, -1), wr_i32(r1 + 20, 148);
-      blocks[43] = make_block(43, rect, false, body, 1, 2, 52, 80);
-      blocks[43].resize(52 + body.size());
+      constexpr size_t kEntry = 28, kRec = cb::kPlusRecordSize;
+      std::vector<uint8_t> body(kEntry + 2 * kRec + 16, 0);
+      const int first = static_cast<int>(cb::kHeaderSize + kEntry);
+      wr_i32(body.data() + cb::kGroupRecords, 2);
+      wr_i32(body.data() + cb::kGroupFirst, first);
+      uint8_t* r0 = body.data() + kEntry;
+      wr_i16(r0 + cb::kPlusFirstCount, 2), wr_i16(r0 + cb::kPlusSecondCount, 0);
+      wr_i32(r0 + cb::kPlusFirstOffset, 144), wr_i32(r0 + cb::kPlusSecondOffset, -1);
+      uint8_t* r1 = r0 + kRec;
+      wr_i16(r1 + cb::kPlusFirstCount, 0), wr_i16(r1 + cb::kPlusSecondCount, 1);
+      wr_i32(r1 + cb::kPlusFirstOffset, -1), wr_i32(r1 + cb::kPlusSecondOffset, 148);
+      blocks[43] = make_block(43, rect, false, body, 1, 2, cb::kHeaderSize, first);
+      blocks[43].resize(cb::kHeaderSize + body.size());
     }
     char version[32] = {};
     std::memcpy(version, town.model.version.data(), std::min<size_t>(31, town.model.version.size()));
@@ -174,7 +185,7 @@ TEST(EngineKinds, EveryRequestKindFetchesAndReleasesBalanced) {
     if (rc == 0 && k.layer >= 0) {
       ASSERT_NE(c.data, nullptr) << k.kind;
       EXPECT_EQ(c.cell_id, f.cell);
-      EXPECT_EQ(c.data[44], k.layer);
+      EXPECT_EQ(c.data[cell_block::kLayer], k.layer);
       EXPECT_EQ(c.x0, f.rect[0]);
     }
     if (k.kind == 10 && rc == 0) {
@@ -217,7 +228,7 @@ TEST(EngineKinds, EveryRequestKindFetchesAndReleasesBalanced) {
   ASSERT_EQ(tmq_dal_get_cell(f.cell, 6, &c), 0);
   EXPECT_NE(c.second_data, nullptr);
   EXPECT_NE(c.third_data, nullptr);
-  EXPECT_EQ(c.data[44], 2);
+  EXPECT_EQ(c.data[cell_block::kLayer], 2);
   EXPECT_EQ(c.node_count, 7);
   EXPECT_EQ(c.node_table, c.second_data + 140);
   EXPECT_EQ(c.node_links, c.second_data + 160);
@@ -234,12 +245,12 @@ TEST(EngineKinds, ChainRecordsAndPlusParts) {
   Engine e(f.town.dir, 8 << 20);
   uint8_t rec[28];
   ASSERT_EQ(tmq_dal_get_chain_record(f.cell, 1, 0, rec), 0);
-  EXPECT_EQ(rec[20], 100);
+  EXPECT_EQ(rec[cell_block::kChainValue], 100);
   ASSERT_EQ(tmq_dal_get_chain_record(f.cell, 1, 2, rec), 0);
-  EXPECT_EQ(rec[20], 102);
+  EXPECT_EQ(rec[cell_block::kChainValue], 102);
   EXPECT_EQ(tmq_dal_get_chain_record(f.cell, 1, 3, rec), 210);
   EXPECT_EQ(tmq_dal_get_chain_record(f.cell, 2, 0, rec), 0);
-  EXPECT_EQ(rec[20], 101);
+  EXPECT_EQ(rec[cell_block::kChainValue], 101);
   EXPECT_EQ(tmq_dal_get_chain_record(f.cell, 0, 0, rec), 210);
   EXPECT_EQ(tmq_dal_get_chain_record(f.cell, 4, 0, rec), 210);
   expect_unheld(e.work);

@@ -11,6 +11,8 @@ inline constexpr int kChecked = 2040;          // the header bytes the check blo
 inline constexpr int kVersion = 192;           // 32-byte data version text (also in "NAVISTS.QVD")
 inline constexpr int kScrambleType = 322;      // 8-bit unit scramble type 5..8
 inline constexpr int kFormat = 328;            // 8-bit header format
+inline constexpr int kSubfileCount = 366;      // 16-bit number of sub-file entries
+inline constexpr int kSubfiles = 384;          // sub-file entries, 32 bytes each
 inline constexpr int kExtraListOffset = 2036;  // 32-bit offset of the update / extra part list
 inline constexpr int kCheckBlockSize = 2040;   // 32-bit stored size of the check block
 inline constexpr int kCheckBlockOffset = 2044; // 32-bit file offset of the check block
@@ -56,6 +58,8 @@ inline constexpr int kSize = 260;
 inline constexpr int kNumber = 4;          // 32-bit partition number
 inline constexpr int kMapFileSize = 52;    // 32-bit size of "P%dM.QVD"
 inline constexpr int kMapFileFound = 60;   // 32-bit, set at open when "P%dM.QVD" exists
+inline constexpr int kRoadFileFound = 88;  // 32-bit, set at open when "P%dN.QVD" exists
+inline constexpr int kUTableFound = 256;   // 32-bit, set at open when both files of the U table exist
 }  // namespace partition
 
 // Level header of a unit index: 32-bit count, then 32-byte level entries from byte 4.
@@ -124,6 +128,15 @@ inline constexpr int kFirstItem = 20;
 inline constexpr int kItemCount = 24;
 inline constexpr int kName = 936;
 }  // namespace part_file
+
+// Sub-file entry of the main header (32 bytes).
+namespace subfile_entry {
+inline constexpr int kSize = 32;
+inline constexpr int kCheck = 2;      // 16-bit check value
+inline constexpr int kLength = 8;     // 32-bit length the check value covers
+inline constexpr int kName = 12;      // zero-terminated name
+inline constexpr int kNameSize = 20;
+}  // namespace subfile_entry
 
 // Cell block header.
 namespace block {
