@@ -28,10 +28,9 @@ bool tmq_dal_resolve_border(const TmqRoadCell* rc, int side, int32_t node, bool 
   if (neighbour_cell) *neighbour_cell = -1;
   if (neighbour_node) *neighbour_node = 0;
   if (rc == nullptr || rc->cell == nullptr || side < 0 || side > 3 || node < 1 || node > rc->node_count) return false;
-  const TmqDalCell* c = rc->cell;
   int32_t cell = -1, other = 0;
-  if (use_side_flags && c->ext_bytes[side] != 0) {
-    const int64_t index = static_cast<int64_t>(node) + c->ext_values2[side];
+  if (use_side_flags && rc->side_listed[side]) {
+    const int64_t index = static_cast<int64_t>(node) + rc->side_base[side];
     const uint8_t* e = entry_at(rc->net_block, rc->net_size, rc->border_links, index, border_link::kSize);
     if (e == nullptr) return false;
     other = border_link::node(e);
@@ -40,7 +39,7 @@ bool tmq_dal_resolve_border(const TmqRoadCell* rc, int side, int32_t node, bool 
     const uint8_t* e = entry_at(rc->net_block, rc->net_size, rc->border_nodes, node, border_link::kBorderNodeSize);
     if (e == nullptr) return false;
     other = border_link::border_node(e);
-    cell = c->ext_values[side];
+    cell = rc->neighbour_cell[side];
   }
   if (cell == 0 || cell == -1 || other <= 0) return false;
   if (neighbour_cell) *neighbour_cell = cell;

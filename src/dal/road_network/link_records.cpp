@@ -109,6 +109,11 @@ bool tmq_dal_road_cell(const TmqDalCell* c, TmqRoadCell* out) {
   out->link_count = c->item_count;
   out->node_count = c->ext_counts[0];
   out->node_link_count = c->ext_counts[1];
+  for (int side = 0; side < 4; ++side) {
+    out->neighbour_cell[side] = c->ext_values[side];
+    out->side_listed[side] = c->ext_bytes[side] != 0;
+    out->side_base[side] = c->ext_values2[side];
+  }
   out->network = c->first_table;
   out->nodes = c->second_table;
   out->node_links = c->third_table;

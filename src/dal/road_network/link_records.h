@@ -99,6 +99,12 @@ struct TmqRoadCell {
   const uint8_t* node_links;
   const uint8_t* border_nodes;
   const uint8_t* border_links;
+  // Per border side 0..3 (a node record's side code), from the extended header:
+  // the neighbour cell across that side, whether the side's border links are
+  // listed in the border-link table, and that side's first index in it.
+  int32_t neighbour_cell[4];
+  bool side_listed[4];
+  int32_t side_base[4];
   const uint8_t* road_block;  // display block (layer 2), kind 6 only
   int32_t road_size;
   const uint8_t* records;
