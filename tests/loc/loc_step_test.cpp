@@ -501,4 +501,50 @@ TEST(SensorStep, BatchTotals) {
   }
 }
 
+// The batch's mean heading is the circular mean of the sample headings: the
+// dead-reckoning heading turned by each sample's gyro turn, wrapping at north.
+TEST(SensorStep, BatchMeanHeadingFollowsTheGyroAcrossNorth) {
+  struct Case {
+    const char* name;
+    double start;                // dead-reckoning heading, degrees
+    std::vector<int32_t> gyro;   // raw values, 100 = 1 degree
+    std::vector<int16_t> flags;  // per sample
+    int32_t mean;                // tenths of a degree
+  } cases[] = {
+      {"straight", 90, {0, 0, 0}, {0, 0, 0}, 900},
+      {"turning left through north", 355, {0, 1000}, {0, 0}, 0},
+      {"turning right through north", 5, {0, -1000}, {0, 0}, 0},
+      {"invalid gyro keeps the heading", 100, {1000, 1000}, {0, kSensorGyroInvalid}, 1100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = std::make_unique<TmqLocState>();
+    tmq_loc_Init(s.get());
+    TmqLocInputState input;
+    ASSERT_EQ(tmq_hc_loc_InputInit(&input, true), 0);
+    tmq_loc_SetQueue(s.get(), &input.sensorQueue, 1);
+    s->fusion.cal.gyro_zero = 0;
+    s->fusion.cal.gyro_scale = 1.0;
+    s->fusion.dr.poses[kPoseDr].heading = c.start;
+    for (size_t i = 0; i < c.gyro.size(); ++i) {
+      TmqSensorSample sample{};
+      sample.gyro = c.gyro[i];
+      sample.pulses = 1;
+      sample.flags = c.flags[i];
+      sample.intervalMs = 1000;
+      TmqLocInput in{};
+      in.kind = kLocInputSensor;
+      std::memcpy(in.payload, &sample, sizeof sample);
+      tmq_hc_loc_PushInput(&input, &in, nullptr);
+    }
+    TmqGpsFix fix{};
+    fix.flags = kFixNoValid;
+    ASSERT_EQ(tmq_loc_SensorStep(s.get(), &fix), 1);
+    EXPECT_EQ(s->fusion.batchMeanHeading, c.mean);
+    // Without a step history the change is measured from this batch itself.
+    EXPECT_EQ(s->fusion.batchHeadingChange, 0);
+    tmq_hc_loc_InputRelease(&input);
+  }
+}
+
 }  // namespace

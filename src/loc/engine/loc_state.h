@@ -223,6 +223,10 @@ struct TmqLocState {
   TmqLocFifo* gps_queue;
   TmqLocFifo* sensor_queue;
   uint8_t sensor_buffer[kLocSensorBuffer][52];
+  // The heading of each sample of the batch in tenths of a degree: the
+  // dead-reckoning heading before the batch, turned by the gyro turns of the
+  // samples up to and including that one (the samples carry no heading).
+  double sample_headings[kLocSensorBuffer];
   int32_t carry_count;
   TmqLocFixDetail detail;
   TmqLocOutput last_output;

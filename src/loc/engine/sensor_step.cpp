@@ -6,6 +6,7 @@
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
 #include "loc/geometry/loc_geometry.h"
+#include "loc/track/step_analysis.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix) {
   int32_t pulses = 0, gyro = 0;
   double interval = 0;
   int16_t reverse = 0, tag = 0;
+  double heading = snap.dr.poses[kPoseDr].heading;
   for (int i = 0; i < count; ++i) {
     const TmqSensorSample r = SampleAt(s, i);
     s->sample_flags = r.flags;
@@ -46,7 +48,10 @@ int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix) {
       s->gyro_fault = 1;
     } else {
       gyro += r.gyro;
+      heading += tmq_loc_GyroRate(r.gyro, cal.gyro_zero, cal.gyro_scale);
     }
+    heading -= 360.0 * std::floor(heading / 360.0);
+    s->sample_headings[i] = heading * 10.0;
     s->sensor_bit5 = (r.flags & kSensorModeFlag) != 0 ? 1 : 0;
     interval += static_cast<double>(r.intervalMs);
     reverse = r.lastValue;
@@ -56,6 +61,7 @@ int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix) {
       tag = 0;
     }
   }
+  int32_t mean_heading = tmq_loc_MeanHeading(s, count);
   s->odo_ok = tmq_loc_IsOdometerCalibrated(s, cal.odo_metres_per_pulse);
   int16_t direction = reverse != 0 ? -1 : 1;
   bool standing = false;
@@ -67,7 +73,7 @@ int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix) {
     if (v >= 200000) {
       // 200 km/h or more from the pulses is not believable: nothing moves.
       standing = true;
-      pulses = gyro = 0;
+      pulses = gyro = mean_heading = 0;
     } else {
       s->speed_mph = v;
       s->abs_turn_sum += std::fabs(turn);
@@ -98,6 +104,7 @@ int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix) {
       tmq_loc_DrAdvancePoses(&snap.dr, gyro_ok, s->odo_ok != 0, turn, d, interval, direction);
     }
   }
+  const int32_t heading_change = tmq_loc_StepHeadingChange(s, mean_heading);
   const TmqSensorSample last = SampleAt(s, count - 1);
   if ((last.flags & 0x1) != 0) direction = 1;
   if (s->gyro_fault) s->gyro_cal_started = 0;
@@ -112,6 +119,8 @@ int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix) {
   snap.batchPulses = pulses;
   snap.batchDirection = direction;
   snap.batchGyro = gyro;
+  snap.batchMeanHeading = mean_heading;
+  snap.batchHeadingChange = static_cast<int16_t>(heading_change);
   snap.batchTag = tag;
   if (s->odo_ok == 0 && (fix->flags & kFixNoValid) == 0) {
     const int16_t math = tmq_loc_CompassToMath(fix->course);

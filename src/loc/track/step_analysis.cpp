@@ -2,6 +2,7 @@
 #include "loc/track/step_analysis.h"
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -155,6 +156,10 @@ int32_t tmq_loc_MeanHeadingFrom(const TmqLocState* s, int first) {
     if (i >= 1) h[n++] = Entry(s, i).sensorA;
   }
   return tmq_loc_CircularMeanTenths(h, n);
+}
+
+int32_t tmq_loc_MeanHeading(const TmqLocState* s, int count) {
+  return tmq_loc_CircularMeanTenths(s->sample_headings, std::clamp(count, 0, kLocSensorBuffer));
 }
 
 void tmq_loc_StepRefHeading(TmqLocState* s) {

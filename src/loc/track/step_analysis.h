@@ -16,6 +16,8 @@ void tmq_loc_StepFill(TmqLocState* s, const TmqGpsFix* fix);
 int32_t tmq_loc_CircularMeanTenths(const double* headings, int count);
 // Circular mean of sensorA from the entry after `first` to the newest.
 int32_t tmq_loc_MeanHeadingFrom(const TmqLocState* s, int first);
+// Circular mean of the first `count` sample headings of the sensor batch.
+int32_t tmq_loc_MeanHeading(const TmqLocState* s, int count);
 void tmq_loc_StepRefHeading(TmqLocState* s);
 // Signed change of heading a (tenths) against the reference, whole degrees.
 int32_t tmq_loc_StepHeadingChange(TmqLocState* s, int32_t a);
