@@ -23,77 +23,18 @@
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_records.h"
 #include "road_data_util.h"
+#include "route_graph.h"
 #include "support/shared_data.h"
 
 namespace {
 
-using NodeKey = std::pair<int32_t, int32_t>;  // cell, node
-
-struct Graph {
-  struct Edge {
-    int32_t to;
-    int64_t metres;
-  };
-  std::map<NodeKey, int32_t> index;
-  std::vector<NodeKey> keys;
-  std::vector<TmqMapPoint> at;
-  std::vector<int32_t> first_link;  // a link at the node, 0 for none
-  std::vector<bool> border;
-  std::vector<std::vector<Edge>> out;
-
-  int32_t id(const NodeKey& k) {
-    auto [it, fresh] = index.emplace(k, static_cast<int32_t>(keys.size()));
-    if (fresh) {
-      keys.push_back(k);
-      at.push_back({0, 0});
-      first_link.push_back(0);
-      border.push_back(false);
-      out.emplace_back();
-    }
-    return it->second;
-  }
-};
+using route_graph::Graph;
 
 // What the shortest-distance plan charges for a link: its length, twice for
 // the least important class.
 int64_t plan8_weight(const uint8_t* net) {
   const int64_t metres = net_entry::length(net);
   return (net_entry::word0(net) & 7) == 7 ? 2 * metres : metres;
-}
-
-// Every road cell's nodes and directed links, and the pairs of border nodes.
-void read_graph(const mapc::MapModel& model, Graph* g) {
-  road_data::for_each_road_cell(road_data::model_box(model), [&](int32_t cell, const TmqDalCell&,
-                                                                 const TmqRoadCell& rc) {
-    for (int32_t n = 1; n <= rc.node_count; ++n) {
-      TmqNodeRec rec;
-      if (!tmq_dal_node_rec(&rc, n, &rec)) continue;
-      const int32_t v = g->id({cell, n});
-      g->at[v] = {rec.x, rec.y};
-      if (tmq_node_on_border(rec)) {
-        g->border[v] = true;
-        int32_t nc = 0, nn = 0;
-        if (tmq_dal_resolve_border(&rc, tmq_node_side(rec), tmq_node_number(rec), true, &nc, &nn) && nn > 0) {
-          const int32_t w = g->id({nc, nn});
-          g->out[v].push_back({w, 0});
-        }
-      }
-    }
-    for (int32_t i = 1; i <= rc.node_link_count; ++i) {
-      TmqNodeLink nl;
-      if (!tmq_dal_node_link(&rc, i, &nl)) continue;
-      const uint8_t* e = tmq_dal_link_net(&rc, nl.link);
-      if (e == nullptr) continue;
-      const uint32_t oneway = net_entry::oneway(e);
-      const int32_t from = g->id({cell, nl.owner_node});
-      if (g->first_link[from] == 0) g->first_link[from] = nl.link;
-      const bool allowed = oneway == 0 || (oneway == 1 && nl.orientation == 0) || (oneway == 2 && nl.orientation == 1);
-      if (allowed) {
-        const int32_t to = g->id({cell, nl.other_node});
-        g->out[from].push_back({to, plan8_weight(e)});
-      }
-    }
-  });
 }
 
 std::vector<int64_t> dijkstra(const Graph& g, int32_t source) {
@@ -107,7 +48,7 @@ std::vector<int64_t> dijkstra(const Graph& g, int32_t source) {
     open.pop();
     if (d != dist[v]) continue;
     for (const Graph::Edge& e : g.out[v])
-      if (d + e.metres < dist[e.to]) open.push({dist[e.to] = d + e.metres, e.to});
+      if (d + e.weight < dist[e.to]) open.push({dist[e.to] = d + e.weight, e.to});
   }
   return dist;
 }
@@ -116,10 +57,8 @@ void check_against_dijkstra(const mapc::MapModel& model, const std::string& tag,
   const std::string dir = road_data::compile_network(model, tag);
   engine_test::Engine engine(dir, 48 << 20);
   Graph g;
-  ASSERT_NO_FATAL_FAILURE(read_graph(model, &g));
-  std::vector<int32_t> nodes;  // ends: inner nodes with a link
-  for (size_t v = 0; v < g.keys.size(); ++v)
-    if (!g.border[v] && g.first_link[v] != 0) nodes.push_back(static_cast<int32_t>(v));
+  ASSERT_NO_FATAL_FAILURE(route_graph::read_graph(model, plan8_weight, &g));
+  const std::vector<int32_t> nodes = g.ends();
   ASSERT_GT(nodes.size(), 100u) << tag;
 
   TmqRpSearch search;

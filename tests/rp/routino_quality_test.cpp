@@ -1,0 +1,316 @@
+// Route quality against Routino on the same OpenStreetMap extracts. Routino
+// builds its own database from the extract (planetsplitter) and plans the
+// quickest route for a car with the speeds this system's map compiler gives
+// each road class. For the same pairs of road nodes the test measures three
+// ratios of travel time:
+//   - the planner's quickest route against Routino's;
+//   - the least travel time on the compiled network (a plain Dijkstra over the
+//     road network's readers) against Routino's: how far the two data models
+//     differ (slip roads have their own lower speed here and their main road's
+//     speed in Routino; access rules and turn restrictions differ);
+//   - the planner's route against that least travel time: what the planner's
+//     class-weighted cost gives away in time.
+// It prints all three, and checks that every route is connected and drivable
+// (one-way rules kept) and that the planner stays within 10% of the least
+// travel time on its own network for most pairs.
+#include "rp/plan/leg_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <utility>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#if defined(NAVI_HAVE_MAPC) && defined(NAVI_HAVE_ROUTINO)
+#include <routino.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "dal/data_path/cell_fetch.h"
+#include "dal/road_network/link_layout.h"
+#include "dal/road_network/link_records.h"
+#include "road_data_util.h"
+#include "route_graph.h"
+#include "rp/search/costs.h"
+#include "support/shared_data.h"
+
+namespace {
+
+using route_graph::Graph;
+
+// Routino's library leaves some allocations of each route behind; they are
+// not this system's leaks, so the leak checker ignores what Routino allocates.
+struct RoutinoAllocations {
+#ifdef __SANITIZE_ADDRESS__
+  RoutinoAllocations() { __lsan_disable(); }
+  ~RoutinoAllocations() { __lsan_enable(); }
+#endif
+};
+
+// Routino's database of an extract and a car profile with the compiler's speeds.
+class Routino {
+ public:
+  Routino(const std::string& osm, const std::string& dir) {
+    RoutinoAllocations ignored;
+    const std::string cmd = std::string(NAVI_ROUTINO_PLANETSPLITTER) + " --dir=" + dir + " --prefix=x --tagging=" +
+                            NAVI_ROUTINO_DATA "/tagging.xml --loggable " + osm + " > " + dir + "/planetsplitter.log 2>&1";
+    if (std::system(cmd.c_str()) != 0) {
+      fail("planetsplitter failed, see " + dir + "/planetsplitter.log");
+      return;
+    }
+    db_ = Routino_LoadDatabase(dir.c_str(), "x");
+    if (db_ == nullptr) {
+      fail("database not loaded");
+      return;
+    }
+    const std::string profiles = dir + "/profiles.xml";
+    if (!write_profile(profiles) || Routino_ParseXMLProfiles(profiles.c_str()) != 0) {
+      fail("profile not read");
+      return;
+    }
+    if (Routino_ParseXMLTranslations(NAVI_ROUTINO_DATA "/translations.xml") != 0) {
+      fail("translations not read");
+      return;
+    }
+    translation_ = Routino_GetTranslation("en");
+    profile_ = Routino_GetProfile("car");
+    if (profile_ == nullptr || translation_ == nullptr) {
+      fail("no car profile or English translation");
+      return;
+    }
+    if (Routino_ValidateProfile(db_, profile_) != ROUTINO_ERROR_NONE) {
+      profile_ = nullptr;
+      fail("profile not valid");
+    }
+  }
+  ~Routino() {
+    if (db_ != nullptr) Routino_UnloadDatabase(db_);
+    Routino_FreeXMLProfiles();
+    Routino_FreeXMLTranslations();
+  }
+  Routino(const Routino&) = delete;
+  Routino& operator=(const Routino&) = delete;
+
+  bool ready() const { return db_ != nullptr && profile_ != nullptr; }
+  const std::string& problem() const { return problem_; }
+
+  // Seconds of the quickest route between two points, or -1 without one.
+  double quickest(double lat0, double lon0, double lat1, double lon1) {
+    RoutinoAllocations ignored;
+    Routino_Waypoint* w[2] = {Routino_FindWaypoint(db_, profile_, lat0, lon0),
+                              Routino_FindWaypoint(db_, profile_, lat1, lon1)};
+    double seconds = -1;
+    if (w[0] != nullptr && w[1] != nullptr) {
+      Routino_Output* out = Routino_CalculateRoute(db_, profile_, translation_, w, 2,
+                                                   ROUTINO_ROUTE_QUICKEST | ROUTINO_ROUTE_LIST_TEXT_ALL, nullptr);
+      if (out != nullptr) {
+        // The list's times are minutes from the start (whatever the header says).
+        for (const Routino_Output* p = out; p != nullptr; p = p->next) seconds = 60.0 * p->time;
+        Routino_DeleteRoute(out);
+      }
+    }
+    std::free(w[0]);
+    std::free(w[1]);
+    return seconds;
+  }
+
+ private:
+  Routino_Database* db_ = nullptr;
+  Routino_Profile* profile_ = nullptr;
+  Routino_Translation* translation_ = nullptr;
+  std::string problem_;
+
+  // A car with the default speeds of the map compiler's tag table, every
+  // drivable road and property equally preferred, so that Routino's quickest
+  // route is the one of least travel time; one-way rules and turn
+  // restrictions obeyed.
+  static bool write_profile(const std::string& path) {
+    static const char kProfile[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<routino-profiles>
+  <profile name="car" transport="motorcar">
+    <speeds>
+      <speed highway="motorway" kph="100" /> <speed highway="trunk" kph="80" /> <speed highway="primary" kph="60" />
+      <speed highway="secondary" kph="50" /> <speed highway="tertiary" kph="40" />
+      <speed highway="unclassified" kph="30" /> <speed highway="residential" kph="30" />
+      <speed highway="service" kph="20" /> <speed highway="track" kph="15" /> <speed highway="cycleway" kph="0" />
+      <speed highway="path" kph="0" /> <speed highway="steps" kph="0" /> <speed highway="ferry" kph="10" />
+    </speeds>
+    <preferences>
+      <preference highway="motorway" percent="100" /> <preference highway="trunk" percent="100" />
+      <preference highway="primary" percent="100" /> <preference highway="secondary" percent="100" />
+      <preference highway="tertiary" percent="100" /> <preference highway="unclassified" percent="100" />
+      <preference highway="residential" percent="100" /> <preference highway="service" percent="100" />
+      <preference highway="track" percent="100" /> <preference highway="cycleway" percent="0" />
+      <preference highway="path" percent="0" /> <preference highway="steps" percent="0" />
+      <preference highway="ferry" percent="0" />
+    </preferences>
+    <properties>
+      <property type="paved" percent="50" /> <property type="multilane" percent="50" />
+      <property type="bridge" percent="50" /> <property type="tunnel" percent="50" />
+      <property type="footroute" percent="50" /> <property type="bicycleroute" percent="50" />
+    </properties>
+    <restrictions>
+      <oneway obey="1" /> <turns obey="1" />
+      <weight limit="0.0" /> <height limit="0.0" /> <width limit="0.0" /> <length limit="0.0" />
+    </restrictions>
+  </profile>
+</routino-profiles>
+)";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs(kProfile, f) >= 0;
+    return std::fclose(f) == 0 && ok;
+  }
+
+  void fail(const std::string& what) { problem_ = what + " (Routino error " + std::to_string(Routino_errno) + ")"; }
+};
+
+// A link's travel time in tenths of a second at its own speed, or its class's
+// default speed, as the route record states it.
+int64_t travel_tenths(const uint8_t* net) {
+  int64_t speed = net_entry::word1(net) >> 24;
+  if (speed == 0) speed = tmq_rp_ClassSpeed(static_cast<int32_t>(net_entry::word0(net) & 7));
+  return speed > 0 ? net_entry::length(net) * 3600 / speed / 100 : 0;
+}
+
+// Least travel time from one node to every node of the graph (tenths of a second).
+std::vector<int64_t> quickest_times(const Graph& g, int32_t source) {
+  std::vector<int64_t> dist(g.keys.size(), std::numeric_limits<int64_t>::max());
+  using Item = std::pair<int64_t, int32_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  dist[source] = 0;
+  open.push({0, source});
+  while (!open.empty()) {
+    auto [d, v] = open.top();
+    open.pop();
+    if (d != dist[v]) continue;
+    for (const Graph::Edge& e : g.out[v])
+      if (d + e.weight < dist[e.to]) open.push({dist[e.to] = d + e.weight, e.to});
+  }
+  return dist;
+}
+
+double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
+
+void compare_with_routino(const std::string& osm, const std::string& tag, int pairs) {
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path(osm), model, st, err)) << err;
+  const std::string dir = road_data::compile_network(model, tag);
+  Routino routino(navi_test::shared_data_path(osm), engine_test::fresh_dir(tag + "_routino"));
+  ASSERT_TRUE(routino.ready()) << "Routino on " << osm << ": " << routino.problem();
+
+  engine_test::Engine engine(dir, 48 << 20);
+  Graph g;
+  ASSERT_NO_FATAL_FAILURE(route_graph::read_graph(model, travel_tenths, &g));
+  const std::vector<int32_t> nodes = g.ends();
+  ASSERT_GT(nodes.size(), 100u) << tag;
+
+  TmqRpSearch search;
+  tmq_rp_InitCostParams(&search.cost, kRpFlagFastest);
+  search.budgetFactor = 200;
+  ASSERT_GT(tmq_rp_AllocNodePool(&search.storage, 40 << 20, kRpFlagFastest), 0u);
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 0);
+
+  std::mt19937 rng(20261218);
+  std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
+  std::vector<double> ratios, graph_ratios, planner_ratios;
+  int ours_only = 0, theirs_only = 0;
+  for (int i = 0; i < pairs; ++i) {
+    const int32_t a = nodes[pick(rng)], b = nodes[pick(rng)];
+    if (a == b) continue;
+    const double theirs = routino.quickest(degrees(g.at[a].y), degrees(g.at[a].x), degrees(g.at[b].y),
+                                           degrees(g.at[b].x));
+    auto end_at = [&](int32_t v) { return TmqRpLegEnd{g.keys[v].first, g.first_link[v], g.at[v].x, g.at[v].y}; };
+    const int32_t status = tmq_rp_PlanRoute(&search, &store, {end_at(a), end_at(b)});
+    if (status != 0 || theirs <= 0) {
+      // A pair only one side connects: the data sets differ there (access
+      // rules, turn restrictions); it is counted, not compared.
+      if (status == 0) ++ours_only;
+      if (theirs > 0) ++theirs_only;
+      continue;
+    }
+    // Connected and drivable: each link starts at the node the one before it
+    // was left at (border nodes of neighbour cells share their place) and is
+    // driven in a direction it allows.
+    double tenths = 0;
+    TmqMapPoint at{g.at[a].x, g.at[a].y};
+    for (int32_t k = 0; k < store.linksUsed; ++k) {
+      const TmqRouteLink& l = store.links[k];
+      tenths += tmq_rp_LinkTravelTime(l);
+      const int32_t cell = static_cast<int32_t>(l.cellId);
+      TmqNodeRec start{}, end{};
+      ASSERT_EQ(tmq_dal_get_node_links(cell, l.linkIndex, &start, &end), 0) << tag << " pair " << i << " link " << k;
+      const bool forward = l.nodeX == end.x && l.nodeY == end.y;
+      const TmqNodeRec& entry = forward ? start : end;
+      EXPECT_TRUE(forward || (l.nodeX == start.x && l.nodeY == start.y)) << tag << " pair " << i << " link " << k;
+      EXPECT_TRUE(entry.x == at.x && entry.y == at.y) << tag << " pair " << i << ": link " << k << " is not joined";
+      TmqDalCell c;
+      TmqRoadCell rc;
+      ASSERT_EQ(tmq_dal_get_cell(cell, 4, &c), 0);
+      const uint8_t* net = tmq_dal_road_cell(&c, &rc) ? tmq_dal_link_net(&rc, l.linkIndex) : nullptr;
+      EXPECT_NE(net, nullptr);
+      if (net != nullptr) {
+        const uint32_t oneway = net_entry::oneway(net);
+        EXPECT_FALSE((oneway == 1 && !forward) || (oneway == 2 && forward))
+            << tag << " pair " << i << ": link " << k << " is driven against its one-way direction";
+      }
+      tmq_dal_release_cell(&c);
+      at = {l.nodeX, l.nodeY};
+    }
+    ratios.push_back(tenths / 10.0 / theirs);
+    const int64_t best = quickest_times(g, a)[b];
+    if (best > 0 && best < std::numeric_limits<int64_t>::max()) {
+      graph_ratios.push_back(static_cast<double>(best) / 10.0 / theirs);
+      planner_ratios.push_back(tenths / static_cast<double>(best));
+    }
+  }
+  ASSERT_GT(ratios.size(), static_cast<size_t>(pairs) / 2)
+      << tag << ": " << ours_only << " pairs only we connect, " << theirs_only << " only Routino connects";
+  const auto within = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r <= 1.10; });
+  std::vector<double> sorted = ratios;
+  std::sort(sorted.begin(), sorted.end());
+  const double share = static_cast<double>(within) / static_cast<double>(ratios.size());
+  std::printf("%s: %zu pairs compared, planner against Routino: %.1f%% within 10%%; median ratio %.3f, 95th %.3f, worst %.3f; "
+              "%d pairs only we connect, %d only Routino\n",
+              tag.c_str(), ratios.size(), 100.0 * share, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100],
+              sorted.back(), ours_only, theirs_only);
+  for (auto* v : {&graph_ratios, &planner_ratios}) {
+    std::sort(v->begin(), v->end());
+    std::printf(v == &graph_ratios ? "  least time on the compiled network against Routino:" : "  planner against that least time:");
+    std::printf(" median %.3f 95th %.3f worst %.3f, within 10%%: %.1f%%\n", (*v)[v->size() / 2],
+                (*v)[v->size() * 95 / 100], v->back(),
+                100.0 * static_cast<double>(std::count_if(v->begin(), v->end(), [](double r) { return r <= 1.10; })) /
+                    static_cast<double>(v->size()));
+  }
+  const double planner_share =
+      static_cast<double>(std::count_if(planner_ratios.begin(), planner_ratios.end(), [](double r) { return r <= 1.10; })) /
+      static_cast<double>(planner_ratios.size());
+  EXPECT_GE(planner_share, 0.85) << tag;
+}
+
+TEST(RoutinoQuality, ShaTin) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  compare_with_routino("osm/shatin.osm.bz2", "rq_shatin", 1000);
+}
+
+TEST(RoutinoQuality, Monaco) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  compare_with_routino("osm/monaco.osm.pbf", "rq_monaco", 1000);
+}
+
+}  // namespace
+#endif
