@@ -1,0 +1,179 @@
+// The route planner beside Routino's library on the same 1,000 random pairs of
+// road points, on Sha Tin and Monaco, both in-process with their data loaded
+// once. Each side runs in a child process of its own, so that its peak memory
+// (the child's maximum resident set) is its own: the planner with its data
+// engine heap and node pool, Routino with its database. The quickest route
+// (car) on each side; the per-route time is the mean over all pairs, the data
+// loading excluded.
+//
+//   rp_routino_bench              runs both regions and prints the table
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/work_area_setup.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+#include "rp/plan/leg_ends.h"
+#include "rp/plan/leg_store.h"
+#include "support/routino_peer.h"
+#include "util/geo_types.h"
+
+namespace {
+
+constexpr int kPairs = 1000;
+
+struct Pair {
+  int32_t x0, y0, x1, y1;  // map units
+};
+
+struct Result {
+  double micros_per_route = 0;
+  int64_t peak_kib = 0;
+  int routes = 0;
+};
+
+// Random pairs of road points of the model (a point of a random road each).
+std::vector<Pair> random_pairs(const mapc::MapModel& model) {
+  std::vector<Pair> pairs;
+  std::mt19937 rng(20261218);
+  auto point = [&]() {
+    const auto& r = model.roads[rng() % model.roads.size()];
+    return r.points[rng() % r.points.size()];
+  };
+  while (pairs.size() < kPairs && !model.roads.empty()) {
+    const auto a = point(), b = point();
+    pairs.push_back({a.x, a.y, b.x, b.y});
+  }
+  return pairs;
+}
+
+double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
+
+Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
+  const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (48 << 20);
+  std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+  TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
+  tmq_dal_init(&setup, nullptr);
+  tmq_dal_open_data_set(tmq_dal_current());
+  TmqRpSearch search;
+  tmq_rp_InitCostParams(&search.cost, kRpFlagFastest);
+  tmq_rp_AllocNodePool(&search.storage, 40 << 20, kRpFlagFastest);
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 0);
+  // Leg ends first (the nearest link to each point), as Routino finds its waypoints first.
+  std::vector<std::pair<TmqRpLegEnd, TmqRpLegEnd>> legs;
+  for (const Pair& p : pairs) {
+    TmqRpLegEnd a, b;
+    if (tmq_rp_FindLegEnd(2, p.x0, p.y0, 0, 0, &a) == 0 && tmq_rp_FindLegEnd(2, p.x1, p.y1, 0, 0, &b) == 0)
+      legs.push_back({a, b});
+  }
+  for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});  // cells cached
+  Result r;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const auto& [a, b] : legs) r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;
+  const auto t1 = std::chrono::steady_clock::now();
+  r.micros_per_route = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(legs.size());
+  tmq_dal_close_files();
+  return r;
+}
+
+Result run_routino(const std::string& dir, const std::vector<Pair>& pairs) {
+  routino_peer::Routino routino(dir);
+  Result r;
+  if (!routino.ready()) {
+    std::fprintf(stderr, "Routino: %s\n", routino.problem().c_str());
+    return r;
+  }
+  auto route = [&](const Pair& p) {
+    return routino.quickest(degrees(p.y0), degrees(p.x0), degrees(p.y1), degrees(p.x1)) > 0 ? 1 : 0;
+  };
+  for (const Pair& p : pairs) route(p);  // database pages resident
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const Pair& p : pairs) r.routes += route(p);
+  const auto t1 = std::chrono::steady_clock::now();
+  r.micros_per_route = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(pairs.size());
+  return r;
+}
+
+// Runs `work` in a child process and reads back its result with the child's
+// peak resident set.
+template <typename Work>
+Result in_child(Work work) {
+  int fd[2];
+  if (pipe(fd) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    Result r = work();
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    r.peak_kib = use.ru_maxrss;
+    const bool ok = write(fd[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+    _exit(ok ? 0 : 1);
+  }
+  close(fd[1]);
+  Result r;
+  if (read(fd[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r = {};
+  close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return r;
+}
+
+void region(const char* name, const char* slug, const std::string& osm, const std::string& work) {
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  if (!std::filesystem::exists(osm) || !mapc::read_osm(osm, model, st, err)) {
+    std::printf("| %s | extract %s not read %s |\n", name, osm.c_str(), err.c_str());
+    return;
+  }
+  const std::string ours = work + "/" + slug + "_navi", theirs = work + "/" + slug + "_routino";
+  std::filesystem::create_directories(ours);
+  std::filesystem::create_directories(theirs);
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  opt.road_network = true;
+  mapc::CompileStats stats;
+  if (!mapc::compile_model(model, ours, opt, stats, err) || !routino_peer::build_database(osm, theirs)) {
+    std::printf("| %s | data not built %s |\n", name, err.c_str());
+    return;
+  }
+  const std::vector<Pair> pairs = random_pairs(model);
+  const Result base = in_child([] { return Result{}; });
+  const Result a = in_child([&] { return run_planner(ours, pairs); });
+  const Result b = in_child([&] { return run_routino(theirs, pairs); });
+  // Each child starts with the bench's own pages (the compiled model): subtract them.
+  auto mb = [&](const Result& r) { return static_cast<double>(r.peak_kib - base.peak_kib) / 1024.0; };
+  std::printf("| %s | %.0f µs (%d routes) | %.1f MB | %.0f µs (%d routes) | %.1f MB | %.1f× |\n", name,
+              a.micros_per_route, a.routes, mb(a), b.micros_per_route, b.routes, mb(b),
+              a.micros_per_route > 0 ? b.micros_per_route / a.micros_per_route : 0.0);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+  const std::string work =
+      (std::filesystem::temp_directory_path() / ("rp_routino_bench_" + std::to_string(getpid()))).string();
+  std::printf("Quickest car routes between %d random road points, data loaded once, the mean per route:\n\n", kPairs);
+  std::printf("| region | planner | planner peak memory | Routino | Routino peak memory | planner faster |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  std::fflush(stdout);
+  const std::string data = NAVI_SHARED_DATA_DIR;
+  region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work);
+  region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work);
+  std::filesystem::remove_all(work);
+  return 0;
+}
