@@ -442,6 +442,14 @@ TEST(RunMode, ModesAndStandingJump) {
 
 namespace {
 
+// Queues one sensor sample as the head unit's plug-in does.
+void push_sample(TmqLocInputState* input, const TmqSensorSample& sample) {
+  TmqLocInput in{};
+  in.kind = kLocInputSensor;
+  std::memcpy(in.payload, &sample, sizeof sample);
+  tmq_hc_loc_PushInput(input, &in, nullptr);
+}
+
 // Sensor batches with a calibrated odometer (1 m per pulse): the sensor speed, the
 // standing rule for implausible speeds, the invalid-pulse fault and the batch tag.
 TEST(SensorStep, BatchTotals) {
@@ -483,10 +491,7 @@ TEST(SensorStep, BatchTotals) {
       sample.flags = x.flags;
       sample.mode = x.tag;
       sample.intervalMs = 1000;
-      TmqLocInput in{};
-      in.kind = kLocInputSensor;
-      std::memcpy(in.payload, &sample, sizeof sample);
-      tmq_hc_loc_PushInput(&input, &in, nullptr);
+      push_sample(&input, sample);
     }
     TmqGpsFix fix{};
     fix.flags = kFixNoValid;
@@ -532,10 +537,7 @@ TEST(SensorStep, BatchMeanHeadingFollowsTheGyroAcrossNorth) {
       sample.pulses = 1;
       sample.flags = c.flags[i];
       sample.intervalMs = 1000;
-      TmqLocInput in{};
-      in.kind = kLocInputSensor;
-      std::memcpy(in.payload, &sample, sizeof sample);
-      tmq_hc_loc_PushInput(&input, &in, nullptr);
+      push_sample(&input, sample);
     }
     TmqGpsFix fix{};
     fix.flags = kFixNoValid;

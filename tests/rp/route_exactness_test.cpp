@@ -37,22 +37,6 @@ int64_t plan8_weight(const uint8_t* net) {
   return (net_entry::word0(net) & 7) == 7 ? 2 * metres : metres;
 }
 
-std::vector<int64_t> dijkstra(const Graph& g, int32_t source) {
-  std::vector<int64_t> dist(g.keys.size(), std::numeric_limits<int64_t>::max());
-  using Item = std::pair<int64_t, int32_t>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-  dist[source] = 0;
-  open.push({0, source});
-  while (!open.empty()) {
-    auto [d, v] = open.top();
-    open.pop();
-    if (d != dist[v]) continue;
-    for (const Graph::Edge& e : g.out[v])
-      if (d + e.weight < dist[e.to]) open.push({dist[e.to] = d + e.weight, e.to});
-  }
-  return dist;
-}
-
 void check_against_dijkstra(const mapc::MapModel& model, const std::string& tag, int pairs) {
   const std::string dir = road_data::compile_network(model, tag);
   engine_test::Engine engine(dir, 48 << 20);
@@ -74,7 +58,7 @@ void check_against_dijkstra(const mapc::MapModel& model, const std::string& tag,
   for (int i = 0; i < pairs; ++i) {
     const int32_t a = nodes[pick(rng)], b = nodes[pick(rng)];
     if (a == b) continue;
-    const int64_t want = dijkstra(g, a)[b];
+    const int64_t want = route_graph::least_weights(g, a)[b];
     auto end_at = [&](int32_t v) {
       return TmqRpLegEnd{g.keys[v].first, g.first_link[v], g.at[v].x, g.at[v].y};
     };

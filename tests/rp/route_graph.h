@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <queue>
 #include <map>
 #include <utility>
 #include <vector>
@@ -86,6 +88,24 @@ inline void read_graph(const mapc::MapModel& model, const std::function<int64_t(
       }
     }
   });
+}
+
+// Least summed weight from one node to every node (the largest int64 where
+// none leads): a plain Dijkstra.
+inline std::vector<int64_t> least_weights(const Graph& g, int32_t source) {
+  std::vector<int64_t> dist(g.keys.size(), std::numeric_limits<int64_t>::max());
+  using Item = std::pair<int64_t, int32_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  dist[source] = 0;
+  open.push({0, source});
+  while (!open.empty()) {
+    auto [d, v] = open.top();
+    open.pop();
+    if (d != dist[v]) continue;
+    for (const Graph::Edge& e : g.out[v])
+      if (d + e.weight < dist[e.to]) open.push({dist[e.to] = d + e.weight, e.to});
+  }
+  return dist;
 }
 
 }  // namespace route_graph

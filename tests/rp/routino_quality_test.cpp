@@ -54,23 +54,6 @@ int64_t travel_tenths(const uint8_t* net) {
   return speed > 0 ? net_entry::length(net) * 3600 / speed / 100 : 0;
 }
 
-// Least travel time from one node to every node of the graph (tenths of a second).
-std::vector<int64_t> quickest_times(const Graph& g, int32_t source) {
-  std::vector<int64_t> dist(g.keys.size(), std::numeric_limits<int64_t>::max());
-  using Item = std::pair<int64_t, int32_t>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-  dist[source] = 0;
-  open.push({0, source});
-  while (!open.empty()) {
-    auto [d, v] = open.top();
-    open.pop();
-    if (d != dist[v]) continue;
-    for (const Graph::Edge& e : g.out[v])
-      if (d + e.weight < dist[e.to]) open.push({dist[e.to] = d + e.weight, e.to});
-  }
-  return dist;
-}
-
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
 void compare_with_routino(const std::string& osm, const std::string& tag, int pairs) {
@@ -145,7 +128,7 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
       at = {l.nodeX, l.nodeY};
     }
     ratios.push_back(tenths / 10.0 / theirs);
-    const int64_t best = quickest_times(g, a)[b];
+    const int64_t best = route_graph::least_weights(g, a)[b];
     if (best > 0 && best < std::numeric_limits<int64_t>::max()) {
       graph_ratios.push_back(static_cast<double>(best) / 10.0 / theirs);
       planner_ratios.push_back(tenths / static_cast<double>(best));
