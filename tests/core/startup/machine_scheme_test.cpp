@@ -21,13 +21,19 @@ class MachineSchemeTest : public ::testing::Test {
     root_ = tmpl;
     mkdir((root_ + "/WINDOWS").c_str(), 0700);
     mkdir((root_ + "/prog").c_str(), 0700);
+    saved_ = plat::device_root();
     plat::InitOptions o;
     o.device_root = root_.c_str();
     plat::init(&o);
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  void TearDown() override {
+    plat::InitOptions o;
+    o.device_root = saved_.c_str();
+    plat::init(&o);
+    std::system(("rm -rf '" + root_ + "'").c_str());
+  }
   void SysInfo(const std::string& text) { std::ofstream(root_ + "/WINDOWS/SYSINFO.TXT") << text; }
-  std::string root_;
+  std::string root_, saved_;
 };
 
 std::string Narrow(const char16_t* s) {
