@@ -2,6 +2,8 @@
 // last-error record.
 #include "core/base_api.h"
 
+#include "core/base_api_roads.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -413,6 +415,7 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
     t->isPositionInData = TmqLocked<tmq_hc_IsPositionInData>::call;
     t->setOption2 = TmqLocked<tmq_hc_SetOption2>::call;
     tmq_hc_FillDalBaseSlots(t, 0);
+    tmq_hc_FillRoadBaseSlots(t, 0);
     TmqProc* slots = reinterpret_cast<TmqProc*>(t);
     for (int s : TMQ_BASE_LOCKED_SLOTS) {
       if (s == 55 || s == 65 || s == 67) continue;
@@ -474,4 +477,6 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
   // The map data engine's grid, data-service, map-header, road-event table,
   // heap and key-value table operations.
   tmq_hc_FillDalBaseSlots(t, 1);
+  // The road-geometry services.
+  tmq_hc_FillRoadBaseSlots(t, 1);
 }
