@@ -2,6 +2,8 @@
 // last-error record.
 #include "core/base_api.h"
 
+#include "core/base_api_roads.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -11,6 +13,8 @@
 #include "core/dal_services.h"
 #include "core/digest.h"
 #include "core/module_hooks.h"
+#include "core/routes/cell_items.h"
+#include "core/routes/route_catalog.h"
 #include "hml/porting.h"
 #include "util/coordcode.h"
 #include "util/maptext.h"
@@ -297,7 +301,10 @@ int tmq_hc_OpenNamedTable(const char* name, int mode) {
 
 int tmq_hc_ParseItems(const void* packed, int count, int* countInOut, void* output) {
   if (!countInOut || !output || count <= 0) return TMQ_ERR_BAD_ARGUMENT;
-  int items = tmq_hc_Hooks()->parseItems(packed, count, countInOut, output);
+  // The packed list is a record block of `count` bytes; the capacity goes in
+  // and the number of items that came out goes back.
+  const int32_t items = tmq_hc_ParseRecordBlock(packed, count, *countInOut, output);
+  *countInOut = items;
   return items <= 0 ? -1 : 0;
 }
 
@@ -408,6 +415,7 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
     t->isPositionInData = TmqLocked<tmq_hc_IsPositionInData>::call;
     t->setOption2 = TmqLocked<tmq_hc_SetOption2>::call;
     tmq_hc_FillDalBaseSlots(t, 0);
+    tmq_hc_FillRoadBaseSlots(t, 0);
     TmqProc* slots = reinterpret_cast<TmqProc*>(t);
     for (int s : TMQ_BASE_LOCKED_SLOTS) {
       if (s == 55 || s == 65 || s == 67) continue;
@@ -465,7 +473,10 @@ void tmq_hc_base_InstallApi(TmqHcBaseApi* t, int flag) {
   t->openNamedTable = tmq_hc_OpenNamedTable;
   t->dumpCellPool = dump_cell_pool;
   t->parseItems = tmq_hc_ParseItems;
+  t->catalogueFileName = tmq_AsProc(tmq_hc_FormatSelectorFileName);
   // The map data engine's grid, data-service, map-header, road-event table,
   // heap and key-value table operations.
   tmq_hc_FillDalBaseSlots(t, 1);
+  // The road-geometry services.
+  tmq_hc_FillRoadBaseSlots(t, 1);
 }

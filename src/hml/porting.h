@@ -135,3 +135,31 @@ void tmq_port_Md5HexLower(const uint8_t* data, uint32_t length, char* text);
 
 // ---- archive companion index ----
 int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion);
+
+// ---- drawing the renderer's rasteriser does for the porting layer ----
+// The map renderer (above this layer) installs these over its polygon fill,
+// wide-line and colour-key blit routines; until it does, the operations draw
+// nothing and answer 0.
+struct TmqPortDrawOps {
+  // Closed (x, y) pairs filled with `fill` and outlined with `outline` of
+  // `width` pixels on the slot's surface.
+  int32_t (*fill_polygon)(const int32_t* points, int32_t count, uint32_t fill, uint32_t outline, int32_t width,
+                          int32_t slot);
+  // A line `width` pixels wide from (x0, y0) to (x1, y1), drawn as a filled
+  // polygon with the given ends (0 flat, 1 round).
+  int32_t (*thick_line)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint32_t colour, int32_t ends,
+                        int32_t slot);
+  // A 16-bit bitmap copied to (x, y) of the slot, pixels of colour `key` skipped.
+  int32_t (*blit_colour_key)(const uint16_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+                             uint16_t key, int32_t slot);
+};
+void tmq_port_SetDrawOps(const TmqPortDrawOps* ops);
+// Polygon fill with the slot's outline colour and width and the given fill
+// colour; a slot outside 0 to 5, or with bit 15 set, draws nothing and
+// answers the points' address word as the other styled forms do.
+int32_t tmq_port_FillPolygon(const int32_t* points, int32_t count, uint32_t fill, int32_t closed, int32_t flags,
+                             int32_t slot);
+int32_t tmq_port_DrawThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint32_t colour,
+                               int32_t ends, int32_t slot);
+int32_t tmq_port_BlitColourKey(const uint16_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+                               uint16_t key, int32_t slot);

@@ -10,9 +10,12 @@
 #include "hml/picture.h"
 #include "hml/porting.h"
 #include "hml/porting_internal.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/gdi.h"
 #include "platform/module.h"
 #include "platform/thread.h"
+#include "util/byte_io.h"
 #include "util/md5.h"
 #include "util/textconv.h"
 
@@ -150,17 +153,54 @@ void tmq_port_GetLocalTime(TmqDateTime* out) {
   *out = TmqDateTime{t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
 }
 
-int32_t tmq_port_SetDeviceVolume(uint32_t volume) { return P().ui.set_volume ? P().ui.set_volume(volume) : 0; }
-uint32_t tmq_port_GetDeviceVolume() { return P().ui.get_volume ? P().ui.get_volume() : 0; }
+// Volume and in-memory sounds go straight to the platform's wave-out device 0.
+int32_t tmq_port_SetDeviceVolume(uint32_t volume) { return static_cast<int32_t>(plat::wave_out_set_volume(nullptr, volume)); }
+uint32_t tmq_port_GetDeviceVolume() {
+  if (plat::wave_out_get_num_devs() == 0) return 0;
+  uint32_t volume = 0;
+  return plat::wave_out_get_volume(nullptr, &volume) == 0 ? volume : 0;
+}
 void tmq_port_ShowWaitCursor() {
   if (P().ui.show_cursor) P().ui.show_cursor(1);
 }
 void tmq_port_HideCursor() {
   if (P().ui.show_cursor) P().ui.show_cursor(0);
 }
-int32_t tmq_port_PlaySoundMemory(const void* sound) { return P().ui.play_sound ? P().ui.play_sound(sound) : 0; }
+int32_t tmq_port_PlaySoundMemory(const void* sound) {
+  if (sound == nullptr) return plat::play_sound(nullptr, 0, plat::kSoundAsync) ? 1 : 0;
+  // A wave image in memory carries its size in its RIFF header: 8 header
+  // bytes and the chunk size that follows "RIFF".
+  const auto* riff = static_cast<const uint8_t*>(sound);
+  if (std::memcmp(riff, "RIFF", 4) != 0) return 0;
+  const size_t size = size_t{8} + rd_u32(riff + 4);
+  return plat::play_sound(sound, size, plat::kSoundAsync) ? 1 : 0;
+}
 int32_t tmq_port_BlitBitmap16(const uint16_t* pixels, int32_t width, int32_t height) {
-  return P().ui.blit_bitmap16 ? P().ui.blit_bitmap16(pixels, width, height) : 0;
+  if (P().ui.blit_bitmap16) return P().ui.blit_bitmap16(pixels, width, height);
+  // Without a UI layer: the pixels onto the stored window through the
+  // platform's device contexts.
+  auto window = static_cast<plat::HWND>(P().window);
+  if (window == nullptr || pixels == nullptr || width <= 0 || height <= 0) return 0;
+  uint16_t* bits = nullptr;
+  plat::HBITMAP bmp = plat::CreateBitmap565(width, height, &bits);
+  if (bmp == nullptr || bits == nullptr) return 0;
+  int w = 0, h = 0, stride = 0;
+  plat::GetBitmapInfo(bmp, &w, &h, &stride, &bits);
+  for (int32_t row = 0; row < height; ++row)
+    std::memcpy(reinterpret_cast<uint8_t*>(bits) + size_t(row) * size_t(stride), pixels + size_t(row) * width,
+                size_t(width) * 2);
+  plat::HDC dc = plat::GetDC(window);
+  plat::HDC mem = dc ? plat::CreateCompatibleDC(dc) : nullptr;
+  bool ok = false;
+  if (mem) {
+    plat::HGDIOBJ old = plat::SelectObject(mem, bmp);
+    ok = plat::BitBlt(dc, 0, 0, width, height, mem, 0, 0, plat::SRCCOPY);
+    plat::SelectObject(mem, old);
+    plat::DeleteDC(mem);
+  }
+  if (dc) plat::ReleaseDC(window, dc);
+  plat::DeleteObject(bmp);
+  return ok ? 1 : 0;
 }
 
 const char* tmq_port_GetProgramFolder() {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +170,20 @@ int run_role(const std::string& role, const std::string& arg) {
     if (lock == nullptr) return 1;
     plat::release_instance_lock(lock);
     return 0;
+  }
+  if (role == "registry-write-loop") {  // registry dir|ack file: writes until killed
+    plat::set_config_value("registry.dir", f[0].c_str());
+    int ack = ::open(f[1].c_str(), O_WRONLY | O_CREAT, 0600);
+    if (ack < 0) return 3;
+    std::vector<uint32_t> blob(1024);
+    for (uint32_t i = 1;; ++i) {
+      for (uint32_t& w : blob) w = i;
+      if (!plat::reg_set_value(plat::RegRoot::kCurrentUser, "Software\\Test\\Loop", "counter", plat::kRegBinary,
+                               blob.data(), blob.size() * sizeof(uint32_t)))
+        return 4;
+      // Acknowledged only once the store holds it.
+      if (::pwrite(ack, &i, sizeof(i), 0) != static_cast<ssize_t>(sizeof(i))) return 5;
+    }
   }
   return 99;
 }

@@ -63,6 +63,7 @@ enum : uint32_t {
   kErrorProcNotFound = 127,
   kErrorDirNotEmpty = 145,
   kErrorAlreadyExists = 183,
+  kErrorMoreData = 234,
   kErrorTimeout = 1460,
 };
 

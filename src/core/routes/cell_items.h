@@ -1,0 +1,41 @@
+// Cell operations of the engine instance: the link items of a cell's record
+// group, the cell of another level that holds a cell, and the records of a
+// record block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "util/geo_types.h"
+
+// One link item of a cell (8 bytes): a 16-bit value, bits 16-18 of the second
+// half-word carrying the direction bits of the cell record, a 32-bit value.
+struct TmqCellLinkItem {
+  uint32_t directionWord;  // bits 0-15 the item's value, 16-18 direction bits
+  uint32_t value;
+};
+static_assert(sizeof(TmqCellLinkItem) == 8);
+
+// The link items of group `group` (1 .. group count) of the kind-24 cell:
+// up to *itemCapacity items (the group's item count goes back in
+// *itemCapacity) and its points (*pointCapacity receives the number of
+// points delivered). Returns the group's item count + 1 (0 for an empty
+// group) or -1. The link-mapping cells carry no shape points of their own, so
+// no points are delivered.
+int32_t tmq_hc_ParseItemList(int32_t cell, int32_t group, int32_t* itemCapacity, TmqCellLinkItem* items,
+                             int32_t* pointCapacity, TmqMapPoint* points);
+
+// The data engine's cell-has-data test (0 with *flag set, or its status).
+int tmq_hc_CellHasData(int32_t cell, int* flag);
+
+// The cell itself when it is of that level, else the level's cell holding the
+// cell's first corner; out receives the same id.
+int32_t tmq_hc_CellAtLevel(int32_t level, int32_t cell, int32_t* out);
+
+// Record block: at least 32 bytes, kind word 11 at +4, record count at +24,
+// record size at +28, the records from +32. With items, min(capacity, count)
+// records go into 88-byte items (each cleared, at most 88 bytes of a record
+// taken). 0 for a short block, another kind or records beyond the block; else
+// the number copied, or the count when no items are given.
+inline constexpr int kTmqRecordBlockItemSize = 88;
+int32_t tmq_hc_ParseRecordBlock(const void* block, int32_t blockSize, int32_t capacity, void* items);
