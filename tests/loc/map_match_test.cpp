@@ -1,0 +1,359 @@
+// Map matching over drawn road networks: the link reader and link fetch over the
+// road cells, and the per-fix matcher driven along paths through a grid, a Y
+// junction, a roundabout, a one-way pair, an elevated road over its frontage road
+// and a dead end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dal/road_network/route_service.h"
+#include "loc/engine/loc_state.h"
+#include "loc/match/match.h"
+#include "match_drive.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "road_data_util.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+// The path through drawn nodes, each pair joined by one link.
+std::vector<match_drive::PathPoint> PathThrough(const DrawnEngine& net, const std::string& nodes) {
+  std::vector<match_drive::PathPoint> path;
+  for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+    const DrawnEngine::Link l = net.link(nodes[i], nodes[i + 1]);
+    TmqMapPoint pts[kLocShapeMax];
+    const int32_t n = tmq_loc_ReadShapePoints(l.cell, static_cast<int16_t>(l.link), pts, kLocShapeMax);
+    EXPECT_GE(n, 2) << nodes[i] << nodes[i + 1];
+    for (int32_t k = 0; k < n; ++k) {
+      const TmqMapPoint p = l.direction == 0 ? pts[k] : pts[n - 1 - k];
+      if (!path.empty() && k == 0) continue;
+      path.push_back({p, l.cell, static_cast<int16_t>(l.link)});
+    }
+  }
+  return path;
+}
+
+// ---- link reader and fetch ----
+
+struct Crossing : ::testing::Test {
+  // Main Street crosses the level-2 cell border at 113.25 degrees between b and f.
+  DrawnEngine net{drawn::DrawnMap(R"(
+           d
+           |
+     a-----b-----f----g
+           |
+           h
+  )",
+                                  R"(
+    | nodes | name         | oneway |
+    | ab    | Main Street  |        |
+    | bf    | Main Street  |        |
+    | fg    | Main Street  |        |
+    | dbh   | Cross Street |        |
+  )")
+                      .at_origin(113.2493, 23.05)};
+};
+
+TEST_F(Crossing, NameCopyStopsAtTheStoredLength) {
+  ASSERT_NE(net.engine, nullptr);
+  const DrawnEngine::Link ab = net.link('a', 'b');
+  TmqLocLinkInfo info;
+  std::memset(&info, 0xAB, sizeof info);
+  ASSERT_EQ(tmq_loc_ReadLinkShape(ab.cell, static_cast<int16_t>(ab.link), &info, 1, nullptr, nullptr), 0);
+  const int len = tmq_loc_LinkNameLength(info);
+  ASSERT_GT(len, 0);
+  ASSERT_LE(len, kLocNameBytes);
+  const std::u16string want = u"Main Street";
+  ASSERT_GE(len, static_cast<int>(want.size() * 2));
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(info.name[2 * i] | (info.name[2 * i + 1] << 8), want[i]) << i;
+  // Nothing past the stored name: not the next road's text, not the old bytes.
+  for (int i = len; i < kLocNameBytes; ++i) EXPECT_EQ(info.name[i], 0) << i;
+  EXPECT_EQ(info.nameTail[0], 0);
+}
+
+TEST_F(Crossing, ReaderGivesEndsTravelAndShape) {
+  ASSERT_NE(net.engine, nullptr);
+  const DrawnEngine::Link bd = net.link('b', 'd');
+  TmqMapPoint pts[kLocShapeMax];
+  int32_t n = kLocShapeMax;
+  TmqLocLinkInfo info;
+  ASSERT_EQ(tmq_loc_ReadLinkShape(bd.cell, static_cast<int16_t>(bd.link), &info, 0, pts, &n), 0);
+  ASSERT_GE(n, 2);
+  EXPECT_EQ(info.pointCount, n);
+  EXPECT_EQ(info.start.x, pts[0].x);
+  EXPECT_EQ(info.end.y, pts[n - 1].y);
+  EXPECT_EQ(tmq_loc_LinkTravel(info), kLocTravelBoth);
+  // Out of range: -1 and no points.
+  n = kLocShapeMax;
+  EXPECT_EQ(tmq_loc_ReadLinkShape(bd.cell, 0, &info, 0, pts, &n), -1);
+  EXPECT_EQ(n, 0);
+  n = kLocShapeMax;
+  EXPECT_EQ(tmq_loc_ReadLinkShape(bd.cell, 999, &info, 0, pts, &n), -1);
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(Crossing, NearbyFetchCarriesTravelAndDropsRepeats) {
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint b = net.set.at('b');
+  TmqLinkRef refs[100];
+  int32_t n = 0;
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(b.x, b.y, &ux, &uy);
+  EXPECT_EQ(tmq_loc_FetchNearbyLinks(b.x, b.y, static_cast<int32_t>(ux * 30), 100, &n, refs), 1);
+  EXPECT_GE(n, 4);  // ab, b-border, bd, bh
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(tmq_loc_RefTravel(refs[i]), 0);
+    for (int32_t j = 0; j < i; ++j) EXPECT_FALSE(tmq_loc_SameLink(refs[i], refs[j]));
+  }
+}
+
+// One road across the level-2 cell border at 113.25 degrees: a single link on each
+// side, so both halves have link index 1.
+TEST(BorderRoad, BorderNodeKeepsNeighbourLinkWithTheSameIndex) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+     a-----------b
+  )",
+                                  R"(
+    | nodes | name        |
+    | ab    | Long Street |
+  )")
+                      .at_origin(113.2493, 23.05)};
+  ASSERT_NE(net.engine, nullptr);
+  // The two halves of Main Street at the cell border: one link each side.
+  const int32_t west = net.road_cell('a'), east = net.road_cell('b');
+  ASSERT_NE(west, east);
+  const DrawnEngine::Link bw = net.link('a', '*', west), fe = net.link('*', 'b', east);
+  ASSERT_NE(bw.link, 0);
+  ASSERT_NE(fe.link, 0);
+  TmqLinkRef refs[20];
+  int32_t count = 20;
+  int16_t self_end = 0;
+  ASSERT_EQ(tmq_loc_GetLinkEndConnections(static_cast<int16_t>(bw.link), west, -1, refs, &count, &self_end), 0);
+  bool neighbour = false, self = false;
+  for (int32_t i = 0; i < count; ++i) {
+    neighbour |= refs[i].cell_id == east && (refs[i].code & 0xFFFF) == static_cast<uint32_t>(fe.link);
+    self |= refs[i].cell_id == west && (refs[i].code & 0xFFFF) == static_cast<uint32_t>(bw.link);
+  }
+  // The fixture puts both halves at the same index, the case a skip by index alone loses.
+  EXPECT_EQ(fe.link, bw.link);
+  EXPECT_TRUE(neighbour) << "the east half is lost at the border (index " << fe.link << ", west " << bw.link << ")";
+  EXPECT_FALSE(self);
+  // And it is a successor both ways across the border.
+  EXPECT_EQ(tmq_loc_LinkRelation(west, static_cast<int16_t>(bw.link), east, static_cast<int16_t>(fe.link), nullptr),
+            1);
+}
+
+// ---- link-end tests and relations on a Y with one-way arms ----
+
+struct YJunction : ::testing::Test {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a---------------b---------------c
+                     \
+                      \
+                       \
+                        d-----------e
+  )",
+                                  R"(
+    | nodes | name   | oneway |
+    | ab    | Stem   |        |
+    | bc    | North  | yes    |
+    | bd    | South  | -1     |
+    | de    | South  |        |
+  )")};
+};
+
+TEST_F(YJunction, RelationsForksAndExitsFollowTheOneWays) {
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), bd = net.link('b', 'd');
+  const auto l = [](const DrawnEngine::Link& k) { return static_cast<int16_t>(k.link); };
+  struct Case {
+    const char* what;
+    DrawnEngine::Link a, b;
+    int want;
+  };
+  const Case cases[] = {
+      {"stem into the north arm", ab, bc, 1},
+      {"north arm back into the stem", bc, ab, 2},
+      {"stem and the south arm (one way towards b)", ab, bd, 2},
+      {"north and south arms", bc, bd, 2},
+      {"same link", ab, ab, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tmq_loc_LinkRelation(c.a.cell, l(c.a), c.b.cell, l(c.b), nullptr), c.want) << c.what;
+  const int32_t cell = ab.cell;
+  TmqLocLinkInfo info;
+  ASSERT_EQ(tmq_loc_ReadLinkShape(ab.cell, l(ab), &info, 0, nullptr, nullptr), 0);
+  const mapc::MapPoint b = net.set.at('b');
+  const int16_t node_b = std::abs(info.end.x - b.x) < std::abs(info.start.x - b.x) ? info.endNode : info.startNode;
+  // Arriving at b on the stem, only the north arm leads on: no fork.
+  EXPECT_EQ(tmq_loc_HasForkAhead(cell, l(ab), node_b), 0);
+  // Leaving b along the stem, the south arm brings traffic in, the north arm leads
+  // away: an exit behind.
+  EXPECT_EQ(tmq_loc_HasExitBehind(cell, l(ab), node_b), 1);
+  // Successors of the stem at b: the north arm only.
+  TmqLinkRef refs[20];
+  int32_t count = 20;
+  ASSERT_EQ(tmq_loc_GetLinkEndConnections(l(ab), cell, 1, refs, &count, nullptr), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(refs[0].code & 0xFFFF, static_cast<uint32_t>(bc.link));
+  EXPECT_EQ(tmq_loc_RefTravel(refs[0]), 1);
+}
+
+// ---- drives over drawn networks ----
+
+struct DriveCase {
+  const char* name;
+  const char* drawing;
+  const char* table;
+  const char* path;
+  std::vector<int32_t> states;  // states met in order, from the start
+  double min_rate;
+  double sigma;
+  drawn::Options options{};
+};
+
+void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
+
+class Drives : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(Drives, MatchesTheRoadDriven) {
+  const DriveCase& c = GetParam();
+  DrawnEngine net{drawn::DrawnMap(c.drawing, c.table, c.options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto path = PathThrough(net, c.path);
+  match_drive::Options o;
+  o.sigma = c.sigma;
+  o.speed = 10;
+  const match_drive::Result r = match_drive::Drive(path, o);
+  ASSERT_GE(r.first_lock, 0);
+  EXPECT_LE(r.first_lock, 5) << "lock-in";
+  EXPECT_GE(r.rate(), c.min_rate);
+  if (!c.states.empty()) {
+    const auto got = r.states();
+    std::string s;
+    for (int32_t v : got) s += std::to_string(v) + " ";
+    ASSERT_GE(got.size(), c.states.size()) << s;
+    EXPECT_TRUE(std::equal(c.states.begin(), c.states.end(), got.begin())) << s;
+  }
+  std::string log;
+  for (const auto& f : r.fixes)
+    log += std::to_string(f.state) + ":" + std::to_string(f.link) + "/" + std::to_string(f.truth_link) +
+           (f.correct ? " " : "! ");
+  SCOPED_TRACE(log);
+  if (::testing::Test::HasFailure()) ADD_FAILURE() << log;
+}
+
+const char kGrid[] = R"(
+  a-----------b-----------c
+  |           |           |
+  |           |           |
+  |           |           |
+  d-----------e-----------f
+  |           |           |
+  |           |           |
+  |           |           |
+  g-----------h-----------i
+)";
+
+const char kRoundabout[] = R"(
+             a
+             |
+             |
+             |
+       b-----c-----d
+       |           |
+  e----f           g----h
+       |           |
+       i-----j-----k
+             |
+             |
+             |
+             l
+)";
+
+const char kOneWayPair[] = R"(
+  a---------------------------------b
+  c---------------------------------d
+)";
+
+const char kElevated[] = R"(
+  a-------------------------------------------b
+   \                                         /
+    c---------------------------------------d
+)";
+
+const char kDeadEnd[] = R"(
+  a---------------b---------------c
+                  |
+                  |
+                  |
+                  |
+                  d
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    DrawnNetworks, Drives,
+    ::testing::Values(
+        DriveCase{"GridTurnsTwice", kGrid, "", "abehi", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.97,
+                  0.0},
+        DriveCase{"GridWithNoise", kGrid, "", "adefcb", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.9,
+                  4.0},
+        DriveCase{"YJunctionBranch", R"(
+    a---------------b---------------c
+                     \
+                      \
+                       \
+                        d-----------e
+  )",
+                  "", "abde", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.95, 2.0},
+        DriveCase{"Roundabout", kRoundabout, R"(
+    | nodes | oneway |
+    | cb    | yes    |
+    | bf    | yes    |
+    | fi    | yes    |
+    | ij    | yes    |
+    | jk    | yes    |
+    | kg    | yes    |
+    | gd    | yes    |
+    | dc    | yes    |
+  )",
+                  "acbfijl", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.9, 2.0},
+        DriveCase{"OneWayPairEastbound", kOneWayPair, R"(
+    | nodes | oneway |
+    | ab    | yes    |
+    | dc    | yes    |
+  )",
+                  "ab", {kMatchStart, kMatchLocked}, 0.99, 5.0},
+        DriveCase{"OneWayPairWestbound", kOneWayPair, R"(
+    | nodes | oneway |
+    | ab    | yes    |
+    | dc    | yes    |
+  )",
+                  "dc", {kMatchStart, kMatchLocked}, 0.99, 5.0},
+        DriveCase{"ElevatedOverFrontage", kElevated, R"(
+    | nodes | class    | name     |
+    | ab    | motorway | Flyover  |
+    | cd    |          | Frontage |
+    | ac    | motorway_link |     |
+    | db    | motorway_link |     |
+  )",
+                  "ab", {kMatchStart, kMatchLocked}, 0.99, 3.0, drawn::Options{.metres_y = 8}},
+        DriveCase{"FrontageUnderElevated", kElevated, R"(
+    | nodes | class    | name     |
+    | ab    | motorway | Flyover  |
+    | cd    |          | Frontage |
+    | ac    | motorway_link |     |
+    | db    | motorway_link |     |
+  )",
+                  "cd", {kMatchStart, kMatchLocked}, 0.99, 3.0, drawn::Options{.metres_y = 8}},
+        DriveCase{"DeadEndAndBack", kDeadEnd, "", "cbdbc", {kMatchStart, kMatchLocked, kMatchAtEnd}, 0.8, 1.0}),
+    [](const ::testing::TestParamInfo<DriveCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+#endif
