@@ -6,6 +6,7 @@
 // road is the road driven.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,9 @@ struct Options {
   // Fixes whose true position lies within this many metres (along the path) of a
   // point where the link changes may match either link.
   double junction_slack = 12.0;
+  // A GPS outage (a tunnel): no fix from fix number outage_start for outage_length fixes.
+  int outage_start = -1;
+  int outage_length = 0;
 };
 
 struct Fix {
@@ -48,6 +52,7 @@ struct Fix {
   int16_t link = 0;
   int32_t truth_cell = 0;
   int16_t truth_link = 0;
+  double from_change = 1e9;  // metres along the path to the nearest link change
 };
 
 struct Result {
@@ -88,10 +93,10 @@ struct Matching {
     tmq_loc_MatcherInit(matcher.get());
     tmq_loc_InstallMatcher(state.get(), matcher.get());
   }
-  // One fix as the per-fix step hands it on: the fused position is the fix.
-  int fix(const TmqGpsFix& f, int32_t second) {
+  // One fix as the per-fix step hands it on (GPS only: the fused position is the fix).
+  int fix(const TmqGpsFix& f) {
     TmqLocState* s = state.get();
-    s->fix_time = second * 1000;
+    s->fix_time = f.utcTime * 1000;
     s->last_fix = f;
     s->fix_x = f.x;
     s->fix_y = f.y;
@@ -135,7 +140,9 @@ inline Result Drive(const std::vector<PathPoint>& path, const Options& o, Matchi
     f.truth_cell = b.cell;
     f.truth_link = b.link;
     const double nx = noise(rng) * o.sigma, ny = noise(rng) * o.sigma, nc = noise(rng) * o.course_sigma;
-    if (o.dropout > 0 && uni(rng) < o.dropout) {
+    const int index = static_cast<int>(res.fixes.size());
+    const bool in_outage = index >= o.outage_start && index < o.outage_start + o.outage_length;
+    if (in_outage || (o.dropout > 0 && uni(rng) < o.dropout)) {
       f.delivered = false;
       res.fixes.push_back(f);
       continue;
@@ -149,13 +156,14 @@ inline Result Drive(const std::vector<PathPoint>& path, const Options& o, Matchi
     g.course = static_cast<int16_t>(std::lround(compass) % 360);
     g.satellites = 8;
     g.flags = 1;
-    g.utcTime = second;
-    f.matched = m->fix(g, second) == 1;
+    g.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
+    f.matched = m->fix(g) == 1;
     f.state = m->state->matching_state;
     f.cell = m->state->match_cell;
     f.link = m->state->match_link;
     bool near_change = false;
-    for (double c : changes) near_change |= std::abs(c - d) <= o.junction_slack;
+    for (double c : changes) f.from_change = std::min(f.from_change, std::abs(c - d));
+    near_change = f.from_change <= o.junction_slack;
     f.correct = f.matched && f.cell == f.truth_cell && f.link == f.truth_link;
     if (!f.correct && f.matched && near_change) {
       // Either link of the change counts near it.

@@ -80,7 +80,9 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
       // A route link close in rate is preferred.
       if (br >= 0 && br != cand && m->records[cand].rate - m->records[br].rate <= kRouteRateLimit) cand = br;
       tmq_loc_UpdateLockCounter(m, s, cand);
-      if (m->lock.counter < s->required_match_count || m->lock.distance < s->required_lock_distance) return -1;
+      const int16_t need_count = m->quick_lock ? 1 : s->required_match_count;
+      const int32_t need_distance = m->quick_lock ? 0 : s->required_lock_distance;
+      if (m->lock.counter < need_count || m->lock.distance < need_distance) return -1;
       result = cand;
       break;
     }

@@ -105,4 +105,13 @@ struct TmqLocMatcher {
   int32_t lost_distance;  // metres driven since no record was found in the crossing state
   int32_t prev_state;     // the match state before the vehicle was lost
   int16_t seam_committed;  // a match was committed during this fix
+  // History mode after an ambiguous crossing: the rival roads stay candidates while
+  // tracking, and a rival that stays better takes over the lock.
+  int16_t history;
+  TmqLinkRef history_links[kLocCandidateMax];
+  int32_t history_count;
+  TmqMapPoint history_anchor;
+  int16_t history_quiet;  // fixes in a row without a rival record
+  int32_t last_fix_time;  // hhmmss x 1000 of the previous fix, -1 none
+  int16_t quick_lock;     // after a long gap the first good match locks at once
 };

@@ -38,12 +38,29 @@ int ReadShape(void*, int32_t cell, int16_t link, TmqMapPoint* points, int max) {
   return n > 0 ? n : -1;
 }
 
-int Connected(void*, int16_t link_a, int32_t cell_a, int16_t link_b, int32_t cell_b) {
-  int16_t touch = 0;
-  const int rel = tmq_loc_LinkRelation(cell_a, link_a, cell_b, link_b, &touch);
+int Connected(void* ctx, int16_t link_a, int32_t cell_a, int16_t link_b, int32_t cell_b) {
+  if (cell_a == cell_b && link_a == link_b) return 0;
+  TmqLocLinkInfo a, b;
+  if (tmq_loc_ReadLinkShape(cell_a, link_a, &a, 0, nullptr, nullptr) != 0 ||
+      tmq_loc_ReadLinkShape(cell_b, link_b, &b, 0, nullptr, nullptr) != 0)
+    return 0;
   // Meeting code: 1 start-start, 2 start-end, 3 end-start, 4 end-end (the first
-  // link's end first).
-  return rel == 0 ? 0 : 1 + ((touch >> 1) & 1) + 2 * (touch & 1);
+  // link's end first). Two links that meet at both ends meet, for the road being
+  // left, where the vehicle leaves it.
+  const TmqLocMatcher* m = Self(ctx);
+  int prefer_b = -1;
+  if (m != nullptr && m->locked_cell == cell_b && m->locked_link == link_b) prefer_b = m->locked_dir == 1 ? 1 : 0;
+  int code = 0;
+  for (int ea = 0; ea < 2; ++ea) {
+    for (int eb = 0; eb < 2; ++eb) {
+      const TmqMapPoint pa = ea ? a.end : a.start, pb = eb ? b.end : b.start;
+      if (pa.x != pb.x || pa.y != pb.y) continue;
+      const int c = 1 + eb + 2 * ea;
+      if (eb == prefer_b) return c;
+      if (code == 0) code = c;
+    }
+  }
+  return code;
 }
 
 void MarkPassed(void* ctx, int32_t cell, int16_t link, int16_t direction) {
