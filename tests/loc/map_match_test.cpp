@@ -4,13 +4,16 @@
 // and a dead end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dal/road_network/route_service.h"
 #include "loc/engine/loc_state.h"
+#include "loc/engine/match_commit.h"
 #include "loc/match/match.h"
 #include "match_drive.h"
 
@@ -203,6 +206,169 @@ TEST_F(YJunction, RelationsForksAndExitsFollowTheOneWays) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(refs[0].code & 0xFFFF, static_cast<uint32_t>(bc.link));
   EXPECT_EQ(tmq_loc_RefTravel(refs[0]), 1);
+}
+
+
+// ---- recovery, route preference, passed marks, carrying ----
+
+// Fixes along a drawn path at 10 m a second, noise free, into one matcher.
+struct Steering {
+  match_drive::Matching m;
+  int32_t second = 36000;
+  TmqGpsFix Fix(TmqMapPoint p, int16_t compass) {
+    TmqGpsFix g{};
+    g.x = p.x;
+    g.y = p.y;
+    g.speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));
+    g.course = compass;
+    g.satellites = 8;
+    g.flags = 1;
+    g.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
+    ++second;
+    return g;
+  }
+  // Drives from a to b (map points) in steps of 10 m; the states met.
+  std::vector<int32_t> Drive(TmqMapPoint a, TmqMapPoint b, int16_t compass) {
+    std::vector<int32_t> states;
+    const double len = match_drive::GroundMetres(a, b);
+    for (double d = 0; d <= len; d += 10) {
+      const double t = d / len;
+      m.fix(Fix({static_cast<int32_t>(a.x + t * (b.x - a.x)), static_cast<int32_t>(a.y + t * (b.y - a.y))}, compass));
+      if (states.empty() || states.back() != m.state->matching_state) states.push_back(m.state->matching_state);
+    }
+    return states;
+  }
+};
+
+TmqMapPoint P(const mapc::MapPoint& p) { return {p.x, p.y}; }
+
+TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  const TmqMapPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const TmqMapPoint far_off{mid.x, mid.y + 3600000 / 111};  // about a kilometre north, no road near
+  {
+    Steering st;
+    EXPECT_EQ(st.Drive(a, mid, 90), (std::vector<int32_t>{kMatchStart, kMatchLocked}));
+    // Off every road: the locked road is left, the state unlocked.
+    for (int i = 0; i < 3; ++i) st.m.fix(st.Fix(far_off, 90));
+    EXPECT_EQ(st.m.state->matching_state, kMatchUnlocked);
+    // Back on the road: locked again after the confirmation fixes.
+    const auto states = st.Drive(mid, b, 90);
+    EXPECT_EQ(states.back(), kMatchLocked);
+    EXPECT_EQ(st.m.state->match_link, ab.link);
+  }
+  struct LostCase {
+    const char* what;
+    bool on_road;
+    int32_t want;
+  };
+  for (const LostCase& c : {LostCase{"lost, on the road: locked again", true, kMatchLocked},
+                            LostCase{"lost, no road near: unlocked", false, kMatchUnlocked}}) {
+    Steering st;
+    st.Drive(a, mid, 90);
+    ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+    st.m.state->matching_state = kMatchLost;
+    for (int i = 0; i < 4; ++i) st.m.fix(st.Fix(c.on_road ? mid : far_off, 90));
+    EXPECT_EQ(st.m.state->matching_state, c.want) << c.what;
+  }
+}
+
+// A route stand-in: the route service's shape buffer over a list of links.
+struct RouteStandIn {
+  std::vector<TmqDalRouteShapeEntry> entries;
+  TmqDalRouteService service{this, [](void* self, const TmqDalRouteShapeEntry** out) {
+                               auto* r = static_cast<RouteStandIn*>(self);
+                               *out = r->entries.data();
+                               return static_cast<int32_t>(r->entries.size());
+                             }};
+  RouteStandIn(std::initializer_list<DrawnEngine::Link> links) {
+    for (const auto& l : links)
+      entries.push_back({0, static_cast<uint32_t>(l.link) | (static_cast<uint32_t>(l.direction) << 16), l.cell});
+    tmq_dal_set_route_service(&service);
+  }
+  ~RouteStandIn() { tmq_dal_set_route_service(nullptr); }
+};
+
+TEST(MatchRoute, RouteRoadPreferredBetweenTwoEquallyNearRoads) {
+  // Two parallel two-way roads 8 m apart; the fixes run midway between them.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------------------------------b
+    c-------------------------------------d
+  )",
+                                  "", drawn::Options{.metres_y = 8})};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), cd = net.link('c', 'd');
+  const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b'), c = net.set.at('c'), d = net.set.at('d');
+  const TmqMapPoint from{a.x, (a.y + c.y) / 2}, to{b.x, (b.y + d.y) / 2};
+  for (const auto& on : {ab, cd}) {
+    RouteStandIn route{on};
+    Steering st;
+    st.Drive(from, to, 90);
+    EXPECT_EQ(st.m.state->match_link, on.link);
+    EXPECT_EQ(st.m.state->match_kind, kMatchKindRoute);
+  }
+}
+
+TEST(MatchRoute, LinksBeforeTheMatchedOneArePassed) {
+  // Main Street cut into three links by two side streets.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                |           |
+                e           f
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+  RouteStandIn route{ab, bc, cd};
+  Steering st;
+  st.Drive(P(net.set.at('a')), P(net.set.at('d')), 90);
+  ASSERT_EQ(st.m.state->match_link, cd.link);
+  EXPECT_EQ(st.m.matcher->route_passed, 2);
+  int16_t flag = 0, pos = 0;
+  // A passed link is off the route; plain membership still finds it.
+  tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), ab.cell, static_cast<int16_t>(ab.link), 1, &flag, &pos);
+  EXPECT_EQ(flag, -1);
+  tmq_loc_FindOnRoute(st.m.matcher.get(), ab.cell, static_cast<int16_t>(ab.link), 1, &flag, &pos);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(pos, 0);
+  tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), cd.cell, static_cast<int16_t>(cd.link), 1, &flag, &pos);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(pos, 2);
+  // Against the route's direction the link is on the list but off the route.
+  tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), cd.cell, static_cast<int16_t>(cd.link), 0, &flag, &pos);
+  EXPECT_EQ(flag, 0);
+}
+
+TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
+  // An east-west road and a north-south road, each carried 12 m on.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------b
+    |
+    |
+    |
+    |
+    |
+    c
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  for (const auto& [from, to, compass] : {std::tuple{'a', 'b', int16_t{90}}, std::tuple{'a', 'c', int16_t{180}}}) {
+    const auto l = net.link(from, to);
+    Steering st;
+    const TmqMapPoint start = P(net.set.at(from)), end = P(net.set.at(to));
+    const TmqMapPoint q{start.x + (end.x - start.x) / 4, start.y + (end.y - start.y) / 4};
+    st.Drive(start, q, compass);
+    ASSERT_EQ(st.m.state->match_link, l.link);
+    TmqLocMatcher* m = st.m.matcher.get();
+    const TmqMapPoint before = m->locked_point;
+    st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(12 * 3600 / 0.5144444));
+    ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0);
+    EXPECT_NEAR(match_drive::GroundMetres(before, m->locked_point), 12.0, 0.15) << from << to;
+    EXPECT_EQ(st.m.state->match_link, l.link);
+  }
 }
 
 // ---- drives over drawn networks ----

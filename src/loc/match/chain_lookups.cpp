@@ -38,7 +38,7 @@ int tmq_loc_InAllChains(const TmqLocChainBlock* blocks, int32_t count, int16_t l
   int index = -1, hits = 0;
   for (int i = 0; i < blocks[0].count && i < kLocChainEntries; ++i) {
     if (Is(blocks[0].entries[i], cell, link)) {
-      index = i;
+      if (index < 0) index = i;
       ++hits;
     }
   }

@@ -18,8 +18,9 @@ int tmq_loc_FindBlockEndingWith(int32_t cell, int16_t link, uint8_t reversed, co
                                 int32_t count);
 // Index of the first entry of the block with that link, -1 none.
 int tmq_loc_FindInChainBlock(const TmqLocChainBlock* block, int16_t link, int32_t cell);
-// 1 when the link occurs in every block at the entry index it has in the first
-// block (every occurrence in the first block counts); 1 also without blocks.
+// 1 when the link occurs in every block at the entry index of its first occurrence
+// in the first block; every occurrence there counts too, so a link met twice in
+// the first block is never on all chains. 1 also without blocks.
 int tmq_loc_InAllChains(const TmqLocChainBlock* blocks, int32_t count, int16_t link, int32_t cell);
 // The first block holding both links decides: 1 when B's entry index is not below
 // A's, 0 when it is; -1 when no block holds both.
