@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <tuple>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dal/road_network/route_service.h"
 #include "loc/engine/loc_state.h"
+#include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
+#include "loc/module/loc_input.h"
 #include "loc/match/match.h"
 #include "match_drive.h"
 
@@ -23,6 +26,18 @@
 namespace {
 
 using road_data::DrawnEngine;
+
+const char kGridForStep[] = R"(
+  a-----------b-----------c
+  |           |           |
+  |           |           |
+  |           |           |
+  d-----------e-----------f
+  |           |           |
+  |           |           |
+  |           |           |
+  g-----------h-----------i
+)";
 
 // The path through drawn nodes, each pair joined by one link.
 std::vector<match_drive::PathPoint> PathThrough(const DrawnEngine& net, const std::string& nodes) {
@@ -369,6 +384,71 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
     EXPECT_NEAR(match_drive::GroundMetres(before, m->locked_point), 12.0, 0.15) << from << to;
     EXPECT_EQ(st.m.state->match_link, l.link);
   }
+}
+
+
+// ---- the whole per-fix step ----
+
+// Fixes through the input queue and the per-fix step, with the matcher installed on
+// the engine's seam: the published output names the road driven.
+TEST(PerFixStep, PublishesTheMatchedRoad) {
+  DrawnEngine net{drawn::DrawnMap(kGridForStep)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto path = PathThrough(net, "abehi");
+  TmqLocInputState input;
+  ASSERT_EQ(tmq_hc_loc_InputInit(&input, true), 0);
+  auto state = std::make_unique<TmqLocState>();
+  auto matcher = std::make_unique<TmqLocMatcher>();
+  tmq_loc_Init(state.get());
+  tmq_loc_SetQueue(state.get(), &input.gpsQueue, 0);
+  tmq_loc_SetQueue(state.get(), &input.sensorQueue, 1);
+  TmqLocInfo info{};
+  info.x = info.fused_x = path[0].p.x;
+  info.y = info.fused_y = path[0].p.y;
+  info.gyro_scale = 1.0;
+  tmq_loc_SetStartPosition(state.get(), &info);
+  tmq_loc_MatcherInit(matcher.get());
+  tmq_loc_InstallMatcher(state.get(), matcher.get());
+  // The drive, one fix a second at 10 m/s.
+  match_drive::Options o;
+  o.speed = 10;
+  int published = 0, right = 0, second = 36000;
+  double along = 0;
+  size_t seg = 1;
+  std::vector<double> at(path.size(), 0.0);
+  for (size_t i = 1; i < path.size(); ++i) at[i] = at[i - 1] + match_drive::GroundMetres(path[i - 1].p, path[i].p);
+  for (; along <= at.back(); along += o.speed, ++second) {
+    while (seg + 1 < path.size() && at[seg] < along) ++seg;
+    const auto& a = path[seg - 1];
+    const auto& b = path[seg];
+    const double t = (along - at[seg - 1]) / (at[seg] - at[seg - 1]);
+    TmqGpsFix g{};
+    g.x = static_cast<int32_t>(std::lround(a.p.x + t * (b.p.x - a.p.x)));
+    g.y = static_cast<int32_t>(std::lround(a.p.y + t * (b.p.y - a.p.y)));
+    g.speed = static_cast<int32_t>(std::lround(o.speed * 3600 / 0.5144444));
+    const double east = (b.p.x - a.p.x) * std::cos(23.05 * match_drive::kPi / 180), north = b.p.y - a.p.y;
+    g.course = static_cast<int16_t>(std::lround(std::fmod(450 - std::atan2(north, east) * 180 / match_drive::kPi, 360)));
+    g.satellites = 8;
+    g.flags = 1;
+    g.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
+    TmqLocInput in{};
+    in.kind = kLocInputGps;
+    in.satellites = g.satellites;
+    in.valid = 1;
+    std::memcpy(in.payload, &g, sizeof g);
+    tmq_hc_loc_PushInput(&input, &in, nullptr);
+    TmqGpsFix taken{};
+    TmqLocOutput out{};
+    tmq_loc_Step(state.get(), &taken, &out);
+    if (state->matching_state != kMatchLocked && published == 0) continue;
+    // Near a turn either road is right.
+    const bool near_turn = std::abs(along - at[seg - 1]) < 12 || std::abs(at[seg] - along) < 12;
+    ++published;
+    if ((out.linkId == b.link && out.cellId == b.cell) || near_turn) ++right;
+  }
+  tmq_hc_loc_InputRelease(&input);
+  ASSERT_GT(published, 20);
+  EXPECT_GE(right, published - 1);
 }
 
 // ---- drives over drawn networks ----

@@ -104,7 +104,9 @@ struct Matching {
     s->last_valid_y = f.y;
     s->speed_mph = static_cast<int32_t>(f.speed * 0.5144444);
     tmq_loc_UpdateLatScale(s, f.x, f.y);
-    return tmq_loc_SeamMatch(s, &f);
+    TmqGpsFix g = f;
+    g.course = tmq_loc_CompassToMath(f.course);
+    return tmq_loc_SeamMatch(s, &g);
   }
 };
 

@@ -460,8 +460,8 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
   m->fix_point = {fix->x, fix->y};
   const double speed = fix->speed / 3600.0 * kMetresPerSecondPerKnot;
   m->untrusted_heading = speed < kTrustedSpeed ? 1 : 0;
-  m->heading = tmq_loc_CompassToMath(fix->course);
-  m->heading = ((m->heading % 360) + 360) % 360;
+  // The per-fix step has turned the receiver's course into the mathematical sense.
+  m->heading = ((fix->course % 360) + 360) % 360;
   m->fix_heading = -1;
   if (s->matching_state == 0) s->matching_state = kMatchStart;
   // After a long gap without fixes (a tunnel) the vehicle may be anywhere along the

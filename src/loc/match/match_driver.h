@@ -16,7 +16,9 @@ struct TmqLocState;
 void tmq_loc_MatcherInit(TmqLocMatcher* m);
 // Points the positioning state's seam at the matcher (null removes it).
 void tmq_loc_InstallMatcher(TmqLocState* s, TmqLocMatcher* m);
-// One fix: 1 when a match was committed, 0 when the fused position stays unmatched.
+// One fix, as the per-fix step hands it on (its course already turned into degrees
+// counter-clockwise from east): 1 when a match was committed, 0 when the fused
+// position stays unmatched.
 int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix);
 
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s);
