@@ -4,6 +4,7 @@
 // and a dead end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
@@ -386,6 +387,121 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
   }
 }
 
+
+
+// ---- road path expansion ----
+
+struct Expansion : ::testing::Test {
+  DrawnEngine net{drawn::DrawnMap(R"(
+            c
+            |
+            |
+    a-------b-------d-------------------------f
+            |
+            |
+            e
+  )",
+                                  R"(
+    | nodes | oneway |
+    | be    | -1     |
+  )")};
+  std::vector<TmqLocChainBlock> blocks = std::vector<TmqLocChainBlock>(50);
+  std::vector<TmqMapPoint> store = std::vector<TmqMapPoint>(kLocPointStoreMax);
+  double ux = 0, uy = 0;
+
+  TmqLocBox Around(char node, double metres) {
+    const mapc::MapPoint p = net.set.at(node);
+    tmq_loc_UnitsPerMetre(p.x, p.y, &ux, &uy);
+    const auto hx = static_cast<int32_t>(ux * metres), hy = static_cast<int32_t>(uy * metres);
+    return {p.x - hx, p.x + hx, p.y - hy, p.y + hy};
+  }
+  // Grows from a-b onwards at b; the blocks' links as drawn-node pairs.
+  int Grow(const TmqLocBox& box, int32_t limit, int32_t capacity, int32_t* filled) {
+    const auto ab = net.link('a', 'b');
+    TmqLocLinkInfo info;
+    EXPECT_EQ(tmq_loc_ReadLinkShape(ab.cell, static_cast<int16_t>(ab.link), &info, 0, nullptr, nullptr), 0);
+    const mapc::MapPoint b = net.set.at('b');
+    const int16_t node_b = std::abs(info.end.x - b.x) < std::abs(info.start.x - b.x) ? info.endNode : info.startNode;
+    int32_t count = capacity;
+    const int rc = tmq_loc_ExpandRoadPaths(ab.cell, static_cast<int16_t>(ab.link), node_b, box, limit, blocks.data(),
+                                           &count, store.data(), filled, ux, uy);
+    EXPECT_EQ(rc, 0);
+    return count;
+  }
+  int Link(char x, char y) { return net.link(x, y).link; }
+};
+
+TEST_F(Expansion, ForksIntoBlocksAndKeepsOneWays) {
+  ASSERT_NE(net.engine, nullptr);
+  int32_t filled = 0;
+  const int n = Grow(Around('b', 400), -1, 50, &filled);
+  // b has three other links; b-e is one way towards b, so two ways on: c and d.
+  ASSERT_EQ(n, 2);
+  std::vector<int> seconds;
+  for (int i = 0; i < n; ++i) {
+    ASSERT_GE(blocks[i].count, 2);
+    EXPECT_EQ(blocks[i].entries[0].linkIndex, Link('a', 'b'));
+    EXPECT_EQ(blocks[i].entries[0].value, 0);
+    seconds.push_back(blocks[i].entries[1].linkIndex);
+  }
+  EXPECT_NE(std::find(seconds.begin(), seconds.end(), Link('b', 'c')), seconds.end());
+  EXPECT_NE(std::find(seconds.begin(), seconds.end(), Link('b', 'd')), seconds.end());
+  EXPECT_EQ(std::find(seconds.begin(), seconds.end(), Link('b', 'e')), seconds.end());
+  // The block through d goes on to f.
+  for (int i = 0; i < n; ++i)
+    if (blocks[i].entries[1].linkIndex == Link('b', 'd')) {
+      ASSERT_EQ(blocks[i].count, 3);
+      EXPECT_EQ(blocks[i].entries[2].linkIndex, Link('d', 'f'));
+    }
+  EXPECT_GT(filled, 0);
+}
+
+TEST_F(Expansion, BoxDistanceCapacityAndStoreLimits) {
+  ASSERT_NE(net.engine, nullptr);
+  struct Case {
+    const char* what;
+    double box_metres;
+    int32_t limit, capacity, prefill;
+    int want_blocks;
+    int df_points;  // points of d-f in its block; -1 when d-f is not in it
+  };
+  const Case cases[] = {
+      // d-f leaves a 100 m box: added with its shape cut at the border, not grown.
+      {"box", 100, -1, 50, 0, 2, 2},
+      // a-b, b-d are 80 + 80 m: with a limit of 50 m the path through d stops at d.
+      {"distance limit", 400, 50, 50, 0, 2, -1},
+      {"capacity 1", 400, -1, 1, 0, 1, -1},
+      // Four points of room: a-b and the first way on take them, later links get
+      // none and, without a shape, are not grown.
+      {"store nearly full", 400, -1, 50, kLocPointStoreMax - 4, 2, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t filled = c.prefill;
+    const int n = Grow(Around('b', c.box_metres), c.limit, c.capacity, &filled);
+    EXPECT_EQ(n, c.want_blocks) << c.what;
+    EXPECT_LE(filled, kLocPointStoreMax) << c.what;
+    if (c.prefill > 0) {
+      EXPECT_EQ(filled, kLocPointStoreMax) << c.what;
+      EXPECT_EQ(blocks[1].entries[1].pointCount, 0) << c.what;
+    }
+    int df = -1;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < blocks[i].count; ++k)
+        if (blocks[i].entries[k].linkIndex == Link('d', 'f')) df = blocks[i].entries[k].pointCount;
+    EXPECT_EQ(df, c.df_points) << c.what;
+  }
+  // The cut shape ends on the box border.
+  int32_t filled = 0;
+  const TmqLocBox box = Around('b', 100);
+  const int n = Grow(box, -1, 50, &filled);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < blocks[i].count; ++k)
+      if (blocks[i].entries[k].linkIndex == Link('d', 'f')) {
+        const TmqLocChainEntry& e = blocks[i].entries[k];
+        const TmqMapPoint far = e.reversed ? e.points[0] : e.points[e.pointCount - 1];
+        EXPECT_NEAR(far.x, box.xmax, 2);
+      }
+}
 
 // ---- the whole per-fix step ----
 

@@ -14,6 +14,7 @@
 #include "loc/match/match_context.h"
 #include "loc/match/match_driver.h"
 #include "loc/match/nearby_roads.h"
+#include "loc/match/path_expansion.h"
 #include "loc/match/route_check.h"
 #include "loc/match/seam_answers.h"
 #include "loc/match/shape_projection.h"
