@@ -26,7 +26,8 @@ struct Fixture {
   std::string dir;
   std::unique_ptr<uint64_t[]> mem;
   std::vector<TmqMapPoint> dense;  // places with the most candidate roads within the search radius
-  int32_t mean_candidates = 0;
+  std::vector<TmqMapPoint> drive;  // 10 m steps along one road
+  int16_t drive_course = 0;        // its direction, degrees counter-clockwise from east
   bool ok = false;
 
   Fixture() {
@@ -62,10 +63,21 @@ struct Fixture {
       }
     }
     std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    int64_t sum = 0;
-    for (size_t i = 0; i < places.size() && i < 64; ++i) dense.push_back(places[i].second), sum += places[i].first;
-    mean_candidates = dense.empty() ? 0 : static_cast<int32_t>(sum / static_cast<int64_t>(dense.size()));
-    ok = !dense.empty();
+    for (size_t i = 0; i < places.size() && i < 64; ++i) dense.push_back(places[i].second);
+    // A straight stretch of a long road, in 10 m steps.
+    for (const auto& r : model.roads) {
+      if (r.points.size() < 2) continue;
+      const TmqMapPoint a{r.points[0].x, r.points[0].y}, b{r.points[1].x, r.points[1].y};
+      double ux, uy;
+      tmq_loc_UnitsPerMetre(a.x, a.y, &ux, &uy);
+      const double len = tmq_loc_MetresBetween(a, b, ux, uy);
+      if (len < 200) continue;
+      drive_course = static_cast<int16_t>(tmq_loc_GroundHeading(a, b, ux, uy));
+      for (double d = 0; d <= len; d += 10)
+        drive.push_back({static_cast<int32_t>(a.x + d / len * (b.x - a.x)), static_cast<int32_t>(a.y + d / len * (b.y - a.y))});
+      break;
+    }
+    ok = !dense.empty() && !drive.empty();
   }
   ~Fixture() {
     if (!dir.empty()) {
@@ -89,12 +101,12 @@ struct Rig {
     tmq_loc_MatcherInit(m.get());
     tmq_loc_InstallMatcher(s.get(), m.get());
   }
-  int Fix(TmqMapPoint p, int32_t state) {
+  int Fix(TmqMapPoint p, int32_t state, int16_t course = 0) {
     TmqGpsFix f{};
     f.x = p.x;
     f.y = p.y;
     f.speed = 84000;  // 12 m/s
-    f.course = 0;
+    f.course = course;
     f.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
     ++second;
     s->fix_time = f.utcTime * 1000;
@@ -102,17 +114,19 @@ struct Rig {
     s->last_valid_x = p.x;
     s->last_valid_y = p.y;
     s->matching_state = state;
-    m->untrusted_heading = 1;
     tmq_loc_UpdateLatScale(s.get(), p.x, p.y);
     return tmq_loc_MatchFix(m.get(), s.get(), &f);
   }
 };
 
-// A search fix at the densest places: every candidate read, cut, evaluated.
+// A search fix at the densest places: every candidate read, cut, evaluated. The
+// argument is the search radius in metres (80 by default; 250 fills the 100
+// candidates).
 void BM_SearchFixDense(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.ok) return state.SkipWithError("no Sha Tin extract");
   Rig rig;
+  rig.s->search_radius = static_cast<int16_t>(state.range(0));
   size_t i = 0;
   int64_t candidates = 0;
   for (auto _ : state) {
@@ -121,17 +135,21 @@ void BM_SearchFixDense(benchmark::State& state) {
   }
   state.counters["candidates"] = benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SearchFixDense)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchFixDense)->Arg(80)->Arg(250)->Unit(benchmark::kMicrosecond);
 
 // A tracking fix on a locked road at the same places.
 void BM_TrackFix(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.ok) return state.SkipWithError("no Sha Tin extract");
   Rig rig;
-  // Lock at the first place.
-  for (int k = 0; k < 5 && rig.s->matching_state != kMatchLocked; ++k) rig.Fix(f.dense[0], rig.s->matching_state);
+  size_t i = 0;
+  for (; i < f.drive.size() && rig.s->matching_state != kMatchLocked; ++i) rig.Fix(f.drive[i], rig.s->matching_state, f.drive_course);
   if (rig.s->matching_state != kMatchLocked) return state.SkipWithError("no lock");
-  for (auto _ : state) benchmark::DoNotOptimize(rig.Fix(f.dense[0], kMatchLocked));
+  const size_t from = i;
+  for (auto _ : state) {
+    if (i >= f.drive.size()) i = from;
+    benchmark::DoNotOptimize(rig.Fix(f.drive[i++], kMatchLocked, f.drive_course));
+  }
 }
 BENCHMARK(BM_TrackFix)->Unit(benchmark::kMicrosecond);
 

@@ -28,10 +28,10 @@ bool Same(TmqMapPoint a, TmqMapPoint b) { return a.x == b.x && a.y == b.y; }
 }  // namespace
 
 int tmq_loc_IsLinkUsable(int32_t cell, int16_t link) {
-  TmqLocLinkInfo info;
-  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, nullptr, nullptr) != 0) return 1;
+  uint32_t attr = 0;
+  if (tmq_loc_ReadLinkAttr(cell, link, &attr) != 0) return 1;
   (void)kAttrWalkFlags;  // walking navigation is not a mode of this engine
-  return ((info.attr >> 28) & 0xF) == 2 ? 0 : 1;
+  return ((attr >> 28) & 0xF) == 2 ? 0 : 1;
 }
 
 int tmq_loc_FetchNearbyLinks(int32_t x, int32_t y, int32_t r, int32_t capacity, int32_t* count, TmqLinkRef* refs) {
@@ -42,13 +42,13 @@ int tmq_loc_FetchNearbyLinks(int32_t x, int32_t y, int32_t r, int32_t capacity, 
   if (tmq_dal_find_links_in_box(x, y, r, capacity, &n, refs) != 0 || n <= 0) return 0;
   int32_t out = 0;
   for (int32_t i = 0; i < n; ++i) {
-    TmqLocLinkInfo info;
+    uint32_t attr = 0;
     const auto link = static_cast<int16_t>(refs[i].code & 0xFFFF);
-    if (tmq_loc_ReadLinkShape(refs[i].cell_id, link, &info, 0, nullptr, nullptr) == 0) {
-      if (((info.attr >> 28) & 0xF) == 2) continue;
+    if (tmq_loc_ReadLinkAttr(refs[i].cell_id, link, &attr) == 0) {
+      if (((attr >> 28) & 0xF) == 2) continue;
       TmqLinkRef ref = refs[i];
       ref.code &= 0xFFFF;
-      tmq_loc_SetRefTravel(&ref, tmq_loc_LinkTravel(info));
+      tmq_loc_SetRefTravel(&ref, static_cast<int>((attr >> 4) & 3));
       refs[out++] = ref;
     } else {
       refs[out++] = refs[i];

@@ -66,6 +66,15 @@ int tmq_loc_ReadLinkShape(int32_t cell, int16_t link, TmqLocLinkInfo* info, int 
   return 0;
 }
 
+int tmq_loc_ReadLinkAttr(int32_t cell, int16_t link, uint32_t* attr) {
+  TmqLinkInfo li;
+  const int rc = tmq_dal_read_link(link, cell, &li, 0, nullptr, nullptr);
+  if (rc != 0) return rc;
+  const uint32_t name_len = std::min<uint32_t>((li.attr_a >> 24) & 0x7F, kLocNameBytes);
+  *attr = (li.attr_a & 0xFFCFu) | (TravelCode(cell, link) << 4) | (name_len << 22);
+  return 0;
+}
+
 int32_t tmq_loc_ReadShapePoints(int32_t cell, int16_t link, TmqMapPoint* points, int32_t capacity) {
   int32_t n = capacity;
   if (points == nullptr || capacity <= 0) return 0;

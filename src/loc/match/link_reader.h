@@ -51,6 +51,8 @@ inline constexpr int kLocTravelClosed = 3;
 // is 0.
 int tmq_loc_ReadLinkShape(int32_t cell, int16_t link, TmqLocLinkInfo* info, int with_name, TmqMapPoint* points,
                           int32_t* count);
+// The attribute word alone (no shape is decoded): 0, or the reader's status.
+int tmq_loc_ReadLinkAttr(int32_t cell, int16_t link, uint32_t* attr);
 // The shape alone: the number of points, 0 on any failure.
 int32_t tmq_loc_ReadShapePoints(int32_t cell, int16_t link, TmqMapPoint* points, int32_t capacity);
 
