@@ -503,6 +503,59 @@ TEST_F(Expansion, BoxDistanceCapacityAndStoreLimits) {
       }
 }
 
+
+TEST_F(Expansion, PathSetsStartAtTheVehicleWithoutATrack) {
+  ASSERT_NE(net.engine, nullptr);
+  const TmqLocBox box = Around('b', 400);
+  const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b');
+  // 5 m west of b on a-b, heading east, no track yet.
+  TmqLocTrackInput in{nullptr, 0, {b.x - static_cast<int32_t>(ux * 5), b.y}, 0, ux, uy};
+  const TmqMapPoint centre{(box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2};
+  const int32_t hw = (box.xmax - box.xmin) / 2, hh = (box.ymax - box.ymin) / 2;
+  EXPECT_EQ(tmq_loc_PathAnchor(in, centre, hw, hh).x, in.pose.x);
+  int32_t count = 50, filled = 0;
+  ASSERT_EQ(tmq_loc_ExpandFromNearbyRoads(in, centre, hw, hh, -1, blocks.data(), &count, store.data(), &filled), 0);
+  // a-b starts; b-d, met by a-b's blocks, starts none of its own: two blocks.
+  ASSERT_EQ(count, 2);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(blocks[i].entries[0].linkIndex, Link('a', 'b'));
+  // Heading north-east no road runs with the vehicle: nothing.
+  in.heading = 45;
+  count = 50;
+  EXPECT_EQ(tmq_loc_ExpandFromNearbyRoads(in, centre, hw, hh, -1, blocks.data(), &count, store.data(), &filled), -1);
+  // With a track: the anchor is the first point more than 180 m behind.
+  std::vector<TmqMapPoint> track;
+  const mapc::MapPoint f = net.set.at('f');
+  for (int32_t x = a.x; x <= f.x; x += static_cast<int32_t>(ux * 10)) track.push_back({x, a.y});
+  in.history = track.data();
+  in.history_count = static_cast<int32_t>(track.size());
+  const TmqMapPoint anchor = tmq_loc_PathAnchor(in, centre, hw * 4, hh);
+  EXPECT_NEAR(tmq_loc_MetresBetween(anchor, track.back(), ux, uy), 190.0, 1.0);
+  // A box that the track leaves: the first point outside it.
+  const TmqMapPoint out = tmq_loc_PathAnchor(in, {f.x, f.y}, static_cast<int32_t>(ux * 50), hh);
+  EXPECT_GT(tmq_loc_MetresBetween(out, {f.x, f.y}, ux, uy), 50.0);
+  EXPECT_LT(tmq_loc_MetresBetween(out, {f.x, f.y}, ux, uy), 61.0);
+}
+
+TEST(PathSets, StartRecordOrder) {
+  auto rec = [](int16_t route, double d) {
+    TmqLocStartRecord r{};
+    r.route_index = route;
+    r.distance = d;
+    return r;
+  };
+  struct Case {
+    TmqLocStartRecord a, b;
+    int want;
+  };
+  const Case cases[] = {
+      {rec(2, 9), rec(5, 1), -1},   // both on the route: route order
+      {rec(5, 1), rec(2, 9), 1},
+      {rec(-1, 3), rec(2, 9), -1},  // one off the route: the nearer
+      {rec(-1, 3), rec(-1, 3), 0},  // equal: neither first
+  };
+  for (const Case& c : cases) EXPECT_EQ(tmq_loc_CompareStartRecords(c.a, c.b), c.want);
+}
+
 // ---- the whole per-fix step ----
 
 // Fixes through the input queue and the per-fix step, with the matcher installed on

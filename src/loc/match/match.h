@@ -15,6 +15,7 @@
 #include "loc/match/match_driver.h"
 #include "loc/match/nearby_roads.h"
 #include "loc/match/path_expansion.h"
+#include "loc/match/path_sets.h"
 #include "loc/match/route_check.h"
 #include "loc/match/seam_answers.h"
 #include "loc/match/shape_projection.h"
