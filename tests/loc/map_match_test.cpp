@@ -620,6 +620,130 @@ TEST(PerFixStep, PublishesTheMatchedRoad) {
   EXPECT_GE(right, published - 1);
 }
 
+
+TEST(AttributeQueries, EndsFormsFiltersAndRouteSpots) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                |           |
+                e           f
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+  const auto l = [](const DrawnEngine::Link& k) { return static_cast<int16_t>(k.link); };
+  // a is a dead end; b-c has junctions at both ends.
+  EXPECT_EQ(tmq_loc_HasSingleWayEnd(ab.cell, l(ab)), 1);
+  EXPECT_EQ(tmq_loc_HasSingleWayEnd(bc.cell, l(bc)), 0);
+  EXPECT_EQ(tmq_loc_HasSingleWayEnd(bc.cell, 999), 1);  // unreadable
+  EXPECT_EQ(tmq_loc_LinkFormClass(0, l(ab)), -1);
+  EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, 0), -1);
+  EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, 999), -1);
+  EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, l(ab)), -1);  // an ordinary street
+  // Filters: no link of class 1 here; no link of form 7, but an unreadable one stays.
+  TmqLinkRef list[] = {{static_cast<uint32_t>(ab.link), ab.cell}, {999, ab.cell}, {static_cast<uint32_t>(bc.link), bc.cell}};
+  int32_t count = 3;
+  EXPECT_EQ(tmq_loc_DropClassOneLinks(list, &count), 3);
+  EXPECT_EQ(tmq_loc_KeepFormSevenLinks(list, &count), 1);
+  EXPECT_EQ(list[0].code, 999u);
+  int32_t none = 0;
+  EXPECT_EQ(tmq_loc_DropClassOneLinks(nullptr, &none), 0);
+  // Route spots.
+  RouteStandIn route{ab, bc, cd};
+  TmqLocRouteSpot spot{}, next{};
+  ASSERT_EQ(tmq_loc_FindRouteLinkEntry(l(bc), bc.cell, 1, &spot), 0);
+  EXPECT_EQ(spot.index, 1);
+  EXPECT_EQ(spot.last, 0);
+  ASSERT_EQ(tmq_loc_NextRouteLinkEntry(spot, &next), 0);
+  EXPECT_EQ(next.link, l(cd));
+  EXPECT_EQ(next.last, 1);
+  EXPECT_EQ(next.direction, 1);
+  EXPECT_EQ(tmq_loc_NextRouteLinkEntry(next, &spot), -1);
+  EXPECT_EQ(spot.link, -1);
+  EXPECT_EQ(tmq_loc_FindRouteLinkEntry(l(bc), bc.cell, 0, &spot), -1);  // the route runs the other way
+}
+
+TEST(AttributeQueries, MatchedSegmentHeading) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  Steering st;
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  st.Drive(b, {(a.x + b.x) / 2, a.y}, 270);
+  ASSERT_GT(st.m.state->match_link, 0);
+  double length = 0, heading = 0;
+  EXPECT_EQ(tmq_loc_MatchedSegmentHeading(st.m.state.get(), &length, &heading), 0);
+  EXPECT_NEAR(heading, 180, 1);  // driven westwards
+  EXPECT_NEAR(length, 240, 3);
+  st.m.state->match_link = -1;
+  st.m.state->heading = 77;
+  tmq_loc_MatchedSegmentHeading(st.m.state.get(), &length, &heading);
+  EXPECT_EQ(length, -1.0);
+  EXPECT_EQ(heading, 77.0);
+}
+
+
+TEST(LinkEnds, NearJunctionAndUnbranchedLength) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    e---------------c
+    |               |
+    a---------------b
+    |               |
+    f---------------d
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  match_drive::Matching mm;
+  TmqLocState* s = mm.state.get();
+  const mapc::MapPoint b = net.set.at('b');
+  tmq_loc_UpdateLatScale(s, b.x, b.y);
+  s->match_cell = ab.cell;
+  s->match_link = static_cast<int16_t>(ab.link);
+  s->match_dir = static_cast<int16_t>(ab.direction == 0 ? 1 : 0);  // towards b
+  s->match_y = b.y;
+  struct Case {
+    double metres_before_b;
+    int want;
+  };
+  for (const Case& c : {Case{49, 1}, Case{51, 0}}) {
+    s->match_x = b.x - static_cast<int32_t>(s->units_per_metre_x * c.metres_before_b);
+    TmqMapPoint ahead, behind;
+    int16_t node = 0;
+    EXPECT_EQ(tmq_loc_NearJunction(s, &ahead, &behind, &node), c.want) << c.metres_before_b;
+    EXPECT_NEAR(ahead.x, b.x, 2);
+  }
+}
+
+TEST(LinkEnds, UnbranchedLengthStopsAtForksLimitsAndEnds) {
+  // Four roads end to end (20, 20, 20 and 10 m after a-b), so b, c and d join two links each.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a---b---c---d---e-g
+  )",
+                                  R"(
+    | nodes | name |
+    | ab    | A    |
+    | bc    | B    |
+    | cd    | C    |
+    | de    | D    |
+    | eg    | E    |
+  )",
+                                  drawn::Options{.metres_x = 5})};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  TmqLocLinkInfo info;
+  ASSERT_EQ(tmq_loc_ReadLinkShape(ab.cell, static_cast<int16_t>(ab.link), &info, 0, nullptr, nullptr), 0);
+  const int16_t node_b = ab.direction == 0 ? info.endNode : info.startNode;
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(info.start.x, info.start.y, &ux, &uy);
+  struct Case {
+    int32_t limit;
+    int32_t want;
+  };
+  // Each link counts in whole metres (truncated), so the sums may fall a metre short per link.
+  for (const Case& c : {Case{45, 40}, Case{65, 60}, Case{200, 70}, Case{10, 0}})
+    EXPECT_NEAR(tmq_loc_UnbranchedLength(ab.cell, static_cast<int16_t>(ab.link), node_b, c.limit, ux, uy), c.want - 2, 2)
+        << c.limit;
+}
+
 // ---- drives over drawn networks ----
 
 struct DriveCase {

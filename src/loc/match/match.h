@@ -4,6 +4,7 @@
 // with its seam answers, and the nearby-road list.
 #pragma once
 
+#include "loc/match/attribute_queries.h"
 #include "loc/match/candidate_choice.h"
 #include "loc/match/candidate_eval.h"
 #include "loc/match/carry_forward.h"
