@@ -74,7 +74,8 @@ struct Fixture {
       if (len < 200) continue;
       drive_course = static_cast<int16_t>(tmq_loc_GroundHeading(a, b, ux, uy));
       for (double d = 0; d <= len; d += 10)
-        drive.push_back({static_cast<int32_t>(a.x + d / len * (b.x - a.x)), static_cast<int32_t>(a.y + d / len * (b.y - a.y))});
+        drive.push_back(
+            {static_cast<int32_t>(a.x + d / len * (b.x - a.x)), static_cast<int32_t>(a.y + d / len * (b.y - a.y))});
       break;
     }
     ok = !dense.empty() && !drive.empty();
@@ -133,7 +134,8 @@ void BM_SearchFixDense(benchmark::State& state) {
     benchmark::DoNotOptimize(rig.Fix(f.dense[i++ % f.dense.size()], kMatchUnlocked));
     candidates += rig.m->candidate_count;
   }
-  state.counters["candidates"] = benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
+  state.counters["candidates"] =
+      benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SearchFixDense)->Arg(80)->Arg(250)->Unit(benchmark::kMicrosecond);
 
@@ -143,7 +145,8 @@ void BM_TrackFix(benchmark::State& state) {
   if (!f.ok) return state.SkipWithError("no Sha Tin extract");
   Rig rig;
   size_t i = 0;
-  for (; i < f.drive.size() && rig.s->matching_state != kMatchLocked; ++i) rig.Fix(f.drive[i], rig.s->matching_state, f.drive_course);
+  for (; i < f.drive.size() && rig.s->matching_state != kMatchLocked; ++i)
+    rig.Fix(f.drive[i], rig.s->matching_state, f.drive_course);
   if (rig.s->matching_state != kMatchLocked) return state.SkipWithError("no lock");
   const size_t from = i;
   for (auto _ : state) {

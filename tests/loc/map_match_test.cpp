@@ -7,18 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <tuple>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dal/road_network/route_service.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
-#include "loc/module/loc_input.h"
 #include "loc/match/match.h"
+#include "loc/module/loc_input.h"
 #include "match_drive.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -89,8 +89,7 @@ TEST_F(Crossing, NameCopyStopsAtTheStoredLength) {
   ASSERT_LE(len, kLocNameBytes);
   const std::u16string want = u"Main Street";
   ASSERT_GE(len, static_cast<int>(want.size() * 2));
-  for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_EQ(info.name[2 * i] | (info.name[2 * i + 1] << 8), want[i]) << i;
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(info.name[2 * i] | (info.name[2 * i + 1] << 8), want[i]) << i;
   // Nothing past the stored name: not the next road's text, not the old bytes.
   for (int i = len; i < kLocNameBytes; ++i) EXPECT_EQ(info.name[i], 0) << i;
   EXPECT_EQ(info.nameTail[0], 0);
@@ -164,8 +163,7 @@ TEST(BorderRoad, BorderNodeKeepsNeighbourLinkWithTheSameIndex) {
   EXPECT_TRUE(neighbour) << "the east half is lost at the border (index " << fe.link << ", west " << bw.link << ")";
   EXPECT_FALSE(self);
   // And it is a successor both ways across the border.
-  EXPECT_EQ(tmq_loc_LinkRelation(west, static_cast<int16_t>(bw.link), east, static_cast<int16_t>(fe.link), nullptr),
-            1);
+  EXPECT_EQ(tmq_loc_LinkRelation(west, static_cast<int16_t>(bw.link), east, static_cast<int16_t>(fe.link), nullptr), 1);
 }
 
 // ---- link-end tests and relations on a Y with one-way arms ----
@@ -223,7 +221,6 @@ TEST_F(YJunction, RelationsForksAndExitsFollowTheOneWays) {
   EXPECT_EQ(refs[0].code & 0xFFFF, static_cast<uint32_t>(bc.link));
   EXPECT_EQ(tmq_loc_RefTravel(refs[0]), 1);
 }
-
 
 // ---- recovery, route preference, passed marks, carrying ----
 
@@ -387,8 +384,6 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
   }
 }
 
-
-
 // ---- road path expansion ----
 
 struct Expansion : ::testing::Test {
@@ -503,7 +498,6 @@ TEST_F(Expansion, BoxDistanceCapacityAndStoreLimits) {
       }
 }
 
-
 TEST_F(Expansion, PathSetsStartAtTheVehicleWithoutATrack) {
   ASSERT_NE(net.engine, nullptr);
   const TmqLocBox box = Around('b', 400);
@@ -548,7 +542,7 @@ TEST(PathSets, StartRecordOrder) {
     int want;
   };
   const Case cases[] = {
-      {rec(2, 9), rec(5, 1), -1},   // both on the route: route order
+      {rec(2, 9), rec(5, 1), -1},  // both on the route: route order
       {rec(5, 1), rec(2, 9), 1},
       {rec(-1, 3), rec(2, 9), -1},  // one off the route: the nearer
       {rec(-1, 3), rec(-1, 3), 0},  // equal: neither first
@@ -596,7 +590,8 @@ TEST(PerFixStep, PublishesTheMatchedRoad) {
     g.y = static_cast<int32_t>(std::lround(a.p.y + t * (b.p.y - a.p.y)));
     g.speed = static_cast<int32_t>(std::lround(o.speed * 3600 / 0.5144444));
     const double east = (b.p.x - a.p.x) * std::cos(23.05 * match_drive::kPi / 180), north = b.p.y - a.p.y;
-    g.course = static_cast<int16_t>(std::lround(std::fmod(450 - std::atan2(north, east) * 180 / match_drive::kPi, 360)));
+    g.course =
+        static_cast<int16_t>(std::lround(std::fmod(450 - std::atan2(north, east) * 180 / match_drive::kPi, 360)));
     g.satellites = 8;
     g.flags = 1;
     g.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
@@ -620,7 +615,6 @@ TEST(PerFixStep, PublishesTheMatchedRoad) {
   EXPECT_GE(right, published - 1);
 }
 
-
 TEST(AttributeQueries, EndsFormsFiltersAndRouteSpots) {
   DrawnEngine net{drawn::DrawnMap(R"(
     a-----------b-----------c-----------d
@@ -639,7 +633,8 @@ TEST(AttributeQueries, EndsFormsFiltersAndRouteSpots) {
   EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, 999), -1);
   EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, l(ab)), -1);  // an ordinary street
   // Filters: no link of class 1 here; no link of form 7, but an unreadable one stays.
-  TmqLinkRef list[] = {{static_cast<uint32_t>(ab.link), ab.cell}, {999, ab.cell}, {static_cast<uint32_t>(bc.link), bc.cell}};
+  TmqLinkRef list[] = {
+      {static_cast<uint32_t>(ab.link), ab.cell}, {999, ab.cell}, {static_cast<uint32_t>(bc.link), bc.cell}};
   int32_t count = 3;
   EXPECT_EQ(tmq_loc_DropClassOneLinks(list, &count), 3);
   EXPECT_EQ(tmq_loc_KeepFormSevenLinks(list, &count), 1);
@@ -680,7 +675,6 @@ TEST(AttributeQueries, MatchedSegmentHeading) {
   EXPECT_EQ(length, -1.0);
   EXPECT_EQ(heading, 77.0);
 }
-
 
 TEST(LinkEnds, NearJunctionAndUnbranchedLength) {
   DrawnEngine net{drawn::DrawnMap(R"(
@@ -740,7 +734,8 @@ TEST(LinkEnds, UnbranchedLengthStopsAtForksLimitsAndEnds) {
   };
   // Each link counts in whole metres (truncated), so the sums may fall a metre short per link.
   for (const Case& c : {Case{45, 40}, Case{65, 60}, Case{200, 70}, Case{10, 0}})
-    EXPECT_NEAR(tmq_loc_UnbranchedLength(ab.cell, static_cast<int16_t>(ab.link), node_b, c.limit, ux, uy), c.want - 2, 2)
+    EXPECT_NEAR(tmq_loc_UnbranchedLength(ab.cell, static_cast<int16_t>(ab.link), node_b, c.limit, ux, uy), c.want - 2,
+                2)
         << c.limit;
 }
 
@@ -839,19 +834,26 @@ const char kDeadEnd[] = R"(
 INSTANTIATE_TEST_SUITE_P(
     DrawnNetworks, Drives,
     ::testing::Values(
-        DriveCase{"GridTurnsTwice", kGrid, "", "abehi", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.97,
-                  0.0},
-        DriveCase{"GridWithNoise", kGrid, "", "adefcb", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.9,
-                  4.0},
-        DriveCase{"YJunctionBranch", R"(
+        DriveCase{
+            "GridTurnsTwice", kGrid, "", "abehi", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.97, 0.0},
+        DriveCase{
+            "GridWithNoise", kGrid, "", "adefcb", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.9, 4.0},
+        DriveCase{"YJunctionBranch",
+                  R"(
     a---------------b---------------c
                      \
                       \
                        \
                         d-----------e
   )",
-                  "", "abde", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.95, 2.0},
-        DriveCase{"Roundabout", kRoundabout, R"(
+                  "",
+                  "abde",
+                  {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked},
+                  0.95,
+                  2.0},
+        DriveCase{"Roundabout",
+                  kRoundabout,
+                  R"(
     | nodes | oneway |
     | cb    | yes    |
     | bf    | yes    |
@@ -862,35 +864,60 @@ INSTANTIATE_TEST_SUITE_P(
     | gd    | yes    |
     | dc    | yes    |
   )",
-                  "acbfijl", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.9, 2.0},
-        DriveCase{"OneWayPairEastbound", kOneWayPair, R"(
+                  "acbfijl",
+                  {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked},
+                  0.9,
+                  2.0},
+        DriveCase{"OneWayPairEastbound",
+                  kOneWayPair,
+                  R"(
     | nodes | oneway |
     | ab    | yes    |
     | dc    | yes    |
   )",
-                  "ab", {kMatchStart, kMatchLocked}, 0.99, 5.0},
-        DriveCase{"OneWayPairWestbound", kOneWayPair, R"(
+                  "ab",
+                  {kMatchStart, kMatchLocked},
+                  0.99,
+                  5.0},
+        DriveCase{"OneWayPairWestbound",
+                  kOneWayPair,
+                  R"(
     | nodes | oneway |
     | ab    | yes    |
     | dc    | yes    |
   )",
-                  "dc", {kMatchStart, kMatchLocked}, 0.99, 5.0},
-        DriveCase{"ElevatedOverFrontage", kElevated, R"(
+                  "dc",
+                  {kMatchStart, kMatchLocked},
+                  0.99,
+                  5.0},
+        DriveCase{"ElevatedOverFrontage",
+                  kElevated,
+                  R"(
     | nodes | class    | name     |
     | ab    | motorway | Flyover  |
     | cd    |          | Frontage |
     | ac    | motorway_link |     |
     | db    | motorway_link |     |
   )",
-                  "ab", {kMatchStart, kMatchLocked}, 0.99, 3.0, drawn::Options{.metres_y = 8}},
-        DriveCase{"FrontageUnderElevated", kElevated, R"(
+                  "ab",
+                  {kMatchStart, kMatchLocked},
+                  0.99,
+                  3.0,
+                  drawn::Options{.metres_y = 8}},
+        DriveCase{"FrontageUnderElevated",
+                  kElevated,
+                  R"(
     | nodes | class    | name     |
     | ab    | motorway | Flyover  |
     | cd    |          | Frontage |
     | ac    | motorway_link |     |
     | db    | motorway_link |     |
   )",
-                  "cd", {kMatchStart, kMatchLocked}, 0.99, 3.0, drawn::Options{.metres_y = 8}},
+                  "cd",
+                  {kMatchStart, kMatchLocked},
+                  0.99,
+                  3.0,
+                  drawn::Options{.metres_y = 8}},
         DriveCase{"DeadEndAndBack", kDeadEnd, "", "cbdbc", {kMatchStart, kMatchLocked, kMatchAtEnd}, 0.8, 1.0}),
     [](const ::testing::TestParamInfo<DriveCase>& i) { return std::string(i.param.name); });
 

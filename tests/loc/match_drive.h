@@ -30,9 +30,9 @@ struct PathPoint {
 };
 
 struct Options {
-  double speed = 12.0;      // metres per second
-  double sigma = 0.0;       // GPS noise per axis, metres
-  double dropout = 0.0;     // share of fixes lost
+  double speed = 12.0;        // metres per second
+  double sigma = 0.0;         // GPS noise per axis, metres
+  double dropout = 0.0;       // share of fixes lost
   double course_sigma = 2.0;  // degrees
   uint32_t seed = 1;
   // Fixes whose true position lies within this many metres (along the path) of a

@@ -63,16 +63,15 @@ TEST(MatchRules, HeadingTest) {
     int16_t diff;
   };
   const Case cases[] = {
-      {90, 90, 0, false, 1, 0},      // along
-      {270, 90, 0, false, 0, 0},     // against
-      {149, 90, 0, false, 1, 59},    // 59 degrees: inside the tolerance of 60
-      {150, 90, 0, false, -1, 0},    // 60: outside
-      {270, 90, 1, false, -1, 0},    // one way along: against refused
-      {90, 90, 2, false, -1, 0},     // one way against: along refused
-      {270, 90, 2, false, 0, 0},
-      {0, 90, 0, true, 1, 0},        // untrusted heading: a right angle passes, difference 0
-      {0, 90, 3, true, -1, 0},       // closed
-      {359, 1, 0, false, 1, 2},      // across east
+      {90, 90, 0, false, 1, 0},                            // along
+      {270, 90, 0, false, 0, 0},                           // against
+      {149, 90, 0, false, 1, 59},                          // 59 degrees: inside the tolerance of 60
+      {150, 90, 0, false, -1, 0},                          // 60: outside
+      {270, 90, 1, false, -1, 0},                          // one way along: against refused
+      {90, 90, 2, false, -1, 0},                           // one way against: along refused
+      {270, 90, 2, false, 0, 0},  {0, 90, 0, true, 1, 0},  // untrusted heading: a right angle passes, difference 0
+      {0, 90, 3, true, -1, 0},                             // closed
+      {359, 1, 0, false, 1, 2},                            // across east
   };
   for (const Case& c : cases) {
     r.m->untrusted_heading = c.untrusted ? 1 : 0;
@@ -157,8 +156,8 @@ TEST(MatchRules, ScoreWeightsByState) {
     double heading, distance;
   };
   const Case cases[] = {
-      {kMatchAtEnd, true, false, 3.0, 2.0},  {kMatchAtEnd, false, false, 1.0, 6.0},
-      {kMatchLost, false, false, 4.0, 0.5},  {kMatchStart, false, false, 1.0, 6.0},
+      {kMatchAtEnd, true, false, 3.0, 2.0},   {kMatchAtEnd, false, false, 1.0, 6.0},
+      {kMatchLost, false, false, 4.0, 0.5},   {kMatchStart, false, false, 1.0, 6.0},
       {kMatchLocked, false, false, 1.0, 6.0}, {kMatchUnlocked, false, false, 1.0, 6.0},
       {kMatchLost, false, true, 0.0, 0.5},
   };
@@ -243,7 +242,9 @@ TEST(NearbyRoads, CurrentRoadFirstNearestAfter) {
     std::vector<int16_t> want;
   };
   const Case cases[] = {
-      {"equal distances keep their order", {Entry(9, 4), Entry(5, 1), Entry(5, 2), Entry(5, 3)}, Entry(5, 1),
+      {"equal distances keep their order",
+       {Entry(9, 4), Entry(5, 1), Entry(5, 2), Entry(5, 3)},
+       Entry(5, 1),
        {1, 2, 3, 4}},
       {"current road moved to the front", {Entry(1, 1), Entry(2, 2), Entry(3, 3)}, Entry(3, 3), {3, 1, 2}},
       {"current road by name", {Entry(1, 1, u"A"), Entry(2, 2, u"Main")}, Entry(0, 9, u"Main"), {2, 1}},

@@ -87,8 +87,8 @@ std::vector<match_drive::PathPoint> WalkRoute(TmqMapPoint seed, double metres, s
       if ((from_first && travel_next == kLocTravelBackward) || (!from_first && travel_next == kLocTravelForward))
         continue;
       // No turning back on a sharp angle (a U-turn at a junction is no drive).
-      const int32_t h = from_first ? tmq_loc_GroundHeading(q[0], q[1], ux, uy)
-                                   : tmq_loc_GroundHeading(q[qn - 1], q[qn - 2], ux, uy);
+      const int32_t h =
+          from_first ? tmq_loc_GroundHeading(q[0], q[1], ux, uy) : tmq_loc_GroundHeading(q[qn - 1], q[qn - 2], ux, uy);
       if (h < 0 || tmq_loc_AngleDiffAbs(static_cast<int16_t>(h), static_cast<int16_t>(in_heading)) > 135) continue;
       ways.push_back({next[i], from_first});
     }
@@ -102,8 +102,8 @@ std::vector<match_drive::PathPoint> WalkRoute(TmqMapPoint seed, double metres, s
 
 struct Tally {
   int fixes = 0, correct = 0, lock_late = 0, routes = 0;
-  int max_lock_in = 0;       // fixes before the first lock, the slowest route
-  int max_recovery = 0;      // fixes after the outage until the road is right again, the slowest route
+  int max_lock_in = 0;   // fixes before the first lock, the slowest route
+  int max_recovery = 0;  // fixes after the outage until the road is right again, the slowest route
   double rate() const { return fixes ? static_cast<double>(correct) / fixes : 0; }
 };
 
@@ -165,9 +165,10 @@ class ShaTinDrives : public ::testing::TestWithParam<NoiseCase> {
 TEST_P(ShaTinDrives, MatchedRoadRate) {
   const NoiseCase& c = GetParam();
   const Tally t = DriveMany(c.sigma, c.dropout, 12, 7);
-  std::printf("sigma %.0f m, dropout %.0f%%: %d routes, %d fixes, matched road right %.2f%%, lock-in after more "
-              "than 5 fixes on %d routes, slowest %d fixes\n",
-              c.sigma, c.dropout * 100, t.routes, t.fixes, t.rate() * 100, t.lock_late, t.max_lock_in);
+  std::printf(
+      "sigma %.0f m, dropout %.0f%%: %d routes, %d fixes, matched road right %.2f%%, lock-in after more "
+      "than 5 fixes on %d routes, slowest %d fixes\n",
+      c.sigma, c.dropout * 100, t.routes, t.fixes, t.rate() * 100, t.lock_late, t.max_lock_in);
   ASSERT_GE(t.routes, 8);
   EXPECT_GE(t.rate(), c.min_rate);
   EXPECT_LE(t.max_lock_in, c.max_lock_in);
@@ -184,8 +185,9 @@ TEST_F(ShaTinDrives, BackOnTheRoadAfterAnOutage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
-                         ::testing::Values(NoiseCase{0, 0, 0.99, 5}, NoiseCase{2, 0, 0.99, 5}, NoiseCase{5, 0, 0.99, 10},
-                                           NoiseCase{5, 0.1, 0.97, 10}, NoiseCase{8, 0, 0.97, 20}),
+                         ::testing::Values(NoiseCase{0, 0, 0.99, 5}, NoiseCase{2, 0, 0.99, 5},
+                                           NoiseCase{5, 0, 0.99, 10}, NoiseCase{5, 0.1, 0.97, 10},
+                                           NoiseCase{8, 0, 0.97, 20}),
                          [](const ::testing::TestParamInfo<NoiseCase>& i) {
                            return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
                                   std::to_string(static_cast<int>(i.param.dropout * 100));

@@ -28,8 +28,13 @@ int Bits(const TmqDalRouteShapeEntry& e) { return static_cast<int>((e.link_word 
 TmqLocRouteSpot SpotOf(const TmqDalRouteShapeEntry* list, int32_t n, int32_t i, int16_t direction) {
   uint32_t attr = 0;
   tmq_loc_ReadLinkAttr(list[i].cell_id, static_cast<int16_t>(list[i].link_word & 0xFFFF), &attr);
-  return {static_cast<int16_t>(list[i].link_word & 0xFFFF), direction, static_cast<int16_t>((attr >> 4) & 3),
-          static_cast<int16_t>(i == n - 1 ? 1 : 0), 0, static_cast<int16_t>(i), list[i].cell_id};
+  return {static_cast<int16_t>(list[i].link_word & 0xFFFF),
+          direction,
+          static_cast<int16_t>((attr >> 4) & 3),
+          static_cast<int16_t>(i == n - 1 ? 1 : 0),
+          0,
+          static_cast<int16_t>(i),
+          list[i].cell_id};
 }
 
 // Links at a node whose road class is not 1.
@@ -52,7 +57,8 @@ int32_t Filter(TmqLinkRef* list, int32_t* count, Keep keep) {
   int32_t out = 0;
   for (int32_t i = 0; i < *count; ++i) {
     uint32_t attr = 0;
-    const bool readable = tmq_loc_ReadLinkAttr(list[i].cell_id, static_cast<int16_t>(list[i].code & 0xFFFF), &attr) == 0;
+    const bool readable =
+        tmq_loc_ReadLinkAttr(list[i].cell_id, static_cast<int16_t>(list[i].code & 0xFFFF), &attr) == 0;
     if (!readable || keep(attr)) list[out++] = list[i];
   }
   *count = out;
@@ -124,7 +130,8 @@ int tmq_loc_NextRouteLinkEntry(const TmqLocRouteSpot& spot, TmqLocRouteSpot* nex
   const TmqDalRouteShapeEntry* list;
   const int32_t n = RouteList(&list);
   const int32_t i = spot.index;
-  if (i < 0 || i >= n - 1 || list[i].cell_id != spot.cell || static_cast<int16_t>(list[i].link_word & 0xFFFF) != spot.link)
+  if (i < 0 || i >= n - 1 || list[i].cell_id != spot.cell ||
+      static_cast<int16_t>(list[i].link_word & 0xFFFF) != spot.link)
     return -1;
   for (int32_t j = i + 1; j < n; ++j) {
     if (list[j].cell_id == list[i].cell_id && list[j].link_word == list[i].link_word) continue;

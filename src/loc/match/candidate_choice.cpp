@@ -14,7 +14,9 @@ constexpr double kRouteRateLimit = 0.2;
 
 bool Usable(const TmqLocCandidateRecord& r) { return r.beyond == 0; }
 
-bool Behind(const TmqLocCandidateRecord& r) { return (r.direction == 1 && r.kind == 2) || (r.direction == 0 && r.kind == 1); }
+bool Behind(const TmqLocCandidateRecord& r) {
+  return (r.direction == 1 && r.kind == 2) || (r.direction == 0 && r.kind == 1);
+}
 
 }  // namespace
 
@@ -37,8 +39,8 @@ int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
       return 1;
     }
     c.counter = static_cast<int16_t>(c.counter + 1);
-    const auto moved = static_cast<int32_t>(
-        tmq_loc_MetresBetween(c.last_point, rec.raw, s->units_per_metre_x, s->units_per_metre_y));
+    const auto moved =
+        static_cast<int32_t>(tmq_loc_MetresBetween(c.last_point, rec.raw, s->units_per_metre_x, s->units_per_metre_y));
     c.last_point = rec.raw;
     const int32_t cap = std::max<int32_t>(30, 5 + s->speed_mph / 3600);
     if (moved < cap) {

@@ -21,7 +21,8 @@ constexpr double kUnlockedOffMetres = 10.0;
 constexpr double kGateFloorMetres = 60.0;
 
 int32_t AngleAbs(int32_t a, int32_t b) {
-  return tmq_loc_AngleDiffAbs(static_cast<int16_t>(((a % 360) + 360) % 360), static_cast<int16_t>(((b % 360) + 360) % 360));
+  return tmq_loc_AngleDiffAbs(static_cast<int16_t>(((a % 360) + 360) % 360),
+                              static_cast<int16_t>(((b % 360) + 360) % 360));
 }
 
 bool BoxMeets(const TmqMapPoint* p, int32_t first, int32_t last, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -48,8 +49,10 @@ void tmq_loc_SetMatchWeights(TmqLocMatcher* m, const TmqLocState* s) {
   m->distance_weight = 2.0;
   switch (s->matching_state) {
     case kMatchAtEnd:
-      if (m->anchor.valid) m->heading_weight *= 3;
-      else m->distance_weight *= 3;
+      if (m->anchor.valid)
+        m->heading_weight *= 3;
+      else
+        m->distance_weight *= 3;
       break;
     case kMatchLost:
       m->heading_weight *= 4;
@@ -169,8 +172,10 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
       const bool last_here = pts[sh.count - 1].x == a.x && pts[sh.count - 1].y == a.y;
       const bool locked = ref.cell_id == m->anchor.cell && link == m->anchor.link;
       int wanted = -1;
-      if (locked) wanted = first_here ? 0 : last_here ? 1 : -1;
-      else wanted = first_here ? 1 : last_here ? 0 : -1;
+      if (locked)
+        wanted = first_here ? 0 : last_here ? 1 : -1;
+      else
+        wanted = first_here ? 1 : last_here ? 0 : -1;
       if (wanted < 0) {
         dir = tmq_loc_TestHeading(m, m->heading, seg.heading, one_way, tolerance, &diff);
       } else {

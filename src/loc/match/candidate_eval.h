@@ -19,8 +19,7 @@ int32_t tmq_loc_BuildSegments(TmqLocMatcher* m, const TmqLocState* s, int32_t ha
 // one_way: 0 both, 1 digitised direction only, 2 against only.
 int tmq_loc_TestHeading(const TmqLocMatcher* m, int32_t vehicle, int32_t segment, int one_way, int32_t tolerance,
                         int16_t* diff);
-int tmq_loc_TestHeadingDir(int32_t vehicle, int32_t segment, int one_way, int wanted, int32_t tolerance,
-                           int16_t* diff);
+int tmq_loc_TestHeadingDir(int32_t vehicle, int32_t segment, int one_way, int wanted, int32_t tolerance, int16_t* diff);
 // The match rate of a distance (metres) and heading difference.
 double tmq_loc_MatchRate(const TmqLocMatcher* m, double distance, int32_t heading_diff);
 // Evaluates the segment table; 1 when a record was filed.

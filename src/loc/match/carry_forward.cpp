@@ -78,12 +78,11 @@ int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s) {
   const double speed = s->last_fix.speed / 3600.0 * kMetresPerSecondPerKnot;
   if (speed <= 0.5 || speed > 100) return -1;
   TmqLocAdvance a;
-  if (tmq_loc_AdvanceOnRoad(s, m->locked_cell, m->locked_link, m->locked_dir, m->locked_segment, m->locked_point,
-                            speed, &a) != 0)
+  if (tmq_loc_AdvanceOnRoad(s, m->locked_cell, m->locked_link, m->locked_dir, m->locked_segment, m->locked_point, speed,
+                            &a) != 0)
     return -1;
-  if (!m->untrusted_heading &&
-      tmq_loc_AngleDiffAbs(static_cast<int16_t>(a.heading % 360), static_cast<int16_t>(m->heading % 360)) >
-          s->match_angle_limit / 2)
+  if (!m->untrusted_heading && tmq_loc_AngleDiffAbs(static_cast<int16_t>(a.heading % 360),
+                                                    static_cast<int16_t>(m->heading % 360)) > s->match_angle_limit / 2)
     return -1;
   TmqLocLinkInfo info;
   const int readable = tmq_loc_ReadLinkShape(a.cell, a.link, &info, 0, nullptr, nullptr) == 0;

@@ -48,8 +48,8 @@ int tmq_loc_InAllChains(const TmqLocChainBlock* blocks, int32_t count, int16_t l
   return hits == count ? 1 : 0;
 }
 
-int tmq_loc_ChainOrder(const TmqLocChainBlock* blocks, int32_t count, int16_t link_a, int32_t cell_a,
-                       int16_t link_b, int32_t cell_b) {
+int tmq_loc_ChainOrder(const TmqLocChainBlock* blocks, int32_t count, int16_t link_a, int32_t cell_a, int16_t link_b,
+                       int32_t cell_b) {
   if (blocks == nullptr) return -1;
   for (int32_t b = 0; b < count; ++b) {
     const int ia = tmq_loc_FindInChainBlock(&blocks[b], link_a, cell_a);

@@ -24,5 +24,5 @@ int tmq_loc_FindInChainBlock(const TmqLocChainBlock* block, int16_t link, int32_
 int tmq_loc_InAllChains(const TmqLocChainBlock* blocks, int32_t count, int16_t link, int32_t cell);
 // The first block holding both links decides: 1 when B's entry index is not below
 // A's, 0 when it is; -1 when no block holds both.
-int tmq_loc_ChainOrder(const TmqLocChainBlock* blocks, int32_t count, int16_t link_a, int32_t cell_a,
-                       int16_t link_b, int32_t cell_b);
+int tmq_loc_ChainOrder(const TmqLocChainBlock* blocks, int32_t count, int16_t link_a, int32_t cell_a, int16_t link_b,
+                       int32_t cell_b);

@@ -139,7 +139,8 @@ int tmq_loc_NearJunction(const TmqLocState* s, TmqMapPoint* ahead, TmqMapPoint* 
   const int16_t behind_node = forward ? info.startNode : info.endNode;
   const double hx = s->units_per_metre_x * kJunctionBox, hy = s->units_per_metre_y * kJunctionBox;
   auto in_box = [&](TmqMapPoint p) {
-    return std::abs(static_cast<double>(p.x) - s->match_x) <= hx && std::abs(static_cast<double>(p.y) - s->match_y) <= hy;
+    return std::abs(static_cast<double>(p.x) - s->match_x) <= hx &&
+           std::abs(static_cast<double>(p.y) - s->match_y) <= hy;
   };
   const int fork = tmq_loc_HasForkAhead(s->match_cell, s->match_link, *ahead_node);
   if (in_box(*ahead) && fork) return 1;

@@ -27,10 +27,10 @@ struct TmqLocCandidateRecord {
   TmqMapPoint point;
   TmqMapPoint raw;
   int16_t shape_segment;
-  int16_t kind;       // 1 foot before the piece, 2 beyond it, 3 on it
-  double distance;    // metres
+  int16_t kind;     // 1 foot before the piece, 2 beyond it, 3 on it
+  double distance;  // metres
   double rate;
-  int16_t direction;  // 1 along the digitised direction, 0 against
+  int16_t direction;   // 1 along the digitised direction, 0 against
   int16_t route_flag;  // 1 on the route, 0 route link in the other direction, -1 not on it
   int16_t route_pos;
   int16_t beyond;
@@ -102,8 +102,8 @@ struct TmqLocMatcher {
   int32_t locked_cell;
   int16_t locked_link, locked_dir, locked_segment;
   int32_t locked_heading;
-  int32_t lost_distance;  // metres driven since no record was found in the crossing state
-  int32_t prev_state;     // the match state before the vehicle was lost
+  int32_t lost_distance;   // metres driven since no record was found in the crossing state
+  int32_t prev_state;      // the match state before the vehicle was lost
   int16_t seam_committed;  // a match was committed during this fix
   // History mode after an ambiguous crossing: the rival roads stay candidates while
   // tracking, and a rival that stays better takes over the lock.

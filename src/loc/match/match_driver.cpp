@@ -25,13 +25,13 @@ constexpr double kMetresPerSecondPerKnot = 0.5144444;
 constexpr double kEndDistance = 5.0;  // metres before a road's end at which the crossing starts
 constexpr double kLostLimit = 15.0;   // metres driven at a crossing without a record before unlocking
 constexpr double kLockBeyondAnchor = 25.0;
-constexpr int32_t kGapSeconds = 10;  // a longer gap between fixes restarts matching
+constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
 constexpr double kRoadAheadMetres = 40.0;
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
 constexpr double kHistoryMetres = 300.0;     // history mode ends this far from its crossing
 constexpr int kHistoryQuietFixes = 5;        // or after this many fixes without a rival
-constexpr int kHistorySwitchFixes = 3;  // links starting this near the node are roads ahead
+constexpr int kHistorySwitchFixes = 3;       // links starting this near the node are roads ahead
 
 struct Committed {
   bool done = false;
@@ -62,8 +62,8 @@ void WriteChosen(TmqLocMatcher* m, TmqLocState* s, int r) {
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
   const TmqMapPoint a = ShapePoint(m, rec.candidate, rec.shape_segment);
   const TmqMapPoint b = ShapePoint(m, rec.candidate, rec.shape_segment + 1);
-  int32_t heading = tmq_loc_GroundHeading(rec.direction == 1 ? a : b, rec.direction == 1 ? b : a,
-                                          s->units_per_metre_x, s->units_per_metre_y);
+  int32_t heading = tmq_loc_GroundHeading(rec.direction == 1 ? a : b, rec.direction == 1 ? b : a, s->units_per_metre_x,
+                                          s->units_per_metre_y);
   if (heading < 0) heading = m->heading;
   TmqLocMatchCommit c;
   c.link = static_cast<int16_t>(ref.code & 0xFFFF);
@@ -126,8 +126,8 @@ void GrowHistory(TmqLocMatcher* m, const TmqLocState* s) {
     const TmqLinkRef& ref = m->candidates[rec.candidate];
     TmqLinkRef next[20];
     int32_t count = 20;
-    if (tmq_loc_GetLinkEndConnections(static_cast<int16_t>(ref.code & 0xFFFF), ref.cell_id, 1, next, &count,
-                                      nullptr) != 0)
+    if (tmq_loc_GetLinkEndConnections(static_cast<int16_t>(ref.code & 0xFFFF), ref.cell_id, 1, next, &count, nullptr) !=
+        0)
       continue;
     for (int32_t k = 0; k < count && m->history_count < kLocCandidateMax; ++k) {
       bool known = tmq_loc_SameLink(next[k], m->candidates[kLocCandidateMax]);
@@ -151,8 +151,8 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   }
   GrowHistory(m, s);
   m->history_quiet = rival ? 0 : static_cast<int16_t>(m->history_quiet + 1);
-  const double from_anchor = tmq_loc_MetresBetween(m->fused, m->history_anchor, s->units_per_metre_x,
-                                                   s->units_per_metre_y);
+  const double from_anchor =
+      tmq_loc_MetresBetween(m->fused, m->history_anchor, s->units_per_metre_x, s->units_per_metre_y);
   if (m->records[r].candidate != 0) {
     const TmqLinkRef& ref = m->candidates[m->records[r].candidate];
     if (m->branch_counter > 0 && tmq_loc_SameLink(ref, m->branch_ref)) {
@@ -198,7 +198,8 @@ int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
   double remaining = 0;
   const TmqMapPoint* pts = m->pool + sh.offset;
   if (forward) {
-    remaining = tmq_loc_MetresBetween(rec.point, pts[rec.shape_segment + 1], s->units_per_metre_x, s->units_per_metre_y);
+    remaining =
+        tmq_loc_MetresBetween(rec.point, pts[rec.shape_segment + 1], s->units_per_metre_x, s->units_per_metre_y);
     for (int i = rec.shape_segment + 1; i < sh.count - 1; ++i)
       remaining += tmq_loc_MetresBetween(pts[i], pts[i + 1], s->units_per_metre_x, s->units_per_metre_y);
   } else {

@@ -16,7 +16,9 @@ constexpr int kFormFour = 4;
 constexpr int kFormFourRun = 3;
 constexpr int kConnections = 20;
 
-bool Inside(TmqMapPoint p, const TmqLocBox& b) { return p.x >= b.xmin && p.x <= b.xmax && p.y >= b.ymin && p.y <= b.ymax; }
+bool Inside(TmqMapPoint p, const TmqLocBox& b) {
+  return p.x >= b.xmin && p.x <= b.xmax && p.y >= b.ymin && p.y <= b.ymax;
+}
 
 // The branch record: the link entered, the node and point where the path goes on.
 struct Branch {
@@ -133,13 +135,13 @@ int tmq_loc_ExpandRoadPaths(int32_t cell, int16_t link, int16_t node, const TmqL
       MakeEntry(refs[i].cell_id, l, li, pts, m, forward ? 0 : 1, store, &fill, units_x, units_y, &e);
       const int16_t entry_node = forward ? li.startNode : li.endNode;
       const int s = tmq_loc_ClipEntryToBox(&e, store + fill_before, entry_node, box);
-      const Branch b{refs[i].cell_id, l, e.reversed, forward ? li.endNode : li.startNode, forward ? pts[m - 1] : pts[0]};
+      const Branch b{refs[i].cell_id, l, e.reversed, forward ? li.endNode : li.startNode,
+                     forward ? pts[m - 1] : pts[0]};
       if (first_way) {
         TmqLocChainBlock& blk = blocks[cur_block];
         if (blk.count <= kLocChainEntries - 1 && !tmq_loc_BlockHasLink(refs[i].cell_id, l, &blk)) {
           blk.entries[blk.count++] = e;
-          if (blk.count < kLocChainEntries && tmq_loc_ChainMayGrow(limit, &blk) == 1 && s == 1 &&
-              top < kLocBranchStack)
+          if (blk.count < kLocChainEntries && tmq_loc_ChainMayGrow(limit, &blk) == 1 && s == 1 && top < kLocBranchStack)
             stack[top++] = b;
           first_way = false;
         } else {

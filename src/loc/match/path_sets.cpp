@@ -37,7 +37,8 @@ int RouteIndex(int32_t cell, int16_t link, bool* along) {
 }  // namespace
 
 int tmq_loc_CompareStartRecords(const TmqLocStartRecord& a, const TmqLocStartRecord& b) {
-  if (a.route_index != -1 && b.route_index != -1) return a.route_index < b.route_index ? -1 : a.route_index > b.route_index;
+  if (a.route_index != -1 && b.route_index != -1)
+    return a.route_index < b.route_index ? -1 : a.route_index > b.route_index;
   if (a.distance < b.distance) return -1;
   if (b.distance < a.distance) return 1;
   return 0;
@@ -98,12 +99,15 @@ int tmq_loc_ExpandFromNearbyRoads(const TmqLocTrackInput& in, TmqMapPoint centre
       int best = -1;
       for (int32_t j = 0; j < m && best < 0; ++j) {
         if (p.segment < pieces[j].first || p.segment >= pieces[j].last) continue;
-        const int32_t fwd = tmq_loc_AngleDiffAbs(static_cast<int16_t>(pieces[j].heading), static_cast<int16_t>(reference));
+        const int32_t fwd =
+            tmq_loc_AngleDiffAbs(static_cast<int16_t>(pieces[j].heading), static_cast<int16_t>(reference));
         const int32_t back = tmq_loc_AngleDiffAbs(static_cast<int16_t>((pieces[j].heading + 180) % 360),
                                                   static_cast<int16_t>(reference));
         const bool may_fwd = code != kLocTravelBackward, may_back = code != kLocTravelForward;
-        if (may_fwd && fwd <= kHeadingTolerance && (!may_back || fwd <= back)) best = 1;
-        else if (may_back && back <= kHeadingTolerance) best = 0;
+        if (may_fwd && fwd <= kHeadingTolerance && (!may_back || fwd <= back))
+          best = 1;
+        else if (may_back && back <= kHeadingTolerance)
+          best = 0;
       }
       if (best < 0 || p.metres > kNearMetres) continue;
       r.travel = static_cast<uint8_t>(best);

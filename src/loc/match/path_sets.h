@@ -12,8 +12,8 @@
 struct TmqLocStartRecord {
   int32_t cell;
   int16_t link;
-  uint8_t travel;  // 1 forwards, 0 reversed, 255 undecided
-  uint8_t code;    // direction of travel of the link
+  uint8_t travel;   // 1 forwards, 0 reversed, 255 undecided
+  uint8_t code;     // direction of travel of the link
   double distance;  // metres from the anchor
   int16_t start_node, end_node;
   int16_t route_index;  // -1 off the route

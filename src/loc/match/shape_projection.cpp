@@ -47,13 +47,10 @@ int32_t tmq_loc_BuildStraightPieces(const TmqMapPoint* points, int32_t n, int32_
     int32_t j = i + 1;
     while (j < n - 1) {
       const int32_t h = tmq_loc_GroundHeading(points[j], points[j + 1], units_x, units_y);
-      if (h0 < 0 || h < 0 ||
-          tmq_loc_AngleDiffAbs(static_cast<int16_t>(h), static_cast<int16_t>(h0)) > tolerance)
-        break;
+      if (h0 < 0 || h < 0 || tmq_loc_AngleDiffAbs(static_cast<int16_t>(h), static_cast<int16_t>(h0)) > tolerance) break;
       ++j;
     }
-    pieces[count++] = {static_cast<int16_t>(i), static_cast<int16_t>(j),
-                       static_cast<int16_t>(h0 < 0 ? 0 : h0)};
+    pieces[count++] = {static_cast<int16_t>(i), static_cast<int16_t>(j), static_cast<int16_t>(h0 < 0 ? 0 : h0)};
     i = j;
   }
   return count;
