@@ -9,7 +9,8 @@
 // record.
 // The dead-reckoning steps of the sensor run modes, the odometer and gyro calibration,
 // the match commit with its position history, the step-history analysis, and the
-// seam through which map matching answers the questions of dead reckoning.
+// seam through which map matching answers the questions of dead reckoning; map
+// matching itself (match/).
 #pragma once
 
 #include "loc/dr/calibration.h"
@@ -32,6 +33,7 @@
 #include "loc/geometry/shape_tests.h"
 #include "loc/geometry/turn_geometry.h"
 #include "loc/gps_records.h"
+#include "loc/match/match.h"
 #include "loc/module/gps_reader.h"
 #include "loc/module/loc_fifo.h"
 #include "loc/module/loc_input.h"

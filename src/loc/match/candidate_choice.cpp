@@ -1,0 +1,105 @@
+// Candidate choice and the lock counter.
+#include "loc/match/candidate_choice.h"
+
+#include <algorithm>
+
+#include "loc/engine/loc_state.h"
+#include "loc/match/link_fetch.h"
+#include "loc/match/link_reader.h"
+#include "loc/match/match_context.h"
+
+namespace {
+
+constexpr double kRouteRateLimit = 0.2;
+
+bool Usable(const TmqLocCandidateRecord& r) { return r.beyond == 0; }
+
+bool Behind(const TmqLocCandidateRecord& r) {
+  return (r.direction == 1 && r.kind == 2) || (r.direction == 0 && r.kind == 1);
+}
+
+}  // namespace
+
+int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
+  TmqLocContinuity& c = m->lock;
+  if (r < 0 || r >= m->record_count) return 0;
+  if (c.guard_time == s->fix_time && c.counter != 0) return c.counter;
+  c.guard_time = s->fix_time;
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const TmqLinkRef cand = m->candidates[rec.candidate];
+  const bool close = rec.route_flag != -1 || (rec.heading_diff < 30 && rec.distance < 30.0);
+  if (c.counter != 0 && close) {
+    const int rel = tmq_loc_LinkRelation(c.last.cell_id, static_cast<int16_t>(c.last.code & 0xFFFF), cand.cell_id,
+                                         static_cast<int16_t>(cand.code & 0xFFFF), nullptr);
+    c.last = cand;
+    if (rel == 0) {
+      c.counter = 1;
+      c.distance = 0;
+      c.last_point = rec.raw;
+      return 1;
+    }
+    c.counter = static_cast<int16_t>(c.counter + 1);
+    const auto moved =
+        static_cast<int32_t>(tmq_loc_MetresBetween(c.last_point, rec.raw, s->units_per_metre_x, s->units_per_metre_y));
+    c.last_point = rec.raw;
+    const int32_t cap = std::max<int32_t>(30, 5 + s->speed_mph / 3600);
+    if (moved < cap) {
+      c.distance += moved;
+    } else {
+      c.counter = 1;
+      c.distance = 0;
+    }
+    return c.counter;
+  }
+  c.last = cand;
+  c.last_point = rec.raw;
+  c.counter = 1;
+  c.distance = 0;
+  return 1;
+}
+
+int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
+  m->chosen = -1;
+  if (m->record_count <= 0) return -1;
+  int b = -1, nr = -1, br = -1, h = -1;
+  for (int i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& r = m->records[i];
+    if (!Usable(r)) continue;
+    if (b < 0 || r.rate > m->records[b].rate) b = i;
+    if (nr < 0 || r.distance < m->records[nr].distance) nr = i;
+    if (h < 0 || r.heading_diff < m->records[h].heading_diff) h = i;
+    if (r.route_flag != -1 && (br < 0 || r.rate > m->records[br].rate)) br = i;
+  }
+  if (b < 0) return -1;
+  const double threshold = m->rate_threshold;
+  int result = -1;
+  switch (s->matching_state) {
+    case kMatchStart:
+    case kMatchUnlocked:
+    case kMatchLost: {
+      // Confirmation over consecutive fixes on connected roads before a lock.
+      int cand = m->records[b].rate >= 0.5 * threshold ? b : nr;
+      // A route link close in rate is preferred.
+      if (br >= 0 && br != cand && m->records[cand].rate - m->records[br].rate <= kRouteRateLimit) cand = br;
+      tmq_loc_UpdateLockCounter(m, s, cand);
+      const int16_t need_count = m->quick_lock ? 1 : s->required_match_count;
+      const int32_t need_distance = m->quick_lock ? 0 : s->required_lock_distance;
+      if (m->lock.counter < need_count || m->lock.distance < need_distance) return -1;
+      result = cand;
+      break;
+    }
+    case kMatchAtEnd: {
+      result = m->records[b].rate >= threshold ? b : h;
+      // The route's way on wins when it is close in rate and does not lie behind.
+      if (br >= 0 && br != result && m->records[result].rate - m->records[br].rate <= kRouteRateLimit &&
+          !Behind(m->records[br]))
+        result = br;
+      break;
+    }
+    default:
+      result = m->records[b].rate >= threshold ? b : nr;
+      break;
+  }
+  m->chosen = static_cast<int16_t>(result);
+  return result;
+}

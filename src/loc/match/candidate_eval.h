@@ -1,0 +1,26 @@
+// Candidate evaluation: the candidate links of a fix are read once into the shape
+// pool and cut into straight pieces (the segment table); every piece whose
+// direction and distance fit the fused position files one candidate record with
+// its projected point, distance, direction, route relation and match rate.
+#pragma once
+
+#include <cstdint>
+
+struct TmqLocMatcher;
+struct TmqLocState;
+
+// Score weights for this fix from the match state (heading term weight, distance
+// term weight).
+void tmq_loc_SetMatchWeights(TmqLocMatcher* m, const TmqLocState* s);
+// Reads the candidate links and builds the segment table from the pieces that meet
+// the box centre +- half (map units). The number of segments.
+int32_t tmq_loc_BuildSegments(TmqLocMatcher* m, const TmqLocState* s, int32_t half_x, int32_t half_y);
+// 1 along, 0 against, -1 rejected; *diff the heading difference in degrees.
+// one_way: 0 both, 1 digitised direction only, 2 against only.
+int tmq_loc_TestHeading(const TmqLocMatcher* m, int32_t vehicle, int32_t segment, int one_way, int32_t tolerance,
+                        int16_t* diff);
+int tmq_loc_TestHeadingDir(int32_t vehicle, int32_t segment, int one_way, int wanted, int32_t tolerance, int16_t* diff);
+// The match rate of a distance (metres) and heading difference.
+double tmq_loc_MatchRate(const TmqLocMatcher* m, double distance, int32_t heading_diff);
+// Evaluates the segment table; 1 when a record was filed.
+int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s);

@@ -1,0 +1,115 @@
+// Carrying the matched position along the road.
+#include "loc/match/carry_forward.h"
+
+#include <cmath>
+
+#include "loc/engine/loc_state.h"
+#include "loc/engine/match_commit.h"
+#include "loc/geometry/loc_geometry.h"
+#include "loc/match/link_fetch.h"
+#include "loc/match/link_reader.h"
+#include "loc/match/match_context.h"
+#include "loc/match/shape_projection.h"
+
+namespace {
+
+constexpr int kMaxLinksWalked = 8;
+constexpr double kMetresPerSecondPerKnot = 0.5144444;
+
+}  // namespace
+
+int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction, int16_t segment,
+                          TmqMapPoint point, double metres, TmqLocAdvance* out) {
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  TmqMapPoint pts[kLocShapeMax];
+  TmqLocLinkInfo info;
+  int32_t n = kLocShapeMax;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, pts, &n) != 0 || n < 2) return -1;
+  double left = metres;
+  for (int walked = 0;; ++walked) {
+    const bool forward = direction == 1;
+    int32_t seg = segment;
+    double rest = 0;
+    const TmqMapPoint at = tmq_loc_WalkShape(pts, n, segment, point, forward, left, ux, uy, &seg, &rest);
+    out->point = at;
+    out->cell = cell;
+    out->link = link;
+    out->direction = direction;
+    out->segment = static_cast<int16_t>(seg);
+    const TmqMapPoint a = forward ? pts[seg] : pts[seg + 1], b = forward ? pts[seg + 1] : pts[seg];
+    out->heading = tmq_loc_GroundHeading(a, b, ux, uy);
+    if (rest <= 0 || walked >= kMaxLinksWalked) return 0;
+    // At the node ahead: go on only when exactly one way on leaves it.
+    TmqLinkRef next[20];
+    int32_t count = 20;
+    int16_t self_end = 0;
+    if (tmq_loc_GetLinkEndConnections(link, cell, 1, next, &count, &self_end) != 0) return 0;
+    const TmqMapPoint node = forward ? pts[n - 1] : pts[0];
+    int ways = 0;
+    TmqLinkRef way{};
+    for (int32_t i = 0; i < count; ++i) {
+      TmqMapPoint q[kLocShapeMax];
+      int32_t qn = kLocShapeMax;
+      TmqLocLinkInfo qi;
+      const auto l = static_cast<int16_t>(next[i].code & 0xFFFF);
+      if (tmq_loc_ReadLinkShape(next[i].cell_id, l, &qi, 0, q, &qn) != 0 || qn < 2) continue;
+      const bool from_first = q[0].x == node.x && q[0].y == node.y;
+      const bool from_last = q[qn - 1].x == node.x && q[qn - 1].y == node.y;
+      if (!from_first && !from_last) continue;
+      ++ways;
+      way = next[i];
+      way.code = (way.code & 0xFFFF) | (from_first ? 1u << 16 : 0u);
+    }
+    if (ways != 1) return 0;
+    cell = way.cell_id;
+    link = static_cast<int16_t>(way.code & 0xFFFF);
+    direction = static_cast<int16_t>((way.code >> 16) & 1);
+    n = kLocShapeMax;
+    if (tmq_loc_ReadLinkShape(cell, link, &info, 0, pts, &n) != 0 || n < 2) return 0;
+    segment = static_cast<int16_t>(direction == 1 ? 0 : n - 2);
+    point = node;
+    left = rest;
+  }
+}
+
+int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s) {
+  if (m->locked_cell <= 0 || m->locked_link <= 0) return -1;
+  // Distance of this fix in ground metres, from the receiver's speed.
+  const double speed = s->last_fix.speed / 3600.0 * kMetresPerSecondPerKnot;
+  if (speed <= 0.5 || speed > 100) return -1;
+  TmqLocAdvance a;
+  if (tmq_loc_AdvanceOnRoad(s, m->locked_cell, m->locked_link, m->locked_dir, m->locked_segment, m->locked_point, speed,
+                            &a) != 0)
+    return -1;
+  if (!m->untrusted_heading && tmq_loc_AngleDiffAbs(static_cast<int16_t>(a.heading % 360),
+                                                    static_cast<int16_t>(m->heading % 360)) > s->match_angle_limit / 2)
+    return -1;
+  TmqLocLinkInfo info;
+  const int readable = tmq_loc_ReadLinkShape(a.cell, a.link, &info, 0, nullptr, nullptr) == 0;
+  TmqLocMatchCommit c;
+  c.link = a.link;
+  c.node = readable ? info.endNode : -1;
+  c.segment = a.segment;
+  c.projection_kind = 3;
+  c.direction = a.direction;
+  c.route_flag = -1;
+  c.match_kind = kMatchKindOffRoute;
+  c.heading = a.heading;
+  c.x = c.x2 = a.point.x;
+  c.y = c.y2 = a.point.y;
+  c.cell = a.cell;
+  if (readable) {
+    c.road_class = static_cast<int16_t>(tmq_loc_LinkClass(info));
+    c.link_kind = static_cast<int16_t>(tmq_loc_LinkForm(info));
+    c.oneway = static_cast<int16_t>(tmq_loc_LinkTravel(info));
+  }
+  c.link_word = a.link;
+  tmq_loc_CommitMatch(s, c);
+  m->locked_point = a.point;
+  m->locked_cell = a.cell;
+  m->locked_link = a.link;
+  m->locked_dir = a.direction;
+  m->locked_segment = a.segment;
+  m->locked_heading = a.heading;
+  return 0;
+}

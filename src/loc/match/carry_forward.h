@@ -1,0 +1,29 @@
+// Carrying the matched position along the road when a fix yields no acceptable
+// candidate: the last locked position moves on along its road by the distance
+// driven, through nodes that leave only one way on, measured in ground metres.
+#pragma once
+
+#include <cstdint>
+
+#include "util/geo_types.h"
+
+struct TmqLocMatcher;
+struct TmqLocState;
+
+// Where an advance ends.
+struct TmqLocAdvance {
+  TmqMapPoint point;
+  int32_t cell;
+  int16_t link;
+  int16_t direction;  // 1 along the digitised direction, 0 against
+  int16_t segment;
+  int32_t heading;  // ground degrees along the travel direction
+};
+
+// Advances `metres` from (cell, link, direction, segment, point); 0, or -1 when
+// the link cannot be read.
+int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction, int16_t segment,
+                          TmqMapPoint point, double metres, TmqLocAdvance* out);
+// Moves the last locked position on by the distance of this fix and publishes it;
+// 0 moved and published, -1 not possible.
+int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s);

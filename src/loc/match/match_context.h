@@ -1,0 +1,117 @@
+// What the map matcher keeps between two fixes and within one: the candidate
+// links of the fix with their shapes, the straight-piece segment table, the
+// candidate records, the continuity counters, the node anchor at the end of the
+// locked road, the score weights and the route marks.
+#pragma once
+
+#include <cstdint>
+
+#include "dal/road_network/link_records.h"
+#include "loc/engine/match_seam.h"
+#include "util/geo_types.h"
+
+inline constexpr int kLocCandidateMax = 100;
+inline constexpr int kLocSegmentMax = 1024;
+inline constexpr int kLocShapePool = 32768;
+
+struct TmqLocSegmentEntry {
+  int16_t heading;    // ground degrees along the digitised direction
+  int16_t candidate;  // index into the candidate links
+  int16_t first, last;
+};
+
+struct TmqLocCandidateRecord {
+  int16_t segment;
+  int16_t candidate;
+  int16_t heading_diff;
+  TmqMapPoint point;
+  TmqMapPoint raw;
+  int16_t shape_segment;
+  int16_t kind;     // 1 foot before the piece, 2 beyond it, 3 on it
+  double distance;  // metres
+  double rate;
+  int16_t direction;   // 1 along the digitised direction, 0 against
+  int16_t route_flag;  // 1 on the route, 0 route link in the other direction, -1 not on it
+  int16_t route_pos;
+  int16_t beyond;
+};
+
+// A candidate link's shape of this fix, kept in the shape pool.
+struct TmqLocCandidateShape {
+  int32_t offset;  // into the pool; -1 unreadable
+  int32_t count;
+  int16_t start_node, end_node;
+  uint32_t attr;
+};
+
+struct TmqLocContinuity {
+  int16_t counter;
+  int32_t distance;  // metres
+  TmqLinkRef last;
+  TmqMapPoint last_point;
+  int32_t guard_time;  // fix time of the last update
+};
+
+struct TmqLocNodeAnchor {
+  int16_t node;
+  TmqMapPoint point;
+  int32_t cell;
+  int16_t link;
+  int16_t valid;
+};
+
+struct TmqLocMatcher {
+  TmqLocMatchSeam seam;
+  // Candidates of this fix; entry 100 is the locked road.
+  TmqLinkRef candidates[kLocCandidateMax + 1];
+  int32_t candidate_count;
+  TmqLocCandidateShape shapes[kLocCandidateMax];
+  TmqMapPoint pool[kLocShapePool];
+  int32_t pool_used;
+  TmqLocSegmentEntry segments[kLocSegmentMax];
+  int32_t segment_count;
+  TmqLocCandidateRecord records[kLocCandidateMax];
+  int32_t record_count;
+  // The fused position and headings of this fix.
+  TmqMapPoint fused;
+  TmqMapPoint fix_point;
+  int32_t heading;      // ground degrees, counter-clockwise from east
+  int32_t fix_heading;  // the receiver's course in the same sense; -1 none
+  int16_t untrusted_heading;
+  // Score weights.
+  double heading_weight, distance_weight, third_weight;
+  double rate_threshold, rate_margin;
+  // Counters and memories.
+  TmqLocContinuity lock, crossing;
+  int16_t no_match_count;
+  int32_t no_match_guard_time;
+  TmqLocNodeAnchor anchor;
+  int16_t node_distance;        // metres: how near a road end counts as reached
+  int16_t acceptance_distance;  // metres beyond the node anchor at which a crossing choice locks
+  int32_t tracked_fixes;
+  int16_t chosen;
+  // Branch switch in the lost state.
+  TmqLinkRef branch_ref;
+  int16_t branch_counter;
+  // Route marks: the entries before this index are passed.
+  int32_t route_passed;
+  const void* route_entries;
+  int32_t route_count;
+  // Last locked position (the carried position starts here).
+  TmqMapPoint locked_point;
+  int32_t locked_cell;
+  int16_t locked_link, locked_dir, locked_segment;
+  int32_t locked_heading;
+  int32_t lost_distance;   // metres driven since no record was found in the crossing state
+  int32_t prev_state;      // the match state before the vehicle was lost
+  int16_t seam_committed;  // a match was committed during this fix
+  // History mode after an ambiguous crossing: the rival roads stay candidates while
+  // tracking, and a rival that stays better takes over the lock.
+  int16_t history;
+  TmqLinkRef history_links[kLocCandidateMax];
+  int32_t history_count;
+  TmqMapPoint history_anchor;
+  int16_t history_quiet;  // fixes in a row without a rival record
+  int32_t last_fix_time;  // hhmmss x 1000 of the previous fix, -1 none
+  int16_t quick_lock;     // after a long gap the first good match locks at once
+};

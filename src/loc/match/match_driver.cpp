@@ -1,0 +1,500 @@
+// The road-matching driver and the seam answers.
+#include "loc/match/match_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "loc/engine/loc_state.h"
+#include "loc/engine/match_commit.h"
+#include "loc/geometry/loc_geometry.h"
+#include "loc/match/candidate_choice.h"
+#include "loc/match/candidate_eval.h"
+#include "loc/match/carry_forward.h"
+#include "loc/match/link_end_tests.h"
+#include "loc/match/link_fetch.h"
+#include "loc/match/link_reader.h"
+#include "loc/match/route_check.h"
+#include "loc/match/seam_answers.h"
+#include "loc/match/shape_projection.h"
+
+namespace {
+
+constexpr double kTrustedSpeed = 1.5;  // metres per second: below it the course is not a heading
+constexpr double kMetresPerSecondPerKnot = 0.5144444;
+constexpr double kEndDistance = 5.0;  // metres before a road's end at which the crossing starts
+constexpr double kLostLimit = 15.0;   // metres driven at a crossing without a record before unlocking
+constexpr double kLockBeyondAnchor = 25.0;
+constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
+constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
+constexpr double kRoadAheadMetres = 40.0;
+constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
+constexpr double kHistoryMetres = 300.0;     // history mode ends this far from its crossing
+constexpr int kHistoryQuietFixes = 5;        // or after this many fixes without a rival
+constexpr int kHistorySwitchFixes = 3;       // links starting this near the node are roads ahead
+
+struct Committed {
+  bool done = false;
+};
+
+double Unit(const TmqLocState* s) { return (s->units_per_metre_x + s->units_per_metre_y) / 2; }
+
+TmqMapPoint ShapePoint(const TmqLocMatcher* m, int candidate, int index) {
+  const TmqLocCandidateShape& sh = m->shapes[candidate];
+  return m->pool[sh.offset + index];
+}
+
+void Fetch(TmqLocMatcher* m, const TmqLocState* s, int32_t radius_metres) {
+  const auto r = static_cast<int32_t>(Unit(s) * radius_metres);
+  int32_t n = 0;
+  tmq_loc_FetchNearbyLinks(m->fused.x, m->fused.y, r, kLocCandidateMax, &n, m->candidates);
+  m->candidate_count = n;
+}
+
+void Build(TmqLocMatcher* m, const TmqLocState* s, int32_t radius_metres) {
+  tmq_loc_BuildSegments(m, s, static_cast<int32_t>(s->units_per_metre_x * radius_metres),
+                        static_cast<int32_t>(s->units_per_metre_y * radius_metres));
+}
+
+void WriteChosen(TmqLocMatcher* m, TmqLocState* s, int r) {
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const TmqLinkRef& ref = m->candidates[rec.candidate];
+  const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
+  const TmqMapPoint a = ShapePoint(m, rec.candidate, rec.shape_segment);
+  const TmqMapPoint b = ShapePoint(m, rec.candidate, rec.shape_segment + 1);
+  int32_t heading = tmq_loc_GroundHeading(rec.direction == 1 ? a : b, rec.direction == 1 ? b : a, s->units_per_metre_x,
+                                          s->units_per_metre_y);
+  if (heading < 0) heading = m->heading;
+  TmqLocMatchCommit c;
+  c.link = static_cast<int16_t>(ref.code & 0xFFFF);
+  c.node = sh.end_node;
+  c.segment = rec.shape_segment;
+  c.projection_kind = rec.kind;
+  c.direction = rec.direction;
+  c.route_flag = rec.route_flag;
+  c.match_kind = rec.route_flag == 1 ? kMatchKindRoute : kMatchKindOffRoute;
+  c.heading = heading;
+  c.heading_diff = rec.heading_diff;
+  c.x = rec.point.x;
+  c.y = rec.point.y;
+  c.x2 = rec.raw.x;
+  c.y2 = rec.raw.y;
+  c.cell = ref.cell_id;
+  c.road_class = static_cast<int16_t>((sh.attr >> 12) & 0xF);
+  c.link_kind = static_cast<int16_t>(sh.attr & 0xF);
+  c.oneway = static_cast<int16_t>((sh.attr >> 4) & 3);
+  c.link_word = static_cast<int32_t>(ref.code);
+  tmq_loc_CommitMatch(s, c);
+  m->locked_point = rec.point;
+  m->locked_cell = ref.cell_id;
+  m->locked_link = c.link;
+  m->locked_dir = rec.direction;
+  m->locked_segment = rec.shape_segment;
+  m->locked_heading = heading;
+  m->seam_committed = 1;
+}
+
+void Lock(TmqLocMatcher* m, int r) {
+  m->candidates[kLocCandidateMax] = m->candidates[m->records[r].candidate];
+  m->candidates[kLocCandidateMax].code &= 0x1FFFFFFFu;
+}
+
+bool HaveLocked(const TmqLocMatcher* m) { return m->candidates[kLocCandidateMax].cell_id > 0; }
+
+void PublishUnmatched(TmqLocMatcher* m, TmqLocState* s) {
+  (void)m;
+  (void)s;  // the engine publishes the fused position when no match was committed
+}
+
+// Ends history mode.
+void EndHistory(TmqLocMatcher* m) {
+  m->history = 0;
+  m->history_count = 0;
+  m->history_quiet = 0;
+  m->branch_counter = 0;
+}
+
+// Grows the history set by the ways on of rival roads whose far end comes near.
+void GrowHistory(TmqLocMatcher* m, const TmqLocState* s) {
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& rec = m->records[i];
+    if (rec.candidate == 0) continue;
+    const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
+    const TmqMapPoint end = m->pool[sh.offset + (rec.direction == 1 ? sh.count - 1 : 0)];
+    if (tmq_loc_MetresBetween(rec.point, end, ux, uy) > kHistoryGrowMetres) continue;
+    const TmqLinkRef& ref = m->candidates[rec.candidate];
+    TmqLinkRef next[20];
+    int32_t count = 20;
+    if (tmq_loc_GetLinkEndConnections(static_cast<int16_t>(ref.code & 0xFFFF), ref.cell_id, 1, next, &count, nullptr) !=
+        0)
+      continue;
+    for (int32_t k = 0; k < count && m->history_count < kLocCandidateMax; ++k) {
+      bool known = tmq_loc_SameLink(next[k], m->candidates[kLocCandidateMax]);
+      for (int32_t j = 0; j < m->history_count && !known; ++j) known = tmq_loc_SameLink(m->history_links[j], next[k]);
+      if (!known) m->history_links[m->history_count++] = next[k];
+    }
+  }
+}
+
+// In history mode: the locked road's best record unless a rival road has been
+// better for two fixes in a row, which then takes over the lock.
+int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
+  int own = -1;
+  bool rival = false;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    if (m->records[i].candidate == 0) {
+      if (own < 0 || m->records[i].rate > m->records[own].rate) own = i;
+    } else {
+      rival = true;
+    }
+  }
+  GrowHistory(m, s);
+  m->history_quiet = rival ? 0 : static_cast<int16_t>(m->history_quiet + 1);
+  const double from_anchor =
+      tmq_loc_MetresBetween(m->fused, m->history_anchor, s->units_per_metre_x, s->units_per_metre_y);
+  if (m->records[r].candidate != 0) {
+    const TmqLinkRef& ref = m->candidates[m->records[r].candidate];
+    if (m->branch_counter > 0 && tmq_loc_SameLink(ref, m->branch_ref)) {
+      m->branch_counter = static_cast<int16_t>(m->branch_counter + 1);
+    } else {
+      m->branch_ref = ref;
+      m->branch_counter = 1;
+    }
+    if (own < 0 || (m->branch_counter >= kHistorySwitchFixes && m->records[r].rate > m->records[own].rate)) {
+      // The rival takes over; the old road becomes a rival itself.
+      if (m->history_count < kLocCandidateMax) m->history_links[m->history_count++] = m->candidates[0];
+      Lock(m, r);
+      m->branch_counter = 0;
+      return r;
+    }
+    r = own;
+  } else {
+    m->branch_counter = 0;
+  }
+  if (m->history_quiet >= kHistoryQuietFixes || from_anchor > kHistoryMetres) EndHistory(m);
+  return r;
+}
+
+// Records the road end in the travel direction of record r as the node anchor.
+void SetAnchorAtEnd(TmqLocMatcher* m, int candidate, int direction) {
+  const TmqLocCandidateShape& sh = m->shapes[candidate];
+  const TmqLinkRef& ref = m->candidates[candidate];
+  m->anchor.valid = 1;
+  m->anchor.cell = ref.cell_id;
+  m->anchor.link = static_cast<int16_t>(ref.code & 0xFFFF);
+  m->anchor.node = direction == 1 ? sh.end_node : sh.start_node;
+  m->anchor.point = ShapePoint(m, candidate, direction == 1 ? sh.count - 1 : 0);
+}
+
+// 1 when record r has reached the end of its road in its travel direction.
+int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
+  const bool forward = rec.direction == 1;
+  const int last_seg = sh.count - 2;
+  const bool past = (forward && rec.kind == 2 && rec.shape_segment == last_seg) ||
+                    (!forward && rec.kind == 1 && rec.shape_segment == 0);
+  double remaining = 0;
+  const TmqMapPoint* pts = m->pool + sh.offset;
+  if (forward) {
+    remaining =
+        tmq_loc_MetresBetween(rec.point, pts[rec.shape_segment + 1], s->units_per_metre_x, s->units_per_metre_y);
+    for (int i = rec.shape_segment + 1; i < sh.count - 1; ++i)
+      remaining += tmq_loc_MetresBetween(pts[i], pts[i + 1], s->units_per_metre_x, s->units_per_metre_y);
+  } else {
+    remaining = tmq_loc_MetresBetween(rec.point, pts[rec.shape_segment], s->units_per_metre_x, s->units_per_metre_y);
+    for (int i = rec.shape_segment; i > 0; --i)
+      remaining += tmq_loc_MetresBetween(pts[i], pts[i - 1], s->units_per_metre_x, s->units_per_metre_y);
+  }
+  if (!past && remaining > kEndDistance) return 0;
+  SetAnchorAtEnd(m, rec.candidate, rec.direction);
+  return 1;
+}
+
+// The roads ahead of the node: ways on from the links met at the node, while the
+// road driven from the node stays within the road-ahead length (short connectors,
+// split junctions and U-turn slips lead to roads that do not touch the node).
+void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  struct Open {
+    TmqLinkRef ref;
+    double reach;  // metres from the node to the link's start in the walk
+  };
+  Open open[kLocCandidateMax];
+  int32_t head = 0, tail = 0;
+  for (int32_t i = 0; i < m->candidate_count && tail < kLocCandidateMax; ++i)
+    if (!tmq_loc_SameLink(m->candidates[i], m->candidates[kLocCandidateMax])) open[tail++] = {m->candidates[i], 0.0};
+  while (head < tail && m->candidate_count < kLocCandidateMax) {
+    const Open o = open[head++];
+    const auto link = static_cast<int16_t>(o.ref.code & 0xFFFF);
+    TmqMapPoint pts[kLocShapeMax];
+    int32_t n = kLocShapeMax;
+    TmqLocLinkInfo info;
+    if (tmq_loc_ReadLinkShape(o.ref.cell_id, link, &info, 0, pts, &n) != 0 || n < 2) continue;
+    const double reach = o.reach + tmq_loc_PolylineMetres(pts, n, ux, uy);
+    if (reach > kRoadAheadMetres) continue;
+    TmqLinkRef next[20];
+    int32_t count = 20;
+    if (tmq_loc_GetLinkEndConnections(link, o.ref.cell_id, 1, next, &count, nullptr) != 0) continue;
+    for (int32_t i = 0; i < count && m->candidate_count < kLocCandidateMax; ++i) {
+      bool known = false;
+      for (int32_t k = 0; k < m->candidate_count && !known; ++k) known = tmq_loc_SameLink(m->candidates[k], next[i]);
+      known |= tmq_loc_SameLink(m->candidates[kLocCandidateMax], next[i]);
+      if (known) continue;
+      m->candidates[m->candidate_count++] = next[i];
+      if (tail < kLocCandidateMax) open[tail++] = {next[i], reach};
+    }
+  }
+}
+
+void Unlock(TmqLocMatcher* m, TmqLocState* s) {
+  EndHistory(m);
+  s->matching_state = kMatchUnlocked;
+  m->lock.counter = 0;
+  m->lock.distance = 0;
+  m->anchor.valid = 0;
+}
+
+}  // namespace
+
+void tmq_loc_MatcherInit(TmqLocMatcher* m) {
+  std::memset(static_cast<void*>(m), 0, sizeof *m);
+  m->rate_threshold = 1.0;
+  m->rate_margin = 0.5;
+  m->node_distance = 45;
+  m->acceptance_distance = 45;
+  m->chosen = -1;
+  m->no_match_guard_time = -1;
+  m->lock.guard_time = -1;
+  m->crossing.guard_time = -1;
+  m->last_fix_time = -1;
+  m->candidates[kLocCandidateMax] = {0, 0};
+  tmq_loc_MatcherFillSeam(m);
+}
+
+void tmq_loc_InstallMatcher(TmqLocState* s, TmqLocMatcher* m) { s->seam = m != nullptr ? &m->seam : nullptr; }
+
+int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
+  Fetch(m, s, s->search_radius);
+  bool any = false;
+  if (m->candidate_count > 0) {
+    if (s->matching_state == kMatchUnlocked) m->anchor.valid = 0;
+    Build(m, s, s->search_radius);
+    any = tmq_loc_EvaluateCandidates(m, s) == 1;
+  }
+  if (!any) {
+    if (m->no_match_guard_time != s->fix_time) {
+      m->no_match_guard_time = s->fix_time;
+      m->no_match_count = static_cast<int16_t>(m->no_match_count + 1);
+    }
+    // A matched road is held (carried along) for a few fixes.
+    if (m->no_match_count < s->required_match_count && !m->untrusted_heading && s->match_link > 0 &&
+        s->match_cell > 0 && tmq_loc_CarryForward(m, s) == 0)
+      return 1;
+    PublishUnmatched(m, s);
+    if (s->matching_state == kMatchLost) s->matching_state = kMatchUnlocked;
+    return 1;
+  }
+  m->no_match_count = 0;
+  const int r = tmq_loc_ChooseCandidate(m, s);
+  if (r < 0) {
+    if (s->matching_state == kMatchLost) {
+      s->matching_state = m->prev_state == kMatchLost ? kMatchUnlocked : m->prev_state;
+    }
+    return 1;
+  }
+  WriteChosen(m, s, r);
+  Lock(m, r);
+  if (m->lock.counter >= s->required_match_count && m->lock.distance >= s->required_lock_distance) {
+    m->lock.counter = 0;
+    m->lock.distance = 0;
+    m->tracked_fixes = 0;
+    s->matching_state = kMatchLocked;
+    m->quick_lock = 0;
+  }
+  return 0;
+}
+
+int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
+  m->candidates[0] = m->candidates[kLocCandidateMax];
+  m->candidate_count = HaveLocked(m) ? 1 : 0;
+  if (m->candidate_count == 0) {
+    Unlock(m, s);
+    return 1;
+  }
+  if (m->history) {
+    for (int32_t i = 0; i < m->history_count && m->candidate_count < kLocCandidateMax; ++i)
+      if (!tmq_loc_SameLink(m->history_links[i], m->candidates[0]))
+        m->candidates[m->candidate_count++] = m->history_links[i];
+  }
+  Build(m, s, s->search_radius);
+  if (tmq_loc_EvaluateCandidates(m, s) == 1) {
+    int r = tmq_loc_ChooseCandidate(m, s);
+    if (r < 0) {
+      Unlock(m, s);
+      return 0;
+    }
+    if (m->history) r = HistoryChoice(m, s, r);
+    if (AtLinkEnd(m, s, r)) {
+      m->tracked_fixes = 0;
+      m->lost_distance = 0;
+      s->matching_state = kMatchAtEnd;
+      return 0;
+    }
+    m->tracked_fixes += 1;
+    WriteChosen(m, s, r);
+    return 0;
+  }
+  // No record on the locked road: near one of its ends the crossing starts there.
+  const TmqLocCandidateShape& sh = m->shapes[0];
+  if (sh.offset < 0) {
+    Unlock(m, s);
+    return 1;
+  }
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  const TmqMapPoint first = ShapePoint(m, 0, 0), last = ShapePoint(m, 0, sh.count - 1);
+  const TmqMapPoint matched{s->match_x, s->match_y};
+  const double f1 = tmq_loc_MetresBetween(m->fused, first, ux, uy), f2 = tmq_loc_MetresBetween(m->fused, last, ux, uy);
+  const double m1 = tmq_loc_MetresBetween(matched, first, ux, uy), m2 = tmq_loc_MetresBetween(matched, last, ux, uy);
+  const double t = m->node_distance;
+  const int one_way = static_cast<int>((sh.attr >> 4) & 3);
+  m->tracked_fixes = 0;
+  m->lost_distance = 0;
+  if ((f1 < t && f2 < t) || (m1 < t && m2 < t)) {
+    SetAnchorAtEnd(m, 0, m->locked_dir == 1 ? 1 : 0);
+  } else if (one_way != 1 && (f1 < t || m1 < t)) {
+    SetAnchorAtEnd(m, 0, 0);
+  } else if (one_way != 2 && (f2 < t || m2 < t)) {
+    SetAnchorAtEnd(m, 0, 1);
+  } else {
+    Unlock(m, s);
+    return 0;
+  }
+  s->matching_state = kMatchAtEnd;
+  return 0;
+}
+
+int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
+  if (!m->anchor.valid) {
+    Unlock(m, s);
+    return 1;
+  }
+  int32_t n = 0;
+  tmq_loc_FetchConnectedLinks(m->anchor.cell, m->anchor.node, kLocCandidateMax, &n, m->candidates);
+  m->candidate_count = n;
+  bool has_locked = false;
+  for (int32_t i = 0; i < n; ++i) has_locked |= tmq_loc_SameLink(m->candidates[i], m->candidates[kLocCandidateMax]);
+  if (!has_locked && m->candidate_count < kLocCandidateMax)
+    m->candidates[m->candidate_count++] = m->candidates[kLocCandidateMax];
+  AddRoadAhead(m, s);
+  // The box spans the fused position and the node, widened by the node distance.
+  const TmqMapPoint a = m->anchor.point;
+  const auto wx = static_cast<int32_t>(s->units_per_metre_x * m->node_distance);
+  const auto wy = static_cast<int32_t>(s->units_per_metre_y * m->node_distance);
+  const TmqMapPoint centre = m->fused;
+  m->fused = {(centre.x + a.x) / 2, (centre.y + a.y) / 2};
+  tmq_loc_BuildSegments(m, s, std::abs(centre.x - a.x) / 2 + wx, std::abs(centre.y - a.y) / 2 + wy);
+  m->fused = centre;
+  const int evaluated = tmq_loc_EvaluateCandidates(m, s);
+  if (evaluated != 1) {
+    const double step = s->last_fix.speed / 3600.0 * kMetresPerSecondPerKnot;
+    m->lost_distance += static_cast<int32_t>(step);
+    if (m->lost_distance >= kLostLimit) Unlock(m, s);
+    return 0;
+  }
+  const int r = tmq_loc_ChooseCandidate(m, s);
+  if (r < 0) {
+    Unlock(m, s);
+    return 0;
+  }
+  m->lost_distance = 0;
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const TmqLinkRef& ref = m->candidates[rec.candidate];
+  const bool same = tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]);
+  const double beyond = tmq_loc_MetresBetween(rec.point, a, s->units_per_metre_x, s->units_per_metre_y);
+  if (!same && beyond < kPublishBeyondAnchor) {
+    // Right at the node the road arrived by stays published until a way on leads
+    // away from it: noise there must not flick the match onto a branch.
+    int own = -1;
+    for (int32_t i = 0; i < m->record_count; ++i)
+      if (tmq_loc_SameLink(m->candidates[m->records[i].candidate], m->candidates[kLocCandidateMax]) &&
+          (own < 0 || m->records[i].rate > m->records[own].rate))
+        own = i;
+    if (own >= 0) {
+      WriteChosen(m, s, own);
+      return 0;
+    }
+  }
+  WriteChosen(m, s, r);
+  if (same) return 0;
+  // A way on is locked once the vehicle is well past the node (or half way along a
+  // short way on).
+  const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
+  const double len = tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, s->units_per_metre_x, s->units_per_metre_y);
+  if (beyond >= std::min(kLockBeyondAnchor, len / 2)) {
+    // A rival road close in rate keeps history mode on past the crossing.
+    EndHistory(m);
+    for (int32_t i = 0; i < m->record_count; ++i) {
+      const TmqLocCandidateRecord& o = m->records[i];
+      if (tmq_loc_SameLink(m->candidates[o.candidate], ref) || rec.rate - o.rate >= m->rate_margin) continue;
+      // A road left behind at its end is no rival.
+      if ((o.direction == 1 && o.kind == 2) || (o.direction == 0 && o.kind == 1)) continue;
+      m->history = 1;
+    }
+    if (m->history) {
+      for (int32_t i = 0; i < m->candidate_count && m->history_count < kLocCandidateMax; ++i)
+        if (!tmq_loc_SameLink(m->candidates[i], ref)) m->history_links[m->history_count++] = m->candidates[i];
+      m->history_anchor = a;
+    }
+    Lock(m, r);
+    m->anchor.valid = 0;
+    m->tracked_fixes = 0;
+    s->matching_state = kMatchLocked;
+  }
+  return 0;
+}
+
+int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
+  m->seam_committed = 0;
+  m->fused = {s->last_valid_x, s->last_valid_y};
+  m->fix_point = {fix->x, fix->y};
+  const double speed = fix->speed / 3600.0 * kMetresPerSecondPerKnot;
+  m->untrusted_heading = speed < kTrustedSpeed ? 1 : 0;
+  // The per-fix step has turned the receiver's course into the mathematical sense.
+  m->heading = ((fix->course % 360) + 360) % 360;
+  m->fix_heading = -1;
+  if (s->matching_state == 0) s->matching_state = kMatchStart;
+  // After a long gap without fixes (a tunnel) the vehicle may be anywhere along the
+  // roads: matching starts afresh and the first good match locks.
+  if (m->last_fix_time >= 0 && s->matching_state != kMatchStart &&
+      tmq_loc_HhmmssDiff(m->last_fix_time / 1000, s->fix_time / 1000) > kGapSeconds) {
+    Unlock(m, s);
+    m->quick_lock = 1;
+  }
+  m->last_fix_time = s->fix_time;
+  if (s->matching_state == kMatchLost && m->prev_state == 0) m->prev_state = kMatchLocked;
+  tmq_loc_SetMatchWeights(m, s);
+  const int32_t state = s->matching_state;
+  if (state == kMatchLocked) {
+    tmq_loc_TrackStep(m, s);
+    if (s->matching_state == kMatchAtEnd) {
+      tmq_loc_SetMatchWeights(m, s);
+      tmq_loc_CrossingStep(m, s);
+    }
+    if (s->matching_state == kMatchLost || s->matching_state == kMatchUnlocked) {
+      tmq_loc_SetMatchWeights(m, s);
+      if (!m->seam_committed) tmq_loc_SearchStep(m, s);
+    }
+  } else if (state == kMatchAtEnd) {
+    tmq_loc_CrossingStep(m, s);
+    if (s->matching_state == kMatchLost || s->matching_state == kMatchUnlocked) {
+      tmq_loc_SetMatchWeights(m, s);
+      if (!m->seam_committed) tmq_loc_SearchStep(m, s);
+    }
+  } else {
+    tmq_loc_SearchStep(m, s);
+  }
+  if (s->matching_state != kMatchLost) m->prev_state = s->matching_state;
+  return m->seam_committed;
+}

@@ -1,0 +1,26 @@
+// The per-fix road-matching driver: keeps the vehicle locked on one road from fix
+// to fix (state 8), searches for a road when it has none (states 4, 12 and 2),
+// chooses the next road at the end of the locked one (state 1), and answers the
+// questions of dead reckoning through the positioning engine's match seam.
+#pragma once
+
+#include <cstdint>
+
+#include "loc/gps_records.h"
+#include "loc/match/match_context.h"
+
+struct TmqLocState;
+
+// Clears the matcher and fills its seam; the caller installs it with
+// tmq_loc_InstallMatcher.
+void tmq_loc_MatcherInit(TmqLocMatcher* m);
+// Points the positioning state's seam at the matcher (null removes it).
+void tmq_loc_InstallMatcher(TmqLocState* s, TmqLocMatcher* m);
+// One fix, as the per-fix step hands it on (its course already turned into degrees
+// counter-clockwise from east): 1 when a match was committed, 0 when the fused
+// position stays unmatched.
+int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix);
+
+int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s);
+int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s);
+int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s);

@@ -1,0 +1,45 @@
+// Road path sets for the dead-reckoning corrections: chain blocks grown from every
+// plausible road near an anchor point of the recent track, so that the shape of the
+// track driven can be compared with the roads around it.
+#pragma once
+
+#include <cstdint>
+
+#include "loc/match/path_expansion.h"
+#include "util/geo_types.h"
+
+// One road a path set may start from.
+struct TmqLocStartRecord {
+  int32_t cell;
+  int16_t link;
+  uint8_t travel;   // 1 forwards, 0 reversed, 255 undecided
+  uint8_t code;     // direction of travel of the link
+  double distance;  // metres from the anchor
+  int16_t start_node, end_node;
+  int16_t route_index;  // -1 off the route
+};
+
+// Where the vehicle is and has been.
+struct TmqLocTrackInput {
+  const TmqMapPoint* history;  // positions, oldest first
+  int32_t history_count;
+  TmqMapPoint pose;  // current position
+  int32_t heading;   // current heading, degrees counter-clockwise from east
+  double units_x, units_y;
+};
+
+// Sort order: both on the route: the lower route index first; otherwise the
+// nearer first. Negative when a comes first, positive when b does, 0 when neither.
+int tmq_loc_CompareStartRecords(const TmqLocStartRecord& a, const TmqLocStartRecord& b);
+// The anchor of the recent track inside the box centre +- half sizes: walking the
+// history back from the newest point, the first point outside the box, or the first
+// inside once more than 180 m lie behind; the oldest point when the walk ends.
+// Without two history points, the current position.
+TmqMapPoint tmq_loc_PathAnchor(const TmqLocTrackInput& in, TmqMapPoint centre, int32_t half_w, int32_t half_h);
+// Grows chain blocks from the roads within 30 m of the anchor that run within 30
+// degrees of the reference heading (the route's heading at the anchor, else the
+// current heading); roads met by an earlier start's blocks start none of their own.
+// *block_count: capacity in, blocks out. 0; -1 when no road lies near the anchor.
+int tmq_loc_ExpandFromNearbyRoads(const TmqLocTrackInput& in, TmqMapPoint centre, int32_t half_w, int32_t half_h,
+                                  int32_t limit, TmqLocChainBlock* blocks, int32_t* block_count, TmqMapPoint* store,
+                                  int32_t* point_count);

@@ -1,0 +1,93 @@
+// Seam answers of the map matcher.
+#include "loc/match/seam_answers.h"
+
+#include <cmath>
+
+#include "loc/engine/loc_state.h"
+#include "loc/geometry/loc_geometry.h"
+#include "loc/match/link_end_tests.h"
+#include "loc/match/link_fetch.h"
+#include "loc/match/link_reader.h"
+#include "loc/match/match_context.h"
+#include "loc/match/match_driver.h"
+#include "loc/match/route_check.h"
+
+namespace {
+
+TmqLocMatcher* Self(void* ctx) { return static_cast<TmqLocMatcher*>(ctx); }
+
+int RoadQualifies(void*, const TmqLocState* s) {
+  return tmq_loc_MatchedLinkQualifies(s->match_cell, s->match_link, s->units_per_metre_x, s->units_per_metre_y);
+}
+
+int LocalDirection(void*, const TmqLocState* s, double* bearing, double* direction) {
+  TmqMapPoint pts[kLocShapeMax];
+  const int32_t n = tmq_loc_ReadShapePoints(s->match_cell, s->match_link, pts, kLocShapeMax);
+  const int e = s->match_segment;
+  if (n < 2 || e < 0 || e > n - 2) return -1;
+  const TmqMapPoint a = s->match_dir == 1 ? pts[e] : pts[e + 1], b = s->match_dir == 1 ? pts[e + 1] : pts[e];
+  const int32_t h = tmq_loc_GroundHeading(a, b, s->units_per_metre_x, s->units_per_metre_y);
+  if (h < 0) return -1;
+  *bearing = h;
+  *direction = h;
+  return 0;
+}
+
+int ReadShape(void*, int32_t cell, int16_t link, TmqMapPoint* points, int max) {
+  const int32_t n = tmq_loc_ReadShapePoints(cell, link, points, max);
+  return n > 0 ? n : -1;
+}
+
+int Connected(void* ctx, int16_t link_a, int32_t cell_a, int16_t link_b, int32_t cell_b) {
+  if (cell_a == cell_b && link_a == link_b) return 0;
+  TmqLocLinkInfo a, b;
+  if (tmq_loc_ReadLinkShape(cell_a, link_a, &a, 0, nullptr, nullptr) != 0 ||
+      tmq_loc_ReadLinkShape(cell_b, link_b, &b, 0, nullptr, nullptr) != 0)
+    return 0;
+  // Meeting code: 1 start-start, 2 start-end, 3 end-start, 4 end-end (the first
+  // link's end first). Two links that meet at both ends meet, for the road being
+  // left, where the vehicle leaves it.
+  const TmqLocMatcher* m = Self(ctx);
+  int prefer_b = -1;
+  if (m != nullptr && m->locked_cell == cell_b && m->locked_link == link_b) prefer_b = m->locked_dir == 1 ? 1 : 0;
+  int code = 0;
+  for (int ea = 0; ea < 2; ++ea) {
+    for (int eb = 0; eb < 2; ++eb) {
+      const TmqMapPoint pa = ea ? a.end : a.start, pb = eb ? b.end : b.start;
+      if (pa.x != pb.x || pa.y != pb.y) continue;
+      const int c = 1 + eb + 2 * ea;
+      if (eb == prefer_b) return c;
+      if (code == 0) code = c;
+    }
+  }
+  return code;
+}
+
+void MarkPassed(void* ctx, int32_t cell, int16_t link, int16_t direction) {
+  tmq_loc_MarkRoutePassed(Self(ctx), cell, link, direction);
+}
+
+int Match(void* ctx, TmqLocState* s, const TmqGpsFix* fix) { return tmq_loc_MatchFix(Self(ctx), s, fix); }
+
+int Candidates(void* ctx, int32_t* cells, int16_t* links, int max) {
+  const TmqLocMatcher* m = Self(ctx);
+  int n = 0;
+  for (int32_t i = 0; i < m->candidate_count && n < max; ++i, ++n) {
+    cells[n] = m->candidates[i].cell_id;
+    links[n] = static_cast<int16_t>(m->candidates[i].code & 0xFFFF);
+  }
+  return n;
+}
+
+}  // namespace
+
+void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
+  m->seam.ctx = m;
+  m->seam.road_qualifies = RoadQualifies;
+  m->seam.road_local_direction = LocalDirection;
+  m->seam.read_link_shape = ReadShape;
+  m->seam.links_connected = Connected;
+  m->seam.mark_route_passed = MarkPassed;
+  m->seam.match = Match;
+  m->seam.candidate_links = Candidates;
+}

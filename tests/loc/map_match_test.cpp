@@ -1,0 +1,925 @@
+// Map matching over drawn road networks: the link reader and link fetch over the
+// road cells, and the per-fix matcher driven along paths through a grid, a Y
+// junction, a roundabout, a one-way pair, an elevated road over its frontage road
+// and a dead end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "dal/road_network/route_service.h"
+#include "loc/engine/loc_state.h"
+#include "loc/engine/loc_step.h"
+#include "loc/engine/match_commit.h"
+#include "loc/match/match.h"
+#include "loc/module/loc_input.h"
+#include "match_drive.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "road_data_util.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+const char kGridForStep[] = R"(
+  a-----------b-----------c
+  |           |           |
+  |           |           |
+  |           |           |
+  d-----------e-----------f
+  |           |           |
+  |           |           |
+  |           |           |
+  g-----------h-----------i
+)";
+
+// The path through drawn nodes, each pair joined by one link.
+std::vector<match_drive::PathPoint> PathThrough(const DrawnEngine& net, const std::string& nodes) {
+  std::vector<match_drive::PathPoint> path;
+  for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+    const DrawnEngine::Link l = net.link(nodes[i], nodes[i + 1]);
+    TmqMapPoint pts[kLocShapeMax];
+    const int32_t n = tmq_loc_ReadShapePoints(l.cell, static_cast<int16_t>(l.link), pts, kLocShapeMax);
+    EXPECT_GE(n, 2) << nodes[i] << nodes[i + 1];
+    for (int32_t k = 0; k < n; ++k) {
+      const TmqMapPoint p = l.direction == 0 ? pts[k] : pts[n - 1 - k];
+      if (!path.empty() && k == 0) continue;
+      path.push_back({p, l.cell, static_cast<int16_t>(l.link)});
+    }
+  }
+  return path;
+}
+
+// ---- link reader and fetch ----
+
+struct Crossing : ::testing::Test {
+  // Main Street crosses the level-2 cell border at 113.25 degrees between b and f.
+  DrawnEngine net{drawn::DrawnMap(R"(
+           d
+           |
+     a-----b-----f----g
+           |
+           h
+  )",
+                                  R"(
+    | nodes | name         | oneway |
+    | ab    | Main Street  |        |
+    | bf    | Main Street  |        |
+    | fg    | Main Street  |        |
+    | dbh   | Cross Street |        |
+  )")
+                      .at_origin(113.2493, 23.05)};
+};
+
+TEST_F(Crossing, NameCopyStopsAtTheStoredLength) {
+  ASSERT_NE(net.engine, nullptr);
+  const DrawnEngine::Link ab = net.link('a', 'b');
+  TmqLocLinkInfo info;
+  std::memset(&info, 0xAB, sizeof info);
+  ASSERT_EQ(tmq_loc_ReadLinkShape(ab.cell, static_cast<int16_t>(ab.link), &info, 1, nullptr, nullptr), 0);
+  const int len = tmq_loc_LinkNameLength(info);
+  ASSERT_GT(len, 0);
+  ASSERT_LE(len, kLocNameBytes);
+  const std::u16string want = u"Main Street";
+  ASSERT_GE(len, static_cast<int>(want.size() * 2));
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(info.name[2 * i] | (info.name[2 * i + 1] << 8), want[i]) << i;
+  // Nothing past the stored name: not the next road's text, not the old bytes.
+  for (int i = len; i < kLocNameBytes; ++i) EXPECT_EQ(info.name[i], 0) << i;
+  EXPECT_EQ(info.nameTail[0], 0);
+}
+
+TEST_F(Crossing, ReaderGivesEndsTravelAndShape) {
+  ASSERT_NE(net.engine, nullptr);
+  const DrawnEngine::Link bd = net.link('b', 'd');
+  TmqMapPoint pts[kLocShapeMax];
+  int32_t n = kLocShapeMax;
+  TmqLocLinkInfo info;
+  ASSERT_EQ(tmq_loc_ReadLinkShape(bd.cell, static_cast<int16_t>(bd.link), &info, 0, pts, &n), 0);
+  ASSERT_GE(n, 2);
+  EXPECT_EQ(info.pointCount, n);
+  EXPECT_EQ(info.start.x, pts[0].x);
+  EXPECT_EQ(info.end.y, pts[n - 1].y);
+  EXPECT_EQ(tmq_loc_LinkTravel(info), kLocTravelBoth);
+  // Out of range: -1 and no points.
+  n = kLocShapeMax;
+  EXPECT_EQ(tmq_loc_ReadLinkShape(bd.cell, 0, &info, 0, pts, &n), -1);
+  EXPECT_EQ(n, 0);
+  n = kLocShapeMax;
+  EXPECT_EQ(tmq_loc_ReadLinkShape(bd.cell, 999, &info, 0, pts, &n), -1);
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(Crossing, NearbyFetchCarriesTravelAndDropsRepeats) {
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint b = net.set.at('b');
+  TmqLinkRef refs[100];
+  int32_t n = 0;
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(b.x, b.y, &ux, &uy);
+  EXPECT_EQ(tmq_loc_FetchNearbyLinks(b.x, b.y, static_cast<int32_t>(ux * 30), 100, &n, refs), 1);
+  EXPECT_GE(n, 4);  // ab, b-border, bd, bh
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(tmq_loc_RefTravel(refs[i]), 0);
+    for (int32_t j = 0; j < i; ++j) EXPECT_FALSE(tmq_loc_SameLink(refs[i], refs[j]));
+  }
+}
+
+// One road across the level-2 cell border at 113.25 degrees: a single link on each
+// side, so both halves have link index 1.
+TEST(BorderRoad, BorderNodeKeepsNeighbourLinkWithTheSameIndex) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+     a-----------b
+  )",
+                                  R"(
+    | nodes | name        |
+    | ab    | Long Street |
+  )")
+                      .at_origin(113.2493, 23.05)};
+  ASSERT_NE(net.engine, nullptr);
+  // The two halves of Main Street at the cell border: one link each side.
+  const int32_t west = net.road_cell('a'), east = net.road_cell('b');
+  ASSERT_NE(west, east);
+  const DrawnEngine::Link bw = net.link('a', '*', west), fe = net.link('*', 'b', east);
+  ASSERT_NE(bw.link, 0);
+  ASSERT_NE(fe.link, 0);
+  TmqLinkRef refs[20];
+  int32_t count = 20;
+  int16_t self_end = 0;
+  ASSERT_EQ(tmq_loc_GetLinkEndConnections(static_cast<int16_t>(bw.link), west, -1, refs, &count, &self_end), 0);
+  bool neighbour = false, self = false;
+  for (int32_t i = 0; i < count; ++i) {
+    neighbour |= refs[i].cell_id == east && (refs[i].code & 0xFFFF) == static_cast<uint32_t>(fe.link);
+    self |= refs[i].cell_id == west && (refs[i].code & 0xFFFF) == static_cast<uint32_t>(bw.link);
+  }
+  // The fixture puts both halves at the same index, the case a skip by index alone loses.
+  EXPECT_EQ(fe.link, bw.link);
+  EXPECT_TRUE(neighbour) << "the east half is lost at the border (index " << fe.link << ", west " << bw.link << ")";
+  EXPECT_FALSE(self);
+  // And it is a successor both ways across the border.
+  EXPECT_EQ(tmq_loc_LinkRelation(west, static_cast<int16_t>(bw.link), east, static_cast<int16_t>(fe.link), nullptr), 1);
+}
+
+// ---- link-end tests and relations on a Y with one-way arms ----
+
+struct YJunction : ::testing::Test {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a---------------b---------------c
+                     \
+                      \
+                       \
+                        d-----------e
+  )",
+                                  R"(
+    | nodes | name   | oneway |
+    | ab    | Stem   |        |
+    | bc    | North  | yes    |
+    | bd    | South  | -1     |
+    | de    | South  |        |
+  )")};
+};
+
+TEST_F(YJunction, RelationsForksAndExitsFollowTheOneWays) {
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), bd = net.link('b', 'd');
+  const auto l = [](const DrawnEngine::Link& k) { return static_cast<int16_t>(k.link); };
+  struct Case {
+    const char* what;
+    DrawnEngine::Link a, b;
+    int want;
+  };
+  const Case cases[] = {
+      {"stem into the north arm", ab, bc, 1},
+      {"north arm back into the stem", bc, ab, 2},
+      {"stem and the south arm (one way towards b)", ab, bd, 2},
+      {"north and south arms", bc, bd, 2},
+      {"same link", ab, ab, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tmq_loc_LinkRelation(c.a.cell, l(c.a), c.b.cell, l(c.b), nullptr), c.want) << c.what;
+  const int32_t cell = ab.cell;
+  TmqLocLinkInfo info;
+  ASSERT_EQ(tmq_loc_ReadLinkShape(ab.cell, l(ab), &info, 0, nullptr, nullptr), 0);
+  const mapc::MapPoint b = net.set.at('b');
+  const int16_t node_b = std::abs(info.end.x - b.x) < std::abs(info.start.x - b.x) ? info.endNode : info.startNode;
+  // Arriving at b on the stem, only the north arm leads on: no fork.
+  EXPECT_EQ(tmq_loc_HasForkAhead(cell, l(ab), node_b), 0);
+  // Leaving b along the stem, the south arm brings traffic in, the north arm leads
+  // away: an exit behind.
+  EXPECT_EQ(tmq_loc_HasExitBehind(cell, l(ab), node_b), 1);
+  // Successors of the stem at b: the north arm only.
+  TmqLinkRef refs[20];
+  int32_t count = 20;
+  ASSERT_EQ(tmq_loc_GetLinkEndConnections(l(ab), cell, 1, refs, &count, nullptr), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(refs[0].code & 0xFFFF, static_cast<uint32_t>(bc.link));
+  EXPECT_EQ(tmq_loc_RefTravel(refs[0]), 1);
+}
+
+// ---- recovery, route preference, passed marks, carrying ----
+
+// Fixes along a drawn path at 10 m a second, noise free, into one matcher.
+struct Steering {
+  match_drive::Matching m;
+  int32_t second = 36000;
+  TmqGpsFix Fix(TmqMapPoint p, int16_t compass) {
+    TmqGpsFix g{};
+    g.x = p.x;
+    g.y = p.y;
+    g.speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));
+    g.course = compass;
+    g.satellites = 8;
+    g.flags = 1;
+    g.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
+    ++second;
+    return g;
+  }
+  // Drives from a to b (map points) in steps of 10 m; the states met.
+  std::vector<int32_t> Drive(TmqMapPoint a, TmqMapPoint b, int16_t compass) {
+    std::vector<int32_t> states;
+    const double len = match_drive::GroundMetres(a, b);
+    for (double d = 0; d <= len; d += 10) {
+      const double t = d / len;
+      m.fix(Fix({static_cast<int32_t>(a.x + t * (b.x - a.x)), static_cast<int32_t>(a.y + t * (b.y - a.y))}, compass));
+      if (states.empty() || states.back() != m.state->matching_state) states.push_back(m.state->matching_state);
+    }
+    return states;
+  }
+};
+
+TmqMapPoint P(const mapc::MapPoint& p) { return {p.x, p.y}; }
+
+TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  const TmqMapPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const TmqMapPoint far_off{mid.x, mid.y + 3600000 / 111};  // about a kilometre north, no road near
+  {
+    Steering st;
+    EXPECT_EQ(st.Drive(a, mid, 90), (std::vector<int32_t>{kMatchStart, kMatchLocked}));
+    // Off every road: the locked road is left, the state unlocked.
+    for (int i = 0; i < 3; ++i) st.m.fix(st.Fix(far_off, 90));
+    EXPECT_EQ(st.m.state->matching_state, kMatchUnlocked);
+    // Back on the road: locked again after the confirmation fixes.
+    const auto states = st.Drive(mid, b, 90);
+    EXPECT_EQ(states.back(), kMatchLocked);
+    EXPECT_EQ(st.m.state->match_link, ab.link);
+  }
+  struct LostCase {
+    const char* what;
+    bool on_road;
+    int32_t want;
+  };
+  for (const LostCase& c : {LostCase{"lost, on the road: locked again", true, kMatchLocked},
+                            LostCase{"lost, no road near: unlocked", false, kMatchUnlocked}}) {
+    Steering st;
+    st.Drive(a, mid, 90);
+    ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+    st.m.state->matching_state = kMatchLost;
+    for (int i = 0; i < 4; ++i) st.m.fix(st.Fix(c.on_road ? mid : far_off, 90));
+    EXPECT_EQ(st.m.state->matching_state, c.want) << c.what;
+  }
+}
+
+// A route stand-in: the route service's shape buffer over a list of links.
+struct RouteStandIn {
+  std::vector<TmqDalRouteShapeEntry> entries;
+  TmqDalRouteService service{this, [](void* self, const TmqDalRouteShapeEntry** out) {
+                               auto* r = static_cast<RouteStandIn*>(self);
+                               *out = r->entries.data();
+                               return static_cast<int32_t>(r->entries.size());
+                             }};
+  RouteStandIn(std::initializer_list<DrawnEngine::Link> links) {
+    for (const auto& l : links)
+      entries.push_back({0, static_cast<uint32_t>(l.link) | (static_cast<uint32_t>(l.direction) << 16), l.cell});
+    tmq_dal_set_route_service(&service);
+  }
+  ~RouteStandIn() { tmq_dal_set_route_service(nullptr); }
+};
+
+TEST(MatchRoute, RouteRoadPreferredBetweenTwoEquallyNearRoads) {
+  // Two parallel two-way roads 8 m apart; the fixes run midway between them.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------------------------------b
+    c-------------------------------------d
+  )",
+                                  "", drawn::Options{.metres_y = 8})};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), cd = net.link('c', 'd');
+  const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b'), c = net.set.at('c'), d = net.set.at('d');
+  const TmqMapPoint from{a.x, (a.y + c.y) / 2}, to{b.x, (b.y + d.y) / 2};
+  for (const auto& on : {ab, cd}) {
+    RouteStandIn route{on};
+    Steering st;
+    st.Drive(from, to, 90);
+    EXPECT_EQ(st.m.state->match_link, on.link);
+    EXPECT_EQ(st.m.state->match_kind, kMatchKindRoute);
+  }
+}
+
+TEST(MatchRoute, LinksBeforeTheMatchedOneArePassed) {
+  // Main Street cut into three links by two side streets.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                |           |
+                e           f
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+  RouteStandIn route{ab, bc, cd};
+  Steering st;
+  st.Drive(P(net.set.at('a')), P(net.set.at('d')), 90);
+  ASSERT_EQ(st.m.state->match_link, cd.link);
+  EXPECT_EQ(st.m.matcher->route_passed, 2);
+  int16_t flag = 0, pos = 0;
+  // A passed link is off the route; plain membership still finds it.
+  tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), ab.cell, static_cast<int16_t>(ab.link), 1, &flag, &pos);
+  EXPECT_EQ(flag, -1);
+  tmq_loc_FindOnRoute(st.m.matcher.get(), ab.cell, static_cast<int16_t>(ab.link), 1, &flag, &pos);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(pos, 0);
+  tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), cd.cell, static_cast<int16_t>(cd.link), 1, &flag, &pos);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(pos, 2);
+  // Against the route's direction the link is on the list but off the route.
+  tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), cd.cell, static_cast<int16_t>(cd.link), 0, &flag, &pos);
+  EXPECT_EQ(flag, 0);
+}
+
+TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
+  // An east-west road and a north-south road, each carried 12 m on.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------b
+    |
+    |
+    |
+    |
+    |
+    c
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  for (const auto& [from, to, compass] : {std::tuple{'a', 'b', int16_t{90}}, std::tuple{'a', 'c', int16_t{180}}}) {
+    const auto l = net.link(from, to);
+    Steering st;
+    const TmqMapPoint start = P(net.set.at(from)), end = P(net.set.at(to));
+    const TmqMapPoint q{start.x + (end.x - start.x) / 4, start.y + (end.y - start.y) / 4};
+    st.Drive(start, q, compass);
+    ASSERT_EQ(st.m.state->match_link, l.link);
+    TmqLocMatcher* m = st.m.matcher.get();
+    const TmqMapPoint before = m->locked_point;
+    st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(12 * 3600 / 0.5144444));
+    ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0);
+    EXPECT_NEAR(match_drive::GroundMetres(before, m->locked_point), 12.0, 0.15) << from << to;
+    EXPECT_EQ(st.m.state->match_link, l.link);
+  }
+}
+
+// ---- road path expansion ----
+
+struct Expansion : ::testing::Test {
+  DrawnEngine net{drawn::DrawnMap(R"(
+            c
+            |
+            |
+    a-------b-------d-------------------------f
+            |
+            |
+            e
+  )",
+                                  R"(
+    | nodes | oneway |
+    | be    | -1     |
+  )")};
+  std::vector<TmqLocChainBlock> blocks = std::vector<TmqLocChainBlock>(50);
+  std::vector<TmqMapPoint> store = std::vector<TmqMapPoint>(kLocPointStoreMax);
+  double ux = 0, uy = 0;
+
+  TmqLocBox Around(char node, double metres) {
+    const mapc::MapPoint p = net.set.at(node);
+    tmq_loc_UnitsPerMetre(p.x, p.y, &ux, &uy);
+    const auto hx = static_cast<int32_t>(ux * metres), hy = static_cast<int32_t>(uy * metres);
+    return {p.x - hx, p.x + hx, p.y - hy, p.y + hy};
+  }
+  // Grows from a-b onwards at b; the blocks' links as drawn-node pairs.
+  int Grow(const TmqLocBox& box, int32_t limit, int32_t capacity, int32_t* filled) {
+    const auto ab = net.link('a', 'b');
+    TmqLocLinkInfo info;
+    EXPECT_EQ(tmq_loc_ReadLinkShape(ab.cell, static_cast<int16_t>(ab.link), &info, 0, nullptr, nullptr), 0);
+    const mapc::MapPoint b = net.set.at('b');
+    const int16_t node_b = std::abs(info.end.x - b.x) < std::abs(info.start.x - b.x) ? info.endNode : info.startNode;
+    int32_t count = capacity;
+    const int rc = tmq_loc_ExpandRoadPaths(ab.cell, static_cast<int16_t>(ab.link), node_b, box, limit, blocks.data(),
+                                           &count, store.data(), filled, ux, uy);
+    EXPECT_EQ(rc, 0);
+    return count;
+  }
+  int Link(char x, char y) { return net.link(x, y).link; }
+};
+
+TEST_F(Expansion, ForksIntoBlocksAndKeepsOneWays) {
+  ASSERT_NE(net.engine, nullptr);
+  int32_t filled = 0;
+  const int n = Grow(Around('b', 400), -1, 50, &filled);
+  // b has three other links; b-e is one way towards b, so two ways on: c and d.
+  ASSERT_EQ(n, 2);
+  std::vector<int> seconds;
+  for (int i = 0; i < n; ++i) {
+    ASSERT_GE(blocks[i].count, 2);
+    EXPECT_EQ(blocks[i].entries[0].linkIndex, Link('a', 'b'));
+    EXPECT_EQ(blocks[i].entries[0].value, 0);
+    seconds.push_back(blocks[i].entries[1].linkIndex);
+  }
+  EXPECT_NE(std::find(seconds.begin(), seconds.end(), Link('b', 'c')), seconds.end());
+  EXPECT_NE(std::find(seconds.begin(), seconds.end(), Link('b', 'd')), seconds.end());
+  EXPECT_EQ(std::find(seconds.begin(), seconds.end(), Link('b', 'e')), seconds.end());
+  // The block through d goes on to f.
+  for (int i = 0; i < n; ++i)
+    if (blocks[i].entries[1].linkIndex == Link('b', 'd')) {
+      ASSERT_EQ(blocks[i].count, 3);
+      EXPECT_EQ(blocks[i].entries[2].linkIndex, Link('d', 'f'));
+    }
+  EXPECT_GT(filled, 0);
+}
+
+TEST_F(Expansion, BoxDistanceCapacityAndStoreLimits) {
+  ASSERT_NE(net.engine, nullptr);
+  struct Case {
+    const char* what;
+    double box_metres;
+    int32_t limit, capacity, prefill;
+    int want_blocks;
+    int df_points;  // points of d-f in its block; -1 when d-f is not in it
+  };
+  const Case cases[] = {
+      // d-f leaves a 100 m box: added with its shape cut at the border, not grown.
+      {"box", 100, -1, 50, 0, 2, 2},
+      // a-b, b-d are 80 + 80 m: with a limit of 50 m the path through d stops at d.
+      {"distance limit", 400, 50, 50, 0, 2, -1},
+      {"capacity 1", 400, -1, 1, 0, 1, -1},
+      // Four points of room: a-b and the first way on take them, later links get
+      // none and, without a shape, are not grown.
+      {"store nearly full", 400, -1, 50, kLocPointStoreMax - 4, 2, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t filled = c.prefill;
+    const int n = Grow(Around('b', c.box_metres), c.limit, c.capacity, &filled);
+    EXPECT_EQ(n, c.want_blocks) << c.what;
+    EXPECT_LE(filled, kLocPointStoreMax) << c.what;
+    if (c.prefill > 0) {
+      EXPECT_EQ(filled, kLocPointStoreMax) << c.what;
+      EXPECT_EQ(blocks[1].entries[1].pointCount, 0) << c.what;
+    }
+    int df = -1;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < blocks[i].count; ++k)
+        if (blocks[i].entries[k].linkIndex == Link('d', 'f')) df = blocks[i].entries[k].pointCount;
+    EXPECT_EQ(df, c.df_points) << c.what;
+  }
+  // The cut shape ends on the box border.
+  int32_t filled = 0;
+  const TmqLocBox box = Around('b', 100);
+  const int n = Grow(box, -1, 50, &filled);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < blocks[i].count; ++k)
+      if (blocks[i].entries[k].linkIndex == Link('d', 'f')) {
+        const TmqLocChainEntry& e = blocks[i].entries[k];
+        const TmqMapPoint far = e.reversed ? e.points[0] : e.points[e.pointCount - 1];
+        EXPECT_NEAR(far.x, box.xmax, 2);
+      }
+}
+
+TEST_F(Expansion, PathSetsStartAtTheVehicleWithoutATrack) {
+  ASSERT_NE(net.engine, nullptr);
+  const TmqLocBox box = Around('b', 400);
+  const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b');
+  // 5 m west of b on a-b, heading east, no track yet.
+  TmqLocTrackInput in{nullptr, 0, {b.x - static_cast<int32_t>(ux * 5), b.y}, 0, ux, uy};
+  const TmqMapPoint centre{(box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2};
+  const int32_t hw = (box.xmax - box.xmin) / 2, hh = (box.ymax - box.ymin) / 2;
+  EXPECT_EQ(tmq_loc_PathAnchor(in, centre, hw, hh).x, in.pose.x);
+  int32_t count = 50, filled = 0;
+  ASSERT_EQ(tmq_loc_ExpandFromNearbyRoads(in, centre, hw, hh, -1, blocks.data(), &count, store.data(), &filled), 0);
+  // a-b starts; b-d, met by a-b's blocks, starts none of its own: two blocks.
+  ASSERT_EQ(count, 2);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(blocks[i].entries[0].linkIndex, Link('a', 'b'));
+  // Heading north-east no road runs with the vehicle: nothing.
+  in.heading = 45;
+  count = 50;
+  EXPECT_EQ(tmq_loc_ExpandFromNearbyRoads(in, centre, hw, hh, -1, blocks.data(), &count, store.data(), &filled), -1);
+  // With a track: the anchor is the first point more than 180 m behind.
+  std::vector<TmqMapPoint> track;
+  const mapc::MapPoint f = net.set.at('f');
+  for (int32_t x = a.x; x <= f.x; x += static_cast<int32_t>(ux * 10)) track.push_back({x, a.y});
+  in.history = track.data();
+  in.history_count = static_cast<int32_t>(track.size());
+  const TmqMapPoint anchor = tmq_loc_PathAnchor(in, centre, hw * 4, hh);
+  EXPECT_NEAR(tmq_loc_MetresBetween(anchor, track.back(), ux, uy), 190.0, 1.0);
+  // A box that the track leaves: the first point outside it.
+  const TmqMapPoint out = tmq_loc_PathAnchor(in, {f.x, f.y}, static_cast<int32_t>(ux * 50), hh);
+  EXPECT_GT(tmq_loc_MetresBetween(out, {f.x, f.y}, ux, uy), 50.0);
+  EXPECT_LT(tmq_loc_MetresBetween(out, {f.x, f.y}, ux, uy), 61.0);
+}
+
+TEST(PathSets, StartRecordOrder) {
+  auto rec = [](int16_t route, double d) {
+    TmqLocStartRecord r{};
+    r.route_index = route;
+    r.distance = d;
+    return r;
+  };
+  struct Case {
+    TmqLocStartRecord a, b;
+    int want;
+  };
+  const Case cases[] = {
+      {rec(2, 9), rec(5, 1), -1},  // both on the route: route order
+      {rec(5, 1), rec(2, 9), 1},
+      {rec(-1, 3), rec(2, 9), -1},  // one off the route: the nearer
+      {rec(-1, 3), rec(-1, 3), 0},  // equal: neither first
+  };
+  for (const Case& c : cases) EXPECT_EQ(tmq_loc_CompareStartRecords(c.a, c.b), c.want);
+}
+
+// ---- the whole per-fix step ----
+
+// Fixes through the input queue and the per-fix step, with the matcher installed on
+// the engine's seam: the published output names the road driven.
+TEST(PerFixStep, PublishesTheMatchedRoad) {
+  DrawnEngine net{drawn::DrawnMap(kGridForStep)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto path = PathThrough(net, "abehi");
+  TmqLocInputState input;
+  ASSERT_EQ(tmq_hc_loc_InputInit(&input, true), 0);
+  auto state = std::make_unique<TmqLocState>();
+  auto matcher = std::make_unique<TmqLocMatcher>();
+  tmq_loc_Init(state.get());
+  tmq_loc_SetQueue(state.get(), &input.gpsQueue, 0);
+  tmq_loc_SetQueue(state.get(), &input.sensorQueue, 1);
+  TmqLocInfo info{};
+  info.x = info.fused_x = path[0].p.x;
+  info.y = info.fused_y = path[0].p.y;
+  info.gyro_scale = 1.0;
+  tmq_loc_SetStartPosition(state.get(), &info);
+  tmq_loc_MatcherInit(matcher.get());
+  tmq_loc_InstallMatcher(state.get(), matcher.get());
+  // The drive, one fix a second at 10 m/s.
+  match_drive::Options o;
+  o.speed = 10;
+  int published = 0, right = 0, second = 36000;
+  double along = 0;
+  size_t seg = 1;
+  std::vector<double> at(path.size(), 0.0);
+  for (size_t i = 1; i < path.size(); ++i) at[i] = at[i - 1] + match_drive::GroundMetres(path[i - 1].p, path[i].p);
+  for (; along <= at.back(); along += o.speed, ++second) {
+    while (seg + 1 < path.size() && at[seg] < along) ++seg;
+    const auto& a = path[seg - 1];
+    const auto& b = path[seg];
+    const double t = (along - at[seg - 1]) / (at[seg] - at[seg - 1]);
+    TmqGpsFix g{};
+    g.x = static_cast<int32_t>(std::lround(a.p.x + t * (b.p.x - a.p.x)));
+    g.y = static_cast<int32_t>(std::lround(a.p.y + t * (b.p.y - a.p.y)));
+    g.speed = static_cast<int32_t>(std::lround(o.speed * 3600 / 0.5144444));
+    const double east = (b.p.x - a.p.x) * std::cos(23.05 * match_drive::kPi / 180), north = b.p.y - a.p.y;
+    g.course =
+        static_cast<int16_t>(std::lround(std::fmod(450 - std::atan2(north, east) * 180 / match_drive::kPi, 360)));
+    g.satellites = 8;
+    g.flags = 1;
+    g.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
+    TmqLocInput in{};
+    in.kind = kLocInputGps;
+    in.satellites = g.satellites;
+    in.valid = 1;
+    std::memcpy(in.payload, &g, sizeof g);
+    tmq_hc_loc_PushInput(&input, &in, nullptr);
+    TmqGpsFix taken{};
+    TmqLocOutput out{};
+    tmq_loc_Step(state.get(), &taken, &out);
+    if (state->matching_state != kMatchLocked && published == 0) continue;
+    // Near a turn either road is right.
+    const bool near_turn = std::abs(along - at[seg - 1]) < 12 || std::abs(at[seg] - along) < 12;
+    ++published;
+    if ((out.linkId == b.link && out.cellId == b.cell) || near_turn) ++right;
+  }
+  tmq_hc_loc_InputRelease(&input);
+  ASSERT_GT(published, 20);
+  EXPECT_GE(right, published - 1);
+}
+
+TEST(AttributeQueries, EndsFormsFiltersAndRouteSpots) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                |           |
+                e           f
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+  const auto l = [](const DrawnEngine::Link& k) { return static_cast<int16_t>(k.link); };
+  // a is a dead end; b-c has junctions at both ends.
+  EXPECT_EQ(tmq_loc_HasSingleWayEnd(ab.cell, l(ab)), 1);
+  EXPECT_EQ(tmq_loc_HasSingleWayEnd(bc.cell, l(bc)), 0);
+  EXPECT_EQ(tmq_loc_HasSingleWayEnd(bc.cell, 999), 1);  // unreadable
+  EXPECT_EQ(tmq_loc_LinkFormClass(0, l(ab)), -1);
+  EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, 0), -1);
+  EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, 999), -1);
+  EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, l(ab)), -1);  // an ordinary street
+  // Filters: no link of class 1 here; no link of form 7, but an unreadable one stays.
+  TmqLinkRef list[] = {
+      {static_cast<uint32_t>(ab.link), ab.cell}, {999, ab.cell}, {static_cast<uint32_t>(bc.link), bc.cell}};
+  int32_t count = 3;
+  EXPECT_EQ(tmq_loc_DropClassOneLinks(list, &count), 3);
+  EXPECT_EQ(tmq_loc_KeepFormSevenLinks(list, &count), 1);
+  EXPECT_EQ(list[0].code, 999u);
+  int32_t none = 0;
+  EXPECT_EQ(tmq_loc_DropClassOneLinks(nullptr, &none), 0);
+  // Route spots.
+  RouteStandIn route{ab, bc, cd};
+  TmqLocRouteSpot spot{}, next{};
+  ASSERT_EQ(tmq_loc_FindRouteLinkEntry(l(bc), bc.cell, 1, &spot), 0);
+  EXPECT_EQ(spot.index, 1);
+  EXPECT_EQ(spot.last, 0);
+  ASSERT_EQ(tmq_loc_NextRouteLinkEntry(spot, &next), 0);
+  EXPECT_EQ(next.link, l(cd));
+  EXPECT_EQ(next.last, 1);
+  EXPECT_EQ(next.direction, 1);
+  EXPECT_EQ(tmq_loc_NextRouteLinkEntry(next, &spot), -1);
+  EXPECT_EQ(spot.link, -1);
+  EXPECT_EQ(tmq_loc_FindRouteLinkEntry(l(bc), bc.cell, 0, &spot), -1);  // the route runs the other way
+}
+
+TEST(AttributeQueries, MatchedSegmentHeading) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  Steering st;
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  st.Drive(b, {(a.x + b.x) / 2, a.y}, 270);
+  ASSERT_GT(st.m.state->match_link, 0);
+  double length = 0, heading = 0;
+  EXPECT_EQ(tmq_loc_MatchedSegmentHeading(st.m.state.get(), &length, &heading), 0);
+  EXPECT_NEAR(heading, 180, 1);  // driven westwards
+  EXPECT_NEAR(length, 240, 3);
+  st.m.state->match_link = -1;
+  st.m.state->heading = 77;
+  tmq_loc_MatchedSegmentHeading(st.m.state.get(), &length, &heading);
+  EXPECT_EQ(length, -1.0);
+  EXPECT_EQ(heading, 77.0);
+}
+
+TEST(LinkEnds, NearJunctionAndUnbranchedLength) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    e---------------c
+    |               |
+    a---------------b
+    |               |
+    f---------------d
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  match_drive::Matching mm;
+  TmqLocState* s = mm.state.get();
+  const mapc::MapPoint b = net.set.at('b');
+  tmq_loc_UpdateLatScale(s, b.x, b.y);
+  s->match_cell = ab.cell;
+  s->match_link = static_cast<int16_t>(ab.link);
+  s->match_dir = static_cast<int16_t>(ab.direction == 0 ? 1 : 0);  // towards b
+  s->match_y = b.y;
+  struct Case {
+    double metres_before_b;
+    int want;
+  };
+  for (const Case& c : {Case{49, 1}, Case{51, 0}}) {
+    s->match_x = b.x - static_cast<int32_t>(s->units_per_metre_x * c.metres_before_b);
+    TmqMapPoint ahead, behind;
+    int16_t node = 0;
+    EXPECT_EQ(tmq_loc_NearJunction(s, &ahead, &behind, &node), c.want) << c.metres_before_b;
+    EXPECT_NEAR(ahead.x, b.x, 2);
+  }
+}
+
+TEST(LinkEnds, UnbranchedLengthStopsAtForksLimitsAndEnds) {
+  // Four roads end to end (20, 20, 20 and 10 m after a-b), so b, c and d join two links each.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a---b---c---d---e-g
+  )",
+                                  R"(
+    | nodes | name |
+    | ab    | A    |
+    | bc    | B    |
+    | cd    | C    |
+    | de    | D    |
+    | eg    | E    |
+  )",
+                                  drawn::Options{.metres_x = 5})};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  TmqLocLinkInfo info;
+  ASSERT_EQ(tmq_loc_ReadLinkShape(ab.cell, static_cast<int16_t>(ab.link), &info, 0, nullptr, nullptr), 0);
+  const int16_t node_b = ab.direction == 0 ? info.endNode : info.startNode;
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(info.start.x, info.start.y, &ux, &uy);
+  struct Case {
+    int32_t limit;
+    int32_t want;
+  };
+  // Each link counts in whole metres (truncated), so the sums may fall a metre short per link.
+  for (const Case& c : {Case{45, 40}, Case{65, 60}, Case{200, 70}, Case{10, 0}})
+    EXPECT_NEAR(tmq_loc_UnbranchedLength(ab.cell, static_cast<int16_t>(ab.link), node_b, c.limit, ux, uy), c.want - 2,
+                2)
+        << c.limit;
+}
+
+// ---- drives over drawn networks ----
+
+struct DriveCase {
+  const char* name;
+  const char* drawing;
+  const char* table;
+  const char* path;
+  std::vector<int32_t> states;  // states met in order, from the start
+  double min_rate;
+  double sigma;
+  drawn::Options options{};
+};
+
+void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
+
+class Drives : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(Drives, MatchesTheRoadDriven) {
+  const DriveCase& c = GetParam();
+  DrawnEngine net{drawn::DrawnMap(c.drawing, c.table, c.options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto path = PathThrough(net, c.path);
+  match_drive::Options o;
+  o.sigma = c.sigma;
+  o.speed = 10;
+  const match_drive::Result r = match_drive::Drive(path, o);
+  ASSERT_GE(r.first_lock, 0);
+  EXPECT_LE(r.first_lock, 5) << "lock-in";
+  EXPECT_GE(r.rate(), c.min_rate);
+  if (!c.states.empty()) {
+    const auto got = r.states();
+    std::string s;
+    for (int32_t v : got) s += std::to_string(v) + " ";
+    ASSERT_GE(got.size(), c.states.size()) << s;
+    EXPECT_TRUE(std::equal(c.states.begin(), c.states.end(), got.begin())) << s;
+  }
+  std::string log;
+  for (const auto& f : r.fixes)
+    log += std::to_string(f.state) + ":" + std::to_string(f.link) + "/" + std::to_string(f.truth_link) +
+           (f.correct ? " " : "! ");
+  SCOPED_TRACE(log);
+  if (::testing::Test::HasFailure()) ADD_FAILURE() << log;
+}
+
+const char kGrid[] = R"(
+  a-----------b-----------c
+  |           |           |
+  |           |           |
+  |           |           |
+  d-----------e-----------f
+  |           |           |
+  |           |           |
+  |           |           |
+  g-----------h-----------i
+)";
+
+const char kRoundabout[] = R"(
+             a
+             |
+             |
+             |
+       b-----c-----d
+       |           |
+  e----f           g----h
+       |           |
+       i-----j-----k
+             |
+             |
+             |
+             l
+)";
+
+const char kOneWayPair[] = R"(
+  a---------------------------------b
+  c---------------------------------d
+)";
+
+const char kElevated[] = R"(
+  a-------------------------------------------b
+   \                                         /
+    c---------------------------------------d
+)";
+
+const char kDeadEnd[] = R"(
+  a---------------b---------------c
+                  |
+                  |
+                  |
+                  |
+                  d
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    DrawnNetworks, Drives,
+    ::testing::Values(
+        DriveCase{
+            "GridTurnsTwice", kGrid, "", "abehi", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.97, 0.0},
+        DriveCase{
+            "GridWithNoise", kGrid, "", "adefcb", {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked}, 0.9, 4.0},
+        DriveCase{"YJunctionBranch",
+                  R"(
+    a---------------b---------------c
+                     \
+                      \
+                       \
+                        d-----------e
+  )",
+                  "",
+                  "abde",
+                  {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked},
+                  0.95,
+                  2.0},
+        DriveCase{"Roundabout",
+                  kRoundabout,
+                  R"(
+    | nodes | oneway |
+    | cb    | yes    |
+    | bf    | yes    |
+    | fi    | yes    |
+    | ij    | yes    |
+    | jk    | yes    |
+    | kg    | yes    |
+    | gd    | yes    |
+    | dc    | yes    |
+  )",
+                  "acbfijl",
+                  {kMatchStart, kMatchLocked, kMatchAtEnd, kMatchLocked},
+                  0.9,
+                  2.0},
+        DriveCase{"OneWayPairEastbound",
+                  kOneWayPair,
+                  R"(
+    | nodes | oneway |
+    | ab    | yes    |
+    | dc    | yes    |
+  )",
+                  "ab",
+                  {kMatchStart, kMatchLocked},
+                  0.99,
+                  5.0},
+        DriveCase{"OneWayPairWestbound",
+                  kOneWayPair,
+                  R"(
+    | nodes | oneway |
+    | ab    | yes    |
+    | dc    | yes    |
+  )",
+                  "dc",
+                  {kMatchStart, kMatchLocked},
+                  0.99,
+                  5.0},
+        DriveCase{"ElevatedOverFrontage",
+                  kElevated,
+                  R"(
+    | nodes | class    | name     |
+    | ab    | motorway | Flyover  |
+    | cd    |          | Frontage |
+    | ac    | motorway_link |     |
+    | db    | motorway_link |     |
+  )",
+                  "ab",
+                  {kMatchStart, kMatchLocked},
+                  0.99,
+                  3.0,
+                  drawn::Options{.metres_y = 8}},
+        DriveCase{"FrontageUnderElevated",
+                  kElevated,
+                  R"(
+    | nodes | class    | name     |
+    | ab    | motorway | Flyover  |
+    | cd    |          | Frontage |
+    | ac    | motorway_link |     |
+    | db    | motorway_link |     |
+  )",
+                  "cd",
+                  {kMatchStart, kMatchLocked},
+                  0.99,
+                  3.0,
+                  drawn::Options{.metres_y = 8}},
+        DriveCase{"DeadEndAndBack", kDeadEnd, "", "cbdbc", {kMatchStart, kMatchLocked, kMatchAtEnd}, 0.8, 1.0}),
+    [](const ::testing::TestParamInfo<DriveCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+#endif

@@ -1,0 +1,311 @@
+// Rules of map matching that need no map: the heading tests, the filing and
+// distance rules of the candidate evaluation, the choice by state, the score
+// weights, the chain lookups, the nearby-road order, projection and carrying in
+// ground metres. Candidates are shapes placed straight into the matcher.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "loc/engine/loc_state.h"
+#include "loc/geometry/loc_geometry.h"
+#include "loc/match/match.h"
+
+namespace {
+
+constexpr double kLat = 22.38;  // Sha Tin: a degree of longitude is 8 % shorter than one of latitude
+constexpr double kMetresPerDegree = 111194.9266;
+constexpr double kPi = 3.14159265358979323846;
+
+// Map point `east`, `north` metres from the origin.
+TmqMapPoint At(double east, double north) {
+  const double lon = 114.19 + east / (kMetresPerDegree * std::cos(kLat * kPi / 180));
+  const double lat = kLat + north / kMetresPerDegree;
+  return {static_cast<int32_t>(std::lround(lon * 3600000)), static_cast<int32_t>(std::lround(lat * 3600000))};
+}
+
+struct Rig {
+  std::unique_ptr<TmqLocState> s = std::make_unique<TmqLocState>();
+  std::unique_ptr<TmqLocMatcher> m = std::make_unique<TmqLocMatcher>();
+  Rig() {
+    tmq_loc_Init(s.get());
+    tmq_loc_MatcherInit(m.get());
+    const TmqMapPoint o = At(0, 0);
+    tmq_loc_UpdateLatScale(s.get(), o.x, o.y);
+  }
+  // A straight two-way road from a to b (metres), one-way code `travel`.
+  void Road(TmqMapPoint a, TmqMapPoint b, int travel = 0) {
+    const int c = m->candidate_count++;
+    m->candidates[c] = {static_cast<uint32_t>(c + 1) | (static_cast<uint32_t>(travel) << 19), 7};
+    m->shapes[c] = {m->pool_used, 2, 1, 2, static_cast<uint32_t>(travel) << 4};
+    m->pool[m->pool_used++] = a;
+    m->pool[m->pool_used++] = b;
+    const int32_t h = tmq_loc_GroundHeading(a, b, s->units_per_metre_x, s->units_per_metre_y);
+    m->segments[m->segment_count++] = {static_cast<int16_t>(h), static_cast<int16_t>(c), 0, 1};
+  }
+  int Evaluate(TmqMapPoint fused, int32_t heading, int32_t state) {
+    s->matching_state = state;
+    m->fused = fused;
+    m->heading = heading;
+    tmq_loc_SetMatchWeights(m.get(), s.get());
+    return tmq_loc_EvaluateCandidates(m.get(), s.get());
+  }
+};
+
+TEST(MatchRules, HeadingTest) {
+  Rig r;
+  struct Case {
+    int32_t vehicle, segment;
+    int one_way;
+    bool untrusted;
+    int want;
+    int16_t diff;
+  };
+  const Case cases[] = {
+      {90, 90, 0, false, 1, 0},                            // along
+      {270, 90, 0, false, 0, 0},                           // against
+      {149, 90, 0, false, 1, 59},                          // 59 degrees: inside the tolerance of 60
+      {150, 90, 0, false, -1, 0},                          // 60: outside
+      {270, 90, 1, false, -1, 0},                          // one way along: against refused
+      {90, 90, 2, false, -1, 0},                           // one way against: along refused
+      {270, 90, 2, false, 0, 0},  {0, 90, 0, true, 1, 0},  // untrusted heading: a right angle passes, difference 0
+      {0, 90, 3, true, -1, 0},                             // closed
+      {359, 1, 0, false, 1, 2},                            // across east
+  };
+  for (const Case& c : cases) {
+    r.m->untrusted_heading = c.untrusted ? 1 : 0;
+    int16_t diff = -1;
+    EXPECT_EQ(tmq_loc_TestHeading(r.m.get(), c.vehicle, c.segment, c.one_way, 60, &diff), c.want)
+        << c.vehicle << " on " << c.segment << " type " << c.one_way;
+    if (c.want >= 0) {
+      EXPECT_EQ(diff, c.diff) << c.vehicle << " on " << c.segment;
+    }
+  }
+  int16_t diff;
+  EXPECT_EQ(tmq_loc_TestHeadingDir(90, 90, 0, 0, 60, &diff), -1);  // along, but against is wanted
+  EXPECT_EQ(tmq_loc_TestHeadingDir(270, 90, 0, 0, 60, &diff), 0);
+}
+
+TEST(MatchRules, FilingAndDistanceRules) {
+  struct Case {
+    const char* what;
+    double start_east;  // the road runs east from here, along y = north
+    double north;
+    int32_t state;
+    int16_t limit;
+    int records;
+    int16_t beyond;
+  };
+  const Case cases[] = {
+      {"on the road", -100, 5, kMatchLocked, 60, 1, 0},
+      {"starts 16 m ahead: dropped", 16, 0, kMatchLocked, 60, 0, 0},
+      {"starts 14.9 m ahead: kept", 14.9, 0, kMatchLocked, 60, 1, 0},
+      {"starts 16 m ahead while lost: kept", 16, 0, kMatchLost, 60, 1, 0},
+      {"unlocked, 10.5 m off its start: dropped", 10.5, 0, kMatchUnlocked, 60, 0, 0},
+      {"unlocked, 9.5 m off its start: kept", 9.5, 0, kMatchUnlocked, 60, 1, 0},
+      {"65 m away with limit 60: rejected", -100, 65, kMatchLocked, 60, 0, 0},
+      {"55 m away with limit 50: kept beyond the limit", -100, 55, kMatchLocked, 50, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.s->accept_distance_factor = c.limit;
+    r.Road(At(c.start_east, c.north), At(c.start_east + 200, c.north));
+    EXPECT_EQ(r.Evaluate(At(0, 0), 0, c.state), c.records ? 1 : 0) << c.what;
+    ASSERT_EQ(r.m->record_count, c.records) << c.what;
+    if (c.records) {
+      EXPECT_EQ(r.m->records[0].beyond, c.beyond) << c.what;
+    }
+  }
+}
+
+TEST(MatchRules, DistancesAreGroundMetresOnBothAxes) {
+  // A road 30 m east of the fix and one 30 m north of it are equally far.
+  Rig r;
+  r.Road(At(30, -100), At(30, 100));
+  r.Road(At(-100, 30), At(100, 30));
+  r.m->untrusted_heading = 1;
+  ASSERT_EQ(r.Evaluate(At(0, 0), 0, kMatchLocked), 1);
+  ASSERT_EQ(r.m->record_count, 2);
+  // (The latitude-band scale is within half a percent of the sphere.)
+  EXPECT_NEAR(r.m->records[0].distance, 30.0, 0.2);
+  EXPECT_NEAR(r.m->records[1].distance, 30.0, 0.2);
+}
+
+TEST(MatchRules, LockedChoiceFallsBackToTheNearest) {
+  // Two parallel roads: a far one that is well aligned and a near one 40 degrees off.
+  Rig r;
+  r.s->match_angle_limit = 60;
+  r.Road(At(-100, 20), At(100, 20));
+  r.Road(At(-100, -100), At(100, 68));
+  ASSERT_EQ(r.Evaluate(At(0, 0), 0, kMatchLocked), 1);
+  ASSERT_EQ(r.m->record_count, 2);
+  const double far_rate = r.m->records[0].rate;
+  // With the threshold just above the best rate the nearest record is taken.
+  r.m->rate_threshold = far_rate + 0.01;
+  const int nearest = r.m->records[0].distance < r.m->records[1].distance ? 0 : 1;
+  EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), nearest);
+  r.m->rate_threshold = 1.0;
+  EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), r.m->records[0].rate >= r.m->records[1].rate ? 0 : 1);
+}
+
+TEST(MatchRules, ScoreWeightsByState) {
+  struct Case {
+    int32_t state;
+    bool anchor, untrusted;
+    double heading, distance;
+  };
+  const Case cases[] = {
+      {kMatchAtEnd, true, false, 3.0, 2.0},   {kMatchAtEnd, false, false, 1.0, 6.0},
+      {kMatchLost, false, false, 4.0, 0.5},   {kMatchStart, false, false, 1.0, 6.0},
+      {kMatchLocked, false, false, 1.0, 6.0}, {kMatchUnlocked, false, false, 1.0, 6.0},
+      {kMatchLost, false, true, 0.0, 0.5},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.s->matching_state = c.state;
+    r.m->anchor.valid = c.anchor;
+    r.m->untrusted_heading = c.untrusted;
+    tmq_loc_SetMatchWeights(r.m.get(), r.s.get());
+    EXPECT_DOUBLE_EQ(r.m->heading_weight, c.heading) << c.state;
+    EXPECT_DOUBLE_EQ(r.m->distance_weight, c.distance) << c.state;
+    EXPECT_DOUBLE_EQ(r.m->third_weight, 1.0);
+  }
+}
+
+// ---- chain lookups ----
+
+TmqLocChainBlock Block(std::initializer_list<int> links, uint8_t last_reversed = 0) {
+  TmqLocChainBlock b{};
+  for (int l : links) {
+    TmqLocChainEntry& e = b.entries[b.count++];
+    e.cellId = 5;
+    e.linkIndex = static_cast<int16_t>(l);
+  }
+  if (b.count) b.entries[b.count - 1].reversed = last_reversed;
+  return b;
+}
+
+TEST(ChainLookups, BlockEndingWithTellsBlockZeroFromNone) {
+  const TmqLocChainBlock blocks[] = {Block({1, 2}), Block({1, 3}, 1)};
+  EXPECT_EQ(tmq_loc_FindBlockEndingWith(5, 2, 0, blocks, 2), 0);
+  EXPECT_EQ(tmq_loc_FindBlockEndingWith(5, 3, 1, blocks, 2), 1);
+  EXPECT_EQ(tmq_loc_FindBlockEndingWith(5, 3, 0, blocks, 2), kLocNoBlock);  // reversed flag differs
+  EXPECT_EQ(tmq_loc_FindBlockEndingWith(5, 9, 0, blocks, 2), kLocNoBlock);
+  EXPECT_EQ(tmq_loc_FindBlockEndingWith(6, 2, 0, blocks, 2), kLocNoBlock);  // other cell
+  EXPECT_NE(kLocNoBlock, 0);
+}
+
+TEST(ChainLookups, AllChainsAndOrder) {
+  EXPECT_EQ(tmq_loc_InAllChains(nullptr, 0, 1, 5), 1);
+  EXPECT_EQ(tmq_loc_ChainOrder(nullptr, 0, 1, 5, 2, 5), -1);
+  const TmqLocChainBlock two[] = {Block({1, 2, 4}), Block({1, 3, 4})};
+  EXPECT_EQ(tmq_loc_InAllChains(two, 2, 1, 5), 1);
+  EXPECT_EQ(tmq_loc_InAllChains(two, 2, 2, 5), 0);
+  EXPECT_EQ(tmq_loc_InAllChains(two, 2, 4, 5), 1);
+  const TmqLocChainBlock twice[] = {Block({1, 1}), Block({1, 2})};
+  EXPECT_EQ(tmq_loc_InAllChains(twice, 2, 1, 5), 0);  // counted twice in the first block
+  EXPECT_EQ(tmq_loc_ChainOrder(two, 2, 1, 5, 4, 5), 1);
+  EXPECT_EQ(tmq_loc_ChainOrder(two, 2, 4, 5, 1, 5), 0);
+  EXPECT_EQ(tmq_loc_ChainOrder(two, 2, 2, 5, 2, 5), 1);
+  EXPECT_EQ(tmq_loc_ChainOrder(two, 2, 2, 5, 3, 5), -1);
+  EXPECT_EQ(tmq_loc_BlockHasLink(5, 3, &two[1]), 1);
+  EXPECT_EQ(tmq_loc_BlockHasLink(5, 3, &two[0]), 0);
+}
+
+// ---- nearby-road order ----
+
+TmqLocNearbyEntry Entry(double d, int16_t link, const char16_t* name = u"") {
+  TmqLocNearbyEntry e{};
+  e.distance = d;
+  e.cell = 1;
+  e.link = link;
+  for (int i = 0; name[i] && i < 19; ++i) e.name[i] = name[i];
+  return e;
+}
+
+TEST(NearbyRoads, ComparatorIsAStrictWeakOrder) {
+  const TmqLocNearbyEntry a = Entry(5, 1), b = Entry(5, 2), c = Entry(7, 3);
+  EXPECT_EQ(tmq_loc_CompareNearbyDistance(&a, &b), 0);  // equally near: neither first
+  EXPECT_EQ(tmq_loc_CompareNearbyDistance(&a, &a), 0);  // irreflexive
+  EXPECT_EQ(tmq_loc_CompareNearbyDistance(&a, &c), -1);
+  EXPECT_EQ(tmq_loc_CompareNearbyDistance(&c, &a), 1);
+  EXPECT_EQ(tmq_loc_CompareNearbyDistance(nullptr, &a), -1);
+  EXPECT_EQ(tmq_loc_CompareNearbyDistance(nullptr, nullptr), 0);
+}
+
+TEST(NearbyRoads, CurrentRoadFirstNearestAfter) {
+  struct Case {
+    const char* what;
+    std::vector<TmqLocNearbyEntry> list;
+    TmqLocNearbyEntry current;
+    std::vector<int16_t> want;
+  };
+  const Case cases[] = {
+      {"equal distances keep their order",
+       {Entry(9, 4), Entry(5, 1), Entry(5, 2), Entry(5, 3)},
+       Entry(5, 1),
+       {1, 2, 3, 4}},
+      {"current road moved to the front", {Entry(1, 1), Entry(2, 2), Entry(3, 3)}, Entry(3, 3), {3, 1, 2}},
+      {"current road by name", {Entry(1, 1, u"A"), Entry(2, 2, u"Main")}, Entry(0, 9, u"Main"), {2, 1}},
+      {"current road inserted, fifth dropped",
+       {Entry(1, 1), Entry(2, 2), Entry(3, 3), Entry(4, 4), Entry(5, 5)},
+       Entry(50, 9),
+       {9, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TmqLocNearbyEntry> list = c.list;
+    list.resize(kLocNearbyMax);
+    const int32_t n = tmq_loc_OrderNearbyRoads(list.data(), static_cast<int32_t>(c.list.size()), c.current);
+    ASSERT_EQ(n, static_cast<int32_t>(c.want.size())) << c.what;
+    for (int32_t i = 0; i < n; ++i) EXPECT_EQ(list[i].link, c.want[i]) << c.what << " at " << i;
+  }
+  // Many equal distances sort without reading outside the list.
+  std::vector<TmqLocNearbyEntry> same(kLocNearbyMax, Entry(3, 1));
+  EXPECT_EQ(tmq_loc_OrderNearbyRoads(same.data(), kLocNearbyMax, Entry(3, 1)), kLocNearbyMax);
+}
+
+// ---- projection and walking in ground metres ----
+
+TEST(GroundMetres, ProjectionAndWalkOnBothAxes) {
+  double ux, uy;
+  const TmqMapPoint o = At(0, 0);
+  tmq_loc_UnitsPerMetre(o.x, o.y, &ux, &uy);
+  struct Case {
+    const char* what;
+    TmqMapPoint a, b, p;
+    double metres;
+    int16_t kind;
+  };
+  const Case cases[] = {
+      {"east-west road, point 20 m north", At(-50, 0), At(50, 0), At(10, 20), 20, 3},
+      {"north-south road, point 20 m east", At(0, -50), At(0, 50), At(20, 10), 20, 3},
+      {"before the start", At(0, 0), At(100, 0), At(-30, 40), 50, 1},
+      {"beyond the end", At(0, 0), At(100, 0), At(130, 40), 50, 2},
+  };
+  for (const Case& c : cases) {
+    const TmqMapPoint pts[] = {c.a, c.b};
+    TmqLocProjection p;
+    ASSERT_EQ(tmq_loc_ProjectOnShape(c.p, pts, 0, 1, ux, uy, &p), 1);
+    EXPECT_NEAR(p.metres, c.metres, 0.3) << c.what;
+    EXPECT_EQ(p.kind, c.kind) << c.what;
+  }
+  // 40 m along an east road and along a north road are 40 ground metres each.
+  for (const TmqMapPoint end : {At(100, 0), At(0, 100)}) {
+    const TmqMapPoint pts[] = {At(0, 0), end};
+    int32_t seg = -1;
+    double rest = -1;
+    const TmqMapPoint q = tmq_loc_WalkShape(pts, 2, 0, pts[0], true, 40, ux, uy, &seg, &rest);
+    const double de = (q.x - pts[0].x) / ux, dn = (q.y - pts[0].y) / uy;
+    EXPECT_NEAR(std::hypot(de, dn), 40.0, 0.05);
+    EXPECT_EQ(seg, 0);
+    EXPECT_EQ(rest, 0);
+  }
+  // Walking past the end leaves the rest.
+  const TmqMapPoint pts[] = {At(0, 0), At(0, 30)};
+  double rest = 0;
+  tmq_loc_WalkShape(pts, 2, 0, pts[0], true, 40, ux, uy, nullptr, &rest);
+  EXPECT_NEAR(rest, 10.0, 0.2);
+}
+
+}  // namespace

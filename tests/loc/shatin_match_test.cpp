@@ -1,0 +1,197 @@
+// Map matching on synthetic drives over the compiled Sha Tin extract: routes are
+// walked through the road network itself (junctions, ramps, tunnels and all),
+// driven with GPS noise of sigma 0-8 m, dropouts and a 60 s outage, and the matched
+// road is compared with the road driven, fix by fix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "loc/match/match.h"
+#include "match_drive.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "road_data_util.h"
+
+namespace {
+
+// The compiled extract, shared by the tests of this file.
+struct ShaTin {
+  mapc::MapModel model;
+  std::string dir;
+  std::unique_ptr<engine_test::Engine> engine;
+};
+
+ShaTin* Extract() {
+  static ShaTin* s = nullptr;
+  if (s != nullptr) return s;
+  s = new ShaTin;
+  mapc::OsmReadStats st;
+  std::string err;
+  EXPECT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), s->model, st, err)) << err;
+  s->dir = road_data::compile_network(s->model, "loc_shatin");
+  return s;
+}
+
+// A route walked from the link nearest a seed point: at each node a way on is
+// picked at random among those that do not turn back, until `metres` are covered.
+std::vector<match_drive::PathPoint> WalkRoute(TmqMapPoint seed, double metres, std::mt19937* rng) {
+  std::vector<match_drive::PathPoint> path;
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(seed.x, seed.y, &ux, &uy);
+  TmqLinkRef refs[100];
+  int32_t n = 0;
+  tmq_loc_FetchNearbyLinks(seed.x, seed.y, static_cast<int32_t>(ux * 100), 100, &n, refs);
+  if (n == 0) return path;
+  TmqLinkRef cur = refs[(*rng)() % n];
+  TmqLocLinkInfo info;
+  if (tmq_loc_ReadLinkShape(cur.cell_id, static_cast<int16_t>(cur.code & 0xFFFF), &info, 0, nullptr, nullptr) != 0)
+    return path;
+  const int travel = tmq_loc_LinkTravel(info);
+  if (travel == kLocTravelClosed) return path;
+  bool forward = travel == kLocTravelForward ? true : travel == kLocTravelBackward ? false : ((*rng)() & 1);
+  double total = 0;
+  for (int guard = 0; guard < 400 && total < metres; ++guard) {
+    const auto link = static_cast<int16_t>(cur.code & 0xFFFF);
+    TmqMapPoint pts[kLocShapeMax];
+    const int32_t k = tmq_loc_ReadShapePoints(cur.cell_id, link, pts, kLocShapeMax);
+    if (k < 2) break;
+    for (int32_t i = 0; i < k; ++i) {
+      const TmqMapPoint p = forward ? pts[i] : pts[k - 1 - i];
+      if (!path.empty() && i == 0) continue;
+      if (!path.empty()) total += tmq_loc_MetresBetween(path.back().p, p, ux, uy);
+      path.push_back({p, cur.cell_id, link});
+    }
+    const TmqMapPoint exit = forward ? pts[k - 1] : pts[0];
+    const TmqMapPoint before = forward ? pts[k - 2] : pts[1];
+    const int32_t in_heading = tmq_loc_GroundHeading(before, exit, ux, uy);
+    TmqLinkRef next[20];
+    int32_t count = 20;
+    if (tmq_loc_GetLinkEndConnections(link, cur.cell_id, 1, next, &count, nullptr) != 0) break;
+    std::vector<std::pair<TmqLinkRef, bool>> ways;
+    for (int32_t i = 0; i < count; ++i) {
+      TmqMapPoint q[kLocShapeMax];
+      const auto l = static_cast<int16_t>(next[i].code & 0xFFFF);
+      const int32_t qn = tmq_loc_ReadShapePoints(next[i].cell_id, l, q, kLocShapeMax);
+      if (qn < 2) continue;
+      const bool from_first = q[0].x == exit.x && q[0].y == exit.y;
+      const bool from_last = q[qn - 1].x == exit.x && q[qn - 1].y == exit.y;
+      if (!from_first && !from_last) continue;
+      const int travel_next = tmq_loc_RefTravel(next[i]);
+      if ((from_first && travel_next == kLocTravelBackward) || (!from_first && travel_next == kLocTravelForward))
+        continue;
+      // No turning back on a sharp angle (a U-turn at a junction is no drive).
+      const int32_t h =
+          from_first ? tmq_loc_GroundHeading(q[0], q[1], ux, uy) : tmq_loc_GroundHeading(q[qn - 1], q[qn - 2], ux, uy);
+      if (h < 0 || tmq_loc_AngleDiffAbs(static_cast<int16_t>(h), static_cast<int16_t>(in_heading)) > 135) continue;
+      ways.push_back({next[i], from_first});
+    }
+    if (ways.empty()) break;
+    const auto& w = ways[(*rng)() % ways.size()];
+    cur = w.first;
+    forward = w.second;
+  }
+  return path;
+}
+
+struct Tally {
+  int fixes = 0, correct = 0, lock_late = 0, routes = 0;
+  int max_lock_in = 0;   // fixes before the first lock, the slowest route
+  int max_recovery = 0;  // fixes after the outage until the road is right again, the slowest route
+  double rate() const { return fixes ? static_cast<double>(correct) / fixes : 0; }
+};
+
+Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int outage_start = -1) {
+  ShaTin* st = Extract();
+  Tally t;
+  std::mt19937 rng(seed);
+  const auto& roads = st->model.roads;
+  for (int r = 0; r < routes * 4 && t.routes < routes; ++r) {
+    const auto& road = roads[rng() % roads.size()];
+    if (road.points.empty()) continue;
+    const TmqMapPoint seed_point{road.points[0].x, road.points[0].y};
+    const auto path = WalkRoute(seed_point, 2500, &rng);
+    if (path.size() < 2) continue;
+    match_drive::Options o;
+    o.sigma = sigma;
+    o.dropout = dropout;
+    o.speed = 12;
+    o.seed = seed + static_cast<uint32_t>(r);
+    o.outage_start = outage_start;
+    o.outage_length = outage_start >= 0 ? 60 : 0;
+    const match_drive::Result res = match_drive::Drive(path, o);
+    if (res.fixes.size() < static_cast<size_t>(outage_start >= 0 ? outage_start + 80 : 60)) continue;
+    ++t.routes;
+    if (res.first_lock < 0 || res.first_lock > 5) ++t.lock_late;
+    t.max_lock_in = std::max(t.max_lock_in, res.first_lock < 0 ? 9999 : res.first_lock);
+    if (outage_start >= 0) {
+      int k = 0;
+      for (size_t i = static_cast<size_t>(outage_start + 60); i < res.fixes.size() && !res.fixes[i].correct; ++i) ++k;
+      t.max_recovery = std::max(t.max_recovery, k);
+    }
+    for (size_t i = res.first_lock < 0 ? 0 : res.first_lock; i < res.fixes.size(); ++i) {
+      if (!res.fixes[i].delivered) continue;
+      ++t.fixes;
+      t.correct += res.fixes[i].correct ? 1 : 0;
+    }
+  }
+  return t;
+}
+
+struct NoiseCase {
+  double sigma;
+  double dropout;
+  double min_rate;
+  int max_lock_in;  // fixes before the first lock, on the slowest route
+};
+
+class ShaTinDrives : public ::testing::TestWithParam<NoiseCase> {
+ protected:
+  void SetUp() override {
+    NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+    ShaTin* st = Extract();
+    ASSERT_FALSE(st->dir.empty());
+    engine = std::make_unique<engine_test::Engine>(st->dir, 64 << 20);
+  }
+  std::unique_ptr<engine_test::Engine> engine;
+};
+
+TEST_P(ShaTinDrives, MatchedRoadRate) {
+  const NoiseCase& c = GetParam();
+  const Tally t = DriveMany(c.sigma, c.dropout, 12, 7);
+  std::printf(
+      "sigma %.0f m, dropout %.0f%%: %d routes, %d fixes, matched road right %.2f%%, lock-in after more "
+      "than 5 fixes on %d routes, slowest %d fixes\n",
+      c.sigma, c.dropout * 100, t.routes, t.fixes, t.rate() * 100, t.lock_late, t.max_lock_in);
+  ASSERT_GE(t.routes, 8);
+  EXPECT_GE(t.rate(), c.min_rate);
+  EXPECT_LE(t.max_lock_in, c.max_lock_in);
+}
+
+// A 60 s outage (a tunnel) in the middle of each drive: the matched road is right
+// again within three fixes of the receiver's return.
+TEST_F(ShaTinDrives, BackOnTheRoadAfterAnOutage) {
+  const Tally t = DriveMany(3, 0, 12, 11, 60);
+  std::printf("60 s outage, sigma 3 m: %d routes, slowest recovery %d fixes, matched road right %.2f%%\n", t.routes,
+              t.max_recovery, t.rate() * 100);
+  ASSERT_GE(t.routes, 6);
+  EXPECT_LE(t.max_recovery, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
+                         ::testing::Values(NoiseCase{0, 0, 0.99, 5}, NoiseCase{2, 0, 0.99, 5},
+                                           NoiseCase{5, 0, 0.99, 10}, NoiseCase{5, 0.1, 0.97, 10},
+                                           NoiseCase{8, 0, 0.97, 20}),
+                         [](const ::testing::TestParamInfo<NoiseCase>& i) {
+                           return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
+                                  std::to_string(static_cast<int>(i.param.dropout * 100));
+                         });
+
+}  // namespace
+#endif
