@@ -27,8 +27,8 @@ constexpr int kMapPartsWork = 5120;
 constexpr int kVoiceSlotTextHook = 28;
 constexpr int kServiceSlotVoiceHook = 63;
 // The camera table, the voice package and the speech dictionary belong to the
-// voice and notice subsystem, which is not built yet: their absence is logged
-// and the start-up goes on. A missing map file still stops it.
+// voice and notice subsystem, which is not built yet: the map-file check logs
+// their absence and goes on. A missing map file still stops the start-up.
 constexpr bool kVoiceDataRequired = false;
 
 using HookFn = int (*)();
@@ -157,16 +157,11 @@ int Stage14(void* argument) {
   TmqHmiVersionRecord* v = tmq_hmi_Version();
   if (v && v->totalKb == 0) v->totalKb = tmq_hmi_CheckDataPaths();
   char text[kMapCheckText] = {};
-  const char* missing = nullptr;
-  if (tmq_hmi_CheckMapFiles(text, sizeof(text), &missing) == TMQ_HMI_MAP_FILES_MISSING) {
-    const bool mapFile = missing && tmq_hmi_IsMapFileName(missing);
-    if (mapFile || kVoiceDataRequired) {
-      char caption[16];
-      tmq_hmi_ToGbk(kHmiTextCaption, caption, sizeof(caption));
-      tmq_sys_MessageBox(nullptr, text, caption, 0);
-      return -1;
-    }
-    tmq_sys_Log("map-file check: %s is missing; its subsystem is not built yet, so the start-up goes on", missing);
+  if (tmq_hmi_CheckMapFiles(text, sizeof(text), nullptr, kVoiceDataRequired) == TMQ_HMI_MAP_FILES_MISSING) {
+    char caption[16];
+    tmq_hmi_ToGbk(kHmiTextCaption, caption, sizeof(caption));
+    tmq_sys_MessageBox(nullptr, text, caption, 0);
+    return -1;
   }
   if (!(Flags() & hmi_cfg::kFlagScreenAtStage11)) tmq_hmi_DrawStartupScreen();
   return 1;
@@ -206,17 +201,9 @@ int Stage17(TmqContext* context, void* argument) {
     tmq_sys_Log("GL: renderer not started; software rendering");
     return 1;
   }
-  const size_t w = tmq_hmi_CfgU16(hmi_cfg::kScreenWidth), h = tmq_hmi_CfgU16(hmi_cfg::kScreenHeight);
-  auto* surface = static_cast<uint8_t*>(tmq_sys_Alloc(w * h * 4));
-  if (!surface) {
-    // The surface record stays not ready: no pointer into a failed allocation.
+  if (!tmq_hmi_AllocGlSurface(&tmq_sys_Alloc, tmq_hmi_CfgU16(hmi_cfg::kScreenWidth),
+                              tmq_hmi_CfgU16(hmi_cfg::kScreenHeight)))
     tmq_sys_Log("GL: no memory for the surface; the GL surface stays off");
-    return 1;
-  }
-  gl->surface = surface;
-  gl->surfaceCopy = surface + w * h * 2;
-  gl->ready = 1;
-  s[hmi_set::kTransitionEffects] = 1;
   return 1;
 }
 
@@ -324,6 +311,21 @@ int Stage22(TmqContext* context, void* argument) {
 }
 
 }  // namespace
+
+int tmq_hmi_AllocGlSurface(void* (*alloc)(size_t), int width, int height) {
+  TmqHmiGlRecord* gl = tmq_hmi_Gl();
+  uint8_t* s = tmq_hmi_Settings();
+  if (!gl || !s || !alloc || width <= 0 || height <= 0) return 0;
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  auto* surface = static_cast<uint8_t*>(alloc(w * h * 4));
+  // The record is marked ready only with a surface behind it.
+  if (!surface) return 0;
+  gl->surface = surface;
+  gl->surfaceCopy = surface + w * h * 2;
+  gl->ready = 1;
+  s[hmi_set::kTransitionEffects] = 1;
+  return 1;
+}
 
 int tmq_hmi_ClearRouteOption() {
   // The route-planning option record (slots 7 and 8) comes with route planning.

@@ -120,7 +120,7 @@ bool tmq_hmi_IsMapFileName(const char* name) {
   return name && std::strncmp(name, "navimap", 7) == 0;
 }
 
-int tmq_hmi_CheckMapFiles(char* text, int capacity, const char** missing) {
+int tmq_hmi_CheckMapFiles(char* text, int capacity, const char** missing, bool voiceData) {
   const char* root = tmq_hmi_CfgText(hmi_cfg::kDataRoot);
   static const char* const kMaps[] = {"navimap.qvd", "navimapa.qvd", "navimapb.qvd", "navimape.qvd"};
   const uint8_t edition = tmq_hmi_CfgU8(hmi_cfg::kMapEdition);
@@ -134,6 +134,10 @@ int tmq_hmi_CheckMapFiles(char* text, int capacity, const char** missing) {
       {kMaps[edition <= 3 ? edition : 0], "地图文件不匹配,系统不能正常运行！"},
   };
   for (const auto& c : kChecks) {
+    if (!voiceData && !tmq_hmi_IsMapFileName(c.file)) {
+      if (!tmq_hmi_CheckFilePresent(root, c.file)) tmq_sys_Log("map-file check: %s is missing", c.file);
+      continue;
+    }
     if (!tmq_hmi_CheckFilePresent(root, c.file)) {
       if (text && capacity > 0) tmq_hmi_ToGbk(c.message, text, capacity);
       if (missing) *missing = c.file;

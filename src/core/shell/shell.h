@@ -25,6 +25,10 @@ void tmq_hmi_InstallShell();
 // The cells a progress step draws ([first, end)); false when it draws none.
 bool tmq_hmi_ProgressCells(int step, int flags, int* first, int* end);
 int tmq_hmi_ClearRouteOption();
+// The GL surface of stage 17 (width x height x 4 bytes, two halves): the
+// ready flag and the transition effects are set only once it is allocated.
+// 1 when the surface exists.
+int tmq_hmi_AllocGlSurface(void* (*alloc)(size_t), int width, int height);
 
 // Message texts of the start-up (UTF-8 here; shown as GBK).
 extern const char kHmiTextConfigBroken[];
@@ -43,8 +47,10 @@ int tmq_hmi_MountCustomPackage();
 int tmq_hmi_MountProPackages();
 int tmq_hmi_MountDataPackages();
 int tmq_hmi_CheckFilePresent(const char* folder, const char* name);
-// 0, or 15 with the GBK message in text and the missing file's name.
-int tmq_hmi_CheckMapFiles(char* text, int capacity, const char** missing = nullptr);
+// 0, or 15 with the GBK message in text and the missing file's name. Without
+// voiceData only the map file is required (the camera table, voice package and
+// speech dictionary are logged when missing).
+int tmq_hmi_CheckMapFiles(char* text, int capacity, const char** missing = nullptr, bool voiceData = true);
 bool tmq_hmi_IsMapFileName(const char* name);
 uint32_t tmq_hmi_CheckDataPaths();
 
