@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "core/shell/shell.h"
+#include "core/startup/host_app.h"
 #include "core/startup/startup.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -176,4 +178,30 @@ void tmq_hmi_ReplaceColour(uint16_t* pixels, int count) {
   if (!pixels || from == to) return;
   for (int i = 0; i < count; ++i)
     if (pixels[i] == from) pixels[i] = to;
+}
+
+int tmq_hmi_ApplyInputParams() {
+  uint8_t* config = tmq_hmi_Config();
+  TmqInputParams p{};
+  if (!config || !tmq_sys_GetInputParams(&p)) return 0;
+  // The configured times, with their defaults written back.
+  if (rd_i16(config + hmi_cfg::kLongPress) == 0) wr_i16(config + hmi_cfg::kLongPress, 350);
+  if (rd_i16(config + hmi_cfg::kSecondDelay) == 0) wr_i16(config + hmi_cfg::kSecondDelay, 200);
+  const uint8_t* s = tmq_hmi_Settings();
+  const bool dragging = config[hmi_cfg::kMapDragging] && !(s && s[hmi_set::kMapFlag]);
+  p.flags = dragging ? 29 : 15;
+  p.maxStep = rd_i16(config + hmi_cfg::kInputStep);
+  p.stopBits = rd_i16(config + hmi_cfg::kInputStop);
+  p.pauseMs = 0;
+  p.longPressMs = rd_i16(config + hmi_cfg::kLongPress);
+  p.strokeWaitMs = rd_i16(config + hmi_cfg::kSecondDelay);
+  tmq_sys_SetInputParams(&p);
+  if (config[hmi_cfg::kInputPoll]) tmq_sys_SetPollFunction(&tmq_sys_PollInput);
+  return 1;
+}
+
+int tmq_hmi_CheckBackgroundHook() {
+  using Hook = int (*)();
+  if (auto hook = reinterpret_cast<Hook>(tmq_hmi_Hook(14)); hook && hook() == 0) return 1;
+  return tmq_sys_CheckBackground() ? 1 : 0;
 }

@@ -254,6 +254,7 @@ int Stage19() {
     std::memset(rt->trackBytes, 0, sizeof(rt->trackBytes));
     std::memset(rt->trackRecord, 0, sizeof(rt->trackRecord));
   }
+  tmq_hmi_ApplyInputParams();
   if (rd_u32(s + hmi_set::kDataDate) == 0) wr_u32(s + hmi_set::kDataDate, kDefaultDataDate);
   const uint32_t date = rd_u32(s + hmi_set::kDataDate);
   tmq_sys_Log("data date %u-%02u-%02u; data size %u KB; update code %u", date / 10000, date / 100 % 100, date % 100,

@@ -124,6 +124,10 @@ int tmq_hmi_GetDefaultValueBuiltIn(int kind, int index);
 int tmq_hmi_FileExists(const char16_t* path);
 int tmq_hmi_OnRouteEvent(int event, uint32_t* flags);
 void tmq_hmi_ReplaceColour(uint16_t* pixels, int count);
+// Stage 19: the host record's input parameters from the configuration; 1 when set.
+int tmq_hmi_ApplyInputParams();
+// The page manager's background test: plug-in hook 14 first.
+int tmq_hmi_CheckBackgroundHook();
 
 // ---- data update comparison, map parts, settings menu ----
 void tmq_hmi_CompareDataVersions();

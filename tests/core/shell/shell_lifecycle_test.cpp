@@ -96,3 +96,28 @@ TEST_F(LifeCycleStages, DataDateDefaultsAndStage17WithoutGl) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(LifeCycleStages, InputParametersFromTheConfiguration) {
+  Boot("map_dragging 1\n@472 i16 7\n@474 i16 3\n@1202 i16 0\n@1232 i16 450\n");
+  std::vector<uint8_t> host(tmq_sys_GetHostAppSize(), 0);
+  ctx_->hostApp = reinterpret_cast<TmqHostApp*>(host.data());
+  ASSERT_EQ(tmq_hmi_ApplyInputParams(), 1);
+  TmqInputParams p{};
+  ASSERT_EQ(tmq_sys_GetInputParams(&p), 1);
+  EXPECT_EQ(p.flags, 29u);
+  EXPECT_EQ(p.maxStep, 7);
+  EXPECT_EQ(p.stopBits, 3);
+  EXPECT_EQ(p.longPressMs, 350);  // 0 in the configuration: the default
+  EXPECT_EQ(p.strokeWaitMs, 450);
+  tmq_hmi_Settings()[hmi_set::kMapFlag] = 1;  // dragging switched off by the settings
+  ASSERT_EQ(tmq_hmi_ApplyInputParams(), 1);
+  ASSERT_EQ(tmq_sys_GetInputParams(&p), 1);
+  EXPECT_EQ(p.flags, 15u);
+  ctx_->hostApp = nullptr;
+}
+
+}  // namespace
+}  // namespace shelltest
