@@ -173,7 +173,7 @@ int tmq_hmi_GlSurfaceRequest(void* request) {
 
 int tmq_hmi_SetupGlView() {
   auto* glApi = static_cast<TmqProcTable<22>*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GL));
-  if (!glApi || !glApi->slot[0]) return -1;
+  if (!glApi || !tmq_hmi_ModuleSlot(glApi->slot[0])) return -1;
   struct {
     uint8_t kind, depth, view, pad;
     int32_t mapWord;

@@ -70,7 +70,7 @@ void InstallVoiceTextHook() {
   auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
   if (!voice || !services) return;
   if (!services->slot[kServiceSlotVoiceHook])
-    services->slot[kServiceSlotVoiceHook] = reinterpret_cast<TmqFn>(voice->slot[kVoiceSlotTextHook]);
+    services->slot[kServiceSlotVoiceHook] = reinterpret_cast<TmqFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotTextHook]));
   voice->slot[kVoiceSlotTextHook] = tmq_AsProc(&VoiceTextHook);
 }
 

@@ -146,6 +146,9 @@ intptr_t tmq_hmi_PassThrough(intptr_t value);
 int tmq_hmi_WriteWidgetLog();
 
 // ---- helpers ----
+// A slot of a module's interface table, or null while the module is a stand-in.
+using TmqProc = void (*)();
+TmqProc tmq_hmi_ModuleSlot(TmqProc slot);
 // Opens a file for reading: members of mounted packages first, then the file.
 TmqHmlFile* tmq_hmi_OpenResource(const char* path);
 // UTF-8 text to GBK within capacity bytes (always terminated).

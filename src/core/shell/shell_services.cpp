@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/module_stubs/stub_table.h"
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
@@ -66,4 +67,13 @@ int tmq_hmi_ShowMessage(const char* utf8Text) {
   tmq_hmi_ToGbk(utf8Text, text, sizeof(text));
   tmq_hmi_ToGbk(kHmiTextCaption, caption, sizeof(caption));
   return tmq_sys_MessageBox(nullptr, text, caption, 0);
+}
+
+TmqProc tmq_hmi_ModuleSlot(TmqProc slot) {
+  // A module that is not built yet fills its table with stand-ins of another
+  // form: those are never called.
+  if (slot == tmq_AsProc(tmq_stub_Fail<-1>) || slot == tmq_AsProc(tmq_stub_Fail<-2>) ||
+      slot == tmq_AsProc(tmq_stub_Fail<0>))
+    return nullptr;
+  return slot;
 }

@@ -49,7 +49,7 @@ TmqHmlFile* File() {
 
 TmqProc GfxSlot(int slot) {
   auto* gfx = static_cast<TmqProcTable<66>*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GFX));
-  return gfx ? gfx->slot[slot] : nullptr;
+  return gfx ? tmq_hmi_ModuleSlot(gfx->slot[slot]) : nullptr;
 }
 
 bool ReadAt(TmqHmlFile* f, int32_t offset, void* out, int32_t n) {
