@@ -1,6 +1,7 @@
 // The help layout "NaviHelp.cfg" and the version files ("patches.ver" ...).
 // Input: the text. Read as the help layout (from memory and from its folder)
-// with a tip placed for each quadrant, and as a version file.
+// with a tip placed for each quadrant, as a version file and as a text after
+// its header line.
 #include "shell_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char version[TMQ_VERSION_TEXT];
   int32_t count = 0, bytes = 0;
   tmq_hmi_ReadVersionFile("patches.ver", version, &count, &bytes);
+  char16_t text[256];
+  tmq_hmi_ReadTextAfterHeader((dir + "/patches.ver").c_str(), text, 256);
   return 0;
 }

@@ -94,6 +94,9 @@ const char16_t* tmq_hmi_LoadString(int number);
 int tmq_hmi_ReadVersionFile(const char* name, char* version, int32_t* count, int32_t* size);
 int tmq_hmi_ParseVersionLine(const char* line, char* version, int32_t* count, int32_t* size);
 int tmq_hmi_CompareVersion(const char* a, const char* b, int length);
+// The GBK text of a file from its second line up to the first "#" (at most
+// size-2 bytes) as UTF-16 in buffer (size units); its length in characters.
+int tmq_hmi_ReadTextAfterHeader(const char* path, char16_t* buffer, int size);
 int tmq_hmi_LoadHelpConfig();
 int tmq_hmi_ParseHelpConfig(const char* text, size_t size, TmqHelpTip* tips, int capacity);
 int tmq_hmi_PlaceHelpTip(int textWidth, int textHeight, int fontSize, const int32_t target[4],

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
@@ -275,4 +276,26 @@ int tmq_hmi_PlaceHelpTip(int textWidth, int textHeight, int fontSize, const int3
   out[2] = out[0] + e->cw;
   out[3] = out[1] + e->ch;
   return e->id;
+}
+
+int tmq_hmi_ReadTextAfterHeader(const char* path, char16_t* buffer, int size) {
+  if (!buffer || size <= 2) return 0;
+  buffer[0] = 0;
+  TmqHmlFile* f = tmq_hmi_OpenResource(path);
+  if (!f) return 0;
+  std::vector<char> text(static_cast<size_t>(size - 2) + 1, 0);
+  size_t n = 0;
+  char ch;
+  bool header = true;
+  while (n < static_cast<size_t>(size - 2) && tmq_hml_Read(&ch, 1, 1, f) == 1) {
+    if (header) {
+      header = ch != '\n';
+      continue;
+    }
+    if (ch == '#') break;
+    text[n++] = ch;
+  }
+  tmq_hml_CloseLocked(f);
+  text[n] = 0;
+  return tmq_sys_GbkToWide(text.data(), buffer, size);
 }

@@ -200,6 +200,17 @@ TEST_F(StringsTest, ViaPointNumbersAreInsertedWithinCapacity) {
   EXPECT_FALSE(tmq_hmi_InsertViaNumber(exact, sizeof(exact), 2, 5));  // no second place
 }
 
+TEST_F(StringsTest, TextAfterHeaderEndsAtItsMark) {
+  WriteText(dir_ + "/notes.txt", "header line\nfirst\nsecond#not this\n");
+  char16_t buffer[64];
+  EXPECT_EQ(tmq_hmi_ReadTextAfterHeader((dir_ + "/notes.txt").c_str(), buffer, 64), 12);
+  EXPECT_EQ(std::u16string(buffer), u"first\nsecond");
+  char16_t small[6];
+  EXPECT_EQ(tmq_hmi_ReadTextAfterHeader((dir_ + "/notes.txt").c_str(), small, 6), 4);  // size - 2 bytes
+  EXPECT_EQ(std::u16string(small), u"firs");
+  EXPECT_EQ(tmq_hmi_ReadTextAfterHeader((dir_ + "/none.txt").c_str(), buffer, 64), 0);
+}
+
 TEST(VersionLines, FieldsEndAtTheirCommas) {
   char version[TMQ_VERSION_TEXT] = {};
   int32_t count = -7, size = -7;
