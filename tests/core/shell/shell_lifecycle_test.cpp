@@ -121,3 +121,16 @@ TEST_F(LifeCycleStages, InputParametersFromTheConfiguration) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(LifeCycleStages, WidgetLogIsWrittenToTheDataRoot) {
+  Boot("widget_log 1\n");
+  EXPECT_EQ(tmq_hmi_WriteWidgetLog(), 0);  // the result of closing the file
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/Widget.log"));
+  EXPECT_EQ(tmq_hmi_IsMapPageOnTop(), 0);  // no page manager: no top page
+}
+
+}  // namespace
+}  // namespace shelltest
