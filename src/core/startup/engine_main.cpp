@@ -1,4 +1,5 @@
 // The engine library's one export.
+#include "core/shell/shell.h"
 #include "core/startup/host_app.h"
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
@@ -10,6 +11,7 @@ NAVI_EXPORT int TMQ_DLL_MAIN(const TmqLaunchRecord* launch) {
 #ifdef TMQ_ENGINE_NAME
   tmq_sys_SetEngineName(TMQ_ENGINE_NAME);
 #endif
+  tmq_hmi_InstallShell();
   TmqStartupLinks* links = tmq_sys_StartupLinks();
   tmq_sys_Run(launch, tmq_hc_GetContext(), 0, links->progress, links->lifeCycle);
   if (links->freeConfig) links->freeConfig();

@@ -187,6 +187,8 @@ TEST_F(Launcher, MachineSchemeChoosesTheEngineBuild) {
   const std::string device = dir_ + "/device";
   fs::create_directories(device + "/Windows");
   std::ofstream(device + "/Windows/SysInfo.txt") << "SID=D001G002\r\nother=1\r\n";
+  // The start-up checks the data root for the map file: the default data set.
+  fs::create_directory_symlink(NAVI_DEVICE_DATA_DIR, device + "/NaviData");
   plat::WNDCLASS wc;
   wc.lpfnWndProc = &plat::DefWindowProc;
   wc.lpszClassName = u"SchemeWatcher";

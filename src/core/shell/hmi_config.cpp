@@ -1,0 +1,187 @@
+// The configuration record and its container.
+#include "core/shell/hmi_config.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/file.h"
+#include "util/byte_io.h"
+#include "util/des.h"
+#include "util/md5.h"
+
+namespace {
+
+uint8_t* g_config = nullptr;
+
+// The text fields of the record that are read as C strings; each is terminated
+// inside its field after the load so that no reader runs into the next one.
+struct TextField {
+  int offset;
+  int size;
+};
+constexpr TextField kTextFields[] = {
+    {hmi_cfg::kSchemeName, hmi_cfg::kSchemeNameSize}, {hmi_cfg::kProgramRoot, hmi_cfg::kRootSize},
+    {hmi_cfg::kUserRoot, hmi_cfg::kRootSize},         {hmi_cfg::kDataRoot, hmi_cfg::kRootSize},
+    {hmi_cfg::kRouteText1, 32},                       {hmi_cfg::kRouteTextOther, 32},
+    {hmi_cfg::kRouteText3, 32},
+};
+
+void WriteScheme(uint8_t* record, const char* scheme, int schemeSwitch) {
+  record[hmi_cfg::kSchemeSwitch] = static_cast<uint8_t>(schemeSwitch);
+  if (schemeSwitch && scheme && scheme[0]) {
+    std::memset(record + hmi_cfg::kSchemeName, 0, hmi_cfg::kSchemeNameSize);
+    std::memcpy(record + hmi_cfg::kSchemeName, scheme, strnlen(scheme, hmi_cfg::kSchemeNameSize - 1));
+  }
+}
+
+FILE* OpenFirst(const char* a, const char* b) {
+  FILE* f = a ? plat::file_open(a, "rb") : nullptr;
+  if (!f && b) f = plat::file_open(b, "rb");
+  return f;
+}
+
+}  // namespace
+
+uint8_t* tmq_hmi_Config() { return g_config; }
+
+void tmq_hmi_FreeConfig() {
+  std::free(g_config);
+  g_config = nullptr;
+}
+
+int tmq_hmi_ParseConfigContainer(const uint8_t* data, size_t size, uint8_t* record) {
+  if (!data || !record) return -1;
+  ByteSpan file(data, size);
+  if (!file.has(0, hmi_cfg::kHeaderSize)) return -1;
+  const int32_t version = file.i32(hmi_cfg::kHdrVersion);
+  const int32_t recordLength = file.i32(hmi_cfg::kHdrRecordLength);
+  const int32_t payloadLength = file.i32(hmi_cfg::kHdrPayloadLength);
+  const int32_t limit = file.i32(hmi_cfg::kHdrLimit);
+  if (version <= hmi_cfg::kMinVersion || limit > hmi_cfg::kMaxLimit) return -1;
+  if (payloadLength <= 0 || payloadLength > hmi_cfg::kMaxPayload) return -1;
+  // The record receives only deciphered bytes, and never more than its size.
+  if (recordLength < 0 || recordLength > hmi_cfg::kRecordSize || recordLength > payloadLength) return -1;
+  ByteSpan payload = file.sub(hmi_cfg::kHeaderSize, payloadLength);
+  if (payload.size != static_cast<size_t>(payloadLength)) return -1;
+  if (!tmq_util_Md5Check(payload.data, payloadLength, data + hmi_cfg::kHdrDigest)) return -1;
+  // The cipher works on whole 8-byte blocks: both buffers are rounded up, the
+  // tail of the last block zero.
+  const size_t blocks = (static_cast<size_t>(payloadLength) + 7) / 8 * 8;
+  std::vector<uint8_t> work(blocks, 0), out(blocks, 0);
+  std::memcpy(work.data(), payload.data, payload.size);
+  if (!tmq_des_Cipher(out.data(), work.data(), static_cast<int32_t>(blocks))) return -1;
+  std::memcpy(record, out.data(), static_cast<size_t>(recordLength));
+  return 0;
+}
+
+int tmq_hmi_ReadConfigContainer(FILE* file, uint8_t* record) {
+  if (!file || !record) return -1;
+  if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
+  uint8_t header[hmi_cfg::kHeaderSize];
+  if (std::fread(header, 1, sizeof(header), file) != sizeof(header)) return -1;
+  const int32_t payloadLength = rd_i32(header + hmi_cfg::kHdrPayloadLength);
+  if (payloadLength <= 0 || payloadLength > hmi_cfg::kMaxPayload) return -1;
+  std::vector<uint8_t> whole(hmi_cfg::kHeaderSize + static_cast<size_t>(payloadLength));
+  std::memcpy(whole.data(), header, sizeof(header));
+  const size_t got = std::fread(whole.data() + sizeof(header), 1, static_cast<size_t>(payloadLength), file);
+  whole.resize(sizeof(header) + got);
+  return tmq_hmi_ParseConfigContainer(whole.data(), whole.size(), record);
+}
+
+int tmq_hmi_ReadConfigPath(char* buffer, int capacity, const char* programFolder) {
+  if (!buffer || capacity <= 0) return 0;
+  buffer[0] = 0;
+  char path[512];
+  std::snprintf(path, sizeof(path), "%s%s%s", programFolder ? programFolder : "", "\\", "NaviConfig.qvd");
+  FILE* f = plat::file_open(path, "rb");
+  if (!f) return 0;
+  int n = 0;
+  int ch;
+  while (n < capacity - 1 && (ch = std::fgetc(f)) != EOF) {
+    if (ch == '\r' || ch == '\n') break;  // the path is the first line
+    buffer[n++] = static_cast<char>(ch);
+  }
+  buffer[n] = 0;
+  std::fclose(f);
+  return n > 0 ? 1 : 0;
+}
+
+int tmq_hmi_LoadConfigFile(const char* programFolder, uint8_t* record) {
+  if (!record) return -1;
+  const char* folder = programFolder ? programFolder : "";
+  char common[512];
+  std::snprintf(common, sizeof(common), "%s%s%s%s%s", folder, "\\", "NaviResFile", "\\", "NaviConfig.dll");
+  FILE* f = nullptr;
+  if (record[hmi_cfg::kSchemeSwitch]) {
+    char scheme[hmi_cfg::kSchemeNameSize + 1] = {};
+    std::memcpy(scheme, record + hmi_cfg::kSchemeName, hmi_cfg::kSchemeNameSize);
+    char own[512];
+    std::snprintf(own, sizeof(own), "%s%sCFG%s.dll", folder, "\\", scheme);
+    f = OpenFirst(own, common);
+  } else {
+    char named[hmi_cfg::kRootSize];
+    f = tmq_hmi_ReadConfigPath(named, sizeof(named), folder) ? plat::file_open(named, "rb")
+                                                             : plat::file_open(common, "rb");
+  }
+  if (!f) return -1;
+  const int r = tmq_hmi_ReadConfigContainer(f, record);
+  std::fclose(f);
+  return r;
+}
+
+void tmq_hmi_NormaliseConfig(uint8_t* r, const char* programFolder) {
+  using namespace hmi_cfg;
+  for (const TextField& t : kTextFields) r[t.offset + t.size - 1] = 0;
+  for (int root : {kProgramRoot, kUserRoot, kDataRoot}) {
+    if (r[root] == 0) std::snprintf(reinterpret_cast<char*>(r + root), kRootSize, "%s", programFolder ? programFolder : "");
+  }
+  const uint8_t depth = r[kColourDepth];
+  if (depth != 16 && depth != 24 && depth != 32) r[kColourDepth] = 0;
+  if (rd_i32(r + kVolumeHandOver) == 3) r[kVolumeFlag] = 1;
+  if (r[kTimerDigit] / 10 != 0 || r[kTimerForce] != 0) r[kTimerPeriod] = 1;
+  for (int field : {kKbSize1, kKbSize2, kKbSize3}) {
+    const int32_t v = rd_i32(r + field);
+    if (v != 0) wr_u32(r + field, static_cast<uint32_t>(v) * 1024u);
+  }
+  if (r[kPageTimerFactor] == 0) r[kPageTimerFactor] = 100;
+  // The flag byte is stored as a decimal number whose digits are binary digits.
+  char digits[8];
+  std::snprintf(digits, sizeof(digits), "%d", r[kStartupFlags]);
+  uint8_t flags = 0;
+  for (const char* p = digits; *p == '0' || *p == '1'; ++p) flags = static_cast<uint8_t>(flags * 2 + (*p - '0'));
+  r[kStartupFlags] = flags;
+  if (r[kWarningSwitch]) r[kStartupFlags] = static_cast<uint8_t>(r[kStartupFlags] & ~kFlagDeferred);
+  const uint8_t sensor = r[kSensorMode];
+  if ((sensor % 100) / 10 > 5) r[kSensorMode] = static_cast<uint8_t>(sensor % 10 + 50);
+}
+
+int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int schemeSwitch) {
+  tmq_hmi_FreeConfig();
+  g_config = static_cast<uint8_t*>(std::calloc(1, hmi_cfg::kRecordSize));
+  if (!g_config) return TMQ_HMI_CONFIG_NO_MEMORY;
+  WriteScheme(g_config, schemeName, schemeSwitch);
+  if (tmq_hmi_LoadConfigFile(programFolder, g_config) != 0) {
+    std::memset(g_config, 0, hmi_cfg::kRecordSize);
+    WriteScheme(g_config, schemeName, schemeSwitch);
+    return TMQ_HMI_CONFIG_INVALID;
+  }
+  WriteScheme(g_config, schemeName, schemeSwitch);
+  tmq_hmi_NormaliseConfig(g_config, programFolder);
+  return TMQ_HMI_CONFIG_OK;
+}
+
+uint8_t tmq_hmi_CfgU8(int offset) {
+  return g_config && offset >= 0 && offset < hmi_cfg::kRecordSize ? g_config[offset] : 0;
+}
+uint16_t tmq_hmi_CfgU16(int offset) {
+  return g_config && offset >= 0 && offset + 2 <= hmi_cfg::kRecordSize ? rd_u16(g_config + offset) : 0;
+}
+int16_t tmq_hmi_CfgI16(int offset) { return static_cast<int16_t>(tmq_hmi_CfgU16(offset)); }
+int32_t tmq_hmi_CfgI32(int offset) {
+  return g_config && offset >= 0 && offset + 4 <= hmi_cfg::kRecordSize ? rd_i32(g_config + offset) : 0;
+}
+const char* tmq_hmi_CfgText(int offset) {
+  if (!g_config || offset < 0 || offset >= hmi_cfg::kRecordSize) return "";
+  return reinterpret_cast<const char*>(g_config + offset);
+}

@@ -1,0 +1,408 @@
+// The engine's own party in the start-up stage protocol, and the progress
+// callback of the same start-up.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base_api.h"
+#include "core/core_block.h"
+#include "core/port_api.h"
+#include "core/shell/shell.h"
+#include "core/startup/host_app.h"
+#include "core/startup/links.h"
+#include "core/startup/startup.h"
+#include "hml/hml_context.h"
+#include "hml/picture.h"
+#include "hml/porting.h"
+#include "platform/config.h"
+#include "util/byte_io.h"
+
+namespace {
+
+constexpr int kTimerId = 18;
+constexpr uint32_t kDefaultDataDate = 20151201;
+constexpr int kMapCheckText = 40;
+constexpr int kMapPartsBuffer = 5124;
+constexpr int kMapPartsWork = 5120;
+constexpr int kVoiceSlotTextHook = 28;
+constexpr int kServiceSlotVoiceHook = 63;
+// The camera table, the voice package and the speech dictionary belong to the
+// voice and notice subsystem, which is not built yet: the map-file check logs
+// their absence and goes on. A missing map file still stops the start-up.
+constexpr bool kVoiceDataRequired = false;
+
+using HookFn = int (*)();
+using ReadPartsFn = int (*)(void* record, int32_t size, const char* folder);
+using ReadHeaderFn = int (*)(void* record, const char* folder, int part, char* name, int size);
+using VoiceTextFn = const char* (*)(const char* text);
+
+uint8_t Flags() { return tmq_hmi_CfgU8(hmi_cfg::kStartupFlags); }
+bool Deferred() { return (Flags() & hmi_cfg::kFlagDeferred) != 0; }
+
+TmqPortApi* Port() { return tmq_hc_Module<TmqPortApi>(TMQ_ID_PORT); }
+
+int Fail(const char* text) {
+  tmq_hmi_ShowMessage(text);
+  return -1;
+}
+
+uint8_t StartupState() {
+  const uint8_t* s = tmq_hmi_Settings();
+  return s ? s[hmi_set::kStartupState] : 0;
+}
+
+const uint8_t* ConfigLink() { return tmq_hmi_Config(); }
+TmqFn HookLink(int slot) { return tmq_hmi_Hook(slot); }
+int StartupStateLink() { return StartupState(); }
+
+// The voice module's text hook: the plug-in's hook 55 sees the text first,
+// then the hook the voice module had before.
+const char* VoiceTextHook(const char* text) {
+  using Hook55 = int (*)(const char*);
+  if (auto h = reinterpret_cast<Hook55>(tmq_hmi_Hook(55))) h(text);
+  auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
+  auto previous = services ? reinterpret_cast<VoiceTextFn>(services->slot[kServiceSlotVoiceHook]) : nullptr;
+  return previous ? previous(text) : nullptr;
+}
+
+void InstallVoiceTextHook() {
+  auto* voice = tmq_hc_Module<TmqHcVoiceApi>(TMQ_ID_VOICE);
+  auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
+  if (!voice || !services) return;
+  if (!services->slot[kServiceSlotVoiceHook])
+    services->slot[kServiceSlotVoiceHook] = reinterpret_cast<TmqFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotTextHook]));
+  voice->slot[kVoiceSlotTextHook] = tmq_AsProc(&VoiceTextHook);
+}
+
+int Stage3() {
+  const char* folder = tmq_port_GetProgramFolder();
+  // The machine scheme comes with the host's scheme search; without it the
+  // common configuration container is read.
+  const int r = tmq_hmi_LoadConfig(folder, "", 0);
+  if (r != 0) {
+    tmq_sys_Log("configuration: load failed (%d) below %s", r, folder);
+    return Fail(kHmiTextConfigBroken);
+  }
+  tmq_sys_Log("configuration: loaded; screen %ux%u, data root %s", tmq_hmi_CfgU16(hmi_cfg::kScreenWidth),
+              tmq_hmi_CfgU16(hmi_cfg::kScreenHeight), tmq_hmi_CfgText(hmi_cfg::kDataRoot));
+  tmq_hml_init();
+  return 1;
+}
+
+int Stage6(TmqContext* context, void* argument) {
+  if (!Deferred()) {
+    const int m = tmq_hmi_MountCustomPackage();
+    tmq_sys_Log("custom package: %d", m);
+    if (m == TMQ_HMI_MOUNT_FAILED) return Fail(kHmiTextIndexFailed);
+  }
+  if (tmq_hmi_CreateDataBlocks(context, static_cast<TmqCreateParams*>(argument)) != 0) {
+    tmq_sys_Log("data blocks: allocation failed");
+    return -1;
+  }
+  return 1;
+}
+
+int Stage8(TmqContext* context, void* argument) {
+  tmq_sys_DefaultLifeCycle(8, context, argument);
+  auto* info = static_cast<TmqWindowInfo*>(argument);
+  if (TmqHmiRuntimeRecord* rt = tmq_hmi_Runtime(); rt && info && info->launcherBlock)
+    std::memcpy(rt->launcherBlock, info->launcherBlock, sizeof(rt->launcherBlock));
+  if (TmqHmiVersionRecord* v = tmq_hmi_Version())
+    std::snprintf(v->programFolder, sizeof(v->programFolder), "%s", tmq_port_GetProgramFolder());
+  return 1;
+}
+
+int Stage11() {
+  const int res = tmq_hmi_OpenStartupResources();
+  tmq_sys_Log("start-up resources: %d", res);
+  // The resource libraries and layer layouts come with the UI package reader;
+  // until then the shell goes on without them.
+  if (Flags() & hmi_cfg::kFlagScreenAtStage11) tmq_hmi_DrawStartupScreen();
+  const char* dataRoot = tmq_hmi_CfgText(hmi_cfg::kDataRoot);
+  tmq_sys_Log("package indexes: %d", tmq_hmi_MountNdzPackages(dataRoot, 0, tmq_hmi_CfgU8(hmi_cfg::kRepairIndexes)));
+  if (Deferred() && tmq_hmi_MountCustomPackage() == TMQ_HMI_MOUNT_FAILED) return Fail(kHmiTextIndexFailed);
+  const int pro = tmq_hmi_MountProPackages();
+  tmq_sys_Log("pro packages: %d", pro);
+  if (pro == TMQ_HMI_MOUNT_FAILED) return Fail(kHmiTextIndexFailed);
+  return 1;
+}
+
+int Stage12() {
+  if (!Deferred()) tmq_sys_Log("string resources: %d", tmq_hmi_OpenStrings());
+  return 1;
+}
+
+int Stage13() {
+  if (tmq_hmi_CfgU8(hmi_cfg::kFontTables) == 0) tmq_port_SetFontMode(5);
+  const int16_t kb = tmq_hmi_CfgI16(hmi_cfg::kPredictionKb);
+  tmq_sys_Log("engine settings: prediction buffer %d bytes", kb ? kb * 1024 : -1);
+  return 1;
+}
+
+int Stage14(void* argument) {
+  auto* r = static_cast<TmqPathRecord*>(argument);
+  if (r && r->fieldLength > 0) {
+    const size_t n = static_cast<size_t>(r->fieldLength);
+    const char* user = tmq_hmi_CfgText(hmi_cfg::kUserRoot);
+    if (r->dataRoot) std::snprintf(r->dataRoot, n, "%s", tmq_hmi_CfgText(hmi_cfg::kDataRoot));
+    if (r->paramFolder) std::snprintf(r->paramFolder, n, "%s%s%s", user, "\\", "NaviParamsFile");
+    if (r->programRoot) std::snprintf(r->programRoot, n, "%s", tmq_hmi_CfgText(hmi_cfg::kProgramRoot));
+    if (r->userDataFolder) std::snprintf(r->userDataFolder, n, "%s%s%s", user, "\\", "NaviParamsFile");
+    if (r->cameraFile) std::snprintf(r->cameraFile, 16, "%s", "vavidede.qvd");
+    if (r->paramsRoot) std::snprintf(r->paramsRoot, n, "%s", user);
+  }
+  const int m = tmq_hmi_MountDataPackages();
+  tmq_sys_Log("data packages: %d", m);
+  if (m == TMQ_HMI_MOUNT_FAILED) return Fail(kHmiTextIndexFailed);
+  TmqHmiVersionRecord* v = tmq_hmi_Version();
+  if (v && v->totalKb == 0) v->totalKb = tmq_hmi_CheckDataPaths();
+  char text[kMapCheckText] = {};
+  if (tmq_hmi_CheckMapFiles(text, sizeof(text), nullptr, kVoiceDataRequired) == TMQ_HMI_MAP_FILES_MISSING) {
+    char caption[16];
+    tmq_hmi_ToGbk(kHmiTextCaption, caption, sizeof(caption));
+    tmq_sys_MessageBox(nullptr, text, caption, 0);
+    return -1;
+  }
+  if (!(Flags() & hmi_cfg::kFlagScreenAtStage11)) tmq_hmi_DrawStartupScreen();
+  return 1;
+}
+
+int Stage15(void* argument) {
+  TmqHmiVersionRecord* v = tmq_hmi_Version();
+  if (!v) return 1;
+  std::memset(v->patchVersion, 0, sizeof(v->patchVersion));
+  v->patchCount = v->patchSize = 0;
+  tmq_hmi_ReadVersionFile("patches.ver", v->patchVersion, &v->patchCount, &v->patchSize);
+  v->totalKb += static_cast<uint32_t>(v->patchSize) >> 10;
+  if (auto* word = static_cast<int32_t*>(argument))
+    *word = v->patchCount > 0 && std::memcmp(v->patchVersion, v->dataVersion, 7) == 0 ? 0 : 1;
+  tmq_sys_Log("patch level: version \"%s\", %d patches", v->patchVersion, v->patchCount);
+  return 1;
+}
+
+int Stage16() {
+  if (TmqPortApi* port = Port(); port && port->setScreenSize)
+    port->setScreenSize(tmq_hmi_CfgU16(hmi_cfg::kScreenWidth), tmq_hmi_CfgU16(hmi_cfg::kScreenHeight));
+  if (auto hook = reinterpret_cast<HookFn>(tmq_hmi_Hook(51))) hook();
+  return 1;
+}
+
+int Stage17(TmqContext* context, void* argument) {
+  uint8_t* s = tmq_hmi_Settings();
+  TmqHmiGlRecord* gl = tmq_hmi_Gl();
+  if (!s || !gl || s[hmi_set::kStartupState] == 2) return 1;
+  s[hmi_set::kTransitionEffects] = 0;
+  gl->ready = 0;
+  if (tmq_hmi_CfgU8(hmi_cfg::kGlLevel) < 2) {
+    tmq_sys_Log("GL: not configured; software rendering");
+    return 1;
+  }
+  if (tmq_hmi_StartGl(context, reinterpret_cast<TmqGlInitFn>(argument)) != 0) {
+    tmq_sys_Log("GL: renderer not started; software rendering");
+    return 1;
+  }
+  if (!tmq_hmi_AllocGlSurface(&tmq_sys_Alloc, tmq_hmi_CfgU16(hmi_cfg::kScreenWidth),
+                              tmq_hmi_CfgU16(hmi_cfg::kScreenHeight)))
+    tmq_sys_Log("GL: no memory for the surface; the GL surface stays off");
+  return 1;
+}
+
+void DeferredLoads() {
+  tmq_hmi_FilterSettingsMenu();
+}
+
+int CheckMapParts() {
+  auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
+  if (!base || !base->readFolderMapParts || !base->readFolderMapHeader) return 0;
+  auto* buffer = static_cast<uint8_t*>(tmq_sys_Alloc(kMapPartsBuffer));
+  if (!buffer) return 0;
+  static const char* folder;
+  static uint8_t* record;
+  folder = tmq_hmi_CfgText(hmi_cfg::kDataRoot);
+  record = buffer;
+  const int count = reinterpret_cast<ReadPartsFn>(base->readFolderMapParts)(buffer, kMapPartsWork, folder);
+  static ReadHeaderFn header;
+  header = reinterpret_cast<ReadHeaderFn>(base->readFolderMapHeader);
+  const int r = tmq_hmi_CheckMapParts(count, [](int i, char name[64]) { return header(record, folder, i, name, 64); });
+  tmq_sys_Free(buffer);
+  return r;
+}
+
+int Stage19() {
+  TmqHmiVersionRecord* v = tmq_hmi_Version();
+  uint8_t* s = tmq_hmi_Settings();
+  if (!v || !s) return 1;
+  char camera[TMQ_VERSION_TEXT] = {};
+  if (tmq_hmi_ReadVersionFile("camera.ver", camera, &v->cameraCount, &v->cameraSize) > 0)
+    v->keptCameraVersion = static_cast<int32_t>(std::strtol(camera, nullptr, 10));
+  tmq_hmi_ReadVersionFile("closure.ver", v->closureVersion, &v->closureCount, &v->closureSize);
+  v->totalKb += static_cast<uint32_t>(v->closureSize) >> 10;
+  if (auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE); base && base->getSystemInfo)
+    base->getSystemInfo(2, v->systemInfo);
+  tmq_hmi_CompareDataVersions();
+  if (!Deferred()) DeferredLoads();
+  if (s[hmi_set::kStartupState] != 0 && tmq_hmi_CfgU8(hmi_cfg::kMapPartCheck)) {
+    if (CheckMapParts() != 0) {
+      s[hmi_set::kStartupState] = 2;
+      tmq_sys_Log("map-part check failed: only the exit dialog runs");
+      return 1;
+    }
+    s[hmi_set::kStartupState] = 0;
+  }
+  tmq_hmi_ClearRouteOption();
+  if (TmqHmiRuntimeRecord* rt = tmq_hmi_Runtime()) {
+    std::memset(rt->trackBytes, 0, sizeof(rt->trackBytes));
+    std::memset(rt->trackRecord, 0, sizeof(rt->trackRecord));
+  }
+  tmq_hmi_ApplyInputParams();
+  if (rd_u32(s + hmi_set::kDataDate) == 0) wr_u32(s + hmi_set::kDataDate, kDefaultDataDate);
+  const uint32_t date = rd_u32(s + hmi_set::kDataDate);
+  tmq_sys_Log("data date %u-%02u-%02u; data size %u KB; update code %u", date / 10000, date / 100 % 100, date % 100,
+              v->totalKb, v->updateCode);
+  return 1;
+}
+
+int Stage20(TmqContext*, void*) {
+  tmq_hmi_OpenStrings();
+  if (StartupState() == 2) {
+    tmq_sys_SetStartupNotice("The data set failed its check: only the exit dialog D0 runs.");
+    tmq_sys_PageRedraw(1);
+    return 1;
+  }
+  const uint8_t period = tmq_hmi_CfgU8(hmi_cfg::kTimerPeriod);
+  TmqPortApi* port = Port();
+  if (period && port && port->setTimer) port->setTimer(tmq_sys_GetMainWindow(), kTimerId, period * 1000u, nullptr);
+  TmqHmiRuntimeRecord* rt = tmq_hmi_Runtime();
+  if (rt) rt->firstPage = 1;
+  tmq_sys_BroadcastState(1);
+  if (tmq_hmi_CfgU8(hmi_cfg::kWidgetLog)) tmq_hmi_WriteWidgetLog();
+  uint8_t* s = tmq_hmi_Settings();
+  if (s && s[hmi_set::kStartCounter] < 3) {
+    ++s[hmi_set::kStartCounter];
+    if (rt) rt->firstStarts = 1;
+  }
+  if (rt) rt->firstPage = 2;
+  // The map page A1 comes with the page manager; until then the start-up page
+  // shows the state of the start-up.
+  const char16_t* title = tmq_hmi_StartupText(0, 0);
+  char note[256];
+  std::snprintf(note, sizeof(note), "Start-up complete%s%s. No pages are installed yet: the map page A1 cannot open.",
+                title && title[0] ? ": " : "", title ? plat::utf16_to_utf8(title).c_str() : "");
+  tmq_sys_SetStartupNotice(note);
+  tmq_sys_Log("%s", note);
+  tmq_sys_PageRedraw(1);
+  if (Deferred()) DeferredLoads();
+  return 1;
+}
+
+int Stage21() {
+  TmqPortApi* port = Port();
+  if (port && port->killTimer) port->killTimer(tmq_sys_GetMainWindow(), 0, kTimerId);
+  tmq_hmi_CloseStrings();
+  return 1;
+}
+
+int Stage22(TmqContext* context, void* argument) {
+  tmq_hmi_CloseStartupResources();
+  tmq_pic_Close();
+  tmq_hmi_UnloadGl();
+  tmq_sys_DefaultLifeCycle(22, context, argument);  // end broadcast, plug-in unloaded
+  tmq_hmi_FreeDataBlocks(context);
+  return 1;
+}
+
+}  // namespace
+
+int tmq_hmi_AllocGlSurface(void* (*alloc)(size_t), int width, int height) {
+  TmqHmiGlRecord* gl = tmq_hmi_Gl();
+  uint8_t* s = tmq_hmi_Settings();
+  if (!gl || !s || !alloc || width <= 0 || height <= 0) return 0;
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  auto* surface = static_cast<uint8_t*>(alloc(w * h * 4));
+  // The record is marked ready only with a surface behind it.
+  if (!surface) return 0;
+  gl->surface = surface;
+  gl->surfaceCopy = surface + w * h * 2;
+  gl->ready = 1;
+  s[hmi_set::kTransitionEffects] = 1;
+  return 1;
+}
+
+int tmq_hmi_ClearRouteOption() {
+  // The route-planning option record (slots 7 and 8) comes with route planning.
+  return 0;
+}
+
+int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
+  if (stage < 0 || stage > 22) return 0;
+  switch (stage) {
+    case 3: return Stage3();
+    case 4: case 5: case 10: return tmq_sys_DefaultLifeCycle(stage, context, argument);
+    case 7:
+      tmq_sys_DefaultLifeCycle(7, context, argument);  // broadcasts registered, start announced
+      InstallVoiceTextHook();
+      return 1;
+    case 6: return Stage6(context, argument);
+    case 8: return Stage8(context, argument);
+    case 11: return Stage11();
+    case 12: return Stage12();
+    case 13: return Stage13();
+    case 14: return Stage14(argument);
+    case 15: return Stage15(argument);
+    case 16: return Stage16();
+    case 17: return Stage17(context, argument);
+    case 18:
+      tmq_sys_Log("help layout: %d", tmq_hmi_LoadHelpConfig());
+      return 1;
+    case 19: return Stage19();
+    case 20: return Stage20(context, argument);
+    case 21: return Stage21();
+    case 22: return Stage22(context, argument);
+    default: return 1;
+  }
+}
+
+bool tmq_hmi_ProgressCells(int step, int flags, int* first, int* end) {
+  if (step == 12) step = 11;
+  if (flags & hmi_cfg::kFlagScreenAtStage11) {
+    if (step == 0) {
+      *first = 0;
+      *end = 1;
+      return true;
+    }
+    *first = (step - 1) * 4;
+    *end = step == 11 ? 44 : step * 4;
+    return true;
+  }
+  if (step == 4) {
+    *first = 0;
+    *end = 1;
+    return true;
+  }
+  if (step < 4) return false;
+  *first = static_cast<int>((step - 5) * 5.5);
+  *end = step == 11 ? 44 : static_cast<int>((step - 4) * 5.5);
+  return true;
+}
+
+void tmq_hmi_OnStartProgress(int step, TmqContext* context, void* argument) {
+  if (tmq_hmi_CfgI16(hmi_cfg::kProgressX) == 0 && tmq_hmi_CfgI16(hmi_cfg::kProgressY) == 0) {
+    const uint8_t delay = tmq_hmi_CfgU8(hmi_cfg::kStartupDelay);
+    if (delay > 0) tmq_port_Sleep(delay);
+    return;
+  }
+  (void)context;
+  (void)argument;
+  int first = 0, end = 0;
+  if (tmq_hmi_ProgressCells(step, Flags(), &first, &end)) tmq_hmi_DrawProgress(first, end);
+}
+
+void tmq_hmi_InstallShell() {
+  TmqStartupLinks* l = tmq_sys_StartupLinks();
+  l->lifeCycle = &tmq_hmi_OnLifeCycle;
+  l->progress = &tmq_hmi_OnStartProgress;
+  l->freeConfig = &tmq_hmi_FreeConfig;
+  l->config = &ConfigLink;
+  l->pluginHook = &HookLink;
+  l->startupState = &StartupStateLink;
+}

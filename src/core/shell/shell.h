@@ -1,0 +1,159 @@
+// The HMI start-up shell: the engine's own party in the start-up stage
+// protocol and what it brings up - the configuration record, the HMI data
+// blocks and service tables, the data packages, the start-up resources and
+// progress screen, the GL renderer configuration, the string resources and
+// version texts, the HMI callbacks and date services, the data update
+// comparison and settings-menu filter, and the small shell services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/context.h"
+#include "core/shell/config_fields.h"
+#include "core/shell/hmi_blocks.h"
+#include "core/shell/hmi_config.h"
+
+struct TmqHmlFile;
+
+// ---- life cycle (installs itself into the start-up's links) ----
+int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument);
+void tmq_hmi_OnStartProgress(int step, TmqContext* context, void* argument);
+// Puts the shell's life-cycle party, progress callback and configuration into
+// the start-up's links table.
+void tmq_hmi_InstallShell();
+// The cells a progress step draws ([first, end)); false when it draws none.
+bool tmq_hmi_ProgressCells(int step, int flags, int* first, int* end);
+int tmq_hmi_ClearRouteOption();
+// The GL surface of stage 17 (width x height x 4 bytes, two halves): the
+// ready flag and the transition effects are set only once it is allocated.
+// 1 when the surface exists.
+int tmq_hmi_AllocGlSurface(void* (*alloc)(size_t), int width, int height);
+
+// Message texts of the start-up (UTF-8 here; shown as GBK).
+extern const char kHmiTextConfigBroken[];
+extern const char kHmiTextIndexFailed[];
+extern const char kHmiTextResourcesMissing[];
+extern const char kHmiTextCaption[];
+
+// ---- packages and data-file checks ----
+enum : int {
+  TMQ_HMI_MOUNT_FAILED = 14,
+  TMQ_HMI_MAP_FILES_MISSING = 15,
+};
+int tmq_hmi_MountPackage(const char* package, const char* companion, int repair);
+int tmq_hmi_MountNdzPackages(const char* folder, int nvddMode, int repair);
+int tmq_hmi_MountCustomPackage();
+int tmq_hmi_MountProPackages();
+int tmq_hmi_MountDataPackages();
+int tmq_hmi_CheckFilePresent(const char* folder, const char* name);
+// 0, or 15 with the GBK message in text and the missing file's name. Without
+// voiceData only the map file is required (the camera table, voice package and
+// speech dictionary are logged when missing).
+int tmq_hmi_CheckMapFiles(char* text, int capacity, const char** missing = nullptr, bool voiceData = true);
+bool tmq_hmi_IsMapFileName(const char* name);
+uint32_t tmq_hmi_CheckDataPaths();
+
+// ---- start-up resources and progress screen ----
+enum : int {
+  TMQ_HMI_RES_OK = 0,
+  TMQ_HMI_RES_MISSING = 2,
+  TMQ_HMI_RES_SIZE = 3,
+  TMQ_HMI_RES_TABLE = 4,
+};
+int tmq_hmi_OpenStartupResources();
+// Opens the start-up resource file at path with the display resource set.
+int tmq_hmi_OpenStartupResourcesAt(const char* path, int resourceSet);
+int tmq_hmi_CloseStartupResources();
+int tmq_hmi_GetStartupPicture(int32_t* record, int index);
+int tmq_hmi_DrawStartupPicture(int x, int y, int descriptor);
+void tmq_hmi_DrawStartupScreen();
+int tmq_hmi_DrawWarningBackground();
+void tmq_hmi_DrawProgress(int first, int end);
+// The start-up texts (record 0..3, text 0 or 1), UTF-16, or null.
+const char16_t* tmq_hmi_StartupText(int record, int text);
+
+// ---- GL renderer configuration ----
+using TmqGlInitFn = int (*)(intptr_t coreWord, int (*request)(void*), TmqContext* context, void* glRecord);
+int tmq_hmi_StartGl(TmqContext* context, TmqGlInitFn coreInit);
+int tmq_hmi_LoadGlWrapper(TmqContext* context, TmqGlInitFn coreInit);
+int tmq_hmi_ReadGlConfig();
+// The GL configuration from memory into the GL record (1 read, 0 refused).
+int tmq_hmi_ParseGlConfig(const uint8_t* data, size_t size, TmqHmiGlRecord* gl);
+int tmq_hmi_GlSurfaceRequest(void* request);
+int tmq_hmi_SetupGlView();
+void tmq_hmi_UnloadGl();
+// The wrapper library name a GL configuration may name: a plain file name
+// from the fixed list, found in the program folder; false for anything else.
+bool tmq_hmi_GlWrapperAllowed(const char16_t* name, char* hostName, int capacity);
+
+// ---- strings, version texts, help layout ----
+int tmq_hmi_OpenStrings();
+int tmq_hmi_CloseStrings();
+const char16_t* tmq_hmi_LoadString(int number);
+int tmq_hmi_ReadVersionFile(const char* name, char* version, int32_t* count, int32_t* size);
+int tmq_hmi_ParseVersionLine(const char* line, char* version, int32_t* count, int32_t* size);
+int tmq_hmi_CompareVersion(const char* a, const char* b, int length);
+// The GBK text of a file from its second line up to the first "#" (at most
+// size-2 bytes) as UTF-16 in buffer (size units); its length in characters.
+int tmq_hmi_ReadTextAfterHeader(const char* path, char16_t* buffer, int size);
+int tmq_hmi_LoadHelpConfig();
+int tmq_hmi_ParseHelpConfig(const char* text, size_t size, TmqHelpTip* tips, int capacity);
+int tmq_hmi_PlaceHelpTip(int textWidth, int textHeight, int fontSize, const int32_t target[4],
+                         const TmqHelpTip* tips, int count, int screenW, int screenH, int32_t out[4]);
+// Inserts "%d" of number right after the occurrence-th "经由地" (GBK) of text,
+// within capacity bytes; false when it would not fit or there is no such place.
+bool tmq_hmi_InsertViaNumber(char* text, int capacity, int occurrence, int number);
+// Via-point source of the via-point texts (route planning slot 30): the
+// indexes of the route's via points, answers their count.
+using TmqViaPointsFn = int (*)(int32_t* indexes, int capacity);
+void tmq_hmi_SetViaPointSource(TmqViaPointsFn fn);
+int tmq_hmi_OpenStringsAt(const char* path);
+
+// ---- HMI callbacks, module settings, dates ----
+int tmq_hmi_DaysInMonth(int year, int month);
+void tmq_hmi_AddMonthsToYearMonth(int* year, int* month, int months);
+void tmq_hmi_AddDays(int* year, int* month, int* day, int days);
+void tmq_hmi_AddHours(int* year, int* month, int* day, int* hour, int hours);
+void tmq_hmi_PreviousDay(int* year, int* month, int* day);
+// Date-time record: year, month, day of week, day, hour, minute, second, ms.
+int tmq_hmi_AdjustTimeRecord(uint16_t* record);
+// Computes the time to set from a GPS time (mode of configuration byte 506);
+// answers 0 and the record to set, or 1 when nothing is to be set.
+int tmq_hmi_GpsTimeToSet(uint8_t mode, const uint16_t* gps, const uint16_t* now, uint16_t* out);
+int tmq_hmi_SetSystemTimeFromGps(const uint16_t* time);
+int tmq_hmi_GetDefaultValue(int kind, int index);
+int tmq_hmi_GetDefaultValueBuiltIn(int kind, int index);
+int tmq_hmi_FileExists(const char16_t* path);
+int tmq_hmi_OnRouteEvent(int event, uint32_t* flags);
+void tmq_hmi_ReplaceColour(uint16_t* pixels, int count);
+// Stage 19: the host record's input parameters from the configuration; 1 when set.
+int tmq_hmi_ApplyInputParams();
+// The page manager's background test: plug-in hook 14 first.
+int tmq_hmi_CheckBackgroundHook();
+
+// ---- data update comparison, map parts, settings menu ----
+void tmq_hmi_CompareDataVersions();
+using TmqMapPartReadFn = int (*)(int index, char name[64]);
+int tmq_hmi_CheckMapParts(int count, TmqMapPartReadFn read);
+void tmq_hmi_FilterSettingsMenu();
+void tmq_hmi_FilterSettingsOptions();
+int tmq_hmi_SettingsItemCount();
+int tmq_hmi_SettingsItemNumber(int row);
+int tmq_hmi_SettingsOptionCount();
+int tmq_hmi_SettingsOptionNumber(int row);
+
+// ---- shell services ----
+int tmq_hmi_IsMapPageOnTop();
+intptr_t tmq_hmi_PassThrough(intptr_t value);
+int tmq_hmi_WriteWidgetLog();
+
+// ---- helpers ----
+// A slot of a module's interface table, or null while the module is a stand-in.
+using TmqProc = void (*)();
+TmqProc tmq_hmi_ModuleSlot(TmqProc slot);
+// Opens a file for reading: members of mounted packages first, then the file.
+TmqHmlFile* tmq_hmi_OpenResource(const char* path);
+// UTF-8 text to GBK within capacity bytes (always terminated).
+void tmq_hmi_ToGbk(const char* utf8, char* out, int capacity);
+int tmq_hmi_ShowMessage(const char* utf8Text);

@@ -1,0 +1,96 @@
+// The HMI data blocks: directory, sizes, service tables and the thematic buffer.
+#include <cstring>
+
+#include "core/port_api.h"
+#include "shell_fixture.h"
+#include "util/byte_io.h"
+
+namespace shelltest {
+namespace {
+
+using BlocksTest = ShellTest;
+
+TEST_F(BlocksTest, DirectoryMapsEveryBlockNumber) {
+  Boot();
+  int pluginState = 0;
+  ctx_->pluginState = &pluginState;
+  EXPECT_EQ(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_CONFIG), tmq_hmi_Config());
+  EXPECT_EQ(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_EMPTY), nullptr);
+  EXPECT_EQ(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_PLUGIN_STATE), &pluginState);
+  EXPECT_EQ(tmq_hmi_GetDataBlock(ctx_, 0), nullptr);
+  EXPECT_EQ(tmq_hmi_GetDataBlock(ctx_, 13), nullptr);
+  // Blocks 8, 9 and 10 are the tenth, eighth and ninth table entries.
+  void** table = ctx_->hmiBlocks->table;
+  EXPECT_EQ(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_STRINGS), table[9]);
+  EXPECT_EQ(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_HOOKS), table[7]);
+  EXPECT_EQ(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_OUTSIDE), table[8]);
+  EXPECT_EQ(ctx_->hmiBlocks->accessor, &tmq_hmi_GetDataBlock);
+  ctx_->pluginState = nullptr;
+  // Every entry the shell uses exists; the 588-byte record only on request.
+  void** state = tmq_hmi_State();
+  for (int e : {0, 1, 2, 7, 8, 9, 10, 11, 476}) EXPECT_NE(state[e], nullptr) << e;
+  EXPECT_EQ(state[TMQ_HMI_ENTRY_EXTRA], nullptr);
+  auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_SERVICES));
+  EXPECT_EQ(services->slot[29], reinterpret_cast<TmqFn>(&tmq_hmi_GetStartupPicture));
+  EXPECT_EQ(services->slot[40], reinterpret_cast<TmqFn>(&tmq_hmi_LoadString));
+  EXPECT_EQ(services->slot[63], nullptr);
+  EXPECT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);
+  EXPECT_EQ(ctx_->hmiBlocks, nullptr);
+  EXPECT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);  // nothing to free
+}
+
+TEST_F(BlocksTest, SizeFollowsTheConfiguration) {
+  std::vector<uint8_t> c(hmi_cfg::kRecordSize, 0);
+  wr_u16(c.data() + hmi_cfg::kScreenWidth, 800);
+  wr_u16(c.data() + hmi_cfg::kScreenHeight, 480);
+  const size_t base = tmq_hmi_DataBlocksSize(c.data(), 0);
+  // Picture area: 800 x 480 / 2 + 73,796 - 6,400 with no extra KB.
+  EXPECT_EQ(base, 98832u - 588u + 192000u + 73796u - 6400u);
+  c[hmi_cfg::kExtraHmiBlock] = 1;
+  EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0), base + 588);
+  wr_u16(c.data() + hmi_cfg::kExtraConfigArea, 1);
+  EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0), base + 588 + 1648);
+  EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 100), base + 588 + 1648 + 100);
+  EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0x100000), base + 588 + 1648);  // out of range: left out
+  wr_i16(c.data() + hmi_cfg::kPictureExtraKb, 10);
+  EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0), base + 588 + 1648 + 10240 + 6400);
+}
+
+TEST_F(BlocksTest, CreationParametersFromTheConfiguration) {
+  Boot("multi_route 1\ngl_level 2\nextra_hmi_block 1\nmap_edition 2\naddress_book_capacity 321\n"
+       "engine_memory 2000\n");
+  EXPECT_EQ(params_.addressBookCapacity, 321);
+  EXPECT_EQ(params_.dataHeapSize, 2000u * 1024u);
+  EXPECT_EQ(params_.screenWidth, 800);
+  EXPECT_NE(params_.createFlags & (1u << 19), 0u);
+  EXPECT_EQ(params_.createFlags & (1u << 24), 0u);
+  EXPECT_NE(params_.createFlags & (1u << 25), 0u);
+  EXPECT_EQ(params_.createFlags & 3u, 1u);
+  EXPECT_EQ(params_.displayFlags & 0xFFu, uint32_t('b'));
+  EXPECT_NE(tmq_hmi_State()[TMQ_HMI_ENTRY_EXTRA], nullptr);
+  EXPECT_EQ(params_.unitIdText, tmq_hmi_Version()->unitId);
+}
+
+// The thematic buffer is optional: a failed allocation leaves it absent and
+// the blocks usable.
+TEST_F(BlocksTest, ThematicBufferAllocationFailureIsHandled) {
+  ASSERT_EQ(LoadConfigText(BaseConfig("thematic_data 1\n")), 0);
+  tmq_hc_InitCreateParams(&params_);
+  g_failIn = 2;  // the blocks succeed, the thematic buffer fails
+  ASSERT_EQ(tmq_hmi_CreateDataBlocks(ctx_, &params_), 0);
+  EXPECT_EQ(tmq_hmi_Runtime()->thematicBuffer, nullptr);
+  EXPECT_EQ(tmq_hmi_Runtime()->thematicSize, 0u);
+  ASSERT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);
+  g_failIn = 0;
+  ASSERT_EQ(tmq_hmi_CreateDataBlocks(ctx_, &params_), 0);
+  ASSERT_NE(tmq_hmi_Runtime()->thematicBuffer, nullptr);
+  EXPECT_EQ(tmq_hmi_Runtime()->thematicBuffer[tmq_hmi_Runtime()->thematicSize - 1], 0);
+  // The blocks themselves failing fails the stage.
+  ASSERT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);
+  g_failIn = 1;
+  EXPECT_EQ(tmq_hmi_CreateDataBlocks(ctx_, &params_), -1);
+  EXPECT_EQ(ctx_->hmiBlocks, nullptr);
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,135 @@
+// The GL configuration file and the choice of the GL wrapper library.
+#include <cstring>
+
+#include "core/startup/startup.h"
+#include "shell_fixture.h"
+#include "util/byte_io.h"
+
+namespace shelltest {
+namespace {
+
+std::vector<uint8_t> GlFile(const char16_t* wrapper, const std::string& lines) {
+  std::vector<uint8_t> f(124 + 2 * 4, 0);
+  wr_u32(f.data(), 0xEF9037C3u);
+  wr_u32(f.data() + 20, 104);
+  f[24] = 1;
+  f[39] = 2;  // array 2
+  f[40] = 1;  // array 1
+  f[53] = 1;  // array 6
+  f[44] = 1;  // float group 1
+  f[47] = 1;  // float group 4
+  f[51] = 7;
+  f[52] = 9;
+  for (int i = 0; wrapper[i] && i < 19; ++i) wr_u16(f.data() + 84 + 2 * i, wrapper[i]);
+  for (int i = 0; i < 4; ++i) wr_u16(f.data() + 124 + 2 * i, static_cast<uint16_t>(100 + i));
+  f.insert(f.end(), lines.begin(), lines.end());
+  return f;
+}
+
+const char kLines[] = "1 2 3 4 5 6\n0.5 0.25 -1 0 0 8\n";
+
+TEST(GlConfig, FileIsReadIntoTheGlRecord) {
+  TmqHmiGlRecord gl{};
+  std::vector<uint8_t> f = GlFile(u"qgl.dll", kLines);
+  ASSERT_EQ(tmq_hmi_ParseGlConfig(f.data(), f.size(), &gl), 1);
+  ASSERT_NE(gl.arrays[0], nullptr);  // array 1: one element, first in the file
+  EXPECT_EQ(gl.arrays[0][0], 100);
+  EXPECT_EQ(gl.arrays[1][0], 101);  // array 2: two elements
+  EXPECT_EQ(gl.arrays[1][1], 102);
+  EXPECT_EQ(gl.arrays[5][0], 103);  // array 6
+  EXPECT_EQ(gl.arrays[2], nullptr);
+  ASSERT_NE(gl.groups[0], nullptr);
+  EXPECT_FLOAT_EQ(gl.groups[0][5], 6.0f);
+  EXPECT_FLOAT_EQ(gl.groups[0][8], 1.0f);
+  EXPECT_FLOAT_EQ(gl.groups[3][1], 0.25f);
+  EXPECT_EQ(gl.fileRecord[51 - 20], 7);
+  tmq_sys_Free(gl.block);
+}
+
+TEST(GlConfig, DamagedFilesLeaveSoftwareRendering) {
+  const std::vector<uint8_t> good = GlFile(u"qgl.dll", kLines);
+  struct Case {
+    const char* what;
+    size_t keep;
+    int offset;
+    uint8_t value;
+  } cases[] = {
+      {"123 bytes", 123, -1, 0},      {"wrong magic", 0, 0, 0x00},     {"record size", 0, 20, 103},
+      {"version", 0, 24, 2},          {"arrays past the end", 126, -1, 0},
+      {"missing float line", good.size() - 12, -1, 0}, {"huge array counts", 0, 39, 255},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> f = good;
+    if (c.offset >= 0) f[static_cast<size_t>(c.offset)] = c.value;
+    if (c.keep) f.resize(c.keep);
+    TmqHmiGlRecord gl{};
+    EXPECT_EQ(tmq_hmi_ParseGlConfig(f.data(), f.size(), &gl), 0) << c.what;
+    EXPECT_EQ(gl.block, nullptr) << c.what;
+  }
+}
+
+// The file names the wrapper library; only a plain name of the fixed list is
+// loaded, and only from the program folder.
+TEST(GlConfig, OnlyListedWrapperNamesAreLoaded) {
+  struct Case {
+    const char16_t* name;
+    const char* expected;  // null: refused
+  } cases[] = {
+      {u"qgl.dll", "qgl.dll"},
+      {u"QGL.DLL", "qgl.dll"},
+      {u"libqgl.so", "libqgl.so"},
+      {u"evil.dll", nullptr},
+      {u"../qgl.dll", nullptr},
+      {u"\\Windows\\qgl.dll", nullptr},
+      {u"/usr/lib/libqgl.so", nullptr},
+      {u"C:qgl.dll", nullptr},
+      {u"qgl.dll.so", nullptr},
+      {u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[64] = {};
+    const bool ok = tmq_hmi_GlWrapperAllowed(c.name, out, sizeof(out));
+    EXPECT_EQ(ok, c.expected != nullptr) << out;
+    if (c.expected) {
+      EXPECT_STREQ(out, c.expected);
+    }
+  }
+}
+
+using GlStartTest = ShellTest;
+
+TEST_F(GlStartTest, StartFailsOverToSoftwareRendering) {
+  Boot("gl_level 1\n");
+  EXPECT_EQ(tmq_hmi_StartGl(ctx_, nullptr), -1);  // GL level 1: no file read
+  tmq_hmi_FreeDataBlocks(ctx_);
+  tmq_hmi_FreeConfig();
+  Boot("gl_level 2\n");
+  // A configuration naming a library outside the list: nothing is loaded.
+  WriteBytes(dir_ + "/Navi3DCfg.dll", GlFile(u"evil.dll", kLines));
+  EXPECT_EQ(tmq_hmi_StartGl(ctx_, nullptr), 1);
+  EXPECT_EQ(tmq_hmi_Gl()->library, nullptr);
+  EXPECT_EQ(tmq_hmi_Gl()->block, nullptr);
+  EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kGlActive], 0);
+}
+
+void* FailingAlloc(size_t) { return nullptr; }
+
+// The GL surface record is marked ready only once its surface exists.
+TEST_F(GlStartTest, ReadyFlagOnlyWithASurface) {
+  Boot();
+  TmqHmiGlRecord* gl = tmq_hmi_Gl();
+  EXPECT_EQ(tmq_hmi_AllocGlSurface(&FailingAlloc, 800, 480), 0);
+  EXPECT_EQ(gl->ready, 0);
+  EXPECT_EQ(gl->surface, nullptr);
+  EXPECT_EQ(gl->surfaceCopy, nullptr);
+  EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kTransitionEffects], 0);
+  ASSERT_EQ(tmq_hmi_AllocGlSurface(&tmq_sys_Alloc, 800, 480), 1);
+  EXPECT_EQ(gl->ready, 1);
+  EXPECT_EQ(gl->surfaceCopy, gl->surface + 800 * 480 * 2);
+  EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kTransitionEffects], 1);
+  tmq_hmi_UnloadGl();
+  EXPECT_EQ(gl->surface, nullptr);
+}
+
+}  // namespace
+}  // namespace shelltest

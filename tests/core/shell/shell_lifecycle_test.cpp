@@ -1,0 +1,136 @@
+// The shell's answers to the life-cycle stages.
+#include <cstring>
+
+#include "core/core_block.h"
+#include "core/startup/links.h"
+#include "core/startup/startup.h"
+#include "platform/config.h"
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+std::u16string Wide(const char* utf8) { return plat::utf8_to_utf16(utf8); }
+
+TEST(LifeCycle, StagesOutsideTheProtocolAnswerZero) {
+  for (int stage : {-2013, -1, 23, 1000}) EXPECT_EQ(tmq_hmi_OnLifeCycle(stage, nullptr, nullptr), 0) << stage;
+  for (int stage : {0, 1, 2, 9}) EXPECT_EQ(tmq_hmi_OnLifeCycle(stage, nullptr, nullptr), 1) << stage;
+}
+
+// Without a configuration container the start-up stops at stage 3 with the
+// failure box, and the run ends cleanly.
+TEST(LifeCycle, MissingConfigurationShowsTheFailureBoxAndEndsTheRun) {
+  tmq_hc_ResetContextForTests();
+  tmq_sys_ResetInstanceForTests();
+  tmq_sys_ResetStartupLinks();
+  plat::msgbox_set_headless(true);
+  plat::msgbox_clear_records();
+  tmq_hmi_InstallShell();
+  TmqStartupLinks* links = tmq_sys_StartupLinks();
+  EXPECT_EQ(tmq_sys_Run(nullptr, tmq_hc_GetContext(), 0, links->progress, links->lifeCycle), 0);
+  const auto boxes = plat::msgbox_records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Wide(kHmiTextConfigBroken));
+  EXPECT_EQ(boxes[0].caption, Wide(kHmiTextCaption));
+  EXPECT_EQ(tmq_hc_GetContext()->core, nullptr);
+  tmq_hmi_FreeConfig();
+  tmq_sys_ResetStartupLinks();
+  tmq_sys_ResetInstanceForTests();
+  tmq_hc_ResetContextForTests();
+}
+
+using LifeCycleStages = ShellTest;
+
+TEST_F(LifeCycleStages, PathsPatchLevelAndBlockedFirstPage) {
+  Boot("user_root \"\\NaviUser\"\n");
+  char fields[6][128] = {};
+  char camera[16] = {};
+  TmqPathRecord r{};
+  r.fieldLength = 128;
+  r.dataRoot = fields[0];
+  r.programRoot = fields[1];
+  r.paramFolder = fields[2];
+  r.userDataFolder = fields[3];
+  r.paramsRoot = fields[4];
+  r.cameraFile = camera;
+  // The map file is there; the voice data is not built yet and does not stop the start-up.
+  WriteText(dir_ + "/navimap.qvd", "x");
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(14, ctx_, &r), 1);
+  EXPECT_EQ(std::string(fields[0]), dir_);
+  EXPECT_EQ(std::string(fields[2]), "\\NaviUser\\NaviParamsFile");
+  EXPECT_EQ(std::string(fields[4]), "\\NaviUser");
+  EXPECT_STREQ(camera, "vavidede.qvd");
+  // Without the map file the start-up stops with the check's text.
+  std::filesystem::remove(dir_ + "/navimap.qvd");
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(14, ctx_, &r), -1);
+  ASSERT_FALSE(plat::msgbox_records().empty());
+  EXPECT_EQ(plat::msgbox_records().back().text, Wide("地图文件不匹配,系统不能正常运行！"));
+
+  // Patch level: a patch of the data version with a count lets the core open
+  // the extra POI set (word 0).
+  WriteText(dir_ + "/patches.ver", "1512A01,2,4096,\n");
+  std::strcpy(tmq_hmi_Version()->dataVersion, "1512A01");
+  int32_t word = 1;
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(15, ctx_, &word), 1);
+  EXPECT_EQ(word, 0);
+  EXPECT_EQ(tmq_hmi_Version()->patchCount, 2);
+  EXPECT_EQ(tmq_hmi_Version()->totalKb, 4u);
+
+  tmq_hmi_Settings()[hmi_set::kStartupState] = 2;
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
+  EXPECT_NE(tmq_sys_StartupNotice().find("D0"), std::string::npos);
+}
+
+TEST_F(LifeCycleStages, DataDateDefaultsAndStage17WithoutGl) {
+  Boot();
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(19, ctx_, nullptr), 1);
+  const uint8_t* s = tmq_hmi_Settings();
+  EXPECT_EQ(s[hmi_set::kDataDate] | s[hmi_set::kDataDate + 1] << 8 | s[hmi_set::kDataDate + 2] << 16 |
+                s[hmi_set::kDataDate + 3] << 24,
+            20151201);
+  EXPECT_GT(tmq_hmi_SettingsItemCount(), 0);  // the menu filter ran
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(17, ctx_, nullptr), 1);
+  EXPECT_EQ(tmq_hmi_Gl()->ready, 0);
+  EXPECT_EQ(tmq_hmi_Gl()->surface, nullptr);
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(LifeCycleStages, InputParametersFromTheConfiguration) {
+  Boot("map_dragging 1\n@472 i16 7\n@474 i16 3\n@1202 i16 0\n@1232 i16 450\n");
+  std::vector<uint8_t> host(tmq_sys_GetHostAppSize(), 0);
+  ctx_->hostApp = reinterpret_cast<TmqHostApp*>(host.data());
+  ASSERT_EQ(tmq_hmi_ApplyInputParams(), 1);
+  TmqInputParams p{};
+  ASSERT_EQ(tmq_sys_GetInputParams(&p), 1);
+  EXPECT_EQ(p.flags, 29u);
+  EXPECT_EQ(p.maxStep, 7);
+  EXPECT_EQ(p.stopBits, 3);
+  EXPECT_EQ(p.longPressMs, 350);  // 0 in the configuration: the default
+  EXPECT_EQ(p.strokeWaitMs, 450);
+  tmq_hmi_Settings()[hmi_set::kMapFlag] = 1;  // dragging switched off by the settings
+  ASSERT_EQ(tmq_hmi_ApplyInputParams(), 1);
+  ASSERT_EQ(tmq_sys_GetInputParams(&p), 1);
+  EXPECT_EQ(p.flags, 15u);
+  ctx_->hostApp = nullptr;
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(LifeCycleStages, WidgetLogIsWrittenToTheDataRoot) {
+  Boot("widget_log 1\n");
+  EXPECT_EQ(tmq_hmi_WriteWidgetLog(), 0);  // the result of closing the file
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/Widget.log"));
+  EXPECT_EQ(tmq_hmi_IsMapPageOnTop(), 0);  // no page manager: no top page
+}
+
+}  // namespace
+}  // namespace shelltest
