@@ -43,3 +43,5 @@
 #include "tile/view/pens.h"
 #include "tile/view/tile_grid.h"
 #include "tile/view/view.h"
+#include "tile/traffic/traffic.h"
+#include "tile/jobs/jobs.h"
