@@ -45,3 +45,4 @@
 #include "tile/view/view.h"
 #include "tile/traffic/traffic.h"
 #include "tile/jobs/jobs.h"
+#include "tile/overlay/overlay.h"

@@ -6,3 +6,4 @@
 #include "tile/traffic/traffic_blocks.h"
 #include "tile/traffic/traffic_lines.h"
 #include "tile/traffic/traffic_settings.h"
+#include "tile/traffic/vehicle_height.h"
