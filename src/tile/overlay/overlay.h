@@ -5,5 +5,6 @@
 
 #include "tile/overlay/label_hits.h"
 #include "tile/overlay/line_style_factor.h"
+#include "tile/overlay/nearest_name.h"
 #include "tile/overlay/online_tiles.h"
 #include "tile/overlay/request_list.h"
