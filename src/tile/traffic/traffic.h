@@ -7,3 +7,4 @@
 #include "tile/traffic/traffic_lines.h"
 #include "tile/traffic/traffic_settings.h"
 #include "tile/traffic/vehicle_height.h"
+#include "tile/traffic/traffic_picture.h"

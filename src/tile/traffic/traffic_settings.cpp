@@ -169,6 +169,10 @@ int32_t tmq_tile_TrafficStyleOfClass(const TmqTrafficSettings* settings, uint32_
   return settings->conditionPairs[0].ruleClass;
 }
 
+const TmqDrawRule* tmq_tile_FindTrafficClassRule(const TmqTileRenderer* renderer, int32_t ruleClass) {
+  return renderer != nullptr ? FindDefaultGroupRule(renderer->style, static_cast<uint32_t>(ruleClass)) : nullptr;
+}
+
 const TmqLineStyle* tmq_tile_SetTrafficPen(TmqTileRenderer* renderer, int32_t ruleClass, int window) {
   if (renderer == nullptr) return nullptr;
   return PenFromRow(renderer, FindDefaultGroupRule(renderer->style, static_cast<uint32_t>(ruleClass)), window);

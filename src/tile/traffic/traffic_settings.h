@@ -99,6 +99,8 @@ int tmq_tile_CompareClassId(uint32_t id, const TmqTrafficClass* record);
 const TmqTrafficClass* tmq_tile_FindTrafficClass(uint32_t classId, int32_t classCount, const TmqTrafficClass* classes);
 int32_t tmq_tile_TrafficStyleOfClass(const TmqTrafficSettings* settings, uint32_t classId, int32_t classCount,
                                      const TmqTrafficClass* classes);
+// The rule row of the default group whose class code is ruleClass, or null.
+const TmqDrawRule* tmq_tile_FindTrafficClassRule(const TmqTileRenderer* renderer, int32_t ruleClass);
 const TmqLineStyle* tmq_tile_SetTrafficPen(TmqTileRenderer* renderer, int32_t ruleClass, int window);
 uint32_t tmq_tile_TrafficRuleKey(uint32_t word, int32_t zoomCode);
 uint32_t tmq_tile_TrafficAnyZoomKey(uint32_t word);
