@@ -8,3 +8,4 @@
 #include "tile/traffic/traffic_settings.h"
 #include "tile/traffic/vehicle_height.h"
 #include "tile/traffic/traffic_picture.h"
+#include "tile/traffic/traffic_tiles.h"
