@@ -200,6 +200,7 @@ TEST_F(TrafficPictureTest, OpenKeepsFourBlocksAndCloseGivesThemBack) {
   service_.blocks.erase(kPictureKeep3);
   EXPECT_EQ(tmq_tile_OpenTrafficPicture(&picture_, 9, 1, hook, nullptr), 205);
   EXPECT_EQ(picture_.source, 0);
+  EXPECT_EQ(picture_.buffer, nullptr);  // a failed open keeps no image buffer
   tmq_tile_CloseTrafficPicture(&picture_, nullptr);
 }
 

@@ -207,6 +207,9 @@ int tmq_tile_OpenTrafficPicture(TmqTrafficPictureState* p, int32_t source, int32
       p->blocks[i] = nullptr;
       p->sizes[i] = 0;
     }
+    // The source stays closed: its 2 MB image buffer is not kept either.
+    delete[] p->buffer;
+    p->buffer = nullptr;
     return rc;
   }
   for (int i = 0; i < 4 && resultHook != nullptr; ++i) {
