@@ -4,9 +4,11 @@
 #pragma once
 
 #include "tile/overlay/label_hits.h"
+#include "tile/overlay/label_options.h"
 #include "tile/overlay/label_text.h"
 #include "tile/overlay/line_style_factor.h"
 #include "tile/overlay/nearest_name.h"
 #include "tile/overlay/online_tiles.h"
+#include "tile/overlay/overlay_layer.h"
 #include "tile/overlay/sign_boards.h"
 #include "tile/overlay/request_list.h"
