@@ -107,7 +107,7 @@ class OverlayLayerTest : public ::testing::Test {
 };
 
 TEST_F(OverlayLayerTest, AreasTakeTheHostStyleAndRefusalsAreReturned) {
-  const Feature square{kOverlayArea, {P(20, 20), P(60, 20), P(60, 60), P(20, 60), P(20, 20)}};
+  const Feature square{kOverlayArea, {P(20, 20), P(60, 20), P(60, 60), P(20, 60), P(20, 20)}, u""};
   EXPECT_EQ(Run({square}), 0);
   EXPECT_EQ(win_.Get(40, 40) & ~1u, 0xF800u);  // default fill 0xFF0000FF: red
   win_.Fill(0);
@@ -126,9 +126,9 @@ TEST_F(OverlayLayerTest, AreasTakeTheHostStyleAndRefusalsAreReturned) {
 }
 
 TEST_F(OverlayLayerTest, RecordsAndPartsAreCheckedAgainstTheBlock) {
-  Feature many{kOverlayArea, {}};
+  Feature many{kOverlayArea, {}, u""};
   for (int i = 0; i < 2003; ++i) many.points.push_back(P(20 + i % 40, 20 + (i / 40) % 40));
-  Feature pastEnd{kOverlayArea, {P(20, 20), P(60, 20), P(60, 60)}};
+  Feature pastEnd{kOverlayArea, {P(20, 20), P(60, 20), P(60, 60)}, u""};
   pastEnd.pointsAt = 0x7FFFFFF0;
   Feature longName{kOverlayPoint, {P(100, 50)}, u"Pier"};
   longName.statedName = 30000;  // the name part would run past the block

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "dal/data_path/data_path.h"
 #include "tile/test_window.h"
 #include "tile/tile.h"
 #include "util/byte_io.h"
@@ -383,6 +384,59 @@ TEST_F(TrafficTest, DamagedBlocksNeverReadOutsideThemselves) {
     }
   }
   EXPECT_TRUE(win_->GuardIntact());
+}
+
+}  // namespace
+
+namespace {
+
+// The GL feed: joined features handed to the builder as one run of stored points.
+TEST_F(TrafficTest, GlFeedHandsJoinedRunsToTheBuilder) {
+  const auto line = LineBlock({{10, Straight(20, 30, 80)}, {10, Straight(80, 30, 140)}, {20, Straight(20, 60, 90)}});
+  std::vector<uint8_t> cls(112);
+  wr_u32(&cls[kTrafficClassStamp], 4242);
+  wr_u32(&cls[kTrafficClassCount], 3);
+  for (const TmqTrafficClass& c : kClasses) {
+    uint8_t q[8];
+    wr_u32(q, c.id);
+    wr_u32(q + 4, c.word);
+    cls.insert(cls.end(), q, q + 8);
+  }
+  static const std::vector<uint8_t>* lineBlock;
+  static const std::vector<uint8_t>* classBlock;
+  lineBlock = &line;
+  classBlock = &cls;
+  ctx_.query = [](const TmqFeatureKey* key, TmqDalCell* cell) {
+    const bool isLine = key->p5 == kTrafficLineSubKind || key->p6 == kTrafficLineSubKind;
+    const std::vector<uint8_t>& b = isLine ? *lineBlock : *classBlock;
+    cell->data = b.data();
+    cell->size = static_cast<int32_t>(b.size());
+    return 0;
+  };
+  ctx_.release = [](TmqDalCell*) { return 0; };
+  struct Fed {
+    std::vector<int32_t> counts;
+    std::vector<int16_t> styles;
+  } fed;
+  TmqTrafficGlBuilder builder;
+  builder.user = &fed;
+  builder.takeRule = [](void* u, const TmqDrawRule* rule, int32_t width) {
+    EXPECT_EQ(width, 50);
+    static_cast<Fed*>(u)->styles.push_back(rule->lineStyle);
+    return 0;
+  };
+  builder.takePoints = [](void* u, const uint8_t*, int32_t minusOne, int32_t, int32_t format, int32_t count) {
+    EXPECT_EQ(minusOne, -1);
+    EXPECT_EQ(format, 0);
+    static_cast<Fed*>(u)->counts.push_back(count);
+    return 0;
+  };
+  int32_t cells[kWorkCellCount] = {7};
+  int32_t stamp = 0;
+  EXPECT_EQ(tmq_tile_FeedTrafficGl(&ctx_, &view_, cells, 1, 15, &builder, &stamp), 0);
+  EXPECT_EQ(stamp, 4242);
+  EXPECT_EQ(fed.counts, std::vector<int32_t>({61 + 61, 71}));
+  EXPECT_EQ(fed.styles, std::vector<int16_t>({1, 2}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ constexpr uint32_t kJoinBits = kTrafficFeatureDefaultClass | kTrafficFeatureJoin
 constexpr uint32_t kClassKeyBits = 0x3FFFF;  // class word bits 0-17
 
 constexpr int32_t kTrafficFarMargin = 2048;
+constexpr int kGlUnreachable = -203;  // a block of the GL feed cannot be fetched
 
 bool SamePoint(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
 
@@ -436,4 +437,100 @@ int tmq_tile_DrawTrafficPass(const TmqTrafficContext* ctx, TmqTileView* view, in
     if (haveClass) release(&cls);
   }
   return waiting ? kTmqDalRequested : 0;
+}
+
+int tmq_tile_FeedTrafficGl(const TmqTrafficContext* ctx, const TmqTileView* view, int32_t* cells, int32_t cellCount,
+                           int32_t zoom, TmqTrafficGlBuilder* builder, int32_t* stampOut) {
+  if (stampOut != nullptr) *stampOut = -1;
+  if (ctx == nullptr || ctx->settings == nullptr || builder == nullptr || cells == nullptr) return -1;
+  if (cellCount == 0) {
+    if (ctx->listViewCells == nullptr || view == nullptr) return -1;
+    const int listed = ctx->listViewCells(ctx->listUser, view, kTrafficCellKind, cells, kWorkCellCount, &cellCount);
+    if (listed != 0) return listed;
+  }
+  if (cellCount > kWorkCellCount) cellCount = kWorkCellCount;
+  const TmqTrafficSettings* s = ctx->settings;
+  bool pending = false, unreachable = false;
+  int last = 0;
+  int64_t smallest = -1;
+  std::vector<TmqTrafficClass> classes;
+  for (int32_t c = 0; c < cellCount && !ctx->Cancelled(); ++c) {
+    TmqFeatureKey lineKey{}, classKey{};
+    tmq_dal_make_key8(cells[c], kTrafficLineSubKind, zoom, &lineKey);
+    tmq_dal_make_key8(cells[c], kTrafficClassSubKind, zoom, &classKey);
+    TmqDalCell line{}, cls{};
+    int rc = ctx->query != nullptr ? ctx->query(&lineKey, &line) : tmq_dal_query(&lineKey, &line, nullptr, 0);
+    const bool haveLine = rc == 0;
+    bool haveClass = false;
+    if (haveLine) {
+      const int rc2 = ctx->query != nullptr ? ctx->query(&classKey, &cls) : tmq_dal_query(&classKey, &cls, nullptr, 0);
+      haveClass = rc2 == 0;
+      if (!haveClass && !(rc2 == kTmqDalNoData && s->NoClassTable())) rc = rc2;
+    }
+    last = rc;
+    if (rc == kTmqDalRequested) pending = true;
+    if (rc == kTmqDalServiceRefused) unreachable = true;
+    TmqTrafficLineBlock block;
+    if (rc == 0 && tmq_tile_ReadTrafficLineBlock(line.data, line.size, &block) && block.usable && !block.older) {
+      TmqTrafficClassBlock cb;
+      classes.clear();
+      if (haveClass && cls.size > kTrafficClassRecords) {
+        classes.resize(static_cast<size_t>(cls.size - kTrafficClassRecords) / kTrafficClassRecordSize);
+      }
+      tmq_tile_ReadTrafficClassBlock(haveClass ? cls.data : nullptr, haveClass ? cls.size : 0, classes.data(),
+                                     static_cast<int32_t>(classes.size()), &cb);
+      if (haveClass && (smallest < 0 || cb.stamp < smallest)) smallest = cb.stamp;
+      const TmqTrafficClass* records = cb.count > 0 ? cb.records : nullptr;
+      const bool defaultAvailable = s->NoClassTable() || (block.format & kTrafficFormatDefaultClass) != 0;
+      int32_t i = 0;
+      while (i < block.featureCount) {
+        TmqTrafficFeature f;
+        if (!tmq_tile_ReadTrafficFeature(block, i, &f) || f.pointCount < 2) {
+          ++i;
+          continue;
+        }
+        const TmqTrafficClass* k = ClassOfFeature(s, f, records, cb.count, defaultAvailable);
+        if (k == nullptr || s->IsHidden(TrafficCondition(k->word))) {
+          ++i;
+          continue;
+        }
+        const TmqDrawRule* rule = tmq_tile_FindTrafficRule(s, k, view);
+        if (rule == nullptr) {
+          const int32_t ruleClass = tmq_tile_TrafficStyleOfClass(s, 0, 0, k);
+          rule = ruleClass < 0 ? nullptr : tmq_tile_FindTrafficClassRule(ctx->renderer, ruleClass);
+        }
+        int32_t total = f.pointCount;
+        int32_t j = i + 1;
+        for (; j < block.featureCount; ++j) {
+          TmqTrafficFeature g;
+          if (!tmq_tile_ReadTrafficFeature(block, j, &g) || g.pointCount < 1) break;
+          if (total + g.pointCount > kTrafficMaxLinePoints || (g.word & kJoinBits) != (f.word & kJoinBits)) break;
+          const TmqTrafficClass* gk = ClassOfFeature(s, g, records, cb.count, defaultAvailable);
+          if (gk == nullptr || s->IsHidden(TrafficCondition(gk->word))) break;
+          if ((gk->word & kClassKeyBits) != (k->word & kClassKeyBits) || TrafficAttrC(gk->word) != TrafficAttrC(k->word)) {
+            break;
+          }
+          // The features continue one another in the point area: the whole run is contiguous.
+          if (g.pointOffset != f.pointOffset + static_cast<int32_t>(total) * block.PointSize()) break;
+          TmqMapPoint a, b;
+          tmq_tile_ReadTrafficPoint(block, g.pointOffset - block.PointSize(), 0, &a.x, &a.y);
+          tmq_tile_ReadTrafficPoint(block, g.pointOffset, 0, &b.x, &b.y);
+          if (!SamePoint(a, b)) break;
+          total += g.pointCount;
+        }
+        if (rule != nullptr && builder->takeRule != nullptr && builder->takeRule(builder->user, rule, 50) == 0 &&
+            builder->takePoints != nullptr && block.data.has(f.pointOffset, static_cast<int64_t>(total) * block.PointSize())) {
+          builder->takePoints(builder->user, block.data.data + f.pointOffset, -1, 0, block.points16 ? 1 : 0,
+                              total < kTrafficMaxLinePoints ? total : kTrafficMaxLinePoints);
+        }
+        i = j;
+      }
+    }
+    if (haveLine) (ctx->release != nullptr ? ctx->release(&line) : tmq_dal_free_cell(&line));
+    if (haveClass) (ctx->release != nullptr ? ctx->release(&cls) : tmq_dal_free_cell(&cls));
+  }
+  if (stampOut != nullptr) *stampOut = static_cast<int32_t>(smallest);
+  if (pending) return kTmqDalRequested;
+  if (unreachable) return kGlUnreachable;
+  return last;
 }

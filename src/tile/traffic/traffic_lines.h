@@ -76,6 +76,23 @@ int tmq_tile_DrawTrafficBlocksV1(const TmqTrafficContext* ctx, TmqTileView* view
 int tmq_tile_DrawTrafficGroups(const TmqTrafficContext* ctx, TmqTileView* view, const TmqTrafficLineBlock& block,
                                const TmqTrafficClass* classes, int32_t classCount, TmqMapPoint* pointBuffer,
                                int32_t capacity, int window);
+// The GL layer builder that takes traffic lines: the rule of a line (non-zero
+// refuses the line), then its points as stored in the line block (pointer to the
+// first point, -1, 0, the point format: 1 for 16-bit points) and their count.
+struct TmqTrafficGlBuilder {
+  int16_t window = 0;
+  int (*takeRule)(void* user, const TmqDrawRule* rule, int32_t width) = nullptr;
+  int (*takePoints)(void* user, const uint8_t* points, int32_t minusOne, int32_t zero, int32_t format,
+                    int32_t count) = nullptr;
+  void* user = nullptr;
+};
+// Feeds the traffic lines of the cells (cellCount 0: list them for the view of the
+// builder's window) at the tile zoom to the builder. stampOut receives the
+// smallest class-block stamp (-1 when none). 216 when a block is being fetched,
+// else -203 when one cannot be fetched, else the last data result.
+int tmq_tile_FeedTrafficGl(const TmqTrafficContext* ctx, const TmqTileView* view, int32_t* cells, int32_t cellCount,
+                           int32_t zoom, TmqTrafficGlBuilder* builder, int32_t* stampOut);
+
 // The traffic of the view's cells: 0, -1 without a view or cell listing, the
 // listing's error, 216 while a block is being fetched, kTileWalkCancelled.
 int tmq_tile_DrawTrafficPass(const TmqTrafficContext* ctx, TmqTileView* view, int window);
