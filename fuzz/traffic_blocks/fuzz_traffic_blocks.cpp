@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "dal/data_path/data_path.h"
 #include "tile/tile.h"
 #include "util/byte_io.h"
 
@@ -83,5 +84,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       {second.data(), static_cast<int32_t>(second.size())}};
   tmq_tile_DrawTrafficBlocks(&ctx, &rig.view, refs, (mode & 4) != 0 ? 2 : 1, cb.count > 0 ? cb.records : nullptr,
                              cb.count, 0);
+
+  // The same blocks fed to a GL layer builder, served as the blocks of one cell.
+  static const std::vector<uint8_t>* lineBlock;
+  static const std::vector<uint8_t>* classPart;
+  lineBlock = &first;
+  classPart = &classBlock;
+  ctx.query = [](const TmqFeatureKey* key, TmqDalCell* cell) {
+    const bool isLine = key->p5 == kTrafficLineSubKind || key->p6 == kTrafficLineSubKind;
+    const std::vector<uint8_t>& b = isLine ? *lineBlock : *classPart;
+    if (b.empty()) return 205;
+    cell->data = b.data();
+    cell->size = static_cast<int32_t>(b.size());
+    return 0;
+  };
+  ctx.release = [](TmqDalCell*) { return 0; };
+  TmqTrafficGlBuilder builder;
+  builder.takeRule = [](void*, const TmqDrawRule*, int32_t) { return 0; };
+  builder.takePoints = [](void* user, const uint8_t* points, int32_t, int32_t, int32_t format, int32_t count) {
+    // The run handed on lies inside the line block.
+    const auto* b = static_cast<const std::vector<uint8_t>*>(user);
+    const size_t bytes = static_cast<size_t>(count) * (format == 1 ? 4 : 8);
+    if (points < b->data() || points + bytes > b->data() + b->size()) __builtin_trap();
+    return 0;
+  };
+  builder.user = &first;
+  int32_t cells[kWorkCellCount] = {1};
+  int32_t stamp;
+  tmq_tile_FeedTrafficGl(&ctx, &rig.view, cells, 1, 15, &builder, &stamp);
   return 0;
 }
