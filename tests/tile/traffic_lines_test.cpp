@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dal/data_path/data_path.h"
+#include "dal/status.h"
 #include "tile/test_window.h"
 #include "tile/tile.h"
 #include "util/byte_io.h"
@@ -437,6 +438,57 @@ TEST_F(TrafficTest, GlFeedHandsJoinedRunsToTheBuilder) {
   EXPECT_EQ(stamp, 4242);
   EXPECT_EQ(fed.counts, std::vector<int32_t>({61 + 61, 71}));
   EXPECT_EQ(fed.styles, std::vector<int16_t>({1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// The traffic pass over the view's cells: cell 7 has its blocks, cell 8 is being
+// fetched; without class tables a missing class block is allowed.
+TEST_F(TrafficTest, PassDrawsReadyCellsAndReportsFetching) {
+  static std::vector<uint8_t> line, cls;
+  line = LineBlock({{10, Straight(20, 40, 180)}}, 4, 2, kTrafficFormatDefaultClass);
+  cls.assign(112, 0);
+  wr_u32(&cls[kTrafficClassCount], 1);
+  cls.insert(cls.end(), {10, 0, 0, 0, 2, 0, 0, 0});  // id 10, condition 2: green
+  static bool classAbsent;
+  classAbsent = false;
+  ctx_.listViewCells = [](void*, const TmqTileView*, int kind, int32_t* cells, int32_t capacity, int32_t* count) {
+    EXPECT_EQ(kind, kTrafficCellKind);
+    EXPECT_GE(capacity, 2);
+    cells[0] = 7;
+    cells[1] = 8;
+    *count = 2;
+    return 0;
+  };
+  ctx_.query = [](const TmqFeatureKey* key, TmqDalCell* cell) {
+    if (key->id == 8) return kTmqDalRequested;
+    const bool isLine = key->p5 == kTrafficLineSubKind || key->p6 == kTrafficLineSubKind;
+    if (!isLine && classAbsent) return kTmqDalNoData;
+    const std::vector<uint8_t>& b = isLine ? line : cls;
+    cell->data = b.data();
+    cell->size = static_cast<int32_t>(b.size());
+    return 0;
+  };
+  ctx_.release = [](TmqDalCell*) { return 0; };
+  EXPECT_EQ(tmq_tile_DrawTrafficPass(&ctx_, &view_, 0), kTmqDalRequested);
+  EXPECT_EQ(At(100, 40) & ~1u, kGreen565);
+  EXPECT_EQ(r()->windows[0].forceBlend32, 0);
+
+  // Without class tables the line block comes first and a missing class block is allowed.
+  win_->Fill(0);
+  classAbsent = true;
+  ASSERT_EQ(tmq_tile_SetTrafficSetting(&settings_, kTrafficSetNoClassTable, 1), 0);
+  EXPECT_EQ(tmq_tile_DrawTrafficPass(&ctx_, &view_, 0), kTmqDalRequested);
+  EXPECT_EQ(At(100, 40) & ~1u, kRed565);  // the default class: condition 4, first pair
+  // With class tables a missing class block skips the cell.
+  win_->Fill(0);
+  ASSERT_EQ(tmq_tile_SetTrafficSetting(&settings_, kTrafficSetNoClassTable, 0), 0);
+  tmq_tile_DrawTrafficPass(&ctx_, &view_, 0);
+  EXPECT_EQ(At(100, 40), 0u);
+  ctx_.listViewCells = nullptr;
+  EXPECT_EQ(tmq_tile_DrawTrafficPass(&ctx_, &view_, 0), -1);
 }
 
 }  // namespace
