@@ -56,6 +56,17 @@ struct TmqLabelOptions {
   void* user = nullptr;
 };
 
+struct TmqStyleTables;
+struct TmqTextStyle;
+// Text style of the label rule of a class at the view's scale step: the rule's
+// first text style, or its second for perspective views drawn in software windows;
+// text style 0 without a rule.
+const TmqTextStyle* tmq_tile_GetLabelTextStyle(const TmqStyleTables* t, const TmqTileView* view, int32_t classCode,
+                                               bool softwareWindow);
+// Font code of a class's label (of class + 1000000 for road numbers), its pixel size and colour.
+int32_t tmq_tile_GetLabelFont(const TmqStyleTables* t, const TmqTileView* view, bool isRoadNumber, int32_t classCode,
+                              bool softwareWindow, int32_t* outPixels, uint32_t* outColour);
+
 // 0; -1 without options or when a pool reset fails.
 int tmq_tile_SetLabelOption(TmqLabelOptions* o, int32_t code, intptr_t value);
 // 7: bit 5; 8: bits 6-11. 0, or -1 for other codes or a null argument.
