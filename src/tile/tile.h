@@ -20,6 +20,11 @@
 //  - render/: the renderer API: the renderer record and its host services, map
 //    windows, window views and transforms, coordinate utilities and the frame context;
 //  - style/: the style and symbol files, the style tables and their lookups.
+//  - traffic/: traffic overlay settings and rules, traffic blocks and lines, the
+//    vehicle height on layered roads;
+//  - jobs/: the tile jobs of the GL map and their worker threads;
+//  - overlay/: request list, label hit list, line-style factors, online tiles,
+//    overlay and symbol layers, nearest named point and road signboards.
 #pragma once
 
 #include "tile/blit/blit.h"
@@ -43,3 +48,6 @@
 #include "tile/view/pens.h"
 #include "tile/view/tile_grid.h"
 #include "tile/view/view.h"
+#include "tile/traffic/traffic.h"
+#include "tile/jobs/jobs.h"
+#include "tile/overlay/overlay.h"

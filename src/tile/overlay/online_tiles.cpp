@@ -1,0 +1,107 @@
+#include "tile/overlay/online_tiles.h"
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "dal/data_path/data_path.h"
+#include "dal/road_events/road_event_table.h"
+#include "dal/status.h"
+#include "tile/blit/icon_blit.h"
+#include "tile/view/tile_grid.h"
+
+namespace {
+
+constexpr double kUnitsPerDegree = 3600000.0;
+
+int32_t ToUnits(double degrees) { return static_cast<int32_t>(degrees * kUnitsPerDegree + 0.5); }
+
+}  // namespace
+
+int tmq_tile_DrawOnlineTiles(const TmqOnlineTileContext* ctx, const char* quadKey, const TmqTileView* view,
+                             int window) {
+  if (ctx == nullptr || ctx->renderer == nullptr || !ctx->onlineTilesOn || ctx->tileImageDecoder == nullptr) return 0;
+  if (view == nullptr) return -1;
+  TmqTileRenderer* r = ctx->renderer;
+  const TmqTileGrid* grid = &r->tileGrid;
+  int32_t x0, y0, x1, y1, zoom;
+  if (quadKey != nullptr) {
+    if (tmq_tile_QuadKeyToTile(grid, quadKey, &x0, &y0, &zoom) == 0) return -1;
+    x1 = x0;
+    y1 = y0;
+  } else {
+    zoom = tmq_tile_GridScaleToZoom(grid, view->scale);
+    // Quad keys hold at most 21 digits: deeper zooms would name another tile.
+    if (zoom > kQuadKeyMaxDigits) zoom = kQuadKeyMaxDigits;
+    if (zoom < 0) zoom = 0;
+    const TmqViewMapRect& m = view->drawMapRect;
+    tmq_tile_LonLatToTile(grid, m.minX / kUnitsPerDegree, m.minY / kUnitsPerDegree, zoom, &x0, &y0);
+    tmq_tile_LonLatToTile(grid, m.maxX / kUnitsPerDegree, m.maxY / kUnitsPerDegree, zoom, &x1, &y1);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+  }
+  const int32_t size = grid->tileSize;
+  if (size <= 0) return 3;
+  const int64_t bytes = 4LL * size * size;
+  uint8_t* buffer = nullptr;
+  bool locked = false;
+  std::unique_ptr<uint8_t[]> own;
+  if (bytes <= kOnlineTileLentBytes && ctx->windowBuffer != nullptr && ctx->windowBufferBytes >= bytes) {
+    buffer = ctx->windowBuffer;
+  } else if (bytes <= kOnlineTileLentBytes && ctx->sharedBuffer != nullptr && ctx->sharedBufferBytes >= bytes) {
+    buffer = ctx->sharedBuffer;
+    if (ctx->enterLock != nullptr && ctx->sharedLock != nullptr) {
+      ctx->enterLock(ctx->sharedLock);
+      locked = true;
+    }
+  } else {
+    own.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+    if (!own) return 3;
+    buffer = own.get();
+  }
+  int result = 0;
+  for (int32_t x = x0; x <= x1 && result == 0; ++x) {
+    for (int32_t y = y0; y <= y1; ++y) {
+      char key[kQuadKeyMaxDigits + 1] = {};
+      tmq_tile_TileToQuadKey(grid, x, y, zoom, key);
+      TmqFeatureKey fk{};
+      tmq_dal_make_quad_key16(key, &fk);
+      TmqDalCell cell{};
+      const int q = ctx->query != nullptr ? ctx->query(&fk, &cell) : tmq_dal_query(&fk, &cell, nullptr, 0);
+      if (q == kTmqDalRequested || q == kTmqDalServiceRefused) {
+        result = q;
+        break;
+      }
+      if (q != 0) continue;
+      int32_t px = 0, py = 0;
+      if (quadKey == nullptr) {
+        double lon = 0, lat = 0;
+        tmq_tile_PixelToLonLat(grid, x * size, (y + 1) * size, zoom, &lon, &lat);
+        if (tmq_tile_MapToScreen(view, ToUnits(lon), ToUnits(lat), &px, &py) != 0) {
+          px = INT32_MIN / 2;  // off any window
+        }
+      }
+      int32_t format = 0, w = size, h = size;
+      bool drawn = ctx->tileImageDecoder(cell.data, cell.size, buffer, static_cast<int32_t>(bytes), &format, &w, &h) == 0 &&
+                   w > 0 && h > 0 && 4LL * w * h <= bytes &&
+                   tmq_tile_DrawIcon(r, px, py, w, h, 0, 0, w, h, format, 0, buffer, window) == 0;
+      if (!drawn && ctx->drawHostText != nullptr) {
+        drawn = ctx->drawHostText(ctx->user, cell.data, cell.size, px, py, window) == 0;
+      }
+      if (!drawn) {
+        if (ctx->requestOnline != nullptr) {
+          ctx->requestOnline(&fk);
+        } else {
+          tmq_dal_request_online_data(&fk);
+        }
+      }
+      if (ctx->release != nullptr) {
+        ctx->release(&cell);
+      } else {
+        tmq_dal_free_cell(&cell);
+      }
+    }
+  }
+  if (locked && ctx->leaveLock != nullptr) ctx->leaveLock(ctx->sharedLock);
+  return result;
+}

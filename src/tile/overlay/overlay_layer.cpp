@@ -1,0 +1,243 @@
+#include "tile/overlay/overlay_layer.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "tile/blit/icon_blit.h"
+#include "tile/fill/polygon_fill.h"
+#include "tile/style/style_lookup.h"
+#include "util/geometry.h"
+
+namespace {
+
+constexpr uint32_t kSkip31 = 0x08, kSkip32 = 0x10, kSkip33 = 0x20;
+
+int32_t Half(int32_t v) { return v >> 1; }
+int32_t CeilHalf(int32_t v) { return (v >> 1) + (v & 1); }
+
+}  // namespace
+
+bool tmq_tile_ReadOverlayRecord(ByteSpan block, int64_t offset, TmqOverlayRecord* out) {
+  *out = TmqOverlayRecord{};
+  if (!block.has(offset, kOverlayRecordSize)) return false;
+  out->statedPoints = block.i16(offset + kOverlayPointCount);
+  const int32_t nameBytes = block.i16(offset + kOverlayNameBytes);
+  out->id = block.i32(offset + kOverlayId);
+  out->id2 = block.i32(offset + kOverlayId2);
+  out->attr = block.u32(offset + kOverlayAttr);
+  const int32_t pointsAt = block.i32(offset + kOverlayPointsAt);
+  const int32_t nameAt = block.i32(offset + kOverlayNameAt);
+  if (out->statedPoints > 0 && out->statedPoints <= kOverlayMaxPoints &&
+      block.has(pointsAt, static_cast<int64_t>(out->statedPoints) * 8)) {
+    out->pointCount = out->statedPoints;
+    out->pointsAt = pointsAt;
+  }
+  if (nameBytes > 0 && block.has(nameAt, nameBytes)) {
+    out->nameBytes = nameBytes;
+    out->nameAt = nameAt;
+  }
+  return true;
+}
+
+TmqMapPoint tmq_tile_OverlayPoint(ByteSpan block, const TmqOverlayRecord& r, int32_t i) {
+  if (i < 0 || i >= r.pointCount) return {0, 0};
+  const int64_t at = r.pointsAt + 8LL * i;
+  return {block.i32(at), block.i32(at + 4)};
+}
+
+int32_t tmq_tile_OverlayName(ByteSpan block, const TmqOverlayRecord& r, char16_t* out, int32_t maxChars) {
+  int32_t n = 0;
+  for (; n < maxChars && 2 * n + 1 < r.nameBytes; ++n) {
+    const char16_t c = static_cast<char16_t>(block.u16(r.nameAt + 2LL * n));
+    if (c == 0) break;
+    out[n] = c;
+  }
+  out[n] = 0;
+  return n;
+}
+
+void tmq_tile_PlaceOverlayLabel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t W, int32_t F, int32_t placement,
+                                TmqOverlayLabelBox* o) {
+  const int32_t m = std::max(w, W), k = std::max(h, F);
+  switch (placement) {
+    case 1:  // below
+      o->textLeft = x - Half(W);
+      o->textTop = y + CeilHalf(h);
+      o->box = {x - Half(m), y - Half(h), x - Half(m) + m - 1, y - Half(h) + h + F - 1};
+      break;
+    case 2:  // right
+      o->textLeft = x + CeilHalf(w);
+      o->textTop = y - Half(F);
+      o->box = {x - Half(w), y - Half(k), x - Half(w) + w + W - 1, y - Half(k) + k - 1};
+      break;
+    case 4:  // left
+      o->textLeft = x - Half(w) - W;
+      o->textTop = y - Half(F);
+      o->box = {x - Half(w) - W, y - Half(k), x - Half(w) + w - 1, y - Half(k) + k - 1};
+      break;
+    case 5:  // above
+      o->textLeft = x - Half(W);
+      o->textTop = y - Half(h) - F;
+      o->box = {x - Half(m), y - Half(h) - F, x - Half(m) + m - 1, y - Half(h) + h - 1};
+      break;
+    default:
+      o->textLeft = x - Half(W);
+      o->textTop = y - Half(F);
+      o->box = {x - Half(m), y - Half(k), x - Half(m) + m - 1, y - Half(k) + k - 1};
+      break;
+  }
+}
+
+int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t offset, int32_t groupKind,
+                              int32_t classCode) {
+  if (ctx == nullptr || ctx->renderer == nullptr || ctx->view == nullptr) return -1;
+  if (groupKind < 31 || groupKind > 33) return 0;  // not a group of the overlay layer
+  TmqOverlayRecord rec;
+  if (!tmq_tile_ReadOverlayRecord(block, offset, &rec)) return 0;
+  if (rec.statedPoints > kOverlayMaxPoints || rec.pointCount == 0) return 0;
+  const TmqTileView* view = ctx->view;
+  TmqMapRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  std::vector<TmqMapPoint> map(static_cast<size_t>(rec.pointCount));
+  for (int32_t i = 0; i < rec.pointCount; ++i) {
+    map[i] = tmq_tile_OverlayPoint(block, rec, i);
+    bounds = {std::min(bounds.xmin, map[i].x), std::min(bounds.ymin, map[i].y), std::max(bounds.xmax, map[i].x),
+              std::max(bounds.ymax, map[i].y)};
+  }
+  const TmqMapRect drawRect{view->drawMapRect.minX, view->drawMapRect.minY, view->drawMapRect.maxX,
+                            view->drawMapRect.maxY};
+  if (tmq_geo_RectsOverlap(&bounds, &drawRect) == 0) return 0;
+  TmqTileRenderer* r = ctx->renderer;
+  TmqOverlayFeatureInfo info;
+  info.scale = view->scale;
+  info.classCode = classCode;
+  info.id = rec.id;
+  info.id2 = rec.id2;
+  info.flags = rec.Type() | (rec.attr & 0x700) | ((r->dayNight & 1u) << 12);
+  std::vector<TmqMapPoint> screen(static_cast<size_t>(rec.pointCount));
+  int32_t projected = 0;
+  for (int32_t i = 0; i < rec.pointCount; ++i) {
+    if (tmq_tile_MapToScreen(view, map[i].x, map[i].y, &screen[projected].x, &screen[projected].y) == 0) ++projected;
+  }
+  TmqOverlayStyle style;
+  switch (rec.Type()) {
+    case kOverlayArea: {
+      style.colourA = 0xFF0000FF;
+      style.valueA = -1;
+      if (ctx->areaStyleHook != nullptr) {
+        if (const int a = ctx->areaStyleHook(&info, &style); a != 0) return a;
+      }
+      if (projected < 3) return -1;
+      return tmq_tile_FillPolygon(r, screen.data(), projected, static_cast<int16_t>(style.valueA & 0xFFFF),
+                                  style.colourB, style.colourA, 0, 0, 4, nullptr, nullptr, ctx->window);
+    }
+    case kOverlayLine: {
+      style.colourA = 0xFF00FFFF;
+      style.valueA = 10;
+      if (ctx->lineStyleHook != nullptr) {
+        if (const int a = ctx->lineStyleHook(&info, &style); a != 0) return a;
+      }
+      if (ctx->drawPolyline == nullptr || projected < 2) return 0;
+      const int32_t width = static_cast<int16_t>(style.valueA & 0xFFFF);
+      const int32_t border = (static_cast<int16_t>(style.valueA >> 16) - width + 1) >> 1;
+      return ctx->drawPolyline(ctx->user, screen.data(), projected, style.colourA, style.colourB, width, border,
+                               ctx->window);
+    }
+    case kOverlayPoint:
+      break;
+    default:
+      return 0;
+  }
+  // Point features: icon and name laid out around the first screen point.
+  if (projected < 1) return 0;
+  info.flags |= static_cast<uint32_t>(rec.pointCount) << 17;
+  info.screenPoints = screen.data();
+  char16_t name[kOverlayNameChars + 1];
+  const int32_t nameChars = tmq_tile_OverlayName(block, rec, name, kOverlayNameChars);
+  style.colourA = 0xFFFFFFFFu;
+  style.colourB = 0x80000000u;
+  style.valueA = 0x18405;
+  if (ctx->pointStyleHook != nullptr) {
+    if (const int a = ctx->pointStyleHook(&info, &style); a != 0) return a;
+  }
+  const uint8_t* pixels = nullptr;
+  int32_t format = 0;
+  const bool haveImage = style.imageId >= 1 && ctx->loadImage != nullptr &&
+                         ctx->loadImage(ctx->user, style.imageId, style.imageWidth, style.imageHeight, &pixels,
+                                        &format) == 0 &&
+                         pixels != nullptr;
+  const uint32_t word = static_cast<uint32_t>(style.valueA);
+  const int32_t fontCode = static_cast<int32_t>(word & 0x3FF);
+  const int32_t frameKind = static_cast<int32_t>((word >> 10) & 0x1F);
+  const int32_t placement = static_cast<int32_t>((word >> 15) & 0x1F);
+  const int32_t x = screen[0].x, y = screen[0].y;
+  const int32_t w = haveImage && placement != 3 ? style.imageWidth : 0;
+  const int32_t h = haveImage && placement != 3 ? style.imageHeight : 0;
+  int32_t W = 0, F = 0, lineHeight = 0;
+  int32_t split = -1;
+  if (nameChars > 0 && placement != 0) {
+    const int32_t pad = frameKind == 2 || frameKind == 4 ? 1 : frameKind == 5 ? 2 : 0;
+    const int32_t f = tmq_tile_GetFontSize(r->style, fontCode);
+    for (int32_t i = 0; i < nameChars; ++i) {
+      if (name[i] == 10) {
+        split = i;
+        break;
+      }
+    }
+    const int32_t first = split < 0 ? nameChars : split;
+    const int32_t wa = tmq_tile_MeasureText(ctx->fontWidths, ctx->user, f, fontCode, name, first);
+    const int32_t wb = split < 0 ? 0 : tmq_tile_MeasureText(ctx->fontWidths, ctx->user, f, fontCode, name + split + 1,
+                                                            nameChars - split - 1);
+    W = std::max(wa, wb) + 2 * pad;
+    lineHeight = f + 2 * pad;
+    F = lineHeight * (split < 0 ? 1 : 2);
+  }
+  TmqOverlayLabelBox lb;
+  tmq_tile_PlaceOverlayLabel(x, y, w, h, W, F, placement, &lb);
+  if (lb.box.right < lb.box.left || lb.box.bottom < lb.box.top) return kOverlayEmptyBox;
+  if (haveImage && w > 0 && h > 0) {
+    tmq_tile_DrawIcon(r, x - Half(w), y - Half(h), w, h, 0, 0, w, h, format, 0, pixels, ctx->window);
+  }
+  if (W > 0 && ctx->drawStyledText != nullptr) {
+    if (split < 0) {
+      ctx->drawStyledText(ctx->user, frameKind, lb.textLeft, lb.textTop, name, style.colourA, style.colourB,
+                          style.colourB, fontCode, ctx->window);
+    } else {
+      name[split] = 0;
+      ctx->drawStyledText(ctx->user, frameKind, lb.textLeft, lb.textTop, name, style.colourA, style.colourB,
+                          style.colourB, fontCode, ctx->window);
+      ctx->drawStyledText(ctx->user, frameKind, lb.textLeft, lb.textTop + lineHeight, name + split + 1, style.colourA,
+                          style.colourB, style.colourB, fontCode, ctx->window);
+      name[split] = 10;
+    }
+  }
+  if (ctx->hits != nullptr && ctx->hits->items != nullptr) {
+    TmqLabelHit hit{};
+    hit.id = rec.id;
+    hit.id2 = rec.id2;
+    for (int32_t i = 0; i < nameChars && i < kLabelHitNameChars - 1; ++i) hit.name[i] = name[i];
+    hit.mapX = map[0].x;
+    hit.mapY = map[0].y;
+    hit.left = lb.box.left;
+    hit.top = lb.box.top;
+    hit.right = lb.box.right;
+    hit.bottom = lb.box.bottom;
+    tmq_tile_AddLabelHit(ctx->hits, hit);
+  }
+  return 0;
+}
+
+int tmq_tile_DrawOverlayLayer(TmqOverlayContext* ctx) {
+  if (ctx == nullptr || ctx->renderer == nullptr || ctx->view == nullptr) return -1;
+  if (ctx->queryLayer == nullptr) return -4;
+  if (ctx->hits != nullptr) ctx->hits->hitCount = 0;
+  auto record = [](void* c, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode) {
+    return tmq_tile_OnOverlayFeature(static_cast<TmqOverlayContext*>(c), block, offset, groupKind, classCode);
+  };
+  int rc = 0;
+  for (uint32_t skip : {kSkip32 | kSkip33, kSkip31 | kSkip33, kSkip31 | kSkip32}) {
+    rc = ctx->queryLayer(ctx->user, ctx->view, kOverlayLayer, skip, record, ctx);
+  }
+  return rc;
+}

@@ -1,0 +1,120 @@
+// The overlay feature layer (map layer 32): areas, lines and labelled points that
+// the host styles at draw time through its style hooks, drawn into software
+// windows; every drawn point label is recorded in the label hit list. Records and
+// their two optional parts (map points, UTF-16 name) are read through the
+// bounds-checked reader: counts, offsets and name lengths are checked against the
+// block before use.
+#pragma once
+
+#include <cstdint>
+
+#include "tile/overlay/label_hits.h"
+#include "tile/overlay/label_text.h"
+#include "tile/renderer.h"
+#include "tile/view/view.h"
+#include "util/byte_io.h"
+
+// Overlay record (32 bytes) with its two optional parts.
+inline constexpr int32_t kOverlayRecordSize = 32;
+inline constexpr int32_t kOverlayPointCount = 0;   // signed 16-bit
+inline constexpr int32_t kOverlayNameBytes = 2;    // signed 16-bit
+inline constexpr int32_t kOverlayId = 4;
+inline constexpr int32_t kOverlayId2 = 8;
+inline constexpr int32_t kOverlayAttr = 12;        // low byte: feature type
+inline constexpr int32_t kOverlayPointsAt = 16;    // from the block start, -1 absent
+inline constexpr int32_t kOverlayNameAt = 20;      // from the block start, -1 absent
+inline constexpr int32_t kOverlayMaxPoints = 2002;
+inline constexpr int32_t kOverlayNameChars = 39;
+inline constexpr int kOverlayLayer = 32;
+inline constexpr int kOverlayEmptyBox = -7;
+
+inline constexpr uint32_t kOverlayArea = 1;
+inline constexpr uint32_t kOverlayLine = 2;
+inline constexpr uint32_t kOverlayPoint = 3;
+
+struct TmqOverlayRecord {
+  int32_t pointCount = 0;  // points that lie inside the block (0 when the part is absent or damaged)
+  int32_t nameBytes = 0;   // name bytes inside the block
+  int32_t id = 0;
+  int32_t id2 = 0;
+  uint32_t attr = 0;
+  int32_t pointsAt = -1;
+  int32_t nameAt = -1;
+  int32_t statedPoints = 0;
+
+  uint32_t Type() const { return attr & 0xFF; }
+};
+
+// Reads the record at `offset`; false when the record leaves the block. Its parts
+// are kept only when they lie whole inside the block.
+bool tmq_tile_ReadOverlayRecord(ByteSpan block, int64_t offset, TmqOverlayRecord* out);
+TmqMapPoint tmq_tile_OverlayPoint(ByteSpan block, const TmqOverlayRecord& record, int32_t i);
+// Copies up to maxChars characters of the name (terminated); the count copied.
+int32_t tmq_tile_OverlayName(ByteSpan block, const TmqOverlayRecord& record, char16_t* out, int32_t maxChars);
+
+struct TmqOverlayFeatureInfo {
+  int32_t scale = 0;
+  int32_t classCode = 0;
+  int32_t id = 0;
+  int32_t id2 = 0;
+  uint32_t flags = 0;
+  int32_t word = 0;
+  const TmqMapPoint* screenPoints = nullptr;
+};
+
+struct TmqOverlayStyle {
+  uint32_t colourA = 0;
+  uint32_t colourB = 0;
+  int32_t valueA = 0;
+  int32_t valueB = 0;
+  int32_t hostWords[4] = {};
+  int16_t imageWidth = 0;
+  int16_t imageHeight = 0;
+  int32_t imageId = -1;
+  int32_t imageFormat = 0;
+};
+
+// Label layout of a point feature: the label box and the text block's top left.
+struct TmqOverlayLabelBox {
+  TmqWindowRect box;
+  int32_t textLeft = 0;
+  int32_t textTop = 0;
+};
+// (x, y) the feature's screen point, w x h the icon box, W x F the text block.
+void tmq_tile_PlaceOverlayLabel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t W, int32_t F, int32_t placement,
+                                TmqOverlayLabelBox* out);
+
+using TmqOverlayStyleHook = int (*)(const TmqOverlayFeatureInfo* info, TmqOverlayStyle* style);
+
+struct TmqOverlayContext {
+  TmqTileRenderer* renderer = nullptr;
+  const TmqTileView* view = nullptr;
+  int window = 0;
+  TmqLabelHitList* hits = nullptr;
+  TmqOverlayStyleHook areaStyleHook = nullptr;
+  TmqOverlayStyleHook lineStyleHook = nullptr;
+  TmqOverlayStyleHook pointStyleHook = nullptr;
+  // Renderer services (Part of the renderer API) the layer draws with.
+  int (*drawPolyline)(void* user, const TmqMapPoint* screenPoints, int32_t count, uint32_t colour, uint32_t border,
+                      int32_t width, int32_t borderWidth, int window) = nullptr;
+  // Icon pixels of an image id: 0 and the pixels (kept by the host), their format.
+  int (*loadImage)(void* user, int32_t imageId, int32_t width, int32_t height, const uint8_t** pixels,
+                   int32_t* format) = nullptr;
+  int (*drawStyledText)(void* user, int32_t frameKind, int32_t left, int32_t top, const char16_t* text,
+                        uint32_t colour, uint32_t haloA, uint32_t haloB, int32_t fontCode, int window) = nullptr;
+  TmqFontWidthsFn fontWidths = nullptr;
+  // The layer query of the pass infrastructure: calls record(user, block, offset,
+  // group kind, class) for every record of the layer in the view's cells whose group
+  // kind the flags do not skip (0x08 kind 31, 0x10 kind 32, 0x20 kind 33 skipped).
+  int (*queryLayer)(void* user, const TmqTileView* view, int layer, uint32_t skipFlags,
+                    int (*record)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode),
+                    void* ctx) = nullptr;
+  void* user = nullptr;
+};
+
+// One record: 0 skipped or drawn, a hook's non-zero answer, -1 an area of fewer
+// than 3 points, -7 an empty label box.
+int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t offset, int32_t groupKind,
+                              int32_t classCode);
+// The three rounds (kinds 31, 32, 33) over the layer: the last query result.
+int tmq_tile_DrawOverlayLayer(TmqOverlayContext* ctx);
