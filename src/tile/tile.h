@@ -43,3 +43,4 @@
 #include "tile/view/pens.h"
 #include "tile/view/tile_grid.h"
 #include "tile/view/view.h"
+#include "tile/module/map_module.h"
