@@ -11,12 +11,19 @@
 #include <vector>
 
 #include "core/module_hooks.h"
+#include "dal/base/grid.h"
 #include "dal/data_path/cell_listing.h"
+#include "dal/data_path/unit_index.h"
+#include "dal/data_path/work_area_setup.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
 
 namespace {
+
+constexpr int32_t kDisplayLayers = 4;
+constexpr int32_t kDefaultCentreX = 407700000;  // 113.25 E
+constexpr int32_t kDefaultCentreY = 83100000;   // 23.0833 N
 
 TmqTileRenderer* g_renderer = nullptr;  // constructed in the engine's renderer record
 std::unique_ptr<TmqStyleTables> g_style;
@@ -78,25 +85,47 @@ int map_setup(TmqContext*, const TmqCreateParams* params) {
   return 0;
 }
 
-// The centre of the open data set: the middle of the cells that hold data within
-// the region the map can be browsed in.
-bool DataSetCentre(int32_t* x, int32_t* y) {
-  constexpr int kLevel = 2;
-  constexpr int kCapacity = 8192;
-  std::vector<int32_t> ids(kCapacity);
-  int count = kCapacity;
-  if (tmq_dal_list_cells_in_rect(0, kLevel, 216000000, 4800000, 561600000, 235200000, &count, ids.data()) != 0)
-    return false;
-  int64_t box[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-  for (int i = 0; i < count; ++i) {
-    int32_t x0, y0, x1, y1;
-    if (tmq_dal_cell_rect(ids[i], &x0, &y0, &x1, &y1) != 0) continue;
-    box[0] = std::min<int64_t>(box[0], x0);
-    box[1] = std::min<int64_t>(box[1], y0);
-    box[2] = std::max<int64_t>(box[2], x1);
-    box[3] = std::max<int64_t>(box[3], y1);
+// Whether a cell holds a unit of one of the display layers.
+bool CellHasData(TmqDalWork* work, int32_t id) {
+  for (int32_t layer = 0; layer < kDisplayLayers; ++layer)
+    if (tmq_dal_find_cell_unit(work, id, layer) > 0) return true;
+  return false;
+}
+
+// The bounding box of the cells of a level that hold data within a box.
+bool CellsWithData(TmqDalWork* work, int level, const int64_t* within, int64_t* box) {
+  int32_t w = 0, h = 0;
+  tmq_dal_get_level_cell_size(level, &w, &h);
+  if (w <= 0 || h <= 0) return false;
+  int64_t out[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  const int64_t x0 = within[0] - (within[0] - kTmqWorldMinX) % w;
+  const int64_t y0 = within[1] - (within[1] - kTmqWorldMinY) % h;
+  for (int64_t cx = x0; cx < within[2]; cx += w) {
+    for (int64_t cy = y0; cy < within[3]; cy += h) {
+      int32_t id = -1;
+      tmq_dal_cell_id_at(level, static_cast<int32_t>(cx), static_cast<int32_t>(cy), &id);
+      if (id < 0 || !CellHasData(work, id)) continue;
+      out[0] = std::min(out[0], cx);
+      out[1] = std::min(out[1], cy);
+      out[2] = std::max(out[2], cx + w);
+      out[3] = std::max(out[3], cy + h);
+    }
   }
-  if (box[0] > box[2]) return false;
+  if (out[0] > out[2]) return false;
+  std::copy(out, out + 4, box);
+  return true;
+}
+
+// The centre of the open data set: the middle of the level-2 cells that hold data,
+// searched within the level-3 cells that do, within the region the map can be
+// browsed in.
+bool DataSetCentre(int32_t* x, int32_t* y) {
+  TmqDalWork* work = tmq_dal_current();
+  if (!work) return false;
+  const int64_t region[4] = {216000000, 4800000, 561600000, 235200000};
+  int64_t coarse[4], fine[4];
+  if (!CellsWithData(work, 3, region, coarse)) return false;
+  const int64_t* box = CellsWithData(work, 2, coarse, fine) ? fine : coarse;
   *x = static_cast<int32_t>((box[0] + box[2]) / 2);
   *y = static_cast<int32_t>((box[1] + box[3]) / 2);
   return true;
@@ -120,11 +149,12 @@ int renderer_defaults(TmqContext* context) {
       r->scaleSteps3dCount = static_cast<int16_t>(g_style->scale3dCount);
     }
   }
-  int32_t x = 0, y = 0;
-  if (DataSetCentre(&x, &y)) {
-    s->homeX = x;
-    s->homeY = y;
-  }
+  // The default data set's centre (the synthetic town) when the open set does not
+  // tell its cells.
+  int32_t x = kDefaultCentreX, y = kDefaultCentreY;
+  DataSetCentre(&x, &y);
+  s->homeX = x;
+  s->homeY = y;
   return tmq_hc_map_InitRenderDefaults(s, r->screenWidth, r->screenHeight) == 0 ? 0 : 0;
 }
 
