@@ -538,6 +538,7 @@ int tmq_hc_Destroy(TmqContext* context) {
     if (e) {
       if (e->dataHeap && core->portApi.free) core->portApi.free(e->dataHeap);
       e->dataHeap = nullptr;
+      if (hk->rendererRelease) hk->rendererRelease(e->rendererRecord);
       free_engine_block(core, e->rendererRecord);
       free_engine_block(core, e);
     }

@@ -37,8 +37,11 @@ struct TmqModuleHooks {
   int (*mapStateStart)(TmqContext* context);
   void (*mapStopTimer)(TmqContext* context);
   void (*rendererShutdown)(TmqContext* context);  // windows, GDI surfaces, GL, renderer
+  void (*rendererRelease)(void* record);  // what the renderer record holds, before the record is freed
   int (*mapUpdateTick)();                 // task 1
   int (*mapScreenSize)(int width, int height);  // task 14
+  // The pixels of the main map window; 0 when there are some.
+  int (*mapPaintSource)(const uint8_t** pixels, int* width, int* height, int* stride, int* bytesPerPixel);
 
   // Data engine.
   int (*dalInit)(TmqContext* context, const char* root);

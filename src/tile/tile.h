@@ -51,3 +51,4 @@
 #include "tile/traffic/traffic.h"
 #include "tile/jobs/jobs.h"
 #include "tile/overlay/overlay.h"
+#include "tile/module/map_module.h"

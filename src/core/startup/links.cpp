@@ -5,11 +5,13 @@
 #include "core/startup/links.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "core/core_block.h"
+#include "core/module_hooks.h"
 #include "core/port_api.h"
 #include "core/startup/main_window.h"
 #include "core/startup/startup.h"
@@ -98,8 +100,86 @@ int PmSetContext(TmqContext* c) {
 int PmSetWindowId(int) { return 0; }
 int PmSetCreateMode(TmqPluginCreateModeFn) { return 0; }
 int PmCompleteSetup() { return 0; }
-int PmDispatchInput(const TmqUiEvent*) { return 0; }
-intptr_t PmRawMessage(TmqWnd, uint32_t, uintptr_t, intptr_t) { return 0; }
+// Until the map page exists the start-up screen is the map module's window: a
+// pointer drags the map and keys or the wheel step the scale, each through the map
+// module's own slots; the window is then painted again.
+void Repaint() {
+  StartupPageManager* m = Manager();
+  if (m && m->window) plat::InvalidateRect(static_cast<plat::HWND>(m->window), nullptr, false);
+}
+
+int PmDispatchInput(const TmqUiEvent* ev) {
+  if (!ev || ev->kind != TMQ_EV_POINTER || !tmq_hc_Hooks()->mapPaintSource) return 0;
+  auto setBrowse = reinterpret_cast<int (*)(int)>(tmq_sys_MapSlot(11));
+  auto drag = reinterpret_cast<int (*)(int, int, int)>(tmq_sys_MapSlot(63));
+  if (!setBrowse || !drag) return 0;
+  const int phase = ev->state == TMQ_EV_PRESS ? 1 : ev->state == TMQ_EV_MOVE ? 2 : 0;
+  if (phase == 1) setBrowse(1);
+  if (drag(phase, ev->pt.x, ev->pt.y) == 0) Repaint();
+  return 1;
+}
+
+void StepScale(int in) {
+  auto step = reinterpret_cast<int (*)()>(tmq_sys_MapSlot(in ? 29 : 30));
+  if (step) step();
+  Repaint();
+}
+
+intptr_t PmRawMessage(TmqWnd, uint32_t message, uintptr_t wParam, intptr_t) {
+  if (!tmq_hc_Hooks()->mapPaintSource) return 0;
+  if (message == plat::WM_MOUSEWHEEL) {
+    StepScale(static_cast<int16_t>(plat::HIWORD(wParam)) > 0);
+    return 1;
+  }
+  if (message != plat::WM_KEYDOWN) return 0;
+  if (wParam == plat::VK_PRIOR || wParam == plat::VK_ADD || wParam == '=' ) {
+    StepScale(1);
+    return 1;
+  }
+  if (wParam == plat::VK_NEXT || wParam == plat::VK_SUBTRACT || wParam == '-') {
+    StepScale(0);
+    return 1;
+  }
+  return 0;
+}
+
+// Copies the main map window into the window (RGB565 or 32-bit pixels); false
+// when there is no map window.
+bool PaintMap(plat::HDC dc, const plat::RECT& r) {
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  auto update = reinterpret_cast<int (*)()>(tmq_sys_MapSlot(65));  // the full update, under the core lock
+  if (!hk->mapPaintSource || !update) return false;
+  update();
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0, stride = 0, bpp = 0;
+  if (hk->mapPaintSource(&pixels, &width, &height, &stride, &bpp) != 0 || !pixels) return false;
+  if (bpp != 2 && bpp != 3 && bpp != 4) return false;
+  uint16_t* bits = nullptr;
+  plat::HBITMAP bmp = plat::CreateBitmap565(width, height, &bits);
+  if (!bmp || !bits) return false;
+  int bw = 0, bh = 0, bstride = 0;
+  plat::GetBitmapInfo(bmp, &bw, &bh, &bstride, &bits);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = pixels + static_cast<ptrdiff_t>(y) * stride;
+    uint16_t* dst = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * bstride);
+    for (int x = 0; x < width; ++x) {
+      if (bpp == 2) {
+        dst[x] = static_cast<uint16_t>(src[2 * x] | (src[2 * x + 1] << 8));
+      } else {
+        const uint8_t* p = src + static_cast<ptrdiff_t>(x) * bpp;  // red, green, blue (, alpha)
+        dst[x] = static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+      }
+    }
+  }
+  plat::HDC mem = plat::CreateCompatibleDC(dc);
+  plat::HGDIOBJ old = plat::SelectObject(mem, bmp);
+  plat::BitBlt(dc, 0, 0, std::min<int>(width, r.right - r.left), std::min<int>(height, r.bottom - r.top), mem, 0, 0,
+               plat::SRCCOPY);
+  plat::SelectObject(mem, old);
+  plat::DeleteDC(mem);
+  plat::DeleteObject(bmp);
+  return true;
+}
 
 // Paints the start-up screen: the name of the system and what the start-up
 // could not do yet.
@@ -111,6 +191,10 @@ int PmRedraw(int) {
   if (!dc) return 0;
   plat::RECT r;
   plat::GetClientRect(w, &r);
+  if (PaintMap(dc, r)) {
+    plat::ReleaseDC(w, dc);
+    return 0;
+  }
   plat::HBRUSH bg = plat::CreateSolidBrush(plat::RGB(16, 40, 72));
   plat::FillRect(dc, &r, bg);
   plat::DeleteObject(bg);

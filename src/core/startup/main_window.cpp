@@ -163,6 +163,10 @@ intptr_t tmq_sys_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intp
       return 0;
     }
     if (message == plat::WM_ERASEBKGND) return 0;
+    // The wheel is not a page-manager event; the page manager may take it raw.
+    if (message == plat::WM_MOUSEWHEEL && pm && pm->op[TMQ_PM_RAW_MESSAGE] &&
+        reinterpret_cast<TmqPmRawMessageFn>(pm->op[TMQ_PM_RAW_MESSAGE])(window, message, wParam, lParam) == 1)
+      return 0;
     if (tmq_sys_TranslateInput(message, wParam, lParam, &ev)) {
       int answer = 0;
       if (pm && pm->op[TMQ_PM_DISPATCH_INPUT])

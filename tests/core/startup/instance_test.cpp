@@ -141,8 +141,9 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   ASSERT_TRUE(plat::load_png_rgb565((dir_ + "/frame.png").c_str(), &w, &h, &pixels)) << log;
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 480);
-  // The start-up screen's background fills the corner.
-  EXPECT_EQ(pixels[0], plat::rgb565(plat::RGB(16, 40, 72)));
+  // The map module's window fills the screen: with no feature drawing wired in yet,
+  // the default style's land colour of the day palette.
+  EXPECT_EQ(pixels[0], plat::rgb565(plat::RGB(0xF2, 0xEF, 0xE9)));
   // The last broadcast may still be on its way when the launcher has ended.
   for (int i = 0; i < 40 && Heard().size() < 3; ++i) {
     plat::MSG m;

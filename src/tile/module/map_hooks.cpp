@@ -1,0 +1,232 @@
+// What the core asks of the renderer and the map module (core/module_hooks.h):
+// the renderer record in the engine instance, its windows and view size, the map
+// module's state and start-up, the worker's map update, and the pixels of the main
+// map window for a host that paints them.
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/module_hooks.h"
+#include "dal/base/grid.h"
+#include "dal/data_path/cell_listing.h"
+#include "dal/data_path/unit_index.h"
+#include "dal/data_path/work_area_setup.h"
+#include "tile/module/map_module.h"
+#include "tile/render/render.h"
+#include "tile/style/style.h"
+
+namespace {
+
+constexpr int32_t kDisplayLayers = 4;
+constexpr int32_t kDefaultCentreX = 407700000;  // 113.25 E
+constexpr int32_t kDefaultCentreY = 83100000;   // 23.0833 N
+
+TmqTileRenderer* g_renderer = nullptr;  // constructed in the engine's renderer record
+std::unique_ptr<TmqStyleTables> g_style;
+
+TmqTileRenderer* Renderer() {
+  TmqContext* c = tmq_hc_GetContext();
+  void* record = c && c->engine ? c->engine->rendererRecord : nullptr;
+  if (!record) return nullptr;
+  if (g_renderer != record) g_renderer = new (record) TmqTileRenderer();
+  return g_renderer;
+}
+
+uint32_t renderer_record_size() { return sizeof(TmqTileRenderer); }
+int make_gdi_surface(int, int, int, int) { return 1; }
+
+void set_view_size(int width, int height, uint32_t) {
+  TmqTileRenderer* r = Renderer();
+  if (!r) return;
+  r->screenWidth = width;
+  r->screenHeight = height;
+}
+void get_view_size(int* width, int* height) {
+  TmqTileRenderer* r = Renderer();
+  if (width) *width = r ? r->screenWidth : 0;
+  if (height) *height = r ? r->screenHeight : 0;
+}
+
+int create_render_window(int index, int width, int height, int pixelType, int flags) {
+  TmqTileRenderer* r = Renderer();
+  if (!r) return -1;
+  if (!r->ready) {
+    r->mainWindow = 1;
+    r->linkedWindow = 1;
+    if (tmq_tile_InitDefaults(r) != 0) return -1;
+  }
+  const int made = tmq_tile_CreateWindow(r, width, height, pixelType, static_cast<uint32_t>(flags), nullptr);
+  (void)index;
+  return made;
+}
+
+int resize_render_window(int index, int width, int height) {
+  TmqTileRenderer* r = Renderer();
+  if (!r) return 21;
+  return tmq_tile_ResizeWindow(r, width, height, nullptr, index) >= 0 ? 0 : 21;
+}
+void notify_landscape(int) {}
+void mark_full_redraw() { tmq_hc_map_RequestRedrawAll(1, 0); }
+
+void* map_state() {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || s->renderer != Renderer() || s->core != tmq_hc_GetCore())
+    tmq_hc_map_Attach(tmq_hc_GetCore(), Renderer(), 0);
+  return tmq_hc_map_GetState();
+}
+
+int map_setup(TmqContext*, const TmqCreateParams* params) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (s && params) s->createFlags = params->createFlags;
+  return 0;
+}
+
+// Whether a cell holds a unit of one of the display layers.
+bool CellHasData(TmqDalWork* work, int32_t id) {
+  for (int32_t layer = 0; layer < kDisplayLayers; ++layer)
+    if (tmq_dal_find_cell_unit(work, id, layer) > 0) return true;
+  return false;
+}
+
+// The bounding box of the cells of a level that hold data within a box.
+bool CellsWithData(TmqDalWork* work, int level, const int64_t* within, int64_t* box) {
+  int32_t w = 0, h = 0;
+  tmq_dal_get_level_cell_size(level, &w, &h);
+  if (w <= 0 || h <= 0) return false;
+  int64_t out[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  const int64_t x0 = within[0] - (within[0] - kTmqWorldMinX) % w;
+  const int64_t y0 = within[1] - (within[1] - kTmqWorldMinY) % h;
+  for (int64_t cx = x0; cx < within[2]; cx += w) {
+    for (int64_t cy = y0; cy < within[3]; cy += h) {
+      int32_t id = -1;
+      tmq_dal_cell_id_at(level, static_cast<int32_t>(cx), static_cast<int32_t>(cy), &id);
+      if (id < 0 || !CellHasData(work, id)) continue;
+      out[0] = std::min(out[0], cx);
+      out[1] = std::min(out[1], cy);
+      out[2] = std::max(out[2], cx + w);
+      out[3] = std::max(out[3], cy + h);
+    }
+  }
+  if (out[0] > out[2]) return false;
+  std::copy(out, out + 4, box);
+  return true;
+}
+
+// The centre of the open data set: the middle of the level-2 cells that hold data,
+// searched within the level-3 cells that do, within the region the map can be
+// browsed in.
+bool DataSetCentre(int32_t* x, int32_t* y) {
+  TmqDalWork* work = tmq_dal_current();
+  if (!work) return false;
+  const int64_t region[4] = {216000000, 4800000, 561600000, 235200000};
+  int64_t coarse[4], fine[4];
+  if (!CellsWithData(work, 3, region, coarse)) return false;
+  const int64_t* box = CellsWithData(work, 2, coarse, fine) ? fine : coarse;
+  *x = static_cast<int32_t>((box[0] + box[2]) / 2);
+  *y = static_cast<int32_t>((box[1] + box[3]) / 2);
+  return true;
+}
+
+int renderer_defaults(TmqContext* context) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  TmqTileRenderer* r = Renderer();
+  if (!s || !r) return 0;
+  if (!g_style) g_style = std::make_unique<TmqStyleTables>();
+  const char* root = context && context->engine ? context->engine->dataRoot : nullptr;
+  if (root && root[0]) {
+    tmq_tile_LoadDefaultStyleFiles(g_style.get(), root);
+    r->style = g_style.get();
+    if (g_style->scale2dCount > 0 && g_style->scale2dCount <= kScaleStepCapacity) {
+      std::memcpy(r->scaleSteps2d, g_style->scales2d, sizeof(int32_t) * g_style->scale2dCount);
+      r->scaleSteps2dCount = static_cast<int16_t>(g_style->scale2dCount);
+    }
+    if (g_style->scale3dCount > 0 && g_style->scale3dCount <= kScaleStepCapacity) {
+      std::memcpy(r->scaleSteps3d, g_style->scales3d, sizeof(int32_t) * g_style->scale3dCount);
+      r->scaleSteps3dCount = static_cast<int16_t>(g_style->scale3dCount);
+    }
+  }
+  // The default data set's centre (the synthetic town) when the open set does not
+  // tell its cells.
+  int32_t x = kDefaultCentreX, y = kDefaultCentreY;
+  DataSetCentre(&x, &y);
+  s->homeX = x;
+  s->homeY = y;
+  return tmq_hc_map_InitRenderDefaults(s, r->screenWidth, r->screenHeight) == 0 ? 0 : 0;
+}
+
+int renderer_start(TmqContext*, uint32_t, int) { return 0; }
+
+int map_state_start(TmqContext*) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  return s ? (tmq_hc_map_StartModule(s), 0) : 0;
+}
+
+void map_stop_timer(TmqContext*) {}
+
+// Frees the windows and blocks of the renderer in the record; the core frees the record.
+void renderer_release(void* record) {
+  if (!g_renderer || g_renderer != record) return;
+  TmqTileRenderer* r = g_renderer;
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (s && s->renderer == r) tmq_hc_map_Detach();
+  tmq_tile_CloseAllWindows(r);
+  tmq_tile_FreeRenderer(r);
+  r->~TmqTileRenderer();
+  g_renderer = nullptr;
+  g_style.reset();
+}
+
+void renderer_shutdown(TmqContext*) { renderer_release(g_renderer); }
+
+int map_update_tick() { return tmq_hc_map_Update(1); }
+
+int map_screen_size(int width, int height) {
+  set_view_size(width, height, 0);
+  return 0;
+}
+
+int coord_convert(int32_t*, int) { return 0; }  // positions stay unconverted
+void drawing_refresh() { tmq_hc_map_RequestRedrawAll(1, 0); }
+
+}  // namespace
+
+int tmq_hc_map_PaintSource(const uint8_t** pixels, int* width, int* height, int* stride, int* bytesPerPixel) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer || !pixels) return -1;
+  TmqMapWindowInfo info{};
+  if (tmq_tile_GetWindowInfo(s->renderer, s->renderer->mainWindow, &info) != 0 || !info.pixels) return -1;
+  *pixels = info.pixels;
+  if (width) *width = info.width;
+  if (height) *height = info.height;
+  if (stride) *stride = info.stride;
+  if (bytesPerPixel) *bytesPerPixel = info.bytesPerPixel;
+  return 0;
+}
+
+void tmq_tile_FillCoreHooks(TmqModuleHooks* h) {
+  h->rendererRecordSize = renderer_record_size;
+  h->makeGdiSurface = make_gdi_surface;
+  h->createRenderWindow = create_render_window;
+  h->setViewSize = set_view_size;
+  h->getViewSize = get_view_size;
+  h->resizeRenderWindow = resize_render_window;
+  h->notifyLandscape = notify_landscape;
+  h->markFullRedraw = mark_full_redraw;
+  h->mapState = map_state;
+  h->mapSetup = map_setup;
+  h->rendererDefaults = renderer_defaults;
+  h->rendererStart = renderer_start;
+  h->mapStateStart = map_state_start;
+  h->mapStopTimer = map_stop_timer;
+  h->rendererShutdown = renderer_shutdown;
+  h->rendererRelease = renderer_release;
+  h->mapUpdateTick = map_update_tick;
+  h->mapScreenSize = map_screen_size;
+  h->coordConvert = coord_convert;
+  h->drawingRefresh = drawing_refresh;
+  h->mapPaintSource = tmq_hc_map_PaintSource;
+}

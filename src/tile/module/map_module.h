@@ -1,0 +1,414 @@
+// The map-view module: the state of the map view between frames (mode words,
+// redraw and update-control words, the view block, scale levels, browse centre,
+// rotation, frame backup), its interface table TmqHcMapApi (registry id 0) with the
+// core-lock wrappers, start-up, the per-fix update with change detection, scale
+// levels and the junction zoom, centre, browse, drag and rotation, map and screen
+// conversions, drawing into a caller buffer, the day/night decision and the tile-key
+// and POI-class queries. The module draws a frame's layers through one seam, the
+// frame drawer (tmq_hc_map_SetFrameDrawer); the default clears the window to the
+// style's background.
+#pragma once
+
+#include <cstdint>
+
+#include "core/api_tables.h"
+#include "core/core_block.h"
+#include "tile/renderer.h"
+
+// Status codes of the module.
+enum : int {
+  kMapOk = 0,
+  kMapNoMemory = 3,
+  kMapBadArgument = 22,
+  kMapNoHostCallbacks = 25,
+  kMapLocked = 28,
+  kMapNoEvent = 29,
+  kMapNotReady = 33,
+  kMapIndex = 37,
+  kMapNotAutoZoom = 41,
+  kMapNotBrowsing = 44,
+  kMapSimulation = 52,
+  kMapDataMissing = 60,
+  kMapDataBad = 63,
+  kMapNoData = 205,
+  kMapNothingToDraw = 72,
+  kMapSkipped = 73,
+  kMapBusy = 76,
+};
+
+// Mode word 1 fields.
+inline constexpr uint32_t kMode1NaviMask = 3u;
+inline constexpr int kMode1BrowseShift = 2;
+inline constexpr int kMode1ViewKindShift = 4;
+inline constexpr int kMode1DayNightShift = 6;
+inline constexpr int kMode1DayHourShift = 8;     // 5 bits
+inline constexpr int kMode1DayMinuteShift = 13;  // 6 bits
+inline constexpr int kMode1NightHourShift = 19;  // 5 bits
+inline constexpr int kMode1NightMinuteShift = 24;  // 6 bits
+inline constexpr int kMode1StyleShift = 30;
+inline constexpr uint32_t kMode1Start = 0x980700u;
+// Mode word 2 fields.
+inline constexpr int kMode2Level2dShift = 1;
+inline constexpr int kMode2Level3dShift = 6;
+inline constexpr int kMode2HeadingShift = 11;  // 9 bits
+inline constexpr uint32_t kMode2RouteView = 1u << 20;
+inline constexpr int kMode2AnimStepShift = 21;  // 7 bits
+inline constexpr int kMode2AutoZoomShift = 28;
+inline constexpr uint32_t kMode2Start = 0x15300085u;
+
+// Redraw word bits.
+inline constexpr int kRedrawBrowseRoadShift = 3;
+inline constexpr int kRedrawRotationShift = 10;  // 9 bits
+inline constexpr int kRedrawStageShift = 19;     // 2 bits
+inline constexpr uint32_t kRedrawThirdView = 1u << 21;
+inline constexpr uint32_t kRedrawDay = 1u << 22;
+inline constexpr int kRedrawGestureShift = 23;  // 2 bits
+inline constexpr uint32_t kRedrawFull = 1u << 28;
+inline constexpr uint32_t kRedrawLinkedGl = 1u << 29;
+inline constexpr uint32_t kRedrawBackupValid = 1u << 30;
+inline constexpr uint32_t kRedrawQuality = 1u << 31;
+
+// Update control word bits.
+inline constexpr uint32_t kCtlGuard = 1u << 12;
+inline constexpr uint32_t kCtlEnabled = 1u << 18;
+inline constexpr uint32_t kCtlBrowseMoved = 1u << 23;
+inline constexpr uint32_t kCtlGlScene = 1u << 24;
+inline constexpr uint32_t kCtlSnapshot = 1u << 25;
+inline constexpr uint32_t kCtlFillArea = 1u << 27;
+
+// State flags word bits.
+inline constexpr uint32_t kFlagRoadZoom = 1u << 0;
+inline constexpr int kFlagRoadZoomLevelShift = 1;
+inline constexpr uint32_t kFlagRoadZoomWithTrack = 1u << 6;
+inline constexpr uint32_t kFlagSharedLevel = 1u << 10;
+inline constexpr uint32_t kFlagGuideView = 1u << 11;
+inline constexpr uint32_t kFlagBackupAllowed = 1u << 12;
+
+// Last drawn parameters bits.
+inline constexpr uint32_t kLastParamsChanged = 1u << 11;
+inline constexpr uint32_t kLastViewChanged = 1u << 12;
+
+// Packed view-parameter word bits.
+inline constexpr uint32_t kPackedDay = 1u << 8;
+inline constexpr uint32_t kPackedRouteView = 1u << 15;
+inline constexpr int kPackedLevelShift = 16;
+inline constexpr uint32_t kPackedOverview = 1u << 22;
+inline constexpr uint32_t kPackedGlOverlay = 1u << 31;
+
+inline constexpr uint32_t kOverviewOn = 1u << 14;
+
+// Interface slots the module and its callers name.
+enum : int {
+  kMapSlotGetMapState = 0,
+  kMapSlotSetMapState = 1,
+  kMapSlotGetModeWords = 2,
+  kMapSlotSetModeWords = 3,
+  kMapSlotSetBrowseMode = 11,
+  kMapSlotGetBrowseMode = 12,
+  kMapSlotSetViewKind = 13,
+  kMapSlotPrevLevel = 29,
+  kMapSlotNextLevel = 30,
+  kMapSlotSetLevel = 31,
+  kMapSlotGetLevel = 32,
+  kMapSlotMapToScreen = 47,
+  kMapSlotScreenToMap = 49,
+  kMapSlotSetCenter = 55,
+  kMapSlotGetCenter = 57,
+  kMapSlotCenterOnPoint = 62,
+  kMapSlotDrag = 63,
+  kMapSlotAnimate = 64,
+  kMapSlotUpdateNow = 65,
+  kMapSlotRouteOverview = 66,
+  kMapSlotSetRotation = 67,
+  kMapSlotDrawToBuffer = 68,
+  kMapSlotRedrawAll = 69,
+  kMapSlotTileKeys = 71,
+  kMapSlotHostFirst = 75,
+  kMapSlotViewParamHook = 75,
+  kMapSlotAfterViewHook = 76,
+  kMapSlotGuideViewHook = 77,
+  kMapSlotNotify = 97,
+  kMapSlotRendererEvent = 98,
+  kMapSlotHostLast = 100,
+  kMapSlotSetHostParams = 101,
+  kMapSlotGetHostParams = 102,
+  kMapSlotCount = 124,
+};
+
+inline constexpr int kHostParamCount = 26;
+inline constexpr int kQuadKeySlotBytes = 24;  // room for 21 digits, the terminator and padding
+inline constexpr int kMaxQuadZoom = 21;
+
+// The five words of slots 2 and 3.
+struct TmqHcMapModeWords {
+  uint32_t mode1;
+  uint32_t mode2;
+  uint32_t reserved;
+  int32_t browseX;
+  int32_t browseY;
+};
+
+// The view block, compared whole between frames.
+struct TmqHcMapViewBlock {
+  int32_t viewValueA;
+  int16_t pitch;
+  int16_t fieldOfView;
+  int32_t viewArea[4];  // linked window: left, top, right, bottom (inclusive)
+  int16_t centreX;      // screen position of the map centre
+  int16_t centreY;
+  int32_t drawRect[4];  // drawing rectangle of the road-ahead view
+  int16_t thirdColumn;
+  int16_t thirdRow;
+};
+
+struct TmqHcMapViewRecord {
+  int16_t centreX, centreY;
+  int32_t viewArea[4];
+  int32_t x, y;
+  int32_t viewValueA;
+  uint8_t viewKind;
+  uint8_t day;
+  int16_t rotation;
+  int16_t pitch;
+  int16_t fieldOfView;
+  int32_t scale;
+};
+
+// The vehicle's current position as positioning and guidance leave it.
+struct TmqHcMapPosition {
+  int32_t x, y;
+  int32_t heading;  // degrees 0..359
+  uint32_t link;
+  uint8_t naviState;
+  uint8_t roadKind;     // matched road kind (0 the main kind of the junction zoom)
+  uint8_t matchClass;   // 1 matched on a road
+  uint8_t hasFix;
+};
+
+struct TmqHcMapJunctionZoom {
+  uint16_t flags;  // bit 0 approach, 1 leaving, 2 user override, 3 announced
+  int16_t restoreLevel;
+  int16_t roadSavedLevel;
+  int16_t pausedLevel;
+  int32_t pausedOffset;
+  int32_t offset;
+  int32_t reserved0;
+  int32_t approachStep2, approachStep3;
+  int32_t reserved1;
+  int32_t leaveStep1, leaveStep2;
+  int32_t leaveStart;
+};
+
+// What the module needs of route planning, guidance, voice and user data. Every
+// member may be null: the step that needs it is then skipped (or answers "none").
+struct TmqHcMapNeighbours {
+  int (*routeFollow)(int a, int b);
+  int (*routeMode)();                                 // 0 none, 1 guidance, 2 simulation
+  int (*junctionDistance)(int32_t* distance, int* end);  // 0 when there is a junction
+  int (*historyTrackCurrent)();                       // -1 when none
+  int (*routeBounds)(int32_t rect[4]);                // 0 with the planned routes' bounds
+  void (*holdVoice)(int hold);
+};
+
+struct TmqHcMapState;
+using TmqHcMapFrameRenderer = int (*)(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+// The frame's layer drawing: draws the map layers into the window over the rectangle.
+using TmqHcMapFrameDrawer = int (*)(TmqHcMapState* state, int window, const int32_t rect[4]);
+// Refreshes the current-position record before every update.
+using TmqHcMapPositionSource = void (*)(TmqHcMapPosition* position);
+
+struct TmqHcMapState {
+  uint32_t flags;
+  int32_t homeX, homeY;
+  uint32_t mapStateBytes;  // the map-state record's flags (slots 0 and 1)
+  uint32_t mode1;
+  uint32_t mode2;
+  uint32_t reserved;
+  int32_t browseX, browseY;
+  TmqTileDisplayFlags* display;
+  TmqTileRenderer* renderer;  // the renderer and its settings
+  TmqHcMapViewBlock view;
+  uint32_t pair[2];  // current scale value, packed view-parameter word
+  uint32_t glOverlayWord;
+  int32_t glOverlayCentre[3];
+  int32_t hostView[8];
+  int32_t currentScale;
+  int32_t drawnScale;
+  TmqHcMapJunctionZoom zoom;
+  uint32_t overviewWord;
+  int32_t overviewCentre[2];
+  TmqHcMapFrameRenderer frameRenderer;
+  int32_t lastFrameRect[4];
+  int32_t widenedRect[4];
+  int16_t junctionPictureWidth, junctionPictureHeight;
+  uint32_t redraw;
+  uint32_t control;
+  int32_t lastX, lastY;
+  uint32_t lastParams;
+  uint8_t* backup;
+  uint32_t backupSize;
+  uint32_t thirdDrawCount;
+  float displayScale;
+  TmqHandle updateEvent;
+  // Browse gestures.
+  int16_t dragStartColumn, dragStartRow;
+  int32_t dragStartX, dragStartY;
+  int16_t dragOffsetX, dragOffsetY;
+  int16_t lastTouchX, lastTouchY;
+  // Display-parameter copies the module owns.
+  int32_t* shownClasses;
+  int32_t shownClassCount;
+  // Where the module lives.
+  TmqCore* core;
+  TmqHcMapPosition position;
+  TmqHcMapNeighbours neighbours;
+  TmqHcMapFrameDrawer frameDrawer;
+  TmqHcMapPositionSource positionSource;
+  TmqProc host[kHostParamCount];  // host callbacks of slots 75-100 (a copy of the table's)
+  uint32_t createFlags;
+};
+
+// ---- state, mode words, redraw requests (map_state.cpp) ----
+TmqHcMapState* tmq_hc_map_GetState();
+// Binds the module to a core and renderer and clears its state (engine creation, tests).
+void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t createFlags);
+void tmq_hc_map_Detach();
+int tmq_hc_map_SetNaviState(int state);
+int tmq_hc_map_GetNaviState();
+int tmq_hc_map_SetBrowseMode(int mode);
+int tmq_hc_map_GetBrowseMode();
+int tmq_hc_map_SetViewKind(int kind);
+int tmq_hc_map_GetViewKind();
+int tmq_hc_map_SetRouteViewFlag(int on);
+int tmq_hc_map_GetRouteViewFlag();
+int tmq_hc_map_SetDayNightMode(int mode);
+int tmq_hc_map_GetDayNightMode();
+int tmq_hc_map_GetModeWords(TmqHcMapModeWords* record);
+int tmq_hc_map_SetModeWords(const TmqHcMapModeWords* record);
+int tmq_hc_map_GetGuideViewFlag();
+int tmq_hc_map_SetHeading(int32_t heading, int flag);
+void tmq_hc_map_RefreshCurrentScale();
+int tmq_hc_map_RequestRedraw(int kind, int force, int release);
+int tmq_hc_map_RequestRedrawAll(int force, int release);
+int tmq_hc_map_RequestRedrawEx(int force, int release, uint32_t mask);
+int tmq_hc_map_SetRedrawBits(int stage, int flag);
+int tmq_hc_map_SetRedrawFlag31(int value);
+int tmq_hc_map_SetGlDepthMode(int value);
+int tmq_hc_map_NeedsRedraw();
+int tmq_hc_map_SetHostParams(const TmqProc* record);
+int tmq_hc_map_GetHostParams(TmqProc* record);
+int tmq_hc_map_GetRedrawStage(const TmqHcMapState* state);
+void tmq_hc_map_SetRedrawStage(TmqHcMapState* state, int stage);
+int32_t tmq_hc_map_GetRotation(const TmqHcMapState* state);
+void tmq_hc_map_SetRotationBits(TmqHcMapState* state, int32_t rotation);
+TmqProc tmq_hc_map_HostSlot(const TmqHcMapState* state, int slot);
+// The seams.
+void tmq_hc_map_SetFrameDrawer(TmqHcMapFrameDrawer drawer);
+void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source);
+void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
+// Route following with the voice output held.
+void tmq_hc_map_RunRouteFollowing(TmqHcMapState* state, int a, int b);
+
+// ---- interface table (map_api.cpp) ----
+void tmq_hc_map_InstallApi(TmqHcMapApi* table, int flag);
+TmqProc* tmq_hc_map_ApiSlot(TmqHcMapApi* table, int slot);
+
+// ---- start-up and renderer callbacks (map_start.cpp) ----
+int tmq_hc_map_InitRenderDefaults(TmqHcMapState* state, int screenWidth, int screenHeight);
+int tmq_hc_map_StartModule(TmqHcMapState* state);
+int tmq_hc_map_OnRendererEvent(intptr_t a, intptr_t event, intptr_t c, intptr_t d, intptr_t e, intptr_t item);
+int32_t tmq_hc_map_RotatedSymbolAngle(int32_t sine, int32_t cosine);
+
+// ---- update and frame (map_update.cpp) ----
+int tmq_hc_map_Update(int mode);
+int tmq_hc_map_UpdateNow();
+int tmq_hc_map_UpdateLocked();
+int tmq_hc_map_SuspendUpdates(int close);
+int tmq_hc_map_ResumeUpdates();
+int tmq_hc_map_MapDataError(int code);
+int tmq_hc_map_ViewParamsChanged(TmqHcMapState* state);
+int tmq_hc_map_UpdateViewParams(TmqHcMapState* state);
+int tmq_hc_map_ViewChanged(TmqHcMapState* state);
+int tmq_hc_map_DrawFrame(TmqHcMapState* state, int32_t rotation);
+int tmq_hc_map_RenderView(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+int tmq_hc_map_RenderFrame(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+int tmq_hc_map_RenderFrameSimple(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+int tmq_hc_map_DrawLayers(TmqHcMapState* state, int window, const int32_t rect[4]);
+int tmq_hc_map_ClearToBackground(TmqHcMapState* state, int window, const int32_t rect[4]);
+void tmq_hc_map_PrepareFrameBackup(TmqHcMapState* state);
+void tmq_hc_map_ReleaseFrameBackup(TmqHcMapState* state);
+
+// ---- scale levels and junction zoom (scale_levels.cpp) ----
+int tmq_hc_map_SetLevels(int level2d, int level3d);
+void tmq_hc_map_ApplyLevel2D(int level);
+void tmq_hc_map_SetScaleOffset(int32_t offset);
+int tmq_hc_map_LevelAtOrAbove(int32_t scale);
+int tmq_hc_map_PrevScaleLevel();
+int tmq_hc_map_NextScaleLevel();
+int tmq_hc_map_SetScaleLevel(int level);
+int tmq_hc_map_GetScaleLevel();
+int tmq_hc_map_GetMaxScaleLevel();
+int tmq_hc_map_SetScale(int32_t scale);
+int32_t tmq_hc_map_GetScale(int level);
+int tmq_hc_map_SetScaleNearest(int32_t scale);
+int tmq_hc_map_SetScaleFloor(int32_t scale);
+int tmq_hc_map_SetScaleLevelOfScale(int32_t scale);
+int32_t tmq_hc_map_CalcFitScale(const TmqTileRenderer* settings, const int32_t* rect, int32_t width, int32_t height,
+                                float factor);
+int tmq_hc_map_GetFitScaleLevel(const int32_t* rect, int32_t width, int32_t height);
+int tmq_hc_map_FitScaleLevel(const int32_t* rect, int32_t width, int32_t height);
+int tmq_hc_map_GetScaleTables(int* level2d, int32_t* table2d, int* count2d, int* level3d, int32_t* table3d,
+                              int* count3d);
+int tmq_hc_map_ShowRouteOverview(int32_t width, int32_t height);
+int tmq_hc_map_AnnounceAutoLevel();
+void tmq_hc_map_InitJunctionZoom(const int32_t* table);
+void tmq_hc_map_RunJunctionZoom(TmqHcMapState* state);
+int tmq_hc_map_FilterUserLevel(int level);
+
+// ---- centre, browse, drag, rotation (browse.cpp) ----
+int tmq_hc_map_UpdateRotation();
+int tmq_hc_map_SetRotation(int32_t angle);
+int tmq_hc_map_SetCenter(int type, const int32_t* point);
+int tmq_hc_map_GetCenter(int type, int32_t* point);
+int tmq_hc_map_GetViewRect(int32_t* rect);
+int tmq_hc_map_GetCenterScreenPos(void* out);
+TmqHcMapViewBlock* tmq_hc_map_GetViewRecord();
+int tmq_hc_map_CenterOnScreenPoint(int x, int y);
+int tmq_hc_map_DragMap(int phase, int x, int y);
+int tmq_hc_map_GetBrowseRoadResult();
+bool tmq_hc_map_InBrowseBounds(int32_t x, int32_t y);
+
+// ---- conversions (conversions.cpp) ----
+void tmq_hc_map_BuildViewRecord(TmqHcMapState* state, TmqHcMapViewRecord* record);
+int tmq_hc_map_GetViewMapRect(const TmqHcMapViewRecord* record, int32_t* rect);
+int tmq_hc_map_MapToScreen(const TmqHcMapViewRecord* record, const int32_t* point, int16_t* out);
+int tmq_hc_map_ScreenToMap(const TmqHcMapViewRecord* record, const int16_t* point, int32_t* out);
+int tmq_hc_map_MapToScreenPoints(const TmqHcMapViewRecord* record, const int32_t* p0, const int32_t* p1, int32_t* s0,
+                                 int32_t* s1);
+int tmq_hc_map_WindowPointToScreen(int window, const int32_t* point, int32_t* out);
+int tmq_hc_map_WindowScreenToMap(int window, const int32_t* point, int32_t* out);
+int tmq_hc_map_WindowMapToScreen(int window, const int32_t* point, int32_t* out, int32_t* depth);
+int tmq_hc_map_GetVehicleScreenPos(int lockHeld, int guidance, void* out);
+
+// ---- caller buffer and animated centring (draw_to_buffer.cpp) ----
+int tmq_hc_map_ApplyViewRecord(TmqHcMapState* state, const TmqHcMapViewRecord* record);
+int tmq_hc_map_DrawToBuffer(const TmqHcMapViewRecord* record, uint8_t* header, uint8_t* pixels, int bits);
+int tmq_hc_map_AnimateAlongPoints(const int16_t* points, const uint32_t* values, int count, int (*callback)(void*),
+                                  void* argument);
+int tmq_hc_map_SetAnimationSleep(void (*sleep)(uint32_t), uint32_t (*ticks)());
+
+// ---- day/night (day_night.cpp) ----
+// 1 day, 0 night for a time of day by the mode and the start times of mode word 1.
+int tmq_hc_map_IsDayAt(uint32_t mode1, int hour, int minute);
+int tmq_hc_map_ApplyDayNight(TmqHcMapState* state, int apply);
+int tmq_hc_map_RefreshDayNight();
+// The time of the last positioning input: 1 and the time when it is valid.
+void tmq_hc_map_SetClock(int (*clock)(int* hour, int* minute));
+
+// ---- tile keys and POI classes (map_queries.cpp) ----
+int tmq_hc_map_ListTileKeysInRect(const int32_t* rect, int32_t a, int32_t b, int zoom, char* keys, int32_t* count);
+int tmq_hc_map_SetShownPoiClasses(const int32_t* classes, int32_t count);
+
+// ---- core hooks (map_hooks.cpp) ----
+// The pixels of the main map window after an update, for a host that paints them.
+int tmq_hc_map_PaintSource(const uint8_t** pixels, int* width, int* height, int* stride, int* bytesPerPixel);

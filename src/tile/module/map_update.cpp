@@ -1,0 +1,461 @@
+// The per-fix map update: the update guard, route following, rotation, the view
+// parameters and their change detection, the frame renderers, the frame backup
+// that restores an unchanged view without drawing, the layer drawing's seam and the
+// mapping of renderer and data errors.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/task_api.h"
+#include "tile/module/map_module.h"
+#include "tile/render/render.h"
+#include "tile/style/style.h"
+
+namespace {
+
+using ViewHook = int (*)(TmqHcMapViewBlock* view, int window);
+using ViewParamHook = int (*)(uint32_t* pair, TmqHcMapViewBlock* view, void* displayParams, int32_t* hostView,
+                              int catalogMode);
+using NotifyHook = int (*)(int code, intptr_t a, intptr_t b, intptr_t c);
+using EndLayersHook = int (*)(int window);
+
+constexpr uint32_t kDisplayNoBackupSave = 1u << 20;  // display word 3
+constexpr int kLandColour = 1;
+
+bool CoreReady(const TmqHcMapState* s) {
+  return s && s->core && (s->core->flags & TMQ_CORE_CREATION_ENDED) && s->renderer && s->renderer->ready;
+}
+
+uint32_t Mode1(const TmqHcMapState* s, int shift, uint32_t mask) { return (s->mode1 >> shift) & mask; }
+
+bool AreaEmpty(const int32_t* r) { return r[2] <= r[0] || r[3] <= r[1]; }
+
+void EndGuard(TmqHcMapState* s) {
+  s->control &= ~kCtlGuard;
+  if (s->updateEvent && s->core && s->core->portApi.setEvent) s->core->portApi.setEvent(s->updateEvent);
+}
+
+int RouteMode(const TmqHcMapState* s) { return s->neighbours.routeMode ? s->neighbours.routeMode() : 0; }
+
+int Level(const TmqHcMapState* s) {
+  const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
+  return static_cast<int>((s->mode2 >> (kind >= 2 ? kMode2Level3dShift : kMode2Level2dShift)) & 31u);
+}
+
+uint32_t PackedWord(const TmqHcMapState* s, int day) {
+  uint32_t w = s->mode1 & 0x3Fu;
+  if (day) w |= kPackedDay;
+  w |= (static_cast<uint32_t>(RouteMode(s)) & 0x3Fu) << 9;
+  if (s->mode2 & kMode2RouteView) w |= kPackedRouteView;
+  w |= (static_cast<uint32_t>(Level(s)) & 31u) << kPackedLevelShift;
+  if (s->overviewWord & kOverviewOn) w |= kPackedOverview;
+  w |= s->pair[1] & kPackedGlOverlay;
+  return w;
+}
+
+void ScreenRect(const TmqHcMapState* s, int32_t* out) {
+  const TmqRect16& r = s->core->screenRect;
+  out[0] = r.left;
+  out[1] = r.top;
+  out[2] = r.right;
+  out[3] = r.bottom;
+}
+
+bool Intersect(const int32_t* a, const int32_t* b, int32_t* out) {
+  out[0] = std::max(a[0], b[0]);
+  out[1] = std::max(a[1], b[1]);
+  out[2] = std::min(a[2], b[2]);
+  out[3] = std::min(a[3], b[3]);
+  return out[0] <= out[2] && out[1] <= out[3];
+}
+
+void Notify(TmqHcMapState* s, int code, intptr_t a, intptr_t b, intptr_t c) {
+  if (auto fn = reinterpret_cast<NotifyHook>(tmq_hc_map_HostSlot(s, kMapSlotNotify))) fn(code, a, b, c);
+}
+
+void ResetClip(TmqHcMapState* s, int window) {
+  TmqTileRenderer* r = s->renderer;
+  if (tmq_tile_CheckWindow(r, window) != 0) return;
+  tmq_tile_SetWindowClip(r, window, 0, 0, r->windows[window].width - 1, r->windows[window].height - 1);
+}
+
+void CallViewHook(TmqHcMapState* s, const int32_t* area, TmqProc hook) {
+  if (!hook) return;
+  int32_t screen[4], clip[4];
+  ScreenRect(s, screen);
+  if (!Intersect(area, screen, clip)) return;
+  const int linked = s->renderer->linkedWindow;
+  tmq_tile_SetWindowClip(s->renderer, linked, clip[0], clip[1], clip[2], clip[3]);
+  reinterpret_cast<ViewHook>(hook)(&s->view, linked);
+  ResetClip(s, linked);
+}
+
+uint8_t* WindowPixels(TmqTileRenderer* r, int window, uint32_t* bytes, int32_t* stride) {
+  TmqMapWindowInfo info{};
+  if (tmq_tile_GetWindowInfo(r, window, &info) != 0 || !info.pixels) return nullptr;
+  *stride = info.stride;
+  *bytes = static_cast<uint32_t>(std::abs(info.stride)) * info.height;
+  return info.pixels;
+}
+
+}  // namespace
+
+int tmq_hc_map_MapDataError(int code) {
+  switch (static_cast<uint32_t>(code)) {
+    case 0x80041000u: case static_cast<uint32_t>(-4): return kMapIndex;
+    case 0x80041002u: return kMapDataBad;
+    case 0x80041003u: case static_cast<uint32_t>(-201): return kMapNoData;
+    case 0x80041005u: return kMapSkipped;
+    case 0x80041006u: case static_cast<uint32_t>(-5): return kMapNoMemory;
+    case 0x80041007u: case static_cast<uint32_t>(-3): return kMapBadArgument;
+    case static_cast<uint32_t>(-202): return kMapDataMissing;
+    default: return code;
+  }
+}
+
+int tmq_hc_map_ViewParamsChanged(TmqHcMapState* s) {
+  const int day = tmq_hc_map_ApplyDayNight(s, 1);
+  const uint32_t packed = PackedWord(s, day);
+  const uint32_t compare = 0x3Fu | kPackedDay | (0x3Fu << 9) | kPackedRouteView | (31u << kPackedLevelShift) |
+                           kPackedOverview;
+  const int32_t* a = s->view.viewArea;
+  bool changed = (packed & compare) != (s->pair[1] & compare) || static_cast<int32_t>(s->pair[0]) != s->currentScale;
+  if (a[0] == a[2] && a[1] == a[3]) changed = true;
+  if (changed) s->lastParams |= kLastParamsChanged;
+  return (s->lastParams & kLastParamsChanged) ? 1 : 0;
+}
+
+int tmq_hc_map_UpdateViewParams(TmqHcMapState* s) {
+  tmq_hc_map_ViewParamsChanged(s);
+  const TmqHcMapViewBlock before = s->view;
+  const int day = (s->redraw & kRedrawDay) ? 1 : 0;
+  s->pair[1] = PackedWord(s, day);
+  s->pair[0] = static_cast<uint32_t>(s->currentScale);
+  s->hostView[2] &= ~(1 << 4);
+  if (auto hook = reinterpret_cast<ViewParamHook>(tmq_hc_map_HostSlot(s, kMapSlotViewParamHook))) {
+    const int mode = RouteMode(s);
+    if (mode == 1 || mode == 2) {
+      const int catalog = s->core && (s->core->flags & TMQ_CORE_CATALOG_MODE) ? 1 : 0;
+      s->hostView[2] &= ~(3 << 10);
+      if (catalog == 0) s->hostView[2] |= 1 << 5;
+      hook(s->pair, &s->view, s->display, s->hostView, catalog);
+    } else {
+      hook(s->pair, &s->view, s->display, nullptr, 0);
+    }
+  }
+  if (s->view.viewValueA != before.viewValueA || s->view.pitch != before.pitch ||
+      s->view.fieldOfView != before.fieldOfView) {
+    const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
+    tmq_tile_SetViewSetup(s->renderer, kind >= 2 ? 1 : 0, s->view.pitch, s->view.fieldOfView, s->view.viewValueA);
+  }
+  if (std::memcmp(before.drawRect, s->view.drawRect, sizeof(before.drawRect)) != 0 ||
+      std::memcmp(&before, &s->view, sizeof(before)) != 0) {
+    s->lastParams |= kLastParamsChanged | kLastViewChanged;
+    return 1;
+  }
+  return 0;
+}
+
+int tmq_hc_map_ViewChanged(TmqHcMapState* s) {
+  const uint32_t rotation = static_cast<uint32_t>(tmq_hc_map_GetRotation(s));
+  const uint32_t gesture = (s->redraw >> kRedrawGestureShift) & 3u;
+  const bool sameLook = (s->lastParams & 0x1FFu) == rotation && ((s->lastParams >> 9) & 3u) == gesture;
+  if (sameLook) {
+    const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
+    const int32_t heading = static_cast<int32_t>((s->mode2 >> kMode2HeadingShift) & 0x1FFu);
+    if (Mode1(s, kMode1BrowseShift, 3) != 0) {
+      if (s->lastX != s->browseX || s->lastY != s->browseY) return 1;
+      if ((kind == 1 || kind == 2) && heading != s->position.heading) return 1;
+      return 0;
+    }
+    if (s->lastX == s->position.x && s->lastY == s->position.y && heading == s->position.heading) return 0;
+  }
+  s->lastParams |= kLastViewChanged;
+  return 1;
+}
+
+void tmq_hc_map_PrepareFrameBackup(TmqHcMapState* s) {
+  if (!(s->flags & kFlagBackupAllowed)) return;
+  if (!s->backup) {
+    uint32_t bytes = 0;
+    int32_t stride = 0;
+    if (WindowPixels(s->renderer, s->renderer->linkedWindow, &bytes, &stride)) {
+      s->backupSize = bytes;
+      TmqEngine* e = s->core ? s->core->engine : nullptr;
+      const uint32_t heap = e ? e->dataHeapSize : 0;
+      // The backup is taken only when it needs less than half of the data heap.
+      if (heap == 0 || bytes < heap / 2) s->backup = static_cast<uint8_t*>(std::malloc(bytes));
+      s->redraw &= ~kRedrawBackupValid;
+    }
+    tmq_hc_map_SetRedrawStage(s, 1);
+  }
+}
+
+void tmq_hc_map_ReleaseFrameBackup(TmqHcMapState* s) {
+  std::free(s->backup);
+  s->backup = nullptr;
+  s->backupSize = 0;
+  s->redraw &= ~kRedrawBackupValid;
+}
+
+namespace {
+
+void PrepareFillWorkArea(TmqHcMapState* s) {
+  if (tmq_tile_GetFillWorkArea(s->renderer) != nullptr) return;
+  const uint32_t size = tmq_tile_GetFillWorkSize();
+  void* area = std::calloc(1, size);
+  if (!area) return;  // the renderer keeps its own
+  s->control |= kCtlFillArea;
+  tmq_tile_SetFillWorkArea(s->renderer, area, size);
+}
+
+}  // namespace
+
+int tmq_hc_map_ClearToBackground(TmqHcMapState* s, int window, const int32_t*) {
+  TmqTileRenderer* r = s->renderer;
+  const bool day = (s->redraw & kRedrawDay) != 0;
+  // The style's land colour (palette entry 1), or the default style's.
+  uint32_t colour = day ? 0xFFE9EFF2u : 0xFF30221Du;
+  if (r->style) {
+    const uint32_t c = day ? r->style->dayColours[kLandColour] : r->style->nightColours[kLandColour];
+    if (c >> 24) colour = c;
+  }
+  return tmq_tile_ClearWindow(r, colour, window);
+}
+
+int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
+  TmqTileRenderer* r = s->renderer;
+  const int linked = r->linkedWindow;
+  const int main = r->mainWindow;
+  tmq_tile_SetWindowClip(r, linked, rect[0], rect[1], rect[2], rect[3]);
+  if (main != linked) tmq_tile_ComposeWindow(r, rect[0], rect[1], rect[2], rect[3], main, linked);
+  int32_t mapRect[4] = {0, 0, 0, 0};
+  if (tmq_tile_GetWindowMapRect(r, main, mapRect) == 0) {
+    if (s->display && (s->display->optionWord & kDisplayNoBackupSave)) {
+      s->display->optionWord &= ~kDisplayNoBackupSave;
+    } else {
+      std::memcpy(s->lastFrameRect, mapRect, sizeof(mapRect));
+      s->drawnScale = s->currentScale;
+    }
+  }
+  std::memcpy(s->widenedRect, s->lastFrameRect, sizeof(s->widenedRect));
+  if (Mode1(s, kMode1ViewKindShift, 3) < 2) {
+    int32_t* w = s->widenedRect;
+    const int32_t halfW = (s->lastFrameRect[2] - s->lastFrameRect[0] + 1) / 2;
+    const int32_t halfH = (s->lastFrameRect[3] - s->lastFrameRect[1] + 1) / 2;
+    if (w[0] > 0 && w[2] != INT32_MAX) {
+      w[0] -= halfW;
+      w[2] += halfW;
+    }
+    if (w[1] > 0 && w[3] != INT32_MAX) {
+      w[1] -= halfH;
+      w[3] += halfH;
+    }
+  }
+  const intptr_t mainArg = main;
+  Notify(s, 6, mainArg, mainArg << 16, static_cast<intptr_t>(s->mode1));
+  int result = 0;
+  if (!(s->control & kCtlGlScene)) {
+    Notify(s, 7, mainArg, mainArg << 16, 0);
+    Notify(s, 8, mainArg, mainArg << 16, 0);
+    Notify(s, 9, mainArg, mainArg << 16, 0);
+    Notify(s, 10, mainArg, mainArg << 16, 0);
+    // The map's own layers: the drawing seam, by default the style's background
+    // when nothing else draws the windows.
+    if (s->frameDrawer)
+      result = s->frameDrawer(s, linked, rect);
+    else if (!r->drawWindow)
+      result = tmq_hc_map_ClearToBackground(s, linked, rect);
+    Notify(s, 11, mainArg, mainArg << 16, 0);
+    Notify(s, 12, mainArg, mainArg << 16, 0);
+    Notify(s, 13, mainArg, mainArg << 16, 0);
+    Notify(s, 14, mainArg, mainArg << 16, 0);
+  }
+  if (auto end = reinterpret_cast<EndLayersHook>(tmq_hc_map_HostSlot(s, 96))) end(linked);
+  Notify(s, 15, mainArg, mainArg << 16, 0);
+  ResetClip(s, linked);
+  return result;
+}
+
+int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
+  TmqTileRenderer* r = s->renderer;
+  const int linked = r->linkedWindow;
+  int32_t screen[4];
+  ScreenRect(s, screen);
+  tmq_tile_SetWindowClip(r, linked, screen[0], screen[1], screen[2], screen[3]);
+  bool saveBackup = true;
+  const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2;
+  if (tmq_hc_map_GetRedrawStage(s) == 2 && !snapshot) {
+    const bool changed = tmq_hc_map_ViewChanged(s) != 0;
+    if (!(s->lastParams & kLastParamsChanged) && !changed) {
+      uint32_t bytes = 0;
+      int32_t stride = 0;
+      uint8_t* pixels = WindowPixels(r, linked, &bytes, &stride);
+      if (s->backup && (s->flags & kFlagBackupAllowed) && (s->redraw & kRedrawBackupValid) && pixels &&
+          bytes == s->backupSize) {
+        std::memcpy(pixels, s->backup, bytes);
+        ResetClip(s, linked);
+        return kMapOk;
+      }
+      if (s->display) s->display->optionWord |= kDisplayNoBackupSave;
+      saveBackup = false;
+    }
+  }
+  s->redraw &= ~kRedrawLinkedGl;
+  const int stage = tmq_hc_map_GetRedrawStage(s);
+  int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
+                                   s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
+                                   stage);
+  tmq_hc_map_SetRedrawStage(s, 2);
+  if (result == 0) {
+    int32_t area[4];
+    std::memcpy(area, s->view.viewArea, sizeof(area));
+    if (Mode1(s, kMode1ViewKindShift, 3) >= 2) area[1] += s->view.viewValueA;
+    int32_t clip[4];
+    if (Intersect(area, screen, clip)) result = tmq_hc_map_DrawLayers(s, linked, clip);
+  } else {
+    result = tmq_hc_map_MapDataError(result);
+  }
+  if (s->display) s->display->optionWord &= ~kDisplayNoBackupSave;
+  ResetClip(s, linked);
+  if (saveBackup && s->backup && (s->flags & kFlagBackupAllowed) && tmq_hc_map_GetRedrawStage(s) == 2) {
+    uint32_t bytes = 0;
+    int32_t stride = 0;
+    uint8_t* pixels = WindowPixels(r, linked, &bytes, &stride);
+    if (pixels && bytes == s->backupSize) {
+      std::memcpy(s->backup, pixels, bytes);
+      s->redraw |= kRedrawBackupValid;
+    }
+  }
+  return result;
+}
+
+int tmq_hc_map_RenderFrameSimple(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
+  TmqTileRenderer* r = s->renderer;
+  const int main = r->mainWindow;
+  ResetClip(s, main);
+  tmq_hc_map_ViewChanged(s);
+  int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
+                                   s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
+                                   tmq_hc_map_GetRedrawStage(s));
+  result = tmq_hc_map_MapDataError(result);
+  tmq_hc_map_SetRedrawStage(s, 0);
+  ResetClip(s, main);
+  if ((s->redraw & kRedrawFull) && result == 0) {
+    int32_t screen[4], clip[4];
+    ScreenRect(s, screen);
+    if (Intersect(s->view.viewArea, screen, clip)) result = tmq_hc_map_DrawLayers(s, main, clip);
+  }
+  return result;
+}
+
+int tmq_hc_map_RenderView(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
+  if (AreaEmpty(s->view.viewArea)) return kMapOk;
+  if (!s->frameRenderer) return kMapNotReady;
+  const int result = s->frameRenderer(s, x, y, rotation);
+  if (s->redraw & kRedrawFull) {
+    s->lastX = x;
+    s->lastY = y;
+    const uint32_t gesture = (s->redraw >> kRedrawGestureShift) & 3u;
+    s->lastParams = (s->lastParams & ~0xFFFu) | static_cast<uint32_t>(tmq_hc_map_GetRotation(s)) | (gesture << 9);
+    if (result == 0) CallViewHook(s, s->view.viewArea, tmq_hc_map_HostSlot(s, kMapSlotAfterViewHook));
+  }
+  return result;
+}
+
+int tmq_hc_map_DrawFrame(TmqHcMapState* s, int32_t rotation) {
+  const bool browsing = Mode1(s, kMode1BrowseShift, 3) != 0;
+  const int32_t x = browsing ? s->browseX : s->position.x;
+  const int32_t y = browsing ? s->browseY : s->position.y;
+  bool render = true;
+  if (!browsing && RouteMode(s) != 0 && (s->mode2 & kMode2RouteView) &&
+      std::memcmp(s->view.viewArea, s->view.drawRect, sizeof(s->view.drawRect)) == 0)
+    render = false;  // the road-ahead view covers the whole view area
+  if (render) {
+    const int result = tmq_hc_map_RenderView(s, x, y, rotation);
+    if (result != 0) return result;
+  }
+  s->redraw |= kRedrawThirdView;
+  return kMapOk;
+}
+
+int tmq_hc_map_Update(int mode) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!CoreReady(s)) return kMapNotReady;
+  if (s->control & kCtlGuard) return kMapBusy;
+  s->control |= kCtlGuard;
+  TmqTileRenderer* r = s->renderer;
+  tmq_tile_ResumeDraw(r);
+  if (s->positionSource) s->positionSource(&s->position);
+  tmq_hc_ResetModules(1, 0);
+  tmq_hc_map_RunJunctionZoom(s);
+  if (mode == 1 && (r->linkedWindow == r->mainWindow || r->linkedWindow == r->thirdWindow)) {
+    s->control &= ~kCtlGuard;
+    return kMapOk;
+  }
+  if (s->updateEvent && s->core->portApi.resetEvent) s->core->portApi.resetEvent(s->updateEvent);
+  int result = kMapOk;
+  if (!(s->control & kCtlEnabled)) {
+    result = kMapSkipped;
+  } else {
+    PrepareFillWorkArea(s);
+    tmq_hc_map_PrepareFrameBackup(s);
+    s->redraw = mode == 0 ? (s->redraw | kRedrawFull) : (s->redraw & ~kRedrawFull);
+    tmq_hc_map_RunRouteFollowing(s, 0, 0);
+    const int32_t rotation = tmq_hc_map_UpdateRotation();
+    s->pair[1] &= ~kPackedGlOverlay;
+    std::memset(s->glOverlayCentre, 0, sizeof(s->glOverlayCentre));
+    s->glOverlayWord &= ~0xFu;
+    const bool gesture = ((s->redraw >> kRedrawGestureShift) & 3u) != 0;
+    if (!(Mode1(s, kMode1BrowseShift, 3) != 0 && gesture && !tmq_hc_map_ViewParamsChanged(s))) {
+      s->glOverlayWord |= 1u << 4;
+      tmq_hc_map_UpdateViewParams(s);
+    }
+    int32_t screen[4];
+    ScreenRect(s, screen);
+    const int32_t* a = s->view.viewArea;
+    if (AreaEmpty(a) && AreaEmpty(s->view.drawRect)) {
+      result = kMapNothingToDraw;
+    } else if (tmq_hc_map_GetRedrawStage(s) == 1 && (r->renderMode & 3u) == 0 &&
+               !(a[0] >= screen[0] && a[1] >= screen[1] && a[2] <= screen[2] && a[3] <= screen[3])) {
+      result = kMapSkipped;
+    } else if (Mode1(s, kMode1BrowseShift, 3) == 1) {
+      result = tmq_hc_map_RenderView(s, s->browseX, s->browseY, rotation);
+    } else {
+      result = tmq_hc_map_DrawFrame(s, rotation);
+    }
+  }
+  tmq_hc_SetLastError(s->core, result, "hmi_core_map", "tmq_hc_map_Update", 7915);
+  EndGuard(s);
+  return result;
+}
+
+int tmq_hc_map_UpdateNow() { return tmq_hc_map_Update(0); }
+
+int tmq_hc_map_UpdateLocked() {
+  TmqCore* core = tmq_hc_GetCore();
+  tmq_hc_Lock(core);
+  const int r = tmq_hc_map_Update(0);
+  tmq_hc_Unlock(core);
+  return r;
+}
+
+int tmq_hc_map_SuspendUpdates(int close) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->updateEvent) return kMapNoEvent;
+  s->control &= ~kCtlEnabled;
+  if (s->core->portApi.wait) s->core->portApi.wait(s->updateEvent, 0xFFFFFFFFu);
+  if (close) {
+    if (s->core->portApi.closeEvent) s->core->portApi.closeEvent(s->updateEvent);
+    s->updateEvent = nullptr;
+  }
+  return kMapOk;
+}
+
+int tmq_hc_map_ResumeUpdates() {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return kMapNotReady;
+  s->control |= kCtlEnabled;
+  if (s->updateEvent && s->core->portApi.setEvent) s->core->portApi.setEvent(s->updateEvent);
+  return kMapOk;
+}
