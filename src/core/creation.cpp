@@ -6,6 +6,7 @@
 #include "core/dal_services.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
+#include "core/routes/route_catalog.h"
 #include "core/os_services.h"
 #include "hml/porting.h"
 #include "platform/handle.h"
@@ -357,6 +358,8 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
   tmq_hc_SetupPaths(nullptr, s, nullptr);
   e->dataValue = p->dataValue;
   if (int r = hk->catalogueStart(context); r != 0) return end(r);
+  // The stored-route catalogue and the route shape buffer.
+  if (int r = tmq_hc_CatalogCreate(e); r != 0) return end(r);
   progress(4, context, nullptr);
   if (int r = hk->routeStart(context); r != 0) return end(r);
   if (int r = hk->rendererDefaults(context); r != 0) return end(r);
@@ -394,6 +397,7 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
     core->dataLock = new_lock(core);
     core->dataLock2 = new_lock(core);
     hk->dalSetLockCallbacks(core->dataLock, tmq_hc_LockCallback, tmq_hc_UnlockCallback);
+    tmq_hc_SetCatalogLock(tmq_hc_LockCallback, tmq_hc_UnlockCallback, core->dataLock);
   }
   hk->pinyinLoad(context);
   hk->storesLoad(context);
@@ -503,6 +507,8 @@ int tmq_hc_Destroy(TmqContext* context) {
       hk->routeRelease(context);
     }
     if (core->flags & TMQ_CORE_STARTED) hk->poiCloseExtraSet();
+    // The catalogue's files and shape buffer go before the locks it uses.
+    tmq_hc_CatalogDestroy(context->engine);
     // A creation that failed after the data engine opened still closes it.
     if (core->flags & (TMQ_CORE_STARTED | TMQ_CORE_DATA_OPEN)) hk->dalClose(context);
     core->flags &= ~(TMQ_CORE_STARTED | TMQ_CORE_DATA_OPEN);

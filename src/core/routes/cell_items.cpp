@@ -9,6 +9,7 @@
 #include "dal/base/grid.h"
 #include "dal/road_network/link_mapping.h"
 #include "util/byte_io.h"
+#include "util/polyline.h"
 
 namespace record_block {
 inline constexpr int kHeaderSize = 32;
@@ -66,4 +67,69 @@ int32_t tmq_hc_ParseRecordBlock(const void* block, int32_t blockSize, int32_t ca
                 std::min<uint32_t>(size, kTmqRecordBlockItemSize));
   }
   return static_cast<int32_t>(n);
+}
+
+namespace {
+
+// Whether the rectangle and the polygon share a point: a polygon point in the
+// rectangle, a rectangle corner in the polygon, or an edge crossing it.
+bool RectTouchesPolygon(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t count, const TmqMapPoint* p) {
+  for (int32_t i = 0; i < count; ++i)
+    if (p[i].x >= x0 && p[i].x <= x1 && p[i].y >= y0 && p[i].y <= y1) return true;
+  const TmqMapPoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  for (const TmqMapPoint& c : corners)
+    if (tmq_geo_PointInPolygon(c.x, c.y, count, p)) return true;
+  for (int32_t i = 0; i < count; ++i) {
+    const TmqMapPoint& a = p[i];
+    const TmqMapPoint& b = p[(i + 1) % count];
+    if (tmq_geo_RectIntersectsSegment(x0, y0, x1, y1, a.x, a.y, b.x, b.y)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t tmq_hc_CellsInPolygon(int32_t kind, int32_t level, int32_t count, const TmqMapPoint* points,
+                              int32_t* capacity, int32_t* cells) {
+  int32_t cap = 0;
+  if (cells != nullptr) {
+    if (capacity == nullptr || *capacity < 1) return -1;
+    cap = *capacity;
+    std::memset(cells, 0, sizeof(*cells) * static_cast<size_t>(cap));
+    *capacity = 0;
+  }
+  if (kind == 2 && level == 2) level = 1;
+  if (points == nullptr || count < 3 || count > 4000) return -1;
+  int32_t minx = points[0].x, maxx = minx, miny = points[0].y, maxy = miny;
+  for (int32_t i = 1; i < count; ++i) {
+    minx = std::min(minx, points[i].x), maxx = std::max(maxx, points[i].x);
+    miny = std::min(miny, points[i].y), maxy = std::max(maxy, points[i].y);
+  }
+  if (minx == maxx || miny == maxy) return -1;
+  int32_t w = 0, h = 0, wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0;
+  tmq_dal_get_level_cell_size(level, &w, &h);
+  tmq_dal_get_world_rect(&wx0, &wy0, &wx1, &wy1);
+  if (w <= 0 || h <= 0) return -1;
+  // The first column and row of the cells holding the box's minimum.
+  const int64_t col0 = (int64_t{std::max(minx, wx0)} - wx0) / w;
+  const int64_t row0 = (int64_t{std::max(miny, wy0)} - wy0) / h;
+  int32_t found = 0;
+  for (int64_t cx = int64_t{wx0} + col0 * w; cx <= int64_t{maxx} - 3 && cx < wx1; cx += w) {
+    for (int64_t cy = int64_t{wy0} + row0 * h; cy <= int64_t{maxy} - 3 && cy < wy1; cy += h) {
+      const int32_t x0 = static_cast<int32_t>(cx), y0 = static_cast<int32_t>(cy);
+      const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(cx + w, wx1)),
+                    y1 = static_cast<int32_t>(std::min<int64_t>(cy + h, wy1));
+      if (!RectTouchesPolygon(x0, y0, x1, y1, count, points)) continue;
+      if (cells != nullptr) {
+        if (found >= cap) {
+          *capacity = found;
+          return found;
+        }
+        cells[found] = tmq_dal_point_to_cell(level, x0, y0);
+      }
+      ++found;
+    }
+  }
+  if (cells != nullptr) *capacity = found;
+  return found;
 }

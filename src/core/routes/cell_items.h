@@ -39,3 +39,11 @@ int32_t tmq_hc_CellAtLevel(int32_t level, int32_t cell, int32_t* out);
 // the number copied, or the count when no items are given.
 inline constexpr int kTmqRecordBlockItemSize = 88;
 int32_t tmq_hc_ParseRecordBlock(const void* block, int32_t blockSize, int32_t capacity, void* items);
+
+// The cells of a level whose rectangles touch the polygon (3 to 4,000 points
+// with a box of some width and height), column by column: their number, or
+// -1. With cells, at most *capacity ids are written (the array is cleared
+// first) and the number goes back in *capacity; without, they are counted.
+// Kind 2 at level 2 is taken at level 1.
+int32_t tmq_hc_CellsInPolygon(int32_t kind, int32_t level, int32_t count, const TmqMapPoint* points,
+                              int32_t* capacity, int32_t* cells);

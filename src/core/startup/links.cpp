@@ -13,6 +13,7 @@
 #include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "core/port_api.h"
+#include "core/startup/host_files.h"
 #include "core/startup/main_window.h"
 #include "core/startup/startup.h"
 #include "platform/config.h"
@@ -58,22 +59,6 @@ TmqStartupLinks MakeDefaults() {
 }
 
 TmqStartupLinks g_links = MakeDefaults();
-
-// ---- host file functions over the platform's unit paths ----
-void* FileOpen(const char* path, const char* mode) { return plat::file_open(path, mode); }
-size_t FileRead(void* buffer, size_t size, size_t count, void* file) {
-  return file ? std::fread(buffer, size, count, static_cast<FILE*>(file)) : 0;
-}
-size_t FileWrite(const void* buffer, size_t size, size_t count, void* file) {
-  return file ? std::fwrite(buffer, size, count, static_cast<FILE*>(file)) : 0;
-}
-int FileSeek(void* file, int32_t offset, int origin) {
-  return file ? std::fseek(static_cast<FILE*>(file), offset, origin) : -1;
-}
-int32_t FileTell(void* file) {
-  return file ? static_cast<int32_t>(std::ftell(static_cast<FILE*>(file))) : -1;
-}
-int FileClose(void* file) { return file ? std::fclose(static_cast<FILE*>(file)) : -1; }
 
 // ---- the start-up page manager ----
 
@@ -308,12 +293,14 @@ int tmq_sys_DefaultLifeCycle(int stage, TmqContext* context, void* argument) {
       if (s) {
         s->alloc = &tmq_sys_Alloc;
         s->free = &tmq_sys_Free;
-        s->open = &FileOpen;
-        s->read = &FileRead;
-        s->write = &FileWrite;
-        s->seek = &FileSeek;
-        s->tell = &FileTell;
-        s->close = &FileClose;
+        // The host file functions: the resource layer with the plug-in's
+        // file hooks in front.
+        s->open = &tmq_ui_FileOpen;
+        s->read = &tmq_ui_FileRead;
+        s->write = &tmq_ui_FileWrite;
+        s->seek = &tmq_ui_FileSeek;
+        s->tell = &tmq_ui_FileTell;
+        s->close = &tmq_ui_FileClose;
       }
       return 1;
     }
