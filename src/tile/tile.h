@@ -19,10 +19,12 @@
 //    the perspective camera and the map and screen projections;
 //  - render/: the renderer API: the renderer record and its host services, map
 //    windows, window views and transforms, coordinate utilities and the frame context;
-//  - style/: the style and symbol files, the style tables and their lookups.
+//  - style/: the style and symbol files, the style tables and their lookups;
+//  - draw/: the 2-D map drawing: feature passes, layer order and the software frame.
 #pragma once
 
 #include "tile/blit/blit.h"
+#include "tile/draw/draw.h"
 #include "tile/fill/fill.h"
 #include "tile/raster/line_writers.h"
 #include "tile/raster/pattern.h"
