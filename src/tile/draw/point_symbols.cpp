@@ -121,6 +121,9 @@ int tmq_tile_DrawPoiName(TmqTileRenderer* r, int window, TmqDalCell* cursor, con
     }
     if (s.poiLabelHook(s.host, name, cls, x, y) != 0) return 0;
   }
+  // Icon and name are drawn while the class's label rule holds at the view's step.
+  const TmqLabelRule* rule = tmq_tile_FindLabelRule(r->style, v->ruleRow12, static_cast<uint32_t>(cls), v->scaleStep, 0);
+  if (rule == nullptr || rule->classValue != static_cast<uint32_t>(cls)) return -1;
   int32_t iconClass = cls;
   if (s.classMapHook != nullptr) iconClass = s.classMapHook(s.host, iconClass);
   if (tmq_tile_IsPlainLabelClass(static_cast<uint32_t>(iconClass)) != 0)

@@ -80,18 +80,15 @@ int tmq_tile_StrokeFeatureFlat(TmqTileRenderer* r, int window, const TmqTileView
     }
     return 0;
   }
-  int16_t lengths[kMaxRuns];
-  int16_t runs = kMaxRuns;
-  const int n = tmq_tile_ClipPolylineNear(v, cursor, points, count, 0, out, lengths, &runs);
-  int32_t at = 0;
-  for (int k = 0; k < n; ++k) {
-    if (tmq_tile_LineKind(style) == kLineKindTwoColour) {
-      tmq_tile_DrawPolyline(r, v, lengths[k], &out[2 * at], style, window);
-    } else {
-      StrokePixels(r, v, &out[2 * at], lengths[k], direction, window);
-    }
-    at += lengths[k];
+  // Perspective windows stroke on the ground plane: the round-join stroker takes
+  // view-plane points and clips them to the visible ground itself.
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t x, y;
+    Decode(cursor, points, i, &x, &y);
+    tmq_tile_MapToViewPlane(v, x, y, &out[3 * i], &out[3 * i + 1]);
+    out[3 * i + 2] = 0;
   }
+  tmq_tile_DrawPolyline3D(r, v, out, count, window, direction);
   return 0;
 }
 
