@@ -165,6 +165,11 @@ bool MapRenderer::PixelOf(double lat, double lon, int32_t* x, int32_t* y) const 
   return v != nullptr && tmq_tile_MapToScreen(v, ToUnits(lon), ToUnits(lat), x, y) == 0;
 }
 
+bool MapRenderer::MapOf(int32_t x, int32_t y, int32_t* mapX, int32_t* mapY) const {
+  const TmqTileView* v = s_->r->windows[s_->window].view;
+  return v != nullptr && tmq_tile_ScreenToMap(v, x, y, mapX, mapY) == 0;
+}
+
 std::string Usage() {
   return "usage: render --data DIR --style DIR --lat DEG --lon DEG [options] --out FILE.png\n"
          "Draws one frame of a compiled map data set into a PNG image.\n"

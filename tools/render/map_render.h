@@ -52,6 +52,8 @@ class MapRenderer {
   Image Pixels() const;
   // The window pixel of a point (degrees), for checks of drawn places.
   bool PixelOf(double lat, double lon, int32_t* x, int32_t* y) const;
+  // The map point (map units: degrees x 3,600,000) under a window pixel.
+  bool MapOf(int32_t x, int32_t y, int32_t* mapX, int32_t* mapY) const;
   // The renderer record (TmqTileRenderer) and window index, for benchmarks and tests.
   void* renderer() const;
   int window() const;
