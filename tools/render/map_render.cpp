@@ -119,7 +119,7 @@ bool MapRenderer::Draw(const Options& o, std::string* error) {
   s_->style->settings.colourTable = o.night ? 1 : 0;
   r->threeD = o.pitch > 0 ? 1 : 0;
   r->pitch = static_cast<int16_t>(o.pitch);
-  r->display.labelFlags = o.arrows ? (1u << 16) : 0;
+  r->display.labelFlags = o.arrows ? (2u << 16) : 0;  // line arrows (1 would be the host's darts)
   TmqMapWindow& w = r->windows[s_->window];
   const TmqTileViewRect rect{0, 0, w.width - 1, w.height - 1, static_cast<int16_t>(w.width / 2),
                              static_cast<int16_t>(w.height / 2)};
