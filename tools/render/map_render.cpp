@@ -196,7 +196,9 @@ bool ParseArguments(int argc, const char* const* argv, Options* o, std::string* 
     errno = 0;
     const double v = std::strtod(text, &end);
     if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) {
-      *error = name + ": \"" + text + "\" is not a number in " + std::to_string(lo) + ".." + std::to_string(hi);
+      char range[64];
+      std::snprintf(range, sizeof range, "%g..%g", lo, hi);
+      *error = name + ": \"" + text + "\" is not a number in " + range;
       return false;
     }
     *value = v;
