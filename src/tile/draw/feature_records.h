@@ -69,5 +69,6 @@ const uint8_t* tmq_tile_PoolPoints(const TmqDalCell* cell, int64_t first, int64_
 // The map rectangle of a record's cell-relative box (min x, min y, max x, max y).
 void tmq_tile_TransformRect(const TmqDalCell* cell, ByteSpan record, int boxOffset, int32_t out[4]);
 // Copies a zero-terminated UTF-16 text of at most maxChars from the text pool at a
-// byte offset into out (terminated); the characters copied, 0 when it is outside.
+// byte offset into out, which holds maxChars + 1 (terminated); the characters
+// copied, 0 when it is outside the pool's block.
 int32_t tmq_tile_CopyPoolText(const TmqDalCell* cell, int64_t byteOffset, char16_t* out, int32_t maxChars);
