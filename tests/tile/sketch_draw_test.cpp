@@ -1,6 +1,7 @@
 // Pass rules of the map drawing on small drawn maps: one-way arrows follow the
-// road's one-way code and the display switch, and line records of more than 2002
-// points are refused while 2002 points are drawn.
+// road's one-way code and the display switch, line records of more than 2002
+// points are refused while 2002 points are drawn, and the background marks its
+// pixels.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -155,6 +156,38 @@ TEST(SketchDraw, LineRecordsOfMoreThan2002PointsAreRefused) {
   }
   tmq_tile_ReleaseWorkArea(r, w);
   EXPECT_TRUE(found) << "the compiled set keeps the 2002-point line whole";
+  fs::remove_all(dir);
+}
+
+// The background takes the colour of the background class's style with the mark
+// bits of background pixels forced: pure black in a 16-bit window becomes 0x0001.
+TEST(SketchDraw, BackgroundMarksItsPixels) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("background");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kTwoRoads, dir, sketch, err)) << err;
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = sketch.nodes.at('A').y / kUnits;
+  o.lon = sketch.nodes.at('A').x / kUnits;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  const TmqFillStyle* land = tmq_tile_FindClassStyle(r->style, 0);
+  ASSERT_NE(land, nullptr);
+  r->style->dayColours[land->colour] = 0xFF000000u;
+  const int w = m.window();
+  EXPECT_EQ(tmq_tile_FillWindowBackground(r, r->windows[w].view, w), 0);
+  EXPECT_EQ(r->mapDraw->backgroundPixel[w], 0x0001u);
+  const uint8_t* p = r->windows[w].pixelBuffer;
+  EXPECT_EQ(p[0] | p[1] << 8, 0x0001);
+  r->display.mapFlags |= 1u << 10;  // background switched off: the window keeps its pixels
+  r->style->dayColours[land->colour] = 0xFFFFFFFFu;
+  EXPECT_EQ(tmq_tile_FillWindowBackground(r, r->windows[w].view, w), 0);
+  EXPECT_EQ(p[0] | p[1] << 8, 0x0001);
   fs::remove_all(dir);
 }
 
