@@ -15,6 +15,7 @@ struct TmqGlyphTarget;   // tile/blit/glyph_rows.h
 struct TmqTileView;      // tile/view/view.h
 struct TmqTileContext;   // tile/render/frame_context.h
 struct TmqStyleTables;   // tile/style/style_tables.h
+struct TmqMapDrawSettings;  // tile/draw/draw_settings.h
 
 // Inclusive window rectangle: left, top, right, bottom.
 struct TmqWindowRect {
@@ -392,6 +393,7 @@ struct TmqTileRenderer : TmqTileSettings {
   // Drawing of one window's map and route by the 2-D map drawing (absent: nothing is drawn).
   int (*drawWindow)(TmqTileRenderer* renderer, int window, int displayMode) = nullptr;
   int (*drawRoute)(TmqTileRenderer* renderer, int window) = nullptr;
+  TmqMapDrawSettings* mapDraw = nullptr;  // settings, hooks and stop flag of the 2-D map drawing
   int32_t scaleSteps2dStore[kScaleStepCapacity] = {};
   int32_t scaleSteps3dStore[kScaleStepCapacity] = {};
 

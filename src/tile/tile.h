@@ -19,7 +19,8 @@
 //    the perspective camera and the map and screen projections;
 //  - render/: the renderer API: the renderer record and its host services, map
 //    windows, window views and transforms, coordinate utilities and the frame context;
-//  - style/: the style and symbol files, the style tables and their lookups.
+//  - style/: the style and symbol files, the style tables and their lookups;
+//  - draw/: the 2-D map drawing: feature passes, layer order and the software frame;
 //  - traffic/: traffic overlay settings and rules, traffic blocks and lines, the
 //    vehicle height on layered roads;
 //  - jobs/: the tile jobs of the GL map and their worker threads;
@@ -28,6 +29,7 @@
 #pragma once
 
 #include "tile/blit/blit.h"
+#include "tile/draw/draw.h"
 #include "tile/fill/fill.h"
 #include "tile/raster/line_writers.h"
 #include "tile/raster/pattern.h"

@@ -1,0 +1,207 @@
+// A whole 800 x 480 RGB565 map frame of central Sha Tin (compiled from the
+// OpenStreetMap extract, cells cached after the first frame) at 1:10,000 and
+// 1:50,000 through the software frame, beside a 768 KB memcpy (the floor: one
+// frame's bytes) and beside Cairo drawing the same features (areas, lines, roads
+// with their casings, POI discs) with the same style colours and widths into an
+// RGB16_565 surface.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+#include "render/map_render.h"
+#include "tile/tile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 480;
+constexpr double kLat = 22.381, kLon = 114.188;
+constexpr double kUnits = 3600000.0;
+
+struct Data {
+  mapc::MapModel model;
+  std::string dir;
+  std::string style;
+  bool ok = false;
+};
+
+Data& ShaTin() {
+  static Data d = [] {
+    Data out;
+    const std::string src = std::string(NAVI_SHARED_DATA_DIR) + "/osm/shatin.osm.bz2";
+    out.style = NAVI_DEVICE_DATA_DIR;
+    mapc::OsmReadStats st;
+    std::string err;
+    if (!fs::exists(src) || !mapc::read_osm(src, out.model, st, err)) return out;
+    out.dir = (fs::temp_directory_path() / ("frame_bench_" + std::to_string(::getpid()))).string();
+    fs::remove_all(out.dir);
+    mapc::WriteOptions opt;
+    opt.road_network = true;
+    mapc::CompileStats cs;
+    out.ok = mapc::compile_model(out.model, out.dir, opt, cs, err);
+    return out;
+  }();
+  return d;
+}
+
+map_render::Options View(int32_t scale) {
+  map_render::Options o;
+  o.dataDir = ShaTin().dir;
+  o.styleDir = ShaTin().style;
+  o.lat = kLat;
+  o.lon = kLon;
+  o.scale = scale;
+  o.width = kWidth;
+  o.height = kHeight;
+  return o;
+}
+
+void BM_SoftwareFrameRgb565(benchmark::State& state) {
+  if (!ShaTin().ok) return state.SkipWithError("Sha Tin extract or style files not found");
+  map_render::MapRenderer m;
+  std::string err;
+  const map_render::Options o = View(static_cast<int32_t>(state.range(0)));
+  if (!m.Open(o, &err) || !m.Draw(o, &err)) return state.SkipWithError(err.c_str());
+  for (auto _ : state) {
+    m.Draw(o, &err);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SoftwareFrameRgb565)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy768K(benchmark::State& state) {
+  std::vector<uint8_t> a(kWidth * kHeight * 2, 1), b(kWidth * kHeight * 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memcpy768K)->Unit(benchmark::kMillisecond);
+
+// The features of the view as Cairo draws them, styled from the renderer's tables.
+struct Shape {
+  std::vector<double> xy;
+  double r, g, b;
+  double width;  // 0: a filled area
+};
+
+void SetColour(uint32_t c, Shape* s) {
+  s->r = (c & 0xFF) / 255.0, s->g = ((c >> 8) & 0xFF) / 255.0, s->b = ((c >> 16) & 0xFF) / 255.0;
+}
+
+std::vector<Shape> StyledShapes(map_render::MapRenderer& m, int32_t scale) {
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  const TmqTileView* v = r->windows[m.window()].view;
+  const TmqStyleTables* t = r->style;
+  std::vector<Shape> areas, casings, bodies;
+  auto project = [&](const std::vector<mapc::MapPoint>& pts, Shape* s) {
+    bool in = false;
+    for (const auto& p : pts) {
+      int32_t x, y;
+      m.PixelOf(p.y / kUnits, p.x / kUnits, &x, &y);
+      s->xy.push_back(x), s->xy.push_back(y);
+      in |= x > -100 && x < kWidth + 100 && y > -100 && y < kHeight + 100;
+    }
+    return in;
+  };
+  auto line = [&](const std::vector<mapc::MapPoint>& pts, int cls) {
+    const TmqDrawRule* rule = tmq_tile_FindFeatureRule(t, v->ruleRow16, cls, v->scaleStep, kStyleKindLineC);
+    if (rule == nullptr || static_cast<int>(rule->classValue) != cls) return;
+    const TmqLineStyle* a = tmq_tile_GetLineStyle(t, kStyleKindLineC, rule->lineStyle);
+    const TmqLineStyle* b = rule->outlineStyle >= 0 ? tmq_tile_GetLineStyle(t, kStyleKindLineC, rule->outlineStyle)
+                                                    : nullptr;
+    if (a == nullptr || a->width <= 0) return;
+    Shape body;
+    if (!project(pts, &body)) return;
+    SetColour(tmq_tile_GetColour(a->colour, t), &body);
+    body.width = a->width;
+    if (b != nullptr && b->width > 0) {
+      Shape casing = body;
+      SetColour(tmq_tile_GetColour(b->colour, t), &casing);
+      casing.width = b->width;
+      casings.push_back(casing);
+    }
+    bodies.push_back(body);
+  };
+  const int level = scale <= 10000 ? 1 : 2;
+  (void)level;
+  for (const auto& a : ShaTin().model.areas) {
+    const TmqFillStyle* fs = tmq_tile_FindClassStyle(t, a.display_class);
+    if (fs == nullptr) continue;
+    Shape s;
+    if (!project(a.ring, &s)) continue;
+    SetColour(tmq_tile_GetColour(fs->colour, t), &s);
+    s.width = 0;
+    areas.push_back(s);
+  }
+  for (const auto& l : ShaTin().model.lines) line(l.points, l.display_class);
+  for (const auto& rd : ShaTin().model.roads) line(rd.points, rd.display_class);
+  std::vector<Shape> all = areas;
+  all.insert(all.end(), casings.begin(), casings.end());
+  all.insert(all.end(), bodies.begin(), bodies.end());
+  if (scale <= 20000) {
+    for (const auto& p : ShaTin().model.pois) {
+      const TmqSymbolRecord* sym = tmq_tile_FindSymbolById(t, p.poi_class);
+      if (sym == nullptr || static_cast<int>(sym->id) != p.poi_class) continue;
+      const TmqLineStyle* body = tmq_tile_GetLineStyle(t, kStyleKindLine, sym->lineStyle);
+      Shape s;
+      if (body == nullptr || !project({p.pos}, &s)) continue;
+      SetColour(tmq_tile_GetColour(body->colour, t), &s);
+      s.width = -body->width;  // a disc
+      all.push_back(s);
+    }
+  }
+  return all;
+}
+
+void BM_CairoSameFeaturesRgb565(benchmark::State& state) {
+  if (!ShaTin().ok) return state.SkipWithError("Sha Tin extract or style files not found");
+  map_render::MapRenderer m;
+  std::string err;
+  const int32_t scale = static_cast<int32_t>(state.range(0));
+  const map_render::Options o = View(scale);
+  if (!m.Open(o, &err) || !m.Draw(o, &err)) return state.SkipWithError(err.c_str());
+  const std::vector<Shape> shapes = StyledShapes(m, scale);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (auto _ : state) {
+    cairo_set_source_rgb(cr, 0.95, 0.94, 0.91);
+    cairo_paint(cr);
+    for (const auto& s : shapes) {
+      cairo_set_source_rgb(cr, s.r, s.g, s.b);
+      if (s.width < 0) {
+        cairo_arc(cr, s.xy[0], s.xy[1], -s.width / 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        continue;
+      }
+      cairo_move_to(cr, s.xy[0], s.xy[1]);
+      for (size_t i = 2; i + 1 < s.xy.size(); i += 2) cairo_line_to(cr, s.xy[i], s.xy[i + 1]);
+      if (s.width == 0) {
+        cairo_fill(cr);
+      } else {
+        cairo_set_line_width(cr, s.width);
+        cairo_stroke(cr);
+      }
+    }
+    cairo_surface_flush(surface);
+    benchmark::ClobberMemory();
+  }
+  state.counters["shapes"] = static_cast<double>(shapes.size());
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_CairoSameFeaturesRgb565)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

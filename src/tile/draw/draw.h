@@ -1,0 +1,231 @@
+// 2-D map drawing: the feature passes that turn the cells of the data engine into
+// the pixels of a software map window, and the frame that runs them in order.
+//  - draw_settings.h: settings, host hooks and the stop flag of the drawing;
+//  - feature_records.h: the record fields the passes read, bounds-checked;
+//  - pass preparation (window, view, scale step, rule rows), cells of a view,
+//    group filters, layer feature queries, near-edge clipping;
+//  - arrows along a polyline, the line pass, the road pass with road and line
+//    features, area features, the area layer pass, coded lines, class-style areas,
+//    point symbols and point passes;
+//  - the window's layer order, the background, the software frame of a window and
+//    the record sizes the data engine asks for.
+#pragma once
+
+#include <cstdint>
+
+#include "dal/data_path/work_area.h"
+#include "tile/draw/draw_settings.h"
+#include "tile/draw/feature_records.h"
+#include "tile/renderer.h"
+#include "tile/style/style_tables.h"
+#include "tile/view/view.h"
+
+// Status codes of the drawing.
+inline constexpr int32_t kDrawCancelled = -100;
+inline constexpr int32_t kDrawNoWorkArea = -4;
+inline constexpr int32_t kDrawBadWindow = -8;
+inline constexpr int32_t kDrawWorkAreaFailed = -5;
+inline constexpr int32_t kDrawTooManyPoints = static_cast<int32_t>(0x80041002u);
+inline constexpr int32_t kDrawCellListFailed = static_cast<int32_t>(0x80041003u);
+inline constexpr int32_t kDrawFrameStopped = static_cast<int32_t>(0x80041005u);
+inline constexpr int32_t kDrawNoFillWorkArea = static_cast<int32_t>(0x80041006u);
+inline constexpr int32_t kDrawMaxGroups = 3000;
+inline constexpr int32_t kDepthScaleLimit = 9554;  // finest scale drawn without per-group depth
+
+// ---- Pass preparation ----
+int tmq_tile_PrepareWindowDraw(TmqTileRenderer* renderer, int windowIndex, int32_t centreX, int32_t centreY,
+                               const TmqTileViewRect* screenRect, int32_t scale, int32_t rotation, int32_t labelMode,
+                               int32_t refreshLabels, TmqTileView* view);
+int tmq_tile_FindScaleStep(const TmqTileRenderer* renderer, int32_t scale, int32_t use3d);
+int tmq_tile_FindNearestScaleStep(const TmqTileRenderer* renderer, int32_t scale, int32_t use3d);
+int tmq_tile_FindRuleRow16(const TmqTileRenderer* renderer, int stepIndex);
+int tmq_tile_FindRuleRow12(const TmqTileRenderer* renderer, int stepIndex);
+// The scale the groups of a view are filtered at: the step's scale in perspective views.
+int32_t tmq_tile_FilterScale(const TmqTileRenderer* renderer, const TmqTileView* view);
+
+// ---- Cells of a view ----
+inline constexpr int kCellKindAreas = 0;
+inline constexpr int kCellKindRoads = 1;
+inline constexpr int kCellKindPoints = 2;
+inline constexpr int kCellKindOverlay = 3;
+inline constexpr int kCellKindRoadNet = 8;
+inline constexpr int kCellKindTraffic = 24;
+int tmq_tile_ListViewCells(const TmqTileRenderer* renderer, int kind, const TmqTileView* view, int32_t* cells,
+                           int32_t* count);
+
+// ---- Group filters ----
+int tmq_tile_IsInScaleBand(uint32_t mask32, int32_t scale);
+int tmq_tile_IsVisibleAtZoom(uint16_t mask16, int32_t scale, int32_t classCode);
+int tmq_tile_IsClassShown(const TmqTileRenderer* renderer, int geometryKind, int32_t classCode);
+int tmq_tile_IsClassSuffixShown(const TmqTileRenderer* renderer, int32_t classCode);
+int tmq_tile_CheckWindowClassList(const TmqTileRenderer* renderer, int32_t classCode, int windowIndex);
+int tmq_tile_IsPointClassShown(const TmqTileRenderer* renderer, int32_t classCode);
+int tmq_tile_ScaleToZoomBand(int32_t scale);
+
+// ---- Layer feature queries ----
+struct TmqTileFeatureQuery;
+using TmqGroupFilter = int (*)(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, int32_t classCode);
+using TmqCellCallback = int (*)(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, TmqDalCell* cell);
+inline constexpr uint32_t kQuerySkipGroup = 1u << 0;
+inline constexpr uint32_t kQueryStop = 1u << 1;
+inline constexpr uint32_t kQueryIncomplete = 1u << 2;
+inline constexpr uint32_t kQueryNoScaleFilter = 1u << 6;
+inline constexpr uint32_t kQueryNoClassFilter = 1u << 7;
+struct TmqTileFeatureQuery {
+  void* userData = nullptr;
+  int16_t windowIndex = 0;
+  uint8_t scratch = 0;
+  uint32_t flags = 0;
+  TmqGroupFilter groupFilter = nullptr;
+  TmqCellCallback groupStart = nullptr;
+  TmqCellCallback onRecord = nullptr;
+};
+int tmq_tile_QueryLayerFeatures(TmqTileRenderer* renderer, const int32_t* cells, int32_t count, int layer,
+                                TmqTileFeatureQuery* query, const TmqTileView* view);
+int tmq_tile_QueryWindowLayer(TmqTileRenderer* renderer, int32_t* cells, int32_t count, int layer,
+                              TmqTileFeatureQuery* query);
+int tmq_tile_SkipAllButClass22(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, int32_t classCode);
+// Opens the block of (cell, layer) through the data engine: 0, 216/218 data being
+// or not to be fetched, or another failure.
+int tmq_tile_OpenCellLayer(int32_t cellId, int layer, TmqDalCell* cell);
+// Holds the renderer's polygon-fill work area for a pass: allocated when absent and
+// freed by the destructor of the holder that allocated it.
+struct TmqFillAreaHold {
+  explicit TmqFillAreaHold(TmqTileRenderer* renderer);
+  ~TmqFillAreaHold();
+  TmqFillAreaHold(const TmqFillAreaHold&) = delete;
+  TmqFillAreaHold& operator=(const TmqFillAreaHold&) = delete;
+  bool ok() const;
+  TmqTileRenderer* renderer;
+  bool owned = false;
+};
+
+// ---- Near-edge clipping and projected bounds ----
+int tmq_tile_ClipPolylineNear(const TmqTileView* view, const TmqDalCell* cursor, const void* points, int32_t count,
+                              int inputKind, int32_t* out, int16_t* runLengths, int16_t* runCount);
+void tmq_tile_ProjectRectBounds(const TmqTileView* view, const int32_t rect[4], int32_t levelA, int32_t levelB,
+                                int32_t box[4]);
+
+// ---- Arrows along a polyline ----
+using TmqArrowHook = int (*)(void* host, int32_t x, int32_t y, int32_t size, int32_t length, int32_t sinA,
+                             int32_t cosA, int32_t window);
+int tmq_tile_DrawArrowsAlongPolyline(TmqTileRenderer* renderer, int windowIndex, const int32_t* points, int32_t count,
+                                     int32_t size, int32_t length, int32_t spacing, int32_t firstOffset, int32_t xyz,
+                                     TmqArrowHook hook);
+int tmq_tile_DrawRouteArrows(TmqTileRenderer* renderer, int windowIndex, const int32_t* points, int32_t count,
+                             int32_t size, int32_t length, int32_t mode, int32_t xyz);
+
+// ---- Line pass ----
+struct TmqVisibleRun {
+  int16_t count;
+  int16_t first;
+};
+int tmq_tile_SplitVisibleRuns(const TmqTileView* view, const int32_t* points, int32_t count, int32_t withHeights,
+                              TmqVisibleRun* runs, int32_t maxRuns);
+// Strokes (x, y, z) triples (window pixels, or view-plane points in a perspective view)
+// with the window pen.
+int tmq_tile_DrawPolyline3D(TmqTileRenderer* renderer, const TmqTileView* view, int32_t* points, int32_t count,
+                            int windowIndex, int32_t arrowDirection);
+int tmq_tile_DrawLinePass(TmqTileRenderer* renderer, int windowIndex, const TmqTileView* view, const int32_t* points,
+                          int32_t count, int32_t withHeights, int32_t* out, int32_t direction,
+                          const TmqLineStyle* style);
+int tmq_tile_DrawRouteArrowPass(TmqTileRenderer* renderer, int windowIndex, const TmqTileView* view,
+                                const int32_t* points, int32_t count, int32_t withHeights, int32_t* out,
+                                int32_t markValue);
+
+// ---- Road pass, road and line features ----
+const TmqDrawRule* tmq_tile_GetRoadRule(const TmqTileRenderer* renderer, const TmqTileView* view, int32_t* classCode);
+int tmq_tile_SetupRoadStyle(TmqTileRenderer* renderer, const TmqTileView* view, int32_t classCode,
+                            const TmqLineStyle* translucentStyle, const TmqDrawRule* translucentRule,
+                            const TmqLineStyle** outStyle, const TmqLabelRule** labelStyle);
+int tmq_tile_DrawRoadPass(TmqTileRenderer* renderer, TmqTileView* view, int32_t passMode, int32_t labelMode,
+                          int windowIndex);
+int tmq_tile_DrawRoadFeature(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, TmqTileView* view,
+                             const TmqLineStyle** style, int32_t passMode, int32_t labelMode, int32_t classCode,
+                             int32_t* out);
+int tmq_tile_DrawLineFeature(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, const TmqTileView* view,
+                             const TmqLineStyle* style, int32_t* out);
+int tmq_tile_StrokeFeatureFlat(TmqTileRenderer* renderer, int windowIndex, const TmqTileView* view,
+                               const TmqDalCell* cursor, const uint8_t* points, int32_t count, int32_t* out,
+                               int32_t direction, const TmqLineStyle* style);
+int tmq_tile_StrokeFeatureLevels(TmqTileRenderer* renderer, int windowIndex, const TmqTileView* view,
+                                 const TmqDalCell* cursor, const uint8_t* points, int32_t count, int32_t* out,
+                                 int32_t arrowDirection, const TmqLineStyle* style, int32_t startLevel,
+                                 int32_t endLevel);
+// Tick marks across a window polyline of (x, y, z) triples, lineWidth long, every
+// tickSpacing pixels; 0, or -1 without a pattern or for a spacing of 0 or less
+// (nothing drawn).
+int tmq_tile_DrawTickMarks(TmqTileRenderer* renderer, const TmqTileView* view, int windowIndex, const int32_t* points,
+                           int32_t count, const TmqTickPattern* pattern, int32_t lineWidth);
+
+// ---- Area features and passes ----
+int tmq_tile_DrawAreaFeature(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, const TmqTileView* view,
+                             const TmqFillStyle* classStyle, int32_t classCode, int32_t* out, int32_t* clipOut);
+int tmq_tile_FillAreaShape(TmqTileRenderer* renderer, const int32_t* points, int32_t count,
+                           const TmqFillStyle* classStyle, int32_t classCode, int windowIndex);
+int tmq_tile_DrawAreaLayer(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+int tmq_tile_DrawCodedLinePass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+int tmq_tile_DrawAreaOverlayPass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+int tmq_tile_DrawClass22Pass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+// The 32-bit code of the current record (line records of kinds 1 and 2 with band
+// bits and code kind 4), or -1.
+int32_t tmq_tile_GetFeatureCode(const TmqDalCell* cursor);
+int tmq_tile_OnClassStyle(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, TmqDalCell* cell);
+
+// ---- Point symbols and passes ----
+int tmq_tile_ProjectIfVisible(const TmqTileView* view, const int32_t mapPoint[2], int32_t screenPoint[2]);
+int tmq_tile_DrawPointSymbol(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, const TmqTileView* view,
+                             int32_t checkIconSpace, int32_t drawOwnName);
+int tmq_tile_DrawPoiName(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, const TmqTileView* view);
+// The symbol of a POI class (style symbol record keyed by class): a disc, square
+// or diamond in the symbol's colour on a ring. 0 drawn, -1 no symbol.
+int tmq_tile_DrawPoiSymbol(TmqTileRenderer* renderer, int windowIndex, int32_t x, int32_t y, int32_t classCode);
+int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+int tmq_tile_DrawMarkPass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+
+// ---- Window layer order ----
+// Recorded parameters of the main window's tile pass.
+struct TmqTileMapPass {
+  int32_t passCentreX = 0, passCentreY = 0;
+  int32_t passScreenX = 0, passScreenY = 0;
+  int32_t passScale = 0;
+  int32_t styleScale = 0;
+  uint16_t zoom = 0;
+  int16_t passPitch = 0;
+  int16_t passRotation = 0;
+  int32_t passRect[4] = {};
+  int32_t vehicleX = 0, vehicleY = 0;
+  uint32_t passFlags = 0x2;  // bit 1 view changed
+  uint32_t tileState = 0;    // bit 6 redraw requested
+};
+int16_t tmq_tile_FixedRoadDepth(const TmqTileView* view, int32_t depthBias);
+int tmq_tile_map_DrawWindow(TmqTileRenderer* renderer, TmqTileMapPass* pass, int32_t centreX, int32_t centreY,
+                            const int32_t screenRect[4], int32_t screenX, int32_t screenY, int32_t scale,
+                            int32_t rotation, int32_t pitch);
+void tmq_tile_map_SetPassParams(TmqTileRenderer* renderer, TmqTileMapPass* pass, int32_t centreX, int32_t centreY,
+                                const int32_t screenRect[4], int32_t screenX, int32_t screenY, int32_t scale,
+                                int32_t rotation, int32_t pitch);
+void tmq_tile_map_EndWindow(TmqTileRenderer* renderer);
+int tmq_tile_DrawFeatureLayers(TmqTileRenderer* renderer, const char* quadKey, int windowIndex);
+int tmq_tile_map_LoadCanvasFeatures(TmqTileRenderer* renderer, const TmqTileView* view);
+
+// ---- Background ----
+int tmq_tile_FillWindowBackground(TmqTileRenderer* renderer, const TmqTileView* view, int windowIndex);
+int tmq_tile_FillHostSurface(const TmqTileRenderer* renderer, int32_t centreX, int32_t centreY,
+                             const TmqTileViewRect* screenRect, const TmqTileView* view, TmqHostSurface* surface,
+                             int windowIndex);
+uint32_t tmq_tile_GetBackgroundColour(const TmqTileRenderer* renderer, int windowIndex);
+
+// ---- Software frame ----
+int tmq_tile_DrawRouteOnMap(TmqTileRenderer* renderer, int32_t x, int32_t y, const TmqTileViewRect* screenRect,
+                            int32_t scale, int32_t rotation, int32_t labelMode, int windowIndex);
+int tmq_tile_DrawPointFeaturesClassic(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+int32_t tmq_tile_WorldScaleForWidth(int32_t width);
+// Draws one frame of a window for a view request: prepares the window and runs the
+// software frame. The renderer's drawWindow entry.
+int tmq_tile_DrawMapWindow(TmqTileRenderer* renderer, int window, int displayMode);
+
+// ---- Record sizes for the data engine ----
+int32_t tmq_tile_RecordSizeHook(int32_t layer, int32_t recordKind, const uint8_t* record);
+// Opens the data set and installs the record-size hook into the current data engine.
+int tmq_tile_InstallRecordSizeHook();

@@ -1,0 +1,142 @@
+// The software frame of a map window: background, map layers, route, points, marks
+// and labels in a fixed order, with the host's stage notifications between them and
+// a stop check after each.
+#include "tile/draw/draw.h"
+#include "tile/raster/pixel_mix.h"
+#include "tile/raster/work_area.h"
+#include "tile/render/windows.h"
+
+namespace {
+
+constexpr uint32_t kViewElevatedRoads = 1u << 14;
+constexpr int32_t kDepthGround = 0x1023;
+constexpr int32_t kDepthShaded = 66;
+constexpr int32_t kDepthElevated = 0x1083;
+constexpr double kWorldScaleWidth = 160300071203.0697;
+
+// Releases the window's work area on every way out of a frame.
+struct FrameWorkArea {
+  TmqTileRenderer* r;
+  int window;
+  ~FrameWorkArea() { tmq_tile_ReleaseWorkArea(r, window); }
+};
+
+void Stage(const TmqTileRenderer* r, int window, const TmqTileView* v, int32_t code) {
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  if (s.stepHook != nullptr) s.stepHook(s.host, window, v, code);
+}
+
+void Route(TmqTileRenderer* r, TmqTileView* v, int type, int window) {
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  if (s.routePass != nullptr) s.routePass(r, v, type, window);
+}
+
+}  // namespace
+
+int32_t tmq_tile_WorldScaleForWidth(int32_t width) {
+  if (width <= 0) return 0;
+  return static_cast<int32_t>(kWorldScaleWidth / width);
+}
+
+int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqTileViewRect* screenRect, int32_t scale,
+                            int32_t rotation, int32_t labelMode, int window) {
+  (void)rotation;
+  (void)labelMode;
+  const int check = tmq_tile_CheckWindow(r, window);
+  if (check != 0) return check;
+  TmqMapWindow& w = r->windows[window];
+  TmqTileView* v = w.view;
+  if (v == nullptr || (v->flags & kViewPrepared) == 0) return -3;
+  if (tmq_tile_AcquireWorkArea(r, window) < 0) return kDrawNoWorkArea;
+  FrameWorkArea hold{r, window};
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  const int bg = tmq_tile_FillWindowBackground(r, v, window);
+  if (bg != 0) return bg;
+  if (s.beforeDrawHook != nullptr && s.beforeDrawHook(s.host, window, v) == -1) return -1;
+  const bool perspective = v->Kind() == kViewKindPerspective;
+  const uint32_t mapFlags = r->display.mapFlags, labelFlags = r->display.labelFlags;
+  auto stopped = [&] { return tmq_tile_DrawCancelled(r); };
+
+  tmq_tile_DrawAreaLayer(r, v, window);
+  if ((s.layerFlags & kLayerNoOnlineTiles) == 0 && s.onlineTilePass != nullptr) s.onlineTilePass(r, nullptr, v, window);
+  if ((s.layerFlags & kLayerNoOverlay30) == 0) tmq_tile_DrawAreaOverlayPass(r, v, window);
+  Stage(r, window, v, 1);
+  if (stopped()) return kDrawFrameStopped;
+  if (((mapFlags >> 2) & 3u) == 0) {
+    tmq_tile_DrawCodedLinePass(r, v, window);
+    Stage(r, window, v, 9);
+    if (stopped()) return kDrawFrameStopped;
+  }
+  w.blendLevel = 128;
+  const bool depthPasses = (s.roadLayer == 23 || s.roadLevelHook != nullptr) && w.depthOn == 1 &&
+                           (perspective || scale <= kDepthScaleLimit);
+  if (depthPasses) {
+    v->flags &= ~kViewElevatedRoads;
+    tmq_tile_SetDepthMode(r, kDepthGround, 6, window);
+    w.fixedDepth = tmq_tile_FixedRoadDepth(v, w.depthBias);
+    tmq_tile_DrawRoadPass(r, v, 0, 0, window);
+    Stage(r, window, v, 2);
+    if (perspective) Route(r, v, 0, window);
+    if (perspective && (v->flags & kViewElevatedRoads) != 0) {
+      tmq_tile_SetDepthMode(r, kDepthShaded, 0, window);
+      tmq_tile_SetBlendSource(r, 1, 2, 3, window);
+      tmq_tile_SetTranslucency(r, 1, window);
+      tmq_tile_DrawRoadPass(r, v, 1, 0, window);
+      tmq_tile_SetTranslucency(r, 0, window);
+      tmq_tile_SetBlendSource(r, 0, 0, 0, window);
+    }
+    tmq_tile_SetDepthMode(r, kDepthElevated, 6, window);
+    tmq_tile_DrawRoadPass(r, v, 2, 0, window);
+    if (perspective) Route(r, v, 2, window);
+  } else {
+    tmq_tile_SetDepthMode(r, 0, 0, window);
+    tmq_tile_DrawRoadPass(r, v, 3, 0, window);
+    Stage(r, window, v, 2);
+  }
+  tmq_tile_SetDepthMode(r, 0, 0, window);
+  if (((mapFlags >> 14) & 3u) == 2) tmq_tile_DrawClass22Pass(r, v, window);
+  if (stopped()) return kDrawFrameStopped;
+  if (((mapFlags >> 2) & 3u) == 1) {
+    tmq_tile_DrawCodedLinePass(r, v, window);
+    Stage(r, window, v, 9);
+    if (stopped()) return kDrawFrameStopped;
+  }
+  tmq_tile_DrawPointFeaturesClassic(r, v, window);
+  const uint32_t points = s.layerFlags & kLayerPointClassMask;
+  if (points == 4 || (points == 3 && s.pointClassCount > 0)) {
+    tmq_tile_DrawPointFeaturePass(r, v, window);
+    if (((labelFlags >> 18) & 0xFu) == 0) Stage(r, window, v, 5);
+    if (stopped()) return kDrawFrameStopped;
+  }
+  if (!(depthPasses && perspective)) Route(r, v, 3, window);
+  if ((labelFlags & (1u << 30)) != 0 && s.hostLabelHook != nullptr) {
+    TmqHostSurface surface;
+    if (tmq_tile_FillHostSurface(r, x, y, screenRect, v, &surface, window) == 0) s.hostLabelHook(s.host, &surface);
+  }
+  if (s.labelPass != nullptr) s.labelPass(r, v, window);
+  if (stopped()) return kDrawFrameStopped;
+  if (((labelFlags >> 18) & 0xFu) == 1) {
+    tmq_tile_DrawMarkPass(r, v, window);
+    Stage(r, window, v, 5);
+    if (stopped()) return kDrawFrameStopped;
+  }
+  if (stopped()) return kDrawFrameStopped;
+  Stage(r, window, v, 6);
+  if (!perspective && s.placedLabelPass != nullptr) {
+    s.placedLabelPass(r, v, window);
+    Stage(r, window, v, 4);
+  }
+  return 0;
+}
+
+int tmq_tile_DrawMapWindow(TmqTileRenderer* r, int window, int displayMode) {
+  const int check = tmq_tile_CheckWindow(r, window);
+  if (check != 0) return check;
+  TmqTileView* v = r->windows[window].view;
+  if (v == nullptr) return -3;
+  const TmqTileViewRect rect{v->screenRect.left,  v->screenRect.top, v->screenRect.right, v->screenRect.bottom,
+                             static_cast<int16_t>(v->anchorX), static_cast<int16_t>(v->anchorY)};
+  const int32_t x = v->centreX, y = v->centreY, scale = v->scale, rotation = v->rotation;
+  tmq_tile_PrepareWindowDraw(r, window, x, y, &rect, scale, rotation, displayMode, 1, v);
+  return tmq_tile_DrawRouteOnMap(r, x, y, &rect, scale, rotation, displayMode, window);
+}

@@ -1,0 +1,194 @@
+// Pass rules of the map drawing on small drawn maps: one-way arrows follow the
+// road's one-way code and the display switch, line records of more than 2002
+// points are refused while 2002 points are drawn, and the background marks its
+// pixels.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/sketch_map.h"
+#include "render/map_render.h"
+#include "tile/tile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kUnits = 3600000.0;
+
+std::string Scratch(const std::string& tag) {
+  const std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/" + tag + "_" + std::to_string(::getpid());
+  fs::remove_all(dir);
+  return dir;
+}
+
+bool HaveStyle() { return fs::exists(std::string(NAVI_DEVICE_DATA_DIR) + "/quelvardnavisymbol.dll"); }
+
+// Two long trunk roads side by side, the upper one one-way along A to B. At
+// 1:100,000 the display records carry the one-way code and the pen is wide enough
+// for arrows.
+const char kTwoRoads[] = R"(
+origin 114.10 22.40
+scale 200 400
+map:
+A--------------------------------------B
+
+
+C--------------------------------------D
+roads:
+A-B class=trunk oneway=yes
+C-D class=trunk
+)";
+
+// Pixels along the road between its ends (in the middle 80%) that differ between two images.
+int DifferingAlong(const map_render::MapRenderer& m, const map_render::Image& a, const map_render::Image& b,
+                   const mapc::MapPoint& from, const mapc::MapPoint& to) {
+  int32_t x0, y0, x1, y1;
+  m.PixelOf(from.y / kUnits, from.x / kUnits, &x0, &y0);
+  m.PixelOf(to.y / kUnits, to.x / kUnits, &x1, &y1);
+  int n = 0;
+  for (int32_t x = x0 + (x1 - x0) / 10; x < x1 - (x1 - x0) / 10; ++x)
+    for (int32_t y = y0 - 6; y <= y0 + 6; ++y) {
+      if (x < 0 || y < 0 || x >= a.width || y >= a.height) continue;
+      const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+      n += (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ? 1 : 0;
+    }
+  return n;
+}
+
+TEST(SketchDraw, OneWayArrowsFollowTheRoadAndTheSwitch) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("oneway");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kTwoRoads, dir, sketch, err)) << err;
+  const mapc::MapPoint a = sketch.nodes.at('A'), b = sketch.nodes.at('B');
+  const mapc::MapPoint c = sketch.nodes.at('C'), d = sketch.nodes.at('D');
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = (a.y + c.y) / 2.0 / kUnits;
+  o.lon = (a.x + b.x) / 2.0 / kUnits;
+  o.scale = 100000;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  const map_render::Image plain = m.Pixels();
+  o.arrows = true;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  const map_render::Image arrows = m.Pixels();
+  EXPECT_GT(DifferingAlong(m, plain, arrows, a, b), 20) << "the one-way road gets arrows";
+  EXPECT_EQ(DifferingAlong(m, plain, arrows, c, d), 0) << "the two-way road gets none";
+  fs::remove_all(dir);
+}
+
+// A zigzag line of n points around (x, y), 8 map units a step.
+mapc::Line Zigzag(int n, int32_t x, int32_t y, int cls) {
+  mapc::Line line;
+  line.display_class = cls;
+  for (int i = 0; i < n; ++i) line.points.push_back({x + 8 * i, y + ((i % 2) ? 60 : 0)});
+  return line;
+}
+
+// A line of 2002 points is drawn. A record claiming more points than that (the
+// compiler never writes one; a damaged cell may) is refused before its points are
+// read, and one of 0 points is refused too.
+TEST(SketchDraw, LineRecordsOfMoreThan2002PointsAreRefused) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("long_lines");
+  mapc::MapModel model;
+  model.version = "LONGLINES";
+  const int32_t x = static_cast<int32_t>(114.20 * kUnits), y = static_cast<int32_t>(22.40 * kUnits);
+  model.lines.push_back(Zigzag(2002, x, y, 201));
+  mapc::WriteOptions opt;
+  mapc::CompileStats cs;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(model, dir, opt, cs, err)) << err;
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = y / kUnits;
+  o.lon = (x + 8000) / kUnits;
+  o.scale = 5000;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  const int w = m.window();
+  ASSERT_EQ(tmq_tile_AcquireWorkArea(r, w), 1);
+  int32_t* out = r->windows[w].workArea->screenPoints;
+  std::vector<int32_t> cells(64);
+  int count = static_cast<int>(cells.size());
+  tmq_dal_list_cells(0, 2, x - 100, y - 100, x + 17000, y + 100, &count, cells.data(), 1);
+  bool found = false;
+  for (int i = 0; i < count && !found; ++i) {
+    TmqDalCell cell;
+    if (tmq_tile_OpenCellLayer(cells[i], 0, &cell) != 0) continue;
+    for (int g = 0; g < cell.group_count && !found; ++g) {
+      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.type != 2) continue;
+      while (!found && tmq_dal_next_record(&cell) != nullptr) {
+        const ByteSpan rec = tmq_tile_CurrentRecord(&cell);
+        if ((rec.u32(shape_record::kCountWord) & 0xFFFF) != 2002) continue;
+        found = true;
+        EXPECT_EQ(tmq_tile_DrawLineFeature(r, w, &cell, r->windows[w].view, nullptr, out), 0);
+        // The same cell with the record's count word damaged.
+        std::vector<uint8_t> block(cell.data, cell.data + cell.size);
+        TmqDalCell damaged = cell;
+        damaged.data = block.data();
+        damaged.group.record = block.data() + (cell.group.record - cell.data);
+        uint8_t* word = const_cast<uint8_t*>(damaged.group.record) + shape_record::kCountWord;
+        wr_u32(word, (rd_u32(word) & 0xFFFF0000u) | 2003);
+        EXPECT_EQ(tmq_tile_DrawLineFeature(r, w, &damaged, r->windows[w].view, nullptr, out), kDrawTooManyPoints);
+        wr_u32(word, (rd_u32(word) & 0xFFFF0000u) | 60000);
+        EXPECT_EQ(tmq_tile_DrawLineFeature(r, w, &damaged, r->windows[w].view, nullptr, out), kDrawTooManyPoints);
+        wr_u32(word, rd_u32(word) & 0xFFFF0000u);
+        EXPECT_EQ(tmq_tile_DrawLineFeature(r, w, &damaged, r->windows[w].view, nullptr, out), -1);
+      }
+    }
+    tmq_dal_free_cell(&cell);
+  }
+  tmq_tile_ReleaseWorkArea(r, w);
+  EXPECT_TRUE(found) << "the compiled set keeps the 2002-point line whole";
+  fs::remove_all(dir);
+}
+
+// The background takes the colour of the background class's style with the mark
+// bits of background pixels forced: pure black in a 16-bit window becomes 0x0001.
+TEST(SketchDraw, BackgroundMarksItsPixels) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("background");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kTwoRoads, dir, sketch, err)) << err;
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = sketch.nodes.at('A').y / kUnits;
+  o.lon = sketch.nodes.at('A').x / kUnits;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  const TmqFillStyle* land = tmq_tile_FindClassStyle(r->style, 0);
+  ASSERT_NE(land, nullptr);
+  r->style->dayColours[land->colour] = 0xFF000000u;
+  const int w = m.window();
+  EXPECT_EQ(tmq_tile_FillWindowBackground(r, r->windows[w].view, w), 0);
+  EXPECT_EQ(r->mapDraw->backgroundPixel[w], 0x0001u);
+  const uint8_t* p = r->windows[w].pixelBuffer;
+  EXPECT_EQ(p[0] | p[1] << 8, 0x0001);
+  r->display.mapFlags |= 1u << 10;  // background switched off: the window keeps its pixels
+  r->style->dayColours[land->colour] = 0xFFFFFFFFu;
+  EXPECT_EQ(tmq_tile_FillWindowBackground(r, r->windows[w].view, w), 0);
+  EXPECT_EQ(p[0] | p[1] << 8, 0x0001);
+  fs::remove_all(dir);
+}
+
+}  // namespace
