@@ -550,6 +550,70 @@ TEST(PathSets, StartRecordOrder) {
   for (const Case& c : cases) EXPECT_EQ(tmq_loc_CompareStartRecords(c.a, c.b), c.want);
 }
 
+// ---- road trails ----
+
+TEST(RoadTrails, CarriedFromTheMatchedLinkOverConnectedCandidates) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                |
+                e                       g-----h
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd'), be = net.link('b', 'e');
+  const auto gh = net.link('g', 'h');
+  auto ref = [](const DrawnEngine::Link& l) { return TmqLinkRef{static_cast<uint32_t>(l.link), l.cell}; };
+  TmqLocTrail trail{};
+  // Nothing matched, nothing held: nothing carried.
+  const TmqLinkRef first[] = {ref(ab), ref(bc)};
+  EXPECT_EQ(tmq_loc_CarryTrail(&trail, TmqLocMatchedLink{0, 0, 0, 0}, first, 2), 0);
+  // Seeded with a-b driven towards b: b-c and b-e continue it, g-h does not.
+  const TmqLocMatchedLink matched{ab.cell, static_cast<int16_t>(ab.link), static_cast<int16_t>(ab.direction == 0), 0};
+  const TmqLinkRef second[] = {ref(ab), ref(bc), ref(be), ref(gh)};
+  ASSERT_EQ(tmq_loc_CarryTrail(&trail, matched, second, 4), 3);
+  EXPECT_EQ(tmq_loc_FindInTrail(trail, gh.cell, static_cast<int16_t>(gh.link)), -1);
+  // b-e, a dead end, can be entered only at b: along its digitised direction when
+  // it starts there. b-c can be entered at both its nodes: undetermined.
+  const int32_t at_be = tmq_loc_FindInTrail(trail, be.cell, static_cast<int16_t>(be.link));
+  ASSERT_GE(at_be, 0);
+  EXPECT_EQ(static_cast<int>((trail.refs[at_be].code >> 16) & 7), be.direction == 0 ? 1 : 0);
+  EXPECT_EQ(tmq_loc_FindInTrailDir(trail, be.cell, static_cast<int16_t>(be.link), be.direction == 0 ? 1 : 0), at_be);
+  EXPECT_EQ(tmq_loc_FindInTrailDir(trail, be.cell, static_cast<int16_t>(be.link), 2), -1);
+  const int32_t at_bc = tmq_loc_FindInTrail(trail, bc.cell, static_cast<int16_t>(bc.link));
+  ASSERT_GE(at_bc, 0);
+  EXPECT_EQ(static_cast<int>((trail.refs[at_bc].code >> 16) & 7), 2);
+  // Next fix: only b-c and c-d around; c-d continues b-c, the rest drops out.
+  const TmqLinkRef third[] = {ref(bc), ref(cd)};
+  ASSERT_EQ(tmq_loc_CarryTrail(&trail, matched, third, 2), 2);
+  EXPECT_EQ(tmq_loc_FindInTrail(trail, ab.cell, static_cast<int16_t>(ab.link)), -1);
+  EXPECT_GE(tmq_loc_FindInTrail(trail, cd.cell, static_cast<int16_t>(cd.link)), 0);
+  // Joining: g-h links to nothing; b-e is entered from b-c, which the joined trail
+  // holds, and is linked on behind it.
+  TmqLocTrail join{};
+  EXPECT_EQ(tmq_loc_JoinTrail(&join, ref(gh)), -1);
+  EXPECT_EQ(tmq_loc_MergeTrail(&join, trail), 2);
+  EXPECT_EQ(tmq_loc_MergeTrail(&join, trail), 2);  // repeats removed
+  EXPECT_EQ(tmq_loc_JoinTrail(&join, ref(bc)), 0);
+  EXPECT_EQ(tmq_loc_JoinTrail(&join, ref(be)), 2);
+  EXPECT_EQ(tmq_loc_JoinTrail(&join, ref(gh)), -1);
+}
+
+TEST(RoadTrails, BranchStackKeepsTheNewest49) {
+  auto stack = std::make_unique<TmqLocBranchStack>();
+  stack->count = 0;
+  TmqLocBranchRecord r{};
+  EXPECT_EQ(tmq_loc_PushBranch(stack.get(), nullptr), 0);
+  for (int i = 0; i < 50; ++i) {
+    r.bytes[0] = static_cast<uint8_t>(i);
+    tmq_loc_PushBranch(stack.get(), &r);
+  }
+  EXPECT_EQ(stack->count, 49);
+  EXPECT_EQ(tmq_loc_PopBranch(stack.get(), &r), 48);
+  EXPECT_EQ(r.bytes[0], 49);
+  EXPECT_EQ(stack->records[0].bytes[0], 1);  // the oldest gone
+  stack->count = 0;
+  EXPECT_EQ(tmq_loc_PopBranch(stack.get(), &r), -1);
+}
+
 // ---- the whole per-fix step ----
 
 // Fixes through the input queue and the per-fix step, with the matcher installed on

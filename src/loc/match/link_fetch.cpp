@@ -80,8 +80,8 @@ int tmq_loc_GetLinkEndConnections(int16_t link, int32_t cell, int16_t which, Tmq
   if (d == kLocTravelClosed) return -1;
   const bool start = which == -1 || (which == 0 && d != 2) || (which == 1 && d != 1);
   const bool end = which == -1 || (which == 1 && d != 2) || (which == 0 && d != 1);
-  if (self_end != nullptr) *self_end = static_cast<int16_t>(start && end ? 2 : end ? 1 : 0);
   int32_t out = 0;
+  bool found_at[2] = {false, false};
   for (int side = 0; side < 2; ++side) {
     if ((side == 0 && !start) || (side == 1 && !end)) continue;
     const int16_t node = side == 0 ? info.startNode : info.endNode;
@@ -108,8 +108,11 @@ int tmq_loc_GetLinkEndConnections(int16_t link, int32_t cell, int16_t which, Tmq
       TmqLinkRef ref{static_cast<uint32_t>(other) | (other_end_here ? 1u << 16 : 0u), list[i].cell_id};
       tmq_loc_SetRefTravel(&ref, e.travel);
       refs[out++] = ref;
+      found_at[side] = true;
     }
   }
+  if (self_end != nullptr && (found_at[0] || found_at[1]))
+    *self_end = static_cast<int16_t>(found_at[0] && found_at[1] ? 2 : found_at[1] ? 1 : 0);
   if (count != nullptr) *count = out;
   return 0;
 }

@@ -27,7 +27,8 @@ int tmq_loc_FetchConnectedLinks(int32_t cell, int16_t node, int32_t capacity, in
 // Links at the start and end nodes of a link, by direction of travel: which 0
 // predecessors (links from which this link can be entered), 1 successors (links
 // that can be entered from it), -1 every link at either node. *count: capacity
-// in, references out. *self_end: 0 start node examined, 1 end node, 2 both. 0; -1
+// in, references out. *self_end: the node the references were found at (0 the
+// link's start node, 1 its end node, 2 both; -1 none). 0; -1
 // for a bad or closed link; the data engine's status.
 int tmq_loc_GetLinkEndConnections(int16_t link, int32_t cell, int16_t which, TmqLinkRef* refs, int32_t* count,
                                   int16_t* self_end);

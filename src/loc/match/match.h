@@ -17,6 +17,7 @@
 #include "loc/match/nearby_roads.h"
 #include "loc/match/path_expansion.h"
 #include "loc/match/path_sets.h"
+#include "loc/match/road_trails.h"
 #include "loc/match/route_check.h"
 #include "loc/match/seam_answers.h"
 #include "loc/match/shape_projection.h"

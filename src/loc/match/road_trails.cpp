@@ -1,0 +1,137 @@
+// Road trails and the branch stack.
+#include "loc/match/road_trails.h"
+
+#include <algorithm>
+
+#include "loc/match/link_fetch.h"
+#include "loc/match/link_reader.h"
+
+namespace {
+
+constexpr int kPredecessors = 20;
+
+void Append(TmqLocTrail* t, const TmqLinkRef& r) {
+  if (t->count >= kLocTrailMax) {
+    std::move(t->refs + 1, t->refs + t->count, t->refs);
+    t->count = kLocTrailMax - 1;
+  }
+  t->refs[t->count++] = r;
+}
+
+TmqLinkRef Entry(const TmqLinkRef& ref, int travel, int code) {
+  return {
+      (ref.code & 0xFFFFu) | (static_cast<uint32_t>(travel & 7) << 16) | (static_cast<uint32_t>(code & 0x3FF) << 19),
+      ref.cell_id};
+}
+
+// The travel direction a link gets when it continues a trail: by its code, and for
+// a two-way link by which of its ends its predecessors were found at.
+int TravelOf(int code, int16_t self_end) {
+  if (code == kLocTravelForward) return 1;
+  if (code == kLocTravelBackward) return 0;
+  if (code == kLocTravelBoth) return self_end == 0 ? 1 : self_end == 1 ? 0 : 2;
+  return 2;
+}
+
+// The newest trail entry among the candidate's predecessors, -1 none; the travel
+// direction for the candidate in *travel.
+int32_t PredecessorOnTrail(const TmqLocTrail& t, const TmqLinkRef& c, int* travel) {
+  TmqLinkRef pred[kPredecessors];
+  int32_t n = kPredecessors;
+  int16_t self_end = -1;
+  const auto link = static_cast<int16_t>(c.code & 0xFFFF);
+  if (tmq_loc_GetLinkEndConnections(link, c.cell_id, 0, pred, &n, &self_end) != 0 || n == 0) return -1;
+  for (int32_t i = t.count - 1; i >= 0; --i)
+    for (int32_t k = 0; k < n; ++k)
+      if (tmq_loc_SameLink(t.refs[i], pred[k])) {
+        *travel = TravelOf(tmq_loc_RefTravel(c), self_end);
+        return i;
+      }
+  return -1;
+}
+
+}  // namespace
+
+int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched, const TmqLinkRef* candidates,
+                           int32_t count) {
+  const bool have_matched = matched.cell > 0 && matched.link > 0;
+  const TmqLinkRef matched_ref{static_cast<uint32_t>(static_cast<uint16_t>(matched.link)), matched.cell};
+  if (trail->count == 0 && have_matched) Append(trail, Entry(matched_ref, matched.travel, matched.code & 0xFF));
+  int32_t appended = 0;
+  for (int32_t c = 0; c < count; ++c) {
+    const TmqLinkRef& cand = candidates[c];
+    int32_t at = tmq_loc_FindInTrail(*trail, cand.cell_id, static_cast<int16_t>(cand.code & 0xFFFF));
+    if (at >= 0) {
+      const TmqLinkRef copy = trail->refs[at];
+      const bool was_oldest = at == 0 && trail->count >= kLocTrailMax;
+      if (!was_oldest) {
+        Append(trail, copy);
+        ++appended;
+        continue;
+      }
+      Append(trail, copy);  // room made: the oldest (this entry) is gone
+      --trail->count;
+    }
+    if (have_matched && tmq_loc_SameLink(cand, matched_ref)) {
+      Append(trail, Entry(cand, matched.travel, tmq_loc_RefTravel(cand)));
+      ++appended;
+      continue;
+    }
+    int travel = 2;
+    if (PredecessorOnTrail(*trail, cand, &travel) >= 0) {
+      Append(trail, Entry(cand, travel, tmq_loc_RefTravel(cand)));
+      ++appended;
+    }
+  }
+  if (trail->count > appended) {
+    std::move(trail->refs + (trail->count - appended), trail->refs + trail->count, trail->refs);
+    trail->count = appended;
+  }
+  return trail->count;
+}
+
+int32_t tmq_loc_FindInTrail(const TmqLocTrail& trail, int32_t cell, int16_t link) {
+  for (int32_t i = 0; i < trail.count; ++i)
+    if (trail.refs[i].cell_id == cell && static_cast<int16_t>(trail.refs[i].code & 0xFFFF) == link) return i;
+  return -1;
+}
+
+int32_t tmq_loc_FindInTrailDir(const TmqLocTrail& trail, int32_t cell, int16_t link, int16_t dir) {
+  for (int32_t i = 0; i < trail.count; ++i) {
+    const TmqLinkRef& r = trail.refs[i];
+    if (r.cell_id != cell || static_cast<int16_t>(r.code & 0xFFFF) != link) continue;
+    if (dir == -1 || static_cast<int16_t>((r.code >> 16) & 7) == dir) return i;
+  }
+  return -1;
+}
+
+int32_t tmq_loc_MergeTrail(TmqLocTrail* into, const TmqLocTrail& from) {
+  for (int32_t i = 0; i < from.count; ++i) Append(into, from.refs[i]);
+  into->count = tmq_loc_DedupLinkRefs(into->refs, into->count);
+  return into->count;
+}
+
+int32_t tmq_loc_JoinTrail(TmqLocTrail* trail, const TmqLinkRef& candidate) {
+  const int32_t at = tmq_loc_FindInTrail(*trail, candidate.cell_id, static_cast<int16_t>(candidate.code & 0xFFFF));
+  if (at >= 0) return at;
+  int travel = 2;
+  if (PredecessorOnTrail(*trail, candidate, &travel) < 0) return -1;
+  Append(trail, Entry(candidate, travel, tmq_loc_RefTravel(candidate)));
+  return trail->count - 1;
+}
+
+int32_t tmq_loc_PushBranch(TmqLocBranchStack* stack, const TmqLocBranchRecord* record) {
+  if (record == nullptr) return 0;
+  if (stack->count >= kLocBranchRecords - 1) {
+    std::move(stack->records + 1, stack->records + stack->count, stack->records);
+    stack->count = kLocBranchRecords - 2;
+  }
+  stack->records[stack->count++] = *record;
+  return stack->count;
+}
+
+int32_t tmq_loc_PopBranch(TmqLocBranchStack* stack, TmqLocBranchRecord* record) {
+  if (stack->count <= 0) return -1;
+  *record = stack->records[--stack->count];
+  return stack->count;
+}

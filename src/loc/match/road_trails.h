@@ -1,0 +1,57 @@
+// Road trails: lists of links reachable, fix after fix, from the links kept before
+// (oldest first; a full trail drops its oldest entry). A candidate road is more
+// believable when it continues a trail. Bits 16-18 of a trail entry hold the travel
+// direction on the link (1 start to end, 0 end to start, 2 undetermined), bits
+// 19-28 its direction-of-travel code. Also the branch stack of the connection
+// walks.
+#pragma once
+
+#include <cstdint>
+
+#include "dal/road_network/link_records.h"
+
+inline constexpr int kLocTrailMax = 100;
+inline constexpr int kLocBranchRecords = 50;
+
+struct TmqLocTrail {
+  TmqLinkRef refs[kLocTrailMax];
+  int32_t count;
+};
+
+// The matched link a trail is seeded with.
+struct TmqLocMatchedLink {
+  int32_t cell;
+  int16_t link;
+  int16_t travel;  // 1 along the digitised direction, 0 against
+  int16_t code;    // direction-of-travel code
+};
+
+// Carries a trail forward over this fix's candidates: a candidate stays when it is
+// on the trail, is the matched link, or one of its predecessors is on the trail;
+// the trail then holds only the candidates kept at this fix. Seeds an empty trail
+// with the matched link (when there is one). The new count.
+int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched, const TmqLinkRef* candidates,
+                           int32_t count);
+// Index of the link in the trail (first from the oldest), -1 when absent.
+int32_t tmq_loc_FindInTrail(const TmqLocTrail& trail, int32_t cell, int16_t link);
+// Index of the trail entry of the link whose travel direction is dir (any for -1).
+int32_t tmq_loc_FindInTrailDir(const TmqLocTrail& trail, int32_t cell, int16_t link, int16_t dir);
+// Appends every entry of `from` to `into` (a full trail drops its oldest) and
+// removes repeats, the first kept; the count.
+int32_t tmq_loc_MergeTrail(TmqLocTrail* into, const TmqLocTrail& from);
+// Finds the link in the trail or links it on through a predecessor on the trail:
+// the trail index, -1 when it connects to nothing.
+int32_t tmq_loc_JoinTrail(TmqLocTrail* trail, const TmqLinkRef& candidate);
+
+// The branch stack: a full stack keeps its newest 49 records.
+struct TmqLocBranchRecord {
+  uint8_t bytes[32];
+};
+struct TmqLocBranchStack {
+  TmqLocBranchRecord records[kLocBranchRecords];
+  int32_t count;
+};
+// The new count; 0 and nothing stored for a null record.
+int32_t tmq_loc_PushBranch(TmqLocBranchStack* stack, const TmqLocBranchRecord* record);
+// The new count, -1 when empty.
+int32_t tmq_loc_PopBranch(TmqLocBranchStack* stack, TmqLocBranchRecord* record);
