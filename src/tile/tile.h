@@ -24,6 +24,7 @@
 
 #include "tile/blit/blit.h"
 #include "tile/fill/fill.h"
+#include "tile/label/label.h"
 #include "tile/raster/line_writers.h"
 #include "tile/raster/pattern.h"
 #include "tile/raster/perspective_writers.h"
