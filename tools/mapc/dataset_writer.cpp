@@ -43,10 +43,9 @@ const std::vector<SubFileSpec> kSpecs = {
     {0, 1, kAreaFileName, {{kLayerAreas}, {kLayerPois}}},
     {1, 2, kRoadFileName, {{kLayerRoads}, {kLayerPlaces}, {4, 5}}},
     {2, 3, kExtraFileName, {{kLayerExtra}}, {kLayerRoads, kLayerPlaces, 4, 5}, kFinestLevel, true},
-    // The label file's index repeats the display cells: the engine lists area
-    // cells through it once the file is present.
-    {17, 0, kLabelFileName, {{kLayerLabels}}, {kLayerAreas, kLayerPois, kLayerRoads, kLayerPlaces, 4, 5}, kFinestLevel,
-     false, 64, true},
+    // The label file's index repeats the area file's cells (never split): the
+    // engine lists area cells through it once the file is present.
+    {17, 0, kLabelFileName, {{kLayerLabels}}, {kLayerAreas, kLayerPois}, kFinestLevel, false, 64, true},
 };
 
 struct GridEntry {

@@ -10,6 +10,7 @@
 //  - point_candidates.h, line_candidates.h: candidate placements;
 //  - label_selection.h: the selection and the cached result with its readers;
 //  - label_text.h, label_geometry.h: text and geometry helpers.
+//  - styled_text.h: styled map text (halo, shadow, box) blitted into map windows.
 #pragma once
 
 #include "tile/label/label_cache.h"
@@ -21,3 +22,4 @@
 #include "tile/label/label_text.h"
 #include "tile/label/line_candidates.h"
 #include "tile/label/point_candidates.h"
+#include "tile/label/styled_text.h"
