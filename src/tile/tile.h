@@ -19,7 +19,9 @@
 //    the perspective camera and the map and screen projections;
 //  - render/: the renderer API: the renderer record and its host services, map
 //    windows, window views and transforms, coordinate utilities and the frame context;
-//  - style/: the style and symbol files, the style tables and their lookups.
+//  - style/: the style and symbol files, the style tables and their lookups;
+//  - label/: the label engine of map cells (layer-22 label data, label cache,
+//    candidates, selection) and styled map text.
 #pragma once
 
 #include "tile/blit/blit.h"
