@@ -71,8 +71,13 @@ struct LabelSetup {
   }
 };
 
-void BM_ShaTinLabels(benchmark::State& state) {
+LabelSetup& Shared() {
   static LabelSetup s;
+  return s;
+}
+
+void BM_ShaTinLabels(benchmark::State& state) {
+  LabelSetup& s = Shared();
   if (!s.ok) {
     state.SkipWithError("Sha Tin extract not found or not compiled");
     return;
@@ -94,5 +99,34 @@ void BM_ShaTinLabels(benchmark::State& state) {
   state.counters["shown"] = shown;
 }
 BENCHMARK(BM_ShaTinLabels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A frame once the screen's cells are cached: the cache lookup and the reading
+// of the shown labels, what every frame after the first pays.
+void BM_ShaTinLabelsCached(benchmark::State& state) {
+  LabelSetup& s = Shared();
+  if (!s.ok) {
+    state.SkipWithError("Sha Tin extract not found or not compiled");
+    return;
+  }
+  TmqLabelEngine* e = s.engine.get();
+  for (int32_t id : s.cells) tmq_tile_CacheCellLabels(e, &s.view, id);
+  int64_t read = 0;
+  for (auto _ : state) {
+    for (int32_t id : s.cells) {
+      tmq_tile_CacheCellLabels(e, &s.view, id);
+      for (int kind = 0; kind < 3; ++kind)
+        if (tmq_tile_OpenLabelRefs(e, id, &s.view, kind) == 0) {
+          uint32_t entry;
+          while (tmq_tile_NextLabelRef(e, &entry) == 0) ++read;
+        }
+    }
+  }
+  state.SetItemsProcessed(read);
+}
+BENCHMARK(BM_ShaTinLabelsCached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

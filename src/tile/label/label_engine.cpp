@@ -128,6 +128,19 @@ int tmq_tile_CompareLabelId(void*, const void* a, const void* b) {
   return static_cast<int32_t>(x - y);
 }
 
+const TmqLabelItem* tmq_tile_FindLabelItem(const TmqLabelEngine* e, uint32_t id) {
+  // The binary search of the run-time compare, without the call per step.
+  int lo = 0, hi = e->itemCount - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int32_t c = static_cast<int32_t>(id - e->items[mid].id);
+    if (c == 0) return &e->items[mid];
+    if (c < 0) hi = mid - 1;
+    else lo = mid + 1;
+  }
+  return nullptr;
+}
+
 int tmq_tile_IsLabelVisibleAtScale(uint32_t mask, int32_t scale) {
   int bit = 31;
   if (scale >= 0)

@@ -189,6 +189,8 @@ int tmq_tile_GetLabelOption(const TmqLabelEngine* engine, int type, int32_t* val
 void tmq_tile_BeginLabelPass(TmqLabelEngine* engine, int32_t cellId);
 
 int tmq_tile_CompareLabelId(void* context, const void* a, const void* b);
+// The item of a label id among the engine's items (sorted by id), or null.
+const TmqLabelItem* tmq_tile_FindLabelItem(const TmqLabelEngine* engine, uint32_t id);
 int tmq_tile_IsLabelVisibleAtScale(uint32_t mask, int32_t scale);
 uint16_t tmq_tile_LabelPriority(const TmqLabelEngine* engine, int32_t classCode, int32_t fallback);
 // The mapped class of a label class (the host's class hook, else the class).

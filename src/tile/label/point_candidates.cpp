@@ -367,8 +367,7 @@ int32_t tmq_tile_AddLabelGroups(TmqLabelEngine* e, int a, int count, const TmqLa
     for (int r = 0; r < item.RefCount(); ++r) {
       const uint32_t id = item.refs[r];
       if (tmq_label_IdCell(id) != kLabelOwnCell) continue;
-      const auto* other = static_cast<const TmqLabelItem*>(
-          tmq_tile_BinarySearch(&id, e->items, e->itemCount, sizeof(TmqLabelItem), tmq_tile_CompareLabelId, nullptr));
+      const TmqLabelItem* other = tmq_tile_FindLabelItem(e, id);
       if (other == nullptr || other->Hidden()) continue;
       const int first = other->FirstGroup(), n = other->GroupCount();
       for (int h = first; h < first + n && h < e->groupCount; ++h) {
