@@ -25,6 +25,7 @@
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
 #include "mapc/dataset_writer.h"
+#include "mapc/label_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/synth_town.h"
 #include "road_blocks/road_blocks.h"
@@ -612,6 +613,43 @@ void StyleReload() {
   Seed("style_reload", "tables", f);
 }
 
+// Label blocks of map layer 22: the synthetic town's, as the compiler writes
+// them, read in both layout families and two scales; and one small block whose
+// labels list labels of every neighbouring cell.
+void LabelBlocks() {
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  std::string err;
+  if (!mapc::produce_label_layer(model, cells, err)) return Fail("label layer: " + err);
+  int n = 0;
+  for (const auto& kv : cells) {
+    auto it = kv.second.layers.find(mapc::kLayerLabels);
+    if (it == kv.second.layers.end() || n >= 2) continue;
+    for (uint8_t selector : {uint8_t{0}, uint8_t{1}, uint8_t{6}}) {
+      std::vector<uint8_t> input{selector};
+      input.insert(input.end(), it->second.begin(), it->second.end());
+      Seed("label_block", "town_" + std::to_string(n) + "_" + std::to_string(selector), input);
+    }
+    ++n;
+  }
+  mapc::LabelBlockInput in;
+  in.rect = mapc::cell_rect(2, 4160, 1536);
+  for (int k = 0; k < 3; ++k) {
+    mapc::LabelEntry l;
+    l.table = static_cast<mapc::LabelTable>(k);
+    l.u = l.v = static_cast<uint16_t>(30000 + 100 * k);
+    l.text = u"Label\n" + std::u16string(1, static_cast<char16_t>(u'A' + k));
+    if (k == 1)
+      for (int i = 0; i < 7; ++i) l.path.push_back({static_cast<uint16_t>(30000 + 300 * i), 30000, 10});
+    for (int d = 0; d < 9; ++d) l.refs.push_back((static_cast<uint32_t>(d) << 19) | (static_cast<uint32_t>(d % 3) << 15));
+    in.labels.push_back(l);
+  }
+  std::vector<uint8_t> input{0};
+  const std::vector<uint8_t> block = mapc::write_label_block(in);
+  input.insert(input.end(), block.begin(), block.end());
+  Seed("label_block", "neighbours", input);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_seeds OUT_DIR DEVICE_DIR\n");
@@ -638,6 +676,7 @@ int main(int argc, char** argv) {
   LocParams();
   StyleFiles();
   StyleReload();
+  LabelBlocks();
   fs::remove_all(g_work);
   return g_failures == 0 ? 0 : 1;
 }

@@ -25,12 +25,15 @@
 //    vehicle height on layered roads;
 //  - jobs/: the tile jobs of the GL map and their worker threads;
 //  - overlay/: request list, label hit list, line-style factors, online tiles,
-//    overlay and symbol layers, nearest named point and road signboards.
+//    overlay and symbol layers, nearest named point and road signboards;
+//  - label/: the label engine of map cells (layer-22 label data, label cache,
+//    candidates, selection) and styled map text.
 #pragma once
 
 #include "tile/blit/blit.h"
 #include "tile/draw/draw.h"
 #include "tile/fill/fill.h"
+#include "tile/label/label.h"
 #include "tile/raster/line_writers.h"
 #include "tile/raster/pattern.h"
 #include "tile/raster/perspective_writers.h"

@@ -118,8 +118,9 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   ASSERT_TRUE(compile_town(7, b, err)) << err;
   ASSERT_TRUE(compile_town(8, c, err)) << err;
   const auto fa = folder_bytes(a), fb = folder_bytes(b), fc = folder_bytes(c);
-  EXPECT_EQ(fa.size(), 5u);  // the four map files and the district file
+  EXPECT_EQ(fa.size(), 6u);  // the four map files, the district file and the label file
   EXPECT_TRUE(fa.count(mapc::kDistrictFileName));
+  EXPECT_TRUE(fa.count(mapc::kLabelFileName));
   EXPECT_FALSE(fa.count("MAPEXTRA.QVD"));  // no split cell: no type-2 file
   EXPECT_EQ(fa, fb);
   EXPECT_NE(fa.at("MAPROAD.QVD"), fc.at("MAPROAD.QVD"));

@@ -169,7 +169,7 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "NAVIPY.QVD" || e.path() == alive || name == mapc::kMainFileName ||
                 name == mapc::kVersionFileName || name == mapc::kAreaFileName || name == mapc::kRoadFileName ||
-                name == mapc::kDistrictFileName)
+                name == mapc::kDistrictFileName || name == mapc::kLabelFileName)
         << name;
   }
   fs::remove_all(dir);

@@ -43,6 +43,9 @@ const std::vector<SubFileSpec> kSpecs = {
     {0, 1, kAreaFileName, {{kLayerAreas}, {kLayerPois}}},
     {1, 2, kRoadFileName, {{kLayerRoads}, {kLayerPlaces}, {4, 5}}},
     {2, 3, kExtraFileName, {{kLayerExtra}}, {kLayerRoads, kLayerPlaces, 4, 5}, kFinestLevel, true},
+    // The label file's index repeats the area file's cells (never split): the
+    // engine lists area cells through it once the file is present.
+    {17, 0, kLabelFileName, {{kLayerLabels}}, {kLayerAreas, kLayerPois}, kFinestLevel, false, 64, true},
 };
 
 struct GridEntry {
@@ -327,7 +330,7 @@ bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>&
                    std::string& error) {
   split = 0;
   ByteBuf f;
-  f.zeros(kIndexHeaderSize);
+  f.zeros(spec.header_at + kIndexHeaderSize);
   std::vector<LevelEntry> levels;
   for (int level = 2; level < kLevels && level <= spec.max_level; ++level) {
     if (!write_level(f, spec, cells, level, opt, levels, split, error)) return false;
@@ -336,9 +339,9 @@ bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>&
     error = "more than 7 levels in " + std::string(spec.name);
     return false;
   }
-  f.put_u32(0, static_cast<uint32_t>(levels.size()));
+  f.put_u32(spec.header_at, static_cast<uint32_t>(levels.size()));
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    const std::size_t at = 4 + i * 32;
+    const std::size_t at = spec.header_at + 4 + i * 32;
     f.put_i16(at, static_cast<int16_t>(levels[i].level));
     f.put_i16(at + 4, static_cast<int16_t>(levels[i].count));
     f.put_u32(at + 8, levels[i].offset);
@@ -454,6 +457,10 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
     std::size_t split = 0;
     if (!build_subfile(s, cells, opt, bytes, split, error)) return false;
     if (s.split_only && split == 0) continue;
+    if (s.named) {
+      files[s.name] = std::move(bytes);
+      continue;
+    }
     const std::size_t at = 384 + written++ * 32;
     h.put_u16(at, static_cast<uint16_t>(s.id));
     h.put_u16(at + 2, file_check_value(bytes, static_cast<int64_t>(bytes.size())));
@@ -626,6 +633,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
+  if (!produce_label_layer(model, cells, error, opt.label_language)) return false;
   std::map<std::string, std::vector<uint8_t>> files;
   WriteOptions o = opt;
   if (o.version.empty()) o.version = model.version;

@@ -44,6 +44,7 @@
 
 #include "mapc/cell_builder.h"
 #include "mapc/district_writer.h"
+#include "mapc/label_writer.h"
 #include "mapc/road_network.h"
 
 namespace mapc {
@@ -53,11 +54,15 @@ inline constexpr const char* kVersionFileName = "NAVISTS.QVD";
 inline constexpr const char* kAreaFileName = "MAPAREA.QVD";
 inline constexpr const char* kRoadFileName = "MAPROAD.QVD";
 inline constexpr const char* kExtraFileName = "MAPEXTRA.QVD";
+// The file of map layer 22, the label blocks (label_writer.h), found by its
+// name beside the map file, with its level index at byte 64.
+inline constexpr const char* kLabelFileName = "NAVIPOLY.QVD";
 // Every file a run can write. A set holds exactly the files of its run: those
 // of this list it did not write are removed from the output folder, while
 // files of other tools there (the pinyin table, styles) are left alone.
 inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName, kAreaFileName, kRoadFileName,
-                                                kExtraFileName, kDistrictFileName};
+                                                kExtraFileName, kDistrictFileName,
+                                                kLabelFileName};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -79,6 +84,8 @@ struct WriteOptions {
   // cells too large for its tables go dense.
   bool road_network = false;
   std::vector<LayerProducer> layer_producers;
+  // Language of the label texts of layer 22.
+  LabelLanguage label_language = LabelLanguage::kName;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
@@ -96,6 +103,8 @@ struct SubFileSpec {
   std::vector<int> indexed_by = {};
   int max_level = 7;
   bool split_only = false;
+  std::size_t header_at = 0;  // where the level index starts
+  bool named = false;         // a file of its own name, not listed in the map file's header
 };
 const std::vector<SubFileSpec>& subfile_specs();
 

@@ -23,6 +23,7 @@ enum OneWay : uint8_t { kTwoWay = 0, kOneWayForward = 1, kOneWayBackward = 2 };
 struct Road {
   std::vector<MapPoint> points;
   std::u16string name;       // display name (may be bilingual "中文 English")
+  std::u16string name_zh, name_en;  // `name:zh`, `name:en` (empty when missing)
   std::u16string route_no;   // road number, written as "RouteNo=[...]"
   std::u16string branch_no;  // exit number (digits), written as "BranchNo=[...]"
   int road_class = 0;        // 4-bit road class (osm_tags.h)
@@ -50,6 +51,7 @@ struct Line {
 struct Poi {
   MapPoint pos;
   std::u16string name;
+  std::u16string name_zh, name_en;  // `name:zh`, `name:en` (empty when missing)
   int poi_class = 0;
   int64_t source_id = 0;
 };

@@ -107,6 +107,7 @@ class ModelHandler : public osmium::handler::Handler {
       Poi p;
       p.pos = to_point(n.location());
       p.name = feature_name(tags);
+      language_names(tags, p.name_zh, p.name_en);
       p.poi_class = cls;
       p.source_id = n.id();
       model_.pois.push_back(std::move(p));
@@ -141,6 +142,7 @@ class ModelHandler : public osmium::handler::Handler {
       }
       road.points = pts;
       road.name = feature_name(tags);
+      language_names(tags, road.name_zh, road.name_en);
       road.source_id = w.id();
       model_.roads.push_back(std::move(road));
       return;

@@ -285,4 +285,11 @@ std::u16string feature_name(const TagLookup& tags) {
   return {};
 }
 
+void language_names(const TagLookup& tags, std::u16string& zh, std::u16string& en) {
+  const char* z = tags("name:zh");
+  const char* e = tags("name:en");
+  zh = z && *z ? utf8_to_utf16(z) : std::u16string();
+  en = e && *e ? utf8_to_utf16(e) : std::u16string();
+}
+
 }  // namespace mapc

@@ -93,6 +93,8 @@ const std::vector<FeatureClassInfo>& place_classes();
 // Name of a feature: "name", else "name:zh" and "name:en" joined by a space,
 // else whichever of them exists.
 std::u16string feature_name(const TagLookup& tags);
+// The `name:zh` and `name:en` tags (empty when missing).
+void language_names(const TagLookup& tags, std::u16string& zh, std::u16string& en);
 
 // Exit numbers: `junction:ref` of a road, else for a slip road the `ref` of the
 // `highway=motorway_junction` node it leaves from. 1 with the number when the

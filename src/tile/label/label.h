@@ -1,0 +1,25 @@
+// Map labels: the label engine that places the names, POI icons and road-number
+// shields of one map cell without overlap and caches the result per cell and view.
+//  - label_engine.h: the engine record, items, candidate groups, options, the
+//    renderer-side inputs, visibility by scale band and label priority;
+//  - label_records.h: layer-22 label data (classic and newer layouts) and its
+//    bounds-checked reader, the normalised label record;
+//  - label_cache.h: the cache of placement results inside one memory block;
+//  - label_passes.h: the collection passes of a cell and the label-pool entry
+//    `tmq_tile_CacheCellLabels` the frame calls per visible cell;
+//  - point_candidates.h, line_candidates.h: candidate placements;
+//  - label_selection.h: the selection and the cached result with its readers;
+//  - label_text.h, label_geometry.h: text and geometry helpers.
+//  - styled_text.h: styled map text (halo, shadow, box) blitted into map windows.
+#pragma once
+
+#include "tile/label/label_cache.h"
+#include "tile/label/label_engine.h"
+#include "tile/label/label_geometry.h"
+#include "tile/label/label_passes.h"
+#include "tile/label/label_records.h"
+#include "tile/label/label_selection.h"
+#include "tile/label/label_text.h"
+#include "tile/label/line_candidates.h"
+#include "tile/label/point_candidates.h"
+#include "tile/label/styled_text.h"

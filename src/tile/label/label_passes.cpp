@@ -1,0 +1,269 @@
+// Label collection passes of a cell.
+#include "tile/label/label_passes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "tile/label/label_cache.h"
+#include "tile/label/label_records.h"
+#include "tile/label/label_selection.h"
+#include "tile/label/line_candidates.h"
+#include "tile/label/point_candidates.h"
+#include "tile/view/view.h"
+#include "util/byte_io.h"
+
+namespace {
+
+struct HeldCell {
+  TmqLabelEngine* e;
+  TmqDalCell cell{};
+  bool held = false;
+  ~HeldCell() { give_back(); }
+  void give_back() {
+    if (held && e->source.release) e->source.release(e->source.context, &cell);
+    held = false;
+    std::memset(&cell, 0, sizeof cell);
+  }
+  int load(int32_t id) {
+    give_back();
+    if (e->source.load == nullptr) return -1;
+    const int rc = e->source.load(e->source.context, id, &cell);
+    held = rc == 0 && cell.data != nullptr;
+    return rc;
+  }
+};
+
+bool line_switch_on(const TmqLabelEngine* e) { return e->host.lineLabelSwitch[0] || e->host.lineLabelSwitch[1]; }
+bool shield_switch_on(const TmqLabelEngine* e) { return e->host.shieldSwitch[0] || e->host.shieldSwitch[1]; }
+
+void sort_items(TmqLabelEngine* e) {
+  std::sort(e->items, e->items + e->itemCount,
+            [](const TmqLabelItem& a, const TmqLabelItem& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
+}
+
+void build_candidates(TmqLabelEngine* e, const TmqDalCell* cell) {
+  for (int i = 0; i < e->itemCount; ++i) {
+    if (tmq_tile_LabelAbortRequested(e)) return;
+    switch (tmq_label_IdKind(e->items[i].id)) {
+      case kLabelKindPoint: tmq_tile_BuildPointCandidates(e, cell, i); break;
+      case kLabelKindLine: tmq_tile_BuildLineCandidate(e, cell, i); break;
+      case kLabelKindShield: tmq_tile_BuildShieldCandidate(e, cell, i); break;
+      default: e->items[i].SetHidden(true); break;
+    }
+  }
+}
+
+}  // namespace
+
+void tmq_tile_ExpandShortRefs(const uint8_t* refs, uint32_t* out, int count) {
+  for (int k = 0; k < count; ++k) {
+    const uint16_t r = rd_u16(refs + 2 * k);
+    out[k] = tmq_label_MakeId(kLabelOwnCell, (r >> 12) & 3, r & 0xFFF);
+  }
+}
+
+void tmq_tile_AddBackRefs(TmqLabelItem* item, const TmqLabelItem* items, int count) {
+  const int own = tmq_label_IdIndex(item->id);
+  int n = item->RefCount();
+  for (int i = 0; i < count && n < kLabelItemRefs; ++i) {
+    const TmqLabelItem& o = items[i];
+    for (int k = o.RefCount() - 1; k >= 0; --k) {
+      const uint32_t r = o.refs[k];
+      if (tmq_label_IdKind(r) == 0) break;
+      if (tmq_label_IdIndex(r) == own) {
+        item->refs[n++] = o.id;
+        break;
+      }
+    }
+  }
+  item->SetRefCount(n);
+}
+
+int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32_t cellId) {
+  if (e == nullptr || e->items == nullptr) return -1;
+  // The view re-centred on the cell (the rectangle its block carries), so
+  // placements do not depend on where the view is centred.
+  TmqTileView local = view != nullptr ? *view : TmqTileView{};
+  HeldCell own{e};
+  const int rc = own.load(cellId);
+  if (rc != 0) return rc == kLabelDataArriving ? rc : -1;
+  if (view != nullptr) {
+    const TmqDalCell& c = own.cell;
+    const int32_t cx = static_cast<int32_t>((static_cast<int64_t>(c.x0) + c.x1) / 2);
+    const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(c.y0) + c.y1) / 2);
+    const int32_t dx = cx - view->centreX, dy = cy - view->centreY;
+    local.centreX = cx, local.centreY = cy;
+    local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx, view->mapRect.maxY + dy};
+  }
+  e->view = view != nullptr ? &local : nullptr;
+  bool ok = false;
+  if (tmq_tile_LabelMarker(&own.cell, &ok) >= 0 || !ok) {
+    e->view = nullptr;
+    return -1;
+  }
+  std::memset(e->items, 0, sizeof(TmqLabelItem) * kLabelMaxItems);
+  e->itemCount = 0;
+  const int32_t scale = view != nullptr ? view->scale : 0;
+  for (int g = 0; g < own.cell.group_count; ++g) {
+    TmqLabelGroupReader rd;
+    if (!tmq_tile_OpenLabelGroup(&own.cell, g, &rd) || rd.type != label_block::kGroupClassic || rd.count <= 0 ||
+        !tmq_tile_IsLabelVisibleAtScale(rd.mask, scale))
+      continue;
+    uint32_t h;
+    const uint8_t* refs;
+    while (tmq_tile_NextLabelGroupRecord(&rd, &h, &refs)) {
+      TmqLabelRecord rec;
+      const int table = label_header::table(h);
+      if (tmq_tile_GetLabelRecord(e, &own.cell, table, label_header::index(h), &rec) == nullptr) continue;
+      const int cat = label_text::category(rec.textWord);
+      if (cat == 0 && e->host.pointLabelsHidden) continue;
+      if (cat == 1 && !line_switch_on(e)) continue;
+      if (cat == 2 && !shield_switch_on(e)) continue;
+      const int32_t cls = label_text::class49(rec.textWord) ? 49 : rec.ClassCode();
+      if (!tmq_tile_LabelClassAdmitted(e, cls)) continue;
+      const int nrefs = label_header::ref_count(h);
+      if (e->itemCount < kLabelMaxItems) {
+        TmqLabelItem& it = e->items[e->itemCount];
+        it.SetDisplayKind(rec.DisplayKind());
+        it.id = tmq_label_MakeId(kLabelOwnCell, table, label_header::index(h));
+        it.priority = rec.priority;
+        const int keep = std::min(nrefs, kLabelItemRefs);
+        it.SetRefCount(keep);
+        for (int k = 0; k < keep; ++k) it.refs[k] = tmq_tile_LabelRefAt(&rd, refs, k);
+        ++e->itemCount;
+      }
+      for (int k = 0; k < nrefs && e->refCount < kLabelMaxRefs; ++k) {
+        const uint32_t r = tmq_tile_LabelRefAt(&rd, refs, k);
+        if (tmq_label_IdCell(r) == kLabelOwnCell) continue;
+        e->refs[e->refCount++] = TmqLabelRef{r, 0, 0};
+      }
+    }
+  }
+  if (e->itemCount == 0) {
+    e->view = nullptr;
+    return 0;
+  }
+  sort_items(e);
+  if (e->refCount > 0) {
+    std::sort(e->refs, e->refs + e->refCount,
+              [](const TmqLabelRef& a, const TmqLabelRef& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
+    HeldCell other{e};
+    int loaded_code = -1;
+    bool loaded = false;
+    int kept = 0;
+    for (int k = 0; k < e->refCount; ++k) {
+      const TmqLabelRef r = e->refs[k];
+      const int code = tmq_label_IdCell(r.id);
+      if (code != loaded_code) {
+        other.give_back();
+        loaded_code = code;
+        loaded = false;
+        const int32_t id = code <= 7 && e->source.neighbour ? e->source.neighbour(e->source.context, cellId, code) : -1;
+        if (id != -1 && other.load(id) == 0) {
+          bool mk = false;
+          loaded = tmq_tile_LabelMarker(&other.cell, &mk) < 0 && mk;
+        }
+      }
+      if (!loaded || (kept > 0 && e->refs[kept - 1].id == r.id)) continue;
+      e->refs[kept] = r;
+      e->refs[kept].rectInfo = 0;
+      switch (tmq_label_IdKind(r.id)) {
+        case kLabelKindPoint: tmq_tile_AddRefPointRects(e, &other.cell, kept); break;
+        case kLabelKindLine: tmq_tile_AddRefLineRects(e, &other.cell, kept); break;
+        case kLabelKindShield: tmq_tile_AddRefShieldRect(e, &other.cell, kept); break;
+        default: break;
+      }
+      ++kept;
+    }
+    e->refCount = static_cast<uint16_t>(kept);
+  }
+  build_candidates(e, &own.cell);
+  own.give_back();
+  tmq_tile_SelectLabels(e);
+  e->view = nullptr;
+  return 0;
+}
+
+int tmq_tile_CollectCellLabels2(TmqLabelEngine* e, const TmqTileView* view, int32_t cellId) {
+  if (e == nullptr || e->items == nullptr) return -1;
+  HeldCell own{e};
+  const int rc = own.load(cellId);
+  if (rc != 0) return rc == kLabelDataArriving ? rc : -1;
+  bool ok = false;
+  const int32_t marker = tmq_tile_LabelMarker(&own.cell, &ok);
+  if (!ok || (marker != label_block::kMarkerNewerA && marker != label_block::kMarkerNewerB)) return -1;
+  std::memset(e->items, 0, sizeof(TmqLabelItem) * kLabelMaxItems);
+  e->itemCount = 0;
+  int points = 0;
+  const int32_t scale = view != nullptr ? view->scale : 0;
+  e->view = view;
+  bool full = false;
+  for (int g = 0; g < own.cell.group_count && !full; ++g) {
+    TmqLabelGroupReader rd;
+    if (!tmq_tile_OpenLabelGroup(&own.cell, g, &rd) || rd.type == label_block::kGroupClassic || rd.count <= 0 ||
+        !tmq_tile_IsLabelVisibleAtScale(rd.mask, scale))
+      continue;
+    uint32_t h;
+    const uint8_t* refs;
+    while (tmq_tile_NextLabelGroupRecord(&rd, &h, &refs)) {
+      if (e->itemCount >= kLabelMaxItems) {
+        full = true;
+        break;
+      }
+      const int table = label_header::table(h);
+      if (table == kLabelKindPoint && e->host.pointLabelsHidden) continue;
+      if (table == kLabelKindLine && !line_switch_on(e)) continue;
+      if (table == kLabelKindShield && !shield_switch_on(e)) continue;
+      if (table > kLabelKindShield) continue;
+      TmqLabelRecord rec;
+      if (tmq_tile_FetchLabelRecord(e, &own.cell, table, label_header::index(h), &rec) == nullptr) continue;
+      TmqLabelItem& it = e->items[e->itemCount];
+      std::memset(&it, 0, sizeof it);
+      it.id = tmq_label_MakeId(kLabelOwnCell, table, label_header::index(h));
+      it.priority = rec.priority;
+      int32_t cls = rec.ClassCode();
+      if (table == kLabelKindPoint) it.SetDisplayKind(rec.DisplayKind());
+      if (table == kLabelKindLine) {
+        it.SetDisplayKind(3);
+        if (label_text::class49(rec.textWord)) cls = 49;
+      }
+      if (!tmq_tile_LabelClassAdmitted(e, cls)) continue;
+      if (table == kLabelKindPoint) {
+        const int keep = std::min(label_header::ref_count(h), kLabelItemRefs);
+        it.SetRefCount(keep);
+        tmq_tile_ExpandShortRefs(refs, it.refs, keep);
+        ++e->itemCount;
+        ++points;
+      } else {
+        it.SetRefCount(0);
+        tmq_tile_AddBackRefs(&it, e->items, points);
+        ++e->itemCount;
+      }
+    }
+  }
+  if (e->itemCount > 0) {
+    sort_items(e);
+    // A perspective view is labelled as the rotated 2-D view.
+    TmqTileView* v = const_cast<TmqTileView*>(view);
+    const uint32_t saved = v != nullptr ? v->flags : 0;
+    if (v != nullptr && v->Kind() == kViewKindPerspective)
+      v->flags = (v->flags & ~kViewKindMask) | (kViewKindRotated << kViewKindShift);
+    build_candidates(e, &own.cell);
+    tmq_tile_SelectLabels(e);
+    if (v != nullptr) v->flags = saved;
+  }
+  e->view = nullptr;
+  return 0;
+}
+
+int tmq_tile_CacheCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32_t cellId) {
+  if (e == nullptr || !e->ready) return -1;
+  if (tmq_tile_TouchLabelCell(e, view, cellId) != nullptr) return 0;
+  tmq_tile_BeginLabelPass(e, cellId);
+  const int rc = (e->flags & kLabelFlagNewer) ? tmq_tile_CollectCellLabels2(e, view, cellId)
+                                              : tmq_tile_CollectCellLabels(e, view, cellId);
+  if (rc == 0 || rc == kLabelDataArriving) return rc;
+  tmq_tile_StoreEmptyLabelResult(e, cellId, view);
+  return rc;
+}

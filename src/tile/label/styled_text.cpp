@@ -1,0 +1,188 @@
+// Styled text: style passes, the glyph-buffer check and the four blitters.
+#include "tile/label/styled_text.h"
+
+#include "hml/porting.h"
+#include "tile/raster/pixel_mix.h"
+#include "util/byte_io.h"
+
+namespace {
+
+constexpr int32_t kCoverageSize = 20;  // from this size glyphs carry coverage bytes
+
+struct Rgb {
+  uint32_t r, g, b;
+};
+Rgb split(uint32_t c) { return {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF}; }
+uint32_t mix(uint32_t src, uint32_t dst, uint32_t a) { return (src * a + dst * (255 - a)) / 256; }
+
+enum class Format { k16, k24, k32, k32Argb };
+
+// Writes colour c at coverage a (1..255) into one pixel.
+void put(Format f, bool swapped, uint8_t* p, uint32_t colour, uint32_t a) {
+  const Rgb c = split(colour);
+  switch (f) {
+    case Format::k16: {
+      const uint16_t old = rd_u16(p);
+      uint32_t r = c.r, g = c.g, b = c.b;
+      if (a < 255) {
+        r = mix(c.r, ((old >> 11) & 0x1F) << 3, a);
+        g = mix(c.g, ((old >> 5) & 0x3F) << 2, a);
+        b = mix(c.b, (old & 0x1F) << 3, a);
+      }
+      wr_u16(p, static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
+      return;
+    }
+    case Format::k24: {
+      uint8_t* rp = swapped ? p + 2 : p;
+      uint8_t* bp = swapped ? p : p + 2;
+      *rp = static_cast<uint8_t>(a < 255 ? mix(c.r, *rp, a) : c.r);
+      p[1] = static_cast<uint8_t>(a < 255 ? mix(c.g, p[1], a) : c.g);
+      *bp = static_cast<uint8_t>(a < 255 ? mix(c.b, *bp, a) : c.b);
+      return;
+    }
+    case Format::k32: {
+      uint8_t* rp = swapped ? p + 2 : p;
+      uint8_t* bp = swapped ? p : p + 2;
+      if (a >= 255) {
+        *rp = static_cast<uint8_t>(c.r), p[1] = static_cast<uint8_t>(c.g), *bp = static_cast<uint8_t>(c.b);
+        p[3] = 0xFF;
+        return;
+      }
+      const uint32_t d = p[3];
+      if (d == 0) {
+        *rp = static_cast<uint8_t>(c.r), p[1] = static_cast<uint8_t>(c.g), *bp = static_cast<uint8_t>(c.b);
+        p[3] = static_cast<uint8_t>(a);
+        return;
+      }
+      uint32_t ch[3] = {*rp, p[1], *bp};
+      if (d < 255)
+        for (uint32_t& v : ch) v = d * v / 256 + 255 - d;  // the pixel laid over white
+      *rp = static_cast<uint8_t>(mix(c.r, ch[0], a));
+      p[1] = static_cast<uint8_t>(mix(c.g, ch[1], a));
+      *bp = static_cast<uint8_t>(mix(c.b, ch[2], a));
+      p[3] = 0xFF;
+      return;
+    }
+    case Format::k32Argb: {
+      uint8_t src[4];
+      const uint32_t word = swapped ? ((colour & 0xFF00) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF))
+                                    : (colour & 0xFFFFFF);
+      wr_u32(src, word | (a << 24));
+      tmq_tile_BlendArgbPixel(p, src);
+      return;
+    }
+  }
+}
+
+void fill_box(Format f, bool swapped, const TmqMapWindow& w, const TmqWindowRect& clip, int32_t x0, int32_t y0,
+              int32_t x1, int32_t y1, uint32_t colour) {
+  const uint32_t alpha = colour >> 24;
+  if (alpha == 0) return;  // no alpha: no background
+  const int bpp = w.PixelType();
+  for (int32_t y = y0 > clip.top ? y0 : clip.top; y <= y1 && y <= clip.bottom; ++y)
+    for (int32_t x = x0 > clip.left ? x0 : clip.left; x <= x1 && x <= clip.right; ++x)
+      put(f, swapped, w.pixelBuffer + static_cast<int64_t>(y) * w.stride + static_cast<int64_t>(x) * bpp,
+          colour & 0xFFFFFF, alpha);
+}
+
+void blit(Format f, TmqTextTarget* t, int32_t x, int32_t y, int32_t w, int32_t s, uint32_t colour,
+          uint32_t background, const uint8_t* glyphs, const char16_t* text) {
+  const TmqMapWindow& win = *t->window;
+  const bool swapped = ((win.flags >> kWindowSwapShift) & 3u) != 0;
+  const TmqWindowRect& clip = t->textClip;
+  fill_box(f, swapped, win, clip, x, y, x + w - 1, y + s - 1, background);
+  const int32_t row0 = y > clip.top ? y : clip.top;
+  const int32_t row1 = y + s - 1 < clip.bottom ? y + s - 1 : clip.bottom;
+  if (row0 > row1) return;
+  const int bpp = win.PixelType();  // pixel types 2, 3 and 4 are 2, 3 and 4 bytes wide
+  const bool bits = s < kCoverageSize;
+  int32_t pen = x;
+  int64_t at = 0;
+  for (const char16_t* c = text; *c != 0; ++c) {
+    if (pen > clip.right) break;
+    const int32_t adv = tmq_tile_GlyphAdvance(*c, s);
+    const int32_t row_bytes = bits ? (adv + 7) / 8 : adv;
+    const uint8_t* g = glyphs + at;
+    at += static_cast<int64_t>(row_bytes) * s;
+    if (pen + adv - 1 >= clip.left) {
+      const int32_t c0 = pen < clip.left ? clip.left - pen : 0;
+      const int32_t c1 = pen + adv - 1 > clip.right ? clip.right - pen : adv - 1;
+      for (int32_t row = row0; row <= row1; ++row) {
+        const uint8_t* src = g + static_cast<int64_t>(row - y) * row_bytes;
+        uint8_t* dst = win.pixelBuffer + static_cast<int64_t>(row) * win.stride;
+        for (int32_t col = c0; col <= c1; ++col) {
+          const uint32_t a = bits ? ((src[col >> 3] & (0x80 >> (col & 7))) ? 255u : 0u) : src[col];
+          if (a == 0) continue;
+          put(f, swapped, dst + static_cast<int64_t>(pen + col) * bpp, colour & 0xFFFFFF, a);
+        }
+      }
+    }
+    pen += adv;
+  }
+}
+
+}  // namespace
+
+int32_t tmq_tile_GlyphAdvance(char16_t c, int32_t size) { return c < 128 ? size / 2 : size; }
+
+int32_t tmq_tile_MeasureStyledText(const char16_t* text, int32_t size) {
+  int32_t w = 0;
+  for (const char16_t* c = text; c != nullptr && *c != 0; ++c) w += tmq_tile_GlyphAdvance(*c, size);
+  return w;
+}
+
+int64_t tmq_tile_GlyphBytes(const char16_t* text, int32_t size) {
+  int64_t n = 0;
+  for (const char16_t* c = text; c != nullptr && *c != 0; ++c) {
+    const int32_t adv = tmq_tile_GlyphAdvance(*c, size);
+    n += static_cast<int64_t>(size) * (size < kCoverageSize ? (adv + 7) / 8 : adv);
+  }
+  return n;
+}
+
+int tmq_tile_RenderTextImage(TmqTextTarget* t, int32_t x, int32_t y, const char16_t* text, uint32_t colour,
+                             uint32_t background, int32_t s) {
+  if (text == nullptr) return -2;
+  if (t == nullptr || t->window == nullptr) return -2;
+  const TmqWindowRect& clip = t->textClip;
+  if (x > clip.right || y > clip.bottom || y + s < clip.top) return 0;
+  const int32_t w = tmq_tile_MeasureStyledText(text, s);
+  if (x + w < clip.left) return 0;
+  // The glyphs must fit the buffer: s rows per character of (advance + 7) / 8
+  // bytes (1-bit glyphs) or advance bytes (coverage glyphs).
+  if (t->glyphBuffer == nullptr || tmq_tile_GlyphBytes(text, s) > t->glyphBufferSize) return 0;
+  Format f;
+  switch (t->window->PixelType()) {
+    case 2: f = Format::k16; break;
+    case 3: f = Format::k24; break;
+    case 4: f = (t->window->flags & kWindowArgb) ? Format::k32Argb : Format::k32; break;
+    default: return -3;
+  }
+  if (t->beforeText && t->callbackData) t->beforeText(t->callbackData);
+  TmqGlyphRenderFn render = t->renderGlyphs != nullptr ? t->renderGlyphs : tmq_port_RenderTextGlyphs;
+  const uint8_t* glyphs = render(text, s, t->glyphBufferSize, t->glyphBuffer);
+  if (glyphs != nullptr) blit(f, t, x, y, w, s, colour, background, glyphs, text);
+  if (t->afterText && t->callbackData) t->afterText(t->callbackData);
+  return 0;
+}
+
+int tmq_tile_DrawStyledText(TmqTextTarget* t, int kind, int32_t x, int32_t y, const char16_t* text, uint32_t colour,
+                            uint32_t frame, uint32_t halo, int32_t size) {
+  if (t == nullptr || t->window == nullptr) return -2;
+  const uint32_t h = (halo & 0xFFFFFF) == (colour & 0xFFFFFF) ? (~colour & 0xFFFFFF) | (halo & 0xFF000000u) : halo;
+  static constexpr int kHalo[8][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+  auto pass = [&](int32_t px, int32_t py, uint32_t c, uint32_t bg) { tmq_tile_RenderTextImage(t, px, py, text, c, bg, size); };
+  if (kind == 2 || kind == 5)
+    for (const auto& o : kHalo) pass(x + o[0], y + o[1], h, 0);
+  if (kind == 4 || kind == 5) {
+    pass(x + 2, y, h, 0);
+    pass(x + 1, y + 1, h, 0);
+    pass(x, y, colour, 0);
+    pass(x + 1, y, colour, 0);
+  } else if (kind == 2) {
+    pass(x, y, colour, 0);
+  } else {
+    pass(x, y, colour, frame);
+  }
+  return 0;
+}

@@ -1,0 +1,257 @@
+// The label block of map layer 22 and its production from a map model.
+#include "mapc/label_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mapc/byte_buf.h"
+#include "mapc/map_grid.h"
+
+namespace mapc {
+namespace {
+
+constexpr std::size_t kLabelFieldsEnd = 76;  // marker at 48, table offsets at 60..72
+constexpr std::size_t kGroupEntry = 28;
+constexpr std::size_t kRecord = 12;
+constexpr std::size_t kMaxTextUnits = 0xFFFF;
+
+}  // namespace
+
+uint32_t own_label_id(LabelTable table, int index) {
+  return (8u << 19) | (static_cast<uint32_t>(table) << 15) | (static_cast<uint32_t>(index) & 0x7FFF);
+}
+
+std::vector<uint8_t> write_label_block(const LabelBlockInput& in) {
+  if (in.labels.empty()) return {};
+  // Table indices by order of appearance per table.
+  std::vector<int> index(in.labels.size());
+  int per_table[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < in.labels.size(); ++i) index[i] = per_table[in.labels[i].table]++;
+  if (per_table[0] > 0xFFF || per_table[1] > 0xFFF || per_table[2] > 0xFFF) return {};
+
+  ByteBuf b;
+  b.zeros(kLabelFieldsEnd);
+  const std::size_t group_table = b.size();
+  b.zeros(kGroupEntry);
+  // Records: header word and 32-bit references.
+  const std::size_t first_record = b.size();
+  for (std::size_t i = 0; i < in.labels.size(); ++i) {
+    const LabelEntry& l = in.labels[i];
+    const std::size_t n = std::min<std::size_t>(l.refs.size(), 255);
+    b.u32((static_cast<uint32_t>(index[i]) & 0xFFF) | (static_cast<uint32_t>(n) << 12) |
+          (static_cast<uint32_t>(l.table) << 20));
+    for (std::size_t k = 0; k < n; ++k) b.u32(l.refs[k]);
+  }
+  // Texts and path points first gathered, tables written after.
+  std::u16string text;
+  std::vector<LabelPathPoint> path;
+  std::vector<uint32_t> text_word(in.labels.size()), anchor(in.labels.size());
+  for (std::size_t i = 0; i < in.labels.size(); ++i) {
+    const LabelEntry& l = in.labels[i];
+    const std::u16string t = cut_utf16(l.text, 127);
+    if (text.size() + t.size() + 1 > kMaxTextUnits) return {};
+    const uint32_t offset = static_cast<uint32_t>(text.size());
+    text += t;
+    text.push_back(0);
+    text_word[i] = offset | (static_cast<uint32_t>(t.size()) << 16) | ((static_cast<uint32_t>(l.fallback) & 0xF) << 23) |
+                   (static_cast<uint32_t>(l.table) << 27) | (l.class49 ? 1u << 30 : 0u);
+    if (l.table == kLabelLine) {
+      anchor[i] = static_cast<uint32_t>(path.size());
+      path.insert(path.end(), l.path.begin(), l.path.end());
+    } else {
+      anchor[i] = static_cast<uint32_t>(l.u) | (static_cast<uint32_t>(l.v) << 16);
+    }
+  }
+  std::size_t tables[3];
+  for (int t = 0; t < 3; ++t) {
+    tables[t] = b.size();
+    for (std::size_t i = 0; i < in.labels.size(); ++i) {
+      const LabelEntry& l = in.labels[i];
+      if (l.table != t) continue;
+      b.u32(anchor[i]);
+      const int kind = l.table == kLabelPoint ? l.display_kind : (l.table == kLabelLine ? 3 : 0);
+      b.u32((static_cast<uint32_t>(l.class_code) & 0x0FFFFFFF) | (static_cast<uint32_t>(kind & 0xF) << 28));
+      b.u32(text_word[i]);
+    }
+    if (per_table[t] == 0) tables[t] = 0;
+  }
+  const std::size_t path_table = b.size();
+  for (const LabelPathPoint& p : path) {
+    b.u16(p.u);
+    b.u16(p.v);
+    b.u16(p.direction);
+  }
+  b.align(2);
+  const std::size_t text_area = b.size();
+  for (char16_t u : text) b.u16(static_cast<uint16_t>(u));
+  b.align(4);
+  (void)kRecord;
+
+  // Block header and label fields.
+  b.put_i32(4, in.rect.x0);
+  b.put_i32(8, in.rect.y0);
+  b.put_i32(12, in.rect.x1);
+  b.put_i32(16, in.rect.y1);
+  b.put_i32(32, static_cast<int32_t>(path_table));
+  b.put_i32(36, static_cast<int32_t>(text_area));
+  b.put_i16(40, 1);
+  b.put_u8(44, kLayerLabels);
+  b.put_i16(46, static_cast<int16_t>(group_table));
+  b.put_i32(48, -1);
+  b.put_i32(60, static_cast<int32_t>(tables[0]));
+  b.put_i32(64, static_cast<int32_t>(tables[1]));
+  b.put_i32(68, static_cast<int32_t>(tables[2]));
+  b.put_i32(72, path.empty() ? 0 : static_cast<int32_t>(path_table));
+  // The one label group: type 16, every record, the scale-band mask.
+  b.put_i16(group_table + 4, kGroupLabels);
+  b.put_i32(group_table + 8, static_cast<int32_t>(in.labels.size()));
+  b.put_i32(group_table + 16, static_cast<int32_t>(first_record));
+  b.put_u32(group_table + 20, in.scale_mask);
+  return b.bytes();
+}
+
+namespace {
+
+const std::u16string& pick(const std::u16string& name, const std::u16string& zh, const std::u16string& en,
+                           LabelLanguage lang) {
+  if (lang == LabelLanguage::kChinese && !zh.empty()) return zh;
+  if (lang == LabelLanguage::kEnglish && !en.empty()) return en;
+  return name;
+}
+
+struct Encoder {
+  CellRect r;
+  LevelSteps s;
+  bool inside(const MapPoint& p) const { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }
+  uint16_t u(int64_t x) const { return encode_coord(x, r.x0, r.x1, s.x_step, s.shift); }
+  uint16_t v(int64_t y) const { return encode_coord(y, r.y0, r.y1, s.y_step, s.shift); }
+};
+
+int direction_of(double dx, double dy) {
+  int d = static_cast<int>(std::lround(std::atan2(dy, dx) * 180.0 / M_PI));
+  return (d % 360 + 360) % 360;
+}
+
+// Points at equal steps along the part of a road inside the cell, one per
+// character, starting at the middle of the longest inside run so the name
+// sits near the middle of the road.
+bool path_along(const Road& road, const Encoder& enc, std::size_t chars, double spacing,
+                std::vector<LabelPathPoint>& out) {
+  std::size_t best_start = 0, best_end = 0;
+  double best_len = 0;
+  for (std::size_t i = 0; i + 1 < road.points.size();) {
+    if (!enc.inside(road.points[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    double len = 0;
+    while (j + 1 < road.points.size() && enc.inside(road.points[j + 1])) {
+      len += std::hypot(double(road.points[j + 1].x) - road.points[j].x, double(road.points[j + 1].y) - road.points[j].y);
+      ++j;
+    }
+    if (len > best_len) best_len = len, best_start = i, best_end = j;
+    i = j + 1;
+  }
+  const double need = spacing * static_cast<double>(chars);
+  if (best_len < need || chars == 0) return false;
+  double at = (best_len - need) / 2;  // distance from the run's start of the first character
+  std::size_t seg = best_start;
+  double seg_start = 0;
+  for (std::size_t c = 0; c < chars; ++c, at += spacing) {
+    for (;;) {
+      const MapPoint& a = road.points[seg];
+      const MapPoint& b = road.points[seg + 1];
+      const double len = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+      if (at <= seg_start + len || seg + 1 >= best_end) {
+        const double t = len > 0 ? std::min(1.0, (at - seg_start) / len) : 0;
+        const double x = a.x + t * (double(b.x) - a.x), y = a.y + t * (double(b.y) - a.y);
+        out.push_back({enc.u(std::llround(x)), enc.v(std::llround(y)),
+                       static_cast<uint16_t>(direction_of(double(b.x) - a.x, double(b.y) - a.y))});
+        break;
+      }
+      seg_start += len;
+      ++seg;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, std::string& error,
+                         LabelLanguage language) {
+  (void)error;
+  std::map<std::pair<int64_t, int64_t>, LabelBlockInput> blocks;
+  const LevelSteps steps = level_steps(kFinestLevel);
+  auto block_at = [&](const MapPoint& p) -> std::pair<LabelBlockInput*, Encoder> {
+    const int64_t col = cell_column(kFinestLevel, p.x), row = cell_row(kFinestLevel, p.y);
+    LabelBlockInput& in = blocks[{col, row}];
+    in.rect = cell_rect(kFinestLevel, col, row);
+    return {&in, Encoder{in.rect, steps}};
+  };
+  // Road names: one line label per road and cell, characters about 60 m apart
+  // (a spacing the engine rescales to the view). Shields: one per named road.
+  for (const Road& road : model.roads) {
+    if (road.points.size() < 2) continue;
+    const std::u16string name = cut_utf16(pick(road.name, road.name_zh, road.name_en, language), 40);
+    const MapPoint mid = road.points[road.points.size() / 2];
+    auto [in, enc] = block_at(mid);
+    if (!name.empty()) {
+      LabelEntry l;
+      l.table = kLabelLine;
+      l.class_code = road.display_class;
+      l.fallback = std::min(15, road.road_class);
+      if (path_along(road, enc, name.size(), 2000.0, l.path)) {
+        l.text = name;
+        in->labels.push_back(std::move(l));
+      }
+    }
+    if (!road.route_no.empty()) {
+      LabelEntry s;
+      s.table = kLabelShield;
+      s.class_code = road.display_class;
+      s.fallback = std::min(15, road.road_class);
+      s.u = enc.u(mid.x);
+      s.v = enc.v(mid.y);
+      s.text = cut_utf16(road.route_no, 19);
+      in->labels.push_back(std::move(s));
+    }
+  }
+  for (const Poi& poi : model.pois) {
+    const std::u16string name = cut_utf16(pick(poi.name, poi.name_zh, poi.name_en, language), 40);
+    if (name.empty()) continue;
+    auto [in, enc] = block_at(poi.pos);
+    LabelEntry p;
+    p.table = kLabelPoint;
+    p.class_code = poi.poi_class;
+    p.fallback = 8;
+    p.u = enc.u(poi.pos.x);
+    p.v = enc.v(poi.pos.y);
+    p.text = name;
+    in->labels.push_back(std::move(p));
+  }
+  // Neighbour references: labels of one cell whose anchors lie close together
+  // list each other, so the engine links their candidates.
+  for (auto& [key, in] : blocks) {
+    std::vector<std::pair<uint16_t, uint16_t>> at;
+    std::vector<uint32_t> ids;
+    int per_table[3] = {0, 0, 0};
+    for (const LabelEntry& l : in.labels) {
+      ids.push_back(own_label_id(l.table, per_table[l.table]++));
+      at.push_back(l.table == kLabelLine ? std::make_pair(l.path[0].u, l.path[0].v) : std::make_pair(l.u, l.v));
+    }
+    constexpr int kNear = 6000;  // cell-relative units
+    for (std::size_t i = 0; i < in.labels.size(); ++i)
+      for (std::size_t j = 0; j < in.labels.size() && in.labels[i].refs.size() < 36; ++j)
+        if (i != j && std::abs(at[i].first - at[j].first) < kNear && std::abs(at[i].second - at[j].second) < kNear)
+          in.labels[i].refs.push_back(ids[j]);
+    if (in.labels.size() > 0xFFF) in.labels.resize(0xFFF);
+    std::vector<uint8_t> block = write_label_block(in);
+    if (block.empty()) continue;
+    cells[CellKey{kFinestLevel, key.first, key.second}].layers[kLayerLabels] = std::move(block);
+  }
+  return true;
+}
+
+}  // namespace mapc

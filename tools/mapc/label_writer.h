@@ -1,0 +1,62 @@
+// Lays out the label block of a cell (map layer 22, classic layout with 12-byte
+// records): one label group of every label, the point, line and shield tables,
+// the path-point table (one point per character of a road name) and the UTF-16
+// text area. Also produces those blocks for a map: road names along their roads
+// (`name`, or `name:zh` / `name:en` by the chosen language), road-number shields
+// from `ref`, and POI names.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mapc/cell_builder.h"
+#include "mapc/map_model.h"
+
+namespace mapc {
+
+inline constexpr int kLayerLabels = 22;
+inline constexpr int16_t kGroupLabels = 16;
+
+enum LabelTable : int { kLabelPoint = 0, kLabelLine = 1, kLabelShield = 2 };
+
+struct LabelPathPoint {
+  uint16_t u, v;
+  uint16_t direction;  // degrees 0..359 from +x toward +y
+};
+
+struct LabelEntry {
+  LabelTable table = kLabelPoint;
+  uint16_t u = 0, v = 0;             // anchor (points and shields)
+  std::vector<LabelPathPoint> path;  // line labels: one point per character
+  int32_t class_code = 0;            // 28 bits
+  int display_kind = 7;              // point labels: 0 icon, 1-5 fixed position, 7 automatic
+  int fallback = 0;                  // 4-bit fallback priority
+  bool class49 = false;
+  std::u16string text;               // at most 127 units
+  std::vector<uint32_t> refs;        // label ids of possible neighbours (at most 255)
+};
+
+struct LabelBlockInput {
+  CellRect rect{};
+  uint32_t scale_mask = 0xFFFFFFFFu;
+  std::vector<LabelEntry> labels;
+};
+
+// Label id of entry `index` of its table in the same cell (cell code 8).
+uint32_t own_label_id(LabelTable table, int index);
+
+// The block; empty when there is nothing to write or the text passes the
+// 16-bit text offsets.
+std::vector<uint8_t> write_label_block(const LabelBlockInput& in);
+
+// The language of label texts: the `name` tag, or `name:zh` / `name:en` where present.
+enum class LabelLanguage { kName, kChinese, kEnglish };
+
+// Label blocks of the level-2 cells of a map (road names, shields, POI names),
+// added to `cells` under layer 22.
+bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, std::string& error,
+                         LabelLanguage language = LabelLanguage::kName);
+
+}  // namespace mapc
