@@ -358,7 +358,7 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
   e->dataValue = p->dataValue;
   if (int r = hk->catalogueStart(context); r != 0) return end(r);
   progress(4, context, nullptr);
-  if (int r = hk->routeStart(context); r != 0) return end(r);
+  if (int r = hk->routeStart(context, p); r != 0) return end(r);
   if (int r = hk->rendererDefaults(context); r != 0) return end(r);
   progress(5, context, nullptr);
   if (cf & TMQ_CF_EVENTS_MODULE) {
