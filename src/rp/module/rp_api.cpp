@@ -21,6 +21,7 @@
 #include "rp/module/replan.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/snapshot.h"
+#include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"
 
 namespace {
@@ -191,6 +192,8 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 95, same_link_near);
   put(t, 98, set_truck_mask);
   put(t, 101, get_route_counts);
+  put(t, 69, tmq_hc_rp_SetAltVehicle);
+  put(t, 110, tmq_hc_rp_SetTruckParams);
 }
 
 // Lock-taking entries: the slots marked "core lock".

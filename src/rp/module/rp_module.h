@@ -13,6 +13,8 @@
 // params_file.h    the route parameters file "RpParams.qvd"
 // snapshot.h       route snapshots in caller buffers
 // stored_forms.h   byte layouts of plan points, items, penalties, request
+// truck_params.h   the request's vehicle record and derived truck parameters
+// traffic_overlay.h the traffic overlay of a catalogue route (online transport)
 // rp_api.h         the interface table (registry id 5) and the core hooks
 #pragma once
 
@@ -28,4 +30,6 @@
 #include "rp/module/rp_api.h"
 #include "rp/module/snapshot.h"
 #include "rp/module/stored_forms.h"
+#include "rp/module/traffic_overlay.h"
+#include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"
