@@ -9,6 +9,7 @@
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/point_checks.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
 
@@ -230,6 +231,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   s->result.routeCount = 0;
   s->navMode = type == kPlanTypeAlone ? 1 : (s->navMode == 1 ? 0 : s->navMode);
   s->flags &= ~kRpfSuspended;
+  tmq_hc_rp_ResetPrevious();
   s->heldHeading = -1;
 
   const bool single = tmq_hc_rp_IsSingleType(type) != 0;
@@ -261,6 +263,10 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
 
   std::vector<TmqPointDistrict> districts;
   if (int32_t code = tmq_hc_rp_CheckPlanPoints(s, &districts); code != 0) return tmq_hc_rp_FinishPlan(s, code);
+  // Planning again from the held route keeps it as the previous route first.
+  if (flags & kPlanFromHeld) {
+    if (int32_t r = tmq_hc_rp_SavePreviousRoute(); r != 0) return tmq_hc_rp_FinishPlan(s, r);
+  }
   // The driving side and the border crossings follow the districts of the points.
   const std::vector<int32_t> codes = tmq_hc_rp_PointDistrictCodes(s);
   uint8_t macau = 0, hong_kong = 0;

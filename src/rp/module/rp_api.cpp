@@ -18,6 +18,7 @@
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/point_checks.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/snapshot.h"
@@ -192,6 +193,11 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 95, same_link_near);
   put(t, 98, set_truck_mask);
   put(t, 101, get_route_counts);
+  put(t, 25, tmq_hc_rp_ShowPreviousRoute);
+  put(t, 26, tmq_hc_rp_IsPreviousShown);
+  put(t, 34, tmq_hc_rp_CompareWithPrevious);
+  put(t, 35, tmq_hc_rp_SavePreviousRoute);
+  put(t, 36, tmq_hc_rp_RestorePreviousRoute);
   put(t, 69, tmq_hc_rp_SetAltVehicle);
   put(t, 110, tmq_hc_rp_SetTruckParams);
 }
@@ -227,8 +233,8 @@ void install_locked(TmqHcRpApi* t) {
   locked<select_route>(t, 21);
   locked<not_available>(t, 22);
   locked<not_available>(t, 23);
-  locked<not_available>(t, 25);
-  locked<not_available>(t, 26);
+  locked<tmq_hc_rp_ShowPreviousRoute>(t, 25);
+  locked<tmq_hc_rp_IsPreviousShown>(t, 26);
   locked<check_plan>(t, 27);
   put(t, 28, post_plan);
   locked<cancel_plan>(t, 29);
@@ -236,7 +242,10 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_DetourAhead>(t, 31);
   locked<tmq_hc_rp_ReplanFromPosition>(t, 32);
   put(t, 33, post_swap_ends);
-  for (int slot : {34, 35, 36, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49, 50, 51, 52, 59, 65, 66, 67, 68})
+  locked<tmq_hc_rp_CompareWithPrevious>(t, 34);
+  locked<tmq_hc_rp_SavePreviousRoute>(t, 35);
+  locked<tmq_hc_rp_RestorePreviousRoute>(t, 36);
+  for (int slot : {38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49, 50, 51, 52, 59, 65, 66, 67, 68})
     t->slot[slot] = tmq_AsProc(TmqLocked<not_available>::call);
   locked<tmq_hc_rp_SaveParams>(t, 37);
   locked<tmq_hc_rp_GetAvoidRoadIds>(t, 61);

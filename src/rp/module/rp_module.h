@@ -11,6 +11,7 @@
 // alternatives.h   alternative routes with link penalties in the search
 // replan.h         re-plan due test, re-plan from position, avoid a route link
 // params_file.h    the route parameters file "RpParams.qvd"
+// previous_route.h the kept previous route, comparison box and way back
 // snapshot.h       route snapshots in caller buffers
 // stored_forms.h   byte layouts of plan points, items, penalties, request
 // truck_params.h   the request's vehicle record and derived truck parameters
@@ -25,6 +26,7 @@
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/point_checks.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/rp_api.h"
