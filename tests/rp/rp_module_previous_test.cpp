@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "rp/module/route_sets.h"
 #include "rp_module_fixture.h"
 
 namespace {
@@ -103,6 +104,62 @@ TEST(RpPreviousRoute, ShowAndRestore) {
   EXPECT_EQ(s.store.linksUsed, 2);
   EXPECT_EQ(std::u16string(s.start.name), u"Old");
   EXPECT_EQ(tmq_hc_rp_RestorePreviousRoute(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+struct Drawn {
+  int16_t index;
+  int32_t kind;
+  int32_t links;
+};
+std::vector<Drawn> g_drawn;
+int32_t record_draw(void*, int16_t index, const TmqRouteStore* route, int32_t kind) {
+  g_drawn.push_back({index, kind, route->linksUsed});
+  return 0;
+}
+
+// The comparison view draws both kept routes in the order asked for; a held
+// set draws its unselected routes first and the selected one over them.
+TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  tmq_hc_rp_SetHeldRouteDrawer(record_draw);
+  int window = 0;
+  draw_route(&s.store, {{1000, 1000}, {2000, 1000}}, {1, 2});
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  draw_route(&s.store, {{1000, 1000}, {5000, 1000}, {6000, 1000}}, {1, 8, 9});
+  ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 1), 0);
+  g_drawn.clear();
+  tmq_hc_rp_DrawHeldRoutes(3, nullptr);
+  EXPECT_TRUE(g_drawn.empty());
+  tmq_hc_rp_DrawHeldRoutes(3, &window);
+  ASSERT_EQ(g_drawn.size(), 2u);
+  EXPECT_EQ(g_drawn[0].kind, kDrawPrevious);
+  EXPECT_EQ(g_drawn[0].links, 2);
+  EXPECT_EQ(g_drawn[1].kind, kDrawCurrent);
+  EXPECT_EQ(g_drawn[1].links, 3);
+  ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(0, 0), 0);
+  tmq_hc_rp_ResetPrevious();
+
+  // A held set of three routes with the second selected.
+  for (int i = 0; i < 3; ++i) {
+    draw_route(&s.store, {{1000, 1000}, {2000 + 100 * i, 1000}}, {1, static_cast<int16_t>(20 + i)});
+    ASSERT_EQ(tmq_hc_rp_StoreScheme(&s, i, 1), 1);
+  }
+  s.result.routeCount = 3;
+  s.selectedRoute = 1;
+  s.heldPlanType = s.planType = 1;
+  g_drawn.clear();
+  tmq_hc_rp_DrawHeldRoutes(5, &window);
+  ASSERT_EQ(g_drawn.size(), 3u);
+  EXPECT_EQ(g_drawn[0].kind, kDrawOther);
+  EXPECT_EQ(g_drawn[1].kind, kDrawOther);
+  EXPECT_EQ(g_drawn[2].kind, kDrawSelected);
+  EXPECT_EQ(g_drawn[2].index, 5);
+  tmq_hc_rp_SetHeldRouteDrawer(nullptr);
 }
 
 }  // namespace

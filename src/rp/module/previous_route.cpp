@@ -128,10 +128,11 @@ int32_t tmq_hc_rp_RestorePreviousRoute() {
   return 0;
 }
 
-int32_t tmq_hc_rp_ShowPreviousRoute(int16_t show, uint8_t) {
+int32_t tmq_hc_rp_ShowPreviousRoute(int16_t show, uint8_t option) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
   TmqPreviousRoute& p = g_previous;
+  p.previousFirst = option != 0;
   if (p.shown == (show != 0)) return kRpmNoChoice;
   if (!p.saved) return kPreviousNothingSaved;
   tmq_hc_rp_GuidanceLock();

@@ -16,6 +16,7 @@ inline constexpr int32_t kPreviousNoRoute = 17;
 struct TmqPreviousRoute {
   bool saved = false;
   bool shown = false;
+  bool previousFirst = false;  // drawing order of the comparison view
   uint8_t planType = 0;
   TmqRouteStore route;
   TmqRouteStore current;  // the new route while the comparison view is on

@@ -12,6 +12,7 @@
 // replan.h         re-plan due test, re-plan from position, avoid a route link
 // params_file.h    the route parameters file "RpParams.qvd"
 // previous_route.h the kept previous route, comparison box and way back
+// draw_routes.h    drawing held routes and the comparison view into windows
 // snapshot.h       route snapshots in caller buffers
 // stored_forms.h   byte layouts of plan points, items, penalties, request
 // truck_params.h   the request's vehicle record and derived truck parameters
@@ -21,6 +22,7 @@
 
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/draw_routes.h"
 #include "rp/module/module_state.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
