@@ -163,3 +163,38 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cursor walks every link of every segment; the extent leaves out each
+// segment's last link; a link's distance is the sum of the links before it.
+TEST(RpRouteQueries, CursorExtentAndLinkDistance) {
+  ModuleState m;
+  TmqRouteStore& st = m.state.store;
+  draw_route(&st, {{1000, 1000}, {2000, 1500}, {3000, 900}, {4000, 800}}, {1, 2, 3, 4});
+  st.head.segmentCount = 2;
+  tmq_rp_SetSegLinkCount(st.segments[0], 2);
+  st.segments[1] = TmqRouteSegment{};
+  st.segments[1].firstLink = 2;
+  tmq_rp_SetSegLinkCount(st.segments[1], 2);
+  st.links[1].word2 = 4u << 19;
+  std::vector<int16_t> seen;
+  int16_t seg = -2, link = -2;
+  while (const TmqRouteLink* l = tmq_hc_rp_NextRouteLink(st, &seg, &link)) seen.push_back(l->linkIndex);
+  EXPECT_EQ(seen, (std::vector<int16_t>{1, 2, 3, 4}));
+  TmqMapRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  EXPECT_EQ(tmq_hc_rp_GetRouteExtent(st, &box), 0);  // links 1 and 3 count; both level 0
+  EXPECT_EQ(box.xmax, 3000);
+  TmqMapRect none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  TmqRouteStore empty;
+  EXPECT_EQ(tmq_hc_rp_GetRouteExtent(empty, &none), -1);
+  int32_t along = -1;
+  const TmqLinkRef third{3, 7};
+  EXPECT_EQ(tmq_hc_rp_GetLinkRouteDistance(&third, &along), 0);
+  EXPECT_EQ(along, 200);
+  const TmqLinkRef absent{9, 7};
+  EXPECT_EQ(tmq_hc_rp_GetLinkRouteDistance(&absent, &along), kRouteQueryNotFound);
+  EXPECT_EQ(tmq_hc_rp_GetLinkRouteDistance(nullptr, &along), kRpmBadArgument);
+}
+
+}  // namespace

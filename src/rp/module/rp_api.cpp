@@ -20,6 +20,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_queries.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/snapshot.h"
 #include "rp/module/truck_params.h"
@@ -193,6 +194,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 95, same_link_near);
   put(t, 98, set_truck_mask);
   put(t, 101, get_route_counts);
+  put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
   put(t, 25, tmq_hc_rp_ShowPreviousRoute);
   put(t, 26, tmq_hc_rp_IsPreviousShown);
   put(t, 34, tmq_hc_rp_CompareWithPrevious);

@@ -10,6 +10,7 @@
 // route_sets.h     route sets of several kinds and the route choice
 // alternatives.h   alternative routes with link penalties in the search
 // replan.h         re-plan due test, re-plan from position, avoid a route link
+// route_queries.h  route link cursor, route extent, distance of a link
 // params_file.h    the route parameters file "RpParams.qvd"
 // previous_route.h the kept previous route, comparison box and way back
 // draw_routes.h    drawing held routes and the comparison view into windows
@@ -30,6 +31,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_queries.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/rp_api.h"
 #include "rp/module/snapshot.h"
