@@ -24,6 +24,9 @@
 #include "fuzz_util.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
+#include "core/engine_creation.h"
+#include "rp/module/params_file.h"
+#include "rp/module/snapshot.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/label_writer.h"
 #include "mapc/map_grid.h"
@@ -567,6 +570,54 @@ void LocParams() {
   Seed("loc_params", "saved", tmq_hc_loc_EncodeParams(params, "2026-12-18 0100", "2026-12-18 0230"));
 }
 
+// ---- route-planning module: parameters file and snapshot ----
+
+// A module state with points, items, a penalty and a hand-drawn route of two legs.
+void RpParamsAndSnapshot() {
+  TmqCreateParams params;
+  tmq_hc_InitCreateParams(&params);
+  params.countG = 20;
+  params.countH = 20;
+  params.countI = 74;
+  TmqHcRpState s;
+  tmq_hc_rp_InitState(&s, &params);
+  s.dataSetName = "SEED";
+  s.start = TmqPlanPoint{410800000, 80400000, {u'A'}};
+  s.destination = TmqPlanPoint{410900000, 80500000, {u'B'}};
+  s.waypoints[0] = TmqPlanPoint{-410850000, 80450000, {u'W'}, kWaypointPassed};
+  s.waypointCount = 1;
+  s.avoidPoints[0] = TmqPlanPoint{410820000, 80420000, {u'X'}};
+  s.avoidCount = 1;
+  s.request.points = {{-410850000, 80450000, 1}, {410900000, 80500000, 0}};
+  s.request.items[0].kind = kAvoidLink;
+  s.request.items[0].filled = kAvoidFilled;
+  s.request.items[0].cells[1] = 4242;
+  s.request.items[0].links[1] = 3;
+  s.request.avoidCount = 1;
+  s.request.penalties.push_back(TmqLinkPenalty{{0, 4242}, {0, 5}, 7});
+  TmqRouteStore& st = s.store;
+  st.valid = 1;
+  st.head.segmentCount = 2;
+  for (int i = 0; i < 5; ++i) {
+    st.links[i].linkIndex = static_cast<int16_t>(i + 1);
+    st.links[i].word1 = static_cast<uint32_t>(100 + i) << 5;
+    st.links[i].nodeX = 410800000 + 20000 * i;
+    st.links[i].nodeY = 80400000 + 20000 * i;
+    st.links[i].cellId = 4242;
+  }
+  tmq_rp_SetSegLinkCount(st.segments[0], 3);
+  st.segments[1].firstLink = 3;
+  tmq_rp_SetSegLinkCount(st.segments[1], 2);
+  st.linksUsed = 5;
+  s.planType = 1;
+  Seed("rp_params", "saved", tmq_hc_rp_EncodeParams(s, "2026-12-18 0100", "2026-12-18 0230"));
+  tmq_hc_rp_SetState(&s);
+  std::vector<uint8_t> snapshot(static_cast<size_t>(tmq_hc_rp_GetSnapshotSize()));
+  if (tmq_hc_rp_WriteSnapshot(snapshot.data(), static_cast<int32_t>(snapshot.size())) != 0) Fail("rp snapshot");
+  Seed("rp_snapshot", "saved", snapshot);
+  tmq_hc_rp_SetState(nullptr);
+}
+
 // ---- style files ----
 
 // The default style the build wrote into the device tree, and the same
@@ -674,6 +725,7 @@ int main(int argc, char** argv) {
   RoadEventInput();
   RoadBlocks();
   LocParams();
+  RpParamsAndSnapshot();
   StyleFiles();
   StyleReload();
   LabelBlocks();

@@ -56,7 +56,7 @@ struct TmqModuleHooks {
   void (*dalClose)(TmqContext* context);
 
   // Route planning.
-  int (*routeStart)(TmqContext* context);
+  int (*routeStart)(TmqContext* context, const TmqCreateParams* params);
   void (*routeRequestCancel)();
   int (*routeRequest)(uint32_t word1, uint32_t word2);  // task 3
   int (*routeOperation)(uint32_t word1);                // tasks 6, 9

@@ -14,11 +14,16 @@
 //                         planned over a list of points
 // plan/planner.h          the planner frame: request copy, settings, plan run
 //                         with progress codes and cancel
+// module/rp_module.h      the HMI core's route-planning module: plan points,
+//                         avoid items, plan requests, route sets,
+//                         alternatives, re-planning, the parameters file,
+//                         snapshots and the interface table
 #pragma once
 
 #include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
 #include "rp/plan/planner.h"
+#include "rp/module/rp_module.h"
 #include "rp/record/route_record.h"
 #include "rp/search/costs.h"
 #include "rp/search/link_shape.h"

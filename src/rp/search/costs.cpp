@@ -119,6 +119,8 @@ int64_t tmq_rp_LinkCost(const TmqRpCostParams& p, const TmqRpLink* link, int mar
   if (triple != nullptr) triple[1] = cost;
   const int64_t cap = (p.requestFlags & kRpFlagWalk) ? 86400 : 0x200000;
   if (mark == kRpMarkPreferred) cost >>= 2;
+  else if (mark >= kRpMarkPenaltyFirst && mark <= kRpMarkPenaltyLast)
+    cost = sat(cost + cost * p.penaltyPercent * mark / 100);
   else if (mark == kRpMarkForbidden || mark == kRpMarkAvoided) cost = std::min(cost << 10, std::max(cap, cost));
   if (p.truck && cost < 0x200000)
     cost = tmq_rp_VehicleClassCost(cost, p.vehicleFlags, tmq_rp_LinkVehicleClass(*link), cap);

@@ -21,6 +21,11 @@ inline constexpr uint32_t kRpFlagIgnoreRules = 0x20;
 inline constexpr int kRpMarkPreferred = 5;
 inline constexpr int kRpMarkForbidden = 6;
 inline constexpr int kRpMarkAvoided = 7;
+// Links of an earlier route that an alternative run weighs higher, so that the
+// next route leaves them where a reasonable detour exists: marks 1 to 4 are
+// penalty levels, each adding `penaltyPercent` of the link's cost.
+inline constexpr int kRpMarkPenaltyFirst = 1;
+inline constexpr int kRpMarkPenaltyLast = 4;
 
 // The cost parameters of one plan.
 struct TmqRpCostParams {
@@ -35,6 +40,7 @@ struct TmqRpCostParams {
   uint8_t tripMode = 1;               // s
   int16_t turnSide = 0;               // m: 0 or 1 the penalised band, 3 no turn penalties
   int16_t estimateShift = 7;          // e
+  int32_t penaltyPercent = 100;       // extra cost per penalty level, in percent of the link's cost
 };
 
 int32_t tmq_rp_PrefIndex(uint32_t request_flags);

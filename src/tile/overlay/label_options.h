@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "tile/label/label_engine.h"  // kLabelNoMemory
 #include "tile/renderer.h"
 #include "tile/view/view.h"
 
@@ -15,7 +16,6 @@ inline constexpr int32_t kLabelWorkBytes = 886600;
 inline constexpr int32_t kLabelWorkAreas[5] = {200000, 104000, 546000, 3600, 33000};
 inline constexpr int32_t kLabelPoolBytes = 307200;
 inline constexpr uint32_t kLabelOptionDefaults = 0xF;  // bits 0-3 set, bit 4 clear
-inline constexpr int32_t kLabelNoMemory = static_cast<int32_t>(0x80030001u);
 
 // Pool key: cell, view scale, rotation rounded toward zero to 5 degrees, 3-D mode.
 struct TmqLabelPoolKey {

@@ -1,0 +1,193 @@
+// Avoid items.
+#include "rp/module/avoid_items.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "dal/road_network/link_records.h"
+#include "dal/road_network/road_chain.h"
+#include "rp/plan/leg_ends.h"
+#include "rp/search/routing_cell.h"
+
+namespace {
+
+constexpr int32_t kBorderItems = 14;
+constexpr int32_t kRoadLinkBuffer = 512;
+
+int16_t user_penalty(const TmqHcRpState* s) { return static_cast<int16_t>(s != nullptr ? (s->avoidKind & 31) : 7); }
+
+// Index of the e-th extra item (from the top of the area).
+int32_t extra_slot(const TmqHcRpState* s, int32_t e) { return s->avoidItemCapacity - 1 - e; }
+
+bool same_link(const TmqAvoidItem& a, const TmqAvoidItem& b) {
+  for (int k = 0; k < 4; ++k)
+    if (a.cells[k] != b.cells[k] || a.links[k] != b.links[k]) return false;
+  return true;
+}
+
+void clear_items(TmqHcRpState* s) {
+  s->request.avoidCount = 0;
+  s->extraAvoidItems = 0;
+  s->planner.search.marks.clear();
+  s->flags &= ~(kRpfAvoidCountMask | kRpfMirrorCount);
+}
+
+}  // namespace
+
+int32_t tmq_hc_rp_ExtraItemRoom(const TmqHcRpState* s) {
+  return s->avoidItemCapacity - s->avoidCapacity - kBorderItems - s->request.avoidCount;
+}
+
+int32_t tmq_hc_rp_GetLinkSegment(const TmqHcRpState* s, int32_t cell_id, int32_t link, TmqAvoidItem* item) {
+  if (item == nullptr) return -1;
+  item->kind = kAvoidLink;
+  TmqRpCell cell;
+  TmqRpLink record;
+  const bool found = tmq_rp_LoadRoutingCell(cell_id, 0, &cell) == 0 && tmq_rp_CellLink(cell, link, &record);
+  tmq_rp_ReleaseRoutingCell(&cell);
+  if (!found) return -1;
+  *item = TmqAvoidItem{};
+  item->kind = kAvoidLink;
+  item->cells[kAvoidSearchLevelSlot] = cell_id;
+  item->links[kAvoidSearchLevelSlot] = static_cast<int16_t>(link);
+  item->filled = kAvoidFilled;
+  item->penalty = user_penalty(s);
+  return 0;
+}
+
+void tmq_hc_rp_MakeRoadItem(const TmqRoadPair& pair, TmqAvoidItem* item, int16_t penalty) {
+  *item = TmqAvoidItem{};
+  item->kind = kAvoidRoad;
+  item->filled = kAvoidFilled;
+  item->penalty = penalty;
+  item->roadId = pair.roadId;
+  item->roadCell = pair.cellId;
+}
+
+int32_t tmq_hc_rp_AvoidRoads(const TmqRoadPair* pairs, uint16_t count, int32_t flag) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmBadArgument;
+  if (count == 0 || pairs == nullptr) {
+    clear_items(s);
+    return kRpmOk;
+  }
+  const int32_t room = tmq_hc_rp_ExtraItemRoom(s);
+  if (s->extraAvoidItems >= room) return kRpmFull;
+  std::vector<TmqAvoidItem>& items = s->request.items;
+  int32_t i = count - 1;
+  if (s->flags & kRpfOnline) {
+    for (; i >= 0 && s->extraAvoidItems < room; --i) {
+      bool present = false;
+      for (int32_t k = 0; k < s->request.avoidCount; ++k)
+        present = present || (items[k].kind == kAvoidRoad && items[k].roadId == pairs[i].roadId);
+      if (present) continue;
+      tmq_hc_rp_MakeRoadItem(pairs[i], &items[extra_slot(s, s->extraAvoidItems)], user_penalty(s));
+      ++s->extraAvoidItems;
+    }
+  } else {
+    std::vector<TmqLinkRef> refs(kRoadLinkBuffer);
+    for (; i >= 0 && s->extraAvoidItems < room; --i) {
+      const int32_t k = tmq_dal_collect_road_links(pairs[i].cellId, pairs[i].roadId, refs.data(), kRoadLinkBuffer);
+      if (k <= 0) continue;
+      const int32_t ends[2] = {0, k - 1};
+      for (int32_t e = 0; e < (k > 1 ? 2 : 1) && s->extraAvoidItems < room; ++e) {
+        const TmqLinkRef& ref = refs[ends[e]];
+        TmqAvoidItem& item = items[extra_slot(s, s->extraAvoidItems)];
+        if (tmq_hc_rp_GetLinkSegment(s, ref.cell_id, tmq_link_ref_link(ref), &item) != 0) continue;
+        bool duplicate = false;
+        for (int32_t r = 0; r < s->request.avoidCount; ++r)
+          duplicate = duplicate || (items[r].kind == kAvoidLink && same_link(items[r], item));
+        if (!duplicate) ++s->extraAvoidItems;
+      }
+    }
+  }
+  s->flags = (s->flags & ~kRpfMirrorCount) | ((flag & 1) ? kRpfMirrorCount : 0);
+  return i >= 0 ? -3 : kRpmOk;
+}
+
+int32_t tmq_hc_rp_AvoidLink(int32_t cell_id, int32_t link, int32_t flag) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmBadArgument;
+  if (s->flags & kRpfOnline) return kRpmRefused;
+  if (cell_id == -1) {
+    clear_items(s);
+    return kRpmOk;
+  }
+  if (s->extraAvoidItems + 1 > tmq_hc_rp_ExtraItemRoom(s)) return kRpmFull;
+  TmqAvoidItem& item = s->request.items[extra_slot(s, s->extraAvoidItems)];
+  const int32_t r = tmq_hc_rp_GetLinkSegment(s, cell_id, link, &item);
+  if (r != 0) return r;
+  ++s->extraAvoidItems;
+  s->flags = (s->flags & ~kRpfMirrorCount) | ((flag & 1) ? kRpfMirrorCount : 0);
+  return kRpmOk;
+}
+
+int32_t tmq_hc_rp_GetAvoidRoadIds(TmqRoadPair* pairs, int32_t* count) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || count == nullptr) return kRpmBadArgument;
+  if (pairs == nullptr) {
+    *count = s->request.avoidCount;
+    return kRpmOk;
+  }
+  if (*count <= 0) return kRpmBadArgument;
+  int32_t n = 0;
+  for (int32_t i = 0; i < s->request.avoidCount && n < *count; ++i) {
+    const TmqAvoidItem& item = s->request.items[i];
+    if (item.kind != kAvoidRoad) continue;
+    bool seen = false;
+    for (int32_t k = 0; k < n; ++k) seen = seen || pairs[k].roadId == item.roadId;
+    if (!seen) pairs[n++] = {item.roadCell, item.roadId};
+  }
+  *count = n;
+  return kRpmOk;
+}
+
+int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* s) {
+  if (s == nullptr) return kRpmBadArgument;
+  std::vector<TmqRpLinkMark>& marks = s->planner.search.marks;
+  marks.clear();
+  if (s->flags & kRpfOnline) return kRpmOk;
+  for (int32_t i = 0; i < s->request.avoidCount; ++i) {
+    const TmqAvoidItem& item = s->request.items[i];
+    if (item.filled != kAvoidFilled) continue;
+    if (item.kind == kAvoidLink && item.cells[kAvoidSearchLevelSlot] != 0) {
+      // Penalty class 0 leaves a border crossing open.
+      if (item.penalty == 0) continue;
+      marks.push_back({item.cells[kAvoidSearchLevelSlot], item.links[kAvoidSearchLevelSlot],
+                       static_cast<int16_t>(kRpMarkAvoided), 2});
+    } else if (item.kind == kAvoidPoint) {
+      TmqRpLegEnd end;
+      if (tmq_rp_FindLegEnd(s->planner.level, item.x, item.y, 0, 0, &end) == 0)
+        marks.push_back({end.cellId, end.link, static_cast<int16_t>(kRpMarkAvoided), 2});
+    }
+  }
+  // Link penalties of an alternative run: the band's weight is the penalty level.
+  for (const TmqLinkPenalty& p : s->request.penalties) {
+    const int32_t band = static_cast<int32_t>(p.attributes & 63);
+    const int32_t weight = band < kWeightBands ? s->weightRow[band] : 0;
+    if (weight <= 0) continue;
+    marks.push_back({p.cells[kAvoidSearchLevelSlot], p.links[kAvoidSearchLevelSlot],
+                     static_cast<int16_t>(std::min(weight, kRpMarkPenaltyLast)), 2});
+  }
+  tmq_rp_SetVehicle(&s->planner, nullptr);
+  TmqRpVehicle v;
+  for (int k = 0; k < 4; ++k) v.dims[k] = s->request.vehicle.dims[k];
+  v.flags = s->request.vehicle.flags;
+  v.kind = s->request.vehicle.kind;
+  tmq_rp_SetVehicle(&s->planner, &v);
+  return kRpmOk;
+}
+
+int32_t tmq_hc_rp_AvoidItemOffRoute(const TmqRouteStore* store, const TmqAvoidItem& item) {
+  if (store == nullptr || store->valid == 0 || item.kind != kAvoidLink) return 1;
+  const int32_t cell = item.cells[kAvoidSearchLevelSlot];
+  const int32_t link = item.links[kAvoidSearchLevelSlot];
+  for (int32_t s = 0; s < store->head.segmentCount; ++s) {
+    const TmqRouteSegment& seg = store->segments[s];
+    for (int32_t k = 0; k < tmq_rp_SegLinkCount(seg); ++k) {
+      const TmqRouteLink& l = store->links[seg.firstLink + k];
+      if (static_cast<int32_t>(l.cellId) == cell && l.linkIndex == link) return 0;
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,36 @@
+// Avoid items of the route request: links, points and roads the search must
+// avoid. Extra items chosen at run time (slots 17 and 18) are kept from the top
+// of the item area down until a planning run merges them behind the request's
+// items; before every run the items become link marks of the search.
+#pragma once
+
+#include <cstdint>
+
+#include "rp/module/module_state.h"
+
+// The route-search level whose cells and links the planner's link items name.
+inline constexpr int32_t kAvoidSearchLevelSlot = 1;  // index of level 2 in the item's four levels
+
+struct TmqRoadPair {
+  int32_t cellId;
+  int32_t roadId;
+};
+
+// Room for extra items: G - P - 14 - the request's item count.
+int32_t tmq_hc_rp_ExtraItemRoom(const TmqHcRpState* state);
+
+// Fills a link item for a link of a routing cell: 0, or -1 when the link is
+// not in the cell.
+int32_t tmq_hc_rp_GetLinkSegment(const TmqHcRpState* state, int32_t cell_id, int32_t link, TmqAvoidItem* item);
+void tmq_hc_rp_MakeRoadItem(const TmqRoadPair& pair, TmqAvoidItem* item, int16_t penalty);
+
+int32_t tmq_hc_rp_AvoidRoads(const TmqRoadPair* pairs, uint16_t count, int32_t flag);   // slot 17
+int32_t tmq_hc_rp_AvoidLink(int32_t cell_id, int32_t link, int32_t flag);             // slot 18
+int32_t tmq_hc_rp_GetAvoidRoadIds(TmqRoadPair* pairs, int32_t* count);               // slot 61
+
+// Hands the request's items to the search as link marks: link items become
+// avoided links, point items the link nearest to the point. 0.
+int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* state);
+
+// 1 when the held route does not meet the item, 0 when it does.
+int32_t tmq_hc_rp_AvoidItemOffRoute(const TmqRouteStore* store, const TmqAvoidItem& item);

@@ -1,0 +1,157 @@
+// Start-up and shutdown of the route-planning module, dropping a route and
+// announcing a route change.
+#include "rp/module/module_state.h"
+
+#include <chrono>
+
+#include "core/core_block.h"
+#include "core/engine_creation.h"
+#include "rp/module/params_file.h"
+
+namespace {
+
+TmqHcRpState* g_state = nullptr;
+
+// The default type-set table: the kinds planned for a single type, in order.
+constexpr TmqTypeSet kDefaultTypeSets[5] = {
+    {1u | (3u << 29), {1, 2, 16, 0}},
+    {2u | (3u << 29), {2, 1, 16, 0}},
+    {8u | (3u << 29), {8, 1, 2, 0}},
+    {16u | (3u << 29), {16, 1, 2, 0}},
+    {32u | (1u << 29), {32, 0, 0, 0}},
+};
+
+TmqLock guidance_lock(TmqCore** core_out) {
+  TmqCore* core = tmq_hc_GetCore();
+  *core_out = core;
+  if (core == nullptr || core->state == nullptr || core->portApi.enterLock == nullptr) return nullptr;
+  return core->state->guidanceLock;
+}
+
+uint32_t steady_ms() {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+}  // namespace
+
+TmqHcRpState* tmq_hc_rp_GetState() { return g_state; }
+void tmq_hc_rp_SetState(TmqHcRpState* state) { g_state = state; }
+TmqRouteStore* tmq_hc_rp_GetRouteStore() { return g_state != nullptr ? &g_state->store : nullptr; }
+
+void tmq_hc_rp_GuidanceLock() {
+  TmqCore* core = nullptr;
+  if (TmqLock l = guidance_lock(&core)) core->portApi.enterLock(l);
+}
+void tmq_hc_rp_GuidanceUnlock() {
+  TmqCore* core = nullptr;
+  if (TmqLock l = guidance_lock(&core)) core->portApi.leaveLock(l);
+}
+
+uint32_t tmq_hc_rp_Now(const TmqHcRpState* state) {
+  if (state != nullptr && state->clock != nullptr) return state->clock();
+  return steady_ms();
+}
+
+int32_t tmq_hc_rp_InitState(TmqHcRpState* s, const TmqCreateParams* params) {
+  if (s == nullptr) return kRpmBadArgument;
+  TmqCreateParams defaults;
+  tmq_hc_InitCreateParams(&defaults);
+  const TmqCreateParams& p = params != nullptr ? *params : defaults;
+  s->createFlags = p.createFlags;
+  s->stateFlags = static_cast<uint8_t>(((p.createFlags & 0x80000) ? 1 : 0) | ((p.createFlags & 0x100000) ? 2 : 0));
+  if ((s->stateFlags & 1) == 0) s->stateFlags &= ~2;
+  s->avoidCapacity = p.countH > 0 ? p.countH : 0;
+  const uint16_t items = static_cast<uint16_t>(p.countI);
+  s->avoidItemCapacity = static_cast<int16_t>(items < 14 ? 14 : (items > 0x7FFF ? 0x7FFF : items));
+  s->options = 50;
+  s->flags = kRpfNoDistrictCheck;
+  const int32_t w = p.countG > 0 ? p.countG : 0;
+  s->pointLimit = w + 1;
+
+  s->waypoints.assign(static_cast<size_t>(w), TmqPlanPoint{});
+  s->savedPassed.assign(static_cast<size_t>(w), 0);
+  s->avoidPoints.assign(static_cast<size_t>(s->avoidCapacity), TmqPlanPoint{});
+  s->request = TmqRouteRequest{};
+  s->request.points.reserve(static_cast<size_t>(s->pointLimit));
+  s->request.items.assign(static_cast<size_t>(s->avoidItemCapacity), TmqAvoidItem{});
+  s->request.penalties.reserve(kLinkPenaltyCapacity);
+  s->districtCodes.assign(255, 0);
+  s->result = TmqPlanResult{};
+  s->result.districtCodes = s->districtCodes.data();
+  s->schemes.assign((s->stateFlags & 1) ? kSchemeCount : 0, TmqRouteScheme{});
+  if (s->stateFlags & 2)
+    for (TmqRouteScheme& r : s->schemes) r.buffer.assign(kSchemeBufferSize, 0);
+
+  tmq_rp_InitRouteStore(&s->store, w);
+  tmq_rp_Init(&s->planner, &s->store);
+
+  s->typeSetTable = kDefaultTypeSets;
+  s->typeSetCount = 5;
+  s->selectedRoute = -1;
+  s->options |= 300u << 14;
+  s->announcedWaypoint = -1;
+  s->fallbackModes = {0, 0x30001, -2};
+  s->typeBits = {384, 72, 2, 32};
+  s->avoidKind = 7;
+  s->overlapHigh = 716;
+  s->overlapLow = 307;
+  s->straightDistance = -1;
+  // Hong Kong and Macau drive on the left; the data set may replace the rules.
+  s->leftHandRules = {{852000, 852999}, {853000, 853999}};
+  s->stateFlags |= 8;
+  return kRpmOk;
+}
+
+void tmq_hc_rp_UninitState(TmqHcRpState* s) {
+  if (s == nullptr || (s->stateFlags & 8) == 0) return;
+  tmq_hc_rp_SaveParamsFile(s);
+  s->stateFlags &= ~8;
+}
+
+void tmq_hc_rp_ClearSchemes(TmqHcRpState* s) {
+  if (s == nullptr) return;
+  for (TmqRouteScheme& r : s->schemes) {
+    std::vector<uint8_t> keep;
+    if (s->stateFlags & 2) keep.swap(r.buffer);
+    r = TmqRouteScheme{};
+    r.buffer.swap(keep);
+  }
+}
+
+void tmq_hc_rp_ResetRoute(TmqHcRpState* s) {
+  if (s == nullptr) return;
+  tmq_hc_rp_ClearSchemes(s);
+  s->selectedRoute = -1;
+  s->planType = s->producedTypes = s->heldPlanType = 0;
+  s->request.routeSetRequest = 0;
+  s->result.routeCount = 0;
+  s->announcedWaypoint = -1;
+  std::fill(std::begin(s->requestDigest), std::end(s->requestDigest), 0);
+  tmq_rp_ClearRoute(&s->store);
+  tmq_hc_rp_OnRouteChanged(s);
+}
+
+int32_t tmq_hc_rp_OnRouteChanged(TmqHcRpState* s) {
+  if (s == nullptr) return 0;
+  s->flags |= kRpfRouteChanged;
+  ++s->routeChanges;
+  return tmq_rp_NotifyRouteChanged(&s->store);
+}
+
+int32_t tmq_hc_rp_AvoidItemsFull(int32_t count) {
+  const TmqHcRpState* s = g_state;
+  if (s == nullptr) return 1;
+  return s->request.avoidCount + count >= s->avoidItemCapacity ? 1 : 0;
+}
+
+int32_t tmq_hc_rp_IsSingleType(uint32_t type) { return type != 0 && (type & (type - 1)) == 0 ? 1 : 0; }
+
+const TmqRoute* tmq_hc_rp_GetSchemeRoute(int32_t i) {
+  const TmqHcRpState* s = g_state;
+  if (s == nullptr || i < 0 || i > 3) return nullptr;
+  if (s->store.valid != 0) return i == 0 ? &s->store.head : nullptr;
+  if (static_cast<size_t>(i) >= s->schemes.size()) return nullptr;
+  return (s->schemes[i].attributes & kSchemeValid) ? &s->schemes[i].route : nullptr;
+}

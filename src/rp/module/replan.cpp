@@ -1,0 +1,150 @@
+// Re-planning requests.
+#include "rp/module/replan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "rp/module/avoid_items.h"
+#include "rp/module/params_file.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/plan_request.h"
+#include "rp/module/stored_forms.h"
+
+namespace {
+
+constexpr int32_t kNoGpsOrDetourFailed = 47;
+
+// Plans from the matched position over the points not passed yet; `rejoin`
+// lets the search prefer the held route's links.
+int32_t replan(TmqHcRpState* s, bool rejoin) {
+  s->request.startX = s->matchedPos.x;
+  s->request.startY = s->matchedPos.y;
+  std::vector<TmqRpLinkMark> prefer;
+  if (rejoin) {
+    for (int32_t i = 0; i < s->store.linksUsed; ++i) {
+      const TmqRouteLink& l = s->store.links[i];
+      prefer.push_back({static_cast<int32_t>(l.cellId), l.linkIndex, static_cast<int16_t>(kRpMarkPreferred),
+                        static_cast<int16_t>(tmq_rp_LinkReverse(l) ? 1 : 0)});
+    }
+  }
+  tmq_hc_rp_PushPlanSettings(s);
+  s->planner.search.marks.insert(s->planner.search.marks.end(), prefer.begin(), prefer.end());
+  tmq_rp_SetTurnSide(&s->planner, static_cast<int16_t>(s->lastTurnSide));
+  TmqRpRequest r;
+  r.start = s->matchedPos;
+  for (const TmqRequestPoint& p : s->request.points)
+    if (!p.passed) r.points.push_back({p.x, p.y});
+  r.preferenceFlags = s->request.preferenceFlags;
+  r.option1 = s->request.option1;
+  r.option2 = s->request.option2;
+  r.vehicleFlags = s->request.vehicle.flags;
+  return tmq_rp_Plan(&s->planner, &r);
+}
+
+}  // namespace
+
+int32_t tmq_hc_rp_IsReplanDue(uint32_t status) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid != 1 || s->store.head.segmentCount <= 0) return 0;
+  if ((status & kOutputRerouteBit) == 0 || ((status >> 24) & 7) == 1) return 0;
+  if (tmq_rp_SegLegState(s->store.segments[s->store.head.segmentCount - 1]) == 1) return 0;
+  if (s->replanTick != 0 && tmq_hc_rp_Now(s) - s->replanTick <= kReplanSpacingMs) return 0;
+  return 1;
+}
+
+int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  tmq_hc_rp_GuidanceLock();
+  s->heldHeading = s->matchedHeading;
+  s->announcedWaypoint = -1;
+  tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
+  s->replanCount = (s->replanCount + 1) & 15;
+  const bool full = road_switched != 0 || s->replanCount > 3;
+  s->lastReplanMode = full ? kReplanFull : kReplanRejoin;
+  const int32_t st = replan(s, !full);
+  if (full) s->replanCount = 0;
+  s->replanTick = tmq_hc_rp_Now(s);
+  if (s->replanTick == 0) s->replanTick = 1;
+  int32_t result = st;
+  if (st == 0) {
+    tmq_hc_rp_OnRouteChanged(s);
+    const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
+    if (saved != kRpParamsNoFile) result = saved;
+  }
+  tmq_hc_rp_GuidanceUnlock();
+  return result;
+}
+
+int32_t tmq_hc_rp_ReplanFromPosition(int16_t choice) {
+  // Positioning has no parallel road to switch to here: a choice asks for
+  // the full re-plan as a road switch does.
+  return tmq_hc_rp_ReplanWithSwitch(choice > 0 ? 1 : 0);
+}
+
+int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  TmqRouteRequest& r = s->request;
+  if (r.avoidCount >= s->avoidItemCapacity) return kRpmFull;
+  tmq_hc_rp_GuidanceLock();
+  s->heldHeading = -1;
+  TmqAvoidItem item;
+  if (tmq_hc_rp_GetLinkSegment(s, cell_id, link, &item) != 0) {
+    tmq_hc_rp_GuidanceUnlock();
+    return -1;
+  }
+  r.items[r.avoidCount++] = item;
+  s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(r.avoidCount) & kRpfAvoidCountMask);
+  TmqRouteStore before = s->store;
+  s->request.startX = s->matchedPos.x != 0 ? s->matchedPos.x : s->request.startX;
+  s->request.startY = s->matchedPos.y != 0 ? s->matchedPos.y : s->request.startY;
+  tmq_hc_rp_PushPlanSettings(s);
+  int32_t st = tmq_hc_rp_RunPlanner(s);
+  if (st == 0 && tmq_hc_rp_AvoidItemOffRoute(&s->store, item) == 0) st = kAvoidLinkStillOnRoute;
+  int32_t result = 0;
+  if (st == 0) {
+    s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
+    tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
+    tmq_hc_rp_OnRouteChanged(s);
+    const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
+    result = saved == kRpParamsNoFile ? 0 : saved;
+  } else {
+    // The avoided link stays out of the request; the previous route comes back.
+    --r.avoidCount;
+    s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(r.avoidCount) & kRpfAvoidCountMask);
+    std::swap(s->store, before);
+    result = st == kAvoidLinkStillOnRoute ? st : kAvoidLinkPlanFailed;
+  }
+  tmq_hc_rp_GuidanceUnlock();
+  return result;
+}
+
+int32_t tmq_hc_rp_SwapEnds(uint32_t type) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  if (!tmq_hc_rp_PointSet(s->start) || !tmq_hc_rp_PointSet(s->destination)) return kRpmNotSet;
+  std::swap(s->start, s->destination);
+  s->waypointCount = 0;
+  s->avoidCount = 0;
+  s->flags |= kRpfPointsChanged;
+  return tmq_hc_rp_Plan(type, 0);
+}
+
+int32_t tmq_hc_rp_DetourAhead() {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  if (s->matchedPos.x == 0 && s->matchedPos.y == 0) return kNoGpsOrDetourFailed;
+  if (s->store.valid == 0) return kRpmNoHeldRoute;
+  tmq_hc_rp_GuidanceLock();
+  const int32_t st = replan(s, false);
+  int32_t result = kNoGpsOrDetourFailed;
+  if (st == 0) {
+    tmq_hc_rp_OnRouteChanged(s);
+    const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
+    result = saved == kRpParamsNoFile ? 0 : saved;
+  }
+  tmq_hc_rp_GuidanceUnlock();
+  return result;
+}

@@ -1,0 +1,336 @@
+// The route-planning module's interface table and its core hooks.
+#include "rp/module/rp_api.h"
+
+#include <new>
+#include <string>
+
+#include "core/api_tables.h"
+#include "core/core_block.h"
+#include "core/engine_creation.h"
+#include "core/module_hooks.h"
+#include "core/module_stubs/stub_table.h"
+#include "core/task_api.h"
+#include "dal/aux_db/district_queries.h"
+#include "platform/file.h"
+#include "rp/module/alternatives.h"
+#include "rp/module/avoid_items.h"
+#include "rp/module/params_file.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/plan_request.h"
+#include "rp/module/point_checks.h"
+#include "rp/module/previous_route.h"
+#include "rp/module/replan.h"
+#include "rp/module/route_queries.h"
+#include "rp/module/route_sets.h"
+#include "rp/module/snapshot.h"
+#include "rp/module/truck_params.h"
+#include "rp/module/waypoint_marks.h"
+
+namespace {
+
+constexpr intptr_t kNoInput = static_cast<intptr_t>(0x80041103u);
+
+// Slots whose operation this module does not carry (the online service, the
+// route-scheme store of the user data, route texts and walks, drawing hooks
+// of the renderer) answer -1.
+int32_t not_available() { return -1; }
+
+// ---- direct operations that need a wrapper around the module's functions ----
+int32_t route_status() {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  return s != nullptr && s->store.valid != 0 ? 1 : 0;
+}
+int32_t route_has_flagged_link() {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  return s != nullptr ? tmq_rp_HasFlaggedLinkAhead(&s->store) : 0;
+}
+int32_t select_route(int32_t key) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  tmq_hc_rp_GuidanceLock();
+  const int32_t r = tmq_hc_rp_SelectScheme(s, (key >> 8) & 7 ? ((key >> 8) & 7) - 1 : s->selectedRoute);
+  if (r == 0) tmq_hc_rp_OnRouteChanged(s);
+  tmq_hc_rp_GuidanceUnlock();
+  return r;
+}
+int32_t get_route_key() {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  return s != nullptr ? static_cast<int32_t>(s->planType) | ((s->selectedRoute + 1) << 8) : 0;
+}
+int32_t get_plan_result(TmqPlanResult* out) {
+  return tmq_hc_rp_GetPlanResult(out) != nullptr ? 0 : kRpmNoHmiState;
+}
+int32_t cancel_plan() { return tmq_hc_rp_CancelPlan(); }
+int32_t get_request_kind(uint32_t* words) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || words == nullptr) return kRpmBadArgument;
+  words[0] = s->request.preferenceFlags;
+  words[1] = s->request.option1;
+  words[2] = s->request.option2;
+  return 0;
+}
+int32_t set_online_mode(int32_t on) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  if (s->store.valid != 0) return kRpmRefused;
+  s->flags = on ? (s->flags | kRpfOnline) : (s->flags & ~kRpfOnline);
+  return 0;
+}
+int32_t get_online_mode() {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  return s != nullptr && (s->flags & kRpfOnline) ? 1 : 0;
+}
+int32_t get_route_link(int32_t index, TmqRouteLink* out) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || out == nullptr || index < 0 || index >= s->store.linksUsed) return kRpmBadArgument;
+  *out = s->store.links[index];
+  return 0;
+}
+int32_t get_route_segment(int32_t index, TmqRouteSegment* out) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || out == nullptr || index < 0 || index >= s->store.head.segmentCount) return kRpmBadArgument;
+  *out = s->store.segments[index];
+  return 0;
+}
+int32_t get_route_counts(int32_t* links, int32_t* segments) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  if (links != nullptr) *links = s->store.linksUsed;
+  if (segments != nullptr) *segments = s->store.head.segmentCount;
+  return 0;
+}
+int32_t set_date(const uint8_t* record) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || record == nullptr) return kRpmBadArgument;
+  std::copy(record, record + sizeof s->optionRecord, s->optionRecord);
+  return 0;
+}
+int32_t set_time_restrictions(int32_t on) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  s->flags = on ? (s->flags | kRpfTimeRules) : (s->flags & ~kRpfTimeRules);
+  return 0;
+}
+int32_t set_truck_mask(int32_t mask) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  s->truckMask = mask;
+  return 0;
+}
+int32_t get_held_route_kind(int32_t index, uint32_t* kind) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || kind == nullptr || index < 0 || index >= static_cast<int32_t>(s->schemes.size())) return -1;
+  *kind = s->schemes[index].attributes & 0xFF;
+  return 0;
+}
+int32_t same_link_near(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return tmq_rp_SameLinkNear(x1, y1, x2, y2); }
+int32_t check_plan() { return tmq_hc_rp_CheckPlan(); }
+int32_t swap_ends(uint32_t type) { return tmq_hc_rp_SwapEnds(type); }
+
+// ---- entries of the lock-taking installation ----
+int32_t post_plan(uint32_t type, uint32_t flags) {
+  tmq_hc_PostTask(TMQ_TASK_ROUTE, type, flags);
+  return 0;
+}
+int32_t post_swap_ends(uint32_t type) {
+  tmq_hc_PostTask(TMQ_TASK_ROUTE_OP, type, 0);
+  return 0;
+}
+
+template <typename F>
+void put(TmqHcRpApi* t, int slot, F* fn) {
+  t->slot[slot] = tmq_AsProc(fn);
+}
+
+void install_direct(TmqHcRpApi* t) {
+  for (int i = 0; i < kHcRpSlots; ++i) t->slot[i] = tmq_AsProc(not_available);
+  t->slot[53] = t->slot[54] = t->slot[55] = nullptr;
+  put(t, 0, tmq_hc_rp_SetStart);
+  put(t, 1, tmq_hc_rp_SetDestination);
+  put(t, 2, tmq_hc_rp_AddAvoidPoint);
+  put(t, 3, tmq_hc_rp_AppendWaypoint);
+  put(t, 4, tmq_hc_rp_ClearPlanPoints);
+  put(t, 5, tmq_hc_rp_DiscardRoute);
+  put(t, 6, tmq_hc_rp_ReloadParams);
+  put(t, 7, tmq_hc_rp_CopyStart);
+  put(t, 8, tmq_hc_rp_CopyDestination);
+  put(t, 9, tmq_hc_rp_GetWaypointCount);
+  put(t, 10, tmq_hc_rp_CopyWaypoint);
+  put(t, 11, tmq_hc_rp_SwapWaypoints);
+  put(t, 12, tmq_hc_rp_SetWaypoint);
+  put(t, 13, tmq_hc_rp_InsertWaypoint);
+  put(t, 14, tmq_hc_rp_GetPointCount);
+  put(t, 15, tmq_hc_rp_CopyAvoidPoint);
+  put(t, 16, tmq_hc_rp_SwapAvoidPoints);
+  put(t, 17, tmq_hc_rp_AvoidRoads);
+  put(t, 18, tmq_hc_rp_AvoidLink);
+  put(t, 19, route_status);
+  put(t, 20, get_route_key);
+  put(t, 21, select_route);
+  put(t, 24, route_has_flagged_link);
+  put(t, 27, check_plan);
+  put(t, 28, tmq_hc_rp_Plan);
+  put(t, 29, cancel_plan);
+  put(t, 30, get_plan_result);
+  put(t, 31, tmq_hc_rp_DetourAhead);
+  put(t, 32, tmq_hc_rp_ReplanFromPosition);
+  put(t, 33, swap_ends);
+  put(t, 37, tmq_hc_rp_SaveParams);
+  put(t, 58, set_date);
+  put(t, 61, tmq_hc_rp_GetAvoidRoadIds);
+  put(t, 62, get_request_kind);
+  put(t, 63, set_online_mode);
+  put(t, 64, get_online_mode);
+  put(t, 70, tmq_hc_rp_WriteSnapshot);
+  put(t, 71, tmq_hc_rp_LoadSnapshot);
+  put(t, 72, get_route_link);
+  put(t, 73, tmq_hc_rp_GetSnapshotBox);
+  put(t, 74, get_route_segment);
+  put(t, 79, tmq_hc_rp_ChooseAlternative);
+  put(t, 80, tmq_hc_rp_SetTypeSets);
+  put(t, 83, get_held_route_kind);
+  put(t, 84, tmq_hc_rp_GetSnapshotSize);
+  put(t, 94, set_time_restrictions);
+  put(t, 95, same_link_near);
+  put(t, 98, set_truck_mask);
+  put(t, 101, get_route_counts);
+  put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
+  put(t, 25, tmq_hc_rp_ShowPreviousRoute);
+  put(t, 26, tmq_hc_rp_IsPreviousShown);
+  put(t, 34, tmq_hc_rp_CompareWithPrevious);
+  put(t, 35, tmq_hc_rp_SavePreviousRoute);
+  put(t, 36, tmq_hc_rp_RestorePreviousRoute);
+  put(t, 69, tmq_hc_rp_SetAltVehicle);
+  put(t, 110, tmq_hc_rp_SetTruckParams);
+}
+
+// Lock-taking entries: the slots marked "core lock".
+template <auto Fn>
+void locked(TmqHcRpApi* t, int slot) {
+  t->slot[slot] = tmq_AsProc(TmqLocked<Fn>::call);
+}
+
+void install_locked(TmqHcRpApi* t) {
+  locked<tmq_hc_rp_SetStart>(t, 0);
+  locked<tmq_hc_rp_SetDestination>(t, 1);
+  locked<tmq_hc_rp_AddAvoidPoint>(t, 2);
+  locked<tmq_hc_rp_AppendWaypoint>(t, 3);
+  locked<tmq_hc_rp_ClearPlanPoints>(t, 4);
+  locked<tmq_hc_rp_DiscardRoute>(t, 5);
+  locked<tmq_hc_rp_ReloadParams>(t, 6);
+  locked<tmq_hc_rp_CopyStart>(t, 7);
+  locked<tmq_hc_rp_CopyDestination>(t, 8);
+  locked<tmq_hc_rp_GetWaypointCount>(t, 9);
+  locked<tmq_hc_rp_CopyWaypoint>(t, 10);
+  locked<tmq_hc_rp_SwapWaypoints>(t, 11);
+  locked<tmq_hc_rp_SetWaypoint>(t, 12);
+  locked<tmq_hc_rp_InsertWaypoint>(t, 13);
+  locked<tmq_hc_rp_GetPointCount>(t, 14);
+  locked<tmq_hc_rp_CopyAvoidPoint>(t, 15);
+  locked<tmq_hc_rp_SwapAvoidPoints>(t, 16);
+  locked<tmq_hc_rp_AvoidRoads>(t, 17);
+  locked<tmq_hc_rp_AvoidLink>(t, 18);
+  locked<route_status>(t, 19);
+  locked<get_route_key>(t, 20);
+  locked<select_route>(t, 21);
+  locked<not_available>(t, 22);
+  locked<not_available>(t, 23);
+  locked<tmq_hc_rp_ShowPreviousRoute>(t, 25);
+  locked<tmq_hc_rp_IsPreviousShown>(t, 26);
+  locked<check_plan>(t, 27);
+  put(t, 28, post_plan);
+  locked<cancel_plan>(t, 29);
+  locked<get_plan_result>(t, 30);
+  locked<tmq_hc_rp_DetourAhead>(t, 31);
+  locked<tmq_hc_rp_ReplanFromPosition>(t, 32);
+  put(t, 33, post_swap_ends);
+  locked<tmq_hc_rp_CompareWithPrevious>(t, 34);
+  locked<tmq_hc_rp_SavePreviousRoute>(t, 35);
+  locked<tmq_hc_rp_RestorePreviousRoute>(t, 36);
+  for (int slot : {38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49, 50, 51, 52, 59, 65, 66, 67, 68})
+    t->slot[slot] = tmq_AsProc(TmqLocked<not_available>::call);
+  locked<tmq_hc_rp_SaveParams>(t, 37);
+  locked<tmq_hc_rp_GetAvoidRoadIds>(t, 61);
+  locked<get_request_kind>(t, 62);
+  locked<set_online_mode>(t, 63);
+  locked<get_online_mode>(t, 64);
+}
+
+// ---- the core hooks ----
+uint32_t state_size() { return 64; }
+
+int district_at(int32_t x, int32_t y, TmqPointDistrict* out) {
+  int32_t code = -1;
+  if (tmq_dal_get_district_at_point(x, y, &code) != 0 || code < 0) return 0;
+  *out = TmqPointDistrict{};
+  out->code = out->listCode = code;
+  out->hasData = 1;
+  return 1;
+}
+
+std::string params_path_of(const TmqHcState* hs) {
+  if (hs == nullptr || hs->userDataFolder[0] == 0) return std::string();
+  std::string folder = plat::to_host_path(hs->userDataFolder);
+  if (folder.empty()) return folder;
+  if (folder.back() != '/') folder += '/';
+  return folder + kRpParamsFileName;
+}
+
+int start(TmqContext* context, const TmqCreateParams* params) {
+  void* block = tmq_hc_Alloc(sizeof(TmqHcRpState));
+  if (block == nullptr) return kRpmNoMemory;
+  TmqHcRpState* s = new (block) TmqHcRpState;
+  if (tmq_hc_rp_InitState(s, params) != 0) {
+    s->~TmqHcRpState();
+    tmq_hc_Free(block);
+    return kRpmNoMemory;
+  }
+  s->districtAt = district_at;
+  const TmqHcState* hs = context != nullptr && context->core != nullptr ? context->core->state : nullptr;
+  s->paramsPath = params_path_of(hs);
+  if (const char* (*version)() = tmq_hc_Hooks()->dalMapVersionText) {
+    if (const char* name = version()) s->dataSetName = name;
+  }
+  tmq_hc_rp_SetState(s);
+  return 0;
+}
+
+void request_cancel() { tmq_hc_rp_CancelPlan(); }
+int request(uint32_t type, uint32_t flags) { return tmq_hc_rp_Plan(type, flags); }
+int operation(uint32_t type) { return tmq_hc_rp_SwapEnds(type); }
+int32_t follow_up(uint32_t, uint32_t) { return 0; }
+
+void release(TmqContext*) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return;
+  tmq_hc_rp_UninitState(s);
+  tmq_hc_rp_SetState(nullptr);
+  s->~TmqHcRpState();
+  tmq_hc_Free(s);
+}
+
+}  // namespace
+
+void tmq_rp_FillCoreHooks(TmqModuleHooks* h) {
+  h->routeStateSize = state_size;
+  h->routeStart = start;
+  h->routeRequestCancel = request_cancel;
+  h->routeRequest = request;
+  h->routeOperation = operation;
+  h->routeFollowUp = follow_up;
+  h->routeRelease = release;
+}
+
+void tmq_hc_rp_InstallApi(TmqHcRpApi* t, int flag) {
+  if (t == nullptr) return;
+  if (flag == 1) install_direct(t);
+  else install_locked(t);
+}
+
+// The route-following table belongs to route following; until it is built its
+// slots answer "no input", except slot 4, which avoids one link of the route.
+void tmq_rp_InstallApi(TmqRpApi* t, int flag) {
+  if (t == nullptr || flag != 1) return;
+  tmq_stub_FillTable<kNoInput>(t);
+  t->slot[4] = tmq_AsProc(tmq_hc_rp_AvoidRouteLink);
+}

@@ -1,0 +1,67 @@
+// The traffic overlay of the current catalogue route: the road list of the
+// route is sent to the host's online transport, the answer arrives (on the
+// transport's thread) in the reply buffer the renderer is not using, and the
+// next map update hands that buffer to the renderer as route segment styles.
+//
+// The road list is built in a request buffer of its own: the transport may
+// still read it while a reply is being copied into a reply buffer.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+inline constexpr int32_t kTrafficBufferSize = 262144;
+inline constexpr uint32_t kTrafficSendTimer = 75898;
+inline constexpr int32_t kTrafficNoTransport = 29;
+inline constexpr int32_t kTrafficNoRoute = 17;
+inline constexpr int32_t kTrafficNothingToSend = 63;
+
+using TmqTrafficReplyFn = void (*)(void* core, int32_t error, const uint8_t* data, int32_t length, int32_t ready,
+                                   uintptr_t handle);
+// The host's transport: request(text, route number, reply, core, handle out)
+// and cancel(handle).
+struct TmqTrafficTransport {
+  int32_t (*request)(const char* text, const char* number, TmqTrafficReplyFn reply, void* core, uintptr_t* handle);
+  void (*cancel)(uintptr_t handle);
+};
+
+// One entry of the route's shape: its cell id and the road value of its
+// catalogue record.
+struct TmqTrafficRoadEntry {
+  int32_t cellId;
+  int32_t roadValue;
+};
+
+// Hands segment styles to the renderer (length 0: clear).
+using TmqSegmentStylesFn = int32_t (*)(const uint8_t* data, int32_t length);
+
+struct TmqTrafficOverlay {
+  std::mutex lock;
+  TmqTrafficTransport transport{};
+  TmqSegmentStylesFn styles = nullptr;
+  int32_t refreshSeconds = 300;
+  std::vector<char> requestText;       // the road list sent
+  std::vector<uint8_t> replies[2];     // kTrafficBufferSize each
+  int32_t replyLength[2] = {};
+  int32_t inUse = 0;                   // buffer the renderer has
+  int32_t back = 0;                    // buffer of the latest reply
+  uintptr_t pending = 0;               // handle of the query in flight
+  bool sendArmed = false;
+};
+
+void tmq_hc_rp_InitTrafficOverlay(TmqTrafficOverlay* overlay);
+// The road list: "cell+road-" for each entry whose road value differs from the
+// previous entry's, the last "-" dropped; at most kTrafficBufferSize bytes with
+// the terminator. Empty when nothing fits.
+void tmq_hc_rp_BuildRoadList(const std::vector<TmqTrafficRoadEntry>& shape, std::vector<char>* text);
+// Sends the road list of the route (timer id 75898). 0 or the transport's
+// status; 1 another timer; 29 no transport; 17 no shape; 63 nothing to send.
+int32_t tmq_hc_rp_OnTrafficSendTimer(TmqTrafficOverlay* overlay, uint32_t id,
+                                     const std::vector<TmqTrafficRoadEntry>& shape, int32_t route_number);
+// The transport's answer; a reply of another handle is dropped.
+void tmq_hc_rp_OnTrafficReply(TmqTrafficOverlay* overlay, int32_t error, const uint8_t* data, int32_t length,
+                              uintptr_t handle);
+// The map update: installs a new reply (0 when there was none).
+int32_t tmq_hc_rp_ApplyTrafficReply(TmqTrafficOverlay* overlay);
+int32_t tmq_hc_rp_CancelTrafficQuery(TmqTrafficOverlay* overlay);

@@ -1,0 +1,153 @@
+// The route-planning module's interface table in both installations, and its
+// place in the core: started by engine creation, its plans run as core tasks
+// 3 and 6 on the core worker.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/api_tables.h"
+#include "core/task_api.h"
+#include "core_fixture.h"
+#include "rp_module_fixture.h"
+
+namespace {
+
+using namespace coretest;
+
+bool in_locked_column(int slot) {
+  if (slot == 24 || slot == 48 || (slot >= 53 && slot <= 58) || slot == 60) return false;
+  return slot <= 68;
+}
+
+TEST(RpModuleApi, AllSlotsInBothInstallations) {
+  TmqHcRpApi direct = {};
+  tmq_hc_rp_InstallApi(&direct, 1);
+  for (int i = 0; i < kHcRpSlots; ++i) {
+    if (i >= 53 && i <= 55) {
+      EXPECT_EQ(direct.slot[i], nullptr) << i;
+    } else {
+      EXPECT_NE(direct.slot[i], nullptr) << i;
+    }
+  }
+  TmqHcRpApi locked = direct;
+  tmq_hc_rp_InstallApi(&locked, 0);
+  for (int i = 0; i < kHcRpSlots; ++i) {
+    if (in_locked_column(i)) {
+      EXPECT_NE(locked.slot[i], direct.slot[i]) << i;
+      EXPECT_NE(locked.slot[i], nullptr) << i;
+    } else {
+      EXPECT_EQ(locked.slot[i], direct.slot[i]) << i;
+    }
+  }
+  TmqRpApi follow = {};
+  tmq_rp_InstallApi(&follow, 1);
+  for (int i = 0; i < 55; ++i) EXPECT_NE(follow.slot[i], nullptr) << i;
+}
+
+// The direct table drives the module with the same results as its functions.
+TEST(RpModuleApi, DirectSlotsReachTheModule) {
+  rp_module_test::ModuleState m;
+  TmqHcRpApi t = {};
+  tmq_hc_rp_InstallApi(&t, 1);
+  auto set_start = reinterpret_cast<int32_t (*)(const TmqMapPoint*, const char16_t*)>(t.slot[0]);
+  auto count = reinterpret_cast<int16_t (*)()>(t.slot[9]);
+  auto append = reinterpret_cast<int32_t (*)(const TmqMapPoint*, const char16_t*)>(t.slot[3]);
+  auto plan = reinterpret_cast<int32_t (*)(uint32_t, uint32_t)>(t.slot[28]);
+  auto result = reinterpret_cast<int32_t (*)(TmqPlanResult*)>(t.slot[30]);
+  const TmqMapPoint p{410000000, 80000000};
+  EXPECT_EQ(set_start(&p, u"S"), 0);
+  EXPECT_EQ(set_start(nullptr, u"S"), kRpmBadArgument);
+  EXPECT_EQ(append(&p, nullptr), 0);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(plan(1, 0), kRpmNotSet);  // no destination
+  TmqPlanResult r;
+  EXPECT_EQ(result(&r), 0);
+  EXPECT_EQ(r.resultCode, kRpmNotSet);
+}
+
+class RpModuleCore : public CoreTest {};
+
+std::atomic<std::thread::id> g_plan_thread;
+int record_thread(int32_t, int32_t, TmqPointDistrict* out) {
+  g_plan_thread = std::this_thread::get_id();
+  *out = TmqPointDistrict{};
+  out->code = 852001;
+  out->hasData = 1;
+  return 1;
+}
+
+bool wait_for(const std::function<bool()>& done) {
+  for (int i = 0; i < 5000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+bool posted(uint32_t message) {
+  for (auto& p : PostedCopy())
+    if (p.message == message && p.window == kNotifyWindow) return true;
+  return false;
+}
+
+// With a worker, slot 28 posts task 3 and answers 0 at once; the plan runs on
+// the worker and its result reaches the host as base + 5. Slot 33 posts task 6.
+TEST_F(RpModuleCore, PlansRunOnTheCoreWorker) {
+  ASSERT_EQ(Create(0, TMQ_CF_NO_WORKER), 0);
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  ASSERT_NE(s, nullptr);
+  s->districtAt = record_thread;
+  auto* t = static_cast<TmqHcRpApi*>(tmq_hc_GetModule(ctx_, TMQ_ID_HC_RP));
+  ASSERT_NE(t, nullptr);
+  auto set_start = reinterpret_cast<int32_t (*)(const TmqMapPoint*, const char16_t*)>(t->slot[0]);
+  auto set_dest = reinterpret_cast<int32_t (*)(const TmqMapPoint*, const char16_t*)>(t->slot[1]);
+  auto plan = reinterpret_cast<int32_t (*)(uint32_t, uint32_t)>(t->slot[28]);
+  auto swap = reinterpret_cast<int32_t (*)(uint32_t)>(t->slot[33]);
+  const TmqMapPoint a{411000000, 80800000}, b{411100000, 80900000};
+  ASSERT_EQ(set_start(&a, u"A"), 0);
+  ASSERT_EQ(set_dest(&b, u"B"), 0);
+  g_plan_thread = std::thread::id();
+  EXPECT_EQ(plan(1, 0), 0);
+  EXPECT_TRUE(wait_for([] { return posted(1024 + 5); }));
+  EXPECT_NE(g_plan_thread.load(), std::thread::id());
+  EXPECT_NE(g_plan_thread.load(), std::this_thread::get_id());
+  EXPECT_NE(s->result.resultCode, 0);  // no data set to plan on
+
+  g_posted.clear();
+  g_plan_thread = std::thread::id();
+  EXPECT_EQ(swap(1), 0);
+  EXPECT_TRUE(wait_for([] { return posted(1024 + 5); }));
+  EXPECT_NE(g_plan_thread.load(), std::this_thread::get_id());
+  EXPECT_EQ(s->start.x, b.x);
+  EXPECT_TRUE(wait_for([] { return tmq_hc_IsTaskBusyFlush() == 0; }));
+}
+
+// Without a worker slot 28 plans on the caller's thread and returns the result.
+TEST_F(RpModuleCore, WithoutWorkerPlansOnTheCaller) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  ASSERT_NE(s, nullptr);
+  s->districtAt = record_thread;
+  auto* t = static_cast<TmqHcRpApi*>(tmq_hc_GetModule(ctx_, TMQ_ID_HC_RP));
+  auto plan = reinterpret_cast<int32_t (*)(uint32_t, uint32_t)>(t->slot[28]);
+  EXPECT_EQ(plan(1, 0), kRpmNotSet);
+  const TmqMapPoint a{411000000, 80800000}, b{411100000, 80900000};
+  tmq_hc_rp_SetStart(&a, nullptr);
+  tmq_hc_rp_SetDestination(&b, nullptr);
+  g_plan_thread = std::thread::id();
+  EXPECT_NE(plan(1, 0), 0);
+  EXPECT_EQ(g_plan_thread.load(), std::this_thread::get_id());
+}
+
+// Release frees the module's state with the engine.
+TEST_F(RpModuleCore, ReleasedWithTheEngine) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  ASSERT_NE(tmq_hc_rp_GetState(), nullptr);
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(tmq_hc_rp_GetState(), nullptr);
+}
+
+}  // namespace

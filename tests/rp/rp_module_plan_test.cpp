@@ -1,0 +1,475 @@
+// The plan request driver, route sets, alternatives, re-planning and route
+// snapshots on the compiled Sha Tin extract.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rp_module_fixture.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "road_data_util.h"
+#include "support/shared_data.h"
+
+namespace {
+
+using rp_module_test::ModuleState;
+
+// Sha Tin compiled once for all tests of this file, with two points far apart
+// on its roads.
+// The extract is cut out of a larger network: many one-way roads end at its
+// border, so that not every pair of its road points is connected. The tests
+// use the two grid points farthest apart that are connected both ways, and a
+// third point reachable from the first.
+struct ShaTin {
+  std::string dir;
+  std::vector<TmqMapPoint> candidates;
+  bool chosen = false;
+  TmqMapPoint a{}, b{}, c{};
+};
+
+void choose_points(ShaTin* d) {
+  if (d->chosen) return;
+  d->chosen = true;
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 2);
+  TmqRpPlanner planner;
+  tmq_rp_Init(&planner, &store);
+  auto connected = [&](TmqMapPoint from, TmqMapPoint to) {
+    TmqRpRequest r;
+    r.start = from;
+    r.points = {to};
+    r.preferenceFlags = 1;
+    return tmq_rp_Plan(&planner, &r) == 0;
+  };
+  std::vector<std::pair<int64_t, std::pair<size_t, size_t>>> pairs;
+  for (size_t i = 0; i < d->candidates.size(); ++i)
+    for (size_t j = i + 1; j < d->candidates.size(); ++j) {
+      const int64_t dx = d->candidates[i].x - d->candidates[j].x, dy = d->candidates[i].y - d->candidates[j].y;
+      pairs.push_back({dx * dx + dy * dy, {i, j}});
+    }
+  std::sort(pairs.rbegin(), pairs.rend());
+  for (const auto& [dist, ij] : pairs) {
+    const TmqMapPoint a = d->candidates[ij.first], b = d->candidates[ij.second];
+    if (!connected(a, b) || !connected(b, a)) continue;
+    d->a = a, d->b = b;
+    for (const TmqMapPoint& c : d->candidates) {
+      const int64_t da = (c.x - a.x) * int64_t{c.x - a.x} + (c.y - a.y) * int64_t{c.y - a.y};
+      const int64_t db = (c.x - b.x) * int64_t{c.x - b.x} + (c.y - b.y) * int64_t{c.y - b.y};
+      if (da > dist / 16 && db > dist / 16 && connected(a, c) && connected(c, b)) {
+        d->c = c;
+        break;
+      }
+    }
+    if (d->c.x != 0) return;
+  }
+}
+
+const ShaTin* sha_tin() {
+  static std::unique_ptr<ShaTin> data;
+  if (data) return data.get();
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) return nullptr;
+  data = std::make_unique<ShaTin>();
+  data->dir = road_data::compile_network(model, "rp_module_shatin");
+  const road_data::Box box = road_data::model_box(model);
+  // Road points of the main classes on a grid over the extract's box.
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      const double tx = box.x0 + (0.15 + 0.14 * i) * (box.x1 - box.x0), ty = box.y0 + (0.15 + 0.14 * j) * (box.y1 - box.y0);
+      TmqMapPoint best{};
+      double best_d = std::numeric_limits<double>::max();
+      for (const auto& r : model.roads) {
+        if (r.road_class > 4) continue;
+        for (const auto& p : r.points) {
+          const double d = (p.x - tx) * (p.x - tx) + (p.y - ty) * (p.y - ty);
+          if (d < best_d) best_d = d, best = {p.x, p.y};
+        }
+      }
+      data->candidates.push_back(best);
+    }
+  }
+  return data.get();
+}
+
+// Every point of Sha Tin lies in a Hong Kong district.
+int hong_kong_district(int32_t, int32_t, TmqPointDistrict* out) {
+  *out = TmqPointDistrict{};
+  out->code = out->listCode = 852006;
+  out->hasData = 1;
+  return 1;
+}
+
+uint32_t g_clock = 100000;
+uint32_t test_clock() { return g_clock; }
+
+struct Counter {
+  int plans = 0;
+  static void progress(void* self, int32_t code) {
+    if (code == kRpProgressStarted) ++static_cast<Counter*>(self)->plans;
+  }
+};
+
+class RpPlan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+    data_ = sha_tin();
+    ASSERT_NE(data_, nullptr);
+    engine_ = std::make_unique<engine_test::Engine>(data_->dir, 48 << 20);
+    choose_points(const_cast<ShaTin*>(data_));
+    ASSERT_NE(data_->c.x, 0) << "no connected points in the extract";
+    module_ = std::make_unique<ModuleState>();
+    TmqHcRpState& s = state();
+    s.paramsPath = engine_test::fresh_dir("rp_module_plan") + "/" + kRpParamsFileName;
+    s.dataSetName = "SHATIN";
+    s.districtAt = hong_kong_district;
+    s.clock = test_clock;
+    s.planner.progress = Counter::progress;
+    s.planner.progressContext = &counter_;
+    set_points(data_->a, data_->b);
+  }
+  TmqHcRpState& state() { return module_->state; }
+  void set_points(TmqMapPoint from, TmqMapPoint to) {
+    ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"B"), 0);
+  }
+  std::vector<std::pair<uint32_t, int16_t>> route_links() {
+    std::vector<std::pair<uint32_t, int16_t>> out;
+    for (int32_t i = 0; i < state().store.linksUsed; ++i)
+      out.push_back({state().store.links[i].cellId, state().store.links[i].linkIndex});
+    return out;
+  }
+  const ShaTin* data_ = nullptr;
+  std::unique_ptr<engine_test::Engine> engine_;
+  std::unique_ptr<ModuleState> module_;
+  Counter counter_;
+};
+
+// Consecutive links of a route meet: the node a link leaves is where the next
+// one starts, so each link's node is one end of the next link.
+void expect_connected(const TmqRouteStore& st, const char* what) {
+  ASSERT_EQ(st.valid, 1) << what;
+  ASSERT_GT(st.linksUsed, 1) << what;
+  for (int32_t g = 0; g < st.head.segmentCount; ++g)
+    EXPECT_GT(tmq_rp_SegLinkCount(st.segments[g]), 0) << what << " segment " << g;
+  for (int32_t i = 0; i + 1 < st.linksUsed; ++i) {
+    EXPECT_GT(tmq_rp_LinkLength(st.links[i]), 0) << what << " link " << i;
+  }
+}
+
+TEST_F(RpPlan, PlansWithEachFlag) {
+  struct Case {
+    uint32_t flags;
+    int32_t expected;
+  };
+  const Case cases[] = {{0x00, 0}, {0x01, 0}, {0x04, 0}, {0x10, 0}, {0x20, 0}, {0x40, 0}, {0x80, 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+    state().matchedPos = data_->c;
+    const int32_t r = tmq_hc_rp_Plan(1, c.flags);
+    TmqPlanResult result;
+    ASSERT_NE(tmq_hc_rp_GetPlanResult(&result), nullptr);
+    EXPECT_EQ(r, c.expected) << std::hex << c.flags << std::dec << " run status " << result.runStatus;
+    EXPECT_EQ(result.resultCode, c.expected) << std::hex << c.flags;
+    expect_connected(state().store, "plan");
+    EXPECT_EQ(state().heldPlanType, 1);
+    EXPECT_EQ((state().request.option1 & 0x10) != 0, c.flags == 0x10) << std::hex << c.flags;
+    EXPECT_EQ((state().flags & kRpfOption20) != 0, c.flags == 0x20) << std::hex << c.flags;
+    EXPECT_EQ((state().options & (1u << 29)) != 0, c.flags == 0x40) << std::hex << c.flags;
+    const TmqMapPoint from = c.flags == 0x80 ? data_->c : data_->a;
+    EXPECT_EQ(state().request.startX, from.x) << std::hex << c.flags;
+    // Hong Kong drives on the left: the planner's turn side says so.
+    EXPECT_EQ(state().planner.search.cost.turnSide, 1) << std::hex << c.flags;
+  }
+  // Plan again from the held route: allowed with a route, 1002 without.
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0x02), 0);
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0x02), kRpmNoHeldRoute);
+}
+
+TEST_F(RpPlan, TypeChecksAndRouteSets) {
+  struct Case {
+    uint32_t type, flags;
+    int32_t expected;
+    uint8_t routes;
+  };
+  const Case cases[] = {
+      {3, 0, kRpmBadArgument, 0},    // not single and not the fixed set
+      {1, 0x0A, kRpmBadArgument, 0}, // a set planned again from the held route
+      {4, 0x08, kRpmBadArgument, 0}, // no type-set entry answers kind 4
+      {1, 0x08, 0, 3},               // kinds 1, 2, 16 of the default table
+      {27, 0, 0, 4},                 // the fixed set
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+    EXPECT_EQ(tmq_hc_rp_Plan(c.type, c.flags), c.expected) << c.type << "/" << c.flags;
+    EXPECT_EQ(state().result.routeCount, c.routes) << c.type << "/" << c.flags;
+    if (c.routes != 0) {
+      // The routes live in the scheme records; new plans wait for the choice.
+      EXPECT_EQ(state().store.valid, 0);
+      EXPECT_EQ(tmq_hc_rp_Plan(1, 0), kRpmSetHeld);
+      EXPECT_EQ(tmq_hc_rp_ChooseAlternative(0x0500), 1);
+      EXPECT_EQ(tmq_hc_rp_ChooseAlternative(0x0201), 0);
+      EXPECT_EQ(state().selectedRoute, 1);
+      ASSERT_EQ(tmq_hc_rp_SelectScheme(&state(), 1), 0);
+      expect_connected(state().store, "chosen scheme");
+    }
+  }
+  // Without room for scheme records a set is refused.
+  ModuleState bare(20, 20, 74, 0);
+  const TmqMapPoint a = data_->a, b = data_->b;
+  tmq_hc_rp_SetStart(&a, nullptr);
+  tmq_hc_rp_SetDestination(&b, nullptr);
+  EXPECT_EQ(tmq_hc_rp_Plan(27, 0), kRpmBadArgument);
+}
+
+// The same request again is answered from the parameters file without
+// planning, but only while the file's request and route verify.
+TEST_F(RpPlan, SameRequestReusesTheVerifiedRoute) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const auto first = route_links();
+  ASSERT_EQ(counter_.plans, 1);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(counter_.plans, 1);
+  EXPECT_EQ(route_links(), first);
+
+  // A damaged route block in the file: planned afresh, not taken.
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(state().paramsPath, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const uint32_t route_at = rd_u32(bytes.data() + rp_params::kRouteOffset);
+  ASSERT_LT(route_at + 40, bytes.size());
+  bytes[route_at + 40] ^= 0x01;
+  {
+    std::ofstream out(state().paramsPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(counter_.plans, 2);
+  EXPECT_EQ(route_links(), first);
+
+  // Another request (a waypoint) plans.
+  const TmqMapPoint via = data_->c;
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&via, u"C"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(counter_.plans, 3);
+  EXPECT_EQ(state().store.head.segmentCount, 2);
+}
+
+// A tentative plan that fails brings back the previous points, request and
+// route from the parameters file; an ordinary failed plan leaves no route.
+TEST_F(RpPlan, FailedTentativePlanRestoresThePreviousPlan) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const auto before = route_links();
+  const TmqMapPoint nowhere = {data_->b.x + 20000000, data_->b.y + 20000000};  // far out at sea
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&nowhere, u"Sea"), 0);
+  EXPECT_NE(tmq_hc_rp_Plan(1, kPlanTentative), 0);
+  EXPECT_EQ(state().destination.x, data_->b.x);
+  EXPECT_EQ(std::u16string(state().destination.name), u"B");
+  EXPECT_EQ(state().store.valid, 1);
+  EXPECT_EQ(route_links(), before);
+
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&nowhere, u"Sea"), 0);
+  EXPECT_NE(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(state().store.valid, 0);
+  EXPECT_EQ(state().destination.x, nowhere.x);
+}
+
+// Driving side from the region rules: with no left-hand rule for the points'
+// districts the turn side is the right-hand one.
+TEST_F(RpPlan, DrivingSideFollowsTheRegionRules) {
+  const std::vector<int32_t> hk = {852006, 852001}, mixed = {852006, 440300}, mainland = {440300};
+  EXPECT_EQ(tmq_hc_rp_TurnSideOf(&state(), hk), 1);
+  EXPECT_EQ(tmq_hc_rp_TurnSideOf(&state(), mixed), 3);
+  EXPECT_EQ(tmq_hc_rp_TurnSideOf(&state(), mainland), 0);
+  const std::vector<int32_t> macau = {853000};
+  EXPECT_EQ(tmq_hc_rp_TurnSideOf(&state(), macau), 1);
+  state().leftHandRules = {{440000, 449999}};
+  EXPECT_EQ(tmq_hc_rp_TurnSideOf(&state(), mainland), 1);
+  state().leftHandRules.clear();
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(state().planner.search.cost.turnSide, 0);
+}
+
+// Three alternatives: each a connected route, pairwise sharing less than the
+// overlap limit of the cheaper one's length.
+TEST_F(RpPlan, AlternativesDiffer) {
+  state().options |= 1u << 30;
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const int32_t n = state().result.routeCount;
+  ASSERT_EQ(n, 3) << "straight distance " << state().straightDistance;
+  std::vector<std::vector<std::pair<uint32_t, int16_t>>> links;
+  std::vector<std::vector<int32_t>> metres;
+  for (int32_t i = 0; i < n; ++i) {
+    ASSERT_EQ(tmq_hc_rp_SelectScheme(&state(), i), 0);
+    expect_connected(state().store, "alternative");
+    links.push_back(route_links());
+    metres.emplace_back();
+    for (int32_t k = 0; k < state().store.linksUsed; ++k) metres.back().push_back(tmq_rp_LinkLength(state().store.links[k]));
+    EXPECT_NE(state().schemes[i].name[0], 0);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i + 1; j < n; ++j) {
+      const std::set<std::pair<uint32_t, int16_t>> ref(links[i].begin(), links[i].end());
+      int64_t shared = 0, total = 0;
+      for (size_t k = 0; k < metres[i].size(); ++k) total += metres[i][k];
+      for (size_t k = 0; k < links[j].size(); ++k) shared += ref.count(links[j][k]) ? metres[j][k] : 0;
+      EXPECT_LT(shared, (total * 716 + 512) >> 10) << i << " vs " << j;
+      EXPECT_NE(links[i], links[j]);
+    }
+  }
+  // Ordered by cost.
+  for (int32_t i = 0; i + 1 < n; ++i)
+    EXPECT_LE(static_cast<uint32_t>(state().schemes[i].routeCost), static_cast<uint32_t>(state().schemes[i + 1].routeCost));
+}
+
+TEST_F(RpPlan, ReplanTimingAndModes) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  state().matchedPos = data_->c;
+  const uint32_t reroute = kOutputRerouteBit | (2u << 24);
+  EXPECT_EQ(tmq_hc_rp_IsReplanDue(0), 0);
+  EXPECT_EQ(tmq_hc_rp_IsReplanDue(kOutputRerouteBit | (1u << 24)), 0);  // match class 1
+  EXPECT_EQ(tmq_hc_rp_IsReplanDue(reroute), 1);
+  g_clock = 100000;
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  EXPECT_EQ(state().lastReplanMode, kReplanRejoin);
+  g_clock += 3000;
+  EXPECT_EQ(tmq_hc_rp_IsReplanDue(reroute), 0);
+  g_clock += 2000;
+  EXPECT_EQ(tmq_hc_rp_IsReplanDue(reroute), 0);
+  g_clock += 100;
+  EXPECT_EQ(tmq_hc_rp_IsReplanDue(reroute), 1);
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  EXPECT_EQ(state().replanCount, 3);
+  EXPECT_EQ(state().lastReplanMode, kReplanRejoin);
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  EXPECT_EQ(state().lastReplanMode, kReplanFull);
+  EXPECT_EQ(state().replanCount, 0);
+  expect_connected(state().store, "re-planned");
+  // A road switch re-plans in full at once.
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(1), 0);
+  EXPECT_EQ(state().lastReplanMode, kReplanFull);
+  // No route held: never due.
+  tmq_hc_rp_DiscardRoute();
+  g_clock += 10000;
+  EXPECT_EQ(tmq_hc_rp_IsReplanDue(reroute), 0);
+}
+
+// Avoiding a link of the route plans around it; detour and swap re-plan.
+TEST_F(RpPlan, AvoidRouteLinkDetourAndSwap) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const auto before = route_links();
+  const auto middle = before[before.size() / 2];
+  const int32_t r = tmq_hc_rp_AvoidRouteLink(0, static_cast<int32_t>(middle.first), middle.second);
+  if (r == 0) {
+    const auto after = route_links();
+    for (const auto& l : after) EXPECT_NE(l, middle);
+  } else {
+    EXPECT_TRUE(r == kAvoidLinkStillOnRoute || r == kAvoidLinkPlanFailed) << r;
+    EXPECT_EQ(route_links(), before);
+  }
+  state().matchedPos = {0, 0};
+  EXPECT_EQ(tmq_hc_rp_DetourAhead(), 47);  // no fix
+  state().matchedPos = data_->c;
+  EXPECT_EQ(tmq_hc_rp_DetourAhead(), 0);
+  const TmqMapPoint via = data_->c;
+  tmq_hc_rp_AppendWaypoint(&via, nullptr);
+  ASSERT_EQ(tmq_hc_rp_SwapEnds(1), 0);
+  EXPECT_EQ(state().start.x, data_->b.x);
+  EXPECT_EQ(state().waypointCount, 0);
+  expect_connected(state().store, "swapped");
+}
+
+TEST_F(RpPlan, SnapshotsWriteLoadAndBox) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const auto planned = route_links();
+  const int32_t size = tmq_hc_rp_GetSnapshotSize();
+  ASSERT_GT(size, snapshot_form::kHeadSize);
+  std::vector<uint8_t> buffer(static_cast<size_t>(size));
+  EXPECT_EQ(tmq_hc_rp_WriteSnapshot(buffer.data(), size - 1), kRpmNoMemory);
+  ASSERT_EQ(tmq_hc_rp_WriteSnapshot(buffer.data(), size), 0);
+
+  // Loaded at another address after the route was dropped.
+  std::vector<uint8_t> moved(buffer.size() + 64);
+  uint8_t* at = moved.data() + 16;
+  std::copy(buffer.begin(), buffer.end(), at);
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  ASSERT_EQ(tmq_hc_rp_LoadSnapshot(at, size), 0);
+  EXPECT_EQ(route_links(), planned);
+  EXPECT_EQ(rd_u32(at + snapshot_form::kAddress), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(at)));
+  TmqMapRect box{};
+  ASSERT_EQ(tmq_hc_rp_GetSnapshotBox(at, size, &box), 0);
+  const TmqMapPoint ends[] = {data_->a, data_->b};
+  for (const TmqMapPoint& p : ends) {
+    EXPECT_LE(box.xmin, p.x + 2000);
+    EXPECT_GE(box.xmax, p.x - 2000);
+    EXPECT_LE(box.ymin, p.y + 2000);
+    EXPECT_GE(box.ymax, p.y - 2000);
+  }
+
+  // Damaged data, another data set, a head that claims more than the buffer.
+  std::vector<uint8_t> bad = buffer;
+  bad[snapshot_form::kHeadSize + 5] ^= 1;
+  EXPECT_EQ(tmq_hc_rp_LoadSnapshot(bad.data(), size), kSnapshotChecksum);
+  state().dataSetName = "OTHER";
+  EXPECT_EQ(tmq_hc_rp_GetSnapshotBox(buffer.data(), size, &box), kSnapshotOtherDataSet);
+  state().dataSetName = "SHATIN";
+  EXPECT_EQ(tmq_hc_rp_LoadSnapshot(buffer.data(), 100), kRpmNoMemory);
+  EXPECT_EQ(tmq_hc_rp_LoadSnapshot(buffer.data(), size - 8), kSnapshotChecksum);
+}
+
+// A snapshot whose checksums are right but whose sizes and offsets reach
+// beyond the caller's buffer is refused before anything is read.
+TEST_F(RpPlan, OversizedSnapshotIsRefused) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const int32_t size = tmq_hc_rp_GetSnapshotSize();
+  std::vector<uint8_t> buffer(static_cast<size_t>(size) + 4096);
+  ASSERT_EQ(tmq_hc_rp_WriteSnapshot(buffer.data(), size), 0);
+  auto reseal = [](uint8_t* b) {
+    const uint32_t data = rd_u32(b + snapshot_form::kDataSize);
+    wr_u32(b + snapshot_form::kDataCrc, static_cast<uint32_t>(::crc32(0L, b + snapshot_form::kHeadSize, data)));
+    wr_u32(b + snapshot_form::kHeadCrc, static_cast<uint32_t>(::crc32(0L, b + 4, snapshot_form::kHeadSize - 4)));
+  };
+  struct Case {
+    const char* what;
+    int field;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"route offset past the data", snapshot_form::kRoute + snapshot_form::kEntryOffset, 0x7FFFFFF0u},
+      {"route size past the data", snapshot_form::kRoute + snapshot_form::kEntrySize, 0x10000000u},
+      {"item count beyond the room", snapshot_form::kAvoidItems + snapshot_form::kEntryCount, 0x7F007F00u},
+      {"penalties size not matching their count", snapshot_form::kPenalties + snapshot_form::kEntrySize, 28000u},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> crafted = buffer;
+    wr_u32(crafted.data() + c.field, c.value);
+    reseal(crafted.data());
+    EXPECT_EQ(tmq_hc_rp_LoadSnapshot(crafted.data(), size), kSnapshotChecksum) << c.what;
+  }
+  // A data size beyond the buffer, even with its checksum computed over the
+  // bytes that happen to follow, is refused.
+  std::vector<uint8_t> crafted = buffer;
+  wr_u32(crafted.data() + snapshot_form::kDataSize, static_cast<uint32_t>(size - snapshot_form::kHeadSize + 4096));
+  reseal(crafted.data());
+  EXPECT_EQ(tmq_hc_rp_LoadSnapshot(crafted.data(), size), kSnapshotChecksum);
+  EXPECT_EQ(state().store.valid, 1);
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,499 @@
+// Plan points, waypoint marks, avoid items and the point checks that need no
+// road data.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rp/module/stored_forms.h"
+#include "rp_module_fixture.h"
+
+namespace {
+
+using rp_module_test::at;
+using rp_module_test::ModuleState;
+
+std::u16string name_of(const TmqPlanPoint& p) { return std::u16string(p.name); }
+
+// ---- plan points (slots 0-16) --------------------------------------------------------
+
+TEST(RpPlanPoints, SettersAndCopies) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  const TmqMapPoint a = at(411000000, 80000000), b = at(411100000, 80100000);
+  struct Case {
+    const char* what;
+    int32_t result;
+    int32_t expected;
+  };
+  TmqPlanPoint out;
+  const Case cases[] = {
+      {"set start", tmq_hc_rp_SetStart(&a, u"Start"), 0},
+      {"set start without point", tmq_hc_rp_SetStart(nullptr, u"x"), kRpmBadArgument},
+      {"set destination", tmq_hc_rp_SetDestination(&b, u"End"), 0},
+      {"set destination without point", tmq_hc_rp_SetDestination(nullptr, nullptr), kRpmBadArgument},
+      {"add avoid point", tmq_hc_rp_AddAvoidPoint(&a, u"Avoid"), 0},
+      {"copy start", tmq_hc_rp_CopyStart(&out), 0},
+      {"copy start without target", tmq_hc_rp_CopyStart(nullptr), kRpmBadArgument},
+      {"copy destination without target", tmq_hc_rp_CopyDestination(nullptr), kRpmBadArgument},
+      {"copy avoid point 0", tmq_hc_rp_CopyAvoidPoint(0, &out), 0},
+      {"copy avoid point 1 of 1", tmq_hc_rp_CopyAvoidPoint(1, &out), kRpmBadArgument},
+      {"copy waypoint of none", tmq_hc_rp_CopyWaypoint(0, &out), kRpmBadArgument},
+      {"swap waypoints of none", tmq_hc_rp_SwapWaypoints(0, 0), kRpmFull},
+      {"set waypoint of none", tmq_hc_rp_SetWaypoint(0, &a, nullptr), kRpmFull},
+      {"swap avoid points 0 0", tmq_hc_rp_SwapAvoidPoints(0, 0), 0},
+      {"swap avoid points 0 1", tmq_hc_rp_SwapAvoidPoints(0, 1), kRpmFull},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+  EXPECT_EQ(name_of(s.start), u"Start");
+  EXPECT_EQ(tmq_hc_rp_GetPointCount(), 1);
+  EXPECT_NE(s.flags & kRpfPointsChanged, 0u);
+}
+
+TEST(RpPlanPoints, WaypointInsertPositions) {
+  ModuleState m(4);
+  const TmqMapPoint p[] = {at(1, 1), at(2, 2), at(3, 3), at(4, 4), at(5, 5)};
+  // Into an empty list any index gives position 0.
+  EXPECT_EQ(tmq_hc_rp_InsertWaypoint(77, 0, &p[0], u"a"), 0);
+  EXPECT_EQ(tmq_hc_rp_AppendWaypoint(&p[1], u"b"), 0);
+  EXPECT_EQ(tmq_hc_rp_AppendWaypoint(&p[2], u"c"), 0);
+  struct Case {
+    int16_t index, before;
+    int32_t expected;
+    int32_t position;
+  };
+  // (2, 0) puts the point behind index 2, (2, 1) in front of it; an index
+  // outside the list is refused.
+  const Case cases[] = {{5, 0, kRpmBadArgument, -1}, {-1, 1, kRpmBadArgument, -1}, {2, 0, 0, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(tmq_hc_rp_InsertWaypoint(c.index, c.before, &p[3], u"d"), c.expected) << c.index;
+    if (c.position >= 0) {
+      EXPECT_EQ(m.state.waypoints[c.position].x, 4) << c.index;
+    }
+  }
+  // The list holds W = 4: the next insertion is refused whatever its index.
+  EXPECT_EQ(tmq_hc_rp_InsertWaypoint(0, 1, &p[4], nullptr), kRpmFull);
+  EXPECT_EQ(tmq_hc_rp_GetWaypointCount(), 4);
+
+  ModuleState n(4);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&p[i], nullptr), 0);
+  EXPECT_EQ(tmq_hc_rp_InsertWaypoint(2, 1, &p[3], nullptr), 0);
+  EXPECT_EQ(n.state.waypoints[2].x, 4);
+  EXPECT_EQ(n.state.waypoints[3].x, 3);
+  EXPECT_EQ(tmq_hc_rp_SwapWaypoints(0, 3), 0);
+  EXPECT_EQ(n.state.waypoints[0].x, 3);
+  EXPECT_EQ(tmq_hc_rp_SetWaypoint(1, nullptr, nullptr), kRpmBadArgument);
+  EXPECT_EQ(tmq_hc_rp_SetWaypoint(1, &p[4], u"e"), 0);
+  EXPECT_EQ(name_of(n.state.waypoints[1]), u"e");
+}
+
+TEST(RpPlanPoints, NamesOfUnsetPointsAndClearing) {
+  ModuleState m;
+  const TmqMapPoint a = at(100, 200), unset = at(0, 5);
+  ASSERT_EQ(tmq_hc_rp_SetStart(&a, u"Home"), 0);
+  // An unset point with no name keeps the old name; with an empty one empties it.
+  ASSERT_EQ(tmq_hc_rp_SetStart(&unset, nullptr), 0);
+  EXPECT_EQ(name_of(m.state.start), u"Home");
+  ASSERT_EQ(tmq_hc_rp_SetStart(&unset, u""), 0);
+  EXPECT_EQ(name_of(m.state.start), u"");
+  // A long name is cut to 19 characters and terminated.
+  ASSERT_EQ(tmq_hc_rp_SetStart(&a, u"abcdefghijklmnopqrstuvwxyz"), 0);
+  EXPECT_EQ(name_of(m.state.start), u"abcdefghijklmnopqrs");
+  EXPECT_NE(tmq_hc_rp_GetPlanStart(), nullptr);
+  ASSERT_EQ(tmq_hc_rp_ClearPlanPoints(1), 0);
+  EXPECT_EQ(tmq_hc_rp_GetPlanStart(), nullptr);
+  TmqPlanPoint copy;
+  ASSERT_EQ(tmq_hc_rp_CopyStart(&copy), 0);
+  EXPECT_EQ(name_of(copy), u"abcdefghijklmnopqrs");
+
+  ASSERT_EQ(tmq_hc_rp_AddAvoidPoint(&a, nullptr), 0);
+  ASSERT_EQ(tmq_hc_rp_AddAvoidPoint(&a, nullptr), 0);
+  EXPECT_EQ(tmq_hc_rp_DeleteAvoidPoint(5), kRpmFull);
+  EXPECT_EQ(tmq_hc_rp_DeleteAvoidPoint(1), 0);
+  EXPECT_EQ(tmq_hc_rp_GetPointCount(), 1);
+  EXPECT_EQ(tmq_hc_rp_DeleteAvoidPoint(-1), 0);
+  EXPECT_EQ(tmq_hc_rp_GetPointCount(), 0);
+  // A suspended route hides the points from the pointer getters only.
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&a, nullptr), 0);
+  m.state.flags |= kRpfSuspended;
+  EXPECT_EQ(tmq_hc_rp_GetPlanDestination(), nullptr);
+  EXPECT_EQ(tmq_hc_rp_CopyDestination(&copy), 0);
+}
+
+TEST(RpPlanPoints, AvoidPointListFull) {
+  ModuleState m(2, 1);
+  const TmqMapPoint a = at(10, 10);
+  EXPECT_EQ(tmq_hc_rp_AddAvoidPoint(&a, nullptr), 0);
+  EXPECT_EQ(tmq_hc_rp_AddAvoidPoint(&a, nullptr), kRpmFull);
+}
+
+// ---- waypoint marks ---------------------------------------------------------------------
+
+// Waypoints west of Greenwich and south of the equator have negative
+// coordinates: they are neither passed nor dropped, are copied out as they
+// lie and go into the request.
+TEST(RpWaypointMarks, NegativeCoordinatesAreNoMarks) {
+  ModuleState m;
+  const TmqMapPoint west = at(-266000000, 186000000);   // -73.9 degrees, 51.7 degrees
+  const TmqMapPoint south = at(545000000, -122000000);  // 151.4 degrees, -33.9 degrees
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&west, u"W"), 0);
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&south, u"S"), 0);
+  TmqPlanPoint out;
+  ASSERT_EQ(tmq_hc_rp_CopyWaypoint(0, &out), 0);
+  EXPECT_EQ(out.x, west.x);
+  EXPECT_EQ(out.y, west.y);
+  ASSERT_EQ(tmq_hc_rp_CopyWaypoint(1, &out), 0);
+  EXPECT_EQ(out.x, south.x);
+  EXPECT_EQ(out.y, south.y);
+  ASSERT_NE(tmq_hc_rp_GetWaypointPos(1, 1), nullptr);
+  const TmqMapPoint dest = at(1000, 1000);
+  tmq_hc_rp_SetDestination(&dest, nullptr);
+  tmq_hc_rp_BuildRequestPoints(&m.state);
+  ASSERT_EQ(m.state.request.points.size(), 3u);
+  EXPECT_EQ(m.state.request.points[0].x, west.x);
+  EXPECT_EQ(m.state.request.points[0].passed, 0);
+  EXPECT_EQ(m.state.request.points[1].y, south.y);
+}
+
+TEST(RpWaypointMarks, PassedAndDroppedWaypoints) {
+  ModuleState m;
+  const TmqMapPoint w0 = at(5, 7), w1 = at(9, 11), dest = at(20, 20);
+  tmq_hc_rp_AppendWaypoint(&w0, u"A");
+  tmq_hc_rp_AppendWaypoint(&w1, u"B");
+  tmq_hc_rp_SetDestination(&dest, nullptr);
+  m.state.waypoints[0].mark = kWaypointDropped;
+  m.state.waypoints[1].mark = kWaypointPassed;
+  TmqPlanPoint out;
+  ASSERT_EQ(tmq_hc_rp_CopyWaypoint(0, &out), 0);
+  EXPECT_EQ(out.x, 0);
+  EXPECT_EQ(out.y, 0);
+  ASSERT_EQ(tmq_hc_rp_CopyWaypoint(1, &out), 0);
+  EXPECT_EQ(out.x, 9);
+  tmq_hc_rp_BuildRequestPoints(&m.state);
+  ASSERT_EQ(m.state.request.points.size(), 2u);
+  EXPECT_EQ(m.state.request.points[0].x, 9);
+  EXPECT_EQ(m.state.request.points[0].passed, 1);
+  // A passed waypoint is hidden from the markers once passed ones are hidden.
+  m.state.flags |= kRpfHidePassed;
+  EXPECT_EQ(tmq_hc_rp_GetWaypointPos(1, 1), nullptr);
+  EXPECT_NE(tmq_hc_rp_GetWaypointPos(1, 0), nullptr);
+  EXPECT_EQ(tmq_hc_rp_GetWaypointPos(0, 0), nullptr);
+
+  // Saved around a simulated drive and put back exactly.
+  tmq_hc_rp_SyncWaypointFlags(1);
+  EXPECT_EQ(m.state.waypoints[0].mark, kWaypointAhead);
+  EXPECT_EQ(m.state.waypoints[1].mark, kWaypointAhead);
+  tmq_hc_rp_SyncWaypointFlags(2);
+  EXPECT_EQ(m.state.waypoints[0].mark, kWaypointDropped);
+  EXPECT_EQ(m.state.waypoints[1].mark, kWaypointPassed);
+  tmq_hc_rp_SyncWaypointFlags(3);
+  EXPECT_EQ(m.state.waypoints[0].mark, kWaypointAhead);
+}
+
+// The stored 48-byte form keeps the marks in the signs; reading converts back.
+TEST(RpWaypointMarks, StoredFormCarriesMarksInSigns) {
+  struct Case {
+    int32_t x, y;
+    uint8_t mark;
+    int32_t stored_x, stored_y;
+  };
+  const Case cases[] = {
+      {5, 7, kWaypointAhead, 5, 7},
+      {5, 7, kWaypointPassed, -5, 7},
+      {5, 7, kWaypointDropped, -5, -7},
+      // West of Greenwich and south of the equator: outside the map range,
+      // so that the signs still say the marks and the values come back whole.
+      {-5, 7, kWaypointAhead, -5 + 1300000000, 7},
+      {-5, -7, kWaypointAhead, -5 + 1300000000, -7},
+      {-5, -7, kWaypointPassed, -5 - 1300000000, -7 + 700000000},
+      {5, -7, kWaypointDropped, -5, -7 - 700000000},
+  };
+  for (const Case& c : cases) {
+    TmqPlanPoint p;
+    p.x = c.x, p.y = c.y, p.mark = c.mark;
+    uint8_t b[plan_point_form::kSize];
+    tmq_hc_rp_WritePlanPoint(b, p, true);
+    EXPECT_EQ(rd_i32(b + plan_point_form::kX), c.stored_x);
+    EXPECT_EQ(rd_i32(b + plan_point_form::kY), c.stored_y);
+    const TmqPlanPoint back = tmq_hc_rp_ReadPlanPoint(b, true);
+    EXPECT_EQ(back.x, c.x);
+    EXPECT_EQ(back.y, c.y);
+    EXPECT_EQ(back.mark, c.mark);
+  }
+}
+
+TEST(RpWaypointMarks, NamesOfLegEnds) {
+  ModuleState m;
+  const TmqMapPoint w = at(-5, 7), dest = at(20, 20);
+  tmq_hc_rp_AppendWaypoint(&w, u"...附近");
+  tmq_hc_rp_SetDestination(&dest, u"...附近");
+  m.state.waypoints[0].mark = kWaypointDropped;
+  m.state.store.valid = 1;
+  m.state.store.head.segmentCount = 2;
+  m.state.store.segments[0].endX = -5, m.state.store.segments[0].endY = 7;
+  m.state.store.segments[1].endX = 20, m.state.store.segments[1].endY = 20;
+  char16_t out[20];
+  EXPECT_EQ(tmq_hc_rp_FindSegmentWaypoint(&m.state, 0), 0);
+  EXPECT_EQ(std::u16string(tmq_hc_rp_GetWaypointName(0, out, sizeof out)), u"经由地");
+  EXPECT_EQ(std::u16string(tmq_hc_rp_GetWaypointName(1, out, sizeof out)), u"目的地");
+  tmq_hc_rp_SetStart(&dest, u"Here");
+  EXPECT_EQ(std::u16string(tmq_hc_rp_GetWaypointName(-1, out, sizeof out)), u"Here");
+}
+
+int g_host_calls = 0;
+int keep_bit0(int32_t, uint32_t* word) {
+  ++g_host_calls;
+  return word != nullptr ? 0 : 7;
+}
+
+TEST(RpWaypointMarks, CancelAndPassedLeg) {
+  ModuleState m;
+  m.state.store.valid = 1;
+  // No callback, no simulated drive: 2 and the route is dropped.
+  EXPECT_EQ(tmq_hc_rp_CancelRoute(), 2u);
+  EXPECT_EQ(m.state.store.valid, 0);
+
+  // A passed leg during a simulated drive: the host leaves bit 0 set, so the
+  // waypoint is marked passed and the host is called once.
+  const TmqMapPoint w = at(5, 7), dest = at(20, 20);
+  tmq_hc_rp_AppendWaypoint(&w, nullptr);
+  tmq_hc_rp_SetDestination(&dest, nullptr);
+  m.state.store.valid = 1;
+  m.state.store.head.segmentCount = 2;
+  m.state.store.segments[0].endX = 5, m.state.store.segments[0].endY = 7;
+  tmq_rp_SetSegLegState(m.state.store.segments[0], 1);
+  m.state.navMode = 2;
+  m.state.hostCallback = keep_bit0;
+  g_host_calls = 0;
+  tmq_hc_rp_OnWaypointPassed(1);
+  EXPECT_EQ(g_host_calls, 1);
+  EXPECT_EQ(m.state.waypoints[0].mark, kWaypointPassed);
+  EXPECT_EQ(m.state.waypoints[0].x, 5);
+}
+
+// ---- avoid items ---------------------------------------------------------------------------
+
+TEST(RpAvoidItems, RoomClearAndRoadIds) {
+  ModuleState m(20, 20, 74);
+  TmqHcRpState& s = m.state;
+  // Room for extra items: G - P - 14 - request items.
+  EXPECT_EQ(tmq_hc_rp_ExtraItemRoom(&s), 74 - 20 - 14);
+  s.request.avoidCount = 14;
+  EXPECT_EQ(tmq_hc_rp_ExtraItemRoom(&s), 26);
+  s.extraAvoidItems = 26;
+  EXPECT_EQ(tmq_hc_rp_AvoidLink(1234, 1, 0), kRpmFull);
+  const TmqRoadPair pair{1, 2};
+  EXPECT_EQ(tmq_hc_rp_AvoidRoads(&pair, 1, 0), kRpmFull);
+  // Online planning refuses single links.
+  s.flags |= kRpfOnline;
+  EXPECT_EQ(tmq_hc_rp_AvoidLink(1234, 1, 0), kRpmRefused);
+  s.flags &= ~kRpfOnline;
+  // Cell -1 clears the items and the mirrored count.
+  s.flags |= 14 | kRpfMirrorCount;
+  EXPECT_EQ(tmq_hc_rp_AvoidLink(-1, 0, 0), 0);
+  EXPECT_EQ(s.extraAvoidItems, 0);
+  EXPECT_EQ(s.request.avoidCount, 0);
+  EXPECT_EQ(s.flags & (kRpfAvoidCountMask | kRpfMirrorCount), 0u);
+
+  // Online, roads become road items from the last pair to the first; a road
+  // already among the request's items is not added again.
+  s.flags |= kRpfOnline;
+  s.request.avoidCount = 1;
+  tmq_hc_rp_MakeRoadItem({7, 70}, &s.request.items[0], 7);
+  const TmqRoadPair pairs[] = {{5, 50}, {7, 70}, {6, 60}};
+  EXPECT_EQ(tmq_hc_rp_AvoidRoads(pairs, 3, 1), 0);
+  EXPECT_EQ(s.extraAvoidItems, 2);
+  EXPECT_EQ(s.request.items[73].roadId, 60);
+  EXPECT_EQ(s.request.items[72].roadId, 50);
+  EXPECT_NE(s.flags & kRpfMirrorCount, 0u);
+  // Road ids: the count alone, then distinct pairs.
+  tmq_hc_rp_MakeRoadItem({7, 70}, &s.request.items[1], 7);
+  tmq_hc_rp_MakeRoadItem({8, 80}, &s.request.items[2], 7);
+  s.request.avoidCount = 3;
+  int32_t count = 0;
+  EXPECT_EQ(tmq_hc_rp_GetAvoidRoadIds(nullptr, &count), 0);
+  EXPECT_EQ(count, 3);
+  TmqRoadPair out[4];
+  count = 4;
+  EXPECT_EQ(tmq_hc_rp_GetAvoidRoadIds(out, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(out[1].roadId, 80);
+  count = 0;
+  EXPECT_EQ(tmq_hc_rp_GetAvoidRoadIds(out, &count), kRpmBadArgument);
+}
+
+TEST(RpAvoidItems, StoredFormRoundTrip) {
+  TmqAvoidItem link;
+  link.kind = kAvoidLink, link.filled = kAvoidFilled, link.penalty = 6;
+  link.cells[0] = 11, link.cells[1] = 22, link.cells[3] = -44;
+  link.links[1] = 7, link.links[2] = -3;
+  TmqAvoidItem point;
+  point.kind = kAvoidPoint, point.filled = kAvoidFilled, point.x = -100, point.y = 200;
+  std::copy_n(u"Pt", 3, point.name);
+  for (const TmqAvoidItem& item : {link, point}) {
+    uint8_t b[avoid_item_form::kSize];
+    tmq_hc_rp_WriteAvoidItem(b, item);
+    const TmqAvoidItem back = tmq_hc_rp_ReadAvoidItem(b, false);
+    uint8_t again[avoid_item_form::kSize];
+    tmq_hc_rp_WriteAvoidItem(again, back);
+    EXPECT_EQ(std::vector<uint8_t>(b, b + sizeof b), std::vector<uint8_t>(again, again + sizeof again));
+    EXPECT_EQ(back.kind, item.kind);
+  }
+}
+
+// ---- point checks -----------------------------------------------------------------------------
+
+// Points 1000 map units apart in latitude lie about 31 metres apart.
+TEST(RpPointChecks, DistanceCodes) {
+  constexpr int32_t kX = 410800000, kY = 80400000;
+  const int32_t far = 100000;  // about 3 km
+  struct Case {
+    const char* what;
+    std::vector<TmqMapPoint> waypoints;
+    std::vector<TmqMapPoint> avoid;
+    TmqMapPoint destination;
+    int32_t expected;
+  };
+  const TmqMapPoint start = at(kX, kY);
+  const TmqMapPoint dest = at(kX, kY + 4 * far);
+  const Case cases[] = {
+      {"start and destination close", {}, {}, at(kX, kY + 1000), 8},
+      {"waypoint close to start", {at(kX + 500, kY)}, {}, dest, 7},
+      {"two waypoints close", {at(kX, kY + far), at(kX + 800, kY + far)}, {}, dest, 67},
+      {"last waypoint close to destination", {at(kX, kY + far), at(kX, kY + 4 * far - 900)}, {}, dest, 69},
+      {"avoid point close to start", {}, {at(kX + 300, kY)}, dest, 9},
+      {"avoid point close to waypoint", {at(kX, kY + far)}, {at(kX, kY + far + 300)}, dest, 10},
+      {"avoid point close to destination", {}, {at(kX, kY + 4 * far - 100)}, dest, 11},
+  };
+  for (const Case& c : cases) {
+    ModuleState m;
+    tmq_hc_rp_SetStart(&start, u"s");
+    tmq_hc_rp_SetDestination(&c.destination, u"d");
+    for (const TmqMapPoint& w : c.waypoints) tmq_hc_rp_AppendWaypoint(&w, u"w");
+    for (const TmqMapPoint& a : c.avoid) tmq_hc_rp_AddAvoidPoint(&a, u"a");
+    EXPECT_EQ(tmq_hc_rp_CheckPointDistances(&m.state), c.expected) << c.what;
+  }
+  // 50 metres apart fail (not greater than 50); 51 pass.
+  ModuleState m;
+  tmq_hc_rp_SetStart(&start, u"s");
+  const TmqMapPoint d50 = at(kX, kY + 1613), d52 = at(kX, kY + 1680);
+  tmq_hc_rp_SetDestination(&d50, u"d");
+  ASSERT_EQ(tmq_hc_rp_CheckPointDistances(&m.state), 8);
+  EXPECT_LE(m.state.straightDistance, 50);
+  tmq_hc_rp_SetDestination(&d52, u"d");
+  EXPECT_EQ(tmq_hc_rp_CheckPointDistances(&m.state), 0);
+  EXPECT_GT(m.state.straightDistance, 50);
+  // A dropped waypoint takes no part; walking navigation skips the tests.
+  const TmqMapPoint near = at(kX + 100, kY);
+  tmq_hc_rp_AppendWaypoint(&near, u"w");
+  EXPECT_EQ(tmq_hc_rp_CheckPointDistances(&m.state), 7);
+  m.state.waypoints[0].mark = kWaypointDropped;
+  EXPECT_EQ(tmq_hc_rp_CheckPointDistances(&m.state), 0);
+  m.state.waypoints[0].mark = kWaypointAhead;
+  m.state.navMode = 1;
+  EXPECT_EQ(tmq_hc_rp_CheckPointDistances(&m.state), 0);
+}
+
+// A district lookup by latitude bands: north of the line one district with
+// data, south of it one without; far south none at all.
+int district_by_band(int32_t, int32_t y, TmqPointDistrict* out) {
+  if (y < 70000000) return 0;
+  *out = TmqPointDistrict{};
+  out->code = out->listCode = y >= 80000000 ? 852000 : 440300;
+  out->hasData = y >= 80000000 ? 1 : 0;
+  std::copy_n(u"Band", 5, out->name);
+  return 1;
+}
+
+TEST(RpPointChecks, DistrictCodes) {
+  struct Case {
+    int32_t start_y, dest_y;
+    int32_t expected;
+    uint8_t kind;
+  };
+  const Case cases[] = {
+      {81000000, 81100000, 0, 0},
+      {81000000, 75000000, 15, kPointKindDestination},
+      {75000000, 81100000, 15, kPointKindStart},
+      {81000000, 60000000, 19, kPointKindDestination},
+  };
+  for (const Case& c : cases) {
+    ModuleState m;
+    m.state.flags &= ~kRpfNoDistrictCheck;
+    m.state.districtAt = district_by_band;
+    const TmqMapPoint a = at(410000000, c.start_y), b = at(410000000, c.dest_y);
+    tmq_hc_rp_SetStart(&a, nullptr);
+    tmq_hc_rp_SetDestination(&b, nullptr);
+    std::vector<TmqPointDistrict> d;
+    EXPECT_EQ(tmq_hc_rp_CheckPointDistricts(&m.state, &d), c.expected) << c.start_y << " " << c.dest_y;
+    if (c.expected != 0) {
+      EXPECT_EQ(m.state.result.pointKind, c.kind);
+    }
+    if (c.expected == 15) {
+      EXPECT_EQ(std::u16string(m.state.result.districtName), u"Band");
+    }
+    if (c.expected == 0) {
+      EXPECT_EQ(d[0].code, 852000);
+    }
+  }
+}
+
+// The route's districts: a route crossing into districts without data gives
+// 74 and, with the collect option, lists each missing district once.
+TEST(RpPointChecks, RouteDistricts) {
+  ModuleState m;
+  m.state.districtAt = district_by_band;
+  TmqRouteStore& st = m.state.store;
+  st.valid = 1;
+  st.head.segmentCount = 1;
+  const int32_t ys[] = {81000000, 75000000, 75000001, 81000000};
+  for (int i = 0; i < 4; ++i) {
+    st.links[i].nodeX = 410000000;
+    st.links[i].nodeY = ys[i];
+    st.links[i].word2 = 2u << 19;  // level 2
+  }
+  tmq_rp_SetSegLinkCount(st.segments[0], 4);
+  st.linksUsed = 4;
+  m.state.flags |= kRpfCheckRoute;
+  EXPECT_EQ(tmq_hc_rp_CheckRouteDistricts(&m.state), kRpmDistrictsMissing);
+  EXPECT_EQ(m.state.flags & kRpfCheckRoute, 0u);
+  EXPECT_EQ(m.state.result.missingCount, 0);
+  m.state.options |= 1u << 29;
+  EXPECT_EQ(tmq_hc_rp_CheckRouteDistricts(&m.state), kRpmDistrictsMissing);
+  EXPECT_EQ(m.state.result.missingCount, 1);
+  EXPECT_EQ(m.state.districtCodes[0], 440300);
+  EXPECT_EQ(m.state.result.pointKind, kPointKindRouteLink);
+}
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+TEST(RpModuleState, StartUpCapacities) {
+  struct Case {
+    int16_t items;
+    int16_t expected;
+  };
+  for (const Case& c : {Case{0, 14}, Case{13, 14}, Case{15, 15}, Case{74, 74}}) {
+    ModuleState m(2, 1, c.items);
+    EXPECT_EQ(m.state.avoidItemCapacity, c.expected) << c.items;
+  }
+  TmqHcRpState s;
+  ASSERT_EQ(tmq_hc_rp_InitState(&s, nullptr), 0);
+  EXPECT_EQ(s.pointLimit, 3);
+  EXPECT_EQ(s.options & 0x3FF, 50u);
+  EXPECT_EQ((s.options >> 14) & 0xFFF, 300u);
+  EXPECT_EQ(s.selectedRoute, -1);
+  EXPECT_NE(s.stateFlags & 8, 0);
+  tmq_hc_rp_SetState(&s);
+  s.request.avoidCount = 31;
+  EXPECT_EQ(tmq_hc_rp_AvoidItemsFull(0), 0);
+  s.request.avoidCount = 32;
+  EXPECT_EQ(tmq_hc_rp_AvoidItemsFull(0), 1);
+  EXPECT_EQ(tmq_hc_rp_IsSingleType(0x80000000u), 1);
+  EXPECT_EQ(tmq_hc_rp_IsSingleType(3), 0);
+  EXPECT_EQ(tmq_hc_rp_IsSingleType(0), 0);
+  EXPECT_EQ(tmq_hc_rp_GetSchemeRoute(4), nullptr);
+  EXPECT_EQ(tmq_hc_rp_GetSchemeRoute(-1), nullptr);
+  tmq_hc_rp_SetState(nullptr);
+}
+
+}  // namespace

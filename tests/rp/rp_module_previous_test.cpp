@@ -1,0 +1,200 @@
+// The previous route: kept, compared with the new route by the box of the
+// part where they differ, and brought back.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "rp/module/route_sets.h"
+#include "rp_module_fixture.h"
+
+namespace {
+
+using rp_module_test::ModuleState;
+
+// A route through the given node positions, one link per node, cell 7 and
+// the link numbers given.
+void draw_route(TmqRouteStore* st, const std::vector<TmqMapPoint>& nodes, const std::vector<int16_t>& ids) {
+  st->valid = 1;
+  st->head.segmentCount = 1;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    TmqRouteLink& l = st->links[i];
+    l = TmqRouteLink{};
+    l.linkIndex = ids[i];
+    l.word1 = 100u << 5;
+    l.word2 = 120;  // 12 s
+    l.nodeX = nodes[i].x;
+    l.nodeY = nodes[i].y;
+    l.cellId = 7;
+  }
+  st->segments[0] = TmqRouteSegment{};
+  tmq_rp_SetSegLinkCount(st->segments[0], static_cast<int32_t>(nodes.size()));
+  st->linksUsed = static_cast<int16_t>(nodes.size());
+}
+
+// West of Greenwich and south of the equator every coordinate is negative:
+// the box still covers the differing links and is computed once.
+TEST(RpPreviousRoute, DifferenceBoxWithNegativeCoordinates) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  const int32_t x0 = -211000000, y0 = -122000000;  // about -58.6, -33.9 degrees
+  auto at = [&](int dx, int dy) { return TmqMapPoint{x0 + 1000 * dx, y0 + 1000 * dy}; };
+  draw_route(&s.store, {at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(4, 0)}, {1, 2, 3, 4, 5});
+  s.planType = 1;
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  // The new route leaves at link 2 and comes back at link 5.
+  draw_route(&s.store, {at(0, 0), at(1, 0), at(2, 5), at(3, 5), at(4, 0)}, {1, 2, 13, 14, 5});
+  s.store.links[2].word1 = 300u << 5;
+  int32_t dd = 0, dt = 0, attrs = -1;
+  TmqMapRect box{};
+  TmqMapPoint centre{};
+  ASSERT_EQ(tmq_hc_rp_CompareWithPrevious(&dd, &dt, &attrs, &box, &centre), 0);
+  EXPECT_EQ(dd, 200);
+  EXPECT_EQ(dt, 0);
+  EXPECT_EQ(attrs, 0);
+  EXPECT_LE(box.xmin, x0 + 2000);
+  EXPECT_GE(box.xmax, x0 + 3000);
+  EXPECT_LE(box.ymin, y0);
+  EXPECT_GE(box.ymax, y0 + 5000);
+  EXPECT_LT(box.xmax, 0);
+  EXPECT_LT(box.ymax, 0);
+  EXPECT_EQ(centre.x, (box.xmin + box.xmax) / 2);
+  // Computed once: a second comparison answers the same box without walking.
+  s.store.links[3].nodeY = y0 + 90000;
+  TmqMapRect again{};
+  TmqMapPoint centre2{};
+  ASSERT_EQ(tmq_hc_rp_CompareWithPrevious(nullptr, nullptr, nullptr, &again, &centre2), 0);
+  EXPECT_EQ(again.ymax, box.ymax);
+  EXPECT_EQ(centre2.y, centre.y);
+  tmq_hc_rp_ResetPrevious();
+}
+
+TEST(RpPreviousRoute, OnlyTheLastLinkDiffersGivesTheWholeRoute) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  draw_route(&s.store, {{1000, 1000}, {2000, 1000}, {3000, 1000}}, {1, 2, 3});
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  draw_route(&s.store, {{1000, 1000}, {2000, 1000}}, {1, 2});
+  TmqMapRect box{};
+  TmqMapPoint centre{};
+  ASSERT_EQ(tmq_hc_rp_CompareWithPrevious(nullptr, nullptr, nullptr, &box, &centre), 0);
+  EXPECT_EQ(box.xmin, 1000 - 125);
+  EXPECT_EQ(box.xmax, 2000 + 125);
+  tmq_hc_rp_ResetPrevious();
+}
+
+TEST(RpPreviousRoute, ShowAndRestore) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  EXPECT_EQ(tmq_hc_rp_SavePreviousRoute(), kPreviousNoRoute);
+  EXPECT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 0), kPreviousNothingSaved);
+  draw_route(&s.store, {{1000, 1000}, {2000, 1000}}, {1, 2});
+  const TmqMapPoint a{1000, 1000};
+  tmq_hc_rp_SetStart(&a, u"Old");
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  draw_route(&s.store, {{1000, 1000}, {5000, 1000}, {6000, 1000}}, {1, 8, 9});
+  const TmqMapPoint b{5000, 5000};
+  tmq_hc_rp_SetStart(&b, u"New");
+  ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 0), 0);
+  EXPECT_EQ(tmq_hc_rp_IsPreviousShown(), 1);
+  EXPECT_EQ(s.store.valid, 0);  // guidance has no route while both are shown
+  EXPECT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 0), kRpmNoChoice);
+  ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(0, 0), 0);
+  EXPECT_EQ(s.store.linksUsed, 3);
+  ASSERT_EQ(tmq_hc_rp_RestorePreviousRoute(), 0);
+  EXPECT_EQ(s.store.linksUsed, 2);
+  EXPECT_EQ(std::u16string(s.start.name), u"Old");
+  EXPECT_EQ(tmq_hc_rp_RestorePreviousRoute(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+struct Drawn {
+  int16_t index;
+  int32_t kind;
+  int32_t links;
+};
+std::vector<Drawn> g_drawn;
+int32_t record_draw(void*, int16_t index, const TmqRouteStore* route, int32_t kind) {
+  g_drawn.push_back({index, kind, route->linksUsed});
+  return 0;
+}
+
+// The comparison view draws both kept routes in the order asked for; a held
+// set draws its unselected routes first and the selected one over them.
+TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  tmq_hc_rp_SetHeldRouteDrawer(record_draw);
+  int window = 0;
+  draw_route(&s.store, {{1000, 1000}, {2000, 1000}}, {1, 2});
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  draw_route(&s.store, {{1000, 1000}, {5000, 1000}, {6000, 1000}}, {1, 8, 9});
+  ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 1), 0);
+  g_drawn.clear();
+  tmq_hc_rp_DrawHeldRoutes(3, nullptr);
+  EXPECT_TRUE(g_drawn.empty());
+  tmq_hc_rp_DrawHeldRoutes(3, &window);
+  ASSERT_EQ(g_drawn.size(), 2u);
+  EXPECT_EQ(g_drawn[0].kind, kDrawPrevious);
+  EXPECT_EQ(g_drawn[0].links, 2);
+  EXPECT_EQ(g_drawn[1].kind, kDrawCurrent);
+  EXPECT_EQ(g_drawn[1].links, 3);
+  ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(0, 0), 0);
+  tmq_hc_rp_ResetPrevious();
+
+  // A held set of three routes with the second selected.
+  for (int i = 0; i < 3; ++i) {
+    draw_route(&s.store, {{1000, 1000}, {2000 + 100 * i, 1000}}, {1, static_cast<int16_t>(20 + i)});
+    ASSERT_EQ(tmq_hc_rp_StoreScheme(&s, i, 1), 1);
+  }
+  s.result.routeCount = 3;
+  s.selectedRoute = 1;
+  s.heldPlanType = s.planType = 1;
+  g_drawn.clear();
+  tmq_hc_rp_DrawHeldRoutes(5, &window);
+  ASSERT_EQ(g_drawn.size(), 3u);
+  EXPECT_EQ(g_drawn[0].kind, kDrawOther);
+  EXPECT_EQ(g_drawn[1].kind, kDrawOther);
+  EXPECT_EQ(g_drawn[2].kind, kDrawSelected);
+  EXPECT_EQ(g_drawn[2].index, 5);
+  tmq_hc_rp_SetHeldRouteDrawer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor walks every link of every segment; the extent leaves out each
+// segment's last link; a link's distance is the sum of the links before it.
+TEST(RpRouteQueries, CursorExtentAndLinkDistance) {
+  ModuleState m;
+  TmqRouteStore& st = m.state.store;
+  draw_route(&st, {{1000, 1000}, {2000, 1500}, {3000, 900}, {4000, 800}}, {1, 2, 3, 4});
+  st.head.segmentCount = 2;
+  tmq_rp_SetSegLinkCount(st.segments[0], 2);
+  st.segments[1] = TmqRouteSegment{};
+  st.segments[1].firstLink = 2;
+  tmq_rp_SetSegLinkCount(st.segments[1], 2);
+  st.links[1].word2 = 4u << 19;
+  std::vector<int16_t> seen;
+  int16_t seg = -2, link = -2;
+  while (const TmqRouteLink* l = tmq_hc_rp_NextRouteLink(st, &seg, &link)) seen.push_back(l->linkIndex);
+  EXPECT_EQ(seen, (std::vector<int16_t>{1, 2, 3, 4}));
+  TmqMapRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  EXPECT_EQ(tmq_hc_rp_GetRouteExtent(st, &box), 0);  // links 1 and 3 count; both level 0
+  EXPECT_EQ(box.xmax, 3000);
+  TmqMapRect none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  TmqRouteStore empty;
+  EXPECT_EQ(tmq_hc_rp_GetRouteExtent(empty, &none), -1);
+  int32_t along = -1;
+  const TmqLinkRef third{3, 7};
+  EXPECT_EQ(tmq_hc_rp_GetLinkRouteDistance(&third, &along), 0);
+  EXPECT_EQ(along, 200);
+  const TmqLinkRef absent{9, 7};
+  EXPECT_EQ(tmq_hc_rp_GetLinkRouteDistance(&absent, &along), kRouteQueryNotFound);
+  EXPECT_EQ(tmq_hc_rp_GetLinkRouteDistance(nullptr, &along), kRpmBadArgument);
+}
+
+}  // namespace
