@@ -15,6 +15,7 @@
 #include "dal/data_path/cell_listing.h"
 #include "dal/data_path/unit_index.h"
 #include "dal/data_path/work_area_setup.h"
+#include "tile/draw/draw.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
@@ -149,6 +150,11 @@ int renderer_defaults(TmqContext* context) {
       r->scaleSteps3dCount = static_cast<int16_t>(g_style->scale3dCount);
     }
   }
+  // The map's windows are drawn by the 2-D map drawing: the renderer's view update
+  // draws a window through its drawWindow entry, with the record sizes of the
+  // drawing installed in the data engine.
+  if (r->style && tmq_tile_InitMapDrawing(r) == 0 && tmq_tile_InstallRecordSizeHook() == 0)
+    r->drawWindow = tmq_tile_DrawMapWindow;
   // The default data set's centre (the synthetic town) when the open set does not
   // tell its cells.
   int32_t x = kDefaultCentreX, y = kDefaultCentreY;
@@ -174,6 +180,7 @@ void renderer_release(void* record) {
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (s && s->renderer == r) tmq_hc_map_Detach();
   tmq_tile_CloseAllWindows(r);
+  tmq_tile_FreeMapDrawing(r);
   tmq_tile_FreeRenderer(r);
   r->~TmqTileRenderer();
   g_renderer = nullptr;
