@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file.h"
 #include "util/md5.h"
 #include "util/strings.h"
 
@@ -41,17 +42,6 @@ void data_digest(const uint8_t* output, const uint8_t* locate, uint8_t* out) {
   tmq_util_Md5Parts(parts, lengths, 2, out);
 }
 
-bool write_all(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool read_file(const std::string& path, std::vector<uint8_t>* out, bool* missing) {
   *missing = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -73,11 +63,6 @@ bool read_file(const std::string& path, std::vector<uint8_t>* out, bool* missing
   }
   ::close(fd);
   return true;
-}
-
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 }  // namespace
@@ -144,22 +129,14 @@ int tmq_hc_loc_SaveParamsFile(const std::string& path, const TmqLocParams& param
     }
   }
   const std::vector<uint8_t> bytes = tmq_hc_loc_EncodeParams(params, created, now);
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return kLocParamsOpenFailed;
-  const bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  // A synced temporary file renamed over the old one (the platform's safe replacement).
+  plat::SafeFile f;
+  if (!f.open(path.c_str())) return kLocParamsOpenFailed;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.stream()) != bytes.size()) {
+    f.abort();
     return kLocParamsWriteFailed;
   }
-  // The rename itself is durable once the folder is synced.
-  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return kLocParamsOk;
+  return f.commit() ? kLocParamsOk : kLocParamsWriteFailed;
 }
 
 int tmq_hc_loc_LoadParamsFile(const std::string& path, TmqLocParams* params) {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/file.h"
 #include "rp/module/stored_forms.h"
 #include "util/md5.h"
 #include "util/strings.h"
@@ -44,39 +46,16 @@ bool read_file(const std::string& path, std::vector<uint8_t>* out, bool* missing
   }
 }
 
-bool write_all(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-// Writes the bytes through a synced temporary file renamed over the old one.
+// Writes the bytes through the platform's safe replacement: a synced temporary
+// file renamed over the old one.
 int32_t write_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return kRpParamsNoFile;
-  const bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  plat::SafeFile f;
+  if (!f.open(path.c_str())) return kRpParamsNoFile;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.stream()) != bytes.size()) {
+    f.abort();
     return kRpmShortWrite;
   }
-  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return kRpmOk;
+  return f.commit() ? kRpmOk : kRpmShortWrite;
 }
 
 void put_entry(uint8_t* h, int at, int32_t count, int32_t room, uint32_t offset, uint32_t size, const uint8_t* used,

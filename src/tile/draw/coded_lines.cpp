@@ -50,13 +50,10 @@ int tmq_tile_DrawCodedLinePass(TmqTileRenderer* r, TmqTileView* v, int window) {
   const bool perspective = v->Kind() == kViewKindPerspective;
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell;
-    const int q = tmq_tile_OpenCellLayer(cells[i], layer, &cell);
-    if (q == kTmqDalRequested || q == kTmqDalServiceRefused) return q;
-    if (q != 0) continue;
-    if (cell.group_count < 1 || cell.group_count > kDrawMaxGroups) {
-      tmq_dal_free_cell(&cell);
-      continue;
-    }
+    int status = 0;
+    const int open = tmq_tile_OpenPassCell(cells[i], layer, &cell, &status);
+    if (open < 0) return status;
+    if (open == 0) continue;
     for (int g = 0; g < cell.group_count; ++g) {
       if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
       if (cell.group.word != kCodedLineClass || cell.group.type != lineKind) continue;

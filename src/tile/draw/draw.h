@@ -88,6 +88,10 @@ int tmq_tile_SkipAllButClass22(TmqTileFeatureQuery* query, TmqTileRenderer* rend
 // Opens the block of (cell, layer) through the data engine: 0, 216/218 data being
 // or not to be fetched, or another failure.
 int tmq_tile_OpenCellLayer(int32_t cellId, int layer, TmqDalCell* cell);
+// Opens a listed cell's layer for a feature pass: 1 with the cell open and a group
+// count the passes accept (the caller frees it), 0 when the pass skips the cell,
+// or -1 with *status the data engine's request status that ends the pass.
+int tmq_tile_OpenPassCell(int32_t cellId, int layer, TmqDalCell* cell, int* status);
 // Holds the renderer's polygon-fill work area for a pass: allocated when absent and
 // freed by the destructor of the holder that allocated it.
 struct TmqFillAreaHold {

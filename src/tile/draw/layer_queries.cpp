@@ -34,6 +34,20 @@ int tmq_tile_OpenCellLayer(int32_t cellId, int layer, TmqDalCell* cell) {
   return tmq_dal_query(&key, cell, nullptr, 1);
 }
 
+int tmq_tile_OpenPassCell(int32_t cellId, int layer, TmqDalCell* cell, int* status) {
+  const int q = tmq_tile_OpenCellLayer(cellId, layer, cell);
+  if (DataMissing(q)) {
+    *status = q;
+    return -1;
+  }
+  if (q != 0) return 0;
+  if (cell->group_count < 1 || cell->group_count > kDrawMaxGroups) {
+    tmq_dal_free_cell(cell);
+    return 0;
+  }
+  return 1;
+}
+
 TmqFillAreaHold::TmqFillAreaHold(TmqTileRenderer* r) : renderer(r) {
   if (r != nullptr && r->fillWorkArea == nullptr) {
     r->fillWorkArea = static_cast<TmqFillWorkArea*>(tmq_tile_Alloc(r, sizeof(TmqFillWorkArea)));

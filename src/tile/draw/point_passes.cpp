@@ -27,13 +27,10 @@ int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* r, TmqTileView* v, int window
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell;
-    const int q = tmq_tile_OpenCellLayer(cells[i], kPointLayer, &cell);
-    if (q == kTmqDalRequested || q == kTmqDalServiceRefused) return q;
-    if (q != 0) continue;
-    if (cell.group_count < 1 || cell.group_count > kDrawMaxGroups) {
-      tmq_dal_free_cell(&cell);
-      continue;
-    }
+    int status = 0;
+    const int open = tmq_tile_OpenPassCell(cells[i], kPointLayer, &cell, &status);
+    if (open < 0) return status;
+    if (open == 0) continue;
     for (int g = 0; g < cell.group_count; ++g) {
       if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
       const int32_t cls = cell.group.word;
@@ -103,13 +100,10 @@ int tmq_tile_DrawPointFeaturesClassic(TmqTileRenderer* r, TmqTileView* v, int wi
     if (cells[i] == previous) continue;
     previous = cells[i];
     TmqDalCell cell;
-    const int q = tmq_tile_OpenCellLayer(cells[i], kPoiLayer, &cell);
-    if (q == kTmqDalRequested || q == kTmqDalServiceRefused) return q;
-    if (q != 0) continue;
-    if (cell.group_count < 1 || cell.group_count > kDrawMaxGroups) {
-      tmq_dal_free_cell(&cell);
-      continue;
-    }
+    int status = 0;
+    const int open = tmq_tile_OpenPassCell(cells[i], kPoiLayer, &cell, &status);
+    if (open < 0) return status;
+    if (open == 0) continue;
     for (int g = 0; g < cell.group_count; ++g) {
       if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
       const int32_t cls = cell.group.word;
