@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -257,6 +258,22 @@ bool display_pump() {
           queued = true;
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        // One notch is a delta of 120 in the high word, positive away from the
+        // user; the position is the pointer's, in screen coordinates.
+        const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (notches == 0) break;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        HWND h = window_at(mx, my, &cx, &cy);
+        if (!h) h = GetFocus() ? GetFocus() : main_window();
+        if (h) {
+          const auto delta = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(notches * 120, -32768, 32767)));
+          PostMessage(h, WM_MOUSEWHEEL, static_cast<WPARAM>(delta) << 16, MAKELPARAM(mx, my));
+          queued = true;
+        }
+        break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const uint32_t vk = vk_from_sdl(e.key.keysym.sym);

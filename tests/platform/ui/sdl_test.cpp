@@ -95,6 +95,19 @@ TEST(SdlDisplay, MouseActsAsTouchAndKeysArriveAsVirtualKeys) {
       EXPECT_EQ(GET_Y_LPARAM(g_input[i].lParam), want[i].y) << i;
     }
   }
+  // The wheel: a notch away from the user is +120 in the high word, towards -120.
+  g_input.clear();
+  for (int y : {1, -2}) {
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.y = y;
+    w.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&w);
+  }
+  ASSERT_TRUE(ui_test::pump_until([] { return g_input.size() >= 2; }, 3000)) << g_input.size();
+  EXPECT_EQ(g_input[0].message, static_cast<UINT>(WM_MOUSEWHEEL));
+  EXPECT_EQ(static_cast<int16_t>(HIWORD(g_input[0].wParam)), 120);
+  EXPECT_EQ(static_cast<int16_t>(HIWORD(g_input[1].wParam)), -240);
   // Drawing and presenting work with the window open.
   HDC dc = GetDC(h);
   RECT r{0, 0, 320, 240};
