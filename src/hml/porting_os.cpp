@@ -172,7 +172,8 @@ int32_t tmq_port_PlaySoundMemory(const void* sound) {
   // bytes and the chunk size that follows "RIFF".
   const auto* riff = static_cast<const uint8_t*>(sound);
   if (std::memcmp(riff, "RIFF", 4) != 0) return 0;
-  const size_t size = size_t{8} + rd_u32(riff + 4);
+  constexpr int kRiffChunkSize = 4;  // 32-bit, after "RIFF"
+  const size_t size = size_t{8} + rd_u32(riff + kRiffChunkSize);
   return plat::play_sound(sound, size, plat::kSoundAsync) ? 1 : 0;
 }
 int32_t tmq_port_BlitBitmap16(const uint16_t* pixels, int32_t width, int32_t height) {

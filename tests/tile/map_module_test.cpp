@@ -3,6 +3,7 @@
 // rules, the junction zoom, the route overview, dragging, rotation, drawing into a
 // caller buffer (read back by ImageMagick when installed) and the mended faults.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -408,7 +409,9 @@ TEST_P(DrawToBufferTest, WritesABottomUpBmp) {
 
   if (std::system("command -v identify >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "ImageMagick is not installed";
-  const std::string path = ::testing::TempDir() + "map_frame_" + std::to_string(bits) + ".bmp";
+  // One file per case and process: the cases run in parallel processes.
+  const std::string path = ::testing::TempDir() + "map_frame_" + std::to_string(pixelType) + "_" +
+                           std::to_string(bits) + "_" + std::to_string(::getpid()) + ".bmp";
   {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(header.data()), 54);

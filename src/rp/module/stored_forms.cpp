@@ -74,14 +74,15 @@ TmqPlanPoint tmq_hc_rp_ReadPlanPoint(const uint8_t* in, bool marks) {
 void tmq_hc_rp_WriteRequestPoint(uint8_t* out, const TmqRequestPoint& p) {
   int32_t x = 0, y = 0;
   tmq_hc_rp_EncodeMarkedPoint(p.x, p.y, p.passed ? kWaypointPassed : kWaypointAhead, &x, &y);
-  wr_i32(out, x);
-  wr_i32(out + 4, y);
+  wr_i32(out + request_point_form::kX, x);
+  wr_i32(out + request_point_form::kY, y);
 }
 
 TmqRequestPoint tmq_hc_rp_ReadRequestPoint(const uint8_t* in) {
   TmqRequestPoint p;
   uint8_t mark = 0;
-  tmq_hc_rp_DecodeMarkedPoint(rd_i32(in), rd_i32(in + 4), &p.x, &p.y, &mark);
+  tmq_hc_rp_DecodeMarkedPoint(rd_i32(in + request_point_form::kX), rd_i32(in + request_point_form::kY), &p.x, &p.y,
+                              &mark);
   p.passed = mark != kWaypointAhead ? 1 : 0;
   return p;
 }

@@ -20,6 +20,12 @@ inline constexpr int kY = 4;
 inline constexpr int kName = 8;  // 20 UTF-16 characters
 }  // namespace plan_point_form
 
+// A point of a plan request: its map position, the passed mark in the signs.
+namespace request_point_form {
+inline constexpr int kX = 0;
+inline constexpr int kY = 4;
+}  // namespace request_point_form
+
 namespace avoid_item_form {
 inline constexpr int kSize = 68;
 inline constexpr int kKind = 0;

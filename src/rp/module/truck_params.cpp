@@ -27,8 +27,10 @@ TmqTruckParams tmq_hc_rp_DeriveTruckParams(const int16_t record[4], const uint8_
   t.size1 = size_of(record[0]);
   t.size2 = size_of(record[1]);
   t.weightA = tmq_hc_rp_TruckWeight(record[2]);
-  t.weightB = tmq_hc_rp_TruckWeight(rd_u16(params + 8));
-  t.weightC = tmq_hc_rp_TruckWeight(rd_u16(params + 6));
+  // The parameter record's two weight codes (16-bit).
+  constexpr int kWeightCodeB = 8, kWeightCodeC = 6;
+  t.weightB = tmq_hc_rp_TruckWeight(rd_u16(params + kWeightCodeB));
+  t.weightC = tmq_hc_rp_TruckWeight(rd_u16(params + kWeightCodeC));
   return t;
 }
 

@@ -5,6 +5,15 @@
 #include "tile/draw/draw.h"
 #include "util/byte_io.h"
 
+namespace {
+
+// The fields that give a variable-size record its size.
+constexpr int kKind4BodyBytes = 8;     // layer 1, kind 4: 16-bit bytes behind the 12-byte head
+constexpr int kKind21EntryCount = 4;   // layers 17/27, kind 21: 32-bit count of 12-byte entries after the first
+constexpr int kKind22EntryCount = 20;  // layers 17/27, kind 22: 16-bit count of 8-byte entries after the first three
+
+}  // namespace
+
 int32_t tmq_tile_RecordSizeHook(int32_t layer, int32_t kind, const uint8_t* record) {
   if (record == nullptr) return 0;
   const uint32_t w0 = rd_u32(record);
@@ -14,7 +23,7 @@ int32_t tmq_tile_RecordSizeHook(int32_t layer, int32_t kind, const uint8_t* reco
       return 0;
     case 1:
       if (kind == 3) return 8;
-      if (kind == 4) return rd_i16(record + 8) + 12;
+      if (kind == 4) return rd_i16(record + kKind4BodyBytes) + 12;
       return 0;
     case 2: return kind == 5 ? 24 : 0;
     case 3: return kind == 11 ? 40 : 0;
@@ -22,8 +31,8 @@ int32_t tmq_tile_RecordSizeHook(int32_t layer, int32_t kind, const uint8_t* reco
     case 17:
     case 27:
       if (kind == 20) return 32;
-      if (kind == 21) return (rd_i32(record + 4) + 1) * 12;
-      if (kind == 22) return (rd_u16(record + 20) + 3) * 8;
+      if (kind == 21) return (rd_i32(record + kKind21EntryCount) + 1) * 12;
+      if (kind == 22) return (rd_u16(record + kKind22EntryCount) + 3) * 8;
       return 0;
     case 21:
     case 30: return (kind == 14 || kind == 15) ? static_cast<int32_t>(((w0 & 0xFFFF) + 6) * 4) : 0;
