@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "dal/data_path/cell_fetch.h"
+#include "dal/road_network/link_layout.h"
 #include "tile/draw/draw.h"
 
 namespace {
@@ -21,7 +22,7 @@ class NearClipper {
     int32_t mx = 0, my = 0, h = v_->cameraDistance;
     if (kind_ == 0) {
       const uint8_t* p = static_cast<const uint8_t*>(points_) + 4 * static_cast<int64_t>(i);
-      tmq_dal_decode_point(cursor_, rd_u16(p), rd_u16(p + 2), &mx, &my);
+      tmq_dal_decode_point(cursor_, shape_point::x(p), shape_point::y(p), &mx, &my);
     } else {
       const int32_t* p = static_cast<const int32_t*>(points_) + (kind_ == 2 ? 3 : 2) * static_cast<int64_t>(i);
       mx = p[0], my = p[1];
