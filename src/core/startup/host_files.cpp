@@ -37,8 +37,10 @@ bool Refused(const char* path) {
 }  // namespace
 
 uint32_t tmq_sys_ConfigWord32(int offset) {
+  // Little-endian: the low half first, the high half in the next 16-bit word.
+  constexpr int kHighHalf = 2;
   return static_cast<uint32_t>(tmq_sys_ConfigWord16(offset)) |
-         (static_cast<uint32_t>(tmq_sys_ConfigWord16(offset + 2)) << 16);
+         (static_cast<uint32_t>(tmq_sys_ConfigWord16(offset + kHighHalf)) << 16);
 }
 
 void tmq_ui_SetIoErrorCheck(void (*check)()) { g_ioCheck = check; }

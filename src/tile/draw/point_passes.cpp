@@ -58,11 +58,8 @@ int tmq_tile_DrawMarkPass(TmqTileRenderer* r, TmqTileView* v, int window) {
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell;
-    if (tmq_tile_OpenCellLayer(cells[i], kMarkLayer, &cell) != 0) continue;
-    if (cell.group_count < 1 || cell.group_count > kDrawMaxGroups) {
-      tmq_dal_free_cell(&cell);
-      continue;
-    }
+    int status = 0;  // marks go without cells whose data is missing
+    if (tmq_tile_OpenPassCell(cells[i], kMarkLayer, &cell, &status) <= 0) continue;
     for (int g = 0; g < cell.group_count; ++g) {
       if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
       if (cell.group.type == 12) {
