@@ -8,6 +8,7 @@
 
 #include "tile/style/style_lookup.h"
 #include "tile/style/style_tables.h"
+#include "tile/render/route_style.h"
 #include "tile/view/pens.h"
 #include "tile/view/view.h"
 #include "util/geometry.h"
@@ -267,3 +268,50 @@ TEST_F(PenTest, ScreenPanels) {
 }
 
 }  // namespace
+
+// The route pen: kinds 4 and 5 take the class's rule of the view's group, kind 1 the
+// default group's; the perspective width with a one-pixel outline each side in tilted
+// views; the pen left alone when the rule names no style.
+TEST_F(PenTest, RoutePenFromTheRouteClassRule) {
+  auto style = std::make_unique<TmqStyleTables>();
+  style->newFormat = true;
+  style->scale2dCount = 1;
+  style->scales2d[0] = 5000;
+  style->lineStyles[1] = TmqLineStyle{11, 7, 20, 0};  // fill: colour 11, width 7, pattern kind 20
+  style->lineStyles[2] = TmqLineStyle{12, 11, -1, 0};
+  style->lineStyles[3] = TmqLineStyle{13, 5, 1, 0};
+  style->rules[0] = TmqDrawRule{9001, 0, 3, -1, 0, 0};       // default group
+  style->rules[1] = TmqDrawRule{9000, 5000, 1, 2, 9, 0};     // the step's group: outline 2, perspective width 9
+  style->rules[2] = TmqDrawRule{9005, 5000, 700, -1, 0, 0};  // names no style
+  style->ruleCount = 3;
+  r_->style = style.get();
+  TmqTileView view;
+  view.screenRect = {0, 0, 799, 479};
+  view.ruleRow16 = 1;
+  view.scaleStep = 0;
+  const TmqMapWindow& w = r_->windows[0];
+
+  ASSERT_EQ(tmq_tile_GetRouteStyle(r_.get(), &view, 4, 9000, 0), 0);
+  EXPECT_EQ(w.penFillIndex, 11);
+  EXPECT_EQ(w.penBorderIndex, 12);
+  EXPECT_EQ(w.penWidth, 7);
+  EXPECT_EQ(w.penBorderWidth, 2);  // outline width 11 around a 7-pixel line
+  EXPECT_EQ(w.penKind, 20);
+
+  view.flags = kViewKindPerspective << kViewKindShift;
+  ASSERT_EQ(tmq_tile_GetRouteStyle(r_.get(), &view, 5, 9000, 0), 0);
+  EXPECT_EQ(w.penWidth, 9);
+  EXPECT_EQ(w.penBorderWidth, 1);
+
+  // Kind 1 searches the default group; a class without a rule there takes its first.
+  ASSERT_EQ(tmq_tile_GetRouteStyle(r_.get(), &view, 0, 9000, 0), 0);
+  EXPECT_EQ(w.penFillIndex, 13);
+  EXPECT_EQ(w.penBorderIndex, -1);
+  EXPECT_EQ(w.penKind, 1);
+
+  ASSERT_EQ(tmq_tile_GetRouteStyle(r_.get(), &view, 4, 9005, 0), 0);
+  EXPECT_EQ(w.penFillIndex, 13);  // unchanged
+
+  style->ruleCount = 0;
+  EXPECT_EQ(tmq_tile_GetRouteStyle(r_.get(), &view, 4, 9000, 0), -1);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tile/render/render.h"
+#include "tile/style/style_tables.h"
 #include "tile/view/view.h"
 
 namespace {
@@ -358,3 +359,25 @@ TEST_F(RenderViewTest, ComposeCopiesTheShownPartIntoAScreenWindow) {
 }
 
 }  // namespace
+
+// The label band of a screen point comes from the style's bands by the point's row,
+// and only in a perspective view.
+TEST_F(RenderViewTest, LabelBandAtAPointOfAPerspectiveWindow) {
+  auto style = std::make_unique<TmqStyleTables>();
+  style->labelBandCount = 2;
+  style->labelBands[0] = TmqLabelBand{5, 200};
+  style->labelBands[1] = TmqLabelBand{7, 400};
+  TmqStyleTables* saved = r_->style;
+  r_->style = style.get();
+  TmqTileViewRequest q = Request(10000, 0, 0, 0);
+  ASSERT_EQ(tmq_tile_SetWindowView(r_.get(), &q, main_), 0);
+  EXPECT_EQ(tmq_tile_GetLabelBandAt(r_.get(), 400, 100, main_), -1);  // flat view
+  q = Request(10000, 0, 1, 40);
+  ASSERT_EQ(tmq_tile_SetWindowView(r_.get(), &q, main_), 0);
+  EXPECT_EQ(tmq_tile_GetLabelBandAt(r_.get(), 400, 100, main_), 5);
+  EXPECT_EQ(tmq_tile_GetLabelBandAt(r_.get(), 400, 300, main_), 7);
+  EXPECT_EQ(tmq_tile_GetLabelBandAt(r_.get(), 400, 470, main_), 7);  // below every threshold: the last band
+  EXPECT_EQ(tmq_tile_GetLabelBandAt(r_.get(), 400, 100, 14), -8);
+  EXPECT_EQ(tmq_tile_GetLabelBandAt(nullptr, 400, 100, main_), -2);
+  r_->style = saved;
+}

@@ -12,6 +12,7 @@
 #include "tile/render/frame_context.h"
 #include "tile/render/renderer_setup.h"
 #include "tile/render/windows.h"
+#include "tile/style/style_lookup.h"
 #include "tile/view/view.h"
 #include "util/geometry.h"
 
@@ -453,6 +454,15 @@ int tmq_tile_GetUnitsPerPixel(TmqTileRenderer* r, int window, int32_t* outX, int
   *outX = v->unitsPerPixelX;
   *outY = v->unitsPerPixelY;
   return kRenderOk;
+}
+
+int tmq_tile_GetLabelBandAt(const TmqTileRenderer* r, int32_t x, int32_t y, int window) {
+  (void)x;  // the band depends on the screen row only
+  if (r == nullptr) return kRenderNotReady;
+  if (!MapWindow(r, window)) return kRenderBadIndex;
+  const TmqTileView* v = r->windows[window].view;
+  if (v->Kind() != kViewKindPerspective) return kRenderFailed;
+  return tmq_tile_SelectLabelBand(r->style, y);
 }
 
 int32_t tmq_tile_ScaleToPixels(const TmqTileRenderer* r, int32_t points) {

@@ -52,6 +52,10 @@ int tmq_tile_MapToScreenForView(TmqTileRenderer* renderer, const TmqTileViewRequ
                                 int32_t* outColumn, int32_t* outRow);
 int tmq_tile_GetUnitsPerPixel(TmqTileRenderer* renderer, int window, int32_t* outX, int32_t* outY);
 
+// Label size band of screen point (x, y) in a window with a perspective view; -1
+// when the view is not perspective, -8 for a bad window, -2 without renderer.
+int tmq_tile_GetLabelBandAt(const TmqTileRenderer* renderer, int32_t x, int32_t y, int window);
+
 // round(points * vertical DPI / 72); -1 without renderer or DPI.
 int32_t tmq_tile_ScaleToPixels(const TmqTileRenderer* renderer, int32_t points);
 float tmq_tile_ScaleToPixelsF(const TmqTileRenderer* renderer, int32_t points);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "dal/data_path/work_area_setup.h"
+
 namespace {
 
 inline constexpr uint32_t kColourNone = 0xFFFFFFFFu;
@@ -394,4 +396,19 @@ void tmq_tile_ClearPointMarks(TmqStyleTables* t) {
   if (t == nullptr) return;
   std::fill(std::begin(t->pointMarks), std::end(t->pointMarks), TmqPointMark{});
   t->pointMarkCount = 0;
+}
+
+void tmq_tile_ClearCollisionLists(TmqStyleTables* t) {
+  if (t == nullptr) return;
+  for (int list = 0; list < kStyleCollisionListCount; ++list) {
+    std::fill(std::begin(t->collisionLists[list]), std::end(t->collisionLists[list]), TmqCollisionRect{});
+    t->collisionCounts[list] = 0;
+  }
+}
+
+int tmq_tile_CheckTextKind(const TmqStyleTables*, const void*) { return 1; }
+
+int tmq_tile_IsTextKindSpecial(const TmqStyleTables*, const void*) {
+  const int kind = tmq_dal_is_ready();
+  return (kind < 1 || kind > 7 || kind == 3 || kind == 6) ? 1 : 0;
 }

@@ -97,3 +97,9 @@ int tmq_tile_GetFontSize(const TmqStyleTables* t, int code);
 // overlaps a listed one.
 const TmqPointMark* tmq_tile_PlacePointMark(TmqStyleTables* t, int32_t x, int32_t y, int32_t value, int32_t size);
 void tmq_tile_ClearPointMarks(TmqStyleTables* t);
+void tmq_tile_ClearCollisionLists(TmqStyleTables* t);
+
+// Text kinds: the check always answers 1; a text is special when the data engine's
+// text kind code is outside 1..7 or is 3 or 6.
+int tmq_tile_CheckTextKind(const TmqStyleTables* t, const void* text);
+int tmq_tile_IsTextKindSpecial(const TmqStyleTables* t, const void* text);

@@ -25,6 +25,8 @@ inline constexpr int kStyleLabelRuleCapacity = 2048;
 inline constexpr int kStyleSymbolCapacity = 512;
 inline constexpr int kStyleLabelBandCapacity = 3;
 inline constexpr int kStylePointMarkCapacity = 200;
+inline constexpr int kStyleCollisionListCount = 3;
+inline constexpr int kStyleCollisionListCapacity = 2500;  // screen rectangles per list
 inline constexpr int kStylePictureRecordCapacity = 128;
 inline constexpr int kStyleIconCapacity = 256;
 
@@ -178,6 +180,14 @@ struct TmqLabelBand {
   uint16_t threshold = 0;  // screen row
 };
 
+// A screen rectangle a label occupies, kept in a collision list.
+struct TmqCollisionRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
 struct TmqPointMark {
   int32_t x = 0;
   int32_t y = 0;
@@ -242,6 +252,10 @@ struct TmqStyleTables {
   TmqLabelBand labelBands[kStyleLabelBandCapacity];
   uint16_t pointMarkCount = 0;
   TmqPointMark pointMarks[kStylePointMarkCapacity];
+  // The label placement's three collision lists; the first list's memory also
+  // holds the route drawing's route item records, counted by the first count.
+  uint16_t collisionCounts[kStyleCollisionListCount] = {};
+  TmqCollisionRect collisionLists[kStyleCollisionListCount][kStyleCollisionListCapacity];
 
   // State the loaders derive.
   bool newFormat = false;       // colours with alpha, text sizes in points
