@@ -52,6 +52,8 @@ int tmq_loc_Init(TmqLocState* s) {
   s->gps_accept_next = 100;
   s->limit_a = 120;
   s->limit_b = 60;
+  s->lock_limit_a = 350;
+  s->lock_limit_b = 500;
   s->reroute_far = 2400;
   s->reroute_near = 1600;
   s->max_turn_per_fix = 60;

@@ -266,6 +266,11 @@ struct TmqLocState {
   int32_t hold_seen_x, hold_seen_y;  // last position seen by the hold watch
   int16_t turn_window;
   int32_t road_bend;
+  // Resets and the manual road choice: the lock limits, the last choice's value and
+  // whether the per-fix step is to skip its next automatic reset.
+  int32_t lock_limit_a;
+  int16_t lock_limit_b;
+  uint16_t manual_lock, manual_lock_pending;
   // The questions to map matching; null until matching installs them.
   const TmqLocMatchSeam* seam;
 };

@@ -34,6 +34,15 @@ struct TmqLocMatchSeam {
   int (*match)(void* ctx, TmqLocState* s, const TmqGpsFix* fix) = nullptr;
   // Candidate links of the current fix, at most max; their count.
   int (*candidate_links)(void* ctx, int32_t* cells, int16_t* links, int max) = nullptr;
+  // The nearby-road list of the current position with the limits the state holds
+  // now (refetch: fetch the links afresh instead of the fix's candidates); the
+  // answer's count.
+  int (*nearby_roads)(void* ctx, TmqLocState* s, struct TmqLocNearbyRoads* answer, int refetch) = nullptr;
+  // Locks matching onto entry index of the nearby-road list: its point, cell and
+  // link become the matched road. 1, or 0 when the entry is not held.
+  int (*lock_nearby)(void* ctx, TmqLocState* s, int index, TmqMapPoint* point, int32_t* cell, int16_t* link) = nullptr;
+  // Clears the matcher's candidate tables and chosen record (a road-lock reset).
+  void (*clear_lock)(void* ctx, TmqLocState* s) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
