@@ -3,13 +3,14 @@
 
 #include <cmath>
 
+#include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
+#include "loc/match/match_driver.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
-#include "loc/match/match_driver.h"
 #include "loc/match/route_check.h"
 
 namespace {
@@ -79,6 +80,16 @@ int Candidates(void* ctx, int32_t* cells, int16_t* links, int max) {
   return n;
 }
 
+int Nearby(void* ctx, TmqLocState* s, TmqLocNearbyRoads* answer, int refetch) {
+  return tmq_loc_MatcherNearbyRoads(Self(ctx), s, answer, refetch);
+}
+
+int LockNearby(void* ctx, TmqLocState* s, int index, TmqMapPoint* point, int32_t* cell, int16_t* link) {
+  return tmq_loc_MatcherLockNearby(Self(ctx), s, index, point, cell, link);
+}
+
+void ClearLock(void* ctx, TmqLocState* s) { tmq_loc_MatcherClearLock(Self(ctx), s); }
+
 }  // namespace
 
 void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
@@ -90,4 +101,7 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.mark_route_passed = MarkPassed;
   m->seam.match = Match;
   m->seam.candidate_links = Candidates;
+  m->seam.nearby_roads = Nearby;
+  m->seam.lock_nearby = LockNearby;
+  m->seam.clear_lock = ClearLock;
 }
