@@ -54,6 +54,7 @@ int tmq_loc_Init(TmqLocState* s) {
   s->limit_b = 60;
   s->lock_limit_a = 350;
   s->lock_limit_b = 500;
+  s->drift_angle = 2.0;
   s->reroute_far = 2400;
   s->reroute_near = 1600;
   s->max_turn_per_fix = 60;

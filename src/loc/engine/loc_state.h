@@ -47,6 +47,8 @@ inline constexpr uint32_t kFixBit4 = 0x10;
 
 // Bits of TmqLocState::flags.
 inline constexpr uint32_t kLocFlagSensorsUsable = 1u << 0;
+// Bit 1: the limits of matching are capped at 60 (m and degrees).
+inline constexpr uint32_t kLocFlagCapLimits = 1u << 1;
 
 // The position and calibration snapshot kept in the location parameter file.
 struct TmqLocInfo {
@@ -271,6 +273,16 @@ struct TmqLocState {
   int32_t lock_limit_a;
   int16_t lock_limit_b;
   uint16_t manual_lock, manual_lock_pending;
+  // Per-fix matching thresholds: the dead-reckoning drift they follow, the last
+  // limit of the sensor branch, the abnormal road-lock state, the option word and the
+  // signal distance accumulator.
+  double lateral_drift;  // metres
+  double drift_angle;    // degrees, the systematic heading error of dead reckoning
+  int16_t last_sensor_limit;
+  uint8_t abnorm_lock_state;
+  uint16_t option_word;
+  int32_t signal_distance;  // metres
+  double step_distance;     // metres moved since the previous step
   // The questions to map matching; null until matching installs them.
   const TmqLocMatchSeam* seam;
 };

@@ -11,6 +11,7 @@
 #include "loc/engine/loc_state.h"
 #include "loc/engine/run_mode.h"
 #include "loc/engine/match_seam.h"
+#include "loc/engine/match_thresholds.h"
 #include "loc/module/loc_input.h"
 #include "loc/track/step_analysis.h"
 #include "loc/geometry/loc_geometry.h"
@@ -208,6 +209,7 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   // compass heading of the fitted GPS track. The fit runs in map units,
   // whose x unit is shorter on the ground than the y unit away from the equator, so
   // its direction is turned into a ground direction with each axis's own scale.
+  tmq_loc_SetMatchThresholds(s);
   if (tmq_loc_SeamMatch(s, fix) == 1) {
     tmq_loc_GetLocateOutput(s);
   } else {

@@ -41,6 +41,10 @@ struct TmqLocMatchSeam {
   // Locks matching onto entry index of the nearby-road list: its point, cell and
   // link become the matched road. 1, or 0 when the entry is not held.
   int (*lock_nearby)(void* ctx, TmqLocState* s, int index, TmqMapPoint* point, int32_t* cell, int16_t* link) = nullptr;
+  // The attribute word of a link; 0, or -1 when it cannot be read.
+  int (*link_attr)(void* ctx, int32_t cell, int16_t link, uint32_t* attr) = nullptr;
+  // 1 when a road of link kind 7 lies near the matched position, else 0.
+  int (*near_kind_seven)(void* ctx, const TmqLocState* s) = nullptr;
   // Clears the matcher's candidate tables and chosen record (a road-lock reset).
   void (*clear_lock)(void* ctx, TmqLocState* s) = nullptr;
 };
