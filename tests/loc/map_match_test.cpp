@@ -16,6 +16,7 @@
 #include "dal/road_network/route_service.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
+#include "loc/match/road_follow.h"
 #include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
 #include "loc/match/match.h"
@@ -1110,6 +1111,119 @@ TEST(MatchNearby, FilingKeepsOneEntryPerRoad) {
   for (int i = 0; i < 6; ++i) n = tmq_loc_FileNearbyRoad(list, n, entry(dist[i], static_cast<int16_t>(i), 1, names[i]));
   ASSERT_EQ(n, 5);
   for (int i = 0; i < n; ++i) EXPECT_LT(list[i].distance, 60);
+}
+
+// ---- road following without GPS ----
+
+struct RoadFollowing : ::testing::Test {
+  // Main Street in three links of 120 m, driven east, and a side street.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                            |
+                            e
+  )")};
+  match_drive::Matching m;
+  TmqLocState* s = m.state.get();
+  // Positioning locked on the first link at a, as the last good fix left it.
+  void OnFirstLink() {
+    const auto ab = net.link('a', 'b');
+    const mapc::MapPoint a = net.set.at('a');
+    tmq_loc_UpdateLatScale(s, a.x, a.y);
+    s->cur_x = a.x;
+    s->cur_y = a.y;
+    s->match_cell = ab.cell;
+    s->match_link = static_cast<int16_t>(ab.link);
+    s->match_dir = ab.direction == 0 ? 1 : 0;
+    s->match_segment = 0;
+  }
+  // Following as the start leaves it (the tunnel test aside: the compiled drawings
+  // carry no tunnel attribute).
+  void Following(int32_t speed) {
+    OnFirstLink();
+    s->road_follow_active = 1;
+    s->follow_route_index = 0;
+    s->follow_cell = s->match_cell;
+    s->follow_link_id = s->match_link;
+    s->follow_dir = s->match_dir;
+    s->follow_index = 0;
+    s->follow_speed = speed;
+  }
+};
+
+TEST_F(RoadFollowing, NeverStartsWithoutARouteOrATunnel) {
+  ASSERT_NE(net.engine, nullptr);
+  OnFirstLink();
+  s->gps_only_mode = 1;
+  EXPECT_EQ(tmq_loc_RoadFollowStart(m.matcher.get(), s), -1);  // no route
+  RouteStandIn route{net.link('a', 'b'), net.link('b', 'c'), net.link('c', 'd')};
+  EXPECT_EQ(tmq_loc_RoadFollowStart(m.matcher.get(), s), -1);  // no tunnel on the route
+  EXPECT_EQ(s->road_follow_active, 0);
+  EXPECT_EQ(tmq_loc_RouteTunnelAhead(m.matcher.get(), s, 0, 1000), -1);
+  s->run_mode_byte = 1;
+  EXPECT_EQ(tmq_loc_RoadFollowStart(m.matcher.get(), s), -1);  // guidance runs the position
+}
+
+// One second of travel per fix in ground metres, onto the next route link, and an
+// end at the route's end point.
+TEST_F(RoadFollowing, AdvancesAlongTheRouteToItsEnd) {
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+  RouteStandIn route{ab, bc, cd};
+  Following(30);
+  const mapc::MapPoint a = net.set.at('a'), d = net.set.at('d');
+  ASSERT_EQ(tmq_loc_RoadFollowAdvance(m.matcher.get(), s), 0);
+  EXPECT_NEAR(match_drive::GroundMetres({a.x, a.y}, {s->cur_x, s->cur_y}), 30.0, 0.5);
+  EXPECT_EQ(s->match_link, ab.link);
+  EXPECT_EQ(s->match_kind, kMatchKindRoute);
+  EXPECT_EQ(s->match_seg_value, 3);
+  EXPECT_EQ(s->heading, 0);  // east
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(tmq_loc_RoadFollowAdvance(m.matcher.get(), s), 0);
+  EXPECT_NEAR(match_drive::GroundMetres({a.x, a.y}, {s->cur_x, s->cur_y}), 150.0, 1.0);
+  EXPECT_EQ(s->match_link, bc.link);
+  EXPECT_EQ(m.matcher->candidates[kLocCandidateMax].cell_id, bc.cell);
+  int r = 0;
+  for (int i = 0; i < 20 && r == 0; ++i) r = tmq_loc_RoadFollowAdvance(m.matcher.get(), s);
+  EXPECT_EQ(r, -1);
+  EXPECT_NEAR(s->cur_x, d.x, 2);  // the compiled end point of the last link
+  EXPECT_NEAR(s->cur_y, d.y, 2);
+}
+
+// Beyond the last tunnel link following goes on for five more fixes at no more
+// than 20 m/s, and ends at the sixth.
+TEST_F(RoadFollowing, AfterTheTunnelFiveMoreFixes) {
+  ASSERT_NE(net.engine, nullptr);
+  RouteStandIn route{net.link('a', 'b'), net.link('b', 'c'), net.link('c', 'd')};
+  Following(30);
+  s->after_tunnel_count = 6;
+  const TmqMapPoint start{s->cur_x, s->cur_y};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(tmq_loc_RoadFollowAdvance(m.matcher.get(), s), 0) << i;
+  EXPECT_NEAR(match_drive::GroundMetres(start, {s->cur_x, s->cur_y}), 100.0, 1.0);
+  EXPECT_EQ(tmq_loc_RoadFollowAdvance(m.matcher.get(), s), -1);
+}
+
+// A weak fix after moving, in GPS-only mode, tries to start; without a tunnel the
+// attempt ends following; a good fix clears the ended mark.
+TEST_F(RoadFollowing, WeakAndGoodFixes) {
+  ASSERT_NE(net.engine, nullptr);
+  RouteStandIn route{net.link('a', 'b'), net.link('b', 'c'), net.link('c', 'd')};
+  OnFirstLink();
+  s->gps_only_mode = 1;
+  s->road_follow_ended = 1;  // an earlier following ended
+  TmqGpsFix weak{};
+  weak.satellites = 2;
+  tmq_loc_RoadFollowCheck(m.matcher.get(), s, &weak);
+  EXPECT_EQ(s->road_follow_active, 0);
+  EXPECT_EQ(s->weak_fix_count, 0);  // spent on the start attempt
+  TmqGpsFix good{};
+  good.satellites = 8;
+  s->gps_ready = 1;
+  tmq_loc_RoadFollowCheck(m.matcher.get(), s, &good);
+  EXPECT_EQ(s->road_follow_ended, 0);
+  // With the speed taken from the fix: 72 km/h is 20 m/s.
+  s->speed_from_fix = 1;
+  good.speed = static_cast<int32_t>(72.0 / 0.0005144444444444444 + 0.5);
+  tmq_loc_RoadFollowCheck(m.matcher.get(), s, &good);
+  EXPECT_EQ(s->follow_speed, 20);
 }
 
 }  // namespace

@@ -178,6 +178,16 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   s->sum_time = s->fix_time;
   s->sum_speed = fix->speed;
   s->sum_course = fix->course;
+  // A unit without sensors bridges a GPS gap near a tunnel by following the route.
+  if (s->gps_only_mode) {
+    tmq_loc_SeamRoadFollowCheck(s, fix);
+    if (s->road_follow_active && tmq_loc_SeamRoadFollowAdvance(s) == 0) {
+      s->road_follow_result = 4;
+      tmq_loc_GetLocateOutput(s);
+      return kLocStepFollowed;
+    }
+  }
+  tmq_loc_RoadFollowStop(s);
   s->prev_ref_x = s->ref_x;
   s->prev_ref_y = s->ref_y;
   s->prev_ref_time = s->ref_time;

@@ -45,6 +45,10 @@ struct TmqLocMatchSeam {
   int (*link_attr)(void* ctx, int32_t cell, int16_t link, uint32_t* attr) = nullptr;
   // 1 when a road of link kind 7 lies near the matched position, else 0.
   int (*near_kind_seven)(void* ctx, const TmqLocState* s) = nullptr;
+  // Road following in GPS-only mode: examines a fix (starting or stopping the
+  // following), and moves the followed position one fix ahead (0 published, -1 ended).
+  void (*road_follow_check)(void* ctx, TmqLocState* s, const TmqGpsFix* fix) = nullptr;
+  int (*road_follow_advance)(void* ctx, TmqLocState* s) = nullptr;
   // Clears the matcher's candidate tables and chosen record (a road-lock reset).
   void (*clear_lock)(void* ctx, TmqLocState* s) = nullptr;
 };
@@ -57,4 +61,6 @@ int tmq_loc_SeamRouteAreaOrder(const TmqLocState* s, int16_t link, int32_t cell)
 void tmq_loc_SeamMarkRoutePassed(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction);
 int tmq_loc_SeamLinkSide(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction);
 int tmq_loc_SeamMatch(TmqLocState* s, const TmqGpsFix* fix);
+void tmq_loc_SeamRoadFollowCheck(TmqLocState* s, const TmqGpsFix* fix);
+int tmq_loc_SeamRoadFollowAdvance(TmqLocState* s);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);

@@ -7,6 +7,7 @@
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/match_driver.h"
+#include "loc/match/road_follow.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
@@ -90,6 +91,9 @@ int LockNearby(void* ctx, TmqLocState* s, int index, TmqMapPoint* point, int32_t
 
 void ClearLock(void* ctx, TmqLocState* s) { tmq_loc_MatcherClearLock(Self(ctx), s); }
 
+void FollowCheck(void* ctx, TmqLocState* s, const TmqGpsFix* fix) { tmq_loc_RoadFollowCheck(Self(ctx), s, fix); }
+int FollowAdvance(void* ctx, TmqLocState* s) { return tmq_loc_RoadFollowAdvance(Self(ctx), s); }
+
 int LinkAttr(void*, int32_t cell, int16_t link, uint32_t* attr) {
   return tmq_loc_ReadLinkAttr(cell, link, attr) == 0 ? 0 : -1;
 }
@@ -132,4 +136,6 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.clear_lock = ClearLock;
   m->seam.link_attr = LinkAttr;
   m->seam.near_kind_seven = NearKindSeven;
+  m->seam.road_follow_check = FollowCheck;
+  m->seam.road_follow_advance = FollowAdvance;
 }
