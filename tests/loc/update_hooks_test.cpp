@@ -259,10 +259,16 @@ TEST_F(UpdateHooks, HostRoadServiceAnswer) {
   L_->nearby.requestId = 4;
   tmq_hc_loc_OnNearbyRoads(0, nullptr, roads, sizeof(TmqHcNearbyRoad), 7, 5);
   EXPECT_EQ(L_->nearby.count, 0);
+  // Entries closer together than a road record would be read past the answer: refused.
+  tmq_hc_loc_OnNearbyRoads(0, nullptr, roads, 40, 7, 4);
+  EXPECT_EQ(L_->nearby.count, 0);
+  // A name without its terminator is cut at the record's end.
+  for (char16_t& ch : roads[0].name) ch = u'x';
   tmq_hc_loc_OnNearbyRoads(0, nullptr, roads, sizeof(TmqHcNearbyRoad), 7, 4);
   EXPECT_EQ(L_->nearby.count, 5);
   EXPECT_EQ(L_->nearby.roads[4].kind, 4);
   EXPECT_EQ(L_->nearby.roads[4].index, 4);
+  EXPECT_EQ(L_->nearby.roads[0].name[31], 0);
   EXPECT_FALSE(plat::event_is_signalled(L_->nearby.event));
   tmq_hc_loc_OnNearbyRoads(1, nullptr, nullptr, 0, 0, 4);
   EXPECT_TRUE(plat::event_is_signalled(L_->nearby.event));
