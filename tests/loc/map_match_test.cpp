@@ -16,10 +16,10 @@
 #include "dal/road_network/route_service.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
-#include "loc/match/road_follow.h"
 #include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
 #include "loc/match/match.h"
+#include "loc/match/road_follow.h"
 #include "loc/module/loc_input.h"
 #include "match_drive.h"
 

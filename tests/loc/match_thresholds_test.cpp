@@ -178,8 +178,8 @@ TEST_F(Thresholds, SignalDistanceAndMovement) {
   s->steps.marks[kMarkMatchFrom] = 1;
   s->steps.marks[kMarkMatchTo] = 3;
   for (int i = 1; i <= 4; ++i) s->steps.entries[i].pulses = 10;  // 2 m a step
-  EXPECT_EQ(tmq_loc_MovedSinceWindow(s.get()), 1);      // steps 2-4: 6 m
-  EXPECT_EQ(tmq_loc_MovedSinceLockWindow(s.get()), 0);  // step 4: 2 m
+  EXPECT_EQ(tmq_loc_MovedSinceWindow(s.get()), 1);               // steps 2-4: 6 m
+  EXPECT_EQ(tmq_loc_MovedSinceLockWindow(s.get()), 0);           // step 4: 2 m
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The per-fix location update's calls into route following, the voice prompts and
 // the user-data stores (through fakes installed as its hooks), the speed warning,
 // the nearby-road choice after a fired re-plan test, and the positioning resets.
+#include "loc/module/update_hooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "loc/engine/loc_state.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/nearby_choice.h"
-#include "loc/module/update_hooks.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 
@@ -37,8 +38,14 @@ TmqLocInput gps_input(int32_t x, int32_t y, int32_t utc, int32_t knots3600 = 360
   TmqLocInput in = {};
   in.satellites = 8;
   in.valid = 1;
-  in.time = {2026, 3, 6, 14, static_cast<uint16_t>(utc / 10000), static_cast<uint16_t>(utc / 100 % 100),
-             static_cast<uint16_t>(utc % 100), 0};
+  in.time = {2026,
+             3,
+             6,
+             14,
+             static_cast<uint16_t>(utc / 10000),
+             static_cast<uint16_t>(utc / 100 % 100),
+             static_cast<uint16_t>(utc % 100),
+             0};
   in.kind = kLocInputGps;
   std::memcpy(in.payload, &fix, sizeof fix);
   return in;
@@ -161,7 +168,7 @@ TEST_F(UpdateHooks, DrivingFixCallsInOrder) {
   EXPECT_LT(fake_.At("reminders"), release);
   EXPECT_FALSE(fake_.Called("off_track"));
   EXPECT_FALSE(fake_.Called("set_valid 0"));  // no track: the route stays visible
-  EXPECT_EQ(status & 0x1Eu, 0u);               // no re-plan fired
+  EXPECT_EQ(status & 0x1Eu, 0u);              // no re-plan fired
   fake_.calls.clear();
   Fix(next_++, &status);
   EXPECT_FALSE(fake_.Called("traffic"));  // only on the first accepted step
@@ -281,8 +288,7 @@ TEST_F(UpdateHooks, SimulatedDriveFollowsTheRoute) {
   const TmqLocOutput before = L_->matched.output;
   fake_.calls.clear();
   EXPECT_EQ(tmq_hc_loc_Update(nullptr), fake_.follow_result);
-  EXPECT_EQ(fake_.calls,
-            (std::vector<std::string>{"hold_voice", "follow 0,1", "reminders", "release_voice"}));
+  EXPECT_EQ(fake_.calls, (std::vector<std::string>{"hold_voice", "follow 0,1", "reminders", "release_voice"}));
   EXPECT_EQ(std::memcmp(&before, &L_->matched.output, sizeof before), 0);
 }
 
@@ -327,7 +333,7 @@ TEST_F(UpdateHooks, SpeedWarning) {
       {{120, 120, 125, 125, 126}, 126, 163},
       {{83, 83, 85, 85, 85}, 85, 162},
       {{100, 100, 121, 119, 126}, 126, 0},  // 1.5 times over, but not both above 120: no warning
-      {{70, 70, 79, 90, 90}, 90, 0},          // one of the two not above the limit
+      {{70, 70, 79, 90, 90}, 90, 0},        // one of the two not above the limit
   };
   for (const Case& c : cases) {
     L_->warned = false;
@@ -386,11 +392,7 @@ TEST(NearbyChoice, PairAndCode) {
   } cases[] = {
       {"kinds 0, 6 and 2", {road(0, 1, 0, u""), road(6, 1, 0, u""), road(2, 1, 0, u"")}, kNearbyParallelMain, 1, 2},
       {"two equal roads", {road(1, 1, 0, u"A"), road(1, 1, 0, u"A")}, kNearbyNoChoice, -1, -1},
-      {"unnamed side and named main swap",
-       {road(1, 1, 0, u""), road(6, 1, 0, u"Main")},
-       kNearbyParallelMain,
-       1,
-       0},
+      {"unnamed side and named main swap", {road(1, 1, 0, u""), road(6, 1, 0, u"Main")}, kNearbyParallelMain, 1, 0},
       {"flag 0 first, any differing second", {road(0, 0, 0, u"A"), road(0, 1, 0, u"B")}, kNearbyFlag0, 0, 1},
       {"level 3", {road(0, 1, 0, u"A"), road(0, 1, 3, u"B")}, kNearbyLevel3, 1, 0},
       {"one road", {road(6, 1, 0, u"A")}, kNearbyNoChoice, -1, -1},

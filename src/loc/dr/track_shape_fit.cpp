@@ -55,8 +55,7 @@ int32_t Direction(TmqMapPoint a, TmqMapPoint b) {
 
 }  // namespace
 
-int32_t tmq_loc_ResampleTrack(TmqMapPoint* points, int32_t* count, int32_t capacity, int32_t spacing,
-                              int16_t* vertex) {
+int32_t tmq_loc_ResampleTrack(TmqMapPoint* points, int32_t* count, int32_t capacity, int32_t spacing, int16_t* vertex) {
   FitWork& w = g_work;
   const int32_t n = *count;
   const int32_t limit = std::min(capacity, kLocFitResampleMax);
@@ -121,7 +120,8 @@ double tmq_loc_TrackShapeResidual(const TmqMapPoint* shape_window, const TmqMapP
   const auto mx = static_cast<int32_t>(sx / count), my = static_cast<int32_t>(sy / count);
   for (int32_t i = 0; i < count; ++i) w.aligned[i] = {track_window[i].x + mx, track_window[i].y + my};
   const int64_t ox = mx / scale.x, oy = my / scale.y;
-  if (offset_metres != nullptr) *offset_metres = static_cast<int32_t>(std::sqrt(static_cast<double>(ox * ox + oy * oy)));
+  if (offset_metres != nullptr)
+    *offset_metres = static_cast<int32_t>(std::sqrt(static_cast<double>(ox * ox + oy * oy)));
   double mean = 0;
   for (int32_t i = 0; i < count; ++i) {
     int64_t best = -1;

@@ -25,8 +25,7 @@ struct TmqLocFitScale {
 // that ends its segment. At most capacity (and 1024) points, so the array the
 // points come in is never written past its end; a line shorter than one spacing
 // gives none. Returns the new count (also written to *count).
-int32_t tmq_loc_ResampleTrack(TmqMapPoint* points, int32_t* count, int32_t capacity, int32_t spacing,
-                              int16_t* vertex);
+int32_t tmq_loc_ResampleTrack(TmqMapPoint* points, int32_t* count, int32_t capacity, int32_t spacing, int16_t* vertex);
 
 // The end of a shape window whose chord (squared, map units) matches the track's
 // within tolerance, nearest to the track's last index; the track's last index when

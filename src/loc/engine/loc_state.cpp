@@ -316,4 +316,3 @@ void tmq_loc_RoadFollowStop(TmqLocState* s) {
   s->after_tunnel_count = 0;
   s->good_fix_count = 0;
 }
-

@@ -9,12 +9,12 @@
 #include "loc/engine/fuse_step.h"
 #include "loc/engine/loc_output.h"
 #include "loc/engine/loc_state.h"
-#include "loc/engine/run_mode.h"
 #include "loc/engine/match_seam.h"
 #include "loc/engine/match_thresholds.h"
+#include "loc/engine/run_mode.h"
+#include "loc/geometry/loc_geometry.h"
 #include "loc/module/loc_input.h"
 #include "loc/track/step_analysis.h"
-#include "loc/geometry/loc_geometry.h"
 #include "util/geodesy.h"
 
 namespace {

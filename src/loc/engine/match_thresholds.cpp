@@ -27,9 +27,7 @@ constexpr int32_t kRunModeGuidance = 1;
 
 bool sensor_mode(const TmqLocState* s) { return s->pos_mode == 4 || s->pos_mode == 5; }
 
-int32_t drift_metres(const TmqLocState* s, int32_t k) {
-  return tmq_loc_RoundD(s->dist_total_a * 0.001 * k);
-}
+int32_t drift_metres(const TmqLocState* s, int32_t k) { return tmq_loc_RoundD(s->dist_total_a * 0.001 * k); }
 
 // Sum of the gyro turns of the newest n dead-reckoning steps.
 double newest_turns(const TmqLocState* s, int n) {
@@ -41,8 +39,7 @@ double newest_turns(const TmqLocState* s, int n) {
 
 int moved_since(const TmqLocState* s, int mark) {
   if (s->pos_mode == 1 || !(s->flags & kLocFlagSensorsUsable) || (s->option_word & 2) ||
-      (s->gps_ready != 0 && (s->flags & kLocFlagCapLimits)) || s->steps.stepCount <= 1 ||
-      !s->odo_ok || !s->gyro_ok) {
+      (s->gps_ready != 0 && (s->flags & kLocFlagCapLimits)) || s->steps.stepCount <= 1 || !s->odo_ok || !s->gyro_ok) {
     return 1;
   }
   const TmqLocStepHistory& h = s->steps;

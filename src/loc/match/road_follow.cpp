@@ -18,7 +18,7 @@ namespace {
 
 constexpr int16_t kGoodFixesToStop = 5;
 constexpr int16_t kFixesAfterTunnel = 6;
-constexpr int32_t kStartSpeed = 18;       // metres per second when no speed is known
+constexpr int32_t kStartSpeed = 18;        // metres per second when no speed is known
 constexpr int32_t kAfterTunnelSpeed = 20;  // metres per second at most after the tunnel
 constexpr double kMovingMph = 5.0;
 constexpr double kKnots3600ToKmh = 0.0005144444444444444;
@@ -114,8 +114,7 @@ int tmq_loc_RouteTunnelAhead(TmqLocMatcher*, const TmqLocState* s, int32_t index
   Shape shape;
   for (int32_t i = index; RouteAt(i, &l); ++i) {
     if (!shape.Read(l)) return -1;
-    if (tmq_loc_MetresBetween(cur, shape.Entry(l.dir), s->units_per_metre_x, s->units_per_metre_y) > metres)
-      return -1;
+    if (tmq_loc_MetresBetween(cur, shape.Entry(l.dir), s->units_per_metre_x, s->units_per_metre_y) > metres) return -1;
     if (IsTunnel(shape.info.attr)) return 0;
   }
   return -1;

@@ -6,12 +6,12 @@
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
-#include "loc/match/match_driver.h"
-#include "loc/match/road_follow.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
+#include "loc/match/match_driver.h"
+#include "loc/match/road_follow.h"
 #include "loc/match/route_check.h"
 
 namespace {

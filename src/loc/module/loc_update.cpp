@@ -6,8 +6,8 @@
 // a missing hook skips its step.
 #include <cstring>
 
-#include "core/context.h"
 #include "core/cloud_sync.h"
+#include "core/context.h"
 #include "core/core_block.h"
 #include "loc/engine/loc_log.h"
 #include "loc/engine/loc_state.h"
@@ -51,7 +51,8 @@ TmqLocUpdateHooks g_hooks;
 // current, and given back afterwards, each under the guidance lock.
 class RouteHidden {
  public:
-  explicit RouteHidden(bool hide) : hide_(hide && g_hooks.route_valid != nullptr && g_hooks.set_route_valid != nullptr) {
+  explicit RouteHidden(bool hide)
+      : hide_(hide && g_hooks.route_valid != nullptr && g_hooks.set_route_valid != nullptr) {
     if (!hide_) return;
     Guarded([this] {
       saved_ = g_hooks.route_valid(g_hooks.ctx);
@@ -83,7 +84,9 @@ void release_voice() {
   if (g_hooks.release_voice) g_hooks.release_voice(g_hooks.ctx);
 }
 int follow_route() { return g_hooks.follow_route ? g_hooks.follow_route(g_hooks.ctx, 1, 1) : 0; }
-bool voice_can_play(int32_t kind) { return g_hooks.voice_can_play && g_hooks.voice_can_play(g_hooks.ctx, kind, 1) != 0; }
+bool voice_can_play(int32_t kind) {
+  return g_hooks.voice_can_play && g_hooks.voice_can_play(g_hooks.ctx, kind, 1) != 0;
+}
 void voice_enqueue(int32_t kind, int32_t phrase) {
   if (g_hooks.voice_enqueue) g_hooks.voice_enqueue(g_hooks.ctx, kind, phrase);
 }
@@ -209,7 +212,8 @@ int tmq_hc_loc_Update(uint32_t* status) {
       tmq_hc_loc_CheckSpeedWarning(L, kSpeedFromFix);
     }
   } else if (flags & kLocFlagFollowRoute) {
-    const int32_t speed = gps_usable(L) ? static_cast<int32_t>(tmq_hc_loc_ComputeSpeed(L) * kKnotsToKmh) : kSpeedUnknown;
+    const int32_t speed =
+        gps_usable(L) ? static_cast<int32_t>(tmq_hc_loc_ComputeSpeed(L) * kKnotsToKmh) : kSpeedUnknown;
     const int c = tmq_hc_loc_PushSpeedHistory(L, speed, plat::tick_count());
     if (c == 1 && g_hooks.check_off_track) {
       TmqCore* core = tmq_hc_GetCore();

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/core_block.h"
 #include "core/context.h"
+#include "core/core_block.h"
 #include "core/routes/route_catalog.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/module/loc_module.h"

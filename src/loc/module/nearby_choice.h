@@ -15,8 +15,8 @@ struct TmqHcNearbyRoad {
   uint32_t road;    // passed back to the road service or positioning unchanged
   uint32_t second;  // ditto
   char16_t name[32];
-  uint8_t flag;   // 0: a road of its own choice class
-  uint8_t kind;   // 1 and 2, and 6, are the two sides of a parallel-road pair
+  uint8_t flag;  // 0: a road of its own choice class
+  uint8_t kind;  // 1 and 2, and 6, are the two sides of a parallel-road pair
   uint8_t third;
   uint8_t level;  // 3: a choice class of its own
   int16_t index;  // position in the list
