@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "dal/road_network/route_service.h"
+#include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
 #include "loc/match/match.h"
+#include "loc/match/road_follow.h"
 #include "loc/module/loc_input.h"
 #include "match_drive.h"
 
@@ -984,6 +986,245 @@ INSTANTIATE_TEST_SUITE_P(
                   drawn::Options{.metres_y = 8}},
         DriveCase{"DeadEndAndBack", kDeadEnd, "", "cbdbc", {kMatchStart, kMatchLocked, kMatchAtEnd}, 0.8, 1.0}),
     [](const ::testing::TestParamInfo<DriveCase>& i) { return std::string(i.param.name); });
+
+// ---- nearby roads and the manual road choice ----
+
+TEST(MatchNearby, ListsRoadsNearestFirstAndLocksOntoTheChosenOne) {
+  // Three named parallel roads 10 m apart and a far one; the vehicle drives on the
+  // middle road. The unnamed stub of kind "service" is a road of its own.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------------------------------b
+    c-------------------------------------d
+    e-------------------------------------f
+
+
+
+    g-------------------------------------h
+  )",
+                                  R"(
+    | nodes | name        |
+    | ab    | North Road  |
+    | cd    | Middle Road |
+    | ef    | South Road  |
+    | gh    | Far Road    |
+  )",
+                                  drawn::Options{.metres_y = 10})};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), cd = net.link('c', 'd'), ef = net.link('e', 'f'), gh = net.link('g', 'h');
+  Steering st;
+  st.Drive(P(net.set.at('c')), P(net.set.at('d')), 90);
+  TmqLocState* s = st.m.state.get();
+  ASSERT_EQ(s->match_link, cd.link);
+
+  // Without a match nothing is listed and the limits stay.
+  {
+    match_drive::Matching fresh;
+    TmqLocNearbyRoads none;
+    const int16_t accept = fresh.state->accept_distance_factor, angle = fresh.state->match_angle_limit;
+    EXPECT_EQ(tmq_loc_GetNearbyRoads(fresh.state.get(), &none, 1, 0, 0), 0);
+    EXPECT_EQ(fresh.state->accept_distance_factor, accept);
+    EXPECT_EQ(fresh.state->match_angle_limit, angle);
+  }
+
+  const int16_t accept = s->accept_distance_factor, angle = s->match_angle_limit;
+  TmqLocNearbyRoads answer;
+  const int n = tmq_loc_GetNearbyRoads(s, &answer, 1, 0, 0);
+  EXPECT_EQ(s->accept_distance_factor, accept);
+  EXPECT_EQ(s->match_angle_limit, angle);
+  ASSERT_EQ(n, 3);  // the far road lies beyond the 30 m acceptance of the query
+  EXPECT_EQ(answer.count, 3);
+  EXPECT_EQ(answer.roads[0].link, cd.link);  // the locked road first
+  EXPECT_EQ(std::u16string(answer.roads[0].name), u"Middle Road");
+  std::vector<int16_t> links;
+  for (int i = 0; i < n; ++i) {
+    links.push_back(answer.roads[i].link);
+    EXPECT_EQ(answer.roads[i].list_index, i);
+  }
+  EXPECT_NE(std::find(links.begin(), links.end(), ab.link), links.end());
+  EXPECT_NE(std::find(links.begin(), links.end(), ef.link), links.end());
+  EXPECT_EQ(std::find(links.begin(), links.end(), gh.link), links.end());
+
+  // A wider distance limit reaches the far road.
+  EXPECT_EQ(tmq_loc_GetNearbyRoads(s, &answer, 1, 60, 0), 4);
+
+  // The user picks the south road: positioning locks onto it at once.
+  tmq_loc_GetNearbyRoads(s, &answer, 1, 0, 0);
+  int south = -1;
+  for (int i = 0; i < answer.count; ++i)
+    if (answer.roads[i].link == ef.link && answer.roads[i].cell == ef.cell) south = i;
+  ASSERT_GE(south, 0);
+  TmqLocOutput matched = {};
+  EXPECT_EQ(tmq_loc_Reset(s, 1, &answer.roads[south], &matched), 1);
+  EXPECT_EQ(s->match_link, ef.link);
+  EXPECT_EQ(s->matching_state, kMatchLocked);
+  EXPECT_EQ(matched.linkId, ef.link);
+  EXPECT_EQ(matched.cellId, ef.cell);
+  EXPECT_EQ(s->manual_lock, 1);
+
+  // A list older than the last fix no longer locks anything.
+  tmq_loc_GetNearbyRoads(s, &answer, 1, 0, 0);
+  st.m.fix(st.Fix(P(net.set.at('d')), 90));
+  const int16_t now_on = s->match_link;
+  for (int i = 0; i < answer.count; ++i) {
+    if (answer.roads[i].link == now_on) continue;
+    tmq_loc_Reset(s, 1, &answer.roads[i], nullptr);
+    EXPECT_EQ(s->match_link, now_on);
+  }
+
+  // A road-lock reset drops the lock: matching starts again.
+  tmq_loc_ResetRoadLock(s, nullptr, 0);
+  EXPECT_EQ(s->matching_state, kMatchStart);
+  EXPECT_EQ(st.m.matcher->candidates[kLocCandidateMax].cell_id, 0);
+}
+
+TEST(MatchNearby, FilingKeepsOneEntryPerRoad) {
+  auto entry = [](double d, int16_t link, int16_t kind, const char16_t* name) {
+    TmqLocNearbyEntry e = {};
+    e.distance = d;
+    e.cell = 1;
+    e.link = link;
+    e.link_kind = kind;
+    for (int i = 0; name[i] != 0; ++i) e.name[i] = name[i];
+    return e;
+  };
+  TmqLocNearbyEntry list[kLocNearbyMax];
+  int32_t n = 0;
+  // Eight links of three named roads: three entries, each at its nearest link.
+  const TmqLocNearbyEntry links[] = {entry(30, 1, 1, u"A"), entry(20, 2, 1, u"A"), entry(50, 3, 1, u"B"),
+                                     entry(40, 4, 1, u"B"), entry(45, 5, 1, u"B"), entry(10, 6, 1, u"C"),
+                                     entry(15, 7, 1, u"C"), entry(12, 8, 1, u"C")};
+  for (const auto& e : links) n = tmq_loc_FileNearbyRoad(list, n, e);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(list[0].distance, 20);
+  EXPECT_EQ(list[1].distance, 40);
+  EXPECT_EQ(list[2].distance, 10);
+  // Two unnamed roads of the same kind count as one; the nearer is kept.
+  n = 0;
+  n = tmq_loc_FileNearbyRoad(list, n, entry(9, 1, 2, u""));
+  n = tmq_loc_FileNearbyRoad(list, n, entry(4, 2, 2, u""));
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(list[0].link, 2);
+  // Six distinct roads: the farthest stays out.
+  n = 0;
+  const char16_t* names[] = {u"A", u"B", u"C", u"D", u"E", u"F"};
+  const double dist[] = {60, 10, 20, 30, 40, 5};
+  for (int i = 0; i < 6; ++i) n = tmq_loc_FileNearbyRoad(list, n, entry(dist[i], static_cast<int16_t>(i), 1, names[i]));
+  ASSERT_EQ(n, 5);
+  for (int i = 0; i < n; ++i) EXPECT_LT(list[i].distance, 60);
+}
+
+// ---- road following without GPS ----
+
+struct RoadFollowing : ::testing::Test {
+  // Main Street in three links of 120 m, driven east, and a side street.
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                            |
+                            e
+  )")};
+  match_drive::Matching m;
+  TmqLocState* s = m.state.get();
+  // Positioning locked on the first link at a, as the last good fix left it.
+  void OnFirstLink() {
+    const auto ab = net.link('a', 'b');
+    const mapc::MapPoint a = net.set.at('a');
+    tmq_loc_UpdateLatScale(s, a.x, a.y);
+    s->cur_x = a.x;
+    s->cur_y = a.y;
+    s->match_cell = ab.cell;
+    s->match_link = static_cast<int16_t>(ab.link);
+    s->match_dir = ab.direction == 0 ? 1 : 0;
+    s->match_segment = 0;
+  }
+  // Following as the start leaves it (the tunnel test aside: the compiled drawings
+  // carry no tunnel attribute).
+  void Following(int32_t speed) {
+    OnFirstLink();
+    s->road_follow_active = 1;
+    s->follow_route_index = 0;
+    s->follow_cell = s->match_cell;
+    s->follow_link_id = s->match_link;
+    s->follow_dir = s->match_dir;
+    s->follow_index = 0;
+    s->follow_speed = speed;
+  }
+};
+
+TEST_F(RoadFollowing, NeverStartsWithoutARouteOrATunnel) {
+  ASSERT_NE(net.engine, nullptr);
+  OnFirstLink();
+  s->gps_only_mode = 1;
+  EXPECT_EQ(tmq_loc_RoadFollowStart(m.matcher.get(), s), -1);  // no route
+  RouteStandIn route{net.link('a', 'b'), net.link('b', 'c'), net.link('c', 'd')};
+  EXPECT_EQ(tmq_loc_RoadFollowStart(m.matcher.get(), s), -1);  // no tunnel on the route
+  EXPECT_EQ(s->road_follow_active, 0);
+  EXPECT_EQ(tmq_loc_RouteTunnelAhead(m.matcher.get(), s, 0, 1000), -1);
+  s->run_mode_byte = 1;
+  EXPECT_EQ(tmq_loc_RoadFollowStart(m.matcher.get(), s), -1);  // guidance runs the position
+}
+
+// One second of travel per fix in ground metres, onto the next route link, and an
+// end at the route's end point.
+TEST_F(RoadFollowing, AdvancesAlongTheRouteToItsEnd) {
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+  RouteStandIn route{ab, bc, cd};
+  Following(30);
+  const mapc::MapPoint a = net.set.at('a'), d = net.set.at('d');
+  ASSERT_EQ(tmq_loc_RoadFollowAdvance(m.matcher.get(), s), 0);
+  EXPECT_NEAR(match_drive::GroundMetres({a.x, a.y}, {s->cur_x, s->cur_y}), 30.0, 0.5);
+  EXPECT_EQ(s->match_link, ab.link);
+  EXPECT_EQ(s->match_kind, kMatchKindRoute);
+  EXPECT_EQ(s->match_seg_value, 3);
+  EXPECT_EQ(s->heading, 0);  // east
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(tmq_loc_RoadFollowAdvance(m.matcher.get(), s), 0);
+  EXPECT_NEAR(match_drive::GroundMetres({a.x, a.y}, {s->cur_x, s->cur_y}), 150.0, 1.0);
+  EXPECT_EQ(s->match_link, bc.link);
+  EXPECT_EQ(m.matcher->candidates[kLocCandidateMax].cell_id, bc.cell);
+  int r = 0;
+  for (int i = 0; i < 20 && r == 0; ++i) r = tmq_loc_RoadFollowAdvance(m.matcher.get(), s);
+  EXPECT_EQ(r, -1);
+  EXPECT_NEAR(s->cur_x, d.x, 2);  // the compiled end point of the last link
+  EXPECT_NEAR(s->cur_y, d.y, 2);
+}
+
+// Beyond the last tunnel link following goes on for five more fixes at no more
+// than 20 m/s, and ends at the sixth.
+TEST_F(RoadFollowing, AfterTheTunnelFiveMoreFixes) {
+  ASSERT_NE(net.engine, nullptr);
+  RouteStandIn route{net.link('a', 'b'), net.link('b', 'c'), net.link('c', 'd')};
+  Following(30);
+  s->after_tunnel_count = 6;
+  const TmqMapPoint start{s->cur_x, s->cur_y};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(tmq_loc_RoadFollowAdvance(m.matcher.get(), s), 0) << i;
+  EXPECT_NEAR(match_drive::GroundMetres(start, {s->cur_x, s->cur_y}), 100.0, 1.0);
+  EXPECT_EQ(tmq_loc_RoadFollowAdvance(m.matcher.get(), s), -1);
+}
+
+// A weak fix after moving, in GPS-only mode, tries to start; without a tunnel the
+// attempt ends following; a good fix clears the ended mark.
+TEST_F(RoadFollowing, WeakAndGoodFixes) {
+  ASSERT_NE(net.engine, nullptr);
+  RouteStandIn route{net.link('a', 'b'), net.link('b', 'c'), net.link('c', 'd')};
+  OnFirstLink();
+  s->gps_only_mode = 1;
+  s->road_follow_ended = 1;  // an earlier following ended
+  TmqGpsFix weak{};
+  weak.satellites = 2;
+  tmq_loc_RoadFollowCheck(m.matcher.get(), s, &weak);
+  EXPECT_EQ(s->road_follow_active, 0);
+  EXPECT_EQ(s->weak_fix_count, 0);  // spent on the start attempt
+  TmqGpsFix good{};
+  good.satellites = 8;
+  s->gps_ready = 1;
+  tmq_loc_RoadFollowCheck(m.matcher.get(), s, &good);
+  EXPECT_EQ(s->road_follow_ended, 0);
+  // With the speed taken from the fix: 72 km/h is 20 m/s.
+  s->speed_from_fix = 1;
+  good.speed = static_cast<int32_t>(72.0 / 0.0005144444444444444 + 0.5);
+  tmq_loc_RoadFollowCheck(m.matcher.get(), s, &good);
+  EXPECT_EQ(s->follow_speed, 20);
+}
 
 }  // namespace
 #endif

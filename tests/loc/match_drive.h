@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "loc/engine/loc_state.h"
+#include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/match.h"
 
@@ -106,6 +107,7 @@ struct Matching {
     tmq_loc_UpdateLatScale(s, f.x, f.y);
     TmqGpsFix g = f;
     g.course = tmq_loc_CompassToMath(f.course);
+    tmq_loc_SetMatchThresholds(s);
     return tmq_loc_SeamMatch(s, &g);
   }
 };

@@ -52,6 +52,10 @@ int tmq_loc_Init(TmqLocState* s) {
   s->gps_accept_next = 100;
   s->limit_a = 120;
   s->limit_b = 60;
+  s->lock_limit_a = 350;
+  s->lock_limit_b = 500;
+  s->drift_angle = 2.0;
+  s->follow_distance = 200;
   s->reroute_far = 2400;
   s->reroute_near = 1600;
   s->max_turn_per_fix = 60;
@@ -299,4 +303,16 @@ void tmq_loc_CommitUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t headi
   m.oneway = s->match_oneway;
   m.link_word = s->match_link_word;
   tmq_loc_CommitMatch(s, m);
+}
+
+void tmq_loc_RoadFollowStop(TmqLocState* s) {
+  if (s->road_follow_active) s->road_follow_ended = 1;
+  s->follow_route_index = -1;
+  s->follow_cell = 0;
+  s->follow_link_id = 0;
+  s->follow_part = 0;
+  s->road_follow_active = 0;
+  s->follow_index = 0;
+  s->after_tunnel_count = 0;
+  s->good_fix_count = 0;
 }

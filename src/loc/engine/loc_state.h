@@ -47,6 +47,8 @@ inline constexpr uint32_t kFixBit4 = 0x10;
 
 // Bits of TmqLocState::flags.
 inline constexpr uint32_t kLocFlagSensorsUsable = 1u << 0;
+// Bit 1: the limits of matching are capped at 60 (m and degrees).
+inline constexpr uint32_t kLocFlagCapLimits = 1u << 1;
 
 // The position and calibration snapshot kept in the location parameter file.
 struct TmqLocInfo {
@@ -266,6 +268,30 @@ struct TmqLocState {
   int32_t hold_seen_x, hold_seen_y;  // last position seen by the hold watch
   int16_t turn_window;
   int32_t road_bend;
+  // Resets and the manual road choice: the lock limits, the last choice's value and
+  // whether the per-fix step is to skip its next automatic reset.
+  int32_t lock_limit_a;
+  int16_t lock_limit_b;
+  uint16_t manual_lock, manual_lock_pending;
+  // Per-fix matching thresholds: the dead-reckoning drift they follow, the last
+  // limit of the sensor branch, the abnormal road-lock state, the option word and the
+  // signal distance accumulator.
+  double lateral_drift;  // metres
+  double drift_angle;    // degrees, the systematic heading error of dead reckoning
+  int16_t last_sensor_limit;
+  uint8_t abnorm_lock_state;
+  uint16_t option_word;
+  int32_t signal_distance;  // metres
+  double step_distance;     // metres moved since the previous step
+  // Road following without GPS in GPS-only mode: the followed route link (its
+  // index in the route list, cell, link, travel direction and shape segment), the
+  // good and weak fix counters, the tunnel look-ahead (metres), the speed (metres
+  // per second), the fixes left after the last tunnel link and the averaged speed.
+  int32_t follow_route_index, follow_cell;
+  int16_t follow_link_id, follow_part, follow_dir, follow_index;
+  int16_t good_fix_count, weak_fix_count, after_tunnel_count;
+  int32_t follow_distance, follow_speed, road_follow_result;
+  double follow_avg_speed;  // km/h, from the fix when speed_from_fix is set
   // The questions to map matching; null until matching installs them.
   const TmqLocMatchSeam* seam;
 };
@@ -287,6 +313,9 @@ void tmq_loc_ResetSensors(TmqLocState* s, int a, int b);
 void tmq_loc_SetGpsOnlyMode(TmqLocState* s, int16_t value);
 void tmq_loc_SetOptionFlag(TmqLocState* s, int16_t value);
 int tmq_loc_IsRoadFollowActive(const TmqLocState* s);
+// Ends road following: when it was active, road_follow_ended is set; the followed
+// link, its position and the counters are cleared.
+void tmq_loc_RoadFollowStop(TmqLocState* s);
 // which 0 binds the GPS queue, 1 the sensor queue; 1 for a null queue, else 0.
 int tmq_loc_SetQueue(TmqLocState* s, TmqLocFifo* queue, int which);
 void tmq_loc_SetCounterLimit(TmqLocState* s, int16_t value);

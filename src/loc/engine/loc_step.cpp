@@ -9,11 +9,12 @@
 #include "loc/engine/fuse_step.h"
 #include "loc/engine/loc_output.h"
 #include "loc/engine/loc_state.h"
-#include "loc/engine/run_mode.h"
 #include "loc/engine/match_seam.h"
+#include "loc/engine/match_thresholds.h"
+#include "loc/engine/run_mode.h"
+#include "loc/geometry/loc_geometry.h"
 #include "loc/module/loc_input.h"
 #include "loc/track/step_analysis.h"
-#include "loc/geometry/loc_geometry.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -177,6 +178,16 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   s->sum_time = s->fix_time;
   s->sum_speed = fix->speed;
   s->sum_course = fix->course;
+  // A unit without sensors bridges a GPS gap near a tunnel by following the route.
+  if (s->gps_only_mode) {
+    tmq_loc_SeamRoadFollowCheck(s, fix);
+    if (s->road_follow_active && tmq_loc_SeamRoadFollowAdvance(s) == 0) {
+      s->road_follow_result = 4;
+      tmq_loc_GetLocateOutput(s);
+      return kLocStepFollowed;
+    }
+  }
+  tmq_loc_RoadFollowStop(s);
   s->prev_ref_x = s->ref_x;
   s->prev_ref_y = s->ref_y;
   s->prev_ref_time = s->ref_time;
@@ -208,6 +219,7 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   // compass heading of the fitted GPS track. The fit runs in map units,
   // whose x unit is shorter on the ground than the y unit away from the equator, so
   // its direction is turned into a ground direction with each axis's own scale.
+  tmq_loc_SetMatchThresholds(s);
   if (tmq_loc_SeamMatch(s, fix) == 1) {
     tmq_loc_GetLocateOutput(s);
   } else {

@@ -15,6 +15,7 @@ inline constexpr int kLocStepNoFix = -1;
 inline constexpr int kLocStepDone = 0;
 inline constexpr int kLocStepNoMatch = 1;
 inline constexpr int kLocStepRedelivered = 2;
+inline constexpr int kLocStepFollowed = 3;  // road following produced the position
 
 // Takes the newest fix from the GPS queue into *fix and publishes the step's output
 // record into *output (may be null).

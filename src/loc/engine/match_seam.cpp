@@ -47,3 +47,13 @@ int tmq_loc_SeamMatch(TmqLocState* s, const TmqGpsFix* fix) {
   const TmqLocMatchSeam* m = s->seam;
   return (m && m->match) ? m->match(m->ctx, s, fix) : 0;
 }
+
+void tmq_loc_SeamRoadFollowCheck(TmqLocState* s, const TmqGpsFix* fix) {
+  const TmqLocMatchSeam* m = s->seam;
+  if (m && m->road_follow_check) m->road_follow_check(m->ctx, s, fix);
+}
+
+int tmq_loc_SeamRoadFollowAdvance(TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->road_follow_advance) ? m->road_follow_advance(m->ctx, s) : -1;
+}

@@ -34,6 +34,23 @@ struct TmqLocMatchSeam {
   int (*match)(void* ctx, TmqLocState* s, const TmqGpsFix* fix) = nullptr;
   // Candidate links of the current fix, at most max; their count.
   int (*candidate_links)(void* ctx, int32_t* cells, int16_t* links, int max) = nullptr;
+  // The nearby-road list of the current position with the limits the state holds
+  // now (refetch: fetch the links afresh instead of the fix's candidates); the
+  // answer's count.
+  int (*nearby_roads)(void* ctx, TmqLocState* s, struct TmqLocNearbyRoads* answer, int refetch) = nullptr;
+  // Locks matching onto entry index of the nearby-road list: its point, cell and
+  // link become the matched road. 1, or 0 when the entry is not held.
+  int (*lock_nearby)(void* ctx, TmqLocState* s, int index, TmqMapPoint* point, int32_t* cell, int16_t* link) = nullptr;
+  // The attribute word of a link; 0, or -1 when it cannot be read.
+  int (*link_attr)(void* ctx, int32_t cell, int16_t link, uint32_t* attr) = nullptr;
+  // 1 when a road of link kind 7 lies near the matched position, else 0.
+  int (*near_kind_seven)(void* ctx, const TmqLocState* s) = nullptr;
+  // Road following in GPS-only mode: examines a fix (starting or stopping the
+  // following), and moves the followed position one fix ahead (0 published, -1 ended).
+  void (*road_follow_check)(void* ctx, TmqLocState* s, const TmqGpsFix* fix) = nullptr;
+  int (*road_follow_advance)(void* ctx, TmqLocState* s) = nullptr;
+  // Clears the matcher's candidate tables and chosen record (a road-lock reset).
+  void (*clear_lock)(void* ctx, TmqLocState* s) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
@@ -44,4 +61,6 @@ int tmq_loc_SeamRouteAreaOrder(const TmqLocState* s, int16_t link, int32_t cell)
 void tmq_loc_SeamMarkRoutePassed(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction);
 int tmq_loc_SeamLinkSide(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction);
 int tmq_loc_SeamMatch(TmqLocState* s, const TmqGpsFix* fix);
+void tmq_loc_SeamRoadFollowCheck(TmqLocState* s, const TmqGpsFix* fix);
+int tmq_loc_SeamRoadFollowAdvance(TmqLocState* s);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);

@@ -8,6 +8,7 @@
 
 #include "dal/road_network/link_records.h"
 #include "loc/engine/match_seam.h"
+#include "loc/match/nearby_roads.h"
 #include "util/geo_types.h"
 
 inline constexpr int kLocCandidateMax = 100;
@@ -114,4 +115,8 @@ struct TmqLocMatcher {
   int16_t history_quiet;  // fixes in a row without a rival record
   int32_t last_fix_time;  // hhmmss x 1000 of the previous fix, -1 none
   int16_t quick_lock;     // after a long gap the first good match locks at once
+  // The nearby-road list of the last query, nearest first, and the fix it was built at.
+  TmqLocNearbyEntry nearby[kLocNearbyMax];
+  int32_t nearby_count;
+  int32_t nearby_fix_time;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
 #include "loc/geometry/loc_geometry.h"
@@ -497,4 +498,114 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
   }
   if (s->matching_state != kMatchLost) m->prev_state = s->matching_state;
   return m->seam_committed;
+}
+
+namespace {
+
+// The link's name (stored UTF-16LE bytes) and attribute word; false when unreadable.
+bool ReadNameAndAttr(int32_t cell, int16_t link, char16_t* name, int max_chars, uint32_t* attr) {
+  TmqLocLinkInfo info;
+  int32_t n = 0;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 1, nullptr, &n) != 0) return false;
+  std::fill(name, name + max_chars, u'\0');
+  for (int i = 0; i < max_chars - 1 && 2 * i + 1 < kLocNameBytes; ++i)
+    name[i] = static_cast<char16_t>(info.name[2 * i] | (info.name[2 * i + 1] << 8));
+  *attr = info.attr;
+  return true;
+}
+
+bool LinkKindUnlisted(uint32_t attr) {
+  const uint32_t kind = attr & 0xF;
+  return kind == 3 || kind == 4 || kind == 5;
+}
+
+}  // namespace
+
+int tmq_loc_MatcherNearbyRoads(TmqLocMatcher* m, TmqLocState* s, TmqLocNearbyRoads* answer, int refetch) {
+  m->nearby_count = 0;
+  if (s->match_kind == kMatchKindNone) return 0;
+  const TmqMapPoint saved_fused = m->fused;
+  m->fused = {s->last_valid_x, s->last_valid_y};
+  if (refetch) Fetch(m, s, s->search_radius);
+  int count = 0;
+  if (m->candidate_count > 0) {
+    Build(m, s, s->search_radius);
+    tmq_loc_EvaluateCandidates(m, s);
+    const double unit = Unit(s);
+    for (int32_t i = 0; i < m->record_count; ++i) {
+      const TmqLocCandidateRecord& rec = m->records[i];
+      if (rec.distance > s->accept_distance_factor) continue;  // the query's own limit, without the gate's floor
+      const TmqLinkRef& ref = m->candidates[rec.candidate];
+      TmqLocNearbyEntry e = {};
+      e.cell = ref.cell_id;
+      e.link = static_cast<int16_t>(ref.code & 0xFFFF);
+      if (!ReadNameAndAttr(e.cell, e.link, e.name, 20, &e.attr) || LinkKindUnlisted(e.attr)) continue;
+      e.distance = rec.distance * unit;
+      e.candidate = i;
+      e.proj = rec.point;
+      e.link_kind = static_cast<int16_t>(e.attr & 0xF);
+      count = tmq_loc_FileNearbyRoad(m->nearby, count, e);
+    }
+  }
+  m->fused = saved_fused;
+  if (count == 0) return 0;
+  TmqLocNearbyEntry current = {};
+  current.cell = s->match_cell;
+  current.link = s->match_link;
+  current.proj = {s->match_x, s->match_y};
+  if (ReadNameAndAttr(current.cell, current.link, current.name, 20, &current.attr)) {
+    current.link_kind = static_cast<int16_t>(current.attr & 0xF);
+  }
+  count = tmq_loc_OrderNearbyRoads(m->nearby, count, current);
+  m->nearby_count = count;
+  m->nearby_fix_time = s->fix_time;
+  int written = 0;
+  for (int32_t i = 0; i < count && written < kLocNearbyAnswerMax; ++i) {
+    const TmqLocNearbyEntry& e = m->nearby[i];
+    TmqLocNearbyRoad& r = answer->roads[written];
+    uint32_t attr = 0;
+    if (!ReadNameAndAttr(e.cell, e.link, r.name, 20, &attr)) continue;
+    r.cell = e.cell;
+    r.link = e.link;
+    r.road_class = static_cast<uint8_t>((attr >> 12) & 0xF);
+    r.link_kind = static_cast<uint8_t>(attr & 0xF);
+    r.dir_bits = static_cast<uint8_t>((attr >> 4) & 3);
+    r.attr2 = static_cast<uint8_t>((attr >> 8) & 0xF);
+    r.list_index = static_cast<int16_t>(i);
+    ++written;
+  }
+  return written;
+}
+
+int tmq_loc_MatcherLockNearby(TmqLocMatcher* m, TmqLocState* s, int index, TmqMapPoint* point, int32_t* cell,
+                              int16_t* link) {
+  if (index < 0 || index >= m->nearby_count) return 0;
+  const TmqLocNearbyEntry& e = m->nearby[index];
+  if (e.candidate < 0 || e.candidate >= m->record_count || m->nearby_fix_time != s->fix_time) return 0;
+  const TmqLocCandidateRecord& rec = m->records[e.candidate];
+  const TmqLinkRef& ref = m->candidates[rec.candidate];
+  if (ref.cell_id != e.cell || static_cast<int16_t>(ref.code & 0xFFFF) != e.link) return 0;
+  EndHistory(m);
+  m->lock.counter = 0;
+  m->lock.distance = 0;
+  m->anchor.valid = 0;
+  WriteChosen(m, s, e.candidate);
+  Lock(m, e.candidate);
+  m->chosen = static_cast<int16_t>(e.candidate);
+  s->matching_state = kMatchLocked;
+  *point = rec.point;
+  *cell = e.cell;
+  *link = e.link;
+  return 1;
+}
+
+void tmq_loc_MatcherClearLock(TmqLocMatcher* m, TmqLocState* s) {
+  Unlock(m, s);
+  s->matching_state = kMatchStart;
+  m->candidates[kLocCandidateMax] = {0, 0};
+  m->candidate_count = 0;
+  m->segment_count = 0;
+  m->record_count = 0;
+  m->chosen = -1;
+  m->nearby_count = 0;
 }

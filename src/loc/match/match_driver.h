@@ -24,3 +24,16 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix);
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s);
+
+struct TmqLocNearbyRoads;
+// The nearby-road list around the last valid position (the seam's question): fetched
+// afresh with refetch, else from this fix's candidates; filed by road, sorted by
+// distance, the locked road first. The answer's count; 0 without a match.
+int tmq_loc_MatcherNearbyRoads(TmqLocMatcher* m, TmqLocState* s, TmqLocNearbyRoads* answer, int refetch);
+// Locks onto entry index of the list: its candidate record becomes the matched,
+// locked road. 1; 0 when the entry is the inserted current road or its record no
+// longer names the entry's link (a fix ran since the list was built).
+int tmq_loc_MatcherLockNearby(TmqLocMatcher* m, TmqLocState* s, int index, TmqMapPoint* point, int32_t* cell,
+                              int16_t* link);
+// Drops the lock: no locked road, no candidates, records or anchor.
+void tmq_loc_MatcherClearLock(TmqLocMatcher* m, TmqLocState* s);

@@ -41,3 +41,24 @@ int32_t tmq_loc_OrderNearbyRoads(TmqLocNearbyEntry* list, int32_t count, const T
   }
   return count;
 }
+
+int32_t tmq_loc_FileNearbyRoad(TmqLocNearbyEntry* list, int32_t count, const TmqLocNearbyEntry& road) {
+  count = std::clamp<int32_t>(count, 0, kLocNearbyMax);
+  for (int32_t i = 0; i < count; ++i) {
+    const bool same_name = list[i].link_kind == road.link_kind &&
+                           std::equal(std::begin(list[i].name), std::end(list[i].name), std::begin(road.name));
+    const bool same_link = list[i].cell == road.cell && list[i].link == road.link;
+    if (!same_name && !same_link) continue;
+    if (road.distance < list[i].distance) list[i] = road;
+    return count;
+  }
+  if (count < kLocNearbyMax) {
+    list[count] = road;
+    return count + 1;
+  }
+  int32_t far = 0;
+  for (int32_t i = 1; i < count; ++i)
+    if (list[i].distance > list[far].distance) far = i;
+  if (road.distance < list[far].distance) list[far] = road;
+  return count;
+}

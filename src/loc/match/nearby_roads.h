@@ -16,6 +16,7 @@ struct TmqLocNearbyEntry {
   int32_t cell;
   int16_t link;
   int16_t link_kind;
+  uint32_t attr;  // the link's attribute word
   char16_t name[20];
 };
 
@@ -28,3 +29,8 @@ int tmq_loc_CompareNearbyDistance(const TmqLocNearbyEntry* a, const TmqLocNearby
 // same kind and non-empty name), else inserted with distance 0 and candidate -1
 // (the fifth entry is dropped). The new count.
 int32_t tmq_loc_OrderNearbyRoads(TmqLocNearbyEntry* list, int32_t count, const TmqLocNearbyEntry& current);
+// Files a road into the list: an entry of the same road (same link kind and equal
+// names, two empty names being equal, or the same link) is replaced when the new one
+// is nearer; otherwise the road is appended, or, with the list full, replaces the
+// farthest entry when nearer. The new count.
+int32_t tmq_loc_FileNearbyRoad(TmqLocNearbyEntry* list, int32_t count, const TmqLocNearbyEntry& road);

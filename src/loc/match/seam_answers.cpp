@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/link_end_tests.h"
@@ -10,6 +11,7 @@
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
 #include "loc/match/match_driver.h"
+#include "loc/match/road_follow.h"
 #include "loc/match/route_check.h"
 
 namespace {
@@ -79,6 +81,45 @@ int Candidates(void* ctx, int32_t* cells, int16_t* links, int max) {
   return n;
 }
 
+int Nearby(void* ctx, TmqLocState* s, TmqLocNearbyRoads* answer, int refetch) {
+  return tmq_loc_MatcherNearbyRoads(Self(ctx), s, answer, refetch);
+}
+
+int LockNearby(void* ctx, TmqLocState* s, int index, TmqMapPoint* point, int32_t* cell, int16_t* link) {
+  return tmq_loc_MatcherLockNearby(Self(ctx), s, index, point, cell, link);
+}
+
+void ClearLock(void* ctx, TmqLocState* s) { tmq_loc_MatcherClearLock(Self(ctx), s); }
+
+void FollowCheck(void* ctx, TmqLocState* s, const TmqGpsFix* fix) { tmq_loc_RoadFollowCheck(Self(ctx), s, fix); }
+int FollowAdvance(void* ctx, TmqLocState* s) { return tmq_loc_RoadFollowAdvance(Self(ctx), s); }
+
+int LinkAttr(void*, int32_t cell, int16_t link, uint32_t* attr) {
+  return tmq_loc_ReadLinkAttr(cell, link, attr) == 0 ? 0 : -1;
+}
+
+// A road of link kind 7 near the matched position: not at speed; the matched link
+// itself; else, for a link with attribute bit 6 or 7, any kind-7 link within 300 m.
+int NearKindSeven(void*, const TmqLocState* s) {
+  constexpr int32_t kFastMph = 60000;
+  constexpr int32_t kNearMetres = 300;
+  if (s->speed_mph >= kFastMph) return 0;
+  uint32_t attr = 0;
+  if (tmq_loc_ReadLinkAttr(s->match_cell, s->match_link, &attr) != 0) return 0;
+  if ((attr & 0xF) == 7) return 1;
+  if ((attr & 0xC0) == 0) return 0;
+  TmqLinkRef refs[kLocCandidateMax];
+  int32_t n = 0;
+  const auto r = static_cast<int32_t>((s->units_per_metre_x + s->units_per_metre_y) / 2 * kNearMetres);
+  tmq_loc_FetchNearbyLinks(s->last_valid_x, s->last_valid_y, r, kLocCandidateMax, &n, refs);
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t a = 0;
+    if (tmq_loc_ReadLinkAttr(refs[i].cell_id, static_cast<int16_t>(refs[i].code & 0xFFFF), &a) == 0 && (a & 0xF) == 7)
+      return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
@@ -90,4 +131,11 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.mark_route_passed = MarkPassed;
   m->seam.match = Match;
   m->seam.candidate_links = Candidates;
+  m->seam.nearby_roads = Nearby;
+  m->seam.lock_nearby = LockNearby;
+  m->seam.clear_lock = ClearLock;
+  m->seam.link_attr = LinkAttr;
+  m->seam.near_kind_seven = NearKindSeven;
+  m->seam.road_follow_check = FollowCheck;
+  m->seam.road_follow_advance = FollowAdvance;
 }

@@ -16,6 +16,7 @@
 #include "loc/nmea/nmea_sentences.h"
 #include "platform/config.h"
 #include "platform/file.h"
+#include "platform/handle.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ void tmq_hc_loc_Uninit(TmqHcLocState* L) {
   }
   tmq_hc_loc_Unlock(L);
   tmq_hc_loc_InputRelease(&L->input);
+  if (L->nearby.event != nullptr) {
+    plat::close_handle(L->nearby.event);
+    L->nearby.event = nullptr;
+  }
 }
 
 int tmq_hc_loc_StartGpsReader(TmqHcLocState* L, const char* port, uint32_t baud) {

@@ -12,6 +12,7 @@
 #include "loc/gps_records.h"
 #include "loc/module/gps_reader.h"
 #include "loc/module/loc_input.h"
+#include "loc/module/nearby_choice.h"
 #include "loc/module/sensor_replay.h"
 #include "loc/module/track_points.h"
 
@@ -71,12 +72,17 @@ struct TmqHcLocState {
   TmqLocOutput spare = {};         // filled by the user-data stores
   uint32_t promptOption = 0;
   uint32_t routeOptions = 0;  // the route options word until route planning owns it
+  // The route options' three speed limits (km/h): road class group 2, groups 3-4, others.
+  uint16_t speedLimits[3] = {};
   double shownSpeed = 0;      // km/h
   int32_t speedSum = 0;
   int32_t speedCount = 0;
   int32_t speedHistory[kSpeedHistoryLength] = {-1, -1, -1, -1, -1};
   uint32_t speedTick = 0;
   uint32_t warningTick = 0;
+  bool warned = false;  // a speed warning has been given (warningTick is its time)
+  // The nearby-road choice after a fired re-plan test.
+  TmqHcNearbyChoice nearby;
   // Track settings: interval and factor of ring B, then of ring A.
   int16_t ringBInterval = 0, ringBFactor = 0, ringAInterval = 0, ringAFactor = 0;
   TmqTrackRing ringA;
@@ -141,6 +147,11 @@ void tmq_hc_loc_RequestReaccept();
 void tmq_hc_loc_SetNavigationMode(int8_t mode);
 void tmq_hc_loc_SmoothSpeed(TmqHcLocState* L);
 int tmq_hc_loc_PushSpeedHistory(TmqHcLocState* L, int32_t speed, uint32_t now);
+// Speed warning: speed in km/h, -1 unknown, -2 take it from the fix and push it into
+// the speed history first. 1 when a warning was queued.
+int tmq_hc_loc_CheckSpeedWarning(TmqHcLocState* L, int32_t speed);
+// The limit of the matched road's class group and its option bit; 0 without one.
+int tmq_hc_loc_GetSpeedLimit(TmqHcLocState* L, int32_t* limit);
 void tmq_hc_loc_CheckPromptOption(TmqHcLocState* L);
 void tmq_hc_loc_ResumePromptOption(int counting);
 

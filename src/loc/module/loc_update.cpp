@@ -1,18 +1,19 @@
-// The per-fix location update: runs the positioning step over the newest input and
-// decides whether its output becomes the engine's matched position; keeps the shown
-// speed, the speed history and the track-point ring of the upload.
-//
-// Route following, voice prompts, the speed warning and the track recording of the
-// user-data stores join the update when those modules exist; until then their steps
-// are left out and the update returns the positioning step's result.
+// The per-fix location update: runs the positioning step over the newest input,
+// decides whether its output becomes the engine's matched position, then (with the
+// voice queue held) runs route following, the re-plan test with the nearby-road
+// choice, the speed warning, the track recording and the track-point ring. Route
+// following, voice and the user-data stores are reached through the update hooks;
+// a missing hook skips its step.
 #include <cstring>
 
+#include "core/cloud_sync.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "loc/engine/loc_log.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
 #include "loc/module/loc_module.h"
+#include "loc/module/update_hooks.h"
 #include "platform/clock.h"
 
 namespace {
@@ -30,6 +31,69 @@ constexpr int32_t kShownSpeedMaxKnots = 388768;  // 200 km/h in knots x 3600
 constexpr int32_t kShownSpeedSamples = 10;
 constexpr double kShownSpeedStep = 10.0;
 constexpr double kKnotsToKmh = 0.000514444;  // 1.852 / 3600
+constexpr uint32_t kStatusReplanFired = 1u << 1;
+constexpr int kStatusChoiceShift = 2;
+constexpr uint32_t kStatusChoiceMask = 0x7u << kStatusChoiceShift;
+constexpr int32_t kPromptKindGpsLost = 11;
+constexpr int32_t kPhraseGpsLost = 320;
+constexpr int32_t kPromptKindSpeed = 9;
+constexpr int32_t kPhraseSpeedFar = 163;
+constexpr int32_t kPhraseSpeedOver = 162;
+constexpr uint32_t kFarWarningGapMs = 60000;
+constexpr uint32_t kOverWarningGapMs = 180000;
+constexpr uint32_t kRouteOptionLimitBit[3] = {1u << 10, 1u << 11, 1u << 12};
+constexpr int32_t kSpeedUnknown = -1;
+constexpr int32_t kSpeedFromFix = -2;
+
+TmqLocUpdateHooks g_hooks;
+
+// The route store's valid flag hidden from positioning while a history track is
+// current, and given back afterwards, each under the guidance lock.
+class RouteHidden {
+ public:
+  explicit RouteHidden(bool hide)
+      : hide_(hide && g_hooks.route_valid != nullptr && g_hooks.set_route_valid != nullptr) {
+    if (!hide_) return;
+    Guarded([this] {
+      saved_ = g_hooks.route_valid(g_hooks.ctx);
+      g_hooks.set_route_valid(g_hooks.ctx, 0);
+    });
+  }
+  void Restore() {
+    if (!hide_) return;
+    Guarded([this] { g_hooks.set_route_valid(g_hooks.ctx, saved_); });
+    hide_ = false;
+  }
+  ~RouteHidden() { Restore(); }
+
+ private:
+  template <typename F>
+  static void Guarded(F f) {
+    if (g_hooks.lock_guidance) g_hooks.lock_guidance(g_hooks.ctx);
+    f();
+    if (g_hooks.unlock_guidance) g_hooks.unlock_guidance(g_hooks.ctx);
+  }
+  bool hide_;
+  uint16_t saved_ = 0;
+};
+
+void hold_voice() {
+  if (g_hooks.hold_voice) g_hooks.hold_voice(g_hooks.ctx);
+}
+void release_voice() {
+  if (g_hooks.release_voice) g_hooks.release_voice(g_hooks.ctx);
+}
+int follow_route() { return g_hooks.follow_route ? g_hooks.follow_route(g_hooks.ctx, 1, 1) : 0; }
+bool voice_can_play(int32_t kind) {
+  return g_hooks.voice_can_play && g_hooks.voice_can_play(g_hooks.ctx, kind, 1) != 0;
+}
+void voice_enqueue(int32_t kind, int32_t phrase) {
+  if (g_hooks.voice_enqueue) g_hooks.voice_enqueue(g_hooks.ctx, kind, phrase);
+}
+int32_t current_track() { return g_hooks.current_track ? g_hooks.current_track(g_hooks.ctx) : -1; }
+void check_reminders() {
+  if (g_hooks.check_reminders) g_hooks.check_reminders(g_hooks.ctx);
+}
 
 // The engine's creation has ended (a module running without a core has no such step).
 bool creation_ended() {
@@ -68,6 +132,9 @@ void tmq_hc_loc_SetNavigationMode(int8_t mode) {
   if (TmqHcLocState* L = tmq_hc_loc_GetState()) L->matched.navMode = mode;
 }
 
+void tmq_hc_loc_SetUpdateHooks(const TmqLocUpdateHooks* hooks) { g_hooks = hooks ? *hooks : TmqLocUpdateHooks{}; }
+const TmqLocUpdateHooks& tmq_hc_loc_GetUpdateHooks() { return g_hooks; }
+
 int tmq_hc_loc_Update(uint32_t* status) {
   TmqHcLocState* L = tmq_hc_loc_GetState();
   if (L == nullptr || L->positioning == nullptr || L->matched.navMode == kNavModeUnset || !creation_ended()) {
@@ -81,12 +148,19 @@ int tmq_hc_loc_Update(uint32_t* status) {
     if (!(flags & kLocFlagAccepted) && (r == kLocStepDone || r == kLocStepRedelivered)) {
       flags |= kLocFlagReaccept | kLocFlagAccepted;
     }
-    return r;
+    if (g_hooks.follow_route == nullptr) return r;
+    hold_voice();
+    const int result = g_hooks.follow_route(g_hooks.ctx, 0, 1);
+    check_reminders();
+    release_voice();
+    return result;
   }
   if (status == nullptr) return kLocResultBadArgument;
   *status &= ~kStatusClearBits;
   if (L->promptOption & kPromptSuspended) *status |= kStatusPromptSuspended;
 
+  const bool track_current = current_track() != -1;
+  RouteHidden route(track_current);
   const int r = tmq_loc_Step(L->positioning, &L->input.lastFix, &L->outputBuffer);
   if (r == kLocStepNoFix) return kLocResultNothingNew;
   report_outside_region(L);
@@ -112,24 +186,107 @@ int tmq_hc_loc_Update(uint32_t* status) {
     default:
       break;
   }
-  if (r != kLocStepNoMatch) flags |= kLocFlagTrafficStarted;
+  route.Restore();
+  if (r != kLocStepNoMatch) {
+    if (!(flags & kLocFlagTrafficStarted) && g_hooks.traffic_update) g_hooks.traffic_update(g_hooks.ctx);
+    flags |= kLocFlagTrafficStarted;
+  }
 
+  hold_voice();
   int result = r;
+  const TmqLocOutput* out = &L->matched.output;
+  if (!track_current) {
+    if (!(f.flags & kFixNoValid) && (L->routeOptions & kRouteOptionGpsPrompt) && voice_can_play(kPromptKindGpsLost)) {
+      voice_enqueue(kPromptKindGpsLost, kPhraseGpsLost);
+    }
+    if (r != kLocStepNoMatch && !(flags & kLocFlagTrackOff) && g_hooks.record_track) {
+      g_hooks.record_track(g_hooks.ctx, out);
+    }
+    if (flags & kLocFlagFollowRoute) {
+      result = follow_route();
+      if (g_hooks.replan_due && g_hooks.replan_due(g_hooks.ctx, out)) {
+        *status |= kStatusReplanFired;
+        const uint32_t choice = static_cast<uint32_t>(tmq_hc_loc_ChooseNearbyRoad(tmq_hc_GetCore()));
+        *status = (*status & ~kStatusChoiceMask) | ((choice << kStatusChoiceShift) & kStatusChoiceMask);
+      }
+      tmq_hc_loc_CheckSpeedWarning(L, kSpeedFromFix);
+    }
+  } else if (flags & kLocFlagFollowRoute) {
+    const int32_t speed =
+        gps_usable(L) ? static_cast<int32_t>(tmq_hc_loc_ComputeSpeed(L) * kKnotsToKmh) : kSpeedUnknown;
+    const int c = tmq_hc_loc_PushSpeedHistory(L, speed, plat::tick_count());
+    if (c == 1 && g_hooks.check_off_track) {
+      TmqCore* core = tmq_hc_GetCore();
+      if (core != nullptr) tmq_port_LockObject(&core->sync);
+      g_hooks.check_off_track(g_hooks.ctx, out);
+      if (core != nullptr) tmq_port_UnlockObject(&core->sync);
+    }
+    result = follow_route();
+    if (c == 1) tmq_hc_loc_CheckSpeedWarning(L, speed);
+  }
   if (gps_usable(L)) {
     tmq_hc_loc_SmoothSpeed(L);
     if (L->upload != nullptr && L->ringAInterval > 0 && L->ringAFactor > 0) {
       result = tmq_hc_loc_RecordFixPoint(L, &L->matched.output);
     }
   }
+  if (positioned(L) && (flags & kLocFlagFollowRoute)) check_reminders();
+  release_voice();
   return result;
+}
+
+int tmq_hc_loc_GetSpeedLimit(TmqHcLocState* L, int32_t* limit) {
+  const int32_t group = tmq_hc_loc_GetRoadClass(&L->matched, 1, nullptr);
+  const int which = group == 2 ? 0 : (group == 3 || group == 4) ? 1 : 2;
+  *limit = L->speedLimits[which];
+  return (L->routeOptions & kRouteOptionLimitBit[which]) ? 1 : 0;
+}
+
+int tmq_hc_loc_CheckSpeedWarning(TmqHcLocState* L, int32_t speed) {
+  const uint32_t now = plat::tick_count();
+  if (speed == kSpeedFromFix) {
+    speed = gps_usable(L) ? static_cast<int32_t>(tmq_hc_loc_ComputeSpeed(L) * kKnotsToKmh) : kSpeedUnknown;
+    if (tmq_hc_loc_PushSpeedHistory(L, speed, now) != 1) return 0;
+  }
+  const TmqCore* core = tmq_hc_GetCore();
+  const uint32_t match_class = (L->matched.output.status & kOutKindMask) >> kOutKindShift;
+  const bool route_valid = g_hooks.route_valid != nullptr && g_hooks.route_valid(g_hooks.ctx) != 0;
+  if (core != nullptr && (core->flags & TMQ_CORE_ONLINE) && !route_valid && (match_class == 0 || match_class == 4)) {
+    return 0;
+  }
+  int32_t limit = 0;
+  if (!tmq_hc_loc_GetSpeedLimit(L, &limit) || limit <= 0) return 0;
+  if (!voice_can_play(kPromptKindSpeed)) return 0;
+  const double ratio = static_cast<double>(speed) / static_cast<double>(limit);
+  const int32_t older = L->speedHistory[kSpeedHistoryLength - 3];
+  const int32_t newer = L->speedHistory[kSpeedHistoryLength - 2];
+  int32_t phrase = 0;
+  if (ratio >= 1.5) {
+    if (L->warned && now - L->warningTick < kFarWarningGapMs) return 0;
+    const int32_t far = limit + limit / 2;
+    if (older <= far || newer <= far) return 0;
+    phrase = kPhraseSpeedFar;
+  } else if (ratio >= 1.03) {
+    if (L->warned && now - L->warningTick < kOverWarningGapMs) return 0;
+    if (older <= limit || newer <= limit) return 0;
+    phrase = kPhraseSpeedOver;
+  } else {
+    return 0;
+  }
+  L->warningTick = now;
+  L->warned = true;
+  voice_enqueue(kPromptKindSpeed, phrase);
+  return 1;
 }
 
 int tmq_hc_loc_UpdateLocked(uint32_t* status) {
   TmqHcLocState* L = tmq_hc_loc_GetState();
   if (L == nullptr) return kLocResultNotReady;
+  if (g_hooks.lock_route) g_hooks.lock_route(g_hooks.ctx);
   tmq_hc_loc_Lock(L);
   const int r = tmq_hc_loc_Update(status);
   tmq_hc_loc_Unlock(L);
+  if (g_hooks.unlock_route) g_hooks.unlock_route(g_hooks.ctx);
   return r;
 }
 
