@@ -28,7 +28,7 @@ constexpr int kCellCapacity = 200;
 constexpr int32_t kGlyphBufferBytes = 64 * 1024;
 constexpr uint32_t kDefaultTextColour = 0x202020;
 constexpr uint32_t kHaloColour = 0xFFFFFF;
-constexpr uint32_t kShieldPlate = 0x2F6E1E;  // colour words: red in byte 0
+constexpr uint32_t kShieldPlate = 0xFF2F6E1Eu;  // colour words: red in byte 0, alpha in byte 3
 constexpr uint32_t kShieldText = 0xFFFFFF;
 constexpr int kStyleHalo = 2;
 constexpr int kStylePlain = 0;
@@ -207,25 +207,21 @@ struct Pass {
     labels->drawn.push_back(d);
   }
 
-  void Cell(int32_t cellId) {
-    if (tmq_tile_CacheCellLabels(e, v, cellId) != 0) return;
+  // The shown labels of one kind in a cell (its result cached by the engine).
+  void Cell(int32_t cellId, int kind) {
+    if (tmq_tile_OpenLabelRefs(e, cellId, v, kind) != 0) return;
     TmqDalCell cell{};
     if (e->source.load == nullptr || e->source.load(e->source.context, cellId, &cell) != 0) return;
-    // Road names first, then shields, then POI names (drawn last, on top).
-    static constexpr int kOrder[3] = {kLabelKindLine, kLabelKindShield, kLabelKindPoint};
-    for (int kind : kOrder) {
-      if (tmq_tile_OpenLabelRefs(e, cellId, v, kind) != 0) continue;
-      uint32_t entry = 0;
-      while (tmq_tile_NextLabelRef(e, &entry) == 0) {
-        TmqLabelRecord rec;
-        if (tmq_tile_GetLabelRecord(e, &cell, tmq_label_EntryKind(entry), tmq_label_EntryIndex(entry), &rec) == nullptr)
-          continue;
-        switch (tmq_label_EntryKind(entry)) {
-          case kLabelKindLine: RoadName(&cell, cellId, rec); break;
-          case kLabelKindShield: Shield(&cell, cellId, rec); break;
-          case kLabelKindPoint: PoiName(&cell, cellId, rec, tmq_label_EntryDisplayKind(entry)); break;
-          default: break;
-        }
+    uint32_t entry = 0;
+    while (tmq_tile_NextLabelRef(e, &entry) == 0) {
+      TmqLabelRecord rec;
+      if (tmq_label_EntryKind(entry) != kind ||
+          tmq_tile_GetLabelRecord(e, &cell, kind, tmq_label_EntryIndex(entry), &rec) == nullptr)
+        continue;
+      switch (kind) {
+        case kLabelKindLine: RoadName(&cell, cellId, rec); break;
+        case kLabelKindShield: Shield(&cell, cellId, rec); break;
+        default: PoiName(&cell, cellId, rec, tmq_label_EntryDisplayKind(entry)); break;
       }
     }
     if (e->source.release != nullptr) e->source.release(e->source.context, &cell);
@@ -266,7 +262,13 @@ int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   p.target.glyphBuffer = labels->glyphs.data();
   p.target.glyphBufferSize = static_cast<int32_t>(labels->glyphs.size());
   p.target.renderGlyphs = labels->renderGlyphs;
-  for (int i = 0; i < count && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i]);
+  int placed = 0;
+  for (; placed < count && !tmq_tile_DrawCancelled(r); ++placed) tmq_tile_CacheCellLabels(e, v, cells[placed]);
+  // Road names of every cell first, then shields, then POI names: where labels of
+  // neighbouring cells meet, the road names keep their place.
+  static constexpr int kOrder[3] = {kLabelKindLine, kLabelKindShield, kLabelKindPoint};
+  for (int kind : kOrder)
+    for (int i = 0; i < placed && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i], kind);
   return 0;
 }
 

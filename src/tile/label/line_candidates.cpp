@@ -1,6 +1,7 @@
 // Line-label and shield candidates and the character layout along a path.
 #include "tile/label/line_candidates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -60,10 +61,21 @@ bool layout_line(TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord
       tmq_dal_decode_point(cell, u, v, &pos[i].x, &pos[i].y);
     }
   }
+  // Stored positions are for one pitch: where the view crowds the characters
+  // closer than three quarters of their width, the name cannot be read.
+  int have = 0;
+  const uint8_t* units = (e->flags & kLabelFlagNewer) || e->view == nullptr
+                             ? nullptr
+                             : tmq_tile_LabelText(cell, label_text::offset(rec.textWord), n, &have);
+  auto advance = [&](int i) { return i < have && rd_u16(units + 2 * i) < 256 ? size / 2 : size; };
+  int32_t px = 0, py = 0;
   for (int i = 0; i < n; ++i) {
     int32_t x = pos[i].x, y = pos[i].y;
     if (e->view != nullptr && tmq_tile_MapToScreen(e->view, pos[i].x, pos[i].y, &x, &y) != 0) return false;
     if (x <= -30000 || x >= 30000 || y <= -30000 || y >= 30000) return false;
+    if (units != nullptr && i > 0 && 8 * std::max(std::abs(x - px), std::abs(y - py)) < 3 * (advance(i - 1) + advance(i)))
+      return false;
+    px = x, py = y;
     out[i] = {tmq_tile_ClampLabelCoord(static_cast<int64_t>(x) - d / 2 - m),
               tmq_tile_ClampLabelCoord(static_cast<int64_t>(y) - d / 2 - m),
               tmq_tile_ClampLabelCoord(static_cast<int64_t>(x) + d - d / 2),
