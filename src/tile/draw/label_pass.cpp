@@ -250,6 +250,7 @@ int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (tmq_tile_CheckWindow(r, window) != 0) return 0;
   TmqLabelEngine* e = tmq_tile_MapLabelEngine(r);
   if (e == nullptr) return kLabelNoMemory;
+  e->host.viewAreaOnly = true;  // a frame needs the labels of what it shows, not of whole cells
   int32_t cells[kCellCapacity];
   int count = kCellCapacity;
   const TmqViewMapRect& m = v->drawMapRect;
