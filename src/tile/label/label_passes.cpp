@@ -166,6 +166,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     }
   }
   if (e->itemCount == 0) {
+    // Nothing to label: an empty result, so that it replaces any earlier one of the key.
+    tmq_tile_StoreEmptyLabelResult(e, cellId, e->view);
     e->view = nullptr;
     return 0;
   }
