@@ -255,8 +255,8 @@ TEST_F(LabelShaTin, ViewAreaResultsFollowTheView) {
     EXPECT_GE(y, areaA.minY);
     EXPECT_LE(y, areaA.maxY);
   }
-  // A quarter screen to the east: the same result.
-  const TmqTileView a2 = view_at(mid.x + 200 * 91, mid.y);
+  // An eighth of a screen to the east: the same result.
+  const TmqTileView a2 = view_at(mid.x + 100 * 91, mid.y);
   ASSERT_EQ(tmq_tile_CacheCellLabels(e.get(), &a2, id), 0);
   EXPECT_EQ(ShownAnchors(e.get(), a2, id), shownA);
   // Two screens to the east: labelled anew, around the new view.

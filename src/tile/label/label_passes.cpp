@@ -286,7 +286,7 @@ int tmq_tile_CollectCellLabels2(TmqLabelEngine* e, const TmqTileView* view, int3
 
 TmqViewMapRect tmq_tile_LabelViewArea(const TmqTileView* view) {
   const TmqViewMapRect& m = view->mapRect;
-  const int64_t hw = (static_cast<int64_t>(m.maxX) - m.minX) / 2, hh = (static_cast<int64_t>(m.maxY) - m.minY) / 2;
+  const int64_t hw = (static_cast<int64_t>(m.maxX) - m.minX) / 4, hh = (static_cast<int64_t>(m.maxY) - m.minY) / 4;
   auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   return {clamp(m.minX - hw), clamp(m.minY - hh), clamp(m.maxX + hw), clamp(m.maxY + hh)};
 }

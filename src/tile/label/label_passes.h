@@ -17,7 +17,7 @@ int tmq_tile_CollectCellLabels2(TmqLabelEngine* engine, const TmqTileView* view,
 // With the host's view-area switch the records near the view are labelled and
 // the result is reused while later views stay inside the area it covers.
 int tmq_tile_CacheCellLabels(TmqLabelEngine* engine, const TmqTileView* view, int32_t cellId);
-// The area labelled for a view: its map rectangle grown by half its size each way.
+// The area labelled for a view: its map rectangle grown by a quarter of its size each way.
 TmqViewMapRect tmq_tile_LabelViewArea(const TmqTileView* view);
 
 void tmq_tile_ExpandShortRefs(const uint8_t* refs, uint32_t* itemRefs, int count);
