@@ -69,6 +69,8 @@ void tmq_tile_label_InitSet(TmqLabelSet* set, int capacity) {
   set->road.assign(static_cast<size_t>(capacity), TmqTileLabel{});
   set->shield.assign(static_cast<size_t>(capacity / 4), TmqTileLabel{});
   set->building.assign(static_cast<size_t>(capacity / 4), TmqTileLabel{});
+  set->lines.assign(static_cast<size_t>(capacity), TmqRoadNameLabel{});
+  set->lineCount = 0;
   set->poiCount = set->roadCount = set->shieldCount = set->buildingCount = 0;
 }
 

@@ -41,6 +41,35 @@ struct TmqTileLabel {
   uint32_t texSize = 0;  // bits 0-3 kept flags, 4-17 width, 18-31 height
   uint32_t texName = 0;
   char16_t text[kLabelTextUnits] = {};
+  // POI names of the newer layout: the two-line layout and the style of a framed label.
+  int16_t secondLineWidth = 0;  // 0 one line or equal lines; > 0 the second's width; < 0 minus the first's
+  int16_t secondLineStart = -1;
+  const void* style = nullptr;
+};
+
+// A road name of the newer layout, written character by character along its road.
+inline constexpr int kRoadNameChars = 20;  // positions, sizes and boxes; at most 19 characters and a 0
+struct TmqRoadNameLabel {
+  uint32_t state = 0;  // 0-1 texture, 2-4 visibility, 5-7 type 1, 8-11 frame kind, 12-17 font code,
+                       // 18-22 characters, 23-30 opacity, 31 placement-test mark
+  uint16_t priority = 0;
+  int16_t angle = -1;
+  int16_t width = 0, height = 0;
+  int32_t code = 0;
+  uint32_t textColour = 0, frameColour = 0;
+  uint32_t texSize = 0, texName = 0;
+  int16_t charSizes[kRoadNameChars][2] = {};
+  int32_t charRects[kRoadNameChars][4] = {};
+  int32_t charPos[kRoadNameChars][2] = {};  // map coordinates
+  char16_t text[kRoadNameChars] = {};
+  int16_t charAngles[kRoadNameChars] = {};
+  int CharCount() const { return static_cast<int>((state >> 18) & 0x1F); }
+};
+
+// Margin in pixels kept around the labels of a class (an 8-digit class or its 2-, 4- or 6-digit prefix).
+struct TmqLabelClassMargin {
+  int32_t code = 0;
+  uint16_t margin = 0;
 };
 
 // Label style of a road group (the text style found for its label class).
@@ -62,11 +91,23 @@ struct TmqLabelSetHooks {
   // Shield box of a number text: 0 with width and height, else a failure.
   int (*shieldLayout)(void* host, const char16_t* number, int* width, int* height) = nullptr;
   void (*error)(void* host, int code, int line) = nullptr;
+  // Newer layout: the text style of a mapped class (frame kind in `kind`) and the
+  // icon size of a class; false when there is none.
+  bool (*labelStyle)(void* host, const TmqTileView* view, int32_t classKey, TmqRoadLabelStyle* style) = nullptr;
+  bool (*iconSize)(void* host, int32_t mappedClass, int* size) = nullptr;
+  int32_t (*mapClass)(void* host, int32_t classCode) = nullptr;
 };
 
 struct TmqLabelSet {
   std::vector<TmqTileLabel> poi, road, shield, building;
   int16_t poiCount = 0, roadCount = 0, shieldCount = 0, buildingCount = 0;
+  // Road names of the newer layout (in place of `road` while it is in use).
+  std::vector<TmqRoadNameLabel> lines;
+  int16_t lineCount = 0;
+  uint32_t statusFlags = 0;  // bits 8-15: opacity of new POI and road names
+  const TmqLabelClassMargin* margins = nullptr;
+  int16_t marginCount = 0;
+  uint16_t defaultMargin = 0;
   uint32_t passFlags = 0;  // bit 1 revalidate, bit 2 drop all, bits 3-7 pass state, bit 16 a pass ran
   int16_t viewTilt = 0;
   uint32_t displayFlags = 0;  // bits 0-1 road names, 2-3 road-number mode, 24-29 length limit
