@@ -92,7 +92,8 @@ double DistanceToRoad(const mapc::Road& r, int64_t x, int64_t y) {
 }
 
 // Screen boxes a label occupies: one per character of a road name, else its box.
-std::vector<std::array<int32_t, 4>> Boxes(const TmqDrawnLabel& d, int32_t charSize) {
+std::vector<std::array<int32_t, 4>> Boxes(const TmqDrawnLabel& d) {
+  const int32_t charSize = d.charSize;
   std::vector<std::array<int32_t, 4>> out;
   if (d.kind != 1) {
     out.push_back({d.box[0], d.box[1], d.box[2], d.box[3]});
@@ -157,8 +158,6 @@ TEST_F(ShaTinLabelDrawTest, ShownLabelsDoNotOverlap) {
   const std::vector<mapc::MapPoint> centres = Centres();
   ASSERT_TRUE(m.Open(ViewAt(centres[0], 10000, true), &err)) << err;
   auto* r = static_cast<TmqTileRenderer*>(m.renderer());
-  const TmqLabelEngine* e = tmq_tile_MapLabelEngine(r);
-  ASSERT_NE(e, nullptr);
   int views = 0, checked = 0;
   for (int32_t scale : {4000, 8000, 10000, 15000, 25000}) {
     for (const mapc::MapPoint& c : centres) {
@@ -169,8 +168,8 @@ TEST_F(ShaTinLabelDrawTest, ShownLabelsDoNotOverlap) {
       for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
           ++checked;
-          for (const auto& a : Boxes(d[i], e->host.lineFontSize))
-            for (const auto& b : Boxes(d[j], e->host.lineFontSize))
+          for (const auto& a : Boxes(d[i]))
+            for (const auto& b : Boxes(d[j]))
               ASSERT_FALSE(StrictlyOverlap(a, b))
                   << "scale " << scale << ": " << mapc::utf16_to_utf8(d[i].text) << " / " << mapc::utf16_to_utf8(d[j].text);
         }
@@ -218,6 +217,31 @@ TEST_F(ShaTinLabelDrawTest, NamesAreDrawnInsideTheirBoxes) {
   }
   EXPECT_GT(labels, 10);
   EXPECT_EQ(drawnWithInk, labels);
+}
+
+// POI names are measured and drawn in the font their class's style names at the
+// view, not a size copied into the engine.
+TEST_F(ShaTinLabelDrawTest, PoiNamesTakeTheirStyleFontSize) {
+  map_render::MapRenderer m;
+  std::string err;
+  const mapc::MapPoint c = Centres()[0];
+  ASSERT_TRUE(m.Open(ViewAt(c, 10000, true), &err)) << err;
+  ASSERT_TRUE(m.Draw(ViewAt(c, 10000, true), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  const TmqTileView* v = r->windows[m.window()].view;
+  int n = 0, checked = 0;
+  const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+  for (int i = 0; i < n; ++i) {
+    if (d[i].kind != 0) continue;
+    const TmqTextStyle* t = tmq_tile_GetLabelTextStyle(r->style, v, d[i].classCode, true);
+    ASSERT_NE(t, nullptr);
+    const int32_t pixels = tmq_tile_GetFontSize(r->style, t->size);
+    if (pixels <= 0) continue;
+    const int outline = t->effect == 2 || t->effect == 4 ? 1 : (t->effect == 5 ? 2 : 0);
+    EXPECT_EQ(d[i].box[3] - d[i].box[1] + 1, pixels + 2 * outline) << mapc::utf16_to_utf8(d[i].text);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // With the display flags' label bits clear the pass draws nothing.

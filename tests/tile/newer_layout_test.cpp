@@ -219,4 +219,33 @@ TEST_F(CollectorTest, ShieldStylesByClass) {
   EXPECT_EQ(set.shield[0].look & 0xFF, 255u);
 }
 
+// A cell whose label data are still arriving makes the call answer pending,
+// after the other cells gave their labels; with every switch off only the
+// cells' label results are made.
+TEST_F(CollectorTest, DriverHandlesEveryCellAndReportsPendingData) {
+  in.labels.push_back(Point(0, 0, u"POI", 3));
+  in.labels.push_back(Road(150, u"ROAD"));
+  in.labels.push_back(Number(-200, -100, u"9", 1067));
+  memory.blocks[kCellId] = mapc::write_label_block(in);
+  struct Arriving {
+    static int Load(void* ctx, int32_t id, TmqDalCell* cell) {
+      return id == kCellId + 50 ? kLabelDataArriving : MemorySource::Load(ctx, id, cell);
+    }
+  };
+  e->source.load = Arriving::Load;
+  const int32_t cells[2] = {kCellId + 50, kCellId};
+  set.displayFlags = 1 | (1u << 2);
+  EXPECT_EQ(tmq_tile_newlabel_Collect(&set, e.get(), &view, cells, 2, 1, false), kNewLabelPending);
+  EXPECT_EQ(set.poiCount, 1);
+  EXPECT_EQ(set.lineCount, 1);
+  EXPECT_EQ(set.shieldCount, 1);
+  // Render kind 2 takes no shields or road names from cells; POI names off leaves nothing.
+  TmqLabelSet other;
+  tmq_tile_label_InitSet(&other, 128);
+  other.hooks = set.hooks;
+  other.displayFlags = set.displayFlags;
+  EXPECT_EQ(tmq_tile_newlabel_Collect(&other, e.get(), &view, cells + 1, 1, 2, true), 0);
+  EXPECT_EQ(other.poiCount + other.lineCount + other.shieldCount, 0);
+}
+
 }  // namespace

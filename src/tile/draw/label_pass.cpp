@@ -124,6 +124,7 @@ struct Pass {
       if (tmq_tile_MapToScreen(v, d.mapX[i], d.mapY[i], &d.charX[i], &d.charY[i]) != 0) return;
     }
     d.charCount = n;
+    d.charSize = size;
     // Characters read left to right (or top to bottom): a road drawn the other
     // way round is written from its last position backwards.
     TmqMapPoint ends[2] = {{d.charX[0], d.charY[0]}, {d.charX[n - 1], d.charY[n - 1]}};
@@ -201,7 +202,8 @@ struct Pass {
     d.box[0] = corner[0], d.box[1] = corner[1], d.box[2] = corner[0] + tw - 1, d.box[3] = corner[1] + th - 1;
     const Box box{d.box[0], d.box[1], d.box[2], d.box[3]};
     if (!Claim(&box, 1)) return;
-    const int32_t size = e->host.pointFontSize;
+    int size = 0, ol = 0;
+    tmq_tile_PointTextFont(e, v, cls, &size, &ol);
     Text(kStyleHalo, corner[0] + outline, corner[1] + outline, text, TextColour(r, v, false, rec.ClassCode()),
          kHaloColour, size);
     labels->drawn.push_back(d);
@@ -268,8 +270,10 @@ int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   // Road names of every cell first, then shields, then POI names: where labels of
   // neighbouring cells meet, the road names keep their place.
   static constexpr int kOrder[3] = {kLabelKindLine, kLabelKindShield, kLabelKindPoint};
+  e->view = v;  // the sizes of the classes' styles at this view, as the engine placed them
   for (int kind : kOrder)
     for (int i = 0; i < placed && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i], kind);
+  e->view = nullptr;
   return 0;
 }
 

@@ -21,6 +21,7 @@ struct TmqDrawnLabel {
   int32_t box[4] = {};      // left, top, right, bottom (inclusive) of the whole label
   char16_t text[41] = {};
   int charCount = 0;        // road names: one screen and map position per character
+  int32_t charSize = 0;     // road names: character size in pixels
   int32_t charX[40] = {}, charY[40] = {};
   int32_t mapX[40] = {}, mapY[40] = {};
 };

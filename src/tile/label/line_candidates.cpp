@@ -8,6 +8,10 @@
 #include "dal/data_path/cell_fetch.h"
 #include "tile/label/label_geometry.h"
 #include "tile/label/point_candidates.h"
+#include "tile/overlay/label_options.h"
+#include "tile/renderer.h"
+#include "tile/style/style_lookup.h"
+#include "tile/style/style_tables.h"
 #include "tile/view/view.h"
 #include "util/byte_io.h"
 #include "util/geometry.h"
@@ -214,7 +218,15 @@ int tmq_tile_LineCharSize(const TmqLabelEngine* e, int32_t cls, int* size, int* 
   }
   *size = e->host.lineFontSize;
   *outline = e->host.lineOutline;
-  return 1;
+  // The class's road-name style in the renderer's style tables.
+  const TmqStyleTables* style = e->renderer != nullptr ? e->renderer->style : nullptr;
+  if (style == nullptr || e->view == nullptr) return 1;
+  const TmqTextStyle* t = tmq_tile_GetLabelTextStyle(style, e->view, cls + 1000000, true);
+  const int32_t pixels = t != nullptr ? tmq_tile_GetFontSize(style, t->size) : 0;
+  if (pixels <= 0) return 1;
+  *size = pixels;
+  *outline = t->effect == 2 || t->effect == 5 ? 1 : 0;
+  return t->size;
 }
 
 int tmq_tile_PlaceLineChars(const TmqDalCell* cell, const TmqLabelRecord* rec, TmqLabelMapPoint* pos, int* dirs,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dal/data_path/cell_fetch.h"
+#include "tile/label/label_passes.h"
 #include "tile/label/label_records.h"
 #include "tile/label/label_selection.h"
 #include "tile/label/label_text.h"
@@ -361,4 +362,31 @@ int tmq_tile_newlabel_CollectRoadNames(TmqLabelSet* s, TmqLabelEngine* e, const 
     s->lines[static_cast<size_t>(s->lineCount++)] = it;
   }
   return 0;
+}
+
+int tmq_tile_newlabel_Collect(TmqLabelSet* s, TmqLabelEngine* e, const TmqTileView* v, const int32_t* cells,
+                              int count, int renderKind, bool poiNamesOff) {
+  if (s == nullptr || e == nullptr || v == nullptr || cells == nullptr) return 0;
+  constexpr int kMaxCells = 200;
+  count = std::min(count, kMaxCells);
+  // Results in view are raised in the cache first, so that others are evicted before them.
+  for (int i = 0; i < count; ++i)
+    if (tmq_tile_TouchLabelCell(e, v, cells[i]) == nullptr) break;
+  bool pending = false;
+  for (int i = 0; i < count; ++i) {
+    const int rc = tmq_tile_CacheCellLabels(e, v, cells[i]);
+    if (rc == kLabelDataArriving) pending = true;
+    if (rc != 0) continue;
+    TmqDalCell cell{};
+    const int got = e->source.load != nullptr ? e->source.load(e->source.context, cells[i], &cell) : -1;
+    if (got == kLabelDataArriving) pending = true;
+    if (got != 0) continue;
+    if (cell.cell_id == 0) cell.cell_id = cells[i];
+    if (!poiNamesOff) tmq_tile_newlabel_CollectPoiNames(s, e, &cell, v);
+    if (((s->displayFlags >> 2) & 3u) != 0 && renderKind == 1) tmq_tile_newlabel_CollectShields(s, e, &cell, v);
+    if ((s->displayFlags & 3u) != 0 && renderKind == 1) tmq_tile_newlabel_CollectRoadNames(s, e, &cell, v);
+    if (e->source.release != nullptr) e->source.release(e->source.context, &cell);
+    if (tmq_tile_LabelAbortRequested(e)) return 0;
+  }
+  return pending ? kNewLabelPending : 0;
 }

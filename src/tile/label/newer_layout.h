@@ -25,6 +25,15 @@ int16_t tmq_tile_newlabel_TestPlacement(TmqLabelSet* set, const int32_t rect[4],
 // 0; -4 when the anchor cannot be projected; -1 for arrangements 6 and 7.
 int tmq_tile_newlabel_LayoutPoiName(TmqLabelSet* set, const TmqTileView* view, const char16_t* text, int length,
                                     TmqTileLabel* item);
+inline constexpr int kNewLabelPending = -202;  // a cell's data are still arriving
+
+// Collection over the cells of a view: each cell's label result made (or found in
+// the cache), its block fetched, and POI names (unless `poiNamesOff`), then with
+// render kind 1 shields and road names by the set's display flags collected.
+// 0; kNewLabelPending when a cell's data are still arriving (the other cells are
+// still handled); the renderer's abort flag ends the walk after a collector.
+int tmq_tile_newlabel_Collect(TmqLabelSet* set, TmqLabelEngine* engine, const TmqTileView* view,
+                              const int32_t* cells, int count, int renderKind, bool poiNamesOff);
 // Collectors of one cell's layer-22 block and cached label result; 0 always.
 int tmq_tile_newlabel_CollectPoiNames(TmqLabelSet* set, TmqLabelEngine* engine, const TmqDalCell* cell,
                                       const TmqTileView* view);
