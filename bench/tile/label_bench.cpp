@@ -59,6 +59,8 @@ struct LabelSetup {
     view.screenCentreX = kWidth / 2, view.screenCentreY = kHeight / 2;
     const int64_t x0 = view.centreX - int64_t{upp} * kWidth / 2, x1 = view.centreX + int64_t{upp} * kWidth / 2;
     const int64_t y0 = view.centreY - int64_t{upp} * kHeight / 2, y1 = view.centreY + int64_t{upp} * kHeight / 2;
+    view.mapRect = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                    static_cast<int32_t>(y1)};
     for (int64_t r = mapc::cell_row(2, y0); r <= mapc::cell_row(2, y1); ++r)
       for (int64_t c = mapc::cell_column(2, x0); c <= mapc::cell_column(2, x1); ++c)
         cells.push_back(static_cast<int32_t>(mapc::cell_id(2, c, r)));
@@ -83,6 +85,7 @@ void BM_ShaTinLabels(benchmark::State& state) {
     return;
   }
   TmqLabelEngine* e = s.engine.get();
+  e->host.viewAreaOnly = state.range(0) != 0;
   int shown = 0;
   for (auto _ : state) {
     tmq_tile_SetLabelOption(e, 9, 0);  // empty cache: collect and select every cell again
@@ -98,7 +101,9 @@ void BM_ShaTinLabels(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(s.cells.size());
   state.counters["shown"] = shown;
 }
-BENCHMARK(BM_ShaTinLabels)->Unit(benchmark::kMillisecond);
+// Argument 0: whole cells labelled (every label of the cell, placed once for all
+// views of the scale); 1: the records near the view only, as the frame does.
+BENCHMARK(BM_ShaTinLabels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -113,6 +118,8 @@ void BM_ShaTinLabelsCached(benchmark::State& state) {
     return;
   }
   TmqLabelEngine* e = s.engine.get();
+  e->host.viewAreaOnly = state.range(0) != 0;
+  tmq_tile_SetLabelOption(e, 9, 0);
   for (int32_t id : s.cells) tmq_tile_CacheCellLabels(e, &s.view, id);
   int64_t read = 0;
   for (auto _ : state) {
@@ -127,6 +134,6 @@ void BM_ShaTinLabelsCached(benchmark::State& state) {
   }
   state.SetItemsProcessed(read);
 }
-BENCHMARK(BM_ShaTinLabelsCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShaTinLabelsCached)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

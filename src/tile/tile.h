@@ -32,6 +32,7 @@
 
 #include "tile/blit/blit.h"
 #include "tile/draw/draw.h"
+#include "tile/draw/label_pass.h"
 #include "tile/fill/fill.h"
 #include "tile/label/label.h"
 #include "tile/raster/line_writers.h"

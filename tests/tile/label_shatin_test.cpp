@@ -197,3 +197,78 @@ TEST_F(LabelShaTin, NoTwoShownLabelsConflictInManyViews) {
 }
 
 }  // namespace
+
+namespace {
+
+// Anchors of the shown point labels and shields of a cell's cached result.
+std::vector<std::pair<int32_t, int32_t>> ShownAnchors(TmqLabelEngine* e, const TmqTileView& v, int32_t id) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  TmqDalCell cell{};
+  if (e->source.load(nullptr, id, &cell) != 0) return out;
+  for (int kind : {kLabelKindPoint, kLabelKindShield}) {
+    if (tmq_tile_OpenLabelRefs(e, id, &v, kind) != 0) continue;
+    uint32_t entry;
+    while (tmq_tile_NextLabelRef(e, &entry) == 0) {
+      TmqLabelRecord rec;
+      if (tmq_tile_GetLabelRecord(e, &cell, kind, tmq_label_EntryIndex(entry), &rec) == nullptr) continue;
+      int32_t x, y;
+      tmq_dal_decode_point(&cell, rec.x, rec.y, &x, &y);
+      out.push_back({x, y});
+    }
+  }
+  e->source.release(nullptr, &cell);
+  return out;
+}
+
+// The frame's mode: only records near the view are labelled; a view that stays
+// inside the covered area reuses the result, one that leaves it gets its own.
+TEST_F(LabelShaTin, ViewAreaResultsFollowTheView) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  ASSERT_NE(c_, nullptr);
+  Engine engine(c_->dir);
+  auto e = std::make_unique<TmqLabelEngine>();
+  ASSERT_EQ(tmq_tile_LabelEngineInit(e.get(), nullptr), 0);
+  e->host.viewAreaOnly = true;
+  // A 1:10,000 view (91 units a pixel, 800 x 480) on the middle of the roads.
+  const mapc::Road& road = c_->model.roads[c_->model.roads.size() / 2];
+  const mapc::MapPoint mid = road.points[road.points.size() / 2];
+  auto view_at = [](int64_t x, int64_t y) {
+    TmqTileView v;
+    v.scale = 10000;
+    v.unitsPerPixelX = v.unitsPerPixelY = 91;
+    v.unitsPerPixelXf = v.unitsPerPixelYf = 91.0f;
+    v.screenCentreX = 400, v.screenCentreY = 240;
+    v.centreX = static_cast<int32_t>(x), v.centreY = static_cast<int32_t>(y);
+    v.mapRect = {static_cast<int32_t>(x - 400 * 91), static_cast<int32_t>(y - 240 * 91),
+                 static_cast<int32_t>(x + 400 * 91), static_cast<int32_t>(y + 240 * 91)};
+    return v;
+  };
+  const int32_t id = static_cast<int32_t>(*c_->cells.begin());
+  const TmqTileView a = view_at(mid.x, mid.y);
+  ASSERT_EQ(tmq_tile_CacheCellLabels(e.get(), &a, id), 0);
+  const auto shownA = ShownAnchors(e.get(), a, id);
+  ASSERT_FALSE(shownA.empty());
+  const TmqViewMapRect areaA = tmq_tile_LabelViewArea(&a);
+  for (const auto& [x, y] : shownA) {
+    EXPECT_GE(x, areaA.minX);
+    EXPECT_LE(x, areaA.maxX);
+    EXPECT_GE(y, areaA.minY);
+    EXPECT_LE(y, areaA.maxY);
+  }
+  // An eighth of a screen to the east: the same result.
+  const TmqTileView a2 = view_at(mid.x + 100 * 91, mid.y);
+  ASSERT_EQ(tmq_tile_CacheCellLabels(e.get(), &a2, id), 0);
+  EXPECT_EQ(ShownAnchors(e.get(), a2, id), shownA);
+  // Two screens to the east: labelled anew, around the new view.
+  const TmqTileView b = view_at(mid.x + 1600 * 91, mid.y);
+  ASSERT_EQ(tmq_tile_CacheCellLabels(e.get(), &b, id), 0);
+  const auto shownB = ShownAnchors(e.get(), b, id);
+  EXPECT_NE(shownB, shownA);
+  const TmqViewMapRect areaB = tmq_tile_LabelViewArea(&b);
+  for (const auto& [x, y] : shownB) {
+    EXPECT_GE(x, areaB.minX);
+    EXPECT_LE(x, areaB.maxX);
+  }
+}
+
+}  // namespace

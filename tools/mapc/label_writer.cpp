@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
@@ -127,6 +131,8 @@ struct Encoder {
   uint16_t v(int64_t y) const { return encode_coord(y, r.y0, r.y1, s.y_step, s.shift); }
 };
 
+constexpr double kCharSpacing = 1500.0;  // map units between road-name characters
+
 int direction_of(double dx, double dy) {
   int d = static_cast<int>(std::lround(std::atan2(dy, dx) * 180.0 / M_PI));
   return (d % 360 + 360) % 360;
@@ -135,8 +141,11 @@ int direction_of(double dx, double dy) {
 // Points at equal steps along the part of a road inside the cell, one per
 // character, starting at the middle of the longest inside run so the name
 // sits near the middle of the road.
-bool path_along(const Road& road, const Encoder& enc, std::size_t chars, double spacing,
+bool path_along(const Road& road, const Encoder& enc, const std::u16string& text, double spacing,
                 std::vector<LabelPathPoint>& out) {
+  const std::size_t chars = text.size();
+  // A character below 256 is drawn half as wide as the others, and so half as far apart.
+  auto step = [&](std::size_t c) { return text[c] < 256 ? spacing / 2 : spacing; };
   std::size_t best_start = 0, best_end = 0;
   double best_len = 0;
   for (std::size_t i = 0; i + 1 < road.points.size();) {
@@ -153,12 +162,14 @@ bool path_along(const Road& road, const Encoder& enc, std::size_t chars, double 
     if (len > best_len) best_len = len, best_start = i, best_end = j;
     i = j + 1;
   }
-  const double need = spacing * static_cast<double>(chars);
+  double need = 0;
+  for (std::size_t c = 0; c < chars; ++c) need += step(c);
   if (best_len < need || chars == 0) return false;
   double at = (best_len - need) / 2;  // distance from the run's start of the first character
   std::size_t seg = best_start;
   double seg_start = 0;
-  for (std::size_t c = 0; c < chars; ++c, at += spacing) {
+  at += step(0) / 2;  // each character sits at the middle of its own step
+  for (std::size_t c = 0; c < chars; at += (step(c) + (c + 1 < chars ? step(c + 1) : 0)) / 2, ++c) {
     for (;;) {
       const MapPoint& a = road.points[seg];
       const MapPoint& b = road.points[seg + 1];
@@ -177,6 +188,56 @@ bool path_along(const Road& road, const Encoder& enc, std::size_t chars, double 
   return true;
 }
 
+// Ways of one label name joined where one ends at another's end, into lines
+// long enough to carry the name.
+struct NameChain {
+  std::u16string name;
+  Road road;  // the joined points, the class of the first way
+};
+
+std::vector<NameChain> name_chains(const std::vector<Road>& roads, LabelLanguage language) {
+  std::map<std::u16string, std::vector<const Road*>> by_name;
+  for (const Road& r : roads) {
+    if (r.points.size() < 2) continue;
+    std::u16string name = cut_utf16(pick(r.name, r.name_zh, r.name_en, language), 40);
+    if (!name.empty()) by_name[std::move(name)].push_back(&r);
+  }
+  std::vector<NameChain> out;
+  auto same = [](const MapPoint& a, const MapPoint& b) { return a.x == b.x && a.y == b.y; };
+  for (auto& [name, ways] : by_name) {
+    std::vector<bool> used(ways.size(), false);
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+      if (used[i]) continue;
+      used[i] = true;
+      NameChain c{name, *ways[i]};
+      std::vector<MapPoint>& pts = c.road.points;
+      // Grow at the end, then at the start, until no unused way meets the chain.
+      for (bool grown = true; grown;) {
+        grown = false;
+        for (std::size_t j = 0; j < ways.size(); ++j) {
+          if (used[j]) continue;
+          const std::vector<MapPoint>& w = ways[j]->points;
+          if (same(w.front(), pts.back())) {
+            pts.insert(pts.end(), w.begin() + 1, w.end());
+          } else if (same(w.back(), pts.back())) {
+            pts.insert(pts.end(), w.rbegin() + 1, w.rend());
+          } else if (same(w.back(), pts.front())) {
+            pts.insert(pts.begin(), w.begin(), w.end() - 1);
+          } else if (same(w.front(), pts.front())) {
+            pts.insert(pts.begin(), w.rbegin(), w.rend() - 1);
+          } else {
+            continue;
+          }
+          used[j] = true;
+          grown = true;
+        }
+      }
+      out.push_back(std::move(c));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, std::string& error,
@@ -190,33 +251,40 @@ bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& c
     in.rect = cell_rect(kFinestLevel, col, row);
     return {&in, Encoder{in.rect, steps}};
   };
-  // Road names: one line label per road and cell, characters about 60 m apart
-  // (a spacing the engine rescales to the view). Shields: one per named road.
-  for (const Road& road : model.roads) {
-    if (road.points.size() < 2) continue;
-    const std::u16string name = cut_utf16(pick(road.name, road.name_zh, road.name_en, language), 40);
-    const MapPoint mid = road.points[road.points.size() / 2];
-    auto [in, enc] = block_at(mid);
-    if (!name.empty()) {
+  // Road names: the ways of one name joined end to end (a street is often split
+  // into many short ways), and one line label in every cell the joined line
+  // crosses where the name fits, characters about 45 m apart (the pitch of a
+  // 16-pixel character at 1:10,000). Shields: one per road with a number.
+  for (const NameChain& chain : name_chains(model.roads, language)) {
+    std::set<std::pair<int64_t, int64_t>> crossed;
+    for (const MapPoint& p : chain.road.points)
+      crossed.insert({cell_column(kFinestLevel, p.x), cell_row(kFinestLevel, p.y)});
+    for (const auto& [col, row] : crossed) {
+      LabelBlockInput& in = blocks[{col, row}];
+      in.rect = cell_rect(kFinestLevel, col, row);
+      const Encoder enc{in.rect, steps};
       LabelEntry l;
       l.table = kLabelLine;
-      l.class_code = road.display_class;
-      l.fallback = std::min(15, road.road_class);
-      if (path_along(road, enc, name.size(), 2000.0, l.path)) {
-        l.text = name;
-        in->labels.push_back(std::move(l));
+      l.class_code = chain.road.display_class;
+      l.fallback = std::min(15, chain.road.road_class);
+      if (path_along(chain.road, enc, chain.name, kCharSpacing, l.path)) {
+        l.text = chain.name;
+        in.labels.push_back(std::move(l));
       }
     }
-    if (!road.route_no.empty()) {
-      LabelEntry s;
-      s.table = kLabelShield;
-      s.class_code = road.display_class;
-      s.fallback = std::min(15, road.road_class);
-      s.u = enc.u(mid.x);
-      s.v = enc.v(mid.y);
-      s.text = cut_utf16(road.route_no, 19);
-      in->labels.push_back(std::move(s));
-    }
+  }
+  for (const Road& road : model.roads) {
+    if (road.points.size() < 2 || road.route_no.empty()) continue;
+    const MapPoint mid = road.points[road.points.size() / 2];
+    auto [in, enc] = block_at(mid);
+    LabelEntry s;
+    s.table = kLabelShield;
+    s.class_code = road.display_class;
+    s.fallback = std::min(15, road.road_class);
+    s.u = enc.u(mid.x);
+    s.v = enc.v(mid.y);
+    s.text = cut_utf16(road.route_no, 19);
+    in->labels.push_back(std::move(s));
   }
   for (const Poi& poi : model.pois) {
     const std::u16string name = cut_utf16(pick(poi.name, poi.name_zh, poi.name_en, language), 40);

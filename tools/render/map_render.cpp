@@ -13,6 +13,7 @@
 #include "dal/data_path/data_set_open.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/level_index.h"
+#include "render/label_glyphs.h"
 #include "tile/tile.h"
 
 namespace map_render {
@@ -104,6 +105,7 @@ bool MapRenderer::Open(const Options& o, std::string* error) {
     return false;
   }
   r->mainWindow = r->linkedWindow = s_->window;
+  tmq_tile_SetLabelGlyphRenderer(r, LabelGlyphRenderer());
   // The polygon fill's work area for the renderer's lifetime.
   r->fillWorkArea = static_cast<TmqFillWorkArea*>(tmq_tile_Alloc(r, sizeof(TmqFillWorkArea)));
   return r->fillWorkArea != nullptr || ((*error = "no memory for the polygon fill"), false);
@@ -120,6 +122,7 @@ bool MapRenderer::Draw(const Options& o, std::string* error) {
   r->threeD = o.pitch > 0 ? 1 : 0;
   r->pitch = static_cast<int16_t>(o.pitch);
   r->display.labelFlags = o.arrows ? (2u << 16) : 0;  // line arrows (1 would be the host's darts)
+  if (o.labels) r->display.labelFlags |= 1u;           // labels shown
   TmqMapWindow& w = r->windows[s_->window];
   const TmqTileViewRect rect{0, 0, w.width - 1, w.height - 1, static_cast<int16_t>(w.width / 2),
                              static_cast<int16_t>(w.height / 2)};
@@ -184,6 +187,7 @@ std::string Usage() {
          "  --night          night colours\n"
          "  --depth BITS     pixel depth 16, 24 or 32 (default 16)\n"
          "  --arrows         one-way arrows on roads\n"
+         "  --labels         road names, road-number shields and POI names\n"
          "  --out FILE       PNG to write\n"
          "  --help           this text\n";
 }
@@ -226,6 +230,10 @@ bool ParseArguments(int argc, const char* const* argv, Options* o, std::string* 
     }
     if (a == "--arrows") {
       o->arrows = true;
+      continue;
+    }
+    if (a == "--labels") {
+      o->labels = true;
       continue;
     }
     if (i + 1 >= argc) {

@@ -24,6 +24,7 @@ struct Options {
   bool night = false;
   int32_t depth = 16;  // bits per pixel: 16, 24 or 32
   bool arrows = false;  // one-way arrows on roads
+  bool labels = false;  // road names, shields and POI names
 };
 
 // Pixels of a drawn frame as 8-bit RGB, row by row.

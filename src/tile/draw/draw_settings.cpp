@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "tile/draw/label_pass.h"
 #include "tile/render/renderer_setup.h"
 #include "tile/style/style_tables.h"
 
@@ -19,11 +20,13 @@ int tmq_tile_InitMapDrawing(TmqTileRenderer* renderer) {
   if (renderer == nullptr) return kRenderBadValue;
   if (renderer->mapDraw != nullptr) return 0;
   renderer->mapDraw = new (std::nothrow) TmqMapDrawSettings();
+  if (renderer->mapDraw != nullptr) renderer->mapDraw->placedLabelPass = tmq_tile_DrawMapLabels;
   return renderer->mapDraw != nullptr ? 0 : kRenderNoMemory;
 }
 
 void tmq_tile_FreeMapDrawing(TmqTileRenderer* renderer) {
   if (renderer == nullptr) return;
+  tmq_tile_FreeMapLabels(renderer);
   delete renderer->mapDraw;
   renderer->mapDraw = nullptr;
 }

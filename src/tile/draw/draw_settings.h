@@ -9,6 +9,7 @@
 #include "tile/renderer.h"
 
 struct TmqTileView;
+struct TmqMapLabels;  // tile/draw/label_pass.cpp
 
 // Tick pattern of the symbol style file (44 bytes): short strokes across a line.
 struct TmqTickPattern {
@@ -103,6 +104,7 @@ struct TmqMapDrawSettings {
   int (*labelPass)(TmqTileRenderer* renderer, TmqTileView* view, int window) = nullptr;
   int (*placedLabelPass)(TmqTileRenderer* renderer, TmqTileView* view, int window) = nullptr;
   int (*routePass)(TmqTileRenderer* renderer, TmqTileView* view, int passType, int window) = nullptr;
+  TmqMapLabels* labels = nullptr;  // the label pass's engine and lists, made on first use
 };
 
 // The renderer's drawing settings, or the shared read-only defaults when it has none.

@@ -10,7 +10,9 @@
 //  - point_candidates.h, line_candidates.h: candidate placements;
 //  - label_selection.h: the selection and the cached result with its readers;
 //  - label_text.h, label_geometry.h: text and geometry helpers.
-//  - styled_text.h: styled map text (halo, shadow, box) blitted into map windows.
+//  - styled_text.h: styled map text (halo, shadow, box) blitted into map windows;
+//  - label_set.h: the GL map's label lists kept across frames, road names and shields;
+//  - newer_layout.h: the newer layout's placement test and collectors of a cell.
 #pragma once
 
 #include "tile/label/label_cache.h"
@@ -19,6 +21,8 @@
 #include "tile/label/label_passes.h"
 #include "tile/label/label_records.h"
 #include "tile/label/label_selection.h"
+#include "tile/label/label_set.h"
+#include "tile/label/newer_layout.h"
 #include "tile/label/label_text.h"
 #include "tile/label/line_candidates.h"
 #include "tile/label/point_candidates.h"

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
+#include <map>
 #include <memory>
 
 #include "dal/data_path/work_area.h"
+#include "tile/view/view.h"
 
 struct TmqTileRenderer;
 struct TmqTileView;
@@ -139,6 +142,10 @@ struct TmqLabelHostSettings {
   int lineFontSize = 16;      // pixel size of line-label characters
   int lineOutline = 0;
   const volatile int* abortFlag = nullptr;
+  // Label only the records near the view (its map rectangle grown by half its
+  // size each way) instead of the whole cell; a cached result then serves the
+  // views inside that area.
+  bool viewAreaOnly = false;
 };
 
 struct TmqLabelEngine {
@@ -175,6 +182,8 @@ struct TmqLabelEngine {
 
   TmqLabelHostSettings host;
   TmqLabelCellSource source;
+  // Map areas the cached results of the view-area mode cover, by cache key.
+  std::unique_ptr<std::map<std::array<uint8_t, 12>, TmqViewMapRect>> areas;
   std::unique_ptr<uint64_t[]> cacheBlock;  // the cache's own block
   std::unique_ptr<uint64_t[]> workArea;    // groups, rects, items, refs, scratch
 };

@@ -2,9 +2,14 @@
 #include "tile/label/label_passes.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <map>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 
+#include "dal/data_path/cell_fetch.h"
 #include "tile/label/label_cache.h"
 #include "tile/label/label_records.h"
 #include "tile/label/label_selection.h"
@@ -36,6 +41,23 @@ struct HeldCell {
 
 bool line_switch_on(const TmqLabelEngine* e) { return e->host.lineLabelSwitch[0] || e->host.lineLabelSwitch[1]; }
 bool shield_switch_on(const TmqLabelEngine* e) { return e->host.shieldSwitch[0] || e->host.shieldSwitch[1]; }
+
+bool in_area(const TmqDalCell* cell, uint16_t u, uint16_t v, const TmqViewMapRect& a) {
+  int32_t x = 0, y = 0;
+  tmq_dal_decode_point(cell, u, v, &x, &y);
+  return x >= a.minX && x <= a.maxX && y >= a.minY && y <= a.maxY;
+}
+
+// A record lies near the view when its anchor (a line label: its first or last
+// character) lies in the area.
+bool near_area(const TmqDalCell* cell, const TmqLabelRecord& rec, int table, const TmqViewMapRect& a) {
+  if (table != kLabelKindLine) return in_area(cell, rec.x, rec.y, a);
+  const int n = label_text::count(rec.textWord);
+  uint16_t u = 0, v = 0;
+  for (int64_t i : {int64_t{0}, int64_t{n - 1}})
+    if (n > 0 && tmq_tile_ReadPathPoint(cell, rec.PathIndex() + i, &u, &v, nullptr) && in_area(cell, u, v, a)) return true;
+  return false;
+}
 
 void sort_items(TmqLabelEngine* e) {
   std::sort(e->items, e->items + e->itemCount,
@@ -97,6 +119,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx, view->mapRect.maxY + dy};
   }
   e->view = view != nullptr ? &local : nullptr;
+  const bool byArea = view != nullptr && e->host.viewAreaOnly;
+  const TmqViewMapRect area = byArea ? tmq_tile_LabelViewArea(view) : TmqViewMapRect{};
   bool ok = false;
   if (tmq_tile_LabelMarker(&own.cell, &ok) >= 0 || !ok) {
     e->view = nullptr;
@@ -116,6 +140,7 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
       TmqLabelRecord rec;
       const int table = label_header::table(h);
       if (tmq_tile_GetLabelRecord(e, &own.cell, table, label_header::index(h), &rec) == nullptr) continue;
+      if (byArea && !near_area(&own.cell, rec, table, area)) continue;
       const int cat = label_text::category(rec.textWord);
       if (cat == 0 && e->host.pointLabelsHidden) continue;
       if (cat == 1 && !line_switch_on(e)) continue;
@@ -141,6 +166,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     }
   }
   if (e->itemCount == 0) {
+    // Nothing to label: an empty result, so that it replaces any earlier one of the key.
+    tmq_tile_StoreEmptyLabelResult(e, cellId, e->view);
     e->view = nullptr;
     return 0;
   }
@@ -257,12 +284,38 @@ int tmq_tile_CollectCellLabels2(TmqLabelEngine* e, const TmqTileView* view, int3
   return 0;
 }
 
+TmqViewMapRect tmq_tile_LabelViewArea(const TmqTileView* view) {
+  const TmqViewMapRect& m = view->mapRect;
+  const int64_t hw = (static_cast<int64_t>(m.maxX) - m.minX) / 4, hh = (static_cast<int64_t>(m.maxY) - m.minY) / 4;
+  auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return {clamp(m.minX - hw), clamp(m.minY - hh), clamp(m.maxX + hw), clamp(m.maxY + hh)};
+}
+
 int tmq_tile_CacheCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32_t cellId) {
   if (e == nullptr || !e->ready) return -1;
-  if (tmq_tile_TouchLabelCell(e, view, cellId) != nullptr) return 0;
+  const bool byArea = view != nullptr && e->host.viewAreaOnly && !(e->flags & kLabelFlagNewer);
+  std::array<uint8_t, kLabelCacheKeySize> key{};
+  if (byArea) tmq_tile_MakeLabelCacheKey(cellId, view, key.data());
+  if (tmq_tile_TouchLabelCell(e, view, cellId) != nullptr) {
+    if (!byArea) return 0;
+    // A result of the view-area mode serves the views inside the area it covers.
+    const TmqViewMapRect& m = view->mapRect;
+    if (e->areas != nullptr) {
+      const auto it = e->areas->find(key);
+      if (it != e->areas->end() && m.minX >= it->second.minX && m.maxX <= it->second.maxX &&
+          m.minY >= it->second.minY && m.maxY <= it->second.maxY)
+        return 0;
+    }
+  }
   tmq_tile_BeginLabelPass(e, cellId);
   const int rc = (e->flags & kLabelFlagNewer) ? tmq_tile_CollectCellLabels2(e, view, cellId)
                                               : tmq_tile_CollectCellLabels(e, view, cellId);
+  if (byArea && rc == 0) {
+    constexpr size_t kAreaRecords = 4096;  // forgotten areas only cost a new pass
+    if (e->areas == nullptr) e->areas.reset(new (std::nothrow) std::map<std::array<uint8_t, 12>, TmqViewMapRect>());
+    if (e->areas != nullptr && e->areas->size() >= kAreaRecords) e->areas->clear();
+    if (e->areas != nullptr) (*e->areas)[key] = tmq_tile_LabelViewArea(view);
+  }
   if (rc == 0 || rc == kLabelDataArriving) return rc;
   tmq_tile_StoreEmptyLabelResult(e, cellId, view);
   return rc;

@@ -1,12 +1,17 @@
 // Line-label and shield candidates and the character layout along a path.
 #include "tile/label/line_candidates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "dal/data_path/cell_fetch.h"
 #include "tile/label/label_geometry.h"
 #include "tile/label/point_candidates.h"
+#include "tile/overlay/label_options.h"
+#include "tile/renderer.h"
+#include "tile/style/style_lookup.h"
+#include "tile/style/style_tables.h"
 #include "tile/view/view.h"
 #include "util/byte_io.h"
 #include "util/geometry.h"
@@ -60,10 +65,21 @@ bool layout_line(TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord
       tmq_dal_decode_point(cell, u, v, &pos[i].x, &pos[i].y);
     }
   }
+  // Stored positions are for one pitch: where the view crowds the characters
+  // closer than three quarters of their width, the name cannot be read.
+  int have = 0;
+  const uint8_t* units = (e->flags & kLabelFlagNewer) || e->view == nullptr
+                             ? nullptr
+                             : tmq_tile_LabelText(cell, label_text::offset(rec.textWord), n, &have);
+  auto advance = [&](int i) { return i < have && rd_u16(units + 2 * i) < 256 ? size / 2 : size; };
+  int32_t px = 0, py = 0;
   for (int i = 0; i < n; ++i) {
     int32_t x = pos[i].x, y = pos[i].y;
     if (e->view != nullptr && tmq_tile_MapToScreen(e->view, pos[i].x, pos[i].y, &x, &y) != 0) return false;
     if (x <= -30000 || x >= 30000 || y <= -30000 || y >= 30000) return false;
+    if (units != nullptr && i > 0 && 8 * std::max(std::abs(x - px), std::abs(y - py)) < 3 * (advance(i - 1) + advance(i)))
+      return false;
+    px = x, py = y;
     out[i] = {tmq_tile_ClampLabelCoord(static_cast<int64_t>(x) - d / 2 - m),
               tmq_tile_ClampLabelCoord(static_cast<int64_t>(y) - d / 2 - m),
               tmq_tile_ClampLabelCoord(static_cast<int64_t>(x) + d - d / 2),
@@ -202,7 +218,15 @@ int tmq_tile_LineCharSize(const TmqLabelEngine* e, int32_t cls, int* size, int* 
   }
   *size = e->host.lineFontSize;
   *outline = e->host.lineOutline;
-  return 1;
+  // The class's road-name style in the renderer's style tables.
+  const TmqStyleTables* style = e->renderer != nullptr ? e->renderer->style : nullptr;
+  if (style == nullptr || e->view == nullptr) return 1;
+  const TmqTextStyle* t = tmq_tile_GetLabelTextStyle(style, e->view, cls + 1000000, true);
+  const int32_t pixels = t != nullptr ? tmq_tile_GetFontSize(style, t->size) : 0;
+  if (pixels <= 0) return 1;
+  *size = pixels;
+  *outline = t->effect == 2 || t->effect == 5 ? 1 : 0;
+  return t->size;
 }
 
 int tmq_tile_PlaceLineChars(const TmqDalCell* cell, const TmqLabelRecord* rec, TmqLabelMapPoint* pos, int* dirs,

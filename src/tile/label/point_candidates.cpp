@@ -5,6 +5,10 @@
 #include "dal/data_path/cell_fetch.h"
 #include "tile/label/label_geometry.h"
 #include "tile/label/label_text.h"
+#include "tile/overlay/label_options.h"
+#include "tile/renderer.h"
+#include "tile/style/style_lookup.h"
+#include "tile/style/style_tables.h"
 #include "tile/view/view.h"
 #include "util/byte_io.h"
 
@@ -142,9 +146,25 @@ void tmq_tile_TextBoxAt(int32_t x, int32_t y, int tw, int th, int iw, int ih, in
   }
 }
 
+int32_t tmq_tile_PointTextFont(const TmqLabelEngine* e, const TmqTileView* view, int32_t mappedClass, int* width,
+                               int* outline) {
+  *width = e->host.pointFontSize;
+  *outline = e->host.pointOutline;
+  const TmqStyleTables* style = e->renderer != nullptr ? e->renderer->style : nullptr;
+  if (style == nullptr || view == nullptr) return -1;
+  // The class's point-label style in the renderer's style tables.
+  const TmqTextStyle* t = tmq_tile_GetLabelTextStyle(style, view, mappedClass, true);
+  const int32_t pixels = t != nullptr ? tmq_tile_GetFontSize(style, t->size) : 0;
+  if (pixels <= 0) return -1;
+  *width = pixels;
+  *outline = t->effect == 2 || t->effect == 4 ? 1 : (t->effect == 5 ? 2 : 0);
+  return t->size;
+}
+
 void tmq_tile_MeasurePointText(const TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord* rec, int* width,
                                int* height, int* outline) {
-  const int cw = e->host.pointFontSize, ol = e->host.pointOutline;
+  int cw = 0, ol = 0;
+  tmq_tile_PointTextFont(e, e->view, tmq_tile_MapLabelClass(e, rec->ClassCode()), &cw, &ol);
   const int count = (e->flags & kLabelFlagNewer) ? label_text::count_newer(rec->textWord)
                                                  : label_text::count(rec->textWord);
   int have = 0;

@@ -1,0 +1,295 @@
+// The frame's label pass: every level-2 cell of the view gets its labels placed by
+// the label engine (a cached result per cell and view), and the shown labels are
+// drawn as styled text: road names character by character at their positions
+// along the road, shields as a plate with the number, POI names beside the
+// anchor at the position the engine chose.
+#include "tile/draw/label_pass.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
+#include "tile/draw/draw.h"
+#include "tile/fill/polygon_fill.h"
+#include "tile/label/label.h"
+#include "tile/overlay/label_options.h"
+#include "tile/overlay/label_text.h"
+#include "tile/render/windows.h"
+#include "tile/style/style_tables.h"
+#include "util/byte_io.h"
+
+namespace {
+
+constexpr int kLabelCellLevel = 2;       // label blocks live in the level-2 cells
+constexpr int kLabelListKind = 21;       // listing kind of the label layer
+constexpr int kCellCapacity = 200;
+constexpr int32_t kGlyphBufferBytes = 64 * 1024;
+constexpr uint32_t kDefaultTextColour = 0x202020;
+constexpr uint32_t kHaloColour = 0xFFFFFF;
+constexpr uint32_t kShieldPlate = 0xFF2F6E1Eu;  // colour words: red in byte 0, alpha in byte 3
+constexpr uint32_t kShieldText = 0xFFFFFF;
+constexpr int kStyleHalo = 2;
+constexpr int kStylePlain = 0;
+constexpr size_t kCollisionCapacity = 2048;  // boxes beyond it are drawn without being recorded
+
+struct Box {
+  int32_t l, t, r, b;
+};
+
+}  // namespace
+
+struct TmqMapLabels {
+  TmqLabelEngine engine;
+  bool engineReady = false;
+  TmqGlyphRenderFn renderGlyphs = nullptr;
+  std::vector<uint8_t> glyphs = std::vector<uint8_t>(kGlyphBufferBytes);
+  std::vector<TmqDrawnLabel> drawn;
+  std::vector<Box> taken;  // boxes drawn in this frame
+};
+
+namespace {
+
+TmqMapLabels* Labels(TmqTileRenderer* r) {
+  if (r == nullptr || r->mapDraw == nullptr) return nullptr;
+  if (r->mapDraw->labels == nullptr) r->mapDraw->labels = new (std::nothrow) TmqMapLabels();
+  return r->mapDraw->labels;
+}
+
+// Text colour of a label class from the style tables, else a dark grey.
+uint32_t TextColour(const TmqTileRenderer* r, const TmqTileView* v, bool road, int32_t cls) {
+  uint32_t colour = kDefaultTextColour;
+  int32_t pixels = 0;
+  if (r->style == nullptr || tmq_tile_GetLabelFont(r->style, v, road, cls, true, &pixels, &colour) < 0)
+    return kDefaultTextColour;
+  return colour & 0xFFFFFF;
+}
+
+// The text of a record: at most `capacity` - 1 units (CR and LF kept out), terminated.
+int RecordText(const TmqDalCell* cell, const TmqLabelRecord& rec, char16_t* out, int capacity) {
+  int have = 0;
+  const uint8_t* t = tmq_tile_LabelText(cell, label_text::offset(rec.textWord), label_text::count(rec.textWord), &have);
+  int n = 0;
+  for (int i = 0; t != nullptr && i < have && n < capacity - 1; ++i) {
+    const char16_t c = static_cast<char16_t>(rd_u16(t + 2 * i));
+    if (c == 0) break;
+    if (c == 10 || c == 13) continue;
+    out[n++] = c;
+  }
+  out[n] = 0;
+  return n;
+}
+
+struct Pass {
+  TmqTileRenderer* r;
+  TmqTileView* v;
+  int window;
+  TmqMapLabels* labels;
+  TmqLabelEngine* e;
+  TmqTextTarget target;
+
+  // True when none of the boxes overlaps one drawn before in this frame (labels of
+  // neighbouring cells meet here); the boxes are then recorded.
+  bool Claim(const Box* boxes, int n) {
+    std::vector<Box>& taken = labels->taken;
+    for (int i = 0; i < n; ++i)
+      for (const Box& o : taken)
+        if (boxes[i].l < o.r && boxes[i].r > o.l && boxes[i].t < o.b && boxes[i].b > o.t) return false;
+    for (int i = 0; i < n && taken.size() < kCollisionCapacity; ++i) taken.push_back(boxes[i]);
+    return true;
+  }
+
+  void Text(int kind, int32_t x, int32_t y, const char16_t* text, uint32_t colour, uint32_t halo, int32_t size) {
+    tmq_tile_DrawStyledText(&target, kind, x, y, text, colour, halo, halo, size);
+  }
+
+  void RoadName(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec) {
+    TmqDrawnLabel d;
+    d.kind = kLabelKindLine;
+    d.classCode = rec.ClassCode();
+    d.cellId = cellId;
+    const int n = RecordText(cell, rec, d.text, 41);
+    if (n == 0 || tmq_tile_GetLabelPathPoints(cell, &rec, n) == nullptr) return;
+    int size = 0, outline = 0;
+    tmq_tile_LineCharSize(e, tmq_tile_MapLabelClass(e, rec.ClassCode()), &size, &outline);
+    if (size <= 0) return;
+    const uint32_t colour = TextColour(r, v, true, rec.ClassCode());
+    d.box[0] = d.box[1] = INT32_MAX, d.box[2] = d.box[3] = INT32_MIN;
+    const int64_t first = rec.PathIndex();
+    for (int i = 0; i < n; ++i) {
+      uint16_t u = 0, w = 0;
+      if (!tmq_tile_ReadPathPoint(cell, first + i, &u, &w, nullptr)) return;
+      tmq_dal_decode_point(cell, u, w, &d.mapX[i], &d.mapY[i]);
+      if (tmq_tile_MapToScreen(v, d.mapX[i], d.mapY[i], &d.charX[i], &d.charY[i]) != 0) return;
+    }
+    d.charCount = n;
+    d.charSize = size;
+    // Characters read left to right (or top to bottom): a road drawn the other
+    // way round is written from its last position backwards.
+    TmqMapPoint ends[2] = {{d.charX[0], d.charY[0]}, {d.charX[n - 1], d.charY[n - 1]}};
+    const bool forward = n < 2 || tmq_tile_IsLabelForward(ends, 2) == 1;
+    if (!forward) {
+      std::reverse(d.charX, d.charX + n), std::reverse(d.charY, d.charY + n);
+      std::reverse(d.mapX, d.mapX + n), std::reverse(d.mapY, d.mapY + n);
+    }
+    Box boxes[40];
+    for (int k = 0; k < n; ++k) {
+      const int32_t adv = tmq_tile_GlyphAdvance(d.text[k], size);
+      const int32_t x = d.charX[k] - adv / 2, y = d.charY[k] - size / 2;
+      boxes[k] = {x - 1, y - 1, x + adv, y + size};
+      d.box[0] = std::min(d.box[0], boxes[k].l), d.box[1] = std::min(d.box[1], boxes[k].t);
+      d.box[2] = std::max(d.box[2], boxes[k].r), d.box[3] = std::max(d.box[3], boxes[k].b);
+    }
+    if (!Claim(boxes, n)) return;
+    const TmqViewMapRect& m = v->drawMapRect;
+    for (int k = 0; k < n; ++k) {
+      if (d.mapX[k] < m.minX || d.mapX[k] > m.maxX || d.mapY[k] < m.minY || d.mapY[k] > m.maxY) continue;
+      const char16_t one[2] = {d.text[k], 0};
+      Text(kStyleHalo, boxes[k].l + 1, boxes[k].t + 1, one, colour, kHaloColour, size);
+    }
+    labels->drawn.push_back(d);
+  }
+
+  void Shield(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec) {
+    TmqDrawnLabel d;
+    d.kind = kLabelKindShield;
+    d.classCode = rec.ClassCode();
+    d.cellId = cellId;
+    char16_t text[20];
+    tmq_tile_CopyLabelName(cell, &rec, text);
+    int n = 0;
+    while (text[n] != 0) d.text[n] = text[n], ++n;
+    if (n == 0) return;
+    int32_t mx = 0, my = 0, x = 0, y = 0;
+    tmq_dal_decode_point(cell, rec.x, rec.y, &mx, &my);
+    if (tmq_tile_MapToScreen(v, mx, my, &x, &y) != 0) return;
+    int w = 0, h = 0;
+    if (e->shieldSizeHook != nullptr) e->shieldSizeHook(v->scale, rec.ClassCode(), text, n, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    // The box the engine placed: centred on the anchor, one pixel of margin.
+    d.box[0] = x - w / 2 - 1, d.box[1] = y - h / 2 - 1, d.box[2] = x - w / 2 + w, d.box[3] = y - h / 2 + h;
+    const Box box{d.box[0], d.box[1], d.box[2], d.box[3]};
+    if (!Claim(&box, 1)) return;
+    const TmqMapPoint plate[5] = {{d.box[0] + 1, d.box[1] + 1}, {d.box[2], d.box[1] + 1}, {d.box[2], d.box[3]},
+                                  {d.box[0] + 1, d.box[3]}, {d.box[0] + 1, d.box[1] + 1}};
+    tmq_tile_FillPolygon(r, plate, 5, 0, kShieldPlate, kShieldPlate, 0, 0, 4, nullptr, nullptr, window);
+    const int32_t size = std::max(8, h - 4);
+    const int32_t tw = tmq_tile_MeasureStyledText(text, size);
+    Text(kStylePlain, x - tw / 2, y - size / 2, text, kShieldText, kShieldText, size);
+    labels->drawn.push_back(d);
+  }
+
+  void PoiName(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec, int position) {
+    TmqDrawnLabel d;
+    d.kind = kLabelKindPoint;
+    d.classCode = rec.ClassCode();
+    d.cellId = cellId;
+    char16_t text[20];
+    tmq_tile_CopyLabelName(cell, &rec, text);
+    int n = 0;
+    while (text[n] != 0) d.text[n] = text[n], ++n;
+    int32_t mx = 0, my = 0, x = 0, y = 0;
+    tmq_dal_decode_point(cell, rec.x, rec.y, &mx, &my);
+    if (tmq_tile_MapToScreen(v, mx, my, &x, &y) != 0) return;
+    int tw = 0, th = 0, outline = 0, iw = 0, ih = 0;
+    tmq_tile_MeasurePointText(e, cell, &rec, &tw, &th, &outline);
+    const int32_t cls = tmq_tile_MapLabelClass(e, rec.ClassCode());
+    if (e->iconSizeHook != nullptr) e->iconSizeHook(e, v->scale, cls, &iw, &ih);
+    if (position == 0 || n == 0) return;  // the icon alone: the point pass draws it
+    int32_t corner[2];
+    tmq_tile_TextBoxAt(x, y, tw, th, iw, ih, position, corner, nullptr);
+    d.box[0] = corner[0], d.box[1] = corner[1], d.box[2] = corner[0] + tw - 1, d.box[3] = corner[1] + th - 1;
+    const Box box{d.box[0], d.box[1], d.box[2], d.box[3]};
+    if (!Claim(&box, 1)) return;
+    int size = 0, ol = 0;
+    tmq_tile_PointTextFont(e, v, cls, &size, &ol);
+    Text(kStyleHalo, corner[0] + outline, corner[1] + outline, text, TextColour(r, v, false, rec.ClassCode()),
+         kHaloColour, size);
+    labels->drawn.push_back(d);
+  }
+
+  // The shown labels of one kind in a cell (its result cached by the engine).
+  void Cell(int32_t cellId, int kind) {
+    if (tmq_tile_OpenLabelRefs(e, cellId, v, kind) != 0) return;
+    TmqDalCell cell{};
+    if (e->source.load == nullptr || e->source.load(e->source.context, cellId, &cell) != 0) return;
+    uint32_t entry = 0;
+    while (tmq_tile_NextLabelRef(e, &entry) == 0) {
+      TmqLabelRecord rec;
+      if (tmq_label_EntryKind(entry) != kind ||
+          tmq_tile_GetLabelRecord(e, &cell, kind, tmq_label_EntryIndex(entry), &rec) == nullptr)
+        continue;
+      switch (kind) {
+        case kLabelKindLine: RoadName(&cell, cellId, rec); break;
+        case kLabelKindShield: Shield(&cell, cellId, rec); break;
+        default: PoiName(&cell, cellId, rec, tmq_label_EntryDisplayKind(entry)); break;
+      }
+    }
+    if (e->source.release != nullptr) e->source.release(e->source.context, &cell);
+  }
+};
+
+}  // namespace
+
+TmqLabelEngine* tmq_tile_MapLabelEngine(TmqTileRenderer* r) {
+  TmqMapLabels* l = Labels(r);
+  if (l == nullptr) return nullptr;
+  if (!l->engineReady) {
+    if (tmq_tile_LabelEngineInit(&l->engine, r) != 0) return nullptr;
+    l->engineReady = true;
+  }
+  return &l->engine;
+}
+
+int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
+  if (r == nullptr || v == nullptr) return 0;
+  TmqMapLabels* labels = Labels(r);
+  if (labels == nullptr) return 0;
+  labels->drawn.clear();
+  labels->taken.clear();
+  if ((r->display.labelFlags & 3u) == 0) return 0;
+  if (tmq_tile_CheckWindow(r, window) != 0) return 0;
+  TmqLabelEngine* e = tmq_tile_MapLabelEngine(r);
+  if (e == nullptr) return kLabelNoMemory;
+  e->host.viewAreaOnly = true;  // a frame needs the labels of what it shows, not of whole cells
+  int32_t cells[kCellCapacity];
+  int count = kCellCapacity;
+  const TmqViewMapRect& m = v->drawMapRect;
+  if (tmq_dal_list_cells(kLabelListKind, kLabelCellLevel, m.minX, m.minY, m.maxX, m.maxY, &count, cells, 1) < 0)
+    return kDrawCellListFailed;
+  TmqMapWindow& w = r->windows[window];
+  Pass p{r, v, window, labels, e, {}};
+  p.target.window = &w;
+  p.target.textClip = w.clip;
+  p.target.glyphBuffer = labels->glyphs.data();
+  p.target.glyphBufferSize = static_cast<int32_t>(labels->glyphs.size());
+  p.target.renderGlyphs = labels->renderGlyphs;
+  int placed = 0;
+  for (; placed < count && !tmq_tile_DrawCancelled(r); ++placed) tmq_tile_CacheCellLabels(e, v, cells[placed]);
+  // Road names of every cell first, then shields, then POI names: where labels of
+  // neighbouring cells meet, the road names keep their place.
+  static constexpr int kOrder[3] = {kLabelKindLine, kLabelKindShield, kLabelKindPoint};
+  e->view = v;  // the sizes of the classes' styles at this view, as the engine placed them
+  for (int kind : kOrder)
+    for (int i = 0; i < placed && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i], kind);
+  e->view = nullptr;
+  return 0;
+}
+
+void tmq_tile_FreeMapLabels(TmqTileRenderer* r) {
+  if (r == nullptr || r->mapDraw == nullptr) return;
+  delete r->mapDraw->labels;
+  r->mapDraw->labels = nullptr;
+}
+
+void tmq_tile_SetLabelGlyphRenderer(TmqTileRenderer* r, TmqGlyphRenderFn render) {
+  TmqMapLabels* l = Labels(r);
+  if (l != nullptr) l->renderGlyphs = render;
+}
+
+const TmqDrawnLabel* tmq_tile_DrawnLabels(const TmqTileRenderer* r, int* count) {
+  const TmqMapLabels* l = r != nullptr && r->mapDraw != nullptr ? r->mapDraw->labels : nullptr;
+  if (count != nullptr) *count = l != nullptr ? static_cast<int>(l->drawn.size()) : 0;
+  return l != nullptr && !l->drawn.empty() ? l->drawn.data() : nullptr;
+}

@@ -1,0 +1,40 @@
+// Labels of a map window's software frame: the label engine places the road
+// names, road-number shields and POI names of every cell the view shows (cached
+// per cell and view), and this pass draws the placed labels into the window as
+// styled text. The pass keeps the list of what it drew (text, screen boxes and
+// character positions) for hit tests and checks.
+#pragma once
+
+#include <cstdint>
+
+#include "tile/label/label_engine.h"
+#include "tile/label/styled_text.h"
+#include "tile/renderer.h"
+
+struct TmqTileView;
+
+// What one drawn label occupies on the screen.
+struct TmqDrawnLabel {
+  int kind = 0;             // 0 POI name, 1 road name, 2 road-number shield
+  int32_t classCode = 0;
+  int32_t cellId = 0;
+  int32_t box[4] = {};      // left, top, right, bottom (inclusive) of the whole label
+  char16_t text[41] = {};
+  int charCount = 0;        // road names: one screen and map position per character
+  int32_t charSize = 0;     // road names: character size in pixels
+  int32_t charX[40] = {}, charY[40] = {};
+  int32_t mapX[40] = {}, mapY[40] = {};
+};
+
+// The frame's label pass (the settings' placed-label hook): 0, or the error of
+// the cell listing. Draws nothing while the display flags switch labels off
+// (label-flag bits 0-1 zero).
+int tmq_tile_DrawMapLabels(TmqTileRenderer* renderer, TmqTileView* view, int window);
+// Frees the pass's engine and lists (with the drawing settings).
+void tmq_tile_FreeMapLabels(TmqTileRenderer* renderer);
+// The glyph renderer of label text; null: the porting layer's fonts.
+void tmq_tile_SetLabelGlyphRenderer(TmqTileRenderer* renderer, TmqGlyphRenderFn render);
+// The pass's label engine, made on first use; null without memory or settings.
+TmqLabelEngine* tmq_tile_MapLabelEngine(TmqTileRenderer* renderer);
+// The labels the last pass drew, in drawing order.
+const TmqDrawnLabel* tmq_tile_DrawnLabels(const TmqTileRenderer* renderer, int* count);

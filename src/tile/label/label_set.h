@@ -1,0 +1,151 @@
+// The label set of a GL map: POI names, road names, road-number shields and
+// building labels kept across frames with their textures. Each frame projects
+// the kept labels again (dropping those that left the view, their textures
+// released), collects new ones from the road records of the view, and tests
+// new boxes against the labels already there. GL and style services come in
+// through the set's hooks, so the lists run against fakes as well.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tile/view/view.h"
+#include "util/geo_types.h"
+
+// state word of a label item.
+namespace label_state {
+inline constexpr uint32_t kTextureMask = 3u;  // 0 none, 1 new, 2 built
+inline constexpr uint32_t kTextureNew = 1u, kTextureBuilt = 2u;
+inline constexpr uint32_t kVisibleMask = 7u << 2;  // 4 collected, 12 fading in, 16 drawn
+inline constexpr uint32_t kCollected = 4u, kFading = 12u, kDrawn = 16u;
+inline constexpr int kTypeShift = 5;  // 0 POI, 1 road name, 2 shield, 4 building
+inline constexpr int kStyleShift = 8, kArrangeShift = 12, kIconShift = 15, kFontShift = 21, kLengthShift = 27;
+inline int type(uint32_t s) { return static_cast<int>((s >> kTypeShift) & 7); }
+inline uint32_t visible(uint32_t s) { return s & kVisibleMask; }
+}  // namespace label_state
+
+inline constexpr int kLabelTypePoi = 0, kLabelTypeRoad = 1, kLabelTypeShield = 2, kLabelTypeBuilding = 4;
+inline constexpr int kLabelTextUnits = 20;    // 40 bytes: at most 19 characters and a 0
+inline constexpr int kShieldTextUnits = 9;    // the number text's 18 bytes: at most 8 characters and a 0
+inline constexpr int kLabelListFull = -4;
+
+struct TmqTileLabel {
+  uint32_t state = 0;
+  uint32_t look = 0;  // bits 0-7 opacity, bit 25 second shield style
+  int16_t width = 0, height = 0;
+  int32_t code = 0;
+  int32_t iconId = -1;
+  uint32_t textColour = 0, frameColour = 0;
+  int32_t rect[4] = {};
+  int32_t anchor[2] = {};
+  uint32_t texSize = 0;  // bits 0-3 kept flags, 4-17 width, 18-31 height
+  uint32_t texName = 0;
+  char16_t text[kLabelTextUnits] = {};
+  // POI names of the newer layout: the two-line layout and the style of a framed label.
+  int16_t secondLineWidth = 0;  // 0 one line or equal lines; > 0 the second's width; < 0 minus the first's
+  int16_t secondLineStart = -1;
+  const void* style = nullptr;
+};
+
+// A road name of the newer layout, written character by character along its road.
+inline constexpr int kRoadNameChars = 20;  // positions, sizes and boxes; at most 19 characters and a 0
+struct TmqRoadNameLabel {
+  uint32_t state = 0;  // 0-1 texture, 2-4 visibility, 5-7 type 1, 8-11 frame kind, 12-17 font code,
+                       // 18-22 characters, 23-30 opacity, 31 placement-test mark
+  uint16_t priority = 0;
+  int16_t angle = -1;
+  int16_t width = 0, height = 0;
+  int32_t code = 0;
+  uint32_t textColour = 0, frameColour = 0;
+  uint32_t texSize = 0, texName = 0;
+  int16_t charSizes[kRoadNameChars][2] = {};
+  int32_t charRects[kRoadNameChars][4] = {};
+  int32_t charPos[kRoadNameChars][2] = {};  // map coordinates
+  char16_t text[kRoadNameChars] = {};
+  int16_t charAngles[kRoadNameChars] = {};
+  int CharCount() const { return static_cast<int>((state >> 18) & 0x1F); }
+};
+
+// Margin in pixels kept around the labels of a class (an 8-digit class or its 2-, 4- or 6-digit prefix).
+struct TmqLabelClassMargin {
+  int32_t code = 0;
+  uint16_t margin = 0;
+};
+
+// Label style of a road group (the text style found for its label class).
+struct TmqRoadLabelStyle {
+  int kind = 0;       // 0..3
+  int sizeCode = 0;
+  int32_t iconValue = 0;
+  uint32_t frameColour = 0, textColour = 0;
+};
+
+struct TmqLabelSet;
+struct TmqLabelSetHooks {
+  void* host = nullptr;
+  // Screen point and perspective factor of a map point; false or f < 0: not shown.
+  bool (*project)(void* host, const TmqTileView* view, int32_t x, int32_t y, int32_t* sx, int32_t* sy,
+                  float* f) = nullptr;
+  void (*releaseTexture)(void* host, uint32_t name) = nullptr;
+  int32_t (*fontSize)(void* host, int sizeCode) = nullptr;  // pixels
+  // Shield box of a number text: 0 with width and height, else a failure.
+  int (*shieldLayout)(void* host, const char16_t* number, int* width, int* height) = nullptr;
+  void (*error)(void* host, int code, int line) = nullptr;
+  // Newer layout: the text style of a mapped class (frame kind in `kind`) and the
+  // icon size of a class; false when there is none.
+  bool (*labelStyle)(void* host, const TmqTileView* view, int32_t classKey, TmqRoadLabelStyle* style) = nullptr;
+  bool (*iconSize)(void* host, int32_t mappedClass, int* size) = nullptr;
+  int32_t (*mapClass)(void* host, int32_t classCode) = nullptr;
+};
+
+struct TmqLabelSet {
+  std::vector<TmqTileLabel> poi, road, shield, building;
+  int16_t poiCount = 0, roadCount = 0, shieldCount = 0, buildingCount = 0;
+  // Road names of the newer layout (in place of `road` while it is in use).
+  std::vector<TmqRoadNameLabel> lines;
+  int16_t lineCount = 0;
+  uint32_t statusFlags = 0;  // bits 8-15: opacity of new POI and road names
+  const TmqLabelClassMargin* margins = nullptr;
+  int16_t marginCount = 0;
+  uint16_t defaultMargin = 0;
+  uint32_t passFlags = 0;  // bit 1 revalidate, bit 2 drop all, bits 3-7 pass state, bit 16 a pass ran
+  int16_t viewTilt = 0;
+  uint32_t displayFlags = 0;  // bits 0-1 road names, 2-3 road-number mode, 24-29 length limit
+  int renderKind = 0;
+  TmqLabelSetHooks hooks;
+};
+
+inline constexpr uint32_t kLabelPassRan = 1u << 16;
+inline constexpr uint32_t kLabelDropAll = 1u << 2;
+inline constexpr int kLabelStateCollected = 40;
+
+// Lists with `capacity` POI and road items (at least 128); shields and building
+// labels a quarter of it.
+void tmq_tile_label_InitSet(TmqLabelSet* set, int capacity);
+// Projects every item again: keeps those still in view with a new rectangle,
+// drops the others (textures released), compacts in order. The number kept.
+int tmq_tile_label_Revalidate(TmqLabelSet* set, const TmqTileView* view, TmqTileLabel* items, int count, bool dropAll);
+// Revalidates the POI, shield and road lists (drop-all from passFlags bit 2) and sets bit 16.
+void tmq_tile_RunLabelPass(TmqLabelSet* set, const TmqTileView* view);
+// Index of the first item that overlaps `rect` (touching counts) in the lists the
+// type searches (0 POI; 1 roads, shields, POIs; 2 shields, POIs; 4 buildings), or -1.
+int tmq_tile_label_FindOverlap(const TmqLabelSet* set, int type, const int32_t rect[4]);
+// During drawing: visible items only; buildings (but `skip`), then shields (1) or POIs (0).
+int tmq_tile_label_FindDrawnOverlap(const TmqLabelSet* set, int type, int skip, const int32_t rect[4]);
+// Releases every texture and empties the lists. 0.
+int tmq_tile_label_ReleaseAll(TmqLabelSet* set);
+
+// Anchors of a road's labels in map units from its points: the name on the
+// longest segment (`shield` null) or, in road-number mode, the name at one third
+// and the shield at two thirds of the line's length. False for fewer than 2 points.
+bool tmq_tile_label_RoadAnchors(const TmqMapPoint* points, int count, bool numberMode, TmqMapPoint* name,
+                                TmqMapPoint* shield);
+// 0, or kLabelListFull (recorded) when the road list is full.
+int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass, const int32_t anchor[2],
+                               const char16_t* name, const TmqRoadLabelStyle* style);
+int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
+                                 const int32_t anchor[2], const char16_t* number, const TmqRoadLabelStyle* style);
+// Places the name (and in road-number mode the shield) of one road. 0 or kLabelListFull.
+int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
+                                   const TmqMapPoint* points, int count, const char16_t* name, const char16_t* number,
+                                   const TmqRoadLabelStyle* style);

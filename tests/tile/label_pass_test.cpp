@@ -1,0 +1,259 @@
+// Labels drawn by the software frame on real data: Sha Tin compiled with Chinese
+// names and drawn by the render tool's path over many views. Road names sit on
+// their roads in the configured language, labels change pixels only inside their
+// own boxes and do change pixels there, shown labels do not overlap, and with the
+// labels switched off the frame is drawn as before.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+#include "render/label_glyphs.h"
+#include "render/map_render.h"
+#include "support/shared_data.h"
+#include "tile/tile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kUnits = 3600000.0;
+
+class ShaTinLabelDrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!fs::exists(navi_test::shared_data_path("osm/shatin.osm.bz2"))) return;
+    model_ = new mapc::MapModel();
+    mapc::OsmReadStats st;
+    std::string err;
+    if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), *model_, st, err)) {
+      ADD_FAILURE() << err;
+      return;
+    }
+    dir_ = new std::string(std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/labels_" + std::to_string(::getpid()));
+    fs::remove_all(*dir_);
+    mapc::WriteOptions opt;
+    opt.label_language = mapc::LabelLanguage::kChinese;
+    mapc::CompileStats cs;
+    if (!mapc::compile_model(*model_, *dir_, opt, cs, err)) ADD_FAILURE() << err;
+  }
+  static void TearDownTestSuite() {
+    if (dir_ != nullptr) fs::remove_all(*dir_);
+    delete dir_;
+    delete model_;
+    dir_ = nullptr;
+    model_ = nullptr;
+  }
+  void SetUp() override {
+    NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+    if (!fs::exists(std::string(NAVI_DEVICE_DATA_DIR) + "/quelvardnavisymbol.dll")) GTEST_SKIP() << "no style files";
+    ASSERT_NE(model_, nullptr);
+  }
+  static map_render::Options ViewAt(const mapc::MapPoint& p, int32_t scale, bool labels) {
+    map_render::Options o;
+    o.dataDir = *dir_;
+    o.styleDir = NAVI_DEVICE_DATA_DIR;
+    o.lat = p.y / kUnits;
+    o.lon = p.x / kUnits;
+    o.scale = scale;
+    o.labels = labels;
+    return o;
+  }
+  // Centres of the views: the middle points of every 40th named road.
+  static std::vector<mapc::MapPoint> Centres() {
+    std::vector<mapc::MapPoint> out;
+    int k = 0;
+    for (const mapc::Road& r : model_->roads)
+      if (!r.name_zh.empty() && r.points.size() >= 2 && k++ % 40 == 0) out.push_back(r.points[r.points.size() / 2]);
+    return out;
+  }
+  static inline mapc::MapModel* model_ = nullptr;
+  static inline std::string* dir_ = nullptr;
+};
+
+double DistanceToRoad(const mapc::Road& r, int64_t x, int64_t y) {
+  double best = 1e18;
+  for (size_t i = 0; i + 1 < r.points.size(); ++i) {
+    const double ax = r.points[i].x, ay = r.points[i].y, bx = r.points[i + 1].x, by = r.points[i + 1].y;
+    const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+    double t = len > 0 ? ((x - ax) * dx + (y - ay) * dy) / len : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+  }
+  return best;
+}
+
+// Screen boxes a label occupies: one per character of a road name, else its box.
+std::vector<std::array<int32_t, 4>> Boxes(const TmqDrawnLabel& d) {
+  const int32_t charSize = d.charSize;
+  std::vector<std::array<int32_t, 4>> out;
+  if (d.kind != 1) {
+    out.push_back({d.box[0], d.box[1], d.box[2], d.box[3]});
+    return out;
+  }
+  for (int i = 0; i < d.charCount; ++i) {
+    const int32_t adv = tmq_tile_GlyphAdvance(d.text[i], charSize);
+    out.push_back({d.charX[i] - adv / 2, d.charY[i] - charSize / 2, d.charX[i] - adv / 2 + adv - 1,
+                   d.charY[i] - charSize / 2 + charSize - 1});
+  }
+  return out;
+}
+
+bool StrictlyOverlap(const std::array<int32_t, 4>& a, const std::array<int32_t, 4>& b) {
+  return a[0] < b[2] && a[2] > b[0] && a[1] < b[3] && a[3] > b[1];
+}
+
+TEST_F(ShaTinLabelDrawTest, RoadNamesFollowTheirRoadsInChinese) {
+  std::map<std::u16string, std::vector<const mapc::Road*>> byName;
+  for (const mapc::Road& r : model_->roads)
+    if (!r.name_zh.empty()) byName[mapc::cut_utf16(r.name_zh, 40)].push_back(&r);
+  map_render::MapRenderer m;
+  std::string err;
+  const std::vector<mapc::MapPoint> centres = Centres();
+  ASSERT_TRUE(m.Open(ViewAt(centres[0], 10000, true), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  int roadNames = 0, poiNames = 0, shields = 0;
+  for (int32_t scale : {5000, 10000, 20000}) {
+    for (const mapc::MapPoint& c : centres) {
+      ASSERT_TRUE(m.Draw(ViewAt(c, scale, true), &err)) << err;
+      int n = 0;
+      const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+      for (int i = 0; i < n; ++i) {
+        if (d[i].kind == 0) ++poiNames;
+        if (d[i].kind == 2) ++shields;
+        if (d[i].kind != 1) continue;
+        ++roadNames;
+        const auto it = byName.find(d[i].text);
+        ASSERT_NE(it, byName.end()) << "road name not in Chinese: " << mapc::utf16_to_utf8(d[i].text);
+        // Every character within 5 m of a road of that name (the positions are
+        // taken along the road at compile time).
+        for (int k = 0; k < d[i].charCount; ++k) {
+          double best = 1e18;
+          for (const mapc::Road* road : it->second) best = std::min(best, DistanceToRoad(*road, d[i].mapX[k], d[i].mapY[k]));
+          EXPECT_LT(best, 170.0) << mapc::utf16_to_utf8(d[i].text) << " character " << k;
+        }
+        // Neighbouring characters are a pitch apart on the screen, not piled up.
+        for (int k = 1; k < d[i].charCount; ++k)
+          EXPECT_GT(std::abs(d[i].charX[k] - d[i].charX[k - 1]) + std::abs(d[i].charY[k] - d[i].charY[k - 1]), 4);
+      }
+    }
+  }
+  printf("drawn: %d road names, %d POI names, %d shields\n", roadNames, poiNames, shields);
+  EXPECT_GT(roadNames, 20);
+  EXPECT_GT(poiNames, 20);
+  EXPECT_GT(shields, 0);
+}
+
+TEST_F(ShaTinLabelDrawTest, ShownLabelsDoNotOverlap) {
+  map_render::MapRenderer m;
+  std::string err;
+  const std::vector<mapc::MapPoint> centres = Centres();
+  ASSERT_TRUE(m.Open(ViewAt(centres[0], 10000, true), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  int views = 0, checked = 0;
+  for (int32_t scale : {4000, 8000, 10000, 15000, 25000}) {
+    for (const mapc::MapPoint& c : centres) {
+      ASSERT_TRUE(m.Draw(ViewAt(c, scale, true), &err)) << err;
+      ++views;
+      int n = 0;
+      const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+          ++checked;
+          for (const auto& a : Boxes(d[i]))
+            for (const auto& b : Boxes(d[j]))
+              ASSERT_FALSE(StrictlyOverlap(a, b))
+                  << "scale " << scale << ": " << mapc::utf16_to_utf8(d[i].text) << " / " << mapc::utf16_to_utf8(d[j].text);
+        }
+    }
+  }
+  printf("%d views, %d label pairs checked\n", views, checked);
+  EXPECT_GT(checked, 100);
+}
+
+// Labels change the frame only inside their boxes (a pixel of halo around each
+// character), and each label changes pixels there.
+TEST_F(ShaTinLabelDrawTest, NamesAreDrawnInsideTheirBoxes) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "no FreeType font for label glyphs";
+  map_render::MapRenderer m;  // one at a time: the data engine is the process's
+  std::string err;
+  const std::vector<mapc::MapPoint> centres = Centres();
+  ASSERT_TRUE(m.Open(ViewAt(centres[0], 10000, false), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  int drawnWithInk = 0, labels = 0;
+  for (size_t v = 0; v < centres.size() && v < 6; ++v) {
+    ASSERT_TRUE(m.Draw(ViewAt(centres[v], 10000, false), &err)) << err;
+    const map_render::Image a = m.Pixels();
+    ASSERT_TRUE(m.Draw(ViewAt(centres[v], 10000, true), &err)) << err;
+    const map_render::Image b = m.Pixels();
+    int n = 0;
+    const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+    std::vector<uint8_t> inside(static_cast<size_t>(a.width) * a.height, 0);
+    for (int i = 0; i < n; ++i) {
+      int changed = 0;
+      for (int32_t y = std::max(0, d[i].box[1] - 2); y <= std::min(a.height - 1, d[i].box[3] + 2); ++y)
+        for (int32_t x = std::max(0, d[i].box[0] - 2); x <= std::min(a.width - 1, d[i].box[2] + 2); ++x) {
+          inside[static_cast<size_t>(y) * a.width + x] = 1;
+          changed += !std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y));
+        }
+      const bool onScreen = d[i].box[0] >= 0 && d[i].box[1] >= 0 && d[i].box[2] < a.width && d[i].box[3] < a.height;
+      if (!onScreen) continue;
+      ++labels;
+      drawnWithInk += changed > 0;
+    }
+    for (int32_t y = 0; y < a.height; ++y)
+      for (int32_t x = 0; x < a.width; ++x)
+        if (!inside[static_cast<size_t>(y) * a.width + x]) {
+          ASSERT_TRUE(std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y))) << "pixel " << x << "," << y << " outside labels";
+        }
+  }
+  EXPECT_GT(labels, 10);
+  EXPECT_EQ(drawnWithInk, labels);
+}
+
+// POI names are measured and drawn in the font their class's style names at the
+// view, not a size copied into the engine.
+TEST_F(ShaTinLabelDrawTest, PoiNamesTakeTheirStyleFontSize) {
+  map_render::MapRenderer m;
+  std::string err;
+  const mapc::MapPoint c = Centres()[0];
+  ASSERT_TRUE(m.Open(ViewAt(c, 10000, true), &err)) << err;
+  ASSERT_TRUE(m.Draw(ViewAt(c, 10000, true), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  const TmqTileView* v = r->windows[m.window()].view;
+  int n = 0, checked = 0;
+  const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+  for (int i = 0; i < n; ++i) {
+    if (d[i].kind != 0) continue;
+    const TmqTextStyle* t = tmq_tile_GetLabelTextStyle(r->style, v, d[i].classCode, true);
+    ASSERT_NE(t, nullptr);
+    const int32_t pixels = tmq_tile_GetFontSize(r->style, t->size);
+    if (pixels <= 0) continue;
+    const int outline = t->effect == 2 || t->effect == 4 ? 1 : (t->effect == 5 ? 2 : 0);
+    EXPECT_EQ(d[i].box[3] - d[i].box[1] + 1, pixels + 2 * outline) << mapc::utf16_to_utf8(d[i].text);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// With the display flags' label bits clear the pass draws nothing.
+TEST_F(ShaTinLabelDrawTest, LabelsOffLeaveTheFrameAsItWas) {
+  map_render::MapRenderer m;
+  std::string err;
+  const mapc::MapPoint c = Centres()[0];
+  ASSERT_TRUE(m.Open(ViewAt(c, 10000, false), &err)) << err;
+  ASSERT_TRUE(m.Draw(ViewAt(c, 10000, false), &err)) << err;
+  int n = -1;
+  tmq_tile_DrawnLabels(static_cast<TmqTileRenderer*>(m.renderer()), &n);
+  EXPECT_EQ(n, 0);
+}
+
+}  // namespace
