@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rp/module/route_link_list.h"
 #include "rp/plan/planner.h"
 #include "rp/record/route_record.h"
 
@@ -252,6 +253,18 @@ struct TmqHcRpState {
   TmqMapPoint matchedPos{};
   int32_t matchedHeading = -1;
   int32_t routeChanges = 0;  // route-changed notices sent
+
+  // The route link list of the held route, the road ids read for its entries
+  // (0: not read yet) and where both come from.
+  TmqRouteLinkServices linkServices;
+  TmqRouteLinkList linkList;
+  uint64_t linkListSignature = 0;  // of the route the list was built from; 0 none
+  std::vector<int32_t> roadIdCache;
+  // Entry of the route link list nearest the vehicle (mode >= 0) or the
+  // route's start (mode -1): 0 and *entry, or non-zero when it cannot be
+  // placed. Null: the module's own nearest-shape search from the matched
+  // position.
+  int32_t (*locateOnRoute)(int32_t mode, int32_t* entry) = nullptr;
 };
 
 // The module's state; null before start-up and after shutdown.

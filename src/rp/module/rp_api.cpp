@@ -20,7 +20,9 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
+#include "rp/module/route_walks.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/snapshot.h"
 #include "rp/module/truck_params.h"
@@ -202,6 +204,13 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 36, tmq_hc_rp_RestorePreviousRoute);
   put(t, 69, tmq_hc_rp_SetAltVehicle);
   put(t, 110, tmq_hc_rp_SetTruckParams);
+  put(t, 38, tmq_hc_rp_GetRoadIdsAhead);
+  put(t, 68, tmq_hc_rp_GetRoadShape);
+  put(t, 87, tmq_hc_rp_GetLinkTexts);
+  put(t, 92, tmq_hc_rp_GetLinkRoadIds);
+  put(t, 93, tmq_hc_rp_GetRoadChainShape);
+  put(t, 97, tmq_hc_rp_GetSchemeLinkTexts);
+  put(t, 107, tmq_hc_rp_GetLinkAttributes);
 }
 
 // Lock-taking entries: the slots marked "core lock".
@@ -249,6 +258,8 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_RestorePreviousRoute>(t, 36);
   for (int slot : {38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49, 50, 51, 52, 59, 65, 66, 67, 68})
     t->slot[slot] = tmq_AsProc(TmqLocked<not_available>::call);
+  locked<tmq_hc_rp_GetRoadIdsAhead>(t, 38);
+  locked<tmq_hc_rp_GetRoadShape>(t, 68);
   locked<tmq_hc_rp_SaveParams>(t, 37);
   locked<tmq_hc_rp_GetAvoidRoadIds>(t, 61);
   locked<get_request_kind>(t, 62);

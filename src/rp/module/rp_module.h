@@ -11,6 +11,9 @@
 // alternatives.h   alternative routes with link penalties in the search
 // replan.h         re-plan due test, re-plan from position, avoid a route link
 // route_queries.h  route link cursor, route extent, distance of a link
+// route_link_list.h the route link list; road names, numbers, ids and
+//                  attribute codes of route links
+// route_walks.h    road ids ahead, shape along roads, item-walk helpers
 // params_file.h    the route parameters file "RpParams.qvd"
 // previous_route.h the kept previous route, comparison box and way back
 // draw_routes.h    drawing held routes and the comparison view into windows
@@ -31,7 +34,9 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
+#include "rp/module/route_walks.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/rp_api.h"
 #include "rp/module/snapshot.h"

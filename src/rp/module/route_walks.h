@@ -1,0 +1,61 @@
+// Walks along the held route: the road ids ahead of the vehicle, the shape of
+// the route along a chain of roads, and the small helpers the item walks use
+// (matching road lists, distance along a shape, ordering two positions).
+#pragma once
+
+#include <cstdint>
+
+#include "rp/module/route_link_list.h"
+#include "util/geo_types.h"
+
+// A road chain: each record names a road and the next record (null at the end).
+struct TmqRoadChainLink {
+  int32_t cellId = 0;
+  int32_t roadId = 0;
+  const TmqRoadChainLink* next = nullptr;
+  int32_t nextRoadId = 0;
+};
+
+inline constexpr int32_t kWalkShapeCapacity = 2048;
+
+// Length of entry i of the route link list: the sum of its shape's point
+// distances, each truncated to whole metres (0 without a shape).
+int32_t tmq_hc_rp_EntryLength(const TmqRouteLinkList& list, int32_t i);
+// Length of route link `number` (counted over all segments): the first and
+// last links of the route measured on their shapes (the route starts and ends
+// inside them), the others by their stored length. firstLength/lastLength are
+// the caller's caches (<= 0: not measured yet).
+int32_t tmq_hc_rp_RouteLinkLength(const TmqRouteLinkList& list, int32_t number, int32_t* firstLength,
+                                  int32_t* lastLength);
+
+// Appends the (cell, road id) pairs of `run` entries from `first`; a pair
+// counts only when no earlier pair has its road id; stops at `capacity`.
+void tmq_hc_rp_CollectRoadIds(const TmqRouteLinkList& list, int32_t first, int32_t run, int32_t capacity,
+                              TmqRoadIdPair* pairs, int32_t* count);
+// Distinct road ids from the vehicle (mode >= 0) or the route's start (mode
+// -1) for maxDistance metres (negative: to the end). 0; 33 no state; 22 bad
+// arguments; 1002 no route; 1 the start cannot be placed on the route.
+int32_t tmq_hc_rp_GetRoadIdsAhead(int32_t mode, int32_t maxDistance, TmqRoadIdPair* pairs, int32_t* count);  // 38
+
+// Matches an item's roads against the route's: *first the item road matching
+// the earliest route road, *last the one matching the latest, *earliest that
+// route road's index. 1 when some road matched.
+int32_t tmq_hc_rp_MatchRoadList(TmqRoadIdPair* itemRoads, int32_t itemRoadCount, int32_t* first, int32_t* last,
+                                const TmqRoadIdPair* routeRoads, int32_t routeRoadCount, int32_t* earliest);
+// *offset := metres along the shape to the first point equal to a (the whole
+// shape when none is). When *span >= 0 it is returned unchanged; else *span :=
+// metres from there to the first point equal to b (or to the end).
+int32_t tmq_hc_rp_PolylineSpan(const TmqMapPoint* points, int32_t count, const TmqMapPoint* a, const TmqMapPoint* b,
+                               int32_t* span, int32_t* offset);
+// Puts two positions in order on the shapes A and B (see the item walk).
+void tmq_hc_rp_OrderEndPoints(const TmqMapPoint* a, int32_t na, const TmqMapPoint* b, int32_t nb, TmqMapPoint* first,
+                              TmqMapPoint* last);
+
+// Shape of the route from the first entry on the chain's first road while the
+// entries stay on the chain, for at most roadCount roads and *count points. 0;
+// 22 bad arguments; 1002 no route; 74 empty route link list; 1 the first road
+// is not on the route. *count := points written (0 on every failure after the
+// argument check).
+int32_t tmq_hc_rp_GetRoadChainShape(const TmqRoadChainLink* chain, int32_t roadCount, TmqMapPoint* points,
+                                    int32_t* count);  // slot 93
+int32_t tmq_hc_rp_GetRoadShape(const TmqRoadChainLink* road, TmqMapPoint* points, int32_t* count);  // slot 68

@@ -1,0 +1,252 @@
+// The route link list in catalogue mode, with a drawn route and a catalogue of
+// records standing in for the data catalogue:
+//
+//   route link 0 (cell 7, link 10) ── one entry, road 500
+//   route link 1 (cell 7, link 11) ── three entries (cell 8, links 1-3), roads 600, 600, 601
+//   route link 2 (cell 7, link 12) ── one entry, road 700
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rp_module_fixture.h"
+
+namespace {
+
+using rp_module_test::ModuleState;
+
+struct FakeCatalog {
+  std::vector<TmqCatalogLinkRecord> records;
+  std::vector<std::u16string> names;
+  int32_t failAt = -1;
+};
+FakeCatalog* g_catalog = nullptr;
+
+int catalog_on() { return 1; }
+
+int32_t read_record(int32_t i, TmqCatalogLinkRecord* r, char16_t* name, int32_t count) {
+  if (g_catalog == nullptr || i < 0 || i >= static_cast<int32_t>(g_catalog->records.size())) return -1;
+  if (i == g_catalog->failAt) return 41;
+  if (r != nullptr) *r = g_catalog->records[i];
+  if (name != nullptr && count > 0) {
+    const std::u16string& n = g_catalog->names[i];
+    const size_t k = std::min<size_t>(n.size(), static_cast<size_t>(count - 1));
+    std::memcpy(name, n.data(), k * 2);
+    name[k] = 0;
+  }
+  return 0;
+}
+
+int build_list(const TmqRouteStore&, TmqRouteLinkList* list) {
+  list->entries = {{0, 10, 7}, {0, 1, 8}, {0, 2, 8}, {0, 3, 8}, {0, 12, 7}};
+  list->parts = {{1, 0, 0, 0}, {3, 1, 0, 1}, {1, 2, 0, 4}};
+  return 0;
+}
+
+int32_t straight_shape(const TmqRouteLinkEntry& e, TmqMapPoint* points, int32_t capacity) {
+  const int32_t x = 410000000 + static_cast<int32_t>(e.linkRef & 0xFFFF) * 1000 + e.cellId * 100000;
+  const int32_t n = std::min(capacity, 2);
+  for (int32_t k = 0; k < n; ++k) points[k] = {x + 1000 * k, 80000000};
+  return n;
+}
+
+class RpCatalogLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TmqHcRpState& s = module_.state;
+    s.store.valid = 1;
+    s.store.head.segmentCount = 1;
+    tmq_rp_SetSegLinkCount(s.store.segments[0], 3);
+    s.store.segments[0].firstLink = 0;
+    for (int i = 0; i < 3; ++i) {
+      s.store.links[i].cellId = 7;
+      s.store.links[i].linkIndex = static_cast<int16_t>(10 + i);
+      s.store.links[i].word1 = 100u << 5;
+    }
+    s.store.linksUsed = 3;
+    s.linkServices.buildList = build_list;
+    s.linkServices.entryShape = straight_shape;
+    s.linkServices.catalogMode = catalog_on;
+    s.linkServices.catalogRecord = read_record;
+    auto record = [](uint32_t w0, uint32_t w3, int32_t road) {
+      TmqCatalogLinkRecord r;
+      r.words[0] = w0, r.words[3] = w3, r.words[4] = static_cast<uint32_t>(road);
+      return r;
+    };
+    catalog_.records = {record(0, 0, 500), record(0x5u | (1u << 9) | (2u << 30), 0xBu << 26, 600), record(0, 0, 600),
+                        record(0, 0, 601), record(0, 0, 700)};
+    catalog_.names = {u"Tai Po Road", u"Lion Rock Tunnel Road", u"", u"", u"Sha Tin Road"};
+    g_catalog = &catalog_;
+  }
+  void TearDown() override { g_catalog = nullptr; }
+  ModuleState module_;
+  FakeCatalog catalog_;
+};
+
+TEST_F(RpCatalogLinks, EntriesAreFoundDirectlyOrThroughTheirRouteLink) {
+  struct Case {
+    int32_t cell, link, first, last;
+  };
+  const Case cases[] = {
+      {7, 10, 0, 0},   // an entry itself
+      {8, 2, 2, 2},    // an expanded entry, not itself a route link
+      {7, 11, 1, 3},   // a route link expanded into entries 1-3
+      {7, 12, 4, 4},
+      {7, 13, -1, -1},  // not on the route
+  };
+  for (const Case& c : cases) {
+    int32_t last = 99;
+    EXPECT_EQ(tmq_hc_rp_FindLinkEntries(c.cell, c.link, &last), c.first) << c.cell << "/" << c.link;
+    EXPECT_EQ(last, c.last) << c.cell << "/" << c.link;
+  }
+}
+
+TEST_F(RpCatalogLinks, RoadIdsOfALinkAreDistinctAndBounded) {
+  std::array<TmqRoadIdPair, 8> pairs{};
+  ASSERT_EQ(tmq_hc_rp_GetLinkRoadIds(7, 11, 8, pairs.data()), 2);  // 600 twice gives one pair
+  EXPECT_EQ(pairs[0].roadId, 600);
+  EXPECT_EQ(pairs[0].cellId, 8);
+  EXPECT_EQ(pairs[1].roadId, 601);
+  EXPECT_EQ(tmq_hc_rp_GetLinkRoadIds(7, 11, 1, pairs.data()), 1);
+  EXPECT_EQ(tmq_hc_rp_GetLinkRoadIds(7, 13, 8, pairs.data()), 0);
+  EXPECT_EQ(tmq_hc_rp_GetLinkRoadIds(7, 11, 0, pairs.data()), -22);
+  EXPECT_EQ(tmq_hc_rp_GetLinkRoadIds(7, 11, 8, nullptr), -22);
+  // A record that cannot be read is skipped.
+  catalog_.failAt = 1;
+  ASSERT_EQ(tmq_hc_rp_GetLinkRoadIds(7, 11, 8, pairs.data()), 2);
+  EXPECT_EQ(pairs[0].roadId, 600);
+  EXPECT_EQ(pairs[0].cellId, 8);
+}
+
+TEST_F(RpCatalogLinks, AttributeCodeKeepsTheHighBits) {
+  uint32_t code = 0xFFFFFFFFu;
+  ASSERT_EQ(tmq_hc_rp_GetLinkAttributes(7, 11, &code), 0);
+  // bits 0-2 from word 0 bits 0-2, bit 3 from bit 9, bits 4-5 from bits 30-31,
+  // bits 6-9 from word 3 bits 26-29.
+  EXPECT_EQ(code, 0xFFFFFC00u | 0x5u | (1u << 3) | (2u << 4) | (0xBu << 6));
+  code = 0x1234;
+  EXPECT_EQ(tmq_hc_rp_GetLinkAttributes(7, 13, &code), 1);
+  EXPECT_EQ(code, 0x1234u);
+  catalog_.failAt = 1;
+  EXPECT_EQ(tmq_hc_rp_GetLinkAttributes(7, 11, &code), 41);
+  EXPECT_EQ(code, 0x1234u);
+}
+
+TEST_F(RpCatalogLinks, NamesAndNumbersComeFromTheRecords) {
+  char16_t name[8] = {u'x', 0};
+  EXPECT_EQ(tmq_hc_rp_GetLinkRoadName(7, 10, name, 8), 7);  // cut to the caller's room
+  EXPECT_EQ(std::u16string(name), u"Tai Po ");
+  char16_t kept[4] = {u'k', 0};
+  EXPECT_EQ(tmq_hc_rp_GetLinkRoadName(7, 13, kept, 4), 0);  // not on the route: untouched
+  EXPECT_EQ(kept[0], u'k');
+  EXPECT_EQ(tmq_hc_rp_GetLinkRoadName(7, 10, nullptr, 4), 0);
+  EXPECT_EQ(tmq_hc_rp_GetLinkRoadNumber(7, 11, kept, 4), 3);
+  EXPECT_EQ(std::u16string(kept), u"Lio");
+  char16_t big[40] = {};
+  char16_t number[40] = {};
+  EXPECT_EQ(tmq_hc_rp_GetLinkTexts(7, 12, big, number, 40, 1), 0);  // a count of 1 reads no number
+  EXPECT_EQ(std::u16string(big), u"Sha Tin Road");
+  EXPECT_EQ(number[0], 0);
+}
+
+TEST_F(RpCatalogLinks, SchemeTextsNeedARouteOrALoadableScheme) {
+  char16_t name[32] = {};
+  module_.state.store.valid = 0;
+  EXPECT_EQ(tmq_hc_rp_GetSchemeLinkTexts(0u << 8, 7, 10, name, nullptr, 32, 0), 1);
+  EXPECT_EQ(tmq_hc_rp_GetSchemeLinkTexts(7u << 8, 7, 10, name, nullptr, 32, 0), 1);  // above the scheme count
+  static int32_t loaded = 0;
+  loaded = 0;
+  module_.state.linkServices.loadSchemeRoute = [](int32_t s) -> int32_t { return s == 2 ? 52 : (loaded = s, 0); };
+  EXPECT_EQ(tmq_hc_rp_GetSchemeLinkTexts(2u << 8, 7, 10, name, nullptr, 32, 0), 52);
+  EXPECT_EQ(name[0], 0);  // the loader's refusal reads nothing
+}
+
+TEST_F(RpCatalogLinks, RoadIdsAheadAndRoadShapes) {
+  std::array<TmqRoadIdPair, 8> pairs{};
+  int32_t count = 8;
+  ASSERT_EQ(tmq_hc_rp_GetRoadIdsAhead(-1, -1, pairs.data(), &count), 0);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(pairs[0].roadId, 500);
+  EXPECT_EQ(pairs[1].roadId, 600);
+  EXPECT_EQ(pairs[2].roadId, 601);
+  EXPECT_EQ(pairs[3].roadId, 700);
+  count = 2;
+  ASSERT_EQ(tmq_hc_rp_GetRoadIdsAhead(-1, -1, pairs.data(), &count), 0);
+  EXPECT_EQ(count, 2);
+  count = 0;
+  EXPECT_EQ(tmq_hc_rp_GetRoadIdsAhead(-1, -1, pairs.data(), &count), kRpmBadArgument);
+
+  // Road 600 then 601: a chain of two roads reads three entries' shapes.
+  const TmqRoadChainLink second{8, 601, nullptr, 0};
+  const TmqRoadChainLink first{8, 600, &second, 601};
+  std::array<TmqMapPoint, 16> points{};
+  int32_t n = 16;
+  ASSERT_EQ(tmq_hc_rp_GetRoadShape(&first, points.data(), &n), 0);
+  EXPECT_EQ(n, 4);  // entries 1 and 2 (road 600)
+  n = 16;
+  ASSERT_EQ(tmq_hc_rp_GetRoadChainShape(&first, 2, points.data(), &n), 0);
+  EXPECT_EQ(n, 6);
+  n = 3;
+  ASSERT_EQ(tmq_hc_rp_GetRoadChainShape(&first, 2, points.data(), &n), 0);
+  EXPECT_EQ(n, 3);  // stops at the caller's room
+  const TmqRoadChainLink absent{8, 999, nullptr, 0};
+  n = 16;
+  EXPECT_EQ(tmq_hc_rp_GetRoadShape(&absent, points.data(), &n), 1);
+  EXPECT_EQ(n, 0);
+  n = 16;
+  EXPECT_EQ(tmq_hc_rp_GetRoadChainShape(&first, 0, points.data(), &n), kRpmBadArgument);
+  module_.state.store.valid = 0;
+  EXPECT_EQ(tmq_hc_rp_GetRoadShape(&first, points.data(), &n), kRpmNoHeldRoute);
+  EXPECT_EQ(n, 0);
+}
+
+TEST(RpWalkHelpers, MatchRoadListsAndOrderPositions) {
+  const TmqRoadIdPair route[] = {{1, 10}, {1, 11}, {2, 12}, {2, 13}};
+  TmqRoadIdPair item[] = {{-1, 13}, {5, 99}, {-1, 11}};
+  int32_t first = 0, last = 0, earliest = 0;
+  ASSERT_EQ(tmq_hc_rp_MatchRoadList(item, 3, &first, &last, route, 4, &earliest), 1);
+  EXPECT_EQ(first, 2);     // road 11 matches the earliest route road
+  EXPECT_EQ(last, 0);      // road 13 the latest
+  EXPECT_EQ(earliest, 1);
+  EXPECT_EQ(item[0].cellId, 2);  // an unknown cell takes the route road's
+  TmqRoadIdPair none[] = {{1, 77}};
+  EXPECT_EQ(tmq_hc_rp_MatchRoadList(none, 1, &first, &last, route, 4, &earliest), 0);
+
+  const TmqMapPoint a[] = {{0, 0}, {10, 0}, {20, 0}};
+  const TmqMapPoint b[] = {{20, 0}, {30, 0}};
+  struct Case {
+    TmqMapPoint first, last, wantFirst, wantLast;
+  };
+  const Case cases[] = {
+      {{20, 0}, {0, 0}, {0, 0}, {20, 0}},    // both on A, reversed: exchanged
+      {{0, 0}, {10, 0}, {0, 0}, {10, 0}},    // both on A, in order
+      {{30, 0}, {0, 0}, {0, 0}, {30, 0}},    // first on B, last on A at a lower index
+      {{5, 5}, {6, 6}, {0, 0}, {30, 0}},     // on neither: A's first, B's last
+  };
+  for (const Case& c : cases) {
+    TmqMapPoint f = c.first, l = c.last;
+    tmq_hc_rp_OrderEndPoints(a, 3, b, 2, &f, &l);
+    EXPECT_EQ(f.x, c.wantFirst.x) << c.first.x << "," << c.last.x;
+    EXPECT_EQ(l.x, c.wantLast.x) << c.first.x << "," << c.last.x;
+  }
+}
+
+TEST(RpWalkHelpers, PolylineSpanKeepsAKnownSpan) {
+  // Three points 0.001 degree apart along the equator-ish line.
+  const TmqMapPoint p[] = {{410000000, 80000000}, {410003600, 80000000}, {410007200, 80000000}};
+  int32_t span = -1, offset = -1;
+  const int32_t whole = tmq_hc_rp_PolylineSpan(p, 3, &p[0], nullptr, &span, &offset);
+  EXPECT_EQ(offset, 0);
+  EXPECT_GT(whole, 0);
+  span = -1;
+  const int32_t half = tmq_hc_rp_PolylineSpan(p, 3, &p[1], nullptr, &span, &offset);
+  EXPECT_NEAR(half * 2, whole, 2);
+  EXPECT_EQ(offset, half);
+  span = 1234;
+  EXPECT_EQ(tmq_hc_rp_PolylineSpan(p, 3, &p[1], nullptr, &span, &offset), 1234);
+}
+
+}  // namespace
