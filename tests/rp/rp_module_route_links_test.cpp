@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,9 +158,7 @@ TEST_F(RpCatalogLinks, SchemeTextsNeedARouteOrALoadableScheme) {
   module_.state.store.valid = 0;
   EXPECT_EQ(tmq_hc_rp_GetSchemeLinkTexts(0u << 8, 7, 10, name, nullptr, 32, 0), 1);
   EXPECT_EQ(tmq_hc_rp_GetSchemeLinkTexts(7u << 8, 7, 10, name, nullptr, 32, 0), 1);  // above the scheme count
-  static int32_t loaded = 0;
-  loaded = 0;
-  module_.state.linkServices.loadSchemeRoute = [](int32_t s) -> int32_t { return s == 2 ? 52 : (loaded = s, 0); };
+  module_.state.linkServices.loadSchemeRoute = [](int32_t s) -> int32_t { return s == 2 ? 52 : 0; };
   EXPECT_EQ(tmq_hc_rp_GetSchemeLinkTexts(2u << 8, 7, 10, name, nullptr, 32, 0), 52);
   EXPECT_EQ(name[0], 0);  // the loader's refusal reads nothing
 }
@@ -201,6 +200,126 @@ TEST_F(RpCatalogLinks, RoadIdsAheadAndRoadShapes) {
   module_.state.store.valid = 0;
   EXPECT_EQ(tmq_hc_rp_GetRoadShape(&first, points.data(), &n), kRpmNoHeldRoute);
   EXPECT_EQ(n, 0);
+}
+
+// Caller items of the item walk: roads or points, with their results.
+struct Item {
+  std::vector<TmqRoadIdPair> roads;
+  std::vector<TmqMapPoint> points;
+  int32_t extent = -1;
+  int32_t distance = INT32_MAX;
+  char tag = 0;
+  bool stop = false;
+};
+
+int32_t item_access(void* items, int32_t, int32_t i, TmqRoadIdPair** roads, int32_t* roadCount, TmqMapPoint** points,
+                    int32_t* pointCount, int32_t** extent, int32_t** distance) {
+  Item& it = (*static_cast<std::vector<Item>*>(items))[static_cast<size_t>(i)];
+  if (it.stop) return kItemStop;
+  if (roads) *roads = it.roads.empty() ? nullptr : it.roads.data();
+  if (roadCount) *roadCount = static_cast<int32_t>(it.roads.size());
+  if (points) *points = it.points.empty() ? nullptr : it.points.data();
+  if (pointCount) *pointCount = static_cast<int32_t>(it.points.size());
+  if (extent) *extent = &it.extent;
+  if (distance) *distance = &it.distance;
+  return 0;
+}
+
+void item_swap(void* items, int32_t, int32_t i, int32_t j) {
+  auto& v = *static_cast<std::vector<Item>*>(items);
+  std::swap(v[static_cast<size_t>(i)], v[static_cast<size_t>(j)]);
+}
+
+int32_t g_vehicle_entry = 0;
+int32_t vehicle_at(int32_t, int32_t* entry) {
+  *entry = g_vehicle_entry;
+  return 0;
+}
+
+TEST_F(RpCatalogLinks, ItemsAheadAreMeasuredAndSorted) {
+  module_.state.locateOnRoute = vehicle_at;
+  g_vehicle_entry = 0;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(&module_.state);
+  int32_t e[5];
+  for (int i = 0; i < 5; ++i) e[i] = tmq_hc_rp_EntryLength(list, i);
+  ASSERT_GT(e[0], 0);
+  // Route links: the first and last measured on their shapes, the middle one
+  // by its stored 100 m; entries inside a link by their shapes.
+  int32_t first_cache = 0, last_cache = 0;
+  const int32_t l0 = tmq_hc_rp_RouteLinkLength(list, 0, &first_cache, &last_cache);
+  const int32_t l2 = tmq_hc_rp_RouteLinkLength(list, 2, &first_cache, &last_cache);
+  EXPECT_NEAR(l0, e[0], 1);  // rounded, where entries truncate each step
+  const int32_t link2_start = l0 + 100;
+  TmqMapPoint shape0[2];
+  ASSERT_EQ(module_.state.linkServices.entryShape(list.entries[0], shape0, 2), 2);
+  const TmqMapPoint middle0{(shape0[0].x + shape0[1].x) / 2, shape0[0].y};
+
+  const TmqRoadIdPair route[] = {{7, 500}, {8, 600}, {8, 601}, {7, 700}};
+  std::vector<Item> items(4);
+  items[0].roads = {{-1, 700}}, items[0].tag = 'A';
+  items[1].roads = {{-1, 601}, {-1, 600}}, items[1].tag = 'B';
+  items[2].roads = {{-1, 999}}, items[2].tag = 'C';
+  items[3].points = {middle0}, items[3].tag = 'D';
+  int32_t remaining = -1;
+  ASSERT_EQ(tmq_hc_rp_LocateItemsAhead(0, 20, &remaining, route, 4, &items, 4, item_access, item_swap), 0);
+  ASSERT_EQ(std::string({items[0].tag, items[1].tag, items[2].tag, items[3].tag}), "DBAC");
+  EXPECT_NEAR(items[0].distance, e[0] / 2, 1);
+  EXPECT_EQ(items[0].extent, 0);
+  EXPECT_EQ(items[1].distance, l0);
+  EXPECT_EQ(items[1].extent, e[1] + e[2] + e[3]);
+  EXPECT_EQ(items[2].distance, link2_start);
+  EXPECT_EQ(items[2].extent, e[4]);
+  EXPECT_EQ(items[3].distance, kItemNotOnRoute);
+  EXPECT_EQ(items[3].extent, -1);
+  EXPECT_EQ(remaining, l0 + 100 + l2);
+
+  // The vehicle moved one entry on: known items shift by the distance driven.
+  g_vehicle_entry = 1;
+  ASSERT_EQ(tmq_hc_rp_LocateItemsAhead(0, 20, &remaining, route, 4, &items, 4, item_access, item_swap), 0);
+  EXPECT_EQ(items[1].tag, 'B');
+  EXPECT_EQ(items[1].distance, 0);
+  EXPECT_EQ(items[2].distance, link2_start - l0);
+
+  // A matched road behind the vehicle ends the walk with 1, unsorted.
+  g_vehicle_entry = 4;
+  std::vector<Item> behind(2);
+  behind[0].roads = {{-1, 700}}, behind[0].tag = 'X';
+  behind[1].roads = {{-1, 500}}, behind[1].tag = 'Y';
+  EXPECT_EQ(tmq_hc_rp_LocateItemsAhead(0, 20, nullptr, route, 4, &behind, 2, item_access, item_swap), 1);
+  EXPECT_EQ(behind[0].tag, 'X');
+  EXPECT_EQ(behind[1].distance, INT32_MAX);
+
+  behind[0].stop = true;
+  EXPECT_EQ(tmq_hc_rp_LocateItemsAhead(0, 20, nullptr, route, 4, &behind, 2, item_access, item_swap), kItemStop);
+  EXPECT_EQ(tmq_hc_rp_LocateItemsAhead(0, 20, nullptr, route, 0, &behind, 2, item_access, item_swap), kRpmBadArgument);
+  EXPECT_EQ(tmq_hc_rp_LocateItemsAhead(0, 20, nullptr, route, 4, &behind, 0, item_access, item_swap), kRpmBadArgument);
+  module_.state.store.valid = 0;
+  EXPECT_EQ(tmq_hc_rp_LocateItemsAhead(0, 20, nullptr, route, 4, &behind, 2, item_access, item_swap), kRpmNoHeldRoute);
+}
+
+TEST_F(RpCatalogLinks, PointsAreProjectedOntoTheRoute) {
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(&module_.state);
+  TmqMapPoint shape4[2];
+  ASSERT_EQ(module_.state.linkServices.entryShape(list.entries[4], shape4, 2), 2);
+  int32_t first_cache = 0, last_cache = 0;
+  const int32_t l0 = tmq_hc_rp_RouteLinkLength(list, 0, &first_cache, &last_cache);
+  const int32_t l2 = tmq_hc_rp_RouteLinkLength(list, 2, &first_cache, &last_cache);
+  // Its end vertex: the whole route's length.
+  int32_t along = -1, offset = -1;
+  ASSERT_EQ(tmq_hc_rp_GetPointRoutePosition(&shape4[1], 50, &along, &offset), 0);
+  EXPECT_NEAR(along, l0 + 100 + l2, 1);
+  EXPECT_EQ(offset, 0);
+  // 0.0005 degree north of its start: off the route by about 55 m.
+  const TmqMapPoint north{shape4[0].x, shape4[0].y + 1800};
+  ASSERT_EQ(tmq_hc_rp_GetPointRoutePosition(&north, 100, &along, &offset), 0);
+  EXPECT_EQ(along, l0 + 100);
+  EXPECT_NEAR(offset, 55, 2);
+  EXPECT_EQ(tmq_hc_rp_GetPointRoutePosition(&north, 20, &along, &offset), 1);  // beyond the radius
+  TmqRoadIdPair pair{};
+  ASSERT_EQ(tmq_hc_rp_GetRoadAtPoint(&north, 100, &pair), 0);
+  EXPECT_EQ(pair.roadId, 700);
+  EXPECT_EQ(pair.cellId, 7);
+  EXPECT_EQ(tmq_hc_rp_GetRoadAtPoint(&north, 100, nullptr), kRpmBadArgument);
 }
 
 TEST(RpWalkHelpers, MatchRoadListsAndOrderPositions) {

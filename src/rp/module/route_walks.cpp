@@ -80,7 +80,220 @@ int32_t nearest_entry(const TmqHcRpState& s, const TmqRouteLinkList& list, int32
   return best < 0 ? 1 : 0;
 }
 
+// Distances along the route: where each route link and entry starts, from the
+// route link lengths and the entry shapes, measured once per walk.
+class RouteRuler {
+ public:
+  explicit RouteRuler(const TmqRouteLinkList& list) : list_(list), entryLength_(list.entries.size(), -1) {
+    const TmqHcRpState* s = tmq_hc_rp_GetState();
+    const std::vector<const TmqRouteLink*> links = route_links(s->store);
+    int32_t firstLength = 0, lastLength = 0;
+    int64_t at = 0;
+    for (size_t p = 0; p < list.parts.size(); ++p) {
+      partStart_.push_back(at);
+      const int32_t number = list.parts[p].linkNumber;
+      const bool end = number == 0 || number + 1 == static_cast<int32_t>(links.size());
+      at += end ? tmq_hc_rp_RouteLinkLength(list, number, &firstLength, &lastLength)
+                : (number < static_cast<int32_t>(links.size()) ? tmq_rp_LinkLength(*links[number]) : 0);
+    }
+    total_ = at;
+  }
+  int64_t total() const { return total_; }
+  int32_t EntryLength(int32_t e) {
+    if (entryLength_[e] < 0) entryLength_[e] = tmq_hc_rp_EntryLength(list_, e);
+    return entryLength_[e];
+  }
+  // Metres from the route's start to the start of entry e.
+  int64_t EntryStart(int32_t e) {
+    const int32_t p = part_of(list_, e);
+    if (p < 0) return 0;
+    int64_t at = partStart_[p];
+    for (int32_t k = list_.parts[p].firstEntry; k < e; ++k) at += EntryLength(k);
+    return at;
+  }
+
+ private:
+  const TmqRouteLinkList& list_;
+  std::vector<int64_t> partStart_;
+  std::vector<int32_t> entryLength_;
+  int64_t total_ = 0;
+};
+
+int32_t place_vehicle(const TmqHcRpState& s, const TmqRouteLinkList& list, int32_t mode, int32_t* entry) {
+  return s.locateOnRoute != nullptr ? s.locateOnRoute(mode, entry) : nearest_entry(s, list, mode, entry);
+}
+
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 }  // namespace
+
+int32_t tmq_hc_rp_ProjectPoint(const TmqRouteLinkList& list, const TmqMapPoint& q, int32_t radius,
+                               TmqRouteProjection* out) {
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  // Longitude units shrink with the latitude: scale x so that the nearest
+  // point is the nearest on the ground.
+  const double kx = std::cos(q.y / 3600000.0 * 3.14159265358979323846 / 180.0);
+  double best = -1;
+  TmqRouteProjection found;
+  for (int32_t e = 0; e < static_cast<int32_t>(list.entries.size()); ++e) {
+    const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
+    for (int32_t k = 0; k + 1 < n; ++k) {
+      const TmqMapPoint& a = pts[k];
+      const TmqMapPoint& b = pts[k + 1];
+      const double dx = (static_cast<double>(b.x) - a.x) * kx, dy = static_cast<double>(b.y) - a.y;
+      const double len2 = dx * dx + dy * dy;
+      double t = len2 > 0 ? ((static_cast<double>(q.x) - a.x) * kx * dx + (static_cast<double>(q.y) - a.y) * dy) / len2 : 0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double ex = (a.x - static_cast<double>(q.x)) * kx + t * dx, ey = a.y - static_cast<double>(q.y) + t * dy;
+      const double d2 = ex * ex + ey * ey;
+      if (best >= 0 && d2 >= best) continue;
+      best = d2;
+      found.entry = e;
+      found.shapeSegment = k;
+      found.placement = t <= 0 ? 1 : (t >= 1 ? 2 : 3);
+      found.point = t <= 0 ? a : (t >= 1 ? b : TmqMapPoint{static_cast<int32_t>(a.x + t * (b.x - a.x)),
+                                                           static_cast<int32_t>(a.y + t * (b.y - a.y))});
+    }
+  }
+  if (best < 0) return 1;
+  found.part = part_of(list, found.entry);
+  found.distance = static_cast<int32_t>(tmq_geo_MapDistance(q.x, q.y, found.point.x, found.point.y) + 0.5);
+  if (radius > 0 && found.distance > radius) return 1;
+  *out = found;
+  return 0;
+}
+
+int32_t tmq_hc_rp_GetPointRoutePosition(const TmqMapPoint* point, int32_t radius, int32_t* along, int32_t* offset) {
+  if (point == nullptr || along == nullptr || offset == nullptr) return kRpmBadArgument;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  TmqRouteProjection pr;
+  if (tmq_hc_rp_ProjectPoint(list, *point, radius, &pr) != 0 || pr.part < 0) return 1;
+  RouteRuler ruler(list);
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  const int32_t n = read_shape(list, pr.entry, pts.data(), kWalkShapeCapacity);
+  double within = n > pr.shapeSegment ? shape_length(pts.data(), pr.shapeSegment + 1) : 0;
+  if (n > pr.shapeSegment)
+    within += tmq_geo_MapDistance(pts[pr.shapeSegment].x, pts[pr.shapeSegment].y, pr.point.x, pr.point.y);
+  *along = clamp32(ruler.EntryStart(pr.entry) + static_cast<int64_t>(within + 0.5));
+  *offset = pr.distance;
+  return 0;
+}
+
+int32_t tmq_hc_rp_GetRoadAtPoint(const TmqMapPoint* point, int32_t radius, TmqRoadIdPair* pair) {
+  if (point == nullptr || pair == nullptr) return kRpmBadArgument;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  TmqRouteProjection pr;
+  if (tmq_hc_rp_ProjectPoint(list, *point, radius, &pr) != 0) return 1;
+  *pair = {list.entries[pr.entry].cellId, tmq_hc_rp_EntryRoadId(list, pr.entry)};
+  return 0;
+}
+
+int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaining, const TmqRoadIdPair* routeRoads,
+                                   int32_t routeRoadCount, void* items, int32_t itemCount,
+                                   TmqRouteItemAccessor accessor, TmqRouteItemSwap swap) {
+  if (accessor == nullptr || items == nullptr || routeRoads == nullptr || itemCount <= 0 || routeRoadCount == 0)
+    return kRpmBadArgument;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  const int32_t entries = static_cast<int32_t>(list.entries.size());
+  RouteRuler ruler(list);
+  int32_t vehicle = 0;
+  if (place_vehicle(*s, list, 0, &vehicle) != 0) vehicle = 0;
+  // C: metres already driven; G: metres left.
+  const int64_t driven = entries > 0 ? ruler.EntryStart(vehicle) : 0;
+  const int64_t left = ruler.total() - driven;
+  int64_t moved = INT32_MAX;
+  if (lastRemaining != nullptr) {
+    moved = *lastRemaining < 0 ? INT32_MAX : *lastRemaining - left;
+    *lastRemaining = clamp32(left);
+  }
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  for (int32_t k = 0; k < itemCount; ++k) {
+    TmqRoadIdPair* roads = nullptr;
+    TmqMapPoint* points = nullptr;
+    int32_t roadCount = 0, pointCount = 0;
+    int32_t* extent = nullptr;
+    int32_t* distance = nullptr;
+    const int32_t rc = accessor(items, itemCount, k, &roads, &roadCount, &points, &pointCount, &extent, &distance);
+    if (rc == kItemStop) return kItemStop;
+    if (rc != 0 || extent == nullptr || distance == nullptr) continue;
+    const bool shifted = moved != INT32_MAX && *distance != INT32_MAX && *extent >= 0;
+    if (roads != nullptr && roadCount > 0) {
+      int32_t first = 0, last = 0, earliest = 0;
+      if (tmq_hc_rp_MatchRoadList(roads, roadCount, &first, &last, routeRoads, routeRoadCount, &earliest) == 0) {
+        *distance = kItemNotOnRoute;
+        continue;
+      }
+      if (shifted) {
+        *distance = clamp32(*distance - moved);
+        continue;
+      }
+      const int32_t from = std::max(earliest, vehicle);
+      int32_t a = from;
+      while (a < entries && tmq_hc_rp_EntryRoadId(list, a) != roads[first].roadId) ++a;
+      if (a >= entries) return 1;
+      auto run_end = [&](int32_t e, int32_t road) {
+        while (e + 1 < entries && tmq_hc_rp_EntryRoadId(list, e + 1) == road) ++e;
+        return e;
+      };
+      int32_t z = run_end(a, roads[first].roadId);
+      if (last != first && roads[last].roadId != roads[first].roadId) {
+        int32_t b = from;
+        while (b < entries && tmq_hc_rp_EntryRoadId(list, b) != roads[last].roadId) ++b;
+        if (b >= entries) return 1;
+        b = run_end(b, roads[last].roadId);
+        if (b < a) return 1;
+        z = std::max(z, b);
+      }
+      const int64_t start = ruler.EntryStart(a);
+      *distance = clamp32(start - driven);
+      if (*extent < 0) *extent = clamp32(ruler.EntryStart(z) + ruler.EntryLength(z) - start);
+    } else if (points != nullptr && pointCount == 1) {
+      if (shifted) {
+        *distance = clamp32(*distance - moved);
+        continue;
+      }
+      TmqRouteProjection pr;
+      if (tmq_hc_rp_ProjectPoint(list, points[0], radius, &pr) != 0) {
+        *distance = kItemNotOnRoute;
+        continue;
+      }
+      const int32_t n = read_shape(list, pr.entry, pts.data(), kWalkShapeCapacity);
+      double within = n > pr.shapeSegment ? shape_length(pts.data(), pr.shapeSegment + 1) : 0;
+      if (n > pr.shapeSegment)
+        within += tmq_geo_MapDistance(pts[pr.shapeSegment].x, pts[pr.shapeSegment].y, pr.point.x, pr.point.y);
+      *distance = clamp32(ruler.EntryStart(pr.entry) + static_cast<int64_t>(within + 0.5) - driven);
+      *extent = 0;
+    } else {
+      *distance = kItemNotOnRoute;
+    }
+  }
+  // Sort by distance, keeping the order of equal distances.
+  for (int32_t bound = itemCount - 1; bound >= 1;) {
+    int32_t swapped = 0;
+    for (int32_t j = 0; j < bound; ++j) {
+      int32_t* dj = nullptr;
+      int32_t* dk = nullptr;
+      const int32_t rj = accessor(items, itemCount, j, nullptr, nullptr, nullptr, nullptr, nullptr, &dj);
+      if (rj == kItemStop) return kItemStop;
+      const int32_t rk = accessor(items, itemCount, j + 1, nullptr, nullptr, nullptr, nullptr, nullptr, &dk);
+      if (rk == kItemStop) return kItemStop;
+      if (rj != 0 || rk != 0 || dj == nullptr || dk == nullptr || *dk >= *dj) continue;
+      if (swap != nullptr) swap(items, itemCount, j, j + 1);
+      swapped = j + 1;
+    }
+    bound = swapped;
+  }
+  return 0;
+}
 
 int32_t tmq_hc_rp_EntryLength(const TmqRouteLinkList& list, int32_t i) {
   std::vector<TmqMapPoint> pts(kWalkShapeCapacity);

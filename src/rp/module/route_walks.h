@@ -17,6 +17,47 @@ struct TmqRoadChainLink {
 };
 
 inline constexpr int32_t kWalkShapeCapacity = 2048;
+inline constexpr int32_t kItemNotOnRoute = 0x7FFFFFFE;
+inline constexpr int32_t kItemStop = 73;
+
+// A point projected onto the route's shape.
+struct TmqRouteProjection {
+  int32_t entry = -1;         // nearest entry of the route link list
+  int32_t part = -1;          // its route link (part record)
+  TmqMapPoint point{};        // the projected point
+  int32_t shapeSegment = 0;   // shape segment of the entry holding it
+  int32_t distance = 0;       // metres from the point to the route
+  int32_t placement = 0;      // 1 start vertex of that segment, 2 its end vertex, 3 inside
+};
+
+// Projects a point onto the route's entry shapes (radius in metres; <= 0 no
+// limit). The module's own projection, standing in for the route display's.
+// 0, or 1 when no entry lies within the radius.
+int32_t tmq_hc_rp_ProjectPoint(const TmqRouteLinkList& list, const TmqMapPoint& point, int32_t radius,
+                               TmqRouteProjection* out);
+// Metres along the route from its start to the projection of a point, and
+// from the point to the route. 0; 22; 1002; 1 not within the radius.
+int32_t tmq_hc_rp_GetPointRoutePosition(const TmqMapPoint* point, int32_t radius, int32_t* along,
+                                        int32_t* offset);  // slot 65
+// The (cell, road id) of the entry nearest the point. 0; 22; 1002; 1.
+int32_t tmq_hc_rp_GetRoadAtPoint(const TmqMapPoint* point, int32_t radius, TmqRoadIdPair* pair);  // slot 67
+
+// The caller's item list as the item walk sees it (see
+// tmq_hc_rp_LocateItemsAhead): 0 the item is valid, 73 stop, other: skip.
+using TmqRouteItemAccessor = int32_t (*)(void* items, int32_t count, int32_t index, TmqRoadIdPair** roads,
+                                         int32_t* roadCount, TmqMapPoint** points, int32_t* pointCount,
+                                         int32_t** extent, int32_t** distance);
+using TmqRouteItemSwap = void (*)(void* items, int32_t count, int32_t i, int32_t j);
+// Distances (metres ahead of the vehicle) and extents of the caller's items
+// along the route, then the items sorted by distance (stable). Items with
+// roads are placed by their roads, items of one point by its projection;
+// others, and items off the route, get 0x7FFFFFFE. 0; 22; 1002; 73 the
+// accessor stopped the walk; 1 a matched road is not on the route ahead (the
+// walk stops there, unsorted).
+int32_t tmq_hc_rp_LocateItemsAhead(int32_t tag, int32_t radius, int32_t* lastRemaining,
+                                   const TmqRoadIdPair* routeRoads, int32_t routeRoadCount, void* items,
+                                   int32_t itemCount, TmqRouteItemAccessor accessor,
+                                   TmqRouteItemSwap swap);  // slot 39
 
 // Length of entry i of the route link list: the sum of its shape's point
 // distances, each truncated to whole metres (0 without a shape).

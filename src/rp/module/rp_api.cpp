@@ -205,6 +205,9 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 69, tmq_hc_rp_SetAltVehicle);
   put(t, 110, tmq_hc_rp_SetTruckParams);
   put(t, 38, tmq_hc_rp_GetRoadIdsAhead);
+  put(t, 39, tmq_hc_rp_LocateItemsAhead);
+  put(t, 65, tmq_hc_rp_GetPointRoutePosition);
+  put(t, 67, tmq_hc_rp_GetRoadAtPoint);
   put(t, 68, tmq_hc_rp_GetRoadShape);
   put(t, 87, tmq_hc_rp_GetLinkTexts);
   put(t, 92, tmq_hc_rp_GetLinkRoadIds);
@@ -259,6 +262,9 @@ void install_locked(TmqHcRpApi* t) {
   for (int slot : {38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49, 50, 51, 52, 59, 65, 66, 67, 68})
     t->slot[slot] = tmq_AsProc(TmqLocked<not_available>::call);
   locked<tmq_hc_rp_GetRoadIdsAhead>(t, 38);
+  locked<tmq_hc_rp_LocateItemsAhead>(t, 39);
+  locked<tmq_hc_rp_GetPointRoutePosition>(t, 65);
+  locked<tmq_hc_rp_GetRoadAtPoint>(t, 67);
   locked<tmq_hc_rp_GetRoadShape>(t, 68);
   locked<tmq_hc_rp_SaveParams>(t, 37);
   locked<tmq_hc_rp_GetAvoidRoadIds>(t, 61);
