@@ -322,6 +322,39 @@ TEST_F(RpCatalogLinks, PointsAreProjectedOntoTheRoute) {
   EXPECT_EQ(tmq_hc_rp_GetRoadAtPoint(&north, 100, nullptr), kRpmBadArgument);
 }
 
+TEST_F(RpCatalogLinks, RouteSectionsAreCutAtBothEnds) {
+  module_.state.locateOnRoute = vehicle_at;
+  g_vehicle_entry = 0;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(&module_.state);
+  TmqMapPoint shape0[2];
+  ASSERT_EQ(module_.state.linkServices.entryShape(list.entries[0], shape0, 2), 2);
+  const int32_t e0 = tmq_hc_rp_EntryLength(list, 0);
+  std::array<TmqMapPoint, 32> points{};
+  // The middle half of the first entry: two cut points inside its shape.
+  int32_t n = 32;
+  ASSERT_EQ(tmq_hc_rp_GetRouteSection(e0 / 4, e0 / 2, points.data(), &n), 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_GT(points[0].x, shape0[0].x);
+  EXPECT_LT(points[1].x, shape0[1].x);
+  EXPECT_LT(points[0].x, points[1].x);
+  EXPECT_EQ(points[0].y, shape0[0].y);
+  // A section beyond the end of the route: nothing.
+  n = 32;
+  EXPECT_EQ(tmq_hc_rp_GetRouteSection(100000, 10, points.data(), &n), 0);
+  EXPECT_EQ(n, 0);
+  // Points ahead: unlimited gives every entry's shape, a junction that two
+  // entries share once (entries 1-3 of the drawing meet); a count bounds it.
+  n = 32;
+  ASSERT_EQ(tmq_hc_rp_GetRoutePointsAhead(-1, -1, points.data(), &n), 0);
+  EXPECT_EQ(n, 8);
+  n = 3;
+  ASSERT_EQ(tmq_hc_rp_GetRoutePointsAhead(-1, -1, points.data(), &n), 0);
+  EXPECT_EQ(n, 3);
+  module_.state.store.valid = 0;
+  n = 32;
+  EXPECT_EQ(tmq_hc_rp_GetRouteSection(0, 10, points.data(), &n), kRpmNoHeldRoute);
+}
+
 TEST(RpWalkHelpers, MatchRoadListsAndOrderPositions) {
   const TmqRoadIdPair route[] = {{1, 10}, {1, 11}, {2, 12}, {2, 13}};
   TmqRoadIdPair item[] = {{-1, 13}, {5, 99}, {-1, 11}};

@@ -295,6 +295,79 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
   return 0;
 }
 
+namespace {
+
+// Appends the route's shape between `from` and `to` metres along it, cutting
+// the shapes where the section begins and ends.
+int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t from, int64_t to, TmqMapPoint* out,
+                    int32_t capacity, int32_t* count) {
+  *count = 0;
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  for (int32_t e = 0; e < static_cast<int32_t>(list.entries.size()) && *count < capacity; ++e) {
+    const int64_t begin = ruler.EntryStart(e);
+    if (begin > to) break;
+    if (begin + ruler.EntryLength(e) < from) continue;
+    const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
+    double at = static_cast<double>(begin);
+    for (int32_t k = 0; k < n && *count < capacity; ++k) {
+      const double step = k + 1 < n ? std::trunc(tmq_geo_MapDistance(pts[k].x, pts[k].y, pts[k + 1].x, pts[k + 1].y)) : 0;
+      auto put = [&](double t, int32_t a, int32_t b) {
+        const TmqMapPoint p{static_cast<int32_t>(pts[a].x + t * (pts[b].x - pts[a].x)),
+                            static_cast<int32_t>(pts[a].y + t * (pts[b].y - pts[a].y))};
+        if (*count > 0 && same(out[*count - 1], p)) return;
+        if (*count < capacity) out[(*count)++] = p;
+      };
+      if (at >= from && at <= to) put(0, k, k);
+      if (k + 1 < n && step > 0) {
+        if (at < from && at + step > from) put((from - at) / step, k, k + 1);
+        if (at < to && at + step > to) {
+          put((to - at) / step, k, k + 1);
+          return 0;
+        }
+      }
+      at += step;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t tmq_hc_rp_GetRouteSection(int32_t start, int32_t length, TmqMapPoint* points, int32_t* count) {
+  if (points == nullptr || count == nullptr || *count < 1) return kRpmBadArgument;
+  const int32_t capacity = *count;
+  *count = 0;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  if (list.entries.empty()) return -1;
+  RouteRuler ruler(list);
+  int32_t vehicle = 0;
+  if (place_vehicle(*s, list, 0, &vehicle) != 0) vehicle = 0;
+  const int64_t from = ruler.EntryStart(vehicle) + std::max(start, 0);
+  const int64_t to = from + std::max(length, 0);
+  if (from > ruler.total()) return 0;
+  return cut_section(list, ruler, from, to, points, capacity, count);
+}
+
+int32_t tmq_hc_rp_GetRoutePointsAhead(int32_t mode, int32_t maxDistance, TmqMapPoint* points, int32_t* count) {
+  if (points == nullptr || count == nullptr || *count < 1) return kRpmBadArgument;
+  const int32_t capacity = *count;
+  *count = 0;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  if (list.entries.empty()) return -1;
+  RouteRuler ruler(list);
+  int32_t vehicle = 0;
+  if (place_vehicle(*s, list, mode, &vehicle) != 0) return 1;
+  const int64_t from = ruler.EntryStart(vehicle);
+  const int64_t to = maxDistance < 0 ? INT64_MAX / 2 : from + maxDistance;
+  return cut_section(list, ruler, from, to, points, capacity, count);
+}
+
 int32_t tmq_hc_rp_EntryLength(const TmqRouteLinkList& list, int32_t i) {
   std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
   const int32_t n = read_shape(list, i, pts.data(), kWalkShapeCapacity);

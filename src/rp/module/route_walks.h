@@ -100,3 +100,13 @@ void tmq_hc_rp_OrderEndPoints(const TmqMapPoint* a, int32_t na, const TmqMapPoin
 int32_t tmq_hc_rp_GetRoadChainShape(const TmqRoadChainLink* chain, int32_t roadCount, TmqMapPoint* points,
                                     int32_t* count);  // slot 93
 int32_t tmq_hc_rp_GetRoadShape(const TmqRoadChainLink* road, TmqMapPoint* points, int32_t* count);  // slot 68
+
+// The route's shape from `start` metres ahead of the vehicle for `length`
+// metres, cut at both ends; *count is the room on input and the points
+// written on output. 0 (a count of 0 when the section lies beyond the route);
+// -1 empty route link list; 1002 no route; 22 bad arguments.
+int32_t tmq_hc_rp_GetRouteSection(int32_t start, int32_t length, TmqMapPoint* points, int32_t* count);
+// Route shape points from the vehicle's position (mode -1: the route's start)
+// for at most maxDistance metres (-1 unlimited) and *count points.
+int32_t tmq_hc_rp_GetRoutePointsAhead(int32_t mode, int32_t maxDistance, TmqMapPoint* points,
+                                      int32_t* count);  // slot 66

@@ -207,6 +207,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 38, tmq_hc_rp_GetRoadIdsAhead);
   put(t, 39, tmq_hc_rp_LocateItemsAhead);
   put(t, 65, tmq_hc_rp_GetPointRoutePosition);
+  put(t, 66, tmq_hc_rp_GetRoutePointsAhead);
   put(t, 67, tmq_hc_rp_GetRoadAtPoint);
   put(t, 68, tmq_hc_rp_GetRoadShape);
   put(t, 87, tmq_hc_rp_GetLinkTexts);
@@ -264,6 +265,7 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_GetRoadIdsAhead>(t, 38);
   locked<tmq_hc_rp_LocateItemsAhead>(t, 39);
   locked<tmq_hc_rp_GetPointRoutePosition>(t, 65);
+  locked<tmq_hc_rp_GetRoutePointsAhead>(t, 66);
   locked<tmq_hc_rp_GetRoadAtPoint>(t, 67);
   locked<tmq_hc_rp_GetRoadShape>(t, 68);
   locked<tmq_hc_rp_SaveParams>(t, 37);
