@@ -355,6 +355,139 @@ TEST_F(RpCatalogLinks, RouteSectionsAreCutAtBothEnds) {
   EXPECT_EQ(tmq_hc_rp_GetRouteSection(0, 10, points.data(), &n), kRpmNoHeldRoute);
 }
 
+TEST_F(RpCatalogLinks, RouteRecordsOneByOne) {
+  struct Case {
+    int16_t segment, link;
+    int32_t expected;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 2, 0}, {0, 3, -2}, {0, -1, -2}, {1, 0, -1}, {-1, 0, -1}};
+  for (const Case& c : cases) {
+    TmqRouteLink out;
+    out.linkIndex = -7;
+    EXPECT_EQ(tmq_hc_rp_GetRouteLink(c.segment, c.link, &out), c.expected) << c.segment << "/" << c.link;
+    EXPECT_EQ(out.linkIndex, c.expected == 0 ? 10 + c.link : -7) << c.segment << "/" << c.link;
+  }
+  EXPECT_EQ(tmq_hc_rp_GetRouteLink(0, 0, nullptr), kRpmBadArgument);
+  TmqRouteSegment seg;
+  EXPECT_EQ(tmq_hc_rp_GetRouteSegment(1, &seg), -1);
+  module_.state.store.segments[0].firstLink = 5;
+  ASSERT_EQ(tmq_hc_rp_GetRouteSegment(0, &seg), 0);
+  EXPECT_EQ(seg.firstLink, 0);
+  EXPECT_EQ(tmq_rp_SegLinkCount(seg), 3);
+  module_.state.store.segments[0].firstLink = 0;
+
+  TmqShapeItem item;
+  ASSERT_EQ(tmq_hc_rp_GetShapeItem(2, &item), 0);
+  EXPECT_EQ(item.cellId, 8);
+  EXPECT_EQ(item.linkRef & 0xFFFF, 2u);
+  EXPECT_EQ(tmq_hc_rp_GetShapeItem(5, &item), -1);
+  int32_t items = 0, segments = 0;
+  EXPECT_EQ(tmq_hc_rp_GetRouteCounts(&items, &segments), 0);
+  EXPECT_EQ(items, 5);
+  EXPECT_EQ(segments, 1);
+
+  std::array<TmqShapeItem, 4> found{};
+  int32_t count = 0;
+  ASSERT_EQ(tmq_hc_rp_FindShapeItems(7, 11, nullptr, &count), 0);
+  EXPECT_EQ(count, 3);
+  count = 2;
+  ASSERT_EQ(tmq_hc_rp_FindShapeItems(7, 11, found.data(), &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(found[1].linkRef & 0xFFFF, 2u);
+  count = 0;
+  EXPECT_EQ(tmq_hc_rp_FindShapeItems(7, 11, found.data(), &count), kRpmBadArgument);
+  count = 4;
+  EXPECT_EQ(tmq_hc_rp_FindShapeItems(7, 99, found.data(), &count), 1);
+  EXPECT_EQ(tmq_hc_rp_FindShapeItems(7, 11, found.data(), nullptr), kRpmBadArgument);
+
+  // Without a route the counts are written and 17 says so.
+  module_.state.store.valid = 0;
+  items = segments = 9;
+  EXPECT_EQ(tmq_hc_rp_GetRouteCounts(&items, &segments), kRouteInfoNoItems);
+  EXPECT_EQ(items, 0);
+  EXPECT_EQ(segments, 0);
+  EXPECT_EQ(tmq_hc_rp_GetRouteLink(0, 0, &(module_.state.store.links[0])), kRouteInfoNoRoute);
+  EXPECT_EQ(tmq_hc_rp_GetShapeItem(0, &item), kRouteInfoNoRoute);
+  count = 4;
+  EXPECT_EQ(tmq_hc_rp_FindShapeItems(7, 11, found.data(), &count), kRouteInfoNoItems);
+}
+
+TEST_F(RpCatalogLinks, VehicleIsPlacedOnTheNearestEntry) {
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(&module_.state);
+  TmqMapPoint shape4[2];
+  ASSERT_EQ(module_.state.linkServices.entryShape(list.entries[4], shape4, 2), 2);
+  int32_t first_cache = 0, last_cache = 0;
+  const int32_t l0 = tmq_hc_rp_RouteLinkLength(list, 0, &first_cache, &last_cache);
+  int32_t entry = -1, number = -1, along = -1;
+  const TmqMapPoint near4{shape4[0].x + 300, shape4[0].y + 50};
+  ASSERT_EQ(tmq_hc_rp_LocateVehicle(&near4, &entry, &number, &along), 0);
+  EXPECT_EQ(entry, 4);
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(along, l0 + 100);
+  module_.state.matchedPos = near4;
+  entry = -1;
+  ASSERT_EQ(tmq_hc_rp_LocateVehicle(nullptr, &entry, nullptr, nullptr), 0);
+  EXPECT_EQ(entry, 4);
+}
+
+TEST(RpSettings, PlanOptionsDateAndCallbacks) {
+  ModuleState module;
+  TmqHcRpState& s = module.state;
+  const TmqMapPoint ref{410000000, 80000000};
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(0, reinterpret_cast<intptr_t>(&ref)), 0);
+  TmqMapPoint got{};
+  ASSERT_EQ(tmq_hc_rp_GetReferencePosition(0, &got), 0);
+  EXPECT_EQ(got.x, ref.x);
+  EXPECT_EQ(tmq_hc_rp_GetReferencePosition(1, &got), -1);
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(0, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_GetReferencePosition(0, &got), 0);
+  EXPECT_EQ(got.x, 0);
+
+  const int32_t masks[] = {10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // count above 8: eight kept
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(1, reinterpret_cast<intptr_t>(masks)), 0);
+  EXPECT_EQ(s.fallbackMasks.size(), 8u);
+  const int32_t kinds[] = {2, 384, 72};
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(2, reinterpret_cast<intptr_t>(kinds)), 0);
+  EXPECT_EQ(s.typeBits, (std::vector<uint32_t>{384, 72}));
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(2, 0), 0);
+  EXPECT_TRUE(s.typeBits.empty());
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(4, 0x25), 0);
+  EXPECT_EQ(s.avoidKind & 31u, 5u);
+
+  struct ModeCase {
+    intptr_t value;
+    uint32_t mode;
+  };
+  for (const ModeCase& c : {ModeCase{20, 1}, ModeCase{21, 2}, ModeCase{22, 0}, ModeCase{21, 2}, ModeCase{0, 0}}) {
+    ASSERT_EQ(tmq_hc_rp_SetPlanOption(5, c.value), 0);
+    EXPECT_EQ(s.options >> 30, c.mode) << c.value;
+  }
+  const int32_t limits[] = {600, 200};
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(8, reinterpret_cast<intptr_t>(limits)), 0);
+  EXPECT_EQ(s.overlapHigh, 600u);
+  EXPECT_EQ(s.overlapLow, 200u);
+  EXPECT_EQ(tmq_hc_rp_SetPlanOption(14, 0), -1);
+  EXPECT_EQ(tmq_hc_rp_SetPlanOption(-1, 0), -1);
+
+  const uint8_t date[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ASSERT_EQ(tmq_hc_rp_SetDate(date), 0);
+  EXPECT_EQ(s.optionRecord[15], 16);
+  ASSERT_EQ(tmq_hc_rp_SetDate(nullptr), 0);  // null: zeros
+  EXPECT_EQ(s.optionRecord[15], 0);
+
+  static int progressed = 0;
+  progressed = 0;
+  TmqRpProgressFn progress = [](void*, int32_t) { ++progressed; };
+  void* record[3] = {nullptr, nullptr, reinterpret_cast<void*>(progress)};
+  EXPECT_EQ(tmq_hc_rp_SetPlanCallbacks(nullptr), kRpmBadArgument);
+  ASSERT_EQ(tmq_hc_rp_SetPlanCallbacks(record), 0);
+  void* back[3] = {};
+  ASSERT_EQ(tmq_hc_rp_GetPlanCallbacks(back), 0);
+  EXPECT_EQ(back[2], record[2]);
+  s.planner.progress(nullptr, 1);
+  EXPECT_EQ(progressed, 1);
+}
+
 TEST(RpWalkHelpers, MatchRoadListsAndOrderPositions) {
   const TmqRoadIdPair route[] = {{1, 10}, {1, 11}, {2, 12}, {2, 13}};
   TmqRoadIdPair item[] = {{-1, 13}, {5, 99}, {-1, 11}};

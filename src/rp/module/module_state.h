@@ -265,6 +265,21 @@ struct TmqHcRpState {
   // placed. Null: the module's own nearest-shape search from the matched
   // position.
   int32_t (*locateOnRoute)(int32_t mode, int32_t* entry) = nullptr;
+
+  // Settings pages hand over (plan options), used in place where they are
+  // tables.
+  TmqMapPoint onlineRef{};  // online reference position; (0, 0) none
+  std::vector<int32_t> fallbackMasks;  // fallback truck-check masks, at most 8
+  uint8_t altVehicleRecord[16] = {};
+  const void* altClassTable = nullptr;
+  const void* weightTable = nullptr;
+  const void* timePruning = nullptr;
+  const void* distancePruning = nullptr;
+  const void* kindNames = nullptr;
+  const void* labelNames = nullptr;
+  const void* numerals = nullptr;
+  // Planner callbacks: two search observers and the progress callback.
+  void* planCallbacks[3] = {};
 };
 
 // The module's state; null before start-up and after shutdown.

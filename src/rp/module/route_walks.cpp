@@ -368,6 +368,21 @@ int32_t tmq_hc_rp_GetRoutePointsAhead(int32_t mode, int32_t maxDistance, TmqMapP
   return cut_section(list, ruler, from, to, points, capacity, count);
 }
 
+int32_t tmq_hc_rp_LocateVehicle(const TmqMapPoint* position, int32_t* entry, int32_t* linkNumber, int32_t* along) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  const TmqMapPoint at = position != nullptr ? *position : s->matchedPos;
+  TmqRouteProjection pr;
+  if (tmq_hc_rp_ProjectPoint(list, at, 0, &pr) != 0 || pr.part < 0) return 1;
+  RouteRuler ruler(list);
+  if (entry) *entry = pr.entry;
+  if (linkNumber) *linkNumber = list.parts[pr.part].linkNumber;
+  if (along) *along = clamp32(ruler.EntryStart(pr.entry));
+  return 0;
+}
+
 int32_t tmq_hc_rp_EntryLength(const TmqRouteLinkList& list, int32_t i) {
   std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
   const int32_t n = read_shape(list, i, pts.data(), kWalkShapeCapacity);

@@ -110,3 +110,9 @@ int32_t tmq_hc_rp_GetRouteSection(int32_t start, int32_t length, TmqMapPoint* po
 // for at most maxDistance metres (-1 unlimited) and *count points.
 int32_t tmq_hc_rp_GetRoutePointsAhead(int32_t mode, int32_t maxDistance, TmqMapPoint* points,
                                       int32_t* count);  // slot 66
+// Where the vehicle (the matched position, or the given one) stands on the
+// held route: the entry of the route link list nearest it, that entry's route
+// link number and the metres from the route's start to the entry. 0; 1002 no
+// route; 1 not placed.
+int32_t tmq_hc_rp_LocateVehicle(const TmqMapPoint* position, int32_t* entry, int32_t* linkNumber,
+                                int32_t* along);  // slot 105

@@ -20,6 +20,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_info.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
 #include "rp/module/route_walks.h"
@@ -81,31 +82,6 @@ int32_t set_online_mode(int32_t on) {
 int32_t get_online_mode() {
   const TmqHcRpState* s = tmq_hc_rp_GetState();
   return s != nullptr && (s->flags & kRpfOnline) ? 1 : 0;
-}
-int32_t get_route_link(int32_t index, TmqRouteLink* out) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || out == nullptr || index < 0 || index >= s->store.linksUsed) return kRpmBadArgument;
-  *out = s->store.links[index];
-  return 0;
-}
-int32_t get_route_segment(int32_t index, TmqRouteSegment* out) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || out == nullptr || index < 0 || index >= s->store.head.segmentCount) return kRpmBadArgument;
-  *out = s->store.segments[index];
-  return 0;
-}
-int32_t get_route_counts(int32_t* links, int32_t* segments) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  if (links != nullptr) *links = s->store.linksUsed;
-  if (segments != nullptr) *segments = s->store.head.segmentCount;
-  return 0;
-}
-int32_t set_date(const uint8_t* record) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || record == nullptr) return kRpmBadArgument;
-  std::copy(record, record + sizeof s->optionRecord, s->optionRecord);
-  return 0;
 }
 int32_t set_time_restrictions(int32_t on) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
@@ -178,16 +154,16 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 32, tmq_hc_rp_ReplanFromPosition);
   put(t, 33, swap_ends);
   put(t, 37, tmq_hc_rp_SaveParams);
-  put(t, 58, set_date);
+  put(t, 58, tmq_hc_rp_SetDate);
   put(t, 61, tmq_hc_rp_GetAvoidRoadIds);
   put(t, 62, get_request_kind);
   put(t, 63, set_online_mode);
   put(t, 64, get_online_mode);
   put(t, 70, tmq_hc_rp_WriteSnapshot);
   put(t, 71, tmq_hc_rp_LoadSnapshot);
-  put(t, 72, get_route_link);
+  put(t, 72, tmq_hc_rp_GetRouteLink);
   put(t, 73, tmq_hc_rp_GetSnapshotBox);
-  put(t, 74, get_route_segment);
+  put(t, 74, tmq_hc_rp_GetRouteSegment);
   put(t, 79, tmq_hc_rp_ChooseAlternative);
   put(t, 80, tmq_hc_rp_SetTypeSets);
   put(t, 83, get_held_route_kind);
@@ -195,7 +171,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 94, set_time_restrictions);
   put(t, 95, same_link_near);
   put(t, 98, set_truck_mask);
-  put(t, 101, get_route_counts);
+  put(t, 101, tmq_hc_rp_GetRouteCounts);
   put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
   put(t, 25, tmq_hc_rp_ShowPreviousRoute);
   put(t, 26, tmq_hc_rp_IsPreviousShown);
@@ -215,6 +191,13 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 93, tmq_hc_rp_GetRoadChainShape);
   put(t, 97, tmq_hc_rp_GetSchemeLinkTexts);
   put(t, 107, tmq_hc_rp_GetLinkAttributes);
+  put(t, 56, tmq_hc_rp_GetPlanCallbacks);
+  put(t, 57, tmq_hc_rp_SetPlanCallbacks);
+  put(t, 75, tmq_hc_rp_GetShapeItem);
+  put(t, 99, tmq_hc_rp_SetPlanOption);
+  put(t, 100, tmq_hc_rp_GetReferencePosition);
+  put(t, 105, tmq_hc_rp_LocateVehicle);
+  put(t, 113, tmq_hc_rp_FindShapeItems);
 }
 
 // Lock-taking entries: the slots marked "core lock".

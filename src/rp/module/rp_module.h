@@ -13,6 +13,7 @@
 // route_queries.h  route link cursor, route extent, distance of a link
 // route_link_list.h the route link list; road names, numbers, ids and
 //                  attribute codes of route links
+// route_info.h    route records one by one, plan options, date, callbacks
 // route_walks.h    road ids ahead, shape along roads, item-walk helpers
 // params_file.h    the route parameters file "RpParams.qvd"
 // previous_route.h the kept previous route, comparison box and way back
@@ -34,6 +35,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_info.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
 #include "rp/module/route_walks.h"
