@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
@@ -71,17 +72,6 @@ int32_t get_request_kind(uint32_t* words) {
   words[1] = s->request.option1;
   words[2] = s->request.option2;
   return 0;
-}
-int32_t set_online_mode(int32_t on) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  if (s->store.valid != 0) return kRpmRefused;
-  s->flags = on ? (s->flags | kRpfOnline) : (s->flags & ~kRpfOnline);
-  return 0;
-}
-int32_t get_online_mode() {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  return s != nullptr && (s->flags & kRpfOnline) ? 1 : 0;
 }
 int32_t set_time_restrictions(int32_t on) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
@@ -157,8 +147,8 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 58, tmq_hc_rp_SetDate);
   put(t, 61, tmq_hc_rp_GetAvoidRoadIds);
   put(t, 62, get_request_kind);
-  put(t, 63, set_online_mode);
-  put(t, 64, get_online_mode);
+  put(t, 63, tmq_hc_rp_SetOnlineMode);
+  put(t, 64, tmq_hc_rp_GetOnlineMode);
   put(t, 70, tmq_hc_rp_WriteSnapshot);
   put(t, 71, tmq_hc_rp_LoadSnapshot);
   put(t, 72, tmq_hc_rp_GetRouteLink);
@@ -198,6 +188,13 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 100, tmq_hc_rp_GetReferencePosition);
   put(t, 105, tmq_hc_rp_LocateVehicle);
   put(t, 113, tmq_hc_rp_FindShapeItems);
+  put(t, 82, tmq_hc_rp_NoOp);
+  put(t, 85, tmq_hc_rp_GetReplyInfo);
+  put(t, 86, tmq_hc_rp_GetRouteId);
+  put(t, 102, tmq_hc_rp_SendOnlineRequest);
+  put(t, 108, tmq_hc_rp_ServiceRequest);
+  put(t, 109, tmq_hc_rp_GetRouteFlag);
+  put(t, 111, tmq_hc_rp_ReportRoadChoice);
 }
 
 // Lock-taking entries: the slots marked "core lock".
@@ -254,8 +251,8 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_SaveParams>(t, 37);
   locked<tmq_hc_rp_GetAvoidRoadIds>(t, 61);
   locked<get_request_kind>(t, 62);
-  locked<set_online_mode>(t, 63);
-  locked<get_online_mode>(t, 64);
+  locked<tmq_hc_rp_SetOnlineMode>(t, 63);
+  locked<tmq_hc_rp_GetOnlineMode>(t, 64);
 }
 
 // ---- the core hooks ----

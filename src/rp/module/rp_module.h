@@ -15,6 +15,7 @@
 //                  attribute codes of route links
 // route_info.h    route records one by one, plan options, date, callbacks
 // route_walks.h    road ids ahead, shape along roads, item-walk helpers
+// online_plan.h   online route planning through the host's route service
 // params_file.h    the route parameters file "RpParams.qvd"
 // previous_route.h the kept previous route, comparison box and way back
 // draw_routes.h    drawing held routes and the comparison view into windows
@@ -29,6 +30,7 @@
 #include "rp/module/avoid_items.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/module_state.h"
+#include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
