@@ -321,7 +321,16 @@ TEST_F(RpPlan, AlternativesDiffer) {
     metres.emplace_back();
     for (int32_t k = 0; k < state().store.linksUsed; ++k) metres.back().push_back(tmq_rp_LinkLength(state().store.links[k]));
     EXPECT_NE(state().schemes[i].name[0], 0);
+    // The chosen alternative's label is the current route's.
+    char16_t name[20] = {}, held[20] = {};
+    uint32_t bits = 0, held_bits = 0;
+    ASSERT_EQ(tmq_hc_rp_GetHeldRouteLabel(-1, name, nullptr, &bits), 0);
+    ASSERT_EQ(tmq_hc_rp_GetHeldRouteLabel(i + 1, held, nullptr, &held_bits), 0);
+    EXPECT_EQ(std::u16string(name), std::u16string(state().schemes[i].name));
+    EXPECT_EQ(std::u16string(name), std::u16string(held));
+    EXPECT_EQ(bits, held_bits);
   }
+  EXPECT_EQ(tmq_hc_rp_GetHeldRouteLabel(5, nullptr, nullptr, nullptr), -3);
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t j = i + 1; j < n; ++j) {
       const std::set<std::pair<uint32_t, int16_t>> ref(links[i].begin(), links[i].end());

@@ -140,10 +140,20 @@ struct TmqRouteScheme {
   uint32_t attributes = 0;  // bits 0-7 kind, 8 valid, 9 flagged link, 26 reference, 27 compared
   int32_t penaltyCount = 0;
   char16_t name[20] = {};
+  int32_t value = 0;
   uint32_t labelBits = 0;
 };
 inline constexpr uint32_t kSchemeValid = 1u << 8;
 inline constexpr uint32_t kSchemeFlagged = 1u << 9;
+
+// The label of the current route: route number, names, value, label bits.
+struct TmqRouteLabel {
+  int32_t routeNumber = 0;
+  char16_t name[20] = {};
+  int32_t value = 0;
+  std::string byteName;
+  uint32_t labelBits = 0;
+};
 
 // Module flag bits (`flags`).
 inline constexpr uint32_t kRpfAvoidCountMask = 0x7FFF;
@@ -278,6 +288,7 @@ struct TmqHcRpState {
   const void* kindNames = nullptr;
   const void* labelNames = nullptr;
   const void* numerals = nullptr;
+  TmqRouteLabel label;
   // Planner callbacks: two search observers and the progress callback.
   void* planCallbacks[3] = {};
 };

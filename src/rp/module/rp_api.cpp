@@ -195,6 +195,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 108, tmq_hc_rp_ServiceRequest);
   put(t, 109, tmq_hc_rp_GetRouteFlag);
   put(t, 111, tmq_hc_rp_ReportRoadChoice);
+  put(t, 112, tmq_hc_rp_GetHeldRouteLabel);
 }
 
 // Lock-taking entries: the slots marked "core lock".
