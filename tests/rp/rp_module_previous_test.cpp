@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rp/module/previous_route.h"
+#include "rp/module/route_hit_test.h"
 #include "rp/module/route_sets.h"
 #include "rp_module_fixture.h"
 
@@ -169,6 +170,51 @@ TEST(RpPreviousRoute, KeptRouteSurvivesARestart) {
     EXPECT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 0), kPreviousNothingSaved) << d.what;
   }
   std::filesystem::remove_all(dir);
+}
+
+// Three held alternatives drawn side by side (in the drawing's units):
+//
+//   route 1  y = 0     (0,0) ─────── (100,0)
+//   route 2  y = 50    (0,50) ────── (100,50)
+//   route 3  y = 100   (0,100) ───── (100,100)
+TEST(RpHitTest, TapsFindTheHeldRoute) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  const int32_t view = 1;
+  const TmqMapPoint tap{50, 53};
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 0, &view), -22);
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 1, nullptr), -22);
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 1, &view), -1);
+  s.heldPlanType = s.planType = 1;
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 1, &view), -28);
+  for (int i = 0; i < 3; ++i) {
+    TmqRouteStore route;
+    tmq_rp_InitRouteStore(&route, 20);
+    draw_route(&route, {{50, 50 * i}, {100, 50 * i}}, {1, static_cast<int16_t>(2 + i)});
+    route.segments[0].startOnLinkX = 0;
+    route.segments[0].startOnLinkY = 50 * i;
+    s.schemes[i].buffer.assign(kSchemeBufferSize, 0);
+    ASSERT_EQ(tmq_rp_ExportRoute(&route, &s.schemes[i].route, s.schemes[i].buffer.data(), kSchemeBufferSize), kRpOk);
+    s.schemes[i].attributes = kSchemeValid | (static_cast<uint32_t>(5 + i) << 10);
+  }
+  s.result.routeCount = 3;
+  struct Case {
+    TmqMapPoint tap;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {{50, 53}, 1 | (2 << 8)},    // 3 units from route 2
+      {{20, 100}, 1 | (3 << 8)},   // right on route 3
+      {{50, 25}, 0},               // between the routes
+      {{250, 0}, 0},               // beyond their ends
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&c.tap, 10, 1, &view), c.expected) << c.tap.x << "," << c.tap.y;
+  // A vehicle's class routes answer with the class of the route hit.
+  s.request.vehicle.kind = 4;
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&cases[0].tap, 10, 1, &view), 1 | (6 << 11));
+  s.stateFlags &= ~1;
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 1, &view), -29);
 }
 
 }  // namespace

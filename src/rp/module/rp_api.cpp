@@ -21,6 +21,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_hit_test.h"
 #include "rp/module/route_info.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
@@ -196,6 +197,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 109, tmq_hc_rp_GetRouteFlag);
   put(t, 111, tmq_hc_rp_ReportRoadChoice);
   put(t, 112, tmq_hc_rp_GetHeldRouteLabel);
+  put(t, 78, tmq_hc_rp_HitTestRoutes);
 }
 
 // Lock-taking entries: the slots marked "core lock".

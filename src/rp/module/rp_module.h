@@ -13,6 +13,7 @@
 // route_queries.h  route link cursor, route extent, distance of a link
 // route_link_list.h the route link list; road names, numbers, ids and
 //                  attribute codes of route links
+// route_hit_test.h whether a tap hits a held route
 // route_info.h    route records one by one, plan options, date, callbacks
 // route_walks.h    road ids ahead, shape along roads, item-walk helpers
 // online_plan.h   online route planning through the host's route service
@@ -37,6 +38,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_hit_test.h"
 #include "rp/module/route_info.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
