@@ -26,6 +26,7 @@
 #include "loc/module/loc_params.h"
 #include "core/engine_creation.h"
 #include "rp/module/params_file.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/snapshot.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/label_writer.h"
@@ -615,6 +616,11 @@ void RpParamsAndSnapshot() {
   std::vector<uint8_t> snapshot(static_cast<size_t>(tmq_hc_rp_GetSnapshotSize()));
   if (tmq_hc_rp_WriteSnapshot(snapshot.data(), static_cast<int32_t>(snapshot.size())) != 0) Fail("rp snapshot");
   Seed("rp_snapshot", "saved", snapshot);
+  if (tmq_hc_rp_SavePreviousRoute() != 0) Fail("rp previous route");
+  const std::vector<uint8_t> previous = tmq_hc_rp_EncodePrevious(*tmq_hc_rp_GetPrevious());
+  if (previous.empty()) Fail("rp previous route file");
+  Seed("rp_previous", "saved", previous);
+  tmq_hc_rp_ResetPrevious();
   tmq_hc_rp_SetState(nullptr);
 }
 

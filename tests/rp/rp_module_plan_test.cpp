@@ -321,7 +321,16 @@ TEST_F(RpPlan, AlternativesDiffer) {
     metres.emplace_back();
     for (int32_t k = 0; k < state().store.linksUsed; ++k) metres.back().push_back(tmq_rp_LinkLength(state().store.links[k]));
     EXPECT_NE(state().schemes[i].name[0], 0);
+    // The chosen alternative's label is the current route's.
+    char16_t name[20] = {}, held[20] = {};
+    uint32_t bits = 0, held_bits = 0;
+    ASSERT_EQ(tmq_hc_rp_GetHeldRouteLabel(-1, name, nullptr, &bits), 0);
+    ASSERT_EQ(tmq_hc_rp_GetHeldRouteLabel(i + 1, held, nullptr, &held_bits), 0);
+    EXPECT_EQ(std::u16string(name), std::u16string(state().schemes[i].name));
+    EXPECT_EQ(std::u16string(name), std::u16string(held));
+    EXPECT_EQ(bits, held_bits);
   }
+  EXPECT_EQ(tmq_hc_rp_GetHeldRouteLabel(5, nullptr, nullptr, nullptr), -3);
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t j = i + 1; j < n; ++j) {
       const std::set<std::pair<uint32_t, int16_t>> ref(links[i].begin(), links[i].end());
@@ -469,6 +478,80 @@ TEST_F(RpPlan, OversizedSnapshotIsRefused) {
   reseal(crafted.data());
   EXPECT_EQ(tmq_hc_rp_LoadSnapshot(crafted.data(), size), kSnapshotChecksum);
   EXPECT_EQ(state().store.valid, 1);
+}
+
+// The road ids of the route's entries in route order, each id once, read
+// straight from the map data.
+std::vector<int32_t> distinct_road_ids(const TmqRouteLinkList& list, size_t first, size_t end) {
+  std::vector<int32_t> ids;
+  for (size_t i = first; i < end && i < list.entries.size(); ++i) {
+    const int32_t id = tmq_dal_get_link_road_id(list.entries[i].cellId, tmq_hc_rp_EntryLink(list.entries[i]));
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<int32_t> ids_ahead(int32_t max_distance, int32_t capacity = 4096) {
+  std::vector<TmqRoadIdPair> pairs(static_cast<size_t>(capacity));
+  int32_t count = capacity;
+  EXPECT_EQ(tmq_hc_rp_GetRoadIdsAhead(-1, max_distance, pairs.data(), &count), 0);
+  std::vector<int32_t> ids;
+  for (int32_t i = 0; i < count; ++i) ids.push_back(pairs[i].roadId);
+  return ids;
+}
+
+TEST_F(RpPlan, RouteLinkListRoadIdsAndTexts) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const TmqRouteLinkList* list = tmq_hc_rp_RouteLinks(&state());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->parts.size(), route_links().size());
+  ASSERT_GE(list->entries.size(), list->parts.size());
+  int named = 0;
+  for (const auto& [cell, link] : route_links()) {
+    int32_t last = -1;
+    const int32_t first = tmq_hc_rp_FindLinkEntries(static_cast<int32_t>(cell), link, &last);
+    ASSERT_GE(first, 0) << cell << "/" << link;
+    EXPECT_GE(last, first);
+    char16_t name[40] = {}, number[16] = {};
+    EXPECT_EQ(tmq_hc_rp_GetLinkTexts(static_cast<int32_t>(cell), link, name, number, 40, 16), 0);
+    if (name[0] != 0) ++named;
+    uint32_t code = 0xFFFFFC00u;
+    EXPECT_EQ(tmq_hc_rp_GetLinkAttributes(static_cast<int32_t>(cell), link, &code), 0);
+    EXPECT_EQ(code & 0xFFFFFC00u, 0xFFFFFC00u);
+    TmqRoadIdPair pairs[8];
+    EXPECT_GE(tmq_hc_rp_GetLinkRoadIds(static_cast<int32_t>(cell), link, 8, pairs), 1);
+  }
+  EXPECT_GT(named, 0) << "no route link has a road name";
+
+  // Unlimited from the start: every road of the route once, in route order.
+  const std::vector<int32_t> all = distinct_road_ids(*list, 0, list->entries.size());
+  EXPECT_EQ(ids_ahead(-1), all);
+  EXPECT_EQ(ids_ahead(-1, 1).size(), 1u);
+  // A zero budget still takes the whole first route link; a short budget a
+  // prefix of the whole list.
+  const TmqRouteLinkPart& p0 = list->parts[0];
+  EXPECT_EQ(ids_ahead(0), distinct_road_ids(*list, p0.firstEntry, p0.firstEntry + p0.entryCount));
+  const std::vector<int32_t> some = ids_ahead(300);
+  ASSERT_LE(some.size(), all.size());
+  EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin()));
+
+  // The shape along the route's first road, then along its first two roads.
+  ASSERT_GE(all.size(), 2u);
+  const TmqRoadChainLink second{0, all[1], nullptr, 0};
+  const TmqRoadChainLink first{0, all[0], &second, all[1]};
+  std::vector<TmqMapPoint> points(4096);
+  int32_t one = 4096, two = 4096;
+  ASSERT_EQ(tmq_hc_rp_GetRoadShape(&first, points.data(), &one), 0);
+  EXPECT_GE(one, 2);
+  ASSERT_EQ(tmq_hc_rp_GetRoadChainShape(&first, 2, points.data(), &two), 0);
+  EXPECT_GT(two, one);
+
+  // Another route: the list and the road-id cache follow it.
+  set_points(data_->b, data_->c);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  list = tmq_hc_rp_RouteLinks(&state());
+  EXPECT_EQ(ids_ahead(-1), distinct_road_ids(*list, 0, list->entries.size()));
+  EXPECT_NE(ids_ahead(-1), all);
 }
 
 }  // namespace

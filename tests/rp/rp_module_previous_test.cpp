@@ -2,8 +2,15 @@
 // part where they differ, and brought back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "rp/module/previous_route.h"
+#include "rp/module/route_hit_test.h"
 #include "rp/module/route_sets.h"
 #include "rp_module_fixture.h"
 
@@ -104,6 +111,110 @@ TEST(RpPreviousRoute, ShowAndRestore) {
   EXPECT_EQ(s.store.linksUsed, 2);
   EXPECT_EQ(std::u16string(s.start.name), u"Old");
   EXPECT_EQ(tmq_hc_rp_RestorePreviousRoute(), -1);
+}
+
+// The kept route lives in its own file: after a restart (the record in memory
+// gone) the way back still restores the route and the plan points; a damaged
+// or cut file is refused with 202 and the current route and points stay.
+TEST(RpPreviousRoute, KeptRouteSurvivesARestart) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("rp_previous_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  s.paramsPath = (dir / "RpParams.qvd").string();
+  const std::filesystem::path file = dir / kPreviousRouteFileName;
+
+  const TmqMapPoint old_start{-1000, -1000}, new_start{5000, 5000}, via{-3000, 2000};
+  auto keep_old = [&] {
+    draw_route(&s.store, {{1000, 1000}, {2000, 1000}}, {1, 2});
+    tmq_hc_rp_SetStart(&old_start, u"Old");
+    ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&via, u"Via"), 0);
+    ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    draw_route(&s.store, {{1000, 1000}, {5000, 1000}, {6000, 1000}}, {1, 8, 9});
+    tmq_hc_rp_SetStart(&new_start, u"New");
+    *tmq_hc_rp_GetPrevious() = TmqPreviousRoute{};  // the restart
+  };
+  keep_old();
+  ASSERT_EQ(tmq_hc_rp_RestorePreviousRoute(), 0);
+  EXPECT_EQ(s.store.linksUsed, 2);
+  EXPECT_EQ(s.store.links[1].linkIndex, 2);
+  EXPECT_EQ(std::u16string(s.start.name), u"Old");
+  EXPECT_EQ(s.start.x, -1000);  // west and south stay themselves
+  EXPECT_EQ(s.waypoints[0].x, -3000);
+  EXPECT_FALSE(std::filesystem::exists(file));  // used up
+  EXPECT_EQ(tmq_hc_rp_RestorePreviousRoute(), -1);
+
+  struct Damage {
+    const char* what;
+    void (*apply)(const std::filesystem::path&);
+  };
+  const Damage damages[] = {
+      {"a byte of the body flipped",
+       [](const std::filesystem::path& f) {
+         std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+         io.seekp(previous_form::kHeadSize + previous_form::kStart + 2);
+         io.put(static_cast<char>(0x5A));
+       }},
+      {"cut short", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 60); }},
+      {"only the head", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, previous_form::kHeadSize); }},
+  };
+  for (const Damage& d : damages) {
+    keep_old();
+    d.apply(file);
+    EXPECT_EQ(tmq_hc_rp_RestorePreviousRoute(), kPreviousUnreadable) << d.what;
+    EXPECT_EQ(s.store.linksUsed, 3) << d.what;
+    EXPECT_EQ(std::u16string(s.start.name), u"New") << d.what;
+    EXPECT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 0), kPreviousNothingSaved) << d.what;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Three held alternatives drawn side by side (in the drawing's units):
+//
+//   route 1  y = 0     (0,0) ─────── (100,0)
+//   route 2  y = 50    (0,50) ────── (100,50)
+//   route 3  y = 100   (0,100) ───── (100,100)
+TEST(RpHitTest, TapsFindTheHeldRoute) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  const int32_t view = 1;
+  const TmqMapPoint tap{50, 53};
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 0, &view), -22);
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 1, nullptr), -22);
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 1, &view), -1);
+  s.heldPlanType = s.planType = 1;
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 1, &view), -28);
+  for (int i = 0; i < 3; ++i) {
+    TmqRouteStore route;
+    tmq_rp_InitRouteStore(&route, 20);
+    draw_route(&route, {{50, 50 * i}, {100, 50 * i}}, {1, static_cast<int16_t>(2 + i)});
+    route.segments[0].startOnLinkX = 0;
+    route.segments[0].startOnLinkY = 50 * i;
+    s.schemes[i].buffer.assign(kSchemeBufferSize, 0);
+    ASSERT_EQ(tmq_rp_ExportRoute(&route, &s.schemes[i].route, s.schemes[i].buffer.data(), kSchemeBufferSize), kRpOk);
+    s.schemes[i].attributes = kSchemeValid | (static_cast<uint32_t>(5 + i) << 10);
+  }
+  s.result.routeCount = 3;
+  struct Case {
+    TmqMapPoint tap;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {{50, 53}, 1 | (2 << 8)},    // 3 units from route 2
+      {{20, 100}, 1 | (3 << 8)},   // right on route 3
+      {{50, 25}, 0},               // between the routes
+      {{250, 0}, 0},               // beyond their ends
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&c.tap, 10, 1, &view), c.expected) << c.tap.x << "," << c.tap.y;
+  // A vehicle's class routes answer with the class of the route hit.
+  s.request.vehicle.kind = 4;
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&cases[0].tap, 10, 1, &view), 1 | (6 << 11));
+  s.stateFlags &= ~1;
+  EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&tap, 10, 1, &view), -29);
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ int32_t tmq_hc_rp_InitState(TmqHcRpState* s, const TmqCreateParams* params) {
   s->straightDistance = -1;
   // Hong Kong and Macau drive on the left; the data set may replace the rules.
   s->leftHandRules = {{852000, 852999}, {853000, 853999}};
+  s->linkServices = tmq_hc_rp_DefaultLinkServices();
+  s->roadIdCache.assign(kRoadIdCacheEntries, 0);
   s->stateFlags |= 8;
   return kRpmOk;
 }

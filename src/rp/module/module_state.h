@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rp/module/route_link_list.h"
 #include "rp/plan/planner.h"
 #include "rp/record/route_record.h"
 
@@ -139,10 +140,20 @@ struct TmqRouteScheme {
   uint32_t attributes = 0;  // bits 0-7 kind, 8 valid, 9 flagged link, 26 reference, 27 compared
   int32_t penaltyCount = 0;
   char16_t name[20] = {};
+  int32_t value = 0;
   uint32_t labelBits = 0;
 };
 inline constexpr uint32_t kSchemeValid = 1u << 8;
 inline constexpr uint32_t kSchemeFlagged = 1u << 9;
+
+// The label of the current route: route number, names, value, label bits.
+struct TmqRouteLabel {
+  int32_t routeNumber = 0;
+  char16_t name[20] = {};
+  int32_t value = 0;
+  std::string byteName;
+  uint32_t labelBits = 0;
+};
 
 // Module flag bits (`flags`).
 inline constexpr uint32_t kRpfAvoidCountMask = 0x7FFF;
@@ -252,6 +263,34 @@ struct TmqHcRpState {
   TmqMapPoint matchedPos{};
   int32_t matchedHeading = -1;
   int32_t routeChanges = 0;  // route-changed notices sent
+
+  // The route link list of the held route, the road ids read for its entries
+  // (0: not read yet) and where both come from.
+  TmqRouteLinkServices linkServices;
+  TmqRouteLinkList linkList;
+  uint64_t linkListSignature = 0;  // of the route the list was built from; 0 none
+  std::vector<int32_t> roadIdCache;
+  // Entry of the route link list nearest the vehicle (mode >= 0) or the
+  // route's start (mode -1): 0 and *entry, or non-zero when it cannot be
+  // placed. Null: the module's own nearest-shape search from the matched
+  // position.
+  int32_t (*locateOnRoute)(int32_t mode, int32_t* entry) = nullptr;
+
+  // Settings pages hand over (plan options), used in place where they are
+  // tables.
+  TmqMapPoint onlineRef{};  // online reference position; (0, 0) none
+  std::vector<int32_t> fallbackMasks;  // fallback truck-check masks, at most 8
+  uint8_t altVehicleRecord[16] = {};
+  const void* altClassTable = nullptr;
+  const void* weightTable = nullptr;
+  const void* timePruning = nullptr;
+  const void* distancePruning = nullptr;
+  const void* kindNames = nullptr;
+  const void* labelNames = nullptr;
+  const void* numerals = nullptr;
+  TmqRouteLabel label;
+  // Planner callbacks: two search observers and the progress callback.
+  void* planCallbacks[3] = {};
 };
 
 // The module's state; null before start-up and after shutdown.

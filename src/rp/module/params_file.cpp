@@ -364,3 +364,11 @@ int32_t tmq_hc_rp_SaveParams() {
   if (s == nullptr) return kRpmNoHmiState;
   return tmq_hc_rp_SaveParamsFile(s);
 }
+
+bool tmq_hc_rp_ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, bool* missing) {
+  return read_file(path, out, missing);
+}
+
+int32_t tmq_hc_rp_ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return write_atomically(path, bytes);
+}

@@ -108,3 +108,9 @@ int32_t tmq_hc_rp_LoadParamsFile(TmqHcRpState* state, int32_t keep_points);
 // (the store is then unchanged).
 int32_t tmq_hc_rp_LoadStoredRoute(TmqHcRpState* state, const uint8_t request_digest[16]);
 int32_t tmq_hc_rp_SaveParams();  // slot 37
+
+// The whole file at `path` (false when it cannot be read; *missing when it
+// does not exist), and a file replaced safely (a synced temporary renamed over
+// it): 0 or the write's status.
+bool tmq_hc_rp_ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, bool* missing);
+int32_t tmq_hc_rp_ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes);

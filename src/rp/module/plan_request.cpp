@@ -6,6 +6,7 @@
 #include "dal/road_network/near_roads.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/point_checks.h"
@@ -202,7 +203,7 @@ void tmq_hc_rp_SetRequestKind(TmqHcRpState* s, uint32_t type) {
 int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* s) {
   tmq_hc_rp_PushPlanSettings(s);
   tmq_rp_SetTurnSide(&s->planner, static_cast<int16_t>(s->lastTurnSide));
-  if (online(s)) return -1;  // no online route service is attached
+  if (online(s)) return tmq_hc_rp_RunOnlinePlan(s, true);
   const TmqRpRequest r = planner_request(s);
   const int32_t st = tmq_rp_Plan(&s->planner, &r);
   s->result.truckMask = s->truckMask;

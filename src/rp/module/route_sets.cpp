@@ -1,6 +1,7 @@
 // Route sets and route choice.
 #include "rp/module/route_sets.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "rp/module/plan_request.h"
@@ -141,7 +142,35 @@ int32_t tmq_hc_rp_SelectScheme(TmqHcRpState* s, int32_t index) {
   if (s == nullptr || index < 0 || index >= static_cast<int32_t>(s->schemes.size())) return -1;
   TmqRouteScheme& r = s->schemes[index];
   if ((r.attributes & kSchemeValid) == 0) return -1;
-  return tmq_rp_ImportRoute(&s->store, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())) == kRpOk
-             ? 0
-             : -1;
+  if (tmq_rp_ImportRoute(&s->store, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())) != kRpOk)
+    return -1;
+  s->label = TmqRouteLabel{};
+  s->avoidKind &= ~(7u << 5);
+  const bool alternatives = (s->flags & kRpfOnline) == 0 && (s->options >> 30) != 0;
+  if (alternatives && s->currentTypeSet == nullptr) {
+    std::copy(std::begin(r.name), std::end(r.name), s->label.name);
+    s->label.value = r.value;
+    s->label.labelBits = r.labelBits;
+  }
+  return 0;
+}
+
+int32_t tmq_hc_rp_GetHeldRouteLabel(int32_t i, char16_t* name, int32_t* value, uint32_t* bits) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return -3;
+  const char16_t* from = nullptr;
+  int32_t v = 0;
+  uint32_t b = 0;
+  if (i == -1) {
+    from = s->label.name, v = s->label.value, b = s->label.labelBits;
+  } else if (i >= 1 && i <= static_cast<int32_t>(s->schemes.size()) && (s->schemes[i - 1].attributes & kSchemeValid)) {
+    const TmqRouteScheme& r = s->schemes[i - 1];
+    from = r.name, v = r.value, b = r.labelBits;
+  } else {
+    return -3;
+  }
+  if (name != nullptr) std::copy(from, from + 20, name);
+  if (value != nullptr) *value = v;
+  if (bits != nullptr) *bits = b;
+  return 0;
 }

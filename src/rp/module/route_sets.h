@@ -19,5 +19,10 @@ int32_t tmq_hc_rp_RunFixedSet(TmqHcRpState* state);
 
 int32_t tmq_hc_rp_ChooseAlternative(int32_t code);                      // slot 79
 int32_t tmq_hc_rp_SetTypeSets(const TmqTypeSet* table, int16_t count);  // slot 80
-// Makes held scheme `index` the engine's route. 0; -1 none held there.
+// Makes held scheme `index` the engine's route and sets the current route's
+// label: taken from the record when alternatives were planned, else cleared.
+// 0; -1 none held there.
 int32_t tmq_hc_rp_SelectScheme(TmqHcRpState* state, int32_t index);
+// The label of held route i (from 1) or of the current route (-1): its name
+// (20 characters), value and label bits (each out may be null). 0; -3 none.
+int32_t tmq_hc_rp_GetHeldRouteLabel(int32_t i, char16_t* name, int32_t* value, uint32_t* bits);  // slot 112

@@ -14,13 +14,18 @@
 #include "platform/file.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_hit_test.h"
+#include "rp/module/route_info.h"
+#include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
+#include "rp/module/route_walks.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/snapshot.h"
 #include "rp/module/truck_params.h"
@@ -67,42 +72,6 @@ int32_t get_request_kind(uint32_t* words) {
   words[0] = s->request.preferenceFlags;
   words[1] = s->request.option1;
   words[2] = s->request.option2;
-  return 0;
-}
-int32_t set_online_mode(int32_t on) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  if (s->store.valid != 0) return kRpmRefused;
-  s->flags = on ? (s->flags | kRpfOnline) : (s->flags & ~kRpfOnline);
-  return 0;
-}
-int32_t get_online_mode() {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  return s != nullptr && (s->flags & kRpfOnline) ? 1 : 0;
-}
-int32_t get_route_link(int32_t index, TmqRouteLink* out) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || out == nullptr || index < 0 || index >= s->store.linksUsed) return kRpmBadArgument;
-  *out = s->store.links[index];
-  return 0;
-}
-int32_t get_route_segment(int32_t index, TmqRouteSegment* out) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || out == nullptr || index < 0 || index >= s->store.head.segmentCount) return kRpmBadArgument;
-  *out = s->store.segments[index];
-  return 0;
-}
-int32_t get_route_counts(int32_t* links, int32_t* segments) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  if (links != nullptr) *links = s->store.linksUsed;
-  if (segments != nullptr) *segments = s->store.head.segmentCount;
-  return 0;
-}
-int32_t set_date(const uint8_t* record) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || record == nullptr) return kRpmBadArgument;
-  std::copy(record, record + sizeof s->optionRecord, s->optionRecord);
   return 0;
 }
 int32_t set_time_restrictions(int32_t on) {
@@ -176,16 +145,16 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 32, tmq_hc_rp_ReplanFromPosition);
   put(t, 33, swap_ends);
   put(t, 37, tmq_hc_rp_SaveParams);
-  put(t, 58, set_date);
+  put(t, 58, tmq_hc_rp_SetDate);
   put(t, 61, tmq_hc_rp_GetAvoidRoadIds);
   put(t, 62, get_request_kind);
-  put(t, 63, set_online_mode);
-  put(t, 64, get_online_mode);
+  put(t, 63, tmq_hc_rp_SetOnlineMode);
+  put(t, 64, tmq_hc_rp_GetOnlineMode);
   put(t, 70, tmq_hc_rp_WriteSnapshot);
   put(t, 71, tmq_hc_rp_LoadSnapshot);
-  put(t, 72, get_route_link);
+  put(t, 72, tmq_hc_rp_GetRouteLink);
   put(t, 73, tmq_hc_rp_GetSnapshotBox);
-  put(t, 74, get_route_segment);
+  put(t, 74, tmq_hc_rp_GetRouteSegment);
   put(t, 79, tmq_hc_rp_ChooseAlternative);
   put(t, 80, tmq_hc_rp_SetTypeSets);
   put(t, 83, get_held_route_kind);
@@ -193,7 +162,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 94, set_time_restrictions);
   put(t, 95, same_link_near);
   put(t, 98, set_truck_mask);
-  put(t, 101, get_route_counts);
+  put(t, 101, tmq_hc_rp_GetRouteCounts);
   put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
   put(t, 25, tmq_hc_rp_ShowPreviousRoute);
   put(t, 26, tmq_hc_rp_IsPreviousShown);
@@ -202,6 +171,33 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 36, tmq_hc_rp_RestorePreviousRoute);
   put(t, 69, tmq_hc_rp_SetAltVehicle);
   put(t, 110, tmq_hc_rp_SetTruckParams);
+  put(t, 38, tmq_hc_rp_GetRoadIdsAhead);
+  put(t, 39, tmq_hc_rp_LocateItemsAhead);
+  put(t, 65, tmq_hc_rp_GetPointRoutePosition);
+  put(t, 66, tmq_hc_rp_GetRoutePointsAhead);
+  put(t, 67, tmq_hc_rp_GetRoadAtPoint);
+  put(t, 68, tmq_hc_rp_GetRoadShape);
+  put(t, 87, tmq_hc_rp_GetLinkTexts);
+  put(t, 92, tmq_hc_rp_GetLinkRoadIds);
+  put(t, 93, tmq_hc_rp_GetRoadChainShape);
+  put(t, 97, tmq_hc_rp_GetSchemeLinkTexts);
+  put(t, 107, tmq_hc_rp_GetLinkAttributes);
+  put(t, 56, tmq_hc_rp_GetPlanCallbacks);
+  put(t, 57, tmq_hc_rp_SetPlanCallbacks);
+  put(t, 75, tmq_hc_rp_GetShapeItem);
+  put(t, 99, tmq_hc_rp_SetPlanOption);
+  put(t, 100, tmq_hc_rp_GetReferencePosition);
+  put(t, 105, tmq_hc_rp_LocateVehicle);
+  put(t, 113, tmq_hc_rp_FindShapeItems);
+  put(t, 82, tmq_hc_rp_NoOp);
+  put(t, 85, tmq_hc_rp_GetReplyInfo);
+  put(t, 86, tmq_hc_rp_GetRouteId);
+  put(t, 102, tmq_hc_rp_SendOnlineRequest);
+  put(t, 108, tmq_hc_rp_ServiceRequest);
+  put(t, 109, tmq_hc_rp_GetRouteFlag);
+  put(t, 111, tmq_hc_rp_ReportRoadChoice);
+  put(t, 112, tmq_hc_rp_GetHeldRouteLabel);
+  put(t, 78, tmq_hc_rp_HitTestRoutes);
 }
 
 // Lock-taking entries: the slots marked "core lock".
@@ -249,11 +245,17 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_RestorePreviousRoute>(t, 36);
   for (int slot : {38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49, 50, 51, 52, 59, 65, 66, 67, 68})
     t->slot[slot] = tmq_AsProc(TmqLocked<not_available>::call);
+  locked<tmq_hc_rp_GetRoadIdsAhead>(t, 38);
+  locked<tmq_hc_rp_LocateItemsAhead>(t, 39);
+  locked<tmq_hc_rp_GetPointRoutePosition>(t, 65);
+  locked<tmq_hc_rp_GetRoutePointsAhead>(t, 66);
+  locked<tmq_hc_rp_GetRoadAtPoint>(t, 67);
+  locked<tmq_hc_rp_GetRoadShape>(t, 68);
   locked<tmq_hc_rp_SaveParams>(t, 37);
   locked<tmq_hc_rp_GetAvoidRoadIds>(t, 61);
   locked<get_request_kind>(t, 62);
-  locked<set_online_mode>(t, 63);
-  locked<get_online_mode>(t, 64);
+  locked<tmq_hc_rp_SetOnlineMode>(t, 63);
+  locked<tmq_hc_rp_GetOnlineMode>(t, 64);
 }
 
 // ---- the core hooks ----

@@ -11,6 +11,12 @@
 // alternatives.h   alternative routes with link penalties in the search
 // replan.h         re-plan due test, re-plan from position, avoid a route link
 // route_queries.h  route link cursor, route extent, distance of a link
+// route_link_list.h the route link list; road names, numbers, ids and
+//                  attribute codes of route links
+// route_hit_test.h whether a tap hits a held route
+// route_info.h    route records one by one, plan options, date, callbacks
+// route_walks.h    road ids ahead, shape along roads, item-walk helpers
+// online_plan.h   online route planning through the host's route service
 // params_file.h    the route parameters file "RpParams.qvd"
 // previous_route.h the kept previous route, comparison box and way back
 // draw_routes.h    drawing held routes and the comparison view into windows
@@ -25,13 +31,18 @@
 #include "rp/module/avoid_items.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/module_state.h"
+#include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_hit_test.h"
+#include "rp/module/route_info.h"
+#include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
+#include "rp/module/route_walks.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/rp_api.h"
 #include "rp/module/snapshot.h"

@@ -201,6 +201,29 @@ int32_t tmq_hc_rp_LoadSnapshot(uint8_t* buffer, int32_t size) {
   return 0;
 }
 
+int32_t tmq_hc_rp_ReadSnapshot(const uint8_t* buffer, int32_t size, TmqSnapshotPlan* out) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  if (out == nullptr) return kRpmBadArgument;
+  Checked c;
+  if (int32_t r = check(s, buffer, size, &c); r != 0) return r;
+  if (!read_route(s, c, &out->route)) return kSnapshotNoRoute;
+  out->planType = buffer[kPlanType];
+  out->kindBits = buffer[kKindBits];
+  TmqRouteRequest& r = out->request;
+  r = s->request;
+  int16_t points = 0, items = 0, penalties = 0;
+  tmq_hc_rp_ReadRequestHead(buffer + kRequest, &r, &points, &items, &penalties);
+  for (int32_t i = 0; i < c.items.count; ++i) r.items[i] = tmq_hc_rp_ReadAvoidItem(c.items.bytes.data + 68 * i, false);
+  r.avoidCount = static_cast<int16_t>(c.items.count);
+  r.points.clear();
+  for (int32_t i = 0; i < c.points.count; ++i) r.points.push_back(tmq_hc_rp_ReadRequestPoint(c.points.bytes.data + 8 * i));
+  r.penalties.clear();
+  for (int32_t i = 0; i < c.penalties.count; ++i)
+    r.penalties.push_back(tmq_hc_rp_ReadLinkPenalty(c.penalties.bytes.data + 28 * i));
+  return 0;
+}
+
 int32_t tmq_hc_rp_GetSnapshotBox(uint8_t* buffer, int32_t size, TmqMapRect* box) {
   const TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;

@@ -44,6 +44,15 @@ int32_t tmq_hc_rp_GetSnapshotSize();                                     // slot
 int32_t tmq_hc_rp_WriteSnapshot(uint8_t* buffer, int32_t size);          // slot 70
 int32_t tmq_hc_rp_LoadSnapshot(uint8_t* buffer, int32_t size);           // slot 71
 int32_t tmq_hc_rp_GetSnapshotBox(uint8_t* buffer, int32_t size, TmqMapRect* box);  // slot 73
+// A snapshot's plan read without making it current.
+struct TmqSnapshotPlan {
+  uint8_t planType = 0;
+  uint8_t kindBits = 0;
+  TmqRouteRequest request;
+  TmqRouteStore route;
+};
+// Checks and reads a snapshot as the load does: 0, or the load's codes.
+int32_t tmq_hc_rp_ReadSnapshot(const uint8_t* buffer, int32_t size, TmqSnapshotPlan* out);
 // Draws a snapshot's route through the drawing hook without making it current.
 using TmqDrawRouteFn = int32_t (*)(const TmqRouteStore* route, int32_t window, int32_t a, int32_t b, int32_t c);
 void tmq_hc_rp_SetRouteDrawer(TmqDrawRouteFn fn);

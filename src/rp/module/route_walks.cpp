@@ -1,0 +1,587 @@
+// Walks along the held route.
+#include "rp/module/route_walks.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "rp/module/module_state.h"
+#include "util/geodesy.h"
+
+namespace {
+
+struct GuidanceHold {
+  GuidanceHold() { tmq_hc_rp_GuidanceLock(); }
+  ~GuidanceHold() { tmq_hc_rp_GuidanceUnlock(); }
+  GuidanceHold(const GuidanceHold&) = delete;
+  GuidanceHold& operator=(const GuidanceHold&) = delete;
+};
+
+int32_t read_shape(const TmqRouteLinkList& list, int32_t i, TmqMapPoint* points, int32_t capacity) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->linkServices.entryShape == nullptr || i < 0 || i >= static_cast<int32_t>(list.entries.size()))
+    return -1;
+  return s->linkServices.entryShape(list.entries[i], points, capacity);
+}
+
+double shape_length(const TmqMapPoint* p, int32_t n) {
+  double sum = 0;
+  for (int32_t k = 1; k < n; ++k) sum += tmq_geo_MapDistance(p[k - 1].x, p[k - 1].y, p[k].x, p[k].y);
+  return sum;
+}
+
+bool same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// The route links in number order.
+std::vector<const TmqRouteLink*> route_links(const TmqRouteStore& r) {
+  std::vector<const TmqRouteLink*> out;
+  for (int32_t g = 0; r.valid != 0 && g < r.head.segmentCount; ++g)
+    for (int32_t k = 0; k < tmq_rp_SegLinkCount(r.segments[g]); ++k) out.push_back(&r.links[r.segments[g].firstLink + k]);
+  return out;
+}
+
+// Part record owning entry i, or -1.
+int32_t part_of(const TmqRouteLinkList& list, int32_t i) {
+  for (size_t p = 0; p < list.parts.size(); ++p)
+    if (i >= list.parts[p].firstEntry && i < list.parts[p].firstEntry + list.parts[p].entryCount)
+      return static_cast<int32_t>(p);
+  return -1;
+}
+
+// Squared planar distance (map units) from q to the segment a-b.
+double segment_distance2(const TmqMapPoint& q, const TmqMapPoint& a, const TmqMapPoint& b) {
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((static_cast<double>(q.x) - a.x) * dx + (static_cast<double>(q.y) - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double ex = a.x + t * dx - q.x, ey = a.y + t * dy - q.y;
+  return ex * ex + ey * ey;
+}
+
+// The module's own placement: the route's start for mode -1, else the entry
+// whose shape passes nearest the matched position.
+int32_t nearest_entry(const TmqHcRpState& s, const TmqRouteLinkList& list, int32_t mode, int32_t* entry) {
+  if (list.entries.empty()) return 1;
+  if (mode < 0 || (s.matchedPos.x == 0 && s.matchedPos.y == 0)) {
+    *entry = 0;
+    return 0;
+  }
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  double best = -1;
+  for (int32_t i = 0; i < static_cast<int32_t>(list.entries.size()); ++i) {
+    const int32_t n = read_shape(list, i, pts.data(), kWalkShapeCapacity);
+    for (int32_t k = 0; k + 1 < n || (n == 1 && k == 0); ++k) {
+      const double d = segment_distance2(s.matchedPos, pts[k], pts[n == 1 ? 0 : k + 1]);
+      if (best < 0 || d < best) best = d, *entry = i;
+    }
+  }
+  return best < 0 ? 1 : 0;
+}
+
+// Distances along the route: where each route link and entry starts, from the
+// route link lengths and the entry shapes, measured once per walk.
+class RouteRuler {
+ public:
+  explicit RouteRuler(const TmqRouteLinkList& list) : list_(list), entryLength_(list.entries.size(), -1) {
+    const TmqHcRpState* s = tmq_hc_rp_GetState();
+    const std::vector<const TmqRouteLink*> links = route_links(s->store);
+    int32_t firstLength = 0, lastLength = 0;
+    int64_t at = 0;
+    for (size_t p = 0; p < list.parts.size(); ++p) {
+      partStart_.push_back(at);
+      const int32_t number = list.parts[p].linkNumber;
+      const bool end = number == 0 || number + 1 == static_cast<int32_t>(links.size());
+      at += end ? tmq_hc_rp_RouteLinkLength(list, number, &firstLength, &lastLength)
+                : (number < static_cast<int32_t>(links.size()) ? tmq_rp_LinkLength(*links[number]) : 0);
+    }
+    total_ = at;
+  }
+  int64_t total() const { return total_; }
+  int32_t EntryLength(int32_t e) {
+    if (entryLength_[e] < 0) entryLength_[e] = tmq_hc_rp_EntryLength(list_, e);
+    return entryLength_[e];
+  }
+  // Metres from the route's start to the start of entry e.
+  int64_t EntryStart(int32_t e) {
+    const int32_t p = part_of(list_, e);
+    if (p < 0) return 0;
+    int64_t at = partStart_[p];
+    for (int32_t k = list_.parts[p].firstEntry; k < e; ++k) at += EntryLength(k);
+    return at;
+  }
+
+ private:
+  const TmqRouteLinkList& list_;
+  std::vector<int64_t> partStart_;
+  std::vector<int32_t> entryLength_;
+  int64_t total_ = 0;
+};
+
+int32_t place_vehicle(const TmqHcRpState& s, const TmqRouteLinkList& list, int32_t mode, int32_t* entry) {
+  return s.locateOnRoute != nullptr ? s.locateOnRoute(mode, entry) : nearest_entry(s, list, mode, entry);
+}
+
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+int32_t tmq_hc_rp_ProjectPoint(const TmqRouteLinkList& list, const TmqMapPoint& q, int32_t radius,
+                               TmqRouteProjection* out) {
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  // Longitude units shrink with the latitude: scale x so that the nearest
+  // point is the nearest on the ground.
+  const double kx = std::cos(q.y / 3600000.0 * 3.14159265358979323846 / 180.0);
+  double best = -1;
+  TmqRouteProjection found;
+  for (int32_t e = 0; e < static_cast<int32_t>(list.entries.size()); ++e) {
+    const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
+    for (int32_t k = 0; k + 1 < n; ++k) {
+      const TmqMapPoint& a = pts[k];
+      const TmqMapPoint& b = pts[k + 1];
+      const double dx = (static_cast<double>(b.x) - a.x) * kx, dy = static_cast<double>(b.y) - a.y;
+      const double len2 = dx * dx + dy * dy;
+      double t = len2 > 0 ? ((static_cast<double>(q.x) - a.x) * kx * dx + (static_cast<double>(q.y) - a.y) * dy) / len2 : 0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double ex = (a.x - static_cast<double>(q.x)) * kx + t * dx, ey = a.y - static_cast<double>(q.y) + t * dy;
+      const double d2 = ex * ex + ey * ey;
+      if (best >= 0 && d2 >= best) continue;
+      best = d2;
+      found.entry = e;
+      found.shapeSegment = k;
+      found.placement = t <= 0 ? 1 : (t >= 1 ? 2 : 3);
+      found.point = t <= 0 ? a : (t >= 1 ? b : TmqMapPoint{static_cast<int32_t>(a.x + t * (b.x - a.x)),
+                                                           static_cast<int32_t>(a.y + t * (b.y - a.y))});
+    }
+  }
+  if (best < 0) return 1;
+  found.part = part_of(list, found.entry);
+  found.distance = static_cast<int32_t>(tmq_geo_MapDistance(q.x, q.y, found.point.x, found.point.y) + 0.5);
+  if (radius > 0 && found.distance > radius) return 1;
+  *out = found;
+  return 0;
+}
+
+int32_t tmq_hc_rp_GetPointRoutePosition(const TmqMapPoint* point, int32_t radius, int32_t* along, int32_t* offset) {
+  if (point == nullptr || along == nullptr || offset == nullptr) return kRpmBadArgument;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  TmqRouteProjection pr;
+  if (tmq_hc_rp_ProjectPoint(list, *point, radius, &pr) != 0 || pr.part < 0) return 1;
+  RouteRuler ruler(list);
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  const int32_t n = read_shape(list, pr.entry, pts.data(), kWalkShapeCapacity);
+  double within = n > pr.shapeSegment ? shape_length(pts.data(), pr.shapeSegment + 1) : 0;
+  if (n > pr.shapeSegment)
+    within += tmq_geo_MapDistance(pts[pr.shapeSegment].x, pts[pr.shapeSegment].y, pr.point.x, pr.point.y);
+  *along = clamp32(ruler.EntryStart(pr.entry) + static_cast<int64_t>(within + 0.5));
+  *offset = pr.distance;
+  return 0;
+}
+
+int32_t tmq_hc_rp_GetRoadAtPoint(const TmqMapPoint* point, int32_t radius, TmqRoadIdPair* pair) {
+  if (point == nullptr || pair == nullptr) return kRpmBadArgument;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  TmqRouteProjection pr;
+  if (tmq_hc_rp_ProjectPoint(list, *point, radius, &pr) != 0) return 1;
+  *pair = {list.entries[pr.entry].cellId, tmq_hc_rp_EntryRoadId(list, pr.entry)};
+  return 0;
+}
+
+int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaining, const TmqRoadIdPair* routeRoads,
+                                   int32_t routeRoadCount, void* items, int32_t itemCount,
+                                   TmqRouteItemAccessor accessor, TmqRouteItemSwap swap) {
+  if (accessor == nullptr || items == nullptr || routeRoads == nullptr || itemCount <= 0 || routeRoadCount == 0)
+    return kRpmBadArgument;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  const int32_t entries = static_cast<int32_t>(list.entries.size());
+  RouteRuler ruler(list);
+  int32_t vehicle = 0;
+  if (place_vehicle(*s, list, 0, &vehicle) != 0) vehicle = 0;
+  // C: metres already driven; G: metres left.
+  const int64_t driven = entries > 0 ? ruler.EntryStart(vehicle) : 0;
+  const int64_t left = ruler.total() - driven;
+  int64_t moved = INT32_MAX;
+  if (lastRemaining != nullptr) {
+    moved = *lastRemaining < 0 ? INT32_MAX : *lastRemaining - left;
+    *lastRemaining = clamp32(left);
+  }
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  for (int32_t k = 0; k < itemCount; ++k) {
+    TmqRoadIdPair* roads = nullptr;
+    TmqMapPoint* points = nullptr;
+    int32_t roadCount = 0, pointCount = 0;
+    int32_t* extent = nullptr;
+    int32_t* distance = nullptr;
+    const int32_t rc = accessor(items, itemCount, k, &roads, &roadCount, &points, &pointCount, &extent, &distance);
+    if (rc == kItemStop) return kItemStop;
+    if (rc != 0 || extent == nullptr || distance == nullptr) continue;
+    const bool shifted = moved != INT32_MAX && *distance != INT32_MAX && *extent >= 0;
+    if (roads != nullptr && roadCount > 0) {
+      int32_t first = 0, last = 0, earliest = 0;
+      if (tmq_hc_rp_MatchRoadList(roads, roadCount, &first, &last, routeRoads, routeRoadCount, &earliest) == 0) {
+        *distance = kItemNotOnRoute;
+        continue;
+      }
+      if (shifted) {
+        *distance = clamp32(*distance - moved);
+        continue;
+      }
+      const int32_t from = std::max(earliest, vehicle);
+      int32_t a = from;
+      while (a < entries && tmq_hc_rp_EntryRoadId(list, a) != roads[first].roadId) ++a;
+      if (a >= entries) return 1;
+      auto run_end = [&](int32_t e, int32_t road) {
+        while (e + 1 < entries && tmq_hc_rp_EntryRoadId(list, e + 1) == road) ++e;
+        return e;
+      };
+      int32_t z = run_end(a, roads[first].roadId);
+      if (last != first && roads[last].roadId != roads[first].roadId) {
+        int32_t b = from;
+        while (b < entries && tmq_hc_rp_EntryRoadId(list, b) != roads[last].roadId) ++b;
+        if (b >= entries) return 1;
+        b = run_end(b, roads[last].roadId);
+        if (b < a) return 1;
+        z = std::max(z, b);
+      }
+      const int64_t start = ruler.EntryStart(a);
+      *distance = clamp32(start - driven);
+      if (*extent < 0) *extent = clamp32(ruler.EntryStart(z) + ruler.EntryLength(z) - start);
+    } else if (points != nullptr && pointCount == 1) {
+      if (shifted) {
+        *distance = clamp32(*distance - moved);
+        continue;
+      }
+      TmqRouteProjection pr;
+      if (tmq_hc_rp_ProjectPoint(list, points[0], radius, &pr) != 0) {
+        *distance = kItemNotOnRoute;
+        continue;
+      }
+      const int32_t n = read_shape(list, pr.entry, pts.data(), kWalkShapeCapacity);
+      double within = n > pr.shapeSegment ? shape_length(pts.data(), pr.shapeSegment + 1) : 0;
+      if (n > pr.shapeSegment)
+        within += tmq_geo_MapDistance(pts[pr.shapeSegment].x, pts[pr.shapeSegment].y, pr.point.x, pr.point.y);
+      *distance = clamp32(ruler.EntryStart(pr.entry) + static_cast<int64_t>(within + 0.5) - driven);
+      *extent = 0;
+    } else {
+      *distance = kItemNotOnRoute;
+    }
+  }
+  // Sort by distance, keeping the order of equal distances.
+  for (int32_t bound = itemCount - 1; bound >= 1;) {
+    int32_t swapped = 0;
+    for (int32_t j = 0; j < bound; ++j) {
+      int32_t* dj = nullptr;
+      int32_t* dk = nullptr;
+      const int32_t rj = accessor(items, itemCount, j, nullptr, nullptr, nullptr, nullptr, nullptr, &dj);
+      if (rj == kItemStop) return kItemStop;
+      const int32_t rk = accessor(items, itemCount, j + 1, nullptr, nullptr, nullptr, nullptr, nullptr, &dk);
+      if (rk == kItemStop) return kItemStop;
+      if (rj != 0 || rk != 0 || dj == nullptr || dk == nullptr || *dk >= *dj) continue;
+      if (swap != nullptr) swap(items, itemCount, j, j + 1);
+      swapped = j + 1;
+    }
+    bound = swapped;
+  }
+  return 0;
+}
+
+namespace {
+
+// Appends the route's shape between `from` and `to` metres along it, cutting
+// the shapes where the section begins and ends.
+int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t from, int64_t to, TmqMapPoint* out,
+                    int32_t capacity, int32_t* count) {
+  *count = 0;
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  for (int32_t e = 0; e < static_cast<int32_t>(list.entries.size()) && *count < capacity; ++e) {
+    const int64_t begin = ruler.EntryStart(e);
+    if (begin > to) break;
+    if (begin + ruler.EntryLength(e) < from) continue;
+    const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
+    double at = static_cast<double>(begin);
+    for (int32_t k = 0; k < n && *count < capacity; ++k) {
+      const double step = k + 1 < n ? std::trunc(tmq_geo_MapDistance(pts[k].x, pts[k].y, pts[k + 1].x, pts[k + 1].y)) : 0;
+      auto put = [&](double t, int32_t a, int32_t b) {
+        const TmqMapPoint p{static_cast<int32_t>(pts[a].x + t * (pts[b].x - pts[a].x)),
+                            static_cast<int32_t>(pts[a].y + t * (pts[b].y - pts[a].y))};
+        if (*count > 0 && same(out[*count - 1], p)) return;
+        if (*count < capacity) out[(*count)++] = p;
+      };
+      if (at >= from && at <= to) put(0, k, k);
+      if (k + 1 < n && step > 0) {
+        if (at < from && at + step > from) put((from - at) / step, k, k + 1);
+        if (at < to && at + step > to) {
+          put((to - at) / step, k, k + 1);
+          return 0;
+        }
+      }
+      at += step;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t tmq_hc_rp_GetRouteSection(int32_t start, int32_t length, TmqMapPoint* points, int32_t* count) {
+  if (points == nullptr || count == nullptr || *count < 1) return kRpmBadArgument;
+  const int32_t capacity = *count;
+  *count = 0;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  if (list.entries.empty()) return -1;
+  RouteRuler ruler(list);
+  int32_t vehicle = 0;
+  if (place_vehicle(*s, list, 0, &vehicle) != 0) vehicle = 0;
+  const int64_t from = ruler.EntryStart(vehicle) + std::max(start, 0);
+  const int64_t to = from + std::max(length, 0);
+  if (from > ruler.total()) return 0;
+  return cut_section(list, ruler, from, to, points, capacity, count);
+}
+
+int32_t tmq_hc_rp_GetRoutePointsAhead(int32_t mode, int32_t maxDistance, TmqMapPoint* points, int32_t* count) {
+  if (points == nullptr || count == nullptr || *count < 1) return kRpmBadArgument;
+  const int32_t capacity = *count;
+  *count = 0;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  if (list.entries.empty()) return -1;
+  RouteRuler ruler(list);
+  int32_t vehicle = 0;
+  if (place_vehicle(*s, list, mode, &vehicle) != 0) return 1;
+  const int64_t from = ruler.EntryStart(vehicle);
+  const int64_t to = maxDistance < 0 ? INT64_MAX / 2 : from + maxDistance;
+  return cut_section(list, ruler, from, to, points, capacity, count);
+}
+
+int32_t tmq_hc_rp_LocateVehicle(const TmqMapPoint* position, int32_t* entry, int32_t* linkNumber, int32_t* along) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  const TmqMapPoint at = position != nullptr ? *position : s->matchedPos;
+  TmqRouteProjection pr;
+  if (tmq_hc_rp_ProjectPoint(list, at, 0, &pr) != 0 || pr.part < 0) return 1;
+  RouteRuler ruler(list);
+  if (entry) *entry = pr.entry;
+  if (linkNumber) *linkNumber = list.parts[pr.part].linkNumber;
+  if (along) *along = clamp32(ruler.EntryStart(pr.entry));
+  return 0;
+}
+
+int32_t tmq_hc_rp_EntryLength(const TmqRouteLinkList& list, int32_t i) {
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  const int32_t n = read_shape(list, i, pts.data(), kWalkShapeCapacity);
+  int64_t sum = 0;
+  for (int32_t k = 1; k < n; ++k)
+    sum += static_cast<int64_t>(tmq_geo_MapDistance(pts[k - 1].x, pts[k - 1].y, pts[k].x, pts[k].y));
+  return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
+}
+
+int32_t tmq_hc_rp_RouteLinkLength(const TmqRouteLinkList& list, int32_t number, int32_t* firstLength,
+                                  int32_t* lastLength) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return 0;
+  const std::vector<const TmqRouteLink*> links = route_links(s->store);
+  if (number < 0 || number >= static_cast<int32_t>(links.size())) return 0;
+  const int32_t stored = tmq_rp_LinkLength(*links[number]);
+  const bool first = number == 0, last = number + 1 == static_cast<int32_t>(links.size());
+  if (!first && !last) return stored;
+  int32_t* cache = first ? firstLength : lastLength;
+  if (cache != nullptr && *cache > 0) return *cache;
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  const int32_t entries = static_cast<int32_t>(list.entries.size());
+  int32_t n = 0;
+  for (int32_t k = 0; k < entries && n < 1; ++k) n = read_shape(list, first ? k : entries - 1 - k, pts.data(), kWalkShapeCapacity);
+  if (n < 2) return stored;
+  const int32_t length = static_cast<int32_t>(shape_length(pts.data(), n) + 0.5);
+  if (cache != nullptr) *cache = length;
+  return length;
+}
+
+void tmq_hc_rp_CollectRoadIds(const TmqRouteLinkList& list, int32_t first, int32_t run, int32_t capacity,
+                              TmqRoadIdPair* pairs, int32_t* count) {
+  for (int32_t i = first; i < first + run && *count < capacity; ++i) {
+    if (i < 0 || i >= static_cast<int32_t>(list.entries.size())) break;
+    const TmqRoadIdPair pair{list.entries[i].cellId, tmq_hc_rp_EntryRoadId(list, i)};
+    pairs[*count] = pair;
+    bool seen = false;
+    for (int32_t j = 0; j < *count && !seen; ++j) seen = pairs[j].roadId == pair.roadId;
+    if (!seen) ++*count;
+  }
+}
+
+int32_t tmq_hc_rp_GetRoadIdsAhead(int32_t mode, int32_t maxDistance, TmqRoadIdPair* pairs, int32_t* count) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  if (pairs == nullptr || count == nullptr || *count < 1) return kRpmBadArgument;
+  if (s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  int32_t entry = -1;
+  const int32_t placed = s->locateOnRoute != nullptr ? s->locateOnRoute(mode, &entry) : nearest_entry(*s, list, mode, &entry);
+  if (placed != 0) return 1;
+  const int32_t part = part_of(list, entry);
+  if (part < 0) return 1;
+  const int32_t capacity = *count;
+  int32_t n = 0;
+  int64_t budget = maxDistance < 0 ? INT32_MAX : maxDistance;
+  int32_t firstLength = 0, lastLength = 0;
+  auto link_length = [&](int32_t p) {
+    return tmq_hc_rp_RouteLinkLength(list, list.parts[p].linkNumber, &firstLength, &lastLength);
+  };
+  // Walks entries of a part from `from`, collecting each, while the budget
+  // stays above `floor` (the entry that uses it up is included).
+  auto walk = [&](int32_t p, int32_t from, int64_t floor) {
+    const TmqRouteLinkPart& r = list.parts[p];
+    for (int32_t e = r.firstEntry + from; e < r.firstEntry + r.entryCount && budget > floor && n < capacity; ++e) {
+      budget -= tmq_hc_rp_EntryLength(list, e);
+      tmq_hc_rp_CollectRoadIds(list, e, 1, capacity, pairs, &n);
+    }
+  };
+  const TmqRouteLinkPart& own = list.parts[part];
+  const int32_t k = own.entryCount, i = entry - own.firstEntry;
+  if (i == 0) {
+    const int32_t length = link_length(part);
+    if (budget >= length || k < 2) {
+      budget -= length;
+      tmq_hc_rp_CollectRoadIds(list, own.firstEntry, k, capacity, pairs, &n);
+    } else {
+      walk(part, 0, 0);
+    }
+  } else if (i >= k / 2) {
+    walk(part, i, 0);
+  } else {
+    const int32_t length = link_length(part);
+    int64_t before = 0;
+    for (int32_t e = 0; e < i; ++e) before += tmq_hc_rp_EntryLength(list, own.firstEntry + e);
+    if (before + budget < length) {
+      walk(part, i, 0);
+    } else {
+      budget = before + budget - length;
+      tmq_hc_rp_CollectRoadIds(list, entry, k - i, capacity, pairs, &n);
+    }
+  }
+  for (int32_t p = part + 1; p < static_cast<int32_t>(list.parts.size()) && budget > 0 && n < capacity; ++p) {
+    const int32_t length = link_length(p);
+    if (budget >= length) {
+      budget -= length;
+      tmq_hc_rp_CollectRoadIds(list, list.parts[p].firstEntry, list.parts[p].entryCount, capacity, pairs, &n);
+      continue;
+    }
+    if (list.parts[p].entryCount < 2) tmq_hc_rp_CollectRoadIds(list, list.parts[p].firstEntry, list.parts[p].entryCount, capacity, pairs, &n);
+    else walk(p, 0, 0);
+    break;
+  }
+  *count = n;
+  return 0;
+}
+
+int32_t tmq_hc_rp_MatchRoadList(TmqRoadIdPair* itemRoads, int32_t itemRoadCount, int32_t* first, int32_t* last,
+                                const TmqRoadIdPair* routeRoads, int32_t routeRoadCount, int32_t* earliest) {
+  *earliest = INT32_MAX;
+  *first = INT32_MAX;
+  *last = -1;
+  int32_t latest = -1;
+  bool matched = false;
+  for (int32_t i = 0; i < itemRoadCount; ++i) {
+    int32_t j = 0;
+    while (j < routeRoadCount && routeRoads[j].roadId != itemRoads[i].roadId) ++j;
+    if (j == routeRoadCount) continue;
+    matched = true;
+    if (itemRoads[i].cellId == -1) itemRoads[i].cellId = routeRoads[j].cellId;
+    if (j < *earliest) *earliest = j, *first = i;
+    if (j > latest) latest = j, *last = i;
+  }
+  return matched ? 1 : 0;
+}
+
+int32_t tmq_hc_rp_PolylineSpan(const TmqMapPoint* points, int32_t count, const TmqMapPoint* a, const TmqMapPoint* b,
+                               int32_t* span, int32_t* offset) {
+  double along = 0;
+  int32_t k = 0;
+  while (k < count && !(a != nullptr && same(points[k], *a))) {
+    if (k + 1 < count) along += tmq_geo_UnitsToDegrees(points[k].x, points[k].y, points[k + 1].x, points[k + 1].y);
+    ++k;
+  }
+  *offset = static_cast<int32_t>(along + 0.5);
+  if (*span >= 0) return *span;
+  double rest = 0;
+  for (int32_t m = k; m + 1 < count && !(b != nullptr && same(points[m], *b)); ++m)
+    rest += tmq_geo_UnitsToDegrees(points[m].x, points[m].y, points[m + 1].x, points[m + 1].y);
+  *span = static_cast<int32_t>(rest + 0.5);
+  return *span;
+}
+
+void tmq_hc_rp_OrderEndPoints(const TmqMapPoint* a, int32_t na, const TmqMapPoint* b, int32_t nb, TmqMapPoint* first,
+                              TmqMapPoint* last) {
+  auto find = [](const TmqMapPoint* p, int32_t n, const TmqMapPoint& q) {
+    for (int32_t k = 0; k < n; ++k)
+      if (same(p[k], q)) return k;
+    return -1;
+  };
+  int32_t fi = find(a, na, *first);
+  bool firstOnB = false;
+  if (fi < 0 && (fi = find(b, nb, *first)) >= 0) firstOnB = true;
+  int32_t li = find(b, nb, *last);
+  bool lastOnA = false;
+  if (li < 0 && (li = find(a, na, *last)) >= 0) lastOnA = true;
+  if (fi < 0 && na > 0) *first = a[0], fi = 0, firstOnB = false;
+  if (li < 0) {
+    if (nb > 0) *last = b[nb - 1], li = nb - 1, lastOnA = false;
+    else if (na > 0) *last = a[na - 1], li = na - 1, lastOnA = true;
+  }
+  const bool sameShape = firstOnB != lastOnA;  // both on A (first on A, last on A) or both on B
+  if ((sameShape || (firstOnB && lastOnA)) && li < fi) std::swap(*first, *last);
+}
+
+int32_t tmq_hc_rp_GetRoadChainShape(const TmqRoadChainLink* chain, int32_t roadCount, TmqMapPoint* points,
+                                    int32_t* count) {
+  if (chain == nullptr || points == nullptr || count == nullptr || roadCount <= 0 || *count <= 0)
+    return kRpmBadArgument;
+  const int32_t capacity = *count;
+  *count = 0;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+  GuidanceHold hold;
+  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
+  const int32_t entries = static_cast<int32_t>(list.entries.size());
+  if (entries == 0) return kRpmDistrictsMissing;
+  int32_t e = 0;
+  while (e < entries && tmq_hc_rp_EntryRoadId(list, e) != chain->roadId) ++e;
+  if (e == entries) return 1;
+  const TmqRoadChainLink* road = chain;
+  int32_t roadsUsed = 1, written = 0;
+  while (e < entries && written < capacity) {
+    const int32_t n = read_shape(list, e, points + written, capacity - written);
+    if (n < 0) break;
+    written += n;
+    if (++e >= entries || written >= capacity) break;
+    const int32_t id = tmq_hc_rp_EntryRoadId(list, e);
+    if (id != road->roadId) {
+      if (roadsUsed >= roadCount || road->next == nullptr || id != road->nextRoadId) break;
+      road = road->next;
+      ++roadsUsed;
+    }
+  }
+  *count = written;
+  return 0;
+}
+
+int32_t tmq_hc_rp_GetRoadShape(const TmqRoadChainLink* road, TmqMapPoint* points, int32_t* count) {
+  return tmq_hc_rp_GetRoadChainShape(road, 1, points, count);
+}
