@@ -231,6 +231,8 @@ uint32_t tmq_hc_DalMinimumHeap() {
   return static_cast<uint32_t>((need + 0xFFFF) & ~int64_t{0xFFFF});
 }
 
+int tmq_hc_SetDataClientId(int32_t value) { return tmq_dal_set_client_id(value); }
+
 int tmq_hc_DalSetDataPath(const char* path) {
   if (!path || !*path || !tmq_dal_current()) return 0;
   return tmq_dal_set_data_path(path);

@@ -17,6 +17,10 @@ uint32_t tmq_hc_DalMinimumHeap();
 // data set opens); 0, or the data engine's refusal (213).
 int tmq_hc_DalSetDataPath(const char* path);
 
+// Core option 17: the data engine's client id. 0, or the data engine's status
+// (a negative id or no open data engine).
+int tmq_hc_SetDataClientId(int32_t value);
+
 // Writes the base service table's data-engine slots: flag 1 the direct
 // operations, flag 0 the core-lock wrappers of the locked ones (56, 57).
 void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* table, int flag);
