@@ -317,6 +317,7 @@ int dump_cell_pool(const char* path) { return tmq_hc_Hooks()->dumpCellPool(path)
 namespace {
 
 constexpr uint32_t kDirtyTrafficOff = 512;    // map view redrawn without the traffic layer
+constexpr uint32_t kDirtyReceivedData = 2;    // map view redrawn without the received blocks
 constexpr int kMapSlotSetViewKind = 13;       // map-view table: set the view kind
 constexpr int kViewKind3d = 2;
 constexpr uint32_t kRendererParamBudget = 4;  // renderer parameter of option2 type 3
@@ -373,6 +374,11 @@ int tmq_hc_SetOption(int type, intptr_t value) {
         *word = (*word & ~0xFFFu) | (static_cast<uint32_t>(value) & 0xFFFu);
       return 0;
     case 17: return tmq_hc_SetDataClientId(static_cast<int32_t>(value));
+    case 4:
+      tmq_hc_DropReceivedData();
+      hk->rendererMarkDirty(kDirtyReceivedData);
+      return 0;
+    case 7: return tmq_hc_ImportReceivedData(reinterpret_cast<const intptr_t*>(value));
     case 13:
       if (!s) return TMQ_ERR_NO_STATE;
       s->field12 = static_cast<uint32_t>(value < 0 ? 0 : value) & 0xFFF;
@@ -385,7 +391,7 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       if (!s->receivedDataEvent && core->portApi.createEvent) s->receivedDataEvent = core->portApi.createEvent(0, 0);
       s->receivedDataValue = value;
       return 0;
-    case 0: case 1: case 2: case 3: case 4: case 7: case 9: case 18: case 19: case 20:
+    case 0: case 1: case 2: case 3: case 9: case 18: case 19: case 20:
       return hk->moduleOption(type, value);
     default: return -1;
   }

@@ -1,6 +1,7 @@
 // Core options and the module reset carried out by the real renderer, map view
 // and route planning after creation.
 #include "core/base_api.h"
+#include "dal/status.h"
 #include "core_fixture.h"
 #include "rp/module/module_state.h"
 #include "tile/module/map_module.h"
@@ -54,6 +55,17 @@ TEST_F(ModuleOptions, ResetSuspendsDrawingAndDropsTheRoute) {
   tmq_hc_ResetModules(0x10, 0);
   EXPECT_EQ(renderer_->suspended, 1);
   EXPECT_EQ(rp->selectedRoute, -1);
+}
+
+TEST_F(ModuleOptions, ReceivedDataOptionsReachTheDataEngine) {
+  EXPECT_EQ(tmq_hc_SetOption(4, 0), 0);
+  EXPECT_EQ(tmq_hc_SetOption(7, 0), 22);
+  const char* empty = "";
+  const intptr_t unnamed[2] = {reinterpret_cast<intptr_t>(empty), reinterpret_cast<intptr_t>("text")};
+  EXPECT_EQ(tmq_hc_SetOption(7, reinterpret_cast<intptr_t>(unnamed)), kTmqDalBadArgument);
+  const intptr_t named[2] = {reinterpret_cast<intptr_t>("Region"), reinterpret_cast<intptr_t>("text")};
+  EXPECT_EQ(tmq_hc_SetOption(7, reinterpret_cast<intptr_t>(named)), kTmqDalRefused)
+      << "no received-data table is open";
 }
 
 }  // namespace
