@@ -263,6 +263,16 @@ void DeferredLoads() {
   tmq_hmi_FilterSettingsMenu();
 }
 
+int Stage18() {
+  tmq_sys_Log("help layout: %d", tmq_hmi_LoadHelpConfig());
+  // Without overlay items on the map there is no route to show.
+  TmqHostApp* host = tmq_sys_HostApp();
+  using HasItems = int (*)();
+  auto has = host ? reinterpret_cast<HasItems>(host->mapTable[TMQ_MAPW_HAS_OVERLAY_ITEMS]) : nullptr;
+  if (TmqHmiVersionRecord* v = tmq_hmi_Version(); v && has && has() == 0) v->routeFlag = 0;
+  return 1;
+}
+
 int CheckMapParts() {
   auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
   if (!base || !base->readFolderMapParts || !base->readFolderMapHeader) return 0;
@@ -405,9 +415,7 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
     case 15: return Stage15(argument);
     case 16: return Stage16();
     case 17: return Stage17(context, argument);
-    case 18:
-      tmq_sys_Log("help layout: %d", tmq_hmi_LoadHelpConfig());
-      return 1;
+    case 18: return Stage18();
     case 19: return Stage19();
     case 20: return Stage20(context, argument);
     case 21: return Stage21();

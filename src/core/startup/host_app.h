@@ -259,6 +259,7 @@ enum : int {
   TMQ_MAPW_GET_BROWSE = 10,   // slot 12
   TMQ_MAPW_SET_VIEW_KIND = 11,  // slot 13
   TMQ_MAPW_GET_VIEW_KIND = 12,  // slot 14
+  TMQ_MAPW_HAS_OVERLAY_ITEMS = 17,  // slot 17
   TMQ_MAPW_REDRAW_EX = 50,    // slot 65
   TMQ_MAPW_VIEW_RECORD = 55,  // slot 61
   TMQ_MAP3_CENTER = 2,        // slot 62 (third table)

@@ -198,3 +198,27 @@ TEST_F(LifeCycleStages, StoredRouteAtTheFirstPageAndTheDataDateGoToRoutePlanning
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+int g_overlayItems = 0;
+int OverlayItems() { return g_overlayItems; }
+
+TEST_F(LifeCycleStages, RouteFlagFollowsTheMapsOverlayItemsAtStage18) {
+  Boot();
+  std::vector<uint8_t> host(tmq_sys_GetHostAppSize(), 0);
+  auto* h = reinterpret_cast<TmqHostApp*>(host.data());
+  ctx_->hostApp = h;
+  h->mapTable[TMQ_MAPW_HAS_OVERLAY_ITEMS] = reinterpret_cast<TmqFn>(&OverlayItems);
+  for (int items : {1, 0}) {
+    g_overlayItems = items;
+    tmq_hmi_Version()->routeFlag = 1;
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(18, ctx_, nullptr), 1);
+    EXPECT_EQ(tmq_hmi_Version()->routeFlag, items) << items;
+  }
+  ctx_->hostApp = nullptr;
+}
+
+}  // namespace
+}  // namespace shelltest
