@@ -23,13 +23,16 @@ struct TmqProcTable {
   TmqProc slot[N];
 };
 
-// Map-view control module (id 0): slots 75 to 100 hold the module's 104-byte
-// host parameter record instead of operations.
+// Map-view control module (id 0): slots 75 to 100 hold the module's host
+// parameter record instead of operations: 26 callback words (104 bytes on the
+// 32-bit unit), one slot each, so the record keeps the slots' positions.
+inline constexpr int kTmqMapHostParamWords = 26;
 struct TmqHcMapApi {
   TmqProc slot[75];
-  alignas(8) uint8_t hostParams[104];
-  TmqProc slotHigh[23];  // slots 101 to 123
+  TmqProc hostParams[kTmqMapHostParamWords];  // slots 75 to 100
+  TmqProc slotHigh[23];                       // slots 101 to 123
 };
+static_assert(sizeof(TmqHcMapApi) == 124 * sizeof(TmqProc), "TmqHcMapApi has 124 slots");
 
 struct TmqGlApi : TmqProcTable<22> {};           // id 1
 struct TmqRpApi : TmqProcTable<55> {};           // id 2

@@ -314,6 +314,16 @@ int dump_cell_pool(const char* path) { return tmq_hc_Hooks()->dumpCellPool(path)
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t kDirtyTrafficOff = 512;    // map view redrawn without the traffic layer
+constexpr uint32_t kDirtyReceivedData = 2;    // map view redrawn without the received blocks
+constexpr int kMapSlotSetViewKind = 13;       // map-view table: set the view kind
+constexpr int kViewKind3d = 2;
+constexpr uint32_t kRendererParamBudget = 4;  // renderer parameter of option2 type 3
+
+}  // namespace
+
 int tmq_hc_SetOption(int type, intptr_t value) {
   TmqCore* core = tmq_hc_GetCore();
   if (!core) return TMQ_ERR_NOT_READY;
@@ -346,9 +356,29 @@ int tmq_hc_SetOption(int type, intptr_t value) {
     case 12: {
       uint32_t old = core->displayOptions & 3;
       core->displayOptions = (core->displayOptions & ~3u) | (static_cast<uint32_t>(value) & 3);
+      // Traffic along the route is updated by the route-following events module.
       hk->moduleOption(type, (old != 0 && (value & 3) == 0) ? 1 : 0);
+      if ((core->displayOptions & 3) == 0) hk->rendererMarkDirty(kDirtyTrafficOff);
       return 0;
     }
+    case 14:
+      if (value & 2) return hk->moduleOption(type, value);  // the renderer's query
+      core->displayOptions = (core->displayOptions & ~0x3FCu) | ((static_cast<uint32_t>(value) & 0xFF) << 2);
+      if (value != 0) {
+        using SetViewKind = int (*)(int);
+        if (TmqProc p = core->mapApi.slot[kMapSlotSetViewKind]) reinterpret_cast<SetViewKind>(p)(kViewKind3d);
+      }
+      return 0;
+    case 15:
+      if (uint32_t* word = hk->displayFlagWord())
+        *word = (*word & ~0xFFFu) | (static_cast<uint32_t>(value) & 0xFFFu);
+      return 0;
+    case 17: return tmq_hc_SetDataClientId(static_cast<int32_t>(value));
+    case 4:
+      tmq_hc_DropReceivedData();
+      hk->rendererMarkDirty(kDirtyReceivedData);
+      return 0;
+    case 7: return tmq_hc_ImportReceivedData(reinterpret_cast<const intptr_t*>(value));
     case 13:
       if (!s) return TMQ_ERR_NO_STATE;
       s->field12 = static_cast<uint32_t>(value < 0 ? 0 : value) & 0xFFF;
@@ -361,8 +391,7 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       if (!s->receivedDataEvent && core->portApi.createEvent) s->receivedDataEvent = core->portApi.createEvent(0, 0);
       s->receivedDataValue = value;
       return 0;
-    case 0: case 1: case 2: case 3: case 4: case 7: case 9: case 14: case 15: case 17: case 18: case 19:
-    case 20:
+    case 0: case 1: case 2: case 3: case 9: case 18: case 19: case 20:
       return hk->moduleOption(type, value);
     default: return -1;
   }
@@ -381,11 +410,18 @@ int tmq_hc_SetOption2(int type, intptr_t value) {
     label[i] = 0;
     return 0;
   }
-  if (type >= 0 && type <= 3) return tmq_hc_Hooks()->moduleOption2(type, value);
+  if (type == 3) return tmq_hc_Hooks()->rendererSetParam(kRendererParamBudget, value);
+  if (type >= 0 && type <= 2) return tmq_hc_Hooks()->moduleOption2(type, value);
   return -1;
 }
 
-void tmq_hc_ResetModules(uint32_t selector, intptr_t value) { tmq_hc_Hooks()->resetModules(selector, value); }
+void tmq_hc_ResetModules(uint32_t selector, intptr_t value) {
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  if (selector & (0x10 | 0x2 | 0x4)) hk->rendererSuspendDraw();
+  // The stores, the POI search and positioning are reset by their modules.
+  hk->resetModules(selector, value);
+  if (selector & 0x10) hk->routeReset(0);
+}
 
 void tmq_hc_SetLastError(TmqCore* core, int32_t code, const char* sourceFile, const char* functionName,
                          int32_t line) {

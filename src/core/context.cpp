@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/core_block.h"
+#include "core/map_host_params.h"
 #include "core/os_services.h"
 #include "util/geometry.h"
 
@@ -101,6 +102,7 @@ void tmq_hc_InitApiTables(TmqCore* core, int flag) {
   tmq_hc_loc_InstallApi(&core->locApi, flag);                 // 3
   TMQ_TRACE(0);
   tmq_hc_map_InstallApi(&core->mapApi, flag);                 // 0
+  tmq_hc_InstallMapHostParams(&core->mapApi);                 // 0: the host record is the core's
   TMQ_TRACE(15);
   tmq_ud_InstallOftenUsedApi(&core->oftenUsedApi);            // 15
   TMQ_TRACE(17);

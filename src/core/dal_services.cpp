@@ -231,6 +231,19 @@ uint32_t tmq_hc_DalMinimumHeap() {
   return static_cast<uint32_t>((need + 0xFFFF) & ~int64_t{0xFFFF});
 }
 
+int tmq_hc_SetDataClientId(int32_t value) { return tmq_dal_set_client_id(value); }
+
+int tmq_hc_DropReceivedData() {
+  tmq_dal_drop_kind8_blocks();
+  tmq_dal_clean_dbuf();
+  return 0;
+}
+
+int tmq_hc_ImportReceivedData(const intptr_t* record) {
+  if (!record) return TMQ_ERR_BAD_ARGUMENT;
+  return tmq_dal_dbuf_import(reinterpret_cast<const char*>(record[0]), reinterpret_cast<const char*>(record[1]));
+}
+
 int tmq_hc_DalSetDataPath(const char* path) {
   if (!path || !*path || !tmq_dal_current()) return 0;
   return tmq_dal_set_data_path(path);

@@ -17,6 +17,17 @@ uint32_t tmq_hc_DalMinimumHeap();
 // data set opens); 0, or the data engine's refusal (213).
 int tmq_hc_DalSetDataPath(const char* path);
 
+// Core option 17: the data engine's client id. 0, or the data engine's status
+// (a negative id or no open data engine).
+int tmq_hc_SetDataClientId(int32_t value);
+
+// Core option 4: drops the received blocks of kind 8 and cleans the
+// received-data table. 0.
+int tmq_hc_DropReceivedData();
+// Core option 7: imports received data from the two-word record {name, text}.
+// 22 for a null record, else the data engine's status.
+int tmq_hc_ImportReceivedData(const intptr_t* record);
+
 // Writes the base service table's data-engine slots: flag 1 the direct
 // operations, flag 0 the core-lock wrappers of the locked ones (56, 57).
 void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* table, int flag);

@@ -99,8 +99,18 @@ struct TmqModuleHooks {
   void (*pinyinLoad)(TmqContext* context);
   int (*catalogueStart)(TmqContext* context);
 
-  // Module reset of the base table (selector bits as documented).
+  // Module reset of the base table (selector bits as documented): what no hook
+  // below carries out (stores, POI search, positioning, avoided roads).
   void (*resetModules)(uint32_t selector, intptr_t value);
+
+  // Core options and the module reset, carried out by the renderer and route
+  // planning. The renderer's answers are its status (0 done).
+  int (*rendererMarkDirty)(uint32_t mask);           // mark the map view dirty
+  int (*rendererSetParam)(uint32_t selector, intptr_t value);
+  uint32_t* (*displayFlagWord)();            // the display-flag word of option 15; null when absent
+  void (*rendererSuspendDraw)();                     // suspend drawing and clear the draw queue
+  void (*routeReceivedData)(intptr_t object);        // the current received-data object
+  void (*routeReset)(int value);
 
   // Base-table services of other modules.
   int (*coordConvert)(int32_t record[5], int mode);  // {x, y, height, time, word}

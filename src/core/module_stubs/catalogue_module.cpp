@@ -9,6 +9,13 @@ int ok(TmqContext*) { return 0; }
 int option(int, intptr_t) { return 33; }
 void reset(uint32_t, intptr_t) {}
 int parse(const void*, int, int*, void*) { return 0; }
+// A renderer or route planning that is not linked: nothing is drawn or planned.
+int not_ready(uint32_t) { return 33; }
+int not_ready2(uint32_t, intptr_t) { return 33; }
+uint32_t* flag_word() { return nullptr; }
+void suspend() {}
+void received(intptr_t) {}
+void route_reset(int) {}
 
 }  // namespace
 
@@ -18,4 +25,10 @@ void tmq_cat_FillCoreHooks(TmqModuleHooks* h) {
   h->moduleOption2 = option;
   h->resetModules = reset;
   h->parseItems = parse;
+  h->rendererMarkDirty = not_ready;
+  h->rendererSetParam = not_ready2;
+  h->displayFlagWord = flag_word;
+  h->rendererSuspendDraw = suspend;
+  h->routeReceivedData = received;
+  h->routeReset = route_reset;
 }

@@ -74,6 +74,58 @@ void InstallVoiceTextHook() {
   voice->slot[kVoiceSlotTextHook] = tmq_AsProc(&VoiceTextHook);
 }
 
+// Route planning's control table (registry id 5): the data date and the
+// stored route at start.
+enum : int {
+  kRpSlotClearPoints = 4,   // with 255: drop the stored route points
+  kRpSlotDiscardRoute = 5,
+  kRpSlotStoredRoute = 19,  // number of stored route points; 0 or less none
+  kRpSlotRouteKey = 20,
+  kRpSlotResumeRoute = 23,
+  kRpSlotDataDate = 58,     // record {year, month, day, 0}
+};
+
+TmqHcRpApi* RouteControl() { return tmq_hc_Module<TmqHcRpApi>(TMQ_ID_HC_RP); }
+
+intptr_t CallRoute(int slot, intptr_t argument = 0) {
+  TmqHcRpApi* rp = RouteControl();
+  if (!rp || !rp->slot[slot]) return -1;
+  return reinterpret_cast<intptr_t (*)(intptr_t)>(rp->slot[slot])(argument);
+}
+
+int HandDataDate(uint32_t date) {
+  const uint32_t record[4] = {date / 10000, date / 100 % 100, date % 100, 0};
+  TmqHcRpApi* rp = RouteControl();
+  if (!rp || !rp->slot[kRpSlotDataDate]) return -1;
+  return static_cast<int>(reinterpret_cast<int32_t (*)(const uint32_t*)>(rp->slot[kRpSlotDataDate])(record));
+}
+
+}  // namespace
+
+// The stored route at the first page: resumed when the configuration asks for
+// it, dropped when there is none, else kept and offered.
+int tmq_hmi_ResumeStoredRoute() {
+  const bool stored = CallRoute(kRpSlotStoredRoute) > 0;
+  int resumed = 0;
+  if (tmq_hmi_CfgU8(hmi_cfg::kRouteResume) && stored) {
+    CallRoute(kRpSlotResumeRoute, 0);
+    resumed = 1;
+  } else if (!stored) {
+    CallRoute(kRpSlotDiscardRoute);
+    CallRoute(kRpSlotClearPoints, 255);
+  } else {
+    CallRoute(kRpSlotRouteKey);
+    CallRoute(kRpSlotResumeRoute);
+  }
+  if (TmqHmiRuntimeRecord* rt = tmq_hmi_Runtime()) {
+    if (resumed) rt->resumeRequest = 1;
+    rt->firstPage = 2;
+  }
+  return resumed;
+}
+
+namespace {
+
 int Stage3() {
   const char* folder = tmq_port_GetProgramFolder();
   // The machine scheme comes with the host's scheme search; without it the
@@ -211,6 +263,16 @@ void DeferredLoads() {
   tmq_hmi_FilterSettingsMenu();
 }
 
+int Stage18() {
+  tmq_sys_Log("help layout: %d", tmq_hmi_LoadHelpConfig());
+  // Without overlay items on the map there is no route to show.
+  TmqHostApp* host = tmq_sys_HostApp();
+  using HasItems = int (*)();
+  auto has = host ? reinterpret_cast<HasItems>(host->mapTable[TMQ_MAPW_HAS_OVERLAY_ITEMS]) : nullptr;
+  if (TmqHmiVersionRecord* v = tmq_hmi_Version(); v && has && has() == 0) v->routeFlag = 0;
+  return 1;
+}
+
 int CheckMapParts() {
   auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
   if (!base || !base->readFolderMapParts || !base->readFolderMapHeader) return 0;
@@ -257,8 +319,8 @@ int Stage19() {
   tmq_hmi_ApplyInputParams();
   if (rd_u32(s + hmi_set::kDataDate) == 0) wr_u32(s + hmi_set::kDataDate, kDefaultDataDate);
   const uint32_t date = rd_u32(s + hmi_set::kDataDate);
-  tmq_sys_Log("data date %u-%02u-%02u; data size %u KB; update code %u", date / 10000, date / 100 % 100, date % 100,
-              v->totalKb, v->updateCode);
+  tmq_sys_Log("data date %u-%02u-%02u (route planning: %d); data size %u KB; update code %u", date / 10000,
+              date / 100 % 100, date % 100, HandDataDate(date), v->totalKb, v->updateCode);
   return 1;
 }
 
@@ -281,7 +343,7 @@ int Stage20(TmqContext*, void*) {
     ++s[hmi_set::kStartCounter];
     if (rt) rt->firstStarts = 1;
   }
-  if (rt) rt->firstPage = 2;
+  tmq_sys_Log("stored route: %s", tmq_hmi_ResumeStoredRoute() ? "resumed" : "not resumed");
   // The map page A1 comes with the page manager; until then the start-up page
   // shows the state of the start-up.
   const char16_t* title = tmq_hmi_StartupText(0, 0);
@@ -298,6 +360,8 @@ int Stage20(TmqContext*, void*) {
 int Stage21() {
   TmqPortApi* port = Port();
   if (port && port->killTimer) port->killTimer(tmq_sys_GetMainWindow(), 0, kTimerId);
+  if (auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE); base && base->closeRoadEventTable)
+    reinterpret_cast<int (*)()>(base->closeRoadEventTable)();
   tmq_hmi_CloseStrings();
   return 1;
 }
@@ -351,9 +415,7 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
     case 15: return Stage15(argument);
     case 16: return Stage16();
     case 17: return Stage17(context, argument);
-    case 18:
-      tmq_sys_Log("help layout: %d", tmq_hmi_LoadHelpConfig());
-      return 1;
+    case 18: return Stage18();
     case 19: return Stage19();
     case 20: return Stage20(context, argument);
     case 21: return Stage21();

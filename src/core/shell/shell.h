@@ -25,6 +25,10 @@ void tmq_hmi_InstallShell();
 // The cells a progress step draws ([first, end)); false when it draws none.
 bool tmq_hmi_ProgressCells(int step, int flags, int* first, int* end);
 int tmq_hmi_ClearRouteOption();
+// The first page's stored-route step through route planning's control table:
+// resumed (and the resume request marked) when the configuration asks for it
+// and a route is stored; dropped when none is stored; else kept. 1 resumed.
+int tmq_hmi_ResumeStoredRoute();
 // The GL surface of stage 17 (width x height x 4 bytes, two halves): the
 // ready flag and the transition effects are set only once it is allocated.
 // 1 when the surface exists.

@@ -268,7 +268,7 @@ int tmq_sys_SetInputHooks(const TmqInputHooks* hooks) {
   return 0;
 }
 
-int tmq_sys_SetMapDisplay(const int32_t* words) {
+int tmq_sys_SetMapDisplay(const TmqProc* words) {
   if (!words || !tmq_hc_GetContext()) return 22;
   TmqHostApp* h = tmq_sys_HostApp();
   if (!h) return -1;
@@ -276,7 +276,7 @@ int tmq_sys_SetMapDisplay(const int32_t* words) {
   TmqHcMapApi* map = MapModule(tmq_hc_GetContext());
   if (map && Slot(map, TMQ_MAP_SLOT_GET_HOST_PARAMS) && Slot(map, TMQ_MAP_SLOT_SET_HOST_PARAMS)) {
     static constexpr int kTarget[13] = {0, 1, 2, 19, 21, 14, 22, 17, 18, 16, 4, 23, 24};
-    int32_t record[TMQ_MAP_HOST_PARAMS_SIZE / 4] = {};
+    TmqProc record[kTmqMapHostParamWords] = {};
     reinterpret_cast<TmqMapStateFn>(Slot(map, TMQ_MAP_SLOT_GET_HOST_PARAMS))(record);
     for (int i = 0; i < 13; ++i) record[kTarget[i]] = words[i];
     reinterpret_cast<TmqMapStateFn>(Slot(map, TMQ_MAP_SLOT_SET_HOST_PARAMS))(record);

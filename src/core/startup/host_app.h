@@ -209,7 +209,7 @@ struct TmqHostApp {
   TmqFn* (*getMapTable2)();
   TmqFn* (*getMapTable3)();
   int (*setInputHooks)(const TmqInputHooks* hooks);
-  int (*setMapDisplay)(const int32_t* words13);
+  int (*setMapDisplay)(const TmqProc* words13);
   int (*setInputStop)(uint32_t bits);
   int (*setPollFunction)(TmqPollFn poll);
   int (*setKeyCode)(int index, int32_t code);
@@ -237,7 +237,7 @@ struct TmqHostApp {
   TmqFn mapTable3[TMQ_MAP_TABLE3_WORDS];
   // 8-9.
   TmqInputHooks hooks;
-  int32_t mapDisplay[13];
+  TmqProc mapDisplay[13];  // the map page's display callbacks
   // 10-11.
   TmqHostInputServices inputServices;
   TmqInputState input;
@@ -259,6 +259,7 @@ enum : int {
   TMQ_MAPW_GET_BROWSE = 10,   // slot 12
   TMQ_MAPW_SET_VIEW_KIND = 11,  // slot 13
   TMQ_MAPW_GET_VIEW_KIND = 12,  // slot 14
+  TMQ_MAPW_HAS_OVERLAY_ITEMS = 17,  // slot 17
   TMQ_MAPW_REDRAW_EX = 50,    // slot 65
   TMQ_MAPW_VIEW_RECORD = 55,  // slot 61
   TMQ_MAP3_CENTER = 2,        // slot 62 (third table)
@@ -269,7 +270,6 @@ inline constexpr int TMQ_MAP_SLOT_VIEW_STAMP = 60;
 inline constexpr int TMQ_MAP_SLOT_GET_HOST_PARAMS = 102;
 inline constexpr int TMQ_MAP_SLOT_SET_HOST_PARAMS = 101;
 inline constexpr int TMQ_MAP_SLOT_COUNT = 124;
-inline constexpr size_t TMQ_MAP_HOST_PARAMS_SIZE = 104;
 
 // Forms of the map-view operations the host calls.
 using TmqMapGetIntFn = int (*)();
@@ -299,7 +299,7 @@ int tmq_sys_SetKeyCode(int index, int32_t code);
 int tmq_sys_GetInputParams(TmqInputParams* params);
 int tmq_sys_SetInputParams(const TmqInputParams* params);
 int tmq_sys_SetInputHooks(const TmqInputHooks* hooks);
-int tmq_sys_SetMapDisplay(const int32_t* words13);
+int tmq_sys_SetMapDisplay(const TmqProc* words13);
 int tmq_sys_SetInputStop(uint32_t bits);
 int tmq_sys_SetPollFunction(TmqPollFn poll);
 TmqWnd tmq_sys_GetMainWindow();

@@ -455,6 +455,8 @@ void remove_socket_at_exit() {
 constexpr int kMaxHandlers = 64;
 std::atomic<int> g_handlers{0};
 
+// Owns the listening socket: it ends, and closes the socket, when the socket is
+// shut down (the listener moved to another runtime folder) or fails.
 void accept_loop(int fd) {
   for (;;) {
     int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -464,6 +466,7 @@ void accept_loop(int fd) {
         usleep(10000);
         continue;
       }
+      close(fd);
       return;
     }
     if (!peer_is_same_user(c, 0)) {
@@ -490,10 +493,21 @@ void accept_loop(int fd) {
 bool ipc_start_listener() {
   Listener& l = listener();
   std::lock_guard<std::mutex> lock(l.mu);
-  if (l.pid == getpid()) return true;
   const std::string dir = checked_dir();
+  const std::string path = dir.empty() ? std::string() : socket_path(dir, getpid());
+  if (l.pid == getpid()) {
+    if (path == l.path) return true;
+    // The runtime folder changed since the listener started (the process was
+    // pointed at another one): peers look for this process in the new folder
+    // only, so the listener moves there. The old socket stops accepting; its
+    // accept loop closes it.
+    shutdown(l.fd, SHUT_RDWR);
+    unlink(l.path.c_str());
+    l.fd = -1;
+    l.pid = 0;
+    l.path.clear();
+  }
   if (dir.empty()) return false;
-  const std::string path = socket_path(dir, getpid());
   sockaddr_un addr;
   if (!fill_addr(&addr, path)) return false;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -321,6 +321,7 @@ void tmq_rp_FillCoreHooks(TmqModuleHooks* h) {
   h->routeOperation = operation;
   h->routeFollowUp = follow_up;
   h->routeRelease = release;
+  h->routeReset = [](int) { if (TmqHcRpState* s = tmq_hc_rp_GetState()) tmq_hc_rp_ResetRoute(s); };
 }
 
 void tmq_hc_rp_InstallApi(TmqHcRpApi* t, int flag) {

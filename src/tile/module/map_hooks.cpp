@@ -236,4 +236,8 @@ void tmq_tile_FillCoreHooks(TmqModuleHooks* h) {
   h->coordConvert = coord_convert;
   h->drawingRefresh = drawing_refresh;
   h->mapPaintSource = tmq_hc_map_PaintSource;
+  h->rendererMarkDirty = [](uint32_t mask) { return tmq_tile_MarkDirty(Renderer(), mask); };
+  h->rendererSetParam = [](uint32_t sel, intptr_t v) { return tmq_tile_api_SetParam(Renderer(), sel, v); };
+  h->displayFlagWord = [] { auto f = tmq_tile_GetDisplayFlags(Renderer()); return f ? &f->labelCollect : nullptr; };
+  h->rendererSuspendDraw = [] { tmq_tile_SuspendDraw(Renderer()); };
 }

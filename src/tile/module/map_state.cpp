@@ -36,6 +36,7 @@ void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t create
   g_state.frameDrawer = g_drawer;
   g_state.positionSource = g_source;
   g_state.neighbours = g_neighbours;
+  if (core) std::memcpy(g_state.host, core->mapApi.hostParams, sizeof(g_state.host));  // host record
   g_attached = true;
 }
 

@@ -134,3 +134,91 @@ TEST_F(LifeCycleStages, WidgetLogIsWrittenToTheDataRoot) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Route planning's control table as the first page meets it.
+std::vector<std::pair<int, intptr_t>> g_rpCalls;
+intptr_t g_storedPoints = 0;
+uint32_t g_date[4] = {};
+template <int Slot>
+intptr_t RecordRp(intptr_t a) {
+  g_rpCalls.push_back({Slot, a});
+  return Slot == 19 ? g_storedPoints : 0;
+}
+int32_t TakeDate(const uint32_t* record) {
+  std::memcpy(g_date, record, sizeof(g_date));
+  return 0;
+}
+
+TEST_F(LifeCycleStages, StoredRouteAtTheFirstPageAndTheDataDateGoToRoutePlanning) {
+  struct Case {
+    const char* config;
+    intptr_t stored;
+    std::vector<int> slots;  // after slot 19
+    int resumed;
+  };
+  const Case cases[] = {
+      {"@478 u8 1\n", 2, {23}, 1},     // asked for and stored: resumed
+      {"@478 u8 1\n", 0, {5, 4}, 0},   // none stored: dropped
+      {"@478 u8 0\n", 3, {20, 23}, 0},  // stored, not asked for: kept
+  };
+  for (const Case& c : cases) {
+    Boot(c.config);
+    TmqHcRpApi& rp = ctx_->core->hcRpApi;
+    rp.slot[4] = tmq_AsProc(&RecordRp<4>);
+    rp.slot[5] = tmq_AsProc(&RecordRp<5>);
+    rp.slot[19] = tmq_AsProc(&RecordRp<19>);
+    rp.slot[20] = tmq_AsProc(&RecordRp<20>);
+    rp.slot[23] = tmq_AsProc(&RecordRp<23>);
+    rp.slot[58] = tmq_AsProc(&TakeDate);
+    g_rpCalls.clear();
+    g_storedPoints = c.stored;
+    EXPECT_EQ(tmq_hmi_ResumeStoredRoute(), c.resumed) << c.config << c.stored;
+    std::vector<int> slots;
+    for (auto& call : g_rpCalls) slots.push_back(call.first);
+    std::vector<int> expected{19};
+    expected.insert(expected.end(), c.slots.begin(), c.slots.end());
+    EXPECT_EQ(slots, expected) << c.config << c.stored;
+    if (c.stored == 0) {
+      EXPECT_EQ(g_rpCalls.back().second, 255);
+    }
+    EXPECT_EQ(tmq_hmi_Runtime()->resumeRequest, c.resumed);
+    EXPECT_EQ(tmq_hmi_Runtime()->firstPage, 2);
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(19, ctx_, nullptr), 1);
+    EXPECT_EQ(g_date[0], 2015u);
+    EXPECT_EQ(g_date[1], 12u);
+    EXPECT_EQ(g_date[2], 1u);
+    EXPECT_EQ(g_date[3], 0u);
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+int g_overlayItems = 0;
+int OverlayItems() { return g_overlayItems; }
+
+TEST_F(LifeCycleStages, RouteFlagFollowsTheMapsOverlayItemsAtStage18) {
+  Boot();
+  std::vector<uint8_t> host(tmq_sys_GetHostAppSize(), 0);
+  auto* h = reinterpret_cast<TmqHostApp*>(host.data());
+  ctx_->hostApp = h;
+  h->mapTable[TMQ_MAPW_HAS_OVERLAY_ITEMS] = reinterpret_cast<TmqFn>(&OverlayItems);
+  for (int items : {1, 0}) {
+    g_overlayItems = items;
+    tmq_hmi_Version()->routeFlag = 1;
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(18, ctx_, nullptr), 1);
+    EXPECT_EQ(tmq_hmi_Version()->routeFlag, items) << items;
+  }
+  ctx_->hostApp = nullptr;
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -118,7 +118,7 @@ TEST_F(HostApp, KeyTable) {
   c_->hostApp = host_;
 }
 
-int32_t g_params[26];
+TmqProc g_params[kTmqMapHostParamWords];
 int GetParams(void* r) {
   std::memcpy(r, g_params, sizeof(g_params));
   return 0;
@@ -127,18 +127,20 @@ int SetParams(void* r) {
   std::memcpy(g_params, r, sizeof(g_params));
   return 0;
 }
+TmqProc Word(intptr_t v) { return reinterpret_cast<TmqProc>(v); }
 
 TEST_F(HostApp, MapDisplayWordsGoToTheirHostParameterWords) {
   *tmq_sys_MapSlotRef(map_, 102) = tmq_sys_AsProc(&GetParams);
   *tmq_sys_MapSlotRef(map_, 101) = tmq_sys_AsProc(&SetParams);
-  for (int i = 0; i < 26; ++i) g_params[i] = -1;
+  for (TmqProc& p : g_params) p = Word(-1);
   ASSERT_EQ(tmq_sys_InitHostApp(), 0);
-  int32_t words[13];
-  for (int i = 0; i < 13; ++i) words[i] = 100 + i;
+  // The words are callbacks: pointer-wide, all of each word reaches the record.
+  TmqProc words[13];
+  for (int i = 0; i < 13; ++i) words[i] = Word((intptr_t{0x5A5A} << 32) + 100 + i);
   EXPECT_EQ(tmq_sys_SetMapDisplay(words), 0);
   const int target[13] = {0, 1, 2, 19, 21, 14, 22, 17, 18, 16, 4, 23, 24};
-  for (int i = 0; i < 13; ++i) EXPECT_EQ(g_params[target[i]], 100 + i);
-  EXPECT_EQ(g_params[3], -1);
+  for (int i = 0; i < 13; ++i) EXPECT_EQ(g_params[target[i]], words[i]);
+  EXPECT_EQ(g_params[3], Word(-1));
   EXPECT_EQ(tmq_sys_SetMapDisplay(nullptr), 22);
 }
 

@@ -122,6 +122,27 @@ TEST(CrossProcess, BroadcastReachesAWindowOfAnotherProcessAndOurOwn) {
   EXPECT_EQ(wait_peer(child), 0);
 }
 
+TEST(CrossProcess, ListenerFollowsTheProcessToANewRuntimeFolder) {
+  // A process pointed at another runtime folder (as each test of a suite may
+  // be) must be found there by its peers, not only in the folder it started in.
+  namespace fs = std::filesystem;
+  const std::string sock = "/p" + std::to_string(getpid()) + ".sock";
+  auto point_at = [](const std::string& dir) {
+    InitOptions options;
+    options.runtime_dir = dir.c_str();
+    init(&options);
+  };
+  const std::string first = use_private_runtime();
+  point_at(first);
+  ASSERT_NE(make_window(u"First"), nullptr);
+  EXPECT_TRUE(fs::exists(first + sock));
+  const std::string second = use_private_runtime();
+  point_at(second);
+  ASSERT_NE(make_window(u"Second"), nullptr);
+  EXPECT_TRUE(fs::exists(second + sock));
+  EXPECT_FALSE(fs::exists(first + sock));
+}
+
 TEST(CrossProcess, FindWindowAcrossProcessesAndBringItForward) {
   use_private_runtime();
   Peer child = fork_peer([](int, int wr) {

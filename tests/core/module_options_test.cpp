@@ -1,0 +1,72 @@
+// Core options and the module reset carried out by the real renderer, map view
+// and route planning after creation.
+#include "core/base_api.h"
+#include "dal/status.h"
+#include "core_fixture.h"
+#include "rp/module/module_state.h"
+#include "tile/module/map_module.h"
+#include "tile/render/render.h"
+
+namespace coretest {
+namespace {
+
+class ModuleOptions : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+    core_->flags |= TMQ_CORE_ONLINE;  // the route-following events module is not built
+    renderer_ = static_cast<TmqTileRenderer*>(ctx_->engine->rendererRecord);
+    ASSERT_NE(renderer_, nullptr);
+  }
+  TmqTileRenderer* renderer_ = nullptr;
+};
+
+TEST_F(ModuleOptions, DisplayFlagOptionWritesTheRenderersLowTwelveBits) {
+  TmqTileDisplayFlags* f = tmq_tile_GetDisplayFlags(renderer_);
+  ASSERT_NE(f, nullptr);
+  f->labelCollect = 0x70000FFFu;
+  EXPECT_EQ(tmq_hc_SetOption(15, 0x1ABC), 0);
+  EXPECT_EQ(f->labelCollect, 0x70000ABCu) << "bits above 11 are the renderer's own";
+}
+
+TEST_F(ModuleOptions, DisplayOptionBitsSwitchTheMapViewTo3D) {
+  ASSERT_EQ(tmq_hc_map_SetViewKind(0), 0);
+  EXPECT_EQ(tmq_hc_SetOption(14, 0), 0);
+  EXPECT_EQ(tmq_hc_map_GetViewKind(), 0) << "a zero value leaves the view";
+  EXPECT_EQ(tmq_hc_SetOption(14, 0x45), 0);
+  EXPECT_EQ((core_->displayOptions >> 2) & 0xFF, 0x45u);
+  EXPECT_EQ(tmq_hc_map_GetViewKind(), 2);
+}
+
+TEST_F(ModuleOptions, RendererParameterAnswersWithTheRenderersStatus) {
+  // Without a tile context the renderer itself answers "not ready": the option
+  // reached it rather than a stand-in.
+  EXPECT_EQ(tmq_hc_SetOption2(3, 1 << 20), kRenderNotReady);
+}
+
+TEST_F(ModuleOptions, ResetSuspendsDrawingAndDropsTheRoute) {
+  TmqHcRpState* rp = tmq_hc_rp_GetState();
+  ASSERT_NE(rp, nullptr);
+  rp->selectedRoute = 1;
+  tmq_hc_ResetModules(0x8, 0);
+  EXPECT_EQ(renderer_->suspended, 0) << "0x8 alone leaves drawing on";
+  EXPECT_EQ(rp->selectedRoute, 1) << "0x8 alone keeps the route";
+  tmq_hc_ResetModules(0x10, 0);
+  EXPECT_EQ(renderer_->suspended, 1);
+  EXPECT_EQ(rp->selectedRoute, -1);
+}
+
+TEST_F(ModuleOptions, ReceivedDataOptionsReachTheDataEngine) {
+  EXPECT_EQ(tmq_hc_SetOption(4, 0), 0);
+  EXPECT_EQ(tmq_hc_SetOption(7, 0), 22);
+  const char* empty = "";
+  const intptr_t unnamed[2] = {reinterpret_cast<intptr_t>(empty), reinterpret_cast<intptr_t>("text")};
+  EXPECT_EQ(tmq_hc_SetOption(7, reinterpret_cast<intptr_t>(unnamed)), kTmqDalBadArgument);
+  const intptr_t named[2] = {reinterpret_cast<intptr_t>("Region"), reinterpret_cast<intptr_t>("text")};
+  EXPECT_EQ(tmq_hc_SetOption(7, reinterpret_cast<intptr_t>(named)), kTmqDalRefused)
+      << "no received-data table is open";
+}
+
+}  // namespace
+}  // namespace coretest
