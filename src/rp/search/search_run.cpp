@@ -328,7 +328,7 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
   run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
   run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
   tmq_rp_ResetSearch(&s->storage);
-  run.budget = tmq_rp_CellBudget(&s->storage, 9, s->budgetFactor, s->cost.requestFlags, false);
+  run.budget = tmq_rp_CellBudget(&s->storage, 9, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
   if (run.activate(origin.cellId) != 0) return -1;
   // Both ends on one node: a leg without links.
   if (oplace.atNode && run.destPlace.atNode && origin.cellId == destination.cellId &&
