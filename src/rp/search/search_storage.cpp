@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int32_t kInitialHeapItems = 4096;
+
 void place(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
   h->items[i] = item;
   h->position[item.node] = i;
@@ -39,7 +41,10 @@ void sift_down(TmqSearchHeap* h, int32_t i) {
 
 void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes) {
   heap->capacity = std::max(capacity, 0);
-  heap->items.assign(static_cast<size_t>(heap->capacity), TmqSearchHeapItem{});
+  // The list grows as nodes are pushed (up to its capacity): a search that
+  // touches a few thousand nodes does not pay for a list the size of the pool.
+  heap->items.clear();
+  heap->items.reserve(static_cast<size_t>(std::min(heap->capacity, kInitialHeapItems)));
   heap->position.assign(static_cast<size_t>(std::max(pool_nodes, 0)), -1);
   heap->count = 0;
   heap->dropped = 0;
@@ -61,6 +66,7 @@ int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_
     return kRpOpenListFull;
   }
   const int32_t i = heap->count++;
+  if (static_cast<size_t>(i) == heap->items.size()) heap->items.emplace_back();
   place(heap, i, TmqSearchHeapItem{node, key, cell_id, tag});
   sift_up(heap, i);
   return 0;
