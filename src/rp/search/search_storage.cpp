@@ -101,6 +101,8 @@ uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t 
   s->pool.assign(static_cast<size_t>(nodes), TmqSearchNode{});
   tmq_rp_HeapInit(&s->heap, s->heapCapacity > 0 ? s->heapCapacity : nodes, nodes);
   s->used = 0;
+  s->touched.clear();
+  s->touchedComplete = false;
   return static_cast<uint32_t>(size);
 }
 
@@ -111,7 +113,14 @@ void tmq_rp_FreeNodePool(TmqSearchStorage* s) {
 }
 
 void tmq_rp_ResetSearch(TmqSearchStorage* s) {
-  std::fill(s->pool.begin(), s->pool.begin() + s->used, TmqSearchNode{});
+  if (s->touchedComplete && s->touched.size() < s->used / 2) {
+    for (uint32_t i : s->touched)
+      if (i < s->pool.size()) s->pool[i] = TmqSearchNode{};
+  } else {
+    std::fill(s->pool.begin(), s->pool.begin() + s->used, TmqSearchNode{});
+  }
+  s->touched.clear();
+  s->touchedComplete = false;
   s->used = 0;
   tmq_rp_HeapClear(&s->heap);
   s->heap.dropped = 0;
