@@ -32,6 +32,9 @@
 namespace {
 
 constexpr int kPairs = 1000;
+// The data engine's heap: the cell cache of the compiled region (both regions
+// fit whole; a larger heap only adds untouched memory to the peak).
+constexpr int64_t kDataHeap = int64_t{8} << 20;
 
 struct Pair {
   int32_t x0, y0, x1, y1;  // map units
@@ -61,7 +64,7 @@ std::vector<Pair> random_pairs(const mapc::MapModel& model) {
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
 Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
-  const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (48 << 20);
+  const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
   std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
   TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
   tmq_dal_init(&setup, nullptr);

@@ -14,15 +14,30 @@
 //                         planned over a list of points
 // plan/planner.h          the planner frame: request copy, settings, plan run
 //                         with progress codes and cancel
+// plan/leg_calc.h         leg calculation: strategy by distance and memory
+//                         class, retries, stage progress codes
+// plan/search_areas.h     search area table and upper-level entry points
+// plan/replan.h           re-planning from the vehicle position, detours
+// plan/route_backup.h     backup store of a re-plan, rejoin link, ways on
+//                         at a link end
+// plan/route_links.h      the route's marked links and links to the next
+//                         junction
+// plan/route_service.h    hand-over of a plan to an outside route service
 // module/rp_module.h      the HMI core's route-planning module: plan points,
 //                         avoid items, plan requests, route sets,
 //                         alternatives, re-planning, the parameters file,
 //                         snapshots and the interface table
 #pragma once
 
+#include "rp/plan/leg_calc.h"
 #include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
 #include "rp/plan/planner.h"
+#include "rp/plan/replan.h"
+#include "rp/plan/route_backup.h"
+#include "rp/plan/route_links.h"
+#include "rp/plan/route_service.h"
+#include "rp/plan/search_areas.h"
 #include "rp/module/rp_module.h"
 #include "rp/record/route_record.h"
 #include "rp/search/costs.h"

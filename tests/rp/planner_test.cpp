@@ -59,7 +59,7 @@ class Planning : public ::testing::Test {
 TEST_F(Planning, ProgressCodesOfAPlan) {
   const TmqRpRequest r = request('a', {'c', 'e'});
   ASSERT_EQ(tmq_rp_Plan(&planner, &r), 0);
-  EXPECT_EQ(progress.codes, (std::vector<int32_t>{1, 3, 4, 3, 4, 2}));
+  EXPECT_EQ(progress.codes, (std::vector<int32_t>{1, 3, 5, 4, 3, 5, 4, 2}));
   EXPECT_EQ(store.head.segmentCount, 2);
   EXPECT_EQ(store.head.planFlags, kRpFlagPlainLength);
   EXPECT_EQ(store.planOptions.preferenceFlags, kRpFlagPlainLength);
@@ -86,7 +86,8 @@ TEST_F(Planning, FailedOrCancelledPlanKeepsPreviousRoute) {
   progress.codes.clear();
   const TmqRpRequest unreachable = request('a', {'e', 'h'});
   EXPECT_EQ(tmq_rp_Plan(&planner, &unreachable), kRpNoRoute);
-  EXPECT_EQ(progress.codes, (std::vector<int32_t>{1, 3, 4, 3, 0}));
+  // The failing leg reports "leg finished" before the plan reports failure.
+  EXPECT_EQ(progress.codes, (std::vector<int32_t>{1, 3, 5, 4, 3, 4, 0}));
   EXPECT_EQ(store.valid, 1);
   EXPECT_EQ(store.linksUsed, links);
   EXPECT_EQ(store.links[links - 1].cellId, last.cellId);
@@ -96,8 +97,18 @@ TEST_F(Planning, FailedOrCancelledPlanKeepsPreviousRoute) {
   progress.cancel_at_leg_start = &planner;
   const TmqRpRequest again = request('a', {'e'});
   EXPECT_EQ(tmq_rp_Plan(&planner, &again), kRpCancelled);
-  EXPECT_EQ(progress.codes, (std::vector<int32_t>{1, 3, 10}));
+  EXPECT_EQ(progress.codes, (std::vector<int32_t>{1, 3, 10, 10}));  // the leg's, then the plan's
   EXPECT_EQ(store.linksUsed, links);
+  EXPECT_EQ(planner.search.cancel, 0);
+}
+
+// A cancel request left over from before (no search ran to consume it) does
+// not abort the next plan.
+TEST_F(Planning, CancelIsClearedPerPlan) {
+  tmq_rp_RequestCancel(&planner);
+  const TmqRpRequest r = request('a', {'e'});
+  EXPECT_EQ(tmq_rp_Plan(&planner, &r), 0);
+  EXPECT_EQ(store.head.segmentCount, 1);
   EXPECT_EQ(planner.search.cancel, 0);
 }
 
@@ -118,6 +129,10 @@ TEST_F(Planning, Settings) {
     EXPECT_EQ(planner.search.cost.truck, c.truck);
   }
   EXPECT_EQ(planner.vehicle.dims[2], 30000);
+  const TmqRpVehicle tall{{400, -400, 0, 0}, 0, 8};
+  EXPECT_EQ(tmq_rp_SetVehicle(&planner, &tall), 0);
+  EXPECT_EQ(planner.vehicle.dims[0], 32767);  // saturated, not wrapped
+  EXPECT_EQ(planner.vehicle.dims[1], -32768);
   EXPECT_EQ(tmq_rp_SetVehicle(&planner, nullptr), -1);
   EXPECT_EQ(planner.search.cost.truck, 0);
 }

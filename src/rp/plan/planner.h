@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rp/plan/search_areas.h"
 #include "rp/record/route_record.h"
 #include "rp/search/search_run.h"
 #include "util/geo_types.h"
@@ -23,6 +24,12 @@ inline constexpr int32_t kRpProgressDone = 2;
 inline constexpr int32_t kRpProgressLegStarted = 3;
 inline constexpr int32_t kRpProgressLegFinished = 4;
 inline constexpr int32_t kRpProgressCancelled = 10;
+// Stage codes of a leg, sent between "leg started" and "leg finished".
+inline constexpr int32_t kRpProgressPathFound = 5;
+inline constexpr int32_t kRpProgressEndsSet = 6;
+inline constexpr int32_t kRpProgressDescent = 7;
+inline constexpr int32_t kRpProgressMainRun = 8;
+inline constexpr int32_t kRpProgressLevelSearch = 9;
 
 // The part of a route request the planner reads: start, the points of the
 // legs (waypoints, then the destination), preference and option words,
@@ -34,6 +41,15 @@ struct TmqRpRequest {
   uint32_t option1 = 0, option2 = 0;
   uint32_t vehicleFlags = 0;
   uint32_t avoid = 0;
+  uint16_t routeSetRequest = 0;
+  bool plannerAvoidList = false;  // links to avoid come as a planner list (no area items)
+  // Avoid records as an outside route service gets them: kind 1 a point
+  // (x, y), kind 2 a link (id, cell id); other kinds are passed as empty.
+  struct AvoidRecord {
+    uint8_t kind = 0;
+    int32_t word1 = 0, word2 = 0;
+  };
+  std::vector<AvoidRecord> avoidRecords;
 };
 
 // Vehicle record: four dimensions, vehicle flags, vehicle kind.
@@ -44,6 +60,27 @@ struct TmqRpVehicle {
 };
 
 using TmqRpProgressFn = void (*)(void* context, int32_t code);
+
+struct TmqRpRouteService;
+
+// The vehicle's matched position as re-planning reads it.
+struct TmqRpMatchedPos {
+  int32_t x = 0, y = 0;
+  int32_t linkId = 0, cellId = 0;
+  int16_t heading = -1;
+  uint8_t matchClass = 0;  // 1: matched on the route (no re-plan needed)
+  bool against = false;    // driving against the link's digitised direction
+};
+
+// Links put aside by detours from the route ahead; the search avoids them.
+inline constexpr int32_t kRpDetourCapacity = 8;
+struct TmqRpDetourList {
+  uint8_t count = 0;
+  uint8_t active = 0;
+  int16_t junctionLink = 0;
+  int32_t junctionCell = 0;
+  TmqRpLinkMark entries[kRpDetourCapacity];
+};
 
 struct TmqRpPlanner {
   TmqRpSearch search;
@@ -56,6 +93,24 @@ struct TmqRpPlanner {
   uint32_t summaryFlags = 0;
   TmqRpProgressFn progress = nullptr;
   void* progressContext = nullptr;
+  // Leg calculation: factor f (sixteenths), target-reach limit, the flags of
+  // retries, the area table and its widening, the end-list capacity.
+  int16_t factor = 20;
+  int16_t targetReach = 12;
+  bool smallBudget = false;
+  bool wide = false;
+  int16_t areaWidening = 4;
+  int16_t endListCapacity = 32;
+  uint8_t capacityClass = 0;
+  TmqRpAreaTable areas;
+  int32_t lastStrategy = 0;  // strategy of the last leg search run
+  // Re-planning.
+  uint32_t replanMode = 0;
+  TmqRpMatchedPos position;
+  TmqRpDetourList detours;
+  const char* dataRoot = nullptr;  // folder of the backup work file (small memory class)
+  // Outside route service, or null.
+  TmqRpRouteService* service = nullptr;
 };
 
 // Binds the planner to the engine's route store and sets the defaults. 0; -1
@@ -74,3 +129,14 @@ int32_t tmq_rp_SetTurnSide(TmqRpPlanner* planner, int16_t side);
 int32_t tmq_rp_SetTransitionPenalty(TmqRpPlanner* planner, int32_t value);
 // Truck mode: vehicle kind 8 with a positive dimension. 0; -1 on a null record.
 int32_t tmq_rp_SetVehicle(TmqRpPlanner* planner, const TmqRpVehicle* vehicle);
+// Class 1: end lists of 24, memory class 1; class 2: 16 and 2; else 32 and 0.
+// Resets the area table.
+void tmq_rp_SetCapacityClass(TmqRpPlanner* planner, int32_t cls);
+// The memory class the leg calculation works with: the larger of the class
+// set above and the one the node pool's size gave.
+int32_t tmq_rp_MemoryClass(const TmqRpPlanner* planner);
+// The search's costs and rules for a plan with these preference flags and
+// the request copy's options (turn side, transition penalty and truck mode kept).
+void tmq_rp_SetPlanCosts(TmqRpPlanner* planner, uint32_t preference_flags);
+// Sends a progress code to the host callback, when one is set.
+void tmq_rp_Report(const TmqRpPlanner* planner, int32_t code);

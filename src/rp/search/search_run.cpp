@@ -56,8 +56,13 @@ struct Run {
   int32_t reachedCell = 0;
   int32_t reachedEnd = 0;
   int32_t poppedTag = 0;
+  bool reset = false;  // the storage was reset for this run
 
-  ~Run() { tmq_rp_ReleaseRoutingCell(&cur); }
+  ~Run() {
+    tmq_rp_ReleaseRoutingCell(&cur);
+    // Every node written since this run's reset is in the touched list.
+    if (s != nullptr && reset) s->storage.touchedComplete = true;
+  }
 
   // Makes the cell current, loading and registering it: 0, or a status (the
   // previous cell stays current on failure).
@@ -96,7 +101,10 @@ struct Run {
         TmqRpLinkEnd e;
         if (!tmq_rp_CellLinkEnd(cell, i, &e) || e.link != m.link) continue;
         if (m.direction != 2 && e.against != m.direction) continue;
-        if (TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, entry, i)) tmq_rp_SetNodeMark(*node, m.mark);
+        if (TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, entry, i)) {
+          tmq_rp_NoteTouched(&s->storage, entry->firstNode + static_cast<uint32_t>(i));
+          tmq_rp_SetNodeMark(*node, m.mark);
+        }
       }
     }
   }
@@ -132,6 +140,7 @@ struct Run {
     const uint32_t state = tmq_rp_NodeState(*node);
     if (state != kRpNodeUntouched && cost >= node->cost) return;
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
+    if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
     const int64_t key = tmq_rp_CostAdd(cost, estimate(end));
     node->cost = static_cast<uint32_t>(cost);
     TmqNodeRec from, to;
@@ -328,7 +337,8 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
   run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
   run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
   tmq_rp_ResetSearch(&s->storage);
-  run.budget = tmq_rp_CellBudget(&s->storage, 9, s->budgetFactor, s->cost.requestFlags, false);
+  run.reset = true;
+  run.budget = tmq_rp_CellBudget(&s->storage, 9, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
   if (run.activate(origin.cellId) != 0) return -1;
   // Both ends on one node: a leg without links.
   if (oplace.atNode && run.destPlace.atNode && origin.cellId == destination.cellId &&

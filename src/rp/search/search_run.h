@@ -59,6 +59,7 @@ struct TmqRpSearch {
   TmqRpCostParams cost;
   TmqRpRestrictions rules;
   int32_t budgetFactor = 20;
+  bool smallBudget = false;  // every run's cell budget 256 (a retry of a short leg)
   int32_t sublayerMask = 0;
   bool useEstimate = true;
   std::vector<TmqRpLinkMark> marks;

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int32_t kInitialHeapItems = 4096;
+
 void place(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
   h->items[i] = item;
   h->position[item.node] = i;
@@ -39,7 +41,10 @@ void sift_down(TmqSearchHeap* h, int32_t i) {
 
 void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes) {
   heap->capacity = std::max(capacity, 0);
-  heap->items.assign(static_cast<size_t>(heap->capacity), TmqSearchHeapItem{});
+  // The list grows as nodes are pushed (up to its capacity): a search that
+  // touches a few thousand nodes does not pay for a list the size of the pool.
+  heap->items.clear();
+  heap->items.reserve(static_cast<size_t>(std::min(heap->capacity, kInitialHeapItems)));
   heap->position.assign(static_cast<size_t>(std::max(pool_nodes, 0)), -1);
   heap->count = 0;
   heap->dropped = 0;
@@ -61,6 +66,7 @@ int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_
     return kRpOpenListFull;
   }
   const int32_t i = heap->count++;
+  if (static_cast<size_t>(i) == heap->items.size()) heap->items.emplace_back();
   place(heap, i, TmqSearchHeapItem{node, key, cell_id, tag});
   sift_up(heap, i);
   return 0;
@@ -95,6 +101,8 @@ uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t 
   s->pool.assign(static_cast<size_t>(nodes), TmqSearchNode{});
   tmq_rp_HeapInit(&s->heap, s->heapCapacity > 0 ? s->heapCapacity : nodes, nodes);
   s->used = 0;
+  s->touched.clear();
+  s->touchedComplete = false;
   return static_cast<uint32_t>(size);
 }
 
@@ -105,7 +113,14 @@ void tmq_rp_FreeNodePool(TmqSearchStorage* s) {
 }
 
 void tmq_rp_ResetSearch(TmqSearchStorage* s) {
-  std::fill(s->pool.begin(), s->pool.begin() + s->used, TmqSearchNode{});
+  if (s->touchedComplete && s->touched.size() < s->used / 2) {
+    for (uint32_t i : s->touched)
+      if (i < s->pool.size()) s->pool[i] = TmqSearchNode{};
+  } else {
+    std::fill(s->pool.begin(), s->pool.begin() + s->used, TmqSearchNode{});
+  }
+  s->touched.clear();
+  s->touchedComplete = false;
   s->used = 0;
   tmq_rp_HeapClear(&s->heap);
   s->heap.dropped = 0;

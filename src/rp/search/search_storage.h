@@ -92,6 +92,11 @@ struct TmqSearchStorage {
   uint8_t memoryClass = 0;  // 0 large, 1 medium, 2 small
   TmqSearchHeap heap;
   int32_t heapCapacity = 0;  // 0: the whole pool
+  // Pool nodes written since the last reset, when every writer noted its
+  // nodes (`touchedComplete`): the reset then clears only those instead of
+  // every node of the registered cells.
+  std::vector<uint32_t> touched;
+  bool touchedComplete = false;
 };
 
 // Sizes the pool from the byte budget (a fifth of the data engine heap, capped
@@ -100,6 +105,8 @@ struct TmqSearchStorage {
 uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t request_flags);
 void tmq_rp_FreeNodePool(TmqSearchStorage* s);
 void tmq_rp_ResetSearch(TmqSearchStorage* s);
+// Notes a pool node about to be written for the first time since the reset.
+inline void tmq_rp_NoteTouched(TmqSearchStorage* s, uint32_t index) { s->touched.push_back(index); }
 TmqSearchCell* tmq_rp_FindSearchCell(TmqSearchStorage* s, uint32_t cell_id);
 TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t cell_id, int32_t node_count);
 // The node of a link end of a registered cell, or null.

@@ -1,0 +1,193 @@
+// Leg calculation and search strategy.
+#include "rp/plan/leg_calc.h"
+
+#include "dal/road_network/near_roads.h"
+#include "rp/plan/leg_ends.h"
+#include "rp/plan/leg_store.h"
+#include "util/geometry.h"
+
+namespace {
+
+constexpr int32_t kWideReach = 32;
+constexpr int64_t kDenseData = 0x400000;
+
+bool walking_option(const TmqRpPlanner* p) {
+  return (p->copy.preferenceFlags & kRpFlagWalk) && (p->copy.option2 & 1);
+}
+
+// The leg ends: the origin is the matched link during a re-plan's first leg.
+int32_t leg_ends(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to, TmqRpLegEnd* o, TmqRpLegEnd* d) {
+  const TmqRpRequest& r = p->copy;
+  if (p->replanMode != 0 && leg == 0 && p->position.cellId != 0 && p->position.linkId > 0) {
+    *o = TmqRpLegEnd{p->position.cellId, p->position.linkId, from.x, from.y};
+  } else if (tmq_rp_FindLegEnd(p->level, from.x, from.y, r.vehicleFlags, r.preferenceFlags, o) != 0) {
+    return kRpNoLinkNearOrigin;
+  }
+  if (tmq_rp_FindLegEnd(p->level, to.x, to.y, r.vehicleFlags, r.preferenceFlags, d) != 0)
+    return kRpNoLinkNearDestination;
+  return 0;
+}
+
+// Strategy 2: one run on the detailed network.
+int32_t search_detailed(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+  p->lastStrategy = kRpStrategyDetailed;
+  TmqRpLegEnd o, d;
+  int32_t st = leg_ends(p, leg, from, to, &o, &d);
+  if (st != 0) return st;
+  TmqRpSearch& s = p->search;
+  s.smallBudget = p->smallBudget || (p->copy.preferenceFlags & kRpFlagIgnoreRules);
+  s.budgetFactor = p->factor;
+  st = tmq_rp_RunLegSearch(&s, o, d);
+  s.smallBudget = false;
+  if (st != 0) return st;
+  tmq_rp_Report(p, kRpProgressPathFound);
+  return tmq_rp_StoreLegPath(p->store, s, o, d);
+}
+
+// Strategies 4 and 5: the leg ends, then the entry points of level 4 around
+// both ends (and of level 5 for strategy 5) for the runs over the upper
+// levels. The data sets carry no upper network, so the chain ends at the
+// entry-point collection with its status.
+int32_t search_upper(TmqRpPlanner* p, int32_t strategy, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+  p->lastStrategy = strategy;
+  tmq_rp_Report(p, kRpProgressLevelSearch);
+  TmqRpLegEnd o, d;
+  int32_t st = leg_ends(p, leg, from, to, &o, &d);
+  if (st != 0) return st;
+  tmq_rp_Report(p, kRpProgressEndsSet);
+  const int32_t m = tmq_rp_MemoryClass(p);
+  TmqRpEntryList near_origin, near_destination;
+  near_origin.capacity = near_destination.capacity = p->endListCapacity;
+  st = tmq_rp_CollectEntryPoints(&p->areas, m, 4, 3, from.x, from.y, to.x, to.y, &near_origin);
+  if (st != 0) return st;
+  st = tmq_rp_CollectEntryPoints(&p->areas, m, 4, 4, from.x, from.y, to.x, to.y, &near_destination);
+  if (st != 0) return st;
+  if (strategy == kRpStrategyLevel5) {
+    TmqRpEntryList top_origin, top_destination;
+    top_origin.capacity = top_destination.capacity = p->endListCapacity;
+    st = tmq_rp_CollectEntryPoints(&p->areas, m, 5, 5, from.x, from.y, to.x, to.y, &top_origin);
+    if (st == 0) st = tmq_rp_CollectEntryPoints(&p->areas, m, 5, 6, from.x, from.y, to.x, to.y, &top_destination);
+    if (st != 0) return st;
+  }
+  return kRpNoRoute;  // no run over an upper network level
+}
+
+int32_t search(TmqRpPlanner* p, int32_t strategy, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+  return strategy == kRpStrategyDetailed ? search_detailed(p, leg, from, to) : search_upper(p, strategy, leg, from, to);
+}
+
+bool final_status(int32_t r) { return r == 0 || r == kRpCancelled; }
+
+// A search with the target-reach limit raised for its duration.
+int32_t search_wide_reach(TmqRpPlanner* p, int32_t strategy, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+  const int16_t saved = p->targetReach;
+  p->targetReach = kWideReach;
+  const int32_t r = search(p, strategy, leg, from, to);
+  p->targetReach = saved;
+  return r;
+}
+
+// Level 4, then level 5, with the narrow widening.
+int32_t search_upper_wide(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+  p->wide = true;
+  int32_t r = search(p, kRpStrategyLevel4, leg, from, to);
+  if (!final_status(r)) r = search(p, kRpStrategyLevel5, leg, from, to);
+  p->wide = false;
+  return r;
+}
+
+}  // namespace
+
+int64_t tmq_rp_LevelDistanceLimit(const TmqRpPlanner* p) {
+  const int32_t m = tmq_rp_MemoryClass(p);
+  const int64_t base = m == 1 ? 2400000 : m == 2 ? 1500000 : 3000000;
+  return (base * p->factor) >> 4;
+}
+
+bool tmq_rp_IsShortLeg(const TmqRpPlanner* p, int64_t d) {
+  if (p->copy.preferenceFlags & kRpFlagIgnoreRules) return true;
+  if (d < ((int64_t{150000} * p->factor) >> 4)) return true;
+  return walking_option(p) && d < 187500;
+}
+
+int32_t tmq_rp_ChooseSearchLevel(TmqRpPlanner* p, int64_t d, TmqMapPoint o, TmqMapPoint e) {
+  if (p->copy.preferenceFlags & kRpFlagIgnoreRules) return kRpStrategyDetailed;
+  const int32_t m = tmq_rp_MemoryClass(p);
+  const int64_t f = p->factor;
+  if (m == 1 || m == 2) {
+    const int64_t top = m == 1 ? 26000000 : 15000000, mid = m == 1 ? 2400000 : 1500000;
+    if (d > ((top * f) >> 4)) return kRpStrategyLevel5;
+    if (d > ((mid * f) >> 4)) return kRpStrategyLevel4;
+    return kRpStrategyDetailed;
+  }
+  if (d > ((int64_t{30000000} * f) >> 4)) return kRpStrategyLevel5;
+  if (d > ((int64_t{3000000} * f) >> 4)) return kRpStrategyLevel4;
+  const int64_t limit = tmq_rp_LevelDistanceLimit(p);
+  if (d <= limit / 3) return kRpStrategyDetailed;
+  TmqRpRect area;
+  if (tmq_rp_SearchArea(&p->areas, m, true, 0, o.x, o.y, e.x, e.y, &area) == 0) return kRpStrategyDetailed;
+  int32_t total = 0, cells = 0;
+  if (tmq_dal_list_cells_ex(2, area.x0, area.y0, area.x1, area.y1, &total, &cells) != 0) return kRpStrategyDetailed;
+  if (cells >= 1 && total >= kDenseData) {
+    p->factor = 16;
+    return kRpStrategyLevel4;
+  }
+  return kRpStrategyDetailed;
+}
+
+int32_t tmq_rp_CalcLeg(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+  if (p == nullptr || p->store == nullptr) return -1;
+  tmq_rp_Report(p, kRpProgressLegStarted);
+  const int16_t saved_factor = p->factor;
+  tmq_rp_ResetAreaTable(&p->areas, p->factor, tmq_rp_MemoryClass(p));
+  const int64_t d = tmq_geo_Distance(from.x, from.y, to.x, to.y);
+  int32_t s = tmq_rp_ChooseSearchLevel(p, d, from, to);
+  if (p->copy.preferenceFlags & kRpFlagIgnoreRules) s = kRpStrategyDetailed;
+  if (walking_option(p)) p->factor = 16;
+  int32_t r = 0;
+  if (s == kRpStrategyLevel4) {
+    r = search(p, kRpStrategyLevel4, leg, from, to);
+    if (!final_status(r) && p->targetReach < kWideReach) r = search_wide_reach(p, kRpStrategyLevel4, leg, from, to);
+    if (!final_status(r)) {
+      p->wide = true;
+      r = search(p, kRpStrategyLevel5, leg, from, to);
+      p->wide = false;
+    }
+  } else if (s == kRpStrategyLevel5) {
+    r = search(p, kRpStrategyLevel5, leg, from, to);
+    if (!final_status(r)) r = search_wide_reach(p, kRpStrategyLevel5, leg, from, to);
+  } else if (p->copy.preferenceFlags & kRpFlagIgnoreRules) {
+    p->smallBudget = true;
+    r = search(p, kRpStrategyDetailed, leg, from, to);
+    p->smallBudget = false;
+  } else {
+    r = search(p, kRpStrategyDetailed, leg, from, to);
+    const int64_t limit = tmq_rp_LevelDistanceLimit(p);
+    // No link near an end is final: no wider search finds one.
+    const bool ends_missing = r == kRpNoLinkNearOrigin || r == kRpNoLinkNearDestination;
+    if (!final_status(r) && !ends_missing) {
+      if (d < limit / 2) {
+        p->smallBudget = true;
+        r = search(p, kRpStrategyDetailed, leg, from, to);
+        p->smallBudget = false;
+        if (!final_status(r) && d >= limit / 8) r = search_upper_wide(p, leg, from, to);
+      } else {
+        const int16_t saved = p->targetReach;
+        p->targetReach = kWideReach;
+        r = search_upper_wide(p, leg, from, to);
+        p->targetReach = saved;
+      }
+    }
+  }
+  // The upper levels failed (or are missing from the data set): the detailed
+  // network once more, with the wide flag.
+  if (!final_status(r) && p->lastStrategy != kRpStrategyDetailed && r != kRpNoLinkNearOrigin &&
+      r != kRpNoLinkNearDestination) {
+    p->wide = true;
+    r = search(p, kRpStrategyDetailed, leg, from, to);
+    p->wide = false;
+  }
+  p->factor = saved_factor;
+  tmq_rp_Report(p, r == kRpCancelled ? kRpProgressCancelled : kRpProgressLegFinished);
+  return r;
+}
