@@ -117,6 +117,8 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   PutDirect<set_map_state>(t, 1, flag);
   Put<tmq_hc_map_GetModeWords>(t, 2, flag);
   Put<tmq_hc_map_SetModeWords>(t, 3, flag);
+  Put<tmq_hc_map_GetDisplayParams>(t, 4, flag);
+  Put<tmq_hc_map_SetDisplayParams>(t, 5, flag);
   Put<set_junction_picture_size>(t, 6, flag);
   Put<tmq_hc_map_SetNaviState>(t, 9, flag);
   Put<tmq_hc_map_GetNaviState>(t, 10, flag);
@@ -182,5 +184,8 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   PutDirect<tmq_hc_map_WindowMapToScreen>(t, 114, flag);
   PutDirect<calc_camera_pitch>(t, 115, flag);
   PutDirect<set_center_row>(t, 116, flag);
+  Put<tmq_hc_map_SetFeatureScales>(t, 117, flag);
   PutDirect<check_surface_id>(t, 118, flag);
+  Put<tmq_hc_map_SetRenderOption>(t, 119, flag);
+  Put<tmq_hc_map_GetRenderOption>(t, 120, flag);
 }

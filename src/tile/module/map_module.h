@@ -258,6 +258,7 @@ struct TmqHcMapState {
   // Display-parameter copies the module owns.
   int32_t* shownClasses;
   int32_t shownClassCount;
+  struct TmqHcMapOwnedLists* lists;  // display lists, render option 3, feature scales
   // Where the module lives.
   TmqCore* core;
   TmqHcMapPosition position;
@@ -266,6 +267,37 @@ struct TmqHcMapState {
   TmqHcMapPositionSource positionSource;
   TmqProc host[kHostParamCount];  // host callbacks of slots 75-100 (a copy of the table's)
   uint32_t createFlags;
+};
+
+// The display-parameter record of slots 4 and 5 (lists are the caller's on input;
+// the module copies them, and hands out its copies on output).
+struct TmqHcMapDisplayParams {
+  uint32_t styleWord;    // display word 6
+  uint32_t userTag;      // kept for the host
+  uint32_t switchesC;
+  const int32_t* list1;  // a settings list
+  uint32_t counts;       // low half count of list 1, high half count of list 2
+  const int32_t* list2;  // the engine's class priority list
+  uint32_t switchesD;    // bits 18-31 count of list 3
+  const int32_t* list3;  // the renderer's class priority list
+  uint32_t switchesE;
+  const int32_t* scales2d;  // with core flag 0x40000 only
+  const int32_t* scales3d;
+  const int32_t* list4;     // the display record's list (10 entries)
+  uint32_t counts45;        // low half 10, byte 2 3, byte 3 count of list 5
+  const int32_t* list5;     // 8-byte entries
+  int32_t zoomScale8;
+  int32_t zoomScale1;
+  uint32_t styleBytes;  // display word 19
+  float displayValue1;
+  float displayValue2;
+};
+
+// A feature's size in points in, in pixels out (slot 117).
+struct TmqHcMapFeatureScale {
+  uint32_t key;
+  int16_t points;
+  int16_t pixels;
 };
 
 // ---- state, mode words, redraw requests (map_state.cpp) ----
@@ -408,6 +440,29 @@ void tmq_hc_map_SetClock(int (*clock)(int* hour, int* minute));
 // ---- tile keys and POI classes (map_queries.cpp) ----
 int tmq_hc_map_ListTileKeysInRect(const int32_t* rect, int32_t a, int32_t b, int zoom, char* keys, int32_t* count);
 int tmq_hc_map_SetShownPoiClasses(const int32_t* classes, int32_t count);
+
+// ---- display parameters and render options (display_params.cpp) ----
+inline constexpr int kList4Count = 10;
+inline constexpr uint32_t kCoreScaleTables = 0x40000u;
+uint32_t tmq_hc_map_DisplayListsDigest(const TmqHcMapDisplayParams* record);
+int tmq_hc_map_GetDisplayParams(TmqHcMapDisplayParams* record);
+int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* record);
+int tmq_hc_map_SetFeatureScales(TmqHcMapFeatureScale* items, int32_t count);
+// values: type 0 the renderer's view options, 1 four host values (pointers), 2 and 3
+// 32-bit values.
+int tmq_hc_map_SetRenderOption(int type, const void* values);
+int tmq_hc_map_GetRenderOption(int type, void* values);
+// The render-option word (type 2 and 3 fields) and the value kept for type 3.
+uint32_t tmq_hc_map_RenderOptionWord();
+const int32_t* tmq_hc_map_RenderOptionValue();
+void tmq_hc_map_FreeOwnedLists(TmqHcMapState* state);
+// The two float display values of the display parameters (the icon scale factors).
+void tmq_hc_map_DisplayValues(float* x, float* y);
+
+// ---- the centre the map opens on (data_set_centre.cpp) ----
+// The middle of the open data set's roads (of its data cells when they hold no road
+// records): 0, or kMapNoData without an open data set or data in the browse region.
+int tmq_hc_map_DataSetCentre(int32_t* x, int32_t* y);
 
 // ---- core hooks (map_hooks.cpp) ----
 // The pixels of the main map window after an update, for a host that paints them.

@@ -27,6 +27,7 @@ TmqHcMapState* tmq_hc_map_GetState() { return g_attached ? &g_state : nullptr; }
 
 void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t createFlags) {
   std::free(g_state.shownClasses);
+  tmq_hc_map_FreeOwnedLists(&g_state);
   g_state = TmqHcMapState{};
   g_state.core = core;
   g_state.renderer = renderer;
@@ -50,6 +51,7 @@ void tmq_hc_map_Detach() {
     std::free(area);
   }
   std::free(g_state.shownClasses);
+  tmq_hc_map_FreeOwnedLists(&g_state);
   g_state = TmqHcMapState{};
   g_attached = false;
 }
