@@ -208,10 +208,19 @@ struct TmqHcMapNeighbours {
   int (*historyTrackCurrent)();                       // -1 when none
   int (*routeBounds)(int32_t rect[4]);                // 0 with the planned routes' bounds
   void (*holdVoice)(int hold);
+  int (*roadAheadView)();                      // 1 when the route module reports a road-ahead view
+  void (*lockRoute)(int lock);                 // the route record's lock
+  int (*nextObjectDirection)(int32_t* direction);  // 0 with the next guidance object's direction
+  // Fetches and decodes the next junction's picture (day or night colours) into
+  // width x height RGB565 pixels: 0 on success.
+  int (*junctionPicture)(int day, uint16_t* pixels, int32_t width, int32_t height);
+  void (*junctionPictureFailed)(int pass, int day);
 };
 
 struct TmqHcMapState;
 using TmqHcMapFrameRenderer = int (*)(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+// Brings the third window's road-ahead view into the linked window.
+using TmqHcMapViewUpdater = int (*)(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation, int gl);
 // The frame's layer drawing: draws the map layers into the window over the rectangle.
 using TmqHcMapFrameDrawer = int (*)(TmqHcMapState* state, int window, const int32_t rect[4]);
 // Refreshes the current-position record before every update.
@@ -267,6 +276,10 @@ struct TmqHcMapState {
   TmqHcMapPositionSource positionSource;
   TmqProc host[kHostParamCount];  // host callbacks of slots 75-100 (a copy of the table's)
   uint32_t createFlags;
+  TmqHcMapViewUpdater viewUpdater;
+  // The junction picture kept between frames (RGB565 at the drawing rectangle's size).
+  uint16_t* junctionPixels;
+  int32_t junctionPixelsWidth, junctionPixelsHeight;
 };
 
 // The display-parameter record of slots 4 and 5 (lists are the caller's on input;
@@ -458,6 +471,22 @@ const int32_t* tmq_hc_map_RenderOptionValue();
 void tmq_hc_map_FreeOwnedLists(TmqHcMapState* state);
 // The two float display values of the display parameters (the icon scale factors).
 void tmq_hc_map_DisplayValues(float* x, float* y);
+
+// ---- road-ahead view and junction picture (guide_view.cpp) ----
+// Host view block words while it carries road-ahead parameters.
+inline constexpr int kHostViewPoint = 0, kHostViewMinus = 1, kHostViewFlags = 2, kHostViewStyle = 3;
+inline constexpr int kHostViewValues = 5, kHostViewAPitch = 6, kHostViewFov = 7;
+inline constexpr uint32_t kHostViewOwnThird = 1u << 4;
+inline constexpr uint32_t kHostViewGuideParams = 1u << 11;
+int tmq_hc_map_DrawGuideView(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+void tmq_hc_map_ApplyGuideViewParams(TmqHcMapState* state, const int32_t* block);
+int tmq_hc_map_DrawJunctionPicture(TmqHcMapState* state);
+void tmq_hc_map_ReleaseJunctionPicture(TmqHcMapState* state);
+int tmq_hc_map_UpdateViewSingle(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation, int gl);
+int tmq_hc_map_UpdateViewLinked(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation, int gl);
+// Calls a host view hook with the view block and the linked window, clipped to the
+// area within the screen.
+void tmq_hc_map_CallViewHook(TmqHcMapState* state, const int32_t* area, TmqProc hook);
 
 // ---- the centre the map opens on (data_set_centre.cpp) ----
 // The middle of the open data set's roads (of its data cells when they hold no road

@@ -57,6 +57,7 @@ int tmq_hc_map_InitRenderDefaults(TmqHcMapState* s, int width, int height) {
   s->redraw &= ~((1u << 7) | (1u << 20));
   s->redraw |= (1u << 6) | (1u << 9) | (1u << 19) | kRedrawThirdView | kRedrawDay;
   s->frameRenderer = (s->createFlags & 3u) == 2 ? tmq_hc_map_RenderFrameSimple : tmq_hc_map_RenderFrame;
+  s->viewUpdater = (s->createFlags & 0xCu) != 0 ? tmq_hc_map_UpdateViewLinked : tmq_hc_map_UpdateViewSingle;
   s->redraw |= kRedrawFull | kRedrawQuality;
   s->control = (s->control & ~((7u << 4) | (0xFu << 8))) | (1u << 7) | kCtlEnabled;
   if ((s->createFlags & kCreateUpdateEvent) && !s->updateEvent && s->core && s->core->portApi.createEvent)
