@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "tile/module/road_ahead.h"
@@ -253,6 +254,165 @@ TEST(TilePlacement, GlLabelScale) {
   float out[3];
   EXPECT_FLOAT_EQ(tmq_tile_ProjectLabelPoint(true, &limits, origin, kPx, kPy, ProjectAtDepth, out), 7.5f);
   EXPECT_FLOAT_EQ(tmq_tile_ProjectLabelPoint(true, &limits, origin, kPx, kPy, nullptr, out), -1.0f);
+}
+
+
+// ---- the view's frame ----
+
+struct FakeRoad {
+  TmqRoadAheadRecord record{};
+  int draws = 0;
+  int current = 0;
+};
+int CurrentLink(void* host, TmqRoadAheadRecord* r) {
+  auto* f = static_cast<FakeRoad*>(host);
+  ++f->current;
+  *r = f->record;
+  return 0;
+}
+int LinksAhead(void*, TmqLinkAhead* out, int32_t) {
+  out[0] = {7, 1, 0};
+  out[1] = {7, 2, 0};
+  return 2;
+}
+int ShapeAhead(void*, TmqLinkAhead* out, int32_t) {
+  out[0] = {7, 2, 0};
+  out[1] = {7, 9, 0};
+  return 2;
+}
+int NoShape(void*, const TmqLinkAhead*, int32_t*, int32_t) { return -1; }
+int Draw(void* host, const TmqRoadAheadState*) {
+  ++static_cast<FakeRoad*>(host)->draws;
+  return 0;
+}
+
+class RoadAheadFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    road_.record.heading = 30;
+    road_.record.cell = 7;
+    road_.record.link = 2;
+    road_.record.node = 4;
+    road_.record.x = kPx;
+    road_.record.y = kPy;
+    road_.record.aheadX = kPx;
+    road_.record.aheadY = kPy - 4000;
+    road_.record.distance = 400;
+    services_ = TmqRoadAheadServices{&road_, CurrentLink, LinksAhead, ShapeAhead, NoShape, nullptr, Draw};
+    in_ = TmqRoadAheadScaleInput{nullptr, nullptr, 0, 0, 0, 199, 239, 100, 200, 800, 480, 90, 90, 0, 60, 0, true};
+    state_ = std::make_unique<TmqRoadAheadState>();
+  }
+  int Frame(bool force = false) {
+    return tmq_tile_DrawRoadAheadView(state_.get(), &services_, &in_, &road_.record, 4, 70, force);
+  }
+  FakeRoad road_;
+  TmqRoadAheadServices services_{};
+  TmqRoadAheadScaleInput in_{};
+  std::unique_ptr<TmqRoadAheadState> state_;
+};
+
+TEST_F(RoadAheadFrameTest, SimpleModeSecondFrameWithNothingChangedDrawsNothing) {
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(road_.draws, 1);
+  EXPECT_EQ(state_->rotation, 60);
+  // The road table: the links around the route ahead, then the links ahead not in it.
+  ASSERT_EQ(state_->roadCount, 3);
+  EXPECT_EQ(state_->roads[2].link, 1);
+  EXPECT_EQ(Frame(), -100);
+  EXPECT_EQ(road_.draws, 1);
+  EXPECT_EQ(Frame(true), 0);  // forced
+  EXPECT_EQ(road_.draws, 2);
+  in_.centreRow = 210;  // another window origin
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(road_.draws, 3);
+  // Without the simple mode every frame draws.
+  in_.simpleMode = false;
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(road_.draws, 5);
+}
+
+TEST_F(RoadAheadFrameTest, JunctionFormAndMissingServicesAnswerMinusOne) {
+  road_.record.flags = 1;
+  EXPECT_EQ(Frame(), -1);
+  road_.record.flags = 0;
+  services_.shapeAhead = nullptr;
+  EXPECT_EQ(Frame(), -1);
+  EXPECT_EQ(road_.draws, 0);
+  // A junction form from the current-link service ends the refresh.
+  services_.shapeAhead = ShapeAhead;
+  TmqRoadAheadRecord junction = road_.record;
+  road_.record.flags = 1;
+  EXPECT_EQ(tmq_tile_DrawRoadAheadView(state_.get(), &services_, &in_, &junction, 4, 70, false), -1);
+}
+
+// Side roads drawn as a map (node numbers at the crossings, all in cell 5):
+//
+//   route:  1 ---- 2 ---- 3
+//                  |      |
+//            a:    |      d: 3-8 (not visible)
+//                  6
+//            b:    6 ---- 7
+//            c:    9 ---- 10   (touches nothing)
+TEST(RoadAheadSideRoads, ConnectedOnlyThroughTheRouteOrAnotherConnectedRoad) {
+  const TmqRoadEnds route[] = {{{5, 0, 0}, 1, 2}, {{5, 0, 0}, 2, 3}};
+  TmqLinkAhead roads[] = {{5, 11, kRoadVisible}, {5, 12, kRoadVisible}, {5, 13, kRoadVisible}, {5, 14, 0},
+                          {6, 15, kRoadVisible}};
+  const TmqRoadEnds ends[] = {{{5, 0, 0}, 2, 6},
+                              {{5, 0, 0}, 6, 7},
+                              {{5, 0, 0}, 9, 10},
+                              {{5, 0, 0}, 3, 8},
+                              {{6, 0, 0}, 2, 99}};  // node 2 of another cell: not the same node
+  tmq_tile_MarkConnectedSideRoads(roads, ends, 5, route, 2);
+  const bool connected[] = {true, true, false, false, false};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ((roads[i].flags & kRoadConnected) != 0, connected[i]) << "road " << i;
+  // The second entry's ends name the cell in its third slot: still the same node.
+  const TmqRoadEnds ends2[] = {{{5, 0, 0}, 2, 6}, {{0, 0, 5}, 6, 7}, {{5, 0, 0}, 9, 10}, {{5, 0, 0}, 3, 8},
+                               {{6, 0, 0}, 2, 99}};
+  tmq_tile_MarkConnectedSideRoads(roads, ends2, 5, route, 2);
+  EXPECT_NE(roads[1].flags & kRoadConnected, 0u);
+}
+
+int32_t Along(const TmqRoadAheadOverlay& o, int32_t from, int32_t to) {
+  int32_t sum = 0;
+  for (int32_t i = from; i < to; ++i)
+    sum += std::abs(o.points[i + 1][0] - o.points[i][0]) + std::abs(o.points[i + 1][1] - o.points[i][1]);
+  return sum;
+}
+
+TEST(RoadAheadArrow, SectionAroundTheGuidancePoint) {
+  // A straight line up the window, 50 pixels a point; the guidance point is the fifth.
+  auto o = std::make_unique<TmqRoadAheadOverlay>();
+  for (int i = 0; i < 10; ++i) {
+    o->points[i][0] = 100;
+    o->points[i][1] = 500 - 50 * i;
+  }
+  o->count = 10;
+  o->guidance = 4;
+  ASSERT_EQ(tmq_tile_MarkArrowSection(o.get(), 0, 20), 0);
+  // Length 0 is 80 pixels: a point inserted 80 before the guidance point starts it.
+  EXPECT_EQ(o->guidance, 5);
+  EXPECT_EQ(Along(*o, o->arrowStart, o->guidance), 80);
+  EXPECT_GT(o->arrowEnd, o->guidance);
+  EXPECT_EQ(o->count, 12);
+  // Two points or fewer: nothing to mark.
+  o->count = 2;
+  EXPECT_EQ(tmq_tile_MarkArrowSection(o.get(), 0, 20), -1);
+}
+
+TEST(RoadAheadArrow, InsertionsNeverPass512Points) {
+  auto o = std::make_unique<TmqRoadAheadOverlay>();
+  for (int i = 0; i < kMaxRoadAheadPoints; ++i) {
+    o->points[i][0] = 100 + 7 * i;
+    o->points[i][1] = 300;
+  }
+  o->count = kMaxRoadAheadPoints;
+  o->guidance = 300;
+  ASSERT_EQ(tmq_tile_MarkArrowSection(o.get(), 30, 9), 0);
+  EXPECT_EQ(o->count, kMaxRoadAheadPoints);
+  EXPECT_LE(o->arrowStart, o->guidance);
+  EXPECT_GE(o->arrowEnd, o->guidance);
+  EXPECT_LT(o->arrowEnd, kMaxRoadAheadPoints);
 }
 
 }  // namespace

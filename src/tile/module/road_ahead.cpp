@@ -213,3 +213,298 @@ int32_t tmq_tile_RoadAheadHysteresis(int32_t newScale, int32_t last, int32_t per
   const int64_t floor = static_cast<int64_t>(newScale) * percentage / 100;
   return last < newScale && last >= floor ? last : newScale;
 }
+
+// ---- the view's state and frame ----
+
+int tmq_tile_RefreshRoadAhead(TmqRoadAheadState* st, const TmqRoadAheadServices* sv, int* belowFlag) {
+  if (!st || !sv || !sv->currentLink || !sv->linksAhead) return -1;
+  TmqRoadAheadRecord rec{};
+  if (sv->currentLink(sv->host, &rec) != 0 || (rec.flags & 1u)) {
+    st->viewState &= ~kRoadAheadCurrent;
+    return -1;
+  }
+  st->record = rec;
+  const uint32_t refresh = (st->viewState >> kRoadAheadRefreshShift) & 3u;
+  if (rec.cell != st->savedCell || rec.node != st->savedNode || refresh == 2) {
+    const uint32_t lastLink = (st->viewState >> kRoadAheadLinkShift) & 0xFFFFu;
+    if (static_cast<uint32_t>(static_cast<uint16_t>(rec.link)) != lastLink || rec.cell != st->savedCell)
+      st->viewState &= ~kRoadAheadTables;
+    st->viewState &= ~(kRoadAheadCurrent | (0x1Fu << 2));
+    st->startScale = 0;
+    if (!(st->viewState & kRoadAheadTables)) {
+      st->linksAheadCount = 0;
+      st->roadCount = 0;
+      const int n = sv->linksAhead(sv->host, st->linksAhead, kMaxLinksAhead);
+      if (n < 1) return -1;
+      st->linksAheadCount = std::min(n, kMaxLinksAhead);
+    }
+  }
+  TmqRoadAheadMatch m{};
+  if (!(st->viewState & kRoadAheadCurrent) && sv->matched && sv->matched(sv->host, &m) == 0 && m.mode == 1) {
+    const int32_t angle = Norm360(90 - rec.heading);
+    const int below = tmq_tile_RoadAheadExtent(&st->record, angle, &m, st->linksAhead, st->linksAheadCount,
+                                               sv->readShape, sv->host, &st->extent);
+    st->hasExtent = below >= 0;
+    st->viewState = below == 1 ? (st->viewState | kRoadAheadBelow) : (st->viewState & ~kRoadAheadBelow);
+    st->viewState |= kRoadAheadCurrent;
+  }
+  if (belowFlag) *belowFlag = (st->viewState & kRoadAheadBelow) ? 1 : 0;
+  return 0;
+}
+
+namespace {
+
+// The camera of a flat view tilted by 4 degrees with a 100-degree field of view.
+void FlatCamera(const TmqRoadAheadScaleInput& in, int32_t* camera) {
+  const int64_t sin4 = Trunc(SinD(4) * 1024), cos4 = Trunc(CosD(4) * 1024);
+  const int64_t sin50 = Trunc(SinD(50) * 1024), cos50 = Trunc(CosD(50) * 1024);
+  const int64_t h2 = (static_cast<int64_t>(in.bottom) + in.viewValueA - in.top + 1) >> 1;
+  const int64_t v = ((static_cast<int64_t>(in.bottom) + in.viewValueA - in.top) >> 1) - in.bottom;
+  const int64_t e = (-h2 * cos50) / sin50;
+  const int64_t dp = Trunc((-SinD(4) - CosD(50) / SinD(50)) * static_cast<double>(h2));
+  const double den = static_cast<double>(e) * CosD(4) + static_cast<double>(v) * SinD(4);
+  const int64_t q = den != 0.0 ? Trunc((v * CosD(4) - e * SinD(4)) * static_cast<double>(dp) / den) : 0;
+  camera[0] = static_cast<int32_t>(-sin4);
+  camera[1] = static_cast<int32_t>(cos4);
+  camera[2] = static_cast<int32_t>(e);
+  camera[3] = static_cast<int32_t>(dp);
+  camera[4] = static_cast<int32_t>(q);
+}
+
+}  // namespace
+
+int tmq_tile_DrawRoadAheadView(TmqRoadAheadState* st, const TmqRoadAheadServices* sv,
+                               const TmqRoadAheadScaleInput* scaleInput, const TmqRoadAheadRecord* record,
+                               int32_t cellCount, int32_t percentage, bool force) {
+  if (!st || !sv || !scaleInput || !record || (record->flags & 1u)) return -1;
+  if (!sv->currentLink || !sv->linksAhead || !sv->shapeAhead || !sv->readShape) return -1;
+  if (!(st->viewState & kRoadAheadCurrent) || record->cell != st->savedCell || record->node != st->savedNode) {
+    const int rc = tmq_tile_RefreshRoadAhead(st, sv, nullptr);
+    if (rc != 0) return rc;
+  }
+  st->viewState &= ~(3u << kRoadAheadRefreshShift);
+  st->rotation = tmq_tile_RoadAheadRotation(st->record.heading);
+  TmqRoadAheadScaleInput in = *scaleInput;
+  in.record = &st->record;
+  in.extent = st->hasExtent ? &st->extent : nullptr;
+  in.rotation = st->rotation;
+  const bool twoD = in.pitch < 1;
+  if (!in.simpleMode) {
+    const int32_t fresh = tmq_tile_RoadAheadScale(&in);
+    st->scale = tmq_tile_RoadAheadHysteresis(fresh, st->lastScale, percentage > 0 ? percentage : 70,
+                                             st->record.distance, twoD, (st->viewState & kRoadAheadCamera) != 0);
+  } else if (((st->viewState >> kRoadAheadScaleModeShift) & 3u) == 0) {
+    st->scale = tmq_tile_RoadAheadScale(&in);
+    st->viewState = (st->viewState & ~(3u << kRoadAheadScaleModeShift)) | (1u << kRoadAheadScaleModeShift);
+  }
+  const bool same = st->record.cell == st->savedCell && st->record.node == st->savedNode &&
+                    st->scale == st->savedScale && st->rotation == st->savedRotation && in.pitch == st->savedPitch &&
+                    in.centreColumn == st->savedOriginX && in.centreRow == st->savedOriginY;
+  if (!force && same && in.simpleMode) return -100;
+  if (cellCount > st->savedCellCount)
+    st->viewState &= ~(kRoadAheadTables | kRoadAheadArrowScale | kRoadAheadCamera | (3u << kRoadAheadScaleModeShift));
+  const int32_t dpi = in.dpiY > 0 ? in.dpiY : kDefaultDensity;
+  if (twoD) {
+    const uint32_t scaleMode = (st->viewState >> kRoadAheadScaleModeShift) & 3u;
+    if ((scaleMode != 2 && in.simpleMode) || !(st->viewState & kRoadAheadCamera)) {
+      FlatCamera(in, st->camera);
+      if (st->startScale < 1) st->startScale = st->scale;
+      st->arrowScale = std::max<int32_t>(st->scale, dpi * 3000 / kDefaultDensity);
+      st->lastScale = st->scale;
+      st->viewState |= kRoadAheadArrowScale | kRoadAheadCamera;
+    } else if (!(st->viewState & kRoadAheadArrowScale)) {
+      st->arrowScale = std::max<int32_t>(st->scale, dpi * 3000 / kDefaultDensity);
+      st->viewState |= kRoadAheadArrowScale;
+    }
+  } else {
+    if (st->startScale < 1) st->startScale = std::min<int32_t>(st->scale, dpi * 800 / kDefaultDensity);
+    st->lastScale = st->scale;
+    st->viewState = (st->viewState & ~(3u << kRoadAheadScaleModeShift)) | kRoadAheadCamera;
+  }
+  if (!(st->viewState & kRoadAheadTables)) {
+    const int n = sv->shapeAhead(sv->host, st->roads, kMaxRoadEntries);
+    st->roadCount = std::clamp(n, 0, kMaxRoadEntries);
+    for (int32_t i = 0; i < st->linksAheadCount && st->roadCount < kMaxRoadEntries; ++i) {
+      const TmqLinkAhead& l = st->linksAhead[i];
+      bool present = false;
+      for (int32_t k = 0; k < st->roadCount && !present; ++k)
+        present = st->roads[k].cell == l.cell && st->roads[k].link == l.link;
+      if (!present) st->roads[st->roadCount++] = l;
+    }
+  }
+  if (sv->draw) {
+    const int rc = sv->draw(sv->host, st);
+    if (rc != 0) return rc;
+  }
+  st->viewState |= kRoadAheadTables;
+  st->savedOriginX = in.centreColumn;
+  st->savedOriginY = in.centreRow;
+  st->savedCellCount = cellCount;
+  st->savedCell = st->record.cell;
+  st->savedNode = st->record.node;
+  st->viewState = (st->viewState & ~(0xFFFFu << kRoadAheadLinkShift)) |
+                  (static_cast<uint32_t>(static_cast<uint16_t>(st->record.link)) << kRoadAheadLinkShift);
+  st->savedScale = st->scale;
+  st->savedRotation = st->rotation;
+  st->savedPitch = in.pitch;
+  return 0;
+}
+
+// ---- side roads ----
+
+namespace {
+
+bool ShareNode(const TmqRoadEnds& a, const TmqRoadEnds& b) {
+  const int32_t an[2] = {a.startNode, a.endNode}, bn[2] = {b.startNode, b.endNode};
+  for (int32_t ca : a.cells) {
+    if (ca == 0) continue;
+    for (int32_t cb : b.cells) {
+      if (cb != ca) continue;
+      for (int32_t na : an)
+        for (int32_t nb : bn)
+          if (na == nb) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void tmq_tile_MarkConnectedSideRoads(TmqLinkAhead* roads, const TmqRoadEnds* ends, int32_t count,
+                                     const TmqRoadEnds* route, int32_t routeCount) {
+  if (!roads || !ends || count <= 0) return;
+  for (int32_t i = 0; i < count; ++i) {
+    roads[i].flags &= ~(kRoadConnected | kRoadOnWay);
+    if (!(roads[i].flags & kRoadVisible) || !route) continue;
+    for (int32_t k = 0; k < routeCount; ++k)
+      if (ShareNode(ends[i], route[k])) {
+        roads[i].flags |= kRoadConnected;
+        break;
+      }
+  }
+  // Entries joined to a connected one through other visible entries, until none is added.
+  for (bool added = true; added;) {
+    added = false;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!(roads[i].flags & kRoadVisible) || (roads[i].flags & kRoadConnected)) continue;
+      for (int32_t k = 0; k < count; ++k) {
+        if (k == i || !(roads[k].flags & kRoadConnected) || !ShareNode(ends[i], ends[k])) continue;
+        roads[i].flags |= kRoadConnected | kRoadOnWay;
+        added = true;
+        break;
+      }
+    }
+  }
+}
+
+// ---- the arrow section ----
+
+namespace {
+
+int32_t SegmentLength(const TmqRoadAheadOverlay* o, int32_t i) {
+  return std::abs(o->points[i + 1][0] - o->points[i][0]) + std::abs(o->points[i + 1][1] - o->points[i][1]);
+}
+
+// Inserts a point on segment (i, i + 1) at distance d (|dx| + |dy|) from point i:
+// its index, or -1 when the line holds 512 points already.
+int32_t InsertOnSegment(TmqRoadAheadOverlay* o, int32_t i, int32_t d) {
+  if (o->count >= kMaxRoadAheadPoints) return -1;
+  const int32_t h = SegmentLength(o, i);
+  const int64_t dx = o->points[i + 1][0] - o->points[i][0], dy = o->points[i + 1][1] - o->points[i][1];
+  const int32_t x = static_cast<int32_t>(o->points[i][0] + (h > 0 ? dx * d / h : 0));
+  const int32_t y = static_cast<int32_t>(o->points[i][1] + (h > 0 ? dy * d / h : 0));
+  for (int32_t k = o->count; k > i + 1; --k) {
+    o->points[k][0] = o->points[k - 1][0];
+    o->points[k][1] = o->points[k - 1][1];
+  }
+  o->points[i + 1][0] = x;
+  o->points[i + 1][1] = y;
+  ++o->count;
+  if (o->guidance > i) ++o->guidance;
+  if (o->firstOutside > i) ++o->firstOutside;
+  return i + 1;
+}
+
+}  // namespace
+
+int tmq_tile_MarkArrowSection(TmqRoadAheadOverlay* o, int32_t length, int32_t width) {
+  if (!o || o->count <= 2) return -1;
+  o->count = std::min(o->count, kMaxRoadAheadPoints);
+  o->guidance = std::clamp(o->guidance, 0, o->count - 1);
+  const int32_t L = length > 0 ? length : 80;
+  const int32_t w = std::max(width, 0);
+  const int32_t F = L + w;
+  // Start: L before the guidance point along the line.
+  int32_t start = 0;
+  int32_t sum = 0;
+  for (int32_t i = o->guidance; i > 0; --i) {
+    const int32_t h = SegmentLength(o, i - 1);
+    sum += h;
+    if (sum < L) continue;
+    start = i - 1;
+    if (sum > L) {
+      const int32_t inserted = InsertOnSegment(o, i - 1, sum - L);
+      if (inserted >= 0) start = inserted;
+    }
+    break;
+  }
+  while (start + 1 < o->guidance && o->points[start + 1][0] == o->points[start][0] &&
+         o->points[start + 1][1] == o->points[start][1])
+    ++start;
+  // End: about F after the guidance point.
+  const int32_t g = o->guidance;
+  int32_t m = 0, candidate = -1, target = F;
+  for (int32_t j = g; j + 1 < o->count; ++j) {
+    const int32_t h = SegmentLength(o, j);
+    if (h >= F || (h > w && m + h >= F)) {
+      if (j > g) {
+        if (w * 2 < h && h < F)
+          target = m + 2 * w;
+        else if (w < h && h < F)
+          target = m + w;
+        else if (m + h < F + F / 2)
+          target = m + h;
+        else
+          target = m + F / 2;
+      }
+      candidate = j + 1;
+      break;
+    }
+    m += h;
+  }
+  if (candidate < 0) {
+    m = 0;
+    int32_t longest = -1, longestAt = o->count - 1;
+    for (int32_t j = g; j + 1 < o->count; ++j) {
+      const int32_t h = SegmentLength(o, j);
+      if (h > longest) {
+        longest = h;
+        longestAt = j + 1;
+      }
+      m += h;
+      if (m >= F) {
+        candidate = j + 1;
+        break;
+      }
+    }
+    if (candidate < 0) candidate = longestAt;
+  }
+  candidate = std::clamp(candidate, std::min(g + 1, o->count - 1), o->count - 1);
+  // The sum up to the candidate: at or past the target, end exactly at the target.
+  int32_t forward = 0;
+  for (int32_t j = g; j < candidate; ++j) forward += SegmentLength(o, j);
+  int32_t end = candidate;
+  if (forward >= target && candidate > g) {
+    const int32_t excess = forward - target;
+    const int32_t h = SegmentLength(o, candidate - 1);
+    if (h < excess) {
+      end = candidate - 1;
+    } else if (excess > 0) {
+      const int32_t inserted = InsertOnSegment(o, candidate - 1, h - excess);
+      end = inserted >= 0 ? inserted : candidate;
+    }
+  }
+  o->arrowStart = start;
+  o->arrowEnd = end;
+  return 0;
+}

@@ -98,3 +98,93 @@ int32_t tmq_tile_RoadAheadScale(const TmqRoadAheadScaleInput* in);
 // below the new one and not below new x percentage / 100.
 int32_t tmq_tile_RoadAheadHysteresis(int32_t newScale, int32_t lastScale, int32_t percentage, int32_t distance,
                                      bool twoD, bool cameraSet);
+
+// ---- the view's state and its frame (the drawing steps are a seam) ----
+inline constexpr int kMaxLinksAhead = 128;
+inline constexpr int kMaxRoadEntries = 512;
+inline constexpr int kMaxRoadAheadPoints = 512;
+
+// View-state word bits.
+inline constexpr uint32_t kRoadAheadCurrent = 1u << 0;
+inline constexpr uint32_t kRoadAheadTables = 1u << 1;
+inline constexpr uint32_t kRoadAheadArrowScale = 1u << 2;
+inline constexpr uint32_t kRoadAheadCamera = 1u << 3;
+inline constexpr uint32_t kRoadAheadBelow = 1u << 4;
+inline constexpr int kRoadAheadScaleModeShift = 5;  // 2 bits
+inline constexpr int kRoadAheadRefreshShift = 7;    // 2 bits: 2 forces a refresh
+inline constexpr int kRoadAheadLinkShift = 9;       // 16 bits
+
+// Where the view's data comes from (the engine's road-network services).
+struct TmqRoadAheadServices {
+  void* host;
+  int (*currentLink)(void* host, TmqRoadAheadRecord* record);       // 0 on success
+  int (*linksAhead)(void* host, TmqLinkAhead* out, int32_t capacity);  // the count
+  int (*shapeAhead)(void* host, TmqLinkAhead* out, int32_t capacity);  // the links around the route ahead
+  TmqShapeReader readShape;
+  int (*matched)(void* host, TmqRoadAheadMatch* match);  // 0 with the vehicle's matched position
+  // Draws the view (background, route line, side roads, route, arrow); 0 on success.
+  int (*draw)(void* host, const struct TmqRoadAheadState* state);
+};
+
+struct TmqRoadAheadState {
+  uint32_t viewState;
+  int32_t savedCell, savedNode;
+  int32_t savedScale, savedRotation, savedPitch, savedOriginX, savedOriginY, savedCellCount;
+  int32_t camera[5];
+  int32_t arrowScale, startScale, lastScale;
+  int32_t scale;  // the renderer's scale setting
+  int32_t rotation;
+  TmqRoadAheadRecord record;
+  TmqLinkAhead linksAhead[kMaxLinksAhead];
+  int32_t linksAheadCount;
+  TmqLinkAhead roads[kMaxRoadEntries];
+  int32_t roadCount;
+  TmqRoadAheadExtent extent;
+  bool hasExtent;
+};
+
+// Refreshes the record and the links ahead: 0; -1 without a service, when the
+// current-link service fails or answers the junction form, or no link lies ahead.
+// belowFlag receives view-state bit 4.
+int tmq_tile_RefreshRoadAhead(TmqRoadAheadState* state, const TmqRoadAheadServices* services, int* belowFlag);
+
+// One frame of the road-ahead view: 0 drawn; -100 nothing changed (simple mode
+// only); -1 for a record of the junction form or missing services; the refresh's or
+// the drawing's error. scaleInput gives the view's rectangle, screen and camera
+// (its record and extent are the state's); cellCount is the number of cells that
+// cover the view; percentage the scale hysteresis (70 when 0).
+int tmq_tile_DrawRoadAheadView(TmqRoadAheadState* state, const TmqRoadAheadServices* services,
+                               const TmqRoadAheadScaleInput* scaleInput, const TmqRoadAheadRecord* record,
+                               int32_t cellCount, int32_t percentage, bool force);
+
+// ---- side roads that join the route ----
+// Road table entry bits.
+inline constexpr uint32_t kRoadOnWay = 1u << 6;      // marked on the way of a connection search
+inline constexpr uint32_t kRoadConnected = 1u << 7;
+inline constexpr uint32_t kRoadNamed = 1u << 11;     // its name is one of the route's
+inline constexpr uint32_t kRoadVisible = 1u << 12;
+// The ends of a road entry: its cell ids and end node ids.
+struct TmqRoadEnds {
+  int32_t cells[3];
+  int32_t startNode, endNode;
+};
+// Keeps kRoadConnected only on visible entries that share a node with the route or,
+// through other visible entries, with an entry already connected. route holds the
+// ends of the route's links.
+void tmq_tile_MarkConnectedSideRoads(TmqLinkAhead* roads, const TmqRoadEnds* roadEnds, int32_t count,
+                                     const TmqRoadEnds* route, int32_t routeCount);
+
+// ---- the arrow section of the route line ----
+struct TmqRoadAheadOverlay {
+  int32_t firstOutside;
+  int32_t guidance;  // index of the guidance node
+  int32_t arrowStart, arrowEnd;
+  bool outsideFound;
+  int32_t count;
+  int32_t points[kMaxRoadAheadPoints][2];
+};
+// Marks the arrow section around the guidance index: it starts length pixels before
+// it (|dx| + |dy| along the line; 80 when length is 0) and ends about length + width
+// after it (width the arrow pen's inner plus outline width), inserting points where
+// needed without passing 512 points. 0; -1 for 2 points or fewer.
+int tmq_tile_MarkArrowSection(TmqRoadAheadOverlay* overlay, int32_t length, int32_t width);
