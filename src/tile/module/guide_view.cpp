@@ -291,3 +291,18 @@ int tmq_hc_map_DrawJunctionPicture(TmqHcMapState* s) {
   std::free(picture);
   return result;
 }
+
+void tmq_hc_map_ReleaseSnapshot(TmqHcMapState* s, int type) {
+  if (!s) return;
+  if (type == 3) {
+    tmq_hc_map_ReleaseJunctionPicture(s);
+    if (JunctionState(s) == 1) s->redraw = (s->redraw & ~kJunctionStateMask) | 2u;
+    return;
+  }
+  s->redraw = (s->redraw & ~kJunctionStateMask) | (static_cast<uint32_t>(type) & kJunctionStateMask);
+  if (type == 1) {
+    if (!s->junctionPixels) s->redraw = (s->redraw & ~kJunctionStateMask) | 2u;
+  } else if (type == 0 || (type == 2 && !(s->mode2 & kMode2RouteView))) {
+    tmq_hc_map_ReleaseJunctionPicture(s);
+  }
+}

@@ -207,6 +207,7 @@ struct TmqHcMapNeighbours {
   int (*junctionDistance)(int32_t* distance, int* end);  // 0 when there is a junction
   int (*historyTrackCurrent)();                       // -1 when none
   int (*routeBounds)(int32_t rect[4]);                // 0 with the planned routes' bounds
+  int (*planDestination)(int32_t point[2]);           // 0 with the plan's destination
   void (*holdVoice)(int hold);
   int (*roadAheadView)();                      // 1 when the route module reports a road-ahead view
   void (*lockRoute)(int lock);                 // the route record's lock
@@ -450,9 +451,40 @@ int tmq_hc_map_RefreshDayNight();
 // The time of the last positioning input: 1 and the time when it is valid.
 void tmq_hc_map_SetClock(int (*clock)(int* hour, int* minute));
 
+// ---- the line from the vehicle to the browse centre (browse.cpp) ----
+struct TmqHcMapCenterLine {
+  int32_t distance;  // metres; -1 when not browsing
+  int32_t first[2], second[2];
+};
+// 0 (45 while a drag is under way), 22 without a record or on the GL scene path, -1
+// when not browsing and there is no destination to draw the line to.
+int tmq_hc_map_GetCenterDistance(int lockHeld, TmqHcMapCenterLine* out);
+
 // ---- tile keys and POI classes (map_queries.cpp) ----
 int tmq_hc_map_ListTileKeysInRect(const int32_t* rect, int32_t a, int32_t b, int zoom, char* keys, int32_t* count);
 int tmq_hc_map_SetShownPoiClasses(const int32_t* classes, int32_t count);
+// A POI display category: a copy of a class-table entry of the POI module whose
+// flag word is reused as the state (-1 not known yet, 0 hidden, else shown).
+struct TmqPoiDisplayCategory {
+  int32_t classId;
+  int32_t state;
+  uint8_t rest[80];
+};
+// The POI module's display categories: fills at most capacity entries, the count.
+using TmqHcMapPoiSource = int (*)(TmqPoiDisplayCategory* out, int32_t capacity);
+void tmq_hc_map_SetPoiSource(TmqHcMapPoiSource source);
+void tmq_hc_map_ClearPoiCategories();
+// 1-based position of a class in the shown-class list, 0 when absent.
+int32_t tmq_hc_map_FindShownClass(int32_t classId);
+int tmq_hc_map_RebuildPoiCategoryList();
+int tmq_hc_map_GetPoiCategory(int32_t index, TmqPoiDisplayCategory* entry, int32_t* shown);
+int tmq_hc_map_SetPoiCategoryState(int32_t index, int32_t state);
+int tmq_hc_map_ListShownPoiCategories(int32_t* classes, int32_t* count, int32_t* classId);
+int tmq_hc_map_FindDistrictsInRect(const int32_t* rect, int32_t level, int32_t* codes, int32_t* count);
+// Receives a run of screen points of a projected polyline.
+using TmqHcMapRunCallback = void (*)(intptr_t user, const int32_t* points, int32_t count, int window);
+int tmq_hc_map_ProjectPolyline(const int32_t* points, int32_t* out, int32_t count, TmqHcMapRunCallback callback,
+                               intptr_t user, int window);
 
 // ---- display parameters and render options (display_params.cpp) ----
 inline constexpr int kList4Count = 10;
@@ -482,6 +514,10 @@ int tmq_hc_map_DrawGuideView(TmqHcMapState* state, int32_t x, int32_t y, int32_t
 void tmq_hc_map_ApplyGuideViewParams(TmqHcMapState* state, const int32_t* block);
 int tmq_hc_map_DrawJunctionPicture(TmqHcMapState* state);
 void tmq_hc_map_ReleaseJunctionPicture(TmqHcMapState* state);
+// Type 3 frees the junction picture (a kept picture is to be decoded again); other
+// types set the picture state to type & 3, keeping the buffer for type 1, and for
+// type 2 while the route view flag is set.
+void tmq_hc_map_ReleaseSnapshot(TmqHcMapState* state, int type);
 int tmq_hc_map_UpdateViewSingle(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation, int gl);
 int tmq_hc_map_UpdateViewLinked(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation, int gl);
 // Calls a host view hook with the view block and the linked window, clipped to the

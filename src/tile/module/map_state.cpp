@@ -29,6 +29,7 @@ void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t create
   std::free(g_state.shownClasses);
   tmq_hc_map_FreeOwnedLists(&g_state);
   tmq_hc_map_ReleaseJunctionPicture(&g_state);
+  tmq_hc_map_ClearPoiCategories();
   g_state = TmqHcMapState{};
   g_state.core = core;
   g_state.renderer = renderer;

@@ -281,10 +281,13 @@ int tmq_hc_map_CallOverlayHook(int32_t x, int32_t y, int32_t width, int32_t heig
 
 intptr_t tmq_hc_map_NoDrawHook(intptr_t first, ...) { return first; }
 
-int32_t tmq_hc_map_PolylineRuns(const int32_t rect[4], const int32_t* pts, int32_t stride, int32_t count,
+int32_t tmq_hc_map_PolylineRuns(const int32_t rect0[4], const int32_t* pts, int32_t stride, int32_t count,
                                 int32_t gapMetres, TmqHcMapConvertFn convert, TmqHcMapRunFn emit, void* host) {
-  if (!rect || !pts || !convert || count <= 0) return 0;
+  if (!rect0 || !pts || !convert || count <= 0) return 0;
   if (stride < 2) stride = 2;
+  // Map rectangles of windows come north edge first; take the corners either way.
+  const int32_t rect[4] = {std::min(rect0[0], rect0[2]), std::min(rect0[1], rect0[3]), std::max(rect0[0], rect0[2]),
+                           std::max(rect0[1], rect0[3])};
   auto at = [&](int32_t i) { return pts + static_cast<size_t>(i) * stride; };
   auto inside = [&](const int32_t* p) {
     return p[0] >= rect[0] && p[0] <= rect[2] && p[1] >= rect[1] && p[1] <= rect[3];

@@ -152,8 +152,12 @@ int tmq_hc_map_UpdateViewParams(TmqHcMapState* s) {
     const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
     tmq_tile_SetViewSetup(s->renderer, kind >= 2 ? 1 : 0, s->view.pitch, s->view.fieldOfView, s->view.viewValueA);
   }
-  if (std::memcmp(before.drawRect, s->view.drawRect, sizeof(before.drawRect)) != 0 ||
-      std::memcmp(&before, &s->view, sizeof(before)) != 0) {
+  if (std::memcmp(before.drawRect, s->view.drawRect, sizeof(before.drawRect)) != 0) {
+    tmq_hc_map_ReleaseSnapshot(s, 3);  // the picture was made for the old rectangle
+    s->lastParams |= kLastParamsChanged | kLastViewChanged;
+    return 1;
+  }
+  if (std::memcmp(&before, &s->view, sizeof(before)) != 0) {
     s->lastParams |= kLastParamsChanged | kLastViewChanged;
     return 1;
   }
