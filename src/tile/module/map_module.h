@@ -524,6 +524,23 @@ int tmq_hc_map_UpdateViewLinked(TmqHcMapState* state, int32_t x, int32_t y, int3
 // area within the screen.
 void tmq_hc_map_CallViewHook(TmqHcMapState* state, const int32_t* area, TmqProc hook);
 
+// ---- window hooks and rotated symbols (frame_hooks.cpp) ----
+// 1, or -1 when the renderer is to skip the window (the snapshot path shows the backup).
+int tmq_hc_map_BeforeWindowDraw(int window, void* context);
+// Type 1 and 8 ask the host (0 when it answered non-zero, else -1); type 2 sends the
+// route overlay notifications (0); other types -1.
+int tmq_hc_map_AfterWindowDraw(int window, void* context, int type);
+// -1 when the host's draw filter (slot 89) answers non-zero for the value, else 0.
+int tmq_hc_map_CallDrawFilter(intptr_t unused, intptr_t value);
+int tmq_hc_map_DrawRotatedSymbol(int32_t x, int32_t y, int32_t symbol, int32_t sine, int32_t cosine, int flag,
+                                 int window);
+int tmq_hc_map_DrawRotatedSymbolA(int32_t x, int32_t y, int32_t c, int32_t unused, int32_t sine, int32_t cosine,
+                                  int window);
+int tmq_hc_map_DrawRotatedSymbolB(int32_t x, int32_t y, int32_t c, int32_t unused, int32_t sine, int32_t cosine,
+                                  int window);
+// The module's drawing hooks, draw filter and rotated-symbol callbacks in the renderer.
+void tmq_hc_map_InstallRendererHooks(TmqTileRenderer* renderer);
+
 // ---- the centre the map opens on (data_set_centre.cpp) ----
 // The middle of the open data set's roads (of its data cells when they hold no road
 // records): 0, or kMapNoData without an open data set or data in the browse region.

@@ -32,6 +32,7 @@ int tmq_hc_map_InitRenderDefaults(TmqHcMapState* s, int width, int height) {
   r->dpiY = kDefaultDensity;
   r->renderMode = (r->renderMode & 0x1FFFFFu) | (300u << 21);
   s->displayScale = 1.0f;
+  tmq_hc_map_InstallRendererHooks(r);
   if (r->scaleSteps2d && r->scaleSteps2dCount == 0) {
     std::memcpy(r->scaleSteps2d, kDefault2d, sizeof(kDefault2d));
     r->scaleSteps2dCount = kDefaultLevelCount;
@@ -87,6 +88,9 @@ int tmq_hc_map_StartModule(TmqHcMapState* s) {
   if (s->renderer->scaleSteps2dCount != s->renderer->scaleSteps3dCount) s->flags &= ~kFlagSharedLevel;
   tmq_hc_map_RefreshCurrentScale();
   tmq_hc_map_InitJunctionZoom(s->renderer->scaleSteps2d);
+  // A label collection mode of 2 becomes 1.
+  TmqTileDisplayFlags& d = s->renderer->display;
+  if (((d.labelCollect >> 28) & 7u) == 2) d.labelCollect = (d.labelCollect & ~(7u << 28)) | (1u << 28);
   return kMapOk;
 }
 
