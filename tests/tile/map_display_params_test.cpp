@@ -135,4 +135,12 @@ TEST_F(MapDisplayParamsTest, FeatureScalesInPixelsAndClearedWithCountZero) {
   ASSERT_EQ(tmq_hc_map_SetFeatureScales(nullptr, 3), 0);
 }
 
+TEST_F(MapDisplayParamsTest, GlViewScaleNeedsAGlWindow) {
+  EXPECT_EQ(tmq_hc_map_SetGlViewScale(0, 0, 2.0f, 2.0f, 1), -1);      // a software window
+  EXPECT_EQ(tmq_hc_map_SetGlViewScale(0, 0, 2.0f, 2.0f, -1021), -1);  // the main window by its symbolic id
+  EXPECT_EQ(tmq_hc_map_SetGlViewScale(0, 0, 2.0f, 2.0f, 9), -1);
+  core_->flags = 0;
+  EXPECT_EQ(tmq_hc_map_SetGlViewScale(0, 0, 2.0f, 2.0f, 1), -1);
+}
+
 }  // namespace

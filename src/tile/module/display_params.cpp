@@ -38,6 +38,8 @@ constexpr int kZoomParam8 = 8;
 constexpr int kZoomParam1 = 1;
 constexpr uint32_t kViewOptionsParam = 0x4000;
 constexpr uint32_t kDirtyLists = 16;
+constexpr uint32_t kFrameStateParam = 512;
+constexpr uint32_t kGlScaleXParam = 1024, kGlScaleYParam = 2048;
 
 uint32_t Bits(uint32_t word, int shift, uint32_t mask) { return (word >> shift) & mask; }
 uint32_t Put(uint32_t word, int shift, uint32_t mask, uint32_t value) {
@@ -334,4 +336,26 @@ void tmq_hc_map_DisplayValues(float* x, float* y) {
   const TmqHcMapOwnedLists* own = s ? s->lists : nullptr;
   if (x) *x = own ? own->displayValue1 : 0.0f;
   if (y) *y = own ? own->displayValue2 : 0.0f;
+}
+
+int tmq_hc_map_GetRenderParam() {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  int32_t value = 0;
+  if (!s || !s->renderer || tmq_tile_api_GetParam(s->renderer, kFrameStateParam, &value) != 0) return -1;
+  return value;
+}
+
+int tmq_hc_map_SetGlViewScale(int mode, int camera, float scaleX, float scaleY, int window) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer || !CoreReady(s)) return -1;
+  TmqTileRenderer* r = s->renderer;
+  if (window == -1021) window = r->mainWindow;
+  if (window == -1022) window = r->thirdWindow;
+  if (window == -1023) window = r->linkedWindow;
+  if (tmq_tile_CheckWindow(r, window) != 0 || r->windows[window].RenderKind() == 0) return -1;
+  // The GL projections begin with the GL core; the scale factors are the renderer's.
+  if (mode == 0 && camera == 0) scaleX = scaleY = 1.0f;
+  tmq_tile_api_SetParam(r, kGlScaleXParam, reinterpret_cast<intptr_t>(&scaleX));
+  tmq_tile_api_SetParam(r, kGlScaleYParam, reinterpret_cast<intptr_t>(&scaleY));
+  return 0;
 }

@@ -501,6 +501,11 @@ int tmq_hc_map_GetRenderOption(int type, void* values);
 uint32_t tmq_hc_map_RenderOptionWord();
 const int32_t* tmq_hc_map_RenderOptionValue();
 void tmq_hc_map_FreeOwnedLists(TmqHcMapState* state);
+// Renderer parameter 512 (the frame state), -1 when it cannot be read.
+int tmq_hc_map_GetRenderParam();
+// -1 unless the core is ready and the window renders through GL; then the renderer's
+// GL view scale factors (1.0 each for mode 0 with camera 0).
+int tmq_hc_map_SetGlViewScale(int mode, int camera, float scaleX, float scaleY, int window);
 // The two float display values of the display parameters (the icon scale factors).
 void tmq_hc_map_DisplayValues(float* x, float* y);
 
