@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tile/module/map_module.h"
+#include "util/geodesy.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -235,5 +236,30 @@ int tmq_hc_map_DragMap(int phase, int x, int y) {
   }
   s->dragOffsetX = static_cast<int16_t>(x - s->dragStartColumn);
   s->dragOffsetY = static_cast<int16_t>(y - s->dragStartRow);
+  return result;
+}
+
+int tmq_hc_map_GetCenterDistance(int lockHeld, TmqHcMapCenterLine* out) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return kMapNotReady;
+  if (!out || (s->control & kCtlGlScene)) return kMapBadArgument;
+  TmqCore* core = lockHeld == 0 ? s->core : nullptr;
+  if (core) tmq_hc_Lock(core);
+  const int32_t vehicle[2] = {s->position.x, s->position.y};
+  int result = kMapOk;
+  if (Browse(s) != 0) {
+    const int32_t centre[2] = {s->browseX, s->browseY};
+    out->distance = static_cast<int32_t>(tmq_geo_MapDistance(vehicle[0], vehicle[1], centre[0], centre[1]));
+    result = tmq_hc_map_MapToScreenPoints(nullptr, vehicle, centre, out->first, out->second);
+    if (result == 0 && Gesture(s) != 0) result = 45;
+  } else {
+    out->distance = -1;
+    int32_t target[2];
+    if (s->neighbours.planDestination && s->neighbours.planDestination(target) == 0)
+      result = tmq_hc_map_MapToScreenPoints(nullptr, vehicle, target, out->first, out->second);
+    else
+      result = -1;
+  }
+  if (core) tmq_hc_Unlock(core);
   return result;
 }

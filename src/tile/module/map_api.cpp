@@ -117,6 +117,8 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   PutDirect<set_map_state>(t, 1, flag);
   Put<tmq_hc_map_GetModeWords>(t, 2, flag);
   Put<tmq_hc_map_SetModeWords>(t, 3, flag);
+  Put<tmq_hc_map_GetDisplayParams>(t, 4, flag);
+  Put<tmq_hc_map_SetDisplayParams>(t, 5, flag);
   Put<set_junction_picture_size>(t, 6, flag);
   Put<tmq_hc_map_SetNaviState>(t, 9, flag);
   Put<tmq_hc_map_GetNaviState>(t, 10, flag);
@@ -132,6 +134,7 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   Put<tmq_hc_map_SetDayNightMode>(t, 20, flag);
   Put<tmq_hc_map_GetDayNightMode>(t, 21, flag);
   Put<tmq_hc_map_RefreshDayNight>(t, 22, flag);
+  PutDirect<tmq_hc_map_GetCenterDistance>(t, 24, flag);
   PutDirect<tmq_hc_map_GetVehicleScreenPos>(t, 25, flag);
   Put<tmq_hc_map_UpdateRotation>(t, 27, flag);
   Put<tmq_hc_map_AnnounceAutoLevel>(t, 28, flag);
@@ -148,6 +151,10 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   Put<tmq_hc_map_GetFitScaleLevel>(t, 39, flag);
   Put<tmq_hc_map_FitScaleLevel>(t, 40, flag);
   Put<tmq_hc_map_GetScaleTables>(t, 41, flag);
+  Put<tmq_hc_map_RebuildPoiCategoryList>(t, 42, flag);
+  Put<tmq_hc_map_GetPoiCategory>(t, 43, flag);
+  Put<tmq_hc_map_SetPoiCategoryState>(t, 44, flag);
+  Put<tmq_hc_map_ListShownPoiCategories>(t, 45, flag);
   Put<tmq_hc_map_SetShownPoiClasses>(t, 46, flag);
   Put<map_to_screen>(t, 47, flag);
   Put<map_to_screen>(t, 48, flag);
@@ -168,11 +175,15 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   PutPosting<tmq_hc_map_SetRotation>(t, 67, flag);
   Put<tmq_hc_map_DrawToBuffer>(t, 68, flag);
   Put<tmq_hc_map_RequestRedrawAll>(t, 69, flag);
+  Put<tmq_hc_map_FindDistrictsInRect>(t, 70, flag);
   Put<tmq_hc_map_ListTileKeysInRect>(t, 71, flag);
+  Put<tmq_hc_map_ProjectPolyline>(t, 72, flag);
   PutDirect<suspend_draw>(t, 73, flag);
   PutDirect<resume_draw>(t, 74, flag);
   PutDirect<tmq_hc_map_SetHostParams>(t, 101, flag);
   PutDirect<tmq_hc_map_GetHostParams>(t, 102, flag);
+  Put<tmq_hc_map_SetGlViewScale>(t, 103, flag);
+  Put<tmq_hc_map_GetRenderParam>(t, 104, flag);
   Put<tmq_hc_map_WindowPointToScreen>(t, 105, flag);
   Put<tmq_hc_map_WindowScreenToMap>(t, 106, flag);
   Put<tmq_hc_map_SetRedrawFlag31>(t, 108, flag);
@@ -182,5 +193,8 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   PutDirect<tmq_hc_map_WindowMapToScreen>(t, 114, flag);
   PutDirect<calc_camera_pitch>(t, 115, flag);
   PutDirect<set_center_row>(t, 116, flag);
+  PutDirect<tmq_hc_map_SetFeatureScales>(t, 117, flag);
   PutDirect<check_surface_id>(t, 118, flag);
+  PutDirect<tmq_hc_map_SetRenderOption>(t, 119, flag);
+  PutDirect<tmq_hc_map_GetRenderOption>(t, 120, flag);
 }

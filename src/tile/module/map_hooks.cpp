@@ -3,7 +3,6 @@
 // module's state and start-up, the worker's map update, and the pixels of the main
 // map window for a host that paints them.
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,10 +10,6 @@
 #include <vector>
 
 #include "core/module_hooks.h"
-#include "dal/base/grid.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/data_path/unit_index.h"
-#include "dal/data_path/work_area_setup.h"
 #include "tile/draw/draw.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
@@ -22,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kDisplayLayers = 4;
 constexpr int32_t kDefaultCentreX = 407700000;  // 113.25 E
 constexpr int32_t kDefaultCentreY = 83100000;   // 23.0833 N
 
@@ -86,52 +80,6 @@ int map_setup(TmqContext*, const TmqCreateParams* params) {
   return 0;
 }
 
-// Whether a cell holds a unit of one of the display layers.
-bool CellHasData(TmqDalWork* work, int32_t id) {
-  for (int32_t layer = 0; layer < kDisplayLayers; ++layer)
-    if (tmq_dal_find_cell_unit(work, id, layer) > 0) return true;
-  return false;
-}
-
-// The bounding box of the cells of a level that hold data within a box.
-bool CellsWithData(TmqDalWork* work, int level, const int64_t* within, int64_t* box) {
-  int32_t w = 0, h = 0;
-  tmq_dal_get_level_cell_size(level, &w, &h);
-  if (w <= 0 || h <= 0) return false;
-  int64_t out[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-  const int64_t x0 = within[0] - (within[0] - kTmqWorldMinX) % w;
-  const int64_t y0 = within[1] - (within[1] - kTmqWorldMinY) % h;
-  for (int64_t cx = x0; cx < within[2]; cx += w) {
-    for (int64_t cy = y0; cy < within[3]; cy += h) {
-      int32_t id = -1;
-      tmq_dal_cell_id_at(level, static_cast<int32_t>(cx), static_cast<int32_t>(cy), &id);
-      if (id < 0 || !CellHasData(work, id)) continue;
-      out[0] = std::min(out[0], cx);
-      out[1] = std::min(out[1], cy);
-      out[2] = std::max(out[2], cx + w);
-      out[3] = std::max(out[3], cy + h);
-    }
-  }
-  if (out[0] > out[2]) return false;
-  std::copy(out, out + 4, box);
-  return true;
-}
-
-// The centre of the open data set: the middle of the level-2 cells that hold data,
-// searched within the level-3 cells that do, within the region the map can be
-// browsed in.
-bool DataSetCentre(int32_t* x, int32_t* y) {
-  TmqDalWork* work = tmq_dal_current();
-  if (!work) return false;
-  const int64_t region[4] = {216000000, 4800000, 561600000, 235200000};
-  int64_t coarse[4], fine[4];
-  if (!CellsWithData(work, 3, region, coarse)) return false;
-  const int64_t* box = CellsWithData(work, 2, coarse, fine) ? fine : coarse;
-  *x = static_cast<int32_t>((box[0] + box[2]) / 2);
-  *y = static_cast<int32_t>((box[1] + box[3]) / 2);
-  return true;
-}
-
 int renderer_defaults(TmqContext* context) {
   TmqHcMapState* s = tmq_hc_map_GetState();
   TmqTileRenderer* r = Renderer();
@@ -158,7 +106,7 @@ int renderer_defaults(TmqContext* context) {
   // The default data set's centre (the synthetic town) when the open set does not
   // tell its cells.
   int32_t x = kDefaultCentreX, y = kDefaultCentreY;
-  DataSetCentre(&x, &y);
+  tmq_hc_map_DataSetCentre(&x, &y);
   s->homeX = x;
   s->homeY = y;
   return tmq_hc_map_InitRenderDefaults(s, r->screenWidth, r->screenHeight) == 0 ? 0 : 0;

@@ -207,11 +207,21 @@ struct TmqHcMapNeighbours {
   int (*junctionDistance)(int32_t* distance, int* end);  // 0 when there is a junction
   int (*historyTrackCurrent)();                       // -1 when none
   int (*routeBounds)(int32_t rect[4]);                // 0 with the planned routes' bounds
+  int (*planDestination)(int32_t point[2]);           // 0 with the plan's destination
   void (*holdVoice)(int hold);
+  int (*roadAheadView)();                      // 1 when the route module reports a road-ahead view
+  void (*lockRoute)(int lock);                 // the route record's lock
+  int (*nextObjectDirection)(int32_t* direction);  // 0 with the next guidance object's direction
+  // Fetches and decodes the next junction's picture (day or night colours) into
+  // width x height RGB565 pixels: 0 on success.
+  int (*junctionPicture)(int day, uint16_t* pixels, int32_t width, int32_t height);
+  void (*junctionPictureFailed)(int pass, int day);
 };
 
 struct TmqHcMapState;
 using TmqHcMapFrameRenderer = int (*)(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+// Brings the third window's road-ahead view into the linked window.
+using TmqHcMapViewUpdater = int (*)(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation, int gl);
 // The frame's layer drawing: draws the map layers into the window over the rectangle.
 using TmqHcMapFrameDrawer = int (*)(TmqHcMapState* state, int window, const int32_t rect[4]);
 // Refreshes the current-position record before every update.
@@ -258,6 +268,7 @@ struct TmqHcMapState {
   // Display-parameter copies the module owns.
   int32_t* shownClasses;
   int32_t shownClassCount;
+  struct TmqHcMapOwnedLists* lists;  // display lists, render option 3, feature scales
   // Where the module lives.
   TmqCore* core;
   TmqHcMapPosition position;
@@ -266,6 +277,41 @@ struct TmqHcMapState {
   TmqHcMapPositionSource positionSource;
   TmqProc host[kHostParamCount];  // host callbacks of slots 75-100 (a copy of the table's)
   uint32_t createFlags;
+  TmqHcMapViewUpdater viewUpdater;
+  // The junction picture kept between frames (RGB565 at the drawing rectangle's size).
+  uint16_t* junctionPixels;
+  int32_t junctionPixelsWidth, junctionPixelsHeight;
+};
+
+// The display-parameter record of slots 4 and 5 (lists are the caller's on input;
+// the module copies them, and hands out its copies on output).
+struct TmqHcMapDisplayParams {
+  uint32_t styleWord;    // display word 6
+  uint32_t userTag;      // kept for the host
+  uint32_t switchesC;
+  const int32_t* list1;  // a settings list
+  uint32_t counts;       // low half count of list 1, high half count of list 2
+  const int32_t* list2;  // the engine's class priority list
+  uint32_t switchesD;    // bits 18-31 count of list 3
+  const int32_t* list3;  // the renderer's class priority list
+  uint32_t switchesE;
+  const int32_t* scales2d;  // with core flag 0x40000 only
+  const int32_t* scales3d;
+  const int32_t* list4;     // the display record's list (10 entries)
+  uint32_t counts45;        // low half 10, byte 2 3, byte 3 count of list 5
+  const int32_t* list5;     // 8-byte entries
+  int32_t zoomScale8;
+  int32_t zoomScale1;
+  uint32_t styleBytes;  // display word 19
+  float displayValue1;
+  float displayValue2;
+};
+
+// A feature's size in points in, in pixels out (slot 117).
+struct TmqHcMapFeatureScale {
+  uint32_t key;
+  int16_t points;
+  int16_t pixels;
 };
 
 // ---- state, mode words, redraw requests (map_state.cpp) ----
@@ -405,9 +451,105 @@ int tmq_hc_map_RefreshDayNight();
 // The time of the last positioning input: 1 and the time when it is valid.
 void tmq_hc_map_SetClock(int (*clock)(int* hour, int* minute));
 
+// ---- the line from the vehicle to the browse centre (browse.cpp) ----
+struct TmqHcMapCenterLine {
+  int32_t distance;  // metres; -1 when not browsing
+  int32_t first[2], second[2];
+};
+// 0 (45 while a drag is under way), 22 without a record or on the GL scene path, -1
+// when not browsing and there is no destination to draw the line to.
+int tmq_hc_map_GetCenterDistance(int lockHeld, TmqHcMapCenterLine* out);
+
 // ---- tile keys and POI classes (map_queries.cpp) ----
 int tmq_hc_map_ListTileKeysInRect(const int32_t* rect, int32_t a, int32_t b, int zoom, char* keys, int32_t* count);
 int tmq_hc_map_SetShownPoiClasses(const int32_t* classes, int32_t count);
+// A POI display category: a copy of a class-table entry of the POI module whose
+// flag word is reused as the state (-1 not known yet, 0 hidden, else shown).
+struct TmqPoiDisplayCategory {
+  int32_t classId;
+  int32_t state;
+  uint8_t rest[80];
+};
+// The POI module's display categories: fills at most capacity entries, the count.
+using TmqHcMapPoiSource = int (*)(TmqPoiDisplayCategory* out, int32_t capacity);
+void tmq_hc_map_SetPoiSource(TmqHcMapPoiSource source);
+void tmq_hc_map_ClearPoiCategories();
+// 1-based position of a class in the shown-class list, 0 when absent.
+int32_t tmq_hc_map_FindShownClass(int32_t classId);
+int tmq_hc_map_RebuildPoiCategoryList();
+int tmq_hc_map_GetPoiCategory(int32_t index, TmqPoiDisplayCategory* entry, int32_t* shown);
+int tmq_hc_map_SetPoiCategoryState(int32_t index, int32_t state);
+int tmq_hc_map_ListShownPoiCategories(int32_t* classes, int32_t* count, int32_t* classId);
+int tmq_hc_map_FindDistrictsInRect(const int32_t* rect, int32_t level, int32_t* codes, int32_t* count);
+// Receives a run of screen points of a projected polyline.
+using TmqHcMapRunCallback = void (*)(intptr_t user, const int32_t* points, int32_t count, int window);
+int tmq_hc_map_ProjectPolyline(const int32_t* points, int32_t* out, int32_t count, TmqHcMapRunCallback callback,
+                               intptr_t user, int window);
+
+// ---- display parameters and render options (display_params.cpp) ----
+inline constexpr int kList4Count = 10;
+inline constexpr uint32_t kCoreScaleTables = 0x40000u;
+uint32_t tmq_hc_map_DisplayListsDigest(const TmqHcMapDisplayParams* record);
+int tmq_hc_map_GetDisplayParams(TmqHcMapDisplayParams* record);
+int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* record);
+int tmq_hc_map_SetFeatureScales(TmqHcMapFeatureScale* items, int32_t count);
+// values: type 0 the renderer's view options, 1 four host values (pointers), 2 and 3
+// 32-bit values.
+int tmq_hc_map_SetRenderOption(int type, const void* values);
+int tmq_hc_map_GetRenderOption(int type, void* values);
+// The render-option word (type 2 and 3 fields) and the value kept for type 3.
+uint32_t tmq_hc_map_RenderOptionWord();
+const int32_t* tmq_hc_map_RenderOptionValue();
+void tmq_hc_map_FreeOwnedLists(TmqHcMapState* state);
+// Renderer parameter 512 (the frame state), -1 when it cannot be read.
+int tmq_hc_map_GetRenderParam();
+// -1 unless the core is ready and the window renders through GL; then the renderer's
+// GL view scale factors (1.0 each for mode 0 with camera 0).
+int tmq_hc_map_SetGlViewScale(int mode, int camera, float scaleX, float scaleY, int window);
+// The two float display values of the display parameters (the icon scale factors).
+void tmq_hc_map_DisplayValues(float* x, float* y);
+
+// ---- road-ahead view and junction picture (guide_view.cpp) ----
+// Host view block words while it carries road-ahead parameters.
+inline constexpr int kHostViewPoint = 0, kHostViewMinus = 1, kHostViewFlags = 2, kHostViewStyle = 3;
+inline constexpr int kHostViewValues = 5, kHostViewAPitch = 6, kHostViewFov = 7;
+inline constexpr uint32_t kHostViewOwnThird = 1u << 4;
+inline constexpr uint32_t kHostViewGuideParams = 1u << 11;
+int tmq_hc_map_DrawGuideView(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+void tmq_hc_map_ApplyGuideViewParams(TmqHcMapState* state, const int32_t* block);
+int tmq_hc_map_DrawJunctionPicture(TmqHcMapState* state);
+void tmq_hc_map_ReleaseJunctionPicture(TmqHcMapState* state);
+// Type 3 frees the junction picture (a kept picture is to be decoded again); other
+// types set the picture state to type & 3, keeping the buffer for type 1, and for
+// type 2 while the route view flag is set.
+void tmq_hc_map_ReleaseSnapshot(TmqHcMapState* state, int type);
+int tmq_hc_map_UpdateViewSingle(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation, int gl);
+int tmq_hc_map_UpdateViewLinked(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation, int gl);
+// Calls a host view hook with the view block and the linked window, clipped to the
+// area within the screen.
+void tmq_hc_map_CallViewHook(TmqHcMapState* state, const int32_t* area, TmqProc hook);
+
+// ---- window hooks and rotated symbols (frame_hooks.cpp) ----
+// 1, or -1 when the renderer is to skip the window (the snapshot path shows the backup).
+int tmq_hc_map_BeforeWindowDraw(int window, void* context);
+// Type 1 and 8 ask the host (0 when it answered non-zero, else -1); type 2 sends the
+// route overlay notifications (0); other types -1.
+int tmq_hc_map_AfterWindowDraw(int window, void* context, int type);
+// -1 when the host's draw filter (slot 89) answers non-zero for the value, else 0.
+int tmq_hc_map_CallDrawFilter(intptr_t unused, intptr_t value);
+int tmq_hc_map_DrawRotatedSymbol(int32_t x, int32_t y, int32_t symbol, int32_t sine, int32_t cosine, int flag,
+                                 int window);
+int tmq_hc_map_DrawRotatedSymbolA(int32_t x, int32_t y, int32_t c, int32_t unused, int32_t sine, int32_t cosine,
+                                  int window);
+int tmq_hc_map_DrawRotatedSymbolB(int32_t x, int32_t y, int32_t c, int32_t unused, int32_t sine, int32_t cosine,
+                                  int window);
+// The module's drawing hooks, draw filter and rotated-symbol callbacks in the renderer.
+void tmq_hc_map_InstallRendererHooks(TmqTileRenderer* renderer);
+
+// ---- the centre the map opens on (data_set_centre.cpp) ----
+// The middle of the open data set's roads (of its data cells when they hold no road
+// records): 0, or kMapNoData without an open data set or data in the browse region.
+int tmq_hc_map_DataSetCentre(int32_t* x, int32_t* y);
 
 // ---- core hooks (map_hooks.cpp) ----
 // The pixels of the main map window after an update, for a host that paints them.

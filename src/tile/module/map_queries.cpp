@@ -1,10 +1,17 @@
-// Queries of the pages: the tile quad keys covering a map rectangle and the POI
-// classes the map shows.
+// Queries of the pages: the tile quad keys covering a map rectangle, the POI classes
+// and display categories the map shows, the districts meeting a rectangle and the
+// projection of a map polyline onto a window.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
+#include "dal/aux_db/district_queries.h"
 #include "tile/module/map_module.h"
+#include "tile/module/map_symbols.h"
+#include "tile/render/render.h"
+#include "tile/render/window_view.h"
 #include "tile/view/tile_grid.h"
 
 namespace {
@@ -75,8 +82,126 @@ int tmq_hc_map_SetShownPoiClasses(const int32_t* classes, int32_t count) {
     }
     s->shownClassCount = count;
     mode = (mode & ~7u) | 3u;
+    tmq_hc_map_ClearPoiCategories();
   } else {
     mode = (mode & ~7u) | 2u;
   }
+  return kMapOk;
+}
+
+// ---- POI display categories ----
+
+namespace {
+
+std::vector<TmqPoiDisplayCategory>& Categories() {
+  static std::vector<TmqPoiDisplayCategory> list;
+  return list;
+}
+TmqHcMapPoiSource g_poiSource = nullptr;
+constexpr int32_t kMaxPoiCategories = 256;
+
+}  // namespace
+
+void tmq_hc_map_SetPoiSource(TmqHcMapPoiSource source) { g_poiSource = source; }
+void tmq_hc_map_ClearPoiCategories() { Categories().clear(); }
+
+int32_t tmq_hc_map_FindShownClass(int32_t classId) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->shownClasses || s->shownClassCount <= 0) return 0;
+  const int32_t* begin = s->shownClasses;
+  const int32_t* end = begin + s->shownClassCount;
+  const int32_t* at = std::lower_bound(begin, end, classId);
+  return at != end && *at == classId ? static_cast<int32_t>(at - begin) + 1 : 0;
+}
+
+int tmq_hc_map_RebuildPoiCategoryList() {
+  auto& list = Categories();
+  list.assign(kMaxPoiCategories, TmqPoiDisplayCategory{});
+  const int n = g_poiSource ? g_poiSource(list.data(), kMaxPoiCategories) : 0;
+  list.resize(static_cast<size_t>(std::clamp(n, 0, kMaxPoiCategories)));
+  for (auto& c : list) c.state = -1;
+  return static_cast<int>(list.size());
+}
+
+int tmq_hc_map_GetPoiCategory(int32_t index, TmqPoiDisplayCategory* entry, int32_t* shown) {
+  auto& list = Categories();
+  if (index < 0 || index >= static_cast<int32_t>(list.size())) return kMapBadArgument;
+  TmqPoiDisplayCategory& c = list[static_cast<size_t>(index)];
+  if (entry) *entry = c;
+  if (shown) {
+    if (c.state == -1) c.state = tmq_hc_map_FindShownClass(c.classId);
+    *shown = c.state != 0 ? 1 : 0;
+  }
+  return kMapOk;
+}
+
+int tmq_hc_map_SetPoiCategoryState(int32_t index, int32_t state) {
+  auto& list = Categories();
+  if (index >= 0 && index < static_cast<int32_t>(list.size()))
+    list[static_cast<size_t>(index)].state = state;
+  else
+    for (auto& c : list) c.state = state;
+  return kMapOk;
+}
+
+int tmq_hc_map_ListShownPoiCategories(int32_t* classes, int32_t* count, int32_t* classId) {
+  if (!classes || !count || *count == 0) return kMapBadArgument;
+  int32_t n = 0;
+  for (const auto& c : Categories()) {
+    if (n >= *count) break;
+    if (c.state == 0 || c.state == -1) continue;
+    // The marker of the asked class: the negated content of the first output slot.
+    if (classId && *classId == c.classId) *classId = -classes[0];
+    classes[n++] = c.classId;
+  }
+  *count = n;
+  return kMapOk;
+}
+
+// ---- districts in a rectangle and polyline projection ----
+
+int tmq_hc_map_FindDistrictsInRect(const int32_t* rect, int32_t level, int32_t* codes, int32_t* count) {
+  if (!rect || !codes || !count || *count == 0) return kMapBadArgument;
+  return tmq_dal_find_districts_in_rect(rect[0], rect[1], rect[2], rect[3], level, count, codes);
+}
+
+namespace {
+
+struct Projection {
+  TmqTileRenderer* renderer;
+  int convertWindow;
+  int window;
+  TmqHcMapRunCallback callback;
+  intptr_t user;
+  int32_t* out;
+};
+int ConvertFor(void* host, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+  auto* p = static_cast<Projection*>(host);
+  return tmq_tile_MapToScreenSimple(p->renderer, x, y, sx, sy, p->convertWindow) == 0 ? 0 : -1;
+}
+void HandOn(void* host, const int32_t* points, int32_t count) {
+  auto* p = static_cast<Projection*>(host);
+  std::copy(points, points + 2 * count, p->out);
+  p->callback(p->user, p->out, count, p->window);
+}
+
+}  // namespace
+
+int tmq_hc_map_ProjectPolyline(const int32_t* points, int32_t* out, int32_t count, TmqHcMapRunCallback callback,
+                               intptr_t user, int window) {
+  if (!points || !out || !callback || count <= 0) return kMapBadArgument;
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return kMapNotReady;
+  TmqTileRenderer* r = s->renderer;
+  if (window < 0) window = window == -1021 ? r->mainWindow : window == -1022 ? r->thirdWindow : r->linkedWindow;
+  Projection p{r, window, window, callback, user, out};
+  int32_t rect[4];
+  if (window == r->mainWindow || window == r->linkedWindow) {
+    std::copy(s->widenedRect, s->widenedRect + 4, rect);
+    p.convertWindow = r->mainWindow;
+  } else if (tmq_tile_GetWindowMapRect(r, window, rect) != 0) {
+    return kMapBadArgument;
+  }
+  tmq_hc_map_PolylineRuns(rect, points, 2, count, 0, ConvertFor, HandOn, &p);
   return kMapOk;
 }

@@ -32,6 +32,7 @@ int tmq_hc_map_InitRenderDefaults(TmqHcMapState* s, int width, int height) {
   r->dpiY = kDefaultDensity;
   r->renderMode = (r->renderMode & 0x1FFFFFu) | (300u << 21);
   s->displayScale = 1.0f;
+  tmq_hc_map_InstallRendererHooks(r);
   if (r->scaleSteps2d && r->scaleSteps2dCount == 0) {
     std::memcpy(r->scaleSteps2d, kDefault2d, sizeof(kDefault2d));
     r->scaleSteps2dCount = kDefaultLevelCount;
@@ -57,6 +58,7 @@ int tmq_hc_map_InitRenderDefaults(TmqHcMapState* s, int width, int height) {
   s->redraw &= ~((1u << 7) | (1u << 20));
   s->redraw |= (1u << 6) | (1u << 9) | (1u << 19) | kRedrawThirdView | kRedrawDay;
   s->frameRenderer = (s->createFlags & 3u) == 2 ? tmq_hc_map_RenderFrameSimple : tmq_hc_map_RenderFrame;
+  s->viewUpdater = (s->createFlags & 0xCu) != 0 ? tmq_hc_map_UpdateViewLinked : tmq_hc_map_UpdateViewSingle;
   s->redraw |= kRedrawFull | kRedrawQuality;
   s->control = (s->control & ~((7u << 4) | (0xFu << 8))) | (1u << 7) | kCtlEnabled;
   if ((s->createFlags & kCreateUpdateEvent) && !s->updateEvent && s->core && s->core->portApi.createEvent)
@@ -86,6 +88,9 @@ int tmq_hc_map_StartModule(TmqHcMapState* s) {
   if (s->renderer->scaleSteps2dCount != s->renderer->scaleSteps3dCount) s->flags &= ~kFlagSharedLevel;
   tmq_hc_map_RefreshCurrentScale();
   tmq_hc_map_InitJunctionZoom(s->renderer->scaleSteps2d);
+  // A label collection mode of 2 becomes 1.
+  TmqTileDisplayFlags& d = s->renderer->display;
+  if (((d.labelCollect >> 28) & 7u) == 2) d.labelCollect = (d.labelCollect & ~(7u << 28)) | (1u << 28);
   return kMapOk;
 }
 

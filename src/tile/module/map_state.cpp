@@ -27,6 +27,9 @@ TmqHcMapState* tmq_hc_map_GetState() { return g_attached ? &g_state : nullptr; }
 
 void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t createFlags) {
   std::free(g_state.shownClasses);
+  tmq_hc_map_FreeOwnedLists(&g_state);
+  tmq_hc_map_ReleaseJunctionPicture(&g_state);
+  tmq_hc_map_ClearPoiCategories();
   g_state = TmqHcMapState{};
   g_state.core = core;
   g_state.renderer = renderer;
@@ -43,6 +46,7 @@ void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t create
 void tmq_hc_map_Detach() {
   if (!g_attached) return;
   tmq_hc_map_ReleaseFrameBackup(&g_state);
+  tmq_hc_map_ReleaseJunctionPicture(&g_state);
   if (g_state.updateEvent && g_state.core && g_state.core->portApi.closeEvent)
     g_state.core->portApi.closeEvent(g_state.updateEvent);
   if (g_state.renderer && (g_state.control & kCtlFillArea) && g_state.renderer->fillWorkArea) {
@@ -51,6 +55,7 @@ void tmq_hc_map_Detach() {
     std::free(area);
   }
   std::free(g_state.shownClasses);
+  tmq_hc_map_FreeOwnedLists(&g_state);
   g_state = TmqHcMapState{};
   g_attached = false;
 }

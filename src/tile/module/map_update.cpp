@@ -79,7 +79,9 @@ void ResetClip(TmqHcMapState* s, int window) {
   tmq_tile_SetWindowClip(r, window, 0, 0, r->windows[window].width - 1, r->windows[window].height - 1);
 }
 
-void CallViewHook(TmqHcMapState* s, const int32_t* area, TmqProc hook) {
+}  // namespace
+
+void tmq_hc_map_CallViewHook(TmqHcMapState* s, const int32_t* area, TmqProc hook) {
   if (!hook) return;
   int32_t screen[4], clip[4];
   ScreenRect(s, screen);
@@ -89,6 +91,8 @@ void CallViewHook(TmqHcMapState* s, const int32_t* area, TmqProc hook) {
   reinterpret_cast<ViewHook>(hook)(&s->view, linked);
   ResetClip(s, linked);
 }
+
+namespace {
 
 uint8_t* WindowPixels(TmqTileRenderer* r, int window, uint32_t* bytes, int32_t* stride) {
   TmqMapWindowInfo info{};
@@ -148,8 +152,12 @@ int tmq_hc_map_UpdateViewParams(TmqHcMapState* s) {
     const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
     tmq_tile_SetViewSetup(s->renderer, kind >= 2 ? 1 : 0, s->view.pitch, s->view.fieldOfView, s->view.viewValueA);
   }
-  if (std::memcmp(before.drawRect, s->view.drawRect, sizeof(before.drawRect)) != 0 ||
-      std::memcmp(&before, &s->view, sizeof(before)) != 0) {
+  if (std::memcmp(before.drawRect, s->view.drawRect, sizeof(before.drawRect)) != 0) {
+    tmq_hc_map_ReleaseSnapshot(s, 3);  // the picture was made for the old rectangle
+    s->lastParams |= kLastParamsChanged | kLastViewChanged;
+    return 1;
+  }
+  if (std::memcmp(&before, &s->view, sizeof(before)) != 0) {
     s->lastParams |= kLastParamsChanged | kLastViewChanged;
     return 1;
   }
@@ -358,7 +366,7 @@ int tmq_hc_map_RenderView(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotati
     s->lastY = y;
     const uint32_t gesture = (s->redraw >> kRedrawGestureShift) & 3u;
     s->lastParams = (s->lastParams & ~0xFFFu) | static_cast<uint32_t>(tmq_hc_map_GetRotation(s)) | (gesture << 9);
-    if (result == 0) CallViewHook(s, s->view.viewArea, tmq_hc_map_HostSlot(s, kMapSlotAfterViewHook));
+    if (result == 0) tmq_hc_map_CallViewHook(s, s->view.viewArea, tmq_hc_map_HostSlot(s, kMapSlotAfterViewHook));
   }
   return result;
 }
@@ -375,6 +383,7 @@ int tmq_hc_map_DrawFrame(TmqHcMapState* s, int32_t rotation) {
     const int result = tmq_hc_map_RenderView(s, x, y, rotation);
     if (result != 0) return result;
   }
+  if (!browsing && tmq_hc_map_DrawGuideView(s, x, y, rotation) == 1) return kMapOk;
   s->redraw |= kRedrawThirdView;
   return kMapOk;
 }

@@ -1,0 +1,107 @@
+// The module's hooks around the renderer's drawing of a window: before a window is
+// drawn (skipping it while the snapshot path shows the frame backup), after it is
+// drawn (the host's questions and the route overlay notifications), the host's item
+// filter, and the rotated-symbol callbacks.
+#include "tile/module/map_module.h"
+#include "tile/module/map_symbols.h"
+#include "tile/render/render.h"
+#include "tile/render/renderer_setup.h"
+
+namespace {
+
+constexpr int kSlotDrawFilter = 89;
+using NotifyHook = int (*)(int code, intptr_t a, intptr_t b, intptr_t c);
+
+int Ask(TmqHcMapState* s, int code, intptr_t a, intptr_t b, intptr_t c, bool* asked) {
+  auto fn = reinterpret_cast<NotifyHook>(tmq_hc_map_HostSlot(s, kMapSlotNotify));
+  *asked = fn != nullptr;
+  return fn ? fn(code, a, b, c) : 0;
+}
+
+bool OwnWindow(const TmqHcMapState* s, int window) {
+  const TmqTileRenderer* r = s->renderer;
+  return window == r->mainWindow || window == r->linkedWindow || window == r->thirdWindow;
+}
+
+void BeforeDrawAdapter(int32_t window, void* context, int32_t) { tmq_hc_map_BeforeWindowDraw(window, context); }
+void AfterDrawAdapter(int32_t window, void* context, int32_t type) {
+  tmq_hc_map_AfterWindowDraw(window, context, type);
+}
+
+}  // namespace
+
+int tmq_hc_map_BeforeWindowDraw(int window, void* context) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return 1;
+  if (OwnWindow(s, window)) {
+    const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2;
+    if (snapshot && s->backup && (s->redraw & kRedrawBackupValid)) return -1;
+    return 1;  // the area polygons wait for the UI facade's polygon fill
+  }
+  bool asked = false;
+  const bool valid = tmq_tile_CheckWindow(s->renderer, window) == 0;
+  Ask(s, 16, window, valid ? reinterpret_cast<intptr_t>(s->renderer->windows[window].extra) : 0, 0, &asked);
+  (void)context;
+  return 1;
+}
+
+int tmq_hc_map_AfterWindowDraw(int window, void* context, int type) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return -1;
+  bool asked = false;
+  switch (type) {
+    case 1:
+      return Ask(s, 2, window, static_cast<intptr_t>(window) << 16, 0, &asked) != 0 ? 0 : -1;
+    case 8:
+      if (OwnWindow(s, window)) return -1;
+      return Ask(s, 17, window, static_cast<intptr_t>(window) << 16, 0, &asked) != 0 ? 0 : -1;
+    case 2: {
+      Ask(s, 3, window, static_cast<intptr_t>(window) << 16, 0, &asked);
+      // The record of notification 5: the window and 2, then the drawing context; a
+      // host that lowers the 2 to 1 or less keeps the planned route out (drawn by the
+      // route module when it exists).
+      intptr_t record[2] = {static_cast<intptr_t>((2u << 16) | (static_cast<uint32_t>(window) & 0xFFFFu)),
+                            reinterpret_cast<intptr_t>(context)};
+      Ask(s, 5, reinterpret_cast<intptr_t>(record), 2, static_cast<intptr_t>(window) << 16, &asked);
+      return 0;
+    }
+    default:
+      return -1;
+  }
+}
+
+int tmq_hc_map_CallDrawFilter(intptr_t, intptr_t value) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  auto filter = s ? reinterpret_cast<int (*)(intptr_t)>(tmq_hc_map_HostSlot(s, kSlotDrawFilter)) : nullptr;
+  return filter && filter(value) != 0 ? -1 : 0;
+}
+
+int tmq_hc_map_DrawRotatedSymbol(int32_t x, int32_t y, int32_t symbol, int32_t sine, int32_t cosine, int flag,
+                                 int window) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return -1;
+  TmqHcMapDrawRequest q{};
+  q.kind = 3;
+  q.value = symbol;
+  q.variant = flag == 0 ? 1 : 0;
+  q.level = tmq_hc_map_RotatedSymbolAngle(sine, cosine);
+  int32_t rect[4];
+  return tmq_hc_map_DrawItemRequest(s, 0, x, y, 0, 0, 1.0f, &q, rect, window) == 1 ? 0 : -1;
+}
+
+int tmq_hc_map_DrawRotatedSymbolA(int32_t x, int32_t y, int32_t c, int32_t, int32_t sine, int32_t cosine,
+                                  int window) {
+  return tmq_hc_map_DrawRotatedSymbol(x, y, c, sine, cosine, 1, window);
+}
+int tmq_hc_map_DrawRotatedSymbolB(int32_t x, int32_t y, int32_t c, int32_t, int32_t sine, int32_t cosine,
+                                  int window) {
+  return tmq_hc_map_DrawRotatedSymbol(x, y, c, sine, cosine, 0, window);
+}
+
+void tmq_hc_map_InstallRendererHooks(TmqTileRenderer* r) {
+  if (!r) return;
+  tmq_tile_SetHostDrawHooks(r, BeforeDrawAdapter, AfterDrawAdapter);
+  tmq_tile_SetHostCallbackA(r, reinterpret_cast<void*>(&tmq_hc_map_CallDrawFilter));
+  tmq_tile_SetHostCallbackB(r, reinterpret_cast<void*>(&tmq_hc_map_DrawRotatedSymbolA));
+  tmq_tile_SetHostCallbackC(r, reinterpret_cast<void*>(&tmq_hc_map_DrawRotatedSymbolB));
+}

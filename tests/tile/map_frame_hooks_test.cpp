@@ -1,0 +1,107 @@
+// The module's hooks around the renderer's window drawing: the host's questions
+// after a window is drawn, the route overlay notifications, skipping a window while
+// the snapshot path shows the backup, the draw filter and rotated symbols.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tile/module/map_module.h"
+#include "tile/module/map_symbols.h"
+#include "tile/render/render.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+int g_answer = 1;
+int Notify(int code, intptr_t, intptr_t, intptr_t) {
+  g_log.push_back("97:" + std::to_string(code));
+  return g_answer;
+}
+int Filter(intptr_t value) { return value == 42 ? 1 : 0; }
+int32_t g_level = -1;
+int Pictures(const TmqHcMapDrawRequest* q, int, TmqHcMapPictureInfo*) {
+  g_level = q->level;
+  return -1;
+}
+
+class MapFrameHooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    g_answer = 1;
+    renderer_ = std::make_unique<TmqTileRenderer>();
+    renderer_->mainWindow = renderer_->linkedWindow = 1;
+    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
+    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 64, 48, 2, 5, nullptr), 1);
+    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 64, 48, 2, 5, nullptr), 2);
+    core_ = std::make_unique<TmqCore>();
+    core_->flags = TMQ_CORE_CREATION_ENDED;
+    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
+    s_ = tmq_hc_map_GetState();
+    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, 64, 48), 0);
+    s_->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(Notify);
+  }
+  void TearDown() override {
+    tmq_hc_map_SetPictureService(nullptr);
+    tmq_hc_map_Detach();
+    tmq_tile_CloseAllWindows(renderer_.get());
+    tmq_tile_FreeRenderer(renderer_.get());
+  }
+  std::unique_ptr<TmqTileRenderer> renderer_;
+  std::unique_ptr<TmqCore> core_;
+  TmqHcMapState* s_ = nullptr;
+};
+
+TEST_F(MapFrameHooksTest, AfterWindowDrawAsksTheHost) {
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 8), -1);  // the main window: not asked
+  EXPECT_TRUE(g_log.empty());
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(2, nullptr, 8), 0);
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 1), 0);
+  g_answer = 0;
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 1), -1);
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 2), 0);
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 6), -1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"97:17", "97:2", "97:2", "97:3", "97:5"}));
+  // The renderer's own calls reach the hook: its codes ask nothing.
+  g_log.clear();
+  ASSERT_NE(renderer_->afterDraw, nullptr);
+  renderer_->afterDraw(1, nullptr, 8);
+  renderer_->afterDraw(1, nullptr, 0);
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(MapFrameHooksTest, SnapshotPathSkipsTheWindowsWhileTheBackupIsShown) {
+  EXPECT_EQ(tmq_hc_map_BeforeWindowDraw(1, nullptr), 1);
+  uint8_t backup[16] = {};
+  s_->backup = backup;
+  s_->control |= kCtlSnapshot;
+  s_->redraw = (s_->redraw & ~(3u << kRedrawGestureShift)) | (2u << kRedrawGestureShift) | kRedrawBackupValid;
+  EXPECT_EQ(tmq_hc_map_BeforeWindowDraw(1, nullptr), -1);
+  s_->redraw &= ~kRedrawBackupValid;
+  EXPECT_EQ(tmq_hc_map_BeforeWindowDraw(1, nullptr), 1);
+  s_->backup = nullptr;
+  // Another window: the host hears of it.
+  renderer_->thirdWindow = -1;
+  renderer_->linkedWindow = 1;
+  EXPECT_EQ(tmq_hc_map_BeforeWindowDraw(2, nullptr), 1);
+  EXPECT_EQ(g_log, std::vector<std::string>{"97:16"});
+}
+
+TEST_F(MapFrameHooksTest, DrawFilterAndRotatedSymbols) {
+  EXPECT_EQ(tmq_hc_map_CallDrawFilter(0, 42), 0);  // no filter
+  s_->host[89 - kMapSlotHostFirst] = tmq_AsProc(Filter);
+  EXPECT_EQ(tmq_hc_map_CallDrawFilter(0, 42), -1);
+  EXPECT_EQ(tmq_hc_map_CallDrawFilter(0, 7), 0);
+  tmq_hc_map_SetPictureService(Pictures);
+  const struct {
+    int32_t sine, cosine, angle;
+  } cases[] = {{1024, 0, 90}, {0, 0, 270}, {-5, 0, 270}, {10, 1024, 0}, {0, 1024, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(tmq_hc_map_DrawRotatedSymbolA(10, 10, 5, 0, c.sine, c.cosine, 1), -1);  // the picture is refused
+    EXPECT_EQ(g_level, c.angle) << c.sine << "," << c.cosine;
+  }
+}
+
+}  // namespace

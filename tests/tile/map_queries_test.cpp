@@ -1,0 +1,156 @@
+// Page queries of the map module: POI display categories and the shown-class list,
+// the projection of a map polyline onto a window, the districts of a rectangle, the
+// line from the vehicle to the browse centre and the release of the junction picture.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tile/module/map_module.h"
+#include "tile/render/render.h"
+
+namespace {
+
+constexpr int32_t kX = 411084000, kY = 80568000;
+
+int FillCategories(TmqPoiDisplayCategory* out, int32_t capacity) {
+  const int32_t ids[] = {1921, 1925, 2000, 3000};
+  int n = 0;
+  for (int32_t id : ids) {
+    if (n >= capacity) break;
+    out[n] = TmqPoiDisplayCategory{};
+    out[n++].classId = id;
+  }
+  return n;
+}
+
+class MapQueriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    renderer_ = std::make_unique<TmqTileRenderer>();
+    renderer_->mainWindow = renderer_->linkedWindow = 1;
+    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
+    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 200, 100, 2, 5, nullptr), 1);
+    core_ = std::make_unique<TmqCore>();
+    core_->flags = TMQ_CORE_CREATION_ENDED;
+    core_->screenRect = TmqRect16{0, 0, 199, 99};
+    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
+    s_ = tmq_hc_map_GetState();
+    s_->homeX = kX;
+    s_->homeY = kY;
+    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, 200, 100), 0);
+    ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
+    s_->position = TmqHcMapPosition{kX, kY, 0, 0, 1, 0, 1, 1};
+    tmq_hc_map_SetPoiSource(FillCategories);
+  }
+  void TearDown() override {
+    tmq_hc_map_SetPoiSource(nullptr);
+    tmq_hc_map_Detach();
+    tmq_tile_CloseAllWindows(renderer_.get());
+    tmq_tile_FreeRenderer(renderer_.get());
+  }
+  std::unique_ptr<TmqTileRenderer> renderer_;
+  std::unique_ptr<TmqCore> core_;
+  TmqHcMapState* s_ = nullptr;
+};
+
+TEST_F(MapQueriesTest, PoiCategoriesFollowTheShownClassList) {
+  int32_t classes[3] = {3000, 1921, 2500};
+  ASSERT_EQ(tmq_hc_map_SetShownPoiClasses(classes, 3), 0);
+  EXPECT_EQ(classes[0], 1921);  // sorted in the caller's array
+  EXPECT_EQ(classes[2], 3000);
+  ASSERT_EQ(tmq_hc_map_RebuildPoiCategoryList(), 4);
+  TmqPoiDisplayCategory entry{};
+  int32_t shown = -5;
+  ASSERT_EQ(tmq_hc_map_GetPoiCategory(0, &entry, &shown), 0);
+  EXPECT_EQ(entry.state, -1);  // the copy was taken before the state was resolved
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(tmq_hc_map_GetPoiCategory(0, &entry, nullptr), 0);
+  EXPECT_EQ(entry.state, 1);  // position 1 in the shown list
+  ASSERT_EQ(tmq_hc_map_GetPoiCategory(1, nullptr, &shown), 0);
+  EXPECT_EQ(shown, 0);
+  ASSERT_EQ(tmq_hc_map_GetPoiCategory(3, nullptr, &shown), 0);
+  ASSERT_EQ(tmq_hc_map_GetPoiCategory(3, &entry, nullptr), 0);
+  EXPECT_EQ(entry.state, 3);
+  EXPECT_EQ(tmq_hc_map_GetPoiCategory(4, &entry, &shown), kMapBadArgument);  // index equal to the count
+  int32_t listed[4] = {};
+  int32_t count = 4;
+  ASSERT_EQ(tmq_hc_map_ListShownPoiCategories(listed, &count, nullptr), 0);
+  EXPECT_EQ(count, 2);  // 2000 is unresolved (-1), 1925 hidden
+  EXPECT_EQ(listed[0], 1921);
+  EXPECT_EQ(listed[1], 3000);
+  ASSERT_EQ(tmq_hc_map_SetPoiCategoryState(99, 7), 0);  // outside: every entry
+  count = 4;
+  ASSERT_EQ(tmq_hc_map_ListShownPoiCategories(listed, &count, nullptr), 0);
+  EXPECT_EQ(count, 4);
+  count = 0;
+  EXPECT_EQ(tmq_hc_map_ListShownPoiCategories(listed, &count, nullptr), kMapBadArgument);
+  // (null, 0): all classes again.
+  ASSERT_EQ(tmq_hc_map_SetShownPoiClasses(nullptr, 0), 0);
+  EXPECT_EQ(s_->shownClassCount, 0);
+  EXPECT_EQ(renderer_->display.word2 & 7u, 2u);
+}
+
+void Collect(intptr_t user, const int32_t* p, int32_t n, int window) {
+  auto* runs = reinterpret_cast<std::vector<std::vector<int32_t>>*>(user);
+  runs->emplace_back(p, p + 2 * n);
+  runs->back().push_back(window);
+}
+
+TEST_F(MapQueriesTest, ProjectedPolylineCrossingTheWindowIsOneClippedRun) {
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  const int32_t* w = s_->widenedRect;
+  ASSERT_LT(w[0], w[2]);
+  const int32_t midY = (w[1] + w[3]) / 2;  // the rectangle's north edge comes first
+  const int32_t points[4] = {w[0] - 1000, midY, w[2] + 1000, midY};
+  int32_t out[4];
+  std::vector<std::vector<int32_t>> runs;
+  ASSERT_EQ(tmq_hc_map_ProjectPolyline(points, out, 2, Collect, reinterpret_cast<intptr_t>(&runs), 1), 0);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].size(), 5u);  // two points and the window
+  EXPECT_LT(runs[0][0], runs[0][2]);
+  EXPECT_EQ(runs[0][4], 1);
+  EXPECT_EQ(tmq_hc_map_ProjectPolyline(points, out, 0, Collect, 0, 1), kMapBadArgument);
+  EXPECT_EQ(tmq_hc_map_ProjectPolyline(points, out, 2, nullptr, 0, 1), kMapBadArgument);
+  int32_t codes[4], count = 0;
+  EXPECT_EQ(tmq_hc_map_FindDistrictsInRect(w, 2, codes, &count), kMapBadArgument);
+}
+
+TEST_F(MapQueriesTest, CentreLineWhileBrowsingAndDragging) {
+  TmqHcMapCenterLine line{};
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  EXPECT_EQ(tmq_hc_map_GetCenterDistance(1, &line), -1);  // not browsing, no destination
+  EXPECT_EQ(line.distance, -1);
+  ASSERT_EQ(tmq_hc_map_SetBrowseMode(1), 0);
+  s_->browseX = kX + 32400;  // about 1 km east
+  s_->browseY = kY;
+  ASSERT_EQ(tmq_hc_map_GetCenterDistance(1, &line), 0);
+  EXPECT_NEAR(line.distance, 925, 40);
+  ASSERT_EQ(tmq_hc_map_DragMap(1, 100, 50), 0);
+  EXPECT_EQ(tmq_hc_map_GetCenterDistance(1, &line), 45);
+  EXPECT_EQ(tmq_hc_map_GetCenterDistance(1, nullptr), kMapBadArgument);
+}
+
+TEST_F(MapQueriesTest, JunctionPictureReleaseByType) {
+  const struct {
+    int type;
+    bool buffer, routeView;
+    uint32_t stateAfter;
+    bool bufferAfter;
+  } cases[] = {{3, true, true, 2, false}, {1, true, true, 1, true},  {1, false, true, 2, false},
+               {2, true, true, 2, true},  {2, true, false, 2, false}, {0, true, true, 0, false}};
+  for (const auto& c : cases) {
+    s_->redraw = (s_->redraw & ~3u) | 1u;
+    if (c.buffer && !s_->junctionPixels) {
+      s_->junctionPixels = static_cast<uint16_t*>(std::calloc(4, 2));
+      s_->junctionPixelsWidth = s_->junctionPixelsHeight = 2;
+    }
+    s_->mode2 = c.routeView ? (s_->mode2 | kMode2RouteView) : (s_->mode2 & ~kMode2RouteView);
+    tmq_hc_map_ReleaseSnapshot(s_, c.type);
+    EXPECT_EQ(s_->redraw & 3u, c.stateAfter) << "type " << c.type;
+    EXPECT_EQ(s_->junctionPixels != nullptr, c.bufferAfter) << "type " << c.type;
+    tmq_hc_map_ReleaseJunctionPicture(s_);
+  }
+}
+
+}  // namespace
