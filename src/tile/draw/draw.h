@@ -50,6 +50,7 @@ inline constexpr int kCellKindPoints = 2;
 inline constexpr int kCellKindOverlay = 3;
 inline constexpr int kCellKindRoadNet = 8;
 inline constexpr int kCellKindTraffic = 24;
+inline constexpr int kCellKindSymbols = 25;  // data kind 1 at level 1
 int tmq_tile_ListViewCells(const TmqTileRenderer* renderer, int kind, const TmqTileView* view, int32_t* cells,
                            int32_t* count);
 
@@ -92,6 +93,10 @@ int tmq_tile_OpenCellLayer(int32_t cellId, int layer, TmqDalCell* cell);
 // count the passes accept (the caller frees it), 0 when the pass skips the cell,
 // or -1 with *status the data engine's request status that ends the pass.
 int tmq_tile_OpenPassCell(int32_t cellId, int layer, TmqDalCell* cell, int* status);
+// Opens (cell, layer) for a layer query through the settings' cell source, else
+// through the data engine; the close gives it back the same way.
+int tmq_tile_OpenQueryCell(const TmqTileRenderer* renderer, int32_t cellId, int layer, TmqDalCell* cell);
+void tmq_tile_CloseQueryCell(const TmqTileRenderer* renderer, TmqDalCell* cell);
 // Holds the renderer's polygon-fill work area for a pass: allocated when absent and
 // freed by the destructor of the holder that allocated it.
 struct TmqFillAreaHold {
@@ -186,6 +191,24 @@ int tmq_tile_DrawPoiName(TmqTileRenderer* renderer, int windowIndex, TmqDalCell*
 int tmq_tile_DrawPoiSymbol(TmqTileRenderer* renderer, int windowIndex, int32_t x, int32_t y, int32_t classCode);
 int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 int tmq_tile_DrawMarkPass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+
+// ---- Symbol layer ----
+inline constexpr int kSymbolLayer = 47;
+// Hands the layer-47 symbols inside the window to the host's map-symbol drawer when
+// option bit 0 is set; first and second are not read. The window check's error, -4
+// without a work area, the cell listing's error, or the query's result.
+int tmq_tile_DrawSymbolLayer(TmqTileRenderer* renderer, int32_t first, int32_t second, uint16_t options,
+                             int windowIndex);
+// Record callback of the symbol layer: -1 without a record or outside the view, the
+// projection's error, or 0 when the symbol was offered.
+int tmq_tile_OnPointFeature(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, TmqDalCell* cell);
+
+// ---- Layers of the map-view control over a frame ----
+// Each runs the context the settings hold (nothing when none) with the drawing's own
+// cell listing, layer query and strokes in the seams the context leaves null.
+int tmq_tile_DrawFrameOnlineTiles(TmqTileRenderer* renderer, const char* quadKey, TmqTileView* view, int windowIndex);
+int tmq_tile_DrawFrameTraffic(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+int tmq_tile_DrawFrameOverlay(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 
 // ---- Window layer order ----
 // Recorded parameters of the main window's tile pass.
