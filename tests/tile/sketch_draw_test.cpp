@@ -191,4 +191,81 @@ TEST(SketchDraw, BackgroundMarksItsPixels) {
   fs::remove_all(dir);
 }
 
+// A long north-south trunk road seen from the south in the tilted view: its width
+// on screen shrinks row by row towards the horizon and stays that of a road.
+const char kLongTrunk[] = R"(
+origin 114.10 22.40
+scale 100 100
+map:
+A
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+B
+roads:
+A-B class=trunk
+)";
+
+// Pixels of the row that differ from the frame's background.
+int RoadWidthAt(const map_render::Image& img, int32_t row, const uint8_t* background) {
+  int n = 0;
+  for (int32_t x = 0; x < img.width; ++x) {
+    const uint8_t* p = img.At(x, row);
+    n += (std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) > 24);
+  }
+  return n;
+}
+
+TEST(SketchDraw, PerspectiveRoadsNarrowTowardsTheHorizon) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("perspective");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kLongTrunk, dir, sketch, err)) << err;
+  const mapc::MapPoint a = sketch.nodes.at('A'), b = sketch.nodes.at('B');
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = (a.y + b.y) / 2.0 / kUnits;
+  o.lon = a.x / kUnits;
+  o.scale = 5000;
+  o.width = 400;
+  o.height = 240;
+  o.depth = 32;
+  o.pitch = 40;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  const map_render::Image img = m.Pixels();
+  const uint8_t* background = img.At(10, img.height - 1);
+  const int bottom = RoadWidthAt(img, img.height - 2, background);
+  const int middle = RoadWidthAt(img, img.height / 2, background);
+  const int upper = RoadWidthAt(img, img.height / 4, background);
+  EXPECT_GT(bottom, middle);
+  EXPECT_GT(middle, upper);
+  EXPECT_GT(upper, 0) << "the road reaches towards the horizon";
+  // A trunk is a few metres wide: at 1:5,000 it stays within a tenth of the window
+  // at the bottom row (rule widths read as pixels made it near 60 pixels there).
+  EXPECT_GE(middle, 8);
+  EXPECT_LE(middle, 24);
+  EXPECT_LE(bottom, img.width / 10);
+  fs::remove_all(dir);
+}
+
 }  // namespace
