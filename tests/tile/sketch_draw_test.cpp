@@ -16,6 +16,7 @@
 #include "mapc/sketch_map.h"
 #include "render/map_render.h"
 #include "tile/tile.h"
+#include "util/polyline.h"
 
 namespace fs = std::filesystem;
 
@@ -265,6 +266,89 @@ TEST(SketchDraw, PerspectiveRoadsNarrowTowardsTheHorizon) {
   EXPECT_GE(middle, 8);
   EXPECT_LE(middle, 24);
   EXPECT_LE(bottom, img.width / 10);
+  fs::remove_all(dir);
+}
+
+int LevelOf(int32_t cell) {
+  int32_t x0, y0, x1, y1;
+  return tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1);
+}
+
+// Cells of a tilted, turned view are those under its ground quadrilateral: every
+// listed cell's rectangle reaches the quadrilateral, and cells of the box around
+// it that it does not reach are left out. Traffic cells lie the traffic
+// settings' level offset below the map's level.
+TEST(SketchDraw, PerspectiveViewsListTheCellsUnderTheirGround) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("ground_cells");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kLongTrunk, dir, sketch, err)) << err;
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = sketch.nodes.at('A').y / kUnits;
+  o.lon = sketch.nodes.at('A').x / kUnits;
+  o.scale = 5000;
+  o.pitch = 70;
+  o.rotation = 45;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  const TmqTileView* v = r->windows[m.window()].view;
+  ASSERT_EQ(v->Kind(), kViewKindPerspective);
+  std::vector<int32_t> cells(kWorkCellCount);
+  int32_t count = kWorkCellCount;
+  r->mapDraw->levelFlags |= 2;  // the finest level: cells small beside the ground
+  ASSERT_EQ(tmq_tile_ListViewCells(r, kCellKindOverlay, v, cells.data(), &count), 0);
+  r->mapDraw->levelFlags &= ~2u;
+  ASSERT_GT(count, 0);
+  TmqMapPoint quad[5];
+  int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+  for (int i = 0; i < 5; ++i) {
+    quad[i] = {v->groundQuad[i].x, v->groundQuad[i].y};
+    minX = std::min(minX, quad[i].x), maxX = std::max(maxX, quad[i].x);
+    minY = std::min(minY, quad[i].y), maxY = std::max(maxY, quad[i].y);
+  }
+  // Whether a cell rectangle reaches the quadrilateral, sampled on a fine grid.
+  auto reaches = [&](int32_t id) {
+    int32_t x0, y0, x1, y1;
+    if (tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1) < 0) return false;
+    for (int i = 0; i <= 16; ++i)
+      for (int j = 0; j <= 16; ++j) {
+        const int32_t x = x0 + static_cast<int32_t>((int64_t{x1} - x0) * i / 16);
+        const int32_t y = y0 + static_cast<int32_t>((int64_t{y1} - y0) * j / 16);
+        if (tmq_geo_PointInPolygon(x, y, 5, quad)) return true;
+      }
+    for (const TmqMapPoint& q : quad)
+      if (q.x >= x0 && q.x <= x1 && q.y >= y0 && q.y <= y1) return true;
+    return false;
+  };
+  for (int32_t i = 0; i < count; ++i) EXPECT_TRUE(reaches(cells[i])) << cells[i];
+  int32_t boxCount = kWorkCellCount;
+  std::vector<int32_t> box(kWorkCellCount);
+  const int level = LevelOf(cells[0]);
+  ASSERT_GE(tmq_dal_list_cells_in_rect(3, level, minX, minY, maxX, maxY, &boxCount, box.data()), 0);
+  EXPECT_LT(count, boxCount) << "the turned quadrilateral leaves corner cells of its box out";
+
+  // Traffic cells one level below the map's.
+  TmqTrafficSettings traffic;
+  ASSERT_EQ(tmq_tile_InitTrafficSettings(r, &traffic), 0);
+  ASSERT_EQ(tmq_tile_SetTrafficSetting(&traffic, kTrafficSetLevelOffset, 1), 0);
+  TmqTrafficContext ctx;
+  ctx.settings = &traffic;
+  r->mapDraw->traffic = &ctx;
+  o.pitch = 0;
+  o.rotation = 0;
+  o.scale = 200000;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  count = kWorkCellCount;
+  ASSERT_EQ(tmq_tile_ListViewCells(r, kCellKindTraffic, v, cells.data(), &count), 0);
+  ASSERT_GT(count, 0);
+  const int mapLevel = tmq_dal_scale_to_level(200000, nullptr);
+  EXPECT_EQ(LevelOf(cells[0]), mapLevel - 1);
+  r->mapDraw->traffic = nullptr;
   fs::remove_all(dir);
 }
 
