@@ -256,3 +256,23 @@ int tmq_tile_DrawMapWindow(TmqTileRenderer* renderer, int window, int displayMod
 int32_t tmq_tile_RecordSizeHook(int32_t layer, int32_t recordKind, const uint8_t* record);
 // Opens the data set and installs the record-size hook into the current data engine.
 int tmq_tile_InstallRecordSizeHook();
+
+// ---- Mesh and model lookups of loaded cells ----
+// The 20-byte mesh entry of id in a layer-17 cell (kind 17): 0 with *out, -1 when
+// absent, for another kind, without out, or for a table outside the cell's block.
+int tmq_tile_FindMeshEntry(const TmqDalCell* cell, int32_t id, const uint8_t** out);
+// What the GL layer code knows of a layer record: its block and its model reference
+// (flag bits 0-1: 0 inline in the block's model table, 1 or 2 held from the data
+// engine, 3 none; the model number counts from 1).
+struct TmqGlLayerRecord {
+  const uint8_t* blockData = nullptr;
+  int32_t blockSize = 0;
+  bool hasModel = false;
+  uint8_t modelFlags = 0;
+  int32_t modelNumber = 0;
+};
+struct TmqDalBlockRef;
+// The data reference of the record's 3-D model: 0, 210 for a null argument, -1
+// without block or model (or an inline model outside the block), else the data
+// engine's result.
+int tmq_tile_GetModelBlockRef(const TmqGlLayerRecord* record, TmqDalBlockRef* out);
