@@ -302,4 +302,53 @@ TEST(FrameLayers, TrafficOverlayAndSymbolsAreDrawnByTheFrame) {
   fs::remove_all(dir);
 }
 
+// In the tilted view an overlay area reaching behind the camera is cut at the near
+// edge of the ground: the part in front of the camera fills the lower window.
+TEST(FrameLayers, OverlayAreasAreCutAtTheNearEdgeInTheTiltedView) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir =
+      std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/frame_cut_" + std::to_string(::getpid());
+  fs::remove_all(dir);
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kOneRoad, dir, sketch, err)) << err;
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = sketch.nodes.at('A').y / kUnits + 0.01;
+  o.lon = (sketch.nodes.at('A').x + sketch.nodes.at('B').x) / 2.0 / kUnits;
+  o.scale = 5000;
+  o.width = 400;
+  o.height = 240;
+  o.depth = 32;
+  o.pitch = 40;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  // A band from 0.2 degrees south of the view (far behind the camera) to just
+  // north of its centre, a few hundred metres wide.
+  const double lat = o.lat, lon = o.lon;
+  Served served;
+  served.overlay = OverlayBlock({{kOverlayArea, 1,
+                                  {{U(lon - 0.002), U(lat - 0.2)}, {U(lon + 0.002), U(lat - 0.2)},
+                                   {U(lon + 0.002), U(lat + 0.0005)}, {U(lon - 0.002), U(lat + 0.0005)}}}});
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  TmqMapDrawSettings& s = *r->mapDraw;
+  TmqOverlayContext overlayCtx;
+  overlayCtx.areaStyleHook = AreaStyle;
+  s.host = &served;
+  s.openLayerCell = OpenLayerCell;
+  s.closeLayerCell = CloseLayerCell;
+  s.overlay = &overlayCtx;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  const map_render::Image img = m.Pixels();
+  EXPECT_FALSE(served.overlayCells.empty());
+  EXPECT_TRUE(Near(img.At(o.width / 2, o.height - 2), 0, 0, 255)) << "the band fills the near ground";
+  EXPECT_FALSE(Near(img.At(o.width / 2, 2), 0, 0, 255)) << "the band ends before the horizon";
+  EXPECT_FALSE(Near(img.At(4, o.height - 2), 0, 0, 255)) << "the band is narrower than the near edge";
+  s.overlay = nullptr;
+  s.openLayerCell = nullptr;
+  s.closeLayerCell = nullptr;
+  fs::remove_all(dir);
+}
+
 }  // namespace

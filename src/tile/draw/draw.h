@@ -170,6 +170,9 @@ int tmq_tile_DrawTickMarks(TmqTileRenderer* renderer, const TmqTileView* view, i
 // ---- Area features and passes ----
 int tmq_tile_DrawAreaFeature(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, const TmqTileView* view,
                              const TmqFillStyle* classStyle, int32_t classCode, int32_t* out, int32_t* clipOut);
+// Keeps the part of the closed polygon of (x, y) pairs in[0..n) with y >= edge; the
+// points written to out (room for 2 n).
+int32_t tmq_tile_ClipPolygonBelowEdge(const int32_t* in, int32_t n, int32_t edge, int32_t* out);
 int tmq_tile_FillAreaShape(TmqTileRenderer* renderer, const int32_t* points, int32_t count,
                            const TmqFillStyle* classStyle, int32_t classCode, int windowIndex);
 int tmq_tile_DrawAreaLayer(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tile/blit/icon_blit.h"
+#include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/raster/stroke_writers.h"
 #include "tile/view/pens.h"
@@ -145,6 +146,21 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
       style.valueA = -1;
       if (ctx->areaStyleHook != nullptr) {
         if (const int a = ctx->areaStyleHook(&info, &style); a != 0) return a;
+      }
+      if (view->Kind() == kViewKindPerspective) {
+        // Cut at the near edge of the ground in the view plane, then project what is left.
+        std::vector<int32_t> plane(2 * static_cast<size_t>(rec.pointCount)), kept(4 * static_cast<size_t>(rec.pointCount));
+        for (int32_t i = 0; i < rec.pointCount; ++i) {
+          tmq_tile_MapToViewPlane(view, map[i].x, map[i].y, &plane[2 * i], &plane[2 * i + 1]);
+        }
+        const int32_t n = tmq_tile_ClipPolygonBelowEdge(plane.data(), rec.pointCount, view->planeBounds.minY,
+                                                        kept.data());
+        if (n < 3) return -1;
+        screen.resize(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+          tmq_tile_ProjectPlanePoint(view, kept[2 * i], kept[2 * i + 1], &screen[i].x, &screen[i].y);
+        }
+        projected = n;
       }
       if (projected < 3) return -1;
       return tmq_tile_FillPolygon(r, screen.data(), projected, static_cast<int16_t>(style.valueA & 0xFFFF),
