@@ -351,4 +351,55 @@ TEST(FrameLayers, OverlayAreasAreCutAtTheNearEdgeInTheTiltedView) {
   fs::remove_all(dir);
 }
 
+// Traffic in the tilted view is stroked on the ground: a north-south line ahead of
+// the camera narrows towards the horizon.
+TEST(FrameLayers, TrafficNarrowsWithDistanceInTheTiltedView) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir =
+      std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/frame_tilt_" + std::to_string(::getpid());
+  fs::remove_all(dir);
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kOneRoad, dir, sketch, err)) << err;
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = sketch.nodes.at('A').y / kUnits + 0.01;
+  o.lon = (sketch.nodes.at('A').x + sketch.nodes.at('B').x) / 2.0 / kUnits;
+  o.scale = 5000;
+  o.width = 400;
+  o.height = 240;
+  o.depth = 32;
+  o.pitch = 40;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  const double lat = o.lat, lon = o.lon;
+  Served served;
+  g_served = &served;
+  served.line = TrafficLineBlock({{U(lon), U(lat - 0.002)}, {U(lon), U(lat + 0.03)}});
+  served.cls = TrafficClassBlock();
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  TmqTrafficSettings traffic;
+  ASSERT_EQ(tmq_tile_InitTrafficSettings(r, &traffic), 0);
+  TmqTrafficContext ctx;
+  ctx.settings = &traffic;
+  ctx.query = QueryTraffic;
+  ctx.release = ReleaseTraffic;
+  r->mapDraw->traffic = &ctx;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  const map_render::Image img = m.Pixels();
+  auto widthAt = [&](int32_t row) {
+    int n = 0;
+    for (int32_t x = 0; x < img.width; ++x) n += Near(img.At(x, row), 0xF5, 0xA6, 0x23) ? 1 : 0;
+    return n;
+  };
+  const int near = widthAt(img.height * 7 / 8), middle = widthAt(img.height / 2), far = widthAt(img.height / 4);
+  EXPECT_GT(near, middle);
+  EXPECT_GT(middle, far);
+  EXPECT_GT(far, 0) << "the line reaches towards the horizon";
+  r->mapDraw->traffic = nullptr;
+  g_served = nullptr;
+  fs::remove_all(dir);
+}
+
 }  // namespace
