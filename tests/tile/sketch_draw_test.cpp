@@ -16,6 +16,7 @@
 #include "mapc/sketch_map.h"
 #include "render/map_render.h"
 #include "tile/tile.h"
+#include "util/polyline.h"
 
 namespace fs = std::filesystem;
 
@@ -188,6 +189,166 @@ TEST(SketchDraw, BackgroundMarksItsPixels) {
   r->style->dayColours[land->colour] = 0xFFFFFFFFu;
   EXPECT_EQ(tmq_tile_FillWindowBackground(r, r->windows[w].view, w), 0);
   EXPECT_EQ(p[0] | p[1] << 8, 0x0001);
+  fs::remove_all(dir);
+}
+
+// A long north-south trunk road seen from the south in the tilted view: its width
+// on screen shrinks row by row towards the horizon and stays that of a road.
+const char kLongTrunk[] = R"(
+origin 114.10 22.40
+scale 100 100
+map:
+A
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+|
+B
+roads:
+A-B class=trunk
+)";
+
+// Pixels of the row that differ from the frame's background.
+int RoadWidthAt(const map_render::Image& img, int32_t row, const uint8_t* background) {
+  int n = 0;
+  for (int32_t x = 0; x < img.width; ++x) {
+    const uint8_t* p = img.At(x, row);
+    n += (std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) > 24);
+  }
+  return n;
+}
+
+TEST(SketchDraw, PerspectiveRoadsNarrowTowardsTheHorizon) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("perspective");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kLongTrunk, dir, sketch, err)) << err;
+  const mapc::MapPoint a = sketch.nodes.at('A'), b = sketch.nodes.at('B');
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = (a.y + b.y) / 2.0 / kUnits;
+  o.lon = a.x / kUnits;
+  o.scale = 5000;
+  o.width = 400;
+  o.height = 240;
+  o.depth = 32;
+  o.pitch = 40;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  const map_render::Image img = m.Pixels();
+  const uint8_t* background = img.At(10, img.height - 1);
+  const int bottom = RoadWidthAt(img, img.height - 2, background);
+  const int middle = RoadWidthAt(img, img.height / 2, background);
+  const int upper = RoadWidthAt(img, img.height / 4, background);
+  EXPECT_GT(bottom, middle);
+  EXPECT_GT(middle, upper);
+  EXPECT_GT(upper, 0) << "the road reaches towards the horizon";
+  // A trunk is a few metres wide: at 1:5,000 it stays within a tenth of the window
+  // at the bottom row (rule widths read as pixels made it near 60 pixels there).
+  EXPECT_GE(middle, 8);
+  EXPECT_LE(middle, 24);
+  EXPECT_LE(bottom, img.width / 10);
+  fs::remove_all(dir);
+}
+
+int LevelOf(int32_t cell) {
+  int32_t x0, y0, x1, y1;
+  return tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1);
+}
+
+// Cells of a tilted, turned view are those under its ground quadrilateral: every
+// listed cell's rectangle reaches the quadrilateral, and cells of the box around
+// it that it does not reach are left out. Traffic cells lie the traffic
+// settings' level offset below the map's level.
+TEST(SketchDraw, PerspectiveViewsListTheCellsUnderTheirGround) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("ground_cells");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kLongTrunk, dir, sketch, err)) << err;
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  o.lat = sketch.nodes.at('A').y / kUnits;
+  o.lon = sketch.nodes.at('A').x / kUnits;
+  o.scale = 5000;
+  o.pitch = 70;
+  o.rotation = 45;
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  const TmqTileView* v = r->windows[m.window()].view;
+  ASSERT_EQ(v->Kind(), kViewKindPerspective);
+  std::vector<int32_t> cells(kWorkCellCount);
+  int32_t count = kWorkCellCount;
+  r->mapDraw->levelFlags |= 2;  // the finest level: cells small beside the ground
+  ASSERT_EQ(tmq_tile_ListViewCells(r, kCellKindOverlay, v, cells.data(), &count), 0);
+  r->mapDraw->levelFlags &= ~2u;
+  ASSERT_GT(count, 0);
+  TmqMapPoint quad[5];
+  int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+  for (int i = 0; i < 5; ++i) {
+    quad[i] = {v->groundQuad[i].x, v->groundQuad[i].y};
+    minX = std::min(minX, quad[i].x), maxX = std::max(maxX, quad[i].x);
+    minY = std::min(minY, quad[i].y), maxY = std::max(maxY, quad[i].y);
+  }
+  // Whether a cell rectangle reaches the quadrilateral, sampled on a fine grid.
+  auto reaches = [&](int32_t id) {
+    int32_t x0, y0, x1, y1;
+    if (tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1) < 0) return false;
+    for (int i = 0; i <= 16; ++i)
+      for (int j = 0; j <= 16; ++j) {
+        const int32_t x = x0 + static_cast<int32_t>((int64_t{x1} - x0) * i / 16);
+        const int32_t y = y0 + static_cast<int32_t>((int64_t{y1} - y0) * j / 16);
+        if (tmq_geo_PointInPolygon(x, y, 5, quad)) return true;
+      }
+    for (const TmqMapPoint& q : quad)
+      if (q.x >= x0 && q.x <= x1 && q.y >= y0 && q.y <= y1) return true;
+    return false;
+  };
+  for (int32_t i = 0; i < count; ++i) EXPECT_TRUE(reaches(cells[i])) << cells[i];
+  int32_t boxCount = kWorkCellCount;
+  std::vector<int32_t> box(kWorkCellCount);
+  const int level = LevelOf(cells[0]);
+  ASSERT_GE(tmq_dal_list_cells_in_rect(3, level, minX, minY, maxX, maxY, &boxCount, box.data()), 0);
+  EXPECT_LT(count, boxCount) << "the turned quadrilateral leaves corner cells of its box out";
+
+  // Traffic cells one level below the map's.
+  TmqTrafficSettings traffic;
+  ASSERT_EQ(tmq_tile_InitTrafficSettings(r, &traffic), 0);
+  ASSERT_EQ(tmq_tile_SetTrafficSetting(&traffic, kTrafficSetLevelOffset, 1), 0);
+  TmqTrafficContext ctx;
+  ctx.settings = &traffic;
+  r->mapDraw->traffic = &ctx;
+  o.pitch = 0;
+  o.rotation = 0;
+  o.scale = 200000;
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  count = kWorkCellCount;
+  ASSERT_EQ(tmq_tile_ListViewCells(r, kCellKindTraffic, v, cells.data(), &count), 0);
+  ASSERT_GT(count, 0);
+  const int mapLevel = tmq_dal_scale_to_level(200000, nullptr);
+  EXPECT_EQ(LevelOf(cells[0]), mapLevel - 1);
+  r->mapDraw->traffic = nullptr;
   fs::remove_all(dir);
 }
 

@@ -162,7 +162,7 @@ TEST(StyleFiles, DefaultStyleLoadsThroughTheCombinedLoad) {
   EXPECT_EQ(t->largestIcon, 24);  // the largest POI icon
   EXPECT_EQ(t->largestText, 18);  // the city label
   EXPECT_EQ(t->smallestText, 8);
-  EXPECT_EQ(t->widestLine, 10);  // the motorway's fill (edge styles have no second colour)
+  EXPECT_EQ(t->widestLine, 17);  // the POI symbols' ring: every style is plain (kind 0), so every one counts
 
   // The start-up load finds the same files by their default names in the data root.
   auto u = NewTables();
@@ -638,3 +638,58 @@ TEST(StyleFiles, DamagedFilesLoadOrAreRefused) {
     tmq_tile_FindSymbolById(t.get(), 1501);
   }
 }
+
+namespace {
+
+// The line style record holds colour, width, pattern kind and tick pattern: the
+// compiler writes each where the drawing reads it, and a road's edge colour (the
+// outline line of its draw rule) has no place in it.
+TEST(StyleFiles, LineStylesCarryTheirPatternKindWhereTheDrawingReadsIt) {
+  const std::string head = "colour none none none\ncolour red #FF0000 #FF0000\ncolour blue #0000FF #0000FF\n"
+                           "scales2d 5000 20000\nscales3d 1000 4000\n";
+  stylec::CompiledStyle out;
+  std::string error;
+  ASSERT_TRUE(stylec::compile_style(head +
+                                        "line plain red 4\nline dash red 3 dashed\nline two red 5 twocolour\n"
+                                        "line tick blue 6 ticks 7\n"
+                                        "fill land red\ntext t 10 red\nhidden plain t\n",
+                                    &out, &error))
+      << error;
+  auto t = NewTables();
+  ASSERT_EQ(LoadSymbol(t.get(), out.symbol_file), 0);
+  const struct {
+    int index;
+    int16_t width, kind;
+    uint16_t ticks;
+  } cases[] = {{0, 4, 0, 0}, {1, 3, 1, 0}, {2, 5, 20, 0}, {3, 6, 5, 7}};
+  for (const auto& c : cases) {
+    const TmqLineStyle* s = tmq_tile_GetLineStyle(t.get(), kStyleKindLine, c.index);
+    ASSERT_NE(s, nullptr) << c.index;
+    EXPECT_EQ(s->width, c.width) << c.index;
+    EXPECT_EQ(s->PatternKind(), c.kind) << c.index;
+    EXPECT_EQ(s->spare, c.ticks) << c.index;
+  }
+  // A colour where the pattern goes is refused with a pointer to the outline.
+  EXPECT_FALSE(stylec::compile_style(head + "line road red 4 blue\n", &out, &error));
+  EXPECT_NE(error.find("outline"), std::string::npos) << error;
+
+  // Every road class of the default style is a plain stroke with a plain casing.
+  auto d = NewTables();
+  ASSERT_EQ(LoadSymbol(d.get(), DefaultStyle().symbol_file), 0);
+  ASSERT_EQ(LoadRender(d.get(), DefaultStyle().render_file), 0);
+  for (uint32_t cls = 10; cls <= 24; ++cls) {
+    for (int32_t scale : {5000, 20000, 200000}) {
+      const TmqDrawRule* rule = RuleAt(*d, cls, scale);
+      ASSERT_NE(rule, nullptr);
+      for (int16_t index : {rule->lineStyle, rule->outlineStyle}) {
+        const TmqLineStyle* s = tmq_tile_GetLineStyle(d.get(), kStyleKindLine, index);
+        if (s != nullptr) EXPECT_EQ(s->PatternKind(), 0) << "class " << cls << " at 1:" << scale;
+      }
+      // The perspective width level keeps roads within a few levels (17 view-plane
+      // pixels at level 1, 8 more per level).
+      EXPECT_LE(rule->width, 3) << "class " << cls << " at 1:" << scale;
+    }
+  }
+}
+
+}  // namespace

@@ -129,6 +129,10 @@ bool MapRenderer::Draw(const Options& o, std::string* error) {
   const int32_t x = ToUnits(o.lon), y = ToUnits(o.lat);
   const int32_t rotation = ((o.rotation % 360) + 360) % 360;
   tmq_tile_PrepareWindowDraw(r, s_->window, x, y, &rect, o.scale, rotation, 1, 1, w.view);
+  // The view's anchor is where the host shows the view centre: the window's
+  // projection centre, as the tile map's set-up makes it.
+  w.view->anchorX = w.view->projCentreX;
+  w.view->anchorY = w.view->projCentreY;
   const int rc = tmq_tile_DrawRouteOnMap(r, x, y, &rect, o.scale, rotation, 1, s_->window);
   if (rc != 0) {
     *error = "drawing failed with status " + std::to_string(rc);

@@ -27,9 +27,14 @@ struct Colour {
   uint32_t abgr = 0;  // red in the low byte, alpha on top
 };
 
+// A line style record as the drawing reads it: colour index, width, pattern kind
+// (0 plain, 1 dashed, 5 tick marks, 20 two-colour) and tick pattern id.
 struct Line {
-  int colour, width, second;
+  int colour, width, kind, ticks;
 };
+inline constexpr int kLineDashed = 1;
+inline constexpr int kLineTicks = 5;
+inline constexpr int kLineTwoColour = 20;
 struct Fill {
   int colour;
 };
@@ -192,8 +197,22 @@ bool ParseLine(const std::vector<std::string>& w, int line_no, Style& st, std::s
       return false;
     }
     l.width = static_cast<int>(v);
-    l.second = -1;
-    if (p.More() && !p.Name(st.colour_names, "colour", true, &l.second)) return false;
+    while (p.More()) {
+      if (!p.Word(&key)) return false;
+      if (key == "dashed") {
+        l.kind = kLineDashed;
+      } else if (key == "twocolour") {
+        l.kind = kLineTwoColour;
+      } else if (key == "ticks") {
+        if (!p.Int(&v, 0, INT16_MAX)) return false;
+        l.kind = kLineTicks;
+        l.ticks = static_cast<int>(v);
+      } else {
+        // A road's edge is the outline style of its draw rule; the line record has
+        // no field for a second colour.
+        return p.Fail("unknown line option '" + key + "' (a road's edge colour goes in an outline line)");
+      }
+    }
     if (!Declare(p, st.line_names, st.lines, name, kStyleLineStyleCount, "line")) return false;
     st.lines.push_back(l);
   } else if (d == "fill") {
@@ -384,7 +403,7 @@ std::vector<uint8_t> WriteSymbolFile(const Style& st) {
   lines.present = !st.lines.empty();
   lines.count = static_cast<int32_t>(st.lines.size());
   for (const Line& l : st.lines) {
-    Put16(lines.bytes, l.colour), Put16(lines.bytes, l.width), Put16(lines.bytes, l.second), Put16(lines.bytes, 0);
+    Put16(lines.bytes, l.colour), Put16(lines.bytes, l.width), Put16(lines.bytes, l.kind), Put16(lines.bytes, l.ticks);
   }
   SectionOut& fills = secs[sf::kSecFillStyles];
   fills.present = !st.fills.empty();

@@ -15,9 +15,11 @@ bool Overlap(const int32_t b[4], const TmqViewMapRect& m) {
   return b[0] <= m.maxX && b[2] >= m.minX && b[1] <= m.maxY && b[3] >= m.minY;
 }
 
+}  // namespace
+
 // Keeps the part of the closed polygon in[0..n) with y >= edge (Sutherland-Hodgman);
 // the points written to out (at most 2 n).
-int32_t ClipBelowEdge(const int32_t* in, int32_t n, int32_t edge, int32_t* out) {
+int32_t tmq_tile_ClipPolygonBelowEdge(const int32_t* in, int32_t n, int32_t edge, int32_t* out) {
   int32_t m = 0;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t* a = in + 2 * i;
@@ -33,8 +35,6 @@ int32_t ClipBelowEdge(const int32_t* in, int32_t n, int32_t edge, int32_t* out) 
   }
   return m;
 }
-
-}  // namespace
 
 int tmq_tile_FillAreaShape(TmqTileRenderer* r, const int32_t* points, int32_t count, const TmqFillStyle* cs,
                            int32_t classCode, int window) {
@@ -88,7 +88,7 @@ int tmq_tile_DrawAreaFeature(TmqTileRenderer* r, int window, TmqDalCell* cursor,
       tmq_dal_decode_point(cursor, rd_u16(pts + 4 * i), rd_u16(pts + 4 * i + 2), &x, &y);
       tmq_tile_MapToViewPlane(v, x, y, &out[2 * i], &out[2 * i + 1]);
     }
-    m = ClipBelowEdge(out, count, v->planeBounds.minY, clipOut);
+    m = tmq_tile_ClipPolygonBelowEdge(out, count, v->planeBounds.minY, clipOut);
     if (m < 3 || m > kWorkScreenPoints / 2) return -1;
     for (int32_t i = 0; i < m; ++i) tmq_tile_ProjectPlanePoint(v, clipOut[2 * i], clipOut[2 * i + 1], &out[2 * i], &out[2 * i + 1]);
   } else {

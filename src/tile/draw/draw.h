@@ -50,6 +50,7 @@ inline constexpr int kCellKindPoints = 2;
 inline constexpr int kCellKindOverlay = 3;
 inline constexpr int kCellKindRoadNet = 8;
 inline constexpr int kCellKindTraffic = 24;
+inline constexpr int kCellKindSymbols = 25;  // data kind 1 at level 1
 int tmq_tile_ListViewCells(const TmqTileRenderer* renderer, int kind, const TmqTileView* view, int32_t* cells,
                            int32_t* count);
 
@@ -92,6 +93,10 @@ int tmq_tile_OpenCellLayer(int32_t cellId, int layer, TmqDalCell* cell);
 // count the passes accept (the caller frees it), 0 when the pass skips the cell,
 // or -1 with *status the data engine's request status that ends the pass.
 int tmq_tile_OpenPassCell(int32_t cellId, int layer, TmqDalCell* cell, int* status);
+// Opens (cell, layer) for a layer query through the settings' cell source, else
+// through the data engine; the close gives it back the same way.
+int tmq_tile_OpenQueryCell(const TmqTileRenderer* renderer, int32_t cellId, int layer, TmqDalCell* cell);
+void tmq_tile_CloseQueryCell(const TmqTileRenderer* renderer, TmqDalCell* cell);
 // Holds the renderer's polygon-fill work area for a pass: allocated when absent and
 // freed by the destructor of the holder that allocated it.
 struct TmqFillAreaHold {
@@ -165,6 +170,9 @@ int tmq_tile_DrawTickMarks(TmqTileRenderer* renderer, const TmqTileView* view, i
 // ---- Area features and passes ----
 int tmq_tile_DrawAreaFeature(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, const TmqTileView* view,
                              const TmqFillStyle* classStyle, int32_t classCode, int32_t* out, int32_t* clipOut);
+// Keeps the part of the closed polygon of (x, y) pairs in[0..n) with y >= edge; the
+// points written to out (room for 2 n).
+int32_t tmq_tile_ClipPolygonBelowEdge(const int32_t* in, int32_t n, int32_t edge, int32_t* out);
 int tmq_tile_FillAreaShape(TmqTileRenderer* renderer, const int32_t* points, int32_t count,
                            const TmqFillStyle* classStyle, int32_t classCode, int windowIndex);
 int tmq_tile_DrawAreaLayer(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
@@ -186,6 +194,24 @@ int tmq_tile_DrawPoiName(TmqTileRenderer* renderer, int windowIndex, TmqDalCell*
 int tmq_tile_DrawPoiSymbol(TmqTileRenderer* renderer, int windowIndex, int32_t x, int32_t y, int32_t classCode);
 int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 int tmq_tile_DrawMarkPass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+
+// ---- Symbol layer ----
+inline constexpr int kSymbolLayer = 47;
+// Hands the layer-47 symbols inside the window to the host's map-symbol drawer when
+// option bit 0 is set; first and second are not read. The window check's error, -4
+// without a work area, the cell listing's error, or the query's result.
+int tmq_tile_DrawSymbolLayer(TmqTileRenderer* renderer, int32_t first, int32_t second, uint16_t options,
+                             int windowIndex);
+// Record callback of the symbol layer: -1 without a record or outside the view, the
+// projection's error, or 0 when the symbol was offered.
+int tmq_tile_OnPointFeature(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, TmqDalCell* cell);
+
+// ---- Layers of the map-view control over a frame ----
+// Each runs the context the settings hold (nothing when none) with the drawing's own
+// cell listing, layer query and strokes in the seams the context leaves null.
+int tmq_tile_DrawFrameOnlineTiles(TmqTileRenderer* renderer, const char* quadKey, TmqTileView* view, int windowIndex);
+int tmq_tile_DrawFrameTraffic(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+int tmq_tile_DrawFrameOverlay(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 
 // ---- Window layer order ----
 // Recorded parameters of the main window's tile pass.
@@ -233,3 +259,23 @@ int tmq_tile_DrawMapWindow(TmqTileRenderer* renderer, int window, int displayMod
 int32_t tmq_tile_RecordSizeHook(int32_t layer, int32_t recordKind, const uint8_t* record);
 // Opens the data set and installs the record-size hook into the current data engine.
 int tmq_tile_InstallRecordSizeHook();
+
+// ---- Mesh and model lookups of loaded cells ----
+// The 20-byte mesh entry of id in a layer-17 cell (kind 17): 0 with *out, -1 when
+// absent, for another kind, without out, or for a table outside the cell's block.
+int tmq_tile_FindMeshEntry(const TmqDalCell* cell, int32_t id, const uint8_t** out);
+// What the GL layer code knows of a layer record: its block and its model reference
+// (flag bits 0-1: 0 inline in the block's model table, 1 or 2 held from the data
+// engine, 3 none; the model number counts from 1).
+struct TmqGlLayerRecord {
+  const uint8_t* blockData = nullptr;
+  int32_t blockSize = 0;
+  bool hasModel = false;
+  uint8_t modelFlags = 0;
+  int32_t modelNumber = 0;
+};
+struct TmqDalBlockRef;
+// The data reference of the record's 3-D model: 0, 210 for a null argument, -1
+// without block or model (or an inline model outside the block), else the data
+// engine's result.
+int tmq_tile_GetModelBlockRef(const TmqGlLayerRecord* record, TmqDalBlockRef* out);

@@ -10,6 +10,10 @@
 
 struct TmqTileView;
 struct TmqMapLabels;  // tile/draw/label_pass.cpp
+struct TmqDalCell;
+struct TmqTrafficContext;
+struct TmqOverlayContext;
+struct TmqOnlineTileContext;
 
 // Tick pattern of the symbol style file (44 bytes): short strokes across a line.
 struct TmqTickPattern {
@@ -105,6 +109,18 @@ struct TmqMapDrawSettings {
   int (*placedLabelPass)(TmqTileRenderer* renderer, TmqTileView* view, int window) = nullptr;
   int (*routePass)(TmqTileRenderer* renderer, TmqTileView* view, int passType, int window) = nullptr;
   TmqMapLabels* labels = nullptr;  // the label pass's engine and lists, made on first use
+
+  // Cell source of the layer queries: opens the block of (cell, layer) into a
+  // descriptor and gives it back; null uses the data engine.
+  int (*openLayerCell)(void* host, int32_t cellId, int layer, TmqDalCell* cell) = nullptr;
+  void (*closeLayerCell)(void* host, TmqDalCell* cell) = nullptr;
+  // Layers the map-view control draws over the map of a frame, each off when null.
+  // The frame fills in the renderer, view, window and stop flag, and the seams left
+  // null are the drawing's own: cell listing, layer query and software strokes.
+  const TmqTrafficContext* traffic = nullptr;         // traffic lines, over the roads
+  const TmqOverlayContext* overlay = nullptr;         // overlay feature layer (map layer 32)
+  const TmqOnlineTileContext* onlineTiles = nullptr;  // online raster tiles, over the areas
+  uint16_t symbolOptions = 0;                         // bit 0: the symbol layer (map layer 47)
 };
 
 // The renderer's drawing settings, or the shared read-only defaults when it has none.

@@ -57,6 +57,20 @@ inline constexpr int kY = 8;
 inline constexpr int kSize = 24;
 }  // namespace mark_record
 
+// Symbol record of map layer 47 (28 bytes). The first word, the entry number at 8
+// (the 16-bit value), the chain length at 11 and the next record at 12 are the
+// chain fields the data engine reads. The symbol position is the first free pair
+// of 16-bit fields behind the chain fields, cell-relative like the u, v of the
+// other point records.
+namespace symbol_record {
+inline constexpr int kSymbolId = 4;  // signed 32-bit
+inline constexpr int kValue = 8;     // 16-bit
+inline constexpr int kByte = 10;     // signed 8-bit
+inline constexpr int kU = 16;        // unsigned 16-bit
+inline constexpr int kV = 18;        // unsigned 16-bit
+inline constexpr int kSize = 28;
+}  // namespace symbol_record
+
 inline constexpr int32_t kMaxFeaturePoints = 2002;
 
 // The block of the cell that holds p (main, second, third or layer-47 block).

@@ -48,6 +48,21 @@ int tmq_tile_OpenPassCell(int32_t cellId, int layer, TmqDalCell* cell, int* stat
   return 1;
 }
 
+int tmq_tile_OpenQueryCell(const TmqTileRenderer* r, int32_t cellId, int layer, TmqDalCell* cell) {
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  if (s.openLayerCell != nullptr) return s.openLayerCell(s.host, cellId, layer, cell);
+  return tmq_tile_OpenCellLayer(cellId, layer, cell);
+}
+
+void tmq_tile_CloseQueryCell(const TmqTileRenderer* r, TmqDalCell* cell) {
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  if (s.openLayerCell != nullptr) {
+    if (s.closeLayerCell != nullptr) s.closeLayerCell(s.host, cell);
+    return;
+  }
+  tmq_dal_free_cell(cell);
+}
+
 TmqFillAreaHold::TmqFillAreaHold(TmqTileRenderer* r) : renderer(r) {
   if (r != nullptr && r->fillWorkArea == nullptr) {
     r->fillWorkArea = static_cast<TmqFillWorkArea*>(tmq_tile_Alloc(r, sizeof(TmqFillWorkArea)));
@@ -74,13 +89,13 @@ int tmq_tile_QueryLayerFeatures(TmqTileRenderer* r, const int32_t* cells, int32_
   int status = 0;
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell;
-    const int rc = tmq_tile_OpenCellLayer(cells[i], layer, &cell);
+    const int rc = tmq_tile_OpenQueryCell(r, cells[i], layer, &cell);
     if (rc != 0) {
       if (DataMissing(rc)) q->flags |= kQueryIncomplete;
       continue;
     }
     if (cell.group_count < 1 || cell.group_count > kDrawMaxGroups) {
-      tmq_dal_free_cell(&cell);
+      tmq_tile_CloseQueryCell(r, &cell);
       continue;
     }
     q->flags &= ~(kQuerySkipGroup | kQueryStop);
@@ -96,7 +111,7 @@ int tmq_tile_QueryLayerFeatures(TmqTileRenderer* r, const int32_t* cells, int32_
         q->flags &= ~(kQuerySkipGroup | kQueryStop);
         status = q->groupStart(q, r, &cell);
         if ((q->flags & kQueryStop) != 0) {
-          tmq_dal_free_cell(&cell);
+          tmq_tile_CloseQueryCell(r, &cell);
           return status;
         }
         if ((q->flags & kQuerySkipGroup) != 0 || status != 0) continue;
@@ -107,13 +122,13 @@ int tmq_tile_QueryLayerFeatures(TmqTileRenderer* r, const int32_t* cells, int32_
         if ((q->flags & kQueryStop) != 0) break;
         if (tmq_tile_DrawCancelled(r)) {
           q->flags |= kQueryIncomplete;
-          tmq_dal_free_cell(&cell);
+          tmq_tile_CloseQueryCell(r, &cell);
           return status;
         }
       }
       if ((q->flags & kQueryStop) != 0) break;
     }
-    tmq_dal_free_cell(&cell);
+    tmq_tile_CloseQueryCell(r, &cell);
     if ((q->flags & kQueryStop) != 0) return status;
   }
   return status;
@@ -137,11 +152,11 @@ int tmq_tile_QueryWindowLayer(TmqTileRenderer* r, int32_t* cells, int32_t count,
   for (int32_t i = 0; i < count; ++i) {
     if (tmq_tile_DrawCancelled(r)) return kDrawCancelled;
     TmqDalCell cell;
-    const int rc = tmq_tile_OpenCellLayer(cells[i], layer, &cell);
+    const int rc = tmq_tile_OpenQueryCell(r, cells[i], layer, &cell);
     if (DataMissing(rc)) return rc;
     if (rc != 0) continue;
     if (cell.group_count < 1 || cell.group_count > kDrawMaxGroups) {
-      tmq_dal_free_cell(&cell);
+      tmq_tile_CloseQueryCell(r, &cell);
       continue;
     }
     for (int g = 0; g < cell.group_count && !tmq_tile_DrawCancelled(r); ++g) {
@@ -160,7 +175,7 @@ int tmq_tile_QueryWindowLayer(TmqTileRenderer* r, int32_t* cells, int32_t count,
         if (q->onRecord != nullptr) q->onRecord(q, r, &cell);
       }
     }
-    tmq_dal_free_cell(&cell);
+    tmq_tile_CloseQueryCell(r, &cell);
   }
   if (tmq_tile_DrawCancelled(r)) return kDrawCancelled;
   return 0;

@@ -58,7 +58,7 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
   auto stopped = [&] { return tmq_tile_DrawCancelled(r); };
 
   tmq_tile_DrawAreaLayer(r, v, window);
-  if ((s.layerFlags & kLayerNoOnlineTiles) == 0 && s.onlineTilePass != nullptr) s.onlineTilePass(r, nullptr, v, window);
+  if ((s.layerFlags & kLayerNoOnlineTiles) == 0) tmq_tile_DrawFrameOnlineTiles(r, nullptr, v, window);
   if ((s.layerFlags & kLayerNoOverlay30) == 0) tmq_tile_DrawAreaOverlayPass(r, v, window);
   Stage(r, window, v, 1);
   if (stopped()) return kDrawFrameStopped;
@@ -94,6 +94,8 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     Stage(r, window, v, 2);
   }
   tmq_tile_SetDepthMode(r, 0, 0, window);
+  tmq_tile_DrawFrameTraffic(r, v, window);
+  if (stopped()) return kDrawFrameStopped;
   if (((mapFlags >> 14) & 3u) == 2) tmq_tile_DrawClass22Pass(r, v, window);
   if (stopped()) return kDrawFrameStopped;
   if (((mapFlags >> 2) & 3u) == 1) {
@@ -109,6 +111,10 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     if (stopped()) return kDrawFrameStopped;
   }
   if (!(depthPasses && perspective)) Route(r, v, 3, window);
+  // The map-view control's layers over the map: overlay features, then symbols.
+  tmq_tile_DrawFrameOverlay(r, v, window);
+  if (s.symbolOptions != 0) tmq_tile_DrawSymbolLayer(r, 0, 0, s.symbolOptions, window);
+  if (stopped()) return kDrawFrameStopped;
   if ((labelFlags & (1u << 30)) != 0 && s.hostLabelHook != nullptr) {
     TmqHostSurface surface;
     if (tmq_tile_FillHostSurface(r, x, y, screenRect, v, &surface, window) == 0) s.hostLabelHook(s.host, &surface);

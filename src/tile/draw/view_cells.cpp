@@ -1,11 +1,13 @@
 // Cells of a view: the data level of the view's scale, the cells of its rectangles
-// (or of the box of its ground quadrilateral) merged without duplicates.
+// (or of its ground quadrilateral) merged without duplicates.
 #include <algorithm>
 #include <climits>
 
 #include "dal/data_path/cell_listing.h"
+#include "core/routes/cell_items.h"
 #include "dal/road_events/road_event_table.h"
 #include "tile/draw/draw.h"
+#include "tile/traffic/traffic_lines.h"
 
 namespace {
 
@@ -19,13 +21,14 @@ int ListRect(int kind, int level, const TmqViewMapRect& r, int32_t* cells, int c
   return result < 0 ? -1 : count;
 }
 
-TmqViewMapRect QuadBox(const TmqTileView* v) {
-  TmqViewMapRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const TmqViewPoint& p : v->groundQuad) {
-    box.minX = std::min(box.minX, p.x), box.minY = std::min(box.minY, p.y);
-    box.maxX = std::max(box.maxX, p.x), box.maxY = std::max(box.maxY, p.y);
-  }
-  return box;
+// Lists the cells under the view's closed ground quadrilateral; the count (0 when
+// the engine refuses).
+int ListGround(int kind, int level, const TmqTileView* v, int32_t* cells, int capacity) {
+  if (capacity < 1) return 0;
+  TmqMapPoint quad[5];
+  for (int i = 0; i < 5; ++i) quad[i] = {v->groundQuad[i].x, v->groundQuad[i].y};
+  int32_t count = capacity;
+  return tmq_hc_CellsInPolygon(kind, level, 5, quad, &count, cells) < 0 ? 0 : count;
 }
 
 }  // namespace
@@ -39,7 +42,15 @@ int tmq_tile_ListViewCells(const TmqTileRenderer* r, int kind, const TmqTileView
   int level = tmq_dal_scale_to_level(view->scale, nullptr);
   // Road network data at level 1 exist only in maps of a non-zero kind (no toll data here).
   if (kind == kCellKindRoadNet && level == 1 && tmq_dal_get_map_kind() == 0) level = 2;
-  if (kind == kCellKindTraffic) kind = kCellKindOverlay;
+  if (kind == kCellKindTraffic) {
+    // Traffic data lie some levels below the map's, never below level 1.
+    if (s.traffic != nullptr && s.traffic->settings != nullptr) level = std::max(level - s.traffic->settings->levelOffset, 1);
+    kind = kCellKindOverlay;
+    if (view->Kind() == kViewKindPerspective) {
+      *count = ListGround(kind, level, view, cells, capacity);
+      return 0;
+    }
+  }
   if (kind == 25) kind = kCellKindRoads, level = 1;
   if (kind == 26) kind = kCellKindOverlay, level = 1;
   if (view->Kind() == kViewKindPerspective) {
@@ -52,9 +63,7 @@ int tmq_tile_ListViewCells(const TmqTileRenderer* r, int kind, const TmqTileView
         l = tmq_dal_scale_to_level(r->scaleSteps2d[view->scaleStep], nullptr);
       }
     }
-    // The data engine lists rectangles: the box of the ground quadrilateral.
-    const int n = capacity < 1 ? 0 : ListRect(kind, l, QuadBox(view), cells, capacity);
-    *count = std::max(n, 0);
+    *count = ListGround(kind, l, view, cells, capacity);
     return 0;
   }
   int k = 0;

@@ -79,8 +79,8 @@ int tmq_tile_DrawFeatureLayers(TmqTileRenderer* r, const char* quadKey, int wind
   int rc = tmq_tile_DrawAreaLayer(r, v, window);
   if (tmq_tile_DrawCancelled(r)) return 0;
   if (rc != 0) return rc;
-  if ((s.layerFlags & kLayerNoOnlineTiles) == 0 && s.onlineTilePass != nullptr) {
-    rc = s.onlineTilePass(r, quadKey, v, window);
+  if ((s.layerFlags & kLayerNoOnlineTiles) == 0) {
+    rc = tmq_tile_DrawFrameOnlineTiles(r, quadKey, v, window);
     if (tmq_tile_DrawCancelled(r)) return 0;
     if (rc != 0) return rc;
   }

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "tile/blit/icon_blit.h"
+#include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
+#include "tile/raster/stroke_writers.h"
+#include "tile/view/pens.h"
 #include "tile/style/style_lookup.h"
 #include "util/geometry.h"
 
@@ -16,6 +19,22 @@ constexpr uint32_t kSkip31 = 0x08, kSkip32 = 0x10, kSkip33 = 0x20;
 
 int32_t Half(int32_t v) { return v >> 1; }
 int32_t CeilHalf(int32_t v) { return (v >> 1) + (v & 1); }
+
+// A line of the overlay drawn by the software stroker of the window's depth, with
+// a pen of the style's colours, width and border.
+int StrokeOverlayLine(TmqTileRenderer* r, const TmqTileView* view, const TmqMapPoint* points, int32_t count,
+                      uint32_t colour, uint32_t border, int32_t width, int32_t borderWidth, int window) {
+  if (width < 1) width = 1;
+  const int32_t outer = borderWidth > 0 ? width + 2 * borderWidth : 0;
+  tmq_tile_SetPen(r, border, width, outer, 0, colour, window);
+  const auto* flat = reinterpret_cast<const int32_t*>(points);
+  switch (r->windows[window].PixelType()) {
+    case 2: return tmq_tile_StrokePolyline16(r, view, flat, count, 0, 0, window, 0);
+    case 3: return tmq_tile_StrokePolyline24(r, view, flat, count, 0, 0, window, 0);
+    case 4: return tmq_tile_StrokePolyline32(r, view, flat, count, 0, 0, window, 0);
+    default: return -8;
+  }
+}
 
 }  // namespace
 
@@ -128,6 +147,21 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
       if (ctx->areaStyleHook != nullptr) {
         if (const int a = ctx->areaStyleHook(&info, &style); a != 0) return a;
       }
+      if (view->Kind() == kViewKindPerspective) {
+        // Cut at the near edge of the ground in the view plane, then project what is left.
+        std::vector<int32_t> plane(2 * static_cast<size_t>(rec.pointCount)), kept(4 * static_cast<size_t>(rec.pointCount));
+        for (int32_t i = 0; i < rec.pointCount; ++i) {
+          tmq_tile_MapToViewPlane(view, map[i].x, map[i].y, &plane[2 * i], &plane[2 * i + 1]);
+        }
+        const int32_t n = tmq_tile_ClipPolygonBelowEdge(plane.data(), rec.pointCount, view->planeBounds.minY,
+                                                        kept.data());
+        if (n < 3) return -1;
+        screen.resize(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+          tmq_tile_ProjectPlanePoint(view, kept[2 * i], kept[2 * i + 1], &screen[i].x, &screen[i].y);
+        }
+        projected = n;
+      }
       if (projected < 3) return -1;
       return tmq_tile_FillPolygon(r, screen.data(), projected, static_cast<int16_t>(style.valueA & 0xFFFF),
                                   style.colourB, style.colourA, 0, 0, 4, nullptr, nullptr, ctx->window);
@@ -138,9 +172,13 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
       if (ctx->lineStyleHook != nullptr) {
         if (const int a = ctx->lineStyleHook(&info, &style); a != 0) return a;
       }
-      if (ctx->drawPolyline == nullptr || projected < 2) return 0;
+      if (projected < 2) return 0;
       const int32_t width = static_cast<int16_t>(style.valueA & 0xFFFF);
       const int32_t border = (static_cast<int16_t>(style.valueA >> 16) - width + 1) >> 1;
+      if (ctx->drawPolyline == nullptr) {
+        return StrokeOverlayLine(r, view, screen.data(), projected, style.colourA, style.colourB, width, border,
+                                 ctx->window);
+      }
       return ctx->drawPolyline(ctx->user, screen.data(), projected, style.colourA, style.colourB, width, border,
                                ctx->window);
     }

@@ -7,6 +7,7 @@
 #include "dal/base/grid.h"
 #include "dal/data_path/data_path.h"
 #include "dal/status.h"
+#include "tile/draw/draw.h"
 #include "tile/raster/pattern.h"
 #include "tile/raster/pixel_mix.h"
 #include "tile/raster/simplify.h"
@@ -83,6 +84,31 @@ int StrokeSolid(TmqTileRenderer* r, const TmqTileView* view, const int32_t* poin
   }
 }
 
+// Strokes view-plane points on the ground of a tilted view, in runs cut at the near
+// edge of the ground (the camera cannot see behind it).
+void StrokeOnGround(TmqTileRenderer* r, const TmqTileView* view, const TmqMapPoint* points, int32_t count,
+                    int window) {
+  const int32_t edge = view->planeBounds.minY;
+  std::vector<int32_t> run;
+  auto flush = [&] {
+    if (run.size() >= 6) tmq_tile_DrawPolyline3D(r, view, run.data(), static_cast<int32_t>(run.size() / 3), window, 0);
+    run.clear();
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const TmqMapPoint& p = points[i];
+    if (i > 0) {
+      const TmqMapPoint& q = points[i - 1];
+      if ((q.y >= edge) != (p.y >= edge)) {
+        const double t = static_cast<double>(edge - q.y) / static_cast<double>(p.y - q.y);
+        run.insert(run.end(), {q.x + static_cast<int32_t>(t * (p.x - q.x)), edge, 0});
+        if (p.y < edge) flush();
+      }
+    }
+    if (p.y >= edge) run.insert(run.end(), {p.x, p.y, 0});
+  }
+  flush();
+}
+
 // The class record of a feature, the default class when allowed, or null.
 const TmqTrafficClass* ClassOfFeature(const TmqTrafficSettings* s, const TmqTrafficFeature& f,
                                       const TmqTrafficClass* classes, int32_t classCount, bool defaultAvailable) {
@@ -147,11 +173,16 @@ int tmq_tile_DrawTrafficLine(TmqTileRenderer* r, const TmqTileView* view, const 
   // The screen polyline is built at the start of the window's screen points; the
   // map points come from the caller's own buffer, so the two never overlap.
   auto* out = reinterpret_cast<TmqMapPoint*>(w.workArea->screenPoints);
+  const bool perspective = view->Kind() == kViewKindPerspective;
   int32_t kept = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (i > 0 && SamePoint(mapPoints[i], mapPoints[i - 1])) continue;
     TmqMapPoint s;
-    if (tmq_tile_MapToScreen(view, mapPoints[i].x, mapPoints[i].y, &s.x, &s.y) != 0) continue;
+    // Tilted views keep view-plane points: the perspective stroker projects them
+    // and narrows the line with distance.
+    const int projected = perspective ? tmq_tile_MapToViewPlane(view, mapPoints[i].x, mapPoints[i].y, &s.x, &s.y)
+                                      : tmq_tile_MapToScreen(view, mapPoints[i].x, mapPoints[i].y, &s.x, &s.y);
+    if (projected != 0) continue;
     if (kept > 0 && SamePoint(s, out[kept - 1])) continue;
     out[kept++] = s;
   }
@@ -165,8 +196,17 @@ int tmq_tile_DrawTrafficLine(TmqTileRenderer* r, const TmqTileView* view, const 
     tmq_tile_SimplifyPolyline(out, &kept, 1);
   }
   if (kept < 2 || (kept == 2 && SamePoint(out[0], out[1]))) return -1;
+  std::vector<TmqMapPoint> hookPoints;
   if (hook != nullptr && record != nullptr) {
     record->points = out;
+    if (perspective) {
+      // The hook sees screen points; the plane points stay for the stroke.
+      hookPoints.resize(static_cast<size_t>(kept));
+      for (int32_t i = 0; i < kept; ++i) {
+        tmq_tile_ProjectPlanePoint(view, out[i].x, out[i].y, &hookPoints[i].x, &hookPoints[i].y);
+      }
+      record->points = hookPoints.data();
+    }
     record->count = kept;
     const int answer = hook(window, kTrafficHookBefore, 0, &view->drawMapRect, 0, record);
     if (answer == 0 || answer == 1) return 0;
@@ -176,7 +216,7 @@ int tmq_tile_DrawTrafficLine(TmqTileRenderer* r, const TmqTileView* view, const 
   const uint8_t savedClipMode = w.segmentClipMode;
   // Lines reaching far beyond the window (damaged or far-off points) are cut to
   // the clip before stroking, so that no stroke walks millions of pixels outside it.
-  for (int32_t i = 0; i < kept; ++i) {
+  for (int32_t i = 0; i < kept && !perspective; ++i) {
     if (out[i].x < w.drawClip.left - kTrafficFarMargin || out[i].x > w.drawClip.right + kTrafficFarMargin ||
         out[i].y < w.drawClip.top - kTrafficFarMargin || out[i].y > w.drawClip.bottom + kTrafficFarMargin) {
       if (w.segmentClipMode != 3) w.segmentClipMode |= 1;
@@ -186,7 +226,9 @@ int tmq_tile_DrawTrafficLine(TmqTileRenderer* r, const TmqTileView* view, const 
   w.widthBase = 5;
   w.widthStep = static_cast<int16_t>(r->scaleSteps3dCount - view->scaleStep);
   const auto* flat = reinterpret_cast<const int32_t*>(out);
-  if (pen->PatternKind() != 0) {
+  if (perspective && pen->PatternKind() == 0) {
+    StrokeOnGround(r, view, out, kept, window);
+  } else if (pen->PatternKind() != 0) {
     tmq_tile_DrawPolyline(r, view, kept, flat, pen, window);
   } else {
     StrokeSolid(r, view, flat, kept, window);

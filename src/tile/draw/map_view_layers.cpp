@@ -1,0 +1,105 @@
+// Layers the map-view control draws over the map of a frame: online raster tiles,
+// traffic lines and the overlay feature layer. Each runs the context the drawing
+// settings hold; the frame supplies the renderer, view, window and stop flag, and
+// the seams the host leaves null get the drawing's own cell listing and layer query.
+#include "dal/data_path/cell_listing.h"
+#include "tile/draw/draw.h"
+#include "tile/overlay/online_tiles.h"
+#include "tile/overlay/overlay_layer.h"
+#include "tile/raster/work_area.h"
+#include "tile/render/windows.h"
+#include "tile/traffic/traffic_lines.h"
+
+namespace {
+
+// Overlay group kinds left out by the round's skip flags.
+constexpr uint32_t kOverlaySkipFlags[] = {0x08, 0x10, 0x20};  // kinds 31, 32, 33
+
+// Releases the window's work area on every way out of a layer.
+struct WorkAreaHold {
+  TmqTileRenderer* r;
+  int window;
+  ~WorkAreaHold() { tmq_tile_ReleaseWorkArea(r, window); }
+};
+
+int ListTrafficCells(void* user, const TmqTileView* view, int kind, int32_t* cells, int32_t capacity,
+                     int32_t* count) {
+  *count = capacity;
+  return tmq_tile_ListViewCells(static_cast<const TmqTileRenderer*>(user), kind, view, cells, count);
+}
+
+// One round of the overlay layer: the layer's records over the window's cells of
+// data kind 3, those of the skipped group kinds left out.
+struct OverlayRound {
+  uint32_t skip;
+  int (*record)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode);
+  void* ctx;
+};
+
+int OnOverlayRecord(TmqTileFeatureQuery* q, TmqTileRenderer*, TmqDalCell* cell) {
+  const auto* round = static_cast<const OverlayRound*>(q->userData);
+  const int32_t kind = cell->group.type;
+  if (kind >= 31 && kind <= 33 && (round->skip & kOverlaySkipFlags[kind - 31]) != 0) return 0;
+  const uint8_t* rec = cell->group.record;
+  if (cell->data == nullptr || rec < cell->data || rec >= cell->data + cell->size) return 0;
+  const ByteSpan block(cell->data, static_cast<size_t>(cell->size));
+  return round->record(round->ctx, block, rec - cell->data, kind, cell->group.word);
+}
+
+// The layer query of the overlay context: ctx is the overlay context being drawn.
+int QueryOverlayLayer(void*, const TmqTileView* view, int layer, uint32_t skipFlags,
+                      int (*record)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode),
+                      void* ctx) {
+  const auto* overlay = static_cast<const TmqOverlayContext*>(ctx);
+  TmqTileRenderer* r = overlay->renderer;
+  TmqDrawWorkArea* work = r->windows[overlay->window].workArea;
+  if (work == nullptr || work->cellList == nullptr) return kDrawNoWorkArea;
+  int32_t count = kWorkCellCount;
+  if (const int rc = tmq_tile_ListViewCells(r, kCellKindOverlay, view, work->cellList, &count); rc != 0) return rc;
+  OverlayRound round{skipFlags, record, ctx};
+  TmqTileFeatureQuery q;
+  q.userData = &round;
+  q.flags = kQueryNoScaleFilter | kQueryNoClassFilter;
+  q.onRecord = OnOverlayRecord;
+  return tmq_tile_QueryLayerFeatures(r, work->cellList, count, layer, &q, view);
+}
+
+}  // namespace
+
+int tmq_tile_DrawFrameOnlineTiles(TmqTileRenderer* r, const char* quadKey, TmqTileView* v, int window) {
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  if (s.onlineTilePass != nullptr) return s.onlineTilePass(r, quadKey, v, window);
+  if (s.onlineTiles == nullptr) return 0;
+  TmqOnlineTileContext ctx = *s.onlineTiles;
+  ctx.renderer = r;
+  return tmq_tile_DrawOnlineTiles(&ctx, quadKey, v, window);
+}
+
+int tmq_tile_DrawFrameTraffic(TmqTileRenderer* r, TmqTileView* v, int window) {
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  if (s.traffic == nullptr || s.traffic->settings == nullptr) return 0;
+  TmqTrafficContext ctx = *s.traffic;
+  ctx.renderer = r;
+  if (ctx.cancel == nullptr) ctx.cancel = &s.cancelFlag;
+  if (ctx.listViewCells == nullptr) {
+    ctx.listViewCells = ListTrafficCells;
+    ctx.listUser = r;
+  }
+  return tmq_tile_DrawTrafficPass(&ctx, v, window);
+}
+
+int tmq_tile_DrawFrameOverlay(TmqTileRenderer* r, TmqTileView* v, int window) {
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  if (s.overlay == nullptr) return 0;
+  if (const int check = tmq_tile_CheckWindow(r, window); check != 0) return check;
+  if (tmq_tile_AcquireWorkArea(r, window) < 0) return kDrawNoWorkArea;
+  WorkAreaHold hold{r, window};
+  TmqFillAreaHold fill(r);
+  if (!fill.ok()) return kDrawNoWorkArea;
+  TmqOverlayContext ctx = *s.overlay;
+  ctx.renderer = r;
+  ctx.view = v;
+  ctx.window = window;
+  if (ctx.queryLayer == nullptr) ctx.queryLayer = QueryOverlayLayer;
+  return tmq_tile_DrawOverlayLayer(&ctx);
+}
