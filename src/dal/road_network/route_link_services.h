@@ -32,3 +32,23 @@ int tmq_dal_get_link_shape(int32_t link, int32_t cell_id, int32_t kind, TmqMapPo
 // fetch status.
 int tmq_dal_match_links_in_rect(int32_t cell_id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TmqLinkRef* refs,
                                 int16_t ref_count, TmqRectMatch* results, int16_t* result_count);
+
+// 1 when the distance from v to p is not greater than that from v to q.
+int tmq_dal_nearer_first(const TmqMapPoint* v, const TmqMapPoint* p, const TmqMapPoint* q);
+
+struct TmqDalRouteSegment;
+// Position of the first route link of the segment at or after `first` whose
+// link number and cell id are the given ones: 1 with *position, else 0
+// (position -1).
+int tmq_dal_find_in_route_segment(const TmqDalRouteSegment* segment, int32_t cell_id, int32_t link, int32_t first,
+                                  int16_t* position);
+
+// Where a link lies on the planned route (through the route module's service
+// record): the segment index and the position of the route link that holds it
+// (at its own level, or as part of a level-2, -4 or -5 route link); of two
+// occurrences of that route link, the one driven in the given sense
+// (direction 1 along the link, anything else against). 0 with the outputs;
+// -1 (outputs -1) when there is no route, the link is not on it or its
+// expansion cannot be had; the status of a failed link read.
+int tmq_dal_find_link_on_route(int32_t cell_id, int32_t link, int32_t direction, int16_t* segment,
+                               int16_t* position);
