@@ -247,4 +247,61 @@ TEST(RouteSegmentSearch, FirstMatchAtOrAfterAPosition) {
   EXPECT_EQ(tmq_dal_nearer_first(&v, &q, &r), 0);
 }
 
+// The road shape around the next guidance object: the links in a rectangle,
+// marked by whether they touch the object's node; around a junction: the
+// links leaving the far node of each inner junction link.
+TEST_F(RouteLinkServices, ShapeAheadAroundTheObjectAndTheJunction) {
+  road_fixture::remove();
+  a.links[1].net[0] |= 5;        // 3-bit attribute of L2
+  a.links[1].net[1] |= 3;        // class value of L2
+  road_fixture::install({a});
+  TmqLinkInfo l1{}, l2{};
+  ASSERT_EQ(tmq_dal_read_link(1, a.id, &l1, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(tmq_dal_read_link(2, a.id, &l2, 0, nullptr, nullptr), 0);
+  const int32_t whole[4] = {a.x0, a.y0, a.x1, a.y1};
+  const int32_t cells[] = {a.id};
+  TmqCurrentLink at{};
+  at.object.cell_id = a.id;
+  at.object.node = l1.end_node;  // between L1 and L2
+  TmqLinkAhead out[8];
+  auto summary = [&](int32_t n) {
+    std::vector<std::pair<int, uint32_t>> v;
+    for (int32_t i = 0; i < n; ++i) v.push_back({out[i].link, out[i].flags});
+    return v;
+  };
+  // L3 is of road class 1: never part of the shape.
+  int32_t n = tmq_dal_get_shape_ahead(whole, &at, cells, 1, nullptr, 0, out, 8);
+  EXPECT_EQ(summary(n), (std::vector<std::pair<int, uint32_t>>{{1, 0}, {2, (5u << 8) | (3u << 14)}}));
+  EXPECT_EQ(out[1].start_node, l2.start_node);
+  EXPECT_EQ(out[1].end_node, l2.end_node);
+  EXPECT_EQ(out[1].cell_id, a.id);
+  // The object at L1's start: L2 does not touch it.
+  at.object.node = l1.start_node;
+  n = tmq_dal_get_shape_ahead(whole, &at, cells, 1, nullptr, 0, out, 8);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(out[0].flags & kTmqAheadDetachedMask, 0u);
+  EXPECT_EQ(out[1].flags & kTmqAheadDetachedMask, kTmqAheadDetached);
+  // The capacity bounds the list; a cell that cannot be fetched ends it.
+  EXPECT_EQ(tmq_dal_get_shape_ahead(whole, &at, cells, 1, nullptr, 0, out, 1), 1);
+  const int32_t missing_first[] = {a.id + 1, a.id};
+  EXPECT_EQ(tmq_dal_get_shape_ahead(whole, &at, missing_first, 2, nullptr, 0, out, 8), 0);
+
+  // Junction form: L1 is the inner link, driven along; its far node is L2's start.
+  TmqCurrentLink junction{};
+  junction.flags = 1;
+  TmqLinkAhead ahead[2]{};
+  ahead[0].cell_id = a.id, ahead[0].link = 1, ahead[0].flags = kTmqAheadInner;
+  ahead[0].start_node = l1.start_node, ahead[0].end_node = l1.end_node;
+  ahead[1].cell_id = a.id, ahead[1].link = 2, ahead[1].flags = 0;  // not inner: no links of its own
+  ahead[1].start_node = l2.start_node, ahead[1].end_node = l2.end_node;
+  n = tmq_dal_get_shape_ahead(whole, &junction, cells, 1, ahead, 2, out, 8);
+  EXPECT_EQ(summary(n), (std::vector<std::pair<int, uint32_t>>{{1, 0}, {2, 0}}));
+  // Driven against, L1's far node is its start: only L1 leaves it.
+  ahead[0].flags |= kTmqAheadAgainst;
+  n = tmq_dal_get_shape_ahead(whole, &junction, cells, 1, ahead, 2, out, 8);
+  EXPECT_EQ(summary(n), (std::vector<std::pair<int, uint32_t>>{{1, 0}}));
+  EXPECT_EQ(tmq_dal_get_shape_ahead(whole, &junction, cells, 1, nullptr, 0, out, 8), 0);
+  road_data::expect_nothing_held(engine.work);
+}
+
 }  // namespace

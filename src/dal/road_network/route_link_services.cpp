@@ -6,6 +6,7 @@
 
 #include "dal/data_path/held_cell.h"
 #include "dal/road_network/link_expansion.h"
+#include "dal/road_network/border_crossing.h"
 #include "dal/road_network/expansion_cache.h"
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/route_service.h"
@@ -275,4 +276,124 @@ int tmq_dal_find_link_on_route(int32_t cell_id, int32_t link, int32_t direction,
     }
   }
   return -1;
+}
+
+namespace {
+
+// The box of a road record in map units.
+void record_box(const TmqDalCell* c, const uint8_t* rec, int32_t b[4]) {
+  tmq_dal_decode_point(c, road_rec::box_min_x(rec), road_rec::box_min_y(rec), &b[0], &b[1]);
+  tmq_dal_decode_point(c, road_rec::box_max_x(rec), road_rec::box_max_y(rec), &b[2], &b[3]);
+}
+
+bool record_in_rect(const TmqDalCell* c, const uint8_t* rec, const int32_t r[4]) {
+  if (road_rec::road_class(rec) == 1) return false;
+  int32_t b[4];
+  record_box(c, rec, b);
+  return boxes_overlap(b[0], b[1], b[2], b[3], std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
+                       std::max(r[1], r[3]));
+}
+
+// Whether one of the node's node-link entries names the link.
+bool node_names_link(const TmqRoadCell& rc, int32_t node, int32_t link) {
+  TmqNodeRec n;
+  if (node <= 0 || !tmq_dal_node_rec(&rc, node, &n)) return false;
+  const int32_t first = tmq_node_first_link(n);
+  for (int32_t i = first; i < first + tmq_node_link_count(n); ++i) {
+    TmqNodeLink e;
+    if (tmq_dal_node_link(&rc, i, &e) && e.link == link) return true;
+  }
+  return false;
+}
+
+// Resolves a border node of the link into the neighbour fields; false when it
+// cannot be resolved.
+bool resolve_end(const TmqRoadCell& rc, int32_t node, int16_t* nb_node, int32_t* nb_cell, uint32_t bit,
+                 uint32_t* flags) {
+  TmqNodeRec n;
+  if (!tmq_dal_node_rec(&rc, node, &n)) return false;
+  if (!tmq_node_on_border(n)) return true;
+  int32_t cell = -1, other = 0;
+  if (!tmq_dal_resolve_border(&rc, tmq_node_side(n), node, true, &cell, &other) || cell < 0 || other <= 0) return false;
+  *nb_node = static_cast<int16_t>(other);
+  *nb_cell = cell;
+  *flags |= bit;
+  return true;
+}
+
+}  // namespace
+
+int32_t tmq_dal_collect_links_in_rect(const int32_t rect[4], const TmqCurrentLink* current, const int32_t* cells,
+                                      int32_t cell_count, TmqLinkAhead* results, int32_t capacity) {
+  if (rect == nullptr || current == nullptr || cells == nullptr || results == nullptr) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < cell_count && n < capacity; ++i) {
+    TmqDalHeldCell f;
+    if (f.get(cells[i], 6) != 0) break;
+    TmqRoadCell rc;
+    if (!tmq_dal_road_cell(&f.cell, &rc)) break;
+    const bool own = cells[i] == current->object.cell_id;
+    if (own && rc.nodes == nullptr) break;
+    const int32_t node = own ? current->object.node : 0;
+    for (int32_t link = 1; link <= rc.link_count && n < capacity; ++link) {
+      const uint8_t* rec = tmq_dal_road_record(&rc, link);
+      TmqLinkTopo t;
+      if (rec == nullptr || !record_in_rect(&f.cell, rec, rect) || !tmq_dal_link_topo(&rc, link, &t)) continue;
+      TmqLinkAhead e{};
+      e.cell_id = cells[i];
+      e.link = static_cast<int16_t>(link);
+      if (const uint8_t* net = tmq_dal_link_net(&rc, link))
+        e.flags |= ((net_entry::word(net, 0) & 7u) << 8) | ((net_entry::word(net, 1) & 0xFu) << 14);
+      e.start_node = t.start_node;
+      e.end_node = t.end_node;
+      if (!resolve_end(rc, t.start_node, &e.start_neighbour_node, &e.start_neighbour_cell, kTmqAheadStartAcross,
+                       &e.flags) ||
+          !resolve_end(rc, t.end_node, &e.end_neighbour_node, &e.end_neighbour_cell, kTmqAheadEndAcross, &e.flags))
+        continue;
+      if (!node_names_link(rc, node, link)) e.flags |= kTmqAheadDetached;
+      results[n++] = e;
+    }
+  }
+  return n;
+}
+
+int32_t tmq_dal_collect_adjacent_links(const int32_t rect[4], const int32_t* cells, int32_t cell_count,
+                                       const TmqLinkAhead* ahead, int32_t ahead_count, TmqLinkAhead* results,
+                                       int32_t capacity) {
+  if (rect == nullptr || cells == nullptr || ahead == nullptr || results == nullptr) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < cell_count && n < capacity; ++i) {
+    bool inner_here = false;
+    for (int32_t k = 0; k < ahead_count && !inner_here; ++k)
+      inner_here = ahead[k].cell_id == cells[i] && (ahead[k].flags & kTmqAheadInner);
+    if (!inner_here) continue;
+    TmqDalHeldCell f;
+    if (f.get(cells[i], 6) != 0) break;
+    TmqRoadCell rc;
+    if (!tmq_dal_road_cell(&f.cell, &rc)) break;
+    for (int32_t link = 1; link <= rc.link_count && n < capacity; ++link) {
+      const uint8_t* rec = tmq_dal_road_record(&rc, link);
+      if (rec == nullptr || !record_in_rect(&f.cell, rec, rect)) continue;
+      for (int32_t k = 0; k < ahead_count && n < capacity; ++k) {
+        const TmqLinkAhead& a = ahead[k];
+        if (a.cell_id != cells[i] || !(a.flags & kTmqAheadInner)) continue;
+        const int32_t far = (a.flags & kTmqAheadAgainst) ? a.start_node : a.end_node;
+        if (!node_names_link(rc, far, link)) continue;
+        TmqLinkAhead e{};
+        e.cell_id = cells[i];
+        e.link = static_cast<int16_t>(link);
+        results[n++] = e;
+      }
+    }
+  }
+  return n;
+}
+
+int32_t tmq_dal_get_shape_ahead(const int32_t rect[4], const TmqCurrentLink* current, const int32_t* cells,
+                                int32_t cell_count, const TmqLinkAhead* ahead, int32_t ahead_count,
+                                TmqLinkAhead* results, int32_t capacity) {
+  if (current == nullptr) return 0;
+  return tmq_current_link_is_junction(*current)
+             ? tmq_dal_collect_adjacent_links(rect, cells, cell_count, ahead, ahead_count, results, capacity)
+             : tmq_dal_collect_links_in_rect(rect, current, cells, cell_count, results, capacity);
 }
