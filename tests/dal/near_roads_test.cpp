@@ -19,6 +19,7 @@
 #include "dal/base/data_files.h"
 #include "dal/base/geometry.h"
 #include "dal/base/grid.h"
+#include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_records.h"
 #include "dal/aux_db/pron_text.h"
 #include "dal/table_store/table_store.h"
@@ -463,7 +464,9 @@ TEST_F(NearRoads, SpecialRoadsStandInForTheMissingRoad) {
   EXPECT_NEAR(sy2, py, 2);
 }
 
-TEST_F(NearRoads, LinksInABoxCarryTheirLevelCode) {
+// The references carry their cell's level as level code, whatever the
+// records' flags bits 4-5 (the direction of travel) hold.
+TEST_F(NearRoads, LinksInABoxCarryTheirCellsLevel) {
   east_west(10);
   east_west(-10, 0x20);
   east_west(400);  // outside the box
@@ -474,7 +477,7 @@ TEST_F(NearRoads, LinksInABoxCarryTheirLevelCode) {
   ASSERT_EQ(count, 2);
   EXPECT_EQ(tmq_link_ref_link(refs[0]), 1);
   EXPECT_EQ(tmq_link_ref_level(refs[0]), 1);
-  EXPECT_EQ(tmq_link_ref_level(refs[1]), 2);
+  EXPECT_EQ(tmq_link_ref_level(refs[1]), 1);
   EXPECT_EQ(tmq_link_ref_direction(refs[1]), 0);
   EXPECT_EQ(refs[1].cell_id, a.id);
   ASSERT_EQ(tmq_dal_find_links_in_box(px, py, my(50), 1, &count, refs), 0);
@@ -641,6 +644,7 @@ struct RefLink {
   int32_t cell = 0;
   int link = 0;
   int level = 0;
+  bool closed = false;
   int32_t road = 0;
   std::vector<int32_t> pts;  // (x, y) pairs
 };
@@ -656,10 +660,15 @@ struct RefNet {
     for (int32_t l = 1; l <= rc.link_count; ++l) {
       const uint8_t* rec = tmq_dal_road_record(&rc, l);
       ASSERT_NE(rec, nullptr);
+
       RefLink r;
       r.cell = id;
       r.link = rd_i16(rec);
       r.level = (rec[12] >> 4) & 3;
+      // Links closed to cars (network value 2 or 4): the nearest-link search leaves them out.
+      const uint8_t* net = tmq_dal_link_net(&rc, l);
+      const uint32_t value = net != nullptr ? (net_entry::word2(net) >> 4) & 0xF : 0;
+      r.closed = value == 2 || value == 4;
       r.road = tmq_dal_get_link_road_id(id, l);
       road_data::link_points(c, rc, l, &r.pts);
       if (::testing::Test::HasFatalFailure()) break;
@@ -702,11 +711,12 @@ struct SearchStats {
 void check_point(const RefNet& net, int32_t x, int32_t y, SearchStats* st) {
   const Scales s = scales_at(x, y);
   std::map<std::pair<int32_t, int>, double> ref;
-  double best = 1e18;
+  double best = 1e18, best_open = 1e18;
   for (const RefLink& l : net.links) {
     const double d = RefNet::metres(x, y, l, s.kx, s.ky);
     ref[{l.cell, l.link}] = d;
     best = std::min(best, d);
+    if (!l.closed) best_open = std::min(best_open, d);
   }
   ++st->points;
   constexpr int32_t kLimit = 500;
@@ -769,12 +779,12 @@ void check_point(const RefNet& net, int32_t x, int32_t y, SearchStats* st) {
   int32_t cell = 0;
   const int32_t d = static_cast<int32_t>(kLimit / s.sx);
   const int lrc = tmq_dal_find_link_near(1, x, y, d, &link, &cell);
-  if (best < kLimit - 20) {
+  if (best_open < kLimit - 20) {
     ASSERT_EQ(lrc, 0) << x << "," << y;
     ASSERT_TRUE(ref.count({cell, link})) << cell << "/" << link;
-    EXPECT_LE(ref.at({cell, link}), best + 2.0);
+    EXPECT_LE(ref.at({cell, link}), best_open + 2.0);
     ++st->links_near;
-  } else if (best > kLimit + 20) {
+  } else if (best_open > kLimit + 20) {
     EXPECT_EQ(lrc, 1);
     EXPECT_EQ(link, -1);
   }

@@ -230,7 +230,7 @@ using LinkKey = std::pair<int32_t, int>;  // (cell, link)
 
 struct NetLink {
   int32_t road = 0;
-  int level = 0;               // road-record flags bits 4-5
+  int level = 0;               // the level of its cell
   TmqMapPoint start{}, end{};  // node positions
 };
 
@@ -267,7 +267,7 @@ struct CompiledNet {
       ASSERT_TRUE(tmq_dal_node_rec(&r, t.start_node, &a) && tmq_dal_node_rec(&r, t.end_node, &b)) << id << " " << l;
       NetLink& k = links[{id, l}];
       k.road = t.road_id;
-      k.level = static_cast<int>((rec[12] >> 4) & 3);
+      k.level = c.level;
       k.start = {a.x, a.y};
       k.end = {b.x, b.y};
       by_road[t.road_id].push_back({id, l});

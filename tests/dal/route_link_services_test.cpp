@@ -1,14 +1,17 @@
-// Link shape and rectangle match over hand-built road cells.
+// Link shape, rectangle match and the link's place on the route over
+// hand-built road cells.
 #include "dal/road_network/route_link_services.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
 #include "dal/road_network/link_expansion.h"
+#include "dal/road_network/route_service.h"
 #include "engine_test_util.h"
 #include "road_data_util.h"
 #include "road_fixture.h"
@@ -98,6 +101,207 @@ TEST_F(RouteLinkServices, LinksInARectangleMatchedToRouteLinks) {
   const TmqLinkRef other[] = {ref(c2 + 1, 7, 2)};
   ASSERT_EQ(tmq_dal_match_links_in_rect(a.id, a.x0, a.y0, a.x1, a.y1, other, 1, out, &n), 0);
   EXPECT_EQ(n, 0);
+}
+
+// A planned route offered through the route module's service record.
+struct RouteStandIn {
+  std::vector<std::vector<TmqDalRouteLink>> links;
+  std::vector<TmqDalRouteSegment> segments;
+  bool has_vehicle = false;
+  TmqMapPoint vehicle{};
+  TmqDalRouteService service{this, no_shape, route, position};
+  static int32_t no_shape(void*, const TmqDalRouteShapeEntry** e) {
+    if (e) *e = nullptr;
+    return 0;
+  }
+  static int32_t route(void* self, const TmqDalRouteSegment** out) {
+    auto* r = static_cast<RouteStandIn*>(self);
+    *out = r->segments.empty() ? nullptr : r->segments.data();
+    return static_cast<int32_t>(r->segments.size());
+  }
+  static int position(void* self, TmqMapPoint* out) {
+    auto* r = static_cast<RouteStandIn*>(self);
+    if (!r->has_vehicle) return -1;
+    *out = r->vehicle;
+    return 0;
+  }
+  // Segments of route links {cell, link, level, direction}; `skipped` marks
+  // segments of a kind that is not searched.
+  struct L {
+    int32_t cell;
+    int link, level, direction;
+  };
+  void set(const std::vector<std::vector<L>>& segs, const std::vector<bool>& skipped = {}) {
+    links.clear();
+    segments.clear();
+    for (const auto& sg : segs) {
+      links.emplace_back();
+      for (const L& l : sg)
+        links.back().push_back({static_cast<uint32_t>(l.link) | (static_cast<uint32_t>(l.direction) << 16) |
+                                    (static_cast<uint32_t>(l.level) << 19),
+                                l.cell});
+    }
+    for (size_t i = 0; i < links.size(); ++i) {
+      const uint32_t kind = i < skipped.size() && skipped[i] ? 1u << 16 : 0u;
+      segments.push_back({kind | (static_cast<uint32_t>(links[i].size()) << 18), links[i].data(), {}, 0});
+    }
+  }
+  RouteStandIn() { tmq_dal_set_route_service(&service); }
+  ~RouteStandIn() { tmq_dal_set_route_service(nullptr); }
+};
+
+std::pair<int, int> on_route(int32_t cell, int32_t link, int32_t direction, int* status = nullptr) {
+  int16_t seg = 7, pos = 7;
+  const int rc = tmq_dal_find_link_on_route(cell, link, direction, &seg, &pos);
+  if (status) *status = rc;
+  return {seg, pos};
+}
+
+TEST_F(RouteLinkServices, LinkOnRouteAtEachLevel) {
+  int rc = 0;
+  // No route: not on it.
+  EXPECT_EQ(on_route(a.id, 1, 1, &rc), std::make_pair(-1, -1));
+  EXPECT_EQ(rc, -1);
+  RouteStandIn route;
+  // A segment of a kind that is not searched, then L2 on its own, then the
+  // level-2 link 7 (L1 and L3) and the level-4 link 3 (L2).
+  route.set({{{a.id, 1, 1, 0}}, {{a.id, 2, 1, 0}, {c2, 7, 2, 0}, {c4, 3, 4, 0}}}, {true, false});
+  EXPECT_EQ(on_route(a.id, 1, 1, &rc), std::make_pair(1, 1));
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(on_route(a.id, 3, 1), std::make_pair(1, 1));
+  EXPECT_EQ(on_route(a.id, 2, 1), std::make_pair(1, 0));
+  route.set({{{c4, 3, 4, 0}}});
+  EXPECT_EQ(on_route(a.id, 2, 0), std::make_pair(0, 0));
+  EXPECT_EQ(on_route(a.id, 1, 0, &rc), std::make_pair(-1, -1));
+  EXPECT_EQ(rc, -1);
+  // A link that cannot be read reports the read's status.
+  EXPECT_EQ(on_route(a.id, 9, 1, &rc), std::make_pair(-1, -1));
+  EXPECT_EQ(rc, -1);
+  road_data::expect_nothing_held(engine.work);
+}
+
+// A link driven twice in one segment (out and back): the later occurrence
+// when its direction bit differs from the sense asked for.
+TEST_F(RouteLinkServices, LinkTwiceOnRouteBySenseOfTravel) {
+  RouteStandIn route;
+  route.set({{{a.id, 1, 1, 0}, {a.id, 2, 1, 0}, {a.id, 1, 1, 1}}});
+  EXPECT_EQ(on_route(a.id, 1, 1), std::make_pair(0, 0)) << "along: the first, driven along";
+  EXPECT_EQ(on_route(a.id, 1, 0), std::make_pair(0, 2)) << "against: the later one";
+  // A level-2 route link twice: the two senses pick the two occurrences.
+  route.set({{{c2, 7, 2, 0}, {a.id, 2, 1, 0}, {c2, 7, 2, 1}}});
+  const std::set<std::pair<int, int>> got{on_route(a.id, 1, 1), on_route(a.id, 1, 0)};
+  EXPECT_EQ(got, (std::set<std::pair<int, int>>{{0, 0}, {0, 2}}));
+  // A level-4 route link twice needs its expansion: without the guidance
+  // work area's cache there is none.
+  route.set({{{c4, 3, 4, 0}, {a.id, 1, 1, 0}, {c4, 3, 4, 1}}});
+  int rc = 0;
+  EXPECT_EQ(on_route(a.id, 2, 1, &rc), std::make_pair(-1, -1));
+  EXPECT_EQ(rc, -1);
+  road_data::expect_nothing_held(engine.work);
+}
+
+// The link ends one segment and starts the next (a waypoint on it): the
+// vehicle's place on the link against where the next segment starts decides.
+TEST_F(RouteLinkServices, LinkAcrossTwoSegmentsByVehiclePosition) {
+  TmqMapPoint pts[8];
+  int32_t n = 8;
+  ASSERT_EQ(tmq_dal_get_link_shape(1, a.id, 12, pts, &n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(n, 3);
+  RouteStandIn route;
+  route.set({{{a.id, 1, 1, 0}}, {{a.id, 1, 1, 0}, {a.id, 2, 1, 0}}});
+  // The next segment starts half-way along the link's first shape segment.
+  route.segments[1].start = {(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2};
+  route.segments[1].shape_index = 0;
+  EXPECT_EQ(on_route(a.id, 1, 1), std::make_pair(0, 0)) << "no vehicle position: the first";
+  route.has_vehicle = true;
+  const struct {
+    TmqMapPoint vehicle;
+    int direction;
+    std::pair<int, int> expect;
+  } cases[] = {
+      {{pts[0].x + (pts[1].x - pts[0].x) / 8, pts[0].y}, 1, {0, 0}},  // before the waypoint, along
+      {{pts[1].x + (pts[2].x - pts[1].x) / 2, pts[1].y}, 1, {1, 0}},  // past it on the next shape segment
+      {{pts[0].x + (pts[1].x - pts[0].x) * 7 / 8, pts[0].y}, 1, {1, 0}},  // past it on the same shape segment
+      {{pts[0].x + (pts[1].x - pts[0].x) / 8, pts[0].y}, 0, {1, 0}},  // against: near the start is past it
+      {{pts[1].x + (pts[2].x - pts[1].x) / 2, pts[1].y}, 0, {0, 0}},
+  };
+  for (const auto& k : cases) {
+    route.vehicle = k.vehicle;
+    EXPECT_EQ(on_route(a.id, 1, k.direction), k.expect) << k.vehicle.x << " direction " << k.direction;
+  }
+  road_data::expect_nothing_held(engine.work);
+}
+
+TEST(RouteSegmentSearch, FirstMatchAtOrAfterAPosition) {
+  const TmqDalRouteLink links[] = {{5, 100}, {6, 100}, {5, 101}, {5, 100}};
+  const TmqDalRouteSegment sg{4u << 18, links, {}, 0};
+  int16_t pos = 9;
+  EXPECT_EQ(tmq_dal_find_in_route_segment(&sg, 100, 5, 0, &pos), 1);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(tmq_dal_find_in_route_segment(&sg, 100, 5, 1, &pos), 1);
+  EXPECT_EQ(pos, 3);
+  EXPECT_EQ(tmq_dal_find_in_route_segment(&sg, 101, 6, 0, &pos), 0);
+  EXPECT_EQ(pos, -1);
+  const TmqMapPoint v{0, 0}, p{3, 4}, q{5, 0}, r{1, 0};
+  EXPECT_EQ(tmq_dal_nearer_first(&v, &p, &q), 1) << "equal distances";
+  EXPECT_EQ(tmq_dal_nearer_first(&v, &q, &r), 0);
+}
+
+// The road shape around the next guidance object: the links in a rectangle,
+// marked by whether they touch the object's node; around a junction: the
+// links leaving the far node of each inner junction link.
+TEST_F(RouteLinkServices, ShapeAheadAroundTheObjectAndTheJunction) {
+  road_fixture::remove();
+  a.links[1].net[0] |= 5;        // 3-bit attribute of L2
+  a.links[1].net[1] |= 3;        // class value of L2
+  road_fixture::install({a});
+  TmqLinkInfo l1{}, l2{};
+  ASSERT_EQ(tmq_dal_read_link(1, a.id, &l1, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(tmq_dal_read_link(2, a.id, &l2, 0, nullptr, nullptr), 0);
+  const int32_t whole[4] = {a.x0, a.y0, a.x1, a.y1};
+  const int32_t cells[] = {a.id};
+  TmqCurrentLink at{};
+  at.object.cell_id = a.id;
+  at.object.node = l1.end_node;  // between L1 and L2
+  TmqLinkAhead out[8];
+  auto summary = [&](int32_t n) {
+    std::vector<std::pair<int, uint32_t>> v;
+    for (int32_t i = 0; i < n; ++i) v.push_back({out[i].link, out[i].flags});
+    return v;
+  };
+  // L3 is of road class 1: never part of the shape.
+  int32_t n = tmq_dal_get_shape_ahead(whole, &at, cells, 1, nullptr, 0, out, 8);
+  EXPECT_EQ(summary(n), (std::vector<std::pair<int, uint32_t>>{{1, 0}, {2, (5u << 8) | (3u << 14)}}));
+  EXPECT_EQ(out[1].start_node, l2.start_node);
+  EXPECT_EQ(out[1].end_node, l2.end_node);
+  EXPECT_EQ(out[1].cell_id, a.id);
+  // The object at L1's start: L2 does not touch it.
+  at.object.node = l1.start_node;
+  n = tmq_dal_get_shape_ahead(whole, &at, cells, 1, nullptr, 0, out, 8);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(out[0].flags & kTmqAheadDetachedMask, 0u);
+  EXPECT_EQ(out[1].flags & kTmqAheadDetachedMask, kTmqAheadDetached);
+  // The capacity bounds the list; a cell that cannot be fetched ends it.
+  EXPECT_EQ(tmq_dal_get_shape_ahead(whole, &at, cells, 1, nullptr, 0, out, 1), 1);
+  const int32_t missing_first[] = {a.id + 1, a.id};
+  EXPECT_EQ(tmq_dal_get_shape_ahead(whole, &at, missing_first, 2, nullptr, 0, out, 8), 0);
+
+  // Junction form: L1 is the inner link, driven along; its far node is L2's start.
+  TmqCurrentLink junction{};
+  junction.flags = 1;
+  TmqLinkAhead ahead[2]{};
+  ahead[0].cell_id = a.id, ahead[0].link = 1, ahead[0].flags = kTmqAheadInner;
+  ahead[0].start_node = l1.start_node, ahead[0].end_node = l1.end_node;
+  ahead[1].cell_id = a.id, ahead[1].link = 2, ahead[1].flags = 0;  // not inner: no links of its own
+  ahead[1].start_node = l2.start_node, ahead[1].end_node = l2.end_node;
+  n = tmq_dal_get_shape_ahead(whole, &junction, cells, 1, ahead, 2, out, 8);
+  EXPECT_EQ(summary(n), (std::vector<std::pair<int, uint32_t>>{{1, 0}, {2, 0}}));
+  // Driven against, L1's far node is its start: only L1 leaves it.
+  ahead[0].flags |= kTmqAheadAgainst;
+  n = tmq_dal_get_shape_ahead(whole, &junction, cells, 1, ahead, 2, out, 8);
+  EXPECT_EQ(summary(n), (std::vector<std::pair<int, uint32_t>>{{1, 0}}));
+  EXPECT_EQ(tmq_dal_get_shape_ahead(whole, &junction, cells, 1, nullptr, 0, out, 8), 0);
+  road_data::expect_nothing_held(engine.work);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "mapc/dataset_checker.h"
+#include "mapc/map_model.h"
 
 namespace fs = std::filesystem;
 
@@ -96,18 +97,23 @@ TEST(MapcProgram, CompilesTheSampleSketch) {
   ASSERT_TRUE(checker::check_dataset(dir.string(), ds, err)) << err;
   EXPECT_EQ(ds.version, "CROSSROADS");
   // The program writes the road network: the level-2 road records are its
-  // links (level code 2 in flags bits 4-5), the main road cut at the crossroads.
-  int links = 0, level_coded = 0, named = 0;
+  // links, the main road cut at the crossroads; flags bits 4-5 carry the
+  // one-way code (the lane and the slip road are one-way, the rest not).
+  int links = 0, one_way = 0, named = 0;
   for (const auto& rec : ds.roads) {
     if (rec.level != 2) continue;
     ++links;
-    if (((rec.flags >> 4) & 3) == 2) ++level_coded;
+    const uint32_t code = (rec.flags >> 4) & 3;
+    const bool expect_one_way = rec.name == u"和平里 Heping Lane" || rec.group_class == 15;
+    EXPECT_EQ(code, expect_one_way ? 1u : 0u) << mapc::utf16_to_utf8(rec.name);
+    one_way += code == 1 ? 1 : 0;
     if (rec.name == u"中山路 Zhongshan Road") {
       ++named;
       EXPECT_EQ(rec.attr, u"RouteNo=[S12]");
     }
   }
-  EXPECT_EQ(level_coded, links);
+  EXPECT_EQ(links, 6);
+  EXPECT_EQ(one_way, 2);
   EXPECT_EQ(named, 2);
   fs::remove_all(dir);
 }

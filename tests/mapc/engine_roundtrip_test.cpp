@@ -358,21 +358,15 @@ void round_trip(const mapc::MapModel& model, const std::string& tag, size_t max_
   }
   EXPECT_EQ(roads_back, model.roads.size());
   // The records carry the model's roads and nothing else: the same named roads
-  // with the same class, form, one-way code and road number. With the road
-  // network the records are its links: bits 4-5 carry the level code there
-  // instead of the one-way code (which the network table carries).
-  const uint32_t mask = network ? 0xFFFFCF : 0xFFFFFF;
+  // with the same class, form, one-way code and road number, with the road
+  // network (where the records are its links) and without.
+  const uint32_t mask = 0xFFFFFF;
   using RoadKey = std::tuple<std::u16string, int, uint32_t, std::u16string>;
   std::map<RoadKey, size_t> model_keys, back_keys;
   for (const mapc::Road& r : model.roads)
     model_keys[{capped(r.name, 127), r.display_class, mapc::road_flags(r) & mask,
                 mapc::road_attr_text(r)}]++;
-  for (const RoadBack& r : w.roads) {
-    back_keys[{r.name, r.cls, r.flags & mask, r.attr}]++;
-    if (network) {
-      EXPECT_EQ((r.flags >> 4) & 3, static_cast<uint32_t>(r.level));
-    }
-  }
+  for (const RoadBack& r : w.roads) back_keys[{r.name, r.cls, r.flags & mask, r.attr}]++;
   std::set<RoadKey> only_model, only_back;
   for (const auto& [k, n] : model_keys)
     if (!back_keys.count(k)) only_model.insert(k);

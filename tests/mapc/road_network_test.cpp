@@ -24,6 +24,8 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
+#include "dal/road_network/link_records.h"
+#include "dal/road_network/near_roads.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/road_network.h"
@@ -56,6 +58,7 @@ struct Engine {
 
 struct Link {
   int start = 0, end = 0, heading_start = 0, heading_end = 0, level2 = 0, extra = 0;
+  uint32_t topo_flags = 0;
   int32_t road_id = 0;
   uint32_t net[3] = {};
   uint32_t flags = 0;
@@ -117,6 +120,7 @@ void read_cell(const TmqDalCell& c, NetCell& out) {
     const uint8_t* t = c.topology_table + 24 * l;
     k.start = rd_i16(t), k.end = rd_i16(t + 2), k.heading_start = rd_i16(t + 4), k.heading_end = rd_i16(t + 6);
     k.level2 = rd_i16(t + 8), k.extra = rd_i16(t + 10), k.road_id = rd_i32(t + 20);
+    k.topo_flags = rd_u16(t + 16);
     for (int w = 0; w < 3; ++w) k.net[w] = rd_u32(c.first_table + 12 * l + 4 * w);
     const uint8_t* r = c.items + 24 * (l - 1);
     EXPECT_EQ(rd_i16(r), l) << "record " << l << " of cell " << c.cell_id;
@@ -299,7 +303,10 @@ void check_network(const Network& net, const mapc::MapModel& model) {
       // Length in metres, within the rounding to whole metres.
       const uint32_t len = (k.net[1] & 0xFFFFFF) >> 5;
       EXPECT_NEAR(len, metres(k.pts), 1.0 + metres(k.pts) * 0.003) << "cell " << id << " link " << l;
-      EXPECT_EQ((k.flags >> 4) & 3, static_cast<uint32_t>(c.level)) << "level code";
+      // The road record's bits 4-5 (read as the direction of travel by the
+      // drawing and the map matcher) equal the network's one-way code.
+      EXPECT_EQ((k.flags >> 4) & 3, k.net[2] & 3) << "cell " << id << " link " << l;
+      EXPECT_EQ(k.topo_flags & 0xF, (k.flags >> 12) & 0xF) << "road class in the topology flags";
       EXPECT_EQ(k.level2, c.level == 2 ? l : 0);
       EXPECT_EQ(k.extra, 0);
       EXPECT_GE(k.heading_start, 0);
@@ -321,6 +328,8 @@ void check_network(const Network& net, const mapc::MapModel& model) {
       bool matches = false;
       for (const mapc::Road* r : w->second)
         matches = matches || (static_cast<uint32_t>(r->oneway) == (k.net[2] & 3) &&
+                              static_cast<uint32_t>(r->vehicles) == ((k.net[2] >> 4) & 0xF) &&
+                              static_cast<uint32_t>(r->access) == ((k.net[0] >> 6) & 0xF) &&
                               static_cast<uint32_t>(std::min(r->speed_kmh, 255)) == k.net[1] >> 24 &&
                               static_cast<uint32_t>(r->road_class) == ((k.flags >> 12) & 0xF) &&
                               r->name.substr(0, 127) == k.name);
@@ -715,7 +724,138 @@ TEST(RoadNetwork, ShaTin) {
   mapc::OsmReadStats st;
   std::string err;
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
+  // The bus roads around the station (58 service roads tagged vehicle=no,
+  // most of them bus=yes, one hgv=yes) are closed to cars; check_network
+  // finds their vehicle class on every one of their links.
+  const auto count = [&](mapc::VehicleClass v) {
+    return std::count_if(model.roads.begin(), model.roads.end(), [v](const mapc::Road& r) { return r.vehicles == v; });
+  };
+  EXPECT_EQ(count(mapc::kVehiclesNone), 57);
+  EXPECT_EQ(count(mapc::kVehiclesTrucksOnly), 1);
   compile_and_check(model, "shatin");
+}
+
+// ---- one-way codes and vehicle classes, one road a row ----
+
+// Parallel east-west roads 20 m apart inside one level-2 cell, one road per
+// row of the table that follows the picture.
+std::string rows_sketch(const std::string& table) {
+  return "origin 113.26 23.07\nscale 10 20\nmap:\n"
+         "A---B\nC---D\nE---F\nG---H\nI---J\nK---L\nM---N\nO---P\nQ---R\nS---T\n"
+         "roads:\n" + table;
+}
+
+// The link of the sketch's road from `from` to `to` (along its points).
+struct FoundLink {
+  int32_t cell = 0;
+  int link = 0;
+  const Link* rec = nullptr;
+};
+FoundLink link_between(const Network& net, const mapc::SketchMap& sm, char from, char to) {
+  const mapc::MapPoint a = sm.nodes.at(from), b = sm.nodes.at(to);
+  auto near = [](const mapc::MapPoint& p, const mapc::MapPoint& q) {
+    return std::abs(p.x - q.x) <= 2 && std::abs(p.y - q.y) <= 2;
+  };
+  for (const auto& [id, c] : net.cells)
+    for (size_t l = 1; l < c.links.size(); ++l)
+      if (near(c.links[l].pts.front(), a) && near(c.links[l].pts.back(), b)) return {id, static_cast<int>(l), &c.links[l]};
+  return {};
+}
+
+// Bits 4-5 of a link's road record, where the drawing draws one-way arrows
+// from and the map matcher reads the direction of travel, hold the one-way
+// code of the OSM oneway tag, as the network entry and the link reader do.
+TEST(RoadNetwork, OneWayBitsFollowTheOnewayTag) {
+  const std::string table =
+      "| nodes | oneway  | class    |\n"
+      "| AB    | yes     |          |\n"
+      "| CD    | 1       |          |\n"
+      "| EF    | true    |          |\n"
+      "| GH    | -1      |          |\n"
+      "| IJ    | reverse |          |\n"
+      "| KL    | no      |          |\n"
+      "| MN    |         |          |\n"
+      "| OP    |         | motorway |\n"
+      "| QR    | no      | motorway |\n"
+      "| ST    | false   | primary  |\n";
+  const struct {
+    char from, to;
+    uint32_t code;
+  } cases[] = {{'A', 'B', 1}, {'C', 'D', 1}, {'E', 'F', 1}, {'G', 'H', 2}, {'I', 'J', 2},
+               {'K', 'L', 0}, {'M', 'N', 0}, {'O', 'P', 1}, {'Q', 'R', 0}, {'S', 'T', 0}};
+  const std::string dir = temp_dir("oneway_rows");
+  fs::remove_all(dir);
+  mapc::SketchMap sm;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(rows_sketch(table), dir, sm, err)) << err;
+  {
+    Engine e(dir);
+    const Network net = read_network(sm.model);
+    ASSERT_FALSE(HasFatalFailure());
+    check_network(net, sm.model);
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(1, k.from) + k.to);
+      const FoundLink f = link_between(net, sm, k.from, k.to);
+      ASSERT_NE(f.rec, nullptr);
+      EXPECT_EQ((f.rec->flags >> 4) & 3, k.code) << "road record";
+      EXPECT_EQ(f.rec->net[2] & 3, k.code) << "network entry";
+      TmqLinkInfo info{};
+      ASSERT_EQ(tmq_dal_read_link(f.link, f.cell, &info, 0, nullptr, nullptr), 0);
+      EXPECT_EQ((info.attr_a >> 4) & 3, k.code) << "link reader";
+      EXPECT_EQ((info.attr_a >> 12) & 0xF, (f.rec->flags >> 12) & 0xF) << "road class through the topology flags";
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// Ways closed to cars carry vehicle class 2 (4 when lorries may use them) in
+// network word 2 bits 4-7, which route planning refuses and the nearest-link
+// search leaves out; destination-only ways carry access class 3 in word 0
+// bits 6-9.
+TEST(RoadNetwork, WaysClosedToCarsAreNotDrivable) {
+  const std::string table =
+      "| nodes | access      | vehicle | motor_vehicle | motorcar | hgv | class       |\n"
+      "| AB    |             | no      |               |          |     | service     |\n"
+      "| CD    |             |         | no            |          |     |             |\n"
+      "| EF    |             |         |               | no       |     |             |\n"
+      "| GH    | no          |         |               |          |     |             |\n"
+      "| IJ    | private     |         |               |          |     |             |\n"
+      "| KL    | no          |         |               | yes      |     |             |\n"
+      "| MN    |             | no      |               |          | yes |             |\n"
+      "| OP    | destination |         |               |          |     |             |\n"
+      "| QR    |             |         |               |          |     | service     |\n"
+      "| ST    |             | no      | designated    |          |     | primary     |\n";
+  const struct {
+    char from, to;
+    uint32_t vehicles, access;
+  } cases[] = {{'A', 'B', 2, 0}, {'C', 'D', 2, 0}, {'E', 'F', 2, 0}, {'G', 'H', 2, 0}, {'I', 'J', 2, 0},
+               {'K', 'L', 0, 0}, {'M', 'N', 4, 0}, {'O', 'P', 0, 3}, {'Q', 'R', 0, 0}, {'S', 'T', 0, 0}};
+  const std::string dir = temp_dir("access_rows");
+  fs::remove_all(dir);
+  mapc::SketchMap sm;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(rows_sketch(table), dir, sm, err)) << err;
+  {
+    Engine e(dir);
+    const Network net = read_network(sm.model);
+    ASSERT_FALSE(HasFatalFailure());
+    check_network(net, sm.model);
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(1, k.from) + k.to);
+      const FoundLink f = link_between(net, sm, k.from, k.to);
+      ASSERT_NE(f.rec, nullptr);
+      EXPECT_EQ((f.rec->net[2] >> 4) & 0xF, k.vehicles);
+      EXPECT_EQ((f.rec->net[0] >> 6) & 0xF, k.access);
+      // Searching at the road's middle within 5 m finds it only when cars may use it.
+      const mapc::MapPoint a = sm.nodes.at(k.from), b = sm.nodes.at(k.to);
+      int16_t link = -1;
+      int32_t cell = -1;
+      const int rc = tmq_dal_find_link_near(net.cells.at(f.cell).level, (a.x + b.x) / 2, a.y, 160, &link, &cell);
+      const bool found = rc == 0 && link == f.link && cell == f.cell;
+      EXPECT_EQ(found, k.vehicles != 2 && k.vehicles != 4) << "status " << rc << " link " << link;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ TEST(OsmTags, RoadsFromHighwayTags) {
       {{{"highway", "secondary"}, {"maxspeed", "30 mph"}}, true, 5, 0, 16, 48, mapc::kTwoWay},
       {{{"highway", "tertiary"}, {"maxspeed", "signals"}}, true, 6, 0, 18, 40, mapc::kTwoWay},
       {{{"highway", "residential"}, {"oneway", "-1"}}, true, 7, 0, 20, 30, mapc::kOneWayBackward},
+      {{{"highway", "residential"}, {"oneway", "reverse"}}, true, 7, 0, 20, 30, mapc::kOneWayBackward},
+      {{{"highway", "residential"}, {"oneway", "true"}}, true, 7, 0, 20, 30, mapc::kOneWayForward},
+      {{{"highway", "residential"}, {"oneway", "reversible"}}, true, 7, 0, 20, 30, mapc::kTwoWay},
+      {{{"highway", "motorway"}, {"oneway", "0"}}, true, 2, 0, 10, 100, mapc::kTwoWay},
       {{{"highway", "residential"}, {"junction", "roundabout"}}, true, 7, 1, 20, 30, mapc::kOneWayForward},
       {{{"highway", "service"}}, true, 8, 3, 22, 20, mapc::kTwoWay},
       {{{"highway", "service"}, {"access", "private"}}, false, 0, 0, 0, 0, mapc::kTwoWay},
@@ -49,6 +53,39 @@ TEST(OsmTags, RoadsFromHighwayTags) {
     EXPECT_EQ(r.display_class, c.display);
     EXPECT_EQ(r.speed_kmh, c.speed);
     EXPECT_EQ(r.oneway, c.oneway);
+  }
+}
+
+// Cars may use a way unless the most specific of motorcar, motor_vehicle,
+// vehicle and access says no; lorries keep a way hgv opens to them.
+TEST(OsmTags, VehicleAndAccessClassesForCars) {
+  struct Case {
+    std::map<std::string, std::string> tags;
+    mapc::VehicleClass vehicles;
+    mapc::AccessClass access;
+  } cases[] = {
+      {{{"highway", "residential"}}, mapc::kVehiclesAll, mapc::kAccessOpen},
+      {{{"highway", "service"}, {"vehicle", "no"}, {"bus", "yes"}}, mapc::kVehiclesNone, mapc::kAccessOpen},
+      {{{"highway", "service"}, {"vehicle", "permissive"}}, mapc::kVehiclesAll, mapc::kAccessOpen},
+      {{{"highway", "primary"}, {"motor_vehicle", "no"}}, mapc::kVehiclesNone, mapc::kAccessOpen},
+      {{{"highway", "primary"}, {"motorcar", "no"}}, mapc::kVehiclesNone, mapc::kAccessOpen},
+      {{{"highway", "residential"}, {"access", "private"}}, mapc::kVehiclesNone, mapc::kAccessOpen},
+      {{{"highway", "residential"}, {"access", "no"}, {"motorcar", "yes"}}, mapc::kVehiclesAll, mapc::kAccessOpen},
+      {{{"highway", "residential"}, {"access", "no"}, {"motor_vehicle", "destination"}}, mapc::kVehiclesAll,
+       mapc::kAccessDestination},
+      {{{"highway", "residential"}, {"vehicle", "no"}, {"hgv", "designated"}}, mapc::kVehiclesTrucksOnly,
+       mapc::kAccessOpen},
+      {{{"highway", "residential"}, {"motorcar", "unknown"}, {"vehicle", "no"}}, mapc::kVehiclesNone,
+       mapc::kAccessOpen},
+      {{{"highway", "tertiary"}, {"access", "delivery"}}, mapc::kVehiclesAll, mapc::kAccessDestination},
+  };
+  for (const Case& c : cases) {
+    mapc::Road r;
+    ASSERT_TRUE(mapc::classify_road(tags_of(c.tags), r));
+    std::string what;
+    for (const auto& [k, v] : c.tags) what += k + "=" + v + " ";
+    EXPECT_EQ(r.vehicles, c.vehicles) << what;
+    EXPECT_EQ(r.access, c.access) << what;
   }
 }
 

@@ -81,6 +81,7 @@ inline void read_graph(const mapc::MapModel& model, const std::function<int64_t(
       const uint32_t oneway = net_entry::oneway(e);
       const int32_t from = g->id({cell, nl.owner_node});
       if (g->first_link[from] == 0) g->first_link[from] = nl.link;
+      if (const uint32_t v = (net_entry::word2(e) >> 4) & 0xF; v == 2 || v == 4) continue;  // closed to cars
       const bool allowed = oneway == 0 || (oneway == 1 && nl.orientation == 0) || (oneway == 2 && nl.orientation == 1);
       if (allowed) {
         const int32_t to = g->id({cell, nl.other_node});

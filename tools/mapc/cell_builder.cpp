@@ -579,11 +579,6 @@ uint32_t road_flags(const Road& r) {
          ((static_cast<uint32_t>(r.road_class) & 0xF) << 12);
 }
 
-uint32_t link_flags(const Road& r, int level) {
-  return (static_cast<uint32_t>(r.form) & 0xF) | ((static_cast<uint32_t>(level) & 0x3) << 4) |
-         ((static_cast<uint32_t>(r.road_class) & 0xF) << 12);
-}
-
 std::vector<MapPoint> simplify(const std::vector<MapPoint>& pts, double tol, bool closed) {
   if (tol <= 0 || pts.size() <= 2) return pts;
   if (closed && pts.size() <= 4) return pts;

@@ -125,11 +125,9 @@ uint32_t widen_attrs(uint16_t a);
 // Douglas-Peucker simplification (keeps both ends).
 std::vector<MapPoint> simplify(const std::vector<MapPoint>& pts, double tol, bool closed);
 
-// Road record flags word (without the name length byte) of the display
-// levels: form, one-way code (bits 4-5) and road class.
+// Road record flags word (without the name length byte), of the display
+// levels and of the links alike: form, one-way code (bits 4-5, where the
+// drawing and the map matcher read the direction of travel) and road class.
 uint32_t road_flags(const Road& r);
-// Flags word of the road record of a link of level 1 or 2: form, the link's
-// level code (bits 4-5) and road class; the one-way code is the network's.
-uint32_t link_flags(const Road& r, int level);
 
 }  // namespace mapc

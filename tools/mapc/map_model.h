@@ -20,6 +20,14 @@ struct MapPoint {
 // point to the last only, 2 from the last to the first only.
 enum OneWay : uint8_t { kTwoWay = 0, kOneWayForward = 1, kOneWayBackward = 2 };
 
+// Vehicle classes of a link (network word 2 bits 4-7), as route planning reads
+// them: 0 open to every vehicle, 2 closed to cars (and to every vehicle the
+// planner plans for), 4 open only to lorries (the planner's truck classes).
+enum VehicleClass : uint8_t { kVehiclesAll = 0, kVehiclesNone = 2, kVehiclesTrucksOnly = 4 };
+// Access classes of a link (network word 0 bits 6-9): 0 open, 3 restricted to
+// destination traffic (the planner avoids such links on request).
+enum AccessClass : uint8_t { kAccessOpen = 0, kAccessDestination = 3 };
+
 struct Road {
   std::vector<MapPoint> points;
   std::u16string name;       // display name (may be bilingual "中文 English")
@@ -31,6 +39,8 @@ struct Road {
   int display_class = 0;     // class code of the road's display group
   int speed_kmh = 0;         // speed, 0 = not given
   OneWay oneway = kTwoWay;
+  VehicleClass vehicles = kVehiclesAll;
+  AccessClass access = kAccessOpen;
   int64_t source_id = 0;     // OSM way id or running number (for reports and tests)
 };
 

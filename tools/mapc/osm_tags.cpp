@@ -114,6 +114,43 @@ int parse_maxspeed(const char* v) {
   return static_cast<int>(n);
 }
 
+OneWay oneway_of(const char* v, bool implied) {
+  if (is_any(v, {"yes", "1", "true"})) return kOneWayForward;
+  if (is_any(v, {"-1", "reverse"})) return kOneWayBackward;
+  if (is_any(v, {"no", "0", "false"})) return kTwoWay;
+  return implied ? kOneWayForward : kTwoWay;
+}
+
+namespace {
+
+enum class CarRule { kUnknown, kOpen, kDestination, kClosed };
+
+CarRule car_rule(const char* v) {
+  if (is_any(v, {"yes", "permissive", "designated", "official"})) return CarRule::kOpen;
+  if (is_any(v, {"destination", "delivery", "customers"})) return CarRule::kDestination;
+  if (is_any(v, {"no", "private", "agricultural", "forestry", "emergency", "military", "psv", "bus"}))
+    return CarRule::kClosed;
+  return CarRule::kUnknown;
+}
+
+}  // namespace
+
+void classify_access(const TagLookup& tags, Road& road) {
+  road.vehicles = kVehiclesAll;
+  road.access = kAccessOpen;
+  // The most specific key with a known value decides for cars.
+  CarRule rule = CarRule::kUnknown;
+  for (const char* key : {"motorcar", "motor_vehicle", "vehicle", "access"}) {
+    rule = car_rule(tags(key));
+    if (rule != CarRule::kUnknown) break;
+  }
+  if (rule == CarRule::kDestination) road.access = kAccessDestination;
+  if (rule != CarRule::kClosed) return;
+  const CarRule lorries = car_rule(tags("hgv"));
+  road.vehicles = (lorries == CarRule::kOpen || lorries == CarRule::kDestination) ? kVehiclesTrucksOnly
+                                                                                    : kVehiclesNone;
+}
+
 bool classify_road(const TagLookup& tags, Road& road) {
   const char* hw = tags("highway");
   if (!hw) return false;
@@ -129,11 +166,8 @@ bool classify_road(const TagLookup& tags, Road& road) {
   const char* junction = tags("junction");
   bool roundabout = is_any(junction, {"roundabout", "circular"});
   if (roundabout && road.form == kFormNormal) road.form = kFormRoundabout;
-  const char* ow = tags("oneway");
-  if (is_any(ow, {"yes", "1", "true"})) road.oneway = kOneWayForward;
-  else if (is_any(ow, {"-1", "reverse"})) road.oneway = kOneWayBackward;
-  else if (is_any(ow, {"no", "0", "false"})) road.oneway = kTwoWay;
-  else road.oneway = (info->implied_oneway || roundabout) ? kOneWayForward : kTwoWay;
+  road.oneway = oneway_of(tags("oneway"), info->implied_oneway || roundabout);
+  classify_access(tags, road);
   if (const char* ref = tags("ref")) road.route_no = utf8_to_utf16(ref);
   return true;
 }

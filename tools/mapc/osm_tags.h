@@ -53,9 +53,16 @@ struct FeatureClassInfo {
 // the road layer (footways and the like become lines, see classify_line).
 const RoadTagInfo* road_tag_info(const std::string& highway);
 
-// Fills a road's class, form, display class, speed and one-way code from its
-// tags. False when the tags do not make a road.
+// Fills a road's class, form, display class, speed, one-way code and vehicle
+// and access classes from its tags. False when the tags do not make a road.
 bool classify_road(const TagLookup& tags, Road& road);
+// One-way code of an `oneway` value (null when missing); `implied` for roads
+// that are one-way unless tagged otherwise (motorways, roundabouts).
+OneWay oneway_of(const char* v, bool implied);
+// Vehicle and access classes for cars: the most specific of `motorcar`,
+// `motor_vehicle`, `vehicle` and `access` with a known value decides; a way
+// closed to cars stays open to lorries when `hgv` permits them.
+void classify_access(const TagLookup& tags, Road& road);
 
 // Display class of a closed way or multipolygon drawn as an area; 0 when none.
 int classify_area(const TagLookup& tags);

@@ -306,7 +306,7 @@ bool write_link_records(const MapModel& model, const std::vector<LinkPiece>& pie
   for (std::size_t l = 0; l < link_count; ++l) {
     const LinkPiece& p = pieces[net.pieces[l]];
     const Road& road = model.roads[p.road];
-    RoadPiece rp{&road, {}, link_flags(road, key.level)};
+    RoadPiece rp{&road, {}, road_flags(road)};
     for (const MapPoint& q : p.pts) {
       EncodedPoint e{encode_coord(q.x, rect.x0, rect.x1, steps.x_step, steps.shift),
                      encode_coord(q.y, rect.y0, rect.y1, steps.y_step, steps.shift)};
@@ -332,9 +332,10 @@ void put_network_entries(ByteBuf& b, const MapModel& model, const std::vector<Li
     // start node; bits 16-23 against it, leaving its end node.
     const uint32_t along = bearing2_of(end_heading(stored[l], false));
     const uint32_t against = bearing2_of(end_heading(stored[l], true));
-    b.u32(rank_of(road));
+    b.u32(rank_of(road) | ((static_cast<uint32_t>(road.access) & 0xF) << 6));
     b.u32((len << 5) | (speed << 24) | class_value_of(road));
-    b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | (against << 16) | (along << 24));
+    b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | ((static_cast<uint32_t>(road.vehicles) & 0xF) << 4) |
+          (against << 16) | (along << 24));
   }
 }
 
@@ -446,9 +447,11 @@ void write_network_block(const MapModel& model, const std::vector<LinkPiece>& pi
   l3 = std::move(b.bytes());
 }
 
-// Layer 5: the topology table (24 bytes a link): end nodes, end headings and
-// the road id of every link.
-std::vector<uint8_t> topology_block(const std::vector<LinkPiece>& pieces, const std::vector<int32_t>& ids,
+// Layer 5: the topology table (24 bytes a link): end nodes, end headings, the
+// road class (flags bits 0-3, the class the link readers report) and the road
+// id of every link.
+std::vector<uint8_t> topology_block(const MapModel& model, const std::vector<LinkPiece>& pieces,
+                                    const std::vector<int32_t>& ids,
                                     const CellKey& key, const CellNet& net,
                                     const std::vector<std::vector<MapPoint>>& stored) {
   ByteBuf t;
@@ -466,7 +469,7 @@ std::vector<uint8_t> topology_block(const std::vector<LinkPiece>& pieces, const 
     t.i16(0);                                                  // extra entry
     t.i16(0);                                                  // level-4 link
     t.i16(0);                                                  // level-5 link
-    t.u16(0);                                                  // flags
+    t.u16(static_cast<uint16_t>(model.roads[pieces[net.pieces[l]].road].road_class & 0xF));  // flags: road class
     t.u8(0);                                                   // start value
     t.u8(0);                                                   // end value
     t.i32(ids[pieces[net.pieces[l]].road]);
@@ -502,7 +505,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     std::vector<std::vector<MapPoint>> stored;
     if (!write_link_records(model, pieces, key, net, blocks.layers[kLayerRoads], stored, bst, error)) return false;
     write_network_block(model, pieces, key, nets, road_cells, stored, blocks.layers[kLayerPlaces]);
-    blocks.layers[kLayerTopology] = topology_block(pieces, ids, key, net, stored);
+    blocks.layers[kLayerTopology] = topology_block(model, pieces, ids, key, net, stored);
     stats.cells++;
     stats.links += net.pieces.size();
     stats.nodes += net.nodes.size();

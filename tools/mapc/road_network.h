@@ -4,7 +4,7 @@
 //
 // A road cell's network lives in three blocks:
 //   layer 2  road records, one per link, record i describing link i (+0 = i),
-//            flags with the road class (bits 12-15) and the level code (bits
+//            flags with the road class (bits 12-15) and the one-way code (bits
 //            4-5); shape points; names (the display road block of the cell);
 //   layer 3  the network block: the cell's place points (if any) and, in the
 //            extended header at +52, the network table (12 bytes a link), the

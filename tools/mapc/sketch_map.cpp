@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -16,6 +17,10 @@ namespace {
 
 bool is_node(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_line(char c) { return c == '-' || c == '|' || c == '/' || c == '\\'; }
+// The OSM keys a road line may carry to close it to cars (osm_tags.h).
+bool is_access_key(const std::string& k) {
+  return k == "access" || k == "vehicle" || k == "motor_vehicle" || k == "motorcar" || k == "hgv";
+}
 
 std::string trim(const std::string& s) {
   std::size_t a = s.find_first_not_of(" \t\r");
@@ -236,7 +241,8 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       const std::vector<std::string> cellv = table_cells(text_line);
       if (columns.empty()) {
         for (const std::string& c : cellv)
-          if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed")
+          if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed" &&
+              !is_access_key(c))
             return fail(ln, "unknown road table column '" + c + "'");
         if (cellv.empty() || cellv[0] != "nodes") return fail(ln, "the road table's first column is nodes");
         columns = cellv;
@@ -261,6 +267,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     Road road;
     const RoadTagInfo* info = road_tag_info("residential");
     std::string oneway;  // not given: as the class implies (motorways one-way)
+    std::map<std::string, std::string> access;  // access, vehicle, ... as OSM tags them
     int speed = 0;
     for (const auto& [k, v] : attrs) {
       if (k == "name") {
@@ -269,8 +276,12 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
         info = road_tag_info(v);
         if (!info) return fail(ln, "unknown road class '" + v + "'");
       } else if (k == "oneway") {
-        if (v != "yes" && v != "no" && v != "-1") return fail(ln, "oneway is yes, no or -1");
+        if (v != "yes" && v != "1" && v != "true" && v != "no" && v != "0" && v != "false" && v != "-1" &&
+            v != "reverse")
+          return fail(ln, "oneway is yes, 1, true, no, 0, false, -1 or reverse");
         oneway = v;
+      } else if (is_access_key(k)) {
+        access[k] = v;
       } else if (k == "ref") {
         road.route_no = utf8_to_utf16(v);
       } else if (k == "speed") {
@@ -292,8 +303,13 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     road.form = info->form;
     road.display_class = info->display_class;
     road.speed_kmh = speed ? speed : info->default_speed;
-    road.oneway = oneway == "yes" ? kOneWayForward : oneway == "-1" ? kOneWayBackward
-                  : (info->implied_oneway && oneway != "no") ? kOneWayForward : kTwoWay;
+    road.oneway = oneway_of(oneway.empty() ? nullptr : oneway.c_str(), info->implied_oneway);
+    classify_access(
+        [&access](const char* key) -> const char* {
+          const auto it = access.find(key);
+          return it == access.end() ? nullptr : it->second.c_str();
+        },
+        road);
     for (char c : seq) road.points.push_back(out.nodes[c]);
     road.source_id = id++;
     out.model.roads.push_back(std::move(road));

@@ -20,7 +20,8 @@
 //     | abc   |        | primary | Main Street  | G4  |       |
 //     | bd    | yes    |         | Side Street  |     | 30    |
 //       A line holding '|' is a table line: the first one names the columns
-//       (nodes first, then any of oneway, class, name, ref, speed), each
+//       (nodes first, then any of oneway, class, name, ref, speed and the
+//       access keys), each
 //       further one is a road; an empty cell keeps the default, names need no
 //       quotes; the pipes at a line's ends are optional, but a row whose
 //       last cell is empty needs its closing one. Attribute lines and table
@@ -28,9 +29,12 @@
 //       The road runs through the listed nodes, each consecutive pair joined by
 //       a drawn line, digitised in the order given. class takes the highway
 //       values of the tag table (motorway, trunk, primary, secondary, tertiary,
-//       residential, service, motorway_link, ...); oneway is yes, no or -1
-//       (passable against the listed order only), by default yes for the
-//       classes that imply it (motorways) and no otherwise; speed in km/h.
+//       residential, service, motorway_link, ...); oneway takes the OSM values
+//       yes, 1, true, no, 0, false, -1 and reverse (-1 and reverse: passable
+//       against the listed order only), by default yes for the classes that
+//       imply it (motorways) and no otherwise; speed in km/h; access, vehicle,
+//       motor_vehicle, motorcar and hgv take OSM values and close a road to
+//       cars as the tag table does.
 //       Drawn lines that no road lists become unnamed residential roads.
 //
 // Errors (unknown keywords, lines that end without a node, stray line

@@ -171,7 +171,7 @@ int tmq_dal_for_each_node_link(int32_t cell_id, int32_t link, int32_t node, TmqN
       if (!tmq_dal_node_link(&h.road, i, &e) || (arriving > 0 && e.link == arriving)) continue;
       const uint8_t* candidate = tmq_dal_road_record(&h.road, e.link);
       if (acceptor(&h.cell, arriving_record, candidate, &n, context) != 1) continue;
-      const int32_t level = candidate != nullptr ? road_rec::level_code(candidate) : 0;
+      const int32_t level = candidate != nullptr ? h.cell.level : 0;  // the cell's level, not flags bits 4-5
       tmq_dal_add_link_ref(capacity, refs, &found, h.cell.cell_id, e.link, e.orientation, level);
       arriving = e.link;
       current = e.other_node;

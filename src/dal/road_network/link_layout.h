@@ -40,8 +40,9 @@ inline int32_t first_point(const uint8_t* r) { return rd_i32(r + kFirstPoint); }
 inline uint16_t name_offset(const uint8_t* r) { return rd_u16(r + kNameOffset); }
 inline uint16_t attr_offset(const uint8_t* r) { return rd_u16(r + kAttrOffset); }
 inline int32_t link_id(const uint8_t* r) { return rd_i32(r + kLinkId); }
-// Flags bits 4-5: the link's level code.
-inline int32_t level_code(const uint8_t* r) { return static_cast<int32_t>((flags(r) >> 4) & 3); }
+// Flags bits 4-5: the direction of travel (0 both ways, 1 along, 2 against,
+// 3 closed). A link's level code is its cell's level.
+inline int32_t travel_code(const uint8_t* r) { return static_cast<int32_t>((flags(r) >> 4) & 3); }
 // Flags bits 12-15: the road class.
 inline int road_class(const uint8_t* r) { return static_cast<int>((flags(r) >> 12) & 0xF); }
 }  // namespace road_rec

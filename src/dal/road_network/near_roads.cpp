@@ -806,7 +806,7 @@ int tmq_dal_find_links_in_box(int32_t x, int32_t y, int32_t h, int32_t capacity,
       int32_t b[4];
       record_box(c, rec, b);
       if (!box.meets(b[0], b[1], b[2], b[3])) return true;
-      const int32_t level = road_rec::level_code(rec);
+      const int32_t level = c->level;  // the cell's level, not flags bits 4-5 (the direction of travel)
       return tmq_dal_add_link_ref(capacity, list, count, c->cell_id, road_rec::link(rec), 0, level) != 0;
     });
   }

@@ -48,10 +48,10 @@ struct Step {
   int32_t level;
 };
 
-// Level code of a link: bits 4-5 of its road record's flags word.
+// Level code of a link: the level of its cell. (Bits 4-5 of the road record
+// carry the direction of travel, which the drawing and the map matcher read.)
 int32_t link_level(const TmqRoadCell& r, int32_t link) {
-  const uint8_t* rec = tmq_dal_road_record(&r, link);
-  return rec != nullptr ? road_rec::level_code(rec) : 0;
+  return tmq_dal_road_record(&r, link) != nullptr && r.cell != nullptr ? r.cell->level : 0;
 }
 
 // The link by which the road goes on from `node`: among the node's links
