@@ -135,14 +135,14 @@ void tmq_hc_rp_BuildOnlineRequest(const TmqHcRpState& s, const TmqOnlineParams& 
   namespace r = online_request;
   std::memset(out, 0, r::kSize);
   const uint8_t* vehicle = p.vehicle;
-  uint8_t own[16] = {};
+  uint8_t own[r::kVehicleSize] = {};
   if (vehicle == nullptr) {
-    for (int k = 0; k < 4; ++k) wr_i16(own + 2 * k, s.request.vehicle.dims[k]);
-    wr_u32(own + 8, s.request.vehicle.flags);
-    wr_u16(own + 12, s.request.vehicle.kind);
+    for (int k = 0; k < 4; ++k) wr_i16(own + r::kVehicleDims + 2 * k, s.request.vehicle.dims[k]);
+    wr_u32(own + r::kVehicleFlags, s.request.vehicle.flags);
+    wr_u16(own + r::kVehicleKind, s.request.vehicle.kind);
     vehicle = own;
   }
-  const uint16_t vehicleKind = rd_u16(vehicle + 12);
+  const uint16_t vehicleKind = rd_u16(vehicle + r::kVehicleKind);
   wr_u32(out + 0, 2003);
   wr_u32(out + 4, 28120);
   wr_u32(out + 8, 3);
@@ -160,7 +160,7 @@ void tmq_hc_rp_BuildOnlineRequest(const TmqHcRpState& s, const TmqOnlineParams& 
   wr_u32(out + r::kTransition, kind == 1 || kind == 2 ? 60000u : (kind == 8 || kind == 16 ? 30000u : 0u));
   wr_u32(out + r::kKind, kind);
   wr_u32(out + r::kKindBits, (kind == 16 ? 1u : 0u) | 2u | ((p.options & 2) ? 16u : 0u));
-  std::memcpy(out + r::kVehicle, vehicle, 16);
+  std::memcpy(out + r::kVehicle, vehicle, r::kVehicleSize);
   // Area items: the avoid points, then the road ids, 128 in all.
   int32_t area = 0;
   for (int16_t i = 0; p.avoidPoints != nullptr && i < p.avoidCount && area < r::kMaxAreaItems; ++i, ++area) {

@@ -101,6 +101,11 @@ inline constexpr int kRoutePoints = 1604;  // 128 x {x, y}
 inline constexpr int kTail = 2664;
 inline constexpr int kMaxAreaItems = 128;
 inline constexpr int kMaxWaypoints = 127;
+// The 16-byte vehicle record it carries: four dimensions, a flag word, the kind.
+inline constexpr int kVehicleSize = 16;
+inline constexpr int kVehicleDims = 0;  // 4 x 16-bit
+inline constexpr int kVehicleFlags = 8;
+inline constexpr int kVehicleKind = 12;
 }  // namespace online_request
 // Builds the request record of slot 102 into out (2688 bytes).
 void tmq_hc_rp_BuildOnlineRequest(const TmqHcRpState& state, const TmqOnlineParams& params, uint8_t* out);

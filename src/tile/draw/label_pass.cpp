@@ -151,19 +151,28 @@ struct Pass {
     labels->drawn.push_back(d);
   }
 
-  void Shield(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec) {
-    TmqDrawnLabel d;
-    d.kind = kLabelKindShield;
-    d.classCode = rec.ClassCode();
-    d.cellId = cellId;
-    char16_t text[20];
+  // Starts the drawn record of a label at a point: its kind, class, cell and name
+  // (also copied into text), and the point's screen position. The name's length, or
+  // -1 when the point does not project into the view.
+  int PointLabel(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec, int kind, TmqDrawnLabel* d,
+                 char16_t (&text)[20], int32_t* x, int32_t* y) {
+    d->kind = kind;
+    d->classCode = rec.ClassCode();
+    d->cellId = cellId;
     tmq_tile_CopyLabelName(cell, &rec, text);
     int n = 0;
-    while (text[n] != 0) d.text[n] = text[n], ++n;
-    if (n == 0) return;
-    int32_t mx = 0, my = 0, x = 0, y = 0;
+    while (text[n] != 0) d->text[n] = text[n], ++n;
+    int32_t mx = 0, my = 0;
     tmq_dal_decode_point(cell, rec.x, rec.y, &mx, &my);
-    if (tmq_tile_MapToScreen(v, mx, my, &x, &y) != 0) return;
+    return tmq_tile_MapToScreen(v, mx, my, x, y) != 0 ? -1 : n;
+  }
+
+  void Shield(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec) {
+    TmqDrawnLabel d;
+    char16_t text[20];
+    int32_t x = 0, y = 0;
+    const int n = PointLabel(cell, cellId, rec, kLabelKindShield, &d, text, &x, &y);
+    if (n <= 0) return;
     int w = 0, h = 0;
     if (e->shieldSizeHook != nullptr) e->shieldSizeHook(v->scale, rec.ClassCode(), text, n, &w, &h);
     if (w <= 0 || h <= 0) return;
@@ -182,16 +191,10 @@ struct Pass {
 
   void PoiName(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec, int position) {
     TmqDrawnLabel d;
-    d.kind = kLabelKindPoint;
-    d.classCode = rec.ClassCode();
-    d.cellId = cellId;
     char16_t text[20];
-    tmq_tile_CopyLabelName(cell, &rec, text);
-    int n = 0;
-    while (text[n] != 0) d.text[n] = text[n], ++n;
-    int32_t mx = 0, my = 0, x = 0, y = 0;
-    tmq_dal_decode_point(cell, rec.x, rec.y, &mx, &my);
-    if (tmq_tile_MapToScreen(v, mx, my, &x, &y) != 0) return;
+    int32_t x = 0, y = 0;
+    const int n = PointLabel(cell, cellId, rec, kLabelKindPoint, &d, text, &x, &y);
+    if (n < 0) return;
     int tw = 0, th = 0, outline = 0, iw = 0, ih = 0;
     tmq_tile_MeasurePointText(e, cell, &rec, &tw, &th, &outline);
     const int32_t cls = tmq_tile_MapLabelClass(e, rec.ClassCode());
