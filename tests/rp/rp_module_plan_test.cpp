@@ -17,6 +17,9 @@
 #include "rp_module_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "dal/data_path/cell_fetch.h"
+#include "dal/road_network/link_layout.h"
+#include "dal/road_network/link_records.h"
 #include "road_data_util.h"
 #include "support/shared_data.h"
 
@@ -35,6 +38,9 @@ struct ShaTin {
   std::vector<TmqMapPoint> candidates;
   bool chosen = false;
   TmqMapPoint a{}, b{}, c{};
+  // Two points a third and two thirds along a long straight piece of road
+  // (no junction between them), longest pieces first.
+  std::vector<std::pair<TmqMapPoint, TmqMapPoint>> along_one_piece;
 };
 
 void choose_points(ShaTin* d) {
@@ -100,6 +106,21 @@ const ShaTin* sha_tin() {
       data->candidates.push_back(best);
     }
   }
+  // Pieces longer than about 300 metres (1 map unit is about 3 cm).
+  std::vector<std::pair<int64_t, std::pair<TmqMapPoint, TmqMapPoint>>> pieces;
+  for (const auto& r : model.roads) {
+    if (r.road_class > 4) continue;
+    for (size_t k = 0; k + 1 < r.points.size(); ++k) {
+      const mapc::MapPoint p = r.points[k], q = r.points[k + 1];
+      const int64_t dx = q.x - p.x, dy = q.y - p.y;
+      if (dx * dx + dy * dy < int64_t{10000} * 10000) continue;
+      const TmqMapPoint third{static_cast<int32_t>(p.x + dx / 3), static_cast<int32_t>(p.y + dy / 3)};
+      const TmqMapPoint two_thirds{static_cast<int32_t>(p.x + 2 * dx / 3), static_cast<int32_t>(p.y + 2 * dy / 3)};
+      pieces.push_back({dx * dx + dy * dy, {third, two_thirds}});
+    }
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
+  for (const auto& piece : pieces) data->along_one_piece.push_back(piece.second);
   return data.get();
 }
 
@@ -169,6 +190,44 @@ void expect_connected(const TmqRouteStore& st, const char* what) {
   }
 }
 
+// A legal route, its links read back through the road network: each link is
+// entered where the one before it was left (border nodes of neighbour cells
+// share their place), and no link is driven against its one-way direction.
+// The first link of each leg may be entered part-way, at the leg's start.
+void expect_legal(const TmqRouteStore& st, const std::string& what) {
+  ASSERT_EQ(st.valid, 1) << what;
+  int32_t leg_first = 0, next_leg = 0, leg = 0;
+  TmqMapPoint at{};
+  for (int32_t k = 0; k < st.linksUsed; ++k) {
+    while (leg < st.head.segmentCount && k == next_leg) {
+      leg_first = k;
+      next_leg = k + tmq_rp_SegLinkCount(st.segments[leg++]);
+    }
+    const TmqRouteLink& l = st.links[k];
+    const int32_t cell = static_cast<int32_t>(l.cellId);
+    TmqNodeRec start{}, end{};
+    ASSERT_EQ(tmq_dal_get_node_links(cell, l.linkIndex, &start, &end), 0) << what << " link " << k;
+    const bool forward = l.nodeX == end.x && l.nodeY == end.y;
+    EXPECT_TRUE(forward || (l.nodeX == start.x && l.nodeY == start.y)) << what << " link " << k << " left off its ends";
+    const TmqNodeRec& entry = forward ? start : end;
+    if (k != leg_first) {
+      EXPECT_TRUE(entry.x == at.x && entry.y == at.y) << what << ": link " << k << " does not join link " << k - 1;
+    }
+    TmqDalCell c;
+    TmqRoadCell rc;
+    ASSERT_EQ(tmq_dal_get_cell(cell, 4, &c), 0) << what;
+    const uint8_t* net = tmq_dal_road_cell(&c, &rc) ? tmq_dal_link_net(&rc, l.linkIndex) : nullptr;
+    EXPECT_NE(net, nullptr) << what << " link " << k;
+    if (net != nullptr) {
+      const uint32_t oneway = net_entry::oneway(net);
+      EXPECT_FALSE((oneway == 1 && !forward) || (oneway == 2 && forward))
+          << what << ": link " << k << " is driven against its one-way direction";
+    }
+    tmq_dal_release_cell(&c);
+    at = {l.nodeX, l.nodeY};
+  }
+}
+
 TEST_F(RpPlan, PlansWithEachFlag) {
   struct Case {
     uint32_t flags;
@@ -197,6 +256,67 @@ TEST_F(RpPlan, PlansWithEachFlag) {
   EXPECT_EQ(tmq_hc_rp_Plan(1, 0x02), 0);
   ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
   EXPECT_EQ(tmq_hc_rp_Plan(1, 0x02), kRpmNoHeldRoute);
+}
+
+// The point checks that need road data: two points on one link of Sha Tin
+// (a third and two thirds along a long straight piece of road) with the
+// extract's far points elsewhere. Each point is farther than the minimum
+// distance from the others, so only the same-link tests can refuse.
+TEST_F(RpPlan, PointsOnOneLink) {
+  const TmqMapPoint a = data_->a, b = data_->b;
+  TmqMapPoint p{}, q{};
+  for (const auto& [one, two] : data_->along_one_piece) {
+    if (tmq_rp_SameLinkNear(one.x, one.y, two.x, two.y) != 1) continue;
+    bool apart = true;
+    for (const TmqMapPoint& far : {a, b})
+      for (const TmqMapPoint& near : {one, two}) apart = apart && tmq_rp_SameLinkNear(near.x, near.y, far.x, far.y) == 0;
+    if (!apart) continue;
+    p = one, q = two;
+    break;
+  }
+  ASSERT_NE(p.x, 0) << "no long link away from the far points in the extract";
+  struct Case {
+    const char* what;
+    TmqMapPoint start;
+    std::vector<TmqMapPoint> waypoints;
+    std::vector<TmqMapPoint> avoid;
+    TmqMapPoint destination;
+    int32_t expected;
+    int16_t waypoint_index, earlier_index;
+  };
+  const Case cases[] = {
+      {"points on links of their own", a, {p}, {}, b, 0, -1, -1},
+      {"avoid point on the start's link", p, {}, {q}, b, kCheckAvoidOnStartLink, -1, -1},
+      {"avoid point on a waypoint's link", a, {p}, {q}, b, kCheckAvoidOnWaypointLink, 0, -1},
+      {"avoid point on the second waypoint's link", a, {b, p}, {q}, a, kCheckAvoidOnWaypointLink, 1, -1},
+      {"avoid point on the destination's link", a, {}, {q}, p, kCheckAvoidOnDestinationLink, -1, -1},
+      {"first waypoint on the start's link", p, {q}, {}, b, kCheckWaypointOnStartLink, 0, -1},
+      {"waypoint on an earlier waypoint's link", a, {p, q}, {}, b, kCheckWaypointsSameLink, 1, 0},
+      {"waypoint on the link of one two back", a, {p, b, q}, {}, a, kCheckWaypointsSameLink, 2, 0},
+      {"last waypoint on the destination's link", a, {p}, {}, q, kCheckWaypointOnDestinationLink, 0, -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(tmq_hc_rp_ClearPlanPoints(15), 0);
+    set_points(c.start, c.destination);
+    for (const TmqMapPoint& w : c.waypoints) ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&w, u"w"), 0);
+    for (const TmqMapPoint& v : c.avoid) ASSERT_EQ(tmq_hc_rp_AddAvoidPoint(&v, u"v"), 0);
+    state().result.waypointIndex = state().result.earlierIndex = state().result.avoidIndex = -1;
+    EXPECT_EQ(tmq_hc_rp_CheckPlan(), c.expected) << c.what;
+    EXPECT_EQ(state().result.resultCode, c.expected) << c.what;
+    if (c.expected == 0) continue;
+    if (c.waypoint_index >= 0) {
+      EXPECT_EQ(state().result.waypointIndex, c.waypoint_index) << c.what;
+    }
+    if (c.earlier_index >= 0) {
+      EXPECT_EQ(state().result.earlierIndex, c.earlier_index) << c.what;
+    }
+    if (!c.avoid.empty()) {
+      EXPECT_EQ(state().result.avoidIndex, 0) << c.what;
+    }
+    // A refused request plans nothing.
+    EXPECT_EQ(tmq_hc_rp_Plan(1, 0), c.expected) << c.what;
+    EXPECT_EQ(counter_.plans, 0) << c.what;
+  }
 }
 
 TEST_F(RpPlan, TypeChecksAndRouteSets) {
@@ -317,6 +437,7 @@ TEST_F(RpPlan, AlternativesDiffer) {
   for (int32_t i = 0; i < n; ++i) {
     ASSERT_EQ(tmq_hc_rp_SelectScheme(&state(), i), 0);
     expect_connected(state().store, "alternative");
+    expect_legal(state().store, "alternative " + std::to_string(i));
     links.push_back(route_links());
     metres.emplace_back();
     for (int32_t k = 0; k < state().store.linksUsed; ++k) metres.back().push_back(tmq_rp_LinkLength(state().store.links[k]));
