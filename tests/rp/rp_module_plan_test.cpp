@@ -621,6 +621,43 @@ std::vector<int32_t> ids_ahead(int32_t max_distance, int32_t capacity = 4096) {
   return ids;
 }
 
+// Slots 59 and 104 on a planned route: both need a held route; the event
+// count reads the route with the alternate vehicle and hands the request's
+// vehicle back to the planner.
+TEST_F(RpPlan, RestrictionAndEventCounts) {
+  TmqRpRestrictionCounts counts;
+  int16_t events[kRouteEventKinds];
+  EXPECT_EQ(tmq_hc_rp_CountRestrictions(nullptr), kRpmBadArgument);
+  EXPECT_EQ(tmq_hc_rp_CountRouteEvents(nullptr), kRpmBadArgument);
+  EXPECT_EQ(tmq_hc_rp_CountRestrictions(&counts), -1);
+  EXPECT_EQ(tmq_hc_rp_CountRouteEvents(events), kRouteEventNoRoute);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(tmq_hc_rp_CountRestrictions(&counts), 0);
+  for (int16_t c : counts.count) EXPECT_GE(c, 0);
+  EXPECT_LE(counts.count[0], state().store.linksUsed);
+
+  // A truck as the alternate vehicle; the request's is a car.
+  uint8_t truck[16] = {};
+  wr_u16(truck + online_request::kVehicleDims, 40);
+  wr_u16(truck + online_request::kVehicleKind, 8);
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(3, reinterpret_cast<intptr_t>(truck)), 0);
+  const int32_t first = tmq_hc_rp_CountRouteEvents(events);
+  EXPECT_GE(first, 0);
+  EXPECT_LE(first, 4);
+  // The answer names the first kind that occurs: none before it.
+  const int32_t quiet = first > 0 ? first - 1 : kRouteEventKinds;
+  for (int k = 0; k < quiet; ++k) EXPECT_EQ(events[k], 0) << k;
+  if (first > 0) {
+    EXPECT_GT(events[first - 1], 0);
+  }
+  EXPECT_EQ(state().planner.vehicle.kind, state().request.vehicle.kind);
+  EXPECT_EQ(state().planner.search.cost.truck, 0);
+
+  const int32_t none[] = {0};
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(2, reinterpret_cast<intptr_t>(none)), 0);
+  EXPECT_EQ(tmq_hc_rp_CountRouteEvents(events), kRouteEventNoKinds);
+}
+
 TEST_F(RpPlan, RouteLinkListRoadIdsAndTexts) {
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const TmqRouteLinkList* list = tmq_hc_rp_RouteLinks(&state());

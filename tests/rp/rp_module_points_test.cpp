@@ -1,5 +1,5 @@
-// Plan points, waypoint marks, avoid items and the point checks that need no
-// road data.
+// Plan points, waypoint marks, avoid items, the point checks that need no
+// road data, and the tally of route events per kind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -463,6 +463,37 @@ TEST(RpPointChecks, RouteDistricts) {
   EXPECT_EQ(m.state.result.missingCount, 1);
   EXPECT_EQ(m.state.districtCodes[0], 440300);
   EXPECT_EQ(m.state.result.pointKind, kPointKindRouteLink);
+}
+
+// ---- route event counts ---------------------------------------------------------------------
+
+// Each marked link counts once for every kind whose mask it shares a bit
+// with; the answer is the index + 1 of the first kind that occurs.
+TEST(RpRouteEvents, TallyPerKind) {
+  const std::vector<uint32_t> kinds = {384, 72, 2, 32};  // the default list
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> marks;
+    int32_t expected;
+    std::vector<int16_t> counts;
+  };
+  const Case cases[] = {
+      {"no items", {}, 0, {0, 0, 0, 0}},
+      {"no kind matches", {1, 4, 16}, 0, {0, 0, 0, 0}},
+      {"one third kind", {2}, 3, {0, 0, 1, 0}},
+      {"one item, two kinds", {2 | 256}, 1, {1, 0, 1, 0}},
+      {"several of the second and fourth", {8, 64, 32, 40}, 2, {0, 3, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TmqRpResultItem> items(c.marks.size());
+    for (size_t i = 0; i < items.size(); ++i) items[i].marks = c.marks[i];
+    int16_t out[kRouteEventKinds];
+    std::fill(out, out + kRouteEventKinds, int16_t{99});
+    EXPECT_EQ(tmq_hc_rp_TallyRouteEvents(items.data(), static_cast<int32_t>(items.size()), kinds, out), c.expected)
+        << c.what;
+    for (size_t k = 0; k < c.counts.size(); ++k) EXPECT_EQ(out[k], c.counts[k]) << c.what << " kind " << k;
+    for (int k = 4; k < kRouteEventKinds; ++k) EXPECT_EQ(out[k], 0) << c.what;
+  }
 }
 
 // ---- start-up ---------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_events.h"
 #include "rp/module/route_hit_test.h"
 #include "rp/module/route_info.h"
 #include "rp/module/route_link_list.h"
@@ -163,6 +164,8 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 95, same_link_near);
   put(t, 98, set_truck_mask);
   put(t, 101, tmq_hc_rp_GetRouteCounts);
+  put(t, 59, tmq_hc_rp_CountRestrictions);
+  put(t, 104, tmq_hc_rp_CountRouteEvents);
   put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
   put(t, 25, tmq_hc_rp_ShowPreviousRoute);
   put(t, 26, tmq_hc_rp_IsPreviousShown);
@@ -251,6 +254,7 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_GetRoutePointsAhead>(t, 66);
   locked<tmq_hc_rp_GetRoadAtPoint>(t, 67);
   locked<tmq_hc_rp_GetRoadShape>(t, 68);
+  locked<tmq_hc_rp_CountRestrictions>(t, 59);
   locked<tmq_hc_rp_SaveParams>(t, 37);
   locked<tmq_hc_rp_GetAvoidRoadIds>(t, 61);
   locked<get_request_kind>(t, 62);

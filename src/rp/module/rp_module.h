@@ -39,6 +39,7 @@
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
 #include "rp/module/route_hit_test.h"
+#include "rp/module/route_events.h"
 #include "rp/module/route_info.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
