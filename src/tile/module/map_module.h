@@ -216,6 +216,8 @@ struct TmqHcMapNeighbours {
   // width x height RGB565 pixels: 0 on success.
   int (*junctionPicture)(int day, uint16_t* pixels, int32_t width, int32_t height);
   void (*junctionPictureFailed)(int pass, int day);
+  // Slot 109: draws a route snapshot (buffer, size) into a map window with three drawing words.
+  int32_t (*drawRouteInWindow)(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
 };
 
 struct TmqHcMapState;

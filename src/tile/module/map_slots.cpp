@@ -1,0 +1,127 @@
+// The smaller slots of the map interface: style loading and resource reload, the
+// label band at a screen point, the location-code origin and the centre as a
+// location code, the screen position of a route place, and the slots whose
+// renderer or route service is not in this build (they answer their failure code).
+#include <algorithm>
+#include <cstring>
+
+#include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
+#include "tile/render/coord_utils.h"
+#include "tile/render/frame_context.h"
+#include "tile/render/window_view.h"
+#include "tile/style/style_files.h"
+#include "util/zcode.h"
+
+namespace {
+
+TmqTileRenderer* Renderer() {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  return s ? s->renderer : nullptr;
+}
+
+// The operation of a slot as the registered table holds it (a lock wrapper when
+// the core installed one), else the direct operation.
+template <typename F>
+F InstalledSlot(const TmqHcMapState* s, int slot, F direct) {
+  if (s && s->core) {
+    TmqProc p = s->core->mapApi.slot[slot];
+    if (p) return reinterpret_cast<F>(p);
+  }
+  return direct;
+}
+
+}  // namespace
+
+int tmq_hc_map_LoadStyleFiles(const char* symbolPath, const char* renderPath) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return kMapNotReady;
+  tmq_hc_map_SetRedrawStage(s, 1);
+  const int result = tmq_tile_LoadStyleFiles(s->renderer->style, symbolPath, renderPath);
+  tmq_hc_map_RefreshCurrentScale();
+  tmq_tile_MarkDirty(s->renderer, 0x7FFFFFF7u);
+  return result;
+}
+
+int tmq_hc_map_ReloadRenderResources(const uint8_t* file, size_t size, const TmqStyleLocations* locations) {
+  TmqTileRenderer* r = Renderer();
+  if (!r) return kMapNotReady;
+  return tmq_tile_ReloadResources(r->style, file, size, locations);
+}
+
+int tmq_hc_map_GetLabelBandAt(const int32_t* point, int window) {
+  if (!point) return kMapBadArgument;
+  // Symbolic surface ids (below 0) have no resolver here; the renderer refuses them as bad windows.
+  return tmq_tile_GetLabelBandAt(Renderer(), point[0], point[1], window);
+}
+
+int tmq_hc_map_SetCenterByCode(int type, const char* code) {
+  if (!code) return kMapBadArgument;
+  int32_t point[2] = {0, 0};
+  const int32_t decoded = tmq_zcode_ToPlace(code, &point[0], &point[1]);
+  if (decoded != 0) return decoded;
+  auto set = InstalledSlot(tmq_hc_map_GetState(), kMapSlotSetCenter, &tmq_hc_map_SetCenter);
+  return set(type, point);
+}
+
+int tmq_hc_map_GetCenterCode(int type, char* text, int32_t length) {
+  if (!text || length < kCenterCodeChars) return kMapBadArgument;
+  int32_t point[2] = {0, 0};
+  auto get = InstalledSlot(tmq_hc_map_GetState(), kMapSlotGetCenter, &tmq_hc_map_GetCenter);
+  const int result = get(type, point);
+  if (result != kMapOk) return result;
+  tmq_zcode_FromPlace(point[0], point[1], text);
+  return kMapOk;
+}
+
+int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int16_t* out) {
+  (void)lockHeld;
+  (void)index;
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return kMapNotReady;
+  if (!out) return kMapBadArgument;
+  int32_t point[2] = {0, 0};
+  // Only the plan's destination is offered by the route module's hooks here; the
+  // start, waypoints and route points count as "no place".
+  if (type != kPlaceDestination || !s->neighbours.planDestination || s->neighbours.planDestination(point) != 0)
+    return kMapNoPlace;
+  const int32_t* r = s->widenedRect;  // north (the larger y) at the top
+  if (point[0] < r[0] || point[0] > r[2] || point[1] < std::min(r[1], r[3]) || point[1] > std::max(r[1], r[3]))
+    return -3;
+  return tmq_hc_map_MapToScreen(nullptr, point, out);
+}
+
+int tmq_hc_map_HitTestLabels(const int32_t* point, void* result) {
+  if (!point || !result) return -2;
+  return -1;  // the renderer keeps no frame context of the last label pass
+}
+
+int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result) {
+  if (!point || !data || !result) return -2;
+  return -1;  // no POI hit list of the last label pass is reachable from the renderer
+}
+
+int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch) {
+  (void)scale;
+  (void)pitch;
+  // The GL camera exists only in the GL buffer-object mode, which this build does not draw.
+  return Renderer() ? -1 : -2;
+}
+
+int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* windows, intptr_t, intptr_t, intptr_t, intptr_t,
+                            intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (!rect || !windows) return kMapBadArgument;
+  return -1;  // no 2-D window render driver of the route display yet
+}
+
+int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* windows, intptr_t, intptr_t, intptr_t, intptr_t,
+                              intptr_t) {
+  if (!rect || !windows) return kMapBadArgument;
+  return -1;  // no 2-D window render driver of the route display yet
+}
+
+int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->neighbours.drawRouteInWindow) return -1;  // no route module to draw with
+  return s->neighbours.drawRouteInWindow(buffer, size, window, a, b, c);
+}
