@@ -2,6 +2,8 @@
 // perspective window, the location-code origin and the centre as a location code
 // (through the registered table), the screen position of a route place, and the
 // slots whose service is missing answering their failure codes.
+#include "tile/module/map_slots.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "tile/module/map_module.h"
-#include "tile/module/map_slots.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
@@ -201,9 +202,12 @@ TEST_F(MapSlotsTest, PlaceScreenPosition) {
     int32_t dx;
     int expected;
   } cases[] = {
-      {kPlaceStart, true, 0, kMapNoPlace},        {kPlaceWaypoint, true, 0, kMapNoPlace},
-      {kPlaceRoutePoint, true, 0, kMapNoPlace},   {3, true, 0, kMapNoPlace},
-      {kPlaceDestination, false, 0, kMapNoPlace}, {kPlaceDestination, true, 36000000, -3},
+      {kPlaceStart, true, 0, kMapNoPlace},
+      {kPlaceWaypoint, true, 0, kMapNoPlace},
+      {kPlaceRoutePoint, true, 0, kMapNoPlace},
+      {3, true, 0, kMapNoPlace},
+      {kPlaceDestination, false, 0, kMapNoPlace},
+      {kPlaceDestination, true, 36000000, -3},
       {kPlaceDestination, true, 0, 0},
   };
   for (const auto& c : cases) {
@@ -224,8 +228,12 @@ TEST_F(MapSlotsTest, MapToScreenAfterAFrameUsesTheNorthUpRectangle) {
   const struct {
     int32_t dx, dy;
     int expected;
-  } cases[] = {{0, 0, 0}, {2000, 2000, 0}, {-2000, -2000, 0}, {0, 3600000, kMapNothingToDraw},
-               {0, -3600000, kMapNothingToDraw}, {3600000, 0, kMapNothingToDraw}};
+  } cases[] = {{0, 0, 0},
+               {2000, 2000, 0},
+               {-2000, -2000, 0},
+               {0, 3600000, kMapNothingToDraw},
+               {0, -3600000, kMapNothingToDraw},
+               {3600000, 0, kMapNothingToDraw}};
   for (const auto& c : cases) {
     const int32_t p[2] = {kShaTinX + c.dx, kShaTinY + c.dy};
     int16_t out[2] = {0, 0};

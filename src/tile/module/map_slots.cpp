@@ -2,11 +2,12 @@
 // label band at a screen point, the location-code origin and the centre as a
 // location code, the screen position of a route place, and the slots whose
 // renderer or route service is not in this build (they answer their failure code).
+#include "tile/module/map_slots.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "tile/module/map_module.h"
-#include "tile/module/map_slots.h"
 #include "tile/render/coord_utils.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/window_view.h"

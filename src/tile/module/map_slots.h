@@ -35,8 +35,8 @@ int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result);
 // Slot 122: -2 without renderer, else -1 (no GL buffer-object mode).
 int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch);
 // Slots 107 and 123: 22 without rectangle or window pair, else -1 (no window render driver).
-int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* windows, intptr_t a, intptr_t b, intptr_t c,
-                            intptr_t d, intptr_t e, intptr_t f, intptr_t g, intptr_t h, intptr_t i);
+int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* windows, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+                            intptr_t e, intptr_t f, intptr_t g, intptr_t h, intptr_t i);
 int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* windows, intptr_t a, intptr_t b, intptr_t c,
                               intptr_t d, intptr_t e);
 // Slot 109: the route module's snapshot drawing; -1 without a route module.
