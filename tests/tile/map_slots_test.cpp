@@ -5,12 +5,18 @@
 #include "tile/module/map_slots.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dal/aux_db/district_db.h"
+#include "dal/data_path/work_area_setup.h"
+#include "support/district_fixture.h"
 #include "tile/module/map_module.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/render.h"
@@ -243,6 +249,64 @@ TEST_F(MapSlotsTest, MapToScreenAfterAFrameUsesTheNorthUpRectangle) {
       EXPECT_NEAR(out[1], s_->view.centreY, 1);
     }
   }
+}
+
+// Slot 23 against a district file drawn over Hong Kong: no file is an error unless the
+// data set says otherwise; then the names of the district at the centre, the cached
+// district while the centre stays within 67 m, and a fresh lookup further away.
+TEST_F(MapSlotsTest, PointInformationOfTheCentre) {
+  const std::string root =
+      std::string(NAVI_TEST_BINARY_DIR) + "/map_slots_districts_" + std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(root);
+  const int64_t size = tmq_dal_work_size() + (4 << 20);
+  std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+  TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
+  ASSERT_EQ(tmq_dal_init(&setup, nullptr), 0);
+
+  auto info = Slot<int (*)(int, TmqHcMapPointInfo*)>(23);
+  EXPECT_EQ(info(1, nullptr), kMapBadArgument);
+  ASSERT_EQ(tmq_hc_map_SetBrowseMode(1), 0);
+  const int32_t shaTin[2] = {411084000, 80532000};  // 114.19 E, 22.37 N
+  ASSERT_EQ(tmq_hc_map_SetCenter(1, shaTin), 0);
+  TmqHcMapPointInfo out{};
+  EXPECT_EQ(info(0, &out), 205);  // no district file
+  core_->flags |= 1u << 24;       // the data set's option: a missing district file is no error
+  EXPECT_EQ(info(0, &out), 0);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.names[0][0], 0);
+  core_->flags &= ~(1u << 24);
+  tmq_dal_district_close();  // a failed open stands until the data set is opened again
+  tmq_dal_close_files();
+  tmq_dal_set_current(nullptr);
+
+  const std::vector<uint8_t> file =
+      distfix::write_district_file(distfix::sample_districts(), distfix::sample_box_order());
+  std::ofstream(root + "NaviDistr3.QVD", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  std::memset(mem.get(), 0, static_cast<size_t>(size / 8 + 1) * 8);
+  ASSERT_EQ(tmq_dal_init(&setup, nullptr), 0);
+  ASSERT_EQ(tmq_dal_open_district_file(tmq_dal_current()), 0);
+  ASSERT_EQ(info(0, &out), 0);
+  EXPECT_EQ(out.code, 810116);
+  EXPECT_EQ(std::u16string(out.names[0]), u"香港特别行政区");
+  EXPECT_EQ(std::u16string(out.names[1]), u"香港");
+  EXPECT_EQ(std::u16string(out.names[2]), u"沙田");
+  EXPECT_EQ(out.placeName[0], 0);
+
+  const int32_t near[2] = {shaTin[0] + 1000, shaTin[1]};  // about 30 m east
+  ASSERT_EQ(tmq_hc_map_SetCenter(1, near), 0);
+  out = TmqHcMapPointInfo{};
+  ASSERT_EQ(info(0, &out), 0);
+  EXPECT_EQ(out.code, 810116);
+  const int32_t far[2] = {shaTin[0] + 3600000, shaTin[1]};  // a degree east, out at sea
+  ASSERT_EQ(tmq_hc_map_SetCenter(1, far), 0);
+  EXPECT_EQ(info(0, &out), 0);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.names[2][0], 0);
+  tmq_dal_district_close();
+  tmq_dal_close_files();
+  tmq_dal_set_current(nullptr);
+  std::filesystem::remove_all(root);
 }
 
 // Slots whose renderer or route service this build lacks answer their failure codes.

@@ -138,6 +138,7 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   Put<tmq_hc_map_SetDayNightMode>(t, 20, flag);
   Put<tmq_hc_map_GetDayNightMode>(t, 21, flag);
   Put<tmq_hc_map_RefreshDayNight>(t, 22, flag);
+  PutDirect<tmq_hc_map_QueryPointInfo>(t, 23, flag);
   PutDirect<tmq_hc_map_GetCenterDistance>(t, 24, flag);
   PutDirect<tmq_hc_map_GetPlacePointScreenPos>(t, 26, flag);
   PutDirect<tmq_hc_map_GetVehicleScreenPos>(t, 25, flag);

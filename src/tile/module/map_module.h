@@ -13,6 +13,7 @@
 
 #include "core/api_tables.h"
 #include "core/core_block.h"
+#include "dal/aux_db/district_db.h"
 #include "tile/renderer.h"
 
 // Status codes of the module.
@@ -283,6 +284,9 @@ struct TmqHcMapState {
   // The junction picture kept between frames (RGB565 at the drawing rectangle's size).
   uint16_t* junctionPixels;
   int32_t junctionPixelsWidth, junctionPixelsHeight;
+  // Point information: the district last found and the point it was found for (0, 0 none).
+  TmqDistrictNear pointDistrict;
+  int32_t pointDistrictX, pointDistrictY;
 };
 
 // The display-parameter record of slots 4 and 5 (lists are the caller's on input;

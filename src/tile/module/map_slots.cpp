@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/core_block.h"
+#include "dal/aux_db/district_queries.h"
+#include "dal/status.h"
 #include "tile/module/map_module.h"
 #include "tile/render/coord_utils.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/window_view.h"
 #include "tile/style/style_files.h"
+#include "util/geodesy.h"
 #include "util/zcode.h"
 
 namespace {
@@ -125,4 +129,70 @@ int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, 
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s || !s->neighbours.drawRouteInWindow) return -1;  // no route module to draw with
   return s->neighbours.drawRouteInWindow(buffer, size, window, a, b, c);
+}
+
+namespace {
+
+constexpr int32_t kPointInfoMoveMetres = 67;
+constexpr int32_t kPointInfoMoveSimulationMetres = 300;
+constexpr int32_t kPointInfoRangeMetres = 100;
+constexpr uint32_t kCoreIgnoreNoDistricts = 1u << 24;
+
+void CopyName(char16_t* to, const char16_t* from) {
+  int i = 0;
+  for (; i < kPointInfoNameChars - 1 && from[i]; ++i) to[i] = from[i];
+  to[i] = 0;
+}
+
+int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
+  int32_t point[2] = {0, 0};
+  tmq_hc_map_GetCenter(2, point);
+  TmqDistrictNear& cache = s->pointDistrict;
+  const bool cached = s->pointDistrictX != 0 || s->pointDistrictY != 0;
+  const int32_t limit = (s->mode1 & kMode1NaviMask) == 2 ? kPointInfoMoveSimulationMetres : kPointInfoMoveMetres;
+  const double d = cached ? tmq_geo_MapDistance(point[0], point[1], s->pointDistrictX, s->pointDistrictY) : limit + 1.0;
+  if (d > limit) {
+    cache = TmqDistrictNear{};
+    s->pointDistrictX = s->pointDistrictY = 0;
+    TmqDistrictNear found{};
+    int32_t count = 1;
+    const int rc = tmq_dal_find_districts_near(point[0], point[1], kPointInfoRangeMetres, &found, &count);
+    const bool ignored = rc == kTmqDalNoData && s->core && (s->core->flags & kCoreIgnoreNoDistricts);
+    if (rc == 0 && count > 0) {
+      cache = found;
+      if (cache.level < 2) cache.city_text[0] = 0;
+      if (cache.level < 3) cache.text[0] = 0;
+      s->pointDistrictX = point[0];
+      s->pointDistrictY = point[1];
+    } else if (rc != 0 && rc != 1 && !ignored) {
+      return rc;
+    }
+  } else if (cache.code == 0) {
+    return -1;
+  }
+  *out = TmqHcMapPointInfo{};
+  out->code = cache.code;
+  if (cache.text[0]) {
+    CopyName(out->names[0], cache.province_text);
+    CopyName(out->names[1], cache.city_text);
+    CopyName(out->names[2], cache.text);
+  } else if (cache.province_text[0]) {
+    CopyName(out->names[0], cache.province_text);
+    CopyName(out->names[1], cache.province_text);
+    CopyName(out->names[2], cache.city_text);
+  }
+  return kMapOk;
+}
+
+}  // namespace
+
+int tmq_hc_map_QueryPointInfo(int lockHeld, TmqHcMapPointInfo* out) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return kMapNotReady;
+  if (!out) return kMapBadArgument;
+  TmqCore* core = lockHeld ? nullptr : s->core;
+  if (core) tmq_hc_Lock(core);
+  const int result = QueryPointInfo(s, out);
+  if (core) tmq_hc_Unlock(core);
+  return result;
 }

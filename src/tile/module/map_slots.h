@@ -41,3 +41,18 @@ int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* windows, intpt
                               intptr_t d, intptr_t e);
 // Slot 109: the route module's snapshot drawing; -1 without a route module.
 int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
+
+// The result record of slot 23: the district code, province, city and district
+// names, and the road or nearest POI name.
+inline constexpr int kPointInfoNameChars = 32;
+struct TmqHcMapPointInfo {
+  int32_t code;
+  char16_t names[3][kPointInfoNameChars];
+  char16_t placeName[kPointInfoNameChars];
+};
+// Slot 23: the district of the centre by browse mode, looked up again when the
+// centre moved more than 67 m (300 m in simulation) from the last lookup. 0, 22
+// without out, -1 when no district is known, or the lookup's error (205 is not one
+// while core flag bit 24 is set). The road or POI name stays empty: neither the
+// route module's link names nor the POI module's nearest name is reachable here.
+int tmq_hc_map_QueryPointInfo(int lockHeld, TmqHcMapPointInfo* out);
