@@ -37,7 +37,11 @@ const TmqHcMapViewRecord* Effective(TmqHcMapState* s, const TmqHcMapViewRecord* 
   return std::memcmp(&current, record, sizeof(current)) == 0 ? nullptr : record;
 }
 
-bool Inside(const int32_t* r, int32_t x, int32_t y) { return x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]; }
+// The renderer's map rectangles have north (the larger y) at the top; rectangles
+// built here have the smaller y first. Either order counts.
+bool Inside(const int32_t* r, int32_t x, int32_t y) {
+  return x >= r[0] && x <= r[2] && y >= std::min(r[1], r[3]) && y <= std::max(r[1], r[3]);
+}
 
 }  // namespace
 

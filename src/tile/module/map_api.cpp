@@ -8,6 +8,8 @@
 #include "core/core_block.h"
 #include "core/task_api.h"
 #include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
+#include "tile/render/coord_utils.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -120,6 +122,8 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   Put<tmq_hc_map_GetDisplayParams>(t, 4, flag);
   Put<tmq_hc_map_SetDisplayParams>(t, 5, flag);
   Put<set_junction_picture_size>(t, 6, flag);
+  Put<tmq_hc_map_LoadStyleFiles>(t, 7, flag);
+  Put<tmq_hc_map_ReloadRenderResources>(t, 8, flag);
   Put<tmq_hc_map_SetNaviState>(t, 9, flag);
   Put<tmq_hc_map_GetNaviState>(t, 10, flag);
   Put<tmq_hc_map_SetBrowseMode>(t, 11, flag);
@@ -134,7 +138,9 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   Put<tmq_hc_map_SetDayNightMode>(t, 20, flag);
   Put<tmq_hc_map_GetDayNightMode>(t, 21, flag);
   Put<tmq_hc_map_RefreshDayNight>(t, 22, flag);
+  PutDirect<tmq_hc_map_QueryPointInfo>(t, 23, flag);
   PutDirect<tmq_hc_map_GetCenterDistance>(t, 24, flag);
+  PutDirect<tmq_hc_map_GetPlacePointScreenPos>(t, 26, flag);
   PutDirect<tmq_hc_map_GetVehicleScreenPos>(t, 25, flag);
   Put<tmq_hc_map_UpdateRotation>(t, 27, flag);
   Put<tmq_hc_map_AnnounceAutoLevel>(t, 28, flag);
@@ -161,8 +167,13 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   Put<screen_to_map>(t, 49, flag);
   Put<screen_to_map>(t, 50, flag);
   Put<tmq_hc_map_MapToScreenPoints>(t, 51, flag);
+  Put<tmq_hc_map_GetLabelBandAt>(t, 52, flag);
+  PutDirect<tmq_tile_ToCodeOrigin>(t, 53, flag);
+  PutDirect<tmq_tile_FromCodeOrigin>(t, 54, flag);
   Put<tmq_hc_map_SetCenter>(t, 55, flag);
+  PutDirect<tmq_hc_map_SetCenterByCode>(t, 56, flag);
   Put<tmq_hc_map_GetCenter>(t, 57, flag);
+  PutDirect<tmq_hc_map_GetCenterCode>(t, 58, flag);
   Put<tmq_hc_map_GetViewRect>(t, 59, flag);
   Put<tmq_hc_map_GetCenterScreenPos>(t, 60, flag);
   PutDirect<tmq_hc_map_GetViewRecord>(t, 61, flag);
@@ -186,8 +197,11 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   Put<tmq_hc_map_GetRenderParam>(t, 104, flag);
   Put<tmq_hc_map_WindowPointToScreen>(t, 105, flag);
   Put<tmq_hc_map_WindowScreenToMap>(t, 106, flag);
+  Put<tmq_hc_map_RenderWindow>(t, 107, flag);
   Put<tmq_hc_map_SetRedrawFlag31>(t, 108, flag);
+  PutDirect<tmq_hc_map_DrawRouteInWindow>(t, 109, flag);
   PutDirect<tmq_hc_map_SetGlDepthMode>(t, 110, flag);
+  PutDirect<tmq_hc_map_HitTestLabels>(t, 111, flag);
   PutDirect<tmq_hc_map_RequestRedrawEx>(t, 112, flag);
   PutDirect<units_per_pixel>(t, 113, flag);
   PutDirect<tmq_hc_map_WindowMapToScreen>(t, 114, flag);
@@ -197,4 +211,7 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   PutDirect<check_surface_id>(t, 118, flag);
   PutDirect<tmq_hc_map_SetRenderOption>(t, 119, flag);
   PutDirect<tmq_hc_map_GetRenderOption>(t, 120, flag);
+  PutDirect<tmq_hc_map_HitTestPoiIcons>(t, 121, flag);
+  PutDirect<tmq_hc_map_GlScaleToCamera>(t, 122, flag);
+  PutDirect<tmq_hc_map_RenderWindowAt>(t, 123, flag);
 }

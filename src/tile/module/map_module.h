@@ -13,6 +13,7 @@
 
 #include "core/api_tables.h"
 #include "core/core_block.h"
+#include "dal/aux_db/district_db.h"
 #include "tile/renderer.h"
 
 // Status codes of the module.
@@ -216,6 +217,8 @@ struct TmqHcMapNeighbours {
   // width x height RGB565 pixels: 0 on success.
   int (*junctionPicture)(int day, uint16_t* pixels, int32_t width, int32_t height);
   void (*junctionPictureFailed)(int pass, int day);
+  // Slot 109: draws a route snapshot (buffer, size) into a map window with three drawing words.
+  int32_t (*drawRouteInWindow)(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
 };
 
 struct TmqHcMapState;
@@ -281,6 +284,9 @@ struct TmqHcMapState {
   // The junction picture kept between frames (RGB565 at the drawing rectangle's size).
   uint16_t* junctionPixels;
   int32_t junctionPixelsWidth, junctionPixelsHeight;
+  // Point information: the district last found and the point it was found for (0, 0 none).
+  TmqDistrictNear pointDistrict;
+  int32_t pointDistrictX, pointDistrictY;
 };
 
 // The display-parameter record of slots 4 and 5 (lists are the caller's on input;

@@ -1,0 +1,198 @@
+// The smaller slots of the map interface: style loading and resource reload, the
+// label band at a screen point, the location-code origin and the centre as a
+// location code, the screen position of a route place, and the slots whose
+// renderer or route service is not in this build (they answer their failure code).
+#include "tile/module/map_slots.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/core_block.h"
+#include "dal/aux_db/district_queries.h"
+#include "dal/status.h"
+#include "tile/module/map_module.h"
+#include "tile/render/coord_utils.h"
+#include "tile/render/frame_context.h"
+#include "tile/render/window_view.h"
+#include "tile/style/style_files.h"
+#include "util/geodesy.h"
+#include "util/zcode.h"
+
+namespace {
+
+TmqTileRenderer* Renderer() {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  return s ? s->renderer : nullptr;
+}
+
+// The operation of a slot as the registered table holds it (a lock wrapper when
+// the core installed one), else the direct operation.
+template <typename F>
+F InstalledSlot(const TmqHcMapState* s, int slot, F direct) {
+  if (s && s->core) {
+    TmqProc p = s->core->mapApi.slot[slot];
+    if (p) return reinterpret_cast<F>(p);
+  }
+  return direct;
+}
+
+}  // namespace
+
+int tmq_hc_map_LoadStyleFiles(const char* symbolPath, const char* renderPath) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return kMapNotReady;
+  tmq_hc_map_SetRedrawStage(s, 1);
+  const int result = tmq_tile_LoadStyleFiles(s->renderer->style, symbolPath, renderPath);
+  tmq_hc_map_RefreshCurrentScale();
+  tmq_tile_MarkDirty(s->renderer, 0x7FFFFFF7u);
+  return result;
+}
+
+int tmq_hc_map_ReloadRenderResources(const uint8_t* file, size_t size, const TmqStyleLocations* locations) {
+  TmqTileRenderer* r = Renderer();
+  if (!r) return kMapNotReady;
+  return tmq_tile_ReloadResources(r->style, file, size, locations);
+}
+
+int tmq_hc_map_GetLabelBandAt(const int32_t* point, int window) {
+  if (!point) return kMapBadArgument;
+  // Symbolic surface ids (below 0) have no resolver here; the renderer refuses them as bad windows.
+  return tmq_tile_GetLabelBandAt(Renderer(), point[0], point[1], window);
+}
+
+int tmq_hc_map_SetCenterByCode(int type, const char* code) {
+  if (!code) return kMapBadArgument;
+  int32_t point[2] = {0, 0};
+  const int32_t decoded = tmq_zcode_ToPlace(code, &point[0], &point[1]);
+  if (decoded != 0) return decoded;
+  auto set = InstalledSlot(tmq_hc_map_GetState(), kMapSlotSetCenter, &tmq_hc_map_SetCenter);
+  return set(type, point);
+}
+
+int tmq_hc_map_GetCenterCode(int type, char* text, int32_t length) {
+  if (!text || length < kCenterCodeChars) return kMapBadArgument;
+  int32_t point[2] = {0, 0};
+  auto get = InstalledSlot(tmq_hc_map_GetState(), kMapSlotGetCenter, &tmq_hc_map_GetCenter);
+  const int result = get(type, point);
+  if (result != kMapOk) return result;
+  tmq_zcode_FromPlace(point[0], point[1], text);
+  return kMapOk;
+}
+
+int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int16_t* out) {
+  (void)lockHeld;
+  (void)index;
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return kMapNotReady;
+  if (!out) return kMapBadArgument;
+  int32_t point[2] = {0, 0};
+  // Only the plan's destination is offered by the route module's hooks here; the
+  // start, waypoints and route points count as "no place".
+  if (type != kPlaceDestination || !s->neighbours.planDestination || s->neighbours.planDestination(point) != 0)
+    return kMapNoPlace;
+  const int32_t* r = s->widenedRect;  // north (the larger y) at the top
+  if (point[0] < r[0] || point[0] > r[2] || point[1] < std::min(r[1], r[3]) || point[1] > std::max(r[1], r[3]))
+    return -3;
+  return tmq_hc_map_MapToScreen(nullptr, point, out);
+}
+
+int tmq_hc_map_HitTestLabels(const int32_t* point, void* result) {
+  if (!point || !result) return -2;
+  return -1;  // the renderer keeps no frame context of the last label pass
+}
+
+int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result) {
+  if (!point || !data || !result) return -2;
+  return -1;  // no POI hit list of the last label pass is reachable from the renderer
+}
+
+int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch) {
+  (void)scale;
+  (void)pitch;
+  // The GL camera exists only in the GL buffer-object mode, which this build does not draw.
+  return Renderer() ? -1 : -2;
+}
+
+int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* windows, intptr_t, intptr_t, intptr_t, intptr_t,
+                            intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (!rect || !windows) return kMapBadArgument;
+  return -1;  // no 2-D window render driver of the route display yet
+}
+
+int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* windows, intptr_t, intptr_t, intptr_t, intptr_t,
+                              intptr_t) {
+  if (!rect || !windows) return kMapBadArgument;
+  return -1;  // no 2-D window render driver of the route display yet
+}
+
+int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->neighbours.drawRouteInWindow) return -1;  // no route module to draw with
+  return s->neighbours.drawRouteInWindow(buffer, size, window, a, b, c);
+}
+
+namespace {
+
+constexpr int32_t kPointInfoMoveMetres = 67;
+constexpr int32_t kPointInfoMoveSimulationMetres = 300;
+constexpr int32_t kPointInfoRangeMetres = 100;
+constexpr uint32_t kCoreIgnoreNoDistricts = 1u << 24;
+
+void CopyName(char16_t* to, const char16_t* from) {
+  int i = 0;
+  for (; i < kPointInfoNameChars - 1 && from[i]; ++i) to[i] = from[i];
+  to[i] = 0;
+}
+
+int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
+  int32_t point[2] = {0, 0};
+  tmq_hc_map_GetCenter(2, point);
+  TmqDistrictNear& cache = s->pointDistrict;
+  const bool cached = s->pointDistrictX != 0 || s->pointDistrictY != 0;
+  const int32_t limit = (s->mode1 & kMode1NaviMask) == 2 ? kPointInfoMoveSimulationMetres : kPointInfoMoveMetres;
+  const double d = cached ? tmq_geo_MapDistance(point[0], point[1], s->pointDistrictX, s->pointDistrictY) : limit + 1.0;
+  if (d > limit) {
+    cache = TmqDistrictNear{};
+    s->pointDistrictX = s->pointDistrictY = 0;
+    TmqDistrictNear found{};
+    int32_t count = 1;
+    const int rc = tmq_dal_find_districts_near(point[0], point[1], kPointInfoRangeMetres, &found, &count);
+    const bool ignored = rc == kTmqDalNoData && s->core && (s->core->flags & kCoreIgnoreNoDistricts);
+    if (rc == 0 && count > 0) {
+      cache = found;
+      if (cache.level < 2) cache.city_text[0] = 0;
+      if (cache.level < 3) cache.text[0] = 0;
+      s->pointDistrictX = point[0];
+      s->pointDistrictY = point[1];
+    } else if (rc != 0 && rc != 1 && !ignored) {
+      return rc;
+    }
+  } else if (cache.code == 0) {
+    return -1;
+  }
+  *out = TmqHcMapPointInfo{};
+  out->code = cache.code;
+  if (cache.text[0]) {
+    CopyName(out->names[0], cache.province_text);
+    CopyName(out->names[1], cache.city_text);
+    CopyName(out->names[2], cache.text);
+  } else if (cache.province_text[0]) {
+    CopyName(out->names[0], cache.province_text);
+    CopyName(out->names[1], cache.province_text);
+    CopyName(out->names[2], cache.city_text);
+  }
+  return kMapOk;
+}
+
+}  // namespace
+
+int tmq_hc_map_QueryPointInfo(int lockHeld, TmqHcMapPointInfo* out) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return kMapNotReady;
+  if (!out) return kMapBadArgument;
+  TmqCore* core = lockHeld ? nullptr : s->core;
+  if (core) tmq_hc_Lock(core);
+  const int result = QueryPointInfo(s, out);
+  if (core) tmq_hc_Unlock(core);
+  return result;
+}

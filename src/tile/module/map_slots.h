@@ -1,0 +1,58 @@
+// The smaller slots of the map interface (map_slots.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TmqStyleLocations;
+
+// Room a location code needs: nine characters and the terminator.
+inline constexpr int32_t kCenterCodeChars = 10;
+// Place types of slot 26.
+inline constexpr int kPlaceStart = 1, kPlaceDestination = 2, kPlaceWaypoint = 4, kPlaceRoutePoint = 8;
+// Slot 26: the place asked for does not exist.
+inline constexpr int kMapNoPlace = 16;
+
+// Slot 7: redraw stage 1, both files loaded, current scale refreshed, the renderer
+// marked dirty; the loader's answer (0, or -1 with the built-in defaults).
+int tmq_hc_map_LoadStyleFiles(const char* symbolPath, const char* renderPath);
+// Slot 8: the coded-picture file's tables from a file image at the given offsets.
+int tmq_hc_map_ReloadRenderResources(const uint8_t* file, size_t size, const TmqStyleLocations* locations);
+// Slot 52: the label band of a screen point (x, y) in a perspective window.
+int tmq_hc_map_GetLabelBandAt(const int32_t* point, int window);
+// Slot 56: the centre from a nine-character location code through the installed
+// slot 55; 22 for a null code, the decoder's -1/-2/-3 for a code that does not decode.
+int tmq_hc_map_SetCenterByCode(int type, const char* code);
+// Slot 58: the centre (installed slot 57) as a location code; 22 for a null text or
+// one shorter than kCenterCodeChars.
+int tmq_hc_map_GetCenterCode(int type, char* text, int32_t length);
+// Slot 26: the screen position of a route place; 16 without the place, -3 outside
+// the last frame's widened map rectangle, else slot 47's answer.
+int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int16_t* out);
+// Slots 111 and 121: -2 for null arguments, else -1 (no label pass to ask).
+int tmq_hc_map_HitTestLabels(const int32_t* point, void* result);
+int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result);
+// Slot 122: -2 without renderer, else -1 (no GL buffer-object mode).
+int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch);
+// Slots 107 and 123: 22 without rectangle or window pair, else -1 (no window render driver).
+int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* windows, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+                            intptr_t e, intptr_t f, intptr_t g, intptr_t h, intptr_t i);
+int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* windows, intptr_t a, intptr_t b, intptr_t c,
+                              intptr_t d, intptr_t e);
+// Slot 109: the route module's snapshot drawing; -1 without a route module.
+int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
+
+// The result record of slot 23: the district code, province, city and district
+// names, and the road or nearest POI name.
+inline constexpr int kPointInfoNameChars = 32;
+struct TmqHcMapPointInfo {
+  int32_t code;
+  char16_t names[3][kPointInfoNameChars];
+  char16_t placeName[kPointInfoNameChars];
+};
+// Slot 23: the district of the centre by browse mode, looked up again when the
+// centre moved more than 67 m (300 m in simulation) from the last lookup. 0, 22
+// without out, -1 when no district is known, or the lookup's error (205 is not one
+// while core flag bit 24 is set). The road or POI name stays empty: neither the
+// route module's link names nor the POI module's nearest name is reachable here.
+int tmq_hc_map_QueryPointInfo(int lockHeld, TmqHcMapPointInfo* out);
