@@ -125,6 +125,7 @@ struct WaveOutDevice {
   bool paused = false;
   bool stopping = false;
   bool reset_requested = false;
+  int completing = 0;  // buffers taken off the lists, not yet marked done
   std::thread worker;
 
   void mark_done(WaveHeader* h) {
@@ -135,7 +136,18 @@ struct WaveOutDevice {
 
   bool idle() {
     std::lock_guard<std::mutex> lock(mutex);
-    return queue.empty() && in_flight.empty();
+    return queue.empty() && in_flight.empty() && completing == 0;
+  }
+
+  // Hands finished buffers back outside the lock (the callback may write more). They
+  // count as pending until marked done, so the device is not idle in between.
+  void finish(std::unique_lock<std::mutex>& lock, const std::vector<WaveHeader*>& headers) {
+    completing += static_cast<int>(headers.size());
+    lock.unlock();
+    for (WaveHeader* h : headers) mark_done(h);
+    lock.lock();
+    completing -= static_cast<int>(headers.size());
+    cv.notify_all();
   }
 
   void run() {
@@ -148,11 +160,10 @@ struct WaveOutDevice {
         for (WaveHeader* h : queue) back.push_back(h);
         in_flight.clear();
         queue.clear();
-        reset_requested = false;
         if (sdl != 0) SDL_ClearQueuedAudio(sdl);
-        lock.unlock();
-        for (WaveHeader* h : back) mark_done(h);
-        lock.lock();
+        finish(lock, back);
+        // The reset returns only now: the headers may be freed once it has.
+        reset_requested = false;
         cv.notify_all();
         continue;
       }
@@ -168,10 +179,7 @@ struct WaveOutDevice {
           in_flight.pop_front();
         }
         if (!finished.empty()) {
-          lock.unlock();
-          for (WaveHeader* h : finished) mark_done(h);
-          lock.lock();
-          cv.notify_all();
+          finish(lock, finished);
           continue;
         }
       }
@@ -187,10 +195,7 @@ struct WaveOutDevice {
           continue;
         }
         if (backend == Backend::kWav) append_wav(pcm);
-        lock.unlock();
-        mark_done(h);
-        lock.lock();
-        cv.notify_all();
+        finish(lock, {h});
         continue;
       }
       if (stopping && queue.empty() && in_flight.empty()) return;
