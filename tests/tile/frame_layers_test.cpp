@@ -201,24 +201,50 @@ bool Near(const uint8_t* p, int r, int g, int b) {
   return std::abs(p[0] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[2] - b) < 24;
 }
 
-TEST(FrameLayers, TrafficOverlayAndSymbolsAreDrawnByTheFrame) {
-  if (!HaveStyle()) GTEST_SKIP() << "no style files";
-  const std::string dir =
-      std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/frame_layers_" + std::to_string(::getpid());
+// A fresh scratch folder of this test and process.
+std::string ScratchDir(const char* tag) {
+  const std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/" + tag + "_" + std::to_string(::getpid());
   fs::remove_all(dir);
-  mapc::SketchMap sketch;
-  std::string err;
-  ASSERT_TRUE(mapc::compile_sketch(kOneRoad, dir, sketch, err)) << err;
+  return dir;
+}
+
+// The 400x240 32-bit view of the one-road sketch compiled into dir: centred
+// between A and B, `north` degrees north of the road, at that scale and pitch.
+map_render::Options OneRoadView(const std::string& dir, const mapc::SketchMap& sketch, double north, int32_t scale,
+                                int32_t pitch) {
   const mapc::MapPoint a = sketch.nodes.at('A'), b = sketch.nodes.at('B');
   map_render::Options o;
   o.dataDir = dir;
   o.styleDir = NAVI_DEVICE_DATA_DIR;
-  o.lat = a.y / kUnits;
+  o.lat = a.y / kUnits + north;
   o.lon = (a.x + b.x) / 2.0 / kUnits;
-  o.scale = 10000;
+  o.scale = scale;
   o.width = 400;
   o.height = 240;
   o.depth = 32;
+  o.pitch = pitch;
+  return o;
+}
+
+// Traffic served by the test's blocks, with the renderer's default settings.
+struct TestTraffic {
+  TmqTrafficSettings settings;
+  TmqTrafficContext context;
+};
+int InitTestTraffic(TmqTileRenderer* r, TestTraffic* t) {
+  t->context.settings = &t->settings;
+  t->context.query = QueryTraffic;
+  t->context.release = ReleaseTraffic;
+  return tmq_tile_InitTrafficSettings(r, &t->settings);
+}
+
+TEST(FrameLayers, TrafficOverlayAndSymbolsAreDrawnByTheFrame) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = ScratchDir("frame_layers");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kOneRoad, dir, sketch, err)) << err;
+  const map_render::Options o = OneRoadView(dir, sketch, 0, 10000, 0);
   map_render::MapRenderer m;
   ASSERT_TRUE(m.Open(o, &err)) << err;
   ASSERT_TRUE(m.Draw(o, &err)) << err;
@@ -239,19 +265,15 @@ TEST(FrameLayers, TrafficOverlayAndSymbolsAreDrawnByTheFrame) {
 
   auto* r = static_cast<TmqTileRenderer*>(m.renderer());
   TmqMapDrawSettings& s = *r->mapDraw;
-  TmqTrafficSettings traffic;
-  ASSERT_EQ(tmq_tile_InitTrafficSettings(r, &traffic), 0);
-  TmqTrafficContext trafficCtx;
-  trafficCtx.settings = &traffic;
-  trafficCtx.query = QueryTraffic;
-  trafficCtx.release = ReleaseTraffic;
+  TestTraffic traffic;
+  ASSERT_EQ(InitTestTraffic(r, &traffic), 0);
   TmqOverlayContext overlayCtx;
   overlayCtx.areaStyleHook = AreaStyle;
   overlayCtx.lineStyleHook = LineStyle;
   s.host = &served;
   s.openLayerCell = OpenLayerCell;
   s.closeLayerCell = CloseLayerCell;
-  s.traffic = &trafficCtx;
+  s.traffic = &traffic.context;
   s.overlay = &overlayCtx;
   s.symbolOptions = 1;
   r->hooks.host = &served;
@@ -306,22 +328,11 @@ TEST(FrameLayers, TrafficOverlayAndSymbolsAreDrawnByTheFrame) {
 // edge of the ground: the part in front of the camera fills the lower window.
 TEST(FrameLayers, OverlayAreasAreCutAtTheNearEdgeInTheTiltedView) {
   if (!HaveStyle()) GTEST_SKIP() << "no style files";
-  const std::string dir =
-      std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/frame_cut_" + std::to_string(::getpid());
-  fs::remove_all(dir);
+  const std::string dir = ScratchDir("frame_cut");
   mapc::SketchMap sketch;
   std::string err;
   ASSERT_TRUE(mapc::compile_sketch(kOneRoad, dir, sketch, err)) << err;
-  map_render::Options o;
-  o.dataDir = dir;
-  o.styleDir = NAVI_DEVICE_DATA_DIR;
-  o.lat = sketch.nodes.at('A').y / kUnits + 0.01;
-  o.lon = (sketch.nodes.at('A').x + sketch.nodes.at('B').x) / 2.0 / kUnits;
-  o.scale = 5000;
-  o.width = 400;
-  o.height = 240;
-  o.depth = 32;
-  o.pitch = 40;
+  const map_render::Options o = OneRoadView(dir, sketch, 0.01, 5000, 40);
   map_render::MapRenderer m;
   ASSERT_TRUE(m.Open(o, &err)) << err;
   // A band from 0.2 degrees south of the view (far behind the camera) to just
@@ -355,22 +366,11 @@ TEST(FrameLayers, OverlayAreasAreCutAtTheNearEdgeInTheTiltedView) {
 // the camera narrows towards the horizon.
 TEST(FrameLayers, TrafficNarrowsWithDistanceInTheTiltedView) {
   if (!HaveStyle()) GTEST_SKIP() << "no style files";
-  const std::string dir =
-      std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/frame_tilt_" + std::to_string(::getpid());
-  fs::remove_all(dir);
+  const std::string dir = ScratchDir("frame_tilt");
   mapc::SketchMap sketch;
   std::string err;
   ASSERT_TRUE(mapc::compile_sketch(kOneRoad, dir, sketch, err)) << err;
-  map_render::Options o;
-  o.dataDir = dir;
-  o.styleDir = NAVI_DEVICE_DATA_DIR;
-  o.lat = sketch.nodes.at('A').y / kUnits + 0.01;
-  o.lon = (sketch.nodes.at('A').x + sketch.nodes.at('B').x) / 2.0 / kUnits;
-  o.scale = 5000;
-  o.width = 400;
-  o.height = 240;
-  o.depth = 32;
-  o.pitch = 40;
+  const map_render::Options o = OneRoadView(dir, sketch, 0.01, 5000, 40);
   map_render::MapRenderer m;
   ASSERT_TRUE(m.Open(o, &err)) << err;
   const double lat = o.lat, lon = o.lon;
@@ -379,13 +379,9 @@ TEST(FrameLayers, TrafficNarrowsWithDistanceInTheTiltedView) {
   served.line = TrafficLineBlock({{U(lon), U(lat - 0.002)}, {U(lon), U(lat + 0.03)}});
   served.cls = TrafficClassBlock();
   auto* r = static_cast<TmqTileRenderer*>(m.renderer());
-  TmqTrafficSettings traffic;
-  ASSERT_EQ(tmq_tile_InitTrafficSettings(r, &traffic), 0);
-  TmqTrafficContext ctx;
-  ctx.settings = &traffic;
-  ctx.query = QueryTraffic;
-  ctx.release = ReleaseTraffic;
-  r->mapDraw->traffic = &ctx;
+  TestTraffic traffic;
+  ASSERT_EQ(InitTestTraffic(r, &traffic), 0);
+  r->mapDraw->traffic = &traffic.context;
   ASSERT_TRUE(m.Draw(o, &err)) << err;
   const map_render::Image img = m.Pixels();
   auto widthAt = [&](int32_t row) {

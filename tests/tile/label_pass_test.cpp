@@ -18,6 +18,7 @@
 #include "mapc/osm_reader.h"
 #include "render/label_glyphs.h"
 #include "render/map_render.h"
+#include "shatin_suite.h"
 #include "support/shared_data.h"
 #include "tile/tile.h"
 
@@ -27,35 +28,12 @@ namespace {
 
 constexpr double kUnits = 3600000.0;
 
-class ShaTinLabelDrawTest : public ::testing::Test {
+class ShaTinLabelDrawTest : public ShaTinSuite {
  protected:
   static void SetUpTestSuite() {
-    if (!fs::exists(navi_test::shared_data_path("osm/shatin.osm.bz2"))) return;
-    model_ = new mapc::MapModel();
-    mapc::OsmReadStats st;
-    std::string err;
-    if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), *model_, st, err)) {
-      ADD_FAILURE() << err;
-      return;
-    }
-    dir_ = new std::string(std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/labels_" + std::to_string(::getpid()));
-    fs::remove_all(*dir_);
     mapc::WriteOptions opt;
     opt.label_language = mapc::LabelLanguage::kChinese;
-    mapc::CompileStats cs;
-    if (!mapc::compile_model(*model_, *dir_, opt, cs, err)) ADD_FAILURE() << err;
-  }
-  static void TearDownTestSuite() {
-    if (dir_ != nullptr) fs::remove_all(*dir_);
-    delete dir_;
-    delete model_;
-    dir_ = nullptr;
-    model_ = nullptr;
-  }
-  void SetUp() override {
-    NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
-    if (!fs::exists(std::string(NAVI_DEVICE_DATA_DIR) + "/quelvardnavisymbol.dll")) GTEST_SKIP() << "no style files";
-    ASSERT_NE(model_, nullptr);
+    CompileShaTin("labels", opt);
   }
   static map_render::Options ViewAt(const mapc::MapPoint& p, int32_t scale, bool labels) {
     map_render::Options o;
@@ -75,8 +53,6 @@ class ShaTinLabelDrawTest : public ::testing::Test {
       if (!r.name_zh.empty() && r.points.size() >= 2 && k++ % 40 == 0) out.push_back(r.points[r.points.size() / 2]);
     return out;
   }
-  static inline mapc::MapModel* model_ = nullptr;
-  static inline std::string* dir_ = nullptr;
 };
 
 double DistanceToRoad(const mapc::Road& r, int64_t x, int64_t y) {

@@ -16,6 +16,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "render/map_render.h"
+#include "shatin_suite.h"
 #include "support/shared_data.h"
 #include "tile/tile.h"
 
@@ -55,35 +56,12 @@ bool InsideRing(const std::vector<mapc::MapPoint>& ring, int64_t x, int64_t y) {
   return inside;
 }
 
-class ShaTinDrawTest : public ::testing::Test {
+class ShaTinDrawTest : public ShaTinSuite {
  protected:
   static void SetUpTestSuite() {
-    if (!fs::exists(navi_test::shared_data_path("osm/shatin.osm.bz2"))) return;
-    model_ = new mapc::MapModel();
-    mapc::OsmReadStats st;
-    std::string err;
-    if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), *model_, st, err)) {
-      ADD_FAILURE() << err;
-      return;
-    }
-    dir_ = new std::string(std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/shatin_" + std::to_string(::getpid()));
-    fs::remove_all(*dir_);
     mapc::WriteOptions opt;
     opt.road_network = true;
-    mapc::CompileStats cs;
-    if (!mapc::compile_model(*model_, *dir_, opt, cs, err)) ADD_FAILURE() << err;
-  }
-  static void TearDownTestSuite() {
-    if (dir_ != nullptr) fs::remove_all(*dir_);
-    delete dir_;
-    delete model_;
-    dir_ = nullptr;
-    model_ = nullptr;
-  }
-  void SetUp() override {
-    NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
-    if (!fs::exists(std::string(NAVI_DEVICE_DATA_DIR) + "/quelvardnavisymbol.dll")) GTEST_SKIP() << "no style files";
-    ASSERT_NE(model_, nullptr);
+    CompileShaTin("shatin", opt);
   }
   static map_render::Options View(double lat, double lon, int32_t scale) {
     map_render::Options o;
@@ -97,8 +75,6 @@ class ShaTinDrawTest : public ::testing::Test {
   static map_render::Options ViewAt(const mapc::MapPoint& p, int32_t scale) {
     return View(p.y / kUnits, p.x / kUnits, scale);
   }
-  static inline mapc::MapModel* model_ = nullptr;
-  static inline std::string* dir_ = nullptr;
 };
 
 // Pixels whose map point lies well inside a water area of the source (3 pixels
