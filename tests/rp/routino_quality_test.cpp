@@ -1,13 +1,13 @@
 // Route quality against Routino on the same OpenStreetMap extracts. Routino
 // builds its own database from the extract (planetsplitter) and plans the
-// quickest route for a car with the speeds this system's map compiler gives
-// each road class. For the same pairs of road nodes the test measures three
-// ratios of travel time:
+// quickest route for a car on the roads and at the speeds this system's map
+// compiler gives them (see routino_peer.h for how the two are matched). For
+// the same pairs of road nodes the test measures three ratios of travel time:
 //   - the planner's quickest route against Routino's;
 //   - the least travel time on the compiled network (a plain Dijkstra over the
 //     road network's readers) against Routino's: how far the two data models
-//     differ (slip roads have their own lower speed here and their main road's
-//     speed in Routino; access rules and turn restrictions differ);
+//     differ (turn restrictions, barriers on nodes, Routino's reading of
+//     one-way and access tags);
 //   - the planner's route against that least travel time: what the planner's
 //     class-weighted cost gives away in time.
 // It prints all three, and checks that every route is connected and drivable
@@ -56,7 +56,9 @@ int64_t travel_tenths(const uint8_t* net) {
 
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
-void compare_with_routino(const std::string& osm, const std::string& tag, int pairs) {
+// `least_share`: the share of compared pairs the planner must keep within 10%
+// of Routino's travel time.
+void compare_with_routino(const std::string& osm, const std::string& tag, int pairs, double least_share) {
   mapc::MapModel model;
   mapc::OsmReadStats st;
   std::string err;
@@ -71,7 +73,15 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
   engine_test::Engine engine(dir, 48 << 20);
   Graph g;
   ASSERT_NO_FATAL_FAILURE(route_graph::read_graph(model, travel_tenths, &g));
-  const std::vector<int32_t> nodes = g.ends();
+  // Route ends at nodes a car can reach and leave: at a node of roads closed
+  // to cars alone Routino ties the point to the nearest road it may drive,
+  // tens of metres away, and the two would plan different trips.
+  std::vector<bool> reachable(g.keys.size(), false);
+  for (const auto& edges : g.out)
+    for (const Graph::Edge& e : edges) reachable[e.to] = true;
+  std::vector<int32_t> nodes;
+  for (const int32_t v : g.ends())
+    if (reachable[v] && !g.out[v].empty()) nodes.push_back(v);
   ASSERT_GT(nodes.size(), 100u) << tag;
 
   TmqRpSearch search;
@@ -156,16 +166,17 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
       static_cast<double>(std::count_if(planner_ratios.begin(), planner_ratios.end(), [](double r) { return r <= 1.10; })) /
       static_cast<double>(planner_ratios.size());
   EXPECT_GE(planner_share, 0.85) << tag;
+  EXPECT_GE(share, least_share) << tag;
 }
 
 TEST(RoutinoQuality, ShaTin) {
   NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
-  compare_with_routino("osm/shatin.osm.bz2", "rq_shatin", 1000);
+  compare_with_routino("osm/shatin.osm.bz2", "rq_shatin", 1000, 0.95);
 }
 
 TEST(RoutinoQuality, Monaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
-  compare_with_routino("osm/monaco.osm.pbf", "rq_monaco", 1000);
+  compare_with_routino("osm/monaco.osm.pbf", "rq_monaco", 1000, 0.85);
 }
 
 }  // namespace
