@@ -351,5 +351,81 @@ TEST(RouteSearch, TravelTimeSaturates) {
   EXPECT_EQ(tmq_rp_LinkTravelTime(l), 0xFFFF);
 }
 
+// Traffic words from an outside provider: a jam sends the route round the
+// block when the request weighs traffic, a closure is refused at the route's
+// start or under the avoid option, words of the wrong count are ignored, and
+// the stored travel time follows the traffic.
+struct TrafficSource {
+  int32_t cell = 0;
+  std::vector<uint32_t> words;
+  int32_t asked = 0;
+  static void fetch(void* context, int32_t cell_id, const uint32_t** words, int32_t* count, int32_t* success) {
+    auto* t = static_cast<TrafficSource*>(context);
+    ++t->asked;
+    if (cell_id != t->cell) return;
+    *words = t->words.data(), *count = static_cast<int32_t>(t->words.size()), *success = 1;
+  }
+};
+
+TEST(RouteSearch, TrafficWeighsAndCloses) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c
+      |         |
+      d----e----f
+  )",
+                                "| nodes | name |\n| abc | Top |\n| ad | West |\n| defc | Loop |\n"));
+  ASSERT_TRUE(d.engine);
+  const DrawnEngine::Link top = d.link('a', 'c'), loop = d.link('a', 'd');
+  ASSERT_EQ(top.cell, loop.cell);
+  TmqRpCell cell;
+  ASSERT_EQ(tmq_rp_LoadRoutingCell(top.cell, 0, &cell), 0);
+  const int32_t links = cell.rc.link_count;
+  TmqRpLink top_link;
+  ASSERT_TRUE(tmq_rp_CellLink(cell, top.link, &top_link));
+  tmq_rp_ReleaseRoutingCell(&cell);
+  const uint32_t cls = static_cast<uint32_t>(tmq_rp_LinkClass(top_link));
+  const uint32_t jam = 4 | 5u << 7 | cls << 29;       // state 5 at a crawl: 17 times the cost
+  const uint32_t slow = 30 | 1u << 7 | cls << 29;      // state 1: twice the cost
+  const uint32_t closed = 3u << 7 | cls << 29;
+  int32_t free_tenths = 0;
+  const struct {
+    const char* what;
+    bool active;
+    uint32_t second_flags, avoid;
+    uint32_t top_word, loop_word;
+    int32_t extra_words;
+    int32_t metres;
+    bool doubled;  // the top's travel time twice the free one
+  } cases[] = {
+      {"no provider", false, kRpSecondTraffic, 0, jam, 0, 0, 100, false},
+      {"jam, traffic not weighed", true, 0, 0, jam, 0, 0, 100, false},
+      {"jam weighed: round the block", true, kRpSecondTraffic, 0, jam, 0, 0, 180, false},
+      {"jam, words one short: ignored", true, kRpSecondTraffic, 0, jam, 0, -1, 100, false},
+      {"closed at the start, weighed", true, kRpSecondTraffic, 0, closed, 0, 0, 180, false},
+      {"closed, avoid option", true, 0, kRpAvoidClosedTraffic, closed, 0, 0, 180, false},
+      {"closed, neither", true, 0, 0, closed, 0, 0, 100, false},
+      {"slow top, loop closed: top at half speed", true, kRpSecondTraffic, kRpAvoidClosedTraffic, slow, closed, 0,
+       100, true},
+  };
+  for (const auto& c : cases) {
+    Planner p(kRpFlagShortest);  // traffic factors apply (not to plain lengths)
+    p.search.cost.secondFlags = c.second_flags;
+    p.search.rules.avoid = c.avoid;
+    TrafficSource source;
+    source.cell = top.cell;
+    source.words.assign(static_cast<size_t>(links + 1 + c.extra_words), 0);
+    source.words[static_cast<size_t>(top.link)] = c.top_word;
+    source.words[static_cast<size_t>(loop.link)] = c.loop_word;
+    p.search.traffic = {&TrafficSource::fetch, &source, c.active};
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')}), 0) << c.what;
+    EXPECT_NEAR(route_length(p.store), c.metres, 2) << c.what;
+    EXPECT_EQ(source.asked > 0, c.active) << c.what;
+    if (c.metres == 100 && !c.doubled && free_tenths == 0) free_tenths = tmq_rp_LinkTravelTime(p.store.links[0]);
+    if (c.doubled) {
+      EXPECT_NEAR(tmq_rp_LinkTravelTime(p.store.links[0]), 2 * free_tenths, 2) << c.what;
+    }
+  }
+}
+
 }  // namespace
 #endif

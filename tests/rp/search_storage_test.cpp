@@ -133,6 +133,51 @@ TEST(Costs, LinkCostByPreferenceAndMark) {
   }
 }
 
+// Traffic words weigh a link by its state and by how far the reported speed
+// falls below its class's nominal speed (class 2: 60 km/h).
+TEST(Costs, TrafficFactorByStateAndSpeed) {
+  auto word = [](uint32_t speed, uint32_t state, uint32_t cls) { return speed | state << 7 | cls << 29; };
+  const struct {
+    const char* what;
+    int32_t cls;
+    uint32_t word;
+    int32_t factor;
+  } cases[] = {
+      {"closed: weighed by the closure test, not the factor", 2, word(30, 3, 2), 128},
+      {"measured for another class, main road", 2, word(30, 1, 4), 154},
+      {"measured for another class, minor road", 5, word(30, 1, 4), 256},
+      {"no speed", 2, word(0, 1, 2), 154},
+      {"state 0", 2, word(30, 0, 2), 154},
+      {"state 1, r 32", 2, word(30, 1, 2), 256},
+      {"state 1, r 60", 2, word(16, 1, 2), 384},
+      {"state 2, r 80", 2, word(12, 2, 2), 576},
+      {"state 2, r 96", 2, word(10, 2, 2), 704},
+      {"state 2, r 192", 2, word(5, 2, 2), 960},
+      {"state 4, r 10: free flow", 2, word(90, 4, 2), 115},
+      {"state 4, r 16", 2, word(60, 4, 2), 128},
+      {"state 4, r 24", 2, word(40, 4, 2), 141},
+      {"state 5, r 160", 2, word(6, 5, 2), 1216},
+      {"state 5, r 192", 2, word(5, 5, 2), 1472},
+      {"state 5, r 240", 2, word(4, 5, 2), 2176},
+      {"state 6", 2, word(30, 6, 2), 256},
+  };
+  for (const auto& c : cases) {
+    const uint32_t words[2] = {0, c.word};
+    const TmqRpTrafficWords t{words, 2};
+    EXPECT_EQ(tmq_rp_TrafficFactor(c.cls, 1, t), c.factor) << c.what;
+    EXPECT_EQ(tmq_rp_TrafficCost(1280, c.cls, 1, t), 10 * c.factor) << c.what;
+  }
+  const uint32_t words[2] = {0, word(30, 1, 2)};
+  EXPECT_EQ(tmq_rp_TrafficFactor(2, 1, {}), 128) << "no words";
+  EXPECT_EQ(tmq_rp_TrafficFactor(2, 0, {words, 2}), 128) << "link index 0";
+  EXPECT_EQ(tmq_rp_TrafficFactor(2, 2, {words, 2}), 128) << "link beyond the words";
+  EXPECT_FALSE(tmq_rp_TrafficOpen(word(30, 3, 2)));
+  EXPECT_TRUE(tmq_rp_TrafficOpen(word(30, 2, 2)));
+  EXPECT_EQ(tmq_rp_LinkSpeed(60, 2, 1, {words, 2}), 30) << "twice the cost, half the speed";
+  EXPECT_EQ(tmq_rp_LinkSpeed(60, 2, 1, {}), 60);
+  EXPECT_EQ(tmq_rp_TrafficCost(kRpCostMax, 2, 1, {words, 2}), kRpCostMax) << "saturates";
+}
+
 // Products that used to wrap in 32 bits saturate instead.
 TEST(Costs, LargeProductsSaturate) {
   TmqRpCostParams p;

@@ -6,13 +6,14 @@
 #include "dal/base/grid.h"
 
 TmqRouteLink tmq_rp_MakeLinkEntry(const TmqRpCell& cell, int32_t level, const TmqRpLinkEnd& end,
-                                  const TmqRpLink& link) {
+                                  const TmqRpLink& link, const TmqRpTrafficWords& traffic) {
   TmqRouteLink e;
   TmqNodeRec node{};
   tmq_rp_CellNode(cell, end.endNode, &node);
   const int64_t length = tmq_rp_LinkMetres(link);
   int64_t speed = tmq_rp_LinkSpeedByte(link);
   if (speed == 0) speed = tmq_rp_ClassSpeed(tmq_rp_LinkClass(link));
+  speed = tmq_rp_LinkSpeed(static_cast<int32_t>(speed), tmq_rp_LinkClass(link), end.link, traffic);
   const int64_t tenths = std::min<int64_t>((length * 3600 / speed) / 100, 0xFFFF);
   e.linkIndex = static_cast<int16_t>(end.link);
   e.nodeIndex = static_cast<int16_t>(end.endNode);
@@ -58,7 +59,11 @@ int32_t tmq_rp_StoreLegPath(TmqRouteStore* store, const TmqRpSearch& search, con
         tmq_rp_SetSegStartNodeId(seg, static_cast<uint16_t>(tmq_node_number(start)));
       }
     }
-    const TmqRouteLink entry = tmq_rp_MakeLinkEntry(cell, tmq_dal_get_cell_level(step.cellId), end, link);
+    // Travel times follow the traffic the search weighed the route by.
+    TmqRpTrafficWords traffic;
+    if (search.traffic.active && (search.cost.secondFlags & kRpSecondTraffic))
+      traffic = tmq_rp_CellTraffic(search, tmq_rp_FindSearchCell(&search.storage, static_cast<uint32_t>(step.cellId)));
+    const TmqRouteLink entry = tmq_rp_MakeLinkEntry(cell, tmq_dal_get_cell_level(step.cellId), end, link, traffic);
     if (tmq_rp_LinkFlagged(entry)) seg.legFlags |= 1;
     store->stageLinks[store->stageLinksUsed + k] = entry;
   }

@@ -9,9 +9,11 @@
 
 // The route entry of one link end of a routing cell: link and end node, length,
 // travel time (tenths of a second, saturated at 0xFFFF for slow long links),
-// direction, level, kinds, node attributes and the link's flag bit.
+// direction, level, kinds, node attributes and the link's flag bit. The
+// travel time runs at the link's own speed (its class's without one), slowed
+// by the cell's traffic words when given.
 TmqRouteLink tmq_rp_MakeLinkEntry(const TmqRpCell& cell, int32_t level, const TmqRpLinkEnd& end,
-                                  const TmqRpLink& link);
+                                  const TmqRpLink& link, const TmqRpTrafficWords& traffic = {});
 
 // Appends the search's path as the next segment of the staged route, with the
 // leg's start and end points. 0; -1 when the route holds W + 1 segments or a

@@ -217,3 +217,35 @@ int64_t tmq_rp_Heuristic(const TmqRpCostParams& p, int32_t x, int32_t y, int32_t
 }
 
 int32_t tmq_rp_ClassSpeed(int32_t cls) { return cls >= 0 && cls <= 6 ? kClassSpeed[cls] : 8; }
+
+namespace {
+constexpr int32_t kTrafficFactor[14] = {256, 154, 115, 128, 141, 256, 320, 384, 576, 704, 960, 1216, 1472, 2176};
+}  // namespace
+
+int32_t tmq_rp_TrafficFactor(int32_t cls, int32_t link, const TmqRpTrafficWords& t) {
+  if (t.words == nullptr || link <= 0 || link >= t.count) return 128;
+  const uint32_t w = t.words[link];
+  const uint32_t state = tmq_rp_TrafficState(w);
+  if (state == kRpTrafficClosed) return 128;
+  const int32_t unknown = cls <= 4 ? kTrafficFactor[1] : kTrafficFactor[0];
+  const int32_t speed = static_cast<int32_t>(w & 0x7F);
+  if (static_cast<int32_t>(w >> 29) != cls || speed == 0) return unknown;
+  const int32_t r = 16 * tmq_rp_ClassSpeed(cls) / speed;
+  switch (state) {
+    case 1: return kTrafficFactor[r <= 48 ? 5 : r <= 56 ? 6 : 7];
+    case 2: return kTrafficFactor[r <= 80 ? 8 : r <= 128 ? 9 : 10];
+    case 4: return kTrafficFactor[r <= 13 ? 2 : r <= 19 ? 3 : 4];
+    case 5: return kTrafficFactor[r <= 160 ? 11 : r <= 192 ? 12 : 13];
+    case 0: return unknown;
+    default: return kTrafficFactor[0];  // 6 and 7
+  }
+}
+
+int64_t tmq_rp_TrafficCost(int64_t cost, int32_t cls, int32_t link, const TmqRpTrafficWords& t) {
+  return sat((cost * tmq_rp_TrafficFactor(cls, link, t)) >> 7);
+}
+
+int32_t tmq_rp_LinkSpeed(int32_t base, int32_t cls, int32_t link, const TmqRpTrafficWords& t) {
+  const int32_t speed = base * 128 / tmq_rp_TrafficFactor(cls, link, t);
+  return speed > 0 ? speed : 1;
+}

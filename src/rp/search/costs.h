@@ -75,6 +75,29 @@ int64_t tmq_rp_Heuristic(const TmqRpCostParams& p, int32_t x, int32_t y, int32_t
 
 int32_t tmq_rp_ClassSpeed(int32_t cls);
 
+// Traffic words of a cell from an outside provider, one per link indexed by
+// link index (entry 0 unused): bits 0-6 a speed in km/h, 7-9 the traffic state
+// (3 closed), 29-31 the road class the speed was measured for.
+struct TmqRpTrafficWords {
+  const uint32_t* words = nullptr;
+  int32_t count = 0;  // link count + 1
+};
+inline constexpr uint32_t kRpTrafficClosed = 3;
+inline uint32_t tmq_rp_TrafficState(uint32_t word) { return (word >> 7) & 7; }
+// False when the word reports the link closed.
+inline bool tmq_rp_TrafficOpen(uint32_t word) { return tmq_rp_TrafficState(word) != kRpTrafficClosed; }
+// The link's word, or 0 (free flow, open) without one.
+inline uint32_t tmq_rp_TrafficWord(const TmqRpTrafficWords& t, int32_t link) {
+  return t.words != nullptr && link > 0 && link < t.count ? t.words[link] : 0;
+}
+// Cost factor of a link's traffic in 128ths (128 without a word).
+int32_t tmq_rp_TrafficFactor(int32_t cls, int32_t link, const TmqRpTrafficWords& t);
+// Cost scaled by the traffic factor, saturated.
+int64_t tmq_rp_TrafficCost(int64_t cost, int32_t cls, int32_t link, const TmqRpTrafficWords& t);
+// Speed in km/h for the travel time of a link: `base` (the link's own or its
+// class's speed), slowed by the traffic factor when the cell has words.
+int32_t tmq_rp_LinkSpeed(int32_t base, int32_t cls, int32_t link, const TmqRpTrafficWords& t);
+
 // Adds costs with saturation.
 inline int64_t tmq_rp_CostAdd(int64_t a, int64_t b) {
   const int64_t s = a + b;

@@ -83,6 +83,7 @@ struct Run {
       }
       ++s->cellsLoaded;
       mark_links(next, entry);
+      fetch_traffic(next, entry);
     } else {
       entry->reused = 1;
     }
@@ -109,6 +110,22 @@ struct Run {
     }
   }
 
+  // Asks the traffic provider for a newly registered cell's words; they are
+  // kept when it succeeds with one word per link plus one.
+  void fetch_traffic(const TmqRpCell& cell, TmqSearchCell* entry) {
+    const TmqRpTrafficProvider& p = s->traffic;
+    if (!p.active || p.fetch == nullptr || (s->cost.requestFlags & kRpFlagIgnoreRules)) return;
+    const uint32_t* words = nullptr;
+    int32_t count = 0, success = 0;
+    p.fetch(p.context, cell.id, &words, &count, &success);
+    if (success != 1 || words == nullptr || count != cell.rc.link_count + 1) return;
+    entry->trafficAt = static_cast<int32_t>(s->trafficWords.size());
+    entry->trafficCount = count;
+    s->trafficWords.insert(s->trafficWords.end(), words, words + count);
+  }
+
+  bool traffic_weighs() const { return s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic); }
+
   int64_t estimate(const TmqRpLinkEnd& end) const {
     if (!s->useEstimate) return 0;
     if (dest.cellId == cur.id && end.link == dest.link && !destPlace.atNode) return 0;
@@ -130,6 +147,16 @@ struct Run {
     if (node == nullptr) return;
     if (!tmq_rp_LinkAdmissible(*s, cur, end, link, before, node)) return;
     int64_t cost = tmq_rp_LinkCost(s->cost, &link, tmq_rp_NodeMark(*node), nullptr);
+    if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
+      // A closed link is refused under the avoid option, and at the seeds
+      // whenever the traffic weighs (a route does not start into a closure).
+      const bool seed = pred == 0;
+      if (!tmq_rp_TrafficOpen(tmq_rp_TrafficWord(tw, end.link)) &&
+          ((s->rules.avoid & kRpAvoidClosedTraffic) || (seed && traffic_weighs())))
+        return;
+      if (traffic_weighs() && !(s->cost.requestFlags & kRpFlagPlainLength))
+        cost = tmq_rp_TrafficCost(cost, tmq_rp_LinkClass(link), end.link, tw);
+    }
     if (carried >= 0) {
       cost = tmq_rp_CostAdd(cost, carried);
     } else if (prev != nullptr && prev->own != 0) {
@@ -260,6 +287,13 @@ struct Run {
 
 }  // namespace
 
+TmqRpTrafficWords tmq_rp_CellTraffic(const TmqRpSearch& s, const TmqSearchCell* entry) {
+  if (entry == nullptr || entry->trafficAt < 0 ||
+      static_cast<size_t>(entry->trafficAt) + static_cast<size_t>(entry->trafficCount) > s.trafficWords.size())
+    return {};
+  return {s.trafficWords.data() + entry->trafficAt, entry->trafficCount};
+}
+
 bool tmq_rp_DirectionAllowed(bool forward, const TmqRpLinkEnd& end, const TmqRpLink& link) {
   switch (tmq_rp_LinkOneway(link)) {
     case 0: return true;
@@ -337,6 +371,7 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
   run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
   run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
   tmq_rp_ResetSearch(&s->storage);
+  s->trafficWords.clear();
   run.reset = true;
   run.budget = tmq_rp_CellBudget(&s->storage, 9, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
   if (run.activate(origin.cellId) != 0) return -1;

@@ -21,7 +21,7 @@
 // Vehicle and avoid options the admissibility test reads.
 struct TmqRpRestrictions {
   uint32_t vehicleFlags = 0;
-  uint32_t avoid = 0;  // 0x1/0x2 penalty-14 links, 0x4 node value 4, 0x10 access class 3
+  uint32_t avoid = 0;  // 0x1/0x2 penalty-14 links, 0x4 node value 4, 0x10 access class 3, 0x20 closed by traffic
 };
 
 // A link marked by the request: preferred (5), forbidden (6) or avoided (7),
@@ -54,6 +54,19 @@ struct TmqRpPathStep {
   int32_t linkEnd = 0;
 };
 
+// An outside source of traffic words, asked once for each cell a search
+// registers: `fetch` sets the words (one per link plus one), their count and
+// success (1); the words are copied, so they need only last the call.
+struct TmqRpTrafficProvider {
+  void (*fetch)(void* context, int32_t cell_id, const uint32_t** words, int32_t* count, int32_t* success) = nullptr;
+  void* context = nullptr;
+  bool active = false;
+};
+// Second request flag word: weigh links by the provider's traffic.
+inline constexpr uint32_t kRpSecondTraffic = 0x10;
+// Avoid option: refuse links the traffic reports closed.
+inline constexpr uint32_t kRpAvoidClosedTraffic = 0x20;
+
 struct TmqRpSearch {
   TmqSearchStorage storage;
   TmqRpCostParams cost;
@@ -63,6 +76,11 @@ struct TmqRpSearch {
   int32_t sublayerMask = 0;
   bool useEstimate = true;
   std::vector<TmqRpLinkMark> marks;
+  // Traffic: the provider is asked when it is active and the request does not
+  // ignore the rules; its factors weigh the costs when the request's traffic
+  // option is set as well. Every registered cell's words, copied.
+  TmqRpTrafficProvider traffic;
+  std::vector<uint32_t> trafficWords;
   volatile uint8_t cancel = 0;  // set by another thread; read once per popped node
   // Results of the last run.
   int64_t reachedCost = 0;
@@ -88,3 +106,5 @@ bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const Tm
                            int32_t before, const TmqSearchNode* node);
 bool tmq_rp_DirectionAllowed(bool forward, const TmqRpLinkEnd& end, const TmqRpLink& link);
 bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const TmqRpLink& link);
+// The traffic words the search holds for a registered cell (none without).
+TmqRpTrafficWords tmq_rp_CellTraffic(const TmqRpSearch& s, const TmqSearchCell* entry);

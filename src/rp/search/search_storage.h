@@ -51,6 +51,8 @@ struct TmqSearchCell {
   int32_t nodeCount = 0;
   uint8_t reused = 0;
   uint32_t firstNode = 0;  // index of the cell's block in the node pool
+  int32_t trafficAt = -1;  // first of the cell's traffic words in the search's copy, -1 without
+  int32_t trafficCount = 0;
 };
 
 struct TmqSearchHeapItem {
@@ -108,6 +110,9 @@ void tmq_rp_ResetSearch(TmqSearchStorage* s);
 // Notes a pool node about to be written for the first time since the reset.
 inline void tmq_rp_NoteTouched(TmqSearchStorage* s, uint32_t index) { s->touched.push_back(index); }
 TmqSearchCell* tmq_rp_FindSearchCell(TmqSearchStorage* s, uint32_t cell_id);
+inline const TmqSearchCell* tmq_rp_FindSearchCell(const TmqSearchStorage* s, uint32_t cell_id) {
+  return tmq_rp_FindSearchCell(const_cast<TmqSearchStorage*>(s), cell_id);  // a look-up changes nothing
+}
 TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t cell_id, int32_t node_count);
 // The node of a link end of a registered cell, or null.
 TmqSearchNode* tmq_rp_SearchNodeAt(TmqSearchStorage* s, const TmqSearchCell* cell, int32_t own);
