@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,57 @@ TEST(RouteSearch, CrossesCellBorders) {
   Planner q(kRpFlagPlainLength);
   ASSERT_EQ(tmq_rp_PlanRoute(&q.search, &q.store, {at_node(d, 'c', 'b'), at_node(d, 'a', '*')}), 0);
   EXPECT_EQ(route_nodes(d, q.store), "ba");
+}
+
+// A run keeps to its area: it crosses into a neighbouring cell only when the
+// cell overlaps the area scaled by widening / 4 about its centre.
+TEST(RouteSearch, KeepsToItsArea) {
+  const TmqRpSearchBounds area{true, 1000, 1000, 2000, 1400, 2};
+  const struct {
+    const char* what;
+    int32_t widening;
+    int32_t x0, y0, x1, y1;
+    bool within;
+  } rects[] = {
+      {"inside", 2, 1200, 1100, 1300, 1200, true},
+      {"touching the east side", 2, 2000, 1000, 2500, 1400, true},
+      {"just east", 2, 2001, 1000, 2500, 1400, false},
+      {"just east, widened by 4: twice the reach", 4, 2001, 1000, 2500, 1400, true},
+      {"beyond twice the reach", 4, 2501, 1000, 3000, 1400, false},
+      {"north, widened", 4, 1000, 1601, 2000, 1800, false},
+  };
+  for (const auto& r : rects) {
+    TmqRpSearchBounds b = area;
+    b.widening = r.widening;
+    EXPECT_EQ(tmq_rp_CellWithinBounds(b, r.x0, r.y0, r.x1, r.y1), r.within) << r.what;
+  }
+
+  const drawn::DrawnMap map = drawn::DrawnMap(R"(
+      a--------------------b--------------------c
+  )").at_origin(113.2498, 23.05);
+  DrawnEngine d(map);
+  ASSERT_TRUE(d.engine);
+  const mapc::MapPoint a = d.set.at('a'), c = d.set.at('c');
+  const struct {
+    const char* what;
+    TmqRpSearchBounds bounds;
+    bool found;
+  } runs[] = {
+      {"no area", {}, true},
+      {"area over both ends", {true, std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y), 2},
+       true},
+      {"area round the origin only", {true, a.x - 100, a.y - 100, a.x + 100, a.y + 100, 2}, false},
+  };
+  for (const auto& r : runs) {
+    Planner p(kRpFlagPlainLength);
+    p.search.bounds = r.bounds;
+    const int32_t st = tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', '*'), at_node(d, 'c', 'b')});
+    EXPECT_EQ(st == 0, r.found) << r.what << " " << st;
+    EXPECT_EQ(p.search.crossingsRefused > 0, !r.found) << r.what;
+    if (r.found) {
+      EXPECT_NEAR(route_length(p.store), 420, 5) << r.what;
+    }
+  }
 }
 
 // Several legs make one segment each; a leg that cannot be found leaves the

@@ -37,8 +37,15 @@ int32_t search_detailed(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPo
   TmqRpSearch& s = p->search;
   s.smallBudget = p->smallBudget || (p->copy.preferenceFlags & kRpFlagIgnoreRules);
   s.budgetFactor = p->factor;
+  // The run keeps to the leg's area unless it runs on the small budget.
+  TmqRpRect area;
+  s.bounds = TmqRpSearchBounds{};
+  if (!s.smallBudget && tmq_rp_SearchArea(&p->areas, tmq_rp_MemoryClass(p), true, 0, o.x, o.y, d.x, d.y, &area) != 0)
+    s.bounds = {true, area.x0, area.y0, area.x1, area.y1,
+                tmq_rp_AreaWidening(p->wide, 0, p->copy.option2, p->areaWidening)};
   st = tmq_rp_RunLegSearch(&s, o, d);
   s.smallBudget = false;
+  s.bounds = TmqRpSearchBounds{};
   if (st != 0) return st;
   tmq_rp_Report(p, kRpProgressPathFound);
   return tmq_rp_StoreLegPath(p->store, s, o, d);

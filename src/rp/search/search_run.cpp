@@ -7,9 +7,13 @@
 #include <cstdlib>
 
 #include "rp/search/costs.h"
+#include "dal/data_path/cell_listing.h"
 #include "rp/search/link_shape.h"
 
 namespace {
+
+// The cell the area check always lets a run into.
+constexpr int32_t kRpAreaFreeCell = 4224460;
 
 // Leg ends within this many map units of a node lie on the node.
 constexpr int32_t kNodeSnap = 1000;
@@ -124,6 +128,16 @@ struct Run {
     s->trafficWords.insert(s->trafficWords.end(), words, words + count);
   }
 
+  // Whether a neighbouring cell lies within the run's area (cells already
+  // registered always do: the run has been there).
+  bool within_bounds(int32_t cell_id) const {
+    const TmqRpSearchBounds& b = s->bounds;
+    if (!b.on || cell_id == kRpAreaFreeCell) return true;
+    int32_t x0, y0, x1, y1;
+    if (tmq_dal_cell_rect(cell_id, &x0, &y0, &x1, &y1) < 0) return true;  // the level, or -1
+    return tmq_rp_CellWithinBounds(b, x0, y0, x1, y1);
+  }
+
   bool traffic_weighs() const { return s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic); }
 
   int64_t estimate(const TmqRpLinkEnd& end) const {
@@ -198,6 +212,10 @@ struct Run {
   int32_t cross(int32_t node_number, int64_t cost, int32_t pred) {
     int32_t ncell = 0, nnode = 0;
     if (!tmq_rp_BorderNeighbour(cur, node_number, &ncell, &nnode)) return 0;
+    if (!within_bounds(ncell)) {
+      ++s->crossingsRefused;
+      return 0;
+    }
     // A neighbour that cannot be activated leaves the previous cell current:
     // the crossing is abandoned.
     if (activate(ncell) != 0) return 0;
@@ -287,6 +305,12 @@ struct Run {
 
 }  // namespace
 
+bool tmq_rp_CellWithinBounds(const TmqRpSearchBounds& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int64_t cx = (int64_t{b.x0} + b.x1) / 2, cy = (int64_t{b.y0} + b.y1) / 2;
+  const int64_t hx = int64_t{b.widening} * (int64_t{b.x1} - b.x0) / 4, hy = int64_t{b.widening} * (int64_t{b.y1} - b.y0) / 4;
+  return x0 <= cx + hx && x1 >= cx - hx && y0 <= cy + hy && y1 >= cy - hy;
+}
+
 TmqRpTrafficWords tmq_rp_CellTraffic(const TmqRpSearch& s, const TmqSearchCell* entry) {
   if (entry == nullptr || entry->trafficAt < 0 ||
       static_cast<size_t>(entry->trafficAt) + static_cast<size_t>(entry->trafficCount) > s.trafficWords.size())
@@ -361,7 +385,7 @@ int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out) {
 int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const TmqRpLegEnd& destination) {
   if (s == nullptr || s->storage.pool.empty()) return kRpNoRequest;
   s->path.clear();
-  s->reachedCost = 0, s->cellsLoaded = 0, s->nodesPopped = 0;
+  s->reachedCost = 0, s->cellsLoaded = 0, s->nodesPopped = 0, s->crossingsRefused = 0;
   TmqRpEndPlace oplace;
   Run run;
   run.s = s;

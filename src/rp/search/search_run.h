@@ -67,6 +67,17 @@ inline constexpr uint32_t kRpSecondTraffic = 0x10;
 // Avoid option: refuse links the traffic reports closed.
 inline constexpr uint32_t kRpAvoidClosedTraffic = 0x20;
 
+// The area a run keeps to: it crosses into a neighbouring cell only when the
+// cell's rectangle overlaps the area scaled about its centre by widening / 4
+// (4 doubles each side's reach, 2 keeps the area as it is).
+struct TmqRpSearchBounds {
+  bool on = false;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounds inclusive
+  int32_t widening = 4;
+};
+// Whether a run inside `b` may cross into the cell with rectangle r.
+bool tmq_rp_CellWithinBounds(const TmqRpSearchBounds& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
 struct TmqRpSearch {
   TmqSearchStorage storage;
   TmqRpCostParams cost;
@@ -75,6 +86,8 @@ struct TmqRpSearch {
   bool smallBudget = false;  // every run's cell budget 256 (a retry of a short leg)
   int32_t sublayerMask = 0;
   bool useEstimate = true;
+  TmqRpSearchBounds bounds;
+  int32_t crossingsRefused = 0;  // crossings the bounds refused in the last run
   std::vector<TmqRpLinkMark> marks;
   // Traffic: the provider is asked when it is active and the request does not
   // ignore the rules; its factors weigh the costs when the request's traffic
