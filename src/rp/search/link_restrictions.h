@@ -1,0 +1,85 @@
+// Vehicle and time restrictions of links, read from the truck and time
+// records a routing cell can carry: dimension limits against the vehicle's
+// values, vehicle-match items, and date windows of time items.
+//
+// Truck record (32 bytes): offset of its items in the sub-layer block, item
+// count, special-entry count, condition-group count, and four dimension
+// limits. Items are 16 bytes: word 0 bits 0-2 the kind (1 vehicle match,
+// 2 date window, 4 value limit), word 1 the match bits or the date window,
+// word 2 the restriction code of a time item; a value-limit item holds its
+// limit at byte 6. Time record: size and offset of its body; the body holds
+// its kind-2 item 32 bytes in.
+//
+// Dates are full years (2026), months and days; a window stores its years as
+// the offset from 2000.
+#pragma once
+
+#include <cstdint>
+
+#include "util/byte_io.h"
+
+namespace truck_record {
+inline constexpr int32_t kSize = 32;
+inline constexpr int32_t kItemsOffset = 0;   // i32
+inline constexpr int32_t kItemCount = 4;     // i8
+inline constexpr int32_t kSpecialCount = 5;  // i8
+inline constexpr int32_t kGroupCount = 6;    // i8
+inline constexpr int32_t kLimits = 8;        // four i16
+}  // namespace truck_record
+
+namespace restriction_item {
+inline constexpr int32_t kSize = 16;
+inline constexpr int32_t kKindWord = 0;
+inline constexpr int32_t kWord1 = 4;
+inline constexpr int32_t kWord2 = 8;
+inline constexpr int32_t kValueLimit = 6;  // i16 of a value-limit item
+inline constexpr uint32_t kVehicleMatch = 1, kDateWindow = 2, kValueLimitKind = 4;
+}  // namespace restriction_item
+
+namespace time_record {
+inline constexpr int32_t kSize = 32;
+inline constexpr int32_t kBodySize = 0;    // i16, 1..8192
+inline constexpr int32_t kBodyOffset = 4;  // i32
+inline constexpr int32_t kItemInBody = 32;
+}  // namespace time_record
+
+// Time-item codes that bar a link until the window's end date.
+inline constexpr uint32_t kRpTimeUntilEnd1 = 8000002, kRpTimeUntilEnd2 = 8000003;
+
+// The vehicle as the restriction tests read it: four dimension values (the
+// planner's ×100 values), vehicle flags and vehicle kind.
+struct TmqRpVehicleValues {
+  int16_t value[4] = {};
+  uint32_t flags = 0;
+  uint16_t kind = 0;
+};
+
+struct TmqRpDate {
+  int32_t year = 0, month = 0, day = 0;
+  bool valid() const { return year != 0 && month != 0 && day != 0; }
+};
+
+// Limit code bits of a truck record against the vehicle: 2 value 3 (height)
+// at or above limit 3, 0x80/0x100/0x200 values 1/2/4 at or above their limits;
+// a limit or value of 0 never bars. `stop_at_first` returns the first code
+// found; restriction options holding all bits of the road's mask skip checks.
+int32_t tmq_rp_DimensionLimits(const ByteSpan& record, int32_t road_class, bool stop_at_first,
+                               const TmqRpVehicleValues& v, uint32_t options);
+// Whether a vehicle-match item's word 1 applies to the vehicle.
+bool tmq_rp_VehicleMatch(uint32_t item_word1, const TmqRpVehicleValues& v);
+// Whether a date lies in a window (bounds inclusive).
+bool tmq_rp_DateInWindow(uint32_t window, const TmqRpDate& date);
+// Whether the date comes before the window's end date.
+bool tmq_rp_DateBeforeEnd(uint32_t window, const TmqRpDate& date);
+// Non-zero when the truck may not use the link of the record: the dimension
+// code, 1 for restriction options bit 1, 8 when a vehicle-match item applies.
+// `items` is the sub-layer block the record's item offset points into; an
+// item outside it is ignored.
+int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& items, int32_t road_class,
+                               const TmqRpVehicleValues& v, uint32_t options);
+// Whether a time item (16 bytes) bars the link on the date: codes 8000002 and
+// 8000003 bar without a valid date or before the window's end; others bar
+// inside the window when the date is valid and the time flag set.
+bool tmq_rp_TimeRestricted(const ByteSpan& item, const TmqRpDate& date, bool time_flag);
+// The kind-2 item of a time record in its sub-layer block, or an empty span.
+ByteSpan tmq_rp_TimeItem(const ByteSpan& record, const ByteSpan& block);

@@ -1,0 +1,147 @@
+// Vehicle and time restrictions of links: dimension limits, vehicle-match
+// items and date windows, read from records built field by field.
+#include "rp/search/link_restrictions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// A truck record with its four limits and items at `items_offset`.
+std::vector<uint8_t> truck(int16_t l1, int16_t l2, int16_t l3, int16_t l4, int32_t items_offset = 0,
+                           int8_t item_count = 0) {
+  std::vector<uint8_t> r(truck_record::kSize, 0);
+  wr_i32(&r[truck_record::kItemsOffset], items_offset);
+  r[truck_record::kItemCount] = static_cast<uint8_t>(item_count);
+  const int16_t limits[4] = {l1, l2, l3, l4};
+  for (int k = 0; k < 4; ++k) wr_i16(&r[truck_record::kLimits + 2 * k], limits[k]);
+  return r;
+}
+
+std::vector<uint8_t> item(uint32_t kind, uint32_t word1, uint32_t word2 = 0) {
+  std::vector<uint8_t> i(restriction_item::kSize, 0);
+  wr_u32(&i[restriction_item::kKindWord], kind);
+  wr_u32(&i[restriction_item::kWord1], word1);
+  wr_u32(&i[restriction_item::kWord2], word2);
+  return i;
+}
+
+// Window from (y0, m0, d0) to (y1, m1, d1), years as full years.
+uint32_t window(int y0, int m0, int d0, int y1, int m1, int d1) {
+  return static_cast<uint32_t>((y0 - 2000) | m0 << 7 | d0 << 11 | (y1 - 2000) << 16 | m1 << 23) |
+         static_cast<uint32_t>(d1) << 27;
+}
+
+TEST(LinkRestrictions, DimensionLimits) {
+  TmqRpVehicleValues v;
+  v.value[0] = 3000, v.value[1] = 250, v.value[2] = 410, v.value[3] = 1200;  // weight, width, height, length x100
+  const struct {
+    const char* what;
+    std::vector<uint8_t> record;
+    int32_t road_class;
+    bool stop;
+    uint32_t options;
+    int32_t code;
+  } cases[] = {
+      {"no limits", truck(0, 0, 0, 0), 3, false, 0, 0},
+      {"height at the limit", truck(0, 0, 410, 0), 3, false, 0, 2},
+      {"height under the limit", truck(0, 0, 420, 0), 3, false, 0, 0},
+      {"every limit, all codes", truck(2000, 200, 400, 1000), 3, false, 0, 2 | 0x80 | 0x100 | 0x200},
+      {"every limit, first only", truck(2000, 200, 400, 1000), 3, true, 0, 2},
+      {"height skipped by the options of a minor road", truck(2000, 0, 400, 0), 3, true, 0x10001, 0x80},
+      {"options of a main road do not skip on a minor one", truck(0, 0, 400, 0), 3, true, 0x20001, 2},
+      {"main road: height skipped, rest stopped", truck(2000, 0, 400, 0), 1, true, 0x20001 | 0x20004, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tmq_rp_DimensionLimits(ByteSpan(c.record.data(), c.record.size()), c.road_class, c.stop, v, c.options),
+              c.code)
+        << c.what;
+  TmqRpVehicleValues none;
+  const std::vector<uint8_t> r = truck(2000, 200, 400, 1000);
+  EXPECT_EQ(tmq_rp_DimensionLimits(ByteSpan(r.data(), r.size()), 3, false, none, 0), 0) << "a value of 0 never bars";
+  EXPECT_EQ(tmq_rp_DimensionLimits(ByteSpan(r.data(), 8), 3, false, v, 0), 0) << "a cut record has no limits";
+}
+
+TEST(LinkRestrictions, VehicleMatchAndTruckItems) {
+  TmqRpVehicleValues lorry;
+  lorry.flags = 1u << 26, lorry.kind = 8;
+  TmqRpVehicleValues car;
+  const struct {
+    const char* what;
+    uint32_t word1;
+    bool lorry, car;
+  } cases[] = {
+      {"every vehicle", 1, true, true},
+      {"item bit 5 against vehicle flag 26", 1u << 5, true, false},
+      {"item bit 4 against vehicle flag 27", 1u << 4, false, false},
+      {"item bit 28 against kind bit 3", 1u << 28, true, false},
+      {"item bit 29 against kind bit 2", 1u << 29, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tmq_rp_VehicleMatch(c.word1, lorry), c.lorry) << c.what;
+    EXPECT_EQ(tmq_rp_VehicleMatch(c.word1, car), c.car) << c.what;
+  }
+  // A record whose items lie in the block: a matching item bars with 8; an
+  // item count reaching past the block reads no further.
+  std::vector<uint8_t> block(16, 0xEE);
+  const std::vector<uint8_t> other = item(restriction_item::kDateWindow, 1), match = item(1, 1u << 5);
+  block.insert(block.end(), other.begin(), other.end());
+  block.insert(block.end(), match.begin(), match.end());
+  const std::vector<uint8_t> rec = truck(0, 0, 0, 0, 16, 2), past = truck(0, 0, 0, 0, 32, 5);
+  const ByteSpan items(block.data(), block.size());
+  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, lorry, 0), 8);
+  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, car, 0), 0);
+  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, car, 2), 1) << "options bit 1";
+  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(past.data(), past.size()), items, 3, lorry, 0), 8);
+}
+
+TEST(LinkRestrictions, TimeItems) {
+  const uint32_t w = window(2026, 3, 1, 2026, 6, 30);
+  const TmqRpDate before{2026, 2, 28}, first{2026, 3, 1}, inside{2026, 5, 15}, last{2026, 6, 30}, after{2026, 7, 1},
+      none{};
+  const struct {
+    const char* what;
+    uint32_t code;
+    TmqRpDate date;
+    bool flag, barred;
+  } cases[] = {
+      {"window: before", 7, before, true, false},
+      {"window: first day", 7, first, true, true},
+      {"window: inside", 7, inside, true, true},
+      {"window: last day", 7, last, true, true},
+      {"window: after", 7, after, true, false},
+      {"window: time flag off", 7, inside, false, false},
+      {"window: no date", 7, none, true, false},
+      {"until the end: before the start", kRpTimeUntilEnd1, before, false, true},
+      {"until the end: last day", kRpTimeUntilEnd2, last, false, false},
+      {"until the end: after", kRpTimeUntilEnd1, after, true, false},
+      {"until the end: no date always bars", kRpTimeUntilEnd1, none, false, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> i = item(restriction_item::kDateWindow, w, c.code);
+    EXPECT_EQ(tmq_rp_TimeRestricted(ByteSpan(i.data(), i.size()), c.date, c.flag), c.barred) << c.what;
+  }
+  // A time record: its body's item 32 bytes in; sizes outside 1..8192 and
+  // bodies leaving the block give no item.
+  std::vector<uint8_t> block(8, 0);
+  std::vector<uint8_t> body(time_record::kItemInBody, 0);
+  const std::vector<uint8_t> i = item(restriction_item::kDateWindow, w, 7);
+  body.insert(body.end(), i.begin(), i.end());
+  block.insert(block.end(), body.begin(), body.end());
+  auto record = [](int16_t size, int32_t offset) {
+    std::vector<uint8_t> r(time_record::kSize, 0);
+    wr_i16(&r[time_record::kBodySize], size);
+    wr_i32(&r[time_record::kBodyOffset], offset);
+    return r;
+  };
+  const ByteSpan b(block.data(), block.size());
+  const std::vector<uint8_t> good = record(48, 8), zero = record(0, 8), beyond = record(48, 9), negative = record(48, -8);
+  EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(good.data(), good.size()), b).u32(restriction_item::kWord1), w);
+  EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(zero.data(), zero.size()), b).size, 0u);
+  EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(beyond.data(), beyond.size()), b).size, 0u);
+  EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(negative.data(), negative.size()), b).size, 0u);
+}
+
+}  // namespace
