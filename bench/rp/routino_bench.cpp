@@ -4,7 +4,8 @@
 // (the child's maximum resident set) is its own: the planner with its data
 // engine heap and node pool, Routino with its database. The quickest route
 // (car) on each side; the per-route time is the mean over all pairs, the data
-// loading excluded.
+// loading excluded. Routino runs as it does by itself (its own tagging rules
+// and pruning), with the compiler's class speeds as its profile.
 //
 //   rp_routino_bench              runs both regions and prints the table
 #include <sys/resource.h>
@@ -92,7 +93,7 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
 }
 
 Result run_routino(const std::string& dir, const std::vector<Pair>& pairs) {
-  routino_peer::Routino routino(dir);
+  routino_peer::Routino routino(dir, routino_peer::Setup::kOwn);
   Result r;
   if (!routino.ready()) {
     std::fprintf(stderr, "Routino: %s\n", routino.problem().c_str());
@@ -149,7 +150,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   opt.version = model.version;
   opt.road_network = true;
   mapc::CompileStats stats;
-  if (!mapc::compile_model(model, ours, opt, stats, err) || !routino_peer::build_database(osm, theirs)) {
+  if (!mapc::compile_model(model, ours, opt, stats, err) || !routino_peer::build_database(osm, theirs, routino_peer::Setup::kOwn)) {
     std::printf("| %s | data not built %s |\n", name, err.c_str());
     return;
   }

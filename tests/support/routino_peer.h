@@ -39,6 +39,12 @@
 
 namespace routino_peer {
 
+// How Routino is set up: on the same roads and speeds as the compiled map,
+// for comparing routes (everything below), or as Routino runs by itself
+// (its own tagging rules and pruning, the compiler's class speeds as its
+// profile), for timing it at its best.
+enum class Setup { kSameRoads, kOwn };
+
 // Routino's library leaves some allocations of each route behind; they are
 // not this system's leaks, so the leak checker ignores what Routino allocates.
 struct RoutinoAllocations {
@@ -95,11 +101,15 @@ inline bool write_tagging(const std::string& path) {
 
 // Builds Routino's database of an extract into `dir` (an existing folder of
 // the caller's): true, or false when planetsplitter failed (its log is there).
-inline bool build_database(const std::string& osm, const std::string& dir) {
-  const std::string tagging = dir + "/tagging.xml";
-  if (!write_tagging(tagging)) return false;
+inline bool build_database(const std::string& osm, const std::string& dir, Setup setup = Setup::kSameRoads) {
+  std::string tagging = NAVI_ROUTINO_DATA "/tagging.xml", prune;
+  if (setup == Setup::kSameRoads) {
+    tagging = dir + "/tagging.xml";
+    prune = " --prune-none";
+    if (!write_tagging(tagging)) return false;
+  }
   const std::string cmd = std::string(NAVI_ROUTINO_PLANETSPLITTER) + " --dir=" + dir + " --prefix=x --tagging=" +
-                          tagging + " --prune-none --loggable --errorlog=errors.log " + osm + " > " + dir +
+                          tagging + prune + " --loggable --errorlog=errors.log " + osm + " > " + dir +
                           "/planetsplitter.log 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
@@ -108,8 +118,8 @@ inline bool build_database(const std::string& osm, const std::string& dir) {
 // compiler's speeds.
 class Routino {
  public:
-  // Loads the database build_database wrote into `dir`.
-  explicit Routino(const std::string& dir) {
+  // Loads the database build_database wrote into `dir` with the same setup.
+  explicit Routino(const std::string& dir, Setup setup = Setup::kSameRoads) {
     RoutinoAllocations ignored;
     db_ = Routino_LoadDatabase(dir.c_str(), "x");
     if (db_ == nullptr) {
@@ -117,7 +127,7 @@ class Routino {
       return;
     }
     const std::string profiles = dir + "/profiles.xml";
-    if (!write_profile(profiles) || Routino_ParseXMLProfiles(profiles.c_str()) != 0) {
+    if (!write_profile(profiles, setup) || Routino_ParseXMLProfiles(profiles.c_str()) != 0) {
       fail("profile not read");
       return;
     }
@@ -196,8 +206,9 @@ class Routino {
   // A car as fast as each road's limit allows, every drivable road and
   // property equally preferred, so that Routino's quickest route is the one of
   // least travel time; one-way rules and turn restrictions obeyed.
-  static bool write_profile(const std::string& path) {
-    static const char kProfile[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
+  // With the own setup the speeds are the compiler's class defaults instead.
+  static bool write_profile(const std::string& path, Setup setup) {
+    static const char kSameRoads[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
 <routino-profiles>
   <profile name="car" transport="motorcar">
     <speeds>
@@ -228,9 +239,40 @@ class Routino {
   </profile>
 </routino-profiles>
 )";
+    static const char kOwn[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<routino-profiles>
+  <profile name="car" transport="motorcar">
+    <speeds>
+      <speed highway="motorway" kph="100" /> <speed highway="trunk" kph="80" /> <speed highway="primary" kph="60" />
+      <speed highway="secondary" kph="50" /> <speed highway="tertiary" kph="40" />
+      <speed highway="unclassified" kph="30" /> <speed highway="residential" kph="30" />
+      <speed highway="service" kph="20" /> <speed highway="track" kph="15" /> <speed highway="cycleway" kph="0" />
+      <speed highway="path" kph="0" /> <speed highway="steps" kph="0" /> <speed highway="ferry" kph="10" />
+    </speeds>
+    <preferences>
+      <preference highway="motorway" percent="100" /> <preference highway="trunk" percent="100" />
+      <preference highway="primary" percent="100" /> <preference highway="secondary" percent="100" />
+      <preference highway="tertiary" percent="100" /> <preference highway="unclassified" percent="100" />
+      <preference highway="residential" percent="100" /> <preference highway="service" percent="100" />
+      <preference highway="track" percent="100" /> <preference highway="cycleway" percent="0" />
+      <preference highway="path" percent="0" /> <preference highway="steps" percent="0" />
+      <preference highway="ferry" percent="0" />
+    </preferences>
+    <properties>
+      <property type="paved" percent="50" /> <property type="multilane" percent="50" />
+      <property type="bridge" percent="50" /> <property type="tunnel" percent="50" />
+      <property type="footroute" percent="50" /> <property type="bicycleroute" percent="50" />
+    </properties>
+    <restrictions>
+      <oneway obey="1" /> <turns obey="1" />
+      <weight limit="0.0" /> <height limit="0.0" /> <width limit="0.0" /> <length limit="0.0" />
+    </restrictions>
+  </profile>
+</routino-profiles>
+)";
     FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) return false;
-    const bool ok = std::fputs(kProfile, f) >= 0;
+    const bool ok = std::fputs(setup == Setup::kSameRoads ? kSameRoads : kOwn, f) >= 0;
     return std::fclose(f) == 0 && ok;
   }
 
