@@ -55,6 +55,10 @@ int tmq_loc_Init(TmqLocState* s) {
   s->lock_limit_a = 350;
   s->lock_limit_b = 500;
   s->drift_angle = 2.0;
+  s->gainAngleBase = 0.4;
+  s->gainPosBase = 0.04;
+  s->gainPosMax = 0.5;
+  s->lastOffsetX = s->lastOffsetY = -1;
   s->follow_distance = 200;
   s->reroute_far = 2400;
   s->reroute_near = 1600;

@@ -292,6 +292,14 @@ struct TmqLocState {
   int16_t good_fix_count, weak_fix_count, after_tunnel_count;
   int32_t follow_distance, follow_speed, road_follow_result;
   double follow_avg_speed;  // km/h, from the fix when speed_from_fix is set
+  // Pose pull of the dead-reckoning corrections: the bases and upper limit of the
+  // angle and position gains, the bearing turn of the last windowed pull, the per-fix
+  // flags (gains lowered by the schedule, window pull, newest-step pull) and the
+  // road-offset pull's last point and distance since it (metres).
+  double gainAngleBase, gainPosBase, gainPosMax, lastAngleStep;
+  uint16_t gainsReduced, pullWindowOpen, pullSingleStep;
+  int32_t lastOffsetX, lastOffsetY;
+  double offsetDist;
   // The questions to map matching; null until matching installs them.
   const TmqLocMatchSeam* seam;
 };
