@@ -59,6 +59,8 @@ int tmq_loc_Init(TmqLocState* s) {
   s->gainPosBase = 0.04;
   s->gainPosMax = 0.5;
   s->lastOffsetX = s->lastOffsetY = -1;
+  s->smoothCell = -1;
+  s->smoothLink = s->smoothDir = -1;
   s->follow_distance = 200;
   s->reroute_far = 2400;
   s->reroute_near = 1600;

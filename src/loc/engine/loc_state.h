@@ -300,6 +300,12 @@ struct TmqLocState {
   uint16_t gainsReduced, pullWindowOpen, pullSingleStep;
   int32_t lastOffsetX, lastOffsetY;
   double offsetDist;
+  // The unlocked track (its ease-in count) and the smoothing after a lock (its count
+  // and the road noted when it ended; the cell is -1 while no road is matched).
+  int16_t freeCount, smoothCount;
+  uint16_t relockTry;  // set while the quick re-lock after a lost road runs
+  int32_t smoothCell;
+  int16_t smoothLink, smoothDir;
   // The questions to map matching; null until matching installs them.
   const TmqLocMatchSeam* seam;
 };

@@ -57,3 +57,13 @@ int tmq_loc_SeamRoadFollowAdvance(TmqLocState* s) {
   const TmqLocMatchSeam* m = s->seam;
   return (m && m->road_follow_advance) ? m->road_follow_advance(m->ctx, s) : -1;
 }
+
+int tmq_loc_SeamQuickRelock(TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->quick_relock) ? m->quick_relock(m->ctx, s) : -1;
+}
+
+int tmq_loc_SeamCandidateChosen(const TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->candidate_chosen) ? m->candidate_chosen(m->ctx, s) : 0;
+}

@@ -51,6 +51,11 @@ struct TmqLocMatchSeam {
   int (*road_follow_advance)(void* ctx, TmqLocState* s) = nullptr;
   // Clears the matcher's candidate tables and chosen record (a road-lock reset).
   void (*clear_lock)(void* ctx, TmqLocState* s) = nullptr;
+  // Offers this fix's candidates to the ordinary choice once more under the match
+  // state before the road was lost; 0 when it re-locked, else -1.
+  int (*quick_relock)(void* ctx, TmqLocState* s) = nullptr;
+  // 1 while the candidate choice of this fix found a record, else 0.
+  int (*candidate_chosen)(void* ctx, const TmqLocState* s) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
@@ -63,4 +68,6 @@ int tmq_loc_SeamLinkSide(const TmqLocState* s, int32_t cell, int16_t link, int16
 int tmq_loc_SeamMatch(TmqLocState* s, const TmqGpsFix* fix);
 void tmq_loc_SeamRoadFollowCheck(TmqLocState* s, const TmqGpsFix* fix);
 int tmq_loc_SeamRoadFollowAdvance(TmqLocState* s);
+int tmq_loc_SeamQuickRelock(TmqLocState* s);
+int tmq_loc_SeamCandidateChosen(const TmqLocState* s);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);

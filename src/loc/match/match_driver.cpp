@@ -599,6 +599,30 @@ int tmq_loc_MatcherLockNearby(TmqLocMatcher* m, TmqLocState* s, int index, TmqMa
   return 1;
 }
 
+int tmq_loc_MatcherQuickRelock(TmqLocMatcher* m, TmqLocState* s) {
+  if (m->chosen >= 0) return -1;
+  if (s->prev_match_kind == 0 || s->match_kind != 0) return -1;
+  s->relockTry = 1;
+  const int32_t state = s->matching_state;
+  s->matching_state = s->prev_matching_state;
+  const int r = tmq_loc_ChooseCandidate(m, s);
+  if (r >= 0 && r < m->record_count) {
+    const int32_t c = m->records[r].candidate;
+    if (c >= 0 && c < m->candidate_count) {
+      const TmqLinkRef& ref = m->candidates[c];
+      if (tmq_loc_IsDeadEndLink(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF)) == 0) {
+        WriteChosen(m, s, r);
+        Lock(m, r);
+        s->relockTry = 0;
+        return 0;
+      }
+    }
+  }
+  s->matching_state = state;
+  s->relockTry = 0;
+  return -1;
+}
+
 void tmq_loc_MatcherClearLock(TmqLocMatcher* m, TmqLocState* s) {
   Unlock(m, s);
   s->matching_state = kMatchStart;

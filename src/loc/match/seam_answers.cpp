@@ -120,6 +120,10 @@ int NearKindSeven(void*, const TmqLocState* s) {
   return 0;
 }
 
+int QuickRelock(void* ctx, TmqLocState* s) { return tmq_loc_MatcherQuickRelock(Self(ctx), s); }
+
+int CandidateChosen(void* ctx, const TmqLocState*) { return Self(ctx)->chosen >= 0 ? 1 : 0; }
+
 }  // namespace
 
 void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
@@ -138,4 +142,6 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.near_kind_seven = NearKindSeven;
   m->seam.road_follow_check = FollowCheck;
   m->seam.road_follow_advance = FollowAdvance;
+  m->seam.quick_relock = QuickRelock;
+  m->seam.candidate_chosen = CandidateChosen;
 }
