@@ -104,8 +104,8 @@ int tmq_loc_getLockRoadSmooth(TmqLocState* s, int32_t* x, int32_t* y, int32_t* h
     return -1;
   }
   if (s->smoothCount == 0) {
-    const double d = tmq_geo_MapDistance(static_cast<int32_t>(smooth->x), static_cast<int32_t>(smooth->y), s->cur_x,
-                                         s->cur_y);
+    const double d =
+        tmq_geo_MapDistance(static_cast<int32_t>(smooth->x), static_cast<int32_t>(smooth->y), s->cur_x, s->cur_y);
     const double to_point = tmq_loc_VectorAngleD(s->cur_x - smooth->x, s->cur_y - smooth->y) * kLocDegPerRad;
     const double ahead = std::cos(tmq_loc_AngleDiffD(to_point, smooth->heading) * kLocRadPerDeg) * d;
     if (static_cast<int32_t>(d) > kSmoothFarMetres || static_cast<int32_t>(ahead) < kSmoothBehindMetres) {
