@@ -1,6 +1,7 @@
 // Dead-reckoning adjustment dispatcher.
 #include "loc/dr/dr_adjust.h"
 
+#include "loc/dr/gps_credit.h"
 #include "loc/dr/lock_smoothing.h"
 #include "loc/dr/pose_pull.h"
 #include "loc/engine/loc_state.h"
@@ -27,6 +28,7 @@ void tmq_loc_DRAdjust(TmqLocState* s) {
     DRGPSAngleAdjust(s);
     s->early_sensor_flag = 0;
   }
+  if (dead_reckoning(s) && gps_updates(s)) tmq_loc_GpsDrAdjust(s);
   if (gps_updates(s)) {
     s->odo_fault = 0;
     s->gyro_fault = 0;

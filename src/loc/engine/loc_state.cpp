@@ -60,6 +60,8 @@ int tmq_loc_Init(TmqLocState* s) {
   s->gainPosMax = 0.5;
   s->lastOffsetX = s->lastOffsetY = -1;
   s->smoothCell = -1;
+  s->creditRefX = s->creditRefY = -1;
+  s->creditGpsDistance = 60;
   s->smoothLink = s->smoothDir = -1;
   s->follow_distance = 200;
   s->reroute_far = 2400;

@@ -304,6 +304,12 @@ struct TmqLocState {
   // and the road noted when it ended; the cell is -1 while no road is matched).
   int16_t freeCount, smoothCount;
   uint16_t relockTry;  // set while the quick re-lock after a lost road runs
+  // GPS credibility test of dead reckoning: the road of the last passes and how
+  // many passes in a row were on it or a connected road, the last reference point
+  // and the metres of GPS driving since the GPS track last failed its test.
+  int32_t sameRoadCell;
+  int16_t sameRoadLink, sameRoadCount;
+  int32_t creditRefX, creditRefY, creditGpsDistance;
   int32_t smoothCell;
   int16_t smoothLink, smoothDir;
   // The questions to map matching; null until matching installs them.

@@ -67,3 +67,18 @@ int tmq_loc_SeamCandidateChosen(const TmqLocState* s) {
   const TmqLocMatchSeam* m = s->seam;
   return (m && m->candidate_chosen) ? m->candidate_chosen(m->ctx, s) : 0;
 }
+
+int tmq_loc_SeamScoreRoads(TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->score_roads) ? m->score_roads(m->ctx, s, ref, out) : -1;
+}
+
+void tmq_loc_SeamSetLockedRoad(TmqLocState* s, int32_t cell, int16_t link) {
+  const TmqLocMatchSeam* m = s->seam;
+  if (m && m->set_locked_road) m->set_locked_road(m->ctx, s, cell, link);
+}
+
+int tmq_loc_SeamRoadFollowed(const TmqLocState* s, int32_t cell, int16_t link) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->road_followed) ? m->road_followed(m->ctx, s, cell, link) : 0;
+}

@@ -10,6 +10,23 @@
 #include "util/geo_types.h"
 
 struct TmqLocState;
+struct TmqLocRefFix;
+
+// The road that the GPS credibility test scores best around a reference fix (the
+// road on the route when it is nearly as near and well aligned): its link, the
+// projected point, its distance (metres) and projection kind, and the direction
+// (map units) and ground bearing of its shape segment in the travel direction, both
+// degrees 0..359; and the best point on the matched road or a road connected to it.
+struct TmqLocRoadScore {
+  int32_t cell;
+  int16_t link;
+  double distance;
+  int16_t kind;
+  TmqMapPoint point;
+  double heading, bearing;
+  int16_t has_connected;
+  TmqMapPoint connected_point;
+};
 
 struct TmqLocMatchSeam {
   void* ctx = nullptr;
@@ -56,6 +73,14 @@ struct TmqLocMatchSeam {
   int (*quick_relock)(void* ctx, TmqLocState* s) = nullptr;
   // 1 while the candidate choice of this fix found a record, else 0.
   int (*candidate_chosen)(void* ctx, const TmqLocState* s) = nullptr;
+  // Scores the roads within the search radius of the reference fix (heading within
+  // 60 degrees, at most 30 m away); 0 with the best, -1 when none counts.
+  int (*score_roads)(void* ctx, TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out) = nullptr;
+  // Makes the link the locked road of map matching.
+  void (*set_locked_road)(void* ctx, TmqLocState* s, int32_t cell, int16_t link) = nullptr;
+  // 1 when map matching follows the road (it is among the candidate links of its
+  // last fix), else 0.
+  int (*road_followed)(void* ctx, const TmqLocState* s, int32_t cell, int16_t link) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
@@ -70,4 +95,7 @@ void tmq_loc_SeamRoadFollowCheck(TmqLocState* s, const TmqGpsFix* fix);
 int tmq_loc_SeamRoadFollowAdvance(TmqLocState* s);
 int tmq_loc_SeamQuickRelock(TmqLocState* s);
 int tmq_loc_SeamCandidateChosen(const TmqLocState* s);
+int tmq_loc_SeamScoreRoads(TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out);
+void tmq_loc_SeamSetLockedRoad(TmqLocState* s, int32_t cell, int16_t link);
+int tmq_loc_SeamRoadFollowed(const TmqLocState* s, int32_t cell, int16_t link);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);

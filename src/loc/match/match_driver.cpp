@@ -497,6 +497,8 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
     tmq_loc_SearchStep(m, s);
   }
   if (s->matching_state != kMatchLost) m->prev_state = s->matching_state;
+  m->followed_count = std::min<int32_t>(m->candidate_count, kLocCandidateMax);
+  std::memcpy(m->followed, m->candidates, sizeof(TmqLinkRef) * m->followed_count);
   return m->seam_committed;
 }
 

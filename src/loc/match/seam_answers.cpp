@@ -6,6 +6,7 @@
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
+#include "loc/match/credit_roads.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
@@ -120,6 +121,18 @@ int NearKindSeven(void*, const TmqLocState* s) {
   return 0;
 }
 
+int ScoreRoads(void* ctx, TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out) {
+  return tmq_loc_MatcherScoreRoads(Self(ctx), s, ref, out);
+}
+
+void SetLockedRoad(void* ctx, TmqLocState* s, int32_t cell, int16_t link) {
+  tmq_loc_MatcherSetLockedRoad(Self(ctx), s, cell, link);
+}
+
+int RoadFollowed(void* ctx, const TmqLocState*, int32_t cell, int16_t link) {
+  return tmq_loc_MatcherRoadFollowed(Self(ctx), cell, link);
+}
+
 int QuickRelock(void* ctx, TmqLocState* s) { return tmq_loc_MatcherQuickRelock(Self(ctx), s); }
 
 int CandidateChosen(void* ctx, const TmqLocState*) { return Self(ctx)->chosen >= 0 ? 1 : 0; }
@@ -144,4 +157,7 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.road_follow_advance = FollowAdvance;
   m->seam.quick_relock = QuickRelock;
   m->seam.candidate_chosen = CandidateChosen;
+  m->seam.score_roads = ScoreRoads;
+  m->seam.set_locked_road = SetLockedRoad;
+  m->seam.road_followed = RoadFollowed;
 }
