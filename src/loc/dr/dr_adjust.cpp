@@ -4,6 +4,7 @@
 #include "loc/dr/gps_credit.h"
 #include "loc/dr/lock_smoothing.h"
 #include "loc/dr/pose_pull.h"
+#include "loc/dr/turning_adjust.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_seam.h"
 
@@ -24,7 +25,9 @@ void tmq_loc_DRAdjust(TmqLocState* s) {
   tmq_loc_QuickRelock(s);
   // The flags are read anew at each step: an adjustment may change them for the
   // later ones.
-  if (!dead_reckoning(s) && gps_updates(s)) {
+  if (dead_reckoning(s)) {
+    tmq_loc_DRTurningAdjust(s);
+  } else if (gps_updates(s)) {
     DRGPSAngleAdjust(s);
     s->early_sensor_flag = 0;
   }

@@ -310,6 +310,10 @@ struct TmqLocState {
   int32_t sameRoadCell;
   int16_t sameRoadLink, sameRoadCount;
   int32_t creditRefX, creditRefY, creditGpsDistance;
+  // Turning adjustment: fixes since the reference track was last bent onto the pose,
+  // fixes the straight-stretch bend is held off after a turn, failed turn fits in a row.
+  int16_t turnAdjustCount;
+  int32_t turnSettleCount, failedTurnCount;
   int32_t smoothCell;
   int16_t smoothLink, smoothDir;
   // The questions to map matching; null until matching installs them.

@@ -82,3 +82,13 @@ int tmq_loc_SeamRoadFollowed(const TmqLocState* s, int32_t cell, int16_t link) {
   const TmqLocMatchSeam* m = s->seam;
   return (m && m->road_followed) ? m->road_followed(m->ctx, s, cell, link) : 0;
 }
+
+int tmq_loc_SeamNearRoadEnd(const TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->near_road_end) ? m->near_road_end(m->ctx, s) : 0;
+}
+
+int tmq_loc_SeamLastLockRecord(const TmqLocState* s, int16_t* heading_diff, double* distance) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->last_lock_record) ? m->last_lock_record(m->ctx, s, heading_diff, distance) : -1;
+}

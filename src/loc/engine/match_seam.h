@@ -81,6 +81,12 @@ struct TmqLocMatchSeam {
   // 1 when map matching follows the road (it is among the candidate links of its
   // last fix), else 0.
   int (*road_followed)(void* ctx, const TmqLocState* s, int32_t cell, int16_t link) = nullptr;
+  // 1 when the matched point lies within 50 m of the matched road's end node in the
+  // travel direction and other roads meet there, else 0.
+  int (*near_road_end)(void* ctx, const TmqLocState* s) = nullptr;
+  // The record chosen at the last lock: 0 with its heading difference (degrees) and
+  // distance (metres), -1 when there is none.
+  int (*last_lock_record)(void* ctx, const TmqLocState* s, int16_t* heading_diff, double* distance) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
@@ -98,4 +104,6 @@ int tmq_loc_SeamCandidateChosen(const TmqLocState* s);
 int tmq_loc_SeamScoreRoads(TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out);
 void tmq_loc_SeamSetLockedRoad(TmqLocState* s, int32_t cell, int16_t link);
 int tmq_loc_SeamRoadFollowed(const TmqLocState* s, int32_t cell, int16_t link);
+int tmq_loc_SeamNearRoadEnd(const TmqLocState* s);
+int tmq_loc_SeamLastLockRecord(const TmqLocState* s, int16_t* heading_diff, double* distance);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);

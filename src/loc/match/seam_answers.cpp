@@ -133,6 +133,32 @@ int RoadFollowed(void* ctx, const TmqLocState*, int32_t cell, int16_t link) {
   return tmq_loc_MatcherRoadFollowed(Self(ctx), cell, link);
 }
 
+int NearRoadEnd(void*, const TmqLocState* s) {
+  constexpr double kNearMetres = 50;
+  TmqLocLinkInfo info;
+  TmqMapPoint pts[kLocShapeMax];
+  int32_t n = kLocShapeMax;
+  if (s->match_cell <= 0 || s->match_link <= 0 ||
+      tmq_loc_ReadLinkShape(s->match_cell, s->match_link, &info, 0, pts, &n) != 0 || n < 2)
+    return 0;
+  const bool along = s->match_dir == 1;
+  const TmqMapPoint node_point = along ? pts[n - 1] : pts[0];
+  const TmqMapPoint at{s->cur_x, s->cur_y};
+  if (tmq_loc_MetresBetween(at, node_point, s->units_per_metre_x, s->units_per_metre_y) > kNearMetres) return 0;
+  TmqLinkRef refs[20];
+  int32_t k = 0;
+  tmq_loc_FetchConnectedLinks(s->match_cell, along ? info.endNode : info.startNode, 20, &k, refs);
+  return k > 1 ? 1 : 0;
+}
+
+int LastLockRecord(void* ctx, const TmqLocState*, int16_t* heading_diff, double* distance) {
+  const TmqLocMatcher* m = Self(ctx);
+  if (m->chosen < 0 || m->chosen >= m->record_count) return -1;
+  *heading_diff = m->records[m->chosen].heading_diff;
+  *distance = m->records[m->chosen].distance;
+  return 0;
+}
+
 int QuickRelock(void* ctx, TmqLocState* s) { return tmq_loc_MatcherQuickRelock(Self(ctx), s); }
 
 int CandidateChosen(void* ctx, const TmqLocState*) { return Self(ctx)->chosen >= 0 ? 1 : 0; }
@@ -160,4 +186,6 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.score_roads = ScoreRoads;
   m->seam.set_locked_road = SetLockedRoad;
   m->seam.road_followed = RoadFollowed;
+  m->seam.near_road_end = NearRoadEnd;
+  m->seam.last_lock_record = LastLockRecord;
 }
