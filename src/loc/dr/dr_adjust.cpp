@@ -1,6 +1,7 @@
 // Dead-reckoning adjustment dispatcher.
 #include "loc/dr/dr_adjust.h"
 
+#include "loc/dr/bak_road.h"
 #include "loc/dr/gps_credit.h"
 #include "loc/dr/lock_smoothing.h"
 #include "loc/dr/pose_pull.h"
@@ -31,7 +32,11 @@ void tmq_loc_DRAdjust(TmqLocState* s) {
     DRGPSAngleAdjust(s);
     s->early_sensor_flag = 0;
   }
-  if (dead_reckoning(s) && gps_updates(s)) tmq_loc_GpsDrAdjust(s);
+  if (dead_reckoning(s) && gps_updates(s)) {
+    tmq_loc_GpsDrAdjust(s);
+  } else if (dead_reckoning(s)) {
+    DRBakCurrRoadAdjust(s);
+  }
   if (gps_updates(s)) {
     s->odo_fault = 0;
     s->gyro_fault = 0;

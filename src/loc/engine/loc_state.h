@@ -313,6 +313,12 @@ struct TmqLocState {
   // Turning adjustment: fixes since the reference track was last bent onto the pose,
   // fixes the straight-stretch bend is held off after a turn, failed turn fits in a row.
   int16_t turnAdjustCount;
+  // Backed-up road: the road the backed-up pose follows, what it followed last (1 the
+  // matched road, candidates + 1 after scoring, 0 after a fall-back), and the counters
+  // of fixes without a backed-up road, on the matched road at speed, and of take-over.
+  int32_t bakRoadCell;
+  int16_t bakRoadLink, bakRoadUse;
+  int32_t bakLostCount, bakMatchedCount, bakTakeOverCount;
   int32_t turnSettleCount, failedTurnCount;
   int32_t smoothCell;
   int16_t smoothLink, smoothDir;

@@ -92,3 +92,24 @@ int tmq_loc_SeamLastLockRecord(const TmqLocState* s, int16_t* heading_diff, doub
   const TmqLocMatchSeam* m = s->seam;
   return (m && m->last_lock_record) ? m->last_lock_record(m->ctx, s, heading_diff, distance) : -1;
 }
+
+int tmq_loc_SeamScoreFollowed(TmqLocState* s, TmqMapPoint at, int32_t heading, int32_t* count, TmqLocRoadScore* out) {
+  const TmqLocMatchSeam* m = s->seam;
+  *count = 0;
+  return (m && m->score_followed) ? m->score_followed(m->ctx, s, at, heading, count, out) : -1;
+}
+
+int tmq_loc_SeamFollowedCount(const TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->followed_count) ? m->followed_count(m->ctx) : 0;
+}
+
+void tmq_loc_SeamSaveLockedPos(const TmqLocState* s, const TmqLocRoadScore* road, int32_t heading) {
+  const TmqLocMatchSeam* m = s->seam;
+  if (m && m->save_locked_pos) m->save_locked_pos(m->ctx, road, heading);
+}
+
+void tmq_loc_SeamFollowOnly(const TmqLocState* s, int32_t cell, int16_t link) {
+  const TmqLocMatchSeam* m = s->seam;
+  if (m && m->follow_only) m->follow_only(m->ctx, cell, link);
+}

@@ -23,6 +23,8 @@ struct TmqLocRoadScore {
   double distance;
   int16_t kind;
   TmqMapPoint point;
+  int16_t direction;  // 1 along the link's digitised direction, 0 against
+  int16_t segment;    // shape segment of the point
   double heading, bearing;
   int16_t has_connected;
   TmqMapPoint connected_point;
@@ -87,6 +89,16 @@ struct TmqLocMatchSeam {
   // The record chosen at the last lock: 0 with its heading difference (degrees) and
   // distance (metres), -1 when there is none.
   int (*last_lock_record)(void* ctx, const TmqLocState* s, int16_t* heading_diff, double* distance) = nullptr;
+  // The backed-up road around a pose among the roads matching follows (see
+  // tmq_loc_MatcherScoreFollowed): 0 with the best, -1 without; *count the roads scored.
+  int (*score_followed)(void* ctx, TmqLocState* s, TmqMapPoint at, int32_t heading, int32_t* count,
+                        TmqLocRoadScore* out) = nullptr;
+  // The number of roads matching follows.
+  int (*followed_count)(void* ctx) = nullptr;
+  // The last locked position takes the road's point, link, direction and segment.
+  void (*save_locked_pos)(void* ctx, const TmqLocRoadScore* road, int32_t heading) = nullptr;
+  // Matching follows only the one road from now on.
+  void (*follow_only)(void* ctx, int32_t cell, int16_t link) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
@@ -106,4 +118,8 @@ void tmq_loc_SeamSetLockedRoad(TmqLocState* s, int32_t cell, int16_t link);
 int tmq_loc_SeamRoadFollowed(const TmqLocState* s, int32_t cell, int16_t link);
 int tmq_loc_SeamNearRoadEnd(const TmqLocState* s);
 int tmq_loc_SeamLastLockRecord(const TmqLocState* s, int16_t* heading_diff, double* distance);
+int tmq_loc_SeamScoreFollowed(TmqLocState* s, TmqMapPoint at, int32_t heading, int32_t* count, TmqLocRoadScore* out);
+int tmq_loc_SeamFollowedCount(const TmqLocState* s);
+void tmq_loc_SeamSaveLockedPos(const TmqLocState* s, const TmqLocRoadScore* road, int32_t heading);
+void tmq_loc_SeamFollowOnly(const TmqLocState* s, int32_t cell, int16_t link);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);

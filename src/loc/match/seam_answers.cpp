@@ -159,6 +159,19 @@ int LastLockRecord(void* ctx, const TmqLocState*, int16_t* heading_diff, double*
   return 0;
 }
 
+int ScoreFollowed(void* ctx, TmqLocState* s, TmqMapPoint at, int32_t heading, int32_t* count,
+                  TmqLocRoadScore* out) {
+  return tmq_loc_MatcherScoreFollowed(Self(ctx), s, at, heading, count, out);
+}
+
+int FollowedCount(void* ctx) { return Self(ctx)->followed_count; }
+
+void SaveLockedPos(void* ctx, const TmqLocRoadScore* road, int32_t heading) {
+  tmq_loc_MatcherSaveLockedPos(Self(ctx), *road, heading);
+}
+
+void FollowOnly(void* ctx, int32_t cell, int16_t link) { tmq_loc_MatcherFollowOnly(Self(ctx), cell, link); }
+
 int QuickRelock(void* ctx, TmqLocState* s) { return tmq_loc_MatcherQuickRelock(Self(ctx), s); }
 
 int CandidateChosen(void* ctx, const TmqLocState*) { return Self(ctx)->chosen >= 0 ? 1 : 0; }
@@ -188,4 +201,8 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.road_followed = RoadFollowed;
   m->seam.near_road_end = NearRoadEnd;
   m->seam.last_lock_record = LastLockRecord;
+  m->seam.score_followed = ScoreFollowed;
+  m->seam.followed_count = FollowedCount;
+  m->seam.save_locked_pos = SaveLockedPos;
+  m->seam.follow_only = FollowOnly;
 }
