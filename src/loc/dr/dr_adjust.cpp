@@ -1,6 +1,7 @@
 // Dead-reckoning adjustment dispatcher.
 #include "loc/dr/dr_adjust.h"
 
+#include "loc/dr/abnorm_lock.h"
 #include "loc/dr/bak_road.h"
 #include "loc/dr/gps_credit.h"
 #include "loc/dr/lock_smoothing.h"
@@ -24,6 +25,7 @@ void tmq_loc_DRAdjust(TmqLocState* s) {
   s->pullWindowOpen = 0;
   s->pullSingleStep = 0;
   tmq_loc_QuickRelock(s);
+  AbnormLockRoad(s);
   // The flags are read anew at each step: an adjustment may change them for the
   // later ones.
   if (dead_reckoning(s)) {

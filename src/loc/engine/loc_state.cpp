@@ -62,6 +62,7 @@ int tmq_loc_Init(TmqLocState* s) {
   s->smoothCell = -1;
   s->creditRefX = s->creditRefY = -1;
   s->creditGpsDistance = 60;
+  s->abnormLastX = s->abnormLastY = -1;
   s->smoothLink = s->smoothDir = -1;
   s->follow_distance = 200;
   s->reroute_far = 2400;

@@ -319,6 +319,10 @@ struct TmqLocState {
   int32_t bakRoadCell;
   int16_t bakRoadLink, bakRoadUse;
   int32_t bakLostCount, bakMatchedCount, bakTakeOverCount;
+  // Abnormal road-lock watch: the side road that explains a lost road (state 2), the
+  // last position seen and the metres summed since the state was set.
+  uint8_t abnormLockIndex;
+  int32_t abnormLastX, abnormLastY, abnormDistance;
   int32_t turnSettleCount, failedTurnCount;
   int32_t smoothCell;
   int16_t smoothLink, smoothDir;

@@ -113,3 +113,13 @@ void tmq_loc_SeamFollowOnly(const TmqLocState* s, int32_t cell, int16_t link) {
   const TmqLocMatchSeam* m = s->seam;
   if (m && m->follow_only) m->follow_only(m->ctx, cell, link);
 }
+
+int tmq_loc_SeamSideRoads(const TmqLocState* s, TmqLocSideRoad* out, int max) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->side_roads) ? m->side_roads(m->ctx, s, out, max) : 0;
+}
+
+int tmq_loc_SeamMainRoadCrossed(const TmqLocState* s, TmqMapPoint a, TmqMapPoint b, int32_t half) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->main_road_crossed) ? m->main_road_crossed(m->ctx, s, a, b, half) : 0;
+}

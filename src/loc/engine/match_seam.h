@@ -30,6 +30,16 @@ struct TmqLocRoadScore {
   TmqMapPoint connected_point;
 };
 
+// A road branching around the last locked position: whether it qualifies as a
+// road the vehicle may have turned into, its turn (degrees, the sign gives the side)
+// and its distance (metres).
+struct TmqLocSideRoad {
+  int16_t flag;
+  int16_t turn;
+  int32_t distance;
+};
+inline constexpr int kLocSideRoadMax = 20;
+
 struct TmqLocMatchSeam {
   void* ctx = nullptr;
   // 1 when the matched road can serve the gyro turn calibration (readable, not a
@@ -99,6 +109,11 @@ struct TmqLocMatchSeam {
   void (*save_locked_pos)(void* ctx, const TmqLocRoadScore* road, int32_t heading) = nullptr;
   // Matching follows only the one road from now on.
   void (*follow_only)(void* ctx, int32_t cell, int16_t link) = nullptr;
+  // The side roads around the last locked position, at most max; their count.
+  int (*side_roads)(void* ctx, const TmqLocState* s, TmqLocSideRoad* out, int max) = nullptr;
+  // 1 when the segment from a to b crosses a road of classes 0 to 3 among the links
+  // in the square of half side `half` (map units) around its middle, else 0.
+  int (*main_road_crossed)(void* ctx, const TmqLocState* s, TmqMapPoint a, TmqMapPoint b, int32_t half) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
@@ -122,4 +137,6 @@ int tmq_loc_SeamScoreFollowed(TmqLocState* s, TmqMapPoint at, int32_t heading, i
 int tmq_loc_SeamFollowedCount(const TmqLocState* s);
 void tmq_loc_SeamSaveLockedPos(const TmqLocState* s, const TmqLocRoadScore* road, int32_t heading);
 void tmq_loc_SeamFollowOnly(const TmqLocState* s, int32_t cell, int16_t link);
+int tmq_loc_SeamSideRoads(const TmqLocState* s, TmqLocSideRoad* out, int max);
+int tmq_loc_SeamMainRoadCrossed(const TmqLocState* s, TmqMapPoint a, TmqMapPoint b, int32_t half);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);
