@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_seam.h"
 
@@ -70,6 +71,30 @@ TEST_F(Thresholds, GpsOnlyLimitsByEnvironment) {
   s->search_radius = 33;
   tmq_loc_SetMatchThresholds(s.get());
   EXPECT_EQ(s->search_radius, 33);
+}
+
+// A manual road choice widens the search by half; the per-fix thresholds keep the
+// widening (fix after fix) until a reset with value 0 restores the normal limits.
+TEST_F(Thresholds, ManualChoiceWideningSurvivesTheNextFixes) {
+  attr = 2;
+  TmqLocNearbyRoad road{};
+  road.cell = s->match_cell;
+  road.link = s->match_link;
+  road.list_index = 0;
+  ASSERT_EQ(tmq_loc_Reset(s.get(), 1, &road, nullptr), 1);
+  for (int fix = 0; fix < 3; ++fix) {
+    tmq_loc_SetMatchThresholds(s.get());
+    EXPECT_EQ(s->search_radius, 120) << fix;
+    EXPECT_EQ(s->accept_distance_factor, 90) << fix;
+  }
+  // A second choice does not widen further.
+  ASSERT_EQ(tmq_loc_Reset(s.get(), 2, &road, nullptr), 1);
+  tmq_loc_SetMatchThresholds(s.get());
+  EXPECT_EQ(s->search_radius, 120);
+  ASSERT_EQ(tmq_loc_Reset(s.get(), 0, nullptr, nullptr), 1);
+  tmq_loc_SetMatchThresholds(s.get());
+  EXPECT_EQ(s->search_radius, 80);
+  EXPECT_EQ(s->accept_distance_factor, 60);
 }
 
 TEST_F(Thresholds, SensorBranchFollowsTheDrift) {

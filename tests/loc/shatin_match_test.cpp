@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "loc/engine/match_seam.h"
+#include "loc/match/credit_roads.h"
 #include "loc/match/match.h"
+#include "loc/track/step_history.h"
 #include "match_drive.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -182,6 +185,49 @@ TEST_F(ShaTinDrives, BackOnTheRoadAfterAnOutage) {
               t.max_recovery, t.rate() * 100);
   ASSERT_GE(t.routes, 6);
   EXPECT_LE(t.max_recovery, 3);
+}
+
+// The roads the GPS credibility test of dead reckoning weighs around a reference
+// fix: on routes walked through the extract, a fix on a road with the road's heading
+// finds that road under it, travelled the right way; whatever a fix off to the side
+// finds lies within 30 m of it.
+TEST_F(ShaTinDrives, CredibilityScoresTheRoadUnderTheFix) {
+  std::mt19937 rng(21);
+  const auto& roads = Extract()->model.roads;
+  match_drive::Matching m;
+  TmqLocState* s = m.state.get();
+  int tried = 0, own = 0;
+  for (int r = 0; r < 40 && tried < 200; ++r) {
+    const auto& road = roads[rng() % roads.size()];
+    if (road.points.empty()) continue;
+    const auto path = WalkRoute({road.points[0].x, road.points[0].y}, 600, &rng);
+    for (size_t i = 1; i < path.size(); ++i) {
+      const TmqMapPoint a = path[i - 1].p, b = path[i].p;
+      if (path[i].cell != path[i - 1].cell || path[i].link != path[i - 1].link) continue;
+      tmq_loc_UpdateLatScale(s, a.x, a.y);
+      if (tmq_loc_MetresBetween(a, b, s->units_per_metre_x, s->units_per_metre_y) < 20) continue;
+      const int32_t heading = tmq_loc_GroundHeading(a, b, s->units_per_metre_x, s->units_per_metre_y);
+      TmqLocRefFix ref{(a.x + b.x) / 2, (a.y + b.y) / 2, 36000, heading};
+      TmqLocRoadScore best{};
+      ASSERT_EQ(tmq_loc_MatcherScoreRoads(m.matcher.get(), s, &ref, &best), 0);
+      ++tried;
+      EXPECT_LT(best.distance, 1.5);
+      EXPECT_LT(std::abs(tmq_loc_AngleDiff(static_cast<int16_t>(best.bearing), static_cast<int16_t>(heading))), 30);
+      if (best.cell == path[i].cell && best.link == path[i].link) ++own;
+      // Off to the side: nothing, or a road within 30 m.
+      for (double side : {20.0, 35.0, 50.0}) {
+        const double h = (heading + 90) * 3.14159265358979 / 180;
+        TmqLocRefFix off = ref;
+        off.x += static_cast<int32_t>(std::cos(h) * side * s->units_per_metre_x);
+        off.y += static_cast<int32_t>(std::sin(h) * side * s->units_per_metre_y);
+        TmqLocRoadScore other{};
+        if (tmq_loc_MatcherScoreRoads(m.matcher.get(), s, &off, &other) == 0) EXPECT_LE(other.distance, 30.0);
+      }
+    }
+  }
+  std::printf("credibility scoring: %d fixes on roads, the road under the fix best for %d\n", tried, own);
+  ASSERT_GE(tried, 50);
+  EXPECT_GE(own, tried * 9 / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,

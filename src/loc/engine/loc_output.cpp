@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "loc/dr/lock_smoothing.h"
 #include "loc/engine/loc_log.h"
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
@@ -87,6 +88,12 @@ void tmq_loc_GetLocateOutput(TmqLocState* s) {
   r.segment = s->match_segment;
   r.lastWord = s->last_output_word;
   r.heading = static_cast<int16_t>(s->heading);
+  int32_t sx = 0, sy = 0, sh = 0;
+  if (tmq_loc_getLockRoadSmooth(s, &sx, &sy, &sh) == 0) {
+    r.x = sx;
+    r.y = sy;
+    r.heading = static_cast<int16_t>(sh);
+  }
   tmq_loc_RefineOutput(s, &r);
   s->heading = r.heading;
   uint32_t st = 0;

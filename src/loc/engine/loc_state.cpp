@@ -55,6 +55,15 @@ int tmq_loc_Init(TmqLocState* s) {
   s->lock_limit_a = 350;
   s->lock_limit_b = 500;
   s->drift_angle = 2.0;
+  s->gainAngleBase = 0.4;
+  s->gainPosBase = 0.04;
+  s->gainPosMax = 0.5;
+  s->lastOffsetX = s->lastOffsetY = -1;
+  s->smoothCell = -1;
+  s->creditRefX = s->creditRefY = -1;
+  s->creditGpsDistance = 60;
+  s->abnormLastX = s->abnormLastY = -1;
+  s->smoothLink = s->smoothDir = -1;
   s->follow_distance = 200;
   s->reroute_far = 2400;
   s->reroute_near = 1600;

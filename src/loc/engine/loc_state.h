@@ -292,6 +292,40 @@ struct TmqLocState {
   int16_t good_fix_count, weak_fix_count, after_tunnel_count;
   int32_t follow_distance, follow_speed, road_follow_result;
   double follow_avg_speed;  // km/h, from the fix when speed_from_fix is set
+  // Pose pull of the dead-reckoning corrections: the bases and upper limit of the
+  // angle and position gains, the bearing turn of the last windowed pull, the per-fix
+  // flags (gains lowered by the schedule, window pull, newest-step pull) and the
+  // road-offset pull's last point and distance since it (metres).
+  double gainAngleBase, gainPosBase, gainPosMax, lastAngleStep;
+  uint16_t gainsReduced, pullWindowOpen, pullSingleStep;
+  int32_t lastOffsetX, lastOffsetY;
+  double offsetDist;
+  // The unlocked track (its ease-in count) and the smoothing after a lock (its count
+  // and the road noted when it ended; the cell is -1 while no road is matched).
+  int16_t freeCount, smoothCount;
+  uint16_t relockTry;  // set while the quick re-lock after a lost road runs
+  // GPS credibility test of dead reckoning: the road of the last passes and how
+  // many passes in a row were on it or a connected road, the last reference point
+  // and the metres of GPS driving since the GPS track last failed its test.
+  int32_t sameRoadCell;
+  int16_t sameRoadLink, sameRoadCount;
+  int32_t creditRefX, creditRefY, creditGpsDistance;
+  // Turning adjustment: fixes since the reference track was last bent onto the pose,
+  // fixes the straight-stretch bend is held off after a turn, failed turn fits in a row.
+  int16_t turnAdjustCount;
+  // Backed-up road: the road the backed-up pose follows, what it followed last (1 the
+  // matched road, candidates + 1 after scoring, 0 after a fall-back), and the counters
+  // of fixes without a backed-up road, on the matched road at speed, and of take-over.
+  int32_t bakRoadCell;
+  int16_t bakRoadLink, bakRoadUse;
+  int32_t bakLostCount, bakMatchedCount, bakTakeOverCount;
+  // Abnormal road-lock watch: the side road that explains a lost road (state 2), the
+  // last position seen and the metres summed since the state was set.
+  uint8_t abnormLockIndex;
+  int32_t abnormLastX, abnormLastY, abnormDistance;
+  int32_t turnSettleCount, failedTurnCount;
+  int32_t smoothCell;
+  int16_t smoothLink, smoothDir;
   // The questions to map matching; null until matching installs them.
   const TmqLocMatchSeam* seam;
 };

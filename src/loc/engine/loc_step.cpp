@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "loc/dr/calibration.h"
+#include "loc/dr/dr_adjust.h"
 #include "loc/engine/fuse_step.h"
 #include "loc/engine/loc_output.h"
 #include "loc/engine/loc_state.h"
@@ -19,9 +20,13 @@
 
 namespace {
 
-void PublishUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading) {
+void CommitUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading) {
   tmq_loc_CommitUnmatched(s, x, y, heading);
   if (s->matching_state != kMatchStart) s->matching_state = kMatchUnlocked;
+}
+
+void PublishUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading) {
+  CommitUnmatched(s, x, y, heading);
   tmq_loc_GetLocateOutput(s);
 }
 
@@ -220,16 +225,19 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   // whose x unit is shorter on the ground than the y unit away from the equator, so
   // its direction is turned into a ground direction with each axis's own scale.
   tmq_loc_SetMatchThresholds(s);
-  if (tmq_loc_SeamMatch(s, fix) == 1) {
-    tmq_loc_GetLocateOutput(s);
-  } else {
+  if (tmq_loc_SeamMatch(s, fix) != 1) {
     const double fit = s->fitted_heading * kLocRadPerDeg;
     const double ground = tmq_loc_VectorAngleD(std::cos(fit) / s->units_per_metre_x,
                                                std::sin(fit) / s->units_per_metre_y) * kLocDegPerRad;
     const int16_t math = static_cast<int16_t>(tmq_loc_RoundD(ground) % 360);
-    PublishUnmatched(s, s->last_valid_x, s->last_valid_y, tmq_loc_CompassToMath(math));
+    CommitUnmatched(s, s->last_valid_x, s->last_valid_y, tmq_loc_CompassToMath(math));
   }
   tmq_loc_GyroTurnCalibrate(s, fix);
+  // The dead-reckoning adjustments work on the step snapshot's poses, which then
+  // go back into the live fusion record.
+  tmq_loc_DRAdjust(s);
+  tmq_loc_GetLocateOutput(s);
+  s->fusion.dr = s->step_snapshot.dr;
   s->step_snapshot = s->fusion;
   s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);
   s->gyro_ok = tmq_loc_IsGyroCalibrated(s);

@@ -57,3 +57,69 @@ int tmq_loc_SeamRoadFollowAdvance(TmqLocState* s) {
   const TmqLocMatchSeam* m = s->seam;
   return (m && m->road_follow_advance) ? m->road_follow_advance(m->ctx, s) : -1;
 }
+
+int tmq_loc_SeamQuickRelock(TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->quick_relock) ? m->quick_relock(m->ctx, s) : -1;
+}
+
+int tmq_loc_SeamCandidateChosen(const TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->candidate_chosen) ? m->candidate_chosen(m->ctx, s) : 0;
+}
+
+int tmq_loc_SeamScoreRoads(TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->score_roads) ? m->score_roads(m->ctx, s, ref, out) : -1;
+}
+
+void tmq_loc_SeamSetLockedRoad(TmqLocState* s, int32_t cell, int16_t link) {
+  const TmqLocMatchSeam* m = s->seam;
+  if (m && m->set_locked_road) m->set_locked_road(m->ctx, s, cell, link);
+}
+
+int tmq_loc_SeamRoadFollowed(const TmqLocState* s, int32_t cell, int16_t link) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->road_followed) ? m->road_followed(m->ctx, s, cell, link) : 0;
+}
+
+int tmq_loc_SeamNearRoadEnd(const TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->near_road_end) ? m->near_road_end(m->ctx, s) : 0;
+}
+
+int tmq_loc_SeamLastLockRecord(const TmqLocState* s, int16_t* heading_diff, double* distance) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->last_lock_record) ? m->last_lock_record(m->ctx, s, heading_diff, distance) : -1;
+}
+
+int tmq_loc_SeamScoreFollowed(TmqLocState* s, TmqMapPoint at, int32_t heading, int32_t* count, TmqLocRoadScore* out) {
+  const TmqLocMatchSeam* m = s->seam;
+  *count = 0;
+  return (m && m->score_followed) ? m->score_followed(m->ctx, s, at, heading, count, out) : -1;
+}
+
+int tmq_loc_SeamFollowedCount(const TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->followed_count) ? m->followed_count(m->ctx) : 0;
+}
+
+void tmq_loc_SeamSaveLockedPos(const TmqLocState* s, const TmqLocRoadScore* road, int32_t heading) {
+  const TmqLocMatchSeam* m = s->seam;
+  if (m && m->save_locked_pos) m->save_locked_pos(m->ctx, road, heading);
+}
+
+void tmq_loc_SeamFollowOnly(const TmqLocState* s, int32_t cell, int16_t link) {
+  const TmqLocMatchSeam* m = s->seam;
+  if (m && m->follow_only) m->follow_only(m->ctx, cell, link);
+}
+
+int tmq_loc_SeamSideRoads(const TmqLocState* s, TmqLocSideRoad* out, int max) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->side_roads) ? m->side_roads(m->ctx, s, out, max) : 0;
+}
+
+int tmq_loc_SeamMainRoadCrossed(const TmqLocState* s, TmqMapPoint a, TmqMapPoint b, int32_t half) {
+  const TmqLocMatchSeam* m = s->seam;
+  return (m && m->main_road_crossed) ? m->main_road_crossed(m->ctx, s, a, b, half) : 0;
+}

@@ -84,6 +84,12 @@ void tmq_loc_SetMatchThresholds(TmqLocState* s) {
     s->accept_distance_factor = s->gps_accept_factor;
     s->match_angle_limit = kHeadingTolerance;
     s->search_radius = kSearchRadius;
+    // A manual road choice widens the normal limits by half until a reset restores
+    // them; recomputing them here must not undo that at the next fix.
+    if (s->manual_lock != 0) {
+      s->search_radius = static_cast<int16_t>((s->search_radius * 3) >> 1);
+      s->accept_distance_factor = static_cast<int16_t>((s->accept_distance_factor * 3) >> 1);
+    }
   }
   s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);
   s->gyro_ok = tmq_loc_IsGyroCalibrated(s);

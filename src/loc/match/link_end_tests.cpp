@@ -70,6 +70,18 @@ int tmq_loc_MatchedLinkQualifies(int32_t cell, int16_t link, double units_x, dou
   return tmq_loc_PolylineMetres(pts, n, units_x, units_y) >= kRampMinMetres ? 1 : 0;
 }
 
+int tmq_loc_IsDeadEndLink(int32_t cell, int16_t link) {
+  TmqLocLinkInfo info;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, nullptr, nullptr) != 0) return 1;
+  for (const int16_t node : {info.startNode, info.endNode}) {
+    TmqLinkRef refs[kConnections];
+    int32_t k = 0;
+    tmq_loc_FetchConnectedLinks(cell, node, kConnections, &k, refs);
+    if (k <= 1) return 1;
+  }
+  return 0;
+}
+
 namespace {
 
 constexpr double kJunctionBox = 50.0;

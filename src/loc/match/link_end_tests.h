@@ -21,6 +21,9 @@ int tmq_loc_MatchedLinkQualifies(int32_t cell, int16_t link, double units_x, dou
 // 1 or 2 when the link (or, for forms 3 and 5, a link at the node ahead in the
 // travel direction) carries link attribute 3 or 4; else 0.
 int tmq_loc_BranchKindAhead(const TmqLocLinkInfo& link, int16_t travel);
+// 1 when the link has at most one link (itself) at either of its nodes, or cannot
+// be read; else 0.
+int tmq_loc_IsDeadEndLink(int32_t cell, int16_t link);
 // Whether the matched point is near a junction of the matched link: 1 when the
 // node ahead lies within 50 m and forks, or the node behind does and has an exit;
 // 0 when the fork ahead is farther; -1 otherwise (also for an unfit link). Writes

@@ -119,4 +119,7 @@ struct TmqLocMatcher {
   TmqLocNearbyEntry nearby[kLocNearbyMax];
   int32_t nearby_count;
   int32_t nearby_fix_time;
+  // The roads matching follows: the candidate links of its last fix.
+  TmqLinkRef followed[kLocCandidateMax];
+  int32_t followed_count;
 };

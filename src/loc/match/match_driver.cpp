@@ -497,6 +497,8 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
     tmq_loc_SearchStep(m, s);
   }
   if (s->matching_state != kMatchLost) m->prev_state = s->matching_state;
+  m->followed_count = std::min<int32_t>(m->candidate_count, kLocCandidateMax);
+  std::memcpy(m->followed, m->candidates, sizeof(TmqLinkRef) * m->followed_count);
   return m->seam_committed;
 }
 
@@ -597,6 +599,30 @@ int tmq_loc_MatcherLockNearby(TmqLocMatcher* m, TmqLocState* s, int index, TmqMa
   *cell = e.cell;
   *link = e.link;
   return 1;
+}
+
+int tmq_loc_MatcherQuickRelock(TmqLocMatcher* m, TmqLocState* s) {
+  if (m->chosen >= 0) return -1;
+  if (s->prev_match_kind == 0 || s->match_kind != 0) return -1;
+  s->relockTry = 1;
+  const int32_t state = s->matching_state;
+  s->matching_state = s->prev_matching_state;
+  const int r = tmq_loc_ChooseCandidate(m, s);
+  if (r >= 0 && r < m->record_count) {
+    const int32_t c = m->records[r].candidate;
+    if (c >= 0 && c < m->candidate_count) {
+      const TmqLinkRef& ref = m->candidates[c];
+      if (tmq_loc_IsDeadEndLink(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF)) == 0) {
+        WriteChosen(m, s, r);
+        Lock(m, r);
+        s->relockTry = 0;
+        return 0;
+      }
+    }
+  }
+  s->matching_state = state;
+  s->relockTry = 0;
+  return -1;
 }
 
 void tmq_loc_MatcherClearLock(TmqLocMatcher* m, TmqLocState* s) {

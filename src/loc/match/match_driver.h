@@ -35,5 +35,10 @@ int tmq_loc_MatcherNearbyRoads(TmqLocMatcher* m, TmqLocState* s, TmqLocNearbyRoa
 // longer names the entry's link (a fix ran since the list was built).
 int tmq_loc_MatcherLockNearby(TmqLocMatcher* m, TmqLocState* s, int index, TmqMapPoint* point, int32_t* cell,
                               int16_t* link);
+// Right after the road was lost (the previous output had a match kind, this one
+// none, and no record was chosen in this fix): the candidate choice runs once more
+// under the previous match state; a chosen record whose link is no dead end becomes
+// the matched and locked position. 0 when it re-locked; else -1 with the state back.
+int tmq_loc_MatcherQuickRelock(TmqLocMatcher* m, TmqLocState* s);
 // Drops the lock: no locked road, no candidates, records or anchor.
 void tmq_loc_MatcherClearLock(TmqLocMatcher* m, TmqLocState* s);

@@ -6,6 +6,9 @@
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
+#include "loc/engine/match_thresholds.h"
+#include "loc/geometry/shape_tests.h"
+#include "loc/match/credit_roads.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
@@ -120,6 +123,120 @@ int NearKindSeven(void*, const TmqLocState* s) {
   return 0;
 }
 
+int ScoreRoads(void* ctx, TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out) {
+  return tmq_loc_MatcherScoreRoads(Self(ctx), s, ref, out);
+}
+
+void SetLockedRoad(void* ctx, TmqLocState* s, int32_t cell, int16_t link) {
+  tmq_loc_MatcherSetLockedRoad(Self(ctx), s, cell, link);
+}
+
+int RoadFollowed(void* ctx, const TmqLocState*, int32_t cell, int16_t link) {
+  return tmq_loc_MatcherRoadFollowed(Self(ctx), cell, link);
+}
+
+int NearRoadEnd(void*, const TmqLocState* s) {
+  constexpr double kNearMetres = 50;
+  TmqLocLinkInfo info;
+  TmqMapPoint pts[kLocShapeMax];
+  int32_t n = kLocShapeMax;
+  if (s->match_cell <= 0 || s->match_link <= 0 ||
+      tmq_loc_ReadLinkShape(s->match_cell, s->match_link, &info, 0, pts, &n) != 0 || n < 2)
+    return 0;
+  const bool along = s->match_dir == 1;
+  const TmqMapPoint node_point = along ? pts[n - 1] : pts[0];
+  const TmqMapPoint at{s->cur_x, s->cur_y};
+  if (tmq_loc_MetresBetween(at, node_point, s->units_per_metre_x, s->units_per_metre_y) > kNearMetres) return 0;
+  TmqLinkRef refs[20];
+  int32_t k = 0;
+  tmq_loc_FetchConnectedLinks(s->match_cell, along ? info.endNode : info.startNode, 20, &k, refs);
+  return k > 1 ? 1 : 0;
+}
+
+int LastLockRecord(void* ctx, const TmqLocState*, int16_t* heading_diff, double* distance) {
+  const TmqLocMatcher* m = Self(ctx);
+  if (m->chosen < 0 || m->chosen >= m->record_count) return -1;
+  *heading_diff = m->records[m->chosen].heading_diff;
+  *distance = m->records[m->chosen].distance;
+  return 0;
+}
+
+int ScoreFollowed(void* ctx, TmqLocState* s, TmqMapPoint at, int32_t heading, int32_t* count,
+                  TmqLocRoadScore* out) {
+  return tmq_loc_MatcherScoreFollowed(Self(ctx), s, at, heading, count, out);
+}
+
+int FollowedCount(void* ctx) { return Self(ctx)->followed_count; }
+
+void SaveLockedPos(void* ctx, const TmqLocRoadScore* road, int32_t heading) {
+  tmq_loc_MatcherSaveLockedPos(Self(ctx), *road, heading);
+}
+
+void FollowOnly(void* ctx, int32_t cell, int16_t link) { tmq_loc_MatcherFollowOnly(Self(ctx), cell, link); }
+
+// Roads branching at the two nodes of the last locked link: the turn from the locked
+// road's travel direction into the branch, the distance from the locked point to
+// the node, and whether the branch could serve as a road (no dead end, no
+// roundabout or short ramp).
+int SideRoads(void* ctx, const TmqLocState* s, TmqLocSideRoad* out, int max) {
+  const TmqLocMatcher* m = Self(ctx);
+  TmqLocLinkInfo info;
+  TmqMapPoint pts[kLocShapeMax];
+  int32_t n = kLocShapeMax;
+  if (m->locked_cell <= 0 || m->locked_link <= 0 ||
+      tmq_loc_ReadLinkShape(m->locked_cell, m->locked_link, &info, 0, pts, &n) != 0 || n < 2)
+    return 0;
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  const int32_t travel = m->locked_dir == 1 ? tmq_loc_GroundHeading(pts[n - 2], pts[n - 1], ux, uy)
+                                            : tmq_loc_GroundHeading(pts[1], pts[0], ux, uy);
+  int count = 0;
+  for (const bool at_end : {false, true}) {
+    const TmqMapPoint node_point = at_end ? pts[n - 1] : pts[0];
+    TmqLinkRef refs[20];
+    int32_t k = 0;
+    tmq_loc_FetchConnectedLinks(m->locked_cell, at_end ? info.endNode : info.startNode, 20, &k, refs);
+    for (int32_t i = 0; i < k && count < max; ++i) {
+      const auto link = static_cast<int16_t>(refs[i].code & 0xFFFF);
+      if (refs[i].cell_id == m->locked_cell && link == m->locked_link) continue;
+      TmqMapPoint q[kLocShapeMax];
+      const int32_t qn = tmq_loc_ReadShapePoints(refs[i].cell_id, link, q, kLocShapeMax);
+      if (qn < 2) continue;
+      const bool from_first = q[0].x == node_point.x && q[0].y == node_point.y;
+      const int32_t away = from_first ? tmq_loc_GroundHeading(q[0], q[1], ux, uy)
+                                      : tmq_loc_GroundHeading(q[qn - 1], q[qn - 2], ux, uy);
+      if (away < 0 || travel < 0) continue;
+      TmqLocSideRoad& r = out[count++];
+      r.turn = tmq_loc_AngleDiff(static_cast<int16_t>(away), static_cast<int16_t>(travel));
+      r.distance = static_cast<int32_t>(tmq_loc_MetresBetween(m->locked_point, node_point, ux, uy));
+      r.flag = static_cast<int16_t>(tmq_loc_MatchedLinkQualifies(refs[i].cell_id, link, ux, uy));
+    }
+  }
+  return count;
+}
+
+int MainRoadCrossed(void*, const TmqLocState*, TmqMapPoint a, TmqMapPoint b, int32_t half) {
+  TmqLinkRef refs[kLocCandidateMax];
+  int32_t n = 0;
+  const TmqMapPoint mid{static_cast<int32_t>((static_cast<int64_t>(a.x) + b.x) / 2),
+                        static_cast<int32_t>((static_cast<int64_t>(a.y) + b.y) / 2)};
+  tmq_loc_FetchNearbyLinks(mid.x, mid.y, half, kLocCandidateMax, &n, refs);
+  const TmqSegment seg{a.x, a.y, b.x, b.y};
+  for (int32_t i = 0; i < n; ++i) {
+    const auto link = static_cast<int16_t>(refs[i].code & 0xFFFF);
+    TmqLocLinkInfo info;
+    TmqMapPoint pts[kLocShapeMax];
+    int32_t k = kLocShapeMax;
+    if (tmq_loc_ReadLinkShape(refs[i].cell_id, link, &info, 0, pts, &k) != 0 || k < 2) continue;
+    if (tmq_loc_SegmentCrossesPolyline(seg, pts, k) != 1) continue;
+    if (tmq_loc_ClassDistanceBonus(static_cast<int32_t>((info.attr >> 12) & 0xF)) > 8) return 1;
+  }
+  return 0;
+}
+
+int QuickRelock(void* ctx, TmqLocState* s) { return tmq_loc_MatcherQuickRelock(Self(ctx), s); }
+
+int CandidateChosen(void* ctx, const TmqLocState*) { return Self(ctx)->chosen >= 0 ? 1 : 0; }
+
 }  // namespace
 
 void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
@@ -138,4 +255,17 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.near_kind_seven = NearKindSeven;
   m->seam.road_follow_check = FollowCheck;
   m->seam.road_follow_advance = FollowAdvance;
+  m->seam.quick_relock = QuickRelock;
+  m->seam.candidate_chosen = CandidateChosen;
+  m->seam.score_roads = ScoreRoads;
+  m->seam.set_locked_road = SetLockedRoad;
+  m->seam.road_followed = RoadFollowed;
+  m->seam.near_road_end = NearRoadEnd;
+  m->seam.last_lock_record = LastLockRecord;
+  m->seam.score_followed = ScoreFollowed;
+  m->seam.followed_count = FollowedCount;
+  m->seam.save_locked_pos = SaveLockedPos;
+  m->seam.follow_only = FollowOnly;
+  m->seam.side_roads = SideRoads;
+  m->seam.main_road_crossed = MainRoadCrossed;
 }
