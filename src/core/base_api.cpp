@@ -318,6 +318,8 @@ namespace {
 
 constexpr uint32_t kDirtyTrafficOff = 512;    // map view redrawn without the traffic layer
 constexpr uint32_t kDirtyReceivedData = 2;    // map view redrawn without the received blocks
+constexpr uint32_t kDirtyReceivedOpen = 3;    // map view redrawn with the received blocks
+constexpr uint32_t kDirtyAll = 0x7FFFFFF7;    // map view redrawn in full
 constexpr int kMapSlotSetViewKind = 13;       // map-view table: set the view kind
 constexpr int kViewKind3d = 2;
 constexpr uint32_t kRendererParamBudget = 4;  // renderer parameter of option2 type 3
@@ -391,7 +393,36 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       if (!s->receivedDataEvent && core->portApi.createEvent) s->receivedDataEvent = core->portApi.createEvent(0, 0);
       s->receivedDataValue = value;
       return 0;
-    case 0: case 1: case 2: case 3: case 9: case 18: case 19: case 20:
+    case 0:
+    case 2: {
+      if (type == 2) {
+        // The data engine then takes the core's option lock around its work.
+        if (!core->optionLock && core->portApi.createLock) core->optionLock = core->portApi.createLock();
+        if (core->optionLock) hk->dalSetLockCallbacks(core->optionLock, tmq_hc_LockCallback, tmq_hc_UnlockCallback);
+      }
+      void* object = reinterpret_cast<void*>(value);
+      const int r = tmq_hc_OpenReceivedData(object);
+      hk->routeReceivedData(value);
+      core->currentMapObject = object;
+      if (object) hk->rendererMarkDirty(kDirtyReceivedOpen);
+      return r;
+    }
+    case 1:
+      if (!core->portApi.receivedDataTable) return TMQ_ERR_NOTHING;
+      tmq_hc_CloseReceivedData();
+      hk->rendererMarkDirty(kDirtyAll);
+      return 0;
+    case 3: {
+      if (!core->currentMapObject) return TMQ_ERR_NOT_READY;
+      if (!value) {
+        tmq_hc_CloseReceivedData();
+        return 0;
+      }
+      const int r = tmq_hc_ReopenReceivedData(core->currentMapObject);
+      hk->rendererMarkDirty(kDirtyAll);
+      return r;
+    }
+    case 9: case 18: case 19: case 20:
       return hk->moduleOption(type, value);
     default: return -1;
   }
