@@ -448,10 +448,26 @@ int tmq_hc_SetOption2(int type, intptr_t value) {
 
 void tmq_hc_ResetModules(uint32_t selector, intptr_t value) {
   TmqModuleHooks* hk = tmq_hc_Hooks();
-  if (selector & (0x10 | 0x2 | 0x4)) hk->rendererSuspendDraw();
-  // The stores, the POI search and positioning are reset by their modules.
-  hk->resetModules(selector, value);
-  if (selector & 0x10) hk->routeReset(0);
+  auto any = [selector](uint32_t bits) { return (selector & bits) != 0; };
+  if (any(0x10 | 0x2 | 0x4)) hk->rendererSuspendDraw();
+  if (any(0x10 | 0x200 | 0x2 | 0x8 | 0x4)) {
+    hk->storesFreeMapItems();
+    hk->mapResetCaches();
+    hk->rendererResetState();
+  }
+  if (any(~0x10u)) hk->poiReset(1);
+  if (any(0x4 | 0x8 | 0x20 | 0x40 | 0x100)) hk->poiReset(2);
+  if (any(0x2 | 0x8)) hk->locReset(1);
+  if (any(0x10)) {
+    hk->routeReset(0);
+    hk->avoidedRoadsReset(0);
+  } else if (any(0x8 | 0x4 | 0x20 | 0x80)) {
+    hk->avoidedRoadsReset(0);
+  } else if (any(0x2)) {
+    hk->avoidedRoadsReset(1);
+  }
+  if (any(0x10 | 0x2 | 0x8 | 0x4 | 0x20)) hk->routeFacadeReset();
+  (void)value;  // the renderer's suspension takes no argument here
 }
 
 void tmq_hc_SetLastError(TmqCore* core, int32_t code, const char* sourceFile, const char* functionName,

@@ -99,9 +99,15 @@ struct TmqModuleHooks {
   void (*pinyinLoad)(TmqContext* context);
   int (*catalogueStart)(TmqContext* context);
 
-  // Module reset of the base table (selector bits as documented): what no hook
-  // below carries out (stores, POI search, positioning, avoided roads).
-  void (*resetModules)(uint32_t selector, intptr_t value);
+  // The steps of the base table's module reset that the renderer and route
+  // planning hooks below do not carry out, in the order the reset runs them.
+  void (*storesFreeMapItems)();      // the address book's items shown on the map
+  void (*mapResetCaches)();          // the map view's two caches
+  void (*rendererResetState)();
+  void (*poiReset)(int which);       // 1 the first reset, 2 the second
+  void (*locReset)(int value);
+  void (*avoidedRoadsReset)(int value);
+  void (*routeFacadeReset)();        // the route-planning facade's two states
 
   // Core options and the module reset, carried out by the renderer and route
   // planning. The renderer's answers are its status (0 done).

@@ -2,6 +2,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/base_api.h"
 #include "core_fixture.h"
@@ -230,3 +232,49 @@ TEST_F(CoreTest, GbkSlotsThroughTheSharedUtilities) {
   EXPECT_EQ(std::u16string(back), u"沙田");
 }
 #endif
+
+namespace {
+std::vector<std::string> g_resets;
+void Note(const char* what) { g_resets.emplace_back(what); }
+void NoteWith(const char* what, int value) { g_resets.push_back(std::string(what) + std::to_string(value)); }
+}  // namespace
+
+// The module reset runs its steps in one fixed order, each for its own
+// selector bits.
+TEST_F(CoreTest, ModuleResetStepsFollowTheSelector) {
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  hk->rendererSuspendDraw = [] { Note("suspend"); };
+  hk->storesFreeMapItems = [] { Note("items"); };
+  hk->mapResetCaches = [] { Note("caches"); };
+  hk->rendererResetState = [] { Note("renderer"); };
+  hk->poiReset = [](int which) { NoteWith("poi", which); };
+  hk->locReset = [](int v) { NoteWith("loc", v); };
+  hk->routeReset = [](int v) { NoteWith("route", v); };
+  hk->avoidedRoadsReset = [](int v) { NoteWith("avoid", v); };
+  hk->routeFacadeReset = [] { Note("facade"); };
+  const std::vector<std::string> view = {"items", "caches", "renderer"};
+  auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const struct {
+    uint32_t selector;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {0xFFFF, join({{"suspend"}, view, {"poi1", "poi2", "loc1", "route0", "avoid0", "facade"}})},
+      {0x10, join({{"suspend"}, view, {"route0", "avoid0", "facade"}})},
+      {0x2, join({{"suspend"}, view, {"poi1", "loc1", "avoid1", "facade"}})},
+      {0x8, join({view, {"poi1", "poi2", "loc1", "avoid0", "facade"}})},
+      {0x200, join({view, {"poi1"}})},  // a change of screen size
+      {0x40, {"poi1", "poi2"}},
+      {0x80, {"poi1", "avoid0"}},
+      {0x20, {"poi1", "poi2", "avoid0", "facade"}},
+      {0x1, {"poi1"}},
+  };
+  for (const auto& c : cases) {
+    g_resets.clear();
+    tmq_hc_ResetModules(c.selector, 0);
+    EXPECT_EQ(g_resets, c.steps) << "selector 0x" << std::hex << c.selector;
+  }
+}
