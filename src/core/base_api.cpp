@@ -320,6 +320,14 @@ constexpr uint32_t kDirtyTrafficOff = 512;    // map view redrawn without the tr
 constexpr uint32_t kDirtyReceivedData = 2;    // map view redrawn without the received blocks
 constexpr uint32_t kDirtyReceivedOpen = 3;    // map view redrawn with the received blocks
 constexpr uint32_t kDirtyAll = 0x7FFFFFF7;    // map view redrawn in full
+// Words of the host's cloud-sync transport record (option 10).
+constexpr int kTransportSync = 2;
+constexpr int kTransportMerge = 3;
+constexpr int kTransportTraffic = 4;  // and 5
+constexpr int kTransportNotice = 7;
+constexpr int kTransportWord = 10;
+// HMI-core state bit: option 18 named an area for the features.
+constexpr uint32_t kStateFeatureArea = 0x1;
 constexpr int kMapSlotSetViewKind = 13;       // map-view table: set the view kind
 constexpr int kViewKind3d = 2;
 constexpr uint32_t kRendererParamBudget = 4;  // renderer parameter of option2 type 3
@@ -340,26 +348,39 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       return 0;
     case 8:
       core->optionObject = reinterpret_cast<void*>(value);
-      return hk->moduleOption(type, value) == 0 ? 0 : 0;
+      if (value) {
+        if (hk->eventsPresent()) hk->eventsTrafficUpdate();
+        hk->eventsOptionNotice(core->optionObject);
+      }
+      return 0;
     case 10: {
+      // The host's transport record: sync (word 2), merge (3), the two traffic
+      // requests (4, 5), the sync notice (7) and a further word (10).
+      const bool trafficWasSet = core->sync.trafficRequest[0] && core->sync.trafficRequest[1];
       const intptr_t* rec = reinterpret_cast<const intptr_t*>(value);
       if (!rec) {
         core->sync.syncFn = nullptr;
         core->sync.mergeFn = nullptr;
+        core->sync.trafficRequest[0] = core->sync.trafficRequest[1] = nullptr;
+        core->sync.transportWord = 0;
         core->syncNotice = nullptr;
         return 0;
       }
-      core->sync.syncFn = reinterpret_cast<TmqSyncFn>(rec[2]);
-      core->sync.mergeFn = reinterpret_cast<TmqMergeFn>(rec[3]);
-      core->syncNotice = reinterpret_cast<TmqSyncNoticeFn>(rec[7]);
-      return hk->moduleOption(type, value) == 0 ? 0 : 0;
+      core->sync.syncFn = reinterpret_cast<TmqSyncFn>(rec[kTransportSync]);
+      core->sync.mergeFn = reinterpret_cast<TmqMergeFn>(rec[kTransportMerge]);
+      core->sync.trafficRequest[0] = reinterpret_cast<TmqProc>(rec[kTransportTraffic]);
+      core->sync.trafficRequest[1] = reinterpret_cast<TmqProc>(rec[kTransportTraffic + 1]);
+      core->syncNotice = reinterpret_cast<TmqSyncNoticeFn>(rec[kTransportNotice]);
+      core->sync.transportWord = rec[kTransportWord];
+      if (!trafficWasSet && hk->eventsPresent()) hk->eventsTrafficUpdate();
+      return 0;
     }
     case 11: core->sync.optionWord = static_cast<uint32_t>(value); return 0;
     case 12: {
       uint32_t old = core->displayOptions & 3;
       core->displayOptions = (core->displayOptions & ~3u) | (static_cast<uint32_t>(value) & 3);
-      // Traffic along the route is updated by the route-following events module.
-      hk->moduleOption(type, (old != 0 && (value & 3) == 0) ? 1 : 0);
+      // Traffic switched off: the events module drops it along the route.
+      if (old != 0 && (value & 3) == 0 && hk->eventsPresent()) hk->eventsTrafficUpdate();
       if ((core->displayOptions & 3) == 0) hk->rendererMarkDirty(kDirtyTrafficOff);
       return 0;
     }
@@ -422,7 +443,17 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       hk->rendererMarkDirty(kDirtyAll);
       return r;
     }
-    case 9: case 18: case 19: case 20:
+    case 18: {
+      if (!hk->eventsPresent()) return TMQ_ERR_NOT_READY;
+      const int32_t* rec = reinterpret_cast<const int32_t*>(value);
+      const int32_t none[3] = {0, 0, -1};
+      hk->eventsSetArea(rec ? rec : none);
+      hk->rendererListFeatures(rec);
+      hk->markFullRedraw();
+      if (s) s->stateBits = (rec && rec[0] != 0) ? (s->stateBits | kStateFeatureArea) : (s->stateBits & ~kStateFeatureArea);
+      return 0;
+    }
+    case 9: case 19: case 20:
       return hk->moduleOption(type, value);
     default: return -1;
   }

@@ -127,6 +127,15 @@ struct TmqModuleHooks {
   int (*utf16ToUtf8)(const char16_t* source, char* destination, int capacity);
   int (*utf8ToUtf16)(const char* source, char16_t* destination, int capacity);
   int (*eventsPresent)();                      // the route-following events module has its work area
+  // The route-following events module: traffic along the route brought up to
+  // date; the notice after a new option object (option 8); the area its
+  // features are listed for (option 18: {0, 0, -1} for none).
+  void (*eventsTrafficUpdate)();
+  void (*eventsOptionNotice)(void* object);
+  void (*eventsSetArea)(const int32_t words[3]);
+  // The renderer lists the window features of an area (option 18), or of the
+  // units it has loaded when the area is null.
+  void (*rendererListFeatures)(const int32_t* area);
   int (*moduleOption)(int type, intptr_t value);   // core options the modules carry out
   int (*moduleOption2)(int type, intptr_t value);
   int (*systemInfoCamera)(void* output);       // system information type 2

@@ -278,3 +278,70 @@ TEST_F(CoreTest, ModuleResetStepsFollowTheSelector) {
     EXPECT_EQ(g_resets, c.steps) << "selector 0x" << std::hex << c.selector;
   }
 }
+
+namespace {
+int g_trafficUpdates = 0;
+void* g_noticed = nullptr;
+int32_t g_area[3] = {7, 7, 7};
+const int32_t* g_listed = reinterpret_cast<const int32_t*>(1);
+int g_redraws = 0;
+void Proc() {}
+}  // namespace
+
+// Options 8, 10, 12 and 18 reach the route-following events module and the
+// renderer; option 18 needs that module.
+TEST_F(CoreTest, EventsModuleOptions) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  hk->eventsPresent = [] { return 0; };
+  core_->flags |= TMQ_CORE_ONLINE;
+  EXPECT_EQ(tmq_hc_SetOption(18, 0), TMQ_ERR_NOT_READY);
+  hk->eventsPresent = [] { return 1; };
+  hk->eventsTrafficUpdate = [] { ++g_trafficUpdates; };
+  hk->eventsOptionNotice = [](void* o) { g_noticed = o; };
+  hk->eventsSetArea = [](const int32_t w[3]) { std::memcpy(g_area, w, sizeof g_area); };
+  hk->rendererListFeatures = [](const int32_t* area) { g_listed = area; };
+  hk->markFullRedraw = [] { ++g_redraws; };
+  g_trafficUpdates = 0;
+
+  int object = 0;
+  EXPECT_EQ(tmq_hc_SetOption(8, reinterpret_cast<intptr_t>(&object)), 0);
+  EXPECT_EQ(core_->optionObject, &object);
+  EXPECT_EQ(g_noticed, &object);
+  EXPECT_EQ(g_trafficUpdates, 1);
+  EXPECT_EQ(tmq_hc_SetOption(8, 0), 0);
+  EXPECT_EQ(core_->optionObject, nullptr);
+  EXPECT_EQ(g_trafficUpdates, 1) << "no object, no update";
+
+  intptr_t rec[11] = {};
+  rec[4] = reinterpret_cast<intptr_t>(&Proc);
+  rec[10] = 77;
+  EXPECT_EQ(tmq_hc_SetOption(10, reinterpret_cast<intptr_t>(rec)), 0);
+  EXPECT_EQ(g_trafficUpdates, 2) << "the traffic requests were not both set before";
+  EXPECT_EQ(core_->sync.transportWord, 77);
+  rec[5] = reinterpret_cast<intptr_t>(&Proc);
+  EXPECT_EQ(tmq_hc_SetOption(10, reinterpret_cast<intptr_t>(rec)), 0);
+  EXPECT_EQ(g_trafficUpdates, 3);
+  EXPECT_EQ(tmq_hc_SetOption(10, reinterpret_cast<intptr_t>(rec)), 0);
+  EXPECT_EQ(g_trafficUpdates, 3) << "both were set already";
+  EXPECT_EQ(core_->sync.trafficRequest[1], &Proc);
+  EXPECT_EQ(tmq_hc_SetOption(10, 0), 0);
+  EXPECT_EQ(core_->sync.trafficRequest[0], nullptr);
+  EXPECT_EQ(core_->sync.transportWord, 0);
+
+  EXPECT_EQ(tmq_hc_SetOption(12, 1), 0);
+  EXPECT_EQ(g_trafficUpdates, 3);
+  EXPECT_EQ(tmq_hc_SetOption(12, 0), 0);
+  EXPECT_EQ(g_trafficUpdates, 4) << "traffic switched off";
+
+  const int32_t area[3] = {5, 6, 8};
+  EXPECT_EQ(tmq_hc_SetOption(18, reinterpret_cast<intptr_t>(area)), 0);
+  EXPECT_EQ(std::vector<int32_t>(g_area, g_area + 3), std::vector<int32_t>({5, 6, 8}));
+  EXPECT_EQ(g_listed, area);
+  EXPECT_EQ(g_redraws, 1);
+  EXPECT_NE(core_->state->stateBits & 1, 0u);
+  EXPECT_EQ(tmq_hc_SetOption(18, 0), 0);
+  EXPECT_EQ(std::vector<int32_t>(g_area, g_area + 3), std::vector<int32_t>({0, 0, -1}));
+  EXPECT_EQ(g_listed, nullptr) << "the renderer lists its loaded units";
+  EXPECT_EQ(core_->state->stateBits & 1, 0u);
+}

@@ -9,6 +9,7 @@ int ok(TmqContext*) { return 0; }
 int option(int, intptr_t) { return 33; }
 void nothing() {}
 void nothing1(int) {}
+void no_features(const int32_t*) {}
 int parse(const void*, int, int*, void*) { return 0; }
 // A renderer or route planning that is not linked: nothing is drawn or planned.
 int not_ready(uint32_t) { return 33; }
@@ -31,6 +32,7 @@ void tmq_cat_FillCoreHooks(TmqModuleHooks* h) {
   h->locReset = nothing1;
   h->avoidedRoadsReset = nothing1;
   h->routeFacadeReset = nothing;
+  h->rendererListFeatures = no_features;
   h->parseItems = parse;
   h->rendererMarkDirty = not_ready;
   h->rendererSetParam = not_ready2;
