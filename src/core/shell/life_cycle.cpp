@@ -77,6 +77,26 @@ const char* VoiceTextHook(const char* text) {
   return previous ? previous(text) : nullptr;
 }
 
+// Route planning's callback record (TmqRpApi slots 22 read, 21 install): word 1
+// is the HMI's route-event callback.
+constexpr int kRpSlotReadCallbacks = 22;
+constexpr int kRpSlotInstallCallbacks = 21;
+constexpr int kRpCallbackWords = 8;
+constexpr int kRpCallbackRouteEvent = 1;
+
+void RegisterRouteRefresh() {
+  auto* rp = tmq_hc_Module<TmqRpApi>(TMQ_ID_RP);
+  using RecordFn = intptr_t (*)(TmqProc* record);
+  auto read = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotReadCallbacks])) : nullptr;
+  auto install = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotInstallCallbacks])) : nullptr;
+  if (!read || !install) return;
+  TmqProc record[kRpCallbackWords] = {};
+  // Route planning that cannot hand its record out keeps its own.
+  if (read(record) != 0) return;
+  record[kRpCallbackRouteEvent] = tmq_AsProc(&tmq_hmi_OnRouteEvent);
+  install(record);
+}
+
 void InstallVoiceTextHook() {
   auto* voice = tmq_hc_Module<TmqHcVoiceApi>(TMQ_ID_VOICE);
   auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
@@ -463,6 +483,9 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
     case 4: case 5: case 10: return tmq_sys_DefaultLifeCycle(stage, context, argument);
     case 7:
       tmq_sys_DefaultLifeCycle(7, context, argument);  // broadcasts registered, start announced
+      // The map page's display callbacks and the drawing facade's decoders come
+      // with the pages and the facade, which do not exist yet.
+      RegisterRouteRefresh();
       InstallVoiceTextHook();
       return 1;
     case 6: return Stage6(context, argument);

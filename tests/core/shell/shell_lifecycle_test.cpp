@@ -298,3 +298,64 @@ TEST_F(LifeCycleStages, ModuleSettingsAtStage16) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TmqProc g_rpRecord[8] = {};
+intptr_t g_rpReadAnswer = 0;
+int g_routeControl = 0;
+intptr_t ReadRpCallbacks(TmqProc* record) {
+  std::memcpy(record, g_rpRecord, sizeof g_rpRecord);
+  return g_rpReadAnswer;
+}
+intptr_t InstallRpCallbacks(TmqProc* record) {
+  std::memcpy(g_rpRecord, record, sizeof g_rpRecord);
+  return 0;
+}
+intptr_t RouteControl(intptr_t) {
+  ++g_routeControl;
+  return 0;
+}
+void Other() {}
+
+// Stage 7 hands route planning the route-event callback in word 1 of its own
+// callback record; route planning that cannot hand the record out keeps it.
+TEST_F(LifeCycleStages, RouteEventCallbackIsRegisteredAtStage7AndUpdatesTheFlags) {
+  Boot();
+  // Stage 7 announces the start to every window: only to this test's own.
+  const std::string runtime = dir_ + "/run";
+  plat::InitOptions options;
+  options.runtime_dir = runtime.c_str();
+  plat::init(&options);
+  TmqRpApi& rp = ctx_->core->rpApi;
+  rp.slot[22] = tmq_AsProc(&ReadRpCallbacks);
+  rp.slot[21] = tmq_AsProc(&InstallRpCallbacks);
+  ctx_->core->hcRpApi.slot[37] = tmq_AsProc(&RouteControl);
+  g_rpRecord[0] = tmq_AsProc(&Other);
+  g_rpReadAnswer = 5;
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
+  EXPECT_EQ(g_rpRecord[1], nullptr);
+  g_rpReadAnswer = 0;
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
+  EXPECT_EQ(g_rpRecord[0], tmq_AsProc(&Other)) << "the other words stay route planning's";
+  ASSERT_EQ(g_rpRecord[1], tmq_AsProc(&tmq_hmi_OnRouteEvent));
+
+  auto callback = reinterpret_cast<int (*)(int, uint32_t*)>(g_rpRecord[1]);
+  const struct {
+    int event;
+    uint32_t before, after;
+    int answer;
+  } cases[] = {{0, 0x3, 0x1, 1}, {0, 0x0, 0x4, 1}, {1, 0x7, 0x7, 0}, {2, 0x7, 0x7, 0}};
+  for (const auto& c : cases) {
+    uint32_t flags = c.before;
+    EXPECT_EQ(callback(c.event, &flags), c.answer) << c.event;
+    EXPECT_EQ(flags, c.after) << c.event << " " << c.before;
+  }
+  g_routeControl = 0;
+  EXPECT_EQ(callback(0, nullptr), 1);
+  EXPECT_EQ(g_routeControl, 1) << "no flags: route control runs";
+}
+
+}  // namespace
+}  // namespace shelltest
