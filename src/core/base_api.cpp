@@ -453,7 +453,16 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       if (s) s->stateBits = (rec && rec[0] != 0) ? (s->stateBits | kStateFeatureArea) : (s->stateBits & ~kStateFeatureArea);
       return 0;
     }
-    case 9: case 19: case 20:
+    case 9: {
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(value);
+      if (!bytes) return TMQ_ERR_BAD_ARGUMENT;
+      uint8_t record[8];
+      std::memcpy(record, bytes, sizeof record);
+      return hk->locSetRecord(record);
+    }
+    case 19: case 20:
+      // Slots 18 and 6 of a received-data object: the data-service object the
+      // data engine takes has no such slots, so its module answers.
       return hk->moduleOption(type, value);
     default: return -1;
   }
@@ -473,7 +482,8 @@ int tmq_hc_SetOption2(int type, intptr_t value) {
     return 0;
   }
   if (type == 3) return tmq_hc_Hooks()->rendererSetParam(kRendererParamBudget, value);
-  if (type >= 0 && type <= 2) return tmq_hc_Hooks()->moduleOption2(type, value);
+  if (type == 0) return tmq_hc_Hooks()->mapSetRecordValue(value);
+  if (type == 1 || type == 2) return tmq_hc_Hooks()->moduleOption2(type, value);
   return -1;
 }
 

@@ -345,3 +345,33 @@ TEST_F(CoreTest, EventsModuleOptions) {
   EXPECT_EQ(g_listed, nullptr) << "the renderer lists its loaded units";
   EXPECT_EQ(core_->state->stateBits & 1, 0u);
 }
+
+namespace {
+uint8_t g_locRecord[8] = {};
+intptr_t g_mapValue = 0;
+}  // namespace
+
+// Option 9 hands 8 bytes to the location module (a null record is refused);
+// option2 type 0 a value to the map module; each answers with the module.
+TEST_F(CoreTest, LocationRecordAndMapValueOptions) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  core_->flags |= TMQ_CORE_ONLINE;
+  EXPECT_EQ(tmq_hc_SetOption(9, 0), TMQ_ERR_BAD_ARGUMENT);
+  const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(tmq_hc_SetOption(9, reinterpret_cast<intptr_t>(bytes)), TMQ_ERR_NOT_READY)
+      << "the location module does not take the record yet";
+  EXPECT_EQ(tmq_hc_SetOption2(0, 5), TMQ_ERR_NOT_READY);
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  hk->locSetRecord = [](const uint8_t b[8]) {
+    std::memcpy(g_locRecord, b, sizeof g_locRecord);
+    return 0;
+  };
+  hk->mapSetRecordValue = [](intptr_t v) {
+    g_mapValue = v;
+    return 0;
+  };
+  EXPECT_EQ(tmq_hc_SetOption(9, reinterpret_cast<intptr_t>(bytes)), 0);
+  EXPECT_EQ(std::memcmp(g_locRecord, bytes, 8), 0);
+  EXPECT_EQ(tmq_hc_SetOption2(0, 5), 0);
+  EXPECT_EQ(g_mapValue, 5);
+}

@@ -10,10 +10,12 @@ int option(int, intptr_t) { return 33; }
 void nothing() {}
 void nothing1(int) {}
 void no_features(const int32_t*) {}
+int no_record(const uint8_t*) { return 33; }
 int parse(const void*, int, int*, void*) { return 0; }
 // A renderer or route planning that is not linked: nothing is drawn or planned.
 int not_ready(uint32_t) { return 33; }
 int not_ready2(uint32_t, intptr_t) { return 33; }
+int not_ready2_value(intptr_t) { return 33; }
 uint32_t* flag_word() { return nullptr; }
 void suspend() {}
 void received(intptr_t) {}
@@ -33,6 +35,8 @@ void tmq_cat_FillCoreHooks(TmqModuleHooks* h) {
   h->avoidedRoadsReset = nothing1;
   h->routeFacadeReset = nothing;
   h->rendererListFeatures = no_features;
+  h->locSetRecord = no_record;
+  h->mapSetRecordValue = not_ready2_value;
   h->parseItems = parse;
   h->rendererMarkDirty = not_ready;
   h->rendererSetParam = not_ready2;
