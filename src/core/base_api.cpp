@@ -318,6 +318,16 @@ namespace {
 
 constexpr uint32_t kDirtyTrafficOff = 512;    // map view redrawn without the traffic layer
 constexpr uint32_t kDirtyReceivedData = 2;    // map view redrawn without the received blocks
+constexpr uint32_t kDirtyReceivedOpen = 3;    // map view redrawn with the received blocks
+constexpr uint32_t kDirtyAll = 0x7FFFFFF7;    // map view redrawn in full
+// Words of the host's cloud-sync transport record (option 10).
+constexpr int kTransportSync = 2;
+constexpr int kTransportMerge = 3;
+constexpr int kTransportTraffic = 4;  // and 5
+constexpr int kTransportNotice = 7;
+constexpr int kTransportWord = 10;
+// HMI-core state bit: option 18 named an area for the features.
+constexpr uint32_t kStateFeatureArea = 0x1;
 constexpr int kMapSlotSetViewKind = 13;       // map-view table: set the view kind
 constexpr int kViewKind3d = 2;
 constexpr uint32_t kRendererParamBudget = 4;  // renderer parameter of option2 type 3
@@ -338,26 +348,39 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       return 0;
     case 8:
       core->optionObject = reinterpret_cast<void*>(value);
-      return hk->moduleOption(type, value) == 0 ? 0 : 0;
+      if (value) {
+        if (hk->eventsPresent()) hk->eventsTrafficUpdate();
+        hk->eventsOptionNotice(core->optionObject);
+      }
+      return 0;
     case 10: {
+      // The host's transport record: sync (word 2), merge (3), the two traffic
+      // requests (4, 5), the sync notice (7) and a further word (10).
+      const bool trafficWasSet = core->sync.trafficRequest[0] && core->sync.trafficRequest[1];
       const intptr_t* rec = reinterpret_cast<const intptr_t*>(value);
       if (!rec) {
         core->sync.syncFn = nullptr;
         core->sync.mergeFn = nullptr;
+        core->sync.trafficRequest[0] = core->sync.trafficRequest[1] = nullptr;
+        core->sync.transportWord = 0;
         core->syncNotice = nullptr;
         return 0;
       }
-      core->sync.syncFn = reinterpret_cast<TmqSyncFn>(rec[2]);
-      core->sync.mergeFn = reinterpret_cast<TmqMergeFn>(rec[3]);
-      core->syncNotice = reinterpret_cast<TmqSyncNoticeFn>(rec[7]);
-      return hk->moduleOption(type, value) == 0 ? 0 : 0;
+      core->sync.syncFn = reinterpret_cast<TmqSyncFn>(rec[kTransportSync]);
+      core->sync.mergeFn = reinterpret_cast<TmqMergeFn>(rec[kTransportMerge]);
+      core->sync.trafficRequest[0] = reinterpret_cast<TmqProc>(rec[kTransportTraffic]);
+      core->sync.trafficRequest[1] = reinterpret_cast<TmqProc>(rec[kTransportTraffic + 1]);
+      core->syncNotice = reinterpret_cast<TmqSyncNoticeFn>(rec[kTransportNotice]);
+      core->sync.transportWord = rec[kTransportWord];
+      if (!trafficWasSet && hk->eventsPresent()) hk->eventsTrafficUpdate();
+      return 0;
     }
     case 11: core->sync.optionWord = static_cast<uint32_t>(value); return 0;
     case 12: {
       uint32_t old = core->displayOptions & 3;
       core->displayOptions = (core->displayOptions & ~3u) | (static_cast<uint32_t>(value) & 3);
-      // Traffic along the route is updated by the route-following events module.
-      hk->moduleOption(type, (old != 0 && (value & 3) == 0) ? 1 : 0);
+      // Traffic switched off: the events module drops it along the route.
+      if (old != 0 && (value & 3) == 0 && hk->eventsPresent()) hk->eventsTrafficUpdate();
       if ((core->displayOptions & 3) == 0) hk->rendererMarkDirty(kDirtyTrafficOff);
       return 0;
     }
@@ -391,7 +414,55 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       if (!s->receivedDataEvent && core->portApi.createEvent) s->receivedDataEvent = core->portApi.createEvent(0, 0);
       s->receivedDataValue = value;
       return 0;
-    case 0: case 1: case 2: case 3: case 9: case 18: case 19: case 20:
+    case 0:
+    case 2: {
+      if (type == 2) {
+        // The data engine then takes the core's option lock around its work.
+        if (!core->optionLock && core->portApi.createLock) core->optionLock = core->portApi.createLock();
+        if (core->optionLock) hk->dalSetLockCallbacks(core->optionLock, tmq_hc_LockCallback, tmq_hc_UnlockCallback);
+      }
+      void* object = reinterpret_cast<void*>(value);
+      const int r = tmq_hc_OpenReceivedData(object);
+      hk->routeReceivedData(value);
+      core->currentMapObject = object;
+      if (object) hk->rendererMarkDirty(kDirtyReceivedOpen);
+      return r;
+    }
+    case 1:
+      if (!core->portApi.receivedDataTable) return TMQ_ERR_NOTHING;
+      tmq_hc_CloseReceivedData();
+      hk->rendererMarkDirty(kDirtyAll);
+      return 0;
+    case 3: {
+      if (!core->currentMapObject) return TMQ_ERR_NOT_READY;
+      if (!value) {
+        tmq_hc_CloseReceivedData();
+        return 0;
+      }
+      const int r = tmq_hc_ReopenReceivedData(core->currentMapObject);
+      hk->rendererMarkDirty(kDirtyAll);
+      return r;
+    }
+    case 18: {
+      if (!hk->eventsPresent()) return TMQ_ERR_NOT_READY;
+      const int32_t* rec = reinterpret_cast<const int32_t*>(value);
+      const int32_t none[3] = {0, 0, -1};
+      hk->eventsSetArea(rec ? rec : none);
+      hk->rendererListFeatures(rec);
+      hk->markFullRedraw();
+      if (s) s->stateBits = (rec && rec[0] != 0) ? (s->stateBits | kStateFeatureArea) : (s->stateBits & ~kStateFeatureArea);
+      return 0;
+    }
+    case 9: {
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(value);
+      if (!bytes) return TMQ_ERR_BAD_ARGUMENT;
+      uint8_t record[8];
+      std::memcpy(record, bytes, sizeof record);
+      return hk->locSetRecord(record);
+    }
+    case 19: case 20:
+      // Slots 18 and 6 of a received-data object: the data-service object the
+      // data engine takes has no such slots, so its module answers.
       return hk->moduleOption(type, value);
     default: return -1;
   }
@@ -411,16 +482,33 @@ int tmq_hc_SetOption2(int type, intptr_t value) {
     return 0;
   }
   if (type == 3) return tmq_hc_Hooks()->rendererSetParam(kRendererParamBudget, value);
-  if (type >= 0 && type <= 2) return tmq_hc_Hooks()->moduleOption2(type, value);
+  if (type == 0) return tmq_hc_Hooks()->mapSetRecordValue(value);
+  if (type == 1 || type == 2) return tmq_hc_Hooks()->moduleOption2(type, value);
   return -1;
 }
 
 void tmq_hc_ResetModules(uint32_t selector, intptr_t value) {
   TmqModuleHooks* hk = tmq_hc_Hooks();
-  if (selector & (0x10 | 0x2 | 0x4)) hk->rendererSuspendDraw();
-  // The stores, the POI search and positioning are reset by their modules.
-  hk->resetModules(selector, value);
-  if (selector & 0x10) hk->routeReset(0);
+  auto any = [selector](uint32_t bits) { return (selector & bits) != 0; };
+  if (any(0x10 | 0x2 | 0x4)) hk->rendererSuspendDraw();
+  if (any(0x10 | 0x200 | 0x2 | 0x8 | 0x4)) {
+    hk->storesFreeMapItems();
+    hk->mapResetCaches();
+    hk->rendererResetState();
+  }
+  if (any(~0x10u)) hk->poiReset(1);
+  if (any(0x4 | 0x8 | 0x20 | 0x40 | 0x100)) hk->poiReset(2);
+  if (any(0x2 | 0x8)) hk->locReset(1);
+  if (any(0x10)) {
+    hk->routeReset(0);
+    hk->avoidedRoadsReset(0);
+  } else if (any(0x8 | 0x4 | 0x20 | 0x80)) {
+    hk->avoidedRoadsReset(0);
+  } else if (any(0x2)) {
+    hk->avoidedRoadsReset(1);
+  }
+  if (any(0x10 | 0x2 | 0x8 | 0x4 | 0x20)) hk->routeFacadeReset();
+  (void)value;  // the renderer's suspension takes no argument here
 }
 
 void tmq_hc_SetLastError(TmqCore* core, int32_t code, const char* sourceFile, const char* functionName,

@@ -80,6 +80,10 @@ struct TmqSyncRecord {
   TmqSyncFn syncFn;
   TmqMergeFn mergeFn;
   uint32_t optionWord;
+  // The host's two traffic-request functions and its further word of the
+  // transport record (option 10), kept for the route-following events module.
+  void (*trafficRequest[2])();
+  intptr_t transportWord;
   TmqLock lock;
   uint32_t activeBits;
   TmqPortApi* port;

@@ -16,6 +16,7 @@
 #include "core/module_hooks.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/data_service.h"
+#include "dal/data_path/feature_query.h"
 #include "dal/aux_db/district_queries.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
@@ -242,6 +243,27 @@ int tmq_hc_DropReceivedData() {
 int tmq_hc_ImportReceivedData(const intptr_t* record) {
   if (!record) return TMQ_ERR_BAD_ARGUMENT;
   return tmq_dal_dbuf_import(reinterpret_cast<const char*>(record[0]), reinterpret_cast<const char*>(record[1]));
+}
+
+int tmq_hc_OpenReceivedData(void* service) {
+  return tmq_dal_open_dbuf_cb(static_cast<TmqDalDataService*>(service));
+}
+
+void tmq_hc_CloseReceivedData() {
+  TmqDalWork* w = tmq_dal_current();
+  if (!w) return;
+  tmq_dal_set_data_service(nullptr);
+  tmq_dal_reset_dbuf(w);
+}
+
+int tmq_hc_ReopenReceivedData(void* service) {
+  tmq_hc_CloseReceivedData();
+  return tmq_hc_OpenReceivedData(service);
+}
+
+bool tmq_hc_ReceivedDataOpen() {
+  TmqDalWork* w = tmq_dal_current();
+  return w && w->dbuf;
 }
 
 int tmq_hc_DalSetDataPath(const char* path) {

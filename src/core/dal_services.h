@@ -28,6 +28,18 @@ int tmq_hc_DropReceivedData();
 // 22 for a null record, else the data engine's status.
 int tmq_hc_ImportReceivedData(const intptr_t* record);
 
+// Core options 0 to 3: the received-data table. The object the host hands is
+// the data engine's online data-service object (null: none); the engine keeps
+// the table "NaviDBuf" in its data folder. The open answers 0 or the data
+// engine's status (no data engine, no room, a table that cannot be made).
+int tmq_hc_OpenReceivedData(void* service);
+// Closes the table and removes the object; a later open brings both back.
+void tmq_hc_CloseReceivedData();
+// Closes and opens the table again with the object.
+int tmq_hc_ReopenReceivedData(void* service);
+// Whether the table is open.
+bool tmq_hc_ReceivedDataOpen();
+
 // Writes the base service table's data-engine slots: flag 1 the direct
 // operations, flag 0 the core-lock wrappers of the locked ones (56, 57).
 void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* table, int flag);

@@ -99,9 +99,15 @@ struct TmqModuleHooks {
   void (*pinyinLoad)(TmqContext* context);
   int (*catalogueStart)(TmqContext* context);
 
-  // Module reset of the base table (selector bits as documented): what no hook
-  // below carries out (stores, POI search, positioning, avoided roads).
-  void (*resetModules)(uint32_t selector, intptr_t value);
+  // The steps of the base table's module reset that the renderer and route
+  // planning hooks below do not carry out, in the order the reset runs them.
+  void (*storesFreeMapItems)();      // the address book's items shown on the map
+  void (*mapResetCaches)();          // the map view's two caches
+  void (*rendererResetState)();
+  void (*poiReset)(int which);       // 1 the first reset, 2 the second
+  void (*locReset)(int value);
+  void (*avoidedRoadsReset)(int value);
+  void (*routeFacadeReset)();        // the route-planning facade's two states
 
   // Core options and the module reset, carried out by the renderer and route
   // planning. The renderer's answers are its status (0 done).
@@ -121,7 +127,21 @@ struct TmqModuleHooks {
   int (*utf16ToUtf8)(const char16_t* source, char* destination, int capacity);
   int (*utf8ToUtf16)(const char* source, char16_t* destination, int capacity);
   int (*eventsPresent)();                      // the route-following events module has its work area
+  // The route-following events module: traffic along the route brought up to
+  // date; the notice after a new option object (option 8); the area its
+  // features are listed for (option 18: {0, 0, -1} for none).
+  void (*eventsTrafficUpdate)();
+  void (*eventsOptionNotice)(void* object);
+  void (*eventsSetArea)(const int32_t words[3]);
+  // The renderer lists the window features of an area (option 18), or of the
+  // units it has loaded when the area is null.
+  void (*rendererListFeatures)(const int32_t* area);
   int (*moduleOption)(int type, intptr_t value);   // core options the modules carry out
+  // Option 9: the location module takes the 8 bytes into its record and
+  // applies them. Option2 type 0: a value of the map module's record. Both
+  // answer the module's status, 33 when it lacks the operation.
+  int (*locSetRecord)(const uint8_t bytes[8]);
+  int (*mapSetRecordValue)(intptr_t value);
   int (*moduleOption2)(int type, intptr_t value);
   int (*systemInfoCamera)(void* output);       // system information type 2
   int (*dbufLookupText)(void* output);         // system information type 3

@@ -2,6 +2,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/base_api.h"
 #include "core_fixture.h"
@@ -230,3 +232,146 @@ TEST_F(CoreTest, GbkSlotsThroughTheSharedUtilities) {
   EXPECT_EQ(std::u16string(back), u"沙田");
 }
 #endif
+
+namespace {
+std::vector<std::string> g_resets;
+void Note(const char* what) { g_resets.emplace_back(what); }
+void NoteWith(const char* what, int value) { g_resets.push_back(std::string(what) + std::to_string(value)); }
+}  // namespace
+
+// The module reset runs its steps in one fixed order, each for its own
+// selector bits.
+TEST_F(CoreTest, ModuleResetStepsFollowTheSelector) {
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  hk->rendererSuspendDraw = [] { Note("suspend"); };
+  hk->storesFreeMapItems = [] { Note("items"); };
+  hk->mapResetCaches = [] { Note("caches"); };
+  hk->rendererResetState = [] { Note("renderer"); };
+  hk->poiReset = [](int which) { NoteWith("poi", which); };
+  hk->locReset = [](int v) { NoteWith("loc", v); };
+  hk->routeReset = [](int v) { NoteWith("route", v); };
+  hk->avoidedRoadsReset = [](int v) { NoteWith("avoid", v); };
+  hk->routeFacadeReset = [] { Note("facade"); };
+  const std::vector<std::string> view = {"items", "caches", "renderer"};
+  auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const struct {
+    uint32_t selector;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {0xFFFF, join({{"suspend"}, view, {"poi1", "poi2", "loc1", "route0", "avoid0", "facade"}})},
+      {0x10, join({{"suspend"}, view, {"route0", "avoid0", "facade"}})},
+      {0x2, join({{"suspend"}, view, {"poi1", "loc1", "avoid1", "facade"}})},
+      {0x8, join({view, {"poi1", "poi2", "loc1", "avoid0", "facade"}})},
+      {0x200, join({view, {"poi1"}})},  // a change of screen size
+      {0x40, {"poi1", "poi2"}},
+      {0x80, {"poi1", "avoid0"}},
+      {0x20, {"poi1", "poi2", "avoid0", "facade"}},
+      {0x1, {"poi1"}},
+  };
+  for (const auto& c : cases) {
+    g_resets.clear();
+    tmq_hc_ResetModules(c.selector, 0);
+    EXPECT_EQ(g_resets, c.steps) << "selector 0x" << std::hex << c.selector;
+  }
+}
+
+namespace {
+int g_trafficUpdates = 0;
+void* g_noticed = nullptr;
+int32_t g_area[3] = {7, 7, 7};
+const int32_t* g_listed = reinterpret_cast<const int32_t*>(1);
+int g_redraws = 0;
+void Proc() {}
+}  // namespace
+
+// Options 8, 10, 12 and 18 reach the route-following events module and the
+// renderer; option 18 needs that module.
+TEST_F(CoreTest, EventsModuleOptions) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  hk->eventsPresent = [] { return 0; };
+  core_->flags |= TMQ_CORE_ONLINE;
+  EXPECT_EQ(tmq_hc_SetOption(18, 0), TMQ_ERR_NOT_READY);
+  hk->eventsPresent = [] { return 1; };
+  hk->eventsTrafficUpdate = [] { ++g_trafficUpdates; };
+  hk->eventsOptionNotice = [](void* o) { g_noticed = o; };
+  hk->eventsSetArea = [](const int32_t w[3]) { std::memcpy(g_area, w, sizeof g_area); };
+  hk->rendererListFeatures = [](const int32_t* area) { g_listed = area; };
+  hk->markFullRedraw = [] { ++g_redraws; };
+  g_trafficUpdates = 0;
+
+  int object = 0;
+  EXPECT_EQ(tmq_hc_SetOption(8, reinterpret_cast<intptr_t>(&object)), 0);
+  EXPECT_EQ(core_->optionObject, &object);
+  EXPECT_EQ(g_noticed, &object);
+  EXPECT_EQ(g_trafficUpdates, 1);
+  EXPECT_EQ(tmq_hc_SetOption(8, 0), 0);
+  EXPECT_EQ(core_->optionObject, nullptr);
+  EXPECT_EQ(g_trafficUpdates, 1) << "no object, no update";
+
+  intptr_t rec[11] = {};
+  rec[4] = reinterpret_cast<intptr_t>(&Proc);
+  rec[10] = 77;
+  EXPECT_EQ(tmq_hc_SetOption(10, reinterpret_cast<intptr_t>(rec)), 0);
+  EXPECT_EQ(g_trafficUpdates, 2) << "the traffic requests were not both set before";
+  EXPECT_EQ(core_->sync.transportWord, 77);
+  rec[5] = reinterpret_cast<intptr_t>(&Proc);
+  EXPECT_EQ(tmq_hc_SetOption(10, reinterpret_cast<intptr_t>(rec)), 0);
+  EXPECT_EQ(g_trafficUpdates, 3);
+  EXPECT_EQ(tmq_hc_SetOption(10, reinterpret_cast<intptr_t>(rec)), 0);
+  EXPECT_EQ(g_trafficUpdates, 3) << "both were set already";
+  EXPECT_EQ(core_->sync.trafficRequest[1], &Proc);
+  EXPECT_EQ(tmq_hc_SetOption(10, 0), 0);
+  EXPECT_EQ(core_->sync.trafficRequest[0], nullptr);
+  EXPECT_EQ(core_->sync.transportWord, 0);
+
+  EXPECT_EQ(tmq_hc_SetOption(12, 1), 0);
+  EXPECT_EQ(g_trafficUpdates, 3);
+  EXPECT_EQ(tmq_hc_SetOption(12, 0), 0);
+  EXPECT_EQ(g_trafficUpdates, 4) << "traffic switched off";
+
+  const int32_t area[3] = {5, 6, 8};
+  EXPECT_EQ(tmq_hc_SetOption(18, reinterpret_cast<intptr_t>(area)), 0);
+  EXPECT_EQ(std::vector<int32_t>(g_area, g_area + 3), std::vector<int32_t>({5, 6, 8}));
+  EXPECT_EQ(g_listed, area);
+  EXPECT_EQ(g_redraws, 1);
+  EXPECT_NE(core_->state->stateBits & 1, 0u);
+  EXPECT_EQ(tmq_hc_SetOption(18, 0), 0);
+  EXPECT_EQ(std::vector<int32_t>(g_area, g_area + 3), std::vector<int32_t>({0, 0, -1}));
+  EXPECT_EQ(g_listed, nullptr) << "the renderer lists its loaded units";
+  EXPECT_EQ(core_->state->stateBits & 1, 0u);
+}
+
+namespace {
+uint8_t g_locRecord[8] = {};
+intptr_t g_mapValue = 0;
+}  // namespace
+
+// Option 9 hands 8 bytes to the location module (a null record is refused);
+// option2 type 0 a value to the map module; each answers with the module.
+TEST_F(CoreTest, LocationRecordAndMapValueOptions) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  core_->flags |= TMQ_CORE_ONLINE;
+  EXPECT_EQ(tmq_hc_SetOption(9, 0), TMQ_ERR_BAD_ARGUMENT);
+  const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(tmq_hc_SetOption(9, reinterpret_cast<intptr_t>(bytes)), TMQ_ERR_NOT_READY)
+      << "the location module does not take the record yet";
+  EXPECT_EQ(tmq_hc_SetOption2(0, 5), TMQ_ERR_NOT_READY);
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  hk->locSetRecord = [](const uint8_t b[8]) {
+    std::memcpy(g_locRecord, b, sizeof g_locRecord);
+    return 0;
+  };
+  hk->mapSetRecordValue = [](intptr_t v) {
+    g_mapValue = v;
+    return 0;
+  };
+  EXPECT_EQ(tmq_hc_SetOption(9, reinterpret_cast<intptr_t>(bytes)), 0);
+  EXPECT_EQ(std::memcmp(g_locRecord, bytes, 8), 0);
+  EXPECT_EQ(tmq_hc_SetOption2(0, 5), 0);
+  EXPECT_EQ(g_mapValue, 5);
+}

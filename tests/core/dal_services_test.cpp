@@ -246,6 +246,41 @@ TEST_F(DalCoreTest, CoreSlotsAskTheDataEngine) {
   EXPECT_EQ(tmq_hc_GetSystemInfo(3, nullptr), TMQ_ERR_BAD_ARGUMENT);
 }
 
+// Core options 0 to 3 open, close and reopen the received-data table with the
+// data-service object the host hands; what was received survives a reopen.
+TEST_F(DalCoreTest, ReceivedDataOptionsOpenCloseAndReopenTheTable) {
+  const std::string dir = FreshDir("received");
+  ASSERT_EQ(CreateOver(dir), 0);
+  ASSERT_NE(tmq_dal_current(), nullptr);
+  EXPECT_EQ(tmq_hc_SetOption(0, 0), TMQ_ERR_NOT_READY) << "no events module and no online services";
+  core_->flags |= TMQ_CORE_ONLINE;
+  EXPECT_EQ(tmq_hc_SetOption(3, 1), TMQ_ERR_NOT_READY) << "no received-data object yet";
+
+  TmqDalDataService service{};
+  ASSERT_EQ(tmq_hc_SetOption(0, reinterpret_cast<intptr_t>(&service)), 0);
+  EXPECT_TRUE(fs::exists(dir + "/NaviDBuf.CDT"));
+  EXPECT_EQ(tmq_dal_current()->service, &service);
+  EXPECT_EQ(core_->currentMapObject, &service);
+  ASSERT_EQ(tmq_dal_dbuf_import("closure", "A1 north"), 0);
+
+  char text[16] = {};
+  intptr_t words[3] = {reinterpret_cast<intptr_t>("closure"), reinterpret_cast<intptr_t>(text), sizeof text};
+  EXPECT_EQ(tmq_hc_SetOption(3, 0), 0);
+  EXPECT_EQ(tmq_dal_current()->service, nullptr);
+  EXPECT_NE(tmq_dal_dbuf_import("closure", "A2 south"), 0) << "closed";
+  EXPECT_EQ(core_->currentMapObject, &service) << "kept for the reopen";
+  EXPECT_EQ(tmq_hc_SetOption(3, 1), 0);
+  EXPECT_EQ(tmq_dal_current()->service, &service);
+  EXPECT_EQ(tmq_hc_GetSystemInfo(3, words), 0);
+  EXPECT_STREQ(text, "A1 north");
+
+  EXPECT_EQ(tmq_hc_SetOption(1, 0), TMQ_ERR_NOTHING) << "the host table names no received-data table";
+  EXPECT_EQ(core_->optionLock, nullptr);
+  EXPECT_EQ(tmq_hc_SetOption(2, reinterpret_cast<intptr_t>(&service)), 0);
+  EXPECT_NE(core_->optionLock, nullptr) << "made on first use for the data engine";
+  EXPECT_EQ(tmq_hc_GetSystemInfo(3, words), 0) << "the data engine works under the option lock";
+}
+
 TEST_F(DalCoreTest, FullRoadFileMeansEveryPositionIsInData) {
   const std::string root = NAVI_DEVICE_DATA_DIR;
   if (!fs::exists(root + "/MAPROAD.QVD")) GTEST_SKIP() << "no default data set";

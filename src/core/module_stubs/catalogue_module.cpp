@@ -1,17 +1,21 @@
 // Stand-in for the engine data catalogue, the route-shape item parser and the
 // modules' option and reset handling until those modules are built: start-up
-// steps succeed, options answer "not ready".
+// steps succeed, options answer "not ready", resets have nothing to reset.
 #include "core/module_hooks.h"
 
 namespace {
 
 int ok(TmqContext*) { return 0; }
 int option(int, intptr_t) { return 33; }
-void reset(uint32_t, intptr_t) {}
+void nothing() {}
+void nothing1(int) {}
+void no_features(const int32_t*) {}
+int no_record(const uint8_t*) { return 33; }
 int parse(const void*, int, int*, void*) { return 0; }
 // A renderer or route planning that is not linked: nothing is drawn or planned.
 int not_ready(uint32_t) { return 33; }
 int not_ready2(uint32_t, intptr_t) { return 33; }
+int not_ready2_value(intptr_t) { return 33; }
 uint32_t* flag_word() { return nullptr; }
 void suspend() {}
 void received(intptr_t) {}
@@ -23,7 +27,16 @@ void tmq_cat_FillCoreHooks(TmqModuleHooks* h) {
   h->catalogueStart = ok;
   h->moduleOption = option;
   h->moduleOption2 = option;
-  h->resetModules = reset;
+  h->storesFreeMapItems = nothing;
+  h->mapResetCaches = nothing;
+  h->rendererResetState = nothing;
+  h->poiReset = nothing1;
+  h->locReset = nothing1;
+  h->avoidedRoadsReset = nothing1;
+  h->routeFacadeReset = nothing;
+  h->rendererListFeatures = no_features;
+  h->locSetRecord = no_record;
+  h->mapSetRecordValue = not_ready2_value;
   h->parseItems = parse;
   h->rendererMarkDirty = not_ready;
   h->rendererSetParam = not_ready2;

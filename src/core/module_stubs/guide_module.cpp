@@ -13,6 +13,9 @@ int sim_step(uint32_t, int* state) {
 int zero() { return 0; }
 void nothing(TmqContext*) {}
 int ok(TmqContext*) { return 0; }
+void no_update() {}
+void no_notice(void*) {}
+void no_area(const int32_t*) {}
 
 }  // namespace
 
@@ -25,6 +28,9 @@ void tmq_guide_FillCoreHooks(TmqModuleHooks* h) {
   h->eventsStop = nothing;
   h->guidanceRelease = nothing;
   h->eventsPresent = zero;
+  h->eventsTrafficUpdate = no_update;
+  h->eventsOptionNotice = no_notice;
+  h->eventsSetArea = no_area;
 }
 
 void tmq_sim_InstallApi(TmqSimDriveApi* t, int flag) {

@@ -163,7 +163,13 @@ int tmq_hmi_FileExists(const char16_t* path) {
 }
 
 int tmq_hmi_OnRouteEvent(int event, uint32_t* flags) {
-  if (!flags) return 1;
+  if (!flags) {
+    // Route control (route planning's control table, slot 37).
+    constexpr int kRpSlotRouteControl = 37;
+    auto* rp = tmq_hc_Module<TmqHcRpApi>(TMQ_ID_HC_RP);
+    if (rp && rp->slot[kRpSlotRouteControl]) reinterpret_cast<intptr_t (*)()>(rp->slot[kRpSlotRouteControl])();
+    return 1;
+  }
   if (event == 0) {
     if (*flags & 1u) *flags &= ~2u; else *flags |= 4u;
     return 1;

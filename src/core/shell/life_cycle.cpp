@@ -25,6 +25,18 @@ constexpr int kMapCheckText = 40;
 constexpr int kMapPartsBuffer = 5124;
 constexpr int kMapPartsWork = 5120;
 constexpr int kVoiceSlotTextHook = 28;
+constexpr int kVoiceSlotReadSettings = 0;
+constexpr int kVoiceSlotApplySettings = 1;
+// The map view's state record (host map-view table words 0 and 1): its flag
+// word gets these bits set and cleared at start-up.
+constexpr size_t kMapStateRoom = 64;
+constexpr uint32_t kMapViewFlagsOn = 0x1187;
+constexpr uint32_t kMapViewFlagsOff = 0x638;
+// The POI module's display record: bits 21 to 25 of its first word, its third word.
+constexpr size_t kPoiDisplayRoom = 64;
+constexpr int kPoiDisplayClassShift = 21;
+constexpr uint32_t kPoiDisplayClassMask = 0x1Fu << kPoiDisplayClassShift;
+constexpr uint32_t kPoiDisplayThirdWord = 50;
 constexpr int kServiceSlotVoiceHook = 63;
 // The camera table, the voice package and the speech dictionary belong to the
 // voice and notice subsystem, which is not built yet: the map-file check logs
@@ -63,6 +75,26 @@ const char* VoiceTextHook(const char* text) {
   auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
   auto previous = services ? reinterpret_cast<VoiceTextFn>(services->slot[kServiceSlotVoiceHook]) : nullptr;
   return previous ? previous(text) : nullptr;
+}
+
+// Route planning's callback record (TmqRpApi slots 22 read, 21 install): word 1
+// is the HMI's route-event callback.
+constexpr int kRpSlotReadCallbacks = 22;
+constexpr int kRpSlotInstallCallbacks = 21;
+constexpr int kRpCallbackWords = 8;
+constexpr int kRpCallbackRouteEvent = 1;
+
+void RegisterRouteRefresh() {
+  auto* rp = tmq_hc_Module<TmqRpApi>(TMQ_ID_RP);
+  using RecordFn = intptr_t (*)(TmqProc* record);
+  auto read = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotReadCallbacks])) : nullptr;
+  auto install = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotInstallCallbacks])) : nullptr;
+  if (!read || !install) return;
+  TmqProc record[kRpCallbackWords] = {};
+  // Route planning that cannot hand its record out keeps its own.
+  if (read(record) != 0) return;
+  record[kRpCallbackRouteEvent] = tmq_AsProc(&tmq_hmi_OnRouteEvent);
+  install(record);
 }
 
 void InstallVoiceTextHook() {
@@ -235,6 +267,10 @@ int Stage15(void* argument) {
 int Stage16() {
   if (TmqPortApi* port = Port(); port && port->setScreenSize)
     port->setScreenSize(tmq_hmi_CfgU16(hmi_cfg::kScreenWidth), tmq_hmi_CfgU16(hmi_cfg::kScreenHeight));
+  tmq_hmi_ApplyMapViewSettings();
+  tmq_hmi_ApplyVoiceSettings();
+  // The POI add-on data belongs to the search pages, which do not exist yet.
+  if (tmq_hmi_CfgU8(hmi_cfg::kPoiDisplay)) tmq_hmi_ApplyPoiDisplay();
   if (auto hook = reinterpret_cast<HookFn>(tmq_hmi_Hook(51))) hook();
   return 1;
 }
@@ -392,6 +428,49 @@ int tmq_hmi_AllocGlSurface(void* (*alloc)(size_t), int width, int height) {
   return 1;
 }
 
+// Module settings written at start-up: each reads the module's record, changes
+// the fields named and writes it back; a module without the operations is
+// skipped.
+
+int tmq_hmi_ApplyMapViewSettings() {
+  TmqFn* table = tmq_sys_GetMapTable();
+  auto get = table ? reinterpret_cast<TmqMapStateFn>(table[TMQ_MAPW_GET_STATE]) : nullptr;
+  auto set = table ? reinterpret_cast<TmqMapStateFn>(table[TMQ_MAPW_SET_STATE]) : nullptr;
+  if (!get || !set) return -1;
+  uint32_t state[kMapStateRoom] = {};
+  if (int r = get(state); r != 0) return r;
+  state[0] = (state[0] | kMapViewFlagsOn) & ~kMapViewFlagsOff;
+  return set(state);
+}
+
+int tmq_hmi_ApplyVoiceSettings() {
+  auto* voice = tmq_hc_Module<TmqHcVoiceApi>(TMQ_ID_VOICE);
+  using RecordFn = int (*)(TmqVoiceSettings*);
+  auto read = voice ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotReadSettings])) : nullptr;
+  auto write = voice ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotApplySettings])) : nullptr;
+  if (!read || !write) return -1;
+  TmqVoiceSettings v{};
+  if (int r = read(&v); r != 0) return r;
+  // A divisor of 0 in the configuration leaves the module's value.
+  if (const uint16_t d = tmq_hmi_CfgU16(hmi_cfg::kVoiceDivisor); d != 0) v.first = static_cast<int16_t>(32767 / d);
+  v.second = static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kVoiceSecond));
+  v.bufferSize = static_cast<int32_t>(static_cast<int64_t>(tmq_hmi_CfgI32(hmi_cfg::kVoiceBufferKb)) * 1024);
+  return write(&v);
+}
+
+int tmq_hmi_ApplyPoiDisplay() {
+  auto* poi = tmq_hc_Module<TmqHcPoiApi>(TMQ_ID_POI);
+  using RecordFn = int (*)(uint32_t*);
+  auto read = poi ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(poi->slot[0])) : nullptr;
+  auto write = poi ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(poi->slot[1])) : nullptr;
+  if (!read || !write) return -1;
+  uint32_t record[kPoiDisplayRoom] = {};
+  if (int r = read(record); r != 0) return r;
+  record[0] = (record[0] & ~kPoiDisplayClassMask) | (3u << kPoiDisplayClassShift);
+  record[2] = kPoiDisplayThirdWord;
+  return write(record);
+}
+
 int tmq_hmi_ClearRouteOption() {
   // The route-planning option record (slots 7 and 8) comes with route planning.
   return 0;
@@ -404,6 +483,9 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
     case 4: case 5: case 10: return tmq_sys_DefaultLifeCycle(stage, context, argument);
     case 7:
       tmq_sys_DefaultLifeCycle(7, context, argument);  // broadcasts registered, start announced
+      // The map page's display callbacks and the drawing facade's decoders come
+      // with the pages and the facade, which do not exist yet.
+      RegisterRouteRefresh();
       InstallVoiceTextHook();
       return 1;
     case 6: return Stage6(context, argument);

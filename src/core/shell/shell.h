@@ -25,6 +25,20 @@ void tmq_hmi_InstallShell();
 // The cells a progress step draws ([first, end)); false when it draws none.
 bool tmq_hmi_ProgressCells(int step, int flags, int* first, int* end);
 int tmq_hmi_ClearRouteOption();
+// Module settings of stage 16, each through the module's own read and write
+// operations: the map view's flag word, the voice record from the
+// configuration, the POI display record. 0, the module's status, or -1 when
+// the module lacks the operations.
+struct TmqVoiceSettings {
+  int16_t first;
+  int16_t second;
+  int32_t bufferSize;
+  uint8_t rest[16];
+};
+static_assert(sizeof(TmqVoiceSettings) == 24, "the voice settings record is 24 bytes");
+int tmq_hmi_ApplyMapViewSettings();
+int tmq_hmi_ApplyVoiceSettings();
+int tmq_hmi_ApplyPoiDisplay();
 // The first page's stored-route step through route planning's control table:
 // resumed (and the resume request marked) when the configuration asks for it
 // and a route is stored; dropped when none is stored; else kept. 1 resumed.

@@ -311,7 +311,9 @@ bool DestroyWindow(HWND hwnd) {
   {
     std::lock_guard<std::mutex> lock(mu());
     auto w = find_local(hwnd);
-    if (!w || w->queue != me) return false;
+    // Only the owning thread destroys a window; once that thread has ended
+    // any thread may, or the window and its class would stay for good.
+    if (!w || (w->queue != me && w->queue && w->queue->alive)) return false;
   }
   destroy_tree(hwnd);
   return true;

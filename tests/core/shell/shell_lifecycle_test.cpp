@@ -222,3 +222,140 @@ TEST_F(LifeCycleStages, RouteFlagFollowsTheMapsOverlayItemsAtStage18) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+uint32_t g_mapFlags = 0;
+int GetMapState(uint32_t* record) {
+  record[0] = g_mapFlags;
+  record[1] = 77;
+  return 0;
+}
+int SetMapState(uint32_t* record) {
+  g_mapFlags = record[0];
+  return record[1] == 77 ? 0 : 5;
+}
+TmqVoiceSettings g_voice{};
+int ReadVoice(TmqVoiceSettings* v) {
+  *v = g_voice;
+  return 0;
+}
+int WriteVoice(TmqVoiceSettings* v) {
+  g_voice = *v;
+  return 0;
+}
+uint32_t g_poi[3] = {};
+int ReadPoi(uint32_t* r) {
+  std::memcpy(r, g_poi, sizeof g_poi);
+  return 0;
+}
+int WritePoi(uint32_t* r) {
+  std::memcpy(g_poi, r, sizeof g_poi);
+  return 0;
+}
+
+// Stage 16 writes the configuration into the map view, voice and POI records
+// through each module's read and write operations, keeping what it does not name.
+TEST_F(LifeCycleStages, ModuleSettingsAtStage16) {
+  const struct {
+    const char* config;
+    int16_t voiceFirst;
+    uint32_t poiFirst, poiThird;
+  } cases[] = {
+      {"@496 u16 4\n@498 u16 9\n@500 i32 3\npoi_display 1\n", 8191, 0xFC60000Fu, 50},
+      {"@496 u16 0\n@498 u16 9\n@500 i32 3\npoi_display 0\n", 11, 0xFFE0000Fu, 6},  // divisor 0: kept
+  };
+  for (const auto& c : cases) {
+    Boot(c.config);
+    std::vector<uint8_t> host(tmq_sys_GetHostAppSize(), 0);
+    auto* h = reinterpret_cast<TmqHostApp*>(host.data());
+    ctx_->hostApp = h;
+    h->mapTable[TMQ_MAPW_GET_STATE] = reinterpret_cast<TmqFn>(&GetMapState);
+    h->mapTable[TMQ_MAPW_SET_STATE] = reinterpret_cast<TmqFn>(&SetMapState);
+    ctx_->core->voiceApi.slot[0] = tmq_AsProc(&ReadVoice);
+    ctx_->core->voiceApi.slot[1] = tmq_AsProc(&WriteVoice);
+    ctx_->core->poiApi.slot[0] = tmq_AsProc(&ReadPoi);
+    ctx_->core->poiApi.slot[1] = tmq_AsProc(&WritePoi);
+    g_mapFlags = 0xF0000640u;
+    g_voice = TmqVoiceSettings{11, 0, 0, {}};
+    g_voice.rest[3] = 42;
+    g_poi[0] = 0xFFE0000Fu;
+    g_poi[2] = 6;
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(16, ctx_, nullptr), 1);
+    EXPECT_EQ(g_mapFlags, 0xF00011C7u) << c.config;  // 0x40 is not named: kept
+    EXPECT_EQ(g_voice.first, c.voiceFirst) << c.config;
+    EXPECT_EQ(g_voice.second, 9);
+    EXPECT_EQ(g_voice.bufferSize, 3 * 1024);
+    EXPECT_EQ(g_voice.rest[3], 42) << "the rest of the record is the module's";
+    EXPECT_EQ(g_poi[0], c.poiFirst) << c.config;
+    EXPECT_EQ(g_poi[2], c.poiThird) << c.config;
+    ctx_->hostApp = nullptr;
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TmqProc g_rpRecord[8] = {};
+intptr_t g_rpReadAnswer = 0;
+int g_routeControl = 0;
+intptr_t ReadRpCallbacks(TmqProc* record) {
+  std::memcpy(record, g_rpRecord, sizeof g_rpRecord);
+  return g_rpReadAnswer;
+}
+intptr_t InstallRpCallbacks(TmqProc* record) {
+  std::memcpy(g_rpRecord, record, sizeof g_rpRecord);
+  return 0;
+}
+intptr_t RouteControl(intptr_t) {
+  ++g_routeControl;
+  return 0;
+}
+void Other() {}
+
+// Stage 7 hands route planning the route-event callback in word 1 of its own
+// callback record; route planning that cannot hand the record out keeps it.
+TEST_F(LifeCycleStages, RouteEventCallbackIsRegisteredAtStage7AndUpdatesTheFlags) {
+  Boot();
+  // Stage 7 announces the start to every window: only to this test's own.
+  const std::string runtime = dir_ + "/run";
+  plat::InitOptions options;
+  options.runtime_dir = runtime.c_str();
+  plat::init(&options);
+  TmqRpApi& rp = ctx_->core->rpApi;
+  rp.slot[22] = tmq_AsProc(&ReadRpCallbacks);
+  rp.slot[21] = tmq_AsProc(&InstallRpCallbacks);
+  ctx_->core->hcRpApi.slot[37] = tmq_AsProc(&RouteControl);
+  g_rpRecord[0] = tmq_AsProc(&Other);
+  g_rpReadAnswer = 5;
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
+  EXPECT_EQ(g_rpRecord[1], nullptr);
+  g_rpReadAnswer = 0;
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
+  EXPECT_EQ(g_rpRecord[0], tmq_AsProc(&Other)) << "the other words stay route planning's";
+  ASSERT_EQ(g_rpRecord[1], tmq_AsProc(&tmq_hmi_OnRouteEvent));
+
+  auto callback = reinterpret_cast<int (*)(int, uint32_t*)>(g_rpRecord[1]);
+  const struct {
+    int event;
+    uint32_t before, after;
+    int answer;
+  } cases[] = {{0, 0x3, 0x1, 1}, {0, 0x0, 0x4, 1}, {1, 0x7, 0x7, 0}, {2, 0x7, 0x7, 0}};
+  for (const auto& c : cases) {
+    uint32_t flags = c.before;
+    EXPECT_EQ(callback(c.event, &flags), c.answer) << c.event;
+    EXPECT_EQ(flags, c.after) << c.event << " " << c.before;
+  }
+  g_routeControl = 0;
+  EXPECT_EQ(callback(0, nullptr), 1);
+  EXPECT_EQ(g_routeControl, 1) << "no flags: route control runs";
+}
+
+}  // namespace
+}  // namespace shelltest

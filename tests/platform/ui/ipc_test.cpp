@@ -52,12 +52,26 @@ LRESULT peer_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProc(h, m, w, l);
 }
 
+// What the procedure saw starts empty in every test (the tests may share a
+// process, and forked peers inherit the parent's counts).
+class CrossProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_watch_msg = 0;
+    g_watch_hits = 0;
+    g_watch_wp = 0;
+    g_watch_lp = 0;
+    g_activations = 0;
+    g_copy_sum = -1;
+  }
+};
+
 HWND make_window(const char16_t* title) {
   register_class(u"NaviPeer", peer_proc);
   return CreateWindow(u"NaviPeer", title, WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr, nullptr, nullptr);
 }
 
-TEST(CrossProcess, RegisteredMessageNumbersAgreeBetweenProcesses) {
+TEST_F(CrossProcess, RegisteredMessageNumbersAgreeBetweenProcesses) {
   use_private_runtime();
   const std::vector<std::u16string> names = {u"ZMT_NAVI_START", u"ZMT_NAVI_END", u"ZMT_NAVI_INIT",
                                              u"ZMT_NAVI_MIN", u"ZMT_NAVI_READY_SHARE_MEM"};
@@ -91,7 +105,7 @@ TEST(CrossProcess, RegisteredMessageNumbersAgreeBetweenProcesses) {
   EXPECT_EQ(RegisterWindowMessage(nullptr), 0u);
 }
 
-TEST(CrossProcess, BroadcastReachesAWindowOfAnotherProcessAndOurOwn) {
+TEST_F(CrossProcess, BroadcastReachesAWindowOfAnotherProcessAndOurOwn) {
   use_private_runtime();
   Peer child = fork_peer([](int rd, int wr) {
     g_watch_msg = RegisterWindowMessage(u"ZMT_NAVI_READY_SHARE_MEM");
@@ -122,7 +136,7 @@ TEST(CrossProcess, BroadcastReachesAWindowOfAnotherProcessAndOurOwn) {
   EXPECT_EQ(wait_peer(child), 0);
 }
 
-TEST(CrossProcess, ListenerFollowsTheProcessToANewRuntimeFolder) {
+TEST_F(CrossProcess, ListenerFollowsTheProcessToANewRuntimeFolder) {
   // A process pointed at another runtime folder (as each test of a suite may
   // be) must be found there by its peers, not only in the folder it started in.
   namespace fs = std::filesystem;
@@ -143,7 +157,7 @@ TEST(CrossProcess, ListenerFollowsTheProcessToANewRuntimeFolder) {
   EXPECT_FALSE(fs::exists(first + sock));
 }
 
-TEST(CrossProcess, FindWindowAcrossProcessesAndBringItForward) {
+TEST_F(CrossProcess, FindWindowAcrossProcessesAndBringItForward) {
   use_private_runtime();
   Peer child = fork_peer([](int, int wr) {
     HWND h = make_window(u"Varnoth");
@@ -193,7 +207,7 @@ TEST(CrossProcess, FindWindowAcrossProcessesAndBringItForward) {
   EXPECT_EQ(FindWindow(u"NaviPeer", u"Varnoth"), nullptr);
 }
 
-TEST(CrossProcess, CopyDataBothWaysAtOnceReturnsResultsWithoutDeadlock) {
+TEST_F(CrossProcess, CopyDataBothWaysAtOnceReturnsResultsWithoutDeadlock) {
   use_private_runtime();
   Peer child = fork_peer([](int rd, int wr) {
     HWND me = make_window(u"ChildWin");
@@ -251,7 +265,7 @@ TEST(CrossProcess, CopyDataBothWaysAtOnceReturnsResultsWithoutDeadlock) {
   EXPECT_EQ(wait_peer(child), 0);
 }
 
-TEST(CrossProcess, SendToAVanishedProcessFailsQuickly) {
+TEST_F(CrossProcess, SendToAVanishedProcessFailsQuickly) {
   use_private_runtime();
   Peer child = fork_peer([](int rd, int wr) {
     HWND h = make_window(u"Gone");
@@ -278,7 +292,7 @@ TEST(CrossProcess, SendToAVanishedProcessFailsQuickly) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-TEST(CrossProcess, EnumWindowsListsEveryProcessAndBroadcastSendWaitsForTheAnswer) {
+TEST_F(CrossProcess, EnumWindowsListsEveryProcessAndBroadcastSendWaitsForTheAnswer) {
   use_private_runtime();
   Peer child = fork_peer([](int rd, int wr) {
     g_watch_msg = RegisterWindowMessage(u"ZMT_NAVI_END");
@@ -383,7 +397,7 @@ std::vector<uint8_t> frame(uint16_t kind, const std::vector<uint8_t>& payload, u
   return f;
 }
 
-TEST(CrossProcess, MalformedRecordsAreDroppedAndTheListenerKeepsServing) {
+TEST_F(CrossProcess, MalformedRecordsAreDroppedAndTheListenerKeepsServing) {
   const std::string dir = use_private_runtime();
   HWND me = make_window(u"Target");
   ASSERT_NE(me, nullptr);
@@ -448,7 +462,7 @@ TEST(CrossProcess, MalformedRecordsAreDroppedAndTheListenerKeepsServing) {
   EXPECT_FALSE(PeekMessage(&m, me, WM_SETTEXT, WM_SETTEXT, PM_REMOVE));
 }
 
-TEST(CrossProcess, AnotherUsersProcessIsRefused) {
+TEST_F(CrossProcess, AnotherUsersProcessIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string dir = use_private_runtime();
   g_watch_msg = WM_USER + 77;
@@ -496,7 +510,7 @@ TEST(CrossProcess, AnotherUsersProcessIsRefused) {
   EXPECT_EQ(g_watch_hits.load(), 0) << "the refused post never arrived";
 }
 
-TEST(CrossProcess, ARuntimeFolderThatIsNotPrivatelyOursIsNotUsed) {
+TEST_F(CrossProcess, ARuntimeFolderThatIsNotPrivatelyOursIsNotUsed) {
   const std::string dir = use_private_runtime();
   // A symbolic link could be turned to another folder at any time.
   const std::string link = dir + "-link";

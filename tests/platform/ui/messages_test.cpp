@@ -193,6 +193,7 @@ void timer_proc(HWND, UINT msg, uintptr_t id, uint32_t) {
 }
 
 TEST_F(Messages, TimersFollowTheFakeClock) {
+  g_timer_proc_calls = 0;
   install_fake_clock(1000, 1700000000000, true);
   ASSERT_EQ(SetTimer(hwnd_, 7, 100, nullptr), 7u);
   const uintptr_t tid = SetTimer(nullptr, 0, 250, timer_proc);
@@ -298,6 +299,14 @@ TEST_F(Messages, SendToAWindowWhoseThreadEndedFailsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(SendMessageTimeout(h, WM_USER + 6, 1, 0, SMTO_NORMAL, 2000, &r));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // Nobody can answer for it any more: another thread may destroy it, and then
+  // its class can go.
+  const size_t destroyed_before = count(WM_DESTROY);
+  EXPECT_TRUE(DestroyWindow(h));
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(count(WM_DESTROY), destroyed_before) << "its procedure is not run on a thread not its own";
+  EXPECT_TRUE(DestroyWindow(hwnd_));
+  EXPECT_TRUE(UnregisterClass(u"TestWindow", nullptr));
 }
 
 }  // namespace

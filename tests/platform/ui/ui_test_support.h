@@ -15,30 +15,63 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/config.h"
 #include "platform/ui.h"
 
 namespace ui_test {
 
-// Points the platform at a fresh private runtime folder and a small headless
+// Destroys the windows this thread still owns from an earlier test of the same
+// process, so every test starts with none (as it does in a process of its own).
+inline void destroy_own_windows() {
+  std::vector<plat::HWND> own;
+  plat::EnumWindows([](plat::HWND h, plat::LPARAM l) {
+    uint32_t pid = 0;
+    plat::GetWindowThreadProcessId(h, &pid);
+    if (pid == static_cast<uint32_t>(getpid())) reinterpret_cast<std::vector<plat::HWND>*>(l)->push_back(h);
+    return true;
+  }, reinterpret_cast<plat::LPARAM>(&own));
+  for (plat::HWND h : own) plat::DestroyWindow(h);
+  // What was queued for them goes with them.
+  plat::MSG m;
+  while (plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
+  }
+}
+
+// Points the platform at a fresh private runtime folder and the default headless
 // screen. Call first in every test, before any platform use and before forking.
-// The folder is removed when the test process ends.
+// The layer reads its folder once per process, so a later test of the same
+// process hands the new folder over explicitly. The folder is removed when the
+// test process ends.
 inline std::string use_private_runtime() {
   char tmpl[] = "/tmp/navi-ui-test-XXXXXX";
   const char* d = mkdtemp(tmpl);
   if (!d) std::abort();
   setenv("NAVI_RUNTIME_DIR", d, 1);
   setenv("NAVI_DISPLAY", "headless", 1);
-  static std::string made;
+  plat::InitOptions options;
+  options.runtime_dir = d;
+  plat::init(&options);
+  destroy_own_windows();
+  // The default screen, also after an earlier test of the process chose another.
+  plat::DisplayConfig screen;
+  screen.backend = plat::DisplayBackend::headless;
+  plat::display_configure(screen);
+  plat::display_reset();
+  plat::msgbox_set_answer(0);
+  plat::msgbox_clear_records();
+  static std::vector<std::string> made;
   static pid_t owner = 0;
   if (made.empty()) {
     owner = getpid();
     std::atexit([] {
       std::error_code ec;
-      if (getpid() == owner) std::filesystem::remove_all(made, ec);
+      if (getpid() == owner)
+        for (const auto& f : made) std::filesystem::remove_all(f, ec);
     });
   }
-  made = d;
+  made.push_back(d);
   return d;
 }
 
@@ -137,13 +170,16 @@ inline bool pump_until(const std::function<bool()>& pred, int timeout_ms = 5000)
   return true;
 }
 
-// Registers a class with the given procedure (once per process and name).
+// Registers a class with the given procedure; a class an earlier test of the
+// same process registered with that procedure counts as registered.
 inline bool register_class(const char16_t* name, plat::WNDPROC proc) {
   plat::WNDCLASS wc;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
   wc.hbrBackground = plat::GetStockObject(plat::WHITE_BRUSH);
-  return plat::RegisterClass(&wc) != 0;
+  if (plat::RegisterClass(&wc) != 0) return true;
+  plat::WNDCLASS known;
+  return plat::GetClassInfo(nullptr, name, &known) && known.lpfnWndProc == proc;
 }
 
 }  // namespace ui_test

@@ -30,6 +30,8 @@ class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
     ui_test::use_private_runtime();
+    // Registered afresh by every test, also when they share a process.
+    UnregisterClass(u"QUELVARD_NAVIGATION", nullptr);
     WNDCLASS wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = base_proc;
