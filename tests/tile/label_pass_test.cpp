@@ -220,6 +220,40 @@ TEST_F(ShaTinLabelDrawTest, PoiNamesTakeTheirStyleFontSize) {
   EXPECT_GT(checked, 0);
 }
 
+// Every drawn label has its own class's label rule at the view (road names and
+// numbers under the display class + 1000000): a class that falls back to the
+// style's hidden text at this scale is not labelled, and road names are drawn in
+// their rule's font size.
+TEST_F(ShaTinLabelDrawTest, LabelsFollowTheirClassRuleAtTheView) {
+  map_render::MapRenderer m;
+  std::string err;
+  const std::vector<mapc::MapPoint> centres = Centres();
+  ASSERT_TRUE(m.Open(ViewAt(centres[0], 10000, true), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  std::map<int, int> byKind;
+  for (int32_t scale : {5000, 10000, 20000, 40000}) {
+    for (size_t c = 0; c < centres.size(); c += 2) {
+      ASSERT_TRUE(m.Draw(ViewAt(centres[c], scale, true), &err)) << err;
+      const TmqTileView* v = r->windows[m.window()].view;
+      int n = 0;
+      const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t key = static_cast<uint32_t>(d[i].classCode) + (d[i].kind == 0 ? 0u : 1000000u);
+        const TmqLabelRule* rule = tmq_tile_FindLabelRule(r->style, v->ruleRow12, key, v->scaleStep, 0);
+        ASSERT_NE(rule, nullptr);
+        EXPECT_EQ(rule->classValue, key) << "scale " << scale << ": " << mapc::utf16_to_utf8(d[i].text);
+        if (d[i].kind == 1) {
+          const TmqTextStyle* t = tmq_tile_GetTextStyle(r->style, rule->textStyle);
+          EXPECT_EQ(d[i].charSize, tmq_tile_GetFontSize(r->style, t->size));
+        }
+        ++byKind[d[i].kind];
+      }
+    }
+  }
+  EXPECT_GT(byKind[0], 10);
+  EXPECT_GT(byKind[1], 10);
+}
+
 // With the display flags' label bits clear the pass draws nothing.
 TEST_F(ShaTinLabelDrawTest, LabelsOffLeaveTheFrameAsItWas) {
   map_render::MapRenderer m;
