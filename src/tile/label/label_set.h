@@ -78,7 +78,18 @@ struct TmqRoadLabelStyle {
   int sizeCode = 0;
   int32_t iconValue = 0;
   uint32_t frameColour = 0, textColour = 0;
+  const void* record = nullptr;  // the kind-3 style record itself (POI names of style kind 3)
 };
+
+// A POI record of the map data as the POI-name collector reads it.
+struct TmqPoiRecord {
+  int32_t classCode = 0;          // POI code: class, district filter and priority
+  int32_t x = 0, y = 0;           // map position
+  const char16_t* name = nullptr;  // zero-terminated
+};
+// Hands each POI record of the view to `visit` (which answers nonzero to stop the
+// walk); 0, or the error of the cell listing. Cells are given back on every path.
+using TmqPoiVisitFn = int (*)(void* context, const TmqPoiRecord& record);
 
 struct TmqLabelSet;
 struct TmqLabelSetHooks {
@@ -96,6 +107,17 @@ struct TmqLabelSetHooks {
   bool (*labelStyle)(void* host, const TmqTileView* view, int32_t classKey, TmqRoadLabelStyle* style) = nullptr;
   bool (*iconSize)(void* host, int32_t mappedClass, int* size) = nullptr;
   int32_t (*mapClass)(void* host, int32_t classCode) = nullptr;
+  // POI names: the POI records of the view's cells (visible groups only), the
+  // district filter, class priority (1 when `incoming` comes before `collected`),
+  // texture upkeep and the renderer's abort flag; true when the data set carries
+  // the newer label data (its own collectors take the POIs then).
+  int (*walkPois)(void* host, const TmqTileView* view, TmqPoiVisitFn visit, void* context) = nullptr;
+  bool (*districtShown)(void* host, int32_t poiClass) = nullptr;
+  int (*comparePriority)(void* host, int32_t collected, int32_t incoming) = nullptr;
+  void (*deleteTexture)(void* host, uint32_t name) = nullptr;
+  void (*ensureTexture)(void* host, TmqTileLabel* item) = nullptr;  // at least the item's size
+  bool (*aborted)(void* host) = nullptr;
+  bool (*newerData)(void* host) = nullptr;
 };
 
 struct TmqLabelSet {
@@ -111,6 +133,7 @@ struct TmqLabelSet {
   uint32_t passFlags = 0;  // bit 1 revalidate, bit 2 drop all, bits 3-7 pass state, bit 16 a pass ran
   int16_t viewTilt = 0;
   uint32_t displayFlags = 0;  // bits 0-1 road names, 2-3 road-number mode, 24-29 length limit
+  uint32_t displayFlags5 = 0;  // fifth display-flag word: bit 3 POI names off
   int renderKind = 0;
   TmqLabelSetHooks hooks;
 };
@@ -145,6 +168,16 @@ int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* view, int32_
                                const char16_t* name, const TmqRoadLabelStyle* style);
 int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
                                  const int32_t anchor[2], const char16_t* number, const TmqRoadLabelStyle* style);
+// POI names. Adds the label of one POI: 0 (added, took over a slot of a lower
+// class, or skipped), kLabelListFull or kLabelNoStyle (both recorded).
+inline constexpr int kLabelNoStyle = -2;
+int tmq_tile_label_AddPoiName(TmqLabelSet* set, const TmqTileView* view, const TmqPoiRecord& poi);
+// The POI names of the view (after the road labels): every POI that passes the
+// district filter, until the list is full; then every item whose texture is
+// missing or smaller than the item gets a new one. 0, or the error of the cell
+// listing or of adding a label.
+int tmq_tile_label_CollectPoiNames(TmqLabelSet* set, const TmqTileView* view);
+
 // Places the name (and in road-number mode the shield) of one road. 0 or kLabelListFull.
 int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
                                    const TmqMapPoint* points, int count, const char16_t* name, const char16_t* number,
