@@ -67,6 +67,13 @@ uint32_t TextColour(const TmqTileRenderer* r, const TmqTileView* v, bool road, i
   return colour;
 }
 
+// Two character boxes that overlap by more than a quarter of the character size
+// both ways.
+bool Crowded(const Box& a, const Box& b, int32_t size) {
+  const int32_t across = std::min(a.r, b.r) - std::max(a.l, b.l), down = std::min(a.b, b.b) - std::max(a.t, b.t);
+  return across > size / 4 && down > size / 4;
+}
+
 // A class whose label style has no colour (the style's hidden text, what a class
 // without a label rule at this scale gets) is not labelled: nothing is drawn and
 // no room is taken.
@@ -148,6 +155,11 @@ struct Pass {
       d.box[0] = std::min(d.box[0], boxes[k].l), d.box[1] = std::min(d.box[1], boxes[k].t);
       d.box[2] = std::max(d.box[2], boxes[k].r), d.box[3] = std::max(d.box[3], boxes[k].b);
     }
+    // In a tilted view the characters' positions close up with distance: a name
+    // whose neighbouring characters would cover each other is left out.
+    if (v->Kind() == kViewKindPerspective)
+      for (int k = 1; k < n; ++k)
+        if (Crowded(boxes[k - 1], boxes[k], size)) return;
     if (!Claim(boxes, n)) return;
     const TmqViewMapRect& m = v->drawMapRect;
     for (int k = 0; k < n; ++k) {
@@ -291,6 +303,11 @@ int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
     for (int i = 0; i < placed && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i], kind);
   e->view = nullptr;
   return 0;
+}
+
+int tmq_tile_DrawTiltedMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
+  if (v == nullptr || v->Kind() != kViewKindPerspective) return 0;
+  return tmq_tile_DrawMapLabels(r, v, window);
 }
 
 void tmq_tile_FreeMapLabels(TmqTileRenderer* r) {
