@@ -268,7 +268,7 @@ TEST_F(ShaTinLabelDrawTest, TiltedViewsShowLabelsWithoutOverlap) {
   };
   ASSERT_TRUE(m.Open(tilted(centres[0], true), &err)) << err;
   auto* r = static_cast<TmqTileRenderer*>(m.renderer());
-  int drawn = 0;
+  int drawn = 0, roadNames = 0;
   for (size_t v = 0; v < centres.size() && v < 6; ++v) {
     ASSERT_TRUE(m.Draw(tilted(centres[v], false), &err)) << err;
     const map_render::Image a = m.Pixels();
@@ -279,6 +279,7 @@ TEST_F(ShaTinLabelDrawTest, TiltedViewsShowLabelsWithoutOverlap) {
     const map_render::Image b = m.Pixels();
     const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
     drawn += n;
+    for (int i = 0; i < n; ++i) roadNames += d[i].kind == 1;
     std::vector<uint8_t> inside(static_cast<size_t>(a.width) * a.height, 0);
     for (int i = 0; i < n; ++i) {
       for (int j = i + 1; j < n; ++j)
@@ -300,7 +301,9 @@ TEST_F(ShaTinLabelDrawTest, TiltedViewsShowLabelsWithoutOverlap) {
           ASSERT_TRUE(std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y))) << "pixel " << x << "," << y;
         }
   }
+  printf("tilted views: %d labels, %d road names\n", drawn, roadNames);
   EXPECT_GT(drawn, 10);
+  EXPECT_GT(roadNames, 0);
 }
 
 // With the display flags' label bits clear the pass draws nothing.
