@@ -25,9 +25,12 @@ TmqPortOsState& P() { return tmq_hml_PortState().os; }
 
 const TmqHmlHostOps& H() { return tmq_hml_Host(); }
 
+// A file of the font folder (the program folder unless one is set), always
+// joined with the separator: a program in the unit's root folder ("\Varnoth")
+// has the folder "", and its files are "\NAME", not NAME in the working folder.
 std::string folder_path(const char* name) {
   std::string folder = P().font_folder.empty() ? std::string(tmq_port_GetProgramFolder()) : P().font_folder;
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
+  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '\\';
   return folder + name;
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 // FreeType's own rendering of one character into a cell of `rows` rows and
 // `width` pixels: baseline at round(rows x ascender / (ascender - descender)),
-// bitmap at (left, baseline - top), clipped.
+// bitmap at (left, baseline - top), clipped. In a half-width cell the bitmap is
+// centred, and a glyph wider than the cell is rendered one pixel size smaller at
+// a time until it fits (not below two thirds of the rows).
 struct Reference {
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
@@ -33,15 +35,21 @@ struct Reference {
   // Pixel rows of the glyph, one bool per pixel.
   std::vector<std::vector<bool>> Glyph(char32_t c, int rows, int width) {
     std::vector<std::vector<bool>> cell(size_t(rows), std::vector<bool>(size_t(width), false));
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(rows));
     const int baseline = int(std::lround(rows * double(face->ascender) / double(face->ascender - face->descender)));
     FT_UInt gi = FT_Get_Char_Index(face, c);
-    if (gi == 0 || FT_Load_Glyph(face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return cell;
+    if (gi == 0) return cell;
+    const bool half = width < rows;
+    for (int px = rows;; --px) {
+      FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
+      if (FT_Load_Glyph(face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return cell;
+      if (!half || int(face->glyph->bitmap.width) <= width || 3 * (px - 1) < 2 * rows) break;
+    }
     const FT_Bitmap& bm = face->glyph->bitmap;
+    const int left = half ? (width - int(bm.width)) / 2 : face->glyph->bitmap_left;
     for (unsigned y = 0; y < bm.rows; ++y)
       for (unsigned x = 0; x < bm.width; ++x) {
         if (!(bm.buffer[y * unsigned(bm.pitch) + x / 8] & (0x80 >> (x % 8)))) continue;
-        const int cx = face->glyph->bitmap_left + int(x), cy = baseline - face->glyph->bitmap_top + int(y);
+        const int cx = left + int(x), cy = baseline - face->glyph->bitmap_top + int(y);
         if (cx >= 0 && cx < width && cy >= 0 && cy < rows) cell[size_t(cy)][size_t(cx)] = true;
       }
     return cell;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <map>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -237,6 +240,51 @@ TEST(LabelLineChars, CloseFirstPointsPlaceEveryCharacterOnItsPoint) {
     tmq_dal_decode_point(&cell, static_cast<uint16_t>(1000 + 10 * i), 1000, &x, &y);
     EXPECT_EQ(pos[i].x, x);
     EXPECT_EQ(pos[i].y, y);
+  }
+}
+
+// Road names laid out by the map compiler: characters stand upright, so along a
+// north-south road a Latin letter (half as wide as it is tall) takes a full pitch
+// to keep clear of the next one; along an east-west road it takes half a pitch,
+// and an ideograph a full pitch either way.
+TEST(LabelCompiler, CharactersKeepClearOfEachOtherOnSteepAndFlatRoads) {
+  const mapc::CellRect r = TestRect();
+  const int32_t cx = static_cast<int32_t>((static_cast<int64_t>(r.x0) + r.x1) / 2);
+  const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(r.y0) + r.y1) / 2);
+  mapc::MapModel model;
+  mapc::Road ns, ew;
+  ns.name = u"中Ab";
+  ns.points = {{cx, r.y0 + 2000}, {cx + 10, r.y1 - 2000}};
+  ew.name = u"Cd中";
+  ew.points = {{r.x0 + 2000, cy + 5000}, {r.x1 - 2000, cy + 5000}};
+  ns.display_class = ew.display_class = 20;
+  model.roads = {ns, ew};
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  std::string error;
+  ASSERT_TRUE(mapc::produce_label_layer(model, cells, error)) << error;
+  const mapc::CellKey key{2, mapc::cell_column(2, cx), mapc::cell_row(2, cy)};
+  ASSERT_EQ(cells.count(key), 1u);
+  const std::vector<uint8_t>& block = cells[key].layers[mapc::kLayerLabels];
+  TmqDalCell cell = CellOf(block);
+  for (int i = 0; i < 2; ++i) {
+    TmqLabelRecord rec;
+    ASSERT_NE(tmq_tile_GetLabelRecord(nullptr, &cell, 1, i, &rec), nullptr);
+    int32_t x[3], y[3];
+    for (int k = 0; k < 3; ++k) {
+      uint16_t u = 0, v = 0;
+      ASSERT_TRUE(tmq_tile_ReadPathPoint(&cell, rec.PathIndex() + k, &u, &v, nullptr));
+      tmq_dal_decode_point(&cell, u, v, &x[k], &y[k]);
+    }
+    const bool steep = std::abs(y[2] - y[0]) > std::abs(x[2] - x[0]);
+    // Distances between the centres of characters 0-1 and 1-2, in map units (a pitch is 1500).
+    const double d01 = std::hypot(x[1] - x[0], y[1] - y[0]), d12 = std::hypot(x[2] - x[1], y[2] - y[1]);
+    if (steep) {  // 中 A b
+      EXPECT_NEAR(d01, 1500, 20);
+      EXPECT_NEAR(d12, 1500, 20);
+    } else {  // C d 中
+      EXPECT_NEAR(d01, 750, 20);
+      EXPECT_NEAR(d12, 1125, 20);
+    }
   }
 }
 

@@ -220,6 +220,92 @@ TEST_F(ShaTinLabelDrawTest, PoiNamesTakeTheirStyleFontSize) {
   EXPECT_GT(checked, 0);
 }
 
+// Every drawn label has its own class's label rule at the view (road names and
+// numbers under the display class + 1000000): a class that falls back to the
+// style's hidden text at this scale is not labelled, and road names are drawn in
+// their rule's font size.
+TEST_F(ShaTinLabelDrawTest, LabelsFollowTheirClassRuleAtTheView) {
+  map_render::MapRenderer m;
+  std::string err;
+  const std::vector<mapc::MapPoint> centres = Centres();
+  ASSERT_TRUE(m.Open(ViewAt(centres[0], 10000, true), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  std::map<int, int> byKind;
+  for (int32_t scale : {5000, 10000, 20000, 40000}) {
+    for (size_t c = 0; c < centres.size(); c += 2) {
+      ASSERT_TRUE(m.Draw(ViewAt(centres[c], scale, true), &err)) << err;
+      const TmqTileView* v = r->windows[m.window()].view;
+      int n = 0;
+      const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t key = static_cast<uint32_t>(d[i].classCode) + (d[i].kind == 0 ? 0u : 1000000u);
+        const TmqLabelRule* rule = tmq_tile_FindLabelRule(r->style, v->ruleRow12, key, v->scaleStep, 0);
+        ASSERT_NE(rule, nullptr);
+        EXPECT_EQ(rule->classValue, key) << "scale " << scale << ": " << mapc::utf16_to_utf8(d[i].text);
+        if (d[i].kind == 1) {
+          const TmqTextStyle* t = tmq_tile_GetTextStyle(r->style, rule->textStyle);
+          EXPECT_EQ(d[i].charSize, tmq_tile_GetFontSize(r->style, t->size));
+        }
+        ++byKind[d[i].kind];
+      }
+    }
+  }
+  EXPECT_GT(byKind[0], 10);
+  EXPECT_GT(byKind[1], 10);
+}
+
+// Tilted views get their labels from the frame's label step: names at their
+// projected points, none overlapping another, pixels changed only inside the
+// labels' boxes, and no road name whose characters close up into each other.
+TEST_F(ShaTinLabelDrawTest, TiltedViewsShowLabelsWithoutOverlap) {
+  map_render::MapRenderer m;
+  std::string err;
+  const std::vector<mapc::MapPoint> centres = Centres();
+  auto tilted = [&](const mapc::MapPoint& c, bool labels) {
+    map_render::Options o = ViewAt(c, 10000, labels);
+    o.pitch = 40;
+    return o;
+  };
+  ASSERT_TRUE(m.Open(tilted(centres[0], true), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  int drawn = 0, roadNames = 0;
+  for (size_t v = 0; v < centres.size() && v < 6; ++v) {
+    ASSERT_TRUE(m.Draw(tilted(centres[v], false), &err)) << err;
+    const map_render::Image a = m.Pixels();
+    int n = -1;
+    tmq_tile_DrawnLabels(r, &n);
+    EXPECT_EQ(n, 0);
+    ASSERT_TRUE(m.Draw(tilted(centres[v], true), &err)) << err;
+    const map_render::Image b = m.Pixels();
+    const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+    drawn += n;
+    for (int i = 0; i < n; ++i) roadNames += d[i].kind == 1;
+    std::vector<uint8_t> inside(static_cast<size_t>(a.width) * a.height, 0);
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n; ++j)
+        for (const auto& p : Boxes(d[i]))
+          for (const auto& q : Boxes(d[j])) ASSERT_FALSE(StrictlyOverlap(p, q)) << mapc::utf16_to_utf8(d[i].text);
+      const std::vector<std::array<int32_t, 4>> chars = Boxes(d[i]);
+      for (size_t k = 1; d[i].kind == 1 && k < chars.size(); ++k) {
+        const int32_t across = std::min(chars[k][2], chars[k - 1][2]) - std::max(chars[k][0], chars[k - 1][0]);
+        const int32_t down = std::min(chars[k][3], chars[k - 1][3]) - std::max(chars[k][1], chars[k - 1][1]);
+        EXPECT_FALSE(across > d[i].charSize / 4 + 1 && down > d[i].charSize / 4 + 1) << mapc::utf16_to_utf8(d[i].text);
+      }
+      for (int32_t y = std::max(0, d[i].box[1] - 2); y <= std::min(a.height - 1, d[i].box[3] + 2); ++y)
+        for (int32_t x = std::max(0, d[i].box[0] - 2); x <= std::min(a.width - 1, d[i].box[2] + 2); ++x)
+          inside[static_cast<size_t>(y) * a.width + x] = 1;
+    }
+    for (int32_t y = 0; y < a.height; ++y)
+      for (int32_t x = 0; x < a.width; ++x)
+        if (!inside[static_cast<size_t>(y) * a.width + x]) {
+          ASSERT_TRUE(std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y))) << "pixel " << x << "," << y;
+        }
+  }
+  printf("tilted views: %d labels, %d road names\n", drawn, roadNames);
+  EXPECT_GT(drawn, 10);
+  EXPECT_GT(roadNames, 0);
+}
+
 // With the display flags' label bits clear the pass draws nothing.
 TEST_F(ShaTinLabelDrawTest, LabelsOffLeaveTheFrameAsItWas) {
   map_render::MapRenderer m;

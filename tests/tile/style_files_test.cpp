@@ -252,6 +252,42 @@ TEST(StyleFiles, DefaultStyleCoversTheMapCompilersClassesByDayAndNight) {
   EXPECT_NE(tmq_tile_GetColour(motorway, t.get()), day);
 }
 
+// The labels the map compiler writes: road names and numbers are found under the
+// road's display class + 1000000, POI names under the POI class. At 1:2,500,
+// where every label rule applies, their text is 16 pixels at the renderer's
+// 96 DPI: the one text font the unit loads at start-up (font mode 3). Classes
+// without a rule of their own get the hidden text, which has no colour.
+TEST(StyleFiles, DefaultStyleLabelsInTheUnitsStartUpFont) {
+  auto t = NewTables();
+  ASSERT_EQ(LoadSymbol(t.get(), DefaultStyle().symbol_file), 0);
+  ASSERT_EQ(LoadRender(t.get(), DefaultStyle().render_file), 0);
+  const int first = tmq_tile_FirstLabelRuleOfStep(t.get(), 0);
+  int labelled = 0;
+  auto check = [&](uint32_t key, const std::string& what) {
+    const TmqLabelRule* rule = tmq_tile_FindLabelRule(t.get(), first, key, 0, 0);
+    ASSERT_NE(rule, nullptr) << what;
+    const TmqTextStyle* text = tmq_tile_GetTextStyle(t.get(), rule->textStyle);
+    ASSERT_NE(text, nullptr) << what;
+    const uint32_t alpha = tmq_tile_GetColour(text->colour, t.get()) >> 24;
+    if (rule->classValue != key) {
+      EXPECT_EQ(alpha, 0u) << what << " falls back to a text that shows";
+      return;
+    }
+    ++labelled;
+    EXPECT_EQ(tmq_tile_GetFontSize(t.get(), text->size), 16) << what;
+    EXPECT_NE(alpha, 0u) << what;
+  };
+  for (const mapc::RoadTagInfo& road : mapc::road_table())
+    check(static_cast<uint32_t>(road.display_class) + 1000000u, road.highway);
+  for (uint32_t cls : {10u, 12u, 14u, 16u, 18u, 20u})
+    EXPECT_EQ(tmq_tile_FindLabelRule(t.get(), first, cls + 1000000u, 0, 0)->classValue, cls + 1000000u) << cls;
+  for (const mapc::FeatureClassInfo& poi : mapc::poi_classes()) {
+    const int before = labelled;
+    check(static_cast<uint32_t>(poi.code), poi.label);
+    EXPECT_EQ(labelled, before + 1) << poi.label << " has no label rule";
+  }
+}
+
 TEST(StyleFiles, DeviceTreeStyleMatchesTheDescription) {
   const std::string root = NAVI_DEVICE_DATA_DIR;
   if (!fs::exists(root + "/quelvardnavisymbol.dll")) GTEST_SKIP() << "no style files in the device tree";

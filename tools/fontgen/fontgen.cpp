@@ -13,7 +13,9 @@
 // cell h rows high (h/2 wide for half-width, h wide otherwise; rows of
 // ceil(width/8) bytes, at least 2 for full-width), with the baseline at row
 // round(h * ascender / (ascender - descender)) of the face and FreeType's
-// bitmap placed at (bitmap_left, baseline - bitmap_top), clipped to the cell.
+// bitmap placed at (bitmap_left, baseline - bitmap_top), clipped to the cell;
+// half-width glyphs are centred in their cell, and one wider than the cell is
+// rendered at a smaller pixel size until it fits.
 // Usage: fontgen <output folder> [font file]
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -35,16 +37,29 @@ bool render(FT_Face face, int rows, uint32_t code, const Cell& cell, uint8_t* ou
   const int baseline = int(std::lround(rows * asc / (asc - desc)));
   FT_UInt gi = FT_Get_Char_Index(face, code);
   if (gi == 0) return false;
-  if (FT_Load_Glyph(face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return false;
+  // A half-width cell holds a proportional glyph: one wider than the cell (H, M,
+  // W, m, w) is drawn a pixel size smaller until it fits (down to two thirds of
+  // the height) rather than cut, and every glyph is centred in the cell.
+  const bool half = cell.width < rows;
+  for (int px = rows;; --px) {
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
+    if (FT_Load_Glyph(face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) {
+      FT_Set_Pixel_Sizes(face, 0, FT_UInt(rows));
+      return false;
+    }
+    if (!half || int(face->glyph->bitmap.width) <= cell.width || 3 * (px - 1) < 2 * rows) break;
+  }
+  FT_Set_Pixel_Sizes(face, 0, FT_UInt(rows));
   const FT_GlyphSlot g = face->glyph;
   if (g->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return false;
+  const int left = half ? (cell.width - int(g->bitmap.width)) / 2 : g->bitmap_left;
   for (unsigned by = 0; by < g->bitmap.rows; ++by) {
     const int y = baseline - g->bitmap_top + int(by);
     if (y < 0 || y >= cell.rows) continue;
     const uint8_t* src = g->bitmap.buffer + int64_t(by) * g->bitmap.pitch;
     for (unsigned bx = 0; bx < g->bitmap.width; ++bx) {
       if (!(src[bx >> 3] & (0x80 >> (bx & 7)))) continue;
-      const int x = g->bitmap_left + int(bx);
+      const int x = left + int(bx);
       if (x < 0 || x >= cell.width) continue;
       out[y * cell.stride + (x >> 3)] |= uint8_t(0x80 >> (x & 7));
     }

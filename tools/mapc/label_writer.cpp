@@ -138,14 +138,26 @@ int direction_of(double dx, double dy) {
   return (d % 360 + 360) % 360;
 }
 
-// Points at equal steps along the part of a road inside the cell, one per
-// character, starting at the middle of the longest inside run so the name
-// sits near the middle of the road.
+// Room a character takes along a run of direction (cos, sin): a full character
+// is drawn upright in a square of `spacing`, one below 256 half as wide, so on a
+// steep run a half-width character needs up to its full height to keep clear of
+// its neighbours.
+double char_room(char16_t c, double spacing, double cos_a, double sin_a) {
+  if (c >= 256) return spacing;
+  const double half = spacing / 2;
+  const double across = std::fabs(cos_a) > 1e-9 ? half / std::fabs(cos_a) : spacing;
+  const double down = std::fabs(sin_a) > 1e-9 ? spacing / std::fabs(sin_a) : spacing;
+  return std::clamp(std::min(across, down), half, spacing);
+}
+
+// Points along the part of a road inside the cell, one per character, starting
+// at the middle of the longest inside run so the name sits near the middle of
+// the road.
 bool path_along(const Road& road, const Encoder& enc, const std::u16string& text, double spacing,
                 std::vector<LabelPathPoint>& out) {
   const std::size_t chars = text.size();
-  // A character below 256 is drawn half as wide as the others, and so half as far apart.
-  auto step = [&](std::size_t c) { return text[c] < 256 ? spacing / 2 : spacing; };
+  double cos_a = 1, sin_a = 0;  // direction of the chosen run, from its first to its last point
+  auto step = [&](std::size_t c) { return char_room(text[c], spacing, cos_a, sin_a); };
   std::size_t best_start = 0, best_end = 0;
   double best_len = 0;
   for (std::size_t i = 0; i + 1 < road.points.size();) {
@@ -161,6 +173,12 @@ bool path_along(const Road& road, const Encoder& enc, const std::u16string& text
     }
     if (len > best_len) best_len = len, best_start = i, best_end = j;
     i = j + 1;
+  }
+  if (best_len > 0) {
+    const MapPoint& a = road.points[best_start];
+    const MapPoint& b = road.points[best_end];
+    const double chord = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+    if (chord > 0) cos_a = (double(b.x) - a.x) / chord, sin_a = (double(b.y) - a.y) / chord;
   }
   double need = 0;
   for (std::size_t c = 0; c < chars; ++c) need += step(c);

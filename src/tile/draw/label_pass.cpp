@@ -57,14 +57,27 @@ TmqMapLabels* Labels(TmqTileRenderer* r) {
   return r->mapDraw->labels;
 }
 
-// Text colour of a label class from the style tables, else a dark grey.
+// Text colour of a label class from the style tables (with its alpha), else an
+// opaque dark grey.
 uint32_t TextColour(const TmqTileRenderer* r, const TmqTileView* v, bool road, int32_t cls) {
   uint32_t colour = kDefaultTextColour;
   int32_t pixels = 0;
   if (r->style == nullptr || tmq_tile_GetLabelFont(r->style, v, road, cls, true, &pixels, &colour) < 0)
-    return kDefaultTextColour;
-  return colour & 0xFFFFFF;
+    return kDefaultTextColour | 0xFF000000u;
+  return colour;
 }
+
+// Two character boxes that overlap by more than a quarter of the character size
+// both ways.
+bool Crowded(const Box& a, const Box& b, int32_t size) {
+  const int32_t across = std::min(a.r, b.r) - std::max(a.l, b.l), down = std::min(a.b, b.b) - std::max(a.t, b.t);
+  return across > size / 4 && down > size / 4;
+}
+
+// A class whose label style has no colour (the style's hidden text, what a class
+// without a label rule at this scale gets) is not labelled: nothing is drawn and
+// no room is taken.
+bool Labelled(uint32_t colour) { return (colour >> 24) != 0; }
 
 // The text of a record: at most `capacity` - 1 units (CR and LF kept out), terminated.
 int RecordText(const TmqDalCell* cell, const TmqLabelRecord& rec, char16_t* out, int capacity) {
@@ -115,6 +128,7 @@ struct Pass {
     tmq_tile_LineCharSize(e, tmq_tile_MapLabelClass(e, rec.ClassCode()), &size, &outline);
     if (size <= 0) return;
     const uint32_t colour = TextColour(r, v, true, rec.ClassCode());
+    if (!Labelled(colour)) return;
     d.box[0] = d.box[1] = INT32_MAX, d.box[2] = d.box[3] = INT32_MIN;
     const int64_t first = rec.PathIndex();
     for (int i = 0; i < n; ++i) {
@@ -141,12 +155,17 @@ struct Pass {
       d.box[0] = std::min(d.box[0], boxes[k].l), d.box[1] = std::min(d.box[1], boxes[k].t);
       d.box[2] = std::max(d.box[2], boxes[k].r), d.box[3] = std::max(d.box[3], boxes[k].b);
     }
+    // In a tilted view the characters' positions close up with distance: a name
+    // whose neighbouring characters would cover each other is left out.
+    if (v->Kind() == kViewKindPerspective)
+      for (int k = 1; k < n; ++k)
+        if (Crowded(boxes[k - 1], boxes[k], size)) return;
     if (!Claim(boxes, n)) return;
     const TmqViewMapRect& m = v->drawMapRect;
     for (int k = 0; k < n; ++k) {
       if (d.mapX[k] < m.minX || d.mapX[k] > m.maxX || d.mapY[k] < m.minY || d.mapY[k] > m.maxY) continue;
       const char16_t one[2] = {d.text[k], 0};
-      Text(kStyleHalo, boxes[k].l + 1, boxes[k].t + 1, one, colour, kHaloColour, size);
+      Text(kStyleHalo, boxes[k].l + 1, boxes[k].t + 1, one, colour & 0xFFFFFF, kHaloColour, size);
     }
     labels->drawn.push_back(d);
   }
@@ -172,7 +191,7 @@ struct Pass {
     char16_t text[20];
     int32_t x = 0, y = 0;
     const int n = PointLabel(cell, cellId, rec, kLabelKindShield, &d, text, &x, &y);
-    if (n <= 0) return;
+    if (n <= 0 || !Labelled(TextColour(r, v, true, rec.ClassCode()))) return;
     int w = 0, h = 0;
     if (e->shieldSizeHook != nullptr) e->shieldSizeHook(v->scale, rec.ClassCode(), text, n, &w, &h);
     if (w <= 0 || h <= 0) return;
@@ -183,7 +202,12 @@ struct Pass {
     const TmqMapPoint plate[5] = {{d.box[0] + 1, d.box[1] + 1}, {d.box[2], d.box[1] + 1}, {d.box[2], d.box[3]},
                                   {d.box[0] + 1, d.box[3]}, {d.box[0] + 1, d.box[1] + 1}};
     tmq_tile_FillPolygon(r, plate, 5, 0, kShieldPlate, kShieldPlate, 0, 0, 4, nullptr, nullptr, window);
-    const int32_t size = std::max(8, h - 4);
+    // The number in the font of the road's label style when it fits the plate with a
+    // pixel to spare above and below; else as tall as the plate allows.
+    int32_t size = 0;
+    if (r->style == nullptr || tmq_tile_GetLabelFont(r->style, v, true, rec.ClassCode(), true, &size, nullptr) < 0 ||
+        size <= 0 || size > h - 2)
+      size = std::max(8, h - 4);
     const int32_t tw = tmq_tile_MeasureStyledText(text, size);
     Text(kStylePlain, x - tw / 2, y - size / 2, text, kShieldText, kShieldText, size);
     labels->drawn.push_back(d);
@@ -200,6 +224,8 @@ struct Pass {
     const int32_t cls = tmq_tile_MapLabelClass(e, rec.ClassCode());
     if (e->iconSizeHook != nullptr) e->iconSizeHook(e, v->scale, cls, &iw, &ih);
     if (position == 0 || n == 0) return;  // the icon alone: the point pass draws it
+    const uint32_t colour = TextColour(r, v, false, rec.ClassCode());
+    if (!Labelled(colour)) return;
     int32_t corner[2];
     tmq_tile_TextBoxAt(x, y, tw, th, iw, ih, position, corner, nullptr);
     d.box[0] = corner[0], d.box[1] = corner[1], d.box[2] = corner[0] + tw - 1, d.box[3] = corner[1] + th - 1;
@@ -207,8 +233,7 @@ struct Pass {
     if (!Claim(&box, 1)) return;
     int size = 0, ol = 0;
     tmq_tile_PointTextFont(e, v, cls, &size, &ol);
-    Text(kStyleHalo, corner[0] + outline, corner[1] + outline, text, TextColour(r, v, false, rec.ClassCode()),
-         kHaloColour, size);
+    Text(kStyleHalo, corner[0] + outline, corner[1] + outline, text, colour & 0xFFFFFF, kHaloColour, size);
     labels->drawn.push_back(d);
   }
 
@@ -278,6 +303,11 @@ int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
     for (int i = 0; i < placed && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i], kind);
   e->view = nullptr;
   return 0;
+}
+
+int tmq_tile_DrawTiltedMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
+  if (v == nullptr || v->Kind() != kViewKindPerspective) return 0;
+  return tmq_tile_DrawMapLabels(r, v, window);
 }
 
 void tmq_tile_FreeMapLabels(TmqTileRenderer* r) {

@@ -30,6 +30,11 @@ struct TmqDrawnLabel {
 // the cell listing. Draws nothing while the display flags switch labels off
 // (label-flag bits 0-1 zero).
 int tmq_tile_DrawMapLabels(TmqTileRenderer* renderer, TmqTileView* view, int window);
+// The frame's label step for tilted (perspective) views, which have no placed-label
+// pass: the labels the engine places for the view turned flat, each drawn at its
+// projected point; names whose characters close up with distance are left out.
+// 0 for other views.
+int tmq_tile_DrawTiltedMapLabels(TmqTileRenderer* renderer, TmqTileView* view, int window);
 // Frees the pass's engine and lists (with the drawing settings).
 void tmq_tile_FreeMapLabels(TmqTileRenderer* renderer);
 // The glyph renderer of label text; null: the porting layer's fonts.

@@ -11,7 +11,8 @@
 //  - label_selection.h: the selection and the cached result with its readers;
 //  - label_text.h, label_geometry.h: text and geometry helpers.
 //  - styled_text.h: styled map text (halo, shadow, box) blitted into map windows;
-//  - label_set.h: the GL map's label lists kept across frames, road names and shields;
+//  - label_set.h: the GL map's label lists kept across frames, road names, shields,
+//    POI names and the building labels of the perspective view;
 //  - newer_layout.h: the newer layout's placement test and collectors of a cell.
 #pragma once
 

@@ -182,6 +182,10 @@ struct TmqLabelEngine {
 
   TmqLabelHostSettings host;
   TmqLabelCellSource source;
+  // Set while a tilted (perspective) view is labelled as the view turned flat:
+  // stored character positions are then not tested for crowding, since the flat
+  // view's pitch is not the tilted one's (the drawing tests the projected positions).
+  bool tiltedView = false;
   // Map areas the cached results of the view-area mode cover, by cache key.
   std::unique_ptr<std::map<std::array<uint8_t, 12>, TmqViewMapRect>> areas;
   std::unique_ptr<uint64_t[]> cacheBlock;  // the cache's own block

@@ -117,13 +117,19 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     const int32_t dx = cx - view->centreX, dy = cy - view->centreY;
     local.centreX = cx, local.centreY = cy;
     local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx, view->mapRect.maxY + dy};
+    // A perspective view is labelled as the rotated 2-D view: its projection
+    // belongs to its camera, not to a view moved onto the cell.
+    if (local.Kind() == kViewKindPerspective)
+      local.flags = (local.flags & ~kViewKindMask) | (kViewKindRotated << kViewKindShift);
   }
   e->view = view != nullptr ? &local : nullptr;
+  e->tiltedView = view != nullptr && view->Kind() == kViewKindPerspective;
   const bool byArea = view != nullptr && e->host.viewAreaOnly;
   const TmqViewMapRect area = byArea ? tmq_tile_LabelViewArea(view) : TmqViewMapRect{};
   bool ok = false;
   if (tmq_tile_LabelMarker(&own.cell, &ok) >= 0 || !ok) {
     e->view = nullptr;
+    e->tiltedView = false;
     return -1;
   }
   std::memset(e->items, 0, sizeof(TmqLabelItem) * kLabelMaxItems);
@@ -209,6 +215,7 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
   own.give_back();
   tmq_tile_SelectLabels(e);
   e->view = nullptr;
+  e->tiltedView = false;
   return 0;
 }
 
@@ -274,11 +281,12 @@ int tmq_tile_CollectCellLabels2(TmqLabelEngine* e, const TmqTileView* view, int3
     // A perspective view is labelled as the rotated 2-D view.
     TmqTileView* v = const_cast<TmqTileView*>(view);
     const uint32_t saved = v != nullptr ? v->flags : 0;
-    if (v != nullptr && v->Kind() == kViewKindPerspective)
-      v->flags = (v->flags & ~kViewKindMask) | (kViewKindRotated << kViewKindShift);
+    e->tiltedView = v != nullptr && v->Kind() == kViewKindPerspective;
+    if (e->tiltedView) v->flags = (v->flags & ~kViewKindMask) | (kViewKindRotated << kViewKindShift);
     build_candidates(e, &own.cell);
     tmq_tile_SelectLabels(e);
     if (v != nullptr) v->flags = saved;
+    e->tiltedView = false;
   }
   e->view = nullptr;
   return 0;

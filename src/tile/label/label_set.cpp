@@ -94,6 +94,11 @@ int tmq_tile_label_Revalidate(TmqLabelSet* set, const TmqTileView* v, TmqTileLab
     it.rect[3] = it.rect[1] + Round(static_cast<float>(it.height) * f);
     if (!OnScreen(v, it.rect)) it.state &= ~label_state::kVisibleMask;
   }
+  return tmq_tile_label_Compact(set, items, count);
+}
+
+int tmq_tile_label_Compact(TmqLabelSet* set, TmqTileLabel* items, int count) {
+  if (items == nullptr || count <= 0) return 0;
   int kept = 0;
   for (int i = 0; i < count; ++i) {
     TmqTileLabel& it = items[i];

@@ -29,6 +29,7 @@ inline constexpr int kLabelTextUnits = 20;    // 40 bytes: at most 19 characters
 inline constexpr int kShieldTextUnits = 9;    // the number text's 18 bytes: at most 8 characters and a 0
 inline constexpr int kLabelListFull = -4;
 
+struct TmqLabelFrame;
 struct TmqTileLabel {
   uint32_t state = 0;
   uint32_t look = 0;  // bits 0-7 opacity, bit 25 second shield style
@@ -45,6 +46,26 @@ struct TmqTileLabel {
   int16_t secondLineWidth = 0;  // 0 one line or equal lines; > 0 the second's width; < 0 minus the first's
   int16_t secondLineStart = -1;
   const void* style = nullptr;
+  // Building labels: the frame template chosen, the text's screen rectangle inside
+  // the frame and the anchor's height above the ground (GL scene units).
+  const TmqLabelFrame* frameTemplate = nullptr;
+  int32_t textRect[4] = {};
+  int32_t anchorHeight = 0;
+};
+
+// A frame template of the renderer for building labels: an image and where the
+// text sits in it, in two packed words.
+struct TmqLabelFrame {
+  int32_t imageId = 0;
+  int16_t width = 0, height = 0;
+  uint32_t word0 = 0;  // 0-2 image kind, 4-5 usable, 6-15 anchor x, 22-31 text-area x
+  uint32_t word1 = 0;  // 0-9 text-area y, 10-19 text-area width, 20-29 text-area height
+  bool Usable() const { return (word0 & 0x30u) != 0; }
+  int32_t AnchorX() const { return static_cast<int32_t>((word0 >> 6) & 0x3FFu); }
+  int32_t TextX() const { return static_cast<int32_t>(word0 >> 22); }
+  int32_t TextY() const { return static_cast<int32_t>(word1 & 0x3FFu); }
+  int32_t TextWidth() const { return static_cast<int32_t>((word1 >> 10) & 0x3FFu); }
+  int32_t TextHeight() const { return static_cast<int32_t>((word1 >> 20) & 0x3FFu); }
 };
 
 // A road name of the newer layout, written character by character along its road.
@@ -78,7 +99,18 @@ struct TmqRoadLabelStyle {
   int sizeCode = 0;
   int32_t iconValue = 0;
   uint32_t frameColour = 0, textColour = 0;
+  const void* record = nullptr;  // the kind-3 style record itself (POI names of style kind 3)
 };
+
+// A POI record of the map data as the POI-name collector reads it.
+struct TmqPoiRecord {
+  int32_t classCode = 0;          // POI code: class, district filter and priority
+  int32_t x = 0, y = 0;           // map position
+  const char16_t* name = nullptr;  // zero-terminated
+};
+// Hands each POI record of the view to `visit` (which answers nonzero to stop the
+// walk); 0, or the error of the cell listing. Cells are given back on every path.
+using TmqPoiVisitFn = int (*)(void* context, const TmqPoiRecord& record);
 
 struct TmqLabelSet;
 struct TmqLabelSetHooks {
@@ -96,6 +128,26 @@ struct TmqLabelSetHooks {
   bool (*labelStyle)(void* host, const TmqTileView* view, int32_t classKey, TmqRoadLabelStyle* style) = nullptr;
   bool (*iconSize)(void* host, int32_t mappedClass, int* size) = nullptr;
   int32_t (*mapClass)(void* host, int32_t classCode) = nullptr;
+  // POI names: the POI records of the view's cells (visible groups only), the
+  // district filter, class priority (1 when `incoming` comes before `collected`),
+  // texture upkeep and the renderer's abort flag; true when the data set carries
+  // the newer label data (its own collectors take the POIs then).
+  int (*walkPois)(void* host, const TmqTileView* view, TmqPoiVisitFn visit, void* context) = nullptr;
+  bool (*districtShown)(void* host, int32_t poiClass) = nullptr;
+  int (*comparePriority)(void* host, int32_t collected, int32_t incoming) = nullptr;
+  void (*deleteTexture)(void* host, uint32_t name) = nullptr;
+  void (*ensureTexture)(void* host, TmqTileLabel* item) = nullptr;  // at least the item's size
+  bool (*aborted)(void* host) = nullptr;
+  bool (*newerData)(void* host) = nullptr;
+  // Building labels: the second text style of a class's label rule (false: none);
+  // the screen point of a map point at a height through the GL camera (false when
+  // it lies outside the camera's depth range); the row scale of a screen row
+  // below the horizon row; the host's text measure (0 with width and height).
+  bool (*buildingStyle)(void* host, const TmqTileView* view, int32_t cls, TmqRoadLabelStyle* style) = nullptr;
+  bool (*projectHeight)(void* host, const TmqTileView* view, int32_t x, int32_t y, int32_t height, int32_t* sx,
+                        int32_t* sy) = nullptr;
+  float (*rowScale)(void* host, const TmqTileView* view, int32_t row, int32_t horizon) = nullptr;
+  int (*measureText)(void* host, const char16_t* text, int sizeCode, int length, int* width, int* height) = nullptr;
 };
 
 struct TmqLabelSet {
@@ -111,6 +163,18 @@ struct TmqLabelSet {
   uint32_t passFlags = 0;  // bit 1 revalidate, bit 2 drop all, bits 3-7 pass state, bit 16 a pass ran
   int16_t viewTilt = 0;
   uint32_t displayFlags = 0;  // bits 0-1 road names, 2-3 road-number mode, 24-29 length limit
+  uint32_t displayFlags5 = 0;  // fifth display-flag word: bit 3 POI names off
+  // Building labels.
+  uint32_t displayFlags4 = 0;    // fourth display-flag word: bit 16 building labels on
+  uint32_t labelOptions = 0;     // 0-4 lowest scale level with building labels, 12 no refresh test while settling
+  uint16_t labelOptions2 = 0;    // bit 0: building labels always test collisions
+  uint16_t scaleLevel = 0;       // level of the frame's map scale
+  int32_t rowLimit = 0;          // GL row limit: > 0 rows from it down, < 0 rows up to its negation
+  int32_t horizon = 0;           // horizon row, 0: the screen's middle row
+  int32_t screenHeight = 480;
+  const TmqLabelFrame* frames = nullptr;
+  int frameCount = 0;
+  std::vector<uint32_t> frameTextures;  // one texture name per frame template (0: none)
   int renderKind = 0;
   TmqLabelSetHooks hooks;
 };
@@ -125,6 +189,9 @@ void tmq_tile_label_InitSet(TmqLabelSet* set, int capacity);
 // Projects every item again: keeps those still in view with a new rectangle,
 // drops the others (textures released), compacts in order. The number kept.
 int tmq_tile_label_Revalidate(TmqLabelSet* set, const TmqTileView* view, TmqTileLabel* items, int count, bool dropAll);
+// Compacts a list in order: items without visibility are dropped (textures
+// released), the others move down with their textures. The number kept.
+int tmq_tile_label_Compact(TmqLabelSet* set, TmqTileLabel* items, int count);
 // Revalidates the POI, shield and road lists (drop-all from passFlags bit 2) and sets bit 16.
 void tmq_tile_RunLabelPass(TmqLabelSet* set, const TmqTileView* view);
 // Index of the first item that overlaps `rect` (touching counts) in the lists the
@@ -145,6 +212,31 @@ int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* view, int32_
                                const char16_t* name, const TmqRoadLabelStyle* style);
 int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
                                  const int32_t anchor[2], const char16_t* number, const TmqRoadLabelStyle* style);
+// POI names. Adds the label of one POI: 0 (added, took over a slot of a lower
+// class, or skipped), kLabelListFull or kLabelNoStyle (both recorded).
+inline constexpr int kLabelNoStyle = -2;
+int tmq_tile_label_AddPoiName(TmqLabelSet* set, const TmqTileView* view, const TmqPoiRecord& poi);
+// The POI names of the view (after the road labels): every POI that passes the
+// district filter, until the list is full; then every item whose texture is
+// missing or smaller than the item gets a new one. 0, or the error of the cell
+// listing or of adding a label.
+int tmq_tile_label_CollectPoiNames(TmqLabelSet* set, const TmqTileView* view);
+
+// Building labels of the perspective GL view.
+inline constexpr int kLabelNotPlaced = -4, kLabelNoFrame = -10;
+// The usable frame template closest to a text of width x height pixels, or null.
+const TmqLabelFrame* tmq_tile_label_FindFrameTemplate(const TmqLabelSet* set, int32_t width, int32_t height);
+// Places `item` (index `index` of the building list; a new one at the list's
+// count): 0 placed, kLabelNotPlaced, kLabelNoFrame, or -1 placed with the list now full.
+int tmq_tile_label_PlaceBuildingLabel(TmqLabelSet* set, const TmqTileView* view, TmqTileLabel* item, int index,
+                                      bool isNew);
+// Adds the label of a POI on a building: 0 (added or already there) or kLabelNoFrame.
+int tmq_tile_label_AddBuildingLabel(TmqLabelSet* set, const TmqTileView* view, int32_t cls, const int32_t anchor[2],
+                                    int32_t height, const char16_t* name);
+// Places the building labels again at a label pass (or drops them all), compacts
+// the list and releases frame textures no label uses any more.
+void tmq_tile_label_RefreshBuildingLabels(TmqLabelSet* set, const TmqTileView* view);
+
 // Places the name (and in road-number mode the shield) of one road. 0 or kLabelListFull.
 int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
                                    const TmqMapPoint* points, int count, const char16_t* name, const char16_t* number,

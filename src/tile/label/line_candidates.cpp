@@ -68,7 +68,7 @@ bool layout_line(TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord
   // Stored positions are for one pitch: where the view crowds the characters
   // closer than three quarters of their width, the name cannot be read.
   int have = 0;
-  const uint8_t* units = (e->flags & kLabelFlagNewer) || e->view == nullptr
+  const uint8_t* units = (e->flags & kLabelFlagNewer) || e->view == nullptr || e->tiltedView
                              ? nullptr
                              : tmq_tile_LabelText(cell, label_text::offset(rec.textWord), n, &have);
   auto advance = [&](int i) { return i < have && rd_u16(units + 2 * i) < 256 ? size / 2 : size; };

@@ -154,6 +154,31 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   plat::DestroyWindow(listener);
 }
 
+TEST_F(Launcher, TheFirstFrameShowsTheTownsLabels) {
+  // Road and POI names of the default town drawn with the unit's own bitmap text
+  // font (the 16-pixel font the initial font mode loads): the default style's
+  // label colour, which no other layer uses, appears in text-sized marks spread
+  // over the map.
+  Child c = Spawn(Args(dir_ + "/labels.png", 2), dir_ + "/run.log");
+  ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+  int w = 0, h = 0;
+  std::vector<uint16_t> pixels;
+  ASSERT_TRUE(plat::load_png_rgb565((dir_ + "/labels.png").c_str(), &w, &h, &pixels)) << Slurp(c.log);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
+  const uint16_t text = plat::rgb565(plat::RGB(0x33, 0x33, 0x33));
+  constexpr int kTile = 40;
+  const int columns = (w + kTile - 1) / kTile;
+  std::vector<int> perTile(columns * ((h + kTile - 1) / kTile));
+  int count = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pixels[static_cast<size_t>(y) * w + x] == text) ++count, ++perTile[(y / kTile) * columns + x / kTile];
+  int tiles = 0;
+  for (int n : perTile) tiles += n >= 20 ? 1 : 0;
+  EXPECT_GE(count, 2000) << "label text pixels in the first frame";
+  EXPECT_GE(tiles, 20) << "40-pixel squares holding label text";
+}
+
 TEST_F(Launcher, ATimeLimitShorterThanStartUpStillWritesTheFirstFrame) {
   // The limit runs out long before the first frame is complete, as on a loaded
   // machine: the run waits for the frame, writes it and then closes.
