@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,7 +112,21 @@ TEST_F(ShaTinDrawTest, WaterAreasAreWaterColoured) {
   EXPECT_GE(watery * 100, candidates * 85) << watery << " of " << candidates;
 }
 
-// The middle of every motorway segment in the view is drawn in motorway colours.
+// Distance in pixels from (x, y) to the polyline of window points.
+double DistanceToPolyline(double x, double y, const std::vector<std::pair<double, double>>& line) {
+  double best = 1e18;
+  for (size_t i = 1; i < line.size(); ++i) {
+    const double ax = line[i - 1].first, ay = line[i - 1].second, dx = line[i].first - ax, dy = line[i].second - ay;
+    const double len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+  }
+  return best;
+}
+
+// The middle of every motorway segment in the view is drawn in motorway colours,
+// where no other road runs within the width of a wide road (roads sharing the
+// motorway's path, such as a trunk road alongside, may be drawn over it).
 TEST_F(ShaTinDrawTest, MotorwaysAreMotorwayColoured) {
   const mapc::Road* longest = nullptr;
   for (const auto& r : model_->roads)
@@ -124,6 +139,17 @@ TEST_F(ShaTinDrawTest, MotorwaysAreMotorwayColoured) {
   ASSERT_TRUE(m.Open(o, &err)) << err;
   ASSERT_TRUE(m.Draw(o, &err)) << err;
   const map_render::Image img = m.Pixels();
+  constexpr double kCrowded = 8;  // pixels
+  std::vector<std::vector<std::pair<double, double>>> others;
+  for (const auto& r : model_->roads) {
+    if (r.road_class == 2 && r.form == 0) continue;
+    std::vector<std::pair<double, double>> line;
+    for (const auto& p : r.points) {
+      int32_t x, y;
+      if (m.PixelOf(p.y / kUnits, p.x / kUnits, &x, &y)) line.emplace_back(x, y);
+    }
+    others.push_back(std::move(line));
+  }
   int samples = 0, coloured = 0;
   for (const auto& r : model_->roads) {
     if (r.road_class != 2 || r.form != 0) continue;
@@ -132,6 +158,10 @@ TEST_F(ShaTinDrawTest, MotorwaysAreMotorwayColoured) {
       const double lon = (r.points[i - 1].x + r.points[i].x) / 2.0 / kUnits;
       int32_t x, y;
       if (!m.PixelOf(lat, lon, &x, &y) || x < 2 || y < 2 || x >= img.width - 2 || y >= img.height - 2) continue;
+      if (std::any_of(others.begin(), others.end(),
+                      [&](const auto& line) { return DistanceToPolyline(x, y, line) < kCrowded; })) {
+        continue;
+      }
       ++samples;
       const uint8_t* p = img.At(x, y);
       if (Near(p, kMotorway) || Near(p, kMotorwayEdge)) ++coloured;

@@ -24,6 +24,7 @@
 inline constexpr int32_t kDrawCancelled = -100;
 inline constexpr int32_t kDrawNoWorkArea = -4;
 inline constexpr int32_t kDrawBadWindow = -8;
+inline constexpr int32_t kWideNoPixelBuffer = -10;
 inline constexpr int32_t kDrawWorkAreaFailed = -5;
 inline constexpr int32_t kDrawTooManyPoints = static_cast<int32_t>(0x80041002u);
 inline constexpr int32_t kDrawCellListFailed = static_cast<int32_t>(0x80041003u);
@@ -135,6 +136,11 @@ int tmq_tile_SplitVisibleRuns(const TmqTileView* view, const int32_t* points, in
 // with the window pen.
 int tmq_tile_DrawPolyline3D(TmqTileRenderer* renderer, const TmqTileView* view, int32_t* points, int32_t count,
                             int windowIndex, int32_t arrowDirection);
+// Draws (x, y) window points as a ribbon with the window pen, joints at the kept
+// points; an interior point within 2 pixels (in x and y) of the last kept one is
+// passed over. Drawing modes 1-3 draw nothing. 0, or kWideNoPixelBuffer.
+int tmq_tile_DrawWidePolyline(TmqTileRenderer* renderer, const int32_t* points, int32_t count, int32_t direction,
+                              int windowIndex);
 int tmq_tile_DrawLinePass(TmqTileRenderer* renderer, int windowIndex, const TmqTileView* view, const int32_t* points,
                           int32_t count, int32_t withHeights, int32_t* out, int32_t direction,
                           const TmqLineStyle* style);
