@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dal/data_path/cell_listing.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "render/map_render.h"
@@ -250,6 +251,54 @@ TEST_F(ShaTinDrawTest, LineGroupWithoutStyleSkipsOnlyItself) {
   ASSERT_GT(rail, 200);
   EXPECT_GE(railKept * 100, rail * 98);
   EXPECT_LT(riverAfter, riverBefore) << rail << " " << railKept;
+}
+
+// The point pass of a tilted view at the finest level draws the cells listed for
+// the view and the near cells listed behind them (0: no data). Every cell of either
+// list is drawn exactly once: with fewer than 32 near cells a listed cell of level 1
+// that is also a near cell is drawn with the near cells, not dropped from both.
+TEST_F(ShaTinDrawTest, PointPassDrawsEveryNearCellOnce) {
+  map_render::MapRenderer m;
+  std::string err;
+  map_render::Options o = View(22.381, 114.188, 10000);
+  ASSERT_TRUE(m.Open(o, &err)) << err;  // cell ids and levels in the data set's numbering
+  const int32_t x = static_cast<int32_t>(114.188 * kUnits), y = static_cast<int32_t>(22.381 * kUnits);
+  const int32_t a = tmq_dal_cell_id_at(1, x, y, nullptr), b = tmq_dal_cell_id_at(1, x + 200000, y, nullptr);
+  const int32_t c = tmq_dal_cell_id_at(1, x, y + 200000, nullptr), d = tmq_dal_cell_id_at(2, x, y, nullptr);
+  ASSERT_TRUE(a > 0 && b > 0 && c > 0 && d > 0 && a != b && a != c && b != c);
+  struct Case {
+    std::vector<int32_t> listed, near;
+    std::vector<bool> drawn;  // per entry of listed, then near
+  };
+  std::vector<int32_t> many(32, c);  // 32 near entries: the listed cells are drawn as they are
+  many[0] = a;
+  std::vector<bool> manyDrawn(2 + 32, false);
+  manyDrawn[0] = manyDrawn[1] = true;  // listed a and d
+  manyDrawn[3] = true;                 // the first c
+  const Case cases[] = {
+      {{a, b, d}, {a, 0, c}, {false, true, true, true, false, true}},
+      {{a, b, d}, {}, {true, true, true}},
+      {{b, d}, {a, c, a, 0}, {true, true, true, true, false, false}},
+      {{a, d}, many, manyDrawn},
+  };
+  for (const Case& t : cases) {
+    std::vector<int32_t> cells = t.listed;
+    cells.insert(cells.end(), t.near.begin(), t.near.end());
+    const int32_t listed = static_cast<int32_t>(t.listed.size()), near = static_cast<int32_t>(t.near.size());
+    std::vector<int32_t> wanted, drawn;
+    for (int32_t i = 0; i < listed + near; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(tmq_tile_DrawsPointCell(cells.data(), listed, near, i), t.drawn[i]);
+      if (cells[i] != 0) wanted.push_back(cells[i]);
+      if (tmq_tile_DrawsPointCell(cells.data(), listed, near, i)) drawn.push_back(cells[i]);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, wanted) << "every cell once";
+  }
+  EXPECT_FALSE(tmq_tile_DrawsPointCell(nullptr, 1, 0, 0));
+  EXPECT_FALSE(tmq_tile_DrawsPointCell(&a, 1, 0, 1));
 }
 
 struct StopAt {

@@ -198,6 +198,15 @@ int tmq_tile_DrawPoiName(TmqTileRenderer* renderer, int windowIndex, TmqDalCell*
 // The symbol of a POI class (style symbol record keyed by class): a disc, square
 // or diamond in the symbol's colour on a ring. 0 drawn, -1 no symbol.
 int tmq_tile_DrawPoiSymbol(TmqTileRenderer* renderer, int windowIndex, int32_t x, int32_t y, int32_t classCode);
+// Near cells of a tilted view at the finest level (unless clipFlags bit 16): the
+// point cells of level 1 under the ground quadrilateral, 0 for those without data.
+// Their number (0..capacity).
+int32_t tmq_tile_ListNearPointCells(const TmqTileRenderer* renderer, const TmqTileView* view, int32_t* cells,
+                                    int32_t capacity);
+// Whether the point pass draws cells[i] of the listed cells cells[0..listed) and the
+// near cells behind them: with fewer than 32 near cells a listed cell of level 1
+// that is also a near cell is drawn as a near cell, and every cell is drawn once.
+bool tmq_tile_DrawsPointCell(const int32_t* cells, int32_t listed, int32_t near, int32_t i);
 int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 int tmq_tile_DrawMarkPass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 
