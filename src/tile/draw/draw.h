@@ -217,6 +217,10 @@ inline constexpr int kSymbolLayer = 47;
 // without a work area, the cell listing's error, or the query's result.
 int tmq_tile_DrawSymbolLayer(TmqTileRenderer* renderer, int32_t first, int32_t second, uint16_t options,
                              int windowIndex);
+// The layer-47 symbols of the given cells inside the view, each offered to the
+// host's map-symbol drawer; the query's result.
+int tmq_tile_QuerySymbolLayer(TmqTileRenderer* renderer, const TmqTileView* view, const int32_t* cells, int32_t count,
+                              uint16_t options);
 // Record callback of the symbol layer: -1 without a record or outside the view, the
 // projection's error, or 0 when the symbol was offered.
 int tmq_tile_OnPointFeature(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, TmqDalCell* cell);
