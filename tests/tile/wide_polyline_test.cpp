@@ -92,6 +92,33 @@ TEST_F(WidePolylineTest, ShortInteriorSegmentsMergeIntoTheNext) {
   EXPECT_EQ(DrawnCount(), 0);
 }
 
+// A plain line of the line pass goes through the ribbon when the wide-line switch
+// (mapFlags bit 20) is on, from the same window points, and through the 3-D
+// polyline stroker otherwise.
+TEST_F(WidePolylineTest, LinePassWideSwitchDrawsTheRibbon) {
+  TmqTileView view;
+  view.windowIndex = 0;
+  view.centreX = view.centreY = 0;
+  view.screenCentreX = view.screenCentreY = 60;
+  view.unitsPerPixelX = view.unitsPerPixelY = 1;
+  const std::vector<int32_t> map = {-40, -10, 20, -10, 20, 30};  // map units, y up
+  std::vector<int32_t> pixels(6), out(9);
+  for (int i = 0; i < 3; ++i)
+    tmq_tile_MapToScreen(&view, map[2 * i], map[2 * i + 1], &pixels[2 * i], &pixels[2 * i + 1]);
+  Window(120, 7);
+  Draw(pixels);
+  const std::vector<uint32_t> ribbon = Pixels();
+  ASSERT_GT(DrawnCount(), 100);
+  Window(120, 7);
+  t_->renderer()->display.mapFlags = 1u << 20;
+  EXPECT_EQ(tmq_tile_DrawLinePass(t_->renderer(), 0, &view, map.data(), 3, 0, out.data(), 100, nullptr), 0);
+  EXPECT_EQ(Pixels(), ribbon);
+  Window(120, 7);
+  EXPECT_EQ(tmq_tile_DrawLinePass(t_->renderer(), 0, &view, map.data(), 3, 0, out.data(), 100, nullptr), 0);
+  EXPECT_GT(DrawnCount(), 0);
+  EXPECT_NE(Pixels(), ribbon) << "without the switch the polyline stroker draws the line";
+}
+
 #ifdef NAVI_HAVE_CAIRO
 // Random polylines of four to seven points against Cairo stroking the same points
 // with round joins and caps through the pixel centres. Tolerance as for a single

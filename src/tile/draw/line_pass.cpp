@@ -121,7 +121,9 @@ int tmq_tile_DrawLinePass(TmqTileRenderer* r, int window, const TmqTileView* v, 
       Convert(v, points[in * i], points[in * i + 1], &out[3 * i], &out[3 * i + 1]);
       out[3 * i + 2] = withHeights == 1 ? points[in * i + 2] : 0;
     }
-    if ((r->display.mapFlags & kWideLineSwitch) != 0) {
+    // The ribbon takes window pixels: a perspective view's view-plane points go to
+    // the 3-D stroker, which projects them, whatever the switch says.
+    if ((r->display.mapFlags & kWideLineSwitch) != 0 && v->Kind() != kViewKindPerspective) {
       // The ribbon takes (x, y) pairs: the triples are packed down in place.
       for (int32_t i = 0; i < count; ++i) out[2 * i] = out[3 * i], out[2 * i + 1] = out[3 * i + 1];
       tmq_tile_DrawWidePolyline(r, out, count, direction, window);
