@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dal/data_path/cell_listing.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "render/map_render.h"
@@ -111,7 +113,21 @@ TEST_F(ShaTinDrawTest, WaterAreasAreWaterColoured) {
   EXPECT_GE(watery * 100, candidates * 85) << watery << " of " << candidates;
 }
 
-// The middle of every motorway segment in the view is drawn in motorway colours.
+// Distance in pixels from (x, y) to the polyline of window points.
+double DistanceToPolyline(double x, double y, const std::vector<std::pair<double, double>>& line) {
+  double best = 1e18;
+  for (size_t i = 1; i < line.size(); ++i) {
+    const double ax = line[i - 1].first, ay = line[i - 1].second, dx = line[i].first - ax, dy = line[i].second - ay;
+    const double len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+  }
+  return best;
+}
+
+// The middle of every motorway segment in the view is drawn in motorway colours,
+// where no other road runs within the width of a wide road (roads sharing the
+// motorway's path, such as a trunk road alongside, may be drawn over it).
 TEST_F(ShaTinDrawTest, MotorwaysAreMotorwayColoured) {
   const mapc::Road* longest = nullptr;
   for (const auto& r : model_->roads)
@@ -124,6 +140,17 @@ TEST_F(ShaTinDrawTest, MotorwaysAreMotorwayColoured) {
   ASSERT_TRUE(m.Open(o, &err)) << err;
   ASSERT_TRUE(m.Draw(o, &err)) << err;
   const map_render::Image img = m.Pixels();
+  constexpr double kCrowded = 8;  // pixels
+  std::vector<std::vector<std::pair<double, double>>> others;
+  for (const auto& r : model_->roads) {
+    if (r.road_class == 2 && r.form == 0) continue;
+    std::vector<std::pair<double, double>> line;
+    for (const auto& p : r.points) {
+      int32_t x, y;
+      if (m.PixelOf(p.y / kUnits, p.x / kUnits, &x, &y)) line.emplace_back(x, y);
+    }
+    others.push_back(std::move(line));
+  }
   int samples = 0, coloured = 0;
   for (const auto& r : model_->roads) {
     if (r.road_class != 2 || r.form != 0) continue;
@@ -132,6 +159,10 @@ TEST_F(ShaTinDrawTest, MotorwaysAreMotorwayColoured) {
       const double lon = (r.points[i - 1].x + r.points[i].x) / 2.0 / kUnits;
       int32_t x, y;
       if (!m.PixelOf(lat, lon, &x, &y) || x < 2 || y < 2 || x >= img.width - 2 || y >= img.height - 2) continue;
+      if (std::any_of(others.begin(), others.end(),
+                      [&](const auto& line) { return DistanceToPolyline(x, y, line) < kCrowded; })) {
+        continue;
+      }
       ++samples;
       const uint8_t* p = img.At(x, y);
       if (Near(p, kMotorway) || Near(p, kMotorwayEdge)) ++coloured;
@@ -220,6 +251,54 @@ TEST_F(ShaTinDrawTest, LineGroupWithoutStyleSkipsOnlyItself) {
   ASSERT_GT(rail, 200);
   EXPECT_GE(railKept * 100, rail * 98);
   EXPECT_LT(riverAfter, riverBefore) << rail << " " << railKept;
+}
+
+// The point pass of a tilted view at the finest level draws the cells listed for
+// the view and the near cells listed behind them (0: no data). Every cell of either
+// list is drawn exactly once: with fewer than 32 near cells a listed cell of level 1
+// that is also a near cell is drawn with the near cells, not dropped from both.
+TEST_F(ShaTinDrawTest, PointPassDrawsEveryNearCellOnce) {
+  map_render::MapRenderer m;
+  std::string err;
+  map_render::Options o = View(22.381, 114.188, 10000);
+  ASSERT_TRUE(m.Open(o, &err)) << err;  // cell ids and levels in the data set's numbering
+  const int32_t x = static_cast<int32_t>(114.188 * kUnits), y = static_cast<int32_t>(22.381 * kUnits);
+  const int32_t a = tmq_dal_cell_id_at(1, x, y, nullptr), b = tmq_dal_cell_id_at(1, x + 200000, y, nullptr);
+  const int32_t c = tmq_dal_cell_id_at(1, x, y + 200000, nullptr), d = tmq_dal_cell_id_at(2, x, y, nullptr);
+  ASSERT_TRUE(a > 0 && b > 0 && c > 0 && d > 0 && a != b && a != c && b != c);
+  struct Case {
+    std::vector<int32_t> listed, near;
+    std::vector<bool> drawn;  // per entry of listed, then near
+  };
+  std::vector<int32_t> many(32, c);  // 32 near entries: the listed cells are drawn as they are
+  many[0] = a;
+  std::vector<bool> manyDrawn(2 + 32, false);
+  manyDrawn[0] = manyDrawn[1] = true;  // listed a and d
+  manyDrawn[3] = true;                 // the first c
+  const Case cases[] = {
+      {{a, b, d}, {a, 0, c}, {false, true, true, true, false, true}},
+      {{a, b, d}, {}, {true, true, true}},
+      {{b, d}, {a, c, a, 0}, {true, true, true, true, false, false}},
+      {{a, d}, many, manyDrawn},
+  };
+  for (const Case& t : cases) {
+    std::vector<int32_t> cells = t.listed;
+    cells.insert(cells.end(), t.near.begin(), t.near.end());
+    const int32_t listed = static_cast<int32_t>(t.listed.size()), near = static_cast<int32_t>(t.near.size());
+    std::vector<int32_t> wanted, drawn;
+    for (int32_t i = 0; i < listed + near; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(tmq_tile_DrawsPointCell(cells.data(), listed, near, i), t.drawn[i]);
+      if (cells[i] != 0) wanted.push_back(cells[i]);
+      if (tmq_tile_DrawsPointCell(cells.data(), listed, near, i)) drawn.push_back(cells[i]);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, wanted) << "every cell once";
+  }
+  EXPECT_FALSE(tmq_tile_DrawsPointCell(nullptr, 1, 0, 0));
+  EXPECT_FALSE(tmq_tile_DrawsPointCell(&a, 1, 0, 1));
 }
 
 struct StopAt {

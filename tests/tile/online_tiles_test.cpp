@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dal/data_path/data_path.h"
 #include "dal/status.h"
+#include "tile/draw/draw.h"
+#include "tile/fill/polygon_fill.h"
 #include "tile/test_window.h"
 #include "tile/view/tile_grid.h"
 #include "util/byte_io.h"
@@ -25,6 +28,7 @@ struct Host {
   bool textDrawn = true;
   std::vector<std::pair<int32_t, int32_t>> texts;
   int requests = 0;
+  const uint8_t* decodedInto = nullptr;  // the buffer the last decode wrote
 };
 Host* g_host = nullptr;
 const uint8_t kBlock[4] = {1, 2, 3, 4};
@@ -41,6 +45,7 @@ int Query(const TmqFeatureKey* key, TmqDalCell* cell) {
 int Release(TmqDalCell*) { return 0; }
 int Decode(const uint8_t*, int32_t, uint8_t* buffer, int32_t bytes, int32_t* format, int32_t* w, int32_t* h) {
   if (!g_host->image) return -1;
+  g_host->decodedInto = buffer;
   *format = 2;
   *w = 8;
   *h = 8;
@@ -158,6 +163,55 @@ TEST_F(OnlineTilesTest, PendingFetchEndsThePass) {
   host_.answer = kTmqDalNoData;  // other failures skip the tile
   EXPECT_EQ(tmq_tile_DrawOnlineTiles(&ctx_, nullptr, &view_, 0), 0);
   EXPECT_GT(host_.queried.size(), 1u);
+}
+
+// The frame lends the pass the buffers the host left out: the window's own fill
+// work area first, then the renderer's shared one, taken under the context's lock;
+// with neither the pass uses a block of its own.
+TEST_F(OnlineTilesTest, FrameLendsTheFillWorkAreas) {
+  TmqMapDrawSettings settings;
+  settings.onlineTiles = &ctx_;
+  TmqTileRenderer* r = win_.renderer();
+  r->mapDraw = &settings;
+  static int locks = 0, entered = 0;
+  ctx_.enterLock = [](void*) { ++locks, ++entered; };
+  ctx_.leaveLock = [](void*) { --locks; };
+  int lockObject = 0;
+  ctx_.sharedLock = &lockObject;
+  auto windowArea = std::make_unique<TmqFillWorkArea>();
+  auto sharedArea = std::make_unique<TmqFillWorkArea>();
+  struct Case {
+    TmqFillWorkArea* window;
+    TmqFillWorkArea* shared;
+    const uint8_t* expected;  // null: a block of the pass's own
+  };
+  const Case cases[] = {
+      {windowArea.get(), sharedArea.get(), reinterpret_cast<uint8_t*>(windowArea.get())},
+      {nullptr, sharedArea.get(), reinterpret_cast<uint8_t*>(sharedArea.get())},
+      {nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    r->windows[0].fillWorkArea = c.window;
+    r->fillWorkArea = c.shared;
+    host_.decodedInto = nullptr;
+    entered = 0;
+    EXPECT_EQ(tmq_tile_DrawFrameOnlineTiles(r, "1234", &view_, 0), 0);
+    ASSERT_NE(host_.decodedInto, nullptr);
+    const auto* lent = host_.decodedInto;
+    const bool ownBlock =
+        lent != reinterpret_cast<uint8_t*>(windowArea.get()) && lent != reinterpret_cast<uint8_t*>(sharedArea.get());
+    if (c.expected != nullptr) {
+      EXPECT_EQ(lent, c.expected);
+    } else {
+      EXPECT_TRUE(ownBlock);
+    }
+    EXPECT_EQ(win_.Get(3, 3), 0x07E0u);
+    EXPECT_EQ(entered, c.expected == reinterpret_cast<uint8_t*>(sharedArea.get()) ? 1 : 0);
+    EXPECT_EQ(locks, 0);  // every lock taken was given back
+  }
+  r->windows[0].fillWorkArea = nullptr;
+  r->fillWorkArea = nullptr;
+  r->mapDraw = nullptr;
 }
 
 }  // namespace

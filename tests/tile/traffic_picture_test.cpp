@@ -170,6 +170,35 @@ TEST_F(TrafficPictureTest, SectionsArePaintedByTheirWinningState) {
   EXPECT_TRUE(win_.GuardIntact());
 }
 
+// The pass fills the window's background with the class style of the picture kind
+// (20008 for the road states, 20009 in picture mode) and gives back the drawing's
+// background class and the fill's edge-mode bit.
+TEST_F(TrafficPictureTest, BackgroundTakesThePictureClassStyle) {
+  style_->dayColours[5] = 0x0000FF;  // red in the low byte
+  style_->dayColours[6] = 0xFF0000;
+  style_->fillStyles[5].colour = 5;
+  style_->fillStyles[6].colour = 6;
+  style_->classStyles[0] = TmqClassStyle{kPictureRoadStateClass, 5, 0};
+  style_->classStyles[1] = TmqClassStyle{kPictureSetClass, 6, 0};
+  style_->classStyleCount = 2;
+  TmqMapDrawSettings settings;
+  settings.backgroundClass = 1234;
+  r()->mapDraw = &settings;
+  win_.win().clip = {0, 0, 99, 59};
+  win_.win().flags |= 2u << kWindowBytesPerPixelShift;  // cleared as a created window is
+  ASSERT_EQ(Draw(), 0);
+  EXPECT_EQ(win_.Get(30, 47) >> 11, 0x1Fu) << "the unpainted section shows the red road-state background";
+  EXPECT_EQ(win_.Get(20, 10), 0x07E0u);  // the picture over it
+  EXPECT_EQ(settings.backgroundClass, 1234);
+  EXPECT_EQ(r()->display.mapFlags & kFillEdgeModeBit, 0u);
+  EXPECT_EQ(view_.centreX, 0);
+  EXPECT_EQ(view_.centreY, 0);
+  Draw(77);  // picture mode, whatever its blocks say
+  EXPECT_EQ(win_.Get(30, 47) & 0x1Fu, 0x1Fu) << "blue picture-mode background";
+  EXPECT_EQ(settings.backgroundClass, 1234);
+  r()->mapDraw = nullptr;
+}
+
 TEST_F(TrafficPictureTest, FetchResultsAndPictureTypes) {
   service_.answer = 216;
   EXPECT_EQ(Draw(), kPicturePending);

@@ -24,6 +24,7 @@
 inline constexpr int32_t kDrawCancelled = -100;
 inline constexpr int32_t kDrawNoWorkArea = -4;
 inline constexpr int32_t kDrawBadWindow = -8;
+inline constexpr int32_t kWideNoPixelBuffer = -10;
 inline constexpr int32_t kDrawWorkAreaFailed = -5;
 inline constexpr int32_t kDrawTooManyPoints = static_cast<int32_t>(0x80041002u);
 inline constexpr int32_t kDrawCellListFailed = static_cast<int32_t>(0x80041003u);
@@ -135,6 +136,11 @@ int tmq_tile_SplitVisibleRuns(const TmqTileView* view, const int32_t* points, in
 // with the window pen.
 int tmq_tile_DrawPolyline3D(TmqTileRenderer* renderer, const TmqTileView* view, int32_t* points, int32_t count,
                             int windowIndex, int32_t arrowDirection);
+// Draws (x, y) window points as a ribbon with the window pen, joints at the kept
+// points; an interior point within 2 pixels (in x and y) of the last kept one is
+// passed over. Drawing modes 1-3 draw nothing. 0, or kWideNoPixelBuffer.
+int tmq_tile_DrawWidePolyline(TmqTileRenderer* renderer, const int32_t* points, int32_t count, int32_t direction,
+                              int windowIndex);
 int tmq_tile_DrawLinePass(TmqTileRenderer* renderer, int windowIndex, const TmqTileView* view, const int32_t* points,
                           int32_t count, int32_t withHeights, int32_t* out, int32_t direction,
                           const TmqLineStyle* style);
@@ -192,6 +198,15 @@ int tmq_tile_DrawPoiName(TmqTileRenderer* renderer, int windowIndex, TmqDalCell*
 // The symbol of a POI class (style symbol record keyed by class): a disc, square
 // or diamond in the symbol's colour on a ring. 0 drawn, -1 no symbol.
 int tmq_tile_DrawPoiSymbol(TmqTileRenderer* renderer, int windowIndex, int32_t x, int32_t y, int32_t classCode);
+// Near cells of a tilted view at the finest level (unless clipFlags bit 16): the
+// point cells of level 1 under the ground quadrilateral, 0 for those without data.
+// Their number (0..capacity).
+int32_t tmq_tile_ListNearPointCells(const TmqTileRenderer* renderer, const TmqTileView* view, int32_t* cells,
+                                    int32_t capacity);
+// Whether the point pass draws cells[i] of the listed cells cells[0..listed) and the
+// near cells behind them: with fewer than 32 near cells a listed cell of level 1
+// that is also a near cell is drawn as a near cell, and every cell is drawn once.
+bool tmq_tile_DrawsPointCell(const int32_t* cells, int32_t listed, int32_t near, int32_t i);
 int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 int tmq_tile_DrawMarkPass(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 
@@ -202,6 +217,10 @@ inline constexpr int kSymbolLayer = 47;
 // without a work area, the cell listing's error, or the query's result.
 int tmq_tile_DrawSymbolLayer(TmqTileRenderer* renderer, int32_t first, int32_t second, uint16_t options,
                              int windowIndex);
+// The layer-47 symbols of the given cells inside the view, each offered to the
+// host's map-symbol drawer; the query's result.
+int tmq_tile_QuerySymbolLayer(TmqTileRenderer* renderer, const TmqTileView* view, const int32_t* cells, int32_t count,
+                              uint16_t options);
 // Record callback of the symbol layer: -1 without a record or outside the view, the
 // projection's error, or 0 when the symbol was offered.
 int tmq_tile_OnPointFeature(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, TmqDalCell* cell);

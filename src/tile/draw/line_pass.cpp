@@ -15,6 +15,7 @@ namespace {
 
 constexpr int32_t kMaxRuns = 128;
 constexpr int32_t kArrowPassConvertScale = 76437;
+constexpr uint32_t kWideLineSwitch = 1u << 20;  // mapFlags: plain lines as ribbons
 
 bool Styled(const TmqLineStyle* style) { return style != nullptr && style->PatternKind() != 0; }
 
@@ -120,9 +121,15 @@ int tmq_tile_DrawLinePass(TmqTileRenderer* r, int window, const TmqTileView* v, 
       Convert(v, points[in * i], points[in * i + 1], &out[3 * i], &out[3 * i + 1]);
       out[3 * i + 2] = withHeights == 1 ? points[in * i + 2] : 0;
     }
-    // The wide-line switch (mapFlags bit 20) has no ribbon stroker here: both draw
-    // through the 3-D polyline, which takes the direction (100: the route, no arrows).
-    tmq_tile_DrawPolyline3D(r, v, out, count, window, direction == 100 ? 0 : direction);
+    // The ribbon takes window pixels: a perspective view's view-plane points go to
+    // the 3-D stroker, which projects them, whatever the switch says.
+    if ((r->display.mapFlags & kWideLineSwitch) != 0 && v->Kind() != kViewKindPerspective) {
+      // The ribbon takes (x, y) pairs: the triples are packed down in place.
+      for (int32_t i = 0; i < count; ++i) out[2 * i] = out[3 * i], out[2 * i + 1] = out[3 * i + 1];
+      tmq_tile_DrawWidePolyline(r, out, count, direction, window);
+    } else {
+      tmq_tile_DrawPolyline3D(r, v, out, count, window, 0);
+    }
     return 0;
   }
   for (int32_t i = 0; i < count; ++i) Convert(v, points[in * i], points[in * i + 1], &out[2 * i], &out[2 * i + 1]);

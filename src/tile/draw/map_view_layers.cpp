@@ -4,6 +4,7 @@
 // the seams the host leaves null get the drawing's own cell listing and layer query.
 #include "dal/data_path/cell_listing.h"
 #include "tile/draw/draw.h"
+#include "tile/fill/polygon_fill.h"
 #include "tile/overlay/online_tiles.h"
 #include "tile/overlay/overlay_layer.h"
 #include "tile/raster/work_area.h"
@@ -72,6 +73,18 @@ int tmq_tile_DrawFrameOnlineTiles(TmqTileRenderer* r, const char* quadKey, TmqTi
   if (s.onlineTiles == nullptr) return 0;
   TmqOnlineTileContext ctx = *s.onlineTiles;
   ctx.renderer = r;
+  // Buffers the host left out are lent from the drawing: the window's own fill work
+  // area, used only by the thread drawing this window, and the renderer's shared one,
+  // which the pass takes under the context's lock.
+  if (ctx.windowBuffer == nullptr && window >= 0 && window < kMapWindowCount &&
+      r->windows[window].fillWorkArea != nullptr) {
+    ctx.windowBuffer = reinterpret_cast<uint8_t*>(r->windows[window].fillWorkArea);
+    ctx.windowBufferBytes = static_cast<int32_t>(sizeof(TmqFillWorkArea));
+  }
+  if (ctx.sharedBuffer == nullptr && r->fillWorkArea != nullptr) {
+    ctx.sharedBuffer = reinterpret_cast<uint8_t*>(r->fillWorkArea);
+    ctx.sharedBufferBytes = static_cast<int32_t>(sizeof(TmqFillWorkArea));
+  }
   return tmq_tile_DrawOnlineTiles(&ctx, quadKey, v, window);
 }
 

@@ -43,18 +43,6 @@ void Decode(const TmqDalCell* cursor, const uint8_t* points, int32_t i, int32_t*
                        rd_u16(points + 4 * static_cast<int64_t>(i) + 2), x, y);
 }
 
-// Strokes window-pixel pairs with the window pen (the ribbon of wide lines).
-void StrokePixels(TmqTileRenderer* r, const TmqTileView* v, const int32_t* points, int32_t count, int32_t direction,
-                  int window) {
-  if (count < 2) return;
-  switch (r->windows[window].PixelType()) {
-    case 2: tmq_tile_StrokePolyline16(r, v, points, count, 0, 0, window, direction); break;
-    case 3: tmq_tile_StrokePolyline24(r, v, points, count, 0, 0, window, direction); break;
-    case 4: tmq_tile_StrokePolyline32(r, v, points, count, 0, 0, window, direction); break;
-    default: break;
-  }
-}
-
 bool Patterned(const TmqLineStyle* s) {
   const int16_t k = tmq_tile_LineKind(s);
   return k == kLineKindDashed || k == kLineKindTwoColour;
@@ -76,7 +64,7 @@ int tmq_tile_StrokeFeatureFlat(TmqTileRenderer* r, int window, const TmqTileView
     if (Patterned(style)) {
       tmq_tile_DrawPolyline(r, v, count, out, style, window);
     } else {
-      StrokePixels(r, v, out, count, direction, window);
+      tmq_tile_DrawWidePolyline(r, out, count, direction, window);
     }
     return 0;
   }

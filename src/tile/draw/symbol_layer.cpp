@@ -70,10 +70,15 @@ int tmq_tile_DrawSymbolLayer(TmqTileRenderer* r, int32_t first, int32_t second, 
   if (const int rc = tmq_tile_ListViewCells(r, kCellKindSymbols, w.view, w.workArea->cellList, &count); rc != 0)
     return rc;
   if ((options & 1u) == 0) return 0;
-  SymbolPass pass{options, w.view};
+  return tmq_tile_QuerySymbolLayer(r, w.view, w.workArea->cellList, count, options);
+}
+
+int tmq_tile_QuerySymbolLayer(TmqTileRenderer* r, const TmqTileView* view, const int32_t* cells, int32_t count,
+                              uint16_t options) {
+  SymbolPass pass{options, view};
   TmqTileFeatureQuery q;
   q.userData = &pass;
   q.flags = kSymbolQueryFlags;
   q.onRecord = tmq_tile_OnPointFeature;
-  return tmq_tile_QueryLayerFeatures(r, w.workArea->cellList, count, kSymbolLayer, &q, w.view);
+  return tmq_tile_QueryLayerFeatures(r, cells, count, kSymbolLayer, &q, view);
 }

@@ -8,6 +8,7 @@
 
 #include "dal/status.h"
 #include "tile/blit/icon_blit.h"
+#include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/style/style_lookup.h"
 #include "util/geometry.h"
@@ -396,11 +397,37 @@ int tmq_tile_DrawTrafficPicture(TmqTileRenderer* renderer, const TmqTrafficSetti
                                 const TmqWindowRect* screenRect, int32_t centreX, int32_t centreY, int32_t selector,
                                 uint32_t* maxStamp, int window) {
   if (renderer == nullptr || picture == nullptr || view == nullptr || screenRect == nullptr) return kTmqDalBadArgument;
+  if (window < 0 || window >= kMapWindowCount) return kTmqDalBadArgument;
+  // The window's background takes the class style of the picture kind while the
+  // pass runs.
+  TmqMapDrawSettings* settings = renderer->mapDraw;
+  const int32_t savedClass = settings != nullptr ? settings->backgroundClass : 0;
+  if (settings != nullptr) settings->backgroundClass = selector < 0 ? kPictureRoadStateClass : kPictureSetClass;
+  int result = 0;
   if (selector < 0) {
-    return DrawRoadState(renderer, traffic, picture, view, offsetX, offsetY, *screenRect, centreX, centreY, maxStamp,
-                         window);
+    // Sections are filled in edge mode; the window is prepared for the picture's
+    // own plane, centred on (0, 0) at a fixed scale.
+    const uint32_t savedEdgeMode = renderer->display.mapFlags & kFillEdgeModeBit;
+    renderer->display.mapFlags |= kFillEdgeModeBit;
+    const TmqTileViewRect rect{screenRect->left,
+                               screenRect->top,
+                               screenRect->right,
+                               screenRect->bottom,
+                               static_cast<int16_t>(centreX),
+                               static_cast<int16_t>(centreY)};
+    tmq_tile_PrepareWindowDraw(renderer, window, 0, 0, &rect, kPictureRoadStateScale, 0, 0, 0, view);
+    view->centreX = 0;
+    view->centreY = 0;
+    tmq_tile_FillWindowBackground(renderer, view, window);
+    result = DrawRoadState(renderer, traffic, picture, view, offsetX, offsetY, *screenRect, centreX, centreY, maxStamp,
+                           window);
+    renderer->display.mapFlags = (renderer->display.mapFlags & ~kFillEdgeModeBit) | savedEdgeMode;
+  } else {
+    tmq_tile_FillWindowBackground(renderer, view, window);
+    result = DrawPictureMode(renderer, picture, *screenRect, centreX, centreY, selector, maxStamp, window);
   }
-  return DrawPictureMode(renderer, picture, *screenRect, centreX, centreY, selector, maxStamp, window);
+  if (settings != nullptr) settings->backgroundClass = savedClass;
+  return result;
 }
 
 int tmq_tile_HitTestTrafficPicture(TmqTrafficPictureState* p, int32_t centreX, int32_t centreY, int32_t pointX,

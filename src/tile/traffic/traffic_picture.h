@@ -26,6 +26,8 @@ inline constexpr int kPictureAreas = 10;
 inline constexpr int32_t kPictureBufferBytes = 0x200000;
 inline constexpr int32_t kPictureAreaMaxPoints = 2001;
 inline constexpr int32_t kPictureRoadStateScale = 1194;
+inline constexpr int32_t kPictureRoadStateClass = 20008;  // background class of the road-state picture
+inline constexpr int32_t kPictureSetClass = 20009;        // background class in picture mode
 inline constexpr int kPictureDrawable = 2;  // picture type the decoder reads
 inline constexpr int kPictureNotDrawable = 247;
 inline constexpr int kPictureBadBlock = 204;
@@ -62,7 +64,10 @@ const TmqDrawRule* tmq_tile_FindTrafficPictureStyle(const TmqTileRenderer* rende
                                                     int32_t param, int32_t state);
 // Draws into a software window. offsetX/offsetY: the picture pixel at the screen
 // centre (-1, -1: the picture's centre). selector -1 the road-state picture, >= 0
-// the picture record of that id. 0, 247, 204, -202, -203 or a data-engine status.
+// the picture record of that id. The window's background is filled first with the
+// class style 20008 (road states) or 20009 (picture mode); the road-state picture
+// prepares the window for centre (0, 0) at scale 1194 and fills its sections in
+// edge mode. 0, 247, 204, -202, -203 or a data-engine status.
 int tmq_tile_DrawTrafficPicture(TmqTileRenderer* renderer, const TmqTrafficSettings* traffic,
                                 TmqTrafficPictureState* picture, TmqTileView* view, int32_t offsetX, int32_t offsetY,
                                 const TmqWindowRect* screenRect, int32_t centreX, int32_t centreY, int32_t selector,
