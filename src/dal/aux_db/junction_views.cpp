@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "dal/aux_db/picture_files.h"
@@ -138,7 +139,10 @@ struct CacheEntry {
   int16_t alternate;
   TmqJunctionView view;
 };
+// One cache for the process, as the lookups run on the UI thread; a lock keeps
+// a lookup from another thread from seeing an entry half written.
 struct Cache {
+  std::mutex lock;
   const void* owner = nullptr;  // the picture reader the entries came from
   int32_t view_table = 0;
   CacheEntry entries[kTmqJunctionViewCacheEntries];
@@ -168,6 +172,7 @@ void cache_follow(Cache& c) {
 int tmq_dal_junction_cache_find(int32_t cell_id, int32_t item, int32_t exit_code, int alternate,
                                 TmqJunctionView* out) {
   Cache& c = cache();
+  std::lock_guard<std::mutex> hold(c.lock);
   cache_follow(c);
   for (int32_t i = 0; i < c.count; ++i) {
     const CacheEntry& e = c.entries[i];
@@ -185,6 +190,7 @@ void tmq_dal_junction_cache_put(int32_t cell_id, int32_t item, int32_t exit_code
                                 const TmqJunctionView* view) {
   if (view == nullptr) return;
   Cache& c = cache();
+  std::lock_guard<std::mutex> hold(c.lock);
   cache_follow(c);
   const int32_t keep = std::min(c.count, kTmqJunctionViewCacheEntries - 1);
   std::memmove(&c.entries[1], &c.entries[0], sizeof(CacheEntry) * static_cast<size_t>(keep));
@@ -194,11 +200,16 @@ void tmq_dal_junction_cache_put(int32_t cell_id, int32_t item, int32_t exit_code
 
 void tmq_dal_junction_cache_clear() {
   Cache& c = cache();
+  std::lock_guard<std::mutex> hold(c.lock);
   c.count = 0;
   c.hits = 0;
 }
 
-int64_t tmq_dal_junction_cache_hits() { return cache().hits; }
+int64_t tmq_dal_junction_cache_hits() {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> hold(c.lock);
+  return c.hits;
+}
 
 int tmq_dal_get_junction_view(int32_t cell_id, int32_t item, int32_t exit_code, int alternate,
                               TmqJunctionView* out) {
