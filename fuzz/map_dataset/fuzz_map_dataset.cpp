@@ -13,6 +13,7 @@
 
 #include "dal/dal.h"
 #include "dal/data_path/map_headers.h"
+#include "dal/road_network/link_records.h"
 #include "dal_engine.h"
 #include "fuzz_util.h"
 
@@ -74,6 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int g = 0; g < c.group_count && g < 8; ++g) {
         if (tmq_dal_select_group(g, &c) != 0) continue;
         for (int r = 0; r < 256 && tmq_dal_next_record(&c) != nullptr; ++r) {
+        }
+      }
+      // Road cells: every node's turn pairs.
+      TmqRoadCell rc;
+      if ((kind == 4 || kind == 6) && tmq_dal_road_cell(&c, &rc)) {
+        for (int32_t n = 1; n <= rc.node_count && n <= 1024; ++n) {
+          TmqNodeRec rec;
+          if (tmq_dal_node_rec(&rc, n, &rec)) tmq_dal_turn_forbidden(&rc, rec, n - 1, n + 1);
         }
       }
       tmq_dal_release_cell(&c);

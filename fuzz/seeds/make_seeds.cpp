@@ -532,6 +532,16 @@ void PictureFiles() {
   fuzz::WriteFile(dir + "/NAVIIMG07S.QVD", picfix::write_picture_file(pictures, 0x5EED1234u));
   fuzz::WriteFile(dir + "/NAVIMAP.QVD", picfix::write_container(d, 2048, "PICTEST-2026-V1"));
   Seed("picture_file", "set7.bundle", BundleOf(dir));
+  // With junction-view items and arrow names: views 2 to 4 (1001 to 1003).
+  d.views[1].type = 1;
+  d.views[1].subs[0].arrow = 5;
+  d.views[1].alternate = 4;
+  d.names = {{u"one", 1}, {}, {}, {}, {u"Exit 5", 5}};
+  fuzz::WriteFile(dir + "/NAVIMAP.QVD", picfix::write_container(d, 2048, "PICTEST-2026-V1"));
+  namespace jf = junction_fixture;
+  fuzz::WriteFile(dir + "/FUZZJV.BIN",
+                  jf::junction_block({{3, 0, {{71, 1}, {72, 2}, {73, 9}}}, {2, 1, {{81, 1}}}, {0, 0, {{9, 1}}}}));
+  Seed("picture_file", "junctions.bundle", BundleOf(dir));
 }
 
 void RoadEventInput() {

@@ -838,7 +838,11 @@ bool accepts(int32_t a, int32_t b, uint32_t word1) {
 }
 int length_filter(int32_t a, int32_t b, const TmqLinkNet* net) { return accepts(a, b, net->word[1]) ? 1 : 0; }
 
-void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t max_road_records, size_t samples) {
+void check_data_set(const mapc::MapModel& source, const std::string& tag, size_t max_road_records, size_t samples) {
+  // The brute force knows no special roads: tunnels (which the searches take
+  // only within 10 m, as a special kind) are compiled as plain roads here.
+  mapc::MapModel model = source;
+  for (mapc::Road& r : model.roads) r.tunnel = false;
   const std::string dir = road_data::compile_network(model, tag, max_road_records);
   ASSERT_FALSE(::testing::Test::HasFailure());
   engine_test::Engine e(dir, 48 << 20);

@@ -814,7 +814,11 @@ void check_point(const RefNet& net, int32_t x, int32_t y, SearchStats* st) {
   }
 }
 
-void check_data_set(const mapc::MapModel& model, const std::string& tag, size_t max_road_records, size_t samples) {
+void check_data_set(const mapc::MapModel& source, const std::string& tag, size_t max_road_records, size_t samples) {
+  // The brute force knows no special roads: tunnels (which the searches take
+  // only within 10 m, as a special kind) are compiled as plain roads here.
+  mapc::MapModel model = source;
+  for (mapc::Road& r : model.roads) r.tunnel = false;
   const std::string dir = road_data::compile_network(model, tag, max_road_records);
   if (::testing::Test::HasFailure()) return;
   engine_test::Engine e(dir, 48 << 20);

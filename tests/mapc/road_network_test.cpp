@@ -858,4 +858,146 @@ TEST(RoadNetwork, WaysClosedToCarsAreNotDrivable) {
   fs::remove_all(dir);
 }
 
+// ---- turn restrictions, tunnels and tolls ----
+
+// Heading of the direction from a to b in degrees, anticlockwise from east.
+double heading_deg(const mapc::MapPoint& a, const mapc::MapPoint& b) {
+  const double lat = (a.y + b.y) / 2.0 / 3600000.0 * M_PI / 180.0;
+  return std::atan2(static_cast<double>(b.y) - a.y, (static_cast<double>(b.x) - a.x) * std::cos(lat)) * 180 / M_PI;
+}
+double angle_gap(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 360.0);
+  return std::min(d, 360 - d);
+}
+
+// Every restriction of the model, read back through the engine's turn-pair
+// reader at its via node: a no_* turn is forbidden, an only_* turn is the one
+// way out of its approach that is not. The approach and exit links are found
+// on the stored shapes (the link at the via node heading closest to the
+// restriction's near point). Returns the number of restrictions checked.
+size_t check_restrictions(const Network& net, const mapc::MapModel& model) {
+  size_t checked = 0;
+  for (const mapc::TurnRestriction& r : model.restrictions) {
+    SCOPED_TRACE("restriction " + std::to_string(r.source_id));
+    int32_t cell = 0;
+    int via = 0;
+    for (const auto& [id, c] : net.cells)
+      for (size_t n = 1; n < c.nodes.size() && via == 0; ++n)
+        if (!c.nodes[n].border() && std::abs(c.nodes[n].x - r.via.x) <= 3 && std::abs(c.nodes[n].y - r.via.y) <= 3)
+          cell = id, via = static_cast<int>(n);
+    if (via == 0) {
+      ADD_FAILURE() << "no node at the via point";
+      continue;
+    }
+    const NetCell& c = net.cells.at(cell);
+    const Node& v = c.nodes[via];
+    // The far node of the link at the via node heading closest to `near`.
+    auto far_node = [&](const mapc::MapPoint& near) {
+      int best = 0;
+      double gap = 1e9;
+      for (int e = v.first(); e < v.first() + v.links(); ++e) {
+        const NodeLink& nl = c.node_links[e];
+        const Link& k = c.links[nl.link];
+        const mapc::MapPoint& next = nl.orientation == 0 ? k.pts[1] : k.pts[k.pts.size() - 2];
+        const double g = angle_gap(heading_deg(r.via, next), heading_deg(r.via, near));
+        if (g < gap) gap = g, best = nl.other;
+      }
+      return best;
+    };
+    const int before = far_node(r.from_near), after = far_node(r.to_near);
+    TmqDalCell d;
+    TmqRoadCell rc;
+    TmqNodeRec rec;
+    if (tmq_dal_get_cell(cell, 4, &d) != 0 || !tmq_dal_road_cell(&d, &rc) || !tmq_dal_node_rec(&rc, via, &rec)) {
+      ADD_FAILURE() << "cell " << cell << " node " << via << " cannot be read";
+      continue;
+    }
+    if (!r.only) {
+      EXPECT_TRUE(tmq_dal_turn_forbidden(&rc, rec, before, after)) << before << " over " << via << " to " << after;
+    } else {
+      EXPECT_FALSE(tmq_dal_turn_forbidden(&rc, rec, before, after));
+      for (int e = v.first(); e < v.first() + v.links(); ++e) {
+        const int x = c.node_links[e].other;
+        if (x != after) EXPECT_TRUE(tmq_dal_turn_forbidden(&rc, rec, before, x)) << "only: " << x;
+      }
+    }
+    EXPECT_EQ(tmq_dal_release_cell(&d), 0);
+    ++checked;
+  }
+  return checked;
+}
+
+// The turn restrictions of the real extracts: every one the reader keeps is
+// written (none of their via nodes lies on a cell border) and reads back as
+// its relation says.
+TEST(RoadNetwork, TurnRestrictionsOfRealExtracts) {
+  const struct {
+    const char* file;
+    size_t kept;  // restrictions with a via node whose ways end there
+  } cases[] = {{"osm/monaco.osm.pbf", 27}, {"osm/shatin.osm.bz2", 57}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.file);
+    if (!navi_test::shared_data_present(k.file)) GTEST_SKIP() << k.file << " is absent";
+    mapc::MapModel model;
+    mapc::OsmReadStats st;
+    std::string err;
+    ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path(k.file), model, st, err)) << err;
+    EXPECT_EQ(st.restrictions_kept, k.kept);
+    EXPECT_EQ(model.restrictions.size(), k.kept);
+    const std::string dir = temp_dir("restrictions");
+    fs::remove_all(dir);
+    mapc::WriteOptions opt;
+    opt.version = model.version;
+    opt.road_network = true;
+    mapc::CompileStats stats;
+    ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+    EXPECT_EQ(stats.network.restrictions_written, k.kept);
+    {
+      Engine e(dir);
+      const Network net = read_network(model);
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_EQ(check_restrictions(net, model), k.kept);
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// Tunnels carry attribute code 1 in bits 8-11 of their road record (where
+// positioning finds them), tolled roads class-word bit 14 of their network
+// entry (what the planner's toll options read); other roads neither.
+TEST(RoadNetwork, TunnelAndTollAttributes) {
+  const std::string table =
+      "| nodes | tunnel | toll | class   |\n"
+      "| AB    | yes    |      | primary |\n"
+      "| CD    |        | yes  | primary |\n"
+      "| EF    | yes    | yes  |         |\n"
+      "| GH    | no     | no   |         |\n";
+  const struct {
+    char from, to;
+    bool tunnel, toll;
+  } cases[] = {{'A', 'B', true, false}, {'C', 'D', false, true}, {'E', 'F', true, true}, {'G', 'H', false, false}};
+  const std::string dir = temp_dir("tunnel_rows");
+  fs::remove_all(dir);
+  mapc::SketchMap sm;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(rows_sketch(table), dir, sm, err)) << err;
+  {
+    Engine e(dir);
+    const Network net = read_network(sm.model);
+    ASSERT_FALSE(HasFatalFailure());
+    check_network(net, sm.model);
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(1, k.from) + k.to);
+      const FoundLink f = link_between(net, sm, k.from, k.to);
+      ASSERT_NE(f.rec, nullptr);
+      EXPECT_EQ((f.rec->flags >> 8) & 0xF, k.tunnel ? 1u : 0u);
+      EXPECT_EQ((f.rec->net[0] >> 14) & 1, k.toll ? 1u : 0u);
+      TmqLinkInfo info;
+      ASSERT_EQ(tmq_dal_read_link(f.link, f.cell, &info, 0, nullptr, nullptr), 0);
+      EXPECT_EQ((info.attr_a >> 8) & 0xF, k.tunnel ? 1u : 0u);
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -158,6 +158,11 @@ TEST(SketchMap, ErrorsNameTheirLine) {
       {"map:\nA-B\nroads:\n| nodes | name |\n| AB |\n", "line 5: the row has 1 cells, the header 2"},
       {"map:\nA-B\nroads:\n| nodes | class |\n| AB | runway |\n", "line 5: unknown road class"},
       {"map:\nA-B-C\nroads:\n| nodes | name |\n| AB | x |\nB-C\n| CB | y |\n", "line 7: the line C-B belongs"},
+      {"map:\nA-B-C\nroads:\nno_u_turn A-B-A\n", nullptr},
+      {"map:\nA-B-C\nroads:\nA-B tunnel=maybe\n", "line 4: tunnel is yes or no"},
+      {"map:\nA-B-C\nroads:\nno_left_turn A-B\n", "line 4: a turn restriction names three nodes"},
+      {"map:\nA-B  C\nroads:\nonly_left_turn A-B-C\n", "line 4: no line is drawn between B-C"},
+      {"map:\nA-B-C\nroads:\nno_left_turn A-B-C x\n", "line 4: a turn restriction is a value and three nodes"},
   };
   for (const Case& c : cases) {
     mapc::SketchMap sm;

@@ -10,6 +10,7 @@
 
 #include "mapc/dataset_checker.h"
 #include "mapc/dataset_writer.h"
+#include "mapc/map_grid.h"
 #include "mapc/map_model.h"
 #include "mapc/osm_reader.h"
 #include "mapc/synth_town.h"
@@ -194,5 +195,80 @@ TEST(MapcProgram, WarnsWhenTheSourceYieldsNoRoads) {
   const int status = ::pclose(p);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_NE(output.find("warning: the source yields no roads"), std::string::npos) << output;
+  fs::remove_all(dir);
+}
+
+// Turn restriction relations: the kept ones name their approach and exit by
+// the way's point next to the via node; the others are counted by cause.
+//   1 --10-- 2 --11-- 3      ways 10 and 11 end at node 2, way 12 passes
+//            |               through node 5 (via node inside a way),
+//           12 (2-5-6)       way 13 (toll, tunnel) from 5 to 7
+TEST(OsmRestrictions, KeptOrCountedByCause) {
+  const fs::path dir = temp_dir("restrictions");
+  const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="22.380" lon="114.180"/>
+ <node id="2" lat="22.380" lon="114.181"/>
+ <node id="3" lat="22.380" lon="114.182"/>
+ <node id="5" lat="22.379" lon="114.181"/>
+ <node id="6" lat="22.378" lon="114.181"/>
+ <node id="7" lat="22.379" lon="114.182"/>
+ <way id="10"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>
+ <way id="11"><nd ref="2"/><nd ref="3"/><tag k="highway" v="primary"/></way>
+ <way id="12"><nd ref="2"/><nd ref="5"/><nd ref="6"/><tag k="highway" v="residential"/></way>
+ <way id="13"><nd ref="5"/><nd ref="7"/><tag k="highway" v="residential"/><tag k="toll" v="yes"/>
+  <tag k="tunnel" v="yes"/></way>
+ <relation id="40"><member type="way" ref="10" role="from"/><member type="node" ref="2" role="via"/>
+  <member type="way" ref="12" role="to"/><tag k="type" v="restriction"/><tag k="restriction" v="no_right_turn"/></relation>
+ <relation id="41"><member type="way" ref="10" role="from"/><member type="node" ref="2" role="via"/>
+  <member type="way" ref="11" role="to"/><tag k="type" v="restriction"/>
+  <tag k="restriction:motorcar" v="only_straight_on"/><tag k="restriction" v="no_entry"/></relation>
+ <relation id="42"><member type="way" ref="10" role="from"/><member type="way" ref="12" role="via"/>
+  <member type="way" ref="13" role="to"/><tag k="type" v="restriction"/><tag k="restriction" v="no_left_turn"/></relation>
+ <relation id="43"><member type="way" ref="12" role="from"/><member type="node" ref="5" role="via"/>
+  <member type="way" ref="13" role="to"/><tag k="type" v="restriction"/><tag k="restriction" v="no_left_turn"/></relation>
+ <relation id="44"><member type="way" ref="99" role="from"/><member type="node" ref="2" role="via"/>
+  <member type="way" ref="11" role="to"/><tag k="type" v="restriction"/><tag k="restriction" v="no_u_turn"/></relation>
+ <relation id="45"><member type="node" ref="2" role="via"/><member type="way" ref="11" role="to"/>
+  <tag k="type" v="restriction"/><tag k="restriction" v="no_left_turn"/></relation>
+ <relation id="46"><member type="way" ref="10" role="from"/><member type="node" ref="2" role="via"/>
+  <member type="way" ref="12" role="to"/><tag k="type" v="restriction"/><tag k="restriction" v="give_way"/></relation>
+ <relation id="47"><member type="way" ref="10" role="from"/><member type="node" ref="2" role="via"/>
+  <member type="way" ref="12" role="to"/><tag k="type" v="restriction"/><tag k="restriction" v="no_right_turn"/>
+  <tag k="except" v="psv;motorcar"/></relation>
+ <relation id="48"><member type="way" ref="10" role="from"/><member type="node" ref="2" role="via"/>
+  <member type="way" ref="12" role="to"/><tag k="type" v="restriction"/><tag k="restriction:hgv" v="no_right_turn"/></relation>
+</osm>
+)";
+  const fs::path path = dir / "restrictions.osm";
+  std::ofstream(path) << xml;
+  mapc::MapModel m;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(path.string(), m, st, err)) << err;
+  ASSERT_EQ(m.restrictions.size(), 2u);
+  EXPECT_EQ(st.restrictions_kept, 2u);
+  EXPECT_EQ(st.restrictions_via_way, 1u);     // 42
+  EXPECT_EQ(st.restrictions_malformed, 2u);   // 43 (via inside way 12), 46 (give_way)
+  EXPECT_EQ(st.restrictions_incomplete, 2u);  // 44 (way 99 missing), 45 (no from member)
+  const auto point = [](double lon, double lat) {
+    return mapc::MapPoint{mapc::degrees_to_units(lon), mapc::degrees_to_units(lat)};
+  };
+  const mapc::TurnRestriction& a = m.restrictions[0];
+  EXPECT_EQ(a.source_id, 40);
+  EXPECT_FALSE(a.only);
+  EXPECT_EQ(a.via, point(114.181, 22.380));
+  EXPECT_EQ(a.from_near, point(114.180, 22.380));
+  EXPECT_EQ(a.to_near, point(114.181, 22.379));
+  EXPECT_EQ(m.roads[a.from_road].source_id, 10);
+  EXPECT_EQ(m.roads[a.to_road].source_id, 12);
+  const mapc::TurnRestriction& b = m.restrictions[1];
+  EXPECT_EQ(b.source_id, 41);
+  EXPECT_TRUE(b.only);  // restriction:motorcar wins over restriction
+  EXPECT_EQ(b.to_near, point(114.182, 22.380));
+  for (const mapc::Road& r : m.roads) {
+    EXPECT_EQ(r.toll, r.source_id == 13) << r.source_id;
+    EXPECT_EQ(r.tunnel, r.source_id == 13) << r.source_id;
+  }
   fs::remove_all(dir);
 }

@@ -37,7 +37,11 @@ int64_t plan8_weight(const uint8_t* net) {
   return (net_entry::word0(net) & 7) == 7 ? 2 * metres : metres;
 }
 
-void check_against_dijkstra(const mapc::MapModel& model, const std::string& tag, int pairs) {
+void check_against_dijkstra(const mapc::MapModel& source, const std::string& tag, int pairs) {
+  // The plain Dijkstra turns freely at every node: the source's turn
+  // restrictions are left out here (turn_restriction_test checks them).
+  mapc::MapModel model = source;
+  model.restrictions.clear();
   const std::string dir = road_data::compile_network(model, tag);
   engine_test::Engine engine(dir, 48 << 20);
   Graph g;

@@ -63,6 +63,10 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
   mapc::OsmReadStats st;
   std::string err;
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path(osm), model, st, err)) << err;
+  // The planner is measured against the least time over the compiled graph,
+  // which turns freely at every node: turn restrictions are left out here
+  // (turn_restriction_test checks them).
+  model.restrictions.clear();
   const std::string dir = road_data::compile_network(model, tag);
   const std::string routino_dir = engine_test::fresh_dir(tag + "_routino");
   ASSERT_TRUE(routino_peer::build_database(navi_test::shared_data_path(osm), routino_dir))

@@ -149,6 +149,22 @@ std::vector<uint8_t> write_container(const Directory& dir, size_t base, const st
       }
     }
   }
+  if (!dir.names.empty()) {
+    constexpr size_t kNameSize = 24, kNameTableField = 32, kText = 4, kLength = 8, kValue = 10;
+    const size_t names = c.size();
+    put32(c, kAt + kNameTableField, static_cast<uint32_t>(names));
+    c.resize(names + (dir.names.size() + 1) * kNameSize, 0);
+    for (size_t i = 0; i < dir.names.size(); ++i) {
+      const size_t rec = names + (i + 1) * kNameSize, text = c.size();
+      put32(c, rec + kText, static_cast<uint32_t>(text - names));
+      put16(c, rec + kLength, static_cast<int32_t>(dir.names[i].text.size() * 2));
+      put16(c, rec + kValue, dir.names[i].value);
+      for (char16_t ch : dir.names[i].text) {
+        c.push_back(static_cast<uint8_t>(ch));
+        c.push_back(static_cast<uint8_t>(ch >> 8));
+      }
+    }
+  }
   return c;
 }
 

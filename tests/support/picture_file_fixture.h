@@ -105,12 +105,19 @@ struct PictureSet {
   int32_t height = 0;
 };
 
+// Name record i of the name table (24 bytes: text offset from the table at 4,
+// text length in bytes at 8, value at 10), its UTF-16 text after the records.
+struct NameRecord {
+  std::u16string text;
+  int16_t value = 0;
+};
 struct Directory {
   std::vector<PictureSet> sets;
   std::vector<int32_t> kinds;
   int32_t display_default = 0;
   bool with_views = true;
   std::vector<View> views;
+  std::vector<NameRecord> names;  // names[i] is picture index i + 1; none: no name table
 };
 
 // A container holding the directory at offset 64 and its tables from `base`

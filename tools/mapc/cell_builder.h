@@ -127,7 +127,9 @@ std::vector<MapPoint> simplify(const std::vector<MapPoint>& pts, double tol, boo
 
 // Road record flags word (without the name length byte), of the display
 // levels and of the links alike: form, one-way code (bits 4-5, where the
-// drawing and the map matcher read the direction of travel) and road class.
+// drawing and the map matcher read the direction of travel), the attribute
+// code (bits 8-11: 1 tunnel) and road class.
+inline constexpr uint32_t kRoadAttrTunnel = 1;
 uint32_t road_flags(const Road& r);
 
 }  // namespace mapc

@@ -629,7 +629,14 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                    " nodes, " + std::to_string(stats.network.border_nodes) + " border nodes" +
                    (stats.network.dropped_pieces
                         ? ", " + std::to_string(stats.network.dropped_pieces) + " pieces too short to keep"
-                        : ""));
+                        : "") +
+                   (model.restrictions.empty()
+                        ? std::string()
+                        : ", " + std::to_string(stats.network.restrictions_written) + " turn restrictions (" +
+                              std::to_string(stats.network.turn_pairs) + " turn pairs), skipped " +
+                              std::to_string(stats.network.restrictions_unplaced) + " whose roads do not meet, " +
+                              std::to_string(stats.network.restrictions_at_border) + " at a cell border, " +
+                              std::to_string(stats.network.restrictions_over_limit) + " junctions over the pair limit"));
   }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;

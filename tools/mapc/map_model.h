@@ -41,7 +41,24 @@ struct Road {
   OneWay oneway = kTwoWay;
   VehicleClass vehicles = kVehiclesAll;
   AccessClass access = kAccessOpen;
+  bool tunnel = false;       // `tunnel=yes`: road record attribute code 1
+  bool toll = false;         // `toll=yes`: network class-word bit 14
   int64_t source_id = 0;     // OSM way id or running number (for reports and tests)
+};
+
+// A turn restriction at a junction: from one road over the via point into
+// another (or the same) road. Each approach is named by its road and the road's
+// point next to the via point on that side, which tells the two sides of a road
+// passing through the junction apart. `only` keeps the named turn as the one
+// allowed turn from the approach; otherwise the named turn is forbidden.
+struct TurnRestriction {
+  std::size_t from_road = 0;  // index into MapModel::roads
+  MapPoint from_near;
+  MapPoint via;
+  std::size_t to_road = 0;
+  MapPoint to_near;
+  bool only = false;
+  int64_t source_id = 0;      // OSM relation id or running number
 };
 
 struct Area {
@@ -100,6 +117,7 @@ struct MapModel {
   std::vector<Poi> pois;
   std::vector<Place> places;
   std::vector<Boundary> boundaries;
+  std::vector<TurnRestriction> restrictions;
   std::string version;  // data version text (at most 31 bytes used)
 };
 

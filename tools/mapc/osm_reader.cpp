@@ -8,6 +8,7 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm/area.hpp>
 #include <osmium/osm/node.hpp>
+#include <osmium/osm/relation.hpp>
 #include <osmium/osm/way.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <unordered_map>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "mapc/osm_tags.h"
@@ -126,6 +128,7 @@ class ModelHandler : public osmium::handler::Handler {
     }
     Road road;
     const bool is_road = classify_road(tags, road);
+    if (is_road) classify_road_features(tags, road);
     const int line_class = is_road ? 0 : classify_line(tags);
     if (pts.size() < 2) {
       if (is_road || line_class != 0) ++stats_.ways_without_geometry;
@@ -144,6 +147,7 @@ class ModelHandler : public osmium::handler::Handler {
       road.name = feature_name(tags);
       language_names(tags, road.name_zh, road.name_en);
       road.source_id = w.id();
+      road_of_way_[w.id()] = model_.roads.size();
       model_.roads.push_back(std::move(road));
       return;
     }
@@ -157,7 +161,78 @@ class ModelHandler : public osmium::handler::Handler {
     }
   }
 
-  void relation(const osmium::Relation&) { ++stats_.relations; }
+  void relation(const osmium::Relation& r) {
+    ++stats_.relations;
+    const RestrictionKind kind = classify_restriction(lookup_of(r.tags()));
+    if (kind == kRestrictionNone) return;
+    if (kind == kRestrictionUnknown) {
+      ++stats_.restrictions_malformed;
+      return;
+    }
+    PendingRestriction p;
+    p.only = kind == kRestrictionOnly;
+    p.id = r.id();
+    int from = 0, via = 0, to = 0;
+    bool via_way = false;
+    for (const auto& m : r.members()) {
+      const std::string_view role = m.role();
+      if (role == "from" && m.type() == osmium::item_type::way) {
+        ++from;
+        p.from = m.ref();
+      } else if (role == "to" && m.type() == osmium::item_type::way) {
+        ++to;
+        p.to = m.ref();
+      } else if (role == "via") {
+        ++via;
+        if (m.type() == osmium::item_type::way) via_way = true;
+        else if (m.type() == osmium::item_type::node) p.via = m.ref();
+      }
+    }
+    if (via_way) {
+      ++stats_.restrictions_via_way;
+      return;
+    }
+    // An extract cut through a restriction keeps the relation without the
+    // members that lie outside.
+    if (from == 0 || to == 0 || via == 0) {
+      ++stats_.restrictions_incomplete;
+      return;
+    }
+    if (from != 1 || to != 1 || via != 1) {
+      ++stats_.restrictions_malformed;
+      return;
+    }
+    pending_.push_back(p);
+  }
+
+  // Turns the restriction relations read into model restrictions once every
+  // way is known; `locate` gives a node's position (false when the extract
+  // lacks it).
+  template <typename Locate>
+  void resolve_restrictions(const Locate& locate) {
+    for (const PendingRestriction& p : pending_) {
+      const auto f = road_of_way_.find(p.from), t = road_of_way_.find(p.to);
+      MapPoint via;
+      if (f == road_of_way_.end() || t == road_of_way_.end() || !locate(p.via, via)) {
+        ++stats_.restrictions_incomplete;
+        continue;
+      }
+      TurnRestriction tr;
+      tr.from_road = f->second;
+      tr.to_road = t->second;
+      tr.via = via;
+      tr.only = p.only;
+      tr.source_id = p.id;
+      if (!near_end(model_.roads[tr.from_road].points, via, tr.from_near) ||
+          !near_end(model_.roads[tr.to_road].points, via, tr.to_near)) {
+        ++stats_.restrictions_malformed;
+        continue;
+      }
+      model_.restrictions.push_back(tr);
+      ++stats_.restrictions_kept;
+    }
+    pending_.clear();
+  }
 
   void area(const osmium::Area& a) {
     ++stats_.areas_assembled;
@@ -245,7 +320,26 @@ class ModelHandler : public osmium::handler::Handler {
     model_.boundaries.push_back(std::move(b));
   }
 
+  // A restriction relation as read, before its ways are resolved.
+  struct PendingRestriction {
+    int64_t from = 0, via = 0, to = 0, id = 0;
+    bool only = false;
+  };
+
+  // The point next to `via` on a way that starts or ends there; false when
+  // the way does not end at it (or both starts and ends there), which leaves
+  // the side of the junction it names open.
+  static bool near_end(const std::vector<MapPoint>& pts, const MapPoint& via, MapPoint& out) {
+    if (pts.size() < 2) return false;
+    const bool first = pts.front() == via, last = pts.back() == via;
+    if (first == last) return false;
+    out = first ? pts[1] : pts[pts.size() - 2];
+    return true;
+  }
+
   MapModel& model_;
+  std::unordered_map<int64_t, std::size_t> road_of_way_;  // way id -> road index
+  std::vector<PendingRestriction> pending_;
   std::unordered_map<int64_t, std::u16string> exit_numbers_;  // exit node id -> its number
   OsmReadStats& stats_;
   const Progress& progress_;
@@ -312,6 +406,12 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       if (progress) progress("assembling nodes, ways and areas");
       for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
     }
+    handler.resolve_restrictions([&index](int64_t id, MapPoint& out) {
+      const osmium::Location l = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(id));
+      if (!l.valid()) return false;
+      out = to_point(l);
+      return true;
+    });
     mp_manager.for_each_incomplete_relation([&stats](const osmium::relations::RelationHandle& h) {
       ++stats.relations_incomplete;
       if (classify_boundary(lookup_of(h->tags())) != 0) ++stats.boundaries_incomplete;
@@ -338,8 +438,13 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                                     std::to_string(stats.boundaries_bad_level) +
                                     " boundaries with a bad admin_level, " +
                                     std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close, " +
-                                    std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range"
-                              : ""));
+                                    std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range, " +
+                                    std::to_string(stats.restrictions_via_way) + " turn restrictions over a via way, " +
+                                    std::to_string(stats.restrictions_incomplete) +
+                                    " turn restrictions with members missing, " +
+                                    std::to_string(stats.restrictions_malformed) + " malformed turn restrictions"
+                              : "") +
+             "; " + std::to_string(stats.restrictions_kept) + " turn restrictions");
   return true;
 }
 

@@ -307,6 +307,25 @@ int parse_branch_no(const char* v, std::u16string& out) {
   return 1;
 }
 
+void classify_road_features(const TagLookup& tags, Road& road) {
+  road.tunnel = is_any(tags("tunnel"), {"yes", "building_passage"});
+  road.toll = is(tags("toll"), "yes") || is(tags("toll:motorcar"), "yes");
+}
+
+RestrictionKind classify_restriction(const TagLookup& tags) {
+  if (!is(tags("type"), "restriction")) return kRestrictionNone;
+  const char* v = tags("restriction:motorcar");
+  if (v == nullptr) v = tags("restriction");
+  if (v == nullptr) return kRestrictionNone;
+  if (const char* except = tags("except")) {
+    const std::string list = std::string(";") + except + ";";
+    if (list.find(";motorcar;") != std::string::npos) return kRestrictionNone;
+  }
+  if (std::strncmp(v, "no_", 3) == 0) return kRestrictionNo;
+  if (std::strncmp(v, "only_", 5) == 0) return kRestrictionOnly;
+  return kRestrictionUnknown;
+}
+
 bool is_exit_node(const TagLookup& tags) { return is(tags("highway"), "motorway_junction"); }
 
 std::u16string feature_name(const TagLookup& tags) {

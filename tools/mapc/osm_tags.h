@@ -110,6 +110,21 @@ void language_names(const TagLookup& tags, std::u16string& zh, std::u16string& e
 int parse_branch_no(const char* v, std::u16string& out);
 bool is_exit_node(const TagLookup& tags);
 
+// Road features beside the class: `tunnel` (yes, building_passage) and
+// `toll` (yes, or `toll:motorcar=yes`).
+void classify_road_features(const TagLookup& tags, Road& road);
+
+// Turn restrictions (`type=restriction` relations) as they apply to cars.
+enum RestrictionKind : int {
+  kRestrictionNone = 0,         // not a restriction, or not one for cars
+  kRestrictionNo = 1,           // no_left_turn, no_right_turn, no_straight_on, no_u_turn, ...
+  kRestrictionOnly = 2,         // only_left_turn, only_right_turn, only_straight_on, ...
+  kRestrictionUnknown = -1,     // a car restriction whose value is neither no_* nor only_*
+};
+// `restriction:motorcar`, else `restriction`; none when `except` lists
+// motorcar or the relation is no restriction.
+RestrictionKind classify_restriction(const TagLookup& tags);
+
 // Parses a maxspeed value ("50", "30 mph", "none"); 0 when not usable.
 int parse_maxspeed(const char* v);
 

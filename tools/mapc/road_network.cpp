@@ -18,6 +18,10 @@ constexpr std::size_t kNodeSize = 16;
 constexpr std::size_t kNodeLinkSize = 8;
 constexpr std::size_t kBorderLinkSize = 8;
 constexpr std::size_t kTopoSize = 24;
+constexpr std::size_t kTurnPairSize = 4;
+constexpr std::size_t kMaxNodePairs = 31;       // node word bits 11-15
+constexpr std::size_t kMaxPairIndex = 0xFFF;    // link word bits 16-27
+constexpr uint32_t kClassTollBit = 1u << 14;    // network word 0: a tolled link
 constexpr std::size_t kExtAt = kBlockHeaderSize;  // extended header at +52
 constexpr int kMaxNodeLinks = 31;                  // node word 2 bits 6-10
 constexpr std::size_t kMaxNodeLinkIndex = 0x3FFF;  // node word 3 bits 0-13
@@ -48,8 +52,12 @@ struct Node {
   std::vector<NodeLinkEntry> links;
 };
 
+// A turn pair: node numbers before and after the via node.
+using TurnPair = std::pair<int16_t, int16_t>;
+
 struct CellNet {
   std::vector<uint32_t> pieces;  // link i + 1 is pieces[i]
+  std::map<int, std::set<TurnPair>> pairs;  // via node index -> its turn pairs
   std::vector<Node> nodes;
   std::map<uint64_t, int> by_pos;  // position -> node index
   std::vector<int> link_start, link_end;  // node index of each link's ends
@@ -266,6 +274,109 @@ void number_nodes(const CellKey& key, CellNet& net, NetworkStats& stats) {
     if (border_sides(key, net.nodes[idx].at) != 0) ++stats.unpaired_border_nodes;
 }
 
+// Heading difference in 1/64 degree (0 .. 11520) between the directions from
+// `at` to `a` and from `at` to `b`.
+int32_t heading_gap(const MapPoint& at, const MapPoint& a, const MapPoint& b) {
+  const int32_t d = std::abs(heading64(at, a) - heading64(at, b));
+  return std::min(d, 360 * 64 - d);
+}
+
+// One end of a link at a junction.
+struct LinkEndAt {
+  CellKey cell;
+  int link = 0;  // link number (from 1)
+  int node = -1;  // node index of the end at the junction
+  int other = -1;  // node index of the far end
+};
+
+// The end of one of `road`'s links that lies at `via` (within kViaReach map
+// units, the nearest such position) and leaves it towards `near`: of the ends
+// there, the one whose first shape point away from the junction points
+// closest to `near`. False when no link of the road ends there.
+constexpr int64_t kViaReach = 100;
+bool link_end_towards(const std::vector<LinkPiece>& pieces, const std::vector<std::vector<uint32_t>>& road_pieces,
+                      const std::map<CellKey, CellNet>& nets, const std::vector<int>& link_of,
+                      std::size_t road, const MapPoint& via, const MapPoint& near, LinkEndAt& out) {
+  int64_t best_d = kViaReach * kViaReach + 1;
+  int32_t best_gap = 0;
+  bool found = false;
+  for (uint32_t pi : road_pieces[road]) {
+    const LinkPiece& p = pieces[pi];
+    if (p.pts.size() < 2) continue;
+    for (int at_end = 0; at_end < 2; ++at_end) {
+      const MapPoint& end = at_end ? p.pts.back() : p.pts.front();
+      const MapPoint& next = at_end ? p.pts[p.pts.size() - 2] : p.pts[1];
+      const int64_t dx = static_cast<int64_t>(end.x) - via.x, dy = static_cast<int64_t>(end.y) - via.y;
+      const int64_t d = dx * dx + dy * dy;
+      const int32_t gap = heading_gap(end, next, near);
+      if (d > best_d || (d == best_d && gap >= best_gap)) continue;
+      const CellNet& net = nets.at(p.cell);
+      const int link = link_of[pi];
+      best_d = d, best_gap = gap, found = true;
+      out.cell = p.cell;
+      out.link = link;
+      out.node = at_end ? net.link_end[link - 1] : net.link_start[link - 1];
+      out.other = at_end ? net.link_start[link - 1] : net.link_end[link - 1];
+    }
+  }
+  return found;
+}
+
+// Turns the model's restrictions into turn pairs at their via nodes.
+void place_restrictions(const MapModel& model, const std::vector<LinkPiece>& pieces,
+                        std::map<CellKey, CellNet>& nets, NetworkStats& stats) {
+  if (model.restrictions.empty()) return;
+  std::vector<std::vector<uint32_t>> road_pieces(model.roads.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) road_pieces[pieces[i].road].push_back(static_cast<uint32_t>(i));
+  std::vector<int> link_of(pieces.size(), 0);  // piece -> link number in its cell
+  for (const auto& [key, net] : nets)
+    for (std::size_t l = 0; l < net.pieces.size(); ++l) link_of[net.pieces[l]] = static_cast<int>(l + 1);
+  std::map<CellKey, std::map<int, std::set<TurnPair>>> wanted;
+  for (const TurnRestriction& r : model.restrictions) {
+    LinkEndAt from, to;
+    if (r.from_road >= model.roads.size() || r.to_road >= model.roads.size() ||
+        !link_end_towards(pieces, road_pieces, nets, link_of, r.from_road, r.via, r.from_near, from) ||
+        !link_end_towards(pieces, road_pieces, nets, link_of, r.to_road, r.via, r.to_near, to) ||
+        from.cell < to.cell || to.cell < from.cell || from.node != to.node) {
+      ++stats.restrictions_unplaced;
+      continue;
+    }
+    const CellNet& net = nets.at(from.cell);
+    const Node& via = net.nodes[from.node];
+    if (via.side >= 0) {
+      ++stats.restrictions_at_border;
+      continue;
+    }
+    std::set<TurnPair>& pairs = wanted[from.cell][from.node];
+    const int16_t before = static_cast<int16_t>(net.nodes[from.other].number);
+    const int16_t after = static_cast<int16_t>(net.nodes[to.other].number);
+    if (!r.only) {
+      pairs.insert({before, after});
+    } else {
+      for (const NodeLinkEntry& e : via.links) {
+        const int16_t x = static_cast<int16_t>(net.nodes[e.other].number);
+        if (x != after) pairs.insert({before, x});
+      }
+    }
+    ++stats.restrictions_written;
+  }
+  for (auto& [key, by_node] : wanted) {
+    CellNet& net = nets.at(key);
+    std::size_t total = 0;
+    for (int idx : net.order) {
+      const auto it = by_node.find(idx);
+      if (it == by_node.end()) continue;
+      if (it->second.size() > kMaxNodePairs || total + it->second.size() > kMaxPairIndex) {
+        ++stats.restrictions_over_limit;
+        continue;
+      }
+      total += it->second.size();
+      net.pairs[idx] = it->second;
+    }
+    stats.turn_pairs += total;
+  }
+}
+
 // Fails when the cell's links, nodes or node-link entries pass the limits of
 // its tables.
 bool check_cell_limits(const CellKey& key, const CellNet& net, std::string& error) {
@@ -332,7 +443,7 @@ void put_network_entries(ByteBuf& b, const MapModel& model, const std::vector<Li
     // start node; bits 16-23 against it, leaving its end node.
     const uint32_t along = bearing2_of(end_heading(stored[l], false));
     const uint32_t against = bearing2_of(end_heading(stored[l], true));
-    b.u32(rank_of(road) | ((static_cast<uint32_t>(road.access) & 0xF) << 6));
+    b.u32(rank_of(road) | ((static_cast<uint32_t>(road.access) & 0xF) << 6) | (road.toll ? kClassTollBit : 0u));
     b.u32((len << 5) | (speed << 24) | class_value_of(road));
     b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | ((static_cast<uint32_t>(road.vehicles) & 0xF) << 4) |
           (against << 16) | (along << 24));
@@ -343,18 +454,39 @@ void put_network_entries(ByteBuf& b, const MapModel& model, const std::vector<Li
 // the number of node-link entries.
 std::size_t put_node_table(ByteBuf& b, const CellNet& net) {
   b.zeros(kNodeSize);
-  std::size_t first = 1;
+  std::size_t first = 1, first_pair = 1;
   for (int idx : net.order) {
     const Node& n = net.nodes[idx];
-    uint32_t w2 = (static_cast<uint32_t>(n.links.size()) << 6) | (static_cast<uint32_t>(n.number) << 17);
+    const auto p = net.pairs.find(idx);
+    const std::size_t pairs = p == net.pairs.end() ? 0 : p->second.size();
+    uint32_t w2 = (static_cast<uint32_t>(n.links.size()) << 6) | (static_cast<uint32_t>(pairs) << 11) |
+                  (static_cast<uint32_t>(n.number) << 17);
     if (n.side >= 0) w2 |= static_cast<uint32_t>(n.side) | (1u << 16);
     b.i32(n.at.x);
     b.i32(n.at.y);
     b.u32(w2);
-    b.u32(static_cast<uint32_t>(first) & 0x3FFF);
+    b.u32((static_cast<uint32_t>(first) & 0x3FFF) | (pairs ? static_cast<uint32_t>(first_pair) << 16 : 0u));
     first += n.links.size();
+    first_pair += pairs;
   }
   return first - 1;
+}
+
+// The turn-pair table (4 bytes a pair, from 1), node by node in number order;
+// returns the number of pairs.
+std::size_t put_turn_pairs(ByteBuf& b, const CellNet& net) {
+  b.zeros(kTurnPairSize);
+  std::size_t n = 0;
+  for (int idx : net.order) {
+    const auto p = net.pairs.find(idx);
+    if (p == net.pairs.end()) continue;
+    for (const TurnPair& tp : p->second) {
+      b.i16(tp.first);
+      b.i16(tp.second);
+      ++n;
+    }
+  }
+  return n;
 }
 
 // The node-link table (8 bytes an entry, from 1): every node's links in turn.
@@ -423,8 +555,13 @@ void write_network_block(const MapModel& model, const std::vector<LinkPiece>& pi
     b.u16(0);
     b.i32(cell_id32(n.partner));
   }
+  b.align(4);
+  const std::size_t turn_pairs_at = b.size();
+  const std::size_t pair_count = put_turn_pairs(b, net);
 
   const std::size_t e = kExtAt;
+  b.put_u32(e + 12, static_cast<uint32_t>(turn_pairs_at));
+  b.put_i16(e + 34, static_cast<int16_t>(pair_count));
   b.put_u32(e + 0, static_cast<uint32_t>(net_at));
   b.put_u32(e + 4, static_cast<uint32_t>(node_at_off));
   b.put_u32(e + 8, static_cast<uint32_t>(node_links_at));
@@ -494,6 +631,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
   std::map<CellKey, CellNet> nets = links_by_cell(model, pieces);
   pair_border_nodes(nets, road_cells);
   for (auto& [key, net] : nets) number_nodes(key, net, stats);
+  place_restrictions(model, pieces, nets, stats);
 
   // Records of the road blocks this replaces or drops.
   std::size_t records_before = 0;

@@ -9,12 +9,22 @@
 //   layer 3  the network block: the cell's place points (if any) and, in the
 //            extended header at +52, the network table (12 bytes a link), the
 //            node table (16 bytes a node), the node-link table (8 bytes an
-//            entry, from 1), the border-node table (16 bits a node) and the
-//            border-link table (8 bytes an entry), the counts, the neighbour
-//            cell of each side, the side flags and side bases;
+//            entry, from 1), the border-node table (16 bits a node), the
+//            border-link table (8 bytes an entry) and the turn-pair table
+//            (4 bytes a pair, from 1; offset at +12, count at +34), the
+//            counts, the neighbour cell of each side, the side flags and side
+//            bases;
 //   layer 5  the topology block: its extended header at +52 holds the offset
 //            of the topology table (24 bytes a link).
 // Every table is indexed by link or node number directly; entry 0 is empty.
+//
+// Turn restrictions become turn pairs at their via node: a pair (node before,
+// node after), both node numbers of the cell, forbids driving from the node
+// before over the via node to the node after. A node holds at most 31 pairs
+// (node word bits 11-15) from its first pair index (link word bits 16-27); an
+// only_* restriction becomes a pair for every other way out of the junction.
+// A restriction whose via node is a border node cannot be written (the search
+// does not know the node before after a crossing) and is counted.
 //
 // Sides: 0 left (x = x0), 1 bottom (y = y0), 2 right (x = x1), 3 top (y = y1).
 // Border nodes are numbered first, by side and position; a side whose border
@@ -52,6 +62,11 @@ struct NetworkStats {
   std::size_t cells = 0, links = 0, nodes = 0, border_nodes = 0;
   std::size_t unpaired_border_nodes = 0;  // road ends on a border with nothing across
   std::size_t corner_passes = 0, slivers_merged = 0, dropped_pieces = 0;
+  // Turn restrictions written, the pairs they became, and those skipped by cause.
+  std::size_t restrictions_written = 0, turn_pairs = 0;
+  std::size_t restrictions_unplaced = 0;    // from and to roads do not meet at the via point
+  std::size_t restrictions_at_border = 0;   // the via node is a cell border node
+  std::size_t restrictions_over_limit = 0;  // via nodes left without pairs: over 31, or the cell's table full
 };
 
 // The level-2 cells whose network is too large for one cell: their network

@@ -232,17 +232,23 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
 
   // Road lines: attribute lines and table rows, each one road.
   std::set<Edge> listed;
+  std::map<Edge, std::size_t> road_of_edge;
+  std::vector<std::pair<int, std::string>> turn_lines;  // turn restrictions, resolved once every road is known
   int64_t id = 1;
   std::vector<std::string> columns;  // the road table's header, once seen
   for (const auto& [ln, text_line] : road_lines) {
     std::vector<std::string> words;
     Attributes attrs;
+    if (text_line.rfind("no_", 0) == 0 || text_line.rfind("only_", 0) == 0) {
+      turn_lines.push_back({ln, text_line});
+      continue;
+    }
     if (text_line.find('|') != std::string::npos) {
       const std::vector<std::string> cellv = table_cells(text_line);
       if (columns.empty()) {
         for (const std::string& c : cellv)
           if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed" &&
-              !is_access_key(c))
+              c != "tunnel" && c != "toll" && !is_access_key(c))
             return fail(ln, "unknown road table column '" + c + "'");
         if (cellv.empty() || cellv[0] != "nodes") return fail(ln, "the road table's first column is nodes");
         columns = cellv;
@@ -287,6 +293,9 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       } else if (k == "speed") {
         speed = parse_maxspeed(v.c_str());
         if (speed == 0) return fail(ln, "speed needs km/h from 1 to 250");
+      } else if (k == "tunnel" || k == "toll") {
+        if (v != "yes" && v != "no") return fail(ln, k + " is yes or no");
+        (k == "tunnel" ? road.tunnel : road.toll) = v == "yes";
       } else {
         return fail(ln, "unknown road attribute '" + k + "'");
       }
@@ -298,6 +307,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       if (!edges.count(e)) return fail(ln, std::string("no line is drawn between ") + seq[i] + " and " + seq[i + 1]);
       if (!listed.insert(e).second)
         return fail(ln, std::string("the line ") + seq[i] + "-" + seq[i + 1] + " belongs to two roads");
+      road_of_edge[e] = out.model.roads.size();
     }
     road.road_class = info->road_class;
     road.form = info->form;
@@ -324,7 +334,33 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     road.speed_kmh = def->default_speed;
     road.points = {out.nodes[e.first], out.nodes[e.second]};
     road.source_id = id++;
+    road_of_edge[e] = out.model.roads.size();
     out.model.roads.push_back(std::move(road));
+  }
+  // Turn restrictions: "no_left_turn A-B-C" forbids coming from A over B
+  // towards C; "only_..." keeps that turn as the only one from A at B.
+  int64_t turn_id = 1;
+  for (const auto& [ln, text_line] : turn_lines) {
+    std::vector<std::string> words;
+    if (!split_words(text_line, words) || words.size() != 2)
+      return fail(ln, "a turn restriction is a value and three nodes, like no_left_turn A-B-C");
+    std::vector<char> seq;
+    if (!parse_node_path(words[1], seq) || seq.size() != 3)
+      return fail(ln, "a turn restriction names three nodes: from, via and to, like A-B-C");
+    const auto from = road_of_edge.find(edge_key(seq[0], seq[1])), to = road_of_edge.find(edge_key(seq[1], seq[2]));
+    if (from == road_of_edge.end() || to == road_of_edge.end())
+      return fail(ln, std::string("no line is drawn between ") +
+                          (from == road_of_edge.end() ? std::string{seq[0], '-', seq[1]}
+                                                      : std::string{seq[1], '-', seq[2]}));
+    TurnRestriction tr;
+    tr.from_road = from->second;
+    tr.from_near = out.nodes[seq[0]];
+    tr.via = out.nodes[seq[1]];
+    tr.to_road = to->second;
+    tr.to_near = out.nodes[seq[2]];
+    tr.only = words[0].rfind("only_", 0) == 0;
+    tr.source_id = turn_id++;
+    out.model.restrictions.push_back(tr);
   }
   out.model.version = version;
   return true;

@@ -35,7 +35,11 @@
 //       imply it (motorways) and no otherwise; speed in km/h; access, vehicle,
 //       motor_vehicle, motorcar and hgv take OSM values and close a road to
 //       cars as the tag table does.
+//       tunnel=yes and toll=yes mark tunnels and tolled roads.
 //       Drawn lines that no road lists become unnamed residential roads.
+//     no_left_turn A-B-C  a turn restriction (any no_* or only_* value):
+//                         coming from A over B towards C is forbidden (no_*)
+//                         or the one turn allowed from A at B (only_*)
 //
 // Errors (unknown keywords, lines that end without a node, stray line
 // characters, duplicate nodes, roads through undrawn lines, lines listed twice,

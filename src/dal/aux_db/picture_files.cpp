@@ -692,6 +692,12 @@ int tmq_dal_read_picture_record(TmqDalWork* w, int32_t partition, int32_t pictur
 
 // ---- pictures of the picture file ----
 
+bool tmq_dal_read_picture_package(TmqDalWork* w, int window, int64_t offset, int32_t size, void* out) {
+  if (w == nullptr || w->picture_file == nullptr || out == nullptr || size < 0) return false;
+  if (window <= kTmqPictureWindowFile || window >= kTmqPictureWindows) return false;
+  return read_window(w->picture_file, window, offset, size, out);
+}
+
 int tmq_dal_get_picture_entry(int32_t index, uint8_t entry[kTmqPictureEntrySize]) {
   if (entry == nullptr) return kTmqDalBadArgument;
   std::memset(entry, 0, kTmqPictureEntrySize);

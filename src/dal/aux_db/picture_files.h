@@ -133,5 +133,9 @@ int tmq_dal_load_picture(int32_t picture, int kind, int selector, TmqPictureInfo
 // As tmq_dal_load_picture with the stored bytes left packed; 213 when partitioned.
 int tmq_dal_load_picture_record(int32_t picture, int kind, int selector, TmqPictureInfo* info);
 void tmq_dal_descramble_picture(uint32_t key, uint8_t* bytes, int32_t length);
+// Reads `size` bytes at `offset` of the data set's package file (the picture
+// directory's container) through read window `window`: true when they lie
+// inside the file and were read.
+bool tmq_dal_read_picture_package(TmqDalWork* work, int window, int64_t offset, int32_t size, void* out);
 // Sets the info's picture fields to their unset values (buffer and room stay).
 void tmq_dal_clear_picture_info(TmqPictureInfo* info);

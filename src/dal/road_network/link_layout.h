@@ -132,6 +132,17 @@ inline uint16_t owner_word(const uint8_t* p) { return rd_u16(p + kOwner); }
 inline uint16_t link(const uint8_t* p) { return rd_u16(p + kLink); }
 }  // namespace node_link_entry
 
+// Turn-pair entry, 4 bytes: the node before and the node after the via node
+// (node numbers of the cell) of a forbidden turn.
+namespace turn_pair {
+inline constexpr int kSize = 4;
+inline constexpr int kBefore = 0;  // int16
+inline constexpr int kAfter = 2;   // int16
+
+inline int16_t before(const uint8_t* p) { return rd_i16(p + kBefore); }
+inline int16_t after(const uint8_t* p) { return rd_i16(p + kAfter); }
+}  // namespace turn_pair
+
 // Border-link entry, 8 bytes; the border-node table holds one uint16 per node.
 namespace border_link {
 inline constexpr int kSize = 8;

@@ -119,6 +119,8 @@ bool tmq_dal_road_cell(const TmqDalCell* c, TmqRoadCell* out) {
   out->node_links = c->third_table;
   out->border_nodes = c->value_table;
   out->border_links = c->last_table;
+  out->turn_pairs = c->fourth_table;
+  out->turn_pair_count = c->ext_counts[2] > 0 ? c->ext_counts[2] : 0;
   return true;
 }
 
@@ -187,6 +189,26 @@ bool tmq_dal_node_rec(const TmqRoadCell* rc, int32_t node, TmqNodeRec* out) {
     out->links = node_rec::links(p);
   }
   return true;
+}
+
+bool tmq_dal_turn_pair(const TmqRoadCell* rc, int32_t index, int16_t* before, int16_t* after) {
+  if (rc == nullptr || index < 1 || index > rc->turn_pair_count) return false;
+  const uint8_t* p = entry_at(rc->net_block, rc->net_size, rc->turn_pairs, index, turn_pair::kSize);
+  if (p == nullptr) return false;
+  if (before != nullptr) *before = turn_pair::before(p);
+  if (after != nullptr) *after = turn_pair::after(p);
+  return true;
+}
+
+bool tmq_dal_turn_forbidden(const TmqRoadCell* rc, const TmqNodeRec& via, int32_t before, int32_t after) {
+  const int count = tmq_node_pair_count(via);
+  const int32_t first = tmq_node_first_pair(via);
+  for (int k = 0; k < count; ++k) {
+    int16_t b = 0, a = 0;
+    if (!tmq_dal_turn_pair(rc, first + k, &b, &a)) return false;
+    if (b == before && a == after) return true;
+  }
+  return false;
 }
 
 bool tmq_dal_node_link(const TmqRoadCell* rc, int32_t index, TmqNodeLink* out) {

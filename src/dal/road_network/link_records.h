@@ -46,8 +46,9 @@ void tmq_dal_reverse_points(TmqMapPoint* points, int32_t count);
 
 // ---- records ----
 // Node record: position, flag word (bits 0-1 border side, 2-5 a value, 6-10
-// number of links, 16 border node, 17-31 own number) and the word whose bits
-// 0-13 index the node's first node-link entry.
+// number of links, 11-15 number of turn pairs, 16 border node, 17-31 own
+// number) and the word whose bits 0-13 index the node's first node-link entry
+// and bits 16-27 its first turn pair.
 struct TmqNodeRec {
   int32_t x;
   int32_t y;
@@ -60,6 +61,8 @@ inline int tmq_node_link_count(const TmqNodeRec& n) { return static_cast<int>((n
 inline bool tmq_node_on_border(const TmqNodeRec& n) { return (n.flags >> 16) & 1; }
 inline int32_t tmq_node_number(const TmqNodeRec& n) { return static_cast<int32_t>(n.flags >> 17); }
 inline int32_t tmq_node_first_link(const TmqNodeRec& n) { return static_cast<int32_t>(n.links & 0x3FFF); }
+inline int tmq_node_pair_count(const TmqNodeRec& n) { return static_cast<int>((n.flags >> 11) & 0x1F); }
+inline int32_t tmq_node_first_pair(const TmqNodeRec& n) { return static_cast<int32_t>((n.links >> 16) & 0xFFF); }
 
 // Node-link entry: the node at the other end, orientation (0: the link runs
 // from the owning node to the other node), the owning node and the link.
@@ -99,6 +102,9 @@ struct TmqRoadCell {
   const uint8_t* node_links;
   const uint8_t* border_nodes;
   const uint8_t* border_links;
+  // Turn pairs (from 1): node before and node after of each forbidden turn.
+  const uint8_t* turn_pairs;
+  int32_t turn_pair_count;
   // Per border side 0..3 (a node record's side code), from the extended header:
   // the neighbour cell across that side, whether the side's border links are
   // listed in the border-link table, and that side's first index in it.
@@ -137,6 +143,12 @@ const uint8_t* tmq_dal_link_net(const TmqRoadCell* rc, int32_t link);
 bool tmq_dal_link_topo(const TmqRoadCell* rc, int32_t link, TmqLinkTopo* out);
 bool tmq_dal_node_rec(const TmqRoadCell* rc, int32_t node, TmqNodeRec* out);
 bool tmq_dal_node_link(const TmqRoadCell* rc, int32_t index, TmqNodeLink* out);
+// Turn pair by index (from 1): the node numbers before and after the via node.
+bool tmq_dal_turn_pair(const TmqRoadCell* rc, int32_t index, int16_t* before, int16_t* after);
+// Whether the node's turn pairs forbid driving from node `before` over it to
+// node `after` (node numbers of the cell). A pair outside the table forbids
+// nothing.
+bool tmq_dal_turn_forbidden(const TmqRoadCell* rc, const TmqNodeRec& via, int32_t before, int32_t after);
 // Extra entry of a link (16 or 24 bytes, by topology flag bit 14), with its size.
 const uint8_t* tmq_dal_link_extra_entry(const TmqRoadCell* rc, int32_t link, int32_t* entry_size);
 

@@ -351,8 +351,17 @@ bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const Tm
   if ((avoid & 0x10) && tmq_rp_LinkAccess(link) == 3) return false;
   // No turning back over a special link.
   if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
+  if (tmq_rp_TurnForbidden(cell, end, before)) return false;
   if (node != nullptr && tmq_rp_NodeMark(*node) == kRpMarkForbidden) return false;
   return true;
+}
+
+bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before) {
+  if (before == 0) return false;
+  TmqNodeRec from, prev;
+  if (!tmq_rp_CellNode(cell, end.startNode, &from) || tmq_node_pair_count(from) == 0) return false;
+  if (!tmq_rp_CellNode(cell, before, &prev)) return false;
+  return tmq_dal_turn_forbidden(&cell.rc, from, tmq_node_number(prev), end.endNode);
 }
 
 int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out) {

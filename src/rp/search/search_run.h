@@ -118,6 +118,9 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* search, const TmqRpLegEnd& origin, cons
 bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end, const TmqRpLink& link,
                            int32_t before, const TmqSearchNode* node);
 bool tmq_rp_DirectionAllowed(bool forward, const TmqRpLinkEnd& end, const TmqRpLink& link);
+// Whether a turn pair of the link end's start node forbids coming from node
+// `before` (0: none known, nothing is forbidden) into the link end.
+bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before);
 bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const TmqRpLink& link);
 // The traffic words the search holds for a registered cell (none without).
 TmqRpTrafficWords tmq_rp_CellTraffic(const TmqRpSearch& s, const TmqSearchCell* entry);

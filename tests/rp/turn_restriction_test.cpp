@@ -1,0 +1,91 @@
+// Turn restrictions compiled from drawn junctions: the route search never
+// takes a forbidden turn, and takes the one allowed turn of an only_* rule.
+#include "rp/plan/planner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#ifdef NAVI_HAVE_MAPC
+#include "road_data_util.h"
+#include "support/drawn_map.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+// The drawn nodes the planned route passes, in order, starting with `from`:
+// each route link is left at a node, which is matched to its letter.
+std::string plan_nodes(const DrawnEngine& d, char from, char to, const std::string& letters) {
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 2);
+  TmqRpPlanner planner;
+  EXPECT_EQ(tmq_rp_Init(&planner, &store), 0);
+  TmqRpRequest r;
+  r.start = {d.set.at(from).x, d.set.at(from).y};
+  r.points = {{d.set.at(to).x, d.set.at(to).y}};
+  r.preferenceFlags = kRpFlagPlainLength;
+  if (tmq_rp_Plan(&planner, &r) != 0) return "no route";
+  std::string path(1, from);
+  for (int32_t i = 0; i < store.linksUsed; ++i) {
+    const TmqRouteLink& l = store.links[i];
+    for (char c : letters) {
+      const mapc::MapPoint p = d.set.at(c);
+      if (std::abs(int64_t{p.x} - l.nodeX) < 100 && std::abs(int64_t{p.y} - l.nodeY) < 100 && path.back() != c)
+        path += c;
+    }
+  }
+  return path;
+}
+
+// a to d: the short way turns right at b; forbidding that turn (or allowing
+// only straight on) sends the route on to c, from where it comes back to d by
+// e or, turning at c (the plain-length search charges no turn), by b.
+//   a----b----c
+//        |    |
+//        d----e
+TEST(TurnRestrictions, RouteAvoidsAForbiddenTurn) {
+  const std::string drawing = R"(
+      a----b----c
+           |    |
+           d----e
+  )";
+  const struct {
+    const char* rule;
+    bool detour;
+  } cases[] = {
+      {"", false},
+      {"no_right_turn a-b-d\n", true},
+      {"only_straight_on a-b-c\n", true},
+      {"no_left_turn d-b-c\n", false},  // a rule for another approach changes nothing
+      {"no_u_turn a-b-a\n", false},
+  };
+  for (const auto& c : cases) {
+    DrawnEngine d(drawn::DrawnMap(drawing, std::string("| nodes | name |\n| abc | Main |\n") + c.rule));
+    ASSERT_TRUE(d.engine) << c.rule;
+    const std::string path = plan_nodes(d, 'a', 'd', "abcde");
+    if (c.detour) {
+      EXPECT_TRUE(path == "abced" || path == "abcbd") << c.rule << path;
+    } else {
+      EXPECT_EQ(path, "abd") << c.rule;
+    }
+  }
+}
+
+// The same junction in the other direction: d to c turns right at b; the
+// rule forbids exactly that turn, not the way back from c.
+TEST(TurnRestrictions, RuleHoldsForItsApproachOnly) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c
+           |    |
+           d----e
+  )",
+                                "| nodes | name |\n| abc | Main |\nno_right_turn d-b-c\n"));
+  ASSERT_TRUE(d.engine);
+  EXPECT_EQ(plan_nodes(d, 'd', 'c', "abcde"), "dec");
+  EXPECT_EQ(plan_nodes(d, 'c', 'd', "abcde"), "cbd");
+}
+
+}  // namespace
+#endif
