@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base_api.h"
 #include "core/core_block.h"
 #include "dal/aux_db/district_queries.h"
 #include "dal/status.h"
@@ -136,6 +137,9 @@ namespace {
 constexpr int32_t kPointInfoMoveMetres = 67;
 constexpr int32_t kPointInfoMoveSimulationMetres = 300;
 constexpr int32_t kPointInfoRangeMetres = 100;
+constexpr int32_t kPoiNameRange = 20;
+constexpr int32_t kRoadNameMinSpeed = 9720;
+constexpr int32_t kRoadNumberChars = 8;
 constexpr uint32_t kCoreIgnoreNoDistricts = 1u << 24;
 
 void CopyName(char16_t* to, const char16_t* from) {
@@ -144,9 +148,33 @@ void CopyName(char16_t* to, const char16_t* from) {
   to[i] = 0;
 }
 
-int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
-  int32_t point[2] = {0, 0};
-  tmq_hc_map_GetCenter(2, point);
+// The road name (with its number) of the matched link while driving fast enough on
+// it, else the nearest POI's name.
+void PlaceName(TmqHcMapState* s, const int32_t point[2], char16_t* out) {
+  const TmqHcMapNeighbours& n = s->neighbours;
+  const uint32_t navi = s->mode1 & kMode1NaviMask;
+  const bool browsing = ((s->mode1 >> kMode1BrowseShift) & 3u) != 0;
+  const bool routeAhead = navi <= 1 && n.hasPlannedRoute && n.hasPlannedRoute() == 1;
+  const bool onRoad = s->position.matchClass == 1 && n.speed && n.speed() >= kRoadNameMinSpeed;
+  if ((!browsing || navi == 2 || routeAhead) && onRoad && n.matchedRoadTexts) {
+    char16_t name[kPointInfoNameChars] = {};
+    char16_t number[kRoadNumberChars] = {};
+    if (n.matchedRoadTexts(name, kPointInfoNameChars, number, kRoadNumberChars) == 0) {
+      name[kPointInfoNameChars - 1] = 0;
+      number[kRoadNumberChars - 1] = 0;
+      tmq_util_WcsJoin(out, kPointInfoNameChars, name, number);
+      return;
+    }
+  }
+  if (n.nearestPoiName && n.nearestPoiName(point[0], point[1], kPoiNameRange, out, kPointInfoNameChars) == 0)
+    out[kPointInfoNameChars - 1] = 0;
+  else
+    out[0] = 0;
+}
+
+}  // namespace
+
+int tmq_hc_map_RefreshPointDistrict(TmqHcMapState* s, const int32_t point[2]) {
   TmqDistrictNear& cache = s->pointDistrict;
   const bool cached = s->pointDistrictX != 0 || s->pointDistrictY != 0;
   const int32_t limit = (s->mode1 & kMode1NaviMask) == 2 ? kPointInfoMoveSimulationMetres : kPointInfoMoveMetres;
@@ -170,6 +198,17 @@ int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
   } else if (cache.code == 0) {
     return -1;
   }
+  return kMapOk;
+}
+
+namespace {
+
+int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
+  int32_t point[2] = {0, 0};
+  tmq_hc_map_GetCenter(2, point);
+  const int rc = tmq_hc_map_RefreshPointDistrict(s, point);
+  if (rc != kMapOk) return rc;
+  const TmqDistrictNear& cache = s->pointDistrict;
   *out = TmqHcMapPointInfo{};
   out->code = cache.code;
   if (cache.text[0]) {
@@ -181,6 +220,7 @@ int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
     CopyName(out->names[1], cache.province_text);
     CopyName(out->names[2], cache.city_text);
   }
+  PlaceName(s, point, out->placeName);
   return kMapOk;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/task_api.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
@@ -72,6 +73,16 @@ bool Intersect(const int32_t* a, const int32_t* b, int32_t* out) {
 void Notify(TmqHcMapState* s, int code, intptr_t a, intptr_t b, intptr_t c) {
   if (auto fn = reinterpret_cast<NotifyHook>(tmq_hc_map_HostSlot(s, kMapSlotNotify))) fn(code, a, b, c);
 }
+
+// The engine's object lock around the user-data layers, through the user-data seam.
+struct ObjectLock {
+  ObjectLock() {
+    if (tmq_hc_map_UserData().lockObjects) tmq_hc_map_UserData().lockObjects(1);
+  }
+  ~ObjectLock() {
+    if (tmq_hc_map_UserData().lockObjects) tmq_hc_map_UserData().lockObjects(0);
+  }
+};
 
 void ResetClip(TmqHcMapState* s, int window) {
   TmqTileRenderer* r = s->renderer;
@@ -200,10 +211,12 @@ void tmq_hc_map_PrepareFrameBackup(TmqHcMapState* s) {
 }
 
 void tmq_hc_map_ReleaseFrameBackup(TmqHcMapState* s) {
+  if (!s->backup) return;
   std::free(s->backup);
   s->backup = nullptr;
   s->backupSize = 0;
   s->redraw &= ~kRedrawBackupValid;
+  tmq_hc_map_SetRedrawStage(s, 1);  // the next frame is drawn whole
 }
 
 namespace {
@@ -264,8 +277,17 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
   Notify(s, 6, mainArg, mainArg << 16, static_cast<intptr_t>(s->mode1));
   int result = 0;
   if (!(s->control & kCtlGlScene)) {
+    // A GL render mode with an active overlay draws the user's layers in its scene.
+    const bool userLayers = !((r->renderMode & 3u) == 2 && (s->glOverlayWord & 0xFu) != 0);
+    const TmqHcMapNeighbours& n = s->neighbours;
+    if (userLayers) {
+      ObjectLock lock;
+      tmq_hc_map_DrawHistoryTracks(s, s->widenedRect, linked);
+    }
     Notify(s, 7, mainArg, mainArg << 16, 0);
     Notify(s, 8, mainArg, mainArg << 16, 0);
+    // The stage notifications come whether or not a stage drew.
+    if (userLayers) tmq_hc_map_DrawGuideMarkers(s, s->widenedRect, linked);
     Notify(s, 9, mainArg, mainArg << 16, 0);
     Notify(s, 10, mainArg, mainArg << 16, 0);
     // The map's own layers: the drawing seam, by default the style's background
@@ -276,8 +298,21 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
       result = tmq_hc_map_ClearToBackground(s, linked, rect);
     Notify(s, 11, mainArg, mainArg << 16, 0);
     Notify(s, 12, mainArg, mainArg << 16, 0);
+    if (userLayers) {
+      ObjectLock lock;
+      tmq_hc_map_DrawFavouritePlaces(s, 0, 0, linked);
+      if ((s->control & kCtlOftenUsedPlaces) && tmq_hc_map_UserData().drawOftenUsed)
+        tmq_hc_map_UserData().drawOftenUsed(s->widenedRect, linked);
+    }
     Notify(s, 13, mainArg, mainArg << 16, 0);
+    if (n.hasFollowOverlays && n.hasFollowOverlays() == 1 && n.drawFollowOverlays)
+      n.drawFollowOverlays(linked, 0, s->currentScale);
     Notify(s, 14, mainArg, mainArg << 16, 0);
+    if (n.layerCallback) {
+      for (int slot : {92, 93, 99, 100})
+        if (TmqProc callback = tmq_hc_map_HostSlot(s, slot))
+          n.layerCallback(slot, callback, main, s->widenedRect, s->view.viewArea, linked);
+    }
   }
   if (auto end = reinterpret_cast<EndLayersHook>(tmq_hc_map_HostSlot(s, 96))) end(linked);
   Notify(s, 15, mainArg, mainArg << 16, 0);
