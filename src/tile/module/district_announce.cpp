@@ -53,6 +53,10 @@ int tmq_hc_map_AnnounceDistrictChange(TmqHcMapState* engine, uint32_t options) {
     return rc;
   }
   const TmqDistrictNear& d = s->pointDistrict;
+  if (d.code == 0) {  // no district around the vehicle: nothing to announce
+    a.announced = 1;
+    return -1;
+  }
   if (a.code == 0) {  // the first district counts as announced
     a.code = d.code;
     a.level = d.level;

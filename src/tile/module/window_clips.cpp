@@ -41,7 +41,8 @@ int tmq_hc_map_SetWindowClip(TmqHcMapState* state, int window, const int32_t* re
 
 void tmq_hc_map_ReleaseFillWorkArea(TmqHcMapState* s) {
   if (!s || !s->renderer || !(s->control & kCtlFillArea)) return;
-  void* area = tmq_tile_GetFillWorkArea(s->renderer);
+  // The renderer's own field: in GL modes its getter answers a marker, not the area.
+  void* area = s->renderer->fillWorkArea;
   if (area) {
     tmq_tile_SetFillWorkArea(s->renderer, nullptr, 0);
     std::free(area);
