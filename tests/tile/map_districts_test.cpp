@@ -1,7 +1,8 @@
 // The map module's district services over a district file drawn over Hong Kong:
 // the announcement of a new district while following a route, the road or POI name
 // of slot 23, the place name the POI module leaves, the window clip locks and the
-// release of the frame backup and the lent fill area.
+// release of the frame backup and the lent fill area; and a drive across the
+// districts the map compiler writes for Monaco.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,12 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dal/aux_db/district_db.h"
 #include "dal/data_path/work_area_setup.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
 #include "support/district_fixture.h"
+#include "support/shared_data.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_slots.h"
 #include "tile/render/render.h"
@@ -266,6 +271,90 @@ TEST_F(MapDistrictsTest, ReleasingTheBackupAndTheFillArea) {
   tmq_hc_map_ReleaseFillWorkArea(s_);
   EXPECT_EQ(tmq_tile_GetFillWorkArea(renderer_.get()), nullptr);
   EXPECT_EQ(s_->control & kCtlFillArea, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A drive across Monaco's compiled districts, one fix every 40 m along the middle of
+// the boundaries' box: the first district is not announced, and every announcement
+// names a district other than the last one announced, with the district's name.
+TEST(MapDistrictsDrive, AnnouncesTheCompiledDistrictsOfMonaco) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  mapc::MapModel model;
+  mapc::OsmReadStats rs;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, rs, err)) << err;
+  ASSERT_FALSE(model.boundaries.empty());
+  const std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/map_monaco_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  mapc::WriteOptions opt;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(model, dir, opt, cs, err)) << err;
+  int32_t minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
+  for (const mapc::Boundary& b : model.boundaries)
+    for (const auto& p : b.polygons)
+      for (const auto& q : p.outer) {
+        minx = std::min(minx, q.x), maxx = std::max(maxx, q.x);
+        miny = std::min(miny, q.y), maxy = std::max(maxy, q.y);
+      }
+
+  const int64_t size = tmq_dal_work_size() + (16 << 20);
+  std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+  TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
+  ASSERT_EQ(tmq_dal_init(&setup, nullptr), 0);
+  ASSERT_EQ(tmq_dal_open_district_file(tmq_dal_current()), 0);
+  auto renderer = std::make_unique<TmqTileRenderer>();
+  ASSERT_EQ(tmq_tile_InitDefaults(renderer.get()), 0);
+  auto core = std::make_unique<TmqCore>();
+  core->flags = TMQ_CORE_CREATION_ENDED;
+  g_log.clear();
+  TmqHcMapNeighbours n{};
+  n.resolvePhrase = Phrase;
+  tmq_hc_map_SetNeighbours(&n);
+  tmq_hc_map_Attach(core.get(), renderer.get(), 0);
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  s->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(MapEvent);
+  s->mode1 = (s->mode1 & ~kMode1NaviMask) | 1u;
+
+  std::set<int32_t> districts;
+  int announced = 0, fixes = 0;
+  int32_t last = 0;
+  const int32_t step = 40 * 32;  // about 40 m
+  for (int32_t x = minx; x <= maxx; x += step) {
+    s->position.x = x;
+    s->position.y = miny + (maxy - miny) / 2;
+    g_log.clear();
+    if (tmq_hc_map_AnnounceDistrictChange(s, 0) != 0) continue;
+    ++fixes;
+    const TmqDistrictNear& d = s->pointDistrict;
+    districts.insert(d.code);
+    if (last == 0) {
+      EXPECT_TRUE(g_log.empty()) << "the first district is not announced";
+    }
+    if (!g_log.empty()) {
+      ++announced;
+      EXPECT_NE(d.code, last);
+      const std::u16string text(s->announcement.text);
+      EXPECT_EQ(text.rfind(u"进入", 0), 0u);
+      const std::u16string name(d.level >= 3 ? d.text : d.level == 2 ? d.city_text : d.province_text);
+      EXPECT_NE(text.find(name), std::u16string::npos) << d.code;
+    } else if (last != 0) {
+      EXPECT_EQ(d.code, last);
+    }
+    last = d.code;
+  }
+  EXPECT_GT(fixes, 20);
+  EXPECT_GE(districts.size(), 2u);
+  EXPECT_GE(announced, 1);
+  tmq_hc_map_Detach();
+  tmq_hc_map_SetNeighbours(nullptr);
+  tmq_tile_FreeRenderer(renderer.get());
+  tmq_dal_district_close();
+  tmq_dal_close_files();
+  tmq_dal_set_current(nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
