@@ -233,6 +233,11 @@ struct TmqHcMapNeighbours {
   void (*junctionPictureFailed)(int pass, int day);
   // Slot 109: draws a route snapshot (buffer, size) into a map window with three drawing words.
   int32_t (*drawRouteInWindow)(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
+  // The plan's start, waypoint n and route point n (passed points hidden as the plan
+  // says): 0 with the point.
+  int (*planStart)(int32_t point[2]);
+  int (*planWaypoint)(int32_t index, int32_t point[2]);
+  int (*planRoutePoint)(int32_t index, int32_t point[2]);
   // The route module's marker list: 0 with the list filled.
   int (*routeMarkers)(struct TmqHcMapMarkerList* list);
   int (*hasPlannedRoute)();  // 1 while a planned route exists (route record state 1)

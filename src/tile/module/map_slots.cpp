@@ -82,15 +82,29 @@ int tmq_hc_map_GetCenterCode(int type, char* text, int32_t length) {
 
 int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int16_t* out) {
   (void)lockHeld;
-  (void)index;
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s) return kMapNotReady;
   if (!out) return kMapBadArgument;
   int32_t point[2] = {0, 0};
-  // Only the plan's destination is offered by the route module's hooks here; the
-  // start, waypoints and route points count as "no place".
-  if (type != kPlaceDestination || !s->neighbours.planDestination || s->neighbours.planDestination(point) != 0)
-    return kMapNoPlace;
+  const TmqHcMapNeighbours& n = s->neighbours;
+  int found = -1;  // the route module's answer; "no place" without the module
+  switch (type) {
+    case kPlaceStart:
+      if (n.planStart) found = n.planStart(point);
+      break;
+    case kPlaceDestination:
+      if (n.planDestination) found = n.planDestination(point);
+      break;
+    case kPlaceWaypoint:
+      if (n.planWaypoint) found = n.planWaypoint(index, point);
+      break;
+    case kPlaceRoutePoint:
+      if (n.planRoutePoint) found = n.planRoutePoint(index, point);
+      break;
+    default:
+      break;
+  }
+  if (found != 0) return kMapNoPlace;
   const int32_t* r = s->widenedRect;  // north (the larger y) at the top
   if (point[0] < r[0] || point[0] > r[2] || point[1] < std::min(r[1], r[3]) || point[1] > std::max(r[1], r[3]))
     return -3;
