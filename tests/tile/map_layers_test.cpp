@@ -470,3 +470,38 @@ TEST_F(MapLayersTest, PlannedRouteAfterTheWindowUnlessTheHostDeclines) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a drag moves the map on the snapshot path the last frame is shown at the
+// drag offset, without the label stage; the moved picture is not kept as the backup.
+TEST_F(MapLayersTest, SnapshotDragShowsTheBackupMoved) {
+  TmqMapWindowInfo info{};
+  ASSERT_EQ(tmq_tile_GetWindowInfo(renderer_.get(), 1, &info), 0);
+  const size_t bytes = static_cast<size_t>(info.stride) * info.height;
+  std::vector<uint32_t> picture(bytes / 4);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  if (!s_->backup) s_->backup = static_cast<uint8_t*>(std::malloc(bytes));  // start-up may have taken one
+  std::memcpy(s_->backup, picture.data(), bytes);
+  s_->backupSize = static_cast<uint32_t>(bytes);
+  s_->flags |= kFlagBackupAllowed;
+  s_->redraw |= kRedrawBackupValid;
+  s_->control |= kCtlSnapshot;
+  s_->redraw = (s_->redraw & ~(3u << kRedrawGestureShift)) | (2u << kRedrawGestureShift);
+  s_->dragOffsetX = 10;
+  s_->dragOffsetY = -5;
+  s_->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(Notify);
+  EXPECT_EQ(tmq_hc_map_BeforeWindowDraw(1, nullptr), -1) << "the renderer skips the window";
+  g_fix.x += Metres(20);
+  ASSERT_EQ(tmq_hc_map_UpdateNow(), 0);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "97:11"), 0);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "draw"), 0);
+  const int32_t w = info.width;
+  for (const auto& p : {std::pair{10, 0}, std::pair{200, 100}, std::pair{kWidth - 1, kHeight - 6}})
+    EXPECT_EQ(Pixel(p.first, p.second), picture[static_cast<size_t>(p.second + 5) * w + (p.first - 10)])
+        << p.first << "," << p.second;
+  EXPECT_TRUE(IsWhite(Pixel(5, 100)) || Pixel(5, 100) != picture[100 * w + 5]) << "uncovered: background";
+  EXPECT_EQ(std::memcmp(s_->backup, picture.data(), bytes), 0) << "the backup is kept";
+}
+
+}  // namespace

@@ -565,8 +565,9 @@ struct TmqHcMapCenterLine {
   int32_t distance;  // metres; -1 when not browsing
   int32_t first[2], second[2];
 };
-// 0 (45 while a drag is under way), 22 without a record or on the GL scene path, -1
-// when not browsing and there is no destination to draw the line to.
+// 0 (45 while a drag is under way), 22 without a record or on the GL scene path.
+// Not browsing, the line ends at the current history track's last point, else at
+// the plan's destination; -1 when there is neither.
 int tmq_hc_map_GetCenterDistance(int lockHeld, TmqHcMapCenterLine* out);
 
 // ---- tile keys and POI classes (map_queries.cpp) ----

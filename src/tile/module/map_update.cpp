@@ -244,6 +244,29 @@ int tmq_hc_map_ClearToBackground(TmqHcMapState* s, int window, const int32_t*) {
   return tmq_tile_ClearWindow(r, colour, window);
 }
 
+namespace {
+
+// Copies the frame backup into the window moved by (dx, dy); the uncovered part
+// shows the style's background.
+void BlitBackup(TmqHcMapState* s, int window, int32_t dx, int32_t dy) {
+  TmqTileRenderer* r = s->renderer;
+  TmqMapWindowInfo info{};
+  if (tmq_tile_GetWindowInfo(r, window, &info) != 0 || !info.pixels || info.stride <= 0) return;
+  const uint32_t bytes = static_cast<uint32_t>(info.stride) * info.height;
+  if (bytes != s->backupSize) return;  // the backup was taken of another window size
+  if (dx != 0 || dy != 0) tmq_hc_map_ClearToBackground(s, window, nullptr);
+  const int32_t w = info.width, h = info.height, bpp = info.bytesPerPixel;
+  const int32_t x0 = std::max(0, dx), x1 = std::min(w, w + dx);
+  if (x1 <= x0) return;
+  for (int32_t y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
+    std::memcpy(info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x0) * bpp,
+                s->backup + static_cast<size_t>(y - dy) * info.stride + static_cast<size_t>(x0 - dx) * bpp,
+                static_cast<size_t>(x1 - x0) * bpp);
+  }
+}
+
+}  // namespace
+
 int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
   TmqTileRenderer* r = s->renderer;
   const int linked = r->linkedWindow;
@@ -290,14 +313,28 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
     if (userLayers) tmq_hc_map_DrawGuideMarkers(s, s->widenedRect, linked);
     Notify(s, 9, mainArg, mainArg << 16, 0);
     Notify(s, 10, mainArg, mainArg << 16, 0);
-    // The map's own layers: the drawing seam, by default the style's background
-    // when nothing else draws the windows.
-    if (s->frameDrawer)
-      result = s->frameDrawer(s, linked, rect);
-    else if (!r->drawWindow)
-      result = tmq_hc_map_ClearToBackground(s, linked, rect);
-    Notify(s, 11, mainArg, mainArg << 16, 0);
-    Notify(s, 12, mainArg, mainArg << 16, 0);
+    const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2 &&
+                          s->backup && (s->redraw & kRedrawBackupValid);
+    if (snapshot) {
+      // While a drag moves the map the renderer skipped the window: the last frame
+      // is shown at the drag offset.
+      int32_t dy = s->dragOffsetY;
+      if (Mode1(s, kMode1ViewKindShift, 3) >= 2) dy += s->view.viewArea[1];
+      BlitBackup(s, linked, s->dragOffsetX, dy);
+    } else {
+      int32_t screen[4];
+      ScreenRect(s, screen);
+      tmq_tile_SetWindowClip(r, linked, screen[0], screen[1], screen[2], screen[3]);
+      // The map's own layers: the drawing seam, by default the style's background
+      // when nothing else draws the windows.
+      if (s->frameDrawer)
+        result = s->frameDrawer(s, linked, rect);
+      else if (!r->drawWindow)
+        result = tmq_hc_map_ClearToBackground(s, linked, rect);
+      Notify(s, 11, mainArg, mainArg << 16, 0);
+      Notify(s, 12, mainArg, mainArg << 16, 0);
+      tmq_tile_SetWindowClip(r, linked, rect[0], rect[1], rect[2], rect[3]);
+    }
     if (userLayers) {
       ObjectLock lock;
       tmq_hc_map_DrawFavouritePlaces(s, 0, 0, linked);
@@ -361,7 +398,8 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
   }
   if (s->display) s->display->optionWord &= ~kDisplayNoBackupSave;
   ResetClip(s, linked);
-  if (saveBackup && s->backup && (s->flags & kFlagBackupAllowed) && tmq_hc_map_GetRedrawStage(s) == 2) {
+  // A frame on the snapshot path shows the backup moved: it is not the new backup.
+  if (saveBackup && !snapshot && s->backup && (s->flags & kFlagBackupAllowed) && tmq_hc_map_GetRedrawStage(s) == 2) {
     uint32_t bytes = 0;
     int32_t stride = 0;
     uint8_t* pixels = WindowPixels(r, linked, &bytes, &stride);
