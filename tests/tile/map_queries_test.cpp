@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 
@@ -131,13 +132,37 @@ TEST_F(MapQueriesTest, CentreLineWhileBrowsingAndDragging) {
   EXPECT_EQ(tmq_hc_map_GetCenterDistance(1, nullptr), kMapBadArgument);
 }
 
+// Not browsing, the line runs from the vehicle to the last point of the current
+// history track; a current track without points, or none, leaves no target here.
+TEST_F(MapQueriesTest, CentreLineTowardsTheCurrentTrack) {
+  static std::vector<int32_t> points;
+  points = {kX - 3000, kY, kX + 6000, kY};
+  TmqHcMapUserData ud{};
+  ud.trackCurrentIndex = [] { return int32_t{0}; };
+  ud.trackInfo = [](int32_t index, TmqHcMapTrackInfo* out) {
+    if (index != 0) return 22;
+    *out = {static_cast<uint32_t>(points.size() / 2) << 16, points.data()};
+    return 0;
+  };
+  tmq_hc_map_SetUserData(&ud);
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  TmqHcMapCenterLine line{};
+  ASSERT_EQ(tmq_hc_map_GetCenterDistance(1, &line), 0);
+  EXPECT_EQ(line.distance, -1);
+  EXPECT_GT(line.second[0], line.first[0]) << "the track ends east of the vehicle";
+  EXPECT_NEAR(line.second[1], line.first[1], 1);
+  points.clear();
+  EXPECT_EQ(tmq_hc_map_GetCenterDistance(1, &line), -1);
+  tmq_hc_map_SetUserData(nullptr);
+}
+
 TEST_F(MapQueriesTest, JunctionPictureReleaseByType) {
   const struct {
     int type;
     bool buffer, routeView;
     uint32_t stateAfter;
     bool bufferAfter;
-  } cases[] = {{3, true, true, 2, false}, {1, true, true, 1, true},  {1, false, true, 2, false},
+  } cases[] = {{3, true, true, 2, false}, {1, true, true, 1, true},   {1, false, true, 2, false},
                {2, true, true, 2, true},  {2, true, false, 2, false}, {0, true, true, 0, false}};
   for (const auto& c : cases) {
     s_->redraw = (s_->redraw & ~3u) | 1u;

@@ -224,6 +224,44 @@ TEST_F(MapSlotsTest, PlaceScreenPosition) {
   EXPECT_NEAR(out[0], s_->view.centreX, 1);
   EXPECT_NEAR(out[1], s_->view.centreY, 1);
   EXPECT_EQ(place(0, kPlaceDestination, 0, nullptr), kMapBadArgument);
+
+  // With the route module's start, two waypoints (the second off the map) and one
+  // route point: each by its type and index.
+  s_->neighbours.planStart = [](int32_t p[2]) {
+    p[0] = kShaTinX - 3000, p[1] = kShaTinY;
+    return 0;
+  };
+  s_->neighbours.planWaypoint = [](int32_t i, int32_t p[2]) {
+    if (i < 0 || i > 1) return -1;
+    p[0] = kShaTinX + (i == 0 ? 3000 : 36000000), p[1] = kShaTinY;
+    return 0;
+  };
+  s_->neighbours.planRoutePoint = [](int32_t i, int32_t p[2]) {
+    if (i != 0) return -1;
+    p[0] = kShaTinX, p[1] = kShaTinY + 3000;
+    return 0;
+  };
+  const struct {
+    int type;
+    int32_t index;
+    int expected;
+    int side;  // -1 left of the centre, 1 right, 0 above
+  } more[] = {
+      {kPlaceStart, 0, 0, -1},     {kPlaceWaypoint, 0, 0, 1},
+      {kPlaceWaypoint, 1, -3, 0},  {kPlaceWaypoint, 2, kMapNoPlace, 0},
+      {kPlaceRoutePoint, 0, 0, 0}, {kPlaceRoutePoint, 1, kMapNoPlace, 0},
+      {3, 0, kMapNoPlace, 0},
+  };
+  for (const auto& c : more) {
+    out[0] = out[1] = -1;
+    ASSERT_EQ(place(0, c.type, c.index, out), c.expected) << c.type << " " << c.index;
+    if (c.expected != 0) continue;
+    if (c.side != 0) {
+      EXPECT_EQ(out[0] < s_->view.centreX, c.side < 0) << c.type;
+    } else {
+      EXPECT_LT(out[1], s_->view.centreY) << "north is up";
+    }
+  }
 }
 
 // Slot 47 without a view record after a frame tests the point against the last

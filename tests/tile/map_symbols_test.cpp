@@ -170,7 +170,7 @@ TEST_F(MapSymbolsTest, SymbolIsBlittedAtItsAnchor) {
 
 TEST_F(MapSymbolsTest, OverlayHookGetsTheWindowCodeAndTheTouchedPointOnce) {
   EXPECT_EQ(tmq_hc_map_CallOverlayHook(1, 2, 10, 20, 1), -1);  // no hook
-  s_->host[kMapSlotOverlayHook - kMapSlotHostFirst] = tmq_AsProc(OverlayHook);
+  s_->host[static_cast<int>(kMapSlotOverlayHook) - static_cast<int>(kMapSlotHostFirst)] = tmq_AsProc(OverlayHook);
   s_->lastTouchX = 30;
   s_->lastTouchY = 40;
   EXPECT_EQ(tmq_hc_map_CallOverlayHook(1, 2, 10, 20, 1), 1);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "util/geodesy.h"
 #include "tile/render/render.h"
@@ -255,7 +256,20 @@ int tmq_hc_map_GetCenterDistance(int lockHeld, TmqHcMapCenterLine* out) {
   } else {
     out->distance = -1;
     int32_t target[2];
-    if (s->neighbours.planDestination && s->neighbours.planDestination(target) == 0)
+    // Towards the last point of the current history track; a current track without
+    // points leaves the plan's destination as the target.
+    const TmqHcMapUserData& ud = tmq_hc_map_UserData();
+    const int32_t current = ud.trackCurrentIndex ? ud.trackCurrentIndex() : -1;
+    TmqHcMapTrackInfo track{};
+    const int32_t count =
+        current >= 0 && ud.trackInfo && ud.trackInfo(current, &track) == 0 && track.points
+            ? static_cast<int32_t>(track.flags >> 16)
+            : 0;
+    if (count > 0 && count <= kMaxTrackPoints) {
+      target[0] = track.points[2 * (count - 1)];
+      target[1] = track.points[2 * (count - 1) + 1];
+      result = tmq_hc_map_MapToScreenPoints(nullptr, vehicle, target, out->first, out->second);
+    } else if (s->neighbours.planDestination && s->neighbours.planDestination(target) == 0)
       result = tmq_hc_map_MapToScreenPoints(nullptr, vehicle, target, out->first, out->second);
     else
       result = -1;

@@ -1,7 +1,8 @@
 // The module's hooks around the renderer's drawing of a window: before a window is
-// drawn (skipping it while the snapshot path shows the frame backup), after it is
-// drawn (the host's questions and the route overlay notifications), the host's item
-// filter, and the rotated-symbol callbacks.
+// drawn (the area polygons, or skipping it while the snapshot path shows the frame
+// backup), after it is drawn (the host's questions, the route overlay notifications
+// and the planned route), the host's item filter, and the rotated-symbol callbacks.
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
@@ -36,7 +37,8 @@ int tmq_hc_map_BeforeWindowDraw(int window, void* context) {
   if (OwnWindow(s, window)) {
     const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2;
     if (snapshot && s->backup && (s->redraw & kRedrawBackupValid)) return -1;
-    return 1;  // the area polygons wait for the UI facade's polygon fill
+    tmq_hc_map_DrawAreaPolygons(s, window);
+    return 1;
   }
   bool asked = false;
   const bool valid = tmq_tile_CheckWindow(s->renderer, window) == 0;
@@ -57,14 +59,21 @@ int tmq_hc_map_AfterWindowDraw(int window, void* context, int type) {
       return Ask(s, 17, window, static_cast<intptr_t>(window) << 16, 0, &asked) != 0 ? 0 : -1;
     case 2: {
       Ask(s, 3, window, static_cast<intptr_t>(window) << 16, 0, &asked);
+      if (s->neighbours.drawFollowOverlays) s->neighbours.drawFollowOverlays(window, 2, s->currentScale);
       // The record of notification 5: the window and 2, then the drawing context; a
-      // host that lowers the 2 to 1 or less keeps the planned route out (drawn by the
-      // route module when it exists).
+      // host that lowers the 2 to 1 or less keeps the planned route out.
       intptr_t record[2] = {static_cast<intptr_t>((2u << 16) | (static_cast<uint32_t>(window) & 0xFFFFu)),
                             reinterpret_cast<intptr_t>(context)};
       Ask(s, 5, reinterpret_cast<intptr_t>(record), 2, static_cast<intptr_t>(window) << 16, &asked);
+      const int16_t high = static_cast<int16_t>(static_cast<uint32_t>(record[0]) >> 16);
+      if (high > 1 && s->neighbours.drawPlannedRoute)
+        s->neighbours.drawPlannedRoute(window, (s->control & kCtlRouteOptionB) ? 1 : 0,
+                                       (s->control & kCtlRouteOptionA) ? 1 : 0);
       return 0;
     }
+    case 6:
+      if (s->neighbours.drawFollowOverlays) s->neighbours.drawFollowOverlays(window, 6, s->currentScale);
+      return -1;
     default:
       return -1;
   }

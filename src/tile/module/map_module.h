@@ -68,8 +68,22 @@ inline constexpr uint32_t kRedrawFull = 1u << 28;
 inline constexpr uint32_t kRedrawLinkedGl = 1u << 29;
 inline constexpr uint32_t kRedrawBackupValid = 1u << 30;
 inline constexpr uint32_t kRedrawQuality = 1u << 31;
+inline constexpr int kRedrawPlacesShift = 6;  // 2 bits: 0 off, 3 symbols only, else symbols and numbers
+inline constexpr uint32_t kRedrawAreaPolygons = 1u << 8;
+inline constexpr uint32_t kRedrawHistoryTracks = 1u << 9;
+inline constexpr uint32_t kRedrawThirdClipLock = 1u << 25;
+inline constexpr uint32_t kRedrawLinkedClipLock = 1u << 26;
+inline constexpr uint32_t kRedrawMainClipLock = 1u << 27;
 
 // Update control word bits.
+inline constexpr uint32_t kCtlRouteMarkers = 1u << 0;
+inline constexpr uint32_t kCtlMarkersInGlScene = 1u << 2;
+inline constexpr uint32_t kCtlHideMarkers = 1u << 3;
+inline constexpr uint32_t kCtlOftenUsedPlaces = 1u << 20;
+inline constexpr uint32_t kCtlRouteOptionA = 1u << 21;
+inline constexpr uint32_t kCtlRouteOptionB = 1u << 22;
+inline constexpr uint32_t kCtlGlLayerPass = 1u << 26;
+inline constexpr int kCtlFeatureLayerShift = 28;  // 2 bits
 inline constexpr uint32_t kCtlGuard = 1u << 12;
 inline constexpr uint32_t kCtlEnabled = 1u << 18;
 inline constexpr uint32_t kCtlBrowseMoved = 1u << 23;
@@ -219,6 +233,88 @@ struct TmqHcMapNeighbours {
   void (*junctionPictureFailed)(int pass, int day);
   // Slot 109: draws a route snapshot (buffer, size) into a map window with three drawing words.
   int32_t (*drawRouteInWindow)(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
+  // The plan's start, waypoint n and route point n (passed points hidden as the plan
+  // says): 0 with the point.
+  int (*planStart)(int32_t point[2]);
+  int (*planWaypoint)(int32_t index, int32_t point[2]);
+  int (*planRoutePoint)(int32_t index, int32_t point[2]);
+  // The route module's marker list: 0 with the list filled.
+  int (*routeMarkers)(struct TmqHcMapMarkerList* list);
+  int (*hasPlannedRoute)();  // 1 while a planned route exists (route record state 1)
+  int32_t (*speed)();        // positioning's speed, in its own units
+  // Name and number of the matched link (0 with both written, terminated).
+  int (*matchedRoadTexts)(char16_t* name, int32_t nameCount, char16_t* number, int32_t numberCount);
+  // The name of the nearest POI within range of a map point: 0 with the name written.
+  int (*nearestPoiName)(int32_t x, int32_t y, int32_t range, char16_t* out, int32_t count);
+  // Voice: the text of a phrase (0 with it written), whether a prompt of a kind may
+  // play now (1 yes), and queueing a text as a prompt owned by a mark (0 queued).
+  int (*resolvePhrase)(int32_t phrase, char16_t* out, int32_t count);
+  int (*canPlay)(int kind, int flag);
+  int (*enqueueOwned)(int kind, const char16_t* text, int16_t* owner);
+  // Guidance's route-following overlays: present (1) and drawn into a window.
+  int (*hasFollowOverlays)();
+  void (*drawFollowOverlays)(int window, int type, int32_t scale);
+  // The planned route drawn into a window with two drawing options.
+  void (*drawPlannedRoute)(int window, int optionA, int optionB);
+  // A host layer callback (slot 92, 93, 99 or 100) handed to its user with the main
+  // window, the widened map rectangle, the view area and the linked window.
+  void (*layerCallback)(int slot, TmqProc callback, int mainWindow, const int32_t widened[4],
+                        const int32_t viewArea[4], int linkedWindow);
+};
+
+// The route module's marker list (at most 8 entries).
+inline constexpr int kMaxRouteMarkers = 8;
+struct TmqHcMapMarkerList {
+  int16_t count;
+  int32_t points[kMaxRouteMarkers][2];
+  uint8_t kinds[kMaxRouteMarkers];   // 1, 2 or other
+  uint8_t hidden[kMaxRouteMarkers];  // non-zero: flagged hidden
+};
+
+// A stored history track: bit 15 of the flag word marks it shown, the high half is
+// the point count; at most kMaxTrackPoints map points (x, y pairs).
+inline constexpr int32_t kMaxTrackPoints = 1000;
+inline constexpr uint32_t kTrackShown = 1u << 15;
+struct TmqHcMapTrackInfo {
+  uint32_t flags;
+  const int32_t* points;
+};
+// An address-book entry as the map shows it.
+struct TmqHcMapPlaceEntry {
+  int32_t x, y;
+  int32_t symbolOffset;  // the entry's own symbol (0: the base symbol with its number)
+};
+// What the map module needs of the user-data stores; every member may be null.
+struct TmqHcMapUserData {
+  void (*lockObjects)(int lock);  // the engine's object lock
+  int32_t (*trackCurrentIndex)();   // -1 when none
+  int32_t (*trackCount)();
+  // index -1 the track being recorded: 0, or 22 for a bad index.
+  int (*trackInfo)(int32_t index, TmqHcMapTrackInfo* out);
+  void (*beginMapItems)();  // empties the address book's map item list
+  int (*placeEntry)(int32_t index, TmqHcMapPlaceEntry* out);  // 37 past the end
+  int (*placeMapItem)(int32_t index, const int32_t rect[4]);    // appends a drawn rectangle
+  // The frequently used places drawn over a map rectangle into a window.
+  void (*drawOftenUsed)(const int32_t rect[4], int window);
+};
+
+// The symbols of the module's own drawing passes.
+struct TmqHcMapSymbolSet {
+  int32_t markers[3];  // route markers of kind 1, 2 and any other
+  int32_t placeBase;   // address-book places drawn with their number
+  int32_t placeFirst, placeLimit;  // the range of the places' own symbols
+  int32_t background;
+  int16_t nearRow, farRow;  // screen rows that part near, middle and far places in 3-D (0 none)
+};
+
+// The last district announced while following a route.
+inline constexpr int kAnnounceChars = 256;
+struct TmqHcMapAnnouncement {
+  int32_t code;
+  int32_t level;
+  int32_t province, city;
+  char16_t text[kAnnounceChars];
+  int16_t announced;  // the mark a queued prompt owns
 };
 
 struct TmqHcMapState;
@@ -287,6 +383,13 @@ struct TmqHcMapState {
   // Point information: the district last found and the point it was found for (0, 0 none).
   TmqDistrictNear pointDistrict;
   int32_t pointDistrictX, pointDistrictY;
+  // The area polygons drawn before the map windows (the module's copy).
+  struct TmqHcMapAreaPolygons* areaPolygons;
+  TmqHcMapSymbolSet symbols;
+  TmqHcMapAnnouncement announcement;
+  // The place name the POI module left for a map point (0, 0 none).
+  int32_t placeNameX, placeNameY;
+  char16_t placeName[32];
 };
 
 // The display-parameter record of slots 4 and 5 (lists are the caller's on input;
@@ -462,8 +565,9 @@ struct TmqHcMapCenterLine {
   int32_t distance;  // metres; -1 when not browsing
   int32_t first[2], second[2];
 };
-// 0 (45 while a drag is under way), 22 without a record or on the GL scene path, -1
-// when not browsing and there is no destination to draw the line to.
+// 0 (45 while a drag is under way), 22 without a record or on the GL scene path.
+// Not browsing, the line ends at the current history track's last point, else at
+// the plan's destination; -1 when there is neither.
 int tmq_hc_map_GetCenterDistance(int lockHeld, TmqHcMapCenterLine* out);
 
 // ---- tile keys and POI classes (map_queries.cpp) ----

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base_api.h"
 #include "core/core_block.h"
 #include "dal/aux_db/district_queries.h"
 #include "dal/status.h"
@@ -81,15 +82,29 @@ int tmq_hc_map_GetCenterCode(int type, char* text, int32_t length) {
 
 int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int16_t* out) {
   (void)lockHeld;
-  (void)index;
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s) return kMapNotReady;
   if (!out) return kMapBadArgument;
   int32_t point[2] = {0, 0};
-  // Only the plan's destination is offered by the route module's hooks here; the
-  // start, waypoints and route points count as "no place".
-  if (type != kPlaceDestination || !s->neighbours.planDestination || s->neighbours.planDestination(point) != 0)
-    return kMapNoPlace;
+  const TmqHcMapNeighbours& n = s->neighbours;
+  int found = -1;  // the route module's answer; "no place" without the module
+  switch (type) {
+    case kPlaceStart:
+      if (n.planStart) found = n.planStart(point);
+      break;
+    case kPlaceDestination:
+      if (n.planDestination) found = n.planDestination(point);
+      break;
+    case kPlaceWaypoint:
+      if (n.planWaypoint) found = n.planWaypoint(index, point);
+      break;
+    case kPlaceRoutePoint:
+      if (n.planRoutePoint) found = n.planRoutePoint(index, point);
+      break;
+    default:
+      break;
+  }
+  if (found != 0) return kMapNoPlace;
   const int32_t* r = s->widenedRect;  // north (the larger y) at the top
   if (point[0] < r[0] || point[0] > r[2] || point[1] < std::min(r[1], r[3]) || point[1] > std::max(r[1], r[3]))
     return -3;
@@ -136,6 +151,9 @@ namespace {
 constexpr int32_t kPointInfoMoveMetres = 67;
 constexpr int32_t kPointInfoMoveSimulationMetres = 300;
 constexpr int32_t kPointInfoRangeMetres = 100;
+constexpr int32_t kPoiNameRange = 20;
+constexpr int32_t kRoadNameMinSpeed = 9720;
+constexpr int32_t kRoadNumberChars = 8;
 constexpr uint32_t kCoreIgnoreNoDistricts = 1u << 24;
 
 void CopyName(char16_t* to, const char16_t* from) {
@@ -144,9 +162,33 @@ void CopyName(char16_t* to, const char16_t* from) {
   to[i] = 0;
 }
 
-int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
-  int32_t point[2] = {0, 0};
-  tmq_hc_map_GetCenter(2, point);
+// The road name (with its number) of the matched link while driving fast enough on
+// it, else the nearest POI's name.
+void PlaceName(TmqHcMapState* s, const int32_t point[2], char16_t* out) {
+  const TmqHcMapNeighbours& n = s->neighbours;
+  const uint32_t navi = s->mode1 & kMode1NaviMask;
+  const bool browsing = ((s->mode1 >> kMode1BrowseShift) & 3u) != 0;
+  const bool routeAhead = navi <= 1 && n.hasPlannedRoute && n.hasPlannedRoute() == 1;
+  const bool onRoad = s->position.matchClass == 1 && n.speed && n.speed() >= kRoadNameMinSpeed;
+  if ((!browsing || navi == 2 || routeAhead) && onRoad && n.matchedRoadTexts) {
+    char16_t name[kPointInfoNameChars] = {};
+    char16_t number[kRoadNumberChars] = {};
+    if (n.matchedRoadTexts(name, kPointInfoNameChars, number, kRoadNumberChars) == 0) {
+      name[kPointInfoNameChars - 1] = 0;
+      number[kRoadNumberChars - 1] = 0;
+      tmq_util_WcsJoin(out, kPointInfoNameChars, name, number);
+      return;
+    }
+  }
+  if (n.nearestPoiName && n.nearestPoiName(point[0], point[1], kPoiNameRange, out, kPointInfoNameChars) == 0)
+    out[kPointInfoNameChars - 1] = 0;
+  else
+    out[0] = 0;
+}
+
+}  // namespace
+
+int tmq_hc_map_RefreshPointDistrict(TmqHcMapState* s, const int32_t point[2]) {
   TmqDistrictNear& cache = s->pointDistrict;
   const bool cached = s->pointDistrictX != 0 || s->pointDistrictY != 0;
   const int32_t limit = (s->mode1 & kMode1NaviMask) == 2 ? kPointInfoMoveSimulationMetres : kPointInfoMoveMetres;
@@ -170,6 +212,17 @@ int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
   } else if (cache.code == 0) {
     return -1;
   }
+  return kMapOk;
+}
+
+namespace {
+
+int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
+  int32_t point[2] = {0, 0};
+  tmq_hc_map_GetCenter(2, point);
+  const int rc = tmq_hc_map_RefreshPointDistrict(s, point);
+  if (rc != kMapOk) return rc;
+  const TmqDistrictNear& cache = s->pointDistrict;
   *out = TmqHcMapPointInfo{};
   out->code = cache.code;
   if (cache.text[0]) {
@@ -181,6 +234,7 @@ int QueryPointInfo(TmqHcMapState* s, TmqHcMapPointInfo* out) {
     CopyName(out->names[1], cache.province_text);
     CopyName(out->names[2], cache.city_text);
   }
+  PlaceName(s, point, out->placeName);
   return kMapOk;
 }
 

@@ -53,6 +53,11 @@ struct TmqHcMapPointInfo {
 // Slot 23: the district of the centre by browse mode, looked up again when the
 // centre moved more than 67 m (300 m in simulation) from the last lookup. 0, 22
 // without out, -1 when no district is known, or the lookup's error (205 is not one
-// while core flag bit 24 is set). The road or POI name stays empty: neither the
-// route module's link names nor the POI module's nearest name is reachable here.
+// while core flag bit 24 is set). The last name is the matched road's name and
+// number while driving on it (at least speed 9720), else the nearest POI's name
+// within 20 of the point; empty when the neighbour that knows it is absent.
 int tmq_hc_map_QueryPointInfo(int lockHeld, TmqHcMapPointInfo* out);
+// The district cache for a point: looked up again when the point is more than 67 m
+// (300 m in simulation) from the last lookup. 0 with a district cached, -1 when the
+// point did not move far and no district is known, else the lookup's error.
+int tmq_hc_map_RefreshPointDistrict(struct TmqHcMapState* state, const int32_t point[2]);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/task_api.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 
@@ -30,6 +31,7 @@ void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t create
   tmq_hc_map_FreeOwnedLists(&g_state);
   tmq_hc_map_ReleaseJunctionPicture(&g_state);
   tmq_hc_map_ClearPoiCategories();
+  tmq_hc_map_FreeAreaPolygons(&g_state);
   g_state = TmqHcMapState{};
   g_state.core = core;
   g_state.renderer = renderer;
@@ -56,6 +58,7 @@ void tmq_hc_map_Detach() {
   }
   std::free(g_state.shownClasses);
   tmq_hc_map_FreeOwnedLists(&g_state);
+  tmq_hc_map_FreeAreaPolygons(&g_state);
   g_state = TmqHcMapState{};
   g_attached = false;
 }

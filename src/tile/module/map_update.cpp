@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/task_api.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
@@ -72,6 +73,16 @@ bool Intersect(const int32_t* a, const int32_t* b, int32_t* out) {
 void Notify(TmqHcMapState* s, int code, intptr_t a, intptr_t b, intptr_t c) {
   if (auto fn = reinterpret_cast<NotifyHook>(tmq_hc_map_HostSlot(s, kMapSlotNotify))) fn(code, a, b, c);
 }
+
+// The engine's object lock around the user-data layers, through the user-data seam.
+struct ObjectLock {
+  ObjectLock() {
+    if (tmq_hc_map_UserData().lockObjects) tmq_hc_map_UserData().lockObjects(1);
+  }
+  ~ObjectLock() {
+    if (tmq_hc_map_UserData().lockObjects) tmq_hc_map_UserData().lockObjects(0);
+  }
+};
 
 void ResetClip(TmqHcMapState* s, int window) {
   TmqTileRenderer* r = s->renderer;
@@ -200,10 +211,12 @@ void tmq_hc_map_PrepareFrameBackup(TmqHcMapState* s) {
 }
 
 void tmq_hc_map_ReleaseFrameBackup(TmqHcMapState* s) {
+  if (!s->backup) return;
   std::free(s->backup);
   s->backup = nullptr;
   s->backupSize = 0;
   s->redraw &= ~kRedrawBackupValid;
+  tmq_hc_map_SetRedrawStage(s, 1);  // the next frame is drawn whole
 }
 
 namespace {
@@ -230,6 +243,29 @@ int tmq_hc_map_ClearToBackground(TmqHcMapState* s, int window, const int32_t*) {
   }
   return tmq_tile_ClearWindow(r, colour, window);
 }
+
+namespace {
+
+// Copies the frame backup into the window moved by (dx, dy); the uncovered part
+// shows the style's background.
+void BlitBackup(TmqHcMapState* s, int window, int32_t dx, int32_t dy) {
+  TmqTileRenderer* r = s->renderer;
+  TmqMapWindowInfo info{};
+  if (tmq_tile_GetWindowInfo(r, window, &info) != 0 || !info.pixels || info.stride <= 0) return;
+  const uint32_t bytes = static_cast<uint32_t>(info.stride) * info.height;
+  if (bytes != s->backupSize) return;  // the backup was taken of another window size
+  if (dx != 0 || dy != 0) tmq_hc_map_ClearToBackground(s, window, nullptr);
+  const int32_t w = info.width, h = info.height, bpp = info.bytesPerPixel;
+  const int32_t x0 = std::max(0, dx), x1 = std::min(w, w + dx);
+  if (x1 <= x0) return;
+  for (int32_t y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
+    std::memcpy(info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x0) * bpp,
+                s->backup + static_cast<size_t>(y - dy) * info.stride + static_cast<size_t>(x0 - dx) * bpp,
+                static_cast<size_t>(x1 - x0) * bpp);
+  }
+}
+
+}  // namespace
 
 int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
   TmqTileRenderer* r = s->renderer;
@@ -264,20 +300,56 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
   Notify(s, 6, mainArg, mainArg << 16, static_cast<intptr_t>(s->mode1));
   int result = 0;
   if (!(s->control & kCtlGlScene)) {
+    // A GL render mode with an active overlay draws the user's layers in its scene.
+    const bool userLayers = !((r->renderMode & 3u) == 2 && (s->glOverlayWord & 0xFu) != 0);
+    const TmqHcMapNeighbours& n = s->neighbours;
+    if (userLayers) {
+      ObjectLock lock;
+      tmq_hc_map_DrawHistoryTracks(s, s->widenedRect, linked);
+    }
     Notify(s, 7, mainArg, mainArg << 16, 0);
     Notify(s, 8, mainArg, mainArg << 16, 0);
+    // The stage notifications come whether or not a stage drew.
+    if (userLayers) tmq_hc_map_DrawGuideMarkers(s, s->widenedRect, linked);
     Notify(s, 9, mainArg, mainArg << 16, 0);
     Notify(s, 10, mainArg, mainArg << 16, 0);
-    // The map's own layers: the drawing seam, by default the style's background
-    // when nothing else draws the windows.
-    if (s->frameDrawer)
-      result = s->frameDrawer(s, linked, rect);
-    else if (!r->drawWindow)
-      result = tmq_hc_map_ClearToBackground(s, linked, rect);
-    Notify(s, 11, mainArg, mainArg << 16, 0);
-    Notify(s, 12, mainArg, mainArg << 16, 0);
+    const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2 &&
+                          s->backup && (s->redraw & kRedrawBackupValid);
+    if (snapshot) {
+      // While a drag moves the map the renderer skipped the window: the last frame
+      // is shown at the drag offset.
+      int32_t dy = s->dragOffsetY;
+      if (Mode1(s, kMode1ViewKindShift, 3) >= 2) dy += s->view.viewArea[1];
+      BlitBackup(s, linked, s->dragOffsetX, dy);
+    } else {
+      int32_t screen[4];
+      ScreenRect(s, screen);
+      tmq_tile_SetWindowClip(r, linked, screen[0], screen[1], screen[2], screen[3]);
+      // The map's own layers: the drawing seam, by default the style's background
+      // when nothing else draws the windows.
+      if (s->frameDrawer)
+        result = s->frameDrawer(s, linked, rect);
+      else if (!r->drawWindow)
+        result = tmq_hc_map_ClearToBackground(s, linked, rect);
+      Notify(s, 11, mainArg, mainArg << 16, 0);
+      Notify(s, 12, mainArg, mainArg << 16, 0);
+      tmq_tile_SetWindowClip(r, linked, rect[0], rect[1], rect[2], rect[3]);
+    }
+    if (userLayers) {
+      ObjectLock lock;
+      tmq_hc_map_DrawFavouritePlaces(s, 0, 0, linked);
+      if ((s->control & kCtlOftenUsedPlaces) && tmq_hc_map_UserData().drawOftenUsed)
+        tmq_hc_map_UserData().drawOftenUsed(s->widenedRect, linked);
+    }
     Notify(s, 13, mainArg, mainArg << 16, 0);
+    if (n.hasFollowOverlays && n.hasFollowOverlays() == 1 && n.drawFollowOverlays)
+      n.drawFollowOverlays(linked, 0, s->currentScale);
     Notify(s, 14, mainArg, mainArg << 16, 0);
+    if (n.layerCallback) {
+      for (int slot : {92, 93, 99, 100})
+        if (TmqProc callback = tmq_hc_map_HostSlot(s, slot))
+          n.layerCallback(slot, callback, main, s->widenedRect, s->view.viewArea, linked);
+    }
   }
   if (auto end = reinterpret_cast<EndLayersHook>(tmq_hc_map_HostSlot(s, 96))) end(linked);
   Notify(s, 15, mainArg, mainArg << 16, 0);
@@ -326,7 +398,8 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
   }
   if (s->display) s->display->optionWord &= ~kDisplayNoBackupSave;
   ResetClip(s, linked);
-  if (saveBackup && s->backup && (s->flags & kFlagBackupAllowed) && tmq_hc_map_GetRedrawStage(s) == 2) {
+  // A frame on the snapshot path shows the backup moved: it is not the new backup.
+  if (saveBackup && !snapshot && s->backup && (s->flags & kFlagBackupAllowed) && tmq_hc_map_GetRedrawStage(s) == 2) {
     uint32_t bytes = 0;
     int32_t stride = 0;
     uint8_t* pixels = WindowPixels(r, linked, &bytes, &stride);
