@@ -238,7 +238,8 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_IsPreviousShown>(t, 26);
   locked<check_plan>(t, 27);
   put(t, 28, post_plan);
-  locked<cancel_plan>(t, 29);
+  // Slot 29 keeps its direct operation: a plan runs on the core worker under
+  // the core lock, so a cancel that waited for the lock could never reach it.
   locked<get_plan_result>(t, 30);
   locked<tmq_hc_rp_DetourAhead>(t, 31);
   locked<tmq_hc_rp_ReplanFromPosition>(t, 32);
@@ -298,6 +299,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
     if (const char* name = version()) s->dataSetName = name;
   }
   tmq_hc_rp_SetState(s);
+  tmq_hc_rp_BindShapeBuffer(s);
   return 0;
 }
 
@@ -309,6 +311,7 @@ int32_t follow_up(uint32_t, uint32_t) { return 0; }
 void release(TmqContext*) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return;
+  tmq_hc_rp_UnbindShapeBuffer(s);
   tmq_hc_rp_UninitState(s);
   tmq_hc_rp_SetState(nullptr);
   s->~TmqHcRpState();
