@@ -661,6 +661,30 @@ TEST_F(RpPlan, RestrictionAndEventCounts) {
   EXPECT_EQ(state().planner.vehicle.kind, state().request.vehicle.kind);
   EXPECT_EQ(state().planner.search.cost.truck, 0);
 
+  // Slot 60: the result items the planner gives for the truck, with the
+  // request's vehicle back in force afterwards.
+  constexpr uint32_t kChecks = kRpCheckClassBit10 | kRpCheckTruckRecords;
+  std::vector<TmqRpResultItem> items(256), expected(256);
+  TmqRpVehicle as_truck;
+  as_truck.dims[0] = 40;
+  as_truck.kind = 8;
+  ASSERT_EQ(tmq_rp_SetVehicle(&state().planner, &as_truck), 0);
+  const int32_t want = tmq_rp_ExtractResult(&state().planner, kChecks, expected.data(), 256, nullptr);
+  TmqRpVehicle own;
+  ASSERT_EQ(tmq_rp_SetVehicle(&state().planner, &own), 0);
+  TmqRpRestrictionCounts alt_counts;
+  ASSERT_GE(want, 0);
+  EXPECT_EQ(tmq_hc_rp_ExtractResultAlt(kChecks, items.data(), 256, &alt_counts), want);
+  for (int32_t i = 0; i < want; ++i) {
+    EXPECT_EQ(items[i].word, expected[i].word) << i;
+    EXPECT_EQ(items[i].marks, expected[i].marks) << i;
+  }
+  EXPECT_EQ(state().planner.vehicle.kind, state().request.vehicle.kind);
+  EXPECT_EQ(tmq_hc_rp_ExtractResultAlt(kChecks, nullptr, 256, nullptr), kRpmBadArgument);
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(tmq_hc_rp_ExtractResultAlt(kChecks, items.data(), 256, nullptr), kRouteResultNoRoute);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+
   const int32_t none[] = {0};
   ASSERT_EQ(tmq_hc_rp_SetPlanOption(2, reinterpret_cast<intptr_t>(none)), 0);
   EXPECT_EQ(tmq_hc_rp_CountRouteEvents(events), kRouteEventNoKinds);

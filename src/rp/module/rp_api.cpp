@@ -166,6 +166,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 101, tmq_hc_rp_GetRouteCounts);
   put(t, 59, tmq_hc_rp_CountRestrictions);
   put(t, 104, tmq_hc_rp_CountRouteEvents);
+  put(t, 60, tmq_hc_rp_ExtractResultAlt);
   put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
   put(t, 25, tmq_hc_rp_ShowPreviousRoute);
   put(t, 26, tmq_hc_rp_IsPreviousShown);
