@@ -21,6 +21,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_display.h"
 #include "rp/module/route_event_items.h"
 #include "rp/module/route_events.h"
 #include "rp/module/route_hit_test.h"
@@ -171,6 +172,10 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 81, tmq_hc_rp_GetAllEventItems);
   put(t, 96, tmq_hc_rp_GetEventItems);
   put(t, 106, tmq_hc_rp_GetEventItemsEx);
+  put(t, 88, tmq_hc_rp_GetRouteStyleCount);
+  put(t, 89, tmq_hc_rp_GetRouteStyle);
+  put(t, 90, tmq_hc_rp_CollectRouteAhead);
+  put(t, 91, tmq_hc_rp_WalkRouteAhead);
   put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
   put(t, 25, tmq_hc_rp_ShowPreviousRoute);
   put(t, 26, tmq_hc_rp_IsPreviousShown);
