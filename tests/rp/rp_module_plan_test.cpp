@@ -28,6 +28,7 @@
 #include "support/shared_data.h"
 #include "core/api_tables.h"
 #include "core/routes/shape_buffer.h"
+#include "rp/module/waypoint_marks.h"
 #include "core/task_api.h"
 #include "core_fixture.h"
 
@@ -861,6 +862,11 @@ TEST_F(RpOnCore, ShapeBufferFollowsTheHeldRoute) {
   EXPECT_TRUE(near(points[n - 1], data_->b)) << points[n - 1].x << "," << points[n - 1].y;
   EXPECT_GT(tmq_hc_GetSegmentShapeSize(0, nullptr), 0);
 
+  // The end of the route reached: guidance cancels it, and the buffer lets it go.
+  EXPECT_EQ(tmq_hc_rp_CancelRoute(), 2u);
+  EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_GetShapePoint(&links, nullptr), s_->store.linksUsed);
   ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
   EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
 

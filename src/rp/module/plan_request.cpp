@@ -352,5 +352,7 @@ int32_t tmq_hc_rp_CancelPlan() {
   // which the running search reads at its next step.
   s->cancelRequested.store(true);
   tmq_rp_RequestCancel(&s->planner);
+  // An online plan waits for the service's answer: the wait ends too.
+  tmq_hc_rp_CancelOnlinePlan();
   return 0;
 }

@@ -119,6 +119,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     --r.avoidCount;
     s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(r.avoidCount) & kRpfAvoidCountMask);
     std::swap(s->store, before);
+    tmq_rp_NotifyRouteChanged(&s->store);
     result = st == kAvoidLinkStillOnRoute ? st : kAvoidLinkPlanFailed;
   }
   tmq_hc_rp_GuidanceUnlock();
