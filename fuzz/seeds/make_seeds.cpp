@@ -27,6 +27,7 @@
 #include "core/engine_creation.h"
 #include "rp/module/params_file.h"
 #include "rp/module/previous_route.h"
+#include "support/event_block_builder.h"
 #include "rp/module/snapshot.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/label_writer.h"
@@ -634,6 +635,14 @@ void RpParamsAndSnapshot() {
   tmq_hc_rp_SetState(nullptr);
 }
 
+// The online service's route event block, with and without extra records.
+void RpEventItems() {
+  const uint8_t header[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<event_block_test::Event> events = {{{1, 2, 3, 4, 5}, "Tolo Highway"}, {{6, 7, 8, 9, 10}, ""}};
+  Seed("rp_event_items", "plain", event_block_test::build(events, header, false));
+  Seed("rp_event_items", "extra", event_block_test::build(events, header, true));
+}
+
 // ---- style files ----
 
 // The default style the build wrote into the device tree, and the same
@@ -742,6 +751,7 @@ int main(int argc, char** argv) {
   RoadBlocks();
   LocParams();
   RpParamsAndSnapshot();
+  RpEventItems();
   StyleFiles();
   StyleReload();
   LabelBlocks();

@@ -118,6 +118,16 @@ struct TmqModuleHooks {
   void (*routeReceivedData)(intptr_t object);        // the current received-data object
   void (*routeReset)(int value);
 
+  // Route display along the held route, carried out by the renderer; null while
+  // the renderer has none. Style records: the count, and record k with its
+  // start along the route (0; -2 no records; -7 k out of range). The walk
+  // ahead calls `step` with `context` for each step.
+  int32_t (*routeStyleCount)();
+  int32_t (*routeStyleRecord)(int32_t index, int32_t* start, void* record);
+  int32_t (*routeCollectAhead)(int32_t mode, int32_t word2, int32_t word3);
+  int32_t (*routeWalkAhead)(int32_t (*step)(void* context, const void* walkStep), void* context, int32_t word1,
+                            int32_t word2, int32_t word3);
+
   // Base-table services of other modules.
   int (*coordConvert)(int32_t record[5], int mode);  // {x, y, height, time, word}
   void (*poiMergeNames)(char16_t* output, int capacity, const char16_t* a, const char16_t* b);

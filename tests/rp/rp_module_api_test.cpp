@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "core/api_tables.h"
+#include "core/module_hooks.h"
+#include "rp/module/route_display.h"
 #include "core/task_api.h"
 #include "core_fixture.h"
 #include "rp_module_fixture.h"
@@ -17,8 +19,10 @@ namespace {
 
 using namespace coretest;
 
+// Slot 29 (cancel) keeps its direct operation: it must reach a plan that
+// holds the core lock.
 bool in_locked_column(int slot) {
-  if (slot == 24 || slot == 48 || (slot >= 53 && slot <= 58) || slot == 60) return false;
+  if (slot == 24 || slot == 29 || slot == 48 || (slot >= 53 && slot <= 58) || slot == 60) return false;
   return slot <= 68;
 }
 
@@ -66,6 +70,58 @@ TEST(RpModuleApi, DirectSlotsReachTheModule) {
   TmqPlanResult r;
   EXPECT_EQ(result(&r), 0);
   EXPECT_EQ(r.resultCode, kRpmNotSet);
+}
+
+// Slots 88-91 reach the renderer's route display through the core's hooks,
+// passing arguments and answers through; without the hooks they answer -1.
+TEST(RpModuleApi, RouteDisplaySlotsUseTheCoreHooks) {
+  TmqModuleHooks* h = tmq_hc_Hooks();
+  const TmqModuleHooks saved = *h;
+  TmqHcRpApi t = {};
+  tmq_hc_rp_InstallApi(&t, 1);
+  auto count = reinterpret_cast<int32_t (*)()>(t.slot[88]);
+  auto style = reinterpret_cast<int32_t (*)(int32_t, int32_t*, void*)>(t.slot[89]);
+  auto collect = reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t)>(t.slot[90]);
+  auto walk = reinterpret_cast<int32_t (*)(const TmqRouteWalkHook*, int32_t, int32_t, int32_t)>(t.slot[91]);
+  h->routeStyleCount = nullptr;
+  h->routeStyleRecord = nullptr;
+  h->routeCollectAhead = nullptr;
+  h->routeWalkAhead = nullptr;
+  int32_t start = 0;
+  uint8_t record[16] = {};
+  struct Steps {
+    int seen = 0;
+    static int32_t step(void* self, const void*) { return ++static_cast<Steps*>(self)->seen; }
+  } steps;
+  const TmqRouteWalkHook hook{Steps::step, &steps};
+  EXPECT_EQ(count(), kRouteDisplayAbsent);
+  EXPECT_EQ(style(0, &start, record), kRouteDisplayAbsent);
+  EXPECT_EQ(collect(3, 0, 4), kRouteDisplayAbsent);
+  EXPECT_EQ(walk(&hook, 1, 2, 3), kRouteDisplayAbsent);
+
+  h->routeStyleCount = [] { return int32_t{5}; };
+  h->routeStyleRecord = [](int32_t index, int32_t* at, void* out) {
+    if (index >= 5) return int32_t{-7};
+    *at = 100 * index;
+    static_cast<uint8_t*>(out)[0] = static_cast<uint8_t>(index);
+    return int32_t{0};
+  };
+  h->routeCollectAhead = [](int32_t mode, int32_t w2, int32_t w3) { return mode * 100 + w2 * 10 + w3; };
+  h->routeWalkAhead = [](int32_t (*step)(void*, const void*), void* context, int32_t w1, int32_t w2, int32_t w3) {
+    int32_t last = 0;
+    for (int32_t i = 0; i < w1 + w2 + w3; ++i) last = step(context, nullptr);
+    return last;
+  };
+  EXPECT_EQ(count(), 5);
+  EXPECT_EQ(style(3, &start, record), 0);
+  EXPECT_EQ(start, 300);
+  EXPECT_EQ(record[0], 3);
+  EXPECT_EQ(style(5, &start, record), -7);
+  EXPECT_EQ(collect(3, 0, 4), 304);
+  EXPECT_EQ(walk(&hook, 1, 2, 3), 6);
+  EXPECT_EQ(steps.seen, 6);
+  EXPECT_EQ(walk(nullptr, 1, 2, 3), kRpmBadArgument);
+  *h = saved;
 }
 
 class RpModuleCore : public CoreTest {};

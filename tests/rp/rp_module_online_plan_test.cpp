@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rp_module_fixture.h"
+#include "rp/module/plan_request.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct FakeService {
   std::thread worker;
   uint32_t lastSerial = 0;
   std::atomic<int> stops{0};
+  std::atomic<int> submits{0};
   TmqRouteVehicle sentVehicle;
   std::vector<uint8_t> sentRecord;
 
@@ -35,6 +37,7 @@ struct FakeService {
     auto* f = static_cast<FakeService*>(self);
     f->sentVehicle = request->vehicle;
     f->lastSerial = serial;
+    ++f->submits;
     if (f->worker.joinable()) f->worker.join();
     f->worker = std::thread([f, serial] {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -153,6 +156,30 @@ TEST_F(RpOnline, SilenceTimesOutAndALateAnswerChangesNothing) {
   EXPECT_EQ(tmq_hc_rp_OnlineReply(0, &stale), -1);
   EXPECT_EQ(tmq_hc_rp_GetRouteId(1), 77);
   EXPECT_EQ(tmq_hc_rp_OnlineReply(0, nullptr), kRpmBadArgument);
+}
+
+// A cancel from another thread ends the wait for an answer that is not coming:
+// the service is told to stop, the run ends with 73, and the answer that
+// arrives afterwards is ignored.
+TEST_F(RpOnline, CancelEndsTheWaitForAnAnswer) {
+  tmq_hc_rp_SetOnlineTimeout(60000);
+  fake_.script.clear();
+  std::atomic<int32_t> result{-100};
+  std::thread planning([&] { result = tmq_hc_rp_RunOnlinePlan(&module_.state, true); });
+  for (int i = 0; i < 60000 && fake_.submits.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(fake_.submits.load(), 1);
+  EXPECT_EQ(tmq_hc_rp_CancelPlan(), 0);
+  planning.join();
+  EXPECT_EQ(result.load(), kOnlineNoRoute);
+  EXPECT_EQ(fake_.stops.load(), 1);
+  fake_.worker.join();
+  TmqOnlineReply late;
+  late.serial = fake_.lastSerial;
+  late.status = 0;
+  EXPECT_EQ(tmq_hc_rp_OnlineReply(0, &late), -1);
+  // Nothing in flight: a cancel changes nothing.
+  EXPECT_EQ(tmq_hc_rp_CancelPlan(), 0);
+  EXPECT_EQ(fake_.stops.load(), 1);
 }
 
 TEST_F(RpOnline, MissingDimensionsComeFromTheAlternateVehicle) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "rp/module/traffic_overlay.h"
@@ -52,18 +53,21 @@ struct FakeTransport {
   static inline std::string copy;
   static inline uintptr_t next = 100;
   static inline std::vector<uintptr_t> cancelled;
-  static int32_t request(const char* t, const char*, TmqTrafficReplyFn r, void* c, uintptr_t* handle) {
+  static inline std::vector<std::string> numbers;
+  static int32_t request(const char* t, const char* number, TmqTrafficReplyFn r, void* c, uintptr_t* handle) {
     text = t;
-    copy = t;
+    copy = t != nullptr ? t : "";
+    numbers.push_back(number);
     reply = r;
     core = c;
     *handle = ++next;
     return 0;
   }
   static void cancel(uintptr_t h) { cancelled.push_back(h); }
-  // Answers on another thread and waits for it.
-  static void answer(const std::vector<uint8_t>& data, uintptr_t handle) {
-    std::thread t([&] { reply(core, 0, data.data(), static_cast<int32_t>(data.size()), 1, handle); });
+  // Answers on another thread and waits for it: with data, or "ready" for
+  // the road list.
+  static void answer(const std::vector<uint8_t>& data, uintptr_t handle, int32_t ready = 0) {
+    std::thread t([&] { reply(core, 0, data.data(), static_cast<int32_t>(data.size()), ready, handle); });
     t.join();
   }
 };
@@ -118,6 +122,65 @@ TEST(RpTrafficOverlay, RepliesReachTheRendererOnTheNextUpdate) {
   FakeTransport::answer({7}, handle);  // after the cancel: stale
   tmq_hc_rp_ApplyTrafficReply(&o);
   EXPECT_EQ(g_installs, 2);
+}
+
+// The platform's timers as a record of what was armed and stopped.
+struct FakeTimers {
+  std::vector<std::pair<uint32_t, uint32_t>> armed;  // id, ms
+  std::vector<uint32_t> killed;
+  static void arm(void* self, uint32_t id, uint32_t ms) { static_cast<FakeTimers*>(self)->armed.push_back({id, ms}); }
+  static void kill(void* self, uint32_t id) { static_cast<FakeTimers*>(self)->killed.push_back(id); }
+  TmqTrafficTimers table() { return {arm, kill, this}; }
+};
+
+// The refresh rhythm: with the traffic module's interval equal to the
+// overlay's, its refresh sends the query and no timer of the overlay's runs;
+// with another interval the overlay's timer fires after 300 ms, then every
+// interval. A "ready" answer arms the send timer once, whose step sends the
+// road list.
+TEST(RpTrafficOverlay, RefreshFollowsTheTrafficModule) {
+  TmqTrafficOverlay o;
+  tmq_hc_rp_InitTrafficOverlay(&o);
+  FakeTimers timers;
+  o.timers = timers.table();
+  EXPECT_EQ(tmq_hc_rp_SendTrafficQuery(&o, 7), kTrafficNoTransport);
+  o.transport = {FakeTransport::request, FakeTransport::cancel};
+  EXPECT_EQ(tmq_hc_rp_SendTrafficQuery(&o, 0), kTrafficNotOnline);
+  FakeTransport::numbers.clear();
+
+  // Same interval: a route change arms nothing; each refresh sends one query.
+  EXPECT_EQ(tmq_hc_rp_SyncTrafficRefresh(&o, 300, 0, 7), 0);
+  EXPECT_TRUE(timers.armed.empty());
+  EXPECT_EQ(tmq_hc_rp_SyncTrafficRefresh(&o, 300, 1, 7), 0);
+  EXPECT_EQ(tmq_hc_rp_SyncTrafficRefresh(&o, 300, 1, 7), 0);
+  EXPECT_EQ(FakeTransport::numbers, (std::vector<std::string>{"7", "7"}));
+  EXPECT_EQ(FakeTransport::text, nullptr);
+  EXPECT_TRUE(timers.armed.empty());
+
+  // The transport is ready twice before the timer fires: armed once; the
+  // timer's step sends the road list.
+  const uintptr_t handle = FakeTransport::next;
+  FakeTransport::answer({}, handle, 1);
+  FakeTransport::answer({}, handle, 1);
+  ASSERT_EQ(timers.armed.size(), 1u);
+  EXPECT_EQ(timers.armed[0], (std::pair<uint32_t, uint32_t>{kTrafficSendTimer, 1}));
+  ASSERT_EQ(tmq_hc_rp_OnTrafficSendTimer(&o, kTrafficSendTimer, {{10, 5}, {11, 6}}, 7), 0);
+  EXPECT_EQ(FakeTransport::copy, "10+5-11+6");
+
+  // Another interval: the overlay's own timer, 300 ms, then the interval.
+  timers.armed.clear();
+  FakeTransport::numbers.clear();
+  EXPECT_EQ(tmq_hc_rp_SyncTrafficRefresh(&o, 0, 1, 7), 0);
+  EXPECT_TRUE(FakeTransport::numbers.empty());
+  EXPECT_EQ(tmq_hc_rp_SyncTrafficRefresh(&o, 0, 0, 7), 0);
+  ASSERT_EQ(timers.armed.size(), 1u);
+  EXPECT_EQ(timers.armed[0], (std::pair<uint32_t, uint32_t>{kTrafficRefreshTimer, kTrafficFirstRefreshMs}));
+  EXPECT_EQ(tmq_hc_rp_OnTrafficRefreshTimer(&o, kTrafficSendTimer, 7), 1);
+  EXPECT_EQ(tmq_hc_rp_OnTrafficRefreshTimer(&o, kTrafficRefreshTimer, 7), 0);
+  EXPECT_EQ(FakeTransport::numbers, (std::vector<std::string>{"7"}));
+  ASSERT_EQ(timers.armed.size(), 2u);
+  EXPECT_EQ(timers.armed[1], (std::pair<uint32_t, uint32_t>{kTrafficRefreshTimer, 300000}));
+  tmq_hc_rp_CancelTrafficQuery(&o);
 }
 
 TEST(RpTrafficOverlay, RoadListStopsAtTheBufferSize) {

@@ -5,6 +5,10 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -22,6 +26,11 @@
 #include "dal/road_network/link_records.h"
 #include "road_data_util.h"
 #include "support/shared_data.h"
+#include "core/api_tables.h"
+#include "core/routes/shape_buffer.h"
+#include "rp/module/waypoint_marks.h"
+#include "core/task_api.h"
+#include "core_fixture.h"
 
 namespace {
 
@@ -653,6 +662,30 @@ TEST_F(RpPlan, RestrictionAndEventCounts) {
   EXPECT_EQ(state().planner.vehicle.kind, state().request.vehicle.kind);
   EXPECT_EQ(state().planner.search.cost.truck, 0);
 
+  // Slot 60: the result items the planner gives for the truck, with the
+  // request's vehicle back in force afterwards.
+  constexpr uint32_t kChecks = kRpCheckClassBit10 | kRpCheckTruckRecords;
+  std::vector<TmqRpResultItem> items(256), expected(256);
+  TmqRpVehicle as_truck;
+  as_truck.dims[0] = 40;
+  as_truck.kind = 8;
+  ASSERT_EQ(tmq_rp_SetVehicle(&state().planner, &as_truck), 0);
+  const int32_t want = tmq_rp_ExtractResult(&state().planner, kChecks, expected.data(), 256, nullptr);
+  TmqRpVehicle own;
+  ASSERT_EQ(tmq_rp_SetVehicle(&state().planner, &own), 0);
+  TmqRpRestrictionCounts alt_counts;
+  ASSERT_GE(want, 0);
+  EXPECT_EQ(tmq_hc_rp_ExtractResultAlt(kChecks, items.data(), 256, &alt_counts), want);
+  for (int32_t i = 0; i < want; ++i) {
+    EXPECT_EQ(items[i].word, expected[i].word) << i;
+    EXPECT_EQ(items[i].marks, expected[i].marks) << i;
+  }
+  EXPECT_EQ(state().planner.vehicle.kind, state().request.vehicle.kind);
+  EXPECT_EQ(tmq_hc_rp_ExtractResultAlt(kChecks, nullptr, 256, nullptr), kRpmBadArgument);
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(tmq_hc_rp_ExtractResultAlt(kChecks, items.data(), 256, nullptr), kRouteResultNoRoute);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+
   const int32_t none[] = {0};
   ASSERT_EQ(tmq_hc_rp_SetPlanOption(2, reinterpret_cast<intptr_t>(none)), 0);
   EXPECT_EQ(tmq_hc_rp_CountRouteEvents(events), kRouteEventNoKinds);
@@ -710,6 +743,170 @@ TEST_F(RpPlan, RouteLinkListRoadIdsAndTexts) {
   list = tmq_hc_rp_RouteLinks(&state());
   EXPECT_EQ(ids_ahead(-1), distinct_road_ids(*list, 0, list->entries.size()));
   EXPECT_NE(ids_ahead(-1), all);
+}
+
+// The module inside a running core (lock-taking installation, core worker)
+// over the compiled Sha Tin extract.
+class RpOnCore : public coretest::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+    data_ = sha_tin();
+    ASSERT_NE(data_, nullptr);
+  }
+  // Creates the core, then opens Sha Tin as the data engine the planner reads.
+  void Start(uint32_t set_flags, uint32_t clear_flags) {
+    ASSERT_EQ(Create(set_flags, clear_flags), 0);
+    engine_ = std::make_unique<engine_test::Engine>(data_->dir, 48 << 20);
+    choose_points(const_cast<ShaTin*>(data_));
+    ASSERT_NE(data_->c.x, 0);
+    s_ = tmq_hc_rp_GetState();
+    ASSERT_NE(s_, nullptr);
+    s_->paramsPath = engine_test::fresh_dir("rp_module_core") + "/" + kRpParamsFileName;
+    s_->districtAt = hong_kong_district;
+    table_ = static_cast<TmqHcRpApi*>(tmq_hc_GetModule(ctx_, TMQ_ID_HC_RP));
+    ASSERT_NE(table_, nullptr);
+    ASSERT_EQ(tmq_hc_rp_SetStart(&data_->a, u"A"), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->b, u"B"), 0);
+  }
+  void TearDown() override {
+    if (ctx_ != nullptr && ctx_->core != nullptr) tmq_hc_Destroy(ctx_);
+    engine_.reset();
+    CoreTest::TearDown();
+  }
+  const ShaTin* data_ = nullptr;
+  std::unique_ptr<engine_test::Engine> engine_;
+  TmqHcRpState* s_ = nullptr;
+  TmqHcRpApi* table_ = nullptr;
+};
+
+// Holds a plan at the start of its first leg until the test lets it go (or a
+// minute passes, so that a cancel that cannot get through fails the test
+// instead of hanging it), and records the progress codes.
+struct PlanGate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, released = false;
+  std::vector<int32_t> codes;
+  static void progress(void* self, int32_t code) {
+    auto* g = static_cast<PlanGate*>(self);
+    std::unique_lock<std::mutex> l(g->m);
+    g->codes.push_back(code);
+    if (code != kRpProgressLegStarted || g->held) return;
+    g->held = true;
+    g->cv.notify_all();
+    g->cv.wait_for(l, std::chrono::minutes(1), [g] { return g->released; });
+  }
+  bool wait_held() {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, std::chrono::minutes(1), [this] { return held; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> l(m);
+    released = true;
+    cv.notify_all();
+  }
+};
+
+bool result_posted() {
+  for (const auto& p : coretest::PostedCopy())
+    if (p.message == 1024 + 5 && p.window == coretest::kNotifyWindow) return true;
+  return false;
+}
+
+// A plan posted to the core worker runs under the core lock; slot 29 reaches
+// it there: its search stops, the request ends cancelled and no route is held.
+TEST_F(RpOnCore, CancelReachesAPlanHoldingTheCoreLock) {
+  Start(0, TMQ_CF_NO_WORKER);
+  PlanGate gate;
+  s_->planner.progress = PlanGate::progress;
+  s_->planner.progressContext = &gate;
+  auto plan = reinterpret_cast<int32_t (*)(uint32_t, uint32_t)>(table_->slot[28]);
+  auto cancel = reinterpret_cast<int32_t (*)()>(table_->slot[29]);
+  ASSERT_EQ(plan(1, 0), 0);
+  ASSERT_TRUE(gate.wait_held());
+  EXPECT_EQ(cancel(), 0);
+  gate.release();
+  for (int i = 0; i < 60000 && !result_posted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(result_posted());
+  tmq_hc_Lock(core_);
+  EXPECT_EQ(s_->result.runStatus, kRpCancelled);
+  EXPECT_NE(s_->result.resultCode, 0);
+  EXPECT_EQ(s_->store.valid, 0);
+  tmq_hc_Unlock(core_);
+  std::lock_guard<std::mutex> l(gate.m);
+  EXPECT_NE(std::find(gate.codes.begin(), gate.codes.end(), kRpProgressCancelled), gate.codes.end());
+  EXPECT_EQ(std::find(gate.codes.begin(), gate.codes.end(), kRpProgressDone), gate.codes.end());
+}
+
+// The core's shape buffer follows the module's route: built from it when read,
+// emptied when the route goes, rebuilt for the next route.
+TEST_F(RpOnCore, ShapeBufferFollowsTheHeldRoute) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  TmqShapeLinkEntry* links = nullptr;
+  TmqMapPoint* points = nullptr;
+  EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_GetShapePoint(&links, nullptr), s_->store.linksUsed);
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+    EXPECT_EQ(links[i].linkNumber, static_cast<uint16_t>(s_->store.links[i].linkIndex)) << i;
+  const int32_t n = tmq_hc_GetShapePoints(&points, nullptr);
+  ASSERT_GT(n, s_->store.linksUsed);
+  // The polyline runs from near the start to near the destination (1 map unit
+  // is about 3 cm: within 300 m).
+  auto near = [](TmqMapPoint p, TmqMapPoint q) {
+    return std::abs(int64_t{p.x} - q.x) < 10000 && std::abs(int64_t{p.y} - q.y) < 10000;
+  };
+  EXPECT_TRUE(near(points[0], data_->a)) << points[0].x << "," << points[0].y;
+  EXPECT_TRUE(near(points[n - 1], data_->b)) << points[n - 1].x << "," << points[n - 1].y;
+  EXPECT_GT(tmq_hc_GetSegmentShapeSize(0, nullptr), 0);
+
+  // The end of the route reached: guidance cancels it, and the buffer lets it go.
+  EXPECT_EQ(tmq_hc_rp_CancelRoute(), 2u);
+  EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_GetShapePoint(&links, nullptr), s_->store.linksUsed);
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
+
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->c, u"C"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_GetShapePoint(&links, nullptr), s_->store.linksUsed);
+  const int32_t m = tmq_hc_GetShapePoints(&points, nullptr);
+  ASSERT_GT(m, 0);
+  EXPECT_TRUE(near(points[m - 1], data_->c)) << points[m - 1].x << "," << points[m - 1].y;
+
+  // With the module gone the buffer has no route to build from.
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
+}
+
+// A cancel that comes after a run's search ended still cancels the request,
+// and a request of several runs (alternatives) starts no further run.
+TEST_F(RpPlan, CancelStopsTheWholeRequest) {
+  struct LateCancel {
+    int started = 0;
+    static void progress(void* self, int32_t code) {
+      auto* c = static_cast<LateCancel*>(self);
+      if (code == kRpProgressStarted) ++c->started;
+      if (code == kRpProgressDone) tmq_hc_rp_CancelPlan();
+    }
+  } late;
+  state().planner.progress = LateCancel::progress;
+  state().planner.progressContext = &late;
+  state().options |= 1u << 30;  // alternatives
+  EXPECT_NE(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(late.started, 1);
+  EXPECT_EQ(state().result.runStatus, kRpCancelled);
+  EXPECT_EQ(state().result.routeCount, 0);
+
+  // The next request is not cancelled by the one before.
+  state().planner.progress = Counter::progress;
+  state().planner.progressContext = &counter_;
+  state().options &= ~(3u << 30);
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(state().store.valid, 1);
 }
 
 }  // namespace

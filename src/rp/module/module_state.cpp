@@ -2,10 +2,13 @@
 // announcing a route change.
 #include "rp/module/module_state.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "core/core_block.h"
 #include "core/engine_creation.h"
+#include "core/routes/shape_buffer.h"
 #include "rp/module/params_file.h"
 
 namespace {
@@ -34,6 +37,18 @@ uint32_t steady_ms() {
           .count());
 }
 
+// The held route as the core's shape build reads it; null without one.
+const TmqShapeRoute* shape_route() {
+  TmqHcRpState* s = g_state;
+  if (s == nullptr || s->store.valid == 0 || s->store.linksUsed <= 0) return nullptr;
+  tmq_rp_ShapeRouteOf(&s->store, &s->shapeView);
+  return &s->shapeView.route;
+}
+
+// A new or dropped route makes the shape buffer be built again on its next
+// read.
+void shape_route_changed() { tmq_hc_ResetShapeBuffer(nullptr); }
+
 }  // namespace
 
 TmqHcRpState* tmq_hc_rp_GetState() { return g_state; }
@@ -47,6 +62,32 @@ void tmq_hc_rp_GuidanceLock() {
 void tmq_hc_rp_GuidanceUnlock() {
   TmqCore* core = nullptr;
   if (TmqLock l = guidance_lock(&core)) core->portApi.leaveLock(l);
+}
+
+void tmq_hc_rp_BeginPlanRequest(TmqHcRpState* s) {
+  if (s != nullptr) s->cancelRequested.store(false);
+}
+
+bool tmq_hc_rp_PlanCancelled(const TmqHcRpState* s) { return s != nullptr && s->cancelRequested.load(); }
+
+void tmq_hc_rp_BindShapeBuffer(TmqHcRpState* s) {
+  if (s == nullptr) return;
+  TmqRouteChangedFn* hooks = s->store.changedCallbacks;
+  TmqRouteChangedFn* end = hooks + std::size(s->store.changedCallbacks);
+  if (std::find(hooks, end, shape_route_changed) == end) {
+    TmqRouteChangedFn* free_slot = std::find(hooks, end, nullptr);
+    if (free_slot != end) *free_slot = shape_route_changed;
+  }
+  tmq_hc_SetShapeRouteSource(shape_route);
+  shape_route_changed();
+}
+
+void tmq_hc_rp_UnbindShapeBuffer(TmqHcRpState* s) {
+  if (s == nullptr) return;
+  for (TmqRouteChangedFn& fn : s->store.changedCallbacks)
+    if (fn == shape_route_changed) fn = nullptr;
+  tmq_hc_SetShapeRouteSource(nullptr);
+  shape_route_changed();
 }
 
 uint32_t tmq_hc_rp_Now(const TmqHcRpState* state) {

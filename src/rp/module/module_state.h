@@ -8,6 +8,7 @@
 // the marks in the signs of x and y and are converted when read and written.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "rp/module/route_link_list.h"
 #include "rp/plan/planner.h"
 #include "rp/record/route_record.h"
+#include "rp/record/stored_route.h"
 
 struct TmqCore;
 struct TmqCreateParams;
@@ -291,6 +293,12 @@ struct TmqHcRpState {
   TmqRouteLabel label;
   // Planner callbacks: two search observers and the progress callback.
   void* planCallbacks[3] = {};
+  // Set by a cancel from any thread while a request plans; cleared when the
+  // next request begins. A request of several planner runs stops at the next
+  // run, and a run the planner finished after the cancel counts as cancelled.
+  std::atomic<bool> cancelRequested{false};
+  // The held route in the terms of the core's shape buffer (built on demand).
+  TmqShapeRouteView shapeView;
 };
 
 // The module's state; null before start-up and after shutdown.
@@ -313,3 +321,14 @@ const TmqRoute* tmq_hc_rp_GetSchemeRoute(int32_t i);
 void tmq_hc_rp_GuidanceLock();
 void tmq_hc_rp_GuidanceUnlock();
 uint32_t tmq_hc_rp_Now(const TmqHcRpState* state);
+
+// Cancel requests of the running plan request: Begin clears a stale one,
+// Cancelled tells whether one came since.
+void tmq_hc_rp_BeginPlanRequest(TmqHcRpState* state);
+bool tmq_hc_rp_PlanCancelled(const TmqHcRpState* state);
+
+// The core's shape buffer reads the held route through the module: the route
+// source and a route-change hook that makes the buffer be built again. Bound
+// at start-up, unbound at shutdown.
+void tmq_hc_rp_BindShapeBuffer(TmqHcRpState* state);
+void tmq_hc_rp_UnbindShapeBuffer(TmqHcRpState* state);

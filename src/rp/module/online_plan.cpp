@@ -21,6 +21,7 @@ struct Channel {
   bool onlineMode = false;
   bool inFlight = false;
   bool answered = false;
+  bool cancelled = false;  // the plan in flight was cancelled: its answer is ignored
   uint32_t serial = 0;
   int32_t runStatus = 0;
   int32_t received = 0;
@@ -67,7 +68,7 @@ int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply) {
   if (reply == nullptr) return kRpmBadArgument;
   std::lock_guard<std::mutex> held(g_channel.lock);
   Channel& c = g_channel;
-  if (reply->serial != c.serial || !c.onlineMode) return -1;
+  if (reply->serial != c.serial || !c.onlineMode || c.cancelled) return -1;
   if (reply->recordCount > 0 && reply->records != nullptr && !c.answered && type != 1 && type != 2) {
     const int32_t n = std::min(reply->recordCount, kOnlineRoutesMax);
     const int32_t keep = std::clamp(reply->recordSize, 0, online_descriptor::kSize);
@@ -106,6 +107,7 @@ int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* s, bool firstTry) {
   Channel& c = g_channel;
   c.signalled = false;
   c.answered = false;
+  c.cancelled = false;
   c.received = 0;
   c.inFlight = true;
   const uint32_t serial = ++c.serial;
@@ -129,6 +131,23 @@ int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* s, bool firstTry) {
   // What the answer's first route says of its data file.
   if (status == 0 && c.received > 0) s->avoidKind = (s->avoidKind & ~(7u << 5)) | (c.backupKind << 5);
   return status;
+}
+
+int32_t tmq_hc_rp_CancelOnlinePlan() {
+  Channel& c = g_channel;
+  {
+    std::lock_guard<std::mutex> held(c.lock);
+    if (!c.inFlight || c.answered) return 0;
+  }
+  if (g_service != nullptr && g_service->stop != nullptr) g_service->stop(g_service->context, 3);
+  std::lock_guard<std::mutex> held(c.lock);
+  if (c.answered) return 0;
+  c.runStatus = kOnlineNoRoute;
+  c.answered = true;
+  c.cancelled = true;
+  c.signalled = true;
+  c.event.notify_all();
+  return 0;
 }
 
 void tmq_hc_rp_BuildOnlineRequest(const TmqHcRpState& s, const TmqOnlineParams& p, uint8_t* out) {

@@ -68,6 +68,10 @@ int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply);
 // point codes the service reported; the service's own status).
 int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* state, bool firstTry);
 
+// Stops the online plan in flight (any thread): the service is told to stop
+// and the waiting planning run wakes with 73. 0.
+int32_t tmq_hc_rp_CancelOnlinePlan();
+
 // The caller's block of slots 102 and 103.
 struct TmqOnlineParams {
   const TmqPlanPoint* start = nullptr;  // slot 102 reads only x and y

@@ -201,12 +201,18 @@ void tmq_hc_rp_SetRequestKind(TmqHcRpState* s, uint32_t type) {
 }
 
 int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* s) {
+  // A cancelled request starts no further run: the planner drops a cancel
+  // that came before its run began.
+  if (tmq_hc_rp_PlanCancelled(s)) return kRpCancelled;
   tmq_hc_rp_PushPlanSettings(s);
   tmq_rp_SetTurnSide(&s->planner, static_cast<int16_t>(s->lastTurnSide));
   if (online(s)) return tmq_hc_rp_RunOnlinePlan(s, true);
   const TmqRpRequest r = planner_request(s);
-  const int32_t st = tmq_rp_Plan(&s->planner, &r);
+  int32_t st = tmq_rp_Plan(&s->planner, &r);
   s->result.truckMask = s->truckMask;
+  // A cancel that came while the run was starting, or after its search ended,
+  // still cancels the request.
+  if (st == 0 && tmq_hc_rp_PlanCancelled(s)) st = kRpCancelled;
   return st;
 }
 
@@ -221,6 +227,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
   tmq_hc_rp_GuidanceLock();
+  tmq_hc_rp_BeginPlanRequest(s);
   // A held set is refused before anything is released: its routes stay
   // choosable.
   if (s->result.routeCount != 0 || (s->heldPlanType != 0 && !tmq_hc_rp_IsSingleType(s->heldPlanType)))
@@ -341,6 +348,11 @@ TmqHcRpState* tmq_hc_rp_GetPlanResult(TmqPlanResult* out) {
 int32_t tmq_hc_rp_CancelPlan() {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
+  // Any thread may cancel: the request's flag first, then the planner's,
+  // which the running search reads at its next step.
+  s->cancelRequested.store(true);
   tmq_rp_RequestCancel(&s->planner);
+  // An online plan waits for the service's answer: the wait ends too.
+  tmq_hc_rp_CancelOnlinePlan();
   return 0;
 }

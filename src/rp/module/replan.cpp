@@ -28,6 +28,7 @@ int32_t replan(TmqHcRpState* s, bool rejoin) {
                         static_cast<int16_t>(tmq_rp_LinkReverse(l) ? 1 : 0)});
     }
   }
+  if (tmq_hc_rp_PlanCancelled(s)) return kRpCancelled;
   tmq_hc_rp_PushPlanSettings(s);
   s->planner.search.marks.insert(s->planner.search.marks.end(), prefer.begin(), prefer.end());
   tmq_rp_SetTurnSide(&s->planner, static_cast<int16_t>(s->lastTurnSide));
@@ -39,7 +40,8 @@ int32_t replan(TmqHcRpState* s, bool rejoin) {
   r.option1 = s->request.option1;
   r.option2 = s->request.option2;
   r.vehicleFlags = s->request.vehicle.flags;
-  return tmq_rp_Plan(&s->planner, &r);
+  const int32_t st = tmq_rp_Plan(&s->planner, &r);
+  return st == 0 && tmq_hc_rp_PlanCancelled(s) ? kRpCancelled : st;
 }
 
 }  // namespace
@@ -57,6 +59,7 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
   tmq_hc_rp_GuidanceLock();
+  tmq_hc_rp_BeginPlanRequest(s);
   s->heldHeading = s->matchedHeading;
   s->announcedWaypoint = -1;
   tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
@@ -89,6 +92,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
   TmqRouteRequest& r = s->request;
   if (r.avoidCount >= s->avoidItemCapacity) return kRpmFull;
   tmq_hc_rp_GuidanceLock();
+  tmq_hc_rp_BeginPlanRequest(s);
   s->heldHeading = -1;
   TmqAvoidItem item;
   if (tmq_hc_rp_GetLinkSegment(s, cell_id, link, &item) != 0) {
@@ -115,6 +119,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     --r.avoidCount;
     s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(r.avoidCount) & kRpfAvoidCountMask);
     std::swap(s->store, before);
+    tmq_rp_NotifyRouteChanged(&s->store);
     result = st == kAvoidLinkStillOnRoute ? st : kAvoidLinkPlanFailed;
   }
   tmq_hc_rp_GuidanceUnlock();
@@ -138,6 +143,7 @@ int32_t tmq_hc_rp_DetourAhead() {
   if (s->matchedPos.x == 0 && s->matchedPos.y == 0) return kNoGpsOrDetourFailed;
   if (s->store.valid == 0) return kRpmNoHeldRoute;
   tmq_hc_rp_GuidanceLock();
+  tmq_hc_rp_BeginPlanRequest(s);
   const int32_t st = replan(s, false);
   int32_t result = kNoGpsOrDetourFailed;
   if (st == 0) {

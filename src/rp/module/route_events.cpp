@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/routes/route_catalog.h"
 #include "rp/module/online_plan.h"
 #include "util/byte_io.h"
 
@@ -52,6 +53,23 @@ int32_t tmq_hc_rp_TallyRouteEvents(const TmqRpResultItem* items, int32_t count, 
     }
   }
   return first < n ? first + 1 : 0;
+}
+
+int32_t tmq_hc_rp_ExtractResultAlt(uint32_t checks, TmqRpResultItem* items, int32_t capacity,
+                                   TmqRpRestrictionCounts* counts) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  if (items == nullptr || capacity < 0) return kRpmBadArgument;
+  if (s->store.valid == 0) return kRouteResultNoRoute;
+  if (tmq_hc_GetCatalogMode() == 1) return kRouteResultCatalogue;
+  tmq_hc_rp_GuidanceLock();
+  const TmqRpVehicle alternate = alternate_vehicle(*s);
+  tmq_rp_SetVehicle(&s->planner, &alternate);
+  const int32_t n = tmq_rp_ExtractResult(&s->planner, checks, items, capacity, counts);
+  const TmqRpVehicle own = vehicle_of(s->request.vehicle);
+  tmq_rp_SetVehicle(&s->planner, &own);
+  tmq_hc_rp_GuidanceUnlock();
+  return n;
 }
 
 int32_t tmq_hc_rp_CountRouteEvents(int16_t out[kRouteEventKinds]) {

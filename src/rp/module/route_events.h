@@ -11,6 +11,8 @@ inline constexpr int32_t kRouteEventKinds = 8;
 inline constexpr int32_t kRouteEventNoRoute = -1;
 inline constexpr int32_t kRouteEventNoKinds = -22;
 inline constexpr int32_t kRouteEventUnreadable = -3;
+inline constexpr int32_t kRouteResultNoRoute = -17;
+inline constexpr int32_t kRouteResultCatalogue = -1;
 // At most this many marked links are read from the route.
 inline constexpr int32_t kRouteEventItemCapacity = 2048;
 
@@ -29,3 +31,12 @@ int32_t tmq_hc_rp_TallyRouteEvents(const TmqRpResultItem* items, int32_t count, 
 // links cannot be read; 22 null out; 33 no state. In online mode the module holds no
 // event items of the service's route: the counters stay 0.
 int32_t tmq_hc_rp_CountRouteEvents(int16_t out[kRouteEventKinds]);  // slot 104
+
+// The held route's marked links (result items) with the alternate vehicle
+// record in force for the duration: the number written, at most `capacity`;
+// -17 no route held; -1 a catalogue route (its links are the service's) or a
+// cell of the route that cannot be read; 22 null items or a negative
+// capacity; 33 no state. `counts` (may be null) receives the restriction
+// counters of the same walk.
+int32_t tmq_hc_rp_ExtractResultAlt(uint32_t checks, TmqRpResultItem* items, int32_t capacity,
+                                   TmqRpRestrictionCounts* counts);  // slot 60

@@ -21,6 +21,8 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
+#include "rp/module/route_display.h"
+#include "rp/module/route_event_items.h"
 #include "rp/module/route_events.h"
 #include "rp/module/route_hit_test.h"
 #include "rp/module/route_info.h"
@@ -166,6 +168,14 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 101, tmq_hc_rp_GetRouteCounts);
   put(t, 59, tmq_hc_rp_CountRestrictions);
   put(t, 104, tmq_hc_rp_CountRouteEvents);
+  put(t, 60, tmq_hc_rp_ExtractResultAlt);
+  put(t, 81, tmq_hc_rp_GetAllEventItems);
+  put(t, 96, tmq_hc_rp_GetEventItems);
+  put(t, 106, tmq_hc_rp_GetEventItemsEx);
+  put(t, 88, tmq_hc_rp_GetRouteStyleCount);
+  put(t, 89, tmq_hc_rp_GetRouteStyle);
+  put(t, 90, tmq_hc_rp_CollectRouteAhead);
+  put(t, 91, tmq_hc_rp_WalkRouteAhead);
   put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
   put(t, 25, tmq_hc_rp_ShowPreviousRoute);
   put(t, 26, tmq_hc_rp_IsPreviousShown);
@@ -238,7 +248,8 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_IsPreviousShown>(t, 26);
   locked<check_plan>(t, 27);
   put(t, 28, post_plan);
-  locked<cancel_plan>(t, 29);
+  // Slot 29 keeps its direct operation: a plan runs on the core worker under
+  // the core lock, so a cancel that waited for the lock could never reach it.
   locked<get_plan_result>(t, 30);
   locked<tmq_hc_rp_DetourAhead>(t, 31);
   locked<tmq_hc_rp_ReplanFromPosition>(t, 32);
@@ -298,6 +309,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
     if (const char* name = version()) s->dataSetName = name;
   }
   tmq_hc_rp_SetState(s);
+  tmq_hc_rp_BindShapeBuffer(s);
   return 0;
 }
 
@@ -309,6 +321,7 @@ int32_t follow_up(uint32_t, uint32_t) { return 0; }
 void release(TmqContext*) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return;
+  tmq_hc_rp_UnbindShapeBuffer(s);
   tmq_hc_rp_UninitState(s);
   tmq_hc_rp_SetState(nullptr);
   s->~TmqHcRpState();

@@ -8,8 +8,24 @@
 namespace {
 
 // The transport's reply callback: its core word is the overlay.
-void on_reply(void* core, int32_t error, const uint8_t* data, int32_t length, int32_t, uintptr_t handle) {
-  tmq_hc_rp_OnTrafficReply(static_cast<TmqTrafficOverlay*>(core), error, data, length, handle);
+void on_reply(void* core, int32_t error, const uint8_t* data, int32_t length, int32_t ready, uintptr_t handle) {
+  tmq_hc_rp_OnTrafficReply(static_cast<TmqTrafficOverlay*>(core), error, data, length, ready, handle);
+}
+
+void arm(TmqTrafficOverlay* o, uint32_t id, uint32_t ms) {
+  if (o->timers.arm != nullptr) o->timers.arm(o->timers.context, id, ms);
+}
+void kill(TmqTrafficOverlay* o, uint32_t id) {
+  if (o->timers.kill != nullptr) o->timers.kill(o->timers.context, id);
+}
+
+// What every traffic step needs: an online route, a refresh wanted, a transport.
+int32_t ready_to_query(const TmqTrafficOverlay* o, int32_t route_number) {
+  if (route_number == 0) return kTrafficNotOnline;
+  if ((o->refreshSeconds == 0 && !o->refreshWanted) || o->transport.request == nullptr ||
+      o->transport.cancel == nullptr)
+    return kTrafficNoTransport;
+  return 0;
 }
 
 }  // namespace
@@ -43,6 +59,7 @@ int32_t tmq_hc_rp_OnTrafficSendTimer(TmqTrafficOverlay* o, uint32_t id, const st
   if (id != kTrafficSendTimer) return 1;
   {
     std::lock_guard<std::mutex> l(o->lock);
+    kill(o, kTrafficSendTimer);
     o->sendArmed = false;
   }
   if (o->transport.request == nullptr) return kTrafficNoTransport;
@@ -55,9 +72,18 @@ int32_t tmq_hc_rp_OnTrafficSendTimer(TmqTrafficOverlay* o, uint32_t id, const st
 }
 
 void tmq_hc_rp_OnTrafficReply(TmqTrafficOverlay* o, int32_t error, const uint8_t* data, int32_t length,
-                              uintptr_t handle) {
+                              int32_t ready, uintptr_t handle) {
   std::lock_guard<std::mutex> l(o->lock);
-  if (o->refreshSeconds == 0 || o->transport.request == nullptr || handle == 0 || handle != o->pending) return;
+  if ((o->refreshSeconds == 0 && !o->refreshWanted) || o->transport.request == nullptr || handle == 0 ||
+      handle != o->pending)
+    return;
+  if (ready != 0) {
+    if (!o->sendArmed) {
+      arm(o, kTrafficSendTimer, 1);
+      o->sendArmed = true;
+    }
+    return;
+  }
   o->back = o->inUse == 0 ? 1 : 0;
   if (error == 0 && data != nullptr && length > 0) {
     const int32_t n = std::min(length, kTrafficBufferSize);
@@ -92,4 +118,43 @@ int32_t tmq_hc_rp_CancelTrafficQuery(TmqTrafficOverlay* o) {
   }
   if (handle != 0) o->transport.cancel(handle);
   return 0;
+}
+
+int32_t tmq_hc_rp_SendTrafficQuery(TmqTrafficOverlay* o, int32_t route_number) {
+  if (int32_t r = ready_to_query(o, route_number); r != 0) return r;
+  if (route_number < 0) return kTrafficNothingToSend;
+  const std::string number = std::to_string(route_number);
+  {
+    std::lock_guard<std::mutex> l(o->lock);
+    o->sendArmed = false;
+  }
+  return o->transport.request(nullptr, number.c_str(), on_reply, o, &o->pending);
+}
+
+int32_t tmq_hc_rp_SyncTrafficRefresh(TmqTrafficOverlay* o, int32_t seconds, int32_t now, int32_t route_number) {
+  const bool same = seconds == o->refreshSeconds;
+  if ((now != 0) != same) return 0;
+  {
+    std::lock_guard<std::mutex> l(o->lock);
+    kill(o, kTrafficSendTimer);
+    kill(o, kTrafficRefreshTimer);
+    o->sendArmed = false;
+    if (now == 0) arm(o, kTrafficRefreshTimer, kTrafficFirstRefreshMs);
+  }
+  return now != 0 ? tmq_hc_rp_SendTrafficQuery(o, route_number) : 0;
+}
+
+int32_t tmq_hc_rp_OnTrafficRefreshTimer(TmqTrafficOverlay* o, uint32_t id, int32_t route_number) {
+  if (id != kTrafficRefreshTimer) return 1;
+  int32_t seconds = 0;
+  {
+    std::lock_guard<std::mutex> l(o->lock);
+    kill(o, kTrafficRefreshTimer);
+    seconds = o->refreshSeconds;
+  }
+  if (seconds == 0) return 0;
+  const int32_t r = tmq_hc_rp_SendTrafficQuery(o, route_number);
+  std::lock_guard<std::mutex> l(o->lock);
+  arm(o, kTrafficRefreshTimer, static_cast<uint32_t>(seconds) * 1000u);
+  return r;
 }

@@ -136,6 +136,8 @@ uint32_t tmq_hc_rp_CancelRoute() {
   if (!simulated) {
     s->store.valid = 0;
     s->planMode = 0;
+    // What reads the route (the core's shape buffer) lets it go.
+    tmq_rp_NotifyRouteChanged(&s->store);
   }
   tmq_hc_rp_GuidanceUnlock();
   if ((word & 1) == 0 && s->hostCallback != nullptr) return static_cast<uint32_t>(s->hostCallback(1, nullptr));
