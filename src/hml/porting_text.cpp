@@ -260,10 +260,14 @@ uint8_t* tmq_port_RenderTextGlyphs(const char16_t* text, int32_t size, int32_t c
       glyph = sym + size_t(tmq_port_FindKeyIndex(uint16_t(c))) * size_t(T().symbol_glyph_size[fi]);
       bytes = n;
     } else {
-      continue;
+      // No glyph for it: a blank full-width cell keeps the following glyphs
+      // where the reader, which advances a full width, looks for them.
+      glyph = nullptr;
+      bytes = n;
     }
     if (offset + bytes < capacity) {
-      std::memcpy(buffer + offset, glyph, size_t(bytes));
+      if (glyph != nullptr) std::memcpy(buffer + offset, glyph, size_t(bytes));
+      else std::memset(buffer + offset, 0, size_t(bytes));
       offset += bytes;
     }
   }

@@ -308,6 +308,13 @@ TEST_F(PortingTest, DamagedSymbolFontsAreNeverReadPastTheirTables) {
   const Drawn without = g_drawn;
   std::vector<uint8_t> rendered_without(64, 0);
   tmq_port_RenderTextGlyphs(u"\u00B0", 16, 64, rendered_without.data());
+  // Without a glyph the symbol keeps its full-width place, blank, so the
+  // letter after it lies where the reader looks for it.
+  std::vector<uint8_t> letter(16, 0), after_symbol(64, 0xEE);
+  tmq_port_RenderTextGlyphs(u"A", 16, 16 + 1, letter.data());
+  tmq_port_RenderTextGlyphs(u"\u00B0A", 16, 64, after_symbol.data());
+  for (size_t i = 0; i < 32; ++i) EXPECT_EQ(after_symbol[i], 0) << i;
+  EXPECT_EQ(std::vector<uint8_t>(after_symbol.begin() + 32, after_symbol.begin() + 48), letter);
   tmq_port_Release();
   const std::vector<uint8_t> degree = {0xB0, 0x00, 0x60, 0x24};
   struct Case {

@@ -84,7 +84,7 @@ TEST_F(Abnorm, LostRoadWeighedAgainstTheSideRoads) {
     LoseRoad();
     EXPECT_EQ(AbnormLockRoad(s.get()), -1);
     EXPECT_EQ(s->abnorm_lock_state, c.state) << c.turn << " / " << c.road.turn << " at " << c.road.distance;
-    if (c.state == 2) EXPECT_EQ(s->abnormLockIndex, 0);
+    if (c.state == 2) { EXPECT_EQ(s->abnormLockIndex, 0); }
   }
 }
 

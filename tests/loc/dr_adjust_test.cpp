@@ -65,7 +65,7 @@ TEST_F(Adjust, UnlockedTrackEasesInThenFollows) {
     const double before = Pose(kPoseFree).y;
     EXPECT_EQ(tmq_loc_getUnLockRoadDR(s.get()), 0);
     EXPECT_EQ(s->freeCount, st.count_after);
-    if (st.moved) EXPECT_GT(Pose(kPoseFree).y, before);
+    if (st.moved) { EXPECT_GT(Pose(kPoseFree).y, before); }
     if (st.equal) {
       EXPECT_EQ(Pose(kPoseFree).x, Pose(kPoseDr).x);
       EXPECT_EQ(Pose(kPoseFree).heading, Pose(kPoseDr).heading);

@@ -44,7 +44,7 @@ TEST(SpeedHistory, SpeedAndRestarts) {
     const int32_t before = tmq_loc_GetCurrentSpeed(t.get());
     tmq_loc_PushSpeedPoint(t.get(), x10, kY, 101000 + c.gap);
     EXPECT_EQ(t->speed_count, c.count) << c.gap;
-    if (c.count == 1) EXPECT_EQ(tmq_loc_GetCurrentSpeed(t.get()), before) << "a restart keeps the last speed";
+    if (c.count == 1) { EXPECT_EQ(tmq_loc_GetCurrentSpeed(t.get()), before) << "a restart keeps the last speed"; }
   }
 }
 

@@ -221,7 +221,7 @@ TEST_F(ShaTinDrives, CredibilityScoresTheRoadUnderTheFix) {
         off.x += static_cast<int32_t>(std::cos(h) * side * s->units_per_metre_x);
         off.y += static_cast<int32_t>(std::sin(h) * side * s->units_per_metre_y);
         TmqLocRoadScore other{};
-        if (tmq_loc_MatcherScoreRoads(m.matcher.get(), s, &off, &other) == 0) EXPECT_LE(other.distance, 30.0);
+        if (tmq_loc_MatcherScoreRoads(m.matcher.get(), s, &off, &other) == 0) { EXPECT_LE(other.distance, 30.0); }
       }
     }
   }

@@ -918,7 +918,7 @@ size_t check_restrictions(const Network& net, const mapc::MapModel& model) {
       EXPECT_FALSE(tmq_dal_turn_forbidden(&rc, rec, before, after));
       for (int e = v.first(); e < v.first() + v.links(); ++e) {
         const int x = c.node_links[e].other;
-        if (x != after) EXPECT_TRUE(tmq_dal_turn_forbidden(&rc, rec, before, x)) << "only: " << x;
+        if (x != after) { EXPECT_TRUE(tmq_dal_turn_forbidden(&rc, rec, before, x)) << "only: " << x; }
       }
     }
     EXPECT_EQ(tmq_dal_release_cell(&d), 0);

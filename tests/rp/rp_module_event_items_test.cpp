@@ -44,7 +44,7 @@ TEST(RpEventItems, ItemsTextsAndExtras) {
       EXPECT_EQ(list.items[i].text == nullptr, kEvents[i].text.empty()) << i;
     }
     ASSERT_EQ(list.extra != nullptr, with_extra);
-    if (with_extra) EXPECT_EQ(list.extra[2 * event_block::kExtraSize], 0xA2);
+    if (with_extra) { EXPECT_EQ(list.extra[2 * event_block::kExtraSize], 0xA2); }
   }
 }
 

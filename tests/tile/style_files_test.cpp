@@ -719,7 +719,7 @@ TEST(StyleFiles, LineStylesCarryTheirPatternKindWhereTheDrawingReadsIt) {
       ASSERT_NE(rule, nullptr);
       for (int16_t index : {rule->lineStyle, rule->outlineStyle}) {
         const TmqLineStyle* s = tmq_tile_GetLineStyle(d.get(), kStyleKindLine, index);
-        if (s != nullptr) EXPECT_EQ(s->PatternKind(), 0) << "class " << cls << " at 1:" << scale;
+        if (s != nullptr) { EXPECT_EQ(s->PatternKind(), 0) << "class " << cls << " at 1:" << scale; }
       }
       // The perspective width level keeps roads within a few levels (17 view-plane
       // pixels at level 1, 8 more per level).

@@ -441,7 +441,7 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
   int32_t status = kRpNoRoute;
   TmqSearchHeapItem item;
   while (tmq_rp_HeapPop(&s->storage.heap, &item) == 0) {
-    if (s->cancel) {
+    if (s->cancel.load(std::memory_order_relaxed) != 0) {
       s->cancel = 0;
       status = kRpCancelled;
       break;

@@ -11,6 +11,7 @@
 // driving the destination link.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -94,7 +95,7 @@ struct TmqRpSearch {
   // option is set as well. Every registered cell's words, copied.
   TmqRpTrafficProvider traffic;
   std::vector<uint32_t> trafficWords;
-  volatile uint8_t cancel = 0;  // set by another thread; read once per popped node
+  std::atomic<uint8_t> cancel{0};  // set by another thread; read once per popped node
   // Results of the last run.
   int64_t reachedCost = 0;
   int32_t cellsLoaded = 0;
