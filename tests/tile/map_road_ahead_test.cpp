@@ -15,6 +15,14 @@ namespace {
 
 constexpr int32_t kPx = 411084000, kPy = 80568000;  // Sha Tin
 
+TmqLinkAhead Ahead(int32_t cell, int16_t link, uint32_t flags = 0) {
+  TmqLinkAhead l{};
+  l.cell_id = cell;
+  l.link = link;
+  l.flags = flags;
+  return l;
+}
+
 TEST(RoadAheadView, RotationFromTheApproachHeading) {
   const struct {
     int32_t heading, rotation;
@@ -44,7 +52,7 @@ int ReadShape(void* host, const TmqLinkAhead* l, int32_t* out, int32_t capacity)
 
 TEST(RoadAheadView, ExtentOfTheRoadAheadTurnedAboutTheGuidancePoint) {
   DrawnRoad road{{{kPx, kPy - 3000, kPx, kPy - 2000}, {kPx, kPy - 2000, kPx + 500, kPy - 1000, kPx, kPy}}};
-  const TmqLinkAhead links[] = {{7, 1, 0}, {7, 2, 0}, {7, 3, 0}};
+  const TmqLinkAhead links[] = {Ahead(7, 1), Ahead(7, 2), Ahead(7, 3)};
   TmqRoadAheadRecord rec{};
   rec.cell = 7;
   rec.link = 2;
@@ -72,7 +80,7 @@ TEST(RoadAheadView, ExtentOfTheRoadAheadTurnedAboutTheGuidancePoint) {
 }
 
 TEST(RoadAheadView, RouteLinkIndexWithinItsSegment) {
-  const TmqLinkAhead links[] = {{1, 1, 0}, {1, 2, 0}, {1, 3, 0}, {2, 1, 0}, {1, 2, 0}, {2, 2, 0}};
+  const TmqLinkAhead links[] = {Ahead(1, 1), Ahead(1, 2), Ahead(1, 3), Ahead(2, 1), Ahead(1, 2), Ahead(2, 2)};
   const int32_t starts[] = {0, 3};
   TmqRouteLinkList route{links, 6, starts, 2, 0};
   const struct {
@@ -271,13 +279,13 @@ int CurrentLink(void* host, TmqRoadAheadRecord* r) {
   return 0;
 }
 int LinksAhead(void*, TmqLinkAhead* out, int32_t) {
-  out[0] = {7, 1, 0};
-  out[1] = {7, 2, 0};
+  out[0] = Ahead(7, 1);
+  out[1] = Ahead(7, 2);
   return 2;
 }
 int ShapeAhead(void*, TmqLinkAhead* out, int32_t) {
-  out[0] = {7, 2, 0};
-  out[1] = {7, 9, 0};
+  out[0] = Ahead(7, 2);
+  out[1] = Ahead(7, 9);
   return 2;
 }
 int NoShape(void*, const TmqLinkAhead*, int32_t*, int32_t) { return -1; }
@@ -356,8 +364,8 @@ TEST_F(RoadAheadFrameTest, JunctionFormAndMissingServicesAnswerMinusOne) {
 //            c:    9 ---- 10   (touches nothing)
 TEST(RoadAheadSideRoads, ConnectedOnlyThroughTheRouteOrAnotherConnectedRoad) {
   const TmqRoadEnds route[] = {{{5, 0, 0}, 1, 2}, {{5, 0, 0}, 2, 3}};
-  TmqLinkAhead roads[] = {{5, 11, kRoadVisible}, {5, 12, kRoadVisible}, {5, 13, kRoadVisible}, {5, 14, 0},
-                          {6, 15, kRoadVisible}};
+  TmqLinkAhead roads[] = {Ahead(5, 11, kRoadVisible), Ahead(5, 12, kRoadVisible), Ahead(5, 13, kRoadVisible),
+                          Ahead(5, 14), Ahead(6, 15, kRoadVisible)};
   const TmqRoadEnds ends[] = {{{5, 0, 0}, 2, 6},
                               {{5, 0, 0}, 6, 7},
                               {{5, 0, 0}, 9, 10},

@@ -84,7 +84,7 @@ int tmq_tile_RoadAheadExtent(const TmqRoadAheadRecord* rec, int32_t angle, const
     for (int32_t i = 0; i < count; ++i) {
       const TmqLinkAhead& l = links[i];
       const int n = reader(host, &l, shape.data(), kRoadAheadShapeCapacity);
-      const bool isMatched = l.cell == m->cell && l.link == m->link;
+      const bool isMatched = l.cell_id == m->cell && l.link == m->link;
       if (isMatched) fromMatched = true;
       if (n > 0 && fromMatched) {
         const int32_t points = std::min(n, kRoadAheadShapeCapacity);
@@ -98,7 +98,7 @@ int tmq_tile_RoadAheadExtent(const TmqRoadAheadRecord* rec, int32_t angle, const
           for (int32_t k = std::min(m->pointIndex, points - 1); k >= 0; --k) feed(shape[2 * k], shape[2 * k + 1]);
         }
       }
-      if (l.cell == rec->cell && l.link == rec->link) break;
+      if (l.cell_id == rec->cell && l.link == rec->link) break;
     }
   }
   tmq_tile_TrackExtremes(e, startX, startY, m->x, m->y);
@@ -114,7 +114,7 @@ int32_t tmq_tile_FindRouteLinkIndex(const TmqRouteLinkList* r, int32_t cell, int
   if (first >= end) return -1;
   auto inside = [&](int32_t i) { return i >= first && i < end; };
   const int32_t from = inside(hint) ? hint : (inside(r->lastIndex) ? r->lastIndex : first);
-  auto match = [&](int32_t i) { return r->links[i].cell == cell && r->links[i].link == link; };
+  auto match = [&](int32_t i) { return r->links[i].cell_id == cell && r->links[i].link == link; };
   for (int32_t i = from; i < end; ++i)
     if (match(i)) return i;
   for (int32_t i = from - 1; i >= first; --i)
@@ -328,7 +328,7 @@ int tmq_tile_DrawRoadAheadView(TmqRoadAheadState* st, const TmqRoadAheadServices
       const TmqLinkAhead& l = st->linksAhead[i];
       bool present = false;
       for (int32_t k = 0; k < st->roadCount && !present; ++k)
-        present = st->roads[k].cell == l.cell && st->roads[k].link == l.link;
+        present = st->roads[k].cell_id == l.cell_id && st->roads[k].link == l.link;
       if (!present) st->roads[st->roadCount++] = l;
     }
   }

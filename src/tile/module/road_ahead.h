@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "dal/road_network/route_link_services.h"  // TmqLinkAhead, the entries of the links-ahead and road tables
+
 // The auto-view record the current-link service fills (44 bytes).
 struct TmqRoadAheadRecord {
   uint32_t flags;     // bit 0: junction form (the view is then not drawn)
@@ -47,12 +49,6 @@ struct TmqRoadAheadMatch {
   int32_t pointIndex;  // matched shape point index
   int32_t pointCount;  // shape points of the matched link
   bool forward;        // travel towards higher shape indexes
-};
-// A link ahead on the route.
-struct TmqLinkAhead {
-  int32_t cell;
-  int32_t link;
-  uint32_t flags;
 };
 // Reads a link's shape: up to capacity (x, y) pairs into points; the count, or < 0.
 using TmqShapeReader = int (*)(void* host, const TmqLinkAhead* link, int32_t* points, int32_t capacity);
