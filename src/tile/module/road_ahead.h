@@ -184,3 +184,21 @@ struct TmqRoadAheadOverlay {
 // after it (width the arrow pen's inner plus outline width), inserting points where
 // needed without passing 512 points. 0; -1 for 2 points or fewer.
 int tmq_tile_MarkArrowSection(TmqRoadAheadOverlay* overlay, int32_t length, int32_t width);
+
+// ---- the view's services read from the road network ----
+// The current link and the links ahead come from the data engine's road network,
+// which reads them through the service record guidance installs there; without
+// that record there is no current link and the view answers -1. The roads around
+// the route ahead are the road links of the level-1 cells that cover the view's
+// map rectangle; the vehicle is matched to the nearest shape point of the links
+// ahead. Drawing itself stays with the host's draw step.
+inline constexpr int kRoadAheadMaxCells = 200;
+struct TmqRoadAheadNetwork {
+  int32_t rect[4];  // the view's map rectangle x0, y0, x1, y1 (empty: no roads around the route)
+  int (*draw)(void* host, const TmqRoadAheadState* state);  // optional
+  void* drawHost;
+  TmqCurrentLink current;  // the last record the current-link service read
+  bool hasCurrent;
+};
+// The services over the network record, which they keep by address.
+TmqRoadAheadServices tmq_tile_RoadAheadNetworkServices(TmqRoadAheadNetwork* network);

@@ -1,0 +1,189 @@
+// The road-ahead view drawn from the road network: the current link, the links
+// ahead and the roads around them read through a stand-in guidance service
+// record over a drawn road, five 200 m links a-b-c-d-e-f driven eastwards with
+// the guidance object at e and the vehicle at b.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "dal/road_data_util.h"
+#include "dal/road_network/links_ahead.h"
+#include "support/drawn_map.h"
+#include "tile/module/road_ahead.h"
+#include "util/geodesy.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+// Guidance as the road network sees it: a ring of links, one object and the vehicle.
+struct StandInGuide {
+  std::vector<TmqDalRingEntry> ring;
+  TmqDalGuideObject object{};
+  int in_range = 0;
+  TmqMapPoint vehicle{};
+  TmqDalGuideService service{this, &StandInGuide::range, &StandInGuide::next, &StandInGuide::count,
+                             &StandInGuide::entry, &StandInGuide::position};
+  static StandInGuide* of(void* self) { return static_cast<StandInGuide*>(self); }
+  static int range(void* self) { return of(self)->in_range; }
+  static int next(void* self, TmqDalGuideObject* out) {
+    if (of(self)->in_range == 0) return -1;
+    *out = of(self)->object;
+    return 0;
+  }
+  static int32_t count(void* self) { return static_cast<int32_t>(of(self)->ring.size()); }
+  static int entry(void* self, int32_t i, TmqDalRingEntry* out) {
+    if (i < 0 || i >= count(self)) return -1;
+    *out = of(self)->ring[static_cast<size_t>(i)];
+    return 0;
+  }
+  static int position(void* self, TmqMapPoint* out) {
+    *out = of(self)->vehicle;
+    return 0;
+  }
+};
+
+struct DrawRecorder {
+  int draws = 0;
+  TmqRoadAheadRecord record{};
+  std::vector<TmqLinkAhead> linksAhead, roads;
+  std::vector<int32_t> extentX;  // map x of the four extremes
+  static int draw(void* host, const TmqRoadAheadState* s) {
+    auto* r = static_cast<DrawRecorder*>(host);
+    ++r->draws;
+    r->record = s->record;
+    r->linksAhead.assign(s->linksAhead, s->linksAhead + s->linksAheadCount);
+    r->roads.assign(s->roads, s->roads + s->roadCount);
+    r->extentX.clear();
+    if (s->hasExtent)
+      for (const auto& p : s->extent.points) r->extentX.push_back(p[0]);
+    return 0;
+  }
+};
+
+class RoadAheadNetwork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drawn::Options opt;
+    opt.metres_x = 40;
+    d_ = std::make_unique<DrawnEngine>(drawn::DrawnMap(R"(
+        a----b----c----d----e----f
+    )",
+                                                       "| nodes | name |\n| ab | A |\n| bc | B |\n| cd | C |\n"
+                                                       "| de | D |\n| ef | E |\n",
+                                                       opt));
+    ASSERT_TRUE(d_->engine);
+    const char* names = "abcdef";
+    for (int i = 0; i < 5; ++i) {
+      const DrawnEngine::Link l = d_->link(names[i], names[i + 1]);
+      links_.push_back(l);
+      TmqDalRingEntry e{};
+      e.cell_id = l.cell;
+      e.link = static_cast<int16_t>(l.link);
+      e.against = static_cast<uint8_t>(l.direction);
+      e.length_word = 200u << 1;
+      e.distance_word = 200u << 6;
+      guide_.ring.push_back(e);
+    }
+    const mapc::MapPoint e = d_->set.at('e'), b = d_->set.at('b');
+    guide_.object = {links_[3].cell, static_cast<int16_t>(links_[3].link), static_cast<int16_t>(links_[3].direction),
+                     e.x, e.y, 300, 2, 3};
+    guide_.vehicle = {b.x, b.y};
+    guide_.in_range = kTmqGuideObjectAhead;
+
+    const road_data::Box box = road_data::model_box(d_->set.map.model);
+    const int32_t margin = 2000;
+    network_.rect[0] = static_cast<int32_t>(box.x0) - margin;
+    network_.rect[1] = static_cast<int32_t>(box.y0) - margin;
+    network_.rect[2] = static_cast<int32_t>(box.x1) + margin;
+    network_.rect[3] = static_cast<int32_t>(box.y1) + margin;
+    network_.draw = &DrawRecorder::draw;
+    network_.drawHost = &recorder_;
+    services_ = tmq_tile_RoadAheadNetworkServices(&network_);
+    in_ = TmqRoadAheadScaleInput{nullptr, nullptr, 0, 0, 0, 199, 239, 100, 200, 800, 480, 90, 90, 0, 60, 0, false};
+    state_ = std::make_unique<TmqRoadAheadState>();
+  }
+  void TearDown() override { tmq_dal_set_guide_service(nullptr); }
+
+  // One frame as the per-frame entry runs it: the record, then the view.
+  int Frame() {
+    TmqRoadAheadRecord record{};
+    if (services_.currentLink(services_.host, &record) != 0) record = TmqRoadAheadRecord{};
+    return tmq_tile_DrawRoadAheadView(state_.get(), &services_, &in_, &record, 1, 70, false);
+  }
+  // Which of the drawn links (0 = a-b ... 4 = e-f) the entries are, in order.
+  std::vector<int> Order(const std::vector<TmqLinkAhead>& list) const {
+    std::vector<int> out;
+    for (const TmqLinkAhead& l : list)
+      for (int k = 0; k < 5; ++k)
+        if (l.cell_id == links_[static_cast<size_t>(k)].cell && l.link == links_[static_cast<size_t>(k)].link)
+          out.push_back(k);
+    return out;
+  }
+
+  std::unique_ptr<DrawnEngine> d_;
+  std::vector<DrawnEngine::Link> links_;
+  StandInGuide guide_;
+  DrawRecorder recorder_;
+  TmqRoadAheadNetwork network_{};
+  TmqRoadAheadServices services_{};
+  TmqRoadAheadScaleInput in_{};
+  std::unique_ptr<TmqRoadAheadState> state_;
+};
+
+TEST_F(RoadAheadNetwork, DrawnFromTheCurrentLinkAndTheLinksAhead) {
+  tmq_dal_set_guide_service(&guide_.service);
+  ASSERT_EQ(Frame(), 0);
+  ASSERT_EQ(recorder_.draws, 1);
+  // The record names the object's link d-e, 300 m on, the look-ahead point 100 m before e.
+  const TmqRoadAheadRecord& rec = recorder_.record;
+  EXPECT_EQ(rec.flags, 0u);
+  EXPECT_EQ(rec.cell, links_[3].cell);
+  EXPECT_EQ(rec.link, links_[3].link);
+  EXPECT_EQ(rec.distance, 300);
+  const mapc::MapPoint dd = d_->set.at('d'), e = d_->set.at('e'), b = d_->set.at('b');
+  EXPECT_EQ(rec.x, e.x);
+  EXPECT_NEAR(tmq_geo_MapDistance(rec.aheadX, rec.aheadY, (dd.x + e.x) / 2, (dd.y + e.y) / 2), 0, 3);
+  // The links within 500 m either way of d-e, in route order.
+  EXPECT_EQ(Order(recorder_.linksAhead), (std::vector<int>{1, 2, 3, 4}));
+  // The road table holds every link ahead and the roads around them (a-b too).
+  std::vector<int> roads = Order(recorder_.roads);
+  std::sort(roads.begin(), roads.end());
+  EXPECT_EQ(roads, (std::vector<int>{0, 1, 2, 3, 4}));
+  // The extent runs from the vehicle at b to the guidance point e, not beyond.
+  ASSERT_EQ(recorder_.extentX.size(), 4u);
+  EXPECT_EQ(*std::min_element(recorder_.extentX.begin(), recorder_.extentX.end()), b.x);
+  EXPECT_EQ(*std::max_element(recorder_.extentX.begin(), recorder_.extentX.end()), e.x);
+  EXPECT_EQ(state_->rotation, tmq_tile_RoadAheadRotation(rec.heading));
+  road_data::expect_nothing_held(d_->engine->work);
+}
+
+// Without the guidance record, with no object in range and at a junction there is
+// no view: -1, nothing drawn, and the view's record is no longer current.
+TEST_F(RoadAheadNetwork, NoViewWithoutAGuidanceObject) {
+  const struct {
+    const char* what;
+    bool installed;
+    int in_range;
+  } cases[] = {{"no guidance record", false, kTmqGuideObjectAhead},
+               {"no object in range", true, 0},
+               {"junction form", true, kTmqGuideJunction}};
+  for (const auto& c : cases) {
+    tmq_dal_set_guide_service(&guide_.service);
+    guide_.in_range = kTmqGuideObjectAhead;
+    *state_ = TmqRoadAheadState{};
+    ASSERT_EQ(Frame(), 0) << c.what;
+    tmq_dal_set_guide_service(c.installed ? &guide_.service : nullptr);
+    guide_.in_range = c.in_range;
+    int below = -1;
+    EXPECT_EQ(tmq_tile_RefreshRoadAhead(state_.get(), &services_, &below), -1) << c.what;
+    EXPECT_EQ(state_->viewState & kRoadAheadCurrent, 0u) << c.what;
+    recorder_.draws = 0;
+    EXPECT_EQ(Frame(), -1) << c.what;
+    EXPECT_EQ(recorder_.draws, 0) << c.what;
+  }
+}
+
+}  // namespace
