@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "dal/road_network/links_ahead.h"
 #include "support/drawn_map.h"
 #include "tile/module/road_ahead.h"
+#include "tile/render/render.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -158,6 +160,40 @@ TEST_F(RoadAheadNetwork, DrawnFromTheCurrentLinkAndTheLinksAhead) {
   EXPECT_EQ(*std::max_element(recorder_.extentX.begin(), recorder_.extentX.end()), e.x);
   EXPECT_EQ(state_->rotation, tmq_tile_RoadAheadRotation(rec.heading));
   road_data::expect_nothing_held(d_->engine->work);
+}
+
+// The view drawn into a window: the route runs straight up through the guidance
+// point at the centre (the approach points up); beside it is background.
+TEST_F(RoadAheadNetwork, RouteDrawnUpThroughTheGuidancePoint) {
+  tmq_dal_set_guide_service(&guide_.service);
+  network_.draw = nullptr;
+  ASSERT_EQ(Frame(), 0);
+  auto r = std::make_unique<TmqTileRenderer>();
+  r->mainWindow = r->linkedWindow = 1;
+  ASSERT_EQ(tmq_tile_InitDefaults(r.get()), 0);
+  ASSERT_EQ(tmq_tile_CreateWindow(r.get(), 128, 128, 4, 5, nullptr), 1);
+  const TmqRoadAheadPens pens{0xFFFFFFFFu, 0xFF808080u, 0xFF404040u, 2, 1, 0xFF0000FFu, 0xFF000080u, 3, 1};
+  ASSERT_EQ(tmq_tile_DrawRoadAheadLines(r.get(), 1, state_.get(), &pens, services_.readShape, services_.host), 0);
+  TmqMapWindowInfo info{};
+  ASSERT_EQ(tmq_tile_GetWindowInfo(r.get(), 1, &info), 0);
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * info.bytesPerPixel;
+    return std::vector<uint8_t>(p, p + info.bytesPerPixel);
+  };
+  // Route pixels agree up to the line's anti-aliasing.
+  auto near = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::abs(a[i] - b[i]) > 8) return false;
+    return true;
+  };
+  const auto route = pixel(64, 64), background = pixel(2, 2);
+  EXPECT_FALSE(near(route, background));
+  for (int dy : {-30, -15, 15, 30}) EXPECT_TRUE(near(pixel(64, 64 + dy), route)) << "row " << 64 + dy;
+  for (int dx : {-30, 30}) EXPECT_EQ(pixel(64 + dx, 64), background) << "column " << 64 + dx;
+  EXPECT_EQ(tmq_tile_DrawRoadAheadLines(r.get(), 9, state_.get(), &pens, services_.readShape, services_.host), -8);
+  EXPECT_EQ(tmq_tile_DrawRoadAheadLines(r.get(), 1, state_.get(), &pens, nullptr, services_.host), -2);
+  tmq_tile_CloseAllWindows(r.get());
+  tmq_tile_FreeRenderer(r.get());
 }
 
 // Without the guidance record, with no object in range and at a junction there is

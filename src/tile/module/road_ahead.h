@@ -202,3 +202,20 @@ struct TmqRoadAheadNetwork {
 };
 // The services over the network record, which they keep by address.
 TmqRoadAheadServices tmq_tile_RoadAheadNetworkServices(TmqRoadAheadNetwork* network);
+
+// ---- drawing the view into a software window ----
+// Pens of the road-ahead drawing (colours 0xAARRGGBB; widths in pixels).
+struct TmqRoadAheadPens {
+  uint32_t background;
+  uint32_t road, roadOutline;
+  int32_t roadWidth, roadOutlineWidth;
+  uint32_t route, routeOutline;
+  int32_t routeWidth, routeOutlineWidth;
+};
+struct TmqTileRenderer;
+// Sets the window's view up centred on the guidance point with the state's scale and
+// rotation, clears it and draws the road table's roads, then the links ahead over
+// them, each link's shape read through the reader. 0; -2 without renderer, state,
+// pens or reader; the view set-up's or the window's error otherwise.
+int tmq_tile_DrawRoadAheadLines(TmqTileRenderer* renderer, int window, const TmqRoadAheadState* state,
+                                const TmqRoadAheadPens* pens, TmqShapeReader reader, void* host);
