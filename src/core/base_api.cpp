@@ -477,7 +477,7 @@ int tmq_hc_SetOption2(int type, intptr_t value) {
     if (!core->state) return TMQ_ERR_NO_STATE;
     char16_t* label = core->state->nearbyLabel;
     int i = 0;
-    for (; i < 19 && name[i]; ++i) label[i] = name[i];
+    for (; i < TMQ_NEARBY_LABEL_CHARS && name[i]; ++i) label[i] = name[i];
     label[i] = 0;
     return 0;
   }

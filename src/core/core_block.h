@@ -125,6 +125,8 @@ struct TmqMapPartTable {
 };
 
 inline constexpr size_t TMQ_PATH_FIELD = 128;
+// The nearby label of the core state: a name of at most this many characters.
+inline constexpr int TMQ_NEARBY_LABEL_CHARS = 20;
 
 // The HMI-core state hung on the core.
 struct TmqHcState {
@@ -144,7 +146,8 @@ struct TmqHcState {
   TmqLock viewRectLock;
   int32_t optionWords[2];
   TmqTaskQueue* taskQueue;
-  char16_t nearbyLabel[20];
+  // Up to TMQ_NEARBY_LABEL_CHARS characters and the terminator.
+  char16_t nearbyLabel[TMQ_NEARBY_LABEL_CHARS + 1];
   TmqSyncJob* syncJobs[TMQ_SYNC_SLOT_COUNT];
   TmqMapPartTable mapParts;
   void* eventsArea;

@@ -95,6 +95,16 @@ struct TmqModuleHooks {
 
   // Porting layer, pinyin table, engine data catalogue.
   int (*portingStart)(TmqContext* context);
+  // The porting layer's polygon fill, wide line and colour-key blit, carried
+  // out by the renderer on the map window numbered as the slot; null while the
+  // renderer has none (the porting layer then draws nothing). Arguments as the
+  // porting layer's drawing operations.
+  int32_t (*portFillPolygon)(const int32_t* points, int32_t count, uint32_t fill, uint32_t outline, int32_t width,
+                             int32_t slot);
+  int32_t (*portThickLine)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint32_t colour,
+                           int32_t ends, int32_t slot);
+  int32_t (*portBlitColourKey)(const uint16_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+                               uint16_t key, int32_t slot);
   void (*portingRelease)();
   void (*pinyinLoad)(TmqContext* context);
   int (*catalogueStart)(TmqContext* context);

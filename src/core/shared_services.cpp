@@ -98,8 +98,18 @@ void pinyin_load(TmqContext* context) {
 
 // The porting layer has been told the surface and the window by the engine
 // set-up; it loads its fonts and tables now. Missing files leave them absent.
-int porting_start(TmqContext*) { return tmq_port_Init(); }
-void porting_release() { tmq_port_Release(); }
+// Its polygon fill, wide line and colour-key blit are the renderer's, for as
+// long as the porting layer is started.
+int porting_start(TmqContext*) {
+  const TmqModuleHooks* h = tmq_hc_Hooks();
+  const TmqPortDrawOps draw{h->portFillPolygon, h->portThickLine, h->portBlitColourKey};
+  tmq_port_SetDrawOps(&draw);
+  return tmq_port_Init();
+}
+void porting_release() {
+  tmq_port_Release();
+  tmq_port_SetDrawOps(nullptr);
+}
 
 }  // namespace
 

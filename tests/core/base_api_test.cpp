@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,9 +156,21 @@ TEST_F(CoreTest, CoreOptions) {
   EXPECT_NE(core_->state->receivedDataEvent, nullptr);
   EXPECT_EQ(tmq_hc_SetOption(99, 0), -1);
 
-  const char16_t name[] = u"Fontvieille Harbour Road";
-  EXPECT_EQ(tmq_hc_SetOption2(4, reinterpret_cast<intptr_t>(name)), 0);
-  EXPECT_EQ(std::u16string(core_->state->nearbyLabel), std::u16string(name).substr(0, 19));
+  // The nearby label keeps a name of up to 20 characters whole and cuts a
+  // longer one at 20; it stays terminated either way.
+  const struct {
+    const char16_t* name;
+    const char16_t* kept;
+  } labels[] = {
+      {u"Port Hercule", u"Port Hercule"},
+      {u"Avenue de la Costa 1", u"Avenue de la Costa 1"},  // exactly 20
+      {u"Fontvieille Harbour Road", u"Fontvieille Harbour "},
+      {u"", u""},
+  };
+  for (size_t k = 0; k < std::size(labels); ++k) {
+    EXPECT_EQ(tmq_hc_SetOption2(4, reinterpret_cast<intptr_t>(labels[k].name)), 0);
+    EXPECT_TRUE(std::u16string(core_->state->nearbyLabel) == labels[k].kept) << "case " << k;
+  }
   EXPECT_EQ(tmq_hc_SetOption2(4, 0), 22);
   EXPECT_EQ(tmq_hc_SetOption2(7, 0), -1);
   int count = 0, item = 0;

@@ -16,6 +16,7 @@
 #include "hml/porting.h"
 #include "platform/clock.h"
 #include "support/hml_fixtures.h"
+#include "tile/module/map_module.h"
 #include "textdata.h"
 #include "util/geodesy.h"
 #include "util/coordcode.h"
@@ -448,4 +449,69 @@ TEST_F(CoreTest, BaseSlotsOfTheSharedUtilitiesComputeRealResults) {
   toSeconds(&later, &a);
   toSeconds(&earlier, &b);
   EXPECT_EQ(a - b, 10u);
+}
+
+// ---- the porting layer's drawing on the renderer ----
+
+namespace {
+struct WindowPixels {
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0, stride = 0, bytes = 0;
+  uint32_t At(int x, int y) const {
+    uint32_t v = 0;
+    std::memcpy(&v, pixels + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bytes, bytes);
+    return v;
+  }
+};
+}  // namespace
+
+TEST_F(CoreTest, ThePortingLayerFillsDrawsWideLinesAndBlitsOnTheRenderersWindow) {
+  ASSERT_EQ(Create(0), 0);
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  ASSERT_TRUE(s && s->renderer);
+  const int32_t slot = s->renderer->mainWindow;
+  WindowPixels w;
+  ASSERT_EQ(tmq_hc_Hooks()->mapPaintSource(&w.pixels, &w.width, &w.height, &w.stride, &w.bytes), 0);
+  ASSERT_GE(w.width, 100);
+  ASSERT_GE(w.height, 100);
+  const uint32_t ground = w.At(90, 90);
+  ASSERT_EQ(w.At(15, 15), ground);
+
+  // A filled square: inside takes the fill, outside keeps the ground.
+  tmq_port_SetSlotStyle(0x0000FF, 0x0000FF, 1, slot);
+  const int32_t square[] = {10, 10, 30, 10, 30, 30, 10, 30};
+  EXPECT_EQ(tmq_port_FillPolygon(square, 4, 0x00FF00, 1, 0, slot), 0) << w.bytes;
+  const uint32_t filled = w.At(20, 20);
+  EXPECT_NE(filled, ground);
+  EXPECT_EQ(w.At(40, 20), ground);
+
+  // A segment 6 pixels wide across y = 50 with round ends.
+  tmq_port_DrawThickLine(40, 50, 80, 50, 6, 0x00FF00, 1, slot);
+  EXPECT_EQ(w.At(60, 50), filled);
+  EXPECT_EQ(w.At(60, 52), filled);
+  EXPECT_EQ(w.At(60, 56), ground);
+  EXPECT_EQ(w.At(38, 50), filled) << "the round end reaches past the end point";
+  EXPECT_EQ(w.At(36, 50), ground);
+
+  // A 2x2 bitmap with one key pixel: that pixel leaves the window as it was;
+  // a black key works as any other.
+  for (const uint16_t key : {uint16_t{0xF800}, uint16_t{0x0000}}) {
+    const uint16_t other = 0x07E0;
+    const uint16_t image[4] = {0x001F, key, other, 0x001F};
+    const uint32_t before = w.At(61, 70);
+    EXPECT_EQ(tmq_port_BlitColourKey(image, 2, 2, 60, 70, key, slot), 0);
+    EXPECT_NE(w.At(60, 70), ground);
+    EXPECT_EQ(w.At(61, 70), before) << "key " << key;
+    EXPECT_NE(w.At(60, 71), ground);
+    EXPECT_EQ(w.At(61, 71), w.At(60, 70));
+    if (w.bytes == 2) {
+      EXPECT_EQ(w.At(60, 71), other);
+    }
+  }
+
+  // After destruction the porting layer has no renderer to draw with.
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(tmq_port_FillPolygon(square, 4, 0x00FF00, 1, 0, slot), 0);
+  const uint16_t dot = 0xFFFF;
+  EXPECT_EQ(tmq_port_BlitColourKey(&dot, 1, 1, 0, 0, 0, slot), 0);
 }

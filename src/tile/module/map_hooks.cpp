@@ -12,6 +12,7 @@
 #include "core/module_hooks.h"
 #include "tile/draw/draw.h"
 #include "tile/module/map_module.h"
+#include "tile/module/port_drawing.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
 
@@ -188,4 +189,5 @@ void tmq_tile_FillCoreHooks(TmqModuleHooks* h) {
   h->rendererSetParam = [](uint32_t sel, intptr_t v) { return tmq_tile_api_SetParam(Renderer(), sel, v); };
   h->displayFlagWord = [] { auto f = tmq_tile_GetDisplayFlags(Renderer()); return f ? &f->labelCollect : nullptr; };
   h->rendererSuspendDraw = [] { tmq_tile_SuspendDraw(Renderer()); };
+  tmq_tile_FillPortDrawHooks(h);
 }
