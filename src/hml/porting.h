@@ -137,9 +137,10 @@ void tmq_port_Md5HexLower(const uint8_t* data, uint32_t length, char* text);
 int32_t tmq_port_BuildArchiveIndex(const char* archive, const char* companion);
 
 // ---- drawing the renderer's rasteriser does for the porting layer ----
-// The map renderer (above this layer) installs these over its polygon fill,
-// wide-line and colour-key blit routines; until it does, the operations draw
-// nothing and answer 0.
+// The core installs these when the porting layer starts, over the map
+// renderer's polygon fill, wide-line and colour-key blit routines (reached
+// through its module hooks); until then the operations draw nothing and
+// answer 0.
 struct TmqPortDrawOps {
   // Closed (x, y) pairs filled with `fill` and outlined with `outline` of
   // `width` pixels on the slot's surface.
