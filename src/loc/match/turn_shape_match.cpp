@@ -144,12 +144,13 @@ int tmq_loc_FindRoadHistory(const TmqLocState* s, int32_t cell, int16_t link) {
 
 int tmq_loc_PushRoadHistory(TmqLocState* s) {
   if (s->match_cell <= 0 || s->match_link < 0) return 0;
-  if (tmq_loc_MatchedLinkQualifies(s->match_cell, s->match_link, s->units_per_metre_x, s->units_per_metre_y) != 1)
-    return 0;
-  const int n = std::min<int>(s->roadHistoryCount, kLocRoadHistoryMax);
+  // The cheap test first: this runs after every fix and the road rarely changes.
+  const int n = std::clamp<int>(s->roadHistoryCount, 0, kLocRoadHistoryMax);
   const TmqLocRoadHistoryEntry* newest = n > 0 ? &s->roadHistory[n - 1] : nullptr;
   if (newest != nullptr && newest->cell == s->match_cell && newest->link == s->match_link &&
       newest->dir == s->match_dir)
+    return 0;
+  if (tmq_loc_MatchedLinkQualifies(s->match_cell, s->match_link, s->units_per_metre_x, s->units_per_metre_y) != 1)
     return 0;
   TmqMapPoint pts[kLocShapeMax];
   int32_t count = kLocShapeMax;
