@@ -280,7 +280,8 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
       s->accept_distance_factor = 30;
       s->match_angle_limit = 45;
       s->matching_state = kMatchUnlocked;
-      const auto dx = static_cast<int32_t>(8 * s->units_per_metre_x), dy = static_cast<int32_t>(6 * s->units_per_metre_y);
+      const auto dx = static_cast<int32_t>(8 * s->units_per_metre_x),
+                 dy = static_cast<int32_t>(6 * s->units_per_metre_y);
       s->steps.stepCount = end - first + 1;
       for (int k = first; k <= end; ++k) {
         s->steps.entries[k - first + 1].refX = s10[k].p.x + dx;
@@ -300,8 +301,7 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
       i += 20;
     }
   }
-  std::printf("turn shape matching: %d turns, %d placed, %d on the driven road within 15 m\n", turns, placed,
-              on_road);
+  std::printf("turn shape matching: %d turns, %d placed, %d on the driven road within 15 m\n", turns, placed, on_road);
   ASSERT_GE(turns, 20);
   EXPECT_GE(placed, turns / 2);
   EXPECT_GE(on_road, placed * 8 / 10);

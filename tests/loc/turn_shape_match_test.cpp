@@ -142,7 +142,8 @@ TEST_F(TurnOnGrid, CandidateChoiceAndLimits) {
   const int32_t n = tmq_loc_ReadShapePoints(eh.cell, static_cast<int16_t>(eh.link), pts, kLocShapeMax);
   ASSERT_GE(n, 2);
   const auto road_dir = static_cast<int16_t>(
-      static_cast<int32_t>(tmq_loc_VectorAngle(pts[n - 1].x - pts[0].x, pts[n - 1].y - pts[0].y) * kLocDegPerRad) % 360);
+      static_cast<int32_t>(tmq_loc_VectorAngle(pts[n - 1].x - pts[0].x, pts[n - 1].y - pts[0].y) * kLocDegPerRad) %
+      360);
   const int16_t forward = eh.direction == 0 ? 1 : 0;  // e to h along the digitised order
   auto fit = [&](double score, int16_t known, int32_t offset, TmqMapPoint at) {
     TmqLocTurnFit f{};
@@ -179,8 +180,7 @@ TEST_F(TurnOnGrid, CandidateChoiceAndLimits) {
       {"a score of 15 or more does not count", {fit(15.0, 0, 0, mid)}, 0, south, -1, {}},
       {"scores 5 apart: the lower wins", {fit(9.0, 3, 0, near), fit(3.0, 0, 0, mid)}, 0, south, 0, mid},
       {"within 5: more known parts win", {fit(3.0, 0, 0, mid), fit(7.5, 2, 0, near)}, 0, south, 0, near},
-      {"within 5, as many known: the smaller offset", {fit(3.0, 1, 20, mid), fit(7.5, 1, 4, near)}, 0, south, 0,
-       near},
+      {"within 5, as many known: the smaller offset", {fit(3.0, 1, 20, mid), fit(7.5, 1, 4, near)}, 0, south, 0, near},
       {"beyond acceptance plus class bonus from the pose", {fit(3.0, 0, 0, mid)}, 70, south, -1, {}},
       {"against the pose's heading", {fit(3.0, 0, 0, mid)}, 0, 90, 0, mid},
   };

@@ -158,14 +158,14 @@ inline constexpr int kLocRoadHistoryMax = 10;
 struct TmqLocTurnCandidate {
   int32_t cell;
   int16_t link;
-  int32_t x, y;           // on the road, map units
-  int32_t offsetMetres;   // how far the track had drifted
-  double score;           // residual of the fit; lower is better
-  int16_t roadDir;        // direction of the link segment in its digitised order, degrees
+  int32_t x, y;          // on the road, map units
+  int32_t offsetMetres;  // how far the track had drifted
+  double score;          // residual of the fit; lower is better
+  int16_t roadDir;       // direction of the link segment in its digitised order, degrees
   int16_t segment;
-  int16_t routeElement;   // -1 off the route
-  int16_t forward;        // 1 driven in the digitised direction
-  int16_t knownParts;     // parts of the road already in the road history
+  int16_t routeElement;  // -1 off the route
+  int16_t forward;       // 1 driven in the digitised direction
+  int16_t knownParts;    // parts of the road already in the road history
   int16_t projKind;
   int32_t shapeTurn, trackTurn;
 };

@@ -94,7 +94,9 @@ void JoinParts(const TmqLocChainBlock& b, JoinedRoad* r) {
 
 // The first run of at least two consecutive points inside the box; false when none.
 bool ClipToBox(const TmqMapPoint* p, int32_t n, const TmqLocBox& box, int32_t* from, int32_t* to) {
-  auto inside = [&box](TmqMapPoint q) { return q.x >= box.xmin && q.x <= box.xmax && q.y >= box.ymin && q.y <= box.ymax; };
+  auto inside = [&box](TmqMapPoint q) {
+    return q.x >= box.xmin && q.x <= box.xmax && q.y >= box.ymin && q.y <= box.ymax;
+  };
   for (int32_t i = 0; i < n; ++i) {
     if (!inside(p[i])) continue;
     int32_t j = i;
@@ -271,19 +273,14 @@ int tmq_loc_TurnShapeMatch(TmqLocMatcher* m, TmqLocState* s, int32_t first, int*
   // run with it.
   int32_t first_seg = 0;
   while (first_seg + 2 < n && SamePoint(w.track[first_seg], w.track[first_seg + 1])) ++first_seg;
-  const TmqLocTrackInput in{w.track,
-                            n,
-                            w.track[n - 1],
-                            tmq_loc_GroundHeading(w.track[first_seg], w.track[first_seg + 1], ux, uy),
-                            ux,
-                            uy};
+  const TmqLocTrackInput in{
+      w.track, n, w.track[n - 1], tmq_loc_GroundHeading(w.track[first_seg], w.track[first_seg + 1], ux, uy), ux, uy};
   const TmqMapPoint centre{static_cast<int32_t>((static_cast<int64_t>(box.xmin) + box.xmax) / 2),
                            static_cast<int32_t>((static_cast<int64_t>(box.ymin) + box.ymax) / 2)};
   int32_t roads = kRoadMax;
   int32_t stored = 0;
-  if (in.heading < 0 ||
-      tmq_loc_ExpandFromNearbyRoads(in, centre, (box.xmax - box.xmin) / 2, (box.ymax - box.ymin) / 2, -1, w.blocks,
-                                    &roads, w.store, &stored) != 0)
+  if (in.heading < 0 || tmq_loc_ExpandFromNearbyRoads(in, centre, (box.xmax - box.xmin) / 2, (box.ymax - box.ymin) / 2,
+                                                      -1, w.blocks, &roads, w.store, &stored) != 0)
     roads = 0;
   s->turnCandidateCount = 0;
   w.seen.count = 0;
@@ -361,8 +358,8 @@ int tmq_loc_DRTurningAdjustPosition(TmqLocMatcher* m, TmqLocState* s, int* shift
   if (tmq_loc_ReadLinkShape(c.cell, c.link, &info, 0, pts, &n) != 0 || n < 2) return -1;
   if (tmq_loc_IsDeadEndLink(c.cell, c.link) == 1) return -1;
   TmqLocPose& dr = s->step_snapshot.dr.poses[kPoseDr];
-  const int32_t away = static_cast<int32_t>(
-      tmq_geo_MapDistance(static_cast<int32_t>(dr.x), static_cast<int32_t>(dr.y), c.x, c.y));
+  const int32_t away =
+      static_cast<int32_t>(tmq_geo_MapDistance(static_cast<int32_t>(dr.x), static_cast<int32_t>(dr.y), c.x, c.y));
   if (away > s->accept_distance_factor + tmq_loc_ClassDistanceBonus(tmq_loc_LinkClass(info))) return -1;
   const auto o = static_cast<int16_t>((c.forward == 1 ? c.roadDir : c.roadDir + 180) % 360);
   const auto pose_heading = static_cast<int16_t>(((static_cast<int32_t>(dr.heading) % 360) + 360) % 360);
