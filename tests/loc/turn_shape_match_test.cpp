@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "dal/road_network/route_service.h"
 #include "loc/engine/loc_state.h"
+#include "loc/engine/match_commit.h"
 #include "loc/match/link_reader.h"
 #include "match_drive.h"
 
@@ -213,6 +215,52 @@ TEST_F(TurnOnGrid, CandidateChoiceAndLimits) {
   tmq_loc_PoseSeed(&dr, mid.x, mid.y, south);
   EXPECT_EQ(tmq_loc_DRTurningAdjustPosition(m.matcher.get(), s, &shift), 0);
   EXPECT_EQ(shift, 1);
+}
+
+// Within 5 of each other, the candidate on the route wins over a better fit off it.
+TEST_F(TurnOnGrid, RouteCandidateWinsWithinTheScoreBand) {
+  const auto de = net.link('d', 'e'), eh = net.link('e', 'h');
+  struct RouteStandIn {
+    TmqDalRouteShapeEntry entry;
+    TmqDalRouteService service{this, [](void* self, const TmqDalRouteShapeEntry** out) {
+                                 *out = &static_cast<RouteStandIn*>(self)->entry;
+                                 return int32_t{1};
+                               }};
+    explicit RouteStandIn(const DrawnEngine::Link& l)
+        : entry{0, static_cast<uint32_t>(l.link) | (static_cast<uint32_t>(l.direction) << 16), l.cell} {
+      tmq_dal_set_route_service(&service);
+    }
+    ~RouteStandIn() { tmq_dal_set_route_service(nullptr); }
+  } route{de};
+  const TmqMapPoint e = P(net.set.at('e'));
+  const TmqMapPoint south_of_e{e.x, e.y - static_cast<int32_t>(5 * uy)},
+      west_of_e{e.x - static_cast<int32_t>(5 * ux), e.y};
+  auto fit = [&](const DrawnEngine::Link& l, TmqMapPoint at, double score) {
+    TmqMapPoint pts[kLocShapeMax];
+    const int32_t n = tmq_loc_ReadShapePoints(l.cell, static_cast<int16_t>(l.link), pts, kLocShapeMax);
+    TmqLocTurnFit f{};
+    f.cell = l.cell;
+    f.link = static_cast<int16_t>(l.link);
+    f.point = at;
+    f.road_dir = static_cast<int16_t>(
+        static_cast<int32_t>(tmq_loc_VectorAngle(pts[n - 1].x - pts[0].x, pts[n - 1].y - pts[0].y) * kLocDegPerRad) %
+        360);
+    f.forward = l.direction == 0 ? 1 : 0;
+    f.score = score;
+    f.track_turn = f.shape_turn = -90;
+    return f;
+  };
+  s->turnCandidateCount = 0;
+  tmq_loc_AddTurnCandidate(m.matcher.get(), s, fit(eh, south_of_e, 3.0));
+  tmq_loc_AddTurnCandidate(m.matcher.get(), s, fit(de, west_of_e, 7.5));
+  ASSERT_EQ(s->turnCandidateCount, 2);
+  EXPECT_EQ(s->turnCandidates[0].routeElement, -1);
+  EXPECT_EQ(s->turnCandidates[1].routeElement, 0);
+  tmq_loc_PoseSeed(&s->step_snapshot.dr.poses[kPoseDr], e.x, e.y, 0);
+  int shift = 0;
+  ASSERT_EQ(tmq_loc_DRTurningAdjustPosition(m.matcher.get(), s, &shift), 0);
+  EXPECT_EQ(s->match_link, de.link);
+  EXPECT_EQ(s->match_kind, kMatchKindRoute);
 }
 
 TEST_F(TurnOnGrid, RoadHistoryKeepsTheLastTenChangedRoads) {
