@@ -16,6 +16,7 @@
 #include "loc/engine/match_seam.h"
 #include "loc/match/credit_roads.h"
 #include "loc/match/match.h"
+#include "loc/match/turn_shape_match.h"
 #include "loc/track/step_history.h"
 #include "match_drive.h"
 
@@ -228,6 +229,82 @@ TEST_F(ShaTinDrives, CredibilityScoresTheRoadUnderTheFix) {
   std::printf("credibility scoring: %d fixes on roads, the road under the fix best for %d\n", tried, own);
   ASSERT_GE(tried, 50);
   EXPECT_GE(own, tried * 9 / 10);
+}
+
+// Turn shape matching on real junctions: at clear turns of routes walked through
+// the extract, the newest 180 m of track around the turn, drifted 8 m east and 6 m
+// north as dead reckoning leaves it, are laid onto the roads; a placed position
+// lies on the road driven, near where the track really ends.
+TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
+  std::mt19937 rng(123);
+  const auto& roads = Extract()->model.roads;
+  struct Sample {
+    TmqMapPoint p;
+    int32_t cell;
+    int16_t link;
+  };
+  int turns = 0, placed = 0, on_road = 0;
+  for (int r = 0; r < 60 && turns < 60; ++r) {
+    const auto& road = roads[rng() % roads.size()];
+    if (road.points.empty()) continue;
+    const auto path = WalkRoute({road.points[0].x, road.points[0].y}, 2000, &rng);
+    if (path.size() < 2) continue;
+    double ux, uy;
+    tmq_loc_UnitsPerMetre(path[0].p.x, path[0].p.y, &ux, &uy);
+    // The route sampled every 10 m.
+    std::vector<Sample> s10;
+    double carry = 0;
+    for (size_t i = 1; i < path.size(); ++i) {
+      const TmqMapPoint a = path[i - 1].p, b = path[i].p;
+      const double len = tmq_loc_MetresBetween(a, b, ux, uy);
+      for (double d = carry; d < len; d += 10) {
+        const double f = d / len;
+        s10.push_back({{static_cast<int32_t>(a.x + f * (b.x - a.x)), static_cast<int32_t>(a.y + f * (b.y - a.y))},
+                       path[i].cell,
+                       path[i].link});
+      }
+      carry = std::fmod(carry - len, 10.0);
+      if (carry < 0) carry += 10;
+    }
+    const int n = static_cast<int>(s10.size());
+    for (int i = 12; i + 6 < n && turns < 60; ++i) {
+      const int32_t h_in = tmq_loc_GroundHeading(s10[i - 5].p, s10[i].p, ux, uy);
+      const int32_t h_out = tmq_loc_GroundHeading(s10[i].p, s10[i + 5].p, ux, uy);
+      if (h_in < 0 || h_out < 0 ||
+          std::abs(tmq_loc_AngleDiff(static_cast<int16_t>(h_out), static_cast<int16_t>(h_in))) < 60)
+        continue;
+      const int end = i + 6, first = std::max(0, end - 18);
+      match_drive::Matching m;
+      TmqLocState* s = m.state.get();
+      tmq_loc_UpdateLatScale(s, s10[end].p.x, s10[end].p.y);
+      s->accept_distance_factor = 30;
+      s->match_angle_limit = 45;
+      s->matching_state = kMatchUnlocked;
+      const auto dx = static_cast<int32_t>(8 * s->units_per_metre_x),
+                 dy = static_cast<int32_t>(6 * s->units_per_metre_y);
+      s->steps.stepCount = end - first + 1;
+      for (int k = first; k <= end; ++k) {
+        s->steps.entries[k - first + 1].refX = s10[k].p.x + dx;
+        s->steps.entries[k - first + 1].refY = s10[k].p.y + dy;
+      }
+      const TmqMapPoint a = s10[end - 1].p, b = s10[end].p;
+      tmq_loc_PoseSeed(&s->step_snapshot.dr.poses[kPoseDr], b.x + dx, b.y + dy,
+                       tmq_loc_VectorAngle(b.x - a.x, b.y - a.y) * kLocDegPerRad);
+      ++turns;
+      int shift = 0;
+      if (tmq_loc_TurnShapeMatch(m.matcher.get(), s, 0, &shift) == 0) {
+        ++placed;
+        const bool same = s->match_cell == s10[end].cell && s->match_link == s10[end].link;
+        const double off = tmq_loc_MetresBetween({s->cur_x, s->cur_y}, b, ux, uy);
+        if (same && off < 15) ++on_road;
+      }
+      i += 20;
+    }
+  }
+  std::printf("turn shape matching: %d turns, %d placed, %d on the driven road within 15 m\n", turns, placed, on_road);
+  ASSERT_GE(turns, 20);
+  EXPECT_GE(placed, turns / 2);
+  EXPECT_GE(on_road, placed * 8 / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,

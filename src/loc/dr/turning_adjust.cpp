@@ -43,9 +43,17 @@ double pose_metres(const TmqLocPose& a, int32_t x, int32_t y) {
 
 int16_t whole(double degrees) { return static_cast<int16_t>(static_cast<int32_t>(degrees) % 360); }
 
-// The turn shape matching of a finished turn is not part of this build: it always
-// answers "nothing done".
-int turn_shape_match(TmqLocState*, int32_t) { return -1; }
+// Hands a finished turn, whose track starts after step first, to the turn shape
+// matching of map matching: the reference track is first shifted halfway towards the
+// matched position, and once more when the track proves to have drifted far.
+int turn_shape_match(TmqLocState* s, int32_t first) {
+  if (first < 0 || first >= s->steps.stepCount) return -1;
+  tmq_loc_ShiftTrackHalfway(s);
+  int shift_again = 0;
+  const int r = tmq_loc_SeamTurnShapeMatch(s, first, &shift_again);
+  if (shift_again == 1) tmq_loc_ShiftTrackHalfway(s);
+  return r;
+}
 
 // Re-seeds the fusion filters at the dead-reckoned pose: the partner filter always,
 // the GPS filter too while GPS updates are not running.

@@ -140,6 +140,37 @@ struct TmqLocSpeedEntry {
   int32_t x, y, time, speed;
 };
 
+// One road of the history of passed roads.
+struct TmqLocRoadHistoryEntry {
+  int32_t cell;
+  int16_t link;
+  int8_t dir;          // travel direction on the link then (1 along its digitised order)
+  uint8_t onewayCode;  // 0 both ways, 1 digitised direction only, 2 against it only, 3 closed
+  int16_t nodeA, nodeB;
+  int32_t firstX, firstY, lastX, lastY;  // first and last shape points
+  int32_t posX, posY;                    // the committed point then
+  int16_t heading;                       // degrees
+  int16_t linkKind;
+};
+inline constexpr int kLocRoadHistoryMax = 10;
+
+// A road on which a finished turn's track fits.
+struct TmqLocTurnCandidate {
+  int32_t cell;
+  int16_t link;
+  int32_t x, y;          // on the road, map units
+  int32_t offsetMetres;  // how far the track had drifted
+  double score;          // residual of the fit; lower is better
+  int16_t roadDir;       // direction of the link segment in its digitised order, degrees
+  int16_t segment;
+  int16_t routeElement;  // -1 off the route
+  int16_t forward;       // 1 driven in the digitised direction
+  int16_t knownParts;    // parts of the road already in the road history
+  int16_t projKind;
+  int32_t shapeTurn, trackTurn;
+};
+inline constexpr int kLocTurnCandidateMax = 30;
+
 struct TmqLocState {
   // Last output position.
   int32_t last_out_x, last_out_y, last_out_cell, last_out_link;
@@ -327,6 +358,12 @@ struct TmqLocState {
   int32_t smoothCell;
   int16_t smoothLink, smoothDir;
   // The questions to map matching; null until matching installs them.
+  // Road history and the turn shape matching.
+  TmqLocRoadHistoryEntry roadHistory[kLocRoadHistoryMax];
+  int16_t roadHistoryCount;
+  TmqLocTurnCandidate turnCandidates[kLocTurnCandidateMax];
+  int16_t turnCandidateCount;
+  int16_t turnAdjustFlag;  // 1 when a turn candidate was taken despite a large heading difference
   const TmqLocMatchSeam* seam;
 };
 

@@ -237,6 +237,7 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   // go back into the live fusion record.
   tmq_loc_DRAdjust(s);
   tmq_loc_GetLocateOutput(s);
+  tmq_loc_SeamPushRoadHistory(s);
   s->fusion.dr = s->step_snapshot.dr;
   s->step_snapshot = s->fusion;
   s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);

@@ -123,3 +123,13 @@ int tmq_loc_SeamMainRoadCrossed(const TmqLocState* s, TmqMapPoint a, TmqMapPoint
   const TmqLocMatchSeam* m = s->seam;
   return (m && m->main_road_crossed) ? m->main_road_crossed(m->ctx, s, a, b, half) : 0;
 }
+
+int tmq_loc_SeamTurnShapeMatch(TmqLocState* s, int32_t first, int* shift_again) {
+  const TmqLocMatchSeam* m = s->seam;
+  return m && m->turn_shape_match ? m->turn_shape_match(m->ctx, s, first, shift_again) : -1;
+}
+
+int tmq_loc_SeamPushRoadHistory(TmqLocState* s) {
+  const TmqLocMatchSeam* m = s->seam;
+  return m && m->push_road_history ? m->push_road_history(m->ctx, s) : 0;
+}

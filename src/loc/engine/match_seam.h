@@ -114,6 +114,14 @@ struct TmqLocMatchSeam {
   // 1 when the segment from a to b crosses a road of classes 0 to 3 among the links
   // in the square of half side `half` (map units) around its middle, else 0.
   int (*main_road_crossed)(void* ctx, const TmqLocState* s, TmqMapPoint a, TmqMapPoint b, int32_t half) = nullptr;
+  // Turn shape matching of the track from step first on: -1 nothing done, 0 no
+  // turn or no road, else the result of moving the position onto the best road (0
+  // moved, -1 not). *shift_again is set to 1 when the track drifted so far that it
+  // is to be shifted halfway once more.
+  int (*turn_shape_match)(void* ctx, TmqLocState* s, int32_t first, int* shift_again) = nullptr;
+  // Adds the matched road to the road history when it changed; 0 when nothing was
+  // added.
+  int (*push_road_history)(void* ctx, TmqLocState* s) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
@@ -139,4 +147,6 @@ void tmq_loc_SeamSaveLockedPos(const TmqLocState* s, const TmqLocRoadScore* road
 void tmq_loc_SeamFollowOnly(const TmqLocState* s, int32_t cell, int16_t link);
 int tmq_loc_SeamSideRoads(const TmqLocState* s, TmqLocSideRoad* out, int max);
 int tmq_loc_SeamMainRoadCrossed(const TmqLocState* s, TmqMapPoint a, TmqMapPoint b, int32_t half);
+int tmq_loc_SeamTurnShapeMatch(TmqLocState* s, int32_t first, int* shift_again);
+int tmq_loc_SeamPushRoadHistory(TmqLocState* s);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);

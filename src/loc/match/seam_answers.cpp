@@ -16,6 +16,7 @@
 #include "loc/match/match_driver.h"
 #include "loc/match/road_follow.h"
 #include "loc/match/route_check.h"
+#include "loc/match/turn_shape_match.h"
 
 namespace {
 
@@ -126,6 +127,12 @@ int NearKindSeven(void*, const TmqLocState* s) {
 int ScoreRoads(void* ctx, TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out) {
   return tmq_loc_MatcherScoreRoads(Self(ctx), s, ref, out);
 }
+
+int TurnShapeMatch(void* ctx, TmqLocState* s, int32_t first, int* shift_again) {
+  return tmq_loc_TurnShapeMatch(Self(ctx), s, first, shift_again);
+}
+
+int PushRoadHistory(void*, TmqLocState* s) { return tmq_loc_PushRoadHistory(s); }
 
 void SetLockedRoad(void* ctx, TmqLocState* s, int32_t cell, int16_t link) {
   tmq_loc_MatcherSetLockedRoad(Self(ctx), s, cell, link);
@@ -268,4 +275,6 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.follow_only = FollowOnly;
   m->seam.side_roads = SideRoads;
   m->seam.main_road_crossed = MainRoadCrossed;
+  m->seam.turn_shape_match = TurnShapeMatch;
+  m->seam.push_road_history = PushRoadHistory;
 }
