@@ -38,10 +38,10 @@ int64_t plan8_weight(const uint8_t* net) {
 }
 
 void check_against_dijkstra(const mapc::MapModel& source, const std::string& tag, int pairs) {
-  // The plain Dijkstra turns freely at every node: the source's turn
-  // restrictions are left out here (turn_restriction_test checks them).
-  mapc::MapModel model = source;
-  model.restrictions.clear();
+  // The source's turn restrictions are compiled in; the Dijkstra takes no
+  // turn they forbid, and turns back at a node as freely as the plain-length
+  // search does.
+  const mapc::MapModel& model = source;
   const std::string dir = road_data::compile_network(model, tag);
   engine_test::Engine engine(dir, 48 << 20);
   Graph g;
@@ -62,7 +62,7 @@ void check_against_dijkstra(const mapc::MapModel& source, const std::string& tag
   for (int i = 0; i < pairs; ++i) {
     const int32_t a = nodes[pick(rng)], b = nodes[pick(rng)];
     if (a == b) continue;
-    const int64_t want = route_graph::least_weights(g, a)[b];
+    const int64_t want = route_graph::least_weights_obeying_turns(g, a)[b];
     auto end_at = [&](int32_t v) {
       return TmqRpLegEnd{g.keys[v].first, g.first_link[v], g.at[v].x, g.at[v].y};
     };

@@ -1,9 +1,11 @@
 // The compiled road network as a plain directed graph, read through the road
 // network's public readers only: every road cell's nodes, its directed links
-// weighed by the caller, and the pairs of matching border nodes. Independent
-// of the planner's code, so tests can check the planner against it.
+// weighed by the caller, the pairs of matching border nodes and the turn pairs
+// that forbid driving from one node over another to a third. Independent of
+// the planner's code, so tests can check the planner against it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -25,12 +27,20 @@ struct Graph {
   struct Edge {
     int32_t to;
     int64_t weight;
+    bool across = false;  // from a border node to its match in the neighbour cell
+  };
+  // A forbidden turn at a via node: the node numbers before and after it.
+  struct TurnPair {
+    int32_t before;
+    int32_t after;
   };
   std::map<NodeKey, int32_t> index;
   std::vector<NodeKey> keys;
   std::vector<TmqMapPoint> at;
   std::vector<int32_t> first_link;  // a link at the node, 0 for none
   std::vector<bool> border;
+  std::vector<int32_t> number;  // the node's own number in its cell
+  std::vector<std::vector<TurnPair>> turns;
   std::vector<std::vector<Edge>> out;
 
   int32_t id(const NodeKey& k) {
@@ -40,6 +50,8 @@ struct Graph {
       at.push_back({0, 0});
       first_link.push_back(0);
       border.push_back(false);
+      number.push_back(0);
+      turns.emplace_back();
       out.emplace_back();
     }
     return it->second;
@@ -64,12 +76,18 @@ inline void read_graph(const mapc::MapModel& model, const std::function<int64_t(
       if (!tmq_dal_node_rec(&rc, n, &rec)) continue;
       const int32_t v = g->id({cell, n});
       g->at[v] = {rec.x, rec.y};
+      g->number[v] = tmq_node_number(rec);
+      for (int k = 0; k < tmq_node_pair_count(rec); ++k) {
+        int16_t before = 0, after = 0;
+        if (tmq_dal_turn_pair(&rc, tmq_node_first_pair(rec) + k, &before, &after))
+          g->turns[v].push_back({before, after});
+      }
       if (tmq_node_on_border(rec)) {
         g->border[v] = true;
         int32_t nc = 0, nn = 0;
         if (tmq_dal_resolve_border(&rc, tmq_node_side(rec), tmq_node_number(rec), true, &nc, &nn) && nn > 0) {
           const int32_t w = g->id({nc, nn});
-          g->out[v].push_back({w, 0});
+          g->out[v].push_back({w, 0, true});
         }
       }
     }
@@ -92,19 +110,44 @@ inline void read_graph(const mapc::MapModel& model, const std::function<int64_t(
 }
 
 // Least summed weight from one node to every node (the largest int64 where
-// none leads): a plain Dijkstra.
-inline std::vector<int64_t> least_weights(const Graph& g, int32_t source) {
-  std::vector<int64_t> dist(g.keys.size(), std::numeric_limits<int64_t>::max());
-  using Item = std::pair<int64_t, int32_t>;
+// none leads) over routes that take no forbidden turn: a Dijkstra over
+// directed links, so that a node may be passed again in another direction
+// (round a block, or back the way it came) to get round a forbidden turn.
+// Turning back at a node is allowed unless a turn pair forbids it. After a
+// border crossing no turn pair applies to the first link, since the node
+// before lies in the other cell.
+inline std::vector<int64_t> least_weights_obeying_turns(const Graph& g, int32_t source) {
+  constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
+  std::vector<size_t> first(g.out.size() + 1, 0);  // edges of node v: [first[v], first[v + 1])
+  for (size_t v = 0; v < g.out.size(); ++v) first[v + 1] = first[v] + g.out[v].size();
+  std::vector<int32_t> tail(first.back());
+  for (size_t v = 0; v < g.out.size(); ++v)
+    for (size_t k = first[v]; k < first[v + 1]; ++k) tail[k] = static_cast<int32_t>(v);
+  std::vector<int64_t> edge_dist(first.back(), kNone), dist(g.keys.size(), kNone);
+  using Item = std::pair<int64_t, size_t>;
   std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  auto reach = [&](size_t k, int64_t d) {
+    if (d < edge_dist[k]) open.push({edge_dist[k] = d, k});
+  };
   dist[source] = 0;
-  open.push({0, source});
+  for (size_t k = first[source]; k < first[source + 1]; ++k)
+    reach(k, g.out[source][k - first[source]].weight);
   while (!open.empty()) {
-    auto [d, v] = open.top();
+    auto [d, k] = open.top();
     open.pop();
-    if (d != dist[v]) continue;
-    for (const Graph::Edge& e : g.out[v])
-      if (d + e.weight < dist[e.to]) open.push({dist[e.to] = d + e.weight, e.to});
+    if (d != edge_dist[k]) continue;
+    const int32_t u = tail[k];
+    const Graph::Edge& arrived = g.out[u][k - first[u]];
+    const int32_t v = arrived.to;
+    dist[v] = std::min(dist[v], d);
+    for (size_t m = first[v]; m < first[v + 1]; ++m) {
+      const Graph::Edge& next = g.out[v][m - first[v]];
+      bool forbidden = false;
+      if (!arrived.across && !next.across)
+        for (const Graph::TurnPair& t : g.turns[v])
+          forbidden = forbidden || (t.before == g.number[u] && t.after == g.number[next.to]);
+      if (!forbidden) reach(m, d + next.weight);
+    }
   }
   return dist;
 }

@@ -4,15 +4,16 @@
 // compiler gives them (see routino_peer.h for how the two are matched). For
 // the same pairs of road nodes the test measures three ratios of travel time:
 //   - the planner's quickest route against Routino's;
-//   - the least travel time on the compiled network (a plain Dijkstra over the
-//     road network's readers) against Routino's: how far the two data models
-//     differ (turn restrictions, barriers on nodes, Routino's reading of
-//     one-way and access tags);
+//   - the least travel time on the compiled network (a Dijkstra over the road
+//     network's readers that takes no forbidden turn) against Routino's: how
+//     far the two data models differ (barriers on nodes, Routino's reading of
+//     one-way, access and restriction tags, turning back, which Routino allows
+//     at dead ends only);
 //   - the planner's route against that least travel time: what the planner's
 //     class-weighted cost gives away in time.
 // It prints all three, and checks that every route is connected and drivable
-// (one-way rules kept) and that the planner stays within 10% of the least
-// travel time on its own network for most pairs.
+// (one-way rules kept, no forbidden turn taken) and that the planner stays
+// within 10% of the least travel time on its own network for most pairs.
 #include "rp/plan/leg_store.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,8 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
   mapc::OsmReadStats st;
   std::string err;
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path(osm), model, st, err)) << err;
-  // The planner is measured against the least time over the compiled graph,
-  // which turns freely at every node: turn restrictions are left out here
-  // (turn_restriction_test checks them).
-  model.restrictions.clear();
+  // Routino obeys the extract's turn restrictions, so the compiled network
+  // keeps them too, and the least time on it takes no forbidden turn.
   const std::string dir = road_data::compile_network(model, tag);
   const std::string routino_dir = engine_test::fresh_dir(tag + "_routino");
   ASSERT_TRUE(routino_peer::build_database(navi_test::shared_data_path(osm), routino_dir))
@@ -115,9 +114,11 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
     }
     // Connected and drivable: each link starts at the node the one before it
     // was left at (border nodes of neighbour cells share their place) and is
-    // driven in a direction it allows.
+    // driven in a direction it allows, and no turn pair of the node between two
+    // links of one cell forbids going from the one to the other.
     double tenths = 0;
     TmqMapPoint at{g.at[a].x, g.at[a].y};
+    int32_t before_cell = 0, before_node = 0;  // where the link before was entered
     for (int32_t k = 0; k < store.linksUsed; ++k) {
       const TmqRouteLink& l = store.links[k];
       tenths += tmq_rp_LinkTravelTime(l);
@@ -137,12 +138,17 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
         const uint32_t oneway = net_entry::oneway(net);
         EXPECT_FALSE((oneway == 1 && !forward) || (oneway == 2 && forward))
             << tag << " pair " << i << ": link " << k << " is driven against its one-way direction";
+        const TmqNodeRec& exit = forward ? end : start;
+        EXPECT_FALSE(k > 0 && before_cell == cell &&
+                     tmq_dal_turn_forbidden(&rc, entry, before_node, tmq_node_number(exit)))
+            << tag << " pair " << i << ": link " << k << " is entered by a forbidden turn";
       }
+      before_cell = cell, before_node = tmq_node_number(entry);
       tmq_dal_release_cell(&c);
       at = {l.nodeX, l.nodeY};
     }
     ratios.push_back(tenths / 10.0 / theirs);
-    const int64_t best = route_graph::least_weights(g, a)[b];
+    const int64_t best = route_graph::least_weights_obeying_turns(g, a)[b];
     if (best > 0 && best < std::numeric_limits<int64_t>::max()) {
       graph_ratios.push_back(static_cast<double>(best) / 10.0 / theirs);
       planner_ratios.push_back(tenths / static_cast<double>(best));

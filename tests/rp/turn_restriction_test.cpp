@@ -17,7 +17,8 @@ using road_data::DrawnEngine;
 
 // The drawn nodes the planned route passes, in order, starting with `from`:
 // each route link is left at a node, which is matched to its letter.
-std::string plan_nodes(const DrawnEngine& d, char from, char to, const std::string& letters) {
+std::string plan_nodes(const DrawnEngine& d, char from, char to, const std::string& letters,
+                       uint32_t flags = kRpFlagPlainLength) {
   TmqRouteStore store;
   tmq_rp_InitRouteStore(&store, 2);
   TmqRpPlanner planner;
@@ -25,7 +26,7 @@ std::string plan_nodes(const DrawnEngine& d, char from, char to, const std::stri
   TmqRpRequest r;
   r.start = {d.set.at(from).x, d.set.at(from).y};
   r.points = {{d.set.at(to).x, d.set.at(to).y}};
-  r.preferenceFlags = kRpFlagPlainLength;
+  r.preferenceFlags = flags;
   if (tmq_rp_Plan(&planner, &r) != 0) return "no route";
   std::string path(1, from);
   for (int32_t i = 0; i < store.linksUsed; ++i) {
@@ -85,6 +86,39 @@ TEST(TurnRestrictions, RuleHoldsForItsApproachOnly) {
   ASSERT_TRUE(d.engine);
   EXPECT_EQ(plan_nodes(d, 'd', 'c', "abcde"), "dec");
   EXPECT_EQ(plan_nodes(d, 'c', 'd', "abcde"), "cbd");
+}
+
+// Getting round a forbidden turn by turning back. Turning back is allowed at
+// any junction, here at m where a dead-end side road leaves, and the
+// shortest-distance plan charges no turn: it turns back there, 40 m short of
+// going round by c and e. Forbidding that U-turn leaves turning back at c or
+// going round, of equal length.
+//   a----b-------m-c
+//        |       | |
+//        |       f |
+//        d---------e
+TEST(TurnRestrictions, PlainLengthPlanTurnsBackAtTheNextJunction) {
+  const char* drawing = R"(
+      a----b-------m-c
+           |       | |
+           |       f |
+           d---------e
+  )";
+  const struct {
+    const char* rule;
+    const char* path;
+    const char* or_path;
+  } cases[] = {
+      {"", "abd", "abd"},
+      {"no_right_turn a-b-d\n", "abmbd", "abmbd"},
+      {"no_right_turn a-b-d\nno_u_turn b-m-b\n", "abmced", "abmcmbd"},
+  };
+  for (const auto& c : cases) {
+    DrawnEngine d(drawn::DrawnMap(drawing, std::string("| nodes | name |\n| abmc | Main |\n| mf | Side |\n") + c.rule));
+    ASSERT_TRUE(d.engine) << c.rule;
+    const std::string path = plan_nodes(d, 'a', 'd', "abmcdef");
+    EXPECT_TRUE(path == c.path || path == c.or_path) << c.rule << path;
+  }
 }
 
 }  // namespace

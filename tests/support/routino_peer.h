@@ -21,7 +21,10 @@
 //     from small isolated groups of roads and drop nodes on straight roads, so
 //     that Routino ties a point to another road than the one it lies on;
 //   - Routino's route is timed on geodesic lengths, as the compiler measures
-//     links (see quickest()).
+//     links (see quickest());
+//   - Routino obeys the extract's turn restrictions (the profile's turns
+//     rule), so the map compared with it is compiled with them. Routino turns
+//     back only at dead ends; the planner may turn back at any node.
 #pragma once
 
 #include <routino.h>
