@@ -160,20 +160,22 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
   std::vector<double> sorted = ratios;
   std::sort(sorted.begin(), sorted.end());
   const double share = static_cast<double>(within) / static_cast<double>(ratios.size());
-  std::printf("%s: %zu pairs compared, planner against Routino: %.1f%% within 10%%; median ratio %.3f, 95th %.3f, worst %.3f; "
-              "%d pairs only we connect, %d only Routino\n",
+  std::printf("%s: %zu pairs compared, planner against Routino: %.1f%% within 10%%; "
+              "median ratio %.3f, 95th %.3f, worst %.3f; %d pairs only we connect, %d only Routino\n",
               tag.c_str(), ratios.size(), 100.0 * share, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100],
               sorted.back(), ours_only, theirs_only);
   for (auto* v : {&graph_ratios, &planner_ratios}) {
     std::sort(v->begin(), v->end());
-    std::printf(v == &graph_ratios ? "  least time on the compiled network against Routino:" : "  planner against that least time:");
+    std::printf(v == &graph_ratios ? "  least time on the compiled network against Routino:"
+                                   : "  planner against that least time:");
     std::printf(" median %.3f 95th %.3f worst %.3f, within 10%%: %.1f%%\n", (*v)[v->size() / 2],
                 (*v)[v->size() * 95 / 100], v->back(),
                 100.0 * static_cast<double>(std::count_if(v->begin(), v->end(), [](double r) { return r <= 1.10; })) /
                     static_cast<double>(v->size()));
   }
+  const auto within_10 = [](double r) { return r <= 1.10; };
   const double planner_share =
-      static_cast<double>(std::count_if(planner_ratios.begin(), planner_ratios.end(), [](double r) { return r <= 1.10; })) /
+      static_cast<double>(std::count_if(planner_ratios.begin(), planner_ratios.end(), within_10)) /
       static_cast<double>(planner_ratios.size());
   EXPECT_GE(planner_share, 0.85) << tag;
   EXPECT_GE(share, least_share) << tag;

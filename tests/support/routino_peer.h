@@ -83,8 +83,9 @@ inline bool write_tagging(const std::string& path) {
   if (!in || way == std::string::npos) return false;
   std::string defaults = "\n";
   for (const DefaultSpeed& d : kDefaultSpeeds)
-    defaults += std::string("    <if k=\"highway\" v=\"") + d.highway + "\"> <ifnot k=\"maxspeed\"> <output k=\"maxspeed\" v=\"" +
-                std::to_string(d.kmh) + "\"/> </ifnot> </if>\n";
+    defaults += std::string("    <if k=\"highway\" v=\"") + d.highway +
+                "\"> <ifnot k=\"maxspeed\"> <output k=\"maxspeed\" v=\"" + std::to_string(d.kmh) +
+                "\"/> </ifnot> </if>\n";
   rules.insert(way + 5, defaults);
   // Access values the compiler takes as open or as open to destination
   // traffic, where Routino's rules close the road.
@@ -211,48 +212,28 @@ class Routino {
   // least travel time; one-way rules and turn restrictions obeyed.
   // With the own setup the speeds are the compiler's class defaults instead.
   static bool write_profile(const std::string& path, Setup setup) {
-    static const char kSameRoads[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
-<routino-profiles>
-  <profile name="car" transport="motorcar">
-    <speeds>
+    // The two setups differ only in their speeds.
+    static const char kSameRoadsSpeeds[] = R"(    <speeds>
       <speed highway="motorway" kph="250" /> <speed highway="trunk" kph="250" /> <speed highway="primary" kph="250" />
       <speed highway="secondary" kph="250" /> <speed highway="tertiary" kph="250" />
       <speed highway="unclassified" kph="250" /> <speed highway="residential" kph="250" />
       <speed highway="service" kph="250" /> <speed highway="track" kph="250" /> <speed highway="cycleway" kph="0" />
       <speed highway="path" kph="0" /> <speed highway="steps" kph="0" /> <speed highway="ferry" kph="10" />
     </speeds>
-    <preferences>
-      <preference highway="motorway" percent="100" /> <preference highway="trunk" percent="100" />
-      <preference highway="primary" percent="100" /> <preference highway="secondary" percent="100" />
-      <preference highway="tertiary" percent="100" /> <preference highway="unclassified" percent="100" />
-      <preference highway="residential" percent="100" /> <preference highway="service" percent="100" />
-      <preference highway="track" percent="100" /> <preference highway="cycleway" percent="0" />
-      <preference highway="path" percent="0" /> <preference highway="steps" percent="0" />
-      <preference highway="ferry" percent="0" />
-    </preferences>
-    <properties>
-      <property type="paved" percent="50" /> <property type="multilane" percent="50" />
-      <property type="bridge" percent="50" /> <property type="tunnel" percent="50" />
-      <property type="footroute" percent="50" /> <property type="bicycleroute" percent="50" />
-    </properties>
-    <restrictions>
-      <oneway obey="1" /> <turns obey="1" />
-      <weight limit="0.0" /> <height limit="0.0" /> <width limit="0.0" /> <length limit="0.0" />
-    </restrictions>
-  </profile>
-</routino-profiles>
 )";
-    static const char kOwn[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
-<routino-profiles>
-  <profile name="car" transport="motorcar">
-    <speeds>
+    static const char kOwnSpeeds[] = R"(    <speeds>
       <speed highway="motorway" kph="100" /> <speed highway="trunk" kph="80" /> <speed highway="primary" kph="60" />
       <speed highway="secondary" kph="50" /> <speed highway="tertiary" kph="40" />
       <speed highway="unclassified" kph="30" /> <speed highway="residential" kph="30" />
       <speed highway="service" kph="20" /> <speed highway="track" kph="15" /> <speed highway="cycleway" kph="0" />
       <speed highway="path" kph="0" /> <speed highway="steps" kph="0" /> <speed highway="ferry" kph="10" />
     </speeds>
-    <preferences>
+)";
+    static const char kHead[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<routino-profiles>
+  <profile name="car" transport="motorcar">
+)";
+    static const char kTail[] = R"(    <preferences>
       <preference highway="motorway" percent="100" /> <preference highway="trunk" percent="100" />
       <preference highway="primary" percent="100" /> <preference highway="secondary" percent="100" />
       <preference highway="tertiary" percent="100" /> <preference highway="unclassified" percent="100" />
@@ -273,9 +254,11 @@ class Routino {
   </profile>
 </routino-profiles>
 )";
+    const std::string profile =
+        std::string(kHead) + (setup == Setup::kSameRoads ? kSameRoadsSpeeds : kOwnSpeeds) + kTail;
     FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) return false;
-    const bool ok = std::fputs(setup == Setup::kSameRoads ? kSameRoads : kOwn, f) >= 0;
+    const bool ok = std::fputs(profile.c_str(), f) >= 0;
     return std::fclose(f) == 0 && ok;
   }
 
