@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "formats/scramble.h"
 #include "mapc/byte_buf.h"
@@ -46,6 +47,8 @@ const std::vector<SubFileSpec> kSpecs = {
     // The label file's index repeats the area file's cells (never split): the
     // engine lists area cells through it once the file is present.
     {17, 0, kLabelFileName, {{kLayerLabels}}, {kLayerAreas, kLayerPois}, kFinestLevel, false, 64, true},
+    // The notice file indexes the level-2 cells that hold notices.
+    {33, 0, kNoticeFileName, {{kLayerNotices}}, {}, kFinestLevel, false, 64, true},
 };
 
 struct GridEntry {
@@ -452,7 +455,11 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   h.put_u8(382, 0);    // level-1 road cells stay in the road file
   h.put_u8(383, 0);    // map kind
   std::size_t written = 0;
+  const bool has_notices = std::any_of(cells.begin(), cells.end(), [](const auto& c) {
+    return c.second.layers.count(kLayerNotices) != 0;
+  });
   for (const SubFileSpec& s : kSpecs) {
+    if (s.name == std::string_view(kNoticeFileName) && !has_notices) continue;
     std::vector<uint8_t> bytes;
     std::size_t split = 0;
     if (!build_subfile(s, cells, opt, bytes, split, error)) return false;
@@ -641,6 +648,11 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
   if (!produce_label_layer(model, cells, error, opt.label_language)) return false;
+  produce_notice_layer(model, cells, stats.notices);
+  if (opt.progress && !model.notices.empty())
+    opt.progress("notices: " + std::to_string(stats.notices.written) + " written" +
+                 (stats.notices.outside ? ", " + std::to_string(stats.notices.outside) + " outside the coordinate range"
+                                        : ""));
   std::map<std::string, std::vector<uint8_t>> files;
   WriteOptions o = opt;
   if (o.version.empty()) o.version = model.version;

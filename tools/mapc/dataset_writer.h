@@ -17,6 +17,7 @@
 //                 cells wherever the road file keeps the detail there;
 //   NaviDistr3.QVD the district file (district_writer.h), from the
 //                 model's administrative boundaries;
+//   NAVINOTI.QVD  the road notices (notice_writer.h), when there are any;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
 //                 empty level header at byte 2048.
 //
@@ -45,6 +46,7 @@
 #include "mapc/cell_builder.h"
 #include "mapc/district_writer.h"
 #include "mapc/label_writer.h"
+#include "mapc/notice_writer.h"
 #include "mapc/road_network.h"
 
 namespace mapc {
@@ -57,12 +59,17 @@ inline constexpr const char* kExtraFileName = "MAPEXTRA.QVD";
 // The file of map layer 22, the label blocks (label_writer.h), found by its
 // name beside the map file, with its level index at byte 64.
 inline constexpr const char* kLabelFileName = "NAVIPOLY.QVD";
+// The file of layer 33, the road notices (notice_writer.h), found by its name
+// beside the map file, with its level index at byte 64; written when the
+// source has notices.
+inline constexpr const char* kNoticeFileName = "NAVINOTI.QVD";
 // Every file a run can write. A set holds exactly the files of its run: those
 // of this list it did not write are removed from the output folder, while
 // files of other tools there (the pinyin table, styles) are left alone.
 inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName, kAreaFileName, kRoadFileName,
                                                 kExtraFileName, kDistrictFileName,
-                                                kLabelFileName};
+                                                kLabelFileName,
+                                                kNoticeFileName};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -127,6 +134,7 @@ struct CompileStats {
   BuildStats build;
   NetworkStats network;
   DistrictStats districts;
+  NoticeStats notices;
   std::map<std::string, std::size_t> file_sizes;
 };
 

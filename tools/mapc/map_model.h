@@ -83,6 +83,16 @@ struct Poi {
   int64_t source_id = 0;
 };
 
+// A road notice: a traffic signal, stop sign, speed camera, level crossing or
+// toll booth (osm_tags.h gives the types), with the heading it faces when the
+// source says (degrees 1..360, 0 unknown).
+struct Notice {
+  MapPoint pos;
+  int32_t type = 0;
+  uint16_t heading = 0;
+  int64_t source_id = 0;
+};
+
 struct Place {
   MapPoint pos;
   std::u16string name;
@@ -118,6 +128,7 @@ struct MapModel {
   std::vector<Place> places;
   std::vector<Boundary> boundaries;
   std::vector<TurnRestriction> restrictions;
+  std::vector<Notice> notices;
   std::string version;  // data version text (at most 31 bytes used)
 };
 

@@ -105,6 +105,14 @@ class ModelHandler : public osmium::handler::Handler {
       p.source_id = n.id();
       if (!p.name.empty()) model_.places.push_back(std::move(p));
     }
+    if (const int32_t type = classify_notice(tags); type != 0) {
+      Notice notice;
+      notice.pos = to_point(n.location());
+      notice.type = type;
+      notice.heading = static_cast<uint16_t>(notice_heading(tags("direction")));
+      notice.source_id = n.id();
+      model_.notices.push_back(notice);
+    }
     if (int cls = classify_poi(tags); cls != 0) {
       Poi p;
       p.pos = to_point(n.location());

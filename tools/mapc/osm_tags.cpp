@@ -1,5 +1,6 @@
 #include "mapc/osm_tags.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -214,6 +215,29 @@ int classify_line(const TagLookup& tags) {
              {"footway", "path", "cycleway", "steps", "bridleway", "corridor"}))
     return 208;
   return 0;
+}
+
+int32_t classify_notice(const TagLookup& tags) {
+  const char* h = tags("highway");
+  if (is(h, "speed_camera")) return kNoticeSpeedCamera;
+  if (is(h, "traffic_signals")) return kNoticeTrafficSignals;
+  if (is(h, "stop")) return kNoticeStopSign;
+  if (is(tags("railway"), "level_crossing")) return kNoticeLevelCrossing;
+  if (is(tags("barrier"), "toll_booth")) return kNoticeTollBooth;
+  return 0;
+}
+
+int notice_heading(const char* direction) {
+  if (direction == nullptr || *direction == 0) return 0;
+  static const char* const kPoints[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                        "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+  for (int i = 0; i < 16; ++i)
+    if (std::strcmp(direction, kPoints[i]) == 0) return i == 0 ? 360 : (i * 45 + 1) / 2;
+  char* end = nullptr;
+  const double d = std::strtod(direction, &end);
+  if (end == direction || *end != 0 || !(d >= 0.0 && d <= 360.0)) return 0;
+  const int r = static_cast<int>(std::lround(d));
+  return r == 0 ? 360 : r;
 }
 
 int classify_poi(const TagLookup& tags) {

@@ -73,6 +73,18 @@ int classify_poi(const TagLookup& tags);
 // Place class of a place node; 0 when none.
 int classify_place(const TagLookup& tags);
 
+// Road notices (the notice layer voice prompts search ahead of the vehicle):
+// the notice type of a node, 0 when it is none.
+inline constexpr int32_t kNoticeSpeedCamera = 1001;
+inline constexpr int32_t kNoticeTrafficSignals = 1005;
+inline constexpr int32_t kNoticeStopSign = 1006;
+inline constexpr int32_t kNoticeLevelCrossing = 1008;
+inline constexpr int32_t kNoticeTollBooth = 1009;
+int32_t classify_notice(const TagLookup& tags);
+// Heading in degrees 1..360 of a `direction` value (degrees 0..360 or a
+// compass point N, NE, E, ...); 0 when missing or not understood.
+int notice_heading(const char* direction);
+
 // Administrative boundaries: the admin level (2..11) of a
 // `boundary=administrative` object; 0 when it is no such boundary, -1 when its
 // `admin_level` is missing or out of range.

@@ -104,6 +104,38 @@ bool parse_node_path(const std::string& path, std::vector<char>& seq) {
   return seq.size() >= 2 && !(dashed && path.size() % 2 == 0);
 }
 
+// "node B highway=traffic_signals direction=90": OSM tags on a drawn node;
+// the tag table decides what the node becomes (a road notice).
+bool parse_node_line(int ln, const std::string& text_line, SketchMap& out, std::string& error) {
+  auto fail = [&](const std::string& m) {
+    error = "line " + std::to_string(ln) + ": " + m;
+    return false;
+  };
+  std::vector<std::string> words;
+  if (!split_words(text_line, words) || words.size() < 3 || words[1].size() != 1)
+    return fail("a node line is a node letter and its tags, like node B highway=traffic_signals");
+  const auto node = out.nodes.find(words[1][0]);
+  if (node == out.nodes.end()) return fail(std::string("node ") + words[1] + " is not drawn");
+  std::map<std::string, std::string> tags;
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    const std::size_t eq = words[i].find('=');
+    if (eq == std::string::npos || eq == 0) return fail("'" + words[i] + "' is no key=value tag");
+    tags[words[i].substr(0, eq)] = words[i].substr(eq + 1);
+  }
+  const TagLookup lookup = [&tags](const char* key) -> const char* {
+    const auto it = tags.find(key);
+    return it == tags.end() ? nullptr : it->second.c_str();
+  };
+  Notice notice;
+  notice.type = classify_notice(lookup);
+  if (notice.type == 0) return fail("the tags of node " + words[1] + " make no road notice");
+  notice.pos = node->second;
+  notice.heading = static_cast<uint16_t>(notice_heading(lookup("direction")));
+  notice.source_id = static_cast<int64_t>(out.model.notices.size()) + 1;
+  out.model.notices.push_back(notice);
+  return true;
+}
+
 }  // namespace
 
 bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
@@ -241,6 +273,10 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     Attributes attrs;
     if (text_line.rfind("no_", 0) == 0 || text_line.rfind("only_", 0) == 0) {
       turn_lines.push_back({ln, text_line});
+      continue;
+    }
+    if (text_line.rfind("node ", 0) == 0) {
+      if (!parse_node_line(ln, text_line, out, error)) return false;
       continue;
     }
     if (text_line.find('|') != std::string::npos) {

@@ -40,6 +40,10 @@
 //     no_left_turn A-B-C  a turn restriction (any no_* or only_* value):
 //                         coming from A over B towards C is forbidden (no_*)
 //                         or the one turn allowed from A at B (only_*)
+//     node B highway=traffic_signals direction=90
+//                         OSM tags on a drawn node, read through the tag
+//                         table: a road notice (traffic signals, stop sign,
+//                         speed camera, level crossing, toll booth)
 //
 // Errors (unknown keywords, lines that end without a node, stray line
 // characters, duplicate nodes, roads through undrawn lines, lines listed twice,
