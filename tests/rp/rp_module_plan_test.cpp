@@ -509,12 +509,51 @@ TEST_F(RpPlan, ReplanTimingAndModes) {
   EXPECT_EQ(tmq_hc_rp_IsReplanDue(reroute), 0);
 }
 
-// Avoiding a link of the route plans around it; detour and swap re-plan.
+// A traffic query in flight on the route; what a re-plan does to it.
+struct QueryInFlight {
+  static inline std::vector<uintptr_t> cancelled;
+  static inline int cleared = 0;
+  static int32_t request(const char*, const char*, TmqTrafficReplyFn, void*, uintptr_t* handle) {
+    static uintptr_t next = 900;
+    *handle = ++next;
+    return 0;
+  }
+  static void cancel(uintptr_t h) { cancelled.push_back(h); }
+  static int32_t styles(const uint8_t*, int32_t length) {
+    if (length == 0) ++cleared;
+    return 0;
+  }
+  // Sends a query; true when the re-plan `fn` then cancelled it and cleared
+  // the route's styles.
+  template <typename Fn>
+  static bool StoppedBy(TmqHcRpState& s, Fn fn) {
+    s.traffic.transport = {request, cancel};
+    s.traffic.styles = styles;
+    cancelled.clear();
+    cleared = 0;
+    if (tmq_hc_rp_SendTrafficQuery(&s.traffic, 5) != 0) return false;
+    const uintptr_t handle = s.traffic.pending;
+    fn();
+    return cancelled == std::vector<uintptr_t>{handle} && cleared == 1;
+  }
+};
+
+// Avoiding a link of the route plans around it; detour and swap re-plan. The
+// traffic query of the old route stops with each.
 TEST_F(RpPlan, AvoidRouteLinkDetourAndSwap) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  state().matchedPos = data_->c;
+  EXPECT_TRUE(QueryInFlight::StoppedBy(state(), [] { EXPECT_EQ(tmq_hc_rp_ReplanWithSwitch(1), 0); }));
+  EXPECT_TRUE(QueryInFlight::StoppedBy(state(), [] { EXPECT_EQ(tmq_hc_rp_DetourAhead(), 0); }));
+  state().matchedPos = {0, 0};
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const auto before = route_links();
   const auto middle = before[before.size() / 2];
-  const int32_t r = tmq_hc_rp_AvoidRouteLink(0, static_cast<int32_t>(middle.first), middle.second);
+  int32_t r = -1;
+  EXPECT_TRUE(QueryInFlight::StoppedBy(
+      state(), [&] { r = tmq_hc_rp_AvoidRouteLink(0, static_cast<int32_t>(middle.first), middle.second); }));
+  state().traffic.transport = {};
+  state().traffic.styles = nullptr;
   if (r == 0) {
     const auto after = route_links();
     for (const auto& l : after) EXPECT_NE(l, middle);

@@ -9,6 +9,7 @@
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
+#include "rp/module/route_traffic.h"
 #include "rp/module/stored_forms.h"
 
 namespace {
@@ -63,6 +64,7 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
   s->heldHeading = s->matchedHeading;
   s->announcedWaypoint = -1;
   tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
+  tmq_hc_rp_StopRouteTraffic(s);
   s->replanCount = (s->replanCount + 1) & 15;
   const bool full = road_switched != 0 || s->replanCount > 3;
   s->lastReplanMode = full ? kReplanFull : kReplanRejoin;
@@ -104,6 +106,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
   TmqRouteStore before = s->store;
   s->request.startX = s->matchedPos.x != 0 ? s->matchedPos.x : s->request.startX;
   s->request.startY = s->matchedPos.y != 0 ? s->matchedPos.y : s->request.startY;
+  tmq_hc_rp_StopRouteTraffic(s);
   tmq_hc_rp_PushPlanSettings(s);
   int32_t st = tmq_hc_rp_RunPlanner(s);
   if (st == 0 && tmq_hc_rp_AvoidItemOffRoute(&s->store, item) == 0) st = kAvoidLinkStillOnRoute;
@@ -147,6 +150,7 @@ int32_t tmq_hc_rp_DetourAhead() {
   const int32_t st = replan(s, false);
   int32_t result = kNoGpsOrDetourFailed;
   if (st == 0) {
+    tmq_hc_rp_StopRouteTraffic(s);
     tmq_hc_rp_OnRouteChanged(s);
     const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
     result = saved == kRpParamsNoFile ? 0 : saved;
