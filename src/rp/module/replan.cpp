@@ -16,6 +16,14 @@ namespace {
 
 constexpr int32_t kNoGpsOrDetourFailed = 47;
 
+// Two items are the same when their stored forms are byte for byte equal.
+bool same_item(const TmqAvoidItem& a, const TmqAvoidItem& b) {
+  uint8_t x[avoid_item_form::kSize], y[avoid_item_form::kSize];
+  tmq_hc_rp_WriteAvoidItem(x, a);
+  tmq_hc_rp_WriteAvoidItem(y, b);
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
 // Plans from the matched position over the points not passed yet; `rejoin`
 // lets the search prefer the held route's links.
 int32_t replan(TmqHcRpState* s, bool rejoin) {
@@ -101,7 +109,35 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     tmq_hc_rp_GuidanceUnlock();
     return -1;
   }
-  r.items[r.avoidCount++] = item;
+  // What a failed run puts back: the items, the queue and the count.
+  const std::vector<TmqAvoidItem> items_before = r.items;
+  const int16_t count_before = r.avoidCount, extra_before = s->extraAvoidItems;
+  const uint32_t flags_before = s->flags;
+  auto restore_items = [&] {
+    r.items = items_before;
+    r.avoidCount = count_before;
+    s->extraAvoidItems = extra_before;
+    s->flags = (s->flags & ~kRpfAvoidCountMask) | (flags_before & kRpfAvoidCountMask);
+  };
+  // The queued extra items join the request's (an item equal to one there
+  // once), leaving room for the new one.
+  const int32_t cap = s->avoidItemCapacity;
+  for (const TmqAvoidItem& e : tmq_hc_rp_TakeExtraItems(s)) {
+    if (std::any_of(r.items.begin(), r.items.begin() + r.avoidCount,
+                    [&](const TmqAvoidItem& x) { return same_item(x, e); }))
+      continue;
+    if (r.avoidCount >= cap - 1) {
+      restore_items();
+      tmq_hc_rp_GuidanceUnlock();
+      return kRpmFull;
+    }
+    r.items[r.avoidCount++] = e;
+  }
+  // The new item goes right after the items of the last plan, or at the end.
+  const int32_t at = std::min<int32_t>(static_cast<int32_t>(flags_before & kRpfAvoidCountMask), r.avoidCount);
+  r.items.insert(r.items.begin() + at, item);
+  r.items.resize(static_cast<size_t>(cap));
+  ++r.avoidCount;
   s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(r.avoidCount) & kRpfAvoidCountMask);
   TmqRouteStore before = s->store;
   s->request.startX = s->matchedPos.x != 0 ? s->matchedPos.x : s->request.startX;
@@ -119,8 +155,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     result = saved == kRpParamsNoFile ? 0 : saved;
   } else {
     // The avoided link stays out of the request; the previous route comes back.
-    --r.avoidCount;
-    s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(r.avoidCount) & kRpfAvoidCountMask);
+    restore_items();
     std::swap(s->store, before);
     tmq_rp_NotifyRouteChanged(&s->store);
     result = st == kAvoidLinkStillOnRoute ? st : kAvoidLinkPlanFailed;
