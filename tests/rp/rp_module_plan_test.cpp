@@ -509,12 +509,113 @@ TEST_F(RpPlan, ReplanTimingAndModes) {
   EXPECT_EQ(tmq_hc_rp_IsReplanDue(reroute), 0);
 }
 
-// Avoiding a link of the route plans around it; detour and swap re-plan.
+// A traffic query in flight on the route; what a re-plan does to it.
+struct QueryInFlight {
+  static inline std::vector<uintptr_t> cancelled;
+  static inline int cleared = 0;
+  static int32_t request(const char*, const char*, TmqTrafficReplyFn, void*, uintptr_t* handle) {
+    static uintptr_t next = 900;
+    *handle = ++next;
+    return 0;
+  }
+  static void cancel(uintptr_t h) { cancelled.push_back(h); }
+  static int32_t styles(const uint8_t*, int32_t length) {
+    if (length == 0) ++cleared;
+    return 0;
+  }
+  // Sends a query; true when the re-plan `fn` then cancelled it and cleared
+  // the route's styles.
+  template <typename Fn>
+  static bool StoppedBy(TmqHcRpState& s, Fn fn) {
+    s.traffic.transport = {request, cancel};
+    s.traffic.styles = styles;
+    cancelled.clear();
+    cleared = 0;
+    if (tmq_hc_rp_SendTrafficQuery(&s.traffic, 5) != 0) return false;
+    const uintptr_t handle = s.traffic.pending;
+    fn();
+    return cancelled == std::vector<uintptr_t>{handle} && cleared == 1;
+  }
+};
+
+// Road ids of the request's road items, in order.
+std::vector<int32_t> road_items(const TmqRouteRequest& r) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < r.avoidCount; ++i)
+    if (r.items[i].kind == kAvoidRoad) out.push_back(r.items[i].roadId);
+  return out;
+}
+
+// Queues `n` road items as the online mode makes them (road ids 1000 on),
+// the pair of road 1000 twice.
+void queue_roads(TmqHcRpState& s, int32_t n) {
+  std::vector<TmqRoadPair> pairs;
+  for (int32_t i = 0; i < n; ++i) pairs.push_back({1, 1000 + i});
+  pairs.push_back({1, 1000});
+  s.flags |= kRpfOnline;
+  tmq_hc_rp_AvoidRoads(pairs.data(), static_cast<uint16_t>(pairs.size()), 0);
+  s.flags &= ~kRpfOnline;
+}
+
+// Queued extra items join the request whole: when a plan merges many of them
+// into the slots they were queued in, and when a route link is avoided
+// (equal items once; a failed run puts the queue back).
+TEST_F(RpPlan, QueuedItemsJoinTheRequestWhole) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const int32_t planned = state().request.avoidCount;
+  const auto middle = route_links()[route_links().size() / 2];
+  queue_roads(state(), 20);
+  ASSERT_EQ(state().extraAvoidItems, 21);
+  const int32_t r = tmq_hc_rp_AvoidRouteLink(0, static_cast<int32_t>(middle.first), middle.second);
+  std::vector<int32_t> expected;
+  for (int32_t i = 0; i < 20; ++i) expected.push_back(1000 + i);
+  if (r == 0) {
+    EXPECT_EQ(state().extraAvoidItems, 0);
+    EXPECT_EQ(state().request.avoidCount, planned + 21);
+    EXPECT_EQ(state().request.items[planned].kind, kAvoidLink);
+    std::vector<int32_t> ids = road_items(state().request);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, expected);
+  } else {
+    EXPECT_EQ(state().extraAvoidItems, 21) << r;
+    EXPECT_EQ(state().request.avoidCount, planned);
+  }
+
+  // One avoid point of room: a plan merges 59 queued items into the slots
+  // they were queued in, each once.
+  module_.reset();  // the old state lets go of the module's global first
+  module_ = std::make_unique<ModuleState>(20, 1, 74);
+  TmqHcRpState& s = state();
+  s.districtAt = hong_kong_district;
+  s.clock = test_clock;
+  set_points(data_->a, data_->b);
+  queue_roads(s, 58);
+  ASSERT_EQ(s.extraAvoidItems, 59);
+  tmq_hc_rp_Plan(1, 0);
+  std::vector<int32_t> ids = road_items(s.request);
+  std::sort(ids.begin(), ids.end());
+  expected.clear();
+  for (int32_t i = 0; i < 58; ++i) expected.push_back(1000 + i);
+  expected.insert(expected.begin(), 1000);
+  EXPECT_EQ(ids, expected);
+}
+
+// Avoiding a link of the route plans around it; detour and swap re-plan. The
+// traffic query of the old route stops with each.
 TEST_F(RpPlan, AvoidRouteLinkDetourAndSwap) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  state().matchedPos = data_->c;
+  EXPECT_TRUE(QueryInFlight::StoppedBy(state(), [] { EXPECT_EQ(tmq_hc_rp_ReplanWithSwitch(1), 0); }));
+  EXPECT_TRUE(QueryInFlight::StoppedBy(state(), [] { EXPECT_EQ(tmq_hc_rp_DetourAhead(), 0); }));
+  state().matchedPos = {0, 0};
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const auto before = route_links();
   const auto middle = before[before.size() / 2];
-  const int32_t r = tmq_hc_rp_AvoidRouteLink(0, static_cast<int32_t>(middle.first), middle.second);
+  int32_t r = -1;
+  EXPECT_TRUE(QueryInFlight::StoppedBy(
+      state(), [&] { r = tmq_hc_rp_AvoidRouteLink(0, static_cast<int32_t>(middle.first), middle.second); }));
+  state().traffic.transport = {};
+  state().traffic.styles = nullptr;
   if (r == 0) {
     const auto after = route_links();
     for (const auto& l : after) EXPECT_NE(l, middle);

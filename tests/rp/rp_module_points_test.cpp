@@ -240,6 +240,41 @@ TEST(RpWaypointMarks, NamesOfLegEnds) {
   EXPECT_EQ(std::u16string(tmq_hc_rp_GetWaypointName(-1, out, sizeof out)), u"Here");
 }
 
+// Plan point names by kind: start, destination, avoid point, the waypoint
+// ending a route segment; empty for what is out of range or another kind.
+TEST(RpWaypointMarks, PointNamesByKind) {
+  ModuleState m;
+  const TmqMapPoint s = at(1, 2), d = at(30, 40), w0 = at(-8, 9), w1 = at(11, 12), a = at(50, 60);
+  tmq_hc_rp_SetStart(&s, u"Start");
+  tmq_hc_rp_SetDestination(&d, u"Goal");
+  tmq_hc_rp_AppendWaypoint(&w0, u"West");
+  tmq_hc_rp_AppendWaypoint(&w1, u"Pass");
+  tmq_hc_rp_AddAvoidPoint(&a, u"Jam");
+  m.state.waypoints[0].mark = kWaypointDropped;  // still found by its position
+  m.state.store.valid = 1;
+  m.state.store.head.segmentCount = 3;
+  m.state.store.segments[0].endX = 11, m.state.store.segments[0].endY = 12;
+  m.state.store.segments[1].endX = -8, m.state.store.segments[1].endY = 9;
+  m.state.store.segments[2].endX = 30, m.state.store.segments[2].endY = 40;
+  struct Case {
+    int32_t kind, index;
+    std::u16string name;
+  };
+  const Case cases[] = {{1, 0, u"Start"}, {2, 0, u"Goal"}, {4, 0, u"Jam"}, {4, 1, u""},  {4, -1, u""},
+                        {8, 0, u"Pass"},  {8, 1, u"West"}, {8, 2, u""},    {8, 3, u""},  {8, -1, u""},
+                        {3, 0, u""},      {0, 0, u""}};
+  for (const Case& c : cases) {
+    char16_t out[20];
+    out[0] = u'x';
+    EXPECT_EQ(std::u16string(tmq_hc_rp_GetPointName(c.kind, c.index, out, 20)), c.name) << c.kind << "/" << c.index;
+  }
+  EXPECT_EQ(tmq_hc_rp_GetSegmentWaypoint(1), 0);
+  EXPECT_EQ(tmq_hc_rp_GetSegmentWaypoint(2), -1);
+  // A short output keeps its terminator.
+  char16_t two[3];
+  EXPECT_EQ(std::u16string(tmq_hc_rp_GetPointName(1, 0, two, 3)), u"St");
+}
+
 int g_host_calls = 0;
 int keep_bit0(int32_t, uint32_t* word) {
   ++g_host_calls;

@@ -34,6 +34,18 @@ void clear_items(TmqHcRpState* s) {
 
 }  // namespace
 
+std::vector<TmqAvoidItem> tmq_hc_rp_TakeExtraItems(TmqHcRpState* s) {
+  std::vector<TmqAvoidItem> out;
+  if (s == nullptr) return out;
+  for (int32_t e = 0; e < s->extraAvoidItems; ++e) {
+    const int32_t slot = extra_slot(s, e);
+    if (slot < 0 || slot >= static_cast<int32_t>(s->request.items.size())) break;
+    out.push_back(s->request.items[slot]);
+  }
+  s->extraAvoidItems = 0;
+  return out;
+}
+
 int32_t tmq_hc_rp_ExtraItemRoom(const TmqHcRpState* s) {
   return s->avoidItemCapacity - s->avoidCapacity - kBorderItems - s->request.avoidCount;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rp/module/module_state.h"
 
@@ -18,6 +19,11 @@ struct TmqRoadPair {
 
 // Room for extra items: G - P - 14 - the request's item count.
 int32_t tmq_hc_rp_ExtraItemRoom(const TmqHcRpState* state);
+
+// The queued extra items in the order they were added; the queue is left
+// empty. Taken out before they are written anywhere in the item area, since
+// the request's items may grow into the slots they occupied.
+std::vector<TmqAvoidItem> tmq_hc_rp_TakeExtraItems(TmqHcRpState* state);
 
 // Fills a link item for a link of a routing cell: 0, or -1 when the link is
 // not in the cell.

@@ -10,6 +10,7 @@
 #include "core/engine_creation.h"
 #include "core/routes/shape_buffer.h"
 #include "rp/module/params_file.h"
+#include "rp/module/route_traffic.h"
 
 namespace {
 
@@ -143,12 +144,14 @@ int32_t tmq_hc_rp_InitState(TmqHcRpState* s, const TmqCreateParams* params) {
   s->leftHandRules = {{852000, 852999}, {853000, 853999}};
   s->linkServices = tmq_hc_rp_DefaultLinkServices();
   s->roadIdCache.assign(kRoadIdCacheEntries, 0);
+  tmq_hc_rp_AttachTraffic(s);
   s->stateFlags |= 8;
   return kRpmOk;
 }
 
 void tmq_hc_rp_UninitState(TmqHcRpState* s) {
   if (s == nullptr || (s->stateFlags & 8) == 0) return;
+  tmq_hc_rp_DetachTraffic(s);
   tmq_hc_rp_SaveParamsFile(s);
   s->stateFlags &= ~8;
 }
@@ -172,6 +175,8 @@ void tmq_hc_rp_ResetRoute(TmqHcRpState* s) {
   s->result.routeCount = 0;
   s->announcedWaypoint = -1;
   std::fill(std::begin(s->requestDigest), std::end(s->requestDigest), 0);
+  tmq_hc_rp_StopRouteTraffic(s);
+  std::fill(s->roadIdCache.begin(), s->roadIdCache.end(), 0);
   tmq_rp_ClearRoute(&s->store);
   tmq_hc_rp_OnRouteChanged(s);
 }
@@ -180,6 +185,8 @@ int32_t tmq_hc_rp_OnRouteChanged(TmqHcRpState* s) {
   if (s == nullptr) return 0;
   s->flags |= kRpfRouteChanged;
   ++s->routeChanges;
+  // Road ids are read per route.
+  if (s->store.valid != 0) std::fill(s->roadIdCache.begin(), s->roadIdCache.end(), 0);
   return tmq_rp_NotifyRouteChanged(&s->store);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rp/module/route_link_list.h"
+#include "rp/module/traffic_overlay.h"
 #include "rp/plan/planner.h"
 #include "rp/record/route_record.h"
 #include "rp/record/stored_route.h"
@@ -299,6 +300,11 @@ struct TmqHcRpState {
   std::atomic<bool> cancelRequested{false};
   // The held route in the terms of the core's shape buffer (built on demand).
   TmqShapeRouteView shapeView;
+  // The traffic overlay of the current catalogue route, and where the road
+  // list it sends comes from (cell id and road value of each shape entry of
+  // the current route; null: the route has no shape).
+  TmqTrafficOverlay traffic;
+  void (*trafficShape)(std::vector<TmqTrafficRoadEntry>* out) = nullptr;
 };
 
 // The module's state; null before start-up and after shutdown.

@@ -64,9 +64,10 @@ void merge_extra_items(TmqHcRpState* s) {
   const int32_t k = s->extraAvoidItems;
   const int32_t cap = s->avoidItemCapacity;
   if (k > 0 && s->request.avoidCount + k < cap) {
+    const std::vector<TmqAvoidItem> extra = tmq_hc_rp_TakeExtraItems(s);
     std::vector<TmqAvoidItem>& items = s->request.items;
-    for (int32_t e = 0; e < k; ++e) items[s->request.avoidCount + e] = items[cap - 1 - e];
-    s->request.avoidCount = static_cast<int16_t>(s->request.avoidCount + k);
+    for (size_t e = 0; e < extra.size(); ++e) items[s->request.avoidCount + e] = extra[e];
+    s->request.avoidCount = static_cast<int16_t>(s->request.avoidCount + extra.size());
     if (s->flags & kRpfMirrorCount)
       s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(s->request.avoidCount) & kRpfAvoidCountMask);
   }

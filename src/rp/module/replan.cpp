@@ -9,11 +9,20 @@
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
+#include "rp/module/route_traffic.h"
 #include "rp/module/stored_forms.h"
 
 namespace {
 
 constexpr int32_t kNoGpsOrDetourFailed = 47;
+
+// Two items are the same when their stored forms are byte for byte equal.
+bool same_item(const TmqAvoidItem& a, const TmqAvoidItem& b) {
+  uint8_t x[avoid_item_form::kSize], y[avoid_item_form::kSize];
+  tmq_hc_rp_WriteAvoidItem(x, a);
+  tmq_hc_rp_WriteAvoidItem(y, b);
+  return std::memcmp(x, y, sizeof x) == 0;
+}
 
 // Plans from the matched position over the points not passed yet; `rejoin`
 // lets the search prefer the held route's links.
@@ -63,6 +72,7 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
   s->heldHeading = s->matchedHeading;
   s->announcedWaypoint = -1;
   tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
+  tmq_hc_rp_StopRouteTraffic(s);
   s->replanCount = (s->replanCount + 1) & 15;
   const bool full = road_switched != 0 || s->replanCount > 3;
   s->lastReplanMode = full ? kReplanFull : kReplanRejoin;
@@ -99,11 +109,40 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     tmq_hc_rp_GuidanceUnlock();
     return -1;
   }
-  r.items[r.avoidCount++] = item;
+  // What a failed run puts back: the items, the queue and the count.
+  const std::vector<TmqAvoidItem> items_before = r.items;
+  const int16_t count_before = r.avoidCount, extra_before = s->extraAvoidItems;
+  const uint32_t flags_before = s->flags;
+  auto restore_items = [&] {
+    r.items = items_before;
+    r.avoidCount = count_before;
+    s->extraAvoidItems = extra_before;
+    s->flags = (s->flags & ~kRpfAvoidCountMask) | (flags_before & kRpfAvoidCountMask);
+  };
+  // The queued extra items join the request's (an item equal to one there
+  // once), leaving room for the new one.
+  const int32_t cap = s->avoidItemCapacity;
+  for (const TmqAvoidItem& e : tmq_hc_rp_TakeExtraItems(s)) {
+    if (std::any_of(r.items.begin(), r.items.begin() + r.avoidCount,
+                    [&](const TmqAvoidItem& x) { return same_item(x, e); }))
+      continue;
+    if (r.avoidCount >= cap - 1) {
+      restore_items();
+      tmq_hc_rp_GuidanceUnlock();
+      return kRpmFull;
+    }
+    r.items[r.avoidCount++] = e;
+  }
+  // The new item goes right after the items of the last plan, or at the end.
+  const int32_t at = std::min<int32_t>(static_cast<int32_t>(flags_before & kRpfAvoidCountMask), r.avoidCount);
+  r.items.insert(r.items.begin() + at, item);
+  r.items.resize(static_cast<size_t>(cap));
+  ++r.avoidCount;
   s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(r.avoidCount) & kRpfAvoidCountMask);
   TmqRouteStore before = s->store;
   s->request.startX = s->matchedPos.x != 0 ? s->matchedPos.x : s->request.startX;
   s->request.startY = s->matchedPos.y != 0 ? s->matchedPos.y : s->request.startY;
+  tmq_hc_rp_StopRouteTraffic(s);
   tmq_hc_rp_PushPlanSettings(s);
   int32_t st = tmq_hc_rp_RunPlanner(s);
   if (st == 0 && tmq_hc_rp_AvoidItemOffRoute(&s->store, item) == 0) st = kAvoidLinkStillOnRoute;
@@ -116,8 +155,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     result = saved == kRpParamsNoFile ? 0 : saved;
   } else {
     // The avoided link stays out of the request; the previous route comes back.
-    --r.avoidCount;
-    s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(r.avoidCount) & kRpfAvoidCountMask);
+    restore_items();
     std::swap(s->store, before);
     tmq_rp_NotifyRouteChanged(&s->store);
     result = st == kAvoidLinkStillOnRoute ? st : kAvoidLinkPlanFailed;
@@ -147,6 +185,7 @@ int32_t tmq_hc_rp_DetourAhead() {
   const int32_t st = replan(s, false);
   int32_t result = kNoGpsOrDetourFailed;
   if (st == 0) {
+    tmq_hc_rp_StopRouteTraffic(s);
     tmq_hc_rp_OnRouteChanged(s);
     const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
     result = saved == kRpParamsNoFile ? 0 : saved;

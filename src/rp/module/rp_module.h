@@ -24,6 +24,7 @@
 // stored_forms.h   byte layouts of plan points, items, penalties, request
 // truck_params.h   the request's vehicle record and derived truck parameters
 // traffic_overlay.h the traffic overlay of a catalogue route (online transport)
+// route_traffic.h  the overlay on the module state and the platform timers
 // rp_api.h         the interface table (registry id 5) and the core hooks
 #pragma once
 
@@ -49,5 +50,6 @@
 #include "rp/module/snapshot.h"
 #include "rp/module/stored_forms.h"
 #include "rp/module/traffic_overlay.h"
+#include "rp/module/route_traffic.h"
 #include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"

@@ -85,8 +85,11 @@ void tmq_hc_rp_OnTrafficReply(TmqTrafficOverlay* o, int32_t error, const uint8_t
     return;
   }
   o->back = o->inUse == 0 ? 1 : 0;
-  if (error == 0 && data != nullptr && length > 0) {
-    const int32_t n = std::min(length, kTrafficBufferSize);
+  // Without reply buffers (an engine without online traffic) a reply is
+  // stored as empty.
+  const int32_t room = static_cast<int32_t>(o->replies[o->back].size());
+  if (error == 0 && data != nullptr && length > 0 && room > 0) {
+    const int32_t n = std::min(length, room);
     std::memcpy(o->replies[o->back].data(), data, static_cast<size_t>(n));
     o->replyLength[o->back] = n;
   } else {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "rp/module/traffic_overlay.h"
 #include "rp/record/route_record.h"
 
 namespace {
@@ -42,6 +43,31 @@ int32_t tmq_hc_rp_FindSegmentWaypoint(const TmqHcRpState* s, int32_t segment) {
   for (int32_t i = 0; i < s->waypointCount; ++i)
     if (ends_segment(s->waypoints[i], seg)) return i;
   return -1;
+}
+
+int32_t tmq_hc_rp_GetSegmentWaypoint(int32_t segment) {
+  return tmq_hc_rp_FindSegmentWaypoint(tmq_hc_rp_GetState(), segment);
+}
+
+char16_t* tmq_hc_rp_GetPointName(int32_t kind, int32_t index, char16_t* out, int32_t count) {
+  if (out == nullptr || count <= 0) return out;
+  out[0] = 0;
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return out;
+  const TmqPlanPoint* p = nullptr;
+  if (kind == 1) {
+    p = &s->start;
+  } else if (kind == 2) {
+    p = &s->destination;
+  } else if (kind == 4) {
+    if (index >= 0 && index < s->avoidCount && index < static_cast<int32_t>(s->avoidPoints.size()))
+      p = &s->avoidPoints[index];
+  } else if (kind == 8) {
+    const int32_t w = tmq_hc_rp_FindSegmentWaypoint(s, index);
+    if (w >= 0) p = &s->waypoints[w];
+  }
+  if (p != nullptr) copy_text(out, count, p->name);
+  return out;
 }
 
 char16_t* tmq_hc_rp_GetWaypointName(int32_t leg, char16_t* out, int32_t bytes) {
@@ -140,6 +166,8 @@ uint32_t tmq_hc_rp_CancelRoute() {
     tmq_rp_NotifyRouteChanged(&s->store);
   }
   tmq_hc_rp_GuidanceUnlock();
+  // A dropped route stops its traffic query.
+  if (!simulated) tmq_hc_rp_CancelTrafficQuery(&s->traffic);
   if ((word & 1) == 0 && s->hostCallback != nullptr) return static_cast<uint32_t>(s->hostCallback(1, nullptr));
   return word;
 }

@@ -10,6 +10,13 @@
 
 // The first waypoint whose position equals the requested end of the segment.
 int32_t tmq_hc_rp_FindSegmentWaypoint(const TmqHcRpState* state, int32_t segment);
+// The waypoint that ends segment `segment` of the held route, or -1.
+int32_t tmq_hc_rp_GetSegmentWaypoint(int32_t segment);
+// Name of a plan point into `out` (at most `count` characters with the
+// terminator): kind 1 the start, 2 the destination, 4 avoid point `index`, 8
+// the waypoint that ends route segment `index`. Empty for an index out of
+// range, a segment no waypoint ends, or another kind.
+char16_t* tmq_hc_rp_GetPointName(int32_t kind, int32_t index, char16_t* out, int32_t count);
 // Name of the point that ends leg `leg` (-1 the start; the last leg the
 // destination, "目的地" when unnamed; others the waypoint, "经由地" when unnamed).
 char16_t* tmq_hc_rp_GetWaypointName(int32_t leg, char16_t* out, int32_t bytes);
