@@ -16,7 +16,9 @@
 
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
+#include "hml/porting.h"
 #include "render/map_render.h"
+#include "tile/draw/label_pass.h"
 #include "tile/tile.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +79,40 @@ void BM_SoftwareFrameRgb565(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SoftwareFrameRgb565)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The same frame with its labels (road names, shields, POI names in 16-pixel
+// text): the labels placed for the view are cached after the first frame, so this
+// is what each further frame of a still view pays for reading the selection,
+// drawing the text and the collision boxes. Argument 2: glyphs from the unit's
+// bitmap text fonts, as on the device; else the render tool's FreeType glyphs
+// (hinted outlines rasterised for every text of every frame).
+void BM_SoftwareFrameLabelsRgb565(benchmark::State& state) {
+  if (!ShaTin().ok) return state.SkipWithError("Sha Tin extract or style files not found");
+  const bool device_glyphs = state.range(1) == 2;
+  if (device_glyphs && tmq_port_LoadTextFonts(NAVI_DEVICE_DIR "/TMQFONT.BIN") != 0)
+    return state.SkipWithError("bitmap text fonts not found (build the text_fonts target)");
+  map_render::MapRenderer m;
+  std::string err;
+  map_render::Options o = View(static_cast<int32_t>(state.range(0)));
+  o.labels = true;
+  if (!m.Open(o, &err)) return state.SkipWithError(err.c_str());
+  if (device_glyphs) tmq_tile_SetLabelGlyphRenderer(static_cast<TmqTileRenderer*>(m.renderer()), nullptr);
+  if (!m.Draw(o, &err)) return state.SkipWithError(err.c_str());
+  for (auto _ : state) {
+    m.Draw(o, &err);
+    benchmark::ClobberMemory();
+  }
+  int drawn = 0;
+  tmq_tile_DrawnLabels(static_cast<TmqTileRenderer*>(m.renderer()), &drawn);
+  state.counters["labels"] = drawn;
+}
+BENCHMARK(BM_SoftwareFrameLabelsRgb565)
+    ->Args({10000, 1})
+    ->Args({50000, 1})
+    ->Args({10000, 2})
+    ->Args({50000, 2})
+    ->ArgNames({"scale", "glyphs"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy768K(benchmark::State& state) {
   std::vector<uint8_t> a(kWidth * kHeight * 2, 1), b(kWidth * kHeight * 2);

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
+#include "hml/porting.h"
 #include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/label/label.h"
@@ -37,6 +39,39 @@ constexpr size_t kCollisionCapacity = 2048;  // boxes beyond it are drawn withou
 struct Box {
   int32_t l, t, r, b;
 };
+
+// The glyph images of the last text asked for. A text with a halo is drawn nine
+// times (eight offsets, then the text), each pass asking for the same glyphs in
+// the same buffer: they are rendered once and reused while the buffer holds them.
+// Valid only within one label pass (the buffer is the pass's own).
+constexpr size_t kMemoChars = 48;
+struct GlyphMemo {
+  TmqGlyphRenderFn render = nullptr;
+  const uint8_t* buffer = nullptr;
+  uint8_t* result = nullptr;
+  int32_t size = 0, capacity = 0;
+  bool valid = false;
+  char16_t text[kMemoChars] = {};
+};
+thread_local GlyphMemo g_glyph_memo;
+
+uint8_t* MemoGlyphs(const char16_t* text, int32_t size, int32_t capacity, uint8_t* buffer) {
+  GlyphMemo& m = g_glyph_memo;
+  if (text == nullptr || m.render == nullptr) return buffer;
+  size_t n = 0;
+  while (n < kMemoChars && text[n] != 0) ++n;
+  const bool fits = n < kMemoChars;  // the terminator is compared too
+  if (m.valid && fits && m.buffer == buffer && m.size == size && m.capacity == capacity &&
+      std::char_traits<char16_t>::compare(m.text, text, n + 1) == 0)
+    return m.result;
+  m.valid = false;
+  uint8_t* out = m.render(text, size, capacity, buffer);
+  if (fits) {
+    std::char_traits<char16_t>::copy(m.text, text, n + 1);
+    m.buffer = buffer, m.result = out, m.size = size, m.capacity = capacity, m.valid = true;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -292,7 +327,9 @@ int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   p.target.textClip = w.clip;
   p.target.glyphBuffer = labels->glyphs.data();
   p.target.glyphBufferSize = static_cast<int32_t>(labels->glyphs.size());
-  p.target.renderGlyphs = labels->renderGlyphs;
+  g_glyph_memo = GlyphMemo{};
+  g_glyph_memo.render = labels->renderGlyphs != nullptr ? labels->renderGlyphs : tmq_port_RenderTextGlyphs;
+  p.target.renderGlyphs = MemoGlyphs;
   int placed = 0;
   for (; placed < count && !tmq_tile_DrawCancelled(r); ++placed) tmq_tile_CacheCellLabels(e, v, cells[placed]);
   // Road names of every cell first, then shields, then POI names: where labels of
@@ -302,6 +339,7 @@ int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   for (int kind : kOrder)
     for (int i = 0; i < placed && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i], kind);
   e->view = nullptr;
+  g_glyph_memo = GlyphMemo{};
   return 0;
 }
 
