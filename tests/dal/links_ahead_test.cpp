@@ -9,38 +9,14 @@
 #ifdef NAVI_HAVE_MAPC
 #include "road_data_util.h"
 #include "support/drawn_map.h"
+#include "support/stand_in_guide.h"
 #include "util/geodesy.h"
 
 namespace {
 
 using road_data::DrawnEngine;
 
-// Guidance as these operations see it: a ring of links and one object.
-struct StandInGuide {
-  std::vector<TmqDalRingEntry> ring;
-  TmqDalGuideObject object{};
-  int in_range = 0;
-  TmqMapPoint vehicle{};
-  TmqDalGuideService service{this, &StandInGuide::range, &StandInGuide::next, &StandInGuide::count,
-                             &StandInGuide::entry, &StandInGuide::position};
-  static StandInGuide* of(void* self) { return static_cast<StandInGuide*>(self); }
-  static int range(void* self) { return of(self)->in_range; }
-  static int next(void* self, TmqDalGuideObject* out) {
-    if (of(self)->in_range == 0) return -1;
-    *out = of(self)->object;
-    return 0;
-  }
-  static int32_t count(void* self) { return static_cast<int32_t>(of(self)->ring.size()); }
-  static int entry(void* self, int32_t i, TmqDalRingEntry* out) {
-    if (i < 0 || i >= count(self)) return -1;
-    *out = of(self)->ring[static_cast<size_t>(i)];
-    return 0;
-  }
-  static int position(void* self, TmqMapPoint* out) {
-    *out = of(self)->vehicle;
-    return 0;
-  }
-};
+using guide_test::StandInGuide;
 
 struct LinksAhead : ::testing::Test {
   std::unique_ptr<DrawnEngine> d;
