@@ -7,6 +7,7 @@
 
 #include "dal/data_path/cell_listing.h"
 #include "dal/base/grid.h"
+#include "core/base_api_roads.h"
 #include "dal/road_network/link_mapping.h"
 #include "util/byte_io.h"
 #include "util/polyline.h"
@@ -19,23 +20,64 @@ inline constexpr int kRecordSize = 28;  // uint32
 inline constexpr uint32_t kKindValue = 11;
 }  // namespace record_block
 
+namespace {
+
+// Room for one finer link's shape while its ends are read.
+constexpr int32_t kFinerShapeCapacity = 4096;
+
+// The junctions of a chain of finer links in travel order: where the first
+// begins, then where each ends (a link with direction bits is travelled
+// against its digitised direction). Up to `capacity` points; false when a
+// link's shape cannot be read.
+bool ChainJunctions(const std::vector<TmqLinkRef>& refs, int32_t capacity, TmqMapPoint* points) {
+  std::vector<TmqMapPoint> shape(kFinerShapeCapacity);
+  const int32_t n = static_cast<int32_t>(refs.size());
+  // Point 0 is the first link's start; point k (k >= 1) the end of link k - 1.
+  for (int32_t k = 0; k <= n && k < capacity; ++k) {
+    const TmqLinkRef& ref = refs[static_cast<size_t>(k == 0 ? 0 : k - 1)];
+    const TmqLinkRef plain{ref.code & 0xFFFFu, ref.cell_id};
+    int32_t got = kFinerShapeCapacity;
+    if (tmq_hc_GetLinkShape(&plain, 1, shape.data(), &got) != 0 || got <= 0) return false;
+    const bool against = tmq_link_ref_direction(ref) != 0;
+    const bool start = k == 0;
+    points[k] = start != against ? shape[0] : shape[static_cast<size_t>(got - 1)];
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t tmq_hc_ParseItemList(int32_t cell, int32_t group, int32_t* itemCapacity, TmqCellLinkItem* items,
                              int32_t* pointCapacity, TmqMapPoint* points) {
   const int32_t itemCap = itemCapacity && items ? std::max(*itemCapacity, 0) : 0;
+  const int32_t pointCap = pointCapacity && points ? std::max(*pointCapacity, 0) : 0;
   if (itemCap > 0) std::memset(items, 0, sizeof(*items) * itemCap);
-  if (pointCapacity && points && *pointCapacity > 0) std::memset(points, 0, sizeof(*points) * *pointCapacity);
+  if (pointCap > 0) std::memset(points, 0, sizeof(*points) * pointCap);
   if (itemCapacity) *itemCapacity = 0;
   if (pointCapacity) *pointCapacity = 0;
   if (group < 1) return -1;
-  std::vector<TmqLinkRef> refs(static_cast<size_t>(itemCap));
-  int32_t count = itemCap;
-  const int r = tmq_dal_parse_item_list(cell, group, &count, refs.empty() ? nullptr : refs.data());
+  // The group's item count first, then all its references: the points need
+  // every finer link even when fewer items are asked for. The count is checked
+  // against the block by the reader, so the list is bounded by the cell.
+  const int r = tmq_dal_parse_item_list(cell, group, nullptr, nullptr);
   if (r < 0) return -1;
-  for (int32_t i = 0; i < count && i < itemCap; ++i) {
+  const int32_t n = r > 0 ? r - 1 : 0;
+  std::vector<TmqLinkRef> refs(static_cast<size_t>(n));
+  int32_t count = n;
+  if (n > 0 && (tmq_dal_parse_item_list(cell, group, &count, refs.data()) != r || count != n)) return -1;
+  for (int32_t i = 0; i < n && i < itemCap; ++i) {
     items[i].directionWord = refs[i].code & 0x7FFFFu;
     items[i].value = static_cast<uint32_t>(refs[i].cell_id);
   }
-  if (itemCapacity) *itemCapacity = r > 0 ? r - 1 : 0;
+  // The group's n + 1 points: the junctions of its finer links, from the data
+  // engine's link shapes.
+  if (n > 0 && pointCap > 0 && !ChainJunctions(refs, pointCap, points)) {
+    if (itemCap > 0) std::memset(items, 0, sizeof(*items) * itemCap);
+    std::memset(points, 0, sizeof(*points) * pointCap);
+    return -1;
+  }
+  if (itemCapacity) *itemCapacity = n;
+  if (pointCapacity) *pointCapacity = n > 0 ? n + 1 : 0;
   return r;
 }
 

@@ -16,12 +16,13 @@ struct TmqCellLinkItem {
 };
 static_assert(sizeof(TmqCellLinkItem) == 8);
 
-// The link items of group `group` (1 .. group count) of the kind-24 cell:
-// up to *itemCapacity items (the group's item count goes back in
-// *itemCapacity) and its points (*pointCapacity receives the number of
-// points delivered). Returns the group's item count + 1 (0 for an empty
-// group) or -1. The link-mapping cells carry no shape points of their own, so
-// no points are delivered.
+// The link items of group `group` (1 .. group count) of the kind-24 cell (the
+// finer links that make up a coarse link): up to *itemCapacity items (the
+// group's item count goes back in *itemCapacity) and up to *pointCapacity of
+// its n + 1 points, the junctions of the finer links in travel order read from
+// their shapes (*pointCapacity receives n + 1). Returns n + 1 (0 for an empty
+// group), or -1 when the cell cannot be had, the group is out of range or,
+// with points asked for, a finer link's shape cannot be read.
 int32_t tmq_hc_ParseItemList(int32_t cell, int32_t group, int32_t* itemCapacity, TmqCellLinkItem* items,
                              int32_t* pointCapacity, TmqMapPoint* points);
 

@@ -8,6 +8,7 @@
 
 #include "core/routes/cell_items.h"
 #include "core/routes/route_catalog.h"
+#include "dal/data_path/cell_listing.h"
 
 namespace {
 
@@ -147,8 +148,14 @@ int tmq_hc_BuildShapeBuffer(TmqEngine*, const TmqShapeRoute* route, void* buffer
         return -1;
       }
       const int32_t n = std::min(itemCap, kMaxLinkItems);
+      // Each record names its finer link as a link reference does: link
+      // number and direction bits, the level of its cell, then the cell.
       for (int32_t k = 0; k < n; ++k) {
-        const uint32_t word1 = (items[k].directionWord & (0x7u << 16)) | (static_cast<uint32_t>(l.level & 0xFF) << 19);
+        const int32_t finerCell = static_cast<int32_t>(items[k].value);
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const int level = tmq_dal_cell_rect(finerCell, &x0, &y0, &x1, &y1);
+        const uint32_t word1 =
+            (items[k].directionWord & 0x7FFFFu) | (static_cast<uint32_t>(level < 0 ? 0 : level & 0xFF) << 19);
         recs[i].push_back(TmqShapeRecord{0x7FFFFC00u, word1, items[k].value});
       }
       pts[i].assign(points.begin(), points.begin() + std::min(pointCap, kMaxLinkItems));

@@ -24,8 +24,8 @@ static_assert(sizeof(TmqShapeLinkEntry) == 8);
 
 struct TmqShapeRecord {
   uint32_t word0;    // bits 10-30 set when built from map cells
-  uint32_t word1;    // direction bits 16-18, level of the item's cell 19-26
-  uint32_t linkRef;  // the item's link reference
+  uint32_t word1;    // link number 0-15, direction bits 16-18, level of the item's cell 19-26
+  uint32_t linkRef;  // the item's link reference (the cell of an item from map cells)
 };
 static_assert(sizeof(TmqShapeRecord) == 12);
 
