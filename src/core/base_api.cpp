@@ -15,6 +15,7 @@
 #include "core/module_hooks.h"
 #include "core/routes/cell_items.h"
 #include "core/routes/route_catalog.h"
+#include "dal/data_path/work_area.h"
 #include "hml/porting.h"
 #include "util/coordcode.h"
 #include "util/maptext.h"
@@ -320,6 +321,8 @@ constexpr uint32_t kDirtyTrafficOff = 512;    // map view redrawn without the tr
 constexpr uint32_t kDirtyReceivedData = 2;    // map view redrawn without the received blocks
 constexpr uint32_t kDirtyReceivedOpen = 3;    // map view redrawn with the received blocks
 constexpr uint32_t kDirtyAll = 0x7FFFFFF7;    // map view redrawn in full
+constexpr uint32_t kRendererTextureAge = 33;  // renderer parameters: ages of raster tiles in seconds
+constexpr uint32_t kRendererRefreshAge = 34;
 // Words of the host's cloud-sync transport record (option 10).
 constexpr int kTransportSync = 2;
 constexpr int kTransportMerge = 3;
@@ -460,10 +463,17 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       std::memcpy(record, bytes, sizeof record);
       return hk->locSetRecord(record);
     }
-    case 19: case 20:
-      // Slots 18 and 6 of a received-data object: the data-service object the
-      // data engine takes has no such slots, so its module answers.
-      return hk->moduleOption(type, value);
+    case 19:
+    case 20: {
+      // The texture age (19) and refresh age (20) of received tiles: the
+      // current data-service object takes them when it wants them, and the
+      // renderer ages its raster tiles by them.
+      auto* service = static_cast<TmqDalDataService*>(core->currentMapObject);
+      if (!service) return TMQ_ERR_NOT_READY;
+      const auto age = type == 19 ? service->texture_age : service->refresh_age;
+      if (age) age(service->self, static_cast<int32_t>(value));
+      return hk->rendererSetParam(type == 19 ? kRendererTextureAge : kRendererRefreshAge, value);
+    }
     default: return -1;
   }
 }

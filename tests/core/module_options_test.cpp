@@ -1,10 +1,12 @@
 // Core options and the module reset carried out by the real renderer, map view
 // and route planning after creation.
 #include "core/base_api.h"
+#include "dal/data_path/work_area.h"
 #include "dal/status.h"
 #include "core_fixture.h"
 #include "rp/module/module_state.h"
 #include "tile/module/map_module.h"
+#include "tile/render/frame_context.h"
 #include "tile/render/render.h"
 
 namespace coretest {
@@ -66,6 +68,44 @@ TEST_F(ModuleOptions, ReceivedDataOptionsReachTheDataEngine) {
   const intptr_t named[2] = {reinterpret_cast<intptr_t>("Region"), reinterpret_cast<intptr_t>("text")};
   EXPECT_EQ(tmq_hc_SetOption(7, reinterpret_cast<intptr_t>(named)), kTmqDalRefused)
       << "no received-data table is open";
+}
+
+
+// Options 19 and 20: the ages of received tiles go to the current data-service
+// object (when it takes them) and to the renderer's parameters 33 and 34.
+TEST_F(ModuleOptions, TileAgesReachTheDataServiceAndTheRenderer) {
+  EXPECT_EQ(tmq_hc_SetOption(19, 600), 33) << "no data-service object yet";
+  struct Host {
+    int32_t texture = -1, refresh = -1;
+  } host;
+  TmqDalDataService service{};
+  service.self = &host;
+  service.texture_age = [](void* self, int32_t s) { return static_cast<Host*>(self)->texture = s, 0; };
+  service.refresh_age = [](void* self, int32_t s) { return static_cast<Host*>(self)->refresh = s, 0; };
+  core_->currentMapObject = &service;
+  // Without the tile context the renderer answers "not ready"; the object
+  // has its age all the same.
+  EXPECT_EQ(tmq_hc_SetOption(19, 600), kRenderNotReady);
+  EXPECT_EQ(host.texture, 600);
+  ASSERT_EQ(tmq_tile_api_Init(renderer_, 256, 0), 0);
+  EXPECT_EQ(tmq_hc_SetOption(19, 900), 0);
+  EXPECT_EQ(tmq_hc_SetOption(20, 120), 0);
+  EXPECT_EQ(host.texture, 900);
+  EXPECT_EQ(host.refresh, 120);
+  int32_t age = 0;
+  ASSERT_EQ(tmq_tile_api_GetParam(renderer_, 33, &age), 0);
+  EXPECT_EQ(age, 900);
+  ASSERT_EQ(tmq_tile_api_GetParam(renderer_, 34, &age), 0);
+  EXPECT_EQ(age, 120);
+  // An object without the operations: the renderer alone takes the age.
+  TmqDalDataService plain{};
+  core_->currentMapObject = &plain;
+  EXPECT_EQ(tmq_hc_SetOption(20, 60), 0);
+  ASSERT_EQ(tmq_tile_api_GetParam(renderer_, 34, &age), 0);
+  EXPECT_EQ(age, 60);
+  EXPECT_EQ(host.refresh, 120);
+  core_->currentMapObject = nullptr;
+  tmq_tile_api_Free(renderer_);
 }
 
 }  // namespace

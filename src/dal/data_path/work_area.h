@@ -94,6 +94,11 @@ struct TmqDalDataService {
   // 0 the cached block is current, 1 outdated (ask again), 2 outdated (drop it).
   int (*check)(void* self, int32_t id, int sub_kind, const uint8_t* data, int32_t size);
   int (*decode)(void* self, int32_t sub_code, const uint8_t* in, int32_t in_size, uint8_t* out, int32_t* out_size);
+  // The ages in seconds after which the host's received tiles lose their
+  // texture or are asked for again, handed on by the core's options 19 and
+  // 20 together with the renderer's own; optional (null: not wanted).
+  int (*texture_age)(void* self, int32_t seconds);
+  int (*refresh_age)(void* self, int32_t seconds);
 };
 
 struct TmqCdtTable;
