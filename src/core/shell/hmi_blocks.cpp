@@ -7,8 +7,10 @@
 #include "core/shell/config_fields.h"
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
+#include "core/startup/resource_sets.h"
 #include "core/startup/startup.h"
 #include "hml/hml_file.h"
+#include "hml/hml_scale.h"
 #include "hml/picture.h"
 #include "hml/porting.h"
 #include "util/byte_io.h"
@@ -155,14 +157,18 @@ void tmq_hmi_InstallServiceApi(TmqHmiServiceApi* t) {
   set(10, &tmq_hml_GetSize);
   set(11, &tmq_port_GetTickCount);
   set(13, &tmq_sys_CreateDirectory);
+  set(28, &tmq_hml_FilterImage);
   set(29, &tmq_hmi_GetStartupPicture);
   set(31, &tmq_sys_MessageBox);
   set(40, &tmq_hmi_LoadString);
   set(41, &tmq_pic_GetBuffer);
   set(43, &tmq_des_Cipher);
+  set(50, &tmq_hmi_LoadResourceDll);
+  set(51, &tmq_hmi_LoadLayerFile);
   set(57, &tmq_hmi_AdjustTimeRecord);
   set(58, &tmq_hmi_AddHours);
   set(60, &tmq_sys_PollInput);
+  set(66, &tmq_hmi_KeepProcessWord);
   set(71, &tmq_hml_ReadLine);
   // The widget, page and command services come with their modules.
 }
@@ -178,6 +184,13 @@ void tmq_hmi_InstallStringApi(TmqHmiStringApi* t) {
 void tmq_hmi_InstallOutsideApi(TmqHmiOutsideApi* t) {
   if (!t) return;
   t->slot[0] = reinterpret_cast<TmqFn>(&tmq_hmi_SetHeadlightState);
+  t->slot[4] = reinterpret_cast<TmqFn>(&tmq_hmi_SwitchResourceSet);
+}
+
+intptr_t* tmq_hmi_KeepProcessWord(intptr_t value) {
+  static intptr_t word = 0;
+  word = value;
+  return &word;
 }
 
 int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {

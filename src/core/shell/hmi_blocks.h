@@ -239,6 +239,9 @@ void tmq_hmi_InstallServiceApi(TmqHmiServiceApi* table);
 void tmq_hmi_InstallStringApi(TmqHmiStringApi* table);
 void tmq_hmi_InstallOutsideApi(TmqHmiOutsideApi* table);
 int tmq_hmi_SetHeadlightState(int state);
+// Service slot 66: stores the value in one process-wide word and answers the
+// word's address.
+intptr_t* tmq_hmi_KeepProcessWord(intptr_t value);
 // Size of the thematic data buffer the data blocks reserve when the
 // configuration asks for thematic data; settable for tests (0 keeps none).
 uint32_t tmq_hmi_GetThematicDataSize(const uint8_t* config);

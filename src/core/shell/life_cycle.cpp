@@ -472,8 +472,19 @@ int tmq_hmi_ApplyPoiDisplay() {
 }
 
 int tmq_hmi_ClearRouteOption() {
-  // The route-planning option record (slots 7 and 8) comes with route planning.
-  return 0;
+  // Route planning's option record (registry id 2: slot 7 reads it, slot 8
+  // writes it back); a module that cannot hand it out keeps its own.
+  constexpr int kRpSlotReadOptions = 7, kRpSlotWriteOptions = 8, kRpOptionWords = 64;  // room for the record
+  constexpr uint32_t kRpOptionStoredRoute = 0x2000;
+  auto* rp = tmq_hc_Module<TmqRpApi>(TMQ_ID_RP);
+  using RecordFn = intptr_t (*)(uint32_t* record);
+  auto read = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotReadOptions])) : nullptr;
+  auto write = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotWriteOptions])) : nullptr;
+  if (!read || !write) return -1;
+  uint32_t record[kRpOptionWords] = {};
+  if (const intptr_t r = read(record); r != 0) return static_cast<int>(r);
+  record[0] &= ~kRpOptionStoredRoute;
+  return static_cast<int>(write(record));
 }
 
 int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
@@ -483,8 +494,9 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
     case 4: case 5: case 10: return tmq_sys_DefaultLifeCycle(stage, context, argument);
     case 7:
       tmq_sys_DefaultLifeCycle(7, context, argument);  // broadcasts registered, start announced
-      // The map page's display callbacks and the drawing facade's decoders come
-      // with the pages and the facade, which do not exist yet.
+      // The map page's display callbacks come with the pages, which do not
+      // exist yet; a drawing facade without its callback record is skipped.
+      tmq_sys_Log("drawing facade callbacks: %s", tmq_hmi_RegisterRenderCallbacks() ? "installed" : "no facade");
       RegisterRouteRefresh();
       InstallVoiceTextHook();
       return 1;

@@ -145,6 +145,29 @@ int tmq_hmi_GetDefaultValueBuiltIn(int kind, int index);
 int tmq_hmi_FileExists(const char16_t* path);
 int tmq_hmi_OnRouteEvent(int event, uint32_t* flags);
 void tmq_hmi_ReplaceColour(uint16_t* pixels, int count);
+
+// ---- the drawing facade's callback record (stage 7) ----
+// Puts the frame-drawn step and the picture decoders into the facade's record;
+// 1 when the facade took them, 0 when it has no record (it keeps its own).
+int tmq_hmi_RegisterRenderCallbacks();
+// After a map frame: plug-in hook 23 first (0 ends the step), then the
+// configured colour replacement on the screen surface; answers 0.
+int tmq_hmi_OnMapFrameDrawn(void* surface, void* data, int32_t size, void* target, int32_t x, int32_t y, int32_t z);
+// JPEG fitted to the target with the fixed shading of decoded pictures.
+int32_t tmq_hmi_DecodeJpegScaled(const uint8_t* data, uint32_t length, uint16_t* target, int32_t targetWidth,
+                                 int32_t targetHeight, int32_t* sourceWidth, int32_t* sourceHeight, int32_t dither,
+                                 int32_t fade);
+// With `filter`, shades the image in place unless plug-in hook 8 answers 0;
+// a shaded image stays as it is, any other is scaled into the target.
+int32_t tmq_hmi_FilterAndScaleImage(uint16_t* image, int32_t width, int32_t height, uint16_t* target,
+                                    int32_t targetWidth, int32_t targetHeight, int32_t key, int32_t filter);
+// The resource layer's PNG operations on memory blocks.
+int32_t tmq_hmi_DecodePngRows(const void* source, int32_t size, int32_t (*callback)(const uint8_t*, int32_t, int32_t,
+                                                                                      int32_t, void*),
+                              void* user);
+int32_t tmq_hmi_PngFirstColour(const void* source, int32_t size);
+int32_t tmq_hmi_DecodePng(const void* source, int32_t size, uint8_t* out, uint32_t outSize, int32_t* width,
+                          int32_t* height, int32_t* colourType);
 // Stage 19: the host record's input parameters from the configuration; 1 when set.
 int tmq_hmi_ApplyInputParams();
 // The page manager's background test: plug-in hook 14 first.

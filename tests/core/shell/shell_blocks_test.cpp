@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "core/port_api.h"
+#include "core/startup/resource_sets.h"
+#include "hml/hml_scale.h"
 #include "shell_fixture.h"
 #include "util/byte_io.h"
 
@@ -34,6 +36,25 @@ TEST_F(BlocksTest, DirectoryMapsEveryBlockNumber) {
   EXPECT_EQ(services->slot[29], reinterpret_cast<TmqFn>(&tmq_hmi_GetStartupPicture));
   EXPECT_EQ(services->slot[40], reinterpret_cast<TmqFn>(&tmq_hmi_LoadString));
   EXPECT_EQ(services->slot[63], nullptr);
+  // The services that need no pages: picture shading, resource libraries and
+  // layer files, the process-wide word; the outside table's set switch.
+  EXPECT_EQ(services->slot[28], reinterpret_cast<TmqFn>(&tmq_hml_FilterImage));
+  EXPECT_EQ(services->slot[50], reinterpret_cast<TmqFn>(&tmq_hmi_LoadResourceDll));
+  EXPECT_EQ(services->slot[51], reinterpret_cast<TmqFn>(&tmq_hmi_LoadLayerFile));
+  auto keep = reinterpret_cast<intptr_t* (*)(intptr_t)>(services->slot[66]);
+  intptr_t* word = keep(41);
+  EXPECT_EQ(*word, 41);
+  EXPECT_EQ(keep(-7), word);
+  EXPECT_EQ(*word, -7);
+  auto* outside = static_cast<TmqHmiOutsideApi*>(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_OUTSIDE));
+  using SwitchFn = int (*)(void*, TmqHmiResourceIds*, TmqResourceSetRequest*);
+  auto switchSet = reinterpret_cast<SwitchFn>(outside->slot[4]);
+  ASSERT_NE(switchSet, nullptr);
+  TmqHmiResourceIds ids;
+  tmq_hmi_ResetResourceIds(&ids);
+  TmqResourceSetRequest beyond{};
+  beyond.index = TMQ_RESOURCE_SETS;
+  EXPECT_EQ(switchSet(nullptr, &ids, &beyond), 1) << "a set number beyond the sets is refused";
   EXPECT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);
   EXPECT_EQ(ctx_->hmiBlocks, nullptr);
   EXPECT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);  // nothing to free

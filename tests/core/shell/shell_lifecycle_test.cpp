@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/core_block.h"
+#include "util/byte_io.h"
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
 #include "platform/config.h"
@@ -355,6 +356,93 @@ TEST_F(LifeCycleStages, RouteEventCallbackIsRegisteredAtStage7AndUpdatesTheFlags
   g_routeControl = 0;
   EXPECT_EQ(callback(0, nullptr), 1);
   EXPECT_EQ(g_routeControl, 1) << "no flags: route control runs";
+}
+
+// Stage 19 clears the stored-route bit of route planning's option record.
+uint32_t g_rpOptions[2] = {};
+intptr_t ReadRpOptions(uint32_t* record) {
+  std::memcpy(record, g_rpOptions, sizeof g_rpOptions);
+  return 0;
+}
+intptr_t WriteRpOptions(uint32_t* record) {
+  std::memcpy(g_rpOptions, record, sizeof g_rpOptions);
+  return 0;
+}
+
+TEST_F(LifeCycleStages, RouteOptionLosesTheStoredRouteBit) {
+  Boot();
+  EXPECT_NE(tmq_hmi_ClearRouteOption(), 0) << "route planning's stand-in has no option record";
+  TmqRpApi& rp = ctx_->core->rpApi;
+  rp.slot[7] = tmq_AsProc(&ReadRpOptions);
+  rp.slot[8] = tmq_AsProc(&WriteRpOptions);
+  g_rpOptions[0] = 0x2000 | 0x11;
+  g_rpOptions[1] = 0x2000;
+  EXPECT_EQ(tmq_hmi_ClearRouteOption(), 0);
+  EXPECT_EQ(g_rpOptions[0], 0x11u);
+  EXPECT_EQ(g_rpOptions[1], 0x2000u) << "only the first word changes";
+  rp.slot[7] = rp.slot[8] = nullptr;
+}
+
+// The drawing facade's callback record: the facade reads it out (slot 47) and
+// takes it back (slot 48); stage 7 puts the frame-drawn step and the picture
+// decoders in their words.
+TmqProc g_gfxRecord[8] = {};
+uint16_t g_screen[4] = {};
+int g_hook23 = 0;
+int ReadGfxCallbacks(TmqProc* record) {
+  std::memcpy(record, g_gfxRecord, sizeof g_gfxRecord);
+  return 0;
+}
+int InstallGfxCallbacks(TmqProc* record) {
+  std::memcpy(g_gfxRecord, record, sizeof g_gfxRecord);
+  return 0;
+}
+uint16_t* ScreenMemory(int surface) { return surface == -1023 ? g_screen : nullptr; }
+int FrameHook(void*, void*, int32_t, void*, int32_t, int32_t, int32_t) { return ++g_hook23 == 1 ? 0 : 1; }
+
+TEST_F(LifeCycleStages, DrawingFacadeGetsTheFrameStepAndThePictureDecodersAtStage7) {
+  Boot();
+  const std::string runtime = dir_ + "/run";
+  plat::InitOptions options;
+  options.runtime_dir = runtime.c_str();
+  plat::init(&options);
+  EXPECT_EQ(tmq_hmi_RegisterRenderCallbacks(), 0) << "the facade stand-in has no record";
+  TmqGfxApi& gfx = ctx_->core->gfxApi;
+  gfx.slot[47] = tmq_AsProc(&ReadGfxCallbacks);
+  gfx.slot[48] = tmq_AsProc(&InstallGfxCallbacks);
+  gfx.slot[27] = tmq_AsProc(&ScreenMemory);
+  g_gfxRecord[1] = tmq_AsProc(&Other);
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
+  EXPECT_EQ(g_gfxRecord[0], tmq_AsProc(&tmq_hmi_OnMapFrameDrawn));
+  EXPECT_EQ(g_gfxRecord[1], tmq_AsProc(&Other)) << "words the HMI does not fill stay the facade's";
+  EXPECT_EQ(g_gfxRecord[3], tmq_AsProc(&tmq_hmi_DecodeJpegScaled));
+  EXPECT_EQ(g_gfxRecord[4], tmq_AsProc(&tmq_hmi_FilterAndScaleImage));
+  EXPECT_EQ(g_gfxRecord[5], tmq_AsProc(&tmq_hmi_DecodePngRows));
+  EXPECT_EQ(g_gfxRecord[6], tmq_AsProc(&tmq_hmi_PngFirstColour));
+  EXPECT_EQ(g_gfxRecord[7], tmq_AsProc(&tmq_hmi_DecodePng));
+
+  // The frame step replaces the configured colour on the screen (2 x 2 here)
+  // unless plug-in hook 23 answers 0.
+  uint8_t* config = tmq_hmi_Config();
+  wr_u16(config + hmi_cfg::kScreenWidth, 2);
+  wr_u16(config + hmi_cfg::kScreenHeight, 2);
+  wr_u16(config + hmi_cfg::kReplaceColour, 0xF800);
+  wr_u16(config + hmi_cfg::kReplacementColour, 0x001F);
+  auto frame = reinterpret_cast<int (*)(void*, void*, int32_t, void*, int32_t, int32_t, int32_t)>(g_gfxRecord[0]);
+  const uint16_t before[4] = {0xF800, 0x07E0, 0xF800, 0x0000};
+  std::memcpy(g_screen, before, sizeof g_screen);
+  EXPECT_EQ(frame(nullptr, nullptr, 0, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(g_screen[0], 0x001F);
+  EXPECT_EQ(g_screen[1], 0x07E0);
+  EXPECT_EQ(g_screen[2], 0x001F);
+  tmq_hmi_Hooks()->hook[23] = reinterpret_cast<TmqFn>(&FrameHook);
+  std::memcpy(g_screen, before, sizeof g_screen);
+  EXPECT_EQ(frame(nullptr, nullptr, 0, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(g_screen[0], 0xF800) << "hook 23 answered 0: nothing replaced";
+  EXPECT_EQ(frame(nullptr, nullptr, 0, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(g_screen[0], 0x001F);
+  tmq_hmi_Hooks()->hook[23] = nullptr;
+  gfx.slot[47] = gfx.slot[48] = gfx.slot[27] = nullptr;
 }
 
 }  // namespace
