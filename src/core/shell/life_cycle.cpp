@@ -299,8 +299,26 @@ void DeferredLoads() {
   tmq_hmi_FilterSettingsMenu();
 }
 
+// History positions (registry id 13): slot 14 reads its add-callback record,
+// slot 15 writes it back; the first word is the HMI's callback.
+constexpr int kHisPosSlotReadCallback = 14, kHisPosSlotWriteCallback = 15;
+constexpr int kHisPosCallbackWords = 3;
+
+int RegisterHistoryCallback() {
+  auto* his = tmq_hc_Module<TmqHisPosApi>(TMQ_ID_HIS_POS);
+  using RecordFn = intptr_t (*)(TmqProc* record);
+  auto read = his ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(his->slot[kHisPosSlotReadCallback])) : nullptr;
+  auto write = his ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(his->slot[kHisPosSlotWriteCallback])) : nullptr;
+  if (!read || !write) return -1;
+  TmqProc record[kHisPosCallbackWords] = {};
+  if (const intptr_t r = read(record); r != 0) return static_cast<int>(r);
+  record[0] = tmq_AsProc(&tmq_hmi_OnHistoryPosition);
+  return static_cast<int>(write(record));
+}
+
 int Stage18() {
   tmq_sys_Log("help layout: %d", tmq_hmi_LoadHelpConfig());
+  tmq_sys_Log("history-position callback: %d", RegisterHistoryCallback());
   // Without overlay items on the map there is no route to show.
   TmqHostApp* host = tmq_sys_HostApp();
   using HasItems = int (*)();
@@ -469,6 +487,13 @@ int tmq_hmi_ApplyPoiDisplay() {
   record[0] = (record[0] & ~kPoiDisplayClassMask) | (3u << kPoiDisplayClassShift);
   record[2] = kPoiDisplayThirdWord;
   return write(record);
+}
+
+int tmq_hmi_OnHistoryPosition() {
+  constexpr int kHookEvent = 50;
+  using EventHook = int (*)(int, int);
+  if (auto hook = reinterpret_cast<EventHook>(tmq_hmi_Hook(kHookEvent))) hook(1, 0);
+  return 0;
 }
 
 int tmq_hmi_ClearRouteOption() {

@@ -25,6 +25,9 @@ void tmq_hmi_InstallShell();
 // The cells a progress step draws ([first, end)); false when it draws none.
 bool tmq_hmi_ProgressCells(int step, int flags, int* first, int* end);
 int tmq_hmi_ClearRouteOption();
+// History positions' add callback: tells the plug-in (event hook 50 with 1, 0);
+// answers 0.
+int tmq_hmi_OnHistoryPosition();
 // Module settings of stage 16, each through the module's own read and write
 // operations: the map view's flag word, the voice record from the
 // configuration, the POI display record. 0, the module's status, or -1 when

@@ -383,6 +383,42 @@ TEST_F(LifeCycleStages, RouteOptionLosesTheStoredRouteBit) {
   rp.slot[7] = rp.slot[8] = nullptr;
 }
 
+// Stage 18 hands history positions the HMI's callback in the first word of its
+// add-callback record; the callback tells the plug-in's event hook.
+TmqProc g_hisRecord[3] = {};
+intptr_t ReadHisCallback(TmqProc* r) {
+  std::memcpy(r, g_hisRecord, sizeof g_hisRecord);
+  return 0;
+}
+intptr_t WriteHisCallback(TmqProc* r) {
+  std::memcpy(g_hisRecord, r, sizeof g_hisRecord);
+  return 0;
+}
+int g_eventHook[2] = {-1, -1};
+int EventHook(int a, int b) {
+  g_eventHook[0] = a, g_eventHook[1] = b;
+  return 7;
+}
+
+TEST_F(LifeCycleStages, HistoryPositionCallbackIsRegisteredAtStage18) {
+  Boot();
+  TmqHisPosApi& his = ctx_->core->hisPosApi;
+  his.slot[14] = tmq_AsProc(&ReadHisCallback);
+  his.slot[15] = tmq_AsProc(&WriteHisCallback);
+  g_hisRecord[1] = tmq_AsProc(&Other);
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(18, ctx_, nullptr), 1);
+  ASSERT_EQ(g_hisRecord[0], tmq_AsProc(&tmq_hmi_OnHistoryPosition));
+  EXPECT_EQ(g_hisRecord[1], tmq_AsProc(&Other));
+  auto callback = reinterpret_cast<int (*)()>(g_hisRecord[0]);
+  EXPECT_EQ(callback(), 0) << "no plug-in hook";
+  tmq_hmi_Hooks()->hook[50] = reinterpret_cast<TmqFn>(&EventHook);
+  EXPECT_EQ(callback(), 0);
+  EXPECT_EQ(g_eventHook[0], 1);
+  EXPECT_EQ(g_eventHook[1], 0);
+  tmq_hmi_Hooks()->hook[50] = nullptr;
+  his.slot[14] = his.slot[15] = nullptr;
+}
+
 // The drawing facade's callback record: the facade reads it out (slot 47) and
 // takes it back (slot 48); stage 7 puts the frame-drawn step and the picture
 // decoders in their words.
