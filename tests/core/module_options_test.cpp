@@ -70,7 +70,6 @@ TEST_F(ModuleOptions, ReceivedDataOptionsReachTheDataEngine) {
       << "no received-data table is open";
 }
 
-
 // Options 19 and 20: the ages of received tiles go to the current data-service
 // object (when it takes them) and to the renderer's parameters 33 and 34.
 TEST_F(ModuleOptions, TileAgesReachTheDataServiceAndTheRenderer) {

@@ -36,10 +36,11 @@ class ShaTinShapeItems : public ::testing::Test {
     ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
     engine_ = std::make_unique<engine_test::Engine>(road_data::compile_network(model, "shape_items_shatin"), 48 << 20);
     // A level-2 road cell of the extract with three links at least.
-    road_data::for_each_road_cell(road_data::model_box(model), [&](int32_t id, const TmqDalCell&, const TmqRoadCell& rc) {
-      int32_t x0, y0, x1, y1;
-      if (fine_ == 0 && rc.link_count >= 3 && tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1) == 2) fine_ = id;
-    });
+    road_data::for_each_road_cell(
+        road_data::model_box(model), [&](int32_t id, const TmqDalCell&, const TmqRoadCell& rc) {
+          int32_t x0, y0, x1, y1;
+          if (fine_ == 0 && rc.link_count >= 3 && tmq_dal_cell_rect(id, &x0, &y0, &x1, &y1) == 2) fine_ = id;
+        });
     ASSERT_NE(fine_, 0) << "no level-2 road cell";
     for (int link = 1; link <= 3; ++link) {
       std::vector<TmqMapPoint> pts(256);

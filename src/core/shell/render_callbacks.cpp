@@ -93,7 +93,7 @@ int32_t tmq_hmi_FilterAndScaleImage(uint16_t* image, int32_t width, int32_t heig
     using Hook8 = int (*)();
     auto hook = reinterpret_cast<Hook8>(tmq_hmi_Hook(kHookShading));
     if ((!hook || hook() != 0) && tmq_hml_FilterImage(image, width, height, kFadeHeight, kFadeStart, kFadeEnd,
-                                                       kFadeFrom, kFadeTo, kFadeColour) != 0)
+                                                      kFadeFrom, kFadeTo, kFadeColour) != 0)
       return 0;
   }
   tmq_hml_ScaleImage565(image, width, height, target, targetWidth, targetHeight, key);

@@ -165,9 +165,8 @@ int32_t tmq_hmi_DecodeJpegScaled(const uint8_t* data, uint32_t length, uint16_t*
 int32_t tmq_hmi_FilterAndScaleImage(uint16_t* image, int32_t width, int32_t height, uint16_t* target,
                                     int32_t targetWidth, int32_t targetHeight, int32_t key, int32_t filter);
 // The resource layer's PNG operations on memory blocks.
-int32_t tmq_hmi_DecodePngRows(const void* source, int32_t size, int32_t (*callback)(const uint8_t*, int32_t, int32_t,
-                                                                                      int32_t, void*),
-                              void* user);
+int32_t tmq_hmi_DecodePngRows(const void* source, int32_t size,
+                              int32_t (*callback)(const uint8_t*, int32_t, int32_t, int32_t, void*), void* user);
 int32_t tmq_hmi_PngFirstColour(const void* source, int32_t size);
 int32_t tmq_hmi_DecodePng(const void* source, int32_t size, uint8_t* out, uint32_t outSize, int32_t* width,
                           int32_t* height, int32_t* colourType);

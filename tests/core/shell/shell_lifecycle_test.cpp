@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "core/core_block.h"
-#include "util/byte_io.h"
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
 #include "platform/config.h"
 #include "shell_fixture.h"
+#include "util/byte_io.h"
 
 namespace shelltest {
 namespace {
