@@ -23,7 +23,9 @@
 #ifdef NAVI_HAVE_MAPC
 #include "dal/data_path/cell_fetch.h"
 #include "dal/road_network/link_layout.h"
+#include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_records.h"
+#include "dal/road_network/near_roads.h"
 #include "road_data_util.h"
 #include "support/shared_data.h"
 #include "core/api_tables.h"
@@ -474,6 +476,86 @@ TEST_F(RpPlan, AlternativesDiffer) {
   // Ordered by cost.
   for (int32_t i = 0; i + 1 < n; ++i)
     EXPECT_LE(static_cast<uint32_t>(state().schemes[i].routeCost), static_cast<uint32_t>(state().schemes[i + 1].routeCost));
+}
+
+// The road ids under a route's links, read back through the road network.
+std::set<int32_t> route_road_ids(const TmqRouteStore& st) {
+  std::set<int32_t> ids;
+  std::vector<TmqCellRoadId> found(512);
+  for (int32_t k = 0; k < st.linksUsed; ++k) {
+    const int32_t n = tmq_dal_get_link_road_ids(static_cast<int32_t>(st.links[k].cellId), st.links[k].linkIndex,
+                                                found.data(), 512);
+    for (int32_t i = 0; i < n; ++i) ids.insert(found[i].road_id);
+  }
+  return ids;
+}
+
+int32_t nearest_road_id(TmqMapPoint p) {
+  TmqNearRoad road{};
+  int32_t k = 1;
+  return tmq_dal_find_nearest_road(p.x, p.y, 20, &k, &road) == 0 && k == 1 ? road.road_id : -1;
+}
+
+// The roads the request's items avoid (slot 61) and whether a planned route
+// still meets an item: a link item by its road, a point item by the road
+// nearest to it, a road item by its id. Items on one road give one pair.
+TEST_F(RpPlan, AvoidItemRoadsAndRouteMeeting) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const std::set<int32_t> on_route = route_road_ids(state().store);
+  ASSERT_FALSE(on_route.empty());
+  // A route link and a point on its shape whose nearest road is the link's.
+  TmqAvoidItem link_item, point_item, road_item, off_road_item, off_point_item;
+  TmqCellRoadId road{};
+  for (const auto& [cell, link] : route_links()) {
+    if (tmq_dal_get_link_road_ids(static_cast<int32_t>(cell), link, &road, 1) != 1) continue;
+    TmqMapPoint shape[256];
+    int32_t n = 256;
+    if (tmq_dal_read_link(link, static_cast<int32_t>(cell), nullptr, 0, shape, &n) != 0 || n < 2) continue;
+    const TmqMapPoint mid{shape[0].x / 2 + shape[1].x / 2, shape[0].y / 2 + shape[1].y / 2};
+    if (nearest_road_id(mid) != road.road_id) continue;
+    ASSERT_EQ(tmq_hc_rp_GetLinkSegment(&state(), static_cast<int32_t>(cell), link, &link_item), 0);
+    point_item.kind = kAvoidPoint, point_item.filled = kAvoidFilled, point_item.x = mid.x, point_item.y = mid.y;
+    tmq_hc_rp_MakeRoadItem({road.cell_id, road.road_id}, &road_item, 7);
+    break;
+  }
+  ASSERT_EQ(link_item.kind, kAvoidLink) << "no route link with a point whose nearest road is its own";
+  // A point of the extract whose nearest road the route does not take.
+  for (const TmqMapPoint& p : data_->candidates) {
+    const int32_t id = nearest_road_id(p);
+    if (id < 0 || on_route.count(id) != 0) continue;
+    off_point_item.kind = kAvoidPoint, off_point_item.filled = kAvoidFilled, off_point_item.x = p.x, off_point_item.y = p.y;
+    tmq_hc_rp_MakeRoadItem({0, id}, &off_road_item, 7);
+    break;
+  }
+  ASSERT_EQ(off_road_item.kind, kAvoidRoad) << "every grid point lies by the route";
+
+  const struct {
+    const char* what;
+    const TmqAvoidItem& item;
+    int32_t off_route;
+  } cases[] = {{"link on the route", link_item, 0},      {"point by the route", point_item, 0},
+               {"road of the route", road_item, 0},      {"road off the route", off_road_item, 1},
+               {"point off the route", off_point_item, 1}};
+  for (const auto& c : cases) EXPECT_EQ(tmq_hc_rp_AvoidItemOffRoute(&state().store, c.item), c.off_route) << c.what;
+
+  // Link and point items name their roads: the link's and the point's on the
+  // route give one pair.
+  TmqRouteRequest& r = state().request;
+  r.avoidCount = 3;
+  r.items[0] = link_item, r.items[1] = point_item, r.items[2] = off_point_item;
+  int32_t count = 0;
+  EXPECT_EQ(tmq_hc_rp_GetAvoidRoadIds(nullptr, &count), 0);
+  EXPECT_EQ(count, 3);
+  TmqRoadPair pairs[8];
+  count = 8;
+  ASSERT_EQ(tmq_hc_rp_GetAvoidRoadIds(pairs, &count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(pairs[0].roadId, road.road_id);
+  EXPECT_EQ(pairs[1].roadId, off_road_item.roadId);
+  // The output ends at the caller's count.
+  count = 1;
+  ASSERT_EQ(tmq_hc_rp_GetAvoidRoadIds(pairs, &count), 0);
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(RpPlan, ReplanTimingAndModes) {
