@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -436,20 +437,57 @@ TEST_F(RpPlan, DrivingSideFollowsTheRegionRules) {
   EXPECT_EQ(state().planner.search.cost.turnSide, 0);
 }
 
-// Three alternatives: each a connected route, pairwise sharing less than the
-// overlap limit of the cheaper one's length.
+// Metres per road name of a route and the part of them on roads of class 6,
+// read back through the road network.
+struct RouteNames {
+  std::map<std::u16string, std::pair<int64_t, int64_t>> metres;  // name -> {all, class 6}
+  int64_t total = 0;
+};
+RouteNames route_names(const TmqRouteStore& st) {
+  RouteNames out;
+  for (int32_t k = 0; k < st.linksUsed; ++k) {
+    const TmqRouteLink& l = st.links[k];
+    out.total += tmq_rp_LinkLength(l);
+    TmqLinkInfo info{};
+    if (tmq_dal_read_link(l.linkIndex, static_cast<int32_t>(l.cellId), &info, 1, nullptr, nullptr) != 0) continue;
+    std::u16string name;
+    for (size_t i = 0; i + 1 < sizeof info.name && (info.name[i] | info.name[i + 1]) != 0; i += 2)
+      name.push_back(static_cast<char16_t>(info.name[i] | (info.name[i + 1] << 8)));
+    if (name.empty()) continue;
+    auto& m = out.metres[name];
+    m.first += tmq_rp_LinkLength(l);
+    if (((info.attr_a >> 12) & 15) == 6) m.second += tmq_rp_LinkLength(l);
+  }
+  return out;
+}
+
+// Three alternatives between distant points: each a legal route; pairwise the
+// dearer one shares less than the overlap limit of the cheaper one's length,
+// by links and by road names, and runs less than the single-road limit on one
+// named road of class 6. The first of the distant point pairs that keeps three
+// alternatives is taken (the single-road rule drops some candidates).
 TEST_F(RpPlan, AlternativesDiffer) {
   state().options |= 1u << 30;
-  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
-  const int32_t n = state().result.routeCount;
-  ASSERT_EQ(n, 3) << "straight distance " << state().straightDistance;
+  const TmqMapPoint a = data_->a, b = data_->b, c = data_->c;
+  const std::pair<TmqMapPoint, TmqMapPoint> trips[] = {{a, b}, {b, a}, {a, c}, {c, b}};
+  int32_t n = 0;
+  for (const auto& [from, to] : trips) {
+    ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);  // lets go of the alternatives held
+    set_points(from, to);
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+    n = state().result.routeCount;
+    if (n == 3) break;
+  }
+  ASSERT_EQ(n, 3) << "no distant pair keeps three alternatives";
   std::vector<std::vector<std::pair<uint32_t, int16_t>>> links;
   std::vector<std::vector<int32_t>> metres;
+  std::vector<RouteNames> names;
   for (int32_t i = 0; i < n; ++i) {
     ASSERT_EQ(tmq_hc_rp_SelectScheme(&state(), i), 0);
     expect_connected(state().store, "alternative");
     expect_legal(state().store, "alternative " + std::to_string(i));
     links.push_back(route_links());
+    names.push_back(route_names(state().store));
     metres.emplace_back();
     for (int32_t k = 0; k < state().store.linksUsed; ++k) metres.back().push_back(tmq_rp_LinkLength(state().store.links[k]));
     EXPECT_NE(state().schemes[i].name[0], 0);
@@ -469,8 +507,17 @@ TEST_F(RpPlan, AlternativesDiffer) {
       int64_t shared = 0, total = 0;
       for (size_t k = 0; k < metres[i].size(); ++k) total += metres[i][k];
       for (size_t k = 0; k < links[j].size(); ++k) shared += ref.count(links[j][k]) ? metres[j][k] : 0;
-      EXPECT_LT(shared, (total * 716 + 512) >> 10) << i << " vs " << j;
+      const int64_t limit = (total * 716 + 512) >> 10;
+      EXPECT_LT(shared, limit) << i << " vs " << j;
       EXPECT_NE(links[i], links[j]);
+      int64_t shared_names = 0;
+      for (const auto& [road, m] : names[i].metres) {
+        auto it = names[j].metres.find(road);
+        if (it != names[j].metres.end()) shared_names += std::min(m.first, it->second.first);
+      }
+      EXPECT_LT(shared_names, limit) << i << " vs " << j << " by road names";
+      for (const auto& [road, m] : names[j].metres)
+        EXPECT_LT(m.second, (total * 307 + 512) >> 10) << j << " on one road of class 6 against " << i;
     }
   }
   // Ordered by cost.
