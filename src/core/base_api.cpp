@@ -406,9 +406,9 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       return 0;
     case 7: return tmq_hc_ImportReceivedData(reinterpret_cast<const intptr_t*>(value));
     case 13:
-      if (!s) return TMQ_ERR_NO_STATE;
-      s->field12 = static_cast<uint32_t>(value < 0 ? 0 : value) & 0xFFF;
-      return 0;
+      // The route-planning module's refresh interval (its own state).
+      if (!s || !hk->routeSetRefreshInterval) return TMQ_ERR_NO_STATE;
+      return hk->routeSetRefreshInterval(value);
     case 16:
       core->displayOptions = (core->displayOptions & ~0x3FFFC00u) | ((static_cast<uint32_t>(value) & 0xFFFF) << 10);
       return 0;

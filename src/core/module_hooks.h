@@ -127,6 +127,10 @@ struct TmqModuleHooks {
   void (*rendererSuspendDraw)();                     // suspend drawing and clear the draw queue
   void (*routeReceivedData)(intptr_t object);        // the current received-data object
   void (*routeReset)(int value);
+  // Option 13: the route-planning module's traffic refresh interval in
+  // seconds (negative gives 0); its status, 33 without the module's state.
+  // Null while no route-planning module is linked.
+  int (*routeSetRefreshInterval)(intptr_t seconds);
 
   // Route display along the held route, carried out by the renderer; null while
   // the renderer has none. Style records: the count, and record k with its

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/api_tables.h"
+#include "core/base_api.h"
 #include "core/module_hooks.h"
 #include "rp/module/route_display.h"
 #include "core/task_api.h"
@@ -196,6 +197,26 @@ TEST_F(RpModuleCore, WithoutWorkerPlansOnTheCaller) {
   g_plan_thread = std::thread::id();
   EXPECT_NE(plan(1, 0), 0);
   EXPECT_EQ(g_plan_thread.load(), std::this_thread::get_id());
+}
+
+// Core option 13 sets the module's traffic refresh interval: the state's
+// option bits 14-25 and the overlay's copy that the refresh timer arms with.
+TEST_F(RpModuleCore, OptionThirteenSetsTheRefreshInterval) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  core_->flags |= TMQ_CORE_ONLINE;
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  ASSERT_NE(s, nullptr);
+  const uint32_t other_bits = s->options & ~(0xFFFu << 14);
+  const struct {
+    intptr_t value;
+    uint32_t seconds;
+  } cases[] = {{120, 120}, {-4, 0}, {0xFFF, 0xFFF}, {0, 0}, {300, 300}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(tmq_hc_SetOption(13, c.value), 0) << c.value;
+    EXPECT_EQ((s->options >> 14) & 0xFFF, c.seconds) << c.value;
+    EXPECT_EQ(s->options & ~(0xFFFu << 14), other_bits) << c.value;
+    EXPECT_EQ(s->traffic.refreshSeconds, static_cast<int32_t>(c.seconds)) << c.value;
+  }
 }
 
 // Release frees the module's state with the engine.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,7 +24,9 @@
 #ifdef NAVI_HAVE_MAPC
 #include "dal/data_path/cell_fetch.h"
 #include "dal/road_network/link_layout.h"
+#include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_records.h"
+#include "dal/road_network/near_roads.h"
 #include "road_data_util.h"
 #include "support/shared_data.h"
 #include "core/api_tables.h"
@@ -434,20 +437,57 @@ TEST_F(RpPlan, DrivingSideFollowsTheRegionRules) {
   EXPECT_EQ(state().planner.search.cost.turnSide, 0);
 }
 
-// Three alternatives: each a connected route, pairwise sharing less than the
-// overlap limit of the cheaper one's length.
+// Metres per road name of a route and the part of them on roads of class 6,
+// read back through the road network.
+struct RouteNames {
+  std::map<std::u16string, std::pair<int64_t, int64_t>> metres;  // name -> {all, class 6}
+  int64_t total = 0;
+};
+RouteNames route_names(const TmqRouteStore& st) {
+  RouteNames out;
+  for (int32_t k = 0; k < st.linksUsed; ++k) {
+    const TmqRouteLink& l = st.links[k];
+    out.total += tmq_rp_LinkLength(l);
+    TmqLinkInfo info{};
+    if (tmq_dal_read_link(l.linkIndex, static_cast<int32_t>(l.cellId), &info, 1, nullptr, nullptr) != 0) continue;
+    std::u16string name;
+    for (size_t i = 0; i + 1 < sizeof info.name && (info.name[i] | info.name[i + 1]) != 0; i += 2)
+      name.push_back(static_cast<char16_t>(info.name[i] | (info.name[i + 1] << 8)));
+    if (name.empty()) continue;
+    auto& m = out.metres[name];
+    m.first += tmq_rp_LinkLength(l);
+    if (((info.attr_a >> 12) & 15) == 6) m.second += tmq_rp_LinkLength(l);
+  }
+  return out;
+}
+
+// Three alternatives between distant points: each a legal route; pairwise the
+// dearer one shares less than the overlap limit of the cheaper one's length,
+// by links and by road names, and runs less than the single-road limit on one
+// named road of class 6. The first of the distant point pairs that keeps three
+// alternatives is taken (the single-road rule drops some candidates).
 TEST_F(RpPlan, AlternativesDiffer) {
   state().options |= 1u << 30;
-  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
-  const int32_t n = state().result.routeCount;
-  ASSERT_EQ(n, 3) << "straight distance " << state().straightDistance;
+  const TmqMapPoint a = data_->a, b = data_->b, c = data_->c;
+  const std::pair<TmqMapPoint, TmqMapPoint> trips[] = {{a, b}, {b, a}, {a, c}, {c, b}};
+  int32_t n = 0;
+  for (const auto& [from, to] : trips) {
+    ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);  // lets go of the alternatives held
+    set_points(from, to);
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+    n = state().result.routeCount;
+    if (n == 3) break;
+  }
+  ASSERT_EQ(n, 3) << "no distant pair keeps three alternatives";
   std::vector<std::vector<std::pair<uint32_t, int16_t>>> links;
   std::vector<std::vector<int32_t>> metres;
+  std::vector<RouteNames> names;
   for (int32_t i = 0; i < n; ++i) {
     ASSERT_EQ(tmq_hc_rp_SelectScheme(&state(), i), 0);
     expect_connected(state().store, "alternative");
     expect_legal(state().store, "alternative " + std::to_string(i));
     links.push_back(route_links());
+    names.push_back(route_names(state().store));
     metres.emplace_back();
     for (int32_t k = 0; k < state().store.linksUsed; ++k) metres.back().push_back(tmq_rp_LinkLength(state().store.links[k]));
     EXPECT_NE(state().schemes[i].name[0], 0);
@@ -467,13 +507,102 @@ TEST_F(RpPlan, AlternativesDiffer) {
       int64_t shared = 0, total = 0;
       for (size_t k = 0; k < metres[i].size(); ++k) total += metres[i][k];
       for (size_t k = 0; k < links[j].size(); ++k) shared += ref.count(links[j][k]) ? metres[j][k] : 0;
-      EXPECT_LT(shared, (total * 716 + 512) >> 10) << i << " vs " << j;
+      const int64_t limit = (total * 716 + 512) >> 10;
+      EXPECT_LT(shared, limit) << i << " vs " << j;
       EXPECT_NE(links[i], links[j]);
+      int64_t shared_names = 0;
+      for (const auto& [road, m] : names[i].metres) {
+        auto it = names[j].metres.find(road);
+        if (it != names[j].metres.end()) shared_names += std::min(m.first, it->second.first);
+      }
+      EXPECT_LT(shared_names, limit) << i << " vs " << j << " by road names";
+      for (const auto& [road, m] : names[j].metres)
+        EXPECT_LT(m.second, (total * 307 + 512) >> 10) << j << " on one road of class 6 against " << i;
     }
   }
   // Ordered by cost.
   for (int32_t i = 0; i + 1 < n; ++i)
     EXPECT_LE(static_cast<uint32_t>(state().schemes[i].routeCost), static_cast<uint32_t>(state().schemes[i + 1].routeCost));
+}
+
+// The road ids under a route's links, read back through the road network.
+std::set<int32_t> route_road_ids(const TmqRouteStore& st) {
+  std::set<int32_t> ids;
+  std::vector<TmqCellRoadId> found(512);
+  for (int32_t k = 0; k < st.linksUsed; ++k) {
+    const int32_t n = tmq_dal_get_link_road_ids(static_cast<int32_t>(st.links[k].cellId), st.links[k].linkIndex,
+                                                found.data(), 512);
+    for (int32_t i = 0; i < n; ++i) ids.insert(found[i].road_id);
+  }
+  return ids;
+}
+
+int32_t nearest_road_id(TmqMapPoint p) {
+  TmqNearRoad road{};
+  int32_t k = 1;
+  return tmq_dal_find_nearest_road(p.x, p.y, 20, &k, &road) == 0 && k == 1 ? road.road_id : -1;
+}
+
+// The roads the request's items avoid (slot 61) and whether a planned route
+// still meets an item: a link item by its road, a point item by the road
+// nearest to it, a road item by its id. Items on one road give one pair.
+TEST_F(RpPlan, AvoidItemRoadsAndRouteMeeting) {
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const std::set<int32_t> on_route = route_road_ids(state().store);
+  ASSERT_FALSE(on_route.empty());
+  // A route link and a point on its shape whose nearest road is the link's.
+  TmqAvoidItem link_item, point_item, road_item, off_road_item, off_point_item;
+  TmqCellRoadId road{};
+  for (const auto& [cell, link] : route_links()) {
+    if (tmq_dal_get_link_road_ids(static_cast<int32_t>(cell), link, &road, 1) != 1) continue;
+    TmqMapPoint shape[256];
+    int32_t n = 256;
+    if (tmq_dal_read_link(link, static_cast<int32_t>(cell), nullptr, 0, shape, &n) != 0 || n < 2) continue;
+    const TmqMapPoint mid{shape[0].x / 2 + shape[1].x / 2, shape[0].y / 2 + shape[1].y / 2};
+    if (nearest_road_id(mid) != road.road_id) continue;
+    ASSERT_EQ(tmq_hc_rp_GetLinkSegment(&state(), static_cast<int32_t>(cell), link, &link_item), 0);
+    point_item.kind = kAvoidPoint, point_item.filled = kAvoidFilled, point_item.x = mid.x, point_item.y = mid.y;
+    tmq_hc_rp_MakeRoadItem({road.cell_id, road.road_id}, &road_item, 7);
+    break;
+  }
+  ASSERT_EQ(link_item.kind, kAvoidLink) << "no route link with a point whose nearest road is its own";
+  // A point of the extract whose nearest road the route does not take.
+  for (const TmqMapPoint& p : data_->candidates) {
+    const int32_t id = nearest_road_id(p);
+    if (id < 0 || on_route.count(id) != 0) continue;
+    off_point_item.kind = kAvoidPoint, off_point_item.filled = kAvoidFilled, off_point_item.x = p.x, off_point_item.y = p.y;
+    tmq_hc_rp_MakeRoadItem({0, id}, &off_road_item, 7);
+    break;
+  }
+  ASSERT_EQ(off_road_item.kind, kAvoidRoad) << "every grid point lies by the route";
+
+  const struct {
+    const char* what;
+    const TmqAvoidItem& item;
+    int32_t off_route;
+  } cases[] = {{"link on the route", link_item, 0},      {"point by the route", point_item, 0},
+               {"road of the route", road_item, 0},      {"road off the route", off_road_item, 1},
+               {"point off the route", off_point_item, 1}};
+  for (const auto& c : cases) EXPECT_EQ(tmq_hc_rp_AvoidItemOffRoute(&state().store, c.item), c.off_route) << c.what;
+
+  // Link and point items name their roads: the link's and the point's on the
+  // route give one pair.
+  TmqRouteRequest& r = state().request;
+  r.avoidCount = 3;
+  r.items[0] = link_item, r.items[1] = point_item, r.items[2] = off_point_item;
+  int32_t count = 0;
+  EXPECT_EQ(tmq_hc_rp_GetAvoidRoadIds(nullptr, &count), 0);
+  EXPECT_EQ(count, 3);
+  TmqRoadPair pairs[8];
+  count = 8;
+  ASSERT_EQ(tmq_hc_rp_GetAvoidRoadIds(pairs, &count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(pairs[0].roadId, road.road_id);
+  EXPECT_EQ(pairs[1].roadId, off_road_item.roadId);
+  // The output ends at the caller's count.
+  count = 1;
+  ASSERT_EQ(tmq_hc_rp_GetAvoidRoadIds(pairs, &count), 0);
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(RpPlan, ReplanTimingAndModes) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rp/module/plan_request.h"
 #include "rp/module/stored_forms.h"
 #include "rp_module_fixture.h"
 
@@ -532,6 +533,60 @@ TEST(RpRouteEvents, TallyPerKind) {
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
+
+// Border regions by the districts of the plan points, and the penalty class
+// of the 14 crossing items that follows: crossings toward a region that every
+// point or no point lies in are weighed (6); toward one the route enters they
+// stay open (0), as they do for online planning.
+TEST(RpBorderItems, RegionsAndCrossingPenalties) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> codes;
+    uint8_t macau, hong_kong;
+  };
+  const Case cases[] = {
+      {"all in Hong Kong districts", {852006, 852001}, 0, 255},
+      {"Hong Kong to the mainland", {852006, 440300}, 0, 1},
+      {"all in Macau", {853000, 853001}, 255, 0},
+      {"Macau to Hong Kong", {853001, 852003}, 1, 1},
+      {"all on the mainland", {440300, 440104}, 0, 0},
+      {"a code past Hong Kong's", {854000}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint8_t macau = 9, hong_kong = 9;
+    tmq_hc_rp_MarkBorderRegions(c.codes, &macau, &hong_kong);
+    EXPECT_EQ(macau, c.macau) << c.what;
+    EXPECT_EQ(hong_kong, c.hong_kong) << c.what;
+  }
+
+  ModuleState m(2, 1, 32);
+  TmqHcRpState& s = m.state;
+  auto fill = [&] {
+    for (int32_t i = 0; i < kBorderItemCount; ++i) {
+      s.request.items[i] = TmqAvoidItem{};
+      s.request.items[i].kind = kAvoidLink;
+      s.request.items[i].filled = kAvoidFilled;
+      s.request.items[i].cells[1] = 100 + i;
+    }
+  };
+  const struct {
+    uint8_t macau, hong_kong;
+    bool online;
+    int16_t toward_macau, toward_hong_kong;
+  } penalties[] = {{0, 0, false, 6, 6}, {0, 1, false, 6, 0}, {255, 1, false, 6, 0}, {1, 255, false, 0, 6},
+                   {0, 0, true, 0, 0}};
+  for (const auto& p : penalties) {
+    fill();
+    s.flags = p.online ? (s.flags | kRpfOnline) : (s.flags & ~kRpfOnline);
+    ASSERT_EQ(tmq_hc_rp_FillBorderItems(&s, p.macau, p.hong_kong), 0);
+    EXPECT_EQ(s.request.avoidCount, kBorderItemCount);
+    for (int32_t i = 0; i < kBorderItemCount; ++i) {
+      EXPECT_EQ(s.request.items[i].penalty, i < 4 ? p.toward_macau : p.toward_hong_kong)
+          << "item " << i << " regions " << int(p.macau) << "/" << int(p.hong_kong);
+      EXPECT_EQ(s.request.items[i].cells[1], 100 + i) << "a filled crossing keeps its link";
+    }
+  }
+}
 
 TEST(RpModuleState, StartUpCapacities) {
   struct Case {

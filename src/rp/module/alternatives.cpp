@@ -2,9 +2,11 @@
 #include "rp/module/alternatives.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "dal/road_network/link_records.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
@@ -51,7 +53,19 @@ constexpr PruneRow kTimePruning[] = {{0, 1638, 0}};
 constexpr uint32_t kReference = 1u << 26;
 constexpr uint32_t kCompared = 1u << 27;
 
-// The links of a stored route: (cell, link) and metres.
+// Metres of a route on one road name: on roads of the single-road class and
+// on all others.
+struct NameTally {
+  std::u16string name;
+  int64_t singleClass = 0;
+  int64_t other = 0;
+  int64_t sum() const { return singleClass + other; }
+};
+constexpr size_t kTallyNames = 64;
+// The road class whose share of a single named road a candidate is measured by.
+constexpr uint32_t kSingleRoadClass = 6;
+
+// The links of a stored route: (cell, link) and metres, and its road-name tally.
 struct Captured {
   struct Link {
     uint32_t cell;
@@ -60,7 +74,30 @@ struct Captured {
   };
   std::vector<Link> links;
   int64_t total = 0;
+  std::vector<NameTally> names;
 };
+
+// Adds a link's metres to its road name's entry; a name beyond the first 64
+// is not tallied, nor is a link without a name or one that cannot be read.
+void tally(Captured* c, const TmqRouteLink& l) {
+  TmqLinkInfo info{};
+  if (tmq_dal_read_link(l.linkIndex, static_cast<int32_t>(l.cellId), &info, 1, nullptr, nullptr) != 0) return;
+  std::u16string name;
+  for (size_t i = 0; i + 1 < sizeof info.name; i += 2) {
+    const char16_t ch = static_cast<char16_t>(info.name[i] | (info.name[i + 1] << 8));
+    if (ch == 0) break;
+    name.push_back(ch);
+  }
+  if (name.empty()) return;
+  auto it = std::find_if(c->names.begin(), c->names.end(), [&](const NameTally& e) { return e.name == name; });
+  if (it == c->names.end()) {
+    if (c->names.size() >= kTallyNames) return;
+    c->names.push_back({name, 0, 0});
+    it = c->names.end() - 1;
+  }
+  const uint32_t road_class = (info.attr_a >> 12) & 15;
+  (road_class == kSingleRoadClass ? it->singleClass : it->other) += tmq_rp_LinkLength(l);
+}
 
 Captured capture(const TmqRouteStore& st) {
   Captured c;
@@ -70,6 +107,7 @@ Captured capture(const TmqRouteStore& st) {
       const TmqRouteLink& l = st.links[seg.firstLink + k];
       c.links.push_back({l.cellId, l.linkIndex, tmq_rp_LinkLength(l)});
       c.total += tmq_rp_LinkLength(l);
+      tally(&c, l);
     }
   }
   return c;
@@ -113,7 +151,33 @@ int64_t shared_metres(const Captured& reference, const Captured& candidate) {
   return shared;
 }
 
-// Drops candidates that overlap a cheaper reference route too much.
+// Metres the two routes run on the same road names: for each name of the
+// reference the first unmatched entry of the candidate with that name, the
+// smaller of the two sums.
+int64_t shared_name_metres(const Captured& reference, const Captured& candidate) {
+  std::vector<bool> matched(candidate.names.size(), false);
+  int64_t shared = 0;
+  for (const NameTally& r : reference.names) {
+    for (size_t i = 0; i < candidate.names.size(); ++i) {
+      if (matched[i] || candidate.names[i].name != r.name) continue;
+      matched[i] = true;
+      shared += std::min(r.sum(), candidate.names[i].sum());
+      break;
+    }
+  }
+  return shared;
+}
+
+// Whether the candidate runs a large share of the reference's length on one
+// named road of the single-road class.
+bool long_on_one_road(const Captured& candidate, int64_t limit) {
+  for (const NameTally& e : candidate.names)
+    if (e.singleClass >= limit) return true;
+  return false;
+}
+
+// Drops candidates that overlap a cheaper reference route too much: by links,
+// by road names, or by one road of the single-road class.
 void prune_overlaps(TmqHcRpState* s, const std::vector<Captured>& routes) {
   std::vector<TmqRouteScheme>& sc = s->schemes;
   const int32_t n = static_cast<int32_t>(routes.size());
@@ -140,7 +204,10 @@ void prune_overlaps(TmqHcRpState* s, const std::vector<Captured>& routes) {
       }
       if (cand < 0) break;
       sc[cand].attributes |= kCompared;
-      if (shared_metres(routes[ref], routes[cand]) >= limit) sc[cand].attributes &= ~kSchemeValid;
+      const int64_t one_road = (routes[ref].total * s->overlapLow + 512) >> 10;
+      if (shared_metres(routes[ref], routes[cand]) >= limit ||
+          shared_name_metres(routes[ref], routes[cand]) >= limit || long_on_one_road(routes[cand], one_road))
+        sc[cand].attributes &= ~kSchemeValid;
     }
   }
 }

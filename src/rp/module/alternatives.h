@@ -5,7 +5,9 @@
 // charges a penalised link its cost plus its band's weight times its cost,
 // so a later route leaves the earlier ones where a fair detour exists. Routes
 // that overlap a cheaper one too much, or are too long or too slow, are
-// dropped; the rest are ordered by cost, labelled and named.
+// dropped (overlap by shared links or shared road names, or a long run on one
+// named road of the single-road class); the rest are ordered by cost,
+// labelled and named.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_records.h"
+#include "dal/road_network/near_roads.h"
 #include "dal/road_network/road_chain.h"
 #include "rp/plan/leg_ends.h"
 #include "rp/search/routing_cell.h"
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int32_t kBorderItems = 14;
 constexpr int32_t kRoadLinkBuffer = 512;
+constexpr int32_t kItemRoadReach = 20;  // metres from an avoid point to its road
 
 int16_t user_penalty(const TmqHcRpState* s) { return static_cast<int16_t>(s != nullptr ? (s->avoidKind & 31) : 7); }
 
@@ -23,6 +26,49 @@ bool same_link(const TmqAvoidItem& a, const TmqAvoidItem& b) {
   for (int k = 0; k < 4; ++k)
     if (a.cells[k] != b.cells[k] || a.links[k] != b.links[k]) return false;
   return true;
+}
+
+// The one road nearest to a point, within the reach of an avoid point.
+bool nearest_road(int32_t x, int32_t y, TmqRoadPair* pair) {
+  TmqNearRoad road{};
+  int32_t k = 1;
+  if (tmq_dal_find_nearest_road(x, y, kItemRoadReach, &k, &road) != 0 || k != 1) return false;
+  *pair = {road.cell_id, road.road_id};
+  return true;
+}
+
+// The road an item avoids: a link item's first road, the road nearest to a
+// point item, a road item's own.
+bool road_of_item(const TmqAvoidItem& item, TmqRoadPair* pair) {
+  switch (item.kind) {
+    case kAvoidLink: {
+      TmqCellRoadId found{};
+      if (tmq_dal_get_link_road_ids(item.cells[kAvoidSearchLevelSlot], item.links[kAvoidSearchLevelSlot], &found, 1) != 1)
+        return false;
+      *pair = {found.cell_id, found.road_id};
+      return true;
+    }
+    case kAvoidPoint: return nearest_road(item.x, item.y, pair);
+    case kAvoidRoad: *pair = {item.roadCell, item.roadId}; return true;
+    default: return false;
+  }
+}
+
+// Whether a road id is one of the roads under the route's links.
+bool route_has_road(const TmqRouteStore& store, int32_t road_id) {
+  std::vector<TmqCellRoadId> found(kRoadLinkBuffer);
+  for (int32_t g = 0; g < store.head.segmentCount; ++g) {
+    const TmqRouteSegment& seg = store.segments[g];
+    for (int32_t k = 0; k < tmq_rp_SegLinkCount(seg); ++k) {
+      const TmqRouteLink& l = store.links[seg.firstLink + k];
+      const int32_t n = std::clamp(tmq_dal_get_link_road_ids(static_cast<int32_t>(l.cellId), l.linkIndex, found.data(),
+                                                             kRoadLinkBuffer),
+                                   0, kRoadLinkBuffer);
+      for (int32_t i = 0; i < n; ++i)
+        if (found[i].road_id == road_id) return true;
+    }
+  }
+  return false;
 }
 
 void clear_items(TmqHcRpState* s) {
@@ -144,11 +190,11 @@ int32_t tmq_hc_rp_GetAvoidRoadIds(TmqRoadPair* pairs, int32_t* count) {
   if (*count <= 0) return kRpmBadArgument;
   int32_t n = 0;
   for (int32_t i = 0; i < s->request.avoidCount && n < *count; ++i) {
-    const TmqAvoidItem& item = s->request.items[i];
-    if (item.kind != kAvoidRoad) continue;
+    TmqRoadPair pair{};
+    if (!road_of_item(s->request.items[i], &pair)) continue;
     bool seen = false;
-    for (int32_t k = 0; k < n; ++k) seen = seen || pairs[k].roadId == item.roadId;
-    if (!seen) pairs[n++] = {item.roadCell, item.roadId};
+    for (int32_t k = 0; k < n; ++k) seen = seen || pairs[k].roadId == pair.roadId;
+    if (!seen) pairs[n++] = pair;
   }
   *count = n;
   return kRpmOk;
@@ -191,7 +237,13 @@ int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* s) {
 }
 
 int32_t tmq_hc_rp_AvoidItemOffRoute(const TmqRouteStore* store, const TmqAvoidItem& item) {
-  if (store == nullptr || store->valid == 0 || item.kind != kAvoidLink) return 1;
+  if (store == nullptr || store->valid == 0) return 1;
+  if (item.kind == kAvoidPoint || item.kind == kAvoidRoad) {
+    TmqRoadPair pair{};
+    if (!road_of_item(item, &pair)) return 1;
+    return route_has_road(*store, pair.roadId) ? 0 : 1;
+  }
+  if (item.kind != kAvoidLink) return 1;
   const int32_t cell = item.cells[kAvoidSearchLevelSlot];
   const int32_t link = item.links[kAvoidSearchLevelSlot];
   for (int32_t s = 0; s < store->head.segmentCount; ++s) {

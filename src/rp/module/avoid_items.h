@@ -32,11 +32,16 @@ void tmq_hc_rp_MakeRoadItem(const TmqRoadPair& pair, TmqAvoidItem* item, int16_t
 
 int32_t tmq_hc_rp_AvoidRoads(const TmqRoadPair* pairs, uint16_t count, int32_t flag);   // slot 17
 int32_t tmq_hc_rp_AvoidLink(int32_t cell_id, int32_t link, int32_t flag);             // slot 18
+// The roads the request's items avoid, each once: a link item's road, the one
+// road within 20 metres of a point item, a road item's own.
 int32_t tmq_hc_rp_GetAvoidRoadIds(TmqRoadPair* pairs, int32_t* count);               // slot 61
 
 // Hands the request's items to the search as link marks: link items become
 // avoided links, point items the link nearest to the point. 0.
 int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* state);
 
-// 1 when the held route does not meet the item, 0 when it does.
+// 1 when the held route does not meet the item, 0 when it does: a link item
+// by its link, a point item by the road nearest to it (one road within 20
+// metres, else 1) and a road item by its road id, against the roads under
+// the route's links.
 int32_t tmq_hc_rp_AvoidItemOffRoute(const TmqRouteStore* store, const TmqAvoidItem& item);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "dal/base/records.h"
 #include "dal/road_network/near_roads.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
@@ -134,9 +135,11 @@ std::vector<int32_t> tmq_hc_rp_PointDistrictCodes(const TmqHcRpState* s) {
 
 void tmq_hc_rp_MarkBorderRegions(const std::vector<int32_t>& codes, uint8_t* macau, uint8_t* hong_kong) {
   int32_t m = 0, h = 0;
+  // A region's code stands for every district code under it (852000 for
+  // 852000-852999), as district lists match codes.
   for (int32_t c : codes) {
-    m += c == kMacauCode ? 1 : 0;
-    h += c == kHongKongCode ? 1 : 0;
+    m += tmq_dal_district_code_matches(kMacauCode, c);
+    h += tmq_dal_district_code_matches(kHongKongCode, c);
   }
   const int32_t n = static_cast<int32_t>(codes.size());
   *macau = static_cast<uint8_t>(m == 0 ? 0 : m == n ? 255 : 1);

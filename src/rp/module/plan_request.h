@@ -36,7 +36,9 @@ int32_t tmq_hc_rp_FinishPlan(TmqHcRpState* state, int32_t code);
 int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* state);
 void tmq_hc_rp_SetRequestKind(TmqHcRpState* state, uint32_t type);
 int32_t tmq_hc_rp_FillBorderItems(TmqHcRpState* state, uint8_t macau, uint8_t hong_kong);
-// Region flags of the plan points' districts: 0 none in the region, 255 all, 1 some.
+// Region flags of the plan points' districts (a district belongs to Hong Kong
+// when its code lies under 852000, to Macau under 853000): 0 none in the
+// region, 255 all, 1 some.
 void tmq_hc_rp_MarkBorderRegions(const std::vector<int32_t>& codes, uint8_t* macau, uint8_t* hong_kong);
 // Turn side of the points' districts by the driving-side rules: 0 every point
 // drives on the right, 1 every point on the left, 3 mixed.

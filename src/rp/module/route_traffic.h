@@ -13,6 +13,9 @@
 // buffers when the creation flags 0x4000000 and 0x4000 are both set, and the
 // platform timers of the core's main window.
 void tmq_hc_rp_AttachTraffic(TmqHcRpState* state);
+// Sets the refresh interval in seconds (`options` bits 14-25, negative gives
+// 0) and the overlay's copy, which the next refresh timer arms with; 0.
+int32_t tmq_hc_rp_SetRefreshInterval(TmqHcRpState* state, intptr_t seconds);
 // Stops both timers and the query in flight.
 void tmq_hc_rp_DetachTraffic(TmqHcRpState* state);
 // Cancels the query in flight and clears the route's segment styles.

@@ -30,6 +30,7 @@
 #include "rp/module/route_queries.h"
 #include "rp/module/route_walks.h"
 #include "rp/module/route_sets.h"
+#include "rp/module/route_traffic.h"
 #include "rp/module/snapshot.h"
 #include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"
@@ -339,6 +340,9 @@ void tmq_rp_FillCoreHooks(TmqModuleHooks* h) {
   h->routeFollowUp = follow_up;
   h->routeRelease = release;
   h->routeReset = [](int) { if (TmqHcRpState* s = tmq_hc_rp_GetState()) tmq_hc_rp_ResetRoute(s); };
+  h->routeSetRefreshInterval = [](intptr_t seconds) {
+    return static_cast<int>(tmq_hc_rp_SetRefreshInterval(tmq_hc_rp_GetState(), seconds));
+  };
 }
 
 void tmq_hc_rp_InstallApi(TmqHcRpApi* t, int flag) {
