@@ -44,6 +44,9 @@ int tmq_tile_DrawRoadAheadLines(TmqTileRenderer* r, int window, const TmqRoadAhe
   rect.anchorX = static_cast<int16_t>(w.width / 2);
   rect.anchorY = static_cast<int16_t>(w.height / 2);
   tmq_tile_PrepareWindowDraw(r, window, s->record.x, s->record.y, &rect, s->scale, s->rotation, 0, 0, w.view);
+  // The window origin, so that the window composes into another at the same place.
+  w.view->anchorX = rect.anchorX;
+  w.view->anchorY = rect.anchorY;
   int rc = tmq_tile_ClearWindow(r, pens->background, window);
   if (rc != 0) return rc;
   std::vector<int32_t> shape(2 * kRoadAheadShapeCapacity), buffer(2 * kRoadAheadShapeCapacity);
