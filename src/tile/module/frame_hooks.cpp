@@ -69,6 +69,8 @@ int tmq_hc_map_AfterWindowDraw(int window, void* context, int type) {
       if (high > 1 && s->neighbours.drawPlannedRoute)
         s->neighbours.drawPlannedRoute(window, (s->control & kCtlRouteOptionB) ? 1 : 0,
                                        (s->control & kCtlRouteOptionA) ? 1 : 0);
+      else if (high > 1)
+        tmq_hc_map_DrawRouteLine(s, window);  // the renderer's route
       return 0;
     }
     case 6:
