@@ -452,6 +452,19 @@ TEST_F(MapLayersTest, RouteLineDrivenPartAheadAndArrows) {
   EXPECT_GT(aheadArrow, 0);
   EXPECT_EQ(drivenArrow, 0);
   EXPECT_EQ(beyondArrow, 0);
+  // After the window the frame's hook draws it unless the route module draws its own.
+  ClearWindow();
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 2), 0);
+  EXPECT_TRUE(isBlue(colourAt(kShaTinX + Metres(100), kShaTinY)));
+  TmqHcMapNeighbours n{};
+  n.drawPlannedRoute = PlannedRoute;
+  s_->neighbours = n;
+  ClearWindow();
+  g_log.clear();
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 2), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"route:1:0:0"}));
+  EXPECT_TRUE(IsWhite(colourAt(kShaTinX + Metres(100), kShaTinY)));
+  s_->neighbours = TmqHcMapNeighbours{};
   // Without a route (or with the route record empty) nothing is drawn.
   const TmqTileRoute none{0, 0, nullptr};
   renderer_->engine.route = &none;
