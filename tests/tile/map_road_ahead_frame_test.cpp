@@ -30,7 +30,9 @@ TmqHcMapPosition g_fix{};
 int g_routeMode = 1;
 
 void PositionSource(TmqHcMapPosition* p) { *p = g_fix; }
-int ClearWhite(TmqHcMapState* s, int window, const int32_t*) { return tmq_tile_ClearWindow(s->renderer, kWhite, window); }
+int ClearWhite(TmqHcMapState* s, int window, const int32_t*) {
+  return tmq_tile_ClearWindow(s->renderer, kWhite, window);
+}
 int RouteMode() { return g_routeMode; }
 
 class MapRoadAheadFrameTest : public ::testing::Test {
@@ -59,8 +61,14 @@ class MapRoadAheadFrameTest : public ::testing::Test {
       guide_.ring.push_back(e);
     }
     const mapc::MapPoint e = d_->set.at('e'), b = d_->set.at('b');
-    guide_.object = {links[3].cell, static_cast<int16_t>(links[3].link), static_cast<int16_t>(links[3].direction),
-                     e.x, e.y, 300, 2, 3};
+    guide_.object = {links[3].cell,
+                     static_cast<int16_t>(links[3].link),
+                     static_cast<int16_t>(links[3].direction),
+                     e.x,
+                     e.y,
+                     300,
+                     2,
+                     3};
     guide_.vehicle = {b.x, b.y};
     guide_.in_range = kTmqGuideObjectAhead;
     g_fix = TmqHcMapPosition{b.x, b.y, 90, 0, 1, 0, 1, 1};

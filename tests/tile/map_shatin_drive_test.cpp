@@ -114,8 +114,9 @@ TEST(MapShaTinDrive, FixesAlongARoadMoveTurnAndRedrawTheMap) {
       g_fix = TmqHcMapPosition{fixes[i].x, fixes[i].y, heading, 0, 0, 0, 1, 1};
       g_log.clear();
       ASSERT_EQ(tmq_hc_map_Update(0), 0) << "fix " << i;
-      const std::vector<std::string> expected = {"75",    "97:6",  "97:7",  "97:8",  "97:9",  "97:10", "97:11",
-                                                 "97:12", "97:13", "97:14", "97:15", "76:" + std::to_string(window)};
+      const std::vector<std::string> expected = {"75",    "97:6",  "97:7",  "97:8",
+                                                 "97:9",  "97:10", "97:11", "97:12",
+                                                 "97:13", "97:14", "97:15", "76:" + std::to_string(window)};
       EXPECT_EQ(g_log, expected) << "fix " << i;
       // The view is centred on the vehicle and turned by the heading-up rule.
       int32_t col = 0, row = 0;

@@ -22,8 +22,7 @@ constexpr int32_t kRoadMargin = 10000;
 
 // Pens when the style has no rule for a class: the default style's land colour,
 // grey roads on a light casing, a blue route on a dark one.
-constexpr TmqRoadAheadPens kDefaultPens{0xFFF2EFE9u, 0xFFFFFFFFu, 0xFFB8B8B8u, 5, 1,
-                                        0xFF2A7FD4u, 0xFF1A4F8Au, 6, 1};
+constexpr TmqRoadAheadPens kDefaultPens{0xFFF2EFE9u, 0xFFFFFFFFu, 0xFFB8B8B8u, 5, 1, 0xFF2A7FD4u, 0xFF1A4F8Au, 6, 1};
 
 struct RoadAheadFrame {
   TmqRoadAheadState state{};
