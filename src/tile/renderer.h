@@ -254,9 +254,14 @@ struct TmqTileLayerDrawOps {
 inline constexpr int kLayerDrawOpSlots = 13;
 
 // Road-network callbacks the renderer reads from the engine; slot 0 fills the
-// auto-view record from the current link (0 on success).
+// auto-view record from the current link (0 on success). The road-ahead view's
+// drawing (the map module installs it) draws the view into a window: 0 drawn or
+// unchanged, < 0 when there is no view to draw.
+struct TmqTileRenderer;
 struct TmqTileRoadCallbacks {
   int (*currentLink)(void* autoViewRecord) = nullptr;
+  int (*drawRoadAhead)(void* host, TmqTileRenderer* renderer, int window, int force) = nullptr;
+  void* roadAheadHost = nullptr;
 };
 
 // A planned route as the distance test reads it: each segment runs from its start

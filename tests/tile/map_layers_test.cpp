@@ -7,14 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "stylec/style_compiler.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
+#include "tile/style/style_files.h"
+#include "tile/style/style_lookup.h"
 #include "tile/style/style_tables.h"
 
 namespace {
@@ -210,7 +216,14 @@ class MapLayersTest : public ::testing::Test {
     t->rules[0] = {12870002, 0, 1, 4, 0, 0};
     t->rules[1] = {12870001, 0, 2, -1, 0, 0};
     t->rules[2] = {12870000, 0, 3, -1, 0, 0};
-    t->ruleCount = 3;
+    // The planned route: ahead blue 5 px, driven green 5 px, arrows black 2 px.
+    t->lineStyles[5] = {kBlue, 5, -1, 0};
+    t->lineStyles[6] = {kGreen, 5, -1, 0};
+    t->lineStyles[7] = {kBlack, 2, -1, 0};
+    t->rules[3] = {kClassRouteAhead, 0, 5, -1, 0, 0};
+    t->rules[4] = {kClassRouteDriven, 0, 6, -1, 0, 0};
+    t->rules[5] = {kClassRouteArrow, 0, 7, -1, 0, 0};
+    t->ruleCount = 6;
     t->textStyles[1].size = 12;
     t->textStyles[1].colour = kBlack;
     t->labelRules[0] = {0, 12871001, 1, 1};
@@ -335,6 +348,130 @@ TEST_F(MapLayersTest, HistoryTracksDrawShownCurrentAndRecording) {
   EXPECT_EQ(outer, 0xFF000000u);
   EXPECT_EQ(width, 3);
   EXPECT_EQ(half, 1);  // (5 - 3 + 1) / 2
+}
+
+// The default style carries the rules of the module's own layers: each kind of
+// track draws with it, the route classes have pens and the place numbers a text rule.
+TEST_F(MapLayersTest, DefaultStyleDrawsTracksAndPlaceNumbers) {
+  std::ifstream in(std::string(NAVI_SOURCE_DIR) + "/data/style/default.style");
+  std::stringstream text;
+  text << in.rdbuf();
+  stylec::CompiledStyle compiled;
+  std::string error;
+  ASSERT_TRUE(stylec::compile_style(text.str(), &compiled, &error)) << error;
+  auto tables = std::make_unique<TmqStyleTables>();
+  ASSERT_EQ(tmq_tile_LoadSymbolImage(tables.get(), compiled.symbol_file.data(), compiled.symbol_file.size()), 0);
+  ASSERT_EQ(tmq_tile_LoadRenderImage(tables.get(), compiled.render_file.data(), compiled.render_file.size()), 0);
+  renderer_->style = tables.get();
+  for (int32_t rule : {kRuleTrackRecording, kRuleTrackShown, kRuleTrackCurrent, kClassRouteAhead, kClassRouteDriven,
+                       kClassRouteArrow}) {
+    int32_t width = 0;
+    EXPECT_EQ(tmq_hc_map_GetStyleValues(rule, nullptr, nullptr, &width, nullptr), 0) << rule;
+    EXPECT_GT(width, 0) << rule;
+  }
+  const TmqLabelRule* numbers = tmq_tile_FindLabelRule(tables.get(), 0, kRulePlaceNumbers, 0, 1);
+  ASSERT_NE(numbers, nullptr);
+  EXPECT_EQ(numbers->classValue, static_cast<uint32_t>(kRulePlaceNumbers));
+  // A shown track, the current one and the recording, each on its own row.
+  const int32_t step = Metres(60);
+  auto line = [&](int32_t dy) {
+    return std::vector<int32_t>{kShaTinX - 2 * step, kShaTinY + dy, kShaTinX, kShaTinY + dy,
+                                kShaTinX + 2 * step, kShaTinY + dy};
+  };
+  g_tracks = {{kTrackShown, line(Metres(40))}, {0, line(0)}};
+  g_currentTrack = 1;
+  g_recording = {0, line(-Metres(40))};
+  s_->redraw |= kRedrawHistoryTracks;
+  ClearWindow();
+  EXPECT_EQ(tmq_hc_map_DrawHistoryTracks(s_, s_->widenedRect, 1), 3);
+  for (int32_t dy : {Metres(40), 0, -Metres(40)}) {
+    int32_t x = 0, y = 0;
+    Screen(kShaTinX - step, kShaTinY + dy, &x, &y);
+    EXPECT_FALSE(IsWhite(Pixel(x, y))) << "track at " << dy;
+  }
+  renderer_->style = style_.get();
+}
+
+// The renderer's planned route after the window: an L-shaped route of two segments
+// west to east, then north; the vehicle on the first segment splits it into the
+// driven part and the part ahead, drawn as the route-style selector says, with
+// direction arrows along the part ahead only.
+TEST_F(MapLayersTest, RouteLineDrivenPartAheadAndArrows) {
+  const int32_t west = kShaTinX - Metres(400), corner = kShaTinX + Metres(200), north = kShaTinY + Metres(300);
+  const int32_t shape[2] = {kShaTinX - Metres(100), kShaTinY};
+  const TmqTileRouteSegment segments[2] = {{west, kShaTinY, corner, kShaTinY, shape, 3},
+                                           {corner, kShaTinY, corner, north, nullptr, 2}};
+  const TmqTileRoute route{1, 2, segments};
+  renderer_->engine.route = &route;
+  g_fix.x = kShaTinX;  // the vehicle on the first segment, heading east
+  g_fix.y = kShaTinY + Metres(10);
+  s_->position = g_fix;
+  auto colourAt = [&](int32_t x, int32_t y) {
+    int32_t sx = 0, sy = 0;
+    Screen(x, y, &sx, &sy);
+    return Pixel(sx, sy);
+  };
+  // Blue is the one outer channel of the pixel that is full, whatever the byte order.
+  auto isBlue = [](uint32_t v) {
+    const uint32_t lo = v & 0xFF, mid = (v >> 8) & 0xFF, hi = (v >> 16) & 0xFF;
+    return mid < 60 && ((lo > 200 && hi < 60) || (hi > 200 && lo < 60));
+  };
+  auto isBlack = [](uint32_t v) { return (v & 0xFF) < 60 && ((v >> 8) & 0xFF) < 60 && ((v >> 16) & 0xFF) < 60; };
+  const struct {
+    uint32_t selector;
+    const char* driven;  // blue, white or green
+  } cases[] = {{0, "blue"}, {1, "white"}, {2, "green"}};
+  for (const auto& c : cases) {
+    renderer_->display.labelFlags = (renderer_->display.labelFlags & ~(7u << kRouteStyleShift)) |
+                                    (c.selector << kRouteStyleShift);
+    ClearWindow();
+    ASSERT_EQ(tmq_hc_map_DrawRouteLine(s_, 1), 0);
+    const uint32_t driven = colourAt(kShaTinX - Metres(250), kShaTinY);
+    const std::string seen = isBlue(driven) ? "blue" : IsWhite(driven) ? "white" : IsGreen(driven) ? "green" : "other";
+    EXPECT_EQ(seen, c.driven) << "selector " << c.selector;
+    // The part ahead, on both segments, off the arrows.
+    EXPECT_TRUE(isBlue(colourAt(kShaTinX + Metres(100), kShaTinY))) << "selector " << c.selector;
+    EXPECT_TRUE(isBlue(colourAt(corner, kShaTinY + Metres(150)))) << "selector " << c.selector;
+  }
+  // Arrows: black pixels lie on the part ahead only, none on the driven part and
+  // none beyond the corner column.
+  int32_t vx = 0, vy = 0, cx = 0, cy = 0;
+  Screen(g_fix.x, kShaTinY, &vx, &vy);
+  Screen(corner, kShaTinY, &cx, &cy);
+  int aheadArrow = 0, drivenArrow = 0, beyondArrow = 0;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      if (!isBlack(Pixel(x, y))) continue;
+      if (x > cx + 8)
+        ++beyondArrow;
+      else if (x < vx - 6 && std::abs(y - vy) < 8)
+        ++drivenArrow;
+      else
+        ++aheadArrow;
+    }
+  EXPECT_GT(aheadArrow, 0);
+  EXPECT_EQ(drivenArrow, 0);
+  EXPECT_EQ(beyondArrow, 0);
+  // After the window the frame's hook draws it unless the route module draws its own.
+  ClearWindow();
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 2), 0);
+  EXPECT_TRUE(isBlue(colourAt(kShaTinX + Metres(100), kShaTinY)));
+  TmqHcMapNeighbours n{};
+  n.drawPlannedRoute = PlannedRoute;
+  s_->neighbours = n;
+  ClearWindow();
+  g_log.clear();
+  EXPECT_EQ(tmq_hc_map_AfterWindowDraw(1, nullptr, 2), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"route:1:0:0"}));
+  EXPECT_TRUE(IsWhite(colourAt(kShaTinX + Metres(100), kShaTinY)));
+  s_->neighbours = TmqHcMapNeighbours{};
+  // Without a route (or with the route record empty) nothing is drawn.
+  const TmqTileRoute none{0, 0, nullptr};
+  renderer_->engine.route = &none;
+  ClearWindow();
+  EXPECT_EQ(tmq_hc_map_DrawRouteLine(s_, 1), -1);
+  EXPECT_TRUE(IsWhite(colourAt(kShaTinX + Metres(100), kShaTinY)));
+  renderer_->engine.route = nullptr;
 }
 
 // Route markers: only with control bit 0, inside the map rectangle, hidden ones

@@ -166,6 +166,32 @@ TEST_F(RoadAheadNetwork, RouteDrawnUpThroughTheGuidancePoint) {
   EXPECT_FALSE(near(route, background));
   for (int dy : {-30, -15, 15, 30}) EXPECT_TRUE(near(pixel(64, 64 + dy), route)) << "row " << 64 + dy;
   for (int dx : {-30, 30}) EXPECT_EQ(pixel(64 + dx, 64), background) << "column " << 64 + dx;
+  // With an arrow pen the turn arrow lies on the route around the guidance point,
+  // before and after it, and nowhere beside the route but for its head.
+  TmqRoadAheadPens arrowPens = pens;
+  arrowPens.arrow = 0xFF00FF00u;
+  arrowPens.arrowOutline = 0xFF00FF00u;
+  arrowPens.arrowWidth = 2;
+  ASSERT_EQ(tmq_tile_DrawRoadAheadLines(r.get(), 1, state_.get(), &arrowPens, services_.readShape, services_.host), 0);
+  auto green = [&](int x, int y) {
+    const auto p = pixel(x, y);
+    return p[1] > 200 && p[0] < 60 && p[2] < 60;
+  };
+  EXPECT_TRUE(green(64, 64));
+  int before = 0, after = 0, beside = 0;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      if (!green(x, y)) continue;
+      if (std::abs(x - 64) > 6)
+        ++beside;
+      else if (y > 66)
+        ++before;
+      else if (y < 62)
+        ++after;
+    }
+  EXPECT_GT(before, 0);
+  EXPECT_GT(after, 0);
+  EXPECT_EQ(beside, 0);
   EXPECT_EQ(tmq_tile_DrawRoadAheadLines(r.get(), 9, state_.get(), &pens, services_.readShape, services_.host), -8);
   EXPECT_EQ(tmq_tile_DrawRoadAheadLines(r.get(), 1, state_.get(), &pens, nullptr, services_.host), -2);
   tmq_tile_CloseAllWindows(r.get());

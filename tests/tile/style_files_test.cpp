@@ -196,11 +196,12 @@ TEST(StyleFiles, DefaultStyleDrawsEveryRoadClassDistinctlyAndHidesMinorRoadsFarO
     EXPECT_LE(w, last) << cls;
     last = w;
   }
-  // At 1:5,000,000 the motorway still shows; residential streets and paths fall
-  // back to the group's first rule, which draws nothing.
+  // At 1:5,000,000 the motorway still shows; residential streets, paths and the
+  // links and secondary roads fall back to the group's first rule, which draws
+  // nothing (not to the traffic or route classes of the same last two digits).
   const TmqDrawRule* motorway = RuleAt(*t, 10, 5000000);
   EXPECT_EQ(motorway->classValue, 10u);
-  for (uint32_t cls : {20u, 22u, 208u}) {
+  for (uint32_t cls : {11u, 13u, 15u, 16u, 17u, 20u, 22u, 208u}) {
     const TmqDrawRule* hidden = RuleAt(*t, cls, 5000000);
     EXPECT_EQ(hidden->classValue, 0u) << cls;
     const TmqLineStyle* line = tmq_tile_GetLineStyle(t.get(), 1, hidden->lineStyle);

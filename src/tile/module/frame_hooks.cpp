@@ -69,6 +69,8 @@ int tmq_hc_map_AfterWindowDraw(int window, void* context, int type) {
       if (high > 1 && s->neighbours.drawPlannedRoute)
         s->neighbours.drawPlannedRoute(window, (s->control & kCtlRouteOptionB) ? 1 : 0,
                                        (s->control & kCtlRouteOptionA) ? 1 : 0);
+      else if (high > 1)
+        tmq_hc_map_DrawRouteLine(s, window);  // the renderer's route
       return 0;
     }
     case 6:
@@ -113,4 +115,5 @@ void tmq_hc_map_InstallRendererHooks(TmqTileRenderer* r) {
   tmq_tile_SetHostCallbackA(r, reinterpret_cast<void*>(&tmq_hc_map_CallDrawFilter));
   tmq_tile_SetHostCallbackB(r, reinterpret_cast<void*>(&tmq_hc_map_DrawRotatedSymbolA));
   tmq_tile_SetHostCallbackC(r, reinterpret_cast<void*>(&tmq_hc_map_DrawRotatedSymbolB));
+  tmq_hc_map_InstallRoadAhead(r);
 }

@@ -49,6 +49,16 @@ int tmq_hc_map_DrawGuideMarkers(TmqHcMapState* state, const int32_t rect[4], int
 // by (dx, dy) on the screen: the number drawn.
 int tmq_hc_map_DrawFavouritePlaces(TmqHcMapState* state, int32_t dx, int32_t dy, int window);
 
+// ---- the planned route (route_line.cpp) ----
+// Route classes: the part ahead, the driven part and the direction arrows.
+inline constexpr int32_t kClassRouteAhead = 10008, kClassRouteDriven = 10009, kClassRouteArrow = 20006;
+inline constexpr int kRouteStyleShift = 4;          // display word 0 bits 4-6: the driven part's drawing
+inline constexpr int32_t kRouteArrowSpacing = 80;   // pixels between direction arrows
+// The renderer's route into a window: the driven part (by the route-style selector),
+// the part ahead and its direction arrows. 0; -1 without a route or window; the
+// line drawing's error.
+int tmq_hc_map_DrawRouteLine(TmqHcMapState* state, int window);
+
 // ---- district announcements and the cached place name (district_announce.cpp) ----
 inline constexpr int32_t kPhraseNewDistrict = 324;
 inline constexpr int kPromptDistrict = 8;

@@ -655,6 +655,11 @@ int tmq_hc_map_DrawRotatedSymbolB(int32_t x, int32_t y, int32_t c, int32_t unuse
                                   int window);
 // The module's drawing hooks, draw filter and rotated-symbol callbacks in the renderer.
 void tmq_hc_map_InstallRendererHooks(TmqTileRenderer* renderer);
+// The road-ahead view of the renderer's automatic view control: drawn from the data
+// engine's road network into the third window (installed with the hooks above;
+// removed when the module is detached).
+void tmq_hc_map_InstallRoadAhead(TmqTileRenderer* renderer);
+void tmq_hc_map_RemoveRoadAhead(TmqTileRenderer* renderer);
 
 // ---- the centre the map opens on (data_set_centre.cpp) ----
 // The middle of the open data set's roads (of its data cells when they hold no road

@@ -59,6 +59,7 @@ void tmq_hc_map_Detach() {
   std::free(g_state.shownClasses);
   tmq_hc_map_FreeOwnedLists(&g_state);
   tmq_hc_map_FreeAreaPolygons(&g_state);
+  tmq_hc_map_RemoveRoadAhead(g_state.renderer);
   g_state = TmqHcMapState{};
   g_attached = false;
 }

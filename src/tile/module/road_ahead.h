@@ -211,11 +211,15 @@ struct TmqRoadAheadPens {
   int32_t roadWidth, roadOutlineWidth;
   uint32_t route, routeOutline;
   int32_t routeWidth, routeOutlineWidth;
+  // The turn arrow at the guidance point; not drawn with a width of 0.
+  uint32_t arrow = 0, arrowOutline = 0;
+  int32_t arrowWidth = 0, arrowOutlineWidth = 0;
 };
 struct TmqTileRenderer;
 // Sets the window's view up centred on the guidance point with the state's scale and
 // rotation, clears it and draws the road table's roads, then the links ahead over
-// them, each link's shape read through the reader. 0; -2 without renderer, state,
+// them, each link's shape read through the reader, then the turn arrow: the arrow
+// section of the route line around the guidance node with a head at its end. 0; -2 without renderer, state,
 // pens or reader; the view set-up's or the window's error otherwise.
 int tmq_tile_DrawRoadAheadLines(TmqTileRenderer* renderer, int window, const TmqRoadAheadState* state,
                                 const TmqRoadAheadPens* pens, TmqShapeReader reader, void* host);

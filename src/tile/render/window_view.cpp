@@ -334,7 +334,7 @@ int tmq_tile_UpdateView3D(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left
   return FinishUpdate(r);
 }
 
-int tmq_tile_UpdateAutoView(TmqTileRenderer* r, int32_t, int32_t) {
+int tmq_tile_UpdateAutoView(TmqTileRenderer* r, int32_t, int32_t redraw) {
   if (r == nullptr) return kRenderNotReady;
   const int window = r->thirdWindow;
   if (tmq_tile_CheckWindow(r, window) != kRenderOk) return kRenderBadIndex;
@@ -343,7 +343,10 @@ int tmq_tile_UpdateAutoView(TmqTileRenderer* r, int32_t, int32_t) {
   if (w.view != nullptr) w.view->flags &= ~kTileWindowBits;
   tmq_tile_EnterBusy(r);
   int result = kRenderOk;
-  if ((r->viewState & 1u) == 0) {
+  const TmqTileRoadCallbacks& road = r->engine.roadCallbacks;
+  if (road.drawRoadAhead != nullptr) {
+    result = road.drawRoadAhead(road.roadAheadHost, r, window, redraw != 0 ? 1 : 0) == 0 ? kRenderOk : kRenderFailed;
+  } else if ((r->viewState & 1u) == 0) {
     // The road-ahead drawing reads the record the current-link reader fills.
     uint8_t record[256] = {};
     if (r->engine.roadCallbacks.currentLink == nullptr || r->engine.roadCallbacks.currentLink(record) != 0) {
