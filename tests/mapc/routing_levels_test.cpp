@@ -20,6 +20,7 @@
 #include "dal/base/data_files.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/work_area_setup.h"
+#include "dal/road_network/expansion_cache.h"
 #include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_records.h"
 #include "dal/status.h"
@@ -195,6 +196,42 @@ std::vector<Pt> chain_points(const std::vector<TmqLinkRef>& chain, const std::ma
   return pts;
 }
 
+// Guidance's expansion cache over a coarse link: with every link asked for it
+// holds the whole chain; asked for the link a vehicle is on (level 5), it
+// expands the level-4 link above that link (found through the road cell's
+// level-4 number), which then holds it.
+void expect_cache_holds_chain(int level, int32_t cell, int link, const std::vector<TmqLinkRef>& chain) {
+  auto cache = std::make_unique<TmqExpansionCache>();
+  tmq_dal_reset_expansion_cache(cache.get());
+  const TmqExpansionEntry* e = nullptr;
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), cell, link, 1, 0, 0, &e), 0) << level << " " << cell << " " << link;
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(tmq_expansion_complete(*e));
+  int32_t n = 0;
+  const TmqLinkRef* refs = tmq_dal_expansion_refs(cache.get(), e, &n);
+  ASSERT_EQ(n, static_cast<int32_t>(chain.size()));
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(refs[i].cell_id, chain[i].cell_id);
+    EXPECT_EQ(tmq_link_ref_link(refs[i]), tmq_link_ref_link(chain[i]));
+    EXPECT_EQ(tmq_link_ref_direction(refs[i]), tmq_link_ref_direction(chain[i]));
+  }
+  if (level != 5) return;
+  const TmqLinkRef& on = chain[chain.size() / 2];
+  tmq_dal_reset_expansion_cache(cache.get());
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), cell, link, 0, on.cell_id, tmq_link_ref_link(on), &e), 0);
+  ASSERT_NE(e, nullptr);
+  int32_t subs = 0;
+  const TmqExpansionSubEntry* sub = tmq_dal_expansion_subs(cache.get(), e, &subs);
+  bool held = false;
+  for (int32_t k = 0; k < subs; ++k) {
+    int32_t m = 0;
+    const TmqLinkRef* r = tmq_dal_expansion_sub_refs(cache.get(), &sub[k], &m);
+    for (int32_t i = 0; i < m; ++i)
+      held = held || (r[i].cell_id == on.cell_id && tmq_link_ref_link(r[i]) == tmq_link_ref_link(on));
+  }
+  EXPECT_TRUE(held) << "level-5 link " << cell << "/" << link << " expanded for the link it holds";
+}
+
 struct LevelCounts {
   size_t links[6] = {};
 };
@@ -230,6 +267,7 @@ LevelCounts expect_levels_expand(const mapc::MapModel& model, const std::string&
             EXPECT_EQ(tmq_dal_cell_at_level(5, r.cell_id), cell);
           }
         }
+        if (level >= 4) expect_cache_holds_chain(level, cell, k, chain);
         const std::vector<Pt> pts = chain_points(chain, links);
         if (::testing::Test::HasFailure()) return counts;
         // The chain follows one source way of the level's classes.
