@@ -13,6 +13,7 @@
 
 #include "dal/dal.h"
 #include "dal/data_path/map_headers.h"
+#include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_records.h"
 #include "dal_engine.h"
 #include "fuzz_util.h"
@@ -85,7 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (tmq_dal_node_rec(&rc, n, &rec)) tmq_dal_turn_forbidden(&rc, rec, n - 1, n + 1);
         }
       }
+      const int links = kind == 7 ? c.item_count : 0;
       tmq_dal_release_cell(&c);
+      // Coarse cells: every link's expansion, whose positions and counts come from the block.
+      for (int link = 1; link <= links && link <= 256; ++link) {
+        TmqLinkRef refs[64];
+        int32_t n = 0;
+        tmq_dal_get_expansion_refs(cell, link, refs, 64, &n);
+        tmq_dal_get_base_links(cell, link, refs, 64, &n);
+      }
     }
     int flag = 0;
     tmq_dal_cell_has_data(cell, &flag);

@@ -398,6 +398,37 @@ void MapDataSets() {
   }
 }
 
+// The town with its road network and routing levels 3-5: the cells that hold
+// expansion tables (layer 4), with all their layers, are the units read.
+void MapDataSetWithLevels() {
+  const std::string dir = Work("map_levels");
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  const auto dense = mapc::network_dense_cells(model);
+  opt.limits.dense_cells.insert(dense.begin(), dense.end());
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  mapc::BuildStats bs;
+  mapc::NetworkStats ns;
+  mapc::RoutingLevelStats ls;
+  std::vector<mapc::NetworkLink> links;
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::string err;
+  if (!mapc::build_cells(model, cells, bs, err, {}, opt.limits) ||
+      !mapc::build_road_network(model, cells, ns, err, &bs, &links) ||
+      !mapc::build_routing_levels(model, links, cells, ls, err) || !mapc::assemble_dataset(cells, opt, files, err) ||
+      !mapc::install_files(files, dir, err)) {
+    Fail("town with routing levels: " + err);
+    return;
+  }
+  std::map<mapc::CellKey, mapc::CellBlocks> coarse;
+  for (const auto& [key, blocks] : cells)
+    if (blocks.layers.count(mapc::kLayerExpansion)) coarse[key] = blocks;
+  std::vector<uint8_t> bundle;
+  fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(coarse));
+  Seed("map_dataset", "mapfile_levels.bundle", BundleOf(dir, bundle));
+}
+
 // ---- other files of the data engine ----
 
 void DistrictFiles() {
@@ -743,6 +774,7 @@ int main(int argc, char** argv) {
   Fonts();
   PinyinTable();
   MapDataSets();
+  MapDataSetWithLevels();
   DistrictFiles();
   TollTables();
   ExtraPois();

@@ -400,16 +400,27 @@ TEST(PreparedData, TownCachedBlocksRenumberedOncePerLoad) {
     if (tmq_dal_cell_rect(id, &a, &b, &c, &d) == 2) cells.push_back(id);
   }
   ASSERT_FALSE(cells.empty());
-  // The level-2 road cell with the most links.
+  // The level-2 road cell with the most links, and the level-4 ids it stores.
   int32_t id = 0, links = 0;
   TmqDalCell c;
   TmqRoadCell r;
+  std::vector<int16_t> stored4;
   for (int32_t cell : cells) {
     ASSERT_EQ(tmq_dal_get_cell(cell, 6, &c), 0);
     ASSERT_TRUE(tmq_dal_road_cell(&c, &r));
-    if (r.link_count > links) links = r.link_count, id = cell;
+    if (r.link_count > links) {
+      links = r.link_count, id = cell;
+      stored4.assign(static_cast<size_t>(links) + 1, 0);
+      for (int32_t k = 1; k <= links; ++k) {
+        TmqLinkTopo t;
+        ASSERT_TRUE(tmq_dal_link_topo(&r, k, &t));
+        stored4[static_cast<size_t>(k)] = t.level4_id;
+      }
+    }
     tmq_dal_release_cell(&c);
   }
+  // The town's main roads lie under level-4 links, its streets under none.
+  EXPECT_NE(std::count(stored4.begin() + 1, stored4.end(), 0), links);
   ASSERT_GT(links, 2);
   // Level 2: link k -> links + 1 - k; level 4 maps every index to 9.
   std::vector<int32_t> reverse, nines;
@@ -436,7 +447,7 @@ TEST(PreparedData, TownCachedBlocksRenumberedOncePerLoad) {
       TmqLinkTopo t;
       ASSERT_TRUE(tmq_dal_link_topo(&r, k, &t));
       EXPECT_EQ(t.level2_id, links + 1 - k) << "pass " << pass << " link " << k;  // stored: k
-      EXPECT_EQ(t.level4_id, 0);                                                  // 0 is never renumbered
+      EXPECT_EQ(t.level4_id, stored4[static_cast<size_t>(k)] == 0 ? 0 : 9);        // 0 is never renumbered
       EXPECT_EQ(rd_u32(tmq_dal_link_net(&r, k)) >> 17, 0u);                       // parent 0 stays
     }
     tmq_dal_release_cell(&c);

@@ -16,6 +16,7 @@
 
 #include "formats/scramble.h"
 #include "mapc/byte_buf.h"
+#include "mapc/run_stamp.h"
 
 namespace mapc {
 
@@ -458,12 +459,22 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   const bool has_notices = std::any_of(cells.begin(), cells.end(), [](const auto& c) {
     return c.second.layers.count(kLayerNotices) != 0;
   });
+  // Every file first, then the stamp of their content, then the entries.
+  std::vector<std::pair<const SubFileSpec*, std::vector<uint8_t>>> built;
   for (const SubFileSpec& s : kSpecs) {
     if (s.name == std::string_view(kNoticeFileName) && !has_notices) continue;
     std::vector<uint8_t> bytes;
     std::size_t split = 0;
     if (!build_subfile(s, cells, opt, bytes, split, error)) return false;
     if (s.split_only && split == 0) continue;
+    built.emplace_back(&s, std::move(bytes));
+  }
+  std::vector<const std::vector<uint8_t>*> contents;
+  for (const auto& b : built) contents.push_back(&b.second);
+  const uint32_t stamp = opt.run_stamp != 0 ? opt.run_stamp : content_stamp(contents, opt.version);
+  for (auto& [spec, bytes] : built) {
+    const SubFileSpec& s = *spec;
+    put_index_stamp(bytes, s.header_at, stamp);
     if (s.named) {
       files[s.name] = std::move(bytes);
       continue;
@@ -471,6 +482,7 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
     const std::size_t at = 384 + written++ * 32;
     h.put_u16(at, static_cast<uint16_t>(s.id));
     h.put_u16(at + 2, file_check_value(bytes, static_cast<int64_t>(bytes.size())));
+    h.put_u32(at + kEntryStampAt, stamp);
     h.put_u32(at + 8, static_cast<uint32_t>(bytes.size()));
     put_text(h, at + 12, s.name, 20);
     h.put_u32(1920 + static_cast<std::size_t>(s.type) * 8, static_cast<uint32_t>(s.id));
@@ -507,6 +519,7 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   sts.zeros(kHeaderSize + kIndexHeaderSize);
   put_text(sts, 0, "NAVISTS", 16);
   put_text(sts, 192, opt.version, 32);
+  put_index_stamp(sts.bytes(), kHeaderSize, stamp);
   files[kVersionFileName] = std::move(sts.bytes());
   return true;
 }
@@ -629,7 +642,9 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   }
   if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
   if (opt.road_network) {
-    if (!build_road_network(model, cells, stats.network, error, &stats.build)) return false;
+    std::vector<NetworkLink> road_links;
+    if (!build_road_network(model, cells, stats.network, error, &stats.build, &road_links)) return false;
+    if (!build_routing_levels(model, road_links, cells, stats.levels, error)) return false;
     if (opt.progress)
       opt.progress("road network: " + std::to_string(stats.network.cells) + " cells, " +
                    std::to_string(stats.network.links) + " links, " + std::to_string(stats.network.nodes) +
@@ -644,6 +659,10 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                               std::to_string(stats.network.restrictions_unplaced) + " whose roads do not meet, " +
                               std::to_string(stats.network.restrictions_at_border) + " at a cell border, " +
                               std::to_string(stats.network.restrictions_over_limit) + " junctions over the pair limit"));
+    if (opt.progress)
+      opt.progress("routing levels: " + std::to_string(stats.levels.links[3]) + ", " +
+                   std::to_string(stats.levels.links[4]) + " and " + std::to_string(stats.levels.links[5]) +
+                   " links on levels 3, 4 and 5");
   }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;

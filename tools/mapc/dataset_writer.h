@@ -48,6 +48,7 @@
 #include "mapc/label_writer.h"
 #include "mapc/notice_writer.h"
 #include "mapc/road_network.h"
+#include "mapc/routing_levels.h"
 
 namespace mapc {
 
@@ -93,6 +94,9 @@ struct WriteOptions {
   std::vector<LayerProducer> layer_producers;
   // Language of the label texts of layer 22.
   LabelLanguage label_language = LabelLanguage::kName;
+  // Stamp of the run written into every file of the set (run_stamp.h); 0
+  // takes a fresh one.
+  uint32_t run_stamp = 0;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
@@ -133,6 +137,7 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
 struct CompileStats {
   BuildStats build;
   NetworkStats network;
+  RoutingLevelStats levels;
   DistrictStats districts;
   NoticeStats notices;
   std::map<std::string, std::size_t> file_sizes;

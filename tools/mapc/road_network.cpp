@@ -619,7 +619,7 @@ std::vector<uint8_t> topology_block(const MapModel& model, const std::vector<Lin
 }  // namespace
 
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error, BuildStats* build) {
+                        std::string& error, BuildStats* build, std::vector<NetworkLink>* links) {
   const RoadCells road_cells = road_cells_of(cells);
   RoadGraphStats gs;
   const std::vector<LinkPiece> pieces = cut_road_graph(model, road_cells, gs);
@@ -659,6 +659,14 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     blocks.layers.erase(kLayerRoads);
   }
   if (build != nullptr) build->road_records = build->road_records - records_before + bst.road_records;
+  if (links != nullptr) {
+    std::vector<int> link_of(pieces.size(), 0);
+    for (const auto& [key, net] : nets)
+      for (std::size_t l = 0; l < net.pieces.size(); ++l) link_of[net.pieces[l]] = static_cast<int>(l + 1);
+    links->clear();
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      if (link_of[i] > 0) links->push_back({pieces[i].road, pieces[i].cell, link_of[i], pieces[i].pts});
+  }
   return true;
 }
 

@@ -69,6 +69,17 @@ struct NetworkStats {
   std::size_t restrictions_over_limit = 0;  // via nodes left without pairs: over 31, or the cell's table full
 };
 
+// One link of the road cells as written: its road (index into
+// MapModel::roads), cell, link number and points (the piece's placed points),
+// listed in road order and along each road. The coarse routing levels are
+// built from these (routing_levels.h).
+struct NetworkLink {
+  uint32_t road;
+  CellKey cell;
+  int link;
+  std::vector<MapPoint> pts;
+};
+
 // The level-2 cells whose network is too large for one cell: their network
 // (and road detail) goes into their level-1 cells.
 std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model, const NetworkLimits& limits = {});
@@ -79,8 +90,9 @@ std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model,
 // `cells`. Fails (false, message) when a cell's tables pass their limits.
 // `build`, when given, gets its road record count adjusted to the blocks
 // written.
+// `links`, when given, receives the links written.
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error, BuildStats* build = nullptr);
+                        std::string& error, BuildStats* build = nullptr, std::vector<NetworkLink>* links = nullptr);
 
 // Heading in 1/64 degree (0 .. 23039), anticlockwise from east, of the
 // direction from a to b.

@@ -47,6 +47,7 @@ namespace subfile_entry {
 inline constexpr int kSize = 32;
 inline constexpr int kId = 0;       // 16-bit sub-file id
 inline constexpr int kCheck = 2;    // 16-bit check value
+inline constexpr int kRunStamp = 4; // 32-bit stamp of the compiler run that wrote the set; 0 none
 inline constexpr int kLength = 8;   // 32-bit length the check value covers
 inline constexpr int kName = 12;    // zero-terminated file name
 inline constexpr int kNameSize = 20;
@@ -57,6 +58,7 @@ inline const uint8_t* at(const uint8_t* header, int i) {
 inline uint16_t id(const uint8_t* e) { return rd_u16(e + kId); }
 inline uint16_t check(const uint8_t* e) { return rd_u16(e + kCheck); }
 inline int32_t length(const uint8_t* e) { return rd_i32(e + kLength); }
+inline uint32_t run_stamp(const uint8_t* e) { return rd_u32(e + kRunStamp); }
 }  // namespace subfile_entry
 
 // Sub-file type table entry (8 bytes): which sub-file holds a type, and where in

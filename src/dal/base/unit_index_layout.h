@@ -14,6 +14,9 @@ inline constexpr int kCount = 0;        // 32-bit number of level entries
 inline constexpr int kEntries = 4;
 inline constexpr int kEntrySize = 32;
 inline constexpr int kMaxEntries = 7;
+// Behind the level entries: the 32-bit stamp of the compiler run that wrote
+// the file (0 none), equal in every file of one set.
+inline constexpr int kRunStamp = 228;
 // Fields of a level entry.
 inline constexpr int kLevel = 0;        // 16-bit grid level
 inline constexpr int kGridEntries = 4;  // 16-bit number of grid entries in the level's table
@@ -26,6 +29,7 @@ inline int16_t level(const uint8_t* le) { return rd_i16(le + kLevel); }
 inline int16_t grid_entries(const uint8_t* le) { return rd_i16(le + kGridEntries); }
 inline int32_t table_offset(const uint8_t* le) { return rd_i32(le + kTableOffset); }
 inline int32_t table_size(const uint8_t* le) { return rd_i32(le + kTableSize); }
+inline uint32_t run_stamp(const uint8_t* h) { return rd_u32(h + kRunStamp); }
 }  // namespace level_header
 
 // Grid entry (36 bytes): a block of cells and where its cell table lies.

@@ -17,6 +17,7 @@
 #include "dal/base/grid.h"
 #include "dal/base/memory_pool.h"
 #include "dal/base/package_header_layout.h"
+#include "dal/base/unit_index_layout.h"
 #include "dal/table_store/table_store.h"
 #include "dal/table_store/update_tables.h"
 #include "formats/scramble.h"
@@ -148,6 +149,51 @@ bool subfile_check_passes(TmqDalWork* w, int set, int type) {
     return tmq_dal_file_check_value(f, subfile_entry::length(e)) == subfile_entry::check(e);
   }
   return false;
+}
+
+// The stamp of the run that wrote a single-folder set, at `at` of a file: the
+// value there, or 0 when the file is too short to hold one.
+uint32_t stamp_at(TmqFile* f, int64_t at) {
+  uint8_t b[4] = {};
+  return f != nullptr && tmq_dal_read_at(b, f, at, 4) == 1 ? rd_u32(b) : 0;
+}
+
+// A compiler run writes one stamp into every file of its set: the sub-file
+// entries of the map file's header, the unit-index header of every sub-file,
+// of the files found by name and of "NAVISTS.QVD". A set whose files carry
+// different stamps was left half installed (a run killed between two file
+// moves) and is not used. Sets written without a stamp carry 0 throughout; a
+// file found by name without one (written by another tool) is taken.
+bool run_stamps_agree(TmqDalWork* w, const uint8_t* header) {
+  int count = package_header::subfile_count(header);
+  if (count > package_header::kSubfileRoom) count = package_header::kSubfileRoom;
+  if (count <= 0) return true;
+  const uint32_t stamp = subfile_entry::run_stamp(subfile_entry::at(header, 0));
+  for (int i = 0; i < count; ++i)
+    if (subfile_entry::run_stamp(subfile_entry::at(header, i)) != stamp) return false;
+  for (int type = 0; type < package_header::kTypeCount; ++type) {
+    int32_t id, offset;
+    type_entry(header, type, &id, &offset);
+    if (id == 0 || offset < 0) continue;
+    int32_t length = 0;
+    TmqFile* f = tmq_dal_open_subfile(w, 0, id, &length);
+    if (f != nullptr && stamp_at(f, int64_t{offset} + level_header::kRunStamp) != stamp) return false;
+  }
+  const char* root = folder_of_set(w, 0);
+  for (const NamedFile& nf : kNamed)
+    for (int k = 0; k < 4 && nf.names[k] != nullptr; ++k) {
+      TmqFile* f = open_in(w, root, nf.names[k]);
+      if (f == nullptr) continue;
+      const uint32_t theirs = stamp_at(f, 64 + level_header::kRunStamp);
+      tmq_file_close(f);
+      if (theirs != 0 && theirs != stamp) return false;
+    }
+  if (TmqFile* f = open_in(w, root, "NAVISTS.QVD")) {
+    const uint32_t theirs = stamp_at(f, package_header::kSize + level_header::kRunStamp);
+    tmq_file_close(f);
+    if (theirs != stamp) return false;
+  }
+  return true;
 }
 
 void open_update_tables(TmqDalWork* w) {
@@ -483,6 +529,11 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
     } else {
       if (!s.headers_loaded[0] || tmq_dal_verify_set_header(&s, 0) != 0) refused = true;
       else if (package_header::format(s.header[0]) != 3 && package_header::format(s.header[0]) != 4) bad_format = true;
+      else if (!run_stamps_agree(w, s.header[0])) {
+        tmq_dal_log("[ERROR] the map files come from different compiler runs (an install cut short): not used", -1,
+                    -2);
+        refused = true;
+      }
     }
     w->refused = refused || bad_format;
     if (!refused && !bad_format) {

@@ -1,0 +1,414 @@
+// Routing levels 3 to 5 as the compiler writes them, read back through the
+// engine's link expansion: every coarse link of a compiled set expands into a
+// chain of road-cell links that joins end to end and runs along one source
+// way, every road-cell link of a level's classes lies under exactly one link
+// of that level, and the road cells know their level-4 and level-5 links.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "dal/base/data_files.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/work_area_setup.h"
+#include "dal/road_network/expansion_cache.h"
+#include "dal/road_network/link_expansion.h"
+#include "dal/road_network/link_records.h"
+#include "dal/status.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/map_grid.h"
+#include "mapc/osm_reader.h"
+#include "mapc/routing_levels.h"
+#include "mapc/sketch_map.h"
+#include "mapc/synth_town.h"
+#include "support/shared_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Engine {
+  std::unique_ptr<uint64_t[]> mem;
+  explicit Engine(const std::string& root) {
+    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (32 << 20);
+    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
+    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
+  }
+  ~Engine() {
+    tmq_dal_close_files();
+    tmq_dal_set_current(nullptr);
+  }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+};
+
+fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  return dir;
+}
+
+using Pt = mapc::MapPoint;
+using LinkKey = std::pair<int32_t, int>;  // cell id, link number
+
+struct Box {
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+};
+Box model_box(const mapc::MapModel& m) {
+  Box b;
+  for (const auto& r : m.roads)
+    for (const Pt& p : r.points)
+      b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+  return b;
+}
+
+// Ids of the cells of a level over the box.
+std::vector<int32_t> cells_over(const Box& b, int level) {
+  std::vector<int32_t> ids;
+  for (int64_t r = mapc::cell_row(level, b.y0); r <= mapc::cell_row(level, b.y1); ++r)
+    for (int64_t c = mapc::cell_column(level, b.x0); c <= mapc::cell_column(level, b.x1); ++c)
+      ids.push_back(static_cast<int32_t>(mapc::cell_id(level, c, r)));
+  return ids;
+}
+
+// Number of links of a cell's own table of the request kind; 0 when none.
+int links_of(int32_t id, int kind) {
+  TmqDalCell c;
+  if (tmq_dal_get_cell(id, kind, &c) != 0) return 0;
+  const int n = c.cell_id == id ? c.item_count : 0;
+  EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+  return n;
+}
+
+struct RoadLink {
+  int road_class = 0, level4 = 0, level5 = 0;
+  std::vector<Pt> pts;
+};
+
+// Every link of the road cells (levels 2 and 1) over the box, read through
+// the engine's link reader.
+std::map<LinkKey, RoadLink> road_links(const Box& b) {
+  std::map<LinkKey, RoadLink> out;
+  std::vector<int32_t> ids = cells_over(b, 2), fine = cells_over(b, 1);
+  ids.insert(ids.end(), fine.begin(), fine.end());
+  for (int32_t id : ids) {
+    const int n = links_of(id, 6);
+    for (int l = 1; l <= n; ++l) {
+      TmqLinkInfo info;
+      std::vector<TmqMapPoint> pts(4096);
+      int32_t count = static_cast<int32_t>(pts.size());
+      EXPECT_EQ(tmq_dal_read_link(l, id, &info, 0, pts.data(), &count), 0) << id << " " << l;
+      RoadLink& rl = out[{id, l}];
+      rl.road_class = static_cast<int>((info.attr_a >> 12) & 0xF);
+      rl.level4 = info.level4_id;
+      rl.level5 = info.level5_id;
+      for (int32_t i = 0; i < count; ++i) rl.pts.push_back({pts[i].x, pts[i].y});
+    }
+  }
+  return out;
+}
+
+double seg_dist(const Pt& p, const Pt& a, const Pt& b, double* t_out) {
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, L2 = dx * dx + dy * dy;
+  double t = L2 == 0 ? 0 : ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / L2;
+  t = std::clamp(t, 0.0, 1.0);
+  if (t_out) *t_out = t;
+  return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
+}
+
+double poly_dist(const Pt& p, const std::vector<Pt>& poly) {
+  double best = poly.size() == 1 ? std::hypot(double(p.x) - poly[0].x, double(p.y) - poly[0].y) : 1e300;
+  for (size_t i = 1; i < poly.size(); ++i) best = std::min(best, seg_dist(p, poly[i - 1], poly[i], nullptr));
+  return best;
+}
+
+// True when the chain runs along the way within `tol` map units, forwards or
+// backwards: every chain point lies on the way at a position not before the
+// one of the point before it, and every vertex of the way between the chain's
+// ends lies on the chain.
+bool runs_along(const std::vector<Pt>& chain, std::vector<Pt> way, double tol) {
+  for (int pass = 0; pass < 2; ++pass, std::reverse(way.begin(), way.end())) {
+    double at = -1;  // position along the way: segment index + fraction
+    double first = -1;
+    bool ok = true;
+    for (const Pt& p : chain) {
+      double found = -1;
+      for (size_t i = 1; i < way.size() && found < 0; ++i) {
+        double t;
+        if (seg_dist(p, way[i - 1], way[i], &t) <= tol && double(i - 1) + t >= at - 1e-9) found = double(i - 1) + t;
+      }
+      if (found < 0) {
+        ok = false;
+        break;
+      }
+      if (first < 0) first = found;
+      at = found;
+    }
+    if (!ok) continue;
+    for (size_t v = 0; v < way.size() && ok; ++v)
+      if (double(v) > first + 1e-9 && double(v) < at - 1e-9 && poly_dist(way[v], chain) > tol) ok = false;
+    if (ok) return true;
+  }
+  return false;
+}
+
+// The road-cell links of a coarse link in travel order.
+std::vector<TmqLinkRef> base_chain(int level, int32_t cell, int link) {
+  std::vector<TmqLinkRef> refs(mapc::kMaxBaseLinks);
+  int32_t n = 0;
+  const int rc = level == 3 ? tmq_dal_expand_link(cell, link, refs.data(), mapc::kMaxBaseLinks, &n)
+                            : tmq_dal_get_base_links(cell, link, refs.data(), mapc::kMaxBaseLinks, &n);
+  EXPECT_EQ(rc, 0) << "level " << level << " cell " << cell << " link " << link;
+  refs.resize(static_cast<size_t>(std::max(n, 0)));
+  return refs;
+}
+
+// The chain's points in its travel direction; fails the test where two links
+// do not meet.
+std::vector<Pt> chain_points(const std::vector<TmqLinkRef>& chain, const std::map<LinkKey, RoadLink>& links) {
+  std::vector<Pt> pts;
+  for (const TmqLinkRef& r : chain) {
+    auto it = links.find({r.cell_id, tmq_link_ref_link(r)});
+    if (it == links.end()) {
+      ADD_FAILURE() << "no road link " << r.cell_id << " " << tmq_link_ref_link(r);
+      return {};
+    }
+    std::vector<Pt> p = it->second.pts;
+    if (tmq_link_ref_direction(r) != 0) std::reverse(p.begin(), p.end());
+    if (!pts.empty()) {
+      EXPECT_TRUE(pts.back() == p.front()) << "links " << r.cell_id << "/" << tmq_link_ref_link(r)
+                                           << " does not start where the link before it ends";
+      pts.insert(pts.end(), p.begin() + 1, p.end());
+    } else {
+      pts = p;
+    }
+  }
+  return pts;
+}
+
+// Guidance's expansion cache over a coarse link: with every link asked for it
+// holds the whole chain; asked for the link a vehicle is on (level 5), it
+// expands the level-4 link above that link (found through the road cell's
+// level-4 number), which then holds it.
+void expect_cache_holds_chain(int level, int32_t cell, int link, const std::vector<TmqLinkRef>& chain) {
+  auto cache = std::make_unique<TmqExpansionCache>();
+  tmq_dal_reset_expansion_cache(cache.get());
+  const TmqExpansionEntry* e = nullptr;
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), cell, link, 1, 0, 0, &e), 0) << level << " " << cell << " " << link;
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(tmq_expansion_complete(*e));
+  int32_t n = 0;
+  const TmqLinkRef* refs = tmq_dal_expansion_refs(cache.get(), e, &n);
+  ASSERT_EQ(n, static_cast<int32_t>(chain.size()));
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(refs[i].cell_id, chain[i].cell_id);
+    EXPECT_EQ(tmq_link_ref_link(refs[i]), tmq_link_ref_link(chain[i]));
+    EXPECT_EQ(tmq_link_ref_direction(refs[i]), tmq_link_ref_direction(chain[i]));
+  }
+  if (level != 5) return;
+  const TmqLinkRef& on = chain[chain.size() / 2];
+  tmq_dal_reset_expansion_cache(cache.get());
+  ASSERT_EQ(tmq_dal_get_link_expansion(cache.get(), cell, link, 0, on.cell_id, tmq_link_ref_link(on), &e), 0);
+  ASSERT_NE(e, nullptr);
+  int32_t subs = 0;
+  const TmqExpansionSubEntry* sub = tmq_dal_expansion_subs(cache.get(), e, &subs);
+  bool held = false;
+  for (int32_t k = 0; k < subs; ++k) {
+    int32_t m = 0;
+    const TmqLinkRef* r = tmq_dal_expansion_sub_refs(cache.get(), &sub[k], &m);
+    for (int32_t i = 0; i < m; ++i)
+      held = held || (r[i].cell_id == on.cell_id && tmq_link_ref_link(r[i]) == tmq_link_ref_link(on));
+  }
+  EXPECT_TRUE(held) << "level-5 link " << cell << "/" << link << " expanded for the link it holds";
+}
+
+struct LevelCounts {
+  size_t links[6] = {};
+};
+
+// Brute force over every coarse link of the set in `dir`.
+LevelCounts expect_levels_expand(const mapc::MapModel& model, const std::string& dir) {
+  LevelCounts counts;
+  Engine engine(dir);
+  const Box box = model_box(model);
+  const std::map<LinkKey, RoadLink> links = road_links(box);
+  EXPECT_FALSE(links.empty());
+  // One decoding step of a road cell (level 2), in map units.
+  const mapc::LevelSteps st = mapc::level_steps(2);
+  const double tol = std::ldexp(std::max(st.x_step, st.y_step), -st.shift) + 1;
+  for (int level = mapc::kFirstRoutingLevel; level <= mapc::kLastRoutingLevel; ++level) {
+    std::map<LinkKey, int> covered;
+    for (int32_t cell : cells_over(box, level)) {
+      const int n = links_of(cell, 7);
+      for (int k = 1; k <= n; ++k) {
+        ++counts.links[level];
+        const std::vector<TmqLinkRef> chain = base_chain(level, cell, k);
+        EXPECT_FALSE(chain.empty()) << level << " " << cell << " " << k;
+        for (const TmqLinkRef& r : chain) {
+          ++covered[{r.cell_id, tmq_link_ref_link(r)}];
+          auto it = links.find({r.cell_id, tmq_link_ref_link(r)});
+          if (it == links.end()) continue;
+          if (level == 4) {
+            EXPECT_EQ(it->second.level4, k);
+            EXPECT_EQ(tmq_dal_cell_at_level(4, r.cell_id), cell);
+          }
+          if (level == 5) {
+            EXPECT_EQ(it->second.level5, k);
+            EXPECT_EQ(tmq_dal_cell_at_level(5, r.cell_id), cell);
+          }
+        }
+        if (level >= 4) expect_cache_holds_chain(level, cell, k, chain);
+        const std::vector<Pt> pts = chain_points(chain, links);
+        if (::testing::Test::HasFailure()) return counts;
+        // The chain follows one source way of the level's classes.
+        bool found = false;
+        for (const mapc::Road& road : model.roads) {
+          if (mapc::routing_level_of(road.road_class) < level) continue;
+          if (runs_along(pts, road.points, tol)) {
+            found = true;
+            break;
+          }
+        }
+        EXPECT_TRUE(found) << "level " << level << " link " << cell << "/" << k << " follows no source way";
+        // Driven the other way, the chain is the same links reversed.
+        std::vector<TmqLinkRef> back = chain;
+        tmq_dal_reverse_link_refs(back.data(), static_cast<int32_t>(back.size()));
+        std::vector<Pt> rev = chain_points(back, links);
+        std::reverse(rev.begin(), rev.end());
+        EXPECT_TRUE(rev == pts);
+      }
+    }
+    // Every road-cell link of the level's classes is under one coarse link.
+    for (const auto& [key, l] : links) {
+      const auto it = covered.find(key);
+      const int times = it == covered.end() ? 0 : it->second;
+      EXPECT_EQ(times, mapc::routing_level_of(l.road_class) >= level ? 1 : 0)
+          << "level " << level << " road link " << key.first << "/" << key.second;
+      if (level == 4 && times == 0) {
+        EXPECT_EQ(l.level4, 0);
+      }
+      if (level == 5 && times == 0) {
+        EXPECT_EQ(l.level5, 0);
+      }
+    }
+    if (::testing::Test::HasFailure()) return counts;
+  }
+  return counts;
+}
+
+LevelCounts compile_and_expand(const mapc::MapModel& model, const std::string& name, size_t dense_over = 0) {
+  const fs::path dir = fresh_dir(name);
+  mapc::WriteOptions opt;
+  opt.road_network = true;
+  if (dense_over) opt.limits.max_road_records = dense_over;
+  mapc::CompileStats cs;
+  std::string err;
+  EXPECT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
+  LevelCounts counts = expect_levels_expand(model, dir.string());
+  for (int level = mapc::kFirstRoutingLevel; level <= mapc::kLastRoutingLevel; ++level)
+    EXPECT_EQ(counts.links[level], cs.levels.links[level]) << "level " << level;
+  fs::remove_all(dir);
+  return counts;
+}
+
+mapc::MapModel read_extract(const std::string& rel) {
+  mapc::MapModel model;
+  mapc::OsmReadStats rs;
+  std::string err;
+  EXPECT_TRUE(mapc::read_osm(navi_test::shared_data_path(rel), model, rs, err)) << err;
+  return model;
+}
+
+// A primary road with a side street, crossed by a motorway: the primary road
+// is cut only where the motorway meets it, the side street is in no coarse
+// level, and the motorway is one link on every level.
+TEST(RoutingLevels, DrawnJunctionsCutTheCoarseLinks) {
+  const std::string text = R"(
+map:
+  A-----B-----C-----D
+        |     |
+        E     F-----G
+roads:
+  ABCD name=Main class=primary
+  BE name=Side
+  CFG name=Ring class=motorway oneway=no
+)";
+  const fs::path dir = fresh_dir("mapc_levels_sketch");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(text, dir.string(), sketch, err)) << err;
+  const LevelCounts counts = expect_levels_expand(sketch.model, dir.string());
+  EXPECT_EQ(counts.links[3], 3u);  // A-C, C-D, C-G
+  EXPECT_EQ(counts.links[4], 1u);
+  EXPECT_EQ(counts.links[5], 1u);
+  {
+    Engine engine(dir.string());
+    const Box box = model_box(sketch.model);
+    const std::map<LinkKey, RoadLink> links = road_links(box);
+    // The level-3 link from A runs over B to C: two road links, in order.
+    const int32_t cell3 = cells_over(box, 3).front();
+    std::set<std::pair<Pt, Pt>, bool (*)(const std::pair<Pt, Pt>&, const std::pair<Pt, Pt>&)> ends(
+        [](const std::pair<Pt, Pt>& a, const std::pair<Pt, Pt>& b) {
+          return std::tie(a.first.x, a.first.y, a.second.x, a.second.y) <
+                 std::tie(b.first.x, b.first.y, b.second.x, b.second.y);
+        });
+    size_t two_part = 0;
+    for (int k = 1; k <= 3; ++k) {
+      const std::vector<TmqLinkRef> chain = base_chain(3, cell3, k);
+      const std::vector<Pt> pts = chain_points(chain, links);
+      ASSERT_FALSE(pts.empty());
+      ends.insert({pts.front(), pts.back()});
+      if (chain.size() == 2) ++two_part;
+    }
+    EXPECT_EQ(two_part, 1u);
+    const auto near = [](const Pt& a, const Pt& b) { return std::abs(a.x - b.x) < 10 && std::abs(a.y - b.y) < 10; };
+    for (const auto& [from, to] : std::vector<std::pair<char, char>>{{'A', 'C'}, {'C', 'D'}, {'C', 'G'}}) {
+      bool seen = false;
+      for (const auto& e : ends) seen = seen || (near(e.first, sketch.nodes[from]) && near(e.second, sketch.nodes[to]));
+      EXPECT_TRUE(seen) << from << " to " << to;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST(RoutingLevels, SyntheticTown) {
+  const LevelCounts c = compile_and_expand(mapc::make_synthetic_town(1), "mapc_levels_town");
+  EXPECT_GT(c.links[3], 0u);
+}
+
+TEST(RoutingLevels, SyntheticTownWithDenseCells) {
+  compile_and_expand(mapc::make_synthetic_town(1), "mapc_levels_town_dense", 6);
+}
+
+TEST(RoutingLevels, Monaco) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  const LevelCounts c = compile_and_expand(read_extract("osm/monaco.osm.pbf"), "mapc_levels_monaco");
+  EXPECT_GT(c.links[3], 0u);
+}
+
+TEST(RoutingLevels, ShaTin) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  const LevelCounts c = compile_and_expand(read_extract("osm/shatin.osm.bz2"), "mapc_levels_shatin");
+  EXPECT_GT(c.links[5], 0u);
+}
+
+TEST(RoutingLevels, Andorra) {
+  NAVI_REQUIRE_SHARED_DATA("traces/andorra.osm.pbf");
+  // The extract's main roads are primary roads: it has no trunk road or
+  // motorway, so levels 4 and 5 stay empty.
+  const LevelCounts c = compile_and_expand(read_extract("traces/andorra.osm.pbf"), "mapc_levels_andorra");
+  EXPECT_GT(c.links[3], 0u);
+  EXPECT_EQ(c.links[4], 0u);
+}
+
+}  // namespace
