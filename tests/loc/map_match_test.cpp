@@ -293,6 +293,56 @@ TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
   }
 }
 
+// The anchor flag is up while matching holds a crossing with more than one way on
+// (the dead-reckoning mode query answers 1 then) and is cleared once a way on is
+// locked; a bend where only one road goes on never raises it.
+TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c
+                |
+                |
+                |
+                e
+    f-----------g
+                |
+                |
+                |
+                h
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  struct Case {
+    const char* what;
+    char from, at, to;
+    int16_t compass_in, compass_out;
+    bool anchor_seen;
+  } cases[] = {
+      {"crossing with two ways on", 'a', 'b', 'e', 90, 180, true},
+      {"bend", 'f', 'g', 'h', 90, 180, false},
+  };
+  for (const Case& c : cases) {
+    Steering st;
+    bool seen = false, dr_mode = false;
+    const TmqMapPoint from = P(net.set.at(c.from)), at = P(net.set.at(c.at)), end = P(net.set.at(c.to));
+    const TmqMapPoint to{at.x + (end.x - at.x) * 6 / 10, at.y + (end.y - at.y) * 6 / 10};  // short of the dead end
+    for (const auto& leg : {std::make_tuple(from, at, c.compass_in), std::make_tuple(at, to, c.compass_out)}) {
+      const TmqMapPoint a = std::get<0>(leg), b = std::get<1>(leg);
+      const double len = match_drive::GroundMetres(a, b);
+      for (double d = 0; d <= len; d += 5) {
+        const double k = d / len;
+        st.m.fix(st.Fix({static_cast<int32_t>(a.x + k * (b.x - a.x)), static_cast<int32_t>(a.y + k * (b.y - a.y))},
+                        std::get<2>(leg)));
+        seen |= st.m.state->anchor_flag != 0;
+        dr_mode |= tmq_loc_IsGpsDrMode(st.m.state.get()) == 1;
+      }
+    }
+    EXPECT_EQ(seen, c.anchor_seen) << c.what;
+    EXPECT_EQ(dr_mode, c.anchor_seen) << c.what;
+    EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << c.what;
+    EXPECT_EQ(st.m.state->anchor_flag, 0) << c.what;
+    EXPECT_EQ(st.m.state->road_hold_flag, st.m.matcher->history) << c.what;
+  }
+}
+
 // A route stand-in: the route service's shape buffer over a list of links.
 struct RouteStandIn {
   std::vector<TmqDalRouteShapeEntry> entries;

@@ -224,13 +224,23 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   // compass heading of the fitted GPS track. The fit runs in map units,
   // whose x unit is shorter on the ground than the y unit away from the equator, so
   // its direction is turned into a ground direction with each axis's own scale.
-  tmq_loc_SetMatchThresholds(s);
-  if (tmq_loc_SeamMatch(s, fix) != 1) {
-    const double fit = s->fitted_heading * kLocRadPerDeg;
-    const double ground = tmq_loc_VectorAngleD(std::cos(fit) / s->units_per_metre_x,
-                                               std::sin(fit) / s->units_per_metre_y) * kLocDegPerRad;
-    const int16_t math = static_cast<int16_t>(tmq_loc_RoundD(ground) % 360);
-    CommitUnmatched(s, s->last_valid_x, s->last_valid_y, tmq_loc_CompassToMath(math));
+  const double fit = s->fitted_heading * kLocRadPerDeg;
+  const double ground =
+      tmq_loc_VectorAngleD(std::cos(fit) / s->units_per_metre_x, std::sin(fit) / s->units_per_metre_y) * kLocDegPerRad;
+  const int32_t fitted = tmq_loc_CompassToMath(static_cast<int16_t>(tmq_loc_RoundD(ground) % 360));
+  // After a GPS gap matching pauses until the vehicle has driven on a little: the
+  // position published meanwhile is unmatched (dead-reckoned with usable sensors).
+  if (tmq_loc_HoldAfterGpsGap(s) == 1) {
+    int32_t x = s->last_valid_x, y = s->last_valid_y;
+    if (s->flags & kLocFlagSensorsUsable) {
+      const TmqLocPose& free_pose = s->step_snapshot.dr.poses[kPoseFree];
+      x = static_cast<int32_t>(free_pose.x);
+      y = static_cast<int32_t>(free_pose.y);
+    }
+    CommitUnmatched(s, x, y, fitted);
+  } else {
+    tmq_loc_SetMatchThresholds(s);
+    if (tmq_loc_SeamMatch(s, fix) != 1) CommitUnmatched(s, s->last_valid_x, s->last_valid_y, fitted);
   }
   tmq_loc_GyroTurnCalibrate(s, fix);
   // The dead-reckoning adjustments work on the step snapshot's poses, which then
