@@ -167,7 +167,7 @@ TEST(MatchRules, ScoreWeightsByState) {
   for (const Case& c : cases) {
     Rig r;
     r.s->matching_state = c.state;
-    r.s->anchor_flag = c.anchor ? 1 : 0;
+    r.m->anchor.valid = c.anchor ? 1 : 0;
     r.s->road_hold_flag = c.road_hold ? 1 : 0;
     r.m->untrusted_heading = c.untrusted;
     tmq_loc_SetMatchWeights(r.m.get(), r.s.get());

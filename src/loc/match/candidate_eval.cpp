@@ -55,7 +55,10 @@ void tmq_loc_SetMatchWeights(TmqLocMatcher* m, const TmqLocState* s) {
   }
   switch (s->matching_state) {
     case kMatchAtEnd:
-      if (s->anchor_flag != 0)
+      // The crossing step always holds its node anchor, also where only one road
+      // goes on: heading decides there too (the several-ways-on anchor flag alone
+      // loses fixes on the noisy drives).
+      if (m->anchor.valid)
         m->heading_weight *= 3;
       else
         m->distance_weight *= 3;
