@@ -436,6 +436,70 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
   }
 }
 
+// Without a GPS fix the wheel pulses carry the matched position along the locked
+// road by three quarters of the distance driven, group by group of samples; a
+// standing vehicle, a flagged group, a dead-reckoned heading across the road or
+// uncalibrated sensors move nothing.
+TEST(MatchCarry, SensorOnlyStepFollowsThePulses) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  struct Case {
+    const char* what;
+    int32_t pulses;      // per sample, ten samples
+    int16_t flags;       // of every sample
+    double heading_off;  // dead-reckoned heading minus the road's, degrees
+    bool calibrated;
+    int want;
+    double moved;  // metres
+  } cases[] = {
+      {"driving on", 10, 0, 0, true, 0, 15.0},
+      {"standing still", 0, 0, 0, true, -1, 0},
+      {"flagged samples", 10, 4, 0, true, -1, 0},
+      {"heading across the road", 10, 0, 90, true, -1, 0},
+      {"uncalibrated", 10, 0, 0, false, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Steering st;
+    const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+    st.Drive(a, {a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3}, 90);
+    TmqLocState* s = st.m.state.get();
+    ASSERT_EQ(s->matching_state, kMatchLocked) << c.what;
+    TmqLocInputState input{};
+    ASSERT_EQ(tmq_hc_loc_InputInit(&input, true), 0);
+    tmq_loc_SetQueue(s, &input.sensorQueue, 1);
+    if (c.calibrated) {
+      s->odo_cal_started = 1;
+      s->odo_stats[0] = 5000;
+      s->gyro_cal_started = 1;
+      s->gyro_quality = 1;
+    }
+    s->cal.odo_metres_per_pulse = 0.2;
+    s->cal.gyro_zero = 0;
+    s->cal.gyro_scale = 1;
+    s->dr_heading = st.m.matcher->locked_heading + c.heading_off;
+    for (int i = 0; i < 10; ++i) {
+      TmqSensorSample sample{};
+      sample.pulses = c.pulses;
+      sample.flags = c.flags;
+      sample.intervalMs = 100;
+      TmqLocInput in{};
+      in.kind = kLocInputSensor;
+      std::memcpy(in.payload, &sample, sizeof sample);
+      tmq_hc_loc_PushInput(&input, &in, nullptr);
+    }
+    const TmqMapPoint before = st.m.matcher->locked_point;
+    EXPECT_EQ(tmq_loc_SensorOnlyStep(s), c.want) << c.what;
+    EXPECT_NEAR(match_drive::GroundMetres(before, st.m.matcher->locked_point), c.moved, 0.2) << c.what;
+    if (c.want == 0) {
+      EXPECT_EQ(s->match_x, st.m.matcher->locked_point.x) << c.what;
+    }
+    tmq_loc_SetQueue(s, nullptr, 1);
+    tmq_hc_loc_InputRelease(&input);
+  }
+}
+
 // ---- road path expansion ----
 
 struct Expansion : ::testing::Test {
