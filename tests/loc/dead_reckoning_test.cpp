@@ -134,7 +134,9 @@ DriveResult DriveThrough(const std::vector<drive::Piece>& pieces, double heading
     e.pose(&plat, &plon);
     const double pose_e = (plon - ep.lon) * drive::kMetresPerDegree * std::cos(ep.lat * drive::kPi / 180);
     const double pose_n = (plat - ep.lat) * drive::kMetresPerDegree;
-    if (ep.gps && i + 1 < epochs.size() && !epochs[i + 1].gps) {
+    // The drift counts from the first fix of the outage: at that fix the pose is
+    // put onto the matched road, which removes the error it had gathered before.
+    if (!ep.gps && i > 0 && epochs[i - 1].gps) {
       start_e = pose_e;
       start_n = pose_n;
     }
@@ -213,9 +215,9 @@ TEST(DeadReckoning, GyroScaleWaitsForTheRoad) {
 }
 
 // With the calibrated scale, the outage with a turn adds no more error than with a
-// perfect gyro. (Pulling the pose back onto GPS and the road before the outage is
-// the work of the dead-reckoning corrections; here the pose keeps the offset it had
-// gathered while the scale was still wrong.)
+// perfect gyro. At the first fix of the outage the pose is put onto the matched
+// road, so the offset it had gathered while the scale was still wrong (about 25 m
+// here) is gone and the published position ends the outage close to the truth.
 TEST(DeadReckoning, CalibratedGyroBridgesAnOutage) {
   const drive::Sensors sensors{5.3, 1.02, 0.5};
   TruthMatcher matcher;
@@ -223,6 +225,7 @@ TEST(DeadReckoning, CalibratedGyroBridgesAnOutage) {
   EXPECT_NEAR(run.outage_distance, 900, 1);
   // An uncalibrated gyro 2 % short gathers about 13 m here.
   EXPECT_LT(run.outage_drift, 0.01 * run.outage_distance);
+  EXPECT_LT(run.outage_error, 0.01 * run.outage_distance);
 }
 
 }  // namespace

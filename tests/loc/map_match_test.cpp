@@ -293,6 +293,56 @@ TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
   }
 }
 
+// The anchor flag is up while matching holds a crossing with more than one way on
+// (the dead-reckoning mode query answers 1 then) and is cleared once a way on is
+// locked; a bend where only one road goes on never raises it.
+TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c
+                |
+                |
+                |
+                e
+    f-----------g
+                |
+                |
+                |
+                h
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  struct Case {
+    const char* what;
+    char from, at, to;
+    int16_t compass_in, compass_out;
+    bool anchor_seen;
+  } cases[] = {
+      {"crossing with two ways on", 'a', 'b', 'e', 90, 180, true},
+      {"bend", 'f', 'g', 'h', 90, 180, false},
+  };
+  for (const Case& c : cases) {
+    Steering st;
+    bool seen = false, dr_mode = false;
+    const TmqMapPoint from = P(net.set.at(c.from)), at = P(net.set.at(c.at)), end = P(net.set.at(c.to));
+    const TmqMapPoint to{at.x + (end.x - at.x) * 6 / 10, at.y + (end.y - at.y) * 6 / 10};  // short of the dead end
+    for (const auto& leg : {std::make_tuple(from, at, c.compass_in), std::make_tuple(at, to, c.compass_out)}) {
+      const TmqMapPoint a = std::get<0>(leg), b = std::get<1>(leg);
+      const double len = match_drive::GroundMetres(a, b);
+      for (double d = 0; d <= len; d += 5) {
+        const double k = d / len;
+        st.m.fix(st.Fix({static_cast<int32_t>(a.x + k * (b.x - a.x)), static_cast<int32_t>(a.y + k * (b.y - a.y))},
+                        std::get<2>(leg)));
+        seen |= st.m.state->anchor_flag != 0;
+        dr_mode |= tmq_loc_IsGpsDrMode(st.m.state.get()) == 1;
+      }
+    }
+    EXPECT_EQ(seen, c.anchor_seen) << c.what;
+    EXPECT_EQ(dr_mode, c.anchor_seen) << c.what;
+    EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << c.what;
+    EXPECT_EQ(st.m.state->anchor_flag, 0) << c.what;
+    EXPECT_EQ(st.m.state->road_hold_flag, st.m.matcher->history) << c.what;
+  }
+}
+
 // A route stand-in: the route service's shape buffer over a list of links.
 struct RouteStandIn {
   std::vector<TmqDalRouteShapeEntry> entries;
@@ -383,6 +433,70 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
     ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0);
     EXPECT_NEAR(match_drive::GroundMetres(before, m->locked_point), 12.0, 0.15) << from << to;
     EXPECT_EQ(st.m.state->match_link, l.link);
+  }
+}
+
+// Without a GPS fix the wheel pulses carry the matched position along the locked
+// road by three quarters of the distance driven, group by group of samples; a
+// standing vehicle, a flagged group, a dead-reckoned heading across the road or
+// uncalibrated sensors move nothing.
+TEST(MatchCarry, SensorOnlyStepFollowsThePulses) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  struct Case {
+    const char* what;
+    int32_t pulses;      // per sample, ten samples
+    int16_t flags;       // of every sample
+    double heading_off;  // dead-reckoned heading minus the road's, degrees
+    bool calibrated;
+    int want;
+    double moved;  // metres
+  } cases[] = {
+      {"driving on", 10, 0, 0, true, 0, 15.0},
+      {"standing still", 0, 0, 0, true, -1, 0},
+      {"flagged samples", 10, 4, 0, true, -1, 0},
+      {"heading across the road", 10, 0, 90, true, -1, 0},
+      {"uncalibrated", 10, 0, 0, false, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Steering st;
+    const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+    st.Drive(a, {a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3}, 90);
+    TmqLocState* s = st.m.state.get();
+    ASSERT_EQ(s->matching_state, kMatchLocked) << c.what;
+    TmqLocInputState input{};
+    ASSERT_EQ(tmq_hc_loc_InputInit(&input, true), 0);
+    tmq_loc_SetQueue(s, &input.sensorQueue, 1);
+    if (c.calibrated) {
+      s->odo_cal_started = 1;
+      s->odo_stats[0] = 5000;
+      s->gyro_cal_started = 1;
+      s->gyro_quality = 1;
+    }
+    s->cal.odo_metres_per_pulse = 0.2;
+    s->cal.gyro_zero = 0;
+    s->cal.gyro_scale = 1;
+    s->dr_heading = st.m.matcher->locked_heading + c.heading_off;
+    for (int i = 0; i < 10; ++i) {
+      TmqSensorSample sample{};
+      sample.pulses = c.pulses;
+      sample.flags = c.flags;
+      sample.intervalMs = 100;
+      TmqLocInput in{};
+      in.kind = kLocInputSensor;
+      std::memcpy(in.payload, &sample, sizeof sample);
+      tmq_hc_loc_PushInput(&input, &in, nullptr);
+    }
+    const TmqMapPoint before = st.m.matcher->locked_point;
+    EXPECT_EQ(tmq_loc_SensorOnlyStep(s), c.want) << c.what;
+    EXPECT_NEAR(match_drive::GroundMetres(before, st.m.matcher->locked_point), c.moved, 0.2) << c.what;
+    if (c.want == 0) {
+      EXPECT_EQ(s->match_x, st.m.matcher->locked_point.x) << c.what;
+    }
+    tmq_loc_SetQueue(s, nullptr, 1);
+    tmq_hc_loc_InputRelease(&input);
   }
 }
 

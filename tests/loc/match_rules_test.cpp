@@ -152,24 +152,73 @@ TEST(MatchRules, LockedChoiceFallsBackToTheNearest) {
 TEST(MatchRules, ScoreWeightsByState) {
   struct Case {
     int32_t state;
-    bool anchor, untrusted;
+    bool anchor, untrusted, road_hold;
     double heading, distance;
   };
   const Case cases[] = {
-      {kMatchAtEnd, true, false, 3.0, 2.0},   {kMatchAtEnd, false, false, 1.0, 6.0},
-      {kMatchLost, false, false, 4.0, 0.5},   {kMatchStart, false, false, 1.0, 6.0},
-      {kMatchLocked, false, false, 1.0, 6.0}, {kMatchUnlocked, false, false, 1.0, 6.0},
-      {kMatchLost, false, true, 0.0, 0.5},
+      {kMatchAtEnd, true, false, false, 3.0, 2.0},    {kMatchAtEnd, false, false, false, 1.0, 6.0},
+      {kMatchLost, false, false, false, 4.0, 0.5},    {kMatchStart, false, false, false, 1.0, 6.0},
+      {kMatchLocked, false, false, false, 1.0, 6.0},  {kMatchUnlocked, false, false, false, 1.0, 6.0},
+      {kMatchLost, false, true, false, 0.0, 0.5},
+      // Rival roads held in view: heading counts three times, whatever the state.
+      {kMatchLocked, false, false, true, 3.0, 2.0},   {kMatchLost, false, false, true, 3.0, 2.0},
+      {kMatchAtEnd, true, true, true, 0.0, 2.0},
   };
   for (const Case& c : cases) {
     Rig r;
     r.s->matching_state = c.state;
-    r.m->anchor.valid = c.anchor;
+    r.m->anchor.valid = c.anchor ? 1 : 0;
+    r.s->road_hold_flag = c.road_hold ? 1 : 0;
     r.m->untrusted_heading = c.untrusted;
     tmq_loc_SetMatchWeights(r.m.get(), r.s.get());
-    EXPECT_DOUBLE_EQ(r.m->heading_weight, c.heading) << c.state;
-    EXPECT_DOUBLE_EQ(r.m->distance_weight, c.distance) << c.state;
+    EXPECT_DOUBLE_EQ(r.m->heading_weight, c.heading) << c.state << " hold " << c.road_hold;
+    EXPECT_DOUBLE_EQ(r.m->distance_weight, c.distance) << c.state << " hold " << c.road_hold;
     EXPECT_DOUBLE_EQ(r.m->third_weight, 1.0);
+  }
+}
+
+// The rate by state: the locked road doubles while tracking unless rival roads are
+// held; route links gain a tenth outside the lost and start states; at a crossing
+// with an anchor and dead reckoning the route's way on gains 0.5 unless passed.
+TEST(MatchRules, RateByState) {
+  Rig r;
+  r.Road(At(0, 0), At(100, 0));
+  const TmqLinkRef locked = r.m->candidates[0];
+  const TmqLinkRef other = {locked.code + 1, locked.cell_id};
+  r.m->candidates[kLocCandidateMax] = locked;
+  r.m->heading_weight = 1.0;
+  r.m->distance_weight = 2.0;
+  const double base = tmq_loc_MatchRate(r.m.get(), 10.0, 0);
+  struct Case {
+    const char* what;
+    int32_t state;
+    bool is_locked, road_hold, anchor, sensors;
+    int16_t route_flag;
+    bool beyond;
+    double want;
+  } cases[] = {
+      {"tracking, locked road", kMatchLocked, true, false, false, false, -1, false, 2 * base},
+      {"tracking, locked road, rivals held", kMatchLocked, true, true, false, false, -1, false, base},
+      {"tracking, another road", kMatchLocked, false, false, false, false, 1, false, base},
+      {"unlocked, route link", kMatchUnlocked, false, false, false, false, 1, false, 1.1 * base},
+      {"unlocked, off the route", kMatchUnlocked, false, false, false, false, -1, false, base},
+      {"lost, route link", kMatchLost, false, false, false, false, 1, false, base},
+      {"start, route link", kMatchStart, false, false, false, false, 1, false, base},
+      {"crossing, anchor, sensors, route", kMatchAtEnd, false, false, true, true, 1, false, base + 0.5},
+      {"crossing, route way on already passed", kMatchAtEnd, false, false, true, true, 1, true, base},
+      {"crossing without anchor", kMatchAtEnd, false, false, false, true, 1, false, base},
+      {"crossing, GPS only", kMatchAtEnd, false, false, true, false, 1, false, base},
+  };
+  for (const Case& c : cases) {
+    r.s->matching_state = c.state;
+    r.s->road_hold_flag = c.road_hold ? 1 : 0;
+    r.s->anchor_flag = c.anchor ? 1 : 0;
+    r.s->pos_mode = c.sensors ? 4 : 1;
+    r.s->flags = c.sensors ? kLocFlagSensorsUsable : 0;
+    EXPECT_DOUBLE_EQ(
+        tmq_loc_StateRate(r.m.get(), r.s.get(), c.is_locked ? locked : other, 10.0, 0, c.route_flag, c.beyond),
+        c.want)
+        << c.what;
   }
 }
 

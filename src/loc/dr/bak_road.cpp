@@ -40,7 +40,7 @@ void take_over(TmqLocState* s, const TmqLocRoadScore& best) {
 void DRBakCurrRoadAdjust(TmqLocState* s) {
   s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);
   s->gyro_ok = tmq_loc_IsGyroCalibrated(s);
-  if (s->odo_ok != 1 || s->gyro_ok != 1) return;
+  if (s->odo_ok != 1 || s->gyro_ok != 1 || s->gap_hold != 0) return;
   if (tmq_loc_SeamFollowedCount(s) <= 0) return;
   const int time = s->fix_time / 1000;
   TmqLocPose* bak = step_pose(s, kPoseBak);

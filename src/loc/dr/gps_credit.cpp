@@ -316,7 +316,7 @@ int tmq_loc_CreditGPSAdjustDR(TmqLocState* s) {
 }
 
 void tmq_loc_GpsDrAdjust(TmqLocState* s) {
-  if (s->steps.stepCount == 0 || s->fusionActive == 0) return;
+  if (s->steps.stepCount == 0 || s->gap_hold != 0 || s->fusionActive == 0) return;
   if (tmq_loc_CreditGPSAdjustDR(s) == -1) return;
   TmqLocRefFix r{};
   if (tmq_loc_StateRefFix(s, &r) != 0) return;

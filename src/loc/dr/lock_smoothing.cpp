@@ -51,6 +51,10 @@ void DRGPSAngleAdjust(TmqLocState* s) {
 
 int tmq_loc_getUnLockRoadDR(TmqLocState* s) {
   if (s->pos_mode == 1 || !dead_reckoning(s)) return -1;
+  if (s->gap_hold != 0) {
+    s->freeCount = 3;
+    return -1;
+  }
   if (s->speed_mph <= 0) return -1;
   TmqLocPose* free_pose = step_pose(s, kPoseFree);
   const TmqLocPose& dr = *step_pose(s, kPoseDr);

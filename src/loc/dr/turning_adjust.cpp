@@ -105,7 +105,14 @@ void release_window(TmqLocState* s) {
 
 void tmq_loc_DRTurningAdjust(TmqLocState* s) {
   TmqLocStepHistory& h = s->steps;
-  if (h.stepCount == 0 || s->matching_state == kMatchStart) return;
+  if (h.stepCount == 0 || s->road_hold_flag != 0 || s->matching_state == kMatchStart) return;
+  // While matching pauses after a GPS gap, a fix without a position starts the
+  // track's sections afresh at the newest step.
+  if (s->gap_hold != 0) {
+    if (s->gps_ready == 0)
+      for (int mark : {kMarkGpsAnchor, kMarkAdjustFrom, kMarkAdjustTo}) h.marks[mark] = h.stepCount;
+    return;
+  }
   const int time = s->fix_time / 1000;
   s->gainPosMax = 0.5;
   tmq_loc_RoadOffsetAdjust(s);

@@ -55,6 +55,7 @@ int tmq_loc_Init(TmqLocState* s) {
   s->lock_limit_a = 350;
   s->lock_limit_b = 500;
   s->drift_angle = 2.0;
+  s->gap_distance = -1;  // no hold at start
   s->gainAngleBase = 0.4;
   s->gainPosBase = 0.04;
   s->gainPosMax = 0.5;
@@ -324,4 +325,8 @@ void tmq_loc_RoadFollowStop(TmqLocState* s) {
   s->follow_index = 0;
   s->after_tunnel_count = 0;
   s->good_fix_count = 0;
+}
+
+int tmq_loc_IsGpsDrMode(const TmqLocState* s) {
+  return s != nullptr && s->matching_state == kMatchAtEnd && s->anchor_flag != 0 ? 1 : 0;
 }

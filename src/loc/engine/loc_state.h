@@ -314,6 +314,17 @@ struct TmqLocState {
   uint16_t option_word;
   int32_t signal_distance;  // metres
   double step_distance;     // metres moved since the previous step
+  // Hold after a GPS gap: metres driven since GPS returned (-1 when no hold runs),
+  // the fixes left that pull the dead-reckoned pose toward the pose saved when the
+  // gap began, whether a matched road was held during the gap, and this fix's
+  // answer (the dead-reckoning adjustments read it).
+  int32_t gap_distance;
+  int16_t reseed_count, reseed_mark, gap_hold;
+  // The road-hold flag (map matching keeps the rival roads of an ambiguous crossing
+  // in view), the anchor flag (map matching holds a crossing anchor with more than
+  // one way on), the links of the last crossing and the branch lock that the
+  // turn-away check sets for the next branch switch.
+  int16_t road_hold_flag, anchor_flag, crossing_link_count, branch_lock;
   // Road following without GPS in GPS-only mode: the followed route link (its
   // index in the route list, cell, link, travel direction and shape segment), the
   // good and weak fix counters, the tunnel look-ahead (metres), the speed (metres
@@ -394,6 +405,8 @@ void tmq_loc_GetFixStatus(TmqLocState* s, TmqLocFixStatus* out);
 void tmq_loc_GetFixDetail(const TmqLocState* s, TmqLocFixDetail* out);
 void tmq_loc_SetOffsetPair(TmqLocState* s, int16_t a, int16_t b);
 int tmq_loc_HasPending(const TmqLocState* s);
+// 1 while map matching is at a crossing (state 1) with an anchor of several ways on.
+int tmq_loc_IsGpsDrMode(const TmqLocState* s);
 int32_t tmq_loc_GetCurrentSpeed(const TmqLocState* s);
 
 // Calibration tests and sensor conversions.

@@ -115,6 +115,59 @@ int tmq_loc_DrStartAdvance(TmqLocState* s, const TmqGpsFix* fix) {
   return 1;
 }
 
+int tmq_loc_SensorOnlyStep(TmqLocState* s) {
+  s->odo_ok = tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse);
+  s->gyro_ok = tmq_loc_IsGyroCalibrated(s);
+  if (s->odo_ok == 0 || s->gyro_ok == 0 || s->sensor_queue == nullptr) return -1;
+  int wanted = kLocSensorBuffer - s->carry_count;
+  if (wanted <= 0 || tmq_loc_FifoPopAll(s->sensor_queue, s->sensor_buffer[s->carry_count], &wanted, 1) != 0) return -1;
+  int result = -1;
+  int32_t pulses = 0, gyro = 0, samples = 0;
+  double interval = 0;
+  int16_t flags = 0;
+  // Closes a group: its turn and distance move the matched position (groups with a
+  // flag word other than 0 do not move it). false ends the step.
+  auto close = [&](bool last) {
+    const double turn = tmq_loc_GyroRate(gyro, s->cal.gyro_zero, s->cal.gyro_scale);
+    const double metres = tmq_loc_PulseDistance(pulses, s->cal.odo_metres_per_pulse);
+    s->dr_heading = tmq_loc_NormDegD(s->dr_heading + turn);
+    bool go_on = true;
+    if (flags == 0) {
+      if (metres <= 0 && std::fabs(turn) <= 1.0) {
+        go_on = !last;
+      } else {
+        const auto d = static_cast<int32_t>(metres);
+        const int r = tmq_loc_SeamCarryAlong(s, d - (d >> 2), s->dr_heading, turn);
+        if (r == 0) {
+          tmq_loc_GetLocateOutput(s);
+          result = 0;
+        } else if (r < 0) {
+          go_on = false;
+        }
+      }
+    }
+    tmq_loc_StepMatchUpdate(&s->steps, s->match_x, s->match_y, s->dr_heading, s->match_x, s->match_y, s->dr_heading,
+                            turn, static_cast<int16_t>(pulses), samples > 0 ? interval / samples : 0);
+    pulses = gyro = samples = 0;
+    interval = 0;
+    return go_on;
+  };
+  const int count = s->carry_count + wanted;
+  s->carry_count = 0;
+  for (int i = 0; i < count; ++i) {
+    TmqSensorSample r;
+    std::memcpy(&r, s->sensor_buffer[i] + 4, sizeof r);
+    if (samples > 0 && r.flags != flags && !close(false)) return result;
+    flags = r.flags;
+    pulses += r.pulses;
+    gyro += r.gyro;
+    interval += r.intervalMs;
+    ++samples;
+  }
+  if (samples > 0) close(true);
+  return result;
+}
+
 int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   s->output_target = output;
   if (output != nullptr) *output = s->last_output;
@@ -128,8 +181,7 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
     s->redeliver_tick = now;
     s->redeliver_count += 1;
     *fix = s->last_fix;
-    // Carrying the position along the road needs map matching.
-    return kLocStepNoFix;
+    return tmq_loc_SensorOnlyStep(s) == 0 ? kLocStepRedelivered : kLocStepNoFix;
   }
   s->redeliver_count = 0;
   s->redeliver_tick = now;
@@ -224,13 +276,23 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   // compass heading of the fitted GPS track. The fit runs in map units,
   // whose x unit is shorter on the ground than the y unit away from the equator, so
   // its direction is turned into a ground direction with each axis's own scale.
-  tmq_loc_SetMatchThresholds(s);
-  if (tmq_loc_SeamMatch(s, fix) != 1) {
-    const double fit = s->fitted_heading * kLocRadPerDeg;
-    const double ground = tmq_loc_VectorAngleD(std::cos(fit) / s->units_per_metre_x,
-                                               std::sin(fit) / s->units_per_metre_y) * kLocDegPerRad;
-    const int16_t math = static_cast<int16_t>(tmq_loc_RoundD(ground) % 360);
-    CommitUnmatched(s, s->last_valid_x, s->last_valid_y, tmq_loc_CompassToMath(math));
+  const double fit = s->fitted_heading * kLocRadPerDeg;
+  const double ground =
+      tmq_loc_VectorAngleD(std::cos(fit) / s->units_per_metre_x, std::sin(fit) / s->units_per_metre_y) * kLocDegPerRad;
+  const int32_t fitted = tmq_loc_CompassToMath(static_cast<int16_t>(tmq_loc_RoundD(ground) % 360));
+  // After a GPS gap matching pauses until the vehicle has driven on a little: the
+  // position published meanwhile is unmatched (dead-reckoned with usable sensors).
+  if (tmq_loc_HoldAfterGpsGap(s) == 1) {
+    int32_t x = s->last_valid_x, y = s->last_valid_y;
+    if (s->flags & kLocFlagSensorsUsable) {
+      const TmqLocPose& free_pose = s->step_snapshot.dr.poses[kPoseFree];
+      x = static_cast<int32_t>(free_pose.x);
+      y = static_cast<int32_t>(free_pose.y);
+    }
+    CommitUnmatched(s, x, y, fitted);
+  } else {
+    tmq_loc_SetMatchThresholds(s);
+    if (tmq_loc_SeamMatch(s, fix) != 1) CommitUnmatched(s, s->last_valid_x, s->last_valid_y, fitted);
   }
   tmq_loc_GyroTurnCalibrate(s, fix);
   // The dead-reckoning adjustments work on the step snapshot's poses, which then

@@ -22,6 +22,11 @@ inline constexpr int kLocStepFollowed = 3;  // road following produced the posit
 int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output);
 // 1 when sensor samples were taken.
 int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix);
+// No GPS fix this step: the sensor samples waiting are grouped by their flag word
+// and, group by group, the matched position is carried along the locked road by
+// three quarters of the distance the wheels turned. 0 when a position was
+// published, else -1.
+int tmq_loc_SensorOnlyStep(TmqLocState* s);
 void tmq_loc_UpdateSensorUse(TmqLocState* s);
 int tmq_loc_PrepareFix(TmqLocState* s, TmqGpsFix* fix);
 // Dead-reckoning start before the odometer is calibrated: moves the pose by the

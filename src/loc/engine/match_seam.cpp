@@ -133,3 +133,8 @@ int tmq_loc_SeamPushRoadHistory(TmqLocState* s) {
   const TmqLocMatchSeam* m = s->seam;
   return m && m->push_road_history ? m->push_road_history(m->ctx, s) : 0;
 }
+
+int tmq_loc_SeamCarryAlong(TmqLocState* s, double metres, double heading, double turn) {
+  const TmqLocMatchSeam* m = s->seam;
+  return m && m->carry_along ? m->carry_along(m->ctx, s, metres, heading, turn) : -1;
+}

@@ -122,6 +122,9 @@ struct TmqLocMatchSeam {
   // Adds the matched road to the road history when it changed; 0 when nothing was
   // added.
   int (*push_road_history)(void* ctx, TmqLocState* s) = nullptr;
+  // Without a GPS fix: carries the locked position `metres` along its road (see
+  // tmq_loc_CarryAlongLocked); 0 published, 1 nothing moved, -1 the step ends.
+  int (*carry_along)(void* ctx, TmqLocState* s, double metres, double heading, double turn) = nullptr;
 };
 
 int tmq_loc_SeamRoadQualifies(const TmqLocState* s);
@@ -149,4 +152,5 @@ int tmq_loc_SeamSideRoads(const TmqLocState* s, TmqLocSideRoad* out, int max);
 int tmq_loc_SeamMainRoadCrossed(const TmqLocState* s, TmqMapPoint a, TmqMapPoint b, int32_t half);
 int tmq_loc_SeamTurnShapeMatch(TmqLocState* s, int32_t first, int* shift_again);
 int tmq_loc_SeamPushRoadHistory(TmqLocState* s);
+int tmq_loc_SeamCarryAlong(TmqLocState* s, double metres, double heading, double turn);
 int tmq_loc_SeamCandidateLinks(const TmqLocState* s, int32_t* cells, int16_t* links, int max);

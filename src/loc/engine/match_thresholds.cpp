@@ -5,11 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "loc/dr/calibration_types.h"
+#include "loc/dr/dr_pose.h"
+#include "loc/dr/pose_pull.h"
+#include "loc/dr/turn_measures.h"
 #include "loc/engine/loc_log.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_seam.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/track/step_history.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -24,6 +29,12 @@ constexpr int kTurnSteps = 6;
 constexpr int32_t kMovedMetres = 5;
 constexpr int32_t kSignalMetres = 15;
 constexpr int32_t kRunModeGuidance = 1;
+constexpr int32_t kGapHoldMetres = 30;
+constexpr int16_t kReseedFixes = 10;
+constexpr int kPoseSaved = 5;  // the spare pose keeps the pose of the gap's start
+constexpr int kTurnAwayHeading = 10;
+constexpr double kTurnAwayAgree = 5.0;
+constexpr double kTurnAwayBand = 15.0;
 
 bool sensor_mode(const TmqLocState* s) { return s->pos_mode == 4 || s->pos_mode == 5; }
 
@@ -176,5 +187,116 @@ int tmq_loc_AccumulateSignalDist(TmqLocState* s) {
     return 0;
   }
   tmq_loc_LogNull("Time=%d,[tmq_loc_AccumulateSignalDist] dist=%d", s->fix_time / 1000, s->signal_distance);
+  return 1;
+}
+
+namespace {
+
+TmqLocPose* dr_pose(TmqLocState* s) { return &s->step_snapshot.dr.poses[kPoseDr]; }
+
+// The foot of the pose on the line through the matched point along the matched
+// heading, in ground metres on each axis.
+TmqMapPoint onto_matched_road(const TmqLocState* s, const TmqLocPose& pose) {
+  const double ux = s->units_per_metre_x > 0 ? s->units_per_metre_x : 1;
+  const double uy = s->units_per_metre_y > 0 ? s->units_per_metre_y : 1;
+  const double h = s->heading * kLocRadPerDeg;
+  const double along = (pose.x - s->match_x) / ux * std::cos(h) + (pose.y - s->match_y) / uy * std::sin(h);
+  return {static_cast<int32_t>(std::lround(s->match_x + along * std::cos(h) * ux)),
+          static_cast<int32_t>(std::lround(s->match_y + along * std::sin(h) * uy))};
+}
+
+int gap_answer(TmqLocState* s) {
+  const TmqLocStepHistory& h = s->steps;
+  const int32_t n = std::min<int32_t>(h.stepCount, kStepHistoryMax);
+  if (n < 2) {
+    if (s->gap_distance != -1) return 1;
+    s->reseed_mark = 0;
+    return 0;
+  }
+  if (s->gap_distance == -1) {
+    s->reseed_mark = 0;
+    return 0;
+  }
+  if (s->speed_mph > 0) {
+    const TmqLocStepEntry& a = h.entries[n - 1];
+    const TmqLocStepEntry& b = h.entries[n];
+    s->gap_distance += static_cast<int32_t>(tmq_geo_MapDistance(a.refX, a.refY, b.refX, b.refY));
+  }
+  if (s->gap_distance < kGapHoldMetres) return 1;
+  s->reseed_count = s->reseed_mark != 0 ? kReseedFixes : 0;
+  s->gap_distance = -1;
+  s->reseed_mark = 0;
+  return 0;
+}
+
+}  // namespace
+
+int tmq_loc_HoldAfterGpsGap(TmqLocState* s) {
+  int answer = 0;
+  if ((s->option_word & 1) == 0 && tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse) &&
+      tmq_loc_IsGyroCalibrated(s)) {
+    if (s->gps_ready == 0) {
+      if (s->speed_mph > 0) {
+        if (s->match_link > 0 && s->match_cell > 0) {
+          TmqLocPose* pose = dr_pose(s);
+          if (s->reseed_count < 1) s->step_snapshot.dr.poses[kPoseSaved] = *pose;
+          // Onto the matched road: the pose keeps the distance it has driven since
+          // the match (the matched point is the previous fix's) and loses its
+          // sideways error.
+          const TmqMapPoint on = onto_matched_road(s, *pose);
+          pose->x = pose->baseX = on.x;  // heading and bearing stay
+          pose->y = pose->baseY = on.y;
+          pose->moveX = pose->moveY = 0;
+          s->last_valid_x = on.x;
+          s->last_valid_y = on.y;
+          s->reseed_mark = 1;
+        }
+        s->gap_distance = 0;
+        s->reseed_count = 0;
+      }
+      answer = 1;
+    } else {
+      answer = gap_answer(s);
+    }
+  }
+  // The pull after the hold runs on every fix until its count is used up.
+  if (s->reseed_count > 0) {
+    s->gainAngleBase = 0.2;
+    s->gainPosBase = 0.1;
+    TmqLocPose* pose = dr_pose(s);
+    const TmqLocPose& saved = s->step_snapshot.dr.poses[kPoseSaved];
+    tmq_loc_PullPose(s, pose, pose->bearing, pose->heading, static_cast<int32_t>(saved.x),
+                     static_cast<int32_t>(saved.y), nullptr);
+    s->reseed_count = static_cast<int16_t>(s->reseed_count - 1);
+    if (s->reseed_count == 0) *pose = saved;
+  }
+  s->gap_hold = static_cast<int16_t>(answer);
+  return answer;
+}
+
+int tmq_loc_CheckTurnAway(TmqLocState* s) {
+  const int env = tmq_loc_RoadEnvironment(s, s->match_cell, s->match_link);
+  if (env == kLocEnvThree || env == kLocEnvKindSeven || (s->option_word & 2) != 0) return 0;
+  if ((s->flags & kLocFlagCapLimits) != 0 && s->gps_ready != 0) return 0;
+  if (s->steps.stepCount <= 1 || !tmq_loc_IsOdometerCalibrated(s, s->cal.odo_metres_per_pulse) ||
+      !tmq_loc_IsGyroCalibrated(s) || s->crossing_link_count <= 1) {
+    return 0;
+  }
+  const int16_t fused = static_cast<int16_t>(static_cast<int32_t>(s->step_snapshot.dr.poses[kPoseDr].heading) % 360);
+  if (std::abs(tmq_loc_AngleDiff(fused, static_cast<int16_t>(s->heading % 360))) < kTurnAwayHeading) return 0;
+  int32_t x = 0, y = 0, turn = 0, step = -1;
+  if (tmq_loc_RoadTurnAhead(s, &x, &y, &turn, &step) == -1 || step == -1) return 0;
+  double gyro = 0;
+  const int32_t n = std::min<int32_t>(s->steps.stepCount, kStepHistoryMax);
+  for (int32_t i = std::max<int32_t>(step + 1, 1); i <= n; ++i) gyro += s->steps.entries[i].gyroTurn;
+  const double road = turn;
+  const bool same = tmq_loc_SignD(road) == tmq_loc_SignD(gyro);
+  const double gap = std::fabs(road - gyro);
+  if (env == kLocEnvKindTen && same && std::fabs(gyro) > kTurnAwayAgree) return 0;
+  if ((same && gap <= kTurnAwayBand) || gap <= kTurnAwayAgree) return 0;
+  s->branch_lock = 0;
+  if (gap > kTurnAwayBand && !(same && std::abs(turn) >= 5 && std::fabs(gyro) >= kTurnAwayAgree)) s->branch_lock = 1;
+  s->prev_matching_state = s->matching_state;
+  s->matching_state = kMatchLost;
   return 1;
 }

@@ -29,6 +29,16 @@ void tmq_loc_SetMatchThresholds(TmqLocState* s);
 // valid fused heading, more than 2 satellites and matching not yet started. 1 when
 // it started.
 int tmq_loc_StartMatching(TmqLocState* s, const TmqGpsFix* fix, int heading_valid);
+// After a GPS gap: 1 while matching is to pause (the fix is not usable, or fewer
+// than 30 m have been driven since GPS returned), else 0. While the fix is missing
+// at speed the dead-reckoned pose is saved and put on the matched road; once the
+// hold ends after such a gap, the pose is pulled for 10 fixes toward the saved one.
+// Runs once per fix: its answer stays in gap_hold for the later adjustments.
+int tmq_loc_HoldAfterGpsGap(TmqLocState* s);
+// Releases a locked road (state 2, branch lock set by the size of the
+// disagreement) when the road's shape over the distance just driven turns
+// differently from the gyro. 1 when it did.
+int tmq_loc_CheckTurnAway(TmqLocState* s);
 // 1 when the vehicle moved more than 5 m since the search window (or the lock
 // window) began, or when the sensors cannot tell.
 int tmq_loc_MovedSinceWindow(const TmqLocState* s);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "loc/engine/loc_state.h"
+#include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
@@ -47,8 +48,16 @@ void tmq_loc_SetMatchWeights(TmqLocMatcher* m, const TmqLocState* s) {
   m->third_weight = 1.0;
   m->heading_weight = m->untrusted_heading ? 0.0 : 1.0;
   m->distance_weight = 2.0;
+  // While the rivals of an ambiguous crossing stay in view, heading decides.
+  if (s->road_hold_flag != 0) {
+    m->heading_weight *= 3;
+    return;
+  }
   switch (s->matching_state) {
     case kMatchAtEnd:
+      // The crossing step always holds its node anchor, also where only one road
+      // goes on: heading decides there too (the several-ways-on anchor flag alone
+      // loses fixes on the noisy drives).
       if (m->anchor.valid)
         m->heading_weight *= 3;
       else
@@ -143,6 +152,32 @@ double tmq_loc_MatchRate(const TmqLocMatcher* m, double distance, int32_t headin
   return m->distance_weight / (distance + 10.0) + m->heading_weight * std::cos(h);
 }
 
+double tmq_loc_StateRate(const TmqLocMatcher* m, const TmqLocState* s, const TmqLinkRef& ref, double distance,
+                         int32_t heading_diff, int16_t route_flag, bool beyond) {
+  const double r = tmq_loc_MatchRate(m, distance, heading_diff);
+  switch (s->matching_state) {
+    case kMatchLocked: {
+      // The locked road counts double, except while rival roads are held in view.
+      const TmqLinkRef& locked = m->candidates[kLocCandidateMax];
+      const bool is_locked = ref.cell_id == locked.cell_id && (ref.code & 0xFFFF) == (locked.code & 0xFFFF);
+      return s->road_hold_flag == 0 && is_locked ? 2 * r : r;
+    }
+    case kMatchLost:
+    case kMatchStart:
+      return r;
+    case kMatchAtEnd: {
+      // With dead reckoning at a crossing with several ways on, the route's way on
+      // gets a bonus unless the vehicle is already past its piece.
+      const bool sensors = (s->flags & kLocFlagSensorsUsable) != 0;
+      if (s->anchor_flag == 0 || (s->pos_mode != 4 && s->pos_mode != 5)) return r;
+      if (tmq_loc_RoadEnvironment(s, s->match_cell, s->match_link) == kLocEnvKindTen) return r;
+      return route_flag == 1 && sensors && !beyond ? r + 0.5 : r;
+    }
+    default:
+      return route_flag == 1 ? 1.1 * r : r;
+  }
+}
+
 int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
   m->record_count = 0;
   if (m->segment_count <= 0) return 0;
@@ -215,7 +250,7 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
     r.shape_segment = p.segment;
     r.kind = p.kind;
     r.distance = p.metres;
-    r.rate = tmq_loc_MatchRate(m, p.metres, diff);
+    r.rate = tmq_loc_StateRate(m, s, ref, p.metres, diff, flag, behind);
     r.direction = static_cast<int16_t>(dir);
     r.route_flag = flag;
     r.route_pos = pos;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "dal/road_network/link_records.h"
+
 struct TmqLocMatcher;
 struct TmqLocState;
 
@@ -22,5 +24,11 @@ int tmq_loc_TestHeading(const TmqLocMatcher* m, int32_t vehicle, int32_t segment
 int tmq_loc_TestHeadingDir(int32_t vehicle, int32_t segment, int one_way, int wanted, int32_t tolerance, int16_t* diff);
 // The match rate of a distance (metres) and heading difference.
 double tmq_loc_MatchRate(const TmqLocMatcher* m, double distance, int32_t heading_diff);
+// The rate of a candidate by match state: doubled on the locked road while
+// tracking (unless rival roads are held), a bonus for the route's way on at a
+// crossing with dead reckoning, a tenth more for route links elsewhere but in the
+// lost and start states. beyond: the foot lies past the piece in the travel direction.
+double tmq_loc_StateRate(const TmqLocMatcher* m, const TmqLocState* s, const TmqLinkRef& ref, double distance,
+                         int32_t heading_diff, int16_t route_flag, bool beyond);
 // Evaluates the segment table; 1 when a record was filed.
 int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s);

@@ -2,6 +2,7 @@
 #include "loc/match/carry_forward.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
@@ -9,6 +10,7 @@
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
+#include "loc/match/route_check.h"
 #include "loc/match/shape_projection.h"
 
 namespace {
@@ -111,5 +113,46 @@ int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s) {
   m->locked_dir = a.direction;
   m->locked_segment = a.segment;
   m->locked_heading = a.heading;
+  return 0;
+}
+
+int tmq_loc_CarryAlongLocked(TmqLocMatcher* m, TmqLocState* s, double metres, double heading, double turn) {
+  if (m->locked_cell < 1 || m->locked_link < 1) return -1;
+  TmqLocAdvance a;
+  if (tmq_loc_AdvanceOnRoad(s, m->locked_cell, m->locked_link, m->locked_dir, m->locked_segment, m->locked_point,
+                            metres, &a) != 0)
+    return 1;
+  if (a.point.x == m->locked_point.x && a.point.y == m->locked_point.y && std::fabs(turn) < 2.0) return 1;
+  const auto acc = static_cast<int16_t>(static_cast<int32_t>(heading) % 360);
+  if (tmq_loc_AngleDiffAbs(static_cast<int16_t>(a.heading % 360), acc) > 29) return -1;
+  int32_t h = a.heading;
+  if (std::abs(h - s->heading) <= s->heading_change_limit) h = s->heading;
+  TmqLocLinkInfo info;
+  if (tmq_loc_ReadLinkShape(a.cell, a.link, &info, 0, nullptr, nullptr) != 0) return 1;
+  int16_t flag = -1, pos = -1;
+  tmq_loc_CheckCandidateOnRoute(m, a.cell, a.link, a.direction, &flag, &pos);
+  TmqLocMatchCommit c;
+  c.link = a.link;
+  c.node = info.endNode;
+  c.segment = a.segment;
+  c.projection_kind = 3;
+  c.direction = a.direction;
+  c.route_flag = flag;
+  c.match_kind = flag == 1 ? kMatchKindRoute : kMatchKindOffRoute;
+  c.heading = h;
+  c.x = c.x2 = a.point.x;
+  c.y = c.y2 = a.point.y;
+  c.cell = a.cell;
+  c.road_class = static_cast<int16_t>(tmq_loc_LinkClass(info));
+  c.link_kind = static_cast<int16_t>(tmq_loc_LinkForm(info));
+  c.oneway = static_cast<int16_t>(tmq_loc_LinkTravel(info));
+  c.link_word = a.link;
+  tmq_loc_CommitMatch(s, c);
+  m->locked_point = a.point;
+  m->locked_cell = a.cell;
+  m->locked_link = a.link;
+  m->locked_dir = a.direction;
+  m->locked_segment = a.segment;
+  m->locked_heading = h;
   return 0;
 }

@@ -27,3 +27,9 @@ int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int1
 // Moves the last locked position on by the distance of this fix and publishes it;
 // 0 moved and published, -1 not possible.
 int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s);
+// Without a GPS fix: moves the last locked position on by `metres` driven (wheel
+// pulses) and publishes it. heading: the dead-reckoned heading (degrees, the
+// mathematical sense); turn: the gyro turn of the samples. 0 published; 1 nothing
+// moved; -1 no locked road or the road turns away from the dead-reckoned heading
+// (more than 29 degrees), which ends the step.
+int tmq_loc_CarryAlongLocked(TmqLocMatcher* m, TmqLocState* s, double metres, double heading, double turn);

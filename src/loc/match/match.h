@@ -9,6 +9,7 @@
 #include "loc/match/candidate_eval.h"
 #include "loc/match/carry_forward.h"
 #include "loc/match/chain_lookups.h"
+#include "loc/match/chains_ahead.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"

@@ -8,6 +8,7 @@
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
+#include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/candidate_choice.h"
 #include "loc/match/candidate_eval.h"
@@ -251,6 +252,7 @@ void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
 
 void Unlock(TmqLocMatcher* m, TmqLocState* s) {
   EndHistory(m);
+  s->road_hold_flag = 0;
   s->matching_state = kMatchUnlocked;
   m->lock.counter = 0;
   m->lock.distance = 0;
@@ -280,7 +282,10 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
   Fetch(m, s, s->search_radius);
   bool any = false;
   if (m->candidate_count > 0) {
-    if (s->matching_state == kMatchUnlocked) m->anchor.valid = 0;
+    if (s->matching_state == kMatchUnlocked) {
+      m->anchor.valid = 0;
+      s->anchor_flag = 0;
+    }
     Build(m, s, s->search_radius);
     any = tmq_loc_EvaluateCandidates(m, s) == 1;
   }
@@ -318,6 +323,7 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
 }
 
 int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
+  s->anchor_flag = 0;
   m->candidates[0] = m->candidates[kLocCandidateMax];
   m->candidate_count = HaveLocked(m) ? 1 : 0;
   if (m->candidate_count == 0) {
@@ -345,6 +351,7 @@ int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
     }
     m->tracked_fixes += 1;
     WriteChosen(m, s, r);
+    tmq_loc_CheckTurnAway(s);
     return 0;
   }
   // No record on the locked road: near one of its ends the crossing starts there.
@@ -388,6 +395,9 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   for (int32_t i = 0; i < n; ++i) has_locked |= tmq_loc_SameLink(m->candidates[i], m->candidates[kLocCandidateMax]);
   if (!has_locked && m->candidate_count < kLocCandidateMax)
     m->candidates[m->candidate_count++] = m->candidates[kLocCandidateMax];
+  // The anchor flag: more than one way on leads away from the node.
+  s->crossing_link_count = static_cast<int16_t>(m->candidate_count);
+  s->anchor_flag = m->candidate_count - 1 > 1 ? 1 : 0;  // the locked road is among them
   AddRoadAhead(m, s);
   // The box spans the fused position and the node, widened by the node distance.
   const TmqMapPoint a = m->anchor.point;
@@ -497,6 +507,7 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
     tmq_loc_SearchStep(m, s);
   }
   if (s->matching_state != kMatchLost) m->prev_state = s->matching_state;
+  s->road_hold_flag = m->history;
   m->followed_count = std::min<int32_t>(m->candidate_count, kLocCandidateMax);
   std::memcpy(m->followed, m->candidates, sizeof(TmqLinkRef) * m->followed_count);
   return m->seam_committed;
@@ -602,7 +613,7 @@ int tmq_loc_MatcherLockNearby(TmqLocMatcher* m, TmqLocState* s, int index, TmqMa
 }
 
 int tmq_loc_MatcherQuickRelock(TmqLocMatcher* m, TmqLocState* s) {
-  if (m->chosen >= 0) return -1;
+  if (m->chosen >= 0 || s->gap_hold != 0) return -1;
   if (s->prev_match_kind == 0 || s->match_kind != 0) return -1;
   s->relockTry = 1;
   const int32_t state = s->matching_state;

@@ -8,6 +8,7 @@
 #include "loc/geometry/loc_geometry.h"
 #include "loc/engine/match_thresholds.h"
 #include "loc/geometry/shape_tests.h"
+#include "loc/match/carry_forward.h"
 #include "loc/match/credit_roads.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
@@ -133,6 +134,10 @@ int TurnShapeMatch(void* ctx, TmqLocState* s, int32_t first, int* shift_again) {
 }
 
 int PushRoadHistory(void*, TmqLocState* s) { return tmq_loc_PushRoadHistory(s); }
+
+int CarryAlong(void* ctx, TmqLocState* s, double metres, double heading, double turn) {
+  return tmq_loc_CarryAlongLocked(Self(ctx), s, metres, heading, turn);
+}
 
 void SetLockedRoad(void* ctx, TmqLocState* s, int32_t cell, int16_t link) {
   tmq_loc_MatcherSetLockedRoad(Self(ctx), s, cell, link);
@@ -277,4 +282,5 @@ void tmq_loc_MatcherFillSeam(TmqLocMatcher* m) {
   m->seam.main_road_crossed = MainRoadCrossed;
   m->seam.turn_shape_match = TurnShapeMatch;
   m->seam.push_road_history = PushRoadHistory;
+  m->seam.carry_along = CarryAlong;
 }
