@@ -93,6 +93,9 @@ struct WriteOptions {
   std::vector<LayerProducer> layer_producers;
   // Language of the label texts of layer 22.
   LabelLanguage label_language = LabelLanguage::kName;
+  // Record layout of the label blocks (the engine reads the newer one with its
+  // newer-layout option set).
+  LabelLayout label_layout = LabelLayout::kClassic;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
