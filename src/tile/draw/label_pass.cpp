@@ -41,10 +41,10 @@ struct Box {
   int32_t l, t, r, b;
 };
 
-// The glyph images of the last text asked for. A text with a halo is drawn nine
-// times (eight offsets, then the text), each pass asking for the same glyphs in
-// the same buffer: they are rendered once and reused while the buffer holds them.
-// Valid only within one label pass (the buffer is the pass's own).
+// The glyph images of the last text asked for. A text drawn in several passes (the
+// shadow kinds) asks for the same glyphs in the same buffer each time: they are
+// rendered once and reused while the buffer holds them (the halo kind renders its
+// glyphs once anyway). Valid only within one label pass (the buffer is the pass's own).
 constexpr size_t kMemoChars = 48;
 struct GlyphMemo {
   TmqGlyphRenderFn render = nullptr;

@@ -209,6 +209,27 @@ void blit_halo(Format f, TmqTextTarget* t, int32_t x, int32_t y, int32_t w, int3
   const int32_t x0 = x - 1 > clip.left ? x - 1 : clip.left, x1 = x + w < clip.right ? x + w : clip.right;
   const int32_t y0 = y - 1 > clip.top ? y - 1 : clip.top, y1 = y + s < clip.bottom ? y + s : clip.bottom;
   const int bpp = win.PixelType();
+  if (bits) {
+    // Full coverage: a halo pixel is drawn when any of its eight neighbours in the
+    // text is inked. Its neighbours are the text columns X and X + 2 over rows
+    // Y .. Y + 2 and the text pixels above and below it (q coordinates).
+    thread_local std::vector<uint8_t> column;
+    column.assign(static_cast<size_t>(qw), 0);
+    for (int32_t py = y0; py <= y1; ++py) {
+      const int32_t Y = py - (y - 1);
+      const uint8_t* r0 = q.data() + static_cast<int64_t>(Y) * qw;
+      const uint8_t* r1 = r0 + qw;
+      const uint8_t* r2 = r1 + qw;
+      for (int32_t c = 0; c < qw; ++c) column[static_cast<size_t>(c)] = r0[c] | r1[c] | r2[c];
+      uint8_t* row = win.pixelBuffer + static_cast<int64_t>(py) * win.stride;
+      for (int32_t px = x0; px <= x1; ++px) {
+        const int32_t X = px - (x - 1);
+        if ((column[static_cast<size_t>(X)] | column[static_cast<size_t>(X) + 2] | r0[X + 1] | r2[X + 1]) != 0)
+          put(f, swapped, row + static_cast<int64_t>(px) * bpp, halo & 0xFFFFFF, 255);
+      }
+    }
+    return;
+  }
   for (int32_t py = y0; py <= y1; ++py) {
     uint8_t* row = win.pixelBuffer + static_cast<int64_t>(py) * win.stride;
     const uint8_t* base = q.data() + static_cast<int64_t>(py - (y - 1)) * qw;
