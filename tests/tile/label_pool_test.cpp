@@ -180,3 +180,21 @@ TEST(LabelPool, OptionsByCodeAndTheirDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The newer pass over a cell with nothing it can label stores an empty entry, so
+// the cell is not read again for every frame of the view.
+TEST(LabelPool, NewerPassStoresAnEmptyEntryForACellWithoutNewerRecords) {
+  PoolFixture f;
+  TmqLabelEngine& e = f.engine;
+  ASSERT_EQ(tmq_tile_SetLabelOption(&e, 7, 1), 0);  // newer records; the block holds classic ones
+  ASSERT_EQ(tmq_tile_CacheCellLabels(&e, &f.view, kCellId), 0);
+  const TmqLabelResult* r = tmq_tile_FindLabelPoolEntry(&e, &f.view, kCellId);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->pointCount + r->lineCount + r->shieldCount, 0);
+  ASSERT_EQ(tmq_tile_CacheCellLabels(&e, &f.view, kCellId), 0);
+  EXPECT_EQ(f.source.loads[kCellId], 1);
+}
+
+}  // namespace
