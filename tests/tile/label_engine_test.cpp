@@ -198,7 +198,7 @@ TEST(LabelLineChars, BendsAbove60DegreesFail) {
     int placed;
   } cases[] = {{0, 61, 0}, {0, 60, 1}, {350, 20, 1}, {20, 350, 1}};
   for (const Case& c : cases) {
-    mapc::LabelBlockInput in{r};
+    mapc::LabelBlockInput in = BlockOn(r);
     mapc::LabelEntry l;
     l.table = mapc::kLabelLine;
     l.text = u"ABC";
@@ -222,7 +222,7 @@ TEST(LabelLineChars, BendsAbove60DegreesFail) {
 
 TEST(LabelLineChars, CloseFirstPointsPlaceEveryCharacterOnItsPoint) {
   const mapc::CellRect r = TestRect();
-  mapc::LabelBlockInput in{r};
+  mapc::LabelBlockInput in = BlockOn(r);
   mapc::LabelEntry l;
   l.table = mapc::kLabelLine;
   l.text = u"ABCD";
@@ -290,7 +290,7 @@ TEST(LabelCompiler, CharactersKeepClearOfEachOtherOnSteepAndFlatRoads) {
 
 TEST(LabelRecords, DamagedIndicesAndTextsAreRefused) {
   const mapc::CellRect r = TestRect();
-  mapc::LabelBlockInput in{r};
+  mapc::LabelBlockInput in = BlockOn(r);
   mapc::LabelEntry p;
   p.text = u"AB\nCD";
   in.labels.push_back(p);
@@ -316,7 +316,7 @@ TEST(LabelRecords, DamagedIndicesAndTextsAreRefused) {
   TmqDalCell zc = CellOf(zero);
   EXPECT_EQ(tmq_tile_GetLabelRecord(nullptr, &zc, 0, 0, &rec), nullptr);
   // A name of 25 characters copies its first 19.
-  mapc::LabelBlockInput longer{r};
+  mapc::LabelBlockInput longer = BlockOn(r);
   mapc::LabelEntry q;
   q.text = u"ABCDEFGHIJKLMNOPQRSTUVWXY";
   longer.labels.push_back(q);
@@ -353,7 +353,7 @@ struct PassFixture {
 
 TEST(LabelPass, NeighbouringPoisDoNotOverlap) {
   PassFixture f;
-  mapc::LabelBlockInput in{f.r};
+  mapc::LabelBlockInput in = BlockOn(f.r);
   in.labels.push_back(f.Poi(0, 0, u"Alpha", 1));
   in.labels.push_back(f.Poi(30, 0, u"Bravo", 2));    // 3 px to the right: every placement collides
   in.labels.push_back(f.Poi(5000, 5000, u"Far", 3));  // far away, no neighbours
@@ -373,13 +373,13 @@ TEST(LabelPass, NeighbouringPoisDoNotOverlap) {
 
 TEST(LabelPass, ReferencesAreCappedAt36AndNeighbourCellsLoadOnce) {
   PassFixture f;
-  mapc::LabelBlockInput in{f.r};
+  mapc::LabelBlockInput in = BlockOn(f.r);
   in.labels.push_back(f.Poi(0, 0, u"Hub", 1));
   for (int k = 0; k < 40; ++k) in.labels[0].refs.push_back(tmq_label_MakeId(2, kLabelKindPoint, k % 2));
   in.labels.push_back(f.Poi(800, 0, u"Next", 1));
   in.labels[1].refs.push_back(tmq_label_MakeId(2, kLabelKindPoint, 0));
   f.memory.blocks[kCellId] = mapc::write_label_block(in);
-  mapc::LabelBlockInput east{f.r};
+  mapc::LabelBlockInput east = BlockOn(f.r);
   east.labels.push_back(f.Poi(-20000, 0, u"E0", 1));
   east.labels.push_back(f.Poi(-21000, 0, u"E1", 1));
   f.memory.blocks[kCellId + 1 + 2] = mapc::write_label_block(east);
@@ -399,7 +399,7 @@ TEST(LabelPass, ReferencesAreCappedAt36AndNeighbourCellsLoadOnce) {
 // groups it never filed.
 TEST(LabelCandidates, RefusedGroupsLeaveTheItemHiddenWithoutGroups) {
   PassFixture f;
-  mapc::LabelBlockInput in{f.r};
+  mapc::LabelBlockInput in = BlockOn(f.r);
   in.labels.push_back(f.Poi(0, 0, u"Alpha", 1));
   f.memory.blocks[kCellId] = mapc::write_label_block(in);
   TmqDalCell cell = CellOf(f.memory.blocks[kCellId]);
@@ -430,6 +430,59 @@ TEST(LabelText, HelpersFollowTheirExamples) {
   EXPECT_EQ(tmq_tile_SegmentsCross(0, 0, 10, 10, 0, 10, 10, 0), 1);
   EXPECT_EQ(tmq_tile_SegmentsCross(0, 0, 10, 0, 0, 5, 10, 5), 0);
   EXPECT_EQ(tmq_tile_SegmentsCross(0, 0, 1, 1, 5, 5, 6, 4), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The greedy choice keeps its open groups in a heap with counts kept up to date;
+// without its work area it counts them again every round, as the choice is
+// defined. Both must choose the same on crowded random neighbourhoods.
+TEST(LabelSelection, KeptCountsChooseAsCountingEveryRound) {
+  uint32_t seed = 2024;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 40; ++round) {
+    auto kept = NewEngine(), counted = NewEngine();
+    counted->selectionWork.reset();
+    const int items = 20 + static_cast<int>(next(300));
+    std::vector<TmqLabelGroup> groups;
+    std::vector<TmqLabelItem> list(static_cast<size_t>(items));
+    for (int i = 0; i < items; ++i) {
+      TmqLabelItem& it = list[static_cast<size_t>(i)];
+      std::memset(&it, 0, sizeof it);
+      it.id = tmq_label_MakeId(kLabelOwnCell, static_cast<int>(next(3)), i);
+      const int n = 1 + static_cast<int>(next(4));
+      it.SetGroups(n, static_cast<int>(groups.size()));
+      if (next(10) == 0) it.SetHidden(true);
+      for (int k = 0; k < n; ++k) {
+        TmqLabelGroup g;
+        std::memset(&g, 0, sizeof g);
+        g.item = static_cast<uint16_t>(i);
+        g.Set(0, 0, static_cast<int>(next(8)), static_cast<int>(next(6)));
+        groups.push_back(g);
+      }
+    }
+    const int G = static_cast<int>(groups.size());
+    for (TmqLabelGroup& g : groups) {
+      const int n = static_cast<int>(next(kLabelNeighbours + 1));
+      for (int k = 0; k < n; ++k) g.neighbours[k] = static_cast<uint16_t>(next(static_cast<uint32_t>(G)));
+      g.SetNeighbourCount(n);
+    }
+    for (TmqLabelEngine* e : {kept.get(), counted.get()}) {
+      tmq_tile_BeginLabelPass(e, kCellId + round);
+      std::copy(groups.begin(), groups.end(), e->groups);
+      std::copy(list.begin(), list.end(), e->items);
+      e->groupCount = static_cast<uint16_t>(G);
+      e->itemCount = static_cast<uint16_t>(items);
+      ASSERT_EQ(tmq_tile_SelectLabels(e), 0);
+    }
+    for (int i = 0; i < items; ++i)
+      ASSERT_EQ(kept->items[i].state, counted->items[i].state) << "round " << round << " item " << i;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ inline mapc::CellRect TestRect() {
   return mapc::cell_rect(2, col, row);
 }
 
+// The input of a label block of the cell `r`, with no labels yet.
+inline mapc::LabelBlockInput BlockOn(const mapc::CellRect& r) {
+  mapc::LabelBlockInput in;
+  in.rect = r;
+  return in;
+}
+
 inline TmqDalCell CellOf(const std::vector<uint8_t>& block) {
   TmqDalCell c{};
   const uint8_t* data[4] = {block.data(), nullptr, nullptr, nullptr};

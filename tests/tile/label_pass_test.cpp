@@ -319,3 +319,55 @@ TEST_F(ShaTinLabelDrawTest, LabelsOffLeaveTheFrameAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The halo takes the halo colour of the label's text style: white by day, black
+// by night in the default style (the text itself is dark by day, light by night).
+TEST_F(ShaTinLabelDrawTest, HaloIsDrawnInTheStylesHaloColourByDayAndNight) {
+  map_render::MapRenderer m;
+  std::string err;
+  const std::vector<mapc::MapPoint> centres = Centres();
+  ASSERT_TRUE(m.Open(ViewAt(centres[0], 10000, false), &err)) << err;
+  for (bool night : {false, true}) {
+    int nearWhite = 0, nearBlack = 0;
+    for (size_t v = 0; v < centres.size() && v < 4; ++v) {
+      map_render::Options plain = ViewAt(centres[v], 10000, false), labelled = ViewAt(centres[v], 10000, true);
+      plain.night = labelled.night = night;
+      ASSERT_TRUE(m.Draw(plain, &err)) << err;
+      const map_render::Image a = m.Pixels();
+      ASSERT_TRUE(m.Draw(labelled, &err)) << err;
+      const map_render::Image b = m.Pixels();
+      // Pixels of road names and POI names (their boxes and halo), none of a shield
+      // (white numbers on a plate by day and night).
+      std::vector<uint8_t> named(static_cast<size_t>(a.width) * a.height, 0);
+      int n = 0;
+      const TmqDrawnLabel* d = tmq_tile_DrawnLabels(static_cast<TmqTileRenderer*>(m.renderer()), &n);
+      for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < n; ++i) {
+          if ((d[i].kind == 2) != (pass == 1)) continue;
+          for (const auto& box : Boxes(d[i]))
+            for (int32_t y = std::max(0, box[1] - 2); y <= std::min(a.height - 1, box[3] + 2); ++y)
+              for (int32_t x = std::max(0, box[0] - 2); x <= std::min(a.width - 1, box[2] + 2); ++x)
+                named[static_cast<size_t>(y) * a.width + x] = pass == 0 ? 1 : 0;
+        }
+      for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+          const uint8_t* p = b.At(x, y);
+          if (!named[static_cast<size_t>(y) * a.width + x]) continue;
+          if (std::equal(a.At(x, y), a.At(x, y) + 3, p)) continue;  // not drawn by a label
+          nearWhite += p[0] >= 240 && p[1] >= 240 && p[2] >= 240;
+          nearBlack += p[0] <= 16 && p[1] <= 16 && p[2] <= 16;
+        }
+    }
+    if (night) {
+      EXPECT_GT(nearBlack, 100) << "night halo";
+      EXPECT_EQ(nearWhite, 0) << "no white halo by night";
+    } else {
+      EXPECT_GT(nearWhite, 100) << "day halo";
+      EXPECT_EQ(nearBlack, 0) << "no black halo by day";
+    }
+  }
+}
+
+}  // namespace

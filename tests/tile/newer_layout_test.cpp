@@ -131,7 +131,7 @@ struct CollectorTest : ::testing::Test {
   std::unique_ptr<TmqLabelEngine> e = std::make_unique<TmqLabelEngine>();
   TmqTileView view = ViewOn(r, 10000, 10);
   TmqLabelSet set;
-  mapc::LabelBlockInput in{r};
+  mapc::LabelBlockInput in = BlockOn(r);
   void SetUp() override {
     ASSERT_EQ(tmq_tile_LabelEngineInit(e.get(), nullptr), 0);
     e->source = memory.Source();

@@ -267,4 +267,58 @@ TEST(StyledText, ClippingBackgroundsAndTransparentPixels) {
   EXPECT_EQ(tmq_tile_RenderTextImage(&t, 0, 0, u"A", 0x00332211, 0, 20), -3);
 }
 
+// The halo is drawn from one rendering of the glyphs, pixel by pixel; it must give
+// exactly what its definition gives: eight passes of the halo colour at the
+// one-pixel offsets, then the text, each a full text image. Checked byte for byte
+// with 1-bit and coverage glyphs of mixed coverage, over partly transparent
+// pixels, in every format, with the text clip cutting the halo on every side.
+TEST(StyledText, HaloInOneGoEqualsItsNinePasses) {
+  auto noisy = [](const char16_t*, int32_t, int32_t capacity, uint8_t* buffer) {
+    uint32_t state = 12345;
+    for (int32_t i = 0; i < capacity; ++i) {
+      state = state * 1103515245u + 12345u;
+      const uint32_t v = (state >> 16) & 0xFF;
+      buffer[i] = static_cast<uint8_t>(v < 96 ? 0 : v < 160 ? 255 : v);  // empty, full and partial pixels
+    }
+    return buffer;
+  };
+  struct PixelFormat {
+    const char* name;
+    int bpp;
+    bool argb;
+  };
+  const PixelFormat formats[] = {{"RGB565", 2, false}, {"24-bit", 3, false}, {"32-bit", 4, false}, {"ARGB", 4, true}};
+  const TmqWindowRect clips[] = {{0, 0, 59, 39}, {12, 9, 40, 20}, {13, 11, 59, 39}, {0, 0, 11, 39}};
+  for (int32_t s : {12, 16, 24}) {
+    for (const PixelFormat& f : formats) {
+      for (const TmqWindowRect& clip : clips) {
+        TestWindow a(f.bpp, 60, 40), b(f.bpp, 60, 40);
+        for (TestWindow* w : {&a, &b}) {
+          if (f.argb) w->win().flags |= kWindowArgb;
+          for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) w->Set(x, y, static_cast<uint32_t>(x * 2654435761u + y * 40503u));
+        }
+        std::vector<uint8_t> glyphs(4096);
+        TmqTextTarget t;
+        t.textClip = clip;
+        t.glyphBuffer = glyphs.data();
+        t.glyphBufferSize = static_cast<int32_t>(glyphs.size());
+        t.renderGlyphs = noisy;
+        const char16_t* text = u"A\u6c99b";
+        const uint32_t colour = 0x00204080, halo = 0x00F0E0D0;
+        t.window = &a.win();
+        ASSERT_EQ(tmq_tile_DrawStyledText(&t, 2, 12, 10, text, colour, 0, halo, s), 0);
+        t.window = &b.win();
+        static constexpr int kHalo[8][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+        for (const auto& o : kHalo) tmq_tile_RenderTextImage(&t, 12 + o[0], 10 + o[1], text, halo, 0, s);
+        tmq_tile_RenderTextImage(&t, 12, 10, text, colour, 0, s);
+        for (int y = 0; y < 40; ++y)
+          for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(a.Get(x, y), b.Get(x, y)) << f.name << " size " << s << " clip " << clip.left << ","
+                                                << clip.top << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace

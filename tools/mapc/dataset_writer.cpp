@@ -666,7 +666,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
-  if (!produce_label_layer(model, cells, error, opt.label_language)) return false;
+  if (!produce_label_layer(model, cells, error, opt.label_language, opt.label_layout)) return false;
   produce_notice_layer(model, cells, stats.notices);
   if (opt.progress && !model.notices.empty())
     opt.progress("notices: " + std::to_string(stats.notices.written) + " written" +

@@ -97,6 +97,9 @@ struct WriteOptions {
   // Stamp of the run written into every file of the set (run_stamp.h); 0
   // takes a fresh one.
   uint32_t run_stamp = 0;
+  // Record layout of the label blocks (the engine reads the newer one with its
+  // newer-layout option set).
+  LabelLayout label_layout = LabelLayout::kClassic;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of

@@ -37,28 +37,53 @@ std::vector<uint8_t> write_label_block(const LabelBlockInput& in) {
   b.zeros(kLabelFieldsEnd);
   const std::size_t group_table = b.size();
   b.zeros(kGroupEntry);
-  // Records: header word and 32-bit references.
+  const bool newer = in.layout == LabelLayout::kNewerA;
+  // Records: header word and references, 32-bit label ids (classic) or 16-bit
+  // entries of labels of the same cell, point labels first (newer).
   const std::size_t first_record = b.size();
   for (std::size_t i = 0; i < in.labels.size(); ++i) {
     const LabelEntry& l = in.labels[i];
-    const std::size_t n = std::min<std::size_t>(l.refs.size(), 255);
+    std::vector<uint32_t> refs;
+    if (newer) {
+      for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t id : l.refs) {
+          const uint32_t kind = (id >> 15) & 0xF, at = id & 0x7FFF;
+          if ((id >> 19) != 8 || kind > 2 || at > 0xFFF || (kind == kLabelPoint) != (pass == 0)) continue;
+          refs.push_back(at | (kind << 12));
+        }
+    } else {
+      refs = l.refs;
+    }
+    const std::size_t n = std::min<std::size_t>(refs.size(), 255);
     b.u32((static_cast<uint32_t>(index[i]) & 0xFFF) | (static_cast<uint32_t>(n) << 12) |
           (static_cast<uint32_t>(l.table) << 20));
-    for (std::size_t k = 0; k < n; ++k) b.u32(l.refs[k]);
+    for (std::size_t k = 0; k < n; ++k) newer ? b.u16(static_cast<uint16_t>(refs[k])) : b.u32(refs[k]);
   }
+  b.align(4);
   // Texts and path points first gathered, tables written after.
   std::u16string text;
   std::vector<LabelPathPoint> path;
   std::vector<uint32_t> text_word(in.labels.size()), anchor(in.labels.size());
   for (std::size_t i = 0; i < in.labels.size(); ++i) {
     const LabelEntry& l = in.labels[i];
-    const std::u16string t = cut_utf16(l.text, 127);
+    const std::u16string t = cut_utf16(l.text, newer ? 31 : 127);
     if (text.size() + t.size() + 1 > kMaxTextUnits) return {};
     const uint32_t offset = static_cast<uint32_t>(text.size());
     text += t;
     text.push_back(0);
-    text_word[i] = offset | (static_cast<uint32_t>(t.size()) << 16) | ((static_cast<uint32_t>(l.fallback) & 0xF) << 23) |
-                   (static_cast<uint32_t>(l.table) << 27) | (l.class49 ? 1u << 30 : 0u);
+    const uint32_t count = static_cast<uint32_t>(t.size()), fallback = static_cast<uint32_t>(l.fallback) & 0xF;
+    if (!newer) {
+      text_word[i] = offset | (count << 16) | (fallback << 23) | (static_cast<uint32_t>(l.table) << 27) |
+                     (l.class49 ? 1u << 30 : 0u);
+    } else if (l.table == kLabelPoint) {
+      text_word[i] = offset | (count << 16) | (fallback << 21);
+    } else if (l.table == kLabelLine) {
+      // The layout word: the name follows its path, in the direction of its first point.
+      const uint32_t direction = l.path.empty() ? 0u : static_cast<uint32_t>(l.path[0].direction % 360);
+      text_word[i] = offset | (count << 16) | (l.class49 ? 1u << 21 : 0u) | (1u << 22) | (direction << 23);
+    } else {
+      text_word[i] = offset | (count << 16);
+    }
     if (l.table == kLabelLine) {
       anchor[i] = static_cast<uint32_t>(path.size());
       path.insert(path.end(), l.path.begin(), l.path.end());
@@ -72,9 +97,22 @@ std::vector<uint8_t> write_label_block(const LabelBlockInput& in) {
     for (std::size_t i = 0; i < in.labels.size(); ++i) {
       const LabelEntry& l = in.labels[i];
       if (l.table != t) continue;
-      b.u32(anchor[i]);
-      const int kind = l.table == kLabelPoint ? l.display_kind : (l.table == kLabelLine ? 3 : 0);
-      b.u32((static_cast<uint32_t>(l.class_code) & 0x0FFFFFFF) | (static_cast<uint32_t>(kind & 0xF) << 28));
+      const uint32_t cls = static_cast<uint32_t>(l.class_code) & 0x0FFFFFFF;
+      if (!newer) {
+        b.u32(anchor[i]);
+        const int kind = l.table == kLabelPoint ? l.display_kind : (l.table == kLabelLine ? 3 : 0);
+        b.u32(cls | (static_cast<uint32_t>(kind & 0xF) << 28));
+      } else if (l.table == kLabelPoint) {
+        // Newer point records: extra word, anchor, class and display kind, text.
+        b.u32(0);
+        b.u32(anchor[i]);
+        b.u32(cls | (static_cast<uint32_t>(l.display_kind & 0xF) << 28));
+      } else {
+        // Newer line and shield records: anchor (or first path point), class and
+        // fallback priority, then the layout or text word.
+        b.u32(anchor[i]);
+        b.u32(cls | ((static_cast<uint32_t>(l.fallback) & 0xF) << 28));
+      }
       b.u32(text_word[i]);
     }
     if (per_table[t] == 0) tables[t] = 0;
@@ -106,8 +144,8 @@ std::vector<uint8_t> write_label_block(const LabelBlockInput& in) {
   b.put_i32(64, static_cast<int32_t>(tables[1]));
   b.put_i32(68, static_cast<int32_t>(tables[2]));
   b.put_i32(72, path.empty() ? 0 : static_cast<int32_t>(path_table));
-  // The one label group: type 16, every record, the scale-band mask.
-  b.put_i16(group_table + 4, kGroupLabels);
+  // The one label group: type 16 (classic) or 18 (newer), every record, the scale-band mask.
+  b.put_i16(group_table + 4, newer ? kGroupLabelsNewer : kGroupLabels);
   b.put_i32(group_table + 8, static_cast<int32_t>(in.labels.size()));
   b.put_i32(group_table + 16, static_cast<int32_t>(first_record));
   b.put_u32(group_table + 20, in.scale_mask);
@@ -259,7 +297,7 @@ std::vector<NameChain> name_chains(const std::vector<Road>& roads, LabelLanguage
 }  // namespace
 
 bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, std::string& error,
-                         LabelLanguage language) {
+                         LabelLanguage language, LabelLayout layout) {
   (void)error;
   std::map<std::pair<int64_t, int64_t>, LabelBlockInput> blocks;
   const LevelSteps steps = level_steps(kFinestLevel);
@@ -320,6 +358,7 @@ bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& c
   // Neighbour references: labels of one cell whose anchors lie close together
   // list each other, so the engine links their candidates.
   for (auto& [key, in] : blocks) {
+    in.layout = layout;
     std::vector<std::pair<uint16_t, uint16_t>> at;
     std::vector<uint32_t> ids;
     int per_table[3] = {0, 0, 0};

@@ -1,5 +1,6 @@
-// Lays out the label block of a cell (map layer 22, classic layout with 12-byte
-// records): one label group of every label, the point, line and shield tables,
+// Lays out the label block of a cell (map layer 22, in the classic layout with
+// 12-byte records or in the newer layout A): one label group of every label, the
+// point, line and shield tables,
 // the path-point table (one point per character of a road name) and the UTF-16
 // text area. Also produces those blocks for a map: road names along their roads
 // (`name`, or `name:zh` / `name:en` by the chosen language), road-number shields
@@ -17,7 +18,12 @@
 namespace mapc {
 
 inline constexpr int kLayerLabels = 22;
-inline constexpr int16_t kGroupLabels = 16;
+inline constexpr int16_t kGroupLabels = 16;       // classic layout
+inline constexpr int16_t kGroupLabelsNewer = 18;  // newer layout
+
+// The record layout of a label block. Both mark the block with -1; the group type
+// tells them apart (16 classic, 18 newer).
+enum class LabelLayout { kClassic, kNewerA };
 
 enum LabelTable : int { kLabelPoint = 0, kLabelLine = 1, kLabelShield = 2 };
 
@@ -34,14 +40,16 @@ struct LabelEntry {
   int display_kind = 7;              // point labels: 0 icon, 1-5 fixed position, 7 automatic
   int fallback = 0;                  // 4-bit fallback priority
   bool class49 = false;
-  std::u16string text;               // at most 127 units
-  std::vector<uint32_t> refs;        // label ids of possible neighbours (at most 255)
+  std::u16string text;               // at most 127 units (31 in the newer layout)
+  std::vector<uint32_t> refs;        // label ids of possible neighbours (at most 255; the newer
+                                     // layout keeps those of the same cell)
 };
 
 struct LabelBlockInput {
   CellRect rect{};
   uint32_t scale_mask = 0xFFFFFFFFu;
   std::vector<LabelEntry> labels;
+  LabelLayout layout = LabelLayout::kClassic;
 };
 
 // Label id of entry `index` of its table in the same cell (cell code 8).
@@ -57,6 +65,7 @@ enum class LabelLanguage { kName, kChinese, kEnglish };
 // Label blocks of the level-2 cells of a map (road names, shields, POI names),
 // added to `cells` under layer 22.
 bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, std::string& error,
-                         LabelLanguage language = LabelLanguage::kName);
+                         LabelLanguage language = LabelLanguage::kName,
+                         LabelLayout layout = LabelLayout::kClassic);
 
 }  // namespace mapc

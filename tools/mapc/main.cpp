@@ -34,6 +34,7 @@ const char* kHelp =
     "  --seed N            seed of the synthetic town (default 1)\n"
     "  --data-version TEXT data version text, at most 31 bytes (default: from the source)\n"
     "  --scramble N        scramble type of the stored units, 5 to 8 (default 5)\n"
+    "  --newer-labels      label blocks in the newer record layout (default: classic)\n"
     "  --quiet             no progress output\n"
     "  --help              this text\n"
     "\n"
@@ -57,7 +58,7 @@ bool parse_int(const char* s, long lo, long hi, long& out) {
 
 int main(int argc, char** argv) {
   std::string osm, sketch, out, version;
-  bool synthetic = false, quiet = false;
+  bool synthetic = false, quiet = false, newer_labels = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
       version = v;
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--newer-labels") {
+      newer_labels = true;
     } else {
       return usage_error("unknown argument " + a);
     }
@@ -137,6 +140,7 @@ int main(int argc, char** argv) {
   opt.scramble_type = static_cast<int>(scramble);
   opt.progress = progress;
   opt.road_network = true;
+  if (newer_labels) opt.label_layout = mapc::LabelLayout::kNewerA;
   mapc::CompileStats stats;
   if (!mapc::compile_model(model, out, opt, stats, error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());

@@ -19,6 +19,7 @@
 #include "tile/overlay/label_options.h"
 #include "tile/overlay/label_text.h"
 #include "tile/render/windows.h"
+#include "tile/style/style_lookup.h"
 #include "tile/style/style_tables.h"
 #include "util/byte_io.h"
 
@@ -40,10 +41,10 @@ struct Box {
   int32_t l, t, r, b;
 };
 
-// The glyph images of the last text asked for. A text with a halo is drawn nine
-// times (eight offsets, then the text), each pass asking for the same glyphs in
-// the same buffer: they are rendered once and reused while the buffer holds them.
-// Valid only within one label pass (the buffer is the pass's own).
+// The glyph images of the last text asked for. A text drawn in several passes (the
+// shadow kinds) asks for the same glyphs in the same buffer each time: they are
+// rendered once and reused while the buffer holds them (the halo kind renders its
+// glyphs once anyway). Valid only within one label pass (the buffer is the pass's own).
 constexpr size_t kMemoChars = 48;
 struct GlyphMemo {
   TmqGlyphRenderFn render = nullptr;
@@ -93,13 +94,25 @@ TmqMapLabels* Labels(TmqTileRenderer* r) {
 }
 
 // Text colour of a label class from the style tables (with its alpha), else an
-// opaque dark grey.
+// opaque dark grey; its halo colour is the style's halo (or outline) colour where
+// the style gives one, else white. Like the text, the halo is drawn in the colour's
+// red, green and blue at the glyphs' coverage.
+struct LabelColours {
+  uint32_t text = kDefaultTextColour | 0xFF000000u;
+  uint32_t halo = kHaloColour;
+};
+LabelColours ColoursOf(const TmqTileRenderer* r, const TmqTileView* v, bool road, int32_t cls) {
+  LabelColours c;
+  if (r->style == nullptr) return c;
+  const TmqTextStyle* s = tmq_tile_GetLabelTextStyle(r->style, v, road ? cls + 1000000 : cls, true);
+  if (s == nullptr) return c;
+  c.text = tmq_tile_GetColour(s->colour, r->style);
+  if (s->effect == kTextEffectHalo || s->effect == kTextEffectOutline)
+    c.halo = tmq_tile_GetColour(s->effectValue, r->style) & 0xFFFFFF;
+  return c;
+}
 uint32_t TextColour(const TmqTileRenderer* r, const TmqTileView* v, bool road, int32_t cls) {
-  uint32_t colour = kDefaultTextColour;
-  int32_t pixels = 0;
-  if (r->style == nullptr || tmq_tile_GetLabelFont(r->style, v, road, cls, true, &pixels, &colour) < 0)
-    return kDefaultTextColour | 0xFF000000u;
-  return colour;
+  return ColoursOf(r, v, road, cls).text;
 }
 
 // Two character boxes that overlap by more than a quarter of the character size
@@ -162,7 +175,8 @@ struct Pass {
     int size = 0, outline = 0;
     tmq_tile_LineCharSize(e, tmq_tile_MapLabelClass(e, rec.ClassCode()), &size, &outline);
     if (size <= 0) return;
-    const uint32_t colour = TextColour(r, v, true, rec.ClassCode());
+    const LabelColours colours = ColoursOf(r, v, true, rec.ClassCode());
+    const uint32_t colour = colours.text;
     if (!Labelled(colour)) return;
     d.box[0] = d.box[1] = INT32_MAX, d.box[2] = d.box[3] = INT32_MIN;
     const int64_t first = rec.PathIndex();
@@ -200,7 +214,7 @@ struct Pass {
     for (int k = 0; k < n; ++k) {
       if (d.mapX[k] < m.minX || d.mapX[k] > m.maxX || d.mapY[k] < m.minY || d.mapY[k] > m.maxY) continue;
       const char16_t one[2] = {d.text[k], 0};
-      Text(kStyleHalo, boxes[k].l + 1, boxes[k].t + 1, one, colour & 0xFFFFFF, kHaloColour, size);
+      Text(kStyleHalo, boxes[k].l + 1, boxes[k].t + 1, one, colour & 0xFFFFFF, colours.halo, size);
     }
     labels->drawn.push_back(d);
   }
@@ -259,7 +273,8 @@ struct Pass {
     const int32_t cls = tmq_tile_MapLabelClass(e, rec.ClassCode());
     if (e->iconSizeHook != nullptr) e->iconSizeHook(e, v->scale, cls, &iw, &ih);
     if (position == 0 || n == 0) return;  // the icon alone: the point pass draws it
-    const uint32_t colour = TextColour(r, v, false, rec.ClassCode());
+    const LabelColours colours = ColoursOf(r, v, false, rec.ClassCode());
+    const uint32_t colour = colours.text;
     if (!Labelled(colour)) return;
     int32_t corner[2];
     tmq_tile_TextBoxAt(x, y, tw, th, iw, ih, position, corner, nullptr);
@@ -268,7 +283,7 @@ struct Pass {
     if (!Claim(&box, 1)) return;
     int size = 0, ol = 0;
     tmq_tile_PointTextFont(e, v, cls, &size, &ol);
-    Text(kStyleHalo, corner[0] + outline, corner[1] + outline, text, colour & 0xFFFFFF, kHaloColour, size);
+    Text(kStyleHalo, corner[0] + outline, corner[1] + outline, text, colour & 0xFFFFFF, colours.halo, size);
     labels->drawn.push_back(d);
   }
 
@@ -277,6 +292,7 @@ struct Pass {
     if (tmq_tile_OpenLabelRefs(e, cellId, v, kind) != 0) return;
     TmqDalCell cell{};
     if (e->source.load == nullptr || e->source.load(e->source.context, cellId, &cell) != 0) return;
+    tmq_tile_HoldLabelTables(&cell);
     uint32_t entry = 0;
     while (tmq_tile_NextLabelRef(e, &entry) == 0) {
       TmqLabelRecord rec;
@@ -289,6 +305,7 @@ struct Pass {
         default: PoiName(&cell, cellId, rec, tmq_label_EntryDisplayKind(entry)); break;
       }
     }
+    tmq_tile_DropLabelTables(&cell);
     if (e->source.release != nullptr) e->source.release(e->source.context, &cell);
   }
 };

@@ -5,6 +5,8 @@
 //  - label_records.h: layer-22 label data (classic and newer layouts) and its
 //    bounds-checked reader, the normalised label record;
 //  - label_cache.h: the cache of placement results inside one memory block;
+//  - label_pool.h: label options and the label pool (the cache seen from the
+//    drawing side), its entries and the work buffer;
 //  - label_passes.h: the collection passes of a cell and the label-pool entry
 //    `tmq_tile_CacheCellLabels` the frame calls per visible cell;
 //  - point_candidates.h, line_candidates.h: candidate placements;
@@ -20,6 +22,7 @@
 #include "tile/label/label_engine.h"
 #include "tile/label/label_geometry.h"
 #include "tile/label/label_passes.h"
+#include "tile/label/label_pool.h"
 #include "tile/label/label_records.h"
 #include "tile/label/label_selection.h"
 #include "tile/label/label_set.h"

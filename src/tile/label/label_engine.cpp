@@ -10,8 +10,10 @@
 #include "dal/data_path/data_service.h"
 #include "dal/data_path/feature_query.h"
 #include "tile/label/label_cache.h"
+#include "tile/label/label_pool.h"
 #include "tile/label/point_candidates.h"
 #include "tile/render/coord_utils.h"
+#include "tile/render/window_view.h"
 
 namespace {
 
@@ -51,23 +53,36 @@ TmqLabelCellSource tmq_tile_DataEngineLabelSource() {
   return s;
 }
 
-int tmq_tile_LabelEngineInit(TmqLabelEngine* e, TmqTileRenderer* renderer) {
-  if (e == nullptr) return -1;
-  e->cacheBlock.reset(new (std::nothrow) uint64_t[kLabelCacheBlockSize / 8]);
+size_t tmq_tile_LabelWorkBytes() {
+  return align8(sizeof(TmqLabelGroup) * kLabelMaxGroups) + align8(sizeof(TmqLabelRect) * kLabelMaxRects) +
+         align8(sizeof(TmqLabelItem) * kLabelMaxItems) + align8(sizeof(TmqLabelRef) * kLabelMaxRefs) +
+         align8(kScratchBytes);
+}
+
+void tmq_tile_PointLabelWork(TmqLabelEngine* e, uint8_t* base) {
   const size_t g = align8(sizeof(TmqLabelGroup) * kLabelMaxGroups);
   const size_t r = align8(sizeof(TmqLabelRect) * kLabelMaxRects);
   const size_t i = align8(sizeof(TmqLabelItem) * kLabelMaxItems);
   const size_t f = align8(sizeof(TmqLabelRef) * kLabelMaxRefs);
-  const size_t total = g + r + i + f + align8(kScratchBytes);
-  e->workArea.reset(new (std::nothrow) uint64_t[total / 8]);
-  if (!e->cacheBlock || !e->workArea) return kLabelNoMemory;
-  uint8_t* base = reinterpret_cast<uint8_t*>(e->workArea.get());
-  std::memset(base, 0, total);
   e->groups = reinterpret_cast<TmqLabelGroup*>(base);
   e->rects = reinterpret_cast<TmqLabelRect*>(base + g);
   e->items = reinterpret_cast<TmqLabelItem*>(base + g + r);
   e->refs = reinterpret_cast<TmqLabelRef*>(base + g + r + i);
   e->scratch = base + g + r + i + f;
+}
+
+int tmq_tile_LabelEngineInit(TmqLabelEngine* e, TmqTileRenderer* renderer) {
+  if (e == nullptr) return -1;
+  e->cacheBlock.reset(new (std::nothrow) uint64_t[kLabelCacheBlockSize / 8]);
+  const size_t total = tmq_tile_LabelWorkBytes();
+  e->workArea.reset(new (std::nothrow) uint64_t[total / 8]);
+  e->itemIndex.reset(new (std::nothrow) uint16_t[3 * kLabelIndexedRecords + kLabelMaxItems]());
+  e->indexedCount = -1;
+  e->selectionWork.reset(new (std::nothrow) uint64_t[(kLabelSelectionWorkBytes + 7) / 8]);
+  if (!e->cacheBlock || !e->workArea || !e->itemIndex || !e->selectionWork) return kLabelNoMemory;
+  uint8_t* base = reinterpret_cast<uint8_t*>(e->workArea.get());
+  std::memset(base, 0, total);
+  tmq_tile_PointLabelWork(e, base);
   e->cache = tmq_tile_LabelCacheInit(reinterpret_cast<uint8_t*>(e->cacheBlock.get()), kLabelCacheBlockSize);
   if (e->cache == nullptr) return kLabelNoMemory;
   e->flags = (e->flags | 0xFu) & ~kLabelFlagKept;
@@ -81,24 +96,39 @@ int tmq_tile_LabelEngineInit(TmqLabelEngine* e, TmqTileRenderer* renderer) {
   return 0;
 }
 
-int tmq_tile_SetLabelOption(TmqLabelEngine* e, int code, int32_t value) {
+int tmq_tile_SetLabelOption(TmqLabelEngine* e, int code, intptr_t value) {
   if (e == nullptr) return -1;
   if (code == 1) {
-    e->option1 = value;
+    e->option1 = static_cast<int32_t>(value);
   } else if (code >= 2 && code <= 7) {
     const uint32_t bit = 1u << (code - 2);
-    e->flags = value != 0 ? (e->flags | bit) : (e->flags & ~bit);
+    const uint32_t was = e->flags;
+    e->flags = (value & 1) != 0 ? (e->flags | bit) : (e->flags & ~bit);
+    // What is shown changed: the cached placements no longer hold.
+    if (code <= 5 && e->flags != was) return tmq_tile_ResetLabelPool(e, false);
   } else if (code == 8) {
     const uint32_t v = static_cast<uint32_t>(value) & 0x3F;
-    e->flags = (e->flags & ~(0xFFFFu << 6)) | (v << 6) | ((v * 16u & 0x3FF) << 12);
+    int32_t pixels = tmq_tile_ScaleToPixels(e->renderer, static_cast<int32_t>(v));  // -1 without a renderer
+    if (pixels < 0) pixels = 0;
+    e->flags = (e->flags & ~(0xFFFFu << 6)) | (v << 6) | ((static_cast<uint32_t>(pixels) & 0x3FF) << 12);
   } else if (code == 9) {
-    if (!e->cacheBlock) return -1;
-    e->cache = tmq_tile_LabelCacheInit(reinterpret_cast<uint8_t*>(e->cacheBlock.get()), kLabelCacheBlockSize);
-    return e->cache != nullptr ? 0 : -1;
+    return tmq_tile_ResetLabelPool(e, false);
   } else if (code == 100) {
-    e->classIndexHook = reinterpret_cast<TmqLabelClassIndexFn>(static_cast<intptr_t>(value));
-  } else {
-    return -1;
+    e->classIndexHook = reinterpret_cast<TmqLabelClassIndexFn>(value);
+  } else if (code >= 101 && code <= 110) {
+    void* fn = reinterpret_cast<void*>(value);
+    switch (code) {
+      case 101: e->hook101 = fn; break;
+      case 102: e->hook102 = fn; break;
+      case 103: e->placementHook = reinterpret_cast<TmqLabelPlacementFn>(value); break;
+      case 104: e->iconSizeHook = reinterpret_cast<TmqLabelIconSizeFn>(value); break;
+      case 105: e->displayKindHook = reinterpret_cast<TmqLabelDisplayKindFn>(value); break;
+      case 106: e->hook106 = fn; break;
+      case 107: e->lineCharSizeHook = reinterpret_cast<TmqLabelLineCharSizeFn>(value); break;
+      case 108: e->shieldSizeHook = reinterpret_cast<TmqLabelShieldSizeFn>(value); break;
+      case 109: e->shieldDrawHook = fn; break;
+      default: e->hook110 = fn; break;
+    }
   }
   return 0;
 }
@@ -116,8 +146,30 @@ int tmq_tile_GetLabelOption(const TmqLabelEngine* e, int type, int32_t* value) {
   return -1;
 }
 
+namespace {
+
+int indexed_slot(uint32_t id) {
+  const int kind = tmq_label_IdKind(id), index = tmq_label_IdIndex(id);
+  return tmq_label_IdCell(id) == kLabelOwnCell && kind <= 2 && index < kLabelIndexedRecords
+             ? kind * kLabelIndexedRecords + index
+             : -1;
+}
+
+// Empties the index: the table is all zero whenever no index is held.
+void clear_index(TmqLabelEngine* e) {
+  if (e->indexedCount > 0 && e->itemIndex) {
+    uint16_t* table = e->itemIndex.get();
+    const uint16_t* filled = table + 3 * kLabelIndexedRecords;
+    for (int k = 0; k < e->indexedCount; ++k) table[filled[k]] = 0;
+  }
+  e->indexedCount = -1;
+}
+
+}  // namespace
+
 void tmq_tile_BeginLabelPass(TmqLabelEngine* e, int32_t cellId) {
   e->cellId = cellId;
+  clear_index(e);
   e->refCount = e->groupCount = e->itemCount = e->rectCount = 0;
 }
 
@@ -128,7 +180,32 @@ int tmq_tile_CompareLabelId(void*, const void* a, const void* b) {
   return static_cast<int32_t>(x - y);
 }
 
+void tmq_tile_IndexLabelItems(TmqLabelEngine* e) {
+  if (e == nullptr || !e->itemIndex) return;
+  clear_index(e);
+  uint16_t* table = e->itemIndex.get();
+  uint16_t* filled = table + 3 * kLabelIndexedRecords;
+  for (int i = 0; i < e->itemCount; ++i) {
+    const int slot = indexed_slot(e->items[i].id);
+    if (slot < 0) {
+      // An item the table cannot hold: no index, the items are searched.
+      e->indexedCount = i;
+      clear_index(e);
+      return;
+    }
+    table[slot] = static_cast<uint16_t>(i + 1);
+    filled[i] = static_cast<uint16_t>(slot);
+  }
+  e->indexedCount = e->itemCount;
+}
+
 const TmqLabelItem* tmq_tile_FindLabelItem(const TmqLabelEngine* e, uint32_t id) {
+  if (e->itemIndex && e->indexedCount >= 0 && e->indexedCount == e->itemCount) {
+    // Every item is in the table: a label it does not hold is not there.
+    const int slot = indexed_slot(id);
+    const int at = slot >= 0 ? e->itemIndex[slot] - 1 : -1;
+    return at >= 0 && e->items[at].id == id ? &e->items[at] : nullptr;
+  }
   // The binary search of the run-time compare, without the call per step.
   int lo = 0, hi = e->itemCount - 1;
   while (lo <= hi) {

@@ -4,8 +4,9 @@
 // in, the visibility of a label group by scale and the priority of a class.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,7 @@
 struct TmqTileRenderer;
 struct TmqTileView;
 struct TmqLabelCache;
+struct TmqLabelSet;
 
 inline constexpr int kLabelMaxGroups = 5000;
 inline constexpr int kLabelMaxItems = 3500;
@@ -24,6 +26,11 @@ inline constexpr int kLabelMaxRefs = 300;
 inline constexpr int kLabelItemRefs = 36;
 inline constexpr int kLabelNeighbours = 16;
 inline constexpr int kLabelCacheBlockSize = 307200;
+inline constexpr int kLabelIndexedRecords = 4096;  // record indices of a group record header
+inline constexpr size_t kLabelSelectionWorkBytes =
+    2 * (kLabelMaxGroups + 1) * sizeof(int32_t) + kLabelMaxGroups * sizeof(int16_t) +
+    (kLabelMaxItems + 1) * sizeof(int32_t) + kLabelMaxGroups * kLabelNeighbours * sizeof(uint16_t) +
+    kLabelMaxGroups * sizeof(uint16_t) + 8;
 inline constexpr int32_t kLabelNoMemory = static_cast<int32_t>(0x80030001u);
 
 // Label kinds (id bits 15-18, result entry bits 12-14).
@@ -180,6 +187,9 @@ struct TmqLabelEngine {
   TmqLabelCache* cache = nullptr;
   const uint8_t* current = nullptr;
 
+  TmqLabelSet* labelSet = nullptr;  // marked for a redraw (drop all, pass ran) when the pool is reset
+  uint8_t* workBuffer = nullptr;     // the work areas' block: the engine's own or a caller's
+
   TmqLabelHostSettings host;
   TmqLabelCellSource source;
   // Set while a tilted (perspective) view is labelled as the view turned flat:
@@ -188,6 +198,15 @@ struct TmqLabelEngine {
   bool tiltedView = false;
   // Map areas the cached results of the view-area mode cover, by cache key.
   std::unique_ptr<std::map<std::array<uint8_t, 12>, TmqViewMapRect>> areas;
+  // Position + 1 of an own-cell item by kind and record index (kinds 0-2, indices
+  // below kLabelIndexedRecords; 0 none), filled once the items are sorted, then
+  // the slots filled (to be cleared at the next indexing). It answers for the
+  // `indexedCount` items it was built from; a hit counts only when the item it
+  // names has that id.
+  std::unique_ptr<uint16_t[]> itemIndex;
+  int32_t indexedCount = -1;  // -1: no index
+  // The selection's bookkeeping of open neighbours (kLabelSelectionWorkBytes).
+  std::unique_ptr<uint64_t[]> selectionWork;
   std::unique_ptr<uint64_t[]> cacheBlock;  // the cache's own block
   std::unique_ptr<uint64_t[]> workArea;    // groups, rects, items, refs, scratch
 };
@@ -195,8 +214,16 @@ struct TmqLabelEngine {
 // Initialises the engine: cache over its own block, flags 0-3 set, default hooks,
 // the data-engine cell source, the work area. 0, or kLabelNoMemory.
 int tmq_tile_LabelEngineInit(TmqLabelEngine* engine, TmqTileRenderer* renderer);
-// Sets the options by code (1 option1; 2..7 flag bits 0..5; 8 bits 6-11; 9 cache reset).
-int tmq_tile_SetLabelOption(TmqLabelEngine* engine, int code, int32_t value);
+// Bytes of the work area (groups, rectangles, items, references, selection
+// scratch), and the engine's pointers set into a block of that size (8-byte aligned).
+size_t tmq_tile_LabelWorkBytes();
+void tmq_tile_PointLabelWork(TmqLabelEngine* engine, uint8_t* base);
+// Sets the options by code: 1 option1; 2..7 flag bits 0..5 (bit 0 of the value;
+// a change of bits 0-3 resets the pool); 8 bits 6-11 and that value in pixels in
+// bits 12-21; 9 resets the pool; 100 the class-index hook; 101..110 the hooks in
+// their order (the value a function). 0, or -1 when a pool reset fails; other
+// codes do nothing.
+int tmq_tile_SetLabelOption(TmqLabelEngine* engine, int code, intptr_t value);
 int tmq_tile_GetLabelOption(const TmqLabelEngine* engine, int type, int32_t* value);
 // Prepares a cell pass: cellId set, counts cleared.
 void tmq_tile_BeginLabelPass(TmqLabelEngine* engine, int32_t cellId);
@@ -204,6 +231,8 @@ void tmq_tile_BeginLabelPass(TmqLabelEngine* engine, int32_t cellId);
 int tmq_tile_CompareLabelId(void* context, const void* a, const void* b);
 // The item of a label id among the engine's items (sorted by id), or null.
 const TmqLabelItem* tmq_tile_FindLabelItem(const TmqLabelEngine* engine, uint32_t id);
+// Indexes the engine's items (sorted by id) for tmq_tile_FindLabelItem.
+void tmq_tile_IndexLabelItems(TmqLabelEngine* engine);
 int tmq_tile_IsLabelVisibleAtScale(uint32_t mask, int32_t scale);
 uint16_t tmq_tile_LabelPriority(const TmqLabelEngine* engine, int32_t classCode, int32_t fallback);
 // The mapped class of a label class (the host's class hook, else the class).

@@ -26,6 +26,7 @@ struct HeldCell {
   bool held = false;
   ~HeldCell() { give_back(); }
   void give_back() {
+    tmq_tile_DropLabelTables(&cell);
     if (held && e->source.release) e->source.release(e->source.context, &cell);
     held = false;
     std::memset(&cell, 0, sizeof cell);
@@ -35,6 +36,7 @@ struct HeldCell {
     if (e->source.load == nullptr) return -1;
     const int rc = e->source.load(e->source.context, id, &cell);
     held = rc == 0 && cell.data != nullptr;
+    if (held) tmq_tile_HoldLabelTables(&cell);
     return rc;
   }
 };
@@ -62,6 +64,7 @@ bool near_area(const TmqDalCell* cell, const TmqLabelRecord& rec, int table, con
 void sort_items(TmqLabelEngine* e) {
   std::sort(e->items, e->items + e->itemCount,
             [](const TmqLabelItem& a, const TmqLabelItem& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
+  tmq_tile_IndexLabelItems(e);
 }
 
 void build_candidates(TmqLabelEngine* e, const TmqDalCell* cell) {
@@ -132,8 +135,7 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     e->tiltedView = false;
     return -1;
   }
-  std::memset(e->items, 0, sizeof(TmqLabelItem) * kLabelMaxItems);
-  e->itemCount = 0;
+  e->itemCount = 0;  // each item is cleared as it is taken
   const int32_t scale = view != nullptr ? view->scale : 0;
   for (int g = 0; g < own.cell.group_count; ++g) {
     TmqLabelGroupReader rd;
@@ -145,7 +147,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     while (tmq_tile_NextLabelGroupRecord(&rd, &h, &refs)) {
       TmqLabelRecord rec;
       const int table = label_header::table(h);
-      if (tmq_tile_GetLabelRecord(e, &own.cell, table, label_header::index(h), &rec) == nullptr) continue;
+      // Read without its priority, which is worked out only for a record taken.
+      if (tmq_tile_GetLabelRecord(nullptr, &own.cell, table, label_header::index(h), &rec) == nullptr) continue;
       if (byArea && !near_area(&own.cell, rec, table, area)) continue;
       const int cat = label_text::category(rec.textWord);
       if (cat == 0 && e->host.pointLabelsHidden) continue;
@@ -156,9 +159,10 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
       const int nrefs = label_header::ref_count(h);
       if (e->itemCount < kLabelMaxItems) {
         TmqLabelItem& it = e->items[e->itemCount];
+        std::memset(&it, 0, sizeof it);
         it.SetDisplayKind(rec.DisplayKind());
         it.id = tmq_label_MakeId(kLabelOwnCell, table, label_header::index(h));
-        it.priority = rec.priority;
+        it.priority = tmq_tile_LabelPriority(e, rec.ClassCode(), label_text::fallback(rec.textWord));
         const int keep = std::min(nrefs, kLabelItemRefs);
         it.SetRefCount(keep);
         for (int k = 0; k < keep; ++k) it.refs[k] = tmq_tile_LabelRefAt(&rd, refs, k);
@@ -227,8 +231,7 @@ int tmq_tile_CollectCellLabels2(TmqLabelEngine* e, const TmqTileView* view, int3
   bool ok = false;
   const int32_t marker = tmq_tile_LabelMarker(&own.cell, &ok);
   if (!ok || (marker != label_block::kMarkerNewerA && marker != label_block::kMarkerNewerB)) return -1;
-  std::memset(e->items, 0, sizeof(TmqLabelItem) * kLabelMaxItems);
-  e->itemCount = 0;
+  e->itemCount = 0;  // each item is cleared as it is taken
   int points = 0;
   const int32_t scale = view != nullptr ? view->scale : 0;
   e->view = view;
@@ -276,7 +279,10 @@ int tmq_tile_CollectCellLabels2(TmqLabelEngine* e, const TmqTileView* view, int3
       }
     }
   }
-  if (e->itemCount > 0) {
+  if (e->itemCount == 0) {
+    // Nothing to label: an empty result, so that the cell is not read again for the key.
+    tmq_tile_StoreEmptyLabelResult(e, cellId, view);
+  } else {
     sort_items(e);
     // A perspective view is labelled as the rotated 2-D view.
     TmqTileView* v = const_cast<TmqTileView*>(view);

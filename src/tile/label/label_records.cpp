@@ -33,24 +33,91 @@ int32_t tmq_tile_LabelMarker(const TmqDalCell* cell, bool* ok) {
   return fits ? b.i32(label_block::kMarker) : 0;
 }
 
-bool tmq_tile_LabelTableSpan(const TmqDalCell* cell, int table, int64_t* start, int64_t* end) {
+namespace {
+
+// Plain records (no initialisers), so that the thread-local table below needs no
+// construction on first use and is reached directly.
+struct TableBounds {
+  bool present[4];
+  int64_t start[4], end[4];
+};
+
+// The bounds of `only` (or, at -1, every table) of a block.
+TableBounds table_bounds(const TmqDalCell* cell, int only) {
+  TableBounds t{};
   ByteSpan b = block_span(cell);
-  if (!b.has(0, label_block::kMinSize)) return false;
-  int32_t at = table_offset(b, table);
-  if (at < label_block::kMinSize || static_cast<size_t>(at) >= b.size) return false;
-  // A table runs to the next table, the text area, the point array or the block end,
-  // whichever comes first after its start.
-  int64_t limit = static_cast<int64_t>(b.size);
-  auto bound = [&](int64_t other) {
-    if (other > at && other < limit) limit = other;
-  };
-  for (int t = 0; t < 4; ++t) bound(table_offset(b, t));
-  bound(b.i32(cell_block::kText));
-  bound(b.i32(cell_block::kPoints));
-  bound(b.i32(cell_block::kItemTable));
-  bound(b.i16(cell_block::kGroupTable));
-  if (start) *start = at;
-  if (end) *end = limit;
+  if (!b.has(0, label_block::kMinSize)) return t;
+  int32_t offsets[4];
+  for (int k = 0; k < 4; ++k) offsets[k] = table_offset(b, k);
+  const int32_t others[4] = {b.i32(cell_block::kText), b.i32(cell_block::kPoints), b.i32(cell_block::kItemTable),
+                             b.i16(cell_block::kGroupTable)};
+  for (int table = 0; table < 4; ++table) {
+    const int32_t at = offsets[table];
+    if ((only >= 0 && table != only) || at < label_block::kMinSize || static_cast<size_t>(at) >= b.size) continue;
+    // A table runs to the next table, the text area, the point array or the block end,
+    // whichever comes first after its start.
+    int64_t limit = static_cast<int64_t>(b.size);
+    auto bound = [&](int64_t other) {
+      if (other > at && other < limit) limit = other;
+    };
+    for (int32_t o : offsets) bound(o);
+    for (int32_t o : others) bound(o);
+    t.present[table] = true;
+    t.start[table] = at;
+    t.end[table] = limit;
+  }
+  return t;
+}
+
+// The blocks whose bounds are held, on this thread.
+struct HeldTables {
+  const TmqDalCell* cell;
+  const uint8_t* data;
+  int32_t size;
+  TableBounds bounds;
+};
+constexpr int kHeldCapacity = 4;
+thread_local HeldTables g_held[kHeldCapacity];
+thread_local int g_held_count = 0;  // slots in use are the first ones
+
+const TableBounds* held_bounds(const TmqDalCell* cell) {
+  for (int k = 0; k < g_held_count; ++k) {
+    const HeldTables& h = g_held[k];
+    if (h.cell == cell && h.data == cell->data && h.size == cell->size) return &h.bounds;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void tmq_tile_HoldLabelTables(const TmqDalCell* cell) {
+  if (cell == nullptr || cell->data == nullptr || g_held_count >= kHeldCapacity) return;
+  tmq_tile_DropLabelTables(cell);
+  HeldTables& h = g_held[g_held_count++];
+  h.cell = cell, h.data = cell->data, h.size = cell->size;
+  h.bounds = table_bounds(cell, -1);
+}
+
+void tmq_tile_DropLabelTables(const TmqDalCell* cell) {
+  for (int k = 0; k < g_held_count; ++k)
+    if (g_held[k].cell == cell) {
+      g_held[k] = g_held[--g_held_count];
+      g_held[g_held_count] = HeldTables{};  // nothing of the dropped block is kept
+      return;
+    }
+}
+
+bool tmq_tile_LabelTableSpan(const TmqDalCell* cell, int table, int64_t* start, int64_t* end) {
+  if (cell == nullptr || table < 0 || table > 3) return false;
+  const TableBounds* held = g_held_count > 0 ? held_bounds(cell) : nullptr;
+  TableBounds own;
+  if (held == nullptr) {
+    own = table_bounds(cell, table);
+    held = &own;
+  }
+  if (!held->present[table]) return false;
+  if (start) *start = held->start[table];
+  if (end) *end = held->end[table];
   return true;
 }
 

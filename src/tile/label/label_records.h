@@ -98,6 +98,12 @@ int32_t tmq_tile_LabelMarker(const TmqDalCell* cell, bool* ok);
 // Where a label table (0 point, 1 line, 2 shield, 3 path) starts and ends in the
 // block; false when the table is absent or outside the block.
 bool tmq_tile_LabelTableSpan(const TmqDalCell* cell, int table, int64_t* start, int64_t* end);
+// A pass reading many records of one block holds the block's table bounds: while
+// held they are worked out once and reused by every reader of that cell (the
+// block must stay loaded and unchanged until it is dropped). Holding is only a
+// saving: a reader of a cell not held works the bounds out itself.
+void tmq_tile_HoldLabelTables(const TmqDalCell* cell);
+void tmq_tile_DropLabelTables(const TmqDalCell* cell);
 // The entry of a table of `size`-byte entries, or null when it does not lie in the table.
 const uint8_t* tmq_tile_LabelTableEntry(const TmqDalCell* cell, int table, int index, int size);
 

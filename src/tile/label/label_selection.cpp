@@ -1,8 +1,10 @@
 // Label selection and the cached result.
 #include "tile/label/label_selection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "tile/label/label_cache.h"
 #include "tile/label/label_geometry.h"
@@ -45,6 +47,41 @@ int cost_of(const TmqLabelEngine* e, const uint8_t* state, int g, bool others_on
   return cost;
 }
 
+// The greedy choice's bookkeeping in the engine's selection work area (absent:
+// the counts are taken the long way).
+struct SelectionWork {
+  int16_t* open_count = nullptr;  // per group: its neighbour entries still open
+  int32_t* cursor = nullptr;
+  int32_t* named_start = nullptr;  // per group: where the groups naming it start in named_by
+  uint16_t* named_by = nullptr;
+  int32_t* item_start = nullptr;  // per item: where its groups start in item_groups
+  uint16_t* item_groups = nullptr;
+};
+
+// A group's standing in the greedy choice: fewest open neighbours, then fewest
+// groups left to its item, then the lowest index.
+struct Standing {
+  int n, rem, g;
+};
+bool after(const Standing& a, const Standing& b) {
+  if (a.n != b.n) return a.n > b.n;
+  if (a.rem != b.rem) return a.rem > b.rem;
+  return a.g > b.g;
+}
+
+SelectionWork work_of(TmqLabelEngine* e, int groups) {
+  SelectionWork w;
+  if (!e->selectionWork || groups > kLabelMaxGroups) return w;
+  uint8_t* p = reinterpret_cast<uint8_t*>(e->selectionWork.get());
+  w.cursor = reinterpret_cast<int32_t*>(p);
+  w.named_start = w.cursor + (kLabelMaxGroups + 1);
+  w.open_count = reinterpret_cast<int16_t*>(w.named_start + (kLabelMaxGroups + 1));
+  w.item_start = reinterpret_cast<int32_t*>(w.open_count + kLabelMaxGroups);
+  w.named_by = reinterpret_cast<uint16_t*>(w.item_start + (kLabelMaxItems + 1));
+  w.item_groups = w.named_by + kLabelMaxGroups * kLabelNeighbours;
+  return w;
+}
+
 int label_kind(const TmqLabelEngine* e, int item) { return tmq_label_IdKind(e->items[item].id); }
 
 }  // namespace
@@ -81,37 +118,113 @@ int tmq_tile_SelectLabels(TmqLabelEngine* e) {
   for (int i = 0; i < N; ++i) s.remaining[i] = static_cast<int16_t>(e->items[i].Hidden() ? 0 : e->items[i].GroupCount());
   int selected = 0, lost = 0, open = G;
   bool first = true;
-  // Greedy choice.
+  // Greedy choice. A group's count of open neighbours is kept up to date as groups
+  // close, through the list of the groups naming each group as a neighbour, rather
+  // than counted again for every group on every round.
+  SelectionWork w = work_of(e, G);
+  for (int g = 0; g < G && w.open_count != nullptr; ++g)
+    if (e->groups[g].NeighbourCount() > kLabelNeighbours) w = SelectionWork{};  // the lists hold 16 at most
+  if (w.open_count != nullptr) {
+    // Group h is named by g once per entry of h in g's list.
+    for (int g = 0; g < G; ++g) w.cursor[g] = 0;
+    for (int g = 0; g < G; ++g) {
+      int n = 0;
+      for (int k = 0; k < e->groups[g].NeighbourCount(); ++k)
+        if (const int h = e->groups[g].neighbours[k]; h < G) ++w.cursor[h], ++n;
+      w.open_count[g] = static_cast<int16_t>(n);
+    }
+    int at = 0;
+    for (int h = 0; h < G; ++h) {
+      const int n = w.cursor[h];
+      w.cursor[h] = at;
+      w.named_start[h] = at;
+      at += n;
+    }
+    w.named_start[G] = at;
+    for (int g = 0; g < G; ++g)
+      for (int k = 0; k < e->groups[g].NeighbourCount(); ++k)
+        if (const int h = e->groups[g].neighbours[k]; h < G) w.named_by[w.cursor[h]++] = static_cast<uint16_t>(g);
+  }
+  // The groups of each item (by the item field of the groups).
+  for (int g = 0; g < G && w.open_count != nullptr; ++g)
+    if (e->groups[g].item >= N) w = SelectionWork{};
+  if (w.open_count != nullptr) {
+    for (int i = 0; i <= N; ++i) w.item_start[i] = 0;
+    for (int g = 0; g < G; ++g) ++w.item_start[e->groups[g].item + 1];
+    for (int i = 0; i < N; ++i) w.item_start[i + 1] += w.item_start[i];
+    for (int i = 0; i < N; ++i) w.cursor[i] = w.item_start[i];
+    for (int g = 0; g < G; ++g) w.item_groups[w.cursor[e->groups[g].item]++] = static_cast<uint16_t>(g);
+  }
+  // After the first round the open groups wait in a heap by standing; a group whose
+  // standing improves is pushed again and its older entries are passed over.
+  thread_local std::vector<Standing> heap;
+  heap.clear();
+  bool heaped = false;
+  auto push = [&](int g) {
+    if (!heaped || s.state[g] != kOpen) return;
+    heap.push_back({w.open_count[g], s.remaining[e->groups[g].item], g});
+    std::push_heap(heap.begin(), heap.end(), after);
+  };
+  auto close = [&](int h) {
+    if (w.open_count == nullptr) return;
+    for (int k = w.named_start[h]; k < w.named_start[h + 1]; ++k) {
+      const int g = w.named_by[k];
+      --w.open_count[g];
+      push(g);
+    }
+  };
   while (open > 0) {
     int best = -1, best_n = 0, best_rem = 0;
-    for (int g = 0; g < G; ++g) {
-      if (s.state[g] != kOpen) continue;
-      const TmqLabelGroup& gr = e->groups[g];
-      int n = 0;
-      if (first) {
-        n = gr.NeighbourCount();
-      } else {
-        for (int k = 0; k < gr.NeighbourCount(); ++k)
-          if (gr.neighbours[k] < G && s.state[gr.neighbours[k]] == kOpen) ++n;
+    if (heaped) {
+      while (!heap.empty()) {
+        const Standing top = heap.front();
+        std::pop_heap(heap.begin(), heap.end(), after);
+        heap.pop_back();
+        if (s.state[top.g] == kOpen && top.n == w.open_count[top.g] &&
+            top.rem == s.remaining[e->groups[top.g].item]) {
+          best = top.g;
+          break;
+        }
       }
-      const int rem = s.remaining[gr.item];
-      if (best < 0 || n < best_n || (!first && n == best_n && rem < best_rem)) best = g, best_n = n, best_rem = rem;
+    } else {
+      for (int g = 0; g < G; ++g) {
+        if (s.state[g] != kOpen) continue;
+        const TmqLabelGroup& gr = e->groups[g];
+        int n = 0;
+        if (first) {
+          n = gr.NeighbourCount();
+        } else {
+          for (int k = 0; k < gr.NeighbourCount(); ++k)
+            if (gr.neighbours[k] < G && s.state[gr.neighbours[k]] == kOpen) ++n;
+        }
+        const int rem = s.remaining[gr.item];
+        if (best < 0 || n < best_n || (!first && n == best_n && rem < best_rem)) best = g, best_n = n, best_rem = rem;
+      }
     }
     first = false;
-    if (selected >= kLabelMaxItems) break;
+    if (selected >= kLabelMaxItems || best < 0) break;
     const TmqLabelGroup& b = e->groups[best];
     s.selection[2 * selected] = static_cast<int16_t>(b.item);
     s.selection[2 * selected + 1] = static_cast<int16_t>(best);
     ++selected;
     s.state[best] = kChosen;
+    close(best);
     --open;
     for (int k = 0; k < b.NeighbourCount(); ++k) {
       const int h = b.neighbours[k];
       if (h >= G || s.state[h] != kOpen) continue;
       s.state[h] = kEliminated;
+      close(h);
       --open;
       const int it = e->groups[h].item;
       if (--s.remaining[it] <= 0 && lost < kLabelMaxItems) s.pairs[lost++] = it;
+      if (heaped)
+        for (int q = w.item_start[it]; q < w.item_start[it + 1]; ++q) push(w.item_groups[q]);
+    }
+    // From the second round on, the open groups are taken from the heap.
+    if (!heaped && w.open_count != nullptr) {
+      heaped = true;
+      for (int g = 0; g < G; ++g) push(g);
     }
   }
   // Rescue of labels that lost every candidate.

@@ -203,14 +203,19 @@ int tmq_tile_CheckPointCandidate(TmqLabelEngine* e, const TmqDalCell* cell, int3
     if (tmq_label_IdCell(ref) == kLabelOwnCell) {
       const int kind = tmq_label_IdKind(ref);
       TmqLabelRecord other;
-      if ((e->flags & kLabelFlagNewer) && kind != kLabelKindPoint) continue;
-      if (tmq_tile_FetchLabelRecord(e, cell, kind, tmq_label_IdIndex(ref), &other) == nullptr) continue;
+      const bool newer = (e->flags & kLabelFlagNewer) != 0;
+      if (newer && kind != kLabelKindPoint) continue;
+      // A classic record is read without its priority, which only a hit needs.
+      if ((newer ? tmq_tile_FetchLabelRecord(e, cell, kind, tmq_label_IdIndex(ref), &other)
+                 : tmq_tile_GetLabelRecord(nullptr, cell, kind, tmq_label_IdIndex(ref), &other)) == nullptr)
+        continue;
       if (label_text::category(other.textWord) != 0) continue;
       int32_t ox, oy;
       if (!tmq_tile_ProjectLabelAnchor(e, cell, other.x, other.y, &ox, &oy)) continue;
       const bool hit = R.left < ox + iw / 2 + 1 && R.right > ox - iw / 2 - 1 && R.top < oy + ih / 2 + 1 &&
                        R.bottom > oy - ih / 2 - 1;
       if (!hit) continue;
+      if (!newer) other.priority = tmq_tile_LabelPriority(e, other.ClassCode(), label_text::fallback(other.textWord));
       if (other.priority < item->priority ||
           (other.priority == item->priority && tmq_label_IdIndex(ref) < tmq_label_IdIndex(item->id)))
         return 0;

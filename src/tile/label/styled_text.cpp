@@ -1,6 +1,8 @@
 // Styled text: style passes, the glyph-buffer check and the four blitters.
 #include "tile/label/styled_text.h"
 
+#include <vector>
+
 #include "hml/porting.h"
 #include "tile/raster/pixel_mix.h"
 #include "util/byte_io.h"
@@ -166,21 +168,123 @@ int tmq_tile_RenderTextImage(TmqTextTarget* t, int32_t x, int32_t y, const char1
   return 0;
 }
 
+namespace {
+
+// The halo of a text in one go: the eight one-pixel offset passes of the halo
+// colour, applied pixel by pixel in pass order over the area they cover, from one
+// rendering of the glyphs. Each pixel sees the same blends in the same order as
+// eight separate passes would give it, so the result is the same; 1-bit glyphs
+// blend at full coverage, where one write stands for all.
+constexpr int kHaloOffsets[8][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+
+void blit_halo(Format f, TmqTextTarget* t, int32_t x, int32_t y, int32_t w, int32_t s, uint32_t halo,
+               const uint8_t* glyphs, const char16_t* text) {
+  const TmqMapWindow& win = *t->window;
+  const bool swapped = ((win.flags >> kWindowSwapShift) & 3u) != 0;
+  const TmqWindowRect& clip = t->textClip;
+  const bool bits = s < kCoverageSize;
+  // The text's coverage with two empty pixels on every side.
+  const int32_t qw = w + 4, qh = s + 4;
+  thread_local std::vector<uint8_t> q;
+  q.assign(static_cast<size_t>(qw) * qh, 0);
+  int32_t pen = 0;
+  int64_t at = 0;
+  for (const char16_t* c = text; *c != 0; ++c) {
+    const int32_t adv = tmq_tile_GlyphAdvance(*c, s);
+    const int32_t row_bytes = bits ? (adv + 7) / 8 : adv;
+    const uint8_t* g = glyphs + at;
+    at += static_cast<int64_t>(row_bytes) * s;
+    for (int32_t row = 0; row < s; ++row) {
+      const uint8_t* src = g + static_cast<int64_t>(row) * row_bytes;
+      uint8_t* dst = q.data() + static_cast<int64_t>(row + 2) * qw + 2 + pen;
+      for (int32_t col = 0; col < adv; ++col)
+        dst[col] = bits ? ((src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0) : src[col];
+    }
+    pen += adv;
+  }
+  // Halo pixel (X, Y) of the area from (x - 1, y - 1) takes the pass of offset o
+  // at text pixel (X - 1 - ox, Y - 1 - oy), which is q at (X + 1 - ox, Y + 1 - oy).
+  int offs[8];
+  for (int k = 0; k < 8; ++k) offs[k] = (1 - kHaloOffsets[k][1]) * qw + (1 - kHaloOffsets[k][0]);
+  const int32_t x0 = x - 1 > clip.left ? x - 1 : clip.left, x1 = x + w < clip.right ? x + w : clip.right;
+  const int32_t y0 = y - 1 > clip.top ? y - 1 : clip.top, y1 = y + s < clip.bottom ? y + s : clip.bottom;
+  const int bpp = win.PixelType();
+  if (bits) {
+    // Full coverage: a halo pixel is drawn when any of its eight neighbours in the
+    // text is inked. Its neighbours are the text columns X and X + 2 over rows
+    // Y .. Y + 2 and the text pixels above and below it (q coordinates).
+    thread_local std::vector<uint8_t> column;
+    column.assign(static_cast<size_t>(qw), 0);
+    for (int32_t py = y0; py <= y1; ++py) {
+      const int32_t Y = py - (y - 1);
+      const uint8_t* r0 = q.data() + static_cast<int64_t>(Y) * qw;
+      const uint8_t* r1 = r0 + qw;
+      const uint8_t* r2 = r1 + qw;
+      for (int32_t c = 0; c < qw; ++c) column[static_cast<size_t>(c)] = r0[c] | r1[c] | r2[c];
+      uint8_t* row = win.pixelBuffer + static_cast<int64_t>(py) * win.stride;
+      for (int32_t px = x0; px <= x1; ++px) {
+        const int32_t X = px - (x - 1);
+        if ((column[static_cast<size_t>(X)] | column[static_cast<size_t>(X) + 2] | r0[X + 1] | r2[X + 1]) != 0)
+          put(f, swapped, row + static_cast<int64_t>(px) * bpp, halo & 0xFFFFFF, 255);
+      }
+    }
+    return;
+  }
+  for (int32_t py = y0; py <= y1; ++py) {
+    uint8_t* row = win.pixelBuffer + static_cast<int64_t>(py) * win.stride;
+    const uint8_t* base = q.data() + static_cast<int64_t>(py - (y - 1)) * qw;
+    for (int32_t px = x0; px <= x1; ++px) {
+      const uint8_t* p = base + (px - (x - 1));
+      uint8_t* dst = row + static_cast<int64_t>(px) * bpp;
+      for (int k = 0; k < 8; ++k) {
+        const uint32_t a = p[offs[k]];
+        if (a == 0) continue;
+        put(f, swapped, dst, halo & 0xFFFFFF, a);
+        if (bits) break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 int tmq_tile_DrawStyledText(TmqTextTarget* t, int kind, int32_t x, int32_t y, const char16_t* text, uint32_t colour,
                             uint32_t frame, uint32_t halo, int32_t size) {
   if (t == nullptr || t->window == nullptr) return -2;
   const uint32_t h = (halo & 0xFFFFFF) == (colour & 0xFFFFFF) ? (~colour & 0xFFFFFF) | (halo & 0xFF000000u) : halo;
-  static constexpr int kHalo[8][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
   auto pass = [&](int32_t px, int32_t py, uint32_t c, uint32_t bg) { tmq_tile_RenderTextImage(t, px, py, text, c, bg, size); };
-  if (kind == 2 || kind == 5)
-    for (const auto& o : kHalo) pass(x + o[0], y + o[1], h, 0);
+  if (kind == 2 || kind == 5) {
+    // The halo and (for the plain halo) the text from one rendering of the glyphs.
+    if (text == nullptr) return 0;
+    const TmqWindowRect& clip = t->textClip;
+    const int32_t w = tmq_tile_MeasureStyledText(text, size);
+    Format f;
+    switch (t->window->PixelType()) {
+      case 2: f = Format::k16; break;
+      case 3: f = Format::k24; break;
+      case 4: f = (t->window->flags & kWindowArgb) ? Format::k32Argb : Format::k32; break;
+      default: return 0;
+    }
+    const bool shown = x - 1 <= clip.right && y - 1 <= clip.bottom && y + size + 1 >= clip.top &&
+                       x + w + 1 >= clip.left && size > 0;
+    if (shown && t->glyphBuffer != nullptr && tmq_tile_GlyphBytes(text, size) <= t->glyphBufferSize) {
+      if (t->beforeText && t->callbackData) t->beforeText(t->callbackData);
+      TmqGlyphRenderFn render = t->renderGlyphs != nullptr ? t->renderGlyphs : tmq_port_RenderTextGlyphs;
+      const uint8_t* glyphs = render(text, size, t->glyphBufferSize, t->glyphBuffer);
+      if (glyphs != nullptr) {
+        blit_halo(f, t, x, y, w, size, h, glyphs, text);
+        if (kind == 2 && x <= clip.right && y <= clip.bottom && y + size >= clip.top && x + w >= clip.left)
+          blit(f, t, x, y, w, size, colour, 0, glyphs, text);
+      }
+      if (t->afterText && t->callbackData) t->afterText(t->callbackData);
+    }
+    if (kind == 2) return 0;
+  }
   if (kind == 4 || kind == 5) {
     pass(x + 2, y, h, 0);
     pass(x + 1, y + 1, h, 0);
     pass(x, y, colour, 0);
     pass(x + 1, y, colour, 0);
-  } else if (kind == 2) {
-    pass(x, y, colour, 0);
   } else {
     pass(x, y, colour, frame);
   }
