@@ -97,6 +97,40 @@ TEST(RouteSearch, OneWayStreets) {
   }
 }
 
+// The quickest route weighs a link by its own speed, not by its highway value:
+// a straight 310 m slip road at 50 km/h (22.3 s) loses to a 430 m trunk road
+// round it at 80 km/h (19.4 s), and so does a living street, or a main road
+// with a limit of its own; at the trunk road's speed the straight way wins.
+TEST(RouteSearch, QuickestRouteWeighsALinkByItsOwnSpeed) {
+  const char* drawing = R"(
+      a------------------------------b
+      |                              |
+      |                              |
+      d------------------------------e
+  )";
+  const struct {
+    const char* what;
+    const char* top;  // class and speed of the straight way
+    int32_t metres;   // 310 straight, 430 round
+  } cases[] = {
+      {"slip road at its default speed", "motorway_link | ", 430},
+      {"living street", "living_street | ", 430},
+      {"primary road limited to 30 km/h", "primary | 30", 430},
+      {"slip road at 80 km/h", "motorway_link | 80", 310},
+      {"trunk road", "trunk | ", 310},
+  };
+  for (const auto& c : cases) {
+    const std::string table = std::string("| nodes | name | class | speed |\n| ab | Top | ") + c.top +
+                              " |\n| adeb | Round | trunk | 80 |\n";
+    DrawnEngine d(drawn::DrawnMap(drawing, table));
+    ASSERT_TRUE(d.engine) << c.what;
+    Planner p(kRpFlagFastest);
+    const std::vector<TmqRpLegEnd> pts = {at_node(d, 'a', 'b'), at_node(d, 'b', 'a')};
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << c.what;
+    EXPECT_NEAR(route_length(p.store), c.metres, 3) << c.what;
+  }
+}
+
 // Link marks of the request: avoided and forbidden links are left for a
 // detour, preferred ones attract the route; a mark for one direction leaves
 // the other alone.

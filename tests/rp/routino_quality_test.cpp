@@ -10,7 +10,8 @@
 //     one-way, access and restriction tags, turning back, which Routino allows
 //     at dead ends only);
 //   - the planner's route against that least travel time: what the planner's
-//     class-weighted cost gives away in time.
+//     cost (a rank's cost per metre, the rank following the link's speed in
+//     steps, and turn costs) gives away in time.
 // It prints all three, and checks that every route is connected and drivable
 // (one-way rules kept, no forbidden turn taken) and that the planner stays
 // within 10% of the least travel time on its own network for most pairs.
@@ -177,7 +178,7 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
   const double planner_share =
       static_cast<double>(std::count_if(planner_ratios.begin(), planner_ratios.end(), within_10)) /
       static_cast<double>(planner_ratios.size());
-  EXPECT_GE(planner_share, 0.85) << tag;
+  EXPECT_GE(planner_share, 0.92) << tag;
   EXPECT_GE(share, least_share) << tag;
 }
 
@@ -188,7 +189,7 @@ TEST(RoutinoQuality, ShaTin) {
 
 TEST(RoutinoQuality, Monaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
-  compare_with_routino("osm/monaco.osm.pbf", "rq_monaco", 1000, 0.85);
+  compare_with_routino("osm/monaco.osm.pbf", "rq_monaco", 1000, 0.88);
 }
 
 }  // namespace

@@ -75,8 +75,20 @@ int node_at(CellNet& c, const MapPoint& p) {
 }
 
 // The 3-bit rank of the network entry: 0 for motorways up to 7 for the least
-// important roads.
-uint32_t rank_of(const Road& r) { return static_cast<uint32_t>(std::clamp(r.road_class - 2, 0, 7)); }
+// important roads. The route planner weighs a link by its rank's cost per
+// metre, so a road open to cars takes the rank of the roads driven at its own
+// speed (100 km/h motorways, 80 trunk roads, 60 primary, 50 secondary, 40
+// tertiary, 30 minor streets, 20 service roads): slip roads, living streets and
+// roads with a limit of their own then weigh what they take to drive. Tracks
+// and pedestrian streets (rank 7), and roads without a speed, keep their class.
+uint32_t rank_of(const Road& r) {
+  const int by_class = std::clamp(r.road_class - 2, 0, 7);
+  if (by_class >= 7 || r.speed_kmh <= 0) return static_cast<uint32_t>(by_class);
+  constexpr int kRankFloorKmh[6] = {90, 70, 55, 45, 35, 25};  // slowest speed of ranks 0..5
+  int rank = 0;
+  while (rank < 6 && r.speed_kmh < kRankFloorKmh[rank]) ++rank;
+  return static_cast<uint32_t>(rank);
+}
 
 // Class value (network word 1 bits 0-3): 1 main roads (motorway to primary),
 // 2 secondary and tertiary roads, 3 minor streets, 4 service roads, tracks and

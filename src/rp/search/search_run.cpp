@@ -44,7 +44,8 @@ int64_t map_distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 struct Run {
   TmqRpSearch* s = nullptr;
-  TmqRpCell cur;
+  TmqRpCell none;         // no cell current yet
+  TmqRpCell* cur = &none;  // a held cell of the search
   TmqSearchCell* curEntry = nullptr;
   int16_t budget = 0;
   // Destination.
@@ -63,38 +64,66 @@ struct Run {
   bool reset = false;  // the storage was reset for this run
 
   ~Run() {
-    tmq_rp_ReleaseRoutingCell(&cur);
+    if (s != nullptr) release_held(nullptr);
     // Every node written since this run's reset is in the touched list.
     if (s != nullptr && reset) s->storage.touchedComplete = true;
   }
 
   // Makes the cell current, loading and registering it: 0, or a status (the
-  // previous cell stays current on failure).
+  // previous cell stays current on failure). Registered cells stay loaded
+  // until the run ends; when a load fails with other cells held, they are
+  // given back (all but the current one) and the load is tried once more.
   int32_t activate(int32_t cell_id) {
-    if (cur.id == cell_id && cur.id != 0) return 0;
+    if (cur->id == cell_id && cur->id != 0) return 0;
     TmqSearchStorage& st = s->storage;
     TmqSearchCell* entry = tmq_rp_FindSearchCell(&st, static_cast<uint32_t>(cell_id));
-    if (entry == nullptr && st.cellCount >= budget) return kRpSearchFull;
-    TmqRpCell next;
-    const int32_t status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, &next);
-    if (status != 0) return status;
-    if (entry == nullptr) {
-      const int32_t ends = tmq_rp_CellLinkEndCount(next);
-      entry = ends <= kRpMaxLinkEnds ? tmq_rp_AddSearchCell(&st, static_cast<uint32_t>(cell_id), ends + 1) : nullptr;
-      if (entry == nullptr) {
-        tmq_rp_ReleaseRoutingCell(&next);
-        return kRpSearchFull;
+    if (entry != nullptr) {
+      if (entry->order < 0 || static_cast<size_t>(entry->order) >= s->heldCells.size()) return kRpSearchFull;
+      TmqRpCell& held = s->heldCells[static_cast<size_t>(entry->order)];
+      if (held.id == 0) {
+        const int32_t status = load(cell_id, &held);
+        if (status != 0) return status;
       }
-      ++s->cellsLoaded;
-      mark_links(next, entry);
-      fetch_traffic(next, entry);
-    } else {
       entry->reused = 1;
+      cur = &held;
+      curEntry = entry;
+      return 0;
     }
-    tmq_rp_ReleaseRoutingCell(&cur);
-    tmq_rp_MoveRoutingCell(&cur, &next);
+    if (st.cellCount >= budget || static_cast<size_t>(st.cellCount) >= s->heldCells.size()) return kRpSearchFull;
+    TmqRpCell& held = s->heldCells[static_cast<size_t>(st.cellCount)];
+    const int32_t status = load(cell_id, &held);
+    if (status != 0) return status;
+    const int32_t ends = tmq_rp_CellLinkEndCount(held);
+    entry = ends <= kRpMaxLinkEnds ? tmq_rp_AddSearchCell(&st, static_cast<uint32_t>(cell_id), ends + 1) : nullptr;
+    if (entry == nullptr) {
+      tmq_rp_ReleaseRoutingCell(&held);
+      return kRpSearchFull;
+    }
+    ++s->cellsLoaded;
+    mark_links(held, entry);
+    fetch_traffic(held, entry);
+    cur = &held;
     curEntry = entry;
     return 0;
+  }
+
+  // Loads a cell into its held slot, giving back the other held cells and
+  // trying once more when the first load fails.
+  int32_t load(int32_t cell_id, TmqRpCell* slot) {
+    int32_t status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
+    if (status == 0 || !release_held(cur)) return status;
+    return tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
+  }
+
+  // Gives back every held cell but `keep`; whether any was given back.
+  bool release_held(const TmqRpCell* keep) {
+    bool any = false;
+    for (TmqRpCell& c : s->heldCells) {
+      if (&c == keep || c.id == 0) continue;
+      tmq_rp_ReleaseRoutingCell(&c);
+      any = true;
+    }
+    return any;
   }
 
   // Writes the request's link marks into the nodes of a newly registered cell.
@@ -140,12 +169,11 @@ struct Run {
 
   bool traffic_weighs() const { return s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic); }
 
-  int64_t estimate(const TmqRpLinkEnd& end) const {
-    if (!s->useEstimate) return 0;
-    if (dest.cellId == cur.id && end.link == dest.link && !destPlace.atNode) return 0;
-    int32_t x, y;
-    if (!node_position(cur, end.endNode, &x, &y)) return 0;
-    return tmq_rp_Heuristic(s->cost, x, y, destX, destY);
+  // The estimate from a link end's end node (`to`, when read) to the destination.
+  int64_t estimate(const TmqRpLinkEnd& end, const TmqNodeRec* to) const {
+    if (!s->useEstimate || to == nullptr) return 0;
+    if (dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
+    return tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
   }
 
   // Relaxes link end `own` of the current cell. `prev`/`prev_link` is the link
@@ -156,10 +184,10 @@ struct Run {
              int64_t carried, int32_t pred, bool across) {
     TmqRpLinkEnd end;
     TmqRpLink link;
-    if (!tmq_rp_CellLinkEnd(cur, own, &end) || !tmq_rp_CellLink(cur, end.link, &link)) return;
+    if (!tmq_rp_CellLinkEnd(*cur, own, &end) || !tmq_rp_CellLink(*cur, end.link, &link)) return;
     TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
     if (node == nullptr) return;
-    if (!tmq_rp_LinkAdmissible(*s, cur, end, link, before, node)) return;
+    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node)) return;
     int64_t cost = tmq_rp_LinkCost(s->cost, &link, tmq_rp_NodeMark(*node), nullptr);
     if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
       // A closed link is refused under the avoid option, and at the seeds
@@ -182,10 +210,10 @@ struct Run {
     if (state != kRpNodeUntouched && cost >= node->cost) return;
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
-    const int64_t key = tmq_rp_CostAdd(cost, estimate(end));
-    node->cost = static_cast<uint32_t>(cost);
     TmqNodeRec from, to;
-    const bool from_ok = tmq_rp_CellNode(cur, end.startNode, &from), to_ok = tmq_rp_CellNode(cur, end.endNode, &to);
+    const bool from_ok = tmq_rp_CellNode(*cur, end.startNode, &from), to_ok = tmq_rp_CellNode(*cur, end.endNode, &to);
+    const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to_ok ? &to : nullptr));
+    node->cost = static_cast<uint32_t>(cost);
     uint32_t w0 = kRpNodeOpen;
     if (to_ok && tmq_node_on_border(to)) w0 |= 4u | (static_cast<uint32_t>(tmq_node_side(to)) << 3);
     if (from_ok && tmq_node_on_border(from)) w0 |= static_cast<uint32_t>(tmq_node_side(from)) << 5;
@@ -194,7 +222,7 @@ struct Run {
     if (state == kRpNodeOpen) {
       tmq_rp_HeapDecreaseKey(&s->storage.heap, index, key);
     } else {
-      tmq_rp_HeapPush(&s->storage.heap, index, key, static_cast<uint32_t>(cur.id), 0);
+      tmq_rp_HeapPush(&s->storage.heap, index, key, static_cast<uint32_t>(cur->id), 0);
     }
   }
 
@@ -202,7 +230,7 @@ struct Run {
   void relax_node(int32_t node_number, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost,
                   int32_t before, int64_t carried, int32_t pred, bool across) {
     TmqNodeRec rec;
-    if (!tmq_rp_CellNode(cur, node_number, &rec)) return;
+    if (!tmq_rp_CellNode(*cur, node_number, &rec)) return;
     const int32_t first = tmq_node_first_link(rec), count = tmq_node_link_count(rec);
     for (int32_t k = 0; k < count; ++k) relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across);
   }
@@ -211,7 +239,7 @@ struct Run {
   // 0, or the status of a failed fall-back.
   int32_t cross(int32_t node_number, int64_t cost, int32_t pred) {
     int32_t ncell = 0, nnode = 0;
-    if (!tmq_rp_BorderNeighbour(cur, node_number, &ncell, &nnode)) return 0;
+    if (!tmq_rp_BorderNeighbour(*cur, node_number, &ncell, &nnode)) return 0;
     if (!within_bounds(ncell)) {
       ++s->crossingsRefused;
       return 0;
@@ -227,10 +255,10 @@ struct Run {
   void seed_node(int32_t node_number) {
     relax_node(node_number, nullptr, nullptr, 0, 0, 0, 0, false);
     TmqNodeRec rec;
-    if (tmq_rp_CellNode(cur, node_number, &rec) && tmq_node_on_border(rec)) {
-      const int32_t home = cur.id;
+    if (tmq_rp_CellNode(*cur, node_number, &rec) && tmq_node_on_border(rec)) {
+      const int32_t home = cur->id;
       int32_t ncell = 0, nnode = 0;
-      if (tmq_rp_BorderNeighbour(cur, node_number, &ncell, &nnode) && activate(ncell) == 0) {
+      if (tmq_rp_BorderNeighbour(*cur, node_number, &ncell, &nnode) && activate(ncell) == 0) {
         relax_node(nnode, nullptr, nullptr, 0, 0, 0, 0, false);
         activate(home);
       }
@@ -242,13 +270,13 @@ struct Run {
     if (destPlace.atNode) {
       if (reached && reachedCost < cost) return 1;
       int32_t x, y;
-      if (!node_position(cur, end.endNode, &x, &y) || x != destPlace.nodeX || y != destPlace.nodeY) return 0;
+      if (!node_position(*cur, end.endNode, &x, &y) || x != destPlace.nodeX || y != destPlace.nodeY) return 0;
       if (reached && reachedCost <= cost) return 1;
       const bool first = !reached;
-      reached = true, reachedCost = cost, reachedCell = cur.id, reachedEnd = end.own;
+      reached = true, reachedCost = cost, reachedCell = cur->id, reachedEnd = end.own;
       return first ? 3 : 1;
     }
-    if (cur.id != dest.cellId || end.link != dest.link) return 0;
+    if (cur->id != dest.cellId || end.link != dest.link) return 0;
     // Origin and destination on one link, the destination behind the origin
     // in this direction: the first arrival is the origin's own seed; refuse it
     // once and let the search come back round to the link.
@@ -256,7 +284,7 @@ struct Run {
       sameLinkCheck = false;
       return 2;
     }
-    reached = true, reachedCost = cost, reachedCell = cur.id, reachedEnd = end.own;
+    reached = true, reachedCost = cost, reachedCell = cur->id, reachedEnd = end.own;
     return 1;
   }
 
@@ -404,6 +432,7 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
   run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
   run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
   tmq_rp_ResetSearch(&s->storage);
+  if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
   s->trafficWords.clear();
   run.reset = true;
   run.budget = tmq_rp_CellBudget(&s->storage, 9, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
@@ -433,7 +462,7 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
     run.seed_node(oplace.node);
   } else {
     int32_t along = 0, against = 0;
-    link_ends_of(run.cur, origin.link, &along, &against);
+    link_ends_of(*run.cur, origin.link, &along, &against);
     if (along != 0) run.relax(along, nullptr, nullptr, 0, 0, 0, 0, false);
     if (against != 0) run.relax(against, nullptr, nullptr, 0, 0, 0, 0, false);
   }
@@ -451,11 +480,11 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
     tmq_rp_SetNodeState(node, kRpNodeClosed);
     const int32_t own = tmq_rp_NodeOwn(node);
     if (own == 0) continue;
-    if (static_cast<int32_t>(item.cellId) != run.cur.id && run.activate(static_cast<int32_t>(item.cellId)) != 0)
+    if (static_cast<int32_t>(item.cellId) != run.cur->id && run.activate(static_cast<int32_t>(item.cellId)) != 0)
       continue;
     TmqRpLinkEnd end;
     TmqRpLink link;
-    if (!tmq_rp_CellLinkEnd(run.cur, own, &end) || end.endNode == 0 || !tmq_rp_CellLink(run.cur, end.link, &link))
+    if (!tmq_rp_CellLinkEnd(*run.cur, own, &end) || end.endNode == 0 || !tmq_rp_CellLink(*run.cur, end.link, &link))
       continue;
     const int64_t cost = node.cost;
     const int verdict = run.end_test(end, cost);
@@ -466,7 +495,7 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
     if (verdict == 3) continue;
     if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
     TmqNodeRec to;
-    if (!tmq_rp_CellNode(run.cur, end.endNode, &to)) continue;
+    if (!tmq_rp_CellNode(*run.cur, end.endNode, &to)) continue;
     run.poppedTag = item.tag;
     // A border node may also carry links of this cell (a junction on the
     // border, a road along it): those are relaxed as at any node before the

@@ -95,6 +95,9 @@ struct TmqRpSearch {
   // option is set as well. Every registered cell's words, copied.
   TmqRpTrafficProvider traffic;
   std::vector<uint32_t> trafficWords;
+  // The routing cells a run has registered, held loaded until the run ends
+  // (by registration order), so that switching between cells costs no fetch.
+  std::vector<TmqRpCell> heldCells;
   std::atomic<uint8_t> cancel{0};  // set by another thread; read once per popped node
   // Results of the last run.
   int64_t reachedCost = 0;

@@ -152,6 +152,7 @@ TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t id, int32_t no
     slot = &s->cells[512 + s->overflowCount++];
   }
   *slot = TmqSearchCell{id, node_count, 0, s->used};
+  slot->order = s->cellCount;
   s->used += static_cast<uint32_t>(node_count);
   ++s->cellCount;
   return slot;

@@ -53,6 +53,7 @@ struct TmqSearchCell {
   uint32_t firstNode = 0;  // index of the cell's block in the node pool
   int32_t trafficAt = -1;  // first of the cell's traffic words in the search's copy, -1 without
   int32_t trafficCount = 0;
+  int16_t order = -1;  // registration order in the run (0 for the first cell)
 };
 
 struct TmqSearchHeapItem {
