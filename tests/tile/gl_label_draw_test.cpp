@@ -275,6 +275,46 @@ TEST_F(GlLabelDraw, TwoLinePoiNameCentresTheShorterLine) {
   EXPECT_TRUE(lit(31, 31));
 }
 
+TEST_F(GlLabelDraw, RoadNameTextSitsInItsFrameOrInTheMiddle) {
+  // "abcd": 4 Latin letters of 8 pixels (tw 32), font 16, item 64 x 32.
+  struct Case {
+    const char* why;
+    int16_t tilt;
+    uint32_t marker;
+    bool frame;
+    int textX, textY;
+  };
+  static const TmqLabelFrame kFrame{5, 70, 40, 0x10u, 4u | (20u << 20)};  // text area y 4, height 20
+  const Case cases[] = {
+      {"no frame marker: centred", 0, 0, false, 16, 8},
+      {"tilted, frame found: above its lower text bound", 20, 3, true, 16, (4 + 20 + 32 - 40 - 16) / 2},
+      {"tilted, no frame: centred in the screen rectangle", 20, 3, false, (80 - 32) / 2, (20 - 16) / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    gl.calls.clear();
+    host.drawn.clear();
+    set.viewTilt = c.tilt;
+    d.host.findShieldTemplate = c.frame ? [](void*, int, int32_t, int32_t, int) { return &kFrame; }
+                                        : [](void*, int, int32_t, int32_t, int) -> const TmqLabelFrame* { return nullptr; };
+    d.host.drawFrameImage = [](void* h, int kind, int length, int32_t icon, TmqMapWindow*) {
+      gl_label_fixture::H(h)->drawn.push_back({4, kind, length, icon});
+    };
+    TmqTileLabel it = Label(u"abcd", 10, 20, 64, 32);
+    it.rect[2] = 90, it.rect[3] = 40;  // 80 x 20 on the screen
+    it.iconId = 9;
+    it.state |= c.marker << label_state::kIconShift;
+    ASSERT_EQ(tmq_tile_label_RenderRoadName(&d, &it, &scratch), 0);
+    ASSERT_EQ(tmq_tile_UploadWindowTexture(&d, &scratch, {&it.texSize, &it.texName}), 0);
+    const auto box = LitBox(gl.Of("create").at(0));
+    EXPECT_EQ(box.x0, c.textX);
+    EXPECT_EQ(box.y0, std::max(c.textY, 0));
+    if (c.tilt != 0) {
+      EXPECT_EQ(host.drawn, (std::vector<std::vector<int32_t>>{{4, 1, 4, 9}}));
+    }
+  }
+}
+
 TEST_F(GlLabelDraw, HitTestAnswersOnlyDrawnPoiNames) {
   TmqTileLabel park = Label(u"Park", 10, 20, 40, 16);
   park.code = 7011, park.iconId = -1;

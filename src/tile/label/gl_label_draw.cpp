@@ -342,9 +342,7 @@ int tmq_tile_label_RenderRoadName(TmqGlLabelDraw* d, const TmqTileLabel* it, Tmq
       h.iconFilter(h.host, it->iconId, scratch);
     }
   }
-  const int rc = DrawText(d, scratch, kind, x, y, it->text, it->textColour, it->frameColour, s);
-  if (rc != 0) Error(d, rc, __LINE__);
-  return rc;
+  return DrawText(d, scratch, kind, x, y, it->text, it->textColour, it->frameColour, s);  // the drawer records errors
 }
 
 int tmq_tile_FindLabelAtPoint(const TmqLabelSet* set, const int32_t p[2], TmqLabelHit* answer) {
