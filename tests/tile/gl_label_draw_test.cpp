@@ -315,6 +315,23 @@ TEST_F(GlLabelDraw, RoadNameTextSitsInItsFrameOrInTheMiddle) {
   }
 }
 
+TEST_F(GlLabelDraw, FramedPoiNameDrawsItsBackgroundAndMovesTheTextIntoIt) {
+  d.host.backgroundMetrics = [](void*, const void*, int variant, TmqLabelBackground* out) {
+    *out = variant == 0 ? TmqLabelBackground{3, 4, 22} : TmqLabelBackground{5, 6, 24};
+    return true;
+  };
+  d.host.drawBackground = [](void* h, const void*, int variant, int32_t x, int32_t y, int32_t width, int32_t font,
+                             TmqMapWindow*) { gl_label_fixture::H(h)->drawn.push_back({5, variant, x, y, width, font}); };
+  TmqTileLabel it = Label(u"ab", 10, 20, 40, 24);
+  it.state |= 3u << label_state::kStyleShift;  // style kind 3: a background image
+  AddPoi(it);
+  ASSERT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);
+  EXPECT_EQ(host.drawn, (std::vector<std::vector<int32_t>>{{5, 0, 0, 0, 40, 16}}));
+  const auto box = LitBox(gl.Of("create").at(0));
+  EXPECT_EQ(box.x0, 3);            // right by the left margin
+  EXPECT_EQ(box.y0, (22 - 16) / 2);  // down by half of what the background is taller
+}
+
 TEST_F(GlLabelDraw, HitTestAnswersOnlyDrawnPoiNames) {
   TmqTileLabel park = Label(u"Park", 10, 20, 40, 16);
   park.code = 7011, park.iconId = -1;
