@@ -16,6 +16,7 @@ struct TmqTileView;      // tile/view/view.h
 struct TmqTileContext;   // tile/render/frame_context.h
 struct TmqStyleTables;   // tile/style/style_tables.h
 struct TmqMapDrawSettings;  // tile/draw/draw_settings.h
+struct TmqGlLabelOps;       // tile/ogl/gl_label_ops.h
 
 // Inclusive window rectangle: left, top, right, bottom.
 struct TmqWindowRect {
@@ -399,6 +400,7 @@ struct TmqTileRenderer : TmqTileSettings {
   int (*drawWindow)(TmqTileRenderer* renderer, int window, int displayMode) = nullptr;
   int (*drawRoute)(TmqTileRenderer* renderer, int window) = nullptr;
   TmqMapDrawSettings* mapDraw = nullptr;  // settings, hooks and stop flag of the 2-D map drawing
+  const TmqGlLabelOps* glLabelOps = nullptr;  // the GL core's label operations; null: no GL
   int32_t scaleSteps2dStore[kScaleStepCapacity] = {};
   int32_t scaleSteps3dStore[kScaleStepCapacity] = {};
 
