@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace {
 constexpr int32_t kShaTinX = 411084000;  // 114.19 E
 constexpr int32_t kShaTinY = 80568000;   // 22.38 N
 constexpr int32_t kStep = 1000;
+constexpr double kPi = 3.141592653589793;
 
 std::vector<std::string> g_log;
 int g_reentry = -1;
@@ -314,6 +316,46 @@ TEST_F(MapModuleTest, RotationRules) {
   s_->redraw |= 2u << kRedrawGestureShift;
   s_->position.heading = 100;
   EXPECT_EQ(tmq_hc_map_UpdateRotation(), 70);
+}
+
+// Heading-up puts the direction of travel at the top of the screen for every
+// heading: the point 100 m ahead lies straight above the vehicle and the previous
+// fix, 100 m back, straight below. Headings are positioning's, in degrees
+// anticlockwise from east; the map turns by (450 - heading) mod 360, the compass
+// bearing the renderer puts at the top. North-up keeps north at the top.
+TEST_F(MapModuleTest, HeadingUpPutsTheDirectionOfTravelAtTheTop) {
+  const double unitsPerMetreY = 3600000.0 / 111320.0;
+  const double unitsPerMetreX = unitsPerMetreY / std::cos(kShaTinY / 3600000.0 * kPi / 180.0);
+  auto along = [&](int32_t heading, double metres, int32_t out[2]) {
+    const double a = heading * kPi / 180.0;
+    out[0] = kShaTinX + static_cast<int32_t>(std::lround(metres * std::cos(a) * unitsPerMetreX));
+    out[1] = kShaTinY + static_cast<int32_t>(std::lround(metres * std::sin(a) * unitsPerMetreY));
+  };
+  ASSERT_EQ(tmq_hc_map_SetScale(5000), 0);
+  struct Case {
+    int kind;
+    int32_t heading;
+    int32_t towards;  // the direction, anticlockwise from east, expected at the top
+  };
+  const Case cases[] = {{1, 0, 0},   {1, 45, 45},   {1, 90, 90},  {1, 135, 135}, {1, 186, 186},
+                        {1, 270, 270}, {1, 315, 315}, {0, 186, 90}, {0, 315, 90}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(tmq_hc_map_SetViewKind(c.kind), 0);
+    g_fix = TmqHcMapPosition{kShaTinX, kShaTinY, c.heading, 0, 0, 0, 1, 1};
+    ASSERT_EQ(tmq_hc_map_Update(0), 0) << c.heading;
+    int32_t ahead[2], behind[2];
+    along(c.towards, 100, ahead);
+    along(c.towards, -100, behind);
+    int32_t col = 0, row = 0, col2 = 0, row2 = 0, vcol = 0, vrow = 0;
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), kShaTinX, kShaTinY, &vcol, &vrow, 1), 0);
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), ahead[0], ahead[1], &col, &row, 1), 0);
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), behind[0], behind[1], &col2, &row2, 1), 0);
+    const std::string what = "kind " + std::to_string(c.kind) + " heading " + std::to_string(c.heading);
+    EXPECT_NEAR(col, vcol, 2) << what;
+    EXPECT_LT(row, vrow - 20) << what;
+    EXPECT_NEAR(col2, vcol, 2) << what;
+    EXPECT_GT(row2, vrow + 20) << what;
+  }
 }
 
 TEST_F(MapModuleTest, DragKeepsTheTouchedPointUnderTheFinger) {

@@ -47,11 +47,12 @@ int NotifyHook(int code, intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
-// Degrees clockwise from north of the way from a to b.
+// Degrees anticlockwise from east of the way from a to b, as positioning gives
+// the heading.
 int32_t Heading(const mapc::MapPoint& a, const mapc::MapPoint& b) {
   const double lat = a.y / 3600000.0 * 3.141592653589793 / 180.0;
   const double east = (b.x - a.x) * std::cos(lat), north = b.y - a.y;
-  const int32_t h = static_cast<int32_t>(std::lround(std::atan2(east, north) * 180.0 / 3.141592653589793));
+  const int32_t h = static_cast<int32_t>(std::lround(std::atan2(north, east) * 180.0 / 3.141592653589793));
   return (h % 360 + 360) % 360;
 }
 
@@ -123,6 +124,12 @@ TEST(MapShaTinDrive, FixesAlongARoadMoveTurnAndRedrawTheMap) {
       ASSERT_EQ(tmq_tile_MapToScreenSimple(r, fixes[i].x, fixes[i].y, &col, &row, window), 0);
       EXPECT_NEAR(col, kWidth / 2, 1) << "fix " << i;
       EXPECT_NEAR(row, kHeight / 2, 1) << "fix " << i;
+      // Heading-up: the previous fix lies straight below the vehicle (within the
+      // few degrees the whole-degree heading and the road's bend allow).
+      int32_t pcol = 0, prow = 0;
+      ASSERT_EQ(tmq_tile_MapToScreenSimple(r, fixes[i - 1].x, fixes[i - 1].y, &pcol, &prow, window), 0);
+      EXPECT_GT(prow - row, 8) << "fix " << i;  // 60 m at 1:5000 is about 15 pixels
+      EXPECT_LT(std::abs(pcol - col), (prow - row) / 10 + 2) << "fix " << i;
       EXPECT_EQ(tmq_hc_map_GetRotation(s), (450 - heading) % 360) << "fix " << i;
       EXPECT_EQ(r->windows[window].view->rotation, (450 - heading) % 360) << "fix " << i;
       // The map is drawn (the road, areas and the background: several colours) and

@@ -134,6 +134,10 @@ TEST_F(RoadAheadNetwork, DrawnFromTheCurrentLinkAndTheLinksAhead) {
   ASSERT_EQ(recorder_.extentX.size(), 4u);
   EXPECT_EQ(*std::min_element(recorder_.extentX.begin(), recorder_.extentX.end()), b.x);
   EXPECT_EQ(*std::max_element(recorder_.extentX.begin(), recorder_.extentX.end()), e.x);
+  // The approach runs east: heading 0 (anticlockwise from east), compass bearing 90,
+  // which the view puts at the top.
+  EXPECT_TRUE(rec.heading <= 1 || rec.heading >= 359) << rec.heading;
+  EXPECT_NEAR(state_->rotation, 90, 1);
   EXPECT_EQ(state_->rotation, tmq_tile_RoadAheadRotation(rec.heading));
   road_data::expect_nothing_held(d_->engine->work);
 }

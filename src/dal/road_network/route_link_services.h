@@ -65,7 +65,7 @@ struct TmqCurrentLink {
   int16_t value_b;
   union {
     struct {
-      int16_t heading;  // arrival heading in degrees
+      int16_t heading;  // arrival heading, degrees anticlockwise from east
       int16_t node;
       int16_t link;
       int16_t unused;

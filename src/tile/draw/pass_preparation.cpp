@@ -89,11 +89,14 @@ int tmq_tile_PrepareWindowDraw(TmqTileRenderer* r, int windowIndex, int32_t cent
   }
   // 2.
   if (perspective && depthOption) tmq_tile_SetDepthMode(r, 0x1042, 6, windowIndex);
-  // 3. Scale step and rule rows.
+  // 3. Scale step and rule rows. The style groups are the 2-D steps, so a tilted
+  // view also looks its scale up in the 2-D list: the index of a 3-D step would
+  // name the group of a far coarser scale (1:10,000 tilted would be styled as
+  // 1:200,000 and lose most roads and labels).
   if (w.RenderKind() == 2) {
     view->scaleStep = tmq_tile_FindNearestScaleStep(r, scale, 0);
   } else {
-    view->scaleStep = tmq_tile_FindScaleStep(r, scale, perspective ? 1 : 0);
+    view->scaleStep = tmq_tile_FindScaleStep(r, scale, 0);
   }
   view->levelScale = tmq_tile_MapStyleGroup(r->style, view->scaleStep);
   view->ruleRow16 = tmq_tile_FindRuleRow16(r, view->scaleStep);

@@ -51,7 +51,7 @@ inline constexpr uint32_t kMode1Start = 0x980700u;
 // Mode word 2 fields.
 inline constexpr int kMode2Level2dShift = 1;
 inline constexpr int kMode2Level3dShift = 6;
-inline constexpr int kMode2HeadingShift = 11;  // 9 bits
+inline constexpr int kMode2HeadingShift = 11;  // 9 bits, the vehicle heading (see TmqHcMapPosition)
 inline constexpr uint32_t kMode2RouteView = 1u << 20;
 inline constexpr int kMode2AnimStepShift = 21;  // 7 bits
 inline constexpr int kMode2AutoZoomShift = 28;
@@ -192,7 +192,10 @@ struct TmqHcMapViewRecord {
 // The vehicle's current position as positioning and guidance leave it.
 struct TmqHcMapPosition {
   int32_t x, y;
-  int32_t heading;  // degrees 0..359
+  // Degrees 0..359 anticlockwise from east, as positioning gives it (90 north).
+  // Heading-up turns the map by (450 - heading) mod 360, the compass bearing of
+  // travel, which the renderer puts at the top of the screen.
+  int32_t heading;
   uint32_t link;
   uint8_t naviState;
   uint8_t roadKind;     // matched road kind (0 the main kind of the junction zoom)
@@ -441,6 +444,7 @@ int tmq_hc_map_GetDayNightMode();
 int tmq_hc_map_GetModeWords(TmqHcMapModeWords* record);
 int tmq_hc_map_SetModeWords(const TmqHcMapModeWords* record);
 int tmq_hc_map_GetGuideViewFlag();
+// heading in degrees anticlockwise from east (TmqHcMapPosition).
 int tmq_hc_map_SetHeading(int32_t heading, int flag);
 void tmq_hc_map_RefreshCurrentScale();
 int tmq_hc_map_RequestRedraw(int kind, int force, int release);

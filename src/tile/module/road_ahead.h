@@ -15,7 +15,7 @@
 // The auto-view record the current-link service fills (44 bytes).
 struct TmqRoadAheadRecord {
   uint32_t flags;     // bit 0: junction form (the view is then not drawn)
-  int16_t heading;    // of the approach to the guidance point, degrees, 0 north, clockwise
+  int16_t heading;    // of the approach to the guidance point, degrees anticlockwise from east
   int16_t node;       // node id at the guidance point
   int16_t link;       // link id of the guidance point's link
   int16_t reserved;
@@ -34,7 +34,9 @@ struct TmqRoadAheadExtent {
 };
 inline constexpr int kExtMinX = 0, kExtMinY = 1, kExtMaxX = 2, kExtMaxY = 3;
 
-// Rotation of the view for an approach heading: 450 - h above 90, else 90 - h.
+// Rotation of the view for an approach heading (anticlockwise from east): 450 - h
+// above 90, else 90 - h, the compass bearing of the approach, which the renderer
+// puts at the top of the window.
 int32_t tmq_tile_RoadAheadRotation(int32_t heading);
 // Starts an extent with nothing in it.
 void tmq_tile_ClearExtent(TmqRoadAheadExtent* extent);
