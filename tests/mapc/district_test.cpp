@@ -283,8 +283,8 @@ TEST(DistrictFallback, SingleDistrictTakesTheCodeRangeOfTheSourceCountry) {
 
 // Boundaries in Hong Kong and Macau get codes under 852000 and 853000 (the
 // region's own boundary the city code, its districts the city code + n by OSM
-// id), found by the country a boundary names or the named boundary holding
-// it; the rest of the source keeps the ordinary numbering.
+// id), found by the country a boundary names, the named boundary holding it
+// or its location; the rest of the source keeps the ordinary numbering.
 TEST(DistrictCodes, HongKongAndMacauBoundariesGetTheirRegionCodes) {
   const std::string dir = temp_dir("hkmo");
   fs::create_directories(dir);
@@ -318,6 +318,8 @@ TEST(DistrictCodes, HongKongAndMacauBoundariesGetTheirRegionCodes) {
     boundary(301, box(113.92, 22.22, 114.15, 22.48), 6, "西区", "");
     boundary(300, box(114.15, 22.22, 114.38, 22.48), 6, "东区", "");
     boundary(400, box(113.90, 22.55, 114.40, 22.80), 4, "深圳", "");
+    // Outside the SAR boundary, held only by China's: placed by its location.
+    boundary(600, box(114.41, 22.20, 114.44, 22.30), 6, "离岛", "");
     boundary(500, box(113.54, 22.19, 113.58, 22.21), 6, "澳门半岛", "<tag k=\"addr:country\" v=\"MO\"/>");
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n" << body << "</osm>\n";
   }
@@ -325,13 +327,14 @@ TEST(DistrictCodes, HongKongAndMacauBoundariesGetTheirRegionCodes) {
   mapc::OsmReadStats rs;
   std::string err;
   ASSERT_TRUE(mapc::read_osm(src, model, rs, err)) << err;
-  ASSERT_EQ(model.boundaries.size(), 6u);
+  ASSERT_EQ(model.boundaries.size(), 7u);
   const std::string out = dir + "/set";
   mapc::WriteOptions opt;
   mapc::CompileStats cs;
   ASSERT_TRUE(mapc::compile_model(model, out, opt, cs, err)) << err;
   const std::map<int64_t, int32_t> want_codes = {{100, 110000}, {200, 852000}, {300, 852001},
-                                                 {301, 852002}, {400, 110100}, {500, 853000}};
+                                                 {301, 852002}, {400, 110100}, {500, 853000},
+                                                 {600, 852003}};
   EXPECT_EQ(cs.districts.code_of, want_codes);
   {
     Engine engine(out);
@@ -340,7 +343,8 @@ TEST(DistrictCodes, HongKongAndMacauBoundariesGetTheirRegionCodes) {
       int32_t code;
     };
     const Probe probes[] = {{114.0, 22.3, 852002}, {114.3, 22.3, 852001}, {113.91, 22.3, 852000},
-                            {114.0, 22.65, 110100}, {113.7, 22.1, 110000}, {113.56, 22.2, 853000}};
+                            {114.0, 22.65, 110100}, {113.7, 22.1, 110000}, {113.56, 22.2, 853000},
+                            {114.425, 22.25, 852003}};
     for (const Probe& p : probes) {
       int32_t code = -2;
       ASSERT_EQ(tmq_dal_get_district_at_point(static_cast<int32_t>(std::lround(p.lon * 3600000)),

@@ -197,9 +197,9 @@ int region_of_point(const MapPoint& p) {
   return -1;
 }
 
-// Region of each boundary: the country it names; else the country named by
-// the shallower boundary holding most of its outline; else where its box
-// centre lies.
+// Region of each boundary: the country it names; else Hong Kong or Macau
+// when the deepest shallower named boundary holding it names one of them, or
+// when its box centre lies in their outline; else no special region.
 std::vector<int> boundary_regions(const MapModel& model) {
   std::vector<int> region(model.boundaries.size(), -1);
   std::vector<const Boundary*> named;
@@ -220,7 +220,10 @@ std::vector<int> boundary_regions(const MapModel& model) {
         if (n->admin_level == level) above.push_back(n);
       if (!above.empty()) holder = parent_of(b, above);
     }
-    region[i] = holder != nullptr ? region_of_country(holder->country) : region_of_point(centre_of(b));
+    // A holder naming another country does not decide: the country boundary
+    // of China may hold Hong Kong and Macau.
+    const int by_holder = holder != nullptr ? region_of_country(holder->country) : -1;
+    region[i] = by_holder >= 0 ? by_holder : region_of_point(centre_of(b));
   }
   return region;
 }
