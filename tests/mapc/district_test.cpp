@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,6 +91,13 @@ TEST_P(DistrictsFromBoundaries, PointLookupMatchesBruteForceOverTheBoundaries) {
   const mapc::DistrictStats& ds = cs.districts;
   EXPECT_TRUE(ds.warning.empty());
   ASSERT_FALSE(ds.code_of.empty());
+  // Codes lie outside province 85 (Hong Kong and Macau, left-hand traffic)
+  // and every boundary has its own.
+  std::set<int32_t> codes;
+  for (const auto& [id, code] : ds.code_of) {
+    EXPECT_NE(code / 10000, 85) << id;
+    EXPECT_TRUE(codes.insert(code).second) << "code " << code << " given twice";
+  }
 
   int32_t minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
   for (const mapc::Boundary& b : model.boundaries)
@@ -223,6 +231,135 @@ TEST(DistrictFallback, SourceWithoutBoundariesGetsOneDistrictCoveringIt) {
     tmq_dal_get_district_at_level(110101, 2, &city);
     EXPECT_EQ(province, 110000);
     EXPECT_EQ(city, 110100);
+  }
+  fs::remove_all(dir);
+}
+
+// The single district of a source without boundaries lies in the code range
+// of the source's country: the one its objects name most often, else the
+// region its features' centre lies in.
+TEST(DistrictFallback, SingleDistrictTakesTheCodeRangeOfTheSourceCountry) {
+  struct Case {
+    const char* what;
+    double lon, lat;      // centre of the town
+    const char* country;  // named by the source's objects, or null
+    int32_t district, city, province;
+  };
+  const Case cases[] = {
+      {"in Sha Tin, no country named", 114.19, 22.38, nullptr, 852001, 852000, 850000},
+      {"in Sha Tin, named Macau", 114.19, 22.38, "MO", 853001, 853000, 850000},
+      {"in Guangzhou, named Hong Kong", 113.25, 23.0833, "HK", 852001, 852000, 850000},
+      {"in Guangzhou, named China", 113.25, 23.0833, "CN", 110101, 110100, 110000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mapc::SynthTownLayout layout;
+    layout.centre_x = static_cast<int32_t>(std::lround(c.lon * 3600000));
+    layout.centre_y = static_cast<int32_t>(std::lround(c.lat * 3600000));
+    mapc::MapModel model = mapc::make_synthetic_town(1, layout);
+    if (c.country != nullptr) model.countries[c.country] = 3;
+    const std::string dir = temp_dir("region");
+    mapc::WriteOptions opt;
+    mapc::CompileStats cs;
+    std::string err;
+    ASSERT_TRUE(mapc::compile_model(model, dir, opt, cs, err)) << err;
+    EXPECT_FALSE(cs.districts.warning.empty());
+    {
+      Engine engine(dir);
+      for (const mapc::Place& p : model.places) {
+        int32_t code = -2;
+        ASSERT_EQ(tmq_dal_get_district_at_point(p.pos.x, p.pos.y, &code), 0);
+        EXPECT_EQ(code, c.district);
+      }
+      int32_t province = 0, city = 0;
+      tmq_dal_get_district_at_level(c.district, 1, &province);
+      tmq_dal_get_district_at_level(c.district, 2, &city);
+      EXPECT_EQ(province, c.province);
+      EXPECT_EQ(city, c.city);
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// Boundaries in Hong Kong and Macau get codes under 852000 and 853000 (the
+// region's own boundary the city code, its districts the city code + n by OSM
+// id), found by the country a boundary names, the named boundary holding it
+// or its location; the rest of the source keeps the ordinary numbering.
+TEST(DistrictCodes, HongKongAndMacauBoundariesGetTheirRegionCodes) {
+  const std::string dir = temp_dir("hkmo");
+  fs::create_directories(dir);
+  const std::string src = dir + "/hkmo.osm";
+  {
+    std::ofstream o(src);
+    int node = 0, way = 1000;
+    std::string body;
+    // A closed way around a box, its id returned.
+    auto box = [&](double lon0, double lat0, double lon1, double lat1) {
+      const double pts[4][2] = {{lon0, lat0}, {lon1, lat0}, {lon1, lat1}, {lon0, lat1}};
+      std::string nds;
+      const int first = node + 1;
+      for (const auto& p : pts) {
+        body += "<node id=\"" + std::to_string(++node) + "\" lat=\"" + std::to_string(p[1]) + "\" lon=\"" +
+                std::to_string(p[0]) + "\"/>\n";
+        nds += "<nd ref=\"" + std::to_string(node) + "\"/>";
+      }
+      nds += "<nd ref=\"" + std::to_string(first) + "\"/>";
+      body += "<way id=\"" + std::to_string(++way) + "\">" + nds + "</way>\n";
+      return way;
+    };
+    auto boundary = [&](int id, int w, int level, const std::string& name, const std::string& tags) {
+      body += "<relation id=\"" + std::to_string(id) + "\"><member type=\"way\" ref=\"" + std::to_string(w) +
+              "\" role=\"outer\"/><tag k=\"type\" v=\"boundary\"/><tag k=\"boundary\" v=\"administrative\"/>" +
+              "<tag k=\"admin_level\" v=\"" + std::to_string(level) + "\"/><tag k=\"name\" v=\"" + name + "\"/>" +
+              tags + "</relation>\n";
+    };
+    boundary(100, box(113.40, 22.00, 114.60, 23.00), 2, "中国", "<tag k=\"ISO3166-1\" v=\"CN\"/>");
+    boundary(200, box(113.90, 22.20, 114.40, 22.50), 3, "香港", "<tag k=\"ISO3166-1\" v=\"HK\"/>");
+    boundary(301, box(113.92, 22.22, 114.15, 22.48), 6, "西区", "");
+    boundary(300, box(114.15, 22.22, 114.38, 22.48), 6, "东区", "");
+    boundary(400, box(113.90, 22.55, 114.40, 22.80), 4, "深圳", "");
+    // Outside the SAR boundary, held only by China's: placed by its location.
+    boundary(600, box(114.41, 22.20, 114.44, 22.30), 6, "离岛", "");
+    boundary(500, box(113.54, 22.19, 113.58, 22.21), 6, "澳门半岛", "<tag k=\"addr:country\" v=\"MO\"/>");
+    o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n" << body << "</osm>\n";
+  }
+  mapc::MapModel model;
+  mapc::OsmReadStats rs;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(src, model, rs, err)) << err;
+  ASSERT_EQ(model.boundaries.size(), 7u);
+  const std::string out = dir + "/set";
+  mapc::WriteOptions opt;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(model, out, opt, cs, err)) << err;
+  const std::map<int64_t, int32_t> want_codes = {{100, 110000}, {200, 852000}, {300, 852001},
+                                                 {301, 852002}, {400, 110100}, {500, 853000},
+                                                 {600, 852003}};
+  EXPECT_EQ(cs.districts.code_of, want_codes);
+  {
+    Engine engine(out);
+    struct Probe {
+      double lon, lat;
+      int32_t code;
+    };
+    const Probe probes[] = {{114.0, 22.3, 852002}, {114.3, 22.3, 852001}, {113.91, 22.3, 852000},
+                            {114.0, 22.65, 110100}, {113.7, 22.1, 110000}, {113.56, 22.2, 853000},
+                            {114.425, 22.25, 852003}};
+    for (const Probe& p : probes) {
+      int32_t code = -2;
+      ASSERT_EQ(tmq_dal_get_district_at_point(static_cast<int32_t>(std::lround(p.lon * 3600000)),
+                                              static_cast<int32_t>(std::lround(p.lat * 3600000)), &code),
+                0);
+      EXPECT_EQ(code, p.code) << p.lon << "," << p.lat;
+    }
+    int32_t province = 0, city = 0;
+    tmq_dal_get_district_at_level(852001, 1, &province);
+    tmq_dal_get_district_at_level(852001, 2, &city);
+    EXPECT_EQ(province, 850000);
+    EXPECT_EQ(city, 852000);
+    TmqDistrictInfo info{};
+    ASSERT_EQ(tmq_dal_get_district(852002, &info), 0);
+    EXPECT_EQ(record_name(info), u"西区");
   }
   fs::remove_all(dir);
 }

@@ -107,3 +107,36 @@ TEST(OsmTags, FeatureClassesAndNames) {
   for (int code : {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 118})
     EXPECT_NE(mapc::area_class_info(code), nullptr) << code;
 }
+
+namespace {
+
+// The country an object names, which places its districts in a code range:
+// the first country key that gives one wins; Hong Kong and Macau also by
+// their subdivision codes and names.
+TEST(OsmTags, CountryOfAnObject) {
+  struct Case {
+    std::map<std::string, std::string> tags;
+    const char* country;
+  };
+  const Case cases[] = {
+      {{{"ISO3166-1", "HK"}}, "HK"},
+      {{{"ISO3166-1:alpha2", "mo"}}, "MO"},
+      {{{"ISO3166-2", "CN-HK"}}, "HK"},
+      {{{"ISO3166-2", "CN-92"}}, "MO"},
+      {{{"ISO3166-2", "FR-06"}}, "FR"},
+      {{{"addr:country", "MC"}}, "MC"},
+      {{{"is_in:country", "Hong Kong"}}, "HK"},
+      {{{"is_in:country", "澳門"}}, "MO"},
+      {{{"is_in:country_code", "ad"}}, "AD"},
+      {{{"ISO3166-1", "CN"}, {"addr:country", "HK"}}, "CN"},
+      {{{"is_in:country", "Atlantis"}, {"addr:country", "AD"}}, "AD"},
+      {{{"is_in:country", "Atlantis"}}, ""},
+      {{{"name", "Sha Tin"}}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string first = c.tags.begin()->first + "=" + c.tags.begin()->second;
+    EXPECT_EQ(mapc::country_of(tags_of(c.tags)), c.country) << first;
+  }
+}
+
+}  // namespace

@@ -22,6 +22,8 @@
 #include "rp_module_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "dal/aux_db/district_db.h"
+#include "dal/aux_db/district_queries.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_expansion.h"
@@ -435,6 +437,31 @@ TEST_F(RpPlan, DrivingSideFollowsTheRegionRules) {
   state().leftHandRules.clear();
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   EXPECT_EQ(state().planner.search.cost.turnSide, 0);
+}
+
+// The district file compiled from Sha Tin (an extract without boundaries)
+// puts its points under Hong Kong's codes, so a plan there drives on the left
+// with the module's own region rules.
+int compiled_district(int32_t x, int32_t y, TmqPointDistrict* out) {
+  int32_t code = -1;
+  if (tmq_dal_get_district_at_point(x, y, &code) != 0 || code <= 0) return 0;
+  *out = TmqPointDistrict{};
+  out->code = out->listCode = code;
+  out->hasData = 1;
+  return 1;
+}
+
+TEST_F(RpPlan, CompiledShaTinPlansLeftHandTraffic) {
+  for (const TmqMapPoint& p : {data_->a, data_->b, data_->c}) {
+    TmqPointDistrict d;
+    ASSERT_EQ(compiled_district(p.x, p.y, &d), 1) << p.x << "," << p.y;
+    EXPECT_EQ(d.code / 1000, 852) << d.code;
+  }
+  state().districtAt = compiled_district;
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(state().lastTurnSide, 1);
+  EXPECT_EQ(state().planner.search.cost.turnSide, 1);
+  tmq_dal_district_close();
 }
 
 // Metres per road name of a route and the part of them on roads of class 6,

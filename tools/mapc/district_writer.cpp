@@ -151,13 +151,126 @@ bool model_box(const MapModel& m, int32_t& minx, int32_t& miny, int32_t& maxx, i
   return minx <= maxx;
 }
 
-// The tree of the boundaries (TAGS.md, "Districts").
-std::vector<Node> tree_of(const MapModel& model, DistrictStats& stats) {
+// Regions with a code range of their own (TAGS.md, "Districts"): Hong Kong and
+// Macau are cities of province 85 and drive on the left. Their coarse
+// outlines (degrees) place a source that names no country.
+struct RegionInfo {
+  const char* country;
+  int32_t city;
+  const char16_t* name;
+  const char16_t* name_en;
+  std::vector<std::pair<double, double>> outline;  // lon, lat
+};
+
+constexpr int32_t kRegionProvince = 850000;
+constexpr int32_t kRegionProvinceNumber = 85;
+constexpr int32_t kMaxRegionDistricts = 999;
+
+const std::vector<RegionInfo>& regions() {
+  static const std::vector<RegionInfo> table = {
+      {"HK", 852000, u"香港", u"Hong Kong",
+       {{113.82, 22.13}, {114.45, 22.13}, {114.45, 22.50}, {114.25, 22.56}, {114.22, 22.545}, {114.10, 22.535},
+        {114.05, 22.51}, {113.99, 22.51}, {113.89, 22.45}, {113.82, 22.35}}},
+      {"MO", 853000, u"澳门", u"Macau",
+       {{113.528, 22.217}, {113.56, 22.217}, {113.60, 22.17}, {113.60, 22.11}, {113.545, 22.11}, {113.545, 22.17},
+        {113.528, 22.185}}},
+  };
+  return table;
+}
+
+// Region index of a country code, -1 for any other country.
+int region_of_country(const std::string& country) {
+  for (std::size_t i = 0; i < regions().size(); ++i)
+    if (country == regions()[i].country) return static_cast<int>(i);
+  return -1;
+}
+
+// Region index of a map point by the coarse outlines, -1 outside them.
+int region_of_point(const MapPoint& p) {
+  for (std::size_t i = 0; i < regions().size(); ++i) {
+    Ring r;
+    for (const auto& [lon, lat] : regions()[i].outline)
+      r.push_back({static_cast<int32_t>(std::lround(lon * 3600000.0)), static_cast<int32_t>(std::lround(lat * 3600000.0))});
+    r.push_back(r.front());
+    if (in_ring(r, p.x, p.y)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Region of each boundary: the country it names; else Hong Kong or Macau
+// when the deepest shallower named boundary holding it names one of them, or
+// when its box centre lies in their outline; else no special region.
+std::vector<int> boundary_regions(const MapModel& model) {
+  std::vector<int> region(model.boundaries.size(), -1);
+  std::vector<const Boundary*> named;
+  for (const Boundary& b : model.boundaries)
+    if (!b.country.empty()) named.push_back(&b);
+  for (std::size_t i = 0; i < model.boundaries.size(); ++i) {
+    const Boundary& b = model.boundaries[i];
+    if (!b.country.empty()) {
+      region[i] = region_of_country(b.country);
+      continue;
+    }
+    // The deepest level of named boundaries that holds it decides (a city
+    // inside its country's boundary too).
+    const Boundary* holder = nullptr;
+    for (int level = b.admin_level - 1; level >= 1 && holder == nullptr; --level) {
+      std::vector<const Boundary*> above;
+      for (const Boundary* n : named)
+        if (n->admin_level == level) above.push_back(n);
+      if (!above.empty()) holder = parent_of(b, above);
+    }
+    // A holder naming another country does not decide: the country boundary
+    // of China may hold Hong Kong and Macau.
+    const int by_holder = holder != nullptr ? region_of_country(holder->country) : -1;
+    region[i] = by_holder >= 0 ? by_holder : region_of_point(centre_of(b));
+  }
+  return region;
+}
+
+// The country of a source without boundaries: the one its nodes and ways
+// name most often; else where the centre of its features lies.
+int source_region(const MapModel& model, const MapPoint& centre) {
+  const std::string* best = nullptr;
+  std::size_t best_n = 0;
+  for (const auto& [country, n] : model.countries)
+    if (n > best_n) best_n = n, best = &country;
+  if (best != nullptr) return region_of_country(*best);
+  return region_of_point(centre);
+}
+
+Node make_node(int32_t code, int32_t parent, int level, const std::u16string& name, const std::u16string& en,
+               MapPoint ref) {
+  Node n;
+  n.code = code;
+  n.parent = parent;
+  n.level = level;
+  n.name = cut_utf16(name, df::kNameUnits);
+  n.display = display_of(name, en);
+  n.ref = ref;
+  return n;
+}
+
+// The province and city records of a region.
+void add_region_records(int region, MapPoint ref, const Boundary* own, std::vector<Node>& nodes,
+                        bool& province_written) {
+  if (!province_written) {
+    nodes.push_back(make_node(kRegionProvince, kRootDistrictCode, 1, u"港澳", u"Hong Kong and Macau", ref));
+    province_written = true;
+  }
+  const RegionInfo& r = regions()[static_cast<std::size_t>(region)];
+  Node city = make_node(r.city, kRegionProvince, 2, r.name, r.name_en, ref);
+  city.source = own;
+  nodes.push_back(std::move(city));
+}
+
+// The tree of the boundaries outside Hong Kong and Macau (TAGS.md,
+// "Districts").
+void ordinary_tree(const std::vector<const Boundary*>& group, DistrictStats& stats, std::vector<Node>& nodes) {
   std::set<int> levels;
-  for (const Boundary& b : model.boundaries) levels.insert(b.admin_level);
+  for (const Boundary* b : group) levels.insert(b->admin_level);
   std::vector<int> tree_levels(levels.begin(), levels.end());
   if (tree_levels.size() > 3) tree_levels.resize(3);
-  std::vector<Node> nodes;
   std::vector<std::vector<const Boundary*>> placed(tree_levels.size());
   for (std::size_t t = 0; t < tree_levels.size(); ++t) {
     struct Item {
@@ -165,18 +278,18 @@ std::vector<Node> tree_of(const MapModel& model, DistrictStats& stats) {
       const Boundary* b;
     };
     std::vector<Item> items;
-    for (const Boundary& b : model.boundaries) {
-      if (b.admin_level != tree_levels[t]) continue;
+    for (const Boundary* b : group) {
+      if (b->admin_level != tree_levels[t]) continue;
       int32_t parent = kRootDistrictCode;
       if (t > 0) {
-        const Boundary* p = parent_of(b, placed[t - 1]);
+        const Boundary* p = parent_of(*b, placed[t - 1]);
         if (p == nullptr) {
           ++stats.boundaries_orphaned;
           continue;
         }
         parent = stats.code_of.at(p->source_id);
       }
-      items.push_back({parent, &b});
+      items.push_back({parent, b});
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       return a.parent != b.parent ? a.parent < b.parent : a.b->source_id < b.b->source_id;
@@ -185,33 +298,83 @@ std::vector<Node> tree_of(const MapModel& model, DistrictStats& stats) {
     for (const Item& it : items) {
       n = it.parent == last_parent ? n + 1 : 1;
       last_parent = it.parent;
-      int32_t code;
-      if (t == 0) code = n <= 89 ? (10 + n) * 10000 : -1;
-      else code = n <= 99 ? it.parent + (t == 1 ? 100 : 1) * n : -1;
+      int32_t code = -1;
+      if (t == 0) {
+        // Province numbers 11..99; 85 belongs to Hong Kong and Macau.
+        const int32_t number = 10 + n + (10 + n >= kRegionProvinceNumber ? 1 : 0);
+        if (number <= 99) code = number * 10000;
+      } else if (n <= 99) {
+        code = it.parent + (t == 1 ? 100 : 1) * n;
+      }
       if (code < 0) {
         ++stats.boundaries_over_limit;
         continue;
       }
-      Node node;
-      node.code = code;
-      node.parent = it.parent;
-      node.level = static_cast<int>(t) + 1;
-      node.name = cut_utf16(it.b->name, df::kNameUnits);
-      node.display = display_of(it.b->name, it.b->name_en);
-      node.ref = centre_of(*it.b);
+      Node node = make_node(code, it.parent, static_cast<int>(t) + 1, it.b->name, it.b->name_en, centre_of(*it.b));
       node.source = it.b;
       stats.code_of[it.b->source_id] = code;
       placed[t].push_back(it.b);
       nodes.push_back(std::move(node));
     }
   }
-  for (const Boundary& b : model.boundaries)
-    if (std::find(tree_levels.begin(), tree_levels.end(), b.admin_level) == tree_levels.end())
+  for (const Boundary* b : group)
+    if (std::find(tree_levels.begin(), tree_levels.end(), b->admin_level) == tree_levels.end())
       ++stats.boundaries_too_deep;
+}
+
+// The districts of Hong Kong or Macau: a lone boundary at the group's
+// shallowest level that names the region is the region itself and outlines
+// its city record; the shallowest level of the others gives the districts,
+// city code + 1..999 in order of OSM id; deeper levels are not written.
+void region_tree(int region, const std::vector<const Boundary*>& group, DistrictStats& stats,
+                 std::vector<Node>& nodes, bool& province_written) {
+  const RegionInfo& r = regions()[static_cast<std::size_t>(region)];
+  const Boundary* own = nullptr;
+  std::vector<const Boundary*> rest;
+  int top = INT_MAX, at_top = 0;
+  for (const Boundary* b : group) top = std::min(top, b->admin_level);
+  for (const Boundary* b : group)
+    if (b->admin_level == top) ++at_top, own = b;
+  if (at_top != 1 || own->country != r.country) own = nullptr;
+  int district_level = INT_MAX;
+  for (const Boundary* b : group)
+    if (b != own) rest.push_back(b), district_level = std::min(district_level, b->admin_level);
+  std::sort(rest.begin(), rest.end(), [](const Boundary* a, const Boundary* b) { return a->source_id < b->source_id; });
+  MapPoint ref = own != nullptr ? centre_of(*own) : rest.empty() ? MapPoint{} : centre_of(*rest.front());
+  add_region_records(region, ref, own, nodes, province_written);
+  if (own != nullptr) stats.code_of[own->source_id] = r.city;
+  int32_t n = 0;
+  for (const Boundary* b : rest) {
+    if (b->admin_level != district_level) {
+      ++stats.boundaries_too_deep;
+      continue;
+    }
+    if (++n > kMaxRegionDistricts) {
+      ++stats.boundaries_over_limit;
+      continue;
+    }
+    Node node = make_node(r.city + n, r.city, 3, b->name, b->name_en, centre_of(*b));
+    node.source = b;
+    stats.code_of[b->source_id] = node.code;
+    nodes.push_back(std::move(node));
+  }
+}
+
+std::vector<Node> tree_of(const MapModel& model, DistrictStats& stats) {
+  const std::vector<int> region = boundary_regions(model);
+  std::vector<std::vector<const Boundary*>> groups(regions().size() + 1);  // last: the ordinary tree
+  for (std::size_t i = 0; i < model.boundaries.size(); ++i)
+    groups[region[i] < 0 ? regions().size() : static_cast<std::size_t>(region[i])].push_back(&model.boundaries[i]);
+  std::vector<Node> nodes;
+  ordinary_tree(groups.back(), stats, nodes);
+  bool province_written = false;
+  for (std::size_t g = 0; g < regions().size(); ++g)
+    if (!groups[g].empty()) region_tree(static_cast<int>(g), groups[g], stats, nodes, province_written);
   return nodes;
 }
 
-// One district covering the whole source, named after its most important place.
+// One district covering the whole source, named after its most important
+// place, in the code range of the source's region.
 std::vector<Node> fallback_tree(const MapModel& model) {
   const Place* best = nullptr;
   for (const Place& p : model.places)
@@ -221,18 +384,23 @@ std::vector<Node> fallback_tree(const MapModel& model) {
   if (!model_box(model, minx, miny, maxx, maxy)) minx = miny = maxx = maxy = 0;
   Ring box = {{minx - 1, miny - 1}, {maxx + 1, miny - 1}, {maxx + 1, maxy + 1}, {minx - 1, maxy + 1},
               {minx - 1, miny - 1}};
-  const MapPoint ref = best != nullptr ? best->pos
-                                       : MapPoint{static_cast<int32_t>((static_cast<int64_t>(minx) + maxx) / 2),
-                                                  static_cast<int32_t>((static_cast<int64_t>(miny) + maxy) / 2)};
+  const MapPoint centre{static_cast<int32_t>((static_cast<int64_t>(minx) + maxx) / 2),
+                        static_cast<int32_t>((static_cast<int64_t>(miny) + maxy) / 2)};
+  const MapPoint ref = best != nullptr ? best->pos : centre;
   std::vector<Node> nodes;
+  const int region = source_region(model, centre);
+  if (region >= 0) {
+    bool province_written = false;
+    add_region_records(region, ref, nullptr, nodes, province_written);
+    const int32_t city = regions()[static_cast<std::size_t>(region)].city;
+    Node n = make_node(city + 1, city, 3, name, u"", ref);
+    n.outline.push_back({box});
+    nodes.push_back(std::move(n));
+    return nodes;
+  }
   const int32_t codes[] = {110000, 110100, 110101};
   for (int t = 0; t < 3; ++t) {
-    Node n;
-    n.code = codes[t];
-    n.parent = t == 0 ? kRootDistrictCode : codes[t - 1];
-    n.level = t + 1;
-    n.name = name;
-    n.ref = ref;
+    Node n = make_node(codes[t], t == 0 ? kRootDistrictCode : codes[t - 1], t + 1, name, u"", ref);
     if (t == 2) n.outline.push_back({box});
     nodes.push_back(std::move(n));
   }

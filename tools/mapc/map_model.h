@@ -4,7 +4,9 @@
 // one; the data-set writer turns it into cells.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,7 @@ struct Boundary {
   int admin_level = 0;
   std::u16string name;     // `name:zh`, else `name`
   std::u16string name_en;  // `name:en` (empty when missing or equal to the name)
+  std::string country;     // ISO 3166-1 alpha-2 code it names (osm_tags.h `country_of`), or empty
   std::vector<BoundaryPolygon> polygons;
   int64_t source_id = 0;   // relation or way id
 };
@@ -130,6 +133,9 @@ struct MapModel {
   std::vector<TurnRestriction> restrictions;
   std::vector<Notice> notices;
   std::string version;  // data version text (at most 31 bytes used)
+  // How many nodes and ways name each country (osm_tags.h `country_of`): the
+  // country of a source without boundaries.
+  std::map<std::string, std::size_t> countries;
 };
 
 // UTF-8 to UTF-16 (invalid sequences become U+FFFD) and back.

@@ -91,6 +91,7 @@ class ModelHandler : public osmium::handler::Handler {
       progress_(std::to_string(stats_.nodes) + " nodes read");
     if (n.tags().empty() || !n.location().valid()) return;
     const TagLookup tags = lookup_of(n.tags());
+    note_country(tags);
     if (is_exit_node(tags)) {
       std::u16string number;
       const int rc = parse_branch_no(tags("ref"), number);
@@ -128,6 +129,7 @@ class ModelHandler : public osmium::handler::Handler {
     if ((++stats_.ways & 0x3FFFF) == 0 && progress_)
       progress_(std::to_string(stats_.ways) + " ways read");
     const TagLookup tags = lookup_of(w.tags());
+    note_country(tags);
     std::vector<MapPoint> pts;
     for (const auto& nr : w.nodes()) {
       if (!nr.location().valid()) continue;
@@ -294,6 +296,10 @@ class ModelHandler : public osmium::handler::Handler {
   }
 
  private:
+  void note_country(const TagLookup& tags) {
+    if (std::string c = country_of(tags); !c.empty()) ++model_.countries[c];
+  }
+
   // An administrative boundary becomes a district outline: every outer ring
   // with its holes, closed.
   void boundary(const osmium::Area& a, const TagLookup& tags) {
@@ -307,6 +313,7 @@ class ModelHandler : public osmium::handler::Handler {
     b.admin_level = level;
     b.source_id = a.orig_id();
     boundary_names(tags, b.name, b.name_en);
+    b.country = country_of(tags);
     auto closed = [](std::vector<MapPoint> r) {
       if (r.size() >= 3) r.push_back(r.front());
       return r;

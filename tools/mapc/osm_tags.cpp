@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace mapc {
 
@@ -318,6 +319,39 @@ void boundary_names(const TagLookup& tags, std::u16string& name, std::u16string&
   else if (n && *n) name = utf8_to_utf16(n);
   if (en && *en && utf8_to_utf16(en) != name) name_en = utf8_to_utf16(en);
   if (name.empty()) name.swap(name_en);
+}
+
+namespace {
+
+// A country value: a two-letter code, a subdivision code naming Hong Kong or
+// Macau, or the name of Hong Kong or Macau; empty when not understood.
+std::string country_value(const char* v) {
+  if (v == nullptr) return {};
+  std::string s;
+  for (const char* c = v; *c; ++c) s.push_back(*c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"CN-HK", "HK"}, {"CN-91", "HK"}, {"HONG KONG", "HK"}, {"香港", "HK"},
+      {"CN-MO", "MO"}, {"CN-92", "MO"}, {"MACAU", "MO"}, {"MACAO", "MO"}, {"澳門", "MO"}, {"澳门", "MO"}};
+  for (const auto& [name, code] : kNames)
+    if (s == name) return code;
+  auto letters = [](const std::string& t) {
+    return t.size() == 2 && t[0] >= 'A' && t[0] <= 'Z' && t[1] >= 'A' && t[1] <= 'Z';
+  };
+  if (letters(s)) return s;
+  // A subdivision code: its country part.
+  if (s.size() > 3 && s[2] == '-' && letters(s.substr(0, 2))) return s.substr(0, 2);
+  return {};
+}
+
+}  // namespace
+
+std::string country_of(const TagLookup& tags) {
+  for (const char* key : {"ISO3166-1:alpha2", "ISO3166-1", "ISO3166-2", "addr:country", "is_in:country_code",
+                          "is_in:country"})
+    if (std::string c = country_value(tags(key)); !c.empty()) return c;
+  return {};
 }
 
 int parse_branch_no(const char* v, std::u16string& out) {

@@ -94,6 +94,12 @@ int classify_boundary(const TagLookup& tags);
 // The names a district record carries: `name:zh`, else `name`; and `name:en`
 // when it differs from that.
 void boundary_names(const TagLookup& tags, std::u16string& name, std::u16string& name_en);
+// The country an object names (TAGS.md, "Districts"): the upper-case ISO
+// 3166-1 alpha-2 code of the first of `ISO3166-1:alpha2`, `ISO3166-1`,
+// `ISO3166-2`, `addr:country`, `is_in:country_code`, `is_in:country` that
+// gives one ("HK" and "MO" also from the subdivision codes CN-HK/CN-91,
+// CN-MO/CN-92 and from the names of Hong Kong and Macau); empty when none.
+std::string country_of(const TagLookup& tags);
 
 // Class tables, for the writer (levels) and the tests.
 const FeatureClassInfo* area_class_info(int code);
