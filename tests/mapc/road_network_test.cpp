@@ -1000,4 +1000,133 @@ TEST(RoadNetwork, TunnelAndTollAttributes) {
   fs::remove_all(dir);
 }
 
+// ---- barriers ----
+
+// Cells and node numbers reachable from the node at `from` over node-link
+// entries, crossing into neighbour cells through border pairs, honouring
+// one-way codes in neither direction (passage only).
+std::set<std::pair<int32_t, int>> reachable(const Network& net, int32_t cell, int from) {
+  std::set<std::pair<int32_t, int>> seen{{cell, from}};
+  std::vector<std::pair<int32_t, int>> todo{{cell, from}};
+  while (!todo.empty()) {
+    const auto [id, n] = todo.back();
+    todo.pop_back();
+    const NetCell& c = net.cells.at(id);
+    const Node& node = c.nodes[n];
+    std::vector<std::pair<int32_t, int>> next;
+    for (int e = node.first(); e < node.first() + node.links(); ++e) next.push_back({id, c.node_links[e].other});
+    if (node.border()) next.push_back(across(c, n));
+    for (const auto& x : next)
+      if (net.cells.count(x.first) && seen.insert(x).second) todo.push_back(x);
+  }
+  return seen;
+}
+
+// The nodes of the network within `reach` map units of a point.
+std::vector<std::pair<int32_t, int>> nodes_near(const Network& net, const mapc::MapPoint& p, int reach = 3) {
+  std::vector<std::pair<int32_t, int>> out;
+  for (const auto& [id, c] : net.cells)
+    for (size_t n = 1; n < c.nodes.size(); ++n)
+      if (std::abs(c.nodes[n].x - p.x) <= reach && std::abs(c.nodes[n].y - p.y) <= reach)
+        out.push_back({id, static_cast<int>(n)});
+  return out;
+}
+
+// A barrier closed to cars ends every road through it on nodes of their own,
+// so nothing passes from one side to the other; a gate without an access
+// restriction, or a bollard open to motor vehicles, keeps one node.
+TEST(RoadNetwork, BarriersClosedToCarsCutPassage) {
+  const std::string sketch =
+      "origin 113.26 23.07\nscale 10 20\nmap:\n"
+      "A---B---C\nD---E---F\nG---H---I\nJ---K---L\nM---N---O\nP---Q---R\n"
+      "roads:\nA-B-C\nD-E-F\nG-H-I\nJ-K-L\nM-N-O\nP-Q-R\n"
+      "node B barrier=bollard\n"
+      "node E barrier=gate\n"
+      "node H barrier=gate access=private\n"
+      "node K barrier=bollard motor_vehicle=yes\n"
+      "node N barrier=lift_gate\n"
+      "node Q barrier=block\n";
+  const struct {
+    char from, at, to;
+    bool closed;
+  } cases[] = {{'A', 'B', 'C', true},  {'D', 'E', 'F', false}, {'G', 'H', 'I', true},
+               {'J', 'K', 'L', false}, {'M', 'N', 'O', false}, {'P', 'Q', 'R', true}};
+  const std::string dir = temp_dir("barriers");
+  fs::remove_all(dir);
+  mapc::SketchMap sm;
+  std::string err;
+  ASSERT_TRUE(mapc::parse_sketch(sketch, sm, err)) << err;
+  EXPECT_EQ(sm.model.barriers.size(), 3u);
+  mapc::WriteOptions opt;
+  opt.version = sm.model.version;
+  opt.road_network = true;
+  mapc::CompileStats stats;
+  ASSERT_TRUE(mapc::compile_model(sm.model, dir, opt, stats, err)) << err;
+  EXPECT_EQ(stats.network.barriers_closed, 3u);
+  EXPECT_EQ(stats.network.barriers_off_road + stats.network.barriers_on_border, 0u);
+  {
+    Engine e(dir);
+    const Network net = read_network(sm.model);
+    ASSERT_FALSE(HasFatalFailure());
+    check_network(net, sm.model);
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string({k.from, k.at, k.to}));
+      const auto at = nodes_near(net, sm.nodes.at(k.at));
+      // Closed: two dead ends; open: the road runs on through it, no node.
+      ASSERT_EQ(at.size(), k.closed ? 2u : 0u);
+      for (const auto& [id, n] : at) EXPECT_EQ(net.cells.at(id).nodes[n].links(), 1);
+      const auto a = nodes_near(net, sm.nodes.at(k.from)), c = nodes_near(net, sm.nodes.at(k.to));
+      ASSERT_EQ(a.size(), 1u);
+      ASSERT_EQ(c.size(), 1u);
+      EXPECT_EQ(reachable(net, a[0].first, a[0].second).count(c[0]) != 0, !k.closed);
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// The barriers of the real extracts: every barrier closed to cars that lies
+// inside a road (not on a cell border) leaves no node there that joins two
+// links, and the compile statistics account for every one of them.
+TEST(RoadNetwork, BarriersOfRealExtracts) {
+  for (const char* file : {"osm/monaco.osm.pbf", "osm/shatin.osm.bz2"}) {
+    SCOPED_TRACE(file);
+    if (!navi_test::shared_data_present(file)) GTEST_SKIP() << file << " is absent";
+    mapc::MapModel model;
+    mapc::OsmReadStats st;
+    std::string err;
+    ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path(file), model, st, err)) << err;
+    ASSERT_FALSE(model.barriers.empty());
+    const std::string dir = temp_dir("real_barriers");
+    fs::remove_all(dir);
+    mapc::WriteOptions opt;
+    opt.version = model.version;
+    opt.road_network = true;
+    mapc::CompileStats stats;
+    ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+    const mapc::NetworkStats& ns = stats.network;
+    EXPECT_GT(ns.barriers_closed, 0u);
+    std::set<std::pair<int32_t, int32_t>> places;
+    for (const auto& b : model.barriers) places.insert({b.pos.x, b.pos.y});
+    EXPECT_EQ(ns.barriers_closed + ns.barriers_off_road + ns.barriers_on_border, places.size());
+    std::printf("%s: %zu barriers closed to cars: %zu close a road, %zu on no road or at an end, %zu on a border\n",
+                file, places.size(), ns.barriers_closed, ns.barriers_off_road, ns.barriers_on_border);
+    {
+      Engine e(dir);
+      const Network net = read_network(model);
+      ASSERT_FALSE(HasFatalFailure());
+      size_t cut = 0;
+      for (const auto& b : model.barriers) {
+        const auto at = nodes_near(net, b.pos);
+        bool border = false;
+        for (const auto& [id, n] : at) border = border || net.cells.at(id).nodes[n].border();
+        if (border) continue;
+        for (const auto& [id, n] : at) EXPECT_LE(net.cells.at(id).nodes[n].links(), 1) << "barrier " << b.source_id;
+        cut += at.size() >= 2;
+      }
+      EXPECT_EQ(cut, ns.barriers_closed);
+    }
+    fs::remove_all(dir);
+  }
+}
+
 }  // namespace

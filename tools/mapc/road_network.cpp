@@ -59,19 +59,23 @@ struct CellNet {
   std::vector<uint32_t> pieces;  // link i + 1 is pieces[i]
   std::map<int, std::set<TurnPair>> pairs;  // via node index -> its turn pairs
   std::vector<Node> nodes;
-  std::map<uint64_t, int> by_pos;  // position -> node index
+  std::multimap<uint64_t, int> by_pos;  // position -> node index (several at a barrier)
+  std::set<uint64_t> barriers;     // positions of barriers closed to cars
   std::vector<int> link_start, link_end;  // node index of each link's ends
   std::vector<int> order;          // node indexes by node number - 1
 };
 
+// The node at a position; at a barrier closed to cars every link end gets a
+// node of its own, so that no route passes there.
 int node_at(CellNet& c, const MapPoint& p) {
-  auto [it, fresh] = c.by_pos.emplace(point_key(p), static_cast<int>(c.nodes.size()));
-  if (fresh) {
-    Node n;
-    n.at = p;
-    c.nodes.push_back(n);
-  }
-  return it->second;
+  const uint64_t key = point_key(p);
+  if (!c.barriers.count(key))
+    if (auto it = c.by_pos.find(key); it != c.by_pos.end()) return it->second;
+  c.by_pos.emplace(key, static_cast<int>(c.nodes.size()));
+  Node n;
+  n.at = p;
+  c.nodes.push_back(n);
+  return static_cast<int>(c.nodes.size()) - 1;
 }
 
 // The 3-bit rank of the network entry: 0 for motorways up to 7 for the least
@@ -206,9 +210,26 @@ RoadCells road_cells_of(const std::map<CellKey, CellBlocks>& cells) {
 
 // Links of each cell, in display-class order (the road block's record order),
 // with a node at each link end.
-std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vector<LinkPiece>& pieces) {
+std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vector<LinkPiece>& pieces,
+                                         const RoadCells& road_cells, NetworkStats& stats) {
   std::map<CellKey, CellNet> nets;
   for (std::size_t i = 0; i < pieces.size(); ++i) nets[pieces[i].cell].pieces.push_back(static_cast<uint32_t>(i));
+  // Barriers, at the position their cell stores them at. One on a cell border
+  // cannot close the crossing (a border node pairs with one node across).
+  for (const Barrier& b : model.barriers) {
+    if (b.pos.x < kWorldMinX || b.pos.x >= kWorldMaxX || b.pos.y < kWorldMinY || b.pos.y >= kWorldMaxY) continue;
+    const CellKey k = road_cells.at(static_cast<int64_t>(b.pos.x), static_cast<int64_t>(b.pos.y));
+    auto it = nets.find(k);
+    if (it == nets.end()) {
+      ++stats.barriers_off_road;
+      continue;
+    }
+    if (border_sides(k, b.pos) != 0) {
+      ++stats.barriers_on_border;
+      continue;
+    }
+    it->second.barriers.insert(point_key(road_cells.place(b.pos, k)));
+  }
   for (auto& kv : nets) {
     CellNet& net = kv.second;
     std::stable_sort(net.pieces.begin(), net.pieces.end(), [&](uint32_t a, uint32_t b) {
@@ -222,6 +243,11 @@ std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vecto
       net.link_end.push_back(e);
       net.nodes[s].links.push_back({static_cast<int>(l + 1), e, 0});
       net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
+    }
+    for (uint64_t key : net.barriers) {
+      const std::size_t ends = net.by_pos.count(key);
+      if (ends >= 2) ++stats.barriers_closed;
+      else ++stats.barriers_off_road;
     }
   }
   return nets;
@@ -619,7 +645,7 @@ std::vector<uint8_t> topology_block(const MapModel& model, const std::vector<Lin
 }  // namespace
 
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error, BuildStats* build) {
+                        std::string& error, BuildStats* build, NetworkLinks* links) {
   const RoadCells road_cells = road_cells_of(cells);
   RoadGraphStats gs;
   const std::vector<LinkPiece> pieces = cut_road_graph(model, road_cells, gs);
@@ -628,7 +654,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
   stats.slivers_merged += gs.slivers_merged;
   const std::vector<int32_t> ids = road_ids(model);
 
-  std::map<CellKey, CellNet> nets = links_by_cell(model, pieces);
+  std::map<CellKey, CellNet> nets = links_by_cell(model, pieces, road_cells, stats);
   pair_border_nodes(nets, road_cells);
   for (auto& [key, net] : nets) number_nodes(key, net, stats);
   place_restrictions(model, pieces, nets, stats);
@@ -644,6 +670,12 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     if (!write_link_records(model, pieces, key, net, blocks.layers[kLayerRoads], stored, bst, error)) return false;
     write_network_block(model, pieces, key, nets, road_cells, stored, blocks.layers[kLayerPlaces]);
     blocks.layers[kLayerTopology] = topology_block(model, pieces, ids, key, net, stored);
+    if (links != nullptr) {
+      std::vector<CompiledLink>& out = (*links)[key];
+      for (std::size_t l = 0; l < net.pieces.size(); ++l)
+        out.push_back({pieces[net.pieces[l]].road, net.nodes[net.link_start[l]].number,
+                       net.nodes[net.link_end[l]].number, stored[l]});
+    }
     stats.cells++;
     stats.links += net.pieces.size();
     stats.nodes += net.nodes.size();
