@@ -226,11 +226,13 @@ TEST(Lanes, DrawnLaneValuesOutOfRangeAreRefused) {
 }
 
 TEST(Lanes, RealExtractsReadBackAsTagged) {
+  // Monaco also with dense cells: their links and lanes lie in level-1 cells.
   const struct {
     const char* file;
-  } cases[] = {{"osm/monaco.osm.pbf"}, {"osm/shatin.osm.bz2"}};
+    size_t max_road_records;
+  } cases[] = {{"osm/monaco.osm.pbf", 0}, {"osm/monaco.osm.pbf", 300}, {"osm/shatin.osm.bz2", 0}};
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.file);
+    SCOPED_TRACE(std::string(k.file) + (k.max_road_records ? " dense" : ""));
     if (!navi_test::shared_data_present(k.file)) GTEST_SKIP() << k.file << " is absent";
     mapc::MapModel model;
     mapc::OsmReadStats st;
@@ -244,9 +246,11 @@ TEST(Lanes, RealExtractsReadBackAsTagged) {
     mapc::WriteOptions opt;
     opt.version = model.version;
     opt.road_network = true;
+    if (k.max_road_records) opt.limits.max_road_records = k.max_road_records;
     mapc::CompileStats stats;
     ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
     EXPECT_GT(stats.lanes.records, 0u);
+    if (k.max_road_records) EXPECT_TRUE(fs::exists(fs::path(dir) / mapc::kExtraFileName));
     {
       Engine e(dir);
       // Every way with lanes is found on some link (a way whose links all

@@ -324,7 +324,7 @@ TEST(Notices, EnforcementRelationsBecomeNoticesOnTheirRoad) {
 }
 
 // Real extracts: every notice node comes back.
-void expect_extract_notices(const std::string& rel, const std::string& name) {
+void expect_extract_notices(const std::string& rel, const std::string& name, size_t max_road_records = 0) {
   mapc::MapModel model;
   mapc::OsmReadStats rs;
   std::string err;
@@ -333,6 +333,7 @@ void expect_extract_notices(const std::string& rel, const std::string& name) {
   const fs::path dir = fresh_dir(name);
   mapc::WriteOptions opt;
   opt.road_network = true;
+  if (max_road_records) opt.limits.max_road_records = max_road_records;
   mapc::CompileStats cs;
   ASSERT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
   EXPECT_EQ(cs.notices.written, model.notices.size());
@@ -348,6 +349,12 @@ void expect_extract_notices(const std::string& rel, const std::string& name) {
 TEST(Notices, MonacoNoticesReadBack) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   expect_extract_notices("osm/monaco.osm.pbf", "mapc_notices_monaco");
+}
+
+// With dense cells a notice's road lies in a level-1 cell.
+TEST(Notices, MonacoDenseNoticesReadBack) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  expect_extract_notices("osm/monaco.osm.pbf", "mapc_notices_monaco_dense", 300);
 }
 
 TEST(Notices, ShaTinNoticesReadBack) {
