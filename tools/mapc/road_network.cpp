@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
@@ -214,13 +215,21 @@ std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vecto
                                          const RoadCells& road_cells, NetworkStats& stats) {
   std::map<CellKey, CellNet> nets;
   for (std::size_t i = 0; i < pieces.size(); ++i) nets[pieces[i].cell].pieces.push_back(static_cast<uint32_t>(i));
-  // Barriers, at the position their cell stores them at. One on a cell border
-  // cannot close the crossing (a border node pairs with one node across).
+  // Barriers that are points of roads, at the position their cell stores them
+  // at. One on a cell border cannot close the crossing (a border node pairs
+  // with one node across).
+  std::unordered_set<uint64_t> road_points;
+  if (!model.barriers.empty())
+    for (const Road& r : model.roads)
+      for (const MapPoint& p : r.points) road_points.insert(point_key(p));
   for (const Barrier& b : model.barriers) {
-    if (b.pos.x < kWorldMinX || b.pos.x >= kWorldMaxX || b.pos.y < kWorldMinY || b.pos.y >= kWorldMaxY) continue;
+    if (b.pos.x < kWorldMinX || b.pos.x >= kWorldMaxX || b.pos.y < kWorldMinY || b.pos.y >= kWorldMaxY) {
+      ++stats.barriers_off_road;
+      continue;
+    }
     const CellKey k = road_cells.at(static_cast<int64_t>(b.pos.x), static_cast<int64_t>(b.pos.y));
     auto it = nets.find(k);
-    if (it == nets.end()) {
+    if (!road_points.count(point_key(b.pos)) || it == nets.end()) {
       ++stats.barriers_off_road;
       continue;
     }
