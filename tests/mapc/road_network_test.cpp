@@ -1002,26 +1002,6 @@ TEST(RoadNetwork, TunnelAndTollAttributes) {
 
 // ---- barriers ----
 
-// Cells and node numbers reachable from the node at `from` over node-link
-// entries, crossing into neighbour cells through border pairs, honouring
-// one-way codes in neither direction (passage only).
-std::set<std::pair<int32_t, int>> reachable(const Network& net, int32_t cell, int from) {
-  std::set<std::pair<int32_t, int>> seen{{cell, from}};
-  std::vector<std::pair<int32_t, int>> todo{{cell, from}};
-  while (!todo.empty()) {
-    const auto [id, n] = todo.back();
-    todo.pop_back();
-    const NetCell& c = net.cells.at(id);
-    const Node& node = c.nodes[n];
-    std::vector<std::pair<int32_t, int>> next;
-    for (int e = node.first(); e < node.first() + node.links(); ++e) next.push_back({id, c.node_links[e].other});
-    if (node.border()) next.push_back(across(c, n));
-    for (const auto& x : next)
-      if (net.cells.count(x.first) && seen.insert(x).second) todo.push_back(x);
-  }
-  return seen;
-}
-
 // The nodes of the network within `reach` map units of a point.
 std::vector<std::pair<int32_t, int>> nodes_near(const Network& net, const mapc::MapPoint& p, int reach = 3) {
   std::vector<std::pair<int32_t, int>> out;
@@ -1032,10 +1012,33 @@ std::vector<std::pair<int32_t, int>> nodes_near(const Network& net, const mapc::
   return out;
 }
 
-// A barrier closed to cars ends every road through it on nodes of their own,
-// so nothing passes from one side to the other; a gate without an access
-// restriction, or a bollard open to motor vehicles, keeps one node.
-TEST(RoadNetwork, BarriersClosedToCarsCutPassage) {
+// Whether the engine's turn-pair reader forbids every way through a node
+// (from one neighbour to another), and how many ways there are.
+bool all_through_forbidden(const Network& net, int32_t cell, int via, size_t& ways) {
+  const NetCell& c = net.cells.at(cell);
+  const Node& v = c.nodes[static_cast<size_t>(via)];
+  TmqDalCell d;
+  TmqRoadCell rc;
+  TmqNodeRec rec;
+  if (tmq_dal_get_cell(cell, 4, &d) != 0) return false;
+  bool all = tmq_dal_road_cell(&d, &rc) && tmq_dal_node_rec(&rc, via, &rec);
+  ways = 0;
+  for (int a = v.first(); all && a < v.first() + v.links(); ++a)
+    for (int b = v.first(); b < v.first() + v.links(); ++b) {
+      const int before = c.node_links[static_cast<size_t>(a)].other, after = c.node_links[static_cast<size_t>(b)].other;
+      if (a == b || before == after) continue;
+      ++ways;
+      all = all && tmq_dal_turn_forbidden(&rc, rec, before, after);
+    }
+  EXPECT_EQ(tmq_dal_release_cell(&d), 0);
+  return all;
+}
+
+// A barrier closed to cars cuts its roads into links at its node and forbids
+// every way through that node to the route search (turning back stays
+// allowed); a gate without an access restriction, or a bollard open to motor
+// vehicles, is no node at all.
+TEST(RoadNetwork, BarriersClosedToCarsForbidPassage) {
   const std::string sketch =
       "origin 113.26 23.07\nscale 10 20\nmap:\n"
       "A---B---C\nD---E---F\nG---H---I\nJ---K---L\nM---N---O\nP---Q---R\n"
@@ -1047,10 +1050,9 @@ TEST(RoadNetwork, BarriersClosedToCarsCutPassage) {
       "node N barrier=lift_gate\n"
       "node Q barrier=block\n";
   const struct {
-    char from, at, to;
+    char at;
     bool closed;
-  } cases[] = {{'A', 'B', 'C', true},  {'D', 'E', 'F', false}, {'G', 'H', 'I', true},
-               {'J', 'K', 'L', false}, {'M', 'N', 'O', false}, {'P', 'Q', 'R', true}};
+  } cases[] = {{'B', true}, {'E', false}, {'H', true}, {'K', false}, {'N', false}, {'Q', true}};
   const std::string dir = temp_dir("barriers");
   fs::remove_all(dir);
   mapc::SketchMap sm;
@@ -1064,29 +1066,29 @@ TEST(RoadNetwork, BarriersClosedToCarsCutPassage) {
   ASSERT_TRUE(mapc::compile_model(sm.model, dir, opt, stats, err)) << err;
   EXPECT_EQ(stats.network.barriers_closed, 3u);
   EXPECT_EQ(stats.network.barriers_off_road + stats.network.barriers_on_border, 0u);
+  EXPECT_EQ(stats.network.turn_pairs, 6u);
   {
     Engine e(dir);
     const Network net = read_network(sm.model);
     ASSERT_FALSE(HasFatalFailure());
     check_network(net, sm.model);
     for (const auto& k : cases) {
-      SCOPED_TRACE(std::string({k.from, k.at, k.to}));
+      SCOPED_TRACE(std::string(1, k.at));
       const auto at = nodes_near(net, sm.nodes.at(k.at));
-      // Closed: two dead ends; open: the road runs on through it, no node.
-      ASSERT_EQ(at.size(), k.closed ? 2u : 0u);
-      for (const auto& [id, n] : at) EXPECT_EQ(net.cells.at(id).nodes[n].links(), 1);
-      const auto a = nodes_near(net, sm.nodes.at(k.from)), c = nodes_near(net, sm.nodes.at(k.to));
-      ASSERT_EQ(a.size(), 1u);
-      ASSERT_EQ(c.size(), 1u);
-      EXPECT_EQ(reachable(net, a[0].first, a[0].second).count(c[0]) != 0, !k.closed);
+      ASSERT_EQ(at.size(), k.closed ? 1u : 0u);
+      if (!k.closed) continue;
+      EXPECT_EQ(net.cells.at(at[0].first).nodes[static_cast<size_t>(at[0].second)].links(), 2);
+      size_t ways = 0;
+      EXPECT_TRUE(all_through_forbidden(net, at[0].first, at[0].second, ways));
+      EXPECT_EQ(ways, 2u);
     }
   }
   fs::remove_all(dir);
 }
 
-// The barriers of the real extracts: every barrier closed to cars that lies
-// inside a road (not on a cell border) leaves no node there that joins two
-// links, and the compile statistics account for every one of them.
+// The barriers of the real extracts: every barrier closed to cars on a road
+// node forbids every way through it, and the compile statistics account for
+// every one of them.
 TEST(RoadNetwork, BarriersOfRealExtracts) {
   for (const char* file : {"osm/monaco.osm.pbf", "osm/shatin.osm.bz2"}) {
     SCOPED_TRACE(file);
@@ -1114,16 +1116,17 @@ TEST(RoadNetwork, BarriersOfRealExtracts) {
       Engine e(dir);
       const Network net = read_network(model);
       ASSERT_FALSE(HasFatalFailure());
-      size_t cut = 0;
+      size_t closed = 0;
       for (const auto& b : model.barriers) {
-        const auto at = nodes_near(net, b.pos);
-        bool border = false;
-        for (const auto& [id, n] : at) border = border || net.cells.at(id).nodes[n].border();
-        if (border) continue;
-        for (const auto& [id, n] : at) EXPECT_LE(net.cells.at(id).nodes[n].links(), 1) << "barrier " << b.source_id;
-        cut += at.size() >= 2;
+        for (const auto& [id, n] : nodes_near(net, b.pos)) {
+          const Node& node = net.cells.at(id).nodes[static_cast<size_t>(n)];
+          if (node.border() || node.links() < 2) continue;
+          size_t ways = 0;
+          EXPECT_TRUE(all_through_forbidden(net, id, n, ways)) << "barrier " << b.source_id;
+          closed += ways > 0;
+        }
       }
-      EXPECT_EQ(cut, ns.barriers_closed);
+      EXPECT_EQ(closed, ns.barriers_closed);
     }
     fs::remove_all(dir);
   }

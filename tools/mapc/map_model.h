@@ -110,8 +110,8 @@ struct Notice {
 };
 
 // A barrier node on roads that cars cannot pass (`barrier=*` with the access
-// rules of osm_tags.h): the road network ends every link there on a node of
-// its own, so no route passes through it.
+// rules of osm_tags.h): the road network cuts its roads there and forbids
+// every way through its node, so no route passes through it.
 struct Barrier {
   MapPoint pos;
   int64_t source_id = 0;

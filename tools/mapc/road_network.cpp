@@ -60,23 +60,20 @@ struct CellNet {
   std::vector<uint32_t> pieces;  // link i + 1 is pieces[i]
   std::map<int, std::set<TurnPair>> pairs;  // via node index -> its turn pairs
   std::vector<Node> nodes;
-  std::multimap<uint64_t, int> by_pos;  // position -> node index (several at a barrier)
+  std::map<uint64_t, int> by_pos;  // position -> node index
   std::set<uint64_t> barriers;     // positions of barriers closed to cars
   std::vector<int> link_start, link_end;  // node index of each link's ends
   std::vector<int> order;          // node indexes by node number - 1
 };
 
-// The node at a position; at a barrier closed to cars every link end gets a
-// node of its own, so that no route passes there.
 int node_at(CellNet& c, const MapPoint& p) {
-  const uint64_t key = point_key(p);
-  if (!c.barriers.count(key))
-    if (auto it = c.by_pos.find(key); it != c.by_pos.end()) return it->second;
-  c.by_pos.emplace(key, static_cast<int>(c.nodes.size()));
-  Node n;
-  n.at = p;
-  c.nodes.push_back(n);
-  return static_cast<int>(c.nodes.size()) - 1;
+  auto [it, fresh] = c.by_pos.emplace(point_key(p), static_cast<int>(c.nodes.size()));
+  if (fresh) {
+    Node n;
+    n.at = p;
+    c.nodes.push_back(n);
+  }
+  return it->second;
 }
 
 // The 3-bit rank of the network entry: 0 for motorways up to 7 for the least
@@ -254,8 +251,8 @@ std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vecto
       net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
     }
     for (uint64_t key : net.barriers) {
-      const std::size_t ends = net.by_pos.count(key);
-      if (ends >= 2) ++stats.barriers_closed;
+      const auto it = net.by_pos.find(key);
+      if (it != net.by_pos.end() && net.nodes[it->second].links.size() >= 2) ++stats.barriers_closed;
       else ++stats.barriers_off_road;
     }
   }
@@ -360,7 +357,7 @@ bool link_end_towards(const std::vector<LinkPiece>& pieces, const std::vector<st
 // Turns the model's restrictions into turn pairs at their via nodes.
 void place_restrictions(const MapModel& model, const std::vector<LinkPiece>& pieces,
                         std::map<CellKey, CellNet>& nets, NetworkStats& stats) {
-  if (model.restrictions.empty()) return;
+  if (model.restrictions.empty() && model.barriers.empty()) return;
   std::vector<std::vector<uint32_t>> road_pieces(model.roads.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) road_pieces[pieces[i].road].push_back(static_cast<uint32_t>(i));
   std::vector<int> link_of(pieces.size(), 0);  // piece -> link number in its cell
@@ -395,6 +392,22 @@ void place_restrictions(const MapModel& model, const std::vector<LinkPiece>& pie
     }
     ++stats.restrictions_written;
   }
+  // A barrier closed to cars forbids every way through its node (turning
+  // back in front of it stays allowed).
+  for (auto& [key, net] : nets)
+    for (uint64_t pos : net.barriers) {
+      const auto at = net.by_pos.find(pos);
+      if (at == net.by_pos.end()) continue;
+      const Node& n = net.nodes[at->second];
+      if (n.links.size() < 2 || n.side >= 0) continue;
+      std::set<TurnPair>& pairs = wanted[key][at->second];
+      for (std::size_t a = 0; a < n.links.size(); ++a)
+        for (std::size_t b = 0; b < n.links.size(); ++b) {
+          const int16_t before = static_cast<int16_t>(net.nodes[n.links[a].other].number);
+          const int16_t after = static_cast<int16_t>(net.nodes[n.links[b].other].number);
+          if (a != b && before != after) pairs.insert({before, after});
+        }
+    }
   for (auto& [key, by_node] : wanted) {
     CellNet& net = nets.at(key);
     std::size_t total = 0;
