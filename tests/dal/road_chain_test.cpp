@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "dal/road_network/border_crossing.h"
@@ -232,6 +233,7 @@ struct NetLink {
   int32_t road = 0;
   int level = 0;               // the level of its cell
   TmqMapPoint start{}, end{};  // node positions
+  int32_t start_node = 0, end_node = 0;
 };
 
 // Every link of every road cell over the model's box, read through the readers.
@@ -270,6 +272,8 @@ struct CompiledNet {
       k.level = c.level;
       k.start = {a.x, a.y};
       k.end = {b.x, b.y};
+      k.start_node = t.start_node;
+      k.end_node = t.end_node;
       by_road[t.road_id].push_back({id, l});
       // The public readers agree with the tables.
       TmqLinkInfo info;
@@ -300,20 +304,30 @@ struct CompiledNet {
   // whether that piece is one unbranched line or ring (no position met by more
   // than two link ends).
   std::set<LinkKey> piece_of(int32_t road, const LinkKey& from, bool* simple) const {
-    std::map<std::pair<int32_t, int32_t>, std::vector<LinkKey>> at;
+    // A barrier closed to cars leaves several nodes at one position of a
+    // cell, one a link end: the road is cut there, so such ends join by node.
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int> nodes_at;
+    for (const auto& [key, p] : nodes) ++nodes_at[{key.first, p.x, p.y}];
+    using End = std::tuple<int32_t, int32_t, int32_t, int32_t>;  // x, y, cell and node where the position is cut
+    auto end_of = [&](const LinkKey& k, const TmqMapPoint& p, int32_t node) {
+      const bool cut = nodes_at.at({k.first, p.x, p.y}) > 1;
+      return End{p.x, p.y, cut ? k.first : 0, cut ? node : 0};
+    };
+    std::map<End, std::vector<LinkKey>> at;
     for (const LinkKey& k : by_road.at(road)) {
       const NetLink& l = links.at(k);
-      at[{l.start.x, l.start.y}].push_back(k);
-      at[{l.end.x, l.end.y}].push_back(k);
+      at[end_of(k, l.start, l.start_node)].push_back(k);
+      at[end_of(k, l.end, l.end_node)].push_back(k);
     }
     std::set<LinkKey> piece{from};
     std::vector<LinkKey> todo{from};
     *simple = true;
     while (!todo.empty()) {
-      const NetLink& l = links.at(todo.back());
+      const LinkKey key = todo.back();
+      const NetLink& l = links.at(key);
       todo.pop_back();
-      for (const TmqMapPoint& p : {l.start, l.end}) {
-        const auto& ends = at[{p.x, p.y}];
+      for (const End& e : {end_of(key, l.start, l.start_node), end_of(key, l.end, l.end_node)}) {
+        const auto& ends = at[e];
         if (ends.size() > 2) *simple = false;
         for (const LinkKey& k : ends)
           if (piece.insert(k).second) todo.push_back(k);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -156,8 +159,172 @@ TEST(Notices, HeadingsOfDirectionValues) {
   for (const auto& c : cases) EXPECT_EQ(mapc::notice_heading(c.value), c.heading) << (c.value ? c.value : "null");
 }
 
+// Metres from a point to the shape of a road record (1e9 when it has none).
+double metres_to_road(int32_t cell, int32_t record, const mapc::MapPoint& p) {
+  std::vector<TmqMapPoint> pts(4096);
+  int32_t n = static_cast<int32_t>(pts.size());
+  if (tmq_dal_get_road_shape(cell, record, &n, pts.data()) <= 0 || n < 1) return 1e9;
+  const double ky = 111319.49 / 3600000.0, kx = ky * std::cos(p.y / 3600000.0 * M_PI / 180.0);
+  double best = 1e9;
+  for (int32_t i = 0; i < n; ++i) {
+    const TmqMapPoint& a = pts[static_cast<size_t>(i)];
+    const TmqMapPoint& b = pts[static_cast<size_t>(std::min(i + 1, n - 1))];
+    const double ax = (a.x - p.x) * kx, ay = (a.y - p.y) * ky, dx = (b.x - a.x) * kx, dy = (b.y - a.y) * ky;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
+  }
+  return best;
+}
+
+// The hit of the engine's search at a notice's own position.
+bool hit_at(const mapc::MapPoint& p, int32_t type, TmqNoticeHit& out) {
+  std::vector<TmqNoticeHit> hits(64);
+  int32_t count = static_cast<int32_t>(hits.size());
+  if (tmq_dal_find_notices(p.x, p.y, 2, -1, 0, 0, &count, hits.data()) != 0) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (hits[i].x == p.x && hits[i].y == p.y && hits[i].value8 == type) return out = hits[i], true;
+  return false;
+}
+
+// Every notice that lies on a road point comes back with a road whose shape
+// passes through it; every other one with a road within reach, or none.
+void expect_notice_roads(const mapc::MapModel& model, const std::string& dir, size_t& on_road) {
+  std::set<std::pair<int32_t, int32_t>> road_points;
+  for (const mapc::Road& r : model.roads)
+    if (r.vehicles == mapc::kVehiclesAll)
+      for (const mapc::MapPoint& p : r.points) road_points.insert({p.x, p.y});
+  Engine engine(dir);
+  on_road = 0;
+  for (const mapc::Notice& n : model.notices) {
+    SCOPED_TRACE("notice " + std::to_string(n.source_id));
+    TmqNoticeHit h;
+    ASSERT_TRUE(hit_at(n.pos, n.type, h));
+    const mapc::MapPoint at = n.has_from ? n.from : n.pos;
+    if (h.road_cell == 0) {
+      EXPECT_FALSE(road_points.count({at.x, at.y}));
+      continue;
+    }
+    ++on_road;
+    const double d = metres_to_road(h.road_cell, h.road_record, at);
+    EXPECT_LE(d, road_points.count({at.x, at.y}) ? 1.0 : mapc::kNoticeRoadReach + 1);
+  }
+}
+
+TEST(Notices, DrawnNoticesNameTheirRoad) {
+  const std::string text = R"(
+map:
+  A-----B-----C
+        |
+        D-----E
+roads:
+  ABC name=Main class=primary
+  BD name=Up
+  DE name=Side
+node C highway=speed_camera direction=270
+node A highway=stop
+node E railway=level_crossing
+)";
+  const fs::path dir = fresh_dir("mapc_notice_roads");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(text, dir.string(), sketch, err)) << err;
+  size_t on_road = 0;
+  expect_notice_roads(sketch.model, dir.string(), on_road);
+  EXPECT_EQ(on_road, 3u);
+  Engine engine(dir.string());
+  const struct {
+    char node;
+    int32_t type;
+    const char16_t* road;
+    int direction;
+  } cases[] = {{'C', mapc::kNoticeSpeedCamera, u"Main", 1},  // facing west on a road drawn eastwards
+               {'A', mapc::kNoticeStopSign, u"Main", 0},
+               {'E', mapc::kNoticeLevelCrossing, u"Side", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.node));
+    TmqNoticeHit h;
+    ASSERT_TRUE(hit_at(sketch.nodes[c.node], c.type, h));
+    char16_t name[64] = {};
+    ASSERT_EQ(tmq_dal_get_road_name(h.road_cell, h.road_record, name, sizeof name), 0);
+    EXPECT_EQ(std::u16string(name), c.road);
+    EXPECT_EQ(h.direction, c.direction);
+  }
+  // Searching ahead with a heading: the level crossing without a heading of
+  // its own gets the bearing of its road (Side runs east).
+  const mapc::MapPoint d = sketch.nodes['D'];
+  std::vector<TmqNoticeHit> hits(8);
+  int32_t count = 8;
+  ASSERT_EQ(tmq_dal_find_notices(d.x, d.y, 500, 90, 30, 0, &count, hits.data()), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(hits[0].value8, mapc::kNoticeLevelCrossing);
+  EXPECT_NEAR(hits[0].heading, 90, 2);
+  fs::remove_all(dir);
+}
+
+// Enforcement relations: the device becomes a notice on the road of its
+// `from` node, in the direction of its `to` node; relations without their
+// device and enforcements not announced are counted.
+TEST(Notices, EnforcementRelationsBecomeNoticesOnTheirRoad) {
+  const fs::path dir = fresh_dir("mapc_enforcement");
+  fs::create_directories(dir);
+  const std::string src = (dir / "enforcement.osm").string();
+  {
+    std::ofstream o(src);
+    o << R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="43.7300" lon="7.4200"/>
+  <node id="2" lat="43.7300" lon="7.4210"/>
+  <node id="3" lat="43.7300" lon="7.4220"/>
+  <node id="4" lat="43.7300" lon="7.4230"/>
+  <node id="10" lat="43.73008" lon="7.42250"/>
+  <node id="11" lat="43.73008" lon="7.42050"><tag k="highway" v="speed_camera"/></node>
+  <way id="20"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/>
+    <tag k="highway" v="primary"/><tag k="name" v="Boulevard"/></way>
+  <relation id="30"><member type="node" ref="10" role="device"/><member type="node" ref="3" role="from"/>
+    <member type="node" ref="2" role="to"/><tag k="type" v="enforcement"/><tag k="enforcement" v="maxspeed"/></relation>
+  <relation id="31"><member type="node" ref="11" role="device"/><member type="node" ref="1" role="from"/>
+    <member type="node" ref="2" role="to"/><tag k="type" v="enforcement"/><tag k="enforcement" v="maxspeed"/></relation>
+  <relation id="32"><member type="node" ref="99" role="device"/><member type="node" ref="2" role="from"/>
+    <tag k="type" v="enforcement"/><tag k="enforcement" v="traffic_signals"/></relation>
+  <relation id="33"><member type="node" ref="2" role="from"/>
+    <tag k="type" v="enforcement"/><tag k="enforcement" v="average_speed"/></relation>
+  <relation id="34"><member type="node" ref="10" role="device"/><tag k="type" v="enforcement"/>
+    <tag k="enforcement" v="check"/></relation>
+</osm>
+)";
+  }
+  mapc::MapModel model;
+  mapc::OsmReadStats rs;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(src, model, rs, err)) << err;
+  EXPECT_EQ(rs.enforcements_kept, 2u);
+  EXPECT_EQ(rs.enforcements_incomplete, 2u);  // device outside the extract; no device
+  EXPECT_EQ(rs.enforcements_other, 1u);
+  ASSERT_EQ(model.notices.size(), 2u);  // node 11 is a camera node already: one notice
+  mapc::WriteOptions opt;
+  opt.road_network = true;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(model, (dir / "set").string(), opt, cs, err)) << err;
+  EXPECT_EQ(cs.notices.on_road, 2u);
+  size_t on_road = 0;
+  expect_notice_roads(model, (dir / "set").string(), on_road);
+  Engine engine((dir / "set").string());
+  for (const mapc::Notice& n : model.notices) {
+    SCOPED_TRACE(n.source_id);
+    TmqNoticeHit h;
+    ASSERT_TRUE(hit_at(n.pos, mapc::kNoticeSpeedCamera, h));
+    char16_t name[64] = {};
+    ASSERT_EQ(tmq_dal_get_road_name(h.road_cell, h.road_record, name, sizeof name), 0);
+    EXPECT_EQ(std::u16string(name), u"Boulevard");
+    // Relation 30 runs from node 3 back to node 2 (against the way), 31 from 1 to 2 (along).
+    EXPECT_EQ(h.direction, n.source_id == 10 ? 1 : 0);
+  }
+  fs::remove_all(dir);
+}
+
 // Real extracts: every notice node comes back.
-void expect_extract_notices(const std::string& rel, const std::string& name) {
+void expect_extract_notices(const std::string& rel, const std::string& name, size_t max_road_records = 0) {
   mapc::MapModel model;
   mapc::OsmReadStats rs;
   std::string err;
@@ -166,16 +333,28 @@ void expect_extract_notices(const std::string& rel, const std::string& name) {
   const fs::path dir = fresh_dir(name);
   mapc::WriteOptions opt;
   opt.road_network = true;
+  if (max_road_records) opt.limits.max_road_records = max_road_records;
   mapc::CompileStats cs;
   ASSERT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
   EXPECT_EQ(cs.notices.written, model.notices.size());
   expect_notices_come_back(model, dir.string());
+  size_t on_road = 0;
+  expect_notice_roads(model, dir.string(), on_road);
+  EXPECT_EQ(on_road, cs.notices.on_road);
+  EXPECT_EQ(cs.notices.on_road + cs.notices.off_road, model.notices.size());
+  EXPECT_GT(on_road * 10, model.notices.size() * 9);  // notices stand on or beside roads
   fs::remove_all(dir);
 }
 
 TEST(Notices, MonacoNoticesReadBack) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
   expect_extract_notices("osm/monaco.osm.pbf", "mapc_notices_monaco");
+}
+
+// With dense cells a notice's road lies in a level-1 cell.
+TEST(Notices, MonacoDenseNoticesReadBack) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  expect_extract_notices("osm/monaco.osm.pbf", "mapc_notices_monaco_dense", 300);
 }
 
 TEST(Notices, ShaTinNoticesReadBack) {

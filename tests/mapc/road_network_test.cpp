@@ -1000,4 +1000,136 @@ TEST(RoadNetwork, TunnelAndTollAttributes) {
   fs::remove_all(dir);
 }
 
+// ---- barriers ----
+
+// The nodes of the network within `reach` map units of a point.
+std::vector<std::pair<int32_t, int>> nodes_near(const Network& net, const mapc::MapPoint& p, int reach = 3) {
+  std::vector<std::pair<int32_t, int>> out;
+  for (const auto& [id, c] : net.cells)
+    for (size_t n = 1; n < c.nodes.size(); ++n)
+      if (std::abs(c.nodes[n].x - p.x) <= reach && std::abs(c.nodes[n].y - p.y) <= reach)
+        out.push_back({id, static_cast<int>(n)});
+  return out;
+}
+
+// Whether the engine's turn-pair reader forbids every way through a node
+// (from one neighbour to another), and how many ways there are.
+bool all_through_forbidden(const Network& net, int32_t cell, int via, size_t& ways) {
+  const NetCell& c = net.cells.at(cell);
+  const Node& v = c.nodes[static_cast<size_t>(via)];
+  TmqDalCell d;
+  TmqRoadCell rc;
+  TmqNodeRec rec;
+  if (tmq_dal_get_cell(cell, 4, &d) != 0) return false;
+  bool all = tmq_dal_road_cell(&d, &rc) && tmq_dal_node_rec(&rc, via, &rec);
+  ways = 0;
+  for (int a = v.first(); all && a < v.first() + v.links(); ++a)
+    for (int b = v.first(); b < v.first() + v.links(); ++b) {
+      const int before = c.node_links[static_cast<size_t>(a)].other, after = c.node_links[static_cast<size_t>(b)].other;
+      if (a == b || before == after) continue;
+      ++ways;
+      all = all && tmq_dal_turn_forbidden(&rc, rec, before, after);
+    }
+  EXPECT_EQ(tmq_dal_release_cell(&d), 0);
+  return all;
+}
+
+// A barrier closed to cars cuts its roads into links at its node and forbids
+// every way through that node to the route search (turning back stays
+// allowed); a gate without an access restriction, or a bollard open to motor
+// vehicles, is no node at all.
+TEST(RoadNetwork, BarriersClosedToCarsForbidPassage) {
+  const std::string sketch =
+      "origin 113.26 23.07\nscale 10 20\nmap:\n"
+      "A---B---C\nD---E---F\nG---H---I\nJ---K---L\nM---N---O\nP---Q---R\n"
+      "roads:\nA-B-C\nD-E-F\nG-H-I\nJ-K-L\nM-N-O\nP-Q-R\n"
+      "node B barrier=bollard\n"
+      "node E barrier=gate\n"
+      "node H barrier=gate access=private\n"
+      "node K barrier=bollard motor_vehicle=yes\n"
+      "node N barrier=lift_gate\n"
+      "node Q barrier=block\n";
+  const struct {
+    char at;
+    bool closed;
+  } cases[] = {{'B', true}, {'E', false}, {'H', true}, {'K', false}, {'N', false}, {'Q', true}};
+  const std::string dir = temp_dir("barriers");
+  fs::remove_all(dir);
+  mapc::SketchMap sm;
+  std::string err;
+  ASSERT_TRUE(mapc::parse_sketch(sketch, sm, err)) << err;
+  EXPECT_EQ(sm.model.barriers.size(), 3u);
+  mapc::WriteOptions opt;
+  opt.version = sm.model.version;
+  opt.road_network = true;
+  mapc::CompileStats stats;
+  ASSERT_TRUE(mapc::compile_model(sm.model, dir, opt, stats, err)) << err;
+  EXPECT_EQ(stats.network.barriers_closed, 3u);
+  EXPECT_EQ(stats.network.barriers_off_road + stats.network.barriers_on_border, 0u);
+  EXPECT_EQ(stats.network.turn_pairs, 6u);
+  {
+    Engine e(dir);
+    const Network net = read_network(sm.model);
+    ASSERT_FALSE(HasFatalFailure());
+    check_network(net, sm.model);
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(1, k.at));
+      const auto at = nodes_near(net, sm.nodes.at(k.at));
+      ASSERT_EQ(at.size(), k.closed ? 1u : 0u);
+      if (!k.closed) continue;
+      EXPECT_EQ(net.cells.at(at[0].first).nodes[static_cast<size_t>(at[0].second)].links(), 2);
+      size_t ways = 0;
+      EXPECT_TRUE(all_through_forbidden(net, at[0].first, at[0].second, ways));
+      EXPECT_EQ(ways, 2u);
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// The barriers of the real extracts: every barrier closed to cars on a road
+// node forbids every way through it, and the compile statistics account for
+// every one of them.
+TEST(RoadNetwork, BarriersOfRealExtracts) {
+  for (const char* file : {"osm/monaco.osm.pbf", "osm/shatin.osm.bz2"}) {
+    SCOPED_TRACE(file);
+    if (!navi_test::shared_data_present(file)) GTEST_SKIP() << file << " is absent";
+    mapc::MapModel model;
+    mapc::OsmReadStats st;
+    std::string err;
+    ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path(file), model, st, err)) << err;
+    ASSERT_FALSE(model.barriers.empty());
+    const std::string dir = temp_dir("real_barriers");
+    fs::remove_all(dir);
+    mapc::WriteOptions opt;
+    opt.version = model.version;
+    opt.road_network = true;
+    mapc::CompileStats stats;
+    ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+    const mapc::NetworkStats& ns = stats.network;
+    EXPECT_GT(ns.barriers_closed, 0u);
+    std::set<std::pair<int32_t, int32_t>> places;
+    for (const auto& b : model.barriers) places.insert({b.pos.x, b.pos.y});
+    EXPECT_EQ(ns.barriers_closed + ns.barriers_off_road + ns.barriers_on_border, places.size());
+    std::printf("%s: %zu barriers closed to cars: %zu close a road, %zu on no road or at an end, %zu on a border\n",
+                file, places.size(), ns.barriers_closed, ns.barriers_off_road, ns.barriers_on_border);
+    {
+      Engine e(dir);
+      const Network net = read_network(model);
+      ASSERT_FALSE(HasFatalFailure());
+      size_t closed = 0;
+      for (const auto& b : model.barriers) {
+        for (const auto& [id, n] : nodes_near(net, b.pos)) {
+          const Node& node = net.cells.at(id).nodes[static_cast<size_t>(n)];
+          if (node.border() || node.links() < 2) continue;
+          size_t ways = 0;
+          EXPECT_TRUE(all_through_forbidden(net, id, n, ways)) << "barrier " << b.source_id;
+          closed += ways > 0;
+        }
+      }
+      EXPECT_EQ(closed, ns.barriers_closed);
+    }
+    fs::remove_all(dir);
+  }
+}
+
 }  // namespace

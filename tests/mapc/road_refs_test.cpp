@@ -141,13 +141,12 @@ TEST(RoadRefs, RoadAndExitNumbersReadBackAsTagged) {
   fs::remove_all(dir);
 }
 
-TEST(RoadRefs, MonacoRoadAndExitNumbersReadBackAsTagged) {
-  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+void expect_extract_refs(const std::string& rel) {
   mapc::MapModel model;
   mapc::OsmReadStats rs;
   std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, rs, err)) << err;
-  const fs::path dir = fs::temp_directory_path() / ("mapc_refs_monaco_" + std::to_string(::getpid()));
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path(rel), model, rs, err)) << err;
+  const fs::path dir = fs::temp_directory_path() / ("mapc_refs_extract_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   mapc::WriteOptions opt;
   opt.road_network = true;
@@ -155,6 +154,18 @@ TEST(RoadRefs, MonacoRoadAndExitNumbersReadBackAsTagged) {
   ASSERT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
   expect_refs_come_back(model, dir.string());
   fs::remove_all(dir);
+}
+
+TEST(RoadRefs, MonacoRoadAndExitNumbersReadBackAsTagged) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  expect_extract_refs("osm/monaco.osm.pbf");
+}
+
+// Sha Tin: road numbers of the trunk roads and the exit numbers of the
+// Tolo Highway's exit nodes on its slip roads.
+TEST(RoadRefs, ShaTinRoadAndExitNumbersReadBackAsTagged) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  expect_extract_refs("osm/shatin.osm.bz2");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // character boundaries, features it cannot keep counted by cause, and an
 // output folder that holds exactly the files of the last run.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,7 +173,8 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "NAVIPY.QVD" || e.path() == alive || name == mapc::kMainFileName ||
                 name == mapc::kVersionFileName || name == mapc::kAreaFileName || name == mapc::kRoadFileName ||
-                name == mapc::kDistrictFileName || name == mapc::kLabelFileName)
+                name == mapc::kDistrictFileName || name == mapc::kLabelFileName ||
+                std::count(std::begin(mapc::kExtraPoiFileNames), std::end(mapc::kExtraPoiFileNames), name) != 0)
         << name;
   }
   fs::remove_all(dir);

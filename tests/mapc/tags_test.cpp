@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mapc/osm_tags.h"
 
@@ -140,3 +141,81 @@ TEST(OsmTags, CountryOfAnObject) {
 }
 
 }  // namespace
+// Barrier nodes as a car sees them: the access keys decide first, then the
+// barrier value (gates and the like open, bollards and blocks closed).
+TEST(OsmTags, BarriersClosedToCars) {
+  struct Case {
+    std::map<std::string, std::string> tags;
+    bool blocks;
+  } cases[] = {
+      {{{"barrier", "bollard"}}, true},
+      {{{"barrier", "block"}}, true},
+      {{{"barrier", "chain"}}, true},
+      {{{"barrier", "kissing_gate"}}, true},
+      {{{"barrier", "yes"}}, true},
+      {{{"barrier", "gate"}}, false},
+      {{{"barrier", "lift_gate"}}, false},
+      {{{"barrier", "toll_booth"}}, false},
+      {{{"barrier", "cattle_grid"}}, false},
+      {{{"barrier", "entrance"}}, false},
+      {{{"barrier", "no"}}, false},
+      {{{"barrier", "gate"}, {"access", "private"}}, true},
+      {{{"barrier", "lift_gate"}, {"motor_vehicle", "no"}}, true},
+      {{{"barrier", "gate"}, {"access", "no"}, {"motorcar", "yes"}}, false},
+      {{{"barrier", "bollard"}, {"motor_vehicle", "yes"}}, false},
+      {{{"barrier", "bollard"}, {"access", "destination"}}, false},
+      {{{"barrier", "bollard"}, {"motorcar", "whatever"}, {"vehicle", "permissive"}}, false},
+      {{{"highway", "traffic_signals"}}, false},
+      {{{"access", "no"}}, false},  // no barrier at all
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const auto& [k, v] : c.tags) what += k + "=" + v + " ";
+    EXPECT_EQ(mapc::barrier_blocks_cars(tags_of(c.tags)), c.blocks) << what;
+  }
+}
+
+// Lanes in each direction of travel and the arrows of `turn:lanes`.
+TEST(OsmTags, LanesAndTurnArrows) {
+  using A = std::vector<uint8_t>;
+  const uint8_t L = mapc::kArrowLeft, T = mapc::kArrowThrough, R = mapc::kArrowRight;
+  struct Case {
+    std::map<std::string, std::string> tags;
+    int forward, backward;
+    A fa, ba;
+    int bad;
+  } cases[] = {
+      {{{"highway", "primary"}}, 0, 0, {}, {}, 0},
+      {{{"highway", "primary"}, {"lanes", "4"}}, 2, 2, {}, {}, 0},
+      {{{"highway", "primary"}, {"lanes", "3"}}, 2, 1, {}, {}, 0},
+      {{{"highway", "residential"}, {"lanes", "1"}}, 1, 1, {}, {}, 0},
+      {{{"highway", "primary"}, {"lanes", "3"}, {"lanes:backward", "2"}}, 1, 2, {}, {}, 0},
+      {{{"highway", "primary"}, {"lanes:forward", "2"}, {"lanes:backward", "1"}}, 2, 1, {}, {}, 0},
+      {{{"highway", "primary"}, {"oneway", "yes"}, {"lanes", "3"}, {"turn:lanes", "left|through|through;right"}},
+       3, 0, {L, T, T | R}, {}, 0},
+      {{{"highway", "primary"}, {"oneway", "-1"}, {"lanes", "2"}, {"turn:lanes", "left;through|"}},
+       0, 2, {}, {L | T, 0}, 0},
+      {{{"highway", "motorway"}, {"turn:lanes", "through|through|slight_right"}}, 3, 0,
+       {T, T, mapc::kArrowSlightRight}, {}, 0},
+      {{{"highway", "primary"}, {"turn:lanes:forward", "reverse;left|none"}, {"turn:lanes:backward", "right"}},
+       2, 1, {mapc::kArrowReverse | L, 0}, {R}, 0},
+      // Out of range: counted, left out.
+      {{{"highway", "primary"}, {"lanes", "0"}}, 0, 0, {}, {}, 1},
+      {{{"highway", "primary"}, {"lanes", "16"}}, 0, 0, {}, {}, 1},
+      {{{"highway", "primary"}, {"lanes", "2;3"}}, 0, 0, {}, {}, 1},
+      {{{"highway", "primary"}, {"oneway", "yes"}, {"lanes", "2"}, {"turn:lanes", "left|sideways"}}, 2, 0, {}, {}, 1},
+      {{{"highway", "primary"}, {"oneway", "yes"}, {"turn:lanes", "|||||||||||||||"}}, 0, 0, {}, {}, 1},
+      {{{"highway", "primary"}, {"lanes", "2"}, {"turn:lanes", "left|through"}}, 1, 1, {}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const auto& [k, v] : c.tags) what += k + "=" + v + " ";
+    mapc::Road r;
+    ASSERT_TRUE(mapc::classify_road(tags_of(c.tags), r)) << what;
+    EXPECT_EQ(mapc::classify_lanes(tags_of(c.tags), r), c.bad) << what;
+    EXPECT_EQ(r.lanes.forward, c.forward) << what;
+    EXPECT_EQ(r.lanes.backward, c.backward) << what;
+    EXPECT_EQ(r.lanes.forward_arrows, c.fa) << what;
+    EXPECT_EQ(r.lanes.backward_arrows, c.ba) << what;
+  }
+}

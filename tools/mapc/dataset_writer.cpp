@@ -50,6 +50,8 @@ const std::vector<SubFileSpec> kSpecs = {
     {17, 0, kLabelFileName, {{kLayerLabels}}, {kLayerAreas, kLayerPois}, kFinestLevel, false, 64, true},
     // The notice file indexes the level-2 cells that hold notices.
     {33, 0, kNoticeFileName, {{kLayerNotices}}, {}, kFinestLevel, false, 64, true},
+    // The lane file indexes the road cells whose links have lanes.
+    {38, 0, kLaneFileName, {{kLayerLanes}}, {}, kFinestLevel, false, 64, true},
 };
 
 struct GridEntry {
@@ -463,6 +465,9 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   std::vector<std::pair<const SubFileSpec*, std::vector<uint8_t>>> built;
   for (const SubFileSpec& s : kSpecs) {
     if (s.name == std::string_view(kNoticeFileName) && !has_notices) continue;
+    if (s.name == std::string_view(kLaneFileName) &&
+        std::none_of(cells.begin(), cells.end(), [](const auto& c) { return c.second.layers.count(kLayerLanes) != 0; }))
+      continue;
     std::vector<uint8_t> bytes;
     std::size_t split = 0;
     if (!build_subfile(s, cells, opt, bytes, split, error)) return false;
@@ -641,9 +646,10 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     limits.dense_cells.insert(dense.begin(), dense.end());
   }
   if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
+  NetworkLinks links;
   if (opt.road_network) {
     std::vector<NetworkLink> road_links;
-    if (!build_road_network(model, cells, stats.network, error, &stats.build, &road_links)) return false;
+    if (!build_road_network(model, cells, stats.network, error, &stats.build, &road_links, &links)) return false;
     if (!build_routing_levels(model, road_links, cells, stats.levels, error)) return false;
     if (opt.progress)
       opt.progress("road network: " + std::to_string(stats.network.cells) + " cells, " +
@@ -658,18 +664,32 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                               std::to_string(stats.network.turn_pairs) + " turn pairs), skipped " +
                               std::to_string(stats.network.restrictions_unplaced) + " whose roads do not meet, " +
                               std::to_string(stats.network.restrictions_at_border) + " at a cell border, " +
-                              std::to_string(stats.network.restrictions_over_limit) + " junctions over the pair limit"));
+                              std::to_string(stats.network.restrictions_over_limit) + " junctions over the pair limit") +
+                   (model.barriers.empty()
+                        ? std::string()
+                        : ", barriers closed to cars: " + std::to_string(stats.network.barriers_closed) +
+                              " closing a road, " + std::to_string(stats.network.barriers_off_road) +
+                              " on no road or at a road's end, " + std::to_string(stats.network.barriers_on_border) +
+                              " on a cell border (not applied)"));
     if (opt.progress)
       opt.progress("routing levels: " + std::to_string(stats.levels.links[3]) + ", " +
                    std::to_string(stats.levels.links[4]) + " and " + std::to_string(stats.levels.links[5]) +
                    " links on levels 3, 4 and 5");
   }
+  if (opt.road_network) {
+    produce_lane_layer(model, links, cells, stats.lanes);
+    if (opt.progress && stats.lanes.records)
+      opt.progress("lanes: " + std::to_string(stats.lanes.records) + " link ends in " +
+                   std::to_string(stats.lanes.cells) + " cells");
+  }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
   if (!produce_label_layer(model, cells, error, opt.label_language, opt.label_layout)) return false;
-  produce_notice_layer(model, cells, stats.notices);
+  produce_notice_layer(model, cells, stats.notices, opt.road_network ? &links : nullptr);
   if (opt.progress && !model.notices.empty())
-    opt.progress("notices: " + std::to_string(stats.notices.written) + " written" +
+    opt.progress("notices: " + std::to_string(stats.notices.written) + " written, " +
+                 std::to_string(stats.notices.on_road) + " with their road, " +
+                 std::to_string(stats.notices.off_road) + " with no road within reach" +
                  (stats.notices.outside ? ", " + std::to_string(stats.notices.outside) + " outside the coordinate range"
                                         : ""));
   std::map<std::string, std::vector<uint8_t>> files;
@@ -677,6 +697,14 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (o.version.empty()) o.version = model.version;
   if (!assemble_dataset(cells, o, files, error)) return false;
   files[kDistrictFileName] = write_district_file(model, stats.districts);
+  if (std::any_of(model.pois.begin(), model.pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
+      !write_extra_poi_tables(model, files[kDistrictFileName], files, stats.extra_pois, error))
+    return false;
+  if (opt.progress && !model.pois.empty())
+    opt.progress("extra POIs: " + std::to_string(stats.extra_pois.written) + " written, skipped " +
+                 std::to_string(stats.extra_pois.unnamed) + " without a name, " +
+                 std::to_string(stats.extra_pois.outside) + " outside the coordinate range; " +
+                 std::to_string(stats.extra_pois.without_district) + " outside every district");
   if (opt.progress) {
     const DistrictStats& d = stats.districts;
     opt.progress("districts: " + std::to_string(d.districts) + " records, " + std::to_string(d.outlines) +

@@ -18,6 +18,10 @@
 //   NaviDistr3.QVD the district file (district_writer.h), from the
 //                 model's administrative boundaries;
 //   NAVINOTI.QVD  the road notices (notice_writer.h), when there are any;
+//   NAVILANE.QVD  the lanes of the links (lanes_writer.h), when any road
+//                 has lanes;
+//   extrapoi.CDX/.CDT, extrapoiNM.CDX/.CDT  the extra-POI tables
+//                 (poi_tables.h) of the named POIs;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
 //                 empty level header at byte 2048.
 //
@@ -46,7 +50,9 @@
 #include "mapc/cell_builder.h"
 #include "mapc/district_writer.h"
 #include "mapc/label_writer.h"
+#include "mapc/lanes_writer.h"
 #include "mapc/notice_writer.h"
+#include "mapc/poi_tables.h"
 #include "mapc/road_network.h"
 #include "mapc/routing_levels.h"
 
@@ -64,13 +70,19 @@ inline constexpr const char* kLabelFileName = "NAVIPOLY.QVD";
 // beside the map file, with its level index at byte 64; written when the
 // source has notices.
 inline constexpr const char* kNoticeFileName = "NAVINOTI.QVD";
+// The file of layer 38, the lanes of the road cells' links (lanes_writer.h),
+// found by its name beside the map file; written when some road has lanes.
+inline constexpr const char* kLaneFileName = "NAVILANE.QVD";
 // Every file a run can write. A set holds exactly the files of its run: those
 // of this list it did not write are removed from the output folder, while
 // files of other tools there (the pinyin table, styles) are left alone.
 inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName, kAreaFileName, kRoadFileName,
                                                 kExtraFileName, kDistrictFileName,
                                                 kLabelFileName,
-                                                kNoticeFileName};
+                                                kNoticeFileName,
+                                                kLaneFileName,
+                                                kExtraPoiFileNames[0], kExtraPoiFileNames[1],
+                                                kExtraPoiFileNames[2], kExtraPoiFileNames[3]};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -143,6 +155,8 @@ struct CompileStats {
   RoutingLevelStats levels;
   DistrictStats districts;
   NoticeStats notices;
+  LaneStats lanes;
+  ExtraPoiStats extra_pois;
   std::map<std::string, std::size_t> file_sizes;
 };
 

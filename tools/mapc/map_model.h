@@ -30,6 +30,16 @@ enum VehicleClass : uint8_t { kVehiclesAll = 0, kVehiclesNone = 2, kVehiclesTruc
 // destination traffic (the planner avoids such links on request).
 enum AccessClass : uint8_t { kAccessOpen = 0, kAccessDestination = 3 };
 
+// Lanes of a road in each direction of travel (`lanes`, `lanes:forward`,
+// `lanes:backward`, `turn:lanes`, ...): the lane count (0: not given) and one
+// arrow mask per lane from left to right (empty: no `turn:lanes`); the arrow
+// bits are in osm_tags.h.
+struct RoadLanes {
+  uint8_t forward = 0, backward = 0;
+  std::vector<uint8_t> forward_arrows, backward_arrows;
+  bool any() const { return forward != 0 || backward != 0; }
+};
+
 struct Road {
   std::vector<MapPoint> points;
   std::u16string name;       // display name (may be bilingual "中文 English")
@@ -45,6 +55,7 @@ struct Road {
   AccessClass access = kAccessOpen;
   bool tunnel = false;       // `tunnel=yes`: road record attribute code 1
   bool toll = false;         // `toll=yes`: network class-word bit 14
+  RoadLanes lanes;           // lane counts and arrows (lanes_writer.h)
   int64_t source_id = 0;     // OSM way id or running number (for reports and tests)
 };
 
@@ -93,6 +104,19 @@ struct Notice {
   int32_t type = 0;
   uint16_t heading = 0;
   int64_t source_id = 0;
+  // The road the notice applies to, when the source names it (an
+  // `enforcement` relation's `from` member, and its `to` member further along
+  // the direction of travel); otherwise the nearest road is taken.
+  bool has_from = false, has_to = false;
+  MapPoint from, to;
+};
+
+// A barrier node on roads that cars cannot pass (`barrier=*` with the access
+// rules of osm_tags.h): the road network cuts its roads there and forbids
+// every way through its node, so no route passes through it.
+struct Barrier {
+  MapPoint pos;
+  int64_t source_id = 0;
 };
 
 struct Place {
@@ -132,6 +156,7 @@ struct MapModel {
   std::vector<Boundary> boundaries;
   std::vector<TurnRestriction> restrictions;
   std::vector<Notice> notices;
+  std::vector<Barrier> barriers;
   std::string version;  // data version text (at most 31 bytes used)
   // How many nodes and ways name each country (osm_tags.h `country_of`): the
   // country of a source without boundaries.

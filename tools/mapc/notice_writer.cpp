@@ -1,6 +1,8 @@
 #include "mapc/notice_writer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
@@ -10,11 +12,93 @@ namespace {
 
 // Field offsets of a notice record.
 namespace rec {
-constexpr std::size_t kX = 0, kY = 4, kType = 8, kHeading = 42;
+constexpr std::size_t kX = 0, kY = 4, kType = 8, kRoadCell = 16, kRoadRecord = 20, kDirection = 22, kHeading = 42;
 }
 
+// The road a notice lies on: cell id (0: none), record number, direction.
+struct NoticeRoad {
+  int32_t cell = 0;
+  int16_t record = 0;
+  int8_t direction = 0;
+};
+
+// Metres per map unit along x and y near a latitude.
+struct Scale {
+  double kx, ky;
+  explicit Scale(int32_t y) {
+    const double m_per_deg = 111319.49;
+    ky = m_per_deg / 3600000.0;
+    kx = ky * std::cos(y / 3600000.0 * M_PI / 180.0);
+  }
+};
+
+// Nearest point of segment a-b to p in metres: distance and segment
+// parameter.
+double segment_distance(const Scale& sc, const MapPoint& p, const MapPoint& a, const MapPoint& b, double& t) {
+  const double ax = (a.x - p.x) * sc.kx, ay = (a.y - p.y) * sc.ky;
+  const double bx = (b.x - p.x) * sc.kx, by = (b.y - p.y) * sc.ky;
+  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(ax + t * dx, ay + t * dy);
+}
+
+class RoadLocator {
+ public:
+  RoadLocator(const MapModel& model, const NetworkLinks& links) : model_(model), links_(links) {}
+
+  NoticeRoad locate(const Notice& n) const {
+    const MapPoint at = n.has_from ? n.from : n.pos;
+    const Scale sc(at.y);
+    struct Best {
+      double d = 1e18;
+      const CellKey* cell = nullptr;
+      std::size_t link = 0, seg = 0;
+    } best[2];  // [0] open to cars, [1] any
+    for (const auto& [key, list] : links_) {
+      const CellRect r = cell_rect(key.level, key.col, key.row);
+      const double gx = std::max({0.0, static_cast<double>(r.x0) - at.x, static_cast<double>(at.x) - r.x1}) * sc.kx;
+      const double gy = std::max({0.0, static_cast<double>(r.y0) - at.y, static_cast<double>(at.y) - r.y1}) * sc.ky;
+      if (std::hypot(gx, gy) > kNoticeRoadReach) continue;
+      for (std::size_t l = 0; l < list.size(); ++l) {
+        const CompiledLink& k = list[l];
+        const bool open = model_.roads[k.road].vehicles == kVehiclesAll;
+        for (std::size_t i = 0; i + 1 < k.pts.size(); ++i) {
+          double t;
+          const double d = segment_distance(sc, at, k.pts[i], k.pts[i + 1], t);
+          for (int b = open ? 0 : 1; b < 2; ++b)
+            if (d < best[b].d) best[b] = {d, &key, l, i};
+        }
+      }
+    }
+    const Best& b = best[0].d <= kNoticeRoadReach ? best[0] : best[1];
+    NoticeRoad out;
+    if (b.cell == nullptr || b.d > kNoticeRoadReach) return out;
+    const CompiledLink& k = links_.at(*b.cell)[b.link];
+    out.cell = static_cast<int32_t>(cell_id(b.cell->level, b.cell->col, b.cell->row));
+    out.record = static_cast<int16_t>(b.link + 1);
+    const MapPoint &a = k.pts[b.seg], &c = k.pts[b.seg + 1];
+    const double sx = (c.x - a.x) * sc.kx, sy = (c.y - a.y) * sc.ky;
+    if (n.has_to) {
+      // Along when the `to` node lies ahead on the link's points.
+      const double tx = (n.to.x - at.x) * sc.kx, ty = (n.to.y - at.y) * sc.ky;
+      out.direction = sx * tx + sy * ty >= 0 ? 0 : 1;
+    } else if (n.heading != 0) {
+      // Compass heading: clockwise from north.
+      const double hx = std::sin(n.heading * M_PI / 180.0), hy = std::cos(n.heading * M_PI / 180.0);
+      out.direction = sx * hx + sy * hy >= 0 ? 0 : 1;
+    } else {
+      out.direction = model_.roads[k.road].oneway == kOneWayBackward ? 1 : 0;
+    }
+    return out;
+  }
+
+ private:
+  const MapModel& model_;
+  const NetworkLinks& links_;
+};
+
 // Block header as the other layers write it (cell_builder.cpp), one group.
-std::vector<uint8_t> notice_block(const CellKey& key, const std::vector<const Notice*>& notices) {
+std::vector<uint8_t> notice_block(const CellKey& key, const std::vector<std::pair<const Notice*, NoticeRoad>>& notices) {
   const CellRect r = cell_rect(key.level, key.col, key.row);
   ByteBuf b;
   b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
@@ -35,12 +119,15 @@ std::vector<uint8_t> notice_block(const CellKey& key, const std::vector<const No
   const std::size_t group = b.size();
   b.zeros(kGroupEntrySize);
   const std::size_t first = b.size();
-  for (const Notice* n : notices) {
+  for (const auto& [n, road] : notices) {
     const std::size_t at = b.size();
     b.zeros(kNoticeRecordSize);
     b.put_i32(at + rec::kX, n->pos.x);
     b.put_i32(at + rec::kY, n->pos.y);
     b.put_i32(at + rec::kType, n->type);
+    b.put_i32(at + rec::kRoadCell, road.cell);
+    b.put_i16(at + rec::kRoadRecord, road.record);
+    b.put_u8(at + rec::kDirection, static_cast<uint8_t>(road.direction));
     b.put_u16(at + rec::kHeading, n->heading);
   }
   b.put_i32(group, kGroupNotice);
@@ -56,14 +143,19 @@ std::vector<uint8_t> notice_block(const CellKey& key, const std::vector<const No
 
 }  // namespace
 
-void produce_notice_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NoticeStats& stats) {
-  std::map<CellKey, std::vector<const Notice*>> by_cell;
+void produce_notice_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NoticeStats& stats,
+                          const NetworkLinks* links) {
+  const NetworkLinks none;
+  const RoadLocator locator(model, links ? *links : none);
+  std::map<CellKey, std::vector<std::pair<const Notice*, NoticeRoad>>> by_cell;
   for (const Notice& n : model.notices) {
     if (n.pos.x < kWorldMinX || n.pos.x >= kWorldMaxX || n.pos.y < kWorldMinY || n.pos.y >= kWorldMaxY) {
       ++stats.outside;
       continue;
     }
-    by_cell[{kFinestLevel, cell_column(kFinestLevel, n.pos.x), cell_row(kFinestLevel, n.pos.y)}].push_back(&n);
+    const NoticeRoad road = locator.locate(n);
+    ++(road.cell != 0 ? stats.on_road : stats.off_road);
+    by_cell[{kFinestLevel, cell_column(kFinestLevel, n.pos.x), cell_row(kFinestLevel, n.pos.y)}].push_back({&n, road});
   }
   for (const auto& [key, list] : by_cell) {
     cells[key].layers[kLayerNotices] = notice_block(key, list);

@@ -4,8 +4,14 @@
 //   uint32 type mark (0), +16 int32 cell id and +20 int16 record number of the
 //   road the notice lies on (0: not stored), +22 int8 direction on that road,
 //   +42 uint16 heading in degrees 1..360 (0: not stored); other bytes zero.
-// The engine takes a missing heading from the road record; without a road
-// (not written yet) the heading stays 0.
+// The road is the link nearest to the notice (to its enforcement relation's
+// `from` node when it has one) within kNoticeRoadReach metres, preferring
+// links open to cars; its road cell and record number (record i of a road
+// cell is link i). The direction byte is 0 when the notice applies along the
+// link's points: its heading within 90 degrees of the link there, or its
+// relation's `to` node further along; without either, 0 unless the link is
+// one-way against its points. The engine takes a missing heading from that
+// road.
 #pragma once
 
 #include <map>
@@ -14,6 +20,7 @@
 
 #include "mapc/cell_builder.h"
 #include "mapc/map_model.h"
+#include "mapc/road_network.h"
 
 namespace mapc {
 
@@ -21,12 +28,18 @@ inline constexpr int kLayerNotices = 33;
 inline constexpr int16_t kGroupNotice = 25;
 inline constexpr std::size_t kNoticeRecordSize = 44;
 
+inline constexpr double kNoticeRoadReach = 30.0;
+
 struct NoticeStats {
   std::size_t written = 0;
   std::size_t outside = 0;  // positions outside the coordinate range
+  std::size_t on_road = 0;  // written with the road they lie on
+  std::size_t off_road = 0; // no road within reach (or no road network)
 };
 
-// Adds the notice blocks of the model's notices to the level-2 cells.
-void produce_notice_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NoticeStats& stats);
+// Adds the notice blocks of the model's notices to the level-2 cells; with
+// the compiled links (null: none) each notice gets its road.
+void produce_notice_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NoticeStats& stats,
+                          const NetworkLinks* links = nullptr);
 
 }  // namespace mapc

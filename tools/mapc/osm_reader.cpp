@@ -106,6 +106,7 @@ class ModelHandler : public osmium::handler::Handler {
       p.source_id = n.id();
       if (!p.name.empty()) model_.places.push_back(std::move(p));
     }
+    if (barrier_blocks_cars(tags)) model_.barriers.push_back(Barrier{to_point(n.location()), n.id()});
     if (const int32_t type = classify_notice(tags); type != 0) {
       Notice notice;
       notice.pos = to_point(n.location());
@@ -138,7 +139,10 @@ class ModelHandler : public osmium::handler::Handler {
     }
     Road road;
     const bool is_road = classify_road(tags, road);
-    if (is_road) classify_road_features(tags, road);
+    if (is_road) {
+      classify_road_features(tags, road);
+      stats_.lane_tags_out_of_range += static_cast<std::size_t>(classify_lanes(tags, road));
+    }
     const int line_class = is_road ? 0 : classify_line(tags);
     if (pts.size() < 2) {
       if (is_road || line_class != 0) ++stats_.ways_without_geometry;
@@ -173,6 +177,10 @@ class ModelHandler : public osmium::handler::Handler {
 
   void relation(const osmium::Relation& r) {
     ++stats_.relations;
+    if (const int32_t type = classify_enforcement(lookup_of(r.tags())); type != 0) {
+      enforcement(r, type);
+      return;
+    }
     const RestrictionKind kind = classify_restriction(lookup_of(r.tags()));
     if (kind == kRestrictionNone) return;
     if (kind == kRestrictionUnknown) {
@@ -242,6 +250,36 @@ class ModelHandler : public osmium::handler::Handler {
       ++stats_.restrictions_kept;
     }
     pending_.clear();
+  }
+
+  // Enforcement relations: the device node becomes a notice (or names the
+  // road of the notice its node already is), the `from` and `to` nodes the
+  // road and the direction of travel it applies to.
+  template <typename Locate>
+  void resolve_enforcements(const Locate& locate) {
+    std::unordered_map<int64_t, std::size_t> notice_of_node;
+    for (std::size_t i = 0; i < model_.notices.size(); ++i) notice_of_node.emplace(model_.notices[i].source_id, i);
+    for (const PendingEnforcement& p : enforcements_) {
+      Notice n;
+      if (!locate(p.device, n.pos)) {
+        ++stats_.enforcements_incomplete;
+        continue;
+      }
+      n.type = p.type;
+      n.source_id = p.device;
+      n.has_from = p.from != 0 && locate(p.from, n.from);
+      n.has_to = n.has_from && p.to != 0 && locate(p.to, n.to);
+      auto it = notice_of_node.find(p.device);
+      if (it != notice_of_node.end()) {
+        Notice& old = model_.notices[it->second];
+        old.has_from = n.has_from, old.from = n.from, old.has_to = n.has_to, old.to = n.to;
+      } else {
+        notice_of_node.emplace(p.device, model_.notices.size());
+        model_.notices.push_back(n);
+      }
+      ++stats_.enforcements_kept;
+    }
+    enforcements_.clear();
   }
 
   void area(const osmium::Area& a) {
@@ -335,6 +373,35 @@ class ModelHandler : public osmium::handler::Handler {
     model_.boundaries.push_back(std::move(b));
   }
 
+  void enforcement(const osmium::Relation& r, int32_t type) {
+    if (type < 0) {
+      ++stats_.enforcements_other;
+      return;
+    }
+    PendingEnforcement p;
+    p.type = type;
+    int devices = 0;
+    for (const auto& m : r.members()) {
+      if (m.type() != osmium::item_type::node) continue;
+      const std::string_view role = m.role();
+      if (role == "device") ++devices, p.device = m.ref();
+      else if (role == "from") p.from = m.ref();
+      else if (role == "to") p.to = m.ref();
+    }
+    // A relation cut by the extract keeps no device; one with several
+    // devices is taken apart by nobody: both are counted.
+    if (devices != 1) {
+      ++stats_.enforcements_incomplete;
+      return;
+    }
+    enforcements_.push_back(p);
+  }
+
+  struct PendingEnforcement {
+    int64_t device = 0, from = 0, to = 0;
+    int32_t type = 0;
+  };
+
   // A restriction relation as read, before its ways are resolved.
   struct PendingRestriction {
     int64_t from = 0, via = 0, to = 0, id = 0;
@@ -355,6 +422,7 @@ class ModelHandler : public osmium::handler::Handler {
   MapModel& model_;
   std::unordered_map<int64_t, std::size_t> road_of_way_;  // way id -> road index
   std::vector<PendingRestriction> pending_;
+  std::vector<PendingEnforcement> enforcements_;
   std::unordered_map<int64_t, std::u16string> exit_numbers_;  // exit node id -> its number
   OsmReadStats& stats_;
   const Progress& progress_;
@@ -421,12 +489,14 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       if (progress) progress("assembling nodes, ways and areas");
       for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
     }
-    handler.resolve_restrictions([&index](int64_t id, MapPoint& out) {
+    const auto locate = [&index](int64_t id, MapPoint& out) {
       const osmium::Location l = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(id));
       if (!l.valid()) return false;
       out = to_point(l);
       return true;
-    });
+    };
+    handler.resolve_restrictions(locate);
+    handler.resolve_enforcements(locate);
     mp_manager.for_each_incomplete_relation([&stats](const osmium::relations::RelationHandle& h) {
       ++stats.relations_incomplete;
       if (classify_boundary(lookup_of(h->tags())) != 0) ++stats.boundaries_incomplete;
@@ -454,12 +524,17 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                                     " boundaries with a bad admin_level, " +
                                     std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close, " +
                                     std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range, " +
+                                    std::to_string(stats.lane_tags_out_of_range) + " lane tags out of range, " +
                                     std::to_string(stats.restrictions_via_way) + " turn restrictions over a via way, " +
                                     std::to_string(stats.restrictions_incomplete) +
                                     " turn restrictions with members missing, " +
                                     std::to_string(stats.restrictions_malformed) + " malformed turn restrictions"
                               : "") +
-             "; " + std::to_string(stats.restrictions_kept) + " turn restrictions");
+             "; " + std::to_string(stats.restrictions_kept) + " turn restrictions, " +
+             std::to_string(model.barriers.size()) + " barriers closed to cars, " +
+             std::to_string(stats.enforcements_kept) + " enforcement relations (" +
+             std::to_string(stats.enforcements_incomplete) + " without their device, " +
+             std::to_string(stats.enforcements_other) + " of other kinds)");
   return true;
 }
 

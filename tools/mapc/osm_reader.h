@@ -22,16 +22,21 @@ struct OsmReadStats {
   std::size_t boundaries_not_assembled = 0;    // rings that do not close
   std::size_t boundaries_incomplete = 0;       // members missing from the extract (also in relations_incomplete)
   std::size_t exit_refs_out_of_range = 0;      // `junction:ref` or an exit node's `ref` not 1-8 digits
+  std::size_t lane_tags_out_of_range = 0;      // `lanes*` not 1-15, unknown `turn:lanes` words, over 15 lanes
   // Turn restrictions for cars: kept, and skipped by cause.
   std::size_t restrictions_kept = 0;
   std::size_t restrictions_via_way = 0;        // a via way: the junction table holds node turns only
   std::size_t restrictions_incomplete = 0;     // a from, via or to member missing from the extract or no road
   std::size_t restrictions_malformed = 0;      // an unknown value, two from, via or to members, or a via
                                                // node that does not end the from or the to way
+  // Enforcement relations (`type=enforcement`): kept as notices, without one
+  // located device node (cut by the extract, or several), of kinds not
+  // announced (`enforcement=check`, ...).
+  std::size_t enforcements_kept = 0, enforcements_incomplete = 0, enforcements_other = 0;
   std::size_t dropped() const {
     return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete +
-           boundaries_bad_level + boundaries_not_assembled + exit_refs_out_of_range + restrictions_via_way +
-           restrictions_incomplete + restrictions_malformed;
+           boundaries_bad_level + boundaries_not_assembled + exit_refs_out_of_range + lane_tags_out_of_range + restrictions_via_way +
+           restrictions_incomplete + restrictions_malformed + enforcements_incomplete;
   }
 };
 

@@ -1,5 +1,6 @@
 #include "mapc/osm_tags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,104 @@ void classify_access(const TagLookup& tags, Road& road) {
                                                                                     : kVehiclesNone;
 }
 
+bool barrier_blocks_cars(const TagLookup& tags) {
+  const char* b = tags("barrier");
+  if (b == nullptr || is(b, "no")) return false;
+  for (const char* key : {"motorcar", "motor_vehicle", "vehicle", "access"}) {
+    const CarRule rule = car_rule(tags(key));
+    if (rule == CarRule::kOpen || rule == CarRule::kDestination) return false;
+    if (rule == CarRule::kClosed) return true;
+  }
+  return !is_any(b, {"gate", "lift_gate", "swing_gate", "sliding_gate", "toll_booth", "cattle_grid",
+                     "border_control", "entrance", "height_restrictor", "arch", "sally_port"});
+}
+
+bool parse_turn_lanes(const char* v, std::vector<uint8_t>& out) {
+  out.clear();
+  if (v == nullptr) return true;
+  static const std::pair<const char*, uint8_t> kWords[] = {
+      {"through", kArrowThrough},         {"left", kArrowLeft},
+      {"right", kArrowRight},             {"slight_left", kArrowSlightLeft},
+      {"slight_right", kArrowSlightRight}, {"sharp_left", kArrowSharpLeft},
+      {"sharp_right", kArrowSharpRight},   {"reverse", kArrowReverse},
+      {"merge_to_left", 0},               {"merge_to_right", 0},
+      {"none", 0},                        {"", 0}};
+  const std::string s(v);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = s.find('|', start);
+    const std::string lane = s.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    uint8_t mask = 0;
+    std::size_t w0 = 0;
+    for (;;) {
+      const std::size_t semi = lane.find(';', w0);
+      std::string word = lane.substr(w0, semi == std::string::npos ? std::string::npos : semi - w0);
+      while (!word.empty() && word.front() == ' ') word.erase(word.begin());
+      while (!word.empty() && word.back() == ' ') word.pop_back();
+      bool known = false;
+      for (const auto& [name, bit] : kWords)
+        if (word == name) mask |= bit, known = true;
+      if (!known) return out.clear(), false;
+      if (semi == std::string::npos) break;
+      w0 = semi + 1;
+    }
+    out.push_back(mask);
+    if (out.size() > static_cast<std::size_t>(kMaxLanes)) return out.clear(), false;
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return true;
+}
+
+namespace {
+// A lane count of 1..15; 0 when missing, -1 when out of range.
+int lane_count(const char* v) {
+  if (v == nullptr) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  if (end == v || *end != 0 || n < 1 || n > kMaxLanes) return -1;
+  return static_cast<int>(n);
+}
+}  // namespace
+
+int classify_lanes(const TagLookup& tags, Road& road) {
+  RoadLanes& l = road.lanes;
+  l = RoadLanes{};
+  int bad = 0;
+  auto count = [&](const char* key) {
+    const int n = lane_count(tags(key));
+    if (n < 0) ++bad;
+    return std::max(n, 0);
+  };
+  auto arrows = [&](const char* key, std::vector<uint8_t>& out) {
+    if (!parse_turn_lanes(tags(key), out)) ++bad;
+  };
+  const int total = count("lanes");
+  if (road.oneway != kTwoWay) {
+    uint8_t& n = road.oneway == kOneWayForward ? l.forward : l.backward;
+    std::vector<uint8_t>& a = road.oneway == kOneWayForward ? l.forward_arrows : l.backward_arrows;
+    arrows("turn:lanes", a);
+    n = static_cast<uint8_t>(total ? total : a.size());
+    return bad;
+  }
+  // `turn:lanes` names no direction on a two-way road.
+  if (tags("turn:lanes") != nullptr) ++bad;
+  arrows("turn:lanes:forward", l.forward_arrows);
+  arrows("turn:lanes:backward", l.backward_arrows);
+  int fw = count("lanes:forward"), bw = count("lanes:backward");
+  if (fw == 0) fw = static_cast<int>(l.forward_arrows.size());
+  if (bw == 0) bw = static_cast<int>(l.backward_arrows.size());
+  // `lanes` alone: one lane serves both directions, more are shared out with
+  // the odd one going forward; with one direction given the other has the rest.
+  if (total == 1 && fw == 0 && bw == 0) fw = bw = 1;
+  else if (fw == 0 && bw == 0) fw = total - total / 2, bw = total / 2;
+  else if (fw == 0 && total > bw) fw = total - bw;
+  else if (bw == 0 && total > fw) bw = total - fw;
+  l.forward = static_cast<uint8_t>(fw);
+  l.backward = static_cast<uint8_t>(bw);
+  return bad;
+}
+
 bool classify_road(const TagLookup& tags, Road& road) {
   const char* hw = tags("highway");
   if (!hw) return false;
@@ -226,6 +325,15 @@ int32_t classify_notice(const TagLookup& tags) {
   if (is(tags("railway"), "level_crossing")) return kNoticeLevelCrossing;
   if (is(tags("barrier"), "toll_booth")) return kNoticeTollBooth;
   return 0;
+}
+
+int32_t classify_enforcement(const TagLookup& tags) {
+  if (!is(tags("type"), "enforcement")) return 0;
+  const char* e = tags("enforcement");
+  if (is_any(e, {"maxspeed", "mindistance"})) return kNoticeSpeedCamera;
+  if (is(e, "traffic_signals")) return kNoticeRedLightCamera;
+  if (is(e, "average_speed")) return kNoticeAverageSpeedCheck;
+  return -1;
 }
 
 int notice_heading(const char* direction) {

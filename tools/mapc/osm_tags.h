@@ -80,7 +80,14 @@ inline constexpr int32_t kNoticeTrafficSignals = 1005;
 inline constexpr int32_t kNoticeStopSign = 1006;
 inline constexpr int32_t kNoticeLevelCrossing = 1008;
 inline constexpr int32_t kNoticeTollBooth = 1009;
+inline constexpr int32_t kNoticeRedLightCamera = 1002;
+inline constexpr int32_t kNoticeAverageSpeedCheck = 1003;
 int32_t classify_notice(const TagLookup& tags);
+// The notice type of a `type=enforcement` relation from its `enforcement`
+// value (maxspeed, mindistance: speed camera; traffic_signals: red-light
+// camera; average_speed: average speed check); 0 when it is no enforcement
+// relation, -1 for another enforcement (not announced to drivers).
+int32_t classify_enforcement(const TagLookup& tags);
 // Heading in degrees 1..360 of a `direction` value (degrees 0..360 or a
 // compass point N, NE, E, ...); 0 when missing or not understood.
 int notice_heading(const char* direction);
@@ -142,6 +149,34 @@ enum RestrictionKind : int {
 // `restriction:motorcar`, else `restriction`; none when `except` lists
 // motorcar or the relation is no restriction.
 RestrictionKind classify_restriction(const TagLookup& tags);
+
+// Barrier nodes (`barrier=*`) for cars: true when a car cannot pass. The most
+// specific of `motorcar`, `motor_vehicle`, `vehicle` and `access` with a known
+// value decides (open or destination: passable; closed: not); without one,
+// gates, lift gates, toll booths, cattle grids, border controls, entrances,
+// height restrictors and arches are passable and every other barrier value
+// (bollard, block, chain, kissing gate, ...) is not.
+bool barrier_blocks_cars(const TagLookup& tags);
+
+// Lane arrows, one mask a lane, from the values of `turn:lanes`.
+inline constexpr uint8_t kArrowThrough = 0x01;
+inline constexpr uint8_t kArrowLeft = 0x02;
+inline constexpr uint8_t kArrowRight = 0x04;
+inline constexpr uint8_t kArrowSlightLeft = 0x08;
+inline constexpr uint8_t kArrowSlightRight = 0x10;
+inline constexpr uint8_t kArrowSharpLeft = 0x20;
+inline constexpr uint8_t kArrowSharpRight = 0x40;
+inline constexpr uint8_t kArrowReverse = 0x80;
+inline constexpr int kMaxLanes = 15;  // the lane data counts arrows in 4 bits
+// Lane counts and arrows of a road in each direction of travel from `lanes`,
+// `lanes:forward|backward` and `turn:lanes[:forward|backward]` (TAGS.md);
+// the road's one-way code must be set. Returns the number of values out of
+// range (a count outside 1..15, an unknown arrow word, more than 15 lanes of
+// arrows): those are left out.
+int classify_lanes(const TagLookup& tags, Road& road);
+// Arrow masks of a `turn:lanes` value, left to right; false when a word is
+// unknown or there are more than 15 lanes.
+bool parse_turn_lanes(const char* v, std::vector<uint8_t>& out);
 
 // Parses a maxspeed value ("50", "30 mph", "none"); 0 when not usable.
 int parse_maxspeed(const char* v);

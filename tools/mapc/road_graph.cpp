@@ -181,6 +181,10 @@ std::vector<LinkPiece> cut_road_graph(const MapModel& model, const RoadCells& ce
     ++st.ways;
     for (const MapPoint& p : w) ++uses[point_key(p)];
   }
+  // A barrier closed to cars ends the links of its roads: its node carries
+  // the turn pairs that close it (road_network.cpp).
+  for (const Barrier& b : model.barriers)
+    if (auto it = uses.find(point_key(b.pos)); it != uses.end()) it->second += 2;
 
   std::vector<LinkPiece> out;
   const int64_t w1 = level_def(1).cell_w, h1 = level_def(1).cell_h;

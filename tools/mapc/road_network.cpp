@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
@@ -60,6 +61,7 @@ struct CellNet {
   std::map<int, std::set<TurnPair>> pairs;  // via node index -> its turn pairs
   std::vector<Node> nodes;
   std::map<uint64_t, int> by_pos;  // position -> node index
+  std::set<uint64_t> barriers;     // positions of barriers closed to cars
   std::vector<int> link_start, link_end;  // node index of each link's ends
   std::vector<int> order;          // node indexes by node number - 1
 };
@@ -218,9 +220,34 @@ RoadCells road_cells_of(const std::map<CellKey, CellBlocks>& cells) {
 
 // Links of each cell, in display-class order (the road block's record order),
 // with a node at each link end.
-std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vector<LinkPiece>& pieces) {
+std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vector<LinkPiece>& pieces,
+                                         const RoadCells& road_cells, NetworkStats& stats) {
   std::map<CellKey, CellNet> nets;
   for (std::size_t i = 0; i < pieces.size(); ++i) nets[pieces[i].cell].pieces.push_back(static_cast<uint32_t>(i));
+  // Barriers that are points of roads, at the position their cell stores them
+  // at. One on a cell border cannot close the crossing (a border node pairs
+  // with one node across).
+  std::unordered_set<uint64_t> road_points;
+  if (!model.barriers.empty())
+    for (const Road& r : model.roads)
+      for (const MapPoint& p : r.points) road_points.insert(point_key(p));
+  for (const Barrier& b : model.barriers) {
+    if (b.pos.x < kWorldMinX || b.pos.x >= kWorldMaxX || b.pos.y < kWorldMinY || b.pos.y >= kWorldMaxY) {
+      ++stats.barriers_off_road;
+      continue;
+    }
+    const CellKey k = road_cells.at(static_cast<int64_t>(b.pos.x), static_cast<int64_t>(b.pos.y));
+    auto it = nets.find(k);
+    if (!road_points.count(point_key(b.pos)) || it == nets.end()) {
+      ++stats.barriers_off_road;
+      continue;
+    }
+    if (border_sides(k, b.pos) != 0) {
+      ++stats.barriers_on_border;
+      continue;
+    }
+    it->second.barriers.insert(point_key(road_cells.place(b.pos, k)));
+  }
   for (auto& kv : nets) {
     CellNet& net = kv.second;
     std::stable_sort(net.pieces.begin(), net.pieces.end(), [&](uint32_t a, uint32_t b) {
@@ -234,6 +261,11 @@ std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vecto
       net.link_end.push_back(e);
       net.nodes[s].links.push_back({static_cast<int>(l + 1), e, 0});
       net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
+    }
+    for (uint64_t key : net.barriers) {
+      const auto it = net.by_pos.find(key);
+      if (it != net.by_pos.end() && net.nodes[it->second].links.size() >= 2) ++stats.barriers_closed;
+      else ++stats.barriers_off_road;
     }
   }
   return nets;
@@ -337,7 +369,7 @@ bool link_end_towards(const std::vector<LinkPiece>& pieces, const std::vector<st
 // Turns the model's restrictions into turn pairs at their via nodes.
 void place_restrictions(const MapModel& model, const std::vector<LinkPiece>& pieces,
                         std::map<CellKey, CellNet>& nets, NetworkStats& stats) {
-  if (model.restrictions.empty()) return;
+  if (model.restrictions.empty() && model.barriers.empty()) return;
   std::vector<std::vector<uint32_t>> road_pieces(model.roads.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) road_pieces[pieces[i].road].push_back(static_cast<uint32_t>(i));
   std::vector<int> link_of(pieces.size(), 0);  // piece -> link number in its cell
@@ -372,6 +404,22 @@ void place_restrictions(const MapModel& model, const std::vector<LinkPiece>& pie
     }
     ++stats.restrictions_written;
   }
+  // A barrier closed to cars forbids every way through its node (turning
+  // back in front of it stays allowed).
+  for (auto& [key, net] : nets)
+    for (uint64_t pos : net.barriers) {
+      const auto at = net.by_pos.find(pos);
+      if (at == net.by_pos.end()) continue;
+      const Node& n = net.nodes[at->second];
+      if (n.links.size() < 2 || n.side >= 0) continue;
+      std::set<TurnPair>& pairs = wanted[key][at->second];
+      for (std::size_t a = 0; a < n.links.size(); ++a)
+        for (std::size_t b = 0; b < n.links.size(); ++b) {
+          const int16_t before = static_cast<int16_t>(net.nodes[n.links[a].other].number);
+          const int16_t after = static_cast<int16_t>(net.nodes[n.links[b].other].number);
+          if (a != b && before != after) pairs.insert({before, after});
+        }
+    }
   for (auto& [key, by_node] : wanted) {
     CellNet& net = nets.at(key);
     std::size_t total = 0;
@@ -631,7 +679,8 @@ std::vector<uint8_t> topology_block(const MapModel& model, const std::vector<Lin
 }  // namespace
 
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error, BuildStats* build, std::vector<NetworkLink>* links) {
+                        std::string& error, BuildStats* build, std::vector<NetworkLink>* links,
+                        NetworkLinks* compiled) {
   const RoadCells road_cells = road_cells_of(cells);
   RoadGraphStats gs;
   const std::vector<LinkPiece> pieces = cut_road_graph(model, road_cells, gs);
@@ -640,7 +689,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
   stats.slivers_merged += gs.slivers_merged;
   const std::vector<int32_t> ids = road_ids(model);
 
-  std::map<CellKey, CellNet> nets = links_by_cell(model, pieces);
+  std::map<CellKey, CellNet> nets = links_by_cell(model, pieces, road_cells, stats);
   pair_border_nodes(nets, road_cells);
   for (auto& [key, net] : nets) number_nodes(key, net, stats);
   place_restrictions(model, pieces, nets, stats);
@@ -656,6 +705,12 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     if (!write_link_records(model, pieces, key, net, blocks.layers[kLayerRoads], stored, bst, error)) return false;
     write_network_block(model, pieces, key, nets, road_cells, stored, blocks.layers[kLayerPlaces]);
     blocks.layers[kLayerTopology] = topology_block(model, pieces, ids, key, net, stored);
+    if (compiled != nullptr) {
+      std::vector<CompiledLink>& out = (*compiled)[key];
+      for (std::size_t l = 0; l < net.pieces.size(); ++l)
+        out.push_back({pieces[net.pieces[l]].road, net.nodes[net.link_start[l]].number,
+                       net.nodes[net.link_end[l]].number, stored[l]});
+    }
     stats.cells++;
     stats.links += net.pieces.size();
     stats.nodes += net.nodes.size();

@@ -44,6 +44,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "mapc/cell_builder.h"
 #include "mapc/map_model.h"
@@ -67,6 +68,10 @@ struct NetworkStats {
   std::size_t restrictions_unplaced = 0;    // from and to roads do not meet at the via point
   std::size_t restrictions_at_border = 0;   // the via node is a cell border node
   std::size_t restrictions_over_limit = 0;  // via nodes left without pairs: over 31, or the cell's table full
+  // Barriers closed to cars: those that close a road (two or more link ends
+  // there), those on no road or ending only one, and those on a cell border
+  // (not applied).
+  std::size_t barriers_closed = 0, barriers_off_road = 0, barriers_on_border = 0;
 };
 
 // One link of the road cells as written: its road (index into
@@ -79,6 +84,17 @@ struct NetworkLink {
   int link;
   std::vector<MapPoint> pts;
 };
+// One link of a road cell as written: its road (index into MapModel::roads),
+// the numbers of its start and end nodes and its stored shape. Link i of a
+// cell is entry i - 1 of the cell's list; record i of the cell's road block
+// describes it. The tables written beside the network (lanes, the road of a
+// notice) are keyed by these.
+struct CompiledLink {
+  uint32_t road = 0;
+  int start_node = 0, end_node = 0;
+  std::vector<MapPoint> pts;
+};
+using NetworkLinks = std::map<CellKey, std::vector<CompiledLink>>;
 
 // The level-2 cells whose network is too large for one cell: their network
 // (and road detail) goes into their level-1 cells.
@@ -90,9 +106,12 @@ std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model,
 // `cells`. Fails (false, message) when a cell's tables pass their limits.
 // `build`, when given, gets its road record count adjusted to the blocks
 // written.
-// `links`, when given, receives the links written.
+// `links`, when given, receives the links written in road order (for the routing
+// levels); `compiled`, when given, the links of each cell with their nodes (for
+// the tables written beside the network).
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error, BuildStats* build = nullptr, std::vector<NetworkLink>* links = nullptr);
+                        std::string& error, BuildStats* build = nullptr, std::vector<NetworkLink>* links = nullptr,
+                        NetworkLinks* compiled = nullptr);
 
 // Heading in 1/64 degree (0 .. 23039), anticlockwise from east, of the
 // direction from a to b.

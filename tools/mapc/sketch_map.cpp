@@ -22,6 +22,23 @@ bool is_access_key(const std::string& k) {
   return k == "access" || k == "vehicle" || k == "motor_vehicle" || k == "motorcar" || k == "hgv";
 }
 
+// The lane keys a road line may carry (osm_tags.h classify_lanes); values
+// holding '|' go in double quotes: turn:lanes="left|through".
+bool is_lane_key(const std::string& k) {
+  return k == "lanes" || k == "lanes:forward" || k == "lanes:backward" || k == "turn:lanes" ||
+         k == "turn:lanes:forward" || k == "turn:lanes:backward";
+}
+
+// A table line has a '|' outside double quotes.
+bool has_unquoted_bar(const std::string& s) {
+  bool quoted = false;
+  for (char c : s) {
+    if (c == '"') quoted = !quoted;
+    if (c == '|' && !quoted) return true;
+  }
+  return false;
+}
+
 std::string trim(const std::string& s) {
   std::size_t a = s.find_first_not_of(" \t\r");
   if (a == std::string::npos) return {};
@@ -105,7 +122,7 @@ bool parse_node_path(const std::string& path, std::vector<char>& seq) {
 }
 
 // "node B highway=traffic_signals direction=90": OSM tags on a drawn node;
-// the tag table decides what the node becomes (a road notice).
+// the tag table decides what the node becomes (a road notice, a barrier).
 bool parse_node_line(int ln, const std::string& text_line, SketchMap& out, std::string& error) {
   auto fail = [&](const std::string& m) {
     error = "line " + std::to_string(ln) + ": " + m;
@@ -126,9 +143,12 @@ bool parse_node_line(int ln, const std::string& text_line, SketchMap& out, std::
     const auto it = tags.find(key);
     return it == tags.end() ? nullptr : it->second.c_str();
   };
+  if (barrier_blocks_cars(lookup))
+    out.model.barriers.push_back(Barrier{node->second, static_cast<int64_t>(out.model.barriers.size()) + 1});
   Notice notice;
   notice.type = classify_notice(lookup);
-  if (notice.type == 0) return fail("the tags of node " + words[1] + " make no road notice");
+  if (notice.type == 0 && lookup("barrier") != nullptr) return true;  // a barrier only
+  if (notice.type == 0) return fail("the tags of node " + words[1] + " make no road notice nor barrier");
   notice.pos = node->second;
   notice.heading = static_cast<uint16_t>(notice_heading(lookup("direction")));
   notice.source_id = static_cast<int64_t>(out.model.notices.size()) + 1;
@@ -279,12 +299,12 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       if (!parse_node_line(ln, text_line, out, error)) return false;
       continue;
     }
-    if (text_line.find('|') != std::string::npos) {
+    if (has_unquoted_bar(text_line)) {
       const std::vector<std::string> cellv = table_cells(text_line);
       if (columns.empty()) {
         for (const std::string& c : cellv)
           if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed" &&
-              c != "tunnel" && c != "toll" && !is_access_key(c))
+              c != "tunnel" && c != "toll" && !is_access_key(c) && !is_lane_key(c))
             return fail(ln, "unknown road table column '" + c + "'");
         if (cellv.empty() || cellv[0] != "nodes") return fail(ln, "the road table's first column is nodes");
         columns = cellv;
@@ -310,6 +330,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     const RoadTagInfo* info = road_tag_info("residential");
     std::string oneway;  // not given: as the class implies (motorways one-way)
     std::map<std::string, std::string> access;  // access, vehicle, ... as OSM tags them
+    std::map<std::string, std::string> lane_tags;  // lanes, turn:lanes, ...
     int speed = 0;
     for (const auto& [k, v] : attrs) {
       if (k == "name") {
@@ -324,6 +345,8 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
         oneway = v;
       } else if (is_access_key(k)) {
         access[k] = v;
+      } else if (is_lane_key(k)) {
+        lane_tags[k] = v;
       } else if (k == "ref") {
         road.route_no = utf8_to_utf16(v);
       } else if (k == "speed") {
@@ -356,6 +379,12 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
           return it == access.end() ? nullptr : it->second.c_str();
         },
         road);
+    const TagLookup lane_lookup = [&lane_tags](const char* key) -> const char* {
+      const auto it = lane_tags.find(key);
+      return it == lane_tags.end() ? nullptr : it->second.c_str();
+    };
+    if (classify_lanes(lane_lookup, road) != 0)
+      return fail(ln, "lanes take 1 to 15, turn:lanes the OSM arrow words (at most 15 lanes)");
     for (char c : seq) road.points.push_back(out.nodes[c]);
     road.source_id = id++;
     out.model.roads.push_back(std::move(road));

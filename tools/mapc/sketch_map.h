@@ -35,7 +35,11 @@
 //       imply it (motorways) and no otherwise; speed in km/h; access, vehicle,
 //       motor_vehicle, motorcar and hgv take OSM values and close a road to
 //       cars as the tag table does.
-//       tunnel=yes and toll=yes mark tunnels and tolled roads.
+//       tunnel=yes and toll=yes mark tunnels and tolled roads. lanes,
+//       lanes:forward, lanes:backward, turn:lanes, turn:lanes:forward and
+//       turn:lanes:backward take OSM values; a value with '|' is quoted in
+//       an attribute line (turn:lanes="left|through") and cannot be given
+//       in a table.
 //       Drawn lines that no road lists become unnamed residential roads.
 //     no_left_turn A-B-C  a turn restriction (any no_* or only_* value):
 //                         coming from A over B towards C is forbidden (no_*)
@@ -43,7 +47,8 @@
 //     node B highway=traffic_signals direction=90
 //                         OSM tags on a drawn node, read through the tag
 //                         table: a road notice (traffic signals, stop sign,
-//                         speed camera, level crossing, toll booth)
+//                         speed camera, level crossing, toll booth) or a
+//                         barrier (node B barrier=bollard)
 //
 // Errors (unknown keywords, lines that end without a node, stray line
 // characters, duplicate nodes, roads through undrawn lines, lines listed twice,
