@@ -155,7 +155,10 @@ struct TmqHcState {
   TmqLock moduleLocks[2];
   void* scratchBlock;
   int32_t onlineWords[2];    // options 5 and 6
-  uint32_t field12;          // option 13 (12 bits)
+  // The renderer's cache is 1 << this many bytes (0 when 32 or more) at its
+  // start; zero-filled with the state. Option 13 is the route module's refresh
+  // interval and does not touch it.
+  uint8_t rendererCacheShift;
   TmqHandle receivedDataEvent;
   intptr_t receivedDataValue;
   uint32_t stateBits;

@@ -410,8 +410,8 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
   progress(8, context, nullptr);
   e->core = core;
   {
-    uint32_t field = s->field12 & 0xFF;
-    uint32_t cache = field >= 32 ? 0 : 1u << field;
+    const uint32_t shift = s->rendererCacheShift;
+    const uint32_t cache = shift >= 32 ? 0 : 1u << shift;
     if (int r = hk->rendererStart(context, cache, static_cast<int>(mode)); r != 0) return end(r);
   }
   progress(9, context, nullptr);

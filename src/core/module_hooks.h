@@ -39,6 +39,10 @@ struct TmqModuleHooks {
   void (*rendererShutdown)(TmqContext* context);  // windows, GDI surfaces, GL, renderer
   void (*rendererRelease)(void* record);  // what the renderer record holds, before the record is freed
   int (*mapUpdateTick)();                 // task 1
+  // The held route changed (a new route, or none): the renderer takes the
+  // current route from the shape buffer again and asks for a whole frame.
+  // Null while no renderer is linked.
+  void (*rendererRouteChanged)();
   int (*mapScreenSize)(int width, int height);  // task 14
   // The pixels of the main map window; 0 when there are some.
   int (*mapPaintSource)(const uint8_t** pixels, int* width, int* height, int* stride, int* bytesPerPixel);

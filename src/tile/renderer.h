@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tile/raster/work_area.h"
 #include "tile/view/tile_grid.h"
@@ -278,6 +279,13 @@ struct TmqTileRoute {
   int32_t segmentCount = 0;
   const TmqTileRouteSegment* segments = nullptr;
 };
+// The renderer's own copy of the current route (tmq_tile_SetRoute): one segment
+// over the whole polyline, its points held here.
+struct TmqTileRouteCopy {
+  std::vector<int32_t> points;  // (x, y) pairs
+  TmqTileRouteSegment segment{};
+  TmqTileRoute route;
+};
 
 // Host datum converter: (mode, x, y, third, GPS week, fourth, out x, out y), 0 on success.
 using TmqDatumConverter = int (*)(int32_t mode, int32_t x, int32_t y, int32_t third, int32_t week, int32_t fourth,
@@ -395,6 +403,7 @@ struct TmqTileRenderer : TmqTileSettings {
   TmqTileLayerDrawOps layerOps{};
   TmqTileContext* context = nullptr;
   TmqTileEngineLinks engine;
+  TmqTileRouteCopy routeCopy;  // what engine.route points at once tmq_tile_SetRoute has run
   uint32_t routeKey[22] = {};  // the cached route key and the words after it
   // Drawing of one window's map and route by the 2-D map drawing (absent: nothing is drawn).
   int (*drawWindow)(TmqTileRenderer* renderer, int window, int displayMode) = nullptr;

@@ -139,7 +139,7 @@ TEST_F(CoreTest, CoreOptions) {
   EXPECT_EQ(core_->baseApi.setOption(11, 5), 0);
   EXPECT_EQ(core_->sync.optionWord, 5u);
   EXPECT_EQ(tmq_hc_SetOption(13, -4), 0);
-  EXPECT_EQ(core_->state->field12, 0u);
+  EXPECT_EQ(core_->state->rendererCacheShift, 0u) << "option 13 is not the renderer's cache";
   EXPECT_EQ(tmq_hc_SetOption(12, 2), 0);
   EXPECT_EQ(core_->displayOptions & 3, 2u);
   EXPECT_EQ(tmq_hc_SetOption(16, 0xFFFF), 0);

@@ -193,3 +193,36 @@ TEST_F(CoreTest, HostTextCallbackMapsTheKind) {
   core_->portApi.deleteLock(core_->drawLock);
   core_->drawLock = nullptr;
 }
+
+// The renderer starts with a cache of 1 << the HMI-core state's own 8-bit field,
+// none from 32 on; the field starts at 0 and core option 13 (the route module's
+// refresh interval) does not write it.
+TEST_F(CoreTest, RendererCacheSizeComesFromItsOwnStateField) {
+  static uint32_t seen = 0;
+  const struct {
+    uint8_t shift;
+    uint32_t cache;
+  } cases[] = {{0, 1}, {10, 1024}, {31, 0x80000000u}, {32, 0}, {255, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.shift));
+    tmq_hc_Hooks()->rendererStart = [](TmqContext*, uint32_t cache, int) {
+      seen = cache;
+      return 0;
+    };
+    InitCore();
+    DefaultParams(TMQ_CF_NO_WORKER);
+    ASSERT_EQ(tmq_hc_InitEngine(ctx_, &params_), 0);
+    EXPECT_EQ(core_->state->rendererCacheShift, 0u) << "zero-filled with the state";
+    core_->state->rendererCacheShift = c.shift;
+    seen = 12345;
+    ASSERT_EQ(tmq_hc_Create(ctx_, &params_, RecordProgress, RecordStage), 0);
+    EXPECT_EQ(seen, c.cache);
+    core_->flags |= TMQ_CORE_ONLINE;
+    tmq_hc_SetOption(13, 600);
+    EXPECT_EQ(core_->state->rendererCacheShift, c.shift);
+    tmq_hc_Destroy(ctx_);
+    tmq_hc_ReleaseCore(ctx_);
+    tmq_hc_ResetContextForTests();
+    ctx_ = tmq_hc_GetContext();
+  }
+}

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -32,7 +35,11 @@
 #include "road_data_util.h"
 #include "support/shared_data.h"
 #include "core/api_tables.h"
+#include "core/module_hooks.h"
 #include "core/routes/shape_buffer.h"
+#include "tile/module/map_layers.h"
+#include "tile/module/map_module.h"
+#include "tile/render/render.h"
 #include "rp/module/waypoint_marks.h"
 #include "core/task_api.h"
 #include "core_fixture.h"
@@ -1137,6 +1144,94 @@ TEST_F(RpOnCore, ShapeBufferFollowsTheHeldRoute) {
   // With the module gone the buffer has no route to build from.
   tmq_hc_Destroy(ctx_);
   EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
+}
+
+TmqHcMapPosition g_mapFix{};
+void MapFix(TmqHcMapPosition* p) { *p = g_mapFix; }
+
+// Whether a window pixel (16-bit 565 or 32-bit) shows the colour 0xAARRGGBB, within
+// the rounding of 16-bit pixels and in either channel order.
+bool ShowsColour(uint32_t pixel, int bytes, uint32_t colour) {
+  const int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+  int pr = (pixel >> 16) & 0xFF, pg = (pixel >> 8) & 0xFF, pb = pixel & 0xFF;
+  if (bytes == 2) {
+    pr = ((pixel >> 11) & 31) << 3;
+    pg = ((pixel >> 5) & 63) << 2;
+    pb = (pixel & 31) << 3;
+  }
+  auto near = [](int a, int e) { return std::abs(a - e) <= 16; };
+  return near(pg, g) && ((near(pr, r) && near(pb, b)) || (near(pr, b) && near(pb, r)));
+}
+
+// The held route reaches the map: a plan through the core fills the renderer's route
+// record from the shape buffer, and a frame drawn through the map module shows the
+// route in the route colour along its points; once the route is dropped the record
+// is empty and the next frame shows no route.
+TEST_F(RpOnCore, PlannedRouteIsDrawnOnTheMapUntilItIsDropped) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  TmqHcMapState* map = tmq_hc_map_GetState();
+  ASSERT_TRUE(map != nullptr && map->renderer != nullptr);
+  TmqTileRenderer* r = map->renderer;
+  EXPECT_EQ(r->engine.route, nullptr);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_NE(r->engine.route, nullptr);
+  TmqMapPoint* shape = nullptr;
+  const int32_t n = tmq_hc_GetShapePoints(&shape, nullptr);
+  ASSERT_GT(n, 2);
+  const std::vector<TmqMapPoint> points(shape, shape + n);
+  const TmqTileRoute& route = *r->engine.route;
+  EXPECT_EQ(route.state, 1);
+  ASSERT_EQ(route.segmentCount, 1);
+  EXPECT_EQ(route.segments[0].pointCount, n);
+  EXPECT_EQ(route.segments[0].startX, points[0].x);
+  EXPECT_EQ(route.segments[0].endY, points[n - 1].y);
+  EXPECT_EQ(tmq_tile_DistanceToRoute(r, points[n / 2].x, points[n / 2].y, 1.0), 0.0);
+
+  // The view on the middle of the route, the whole route in the route's pen.
+  g_mapFix = TmqHcMapPosition{points[n / 2].x, points[n / 2].y, 0, 0, 0, 0, 1, 1};
+  tmq_hc_map_SetPositionSource(MapFix);
+  r->display.labelFlags &= ~(7u << kRouteStyleShift);
+  uint32_t colour = 0, outline = 0;
+  int32_t width = 0, half = 0;
+  if (tmq_hc_map_GetStyleValues(kClassRouteAhead, &colour, &outline, &width, &half) != 0 || width < 1)
+    colour = 0xFF2A7FD4u;  // the route pen without a style rule
+  const int window = r->mainWindow;
+  // Route-coloured pixels at the route's points inside the window, of those points.
+  auto route_pixels = [&](int* inside) {
+    const uint8_t* pixels = nullptr;
+    int w = 0, h = 0, stride = 0, bytes = 0;
+    EXPECT_EQ(tmq_hc_Hooks()->mapPaintSource(&pixels, &w, &h, &stride, &bytes), 0);
+    int shown = 0;
+    *inside = 0;
+    for (const TmqMapPoint& p : points) {
+      int32_t x = 0, y = 0;
+      if (tmq_tile_MapToScreenSimple(r, p.x, p.y, &x, &y, window) != 0) continue;
+      if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) continue;
+      ++*inside;
+      // The line is thinned and rounded to pixels: look within 2 pixels of the point.
+      bool seen = false;
+      for (int dy = -2; dy <= 2 && !seen; ++dy)
+        for (int dx = -2; dx <= 2 && !seen; ++dx) {
+          uint32_t v = 0;
+          std::memcpy(&v, pixels + static_cast<ptrdiff_t>(y + dy) * stride + static_cast<ptrdiff_t>(x + dx) * bytes,
+                      bytes);
+          seen = ShowsColour(v, bytes, colour);
+        }
+      if (seen) ++shown;
+    }
+    return shown;
+  };
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  int inside = 0;
+  const int shown = route_pixels(&inside);
+  ASSERT_GE(inside, 3);
+  EXPECT_GE(shown * 2, inside) << "route colour near " << shown << " of " << inside << " route points";
+
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(r->engine.route, nullptr);
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  EXPECT_EQ(route_pixels(&inside), 0);
+  tmq_hc_map_SetPositionSource(nullptr);
 }
 
 // A cancel that comes after a run's search ended still cancels the request,

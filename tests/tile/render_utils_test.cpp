@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "tile/render/render.h"
 
@@ -144,6 +146,35 @@ TEST(RenderRoute, DistanceToTheRouteWalksItsPieces) {
   EXPECT_DOUBLE_EQ(tmq_tile_DistanceToRoute(r.get(), 50, 30, 100.0), 30.0);
   route.state = 0;
   EXPECT_EQ(tmq_tile_DistanceToRoute(r.get(), 50, 30, 0.0), kNoRouteDistance);
+}
+
+// The route record set from a polyline: one segment the distance test walks, held by
+// the renderer after the caller's points are gone; fewer than 2 points clear it.
+TEST(RenderRoute, SetRouteCopiesThePolylineAndClears) {
+  auto r = std::make_unique<TmqTileRenderer>();
+  {
+    std::vector<TmqMapPoint> line = {{0, 0}, {100, 0}, {100, 100}, {200, 100}};
+    ASSERT_EQ(tmq_tile_SetRoute(r.get(), line.data(), 4), 0);
+    std::fill(line.begin(), line.end(), TmqMapPoint{-7, -7});
+  }
+  ASSERT_NE(r->engine.route, nullptr);
+  EXPECT_EQ(r->engine.route->state, 1);
+  EXPECT_EQ(r->engine.route->segmentCount, 1);
+  EXPECT_DOUBLE_EQ(tmq_tile_DistanceToRoute(r.get(), 130, 50, 0.0), 30.0);
+  EXPECT_DOUBLE_EQ(tmq_tile_DistanceToRoute(r.get(), 150, 140, 0.0), 40.0);
+  const TmqMapPoint two[] = {{10, 10}, {10, 50}};
+  ASSERT_EQ(tmq_tile_SetRoute(r.get(), two, 2), 0);
+  EXPECT_DOUBLE_EQ(tmq_tile_DistanceToRoute(r.get(), 13, 30, 0.0), 3.0);
+  for (int32_t count : {1, 0}) {
+    ASSERT_EQ(tmq_tile_SetRoute(r.get(), two, 2), 0);
+    EXPECT_EQ(tmq_tile_SetRoute(r.get(), two, count), 0);
+    EXPECT_EQ(r->engine.route, nullptr) << count;
+    EXPECT_EQ(tmq_tile_DistanceToRoute(r.get(), 10, 10, 0.0), kNoRouteDistance) << count;
+  }
+  ASSERT_EQ(tmq_tile_SetRoute(r.get(), two, 2), 0);
+  EXPECT_EQ(tmq_tile_SetRoute(r.get(), nullptr, 5), 0);
+  EXPECT_EQ(r->engine.route, nullptr);
+  EXPECT_EQ(tmq_tile_SetRoute(nullptr, two, 2), -1);
 }
 
 TEST(RenderRects, OffsetMovesBothCorners) {

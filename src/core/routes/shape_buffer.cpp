@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/routes/cell_items.h"
+#include "core/module_hooks.h"
 #include "core/routes/route_catalog.h"
 #include "dal/data_path/cell_listing.h"
 
@@ -100,6 +101,11 @@ bool TmqShapeWriter::Finish() {
 void tmq_hc_SetShapeRouteSource(TmqShapeRouteSourceFn source) { g_routeSource = source; }
 
 void tmq_hc_ResetShapeBuffer(TmqEngine*) { tmq_hc_ShapeBufferClear(tmq_hc_CatalogShapeBuffer()); }
+
+void tmq_hc_RouteChanged() {
+  tmq_hc_ResetShapeBuffer(nullptr);
+  if (void (*changed)() = tmq_hc_Hooks()->rendererRouteChanged) changed();
+}
 
 namespace {
 

@@ -99,6 +99,9 @@ void tmq_hc_SetShapeRouteSource(TmqShapeRouteSourceFn source);
 
 // The engine instance's shape buffer (owned by the catalogue).
 void tmq_hc_ResetShapeBuffer(TmqEngine* engine);
+// The route module's current route changed: the shape buffer is emptied (to be
+// built again on its next read) and the renderer takes the new route.
+void tmq_hc_RouteChanged();
 int tmq_hc_BuildShapeBuffer(TmqEngine* engine, const TmqShapeRoute* route, void* buffer, uint32_t size);
 int32_t tmq_hc_GetShapeBuffer(TmqShapeRecord** records, TmqEngine* engine);
 int32_t tmq_hc_GetShapePoints(TmqMapPoint** points, TmqEngine* engine);

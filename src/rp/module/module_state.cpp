@@ -47,8 +47,8 @@ const TmqShapeRoute* shape_route() {
 }
 
 // A new or dropped route makes the shape buffer be built again on its next
-// read.
-void shape_route_changed() { tmq_hc_ResetShapeBuffer(nullptr); }
+// read, and the renderer take it for the map.
+void shape_route_changed() { tmq_hc_RouteChanged(); }
 
 }  // namespace
 

@@ -116,4 +116,5 @@ void tmq_hc_map_InstallRendererHooks(TmqTileRenderer* r) {
   tmq_tile_SetHostCallbackB(r, reinterpret_cast<void*>(&tmq_hc_map_DrawRotatedSymbolA));
   tmq_tile_SetHostCallbackC(r, reinterpret_cast<void*>(&tmq_hc_map_DrawRotatedSymbolB));
   tmq_hc_map_InstallRoadAhead(r);
+  r->drawRoute = tmq_hc_map_DrawRendererRoute;
 }

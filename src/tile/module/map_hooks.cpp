@@ -11,6 +11,7 @@
 
 #include "core/module_hooks.h"
 #include "tile/draw/draw.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/module/port_drawing.h"
 #include "tile/render/render.h"
@@ -181,6 +182,8 @@ void tmq_tile_FillCoreHooks(TmqModuleHooks* h) {
   h->rendererShutdown = renderer_shutdown;
   h->rendererRelease = renderer_release;
   h->mapUpdateTick = map_update_tick;
+  // The record may already be freed at shutdown: only a renderer made before is handed on.
+  h->rendererRouteChanged = [] { tmq_hc_map_TakeCurrentRoute(g_renderer); };
   h->mapScreenSize = map_screen_size;
   h->coordConvert = coord_convert;
   h->drawingRefresh = drawing_refresh;

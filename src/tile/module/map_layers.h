@@ -58,6 +58,14 @@ inline constexpr int32_t kRouteArrowSpacing = 80;   // pixels between direction 
 // the part ahead and its direction arrows. 0; -1 without a route or window; the
 // line drawing's error.
 int tmq_hc_map_DrawRouteLine(TmqHcMapState* state, int window);
+// The route module's route changed: the renderer's route record takes the current
+// route from the core's shape buffer (none clears it) and the next frame is drawn
+// whole, so that the map shows it. Nothing without a renderer.
+void tmq_hc_map_TakeCurrentRoute(TmqTileRenderer* renderer);
+// The renderer's route drawing of a window (its drawRoute entry): the route line of
+// this module's renderer, unless the route module draws its own routes. As
+// tmq_hc_map_DrawRouteLine; -1 when not drawn here.
+int tmq_hc_map_DrawRendererRoute(TmqTileRenderer* renderer, int window);
 
 // ---- district announcements and the cached place name (district_announce.cpp) ----
 inline constexpr int32_t kPhraseNewDistrict = 324;

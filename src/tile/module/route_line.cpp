@@ -3,11 +3,13 @@
 // ahead, each drawn with its route class's pen, and direction arrows along the part
 // ahead. The route-style selector (display word 0 bits 4-6) decides the driven
 // part: 0 the whole route in the route's pen, 1 the driven part hidden, any other
-// value the driven part in its own pen.
+// value the driven part in its own pen. The route record is filled from the core's
+// shape buffer whenever the route module's route changes.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "core/routes/shape_buffer.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/overlay_lines.h"
 #include "tile/render/render.h"
@@ -148,4 +150,18 @@ int tmq_hc_map_DrawRouteLine(TmqHcMapState* s, int window) {
   return DrawArrows(r, ahead, ClassPen(kClassRouteArrow, kArrowPen), std::max(2, aheadPen.width / 2 + 1), window) >= 0
              ? 0
              : -1;
+}
+
+void tmq_hc_map_TakeCurrentRoute(TmqTileRenderer* r) {
+  if (!r) return;
+  TmqMapPoint* points = nullptr;
+  const int32_t count = tmq_hc_GetShapePoints(&points, nullptr);
+  tmq_tile_SetRoute(r, points, count);
+  tmq_hc_map_RequestRedrawAll(1, 0);
+}
+
+int tmq_hc_map_DrawRendererRoute(TmqTileRenderer* r, int window) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || s->renderer != r || s->neighbours.drawPlannedRoute) return -1;
+  return tmq_hc_map_DrawRouteLine(s, window);
 }

@@ -9,6 +9,7 @@
 #include "tile/render/frame_context.h"
 #include "tile/render/host_services.h"
 #include "tile/render/renderer_setup.h"
+#include "tile/render/route_record.h"
 #include "tile/render/route_style.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
