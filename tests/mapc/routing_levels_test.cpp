@@ -3,6 +3,8 @@
 // chain of road-cell links that joins end to end and runs along one source
 // way, every road-cell link of a level's classes lies under exactly one link
 // of that level, and the road cells know their level-4 and level-5 links.
+#include "mapc/routing_levels.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 #include "dal/base/data_files.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/work_area_setup.h"
+#include "dal/road_network/border_crossing.h"
+#include "dal/road_network/cell_preparation.h"
 #include "dal/road_network/expansion_cache.h"
 #include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_records.h"
@@ -27,7 +31,6 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/osm_reader.h"
-#include "mapc/routing_levels.h"
 #include "mapc/sketch_map.h"
 #include "mapc/synth_town.h"
 #include "support/shared_data.h"
@@ -89,6 +92,15 @@ int links_of(int32_t id, int kind) {
   EXPECT_EQ(tmq_dal_release_cell(&c), 0);
   return n;
 }
+
+// Assertions for functions that return a value.
+#define ASSERT_EQ_RET(a, b, ret)   \
+  if ((a) != (b)) {                \
+    ADD_FAILURE() << #a " != " #b; \
+    return ret;                    \
+  } else                           \
+    static_cast<void>(0)
+#define ASSERT_TRUE_RET(a, ret) ASSERT_EQ_RET(static_cast<bool>(a), true, ret)
 
 struct RoadLink {
   int road_class = 0, level4 = 0, level5 = 0;
@@ -186,8 +198,8 @@ std::vector<Pt> chain_points(const std::vector<TmqLinkRef>& chain, const std::ma
     std::vector<Pt> p = it->second.pts;
     if (tmq_link_ref_direction(r) != 0) std::reverse(p.begin(), p.end());
     if (!pts.empty()) {
-      EXPECT_TRUE(pts.back() == p.front()) << "links " << r.cell_id << "/" << tmq_link_ref_link(r)
-                                           << " does not start where the link before it ends";
+      EXPECT_TRUE(pts.back() == p.front())
+          << "links " << r.cell_id << "/" << tmq_link_ref_link(r) << " does not start where the link before it ends";
       pts.insert(pts.end(), p.begin() + 1, p.end());
     } else {
       pts = p;
@@ -306,10 +318,76 @@ LevelCounts expect_levels_expand(const mapc::MapModel& model, const std::string&
   return counts;
 }
 
-LevelCounts compile_and_expand(const mapc::MapModel& model, const std::string& name, size_t dense_over = 0) {
+// The network tables of the level-4 and level-5 cells, read back through the
+// engine's network readers (request kind 4): a cell's network holds the links
+// of its expansion table; every link's two ends are nodes whose node-link
+// entries list it (start node along, end node against); every border node
+// pairs with a node at the same position in the cell across, which pairs back.
+// Returns the number of coarse links read.
+size_t expect_coarse_networks(const Box& box) {
+  size_t read = 0;
+  for (int level = 4; level <= 5; ++level)
+    for (int32_t cell : cells_over(box, level)) {
+      const int n = links_of(cell, 7);
+      if (n == 0) continue;
+      TmqDalCell c;
+      ASSERT_EQ_RET(tmq_dal_get_network_cell(cell, 0, &c), 0, read);
+      TmqRoadCell rc;
+      EXPECT_TRUE(tmq_dal_road_cell(&c, &rc)) << cell;
+      EXPECT_EQ(rc.link_count, n) << "level " << level << " cell " << cell;
+      std::map<int, std::vector<TmqNodeLink>> entries;  // by link
+      for (int32_t node = 1; node <= rc.node_count; ++node) {
+        TmqNodeRec rec;
+        ASSERT_TRUE_RET(tmq_dal_node_rec(&rc, node, &rec), read);
+        EXPECT_EQ(tmq_node_number(rec), node);
+        for (int k = 0; k < tmq_node_link_count(rec); ++k) {
+          TmqNodeLink nl;
+          ASSERT_TRUE_RET(tmq_dal_node_link(&rc, tmq_node_first_link(rec) + k, &nl), read);
+          EXPECT_EQ(nl.owner_node, node);
+          entries[nl.link].push_back(nl);
+        }
+        if (!tmq_node_on_border(rec)) continue;
+        int32_t nc = -1, nn = 0;
+        EXPECT_TRUE(tmq_dal_resolve_border(&rc, tmq_node_side(rec), node, true, &nc, &nn)) << cell << "/" << node;
+        EXPECT_EQ(tmq_dal_cell_at_level(level, nc), nc);
+        TmqDalCell o;
+        ASSERT_EQ_RET(tmq_dal_get_network_cell(nc, 0, &o), 0, read);
+        TmqRoadCell orc;
+        TmqNodeRec other;
+        EXPECT_TRUE(tmq_dal_road_cell(&o, &orc));
+        EXPECT_TRUE(tmq_dal_node_rec(&orc, nn, &other)) << nc << "/" << nn;
+        EXPECT_EQ(other.x, rec.x);
+        EXPECT_EQ(other.y, rec.y);
+        EXPECT_TRUE(tmq_node_on_border(other));
+        int32_t bc = -1, bn = 0;
+        EXPECT_TRUE(tmq_dal_resolve_border(&orc, tmq_node_side(other), nn, true, &bc, &bn));
+        EXPECT_EQ(bc, cell);
+        EXPECT_EQ(bn, node);
+        tmq_dal_release_cell(&o);
+      }
+      for (int k = 1; k <= n; ++k) {
+        ++read;
+        const auto& e = entries[k];
+        EXPECT_EQ(e.size(), 2u) << "level " << level << " link " << cell << "/" << k;
+        if (e.size() != 2) continue;
+        EXPECT_NE(e[0].orientation, e[1].orientation);
+        EXPECT_EQ(e[0].other_node, e[1].owner_node);
+        EXPECT_EQ(e[1].other_node, e[0].owner_node);
+        EXPECT_NE(tmq_dal_link_net(&rc, k), nullptr);
+      }
+      EXPECT_EQ(entries.size(), static_cast<size_t>(n));
+      tmq_dal_release_cell(&c);
+      if (::testing::Test::HasFailure()) return read;
+    }
+  return read;
+}
+
+LevelCounts compile_and_expand(const mapc::MapModel& model, const std::string& name, size_t dense_over = 0,
+                               bool coarse_networks = false) {
   const fs::path dir = fresh_dir(name);
   mapc::WriteOptions opt;
   opt.road_network = true;
+  opt.coarse_networks = coarse_networks;
   if (dense_over) opt.limits.max_road_records = dense_over;
   mapc::CompileStats cs;
   std::string err;
@@ -317,6 +395,11 @@ LevelCounts compile_and_expand(const mapc::MapModel& model, const std::string& n
   LevelCounts counts = expect_levels_expand(model, dir.string());
   for (int level = mapc::kFirstRoutingLevel; level <= mapc::kLastRoutingLevel; ++level)
     EXPECT_EQ(counts.links[level], cs.levels.links[level]) << "level " << level;
+  if (coarse_networks) {
+    Engine engine(dir.string());
+    EXPECT_EQ(expect_coarse_networks(model_box(model)), counts.links[4] + counts.links[5]);
+    EXPECT_EQ(cs.levels.network[4].links + cs.levels.network[5].links, counts.links[4] + counts.links[5]);
+  }
   fs::remove_all(dir);
   return counts;
 }
@@ -399,6 +482,64 @@ TEST(RoutingLevels, Monaco) {
 TEST(RoutingLevels, ShaTin) {
   NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
   const LevelCounts c = compile_and_expand(read_extract("osm/shatin.osm.bz2"), "mapc_levels_shatin");
+  EXPECT_GT(c.links[5], 0u);
+}
+
+// With the coarse networks on, the expansions stay as they were and the
+// level-4 and level-5 cells carry networks the engine reads.
+TEST(RoutingLevels, CoarseNetworksOfTheSyntheticTown) {
+  const LevelCounts c = compile_and_expand(mapc::make_synthetic_town(1), "mapc_levels_net_town", 0, true);
+  EXPECT_GT(c.links[4], 0u);
+}
+
+// A motorway drawn across the border of two level-5 cells (and so of two
+// level-4 cells): its coarse links end at the border, on border nodes that
+// pair across it on both levels.
+TEST(RoutingLevels, CoarseNetworksPairAcrossACellBorder) {
+  const double lat = 22.38;
+  const int64_t x = static_cast<int64_t>(114.2 * mapc::kUnitsPerDegree);
+  const int64_t y = static_cast<int64_t>(lat * mapc::kUnitsPerDegree);
+  const mapc::CellRect r = mapc::cell_rect(5, mapc::cell_column(5, x), mapc::cell_row(5, y));
+  // The picture's left edge 300 m west of the cell's east side.
+  const double lon = r.x1 / mapc::kUnitsPerDegree - 300.0 / (111320.0 * std::cos(lat * M_PI / 180.0));
+  const std::string text = "origin " + std::to_string(lon) + " " + std::to_string(lat) + R"(
+scale 50 50
+map:
+A-----B-----C
+      |
+      D
+roads:
+ABC name=East class=motorway oneway=no
+BD name=Spur class=motorway oneway=no
+)";
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::parse_sketch(text, sketch, err)) << err;
+  const fs::path dir = fresh_dir("mapc_levels_net_border");
+  mapc::WriteOptions opt;
+  opt.road_network = true;
+  opt.coarse_networks = true;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(sketch.model, dir.string(), opt, cs, err)) << err;
+  for (int level = 4; level <= 5; ++level) {
+    EXPECT_EQ(cs.levels.network[level].cells, 2u) << level;
+    EXPECT_EQ(cs.levels.network[level].border_nodes, 2u) << level;  // one each side
+  }
+  {
+    Engine engine(dir.string());
+    EXPECT_EQ(expect_coarse_networks(model_box(sketch.model)), cs.levels.links[4] + cs.levels.links[5]);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(RoutingLevels, CoarseNetworksOfMonaco) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  compile_and_expand(read_extract("osm/monaco.osm.pbf"), "mapc_levels_net_monaco", 0, true);
+}
+
+TEST(RoutingLevels, CoarseNetworksOfShaTin) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  const LevelCounts c = compile_and_expand(read_extract("osm/shatin.osm.bz2"), "mapc_levels_net_shatin", 0, true);
   EXPECT_GT(c.links[5], 0u);
 }
 

@@ -484,9 +484,11 @@ void layout_places(const CellKey& key, const CellRect& r, std::vector<const Plac
                         static_cast<uint32_t>(i)});
     groups.back().count++;
   }
-  // At the road-network levels the block is also the network block: its
-  // extended header stays free for the network tables.
-  const std::size_t ext = key.level <= kFinestLevel ? kExtendedHeaderSize : 0;
+  // At the road-network levels (the road cells and the coarse levels 4 and
+  // 5) the block is also the network block: its extended header stays free
+  // for the network tables.
+  const bool network_level = key.level <= kFinestLevel || key.level == 4 || key.level == 5;
+  const std::size_t ext = network_level ? kExtendedHeaderSize : 0;
   ByteBuf b;
   write_header(b, key, r, kLayerPlaces, groups.size(), ext);
   if (ext) b.put_u8(45, 1);  // an empty extended header: no network tables (yet)

@@ -650,7 +650,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (opt.road_network) {
     std::vector<NetworkLink> road_links;
     if (!build_road_network(model, cells, stats.network, error, &stats.build, &road_links, &links)) return false;
-    if (!build_routing_levels(model, road_links, cells, stats.levels, error)) return false;
+    if (!build_routing_levels(model, road_links, cells, stats.levels, error, opt.coarse_networks)) return false;
     if (opt.progress)
       opt.progress("road network: " + std::to_string(stats.network.cells) + " cells, " +
                    std::to_string(stats.network.links) + " links, " + std::to_string(stats.network.nodes) +

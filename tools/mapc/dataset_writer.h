@@ -103,6 +103,9 @@ struct WriteOptions {
   // Writes the road network of the road cells (road_network.h); level-2
   // cells too large for its tables go dense.
   bool road_network = false;
+  // With the road network: the coarse cells of levels 4 and 5 also get
+  // network tables (routing_levels.h).
+  bool coarse_networks = false;
   std::vector<LayerProducer> layer_producers;
   // Language of the label texts of layer 22.
   LabelLanguage label_language = LabelLanguage::kName;

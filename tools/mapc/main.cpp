@@ -35,6 +35,7 @@ const char* kHelp =
     "  --data-version TEXT data version text, at most 31 bytes (default: from the source)\n"
     "  --scramble N        scramble type of the stored units, 5 to 8 (default 5)\n"
     "  --newer-labels      label blocks in the newer record layout (default: classic)\n"
+    "  --coarse-networks   also write the network tables of routing levels 4 and 5\n"
     "  --quiet             no progress output\n"
     "  --help              this text\n"
     "\n"
@@ -58,7 +59,7 @@ bool parse_int(const char* s, long lo, long hi, long& out) {
 
 int main(int argc, char** argv) {
   std::string osm, sketch, out, version;
-  bool synthetic = false, quiet = false, newer_labels = false;
+  bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
       const char* v = value("text");
       if (!v || !*v || std::strlen(v) > 31) return usage_error("--data-version needs 1 to 31 bytes");
       version = v;
+    } else if (a == "--coarse-networks") {
+      coarse_networks = true;
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--newer-labels") {
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
   opt.progress = progress;
   opt.road_network = true;
   if (newer_labels) opt.label_layout = mapc::LabelLayout::kNewerA;
+  opt.coarse_networks = coarse_networks;
   mapc::CompileStats stats;
   if (!mapc::compile_model(model, out, opt, stats, error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());

@@ -1,6 +1,7 @@
 #include "mapc/road_network.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -571,8 +572,12 @@ int partner_number(const std::map<CellKey, CellNet>& nets, const Node& n) {
 // Layer 3: the network tables behind the cell's place points (or in a block
 // of their own), with the counts, neighbours and side flags in the extended
 // header.
+// The cell across side `side` of `k` at point `p`: a road cell, or for the
+// coarse levels the cell of the same level.
+using AcrossFn = std::function<CellKey(const CellKey&, int, const MapPoint&)>;
+
 void write_network_block(const MapModel& model, const std::vector<LinkPiece>& pieces, const CellKey& key,
-                         const std::map<CellKey, CellNet>& nets, const RoadCells& road_cells,
+                         const std::map<CellKey, CellNet>& nets, const AcrossFn& across,
                          const std::vector<std::vector<MapPoint>>& stored, std::vector<uint8_t>& l3) {
   const CellNet& net = nets.at(key);
   ByteBuf b;
@@ -636,7 +641,7 @@ void write_network_block(const MapModel& model, const std::vector<LinkPiece>& pi
   for (int s = 0; s < 4; ++s) {
     const bool split = side_cells[s].size() > 1;
     const int32_t neighbour =
-        side_cells[s].size() == 1 ? *side_cells[s].begin() : cell_id32(road_cells.across(key, s, mid));
+        side_cells[s].size() == 1 ? *side_cells[s].begin() : cell_id32(across(key, s, mid));
     b.put_i32(e + 48 + 4 * s, neighbour);
     b.put_u8(e + 64 + s, split ? 1 : 0);
     b.put_i16(e + 68 + 2 * s, 0);
@@ -703,7 +708,10 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     records_before += road_records_of(blocks);
     std::vector<std::vector<MapPoint>> stored;
     if (!write_link_records(model, pieces, key, net, blocks.layers[kLayerRoads], stored, bst, error)) return false;
-    write_network_block(model, pieces, key, nets, road_cells, stored, blocks.layers[kLayerPlaces]);
+    write_network_block(
+        model, pieces, key, nets,
+        [&road_cells](const CellKey& k, int s, const MapPoint& p) { return road_cells.across(k, s, p); }, stored,
+        blocks.layers[kLayerPlaces]);
     blocks.layers[kLayerTopology] = topology_block(model, pieces, ids, key, net, stored);
     if (compiled != nullptr) {
       std::vector<CompiledLink>& out = (*compiled)[key];
@@ -733,6 +741,106 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     links->clear();
     for (std::size_t i = 0; i < pieces.size(); ++i)
       if (link_of[i] > 0) links->push_back({pieces[i].road, pieces[i].cell, link_of[i], pieces[i].pts});
+  }
+  return true;
+}
+
+namespace {
+
+// The cell of the same level across side `side` of `k` at point `p`.
+CellKey same_level_across(const CellKey& k, int side, const MapPoint& p) {
+  const CellRect r = cell_rect(k.level, k.col, k.row);
+  const int64_t y = std::clamp<int64_t>(p.y, r.y0, static_cast<int64_t>(r.y1) - 1);
+  const int64_t x = std::clamp<int64_t>(p.x, r.x0, static_cast<int64_t>(r.x1) - 1);
+  int64_t ax = x, ay = y;
+  switch (side) {
+    case 0:
+      ax = static_cast<int64_t>(r.x0) - 1;
+      break;
+    case 1:
+      ay = static_cast<int64_t>(r.y0) - 1;
+      break;
+    case 2:
+      ax = r.x1;
+      break;
+    default:
+      ay = r.y1;
+      break;
+  }
+  return CellKey{k.level, cell_column(k.level, ax), cell_row(k.level, ay)};
+}
+
+// Border nodes of a coarse level: a node on its cell's border pairs with the
+// node at the same position in the cell of the same level across that side.
+void pair_level_border_nodes(std::map<CellKey, CellNet>& nets) {
+  for (auto& [key, net] : nets) {
+    for (const auto& [pos, idx] : net.by_pos) {
+      Node& n = net.nodes[idx];
+      if (n.side >= 0) continue;
+      const int sides = border_sides(key, n.at);
+      for (int s = 0; s < 4 && n.side < 0; ++s) {
+        if (!(sides & (1 << s))) continue;
+        const CellKey other = same_level_across(key, s, n.at);
+        auto it = nets.find(other);
+        if (it == nets.end()) continue;
+        auto at = it->second.by_pos.find(pos);
+        if (at == it->second.by_pos.end()) continue;
+        Node& m = it->second.nodes[at->second];
+        if (m.side >= 0) continue;
+        n.side = s;
+        n.partner = other;
+        n.partner_node = at->second;
+        m.side = (s + 2) % 4;
+        m.partner = key;
+        m.partner_node = idx;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool build_level_network(const MapModel& model, const std::vector<NetworkLink>& links,
+                         std::map<CellKey, CellBlocks>& cells, NetworkStats& stats, std::string& error) {
+  std::vector<LinkPiece> pieces;
+  pieces.reserve(links.size());
+  std::map<CellKey, CellNet> nets;
+  for (const NetworkLink& l : links) {
+    CellNet& net = nets[l.cell];
+    if (l.link != static_cast<int>(net.pieces.size()) + 1 || l.pts.size() < 2) {
+      error = "coarse cell " + std::to_string(cell_id32(l.cell)) + ": link " + std::to_string(l.link) +
+              " out of order or without two points";
+      return false;
+    }
+    net.pieces.push_back(static_cast<uint32_t>(pieces.size()));
+    pieces.push_back({l.road, l.cell, l.pts});
+  }
+  for (auto& [key, net] : nets)
+    for (std::size_t l = 0; l < net.pieces.size(); ++l) {
+      const LinkPiece& p = pieces[net.pieces[l]];
+      const int s = node_at(net, p.pts.front());
+      const int e = node_at(net, p.pts.back());
+      net.link_start.push_back(s);
+      net.link_end.push_back(e);
+      net.nodes[s].links.push_back({static_cast<int>(l + 1), e, 0});
+      net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
+    }
+  pair_level_border_nodes(nets);
+  for (auto& [key, net] : nets) number_nodes(key, net, stats);
+  for (const auto& [key, net] : nets) {
+    if (!check_cell_limits(key, net, error)) return false;
+    std::vector<uint8_t>& l3 = cells[key].layers[kLayerPlaces];
+    if (!l3.empty() &&
+        static_cast<int16_t>(l3[46] | (l3[47] << 8)) != static_cast<int16_t>(kBlockHeaderSize + kExtendedHeaderSize)) {
+      error = "coarse cell " + std::to_string(cell_id32(key)) + " has a place block without room for its network";
+      return false;
+    }
+    std::vector<std::vector<MapPoint>> stored;
+    for (uint32_t p : net.pieces) stored.push_back(pieces[p].pts);
+    write_network_block(model, pieces, key, nets, same_level_across, stored, l3);
+    stats.cells++;
+    stats.links += net.pieces.size();
+    stats.nodes += net.nodes.size();
   }
   return true;
 }

@@ -113,6 +113,13 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
                         std::string& error, BuildStats* build = nullptr, std::vector<NetworkLink>* links = nullptr,
                         NetworkLinks* compiled = nullptr);
 
+// Writes the network tables (layer 3, as for the road cells) of the cells of
+// one coarse routing level: `links` are its links, numbered from 1 in each
+// cell in list order. A link end on a cell border pairs with the node at the
+// same position in the cell of the same level across it.
+bool build_level_network(const MapModel& model, const std::vector<NetworkLink>& links,
+                         std::map<CellKey, CellBlocks>& cells, NetworkStats& stats, std::string& error);
+
 // Heading in 1/64 degree (0 .. 23039), anticlockwise from east, of the
 // direction from a to b.
 int32_t heading64(const MapPoint& a, const MapPoint& b);

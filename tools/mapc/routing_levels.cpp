@@ -150,7 +150,8 @@ std::vector<LevelLink> build_level_links(const MapModel& model, const std::vecto
 }
 
 bool build_routing_levels(const MapModel& model, const std::vector<NetworkLink>& road_links,
-                          std::map<CellKey, CellBlocks>& cells, RoutingLevelStats& stats, std::string& error) {
+                          std::map<CellKey, CellBlocks>& cells, RoutingLevelStats& stats, std::string& error,
+                          bool networks) {
   std::vector<LevelLink> levels[kLastRoutingLevel + 1];
   levels[2].reserve(road_links.size());
   for (const NetworkLink& n : road_links) {
@@ -180,6 +181,12 @@ bool build_routing_levels(const MapModel& model, const std::vector<NetworkLink>&
       ++stats.cells[level];
     }
     stats.links[level] = levels[level].size();
+    if (networks && level >= 4) {
+      std::vector<NetworkLink> net_links;
+      net_links.reserve(levels[level].size());
+      for (const LevelLink& l : levels[level]) net_links.push_back({l.road, l.cell, l.link, l.pts});
+      if (!build_level_network(model, net_links, cells, stats.network[level], error)) return false;
+    }
   }
   // The level-4 and level-5 links over each road link.
   for (std::size_t i = 0; i < levels[2].size(); ++i) {

@@ -22,6 +22,11 @@
 // the expansion {uint16 link, uint8 0, int8 direction code, int32 cell id}
 // in travel order. The topology records of the road cells get the numbers of
 // their level-4 and level-5 links (+12, +14; 0 when none).
+//
+// The network tables of levels 4 and 5 lie in the cell's layer-3 block, apart
+// from the expansion table; the coarse cells hold no topology or extra-entry
+// tables (layer 5 shares the expansion table's unit, and the road-cell
+// request is refused above level 2).
 #pragma once
 
 #include <cstddef>
@@ -60,6 +65,7 @@ struct LevelLink {
 struct RoutingLevelStats {
   std::size_t cells[6] = {}, links[6] = {};  // by level (3 .. 5)
   std::size_t entries = 0;                   // expansion entries written
+  NetworkStats network[6];                   // network tables of levels 4 and 5
 };
 
 // The links of routing level `level` built over the links of the level below
@@ -68,9 +74,12 @@ std::vector<LevelLink> build_level_links(const MapModel& model, const std::vecto
 
 // Builds levels 3 to 5 over the road-cell links and writes their expansion
 // tables into `cells`; fills the level-4 and level-5 numbers of the road
-// cells' topology records. Fails (false, message) when a cell passes the
-// table limits.
+// cells' topology records. With `networks`, the cells of levels 4 and 5 also
+// get their network tables (nodes, node links, border tables; layer 3, read
+// as request kind 4). Fails (false, message) when a cell passes the table
+// limits.
 bool build_routing_levels(const MapModel& model, const std::vector<NetworkLink>& road_links,
-                          std::map<CellKey, CellBlocks>& cells, RoutingLevelStats& stats, std::string& error);
+                          std::map<CellKey, CellBlocks>& cells, RoutingLevelStats& stats, std::string& error,
+                          bool networks = false);
 
 }  // namespace mapc
