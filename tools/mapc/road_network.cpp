@@ -273,8 +273,10 @@ std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vecto
 }
 
 // Border nodes: a node on its cell's border pairs with the node at the same
-// position in the cell across that side, each node with one partner.
-void pair_border_nodes(std::map<CellKey, CellNet>& nets, const RoadCells& road_cells) {
+// position in the cell across that side (`across(key, side, point)`), each node
+// with one partner.
+template <typename Across>
+void pair_border_nodes_across(std::map<CellKey, CellNet>& nets, Across across) {
   for (auto& [key, net] : nets) {
     for (const auto& [pos, idx] : net.by_pos) {
       Node& n = net.nodes[idx];
@@ -282,7 +284,7 @@ void pair_border_nodes(std::map<CellKey, CellNet>& nets, const RoadCells& road_c
       const int sides = border_sides(key, n.at);
       for (int s = 0; s < 4 && n.side < 0; ++s) {
         if (!(sides & (1 << s))) continue;
-        const CellKey other = road_cells.across(key, s, n.at);
+        const CellKey other = across(key, s, n.at);
         if (!(other < key) && !(key < other)) continue;  // the edge of the world
         auto it = nets.find(other);
         if (it == nets.end()) continue;
@@ -299,6 +301,10 @@ void pair_border_nodes(std::map<CellKey, CellNet>& nets, const RoadCells& road_c
       }
     }
   }
+}
+
+void pair_border_nodes(std::map<CellKey, CellNet>& nets, const RoadCells& road_cells) {
+  pair_border_nodes_across(nets, [&](const CellKey& k, int s, const MapPoint& p) { return road_cells.across(k, s, p); });
 }
 
 // Node numbers of one cell: border nodes first, by side and position along it.
@@ -770,33 +776,8 @@ CellKey same_level_across(const CellKey& k, int side, const MapPoint& p) {
   return CellKey{k.level, cell_column(k.level, ax), cell_row(k.level, ay)};
 }
 
-// Border nodes of a coarse level: a node on its cell's border pairs with the
-// node at the same position in the cell of the same level across that side.
-void pair_level_border_nodes(std::map<CellKey, CellNet>& nets) {
-  for (auto& [key, net] : nets) {
-    for (const auto& [pos, idx] : net.by_pos) {
-      Node& n = net.nodes[idx];
-      if (n.side >= 0) continue;
-      const int sides = border_sides(key, n.at);
-      for (int s = 0; s < 4 && n.side < 0; ++s) {
-        if (!(sides & (1 << s))) continue;
-        const CellKey other = same_level_across(key, s, n.at);
-        auto it = nets.find(other);
-        if (it == nets.end()) continue;
-        auto at = it->second.by_pos.find(pos);
-        if (at == it->second.by_pos.end()) continue;
-        Node& m = it->second.nodes[at->second];
-        if (m.side >= 0) continue;
-        n.side = s;
-        n.partner = other;
-        n.partner_node = at->second;
-        m.side = (s + 2) % 4;
-        m.partner = key;
-        m.partner_node = idx;
-      }
-    }
-  }
-}
+// Border nodes of a coarse level pair across the cells of that same level.
+void pair_level_border_nodes(std::map<CellKey, CellNet>& nets) { pair_border_nodes_across(nets, same_level_across); }
 
 }  // namespace
 
