@@ -250,7 +250,9 @@ TEST(Lanes, RealExtractsReadBackAsTagged) {
     mapc::CompileStats stats;
     ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
     EXPECT_GT(stats.lanes.records, 0u);
-    if (k.max_road_records) EXPECT_TRUE(fs::exists(fs::path(dir) / mapc::kExtraFileName));
+    if (k.max_road_records) {
+      EXPECT_TRUE(fs::exists(fs::path(dir) / mapc::kExtraFileName));
+    }
     {
       Engine e(dir);
       // Every way with lanes is found on some link (a way whose links all

@@ -17,10 +17,6 @@ constexpr std::size_t kMaxEdgePoints = 1990;
 // about half a metre).
 constexpr int64_t kCornerStep = 16;
 
-uint64_t point_key(const MapPoint& p) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) | static_cast<uint32_t>(p.y);
-}
-
 bool in_world(const MapPoint& p) {
   return p.x >= kWorldMinX && p.x <= kWorldMaxX && p.y >= kWorldMinY && p.y <= kWorldMaxY;
 }

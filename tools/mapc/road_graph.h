@@ -50,6 +50,11 @@ class RoadCells {
   std::set<std::pair<int64_t, int64_t>> dense_;
 };
 
+// A map point as one key, for finding the node at a position.
+inline uint64_t point_key(const MapPoint& p) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) | static_cast<uint32_t>(p.y);
+}
+
 // One link piece: a part of a road inside one road cell. The first and last
 // points are the link's end nodes (placed as RoadCells::place says); the
 // points between are the road's own.

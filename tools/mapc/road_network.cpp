@@ -19,7 +19,6 @@ constexpr std::size_t kNetEntrySize = 12;
 constexpr std::size_t kNodeSize = 16;
 constexpr std::size_t kNodeLinkSize = 8;
 constexpr std::size_t kBorderLinkSize = 8;
-constexpr std::size_t kTopoSize = 24;
 constexpr std::size_t kTurnPairSize = 4;
 constexpr std::size_t kMaxNodePairs = 31;       // node word bits 11-15
 constexpr std::size_t kMaxPairIndex = 0xFFF;    // link word bits 16-27
@@ -31,9 +30,6 @@ constexpr std::size_t kMaxCount = 32767;
 constexpr uint32_t kMaxLength = (1u << 19) - 1;    // network word 1 bits 5-23
 constexpr double kEarthRadius = 6371008.8;
 
-uint64_t point_key(const MapPoint& p) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) | static_cast<uint32_t>(p.y);
-}
 
 double to_rad(int32_t units) { return units / kUnitsPerDegree * M_PI / 180.0; }
 
@@ -75,6 +71,20 @@ int node_at(CellNet& c, const MapPoint& p) {
     c.nodes.push_back(n);
   }
   return it->second;
+}
+
+// Links of a cell, in the order of its pieces, join the nodes at their ends:
+// link l + 1 leaves its start node (direction 0) and reaches its end node (1).
+void join_link_ends(CellNet& net, const std::vector<LinkPiece>& pieces) {
+  for (std::size_t l = 0; l < net.pieces.size(); ++l) {
+    const LinkPiece& p = pieces[net.pieces[l]];
+    const int s = node_at(net, p.pts.front());
+    const int e = node_at(net, p.pts.back());
+    net.link_start.push_back(s);
+    net.link_end.push_back(e);
+    net.nodes[s].links.push_back({static_cast<int>(l + 1), e, 0});
+    net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
+  }
 }
 
 // The 3-bit rank of the network entry: 0 for motorways up to 7 for the least
@@ -254,15 +264,7 @@ std::map<CellKey, CellNet> links_by_cell(const MapModel& model, const std::vecto
     std::stable_sort(net.pieces.begin(), net.pieces.end(), [&](uint32_t a, uint32_t b) {
       return model.roads[pieces[a].road].display_class < model.roads[pieces[b].road].display_class;
     });
-    for (std::size_t l = 0; l < net.pieces.size(); ++l) {
-      const LinkPiece& p = pieces[net.pieces[l]];
-      const int s = node_at(net, p.pts.front());
-      const int e = node_at(net, p.pts.back());
-      net.link_start.push_back(s);
-      net.link_end.push_back(e);
-      net.nodes[s].links.push_back({static_cast<int>(l + 1), e, 0});
-      net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
-    }
+    join_link_ends(net, pieces);
     for (uint64_t key : net.barriers) {
       const auto it = net.by_pos.find(key);
       if (it != net.by_pos.end() && net.nodes[it->second].links.size() >= 2) ++stats.barriers_closed;
@@ -665,7 +667,7 @@ std::vector<uint8_t> topology_block(const MapModel& model, const std::vector<Lin
   ByteBuf t;
   network_header(t, key, kLayerTopology);
   const std::size_t topo_at = t.size();
-  t.zeros(kTopoSize);
+  t.zeros(kTopologyRecordSize);
   const std::size_t link_count = net.pieces.size();
   for (std::size_t l = 0; l < link_count; ++l) {
     const std::vector<MapPoint>& pts = stored[l];
@@ -796,16 +798,7 @@ bool build_level_network(const MapModel& model, const std::vector<NetworkLink>& 
     net.pieces.push_back(static_cast<uint32_t>(pieces.size()));
     pieces.push_back({l.road, l.cell, l.pts});
   }
-  for (auto& [key, net] : nets)
-    for (std::size_t l = 0; l < net.pieces.size(); ++l) {
-      const LinkPiece& p = pieces[net.pieces[l]];
-      const int s = node_at(net, p.pts.front());
-      const int e = node_at(net, p.pts.back());
-      net.link_start.push_back(s);
-      net.link_end.push_back(e);
-      net.nodes[s].links.push_back({static_cast<int>(l + 1), e, 0});
-      net.nodes[e].links.push_back({static_cast<int>(l + 1), s, 1});
-    }
+  for (auto& [key, net] : nets) join_link_ends(net, pieces);
   pair_level_border_nodes(nets);
   for (auto& [key, net] : nets) number_nodes(key, net, stats);
   for (const auto& [key, net] : nets) {

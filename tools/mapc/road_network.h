@@ -74,6 +74,9 @@ struct NetworkStats {
   std::size_t barriers_closed = 0, barriers_off_road = 0, barriers_on_border = 0;
 };
 
+// Size of a topology record (layer 5), one per link of a road cell.
+constexpr std::size_t kTopologyRecordSize = 24;
+
 // One link of the road cells as written: its road (index into
 // MapModel::roads), cell, link number and points (the piece's placed points),
 // listed in road order and along each road. The coarse routing levels are

@@ -5,21 +5,18 @@
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
 #include "mapc/osm_tags.h"
+#include "mapc/road_graph.h"
 
 namespace mapc {
 
 namespace {
 
 constexpr std::size_t kEntrySize = 8;
-constexpr std::size_t kTopoSize = 24;
 constexpr std::size_t kTopoLevel4 = 12;
 constexpr std::size_t kTopoLevel5 = 14;
 constexpr std::size_t kTopoTableAt = kBlockHeaderSize;  // extended header +0: the topology table
 constexpr std::size_t kMaxLinks = 32767;
 
-uint64_t point_key(const MapPoint& p) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) | static_cast<uint32_t>(p.y);
-}
 
 int32_t cell_id32(const CellKey& k) { return static_cast<int32_t>(cell_id(k.level, k.col, k.row)); }
 
@@ -77,8 +74,8 @@ bool set_coarse_ids(std::vector<uint8_t>& topo, int link, int16_t level4, int16_
   ByteView v(topo);
   uint32_t table = 0;
   if (!v.u32(kTopoTableAt, table)) return false;
-  const std::size_t at = table + kTopoSize * static_cast<std::size_t>(link);
-  if (!v.has(at, kTopoSize)) return false;
+  const std::size_t at = table + kTopologyRecordSize * static_cast<std::size_t>(link);
+  if (!v.has(at, kTopologyRecordSize)) return false;
   topo[at + kTopoLevel4] = static_cast<uint8_t>(level4 & 0xFF);
   topo[at + kTopoLevel4 + 1] = static_cast<uint8_t>((level4 >> 8) & 0xFF);
   topo[at + kTopoLevel5] = static_cast<uint8_t>(level5 & 0xFF);

@@ -74,6 +74,42 @@ int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int1
   }
 }
 
+namespace {
+
+// Commits the position `a` reached along the road as the match, with the road's
+// attributes when its record was read (`info`), and keeps it as the locked
+// position the next step carries on from.
+void commit_advance(TmqLocMatcher* m, TmqLocState* s, const TmqLocAdvance& a, const TmqLocLinkInfo* info,
+                    int16_t route_flag, int32_t heading) {
+  TmqLocMatchCommit c;
+  c.link = a.link;
+  c.node = info != nullptr ? info->endNode : -1;
+  c.segment = a.segment;
+  c.projection_kind = 3;
+  c.direction = a.direction;
+  c.route_flag = route_flag;
+  c.match_kind = route_flag == 1 ? kMatchKindRoute : kMatchKindOffRoute;
+  c.heading = heading;
+  c.x = c.x2 = a.point.x;
+  c.y = c.y2 = a.point.y;
+  c.cell = a.cell;
+  if (info != nullptr) {
+    c.road_class = static_cast<int16_t>(tmq_loc_LinkClass(*info));
+    c.link_kind = static_cast<int16_t>(tmq_loc_LinkForm(*info));
+    c.oneway = static_cast<int16_t>(tmq_loc_LinkTravel(*info));
+  }
+  c.link_word = a.link;
+  tmq_loc_CommitMatch(s, c);
+  m->locked_point = a.point;
+  m->locked_cell = a.cell;
+  m->locked_link = a.link;
+  m->locked_dir = a.direction;
+  m->locked_segment = a.segment;
+  m->locked_heading = heading;
+}
+
+}  // namespace
+
 int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s) {
   if (m->locked_cell <= 0 || m->locked_link <= 0) return -1;
   // Distance of this fix in ground metres, from the receiver's speed.
@@ -88,31 +124,7 @@ int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s) {
     return -1;
   TmqLocLinkInfo info;
   const int readable = tmq_loc_ReadLinkShape(a.cell, a.link, &info, 0, nullptr, nullptr) == 0;
-  TmqLocMatchCommit c;
-  c.link = a.link;
-  c.node = readable ? info.endNode : -1;
-  c.segment = a.segment;
-  c.projection_kind = 3;
-  c.direction = a.direction;
-  c.route_flag = -1;
-  c.match_kind = kMatchKindOffRoute;
-  c.heading = a.heading;
-  c.x = c.x2 = a.point.x;
-  c.y = c.y2 = a.point.y;
-  c.cell = a.cell;
-  if (readable) {
-    c.road_class = static_cast<int16_t>(tmq_loc_LinkClass(info));
-    c.link_kind = static_cast<int16_t>(tmq_loc_LinkForm(info));
-    c.oneway = static_cast<int16_t>(tmq_loc_LinkTravel(info));
-  }
-  c.link_word = a.link;
-  tmq_loc_CommitMatch(s, c);
-  m->locked_point = a.point;
-  m->locked_cell = a.cell;
-  m->locked_link = a.link;
-  m->locked_dir = a.direction;
-  m->locked_segment = a.segment;
-  m->locked_heading = a.heading;
+  commit_advance(m, s, a, readable ? &info : nullptr, -1, a.heading);
   return 0;
 }
 
@@ -131,28 +143,6 @@ int tmq_loc_CarryAlongLocked(TmqLocMatcher* m, TmqLocState* s, double metres, do
   if (tmq_loc_ReadLinkShape(a.cell, a.link, &info, 0, nullptr, nullptr) != 0) return 1;
   int16_t flag = -1, pos = -1;
   tmq_loc_CheckCandidateOnRoute(m, a.cell, a.link, a.direction, &flag, &pos);
-  TmqLocMatchCommit c;
-  c.link = a.link;
-  c.node = info.endNode;
-  c.segment = a.segment;
-  c.projection_kind = 3;
-  c.direction = a.direction;
-  c.route_flag = flag;
-  c.match_kind = flag == 1 ? kMatchKindRoute : kMatchKindOffRoute;
-  c.heading = h;
-  c.x = c.x2 = a.point.x;
-  c.y = c.y2 = a.point.y;
-  c.cell = a.cell;
-  c.road_class = static_cast<int16_t>(tmq_loc_LinkClass(info));
-  c.link_kind = static_cast<int16_t>(tmq_loc_LinkForm(info));
-  c.oneway = static_cast<int16_t>(tmq_loc_LinkTravel(info));
-  c.link_word = a.link;
-  tmq_loc_CommitMatch(s, c);
-  m->locked_point = a.point;
-  m->locked_cell = a.cell;
-  m->locked_link = a.link;
-  m->locked_dir = a.direction;
-  m->locked_segment = a.segment;
-  m->locked_heading = h;
+  commit_advance(m, s, a, &info, flag, h);
   return 0;
 }
