@@ -195,7 +195,9 @@ TEST(StyledText, MatchesFreeTypeWithHaloInEveryFormat) {
           inked += got[1] < 0x60;  // dark text pixels (green channel)
         }
       EXPECT_GT(inked, 30) << f.name << " size " << s;  // the text is really there
-      if (f.bpp == 4) EXPECT_EQ(w.At(20, 20)[3], 0xFF);
+      if (f.bpp == 4) {
+        EXPECT_EQ(w.At(20, 20)[3], 0xFF);
+      }
       RecordProperty(std::string(f.name) + "_" + std::to_string(s) + "_worst", worst);
     }
   }
