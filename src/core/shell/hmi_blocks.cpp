@@ -131,7 +131,10 @@ void tmq_hmi_SetupCreateParams(TmqCreateParams* p, void** state, const uint8_t* 
     f = (f | (1u << 24)) & ~(1u << 19);
   }
   f = (f & ~(1u << 3)) | (1u << 2) | (1u << 11) | (1u << 22) | (1u << 23);
-  if (config[hmi_cfg::kGlLevel]) f |= 1u << 25; else f &= ~(1u << 25);
+  if (config[hmi_cfg::kGlLevel])
+    f |= 1u << 25;
+  else
+    f &= ~(1u << 25);
   if (p->colorDepth > 16) f |= 1u << 10;
   if (config[hmi_cfg::kExtraHmiBlock]) f = (f & ~3u) | 1u;
   p->createFlags = f;
@@ -184,7 +187,12 @@ void tmq_hmi_InstallStringApi(TmqHmiStringApi* t) {
 void tmq_hmi_InstallOutsideApi(TmqHmiOutsideApi* t) {
   if (!t) return;
   t->slot[0] = reinterpret_cast<TmqFn>(&tmq_hmi_SetHeadlightState);
-  t->slot[4] = reinterpret_cast<TmqFn>(&tmq_hmi_SwitchResourceSet);
+  t->slot[4] = reinterpret_cast<TmqFn>(&tmq_hmi_SwitchDisplaySet);
+}
+
+int tmq_hmi_SwitchDisplaySet(TmqResourceSetRequest* request) {
+  TmqHmiResourceRecord* r = tmq_hmi_Resources();
+  return tmq_hmi_SwitchResourceSet(tmq_sys_PageManagerOps(), r ? &r->sets : nullptr, request);
 }
 
 intptr_t* tmq_hmi_KeepProcessWord(intptr_t value) {
@@ -213,14 +221,14 @@ int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {
   auto** state = static_cast<void**>(c.Take(TMQ_HMI_ENTRY_COUNT * sizeof(void*)));
   table[2] = state;
   state[TMQ_HMI_ENTRY_MAIN] = c.Take(hmi_set::kSize);
-  table[6] = c.Take(sizeof(TmqHmiServiceApi));   // block 7
-  table[7] = c.Take(sizeof(TmqPluginHooks));     // block 9
-  table[8] = c.Take(sizeof(TmqHmiOutsideApi));   // block 10
-  table[9] = c.Take(sizeof(TmqHmiStringApi));    // block 8
-  table[10] = c.Take(sizeof(TmqPageTable));      // block 11
-  table[3] = c.Take(2048);                       // block 4
-  table[4] = nullptr;                            // block 5
-  table[5] = c.Take(sizeof(TmqHmiPagesB));       // block 6
+  table[6] = c.Take(sizeof(TmqHmiServiceApi));  // block 7
+  table[7] = c.Take(sizeof(TmqPluginHooks));    // block 9
+  table[8] = c.Take(sizeof(TmqHmiOutsideApi));  // block 10
+  table[9] = c.Take(sizeof(TmqHmiStringApi));   // block 8
+  table[10] = c.Take(sizeof(TmqPageTable));     // block 11
+  table[3] = c.Take(2048);                      // block 4
+  table[4] = nullptr;                           // block 5
+  table[5] = c.Take(sizeof(TmqHmiPagesB));      // block 6
   state[TMQ_HMI_ENTRY_DATA_VERSION] = c.Take(1024);
   state[3] = c.Take(2048);
   state[4] = c.Take(2048);
@@ -234,6 +242,9 @@ int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {
   auto* resources = static_cast<TmqHmiResourceRecord*>(state[TMQ_HMI_ENTRY_RESOURCES]);
   resources->pictureAreaSize = PictureAreaSize(cfg);
   resources->pictureArea = static_cast<uint8_t*>(c.Take(resources->pictureAreaSize));
+  tmq_hmi_ResetResourceIds(&resources->sets);
+  // The set switch marks its first word of block 4.
+  tmq_hmi_SetSwitchMarker(static_cast<uint32_t*>(table[3]));
   state[TMQ_HMI_ENTRY_DEBUG_TEXTS] = c.Take(1024);
   state[5] = c.Take(480);
   state[6] = c.Take(32);
@@ -273,12 +284,11 @@ int tmq_hmi_FreeDataBlocks(TmqContext* context) {
     port->free(context->hmiBlocks);
   }
   context->hmiBlocks = nullptr;
+  tmq_hmi_SetSwitchMarker(nullptr);
   return 0;
 }
 
-void** tmq_hmi_State() {
-  return static_cast<void**>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_STATE));
-}
+void** tmq_hmi_State() { return static_cast<void**>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_STATE)); }
 namespace {
 template <typename T>
 T* Entry(int n) {

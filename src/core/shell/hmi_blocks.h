@@ -8,6 +8,7 @@
 
 #include "core/context.h"
 #include "core/engine_creation.h"
+#include "core/startup/resource_sets.h"
 
 using TmqFn = void (*)();
 
@@ -81,11 +82,11 @@ inline constexpr int kStartupState = 2164;  // 0 normal, 1 not yet examined, 2 b
 inline constexpr int kDataDate = 6352;      // u32 yyyymmdd
 inline constexpr int kGlActive = 6356;
 inline constexpr int kDayNightMode = 6357;
-inline constexpr int kLastPatchVersion = 6360;   // 8 bytes
-inline constexpr int kLastPatchCount = 6368;     // u8
-inline constexpr int kLastClosureVersion = 6372; // 8 bytes
-inline constexpr int kLastClosureCount = 6380;   // i32
-inline constexpr int kLastCameraVersion = 6384;  // i32
+inline constexpr int kLastPatchVersion = 6360;    // 8 bytes
+inline constexpr int kLastPatchCount = 6368;      // u8
+inline constexpr int kLastClosureVersion = 6372;  // 8 bytes
+inline constexpr int kLastClosureCount = 6380;    // i32
+inline constexpr int kLastCameraVersion = 6384;   // i32
 inline constexpr int kReminder1 = 6388;
 inline constexpr int kReminder2 = 6389;
 inline constexpr int kCameraFlag = 6390;
@@ -99,11 +100,11 @@ inline constexpr int TMQ_VERSION_TEXT = 8;  // 7 characters and a terminator
 
 // The version and system record (entry 8).
 struct TmqHmiVersionRecord {
-  char unitId[128];           // the two texts the core requires
+  char unitId[128];  // the two texts the core requires
   char recordB[128];
   char programFolder[260];
   char dataSetName[32];
-  char dataVersion[160];      // 7 characters, then the suffixes of the comparison
+  char dataVersion[160];  // 7 characters, then the suffixes of the comparison
   char patchVersion[TMQ_VERSION_TEXT];
   int32_t patchCount;
   int32_t patchSize;
@@ -114,12 +115,12 @@ struct TmqHmiVersionRecord {
   int32_t keptCameraVersion;  // "camera.ver"
   int32_t cameraCount;
   int32_t cameraSize;
-  uint8_t updateCode;         // hundreds closures, tens patches, units cameras
+  uint8_t updateCode;  // hundreds closures, tens patches, units cameras
   uint8_t districtCode;
   uint8_t routeFlag;
   char regionName[64];
-  uint32_t totalKb;           // data size shown by the version pages
-  uint8_t systemInfo[64];     // system information record 2
+  uint32_t totalKb;        // data size shown by the version pages
+  uint8_t systemInfo[64];  // system information record 2
   int32_t useDays;
 };
 
@@ -147,7 +148,7 @@ struct TmqHmiPageWide {
   void* menuOptions;
   int32_t menuOptionCount;
   uint8_t pendingTrack;
-  int16_t word;               // set to -1 with the creation parameters
+  int16_t word;  // set to -1 with the creation parameters
   char scratch[500];
 };
 
@@ -178,17 +179,18 @@ struct TmqHmiProgress {
 
 // The resource record (entry 11).
 struct TmqHmiResourceRecord {
-  void* startupFile;          // TmqHmlFile of the start-up resources
+  void* startupFile;  // TmqHmlFile of the start-up resources
   int32_t startupFileSize;
   int32_t descriptors[TMQ_STARTUP_PICTURES][8];
   uint8_t startupTexts[TMQ_STARTUP_TEXT_RECORDS * TMQ_STARTUP_TEXT_RECORD];
   TmqHmiProgress progress;
-  void* stringFile;           // TmqHmlFile of the string resources
+  void* stringFile;  // TmqHmlFile of the string resources
   char16_t stringOutput[512];
   TmqHmiStringSlot strings[TMQ_STRING_SLOTS];
   uint8_t* pictureArea;
   uint32_t pictureAreaSize;
-  uint32_t loadedLibraries;   // bit n: resource library n is loaded
+  uint32_t loadedLibraries;  // bit n: resource library n is loaded
+  TmqHmiResourceIds sets;    // layer and library ids of the display resource sets
 };
 
 // One help tip entry (block 6).
@@ -239,6 +241,9 @@ void tmq_hmi_InstallServiceApi(TmqHmiServiceApi* table);
 void tmq_hmi_InstallStringApi(TmqHmiStringApi* table);
 void tmq_hmi_InstallOutsideApi(TmqHmiOutsideApi* table);
 int tmq_hmi_SetHeadlightState(int state);
+// Outside table slot 4: switches to the display resource set of the request
+// with the HMI's own set ids and page manager; 1 for a set beyond the sets.
+int tmq_hmi_SwitchDisplaySet(TmqResourceSetRequest* request);
 // Service slot 66: stores the value in one process-wide word and answers the
 // word's address.
 intptr_t* tmq_hmi_KeepProcessWord(intptr_t value);

@@ -10,6 +10,7 @@
 #include "core/shell/shell.h"
 #include "core/startup/host_app.h"
 #include "core/startup/links.h"
+#include "core/startup/machine_scheme.h"
 #include "core/startup/startup.h"
 #include "hml/hml_context.h"
 #include "hml/picture.h"
@@ -27,6 +28,9 @@ constexpr int kMapPartsWork = 5120;
 constexpr int kVoiceSlotTextHook = 28;
 constexpr int kVoiceSlotReadSettings = 0;
 constexpr int kVoiceSlotApplySettings = 1;
+// The voice module's slot 32 is told the first page is opening.
+constexpr int kVoiceSlotFirstPage = 32;
+constexpr intptr_t kVoiceFirstPageMode = 770;
 // The map view's state record (host map-view table words 0 and 1): its flag
 // word gets these bits set and cleared at start-up.
 constexpr size_t kMapStateRoom = 64;
@@ -86,7 +90,7 @@ constexpr int kRpCallbackRouteEvent = 1;
 
 void RegisterRouteRefresh() {
   auto* rp = tmq_hc_Module<TmqRpApi>(TMQ_ID_RP);
-  using RecordFn = intptr_t (*)(TmqProc* record);
+  using RecordFn = intptr_t (*)(TmqProc * record);
   auto read = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotReadCallbacks])) : nullptr;
   auto install = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotInstallCallbacks])) : nullptr;
   if (!read || !install) return;
@@ -102,19 +106,20 @@ void InstallVoiceTextHook() {
   auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
   if (!voice || !services) return;
   if (!services->slot[kServiceSlotVoiceHook])
-    services->slot[kServiceSlotVoiceHook] = reinterpret_cast<TmqFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotTextHook]));
+    services->slot[kServiceSlotVoiceHook] =
+        reinterpret_cast<TmqFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotTextHook]));
   voice->slot[kVoiceSlotTextHook] = tmq_AsProc(&VoiceTextHook);
 }
 
 // Route planning's control table (registry id 5): the data date and the
 // stored route at start.
 enum : int {
-  kRpSlotClearPoints = 4,   // with 255: drop the stored route points
+  kRpSlotClearPoints = 4,  // with 255: drop the stored route points
   kRpSlotDiscardRoute = 5,
   kRpSlotStoredRoute = 19,  // number of stored route points; 0 or less none
   kRpSlotRouteKey = 20,
   kRpSlotResumeRoute = 23,
-  kRpSlotDataDate = 58,     // record {year, month, day, 0}
+  kRpSlotDataDate = 58,  // record {year, month, day, 0}
 };
 
 TmqHcRpApi* RouteControl() { return tmq_hc_Module<TmqHcRpApi>(TMQ_ID_HC_RP); }
@@ -160,9 +165,12 @@ namespace {
 
 int Stage3() {
   const char* folder = tmq_port_GetProgramFolder();
-  // The machine scheme comes with the host's scheme search; without it the
-  // common configuration container is read.
-  const int r = tmq_hmi_LoadConfig(folder, "", 0);
+  // A machine scheme with its plug-in in the program folder selects the
+  // scheme's own configuration container; without one the common one is read.
+  char scheme[TMQ_SCHEME_BUFFER_SIZE + 1] = {};
+  const int found = tmq_sys_FindSchemePlugin(folder, scheme);
+  if (found) tmq_sys_Log("machine scheme: %s", scheme);
+  const int r = tmq_hmi_LoadConfig(folder, found ? scheme : "", found);
   if (r != 0) {
     tmq_sys_Log("configuration: load failed (%d) below %s", r, folder);
     return Fail(kHmiTextConfigBroken);
@@ -295,9 +303,7 @@ int Stage17(TmqContext* context, void* argument) {
   return 1;
 }
 
-void DeferredLoads() {
-  tmq_hmi_FilterSettingsMenu();
-}
+void DeferredLoads() { tmq_hmi_FilterSettingsMenu(); }
 
 // History positions (registry id 13): slot 14 reads its add-callback record,
 // slot 15 writes it back; the first word is the HMI's callback.
@@ -306,7 +312,7 @@ constexpr int kHisPosCallbackWords = 3;
 
 int RegisterHistoryCallback() {
   auto* his = tmq_hc_Module<TmqHisPosApi>(TMQ_ID_HIS_POS);
-  using RecordFn = intptr_t (*)(TmqProc* record);
+  using RecordFn = intptr_t (*)(TmqProc * record);
   auto read = his ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(his->slot[kHisPosSlotReadCallback])) : nullptr;
   auto write = his ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(his->slot[kHisPosSlotWriteCallback])) : nullptr;
   if (!read || !write) return -1;
@@ -379,6 +385,11 @@ int Stage19() {
 }
 
 int Stage20(TmqContext*, void*) {
+  if (auto* voice = tmq_hc_Module<TmqHcVoiceApi>(TMQ_ID_VOICE)) {
+    using VoiceModeFn = intptr_t (*)(intptr_t, intptr_t);
+    if (auto mode = reinterpret_cast<VoiceModeFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotFirstPage])))
+      mode(kVoiceFirstPageMode, 0);
+  }
   tmq_hmi_OpenStrings();
   if (StartupState() == 2) {
     tmq_sys_SetStartupNotice("The data set failed its check: only the exit dialog D0 runs.");
@@ -502,7 +513,7 @@ int tmq_hmi_ClearRouteOption() {
   constexpr int kRpSlotReadOptions = 7, kRpSlotWriteOptions = 8, kRpOptionWords = 64;  // room for the record
   constexpr uint32_t kRpOptionStoredRoute = 0x2000;
   auto* rp = tmq_hc_Module<TmqRpApi>(TMQ_ID_RP);
-  using RecordFn = intptr_t (*)(uint32_t* record);
+  using RecordFn = intptr_t (*)(uint32_t * record);
   auto read = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotReadOptions])) : nullptr;
   auto write = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotWriteOptions])) : nullptr;
   if (!read || !write) return -1;
@@ -515,8 +526,12 @@ int tmq_hmi_ClearRouteOption() {
 int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
   if (stage < 0 || stage > 22) return 0;
   switch (stage) {
-    case 3: return Stage3();
-    case 4: case 5: case 10: return tmq_sys_DefaultLifeCycle(stage, context, argument);
+    case 3:
+      return Stage3();
+    case 4:
+    case 5:
+    case 10:
+      return tmq_sys_DefaultLifeCycle(stage, context, argument);
     case 7:
       tmq_sys_DefaultLifeCycle(7, context, argument);  // broadcasts registered, start announced
       // The map page's display callbacks come with the pages, which do not
@@ -525,21 +540,36 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
       RegisterRouteRefresh();
       InstallVoiceTextHook();
       return 1;
-    case 6: return Stage6(context, argument);
-    case 8: return Stage8(context, argument);
-    case 11: return Stage11();
-    case 12: return Stage12();
-    case 13: return Stage13();
-    case 14: return Stage14(argument);
-    case 15: return Stage15(argument);
-    case 16: return Stage16();
-    case 17: return Stage17(context, argument);
-    case 18: return Stage18();
-    case 19: return Stage19();
-    case 20: return Stage20(context, argument);
-    case 21: return Stage21();
-    case 22: return Stage22(context, argument);
-    default: return 1;
+    case 6:
+      return Stage6(context, argument);
+    case 8:
+      return Stage8(context, argument);
+    case 11:
+      return Stage11();
+    case 12:
+      return Stage12();
+    case 13:
+      return Stage13();
+    case 14:
+      return Stage14(argument);
+    case 15:
+      return Stage15(argument);
+    case 16:
+      return Stage16();
+    case 17:
+      return Stage17(context, argument);
+    case 18:
+      return Stage18();
+    case 19:
+      return Stage19();
+    case 20:
+      return Stage20(context, argument);
+    case 21:
+      return Stage21();
+    case 22:
+      return Stage22(context, argument);
+    default:
+      return 1;
   }
 }
 

@@ -47,14 +47,20 @@ TEST_F(BlocksTest, DirectoryMapsEveryBlockNumber) {
   EXPECT_EQ(keep(-7), word);
   EXPECT_EQ(*word, -7);
   auto* outside = static_cast<TmqHmiOutsideApi*>(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_OUTSIDE));
-  using SwitchFn = int (*)(void*, TmqHmiResourceIds*, TmqResourceSetRequest*);
+  // Callers outside the engine hand the set switch the request alone; it
+  // works on the HMI's own set ids and marks block 4.
+  using SwitchFn = int (*)(TmqResourceSetRequest*);
   auto switchSet = reinterpret_cast<SwitchFn>(outside->slot[4]);
   ASSERT_NE(switchSet, nullptr);
-  TmqHmiResourceIds ids;
-  tmq_hmi_ResetResourceIds(&ids);
+  for (int16_t id : tmq_hmi_Resources()->sets.libraryIds) EXPECT_EQ(id, -1);
+  auto* marker = static_cast<uint32_t*>(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_PAGES_A));
   TmqResourceSetRequest beyond{};
   beyond.index = TMQ_RESOURCE_SETS;
-  EXPECT_EQ(switchSet(nullptr, &ids, &beyond), 1) << "a set number beyond the sets is refused";
+  EXPECT_EQ(switchSet(&beyond), 1) << "a set number beyond the sets is refused";
+  EXPECT_EQ(*marker, 1u);
+  TmqResourceSetRequest first{};
+  EXPECT_EQ(switchSet(&first), 0);
+  EXPECT_EQ(switchSet(nullptr), 1);
   EXPECT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);
   EXPECT_EQ(ctx_->hmiBlocks, nullptr);
   EXPECT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);  // nothing to free
@@ -78,8 +84,9 @@ TEST_F(BlocksTest, SizeFollowsTheConfiguration) {
 }
 
 TEST_F(BlocksTest, CreationParametersFromTheConfiguration) {
-  Boot("multi_route 1\ngl_level 2\nextra_hmi_block 1\nmap_edition 2\naddress_book_capacity 321\n"
-       "engine_memory 2000\n");
+  Boot(
+      "multi_route 1\ngl_level 2\nextra_hmi_block 1\nmap_edition 2\naddress_book_capacity 321\n"
+      "engine_memory 2000\n");
   EXPECT_EQ(params_.addressBookCapacity, 321);
   EXPECT_EQ(params_.dataHeapSize, 2000u * 1024u);
   EXPECT_EQ(params_.screenWidth, 800);

@@ -161,8 +161,8 @@ TEST_F(LifeCycleStages, StoredRouteAtTheFirstPageAndTheDataDateGoToRoutePlanning
     int resumed;
   };
   const Case cases[] = {
-      {"@478 u8 1\n", 2, {23}, 1},     // asked for and stored: resumed
-      {"@478 u8 1\n", 0, {5, 4}, 0},   // none stored: dropped
+      {"@478 u8 1\n", 2, {23}, 1},      // asked for and stored: resumed
+      {"@478 u8 1\n", 0, {5, 4}, 0},    // none stored: dropped
       {"@478 u8 0\n", 3, {20, 23}, 0},  // stored, not asked for: kept
   };
   for (const Case& c : cases) {
@@ -479,6 +479,28 @@ TEST_F(LifeCycleStages, DrawingFacadeGetsTheFrameStepAndThePictureDecodersAtStag
   EXPECT_EQ(g_screen[0], 0x001F);
   tmq_hmi_Hooks()->hook[23] = nullptr;
   gfx.slot[47] = gfx.slot[48] = gfx.slot[27] = nullptr;
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+intptr_t g_voiceMode[2] = {-1, -1};
+intptr_t VoiceMode(intptr_t a, intptr_t b) {
+  g_voiceMode[0] = a;
+  g_voiceMode[1] = b;
+  return 0;
+}
+
+// The first page tells the voice module it is opening before anything else.
+TEST_F(LifeCycleStages, FirstPageTellsTheVoiceModule) {
+  Boot();
+  ctx_->core->voiceApi.slot[32] = tmq_AsProc(&VoiceMode);
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
+  EXPECT_EQ(g_voiceMode[0], 770);
+  EXPECT_EQ(g_voiceMode[1], 0);
 }
 
 }  // namespace
