@@ -2,13 +2,14 @@
 // the route record and the shape buffer and compared link by link; damaged
 // counts refused with the record and the catalogue unchanged.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 
 #include "core/base_api.h"
@@ -47,7 +48,12 @@ Route SampleRoute() {
   };
   r.segments[1].links = {
       Link{21, 0x2001, 30, 10, 0x400, 0, {Item{{{20, 10}, {30, 10}}, u"c", {10, 11, 12}}}},
-      Link{22, 0x2002, 40, 20, 0x500, 0,
+      Link{22,
+           0x2002,
+           40,
+           20,
+           0x500,
+           0,
            {Item{{{30, 10}, {30, 20}}, u"d1", {13, 14, 15}}, Item{{{30, 20}, {40, 20}}, u"d2", {16, 17, 18}}}},
   };
   r.block64 = {1, 2, 3, 4, 5};
@@ -80,8 +86,8 @@ class RouteCatalogTest : public ::testing::Test {
     std::system(cmd.c_str());
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                            static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir_ + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   std::string dir_, stem_;
   TmqRouteStore store_;
@@ -126,8 +132,7 @@ TEST_F(RouteCatalogTest, RouteAndShapesLoadAndCompareLinkByLink) {
   ASSERT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 5);
   const int32_t pointCount = tmq_hc_GetShapePoints(&points, nullptr);
   ASSERT_EQ(tmq_hc_GetShapeBuffer(&records, nullptr), 6);
-  const std::vector<TmqMapPoint> polyline{{0, 0},   {5, 0},   {10, 0},  {20, 0}, {20, 10},
-                                          {30, 10}, {30, 20}, {40, 20}};
+  const std::vector<TmqMapPoint> polyline{{0, 0}, {5, 0}, {10, 0}, {20, 0}, {20, 10}, {30, 10}, {30, 20}, {40, 20}};
   ASSERT_EQ(pointCount, static_cast<int32_t>(polyline.size()));
   for (size_t i = 0; i < polyline.size(); ++i) {
     EXPECT_EQ(points[i].x, polyline[i].x) << "point " << i;
@@ -205,20 +210,24 @@ TEST_F(RouteCatalogTest, DamagedCountsAndSizesAreRefused) {
       {"negative segment count", withRoute([](auto& p) { route_files::Put16(p, 0, 0x8000); }), kTmqCatBadItem},
       {"segment link count beyond the links present",
        withRoute([](auto& p) { route_files::Put32(p, 16 + 64, 200u << 18); }), kTmqCatBadItem},
-      {"shape link count unlike the route's", withShape([](auto& p) { route_files::Put16(p, 2, 4); }),
+      {"shape link count unlike the route's", withShape([](auto& p) { route_files::Put16(p, 2, 4); }), kTmqCatBadItem},
+      {"item count beyond the records and descriptions", withShape([](auto& p) { route_files::Put16(p, 4, 0xFFFF); }),
        kTmqCatBadItem},
-      {"item count beyond the records and descriptions",
-       withShape([](auto& p) { route_files::Put16(p, 4, 0xFFFF); }), kTmqCatBadItem},
-      {"point count beyond the point area",
-       withShape([](auto& p) { route_files::Put32(p, 24 + 40 + 72 + 12, 1000); }), kTmqCatBadItem},
-      {"point area outside the item",
-       withShape([](auto& p) { route_files::Put32(p, 16, 0x7FFFFFF0); }), kTmqCatBadItem},
-      {"route item larger than the file", [&] {
+      {"point count beyond the point area", withShape([](auto& p) { route_files::Put32(p, 24 + 40 + 72 + 12, 1000); }),
+       kTmqCatBadItem},
+      {"point area outside the item", withShape([](auto& p) { route_files::Put32(p, 16, 0x7FFFFFF0); }),
+       kTmqCatBadItem},
+      {"route item larger than the file",
+       [&] {
          auto f = route_files::FileOf(route);
          route_files::Put32(f, 100 + 60 + 4 * 12 + 16, 40000);  // four directory entries
          return f;
-       }, kTmqCatBadItem},
-      {"no shape item", [&] { return route_files::FileOf({{1, 1, 1, route_files::RoutePayload(route)}}); },
+       },
+       kTmqCatBadItem},
+      {"no shape item",
+       [&] {
+         return route_files::FileOf({{1, 1, 1, route_files::RoutePayload(route)}});
+       },
        kTmqCatBadItem},
       {"empty directory", [&] { return route_files::FileOf(std::vector<route_files::FileItem>{}); },
        kTmqCatEmptyDirectory},
@@ -240,6 +249,61 @@ TEST_F(RouteCatalogTest, DamagedCountsAndSizesAreRefused) {
   }
   EXPECT_EQ(tmq_hc_LoadStoredRoute(6), kTmqCatMissing);
   EXPECT_EQ(tmq_hc_LoadStoredRoute(5 | kTmqSelSwitchF), kTmqCatNoFile);
+}
+
+// Random damage of a good route file: the load answers one of its statuses;
+// a refused load keeps the stored route, and whatever loads can be walked
+// through the shape accessors within their counts.
+TEST_F(RouteCatalogTest, RandomDamageGivesDocumentedStatusesOnly) {
+  const std::vector<uint8_t> good = route_files::FileOf(SampleRoute());
+  Write("trip_0_0.qvd", good);
+  ASSERT_EQ(tmq_hc_LoadStoredRoute(5), 0);
+  std::mt19937 rng(7);
+  std::set<int32_t> seen;
+  for (int i = 0; i < 400; ++i) {
+    std::vector<uint8_t> f = good;
+    switch (rng() % 3) {
+      case 0:
+        for (int k = 0, n = 1 + static_cast<int>(rng() % 6); k < n; ++k)
+          f[rng() % f.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+        break;
+      case 1: {
+        static const uint32_t kExtreme[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFu, 0, 1000};
+        route_files::Put32(f, (rng() % (f.size() - 3)) & ~size_t{1}, kExtreme[rng() % 6]);
+        break;
+      }
+      default:
+        f.resize(rng() % f.size());
+        break;
+    }
+    Write("trip_0_1_2.qvd", f);
+    const int32_t status = tmq_hc_LoadStoredRoute(kSelector);
+    ASSERT_TRUE(status == kTmqCatOk || status == kTmqCatShortHeader || status == kTmqCatEmptyDirectory ||
+                status == kTmqCatBadItem || status == kTmqCatNoMemory)
+        << i << ": " << status;
+    seen.insert(status);
+    if (status != kTmqCatOk) {
+      ASSERT_EQ(store_.head.segmentCount, 2) << i;
+      continue;
+    }
+    TmqShapeLinkEntry* links = nullptr;
+    TmqMapPoint* points = nullptr;
+    TmqShapeRecord* records = nullptr;
+    const int32_t linkCount = tmq_hc_GetShapePoint(&links, nullptr);
+    const int32_t pointCount = tmq_hc_GetShapePoints(&points, nullptr);
+    const int32_t recordCount = tmq_hc_GetShapeBuffer(&records, nullptr);
+    int64_t sum = 0;
+    for (int32_t k = 0; k < linkCount; ++k) {
+      ASSERT_LE(int32_t{links[k].firstPoint}, pointCount) << i;
+      ASSERT_LE(int32_t{links[k].firstRecord} + links[k].recordCount, recordCount) << i;
+    }
+    for (int32_t k = 0; k < pointCount; ++k) sum += points[k].x;
+    for (int32_t k = 0; k < recordCount; ++k) sum += records[k].word0;
+    (void)sum;
+    // Back to the good route for the next round.
+    ASSERT_EQ(tmq_hc_LoadStoredRoute(5), 0);
+  }
+  EXPECT_TRUE(seen.count(kTmqCatOk) && seen.count(kTmqCatBadItem) && seen.count(kTmqCatShortHeader));
 }
 
 TEST_F(RouteCatalogTest, FileNamesEntriesAndBuffers) {

@@ -1,12 +1,13 @@
 // Storage-card notifications from the mounts file.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <random>
+#include <set>
 
 #include "child_process.h"
 #include "platform/platform.h"
@@ -75,6 +76,32 @@ TEST(PlatformDevice, MountsParserSkipsMalformedLines) {
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0], std::make_pair(std::string("a"), std::string("/x")));
   EXPECT_EQ(m[1], std::make_pair(std::string("c"), std::string("/z")));
+}
+
+// Random damage of a mounts file: every pair the parser keeps has a unit root
+// name without its leading separator and an absolute host folder, each
+// named once.
+TEST(PlatformDevice, DamagedMountsFilesGiveOnlyWellFormedVolumes) {
+  const std::string good = "Storage Card=/media/card\nSD2 = /media/sd2\n# note\nUSB=/mnt/usb\r\n";
+  std::mt19937 rng(9);
+  for (int i = 0; i < 500; ++i) {
+    std::string text = good;
+    for (int k = 0, n = 1 + static_cast<int>(rng() % 6); k < n; ++k) {
+      static const char kBytes[] = {'=', '\n', '\r', '\\', '/', '#', ' ', '\0', 'x', '\xC0'};
+      text[rng() % text.size()] = kBytes[rng() % sizeof(kBytes)];
+    }
+    if (rng() % 4 == 0) text.resize(rng() % text.size());
+    const auto m = plat::device_parse_mounts(text.data(), text.size());
+    std::set<std::string> roots;
+    for (const auto& [root, folder] : m) {
+      ASSERT_FALSE(root.empty()) << text;
+      ASSERT_TRUE(root[0] != '\\' && root[0] != '/') << root;
+      ASSERT_EQ(root.find_first_of(std::string("=\0", 2)), std::string::npos) << root;
+      ASSERT_FALSE(folder.empty()) << text;
+      ASSERT_EQ(folder[0], '/') << text;
+      ASSERT_TRUE(roots.insert(root).second) << "named twice: " << root;
+    }
+  }
 }
 
 }  // namespace

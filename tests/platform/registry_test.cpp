@@ -1,12 +1,13 @@
 // The file-backed registry: values, keys, damaged stores, and a writer killed
 // in the middle of its writes.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "child_process.h"
@@ -97,6 +98,73 @@ TEST_F(RegistryTest, StoreDecoderRefusesCountsAndLengthsBeyondTheFile) {
     EXPECT_FALSE(plat::reg_decode_store(good.data(), cut, &out)) << "cut at " << cut;
 }
 
+// Random damage of a store: the decoder answers true or false and what it
+// takes encodes and decodes again to the same values; on disk, the registry reads what the store
+// gives and keeps working.
+TEST_F(RegistryTest, RandomlyDamagedStoresDecodeOrAreRefused) {
+  std::vector<plat::RegEntry> entries(3);
+  entries[0].key = "Software\\A";
+  entries[0].name = "n";
+  entries[0].type = plat::kRegBinary;
+  entries[0].data = {1, 2, 3, 4, 5};
+  entries[1].key = "Software\\A\\B";
+  entries[1].marker = true;
+  entries[2].key = "Software\\C";
+  entries[2].name = "Text";
+  entries[2].type = plat::kRegString;
+  entries[2].data = {'a', 0, 'b', 0, 0, 0};
+  const std::vector<uint8_t> good = plat::reg_encode_store(entries);
+  std::mt19937 rng(5);
+  int taken = 0;
+  for (int i = 0; i < 160; ++i) {
+    std::vector<uint8_t> f = good;
+    if (rng() % 4 == 0) {
+      f.resize(rng() % f.size());
+    } else {
+      for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k)
+        f[rng() % f.size()] = static_cast<uint8_t>(rng() % 3 == 0 ? 0xFF : rng());
+    }
+    // Half the copies are sealed again (FNV-1a of the body in the last four
+    // bytes), so that the damage reaches the entries.
+    if (i % 2 && f.size() >= 4) {
+      uint32_t h = 2166136261u;
+      for (size_t k = 0; k < f.size() - 4; ++k) h = (h ^ f[k]) * 16777619u;
+      for (int b = 0; b < 4; ++b) f[f.size() - 4 + b] = static_cast<uint8_t>(h >> (8 * b));
+    }
+    std::vector<plat::RegEntry> out;
+    if (plat::reg_decode_store(f.data(), f.size(), &out)) {
+      ++taken;
+      const std::vector<uint8_t> again = plat::reg_encode_store(out);
+      std::vector<plat::RegEntry> back;
+      ASSERT_TRUE(plat::reg_decode_store(again.data(), again.size(), &back)) << i;
+      ASSERT_EQ(back.size(), out.size()) << i;
+      for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(back[k].data, out[k].data) << i;
+    }
+    plat::set_config_value("registry.dir", (dir_.path() + "/reg" + std::to_string(i)).c_str());
+    {
+      std::filesystem::create_directories(
+          std::filesystem::path(plat::reg_store_path(RegRoot::kCurrentUser)).parent_path());
+      std::ofstream(plat::reg_store_path(RegRoot::kCurrentUser), std::ios::binary)
+          .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    }
+    uint8_t buffer[64];
+    size_t size = sizeof(buffer);
+    uint32_t type = 0;
+    const uint32_t code = plat::reg_query_value(RegRoot::kCurrentUser, "Software\\A", "n", &type, buffer, &size);
+    ASSERT_TRUE(code == plat::kErrorSuccess || code == plat::kErrorMoreData || code == plat::kErrorFileNotFound)
+        << i << ": " << code;
+    if (code == plat::kErrorSuccess) {
+      ASSERT_LE(size, sizeof(buffer));
+    }
+    ASSERT_TRUE(plat::reg_set_dword(RegRoot::kCurrentUser, "Software\\D", "x", uint32_t(i))) << i;
+    uint32_t v = 0;
+    ASSERT_TRUE(plat::reg_get_dword(RegRoot::kCurrentUser, "Software\\D", "x", &v)) << i;
+    ASSERT_EQ(v, uint32_t(i));
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_LT(taken, 160);
+}
+
 TEST_F(RegistryTest, ThreadsWritingDifferentValuesLoseNone) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -125,8 +193,8 @@ uint32_t ReadAck(const std::string& path) {
 TEST_F(RegistryTest, SurvivesAWriterKilledDuringItsWrites) {
   const std::string reg = dir_.path() + "/reg";
   for (int i = 0; i < 20; ++i)
-    ASSERT_TRUE(plat::reg_set_dword(RegRoot::kCurrentUser, "Software\\Keep", ("k" + std::to_string(i)).c_str(),
-                                    1000 + i));
+    ASSERT_TRUE(
+        plat::reg_set_dword(RegRoot::kCurrentUser, "Software\\Keep", ("k" + std::to_string(i)).c_str(), 1000 + i));
   uint32_t last_seen = 0;
   for (int round = 0; round < 5; ++round) {
     const std::string ack = dir_.path() + "/ack" + std::to_string(round);
@@ -143,9 +211,9 @@ TEST_F(RegistryTest, SurvivesAWriterKilledDuringItsWrites) {
     std::vector<uint32_t> blob(1024);
     size_t size = blob.size() * sizeof(uint32_t);
     uint32_t type = 0;
-    ASSERT_EQ(plat::reg_query_value(RegRoot::kCurrentUser, "Software\\Test\\Loop", "counter", &type, blob.data(),
-                                    &size),
-              plat::kErrorSuccess);
+    ASSERT_EQ(
+        plat::reg_query_value(RegRoot::kCurrentUser, "Software\\Test\\Loop", "counter", &type, blob.data(), &size),
+        plat::kErrorSuccess);
     ASSERT_EQ(size, blob.size() * sizeof(uint32_t));
     for (uint32_t w : blob) ASSERT_EQ(w, blob[0]) << "torn value";
     EXPECT_GE(blob[0], acked) << "a completed write was lost";
