@@ -71,16 +71,6 @@ const uint8_t* ConfigLink() { return tmq_hmi_Config(); }
 TmqFn HookLink(int slot) { return tmq_hmi_Hook(slot); }
 int StartupStateLink() { return StartupState(); }
 
-// The voice module's text hook: the plug-in's hook 55 sees the text first,
-// then the hook the voice module had before.
-const char* VoiceTextHook(const char* text) {
-  using Hook55 = int (*)(const char*);
-  if (auto h = reinterpret_cast<Hook55>(tmq_hmi_Hook(55))) h(text);
-  auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
-  auto previous = services ? reinterpret_cast<VoiceTextFn>(services->slot[kServiceSlotVoiceHook]) : nullptr;
-  return previous ? previous(text) : nullptr;
-}
-
 // Route planning's callback record (TmqRpApi slots 22 read, 21 install): word 1
 // is the HMI's route-event callback.
 constexpr int kRpSlotReadCallbacks = 22;
@@ -88,7 +78,19 @@ constexpr int kRpSlotInstallCallbacks = 21;
 constexpr int kRpCallbackWords = 8;
 constexpr int kRpCallbackRouteEvent = 1;
 
-void RegisterRouteRefresh() {
+}  // namespace
+
+// The voice module's text hook: the plug-in's hook 55 sees the text first,
+// then the hook the voice module had before.
+const char* tmq_hmi_VoiceTextHook(const char* text) {
+  using Hook55 = int (*)(const char*);
+  if (auto h = reinterpret_cast<Hook55>(tmq_hmi_Hook(55))) h(text);
+  auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
+  auto previous = services ? reinterpret_cast<VoiceTextFn>(services->slot[kServiceSlotVoiceHook]) : nullptr;
+  return previous ? previous(text) : nullptr;
+}
+
+void tmq_hmi_RegisterRouteRefresh() {
   auto* rp = tmq_hc_Module<TmqRpApi>(TMQ_ID_RP);
   using RecordFn = intptr_t (*)(TmqProc * record);
   auto read = rp ? reinterpret_cast<RecordFn>(tmq_hmi_ModuleSlot(rp->slot[kRpSlotReadCallbacks])) : nullptr;
@@ -101,15 +103,17 @@ void RegisterRouteRefresh() {
   install(record);
 }
 
-void InstallVoiceTextHook() {
+void tmq_hmi_InstallVoiceTextHook() {
   auto* voice = tmq_hc_Module<TmqHcVoiceApi>(TMQ_ID_VOICE);
   auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
   if (!voice || !services) return;
   if (!services->slot[kServiceSlotVoiceHook])
     services->slot[kServiceSlotVoiceHook] =
         reinterpret_cast<TmqFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotTextHook]));
-  voice->slot[kVoiceSlotTextHook] = tmq_AsProc(&VoiceTextHook);
+  voice->slot[kVoiceSlotTextHook] = tmq_AsProc(&tmq_hmi_VoiceTextHook);
 }
+
+namespace {
 
 // Route planning's control table (registry id 5): the data date and the
 // stored route at start.
@@ -537,8 +541,8 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
       // The map page's display callbacks come with the pages, which do not
       // exist yet; a drawing facade without its callback record is skipped.
       tmq_sys_Log("drawing facade callbacks: %s", tmq_hmi_RegisterRenderCallbacks() ? "installed" : "no facade");
-      RegisterRouteRefresh();
-      InstallVoiceTextHook();
+      tmq_hmi_RegisterRouteRefresh();
+      tmq_hmi_InstallVoiceTextHook();
       return 1;
     case 6:
       return Stage6(context, argument);

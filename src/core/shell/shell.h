@@ -25,6 +25,12 @@ void tmq_hmi_InstallShell();
 // The cells a progress step draws ([first, end)); false when it draws none.
 bool tmq_hmi_ProgressCells(int step, int flags, int* first, int* end);
 int tmq_hmi_ClearRouteOption();
+// Stage 7: route planning's callback record gets the route-event callback;
+// the voice module's text hook is kept in service slot 63 and replaced by the
+// HMI's, which lets plug-in hook 55 see each text first.
+void tmq_hmi_RegisterRouteRefresh();
+void tmq_hmi_InstallVoiceTextHook();
+const char* tmq_hmi_VoiceTextHook(const char* text);
 // History positions' add callback: tells the plug-in (event hook 50 with 1, 0);
 // answers 0.
 int tmq_hmi_OnHistoryPosition();
@@ -120,8 +126,8 @@ int tmq_hmi_CompareVersion(const char* a, const char* b, int length);
 int tmq_hmi_ReadTextAfterHeader(const char* path, char16_t* buffer, int size);
 int tmq_hmi_LoadHelpConfig();
 int tmq_hmi_ParseHelpConfig(const char* text, size_t size, TmqHelpTip* tips, int capacity);
-int tmq_hmi_PlaceHelpTip(int textWidth, int textHeight, int fontSize, const int32_t target[4],
-                         const TmqHelpTip* tips, int count, int screenW, int screenH, int32_t out[4]);
+int tmq_hmi_PlaceHelpTip(int textWidth, int textHeight, int fontSize, const int32_t target[4], const TmqHelpTip* tips,
+                         int count, int screenW, int screenH, int32_t out[4]);
 // Inserts "%d" of number right after the occurrence-th "经由地" (GBK) of text,
 // within capacity bytes; false when it would not fit or there is no such place.
 bool tmq_hmi_InsertViaNumber(char* text, int capacity, int occurrence, int number);

@@ -505,3 +505,36 @@ TEST_F(LifeCycleStages, FirstPageTellsTheVoiceModule) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+std::vector<std::string> g_voiceTexts;
+const char* VoiceOwnHook(const char* text) {
+  g_voiceTexts.push_back(std::string("module:") + text);
+  return "spoken";
+}
+int PluginHook55(const char* text) {
+  g_voiceTexts.push_back(std::string("plug-in:") + text);
+  return 0;
+}
+
+// Stage 7 puts the HMI's text hook in front of the voice module's: the
+// plug-in sees each text first, then the module's own hook answers.
+TEST_F(LifeCycleStages, VoiceTextsPassThePlugInFirst) {
+  Boot();
+  ctx_->core->voiceApi.slot[28] = tmq_AsProc(&VoiceOwnHook);
+  tmq_hmi_Hooks()->hook[55] = reinterpret_cast<TmqFn>(&PluginHook55);
+  tmq_hmi_InstallVoiceTextHook();
+  ASSERT_EQ(ctx_->core->voiceApi.slot[28], tmq_AsProc(&tmq_hmi_VoiceTextHook));
+  // A second installation keeps the module's hook, not the HMI's own.
+  tmq_hmi_InstallVoiceTextHook();
+  g_voiceTexts.clear();
+  using TextHook = const char* (*)(const char*);
+  EXPECT_STREQ(reinterpret_cast<TextHook>(ctx_->core->voiceApi.slot[28])("turn left"), "spoken");
+  EXPECT_EQ(g_voiceTexts, (std::vector<std::string>{"plug-in:turn left", "module:turn left"}));
+  tmq_hmi_Hooks()->hook[55] = nullptr;
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,6 +1,13 @@
 // The real launcher and engine library in separate processes: the headless run
 // with its first frame and time limit, and the single-instance rule between two
 // processes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,14 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/config.h"
 #include "platform/display.h"
@@ -102,8 +101,7 @@ class Launcher : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
   std::vector<std::string> Args(const std::string& snapshot, int seconds) {
-    return {launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", snapshot, "--run-seconds",
-            std::to_string(seconds)};
+    return {launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", snapshot, "--run-seconds", std::to_string(seconds)};
   }
   std::string launcher_, dir_, runtime_;
 };
@@ -125,11 +123,10 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   wc.lpfnWndProc = &Listener;
   wc.lpszClassName = u"HeadUnitListener";
   ASSERT_NE(plat::RegisterClass(&wc), 0);
-  plat::HWND listener = plat::CreateWindowEx(0, u"HeadUnitListener", u"Listener", 0, 0, 0, 10, 10,
-                                             nullptr, nullptr, nullptr, nullptr);
+  plat::HWND listener =
+      plat::CreateWindowEx(0, u"HeadUnitListener", u"Listener", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(listener, nullptr);
-  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/frame.png",
-                   "--run-seconds", "2"},
+  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/frame.png", "--run-seconds", "2"},
                   dir_ + "/run.log");
   EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   std::string log = Slurp(c.log);
@@ -182,8 +179,7 @@ TEST_F(Launcher, TheFirstFrameShowsTheTownsLabels) {
 TEST_F(Launcher, ATimeLimitShorterThanStartUpStillWritesTheFirstFrame) {
   // The limit runs out long before the first frame is complete, as on a loaded
   // machine: the run waits for the frame, writes it and then closes.
-  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/early.png", "--run-seconds",
-                   "0.01"},
+  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/early.png", "--run-seconds", "0.01"},
                   dir_ + "/early.log");
   EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   int w = 0, h = 0;
@@ -209,6 +205,60 @@ TEST_F(Launcher, EngineLibraryWithoutTheExportIsAClearFailure) {
   unsetenv("NAVI_PROGRAM_DIR");
 }
 
+// The default device tree starts through every stage on the files the data
+// tool wrote: the engine answers each stage, and no failure box is shown.
+TEST_F(Launcher, DefaultFilesStartThroughEveryStage) {
+  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--display", "headless", "--run-seconds", "2"},
+                  dir_ + "/stages.log");
+  ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+  const std::string log = Slurp(c.log);
+  EXPECT_NE(log.find("configuration: loaded; screen 800x480"), std::string::npos) << log;
+  for (int stage : {3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
+    EXPECT_NE(log.find("stage " + std::to_string(stage) + ": engine answers 1"), std::string::npos) << stage;
+  for (const char* line : {"start-up resources: 0", "string resources: 0", "help layout: 0",
+                           "Start-up complete: Varnoth", "shutdown: stage 22", "shutdown: done"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_EQ(log.find("message box"), std::string::npos) << log;
+}
+
+// A program folder whose configuration container is missing or damaged: the
+// failure box, and the run ends at once with a clean shutdown.
+TEST_F(Launcher, MissingOrDamagedConfigurationShowsTheFailureBoxAndEnds) {
+  const std::string program = dir_ + "/program";
+  fs::create_directories(program + "/NaviResFile");
+  // The program and its libraries must lie in the program folder itself: hard
+  // links, or copies where the folders are on different file systems.
+  for (const char* f : {"Varnoth", "libplatform.so", "V5D003G004.so", "TMQFONT.BIN", "TMQFNSYM.BIN"}) {
+    std::error_code ec;
+    fs::create_hard_link(fs::path(NAVI_DEVICE_DIR) / f, fs::path(program) / f, ec);
+    if (ec) fs::copy_file(fs::path(NAVI_DEVICE_DIR) / f, fs::path(program) / f);
+  }
+  for (const auto& entry : fs::directory_iterator(fs::path(NAVI_DEVICE_DIR) / "NaviResFile"))
+    if (entry.path().filename() != "NaviConfig.dll")
+      fs::copy_file(entry.path(), fs::path(program) / "NaviResFile" / entry.path().filename());
+  fs::create_directory_symlink(NAVI_DEVICE_DATA_DIR, dir_ + "/NaviData");
+  std::vector<uint8_t> container;
+  {
+    std::ifstream in(std::string(NAVI_DEVICE_DIR) + "/NaviResFile/NaviConfig.dll", std::ios::binary);
+    container.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(container.size(), 200u);
+  container[container.size() / 2] ^= 0x5A;  // a payload byte: the digest no longer matches
+  for (const bool damaged : {false, true}) {
+    if (damaged)
+      std::ofstream(program + "/NaviResFile/NaviConfig.dll", std::ios::binary)
+          .write(reinterpret_cast<const char*>(container.data()), static_cast<std::streamsize>(container.size()));
+    Child c = Spawn({program + "/Varnoth", "--device", dir_, "--display", "headless", "--run-seconds", "2"},
+                    dir_ + (damaged ? "/damaged.log" : "/missing.log"));
+    EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+    const std::string log = Slurp(c.log);
+    EXPECT_NE(log.find("message box \"提示\": 配置文件不存在或被破坏！"), std::string::npos) << log;
+    EXPECT_NE(log.find("stage 3: engine answers -1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("message loop runs"), std::string::npos) << log;
+    EXPECT_EQ(log.find("stage 4:"), std::string::npos) << log;
+  }
+}
+
 TEST_F(Launcher, MachineSchemeChoosesTheEngineBuild) {
   const std::string device = dir_ + "/device";
   fs::create_directories(device + "/Windows");
@@ -219,11 +269,11 @@ TEST_F(Launcher, MachineSchemeChoosesTheEngineBuild) {
   wc.lpfnWndProc = &plat::DefWindowProc;
   wc.lpszClassName = u"SchemeWatcher";
   ASSERT_NE(plat::RegisterClass(&wc), 0);
-  plat::HWND peer = plat::CreateWindowEx(0, u"SchemeWatcher", u"Peer", 0, 0, 0, 10, 10, nullptr,
-                                         nullptr, nullptr, nullptr);
+  plat::HWND peer =
+      plat::CreateWindowEx(0, u"SchemeWatcher", u"Peer", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(peer, nullptr);
-  Child c = Spawn({launcher_, "--device", device, "--snapshot", dir_ + "/s.png", "--run-seconds", "2"},
-                  dir_ + "/scheme.log");
+  Child c =
+      Spawn({launcher_, "--device", device, "--snapshot", dir_ + "/s.png", "--run-seconds", "2"}, dir_ + "/scheme.log");
   EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   EXPECT_NE(Slurp(c.log).find("[V5D001G002] start-up: complete"), std::string::npos) << Slurp(c.log);
   plat::DestroyWindow(peer);
@@ -249,8 +299,8 @@ TEST_F(Launcher, SecondInstanceBringsTheFirstForwardAndEnds) {
   wc.lpfnWndProc = &plat::DefWindowProc;
   wc.lpszClassName = u"OtherProgram";
   ASSERT_NE(plat::RegisterClass(&wc), 0);
-  plat::HWND other = plat::CreateWindowEx(0, u"OtherProgram", u"Other", plat::WS_VISIBLE, 0, 0, 100,
-                                          100, nullptr, nullptr, nullptr, nullptr);
+  plat::HWND other = plat::CreateWindowEx(0, u"OtherProgram", u"Other", plat::WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                          nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   plat::SetForegroundWindow(other);
   ASSERT_EQ(plat::GetForegroundWindow(), other);
