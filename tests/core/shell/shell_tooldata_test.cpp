@@ -3,6 +3,7 @@
 // test vectors.
 #include <cstring>
 #include <random>
+#include <sstream>
 
 #include "independent_reader.h"
 #include "shell_fixture.h"
@@ -136,9 +137,44 @@ TEST_F(ToolDataTest, DefaultSetIsReadBackByEngineAndIndependentReader) {
   }
   EXPECT_EQ(std::u16string(tmq_hmi_LoadString(17)), u"我的地址簿");
 
-  // Help layout and version files.
+  // Help layout: the written file's tip lines, split here, against the
+  // engine's entries (identity, kind, anchor and size are kept as written).
   ASSERT_EQ(tmq_hmi_LoadHelpConfig(), 0);
-  EXPECT_EQ(tmq_hmi_PagesB()->helpCount, 4);
+  std::vector<std::vector<int>> lines;
+  {
+    const std::vector<uint8_t> help = ReadBytes(Res("NaviHelp.cfg"));
+    std::istringstream in(std::string(help.begin(), help.end()));
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '[') continue;
+      std::vector<int> v;
+      std::istringstream fields(line);
+      for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stoi(f));
+      ASSERT_EQ(v.size(), 9u) << line;
+      lines.push_back(v);
+    }
+  }
+  ASSERT_EQ(tmq_hmi_PagesB()->helpCount, static_cast<int>(lines.size()));
+  EXPECT_EQ(lines.size(), 4u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TmqHelpTip& t = tmq_hmi_PagesB()->help[i];
+    EXPECT_EQ((std::vector<int>{t.id, t.kind, t.a, t.w, t.h}),
+              (std::vector<int>{lines[i][0], lines[i][1], lines[i][2], lines[i][3], lines[i][4]}))
+        << "tip " << i;
+  }
+
+  // Version files: each written line split at its commas here, against the engine.
+  for (const char* name : {"patches.ver", "camera.ver", "closure.ver"}) {
+    const std::vector<uint8_t> bytes = ReadBytes(data + "/" + name);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string version, count, size;
+    ASSERT_TRUE(std::getline(in, version, ',') && std::getline(in, count, ',') && std::getline(in, size, ',')) << name;
+    int32_t n = -1, sizeField = -1;
+    char engine[TMQ_VERSION_TEXT] = {};
+    EXPECT_EQ(tmq_hmi_ReadVersionFile(name, engine, &n, &sizeField), 3) << name;
+    EXPECT_EQ(std::string(engine), version) << name;
+    EXPECT_EQ(n, std::stoi(count)) << name;
+    EXPECT_EQ(sizeField, std::stoi(size)) << name;
+  }
   int32_t n = 0, size = 0;
   char version[TMQ_VERSION_TEXT] = {};
   EXPECT_EQ(tmq_hmi_ReadVersionFile("camera.ver", version, &n, &size), 3);
@@ -158,8 +194,8 @@ TEST(ToolData, SourceErrorsNameTheirLine) {
   std::string error;
   EXPECT_FALSE(shelldata::parse_config("screen_width 800\nno_such_field 1\n", &record, &error));
   EXPECT_NE(error.find("line 2"), std::string::npos);
-  EXPECT_FALSE(shelldata::parse_config("class_name \"a name that is far too long for its sixty-four bytes\"\n",
-                                       &record, &error));
+  EXPECT_FALSE(shelldata::parse_config("class_name \"a name that is far too long for its sixty-four bytes\"\n", &record,
+                                       &error));
   std::map<int, std::string> texts;
   EXPECT_FALSE(shelldata::parse_strings("0 zero\n", &texts, &error));
   shelldata::StartupSource s;
