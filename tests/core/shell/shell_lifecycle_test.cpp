@@ -11,6 +11,26 @@
 namespace shelltest {
 namespace {
 
+// A runtime folder of the test's own for the broadcasts of stage 7; the
+// process's folder comes back afterwards, since the test's is removed with it
+// and a later start-up would find no instance lock there.
+class PrivateRuntime {
+ public:
+  explicit PrivateRuntime(const std::string& folder) : saved_(plat::runtime_dir()) {
+    plat::InitOptions options;
+    options.runtime_dir = folder.c_str();
+    plat::init(&options);
+  }
+  ~PrivateRuntime() {
+    plat::InitOptions options;
+    options.runtime_dir = saved_.c_str();
+    plat::init(&options);
+  }
+
+ private:
+  std::string saved_;
+};
+
 std::u16string Wide(const char* utf8) { return plat::utf8_to_utf16(utf8); }
 
 TEST(LifeCycle, StagesOutsideTheProtocolAnswerZero) {
@@ -325,10 +345,7 @@ void Other() {}
 TEST_F(LifeCycleStages, RouteEventCallbackIsRegisteredAtStage7AndUpdatesTheFlags) {
   Boot();
   // Stage 7 announces the start to every window: only to this test's own.
-  const std::string runtime = dir_ + "/run";
-  plat::InitOptions options;
-  options.runtime_dir = runtime.c_str();
-  plat::init(&options);
+  PrivateRuntime runtime(dir_ + "/run");
   TmqRpApi& rp = ctx_->core->rpApi;
   rp.slot[22] = tmq_AsProc(&ReadRpCallbacks);
   rp.slot[21] = tmq_AsProc(&InstallRpCallbacks);
@@ -438,10 +455,7 @@ int FrameHook(void*, void*, int32_t, void*, int32_t, int32_t, int32_t) { return 
 
 TEST_F(LifeCycleStages, DrawingFacadeGetsTheFrameStepAndThePictureDecodersAtStage7) {
   Boot();
-  const std::string runtime = dir_ + "/run";
-  plat::InitOptions options;
-  options.runtime_dir = runtime.c_str();
-  plat::init(&options);
+  PrivateRuntime runtime(dir_ + "/run");
   EXPECT_EQ(tmq_hmi_RegisterRenderCallbacks(), 0) << "the facade stand-in has no record";
   TmqGfxApi& gfx = ctx_->core->gfxApi;
   gfx.slot[47] = tmq_AsProc(&ReadGfxCallbacks);
