@@ -187,12 +187,12 @@ void tmq_hmi_InstallStringApi(TmqHmiStringApi* t) {
 void tmq_hmi_InstallOutsideApi(TmqHmiOutsideApi* t) {
   if (!t) return;
   t->slot[0] = reinterpret_cast<TmqFn>(&tmq_hmi_SetHeadlightState);
-  t->slot[4] = reinterpret_cast<TmqFn>(&tmq_hmi_SwitchDisplaySet);
+  t->slot[4] = reinterpret_cast<TmqFn>(&tmq_hmi_SwitchResourceSet);
 }
 
-int tmq_hmi_SwitchDisplaySet(TmqResourceSetRequest* request) {
+int tmq_hmi_SwitchResourceSet(TmqResourceSetRequest* request) {
   TmqHmiResourceRecord* r = tmq_hmi_Resources();
-  return tmq_hmi_SwitchResourceSet(tmq_sys_PageManagerOps(), r ? &r->sets : nullptr, request);
+  return tmq_hmi_SwitchResourceSetOf(tmq_sys_PageManagerOps(), r ? &r->sets : nullptr, request);
 }
 
 intptr_t* tmq_hmi_KeepProcessWord(intptr_t value) {

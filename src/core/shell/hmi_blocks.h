@@ -243,7 +243,7 @@ void tmq_hmi_InstallOutsideApi(TmqHmiOutsideApi* table);
 int tmq_hmi_SetHeadlightState(int state);
 // Outside table slot 4: switches to the display resource set of the request
 // with the HMI's own set ids and page manager; 1 for a set beyond the sets.
-int tmq_hmi_SwitchDisplaySet(TmqResourceSetRequest* request);
+int tmq_hmi_SwitchResourceSet(TmqResourceSetRequest* request);
 // Service slot 66: stores the value in one process-wide word and answers the
 // word's address.
 intptr_t* tmq_hmi_KeepProcessWord(intptr_t value);

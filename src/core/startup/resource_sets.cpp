@@ -77,8 +77,9 @@ void tmq_hmi_ResetResourceIds(TmqHmiResourceIds* ids) {
 int tmq_hmi_ResourcePath(bool layer, int index, char* out, int32_t capacity) {
   if (out == nullptr || index < 0 || index >= TMQ_RESOURCE_SETS) return -1;
   const Names& n = kNames[index];
-  return Path(layer ? FileName(n.layer, n.layerPrefix, index, ".lay") : FileName(n.library, n.libraryPrefix, index, ".dll"),
-              out, capacity);
+  return Path(
+      layer ? FileName(n.layer, n.layerPrefix, index, ".lay") : FileName(n.library, n.libraryPrefix, index, ".dll"),
+      out, capacity);
 }
 
 int tmq_hmi_LoadLayerFile(void* pageManager, const uint8_t*, TmqHmiResourceIds* ids, const char* defaultName,
@@ -137,9 +138,9 @@ int tmq_hmi_LoadMainResources(TmqHmiResourceIds* ids, const uint8_t* configurati
     first = path;
   }
   if (!first.empty() && ids->pictureArea != nullptr) {
-    const int32_t r = tmq_pic_Init(tmq_sys_ConfigWord16(TMQ_CFG_SCREEN_SIZE), tmq_sys_ConfigWord16(TMQ_CFG_SCREEN_SIZE + 2),
-                                   first.c_str(), ids->pictureArea, ids->pictureAreaSize, ids->largeBuffer,
-                                   ids->largeCapacity);
+    const int32_t r =
+        tmq_pic_Init(tmq_sys_ConfigWord16(TMQ_CFG_SCREEN_SIZE), tmq_sys_ConfigWord16(TMQ_CFG_SCREEN_SIZE + 2),
+                     first.c_str(), ids->pictureArea, ids->pictureAreaSize, ids->largeBuffer, ids->largeCapacity);
     ids->libraryIds[0] = static_cast<int16_t>(r == 0 ? 0 : -1);
     if (r != 0) tmq_sys_Log("resource library %s: absent or unreadable (%d)", first.c_str(), r);
   }
@@ -177,12 +178,12 @@ int tmq_hmi_LoadStyleResources(int set) {
     return -1;
   }
   return reinterpret_cast<int (*)(const char*, const char*)>(app->mapTable[TMQ_MAPW_LOAD_STYLES])(symbol.c_str(),
-                                                                                                 render.c_str());
+                                                                                                  render.c_str());
 }
 
 void tmq_hmi_SetSwitchMarker(uint32_t* marker) { g_marker = marker; }
 
-int tmq_hmi_SwitchResourceSet(void* pageManager, TmqHmiResourceIds* ids, TmqResourceSetRequest* request) {
+int tmq_hmi_SwitchResourceSetOf(void* pageManager, TmqHmiResourceIds* ids, TmqResourceSetRequest* request) {
   if (g_marker) *g_marker = 1;
   if (request == nullptr || ids == nullptr || request->index < 0 || request->index >= TMQ_RESOURCE_SETS) return 1;
   if (auto hook = reinterpret_cast<int (*)(TmqResourceSetRequest*)>(tmq_sys_PluginHook(TMQ_HOOK_SWITCH_SET)))

@@ -56,4 +56,6 @@ int tmq_hmi_LoadPictureResources();
 int tmq_hmi_LoadStyleResources(int set);
 // The switch marker of HMI data block 4 the switch sets.
 void tmq_hmi_SetSwitchMarker(uint32_t* marker);
-int tmq_hmi_SwitchResourceSet(void* pageManager, TmqHmiResourceIds* ids, TmqResourceSetRequest* request);
+// The set switch over given set ids and page manager; the HMI's own switch
+// (the outside table's slot 4) hands it the HMI state's.
+int tmq_hmi_SwitchResourceSetOf(void* pageManager, TmqHmiResourceIds* ids, TmqResourceSetRequest* request);

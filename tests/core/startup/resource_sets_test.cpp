@@ -1,7 +1,8 @@
 // Display resource sets: file naming, the loads with what exists (the rest
 // reported absent), and the set switch.
-#include <gtest/gtest.h>
+#include "core/startup/resource_sets.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 
 #include "core/startup/colour_table.h"
 #include "core/startup/links.h"
-#include "core/startup/resource_sets.h"
 #include "hml/picture.h"
 #include "platform/file.h"
 #include "support/hml_fixtures.h"
@@ -95,7 +95,8 @@ TEST_F(ResourceSetsTest, NamesFollowTheSchemeSetting) {
 
 TEST_F(ResourceSetsTest, WhatExistsLoadsAndTheRestStaysAbsent) {
   // Only the main library and two layer layouts are there.
-  ASSERT_TRUE(hmlfix::WritePicturePackage(Host("QuelvardNaviMain.dll"), {{100, 1, 1, std::vector<uint8_t>(30, 7), 0, 0, 0}}));
+  ASSERT_TRUE(
+      hmlfix::WritePicturePackage(Host("QuelvardNaviMain.dll"), {{100, 1, 1, std::vector<uint8_t>(30, 7), 0, 0, 0}}));
   std::fclose(std::fopen(Host("NaviLayer.lay").c_str(), "w"));
   std::fclose(std::fopen(Host("HelpLayer.lay").c_str(), "w"));
   EXPECT_EQ(tmq_hmi_LoadMainResources(&ids_, g_config), 0);
@@ -129,11 +130,11 @@ TEST_F(ResourceSetsTest, SwitchSelectsTheSetAndRefusesIndexesBeyondSix) {
   ids_.layerIds[2] = 42;
   TmqResourceSetRequest bad{6, 1, 0, 0};
   g_selectedLayer = -100;
-  EXPECT_EQ(tmq_hmi_SwitchResourceSet(&pm, &ids_, &bad), 1);
+  EXPECT_EQ(tmq_hmi_SwitchResourceSetOf(&pm, &ids_, &bad), 1);
   EXPECT_EQ(marker, 1u);
   EXPECT_EQ(g_selectedLayer, -100);
   TmqResourceSetRequest good{2, 0, 0, 0};
-  EXPECT_EQ(tmq_hmi_SwitchResourceSet(&pm, &ids_, &good), 0);
+  EXPECT_EQ(tmq_hmi_SwitchResourceSetOf(&pm, &ids_, &good), 0);
   EXPECT_EQ(g_selectedLayer, 42);
 }
 
