@@ -223,7 +223,12 @@ int Stage11() {
   return 1;
 }
 
-int Stage12() {
+int Stage12(void* pageManager) {
+  // The layer layouts are read by the page manager's layout loader; what it
+  // cannot load stays absent (the set switch then selects no layer).
+  TmqHmiResourceRecord* r = tmq_hmi_Resources();
+  if (pageManager && tmq_hmi_Config() && r)
+    tmq_sys_Log("layer layouts: %d", tmq_hmi_LoadLayerLayouts(pageManager, tmq_hmi_Config(), &r->sets));
   if (!Deferred()) tmq_sys_Log("string resources: %d", tmq_hmi_OpenStrings());
   return 1;
 }
@@ -551,7 +556,7 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
     case 11:
       return Stage11();
     case 12:
-      return Stage12();
+      return Stage12(argument);
     case 13:
       return Stage13();
     case 14:

@@ -552,3 +552,52 @@ TEST_F(LifeCycleStages, VoiceTextsPassThePlugInFirst) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+std::vector<std::string> g_layouts;
+int g_selectedLayer = -100;
+int LoadLayout(const char* path) {
+  g_layouts.push_back(path);
+  const std::string p = path;
+  return p.find("HelpLayer") != std::string::npos ? -3 : static_cast<int>(g_layouts.size()) + 6;
+}
+int SelectLayer(int id) {
+  g_selectedLayer = id;
+  return 0;
+}
+
+// Stage 12 loads the six layer layouts through the page manager's loader and
+// keeps their ids for the set switch; a refused layout stays absent.
+TEST_F(LifeCycleStages, LayerLayoutsAtStage12GoThroughThePageManagersLoader) {
+  Boot();
+  tmq_hmi_InstallShell();  // the start-up reads the configuration through the shell
+  TmqPageManagerOps pm{};
+  pm.op[TMQ_PM_LOAD_LAYOUT] = reinterpret_cast<TmqFn>(&LoadLayout);
+  pm.op[TMQ_PM_SELECT_LAYER] = reinterpret_cast<TmqFn>(&SelectLayer);
+  g_layouts.clear();
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(12, ctx_, &pm), 1);
+  ASSERT_EQ(g_layouts.size(), 6u);
+  EXPECT_EQ(g_layouts[0], dir_ + "\\NaviResFile\\NaviLayer.lay");
+  EXPECT_EQ(g_layouts[4], dir_ + "\\NaviResFile\\NaviLayer4.lay");
+  EXPECT_EQ(g_layouts[5], dir_ + "\\NaviResFile\\HelpLayer.lay");
+  const int16_t* ids = tmq_hmi_Resources()->sets.layerIds;
+  EXPECT_EQ((std::vector<int16_t>(ids, ids + 6)), (std::vector<int16_t>{7, 8, 9, 10, 11, -1}));
+  // The outside table's set switch selects the layer of the set.
+  ctx_->pageManager = reinterpret_cast<TmqPageManager*>(&pm);
+  auto* outside = static_cast<TmqHmiOutsideApi*>(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_OUTSIDE));
+  TmqResourceSetRequest request{};
+  request.index = 3;
+  EXPECT_EQ(reinterpret_cast<int (*)(TmqResourceSetRequest*)>(outside->slot[4])(&request), 0);
+  EXPECT_EQ(g_selectedLayer, 10);
+  ctx_->pageManager = nullptr;
+  // Without a page manager nothing is loaded and the stage still answers 1.
+  g_layouts.clear();
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(12, ctx_, nullptr), 1);
+  EXPECT_TRUE(g_layouts.empty());
+  tmq_sys_ResetStartupLinks();
+}
+
+}  // namespace
+}  // namespace shelltest
