@@ -522,6 +522,8 @@ int tmq_hc_map_ShowRouteOverview(int32_t width, int32_t height);
 int tmq_hc_map_AnnounceAutoLevel();
 void tmq_hc_map_InitJunctionZoom(const int32_t* table);
 void tmq_hc_map_RunJunctionZoom(TmqHcMapState* state);
+// The same step for the module's own state (the simulated drive's call).
+void tmq_hc_map_StepJunctionZoom();
 int tmq_hc_map_FilterUserLevel(int level);
 
 // ---- centre, browse, drag, rotation (browse.cpp) ----
