@@ -11,10 +11,8 @@
 
 #include "dal/road_data_util.h"
 #include "dal/road_network/near_roads.h"
+#include "map_rig.h"
 #include "support/drawn_map.h"
-#include "tile/module/map_layers.h"
-#include "tile/module/map_module.h"
-#include "tile/render/render.h"
 #include "tile/render/window_view.h"
 #include "tile/style/style_tables.h"
 
@@ -79,16 +77,8 @@ class MapBrowseRoadTest : public ::testing::Test {
     style_->rules[1] = {10070, 0, 2, -1, 0, 0};
     style_->ruleCount = 2;
 
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    renderer_->screenWidth = kWidth;
-    renderer_->screenHeight = kHeight;
-    renderer_->mainWindow = renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), kWidth, kHeight, 4, 5, nullptr), 1);
-    renderer_->style = style_.get();
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
-    core_->screenRect = TmqRect16{0, 0, kWidth - 1, kHeight - 1};
+    rig_.Create(kWidth, kHeight);
+    rig_.renderer->style = style_.get();
     TmqHcMapNeighbours n{};
     n.hasPlannedRoute = HasPlannedRoute;
     n.routeHoldsRoad = RouteHoldsRoad;
@@ -99,42 +89,30 @@ class MapBrowseRoadTest : public ::testing::Test {
     tmq_hc_map_SetUserData(&ud);
     tmq_hc_map_SetFrameDrawer(DrawNothing);
     tmq_hc_map_SetPositionSource(PositionSource);
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    s_ = tmq_hc_map_GetState();
-    s_->homeX = b.x;
-    s_->homeY = b.y;
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, kWidth, kHeight), 0);
-    ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
+    rig_.Start(b.x, b.y);
+    s_ = rig_.state;
     s_->mode2 &= ~(3u << 28);
     s_->flags &= ~kFlagRoadZoom;
     s_->redraw |= kRedrawDay;
     s_->redraw &= ~((3u << kRedrawPlacesShift) | kRedrawHistoryTracks);
     ASSERT_EQ(tmq_hc_map_SetScale(5000), 0);
   }
-  void TearDown() override {
-    tmq_hc_map_Detach();
-    tmq_hc_map_SetFrameDrawer(nullptr);
-    tmq_hc_map_SetPositionSource(nullptr);
-    tmq_hc_map_SetNeighbours(nullptr);
-    tmq_hc_map_SetUserData(nullptr);
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
-  }
+  void TearDown() override { rig_.Release(); }
   // The browse centre at the middle of two drawn nodes, and a whole frame there.
   int FrameBetween(char from, char to) {
     const mapc::MapPoint a = d_->set.at(from), b = d_->set.at(to);
     const int32_t centre[2] = {(a.x + b.x) / 2, (a.y + b.y) / 2};
     tmq_hc_map_SetCenter(1, centre);
-    tmq_tile_ClearWindow(renderer_.get(), kWhite, 1);
+    tmq_tile_ClearWindow(rig_.renderer.get(), kWhite, 1);
     s_->redraw |= kRedrawFull;
     return tmq_hc_map_Update(0);
   }
   uint32_t PixelAt(char from, char to) const {
     const mapc::MapPoint a = d_->set.at(from), b = d_->set.at(to);
     int32_t x = 0, y = 0;
-    EXPECT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), (a.x + b.x) / 2, (a.y + b.y) / 2, &x, &y, 1), 0);
+    EXPECT_EQ(tmq_tile_MapToScreenSimple(rig_.renderer.get(), (a.x + b.x) / 2, (a.y + b.y) / 2, &x, &y, 1), 0);
     TmqMapWindowInfo info{};
-    tmq_tile_GetWindowInfo(renderer_.get(), 1, &info);
+    tmq_tile_GetWindowInfo(rig_.renderer.get(), 1, &info);
     uint32_t v = 0;
     std::memcpy(&v, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
     return v;
@@ -147,8 +125,7 @@ class MapBrowseRoadTest : public ::testing::Test {
 
   std::unique_ptr<DrawnEngine> d_;
   std::unique_ptr<TmqStyleTables> style_;
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  MapRig rig_;
   TmqHcMapState* s_ = nullptr;
 };
 
@@ -160,9 +137,9 @@ TEST_F(MapBrowseRoadTest, RouteRoadUnderTheCursorIsHighlighted) {
   // The whole road is drawn, not only around the cursor; the side road is not.
   const mapc::MapPoint b = d_->set.at('b'), c = d_->set.at('c');
   int32_t x = 0, y = 0;
-  ASSERT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), (b.x + 3 * c.x) / 4, b.y, &x, &y, 1), 0);
+  ASSERT_EQ(tmq_tile_MapToScreenSimple(rig_.renderer.get(), (b.x + 3 * c.x) / 4, b.y, &x, &y, 1), 0);
   TmqMapWindowInfo info{};
-  tmq_tile_GetWindowInfo(renderer_.get(), 1, &info);
+  tmq_tile_GetWindowInfo(rig_.renderer.get(), 1, &info);
   uint32_t v = 0;
   std::memcpy(&v, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
   EXPECT_TRUE(IsRed(v)) << std::hex << v;
@@ -192,7 +169,7 @@ TEST_F(MapBrowseRoadTest, ResultCodesWhereNothingIsHighlighted) {
     const int32_t centre[2] = {(a.x + b.x) / 2, (a.y + b.y) / 2};
     tmq_hc_map_SetCenter(1, centre);
     s_->redraw = (s_->redraw & ~(3u << kRedrawGestureShift)) | (c.gesture << kRedrawGestureShift);
-    tmq_tile_ClearWindow(renderer_.get(), kWhite, 1);
+    tmq_tile_ClearWindow(rig_.renderer.get(), kWhite, 1);
     EXPECT_EQ(tmq_hc_map_DrawRouteRoadAtCursor(s_, 1), c.code) << c.what;
     EXPECT_EQ(tmq_hc_map_GetBrowseRoadResult(), c.code) << c.what;
     s_->redraw &= ~(3u << kRedrawGestureShift);
