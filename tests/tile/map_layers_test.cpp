@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "map_rig.h"
 #include "stylec/style_compiler.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
@@ -148,24 +149,12 @@ class MapLayersTest : public ::testing::Test {
     g_fix = TmqHcMapPosition{kShaTinX, kShaTinY, 0, 0, 0, 0, 1, 1};
     style_ = std::make_unique<TmqStyleTables>();
     BuildStyle(style_.get());
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    renderer_->screenWidth = kWidth;
-    renderer_->screenHeight = kHeight;
-    renderer_->mainWindow = renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), kWidth, kHeight, 4, 5, nullptr), 1);
-    renderer_->style = style_.get();
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
-    core_->screenRect = TmqRect16{0, 0, kWidth - 1, kHeight - 1};
+    rig_.Create(kWidth, kHeight);
+    rig_.renderer->style = style_.get();
     tmq_hc_map_SetFrameDrawer(ClearWhite);
     tmq_hc_map_SetPositionSource(PositionSource);
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    s_ = tmq_hc_map_GetState();
-    s_->homeX = kShaTinX;
-    s_->homeY = kShaTinY;
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, kWidth, kHeight), 0);
-    ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
+    rig_.Start(kShaTinX, kShaTinY);
+    s_ = rig_.state;
     s_->mode2 &= ~(3u << 28);
     s_->redraw |= kRedrawDay;
     // Start-up shows the places and the tracks; each test switches on what it draws.
@@ -184,17 +173,8 @@ class MapLayersTest : public ::testing::Test {
     ASSERT_EQ(tmq_hc_map_Update(0), 0);
     g_log.clear();
   }
-  void TearDown() override {
-    tmq_hc_map_Detach();
-    tmq_hc_map_SetFrameDrawer(nullptr);
-    tmq_hc_map_SetPositionSource(nullptr);
-    tmq_hc_map_SetNeighbours(nullptr);
-    tmq_hc_map_SetUserData(nullptr);
-    tmq_hc_map_SetTextDrawer(nullptr);
-    tmq_hc_map_SetPictureService(nullptr);
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
-  }
+  void TearDown() override { rig_.Release(); }
+
 
   // Area classes: 2-D green with a black border, 3-D red. Track rules: current blue
   // 3 px, shown red 3 px, recording green 3 px. Place numbers: a text rule.
@@ -231,7 +211,7 @@ class MapLayersTest : public ::testing::Test {
   }
   uint32_t Pixel(int32_t x, int32_t y) const {
     TmqMapWindowInfo info{};
-    tmq_tile_GetWindowInfo(renderer_.get(), 1, &info);
+    tmq_tile_GetWindowInfo(rig_.renderer.get(), 1, &info);
     uint32_t v = 0;
     std::memcpy(&v, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
     return v;
@@ -241,14 +221,13 @@ class MapLayersTest : public ::testing::Test {
   static bool IsGreen(uint32_t v) { return ((v >> 8) & 0xFF) > 200 && (v & 0xFF) < 60 && ((v >> 16) & 0xFF) < 60; }
   static bool IsWhite(uint32_t v) { return (v & 0xFFFFFF) == 0xFFFFFF; }
   void Screen(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const {
-    ASSERT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), x, y, sx, sy, 1), 0);
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(rig_.renderer.get(), x, y, sx, sy, 1), 0);
   }
-  void ClearWindow() { tmq_tile_ClearWindow(renderer_.get(), kWhite, 1); }
+  void ClearWindow() { tmq_tile_ClearWindow(rig_.renderer.get(), kWhite, 1); }
   int32_t Metres(int32_t m) const { return m * 32; }  // map units near 22° N, roughly a metre each 32
 
   std::unique_ptr<TmqStyleTables> style_;
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  MapRig rig_;
   TmqHcMapState* s_ = nullptr;
 };
 
@@ -362,7 +341,7 @@ TEST_F(MapLayersTest, DefaultStyleDrawsTracksAndPlaceNumbers) {
   auto tables = std::make_unique<TmqStyleTables>();
   ASSERT_EQ(tmq_tile_LoadSymbolImage(tables.get(), compiled.symbol_file.data(), compiled.symbol_file.size()), 0);
   ASSERT_EQ(tmq_tile_LoadRenderImage(tables.get(), compiled.render_file.data(), compiled.render_file.size()), 0);
-  renderer_->style = tables.get();
+  rig_.renderer->style = tables.get();
   for (int32_t rule : {kRuleTrackRecording, kRuleTrackShown, kRuleTrackCurrent, kClassRouteAhead, kClassRouteDriven,
                        kClassRouteArrow}) {
     int32_t width = 0;
@@ -389,7 +368,7 @@ TEST_F(MapLayersTest, DefaultStyleDrawsTracksAndPlaceNumbers) {
     Screen(kShaTinX - step, kShaTinY + dy, &x, &y);
     EXPECT_FALSE(IsWhite(Pixel(x, y))) << "track at " << dy;
   }
-  renderer_->style = style_.get();
+  rig_.renderer->style = style_.get();
 }
 
 // The renderer's planned route after the window: an L-shaped route of two segments
@@ -402,7 +381,7 @@ TEST_F(MapLayersTest, RouteLineDrivenPartAheadAndArrows) {
   const TmqTileRouteSegment segments[2] = {{west, kShaTinY, corner, kShaTinY, shape, 3},
                                            {corner, kShaTinY, corner, north, nullptr, 2}};
   const TmqTileRoute route{1, 2, segments};
-  renderer_->engine.route = &route;
+  rig_.renderer->engine.route = &route;
   g_fix.x = kShaTinX;  // the vehicle on the first segment, heading east
   g_fix.y = kShaTinY + Metres(10);
   s_->position = g_fix;
@@ -422,7 +401,7 @@ TEST_F(MapLayersTest, RouteLineDrivenPartAheadAndArrows) {
     const char* driven;  // blue, white or green
   } cases[] = {{0, "blue"}, {1, "white"}, {2, "green"}};
   for (const auto& c : cases) {
-    renderer_->display.labelFlags = (renderer_->display.labelFlags & ~(7u << kRouteStyleShift)) |
+    rig_.renderer->display.labelFlags = (rig_.renderer->display.labelFlags & ~(7u << kRouteStyleShift)) |
                                     (c.selector << kRouteStyleShift);
     ClearWindow();
     ASSERT_EQ(tmq_hc_map_DrawRouteLine(s_, 1), 0);
@@ -467,11 +446,11 @@ TEST_F(MapLayersTest, RouteLineDrivenPartAheadAndArrows) {
   s_->neighbours = TmqHcMapNeighbours{};
   // Without a route (or with the route record empty) nothing is drawn.
   const TmqTileRoute none{0, 0, nullptr};
-  renderer_->engine.route = &none;
+  rig_.renderer->engine.route = &none;
   ClearWindow();
   EXPECT_EQ(tmq_hc_map_DrawRouteLine(s_, 1), -1);
   EXPECT_TRUE(IsWhite(colourAt(kShaTinX + Metres(100), kShaTinY)));
-  renderer_->engine.route = nullptr;
+  rig_.renderer->engine.route = nullptr;
 }
 
 // Route markers: only with control bit 0, inside the map rectangle, hidden ones
@@ -614,7 +593,7 @@ namespace {
 // drag offset, without the label stage; the moved picture is not kept as the backup.
 TEST_F(MapLayersTest, SnapshotDragShowsTheBackupMoved) {
   TmqMapWindowInfo info{};
-  ASSERT_EQ(tmq_tile_GetWindowInfo(renderer_.get(), 1, &info), 0);
+  ASSERT_EQ(tmq_tile_GetWindowInfo(rig_.renderer.get(), 1, &info), 0);
   const size_t bytes = static_cast<size_t>(info.stride) * info.height;
   std::vector<uint32_t> picture(bytes / 4);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);

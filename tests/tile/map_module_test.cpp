@@ -261,6 +261,46 @@ TEST_F(MapModuleTest, JunctionZoomAt450200And80MetresAndBack) {
   }
 }
 
+// A user level change during the zoom: a user level of 1 disengages the zoom at
+// once; a zoom-out press at level 2 between its scales only removes the
+// interpolation and freezes the levels, the next press changes the level.
+TEST_F(MapModuleTest, UserLevelChangesDuringTheJunctionZoom) {
+  s_->mode2 = (s_->mode2 & ~(3u << 28)) | (1u << 28);
+  s_->flags &= ~kFlagRoadZoom;
+  g_fix.roadKind = 0;
+  g_fix.matchClass = 1;
+  s_->position = g_fix;
+  g_end = 0;
+  ASSERT_EQ(tmq_hc_map_SetScaleLevel(1), 0);
+  g_distance = 450;
+  tmq_hc_map_StepJunctionZoom();
+  EXPECT_EQ(s_->zoom.flags, 0u);
+  EXPECT_EQ(s_->zoom.restoreLevel, -1);
+  EXPECT_EQ(tmq_hc_map_GetScaleLevel(), 1);
+
+  ASSERT_EQ(tmq_hc_map_SetScaleLevel(6), 0);
+  g_distance = 200;
+  tmq_hc_map_StepJunctionZoom();
+  ASSERT_EQ(tmq_hc_map_GetScaleLevel(), 2);
+  ASSERT_EQ(s_->currentScale, 7500);
+  const struct {
+    const char* what;
+    int level;
+    int32_t scale;
+    bool override;
+  } presses[] = {{"first zoom-out press", 2, 10000, true}, {"second press", 3, 20000, true}};
+  for (const auto& p : presses) {
+    EXPECT_EQ(tmq_hc_map_NextScaleLevel(), 0) << p.what;
+    EXPECT_EQ(tmq_hc_map_GetScaleLevel(), p.level) << p.what;
+    EXPECT_EQ(s_->currentScale, p.scale) << p.what;
+    EXPECT_EQ((s_->zoom.flags & 4u) != 0, p.override) << p.what;
+  }
+  // Frozen by the override: nearer to the junction the level stays.
+  g_distance = 80;
+  tmq_hc_map_StepJunctionZoom();
+  EXPECT_EQ(tmq_hc_map_GetScaleLevel(), 3);
+}
+
 TEST_F(MapModuleTest, RouteOverviewOnAndOff) {
   ASSERT_EQ(tmq_hc_map_SetScaleLevel(4), 0);
   const int32_t browse[2] = {kShaTinX + 5, kShaTinY + 5};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dal/road_data_util.h"
+#include "map_rig.h"
 #include "support/drawn_map.h"
 #include "support/stand_in_guide.h"
 #include "tile/module/map_module.h"
@@ -74,44 +75,27 @@ class MapRoadAheadFrameTest : public ::testing::Test {
     g_fix = TmqHcMapPosition{b.x, b.y, 90, 0, 1, 0, 1, 1};
     g_routeMode = 1;
 
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    renderer_->screenWidth = kWidth;
-    renderer_->screenHeight = kHeight;
-    renderer_->mainWindow = renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), kWidth, kHeight, 4, 5, nullptr), 1);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), kWidth, kHeight, 4, 5, nullptr), 2);
-    renderer_->thirdWindow = 2;
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
-    core_->screenRect = TmqRect16{0, 0, kWidth - 1, kHeight - 1};
+    rig_.Create(kWidth, kHeight);
+    ASSERT_EQ(tmq_tile_CreateWindow(rig_.renderer.get(), kWidth, kHeight, 4, 5, nullptr), 2);
+    rig_.renderer->thirdWindow = 2;
     TmqHcMapNeighbours n{};
     n.routeMode = RouteMode;
     tmq_hc_map_SetNeighbours(&n);
     tmq_hc_map_SetFrameDrawer(ClearWhite);
     tmq_hc_map_SetPositionSource(PositionSource);
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    s_ = tmq_hc_map_GetState();
-    s_->homeX = b.x;
-    s_->homeY = b.y;
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, kWidth, kHeight), 0);
-    ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
+    rig_.Start(b.x, b.y);
+    s_ = rig_.state;
     s_->viewUpdater = tmq_hc_map_UpdateViewLinked;
     s_->mode2 |= kMode2RouteView;
     std::memcpy(s_->view.drawRect, kDrawRect, sizeof(kDrawRect));
   }
   void TearDown() override {
     tmq_dal_set_guide_service(nullptr);
-    tmq_hc_map_Detach();
-    tmq_hc_map_SetFrameDrawer(nullptr);
-    tmq_hc_map_SetPositionSource(nullptr);
-    tmq_hc_map_SetNeighbours(nullptr);
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
+    rig_.Release();
   }
   uint32_t Pixel(int window, int x, int y) const {
     TmqMapWindowInfo info{};
-    tmq_tile_GetWindowInfo(renderer_.get(), window, &info);
+    tmq_tile_GetWindowInfo(rig_.renderer.get(), window, &info);
     uint32_t v = 0;
     std::memcpy(&v, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
     return v;
@@ -124,8 +108,7 @@ class MapRoadAheadFrameTest : public ::testing::Test {
 
   std::unique_ptr<DrawnEngine> d_;
   StandInGuide guide_;
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  MapRig rig_;
   TmqHcMapState* s_ = nullptr;
 };
 
@@ -133,7 +116,7 @@ class MapRoadAheadFrameTest : public ::testing::Test {
 // turned so that the approach points up, and shows it in the drawing rectangle.
 TEST_F(MapRoadAheadFrameTest, FrameDrawsTheRoadAheadFromTheNetwork) {
   tmq_dal_set_guide_service(&guide_.service);
-  ASSERT_EQ(tmq_tile_ClearWindow(renderer_.get(), kWhite, 2), 0);
+  ASSERT_EQ(tmq_tile_ClearWindow(rig_.renderer.get(), kWhite, 2), 0);
   ASSERT_EQ(Frame(), 0);
   const int cx = kWidth / 2, cy = kHeight / 2;
   const uint32_t route = Pixel(2, cx, cy), background = Pixel(2, 2, 2);
@@ -171,7 +154,7 @@ TEST_F(MapRoadAheadFrameTest, NoRoadAheadWithoutAGuidanceObject) {
   for (const auto& c : cases) {
     tmq_dal_set_guide_service(c.installed ? &guide_.service : nullptr);
     guide_.in_range = c.in_range;
-    ASSERT_EQ(tmq_tile_ClearWindow(renderer_.get(), kWhite, 2), 0);
+    ASSERT_EQ(tmq_tile_ClearWindow(rig_.renderer.get(), kWhite, 2), 0);
     ASSERT_EQ(Frame(), 0) << c.what;
     EXPECT_EQ(tmq_hc_map_DrawGuideView(s_, g_fix.x, g_fix.y, 0), 0) << c.what;
     EXPECT_EQ(Pixel(2, kWidth / 2, kHeight / 2), kWhite) << c.what;

@@ -105,7 +105,8 @@ TEST(MapShaTinDrive, FixesAlongARoadMoveTurnAndRedrawTheMap) {
     s->host[kMapSlotViewParamHook - kMapSlotHostFirst] = tmq_AsProc(ViewParamHook);
     s->host[kMapSlotAfterViewHook - kMapSlotHostFirst] = tmq_AsProc(AfterViewHook);
     s->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(NotifyHook);
-    s->mode2 &= ~(3u << 28);  // no junction zoom
+    s->mode2 &= ~(3u << 28);      // no junction zoom
+    s->flags &= ~kFlagRoadZoom;  // no road-kind zoom: the map stays at 1:5000
     ASSERT_EQ(tmq_hc_map_SetScale(5000), 0);
     ASSERT_EQ(tmq_hc_map_SetViewKind(1), 0);  // heading-up
 
@@ -128,7 +129,13 @@ TEST(MapShaTinDrive, FixesAlongARoadMoveTurnAndRedrawTheMap) {
       // few degrees the whole-degree heading and the road's bend allow).
       int32_t pcol = 0, prow = 0;
       ASSERT_EQ(tmq_tile_MapToScreenSimple(r, fixes[i - 1].x, fixes[i - 1].y, &pcol, &prow, window), 0);
-      EXPECT_GT(prow - row, 8) << "fix " << i;  // 60 m at 1:5000 is about 15 pixels
+      // The distance driven at 1:5000 on a screen of 133 dots per inch.
+      const double cosLat = std::cos(fixes[i].y / 3600000.0 * 3.141592653589793 / 180.0);
+      const double metres = std::hypot((fixes[i].x - fixes[i - 1].x) * cosLat, fixes[i].y - fixes[i - 1].y) /
+                            kUnitsPerMetre;
+      const double pixels = metres * 1000.0 / 5000 / 25.4 * 133;
+      EXPECT_NEAR(std::hypot(pcol - col, prow - row), pixels, 2 + pixels * 0.03) << "fix " << i;
+      EXPECT_GT(prow - row, 8) << "fix " << i;
       EXPECT_LT(std::abs(pcol - col), (prow - row) / 10 + 2) << "fix " << i;
       EXPECT_EQ(tmq_hc_map_GetRotation(s), (450 - heading) % 360) << "fix " << i;
       EXPECT_EQ(r->windows[window].view->rotation, (450 - heading) % 360) << "fix " << i;

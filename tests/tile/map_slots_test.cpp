@@ -352,8 +352,6 @@ TEST_F(MapSlotsTest, SlotsWithoutTheirServiceAnswerTheirFailureCodes) {
   const int32_t point[2] = {10, 10};
   uint8_t buffer[160] = {};
   const int32_t rect[4] = {0, 0, 100, 100}, windows[2] = {1, 1};
-  EXPECT_EQ(Slot<int (*)(const int32_t*, void*)>(111)(point, buffer), -1);
-  EXPECT_EQ(Slot<int (*)(const int32_t*, void*)>(111)(nullptr, buffer), -2);
   EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, buffer, buffer), -1);
   EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, nullptr, buffer), -2);
   EXPECT_EQ(Slot<int (*)(int32_t, int32_t)>(122)(8000, 40), -1);

@@ -232,7 +232,9 @@ struct Pass {
     while (text[n] != 0) d->text[n] = text[n], ++n;
     int32_t mx = 0, my = 0;
     tmq_dal_decode_point(cell, rec.x, rec.y, &mx, &my);
-    return tmq_tile_MapToScreen(v, mx, my, x, y) != 0 ? -1 : n;
+    if (tmq_tile_MapToScreen(v, mx, my, x, y) != 0) return -1;
+    d->anchor[0] = *x, d->anchor[1] = *y;
+    return n;
   }
 
   void Shield(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec) {

@@ -57,6 +57,12 @@ inline constexpr int32_t kRouteArrowSpacing = 80;   // pixels between direction 
 // The renderer's route into a window: the driven part (by the route-style selector),
 // the part ahead and its direction arrows. 0; -1 without a route or window; the
 // line drawing's error.
+// The planned route's road nearest the browse centre, highlighted in the frame
+// between notifications 7 and 8; sets and answers the browse-road result.
+int tmq_hc_map_DrawRouteRoadAtCursor(TmqHcMapState* state, int window);
+// The shape of a road (cell, link number) in the highlight style, clipped to the
+// widened map rectangle of the last frame: 0, or -1 without shape or style.
+int tmq_hc_map_DrawRoadShape(TmqHcMapState* state, int32_t cellId, int32_t link, int window);
 int tmq_hc_map_DrawRouteLine(TmqHcMapState* state, int window);
 // The route module's route changed: the renderer's route record takes the current
 // route from the core's shape buffer (none clears it) and the next frame is drawn

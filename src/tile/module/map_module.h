@@ -58,7 +58,16 @@ inline constexpr int kMode2AutoZoomShift = 28;
 inline constexpr uint32_t kMode2Start = 0x15300085u;
 
 // Redraw word bits.
+inline constexpr uint32_t kRedrawAvoidedRoads = 1u << 2;  // display switch: draw the avoided roads
 inline constexpr int kRedrawBrowseRoadShift = 3;
+// Browse-road results (redraw bits 3-5, slot 18).
+enum : int {
+  kBrowseRoadOnRoute = 0,       // the road was highlighted
+  kBrowseRoadNone = 1,          // no road near the centre, or not on the route
+  kBrowseRoadNoRoute = 2,       // no planned route
+  kBrowseRoadNotBrowsing = 3,   // not in browse mode 1, or a drag in progress
+  kBrowseRoadAvoidedShown = 4,  // the avoided roads were drawn instead
+};
 inline constexpr int kRedrawRotationShift = 10;  // 9 bits
 inline constexpr int kRedrawStageShift = 19;     // 2 bits
 inline constexpr uint32_t kRedrawThirdView = 1u << 21;
@@ -244,6 +253,9 @@ struct TmqHcMapNeighbours {
   // The route module's marker list: 0 with the list filled.
   int (*routeMarkers)(struct TmqHcMapMarkerList* list);
   int (*hasPlannedRoute)();  // 1 while a planned route exists (route record state 1)
+  // 1 when a link of the planned route is the road (by its ids and cells of the
+  // route's levels), 0 when none is.
+  int (*routeHoldsRoad)(const struct TmqNearRoad* road);
   int32_t (*speed)();        // positioning's speed, in its own units
   // Name and number of the matched link (0 with both written, terminated).
   int (*matchedRoadTexts)(char16_t* name, int32_t nameCount, char16_t* number, int32_t numberCount);
@@ -299,6 +311,10 @@ struct TmqHcMapUserData {
   int (*placeMapItem)(int32_t index, const int32_t rect[4]);    // appends a drawn rectangle
   // The frequently used places drawn over a map rectangle into a window.
   void (*drawOftenUsed)(const int32_t rect[4], int window);
+  // The avoided roads: 1 when any of the kinds asked for is to be drawn; drawn into a
+  // window with the pen values of their style.
+  int (*hasAvoidedRoads)(int32_t kinds);
+  void (*drawAvoidedRoads)(uint32_t inner, uint32_t outer, int32_t innerWidth, int32_t halfBorder, int window);
 };
 
 // The symbols of the module's own drawing passes.
@@ -522,6 +538,8 @@ int tmq_hc_map_ShowRouteOverview(int32_t width, int32_t height);
 int tmq_hc_map_AnnounceAutoLevel();
 void tmq_hc_map_InitJunctionZoom(const int32_t* table);
 void tmq_hc_map_RunJunctionZoom(TmqHcMapState* state);
+// The same step for the module's own state (the simulated drive's call).
+void tmq_hc_map_StepJunctionZoom();
 int tmq_hc_map_FilterUserLevel(int level);
 
 // ---- centre, browse, drag, rotation (browse.cpp) ----

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/base_api.h"
 #include "core/core_block.h"
 #include "dal/aux_db/district_queries.h"
 #include "dal/status.h"
+#include "tile/draw/label_pass.h"
+#include "tile/label/gl_label_draw.h"
 #include "tile/module/map_module.h"
 #include "tile/render/coord_utils.h"
 #include "tile/render/frame_context.h"
@@ -113,7 +116,27 @@ int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int
 
 int tmq_hc_map_HitTestLabels(const int32_t* point, void* result) {
   if (!point || !result) return -2;
-  return -1;  // the renderer keeps no frame context of the last label pass
+  TmqTileRenderer* r = Renderer();
+  if (!r) return -1;
+  // The POI names the last software label pass drew, first drawn first; a box
+  // holds the points on its border.
+  int count = 0;
+  const TmqDrawnLabel* drawn = tmq_tile_DrawnLabels(r, &count);
+  for (int i = 0; drawn && i < count; ++i) {
+    const TmqDrawnLabel& d = drawn[i];
+    if (d.kind != kLabelKindPoint || point[0] < d.box[0] || point[0] > d.box[2] || point[1] < d.box[1] ||
+        point[1] > d.box[3])
+      continue;
+    TmqLabelHit* hit = static_cast<TmqLabelHit*>(result);
+    *hit = TmqLabelHit{};
+    hit->x = d.anchor[0];
+    hit->y = d.anchor[1];
+    hit->iconId = -1;  // the classic label records carry no icon of their own
+    hit->cls = d.classCode;
+    std::copy(d.text, d.text + std::min<int>(kLabelTextUnits - 1, static_cast<int>(std::size(d.text)) - 1), hit->name);
+    return 0;
+  }
+  return -1;
 }
 
 int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result) {

@@ -29,8 +29,10 @@ int tmq_hc_map_GetCenterCode(int type, char* text, int32_t length);
 // Slot 26: the screen position of a route place; 16 without the place, -3 outside
 // the last frame's widened map rectangle, else slot 47's answer.
 int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int16_t* out);
-// Slots 111 and 121: -2 for null arguments, else -1 (no label pass to ask).
+// Slot 111: the POI name of the last label pass whose screen box holds the point,
+// into a TmqLabelHit (gl_label_draw.h); -2 for null arguments, -1 when none does.
 int tmq_hc_map_HitTestLabels(const int32_t* point, void* result);
+// Slot 121: -2 for null arguments, else -1 (no POI icon hit list of a last pass).
 int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result);
 // Slot 122: -2 without renderer, else -1 (no GL buffer-object mode).
 int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch);

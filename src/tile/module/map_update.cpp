@@ -308,6 +308,7 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
       tmq_hc_map_DrawHistoryTracks(s, s->widenedRect, linked);
     }
     Notify(s, 7, mainArg, mainArg << 16, 0);
+    tmq_hc_map_DrawRouteRoadAtCursor(s, linked);
     Notify(s, 8, mainArg, mainArg << 16, 0);
     // The stage notifications come whether or not a stage drew.
     if (userLayers) tmq_hc_map_DrawGuideMarkers(s, s->widenedRect, linked);

@@ -448,3 +448,5 @@ void tmq_hc_map_RunJunctionZoom(TmqHcMapState* s) {
     if (z.restoreLevel >= 3) tmq_hc_map_SetScaleOffset(static_cast<int32_t>((e - 300) * z.leaveStep2 * 0.005));
   }
 }
+
+void tmq_hc_map_StepJunctionZoom() { tmq_hc_map_RunJunctionZoom(tmq_hc_map_GetState()); }
