@@ -13,7 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "dal/road_network/route_service.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
@@ -25,6 +24,7 @@
 
 #ifdef NAVI_HAVE_MAPC
 #include "road_data_util.h"
+#include "route_stand_in.h"
 
 namespace {
 
@@ -342,22 +342,6 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
     EXPECT_EQ(st.m.state->road_hold_flag, st.m.matcher->history) << c.what;
   }
 }
-
-// A route stand-in: the route service's shape buffer over a list of links.
-struct RouteStandIn {
-  std::vector<TmqDalRouteShapeEntry> entries;
-  TmqDalRouteService service{this, [](void* self, const TmqDalRouteShapeEntry** out) {
-                               auto* r = static_cast<RouteStandIn*>(self);
-                               *out = r->entries.data();
-                               return static_cast<int32_t>(r->entries.size());
-                             }};
-  RouteStandIn(std::initializer_list<DrawnEngine::Link> links) {
-    for (const auto& l : links)
-      entries.push_back({0, static_cast<uint32_t>(l.link) | (static_cast<uint32_t>(l.direction) << 16), l.cell});
-    tmq_dal_set_route_service(&service);
-  }
-  ~RouteStandIn() { tmq_dal_set_route_service(nullptr); }
-};
 
 TEST(MatchRoute, RouteRoadPreferredBetweenTwoEquallyNearRoads) {
   // Two parallel two-way roads 8 m apart; the fixes run midway between them.
