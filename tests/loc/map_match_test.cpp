@@ -392,6 +392,92 @@ TEST(MatchRoute, LinksBeforeTheMatchedOneArePassed) {
   EXPECT_EQ(flag, 0);
 }
 
+// A route starting part way along its first link: a candidate more than 20 m
+// before the start is off the route, nearer or past it on the route, whichever way
+// the route runs along the link.
+TEST(MatchRoute, StartTestAtTheRoutesFirstLink) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a----------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b');
+  const double len = match_drive::GroundMetres(P(a), P(b));
+  const auto at = [&](double metres) {
+    const double t = metres / len;
+    return TmqMapPoint{static_cast<int32_t>(a.x + t * (b.x - a.x)), static_cast<int32_t>(a.y + t * (b.y - a.y))};
+  };
+  struct Case {
+    const char* what;
+    char from, to;  // the route's direction along the road
+    double start;   // metres from a where the route starts
+    double point;   // metres from a of the candidate's point
+    int16_t flag, want;
+  } cases[] = {
+      {"15 m before the start", 'a', 'b', 100, 85, 1, 1},
+      {"25 m before the start", 'a', 'b', 100, 75, 1, -1},
+      {"past the start", 'a', 'b', 100, 250, 1, 1},
+      {"25 m before the start, the link's other direction", 'a', 'b', 100, 75, 0, -1},
+      {"westbound, 15 m before the start", 'b', 'a', 300, 315, 1, 1},
+      {"westbound, 25 m before the start", 'b', 'a', 300, 325, 1, -1},
+      {"westbound, past the start", 'b', 'a', 300, 200, 1, 1},
+      {"not on the route stays off it", 'a', 'b', 100, 75, -1, -1},
+  };
+  const auto ab = net.link('a', 'b');
+  TmqMapPoint shape[kLocShapeMax];
+  const int32_t n = tmq_loc_ReadShapePoints(ab.cell, static_cast<int16_t>(ab.link), shape, kLocShapeMax);
+  ASSERT_EQ(n, 2);
+  for (const Case& c : cases) {
+    RouteStandIn route{net.link(c.from, c.to)};
+    route.Cut({{0, 1}}, at(c.start), 0);
+    match_drive::Matching m;
+    tmq_loc_UpdateLatScale(m.state.get(), a.x, a.y);
+    const TmqLocState* s = m.state.get();
+    EXPECT_EQ(tmq_loc_RouteStartTest(m.matcher.get(), c.flag, 0, shape, n, 0, at(c.point), s->units_per_metre_x,
+                                     s->units_per_metre_y),
+              c.want)
+        << c.what;
+  }
+  // Driving onto the route from behind its start: off the route until 20 m before it.
+  RouteStandIn route{ab};
+  route.Cut({{0, 1}}, at(200), 0);
+  Steering st;
+  st.Drive(at(0), at(150), 90);
+  EXPECT_EQ(st.m.state->match_kind, kMatchKindOffRoute);
+  st.Drive(at(190), at(300), 90);
+  EXPECT_EQ(st.m.state->match_kind, kMatchKindRoute);
+}
+
+// As matching starts, the links of leading segments of kind 1 are passed.
+TEST(MatchRoute, LeadingSegmentsOfKindOneArePassedAtTheStart) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                |           |
+                e           f
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+  struct Case {
+    uint32_t first_kind, second_kind;
+    int32_t passed;
+  } cases[] = {{1, 0, 1}, {1, 1, 3}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    RouteStandIn route{ab, bc, cd};
+    route.Cut({{c.first_kind, 1}, {c.second_kind, 2}}, P(net.set.at('a')), 0);
+    match_drive::Matching m;
+    tmq_loc_MarkRouteStartPassed(m.matcher.get());
+    EXPECT_EQ(m.matcher->route_passed, c.passed) << c.first_kind << c.second_kind;
+  }
+  // Through the per-fix step: the first fix in the start state marks them.
+  RouteStandIn route{ab, bc, cd};
+  route.Cut({{1, 2}, {0, 1}}, P(net.set.at('a')), 0);
+  Steering st;
+  st.m.fix(st.Fix(P(net.set.at('d')), 90));
+  EXPECT_GE(st.m.matcher->route_passed, 2);
+  int16_t flag = 0, pos = 0;
+  tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), ab.cell, static_cast<int16_t>(ab.link), 1, &flag, &pos);
+  EXPECT_EQ(flag, -1);
+}
+
 TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
   // An east-west road and a north-south road, each carried 12 m on.
   DrawnEngine net{drawn::DrawnMap(R"(

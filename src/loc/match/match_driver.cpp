@@ -504,6 +504,7 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
       if (!m->seam_committed) tmq_loc_SearchStep(m, s);
     }
   } else {
+    if (state == kMatchStart) tmq_loc_MarkRouteStartPassed(m);
     tmq_loc_SearchStep(m, s);
   }
   if (s->matching_state != kMatchLost) m->prev_state = s->matching_state;
