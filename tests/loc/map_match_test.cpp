@@ -506,6 +506,50 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
   }
 }
 
+// Past a fork the position follows the planned route; without one it stops at
+// the fork, unless the other way may not be entered from it.
+TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {
+  const char kFork[] = R"(
+    a---------------b---------------c
+                     \
+                      \
+                       \
+                        d-----------e
+  )";
+  struct Case {
+    const char* what;
+    bool route;     // a route a-b-d
+    bool one_way;   // b-d may be driven only towards b
+    char want_from, want_to;  // the road the position ends on
+  } cases[] = {
+      {"no route: stops at the fork", false, false, 'a', 'b'},
+      {"route: on along its branch", true, false, 'b', 'd'},
+      {"no route, the branch one-way towards the fork: on straight", false, true, 'b', 'c'},
+  };
+  for (const Case& c : cases) {
+    DrawnEngine net{drawn::DrawnMap(kFork, c.one_way ? "| nodes | oneway |\n| db    | yes    |\n" : "",
+                                    drawn::Options{.metres_y = 5})};
+    ASSERT_NE(net.engine, nullptr);
+    std::unique_ptr<RouteStandIn> route;
+    if (c.route) route = std::make_unique<RouteStandIn>(std::initializer_list{net.link('a', 'b'), net.link('b', 'd')});
+    const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+    Steering st;
+    st.Drive(a, {b.x - (b.x - a.x) / 10, b.y}, 90);  // to about 20 m before b
+    ASSERT_EQ(st.m.state->match_link, net.link('a', 'b').link) << c.what;
+    const double to_fork = match_drive::GroundMetres(st.m.matcher->locked_point, b);
+    st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(30 * 3600 / 0.5144444));
+    ASSERT_EQ(tmq_loc_CarryForward(st.m.matcher.get(), st.m.state.get()), 0) << c.what;
+    const auto want = net.link(c.want_from, c.want_to);
+    EXPECT_EQ(st.m.state->match_link, want.link) << c.what;
+    EXPECT_EQ(st.m.state->match_kind, c.route ? kMatchKindRoute : kMatchKindOffRoute) << c.what;
+    if (c.want_to == 'b') {
+      EXPECT_NEAR(match_drive::GroundMetres(st.m.matcher->locked_point, b), 0, 0.5) << c.what;
+    } else {
+      EXPECT_NEAR(match_drive::GroundMetres(st.m.matcher->locked_point, b), 30 - to_fork, 1.0) << c.what;
+    }
+  }
+}
+
 // Without a GPS fix the wheel pulses carry the matched position along the locked
 // road by three quarters of the distance driven, group by group of samples; a
 // standing vehicle, a flagged group, a dead-reckoned heading across the road or
