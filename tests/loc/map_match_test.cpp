@@ -518,8 +518,8 @@ TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {
   )";
   struct Case {
     const char* what;
-    bool route;     // a route a-b-d
-    bool one_way;   // b-d may be driven only towards b
+    bool route;               // a route a-b-d
+    bool one_way;             // b-d may be driven only towards b
     char want_from, want_to;  // the road the position ends on
   } cases[] = {
       {"no route: stops at the fork", false, false, 'a', 'b'},
