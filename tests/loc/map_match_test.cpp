@@ -343,6 +343,44 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
   }
 }
 
+// Standing (no trusted heading), a search within 15 m of the matched position
+// starts from that position and its heading.
+TEST(MatchRecovery, StandingSearchStartsFromTheMatchedPosition) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------------------------------b
+    c-------------------------------------d
+  )",
+                                  "", drawn::Options{.metres_y = 8})};
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b');
+  const TmqMapPoint mid{(a.x + b.x) / 2, a.y};
+  struct Case {
+    const char* what;
+    double aside;  // metres of the fused position from the matched one
+    bool trusted;
+    int want;
+  } cases[] = {
+      {"12 m away, no trusted heading", 12, false, 1},
+      {"20 m away", 20, false, 0},
+      {"12 m away, a trusted heading", 12, true, 0},
+  };
+  for (const Case& k : cases) {
+    Steering st;
+    st.Drive(P(a), mid, 90);
+    TmqLocMatcher* m = st.m.matcher.get();
+    m->untrusted_heading = k.trusted ? 0 : 1;
+    m->fused = {st.m.state->cur_x,
+                st.m.state->cur_y - static_cast<int32_t>(std::lround(k.aside * st.m.state->units_per_metre_y))};
+    m->heading = 270;
+    EXPECT_EQ(tmq_loc_SnapToMatched(m, st.m.state.get()), k.want) << k.what;
+    if (k.want == 1) {
+      EXPECT_EQ(m->fused.x, st.m.state->cur_x) << k.what;
+      EXPECT_EQ(m->fused.y, st.m.state->cur_y) << k.what;
+      EXPECT_EQ(m->heading, st.m.state->heading % 360) << k.what;
+    }
+  }
+}
+
 TEST(MatchRoute, RouteRoadPreferredBetweenTwoEquallyNearRoads) {
   // Two parallel two-way roads 8 m apart; the fixes run midway between them.
   DrawnEngine net{drawn::DrawnMap(R"(
