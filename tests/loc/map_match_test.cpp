@@ -401,13 +401,15 @@ TEST(MatchRoute, RouteRoadPreferredBetweenTwoEquallyNearRoads) {
   }
 }
 
-TEST(MatchRoute, LinksBeforeTheMatchedOneArePassed) {
-  // Main Street cut into three links by two side streets.
-  DrawnEngine net{drawn::DrawnMap(R"(
+// Main Street cut into three links by two side streets.
+const char kMainStreet[] = R"(
     a-----------b-----------c-----------d
                 |           |
                 e           f
-  )")};
+  )";
+
+TEST(MatchRoute, LinksBeforeTheMatchedOneArePassed) {
+  DrawnEngine net{drawn::DrawnMap(kMainStreet)};
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
   RouteStandIn route{ab, bc, cd};
@@ -487,11 +489,7 @@ TEST(MatchRoute, StartTestAtTheRoutesFirstLink) {
 
 // As matching starts, the links of leading segments of kind 1 are passed.
 TEST(MatchRoute, LeadingSegmentsOfKindOneArePassedAtTheStart) {
-  DrawnEngine net{drawn::DrawnMap(R"(
-    a-----------b-----------c-----------d
-                |           |
-                e           f
-  )")};
+  DrawnEngine net{drawn::DrawnMap(kMainStreet)};
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
   struct Case {
@@ -948,11 +946,7 @@ TEST(PerFixStep, PublishesTheMatchedRoad) {
 }
 
 TEST(AttributeQueries, EndsFormsFiltersAndRouteSpots) {
-  DrawnEngine net{drawn::DrawnMap(R"(
-    a-----------b-----------c-----------d
-                |           |
-                e           f
-  )")};
+  DrawnEngine net{drawn::DrawnMap(kMainStreet)};
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
   const auto l = [](const DrawnEngine::Link& k) { return static_cast<int16_t>(k.link); };

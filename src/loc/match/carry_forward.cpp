@@ -7,6 +7,7 @@
 
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
+#include "loc/match/attribute_queries.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
@@ -24,11 +25,25 @@ bool Drivable(int travel, bool along) {
   return travel != kLocTravelClosed && travel != (along ? kLocTravelBackward : kLocTravelForward);
 }
 
+// Walks `metres` along one link's shape from (segment, point) and writes where the
+// walk ends into *out; the metres left over past the link's end.
+double WalkLink(const TmqLocState* s, const TmqMapPoint* pts, int32_t n, int32_t cell, int16_t link, int16_t direction,
+                int16_t segment, TmqMapPoint point, double metres, TmqLocAdvance* out) {
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  const bool forward = direction == 1;
+  int32_t seg = segment;
+  double rest = 0;
+  const TmqMapPoint at = tmq_loc_WalkShape(pts, n, segment, point, forward, metres, ux, uy, &seg, &rest);
+  *out = {at, cell, link, direction, static_cast<int16_t>(seg), 0};
+  const TmqMapPoint a = forward ? pts[seg] : pts[seg + 1], b = forward ? pts[seg + 1] : pts[seg];
+  out->heading = tmq_loc_GroundHeading(a, b, ux, uy);
+  return rest;
+}
+
 }  // namespace
 
 int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction, int16_t segment,
                           TmqMapPoint point, double metres, TmqLocAdvance* out) {
-  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
   TmqMapPoint pts[kLocShapeMax];
   TmqLocLinkInfo info;
   int32_t n = kLocShapeMax;
@@ -37,16 +52,7 @@ int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int1
   double left = metres;
   for (int walked = 0;; ++walked) {
     const bool forward = direction == 1;
-    int32_t seg = segment;
-    double rest = 0;
-    const TmqMapPoint at = tmq_loc_WalkShape(pts, n, segment, point, forward, left, ux, uy, &seg, &rest);
-    out->point = at;
-    out->cell = cell;
-    out->link = link;
-    out->direction = direction;
-    out->segment = static_cast<int16_t>(seg);
-    const TmqMapPoint a = forward ? pts[seg] : pts[seg + 1], b = forward ? pts[seg + 1] : pts[seg];
-    out->heading = tmq_loc_GroundHeading(a, b, ux, uy);
+    const double rest = WalkLink(s, pts, n, cell, link, direction, segment, point, left, out);
     if (rest <= 0 || walked >= kMaxLinksWalked) return 0;
     // At the node ahead: go on only when exactly one way on leaves it.
     TmqLinkRef next[20];
@@ -88,31 +94,27 @@ int tmq_loc_AdvanceOnRoute(TmqLocMatcher* m, const TmqLocState* s, int32_t cell,
   int16_t flag = -1, pos = -1;
   tmq_loc_CheckCandidateOnRoute(m, cell, link, direction, &flag, &pos);
   if (flag != 1) return -1;
-  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
   TmqMapPoint pts[kLocShapeMax];
   int32_t n = tmq_loc_ReadShapePoints(cell, link, pts, kLocShapeMax);
   if (n < 2) return -1;
   double left = metres;
   for (int walked = 0;; ++walked) {
     const bool forward = direction == 1;
-    int32_t seg = segment;
-    double rest = 0;
-    const TmqMapPoint at = tmq_loc_WalkShape(pts, n, segment, point, forward, left, ux, uy, &seg, &rest);
-    *out = {at, cell, link, direction, static_cast<int16_t>(seg), 0};
-    const TmqMapPoint a = forward ? pts[seg] : pts[seg + 1], b = forward ? pts[seg + 1] : pts[seg];
-    out->heading = tmq_loc_GroundHeading(a, b, ux, uy);
+    const double rest = WalkLink(s, pts, n, cell, link, direction, segment, point, left, out);
     if (rest <= 0 || walked >= kMaxLinksWalked) return 0;
     // On to the next route link, when it starts where this one ends.
-    int32_t next_cell = 0;
-    int16_t next_link = 0, next_dir = 0;
-    if (tmq_loc_RouteEntryAt(m, pos + 1, &next_cell, &next_link, &next_dir) != 0) return 0;
+    const TmqLocRouteSpot spot{link, 0, 0, 0, 0, pos, cell};
+    TmqLocRouteSpot next;
+    if (tmq_loc_NextRouteLinkEntry(spot, &next) != 0) return 0;
+    const int32_t next_cell = next.cell;
+    const int16_t next_link = next.link, next_dir = next.direction;
     TmqMapPoint q[kLocShapeMax];
     const int32_t qn = tmq_loc_ReadShapePoints(next_cell, next_link, q, kLocShapeMax);
     if (qn < 2) return 0;
     const TmqMapPoint exit = forward ? pts[n - 1] : pts[0];
     const TmqMapPoint entry = next_dir == 1 ? q[0] : q[qn - 1];
     if (entry.x != exit.x || entry.y != exit.y) return 0;
-    ++pos;
+    pos = next.index;
     cell = next_cell;
     link = next_link;
     direction = next_dir;

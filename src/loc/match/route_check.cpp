@@ -130,18 +130,6 @@ void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m) {
   if (total > m->route_passed) m->route_passed = total;
 }
 
-int tmq_loc_RouteEntryAt(TmqLocMatcher* m, int32_t index, int32_t* cell, int16_t* link, int16_t* direction) {
-  const TmqDalRouteShapeEntry* list;
-  const int32_t n = Entries(m, &list);
-  if (index < 0 || index >= n) return -1;
-  const TmqDalRouteShapeEntry& e = list[index];
-  *cell = e.cell_id;
-  *link = static_cast<int16_t>(e.link_word & 0xFFFF);
-  // An entry is driven in the direction whose value differs from its bits.
-  *direction = static_cast<int16_t>(Bits(e) == 0 ? 1 : 0);
-  return 0;
-}
-
 int32_t tmq_loc_RouteEntryCount(TmqLocMatcher* m) {
   const TmqDalRouteShapeEntry* list;
   return Entries(m, &list);

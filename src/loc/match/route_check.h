@@ -31,8 +31,5 @@ int16_t tmq_loc_RouteStartTest(TmqLocMatcher* m, int16_t flag, int16_t pos, cons
 // Marks the entries of the route's leading segments of kind 1 as passed (called as
 // matching starts).
 void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m);
-// Route entry `index`: its cell, link and the travel direction it drives the link
-// in (1 along the digitised direction, 0 against). 0, or -1 outside the route.
-int tmq_loc_RouteEntryAt(TmqLocMatcher* m, int32_t index, int32_t* cell, int16_t* link, int16_t* direction);
 // Number of route entries, 0 without a route.
 int32_t tmq_loc_RouteEntryCount(TmqLocMatcher* m);
