@@ -348,9 +348,7 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
 TEST(MatchRecovery, StandingSearchStartsFromTheMatchedPosition) {
   DrawnEngine net{drawn::DrawnMap(R"(
     a-------------------------------------b
-    c-------------------------------------d
-  )",
-                                  "", drawn::Options{.metres_y = 8})};
+  )")};
   ASSERT_NE(net.engine, nullptr);
   const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b');
   const TmqMapPoint mid{(a.x + b.x) / 2, a.y};
