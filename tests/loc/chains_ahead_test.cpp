@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #ifdef NAVI_HAVE_MAPC
 #include "road_data_util.h"
+#include "route_stand_in.h"
 
 namespace {
 
@@ -221,6 +223,115 @@ TEST(ChainsAhead, RoundaboutEntryAndMotionTurn) {
   EXPECT_EQ(a.c->second_radius, 60);
   EXPECT_EQ(a.c->match_param_a, 1);
   EXPECT_EQ(a.c->match_param_b, 0);
+}
+
+// A junction link of 20 m whose far node has a way on along the route: the chains
+// grow from that way on; without the route they grow from the junction link.
+TEST(ChainsAhead, ShortJunctionLinkGrowsFromItsRouteExit) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-c-----------d
+                  |
+                  |
+                  e-----------f
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c'), ce = net.link('c', 'e');
+  {
+    Ahead a(net, 'c', 'b');
+    ASSERT_GT(tmq_loc_BuildJunctionChains(a.c.get(), 200), 0);
+    const TmqLocChainEntry& first = a.c->junction.blocks[0].entries[0];
+    EXPECT_EQ(first.linkIndex, bc.link);
+  }
+  const RouteStandIn route{ce};
+  Ahead a(net, 'c', 'b');
+  ASSERT_GT(tmq_loc_BuildJunctionChains(a.c.get(), 200), 0);
+  const TmqLocChainSet& set = a.c->junction;
+  EXPECT_EQ(set.blocks[0].entries[0].linkIndex, ce.link);
+  EXPECT_EQ(set.blocks[0].entries[0].cellId, ce.cell);
+  // Grown onward from e: no chain runs back over the short link.
+  for (int32_t b = 0; b < set.count; ++b)
+    EXPECT_EQ(tmq_loc_BlockHasLink(bc.cell, static_cast<int16_t>(bc.link), &set.blocks[b]), 0) << b;
+}
+
+// Beyond a link entered with a turn of more than 90 degrees and longer than 20 m,
+// the rest of the chain lies behind a sharp turn: its items carry branch side -1
+// and no turn or offset; the sharp link keeps its own.
+TEST(ChainsAhead, ItemsBeyondASharpTurnLoseTheirBranchFields) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+  d--------c
+            \
+  a----------b-----e
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  Ahead a(net, 'a', 'b');
+  ASSERT_EQ(tmq_loc_AnalyseChainsAhead(a.c.get()), 0);
+  const int bc = a.Item('b', 'c'), cd = a.Item('c', 'd'), be = a.Item('b', 'e');
+  ASSERT_GE(bc, 0);
+  ASSERT_GE(cd, 0);
+  ASSERT_GE(be, 0);
+  const TmqLocJunctionItem& sharp = a.c->items[bc];
+  EXPECT_LT(sharp.angle, -90);  // a left turn back, more than a right angle
+  EXPECT_EQ(sharp.side, 1);
+  EXPECT_NE(sharp.branchTurn, 0);
+  const TmqLocJunctionItem& behind = a.c->items[cd];
+  EXPECT_EQ(behind.branchSide, -1);
+  EXPECT_EQ(behind.branchTurn, 0);
+  EXPECT_EQ(behind.branchOffset, 0);
+  EXPECT_EQ(behind.block, sharp.block);
+  EXPECT_EQ(behind.blockEnd, 1);
+  // The straight way on keeps its fields.
+  EXPECT_NE(a.c->items[be].branchSide, -1);
+}
+
+// Junction snapshots: a ring of the last three, and the chains grown from the
+// oldest one near the vehicle as far as it drove since, plus 50 m.
+TEST(ChainsAhead, SnapshotChainsReachAsFarAsTheDriveSince) {
+  DrawnEngine net{drawn::DrawnMap(kGrid)};
+  ASSERT_NE(net.engine, nullptr);
+  Ahead a(net, 'd', 'e');
+  TmqLocTrack history;
+  tmq_loc_TrackInit(&history);
+  a.c->history = &history;
+  const mapc::MapPoint e = net.set.at('e'), f = net.set.at('f');
+  a.c->position = {e.x, e.y};
+  // Without a snapshot there is nothing to grow from.
+  EXPECT_EQ(tmq_loc_BuildSnapshotChains(a.c.get()), 0);
+  tmq_loc_TrackPush(&history, e.x, e.y, 0, 0, 0, false);
+  ASSERT_EQ(tmq_loc_PushJunctionSnapshot(a.c.get()), 1);
+  EXPECT_EQ(a.c->snapshots[0].history_index, history.writeIndex);
+  EXPECT_EQ(a.c->snapshots[0].link, a.c->current_link);
+  // At the junction itself: one link on from e on each way (the limit is 50 m).
+  const auto longest = [&] {
+    int most = 0;
+    for (int32_t b = 0; b < a.c->snapshot.count; ++b) most = std::max<int>(most, a.c->snapshot.blocks[b].count);
+    return most;
+  };
+  ASSERT_EQ(tmq_loc_BuildSnapshotChains(a.c.get()), 3);
+  EXPECT_EQ(longest(), 2);
+  // 120 m driven east to f since: the chains reach past the next crossing.
+  for (int i = 1; i <= 12; ++i) tmq_loc_TrackPush(&history, e.x + (f.x - e.x) * i / 12, e.y, 0, 0, 0, false);
+  a.c->position = {f.x, f.y};
+  ASSERT_GT(tmq_loc_BuildSnapshotChains(a.c.get()), 3);
+  EXPECT_GE(longest(), 3);
+  // The candidate lookup finds the chains' links there, and tells the direction.
+  const auto ef = net.link('e', 'f');
+  a.c->candidates[0] = {static_cast<uint32_t>(ef.link), ef.cell};
+  a.c->candidate_count = 1;
+  TmqLocTrail trail{};
+  const int hit = tmq_loc_FindInSnapshotChainsOrTrail(a.c.get(), trail, 0, 0);
+  EXPECT_EQ(hit, -2);  // e-f is driven from its first point: its entry is not reversed
+  EXPECT_GE(tmq_loc_FindInSnapshotChainsOrTrail(a.c.get(), trail, 0, 1), 0);
+  // Far from the vehicle a snapshot is not used.
+  a.c->position = {e.x + 40000, e.y};
+  EXPECT_EQ(tmq_loc_BuildSnapshotChains(a.c.get()), 0);
+  EXPECT_EQ(a.c->snapshot.count, 0);
+  // A full ring drops its oldest.
+  for (int i = 0; i < 3; ++i) {
+    a.c->junction_rec.node = static_cast<int16_t>(100 + i);
+    EXPECT_EQ(tmq_loc_PushJunctionSnapshot(a.c.get()), std::min(i + 2, kLocJunctionSnapshotMax));
+  }
+  EXPECT_EQ(a.c->snapshots[0].node, 100);
+  EXPECT_EQ(a.c->snapshots[2].node, 102);
 }
 
 TEST(ChainsAhead, NoChainWithoutAReadableJunctionLink) {

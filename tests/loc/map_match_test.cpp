@@ -13,7 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "dal/road_network/route_service.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
@@ -25,6 +24,7 @@
 
 #ifdef NAVI_HAVE_MAPC
 #include "road_data_util.h"
+#include "route_stand_in.h"
 
 namespace {
 
@@ -343,21 +343,41 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
   }
 }
 
-// A route stand-in: the route service's shape buffer over a list of links.
-struct RouteStandIn {
-  std::vector<TmqDalRouteShapeEntry> entries;
-  TmqDalRouteService service{this, [](void* self, const TmqDalRouteShapeEntry** out) {
-                               auto* r = static_cast<RouteStandIn*>(self);
-                               *out = r->entries.data();
-                               return static_cast<int32_t>(r->entries.size());
-                             }};
-  RouteStandIn(std::initializer_list<DrawnEngine::Link> links) {
-    for (const auto& l : links)
-      entries.push_back({0, static_cast<uint32_t>(l.link) | (static_cast<uint32_t>(l.direction) << 16), l.cell});
-    tmq_dal_set_route_service(&service);
+// Standing (no trusted heading), a search within 15 m of the matched position
+// starts from that position and its heading.
+TEST(MatchRecovery, StandingSearchStartsFromTheMatchedPosition) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b');
+  const TmqMapPoint mid{(a.x + b.x) / 2, a.y};
+  struct Case {
+    const char* what;
+    double aside;  // metres of the fused position from the matched one
+    bool trusted;
+    int want;
+  } cases[] = {
+      {"12 m away, no trusted heading", 12, false, 1},
+      {"20 m away", 20, false, 0},
+      {"12 m away, a trusted heading", 12, true, 0},
+  };
+  for (const Case& k : cases) {
+    Steering st;
+    st.Drive(P(a), mid, 90);
+    TmqLocMatcher* m = st.m.matcher.get();
+    m->untrusted_heading = k.trusted ? 0 : 1;
+    m->fused = {st.m.state->cur_x,
+                st.m.state->cur_y - static_cast<int32_t>(std::lround(k.aside * st.m.state->units_per_metre_y))};
+    m->heading = 270;
+    EXPECT_EQ(tmq_loc_SnapToMatched(m, st.m.state.get()), k.want) << k.what;
+    if (k.want == 1) {
+      EXPECT_EQ(m->fused.x, st.m.state->cur_x) << k.what;
+      EXPECT_EQ(m->fused.y, st.m.state->cur_y) << k.what;
+      EXPECT_EQ(m->heading, st.m.state->heading % 360) << k.what;
+    }
   }
-  ~RouteStandIn() { tmq_dal_set_route_service(nullptr); }
-};
+}
 
 TEST(MatchRoute, RouteRoadPreferredBetweenTwoEquallyNearRoads) {
   // Two parallel two-way roads 8 m apart; the fixes run midway between them.
@@ -379,13 +399,15 @@ TEST(MatchRoute, RouteRoadPreferredBetweenTwoEquallyNearRoads) {
   }
 }
 
-TEST(MatchRoute, LinksBeforeTheMatchedOneArePassed) {
-  // Main Street cut into three links by two side streets.
-  DrawnEngine net{drawn::DrawnMap(R"(
+// Main Street cut into three links by two side streets.
+const char kMainStreet[] = R"(
     a-----------b-----------c-----------d
                 |           |
                 e           f
-  )")};
+  )";
+
+TEST(MatchRoute, LinksBeforeTheMatchedOneArePassed) {
+  DrawnEngine net{drawn::DrawnMap(kMainStreet)};
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
   RouteStandIn route{ab, bc, cd};
@@ -406,6 +428,88 @@ TEST(MatchRoute, LinksBeforeTheMatchedOneArePassed) {
   // Against the route's direction the link is on the list but off the route.
   tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), cd.cell, static_cast<int16_t>(cd.link), 0, &flag, &pos);
   EXPECT_EQ(flag, 0);
+}
+
+// A route starting part way along its first link: a candidate more than 20 m
+// before the start is off the route, nearer or past it on the route, whichever way
+// the route runs along the link.
+TEST(MatchRoute, StartTestAtTheRoutesFirstLink) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a----------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint a = net.set.at('a'), b = net.set.at('b');
+  const double len = match_drive::GroundMetres(P(a), P(b));
+  const auto at = [&](double metres) {
+    const double t = metres / len;
+    return TmqMapPoint{static_cast<int32_t>(a.x + t * (b.x - a.x)), static_cast<int32_t>(a.y + t * (b.y - a.y))};
+  };
+  struct Case {
+    const char* what;
+    char from, to;  // the route's direction along the road
+    double start;   // metres from a where the route starts
+    double point;   // metres from a of the candidate's point
+    int16_t flag, want;
+  } cases[] = {
+      {"15 m before the start", 'a', 'b', 100, 85, 1, 1},
+      {"25 m before the start", 'a', 'b', 100, 75, 1, -1},
+      {"past the start", 'a', 'b', 100, 250, 1, 1},
+      {"25 m before the start, the link's other direction", 'a', 'b', 100, 75, 0, -1},
+      {"westbound, 15 m before the start", 'b', 'a', 300, 315, 1, 1},
+      {"westbound, 25 m before the start", 'b', 'a', 300, 325, 1, -1},
+      {"westbound, past the start", 'b', 'a', 300, 200, 1, 1},
+      {"not on the route stays off it", 'a', 'b', 100, 75, -1, -1},
+  };
+  const auto ab = net.link('a', 'b');
+  TmqMapPoint shape[kLocShapeMax];
+  const int32_t n = tmq_loc_ReadShapePoints(ab.cell, static_cast<int16_t>(ab.link), shape, kLocShapeMax);
+  ASSERT_EQ(n, 2);
+  for (const Case& c : cases) {
+    RouteStandIn route{net.link(c.from, c.to)};
+    route.Cut({{0, 1}}, at(c.start), 0);
+    match_drive::Matching m;
+    tmq_loc_UpdateLatScale(m.state.get(), a.x, a.y);
+    const TmqLocState* s = m.state.get();
+    EXPECT_EQ(tmq_loc_RouteStartTest(m.matcher.get(), c.flag, 0, shape, n, 0, at(c.point), s->units_per_metre_x,
+                                     s->units_per_metre_y),
+              c.want)
+        << c.what;
+  }
+  // Driving onto the route from behind its start: off the route until 20 m before it.
+  RouteStandIn route{ab};
+  route.Cut({{0, 1}}, at(200), 0);
+  Steering st;
+  st.Drive(at(0), at(150), 90);
+  EXPECT_EQ(st.m.state->match_kind, kMatchKindOffRoute);
+  st.Drive(at(190), at(300), 90);
+  EXPECT_EQ(st.m.state->match_kind, kMatchKindRoute);
+}
+
+// As matching starts, the links of leading segments of kind 1 are passed.
+TEST(MatchRoute, LeadingSegmentsOfKindOneArePassedAtTheStart) {
+  DrawnEngine net{drawn::DrawnMap(kMainStreet)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+  struct Case {
+    uint32_t first_kind, second_kind;
+    int32_t passed;
+  } cases[] = {{1, 0, 1}, {1, 1, 3}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    RouteStandIn route{ab, bc, cd};
+    route.Cut({{c.first_kind, 1}, {c.second_kind, 2}}, P(net.set.at('a')), 0);
+    match_drive::Matching m;
+    tmq_loc_MarkRouteStartPassed(m.matcher.get());
+    EXPECT_EQ(m.matcher->route_passed, c.passed) << c.first_kind << c.second_kind;
+  }
+  // Through the per-fix step: the first fix in the start state marks them.
+  RouteStandIn route{ab, bc, cd};
+  route.Cut({{1, 2}, {0, 1}}, P(net.set.at('a')), 0);
+  Steering st;
+  st.m.fix(st.Fix(P(net.set.at('d')), 90));
+  EXPECT_GE(st.m.matcher->route_passed, 2);
+  int16_t flag = 0, pos = 0;
+  tmq_loc_CheckCandidateOnRoute(st.m.matcher.get(), ab.cell, static_cast<int16_t>(ab.link), 1, &flag, &pos);
+  EXPECT_EQ(flag, -1);
 }
 
 TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
@@ -433,6 +537,50 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
     ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0);
     EXPECT_NEAR(match_drive::GroundMetres(before, m->locked_point), 12.0, 0.15) << from << to;
     EXPECT_EQ(st.m.state->match_link, l.link);
+  }
+}
+
+// Past a fork the position follows the planned route; without one it stops at
+// the fork, unless the other way may not be entered from it.
+TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {
+  const char kFork[] = R"(
+    a---------------b---------------c
+                     \
+                      \
+                       \
+                        d-----------e
+  )";
+  struct Case {
+    const char* what;
+    bool route;               // a route a-b-d
+    bool one_way;             // b-d may be driven only towards b
+    char want_from, want_to;  // the road the position ends on
+  } cases[] = {
+      {"no route: stops at the fork", false, false, 'a', 'b'},
+      {"route: on along its branch", true, false, 'b', 'd'},
+      {"no route, the branch one-way towards the fork: on straight", false, true, 'b', 'c'},
+  };
+  for (const Case& c : cases) {
+    DrawnEngine net{drawn::DrawnMap(kFork, c.one_way ? "| nodes | oneway |\n| db    | yes    |\n" : "",
+                                    drawn::Options{.metres_y = 5})};
+    ASSERT_NE(net.engine, nullptr);
+    std::unique_ptr<RouteStandIn> route;
+    if (c.route) route = std::make_unique<RouteStandIn>(std::initializer_list{net.link('a', 'b'), net.link('b', 'd')});
+    const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+    Steering st;
+    st.Drive(a, {b.x - (b.x - a.x) / 10, b.y}, 90);  // to about 20 m before b
+    ASSERT_EQ(st.m.state->match_link, net.link('a', 'b').link) << c.what;
+    const double to_fork = match_drive::GroundMetres(st.m.matcher->locked_point, b);
+    st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(30 * 3600 / 0.5144444));
+    ASSERT_EQ(tmq_loc_CarryForward(st.m.matcher.get(), st.m.state.get()), 0) << c.what;
+    const auto want = net.link(c.want_from, c.want_to);
+    EXPECT_EQ(st.m.state->match_link, want.link) << c.what;
+    EXPECT_EQ(st.m.state->match_kind, c.route ? kMatchKindRoute : kMatchKindOffRoute) << c.what;
+    if (c.want_to == 'b') {
+      EXPECT_NEAR(match_drive::GroundMetres(st.m.matcher->locked_point, b), 0, 0.5) << c.what;
+    } else {
+      EXPECT_NEAR(match_drive::GroundMetres(st.m.matcher->locked_point, b), 30 - to_fork, 1.0) << c.what;
+    }
   }
 }
 
@@ -796,11 +944,7 @@ TEST(PerFixStep, PublishesTheMatchedRoad) {
 }
 
 TEST(AttributeQueries, EndsFormsFiltersAndRouteSpots) {
-  DrawnEngine net{drawn::DrawnMap(R"(
-    a-----------b-----------c-----------d
-                |           |
-                e           f
-  )")};
+  DrawnEngine net{drawn::DrawnMap(kMainStreet)};
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
   const auto l = [](const DrawnEngine::Link& k) { return static_cast<int16_t>(k.link); };

@@ -119,6 +119,15 @@ struct Tally {
   int fixes = 0, correct = 0, lock_late = 0, routes = 0;
   int max_lock_in = 0;   // fixes before the first lock, the slowest route
   int max_recovery = 0;  // fixes after the outage until the road is right again, the slowest route
+  // Junction switches: per road change the vehicle drove, with the road right just
+  // before it, the fixes after the change until the matched road is the new one.
+  std::vector<int> switches;
+  int switch_percentile(double p) const {
+    if (switches.empty()) return 0;
+    std::vector<int> v = switches;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+  }
   double rate() const { return fixes ? static_cast<double>(correct) / fixes : 0; }
 };
 
@@ -149,6 +158,20 @@ Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int out
       int k = 0;
       for (size_t i = static_cast<size_t>(outage_start + 60); i < res.fixes.size() && !res.fixes[i].correct; ++i) ++k;
       t.max_recovery = std::max(t.max_recovery, k);
+    }
+    for (size_t i = res.first_lock < 0 ? 1 : res.first_lock + 1; i + 5 < res.fixes.size(); ++i) {
+      const match_drive::Fix &before = res.fixes[i - 1], &at = res.fixes[i];
+      if (at.truth_link == before.truth_link && at.truth_cell == before.truth_cell) continue;
+      const auto on = [](const match_drive::Fix& f) {
+        return f.delivered && f.matched && f.link == f.truth_link && f.cell == f.truth_cell;
+      };
+      // Only roads driven for five fixes and more, reached on the right road.
+      bool stays = true;
+      for (size_t k = i; k < i + 5; ++k) stays &= res.fixes[k].truth_link == at.truth_link;
+      if (!stays || !on(before)) continue;
+      int k = 0;
+      while (i + k < res.fixes.size() && !on(res.fixes[i + k]) && k < 20) ++k;
+      t.switches.push_back(k);
     }
     for (size_t i = res.first_lock < 0 ? 0 : res.first_lock; i < res.fixes.size(); ++i) {
       if (!res.fixes[i].delivered) continue;
@@ -182,11 +205,16 @@ TEST_P(ShaTinDrives, MatchedRoadRate) {
   const Tally t = DriveMany(c.sigma, c.dropout, 48, 7);
   std::printf(
       "sigma %.0f m, dropout %.0f%%: %d routes, %d fixes, matched road right %.2f%%, lock-in after more "
-      "than 5 fixes on %d routes, slowest %d fixes\n",
-      c.sigma, c.dropout * 100, t.routes, t.fixes, t.rate() * 100, t.lock_late, t.max_lock_in);
+      "than 5 fixes on %d routes, slowest %d fixes; %zu junction switches, fixes until the new road: median %d, "
+      "95%% %d, slowest %d\n",
+      c.sigma, c.dropout * 100, t.routes, t.fixes, t.rate() * 100, t.lock_late, t.max_lock_in, t.switches.size(),
+      t.switch_percentile(0.5), t.switch_percentile(0.95), t.switch_percentile(1.0));
   ASSERT_GE(t.routes, 32);
   EXPECT_GE(t.rate(), c.min_rate);
   EXPECT_LE(t.max_lock_in, c.max_lock_in);
+  // A road change shows within two fixes (24 m at 12 m/s) on 95% of the switches.
+  ASSERT_GE(t.switches.size(), 200u);
+  EXPECT_LE(t.switch_percentile(0.95), 2);
 }
 
 // A 60 s outage (a tunnel) in the middle of each drive: the matched road is right
@@ -233,7 +261,9 @@ TEST_F(ShaTinDrives, CredibilityScoresTheRoadUnderTheFix) {
         off.x += static_cast<int32_t>(std::cos(h) * side * s->units_per_metre_x);
         off.y += static_cast<int32_t>(std::sin(h) * side * s->units_per_metre_y);
         TmqLocRoadScore other{};
-        if (tmq_loc_MatcherScoreRoads(m.matcher.get(), s, &off, &other) == 0) { EXPECT_LE(other.distance, 30.0); }
+        if (tmq_loc_MatcherScoreRoads(m.matcher.get(), s, &off, &other) == 0) {
+          EXPECT_LE(other.distance, 30.0);
+        }
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "loc/engine/loc_state.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/track/step_history.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -99,6 +100,76 @@ TEST(TurnMeasures, DetectTurn) {
   // Still turning in the newest steps: not finished.
   Track turning = LTurn(1);
   EXPECT_NE(tmq_loc_DetectTurn(turning.s.get(), &oldest), 1);
+}
+
+// A track through points given in metres east and north of the first, scaled so
+// that its steps sum to `metres`; the gyro turns alternate +3 and -3 degrees, so
+// that every step counts as turning and the newest five together as straight.
+Track Through(std::vector<std::pair<double, double>> pts, double metres) {
+  Track t({}, {});
+  TmqLocState* s = t.s.get();
+  const auto place = [&](double f) {
+    double total = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      TmqLocStepEntry& e = s->steps.entries[i + 1];
+      e.refX = kX0 + static_cast<int32_t>(std::lround(pts[i].first * f * s->units_per_metre_x));
+      e.refY = kY0 + static_cast<int32_t>(std::lround(pts[i].second * f * s->units_per_metre_y));
+      e.gyroTurn = i % 2 == 0 ? 3 : -3;
+      if (i > 0) total += tmq_geo_MapDistance(s->steps.entries[i].refX, s->steps.entries[i].refY, e.refX, e.refY);
+    }
+    return total;
+  };
+  place(metres / place(1));
+  s->steps.stepCount = static_cast<int16_t>(pts.size());
+  return t;
+}
+
+// The detector's limits: at least 60 m of track, a chord deviation of at least 10 m
+// (in mean map units), the newest five steps turning at most 5 degrees in all.
+TEST(TurnMeasures, DetectTurnLimits) {
+  int32_t oldest = -1;
+  // A steep step up, then five gentle steps down to the level of the start.
+  const std::vector<std::pair<double, double>> hook = {{0, 0}, {10, 15}, {20, 12}, {30, 9}, {40, 6}, {50, 3}, {60, 0}};
+  struct Length {
+    double metres;
+    int want;
+  } lengths[] = {{60.3, 1}, {59.7, -1}};
+  for (const Length& c : lengths) {
+    Track t = Through(hook, c.metres);
+    EXPECT_EQ(tmq_loc_DetectTurn(t.s.get(), &oldest), c.want) << c.metres << " m";
+  }
+  // A bulge up and back over six 10 m steps east; its peak in map units.
+  struct Deviation {
+    int32_t below;  // map units below 10 m
+    int want;
+  } deviations[] = {{0, 1}, {4, -1}};
+  for (const Deviation& c : deviations) {
+    Track t({}, {});
+    TmqLocState* s = t.s.get();
+    const auto unit = static_cast<int32_t>((s->units_per_metre_x + s->units_per_metre_y) / 2);
+    const int32_t peak = unit * 10 - c.below;
+    for (int k = 0; k <= 6; ++k) {
+      TmqLocStepEntry& e = s->steps.entries[k + 1];
+      e.refX = kX0 + static_cast<int32_t>(std::lround(k * 10 * s->units_per_metre_x));
+      e.refY = kY0 + (k <= 3 ? peak * k / 3 : peak * (6 - k) / 3);
+      e.gyroTurn = k % 2 == 0 ? 3 : -3;
+    }
+    s->steps.stepCount = 7;
+    ASSERT_EQ(tmq_loc_MaxChordDeviation(s, 0), peak);
+    EXPECT_EQ(tmq_loc_DetectTurn(s, &oldest), c.want) << c.below;
+  }
+  // The newest five steps of a finished turn turning 5.0 degrees count as straight;
+  // 5.1 do not.
+  struct Straight {
+    double each;  // gyro turn of each of the newest five steps
+    int want;
+  } straights[] = {{1.0, 1}, {1.02, -1}};
+  for (const Straight& c : straights) {
+    Track t = LTurn();
+    TmqLocState* s = t.s.get();
+    for (int k = 0; k < 5; ++k) s->steps.entries[s->steps.stepCount - k].gyroTurn = c.each;
+    EXPECT_EQ(tmq_loc_DetectTurn(s, &oldest), c.want) << c.each;
+  }
 }
 
 }  // namespace

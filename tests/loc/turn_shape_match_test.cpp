@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "dal/road_network/route_service.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
 #include "loc/match/link_reader.h"
@@ -16,6 +15,7 @@
 
 #ifdef NAVI_HAVE_MAPC
 #include "road_data_util.h"
+#include "route_stand_in.h"
 
 namespace {
 
@@ -220,18 +220,7 @@ TEST_F(TurnOnGrid, CandidateChoiceAndLimits) {
 // Within 5 of each other, the candidate on the route wins over a better fit off it.
 TEST_F(TurnOnGrid, RouteCandidateWinsWithinTheScoreBand) {
   const auto de = net.link('d', 'e'), eh = net.link('e', 'h');
-  struct RouteStandIn {
-    TmqDalRouteShapeEntry entry;
-    TmqDalRouteService service{this, [](void* self, const TmqDalRouteShapeEntry** out) {
-                                 *out = &static_cast<RouteStandIn*>(self)->entry;
-                                 return int32_t{1};
-                               }};
-    explicit RouteStandIn(const DrawnEngine::Link& l)
-        : entry{0, static_cast<uint32_t>(l.link) | (static_cast<uint32_t>(l.direction) << 16), l.cell} {
-      tmq_dal_set_route_service(&service);
-    }
-    ~RouteStandIn() { tmq_dal_set_route_service(nullptr); }
-  } route{de};
+  const RouteStandIn route{de};
   const TmqMapPoint e = P(net.set.at('e'));
   const TmqMapPoint south_of_e{e.x, e.y - static_cast<int32_t>(5 * uy)},
       west_of_e{e.x - static_cast<int32_t>(5 * ux), e.y};

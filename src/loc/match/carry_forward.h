@@ -21,9 +21,14 @@ struct TmqLocAdvance {
 };
 
 // Advances `metres` from (cell, link, direction, segment, point); 0, or -1 when
-// the link cannot be read.
+// the link cannot be read or may not be driven in that direction.
 int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction, int16_t segment,
                           TmqMapPoint point, double metres, TmqLocAdvance* out);
+// Advances `metres` along the planned route from a point on one of its unpassed
+// links, from link to link of the route; stops at the route's last link end. 0, or
+// -1 when the link is not a route link driven the route's way.
+int tmq_loc_AdvanceOnRoute(TmqLocMatcher* m, const TmqLocState* s, int32_t cell, int16_t link, int16_t direction,
+                           int16_t segment, TmqMapPoint point, double metres, TmqLocAdvance* out);
 // Moves the last locked position on by the distance of this fix and publishes it;
 // 0 moved and published, -1 not possible.
 int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s);

@@ -24,11 +24,15 @@ constexpr double kMotionTurn = 5.0;
 constexpr int kMotionSteps = 6;
 constexpr int16_t kRelaxedRadius = 60;
 constexpr int kFormFour = 4, kFormTen = 10;
+constexpr int32_t kSnapshotBox = 32000;      // map units each way round the vehicle
+constexpr int32_t kSnapshotMoreMetres = 50;  // the snapshot chains reach this far past the vehicle
 
 int16_t Low(const TmqLinkRef& r) { return static_cast<int16_t>(r.code & 0xFFFF); }
 uint32_t TravelOf(const TmqLinkRef& r) { return (r.code >> 16) & 7; }
 
-bool SameEntry(const TmqLocChainEntry& e, int32_t cell, int16_t link) { return e.cellId == cell && e.linkIndex == link; }
+bool SameEntry(const TmqLocChainEntry& e, int32_t cell, int16_t link) {
+  return e.cellId == cell && e.linkIndex == link;
+}
 
 TmqLinkRef RefOf(const TmqLocChainEntry& e) {
   return {static_cast<uint16_t>(e.linkIndex) | (static_cast<uint32_t>(e.travelCode & 0x3FF) << 19) |
@@ -187,6 +191,56 @@ int tmq_loc_BuildJunctionChains(TmqLocChainsAhead* c, int16_t length) {
   return blocks;
 }
 
+int tmq_loc_PushJunctionSnapshot(TmqLocChainsAhead* c) {
+  if (c->snapshot_count >= kLocJunctionSnapshotMax) {
+    std::memmove(&c->snapshots[0], &c->snapshots[1], sizeof c->snapshots[0] * (kLocJunctionSnapshotMax - 1));
+    c->snapshot_count = kLocJunctionSnapshotMax - 1;
+  }
+  TmqLocJunctionSnapshot& snap = c->snapshots[c->snapshot_count++];
+  snap.node = c->junction_rec.node;
+  snap.history_index = c->history != nullptr ? c->history->writeIndex : -1;
+  snap.link = c->current_link;
+  snap.point = c->junction_rec.point;
+  snap.cell = c->junction_rec.cell;
+  return c->snapshot_count;
+}
+
+int tmq_loc_BuildSnapshotChains(TmqLocChainsAhead* c) {
+  TmqLocChainSet& set = c->snapshot;
+  std::memset(static_cast<void*>(set.blocks), 0, sizeof set.blocks);
+  set.count = 0;
+  set.point_count = 0;
+  const TmqLocBox box{c->position.x - kSnapshotBox, c->position.x + kSnapshotBox, c->position.y - kSnapshotBox,
+                      c->position.y + kSnapshotBox};
+  const TmqLocJunctionSnapshot* snap = nullptr;
+  for (int32_t i = 0; i < c->snapshot_count && snap == nullptr; ++i) {
+    const TmqMapPoint& p = c->snapshots[i].point;
+    if (p.x >= box.xmin && p.x <= box.xmax && p.y >= box.ymin && p.y <= box.ymax) snap = &c->snapshots[i];
+  }
+  if (snap == nullptr) return 0;
+  // Metres driven since the snapshot along the position history.
+  double driven = 0;
+  if (c->history != nullptr && c->history->writeIndex >= 0 && snap->history_index >= 0) {
+    int16_t from = snap->history_index, to = c->history->writeIndex;
+    tmq_loc_RingSpan(&from, &to);
+    for (int32_t i = from; i < to; ++i) {
+      int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      tmq_loc_TrackGetPoint(c->history, i, &x0, &y0);
+      tmq_loc_TrackGetPoint(c->history, i + 1, &x1, &y1);
+      driven += tmq_geo_MapDistance(x0, y0, x1, y1);
+    }
+  }
+  int32_t blocks = kLocChainBlockMax;
+  int32_t points = 0;
+  if (tmq_loc_ExpandRoadPaths(snap->cell, static_cast<int16_t>(snap->link), snap->node, box,
+                              static_cast<int32_t>(driven + kSnapshotMoreMetres), set.blocks, &blocks, set.store,
+                              &points, c->units_x, c->units_y) != 0)
+    return 0;
+  set.count = blocks;
+  set.point_count = points;
+  return blocks;
+}
+
 int tmq_loc_AnalyseChainsAhead(TmqLocChainsAhead* c) {
   const TmqLocJunctionRecord& j = c->junction_rec;
   if (c->cached != 0 && c->cached_point.x == j.point.x && c->cached_point.y == j.point.y && c->cached_cell == j.cell &&
@@ -200,8 +254,8 @@ int tmq_loc_AnalyseChainsAhead(TmqLocChainsAhead* c) {
   c->cached_link = j.link;
   c->item_count = 0;
   c->multi_chain = 0;
-  c->chain_length = c->chain_length_base +
-                    tmq_loc_UnbranchedLength(j.cell, j.link, j.node, 1000, c->units_x, c->units_y);
+  c->chain_length =
+      c->chain_length_base + tmq_loc_UnbranchedLength(j.cell, j.link, j.node, 1000, c->units_x, c->units_y);
   c->chain_length_copy = c->chain_length;
   c->candidate_count = 0;
   if (tmq_loc_BuildJunctionChains(c, static_cast<int16_t>(std::min<int32_t>(c->chain_length, INT16_MAX))) <= 0)
@@ -235,8 +289,7 @@ int tmq_loc_AnalyseChainsAhead(TmqLocChainsAhead* c) {
   if (!ReadInfo(c->current_cell, c->current_link, &cur, cur_pts, &cur_n) || cur_n < 2) return -1;
   if (tmq_loc_LinkForm(cur) == kFormTen) c->form_ten_flag = 0;
   const bool at_first = cur_pts[0].x == j.point.x && cur_pts[0].y == j.point.y;
-  if (c->chain_turn == 0)
-    c->chain_turn = -tmq_loc_TurnSumOneSide(cur_pts, cur_n, at_first ? 0 : 1, kCurrentTurnMetres);
+  if (c->chain_turn == 0) c->chain_turn = -tmq_loc_TurnSumOneSide(cur_pts, cur_n, at_first ? 0 : 1, kCurrentTurnMetres);
   bool tracking = c->branch_tracking >= 1;
   int k = 0;
   if (tracking && (j.point.x != c->jstate.point.x || j.point.y != c->jstate.point.y))

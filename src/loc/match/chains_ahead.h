@@ -12,12 +12,14 @@
 #include "loc/geometry/branch_turns.h"
 #include "loc/match/path_expansion.h"
 #include "loc/match/road_trails.h"
+#include "loc/track/track_ring.h"
 #include "util/geo_types.h"
 
 inline constexpr int kLocChainBlockMax = 50;
 inline constexpr int kLocJunctionItemMax = 64;
 inline constexpr int kLocChainCandidateMax = 100;
 inline constexpr int kLocBranchShapeMax = 512;
+inline constexpr int kLocJunctionSnapshotMax = 3;
 
 // Travel direction of a junction item (link word bits 16-18).
 inline constexpr uint32_t kLocItemAgainst = 0;  // from end to start
@@ -51,6 +53,17 @@ struct TmqLocJunctionState {
   TmqMapPoint point;
   int32_t cell;
   int32_t word_a, word_b;
+};
+
+// A junction the matcher passed, with the position history's index at that time:
+// the snapshot chains grow from the oldest one still near the vehicle, so that a
+// wrong choice there can be found again.
+struct TmqLocJunctionSnapshot {
+  int16_t node;
+  int16_t history_index;
+  int32_t link;
+  TmqMapPoint point;
+  int32_t cell;
 };
 
 struct TmqLocChainSet {
@@ -92,6 +105,12 @@ struct TmqLocChainsAhead {
   double units_x, units_y;
   const double* motion;
   int32_t motion_count;
+  // The last junction snapshots (oldest first), the position history they index
+  // and the vehicle's position now.
+  TmqLocJunctionSnapshot snapshots[kLocJunctionSnapshotMax];
+  int32_t snapshot_count;
+  const TmqLocTrack* history;
+  TmqMapPoint position;
   // The junction the chains were built for.
   int16_t cached;
   TmqMapPoint cached_point;
@@ -105,6 +124,13 @@ void tmq_loc_ChainsAheadInit(TmqLocChainsAhead* c);
 // Grows the junction chains in a box of `length` metres around the junction; their
 // number (0 or less: none).
 int tmq_loc_BuildJunctionChains(TmqLocChainsAhead* c, int16_t length);
+// Appends a snapshot of the junction record, the current link and the position
+// history's newest index (a full ring drops its oldest); the snapshot count.
+int tmq_loc_PushJunctionSnapshot(TmqLocChainsAhead* c);
+// Grows the snapshot chains from the oldest snapshot within 32,000 map units of the
+// position, as far as the distance driven since it along the position history and
+// 50 m more; their number (0: no snapshot near or nothing grown).
+int tmq_loc_BuildSnapshotChains(TmqLocChainsAhead* c);
 // The per-fix analysis: 0; -1 when no chain could be built or the current link
 // cannot be read.
 int tmq_loc_AnalyseChainsAhead(TmqLocChainsAhead* c);

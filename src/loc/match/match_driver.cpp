@@ -19,6 +19,7 @@
 #include "loc/match/route_check.h"
 #include "loc/match/seam_answers.h"
 #include "loc/match/shape_projection.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
 constexpr double kRoadAheadMetres = 40.0;
+constexpr int32_t kSnapMetres = 15;  // a search without a trusted heading this near the match starts from it
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
 constexpr double kHistoryMetres = 300.0;     // history mode ends this far from its crossing
 constexpr int kHistoryQuietFixes = 5;        // or after this many fixes without a rival
@@ -278,7 +280,17 @@ void tmq_loc_MatcherInit(TmqLocMatcher* m) {
 
 void tmq_loc_InstallMatcher(TmqLocState* s, TmqLocMatcher* m) { s->seam = m != nullptr ? &m->seam : nullptr; }
 
+int tmq_loc_SnapToMatched(TmqLocMatcher* m, const TmqLocState* s) {
+  if (!m->untrusted_heading || (s->cur_x == 0 && s->cur_y == 0)) return 0;
+  const auto metres = static_cast<int32_t>(tmq_geo_MapDistance(m->fused.x, m->fused.y, s->cur_x, s->cur_y));
+  if (metres > kSnapMetres) return 0;
+  m->fused = {s->cur_x, s->cur_y};
+  m->heading = ((s->heading % 360) + 360) % 360;
+  return 1;
+}
+
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
+  tmq_loc_SnapToMatched(m, s);
   Fetch(m, s, s->search_radius);
   bool any = false;
   if (m->candidate_count > 0) {
@@ -504,6 +516,7 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
       if (!m->seam_committed) tmq_loc_SearchStep(m, s);
     }
   } else {
+    if (state == kMatchStart) tmq_loc_MarkRouteStartPassed(m);
     tmq_loc_SearchStep(m, s);
   }
   if (s->matching_state != kMatchLost) m->prev_state = s->matching_state;

@@ -21,6 +21,9 @@ void tmq_loc_InstallMatcher(TmqLocState* s, TmqLocMatcher* m);
 // position stays unmatched.
 int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix);
 
+// A search without a trusted heading (standing or creeping) within 15 m of the
+// matched position starts from that position and its heading: 1 when it did.
+int tmq_loc_SnapToMatched(TmqLocMatcher* m, const TmqLocState* s);
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s);

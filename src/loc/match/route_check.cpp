@@ -1,12 +1,18 @@
 // Route flags and passed marks over the route service's shape buffer.
 #include "loc/match/route_check.h"
 
+#include <cmath>
+
+#include "core/routes/route_catalog.h"
 #include "dal/road_network/route_service.h"
 #include "loc/match/match_context.h"
 
 namespace {
 
 constexpr uint32_t kPassedMark = 2;
+constexpr double kRouteEndMetres = 20;  // how far before the route's start a route link still counts
+constexpr uint32_t kLeadingKind = 1;    // a segment kind whose links are passed as matching starts
+constexpr uint32_t kLevelBits = 7u << 19;
 
 int32_t Entries(TmqLocMatcher* m, const TmqDalRouteShapeEntry** list) {
   const TmqDalRouteService* svc = tmq_dal_route_service();
@@ -72,6 +78,56 @@ void tmq_loc_MarkRoutePassed(TmqLocMatcher* m, int32_t cell, int16_t link, int16
     if (i > m->route_passed) m->route_passed = i;
     return;
   }
+}
+
+int16_t tmq_loc_RouteStartTest(TmqLocMatcher* m, int16_t flag, int16_t pos, const TmqMapPoint* shape, int32_t count,
+                               int16_t segment, TmqMapPoint point, double units_x, double units_y) {
+  if (flag == -1 || pos < 0 || shape == nullptr || segment < 0 || segment + 1 >= count) return flag;
+  const TmqDalRouteShapeEntry* list;
+  const int32_t n = Entries(m, &list);
+  const TmqDalRouteService* svc = tmq_dal_route_service();
+  const TmqDalRouteSegment* segs = nullptr;
+  const int32_t k = svc->get_route != nullptr ? svc->get_route(svc->self, &segs) : 0;
+  if (pos >= n || k <= 0 || segs == nullptr || tmq_hc_GetCatalogMode() != 0) return flag;
+  // Only the first entry (or the last, when it is the first link again) is tested.
+  if (pos != 0 && pos != n - 1) return flag;
+  const TmqDalRouteSegment& first = segs[0];
+  if (tmq_route_segment_links(first) < 1 || first.links == nullptr) return flag;
+  const TmqDalRouteLink& f = first.links[0];
+  const TmqDalRouteShapeEntry& c = list[pos];
+  const bool is_first = c.cell_id == f.cell_id && (c.link_word & 0xFFFF) == (f.word & 0xFFFF) &&
+                        (c.link_word & kLevelBits) == (f.word & kLevelBits);
+  if (pos != 0 && !(flag == 0 && is_first)) return flag;
+  const auto dist = [](TmqMapPoint a, TmqMapPoint b) {
+    return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
+  };
+  const double limit = (units_x + units_y) / 2 * kRouteEndMetres;
+  const TmqMapPoint start = first.start, vertex = shape[segment];
+  const int32_t s0 = first.shape_index;
+  const bool along = tmq_route_link_direction(f) == 0;
+  const double from_start = dist(point, start);
+  if (along) {
+    if (segment < s0 && from_start > limit) return -1;
+    if (segment == s0 && dist(vertex, start) - dist(vertex, point) > limit) return -1;
+  } else {
+    if (segment > s0 && from_start > limit) return -1;
+    if (segment == s0 && dist(vertex, point) - dist(vertex, start) > limit) return -1;
+  }
+  return flag;
+}
+
+void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m) {
+  const TmqDalRouteShapeEntry* list;
+  const int32_t n = Entries(m, &list);
+  const TmqDalRouteService* svc = tmq_dal_route_service();
+  const TmqDalRouteSegment* segs = nullptr;
+  const int32_t k = svc->get_route != nullptr ? svc->get_route(svc->self, &segs) : 0;
+  if (n <= 0 || k <= 0 || segs == nullptr) return;
+  int32_t total = 0;
+  for (int32_t i = 0; i < k && ((segs[i].status >> 16) & 3) == kLeadingKind; ++i)
+    total += tmq_route_segment_links(segs[i]);
+  if (total > n) total = n;
+  if (total > m->route_passed) m->route_passed = total;
 }
 
 int32_t tmq_loc_RouteEntryCount(TmqLocMatcher* m) {
