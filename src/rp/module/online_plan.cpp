@@ -278,3 +278,8 @@ int32_t tmq_hc_rp_ReceivedRouteCount() {
   std::lock_guard<std::mutex> held(g_channel.lock);
   return g_channel.received;
 }
+
+bool tmq_hc_rp_OnlineRequestInFlight() {
+  std::lock_guard<std::mutex> held(g_channel.lock);
+  return g_channel.inFlight;
+}

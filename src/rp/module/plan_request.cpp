@@ -12,6 +12,7 @@
 #include "rp/module/plan_points.h"
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
+#include "rp/module/route_kinds.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
 
@@ -202,6 +203,7 @@ void tmq_hc_rp_SetRequestKind(TmqHcRpState* s, uint32_t type) {
   s->request.preferenceFlags = type;
   s->request.option1 = (s->request.option1 & ~1u) | (type == 16 ? 1u : 0u) | 2u;
   s->request.currentKind = type;
+  tmq_rp_SetTransitionPenalty(&s->planner, tmq_hc_rp_KindTransitionValue(type));
 }
 
 int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* s) {

@@ -8,6 +8,7 @@
 // point_checks.h   distance, link and district checks of the plan points
 // plan_request.h   the plan request driver (slot 28) and its result record
 // route_sets.h     route sets of several kinds and the route choice
+// route_kinds.h    route keys, route selection, kind switching and suspension
 // alternatives.h   alternative routes with link penalties in the search
 // replan.h         re-plan due test, re-plan from position, avoid a route link
 // route_queries.h  route link cursor, route extent, distance of a link
@@ -42,6 +43,7 @@
 #include "rp/module/route_hit_test.h"
 #include "rp/module/route_events.h"
 #include "rp/module/route_info.h"
+#include "rp/module/route_kinds.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
 #include "rp/module/route_walks.h"
