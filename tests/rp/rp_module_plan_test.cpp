@@ -919,6 +919,18 @@ TEST_F(RpPlan, AvoidRouteLinkDetourAndSwap) {
   expect_connected(state().store, "swapped");
 }
 
+// A recording stand-in for the renderer's route drawing of a snapshot.
+struct Drawn {
+  static inline std::vector<std::pair<uint32_t, int16_t>> links;
+  static inline std::vector<int32_t> words;
+  static int32_t draw(const TmqRouteStore* route, int32_t window, int32_t a, int32_t b, int32_t c) {
+    links.clear();
+    for (int32_t k = 0; k < route->linksUsed; ++k) links.push_back({route->links[k].cellId, route->links[k].linkIndex});
+    words = {window, a, b, c};
+    return 7;
+  }
+};
+
 TEST_F(RpPlan, SnapshotsWriteLoadAndBox) {
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const auto planned = route_links();
@@ -945,6 +957,19 @@ TEST_F(RpPlan, SnapshotsWriteLoadAndBox) {
     EXPECT_LE(box.ymin, p.y + 2000);
     EXPECT_GE(box.ymax, p.y - 2000);
   }
+
+  // Drawn into a window as it stands, without becoming the current route.
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(tmq_hc_rp_DrawRouteInWindow(at, size, 2, 10, 20, 30), -1);  // nothing to draw with
+  tmq_hc_rp_SetRouteDrawer(Drawn::draw);
+  EXPECT_EQ(tmq_hc_rp_DrawRouteInWindow(at, size, 2, 10, 20, 30), 7);
+  EXPECT_EQ(Drawn::links, planned);
+  EXPECT_EQ(Drawn::words, (std::vector<int32_t>{2, 10, 20, 30}));
+  EXPECT_EQ(state().store.valid, 0);
+  Drawn::links.clear();
+  EXPECT_EQ(tmq_hc_rp_DrawRouteInWindow(at, size - 1, 2, 10, 20, 30), kSnapshotChecksum);
+  EXPECT_TRUE(Drawn::links.empty());
+  tmq_hc_rp_SetRouteDrawer(nullptr);
 
   // Damaged data, another data set, a head that claims more than the buffer.
   std::vector<uint8_t> bad = buffer;

@@ -270,6 +270,47 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   EXPECT_EQ(g_drawn[1].kind, kDrawOther);
   EXPECT_EQ(g_drawn[2].kind, kDrawSelected);
   EXPECT_EQ(g_drawn[2].index, 5);
+
+  // Vehicle-class routes of the selection: classes 4 and 8 in records 0, 1.
+  s.request.vehicle.kind = 12;
+  s.schemes[0].attributes |= 4u << 10;
+  s.schemes[1].attributes |= 8u << 10;
+  const struct {
+    int8_t selected;
+    std::vector<int32_t> kinds;
+  } class_cases[] = {{12, {kDrawClass4, kDrawClass8}}, {8, {kDrawClass8}}, {4, {kDrawClass4}}, {-1, {}}};
+  for (const auto& c : class_cases) {
+    s.selectedRoute = c.selected;
+    g_drawn.clear();
+    tmq_hc_rp_DrawHeldRoutes(5, &window);
+    std::vector<int32_t> kinds;
+    for (const auto& d : g_drawn) kinds.push_back(d.kind);
+    EXPECT_EQ(kinds, c.kinds) << int{c.selected};
+  }
+  s.request.vehicle.kind = 0;
+
+  // The fixed set shown kind by kind: kinds 8, 16, 2, 1 and 32 in this
+  // order, a kind without a valid record skipped; a single shown kind draws
+  // nothing more.
+  tmq_hc_rp_ClearSchemes(&s);
+  const uint32_t kinds[] = {1, 2, 16, 8};
+  for (int i = 0; i < 4; ++i) {
+    draw_route(&s.store, {{1000, 1000}, {3000 + 100 * i, 1000}}, {1, static_cast<int16_t>(30 + i)});
+    ASSERT_EQ(tmq_hc_rp_StoreScheme(&s, i, kinds[i]), 1);
+  }
+  s.schemes[1].attributes &= ~kSchemeValid;
+  s.result.routeCount = 0;
+  s.selectedRoute = -1;
+  s.heldPlanType = s.planType = 27;
+  g_drawn.clear();
+  tmq_hc_rp_DrawHeldRoutes(2, &window);
+  std::vector<int32_t> drawn;
+  for (const auto& d : g_drawn) drawn.push_back(d.kind);
+  EXPECT_EQ(drawn, (std::vector<int32_t>{kDrawKind8, kDrawKind16, kDrawKind1}));
+  s.heldPlanType = 2;
+  g_drawn.clear();
+  tmq_hc_rp_DrawHeldRoutes(2, &window);
+  EXPECT_TRUE(g_drawn.empty());
   tmq_hc_rp_SetHeldRouteDrawer(nullptr);
 }
 
