@@ -379,17 +379,22 @@ TEST_F(RpPlan, TypeChecksAndRouteSets) {
 // What route planning asks of route following while it switches, suspends
 // and chooses routes, as a recording stand-in for the module.
 struct FollowingCalls {
-  static inline int cancels = 0, resets = 0, prompts = 0, traffic = 0;
+  static inline std::vector<int> cancels;  // the kind of each cancel
+  static inline int resets = 0, prompts = 0, traffic = 0;
   static inline TmqMapPoint promptAt{};
   TmqModuleHooks saved = *tmq_hc_Hooks();
   FollowingCalls() {
-    cancels = resets = prompts = traffic = 0;
+    clear();
     TmqModuleHooks* h = tmq_hc_Hooks();
-    h->routePromptsCancel = [](int kind) { cancels += kind == 1 ? 1 : 100; };
+    h->routePromptsCancel = [](int kind) { cancels.push_back(kind); };
     h->routeFollowingReset = [] { ++resets; };
     h->routeStartPromptAt = [](int32_t x, int32_t y) { ++prompts, promptAt = {x, y}; };
     h->eventsPresent = [] { return 1; };
     h->eventsTrafficUpdate = [] { ++traffic; };
+  }
+  static void clear() {
+    cancels.clear();
+    resets = prompts = traffic = 0;
   }
   ~FollowingCalls() { *tmq_hc_Hooks() = saved; }
 };
@@ -421,6 +426,7 @@ TEST_F(RpPlan, FixedSetKindsAreSwitchedSuspendedAndChosen) {
     held.push_back(scheme_links(state(), i));
     ASSERT_FALSE(held.back().empty()) << i;
   }
+  FollowingCalls::clear();
   for (int32_t i : {1, 3, 0}) {
     ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(kKinds[i]), 0) << kKinds[i];
     EXPECT_EQ(state().heldPlanType, kKinds[i]);
@@ -428,40 +434,72 @@ TEST_F(RpPlan, FixedSetKindsAreSwitchedSuspendedAndChosen) {
     EXPECT_EQ(state().store.valid, 1);
     EXPECT_EQ(route_links(), held[i]) << kKinds[i];
   }
-  EXPECT_EQ(calls.cancels, 3);
+  EXPECT_EQ(FollowingCalls::cancels, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(FollowingCalls::resets, 3);
   ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(27), 0);  // the whole set again: no current route
   EXPECT_EQ(state().store.valid, 0);
   ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(2), 0);
 
   // Suspended twice, resumed once; the kind stays.
+  FollowingCalls::clear();
   ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(0), 0);
   EXPECT_NE(state().flags & kRpfSuspended, 0u);
   EXPECT_EQ(tmq_hc_rp_GetRouteStatus(), 0);
   ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(0), 0);
   EXPECT_EQ(tmq_hc_rp_GetRouteStatus(), 0);
-  EXPECT_EQ(calls.cancels, 7);
-  EXPECT_EQ(calls.resets, 0);
+  EXPECT_EQ(FollowingCalls::cancels, (std::vector<int>{1, 1}));
+  EXPECT_EQ(FollowingCalls::resets, 0);
   ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(8), 0);
   EXPECT_EQ(state().flags & kRpfSuspended, 0u);
   EXPECT_EQ(tmq_hc_rp_GetRouteStatus(), 1);
   EXPECT_EQ(state().heldPlanType, 2);
   EXPECT_EQ(route_links(), held[1]);
-  EXPECT_EQ(calls.resets, 1);
-  EXPECT_EQ(calls.traffic, 1);
+  EXPECT_EQ(FollowingCalls::resets, 1);
+  EXPECT_EQ(FollowingCalls::traffic, 1);
 
   // Choosing kind 16 ends the set: the route is current, new plans may run.
   EXPECT_EQ(tmq_hc_rp_RouteHasFlaggedLink(16), tmq_rp_HasFlaggedLinkAhead(&state().store));
+  FollowingCalls::clear();
   ASSERT_EQ(tmq_hc_rp_SelectRoute(16), 0);
   EXPECT_EQ(route_links(), held[2]);
   EXPECT_EQ(state().planType, 16);
   EXPECT_EQ(state().heldPlanType, 0);
   EXPECT_EQ(state().request.preferenceFlags, 16u);
   EXPECT_EQ((state().schemes[2].attributes & kSchemeValid), 0u);
-  EXPECT_EQ(calls.prompts, 1);
-  EXPECT_EQ(calls.promptAt.x, data_->a.x);
-  EXPECT_EQ(calls.traffic, 2);
+  EXPECT_EQ(FollowingCalls::prompts, 1);
+  EXPECT_EQ(FollowingCalls::promptAt.x, data_->a.x);
+  EXPECT_EQ(FollowingCalls::traffic, 1);
   EXPECT_EQ(tmq_hc_rp_SelectRoute(16), kRpmBadArgument);  // nothing held any more
   EXPECT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+}
+
+// Route following hears of each route change: a plan re-arms the route-start
+// prompt at the start and brings the traffic along the route up to date; a
+// dropped route cancels the queued prompts; a re-plan restarts route
+// following unless the module is told to keep it.
+TEST_F(RpPlan, RouteFollowingHearsOfRouteChanges) {
+  FollowingCalls calls;
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(FollowingCalls::prompts, 1);
+  EXPECT_EQ(FollowingCalls::promptAt.x, data_->a.x);
+  EXPECT_EQ(FollowingCalls::promptAt.y, data_->a.y);
+  EXPECT_GE(FollowingCalls::traffic, 1);
+  EXPECT_GE(FollowingCalls::resets, 1);
+  FollowingCalls::clear();
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(FollowingCalls::cancels, std::vector<int>{0});
+  EXPECT_EQ(FollowingCalls::traffic, 1);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  state().matchedPos = data_->c;
+  FollowingCalls::clear();
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(1), 0);
+  EXPECT_EQ(FollowingCalls::resets, 1);
+  EXPECT_EQ(FollowingCalls::traffic, 1);
+  state().flags |= kRpfKeepFollowing;
+  FollowingCalls::clear();
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(1), 0);
+  EXPECT_EQ(FollowingCalls::resets, 0);
+  EXPECT_EQ(FollowingCalls::traffic, 1);
 }
 
 // Slot 21 on alternatives: the chosen one becomes the current route with its
@@ -494,7 +532,7 @@ TEST_F(RpPlan, ChosenAlternativeBecomesTheCurrentRoute) {
   EXPECT_EQ(label_bits, bits);
   // Mode 1 plans the next route without the penalties of the alternatives.
   EXPECT_TRUE(state().request.penalties.empty());
-  EXPECT_EQ(calls.prompts, 1);
+  EXPECT_EQ(FollowingCalls::prompts, 1);
 }
 
 // The same request again is answered from the parameters file without

@@ -341,7 +341,11 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   s->heldPlanType = s->planType = static_cast<uint8_t>(type);
   s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
   tmq_hc_rp_OnRouteChanged(s);
-  if (single && !set_run && s->request.routeSetRequest == 0) tmq_hc_rp_SaveParamsFile(s);
+  if (single && !set_run && s->request.routeSetRequest == 0) {
+    tmq_hc_rp_TrafficAlongRouteUpdate();
+    tmq_hc_rp_SaveParamsFile(s);
+    tmq_hc_rp_RestartRouteStartPromptAt(s->start);
+  }
   return tmq_hc_rp_FinishPlan(s, 0);
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/module_hooks.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
@@ -39,16 +38,6 @@ void clear_label(TmqHcRpState* s) {
   s->label = TmqRouteLabel{};
   s->avoidKind &= ~(7u << 5);
   s->request.penalties.clear();
-}
-
-// What the neighbours do when the current route changes kind or comes back.
-void cancel_route_prompts() {
-  if (void (*cancel)(int) = tmq_hc_Hooks()->routePromptsCancel) cancel(kPromptsOfTheRoute);
-}
-void traffic_along_route() {
-  const TmqModuleHooks* h = tmq_hc_Hooks();
-  if (h->eventsTrafficUpdate != nullptr && (h->eventsPresent == nullptr || h->eventsPresent() != 0))
-    h->eventsTrafficUpdate();
 }
 
 }  // namespace
@@ -183,8 +172,8 @@ int32_t tmq_hc_rp_SelectRoute(uint32_t key) {
     tmq_hc_rp_ResetRoute(s);
   } else {
     tmq_hc_rp_OnRouteChanged(s);
-    traffic_along_route();
-    if (void (*prompt)(int32_t, int32_t) = tmq_hc_Hooks()->routeStartPromptAt) prompt(s->start.x, s->start.y);
+    tmq_hc_rp_TrafficAlongRouteUpdate();
+    tmq_hc_rp_RestartRouteStartPromptAt(s->start);
   }
   tmq_hc_rp_SaveParamsFile(s);
   tmq_hc_rp_GuidanceUnlock();
@@ -194,21 +183,20 @@ int32_t tmq_hc_rp_SelectRoute(uint32_t key) {
 int32_t tmq_hc_rp_SwitchRouteKind(uint32_t key) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
-  const TmqModuleHooks* h = tmq_hc_Hooks();
   if ((s->flags & kRpfSuspended) != 0 || key == 0) {
     if (s->planType == 0) return -1;
     tmq_hc_rp_GuidanceLock();
     if (key == 0) {
       s->flags |= kRpfSuspended;
       s->store.valid = 0;
-      cancel_route_prompts();
+      tmq_hc_rp_CancelRoutePrompts(kPromptsOfTheRoute);
     } else {
       // Resumed: the route is guidance's again, from the shape buffer on.
       s->flags &= ~kRpfSuspended;
       s->store.valid = 1;
       tmq_rp_NotifyRouteChanged(&s->store);
-      if (h->routeFollowingReset != nullptr) h->routeFollowingReset();
-      traffic_along_route();
+      tmq_hc_rp_ResetRouteFollowing();
+      tmq_hc_rp_TrafficAlongRouteUpdate();
     }
     tmq_hc_rp_GuidanceUnlock();
     return 0;
@@ -225,7 +213,7 @@ int32_t tmq_hc_rp_SwitchRouteKind(uint32_t key) {
     if (tmq_hc_rp_IsSingleType(s->planType)) return kRpmNoChoice;
   }
   tmq_hc_rp_GuidanceLock();
-  cancel_route_prompts();
+  tmq_hc_rp_CancelRoutePrompts(kPromptsOfTheRoute);
   s->heldPlanType = static_cast<uint8_t>(key & 0xFF);
   if (classes) {
     s->selectedRoute = static_cast<int8_t>((key >> kKeyClassShift) & kKeyClassMask);
