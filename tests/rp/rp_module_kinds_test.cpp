@@ -1,8 +1,13 @@
-// Route keys, catalogue keys, the request's kind and the held-route lookups
-// that need no road data; choosing and switching held routes on real roads
-// is in rp_module_plan_test.cpp.
+// Route keys, catalogue keys, the request's kind, the held-route lookups and
+// the labels and names of alternative routes, all without road data;
+// choosing and switching held routes on real roads is in
+// rp_module_plan_test.cpp.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "rp/module/alternatives.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/route_kinds.h"
 #include "rp_module_fixture.h"
@@ -166,6 +171,74 @@ TEST(RpRouteKinds, BrowseModeAndOnlineIdle) {
   tmq_hc_rp_GetPlanTypes(&type, &chosen);
   EXPECT_EQ(type, 27);
   EXPECT_EQ(chosen, 2);
+}
+
+// Labels go to the route with the least value when the others are worse by
+// the table's margin for its range; ties keep the first.
+TEST(RpAlternativeLabels, MarginsByRange) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  struct Row {
+    const char* what;
+    std::vector<int32_t> time, length, lights;
+    std::vector<uint32_t> bits;
+  };
+  const Row rows[] = {
+      {"2,000 s against 2,400 s: 25% is not reached", {2000, 2400}, {5000, 5000}, {5, 5}, {0, 0}},
+      {"2,000 s against 2,600 s", {2600, 2000}, {5000, 5000}, {5, 5}, {0, 1}},
+      {"short trips: 180 s more", {500, 681}, {5000, 5000}, {5, 5}, {1, 0}},
+      {"short trips: exactly 180 s more", {500, 680}, {5000, 5000}, {5, 5}, {0, 0}},
+      {"9,000 m against 12,500 m", {900, 900}, {9000, 12500}, {5, 5}, {2, 0}},
+      {"9,000 m against 12,000 m", {900, 900}, {9000, 12000}, {5, 5}, {0, 0}},
+      {"40 km against 50 km: 25%", {900, 900}, {40000, 50000}, {5, 5}, {2, 0}},
+      {"10 lights against 14", {900, 900}, {5000, 5000}, {10, 14}, {4, 0}},
+      {"10 lights against 13", {900, 900}, {5000, 5000}, {10, 13}, {0, 0}},
+      {"40 lights against 44: more than 10% needed", {900, 900}, {5000, 5000}, {40, 44}, {0, 0}},
+      {"equal least values: the first", {2000, 2000, 2600}, {5000, 5000, 5000}, {5, 5, 5}, {1, 0, 0}},
+      {"all three at once", {1000, 1500, 1500}, {9000, 13000, 13000}, {3, 9, 9}, {7, 0, 0}},
+  };
+  for (const Row& r : rows) {
+    s.result.routeCount = static_cast<uint8_t>(r.time.size());
+    for (size_t i = 0; i < r.time.size(); ++i) {
+      s.schemes[i].time = r.time[i];
+      s.schemes[i].length = r.length[i];
+      s.schemes[i].chargeCount = r.lights[i];
+      s.schemes[i].labelBits = 0xF0;
+    }
+    tmq_hc_rp_LabelRoutes(&s);
+    for (size_t i = 0; i < r.time.size(); ++i)
+      EXPECT_EQ(s.schemes[i].labelBits, r.bits[i]) << r.what << ", route " << i;
+  }
+}
+
+// The first route is named by its kind, the others by their first label
+// (each label name given once), else by their number.
+TEST(RpAlternativeLabels, Names) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  struct Row {
+    uint32_t kind;
+    bool highway;
+    std::vector<uint32_t> bits;
+    std::vector<std::u16string> names;
+  };
+  const Row rows[] = {
+      {1, false, {0, 1, 0}, {u"推荐路线", u"时间较少", u"方案三"}},
+      {2, true, {0, 2, 1}, {u"高速优先", u"距离较短", u"时间较少"}},
+      {2, false, {0, 1, 1, 4}, {u"推荐路线", u"时间较少", u"方案三", u"红绿灯少"}},
+      {8, false, {0, 0}, {u"距离优先", u"方案二"}},
+      {16, false, {0, 3, 2}, {u"少走高速", u"时间较少", u"距离较短"}},
+  };
+  for (const Row& r : rows) {
+    s.result.routeCount = static_cast<uint8_t>(r.bits.size());
+    for (size_t i = 0; i < r.bits.size(); ++i) {
+      s.schemes[i].attributes = r.kind | kSchemeValid;
+      s.schemes[i].labelBits = r.bits[i];
+    }
+    tmq_hc_rp_NameRoutes(&s, r.highway);
+    for (size_t i = 0; i < r.bits.size(); ++i)
+      EXPECT_EQ(std::u16string(s.schemes[i].name), r.names[i]) << r.kind << ", route " << i;
+  }
 }
 
 }  // namespace

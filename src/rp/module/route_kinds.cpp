@@ -191,9 +191,10 @@ int32_t tmq_hc_rp_SwitchRouteKind(uint32_t key) {
       s->store.valid = 0;
       tmq_hc_rp_CancelRoutePrompts(kPromptsOfTheRoute);
     } else {
-      // Resumed: the route is guidance's again, from the shape buffer on.
+      // Resumed: the route is guidance's again, from the shape buffer on (a
+      // set suspended while it showed no kind has none to give back).
       s->flags &= ~kRpfSuspended;
-      s->store.valid = 1;
+      s->store.valid = s->store.linksUsed > 0 ? 1 : 0;
       tmq_rp_NotifyRouteChanged(&s->store);
       tmq_hc_rp_ResetRouteFollowing();
       tmq_hc_rp_TrafficAlongRouteUpdate();
