@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/catalog_routes.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
@@ -279,6 +280,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   }
   tmq_hc_rp_SetState(s);
   tmq_hc_rp_BindShapeBuffer(s);
+  tmq_hc_rp_BindCatalog(s);
   return 0;
 }
 
@@ -290,6 +292,7 @@ int32_t follow_up(uint32_t, uint32_t) { return 0; }
 void release(TmqContext*) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return;
+  tmq_hc_rp_UnbindCatalog(s);
   tmq_hc_rp_UnbindShapeBuffer(s);
   tmq_hc_rp_UninitState(s);
   tmq_hc_rp_SetState(nullptr);
