@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/routes/route_catalog.h"
 #include "route_file_writer.h"
+#include "rp/module/plan_request.h"
+#include "rp/module/route_kinds.h"
 #include "rp_module_fixture.h"
 
 namespace {
@@ -139,6 +142,63 @@ TEST_F(RpCatalogRoutes, TheKindsFileBecomesTheRoute) {
   EXPECT_EQ(route_links(s.store), held);
   EXPECT_EQ(s.store.valid, 1);
   EXPECT_EQ(g_style_calls, 2);
+}
+
+// An online service that answers each plan from a thread of its own with one
+// route and the status given.
+struct AnsweringService {
+  int32_t status = 0;
+  std::thread worker;
+  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial) {
+    auto* a = static_cast<AnsweringService*>(self);
+    if (a->worker.joinable()) a->worker.join();
+    a->worker = std::thread([a, serial] {
+      uint8_t record[online_descriptor::kSize] = {};
+      TmqOnlineReply reply;
+      reply.serial = serial;
+      reply.status = a->status;
+      reply.recordCount = 1;
+      reply.recordSize = online_descriptor::kSize;
+      reply.records = record;
+      tmq_hc_rp_OnlineReply(0, &reply);
+    });
+    return 0;
+  }
+  ~AnsweringService() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
+// An online plan takes the answered route from the catalogue; when the
+// catalogue has no route for it, the plan fails and holds no route.
+TEST_F(RpCatalogRoutes, OnlinePlanTakesTheAnsweredRouteFromTheCatalogue) {
+  TmqHcRpState& s = m_.state;
+  AnsweringService service;
+  TmqOnlineService table;
+  table.context = &service;
+  table.submitPlan = AnsweringService::submit;
+  tmq_hc_rp_SetOnlineService(&table);
+  tmq_hc_rp_SetOnlineTimeout(2000);
+  ASSERT_EQ(tmq_hc_rp_SetOnlineMode(1), 0);
+  const TmqMapPoint a{410000000, 80000000}, b{410300000, 80200000};
+  ASSERT_EQ(tmq_hc_rp_SetStart(&a, u"A"), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&b, u"B"), 0);
+  write("kind_0_0.qvd", route_files::FileOf(two_legs(51)));
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0), 0) << s.result.runStatus;
+  EXPECT_EQ(s.store.valid, 1);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{51, 52, 53}));
+  EXPECT_EQ(g_styles, (std::vector<uint8_t>{9, 8, 7, 6}));
+  // The answer stays in flight until its routes are taken.
+  EXPECT_EQ(tmq_hc_rp_IsOnlineIdle(), 0);
+
+  std::system(("rm -f '" + dir_ + "/kind_0_0.qvd'").c_str());
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0), -1);
+  EXPECT_EQ(s.result.runStatus, kRpmNoRoute);
+  EXPECT_EQ(s.store.valid, 0);
+  if (service.worker.joinable()) service.worker.join();
+  tmq_hc_rp_SetOnlineMode(0);
+  tmq_hc_rp_SetOnlineService(nullptr);
 }
 
 }  // namespace

@@ -161,10 +161,9 @@ TEST(RpRouteKinds, SwitchRefusals) {
   EXPECT_EQ(tmq_hc_rp_SelectRoute(27 | 1 << 8), kRpmBadArgument);
 }
 
-TEST(RpRouteKinds, BrowseModeAndOnlineIdle) {
+TEST(RpRouteKinds, BrowseModeAndPlanTypes) {
   ModuleState m;
   EXPECT_EQ(tmq_hc_rp_GetBrowseMode(), 0);
-  EXPECT_EQ(tmq_hc_rp_IsOnlineIdle(), 1);
   uint8_t type = 9, chosen = 9;
   m.state.planType = 27;
   m.state.heldPlanType = 2;

@@ -27,6 +27,7 @@ inline constexpr int32_t kRpmOk = 0;
 inline constexpr int32_t kRpmNoMemory = 3;
 inline constexpr int32_t kRpmNotSet = 6;
 inline constexpr int32_t kRpmSetHeld = 16;
+inline constexpr int32_t kRpmNoRoute = 17;
 inline constexpr int32_t kRpmBadArgument = 22;
 inline constexpr int32_t kRpmNoChoice = 28;
 inline constexpr int32_t kRpmRefused = 29;

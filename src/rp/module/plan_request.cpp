@@ -115,6 +115,9 @@ int32_t single_run(TmqHcRpState* s, uint32_t flags) {
     for (TmqRouteScheme& sc : s->schemes) sc.attributes &= ~kSchemeValid;
   }
   if (st == 0 && !online(s) && s->store.linksUsed < 1) return kRpmDistrictsMissing;
+  // An answer of the online service whose route the catalogue could not give
+  // leaves no route: not a plan.
+  if (st == 0 && online(s) && r.routeSetRequest == 0 && s->store.valid == 0) return kRpmNoRoute;
   return st;
 }
 
