@@ -135,6 +135,14 @@ struct TmqModuleHooks {
   // seconds (negative gives 0); its status, 33 without the module's state.
   // Null while no route-planning module is linked.
   int (*routeSetRefreshInterval)(intptr_t seconds);
+  // Route following and its prompts, called by route planning when the held
+  // route is suspended, resumed or chosen; null while no route-following
+  // module is linked: the route prompts cancelled (kind as route planning
+  // gives it), route following started again on the resumed route, the
+  // route-start prompt restarted at a point.
+  void (*routePromptsCancel)(int kind);
+  void (*routeFollowingReset)();
+  void (*routeStartPromptAt)(int32_t x, int32_t y);
 
   // Route display along the held route, carried out by the renderer; null while
   // the renderer has none. Style records: the count, and record k with its

@@ -81,6 +81,9 @@ int32_t record_styles(const uint8_t* data, int32_t length) {
 }
 
 TEST(RpTrafficOverlay, RepliesReachTheRendererOnTheNextUpdate) {
+  FakeTransport::cancelled.clear();
+  g_installs = 0;
+  g_installed.clear();
   TmqTrafficOverlay o;
   tmq_hc_rp_InitTrafficOverlay(&o);
   o.styles = record_styles;

@@ -347,11 +347,11 @@ TEST_F(RpPlan, TypeChecksAndRouteSets) {
     uint8_t routes;
   };
   const Case cases[] = {
-      {3, 0, kRpmBadArgument, 0},    // not single and not the fixed set
-      {1, 0x0A, kRpmBadArgument, 0}, // a set planned again from the held route
-      {4, 0x08, kRpmBadArgument, 0}, // no type-set entry answers kind 4
-      {1, 0x08, 0, 3},               // kinds 1, 2, 16 of the default table
-      {27, 0, 0, 4},                 // the fixed set
+      {3, 0, kRpmBadArgument, 0},     // not single and not the fixed set
+      {1, 0x0A, kRpmBadArgument, 0},  // a set planned again from the held route
+      {4, 0x08, kRpmBadArgument, 0},  // no type-set entry answers kind 4
+      {1, 0x08, 0, 3},                // kinds 1, 2, 16 of the default table
+      {27, 0, 0, 0},                  // the fixed set: its kinds are shown one by one
   };
   for (const Case& c : cases) {
     ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
@@ -374,6 +374,165 @@ TEST_F(RpPlan, TypeChecksAndRouteSets) {
   tmq_hc_rp_SetStart(&a, nullptr);
   tmq_hc_rp_SetDestination(&b, nullptr);
   EXPECT_EQ(tmq_hc_rp_Plan(27, 0), kRpmBadArgument);
+}
+
+// What route planning asks of route following while it switches, suspends
+// and chooses routes, as a recording stand-in for the module.
+struct FollowingCalls {
+  static inline std::vector<int> cancels;  // the kind of each cancel
+  static inline int resets = 0, prompts = 0, traffic = 0;
+  static inline TmqMapPoint promptAt{};
+  TmqModuleHooks saved = *tmq_hc_Hooks();
+  FollowingCalls() {
+    clear();
+    TmqModuleHooks* h = tmq_hc_Hooks();
+    h->routePromptsCancel = [](int kind) { cancels.push_back(kind); };
+    h->routeFollowingReset = [] { ++resets; };
+    h->routeStartPromptAt = [](int32_t x, int32_t y) { ++prompts, promptAt = {x, y}; };
+    h->eventsPresent = [] { return 1; };
+    h->eventsTrafficUpdate = [] { ++traffic; };
+  }
+  static void clear() {
+    cancels.clear();
+    resets = prompts = traffic = 0;
+  }
+  ~FollowingCalls() { *tmq_hc_Hooks() = saved; }
+};
+
+// The links of held scheme record i, read back from its export buffer.
+std::vector<std::pair<uint32_t, int16_t>> scheme_links(const TmqHcRpState& s, int32_t i) {
+  TmqRouteStore st;
+  tmq_rp_InitRouteStore(&st, s.store.waypointLimit);
+  const TmqRouteScheme& r = s.schemes[i];
+  std::vector<std::pair<uint32_t, int16_t>> out;
+  if (tmq_rp_ImportRoute(&st, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())) != kRpOk) return out;
+  for (int32_t k = 0; k < st.linksUsed; ++k) out.push_back({st.links[k].cellId, st.links[k].linkIndex});
+  return out;
+}
+
+// The fixed set of four kinds is shown kind by kind: slot 23 makes one kind
+// the current route (another key leaves none), suspends it with key 0 and
+// resumes it with any other key; slot 21 then chooses one and ends the set.
+TEST_F(RpPlan, FixedSetKindsAreSwitchedSuspendedAndChosen) {
+  FollowingCalls calls;
+  ASSERT_EQ(tmq_hc_rp_Plan(27, 0), 0);
+  EXPECT_EQ(state().result.routeCount, 0);
+  EXPECT_EQ(state().store.valid, 0);
+  EXPECT_EQ(tmq_hc_rp_GetShownRouteKey(), 27u);
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0), kRpmSetHeld);
+  static constexpr uint32_t kKinds[4] = {1, 2, 16, 8};  // records 0-3
+  std::vector<std::vector<std::pair<uint32_t, int16_t>>> held;
+  for (int32_t i = 0; i < 4; ++i) {
+    held.push_back(scheme_links(state(), i));
+    ASSERT_FALSE(held.back().empty()) << i;
+  }
+  FollowingCalls::clear();
+  for (int32_t i : {1, 3, 0}) {
+    ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(kKinds[i]), 0) << kKinds[i];
+    EXPECT_EQ(state().heldPlanType, kKinds[i]);
+    EXPECT_EQ(state().planType, 27);
+    EXPECT_EQ(state().store.valid, 1);
+    EXPECT_EQ(route_links(), held[i]) << kKinds[i];
+  }
+  EXPECT_EQ(FollowingCalls::cancels, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(FollowingCalls::resets, 3);
+  ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(27), 0);  // the whole set again: no current route
+  EXPECT_EQ(state().store.valid, 0);
+  ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(2), 0);
+
+  // Suspended twice, resumed once; the kind stays.
+  FollowingCalls::clear();
+  ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(0), 0);
+  EXPECT_NE(state().flags & kRpfSuspended, 0u);
+  EXPECT_EQ(tmq_hc_rp_GetRouteStatus(), 0);
+  ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(0), 0);
+  EXPECT_EQ(tmq_hc_rp_GetRouteStatus(), 0);
+  EXPECT_EQ(FollowingCalls::cancels, (std::vector<int>{1, 1}));
+  EXPECT_EQ(FollowingCalls::resets, 0);
+  ASSERT_EQ(tmq_hc_rp_SwitchRouteKind(8), 0);
+  EXPECT_EQ(state().flags & kRpfSuspended, 0u);
+  EXPECT_EQ(tmq_hc_rp_GetRouteStatus(), 1);
+  EXPECT_EQ(state().heldPlanType, 2);
+  EXPECT_EQ(route_links(), held[1]);
+  EXPECT_EQ(FollowingCalls::resets, 1);
+  EXPECT_EQ(FollowingCalls::traffic, 1);
+
+  // Choosing kind 16 ends the set: the route is current, new plans may run.
+  EXPECT_EQ(tmq_hc_rp_RouteHasFlaggedLink(16), tmq_rp_HasFlaggedLinkAhead(&state().store));
+  FollowingCalls::clear();
+  ASSERT_EQ(tmq_hc_rp_SelectRoute(16), 0);
+  EXPECT_EQ(route_links(), held[2]);
+  EXPECT_EQ(state().planType, 16);
+  EXPECT_EQ(state().heldPlanType, 0);
+  EXPECT_EQ(state().request.preferenceFlags, 16u);
+  EXPECT_EQ((state().schemes[2].attributes & kSchemeValid), 0u);
+  EXPECT_EQ(FollowingCalls::prompts, 1);
+  EXPECT_EQ(FollowingCalls::promptAt.x, data_->a.x);
+  EXPECT_EQ(FollowingCalls::traffic, 1);
+  EXPECT_EQ(tmq_hc_rp_SelectRoute(16), kRpmBadArgument);  // nothing held any more
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+}
+
+// Route following hears of each route change: a plan re-arms the route-start
+// prompt at the start and brings the traffic along the route up to date; a
+// dropped route cancels the queued prompts; a re-plan restarts route
+// following unless the module is told to keep it.
+TEST_F(RpPlan, RouteFollowingHearsOfRouteChanges) {
+  FollowingCalls calls;
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(FollowingCalls::prompts, 1);
+  EXPECT_EQ(FollowingCalls::promptAt.x, data_->a.x);
+  EXPECT_EQ(FollowingCalls::promptAt.y, data_->a.y);
+  EXPECT_GE(FollowingCalls::traffic, 1);
+  EXPECT_GE(FollowingCalls::resets, 1);
+  FollowingCalls::clear();
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(FollowingCalls::cancels, std::vector<int>{0});
+  EXPECT_EQ(FollowingCalls::traffic, 1);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  state().matchedPos = data_->c;
+  FollowingCalls::clear();
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(1), 0);
+  EXPECT_EQ(FollowingCalls::resets, 1);
+  EXPECT_EQ(FollowingCalls::traffic, 1);
+  state().flags |= kRpfKeepFollowing;
+  FollowingCalls::clear();
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(1), 0);
+  EXPECT_EQ(FollowingCalls::resets, 0);
+  EXPECT_EQ(FollowingCalls::traffic, 1);
+}
+
+// Slot 21 on alternatives: the chosen one becomes the current route with its
+// name and label bits; the key beyond the held routes is refused.
+TEST_F(RpPlan, ChosenAlternativeBecomesTheCurrentRoute) {
+  FollowingCalls calls;
+  state().options |= 1u << 30;
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const int32_t n = state().result.routeCount;
+  ASSERT_GE(n, 2);
+  EXPECT_EQ(tmq_hc_rp_GetRouteKey(), 1u | 1u << 8);
+  uint32_t type = 0, option = 0;
+  ASSERT_EQ(tmq_hc_rp_GetHeldRouteKind(n, &type, &option), 0);
+  EXPECT_EQ(type, 1u);
+  EXPECT_EQ(option, 2u);
+  EXPECT_EQ(tmq_hc_rp_GetHeldRouteKind(n + 1, &type, &option), -3);
+  EXPECT_EQ(tmq_hc_rp_SelectRoute(1u | static_cast<uint32_t>(n + 1) << 8), kRpmBadArgument);
+  const auto second = scheme_links(state(), 1);
+  const std::u16string name(state().schemes[1].name);
+  const uint32_t bits = state().schemes[1].labelBits;
+  ASSERT_EQ(tmq_hc_rp_SelectRoute(1u | 2u << 8), 0);
+  EXPECT_EQ(route_links(), second);
+  EXPECT_EQ(state().result.routeCount, 0);
+  EXPECT_EQ(state().selectedRoute, -1);
+  EXPECT_EQ(tmq_hc_rp_GetRouteKey(), 1u);
+  char16_t label[20] = {};
+  uint32_t label_bits = 99;
+  ASSERT_EQ(tmq_hc_rp_GetHeldRouteLabel(-1, label, nullptr, &label_bits), 0);
+  EXPECT_EQ(std::u16string(label), name);
+  EXPECT_EQ(label_bits, bits);
+  // Mode 1 plans the next route without the penalties of the alternatives.
+  EXPECT_TRUE(state().request.penalties.empty());
+  EXPECT_EQ(FollowingCalls::prompts, 1);
 }
 
 // The same request again is answered from the parameters file without
@@ -798,6 +957,18 @@ TEST_F(RpPlan, AvoidRouteLinkDetourAndSwap) {
   expect_connected(state().store, "swapped");
 }
 
+// A recording stand-in for the renderer's route drawing of a snapshot.
+struct Drawn {
+  static inline std::vector<std::pair<uint32_t, int16_t>> links;
+  static inline std::vector<int32_t> words;
+  static int32_t draw(const TmqRouteStore* route, int32_t window, int32_t a, int32_t b, int32_t c) {
+    links.clear();
+    for (int32_t k = 0; k < route->linksUsed; ++k) links.push_back({route->links[k].cellId, route->links[k].linkIndex});
+    words = {window, a, b, c};
+    return 7;
+  }
+};
+
 TEST_F(RpPlan, SnapshotsWriteLoadAndBox) {
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const auto planned = route_links();
@@ -824,6 +995,19 @@ TEST_F(RpPlan, SnapshotsWriteLoadAndBox) {
     EXPECT_LE(box.ymin, p.y + 2000);
     EXPECT_GE(box.ymax, p.y - 2000);
   }
+
+  // Drawn into a window as it stands, without becoming the current route.
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(tmq_hc_rp_DrawRouteInWindow(at, size, 2, 10, 20, 30), -1);  // nothing to draw with
+  tmq_hc_rp_SetRouteDrawer(Drawn::draw);
+  EXPECT_EQ(tmq_hc_rp_DrawRouteInWindow(at, size, 2, 10, 20, 30), 7);
+  EXPECT_EQ(Drawn::links, planned);
+  EXPECT_EQ(Drawn::words, (std::vector<int32_t>{2, 10, 20, 30}));
+  EXPECT_EQ(state().store.valid, 0);
+  Drawn::links.clear();
+  EXPECT_EQ(tmq_hc_rp_DrawRouteInWindow(at, size - 1, 2, 10, 20, 30), kSnapshotChecksum);
+  EXPECT_TRUE(Drawn::links.empty());
+  tmq_hc_rp_SetRouteDrawer(nullptr);
 
   // Damaged data, another data set, a head that claims more than the buffer.
   std::vector<uint8_t> bad = buffer;

@@ -1,7 +1,6 @@
 // The previous route: kept, compared with the new route by the box of the
 // part where they differ, and brought back.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "rp/module/previous_route.h"
 #include "rp/module/route_hit_test.h"
 #include "rp/module/route_sets.h"
+#include "rp/module/snapshot.h"
 #include "rp_module_fixture.h"
 
 namespace {
@@ -73,6 +73,35 @@ TEST(RpPreviousRoute, DifferenceBoxWithNegativeCoordinates) {
   EXPECT_EQ(again.ymax, box.ymax);
   EXPECT_EQ(centre2.y, centre.y);
   tmq_hc_rp_ResetPrevious();
+}
+
+// The box a snapshot gives of its route covers every node wherever it lies:
+// west of Greenwich, south of the equator, across both.
+TEST(RpPreviousRoute, RouteBoxOnEitherSideOfZero) {
+  ModuleState m;
+  TmqRouteStore& st = m.state.store;
+  const struct {
+    std::vector<TmqMapPoint> nodes;
+    TmqMapRect box;
+  } cases[] = {
+      {{{-300000, -200000}, {-100000, -250000}, {-200000, -50000}}, {-300000, -250000, -100000, -50000}},
+      {{{-1000, 2000}, {3000, -4000}}, {-1000, -4000, 3000, 2000}},
+      {{{5000, 6000}, {7000, 9000}}, {5000, 6000, 7000, 9000}},
+  };
+  for (const auto& c : cases) {
+    draw_route(&st, c.nodes, std::vector<int16_t>(c.nodes.size(), 1));
+    st.segments[0].startX = c.nodes[0].x, st.segments[0].startY = c.nodes[0].y;
+    st.segments[0].endX = c.nodes.back().x, st.segments[0].endY = c.nodes.back().y;
+    TmqMapRect box{};
+    ASSERT_TRUE(tmq_hc_rp_RouteBox(st, &box));
+    EXPECT_EQ(box.xmin, c.box.xmin);
+    EXPECT_EQ(box.ymin, c.box.ymin);
+    EXPECT_EQ(box.xmax, c.box.xmax);
+    EXPECT_EQ(box.ymax, c.box.ymax);
+  }
+  tmq_rp_ClearRoute(&st);
+  TmqMapRect box{};
+  EXPECT_FALSE(tmq_hc_rp_RouteBox(st, &box));
 }
 
 TEST(RpPreviousRoute, OnlyTheLastLinkDiffersGivesTheWholeRoute) {
@@ -159,7 +188,8 @@ TEST(RpPreviousRoute, KeptRouteSurvivesARestart) {
          io.put(static_cast<char>(0x5A));
        }},
       {"cut short", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 60); }},
-      {"only the head", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, previous_form::kHeadSize); }},
+      {"only the head",
+       [](const std::filesystem::path& f) { std::filesystem::resize_file(f, previous_form::kHeadSize); }},
   };
   for (const Damage& d : damages) {
     keep_old();
@@ -203,10 +233,10 @@ TEST(RpHitTest, TapsFindTheHeldRoute) {
     int32_t expected;
   };
   const Case cases[] = {
-      {{50, 53}, 1 | (2 << 8)},    // 3 units from route 2
-      {{20, 100}, 1 | (3 << 8)},   // right on route 3
-      {{50, 25}, 0},               // between the routes
-      {{250, 0}, 0},               // beyond their ends
+      {{50, 53}, 1 | (2 << 8)},   // 3 units from route 2
+      {{20, 100}, 1 | (3 << 8)},  // right on route 3
+      {{50, 25}, 0},              // between the routes
+      {{250, 0}, 0},              // beyond their ends
   };
   for (const Case& c : cases)
     EXPECT_EQ(tmq_hc_rp_HitTestRoutes(&c.tap, 10, 1, &view), c.expected) << c.tap.x << "," << c.tap.y;
@@ -270,6 +300,47 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   EXPECT_EQ(g_drawn[1].kind, kDrawOther);
   EXPECT_EQ(g_drawn[2].kind, kDrawSelected);
   EXPECT_EQ(g_drawn[2].index, 5);
+
+  // Vehicle-class routes of the selection: classes 4 and 8 in records 0, 1.
+  s.request.vehicle.kind = 12;
+  s.schemes[0].attributes |= 4u << 10;
+  s.schemes[1].attributes |= 8u << 10;
+  const struct {
+    int8_t selected;
+    std::vector<int32_t> kinds;
+  } class_cases[] = {{12, {kDrawClass4, kDrawClass8}}, {8, {kDrawClass8}}, {4, {kDrawClass4}}, {-1, {}}};
+  for (const auto& c : class_cases) {
+    s.selectedRoute = c.selected;
+    g_drawn.clear();
+    tmq_hc_rp_DrawHeldRoutes(5, &window);
+    std::vector<int32_t> kinds;
+    for (const auto& d : g_drawn) kinds.push_back(d.kind);
+    EXPECT_EQ(kinds, c.kinds) << int{c.selected};
+  }
+  s.request.vehicle.kind = 0;
+
+  // The fixed set shown kind by kind: kinds 8, 16, 2, 1 and 32 in this
+  // order, a kind without a valid record skipped; a single shown kind draws
+  // nothing more.
+  tmq_hc_rp_ClearSchemes(&s);
+  const uint32_t kinds[] = {1, 2, 16, 8};
+  for (int i = 0; i < 4; ++i) {
+    draw_route(&s.store, {{1000, 1000}, {3000 + 100 * i, 1000}}, {1, static_cast<int16_t>(30 + i)});
+    ASSERT_EQ(tmq_hc_rp_StoreScheme(&s, i, kinds[i]), 1);
+  }
+  s.schemes[1].attributes &= ~kSchemeValid;
+  s.result.routeCount = 0;
+  s.selectedRoute = -1;
+  s.heldPlanType = s.planType = 27;
+  g_drawn.clear();
+  tmq_hc_rp_DrawHeldRoutes(2, &window);
+  std::vector<int32_t> drawn;
+  for (const auto& d : g_drawn) drawn.push_back(d.kind);
+  EXPECT_EQ(drawn, (std::vector<int32_t>{kDrawKind8, kDrawKind16, kDrawKind1}));
+  s.heldPlanType = 2;
+  g_drawn.clear();
+  tmq_hc_rp_DrawHeldRoutes(2, &window);
+  EXPECT_TRUE(g_drawn.empty());
   tmq_hc_rp_SetHeldRouteDrawer(nullptr);
 }
 

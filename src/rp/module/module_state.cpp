@@ -8,6 +8,7 @@
 
 #include "core/core_block.h"
 #include "core/engine_creation.h"
+#include "core/module_hooks.h"
 #include "core/routes/shape_buffer.h"
 #include "rp/module/params_file.h"
 #include "rp/module/route_traffic.h"
@@ -179,15 +180,36 @@ void tmq_hc_rp_ResetRoute(TmqHcRpState* s) {
   std::fill(s->roadIdCache.begin(), s->roadIdCache.end(), 0);
   tmq_rp_ClearRoute(&s->store);
   tmq_hc_rp_OnRouteChanged(s);
+  tmq_hc_rp_CancelRoutePrompts(0);
+  tmq_hc_rp_TrafficAlongRouteUpdate();
 }
 
 int32_t tmq_hc_rp_OnRouteChanged(TmqHcRpState* s) {
   if (s == nullptr) return 0;
+  if ((s->flags & kRpfKeepFollowing) == 0) tmq_hc_rp_ResetRouteFollowing();
   s->flags |= kRpfRouteChanged;
   ++s->routeChanges;
   // Road ids are read per route.
   if (s->store.valid != 0) std::fill(s->roadIdCache.begin(), s->roadIdCache.end(), 0);
   return tmq_rp_NotifyRouteChanged(&s->store);
+}
+
+void tmq_hc_rp_CancelRoutePrompts(int kind) {
+  if (void (*cancel)(int) = tmq_hc_Hooks()->routePromptsCancel) cancel(kind);
+}
+
+void tmq_hc_rp_ResetRouteFollowing() {
+  if (void (*reset)() = tmq_hc_Hooks()->routeFollowingReset) reset();
+}
+
+void tmq_hc_rp_RestartRouteStartPromptAt(const TmqPlanPoint& p) {
+  if (void (*prompt)(int32_t, int32_t) = tmq_hc_Hooks()->routeStartPromptAt) prompt(p.x, p.y);
+}
+
+void tmq_hc_rp_TrafficAlongRouteUpdate() {
+  const TmqModuleHooks* h = tmq_hc_Hooks();
+  if (h->eventsTrafficUpdate != nullptr && (h->eventsPresent == nullptr || h->eventsPresent() != 0))
+    h->eventsTrafficUpdate();
 }
 
 int32_t tmq_hc_rp_AvoidItemsFull(int32_t count) {

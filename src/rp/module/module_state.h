@@ -27,6 +27,7 @@ inline constexpr int32_t kRpmOk = 0;
 inline constexpr int32_t kRpmNoMemory = 3;
 inline constexpr int32_t kRpmNotSet = 6;
 inline constexpr int32_t kRpmSetHeld = 16;
+inline constexpr int32_t kRpmNoRoute = 17;
 inline constexpr int32_t kRpmBadArgument = 22;
 inline constexpr int32_t kRpmNoChoice = 28;
 inline constexpr int32_t kRpmRefused = 29;
@@ -322,6 +323,16 @@ int32_t tmq_hc_rp_AvoidItemsFull(int32_t count);
 int32_t tmq_hc_rp_IsSingleType(uint32_t type);
 // The route head of scheme i, or null.
 const TmqRoute* tmq_hc_rp_GetSchemeRoute(int32_t i);
+
+// What route following hears of route changes, through the core's hooks;
+// each is skipped while route following is absent. Route prompts are
+// cancelled (kind 0 queued prompts, 1 those of a suspended route), route
+// following starts again on the current route, the route-start prompt is
+// re-armed at a point; the traffic along the route is brought up to date.
+void tmq_hc_rp_CancelRoutePrompts(int kind);
+void tmq_hc_rp_ResetRouteFollowing();
+void tmq_hc_rp_RestartRouteStartPromptAt(const TmqPlanPoint& point);
+void tmq_hc_rp_TrafficAlongRouteUpdate();
 
 // The guidance lock around route changes (taken only when the core has one).
 void tmq_hc_rp_GuidanceLock();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "rp/module/catalog_routes.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -130,6 +131,10 @@ int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* s, bool firstTry) {
   if (status != 0) c.inFlight = false;
   // What the answer's first route says of its data file.
   if (status == 0 && c.received > 0) s->avoidKind = (s->avoidKind & ~(7u << 5)) | (c.backupKind << 5);
+  held.unlock();
+  // The received route is the data catalogue's: it becomes the module's
+  // route (the catalogue takes its own lock, so the channel's is let go).
+  if (status == 0 && firstTry) tmq_hc_rp_ReloadCatalogRoute(s, s->request);
   return status;
 }
 
@@ -277,4 +282,9 @@ int32_t tmq_hc_rp_ReportRoadChoice(int32_t a, int32_t b) {
 int32_t tmq_hc_rp_ReceivedRouteCount() {
   std::lock_guard<std::mutex> held(g_channel.lock);
   return g_channel.received;
+}
+
+bool tmq_hc_rp_OnlineRequestInFlight() {
+  std::lock_guard<std::mutex> held(g_channel.lock);
+  return g_channel.inFlight;
 }

@@ -125,3 +125,6 @@ int32_t tmq_hc_rp_ServiceRequest(int32_t a, int32_t b);    // slot 108
 int32_t tmq_hc_rp_ReportRoadChoice(int32_t a, int32_t b);  // slot 111
 // The number of route descriptors the last answer carried.
 int32_t tmq_hc_rp_ReceivedRouteCount();
+// Whether an online request is in flight: sent, and not failed (a route set
+// answered in full stays in flight until its routes are taken).
+bool tmq_hc_rp_OnlineRequestInFlight();

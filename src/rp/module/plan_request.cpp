@@ -12,6 +12,7 @@
 #include "rp/module/plan_points.h"
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
+#include "rp/module/route_kinds.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
 
@@ -114,6 +115,9 @@ int32_t single_run(TmqHcRpState* s, uint32_t flags) {
     for (TmqRouteScheme& sc : s->schemes) sc.attributes &= ~kSchemeValid;
   }
   if (st == 0 && !online(s) && s->store.linksUsed < 1) return kRpmDistrictsMissing;
+  // An answer of the online service whose route the catalogue could not give
+  // leaves no route: not a plan.
+  if (st == 0 && online(s) && r.routeSetRequest == 0 && s->store.valid == 0) return kRpmNoRoute;
   return st;
 }
 
@@ -202,6 +206,7 @@ void tmq_hc_rp_SetRequestKind(TmqHcRpState* s, uint32_t type) {
   s->request.preferenceFlags = type;
   s->request.option1 = (s->request.option1 & ~1u) | (type == 16 ? 1u : 0u) | 2u;
   s->request.currentKind = type;
+  tmq_rp_SetTransitionPenalty(&s->planner, tmq_hc_rp_KindTransitionValue(type));
 }
 
 int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* s) {
@@ -339,7 +344,11 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   s->heldPlanType = s->planType = static_cast<uint8_t>(type);
   s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
   tmq_hc_rp_OnRouteChanged(s);
-  if (single && !set_run && s->request.routeSetRequest == 0) tmq_hc_rp_SaveParamsFile(s);
+  if (single && !set_run && s->request.routeSetRequest == 0) {
+    tmq_hc_rp_TrafficAlongRouteUpdate();
+    tmq_hc_rp_SaveParamsFile(s);
+    tmq_hc_rp_RestartRouteStartPromptAt(s->start);
+  }
   return tmq_hc_rp_FinishPlan(s, 0);
 }
 

@@ -81,8 +81,9 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
   s->replanTick = tmq_hc_rp_Now(s);
   if (s->replanTick == 0) s->replanTick = 1;
   int32_t result = st;
+  if (st == 0) tmq_hc_rp_OnRouteChanged(s);
+  tmq_hc_rp_TrafficAlongRouteUpdate();
   if (st == 0) {
-    tmq_hc_rp_OnRouteChanged(s);
     const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
     if (saved != kRpParamsNoFile) result = saved;
   }
@@ -151,6 +152,10 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
     tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
     tmq_hc_rp_OnRouteChanged(s);
+    tmq_hc_rp_TrafficAlongRouteUpdate();
+    TmqPlanPoint from;
+    from.x = s->request.startX, from.y = s->request.startY;
+    tmq_hc_rp_RestartRouteStartPromptAt(from);
     const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
     result = saved == kRpParamsNoFile ? 0 : saved;
   } else {
@@ -158,6 +163,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     restore_items();
     std::swap(s->store, before);
     tmq_rp_NotifyRouteChanged(&s->store);
+    tmq_hc_rp_CancelRoutePrompts(0);
     result = st == kAvoidLinkStillOnRoute ? st : kAvoidLinkPlanFailed;
   }
   tmq_hc_rp_GuidanceUnlock();
@@ -187,6 +193,7 @@ int32_t tmq_hc_rp_DetourAhead() {
   if (st == 0) {
     tmq_hc_rp_StopRouteTraffic(s);
     tmq_hc_rp_OnRouteChanged(s);
+    tmq_hc_rp_TrafficAlongRouteUpdate();
     const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
     result = saved == kRpParamsNoFile ? 0 : saved;
   }

@@ -104,10 +104,10 @@ int32_t tmq_hc_rp_RunFixedSet(TmqHcRpState* s) {
     ++stored;
     if (tmq_rp_HasFlaggedLinkAhead(&s->store)) s->producedTypes |= static_cast<uint8_t>(kKinds[i]);
   }
+  // The kinds are shown one by one (slot 23): the set holds no route count,
+  // and the planned type 27 keeps new plans out until the set is dropped.
   if (stored == 4) {
     tmq_rp_ClearRoute(&s->store);
-    s->result.routeCount = 4;
-    s->selectedRoute = 0;
     return 0;
   }
   std::fill(std::begin(s->setDigest), std::end(s->setDigest), 0);
@@ -123,7 +123,7 @@ int32_t tmq_hc_rp_ChooseAlternative(int32_t code) {
   const int32_t k = (code >> 8) & 7;
   if (k == 0 || k > s->result.routeCount) return 1;
   tmq_hc_rp_GuidanceLock();
-  s->planType = static_cast<uint8_t>(code & 0xFF);
+  s->heldPlanType = static_cast<uint8_t>(code & 0xFF);
   s->selectedRoute = static_cast<int8_t>(k - 1);
   tmq_rp_ClearRoute(&s->store);
   tmq_hc_rp_GuidanceUnlock();

@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/catalog_routes.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
@@ -26,11 +27,12 @@
 #include "rp/module/route_events.h"
 #include "rp/module/route_hit_test.h"
 #include "rp/module/route_info.h"
+#include "rp/module/route_kinds.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
-#include "rp/module/route_walks.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/route_traffic.h"
+#include "rp/module/route_walks.h"
 #include "rp/module/snapshot.h"
 #include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"
@@ -45,39 +47,10 @@ constexpr intptr_t kNoInput = static_cast<intptr_t>(0x80041103u);
 int32_t not_available() { return -1; }
 
 // ---- direct operations that need a wrapper around the module's functions ----
-int32_t route_status() {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  return s != nullptr && s->store.valid != 0 ? 1 : 0;
-}
-int32_t route_has_flagged_link() {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  return s != nullptr ? tmq_rp_HasFlaggedLinkAhead(&s->store) : 0;
-}
-int32_t select_route(int32_t key) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  tmq_hc_rp_GuidanceLock();
-  const int32_t r = tmq_hc_rp_SelectScheme(s, (key >> 8) & 7 ? ((key >> 8) & 7) - 1 : s->selectedRoute);
-  if (r == 0) tmq_hc_rp_OnRouteChanged(s);
-  tmq_hc_rp_GuidanceUnlock();
-  return r;
-}
-int32_t get_route_key() {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  return s != nullptr ? static_cast<int32_t>(s->planType) | ((s->selectedRoute + 1) << 8) : 0;
-}
 int32_t get_plan_result(TmqPlanResult* out) {
   return tmq_hc_rp_GetPlanResult(out) != nullptr ? 0 : kRpmNoHmiState;
 }
 int32_t cancel_plan() { return tmq_hc_rp_CancelPlan(); }
-int32_t get_request_kind(uint32_t* words) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || words == nullptr) return kRpmBadArgument;
-  words[0] = s->request.preferenceFlags;
-  words[1] = s->request.option1;
-  words[2] = s->request.option2;
-  return 0;
-}
 int32_t set_time_restrictions(int32_t on) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
@@ -88,12 +61,6 @@ int32_t set_truck_mask(int32_t mask) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
   s->truckMask = mask;
-  return 0;
-}
-int32_t get_held_route_kind(int32_t index, uint32_t* kind) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || kind == nullptr || index < 0 || index >= static_cast<int32_t>(s->schemes.size())) return -1;
-  *kind = s->schemes[index].attributes & 0xFF;
   return 0;
 }
 int32_t same_link_near(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return tmq_rp_SameLinkNear(x1, y1, x2, y2); }
@@ -137,10 +104,12 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 16, tmq_hc_rp_SwapAvoidPoints);
   put(t, 17, tmq_hc_rp_AvoidRoads);
   put(t, 18, tmq_hc_rp_AvoidLink);
-  put(t, 19, route_status);
-  put(t, 20, get_route_key);
-  put(t, 21, select_route);
-  put(t, 24, route_has_flagged_link);
+  put(t, 19, tmq_hc_rp_GetRouteStatus);
+  put(t, 20, tmq_hc_rp_GetRouteKey);
+  put(t, 21, tmq_hc_rp_SelectRoute);
+  put(t, 22, tmq_hc_rp_GetShownRouteKey);
+  put(t, 23, tmq_hc_rp_SwitchRouteKind);
+  put(t, 24, tmq_hc_rp_RouteHasFlaggedLink);
   put(t, 27, check_plan);
   put(t, 28, tmq_hc_rp_Plan);
   put(t, 29, cancel_plan);
@@ -151,7 +120,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 37, tmq_hc_rp_SaveParams);
   put(t, 58, tmq_hc_rp_SetDate);
   put(t, 61, tmq_hc_rp_GetAvoidRoadIds);
-  put(t, 62, get_request_kind);
+  put(t, 62, tmq_hc_rp_GetRequestKind);
   put(t, 63, tmq_hc_rp_SetOnlineMode);
   put(t, 64, tmq_hc_rp_GetOnlineMode);
   put(t, 70, tmq_hc_rp_WriteSnapshot);
@@ -161,7 +130,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 74, tmq_hc_rp_GetRouteSegment);
   put(t, 79, tmq_hc_rp_ChooseAlternative);
   put(t, 80, tmq_hc_rp_SetTypeSets);
-  put(t, 83, get_held_route_kind);
+  put(t, 83, tmq_hc_rp_GetHeldRouteKind);
   put(t, 84, tmq_hc_rp_GetSnapshotSize);
   put(t, 94, set_time_restrictions);
   put(t, 95, same_link_near);
@@ -240,11 +209,11 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_SwapAvoidPoints>(t, 16);
   locked<tmq_hc_rp_AvoidRoads>(t, 17);
   locked<tmq_hc_rp_AvoidLink>(t, 18);
-  locked<route_status>(t, 19);
-  locked<get_route_key>(t, 20);
-  locked<select_route>(t, 21);
-  locked<not_available>(t, 22);
-  locked<not_available>(t, 23);
+  locked<tmq_hc_rp_GetRouteStatus>(t, 19);
+  locked<tmq_hc_rp_GetRouteKey>(t, 20);
+  locked<tmq_hc_rp_SelectRoute>(t, 21);
+  locked<tmq_hc_rp_GetShownRouteKey>(t, 22);
+  locked<tmq_hc_rp_SwitchRouteKind>(t, 23);
   locked<tmq_hc_rp_ShowPreviousRoute>(t, 25);
   locked<tmq_hc_rp_IsPreviousShown>(t, 26);
   locked<check_plan>(t, 27);
@@ -269,7 +238,7 @@ void install_locked(TmqHcRpApi* t) {
   locked<tmq_hc_rp_CountRestrictions>(t, 59);
   locked<tmq_hc_rp_SaveParams>(t, 37);
   locked<tmq_hc_rp_GetAvoidRoadIds>(t, 61);
-  locked<get_request_kind>(t, 62);
+  locked<tmq_hc_rp_GetRequestKind>(t, 62);
   locked<tmq_hc_rp_SetOnlineMode>(t, 63);
   locked<tmq_hc_rp_GetOnlineMode>(t, 64);
 }
@@ -311,6 +280,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   }
   tmq_hc_rp_SetState(s);
   tmq_hc_rp_BindShapeBuffer(s);
+  tmq_hc_rp_BindCatalog(s);
   return 0;
 }
 
@@ -322,6 +292,7 @@ int32_t follow_up(uint32_t, uint32_t) { return 0; }
 void release(TmqContext*) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return;
+  tmq_hc_rp_UnbindCatalog(s);
   tmq_hc_rp_UnbindShapeBuffer(s);
   tmq_hc_rp_UninitState(s);
   tmq_hc_rp_SetState(nullptr);

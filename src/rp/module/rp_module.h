@@ -5,9 +5,11 @@
 // plan_points.h    start, destination, waypoints and avoid points (slots 0-16)
 // waypoint_marks.h names of leg ends, passed marks, route cancellation
 // avoid_items.h    avoid items and their hand-over to the search
+// catalog_routes.h routes of the data catalogue by their kind's catalogue key
 // point_checks.h   distance, link and district checks of the plan points
 // plan_request.h   the plan request driver (slot 28) and its result record
 // route_sets.h     route sets of several kinds and the route choice
+// route_kinds.h    route keys, route selection, kind switching and suspension
 // alternatives.h   alternative routes with link penalties in the search
 // replan.h         re-plan due test, re-plan from position, avoid a route link
 // route_queries.h  route link cursor, route extent, distance of a link
@@ -30,6 +32,7 @@
 
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/catalog_routes.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/module_state.h"
 #include "rp/module/online_plan.h"
@@ -39,17 +42,18 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
-#include "rp/module/route_hit_test.h"
 #include "rp/module/route_events.h"
+#include "rp/module/route_hit_test.h"
 #include "rp/module/route_info.h"
+#include "rp/module/route_kinds.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_queries.h"
-#include "rp/module/route_walks.h"
 #include "rp/module/route_sets.h"
+#include "rp/module/route_traffic.h"
+#include "rp/module/route_walks.h"
 #include "rp/module/rp_api.h"
 #include "rp/module/snapshot.h"
 #include "rp/module/stored_forms.h"
 #include "rp/module/traffic_overlay.h"
-#include "rp/module/route_traffic.h"
 #include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"

@@ -1,0 +1,204 @@
+// Routes of the data catalogue: the route data file of the request's kind
+// becomes the module's route, with its segment styles for the renderer; a
+// kind without a file or a damaged file leaves the held route as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/routes/route_catalog.h"
+#include "route_file_writer.h"
+#include "rp/module/plan_request.h"
+#include "rp/module/route_kinds.h"
+#include "rp_module_fixture.h"
+
+namespace {
+
+using route_files::Item;
+using route_files::Link;
+using route_files::Route;
+using rp_module_test::ModuleState;
+
+// Two legs of two and one links.
+Route two_legs(int16_t first_link) {
+  Route r;
+  r.segments.resize(2);
+  r.segments[0].startX = 100, r.segments[0].startY = 200;
+  r.segments[1].startX = 300, r.segments[1].startY = 200;
+  r.segments[0].links = {
+      Link{first_link, 0x1001, 200, 200, 0x100, 0, {Item{{{100, 200}, {200, 200}}, u"a", {1, 2, 3}}}},
+      Link{static_cast<int16_t>(first_link + 1),
+           0x1001,
+           300,
+           200,
+           0x200,
+           0,
+           {Item{{{200, 200}, {300, 200}}, u"b", {4, 5, 6}}}},
+  };
+  r.segments[1].links = {
+      Link{static_cast<int16_t>(first_link + 2),
+           0x1002,
+           300,
+           300,
+           0x300,
+           0,
+           {Item{{{300, 200}, {300, 300}}, u"c", {7, 8, 9}}}},
+  };
+  r.block1024 = {9, 8, 7, 6};
+  return r;
+}
+
+std::vector<int16_t> route_links(const TmqRouteStore& st) {
+  std::vector<int16_t> out;
+  for (int32_t k = 0; k < st.linksUsed; ++k) out.push_back(st.links[k].linkIndex);
+  return out;
+}
+
+std::vector<uint8_t> g_styles;
+int g_style_calls = 0;
+int32_t record_styles(const uint8_t* data, int32_t length) {
+  ++g_style_calls;
+  g_styles.assign(data, data + (data != nullptr ? length : 0));
+  return 0;
+}
+std::vector<uintptr_t> g_cancelled;
+void record_cancel(uintptr_t handle) { g_cancelled.push_back(handle); }
+
+class RpCatalogRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/navi-rp-catalog-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_EQ(tmq_hc_CatalogCreateSized(1, 0), 0);
+    // Entry 1 holds the recommended routes.
+    ASSERT_EQ(tmq_hc_CatalogSetEntry(1, (dir_ + "/kind").c_str()), 1);
+    tmq_hc_rp_BindCatalog(&m_.state);
+    g_styles.clear();
+    g_style_calls = 0;
+    g_cancelled.clear();
+    m_.state.traffic.styles = record_styles;
+    m_.state.request.preferenceFlags = 1;
+  }
+  void TearDown() override {
+    tmq_hc_rp_UnbindCatalog(&m_.state);
+    tmq_hc_CatalogDestroy(nullptr);
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ModuleState m_;
+  std::string dir_;
+};
+
+TEST_F(RpCatalogRoutes, TheKindsFileBecomesTheRoute) {
+  TmqHcRpState& s = m_.state;
+  // Backup kind 2 (bits 6-7 of the planning option word) names form 2.
+  s.avoidKind = (s.avoidKind & ~(3u << 6)) | (2u << 6);
+  write("kind_0_0_2.qvd", route_files::FileOf(two_legs(11)));
+  s.traffic.transport = {nullptr, record_cancel};
+  s.traffic.pending = 77;
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  EXPECT_EQ(s.store.valid, 1);
+  EXPECT_EQ(s.store.head.segmentCount, 2);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{11, 12, 13}));
+  EXPECT_EQ(tmq_hc_GetCatalogMode(), 1);
+  EXPECT_EQ(g_cancelled, std::vector<uintptr_t>{77});
+  EXPECT_EQ(g_style_calls, 1);
+  EXPECT_EQ(g_styles, (std::vector<uint8_t>{9, 8, 7, 6}));
+
+  // Without styles the renderer's are left alone.
+  write("kind_0_0_2.qvd", route_files::FileOf(two_legs(21)));
+  ASSERT_EQ(tmq_hc_rp_LoadCatalogRoute(&s, s.request, false), 0);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{21, 22, 23}));
+  EXPECT_EQ(g_style_calls, 1);
+
+  // A file without a style block clears the styles.
+  Route plain = two_legs(31);
+  plain.block1024.clear();
+  write("kind_0_0_2.qvd", route_files::FileOf(plain));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  EXPECT_EQ(g_style_calls, 2);
+  EXPECT_TRUE(g_styles.empty());
+
+  // No file for the kind, a kind without an entry, a damaged file: refused,
+  // the held route stays.
+  const std::vector<int16_t> held = route_links(s.store);
+  s.avoidKind &= ~(3u << 6);
+  EXPECT_NE(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  TmqRouteRequest shortest = s.request;
+  shortest.preferenceFlags = 8;
+  EXPECT_NE(tmq_hc_rp_ReloadCatalogRoute(&s, shortest), 0);
+  std::vector<uint8_t> damaged = route_files::FileOf(two_legs(41));
+  damaged.resize(damaged.size() - 40);
+  write("kind_0_0.qvd", damaged);
+  EXPECT_NE(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  EXPECT_EQ(route_links(s.store), held);
+  EXPECT_EQ(s.store.valid, 1);
+  EXPECT_EQ(g_style_calls, 2);
+}
+
+// An online service that answers each plan from a thread of its own with one
+// route and the status given.
+struct AnsweringService {
+  int32_t status = 0;
+  std::thread worker;
+  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial) {
+    auto* a = static_cast<AnsweringService*>(self);
+    if (a->worker.joinable()) a->worker.join();
+    a->worker = std::thread([a, serial] {
+      uint8_t record[online_descriptor::kSize] = {};
+      TmqOnlineReply reply;
+      reply.serial = serial;
+      reply.status = a->status;
+      reply.recordCount = 1;
+      reply.recordSize = online_descriptor::kSize;
+      reply.records = record;
+      tmq_hc_rp_OnlineReply(0, &reply);
+    });
+    return 0;
+  }
+  ~AnsweringService() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
+// An online plan takes the answered route from the catalogue; when the
+// catalogue has no route for it, the plan fails and holds no route.
+TEST_F(RpCatalogRoutes, OnlinePlanTakesTheAnsweredRouteFromTheCatalogue) {
+  TmqHcRpState& s = m_.state;
+  AnsweringService service;
+  TmqOnlineService table;
+  table.context = &service;
+  table.submitPlan = AnsweringService::submit;
+  tmq_hc_rp_SetOnlineService(&table);
+  tmq_hc_rp_SetOnlineTimeout(2000);
+  ASSERT_EQ(tmq_hc_rp_SetOnlineMode(1), 0);
+  const TmqMapPoint a{410000000, 80000000}, b{410300000, 80200000};
+  ASSERT_EQ(tmq_hc_rp_SetStart(&a, u"A"), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&b, u"B"), 0);
+  write("kind_0_0.qvd", route_files::FileOf(two_legs(51)));
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0), 0) << s.result.runStatus;
+  EXPECT_EQ(s.store.valid, 1);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{51, 52, 53}));
+  EXPECT_EQ(g_styles, (std::vector<uint8_t>{9, 8, 7, 6}));
+  // The answer stays in flight until its routes are taken.
+  EXPECT_EQ(tmq_hc_rp_IsOnlineIdle(), 0);
+
+  std::system(("rm -f '" + dir_ + "/kind_0_0.qvd'").c_str());
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(tmq_hc_rp_Plan(1, 0), -1);
+  EXPECT_EQ(s.result.runStatus, kRpmNoRoute);
+  EXPECT_EQ(s.store.valid, 0);
+  if (service.worker.joinable()) service.worker.join();
+  tmq_hc_rp_SetOnlineMode(0);
+  tmq_hc_rp_SetOnlineService(nullptr);
+}
+
+}  // namespace
