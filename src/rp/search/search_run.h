@@ -106,6 +106,30 @@ struct TmqRpSearch {
   std::vector<TmqRpPathStep> path;
 };
 
+// A node a run of a level chain starts from, with the cost brought to it by
+// the runs before.
+struct TmqRpNodeSeed {
+  int32_t cellId = 0;
+  int32_t node = 0;
+  int64_t cost = 0;
+};
+
+// A place a run of a level chain ends at: the end node of a link end lying
+// on (x, y). The run fills in what it reached.
+struct TmqRpNodeTarget {
+  int32_t x = 0, y = 0;
+  bool reached = false;
+  int64_t cost = 0;
+  std::vector<TmqRpPathStep> path;  // order of travel, from a seed
+};
+
+// Nodes of two levels on one junction lie this close (map units): the
+// positions are stored on each cell's own grid.
+inline constexpr int32_t kRpSamePlace = 8;
+inline bool tmq_rp_SamePlace(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+  return ax - bx <= kRpSamePlace && bx - ax <= kRpSamePlace && ay - by <= kRpSamePlace && by - ay <= kRpSamePlace;
+}
+
 // Finds where an end lies on its link; 0x80041101 when the link is missing.
 int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out);
 
@@ -115,6 +139,25 @@ int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out);
 // trusted; 0x80041102 storage full; 26 cancelled; -1 no start cell; a load
 // status.
 int32_t tmq_rp_RunLegSearch(TmqRpSearch* search, const TmqRpLegEnd& origin, const TmqRpLegEnd& destination);
+
+// One run of a level chain on the network of the seeds' cells, from `origin`
+// (a leg end) or from `seeds`, to `destination` (a leg end, path into
+// `search->path`) or to `targets`. A run to targets ends when `reach_limit`
+// of them are reached (all, when the limit is below 1) or the open list runs
+// dry, and succeeds when it reached any; `goal` (the leg's destination) guides
+// it: a node is estimated by how much farther from the goal it lies than the
+// farthest target. `type` sizes the cell budget. Statuses as for
+// tmq_rp_RunLegSearch.
+struct TmqRpRunEnds {
+  const TmqRpLegEnd* origin = nullptr;
+  const std::vector<TmqRpNodeSeed>* seeds = nullptr;
+  const TmqRpLegEnd* destination = nullptr;
+  std::vector<TmqRpNodeTarget>* targets = nullptr;
+  int32_t reachLimit = 0;
+  int32_t goalX = 0, goalY = 0;
+  int32_t type = 9;
+};
+int32_t tmq_rp_RunChainSearch(TmqRpSearch* search, const TmqRpRunEnds& ends);
 
 // Whether a link end may be taken (one-way rule, access, avoid options, turn
 // restrictions, marks); `before` is the node the previous link end started
