@@ -157,12 +157,9 @@ int32_t tmq_rp_ExpandCoarseStep(const TmqRpPathStep& step, std::vector<TmqRpPath
         break;
       }
     }
-    int32_t own = 0;
-    const int32_t ends = tmq_rp_CellLinkEndCount(cell);
-    for (int32_t i = 1; i <= ends && own == 0; ++i) {
-      TmqRpLinkEnd e;
-      if (tmq_rp_CellLinkEnd(cell, i, &e) && e.link == link && e.against == against) own = i;
-    }
+    int32_t along = 0, back = 0;
+    tmq_rp_LinkEndsOf(cell, link, &along, &back);
+    const int32_t own = against ? back : along;
     if (own == 0) {
       status = -1;
       break;

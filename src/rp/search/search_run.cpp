@@ -18,18 +18,6 @@ constexpr int32_t kRpAreaFreeCell = 4224460;
 // Leg ends within this many map units of a node lie on the node.
 constexpr int32_t kNodeSnap = 1000;
 
-// The link ends of a link in the cell: along (start node to end node) and
-// against; 0 where the table has none.
-void link_ends_of(const TmqRpCell& cell, int32_t link, int32_t* along, int32_t* against) {
-  *along = *against = 0;
-  const int32_t n = tmq_rp_CellLinkEndCount(cell);
-  for (int32_t i = 1; i <= n; ++i) {
-    TmqRpLinkEnd e;
-    if (!tmq_rp_CellLinkEnd(cell, i, &e) || e.link != link) continue;
-    (e.against ? *against : *along) = i;
-  }
-}
-
 bool node_position(const TmqRpCell& cell, int32_t node, int32_t* x, int32_t* y) {
   TmqNodeRec rec;
   if (!tmq_rp_CellNode(cell, node, &rec)) return false;
@@ -190,14 +178,17 @@ struct Run {
   // end the search arrives by (null at seeds and after a crossing), `carried`
   // the cost brought along by seeds (0) and crossings, -1 in the loop; `pred`
   // the predecessor's index and `across` whether it lies in the neighbouring cell.
+  // `start`, when given, is the record of the link end's start node.
   void relax(int32_t own, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost, int32_t before,
-             int64_t carried, int32_t pred, bool across) {
+             int64_t carried, int32_t pred, bool across, const TmqNodeRec* start = nullptr) {
     TmqRpLinkEnd end;
     TmqRpLink link;
     if (!tmq_rp_CellLinkEnd(*cur, own, &end) || !tmq_rp_CellLink(*cur, end.link, &link)) return;
     TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
     if (node == nullptr) return;
-    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node)) return;
+    TmqNodeRec from;
+    const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(*cur, end.startNode, &from);
+    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node, from_ok ? &from : nullptr)) return;
     int64_t cost = tmq_rp_LinkCost(s->cost, &link, tmq_rp_NodeMark(*node), nullptr);
     if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
       // A closed link is refused under the avoid option, and at the seeds
@@ -220,8 +211,8 @@ struct Run {
     if (state != kRpNodeUntouched && cost >= node->cost) return;
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
-    TmqNodeRec from, to;
-    const bool from_ok = tmq_rp_CellNode(*cur, end.startNode, &from), to_ok = tmq_rp_CellNode(*cur, end.endNode, &to);
+    TmqNodeRec to;
+    const bool to_ok = tmq_rp_CellNode(*cur, end.endNode, &to);
     const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to_ok ? &to : nullptr));
     node->cost = static_cast<uint32_t>(cost);
     uint32_t w0 = kRpNodeOpen;
@@ -242,7 +233,8 @@ struct Run {
     TmqNodeRec rec;
     if (!tmq_rp_CellNode(*cur, node_number, &rec)) return;
     const int32_t first = tmq_node_first_link(rec), count = tmq_node_link_count(rec);
-    for (int32_t k = 0; k < count; ++k) relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across);
+    for (int32_t k = 0; k < count; ++k)
+      relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across, &rec);
   }
 
   // Continues at a border node in the neighbouring cell with the cost so far.
@@ -276,12 +268,12 @@ struct Run {
     }
   }
 
-  // End test: 0 expand, 1 end, 2 expand as untouched, 3 do not expand.
-  int end_test(const TmqRpLinkEnd& end, int64_t cost) {
+  // End test of a link end reaching node `to` (null when unread): 0 expand,
+  // 1 end, 2 expand as untouched, 3 do not expand.
+  int end_test(const TmqRpLinkEnd& end, const TmqNodeRec* to, int64_t cost) {
     if (destPlace.atNode) {
       if (reached && reachedCost < cost) return 1;
-      int32_t x, y;
-      if (!node_position(*cur, end.endNode, &x, &y) || x != destPlace.nodeX || y != destPlace.nodeY) return 0;
+      if (to == nullptr || to->x != destPlace.nodeX || to->y != destPlace.nodeY) return 0;
       if (reached && reachedCost <= cost) return 1;
       const bool first = !reached;
       reached = true, reachedCost = cost, reachedCell = cur->id, reachedEnd = end.own;
@@ -397,29 +389,45 @@ bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const 
 }
 
 bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end,
-                           const TmqRpLink& link, int32_t before, const TmqSearchNode* node) {
+                           const TmqRpLink& link, int32_t before, const TmqSearchNode* node, const TmqNodeRec* start) {
   const uint32_t flags = s.cost.requestFlags;
   if (!tmq_rp_AccessAllowed(s.rules.vehicleFlags, flags, link)) return false;
   if (flags & kRpFlagIgnoreRules) return true;
   if (!tmq_rp_DirectionAllowed(true, end, link)) return false;
   const uint32_t avoid = s.rules.avoid;
   if ((avoid & 0x3) && tmq_rp_LinkPenalty14(link)) return false;
-  if (avoid & 0x4) {
-    TmqNodeRec from;
-    if (tmq_rp_CellNode(cell, end.startNode, &from) && ((from.flags >> 2) & 0xF) == 4) return false;
-  }
+  TmqNodeRec from;
+  const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(cell, end.startNode, &from);
+  if ((avoid & 0x4) && from_ok && ((from.flags >> 2) & 0xF) == 4) return false;
   if ((avoid & 0x10) && tmq_rp_LinkAccess(link) == 3) return false;
+  if (tmq_rp_TruckOrTimeBarred(s, cell, end.link, link)) return false;
   // No turning back over a special link.
   if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
-  if (tmq_rp_TurnForbidden(cell, end, before)) return false;
+  if (from_ok && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
   if (node != nullptr && tmq_rp_NodeMark(*node) == kRpMarkForbidden) return false;
   return true;
 }
 
-bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before) {
+bool tmq_rp_TruckOrTimeBarred(const TmqRpSearch& s, const TmqRpCell& cell, int32_t link_index, const TmqRpLink& link) {
+  ByteSpan record, block;
+  if (s.cost.truck && (link.classWord & kRpClassTruckRecord) &&
+      tmq_rp_SublayerRecord(cell, kRpTruckSublayer, link_index, &record, &block) &&
+      tmq_rp_TruckRestricted(record, block, tmq_rp_LinkClass(link), s.vehicle, s.truckCheckMask) != 0)
+    return true;
+  if (s.date.valid() && (link.classWord & kRpClassTimeRecord) &&
+      tmq_rp_SublayerRecord(cell, kRpTimeSublayer, link_index, &record, &block)) {
+    const ByteSpan item = tmq_rp_TimeItem(record, block);
+    if (item.size != 0 && tmq_rp_TimeRestricted(item, s.date, s.timeRestrictions)) return true;
+  }
+  return false;
+}
+
+bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before, const TmqNodeRec* start) {
   if (before == 0) return false;
   TmqNodeRec from, prev;
-  if (!tmq_rp_CellNode(cell, end.startNode, &from) || tmq_node_pair_count(from) == 0) return false;
+  if (start != nullptr) from = *start;
+  else if (!tmq_rp_CellNode(cell, end.startNode, &from)) return false;
+  if (tmq_node_pair_count(from) == 0) return false;
   if (!tmq_rp_CellNode(cell, before, &prev)) return false;
   return tmq_dal_turn_forbidden(&cell.rc, from, tmq_node_number(prev), end.endNode);
 }
@@ -429,7 +437,8 @@ int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out) {
   TmqRpCell cell;
   if (tmq_rp_LoadRoutingCell(end.cellId, 0, &cell) != 0) return kRpEntryNotFound;
   int32_t along = 0, against = 0;
-  link_ends_of(cell, end.link, &along, &against);
+  tmq_rp_LinkEndsOf(cell, end.link, &along, &against);
+  out->along = along, out->against = against;
   TmqRpLinkEnd e;
   int32_t sx = 0, sy = 0, ex = 0, ey = 0;
   const bool ok = (along != 0 || against != 0) && tmq_rp_CellLinkEnd(cell, along != 0 ? along : against, &e) &&
@@ -529,10 +538,8 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     if (oplace.atNode) {
       run.seed_node(oplace.node);
     } else {
-      int32_t along = 0, against = 0;
-      link_ends_of(*run.cur, origin.link, &along, &against);
-      if (along != 0) run.relax(along, nullptr, nullptr, 0, 0, 0, 0, false);
-      if (against != 0) run.relax(against, nullptr, nullptr, 0, 0, 0, 0, false);
+      if (oplace.along != 0) run.relax(oplace.along, nullptr, nullptr, 0, 0, 0, 0, false);
+      if (oplace.against != 0) run.relax(oplace.against, nullptr, nullptr, 0, 0, 0, 0, false);
     }
   }
 
@@ -564,14 +571,15 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
         break;
       }
     } else {
-      const int verdict = run.end_test(end, cost);
+      const bool to_ok = tmq_rp_CellNode(*run.cur, end.endNode, &to);
+      const int verdict = run.end_test(end, to_ok ? &to : nullptr, cost);
       if (verdict == 1) {
         status = 0;
         break;
       }
       if (verdict == 3) continue;
       if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
-      if (!tmq_rp_CellNode(*run.cur, end.endNode, &to)) continue;
+      if (!to_ok) continue;
     }
     run.poppedTag = item.tag;
     // A border node may also carry links of this cell (a junction on the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "rp/search/costs.h"
+#include "rp/search/link_restrictions.h"
 #include "rp/search/routing_cell.h"
 #include "rp/search/search_storage.h"
 
@@ -47,6 +48,7 @@ struct TmqRpEndPlace {
   int32_t node = 0;              // the node of a point end
   int32_t startNode = 0, endNode = 0;
   int32_t nodeX = 0, nodeY = 0;  // position of the point end's node
+  int32_t along = 0, against = 0;  // the link's link ends (0 where it has none)
 };
 
 // One step of a path: a link end of a cell, in the order of travel.
@@ -85,7 +87,14 @@ struct TmqRpSearch {
   TmqRpRestrictions rules;
   int32_t budgetFactor = 20;
   bool smallBudget = false;  // every run's cell budget 256 (a retry of a short leg)
-  int32_t sublayerMask = 0;
+  int32_t sublayerMask = 0;  // bit 0 the truck records (truck mode), bit 1 the time records
+  // Truck and time restrictions: the vehicle's values (truck mode is the
+  // cost parameters' truck flag), the exemption mask, the plan's date (its
+  // time records are tested only when it is valid) and the time switch.
+  TmqRpVehicleValues vehicle;
+  uint32_t truckCheckMask = 0;
+  TmqRpDate date;
+  bool timeRestrictions = true;
   bool useEstimate = true;
   TmqRpSearchBounds bounds;
   int32_t crossingsRefused = 0;  // crossings the bounds refused in the last run
@@ -161,13 +170,18 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* search, const TmqRpRunEnds& ends);
 
 // Whether a link end may be taken (one-way rule, access, avoid options, turn
 // restrictions, marks); `before` is the node the previous link end started
-// from (0 after a border crossing or at a seed).
+// from (0 after a border crossing or at a seed); `start`, when given, is the
+// record of the link end's start node (read from the cell otherwise).
 bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end, const TmqRpLink& link,
-                           int32_t before, const TmqSearchNode* node);
+                           int32_t before, const TmqSearchNode* node, const TmqNodeRec* start = nullptr);
 bool tmq_rp_DirectionAllowed(bool forward, const TmqRpLinkEnd& end, const TmqRpLink& link);
+// Whether the link's truck record bars the vehicle (truck mode only) or its
+// time record bars it on the plan's date (a valid date only).
+bool tmq_rp_TruckOrTimeBarred(const TmqRpSearch& s, const TmqRpCell& cell, int32_t link_index, const TmqRpLink& link);
 // Whether a turn pair of the link end's start node forbids coming from node
 // `before` (0: none known, nothing is forbidden) into the link end.
-bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before);
+bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before,
+                          const TmqNodeRec* start = nullptr);
 bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const TmqRpLink& link);
 // The traffic words the search holds for a registered cell (none without).
 TmqRpTrafficWords tmq_rp_CellTraffic(const TmqRpSearch& s, const TmqSearchCell* entry);
