@@ -165,9 +165,12 @@ TEST(LevelChain, LongLegGoesUpToLevelFourAndComesDown) {
       EXPECT_EQ(r.strategy, kRpStrategyLevel4);
       EXPECT_EQ(r.codes, (std::vector<int32_t>{1, 3, 9, 6, 8, 5, 4, 2}));
       expect_joined_road_links(r.links);
-      // The route ends where the leg does and drives the motorway.
+      // The route ends where the leg does and drives the motorway (the old
+      // road is some 6 km longer).
       EXPECT_TRUE(tmq_rp_SamePlace(r.links.back().nodeX, r.links.back().nodeY, d.at('e').x, d.at('e').y));
       coarse_metres[k] = metres(r.links);
+      EXPECT_LT(static_cast<double>(coarse_metres[k]),
+                tmq_geo_MapDistance(d.at('a').x, d.at('a').y, d.at('e').x, d.at('e').y) + 1000);
     }
   }
   // The same legs on data without coarse networks run on the detailed

@@ -3,13 +3,13 @@
 // by the road fixture writer and put into the engine's cache beside the
 // compiled cell); the route keeps to the short link or goes round, case by
 // case.
-#include "rp/plan/planner.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "rp/plan/planner.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "dal/data_path/cell_fetch.h"
@@ -34,7 +34,7 @@ const char* const kDrawing = R"(
   )";
 
 struct Record {
-  int32_t layer = 0;  // 39 truck, 42 time
+  int32_t layer = 0;            // 39 truck, 42 time
   std::vector<uint8_t> record;  // 32 bytes
   std::vector<uint8_t> tail;    // items (truck) or body (time), their offset patched in
 };
@@ -123,6 +123,17 @@ bool goes_round(const DrawnEngine& d, const PlanSetup& s) {
   return metres > 160;
 }
 
+// The drawn map compiled afresh with the record on its link b-c; whether the
+// plan goes round.
+bool goes_round_with(const Record& rec, const PlanSetup& s) {
+  DrawnEngine d(drawn::DrawnMap(kDrawing, "| nodes | name |\n| ab | Main |\n| bc | Main |\n| adec | Ring |\n"));
+  EXPECT_TRUE(d.engine);
+  if (!d.engine) return false;
+  const DrawnEngine::Link bc = d.link('b', 'c');
+  install(d, bc.cell, bc.link, rec);
+  return goes_round(d, s);
+}
+
 TmqRpVehicle lorry(int16_t height_m) { return TmqRpVehicle{{0, 0, height_m, 0}, 0, 8}; }
 
 TEST(TruckAndTimeRestrictions, TruckRecordsBarTheVehiclesTheyName) {
@@ -141,11 +152,7 @@ TEST(TruckAndTimeRestrictions, TruckRecordsBarTheVehiclesTheyName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DrawnEngine d(drawn::DrawnMap(kDrawing, "| nodes | name |\n| ab | Main |\n| bc | Main |\n| adec | Ring |\n"));
-    ASSERT_TRUE(d.engine);
-    const DrawnEngine::Link bc = d.link('b', 'c');
-    install(d, bc.cell, bc.link, c.rec);
-    EXPECT_EQ(goes_round(d, PlanSetup{c.vehicle, {}, 1}), c.round);
+    EXPECT_EQ(goes_round_with(c.rec, PlanSetup{c.vehicle, {}, 1}), c.round);
   }
 }
 
@@ -167,11 +174,7 @@ TEST(TruckAndTimeRestrictions, TimeRecordsBarTheirWindows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DrawnEngine d(drawn::DrawnMap(kDrawing, "| nodes | name |\n| ab | Main |\n| bc | Main |\n| adec | Ring |\n"));
-    ASSERT_TRUE(d.engine);
-    const DrawnEngine::Link bc = d.link('b', 'c');
-    install(d, bc.cell, bc.link, c.rec);
-    EXPECT_EQ(goes_round(d, PlanSetup{TmqRpVehicle{}, c.date, c.timeSwitch}), c.round);
+    EXPECT_EQ(goes_round_with(c.rec, PlanSetup{TmqRpVehicle{}, c.date, c.timeSwitch}), c.round);
   }
 }
 
