@@ -400,7 +400,8 @@ bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const Tm
   const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(cell, end.startNode, &from);
   if ((avoid & 0x4) && from_ok && ((from.flags >> 2) & 0xF) == 4) return false;
   if ((avoid & 0x10) && tmq_rp_LinkAccess(link) == 3) return false;
-  if (tmq_rp_TruckOrTimeBarred(s, cell, end.link, link)) return false;
+  if ((link.classWord & (kRpClassTruckRecord | kRpClassTimeRecord)) && tmq_rp_TruckOrTimeBarred(s, cell, end.link, link))
+    return false;
   // No turning back over a special link.
   if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
   if (from_ok && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
