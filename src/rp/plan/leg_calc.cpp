@@ -4,6 +4,7 @@
 #include "dal/road_network/near_roads.h"
 #include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
+#include "rp/plan/level_chain.h"
 #include "util/geometry.h"
 
 namespace {
@@ -28,8 +29,9 @@ int32_t leg_ends(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to,
   return 0;
 }
 
-// Strategy 2: one run on the detailed network.
-int32_t search_detailed(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+}  // namespace
+
+int32_t tmq_rp_SearchLeg(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
   p->lastStrategy = kRpStrategyDetailed;
   TmqRpLegEnd o, d;
   int32_t st = leg_ends(p, leg, from, to, &o, &d);
@@ -51,11 +53,11 @@ int32_t search_detailed(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPo
   return tmq_rp_StoreLegPath(p->store, s, o, d);
 }
 
-// Strategies 4 and 5: the leg ends, then the entry points of level 4 around
-// both ends (and of level 5 for strategy 5) for the runs over the upper
-// levels. The data sets carry no upper network, so the chain ends at the
+// Strategies 4 and 5: the leg ends, the entry points of level 4 around both
+// ends (and of level 5 for strategy 5), then the runs up, over the upper
+// levels and down. A data set without upper networks ends the chain at the
 // entry-point collection with its status.
-int32_t search_upper(TmqRpPlanner* p, int32_t strategy, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+int32_t tmq_rp_SearchLegAlt(TmqRpPlanner* p, int32_t strategy, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
   p->lastStrategy = strategy;
   tmq_rp_Report(p, kRpProgressLevelSearch);
   TmqRpLegEnd o, d;
@@ -63,24 +65,31 @@ int32_t search_upper(TmqRpPlanner* p, int32_t strategy, int32_t leg, TmqMapPoint
   if (st != 0) return st;
   tmq_rp_Report(p, kRpProgressEndsSet);
   const int32_t m = tmq_rp_MemoryClass(p);
-  TmqRpEntryList near_origin, near_destination;
-  near_origin.capacity = near_destination.capacity = p->endListCapacity;
-  st = tmq_rp_CollectEntryPoints(&p->areas, m, 4, 3, from.x, from.y, to.x, to.y, &near_origin);
+  TmqRpChainLists lists;
+  for (TmqRpEntryList* l : {&lists.level4Origin, &lists.level4Destination, &lists.level5Origin,
+                            &lists.level5Destination})
+    l->capacity = p->endListCapacity;
+  st = tmq_rp_CollectEntryPoints(&p->areas, m, 4, 3, from.x, from.y, to.x, to.y, &lists.level4Origin);
   if (st != 0) return st;
-  st = tmq_rp_CollectEntryPoints(&p->areas, m, 4, 4, from.x, from.y, to.x, to.y, &near_destination);
+  st = tmq_rp_CollectEntryPoints(&p->areas, m, 4, 4, from.x, from.y, to.x, to.y, &lists.level4Destination);
   if (st != 0) return st;
   if (strategy == kRpStrategyLevel5) {
-    TmqRpEntryList top_origin, top_destination;
-    top_origin.capacity = top_destination.capacity = p->endListCapacity;
-    st = tmq_rp_CollectEntryPoints(&p->areas, m, 5, 5, from.x, from.y, to.x, to.y, &top_origin);
-    if (st == 0) st = tmq_rp_CollectEntryPoints(&p->areas, m, 5, 6, from.x, from.y, to.x, to.y, &top_destination);
+    st = tmq_rp_CollectEntryPoints(&p->areas, m, 5, 5, from.x, from.y, to.x, to.y, &lists.level5Origin);
+    if (st == 0)
+      st = tmq_rp_CollectEntryPoints(&p->areas, m, 5, 6, from.x, from.y, to.x, to.y, &lists.level5Destination);
     if (st != 0) return st;
   }
-  return kRpNoRoute;  // no run over an upper network level
+  st = tmq_rp_RunLevelChain(p, strategy, o, d, lists);
+  if (st != 0) return st;
+  tmq_rp_Report(p, kRpProgressPathFound);
+  return tmq_rp_StoreLegPath(p->store, p->search, o, d);
 }
 
+namespace {
+
 int32_t search(TmqRpPlanner* p, int32_t strategy, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
-  return strategy == kRpStrategyDetailed ? search_detailed(p, leg, from, to) : search_upper(p, strategy, leg, from, to);
+  return strategy == kRpStrategyDetailed ? tmq_rp_SearchLeg(p, leg, from, to)
+                                         : tmq_rp_SearchLegAlt(p, strategy, leg, from, to);
 }
 
 bool final_status(int32_t r) { return r == 0 || r == kRpCancelled; }

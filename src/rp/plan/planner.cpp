@@ -31,6 +31,8 @@ void tmq_rp_SetPlanCosts(TmqRpPlanner* p, uint32_t preference_flags) {
   s.cost.vehicleFlags = r.vehicleFlags;
   s.rules.vehicleFlags = r.vehicleFlags;
   s.rules.avoid = r.avoid;
+  // The truck records are read in truck mode, the time records with the switch on.
+  s.sublayerMask = (truck ? 1 : 0) | (s.timeRestrictions ? 2 : 0);
 }
 
 int32_t tmq_rp_MemoryClass(const TmqRpPlanner* p) {
@@ -139,5 +141,26 @@ int32_t tmq_rp_SetVehicle(TmqRpPlanner* planner, const TmqRpVehicle* vehicle) {
   }
   planner->search.cost.vehicleFlags = vehicle->flags;
   if (positive && vehicle->kind == 8) planner->search.cost.truck = 1;
+  TmqRpVehicleValues& v = planner->search.vehicle;
+  for (int k = 0; k < 4; ++k) v.value[k] = planner->vehicle.dims[k];
+  v.flags = vehicle->flags, v.kind = vehicle->kind;
+  return 0;
+}
+
+int32_t tmq_rp_SetTruckCheckMask(TmqRpPlanner* planner, uint32_t mask) {
+  if (planner == nullptr) return -1;
+  planner->search.truckCheckMask = mask;
+  return 0;
+}
+
+int32_t tmq_rp_SetDate(TmqRpPlanner* planner, const TmqRpDate* date) {
+  if (planner == nullptr || date == nullptr) return -1;
+  planner->search.date = *date;
+  return 0;
+}
+
+int32_t tmq_rp_SetTimeRestrictions(TmqRpPlanner* planner, uint8_t on) {
+  if (planner == nullptr) return -1;
+  planner->search.timeRestrictions = on != 0;
   return 0;
 }

@@ -129,6 +129,13 @@ int32_t tmq_rp_SetTurnSide(TmqRpPlanner* planner, int16_t side);
 int32_t tmq_rp_SetTransitionPenalty(TmqRpPlanner* planner, int32_t value);
 // Truck mode: vehicle kind 8 with a positive dimension. 0; -1 on a null record.
 int32_t tmq_rp_SetVehicle(TmqRpPlanner* planner, const TmqRpVehicle* vehicle);
+// The truck-restriction exemption mask; the plan's date (valid when year,
+// month and day are all non-zero: only then are time records tested); the
+// time-restriction switch (on by default: the time records are loaded and
+// their windows bar). 0, -1 without a planner or date.
+int32_t tmq_rp_SetTruckCheckMask(TmqRpPlanner* planner, uint32_t mask);
+int32_t tmq_rp_SetDate(TmqRpPlanner* planner, const TmqRpDate* date);
+int32_t tmq_rp_SetTimeRestrictions(TmqRpPlanner* planner, uint8_t on);
 // Class 1: end lists of 24, memory class 1; class 2: 16 and 2; else 32 and 0.
 // Resets the area table.
 void tmq_rp_SetCapacityClass(TmqRpPlanner* planner, int32_t cls);

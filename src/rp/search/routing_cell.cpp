@@ -54,8 +54,38 @@ bool tmq_rp_CellLinkEnd(const TmqRpCell& cell, int32_t own, TmqRpLinkEnd* out) {
   return true;
 }
 
+void tmq_rp_LinkEndsOf(const TmqRpCell& cell, int32_t link, int32_t* along, int32_t* against) {
+  *along = *against = 0;
+  const auto take = [&](int32_t i) {
+    TmqRpLinkEnd e;
+    if (tmq_rp_CellLinkEnd(cell, i, &e) && e.link == link) (e.against ? *against : *along) = i;
+  };
+  const int32_t n = tmq_rp_CellLinkEndCount(cell);
+  for (int32_t i = 1; i <= n; ++i) take(i);
+}
+
 bool tmq_rp_CellNode(const TmqRpCell& cell, int32_t node, TmqNodeRec* out) {
   return cell.id != 0 && node > 0 && tmq_dal_node_rec(&cell.rc, node, out);
+}
+
+bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block) {
+  constexpr int64_t kRecordSize = 32;
+  const TmqDalCell& c = cell.desc;
+  const bool truck = sublayer == kRpTruckSublayer;
+  // Fetch flag bits 1 and 2: the truck and time sub-layers came with the cell.
+  if (cell.id == 0 || link <= 0 || !(c.flags & (truck ? 1 << 1 : 1 << 2))) return false;
+  const ByteSpan b(truck ? c.second_data : c.third_data, static_cast<size_t>(truck ? c.second_size : c.third_size));
+  const uint8_t* first = truck ? c.sub39_start : c.sub42_start;
+  const uint8_t* last = truck ? c.sub39_end : c.sub42_end;
+  if (b.data == nullptr || first == nullptr || last == nullptr || first < b.data || last < first ||
+      last > b.data + b.size)
+    return false;
+  const int64_t records_at = first - b.data, values_at = last - b.data;
+  const int32_t number = b.i32(values_at + 4 * int64_t{link}, 0);
+  if (number <= 0 || (number - 1) * kRecordSize + kRecordSize > values_at - records_at) return false;
+  *record = b.sub(records_at + (number - 1) * kRecordSize, kRecordSize);
+  *block = b;
+  return record->size == kRecordSize;
 }
 
 bool tmq_rp_BorderNeighbour(const TmqRpCell& cell, int32_t node, int32_t* neighbour_cell, int32_t* neighbour_node) {

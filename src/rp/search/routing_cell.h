@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dal/road_network/link_records.h"
+#include "util/byte_io.h"
 
 // Bits of the three words of a routing link (the cell's network entry).
 //   class word      0-2 class, 3-5 network level, 6-9 access class, 12/13 truck and
@@ -22,6 +23,7 @@ struct TmqRpLink {
 inline int32_t tmq_rp_LinkClass(const TmqRpLink& l) { return static_cast<int32_t>(l.classWord & 7); }
 inline int32_t tmq_rp_LinkNetLevel(const TmqRpLink& l) { return static_cast<int32_t>((l.classWord >> 3) & 7); }
 inline int32_t tmq_rp_LinkAccess(const TmqRpLink& l) { return static_cast<int32_t>((l.classWord >> 6) & 0xF); }
+inline constexpr uint32_t kRpClassTruckRecord = 1u << 12, kRpClassTimeRecord = 1u << 13;
 inline bool tmq_rp_LinkPenalty14(const TmqRpLink& l) { return (l.classWord >> 14) & 1; }
 inline bool tmq_rp_LinkPenalty15(const TmqRpLink& l) { return (l.classWord >> 15) & 1; }
 inline int32_t tmq_rp_LinkId(const TmqRpLink& l) { return static_cast<int32_t>(l.classWord >> 17); }
@@ -66,6 +68,16 @@ bool tmq_rp_CellLink(const TmqRpCell& cell, int32_t link, TmqRpLink* out);
 bool tmq_rp_CellLinkEnd(const TmqRpCell& cell, int32_t own, TmqRpLinkEnd* out);
 bool tmq_rp_CellNode(const TmqRpCell& cell, int32_t node, TmqNodeRec* out);
 inline int32_t tmq_rp_CellLinkEndCount(const TmqRpCell& cell) { return cell.rc.node_link_count; }
+// The link ends of a link: along (start node to end node) and against; 0
+// where the cell has none.
+void tmq_rp_LinkEndsOf(const TmqRpCell& cell, int32_t link, int32_t* along, int32_t* against);
+// The 32-byte record a sub-layer of the cell (truck 0, time 1) names for a
+// link, and the sub-layer's block the record's offsets point into: the
+// sub-layer holds its records and then one record number per link (from 0;
+// 1 names the first record, 0 none). False when the cell was loaded without
+// the sub-layer, the link has no record, or the number leaves the records.
+inline constexpr int32_t kRpTruckSublayer = 0, kRpTimeSublayer = 1;
+bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block);
 // The cell and node that continue a border node in the neighbouring cell;
 // false when the node is no border node or nothing matches.
 bool tmq_rp_BorderNeighbour(const TmqRpCell& cell, int32_t node, int32_t* neighbour_cell, int32_t* neighbour_node);

@@ -18,18 +18,6 @@ constexpr int32_t kRpAreaFreeCell = 4224460;
 // Leg ends within this many map units of a node lie on the node.
 constexpr int32_t kNodeSnap = 1000;
 
-// The link ends of a link in the cell: along (start node to end node) and
-// against; 0 where the table has none.
-void link_ends_of(const TmqRpCell& cell, int32_t link, int32_t* along, int32_t* against) {
-  *along = *against = 0;
-  const int32_t n = tmq_rp_CellLinkEndCount(cell);
-  for (int32_t i = 1; i <= n; ++i) {
-    TmqRpLinkEnd e;
-    if (!tmq_rp_CellLinkEnd(cell, i, &e) || e.link != link) continue;
-    (e.against ? *against : *along) = i;
-  }
-}
-
 bool node_position(const TmqRpCell& cell, int32_t node, int32_t* x, int32_t* y) {
   TmqNodeRec rec;
   if (!tmq_rp_CellNode(cell, node, &rec)) return false;
@@ -62,6 +50,14 @@ struct Run {
   int32_t reachedEnd = 0;
   int32_t poppedTag = 0;
   bool reset = false;  // the storage was reset for this run
+  // A run to targets: the link end that reached each, how many are reached,
+  // after how many the run ends, and the guide towards the leg's goal.
+  std::vector<TmqRpNodeTarget>* targets = nullptr;
+  std::vector<TmqRpPathStep> targetEnds;
+  int32_t reachedTargets = 0;
+  int32_t reachLimit = 0;
+  int32_t goalX = 0, goalY = 0;
+  int64_t goalSlack = 0;
 
   ~Run() {
     if (s != nullptr) release_held(nullptr);
@@ -172,6 +168,8 @@ struct Run {
   // The estimate from a link end's end node (`to`, when read) to the destination.
   int64_t estimate(const TmqRpLinkEnd& end, const TmqNodeRec* to) const {
     if (!s->useEstimate || to == nullptr) return 0;
+    if (targets != nullptr)
+      return std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack);
     if (dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
     return tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
   }
@@ -180,14 +178,17 @@ struct Run {
   // end the search arrives by (null at seeds and after a crossing), `carried`
   // the cost brought along by seeds (0) and crossings, -1 in the loop; `pred`
   // the predecessor's index and `across` whether it lies in the neighbouring cell.
+  // `start`, when given, is the record of the link end's start node.
   void relax(int32_t own, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost, int32_t before,
-             int64_t carried, int32_t pred, bool across) {
+             int64_t carried, int32_t pred, bool across, const TmqNodeRec* start = nullptr) {
     TmqRpLinkEnd end;
     TmqRpLink link;
     if (!tmq_rp_CellLinkEnd(*cur, own, &end) || !tmq_rp_CellLink(*cur, end.link, &link)) return;
     TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
     if (node == nullptr) return;
-    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node)) return;
+    TmqNodeRec from;
+    const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(*cur, end.startNode, &from);
+    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node, from_ok ? &from : nullptr)) return;
     int64_t cost = tmq_rp_LinkCost(s->cost, &link, tmq_rp_NodeMark(*node), nullptr);
     if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
       // A closed link is refused under the avoid option, and at the seeds
@@ -210,8 +211,8 @@ struct Run {
     if (state != kRpNodeUntouched && cost >= node->cost) return;
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
-    TmqNodeRec from, to;
-    const bool from_ok = tmq_rp_CellNode(*cur, end.startNode, &from), to_ok = tmq_rp_CellNode(*cur, end.endNode, &to);
+    TmqNodeRec to;
+    const bool to_ok = tmq_rp_CellNode(*cur, end.endNode, &to);
     const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to_ok ? &to : nullptr));
     node->cost = static_cast<uint32_t>(cost);
     uint32_t w0 = kRpNodeOpen;
@@ -232,7 +233,8 @@ struct Run {
     TmqNodeRec rec;
     if (!tmq_rp_CellNode(*cur, node_number, &rec)) return;
     const int32_t first = tmq_node_first_link(rec), count = tmq_node_link_count(rec);
-    for (int32_t k = 0; k < count; ++k) relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across);
+    for (int32_t k = 0; k < count; ++k)
+      relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across, &rec);
   }
 
   // Continues at a border node in the neighbouring cell with the cost so far.
@@ -251,26 +253,27 @@ struct Run {
     return 0;
   }
 
-  // A point at a node: relaxes its link ends (and across its border).
-  void seed_node(int32_t node_number) {
-    relax_node(node_number, nullptr, nullptr, 0, 0, 0, 0, false);
+  // A point at a node: relaxes its link ends (and across its border) with
+  // the cost brought to the node.
+  void seed_node(int32_t node_number, int64_t carried = 0) {
+    relax_node(node_number, nullptr, nullptr, 0, 0, carried, 0, false);
     TmqNodeRec rec;
     if (tmq_rp_CellNode(*cur, node_number, &rec) && tmq_node_on_border(rec)) {
       const int32_t home = cur->id;
       int32_t ncell = 0, nnode = 0;
       if (tmq_rp_BorderNeighbour(*cur, node_number, &ncell, &nnode) && activate(ncell) == 0) {
-        relax_node(nnode, nullptr, nullptr, 0, 0, 0, 0, false);
+        relax_node(nnode, nullptr, nullptr, 0, 0, carried, 0, false);
         activate(home);
       }
     }
   }
 
-  // End test: 0 expand, 1 end, 2 expand as untouched, 3 do not expand.
-  int end_test(const TmqRpLinkEnd& end, int64_t cost) {
+  // End test of a link end reaching node `to` (null when unread): 0 expand,
+  // 1 end, 2 expand as untouched, 3 do not expand.
+  int end_test(const TmqRpLinkEnd& end, const TmqNodeRec* to, int64_t cost) {
     if (destPlace.atNode) {
       if (reached && reachedCost < cost) return 1;
-      int32_t x, y;
-      if (!node_position(*cur, end.endNode, &x, &y) || x != destPlace.nodeX || y != destPlace.nodeY) return 0;
+      if (to == nullptr || to->x != destPlace.nodeX || to->y != destPlace.nodeY) return 0;
       if (reached && reachedCost <= cost) return 1;
       const bool first = !reached;
       reached = true, reachedCost = cost, reachedCell = cur->id, reachedEnd = end.own;
@@ -288,15 +291,36 @@ struct Run {
     return 1;
   }
 
+  // A popped link end whose end node lies on targets not reached yet: they
+  // are reached at its cost. Whether the run has reached enough of them.
+  // A target on a seed is reached by an empty path (link end 0).
+  bool reach_targets(const TmqRpLinkEnd* end, const TmqNodeRec& to, int64_t cost) {
+    for (size_t i = 0; i < targets->size(); ++i) {
+      TmqRpNodeTarget& t = (*targets)[i];
+      if (t.reached || !tmq_rp_SamePlace(to.x, to.y, t.x, t.y)) continue;
+      t.reached = true, t.cost = cost;
+      targetEnds[i] = TmqRpPathStep{cur->id, end != nullptr ? end->own : 0};
+      ++reachedTargets;
+    }
+    return reach_complete();
+  }
+  bool reach_complete() const {
+    const int32_t all = static_cast<int32_t>(targets->size());
+    return reachedTargets >= (reachLimit > 0 ? std::min(reachLimit, all) : all);
+  }
+
   // Reads the path back from the reached link end into the search's path.
-  int32_t extract() {
-    std::vector<TmqRpPathStep>& path = s->path;
+  int32_t extract() { return extract(reachedCell, reachedEnd, &s->path); }
+
+  // Reads the path back from a link end to the seed it came from.
+  int32_t extract(int32_t from_cell, int32_t from_end, std::vector<TmqRpPathStep>* out) {
+    std::vector<TmqRpPathStep>& path = *out;
     path.clear();
     TmqRpCell cell;
-    if (tmq_rp_LoadRoutingCell(reachedCell, s->sublayerMask, &cell) != 0) return -1;
-    int32_t cell_id = reachedCell, own = reachedEnd;
+    if (tmq_rp_LoadRoutingCell(from_cell, s->sublayerMask, &cell) != 0) return -1;
+    int32_t cell_id = from_cell, own = from_end;
     const size_t limit = s->storage.used + 1;
-    const TmqRpPathStep start{reachedCell, reachedEnd};
+    const TmqRpPathStep start{from_cell, from_end};
     int32_t status = 0;
     while (own > 0) {
       TmqSearchCell* entry = tmq_rp_FindSearchCell(&s->storage, static_cast<uint32_t>(cell_id));
@@ -365,29 +389,46 @@ bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const 
 }
 
 bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end,
-                           const TmqRpLink& link, int32_t before, const TmqSearchNode* node) {
+                           const TmqRpLink& link, int32_t before, const TmqSearchNode* node, const TmqNodeRec* start) {
   const uint32_t flags = s.cost.requestFlags;
   if (!tmq_rp_AccessAllowed(s.rules.vehicleFlags, flags, link)) return false;
   if (flags & kRpFlagIgnoreRules) return true;
   if (!tmq_rp_DirectionAllowed(true, end, link)) return false;
   const uint32_t avoid = s.rules.avoid;
   if ((avoid & 0x3) && tmq_rp_LinkPenalty14(link)) return false;
-  if (avoid & 0x4) {
-    TmqNodeRec from;
-    if (tmq_rp_CellNode(cell, end.startNode, &from) && ((from.flags >> 2) & 0xF) == 4) return false;
-  }
+  TmqNodeRec from;
+  const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(cell, end.startNode, &from);
+  if ((avoid & 0x4) && from_ok && ((from.flags >> 2) & 0xF) == 4) return false;
   if ((avoid & 0x10) && tmq_rp_LinkAccess(link) == 3) return false;
+  if ((link.classWord & (kRpClassTruckRecord | kRpClassTimeRecord)) && tmq_rp_TruckOrTimeBarred(s, cell, end.link, link))
+    return false;
   // No turning back over a special link.
   if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
-  if (tmq_rp_TurnForbidden(cell, end, before)) return false;
+  if (from_ok && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
   if (node != nullptr && tmq_rp_NodeMark(*node) == kRpMarkForbidden) return false;
   return true;
 }
 
-bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before) {
+bool tmq_rp_TruckOrTimeBarred(const TmqRpSearch& s, const TmqRpCell& cell, int32_t link_index, const TmqRpLink& link) {
+  ByteSpan record, block;
+  if (s.cost.truck && (link.classWord & kRpClassTruckRecord) &&
+      tmq_rp_SublayerRecord(cell, kRpTruckSublayer, link_index, &record, &block) &&
+      tmq_rp_TruckRestricted(record, block, tmq_rp_LinkClass(link), s.vehicle, s.truckCheckMask) != 0)
+    return true;
+  if (s.date.valid() && (link.classWord & kRpClassTimeRecord) &&
+      tmq_rp_SublayerRecord(cell, kRpTimeSublayer, link_index, &record, &block)) {
+    const ByteSpan item = tmq_rp_TimeItem(record, block);
+    if (item.size != 0 && tmq_rp_TimeRestricted(item, s.date, s.timeRestrictions)) return true;
+  }
+  return false;
+}
+
+bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before, const TmqNodeRec* start) {
   if (before == 0) return false;
   TmqNodeRec from, prev;
-  if (!tmq_rp_CellNode(cell, end.startNode, &from) || tmq_node_pair_count(from) == 0) return false;
+  if (start != nullptr) from = *start;
+  else if (!tmq_rp_CellNode(cell, end.startNode, &from)) return false;
+  if (tmq_node_pair_count(from) == 0) return false;
   if (!tmq_rp_CellNode(cell, before, &prev)) return false;
   return tmq_dal_turn_forbidden(&cell.rc, from, tmq_node_number(prev), end.endNode);
 }
@@ -397,7 +438,8 @@ int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out) {
   TmqRpCell cell;
   if (tmq_rp_LoadRoutingCell(end.cellId, 0, &cell) != 0) return kRpEntryNotFound;
   int32_t along = 0, against = 0;
-  link_ends_of(cell, end.link, &along, &against);
+  tmq_rp_LinkEndsOf(cell, end.link, &along, &against);
+  out->along = along, out->against = against;
   TmqRpLinkEnd e;
   int32_t sx = 0, sy = 0, ex = 0, ey = 0;
   const bool ok = (along != 0 || against != 0) && tmq_rp_CellLinkEnd(cell, along != 0 ? along : against, &e) &&
@@ -420,56 +462,91 @@ int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out) {
 }
 
 int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const TmqRpLegEnd& destination) {
+  TmqRpRunEnds ends;
+  ends.origin = &origin;
+  ends.destination = &destination;
+  return tmq_rp_RunChainSearch(s, ends);
+}
+
+int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   if (s == nullptr || s->storage.pool.empty()) return kRpNoRequest;
+  const bool from_seeds = ends.origin == nullptr, to_targets = ends.destination == nullptr;
+  if ((from_seeds && (ends.seeds == nullptr || ends.seeds->empty())) ||
+      (to_targets && (ends.targets == nullptr || ends.targets->empty())))
+    return -1;
   s->path.clear();
   s->reachedCost = 0, s->cellsLoaded = 0, s->nodesPopped = 0, s->crossingsRefused = 0;
   TmqRpEndPlace oplace;
   Run run;
   run.s = s;
-  run.dest = destination;
-  if (tmq_rp_PlaceLegEnd(origin, &oplace) != 0) return -1;
-  if (tmq_rp_PlaceLegEnd(destination, &run.destPlace) != 0) return kRpNoRoute;
-  run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
-  run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
+  if (!from_seeds && tmq_rp_PlaceLegEnd(*ends.origin, &oplace) != 0) return -1;
+  if (to_targets) {
+    run.targets = ends.targets;
+    run.targetEnds.assign(ends.targets->size(), TmqRpPathStep{});
+    run.reachLimit = ends.reachLimit;
+    run.goalX = ends.goalX, run.goalY = ends.goalY;
+    for (TmqRpNodeTarget& t : *ends.targets) {
+      t.reached = false, t.cost = 0, t.path.clear();
+      run.goalSlack = std::max(run.goalSlack, tmq_rp_Heuristic(s->cost, t.x, t.y, ends.goalX, ends.goalY));
+    }
+  } else {
+    const TmqRpLegEnd& destination = *ends.destination;
+    run.dest = destination;
+    if (tmq_rp_PlaceLegEnd(destination, &run.destPlace) != 0) return kRpNoRoute;
+    run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
+    run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
+  }
   tmq_rp_ResetSearch(&s->storage);
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
   s->trafficWords.clear();
   run.reset = true;
-  run.budget = tmq_rp_CellBudget(&s->storage, 9, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
-  if (run.activate(origin.cellId) != 0) return -1;
-  // Both ends on one node: a leg without links.
-  if (oplace.atNode && run.destPlace.atNode && origin.cellId == destination.cellId &&
-      oplace.node == run.destPlace.node)
-    return 0;
+  run.budget = tmq_rp_CellBudget(&s->storage, ends.type, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
 
-  // Origin and destination inside one link: in which directions the
-  // destination lies behind the origin.
-  if (!oplace.atNode && !run.destPlace.atNode && origin.cellId == destination.cellId &&
-      origin.link == destination.link) {
-    int32_t o_to_end = 0, d_to_end = 0;
-    if (tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, origin.x, origin.y, nullptr, nullptr, nullptr,
-                                &o_to_end) >= 0 &&
-        tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, destination.x, destination.y, nullptr, nullptr, nullptr,
-                                &d_to_end) >= 0) {
-      run.behind[0] = o_to_end < d_to_end;
-      run.behind[1] = o_to_end > d_to_end;
-      run.sameLinkCheck = true;
+  if (from_seeds) {
+    // Seeds: every node brings the cost of the runs before it.
+    bool any = false;
+    for (const TmqRpNodeSeed& seed : *ends.seeds) {
+      if (run.activate(seed.cellId) != 0) continue;
+      any = true;
+      TmqNodeRec at;
+      if (to_targets && tmq_rp_CellNode(*run.cur, seed.node, &at)) run.reach_targets(nullptr, at, seed.cost);
+      run.seed_node(seed.node, seed.cost);
     }
-  }
-
-  // Seeds: the node of a point origin, else the link ends of the origin link.
-  if (oplace.atNode) {
-    run.seed_node(oplace.node);
+    if (!any) return -1;
   } else {
-    int32_t along = 0, against = 0;
-    link_ends_of(*run.cur, origin.link, &along, &against);
-    if (along != 0) run.relax(along, nullptr, nullptr, 0, 0, 0, 0, false);
-    if (against != 0) run.relax(against, nullptr, nullptr, 0, 0, 0, 0, false);
+    const TmqRpLegEnd& origin = *ends.origin;
+    if (run.activate(origin.cellId) != 0) return -1;
+    // Both ends on one node: a leg without links.
+    if (!to_targets && oplace.atNode && run.destPlace.atNode && origin.cellId == ends.destination->cellId &&
+        oplace.node == run.destPlace.node)
+      return 0;
+    // Origin and destination inside one link: in which directions the
+    // destination lies behind the origin.
+    const TmqRpLegEnd* destination = ends.destination;
+    if (!to_targets && !oplace.atNode && !run.destPlace.atNode && origin.cellId == destination->cellId &&
+        origin.link == destination->link) {
+      int32_t o_to_end = 0, d_to_end = 0;
+      if (tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, origin.x, origin.y, nullptr, nullptr, nullptr,
+                                  &o_to_end) >= 0 &&
+          tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, destination->x, destination->y, nullptr, nullptr,
+                                  nullptr, &d_to_end) >= 0) {
+        run.behind[0] = o_to_end < d_to_end;
+        run.behind[1] = o_to_end > d_to_end;
+        run.sameLinkCheck = true;
+      }
+    }
+    // Seeds: the node of a point origin, else the link ends of the origin link.
+    if (oplace.atNode) {
+      run.seed_node(oplace.node);
+    } else {
+      if (oplace.along != 0) run.relax(oplace.along, nullptr, nullptr, 0, 0, 0, 0, false);
+      if (oplace.against != 0) run.relax(oplace.against, nullptr, nullptr, 0, 0, 0, 0, false);
+    }
   }
 
   int32_t status = kRpNoRoute;
   TmqSearchHeapItem item;
-  while (tmq_rp_HeapPop(&s->storage.heap, &item) == 0) {
+  while (!(to_targets && run.reach_complete()) && tmq_rp_HeapPop(&s->storage.heap, &item) == 0) {
     if (s->cancel.load(std::memory_order_relaxed) != 0) {
       s->cancel = 0;
       status = kRpCancelled;
@@ -487,15 +564,24 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
     if (!tmq_rp_CellLinkEnd(*run.cur, own, &end) || end.endNode == 0 || !tmq_rp_CellLink(*run.cur, end.link, &link))
       continue;
     const int64_t cost = node.cost;
-    const int verdict = run.end_test(end, cost);
-    if (verdict == 1) {
-      status = 0;
-      break;
-    }
-    if (verdict == 3) continue;
-    if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
     TmqNodeRec to;
-    if (!tmq_rp_CellNode(*run.cur, end.endNode, &to)) continue;
+    if (to_targets) {
+      if (!tmq_rp_CellNode(*run.cur, end.endNode, &to)) continue;
+      if (run.reach_targets(&end, to, cost)) {
+        status = 0;
+        break;
+      }
+    } else {
+      const bool to_ok = tmq_rp_CellNode(*run.cur, end.endNode, &to);
+      const int verdict = run.end_test(end, to_ok ? &to : nullptr, cost);
+      if (verdict == 1) {
+        status = 0;
+        break;
+      }
+      if (verdict == 3) continue;
+      if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
+      if (!to_ok) continue;
+    }
     run.poppedTag = item.tag;
     // A border node may also carry links of this cell (a junction on the
     // border, a road along it): those are relaxed as at any node before the
@@ -503,13 +589,23 @@ int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const Tmq
     run.relax_node(end.endNode, &end, &link, cost, end.startNode, -1, own, false);
     if (tmq_node_on_border(to)) run.cross(end.endNode, cost, own);
   }
-  if (status == kRpNoRoute && run.reached) status = 0;
   if (status == kRpCancelled) return status;
-  if (status == 0) {
-    s->reachedCost = run.reachedCost;
-    status = run.extract();
+  if (to_targets) {
+    status = run.reachedTargets > 0 ? 0 : kRpNoRoute;
+    for (size_t i = 0; status == 0 && i < ends.targets->size(); ++i) {
+      TmqRpNodeTarget& t = (*ends.targets)[i];
+      if (t.reached && run.targetEnds[i].linkEnd != 0 &&
+          run.extract(run.targetEnds[i].cellId, run.targetEnds[i].linkEnd, &t.path) != 0)
+        t.reached = false;
+    }
+  } else {
+    if (status == kRpNoRoute && run.reached) status = 0;
+    if (status == 0) {
+      s->reachedCost = run.reachedCost;
+      status = run.extract();
+    }
   }
   // Nodes the open list could not take may have hidden a better route.
-  if (s->storage.heap.dropped > 0 && status != kRpCancelled) return kRpOpenListFull;
+  if (s->storage.heap.dropped > 0) return kRpOpenListFull;
   return status;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "rp/search/costs.h"
+#include "rp/search/link_restrictions.h"
 #include "rp/search/routing_cell.h"
 #include "rp/search/search_storage.h"
 
@@ -47,6 +48,7 @@ struct TmqRpEndPlace {
   int32_t node = 0;              // the node of a point end
   int32_t startNode = 0, endNode = 0;
   int32_t nodeX = 0, nodeY = 0;  // position of the point end's node
+  int32_t along = 0, against = 0;  // the link's link ends (0 where it has none)
 };
 
 // One step of a path: a link end of a cell, in the order of travel.
@@ -85,7 +87,14 @@ struct TmqRpSearch {
   TmqRpRestrictions rules;
   int32_t budgetFactor = 20;
   bool smallBudget = false;  // every run's cell budget 256 (a retry of a short leg)
-  int32_t sublayerMask = 0;
+  int32_t sublayerMask = 0;  // bit 0 the truck records (truck mode), bit 1 the time records
+  // Truck and time restrictions: the vehicle's values (truck mode is the
+  // cost parameters' truck flag), the exemption mask, the plan's date (its
+  // time records are tested only when it is valid) and the time switch.
+  TmqRpVehicleValues vehicle;
+  uint32_t truckCheckMask = 0;
+  TmqRpDate date;
+  bool timeRestrictions = true;
   bool useEstimate = true;
   TmqRpSearchBounds bounds;
   int32_t crossingsRefused = 0;  // crossings the bounds refused in the last run
@@ -106,6 +115,30 @@ struct TmqRpSearch {
   std::vector<TmqRpPathStep> path;
 };
 
+// A node a run of a level chain starts from, with the cost brought to it by
+// the runs before.
+struct TmqRpNodeSeed {
+  int32_t cellId = 0;
+  int32_t node = 0;
+  int64_t cost = 0;
+};
+
+// A place a run of a level chain ends at: the end node of a link end lying
+// on (x, y). The run fills in what it reached.
+struct TmqRpNodeTarget {
+  int32_t x = 0, y = 0;
+  bool reached = false;
+  int64_t cost = 0;
+  std::vector<TmqRpPathStep> path;  // order of travel, from a seed
+};
+
+// Nodes of two levels on one junction lie this close (map units): the
+// positions are stored on each cell's own grid.
+inline constexpr int32_t kRpSamePlace = 8;
+inline bool tmq_rp_SamePlace(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+  return ax - bx <= kRpSamePlace && bx - ax <= kRpSamePlace && ay - by <= kRpSamePlace && by - ay <= kRpSamePlace;
+}
+
 // Finds where an end lies on its link; 0x80041101 when the link is missing.
 int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out);
 
@@ -116,15 +149,39 @@ int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out);
 // status.
 int32_t tmq_rp_RunLegSearch(TmqRpSearch* search, const TmqRpLegEnd& origin, const TmqRpLegEnd& destination);
 
+// One run of a level chain on the network of the seeds' cells, from `origin`
+// (a leg end) or from `seeds`, to `destination` (a leg end, path into
+// `search->path`) or to `targets`. A run to targets ends when `reach_limit`
+// of them are reached (all, when the limit is below 1) or the open list runs
+// dry, and succeeds when it reached any; `goal` (the leg's destination) guides
+// it: a node is estimated by how much farther from the goal it lies than the
+// farthest target. `type` sizes the cell budget. Statuses as for
+// tmq_rp_RunLegSearch.
+struct TmqRpRunEnds {
+  const TmqRpLegEnd* origin = nullptr;
+  const std::vector<TmqRpNodeSeed>* seeds = nullptr;
+  const TmqRpLegEnd* destination = nullptr;
+  std::vector<TmqRpNodeTarget>* targets = nullptr;
+  int32_t reachLimit = 0;
+  int32_t goalX = 0, goalY = 0;
+  int32_t type = 9;
+};
+int32_t tmq_rp_RunChainSearch(TmqRpSearch* search, const TmqRpRunEnds& ends);
+
 // Whether a link end may be taken (one-way rule, access, avoid options, turn
 // restrictions, marks); `before` is the node the previous link end started
-// from (0 after a border crossing or at a seed).
+// from (0 after a border crossing or at a seed); `start`, when given, is the
+// record of the link end's start node (read from the cell otherwise).
 bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end, const TmqRpLink& link,
-                           int32_t before, const TmqSearchNode* node);
+                           int32_t before, const TmqSearchNode* node, const TmqNodeRec* start = nullptr);
 bool tmq_rp_DirectionAllowed(bool forward, const TmqRpLinkEnd& end, const TmqRpLink& link);
+// Whether the link's truck record bars the vehicle (truck mode only) or its
+// time record bars it on the plan's date (a valid date only).
+bool tmq_rp_TruckOrTimeBarred(const TmqRpSearch& s, const TmqRpCell& cell, int32_t link_index, const TmqRpLink& link);
 // Whether a turn pair of the link end's start node forbids coming from node
 // `before` (0: none known, nothing is forbidden) into the link end.
-bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before);
+bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before,
+                          const TmqNodeRec* start = nullptr);
 bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const TmqRpLink& link);
 // The traffic words the search holds for a registered cell (none without).
 TmqRpTrafficWords tmq_rp_CellTraffic(const TmqRpSearch& s, const TmqSearchCell* entry);

@@ -1,0 +1,182 @@
+// Truck and time restrictions in the route search: a drawn map whose one
+// short link carries a truck record or a time record (sub-layer blocks built
+// by the road fixture writer and put into the engine's cache beside the
+// compiled cell); the route keeps to the short link or goes round, case by
+// case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rp/plan/planner.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/unit_cache.h"
+#include "dal/road_network/cell_preparation.h"
+#include "road_data_util.h"
+#include "road_fixture.h"
+#include "support/drawn_map.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+// a to c: straight over b, or round by d and e.
+//   a-----b-----c
+//   |           |
+//   d-----------e
+const char* const kDrawing = R"(
+      a-----b-----c
+      |           |
+      d-----------e
+  )";
+
+struct Record {
+  int32_t layer = 0;            // 39 truck, 42 time
+  std::vector<uint8_t> record;  // 32 bytes
+  std::vector<uint8_t> tail;    // items (truck) or body (time), their offset patched in
+};
+
+void put16(std::vector<uint8_t>& b, size_t at, int16_t v) { wr_u16(b.data() + at, static_cast<uint16_t>(v)); }
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { wr_u32(b.data() + at, v); }
+
+// A truck record with a height limit (cm) and, optionally, a vehicle-match item.
+Record truck(int16_t height_limit, uint32_t match = 0) {
+  Record r{39, std::vector<uint8_t>(32, 0), {}};
+  put16(r.record, 8 + 2 * 2, height_limit);  // limit 3: height
+  if (match != 0) {
+    r.tail.assign(16, 0);
+    put32(r.tail, 0, 1);  // vehicle match
+    put32(r.tail, 4, match);
+    r.record[4] = 1;  // one item
+  }
+  return r;
+}
+
+uint32_t window(int y0, int m0, int d0, int y1, int m1, int d1) {
+  return static_cast<uint32_t>((y0 - 2000) | (m0 << 7) | (d0 << 11) | ((y1 - 2000) << 16) | (m1 << 23)) |
+         (static_cast<uint32_t>(d1) << 27);
+}
+
+// A time record whose item bars inside (or, for 8000002, until the end of) the window.
+Record time_window(uint32_t w, uint32_t code) {
+  Record r{42, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(48, 0)};
+  put16(r.record, 0, 48);  // body size
+  put32(r.tail, 32, 2);    // the date-window item, 32 bytes into the body
+  put32(r.tail, 36, w);
+  put32(r.tail, 40, code);
+  return r;
+}
+
+// Puts the sub-layer block into the cache for the cell: every link but
+// `link` without a record, `link` with record 1.
+void install(DrawnEngine& d, int32_t cell, int32_t link, const Record& rec) {
+  TmqDalCell c;
+  TmqRoadCell rc;
+  ASSERT_EQ(tmq_dal_get_cell(cell, 6, &c), 0);
+  ASSERT_TRUE(tmq_dal_road_cell(&c, &rc));
+  std::vector<int32_t> values(static_cast<size_t>(rc.link_count) + 1, 0);
+  tmq_dal_release_cell(&c);
+  values[static_cast<size_t>(link)] = 1;
+  std::vector<uint8_t> block = road_fixture::sublayer_block(rec.layer, values);
+  const size_t entry = block.size() - 4 * values.size() - 32;
+  std::vector<uint8_t> record = rec.record;
+  if (!rec.tail.empty()) put32(record, rec.layer == 39 ? 0 : 4, static_cast<uint32_t>(block.size()));
+  std::memcpy(block.data() + entry, record.data(), record.size());
+  block.insert(block.end(), rec.tail.begin(), rec.tail.end());
+  TmqDalWork* w = d.engine->work;
+  const int32_t layer = tmq_dal_layer_for_set(w->state.multi_set, 4, rec.layer);
+  TmqDalBlock* b = tmq_dal_alloc_block(&w->cache, cell, layer, static_cast<int32_t>(block.size()));
+  ASSERT_NE(b, nullptr);
+  std::memcpy(b->data, block.data(), block.size());
+  tmq_dal_commit_block(&w->cache, b, tmq_dal_next_stamp(&w->cache));
+  tmq_dal_give_back(w, cell, layer);
+  tmq_dal_install_callbacks(w);
+}
+
+struct PlanSetup {
+  TmqRpVehicle vehicle;  // dims in metres
+  TmqRpDate date;
+  uint8_t timeSwitch = 1;
+};
+
+// Whether the planned route from a to c goes round by d.
+bool goes_round(const DrawnEngine& d, const PlanSetup& s) {
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 2);
+  TmqRpPlanner p;
+  EXPECT_EQ(tmq_rp_Init(&p, &store), 0);
+  tmq_rp_SetVehicle(&p, &s.vehicle);
+  tmq_rp_SetDate(&p, &s.date);
+  tmq_rp_SetTimeRestrictions(&p, s.timeSwitch);
+  TmqRpRequest r;
+  r.start = {d.set.at('a').x, d.set.at('a').y};
+  r.points = {{d.set.at('c').x, d.set.at('c').y}};
+  r.preferenceFlags = kRpFlagPlainLength;
+  EXPECT_EQ(tmq_rp_Plan(&p, &r), 0);
+  // Straight on 120 m; round by d and e 200 m.
+  int64_t metres = 0;
+  for (int32_t i = 0; i < store.linksUsed; ++i) metres += tmq_rp_LinkLength(store.links[i]);
+  EXPECT_GT(metres, 100);
+  return metres > 160;
+}
+
+// The drawn map compiled afresh with the record on its link b-c; whether the
+// plan goes round.
+bool goes_round_with(const Record& rec, const PlanSetup& s) {
+  DrawnEngine d(drawn::DrawnMap(kDrawing, "| nodes | name |\n| ab | Main |\n| bc | Main |\n| adec | Ring |\n"));
+  EXPECT_TRUE(d.engine);
+  if (!d.engine) return false;
+  const DrawnEngine::Link bc = d.link('b', 'c');
+  install(d, bc.cell, bc.link, rec);
+  return goes_round(d, s);
+}
+
+TmqRpVehicle lorry(int16_t height_m) { return TmqRpVehicle{{0, 0, height_m, 0}, 0, 8}; }
+
+TEST(TruckAndTimeRestrictions, TruckRecordsBarTheVehiclesTheyName) {
+  const struct {
+    const char* what;
+    Record rec;
+    TmqRpVehicle vehicle;
+    bool round;
+  } cases[] = {
+      {"a lorry of 4 m under a 3.5 m limit", truck(350), lorry(4), true},
+      {"a lorry of 3 m under a 3.5 m limit", truck(350), lorry(3), false},
+      {"a car under a 3.5 m limit", truck(350), TmqRpVehicle{}, false},
+      {"a lorry where a match item names every vehicle", truck(0, 1), lorry(3), true},
+      {"a car where a match item names every vehicle", truck(0, 1), TmqRpVehicle{}, false},
+      {"a lorry where a record has no limit", truck(0), lorry(4), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(goes_round_with(c.rec, PlanSetup{c.vehicle, {}, 1}), c.round);
+  }
+}
+
+TEST(TruckAndTimeRestrictions, TimeRecordsBarTheirWindows) {
+  const uint32_t spring = window(2026, 3, 1, 2026, 5, 31);
+  const struct {
+    const char* what;
+    Record rec;
+    TmqRpDate date;
+    uint8_t timeSwitch;
+    bool round;
+  } cases[] = {
+      {"a date inside the window", time_window(spring, 1), {2026, 4, 10}, 1, true},
+      {"a date after the window", time_window(spring, 1), {2026, 7, 1}, 1, false},
+      {"no date", time_window(spring, 1), {}, 1, false},
+      {"the time switch off", time_window(spring, 1), {2026, 4, 10}, 0, false},
+      {"a bar until the window's end, before it", time_window(spring, kRpTimeUntilEnd1), {2026, 1, 5}, 1, true},
+      {"a bar until the window's end, after it", time_window(spring, kRpTimeUntilEnd1), {2026, 6, 1}, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(goes_round_with(c.rec, PlanSetup{TmqRpVehicle{}, c.date, c.timeSwitch}), c.round);
+  }
+}
+
+}  // namespace
+#endif
