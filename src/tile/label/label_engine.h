@@ -111,6 +111,7 @@ inline constexpr uint32_t kLabelFlagKept = 1u << 4;
 inline constexpr uint32_t kLabelFlagNewer = 1u << 5;
 
 struct TmqLabelEngine;
+struct TmqLabelTables;
 using TmqLabelClassIndexFn = int (*)(int32_t classCode);
 using TmqLabelPlacementFn = int (*)(int32_t scale, int32_t classCode);
 using TmqLabelIconSizeFn = void (*)(const TmqLabelEngine* engine, int32_t scale, int32_t classCode, int* width,
@@ -138,15 +139,15 @@ TmqLabelCellSource tmq_tile_DataEngineLabelSource();
 struct TmqLabelHostSettings {
   const int32_t* priorityList = nullptr;  // class codes, most important first
   uint16_t priorityCount = 0;
-  TmqLabelClassHookFn classHook = nullptr;  // label class mapping; none: the class itself
+  TmqLabelClassHookFn classHook = nullptr;      // label class mapping; none: the class itself
   TmqLabelClassFilterFn classFilter = nullptr;  // none: the renderer's district filter, or every class
   bool pointLabelsHidden = false;
   bool lineLabelSwitch[2] = {true, false};
   bool shieldSwitch[2] = {true, false};
-  int iconSizeSwitch = 0;     // 1: 16 px, 2: 20 px, else 24 px
-  int pointFontSize = 16;     // pixel size of point-label text
+  int iconSizeSwitch = 0;  // 1: 16 px, 2: 20 px, else 24 px
+  int pointFontSize = 16;  // pixel size of point-label text
   int pointOutline = 0;
-  int lineFontSize = 16;      // pixel size of line-label characters
+  int lineFontSize = 16;  // pixel size of line-label characters
   int lineOutline = 0;
   const volatile int* abortFlag = nullptr;
   // Label only the records near the view (its map rectangle grown by half its
@@ -188,7 +189,7 @@ struct TmqLabelEngine {
   const uint8_t* current = nullptr;
 
   TmqLabelSet* labelSet = nullptr;  // marked for a redraw (drop all, pass ran) when the pool is reset
-  uint8_t* workBuffer = nullptr;     // the work areas' block: the engine's own or a caller's
+  uint8_t* workBuffer = nullptr;    // the work areas' block: the engine's own or a caller's
 
   TmqLabelHostSettings host;
   TmqLabelCellSource source;
@@ -196,6 +197,19 @@ struct TmqLabelEngine {
   // stored character positions are then not tested for crowding, since the flat
   // view's pitch is not the tilted one's (the drawing tests the projected positions).
   bool tiltedView = false;
+  // The label tables of the cell being labelled, while its candidates are built
+  // (records of the cell are then read without working the bounds out again).
+  const TmqLabelTables* ownTables = nullptr;
+  // Screen anchors of the cell's records as the candidate tests project them, by
+  // kind and record index, valid while their stamp is `anchorStamp` (one stamp per
+  // labelled cell); optional (absent: projected at every test).
+  struct AnchorMemo {
+    uint32_t stamp;
+    int16_t x, y;  // kAnchorSkipped: the record is missing, not a point label or off the screen
+  };
+  static constexpr int16_t kAnchorSkipped = INT16_MIN;
+  std::unique_ptr<AnchorMemo[]> anchorMemo;
+  uint32_t anchorStamp = 0;
   // Map areas the cached results of the view-area mode cover, by cache key.
   std::unique_ptr<std::map<std::array<uint8_t, 12>, TmqViewMapRect>> areas;
   // Position + 1 of an own-cell item by kind and record index (kinds 0-2, indices

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <map>
-#include <new>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
 
 #include "dal/data_path/cell_fetch.h"
 #include "tile/label/label_cache.h"
@@ -52,18 +52,19 @@ bool in_area(const TmqDalCell* cell, uint16_t u, uint16_t v, const TmqViewMapRec
 
 // A record lies near the view when its anchor (a line label: its first or last
 // character) lies in the area.
-bool near_area(const TmqDalCell* cell, const TmqLabelRecord& rec, int table, const TmqViewMapRect& a) {
-  if (table != kLabelKindLine) return in_area(cell, rec.x, rec.y, a);
+bool near_area(const TmqLabelTables& t, const TmqLabelRecord& rec, int table, const TmqViewMapRect& a) {
+  if (table != kLabelKindLine) return in_area(t.cell, rec.x, rec.y, a);
   const int n = label_text::count(rec.textWord);
   uint16_t u = 0, v = 0;
   for (int64_t i : {int64_t{0}, int64_t{n - 1}})
-    if (n > 0 && tmq_tile_ReadPathPoint(cell, rec.PathIndex() + i, &u, &v, nullptr) && in_area(cell, u, v, a)) return true;
+    if (n > 0 && tmq_tile_TablePathPoint(t, rec.PathIndex() + i, &u, &v) && in_area(t.cell, u, v, a)) return true;
   return false;
 }
 
 void sort_items(TmqLabelEngine* e) {
-  std::sort(e->items, e->items + e->itemCount,
-            [](const TmqLabelItem& a, const TmqLabelItem& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
+  std::sort(e->items, e->items + e->itemCount, [](const TmqLabelItem& a, const TmqLabelItem& b) {
+    return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0;
+  });
   tmq_tile_IndexLabelItems(e);
 }
 
@@ -71,10 +72,18 @@ void build_candidates(TmqLabelEngine* e, const TmqDalCell* cell) {
   for (int i = 0; i < e->itemCount; ++i) {
     if (tmq_tile_LabelAbortRequested(e)) return;
     switch (tmq_label_IdKind(e->items[i].id)) {
-      case kLabelKindPoint: tmq_tile_BuildPointCandidates(e, cell, i); break;
-      case kLabelKindLine: tmq_tile_BuildLineCandidate(e, cell, i); break;
-      case kLabelKindShield: tmq_tile_BuildShieldCandidate(e, cell, i); break;
-      default: e->items[i].SetHidden(true); break;
+      case kLabelKindPoint:
+        tmq_tile_BuildPointCandidates(e, cell, i);
+        break;
+      case kLabelKindLine:
+        tmq_tile_BuildLineCandidate(e, cell, i);
+        break;
+      case kLabelKindShield:
+        tmq_tile_BuildShieldCandidate(e, cell, i);
+        break;
+      default:
+        e->items[i].SetHidden(true);
+        break;
     }
   }
 }
@@ -119,7 +128,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(c.y0) + c.y1) / 2);
     const int32_t dx = cx - view->centreX, dy = cy - view->centreY;
     local.centreX = cx, local.centreY = cy;
-    local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx, view->mapRect.maxY + dy};
+    local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx,
+                     view->mapRect.maxY + dy};
     // A perspective view is labelled as the rotated 2-D view: its projection
     // belongs to its camera, not to a view moved onto the cell.
     if (local.Kind() == kViewKindPerspective)
@@ -129,8 +139,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
   e->tiltedView = view != nullptr && view->Kind() == kViewKindPerspective;
   const bool byArea = view != nullptr && e->host.viewAreaOnly;
   const TmqViewMapRect area = byArea ? tmq_tile_LabelViewArea(view) : TmqViewMapRect{};
-  bool ok = false;
-  if (tmq_tile_LabelMarker(&own.cell, &ok) >= 0 || !ok) {
+  TmqLabelTables tables;
+  if (!tmq_tile_ReadLabelTables(&own.cell, &tables) || tables.marker >= 0) {
     e->view = nullptr;
     e->tiltedView = false;
     return -1;
@@ -148,8 +158,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
       TmqLabelRecord rec;
       const int table = label_header::table(h);
       // Read without its priority, which is worked out only for a record taken.
-      if (tmq_tile_GetLabelRecord(nullptr, &own.cell, table, label_header::index(h), &rec) == nullptr) continue;
-      if (byArea && !near_area(&own.cell, rec, table, area)) continue;
+      if (tmq_tile_ClassicLabelRecord(tables, table, label_header::index(h), &rec) == nullptr) continue;
+      if (byArea && !near_area(tables, rec, table, area)) continue;
       const int cat = label_text::category(rec.textWord);
       if (cat == 0 && e->host.pointLabelsHidden) continue;
       if (cat == 1 && !line_switch_on(e)) continue;
@@ -183,8 +193,9 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
   }
   sort_items(e);
   if (e->refCount > 0) {
-    std::sort(e->refs, e->refs + e->refCount,
-              [](const TmqLabelRef& a, const TmqLabelRef& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
+    std::sort(e->refs, e->refs + e->refCount, [](const TmqLabelRef& a, const TmqLabelRef& b) {
+      return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0;
+    });
     HeldCell other{e};
     int loaded_code = -1;
     bool loaded = false;
@@ -206,16 +217,29 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
       e->refs[kept] = r;
       e->refs[kept].rectInfo = 0;
       switch (tmq_label_IdKind(r.id)) {
-        case kLabelKindPoint: tmq_tile_AddRefPointRects(e, &other.cell, kept); break;
-        case kLabelKindLine: tmq_tile_AddRefLineRects(e, &other.cell, kept); break;
-        case kLabelKindShield: tmq_tile_AddRefShieldRect(e, &other.cell, kept); break;
-        default: break;
+        case kLabelKindPoint:
+          tmq_tile_AddRefPointRects(e, &other.cell, kept);
+          break;
+        case kLabelKindLine:
+          tmq_tile_AddRefLineRects(e, &other.cell, kept);
+          break;
+        case kLabelKindShield:
+          tmq_tile_AddRefShieldRect(e, &other.cell, kept);
+          break;
+        default:
+          break;
       }
       ++kept;
     }
     e->refCount = static_cast<uint16_t>(kept);
   }
+  e->ownTables = &tables;
+  if (++e->anchorStamp == 0 && e->anchorMemo) {  // the stamp wrapped: forget every entry
+    std::memset(e->anchorMemo.get(), 0, sizeof(TmqLabelEngine::AnchorMemo) * 3 * kLabelIndexedRecords);
+    e->anchorStamp = 1;
+  }
   build_candidates(e, &own.cell);
+  e->ownTables = nullptr;
   own.give_back();
   tmq_tile_SelectLabels(e);
   e->view = nullptr;

@@ -2,6 +2,8 @@
 // the filing of candidate groups.
 #include "tile/label/point_candidates.h"
 
+#include <algorithm>
+
 #include "dal/data_path/cell_fetch.h"
 #include "tile/label/label_geometry.h"
 #include "tile/label/label_text.h"
@@ -60,14 +62,22 @@ bool tmq_tile_ProjectLabelAnchor(const TmqLabelEngine* e, const TmqDalCell* cell
   }
   // Boxes are kept in 16-bit screen coordinates: a point far off the screen is not placed.
   constexpr int32_t kReach = 30000;
-  return tmq_tile_MapToScreen(e->view, mx, my, sx, sy) == 0 && *sx > -kReach && *sx < kReach && *sy > -kReach &&
+  return tmq_tile_MapToScreen(e->view, mx, my, sx, sy) == 0 && *sx > -kReach && *sx<kReach&& * sy> - kReach &&
          *sy < kReach;
 }
 
 int tmq_tile_DefaultPlacementFamily(int32_t, int32_t cls) {
   switch (cls) {
-    case 2210: case 2220: case 2230: case 2240: case 2250: case 2260: case 2270: return 1;
-    default: return 0;
+    case 2210:
+    case 2220:
+    case 2230:
+    case 2240:
+    case 2250:
+    case 2260:
+    case 2270:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -85,11 +95,27 @@ void tmq_tile_DefaultShieldSize(int32_t, int32_t, const char16_t*, int count, in
 
 int tmq_tile_DefaultDisplayKind(int32_t scale, int32_t mapped) {
   switch (mapped) {
-    case 1919: case 1920: case 1927: case 2407: return 0;
-    case 1991: return scale > 19108 ? 0 : 7;
-    case 2210: case 2220: case 2230: return scale <= 1222992 ? 3 : 7;
-    case 1908: case 1926: case 2240: case 2250: case 2260: case 2270: case 2280: return 3;
-    default: return 7;
+    case 1919:
+    case 1920:
+    case 1927:
+    case 2407:
+      return 0;
+    case 1991:
+      return scale > 19108 ? 0 : 7;
+    case 2210:
+    case 2220:
+    case 2230:
+      return scale <= 1222992 ? 3 : 7;
+    case 1908:
+    case 1926:
+    case 2240:
+    case 2250:
+    case 2260:
+    case 2270:
+    case 2280:
+      return 3;
+    default:
+      return 7;
   }
 }
 
@@ -108,8 +134,10 @@ static int placement_list(const TmqLabelEngine* e, int32_t cls, int32_t scale, i
   static constexpr int kClassic0[4] = {5, 4, 2, 1}, kNewer0[4] = {4, 2, 5, 1}, kFamily1[4] = {5, 1, 4, 2};
   const int* list = nullptr;
   int keep = 0;
-  if (family == 0 || family == 2) list = newer ? kNewer0 : kClassic0, keep = 3;
-  else if (family == 1) list = kFamily1, keep = 4;
+  if (family == 0 || family == 2)
+    list = newer ? kNewer0 : kClassic0, keep = 3;
+  else if (family == 1)
+    list = kFamily1, keep = 4;
   *count = list != nullptr ? 4 : 0;
   for (int i = 0; i < *count; ++i) positions[i] = list[i];
   return keep;
@@ -126,11 +154,20 @@ void tmq_tile_TextBoxAt(int32_t x, int32_t y, int tw, int th, int iw, int ih, in
                         TmqLabelTextBoxes* boxes) {
   int32_t l = x - tw / 2, t = y - th / 2;
   switch (p) {
-    case 1: l = x - tw / 2, t = y - ih / 2 - th; break;
-    case 2: l = x - iw / 2 - tw, t = y - th / 2; break;
-    case 4: l = x + iw / 2, t = y - th / 2; break;
-    case 5: l = x - tw / 2, t = y + ih / 2; break;
-    default: break;
+    case 1:
+      l = x - tw / 2, t = y - ih / 2 - th;
+      break;
+    case 2:
+      l = x - iw / 2 - tw, t = y - th / 2;
+      break;
+    case 4:
+      l = x + iw / 2, t = y - th / 2;
+      break;
+    case 5:
+      l = x - tw / 2, t = y + ih / 2;
+      break;
+    default:
+      break;
   }
   if (corner) corner[0] = l, corner[1] = t;
   if (boxes == nullptr) return;
@@ -138,11 +175,21 @@ void tmq_tile_TextBoxAt(int32_t x, int32_t y, int tw, int th, int iw, int ih, in
   for (int k = 0; k < 4; ++k) boxes->icon[k] = p != 3 ? icon[k] : 0;
   int32_t* b = boxes->text;
   switch (p) {
-    case 1: b[0] = -tw / 2, b[1] = ih / 2 + 1, b[2] = -tw / 2 + tw - 1, b[3] = ih / 2 + th; break;
-    case 2: b[0] = -iw / 2 - tw, b[1] = th / 2 - th + 1, b[2] = -iw / 2 - 1, b[3] = th / 2; break;
-    case 4: b[0] = iw / 2, b[1] = th / 2 - th + 1, b[2] = iw / 2 + tw - 1, b[3] = th / 2; break;
-    case 5: b[0] = -tw / 2, b[1] = -ih / 2 - th + 1, b[2] = -tw / 2 + tw - 1, b[3] = -ih / 2; break;
-    default: b[0] = -tw / 2, b[1] = th / 2 - th + 1, b[2] = -tw / 2 + tw - 1, b[3] = th / 2; break;
+    case 1:
+      b[0] = -tw / 2, b[1] = ih / 2 + 1, b[2] = -tw / 2 + tw - 1, b[3] = ih / 2 + th;
+      break;
+    case 2:
+      b[0] = -iw / 2 - tw, b[1] = th / 2 - th + 1, b[2] = -iw / 2 - 1, b[3] = th / 2;
+      break;
+    case 4:
+      b[0] = iw / 2, b[1] = th / 2 - th + 1, b[2] = iw / 2 + tw - 1, b[3] = th / 2;
+      break;
+    case 5:
+      b[0] = -tw / 2, b[1] = -ih / 2 - th + 1, b[2] = -tw / 2 + tw - 1, b[3] = -ih / 2;
+      break;
+    default:
+      b[0] = -tw / 2, b[1] = th / 2 - th + 1, b[2] = -tw / 2 + tw - 1, b[3] = th / 2;
+      break;
   }
 }
 
@@ -165,8 +212,8 @@ void tmq_tile_MeasurePointText(const TmqLabelEngine* e, const TmqDalCell* cell, 
                                int* height, int* outline) {
   int cw = 0, ol = 0;
   tmq_tile_PointTextFont(e, e->view, tmq_tile_MapLabelClass(e, rec->ClassCode()), &cw, &ol);
-  const int count = (e->flags & kLabelFlagNewer) ? label_text::count_newer(rec->textWord)
-                                                 : label_text::count(rec->textWord);
+  const int count =
+      (e->flags & kLabelFlagNewer) ? label_text::count_newer(rec->textWord) : label_text::count(rec->textWord);
   int have = 0;
   const uint8_t* t = tmq_tile_LabelText(cell, label_text::offset(rec->textWord), count, &have);
   char16_t units[128];
@@ -206,15 +253,36 @@ int tmq_tile_CheckPointCandidate(TmqLabelEngine* e, const TmqDalCell* cell, int3
       const bool newer = (e->flags & kLabelFlagNewer) != 0;
       if (newer && kind != kLabelKindPoint) continue;
       // A classic record is read without its priority, which only a hit needs.
-      if ((newer ? tmq_tile_FetchLabelRecord(e, cell, kind, tmq_label_IdIndex(ref), &other)
-                 : tmq_tile_GetLabelRecord(nullptr, cell, kind, tmq_label_IdIndex(ref), &other)) == nullptr)
-        continue;
-      if (label_text::category(other.textWord) != 0) continue;
+      const TmqLabelTables* own = e->ownTables != nullptr && e->ownTables->cell == cell ? e->ownTables : nullptr;
+      const int index = tmq_label_IdIndex(ref);
+      // The anchor of a record of the cell is projected once per labelled cell.
+      TmqLabelEngine::AnchorMemo* memo =
+          !newer && own != nullptr && e->anchorMemo && kind <= 2 && index < kLabelIndexedRecords
+              ? &e->anchorMemo[kind * kLabelIndexedRecords + index]
+              : nullptr;
       int32_t ox, oy;
-      if (!tmq_tile_ProjectLabelAnchor(e, cell, other.x, other.y, &ox, &oy)) continue;
+      bool read = false;
+      if (memo != nullptr && memo->stamp == e->anchorStamp) {
+        if (memo->x == TmqLabelEngine::kAnchorSkipped) continue;
+        ox = memo->x, oy = memo->y;
+      } else {
+        read = true;
+        const bool found = (newer ? tmq_tile_FetchLabelRecord(e, cell, kind, index, &other)
+                            : own ? tmq_tile_ClassicLabelRecord(*own, kind, index, &other)
+                                  : tmq_tile_GetLabelRecord(nullptr, cell, kind, index, &other)) != nullptr;
+        const bool placed = found && label_text::category(other.textWord) == 0 &&
+                            tmq_tile_ProjectLabelAnchor(e, cell, other.x, other.y, &ox, &oy);
+        if (memo != nullptr) {
+          memo->stamp = e->anchorStamp;
+          memo->x = placed ? static_cast<int16_t>(ox) : TmqLabelEngine::kAnchorSkipped;
+          memo->y = placed ? static_cast<int16_t>(oy) : 0;
+        }
+        if (!placed) continue;
+      }
       const bool hit = R.left < ox + iw / 2 + 1 && R.right > ox - iw / 2 - 1 && R.top < oy + ih / 2 + 1 &&
                        R.bottom > oy - ih / 2 - 1;
       if (!hit) continue;
+      if (!read) tmq_tile_ClassicLabelRecord(*own, kind, index, &other);
       if (!newer) other.priority = tmq_tile_LabelPriority(e, other.ClassCode(), label_text::fallback(other.textWord));
       if (other.priority < item->priority ||
           (other.priority == item->priority && tmq_label_IdIndex(ref) < tmq_label_IdIndex(item->id)))
@@ -235,8 +303,10 @@ int tmq_tile_CheckPointCandidate(TmqLabelEngine* e, const TmqDalCell* cell, int3
         const int32_t cx = (F.left + F.right) / 2, cy = (F.top + F.bottom) / 2;
         auto amin = [](int64_t p, int64_t q) { return p < q ? p : q; };
         auto aabs = [](int64_t v) { return v < 0 ? -v : v; };
-        const int64_t d1 = amin(amin(aabs(R.left - cx), aabs(R.right - cx)), amin(aabs(R.top - cy), aabs(R.bottom - cy)));
-        const int64_t d2 = amin(amin(aabs(O.left - ax), aabs(O.right - ax)), amin(aabs(O.top - ay), aabs(O.bottom - ay)));
+        const int64_t d1 =
+            amin(amin(aabs(R.left - cx), aabs(R.right - cx)), amin(aabs(R.top - cy), aabs(R.bottom - cy)));
+        const int64_t d2 =
+            amin(amin(aabs(O.left - ax), aabs(O.right - ax)), amin(aabs(O.top - ay), aabs(O.bottom - ay)));
         if (d1 < d2) return 0;
       } else if (o->priority < item->priority) {
         return 0;
@@ -253,8 +323,7 @@ int tmq_tile_BuildPointCandidates(TmqLabelEngine* e, const TmqDalCell* cell, int
     return -1;
   }
   TmqLabelRecord rec;
-  if (tmq_tile_FetchLabelRecord(e, cell, tmq_label_IdKind(it.id), tmq_label_IdIndex(it.id), &rec) == nullptr)
-    return -1;
+  if (tmq_tile_FetchLabelRecord(e, cell, tmq_label_IdKind(it.id), tmq_label_IdIndex(it.id), &rec) == nullptr) return -1;
   int32_t x, y;
   if (!tmq_tile_ProjectLabelAnchor(e, cell, rec.x, rec.y, &x, &y)) {
     it.SetHidden(true);
@@ -296,9 +365,8 @@ int tmq_tile_BuildPointCandidates(TmqLabelEngine* e, const TmqDalCell* cell, int
     }
     int32_t corner[2];
     tmq_tile_TextBoxAt(x, y, tw, th, iw, ih, p, corner, nullptr);
-    const TmqLabelRect text =
-        make_rect(corner[0] - m, corner[1] - m, static_cast<int64_t>(corner[0]) + tw + m,
-                  static_cast<int64_t>(corner[1]) + th + m);
+    const TmqLabelRect text = make_rect(corner[0] - m, corner[1] - m, static_cast<int64_t>(corner[0]) + tw + m,
+                                        static_cast<int64_t>(corner[1]) + th + m);
     if (!tmq_tile_CheckPointCandidate(e, cell, x, y, iw, ih, &it, &text, count)) continue;
     int rects = 0;
     if (rc < kLabelMaxRects) e->rects[rc++] = text, ++rects;
@@ -340,8 +408,10 @@ int tmq_tile_AddRefPointRects(TmqLabelEngine* e, const TmqDalCell* cell, int ref
   if (kind == 7) {
     int list[4];
     int n = 0;
-    if (e->flags & kLabelFlagNewer) tmq_tile_PlacementListB(e, rec.ClassCode(), scale, &n, list);
-    else tmq_tile_PlacementListA(e, rec.ClassCode(), scale, &n, list);
+    if (e->flags & kLabelFlagNewer)
+      tmq_tile_PlacementListB(e, rec.ClassCode(), scale, &n, list);
+    else
+      tmq_tile_PlacementListA(e, rec.ClassCode(), scale, &n, list);
     count = n;
     for (int i = 0; i < n; ++i) positions[i] = list[i];
   }
@@ -366,7 +436,28 @@ int tmq_tile_AddRefPointRects(TmqLabelEngine* e, const TmqDalCell* cell, int ref
   return 0;
 }
 
-int tmq_tile_LabelGroupsOverlap(const TmqLabelEngine* e, const TmqLabelGroup* a, const TmqLabelGroup* b) {
+namespace {
+
+// The box around a group's rectangles.
+TmqLabelRect group_bounds(const TmqLabelEngine* e, const TmqLabelGroup* g) {
+  TmqLabelRect box = e->rects[g->firstRect];
+  for (int i = 1; i < g->RectCount(); ++i) {
+    const TmqLabelRect& r = e->rects[g->firstRect + i];
+    box.left = std::min(box.left, r.left), box.top = std::min(box.top, r.top);
+    box.right = std::max(box.right, r.right), box.bottom = std::max(box.bottom, r.bottom);
+  }
+  return box;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether groups a (whose box is `box_a`) and b overlap.
+int groups_overlap(const TmqLabelEngine* e, const TmqLabelGroup* a, const TmqLabelRect& box_a, const TmqLabelGroup* b) {
+  // Groups of many rectangles (the characters of a road name) are first tested by
+  // their boxes: apart, no two of their rectangles can meet.
+  if (a->RectCount() * b->RectCount() > 4 && !touch_overlap(box_a, group_bounds(e, b))) return 0;
   const bool points = tmq_label_IdKind(e->items[a->item].id) == kLabelKindPoint &&
                       tmq_label_IdKind(e->items[b->item].id) == kLabelKindPoint;
   const bool coarse = points && e->view != nullptr && e->view->scale >= 2445984;
@@ -381,23 +472,38 @@ int tmq_tile_LabelGroupsOverlap(const TmqLabelEngine* e, const TmqLabelGroup* a,
   return 0;
 }
 
+}  // namespace
+
+int tmq_tile_LabelGroupsOverlap(const TmqLabelEngine* e, const TmqLabelGroup* a, const TmqLabelGroup* b) {
+  if (a->RectCount() == 0 || b->RectCount() == 0) return 0;
+  return groups_overlap(e, a, group_bounds(e, a), b);
+}
+
 int32_t tmq_tile_AddLabelGroups(TmqLabelEngine* e, int a, int count, const TmqLabelGroup* gs) {
   if (e->groupCount + count >= kLabelMaxGroups) return kLabelNoMemory;
   const TmqLabelItem& item = e->items[a];
+  // The shown items of this cell the item names, found once for all its groups.
+  const TmqLabelItem* others[kLabelItemRefs];
+  int otherCount = 0;
+  for (int r = 0; r < item.RefCount() && r < kLabelItemRefs; ++r) {
+    const uint32_t id = item.refs[r];
+    if (tmq_label_IdCell(id) != kLabelOwnCell) continue;
+    const TmqLabelItem* other = tmq_tile_FindLabelItem(e, id);
+    if (other != nullptr && !other->Hidden()) others[otherCount++] = other;
+  }
   const int base = e->groupCount;
   for (int k = 0; k < count; ++k) {
     TmqLabelGroup g = gs[k];
     int gn = g.NeighbourCount();
     const int future = base + k;
-    for (int r = 0; r < item.RefCount(); ++r) {
-      const uint32_t id = item.refs[r];
-      if (tmq_label_IdCell(id) != kLabelOwnCell) continue;
-      const TmqLabelItem* other = tmq_tile_FindLabelItem(e, id);
-      if (other == nullptr || other->Hidden()) continue;
+    const bool boxed = g.RectCount() > 0;
+    const TmqLabelRect box = boxed ? group_bounds(e, &g) : TmqLabelRect{};
+    for (int r = 0; r < otherCount; ++r) {
+      const TmqLabelItem* other = others[r];
       const int first = other->FirstGroup(), n = other->GroupCount();
       for (int h = first; h < first + n && h < e->groupCount; ++h) {
         TmqLabelGroup& hg = e->groups[h];
-        if (!tmq_tile_LabelGroupsOverlap(e, &g, &hg)) continue;
+        if (!boxed || hg.RectCount() == 0 || !groups_overlap(e, &g, box, &hg)) continue;
         if (gn >= kLabelNeighbours) break;
         g.neighbours[gn++] = static_cast<uint16_t>(h);
         int hn = hg.NeighbourCount();
