@@ -210,6 +210,16 @@ struct TmqLabelEngine {
   static constexpr int16_t kAnchorSkipped = INT16_MIN;
   std::unique_ptr<AnchorMemo[]> anchorMemo;
   uint32_t anchorStamp = 0;
+  // The box around the filed groups of an item, as the group filing tests it,
+  // valid while its stamp is `boxStamp` (one stamp per candidate build) and the
+  // item's groups are the ones it was made from; optional.
+  struct ItemBox {
+    uint32_t stamp;
+    uint32_t groups;  // first group << 3 | group count
+    TmqLabelRect box;
+  };
+  std::unique_ptr<ItemBox[]> itemBoxes;
+  uint32_t boxStamp = 0;
   // Map areas the cached results of the view-area mode cover, by cache key.
   std::unique_ptr<std::map<std::array<uint8_t, 12>, TmqViewMapRect>> areas;
   // Position + 1 of an own-cell item by kind and record index (kinds 0-2, indices

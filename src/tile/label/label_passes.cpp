@@ -69,6 +69,10 @@ void sort_items(TmqLabelEngine* e) {
 }
 
 void build_candidates(TmqLabelEngine* e, const TmqDalCell* cell) {
+  if (++e->boxStamp == 0 && e->itemBoxes) {  // the stamp wrapped: forget every box
+    std::memset(e->itemBoxes.get(), 0, sizeof(TmqLabelEngine::ItemBox) * kLabelMaxItems);
+    e->boxStamp = 1;
+  }
   for (int i = 0; i < e->itemCount; ++i) {
     if (tmq_tile_LabelAbortRequested(e)) return;
     switch (tmq_label_IdKind(e->items[i].id)) {

@@ -472,6 +472,33 @@ int groups_overlap(const TmqLabelEngine* e, const TmqLabelGroup* a, const TmqLab
   return 0;
 }
 
+// Whether `box` keeps clear of every filed group of `other`: then none of them can
+// overlap a group inside `box`. The item's box is worked out once per candidate build.
+bool clear_of_item(TmqLabelEngine* e, const TmqLabelItem* other, const TmqLabelRect& box) {
+  const int first = other->FirstGroup(), n = other->GroupCount();
+  if (n == 0 || !e->itemBoxes || first + n > e->groupCount) return false;
+  TmqLabelEngine::ItemBox& memo = e->itemBoxes[other - e->items];
+  const uint32_t groups = (static_cast<uint32_t>(first) << 3) | static_cast<uint32_t>(n);
+  if (memo.stamp != e->boxStamp || memo.groups != groups) {
+    bool any = false;
+    TmqLabelRect b{};
+    for (int h = first; h < first + n; ++h) {
+      const TmqLabelGroup& g = e->groups[h];
+      if (g.RectCount() == 0) continue;
+      const TmqLabelRect r = group_bounds(e, &g);
+      if (!any) {
+        b = r, any = true;
+      } else {
+        b.left = std::min(b.left, r.left), b.top = std::min(b.top, r.top);
+        b.right = std::max(b.right, r.right), b.bottom = std::max(b.bottom, r.bottom);
+      }
+    }
+    if (!any) return false;
+    memo.stamp = e->boxStamp, memo.groups = groups, memo.box = b;
+  }
+  return !touch_overlap(box, memo.box);
+}
+
 }  // namespace
 
 int tmq_tile_LabelGroupsOverlap(const TmqLabelEngine* e, const TmqLabelGroup* a, const TmqLabelGroup* b) {
@@ -500,6 +527,7 @@ int32_t tmq_tile_AddLabelGroups(TmqLabelEngine* e, int a, int count, const TmqLa
     const TmqLabelRect box = boxed ? group_bounds(e, &g) : TmqLabelRect{};
     for (int r = 0; r < otherCount; ++r) {
       const TmqLabelItem* other = others[r];
+      if (boxed && clear_of_item(e, other, box)) continue;
       const int first = other->FirstGroup(), n = other->GroupCount();
       for (int h = first; h < first + n && h < e->groupCount; ++h) {
         TmqLabelGroup& hg = e->groups[h];
