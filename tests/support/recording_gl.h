@@ -16,7 +16,7 @@ namespace test_support {
 
 struct GlCall {
   GlCall(const char* name = "") : op(name) {}
-  std::string op;  // "quad", "create", "ensure", "update", "release", "begin3d", "save", "turn", "restore"
+  std::string op;  // "quad", "create", "ensure", "update", "release", "begin3d", "begin2d", "save", "turn", "restore"
   TmqGlQuad quad{};
   float z = 0;
   int32_t texX = 0, texY = 0, width = 0, height = 0;
@@ -33,6 +33,7 @@ class RecordingGl {
     ops_.gl = this;
     ops_.drawTileQuadBlended = &Quad;
     ops_.begin3DProjection = [](void* g) { Self(g)->calls.push_back({"begin3d"}); };
+    ops_.begin2DProjection = [](void* g) { Self(g)->calls.push_back({"begin2d"}); };
     ops_.frameTimeElapsed = [](void* g) {
       RecordingGl* s = Self(g);
       ++s->timeQueries;
@@ -87,12 +88,12 @@ class RecordingGl {
   int timeQueries = 0;
   int quadError = 0, uploadError = 0;
   // Scene metres to screen: by default the point itself, with a box of w x h around it.
-  std::function<int(float, float, float, float, float, int32_t*)> projectRect =
-      [](float x, float y, float, float w, float h, int32_t* b) {
-        b[0] = static_cast<int32_t>(x - w / 2), b[1] = static_cast<int32_t>(y - h / 2);
-        b[2] = static_cast<int32_t>(x + w / 2), b[3] = static_cast<int32_t>(y + h / 2);
-        return 0;
-      };
+  std::function<int(float, float, float, float, float, int32_t*)> projectRect = [](float x, float y, float, float w,
+                                                                                   float h, int32_t* b) {
+    b[0] = static_cast<int32_t>(x - w / 2), b[1] = static_cast<int32_t>(y - h / 2);
+    b[2] = static_cast<int32_t>(x + w / 2), b[3] = static_cast<int32_t>(y + h / 2);
+    return 0;
+  };
   std::function<void(double, double, double, int32_t*, int32_t*, float*)> projectPoint =
       [](double x, double y, double, int32_t* sx, int32_t* sy, float* f) {
         *sx = static_cast<int32_t>(x), *sy = static_cast<int32_t>(y), *f = 1;
