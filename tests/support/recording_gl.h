@@ -88,12 +88,12 @@ class RecordingGl {
   int timeQueries = 0;
   int quadError = 0, uploadError = 0;
   // Scene metres to screen: by default the point itself, with a box of w x h around it.
-  std::function<int(float, float, float, float, float, int32_t*)> projectRect = [](float x, float y, float, float w,
-                                                                                   float h, int32_t* b) {
-    b[0] = static_cast<int32_t>(x - w / 2), b[1] = static_cast<int32_t>(y - h / 2);
-    b[2] = static_cast<int32_t>(x + w / 2), b[3] = static_cast<int32_t>(y + h / 2);
-    return 0;
-  };
+  std::function<int(float, float, float, float, float, int32_t*)> projectRect =
+      [](float x, float y, float, float w, float h, int32_t* b) {
+        b[0] = static_cast<int32_t>(x - w / 2), b[1] = static_cast<int32_t>(y - h / 2);
+        b[2] = static_cast<int32_t>(x + w / 2), b[3] = static_cast<int32_t>(y + h / 2);
+        return 0;
+      };
   std::function<void(double, double, double, int32_t*, int32_t*, float*)> projectPoint =
       [](double x, double y, double, int32_t* sx, int32_t* sy, float* f) {
         *sx = static_cast<int32_t>(x), *sy = static_cast<int32_t>(y), *f = 1;

@@ -184,10 +184,9 @@ TEST_F(GlLabelDraw, FlatShieldIsComposedLeftToRight) {
   };
   TmqTileLabel g15 = Label(u"G15", 0, 0, 40, 18);
   ASSERT_EQ(tmq_tile_label_RenderShield(&d, &g15, 0, 0, &scratch), 0);
-  EXPECT_EQ(
-      host.drawn,
-      (std::vector<std::vector<int32_t>>{
-          {0, 101, 0, 0}, {0, 1000 + 'G', 5, 0}, {0, 1000 + '1', 14, 0}, {0, 1000 + '5', 18, 0}, {0, 102, 27, 0}}));
+  EXPECT_EQ(host.drawn, (std::vector<std::vector<int32_t>>{
+                            {0, 101, 0, 0}, {0, 1000 + 'G', 5, 0}, {0, 1000 + '1', 14, 0}, {0, 1000 + '5', 18, 0},
+                            {0, 102, 27, 0}}));
   host.drawn.clear();
   TmqTileLabel s8 = Label(u"s8", 0, 0, 40, 18);
   ASSERT_EQ(tmq_tile_label_RenderShield(&d, &s8, 0, 0, &scratch), 0);
@@ -221,8 +220,11 @@ TEST_F(GlLabelDraw, PoiNameArrangementsPlaceIconAndText) {
     int textX, textY;      // text origin (the icon drawn)
   };
   const Case cases[] = {
-      {5, 20, 6, 0, 13},      {1, 20, 40 - 6 - 0, 0, 0}, {2, 40 - 6 - 0, 20, 0, 20 - 8},
-      {4, 6, 20, 13, 20 - 8}, {3, -1, -1, 0, 0},
+      {5, 20, 6, 0, 13},
+      {1, 20, 40 - 6 - 0, 0, 0},
+      {2, 40 - 6 - 0, 20, 0, 20 - 8},
+      {4, 6, 20, 13, 20 - 8},
+      {3, -1, -1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arrange);
@@ -230,8 +232,8 @@ TEST_F(GlLabelDraw, PoiNameArrangementsPlaceIconAndText) {
     gl.calls.clear();
     set.poiCount = 0;
     TmqTileLabel it = Label(u"ab", 10, 20, 40, 40);
-    it.state = (it.state & ~(7u << label_state::kArrangeShift)) |
-               (static_cast<uint32_t>(c.arrange) << label_state::kArrangeShift) | (12u << label_state::kIconShift);
+    it.state = (it.state & ~(7u << label_state::kArrangeShift)) | (static_cast<uint32_t>(c.arrange) << label_state::kArrangeShift) |
+               (12u << label_state::kIconShift);
     it.code = 1234567;
     AddPoi(it);
     ASSERT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);
@@ -294,9 +296,8 @@ TEST_F(GlLabelDraw, RoadNameTextSitsInItsFrameOrInTheMiddle) {
     gl.calls.clear();
     host.drawn.clear();
     set.viewTilt = c.tilt;
-    d.host.findShieldTemplate = c.frame
-                                    ? [](void*, int, int32_t, int32_t, int) { return &kFrame; }
-                                    : [](void*, int, int32_t, int32_t, int) -> const TmqLabelFrame* { return nullptr; };
+    d.host.findShieldTemplate = c.frame ? [](void*, int, int32_t, int32_t, int) { return &kFrame; }
+                                        : [](void*, int, int32_t, int32_t, int) -> const TmqLabelFrame* { return nullptr; };
     d.host.drawFrameImage = [](void* h, int kind, int length, int32_t icon, TmqMapWindow*) {
       gl_label_fixture::H(h)->drawn.push_back({4, kind, length, icon});
     };
@@ -321,16 +322,14 @@ TEST_F(GlLabelDraw, FramedPoiNameDrawsItsBackgroundAndMovesTheTextIntoIt) {
     return true;
   };
   d.host.drawBackground = [](void* h, const void*, int variant, int32_t x, int32_t y, int32_t width, int32_t font,
-                             TmqMapWindow*) {
-    gl_label_fixture::H(h)->drawn.push_back({5, variant, x, y, width, font});
-  };
+                             TmqMapWindow*) { gl_label_fixture::H(h)->drawn.push_back({5, variant, x, y, width, font}); };
   TmqTileLabel it = Label(u"ab", 10, 20, 40, 24);
   it.state |= 3u << label_state::kStyleShift;  // style kind 3: a background image
   AddPoi(it);
   ASSERT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);
   EXPECT_EQ(host.drawn, (std::vector<std::vector<int32_t>>{{5, 0, 0, 0, 40, 16}}));
   const auto box = LitBox(gl.Of("create").at(0));
-  EXPECT_EQ(box.x0, 3);              // right by the left margin
+  EXPECT_EQ(box.x0, 3);            // right by the left margin
   EXPECT_EQ(box.y0, (22 - 16) / 2);  // down by half of what the background is taller
 }
 

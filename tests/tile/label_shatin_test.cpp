@@ -30,8 +30,8 @@ namespace {
 struct Engine {
   std::unique_ptr<uint64_t[]> mem;
   explicit Engine(const std::string& root) {
-    const int64_t size =
-        tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + 64 * 1024 + (32 << 20);
+    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + 64 * 1024 +
+                         (32 << 20);
     mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
     TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
     EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
@@ -77,8 +77,7 @@ Compiled* LabelShaTin::c_ = nullptr;
 
 std::u16string text_of(const TmqDalCell& cell, const TmqLabelRecord& rec) {
   int have = 0;
-  const uint8_t* t =
-      tmq_tile_LabelText(&cell, label_text::offset(rec.textWord), label_text::count(rec.textWord), &have);
+  const uint8_t* t = tmq_tile_LabelText(&cell, label_text::offset(rec.textWord), label_text::count(rec.textWord), &have);
   std::u16string s;
   for (int i = 0; i < have; ++i) s.push_back(static_cast<char16_t>(rd_u16(t + 2 * i)));
   return s;
@@ -112,13 +111,10 @@ TEST_F(LabelShaTin, LabelBlocksComeBackThroughTheDataEngine) {
       while (tmq_tile_NextLabelGroupRecord(&rd, &h, &r)) {
         ++records;
         TmqLabelRecord rec;
-        ASSERT_NE(tmq_tile_GetLabelRecord(nullptr, &cell, label_header::table(h), label_header::index(h), &rec),
-                  nullptr);
+        ASSERT_NE(tmq_tile_GetLabelRecord(nullptr, &cell, label_header::table(h), label_header::index(h), &rec), nullptr);
         const std::u16string text = text_of(cell, rec);
         switch (label_header::table(h)) {
-          case 0:
-            ++points;
-            break;
+          case 0: ++points; break;
           case 1:
             ++lines;
             EXPECT_TRUE(zh_names.count(text) || other_names.count(text)) << mapc::utf16_to_utf8(text);

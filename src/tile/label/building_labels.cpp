@@ -71,8 +71,8 @@ int tmq_tile_label_PlaceBuildingLabel(TmqLabelSet* set, const TmqTileView* v, Tm
   const float jx = static_cast<float>(w) / static_cast<float>(frame->TextWidth());
   const float jy = static_cast<float>(ht) / static_cast<float>(frame->TextHeight());
   const int32_t fw = Round(static_cast<float>(frame->width) * jx), fh = Round(static_cast<float>(frame->height) * jy);
-  const int32_t x0 =
-      frame->AnchorX() == frame->width / 2 ? sx - fw / 2 : sx - Round(static_cast<float>(frame->AnchorX()) * jx);
+  const int32_t x0 = frame->AnchorX() == frame->width / 2 ? sx - fw / 2
+                                                          : sx - Round(static_cast<float>(frame->AnchorX()) * jx);
   const int32_t rect[4] = {x0, sy - fh, x0 + fw - 1, sy - 1};  // the frame stands on the point
   const uint32_t passState = set->passFlags & kPassStateMask;
   const bool untested = !isNew && passState <= kPassSettling && (set->labelOptions & kRefreshUntested) != 0;
@@ -85,10 +85,8 @@ int tmq_tile_label_PlaceBuildingLabel(TmqLabelSet* set, const TmqTileView* v, Tm
       for (int j = 0; j < before && !givesWay; ++j) {
         TmqTileLabel& other = set->building[static_cast<size_t>(j)];
         if (label_state::visible(other.state) == 0 || !Overlap(other.rect, rect)) continue;
-        if (item->code >= other.code)
-          givesWay = true;
-        else
-          other.look |= kOverlapMark;
+        if (item->code >= other.code) givesWay = true;
+        else other.look |= kOverlapMark;
       }
       if (givesWay) {
         ClearMarks(set);

@@ -359,13 +359,8 @@ int tmq_tile_label_RenderPoiName(TmqGlLabelDraw* d, TmqMapWindow* scratch, bool 
   bool hasIcon = true;
   int32_t ix = 0, iy = 0, tx = 0, ty = 0, ox = 0, oy = 0;
   switch (arrange) {
-    case 0:
-    case 5:
-      ix = width / 2, iy = sHalf, tx = 0, ty = c + 1, ox = 0, oy = (height - c) / 2;
-      break;
-    case 1:
-      ix = width / 2, iy = height - sHalf - c % 2, tx = 0, ty = 0, ox = (width - c) / 2, oy = (height - c) / 2;
-      break;
+    case 0: case 5: ix = width / 2, iy = sHalf, tx = 0, ty = c + 1, ox = 0, oy = (height - c) / 2; break;
+    case 1: ix = width / 2, iy = height - sHalf - c % 2, tx = 0, ty = 0, ox = (width - c) / 2, oy = (height - c) / 2; break;
     case 2:
       ix = width - sHalf - c % 2, iy = height / 2, tx = 0, ty = height / 2 - font / 2;
       ox = (width - c) / 2, oy = height / 2 - font / 2;
@@ -374,9 +369,7 @@ int tmq_tile_label_RenderPoiName(TmqGlLabelDraw* d, TmqMapWindow* scratch, bool 
       ix = sHalf, iy = height / 2, tx = c + 1, ty = height / 2 - font / 2;
       ox = (width - c) / 2, oy = height / 2 - font / 2;
       break;
-    default:
-      hasIcon = false;
-      break;
+    default: hasIcon = false; break;
   }
   bool drawn = false;
   if (hasIcon && h.filterPoiClass != nullptr) drawn = h.filterPoiClass(h.host, cls, ix, iy, scratch) == 1;
@@ -433,11 +426,10 @@ int tmq_tile_label_RenderRoadName(TmqGlLabelDraw* d, const TmqTileLabel* it, Tmq
   if (marker != 0) {
     if (d->set->viewTilt != 0) {
       if (h.drawFrameImage != nullptr) h.drawFrameImage(h.host, 1, length, it->iconId, scratch);
-      const TmqLabelFrame* fr =
-          h.findShieldTemplate != nullptr ? h.findShieldTemplate(h.host, 1, tw, s, length) : nullptr;
+      const TmqLabelFrame* fr = h.findShieldTemplate != nullptr ? h.findShieldTemplate(h.host, 1, tw, s, length) : nullptr;
       if (fr != nullptr) {
-        const int32_t b =
-            (fr->word0 & 0x10u) != 0 ? fr->TextY() + fr->TextHeight() + height - fr->height : height - fr->TextY();
+        const int32_t b = (fr->word0 & 0x10u) != 0 ? fr->TextY() + fr->TextHeight() + height - fr->height
+                                                   : height - fr->TextY();
         x = (width - tw) / 2, y = (b - s) / 2;
       } else {
         const int32_t rw = it->rect[2] - it->rect[0], rh = it->rect[3] - it->rect[1];

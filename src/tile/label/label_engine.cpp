@@ -34,13 +34,13 @@ int32_t neighbour_from_data_engine(void*, int32_t cellId, int direction) {
 
 // Upper bounds of the scale bands, bit 0 to bit 30; beyond the last: bit 31.
 constexpr int32_t kScaleBands[31] = {
-    200,     500,      1194,     2388,     4777,      9554,      19109,     30000,     38218,     50000,   76437,
-    100000,  152874,   200000,   305748,   611496,    800000,    1222992,   2445984,   3000000,   4891969, 8000000,
-    9783939, 19567879, 39135758, 78271516, 100000000, 156543033, 313086067, 626172135, 1000000000};
+    200,      500,      1194,     2388,      4777,      9554,      19109,     30000,     38218,     50000,   76437,
+    100000,   152874,   200000,   305748,    611496,    800000,    1222992,   2445984,   3000000,   4891969, 8000000,
+    9783939,  19567879, 39135758, 78271516,  100000000, 156543033, 313086067, 626172135, 1000000000};
 
 // Work area layout: groups, rectangles, items, references, selection scratch.
-constexpr size_t kScratchBytes =
-    kLabelMaxItems * 4 * sizeof(uint16_t) + kLabelMaxGroups + 2 * kLabelMaxGroups * 2 * sizeof(int32_t) + 64;
+constexpr size_t kScratchBytes = kLabelMaxItems * 4 * sizeof(uint16_t) + kLabelMaxGroups +
+                                 2 * kLabelMaxGroups * 2 * sizeof(int32_t) + 64;
 constexpr size_t align8(size_t n) { return (n + 7) & ~size_t{7}; }
 
 }  // namespace
@@ -122,36 +122,16 @@ int tmq_tile_SetLabelOption(TmqLabelEngine* e, int code, intptr_t value) {
   } else if (code >= 101 && code <= 110) {
     void* fn = reinterpret_cast<void*>(value);
     switch (code) {
-      case 101:
-        e->hook101 = fn;
-        break;
-      case 102:
-        e->hook102 = fn;
-        break;
-      case 103:
-        e->placementHook = reinterpret_cast<TmqLabelPlacementFn>(value);
-        break;
-      case 104:
-        e->iconSizeHook = reinterpret_cast<TmqLabelIconSizeFn>(value);
-        break;
-      case 105:
-        e->displayKindHook = reinterpret_cast<TmqLabelDisplayKindFn>(value);
-        break;
-      case 106:
-        e->hook106 = fn;
-        break;
-      case 107:
-        e->lineCharSizeHook = reinterpret_cast<TmqLabelLineCharSizeFn>(value);
-        break;
-      case 108:
-        e->shieldSizeHook = reinterpret_cast<TmqLabelShieldSizeFn>(value);
-        break;
-      case 109:
-        e->shieldDrawHook = fn;
-        break;
-      default:
-        e->hook110 = fn;
-        break;
+      case 101: e->hook101 = fn; break;
+      case 102: e->hook102 = fn; break;
+      case 103: e->placementHook = reinterpret_cast<TmqLabelPlacementFn>(value); break;
+      case 104: e->iconSizeHook = reinterpret_cast<TmqLabelIconSizeFn>(value); break;
+      case 105: e->displayKindHook = reinterpret_cast<TmqLabelDisplayKindFn>(value); break;
+      case 106: e->hook106 = fn; break;
+      case 107: e->lineCharSizeHook = reinterpret_cast<TmqLabelLineCharSizeFn>(value); break;
+      case 108: e->shieldSizeHook = reinterpret_cast<TmqLabelShieldSizeFn>(value); break;
+      case 109: e->shieldDrawHook = fn; break;
+      default: e->hook110 = fn; break;
     }
   }
   return 0;
@@ -236,10 +216,8 @@ const TmqLabelItem* tmq_tile_FindLabelItem(const TmqLabelEngine* e, uint32_t id)
     const int mid = lo + (hi - lo) / 2;
     const int32_t c = static_cast<int32_t>(id - e->items[mid].id);
     if (c == 0) return &e->items[mid];
-    if (c < 0)
-      hi = mid - 1;
-    else
-      lo = mid + 1;
+    if (c < 0) hi = mid - 1;
+    else lo = mid + 1;
   }
   return nullptr;
 }
@@ -262,8 +240,7 @@ uint16_t tmq_tile_LabelPriority(const TmqLabelEngine* e, int32_t code, int32_t f
   }
   const int32_t* list = e != nullptr ? e->host.priorityList : nullptr;
   const int n = e != nullptr ? e->host.priorityCount : 0;
-  if (list == nullptr || n == 0)
-    return static_cast<uint16_t>(fallback < 0 ? 0 : (fallback > 0xFFFF ? 0xFFFF : fallback));
+  if (list == nullptr || n == 0) return static_cast<uint16_t>(fallback < 0 ? 0 : (fallback > 0xFFFF ? 0xFFFF : fallback));
   if (code > 999) {
     int by100 = -1, by10k = -1, by1m = -1;
     for (int i = 0; i < n; ++i) {

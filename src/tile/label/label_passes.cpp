@@ -62,9 +62,8 @@ bool near_area(const TmqLabelTables& t, const TmqLabelRecord& rec, int table, co
 }
 
 void sort_items(TmqLabelEngine* e) {
-  std::sort(e->items, e->items + e->itemCount, [](const TmqLabelItem& a, const TmqLabelItem& b) {
-    return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0;
-  });
+  std::sort(e->items, e->items + e->itemCount,
+            [](const TmqLabelItem& a, const TmqLabelItem& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
   tmq_tile_IndexLabelItems(e);
 }
 
@@ -76,18 +75,10 @@ void build_candidates(TmqLabelEngine* e, const TmqDalCell* cell) {
   for (int i = 0; i < e->itemCount; ++i) {
     if (tmq_tile_LabelAbortRequested(e)) return;
     switch (tmq_label_IdKind(e->items[i].id)) {
-      case kLabelKindPoint:
-        tmq_tile_BuildPointCandidates(e, cell, i);
-        break;
-      case kLabelKindLine:
-        tmq_tile_BuildLineCandidate(e, cell, i);
-        break;
-      case kLabelKindShield:
-        tmq_tile_BuildShieldCandidate(e, cell, i);
-        break;
-      default:
-        e->items[i].SetHidden(true);
-        break;
+      case kLabelKindPoint: tmq_tile_BuildPointCandidates(e, cell, i); break;
+      case kLabelKindLine: tmq_tile_BuildLineCandidate(e, cell, i); break;
+      case kLabelKindShield: tmq_tile_BuildShieldCandidate(e, cell, i); break;
+      default: e->items[i].SetHidden(true); break;
     }
   }
 }
@@ -132,8 +123,7 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(c.y0) + c.y1) / 2);
     const int32_t dx = cx - view->centreX, dy = cy - view->centreY;
     local.centreX = cx, local.centreY = cy;
-    local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx,
-                     view->mapRect.maxY + dy};
+    local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx, view->mapRect.maxY + dy};
     // A perspective view is labelled as the rotated 2-D view: its projection
     // belongs to its camera, not to a view moved onto the cell.
     if (local.Kind() == kViewKindPerspective)
@@ -197,9 +187,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
   }
   sort_items(e);
   if (e->refCount > 0) {
-    std::sort(e->refs, e->refs + e->refCount, [](const TmqLabelRef& a, const TmqLabelRef& b) {
-      return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0;
-    });
+    std::sort(e->refs, e->refs + e->refCount,
+              [](const TmqLabelRef& a, const TmqLabelRef& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
     HeldCell other{e};
     int loaded_code = -1;
     bool loaded = false;
@@ -221,17 +210,10 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
       e->refs[kept] = r;
       e->refs[kept].rectInfo = 0;
       switch (tmq_label_IdKind(r.id)) {
-        case kLabelKindPoint:
-          tmq_tile_AddRefPointRects(e, &other.cell, kept);
-          break;
-        case kLabelKindLine:
-          tmq_tile_AddRefLineRects(e, &other.cell, kept);
-          break;
-        case kLabelKindShield:
-          tmq_tile_AddRefShieldRect(e, &other.cell, kept);
-          break;
-        default:
-          break;
+        case kLabelKindPoint: tmq_tile_AddRefPointRects(e, &other.cell, kept); break;
+        case kLabelKindLine: tmq_tile_AddRefLineRects(e, &other.cell, kept); break;
+        case kLabelKindShield: tmq_tile_AddRefShieldRect(e, &other.cell, kept); break;
+        default: break;
       }
       ++kept;
     }

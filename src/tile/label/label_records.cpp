@@ -270,14 +270,10 @@ TmqLabelRecord* tmq_tile_FetchLabelRecord(const TmqLabelEngine* e, const TmqDalC
   if (!ok) return nullptr;
   const uint8_t* raw = nullptr;
   switch (table) {
-    case kLabelKindPoint:
-      return point_record(e, c, index, &raw, record, layout_b);
-    case kLabelKindLine:
-      return line_record(e, c, index, &raw, record, layout_b);
-    case kLabelKindShield:
-      return shield_record(e, c, index, &raw, record, layout_b);
-    default:
-      return nullptr;
+    case kLabelKindPoint: return point_record(e, c, index, &raw, record, layout_b);
+    case kLabelKindLine: return line_record(e, c, index, &raw, record, layout_b);
+    case kLabelKindShield: return shield_record(e, c, index, &raw, record, layout_b);
+    default: return nullptr;
   }
 }
 

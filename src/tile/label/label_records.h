@@ -14,12 +14,12 @@
 #include "util/byte_io.h"
 
 namespace label_block {
-inline constexpr int kMarker = 48;  // classic -1/-2, newer -1 (A) or 0 (B)
+inline constexpr int kMarker = 48;       // classic -1/-2, newer -1 (A) or 0 (B)
 inline constexpr int kPointTable = 60;
 inline constexpr int kLineTable = 64;
 inline constexpr int kShieldTable = 68;
 inline constexpr int kPathTable = 72;
-inline constexpr int kMinSize = 76;  // the block must hold the fields above
+inline constexpr int kMinSize = 76;      // the block must hold the fields above
 
 inline constexpr int kMarkerClassic16 = -2;  // 16-byte classic records
 inline constexpr int kMarkerClassic12 = -1;
@@ -71,7 +71,7 @@ inline constexpr int kX = 0, kY = 2, kDirection = 4;
 // Text word / layout word fields.
 namespace label_text {
 inline int offset(uint32_t w) { return static_cast<int>(w & 0xFFFF); }
-inline int count(uint32_t w) { return static_cast<int>((w >> 16) & 0x7F); }        // classic
+inline int count(uint32_t w) { return static_cast<int>((w >> 16) & 0x7F); }       // classic
 inline int count_newer(uint32_t w) { return static_cast<int>((w >> 16) & 0x1F); }  // newer
 inline int fallback(uint32_t w) { return static_cast<int>((w >> 23) & 0xF); }
 inline int category(uint32_t w) { return static_cast<int>((w >> 27) & 7); }

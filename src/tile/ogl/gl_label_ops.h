@@ -23,8 +23,9 @@ struct TmqGlLabelOps {
   // Draws the part (texX, texY, usedWidth x usedHeight) of a texture over `quad`
   // at depth z with alpha blending and an opacity 0..255; `smooth` asks for
   // linear filtering (turned or scaled labels). 0 or an error.
-  int (*drawTileQuadBlended)(void* gl, const TmqGlQuad* quad, float z, int32_t texX, int32_t texY, int32_t usedWidth,
-                             int32_t usedHeight, int opacity, bool smooth, uint32_t sizeWord, uint32_t name) = nullptr;
+  int (*drawTileQuadBlended)(void* gl, const TmqGlQuad* quad, float z, int32_t texX, int32_t texY,
+                             int32_t usedWidth, int32_t usedHeight, int opacity, bool smooth, uint32_t sizeWord,
+                             uint32_t name) = nullptr;
   // Perspective projection of the current camera.
   void (*begin3DProjection)(void* gl) = nullptr;
   // Screen-pixel projection for flat quads (building-label frames).
