@@ -16,7 +16,7 @@ namespace test_support {
 
 struct GlCall {
   GlCall(const char* name = "") : op(name) {}
-  std::string op;  // "quad", "create", "ensure", "update", "release", "begin3d", "save", "turn", "restore"
+  std::string op;  // "quad", "create", "ensure", "update", "release", "begin3d", "begin2d", "save", "turn", "restore"
   TmqGlQuad quad{};
   float z = 0;
   int32_t texX = 0, texY = 0, width = 0, height = 0;
@@ -33,6 +33,7 @@ class RecordingGl {
     ops_.gl = this;
     ops_.drawTileQuadBlended = &Quad;
     ops_.begin3DProjection = [](void* g) { Self(g)->calls.push_back({"begin3d"}); };
+    ops_.begin2DProjection = [](void* g) { Self(g)->calls.push_back({"begin2d"}); };
     ops_.frameTimeElapsed = [](void* g) {
       RecordingGl* s = Self(g);
       ++s->timeQueries;

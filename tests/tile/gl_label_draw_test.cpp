@@ -1,7 +1,8 @@
 // The GL label drawers over the recording GL: textures built once within the
 // frame's budget, quads with y from the bottom, the fade-in sequence, duplicate
 // shields and road names, road names giving way to shields, shield and POI-name
-// composition, and the hit test over drawn POI names.
+// composition, the hit test over drawn POI names, and building labels in their
+// frames.
 #include <gtest/gtest.h>
 
 #include "gl_label_fixture.h"
@@ -378,6 +379,118 @@ TEST_F(GlLabelDraw, WithoutGlNothingIsDrawn) {
   AddPoi(Label(u"Park", 10, 20, 40, 16));
   EXPECT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);
   EXPECT_EQ(label_state::visible(set.poi[0].state), label_state::kCollected);
+}
+
+// A building label in frame template 1 (48 x 24, its text area at 4, 4), fading in.
+struct GlBuildingLabels : Fixture {
+  TmqLabelFrame frames[2];
+  bool shown = true;
+  bool sign = false;
+  int32_t signRect[4] = {0, 0, 0, 0};
+  static GlBuildingLabels* current;  // the hooks' view of the test (the host pointer is the fixture's Host)
+
+  void SetUp() override {
+    Fixture::SetUp();
+    frames[0].imageId = 70, frames[0].width = 32, frames[0].height = 16;
+    frames[1].imageId = 71, frames[1].width = 48, frames[1].height = 24;
+    for (TmqLabelFrame& f : frames) f.word0 = 0x30u | (4u << 22), f.word1 = 4u;
+    set.frames = frames, set.frameCount = 2;
+    current = this;
+    d.host.buildingPoiShown = [](void*, const int32_t*) { return current->shown; };
+    d.host.activeRouteSign = [](void*, int32_t r[4]) {
+      std::copy(current->signRect, current->signRect + 4, r);
+      return current->sign;
+    };
+    TmqTileLabel it = Label(u"Tower", 100, 200, 44, 20, 155);
+    it.rect[2] = 148, it.rect[3] = 224;  // the frame
+    it.textRect[0] = 102, it.textRect[1] = 202, it.textRect[2] = 146, it.textRect[3] = 222;
+    it.frameTemplate = &frames[1];
+    set.building[0] = it;
+    set.buildingCount = 1;
+  }
+};
+
+GlBuildingLabels* GlBuildingLabels::current = nullptr;
+
+TEST_F(GlBuildingLabels, FrameAndTextAreBuiltOnceAndFadeInAsTwoQuads) {
+  ASSERT_EQ(tmq_tile_label_DrawBuildingLabels(&d, &view, &scratch), 0);
+  EXPECT_EQ(gl.Ops(), (std::vector<std::string>{"begin2d", "create", "create", "quad", "quad"}));
+  const auto creates = gl.Of("create");
+  EXPECT_EQ(creates[0].width, 48);  // the frame template, drawn from its image
+  EXPECT_EQ(creates[0].height, 24);
+  EXPECT_EQ(host.drawn, (std::vector<std::vector<int32_t>>{{1, 71, 0, 0}}));
+  EXPECT_EQ(creates[1].width, 44);  // the text
+  EXPECT_EQ(creates[1].height, 20);
+  const auto text = LitBox(creates[1]);
+  EXPECT_EQ(text.x0, 2);
+  EXPECT_EQ(text.y0, 2);
+  const auto quads = gl.Of("quad");
+  EXPECT_EQ(quads[0].quad.x0, 100);
+  EXPECT_EQ(quads[0].quad.y0, 480 - 224);
+  EXPECT_EQ(quads[0].name, creates[0].name);
+  EXPECT_EQ(quads[1].quad.x0, 102);
+  EXPECT_EQ(quads[1].quad.y1, 480 - 202);
+  EXPECT_EQ(quads[1].name, creates[1].name);
+  EXPECT_EQ(QuadOpacities(), (std::vector<int>{205, 205}));
+  EXPECT_EQ(label_state::visible(set.building[0].state), label_state::kFading);
+  EXPECT_EQ(set.statusFlags & kLabelStatusTurned, 0u);
+  EXPECT_EQ(scratch.width, 256);
+  EXPECT_EQ(scratch.height, 64);
+  // The next frame reuses both textures and reaches full opacity.
+  gl.calls.clear();
+  ASSERT_EQ(tmq_tile_label_DrawBuildingLabels(&d, &view, &scratch), 0);
+  EXPECT_EQ(gl.Ops(), (std::vector<std::string>{"begin2d", "quad", "quad"}));
+  EXPECT_EQ(QuadOpacities(), (std::vector<int>{255, 255}));
+  EXPECT_EQ(label_state::visible(set.building[0].state), label_state::kDrawn);
+}
+
+TEST_F(GlBuildingLabels, LabelsGoneFromTheSceneUnderTheSignOrWithoutTimeAreNotDrawn) {
+  shown = false;
+  ASSERT_EQ(tmq_tile_label_DrawBuildingLabels(&d, &view, &scratch), 0);
+  EXPECT_TRUE(gl.Of("quad").empty());
+  shown = true;
+  // A route sign over the frame: no screen projection of its own, and the label waits.
+  sign = true;
+  signRect[0] = 120, signRect[1] = 180, signRect[2] = 300, signRect[3] = 210;
+  gl.calls.clear();
+  ASSERT_EQ(tmq_tile_label_DrawBuildingLabels(&d, &view, &scratch), 0);
+  EXPECT_TRUE(gl.calls.empty());
+  sign = false;
+  // No texture may be built in this frame: nothing is drawn yet.
+  set.labelOptions = 0;
+  ASSERT_EQ(tmq_tile_label_DrawBuildingLabels(&d, &view, &scratch), 0);
+  EXPECT_TRUE(gl.Of("quad").empty());
+  EXPECT_EQ(label_state::visible(set.building[0].state), label_state::kCollected);
+  // Off the screen.
+  set.labelOptions = kLabelBuildTextures;
+  for (int k : {0, 2}) set.building[0].rect[k] += 2000;
+  ASSERT_EQ(tmq_tile_label_DrawBuildingLabels(&d, &view, &scratch), 0);
+  EXPECT_TRUE(gl.Of("quad").empty());
+}
+
+// The frame's label steps draw their lists in order: one POI name, one shield
+// and one road name, then the building label; the line pass starts with the
+// building label. Without a scratch window nothing is drawn.
+TEST_F(GlBuildingLabels, FrameStepsDrawTheirListsInOrder) {
+  AddPoi(Label(u"Park", 10, 20, 40, 16));
+  TmqTileLabel shield = Label(u"9", 300, 20, 30, 16);
+  shield.state |= static_cast<uint32_t>(kLabelTypeShield) << label_state::kTypeShift;
+  AddShield(shield);
+  AddRoad(Label(u"Main", 500, 20, 40, 16));
+  EXPECT_EQ(tmq_tile_label_DrawAll(&d, &view, nullptr), kLabelNoScratch);
+  EXPECT_TRUE(gl.calls.empty());
+  ASSERT_EQ(tmq_tile_label_DrawAll(&d, &view, &scratch), 0);
+  std::vector<float> lefts;
+  for (const auto& q : gl.Of("quad")) lefts.push_back(q.quad.x0);
+  EXPECT_EQ(lefts, (std::vector<float>{10, 300, 500, 100, 102}));
+  gl.calls.clear();
+  ASSERT_EQ(tmq_tile_label_DrawLinePass(&d, &view, &scratch), 0);
+  lefts.clear();
+  for (const auto& q : gl.Of("quad")) lefts.push_back(q.quad.x0);
+  EXPECT_EQ(lefts, (std::vector<float>{100, 102, 300, 500}));
+  gl.calls.clear();
+  ASSERT_EQ(tmq_tile_label_DrawPoiPass(&d, &view, &scratch), 0);
+  EXPECT_EQ(gl.Of("quad").size(), 1u);
 }
 
 }  // namespace

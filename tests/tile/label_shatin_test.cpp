@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/work_area_setup.h"
@@ -269,6 +272,62 @@ TEST_F(LabelShaTin, ViewAreaResultsFollowTheView) {
     EXPECT_GE(x, areaB.minX);
     EXPECT_LE(x, areaB.maxX);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The shown items of one cell pass: id, group and display kind, in item order.
+std::vector<std::tuple<uint32_t, int, int>> ShownItems(const TmqLabelEngine& e) {
+  std::vector<std::tuple<uint32_t, int, int>> out;
+  for (int i = 0; i < e.itemCount; ++i) {
+    const TmqLabelItem& it = e.items[i];
+    if (!it.Hidden()) out.emplace_back(it.id, chosen_group(e, it), it.DisplayKind());
+  }
+  return out;
+}
+
+// The anchors projected once per cell and the item boxes of the group filing only
+// save work: an engine without them places the same labels in every view.
+TEST_F(LabelShaTin, ShortcutsOfThePlacementKeepItsResult) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  ASSERT_NE(c_, nullptr);
+  Engine engine(c_->dir);
+  auto fast = std::make_unique<TmqLabelEngine>();
+  auto plain = std::make_unique<TmqLabelEngine>();
+  ASSERT_EQ(tmq_tile_LabelEngineInit(fast.get(), nullptr), 0);
+  ASSERT_EQ(tmq_tile_LabelEngineInit(plain.get(), nullptr), 0);
+  plain->anchorMemo.reset();
+  plain->itemBoxes.reset();
+  int compared = 0;
+  for (int32_t upp : {4, 12, 30, 60}) {
+    for (int rotation : {0, 35}) {
+      for (int64_t id : c_->cells) {
+        TmqTileView v;
+        v.scale = upp * 500;
+        v.unitsPerPixelX = v.unitsPerPixelY = upp;
+        v.unitsPerPixelXf = v.unitsPerPixelYf = static_cast<float>(upp);
+        v.screenCentreX = 400, v.screenCentreY = 240;
+        if (rotation != 0) {
+          v.flags = (v.flags & ~kViewKindMask) | (kViewKindRotated << kViewKindShift);
+          v.rotation = static_cast<int16_t>(rotation);
+          v.rotSin = static_cast<int16_t>(std::lround(1024 * std::sin(rotation * M_PI / 180)));
+          v.rotCos = static_cast<int16_t>(std::lround(1024 * std::cos(rotation * M_PI / 180)));
+        }
+        std::vector<std::tuple<uint32_t, int, int>> shown[2];
+        int k = 0;
+        for (TmqLabelEngine* e : {fast.get(), plain.get()}) {
+          tmq_tile_BeginLabelPass(e, static_cast<int32_t>(id));
+          ASSERT_EQ(tmq_tile_CollectCellLabels(e, &v, static_cast<int32_t>(id)), 0);
+          shown[k++] = ShownItems(*e);
+        }
+        EXPECT_EQ(shown[0], shown[1]) << "cell " << id << " upp " << upp << " rotation " << rotation;
+        compared += static_cast<int>(shown[0].size());
+      }
+    }
+  }
+  EXPECT_GT(compared, 500);
 }
 
 }  // namespace

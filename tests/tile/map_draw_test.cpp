@@ -1,7 +1,8 @@
 // The 2-D map drawing on real data: Sha Tin compiled from OpenStreetMap is drawn
 // through the software frame and checked at places taken from the OSM source
-// itself (water areas, motorways), against small golden images, with a line group
-// left without a style, with the stop flag, and on randomly damaged cells.
+// itself (water areas, motorways), against small golden images (Monaco's too),
+// with a line group left without a style, with the stop flag, and on randomly
+// damaged cells.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -172,8 +173,9 @@ TEST_F(ShaTinDrawTest, MotorwaysAreMotorwayColoured) {
   EXPECT_GE(coloured * 100, samples * 75) << coloured << " of " << samples;
 }
 
-// Small golden images guard the whole drawing: flat 16-bit, rotated 32-bit and
-// perspective 24-bit frames of central Sha Tin. NAVI_UPDATE_GOLDEN=1 rewrites them.
+// Small golden images guard the whole drawing: frames of central Sha Tin and of
+// Monaco at city and street scales, north-up, rotated and in perspective, in the
+// three pixel depths. NAVI_UPDATE_GOLDEN=1 rewrites them.
 struct GoldenCase {
   const char* name;
   int32_t scale;
@@ -183,16 +185,17 @@ struct GoldenCase {
   bool night;
 };
 
-TEST_F(ShaTinDrawTest, GoldenImages) {
-  const GoldenCase cases[] = {{"shatin_flat16", 10000, 0, 0, 16, false},
-                              {"shatin_rotated32", 20000, 30, 0, 32, false},
-                              {"shatin_perspective24", 5000, 0, 40, 24, false},
-                              {"shatin_night16", 10000, 0, 0, 16, true}};
+void CheckGoldenImages(const std::string& dataDir, double lat, double lon, const std::vector<GoldenCase>& cases) {
   const std::string dir = NAVI_TILE_GOLDEN_DIR;
   const bool update = std::getenv("NAVI_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    map_render::Options o = View(22.381, 114.188, c.scale);
+    map_render::Options o;
+    o.dataDir = dataDir;
+    o.styleDir = NAVI_DEVICE_DATA_DIR;
+    o.lat = lat;
+    o.lon = lon;
+    o.scale = c.scale;
     o.width = 200;
     o.height = 120;
     o.rotation = c.rotation;
@@ -221,6 +224,53 @@ TEST_F(ShaTinDrawTest, GoldenImages) {
         ++differing;
     EXPECT_LE(differing, img.rgb.size() / 3 / 200) << differing << " pixels differ from " << path;
   }
+}
+
+TEST_F(ShaTinDrawTest, GoldenImages) {
+  CheckGoldenImages(*dir_, 22.381, 114.188,
+                    {{"shatin_flat16", 10000, 0, 0, 16, false},
+                     {"shatin_rotated32", 20000, 30, 0, 32, false},
+                     {"shatin_perspective24", 5000, 0, 40, 24, false},
+                     {"shatin_night16", 10000, 0, 0, 16, true}});
+}
+
+// Monaco compiled from its OpenStreetMap extract, once for the suite.
+class MonacoDrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string source = navi_test::shared_data_path("osm/monaco.osm.pbf");
+    if (!fs::exists(source)) return;
+    mapc::MapModel model;
+    mapc::OsmReadStats st;
+    std::string err;
+    if (!mapc::read_osm(source, model, st, err)) {
+      ADD_FAILURE() << err;
+      return;
+    }
+    dir_ = new std::string(std::string(NAVI_TEST_BINARY_DIR) + "/draw_tmp/monaco_" + std::to_string(::getpid()));
+    fs::remove_all(*dir_);
+    mapc::CompileStats cs;
+    if (!mapc::compile_model(model, *dir_, mapc::WriteOptions{}, cs, err)) ADD_FAILURE() << err;
+  }
+  static void TearDownTestSuite() {
+    if (dir_ != nullptr) fs::remove_all(*dir_);
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+    if (!fs::exists(std::string(NAVI_DEVICE_DATA_DIR) + "/quelvardnavisymbol.dll")) GTEST_SKIP() << "no style files";
+    ASSERT_NE(dir_, nullptr);
+  }
+  static inline std::string* dir_ = nullptr;
+};
+
+TEST_F(MonacoDrawTest, GoldenImages) {
+  CheckGoldenImages(*dir_, 43.7375, 7.4260,
+                    {{"monaco_city16", 20000, 0, 0, 16, false},
+                     {"monaco_street24", 5000, 0, 0, 24, false},
+                     {"monaco_rotated32", 5000, 45, 0, 32, false},
+                     {"monaco_perspective16", 5000, 0, 40, 16, false}});
 }
 
 // A line group whose class has no usable style is skipped alone: the other line

@@ -1,10 +1,11 @@
 // Pass rules of the map drawing on small drawn maps: one-way arrows follow the
 // road's one-way code and the display switch, line records of more than 2002
-// points are refused while 2002 points are drawn, and the background marks its
-// pixels.
+// points are refused while 2002 points are drawn, the background marks its
+// pixels, and in depth mode a raised road is drawn over the ground.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -189,6 +190,88 @@ TEST(SketchDraw, BackgroundMarksItsPixels) {
   r->style->dayColours[land->colour] = 0xFFFFFFFFu;
   EXPECT_EQ(tmq_tile_FillWindowBackground(r, r->windows[w].view, w), 0);
   EXPECT_EQ(p[0] | p[1] << 8, 0x0001);
+  fs::remove_all(dir);
+}
+
+// Two roads of different classes crossing at X. The host's level hook raises one
+// record; in depth mode it is drawn over the other road at the crossing,
+// whichever road it belongs to.
+const char kCrossing[] = R"(
+origin 114.10 22.40
+scale 10 20
+map:
+     C
+     |
+     |
+     |
+A----X----B
+     |
+     |
+     |
+     D
+roads:
+A-X-B class=primary
+C-X-D class=secondary
+)";
+
+struct LevelHookState {
+  std::vector<int32_t> seen;  // record values asked about, in order
+  int32_t raised = -1;        // the record value the hook raises
+};
+LevelHookState g_levels;
+
+int RaiseOneRoad(void*, int32_t, int32_t record, int8_t* start, int8_t* end, int8_t*) {
+  if (std::find(g_levels.seen.begin(), g_levels.seen.end(), record) == g_levels.seen.end())
+    g_levels.seen.push_back(record);
+  *start = *end = record == g_levels.raised ? 1 : 0;
+  return 0;
+}
+
+bool SameRgb(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+TEST(SketchDraw, DepthModeDrawsTheRaisedRoadOverTheGround) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  const std::string dir = Scratch("crossing");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(kCrossing, dir, sketch, err)) << err;
+  map_render::Options o;
+  o.dataDir = dir;
+  o.styleDir = NAVI_DEVICE_DATA_DIR;
+  const mapc::MapPoint x = sketch.nodes.at('X');
+  o.lat = x.y / kUnits;
+  o.lon = x.x / kUnits;
+  o.scale = 5000;  // fine enough for depth passes in the flat view
+  map_render::MapRenderer m;
+  ASSERT_TRUE(m.Open(o, &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  r->mapDraw->roadLevelHook = &RaiseOneRoad;
+  g_levels = LevelHookState{};
+  ASSERT_TRUE(m.Draw(o, &err)) << err;
+  ASSERT_EQ(g_levels.seen.size(), 4u) << "each road is cut at the junction into two records";
+  // Centre pixels of each road away from the crossing, and the crossing itself.
+  auto pixel = [&](const map_render::Image& img, char node, double share) {
+    const mapc::MapPoint p = sketch.nodes.at(node);
+    int32_t px, py;
+    m.PixelOf((x.y + (p.y - x.y) * share) / kUnits, (x.x + (p.x - x.x) * share) / kUnits, &px, &py);
+    return img.At(px, py);
+  };
+  std::vector<int> over;  // per raised record: 0 the primary road shows at X, 1 the secondary
+  for (int32_t raised : std::vector<int32_t>(g_levels.seen)) {
+    g_levels.raised = raised;
+    ASSERT_TRUE(m.Draw(o, &err)) << err;
+    const map_render::Image img = m.Pixels();
+    const uint8_t* primary = pixel(img, 'A', 0.5);
+    const uint8_t* secondary = pixel(img, 'C', 0.5);
+    ASSERT_FALSE(SameRgb(primary, secondary)) << "the two classes draw in different colours";
+    const uint8_t* crossing = pixel(img, 'A', 0.0);
+    ASSERT_TRUE(SameRgb(crossing, primary) || SameRgb(crossing, secondary));
+    over.push_back(SameRgb(crossing, primary) ? 0 : 1);
+  }
+  // Each half of a road shows at the crossing when it is the raised one, over the
+  // other road, whichever of the two classes it has.
+  EXPECT_EQ(std::count(over.begin(), over.end(), 0), 2);
+  EXPECT_EQ(std::count(over.begin(), over.end(), 1), 2);
   fs::remove_all(dir);
 }
 

@@ -184,5 +184,6 @@ void tmq_tile_label_RefreshBuildingLabels(TmqLabelSet* set, const TmqTileView* v
     if (used) continue;
     if (set->hooks.releaseTexture != nullptr) set->hooks.releaseTexture(set->hooks.host, name);
     name = 0;
+    if (static_cast<size_t>(f) < set->frameTextureSizes.size()) set->frameTextureSizes[static_cast<size_t>(f)] = 0;
   }
 }

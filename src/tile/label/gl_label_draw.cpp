@@ -131,6 +131,30 @@ void SplitLines(const char16_t* text, int p, char16_t* first, char16_t* second) 
   second[k] = 0;
 }
 
+// One fade-in step of a label: its opacity grows by 50 (to 255 above 205), and the
+// pass is asked to draw again.
+uint32_t FadeStep(TmqLabelSet* s, TmqTileLabel* it) {
+  uint32_t op = Opacity(it->look);
+  if (op < 255) {
+    op = op > 205 ? 255 : op + 50;
+    s->statusFlags &= ~kLabelStatusSettled;
+    if ((s->passFlags & kLabelPassStateMask) >= kLabelStateDrawing)
+      s->passFlags = (s->passFlags & ~kLabelPassStateMask) | kLabelStateCollected;
+    it->look = (it->look & ~0xFFu) | op;
+  }
+  return op;
+}
+
+int DrawQuad(const TmqGlLabelDraw* d, const int32_t r[4], int32_t width, int32_t height, uint32_t opacity,
+             uint32_t sizeWord, uint32_t name) {
+  const TmqLabelSet* s = d->set;
+  if (d->gl->drawTileQuadBlended == nullptr) return kLabelNoGl;
+  const TmqGlQuad q{static_cast<float>(r[0]), static_cast<float>(r[2]), static_cast<float>(s->screenHeight - r[3]),
+                    static_cast<float>(s->screenHeight - r[1])};
+  return d->gl->drawTileQuadBlended(d->gl->gl, &q, 0.0f, 0, 0, width, height, static_cast<int>(opacity),
+                                    (s->statusFlags & kLabelStatusTurned) != 0, sizeWord, name);
+}
+
 }  // namespace
 
 void tmq_tile_ResetScratchWindow(TmqMapWindow* w, int32_t width, int32_t height) {
@@ -165,20 +189,9 @@ int tmq_tile_UploadWindowTexture(const TmqGlLabelDraw* d, const TmqMapWindow* w,
 
 int tmq_tile_label_DrawQuadFading(TmqGlLabelDraw* d, const int32_t r[4], int32_t width, int32_t height,
                                   TmqTileLabel* it) {
-  TmqLabelSet* s = d->set;
-  uint32_t op = Opacity(it->look);
-  if (op < 255) {
-    op = op > 205 ? 255 : op + 50;
-    s->statusFlags &= ~kLabelStatusSettled;
-    if ((s->passFlags & kLabelPassStateMask) >= kLabelStateDrawing)
-      s->passFlags = (s->passFlags & ~kLabelPassStateMask) | kLabelStateCollected;
-    it->look = (it->look & ~0xFFu) | op;
-  }
-  if (d->gl == nullptr || d->gl->drawTileQuadBlended == nullptr) return kLabelNoGl;
-  const TmqGlQuad q{static_cast<float>(r[0]), static_cast<float>(r[2]), static_cast<float>(s->screenHeight - r[3]),
-                    static_cast<float>(s->screenHeight - r[1])};
-  return d->gl->drawTileQuadBlended(d->gl->gl, &q, 0.0f, 0, 0, width, height, static_cast<int>(op),
-                                    (s->statusFlags & kLabelStatusTurned) != 0, it->texSize, it->texName);
+  const uint32_t op = FadeStep(d->set, it);
+  if (d->gl == nullptr) return kLabelNoGl;
+  return DrawQuad(d, r, width, height, op, it->texSize, it->texName);
 }
 
 int tmq_tile_label_DrawPoiNames(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow* scratch) {
@@ -204,8 +217,92 @@ int tmq_tile_label_DrawLineLabels(TmqGlLabelDraw* d, const TmqTileView* v, TmqMa
   return tmq_tile_label_DrawRoadNames(d, v, scratch);
 }
 
-int tmq_tile_label_RenderShield(TmqGlLabelDraw* d, const TmqTileLabel* it, int32_t x, int32_t y,
-                                TmqMapWindow* window) {
+int tmq_tile_label_DrawBuildingLabels(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow* scratch) {
+  if (d == nullptr || d->set == nullptr || d->gl == nullptr || v == nullptr || scratch == nullptr) return 0;
+  TmqLabelSet* s = d->set;
+  const TmqGlLabelHostHooks& h = d->host;
+  int32_t sign[4] = {};
+  const bool signShown = h.activeRouteSign != nullptr && h.activeRouteSign(h.host, sign);
+  if (!signShown && d->gl->begin2DProjection != nullptr) d->gl->begin2DProjection(d->gl->gl);
+  s->statusFlags |= kLabelStatusTurned;
+  const size_t frames = static_cast<size_t>(std::max(s->frameCount, 0));
+  s->frameTextures.resize(frames, 0);
+  s->frameTextureSizes.resize(frames, 0);
+  const uint16_t width = scratch->width, height = scratch->height;
+  const int32_t stride = scratch->stride;
+  const int64_t capacity = int64_t{width} * height;
+  const int count = std::min<int>(s->buildingCount, static_cast<int>(s->building.size()));
+  int rc = 0;
+  for (int i = 0; i < count && rc == 0; ++i) {
+    TmqTileLabel& it = s->building[static_cast<size_t>(i)];
+    const TmqLabelFrame* frame = it.frameTemplate;
+    if (label_state::visible(it.state) == 0 || frame == nullptr || s->frames == nullptr || frame < s->frames ||
+        frame >= s->frames + s->frameCount)
+      continue;
+    if (capacity < int64_t{frame->width} * frame->height || capacity < int64_t{it.width} * it.height) continue;
+    if (h.buildingPoiShown != nullptr && !h.buildingPoiShown(h.host, it.anchor)) continue;
+    if ((signShown && Overlap(it.rect, sign)) || !OnScreen(v, it.rect)) continue;
+    const size_t f = static_cast<size_t>(frame - s->frames);
+    if (s->frameTextures[f] == 0) {
+      if (!MayBuildTexture(d)) continue;  // drawn once the frame texture can be built
+      tmq_tile_ResetScratchWindow(scratch, frame->width, frame->height);
+      if (h.drawMapSymbol != nullptr) h.drawMapSymbol(h.host, frame->imageId, 0, 0, scratch);
+      rc = tmq_tile_UploadWindowTexture(d, scratch, TmqGlTextureHandle{&s->frameTextureSizes[f], &s->frameTextures[f]});
+      if (rc != 0) {
+        Error(d, rc, __LINE__);
+        break;
+      }
+    }
+    if ((it.state & label_state::kTextureMask) != label_state::kTextureBuilt) {
+      if (!MayBuildTexture(d)) continue;
+      tmq_tile_ResetScratchWindow(scratch, it.width, it.height);
+      rc = DrawText(d, scratch, StyleKind(it), 2, 2, it.text, it.textColour, it.frameColour,
+                    FontPixels(d, SizeCode(it)));
+      if (rc == 0) rc = tmq_tile_UploadWindowTexture(d, scratch, TmqGlTextureHandle{&it.texSize, &it.texName});
+      if (rc != 0) {
+        Error(d, rc, __LINE__);
+        break;
+      }
+      it.state = (it.state & ~label_state::kTextureMask) | label_state::kTextureBuilt;
+    }
+    const uint32_t op = FadeStep(s, &it);
+    rc = DrawQuad(d, it.rect, frame->width, frame->height, op, s->frameTextureSizes[f], s->frameTextures[f]);
+    if (rc == 0) rc = DrawQuad(d, it.textRect, it.width, it.height, op, it.texSize, it.texName);
+    if (rc != 0) break;
+    it.state = (it.state & ~label_state::kVisibleMask) | (op == 255 ? label_state::kDrawn : label_state::kFading);
+  }
+  scratch->width = width, scratch->height = height, scratch->stride = stride;
+  s->statusFlags &= ~kLabelStatusTurned;
+  return rc;
+}
+
+int tmq_tile_label_DrawAll(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow* scratch) {
+  if (scratch == nullptr) return kLabelNoScratch;
+  int rc = tmq_tile_label_DrawPoiNames(d, v, scratch);
+  if (rc == 0) rc = tmq_tile_label_DrawShields(d, v, scratch);
+  if (rc == 0) rc = tmq_tile_label_DrawLineLabels(d, v, scratch);
+  if (rc != 0 || d == nullptr) return rc;
+  int32_t sign[4] = {};
+  const TmqGlLabelHostHooks& h = d->host;
+  if (h.drawRouteSigns != nullptr && h.activeRouteSign != nullptr && h.activeRouteSign(h.host, sign))
+    h.drawRouteSigns(h.host, v);
+  return tmq_tile_label_DrawBuildingLabels(d, v, scratch);
+}
+
+int tmq_tile_label_DrawPoiPass(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow* scratch) {
+  if (scratch == nullptr) return kLabelNoScratch;
+  return tmq_tile_label_DrawPoiNames(d, v, scratch);
+}
+
+int tmq_tile_label_DrawLinePass(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow* scratch) {
+  if (scratch == nullptr) return kLabelNoScratch;
+  int rc = tmq_tile_label_DrawBuildingLabels(d, v, scratch);
+  if (rc == 0) rc = tmq_tile_label_DrawShields(d, v, scratch);
+  if (rc == 0) rc = tmq_tile_label_DrawLineLabels(d, v, scratch);
+  return rc;
+}
+
+int tmq_tile_label_RenderShield(TmqGlLabelDraw* d, const TmqTileLabel* it, int32_t x, int32_t y, TmqMapWindow* window) {
   const TmqGlLabelHostHooks& h = d->host;
   const bool second = (it->look & (1u << 25)) != 0 && h.shieldSetCount > 1;
   const int family = it->text[0] == u'S' || it->text[0] == u's' ? 0 : 1;

@@ -57,6 +57,11 @@ struct TmqGlLabelHostHooks {
                   int halo, int fontCode, int windowIndex) = nullptr;
   // The route signs drawn after the newer layout's arrangement.
   void (*drawRouteSigns)(void* host, const TmqTileView* view) = nullptr;
+  // Building labels: whether a label's anchor is still among the building POIs of
+  // the GL scene (null: every anchor is), and the screen frame of the route sign
+  // shown, false when none is.
+  bool (*buildingPoiShown)(void* host, const int32_t anchor[2]) = nullptr;
+  bool (*activeRouteSign)(void* host, int32_t rect[4]) = nullptr;
 };
 
 // What the label drawers of one frame work with.
@@ -92,6 +97,20 @@ int tmq_tile_label_DrawShields(TmqGlLabelDraw* d, const TmqTileView* view, TmqMa
 // Road names: the list's, or the newer layout's (3-D projection first) with the newer label data.
 int tmq_tile_label_DrawLineLabels(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 int tmq_tile_label_DrawRoadNames(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
+// Building labels of the perspective view: each frame template and each label's
+// text rendered once into a texture (within the frame's budget), then the frame
+// quad and the text quad drawn fading in, over the screen projection. 0, or the
+// first failure of a texture upload or a quad.
+int tmq_tile_label_DrawBuildingLabels(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
+// The label steps of a GL frame over the scratch window: every list in drawing
+// order (POI names, shields, road names, the host's route signs when one is shown,
+// building labels), the POI names alone, or the line labels (building labels,
+// shields, road names). kLabelNoScratch without a scratch window, else 0 or the
+// first failure of a step (the steps after it are not drawn).
+inline constexpr int kLabelNoScratch = -5;
+int tmq_tile_label_DrawAll(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
+int tmq_tile_label_DrawPoiPass(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
+int tmq_tile_label_DrawLinePass(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 // Fades the item in one step and draws its quad; the quad drawer's answer.
 int tmq_tile_label_DrawQuadFading(TmqGlLabelDraw* d, const int32_t rect[4], int32_t width, int32_t height,
                                   TmqTileLabel* item);

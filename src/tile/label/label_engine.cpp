@@ -79,6 +79,10 @@ int tmq_tile_LabelEngineInit(TmqLabelEngine* e, TmqTileRenderer* renderer) {
   e->itemIndex.reset(new (std::nothrow) uint16_t[3 * kLabelIndexedRecords + kLabelMaxItems]());
   e->indexedCount = -1;
   e->selectionWork.reset(new (std::nothrow) uint64_t[(kLabelSelectionWorkBytes + 7) / 8]);
+  e->anchorMemo.reset(new (std::nothrow) TmqLabelEngine::AnchorMemo[3 * kLabelIndexedRecords]());
+  e->anchorStamp = 0;
+  e->itemBoxes.reset(new (std::nothrow) TmqLabelEngine::ItemBox[kLabelMaxItems]());
+  e->boxStamp = 0;
   if (!e->cacheBlock || !e->workArea || !e->itemIndex || !e->selectionWork) return kLabelNoMemory;
   uint8_t* base = reinterpret_cast<uint8_t*>(e->workArea.get());
   std::memset(base, 0, total);

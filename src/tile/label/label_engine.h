@@ -111,6 +111,7 @@ inline constexpr uint32_t kLabelFlagKept = 1u << 4;
 inline constexpr uint32_t kLabelFlagNewer = 1u << 5;
 
 struct TmqLabelEngine;
+struct TmqLabelTables;
 using TmqLabelClassIndexFn = int (*)(int32_t classCode);
 using TmqLabelPlacementFn = int (*)(int32_t scale, int32_t classCode);
 using TmqLabelIconSizeFn = void (*)(const TmqLabelEngine* engine, int32_t scale, int32_t classCode, int* width,
@@ -196,6 +197,29 @@ struct TmqLabelEngine {
   // stored character positions are then not tested for crowding, since the flat
   // view's pitch is not the tilted one's (the drawing tests the projected positions).
   bool tiltedView = false;
+  // The label tables of the cell being labelled, while its candidates are built
+  // (records of the cell are then read without working the bounds out again).
+  const TmqLabelTables* ownTables = nullptr;
+  // Screen anchors of the cell's records as the candidate tests project them, by
+  // kind and record index, valid while their stamp is `anchorStamp` (one stamp per
+  // labelled cell); optional (absent: projected at every test).
+  struct AnchorMemo {
+    uint32_t stamp;
+    int16_t x, y;  // kAnchorSkipped: the record is missing, not a point label or off the screen
+  };
+  static constexpr int16_t kAnchorSkipped = INT16_MIN;
+  std::unique_ptr<AnchorMemo[]> anchorMemo;
+  uint32_t anchorStamp = 0;
+  // The box around the filed groups of an item, as the group filing tests it,
+  // valid while its stamp is `boxStamp` (one stamp per candidate build) and the
+  // item's groups are the ones it was made from; optional.
+  struct ItemBox {
+    uint32_t stamp;
+    uint32_t groups;  // first group << 3 | group count
+    TmqLabelRect box;
+  };
+  std::unique_ptr<ItemBox[]> itemBoxes;
+  uint32_t boxStamp = 0;
   // Map areas the cached results of the view-area mode cover, by cache key.
   std::unique_ptr<std::map<std::array<uint8_t, 12>, TmqViewMapRect>> areas;
   // Position + 1 of an own-cell item by kind and record index (kinds 0-2, indices

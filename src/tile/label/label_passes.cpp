@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <map>
-#include <new>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
 
 #include "dal/data_path/cell_fetch.h"
 #include "tile/label/label_cache.h"
@@ -52,12 +52,12 @@ bool in_area(const TmqDalCell* cell, uint16_t u, uint16_t v, const TmqViewMapRec
 
 // A record lies near the view when its anchor (a line label: its first or last
 // character) lies in the area.
-bool near_area(const TmqDalCell* cell, const TmqLabelRecord& rec, int table, const TmqViewMapRect& a) {
-  if (table != kLabelKindLine) return in_area(cell, rec.x, rec.y, a);
+bool near_area(const TmqLabelTables& t, const TmqLabelRecord& rec, int table, const TmqViewMapRect& a) {
+  if (table != kLabelKindLine) return in_area(t.cell, rec.x, rec.y, a);
   const int n = label_text::count(rec.textWord);
   uint16_t u = 0, v = 0;
   for (int64_t i : {int64_t{0}, int64_t{n - 1}})
-    if (n > 0 && tmq_tile_ReadPathPoint(cell, rec.PathIndex() + i, &u, &v, nullptr) && in_area(cell, u, v, a)) return true;
+    if (n > 0 && tmq_tile_TablePathPoint(t, rec.PathIndex() + i, &u, &v) && in_area(t.cell, u, v, a)) return true;
   return false;
 }
 
@@ -68,6 +68,10 @@ void sort_items(TmqLabelEngine* e) {
 }
 
 void build_candidates(TmqLabelEngine* e, const TmqDalCell* cell) {
+  if (++e->boxStamp == 0 && e->itemBoxes) {  // the stamp wrapped: forget every box
+    std::memset(e->itemBoxes.get(), 0, sizeof(TmqLabelEngine::ItemBox) * kLabelMaxItems);
+    e->boxStamp = 1;
+  }
   for (int i = 0; i < e->itemCount; ++i) {
     if (tmq_tile_LabelAbortRequested(e)) return;
     switch (tmq_label_IdKind(e->items[i].id)) {
@@ -129,8 +133,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
   e->tiltedView = view != nullptr && view->Kind() == kViewKindPerspective;
   const bool byArea = view != nullptr && e->host.viewAreaOnly;
   const TmqViewMapRect area = byArea ? tmq_tile_LabelViewArea(view) : TmqViewMapRect{};
-  bool ok = false;
-  if (tmq_tile_LabelMarker(&own.cell, &ok) >= 0 || !ok) {
+  TmqLabelTables tables;
+  if (!tmq_tile_ReadLabelTables(&own.cell, &tables) || tables.marker >= 0) {
     e->view = nullptr;
     e->tiltedView = false;
     return -1;
@@ -148,8 +152,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
       TmqLabelRecord rec;
       const int table = label_header::table(h);
       // Read without its priority, which is worked out only for a record taken.
-      if (tmq_tile_GetLabelRecord(nullptr, &own.cell, table, label_header::index(h), &rec) == nullptr) continue;
-      if (byArea && !near_area(&own.cell, rec, table, area)) continue;
+      if (tmq_tile_ClassicLabelRecord(tables, table, label_header::index(h), &rec) == nullptr) continue;
+      if (byArea && !near_area(tables, rec, table, area)) continue;
       const int cat = label_text::category(rec.textWord);
       if (cat == 0 && e->host.pointLabelsHidden) continue;
       if (cat == 1 && !line_switch_on(e)) continue;
@@ -215,7 +219,13 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     }
     e->refCount = static_cast<uint16_t>(kept);
   }
+  e->ownTables = &tables;
+  if (++e->anchorStamp == 0 && e->anchorMemo) {  // the stamp wrapped: forget every entry
+    std::memset(e->anchorMemo.get(), 0, sizeof(TmqLabelEngine::AnchorMemo) * 3 * kLabelIndexedRecords);
+    e->anchorStamp = 1;
+  }
   build_candidates(e, &own.cell);
+  e->ownTables = nullptr;
   own.give_back();
   tmq_tile_SelectLabels(e);
   e->view = nullptr;

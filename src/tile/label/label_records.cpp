@@ -129,19 +129,47 @@ const uint8_t* tmq_tile_LabelTableEntry(const TmqDalCell* cell, int table, int i
   return cell->data + at;
 }
 
+namespace {
+
+int classic_size(int32_t marker) { return marker == label_block::kMarkerClassic16 ? 16 : 12; }
+
+}  // namespace
+
+bool tmq_tile_ReadLabelTables(const TmqDalCell* cell, TmqLabelTables* tables) {
+  if (tables == nullptr) return false;
+  *tables = TmqLabelTables{};
+  bool ok = false;
+  const int32_t marker = tmq_tile_LabelMarker(cell, &ok);
+  if (!ok) return false;
+  const TableBounds* held = g_held_count > 0 ? held_bounds(cell) : nullptr;
+  const TableBounds bounds = held != nullptr ? *held : table_bounds(cell, -1);
+  tables->cell = cell;
+  tables->marker = marker;
+  for (int k = 0; k < 4; ++k) {
+    tables->present[k] = bounds.present[k];
+    tables->start[k] = bounds.start[k];
+    tables->end[k] = bounds.end[k];
+  }
+  return true;
+}
+
+bool tmq_tile_TablePathPoint(const TmqLabelTables& t, int64_t index, uint16_t* x, uint16_t* y) {
+  const uint8_t* p = tmq_tile_TableEntry(t, 3, index, label_path::kSize);
+  if (p == nullptr) return false;
+  if (x) *x = rd_u16(p + label_path::kX);
+  if (y) *y = rd_u16(p + label_path::kY);
+  return true;
+}
+
 TmqLabelRecord* tmq_tile_GetLabelRecord(const TmqLabelEngine* engine, const TmqDalCell* cell, int table, int index,
                                         TmqLabelRecord* record) {
   bool ok = false;
   int32_t marker = tmq_tile_LabelMarker(cell, &ok);
   if (!ok || marker >= 0 || record == nullptr || table < 0 || table > 2) return nullptr;
-  const int size = marker == label_block::kMarkerClassic16 ? 16 : 12;
+  const int size = classic_size(marker);
   const uint8_t* r = tmq_tile_LabelTableEntry(cell, table, index, size);
   if (r == nullptr) return nullptr;
-  record->x = rd_u16(r + classic_label::kAnchor);
-  record->y = rd_u16(r + classic_label::kAnchor + 2);
-  record->classWord = rd_u32(r + classic_label::kClassWord);
-  record->textWord = rd_u32(r + classic_label::kTextWord);
-  record->extra = size == 16 ? rd_u32(r + classic_label::kExtra) : 0;
+  tmq_tile_DecodeClassicLabel(r, size, record);
   record->priority = priority_of(engine, record->ClassCode(), label_text::fallback(record->textWord));
   return record;
 }

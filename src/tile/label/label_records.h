@@ -11,6 +11,7 @@
 
 #include "dal/data_path/work_area.h"
 #include "tile/label/label_engine.h"
+#include "util/byte_io.h"
 
 namespace label_block {
 inline constexpr int kMarker = 48;       // classic -1/-2, newer -1 (A) or 0 (B)
@@ -106,6 +107,47 @@ void tmq_tile_HoldLabelTables(const TmqDalCell* cell);
 void tmq_tile_DropLabelTables(const TmqDalCell* cell);
 // The entry of a table of `size`-byte entries, or null when it does not lie in the table.
 const uint8_t* tmq_tile_LabelTableEntry(const TmqDalCell* cell, int table, int index, int size);
+
+// The marker and table bounds of one block, worked out once for a pass that reads
+// many of its records (the block must stay loaded and unchanged meanwhile).
+struct TmqLabelTables {
+  const TmqDalCell* cell = nullptr;
+  int32_t marker = 0;
+  bool present[4] = {};
+  int64_t start[4] = {}, end[4] = {};
+};
+// False when the block is too short for its label fields.
+bool tmq_tile_ReadLabelTables(const TmqDalCell* cell, TmqLabelTables* tables);
+// A classic record of `size` (12 or 16) bytes at `r`, which lies whole in its
+// table; the priority is left 0.
+inline void tmq_tile_DecodeClassicLabel(const uint8_t* r, int size, TmqLabelRecord* record) {
+  record->x = rd_u16(r + classic_label::kAnchor);
+  record->y = rd_u16(r + classic_label::kAnchor + 2);
+  record->classWord = rd_u32(r + classic_label::kClassWord);
+  record->textWord = rd_u32(r + classic_label::kTextWord);
+  record->extra = size == 16 ? rd_u32(r + classic_label::kExtra) : 0;
+  record->priority = 0;
+}
+// Entry `index` of a table of `size`-byte entries, or null when it does not lie in the table.
+inline const uint8_t* tmq_tile_TableEntry(const TmqLabelTables& t, int table, int64_t index, int size) {
+  if (t.cell == nullptr || table < 0 || table > 3 || !t.present[table] || index < 0) return nullptr;
+  const int64_t at = t.start[table] + index * size;
+  if (at + size > t.end[table]) return nullptr;
+  return t.cell->data + at;
+}
+// Classic layout: entry `index` of table 0..2 without its priority; null as
+// tmq_tile_GetLabelRecord. Inline: the candidate tests read many records.
+inline TmqLabelRecord* tmq_tile_ClassicLabelRecord(const TmqLabelTables& t, int table, int index,
+                                                   TmqLabelRecord* record) {
+  if (t.marker >= 0 || record == nullptr || table < 0 || table > 2) return nullptr;
+  const int size = t.marker == label_block::kMarkerClassic16 ? 16 : 12;
+  const uint8_t* r = tmq_tile_TableEntry(t, table, index, size);
+  if (r == nullptr) return nullptr;
+  tmq_tile_DecodeClassicLabel(r, size, record);
+  return record;
+}
+// Path point `index` of the path table, or false.
+bool tmq_tile_TablePathPoint(const TmqLabelTables& tables, int64_t index, uint16_t* x, uint16_t* y);
 
 // Classic layout: entry `index` of table 0..2 with its priority; null when the
 // marker is not negative, the table is unknown or the entry lies outside it.

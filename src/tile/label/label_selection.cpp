@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -59,15 +60,13 @@ struct SelectionWork {
 };
 
 // A group's standing in the greedy choice: fewest open neighbours, then fewest
-// groups left to its item, then the lowest index.
-struct Standing {
-  int n, rem, g;
-};
-bool after(const Standing& a, const Standing& b) {
-  if (a.n != b.n) return a.n > b.n;
-  if (a.rem != b.rem) return a.rem > b.rem;
-  return a.g > b.g;
+// groups left to its item, then the lowest index, packed into one key so that
+// the smaller key stands first (open counts 0-255, counts left -128..127).
+uint32_t standing(int n, int rem, int g) {
+  return (static_cast<uint32_t>(n & 0xFF) << 24) | (static_cast<uint32_t>((rem + 128) & 0xFF) << 16) |
+         static_cast<uint32_t>(g & 0xFFFF);
 }
+int standing_group(uint32_t k) { return static_cast<int>(k & 0xFFFF); }
 
 SelectionWork work_of(TmqLabelEngine* e, int groups) {
   SelectionWork w;
@@ -157,13 +156,13 @@ int tmq_tile_SelectLabels(TmqLabelEngine* e) {
   }
   // After the first round the open groups wait in a heap by standing; a group whose
   // standing improves is pushed again and its older entries are passed over.
-  thread_local std::vector<Standing> heap;
+  thread_local std::vector<uint32_t> heap;
   heap.clear();
   bool heaped = false;
   auto push = [&](int g) {
     if (!heaped || s.state[g] != kOpen) return;
-    heap.push_back({w.open_count[g], s.remaining[e->groups[g].item], g});
-    std::push_heap(heap.begin(), heap.end(), after);
+    heap.push_back(standing(w.open_count[g], s.remaining[e->groups[g].item], g));
+    std::push_heap(heap.begin(), heap.end(), std::greater<uint32_t>());
   };
   auto close = [&](int h) {
     if (w.open_count == nullptr) return;
@@ -177,12 +176,13 @@ int tmq_tile_SelectLabels(TmqLabelEngine* e) {
     int best = -1, best_n = 0, best_rem = 0;
     if (heaped) {
       while (!heap.empty()) {
-        const Standing top = heap.front();
-        std::pop_heap(heap.begin(), heap.end(), after);
+        const uint32_t key = heap.front();
+        std::pop_heap(heap.begin(), heap.end(), std::greater<uint32_t>());
         heap.pop_back();
-        if (s.state[top.g] == kOpen && top.n == w.open_count[top.g] &&
-            top.rem == s.remaining[e->groups[top.g].item]) {
-          best = top.g;
+        // An entry is current while the group is open and its standing unchanged.
+        const int g = standing_group(key);
+        if (g < G && s.state[g] == kOpen && key == standing(w.open_count[g], s.remaining[e->groups[g].item], g)) {
+          best = g;
           break;
         }
       }

@@ -174,7 +174,8 @@ struct TmqLabelSet {
   int32_t screenHeight = 480;
   const TmqLabelFrame* frames = nullptr;
   int frameCount = 0;
-  std::vector<uint32_t> frameTextures;  // one texture name per frame template (0: none)
+  std::vector<uint32_t> frameTextures;      // one texture name per frame template (0: none)
+  std::vector<uint32_t> frameTextureSizes;  // their size words (bits 4-17 width, 18-31 height)
   int renderKind = 0;
   TmqLabelSetHooks hooks;
 };

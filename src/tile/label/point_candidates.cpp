@@ -2,6 +2,8 @@
 // the filing of candidate groups.
 #include "tile/label/point_candidates.h"
 
+#include <algorithm>
+
 #include "dal/data_path/cell_fetch.h"
 #include "tile/label/label_geometry.h"
 #include "tile/label/label_text.h"
@@ -206,15 +208,36 @@ int tmq_tile_CheckPointCandidate(TmqLabelEngine* e, const TmqDalCell* cell, int3
       const bool newer = (e->flags & kLabelFlagNewer) != 0;
       if (newer && kind != kLabelKindPoint) continue;
       // A classic record is read without its priority, which only a hit needs.
-      if ((newer ? tmq_tile_FetchLabelRecord(e, cell, kind, tmq_label_IdIndex(ref), &other)
-                 : tmq_tile_GetLabelRecord(nullptr, cell, kind, tmq_label_IdIndex(ref), &other)) == nullptr)
-        continue;
-      if (label_text::category(other.textWord) != 0) continue;
+      const TmqLabelTables* own = e->ownTables != nullptr && e->ownTables->cell == cell ? e->ownTables : nullptr;
+      const int index = tmq_label_IdIndex(ref);
+      // The anchor of a record of the cell is projected once per labelled cell.
+      TmqLabelEngine::AnchorMemo* memo =
+          !newer && own != nullptr && e->anchorMemo && kind <= 2 && index < kLabelIndexedRecords
+              ? &e->anchorMemo[kind * kLabelIndexedRecords + index]
+              : nullptr;
       int32_t ox, oy;
-      if (!tmq_tile_ProjectLabelAnchor(e, cell, other.x, other.y, &ox, &oy)) continue;
+      bool read = false;
+      if (memo != nullptr && memo->stamp == e->anchorStamp) {
+        if (memo->x == TmqLabelEngine::kAnchorSkipped) continue;
+        ox = memo->x, oy = memo->y;
+      } else {
+        read = true;
+        const bool found = (newer ? tmq_tile_FetchLabelRecord(e, cell, kind, index, &other)
+                            : own ? tmq_tile_ClassicLabelRecord(*own, kind, index, &other)
+                                  : tmq_tile_GetLabelRecord(nullptr, cell, kind, index, &other)) != nullptr;
+        const bool placed = found && label_text::category(other.textWord) == 0 &&
+                            tmq_tile_ProjectLabelAnchor(e, cell, other.x, other.y, &ox, &oy);
+        if (memo != nullptr) {
+          memo->stamp = e->anchorStamp;
+          memo->x = placed ? static_cast<int16_t>(ox) : TmqLabelEngine::kAnchorSkipped;
+          memo->y = placed ? static_cast<int16_t>(oy) : 0;
+        }
+        if (!placed) continue;
+      }
       const bool hit = R.left < ox + iw / 2 + 1 && R.right > ox - iw / 2 - 1 && R.top < oy + ih / 2 + 1 &&
                        R.bottom > oy - ih / 2 - 1;
       if (!hit) continue;
+      if (!read) tmq_tile_ClassicLabelRecord(*own, kind, index, &other);
       if (!newer) other.priority = tmq_tile_LabelPriority(e, other.ClassCode(), label_text::fallback(other.textWord));
       if (other.priority < item->priority ||
           (other.priority == item->priority && tmq_label_IdIndex(ref) < tmq_label_IdIndex(item->id)))
@@ -366,7 +389,28 @@ int tmq_tile_AddRefPointRects(TmqLabelEngine* e, const TmqDalCell* cell, int ref
   return 0;
 }
 
-int tmq_tile_LabelGroupsOverlap(const TmqLabelEngine* e, const TmqLabelGroup* a, const TmqLabelGroup* b) {
+namespace {
+
+// The box around a group's rectangles.
+TmqLabelRect group_bounds(const TmqLabelEngine* e, const TmqLabelGroup* g) {
+  TmqLabelRect box = e->rects[g->firstRect];
+  for (int i = 1; i < g->RectCount(); ++i) {
+    const TmqLabelRect& r = e->rects[g->firstRect + i];
+    box.left = std::min(box.left, r.left), box.top = std::min(box.top, r.top);
+    box.right = std::max(box.right, r.right), box.bottom = std::max(box.bottom, r.bottom);
+  }
+  return box;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether groups a (whose box is `box_a`) and b overlap.
+int groups_overlap(const TmqLabelEngine* e, const TmqLabelGroup* a, const TmqLabelRect& box_a, const TmqLabelGroup* b) {
+  // Groups of many rectangles (the characters of a road name) are first tested by
+  // their boxes: apart, no two of their rectangles can meet.
+  if (a->RectCount() * b->RectCount() > 4 && !touch_overlap(box_a, group_bounds(e, b))) return 0;
   const bool points = tmq_label_IdKind(e->items[a->item].id) == kLabelKindPoint &&
                       tmq_label_IdKind(e->items[b->item].id) == kLabelKindPoint;
   const bool coarse = points && e->view != nullptr && e->view->scale >= 2445984;
@@ -381,23 +425,66 @@ int tmq_tile_LabelGroupsOverlap(const TmqLabelEngine* e, const TmqLabelGroup* a,
   return 0;
 }
 
+// Whether `box` keeps clear of every filed group of `other`: then none of them can
+// overlap a group inside `box`. The item's box is worked out once per candidate build.
+bool clear_of_item(TmqLabelEngine* e, const TmqLabelItem* other, const TmqLabelRect& box) {
+  const int first = other->FirstGroup(), n = other->GroupCount();
+  if (n == 0 || !e->itemBoxes || first + n > e->groupCount) return false;
+  TmqLabelEngine::ItemBox& memo = e->itemBoxes[other - e->items];
+  const uint32_t groups = (static_cast<uint32_t>(first) << 3) | static_cast<uint32_t>(n);
+  if (memo.stamp != e->boxStamp || memo.groups != groups) {
+    bool any = false;
+    TmqLabelRect b{};
+    for (int h = first; h < first + n; ++h) {
+      const TmqLabelGroup& g = e->groups[h];
+      if (g.RectCount() == 0) continue;
+      const TmqLabelRect r = group_bounds(e, &g);
+      if (!any) {
+        b = r, any = true;
+      } else {
+        b.left = std::min(b.left, r.left), b.top = std::min(b.top, r.top);
+        b.right = std::max(b.right, r.right), b.bottom = std::max(b.bottom, r.bottom);
+      }
+    }
+    if (!any) return false;
+    memo.stamp = e->boxStamp, memo.groups = groups, memo.box = b;
+  }
+  return !touch_overlap(box, memo.box);
+}
+
+}  // namespace
+
+int tmq_tile_LabelGroupsOverlap(const TmqLabelEngine* e, const TmqLabelGroup* a, const TmqLabelGroup* b) {
+  if (a->RectCount() == 0 || b->RectCount() == 0) return 0;
+  return groups_overlap(e, a, group_bounds(e, a), b);
+}
+
 int32_t tmq_tile_AddLabelGroups(TmqLabelEngine* e, int a, int count, const TmqLabelGroup* gs) {
   if (e->groupCount + count >= kLabelMaxGroups) return kLabelNoMemory;
   const TmqLabelItem& item = e->items[a];
+  // The shown items of this cell the item names, found once for all its groups.
+  const TmqLabelItem* others[kLabelItemRefs];
+  int otherCount = 0;
+  for (int r = 0; r < item.RefCount() && r < kLabelItemRefs; ++r) {
+    const uint32_t id = item.refs[r];
+    if (tmq_label_IdCell(id) != kLabelOwnCell) continue;
+    const TmqLabelItem* other = tmq_tile_FindLabelItem(e, id);
+    if (other != nullptr && !other->Hidden()) others[otherCount++] = other;
+  }
   const int base = e->groupCount;
   for (int k = 0; k < count; ++k) {
     TmqLabelGroup g = gs[k];
     int gn = g.NeighbourCount();
     const int future = base + k;
-    for (int r = 0; r < item.RefCount(); ++r) {
-      const uint32_t id = item.refs[r];
-      if (tmq_label_IdCell(id) != kLabelOwnCell) continue;
-      const TmqLabelItem* other = tmq_tile_FindLabelItem(e, id);
-      if (other == nullptr || other->Hidden()) continue;
+    const bool boxed = g.RectCount() > 0;
+    const TmqLabelRect box = boxed ? group_bounds(e, &g) : TmqLabelRect{};
+    for (int r = 0; r < otherCount; ++r) {
+      const TmqLabelItem* other = others[r];
+      if (boxed && clear_of_item(e, other, box)) continue;
       const int first = other->FirstGroup(), n = other->GroupCount();
       for (int h = first; h < first + n && h < e->groupCount; ++h) {
         TmqLabelGroup& hg = e->groups[h];
-        if (!tmq_tile_LabelGroupsOverlap(e, &g, &hg)) continue;
+        if (!boxed || hg.RectCount() == 0 || !groups_overlap(e, &g, box, &hg)) continue;
         if (gn >= kLabelNeighbours) break;
         g.neighbours[gn++] = static_cast<uint16_t>(h);
         int hn = hg.NeighbourCount();

@@ -28,6 +28,8 @@ struct TmqGlLabelOps {
                              uint32_t name) = nullptr;
   // Perspective projection of the current camera.
   void (*begin3DProjection)(void* gl) = nullptr;
+  // Screen-pixel projection for flat quads (building-label frames).
+  void (*begin2DProjection)(void* gl) = nullptr;
   // Nonzero once the time budget of the current frame has run out.
   int (*frameTimeElapsed)(void* gl) = nullptr;
   // Textures: a new one from pixels (pixel type 2 RGB565, 3 24-bit, 4 32-bit);
