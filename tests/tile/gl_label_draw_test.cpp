@@ -344,7 +344,7 @@ TEST_F(GlLabelDraw, HitTestAnswersOnlyDrawnPoiNames) {
   TmqTileLabel icon = Label(u"Wo\nChe", 200, 20, 12, 12);
   icon.state &= ~(7u << label_state::kArrangeShift);
   AddPoi(icon);
-  TmqLabelHit hit;
+  TmqPoiLabelHit hit;
   const int32_t at[2] = {10, 36};  // the corner: borders count
   EXPECT_EQ(tmq_tile_FindLabelAtPoint(&set, at, &hit), -1) << "collected, not drawn yet";
   ASSERT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);

@@ -47,7 +47,7 @@ TEST_F(MapLabelHitsTest, PoiNameUnderAPointOfTheLastFrame) {
     // The box's top-left corner is inside (borders count). An earlier drawn name
     // would answer first, but drawn boxes never overlap.
     const int32_t corner[2] = {d[i].box[0], d[i].box[1]};
-    TmqLabelHit hit;
+    TmqPoiLabelHit hit;
     ASSERT_EQ(tmq_hc_map_HitTestLabels(corner, &hit), 0) << i;
     EXPECT_EQ(hit.cls, d[i].classCode);
     EXPECT_EQ(std::u16string(hit.name), std::u16string(d[i].text).substr(0, kLabelTextUnits - 1));
@@ -56,7 +56,7 @@ TEST_F(MapLabelHitsTest, PoiNameUnderAPointOfTheLastFrame) {
     EXPECT_EQ(hit.iconId, -1);
   }
   EXPECT_GT(pois, 0) << "no POI name drawn at the town centre";
-  TmqLabelHit hit;
+  TmqPoiLabelHit hit;
   const int32_t off[2] = {-5, -5};
   EXPECT_EQ(tmq_hc_map_HitTestLabels(off, &hit), -1);
   EXPECT_EQ(tmq_hc_map_HitTestLabels(nullptr, &hit), -2);

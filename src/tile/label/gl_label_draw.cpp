@@ -442,14 +442,14 @@ int tmq_tile_label_RenderRoadName(TmqGlLabelDraw* d, const TmqTileLabel* it, Tmq
   return DrawText(d, scratch, kind, x, y, it->text, it->textColour, it->frameColour, s);  // the drawer records errors
 }
 
-int tmq_tile_FindLabelAtPoint(const TmqLabelSet* set, const int32_t p[2], TmqLabelHit* answer) {
+int tmq_tile_FindLabelAtPoint(const TmqLabelSet* set, const int32_t p[2], TmqPoiLabelHit* answer) {
   if (set == nullptr || p == nullptr || answer == nullptr) return -1;
   const int count = std::min<int>(set->poiCount, static_cast<int>(set->poi.size()));
   for (int i = 0; i < count; ++i) {
     const TmqTileLabel& it = set->poi[static_cast<size_t>(i)];
     if (label_state::visible(it.state) < 8) continue;
     if (p[0] < it.rect[0] || p[0] > it.rect[2] || p[1] < it.rect[1] || p[1] > it.rect[3]) continue;
-    *answer = TmqLabelHit{};
+    *answer = TmqPoiLabelHit{};
     answer->x = it.anchor[0], answer->y = it.anchor[1];
     answer->iconId = it.iconId;
     answer->cls = it.code;

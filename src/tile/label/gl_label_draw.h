@@ -119,12 +119,12 @@ int tmq_tile_label_RenderShield(TmqGlLabelDraw* d, const TmqTileLabel* item, int
 int tmq_tile_label_RenderPoiName(TmqGlLabelDraw* d, TmqMapWindow* scratch, bool newerData, const TmqTileLabel* item);
 int tmq_tile_label_RenderRoadName(TmqGlLabelDraw* d, const TmqTileLabel* item, TmqMapWindow* scratch);
 
-// What the hit test answers about a POI label.
-struct TmqLabelHit {
+// What the hit test answers about a POI label (apart from the overlay layer's TmqLabelHit).
+struct TmqPoiLabelHit {
   int32_t x = 0, y = 0;
   int32_t iconId = 0;
   int32_t cls = 0;
   char16_t name[kLabelTextUnits] = {};
 };
 // 0 when a drawn POI label contains the point (borders included), else -1.
-int tmq_tile_FindLabelAtPoint(const TmqLabelSet* set, const int32_t point[2], TmqLabelHit* answer);
+int tmq_tile_FindLabelAtPoint(const TmqLabelSet* set, const int32_t point[2], TmqPoiLabelHit* answer);

@@ -127,8 +127,8 @@ int tmq_hc_map_HitTestLabels(const int32_t* point, void* result) {
     if (d.kind != kLabelKindPoint || point[0] < d.box[0] || point[0] > d.box[2] || point[1] < d.box[1] ||
         point[1] > d.box[3])
       continue;
-    TmqLabelHit* hit = static_cast<TmqLabelHit*>(result);
-    *hit = TmqLabelHit{};
+    TmqPoiLabelHit* hit = static_cast<TmqPoiLabelHit*>(result);
+    *hit = TmqPoiLabelHit{};
     hit->x = d.anchor[0];
     hit->y = d.anchor[1];
     hit->iconId = -1;  // the classic label records carry no icon of their own

@@ -30,7 +30,7 @@ int tmq_hc_map_GetCenterCode(int type, char* text, int32_t length);
 // the last frame's widened map rectangle, else slot 47's answer.
 int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int16_t* out);
 // Slot 111: the POI name of the last label pass whose screen box holds the point,
-// into a TmqLabelHit (gl_label_draw.h); -2 for null arguments, -1 when none does.
+// into a TmqPoiLabelHit (gl_label_draw.h); -2 for null arguments, -1 when none does.
 int tmq_hc_map_HitTestLabels(const int32_t* point, void* result);
 // Slot 121: -2 for null arguments, else -1 (no POI icon hit list of a last pass).
 int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result);
