@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "compiled_set.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
@@ -35,20 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Engine {
-  std::unique_ptr<uint64_t[]> mem;
-  explicit Engine(const std::string& root) {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (32 << 20);
-    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
-    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
-  }
-  ~Engine() {
-    tmq_dal_close_files();
-    tmq_dal_set_current(nullptr);
-  }
-};
-
 std::string temp_dir(const std::string& tag) {
   return (fs::temp_directory_path() / ("mapc_tolls_" + tag + "_" + std::to_string(::getpid()))).string();
 }
@@ -64,26 +51,9 @@ struct EngineLink {
   std::u16string name;
 };
 
-// Every link of the road cells over the model's box: the level-2 cells and,
-// where those keep no detail, their level-1 cells.
+// Every link of the road cells over the model's box.
 std::vector<EngineLink> engine_links(const mapc::MapModel& model) {
-  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const auto& r : model.roads)
-    for (const auto& p : r.points)
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  std::vector<int32_t> ids(1 << 14);
-  int count = static_cast<int>(ids.size());
-  tmq_dal_list_cells(0, 2, x0 - 10, y0 - 10, x1 + 10, y1 + 10, &count, ids.data(), 1);
-  ids.resize(static_cast<size_t>(std::max(count, 0)));
-  std::set<int32_t> cells(ids.begin(), ids.end());
-  for (int32_t id : ids) {
-    int32_t cx0, cy0, cx1, cy1;
-    tmq_dal_cell_rect(id, &cx0, &cy0, &cx1, &cy1);
-    const int32_t w = (cx1 - cx0) / 4, h = (cy1 - cy0) / 4;
-    for (int r = 0; r < 4; ++r)
-      for (int k = 0; k < 4; ++k)
-        cells.insert(tmq_dal_cell_id_at(1, cx0 + k * w + w / 2, cy0 + r * h + h / 2, nullptr));
-  }
+  std::set<int32_t> cells = mapc_test::road_cells(model);
   std::vector<EngineLink> out;
   for (int32_t cell : cells) {
     TmqDalCell c;
@@ -105,8 +75,7 @@ std::vector<EngineLink> engine_links(const mapc::MapModel& model) {
       TmqLinkInfo info{};
       if (tmq_dal_read_link(l, cell, &info, 1, nullptr, nullptr) == 0) {
         e.length = info.length;
-        for (int i = 0; i + 1 < 40 && (info.name[i] | info.name[i + 1]) != 0; i += 2)
-          e.name.push_back(static_cast<char16_t>(info.name[i] | info.name[i + 1] << 8));
+        e.name = mapc_test::utf16_at(info.name, sizeof info.name);
       }
       out.push_back(e);
     }
@@ -261,7 +230,7 @@ B-D name=Free ref=X1
   EXPECT_EQ(stats.tolls.tables, 1u) << "a toll that takes no road gets no table";
   EXPECT_TRUE(fs::exists(fs::path(dir) / mapc::kTollFileName));
   {
-    Engine e(dir);
+    mapc_test::CompiledSet e(dir);
     std::map<std::u16string, int> tolled_links;
     for (const EngineLink& l : engine_links(sm.model)) {
       SCOPED_TRACE(std::string(l.name.begin(), l.name.end()) + " link " + std::to_string(l.link));
@@ -325,7 +294,7 @@ TEST_P(TollsOfExtracts, EveryTolledLinkNamesItsTollAndPricesEveryClass) {
     if (t.id == id) toll = &t;
   ASSERT_NE(toll, nullptr);
   {
-    Engine e(dir);
+    mapc_test::CompiledSet e(dir);
     size_t tolled = 0, with_bit = 0;
     int32_t longest = 0;
     for (const EngineLink& l : engine_links(model)) {

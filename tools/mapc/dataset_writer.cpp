@@ -697,6 +697,15 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                    std::to_string(stats.tolls.cells) + " cells; " + std::to_string(stats.tolls.unknown_roads) +
                    " of " + std::to_string(stats.tolls.tolled_roads) + " toll roads named by no toll of the source");
   }
+  RoadPolicies policies;
+  if (opt.road_network) {
+    policies = road_policies(model, stats.side_tables);
+    produce_road_event_layer(model, links, policies, cells, stats.side_tables);
+    if (opt.progress && stats.side_tables.roads)
+      opt.progress("road rules: " + std::to_string(stats.side_tables.links) + " links in " +
+                   std::to_string(stats.side_tables.cells) + " cells, " +
+                   std::to_string(stats.side_tables.policies) + " policies");
+  }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
   if (!produce_label_layer(model, cells, error, opt.label_language, opt.label_layout)) return false;
@@ -713,6 +722,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (!assemble_dataset(cells, o, files, error)) return false;
   files[kDistrictFileName] = write_district_file(model, stats.districts);
   if (!write_toll_tables(opt.tolls, toll_of_road, files, stats.tolls, error)) return false;
+  if (!write_policy_table(policies, files, error)) return false;
   if (std::any_of(model.pois.begin(), model.pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
       !write_extra_poi_tables(model, files[kDistrictFileName], files, stats.extra_pois, error))
     return false;

@@ -23,6 +23,9 @@
 //   NAVITOLL.QVD, P-1T.CDX/.CDT  the toll ids of the tolled links and the
 //                 toll tables (toll_writer.h), when a toll of the toll
 //                 source names some road;
+//   NAVITOLL.QVD layer 39, TRPOLYCY.CDX/.CDT  the lorry limits, access
+//                 rules and turn restrictions of the links and the road
+//                 policies (side_table_writer.h), when some road has any;
 //   extrapoi.CDX/.CDT, extrapoiNM.CDX/.CDT  the extra-POI tables
 //                 (poi_tables.h) of the named POIs;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
@@ -58,6 +61,7 @@
 #include "mapc/poi_tables.h"
 #include "mapc/road_network.h"
 #include "mapc/routing_levels.h"
+#include "mapc/side_table_writer.h"
 #include "mapc/toll_writer.h"
 
 namespace mapc {
@@ -86,6 +90,7 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kNoticeFileName,
                                                 kLaneFileName,
                                                 kTollFileName, kTollTableFileNames[0], kTollTableFileNames[1],
+                                                kPolicyTableFileNames[0], kPolicyTableFileNames[1],
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3]};
 // Temporary folders of runs are named this prefix and the run's process id.
@@ -169,6 +174,7 @@ struct CompileStats {
   LaneStats lanes;
   ExtraPoiStats extra_pois;
   TollStats tolls;
+  SideTableStats side_tables;
   std::map<std::string, std::size_t> file_sizes;
 };
 

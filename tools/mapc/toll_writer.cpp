@@ -55,29 +55,10 @@ std::vector<std::string> split_refs(const std::u16string& ref) {
 
 std::vector<uint8_t> side_block(const CellKey& key, const std::vector<std::pair<int, int32_t>>& tolled,
                                 std::size_t link_count) {
-  const CellRect r = cell_rect(key.level, key.col, key.row);
   ByteBuf b;
-  b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
-  b.i32(r.x0);
-  b.i32(r.y0);
-  b.i32(r.x1);
-  b.i32(r.y1);
-  b.zeros(8);
-  b.u32(0);  // items
-  b.u32(0);  // points
-  b.u32(0);  // text
-  b.i16(1);  // group count
-  b.i16(static_cast<int16_t>(tolled.size()));
-  b.u8(static_cast<uint8_t>(kLayerTolls));
-  b.u8(0);  // no extended header
-  b.i16(static_cast<int16_t>(kGroupTableAt));
-  b.zeros(kGroupTableAt - b.size());
-  b.i32(kGroupTolls);
-  b.i16(kGroupTolls);
-  b.u16(feature_band_attrs(kFinestLevel));
-  b.u32(static_cast<uint32_t>(tolled.size()));
-  b.i32(kGroupTolls);
-  b.u32(static_cast<uint32_t>(kFirstRecordAt));
+  put_side_block_header(b, key, kLayerTolls, tolled.size(), false, kGroupTableAt);
+  b.zeros(kGroupTableAt - b.size() + kGroupEntrySize);
+  put_side_group(b, kGroupTableAt, kGroupTolls, tolled.size(), kFirstRecordAt);
   const std::size_t first = b.size();
   b.zeros(tolled.size() * side_record::kSize);
   const std::size_t index_at = b.size();
@@ -94,6 +75,35 @@ std::vector<uint8_t> side_block(const CellKey& key, const std::vector<std::pair<
 }
 
 }  // namespace
+
+void put_side_block_header(ByteBuf& b, const CellKey& key, int layer, std::size_t records, bool extended,
+                           std::size_t group_table_at) {
+  const CellRect r = cell_rect(key.level, key.col, key.row);
+  b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
+  b.i32(r.x0);
+  b.i32(r.y0);
+  b.i32(r.x1);
+  b.i32(r.y1);
+  b.zeros(8);
+  b.u32(0);  // items
+  b.u32(0);  // points
+  b.u32(0);  // text
+  b.i16(1);  // group count
+  b.i16(static_cast<int16_t>(records));
+  b.u8(static_cast<uint8_t>(layer));
+  b.u8(extended ? 1 : 0);
+  b.i16(static_cast<int16_t>(group_table_at));
+  b.zeros(4);
+}
+
+void put_side_group(ByteBuf& b, std::size_t at, int16_t group, std::size_t records, std::size_t first) {
+  b.put_i32(at, group);
+  b.put_i16(at + 4, group);
+  b.put_u16(at + 6, feature_band_attrs(kFinestLevel));
+  b.put_u32(at + 8, static_cast<uint32_t>(records));
+  b.put_i32(at + 12, group);
+  b.put_u32(at + 16, static_cast<uint32_t>(first));
+}
 
 std::vector<int32_t> road_toll_ids(const MapModel& model, const TollSource& source, TollStats& stats) {
   std::map<std::string, int32_t> toll_of_ref;

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "mapc/byte_buf.h"
 #include "mapc/cell_builder.h"
 #include "mapc/map_model.h"
 #include "mapc/road_network.h"
@@ -48,6 +49,17 @@ inline constexpr int kLayerTolls = 48;
 inline constexpr int16_t kGroupTolls = 48;
 inline constexpr const char* kTollFileName = "NAVITOLL.QVD";
 inline constexpr const char* kTollTableFileNames[] = {"P-1T.CDX", "P-1T.CDT"};
+
+// The 52-byte block header of a one-group side-table block of the cell: cell
+// id, rectangle, no items, points or text (the text offset is at
+// kSideHeaderTextAt), one group, `records` as item count, the layer code,
+// the extended-header flag and the group table's offset.
+inline constexpr std::size_t kSideHeaderTextAt = 36;
+void put_side_block_header(ByteBuf& b, const CellKey& key, int layer, std::size_t records, bool extended,
+                           std::size_t group_table_at);
+// The group entry of a side-table block: id and code `group`, `records`
+// records from `first`.
+void put_side_group(ByteBuf& b, std::size_t at, int16_t group, std::size_t records, std::size_t first);
 
 struct TollStats {
   std::size_t tolled_roads = 0;             // roads tagged toll=yes
