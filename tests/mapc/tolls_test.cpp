@@ -6,15 +6,21 @@
 #include "dal/aux_db/tolls.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "compiled_set.h"
@@ -319,3 +325,33 @@ TEST_P(TollsOfExtracts, EveryTolledLinkNamesItsTollAndPricesEveryClass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extracts, TollsOfExtracts, ::testing::Values("traces/andorra.osm.pbf", "osm/monaco.osm.pbf"));
+
+// The program takes the toll source it is given, and fails with a message on
+// one it cannot read or that breaks the grammar.
+TEST(TollSource, TheProgramReadsTheNamedSourceAndRefusesABrokenOne) {
+  const std::string dir = temp_dir("cli");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string sketch = dir + "/toll.sketch", good = dir + "/good.txt", bad = dir + "/bad.txt";
+  std::ofstream(sketch) << "map:\nA-----B\nroads:\nA-B name=Toll toll=yes ref=X1\n";
+  std::ofstream(good) << kDrawnSource;
+  std::ofstream(bad) << "toll 1 T\nclass 1 bus 1-2 1\n";
+  auto run = [&](const std::string& tolls) {
+    const std::string cmd = std::string(MAPC_PROGRAM) + " --quiet --sketch " + sketch + " --out " + dir +
+                            "/set --tolls " + tolls + " 2>" + dir + "/err.txt";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream in(dir + "/err.txt");
+    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::make_pair(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, err);
+  };
+  auto [rc, err] = run(good);
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_TRUE(fs::exists(fs::path(dir) / "set" / mapc::kTollTableFileNames[0]));
+  std::tie(rc, err) = run(bad);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+  std::tie(rc, err) = run(dir + "/missing.txt");
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(err.find("cannot read the toll source"), std::string::npos) << err;
+  fs::remove_all(dir);
+}
