@@ -5,7 +5,8 @@
 // (x0, y0, x1, y1) then (cell, layer) pairs. The engine opens the folder with
 // every update letter switched on, registers the update folders, loads each
 // named unit, fetches it in every request kind that reads its layer and lists
-// the cells of the box at the coarser levels.
+// the cells of the box at the coarser levels; the links of the side-table
+// cells are read through their readers, and the road-policy table is looked up.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -14,7 +15,9 @@
 #include "dal/dal.h"
 #include "dal/data_path/map_headers.h"
 #include "dal/road_network/link_expansion.h"
+#include "dal/road_events/road_event_table.h"
 #include "dal/road_network/link_records.h"
+#include "dal/road_network/link_side_tables.h"
 #include "dal_engine.h"
 #include "fuzz_util.h"
 
@@ -68,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Each named unit through the cell fetch of every request kind that reads its layer.
   for (const auto& [cell, layer] : plan.units) {
-    for (int kind = 0; kind <= 30; ++kind) {
+    for (int kind = 0; kind <= 48; ++kind) {
+      if (kind > 30 && kind < 47) continue;
       int shifted = 0;
       if (tmq_dal_kind_layer(kind, &shifted) != layer) continue;
       TmqDalCell c{};
@@ -87,7 +91,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
       const int links = kind == 7 ? c.item_count : 0;
+      const int side_links = kind == 28 || kind == 47 || kind == 48 ? c.item_count : 0;
       tmq_dal_release_cell(&c);
+      // Side tables: every link's road-event text and record, chain and toll ids.
+      for (int link = 0; link <= side_links + 1 && link <= 256; ++link) {
+        if (kind == 28) {
+          uint8_t text[64];
+          int32_t room = sizeof text;
+          tmq_dal_get_tr_data(cell, link, text, &room);
+          static TmqTrRecord record;
+          if (tmq_dal_get_tr_record(cell, link, &record) == 0) {
+            TmqTrItem item;
+            for (int i = 0; i < record.item_count && i < 16; ++i) tmq_dal_get_tr_item(&record, i, &item);
+          }
+        } else if (kind == 47) {
+          int32_t x, y;
+          const int32_t n = tmq_dal_get_kind47_value(cell, link);
+          for (int32_t e = 0; e <= n && e < 64; ++e) tmq_dal_get_kind47_entry(cell, link, e, &x, &y);
+        } else if (kind == 48) {
+          int32_t second, third;
+          tmq_dal_get_kind48_entry(cell, link, &second, &third);
+        }
+      }
       // Coarse cells: every link's expansion, whose positions and counts come from the block.
       for (int link = 1; link <= links && link <= 256; ++link) {
         TmqLinkRef refs[64];
@@ -99,6 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int flag = 0;
     tmq_dal_cell_has_data(cell, &flag);
   }
+  // The road-policy table of the folder.
+  for (int32_t id = 0; id <= 8; ++id) {
+    uint8_t blob[256];
+    int32_t room = sizeof blob;
+    tmq_dal_lookup_trpolicy(id, blob, &room);
+  }
+  tmq_dal_close_trpolicy();
   const int32_t x0 = plan.box[0], y0 = plan.box[1];
   const int32_t x1 = std::min<int64_t>(plan.box[2], int64_t(x0) + kMaxBoxSide);
   const int32_t y1 = std::min<int64_t>(plan.box[3], int64_t(y0) + kMaxBoxSide);

@@ -32,6 +32,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/label_writer.h"
 #include "mapc/map_grid.h"
+#include "mapc/sketch_map.h"
 #include "mapc/synth_town.h"
 #include "road_blocks/road_blocks.h"
 #include "stylec/style_compiler.h"
@@ -429,6 +430,37 @@ void MapDataSetWithLevels() {
   Seed("map_dataset", "mapfile_levels.bundle", BundleOf(dir, bundle));
 }
 
+// A drawn map with a tolled road and roads with lorry limits, access rules
+// and a turn restriction: the road cells with their toll (layer 48) and road
+// rule (layer 39) blocks, the toll tables and the road-policy table.
+void MapDataSetWithSideTables() {
+  const std::string dir = Work("map_side");
+  const std::string sketch =
+      "origin 7.42 43.73\nscale 20 20\nmap:\nA-----B-----C\n      |\n      D\nroads:\n"
+      "A-B name=Toll toll=yes ref=T1\nB-C name=Low maxheight=3.5 maxweight=7.5 hgv=no\n"
+      "B-D name=Private access=private\nno_left_turn A-B-D\n";
+  mapc::SketchMap sm;
+  mapc::WriteOptions opt;
+  opt.version = "SIDE";
+  opt.road_network = true;
+  mapc::CompileStats stats;
+  std::string err;
+  if (!mapc::parse_toll_source("toll 1 T\nref T1\nsource drawn\nclass 1 car 1-9 2.50 cars\nclass 2 truck 4- 9 lorries\n",
+                               opt.tolls, err) ||
+      !mapc::parse_sketch(sketch, sm, err) || !mapc::compile_model(sm.model, dir, opt, stats, err)) {
+    Fail("map with side tables: " + err);
+    return;
+  }
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  for (const auto& [name, p] : sm.nodes) {
+    mapc::CellBlocks& b = cells[{2, mapc::cell_column(2, p.x), mapc::cell_row(2, p.y)}];
+    for (int layer : {2, 3, 39, 48}) b.layers[layer] = {1};
+  }
+  std::vector<uint8_t> bundle;
+  fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(cells));
+  Seed("map_dataset", "mapfile_side.bundle", BundleOf(dir, bundle));
+}
+
 // ---- other files of the data engine ----
 
 void DistrictFiles() {
@@ -775,6 +807,7 @@ int main(int argc, char** argv) {
   PinyinTable();
   MapDataSets();
   MapDataSetWithLevels();
+  MapDataSetWithSideTables();
   DistrictFiles();
   TollTables();
   ExtraPois();

@@ -52,6 +52,8 @@ const std::vector<SubFileSpec> kSpecs = {
     {33, 0, kNoticeFileName, {{kLayerNotices}}, {}, kFinestLevel, false, 64, true},
     // The lane file indexes the road cells whose links have lanes.
     {38, 0, kLaneFileName, {{kLayerLanes}}, {}, kFinestLevel, false, 64, true},
+    // The toll file indexes the road cells with road events or tolled links.
+    {48, 0, kTollFileName, {{kLayerRoadEvents}, {kLayerTolls}}, {}, kFinestLevel, false, 64, true},
 };
 
 struct GridEntry {
@@ -468,6 +470,10 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
     if (s.name == std::string_view(kLaneFileName) &&
         std::none_of(cells.begin(), cells.end(), [](const auto& c) { return c.second.layers.count(kLayerLanes) != 0; }))
       continue;
+    if (s.name == std::string_view(kTollFileName) && std::none_of(cells.begin(), cells.end(), [](const auto& c) {
+          return c.second.layers.count(kLayerTolls) != 0 || c.second.layers.count(kLayerRoadEvents) != 0;
+        }))
+      continue;
     std::vector<uint8_t> bytes;
     std::size_t split = 0;
     if (!build_subfile(s, cells, opt, bytes, split, error)) return false;
@@ -682,6 +688,24 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
       opt.progress("lanes: " + std::to_string(stats.lanes.records) + " link ends in " +
                    std::to_string(stats.lanes.cells) + " cells");
   }
+  std::vector<int32_t> toll_of_road;
+  if (opt.road_network) {
+    toll_of_road = road_toll_ids(model, opt.tolls, stats.tolls);
+    produce_toll_layer(links, toll_of_road, cells, stats.tolls);
+    if (opt.progress && stats.tolls.tolled_roads)
+      opt.progress("tolls: " + std::to_string(stats.tolls.links) + " tolled links in " +
+                   std::to_string(stats.tolls.cells) + " cells; " + std::to_string(stats.tolls.unknown_roads) +
+                   " of " + std::to_string(stats.tolls.tolled_roads) + " toll roads named by no toll of the source");
+  }
+  RoadPolicies policies;
+  if (opt.road_network) {
+    policies = road_policies(model, stats.side_tables);
+    produce_road_event_layer(model, links, policies, cells, stats.side_tables);
+    if (opt.progress && stats.side_tables.roads)
+      opt.progress("road rules: " + std::to_string(stats.side_tables.links) + " links in " +
+                   std::to_string(stats.side_tables.cells) + " cells, " +
+                   std::to_string(stats.side_tables.policies) + " policies");
+  }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
   if (!produce_label_layer(model, cells, error, opt.label_language, opt.label_layout)) return false;
@@ -697,6 +721,8 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (o.version.empty()) o.version = model.version;
   if (!assemble_dataset(cells, o, files, error)) return false;
   files[kDistrictFileName] = write_district_file(model, stats.districts);
+  if (!write_toll_tables(opt.tolls, toll_of_road, files, stats.tolls, error)) return false;
+  if (!write_policy_table(policies, files, error)) return false;
   if (std::any_of(model.pois.begin(), model.pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
       !write_extra_poi_tables(model, files[kDistrictFileName], files, stats.extra_pois, error))
     return false;

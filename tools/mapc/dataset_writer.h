@@ -20,6 +20,12 @@
 //   NAVINOTI.QVD  the road notices (notice_writer.h), when there are any;
 //   NAVILANE.QVD  the lanes of the links (lanes_writer.h), when any road
 //                 has lanes;
+//   NAVITOLL.QVD, P-1T.CDX/.CDT  the toll ids of the tolled links and the
+//                 toll tables (toll_writer.h), when a toll of the toll
+//                 source names some road;
+//   NAVITOLL.QVD layer 39, TRPOLYCY.CDX/.CDT  the lorry limits, access
+//                 rules and turn restrictions of the links and the road
+//                 policies (side_table_writer.h), when some road has any;
 //   extrapoi.CDX/.CDT, extrapoiNM.CDX/.CDT  the extra-POI tables
 //                 (poi_tables.h) of the named POIs;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
@@ -55,6 +61,8 @@
 #include "mapc/poi_tables.h"
 #include "mapc/road_network.h"
 #include "mapc/routing_levels.h"
+#include "mapc/side_table_writer.h"
+#include "mapc/toll_writer.h"
 
 namespace mapc {
 
@@ -81,6 +89,8 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kLabelFileName,
                                                 kNoticeFileName,
                                                 kLaneFileName,
+                                                kTollFileName, kTollTableFileNames[0], kTollTableFileNames[1],
+                                                kPolicyTableFileNames[0], kPolicyTableFileNames[1],
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3]};
 // Temporary folders of runs are named this prefix and the run's process id.
@@ -115,6 +125,9 @@ struct WriteOptions {
   // Record layout of the label blocks (the engine reads the newer one with its
   // newer-layout option set).
   LabelLayout label_layout = LabelLayout::kClassic;
+  // Tolled roads with their vehicle classes and charges (toll_source.h),
+  // linked to the tolled roads of the road network.
+  TollSource tolls;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
@@ -160,6 +173,8 @@ struct CompileStats {
   NoticeStats notices;
   LaneStats lanes;
   ExtraPoiStats extra_pois;
+  TollStats tolls;
+  SideTableStats side_tables;
   std::map<std::string, std::size_t> file_sizes;
 };
 

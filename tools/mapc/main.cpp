@@ -1,5 +1,7 @@
 // mapc: the map data compiler. Turns an OpenStreetMap extract, the synthetic
 // town or a hand-drawn sketch map into a map data set the engine reads.
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "mapc/osm_reader.h"
 #include "mapc/sketch_map.h"
 #include "mapc/synth_town.h"
+#include "mapc/toll_source.h"
 
 namespace {
 
@@ -36,6 +39,9 @@ const char* kHelp =
     "  --scramble N        scramble type of the stored units, 5 to 8 (default 5)\n"
     "  --newer-labels      label blocks in the newer record layout (default: classic)\n"
     "  --coarse-networks   also write the network tables of routing levels 4 and 5\n"
+    "  --tolls FILE        the toll source: tolled roads with their vehicle classes\n"
+    "                      and charges (default: data/tolls/tolls.txt of the source tree;\n"
+    "                      without it the set has no toll tables)\n"
     "  --quiet             no progress output\n"
     "  --help              this text\n"
     "\n"
@@ -58,7 +64,7 @@ bool parse_int(const char* s, long lo, long hi, long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string osm, sketch, out, version;
+  std::string osm, sketch, out, version, tolls;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType;
   for (int i = 1; i < argc; ++i) {
@@ -95,6 +101,10 @@ int main(int argc, char** argv) {
       const char* v = value("text");
       if (!v || !*v || std::strlen(v) > 31) return usage_error("--data-version needs 1 to 31 bytes");
       version = v;
+    } else if (a == "--tolls") {
+      const char* v = value("file");
+      if (!v) return usage_error("--tolls needs a file");
+      tolls = v;
     } else if (a == "--coarse-networks") {
       coarse_networks = true;
     } else if (a == "--quiet") {
@@ -145,6 +155,19 @@ int main(int argc, char** argv) {
   opt.road_network = true;
   if (newer_labels) opt.label_layout = mapc::LabelLayout::kNewerA;
   opt.coarse_networks = coarse_networks;
+  // The source tree's toll source is taken when it is there; one named with
+  // --tolls must be readable.
+  if (tolls.empty()) {
+    tolls = MAPC_DEFAULT_TOLLS;
+    if (::access(tolls.c_str(), R_OK) != 0) {
+      std::fprintf(stderr, "mapc: warning: no toll source at %s: the set gets no toll tables\n", tolls.c_str());
+      tolls.clear();
+    }
+  }
+  if (!tolls.empty() && !mapc::load_toll_source(tolls, opt.tolls, error)) {
+    std::fprintf(stderr, "mapc: %s\n", error.c_str());
+    return 1;
+  }
   mapc::CompileStats stats;
   if (!mapc::compile_model(model, out, opt, stats, error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());

@@ -40,6 +40,17 @@ struct RoadLanes {
   bool any() const { return forward != 0 || backward != 0; }
 };
 
+// Dimension limits of a road for lorries (`maxheight`, `maxwidth`,
+// `maxlength` in centimetres, `maxweight` in hundredths of a tonne; 0: not
+// given) and what `hgv` says.
+enum HgvRule : uint8_t { kHgvNotGiven = 0, kHgvYes = 1, kHgvNo = 2, kHgvDestination = 3 };
+struct RoadLimits {
+  int16_t height = 0, width = 0, length = 0, weight = 0;
+  HgvRule hgv = kHgvNotGiven;
+  bool any() const { return height != 0 || width != 0 || length != 0 || weight != 0 || hgv != kHgvNotGiven; }
+  bool operator==(const RoadLimits&) const = default;
+};
+
 struct Road {
   std::vector<MapPoint> points;
   std::u16string name;       // display name (may be bilingual "中文 English")
@@ -56,6 +67,7 @@ struct Road {
   bool tunnel = false;       // `tunnel=yes`: road record attribute code 1
   bool toll = false;         // `toll=yes`: network class-word bit 14
   RoadLanes lanes;           // lane counts and arrows (lanes_writer.h)
+  RoadLimits limits;         // lorry limits (side_table_writer.h)
   int64_t source_id = 0;     // OSM way id or running number (for reports and tests)
 };
 

@@ -142,6 +142,7 @@ class ModelHandler : public osmium::handler::Handler {
     if (is_road) {
       classify_road_features(tags, road);
       stats_.lane_tags_out_of_range += static_cast<std::size_t>(classify_lanes(tags, road));
+      stats_.limit_tags_out_of_range += static_cast<std::size_t>(classify_limits(tags, road));
     }
     const int line_class = is_road ? 0 : classify_line(tags);
     if (pts.size() < 2) {
@@ -525,6 +526,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                                     std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close, " +
                                     std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range, " +
                                     std::to_string(stats.lane_tags_out_of_range) + " lane tags out of range, " +
+                                    std::to_string(stats.limit_tags_out_of_range) + " lorry limits out of range, " +
                                     std::to_string(stats.restrictions_via_way) + " turn restrictions over a via way, " +
                                     std::to_string(stats.restrictions_incomplete) +
                                     " turn restrictions with members missing, " +

@@ -512,3 +512,116 @@ void language_names(const TagLookup& tags, std::u16string& zh, std::u16string& e
 }
 
 }  // namespace mapc
+
+namespace mapc {
+namespace {
+
+// A decimal number at the start of s in thousandths ("4.3" -> 4300); s keeps
+// the rest without leading spaces. False without a digit or past 10^9.
+bool decimal_milli(std::string_view& s, int64_t& out) {
+  int64_t whole = 0, frac = 0, scale = 1000;
+  std::size_t i = 0;
+  bool digits = false;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    whole = whole * 10 + (s[i++] - '0');
+    digits = true;
+    if (whole > 1000000) return false;
+  }
+  if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      if (scale > 1) frac = frac * 10 + (s[i] - '0'), scale /= 10;
+      ++i;
+      digits = true;
+    }
+  }
+  if (!digits) return false;
+  out = whole * 1000 + frac * scale;
+  s.remove_prefix(i);
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return true;
+}
+
+bool no_limit(std::string_view v) {
+  return v == "none" || v == "default" || v == "unsigned" || v == "below_default" || v == "no";
+}
+
+}  // namespace
+
+int parse_length_cm(const char* v) {
+  if (v == nullptr) return 0;
+  std::string_view s(v);
+  if (no_limit(s)) return 0;
+  int64_t milli = 0;
+  if (!decimal_milli(s, milli)) return -1;
+  int64_t cm;
+  if (s.empty() || s == "m") {
+    cm = milli / 10;
+  } else if (s.front() == '\'') {
+    // Feet and inches: 14'6" or 14'.
+    s.remove_prefix(1);
+    int64_t inch_milli = 0;
+    if (!s.empty() && !decimal_milli(s, inch_milli)) return -1;
+    if (!s.empty() && s != "\"") return -1;
+    cm = (milli * 12 + inch_milli) * 254 / 100000;
+  } else if (s == "ft") {
+    cm = milli * 3048 / 100000;
+  } else {
+    return -1;
+  }
+  return cm >= 1 && cm <= 10000 ? static_cast<int>(cm) : -1;
+}
+
+int parse_weight_centitonnes(const char* v) {
+  if (v == nullptr) return 0;
+  std::string_view s(v);
+  if (no_limit(s)) return 0;
+  int64_t milli = 0;
+  if (!decimal_milli(s, milli)) return -1;
+  int64_t ct;
+  if (s.empty() || s == "t")
+    ct = milli / 10;
+  else if (s == "kg")
+    ct = milli / 10000;
+  else if (s == "st")
+    ct = milli * 90718 / 1000000;  // short tons
+  else
+    return -1;
+  return ct >= 1 && ct <= 32000 ? static_cast<int>(ct) : -1;
+}
+
+bool is_limit_key(const std::string& key) {
+  return key == "maxheight" || key == "maxwidth" || key == "maxlength" || key == "maxweight";
+}
+
+int classify_limits(const TagLookup& tags, Road& road) {
+  int bad = 0;
+  auto take = [&](int value, int16_t& field) {
+    if (value < 0)
+      ++bad;
+    else
+      field = static_cast<int16_t>(value);
+  };
+  RoadLimits& l = road.limits;
+  l = RoadLimits{};
+  take(parse_length_cm(tags("maxheight")), l.height);
+  take(parse_length_cm(tags("maxwidth")), l.width);
+  take(parse_length_cm(tags("maxlength")), l.length);
+  take(parse_weight_centitonnes(tags("maxweight")), l.weight);
+  switch (car_rule(tags("hgv"))) {
+    case CarRule::kOpen:
+      l.hgv = kHgvYes;
+      break;
+    case CarRule::kDestination:
+      l.hgv = kHgvDestination;
+      break;
+    case CarRule::kClosed:
+      l.hgv = kHgvNo;
+      break;
+    case CarRule::kUnknown:
+      break;
+  }
+  return bad;
+}
+
+}  // namespace mapc

@@ -178,6 +178,20 @@ int classify_lanes(const TagLookup& tags, Road& road);
 // unknown or there are more than 15 lanes.
 bool parse_turn_lanes(const char* v, std::vector<uint8_t>& out);
 
+// Lorry limits of a road (TAGS.md): `maxheight`, `maxwidth`, `maxlength` in
+// metres ("4.3", "4.3 m", "14'6\""), `maxweight` in tonnes ("3.5", "3.5 t",
+// "7500 kg"), and `hgv`. Returns the number of values out of range or not
+// understood (a length outside 0.01..100 m, a weight outside 0.01..320 t, an
+// unknown unit): those are left out. "none", "default", "unsigned" and
+// "below_default" give no limit without counting.
+int classify_limits(const TagLookup& tags, Road& road);
+// Centimetres of a length value, hundredths of a tonne of a weight value; 0
+// for no limit, -1 when out of range or not understood.
+int parse_length_cm(const char* v);
+int parse_weight_centitonnes(const char* v);
+// The keys classify_limits reads (besides `hgv`).
+bool is_limit_key(const std::string& key);
+
 // Parses a maxspeed value ("50", "30 mph", "none"); 0 when not usable.
 int parse_maxspeed(const char* v);
 

@@ -304,7 +304,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       if (columns.empty()) {
         for (const std::string& c : cellv)
           if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed" &&
-              c != "tunnel" && c != "toll" && !is_access_key(c) && !is_lane_key(c))
+              c != "tunnel" && c != "toll" && !is_access_key(c) && !is_lane_key(c) && !is_limit_key(c))
             return fail(ln, "unknown road table column '" + c + "'");
         if (cellv.empty() || cellv[0] != "nodes") return fail(ln, "the road table's first column is nodes");
         columns = cellv;
@@ -347,6 +347,8 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
         access[k] = v;
       } else if (is_lane_key(k)) {
         lane_tags[k] = v;
+      } else if (is_limit_key(k)) {
+        access[k] = v;
       } else if (k == "ref") {
         road.route_no = utf8_to_utf16(v);
       } else if (k == "speed") {
@@ -373,16 +375,17 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     road.display_class = info->display_class;
     road.speed_kmh = speed ? speed : info->default_speed;
     road.oneway = oneway_of(oneway.empty() ? nullptr : oneway.c_str(), info->implied_oneway);
-    classify_access(
-        [&access](const char* key) -> const char* {
-          const auto it = access.find(key);
-          return it == access.end() ? nullptr : it->second.c_str();
-        },
-        road);
+    const TagLookup access_lookup = [&access](const char* key) -> const char* {
+      const auto it = access.find(key);
+      return it == access.end() ? nullptr : it->second.c_str();
+    };
+    classify_access(access_lookup, road);
     const TagLookup lane_lookup = [&lane_tags](const char* key) -> const char* {
       const auto it = lane_tags.find(key);
       return it == lane_tags.end() ? nullptr : it->second.c_str();
     };
+    if (classify_limits(access_lookup, road) != 0)
+      return fail(ln, "maxheight, maxwidth and maxlength take metres, maxweight tonnes");
     if (classify_lanes(lane_lookup, road) != 0)
       return fail(ln, "lanes take 1 to 15, turn:lanes the OSM arrow words (at most 15 lanes)");
     for (char c : seq) road.points.push_back(out.nodes[c]);

@@ -39,7 +39,8 @@
 //       lanes:forward, lanes:backward, turn:lanes, turn:lanes:forward and
 //       turn:lanes:backward take OSM values; a value with '|' is quoted in
 //       an attribute line (turn:lanes="left|through") and cannot be given
-//       in a table.
+//       in a table. maxheight, maxwidth, maxlength (metres) and maxweight
+//       (tonnes) take OSM values and give the road's lorry limits.
 //       Drawn lines that no road lists become unnamed residential roads.
 //     no_left_turn A-B-C  a turn restriction (any no_* or only_* value):
 //                         coming from A over B towards C is forbidden (no_*)

@@ -1,0 +1,179 @@
+#include "mapc/side_table_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "mapc/byte_buf.h"
+#include "mapc/map_grid.h"
+#include "mapc/table_writer.h"
+#include "mapc/toll_writer.h"
+
+namespace mapc {
+namespace {
+
+namespace policy {
+constexpr std::size_t kHeight = 0, kWidth = 2, kLength = 4, kWeight = 6, kVehicles = 8, kAccess = 9, kHgv = 10,
+                      kTurnCount = 12;
+namespace turn {
+constexpr std::size_t kViaX = 0, kViaY = 4, kToRoad = 8, kOnly = 16;
+}
+}  // namespace policy
+
+namespace record {
+constexpr std::size_t kSize = 32;
+constexpr std::size_t kLink = 0, kItemCount = 4, kLimits = 8, kPolicy = 20, kText = 24, kTextLength = 28;
+}  // namespace record
+constexpr std::size_t kExtLinkCount = 28;
+
+bool has_rules(const Road& r) { return r.limits.any() || r.vehicles != kVehiclesAll || r.access != kAccessOpen; }
+
+std::string metres(int cm) {
+  char buf[32];
+  if (cm % 100 == 0)
+    std::snprintf(buf, sizeof buf, "%d m", cm / 100);
+  else if (cm % 10 == 0)
+    std::snprintf(buf, sizeof buf, "%d.%d m", cm / 100, cm / 10 % 10);
+  else
+    std::snprintf(buf, sizeof buf, "%d.%02d m", cm / 100, cm % 100);
+  return buf;
+}
+
+std::string tonnes(int ct) { return metres(ct).substr(0, metres(ct).size() - 2) + " t"; }
+
+}  // namespace
+
+RoadPolicies road_policies(const MapModel& model, SideTableStats& stats) {
+  RoadPolicies out;
+  out.of_road.assign(model.roads.size(), 0);
+  std::vector<std::vector<const TurnRestriction*>> turns(model.roads.size());
+  for (const TurnRestriction& t : model.restrictions)
+    if (t.from_road < model.roads.size()) turns[t.from_road].push_back(&t);
+  std::map<std::vector<uint8_t>, int32_t> id_of;
+  for (std::size_t i = 0; i < model.roads.size(); ++i) {
+    const Road& r = model.roads[i];
+    if (!has_rules(r) && turns[i].empty()) continue;
+    ++stats.roads;
+    ByteBuf b;
+    b.zeros(kPolicyHeadSize + turns[i].size() * kPolicyTurnSize);
+    b.put_i16(policy::kHeight, r.limits.height);
+    b.put_i16(policy::kWidth, r.limits.width);
+    b.put_i16(policy::kLength, r.limits.length);
+    b.put_i16(policy::kWeight, r.limits.weight);
+    b.put_u8(policy::kVehicles, r.vehicles);
+    b.put_u8(policy::kAccess, r.access);
+    b.put_u8(policy::kHgv, r.limits.hgv);
+    b.put_i16(policy::kTurnCount, static_cast<int16_t>(std::min<std::size_t>(turns[i].size(), INT16_MAX)));
+    for (std::size_t k = 0; k < turns[i].size(); ++k) {
+      const TurnRestriction& t = *turns[i][k];
+      const std::size_t at = kPolicyHeadSize + k * kPolicyTurnSize;
+      b.put_i32(at + policy::turn::kViaX, t.via.x);
+      b.put_i32(at + policy::turn::kViaY, t.via.y);
+      const int64_t to = t.to_road < model.roads.size() ? model.roads[t.to_road].source_id : 0;
+      b.put_u32(at + policy::turn::kToRoad, static_cast<uint32_t>(static_cast<uint64_t>(to)));
+      b.put_u32(at + policy::turn::kToRoad + 4, static_cast<uint32_t>(static_cast<uint64_t>(to) >> 32));
+      b.put_u8(at + policy::turn::kOnly, t.only ? 1 : 0);
+    }
+    auto [it, fresh] = id_of.emplace(b.bytes(), static_cast<int32_t>(id_of.size() + 1));
+    if (fresh) out.blobs[it->second] = b.bytes();
+    out.of_road[i] = it->second;
+  }
+  stats.policies = out.blobs.size();
+  return out;
+}
+
+std::u16string rules_text(const MapModel& model, std::size_t road, const std::vector<uint8_t>& blob) {
+  const Road& r = model.roads[road];
+  std::vector<std::string> parts;
+  if (r.limits.height) parts.push_back("maxheight " + metres(r.limits.height));
+  if (r.limits.width) parts.push_back("maxwidth " + metres(r.limits.width));
+  if (r.limits.length) parts.push_back("maxlength " + metres(r.limits.length));
+  if (r.limits.weight) parts.push_back("maxweight " + tonnes(r.limits.weight));
+  static const char* const kHgv[] = {"", "hgv yes", "hgv no", "hgv destination"};
+  if (r.limits.hgv != kHgvNotGiven) parts.push_back(kHgv[r.limits.hgv]);
+  if (r.vehicles == kVehiclesNone) parts.push_back("access no");
+  if (r.vehicles == kVehiclesTrucksOnly) parts.push_back("access hgv only");
+  if (r.access == kAccessDestination) parts.push_back("access destination");
+  const std::size_t turns = blob.size() > kPolicyHeadSize ? (blob.size() - kPolicyHeadSize) / kPolicyTurnSize : 0;
+  if (turns) parts.push_back("turn restrictions " + std::to_string(turns));
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
+  return utf8_to_utf16(text);
+}
+
+void produce_road_event_layer(const MapModel& model, const NetworkLinks& links, const RoadPolicies& policies,
+                              std::map<CellKey, CellBlocks>& cells, SideTableStats& stats) {
+  for (const auto& [key, list] : links) {
+    struct Entry {
+      int link;
+      uint32_t road;
+    };
+    std::vector<Entry> entries;
+    for (std::size_t l = 0; l < list.size(); ++l) {
+      const uint32_t road = list[l].road;
+      if (road < policies.of_road.size() && policies.of_road[road] != 0)
+        entries.push_back({static_cast<int>(l + 1), road});
+    }
+    if (entries.empty()) continue;
+    ByteBuf b;
+    put_side_block_header(b, key, kLayerRoadEvents, entries.size(), true, kBlockHeaderSize + kExtendedHeaderSize);
+    const std::size_t ext = b.size();
+    b.zeros(kExtendedHeaderSize);
+    b.put_i16(ext + kExtLinkCount, static_cast<int16_t>(list.size()));
+    const std::size_t group = b.size();
+    b.zeros(kGroupEntrySize);
+    const std::size_t first = b.size();
+    b.zeros(entries.size() * record::kSize);
+    const std::size_t table = b.size();
+    b.zeros((list.size() + 1) * 4);
+    b.put_u32(kSideHeaderTextAt, static_cast<uint32_t>(b.size()));
+    for (std::size_t v = 0; v < entries.size(); ++v) {
+      const Entry& e = entries[v];
+      const Road& road = model.roads[e.road];
+      const int32_t id = policies.of_road[e.road];
+      const std::u16string text = rules_text(model, e.road, policies.blobs.at(id));
+      b.align(4);
+      const std::size_t text_at = b.size();
+      for (char16_t c : text) b.u16(static_cast<uint16_t>(c));
+      const std::size_t at = first + v * record::kSize;
+      b.put_i16(at + record::kLink, static_cast<int16_t>(e.link));
+      b.put_u8(at + record::kItemCount, 0);
+      b.put_i16(at + record::kLimits, road.limits.weight);
+      b.put_i16(at + record::kLimits + 2, road.limits.width);
+      b.put_i16(at + record::kLimits + 4, road.limits.height);
+      b.put_i16(at + record::kLimits + 6, road.limits.length);
+      b.put_i32(at + record::kPolicy, id);
+      b.put_i32(at + record::kText, static_cast<int32_t>(text_at));
+      b.put_i16(at + record::kTextLength, static_cast<int16_t>(text.size() * 2));
+      b.put_i32(table + 4 * static_cast<std::size_t>(e.link), static_cast<int32_t>(v + 1));
+    }
+    b.align(4);
+    put_side_group(b, group, kGroupRoadEvents, entries.size(), first);
+    cells[key].layers[kLayerRoadEvents] = std::move(b.bytes());
+    ++stats.cells;
+    stats.links += entries.size();
+  }
+}
+
+bool write_policy_table(const RoadPolicies& policies, std::map<std::string, std::vector<uint8_t>>& files,
+                        std::string& error) {
+  if (policies.blobs.empty()) return true;
+  cdt::TableSpec spec;
+  spec.name = "TRPOLYCY";
+  spec.capacity = std::max<int32_t>(64, static_cast<int32_t>(policies.blobs.size()));
+  spec.key_length = 4;
+  spec.compare_mode = 1;
+  spec.columns = {{0, 4, "PolicyId"}, {6, 8, "Policy"}};
+  cdt::TableWriter w;
+  if (!w.create(spec, error)) return false;
+  for (const auto& [id, blob] : policies.blobs) {
+    ByteBuf row;
+    row.zeros(static_cast<std::size_t>(w.row_width()));
+    row.put_i32(0, id);
+    if (!w.insert(row.bytes(), {{1, blob}}, error)) return false;
+  }
+  files[kPolicyTableFileNames[0]] = w.cdx();
+  files[kPolicyTableFileNames[1]] = w.cdt();
+  return true;
+}
+
+}  // namespace mapc

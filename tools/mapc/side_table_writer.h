@@ -1,0 +1,77 @@
+// Side tables of the road links with lorry limits, access rules or turn
+// restrictions:
+//
+//   layer 39 (NAVITOLL.QVD, first slot; request kind 28, and the truck
+//   sub-layer the route planner loads with a routing cell): per road cell
+//   one block with a 32-byte record for each such link and the link's text;
+//   "TRPOLYCY.CDX/.CDT"  the road-policy table: one policy blob per distinct
+//   set of rules, keyed by its 32-bit policy id.
+//
+// Layer-39 block: the block header with the extended header (+28 of it the
+// cell's link count), one record group right behind it (its entry is also
+// the sub-layer directory: count at +8, records at +16), the records, the
+// link table (one int32 per link number 0 .. link count: the link's record
+// number from 1, 0 none) and the text area. A record:
+//   +0  int16 link number (the truck view reads +0 as the offset of its
+//       items: there are none)
+//   +4  uint8 item count 0, +5 special entries 0, +6 condition groups 0
+//   +8  int16 limit 1: weight in hundredths of a tonne
+//   +10 int16 limit 2: width in centimetres
+//   +12 int16 limit 3: height in centimetres
+//   +14 int16 limit 4: length in centimetres (each 0: none)
+//   +20 int32 policy id (TRPOLYCY)
+//   +24 int32 offset of the text from the block start, +28 int16 its length
+//       in bytes: the rules in words, UTF-16 ("maxheight 4.3 m; hgv no")
+//
+// Policy blob: +0 int16 height cm, +2 width cm, +4 length cm, +6 weight in
+// hundredths of a tonne, +8 uint8 vehicle class of the link (map_model.h
+// VehicleClass), +9 uint8 access class (AccessClass), +10 uint8 `hgv` rule
+// (HgvRule), +12 int16 number of turn restrictions from the road, then
+// 20 bytes each: int32 x and y of the via point (map units), int64 source id
+// of the road turned into, uint8 1 when it is the only turn allowed, else 0
+// (a forbidden turn).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mapc/cell_builder.h"
+#include "mapc/map_model.h"
+#include "mapc/road_network.h"
+
+namespace mapc {
+
+inline constexpr int16_t kGroupRoadEvents = 39;
+inline constexpr const char* kPolicyTableFileNames[] = {"TRPOLYCY.CDX", "TRPOLYCY.CDT"};
+inline constexpr std::size_t kPolicyHeadSize = 16;
+inline constexpr std::size_t kPolicyTurnSize = 20;
+
+struct SideTableStats {
+  std::size_t roads = 0;     // roads with rules
+  std::size_t policies = 0;  // distinct policies written
+  std::size_t links = 0, cells = 0;
+};
+
+// The policy id of each road of the model (0: no rules) and the blobs by id.
+struct RoadPolicies {
+  std::vector<int32_t> of_road;
+  std::map<int32_t, std::vector<uint8_t>> blobs;
+};
+RoadPolicies road_policies(const MapModel& model, SideTableStats& stats);
+
+// The text of a road's rules ("maxheight 4.3 m; maxweight 3.5 t; hgv no";
+// access rules and turn restrictions as "access no", "turn restrictions 2").
+std::u16string rules_text(const MapModel& model, std::size_t road, const std::vector<uint8_t>& blob);
+
+// Adds the layer-39 blocks of the road cells with links of roads with rules.
+void produce_road_event_layer(const MapModel& model, const NetworkLinks& links, const RoadPolicies& policies,
+                              std::map<CellKey, CellBlocks>& cells, SideTableStats& stats);
+
+// Writes the road-policy table into `files` (nothing without policies).
+bool write_policy_table(const RoadPolicies& policies, std::map<std::string, std::vector<uint8_t>>& files,
+                        std::string& error);
+
+}  // namespace mapc
