@@ -20,6 +20,10 @@
 //   NAVINOTI.QVD  the road notices (notice_writer.h), when there are any;
 //   NAVILANE.QVD  the lanes of the links (lanes_writer.h), when any road
 //                 has lanes;
+//   MAPJVIEW.QVD  sub-file of type 3: layer 7, the junction views of the
+//                 road cells with motorway exits (junction_views.h), and
+//   NAVIIMG01.QVD their pictures, whose directory lies at byte 64 of the
+//                 map file with its tables behind the update list;
 //   extrapoi.CDX/.CDT, extrapoiNM.CDX/.CDT  the extra-POI tables
 //                 (poi_tables.h) of the named POIs;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
@@ -49,6 +53,7 @@
 
 #include "mapc/cell_builder.h"
 #include "mapc/district_writer.h"
+#include "mapc/junction_views.h"
 #include "mapc/label_writer.h"
 #include "mapc/lanes_writer.h"
 #include "mapc/notice_writer.h"
@@ -81,6 +86,8 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kLabelFileName,
                                                 kNoticeFileName,
                                                 kLaneFileName,
+                                                kJunctionFileName,
+                                                kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3]};
 // Temporary folders of runs are named this prefix and the run's process id.
@@ -144,9 +151,11 @@ std::vector<uint8_t> pack_unit(const std::vector<uint8_t>& raw, int scramble_typ
 // The 16-bit check value of a file's first `length` bytes (512 sampled bytes).
 uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length);
 
-// Writes the files of a data set into memory: file name -> bytes.
+// Writes the files of a data set into memory: file name -> bytes; with
+// junction views, their picture file and picture directory too.
 bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
-                      std::map<std::string, std::vector<uint8_t>>& files, std::string& error);
+                      std::map<std::string, std::vector<uint8_t>>& files, std::string& error,
+                      const JunctionViewSet* views = nullptr);
 
 // Writes the files into `out_dir` safely (temporary folder, fsync, rename).
 bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
@@ -159,6 +168,7 @@ struct CompileStats {
   DistrictStats districts;
   NoticeStats notices;
   LaneStats lanes;
+  JunctionViewStats junction_views;
   ExtraPoiStats extra_pois;
   std::map<std::string, std::size_t> file_sizes;
 };
