@@ -20,6 +20,7 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/road_network/junction_items.h"
 #include "dal/road_network/link_records.h"
+#include "mapc/compiled_set_engine.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/sketch_map.h"
@@ -30,21 +31,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The engine over a set, with the junction-view cache empty and the picture
+// reader closed before the engine goes.
 struct Engine {
-  std::unique_ptr<uint64_t[]> mem;
-  explicit Engine(const std::string& root) {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (32 << 20);
-    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
-    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
-    tmq_dal_junction_cache_clear();
-  }
+  explicit Engine(const std::string& root) : engine(root) { tmq_dal_junction_cache_clear(); }
   ~Engine() {
     tmq_dal_junction_cache_clear();
     tmq_dal_close_picture_reader(tmq_dal_current());
-    tmq_dal_close_files();
-    tmq_dal_set_current(nullptr);
   }
+  mapc_test::Engine engine;
 };
 
 fs::path fresh_dir(const std::string& name) {
@@ -260,13 +255,17 @@ TEST(JunctionViews, PictureFileOfAnotherRunIsRefused) {
 
 // Every junction view an extract compiles to is found at its exit node, with
 // its exits and pictures.
-void expect_views_of(const mapc::MapModel& model, std::size_t at_least) {
+void expect_views_of(const mapc::MapModel& model, std::size_t at_least, std::size_t max_road_records = 0) {
   std::string err;
   const fs::path dir = fresh_dir("mapc_junction_extract");
   mapc::WriteOptions opt;
   opt.road_network = true;
+  if (max_road_records) opt.limits.max_road_records = max_road_records;
   mapc::CompileStats cs;
   ASSERT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
+  if (max_road_records) {
+    EXPECT_GT(cs.build.dense_cells, 0u);
+  }
   const mapc::JunctionViewStats& j = cs.junction_views;
   EXPECT_EQ(j.exits, model.exits.size());
   EXPECT_EQ(j.written + j.not_in_network + j.on_border + j.not_a_fork + j.exits_alike, j.exits);
@@ -294,12 +293,12 @@ void expect_views_of(const mapc::MapModel& model, std::size_t at_least) {
   fs::remove_all(dir);
 }
 
-void expect_extract_views(const std::string& rel, std::size_t at_least) {
+void expect_extract_views(const std::string& rel, std::size_t at_least, std::size_t max_road_records = 0) {
   mapc::MapModel model;
   mapc::OsmReadStats rs;
   std::string err;
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path(rel), model, rs, err)) << err;
-  expect_views_of(model, at_least);
+  expect_views_of(model, at_least, max_road_records);
 }
 
 // The town's four exit nodes, where its ramps leave the motorway.
@@ -310,9 +309,12 @@ TEST(JunctionViews, ShaTinMotorwayExitsReadBack) {
   expect_extract_views("osm/shatin.osm.bz2", 5);
 }
 
+// Monaco also with dense cells: the views lie in level-1 road cells, in the
+// sub-level part of their level-2 cell's entry.
 TEST(JunctionViews, MonacoMotorwayExitsReadBack) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
-  expect_extract_views("osm/monaco.osm.pbf", 0);
+  expect_extract_views("osm/monaco.osm.pbf", 1);
+  expect_extract_views("osm/monaco.osm.pbf", 1, 300);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr int kMaxWalkLinks = 64;
 constexpr std::size_t kItemSize = 16, kExitSize = 16;
 constexpr std::size_t kItemFirstView = 0, kItemExits = 4, kItemFirstExit = 8;
 constexpr std::size_t kExitCode = 4, kExitSelector = 8;
-constexpr std::size_t kItemTableAt = 28, kItemCountAt = 42, kLayerAt = 44, kGroupTableAt = 46;
+constexpr std::size_t kItemTableAt = 28, kItemCountAt = 42;
 
 constexpr std::size_t kSetEntrySize = 12, kKindEntrySize = 12, kViewSize = 20, kSubSize = 12, kPairSize = 8;
 constexpr std::size_t kNameSize = 24;
@@ -138,18 +138,10 @@ struct CellView {
 };
 
 std::vector<uint8_t> junction_block(const CellKey& key, int node_count, const std::vector<CellView>& views) {
-  const CellRect r = cell_rect(key.level, key.col, key.row);
   ByteBuf b;
-  b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
-  b.i32(r.x0);
-  b.i32(r.y0);
-  b.i32(r.x1);
-  b.i32(r.y1);
-  b.zeros(kBlockHeaderSize - b.size());
+  write_block_header(b, key, kLayerJunctionViews, 0);
   b.put_u32(kItemTableAt, static_cast<uint32_t>(kBlockHeaderSize));
   b.put_u16(kItemCountAt, static_cast<uint16_t>(node_count));
-  b.put_u8(kLayerAt, static_cast<uint8_t>(kLayerJunctionViews));
-  b.put_i16(kGroupTableAt, static_cast<int16_t>(kBlockHeaderSize));  // no record groups
   const std::size_t items = b.size();
   b.zeros(kItemSize * (static_cast<std::size_t>(node_count) + 1));
   int32_t first = 0;
