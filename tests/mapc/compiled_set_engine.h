@@ -26,6 +26,8 @@ struct Engine {
     tmq_dal_close_files();
     tmq_dal_set_current(nullptr);
   }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 };
 
 }  // namespace mapc_test
