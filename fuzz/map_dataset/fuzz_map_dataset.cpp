@@ -4,16 +4,20 @@
 // the folder's files plus "FUZZCELLS.BIN", which names what to read: a box
 // (x0, y0, x1, y1) then (cell, layer) pairs. The engine opens the folder with
 // every update letter switched on, registers the update folders, loads each
-// named unit, fetches it in every request kind that reads its layer and lists
-// the cells of the box at the coarser levels; the links of the side-table
+// named unit, fetches it in every request kind that reads its layer, looks up
+// the junction views of the items of kind-9 cells with their pictures, and
+// lists the cells of the box at the coarser levels; the links of the side-table
 // cells are read through their readers, and the road-policy table is looked up.
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dal/aux_db/junction_views.h"
+#include "dal/aux_db/picture_files.h"
 #include "dal/dal.h"
 #include "dal/data_path/map_headers.h"
+#include "dal/road_network/junction_items.h"
 #include "dal/road_network/link_expansion.h"
 #include "dal/road_events/road_event_table.h"
 #include "dal/road_network/link_records.h"
@@ -45,6 +49,30 @@ Plan ReadPlan(const std::vector<fuzz::BundleFile>& files) {
   return plan;
 }
 
+// Every exit of the first items of a kind-9 cell as a junction view, with its
+// background and arrow pictures of each kind and its name.
+void ReadJunctionViews(int32_t cell, int items) {
+  std::vector<uint8_t> buffer(256 * 1024);
+  for (int32_t item = 1; item <= items && item <= 64; ++item) {
+    int32_t codes[16];
+    int32_t count = 16;
+    if (tmq_dal_get_junction_picture_ids(cell, item, &count, codes) != 0) continue;
+    for (int32_t i = 0; i < count; ++i) {
+      TmqJunctionView v;
+      if (tmq_dal_get_junction_picture(cell, item, codes[i], &v) != 0) continue;
+      for (int k = 0; k < v.kind_count && k < kTmqJunctionViewKinds; ++k)
+        for (int type : {1, 2}) {
+          TmqPictureInfo info{};
+          info.buffer = buffer.data();
+          info.capacity = static_cast<int32_t>(buffer.size());
+          tmq_dal_get_view_picture(&v, v.kind_ids[k], type, &info);
+        }
+      TmqPictureName name;
+      tmq_dal_get_picture_by_record(&v, &name);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmq_dal_open_data_set(w);
   int folders = 0;
   tmq_dal_register_update_folders(dir.c_str(), &folders);
+  tmq_dal_init_picture_reader(0, 0);
+  tmq_dal_junction_cache_clear();
   for (const auto& [cell, layer] : plan.units) {
     TmqDalBlock* b = nullptr;
     if (tmq_dal_load_unit(w, cell, layer, &b) == 0 && b != nullptr) {
@@ -92,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       const int links = kind == 7 ? c.item_count : 0;
       const int side_links = kind == 28 || kind == 47 || kind == 48 ? c.item_count : 0;
+      const int items = kind == 9 ? c.kind9_count : 0;
       tmq_dal_release_cell(&c);
+      ReadJunctionViews(cell, items);
       // Side tables: every link's road-event text and record, chain and toll ids.
       for (int link = 0; link <= side_links + 1 && link <= 256; ++link) {
         if (kind == 28) {
@@ -141,5 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tmq_dal_list_cells(kind, level, x0, y0, x1, y1, &count, ids, 1);
     }
   }
+  tmq_dal_junction_cache_clear();
+  tmq_dal_close_picture_reader(w);
   return 0;
 }

@@ -461,6 +461,40 @@ void MapDataSetWithSideTables() {
   Seed("map_dataset", "mapfile_side.bundle", BundleOf(dir, bundle));
 }
 
+// The town with the junction views of its motorway exits: the road cells
+// with junction-view items (layer 7), with all their layers, are the units
+// read; the picture file and its directory come with the folder.
+void MapDataSetWithJunctionViews() {
+  const std::string dir = Work("map_junctions");
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  mapc::BuildStats bs;
+  mapc::NetworkStats ns;
+  mapc::NetworkLinks compiled;
+  mapc::JunctionViewSet views;
+  mapc::JunctionViewStats js;
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::string err;
+  if (!mapc::build_cells(model, cells, bs, err, {}, opt.limits) ||
+      !mapc::build_road_network(model, cells, ns, err, &bs, nullptr, &compiled)) {
+    Fail("town with junction views: " + err);
+    return;
+  }
+  mapc::produce_junction_views(model, compiled, cells, views, js);
+  if (views.empty() || !mapc::assemble_dataset(cells, opt, files, err, &views) || !mapc::install_files(files, dir, err)) {
+    Fail("town with junction views: " + err);
+    return;
+  }
+  std::map<mapc::CellKey, mapc::CellBlocks> with_views;
+  for (const auto& [key, blocks] : cells)
+    if (blocks.layers.count(mapc::kLayerJunctionViews)) with_views[key] = blocks;
+  std::vector<uint8_t> bundle;
+  fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(with_views));
+  Seed("map_dataset", "mapfile_junctions.bundle", BundleOf(dir, bundle));
+}
+
 // ---- other files of the data engine ----
 
 void DistrictFiles() {
@@ -808,6 +842,7 @@ int main(int argc, char** argv) {
   MapDataSets();
   MapDataSetWithLevels();
   MapDataSetWithSideTables();
+  MapDataSetWithJunctionViews();
   DistrictFiles();
   TollTables();
   ExtraPois();

@@ -86,7 +86,8 @@ struct JunctionViews : ::testing::Test {
     road_fixture::install_blocks({{{cell, jf::kLayer},
                                    jf::junction_block({{2, 0, {{71, 3}, {72, 4}, {73, 9}}},
                                                        {0, 0, {{81, 3}}},
-                                                       {4, 1, {{71, 3}}}})}});
+                                                       {4, 1, {{71, 3}}},
+                                                       {9, 0, {{71, 3}}}})}});
   }
   void TearDown() override {
     road_fixture::remove();
@@ -140,7 +141,8 @@ TEST_F(JunctionViews, BadItemsAndExitsAreRefused) {
   const struct {
     int32_t item, exit_code;
     int status;
-  } cases[] = {{0, 71, 210}, {4, 71, 210}, {1, 99, 210}, {2, 81, 210}};
+  } cases[] = {{0, 71, 210}, {5, 71, 210}, {1, 99, 210}, {2, 81, 210},
+               {4, 71, 210}};  // view 9 lies past the view table's five records
   for (const auto& c : cases) {
     TmqJunctionView v;
     EXPECT_EQ(tmq_dal_get_junction_view(cell, c.item, c.exit_code, 0, &v), c.status) << c.item << "/" << c.exit_code;

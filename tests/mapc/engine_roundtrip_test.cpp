@@ -27,6 +27,7 @@
 #include "dal/data_path/cell_listing.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
+#include "mapc/map_grid.h"
 #include "mapc/synth_town.h"
 #include "support/shared_data.h"
 
@@ -303,13 +304,14 @@ std::u16string capped(const std::u16string& s, size_t n) { return s.size() > n ?
 
 // Compiles the model, opens the folder with the engine and checks that the
 // model comes back whole.
-void round_trip(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0,
-                bool network = false) {
+void round_trip(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0, bool network = false,
+                const std::set<std::pair<int64_t, int64_t>>& dense_cells = {}) {
   const std::string dir = (fs::temp_directory_path() / ("mapc_roundtrip_" + tag + "_" + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   mapc::WriteOptions opt;
   opt.version = model.version;
   if (max_road_records > 0) opt.limits.max_road_records = max_road_records;
+  opt.limits.dense_cells = dense_cells;
   opt.road_network = network;
   mapc::CompileStats stats;
   std::string err;
@@ -494,6 +496,16 @@ TEST(EngineRoundTrip, WithTheRoadNetwork) {
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/monaco.osm.pbf"), model, st, err)) << err;
   round_trip(model, "monaco_net", 0, true);
   round_trip(model, "monaco_net_dense", 300, true);
+}
+
+// The town's centre is a corner of four level-2 cells, with streets along
+// their borders: with one of them dense, points on the border between the
+// dense cell's level-1 cells and the plain cells beside it come back exact.
+TEST(EngineRoundTrip, BorderBetweenADenseAndAPlainCell) {
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  const mapc::SynthTownLayout layout;
+  const std::pair<int64_t, int64_t> dense{mapc::cell_column(2, layout.centre_x), mapc::cell_row(2, layout.centre_y)};
+  round_trip(model, "town_border_dense", 0, true, {dense});
 }
 
 // The listing of display roads decides between a level-2 cell and its level-1

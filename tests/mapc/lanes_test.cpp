@@ -21,6 +21,7 @@
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/road_records.h"
 #include "dal/status.h"
+#include "mapc/compiled_set_engine.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/osm_tags.h"
@@ -31,19 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Engine {
-  std::unique_ptr<uint64_t[]> mem;
-  explicit Engine(const std::string& root) {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (32 << 20);
-    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
-    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
-  }
-  ~Engine() {
-    tmq_dal_close_files();
-    tmq_dal_set_current(nullptr);
-  }
-};
+using mapc_test::Engine;
 
 // The road cells over the model's box: the level-2 cells and their level-1 cells.
 std::set<int32_t> road_cells(const mapc::MapModel& model) {

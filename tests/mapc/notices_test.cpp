@@ -18,6 +18,7 @@
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/road_network/road_records.h"
+#include "mapc/compiled_set_engine.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/osm_tags.h"
@@ -28,19 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Engine {
-  std::unique_ptr<uint64_t[]> mem;
-  explicit Engine(const std::string& root) {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (32 << 20);
-    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
-    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
-  }
-  ~Engine() {
-    tmq_dal_close_files();
-    tmq_dal_set_current(nullptr);
-  }
-};
+using mapc_test::Engine;
 
 using Found = std::tuple<int32_t, int32_t, int32_t, uint16_t>;  // x, y, type, heading
 

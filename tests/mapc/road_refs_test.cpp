@@ -19,6 +19,7 @@
 #include "dal/data_path/cell_listing.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/road_network/road_records.h"
+#include "mapc/compiled_set_engine.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "support/shared_data.h"
@@ -29,19 +30,7 @@ namespace {
 
 using Refs = std::pair<std::u16string, int32_t>;  // road number, exit number (-1 none)
 
-struct Engine {
-  std::unique_ptr<uint64_t[]> mem;
-  explicit Engine(const std::string& root) {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (32 << 20);
-    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
-    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
-  }
-  ~Engine() {
-    tmq_dal_close_files();
-    tmq_dal_set_current(nullptr);
-  }
-};
+using mapc_test::Engine;
 
 // Road number and exit number of every road record of the detailed cells, by name.
 std::map<std::u16string, std::set<Refs>> read_back(const mapc::MapModel& model) {

@@ -28,6 +28,7 @@
 #include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_records.h"
 #include "dal/status.h"
+#include "mapc/compiled_set_engine.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/osm_reader.h"
@@ -39,21 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Engine {
-  std::unique_ptr<uint64_t[]> mem;
-  explicit Engine(const std::string& root) {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (32 << 20);
-    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
-    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
-  }
-  ~Engine() {
-    tmq_dal_close_files();
-    tmq_dal_set_current(nullptr);
-  }
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
-};
+using mapc_test::Engine;
 
 fs::path fresh_dir(const std::string& name) {
   const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));

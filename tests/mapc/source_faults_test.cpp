@@ -17,6 +17,7 @@
 #include "mapc/map_model.h"
 #include "mapc/osm_reader.h"
 #include "mapc/synth_town.h"
+#include "support/shared_data.h"
 
 namespace fs = std::filesystem;
 
@@ -180,6 +181,19 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
   fs::remove_all(dir);
 }
 
+// Runs the compiler with the arguments; its output, the exit status in `status`.
+std::string run_mapc(const std::string& args, int& status) {
+  const std::string cmd = std::string(MAPC_PROGRAM) + " --quiet " + args + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string output;
+  if (p == nullptr) return output;
+  char buf[512];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) output.append(buf, n);
+  status = ::pclose(p);
+  return output;
+}
+
 TEST(MapcProgram, WarnsWhenTheSourceYieldsNoRoads) {
   const fs::path dir = temp_dir("noroads");
   const fs::path path = dir / "park.osm";
@@ -188,17 +202,69 @@ TEST(MapcProgram, WarnsWhenTheSourceYieldsNoRoads) {
  <node id="1" lat="22.380" lon="114.180"><tag k="place" v="village"/><tag k="name" v="Village"/></node>
 </osm>
 )";
-  const std::string cmd =
-      std::string(MAPC_PROGRAM) + " --quiet --osm " + path.string() + " --out " + (dir / "set").string() + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string output;
-  char buf[512];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) output.append(buf, n);
-  const int status = ::pclose(p);
+  int status = -1;
+  const std::string output = run_mapc("--osm " + path.string() + " --out " + (dir / "set").string(), status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_NE(output.find("warning: the source yields no roads"), std::string::npos) << output;
+  fs::remove_all(dir);
+}
+
+// Offset of the end of block `blocks` (from 1) of a PBF file: each block is a
+// 4-byte big-endian header length, the header (whose field 3 is the data
+// size) and the data. 0 when the file is shorter.
+std::size_t pbf_block_end(const std::vector<uint8_t>& f, int blocks) {
+  std::size_t at = 0;
+  for (int b = 0; b < blocks; ++b) {
+    if (at + 4 > f.size()) return 0;
+    const std::size_t n =
+        (std::size_t{f[at]} << 24) | (std::size_t{f[at + 1]} << 16) | (std::size_t{f[at + 2]} << 8) | f[at + 3];
+    std::size_t i = at + 4, end = at + 4 + n, data = 0;
+    if (end > f.size()) return 0;
+    while (i < end) {
+      const uint8_t key = f[i++];
+      uint64_t v = 0;
+      int shift = 0;
+      if ((key & 7) == 0 || (key & 7) == 2)
+        while (i < end) {
+          const uint8_t c = f[i++];
+          v |= uint64_t{c & 0x7Fu} << shift;
+          shift += 7;
+          if (c < 0x80) break;
+        }
+      if ((key & 7) == 2) i += v;
+      else if ((key >> 3) == 3) data = v;
+    }
+    at = end + data;
+  }
+  return at <= f.size() ? at : 0;
+}
+
+// A PBF extract cut at a block boundary: with its header block only it is
+// refused; with the first data block (nodes only) it compiles, with the
+// warning that it yields no roads.
+TEST(MapcProgram, PbfCutAtABlockBoundaryIsRefusedOrWarnedAbout) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  std::vector<uint8_t> whole;
+  ASSERT_TRUE(checker::read_file(navi_test::shared_data_path("osm/monaco.osm.pbf"), whole));
+  const fs::path dir = temp_dir("pbfcut");
+  for (int blocks : {1, 2}) {
+    SCOPED_TRACE(std::to_string(blocks) + " blocks");
+    const std::size_t end = pbf_block_end(whole, blocks);
+    ASSERT_GT(end, 0u);
+    ASSERT_LT(end, whole.size());
+    const fs::path cut = dir / ("cut" + std::to_string(blocks) + ".osm.pbf");
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(end));
+    int status = -1;
+    const std::string out = run_mapc("--osm " + cut.string() + " --out " + (dir / "set").string(), status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    if (blocks == 1) {
+      EXPECT_NE(WEXITSTATUS(status), 0) << out;
+      EXPECT_NE(out.find("holds no OpenStreetMap data"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+      EXPECT_NE(out.find("warning: the source yields no roads"), std::string::npos) << out;
+    }
+  }
   fs::remove_all(dir);
 }
 

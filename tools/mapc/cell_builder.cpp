@@ -234,8 +234,8 @@ struct Group {
 
 // Header and group table of a block; records follow. `ext` bytes are kept
 // free for an extended header in front of the group table.
-void write_header(ByteBuf& b, const CellKey& key, const CellRect& r, int layer,
-                  std::size_t group_count, std::size_t ext = 0) {
+void write_header(ByteBuf& b, const CellKey& key, const CellRect& r, int layer, std::size_t group_count,
+                  std::size_t ext = 0, bool extended = false) {
   b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
   b.i32(r.x0);
   b.i32(r.y0);
@@ -248,7 +248,7 @@ void write_header(ByteBuf& b, const CellKey& key, const CellRect& r, int layer,
   b.i16(static_cast<int16_t>(group_count));
   b.i16(0);  // item count
   b.u8(static_cast<uint8_t>(layer));
-  b.u8(0);
+  b.u8(extended ? 1 : 0);
   b.i16(static_cast<int16_t>(kBlockHeaderSize + ext));
   b.zeros(4);
   b.zeros(ext);
@@ -793,6 +793,11 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
       progress("level " + std::to_string(level) + ": " + std::to_string(work.size()) + " cells");
   }
   return true;
+}
+
+void write_block_header(ByteBuf& b, const CellKey& key, int layer, std::size_t group_count, std::size_t ext,
+                        bool extended) {
+  write_header(b, key, cell_rect(key.level, key.col, key.row), layer, group_count, ext, extended);
 }
 
 }  // namespace mapc

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
 #include "mapc/map_model.h"
 
@@ -59,6 +60,14 @@ struct CellKey {
 struct CellBlocks {
   std::map<int, std::vector<uint8_t>> layers;
 };
+
+// The block header of a cell (kBlockHeaderSize bytes: cell id, rectangle,
+// group count, layer code, extended-header flag, group-table offset), `ext`
+// zero bytes for an extended header and an empty group table of
+// `group_count` entries behind it; item table, points and text stay 0 for the
+// caller to set.
+void write_block_header(ByteBuf& b, const CellKey& key, int layer, std::size_t group_count, std::size_t ext = 0,
+                        bool extended = false);
 
 struct BuildStats {
   std::size_t road_records = 0, area_records = 0, line_records = 0;

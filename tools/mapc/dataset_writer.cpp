@@ -54,6 +54,8 @@ const std::vector<SubFileSpec> kSpecs = {
     {38, 0, kLaneFileName, {{kLayerLanes}}, {}, kFinestLevel, false, 64, true},
     // The toll file indexes the road cells with road events or tolled links.
     {48, 0, kTollFileName, {{kLayerRoadEvents}, {kLayerTolls}}, {}, kFinestLevel, false, 64, true},
+    // The junction-view file indexes the road cells with junction views.
+    {3, 4, kJunctionFileName, {{kLayerJunctionViews}}},
 };
 
 struct GridEntry {
@@ -438,7 +440,8 @@ uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length) {
 }
 
 bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
-                      std::map<std::string, std::vector<uint8_t>>& files, std::string& error) {
+                      std::map<std::string, std::vector<uint8_t>>& files, std::string& error,
+                      const JunctionViewSet* views) {
   if (!tmq_fmt_is_unit_scramble_type(opt.scramble_type)) {
     error = "scramble type " + std::to_string(opt.scramble_type) + " is not one of 5 to 8";
     return false;
@@ -474,6 +477,10 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
           return c.second.layers.count(kLayerTolls) != 0 || c.second.layers.count(kLayerRoadEvents) != 0;
         }))
       continue;
+    if (s.name == std::string_view(kJunctionFileName) && std::none_of(cells.begin(), cells.end(), [](const auto& c) {
+          return c.second.layers.count(kLayerJunctionViews) != 0;
+        }))
+      continue;
     std::vector<uint8_t> bytes;
     std::size_t split = 0;
     if (!build_subfile(s, cells, opt, bytes, split, error)) return false;
@@ -482,6 +489,12 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   }
   std::vector<const std::vector<uint8_t>*> contents;
   for (const auto& b : built) contents.push_back(&b.second);
+  const bool pictures = views != nullptr && !views->empty();
+  std::vector<uint8_t> picture_bytes;
+  if (pictures) {
+    picture_bytes = picture_file(*views, 0);
+    contents.push_back(&picture_bytes);
+  }
   const uint32_t stamp = opt.run_stamp != 0 ? opt.run_stamp : content_stamp(contents, opt.version);
   for (auto& [spec, bytes] : built) {
     const SubFileSpec& s = *spec;
@@ -502,6 +515,15 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
     if (opt.progress) opt.progress(std::string("wrote ") + s.name);
   }
   h.put_u16(366, static_cast<uint16_t>(written));
+  // The picture directory's tables follow the update list.
+  const uint32_t tables_at = static_cast<uint32_t>(kHeaderSize + kCheckBlockRaw + written * 32);
+  std::vector<uint8_t> picture_tables;
+  if (pictures) {
+    uint8_t directory[kPictureDirectorySize];
+    picture_tables = picture_directory_tables(*views, tables_at, directory);
+    h.put_raw(kPictureDirectoryAt, directory, kPictureDirectorySize);
+    files[kPictureFileName] = picture_file(*views, stamp);
+  }
   // Check block: c0..c3 of the first 2040 header bytes, padded to 1024 bytes,
   // compressed and scrambled like a unit, at 2048; the update list (no entries
   // in use) follows at 3072, so no checked byte depends on the block's size.
@@ -524,6 +546,7 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   main.raw(stored);
   main.zeros(list_at - main.size());
   main.zeros(written * 32);  // update list: no entries in use
+  main.raw(picture_tables);
   files[kMainFileName] = std::move(main.bytes());
 
   ByteBuf sts;
@@ -682,7 +705,17 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                    std::to_string(stats.levels.links[4]) + " and " + std::to_string(stats.levels.links[5]) +
                    " links on levels 3, 4 and 5");
   }
+  JunctionViewSet views;
   if (opt.road_network) {
+    produce_junction_views(model, links, cells, views, stats.junction_views);
+    if (opt.progress && !model.exits.empty()) {
+      const JunctionViewStats& j = stats.junction_views;
+      opt.progress("junction views: " + std::to_string(j.written) + " of " + std::to_string(j.exits) +
+                   " motorway exits; skipped " + std::to_string(j.not_in_network) + " off the network, " +
+                   std::to_string(j.on_border) + " on a cell border, " + std::to_string(j.not_a_fork) +
+                   " not one way in and 2 to 15 out, " + std::to_string(j.exits_alike) +
+                   " with two ways out on one road");
+    }
     produce_lane_layer(model, links, cells, stats.lanes);
     if (opt.progress && stats.lanes.records)
       opt.progress("lanes: " + std::to_string(stats.lanes.records) + " link ends in " +
@@ -719,7 +752,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   std::map<std::string, std::vector<uint8_t>> files;
   WriteOptions o = opt;
   if (o.version.empty()) o.version = model.version;
-  if (!assemble_dataset(cells, o, files, error)) return false;
+  if (!assemble_dataset(cells, o, files, error, &views)) return false;
   files[kDistrictFileName] = write_district_file(model, stats.districts);
   if (!write_toll_tables(opt.tolls, toll_of_road, files, stats.tolls, error)) return false;
   if (!write_policy_table(policies, files, error)) return false;

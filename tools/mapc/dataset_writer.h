@@ -26,6 +26,10 @@
 //   NAVITOLL.QVD layer 39, TRPOLYCY.CDX/.CDT  the lorry limits, access
 //                 rules and turn restrictions of the links and the road
 //                 policies (side_table_writer.h), when some road has any;
+//   MAPJVIEW.QVD  sub-file of type 3: layer 7, the junction views of the
+//                 road cells with motorway exits (junction_views.h), and
+//   NAVIIMG01.QVD their pictures, whose directory lies at byte 64 of the
+//                 map file with its tables behind the update list;
 //   extrapoi.CDX/.CDT, extrapoiNM.CDX/.CDT  the extra-POI tables
 //                 (poi_tables.h) of the named POIs;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
@@ -55,6 +59,7 @@
 
 #include "mapc/cell_builder.h"
 #include "mapc/district_writer.h"
+#include "mapc/junction_views.h"
 #include "mapc/label_writer.h"
 #include "mapc/lanes_writer.h"
 #include "mapc/notice_writer.h"
@@ -91,6 +96,8 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kLaneFileName,
                                                 kTollFileName, kTollTableFileNames[0], kTollTableFileNames[1],
                                                 kPolicyTableFileNames[0], kPolicyTableFileNames[1],
+                                                kJunctionFileName,
+                                                kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3]};
 // Temporary folders of runs are named this prefix and the run's process id.
@@ -157,9 +164,11 @@ std::vector<uint8_t> pack_unit(const std::vector<uint8_t>& raw, int scramble_typ
 // The 16-bit check value of a file's first `length` bytes (512 sampled bytes).
 uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length);
 
-// Writes the files of a data set into memory: file name -> bytes.
+// Writes the files of a data set into memory: file name -> bytes; with
+// junction views, their picture file and picture directory too.
 bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
-                      std::map<std::string, std::vector<uint8_t>>& files, std::string& error);
+                      std::map<std::string, std::vector<uint8_t>>& files, std::string& error,
+                      const JunctionViewSet* views = nullptr);
 
 // Writes the files into `out_dir` safely (temporary folder, fsync, rename).
 bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
@@ -172,6 +181,7 @@ struct CompileStats {
   DistrictStats districts;
   NoticeStats notices;
   LaneStats lanes;
+  JunctionViewStats junction_views;
   ExtraPoiStats extra_pois;
   TollStats tolls;
   SideTableStats side_tables;

@@ -26,28 +26,11 @@ struct LaneEnd {
 std::vector<uint8_t> lane_block(const CellKey& key, const std::vector<LaneEnd>& ends,
                                 const std::vector<std::array<int32_t, 2>>& index) {
   const std::size_t link_count = index.size() - 1;
-  const CellRect r = cell_rect(key.level, key.col, key.row);
   ByteBuf b;
-  b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
-  b.i32(r.x0);
-  b.i32(r.y0);
-  b.i32(r.x1);
-  b.i32(r.y1);
-  b.zeros(8);
-  b.u32(0);  // items
-  b.u32(0);  // points
-  b.u32(0);  // text
-  b.i16(1);  // group count
-  b.i16(0);
-  b.u8(static_cast<uint8_t>(kLayerLanes));
-  b.u8(1);  // extended header present
-  b.i16(static_cast<int16_t>(kBlockHeaderSize + kExtendedHeaderSize));
-  b.zeros(4);
-  const std::size_t ext = b.size();
-  b.zeros(kExtendedHeaderSize);
+  write_block_header(b, key, kLayerLanes, 1, kExtendedHeaderSize, true);
+  const std::size_t ext = kBlockHeaderSize;
   b.put_i16(ext + kExtLinkCount, static_cast<int16_t>(link_count));
-  const std::size_t group = b.size();
-  b.zeros(kGroupEntrySize);
+  const std::size_t group = ext + kExtendedHeaderSize;
   const std::size_t first = b.size();
   const std::size_t count = ends.size() + 1;  // record 0 is blank
   b.zeros(count * kLaneRecordSize);

@@ -131,6 +131,15 @@ struct Barrier {
   int64_t source_id = 0;
 };
 
+// A motorway exit (`highway=motorway_junction`): the node where slip roads
+// leave the carriageway, with its exit number (`ref`) and name. The compiler
+// draws a junction view for each (junction_views.h).
+struct MotorwayExit {
+  MapPoint pos;
+  std::u16string ref, name;
+  int64_t source_id = 0;
+};
+
 struct Place {
   MapPoint pos;
   std::u16string name;
@@ -169,6 +178,7 @@ struct MapModel {
   std::vector<TurnRestriction> restrictions;
   std::vector<Notice> notices;
   std::vector<Barrier> barriers;
+  std::vector<MotorwayExit> exits;
   std::string version;  // data version text (at most 31 bytes used)
   // How many nodes and ways name each country (osm_tags.h `country_of`): the
   // country of a source without boundaries.

@@ -99,25 +99,9 @@ class RoadLocator {
 
 // Block header as the other layers write it (cell_builder.cpp), one group.
 std::vector<uint8_t> notice_block(const CellKey& key, const std::vector<std::pair<const Notice*, NoticeRoad>>& notices) {
-  const CellRect r = cell_rect(key.level, key.col, key.row);
   ByteBuf b;
-  b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
-  b.i32(r.x0);
-  b.i32(r.y0);
-  b.i32(r.x1);
-  b.i32(r.y1);
-  b.zeros(8);
-  b.u32(0);  // items (set below)
-  b.u32(0);  // points
-  b.u32(0);  // text
-  b.i16(1);  // group count
-  b.i16(0);  // item count (set below)
-  b.u8(static_cast<uint8_t>(kLayerNotices));
-  b.u8(0);
-  b.i16(static_cast<int16_t>(kBlockHeaderSize));
-  b.zeros(4);
-  const std::size_t group = b.size();
-  b.zeros(kGroupEntrySize);
+  write_block_header(b, key, kLayerNotices, 1);  // item table and count set below
+  const std::size_t group = kBlockHeaderSize;
   const std::size_t first = b.size();
   for (const auto& [n, road] : notices) {
     const std::size_t at = b.size();

@@ -97,6 +97,9 @@ class ModelHandler : public osmium::handler::Handler {
       const int rc = parse_branch_no(tags("ref"), number);
       if (rc > 0) exit_numbers_[n.id()] = number;
       else if (rc < 0) ++stats_.exit_refs_out_of_range;
+      const char* ref = tags("ref");
+      model_.exits.push_back(MotorwayExit{to_point(n.location()), ref ? utf8_to_utf16(ref) : std::u16string(),
+                                          feature_name(tags), n.id()});
     }
     if (int cls = classify_place(tags); cls != 0) {
       Place p;

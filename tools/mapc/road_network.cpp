@@ -724,7 +724,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
     if (compiled != nullptr) {
       std::vector<CompiledLink>& out = (*compiled)[key];
       for (std::size_t l = 0; l < net.pieces.size(); ++l)
-        out.push_back({pieces[net.pieces[l]].road, net.nodes[net.link_start[l]].number,
+        out.push_back({pieces[net.pieces[l]].road, ids[pieces[net.pieces[l]].road], net.nodes[net.link_start[l]].number,
                        net.nodes[net.link_end[l]].number, stored[l]});
     }
     stats.cells++;

@@ -94,6 +94,7 @@ struct NetworkLink {
 // notice) are keyed by these.
 struct CompiledLink {
   uint32_t road = 0;
+  int32_t road_id = 0;  // the road id the topology record carries
   int start_node = 0, end_node = 0;
   std::vector<MapPoint> pts;
 };

@@ -122,7 +122,8 @@ bool parse_node_path(const std::string& path, std::vector<char>& seq) {
 }
 
 // "node B highway=traffic_signals direction=90": OSM tags on a drawn node;
-// the tag table decides what the node becomes (a road notice, a barrier).
+// the tag table decides what the node becomes (a road notice, a barrier, a
+// motorway exit).
 bool parse_node_line(int ln, const std::string& text_line, SketchMap& out, std::string& error) {
   auto fail = [&](const std::string& m) {
     error = "line " + std::to_string(ln) + ": " + m;
@@ -143,6 +144,14 @@ bool parse_node_line(int ln, const std::string& text_line, SketchMap& out, std::
     const auto it = tags.find(key);
     return it == tags.end() ? nullptr : it->second.c_str();
   };
+  if (is_exit_node(lookup)) {
+    const char* ref = lookup("ref");
+    const char* name = lookup("name");
+    out.model.exits.push_back(MotorwayExit{node->second, ref ? utf8_to_utf16(ref) : std::u16string(),
+                                           name ? utf8_to_utf16(name) : std::u16string(),
+                                           static_cast<int64_t>(out.model.exits.size()) + 1});
+    return true;
+  }
   if (barrier_blocks_cars(lookup))
     out.model.barriers.push_back(Barrier{node->second, static_cast<int64_t>(out.model.barriers.size()) + 1});
   Notice notice;

@@ -49,7 +49,9 @@
 //                         OSM tags on a drawn node, read through the tag
 //                         table: a road notice (traffic signals, stop sign,
 //                         speed camera, level crossing, toll booth) or a
-//                         barrier (node B barrier=bollard)
+//                         barrier (node B barrier=bollard) or a motorway
+//                         exit (node B highway=motorway_junction ref=3
+//                         name=Fanling)
 //
 // Errors (unknown keywords, lines that end without a node, stray line
 // characters, duplicate nodes, roads through undrawn lines, lines listed twice,

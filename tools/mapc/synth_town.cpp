@@ -179,10 +179,14 @@ MapModel make_synthetic_town(uint32_t seed, const SynthTownLayout& L) {
         const int32_t dx = (off == eastbound) ? -12000 : 12000;
         const MapPoint on_mw = near_point(*cw, on_ring.x + dx);
         const MapPoint mid{(on_mw.x + on_ring.x) / 2 + dx / 3, (on_mw.y + on_ring.y) / 2};
-        if (off)
+        if (off) {
           ramp.points = {on_mw, mid, on_ring};
-        else
+          // The exit node where the ramp leaves the carriageway.
+          m.exits.push_back({on_mw, std::u16string(1, static_cast<char16_t>(u'0' + ramp_no)), u"环城路 Ring Road",
+                             static_cast<int64_t>(m.exits.size()) + 1});
+        } else {
           ramp.points = {on_ring, mid, on_mw};
+        }
         ramp.source_id = id++;
         ++ramp_no;
         m.roads.push_back(std::move(ramp));

@@ -2,9 +2,10 @@
 // that a machine without downloaded data still has a default data set. It
 // holds a grid of streets with Chinese and English names (primary avenues,
 // secondary and residential streets, some of them one-way), a ring road, a
-// motorway with ramps that crosses several level-2 cells, a river with its
-// water area, a park, POIs of several classes and place names. The same seed
-// always gives the same model, byte for byte the same data set.
+// motorway with ramps (an exit node where each ramp leaves it) that crosses
+// several level-2 cells, a river with its water area, a park, POIs of several
+// classes and place names. The same seed always gives the same model, byte for
+// byte the same data set.
 #pragma once
 
 #include <cstdint>

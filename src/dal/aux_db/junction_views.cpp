@@ -26,6 +26,7 @@ constexpr int kSubCount = 6;     // int16
 constexpr int kPairs = 8;        // int32 offset of the kind pairs
 constexpr int kSubEntries = 12;  // int32 offset of the sub-entries
 constexpr int kAlternate = 16;   // int32 alternate view index
+constexpr int kTableSize = 12;   // record 1: int32 bytes of the view table
 }  // namespace view_rec
 
 // Sub-entry (kTmqPictureSubEntrySize bytes): code bits 0-7 selector, 8-11
@@ -99,10 +100,17 @@ int read_head_blob(TmqDalWork* w, std::vector<uint8_t>& blob) {
   return 0;
 }
 
+// View record `index` of the view table, whose record 1 gives the table's
+// size: false for an index outside the table.
 bool read_view(const Source& src, const TmqDalPictureFile* p, int32_t index, uint8_t rec[kTmqPictureViewRecordSize]) {
   if (index < 1 || p->directory.view_table <= 0) return false;
-  const int64_t at = int64_t{p->directory.view_table} + int64_t{index} * kTmqPictureViewRecordSize;
-  return src.read(kTmqPictureWindowViews, at, kTmqPictureViewRecordSize, rec);
+  uint8_t head[kTmqPictureViewRecordSize];
+  const int64_t table = p->directory.view_table;
+  if (!src.read(kTmqPictureWindowViews, table + kTmqPictureViewRecordSize, kTmqPictureViewRecordSize, head))
+    return false;
+  if (index >= rd_i32(head + view_rec::kTableSize) / kTmqPictureViewRecordSize) return false;
+  return src.read(kTmqPictureWindowViews, table + int64_t{index} * kTmqPictureViewRecordSize,
+                  kTmqPictureViewRecordSize, rec);
 }
 
 // The sub-entries of a view record (1 to 15 of them, else none).

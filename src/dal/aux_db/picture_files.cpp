@@ -10,6 +10,7 @@
 #include "dal/base/data_files.h"
 #include "dal/base/file_access.h"
 #include "dal/base/memory_pool.h"
+#include "dal/base/package_header_layout.h"
 #include "dal/base/unit_unpack.h"
 #include "dal/table_store/table_store.h"
 #include "dal/base/text.h"
@@ -53,6 +54,7 @@ constexpr int kUnpacked = 16;  // int32; in the file head: the scramble key
 constexpr int kDisplay1 = 20;  // int16
 constexpr int kDisplay2 = 22;  // int16
 constexpr int kScrambleKey = 16;
+constexpr int kRunStamp = 0;  // file head: the stamp of the compiler run that wrote the set; 0 none
 
 int32_t offset(const uint8_t* e) { return rd_i32(e + kOffset); }
 int32_t stored(const uint8_t* e) { return static_cast<int32_t>(rd_u32(e + kStorage) >> 8); }
@@ -573,6 +575,15 @@ int tmq_dal_init_picture_reader(int32_t width, int32_t height) {
   p->file_length = tmq_file_size(p->file);
   uint8_t head[kTmqPictureEntrySize];
   if (p->file_length < kTmqPictureEntrySize || !read_window(p, kTmqPictureWindowFile, 0, kTmqPictureEntrySize, head)) {
+    close_files(p);
+    return kTmqDalNoData;
+  }
+  // A picture file stamped by another run than the map file's (an install
+  // cut short between two file moves) belongs to another set.
+  const uint8_t* h = w->state.header[0];
+  const uint32_t stamp = rd_u32(head + pic_entry::kRunStamp);
+  if (stamp != 0 &&
+      (package_header::subfile_count(h) <= 0 || stamp != subfile_entry::run_stamp(subfile_entry::at(h, 0)))) {
     close_files(p);
     return kTmqDalNoData;
   }
