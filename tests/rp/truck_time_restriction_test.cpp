@@ -156,6 +156,32 @@ TEST(TruckAndTimeRestrictions, TruckRecordsBarTheVehiclesTheyName) {
   }
 }
 
+// The same map compiled from its tags: the compiler writes the road's lorry
+// limits as its truck record, and the route search reads them.
+TEST(TruckAndTimeRestrictions, CompiledLorryLimitsBarTheVehiclesTheyName) {
+  const struct {
+    const char* what;
+    const char* limits;  // the maxheight and maxweight cells of road b-c
+    TmqRpVehicle vehicle;
+    bool round;
+  } cases[] = {
+      {"a lorry of 4 m under a 3.5 m limit", "3.5 |", lorry(4), true},
+      {"a lorry of 3 m under a 3.5 m limit", "3.5 |", lorry(3), false},
+      {"a car under a 3.5 m limit", "3.5 |", TmqRpVehicle{}, false},
+      {"a lorry of 10 t under a 7.5 t limit", " | 7.5", TmqRpVehicle{{10, 0, 3, 0}, 0, 8}, true},
+      {"a lorry of 5 t under a 7.5 t limit", " | 7.5", TmqRpVehicle{{5, 0, 3, 0}, 0, 8}, false},
+      {"a lorry of 4 m under a weight limit alone", " | 7.5", lorry(4), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = std::string("| nodes | name | maxheight | maxweight |\n| ab | Main | | |\n| bc | Low | ") +
+                              c.limits + " |\n| adec | Ring | | |\n";
+    DrawnEngine d(drawn::DrawnMap(kDrawing, table));
+    ASSERT_TRUE(d.engine);
+    EXPECT_EQ(goes_round(d, PlanSetup{c.vehicle, {}, 1}), c.round);
+  }
+}
+
 TEST(TruckAndTimeRestrictions, TimeRecordsBarTheirWindows) {
   const uint32_t spring = window(2026, 3, 1, 2026, 5, 31);
   const struct {
