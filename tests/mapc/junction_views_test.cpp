@@ -20,7 +20,7 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/road_network/junction_items.h"
 #include "dal/road_network/link_records.h"
-#include "mapc/compiled_set_engine.h"
+#include "mapc/compiled_set.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/sketch_map.h"
@@ -39,7 +39,7 @@ struct Engine {
     tmq_dal_junction_cache_clear();
     tmq_dal_close_picture_reader(tmq_dal_current());
   }
-  mapc_test::Engine engine;
+  mapc_test::CompiledSet engine;
 };
 
 fs::path fresh_dir(const std::string& name) {

@@ -21,7 +21,7 @@
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/road_records.h"
 #include "dal/status.h"
-#include "mapc/compiled_set_engine.h"
+#include "mapc/compiled_set.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/osm_tags.h"
@@ -32,28 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using mapc_test::Engine;
+using Engine = mapc_test::CompiledSet;
 
-// The road cells over the model's box: the level-2 cells and their level-1 cells.
-std::set<int32_t> road_cells(const mapc::MapModel& model) {
-  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const auto& r : model.roads)
-    for (const auto& p : r.points)
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  std::vector<int32_t> ids(1 << 14);
-  int count = static_cast<int>(ids.size());
-  tmq_dal_list_cells(0, 2, x0 - 10, y0 - 10, x1 + 10, y1 + 10, &count, ids.data(), 1);
-  ids.resize(static_cast<size_t>(std::max(count, 0)));
-  std::set<int32_t> cells(ids.begin(), ids.end());
-  for (int32_t id : ids) {
-    int32_t cx0, cy0, cx1, cy1;
-    tmq_dal_cell_rect(id, &cx0, &cy0, &cx1, &cy1);
-    const int32_t w = (cx1 - cx0) / 4, h = (cy1 - cy0) / 4;
-    for (int r = 0; r < 4; ++r)
-      for (int k = 0; k < 4; ++k) cells.insert(tmq_dal_cell_id_at(1, cx0 + k * w + w / 2, cy0 + r * h + h / 2, nullptr));
-  }
-  return cells;
-}
+using mapc_test::road_cells;
 
 // Lanes towards one end of a link as the engine reads them.
 struct EndLanes {

@@ -18,7 +18,7 @@
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/road_network/road_records.h"
-#include "mapc/compiled_set_engine.h"
+#include "mapc/compiled_set.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/osm_tags.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using mapc_test::Engine;
+using Engine = mapc_test::CompiledSet;
 
 using Found = std::tuple<int32_t, int32_t, int32_t, uint16_t>;  // x, y, type, heading
 

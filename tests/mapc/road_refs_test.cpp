@@ -19,7 +19,7 @@
 #include "dal/data_path/cell_listing.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/road_network/road_records.h"
-#include "mapc/compiled_set_engine.h"
+#include "mapc/compiled_set.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "support/shared_data.h"
@@ -30,27 +30,12 @@ namespace {
 
 using Refs = std::pair<std::u16string, int32_t>;  // road number, exit number (-1 none)
 
-using mapc_test::Engine;
+using Engine = mapc_test::CompiledSet;
 
 // Road number and exit number of every road record of the detailed cells, by name.
 std::map<std::u16string, std::set<Refs>> read_back(const mapc::MapModel& model) {
   std::map<std::u16string, std::set<Refs>> out;
-  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const auto& r : model.roads)
-    for (const auto& p : r.points)
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  std::vector<int32_t> ids(1 << 14);
-  int count = static_cast<int>(ids.size());
-  tmq_dal_list_cells(0, 2, x0 - 10, y0 - 10, x1 + 10, y1 + 10, &count, ids.data(), 1);
-  ids.resize(static_cast<size_t>(std::max(count, 0)));
-  std::set<int32_t> cells(ids.begin(), ids.end());
-  for (int32_t id : ids) {
-    int32_t cx0, cy0, cx1, cy1;
-    tmq_dal_cell_rect(id, &cx0, &cy0, &cx1, &cy1);
-    const int32_t w = (cx1 - cx0) / 4, h = (cy1 - cy0) / 4;
-    for (int r = 0; r < 4; ++r)
-      for (int k = 0; k < 4; ++k) cells.insert(tmq_dal_cell_id_at(1, cx0 + k * w + w / 2, cy0 + r * h + h / 2, nullptr));
-  }
+  const std::set<int32_t> cells = mapc_test::road_cells(model);
   for (int32_t id : cells)
     for (int32_t rec = 1; rec < 20000; ++rec) {
       char16_t name[130] = {};

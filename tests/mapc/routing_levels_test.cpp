@@ -28,7 +28,7 @@
 #include "dal/road_network/link_expansion.h"
 #include "dal/road_network/link_records.h"
 #include "dal/status.h"
-#include "mapc/compiled_set_engine.h"
+#include "mapc/compiled_set.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/osm_reader.h"
@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using mapc_test::Engine;
+using Engine = mapc_test::CompiledSet;
 
 fs::path fresh_dir(const std::string& name) {
   const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));

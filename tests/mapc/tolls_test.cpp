@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiled_set.h"
+#include "mapc/compiled_set.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"

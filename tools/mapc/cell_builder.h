@@ -42,6 +42,7 @@ inline constexpr int16_t kGroupPlace = 11;
 
 inline constexpr int kMaxRecordPoints = 2002;
 inline constexpr std::size_t kBlockHeaderSize = 52;
+inline constexpr std::size_t kBlockItemCountAt = 42;  // i16 in the block header
 inline constexpr std::size_t kGroupEntrySize = 20;
 inline constexpr std::size_t kRoadRecordSize = 24;
 inline constexpr std::size_t kPlaceRecordSize = 40;

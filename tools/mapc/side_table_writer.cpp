@@ -115,12 +115,9 @@ void produce_road_event_layer(const MapModel& model, const NetworkLinks& links, 
     }
     if (entries.empty()) continue;
     ByteBuf b;
-    put_side_block_header(b, key, kLayerRoadEvents, entries.size(), true, kBlockHeaderSize + kExtendedHeaderSize);
-    const std::size_t ext = b.size();
-    b.zeros(kExtendedHeaderSize);
+    const std::size_t ext = kBlockHeaderSize, group = kBlockHeaderSize + kExtendedHeaderSize;
+    put_side_block_header(b, key, kLayerRoadEvents, entries.size(), true, group);
     b.put_i16(ext + kExtLinkCount, static_cast<int16_t>(list.size()));
-    const std::size_t group = b.size();
-    b.zeros(kGroupEntrySize);
     const std::size_t first = b.size();
     b.zeros(entries.size() * record::kSize);
     const std::size_t table = b.size();

@@ -57,7 +57,6 @@ std::vector<uint8_t> side_block(const CellKey& key, const std::vector<std::pair<
                                 std::size_t link_count) {
   ByteBuf b;
   put_side_block_header(b, key, kLayerTolls, tolled.size(), false, kGroupTableAt);
-  b.zeros(kGroupTableAt - b.size() + kGroupEntrySize);
   put_side_group(b, kGroupTableAt, kGroupTolls, tolled.size(), kFirstRecordAt);
   const std::size_t first = b.size();
   b.zeros(tolled.size() * side_record::kSize);
@@ -78,22 +77,9 @@ std::vector<uint8_t> side_block(const CellKey& key, const std::vector<std::pair<
 
 void put_side_block_header(ByteBuf& b, const CellKey& key, int layer, std::size_t records, bool extended,
                            std::size_t group_table_at) {
-  const CellRect r = cell_rect(key.level, key.col, key.row);
-  b.u32(static_cast<uint32_t>(cell_id(key.level, key.col, key.row)));
-  b.i32(r.x0);
-  b.i32(r.y0);
-  b.i32(r.x1);
-  b.i32(r.y1);
-  b.zeros(8);
-  b.u32(0);  // items
-  b.u32(0);  // points
-  b.u32(0);  // text
-  b.i16(1);  // group count
-  b.i16(static_cast<int16_t>(records));
-  b.u8(static_cast<uint8_t>(layer));
-  b.u8(extended ? 1 : 0);
-  b.i16(static_cast<int16_t>(group_table_at));
-  b.zeros(4);
+  const std::size_t start = b.size();
+  write_block_header(b, key, layer, 1, group_table_at - kBlockHeaderSize, extended);
+  b.put_i16(start + kBlockItemCountAt, static_cast<int16_t>(records));
 }
 
 void put_side_group(ByteBuf& b, std::size_t at, int16_t group, std::size_t records, std::size_t first) {

@@ -50,10 +50,10 @@ inline constexpr int16_t kGroupTolls = 48;
 inline constexpr const char* kTollFileName = "NAVITOLL.QVD";
 inline constexpr const char* kTollTableFileNames[] = {"P-1T.CDX", "P-1T.CDT"};
 
-// The 52-byte block header of a one-group side-table block of the cell: cell
-// id, rectangle, no items, points or text (the text offset is at
-// kSideHeaderTextAt), one group, `records` as item count, the layer code,
-// the extended-header flag and the group table's offset.
+// The block header of a one-group side-table block of the cell (the common
+// block header with `records` as item count; the text offset is at
+// kSideHeaderTextAt), the zero bytes up to the group table at
+// `group_table_at` and its one empty group entry.
 inline constexpr std::size_t kSideHeaderTextAt = 36;
 void put_side_block_header(ByteBuf& b, const CellKey& key, int layer, std::size_t records, bool extended,
                            std::size_t group_table_at);
