@@ -177,14 +177,12 @@ std::string SmallExtract() {
   return osm + "</osm>\n";
 }
 
-class LabelLanguageSmallExtract : public ::testing::Test {
+// A suite over one OSM source read once, compiled into a scratch folder per
+// language. Its tests skip when the device's style files are absent.
+class LabelLanguageSuite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new std::string(ScratchDir("label_language"));
-    fs::remove_all(*root_);
-    fs::create_directories(*root_);
-    const std::string source = *root_ + "/names.osm";
-    std::ofstream(source) << SmallExtract();
+  static void ReadSource(const std::string& source, const char* tag) {
+    root_ = new std::string(ScratchDir(tag));
     model_ = new mapc::MapModel();
     mapc::OsmReadStats st;
     std::string err;
@@ -199,9 +197,22 @@ class LabelLanguageSmallExtract : public ::testing::Test {
   }
   void SetUp() override {
     if (!StylesPresent()) GTEST_SKIP() << "no style files";
+    ASSERT_NE(model_, nullptr);
   }
   static inline std::string* root_ = nullptr;
   static inline mapc::MapModel* model_ = nullptr;
+};
+
+class LabelLanguageSmallExtract : public LabelLanguageSuite {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string dir = ScratchDir("label_language_source");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir + "/names.osm") << SmallExtract();
+    ReadSource(dir + "/names.osm", "label_language");
+    fs::remove_all(dir);
+  }
 };
 
 TEST_F(LabelLanguageSmallExtract, ShownNamesAreThoseOfTheConfiguredLanguage) {
@@ -227,31 +238,16 @@ TEST_F(LabelLanguageSmallExtract, ShownNamesAreThoseOfTheConfiguredLanguage) {
 // ---------------------------------------------------------------------------
 // Sha Tin, whose ways mostly carry a bilingual `name` and both languages.
 
-class LabelLanguageShaTin : public ::testing::Test {
+class LabelLanguageShaTin : public LabelLanguageSuite {
  protected:
   static void SetUpTestSuite() {
     const std::string source = navi_test::shared_data_path("osm/shatin.osm.bz2");
-    if (!fs::exists(source)) return;
-    model_ = new mapc::MapModel();
-    mapc::OsmReadStats st;
-    std::string err;
-    if (!mapc::read_osm(source, *model_, st, err)) ADD_FAILURE() << err;
-    root_ = new std::string(ScratchDir("label_language_shatin"));
-  }
-  static void TearDownTestSuite() {
-    if (root_ != nullptr) fs::remove_all(*root_);
-    delete root_;
-    delete model_;
-    root_ = nullptr;
-    model_ = nullptr;
+    if (fs::exists(source)) ReadSource(source, "label_language_shatin");
   }
   void SetUp() override {
     NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
-    if (!StylesPresent()) GTEST_SKIP() << "no style files";
-    ASSERT_NE(model_, nullptr);
+    LabelLanguageSuite::SetUp();
   }
-  static inline std::string* root_ = nullptr;
-  static inline mapc::MapModel* model_ = nullptr;
 };
 
 TEST_F(LabelLanguageShaTin, ShownNamesAreThoseOfTheConfiguredLanguage) {
