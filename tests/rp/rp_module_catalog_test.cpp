@@ -12,6 +12,7 @@
 
 #include "core/routes/route_catalog.h"
 #include "route_file_writer.h"
+#include "rp/module/online_import.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/route_kinds.h"
 #include "rp_module_fixture.h"
@@ -199,6 +200,187 @@ TEST_F(RpCatalogRoutes, OnlinePlanTakesTheAnsweredRouteFromTheCatalogue) {
   if (service.worker.joinable()) service.worker.join();
   tmq_hc_rp_SetOnlineMode(0);
   tmq_hc_rp_SetOnlineService(nullptr);
+}
+
+
+// A route of the answer as the service describes it: its identifier, the
+// backup kind of its data file (which file of the kind it is) and its label.
+struct Answered {
+  int32_t id;
+  uint32_t backup;
+  int32_t value;
+  uint32_t flags = 0;
+};
+
+// An online service that answers each plan from a thread of its own with a
+// set of route descriptors.
+struct SetService {
+  std::vector<Answered> routes;
+  std::thread worker;
+  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial) {
+    auto* a = static_cast<SetService*>(self);
+    if (a->worker.joinable()) a->worker.join();
+    a->worker = std::thread([a, serial] {
+      namespace d = online_descriptor;
+      std::vector<uint8_t> records(a->routes.size() * d::kSize);
+      for (size_t i = 0; i < a->routes.size(); ++i) {
+        uint8_t* r = records.data() + i * d::kSize;
+        wr_i32(r + d::kRouteId, a->routes[i].id);
+        wr_i32(r + d::kKind, 1);
+        wr_u32(r + d::kFlags, a->routes[i].flags);
+        wr_u32(r + d::kWord52, a->routes[i].backup << 1);
+        wr_i32(r + d::kValue, a->routes[i].value);
+        wr_u16(r + d::kName, u'R');
+        wr_u16(r + d::kName + 2, static_cast<uint16_t>(u'0' + i));
+      }
+      TmqOnlineReply reply;
+      reply.serial = serial;
+      reply.recordCount = static_cast<int32_t>(a->routes.size());
+      reply.recordSize = d::kSize;
+      reply.records = records.data();
+      tmq_hc_rp_OnlineReply(0, &reply);
+    });
+    return 0;
+  }
+  ~SetService() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
+class RpOnlineRouteSets : public RpCatalogRoutes {
+ protected:
+  void SetUp() override {
+    RpCatalogRoutes::SetUp();
+    table_.context = &service_;
+    table_.submitPlan = SetService::submit;
+    tmq_hc_rp_SetOnlineService(&table_);
+    tmq_hc_rp_SetOnlineTimeout(2000);
+    ASSERT_EQ(tmq_hc_rp_SetOnlineMode(1), 0);
+    ASSERT_EQ(tmq_hc_rp_SetStart(&a_, u"A"), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&b_, u"B"), 0);
+    // The three files of the recommended kind, backup kinds 0, 1 and 2.
+    write("kind_0_0.qvd", route_files::FileOf(two_legs(11)));
+    write("kind_0_0_1.qvd", route_files::FileOf(two_legs(21)));
+    write("kind_0_0_2.qvd", route_files::FileOf(two_legs(31)));
+  }
+  void TearDown() override {
+    if (service_.worker.joinable()) service_.worker.join();
+    tmq_hc_rp_SetOnlineService(nullptr);
+    m_.state.flags &= ~kRpfOnline;
+    tmq_hc_rp_SetOnlineMode(0);
+    RpCatalogRoutes::TearDown();
+  }
+  // Slot 103 with the plan points of the fixture, a route set of kind 1.
+  int32_t plan_online(uint32_t extra_options = 0) {
+    TmqPlanPoint start, destination;
+    start.x = a_.x, start.y = a_.y, destination.x = b_.x, destination.y = b_.y;
+    TmqOnlineParams p;
+    p.start = &start;
+    p.destination = &destination;
+    p.options = 8u | (1u << 4) | extra_options;
+    return tmq_hc_rp_PlanOnline(&p, 0, 1);
+  }
+  std::vector<int16_t> held_links(int32_t i) {
+    TmqRouteStore copy;
+    tmq_rp_InitRouteStore(&copy, 20);
+    TmqRouteScheme& r = m_.state.schemes[i];
+    EXPECT_EQ(tmq_rp_ImportRoute(&copy, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())), kRpOk);
+    return route_links(copy);
+  }
+  const TmqMapPoint a_{410000000, 80000000}, b_{410300000, 80200000};
+  SetService service_;
+  TmqOnlineService table_;
+};
+
+// The plan driver's route set and slot 103 take every answered route into
+// the held set; slot 21 makes one of them the route, with its descriptor's
+// kind and label and its data file's route.
+TEST_F(RpOnlineRouteSets, AnsweredRoutesAreHeldAndOneIsSelected) {
+  TmqHcRpState& s = m_.state;
+  ASSERT_NE(s.stateFlags & 1, 0);
+  service_.routes = {{701, 0, 5}, {702, 1, 6}, {703, 2, 7}};
+  ASSERT_EQ(tmq_hc_rp_Plan(1, kPlanSet), 0) << s.result.runStatus;
+  EXPECT_EQ(s.result.routeCount, 3);
+  EXPECT_EQ(s.store.valid, 0);  // no route until one is chosen
+  EXPECT_EQ(s.selectedRoute, 0);
+  EXPECT_EQ(held_links(0), (std::vector<int16_t>{11, 12, 13}));
+  EXPECT_EQ(held_links(1), (std::vector<int16_t>{21, 22, 23}));
+  EXPECT_EQ(held_links(2), (std::vector<int16_t>{31, 32, 33}));
+  EXPECT_EQ(tmq_hc_rp_GetRouteId(2), 702);
+
+  ASSERT_EQ(tmq_hc_rp_SelectRoute(1u | (2u << 8)), 0);
+  EXPECT_EQ(s.store.valid, 1);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{21, 22, 23}));
+  EXPECT_EQ(s.planType, 1);
+  EXPECT_EQ(s.label.routeNumber, 702);
+  EXPECT_EQ(s.label.value, 6);
+  EXPECT_EQ(s.label.name[0], u'R');
+  EXPECT_EQ(s.label.name[1], u'1');
+  EXPECT_EQ((s.avoidKind >> 6) & 3u, 1u);
+  EXPECT_EQ(s.result.routeCount, 0);  // the set ends with the choice
+  EXPECT_EQ(tmq_hc_rp_SelectRoute(1u | (2u << 8)), kRpmBadArgument);
+
+  // Slot 103 with two routes, through the interface table.
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  service_.routes = {{801, 2, 1}, {802, 0, 2}};
+  ASSERT_EQ(plan_online(), 0) << s.result.runStatus;
+  EXPECT_EQ(s.result.routeCount, 2);
+  EXPECT_EQ(s.heldPlanType, 1);
+  EXPECT_EQ(held_links(0), (std::vector<int16_t>{31, 32, 33}));
+  EXPECT_EQ(held_links(1), (std::vector<int16_t>{11, 12, 13}));
+  ASSERT_EQ(tmq_hc_rp_SelectRoute(1u | (1u << 8)), 0);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{31, 32, 33}));
+  EXPECT_EQ(s.label.routeNumber, 801);
+}
+
+// An answer one of whose routes cannot be taken (a damaged data file, a
+// route longer than the route store holds, a route of another option) is
+// refused with 80; the set held before stays choosable.
+TEST_F(RpOnlineRouteSets, AnAnswerNotTakenWholeKeepsTheHeldSet) {
+  TmqHcRpState& s = m_.state;
+  service_.routes = {{701, 0, 5}, {702, 1, 6}, {703, 2, 7}};
+  ASSERT_EQ(plan_online(), 0) << s.result.runStatus;
+  ASSERT_EQ(s.result.routeCount, 3);
+
+  std::vector<uint8_t> damaged = route_files::FileOf(two_legs(41));
+  damaged.resize(damaged.size() - 40);
+  Route oversized = two_legs(51);
+  const Link link = oversized.segments[0].links[0];
+  oversized.segments[0].links.assign(static_cast<size_t>(s.store.linkCapacity) + 1, link);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"damaged", damaged, 0},
+      {"oversized", route_files::FileOf(oversized), 0},
+      {"other option", route_files::FileOf(two_legs(61)), 0x10},
+  };
+  for (const Case& c : cases) {
+    write("kind_0_0_1.qvd", c.file);
+    service_.routes = {{901, 0, 1}, {902, 1, 2, c.flags}};
+    EXPECT_EQ(plan_online(), kRpmImportShort) << c.what;
+    EXPECT_EQ(s.result.routeCount, 3) << c.what;
+    EXPECT_EQ(s.store.valid, 0) << c.what;
+    EXPECT_EQ(held_links(0), (std::vector<int16_t>{11, 12, 13})) << c.what;
+    EXPECT_EQ(held_links(2), (std::vector<int16_t>{31, 32, 33})) << c.what;
+  }
+  // The old set is still the one slot 21 chooses from.
+  ASSERT_EQ(tmq_hc_rp_SelectRoute(1u | (3u << 8)), 0);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{31, 32, 33}));
+}
+
+// Slot 103's own refusals.
+TEST_F(RpOnlineRouteSets, PlanOnlineRefusesBadCalls) {
+  TmqOnlineParams p;
+  EXPECT_EQ(tmq_hc_rp_PlanOnline(nullptr, 0, 1), kRpmBadArgument);
+  EXPECT_EQ(tmq_hc_rp_PlanOnline(&p, 0, 1), kRpmBadArgument);
+  TmqPlanPoint start, destination;
+  p.start = &start, p.destination = &destination;
+  EXPECT_EQ(tmq_hc_rp_PlanOnline(&p, 0, 0), kRpmBadArgument);
+  tmq_hc_rp_SetOnlineService(nullptr);
+  EXPECT_EQ(tmq_hc_rp_PlanOnline(&p, 0, 1), kRpmNoHmiState);
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ int32_t tmq_hc_rp_LoadCatalogRoute(TmqHcRpState* s, const TmqRouteRequest& reque
       tmq_hc_rp_CatalogKey(request.preferenceFlags, request.option1, request.vehicle.kind, (s->avoidKind >> 6) & 3);
   // The planner takes the module's own request along with the route.
   if (&request == &s->request) tmq_hc_rp_PushPlanSettings(s);
+  return tmq_hc_rp_LoadCatalogKey(s, key, with_styles);
+}
+
+int32_t tmq_hc_rp_LoadCatalogKey(TmqHcRpState* s, uint32_t key, bool with_styles) {
+  if (s == nullptr) return kRpmNoHmiState;
   if (const int32_t r = tmq_hc_LoadStoredRoute(key); r != 0) return r;
   TmqTrafficOverlay& o = s->traffic;
   tmq_hc_rp_CancelTrafficQuery(&o);

@@ -12,6 +12,8 @@
 // catalogue's status (nothing changes then). The query of the old route's
 // traffic stops; with styles the file's style block (or none) is installed.
 int32_t tmq_hc_rp_LoadCatalogRoute(TmqHcRpState* state, const TmqRouteRequest& request, bool with_styles);
+// The same for the data file a catalogue key names.
+int32_t tmq_hc_rp_LoadCatalogKey(TmqHcRpState* state, uint32_t key, bool with_styles);
 // The same with the styles.
 int32_t tmq_hc_rp_ReloadCatalogRoute(TmqHcRpState* state, const TmqRouteRequest& request);
 // The catalogue's route loader on the state's route store; unbound again at

@@ -227,6 +227,8 @@ struct TmqHcRpState {
   uint8_t requestDigest[16] = {};  // digest of the request of the held route; all 0 none
   uint8_t setDigest[16] = {};      // digest of the request of the held route set
   std::vector<TmqRouteScheme> schemes;
+  // The online route descriptors (88 bytes each) of the held set's routes.
+  std::vector<std::vector<uint8_t>> onlineRoutes;
   int16_t extraAvoidItems = 0;
   int16_t announcedWaypoint = -1;
   std::vector<int32_t> fallbackModes;

@@ -64,6 +64,10 @@ int32_t wait_answer(std::unique_lock<std::mutex>& held) {
 
 void tmq_hc_rp_SetOnlineService(const TmqOnlineService* service) { g_service = service; }
 void tmq_hc_rp_SetOnlineTimeout(uint32_t ms) { g_timeoutMs = ms; }
+bool tmq_hc_rp_HasOnlineService() { return g_service != nullptr && g_service->submitPlan != nullptr; }
+void tmq_hc_rp_SetServiceMode(int32_t flag) {
+  if (g_service != nullptr && g_service->setMode != nullptr) g_service->setMode(g_service->context, flag);
+}
 
 int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply) {
   if (reply == nullptr) return kRpmBadArgument;
@@ -287,4 +291,16 @@ int32_t tmq_hc_rp_ReceivedRouteCount() {
 bool tmq_hc_rp_OnlineRequestInFlight() {
   std::lock_guard<std::mutex> held(g_channel.lock);
   return g_channel.inFlight;
+}
+
+bool tmq_hc_rp_GetOnlineDescriptor(int32_t index, uint8_t* out) {
+  std::lock_guard<std::mutex> held(g_channel.lock);
+  if (out == nullptr || index < 0 || index >= g_channel.received) return false;
+  std::memcpy(out, g_channel.descriptors[index], online_descriptor::kSize);
+  return true;
+}
+
+void tmq_hc_rp_EndOnlineRequest() {
+  std::lock_guard<std::mutex> held(g_channel.lock);
+  g_channel.inFlight = false;
 }

@@ -31,6 +31,10 @@ struct TmqOnlineService {
 };
 // The service the module talks to (null: none); kept by the caller.
 void tmq_hc_rp_SetOnlineService(const TmqOnlineService* service);
+// Whether a service with a plan operation is set.
+bool tmq_hc_rp_HasOnlineService();
+// Service mode flag of the service (operation 17).
+void tmq_hc_rp_SetServiceMode(int32_t flag);
 // Milliseconds the planning thread waits for an answer.
 void tmq_hc_rp_SetOnlineTimeout(uint32_t ms);
 
@@ -40,6 +44,7 @@ inline constexpr int kSize = 88;
 inline constexpr int kRouteId = 0;   // int32
 inline constexpr int kKind = 4;      // int32
 inline constexpr int kFlags = 8;     // uint32
+inline constexpr int kOption2 = 12;  // int32, the second option word
 inline constexpr int kKindMask = 16; // uint32
 inline constexpr int kDataSet = 20;  // 8-bit text, 32 bytes
 inline constexpr int kWord52 = 52;   // bit 0 route flag, bits 0-2 backup kind
@@ -125,6 +130,11 @@ int32_t tmq_hc_rp_ServiceRequest(int32_t a, int32_t b);    // slot 108
 int32_t tmq_hc_rp_ReportRoadChoice(int32_t a, int32_t b);  // slot 111
 // The number of route descriptors the last answer carried.
 int32_t tmq_hc_rp_ReceivedRouteCount();
+// Copies route descriptor `index` (from 0) of the last answer: false when the
+// answer carried none there.
+bool tmq_hc_rp_GetOnlineDescriptor(int32_t index, uint8_t* out);
+// The route set of the answer has been taken: the request is no longer in flight.
+void tmq_hc_rp_EndOnlineRequest();
 // Whether an online request is in flight: sent, and not failed (a route set
 // answered in full stays in flight until its routes are taken).
 bool tmq_hc_rp_OnlineRequestInFlight();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "rp/module/avoid_items.h"
+#include "rp/module/online_import.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_request.h"
@@ -143,6 +144,13 @@ int32_t tmq_hc_rp_SelectRoute(uint32_t key) {
     s->avoidKind &= ~(7u << 5);
     const size_t keep = mode == 1 ? 0 : static_cast<size_t>(std::max(r.penaltyCount, 0));
     if (s->request.penalties.size() > keep) s->request.penalties.resize(keep);
+  } else if ((s->flags & kRpfOnline) != 0 && s->currentTypeSet == nullptr) {
+    // A received route: kind and label from its descriptor, the route and
+    // its styles from its data file.
+    if (const int32_t r = tmq_hc_rp_SelectOnlineRoute(s, index); r != 0) {
+      tmq_hc_rp_GuidanceUnlock();
+      return r < 0 ? kRpmBadArgument : r;
+    }
   } else if (s->currentTypeSet != nullptr) {
     s->planType = kind;
     tmq_hc_rp_SetRequestKind(s, kind);

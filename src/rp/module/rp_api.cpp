@@ -15,6 +15,7 @@
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
+#include "rp/module/online_import.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
@@ -176,6 +177,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 85, tmq_hc_rp_GetReplyInfo);
   put(t, 86, tmq_hc_rp_GetRouteId);
   put(t, 102, tmq_hc_rp_SendOnlineRequest);
+  put(t, 103, tmq_hc_rp_PlanOnline);
   put(t, 108, tmq_hc_rp_ServiceRequest);
   put(t, 109, tmq_hc_rp_GetRouteFlag);
   put(t, 111, tmq_hc_rp_ReportRoadChoice);
