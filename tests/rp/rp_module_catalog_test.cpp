@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/api_tables.h"
 #include "core/routes/route_catalog.h"
 #include "route_file_writer.h"
 #include "rp/module/online_import.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/route_kinds.h"
+#include "rp/module/rp_api.h"
 #include "rp_module_fixture.h"
 
 namespace {
@@ -202,7 +204,6 @@ TEST_F(RpCatalogRoutes, OnlinePlanTakesTheAnsweredRouteFromTheCatalogue) {
   tmq_hc_rp_SetOnlineService(nullptr);
 }
 
-
 // A route of the answer as the service describes it: its identifier, the
 // backup kind of its data file (which file of the kind it is) and its label.
 struct Answered {
@@ -369,6 +370,34 @@ TEST_F(RpOnlineRouteSets, AnAnswerNotTakenWholeKeepsTheHeldSet) {
   // The old set is still the one slot 21 chooses from.
   ASSERT_EQ(tmq_hc_rp_SelectRoute(1u | (3u << 8)), 0);
   EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{31, 32, 33}));
+}
+
+// Slot 103 without a route set, called through the interface table: the
+// answered route comes from its data file and is the held route at once.
+TEST_F(RpOnlineRouteSets, PlanOnlineOfOneRouteHoldsItAtOnce) {
+  TmqHcRpApi table = {};
+  tmq_hc_rp_InstallApi(&table, 1);
+  using PlanOnlineFn = int32_t (*)(const TmqOnlineParams*, int32_t, int32_t);
+  const auto slot103 = reinterpret_cast<PlanOnlineFn>(table.slot[103]);
+  TmqPlanPoint start, destination;
+  start.x = a_.x, start.y = a_.y, destination.x = b_.x, destination.y = b_.y;
+  TmqOnlineParams p;
+  p.start = &start;
+  p.destination = &destination;
+  p.options = 1u << 4;
+  service_.routes = {{555, 2, 9}};
+  TmqHcRpState& s = m_.state;
+  ASSERT_EQ(slot103(&p, 0, 1), 0) << s.result.runStatus;
+  EXPECT_EQ(s.store.valid, 1);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{31, 32, 33}));
+  EXPECT_EQ(s.result.routeCount, 0);
+  EXPECT_EQ(s.planType, 1);
+  EXPECT_EQ(tmq_hc_rp_GetRouteId(1), 555);
+  // No data file for the answered route: no route, and none held.
+  std::system(("rm -f '" + dir_ + "/kind_0_0_2.qvd'").c_str());
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_EQ(slot103(&p, 0, 1), kRpmNoRoute);
+  EXPECT_EQ(s.store.valid, 0);
 }
 
 // Slot 103's own refusals.

@@ -328,7 +328,8 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
     st = single_run(s, flags);
   }
   // An online route set: the answer's routes go into the held set.
-  if (st == 0 && !set_run && online(s) && s->request.routeSetRequest != 0) st = tmq_hc_rp_ImportOnlineRoutes(s, nullptr);
+  if (st == 0 && !set_run && online(s) && s->request.routeSetRequest != 0)
+    st = tmq_hc_rp_ImportOnlineRoutes(s, nullptr);
   if (st == 0 && (s->flags & kRpfCheckRoute) && s->store.valid != 0) st = tmq_hc_rp_CheckRouteDistricts(s);
 
   if (st != 0) {
