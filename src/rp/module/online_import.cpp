@@ -160,7 +160,7 @@ void request_from_block(TmqHcRpState* s, const TmqOnlineParams& p) {
 }  // namespace
 
 int32_t tmq_hc_rp_PlanOnline(const TmqOnlineParams* params, int32_t a, int32_t b) {
-  (void)a;  // the service's own argument; the fake and real services take the request
+  (void)a;  // the service's plan operation takes the module's request, which has no place for it
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr || !tmq_hc_rp_HasOnlineService()) return kRpmNoHmiState;
   if (params == nullptr || params->start == nullptr || params->destination == nullptr || b < 1) return kRpmBadArgument;
@@ -174,7 +174,8 @@ int32_t tmq_hc_rp_PlanOnline(const TmqOnlineParams* params, int32_t a, int32_t b
   s->replanTick = tmq_hc_rp_Now(s);
   s->currentTypeSet = nullptr;
   s->straightDistance = -1;
-  s->result = TmqPlanResult{};
+  s->result.resultCode = s->result.runStatus = 0;
+  s->result.routeCount = 0;
   const uint32_t kind = (params->options >> 4) & 0xFF;
   s->navMode = kind == kPlanTypeAlone ? 1 : 0;
   s->flags &= ~kRpfSuspended;
