@@ -260,3 +260,28 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
   }
   return filed;
 }
+
+int tmq_loc_NearestRoadFallback(const TmqLocMatcher* m, const TmqLocState* s, TmqLocCandidateRecord* out) {
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  int found = 0;
+  for (int32_t i = 0; i < m->segment_count; ++i) {
+    const TmqLocSegmentEntry& seg = m->segments[i];
+    const TmqLocCandidateShape& sh = m->shapes[seg.candidate];
+    if (sh.offset < 0 || ((sh.attr >> 4) & 3) == kLocTravelClosed) continue;
+    TmqLocProjection p;
+    if (!tmq_loc_ProjectOnShape(m->fused, m->pool + sh.offset, seg.first, seg.last, ux, uy, &p)) continue;
+    if (p.metres > s->accept_distance_factor || (found && p.metres >= out->distance)) continue;
+    *out = {};
+    out->segment = static_cast<int16_t>(i);
+    out->candidate = seg.candidate;
+    out->point = out->raw = p.point;
+    out->shape_segment = p.segment;
+    out->kind = p.kind;
+    out->distance = p.metres;
+    out->direction = 1;
+    out->route_flag = -1;
+    out->route_pos = -1;
+    found = 1;
+  }
+  return found;
+}

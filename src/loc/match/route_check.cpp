@@ -1,10 +1,13 @@
 // Route flags and passed marks over the route service's shape buffer.
 #include "loc/match/route_check.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/routes/route_catalog.h"
 #include "dal/road_network/route_service.h"
+#include "loc/match/link_fetch.h"
+#include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
 
 namespace {
@@ -13,6 +16,7 @@ constexpr uint32_t kPassedMark = 2;
 constexpr double kRouteEndMetres = 20;  // how far before the route's start a route link still counts
 constexpr uint32_t kLeadingKind = 1;    // a segment kind whose links are passed as matching starts
 constexpr uint32_t kLevelBits = 7u << 19;
+constexpr int32_t kRouteBoxMargin = 300;  // map units a route link's box is widened by
 
 int32_t Entries(TmqLocMatcher* m, const TmqDalRouteShapeEntry** list) {
   const TmqDalRouteService* svc = tmq_dal_route_service();
@@ -133,4 +137,37 @@ void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m) {
 int32_t tmq_loc_RouteEntryCount(TmqLocMatcher* m) {
   const TmqDalRouteShapeEntry* list;
   return Entries(m, &list);
+}
+
+int tmq_loc_FetchRouteLinksNear(TmqLocMatcher* m, int32_t x, int32_t y, int32_t half, int32_t capacity, int32_t* count,
+                                TmqLinkRef* refs) {
+  *count = 0;
+  const TmqDalRouteShapeEntry* list;
+  const int32_t n = Entries(m, &list);
+  if (n <= 0) return 1;
+  const int64_t x0 = static_cast<int64_t>(x) - half, x1 = static_cast<int64_t>(x) + half;
+  const int64_t y0 = static_cast<int64_t>(y) - half, y1 = static_cast<int64_t>(y) + half;
+  TmqMapPoint pts[kLocShapeMax];
+  for (int32_t i = 0; i < n && *count < capacity; ++i) {
+    const TmqLinkRef ref{list[i].link_word & 0xFFFFu, list[i].cell_id};
+    bool known = false;
+    for (int32_t k = 0; k < *count && !known; ++k) known = tmq_loc_SameLink(refs[k], ref);
+    if (known) continue;
+    const int32_t np = tmq_loc_ReadShapePoints(ref.cell_id, static_cast<int16_t>(ref.code), pts, kLocShapeMax);
+    if (np < 1) continue;
+    int64_t bx0 = pts[0].x, bx1 = pts[0].x, by0 = pts[0].y, by1 = pts[0].y;
+    for (int32_t k = 1; k < np; ++k) {
+      bx0 = std::min<int64_t>(bx0, pts[k].x), bx1 = std::max<int64_t>(bx1, pts[k].x);
+      by0 = std::min<int64_t>(by0, pts[k].y), by1 = std::max<int64_t>(by1, pts[k].y);
+    }
+    if (bx0 - kRouteBoxMargin > x1 || bx1 + kRouteBoxMargin < x0 || by0 - kRouteBoxMargin > y1 ||
+        by1 + kRouteBoxMargin < y0)
+      continue;
+    TmqLinkRef out = ref;
+    uint32_t attr = 0;
+    if (tmq_loc_ReadLinkAttr(ref.cell_id, static_cast<int16_t>(ref.code), &attr) == 0)
+      tmq_loc_SetRefTravel(&out, static_cast<int>((attr >> 4) & 3));
+    refs[(*count)++] = out;
+  }
+  return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "dal/road_network/link_records.h"
 #include "util/geo_types.h"
 
 struct TmqLocMatcher;
@@ -31,5 +32,10 @@ int16_t tmq_loc_RouteStartTest(TmqLocMatcher* m, int16_t flag, int16_t pos, cons
 // Marks the entries of the route's leading segments of kind 1 as passed (called as
 // matching starts).
 void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m);
+// The route's links whose shape box, widened by 300 map units, meets the square
+// x +- half, y +- half (map units), in route order, at most capacity, each once. 0
+// when the route answered (*count may be 0), 1 without a route.
+int tmq_loc_FetchRouteLinksNear(TmqLocMatcher* m, int32_t x, int32_t y, int32_t half, int32_t capacity, int32_t* count,
+                                TmqLinkRef* refs);
 // Number of route entries, 0 without a route.
 int32_t tmq_loc_RouteEntryCount(TmqLocMatcher* m);
