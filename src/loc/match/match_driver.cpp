@@ -310,6 +310,7 @@ void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   m->crossing.guard_time = -1;
   m->last_fix_time = -1;
   m->candidates[kLocCandidateMax] = {0, 0};
+  m->road_env = kLocEnvNone;
   tmq_loc_MatcherFillSeam(m);
 }
 
@@ -392,7 +393,12 @@ int WideSearchRun(TmqLocMatcher* m, TmqLocState* s) {
     if (s->matching_state == kMatchLost) s->matching_state = kMatchUnlocked;
     return 1;
   }
+  // The search re-locks at once: the choice of a locked road, without the
+  // confirmation fixes of a fresh start.
+  const int32_t state = s->matching_state;
+  s->matching_state = kMatchLocked;
   const int r = tmq_loc_ChooseCandidate(m, s);
+  s->matching_state = state;
   if (r < 0) return 1;
   WriteChosen(m, s, r);
   Lock(m, r);
