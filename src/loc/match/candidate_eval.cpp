@@ -232,7 +232,7 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
     const int16_t beyond = p.metres > limit ? 1 : 0;
     int16_t flag = -1, pos = -1;
     tmq_loc_CheckCandidateOnRoute(m, ref.cell_id, link, static_cast<int16_t>(dir), &flag, &pos);
-    flag = tmq_loc_RouteStartTest(m, flag, pos, pts, sh.count, p.segment, p.point, ux, uy);
+    flag = tmq_loc_RouteEndTests(m, flag, pos, pts, sh.count, p.segment, p.point, ux, uy);
     // A foot past the piece in the travel direction is kept only where the road
     // goes on at that node.
     const bool behind = (dir == 1 && p.kind == 2) || (dir == 0 && p.kind == 1);
