@@ -470,8 +470,8 @@ TEST(MatchRoute, StartTestAtTheRoutesFirstLink) {
     match_drive::Matching m;
     tmq_loc_UpdateLatScale(m.state.get(), a.x, a.y);
     const TmqLocState* s = m.state.get();
-    EXPECT_EQ(tmq_loc_RouteStartTest(m.matcher.get(), c.flag, 0, shape, n, 0, at(c.point), s->units_per_metre_x,
-                                     s->units_per_metre_y),
+    EXPECT_EQ(tmq_loc_RouteEndTests(m.matcher.get(), c.flag, 0, shape, n, 0, at(c.point), s->units_per_metre_x,
+                                    s->units_per_metre_y),
               c.want)
         << c.what;
   }
@@ -483,6 +483,63 @@ TEST(MatchRoute, StartTestAtTheRoutesFirstLink) {
   EXPECT_EQ(st.m.state->match_kind, kMatchKindOffRoute);
   st.Drive(at(190), at(300), 90);
   EXPECT_EQ(st.m.state->match_kind, kMatchKindRoute);
+}
+
+// At the route's end a candidate on the last route link counts as on the route
+// only up to 20 m past the end point; on a route of one link the nearer end decides
+// which test applies.
+TEST(MatchRoute, EndTestAtTheRoutesLastLink) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------------b-------------------c
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint a = net.set.at('a'), c = net.set.at('c');
+  const double len = match_drive::GroundMetres(P(a), P(c));
+  const auto at = [&](double metres) {
+    const double t = metres / len;
+    return TmqMapPoint{static_cast<int32_t>(a.x + t * (c.x - a.x)), static_cast<int32_t>(a.y + t * (c.y - a.y))};
+  };
+  struct Case {
+    const char* what;
+    const char* nodes;  // the route's nodes in driving order
+    double start, end;  // metres from a of the route's start and end
+    double point;       // metres from a of the candidate's point
+    int16_t want;
+  } cases[] = {
+      {"eastbound, before the end", "abc", 50, 300, 250, 1},
+      {"eastbound, 15 m past the end", "abc", 50, 300, 315, 1},
+      {"eastbound, 25 m past the end", "abc", 50, 300, 325, -1},
+      {"westbound, 15 m past the end", "cba", 350, 100, 85, 1},
+      {"westbound, 25 m past the end", "cba", 350, 100, 75, -1},
+      {"one link, 15 m past the end", "ab", 50, 150, 165, 1},
+      {"one link, 25 m past the end", "ab", 50, 150, 175, -1},
+      {"one link, 15 m before the start", "ab", 50, 150, 35, 1},
+      {"one link, 25 m before the start", "ab", 50, 150, 25, -1},
+  };
+  for (const Case& k : cases) {
+    const std::string nodes = k.nodes;
+    std::vector<DrawnEngine::Link> links;
+    for (size_t i = 0; i + 1 < nodes.size(); ++i) links.push_back(net.link(nodes[i], nodes[i + 1]));
+    RouteStandIn route{};
+    route.entries.clear();
+    for (const auto& l : links)
+      route.entries.push_back({0, static_cast<uint32_t>(l.link) | (static_cast<uint32_t>(l.direction) << 16), l.cell});
+    route.Cut({{0, static_cast<int32_t>(links.size())}}, at(k.start), 0, at(k.end), 0);
+    // The candidate lies on the route's first link or its last one, whichever holds the point.
+    const bool on_first = links.size() == 1 || (k.point < 200) == (nodes[0] == 'a');
+    const auto& l = on_first ? links.front() : links.back();
+    TmqMapPoint shape[kLocShapeMax];
+    const int32_t n = tmq_loc_ReadShapePoints(l.cell, static_cast<int16_t>(l.link), shape, kLocShapeMax);
+    ASSERT_EQ(n, 2) << k.what;
+    match_drive::Matching m;
+    tmq_loc_UpdateLatScale(m.state.get(), a.x, a.y);
+    const TmqLocState* s = m.state.get();
+    const auto pos = static_cast<int16_t>(on_first ? 0 : links.size() - 1);
+    EXPECT_EQ(tmq_loc_RouteEndTests(m.matcher.get(), 1, pos, shape, n, 0, at(k.point), s->units_per_metre_x,
+                                    s->units_per_metre_y),
+              k.want)
+        << k.what;
+  }
 }
 
 // As matching starts, the links of leading segments of kind 1 are passed.
@@ -602,10 +659,8 @@ TEST(MatchCarry, SensorOnlyStepFollowsThePulses) {
     int want;
     double moved;  // metres
   } cases[] = {
-      {"driving on", 10, 0, 0, true, 0, 15.0},
-      {"standing still", 0, 0, 0, true, -1, 0},
-      {"flagged samples", 10, 4, 0, true, -1, 0},
-      {"heading across the road", 10, 0, 90, true, -1, 0},
+      {"driving on", 10, 0, 0, true, 0, 15.0},    {"standing still", 0, 0, 0, true, -1, 0},
+      {"flagged samples", 10, 4, 0, true, -1, 0}, {"heading across the road", 10, 0, 90, true, -1, 0},
       {"uncalibrated", 10, 0, 0, false, -1, 0},
   };
   for (const Case& c : cases) {

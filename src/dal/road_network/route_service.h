@@ -29,13 +29,15 @@ inline int32_t tmq_route_link_level(const TmqDalRouteLink& l) { return static_ca
 
 // A segment of the planned route: its status word (bits 16-17 a kind that is
 // not searched when set, bits 18-31 the number of route links), its links,
-// and where along its first link it starts (a point and the index of the
-// shape segment that holds it).
+// where along its first link it starts (a point and the index of the shape
+// segment that holds it), and where along its last link it ends (likewise).
 struct TmqDalRouteSegment {
   uint32_t status;
   const TmqDalRouteLink* links;
   TmqMapPoint start;
   int32_t shape_index;
+  TmqMapPoint end{};
+  int32_t end_shape_index = 0;
 };
 inline bool tmq_route_segment_skipped(const TmqDalRouteSegment& s) { return ((s.status >> 16) & 3) != 0; }
 inline int32_t tmq_route_segment_links(const TmqDalRouteSegment& s) { return static_cast<int32_t>(s.status >> 18); }

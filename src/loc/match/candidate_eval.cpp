@@ -232,7 +232,7 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
     const int16_t beyond = p.metres > limit ? 1 : 0;
     int16_t flag = -1, pos = -1;
     tmq_loc_CheckCandidateOnRoute(m, ref.cell_id, link, static_cast<int16_t>(dir), &flag, &pos);
-    flag = tmq_loc_RouteStartTest(m, flag, pos, pts, sh.count, p.segment, p.point, ux, uy);
+    flag = tmq_loc_RouteEndTests(m, flag, pos, pts, sh.count, p.segment, p.point, ux, uy);
     // A foot past the piece in the travel direction is kept only where the road
     // goes on at that node.
     const bool behind = (dir == 1 && p.kind == 2) || (dir == 0 && p.kind == 1);
@@ -259,4 +259,29 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
     filed = 1;
   }
   return filed;
+}
+
+int tmq_loc_NearestRoadFallback(const TmqLocMatcher* m, const TmqLocState* s, TmqLocCandidateRecord* out) {
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  int found = 0;
+  for (int32_t i = 0; i < m->segment_count; ++i) {
+    const TmqLocSegmentEntry& seg = m->segments[i];
+    const TmqLocCandidateShape& sh = m->shapes[seg.candidate];
+    if (sh.offset < 0 || ((sh.attr >> 4) & 3) == kLocTravelClosed) continue;
+    TmqLocProjection p;
+    if (!tmq_loc_ProjectOnShape(m->fused, m->pool + sh.offset, seg.first, seg.last, ux, uy, &p)) continue;
+    if (p.metres > s->accept_distance_factor || (found && p.metres >= out->distance)) continue;
+    *out = {};
+    out->segment = static_cast<int16_t>(i);
+    out->candidate = seg.candidate;
+    out->point = out->raw = p.point;
+    out->shape_segment = p.segment;
+    out->kind = p.kind;
+    out->distance = p.metres;
+    out->direction = 1;
+    out->route_flag = -1;
+    out->route_pos = -1;
+    found = 1;
+  }
+  return found;
 }

@@ -9,6 +9,7 @@
 #include "dal/road_network/link_records.h"
 
 struct TmqLocMatcher;
+struct TmqLocCandidateRecord;
 struct TmqLocState;
 
 // Score weights for this fix from the match state (heading term weight, distance
@@ -32,3 +33,7 @@ double tmq_loc_StateRate(const TmqLocMatcher* m, const TmqLocState* s, const Tmq
                          int32_t heading_diff, int16_t route_flag, bool beyond);
 // Evaluates the segment table; 1 when a record was filed.
 int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s);
+// The road nearest the fused position over the whole segment table, without the
+// heading test and the filing rules, within the distance limit: *out gets its foot
+// (direction 1, route flag -1). 1 when one was found.
+int tmq_loc_NearestRoadFallback(const TmqLocMatcher* m, const TmqLocState* s, TmqLocCandidateRecord* out);

@@ -115,6 +115,8 @@ struct TmqLocMatcher {
   int16_t history_quiet;  // fixes in a row without a rival record
   int32_t last_fix_time;  // hhmmss x 1000 of the previous fix, -1 none
   int16_t quick_lock;     // after a long gap the first good match locks at once
+  int16_t road_env;       // road environment of the matched road at this fix
+  int16_t relocked;       // the lock came from the wide search
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];
   int32_t nearby_count;

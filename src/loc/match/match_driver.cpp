@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/routes/route_catalog.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
@@ -31,11 +32,20 @@ constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
 constexpr double kRoadAheadMetres = 40.0;
-constexpr int32_t kSnapMetres = 15;  // a search without a trusted heading this near the match starts from it
+constexpr int32_t kSnapMetres = 15;          // a search without a trusted heading this near the match starts from it
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
 constexpr double kHistoryMetres = 300.0;     // history mode ends this far from its crossing
 constexpr int kHistoryQuietFixes = 5;        // or after this many fixes without a rival
 constexpr int kHistorySwitchFixes = 3;       // links starting this near the node are roads ahead
+constexpr int16_t kWideRouteHeading = 120;   // degrees: the wide search along the route
+constexpr int16_t kWideRouteMetres = 500;
+constexpr int16_t kWideNearHeading = 90;  // degrees: the wide search among all links
+constexpr int16_t kWideNearMetres = 200;
+constexpr int16_t kWideEnvOneMetres = 1000;  // both wide searches on roads of attribute 1
+constexpr int16_t kNearestProjectionKind = 3;
+constexpr int32_t kLinkKindSeven = 7;
+constexpr uint32_t kAttrKindSevenNear = 0xC0;  // a road with these bits may lie along kind-7 links
+constexpr int32_t kRunModeGuidance = 1;
 
 struct Committed {
   bool done = false;
@@ -60,8 +70,8 @@ void Build(TmqLocMatcher* m, const TmqLocState* s, int32_t radius_metres) {
                         static_cast<int32_t>(s->units_per_metre_y * radius_metres));
 }
 
-void WriteChosen(TmqLocMatcher* m, TmqLocState* s, int r) {
-  const TmqLocCandidateRecord& rec = m->records[r];
+// The commit of a candidate record as the matched position.
+TmqLocMatchCommit RecordCommit(const TmqLocMatcher* m, const TmqLocState* s, const TmqLocCandidateRecord& rec) {
   const TmqLinkRef& ref = m->candidates[rec.candidate];
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
   const TmqMapPoint a = ShapePoint(m, rec.candidate, rec.shape_segment);
@@ -88,14 +98,39 @@ void WriteChosen(TmqLocMatcher* m, TmqLocState* s, int r) {
   c.link_kind = static_cast<int16_t>(sh.attr & 0xF);
   c.oneway = static_cast<int16_t>((sh.attr >> 4) & 3);
   c.link_word = static_cast<int32_t>(ref.code);
+  return c;
+}
+
+void CommitRecord(TmqLocMatcher* m, TmqLocState* s, const TmqLocCandidateRecord& rec, const TmqLocMatchCommit& c) {
   tmq_loc_CommitMatch(s, c);
   m->locked_point = rec.point;
-  m->locked_cell = ref.cell_id;
+  m->locked_cell = c.cell;
   m->locked_link = c.link;
   m->locked_dir = rec.direction;
   m->locked_segment = rec.shape_segment;
-  m->locked_heading = heading;
+  m->locked_heading = c.heading;
   m->seam_committed = 1;
+}
+
+void WriteChosen(TmqLocMatcher* m, TmqLocState* s, int r) {
+  CommitRecord(m, s, m->records[r], RecordCommit(m, s, m->records[r]));
+}
+
+// Drops the candidates whose link reads with a kind other than 7.
+void KeepKindSeven(TmqLocMatcher* m) {
+  int32_t out = 0;
+  for (int32_t i = 0; i < m->candidate_count; ++i) {
+    uint32_t attr = 0;
+    const TmqLinkRef& ref = m->candidates[i];
+    const bool readable = tmq_loc_ReadLinkAttr(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), &attr) == 0;
+    if (!readable || (attr & 0xF) == kLinkKindSeven) m->candidates[out++] = ref;
+  }
+  m->candidate_count = out;
+}
+
+// The candidate filter of every search: in road environment 4 only kind-7 links.
+void Filter(TmqLocMatcher* m) {
+  if (m->road_env == kLocEnvKindSeven && tmq_hc_GetCatalogMode() == 0) KeepKindSeven(m);
 }
 
 void Lock(TmqLocMatcher* m, int r) {
@@ -275,6 +310,7 @@ void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   m->crossing.guard_time = -1;
   m->last_fix_time = -1;
   m->candidates[kLocCandidateMax] = {0, 0};
+  m->road_env = kLocEnvNone;
   tmq_loc_MatcherFillSeam(m);
 }
 
@@ -289,11 +325,130 @@ int tmq_loc_SnapToMatched(TmqLocMatcher* m, const TmqLocState* s) {
   return 1;
 }
 
+namespace {
+
+// The wide search and the states that follow it: locked when it found a road.
+void RelockWide(TmqLocMatcher* m, TmqLocState* s) {
+  m->no_match_count = 0;
+  m->relocked = 1;
+  if (tmq_loc_WideSearch(m, s) == 0) s->matching_state = kMatchLocked;
+}
+
+// Publishes the nearest road without heading test as an off-route match at the
+// fused heading.
+void PublishNearest(TmqLocMatcher* m, TmqLocState* s, const TmqLocCandidateRecord& rec) {
+  TmqLocMatchCommit c = RecordCommit(m, s, rec);
+  c.projection_kind = kNearestProjectionKind;
+  c.match_kind = kMatchKindOffRoute;
+  c.heading = m->heading;
+  CommitRecord(m, s, rec, c);
+}
+
+}  // namespace
+
+int tmq_loc_CanRelock(TmqLocMatcher* m, const TmqLocState* s) {
+  if (s->match_kind == kMatchKindNone || tmq_hc_GetCatalogMode() != 0 || s->pos_mode != 1 ||
+      s->run_mode_byte == kRunModeGuidance)
+    return 0;
+  if (s->route_segments != 1 && s->match_kind != kMatchKindOffRoute) return 0;
+  int32_t limit = kWideRouteMetres;
+  if (m->road_env == kLocEnvAttributeOne)
+    limit = kWideEnvOneMetres;
+  else if (s->match_kind == kMatchKindOffRoute && tmq_loc_RouteEntryCount(m) == 0)
+    limit = kWideNearMetres;
+  return tmq_geo_MapDistance(m->fused.x, m->fused.y, s->cur_x, s->cur_y) <= limit ? 1 : 0;
+}
+
+namespace {
+
+int WideSearchRun(TmqLocMatcher* m, TmqLocState* s) {
+  const bool env_one = m->road_env == kLocEnvAttributeOne;
+  s->match_angle_limit = kWideRouteHeading;
+  s->accept_distance_factor = env_one ? kWideEnvOneMetres : kWideRouteMetres;
+  int32_t n = 0;
+  if (tmq_loc_FetchRouteLinksNear(m, m->fused.x, m->fused.y, static_cast<int32_t>(Unit(s) * s->accept_distance_factor),
+                                  kLocCandidateMax, &n, m->candidates) != 0)
+    return 1;
+  m->candidate_count = n;
+  Filter(m);
+  bool any = false;
+  if (m->candidate_count > 0) {
+    Build(m, s, kWideRouteMetres);
+    any = tmq_loc_EvaluateCandidates(m, s) == 1;
+  }
+  if (!any) {
+    s->match_angle_limit = kWideNearHeading;
+    s->accept_distance_factor = env_one ? kWideEnvOneMetres : kWideNearMetres;
+    Fetch(m, s, s->accept_distance_factor);
+    Filter(m);
+    if (m->candidate_count > 0) {
+      Build(m, s, kWideNearMetres);
+      any = tmq_loc_EvaluateCandidates(m, s) == 1;
+    }
+  }
+  if (!any) {
+    PublishUnmatched(m, s);
+    m->untrusted_heading = 0;
+    m->relocked = 0;
+    if (s->matching_state == kMatchLost) s->matching_state = kMatchUnlocked;
+    return 1;
+  }
+  // The search re-locks at once: the choice of a locked road, without the
+  // confirmation fixes of a fresh start.
+  const int32_t state = s->matching_state;
+  s->matching_state = kMatchLocked;
+  const int r = tmq_loc_ChooseCandidate(m, s);
+  s->matching_state = state;
+  if (r < 0) return 1;
+  WriteChosen(m, s, r);
+  Lock(m, r);
+  m->untrusted_heading = 0;
+  return 0;
+}
+
+}  // namespace
+
+int tmq_loc_WideSearch(TmqLocMatcher* m, TmqLocState* s) {
+  const int16_t heading = s->match_angle_limit, distance = s->accept_distance_factor;
+  const int result = WideSearchRun(m, s);
+  s->match_angle_limit = heading;
+  s->accept_distance_factor = distance;
+  return result;
+}
+
+int tmq_loc_KindSevenSearch(TmqLocMatcher* m, TmqLocState* s) {
+  if (m->road_env != kLocEnvKindSeven) return 1;
+  uint32_t attr = 0;
+  if (tmq_loc_ReadLinkAttr(s->match_cell, s->match_link, &attr) == 0 &&
+      ((attr & 0xF) == kLinkKindSeven || (attr & kAttrKindSevenNear) == 0))
+    return 1;
+  const int32_t state = s->matching_state;
+  s->matching_state = kMatchLocked;
+  Fetch(m, s, s->search_radius);
+  KeepKindSeven(m);
+  if (m->candidate_count > 0) {
+    Build(m, s, s->search_radius);
+    if (tmq_loc_EvaluateCandidates(m, s) == 1) {
+      const int r = tmq_loc_ChooseCandidate(m, s);
+      if (r >= 0) {
+        WriteChosen(m, s, r);
+        Lock(m, r);
+        m->untrusted_heading = 0;
+        return 0;
+      }
+    }
+  }
+  s->matching_state = state;
+  return 1;
+}
+
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
   tmq_loc_SnapToMatched(m, s);
   Fetch(m, s, s->search_radius);
+  Filter(m);
+  const bool have_candidates = m->candidate_count > 0;
   bool any = false;
-  if (m->candidate_count > 0) {
+  if (have_candidates) {
     if (s->matching_state == kMatchUnlocked) {
       m->anchor.valid = 0;
       s->anchor_flag = 0;
@@ -306,11 +461,25 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
       m->no_match_guard_time = s->fix_time;
       m->no_match_count = static_cast<int16_t>(m->no_match_count + 1);
     }
+    // Standing or creeping beside roads none of which fits the heading: the
+    // nearest one is published.
+    TmqLocCandidateRecord nearest;
+    if (have_candidates && m->untrusted_heading && tmq_loc_NearestRoadFallback(m, s, &nearest) == 1) {
+      PublishNearest(m, s, nearest);
+      m->untrusted_heading = 0;
+      if (s->matching_state == kMatchLost) s->matching_state = kMatchUnlocked;
+      return 0;
+    }
     // A matched road is held (carried along) for a few fixes.
     if (m->no_match_count < s->required_match_count && !m->untrusted_heading && s->match_link > 0 &&
         s->match_cell > 0 && tmq_loc_CarryForward(m, s) == 0)
       return 1;
+    if (tmq_loc_CanRelock(m, s) == 1) {
+      RelockWide(m, s);
+      return have_candidates ? 0 : 1;
+    }
     PublishUnmatched(m, s);
+    m->relocked = 0;
     if (s->matching_state == kMatchLost) s->matching_state = kMatchUnlocked;
     return 1;
   }
@@ -330,11 +499,13 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
     m->tracked_fixes = 0;
     s->matching_state = kMatchLocked;
     m->quick_lock = 0;
+    m->relocked = 0;
   }
   return 0;
 }
 
 int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
+  if (tmq_loc_KindSevenSearch(m, s) == 0) return 0;
   s->anchor_flag = 0;
   m->candidates[0] = m->candidates[kLocCandidateMax];
   m->candidate_count = HaveLocked(m) ? 1 : 0;
@@ -396,6 +567,7 @@ int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
 }
 
 int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
+  if (tmq_loc_KindSevenSearch(m, s) == 0) return 0;
   if (!m->anchor.valid) {
     Unlock(m, s);
     return 1;
@@ -497,6 +669,10 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
   }
   m->last_fix_time = s->fix_time;
   if (s->matching_state == kMatchLost && m->prev_state == 0) m->prev_state = kMatchLocked;
+  m->road_env = static_cast<int16_t>(tmq_loc_RoadEnvironment(s, s->match_cell, s->match_link));
+  if (m->road_env == kLocEnvNone && s->seam != nullptr && s->seam->near_kind_seven != nullptr &&
+      s->seam->near_kind_seven(s->seam->ctx, s) == 1)
+    m->road_env = kLocEnvKindSeven;
   tmq_loc_SetMatchWeights(m, s);
   const int32_t state = s->matching_state;
   if (state == kMatchLocked) {

@@ -24,6 +24,20 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix);
 // A search without a trusted heading (standing or creeping) within 15 m of the
 // matched position starts from that position and its heading: 1 when it did.
 int tmq_loc_SnapToMatched(TmqLocMatcher* m, const TmqLocState* s);
+// 1 when a wide search is worth trying: a road was matched, GPS alone, no
+// guidance, a route of one segment or a match off the route, and the fused
+// position still within 500 m of the matched one (200 m off the route without a
+// route, 1000 m on roads of attribute 1).
+int tmq_loc_CanRelock(TmqLocMatcher* m, const TmqLocState* s);
+// Search with widened tolerances: the route's links near the fused position
+// (heading within 120 degrees, 500 m), else every link within 200 m (heading
+// within 90 degrees). 0 when it locked a road; 1 otherwise (the fused position is
+// then published unmatched and a lost state becomes unlocked when nothing
+// qualified). The tolerances are restored on return.
+int tmq_loc_WideSearch(TmqLocMatcher* m, TmqLocState* s);
+// In road environment 4, off a kind-7 road whose attribute bits 6-7 are set: a
+// search among the kind-7 links only; 0 when it locked one, else 1 (state kept).
+int tmq_loc_KindSevenSearch(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s);

@@ -1,10 +1,13 @@
 // Route flags and passed marks over the route service's shape buffer.
 #include "loc/match/route_check.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/routes/route_catalog.h"
 #include "dal/road_network/route_service.h"
+#include "loc/match/link_fetch.h"
+#include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
 
 namespace {
@@ -13,6 +16,7 @@ constexpr uint32_t kPassedMark = 2;
 constexpr double kRouteEndMetres = 20;  // how far before the route's start a route link still counts
 constexpr uint32_t kLeadingKind = 1;    // a segment kind whose links are passed as matching starts
 constexpr uint32_t kLevelBits = 7u << 19;
+constexpr int32_t kRouteBoxMargin = 300;  // map units a route link's box is widened by
 
 int32_t Entries(TmqLocMatcher* m, const TmqDalRouteShapeEntry** list) {
   const TmqDalRouteService* svc = tmq_dal_route_service();
@@ -80,8 +84,40 @@ void tmq_loc_MarkRoutePassed(TmqLocMatcher* m, int32_t cell, int16_t link, int16
   }
 }
 
-int16_t tmq_loc_RouteStartTest(TmqLocMatcher* m, int16_t flag, int16_t pos, const TmqMapPoint* shape, int32_t count,
-                               int16_t segment, TmqMapPoint point, double units_x, double units_y) {
+namespace {
+
+bool SameRouteLink(const TmqDalRouteShapeEntry& c, const TmqDalRouteLink& l) {
+  return c.cell_id == l.cell_id && (c.link_word & 0xFFFF) == (l.word & 0xFFFF) &&
+         (c.link_word & kLevelBits) == (l.word & kLevelBits);
+}
+
+bool SameRouteLink(const TmqDalRouteLink& a, const TmqDalRouteLink& b) {
+  return a.cell_id == b.cell_id && (a.word & 0xFFFF) == (b.word & 0xFFFF) &&
+         (a.word & kLevelBits) == (b.word & kLevelBits);
+}
+
+double MapUnits(TmqMapPoint a, TmqMapPoint b) {
+  return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
+}
+
+// Whether point (on shape segment `segment`, whose first point is vertex) lies
+// more than limit outside the route's end `at` (on shape segment `at_segment` of a
+// link driven along its points when `along`): before it for the route's start,
+// past it (`beyond`) for the route's end.
+bool OutsideRouteEnd(TmqMapPoint point, int32_t segment, TmqMapPoint vertex, TmqMapPoint at, int32_t at_segment,
+                     bool along, bool beyond, double limit) {
+  const bool forward = along != beyond;  // outside lies towards the shape's first point
+  const bool outside = forward ? segment < at_segment : segment > at_segment;
+  if (outside && MapUnits(point, at) > limit) return true;
+  if (segment != at_segment) return false;
+  const double lead = MapUnits(vertex, at) - MapUnits(vertex, point);
+  return (forward ? lead : -lead) > limit;
+}
+
+}  // namespace
+
+int16_t tmq_loc_RouteEndTests(TmqLocMatcher* m, int16_t flag, int16_t pos, const TmqMapPoint* shape, int32_t count,
+                              int16_t segment, TmqMapPoint point, double units_x, double units_y) {
   if (flag == -1 || pos < 0 || shape == nullptr || segment < 0 || segment + 1 >= count) return flag;
   const TmqDalRouteShapeEntry* list;
   const int32_t n = Entries(m, &list);
@@ -89,30 +125,32 @@ int16_t tmq_loc_RouteStartTest(TmqLocMatcher* m, int16_t flag, int16_t pos, cons
   const TmqDalRouteSegment* segs = nullptr;
   const int32_t k = svc->get_route != nullptr ? svc->get_route(svc->self, &segs) : 0;
   if (pos >= n || k <= 0 || segs == nullptr || tmq_hc_GetCatalogMode() != 0) return flag;
-  // Only the first entry (or the last, when it is the first link again) is tested.
+  // Only the first entry and the last one are tested.
   if (pos != 0 && pos != n - 1) return flag;
   const TmqDalRouteSegment& first = segs[0];
-  if (tmq_route_segment_links(first) < 1 || first.links == nullptr) return flag;
+  const TmqDalRouteSegment& last = segs[k - 1];
+  const int32_t last_links = tmq_route_segment_links(last);
+  if (tmq_route_segment_links(first) < 1 || first.links == nullptr || last_links < 1 || last.links == nullptr)
+    return flag;
   const TmqDalRouteLink& f = first.links[0];
+  const TmqDalRouteLink& l = last.links[last_links - 1];
   const TmqDalRouteShapeEntry& c = list[pos];
-  const bool is_first = c.cell_id == f.cell_id && (c.link_word & 0xFFFF) == (f.word & 0xFFFF) &&
-                        (c.link_word & kLevelBits) == (f.word & kLevelBits);
-  if (pos != 0 && !(flag == 0 && is_first)) return flag;
-  const auto dist = [](TmqMapPoint a, TmqMapPoint b) {
-    return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
-  };
-  const double limit = (units_x + units_y) / 2 * kRouteEndMetres;
-  const TmqMapPoint start = first.start, vertex = shape[segment];
-  const int32_t s0 = first.shape_index;
-  const bool along = tmq_route_link_direction(f) == 0;
-  const double from_start = dist(point, start);
-  if (along) {
-    if (segment < s0 && from_start > limit) return -1;
-    if (segment == s0 && dist(vertex, start) - dist(vertex, point) > limit) return -1;
-  } else {
-    if (segment > s0 && from_start > limit) return -1;
-    if (segment == s0 && dist(vertex, point) - dist(vertex, start) > limit) return -1;
+  bool start_test = pos == 0 || (flag == 0 && SameRouteLink(c, f));
+  bool end_test = pos == n - 1 || (flag == 1 && SameRouteLink(c, l));
+  // A route on one link: the nearer of its ends is tested.
+  if (SameRouteLink(f, l)) {
+    const double to_start = MapUnits(point, first.start), to_end = MapUnits(point, last.end);
+    if (to_start > to_end) start_test = false;
+    if (to_start < to_end) end_test = false;
   }
+  const double limit = (units_x + units_y) / 2 * kRouteEndMetres;
+  const TmqMapPoint vertex = shape[segment];
+  if (start_test && OutsideRouteEnd(point, segment, vertex, first.start, first.shape_index,
+                                    tmq_route_link_direction(f) == 0, false, limit))
+    return -1;
+  if (end_test && OutsideRouteEnd(point, segment, vertex, last.end, last.end_shape_index,
+                                  tmq_route_link_direction(l) == 0, true, limit))
+    return -1;
   return flag;
 }
 
@@ -133,4 +171,37 @@ void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m) {
 int32_t tmq_loc_RouteEntryCount(TmqLocMatcher* m) {
   const TmqDalRouteShapeEntry* list;
   return Entries(m, &list);
+}
+
+int tmq_loc_FetchRouteLinksNear(TmqLocMatcher* m, int32_t x, int32_t y, int32_t half, int32_t capacity, int32_t* count,
+                                TmqLinkRef* refs) {
+  *count = 0;
+  const TmqDalRouteShapeEntry* list;
+  const int32_t n = Entries(m, &list);
+  if (n <= 0) return 1;
+  const int64_t x0 = static_cast<int64_t>(x) - half, x1 = static_cast<int64_t>(x) + half;
+  const int64_t y0 = static_cast<int64_t>(y) - half, y1 = static_cast<int64_t>(y) + half;
+  TmqMapPoint pts[kLocShapeMax];
+  for (int32_t i = 0; i < n && *count < capacity; ++i) {
+    const TmqLinkRef ref{list[i].link_word & 0xFFFFu, list[i].cell_id};
+    bool known = false;
+    for (int32_t k = 0; k < *count && !known; ++k) known = tmq_loc_SameLink(refs[k], ref);
+    if (known) continue;
+    const int32_t np = tmq_loc_ReadShapePoints(ref.cell_id, static_cast<int16_t>(ref.code), pts, kLocShapeMax);
+    if (np < 1) continue;
+    int64_t bx0 = pts[0].x, bx1 = pts[0].x, by0 = pts[0].y, by1 = pts[0].y;
+    for (int32_t k = 1; k < np; ++k) {
+      bx0 = std::min<int64_t>(bx0, pts[k].x), bx1 = std::max<int64_t>(bx1, pts[k].x);
+      by0 = std::min<int64_t>(by0, pts[k].y), by1 = std::max<int64_t>(by1, pts[k].y);
+    }
+    if (bx0 - kRouteBoxMargin > x1 || bx1 + kRouteBoxMargin < x0 || by0 - kRouteBoxMargin > y1 ||
+        by1 + kRouteBoxMargin < y0)
+      continue;
+    TmqLinkRef out = ref;
+    uint32_t attr = 0;
+    if (tmq_loc_ReadLinkAttr(ref.cell_id, static_cast<int16_t>(ref.code), &attr) == 0)
+      tmq_loc_SetRefTravel(&out, static_cast<int>((attr >> 4) & 3));
+    refs[(*count)++] = out;
+  }
+  return 0;
 }

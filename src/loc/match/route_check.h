@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "dal/road_network/link_records.h"
 #include "util/geo_types.h"
 
 struct TmqLocMatcher;
@@ -22,14 +23,20 @@ void tmq_loc_FindOnRoute(TmqLocMatcher* m, int32_t cell, int16_t link, int16_t d
 // Marks the entries before the first unpassed entry of the link (direction bits
 // differing from direction) as passed.
 void tmq_loc_MarkRoutePassed(TmqLocMatcher* m, int32_t cell, int16_t link, int16_t direction);
-// The start test of a candidate on the first route link: a point more than 20 m
-// before the route's start along that link is off the route. flag and pos are the
-// candidate's route flag and position; shape the candidate link's points, segment
-// the shape segment of point. The route flag after the test (-1 when rejected).
-int16_t tmq_loc_RouteStartTest(TmqLocMatcher* m, int16_t flag, int16_t pos, const TmqMapPoint* shape, int32_t count,
-                               int16_t segment, TmqMapPoint point, double units_x, double units_y);
+// The end tests of a candidate on the first or the last route link: a point more
+// than 20 m before the route's start, or beyond its end, along that link is off
+// the route. flag and pos are the candidate's route flag and position; shape the
+// candidate link's points, segment the shape segment of point. The route flag
+// after the tests (-1 when rejected).
+int16_t tmq_loc_RouteEndTests(TmqLocMatcher* m, int16_t flag, int16_t pos, const TmqMapPoint* shape, int32_t count,
+                              int16_t segment, TmqMapPoint point, double units_x, double units_y);
 // Marks the entries of the route's leading segments of kind 1 as passed (called as
 // matching starts).
 void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m);
+// The route's links whose shape box, widened by 300 map units, meets the square
+// x +- half, y +- half (map units), in route order, at most capacity, each once. 0
+// when the route answered (*count may be 0), 1 without a route.
+int tmq_loc_FetchRouteLinksNear(TmqLocMatcher* m, int32_t x, int32_t y, int32_t half, int32_t capacity, int32_t* count,
+                                TmqLinkRef* refs);
 // Number of route entries, 0 without a route.
 int32_t tmq_loc_RouteEntryCount(TmqLocMatcher* m);
