@@ -16,6 +16,7 @@ inline constexpr int kBox = 4;          // 4 x unsigned 16-bit: min u, min v, ma
 inline constexpr int kFlags = 12;       // unsigned 32-bit
 inline constexpr int kFirstPoint = 16;  // signed 32-bit, in points of the cell's point pool
 inline constexpr int kNameOffset = 20;  // unsigned 16-bit into the text pool, 0xFFFF none
+inline constexpr int kAttrOffset = 22;  // unsigned 16-bit into the text pool (kind 5), 0xFFFF none
 inline constexpr int kLevelFlags = 28;  // unsigned 16-bit (kind 17)
 inline constexpr int kStartLevel = 30;  // signed 8-bit (kind 17)
 inline constexpr int kEndLevel = 31;    // signed 8-bit (kind 17)

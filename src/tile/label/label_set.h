@@ -113,6 +113,7 @@ struct TmqPoiRecord {
 using TmqPoiVisitFn = int (*)(void* context, const TmqPoiRecord& record);
 
 struct TmqLabelSet;
+struct TmqDalCell;
 struct TmqLabelSetHooks {
   void* host = nullptr;
   // Screen point and perspective factor of a map point; false or f < 0: not shown.
@@ -148,6 +149,15 @@ struct TmqLabelSetHooks {
                         int32_t* sy) = nullptr;
   float (*rowScale)(void* host, const TmqTileView* view, int32_t row, int32_t horizon) = nullptr;
   int (*measureText)(void* host, const char16_t* text, int sizeCode, int length, int* width, int* height) = nullptr;
+  // Road names: the cells of the view's road records (at most *count, the listed
+  // number back) and the data key's sub-kind (23 road network, else road layer),
+  // 0 or the listing's error; a listed cell opened for that sub-kind (0 when it
+  // can be had) and given back; whether a road group's class is shown (neither
+  // hidden nor an excluded road class).
+  int (*listRoadCells)(void* host, const TmqTileView* view, int32_t* cells, int* count, int* subKind) = nullptr;
+  int (*openRoadCell)(void* host, int32_t cellId, int subKind, TmqDalCell* cell) = nullptr;
+  void (*closeRoadCell)(void* host, TmqDalCell* cell) = nullptr;
+  bool (*roadClassShown)(void* host, int groupKind, int32_t classCode) = nullptr;
 };
 
 struct TmqLabelSet {
@@ -237,6 +247,14 @@ int tmq_tile_label_AddBuildingLabel(TmqLabelSet* set, const TmqTileView* view, i
 // Places the building labels again at a label pass (or drops them all), compacts
 // the list and releases frame textures no label uses any more.
 void tmq_tile_label_RefreshBuildingLabels(TmqLabelSet* set, const TmqTileView* view);
+
+// Road names and shields of the view: every labelled road record of the view's
+// road cells (groups visible at the view's scale, shown classes with a label
+// style) to tmq_tile_label_PlaceRoadLabels. 0, or the error of the cell listing
+// (recorded); a full list or the abort flag ends the walk with 0. Every opened
+// cell is given back.
+inline constexpr int kLabelMaxRoadCells = 200;
+int tmq_tile_label_CollectRoadNames(TmqLabelSet* set, const TmqTileView* view);
 
 // Places the name (and in road-number mode the shield) of one road. 0 or kLabelListFull.
 int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
