@@ -85,7 +85,9 @@ TEST(NearestRoad, StandingVehicleGetsTheNearestRoad) {
     EXPECT_NEAR(q.s->cur_x, b.x, 2) << c.what;
     EXPECT_NEAR(q.s->cur_y, b.y, 2) << c.what;
     EXPECT_EQ(q.k->untrusted_heading, 0) << c.what;
-    if (c.state == kMatchLost) EXPECT_EQ(q.s->matching_state, kMatchUnlocked) << c.what;
+    if (c.state == kMatchLost) {
+      EXPECT_EQ(q.s->matching_state, kMatchUnlocked) << c.what;
+    }
   }
 }
 
