@@ -479,3 +479,27 @@ TEST_F(ModelPackTest, SampleModelsPackConsistently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelParams, FromTheGlStateValues) {
+  // The start-up tiling: repeat sizes 32, lengths 5.7, 5.0, 3.0, 3.0, 5.7, 5.0.
+  const int16_t repeat[4] = {32, 32, 16, 64};
+  const float lengths[6] = {5.7f, 5.0f, 3.0f, 3.0f, 5.7f, 5.0f};
+  int32_t reciprocals[6];
+  for (int i = 0; i < 6; ++i) reciprocals[i] = static_cast<int32_t>((1 / lengths[i]) * 65536);
+  TmqGlModelParams p;
+  tmq_gl_SetModelParams(&p, 1u << 6, repeat, 0.8f, lengths, reciprocals);
+  EXPECT_TRUE(p.facadeOn());
+  EXPECT_EQ(p.wallTileWidth, 16);
+  EXPECT_EQ(p.wallTileHeight, 64);
+  EXPECT_FLOAT_EQ(p.heightScale, 0.8f);
+  EXPECT_EQ(p.wallColumnUnit, reciprocals[0]);
+  EXPECT_FLOAT_EQ(p.storeyRepeatLength, 5.0f);
+  EXPECT_EQ(p.roofTUnit, reciprocals[3]);
+  EXPECT_EQ(p.gableSUnit, reciprocals[4]);
+  tmq_gl_SetModelParams(&p, 0x3Fu, repeat, 1, lengths, reciprocals);
+  EXPECT_FALSE(p.facadeOn());
+}
+
+}  // namespace

@@ -217,4 +217,16 @@ TEST(SquareModels, GroundModelsAreReprojected) {
   }
 }
 
+TEST(SquareModels, StyleColour) {
+  float c[4];
+  tmq_gl_SquareStyleColour(false, 0, 200, c);
+  EXPECT_FLOAT_EQ(c[0], 0.4f);
+  EXPECT_NEAR(c[3], 0.50196, 1e-5);
+  tmq_gl_SquareStyleColour(true, 0x00FF0203u, 128, c);  // red 3, green 2, blue 255
+  EXPECT_FLOAT_EQ(c[0], 15 / 255.0f);
+  EXPECT_FLOAT_EQ(c[1], 7 / 255.0f);
+  EXPECT_FLOAT_EQ(c[2], 1.0f);
+  EXPECT_FLOAT_EQ(c[3], 128 / 255.0f);
+}
+
 }  // namespace

@@ -26,3 +26,10 @@ struct TmqGlModelParams {
 
   bool facadeOn() const { return wallTextureMode != 0; }
 };
+
+// The model parameters from the GL state's values: the option word (bits 6-7
+// the wall-texture mode), the tiling record's four repeat sizes (roof tile
+// width and height, wall tile width and height), the height factor and the six
+// texture lengths with their 16.16 reciprocals. The repeat units start at 1.
+void tmq_gl_SetModelParams(TmqGlModelParams* params, uint32_t optionWord, const int16_t repeatSizes[4],
+                           float heightFactor, const float lengths[6], const int32_t reciprocals[6]);

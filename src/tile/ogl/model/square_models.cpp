@@ -210,6 +210,22 @@ TmqMapPoint tmq_gl_SquareLabelPoint(const TmqSquareModelSlot* slot) {
           static_cast<int32_t>((static_cast<int64_t>(slot->rect.ymin) + slot->rect.ymax) >> 1)};
 }
 
+void tmq_gl_SquareStyleColour(bool haveStyle, uint32_t colour, uint8_t modelAlpha, float out[4]) {
+  if (!haveStyle) {
+    out[0] = out[1] = out[2] = 0.4f;
+    out[3] = 128.0f / 255.0f;
+    return;
+  }
+  auto channel = [&](int shift, uint32_t floor) {
+    const uint32_t v = (colour >> shift) & 0xFF;
+    return static_cast<float>(v > floor ? v : floor) / 255.0f;
+  };
+  out[0] = channel(0, 15);
+  out[1] = channel(8, 7);
+  out[2] = channel(16, 15);
+  out[3] = static_cast<float>(modelAlpha) / 255.0f;
+}
+
 int tmq_gl_FreeSquareModels(TmqSquareModelSlot slots[kTmqSquareSlotCount], const TmqSquareModelGlOps* gl) {
   for (int32_t i = 0; i < kTmqSquareSlotCount; ++i) ReleaseSlot(&slots[i], gl);
   return 0;

@@ -89,5 +89,9 @@ int tmq_gl_LoadSquareModel(uint8_t* block, int32_t size, TmqSquareModelSlot* slo
 void tmq_gl_StampSquareModel(TmqSquareModelSlot* slot, uint32_t* useCounter);
 // Map point of the slot's name label: the centre of its rectangle.
 TmqMapPoint tmq_gl_SquareLabelPoint(const TmqSquareModelSlot* slot);
+// Colour (r, g, b, a in 0..1) of a style-coloured sub-mesh: from the colour word
+// of the style of feature class 30000 when there is one (lowest byte red; each
+// channel kept above a floor) with the renderer's model alpha, else a grey.
+void tmq_gl_SquareStyleColour(bool haveStyle, uint32_t colour, uint8_t modelAlpha, float out[4]);
 // Deletes the GL objects of every slot and clears the slots.
 int tmq_gl_FreeSquareModels(TmqSquareModelSlot slots[kTmqSquareSlotCount], const TmqSquareModelGlOps* gl);
