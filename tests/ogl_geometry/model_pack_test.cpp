@@ -411,6 +411,27 @@ TEST_F(ModelPackTest, TooManyEntries) {
   EXPECT_EQ(errors_[0].line, 404);
 }
 
+TEST_F(ModelPackTest, SixteenBitLimits) {
+  // 17 parts of 1,023-point walls: 69,564 vertices, more than 16-bit indices reach.
+  Model m;
+  m.textures = {{0, 1}};
+  Part p;
+  p.faceSets = 4;
+  p.storeys = 3;
+  for (int i = 0; i < 1023; ++i) p.outer.push_back({std::cos(i * 0.006), std::sin(i * 0.006), 10.5, 0, 0, 1});
+  m.parts.assign(17, p);
+  ASSERT_EQ(Read(m), 0);
+  EXPECT_EQ(tmq_gl_PackNModelData(&ctx_, &src_, refs_, &entries_), -7);
+  // 11 parts: one entry of 67,518 indices, past its 16-bit count.
+  m.parts.resize(11);
+  EXPECT_EQ(Pack(m), -7);
+  m.parts.resize(10);
+  ASSERT_EQ(Pack(m), 0);
+  EXPECT_EQ(tmq_gl_ModelVertexCount(M()), 40920);
+  EXPECT_EQ(EntryIndices(0), 61380);
+  ExpectConsistent();
+}
+
 TEST_F(ModelPackTest, DamagedModelsAreRefused) {
   Model m;
   m.name = "Tower";

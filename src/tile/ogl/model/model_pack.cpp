@@ -105,6 +105,7 @@ int tmq_gl_PackNModelData(TmqGlModelPackContext* context, const TmqGlSourceModel
     const uint32_t E = entries[k].cacheId;
     const bool bandsFollow = k + 1 < made && entries[k + 1].cacheId == E + kTmqFacadeBandOffset[1];
     int64_t drawn = 0;
+    if (tmq_gl_ModelIndexCount(m) / 3 > 0xFFFF) return -7;
     wr_u16(EntryAt(m, k) + kEntryFirstTriangle, static_cast<uint16_t>(tmq_gl_ModelIndexCount(m) / 3));
     auto add = [&](int32_t n) {
       if (n < 0) return false;
@@ -149,7 +150,10 @@ int tmq_gl_PackNModelData(TmqGlModelPackContext* context, const TmqGlSourceModel
         if (!add(r)) return -7;
       }
     }
-    wr_u16(EntryAt(m, k) + kEntryIndexCount, static_cast<uint16_t>(drawn > 0xFFFF ? 0xFFFF : drawn));
+    // An entry's index count and first triangle are 16-bit: a larger entry
+    // would be drawn cut short.
+    if (drawn > 0xFFFF) return -7;
+    wr_u16(EntryAt(m, k) + kEntryIndexCount, static_cast<uint16_t>(drawn));
     wr_u16(m + kDrawEntryCount, static_cast<uint16_t>(k + 1));
   }
   return 0;

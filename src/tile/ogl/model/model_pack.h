@@ -33,7 +33,8 @@ struct TmqGlModelPackContext {
 
 // Builds the drawable model of `model` in the context's buffer and fills
 // refs[0 .. *entryCount - 1] (room for kTmqModelMaxEntries), one an entry. 0, or
-// -2 missing argument, -4 / -7 from the sizing, -7 a build past the sized room,
+// -2 missing argument, -4 / -7 from the sizing, -7 a build past the sized room or
+// an entry of more indices than its 16-bit count holds,
 // -1 an inconsistent facade texture, or the texture source's failure.
 int tmq_gl_PackNModelData(TmqGlModelPackContext* context, const TmqGlSourceModel* model, TmqGlTexRef* refs,
                           int32_t* entryCount);
