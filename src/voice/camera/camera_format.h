@@ -73,14 +73,14 @@ inline constexpr std::size_t kDataVersion = 48;
 inline constexpr std::size_t kGridPartSize = 36;  // bytes 48..83, read once at opening
 inline constexpr std::size_t kOriginX = 64, kOriginY = 68;
 inline constexpr std::size_t kCellWidth = 72, kCellHeight = 76;
-inline constexpr std::size_t kColumns = 80;  // signed 16-bit
+inline constexpr std::size_t kColumns = 80;    // signed 16-bit
 inline constexpr std::size_t kCellTable = 84;  // 4 bytes per cell
 }  // namespace zone_header
 
 // Cell header of the zone form.
 namespace zone_cell {
 inline constexpr std::size_t kSize = 12;
-inline constexpr std::size_t kCounts = 0;  // bits 0-17 point records, 18-31 extra point records
+inline constexpr std::size_t kCounts = 0;    // bits 0-17 point records, 18-31 extra point records
 inline constexpr std::size_t kSections = 4;  // low byte
 inline constexpr std::size_t kRecords = 8;
 inline constexpr uint32_t kPointMask = (1u << 18) - 1;
@@ -103,15 +103,15 @@ inline constexpr std::size_t kShapePointSize = 8;
 
 // Bit fields of the zone records.
 inline constexpr uint32_t kOffsetMask = (1u << 20) - 1;
-inline constexpr uint32_t kPlusBit = 1u << 20;         // point approach x/y, section approach y
-inline constexpr uint32_t kSectionPlusX = 1u << 29;    // section approach x
-inline constexpr int kTravelHeadingShift = 21;         // point approach x word, 9 bits
-inline constexpr int kSectionHeadingShift = 20;        // section approach x word, 9 bits
-inline constexpr int kLimitShift = 21;                 // approach y word, 8 bits
-inline constexpr int kKindShift = 20;                  // camera x word, 6 bits
-inline constexpr int kTruckShift = 26;                 // camera x word, 6 bits
-inline constexpr int kCameraHeadingShift = 20;         // camera y word, 9 bits
-inline constexpr int kShapeCountShift = 20;            // section length word, 12 bits
+inline constexpr uint32_t kPlusBit = 1u << 20;       // point approach x/y, section approach y
+inline constexpr uint32_t kSectionPlusX = 1u << 29;  // section approach x
+inline constexpr int kTravelHeadingShift = 21;       // point approach x word, 9 bits
+inline constexpr int kSectionHeadingShift = 20;      // section approach x word, 9 bits
+inline constexpr int kLimitShift = 21;               // approach y word, 8 bits
+inline constexpr int kKindShift = 20;                // camera x word, 6 bits
+inline constexpr int kTruckShift = 26;               // camera x word, 6 bits
+inline constexpr int kCameraHeadingShift = 20;       // camera y word, 9 bits
+inline constexpr int kShapeCountShift = 20;          // section length word, 12 bits
 
 // Camera kinds the compiler writes (the phrase of kind k is phrase k + 272).
 inline constexpr int32_t kKindRedLight = 1;

@@ -62,7 +62,9 @@ bool kind_in(int32_t kind, std::initializer_list<int32_t> kinds) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-int32_t priority_of(const int32_t* table, int32_t kind) { return (table != nullptr ? table : kBuiltInPriority)[kind - 1]; }
+int32_t priority_of(const int32_t* table, int32_t kind) {
+  return (table != nullptr ? table : kBuiltInPriority)[kind - 1];
+}
 
 void rewrite_back_pointers(TmqNoticeSources* s) {
   if (s->cameraTable != nullptr) s->cameraTable->sources = s;
@@ -127,15 +129,17 @@ void tmq_voice_InitCameraNotices(const char* dataRoot, void* (*alloc)(std::size_
 void tmq_voice_ShutdownCameraNotices(void (*free)(void*)) {
   TmqNoticeSources* s = &g_sources;
   if (free == nullptr) free = s->free;
-  if (free == nullptr) return;
-  tmq_voice_FreeZoneSource(s, free);
-  if (s->cameraTable != nullptr) {
-    tmq_voice_CloseCameraFile(s->cameraTable);
-    s->cameraTable->~TmqCameraTableState();
-    free(s->cameraTable);
-    s->cameraTable = nullptr;
+  if (free != nullptr) {
+    tmq_voice_FreeZoneSource(s, free);
+    if (s->cameraTable != nullptr) {
+      tmq_voice_CloseCameraFile(s->cameraTable);
+      s->cameraTable->~TmqCameraTableState();
+      free(s->cameraTable);
+      s->cameraTable = nullptr;
+    }
   }
-  s->routeCameras = nullptr;
+  // Options, texts and paths start over with the next engine.
+  if (s->cameraTable == nullptr && s->zoneSource == nullptr) *s = TmqNoticeSources{};
 }
 
 void tmq_voice_ResetCameraSources() { tmq_voice_ResetCameraTable(g_sources.cameraTable); }

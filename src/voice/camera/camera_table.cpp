@@ -16,14 +16,14 @@ namespace cf = camera_file;
 
 namespace {
 
-constexpr int32_t kCandidateNear = 600;          // metres from the camera or its approach start
-constexpr int32_t kApproachReach = 1500;         // map units around the approach segment's box
-constexpr int32_t kApproachWidening = 1100;      // map units across the approach segment
+constexpr int32_t kCandidateNear = 600;      // metres from the camera or its approach start
+constexpr int32_t kApproachReach = 1500;     // map units around the approach segment's box
+constexpr int32_t kApproachWidening = 1100;  // map units across the approach segment
 constexpr int32_t kCandidatesBeforeNarrowing = 6;
-constexpr int32_t kSamePlace = 100;              // metres: two cameras at one place
-constexpr int32_t kShownHold = 30;               // metres the shown distance may lag
-constexpr int32_t kRouteReach = 2000;            // metres of route searched for candidates
-constexpr int32_t kHeadingTolerance = 35;        // degrees
+constexpr int32_t kSamePlace = 100;        // metres: two cameras at one place
+constexpr int32_t kShownHold = 30;         // metres the shown distance may lag
+constexpr int32_t kRouteReach = 2000;      // metres of route searched for candidates
+constexpr int32_t kHeadingTolerance = 35;  // degrees
 constexpr int32_t kLookAheadSeconds = 20;
 
 int32_t metres(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return tmq_geo_MapDistanceInt(x1, y1, x2, y2); }
@@ -68,8 +68,12 @@ Box span(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 Box approach_box(const TmqCameraRecord& r) { return span(r.approachX, r.approachY, r.cameraX, r.cameraY); }
 
 Box grown(Box b, int32_t margin) {
-  const auto sub = [](int32_t v, int32_t m) { return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, int64_t{v} - m)); };
-  const auto add = [](int32_t v, int32_t m) { return static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{v} + m)); };
+  const auto sub = [](int32_t v, int32_t m) {
+    return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, int64_t{v} - m));
+  };
+  const auto add = [](int32_t v, int32_t m) {
+    return static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{v} + m));
+  };
   return {sub(b.x0, margin), sub(b.y0, margin), add(b.x1, margin), add(b.y1, margin)};
 }
 
@@ -92,9 +96,7 @@ TmqCameraNotice notice_of(const TmqCameraRecord& r) {
 bool announced_kind(int32_t kind) { return (kind >= 1 && kind <= 8) || kind == 10; }
 
 // Metres driven in the look-ahead time at the current speed (knots x 3600).
-double look_ahead_metres(int32_t gpsSpeed) {
-  return gpsSpeed * 0.0005144444 * 0.2777778 * kLookAheadSeconds;
-}
+double look_ahead_metres(int32_t gpsSpeed) { return gpsSpeed * 0.0005144444 * 0.2777778 * kLookAheadSeconds; }
 
 void select_candidates(TmqCameraTableState* s, const TmqCameraFix& fix) {
   s->candidateCount = 0;
@@ -246,8 +248,8 @@ int32_t tmq_voice_LoadCamerasAround(TmqCameraTableState* s, const TmqCameraFix& 
   const int32_t rowIndex = static_cast<int32_t>(std::clamp<int64_t>(row, -1, INT32_MAX));
   const int64_t x0 = cf::kGridMinX + col * cf::kCellWidth, y0 = cf::kGridMinY + row * cf::kCellHeight;
   const int64_t x1 = x0 + cf::kCellWidth, y1 = y0 + cf::kCellHeight;
-  const bool left = fix.x < x0 + kCameraEdgeMargin, right = fix.x > x1 - kCameraEdgeMargin;
-  const bool bottom = fix.y < y0 + kCameraEdgeMargin, top = fix.y > y1 - kCameraEdgeMargin;
+  const bool left = fix.x<x0 + kCameraEdgeMargin, right = fix.x> x1 - kCameraEdgeMargin;
+  const bool bottom = fix.y<y0 + kCameraEdgeMargin, top = fix.y> y1 - kCameraEdgeMargin;
   const int32_t dc = left ? -1 : (right ? 1 : 0), dr = bottom ? -1 : (top ? 1 : 0);
   TmqCameraNeighbour want[3];
   want[0].needed = dc != 0, want[0].column = column + dc, want[0].row = rowIndex;

@@ -91,15 +91,14 @@ bool tmq_voice_InCameraApproach(const TmqCameraRecord& record, int32_t x, int32_
 
 // The per-fix step of the grid form: 0 with `noticeOut` filled (and
 // `phraseCount` entries to speak, 0 when nothing new is to be said), else -1.
-int tmq_voice_UpdateTableCameras(TmqCameraTableState* state, const TmqCameraFix& fix,
-                                 const TmqCameraServices& services, TmqCameraNotice* noticeOut,
-                                 const uint32_t* options, TmqCameraPhrase* phrases, int32_t capacity,
-                                 int32_t* phraseCount);
+int tmq_voice_UpdateTableCameras(TmqCameraTableState* state, const TmqCameraFix& fix, const TmqCameraServices& services,
+                                 TmqCameraNotice* noticeOut, const uint32_t* options, TmqCameraPhrase* phrases,
+                                 int32_t capacity, int32_t* phraseCount);
 
 // Hands each loaded camera inside `mapRect` (x0, y0, x1, y1) other than the
 // current one to `draw` with its screen point.
 using TmqCameraDrawFn = void (*)(void* tag, const TmqCameraNotice& notice, int32_t sx, int32_t sy);
 using TmqCameraProjectFn = int (*)(void* tag, int32_t x, int32_t y, int32_t* sx, int32_t* sy);
-void tmq_voice_DrawTableCameras(const TmqCameraTableState* state, TmqCameraDrawFn draw,
-                                TmqCameraProjectFn project, const int32_t mapRect[4], const int32_t clipRect[4],
-                                int32_t dx, int32_t dy, int32_t margin, void* tag);
+void tmq_voice_DrawTableCameras(const TmqCameraTableState* state, TmqCameraDrawFn draw, TmqCameraProjectFn project,
+                                const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy,
+                                int32_t margin, void* tag);

@@ -92,15 +92,15 @@ inline constexpr uint32_t kOptionTruckLimits = 0x40;  // word 3
 // The vehicle for one fix, as positioning and route planning report it.
 struct TmqCameraFix {
   int32_t x = 0, y = 0;
-  int16_t heading = 0;        // matched heading, degrees anticlockwise from east
-  int32_t matchedSpeed = 0;   // metres per hour
-  int32_t gpsSpeed = 0;       // knots x 3600 (tmq_hc_loc_GetSpeed)
-  int8_t runMode = 0;         // 0 driving, 1 walking, 2 simulated drive
-  int32_t matchClass = 0;     // 0 no position, 1 on a road link, 2-7 off the road
-  int32_t linkIndex = -1;     // matched link, -1 none
+  int16_t heading = 0;       // matched heading, degrees anticlockwise from east
+  int32_t matchedSpeed = 0;  // metres per hour
+  int32_t gpsSpeed = 0;      // knots x 3600 (tmq_hc_loc_GetSpeed)
+  int8_t runMode = 0;        // 0 driving, 1 walking, 2 simulated drive
+  int32_t matchClass = 0;    // 0 no position, 1 on a road link, 2-7 off the road
+  int32_t linkIndex = -1;    // matched link, -1 none
   int32_t cellId = 0;
   bool gpsUsable = false;
-  bool auxFlag = false;       // dead reckoning: the notices stay silent
+  bool auxFlag = false;  // dead reckoning: the notices stay silent
   bool routePresent = false;
 };
 

@@ -170,8 +170,8 @@ int32_t tmq_voice_NeighbourCells(const TmqZoneSourceState* s, int32_t cell, int3
   if (s == nullptr || cell < 0) return 1;
   const int32_t column = cell % s->columns, row = cell / s->columns;
   const Corner g = corner_of(s, cell);
-  const bool left = x < g.x + kZoneEdgeMargin, right = x > g.x + s->cellWidth - kZoneEdgeMargin;
-  const bool bottom = y < g.y + kZoneEdgeMargin, top = y > g.y + s->cellHeight - kZoneEdgeMargin;
+  const bool left = x<g.x + kZoneEdgeMargin, right = x> g.x + s->cellWidth - kZoneEdgeMargin;
+  const bool bottom = y<g.y + kZoneEdgeMargin, top = y> g.y + s->cellHeight - kZoneEdgeMargin;
   const auto at = [&](int32_t dc, int32_t dr) {
     const int64_t c = int64_t{column} + dc, r = int64_t{row} + dr;
     if (c < 0 || c >= s->columns || r < 0) return kZoneNoCell;
@@ -181,9 +181,12 @@ int32_t tmq_voice_NeighbourCells(const TmqZoneSourceState* s, int32_t cell, int3
   const int32_t dc = left ? -1 : (right ? 1 : 0), dr = bottom ? -1 : (top ? 1 : 0);
   if (dc == 0 && dr == 0) return 1;
   if (dc != 0 && dr != 0) {
-    if (left && bottom) cells[1] = at(-1, -1), cells[2] = at(0, -1), cells[3] = at(-1, 0);
-    else if (left) cells[1] = at(-1, 0), cells[2] = at(-1, 1), cells[3] = at(0, 1);
-    else cells[1] = at(0, dr), cells[2] = at(1, dr), cells[3] = at(1, 0);
+    if (left && bottom)
+      cells[1] = at(-1, -1), cells[2] = at(0, -1), cells[3] = at(-1, 0);
+    else if (left)
+      cells[1] = at(-1, 0), cells[2] = at(-1, 1), cells[3] = at(0, 1);
+    else
+      cells[1] = at(0, dr), cells[2] = at(1, dr), cells[3] = at(1, 0);
     return 4;
   }
   cells[1] = at(dc, dr);
@@ -211,7 +214,8 @@ void tmq_voice_LoadCell(TmqZoneSourceState* s, TmqZoneCell* e) {
     const int32_t n = it.shapeCount;
     it.shapeCount = 0;
     if (n > 0 && s->shapeCount + n < kZoneShapeRoom) {
-      const std::vector<uint8_t> pb = read_zero_filled(s->file, it.shapeOffset, static_cast<std::size_t>(n) * cf::kShapePointSize);
+      const std::vector<uint8_t> pb =
+          read_zero_filled(s->file, it.shapeOffset, static_cast<std::size_t>(n) * cf::kShapePointSize);
       const ByteSpan ps(pb.data(), pb.size());
       for (int32_t k = 0; k < n; ++k)
         s->shape[s->shapeCount + k] = {ps.i32(int64_t{k} * 8), ps.i32(int64_t{k} * 8 + 4)};
