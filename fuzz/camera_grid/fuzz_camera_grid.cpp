@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     // Near a corner of the first cell: its neighbours load too.
     bool changed = false;
-    tmq_voice_LoadCamerasAround(t, fix_at(cf::kGridMinX + cf::kCellWidth - 100, cf::kGridMinY + cf::kCellHeight - 100, 45, false),
-                                svc, &changed);
+    tmq_voice_LoadCamerasAround(
+        t, fix_at(cf::kGridMinX + cf::kCellWidth - 100, cf::kGridMinY + cf::kCellHeight - 100, 45, false), svc,
+        &changed);
     const int32_t rect[4] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     tmq_voice_DrawTableCameras(
         t, [](void*, const TmqCameraNotice&, int32_t, int32_t) {},

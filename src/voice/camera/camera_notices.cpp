@@ -10,6 +10,7 @@
 #include "util/byte_io.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_table.h"
+#include "voice/camera/route_cameras.h"
 #include "voice/camera/zone_cells.h"
 
 namespace cf = camera_file;
@@ -69,6 +70,7 @@ int32_t priority_of(const int32_t* table, int32_t kind) {
 void rewrite_back_pointers(TmqNoticeSources* s) {
   if (s->cameraTable != nullptr) s->cameraTable->sources = s;
   if (s->zoneSource != nullptr) s->zoneSource->sources = s;
+  if (s->routeCameras != nullptr) s->routeCameras->sources = s;
 }
 
 }  // namespace
@@ -122,8 +124,14 @@ void tmq_voice_OpenCameraTable(const char* dataRoot, void* (*alloc)(std::size_t)
   }
 }
 
-void tmq_voice_InitCameraNotices(const char* dataRoot, void* (*alloc)(std::size_t), void (*free)(void*)) {
+void tmq_voice_InitCameraNotices(const char* dataRoot, void* (*alloc)(std::size_t), void (*free)(void*),
+                                 uint32_t creationFlags) {
   tmq_voice_OpenCameraTable(dataRoot, alloc, free);
+  if ((creationFlags & kCreateRouteCameraList) == 0 || alloc == nullptr) return;
+  if (void* block = alloc(sizeof(TmqRouteCameraState))) {
+    g_sources.routeCameras = new (block) TmqRouteCameraState{};
+    g_sources.routeCameras->sources = &g_sources;
+  }
 }
 
 void tmq_voice_ShutdownCameraNotices(void (*free)(void*)) {
@@ -131,6 +139,11 @@ void tmq_voice_ShutdownCameraNotices(void (*free)(void*)) {
   if (free == nullptr) free = s->free;
   if (free != nullptr) {
     tmq_voice_FreeZoneSource(s, free);
+    if (s->routeCameras != nullptr) {
+      s->routeCameras->~TmqRouteCameraState();
+      free(s->routeCameras);
+      s->routeCameras = nullptr;
+    }
     if (s->cameraTable != nullptr) {
       tmq_voice_CloseCameraFile(s->cameraTable);
       s->cameraTable->~TmqCameraTableState();
@@ -139,10 +152,13 @@ void tmq_voice_ShutdownCameraNotices(void (*free)(void*)) {
     }
   }
   // Options, texts and paths start over with the next engine.
-  if (s->cameraTable == nullptr && s->zoneSource == nullptr) *s = TmqNoticeSources{};
+  if (s->cameraTable == nullptr && s->zoneSource == nullptr && s->routeCameras == nullptr) *s = TmqNoticeSources{};
 }
 
-void tmq_voice_ResetCameraSources() { tmq_voice_ResetCameraTable(g_sources.cameraTable); }
+void tmq_voice_ResetCameraSources() {
+  tmq_voice_ResetCameraTable(g_sources.cameraTable);
+  tmq_voice_ResetRouteAnnouncement(g_sources.routeCameras);
+}
 
 int tmq_voice_SetCameraOptions(const void* /*core*/, const TmqCameraOptions* options) {
   if (options == nullptr) return 22;
@@ -274,6 +290,9 @@ int tmq_voice_UpdateCameraNotices(const TmqCameraFix& fix, const TmqCameraServic
       return tmq_voice_UpdateTableCameras(g_sources.cameraTable, fix, svc, noticeOut, options, phrases, capacity,
                                           phraseCount);
   }
+  if (fix.matchClass == 1 && g_sources.routeCameras != nullptr)
+    return tmq_voice_UpdateRouteCameras(g_sources.routeCameras, fix, svc, noticeOut, options, phrases, capacity,
+                                        phraseCount);
   return -1;
 }
 

@@ -11,6 +11,7 @@
 #include "voice/camera/camera_types.h"
 
 struct TmqCameraTableState;
+struct TmqRouteCameraState;
 struct TmqZoneSourceState;
 
 inline constexpr int32_t kCameraKindCount = 14;
@@ -21,7 +22,7 @@ inline constexpr int32_t kNoticeTextLength = 128;
 struct TmqNoticeSources {
   const int32_t* kindPriority = nullptr;  // 14 values, null: the built-in table
   int32_t optionWord = 0;
-  void* routeCameras = nullptr;  // the route camera list (not kept by this build)
+  TmqRouteCameraState* routeCameras = nullptr;  // with the creation flag 0x4000000
   TmqCameraTableState* cameraTable = nullptr;
   TmqZoneSourceState* zoneSource = nullptr;
   char16_t noticeText[kNoticeTextLength] = {};
@@ -37,9 +38,14 @@ TmqCameraForm tmq_voice_CameraFormOf(const uint8_t* header, std::size_t size);
 
 TmqNoticeSources* tmq_voice_GetNoticeSources();
 
-// Start-up: opens the camera table under the data root (the state blocks are
-// taken with `alloc`). Shutdown releases them with `free`.
-void tmq_voice_InitCameraNotices(const char* dataRoot, void* (*alloc)(std::size_t), void (*free)(void*));
+// Creation flag that keeps the route camera list.
+inline constexpr uint32_t kCreateRouteCameraList = 0x4000000;
+
+// Start-up: opens the camera table under the data root and, with the
+// creation flag, creates the route camera list (the state blocks are taken
+// with `alloc`). Shutdown releases them with `free`.
+void tmq_voice_InitCameraNotices(const char* dataRoot, void* (*alloc)(std::size_t), void (*free)(void*),
+                                 uint32_t creationFlags = 0);
 void tmq_voice_OpenCameraTable(const char* dataRoot, void* (*alloc)(std::size_t), void (*free)(void*));
 void tmq_voice_ShutdownCameraNotices(void (*free)(void*));
 void tmq_voice_ResetCameraSources();

@@ -102,6 +102,7 @@ struct TmqCameraFix {
   bool gpsUsable = false;
   bool auxFlag = false;  // dead reckoning: the notices stay silent
   bool routePresent = false;
+  int32_t routeDriven = 0;  // metres driven along the route (its length less what remains)
 };
 
 // Reads the vehicle of the current fix from the location module (and the
