@@ -273,6 +273,28 @@ TEST_F(TableCameras, ExcludedKindsNeedTheAllKindsOption) {
   EXPECT_EQ(step(kX - 4000), 0);
 }
 
+// A jump from near the right edge of one cell to near the left edge of the
+// cell two columns on: the cell between is the neighbour both times, and its
+// cameras must be in the buffer after the jump too.
+TEST_F(TableCameras, NeighbourIsReadAgainAfterAJumpOverIt) {
+  const int32_t column = (kX - cf::kGridMinX) / cf::kCellWidth;
+  const int32_t middle = cf::kGridMinX + (column + 1) * cf::kCellWidth + cf::kCellWidth / 2;
+  open({east(5, cf::kKindSpeed, middle)});
+  const int32_t rightEdgeOfFirst = cf::kGridMinX + (column + 1) * cf::kCellWidth - 1000;
+  const int32_t leftEdgeOfThird = cf::kGridMinX + (column + 2) * cf::kCellWidth + 1000;
+  bool changed = false;
+  tmq_voice_LoadCamerasAround(table_, driving_at(rightEdgeOfFirst, kY, 90), voice_.services(), &changed);
+  EXPECT_TRUE(changed);
+  ASSERT_EQ(table_->loadedCount, 1);
+  tmq_voice_LoadCamerasAround(table_, driving_at(leftEdgeOfThird, kY, 90), voice_.services(), &changed);
+  EXPECT_TRUE(changed);
+  ASSERT_EQ(table_->loadedCount, 1);
+  EXPECT_EQ(table_->records[0].id, 5u);
+  // In the middle of the third cell the neighbour is dropped.
+  tmq_voice_LoadCamerasAround(table_, driving_at(leftEdgeOfThird + 200000, kY, 90), voice_.services(), &changed);
+  EXPECT_EQ(table_->loadedCount, 0);
+}
+
 // The approach of a camera on an east-west road is a thin segment; the
 // vehicle a few metres beside it is still on its approach.
 TEST(CameraApproach, ApproachOfAnEastWestCameraIsWidenedAcrossTheRoad) {
@@ -287,6 +309,23 @@ TEST(CameraApproach, ApproachOfAnEastWestCameraIsWidenedAcrossTheRoad) {
   std::swap(r.approachX, r.approachY), std::swap(r.cameraX, r.cameraY);
   EXPECT_TRUE(tmq_voice_InCameraApproach(r, 500000 + 1000, 1005000));
   EXPECT_FALSE(tmq_voice_InCameraApproach(r, 500000, 1011001));
+}
+
+TEST(CameraRouteMarks, CandidatesOnRouteLinksWithinReachAreMarked) {
+  TmqCameraRecord c[4];
+  TmqCameraLinkSegment seg[4];
+  // Candidate 0 on a level-1 link 3 of cell 10; 1 on level-2 link 8 of cell 20;
+  // 2 on a link past the reach; 3 without a road.
+  seg[0].valid = true, seg[0].cellIds[0] = 10, seg[0].links[0] = 3;
+  seg[1].valid = true, seg[1].cellIds[1] = 20, seg[1].links[1] = 8, seg[1].cellIds[0] = 10, seg[1].links[0] = 4;
+  seg[2].valid = true, seg[2].cellIds[0] = 10, seg[2].links[0] = 9;
+  const TmqCameraRouteLink ahead[] = {
+      {10, 3, 1, 700}, {20, 8, 2, 900}, {10, 4, 3, 100}, {10, 5, 1, 500}, {10, 9, 1, 10}};
+  tmq_voice_MarkCamerasOnRoute(c, 4, seg, ahead, 5, 2000);
+  EXPECT_EQ(c[0].second, 1);
+  EXPECT_EQ(c[1].second, 1);  // by its level-2 link; the level-3 code marks nothing
+  EXPECT_EQ(c[2].second, 0);  // 2200 m ahead
+  EXPECT_EQ(c[3].second, 0);
 }
 
 TEST(CameraHeading, ThirtyFiveDegreesPassAndTheCircleWraps) {

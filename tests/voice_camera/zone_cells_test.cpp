@@ -287,6 +287,13 @@ TEST_F(ZoneFile, MovingBetweenLoadedCellsReloadsNothing) {
   EXPECT_EQ(tmq_voice_UpdateLoadedCells(gx + cf::kCellWidth + 200000, gy + 150000, z), 0);
 }
 
+// Cell 0 is a cell like any other: the first fix in it loads it.
+TEST_F(ZoneFile, FirstFixInCellZeroLoadsIt) {
+  ZonePoint p;
+  TmqZoneSourceState* z = open(zone_file({{0, {{p, p}, {}}}}));
+  EXPECT_EQ(tmq_voice_UpdateLoadedCells(kOriginX + 200000, kOriginY + 150000, z), 2);
+}
+
 TEST_F(ZoneFile, DamagedZoneFilesLoadNothingBadly) {
   ZonePoint p;
   std::vector<uint8_t> file = zone_file({{0, {{p}, {}}}});

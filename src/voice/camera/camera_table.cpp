@@ -306,6 +306,30 @@ int32_t tmq_voice_LoadCamerasAround(TmqCameraTableState* s, const TmqCameraFix& 
   return s->candidateCount;
 }
 
+void tmq_voice_MarkCamerasOnRoute(TmqCameraRecord* c, int32_t count, const TmqCameraLinkSegment* segments,
+                                  const TmqCameraRouteLink* ahead, int32_t aheadCount, int32_t reach) {
+  if (c == nullptr || segments == nullptr || ahead == nullptr) return;
+  int32_t marked = 0;
+  for (int32_t i = 0; i < count; ++i) marked += c[i].second == 1;
+  int64_t driven = 0;
+  for (int32_t l = 0; l < aheadCount && marked < count && driven <= reach; ++l) {
+    const TmqCameraRouteLink& link = ahead[l];
+    const int level = link.levelCode == 1   ? 0
+                      : link.levelCode == 2 ? 1
+                      : link.levelCode == 4 ? 2
+                      : link.levelCode == 5 ? 3
+                                            : -1;
+    for (int32_t i = 0; i < count && level >= 0; ++i) {
+      if (c[i].second == 1 || !segments[i].valid) continue;
+      if (segments[i].cellIds[level] == link.cellId && segments[i].links[level] == link.linkIndex) {
+        c[i].second = 1;
+        ++marked;
+      }
+    }
+    driven += link.length;
+  }
+}
+
 int tmq_voice_UpdateTableCameras(TmqCameraTableState* s, const TmqCameraFix& fix, const TmqCameraServices& svc,
                                  TmqCameraNotice* noticeOut, const uint32_t* options, TmqCameraPhrase* phrases,
                                  int32_t capacity, int32_t* phraseCount) {

@@ -89,6 +89,22 @@ bool tmq_voice_CameraHeadingMatches(const TmqCameraTableState& state, const TmqC
 // segment (its bounding box grown by 1100 units across its shorter extent).
 bool tmq_voice_InCameraApproach(const TmqCameraRecord& record, int32_t x, int32_t y);
 
+// One route link ahead of the vehicle: its cell, link index, level code (1,
+// 2, 4 or 5) and the metres it adds (on the vehicle's own link, from the
+// matched point onwards).
+struct TmqCameraRouteLink {
+  int32_t cellId = 0, linkIndex = 0, levelCode = 0, length = 0;
+};
+// The base links of the road a camera lies on, one per level code 1, 2, 4, 5.
+struct TmqCameraLinkSegment {
+  bool valid = false;
+  int32_t cellIds[4] = {}, links[4] = {};
+};
+// Marks (second word 1) the candidates whose road is a route link within
+// `reach` metres ahead; `segments` has one entry per candidate.
+void tmq_voice_MarkCamerasOnRoute(TmqCameraRecord* candidates, int32_t count, const TmqCameraLinkSegment* segments,
+                                  const TmqCameraRouteLink* ahead, int32_t aheadCount, int32_t reach);
+
 // The per-fix step of the grid form: 0 with `noticeOut` filled (and
 // `phraseCount` entries to speak, 0 when nothing new is to be said), else -1.
 int tmq_voice_UpdateTableCameras(TmqCameraTableState* state, const TmqCameraFix& fix, const TmqCameraServices& services,
