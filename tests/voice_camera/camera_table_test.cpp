@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "camera_fixture.h"
 #include "mapc/camera_writer.h"
@@ -271,6 +272,29 @@ TEST_F(TableCameras, ExcludedKindsNeedTheAllKindsOption) {
   open({east(1, cf::kKindRedLight, kX)});
   EXPECT_EQ(step(kX - 4000, kOptionCameraNotices), -1);
   EXPECT_EQ(step(kX - 4000), 0);
+}
+
+TEST_F(TableCameras, LoadedCamerasBesideTheCurrentOneAreDrawn) {
+  open({east(1, cf::kKindSpeed, kX), east(2, cf::kKindSpeed, kX + 40000), east(3, cf::kKindSpeed, kX + 80000)});
+  ASSERT_EQ(step(kX - 4000), 0);
+  struct Drawn {
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> calls;  // x, screen x, screen y
+  } drawn;
+  const int32_t mapRect[4] = {kX - 100000, kY - 100000, kX + 60000, kY + 100000};
+  const int32_t clipRect[4] = {-1000000, -1000000, 1000000, 1000000};
+  tmq_voice_DrawCameras(
+      voice_.services(),
+      [](void* tag, const TmqCameraNotice& n, int32_t sx, int32_t sy) {
+        static_cast<Drawn*>(tag)->calls.push_back({n.cameraX, sx, sy});
+      },
+      [](void*, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+        *sx = (x - kX) / 100, *sy = (y - kY) / 100;
+        return 0;
+      },
+      mapRect, clipRect, 5, 7, 0, &drawn);
+  // The current camera is not drawn, the third lies outside the map rectangle.
+  ASSERT_EQ(drawn.calls.size(), 1u);
+  EXPECT_EQ(drawn.calls[0], std::make_tuple(kX + 40000, 405, 7));
 }
 
 // A jump from near the right edge of one cell to near the left edge of the

@@ -296,6 +296,14 @@ int tmq_voice_UpdateCameraNotices(const TmqCameraFix& fix, const TmqCameraServic
   return -1;
 }
 
+void tmq_voice_DrawCameras(const TmqCameraServices& svc, TmqCameraDrawFn draw, TmqCameraProjectFn project,
+                           const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy, int32_t margin,
+                           void* tag) {
+  if (svc.catalogMode != nullptr && svc.catalogMode(svc.context) == 1) return;
+  if (g_sources.zoneSource != nullptr) return;
+  tmq_voice_DrawTableCameras(g_sources.cameraTable, draw, project, mapRect, clipRect, dx, dy, margin, tag);
+}
+
 int tmq_voice_GetCameraDataVersion(uint32_t* out) {
   if (out == nullptr) return 22;
   if (g_sources.zoneSource != nullptr) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "voice/camera/camera_table.h"
 #include "voice/camera/camera_types.h"
 
 struct TmqCameraTableState;
@@ -78,6 +79,12 @@ int32_t tmq_voice_BuildTruckCameraNotice(TmqCameraNotice* notice, TmqCameraPhras
 int tmq_voice_UpdateCameraNotices(const TmqCameraFix& fix, const TmqCameraServices& svc, TmqCameraNotice* noticeOut,
                                   const uint32_t* options, TmqCameraPhrase* phrases, int32_t capacity,
                                   int32_t* phraseCount);
+
+// The map view's camera drawing: the grid form's loaded cameras (the zone
+// form and the route list are drawn by their own sources, not kept here).
+void tmq_voice_DrawCameras(const TmqCameraServices& svc, TmqCameraDrawFn draw, TmqCameraProjectFn project,
+                           const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy, int32_t margin,
+                           void* tag);
 
 // The data version of the camera table: 0 with `*out` set, 1 without a table.
 int tmq_voice_GetCameraDataVersion(uint32_t* out);
