@@ -370,7 +370,8 @@ int tmq_voice_UpdateTableCameras(TmqCameraTableState* s, const TmqCameraFix& fix
       break;
     }
     const TmqCameraRecord& cur = s->current;
-    if (approach_box(cur).holds(c.approachX, c.approachY) && approach_box(cur).holds(c.cameraX, c.cameraY)) {
+    if (tmq_voice_InCameraApproach(cur, c.approachX, c.approachY) &&
+        tmq_voice_InCameraApproach(cur, c.cameraX, c.cameraY)) {
       if (holds) {
         s->current = c;
       } else if (!span(cur.approachX, cur.approachY, c.approachX, c.approachY).holds(fix.x, fix.y) &&

@@ -167,7 +167,7 @@ int32_t tmq_voice_CellIndex(const TmqZoneSourceState* s, int32_t x, int32_t y) {
 int32_t tmq_voice_NeighbourCells(const TmqZoneSourceState* s, int32_t cell, int32_t* cells, int32_t x, int32_t y) {
   if (cells == nullptr) return 0;
   cells[0] = cell;
-  if (s == nullptr || cell < 0) return 1;
+  if (s == nullptr || cell < 0 || s->columns <= 0) return 1;
   const int32_t column = cell % s->columns, row = cell / s->columns;
   const Corner g = corner_of(s, cell);
   const bool left = x<g.x + kZoneEdgeMargin, right = x> g.x + s->cellWidth - kZoneEdgeMargin;
@@ -194,7 +194,7 @@ int32_t tmq_voice_NeighbourCells(const TmqZoneSourceState* s, int32_t cell, int3
 }
 
 void tmq_voice_LoadCell(TmqZoneSourceState* s, TmqZoneCell* e) {
-  if (s == nullptr || e == nullptr || e->cell < 0) return;
+  if (s == nullptr || e == nullptr || e->cell < 0 || s->columns <= 0) return;
   cell_header(s, e);
   const uint32_t points = e->counts & cf::zone_cell::kPointMask;
   const uint32_t extra = e->counts >> cf::zone_cell::kExtraShift;
