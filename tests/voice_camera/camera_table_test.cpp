@@ -484,6 +484,22 @@ TEST_F(DamagedTable, ACellLoadsOnlyWhatFitsInTheBuffer) {
   EXPECT_EQ(tmq_voice_LoadCameraCell(t, kX, kY), 0);
 }
 
+TEST_F(DamagedTable, FailedAllocationLeavesEverySourceAbsent) {
+  write_file(dir_ / "CAMERA.QVD", good_);
+  tmq_voice_InitCameraNotices(
+      dir_.string().c_str(), [](std::size_t) -> void* { return nullptr; }, test_free, kCreateRouteCameraList);
+  EXPECT_EQ(tmq_voice_GetCameraTable(), nullptr);
+  EXPECT_EQ(tmq_voice_GetNoticeSources()->routeCameras, nullptr);
+  EXPECT_EQ(tmq_voice_ReopenCameraTable(), kCameraNoState);
+  tmq_voice_ShutdownCameraNotices(test_free);
+  // A missing file leaves them absent too.
+  fs::remove(dir_ / "CAMERA.QVD");
+  OpenSources none(dir_);
+  EXPECT_EQ(tmq_voice_GetCameraTable(), nullptr);
+  uint32_t version = 0;
+  EXPECT_EQ(tmq_voice_GetCameraDataVersion(&version), 1);
+}
+
 TEST_F(DamagedTable, ReopenAnswersWhatItFound) {
   TmqCameraTableState* t = open(good_);
   ASSERT_NE(t, nullptr);
