@@ -159,9 +159,9 @@ std::vector<uint8_t> write_camera_grid(const std::vector<CameraRecord>& records,
   for (const auto& [cell, list] : cells) {
     const std::size_t block = b.size();
     b.zeros(cf::grid_cell::kSize);
-    b.put_u32(
-        index + static_cast<std::size_t>(cell.first) * cf::kRowIndexSize + static_cast<std::size_t>(cell.second) * 4,
-        static_cast<uint32_t>(block));
+    b.put_u32(index + static_cast<std::size_t>(cell.first) * cf::kRowIndexSize +
+                  static_cast<std::size_t>(cell.second) * cf::kRowEntrySize,
+              static_cast<uint32_t>(block));
     b.put_u32(block + cf::grid_cell::kRecordsOffset, static_cast<uint32_t>(b.size()));
     b.put_u32(block + cf::grid_cell::kRecordCount, static_cast<uint32_t>(list.size()));
     for (const CameraRecord* r : list) {
@@ -207,12 +207,14 @@ std::vector<uint8_t> write_camera_zones(const std::vector<CameraRecord>& records
   b.put_i32(cf::zone_header::kCellHeight, cf::kCellHeight);
   b.put_i16(cf::zone_header::kColumns, static_cast<int16_t>(columns));
   // The cell offset table runs on past the header when the grid has more cells than it holds.
-  const std::size_t table_end = cf::zone_header::kCellTable + static_cast<std::size_t>(columns) * rows * 4;
+  const std::size_t table_end =
+      cf::zone_header::kCellTable + static_cast<std::size_t>(columns) * rows * cf::zone_header::kCellEntrySize;
   if (table_end > b.size()) b.zeros(table_end - b.size());
   for (const auto& [cell, list] : cells) {
     const std::size_t header = b.size();
     b.zeros(cf::zone_cell::kSize);
-    b.put_u32(cf::zone_header::kCellTable + static_cast<std::size_t>(cell) * 4, static_cast<uint32_t>(header));
+    b.put_u32(cf::zone_header::kCellTable + static_cast<std::size_t>(cell) * cf::zone_header::kCellEntrySize,
+              static_cast<uint32_t>(header));
     b.put_u32(header + cf::zone_cell::kCounts, static_cast<uint32_t>(list.size()) & cf::zone_cell::kPointMask);
     b.put_u32(header + cf::zone_cell::kRecords, static_cast<uint32_t>(b.size()));
     const int64_t gx = x0 + int64_t{cell % columns} * w, gy = y0 + int64_t{cell / columns} * h;

@@ -38,7 +38,8 @@ inline constexpr int32_t kGridMinX = 266473600, kGridMaxX = 486767470;
 inline constexpr int32_t kGridMinY = 65608100, kGridMaxY = 193106884;
 inline constexpr int32_t kCellWidth = 464755, kCellHeight = 325252;
 inline constexpr int32_t kRowEntries = 500;  // cell offsets per row index
-inline constexpr std::size_t kRowIndexSize = kRowEntries * 4;
+inline constexpr std::size_t kRowEntrySize = 4;
+inline constexpr std::size_t kRowIndexSize = kRowEntries * kRowEntrySize;
 inline constexpr int32_t kGridRows = (kGridMaxY - kGridMinY) / kCellHeight + 1;
 inline constexpr int32_t kGridColumns = (kGridMaxX - kGridMinX) / kCellWidth + 1;
 
@@ -73,8 +74,9 @@ inline constexpr std::size_t kDataVersion = 48;
 inline constexpr std::size_t kGridPartSize = 36;  // bytes 48..83, read once at opening
 inline constexpr std::size_t kOriginX = 64, kOriginY = 68;
 inline constexpr std::size_t kCellWidth = 72, kCellHeight = 76;
-inline constexpr std::size_t kColumns = 80;    // signed 16-bit
-inline constexpr std::size_t kCellTable = 84;  // 4 bytes per cell
+inline constexpr std::size_t kColumns = 80;  // signed 16-bit
+inline constexpr std::size_t kCellTable = 84;
+inline constexpr std::size_t kCellEntrySize = 4;
 }  // namespace zone_header
 
 // Cell header of the zone form.
@@ -100,6 +102,7 @@ inline constexpr std::size_t kId = 0, kApproachX = 4, kApproachY = 8, kStartX = 
 inline constexpr std::size_t kEndX = 20, kEndY = 24, kLengthPoints = 28, kShapeOffset = 32;
 }  // namespace zone_section
 inline constexpr std::size_t kShapePointSize = 8;
+inline constexpr std::size_t kShapePointX = 0, kShapePointY = 4;
 
 // Bit fields of the zone records.
 inline constexpr uint32_t kOffsetMask = (1u << 20) - 1;

@@ -190,7 +190,7 @@ int32_t tmq_voice_LoadCameraCell(TmqCameraTableState* s, int32_t x, int32_t y) {
   if (!read_at(s->file, static_cast<int64_t>(cf::kHeaderSize) + int64_t{row} * cf::kRowIndexSize, index.data(),
                cf::kRowIndexSize))
     return -1;
-  const uint32_t blockAt = ByteSpan(index.data(), index.size()).u32(static_cast<int64_t>(column) * 4);
+  const uint32_t blockAt = ByteSpan(index.data(), index.size()).u32(static_cast<int64_t>(column) * cf::kRowEntrySize);
   if (blockAt == 0) return 0;
   uint8_t block[cf::grid_cell::kSize];
   if (!read_at(s->file, blockAt, block, sizeof block)) return -1;

@@ -64,7 +64,7 @@ bool tmq_voice_DecodeRouteSections(TmqRouteCameraState* s, const uint8_t* bytes,
   s->sectionCount = 0, s->pointCount = 0;
   const ByteSpan item(bytes, size);
   if (!item.has(0, r::kItemHead)) return false;
-  const int32_t statedSections = item.i32(0), statedPoints = item.i32(4);
+  const int32_t statedSections = item.i32(r::kSectionCount), statedPoints = item.i32(r::kPointCount);
   if (statedSections < 0 || statedPoints < 0) return false;
   // At most 64 sections and 1024 points are used; the points follow all the stated sections.
   const int32_t sections = std::min(statedSections, kRouteSectionRoom);
@@ -90,9 +90,9 @@ bool tmq_voice_DecodeRouteSections(TmqRouteCameraState* s, const uint8_t* bytes,
   }
   const int32_t points = std::min(statedPoints, kRoutePointRoom);
   for (int32_t i = 0; i < points; ++i) {
-    const ByteSpan p = item.sub(pointsAt + int64_t{i} * 8, 8);
+    const ByteSpan p = item.sub(pointsAt + int64_t{i} * r::kPointSize, r::kPointSize);
     if (p.size == 0) break;
-    s->points[i][0] = p.i32(0), s->points[i][1] = p.i32(4);
+    s->points[i][0] = p.i32(r::kPointX), s->points[i][1] = p.i32(r::kPointY);
     s->pointCount = i + 1;
   }
   // A section whose shape points lie outside those kept has none.

@@ -24,7 +24,9 @@ inline constexpr std::size_t kRoutePosition = 0, kId = 12, kHeading = 20, kLimit
 inline constexpr std::size_t kApproachX = 32, kApproachY = 36, kCameraX = 40, kCameraY = 44;
 }  // namespace route_camera_record
 namespace route_section_record {
-inline constexpr std::size_t kItemHead = 8;  // section count, point count
+inline constexpr std::size_t kItemHead = 8;
+inline constexpr std::size_t kSectionCount = 0, kPointCount = 4;
+inline constexpr std::size_t kPointSize = 8, kPointX = 0, kPointY = 4;
 inline constexpr std::size_t kSize = 56;
 inline constexpr std::size_t kRoutePosition = 0, kId = 12, kPacked = 16, kLengthWord = 20;
 inline constexpr std::size_t kApproachX = 24, kApproachY = 28, kStartX = 32, kStartY = 36, kEndX = 40, kEndY = 44;

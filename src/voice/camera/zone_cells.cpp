@@ -91,8 +91,9 @@ void cell_header(TmqZoneSourceState* s, TmqZoneCell* e) {
       return;
     }
   e->counts = 0, e->sections = 0, e->records = 0;
-  const std::vector<uint8_t> at =
-      read_zero_filled(s->file, static_cast<int64_t>(cf::zone_header::kCellTable) + int64_t{e->cell} * 4, 4);
+  const std::vector<uint8_t> at = read_zero_filled(
+      s->file, static_cast<int64_t>(cf::zone_header::kCellTable) + int64_t{e->cell} * cf::zone_header::kCellEntrySize,
+      cf::zone_header::kCellEntrySize);
   const uint32_t headerAt = rd_u32(at.data());
   if (headerAt != 0) {
     const std::vector<uint8_t> h = read_zero_filled(s->file, headerAt, cf::zone_cell::kSize);
@@ -218,7 +219,8 @@ void tmq_voice_LoadCell(TmqZoneSourceState* s, TmqZoneCell* e) {
           read_zero_filled(s->file, it.shapeOffset, static_cast<std::size_t>(n) * cf::kShapePointSize);
       const ByteSpan ps(pb.data(), pb.size());
       for (int32_t k = 0; k < n; ++k)
-        s->shape[s->shapeCount + k] = {ps.i32(int64_t{k} * 8), ps.i32(int64_t{k} * 8 + 4)};
+        s->shape[s->shapeCount + k] = {ps.i32(int64_t{k} * cf::kShapePointSize + cf::kShapePointX),
+                                       ps.i32(int64_t{k} * cf::kShapePointSize + cf::kShapePointY)};
       s->shape[s->shapeCount + n - 1] = {it.endX, it.endY};
       it.shapeCount = static_cast<uint16_t>(n);
       it.shapeFirst = static_cast<uint16_t>(s->shapeCount);
