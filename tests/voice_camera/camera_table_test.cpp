@@ -114,6 +114,24 @@ TEST(CameraGrid, ShiftedAndorraCamerasReadBack) {
   EXPECT_EQ(records.size(), cs.cameras.records);
   OpenSources sources(dir);
   expect_records_read_back(records);
+  // Half way along each camera's approach, travelling its way: that camera is announced.
+  RecordingVoice voice;
+  const uint32_t options[5] = {kOptionCameraNotices | kOptionAllCameraKinds, 0, 0, 0, 0};
+  for (const mapc::CameraRecord& r : records) {
+    SCOPED_TRACE(r.id);
+    tmq_voice_ResetCameraSources();
+    const auto [x, y] = between(r.approach.x, r.approach.y, r.camera.x, r.camera.y, 0.5);
+    TmqCameraNotice notice;
+    TmqCameraPhrase phrases[4];
+    int32_t count = 0;
+    ASSERT_EQ(tmq_voice_UpdateCameraNotices(driving_at(x, y, r.heading), voice.services(), &notice, options, phrases, 4,
+                                            &count),
+              0);
+    EXPECT_EQ(notice.x, r.camera.x);
+    EXPECT_EQ(notice.y, r.camera.y);
+    EXPECT_NEAR(notice.distance(), mapc::kCameraApproachMetres / 2, 5);
+    EXPECT_GE(count, 1);
+  }
   fs::remove_all(dir);
 }
 
