@@ -774,6 +774,12 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                             std::to_string(d.boundaries_over_limit) + " over the code limits"
                       : ""));
   }
+  produce_camera_table(model, opt.road_network ? &links : nullptr, files, stats.cameras);
+  if (opt.progress && stats.cameras.cameras)
+    opt.progress("cameras: " + std::to_string(stats.cameras.records) + " records of " +
+                 std::to_string(stats.cameras.cameras) + " cameras (" + std::to_string(stats.cameras.both_directions) +
+                 " watching both directions, " + std::to_string(stats.cameras.no_direction) +
+                 " left out without a direction), " + (stats.cameras.zone_form ? "zone form" : "grid form"));
   for (const auto& kv : files) stats.file_sizes[kv.first] = kv.second.size();
   return install_files(files, out_dir, error);
 }

@@ -32,6 +32,8 @@
 //                 map file with its tables behind the update list;
 //   extrapoi.CDX/.CDT, extrapoiNM.CDX/.CDT  the extra-POI tables
 //                 (poi_tables.h) of the named POIs;
+//   CAMERA.QVD    the camera table (camera_writer.h), when the source has
+//                 speed or red-light cameras;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
 //                 empty level header at byte 2048.
 //
@@ -57,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#include "mapc/camera_writer.h"
 #include "mapc/cell_builder.h"
 #include "mapc/district_writer.h"
 #include "mapc/junction_views.h"
@@ -86,6 +89,8 @@ inline constexpr const char* kNoticeFileName = "NAVINOTI.QVD";
 // The file of layer 38, the lanes of the road cells' links (lanes_writer.h),
 // found by its name beside the map file; written when some road has lanes.
 inline constexpr const char* kLaneFileName = "NAVILANE.QVD";
+// The camera table (camera_writer.h), written when the source has cameras.
+inline constexpr const char* kCameraFileName = "CAMERA.QVD";
 // Every file a run can write. A set holds exactly the files of its run: those
 // of this list it did not write are removed from the output folder, while
 // files of other tools there (the pinyin table, styles) are left alone.
@@ -99,7 +104,8 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kJunctionFileName,
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
-                                                kExtraPoiFileNames[2], kExtraPoiFileNames[3]};
+                                                kExtraPoiFileNames[2], kExtraPoiFileNames[3],
+                                                kCameraFileName};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -185,6 +191,7 @@ struct CompileStats {
   ExtraPoiStats extra_pois;
   TollStats tolls;
   SideTableStats side_tables;
+  CameraStats cameras;
   std::map<std::string, std::size_t> file_sizes;
 };
 

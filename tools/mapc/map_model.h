@@ -115,6 +115,8 @@ struct Notice {
   MapPoint pos;
   int32_t type = 0;
   uint16_t heading = 0;
+  // The speed limit a camera enforces (its own or its relation's `maxspeed`), km/h; 0 not given.
+  uint16_t maxspeed = 0;
   int64_t source_id = 0;
   // The road the notice applies to, when the source names it (an
   // `enforcement` relation's `from` member, and its `to` member further along

@@ -115,6 +115,7 @@ class ModelHandler : public osmium::handler::Handler {
       notice.pos = to_point(n.location());
       notice.type = type;
       notice.heading = static_cast<uint16_t>(notice_heading(tags("direction")));
+      notice.maxspeed = static_cast<uint16_t>(parse_maxspeed(tags("maxspeed")));
       notice.source_id = n.id();
       model_.notices.push_back(notice);
     }
@@ -270,6 +271,7 @@ class ModelHandler : public osmium::handler::Handler {
         continue;
       }
       n.type = p.type;
+      n.maxspeed = p.maxspeed;
       n.source_id = p.device;
       n.has_from = p.from != 0 && locate(p.from, n.from);
       n.has_to = n.has_from && p.to != 0 && locate(p.to, n.to);
@@ -277,6 +279,7 @@ class ModelHandler : public osmium::handler::Handler {
       if (it != notice_of_node.end()) {
         Notice& old = model_.notices[it->second];
         old.has_from = n.has_from, old.from = n.from, old.has_to = n.has_to, old.to = n.to;
+        if (n.maxspeed != 0) old.maxspeed = n.maxspeed;
       } else {
         notice_of_node.emplace(p.device, model_.notices.size());
         model_.notices.push_back(n);
@@ -384,6 +387,7 @@ class ModelHandler : public osmium::handler::Handler {
     }
     PendingEnforcement p;
     p.type = type;
+    p.maxspeed = static_cast<uint16_t>(parse_maxspeed(lookup_of(r.tags())("maxspeed")));
     int devices = 0;
     for (const auto& m : r.members()) {
       if (m.type() != osmium::item_type::node) continue;
@@ -404,6 +408,7 @@ class ModelHandler : public osmium::handler::Handler {
   struct PendingEnforcement {
     int64_t device = 0, from = 0, to = 0;
     int32_t type = 0;
+    uint16_t maxspeed = 0;
   };
 
   // A restriction relation as read, before its ways are resolved.

@@ -160,6 +160,7 @@ bool parse_node_line(int ln, const std::string& text_line, SketchMap& out, std::
   if (notice.type == 0) return fail("the tags of node " + words[1] + " make no road notice nor barrier");
   notice.pos = node->second;
   notice.heading = static_cast<uint16_t>(notice_heading(lookup("direction")));
+  notice.maxspeed = static_cast<uint16_t>(parse_maxspeed(lookup("maxspeed")));
   notice.source_id = static_cast<int64_t>(out.model.notices.size()) + 1;
   out.model.notices.push_back(notice);
   return true;

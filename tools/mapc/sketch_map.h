@@ -48,8 +48,9 @@
 //     node B highway=traffic_signals direction=90
 //                         OSM tags on a drawn node, read through the tag
 //                         table: a road notice (traffic signals, stop sign,
-//                         speed camera, level crossing, toll booth) or a
-//                         barrier (node B barrier=bollard) or a motorway
+//                         speed camera with its maxspeed, level crossing,
+//                         toll booth) or a barrier (node B barrier=bollard)
+//                         or a motorway
 //                         exit (node B highway=motorway_junction ref=3
 //                         name=Fanling)
 //

@@ -1,0 +1,65 @@
+// The camera table "CAMERA.QVD" in its zone form, as the second notice
+// source loads it. Input: the file. The cells around positions across the
+// first grid cells are kept loaded (edges and corners included), every cell
+// of the first rows is loaded on its own, and the item and shape tables are
+// checked to stay within their bounds.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_util.h"
+#include "voice/camera/camera_format.h"
+#include "voice/camera/camera_notices.h"
+#include "voice/camera/zone_cells.h"
+
+namespace {
+
+void* fuzz_alloc(std::size_t n) { return std::calloc(1, n); }
+void fuzz_free(void* p) { std::free(p); }
+
+void check(const TmqZoneSourceState* z) {
+  if (z->itemCount < 0 || z->itemCount > kZoneItemRoom || z->shapeCount < 0 || z->shapeCount > kZoneShapeRoom)
+    std::abort();
+  for (int32_t i = 0; i < z->itemCount; ++i)
+    if (z->items[i].shapeCount != 0 && z->items[i].shapeFirst + z->items[i].shapeCount > z->shapeCount) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (2u << 20)) return 0;
+  const std::string dir = fuzz::FreshDir("camera_zone");
+  if (!fuzz::WriteFile(dir + "/" + camera_file::kFileName, data, size)) return 0;
+  tmq_voice_InitCameraNotices(dir.c_str(), fuzz_alloc, fuzz_free);
+  if (TmqZoneSourceState* z = tmq_voice_GetNoticeSources()->zoneSource) {
+    const int64_t w = z->cellWidth, h = z->cellHeight;
+    const int64_t steps[] = {100, 20000, w / 2, w - 20000, w + 100, 2 * w - 100};
+    for (int64_t dy : {int64_t{100}, h / 2, h - 100, h + 20000})
+      for (int64_t dx : steps) {
+        const int64_t x = z->originX + dx, y = z->originY + dy;
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
+        tmq_voice_UpdateLoadedCells(static_cast<int32_t>(x), static_cast<int32_t>(y), z);
+        check(z);
+      }
+    // A section followed while the cells change keeps its shape points.
+    for (int32_t i = 0; i < z->itemCount; ++i)
+      if (z->items[i].kind() == camera_file::kKindIntervalSection && z->items[i].shapeCount > 0) {
+        z->current = z->items[i];
+        z->haveCurrent = true;
+        break;
+      }
+    tmq_voice_UpdateLoadedCells(z->originX - 1, z->originY - 1, z);
+    check(z);
+    for (int32_t cell = 0; cell < 32; ++cell) {
+      z->itemCount = 0, z->shapeCount = 0, z->haveCurrent = false;
+      TmqZoneCell e;
+      e.cell = cell;
+      tmq_voice_LoadCell(z, &e);
+      check(z);
+    }
+    uint32_t version = 0;
+    tmq_voice_GetCameraDataVersion(&version);
+  }
+  tmq_voice_ShutdownCameraNotices(fuzz_free);
+  return 0;
+}
