@@ -181,6 +181,8 @@ struct TmqMapSymbolRequest {
   int32_t y;
   int32_t symbolId;
   uint32_t colour;
+  int16_t width;   // picture pieces (symbol kind 9): the size the picture is drawn across
+  int16_t height;
 };
 inline constexpr uint32_t kSymbolDirectionArrow = 0x441;  // kind 1, symbol 17
 
