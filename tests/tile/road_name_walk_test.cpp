@@ -203,3 +203,24 @@ TEST_F(RoadNameWalk, DamagedCellsLabelNothingAndReadInsideTheirBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's collection step without the newer label data: road names and
+// shields from the road cells (POI names need their walk hook), then the pass
+// state is collected; a failing listing is answered and keeps the state.
+TEST_F(RoadNameWalk, CollectionStepFillsTheListsAndMarksThePassCollected) {
+  set.passFlags = 32 | kLabelPassRan;
+  EXPECT_EQ(tmq_tile_CollectLabels(&set, nullptr, &view), 0);
+  EXPECT_EQ(RoadTexts(), (std::set<std::u16string>{u"Tai Po Road", u"Lion Lane"}));
+  EXPECT_EQ(set.passFlags, static_cast<uint32_t>(kLabelStateCollected) | kLabelPassRan);
+
+  TmqLabelSet failing = set;
+  tmq_tile_label_ReleaseAll(&failing);
+  failing.passFlags = 32;
+  host.listError = 216;
+  EXPECT_EQ(tmq_tile_CollectLabels(&failing, nullptr, &view), 216);
+  EXPECT_EQ(failing.passFlags, 32u);
+}
+
+}  // namespace
