@@ -17,6 +17,8 @@
 #include "mapc/map_grid.h"
 #include "mapc/osm_reader.h"
 #include "support/shared_data.h"
+#include "tile/draw/draw_settings.h"
+#include "tile/draw/extra_poi_labels.h"
 #include "tile/label/label.h"
 #include "tile/view/view.h"
 
@@ -258,6 +260,59 @@ TEST_F(NewerLabelsShaTin, ArrivedBlockMakesTheLabelResultsOfItsView) {
   moved.scale = 20000;  // other keys: nothing cached for them yet
   EXPECT_EQ(tmq_tile_newlabel_CollectBlockCells(e.get(), &moved), kNewLabelPending);
   EXPECT_EQ(tmq_tile_newlabel_CollectBlockCells(nullptr, &moved), -1);
+}
+
+// The extra point layer: the point records of the view's layer-22 blocks become
+// POI names of the label set, inside the window's visible area; the point-name
+// switch, the district filter and the host's POI label hook keep them out.
+int TakeAll(void* host, const char16_t*, int32_t, int32_t, int32_t) {
+  ++*static_cast<int*>(host);
+  return 1;
+}
+bool NoDistrict(void*, int32_t) { return false; }
+
+TEST_F(NewerLabelsShaTin, ExtraPointRecordsBecomePoiNames) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  ASSERT_NE(c_, nullptr);
+  std::set<std::u16string> pois;
+  for (const mapc::Poi& p : c_->model.pois) pois.insert(mapc::cut_utf16(p.name_zh.empty() ? p.name : p.name_zh, 19));
+  DataEngine data(c_->newer);
+  auto e = std::make_unique<TmqLabelEngine>();
+  ASSERT_EQ(tmq_tile_LabelEngineInit(e.get(), nullptr), 0);
+  auto r = std::make_unique<TmqTileRenderer>();
+  ASSERT_EQ(tmq_tile_InitMapDrawing(r.get()), 0);
+  Screen s;
+  s.view.drawMapRect = s.view.mapRect;
+  auto collect = [&](void (*adjust)(TmqLabelSet&)) {
+    auto set = std::make_unique<TmqLabelSet>();
+    tmq_tile_label_InitSet(set.get(), 512);
+    set->hooks.project = Project;
+    set->hooks.labelStyle = Style;
+    set->hooks.iconSize = Icon;
+    set->hooks.newerData = NewerData;
+    if (adjust != nullptr) adjust(*set);
+    EXPECT_EQ(tmq_tile_CollectExtraPoiLabels(TmqExtraPoiPass{r.get(), e.get(), set.get(), &s.view}), 0);
+    return set;
+  };
+  const auto all = collect(nullptr);
+  EXPECT_GT(all->poiCount, 10);
+  const TmqViewMapRect& m = s.view.drawMapRect;
+  for (int i = 0; i < all->poiCount; ++i) {
+    const TmqTileLabel& l = all->poi[static_cast<size_t>(i)];
+    EXPECT_TRUE(pois.count(l.text)) << i;  // POI names only: no road name, no shield number
+    EXPECT_TRUE(l.anchor[0] >= m.minX && l.anchor[0] <= m.maxX && l.anchor[1] >= m.minY && l.anchor[1] <= m.maxY);
+  }
+  EXPECT_EQ(collect([](TmqLabelSet& set) { set.hooks.districtShown = NoDistrict; })->poiCount, 0);
+  EXPECT_EQ(collect([](TmqLabelSet& set) { set.hooks.newerData = nullptr; })->poiCount, 0);
+  r->mapDraw->layerFlags |= kLayerNoPointNames;
+  EXPECT_EQ(collect(nullptr)->poiCount, 0);
+  r->mapDraw->layerFlags &= ~kLayerNoPointNames;
+  int offered = 0;
+  r->mapDraw->host = &offered;
+  r->mapDraw->poiLabelHook = TakeAll;
+  EXPECT_EQ(collect(nullptr)->poiCount, 0);
+  EXPECT_GE(offered, all->poiCount);
+  tmq_tile_FreeMapDrawing(r.get());
 }
 
 }  // namespace
