@@ -533,7 +533,9 @@ TEST(LabelItemBuilders, NewerRecordsBecomeItemsOfTheirTable) {
     EXPECT_EQ(it.id, tmq_label_MakeId(kLabelOwnCell, c.table, 0));
     EXPECT_EQ(it.DisplayKind(), c.displayKind);
     EXPECT_EQ(it.RefCount(), 0);
-    if (c.table == kLabelKindPoint) EXPECT_EQ(it.priority, 6);  // the text word's fallback, no class list
+    if (c.table == kLabelKindPoint) {
+      EXPECT_EQ(it.priority, 6);  // the text word's fallback, no class list
+    }
   }
   // A header naming an entry beyond its table, or a full item list, builds nothing.
   e->itemCount = 0;

@@ -166,7 +166,13 @@ int tmq_tile_label_ReleaseAll(TmqLabelSet* set) {
         set->hooks.releaseTexture(set->hooks.host, it.texName);
       it.texName = 0;
     }
+  // The newer layout's road names keep their own textures.
+  for (TmqRoadNameLabel& it : set->lines) {
+    if (it.texName != 0 && set->hooks.releaseTexture != nullptr) set->hooks.releaseTexture(set->hooks.host, it.texName);
+    it.texName = 0;
+  }
   set->poiCount = set->roadCount = set->shieldCount = set->buildingCount = 0;
+  set->lineCount = 0;
   return 0;
 }
 

@@ -42,6 +42,10 @@ struct TmqTileLabel {
   uint32_t texSize = 0;  // bits 0-3 kept flags, 4-17 width, 18-31 height
   uint32_t texName = 0;
   char16_t text[kLabelTextUnits] = {};
+  // Shields from GL label blocks: the anchor's offsets from the block origin (x, y
+  // in metres) and height, and the block origin (spherical-Mercator metres).
+  float glOffset[3] = {};
+  double origin[2] = {};
   // POI names of the newer layout: the two-line layout and the style of a framed label.
   int16_t secondLineWidth = 0;  // 0 one line or equal lines; > 0 the second's width; < 0 minus the first's
   int16_t secondLineStart = -1;
@@ -84,6 +88,11 @@ struct TmqRoadNameLabel {
   int32_t charPos[kRoadNameChars][2] = {};  // map coordinates
   char16_t text[kRoadNameChars] = {};
   int16_t charAngles[kRoadNameChars] = {};
+  // Names from GL label blocks: the positions are offsets (x, y in metres, and z)
+  // from the block origin (spherical-Mercator metres) instead of map points.
+  bool fromGlBlock = false;
+  double origin[2] = {};
+  float glPos[kRoadNameChars][3] = {};
   int CharCount() const { return static_cast<int>((state >> 18) & 0x1F); }
 };
 
@@ -158,6 +167,8 @@ struct TmqLabelSetHooks {
   int (*openRoadCell)(void* host, int32_t cellId, int subKind, TmqDalCell* cell) = nullptr;
   void (*closeRoadCell)(void* host, TmqDalCell* cell) = nullptr;
   bool (*roadClassShown)(void* host, int groupKind, int32_t classCode) = nullptr;
+  // Placement priority of a road class (smaller wins); null: 0.
+  uint16_t (*roadLabelPriority)(void* host, int32_t classCode) = nullptr;
 };
 
 struct TmqLabelSet {

@@ -354,12 +354,10 @@ int tmq_tile_newlabel_CollectRoadNames(TmqLabelSet* s, TmqLabelEngine* e, const 
                           : static_cast<int16_t>(tmq_geo_Bearing(it.charPos[length - 1][1] - it.charPos[0][1],
                                                                  it.charPos[length - 1][0] - it.charPos[0][0]) %
                                                  360);
-    const int p = style.kind == 2 || style.kind == 4 ? 1 : 0;
-    const int32_t sz = FontPixels(s, style.sizeCode) + p;
     bool placed = true;
     for (int i = 0; i < length && placed; ++i) {
-      const int32_t cw = text[i] > 255 ? sz : (sz + 1) / 2, ch = sz;
-      it.charSizes[i][0] = static_cast<int16_t>(cw), it.charSizes[i][1] = static_cast<int16_t>(ch);
+      tmq_tile_newlabel_CharSize(s, style, text[i], it.charSizes[i]);
+      const int32_t cw = it.charSizes[i][0], ch = it.charSizes[i][1];
       int32_t sx = 0, sy = 0;
       float f = 0;
       if (!Project(s, v, it.charPos[i][0], it.charPos[i][1], &sx, &sy, &f)) {
@@ -374,17 +372,7 @@ int tmq_tile_newlabel_CollectRoadNames(TmqLabelSet* s, TmqLabelEngine* e, const 
       it.height = static_cast<int16_t>(std::max<int32_t>(it.height, ch));
     }
     if (!placed) continue;
-    it.state = label_state::kCollected | (1u << label_state::kTypeShift) |
-               ((static_cast<uint32_t>(style.kind) & 0xF) << 8) |
-               ((static_cast<uint32_t>(style.sizeCode) & 0x3F) << 12) | ((static_cast<uint32_t>(length) & 0x1F) << 18) |
-               (((s->statusFlags >> 8) & 0xFF) << 23);
-    it.code = rec.ClassCode();
-    it.textColour = style.textColour;
-    it.frameColour = style.kind == 1 || style.kind == 2
-                         ? style.frameColour
-                         : (style.kind == 3 ? static_cast<uint32_t>(style.iconValue) : 0u);
-    std::copy(text, text + kRoadNameChars, it.text);
-    s->lines[static_cast<size_t>(s->lineCount++)] = it;
+    tmq_tile_newlabel_CompleteRoadName(s, &it, style, length, rec.ClassCode(), text);
   }
   return 0;
 }
@@ -459,4 +447,28 @@ int tmq_tile_newlabel_CollectBlockCells(TmqLabelEngine* e, const TmqTileView* v)
   if (last == kLabelDataArriving) return kNewLabelPending;
   if (last == kDataOffline) return kNewLabelOffline;
   return last;
+}
+
+void tmq_tile_newlabel_CharSize(const TmqLabelSet* s, const TmqRoadLabelStyle& style, char16_t c, int16_t size[2]) {
+  const int pad = style.kind == 2 || style.kind == 4 ? 1 : 0;
+  const int32_t sz = FontPixels(s, style.sizeCode) + pad;
+  size[0] = static_cast<int16_t>(c > 255 ? sz : (sz + 1) / 2);
+  size[1] = static_cast<int16_t>(sz);
+}
+
+void tmq_tile_newlabel_CompleteRoadName(TmqLabelSet* s, TmqRoadNameLabel* it, const TmqRoadLabelStyle& style,
+                                        int length, int32_t code, const char16_t* text) {
+  it->state = label_state::kCollected | (1u << label_state::kTypeShift) |
+              ((static_cast<uint32_t>(style.kind) & 0xF) << 8) |
+              ((static_cast<uint32_t>(style.sizeCode) & 0x3F) << 12) | ((static_cast<uint32_t>(length) & 0x1F) << 18) |
+              (((s->statusFlags >> 8) & 0xFF) << 23);
+  it->code = code;
+  it->textColour = style.textColour;
+  it->frameColour = style.kind == 1 || style.kind == 2
+                        ? style.frameColour
+                        : (style.kind == 3 ? static_cast<uint32_t>(style.iconValue) : 0u);
+  const int n = std::clamp(length, 0, kRoadNameChars - 1);
+  std::copy(text, text + n, it->text);
+  std::fill(it->text + n, it->text + kRoadNameChars, u'\0');
+  s->lines[static_cast<size_t>(s->lineCount++)] = *it;
 }

@@ -65,3 +65,12 @@ int tmq_tile_newlabel_ListCells(const TmqTileView* view, int32_t* cells, int* co
 // data service cannot be reached, the listing's error, or the last answer.
 inline constexpr int kNewLabelOffline = -203;
 int tmq_tile_newlabel_CollectBlockCells(TmqLabelEngine* engine, const TmqTileView* view);
+
+// Road names of the newer layout, shared by the collectors of map cells and of GL
+// label blocks: the pixel size of one character at a style (font size, plus one
+// for frame kinds 2 and 4; half as wide below 256), and a placed name completed
+// (state, class, colours, text of `length` characters) and counted into the list,
+// which must have room.
+void tmq_tile_newlabel_CharSize(const TmqLabelSet* set, const TmqRoadLabelStyle& style, char16_t c, int16_t size[2]);
+void tmq_tile_newlabel_CompleteRoadName(TmqLabelSet* set, TmqRoadNameLabel* item, const TmqRoadLabelStyle& style,
+                                        int length, int32_t code, const char16_t* text);
