@@ -254,4 +254,28 @@ TEST_F(GlLabelBlocks, DamagedBlocksPlaceNothingAndEnd) {
   }
 }
 
+// A name from a GL label block is arranged and drawn at its block positions
+// (origin plus offsets, with their height), not at map points.
+TEST_F(GlLabelBlocks, NamesFromBlocksAreDrawnAtTheirBlockPositions) {
+  BlockWriter w;
+  std::vector<Pos> raised = Row(100, 100, 2);
+  raised[0].z = raised[1].z = 5;
+  w.Road(1, u"AB", {raised});
+  TmqGlLabelBlock b = w.Block();
+  b.origin[0] = 1000, b.origin[1] = 2000;
+  d.glOriginX = 1000, d.glOriginY = 2000;
+  tmq_tile_newlabel_CollectGlBlocks(&d, &view, &b, 1);
+  ASSERT_EQ(set.lineCount, 1);
+  TmqRoadNameLabel& it = set.lines[0];
+  tmq_tile_newlabel_ArrangeRoadNames(&d, &view);
+  ASSERT_EQ(set.lineCount, 1);
+  EXPECT_EQ(std::vector<int32_t>(it.charRects[1], it.charRects[1] + 4), (std::vector<int32_t>{116, 92, 124, 108}));
+  ASSERT_EQ(tmq_tile_newlabel_DrawRoadChars(&d, &view, &it), 0);
+  const auto quads = gl.Of("quad");
+  ASSERT_EQ(quads.size(), 2u);
+  EXPECT_FLOAT_EQ(quads[0].quad.x0, 96);
+  EXPECT_FLOAT_EQ(quads[1].quad.x0, 116);
+  EXPECT_FLOAT_EQ(quads[0].z, 5);
+}
+
 }  // namespace
