@@ -279,6 +279,12 @@ void tmq_tile_label_RefreshBuildingLabels(TmqLabelSet* set, const TmqTileView* v
 inline constexpr int kLabelMaxRoadCells = 200;
 int tmq_tile_label_CollectRoadNames(TmqLabelSet* set, const TmqTileView* view);
 
+// The road number of a road record of group kind 5 or 17: the "RouteNo=" value of
+// its attribute text (kind 5: 16-bit offset, kind 17: 32-bit offset into the text
+// pool), at most 19 characters and a 0; empty without one.
+struct ByteSpan;
+void tmq_tile_label_RoadNumber(const TmqDalCell* cell, ByteSpan record, int groupKind, char16_t out[kLabelTextUnits]);
+
 // Places the name (and in road-number mode the shield) of one road. 0 or kLabelListFull.
 int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
                                    const TmqMapPoint* points, int count, const char16_t* name, const char16_t* number,
