@@ -43,9 +43,13 @@ void ReadEverything(TmqDalCell* cell, TmqLabelEngine* e) {
     const uint8_t* refs;
     while (tmq_tile_NextLabelGroupRecord(&rd, &h, &refs)) {
       for (int k = 0; k < label_header::ref_count(h); ++k) (void)tmq_tile_LabelRefAt(&rd, refs, k);
+      // The newer layout's item builders read the record the header names in either layout.
+      e->itemCount = 0;
+      for (auto* build : {tmq_tile_MakePointItemA, tmq_tile_MakePointItemB, tmq_tile_MakeLineItemA,
+                          tmq_tile_MakeLineItemB, tmq_tile_MakeShieldItemA, tmq_tile_MakeShieldItemB})
+        (void)build(e, cell, h);
       TmqLabelRecord rec;
-      if (tmq_tile_FetchLabelRecord(e, cell, label_header::table(h), label_header::index(h), &rec) == nullptr)
-        continue;
+      if (tmq_tile_FetchLabelRecord(e, cell, label_header::table(h), label_header::index(h), &rec) == nullptr) continue;
       char16_t name[20];
       tmq_tile_CopyLabelName(cell, &rec, name);
       (void)tmq_tile_GetLabelPathPoints(cell, &rec, label_text::count(rec.textWord));

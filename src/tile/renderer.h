@@ -181,6 +181,8 @@ struct TmqMapSymbolRequest {
   int32_t y;
   int32_t symbolId;
   uint32_t colour;
+  int16_t width;   // picture pieces (symbol kind 9): the size the picture is drawn across
+  int16_t height;
 };
 inline constexpr uint32_t kSymbolDirectionArrow = 0x441;  // kind 1, symbol 17
 
@@ -369,6 +371,7 @@ struct TmqTileRenderer : TmqTileSettings {
   uint8_t ready = 0;
   uint8_t redraw = 0;       // the next view update draws the windows again
   uint32_t viewWord = 0;    // bit 1; bits 2-8 and 9-15 the smallest and largest label font codes
+  uint8_t labelMargin = 0;  // label margin in pixels (7 bits)
   uint32_t viewState = 0;   // bits 7-8 the frame counter of the first updates
   uint32_t viewStateCounter = 0;
   int16_t viewStateShort[2] = {};

@@ -184,9 +184,10 @@ TEST_F(GlLabelDraw, FlatShieldIsComposedLeftToRight) {
   };
   TmqTileLabel g15 = Label(u"G15", 0, 0, 40, 18);
   ASSERT_EQ(tmq_tile_label_RenderShield(&d, &g15, 0, 0, &scratch), 0);
-  EXPECT_EQ(host.drawn, (std::vector<std::vector<int32_t>>{
-                            {0, 101, 0, 0}, {0, 1000 + 'G', 5, 0}, {0, 1000 + '1', 14, 0}, {0, 1000 + '5', 18, 0},
-                            {0, 102, 27, 0}}));
+  EXPECT_EQ(
+      host.drawn,
+      (std::vector<std::vector<int32_t>>{
+          {0, 101, 0, 0}, {0, 1000 + 'G', 5, 0}, {0, 1000 + '1', 14, 0}, {0, 1000 + '5', 18, 0}, {0, 102, 27, 0}}));
   host.drawn.clear();
   TmqTileLabel s8 = Label(u"s8", 0, 0, 40, 18);
   ASSERT_EQ(tmq_tile_label_RenderShield(&d, &s8, 0, 0, &scratch), 0);
@@ -220,11 +221,8 @@ TEST_F(GlLabelDraw, PoiNameArrangementsPlaceIconAndText) {
     int textX, textY;      // text origin (the icon drawn)
   };
   const Case cases[] = {
-      {5, 20, 6, 0, 13},
-      {1, 20, 40 - 6 - 0, 0, 0},
-      {2, 40 - 6 - 0, 20, 0, 20 - 8},
-      {4, 6, 20, 13, 20 - 8},
-      {3, -1, -1, 0, 0},
+      {5, 20, 6, 0, 13},      {1, 20, 40 - 6 - 0, 0, 0}, {2, 40 - 6 - 0, 20, 0, 20 - 8},
+      {4, 6, 20, 13, 20 - 8}, {3, -1, -1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arrange);
@@ -232,8 +230,8 @@ TEST_F(GlLabelDraw, PoiNameArrangementsPlaceIconAndText) {
     gl.calls.clear();
     set.poiCount = 0;
     TmqTileLabel it = Label(u"ab", 10, 20, 40, 40);
-    it.state = (it.state & ~(7u << label_state::kArrangeShift)) | (static_cast<uint32_t>(c.arrange) << label_state::kArrangeShift) |
-               (12u << label_state::kIconShift);
+    it.state = (it.state & ~(7u << label_state::kArrangeShift)) |
+               (static_cast<uint32_t>(c.arrange) << label_state::kArrangeShift) | (12u << label_state::kIconShift);
     it.code = 1234567;
     AddPoi(it);
     ASSERT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);
@@ -296,8 +294,9 @@ TEST_F(GlLabelDraw, RoadNameTextSitsInItsFrameOrInTheMiddle) {
     gl.calls.clear();
     host.drawn.clear();
     set.viewTilt = c.tilt;
-    d.host.findShieldTemplate = c.frame ? [](void*, int, int32_t, int32_t, int) { return &kFrame; }
-                                        : [](void*, int, int32_t, int32_t, int) -> const TmqLabelFrame* { return nullptr; };
+    d.host.findShieldTemplate = c.frame
+                                    ? [](void*, int, int32_t, int32_t, int) { return &kFrame; }
+                                    : [](void*, int, int32_t, int32_t, int) -> const TmqLabelFrame* { return nullptr; };
     d.host.drawFrameImage = [](void* h, int kind, int length, int32_t icon, TmqMapWindow*) {
       gl_label_fixture::H(h)->drawn.push_back({4, kind, length, icon});
     };
@@ -322,14 +321,16 @@ TEST_F(GlLabelDraw, FramedPoiNameDrawsItsBackgroundAndMovesTheTextIntoIt) {
     return true;
   };
   d.host.drawBackground = [](void* h, const void*, int variant, int32_t x, int32_t y, int32_t width, int32_t font,
-                             TmqMapWindow*) { gl_label_fixture::H(h)->drawn.push_back({5, variant, x, y, width, font}); };
+                             TmqMapWindow*) {
+    gl_label_fixture::H(h)->drawn.push_back({5, variant, x, y, width, font});
+  };
   TmqTileLabel it = Label(u"ab", 10, 20, 40, 24);
   it.state |= 3u << label_state::kStyleShift;  // style kind 3: a background image
   AddPoi(it);
   ASSERT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);
   EXPECT_EQ(host.drawn, (std::vector<std::vector<int32_t>>{{5, 0, 0, 0, 40, 16}}));
   const auto box = LitBox(gl.Of("create").at(0));
-  EXPECT_EQ(box.x0, 3);            // right by the left margin
+  EXPECT_EQ(box.x0, 3);              // right by the left margin
   EXPECT_EQ(box.y0, (22 - 16) / 2);  // down by half of what the background is taller
 }
 
@@ -491,6 +492,61 @@ TEST_F(GlBuildingLabels, FrameStepsDrawTheirListsInOrder) {
   gl.calls.clear();
   ASSERT_EQ(tmq_tile_label_DrawPoiPass(&d, &view, &scratch), 0);
   EXPECT_EQ(gl.Of("quad").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The scratch window borrows window 0 over the current window's pixels, sized for
+// one label of the second label font: (font pixels + 4, at most 64) + margin rows
+// and 20 characters, each rounded up to a power of two.
+TEST(LabelScratch, WindowZeroIsBorrowedAtTheSizeOfTheSecondLabelFont) {
+  struct Case {
+    uint32_t fontCode;
+    uint8_t margin;
+    int width, height;          // of the current window, 16-bit pixels
+    int wantWidth, wantHeight;  // 0: refused
+  } cases[] = {
+      {5, 6, 800, 480, 512, 32},    // 20 px: 24 + 6 rows, 480 columns
+      {40, 0, 800, 480, 1024, 64},  // 40 px: 44 rows, 880 columns
+      {2, 2, 800, 480, 512, 32},    // 14 px: 18 + 2 rows, 360 columns
+      {5, 6, 256, 64, 0, 0},        // 32 KB cannot hold 512 x 32 x 4 bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fontCode);
+    auto r = std::make_unique<TmqTileRenderer>();
+    std::vector<uint8_t> pixels(static_cast<size_t>(c.width) * c.height * 2);
+    TmqMapWindow& current = r->windows[3];
+    current.flags = kWindowInUse | (2u << kWindowPixelTypeShift);
+    current.width = static_cast<uint16_t>(c.width), current.height = static_cast<uint16_t>(c.height);
+    current.stride = c.width * 2;
+    current.pixelBuffer = pixels.data();
+    r->viewWord = (c.fontCode << 9) | (1u << 2);
+    r->labelMargin = c.margin;
+    TmqMapWindow* s = tmq_tile_label_BeginScratch(r.get(), 3);
+    if (c.wantWidth == 0) {
+      EXPECT_EQ(s, nullptr);
+      continue;
+    }
+    ASSERT_EQ(s, &r->windows[0]);
+    EXPECT_EQ(s->width, c.wantWidth);
+    EXPECT_EQ(s->height, c.wantHeight);
+    EXPECT_EQ(s->stride, 4 * c.wantWidth);
+    EXPECT_EQ(s->PixelType(), 4);
+    EXPECT_NE(s->flags & kWindowArgb, 0u);
+    EXPECT_NE(s->flags & kWindowInUse, 0u);
+    EXPECT_EQ(s->pixelBuffer, pixels.data());
+    EXPECT_EQ(s->clip.right, c.wantWidth - 1);
+    EXPECT_EQ(s->clip.bottom, c.wantHeight - 1);
+    tmq_tile_label_EndScratch(s);
+    EXPECT_EQ(s->flags & kWindowInUse, 0u);
+  }
+  // Window 0 cannot lend itself, nor can a window outside the sixteen.
+  auto r = std::make_unique<TmqTileRenderer>();
+  EXPECT_EQ(tmq_tile_label_BeginScratch(r.get(), 0), nullptr);
+  EXPECT_EQ(tmq_tile_label_BeginScratch(r.get(), 16), nullptr);
+  EXPECT_EQ(tmq_tile_label_BeginScratch(nullptr, 3), nullptr);
 }
 
 }  // namespace

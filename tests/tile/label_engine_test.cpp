@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cmath>
-#include <map>
-#include <string>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "label_fixture.h"
@@ -165,8 +165,7 @@ TEST(LabelSelection, TheLessImportantOfTwoConflictingLabelsIsHidden) {
 
 TEST(LabelSelection, ResultHoldsThreePointsAndTwoLinesInFortyBytes) {
   SelectionFixture f;
-  for (int i = 0; i < 3; ++i)
-    f.AddLabel(kLabelKindPoint, i, 1, {int16_t(100 * i), 0, int16_t(100 * i + 20), 20}, 4);
+  for (int i = 0; i < 3; ++i) f.AddLabel(kLabelKindPoint, i, 1, {int16_t(100 * i), 0, int16_t(100 * i + 20), 20}, 4);
   for (int i = 0; i < 2; ++i) f.AddLabel(kLabelKindLine, i, 1, {int16_t(100 * i), 200, int16_t(100 * i + 20), 220});
   f.e->cellId = 77;
   ASSERT_EQ(tmq_tile_SelectLabels(f.e.get()), 0);
@@ -203,8 +202,7 @@ TEST(LabelLineChars, BendsAbove60DegreesFail) {
     l.table = mapc::kLabelLine;
     l.text = u"ABC";
     // Points 500 units apart, the spacing below is 100: the walk runs.
-    for (int i = 0; i < 3; ++i)
-      l.path.push_back({static_cast<uint16_t>(1000 + 500 * i), 1000, i == 0 ? c.d0 : c.d1});
+    for (int i = 0; i < 3; ++i) l.path.push_back({static_cast<uint16_t>(1000 + 500 * i), 1000, i == 0 ? c.d0 : c.d1});
     in.labels.push_back(l);
     std::vector<uint8_t> block = mapc::write_label_block(in);
     TmqDalCell cell = CellOf(block);
@@ -300,7 +298,7 @@ TEST(LabelRecords, DamagedIndicesAndTextsAreRefused) {
   ASSERT_NE(tmq_tile_GetLabelRecord(nullptr, &cell, 0, 0, &rec), nullptr);
   char16_t name[20];
   EXPECT_EQ(std::u16string(tmq_tile_CopyLabelName(&cell, &rec, name)), u"ABCD");
-  EXPECT_EQ(tmq_tile_GetLabelRecord(nullptr, &cell, 0, 1, &rec), nullptr);    // past the table
+  EXPECT_EQ(tmq_tile_GetLabelRecord(nullptr, &cell, 0, 1, &rec), nullptr);  // past the table
   EXPECT_EQ(tmq_tile_GetLabelRecord(nullptr, &cell, 0, 4095, &rec), nullptr);
   EXPECT_EQ(tmq_tile_GetLabelRecord(nullptr, &cell, 3, 0, &rec), nullptr);
   rec.textWord = 0xFFFF | (19u << 16);  // a text offset far past the string pool
@@ -355,7 +353,7 @@ TEST(LabelPass, NeighbouringPoisDoNotOverlap) {
   PassFixture f;
   mapc::LabelBlockInput in = BlockOn(f.r);
   in.labels.push_back(f.Poi(0, 0, u"Alpha", 1));
-  in.labels.push_back(f.Poi(30, 0, u"Bravo", 2));    // 3 px to the right: every placement collides
+  in.labels.push_back(f.Poi(30, 0, u"Bravo", 2));     // 3 px to the right: every placement collides
   in.labels.push_back(f.Poi(5000, 5000, u"Far", 3));  // far away, no neighbours
   in.labels[0].refs = {mapc::own_label_id(mapc::kLabelPoint, 1)};
   in.labels[1].refs = {mapc::own_label_id(mapc::kLabelPoint, 0)};
@@ -483,6 +481,69 @@ TEST(LabelSelection, KeptCountsChooseAsCountingEveryRound) {
     for (int i = 0; i < items; ++i)
       ASSERT_EQ(kept->items[i].state, counted->items[i].state) << "round " << round << " item " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The item builders of the newer layout on a block the map compiler writes in
+// layout A: each fills the item at the count without counting it, with the id,
+// display kind and priority of its table, and answers the class the filter tests.
+TEST(LabelItemBuilders, NewerRecordsBecomeItemsOfTheirTable) {
+  mapc::LabelBlockInput in = BlockOn(TestRect());
+  in.layout = mapc::LabelLayout::kNewerA;
+  mapc::LabelEntry point;
+  point.text = u"Pier";
+  point.class_code = 2201;
+  point.display_kind = 5;
+  point.fallback = 6;
+  mapc::LabelEntry line;
+  line.table = mapc::kLabelLine;
+  line.text = u"AB";
+  line.class_code = 30;
+  line.class49 = true;
+  line.path = {{1000, 1000, 0}, {1500, 1000, 0}};
+  mapc::LabelEntry shield;
+  shield.table = mapc::kLabelShield;
+  shield.text = u"9";
+  shield.class_code = 31;
+  in.labels = {point, line, shield};
+  const std::vector<uint8_t> block = mapc::write_label_block(in);
+  ASSERT_FALSE(block.empty());
+  TmqDalCell cell = CellOf(block);
+  auto e = NewEngine();
+  struct Case {
+    int32_t (*build)(TmqLabelEngine*, const TmqDalCell*, uint32_t);
+    int table;
+    int32_t cls;
+    int displayKind;
+  } cases[] = {
+      {tmq_tile_MakePointItemA, kLabelKindPoint, 2201, 5},
+      {tmq_tile_MakeLineItemA, kLabelKindLine, 49, 3},  // a line marked with class 49
+      {tmq_tile_MakeShieldItemA, kLabelKindShield, 31, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    e->itemCount = 2;
+    e->items[2].state = 0xFFFFFFFFu;  // whatever the slot held before
+    EXPECT_EQ(c.build(e.get(), &cell, label_header::make(0, 3, c.table)), c.cls);
+    EXPECT_EQ(e->itemCount, 2);
+    const TmqLabelItem& it = e->items[2];
+    EXPECT_EQ(it.id, tmq_label_MakeId(kLabelOwnCell, c.table, 0));
+    EXPECT_EQ(it.DisplayKind(), c.displayKind);
+    EXPECT_EQ(it.RefCount(), 0);
+    if (c.table == kLabelKindPoint) {
+      EXPECT_EQ(it.priority, 6);  // the text word's fallback, no class list
+    }
+  }
+  // A header naming an entry beyond its table, or a full item list, builds nothing.
+  e->itemCount = 0;
+  for (auto* build : {tmq_tile_MakePointItemA, tmq_tile_MakePointItemB, tmq_tile_MakeLineItemA, tmq_tile_MakeLineItemB,
+                      tmq_tile_MakeShieldItemA, tmq_tile_MakeShieldItemB})
+    EXPECT_EQ(build(e.get(), &cell, label_header::make(7, 0, kLabelKindPoint)), -1);
+  e->itemCount = kLabelMaxItems;
+  EXPECT_EQ(tmq_tile_MakePointItemA(e.get(), &cell, label_header::make(0, 0, kLabelKindPoint)), -1);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "mapc/map_grid.h"
 #include "mapc/osm_reader.h"
 #include "support/shared_data.h"
+#include "tile/draw/draw_settings.h"
+#include "tile/draw/extra_poi_labels.h"
 #include "tile/label/label.h"
 #include "tile/view/view.h"
 
@@ -27,8 +29,8 @@ namespace {
 struct DataEngine {
   std::unique_ptr<uint64_t[]> mem;
   explicit DataEngine(const std::string& root) {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + 64 * 1024 +
-                         (32 << 20);
+    const int64_t size =
+        tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + 64 * 1024 + (32 << 20);
     mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
     TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
     EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
@@ -118,7 +120,7 @@ struct Screen {
 };
 
 struct Collected {
-  int shown = 0;               // entries of the cells' label results
+  int shown = 0;                   // entries of the cells' label results
   int shownByKind[3] = {0, 0, 0};  // points, lines, shields
   TmqLabelSet set;
 };
@@ -138,9 +140,9 @@ Collected CollectScreen(const std::string& root, bool newerRecords) {
   out.set.hooks.iconSize = Icon;
   out.set.hooks.shieldLayout = Plate;
   out.set.displayFlags = 1 | (1u << 2);  // road names and shields
-  EXPECT_EQ(tmq_tile_newlabel_Collect(&out.set, e.get(), &s.view, s.cells.data(), static_cast<int>(s.cells.size()),
-                                      1, false),
-            0);
+  EXPECT_EQ(
+      tmq_tile_newlabel_Collect(&out.set, e.get(), &s.view, s.cells.data(), static_cast<int>(s.cells.size()), 1, false),
+      0);
   for (int32_t id : s.cells)
     for (int kind = 0; kind < 3; ++kind)
       if (tmq_tile_OpenLabelRefs(e.get(), id, &s.view, kind) == 0) {
@@ -164,8 +166,7 @@ TEST_F(NewerLabelsShaTin, NewerBlocksComeBackThroughTheNewerDriver) {
   EXPECT_GT(got.shownByKind[kLabelKindLine], 10);  // road names placed along their lines
   EXPECT_GT(got.set.poiCount, 10);
   EXPECT_GT(got.set.shieldCount, 0);
-  for (int i = 0; i < got.set.shieldCount; ++i)
-    EXPECT_TRUE(numbers.count(got.set.shield[static_cast<size_t>(i)].text));
+  for (int i = 0; i < got.set.shieldCount; ++i) EXPECT_TRUE(numbers.count(got.set.shield[static_cast<size_t>(i)].text));
   for (int i = 0; i < got.set.poiCount; ++i) EXPECT_TRUE(pois.count(got.set.poi[static_cast<size_t>(i)].text));
   // The classic blocks of the same screen give the same labels to the classic pass.
   const Collected classic = CollectScreen(c_->classic, false);
@@ -179,6 +180,139 @@ TEST_F(NewerLabelsShaTin, EachPassTakesOnlyItsOwnLayout) {
   ASSERT_NE(c_, nullptr);
   EXPECT_EQ(CollectScreen(c_->newer, false).shown, 0);
   EXPECT_EQ(CollectScreen(c_->classic, true).shown, 0);
+}
+
+// The frame's collection step with the newer label data: the cells come from the
+// data engine's listing of the view, the newer layout fills the lists, and the
+// pass state becomes collected. While a cell's data are still arriving the step
+// answers 0, notes it in the status flags and keeps the pass state.
+bool NewerData(void*) { return true; }
+int Arriving(void*, int32_t, TmqDalCell*) { return 216; }
+
+TEST_F(NewerLabelsShaTin, CollectionStepUsesTheNewerLayoutOverTheListedCells) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  ASSERT_NE(c_, nullptr);
+  DataEngine data(c_->newer);
+  auto e = std::make_unique<TmqLabelEngine>();
+  ASSERT_EQ(tmq_tile_LabelEngineInit(e.get(), nullptr), 0);
+  ASSERT_EQ(tmq_tile_SetLabelOption(e.get(), 7, 1), 0);
+  Screen s;
+  int32_t listed[kNewLabelMaxCells];
+  int count = kNewLabelMaxCells;
+  ASSERT_EQ(tmq_tile_newlabel_ListCells(&s.view, listed, &count), 0);
+  EXPECT_EQ(std::set<int32_t>(listed, listed + count), std::set<int32_t>(s.cells.begin(), s.cells.end()));
+
+  TmqLabelSet set;
+  tmq_tile_label_InitSet(&set, 512);
+  set.hooks.project = Project;
+  set.hooks.labelStyle = Style;
+  set.hooks.iconSize = Icon;
+  set.hooks.shieldLayout = Plate;
+  set.hooks.newerData = NewerData;
+  set.displayFlags = 1 | (1u << 2);
+  set.renderKind = 1;
+  set.passFlags = 32;  // collect now
+  EXPECT_EQ(tmq_tile_CollectLabels(&set, e.get(), &s.view), 0);
+  EXPECT_EQ(set.passFlags & kLabelPassStateMask, static_cast<uint32_t>(kLabelStateCollected));
+  EXPECT_EQ(set.statusFlags & kLabelStatusDataArriving, 0u);
+  EXPECT_GT(set.poiCount, 10);
+  EXPECT_GT(set.shieldCount, 0);
+
+  // Data still arriving: nothing is cached for the cells, the state stays.
+  auto waiting = std::make_unique<TmqLabelEngine>();
+  ASSERT_EQ(tmq_tile_LabelEngineInit(waiting.get(), nullptr), 0);
+  ASSERT_EQ(tmq_tile_SetLabelOption(waiting.get(), 7, 1), 0);
+  waiting->source.load = Arriving;
+  TmqLabelSet later;
+  tmq_tile_label_InitSet(&later, 512);
+  later.hooks = set.hooks;
+  later.renderKind = 1;
+  later.passFlags = 32;
+  EXPECT_EQ(tmq_tile_CollectLabels(&later, waiting.get(), &s.view), 0);
+  EXPECT_EQ(later.passFlags & kLabelPassStateMask, 32u);
+  EXPECT_NE(later.statusFlags & kLabelStatusDataArriving, 0u);
+  EXPECT_EQ(later.poiCount, 0);
+}
+
+// An arrived data block makes the label results of every cell of its view; a cell
+// whose data are still arriving ends the walk with -202.
+TEST_F(NewerLabelsShaTin, ArrivedBlockMakesTheLabelResultsOfItsView) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  ASSERT_NE(c_, nullptr);
+  DataEngine data(c_->newer);
+  auto e = std::make_unique<TmqLabelEngine>();
+  ASSERT_EQ(tmq_tile_LabelEngineInit(e.get(), nullptr), 0);
+  ASSERT_EQ(tmq_tile_SetLabelOption(e.get(), 7, 1), 0);
+  Screen s;
+  for (int32_t id : s.cells) EXPECT_EQ(tmq_tile_TouchLabelCell(e.get(), &s.view, id), nullptr);
+  EXPECT_EQ(tmq_tile_newlabel_CollectBlockCells(e.get(), &s.view), 0);
+  int placed = 0;
+  for (int32_t id : s.cells) {
+    EXPECT_NE(tmq_tile_TouchLabelCell(e.get(), &s.view, id), nullptr) << id;
+    uint32_t entry;
+    if (tmq_tile_OpenLabelRefs(e.get(), id, &s.view, kLabelKindPoint) == 0)
+      while (tmq_tile_NextLabelRef(e.get(), &entry) == 0) ++placed;
+  }
+  EXPECT_GT(placed, 10);
+
+  e->source.load = Arriving;
+  TmqTileView moved = s.view;
+  moved.scale = 20000;  // other keys: nothing cached for them yet
+  EXPECT_EQ(tmq_tile_newlabel_CollectBlockCells(e.get(), &moved), kNewLabelPending);
+  EXPECT_EQ(tmq_tile_newlabel_CollectBlockCells(nullptr, &moved), -1);
+}
+
+// The extra point layer: the point records of the view's layer-22 blocks become
+// POI names of the label set, inside the window's visible area; the point-name
+// switch, the district filter and the host's POI label hook keep them out.
+int TakeAll(void* host, const char16_t*, int32_t, int32_t, int32_t) {
+  ++*static_cast<int*>(host);
+  return 1;
+}
+bool NoDistrict(void*, int32_t) { return false; }
+
+TEST_F(NewerLabelsShaTin, ExtraPointRecordsBecomePoiNames) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  ASSERT_NE(c_, nullptr);
+  std::set<std::u16string> pois;
+  for (const mapc::Poi& p : c_->model.pois) pois.insert(mapc::cut_utf16(p.name_zh.empty() ? p.name : p.name_zh, 19));
+  DataEngine data(c_->newer);
+  auto e = std::make_unique<TmqLabelEngine>();
+  ASSERT_EQ(tmq_tile_LabelEngineInit(e.get(), nullptr), 0);
+  auto r = std::make_unique<TmqTileRenderer>();
+  ASSERT_EQ(tmq_tile_InitMapDrawing(r.get()), 0);
+  Screen s;
+  s.view.drawMapRect = s.view.mapRect;
+  auto collect = [&](void (*adjust)(TmqLabelSet&)) {
+    auto set = std::make_unique<TmqLabelSet>();
+    tmq_tile_label_InitSet(set.get(), 512);
+    set->hooks.project = Project;
+    set->hooks.labelStyle = Style;
+    set->hooks.iconSize = Icon;
+    set->hooks.newerData = NewerData;
+    if (adjust != nullptr) adjust(*set);
+    EXPECT_EQ(tmq_tile_CollectExtraPoiLabels(TmqExtraPoiPass{r.get(), e.get(), set.get(), &s.view}), 0);
+    return set;
+  };
+  const auto all = collect(nullptr);
+  EXPECT_GT(all->poiCount, 10);
+  const TmqViewMapRect& m = s.view.drawMapRect;
+  for (int i = 0; i < all->poiCount; ++i) {
+    const TmqTileLabel& l = all->poi[static_cast<size_t>(i)];
+    EXPECT_TRUE(pois.count(l.text)) << i;  // POI names only: no road name, no shield number
+    EXPECT_TRUE(l.anchor[0] >= m.minX && l.anchor[0] <= m.maxX && l.anchor[1] >= m.minY && l.anchor[1] <= m.maxY);
+  }
+  EXPECT_EQ(collect([](TmqLabelSet& set) { set.hooks.districtShown = NoDistrict; })->poiCount, 0);
+  EXPECT_EQ(collect([](TmqLabelSet& set) { set.hooks.newerData = nullptr; })->poiCount, 0);
+  r->mapDraw->layerFlags |= kLayerNoPointNames;
+  EXPECT_EQ(collect(nullptr)->poiCount, 0);
+  r->mapDraw->layerFlags &= ~kLayerNoPointNames;
+  int offered = 0;
+  r->mapDraw->host = &offered;
+  r->mapDraw->poiLabelHook = TakeAll;
+  EXPECT_EQ(collect(nullptr)->poiCount, 0);
+  EXPECT_GE(offered, all->poiCount);
+  tmq_tile_FreeMapDrawing(r.get());
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // a road's points, the tests against labels already there, and the per-frame
 // revalidation that keeps, moves or drops labels with their textures. The view
 // is drawn as a plain window where a map unit is a pixel (the projection hook).
+#include "tile/label/label_set.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
-
-#include "tile/label/label_set.h"
 
 namespace {
 
@@ -207,6 +207,13 @@ TEST_F(SetFixture, DropAllAndReleaseAllEmptyEveryList) {
   EXPECT_EQ(tmq_tile_label_ReleaseAll(&set), 0);
   EXPECT_EQ(fake.released.back(), 9u);
   EXPECT_EQ(set.poiCount, 0);
+  // The newer layout's road names give back their textures and empty their list too.
+  set.lines[0].texName = 11;
+  set.lineCount = 1;
+  EXPECT_EQ(tmq_tile_label_ReleaseAll(&set), 0);
+  EXPECT_EQ(fake.released.back(), 11u);
+  EXPECT_EQ(set.lines[0].texName, 0u);
+  EXPECT_EQ(set.lineCount, 0);
 }
 
 TEST_F(SetFixture, DrawnOverlapSeesOnlyVisibleBuildingsAndShields) {

@@ -1,13 +1,15 @@
 // The newer label layout: the placement test over the three lists, the layout of
 // a POI name by its arrangement, and the collectors of a compiled cell, whose
 // texts are bounded by the 19 characters an item holds.
+#include "tile/label/newer_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "label_fixture.h"
-#include "tile/label/newer_layout.h"
+#include "tile/style/style_tables.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ TEST_F(PlacementTest, ClassMarginsGrowOnlyTheirOwnLabels) {
   set.marginCount = 1;
   AddPoi(Placed(0, 0, 10, 10, 5, 12345678));
   AddPoi(Placed(0, 40, 10, 50, 5, 99000000));
-  const int32_t nearFirst[4] = {14, 0, 20, 10};   // 4 px right of the first: inside its margin
+  const int32_t nearFirst[4] = {14, 0, 20, 10};  // 4 px right of the first: inside its margin
   EXPECT_EQ(tmq_tile_newlabel_TestPlacement(&set, nearFirst, 9, 0), 0);
   const int32_t nearSecond[4] = {14, 40, 20, 50};  // 4 px right of the second: no margin there
   EXPECT_EQ(tmq_tile_newlabel_TestPlacement(&set, nearSecond, 9, 0), -1);
@@ -200,7 +202,7 @@ TEST_F(CollectorTest, RoadNamesKeepToTheirCharacterArrays) {
   const TmqRoadNameLabel& n = set.lines[0];
   EXPECT_EQ(n.CharCount(), 19);
   EXPECT_EQ(std::u16string(n.text), std::u16string(19, u'\u8def'));
-  EXPECT_EQ(n.angle, 0);  // west to east
+  EXPECT_EQ(n.angle, 0);        // west to east
   EXPECT_EQ(n.width, 19 * 17);  // 16-pixel characters with the halo's pixel
   // A second collection finds the same positions in the list and adds nothing.
   ASSERT_EQ(tmq_tile_newlabel_CollectRoadNames(&set, e.get(), &cell, &view), 0);
@@ -246,6 +248,44 @@ TEST_F(CollectorTest, DriverHandlesEveryCellAndReportsPendingData) {
   other.displayFlags = set.displayFlags;
   EXPECT_EQ(tmq_tile_newlabel_Collect(&other, e.get(), &view, cells + 1, 1, 2, true), 0);
   EXPECT_EQ(other.poiCount + other.lineCount + other.shieldCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A road label class takes the first text style of its label rule at the view's
+// step (also in a tilted view), text style 0 without a rule; the style hook over
+// the tables hands its frame kind, size and colours on.
+TEST(NewerRoadStyle, RoadClassesTakeTheFirstTextStyleOfTheirRule) {
+  auto t = std::make_unique<TmqStyleTables>();
+  t->scale2dCount = 1;
+  t->scales2d[0] = 0;
+  t->labelRuleCount = 2;
+  t->labelRules[0] = TmqLabelRule{0, 0, 0, 0};
+  t->labelRules[1] = TmqLabelRule{0, 1000030, 5, 6};
+  t->textStyles[5] = TmqTextStyle{10, 3, kTextEffectHalo, 4};
+  t->dayColours[3] = 0x112233;
+  t->dayColours[4] = 0x445566;
+  TmqTileView v;
+  v.ruleRow12 = 0, v.scaleStep = 0;
+  EXPECT_EQ(tmq_tile_newlabel_RoadStyle(t.get(), &v, 1000030), &t->textStyles[5]);
+  EXPECT_EQ(tmq_tile_newlabel_RoadStyle(t.get(), &v, 1000031), &t->textStyles[0]);
+  v.flags = (v.flags & ~kViewKindMask) | (kViewKindPerspective << kViewKindShift);
+  EXPECT_EQ(tmq_tile_newlabel_RoadStyle(t.get(), &v, 1000030), &t->textStyles[5]);
+  EXPECT_EQ(tmq_tile_newlabel_RoadStyle(nullptr, &v, 1000030), nullptr);
+
+  TmqRoadLabelStyle s;
+  ASSERT_TRUE(tmq_tile_newlabel_StyleFromTables(t.get(), &v, 1000030, &s));
+  EXPECT_EQ(s.kind, kTextEffectHalo);
+  EXPECT_EQ(s.sizeCode, 10);
+  EXPECT_EQ(s.textColour, 0xFF112233u);
+  EXPECT_EQ(s.frameColour, 0xFF445566u);
+  EXPECT_EQ(s.record, &t->textStyles[5]);
+  t->textStyles[5].effect = kTextEffectValue;  // a plate: the icon record number, no frame colour
+  ASSERT_TRUE(tmq_tile_newlabel_StyleFromTables(t.get(), &v, 1000030, &s));
+  EXPECT_EQ(s.iconValue, 4);
+  EXPECT_EQ(s.frameColour, 0u);
 }
 
 }  // namespace

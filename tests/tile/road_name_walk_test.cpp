@@ -203,3 +203,68 @@ TEST_F(RoadNameWalk, DamagedCellsLabelNothingAndReadInsideTheirBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's collection step without the newer label data: road names and
+// shields from the road cells (POI names need their walk hook), then the pass
+// state is collected; a failing listing is answered and keeps the state.
+TEST_F(RoadNameWalk, CollectionStepFillsTheListsAndMarksThePassCollected) {
+  set.passFlags = 32 | kLabelPassRan;
+  EXPECT_EQ(tmq_tile_CollectLabels(&set, nullptr, &view), 0);
+  EXPECT_EQ(RoadTexts(), (std::set<std::u16string>{u"Tai Po Road", u"Lion Lane"}));
+  EXPECT_EQ(set.passFlags, static_cast<uint32_t>(kLabelStateCollected) | kLabelPassRan);
+
+  TmqLabelSet failing = set;
+  tmq_tile_label_ReleaseAll(&failing);
+  failing.passFlags = 32;
+  host.listError = 216;
+  EXPECT_EQ(tmq_tile_CollectLabels(&failing, nullptr, &view), 216);
+  EXPECT_EQ(failing.passFlags, 32u);
+}
+
+}  // namespace
+
+namespace {
+
+// Road numbers of road-network records (group kind 17) come from their 32-bit
+// attribute offset, as those of the road layer (kind 5) from their 16-bit one.
+// A kind-17 record pointing at the attribute text of the drawn map's numbered
+// road gives the same number; a missing offset, one outside the text pool and a
+// record too short for the field give none.
+TEST_F(RoadNameWalk, NetworkRoadsTakeTheirNumberFromTheirOwnAttributeOffset) {
+  bool found = false;
+  for (int32_t id : host.cells) {
+    TmqDalCell cell{};
+    ASSERT_EQ(tmq_tile_OpenCellLayer(id, 2, &cell), 0);
+    for (int g = 0; g < cell.group_count && !found; ++g) {
+      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.type != 5) continue;
+      while (!found && tmq_dal_next_record(&cell) != nullptr) {
+        const ByteSpan road = tmq_tile_CurrentRecord(&cell);
+        char16_t number[kLabelTextUnits];
+        tmq_tile_label_RoadNumber(&cell, road, 5, number);
+        if (number[0] == 0) continue;
+        found = true;
+        EXPECT_EQ(std::u16string(number), u"1");
+        std::vector<uint8_t> network(road_record::kSizeKind17, 0);
+        auto put = [&](int32_t v) {
+          for (int i = 0; i < 4; ++i) network[road_record::kAttrOffset17 + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        put(road.u16(road_record::kAttrOffset));
+        tmq_tile_label_RoadNumber(&cell, ByteSpan(network.data(), network.size()), 17, number);
+        EXPECT_EQ(std::u16string(number), u"1");
+        for (int32_t bad : {-1, 0x7FFFFFF0}) {
+          put(bad);
+          tmq_tile_label_RoadNumber(&cell, ByteSpan(network.data(), network.size()), 17, number);
+          EXPECT_EQ(number[0], 0) << bad;
+        }
+        tmq_tile_label_RoadNumber(&cell, road, 17, number);  // 24 bytes: no 32-bit field at 24
+        EXPECT_EQ(number[0], 0);
+      }
+    }
+    tmq_dal_free_cell(&cell);
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace

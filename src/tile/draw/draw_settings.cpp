@@ -20,7 +20,7 @@ int tmq_tile_InitMapDrawing(TmqTileRenderer* renderer) {
   if (renderer == nullptr) return kRenderBadValue;
   if (renderer->mapDraw != nullptr) return 0;
   renderer->mapDraw = new (std::nothrow) TmqMapDrawSettings();
-  if (renderer->mapDraw != nullptr) renderer->mapDraw->placedLabelPass = tmq_tile_DrawMapLabels;
+  if (renderer->mapDraw != nullptr) renderer->mapDraw->placedLabelPass = tmq_tile_DrawPlacedLabels;
   if (renderer->mapDraw != nullptr) renderer->mapDraw->labelPass = tmq_tile_DrawTiltedMapLabels;
   return renderer->mapDraw != nullptr ? 0 : kRenderNoMemory;
 }

@@ -11,24 +11,25 @@
 #include "util/byte_io.h"
 
 namespace road_record {
-inline constexpr int kPointCount = 2;   // signed 16-bit
-inline constexpr int kBox = 4;          // 4 x unsigned 16-bit: min u, min v, max u, max v
-inline constexpr int kFlags = 12;       // unsigned 32-bit
-inline constexpr int kFirstPoint = 16;  // signed 32-bit, in points of the cell's point pool
-inline constexpr int kNameOffset = 20;  // unsigned 16-bit into the text pool, 0xFFFF none
-inline constexpr int kAttrOffset = 22;  // unsigned 16-bit into the text pool (kind 5), 0xFFFF none
-inline constexpr int kLevelFlags = 28;  // unsigned 16-bit (kind 17)
-inline constexpr int kStartLevel = 30;  // signed 8-bit (kind 17)
-inline constexpr int kEndLevel = 31;    // signed 8-bit (kind 17)
+inline constexpr int kPointCount = 2;     // signed 16-bit
+inline constexpr int kBox = 4;            // 4 x unsigned 16-bit: min u, min v, max u, max v
+inline constexpr int kFlags = 12;         // unsigned 32-bit
+inline constexpr int kFirstPoint = 16;    // signed 32-bit, in points of the cell's point pool
+inline constexpr int kNameOffset = 20;    // unsigned 16-bit into the text pool, 0xFFFF none
+inline constexpr int kAttrOffset = 22;    // unsigned 16-bit into the text pool (kind 5), 0xFFFF none
+inline constexpr int kAttrOffset17 = 24;  // signed 32-bit into the text pool (kind 17), -1 none
+inline constexpr int kLevelFlags = 28;    // unsigned 16-bit (kind 17)
+inline constexpr int kStartLevel = 30;    // signed 8-bit (kind 17)
+inline constexpr int kEndLevel = 31;      // signed 8-bit (kind 17)
 inline constexpr int kSizeKind5 = 24;
 inline constexpr int kSizeKind17 = 32;
 }  // namespace road_record
 
-namespace shape_record {  // area and line records of the area layers
-inline constexpr int kCountWord = 0;   // bits 0-15 points, 16-19 band, 20 band flag
+namespace shape_record {              // area and line records of the area layers
+inline constexpr int kCountWord = 0;  // bits 0-15 points, 16-19 band, 20 band flag
 inline constexpr int kBox = 4;
-inline constexpr int kClass = 12;        // layer 21
-inline constexpr int kBandSwitch = 20;   // layer 21
+inline constexpr int kClass = 12;       // layer 21
+inline constexpr int kBandSwitch = 20;  // layer 21
 inline constexpr int kPointsLayer0 = 12;
 inline constexpr int kPointsLayer21 = 24;
 }  // namespace shape_record

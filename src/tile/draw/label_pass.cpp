@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kLabelCellLevel = 2;       // label blocks live in the level-2 cells
-constexpr int kLabelListKind = 21;       // listing kind of the label layer
+constexpr int kLabelCellLevel = 2;  // label blocks live in the level-2 cells
+constexpr int kLabelListKind = 21;  // listing kind of the label layer
 constexpr int kCellCapacity = 200;
 constexpr int32_t kGlyphBufferBytes = 64 * 1024;
 constexpr uint32_t kDefaultTextColour = 0x202020;
@@ -35,6 +35,9 @@ constexpr uint32_t kShieldPlate = 0xFF2F6E1Eu;  // colour words: red in byte 0, 
 constexpr uint32_t kShieldText = 0xFFFFFF;
 constexpr int kStyleHalo = 2;
 constexpr int kStylePlain = 0;
+constexpr int kLastTextEffect = 5;
+constexpr int16_t kTextEffectHaloShadow = 5;
+constexpr uint32_t kNoOutline = 0;           // no alpha: no box behind the text
 constexpr size_t kCollisionCapacity = 2048;  // boxes beyond it are drawn without being recorded
 
 struct Box {
@@ -250,8 +253,11 @@ struct Pass {
     d.box[0] = x - w / 2 - 1, d.box[1] = y - h / 2 - 1, d.box[2] = x - w / 2 + w, d.box[3] = y - h / 2 + h;
     const Box box{d.box[0], d.box[1], d.box[2], d.box[3]};
     if (!Claim(&box, 1)) return;
-    const TmqMapPoint plate[5] = {{d.box[0] + 1, d.box[1] + 1}, {d.box[2], d.box[1] + 1}, {d.box[2], d.box[3]},
-                                  {d.box[0] + 1, d.box[3]}, {d.box[0] + 1, d.box[1] + 1}};
+    const TmqMapPoint plate[5] = {{d.box[0] + 1, d.box[1] + 1},
+                                  {d.box[2], d.box[1] + 1},
+                                  {d.box[2], d.box[3]},
+                                  {d.box[0] + 1, d.box[3]},
+                                  {d.box[0] + 1, d.box[1] + 1}};
     tmq_tile_FillPolygon(r, plate, 5, 0, kShieldPlate, kShieldPlate, 0, 0, 4, nullptr, nullptr, window);
     // The number in the font of the road's label style when it fits the plate with a
     // pixel to spare above and below; else as tall as the plate allows.
@@ -285,6 +291,10 @@ struct Pass {
     if (!Claim(&box, 1)) return;
     int size = 0, ol = 0;
     tmq_tile_PointTextFont(e, v, cls, &size, &ol);
+    // A style of frame kind 3 puts the name on its plate.
+    const TmqTextStyle* style =
+        r->style != nullptr ? tmq_tile_GetLabelTextStyle(r->style, v, rec.ClassCode(), true) : nullptr;
+    tmq_tile_DrawLabelPlate(r, style, corner[0], corner[1], tw, th, window);
     Text(kStyleHalo, corner[0] + outline, corner[1] + outline, text, colour & 0xFFFFFF, colours.halo, size);
     labels->drawn.push_back(d);
   }
@@ -302,9 +312,15 @@ struct Pass {
           tmq_tile_GetLabelRecord(e, &cell, kind, tmq_label_EntryIndex(entry), &rec) == nullptr)
         continue;
       switch (kind) {
-        case kLabelKindLine: RoadName(&cell, cellId, rec); break;
-        case kLabelKindShield: Shield(&cell, cellId, rec); break;
-        default: PoiName(&cell, cellId, rec, tmq_label_EntryDisplayKind(entry)); break;
+        case kLabelKindLine:
+          RoadName(&cell, cellId, rec);
+          break;
+        case kLabelKindShield:
+          Shield(&cell, cellId, rec);
+          break;
+        default:
+          PoiName(&cell, cellId, rec, tmq_label_EntryDisplayKind(entry));
+          break;
       }
     }
     tmq_tile_DropLabelTables(&cell);
@@ -324,7 +340,7 @@ TmqLabelEngine* tmq_tile_MapLabelEngine(TmqTileRenderer* r) {
   return &l->engine;
 }
 
-int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
+int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (r == nullptr || v == nullptr) return 0;
   TmqMapLabels* labels = Labels(r);
   if (labels == nullptr) return 0;
@@ -362,9 +378,40 @@ int tmq_tile_DrawMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   return 0;
 }
 
+int tmq_tile_DrawStyledTextInWindow(TmqTileRenderer* r, int kind, int32_t x, int32_t y, const char16_t* text,
+                                    uint32_t colour, uint32_t frameColour, uint32_t, int sizeCode, int window) {
+  TmqMapLabels* labels = Labels(r);
+  if (labels == nullptr || r->style == nullptr || tmq_tile_CheckWindow(r, window) != 0) return -2;
+  TmqMapWindow& w = r->windows[window];
+  TmqTextTarget target;
+  target.window = &w;
+  target.textClip = w.clip;
+  target.glyphBuffer = labels->glyphs.data();
+  target.glyphBufferSize = static_cast<int32_t>(labels->glyphs.size());
+  // Inside the label pass the pass's glyph memo serves; elsewhere the glyphs are rendered afresh.
+  target.renderGlyphs = g_glyph_memo.render != nullptr    ? MemoGlyphs
+                        : labels->renderGlyphs != nullptr ? labels->renderGlyphs
+                                                          : tmq_port_RenderTextGlyphs;
+  const int32_t size = tmq_tile_GetFontSize(r->style, sizeCode);
+  return tmq_tile_DrawStyledText(&target, kind, x, y, text, colour, frameColour, frameColour, size);
+}
+
+int tmq_tile_DrawLabelText(TmqTileRenderer* r, const TmqTextStyle* style, int32_t x, int32_t y, const char16_t* text,
+                           int window) {
+  if (r == nullptr || r->style == nullptr || style == nullptr) return -2;
+  int effect = style->effect;
+  uint32_t colour = tmq_tile_GetColour(style->colour, r->style), outline = kNoOutline;
+  if (effect > kLastTextEffect) {
+    colour = 0;
+  } else if (effect == kTextEffectHalo || effect == kTextEffectOutline || effect == kTextEffectHaloShadow) {
+    outline = tmq_tile_GetColour(style->effectValue, r->style);
+  }
+  return tmq_tile_DrawStyledTextInWindow(r, effect, x, y, text, colour, outline, outline, style->size, window);
+}
+
 int tmq_tile_DrawTiltedMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (v == nullptr || v->Kind() != kViewKindPerspective) return 0;
-  return tmq_tile_DrawMapLabels(r, v, window);
+  return tmq_tile_DrawPlacedLabels(r, v, window);
 }
 
 void tmq_tile_FreeMapLabels(TmqTileRenderer* r) {

@@ -10,19 +10,20 @@
 #include "tile/label/label_engine.h"
 #include "tile/label/styled_text.h"
 #include "tile/renderer.h"
+#include "tile/style/style_tables.h"
 
 struct TmqTileView;
 
 // What one drawn label occupies on the screen.
 struct TmqDrawnLabel {
-  int kind = 0;             // 0 POI name, 1 road name, 2 road-number shield
+  int kind = 0;  // 0 POI name, 1 road name, 2 road-number shield
   int32_t classCode = 0;
   int32_t cellId = 0;
-  int32_t box[4] = {};      // left, top, right, bottom (inclusive) of the whole label
-  int32_t anchor[2] = {};   // POI names and shields: the screen point they stand for
+  int32_t box[4] = {};     // left, top, right, bottom (inclusive) of the whole label
+  int32_t anchor[2] = {};  // POI names and shields: the screen point they stand for
   char16_t text[41] = {};
-  int charCount = 0;        // road names: one screen and map position per character
-  int32_t charSize = 0;     // road names: character size in pixels
+  int charCount = 0;     // road names: one screen and map position per character
+  int32_t charSize = 0;  // road names: character size in pixels
   int32_t charX[40] = {}, charY[40] = {};
   int32_t mapX[40] = {}, mapY[40] = {};
 };
@@ -30,12 +31,29 @@ struct TmqDrawnLabel {
 // The frame's label pass (the settings' placed-label hook): 0, or the error of
 // the cell listing. Draws nothing while the display flags switch labels off
 // (label-flag bits 0-1 zero).
-int tmq_tile_DrawMapLabels(TmqTileRenderer* renderer, TmqTileView* view, int window);
+int tmq_tile_DrawPlacedLabels(TmqTileRenderer* renderer, TmqTileView* view, int window);
 // The frame's label step for tilted (perspective) views, which have no placed-label
 // pass: the labels the engine places for the view turned flat, each drawn at its
 // projected point; names whose characters close up with distance are left out.
 // 0 for other views.
 int tmq_tile_DrawTiltedMapLabels(TmqTileRenderer* renderer, TmqTileView* view, int window);
+// The background plate of a point label whose text style has frame kind 3: the
+// small or (for text taller than the small caps) large plate of the style's icon
+// record around a text box of textWidth x height at (x, y), as three pieces
+// through the host's map-symbol drawing. 1 when drawn; 0 for other styles, a
+// missing icon record or no symbol drawing.
+int tmq_tile_DrawLabelPlate(TmqTileRenderer* renderer, const TmqTextStyle* style, int32_t x, int32_t y,
+                            int32_t textWidth, int32_t height, int window);
+// Styled text into map window `window` of the renderer, clipped to the window's
+// clip, with the size code's font size and the label glyph buffer; the frame colour
+// is the halo colour too. 0, or -2 for a bad window or a renderer without styles.
+int tmq_tile_DrawStyledTextInWindow(TmqTileRenderer* renderer, int kind, int32_t x, int32_t y, const char16_t* text,
+                                    uint32_t colour, uint32_t frameColour, uint32_t ignored, int sizeCode, int window);
+// One label text in a text style: the colour of the style's colour index; effects
+// 1, 2 and 5 draw an outline in the colour of the style's outline index, effects
+// above 5 draw in colour 0 without one. The styled text's answer.
+int tmq_tile_DrawLabelText(TmqTileRenderer* renderer, const TmqTextStyle* style, int32_t x, int32_t y,
+                           const char16_t* text, int window);
 // Frees the pass's engine and lists (with the drawing settings).
 void tmq_tile_FreeMapLabels(TmqTileRenderer* renderer);
 // The glyph renderer of label text; null: the porting layer's fonts.

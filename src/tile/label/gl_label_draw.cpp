@@ -3,10 +3,12 @@
 #include "tile/label/gl_label_draw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "tile/label/gl_newer_labels.h"
 #include "tile/label/label_text.h"
+#include "tile/style/style_lookup.h"
 
 namespace {
 
@@ -156,6 +158,42 @@ int DrawQuad(const TmqGlLabelDraw* d, const int32_t r[4], int32_t width, int32_t
 }
 
 }  // namespace
+
+TmqMapWindow* tmq_tile_label_BeginScratch(TmqTileRenderer* r, int window) {
+  constexpr int kScratchWindow = 0, kScratchBytes = 4, kLargestScratchFont = 64, kScratchChars = 20;
+  constexpr int kFontShift = 9;  // viewWord bits 9-15: the second label font code
+  // Window 0 itself cannot lend its buffer to the scratch window it becomes.
+  if (r == nullptr || window <= kScratchWindow || window >= kMapWindowCount) return nullptr;
+  const TmqMapWindow& current = r->windows[window];
+  const int sizeCode = static_cast<int>((r->viewWord >> kFontShift) & 0x7Fu);
+  const int32_t s = std::min(tmq_tile_GetFontSize(r->style, sizeCode) + 4, kLargestScratchFont);
+  const int32_t h = s + (r->labelMargin & 0x7F);
+  const int32_t w = std::max(kScratchChars * s, h);
+  auto pow2 = [](int32_t v) {
+    int32_t p = 1;
+    while (p < v) p <<= 1;
+    return p;
+  };
+  const int64_t width = pow2(w), height = pow2(h);
+  if (current.pixelBuffer == nullptr || s <= 0 ||
+      int64_t{current.height} * std::abs(current.stride) < width * height * kScratchBytes)
+    return nullptr;
+  TmqMapWindow& sw = r->windows[kScratchWindow];
+  sw.windowIndex = kScratchWindow;
+  sw.flags = kWindowInUse | kWindowArgb | (4u << kWindowPixelTypeShift) |
+             (static_cast<uint32_t>(kScratchBytes) << kWindowBytesPerPixelShift);
+  sw.width = static_cast<uint16_t>(width), sw.height = static_cast<uint16_t>(height);
+  sw.drawWidth = sw.width, sw.drawHeight = sw.height;
+  sw.stride = static_cast<int32_t>(width) * kScratchBytes;
+  sw.pixelBuffer = current.pixelBuffer;
+  sw.clip = TmqWindowRect{0, 0, sw.width - 1, sw.height - 1};
+  sw.drawClip = sw.clip;
+  return &sw;
+}
+
+void tmq_tile_label_EndScratch(TmqMapWindow* scratch) {
+  if (scratch != nullptr) scratch->flags &= ~kWindowInUse;
+}
 
 void tmq_tile_ResetScratchWindow(TmqMapWindow* w, int32_t width, int32_t height) {
   w->width = static_cast<uint16_t>(std::max(width, 0));
@@ -359,8 +397,13 @@ int tmq_tile_label_RenderPoiName(TmqGlLabelDraw* d, TmqMapWindow* scratch, bool 
   bool hasIcon = true;
   int32_t ix = 0, iy = 0, tx = 0, ty = 0, ox = 0, oy = 0;
   switch (arrange) {
-    case 0: case 5: ix = width / 2, iy = sHalf, tx = 0, ty = c + 1, ox = 0, oy = (height - c) / 2; break;
-    case 1: ix = width / 2, iy = height - sHalf - c % 2, tx = 0, ty = 0, ox = (width - c) / 2, oy = (height - c) / 2; break;
+    case 0:
+    case 5:
+      ix = width / 2, iy = sHalf, tx = 0, ty = c + 1, ox = 0, oy = (height - c) / 2;
+      break;
+    case 1:
+      ix = width / 2, iy = height - sHalf - c % 2, tx = 0, ty = 0, ox = (width - c) / 2, oy = (height - c) / 2;
+      break;
     case 2:
       ix = width - sHalf - c % 2, iy = height / 2, tx = 0, ty = height / 2 - font / 2;
       ox = (width - c) / 2, oy = height / 2 - font / 2;
@@ -369,7 +412,9 @@ int tmq_tile_label_RenderPoiName(TmqGlLabelDraw* d, TmqMapWindow* scratch, bool 
       ix = sHalf, iy = height / 2, tx = c + 1, ty = height / 2 - font / 2;
       ox = (width - c) / 2, oy = height / 2 - font / 2;
       break;
-    default: hasIcon = false; break;
+    default:
+      hasIcon = false;
+      break;
   }
   bool drawn = false;
   if (hasIcon && h.filterPoiClass != nullptr) drawn = h.filterPoiClass(h.host, cls, ix, iy, scratch) == 1;
@@ -426,10 +471,11 @@ int tmq_tile_label_RenderRoadName(TmqGlLabelDraw* d, const TmqTileLabel* it, Tmq
   if (marker != 0) {
     if (d->set->viewTilt != 0) {
       if (h.drawFrameImage != nullptr) h.drawFrameImage(h.host, 1, length, it->iconId, scratch);
-      const TmqLabelFrame* fr = h.findShieldTemplate != nullptr ? h.findShieldTemplate(h.host, 1, tw, s, length) : nullptr;
+      const TmqLabelFrame* fr =
+          h.findShieldTemplate != nullptr ? h.findShieldTemplate(h.host, 1, tw, s, length) : nullptr;
       if (fr != nullptr) {
-        const int32_t b = (fr->word0 & 0x10u) != 0 ? fr->TextY() + fr->TextHeight() + height - fr->height
-                                                   : height - fr->TextY();
+        const int32_t b =
+            (fr->word0 & 0x10u) != 0 ? fr->TextY() + fr->TextHeight() + height - fr->height : height - fr->TextY();
         x = (width - tw) / 2, y = (b - s) / 2;
       } else {
         const int32_t rw = it->rect[2] - it->rect[0], rh = it->rect[3] - it->rect[1];

@@ -81,11 +81,17 @@ struct TmqGlLabelDraw {
 inline constexpr uint32_t kLabelBuildTextures = 1u << 13;
 // statusFlags bit 2 (cleared while a label fades in) and bit 7 (a turned character is drawn).
 inline constexpr uint32_t kLabelStatusSettled = 1u << 2, kLabelStatusTurned = 1u << 7;
-inline constexpr uint32_t kLabelPassStateMask = 0xF8u;
 inline constexpr uint32_t kLabelStateDrawing = 48;
 inline constexpr int kLabelScratchTooSmall = -1;
 inline constexpr int kLabelNoGl = -3;
 
+// The label scratch window: the renderer's window 0 borrowed as a 32-bit ARGB
+// surface over the pixel buffer of window `window`, sized for one label of the
+// renderer's second label font (its pixel size + 4, at most 64, and the label
+// margin; 20 characters wide), each side a power of two. Null for a bad window
+// or when that buffer is too small. EndScratch gives window 0 back.
+TmqMapWindow* tmq_tile_label_BeginScratch(TmqTileRenderer* renderer, int window);
+void tmq_tile_label_EndScratch(TmqMapWindow* scratch);
 // Sizes the scratch window to width x height (32-bit rows, cleared).
 void tmq_tile_ResetScratchWindow(TmqMapWindow* window, int32_t width, int32_t height);
 // Puts a window's pixels into a label texture: created when it has none, made

@@ -58,8 +58,8 @@ template <typename T>
 bool DropAll(const TmqGlLabelDraw* d, std::vector<T>& list, int16_t* count) {
   if ((d->set->passFlags & kLabelDropAll) == 0) return false;
   for (T& it : list) Release(d, &it.texSize, &it.texName);
-  std::fill(list.begin(), list.begin() + std::min<size_t>(static_cast<size_t>(std::max<int16_t>(*count, 0)), list.size()),
-            T{});
+  std::fill(list.begin(),
+            list.begin() + std::min<size_t>(static_cast<size_t>(std::max<int16_t>(*count, 0)), list.size()), T{});
   *count = 0;
   return true;
 }
@@ -85,15 +85,28 @@ bool ProjectAnchor(const TmqLabelSet* s, const TmqTileView* v, const int32_t p[2
   return tmq_tile_MapToScreen(v, p[0], p[1], sx, sy) == 0;
 }
 
+// Scene position (spherical-Mercator metres, height) of character k of a road
+// name: its map point, or for a name from a GL label block its offset from the
+// block origin.
+void CharScene(const TmqRoadNameLabel& it, int k, double* x, double* y, float* z) {
+  if (it.fromGlBlock) {
+    *x = it.origin[0] + it.glPos[k][0], *y = it.origin[1] + it.glPos[k][1], *z = it.glPos[k][2];
+    return;
+  }
+  Mercator(it.charPos[k], x, y);
+  *z = 0.0f;
+}
+
 // Screen box of one character of a road name.
 void CharBox(const TmqGlLabelDraw* d, const TmqTileView* v, const TmqRoadNameLabel& it, int k, int32_t box[4]) {
   const float w = static_cast<float>(it.charSizes[k][0]) * d->sizeFactorX;
   const float h = static_cast<float>(it.charSizes[k][1]) * d->sizeFactorY;
   if (d->gl != nullptr && d->gl->projectLabelRect != nullptr) {
     double x = 0, y = 0;
-    Mercator(it.charPos[k], &x, &y);
-    d->gl->projectLabelRect(d->gl->gl, static_cast<float>(x - d->glOriginX), static_cast<float>(y - d->glOriginY),
-                            0.0f, w, h, box);
+    float z = 0;
+    CharScene(it, k, &x, &y, &z);
+    d->gl->projectLabelRect(d->gl->gl, static_cast<float>(x - d->glOriginX), static_cast<float>(y - d->glOriginY), z, w,
+                            h, box);
     return;
   }
   // Without GL the flat projection of the map point stands in.
@@ -289,9 +302,9 @@ int tmq_tile_newlabel_DrawRoadChars(TmqGlLabelDraw* d, const TmqTileView* /*view
   for (int step = 0; step < n; ++step) {
     const int k = flipped ? n - 1 - step : step;
     double X = 0, Y = 0;
-    Mercator(it->charPos[k], &X, &Y);
+    float z = 0;
+    CharScene(*it, k, &X, &Y, &z);
     X -= d->glOriginX, Y -= d->glOriginY;
-    const float z = 0.0f;
     const float w = static_cast<float>(it->charSizes[k][0]) * d->sizeFactorX;
     const float h = static_cast<float>(it->charSizes[k][1]) * d->sizeFactorY;
     TmqGlQuad q;
@@ -352,8 +365,8 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
       } else if (d->text != nullptr) {
         d->text->window = scratch;
         d->text->textClip = TmqWindowRect{0, 0, scratch->width - 1, scratch->height - 1};
-        const int32_t size = s->hooks.fontSize != nullptr ? s->hooks.fontSize(s->hooks.host, road_name_state::font(it.state))
-                                                          : 16;
+        const int32_t size =
+            s->hooks.fontSize != nullptr ? s->hooks.fontSize(s->hooks.host, road_name_state::font(it.state)) : 16;
         rc = tmq_tile_DrawStyledText(d->text, kind, 0, 0, it.text, it.textColour, it.frameColour, it.frameColour, size);
       } else {
         rc = -2;

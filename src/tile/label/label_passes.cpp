@@ -62,8 +62,9 @@ bool near_area(const TmqLabelTables& t, const TmqLabelRecord& rec, int table, co
 }
 
 void sort_items(TmqLabelEngine* e) {
-  std::sort(e->items, e->items + e->itemCount,
-            [](const TmqLabelItem& a, const TmqLabelItem& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
+  std::sort(e->items, e->items + e->itemCount, [](const TmqLabelItem& a, const TmqLabelItem& b) {
+    return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0;
+  });
   tmq_tile_IndexLabelItems(e);
 }
 
@@ -75,15 +76,71 @@ void build_candidates(TmqLabelEngine* e, const TmqDalCell* cell) {
   for (int i = 0; i < e->itemCount; ++i) {
     if (tmq_tile_LabelAbortRequested(e)) return;
     switch (tmq_label_IdKind(e->items[i].id)) {
-      case kLabelKindPoint: tmq_tile_BuildPointCandidates(e, cell, i); break;
-      case kLabelKindLine: tmq_tile_BuildLineCandidate(e, cell, i); break;
-      case kLabelKindShield: tmq_tile_BuildShieldCandidate(e, cell, i); break;
-      default: e->items[i].SetHidden(true); break;
+      case kLabelKindPoint:
+        tmq_tile_BuildPointCandidates(e, cell, i);
+        break;
+      case kLabelKindLine:
+        tmq_tile_BuildLineCandidate(e, cell, i);
+        break;
+      case kLabelKindShield:
+        tmq_tile_BuildShieldCandidate(e, cell, i);
+        break;
+      default:
+        e->items[i].SetHidden(true);
+        break;
     }
   }
 }
 
+using RecordGetter = TmqLabelRecord* (*)(const TmqLabelEngine*, const TmqDalCell*, int, const uint8_t**,
+                                         TmqLabelRecord*);
+constexpr int kDisplayKindOfRecord = -1;
+constexpr int kLineDisplayKind = 3, kShieldDisplayKind = 0;
+constexpr int32_t kMarkedLineClass = 49;
+
+// The item at itemCount from the record `header` names: its class, or -1.
+int32_t MakeItem(TmqLabelEngine* e, const TmqDalCell* cell, uint32_t header, RecordGetter get, int displayKind) {
+  if (e == nullptr || e->items == nullptr || e->itemCount < 0 || e->itemCount >= kLabelMaxItems) return -1;
+  TmqLabelRecord rec;
+  const uint8_t* raw = nullptr;
+  if (get(e, cell, label_header::index(header), &raw, &rec) == nullptr) return -1;
+  TmqLabelItem& it = e->items[e->itemCount];
+  std::memset(&it, 0, sizeof it);
+  it.id = tmq_label_MakeId(kLabelOwnCell, label_header::table(header), label_header::index(header));
+  it.priority = rec.priority;
+  it.SetDisplayKind(displayKind == kDisplayKindOfRecord ? rec.DisplayKind() : displayKind);
+  if (displayKind == kLineDisplayKind && label_text::class49(rec.textWord)) return kMarkedLineClass;
+  return rec.ClassCode();
+}
+
+using ItemBuilder = int32_t (*)(TmqLabelEngine*, const TmqDalCell*, uint32_t);
+// By table (point, line, shield) and layout (A, B).
+constexpr ItemBuilder kItemBuilders[3][2] = {
+    {tmq_tile_MakePointItemA, tmq_tile_MakePointItemB},
+    {tmq_tile_MakeLineItemA, tmq_tile_MakeLineItemB},
+    {tmq_tile_MakeShieldItemA, tmq_tile_MakeShieldItemB},
+};
+
 }  // namespace
+
+int32_t tmq_tile_MakePointItemA(TmqLabelEngine* e, const TmqDalCell* c, uint32_t h) {
+  return MakeItem(e, c, h, tmq_tile_GetPointRecordA, kDisplayKindOfRecord);
+}
+int32_t tmq_tile_MakePointItemB(TmqLabelEngine* e, const TmqDalCell* c, uint32_t h) {
+  return MakeItem(e, c, h, tmq_tile_GetPointRecordB, kDisplayKindOfRecord);
+}
+int32_t tmq_tile_MakeLineItemA(TmqLabelEngine* e, const TmqDalCell* c, uint32_t h) {
+  return MakeItem(e, c, h, tmq_tile_GetLineRecordA, kLineDisplayKind);
+}
+int32_t tmq_tile_MakeLineItemB(TmqLabelEngine* e, const TmqDalCell* c, uint32_t h) {
+  return MakeItem(e, c, h, tmq_tile_GetLineRecordB, kLineDisplayKind);
+}
+int32_t tmq_tile_MakeShieldItemA(TmqLabelEngine* e, const TmqDalCell* c, uint32_t h) {
+  return MakeItem(e, c, h, tmq_tile_GetShieldRecordA, kShieldDisplayKind);
+}
+int32_t tmq_tile_MakeShieldItemB(TmqLabelEngine* e, const TmqDalCell* c, uint32_t h) {
+  return MakeItem(e, c, h, tmq_tile_GetShieldRecordB, kShieldDisplayKind);
+}
 
 void tmq_tile_ExpandShortRefs(const uint8_t* refs, uint32_t* out, int count) {
   for (int k = 0; k < count; ++k) {
@@ -123,7 +180,8 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
     const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(c.y0) + c.y1) / 2);
     const int32_t dx = cx - view->centreX, dy = cy - view->centreY;
     local.centreX = cx, local.centreY = cy;
-    local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx, view->mapRect.maxY + dy};
+    local.mapRect = {view->mapRect.minX + dx, view->mapRect.minY + dy, view->mapRect.maxX + dx,
+                     view->mapRect.maxY + dy};
     // A perspective view is labelled as the rotated 2-D view: its projection
     // belongs to its camera, not to a view moved onto the cell.
     if (local.Kind() == kViewKindPerspective)
@@ -187,8 +245,9 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
   }
   sort_items(e);
   if (e->refCount > 0) {
-    std::sort(e->refs, e->refs + e->refCount,
-              [](const TmqLabelRef& a, const TmqLabelRef& b) { return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0; });
+    std::sort(e->refs, e->refs + e->refCount, [](const TmqLabelRef& a, const TmqLabelRef& b) {
+      return tmq_tile_CompareLabelId(nullptr, &a.id, &b.id) < 0;
+    });
     HeldCell other{e};
     int loaded_code = -1;
     bool loaded = false;
@@ -210,10 +269,17 @@ int tmq_tile_CollectCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32
       e->refs[kept] = r;
       e->refs[kept].rectInfo = 0;
       switch (tmq_label_IdKind(r.id)) {
-        case kLabelKindPoint: tmq_tile_AddRefPointRects(e, &other.cell, kept); break;
-        case kLabelKindLine: tmq_tile_AddRefLineRects(e, &other.cell, kept); break;
-        case kLabelKindShield: tmq_tile_AddRefShieldRect(e, &other.cell, kept); break;
-        default: break;
+        case kLabelKindPoint:
+          tmq_tile_AddRefPointRects(e, &other.cell, kept);
+          break;
+        case kLabelKindLine:
+          tmq_tile_AddRefLineRects(e, &other.cell, kept);
+          break;
+        case kLabelKindShield:
+          tmq_tile_AddRefShieldRect(e, &other.cell, kept);
+          break;
+        default:
+          break;
       }
       ++kept;
     }
@@ -241,6 +307,7 @@ int tmq_tile_CollectCellLabels2(TmqLabelEngine* e, const TmqTileView* view, int3
   bool ok = false;
   const int32_t marker = tmq_tile_LabelMarker(&own.cell, &ok);
   if (!ok || (marker != label_block::kMarkerNewerA && marker != label_block::kMarkerNewerB)) return -1;
+  const bool layoutB = marker == label_block::kMarkerNewerB;
   e->itemCount = 0;  // each item is cleared as it is taken
   int points = 0;
   const int32_t scale = view != nullptr ? view->scale : 0;
@@ -263,19 +330,9 @@ int tmq_tile_CollectCellLabels2(TmqLabelEngine* e, const TmqTileView* view, int3
       if (table == kLabelKindLine && !line_switch_on(e)) continue;
       if (table == kLabelKindShield && !shield_switch_on(e)) continue;
       if (table > kLabelKindShield) continue;
-      TmqLabelRecord rec;
-      if (tmq_tile_FetchLabelRecord(e, &own.cell, table, label_header::index(h), &rec) == nullptr) continue;
+      const int32_t cls = kItemBuilders[table][layoutB ? 1 : 0](e, &own.cell, h);
+      if (cls < 0 || !tmq_tile_LabelClassAdmitted(e, cls)) continue;
       TmqLabelItem& it = e->items[e->itemCount];
-      std::memset(&it, 0, sizeof it);
-      it.id = tmq_label_MakeId(kLabelOwnCell, table, label_header::index(h));
-      it.priority = rec.priority;
-      int32_t cls = rec.ClassCode();
-      if (table == kLabelKindPoint) it.SetDisplayKind(rec.DisplayKind());
-      if (table == kLabelKindLine) {
-        it.SetDisplayKind(3);
-        if (label_text::class49(rec.textWord)) cls = 49;
-      }
-      if (!tmq_tile_LabelClassAdmitted(e, cls)) continue;
       if (table == kLabelKindPoint) {
         const int keep = std::min(label_header::ref_count(h), kLabelItemRefs);
         it.SetRefCount(keep);

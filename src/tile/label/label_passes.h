@@ -20,5 +20,18 @@ int tmq_tile_CacheCellLabels(TmqLabelEngine* engine, const TmqTileView* view, in
 // The area labelled for a view: its map rectangle grown by a quarter of its size each way.
 TmqViewMapRect tmq_tile_LabelViewArea(const TmqTileView* view);
 
+// Item builders of the newer layout (A: marker -1, B: marker 0): each fills the
+// label item at itemCount (without counting it) from the record the group header
+// names (table in bits 20-22, index in bits 0-11): id, display kind (point: the
+// class word's bits 28-31, line 3, shield 0) and priority. The class the class
+// filter tests (49 for a line record marked so, else its class code), or -1 when
+// the record does not lie in its table or the item list is full.
+int32_t tmq_tile_MakePointItemA(TmqLabelEngine* engine, const TmqDalCell* cell, uint32_t header);
+int32_t tmq_tile_MakePointItemB(TmqLabelEngine* engine, const TmqDalCell* cell, uint32_t header);
+int32_t tmq_tile_MakeLineItemA(TmqLabelEngine* engine, const TmqDalCell* cell, uint32_t header);
+int32_t tmq_tile_MakeLineItemB(TmqLabelEngine* engine, const TmqDalCell* cell, uint32_t header);
+int32_t tmq_tile_MakeShieldItemA(TmqLabelEngine* engine, const TmqDalCell* cell, uint32_t header);
+int32_t tmq_tile_MakeShieldItemB(TmqLabelEngine* engine, const TmqDalCell* cell, uint32_t header);
+
 void tmq_tile_ExpandShortRefs(const uint8_t* refs, uint32_t* itemRefs, int count);
 void tmq_tile_AddBackRefs(TmqLabelItem* item, const TmqLabelItem* items, int count);

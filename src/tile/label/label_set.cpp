@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "tile/label/label_text.h"
+#include "tile/label/newer_layout.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ int tmq_tile_label_Compact(TmqLabelSet* set, TmqTileLabel* items, int count) {
     if (label_state::visible(it.state) == 0) {
       // Dropped: its texture goes with it.
       it.state &= ~label_state::kTextureMask;
-      if (it.texName != 0 && set->hooks.releaseTexture != nullptr) set->hooks.releaseTexture(set->hooks.host, it.texName);
+      if (it.texName != 0 && set->hooks.releaseTexture != nullptr)
+        set->hooks.releaseTexture(set->hooks.host, it.texName);
       it.texName = 0;
       continue;
     }
@@ -124,7 +126,8 @@ int tmq_tile_label_Compact(TmqLabelSet* set, TmqTileLabel* items, int count) {
 void tmq_tile_RunLabelPass(TmqLabelSet* set, const TmqTileView* v) {
   const bool drop = (set->passFlags & kLabelDropAll) != 0;
   set->poiCount = static_cast<int16_t>(tmq_tile_label_Revalidate(set, v, set->poi.data(), set->poiCount, drop));
-  set->shieldCount = static_cast<int16_t>(tmq_tile_label_Revalidate(set, v, set->shield.data(), set->shieldCount, drop));
+  set->shieldCount =
+      static_cast<int16_t>(tmq_tile_label_Revalidate(set, v, set->shield.data(), set->shieldCount, drop));
   set->roadCount = static_cast<int16_t>(tmq_tile_label_Revalidate(set, v, set->road.data(), set->roadCount, drop));
   set->passFlags |= kLabelPassRan;
 }
@@ -132,7 +135,8 @@ void tmq_tile_RunLabelPass(TmqLabelSet* set, const TmqTileView* v) {
 int tmq_tile_label_FindOverlap(const TmqLabelSet* set, int type, const int32_t rect[4]) {
   int k = -1;
   switch (type) {
-    case kLabelTypePoi: return FirstOverlap(set->poi, set->poiCount, rect, false, -1);
+    case kLabelTypePoi:
+      return FirstOverlap(set->poi, set->poiCount, rect, false, -1);
     case kLabelTypeRoad:
       if ((k = FirstOverlap(set->road, set->roadCount, rect, false, -1)) >= 0) return k;
       if ((k = FirstOverlap(set->shield, set->shieldCount, rect, false, -1)) >= 0) return k;
@@ -140,8 +144,10 @@ int tmq_tile_label_FindOverlap(const TmqLabelSet* set, int type, const int32_t r
     case kLabelTypeShield:
       if ((k = FirstOverlap(set->shield, set->shieldCount, rect, false, -1)) >= 0) return k;
       return FirstOverlap(set->poi, set->poiCount, rect, false, -1);
-    case kLabelTypeBuilding: return FirstOverlap(set->building, set->buildingCount, rect, false, -1);
-    default: return -1;
+    case kLabelTypeBuilding:
+      return FirstOverlap(set->building, set->buildingCount, rect, false, -1);
+    default:
+      return -1;
   }
 }
 
@@ -156,10 +162,17 @@ int tmq_tile_label_FindDrawnOverlap(const TmqLabelSet* set, int type, int skip, 
 int tmq_tile_label_ReleaseAll(TmqLabelSet* set) {
   for (std::vector<TmqTileLabel>* list : {&set->poi, &set->shield, &set->road, &set->building})
     for (TmqTileLabel& it : *list) {
-      if (it.texName != 0 && set->hooks.releaseTexture != nullptr) set->hooks.releaseTexture(set->hooks.host, it.texName);
+      if (it.texName != 0 && set->hooks.releaseTexture != nullptr)
+        set->hooks.releaseTexture(set->hooks.host, it.texName);
       it.texName = 0;
     }
+  // The newer layout's road names keep their own textures.
+  for (TmqRoadNameLabel& it : set->lines) {
+    if (it.texName != 0 && set->hooks.releaseTexture != nullptr) set->hooks.releaseTexture(set->hooks.host, it.texName);
+    it.texName = 0;
+  }
   set->poiCount = set->roadCount = set->shieldCount = set->buildingCount = 0;
+  set->lineCount = 0;
   return 0;
 }
 
@@ -235,7 +248,8 @@ int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* v, int32_t g
   if (!OnScreen(v, rect) || tmq_tile_label_FindOverlap(set, kLabelTypeRoad, rect) >= 0) return 0;
   TmqTileLabel& it = set->road[static_cast<size_t>(set->roadCount)];
   it = TmqTileLabel{};
-  it.state = StateWord(kLabelTypeRoad, style) | ((static_cast<uint32_t>(std::min(k, 31)) & 0x1F) << label_state::kLengthShift);
+  it.state =
+      StateWord(kLabelTypeRoad, style) | ((static_cast<uint32_t>(std::min(k, 31)) & 0x1F) << label_state::kLengthShift);
   it.look = 255;
   it.anchor[0] = anchor[0], it.anchor[1] = anchor[1];
   it.code = groupClass % 100;
@@ -278,8 +292,9 @@ int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* v, int32_t
   it.anchor[0] = anchor[0], it.anchor[1] = anchor[1];
   it.code = groupClass % 100;
   it.textColour = style->textColour;
-  it.frameColour = style->kind == 1 || style->kind == 2 ? style->frameColour
-                                                        : (style->kind == 3 ? static_cast<uint32_t>(style->iconValue) : 0u);
+  it.frameColour = style->kind == 1 || style->kind == 2
+                       ? style->frameColour
+                       : (style->kind == 3 ? static_cast<uint32_t>(style->iconValue) : 0u);
   it.width = static_cast<int16_t>(w), it.height = static_cast<int16_t>(h);
   std::copy(rect, rect + 4, it.rect);
   std::copy(text, text + kShieldTextUnits, it.text);
@@ -304,4 +319,27 @@ int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* v, int32
   if (!tmq_tile_label_RoadAnchors(points, count, false, &at, nullptr)) return 0;
   const int32_t n[2] = {at.x, at.y};
   return tmq_tile_label_AddRoadName(set, v, groupClass, n, name, style);
+}
+
+int tmq_tile_CollectLabels(TmqLabelSet* set, TmqLabelEngine* engine, const TmqTileView* v) {
+  constexpr uint32_t kPoiNamesOff = 1u << 3;  // fifth display-flag word
+  if (set == nullptr || v == nullptr) return 0;
+  if (set->hooks.newerData != nullptr && set->hooks.newerData(set->hooks.host)) {
+    int32_t cells[kNewLabelMaxCells];
+    int count = kNewLabelMaxCells;
+    int rc = tmq_tile_newlabel_ListCells(v, cells, &count);
+    if (rc != 0) {
+      Error(set, rc, __LINE__);
+    } else {
+      rc = tmq_tile_newlabel_Collect(set, engine, v, cells, count, set->renderKind,
+                                     (set->displayFlags5 & kPoiNamesOff) != 0);
+    }
+    if (rc == kNewLabelPending || rc == kNewLabelOffline) set->statusFlags |= kLabelStatusDataArriving;
+    if (rc != 0) return 0;
+  } else {
+    if (const int rc = tmq_tile_label_CollectRoadNames(set, v); rc != 0) return rc;
+    if (const int rc = tmq_tile_label_CollectPoiNames(set, v); rc != 0) return rc;
+  }
+  set->passFlags = (set->passFlags & ~kLabelPassStateMask) | static_cast<uint32_t>(kLabelStateCollected);
+  return 0;
 }

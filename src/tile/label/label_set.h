@@ -25,8 +25,8 @@ inline uint32_t visible(uint32_t s) { return s & kVisibleMask; }
 }  // namespace label_state
 
 inline constexpr int kLabelTypePoi = 0, kLabelTypeRoad = 1, kLabelTypeShield = 2, kLabelTypeBuilding = 4;
-inline constexpr int kLabelTextUnits = 20;    // 40 bytes: at most 19 characters and a 0
-inline constexpr int kShieldTextUnits = 9;    // the number text's 18 bytes: at most 8 characters and a 0
+inline constexpr int kLabelTextUnits = 20;  // 40 bytes: at most 19 characters and a 0
+inline constexpr int kShieldTextUnits = 9;  // the number text's 18 bytes: at most 8 characters and a 0
 inline constexpr int kLabelListFull = -4;
 
 struct TmqLabelFrame;
@@ -42,6 +42,10 @@ struct TmqTileLabel {
   uint32_t texSize = 0;  // bits 0-3 kept flags, 4-17 width, 18-31 height
   uint32_t texName = 0;
   char16_t text[kLabelTextUnits] = {};
+  // Shields from GL label blocks: the anchor's offsets from the block origin (x, y
+  // in metres) and height, and the block origin (spherical-Mercator metres).
+  float glOffset[3] = {};
+  double origin[2] = {};
   // POI names of the newer layout: the two-line layout and the style of a framed label.
   int16_t secondLineWidth = 0;  // 0 one line or equal lines; > 0 the second's width; < 0 minus the first's
   int16_t secondLineStart = -1;
@@ -84,6 +88,11 @@ struct TmqRoadNameLabel {
   int32_t charPos[kRoadNameChars][2] = {};  // map coordinates
   char16_t text[kRoadNameChars] = {};
   int16_t charAngles[kRoadNameChars] = {};
+  // Names from GL label blocks: the positions are offsets (x, y in metres, and z)
+  // from the block origin (spherical-Mercator metres) instead of map points.
+  bool fromGlBlock = false;
+  double origin[2] = {};
+  float glPos[kRoadNameChars][3] = {};
   int CharCount() const { return static_cast<int>((state >> 18) & 0x1F); }
 };
 
@@ -95,7 +104,7 @@ struct TmqLabelClassMargin {
 
 // Label style of a road group (the text style found for its label class).
 struct TmqRoadLabelStyle {
-  int kind = 0;       // 0..3
+  int kind = 0;  // 0..3
   int sizeCode = 0;
   int32_t iconValue = 0;
   uint32_t frameColour = 0, textColour = 0;
@@ -104,8 +113,8 @@ struct TmqRoadLabelStyle {
 
 // A POI record of the map data as the POI-name collector reads it.
 struct TmqPoiRecord {
-  int32_t classCode = 0;          // POI code: class, district filter and priority
-  int32_t x = 0, y = 0;           // map position
+  int32_t classCode = 0;           // POI code: class, district filter and priority
+  int32_t x = 0, y = 0;            // map position
   const char16_t* name = nullptr;  // zero-terminated
 };
 // Hands each POI record of the view to `visit` (which answers nonzero to stop the
@@ -158,6 +167,8 @@ struct TmqLabelSetHooks {
   int (*openRoadCell)(void* host, int32_t cellId, int subKind, TmqDalCell* cell) = nullptr;
   void (*closeRoadCell)(void* host, TmqDalCell* cell) = nullptr;
   bool (*roadClassShown)(void* host, int groupKind, int32_t classCode) = nullptr;
+  // Placement priority of a road class (smaller wins); null: 0.
+  uint16_t (*roadLabelPriority)(void* host, int32_t classCode) = nullptr;
 };
 
 struct TmqLabelSet {
@@ -172,15 +183,15 @@ struct TmqLabelSet {
   uint16_t defaultMargin = 0;
   uint32_t passFlags = 0;  // bit 1 revalidate, bit 2 drop all, bits 3-7 pass state, bit 16 a pass ran
   int16_t viewTilt = 0;
-  uint32_t displayFlags = 0;  // bits 0-1 road names, 2-3 road-number mode, 24-29 length limit
+  uint32_t displayFlags = 0;   // bits 0-1 road names, 2-3 road-number mode, 24-29 length limit
   uint32_t displayFlags5 = 0;  // fifth display-flag word: bit 3 POI names off
   // Building labels.
-  uint32_t displayFlags4 = 0;    // fourth display-flag word: bit 16 building labels on
-  uint32_t labelOptions = 0;     // 0-4 lowest scale level with building labels, 12 no refresh test while settling
-  uint16_t labelOptions2 = 0;    // bit 0: building labels always test collisions
-  uint16_t scaleLevel = 0;       // level of the frame's map scale
-  int32_t rowLimit = 0;          // GL row limit: > 0 rows from it down, < 0 rows up to its negation
-  int32_t horizon = 0;           // horizon row, 0: the screen's middle row
+  uint32_t displayFlags4 = 0;  // fourth display-flag word: bit 16 building labels on
+  uint32_t labelOptions = 0;   // 0-4 lowest scale level with building labels, 12 no refresh test while settling
+  uint16_t labelOptions2 = 0;  // bit 0: building labels always test collisions
+  uint16_t scaleLevel = 0;     // level of the frame's map scale
+  int32_t rowLimit = 0;        // GL row limit: > 0 rows from it down, < 0 rows up to its negation
+  int32_t horizon = 0;         // horizon row, 0: the screen's middle row
   int32_t screenHeight = 480;
   const TmqLabelFrame* frames = nullptr;
   int frameCount = 0;
@@ -193,6 +204,8 @@ struct TmqLabelSet {
 inline constexpr uint32_t kLabelPassRan = 1u << 16;
 inline constexpr uint32_t kLabelDropAll = 1u << 2;
 inline constexpr int kLabelStateCollected = 40;
+inline constexpr uint32_t kLabelPassStateMask = 0xF8u;         // passFlags bits 3-7
+inline constexpr uint32_t kLabelStatusDataArriving = 1u << 2;  // statusFlags: label data still arriving
 
 // Lists with `capacity` POI and road items (at least 128); shields and building
 // labels a quarter of it.
@@ -221,8 +234,8 @@ bool tmq_tile_label_RoadAnchors(const TmqMapPoint* points, int count, bool numbe
 // 0, or kLabelListFull (recorded) when the road list is full.
 int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass, const int32_t anchor[2],
                                const char16_t* name, const TmqRoadLabelStyle* style);
-int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
-                                 const int32_t anchor[2], const char16_t* number, const TmqRoadLabelStyle* style);
+int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass, const int32_t anchor[2],
+                                 const char16_t* number, const TmqRoadLabelStyle* style);
 // POI names. Adds the label of one POI: 0 (added, took over a slot of a lower
 // class, or skipped), kLabelListFull or kLabelNoStyle (both recorded).
 inline constexpr int kLabelNoStyle = -2;
@@ -232,6 +245,16 @@ int tmq_tile_label_AddPoiName(TmqLabelSet* set, const TmqTileView* view, const T
 // missing or smaller than the item gets a new one. 0, or the error of the cell
 // listing or of adding a label.
 int tmq_tile_label_CollectPoiNames(TmqLabelSet* set, const TmqTileView* view);
+
+// The frame's collection step: with the newer label data (the newerData hook)
+// the newer layout collects over the label cells of the view (`engine` its label
+// engine; data still arriving or out of reach sets kLabelStatusDataArriving),
+// otherwise road names and shields, then POI names, are collected into the
+// lists. The pass state becomes collected (40) when the collection went through.
+// 0, or the first error of the road-name or POI-name collection; the newer
+// layout's failures answer 0 and keep the pass state.
+struct TmqLabelEngine;
+int tmq_tile_CollectLabels(TmqLabelSet* set, TmqLabelEngine* engine, const TmqTileView* view);
 
 // Building labels of the perspective GL view.
 inline constexpr int kLabelNotPlaced = -4, kLabelNoFrame = -10;
@@ -255,6 +278,12 @@ void tmq_tile_label_RefreshBuildingLabels(TmqLabelSet* set, const TmqTileView* v
 // cell is given back.
 inline constexpr int kLabelMaxRoadCells = 200;
 int tmq_tile_label_CollectRoadNames(TmqLabelSet* set, const TmqTileView* view);
+
+// The road number of a road record of group kind 5 or 17: the "RouteNo=" value of
+// its attribute text (kind 5: 16-bit offset, kind 17: 32-bit offset into the text
+// pool), at most 19 characters and a 0; empty without one.
+struct ByteSpan;
+void tmq_tile_label_RoadNumber(const TmqDalCell* cell, ByteSpan record, int groupKind, char16_t out[kLabelTextUnits]);
 
 // Places the name (and in road-number mode the shield) of one road. 0 or kLabelListFull.
 int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,

@@ -5,10 +5,14 @@
 #include <algorithm>
 
 #include "dal/data_path/cell_fetch.h"
+#include "dal/data_path/cell_listing.h"
 #include "tile/label/label_passes.h"
 #include "tile/label/label_records.h"
 #include "tile/label/label_selection.h"
 #include "tile/label/label_text.h"
+#include "tile/overlay/label_options.h"
+#include "tile/style/style_lookup.h"
+#include "tile/style/style_tables.h"
 #include "util/byte_io.h"
 #include "util/geometry.h"
 
@@ -63,7 +67,9 @@ int32_t FontPixels(const TmqLabelSet* s, int code) {
   return s->hooks.fontSize != nullptr ? s->hooks.fontSize(s->hooks.host, code) : 16;
 }
 
-int32_t CellOf(const TmqLabelEngine* e, const TmqDalCell* cell) { return cell->cell_id != 0 ? cell->cell_id : e->cellId; }
+int32_t CellOf(const TmqLabelEngine* e, const TmqDalCell* cell) {
+  return cell->cell_id != 0 ? cell->cell_id : e->cellId;
+}
 
 int32_t MapClass(const TmqLabelSet* s, int32_t cls) {
   return s->hooks.mapClass != nullptr ? s->hooks.mapClass(s->hooks.host, cls) : cls;
@@ -112,7 +118,8 @@ int16_t tmq_tile_newlabel_TestPlacement(TmqLabelSet* s, const int32_t rect[4], u
     TmqRoadNameLabel& l = s->lines[i];
     if (label_state::visible(l.state) == 0) continue;
     bool hit = false;
-    for (int k = 0; k < std::min(l.CharCount(), kRoadNameChars) && !hit; ++k) hit = Conflict(rect, 0, l.charRects[k], 0);
+    for (int k = 0; k < std::min(l.CharCount(), kRoadNameChars) && !hit; ++k)
+      hit = Conflict(rect, 0, l.charRects[k], 0);
     if (!hit) continue;
     if (priority >= l.priority) {
       ClearMarks(s);
@@ -173,10 +180,19 @@ int tmq_tile_newlabel_LayoutPoiName(TmqLabelSet* s, const TmqTileView* v, const 
   }
   int32_t w = tw, h = th;
   switch (arrange) {
-    case 0: w = h = e; break;
-    case 1: case 5: w = std::max(tw, e), h = e + th; break;
-    case 2: case 4: w = e + tw, h = std::max(th, e); break;
-    default: break;
+    case 0:
+      w = h = e;
+      break;
+    case 1:
+    case 5:
+      w = std::max(tw, e), h = e + th;
+      break;
+    case 2:
+    case 4:
+      w = e + tw, h = std::max(th, e);
+      break;
+    default:
+      break;
   }
   it->width = static_cast<int16_t>(w), it->height = static_cast<int16_t>(h);
   int32_t sx = 0, sy = 0;
@@ -185,18 +201,26 @@ int tmq_tile_newlabel_LayoutPoiName(TmqLabelSet* s, const TmqTileView* v, const 
   const int32_t W = Round(static_cast<float>(w) * f), H = Round(static_cast<float>(h) * f), m = e / 2;
   int32_t x0 = sx - (W >> 1), y0 = sy - (H >> 1);
   switch (arrange) {
-    case 1: y0 = sy - Round(static_cast<float>(th + m) * f); break;
-    case 5: y0 = sy - Round(static_cast<float>(m) * f); break;
-    case 2: x0 = sx - Round(static_cast<float>(m + tw) * f); break;
-    case 4: x0 = sx - Round(static_cast<float>(m) * f); break;
-    default: break;
+    case 1:
+      y0 = sy - Round(static_cast<float>(th + m) * f);
+      break;
+    case 5:
+      y0 = sy - Round(static_cast<float>(m) * f);
+      break;
+    case 2:
+      x0 = sx - Round(static_cast<float>(m + tw) * f);
+      break;
+    case 4:
+      x0 = sx - Round(static_cast<float>(m) * f);
+      break;
+    default:
+      break;
   }
   it->rect[0] = x0, it->rect[1] = y0, it->rect[2] = x0 + W, it->rect[3] = y0 + H;
   return 0;
 }
 
-int tmq_tile_newlabel_CollectPoiNames(TmqLabelSet* s, TmqLabelEngine* e, const TmqDalCell* cell,
-                                      const TmqTileView* v) {
+int tmq_tile_newlabel_CollectPoiNames(TmqLabelSet* s, TmqLabelEngine* e, const TmqDalCell* cell, const TmqTileView* v) {
   if (tmq_tile_OpenLabelRefs(e, CellOf(e, cell), v, kLabelKindPoint) != 0) return 0;
   uint32_t ref = 0;
   while (tmq_tile_NextLabelRef(e, &ref) == 0) {
@@ -226,7 +250,8 @@ int tmq_tile_newlabel_CollectPoiNames(TmqLabelSet* s, TmqLabelEngine* e, const T
       font = static_cast<uint32_t>(style.sizeCode) & 0x3F, frame = static_cast<uint32_t>(style.kind) & 0xF;
     }
     int icon = 0;
-    if (arrange != kArrangeTextOnly && (s->hooks.iconSize == nullptr || !s->hooks.iconSize(s->hooks.host, mapped, &icon)))
+    if (arrange != kArrangeTextOnly &&
+        (s->hooks.iconSize == nullptr || !s->hooks.iconSize(s->hooks.host, mapped, &icon)))
       continue;
     it.code = rec.ClassCode();
     it.state = (frame << label_state::kStyleShift) | (static_cast<uint32_t>(arrange) << label_state::kArrangeShift) |
@@ -248,8 +273,7 @@ int tmq_tile_newlabel_CollectPoiNames(TmqLabelSet* s, TmqLabelEngine* e, const T
   return 0;
 }
 
-int tmq_tile_newlabel_CollectShields(TmqLabelSet* s, TmqLabelEngine* e, const TmqDalCell* cell,
-                                     const TmqTileView* v) {
+int tmq_tile_newlabel_CollectShields(TmqLabelSet* s, TmqLabelEngine* e, const TmqDalCell* cell, const TmqTileView* v) {
   if (tmq_tile_OpenLabelRefs(e, CellOf(e, cell), v, kLabelKindShield) != 0) return 0;
   uint32_t ref = 0;
   while (tmq_tile_NextLabelRef(e, &ref) == 0) {
@@ -318,8 +342,7 @@ int tmq_tile_newlabel_CollectRoadNames(TmqLabelSet* s, TmqLabelEngine* e, const 
     bool dup = false;
     for (int i = 0; i < s->lineCount && !dup; ++i) {
       const TmqRoadNameLabel& o = s->lines[i];
-      dup = o.CharCount() == length &&
-            std::equal(&o.charPos[0][0], &o.charPos[0][0] + 2 * length, &it.charPos[0][0]);
+      dup = o.CharCount() == length && std::equal(&o.charPos[0][0], &o.charPos[0][0] + 2 * length, &it.charPos[0][0]);
     }
     if (dup) continue;
     TmqRoadLabelStyle style{};
@@ -331,12 +354,10 @@ int tmq_tile_newlabel_CollectRoadNames(TmqLabelSet* s, TmqLabelEngine* e, const 
                           : static_cast<int16_t>(tmq_geo_Bearing(it.charPos[length - 1][1] - it.charPos[0][1],
                                                                  it.charPos[length - 1][0] - it.charPos[0][0]) %
                                                  360);
-    const int p = style.kind == 2 || style.kind == 4 ? 1 : 0;
-    const int32_t sz = FontPixels(s, style.sizeCode) + p;
     bool placed = true;
     for (int i = 0; i < length && placed; ++i) {
-      const int32_t cw = text[i] > 255 ? sz : (sz + 1) / 2, ch = sz;
-      it.charSizes[i][0] = static_cast<int16_t>(cw), it.charSizes[i][1] = static_cast<int16_t>(ch);
+      tmq_tile_newlabel_CharSize(s, style, text[i], it.charSizes[i]);
+      const int32_t cw = it.charSizes[i][0], ch = it.charSizes[i][1];
       int32_t sx = 0, sy = 0;
       float f = 0;
       if (!Project(s, v, it.charPos[i][0], it.charPos[i][1], &sx, &sy, &f)) {
@@ -351,21 +372,13 @@ int tmq_tile_newlabel_CollectRoadNames(TmqLabelSet* s, TmqLabelEngine* e, const 
       it.height = static_cast<int16_t>(std::max<int32_t>(it.height, ch));
     }
     if (!placed) continue;
-    it.state = label_state::kCollected | (1u << label_state::kTypeShift) |
-               ((static_cast<uint32_t>(style.kind) & 0xF) << 8) | ((static_cast<uint32_t>(style.sizeCode) & 0x3F) << 12) |
-               ((static_cast<uint32_t>(length) & 0x1F) << 18) | (((s->statusFlags >> 8) & 0xFF) << 23);
-    it.code = rec.ClassCode();
-    it.textColour = style.textColour;
-    it.frameColour = style.kind == 1 || style.kind == 2 ? style.frameColour
-                                                        : (style.kind == 3 ? static_cast<uint32_t>(style.iconValue) : 0u);
-    std::copy(text, text + kRoadNameChars, it.text);
-    s->lines[static_cast<size_t>(s->lineCount++)] = it;
+    tmq_tile_newlabel_CompleteRoadName(s, &it, style, length, rec.ClassCode(), text);
   }
   return 0;
 }
 
-int tmq_tile_newlabel_Collect(TmqLabelSet* s, TmqLabelEngine* e, const TmqTileView* v, const int32_t* cells,
-                              int count, int renderKind, bool poiNamesOff) {
+int tmq_tile_newlabel_Collect(TmqLabelSet* s, TmqLabelEngine* e, const TmqTileView* v, const int32_t* cells, int count,
+                              int renderKind, bool poiNamesOff) {
   if (s == nullptr || e == nullptr || v == nullptr || cells == nullptr) return 0;
   constexpr int kMaxCells = 200;
   count = std::min(count, kMaxCells);
@@ -389,4 +402,73 @@ int tmq_tile_newlabel_Collect(TmqLabelSet* s, TmqLabelEngine* e, const TmqTileVi
     if (tmq_tile_LabelAbortRequested(e)) return 0;
   }
   return pending ? kNewLabelPending : 0;
+}
+
+const TmqTextStyle* tmq_tile_newlabel_RoadStyle(const TmqStyleTables* t, const TmqTileView* v, int32_t classKey) {
+  return tmq_tile_GetLabelTextStyle(t, v, classKey, false);
+}
+
+bool tmq_tile_newlabel_StyleFromTables(void* host, const TmqTileView* v, int32_t classKey, TmqRoadLabelStyle* out) {
+  const auto* t = static_cast<const TmqStyleTables*>(host);
+  const TmqTextStyle* style = tmq_tile_newlabel_RoadStyle(t, v, classKey);
+  if (style == nullptr || out == nullptr) return false;
+  *out = TmqRoadLabelStyle{};
+  out->kind = style->effect;
+  out->sizeCode = style->size;
+  out->iconValue = style->effectValue;
+  out->textColour = tmq_tile_GetColour(style->colour, t);
+  if (style->effect == kTextEffectHalo || style->effect == kTextEffectOutline)
+    out->frameColour = tmq_tile_GetColour(style->effectValue, t);
+  out->record = style;
+  return true;
+}
+
+int tmq_tile_newlabel_ListCells(const TmqTileView* v, int32_t* cells, int* count) {
+  constexpr int kLabelListKind = 21, kLabelCellLevel = 2;
+  if (v == nullptr || cells == nullptr || count == nullptr) return -1;
+  *count = std::clamp(*count, 0, kNewLabelMaxCells);
+  const TmqViewMapRect& m = v->mapRect;
+  const int rc = tmq_dal_list_cells(kLabelListKind, kLabelCellLevel, m.minX, m.minY, m.maxX, m.maxY, count, cells, 1);
+  *count = std::clamp(*count, 0, kNewLabelMaxCells);
+  return rc < 0 ? rc : 0;
+}
+
+int tmq_tile_newlabel_CollectBlockCells(TmqLabelEngine* e, const TmqTileView* v) {
+  constexpr int kDataOffline = 218;
+  if (e == nullptr || v == nullptr) return -1;
+  int32_t cells[kNewLabelMaxCells];
+  int count = kNewLabelMaxCells;
+  if (const int rc = tmq_tile_newlabel_ListCells(v, cells, &count); rc != 0) return rc;
+  int last = 0;
+  for (int i = 0; i < count; ++i) {
+    last = tmq_tile_CacheCellLabels(e, v, cells[i]);
+    if (last == kLabelDataArriving) break;
+  }
+  if (last == kLabelDataArriving) return kNewLabelPending;
+  if (last == kDataOffline) return kNewLabelOffline;
+  return last;
+}
+
+void tmq_tile_newlabel_CharSize(const TmqLabelSet* s, const TmqRoadLabelStyle& style, char16_t c, int16_t size[2]) {
+  const int pad = style.kind == 2 || style.kind == 4 ? 1 : 0;
+  const int32_t sz = FontPixels(s, style.sizeCode) + pad;
+  size[0] = static_cast<int16_t>(c > 255 ? sz : (sz + 1) / 2);
+  size[1] = static_cast<int16_t>(sz);
+}
+
+void tmq_tile_newlabel_CompleteRoadName(TmqLabelSet* s, TmqRoadNameLabel* it, const TmqRoadLabelStyle& style,
+                                        int length, int32_t code, const char16_t* text) {
+  it->state = label_state::kCollected | (1u << label_state::kTypeShift) |
+              ((static_cast<uint32_t>(style.kind) & 0xF) << 8) |
+              ((static_cast<uint32_t>(style.sizeCode) & 0x3F) << 12) | ((static_cast<uint32_t>(length) & 0x1F) << 18) |
+              (((s->statusFlags >> 8) & 0xFF) << 23);
+  it->code = code;
+  it->textColour = style.textColour;
+  it->frameColour = style.kind == 1 || style.kind == 2
+                        ? style.frameColour
+                        : (style.kind == 3 ? static_cast<uint32_t>(style.iconValue) : 0u);
+  const int n = std::clamp(length, 0, kRoadNameChars - 1);
+  std::copy(text, text + n, it->text);
+  std::fill(it->text + n, it->text + kRoadNameChars, u'\0');
+  s->lines[static_cast<size_t>(s->lineCount++)] = *it;
 }

@@ -11,6 +11,9 @@
 #include "tile/label/label_engine.h"
 #include "tile/label/label_set.h"
 
+struct TmqStyleTables;
+struct TmqTextStyle;
+
 // Arrangements of icon and text (bits 12-14 of a POI label's state).
 inline constexpr int kArrangeIconOnly = 0, kArrangeTextOnly = 3;
 
@@ -32,8 +35,8 @@ inline constexpr int kNewLabelPending = -202;  // a cell's data are still arrivi
 // render kind 1 shields and road names by the set's display flags collected.
 // 0; kNewLabelPending when a cell's data are still arriving (the other cells are
 // still handled); the renderer's abort flag ends the walk after a collector.
-int tmq_tile_newlabel_Collect(TmqLabelSet* set, TmqLabelEngine* engine, const TmqTileView* view,
-                              const int32_t* cells, int count, int renderKind, bool poiNamesOff);
+int tmq_tile_newlabel_Collect(TmqLabelSet* set, TmqLabelEngine* engine, const TmqTileView* view, const int32_t* cells,
+                              int count, int renderKind, bool poiNamesOff);
 // Collectors of one cell's layer-22 block and cached label result; 0 always.
 int tmq_tile_newlabel_CollectPoiNames(TmqLabelSet* set, TmqLabelEngine* engine, const TmqDalCell* cell,
                                       const TmqTileView* view);
@@ -41,3 +44,33 @@ int tmq_tile_newlabel_CollectShields(TmqLabelSet* set, TmqLabelEngine* engine, c
                                      const TmqTileView* view);
 int tmq_tile_newlabel_CollectRoadNames(TmqLabelSet* set, TmqLabelEngine* engine, const TmqDalCell* cell,
                                        const TmqTileView* view);
+
+// The text style of a road label class (a road's class plus 1,000,000): the first
+// text style of the class's label rule at the view's style step, text style 0
+// without a rule; null without tables or view.
+const TmqTextStyle* tmq_tile_newlabel_RoadStyle(const TmqStyleTables* tables, const TmqTileView* view,
+                                                int32_t classKey);
+// The label-set style hook over the style tables (`host`): the road style of the
+// class key as frame kind, size code, frame value and colours (the frame colour
+// from the style's frame value for kinds 1 and 2). False without a style.
+bool tmq_tile_newlabel_StyleFromTables(void* tables, const TmqTileView* view, int32_t classKey,
+                                       TmqRoadLabelStyle* style);
+// The label cells (level 2) under the view's map rectangle, at most *count (200
+// at most; the number listed back): 0, or the listing's error.
+inline constexpr int kNewLabelMaxCells = 200;
+int tmq_tile_newlabel_ListCells(const TmqTileView* view, int32_t* cells, int* count);
+// A map data block has arrived for a window: the label results of the cells of
+// its view are made in order, stopping at the first cell whose data are still
+// arriving. 0 (also with no cell), kNewLabelPending, kNewLabelOffline when the
+// data service cannot be reached, the listing's error, or the last answer.
+inline constexpr int kNewLabelOffline = -203;
+int tmq_tile_newlabel_CollectBlockCells(TmqLabelEngine* engine, const TmqTileView* view);
+
+// Road names of the newer layout, shared by the collectors of map cells and of GL
+// label blocks: the pixel size of one character at a style (font size, plus one
+// for frame kinds 2 and 4; half as wide below 256), and a placed name completed
+// (state, class, colours, text of `length` characters) and counted into the list,
+// which must have room.
+void tmq_tile_newlabel_CharSize(const TmqLabelSet* set, const TmqRoadLabelStyle& style, char16_t c, int16_t size[2]);
+void tmq_tile_newlabel_CompleteRoadName(TmqLabelSet* set, TmqRoadNameLabel* item, const TmqRoadLabelStyle& style,
+                                        int length, int32_t code, const char16_t* text);

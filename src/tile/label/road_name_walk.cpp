@@ -31,11 +31,15 @@ void Error(const TmqLabelSet* set, int code, int line) {
 
 bool Aborted(const TmqLabelSet* set) { return set->hooks.aborted != nullptr && set->hooks.aborted(set->hooks.host); }
 
-// The "RouteNo=" value of a kind-5 record's attribute text, at most 38 bytes; empty without one.
-void RoadNumber(const TmqDalCell* cell, ByteSpan rec, char16_t out[kLabelTextUnits]) {
+}  // namespace
+
+void tmq_tile_label_RoadNumber(const TmqDalCell* cell, ByteSpan rec, int groupKind, char16_t out[kLabelTextUnits]) {
   out[0] = 0;
-  const uint16_t at = rec.u16(road_record::kAttrOffset, 0xFFFF);
-  if (at == 0xFFFF) return;
+  const int64_t at =
+      groupKind == kNetworkGroupKind
+          ? rec.i32(road_record::kAttrOffset17, -1)
+          : (rec.u16(road_record::kAttrOffset, 0xFFFF) == 0xFFFF ? -1 : rec.u16(road_record::kAttrOffset));
+  if (at < 0) return;
   char16_t attr[kAttrChars + 1];
   if (tmq_tile_CopyPoolText(cell, at, attr, kAttrChars) <= 0) return;
   int32_t bytes = 0;
@@ -46,6 +50,8 @@ void RoadNumber(const TmqDalCell* cell, ByteSpan rec, char16_t out[kLabelTextUni
   for (; n < units && value[n] != 0; ++n) out[n] = value[n];
   out[n] = 0;
 }
+
+namespace {
 
 // Labels one road record of the current group: 0, kLabelListFull or another placement answer.
 int LabelRecord(TmqLabelSet* set, const TmqTileView* v, const TmqDalCell* cell, int16_t kind, int32_t cls,
@@ -73,7 +79,7 @@ int LabelRecord(TmqLabelSet* set, const TmqTileView* v, const TmqDalCell* cell, 
     tmq_dal_decode_point(cell, rd_u16(pts + 4 * i), rd_u16(pts + 4 * i + 2), &points[static_cast<size_t>(i)].x,
                          &points[static_cast<size_t>(i)].y);
   char16_t number[kLabelTextUnits] = {};
-  if (kind == kRoadGroupKind && ((set->displayFlags >> 2) & 3u) == 1) RoadNumber(cell, rec, number);
+  if (((set->displayFlags >> 2) & 3u) == 1) tmq_tile_label_RoadNumber(cell, rec, kind, number);
   return tmq_tile_label_PlaceRoadLabels(set, v, cls, points.data(), count, text, number, &style);
 }
 
