@@ -629,6 +629,7 @@ TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {
     ASSERT_EQ(st.m.state->match_link, net.link('a', 'b').link) << c.what;
     const double to_fork = match_drive::GroundMetres(st.m.matcher->locked_point, b);
     st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(30 * 3600 / 0.5144444));
+    st.m.state->match_angle_limit = 60;  // the search step's tolerance, which the carry runs under
     ASSERT_EQ(tmq_loc_CarryForward(st.m.matcher.get(), st.m.state.get()), 0) << c.what;
     const auto want = net.link(c.want_from, c.want_to);
     EXPECT_EQ(st.m.state->match_link, want.link) << c.what;

@@ -46,6 +46,11 @@ constexpr int16_t kNearestProjectionKind = 3;
 constexpr int32_t kLinkKindSeven = 7;
 constexpr uint32_t kAttrKindSevenNear = 0xC0;  // a road with these bits may lie along kind-7 links
 constexpr int32_t kRunModeGuidance = 1;
+constexpr int32_t kPosModeGpsOnly = 1;
+constexpr int16_t kTrackHeading = 30;        // degrees: tracking and crossing with GPS alone
+constexpr int16_t kSearchHeading = 60;       // degrees: the search with GPS alone
+constexpr int16_t kCrossingFarHeading = 20;  // degrees: a crossing on attribute-1 roads past its margin
+constexpr double kCrossingMarginMetres = 45.0;
 
 struct Committed {
   bool done = false;
@@ -444,6 +449,7 @@ int tmq_loc_KindSevenSearch(TmqLocMatcher* m, TmqLocState* s) {
 
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
   tmq_loc_SnapToMatched(m, s);
+  if (s->pos_mode == kPosModeGpsOnly && m->road_env != kLocEnvAttributeOne) s->match_angle_limit = kSearchHeading;
   Fetch(m, s, s->search_radius);
   Filter(m);
   const bool have_candidates = m->candidate_count > 0;
@@ -506,6 +512,8 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
 
 int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
   if (tmq_loc_KindSevenSearch(m, s) == 0) return 0;
+  // With GPS alone a road turning away from the course is left sooner.
+  if (s->pos_mode == kPosModeGpsOnly && m->road_env != kLocEnvAttributeOne) s->match_angle_limit = kTrackHeading;
   s->anchor_flag = 0;
   m->candidates[0] = m->candidates[kLocCandidateMax];
   m->candidate_count = HaveLocked(m) ? 1 : 0;
@@ -572,6 +580,16 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
     Unlock(m, s);
     return 1;
   }
+  const bool gps_only = s->pos_mode == kPosModeGpsOnly;
+  if (gps_only) {
+    s->match_angle_limit = kTrackHeading;
+    // On attribute-1 roads: narrow once the vehicle is well past the node, wide near it.
+    if (m->road_env == kLocEnvAttributeOne)
+      s->match_angle_limit = tmq_geo_MapDistance(s->latest_raw_x, s->latest_raw_y, m->anchor.point.x,
+                                                 m->anchor.point.y) > kCrossingMarginMetres
+                                 ? kCrossingFarHeading
+                                 : kSearchHeading;
+  }
   int32_t n = 0;
   tmq_loc_FetchConnectedLinks(m->anchor.cell, m->anchor.node, kLocCandidateMax, &n, m->candidates);
   m->candidate_count = n;
@@ -591,7 +609,11 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   m->fused = {(centre.x + a.x) / 2, (centre.y + a.y) / 2};
   tmq_loc_BuildSegments(m, s, std::abs(centre.x - a.x) / 2 + wx, std::abs(centre.y - a.y) / 2 + wy);
   m->fused = centre;
-  const int evaluated = tmq_loc_EvaluateCandidates(m, s);
+  int evaluated = tmq_loc_EvaluateCandidates(m, s);
+  if (evaluated != 1 && gps_only) {
+    s->match_angle_limit = kSearchHeading;
+    evaluated = tmq_loc_EvaluateCandidates(m, s);
+  }
   if (evaluated != 1) {
     const double step = s->last_fix.speed / 3600.0 * kMetresPerSecondPerKnot;
     m->lost_distance += static_cast<int32_t>(step);
