@@ -7,8 +7,8 @@
 
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
-#include "loc/match/attribute_queries.h"
 #include "loc/geometry/loc_geometry.h"
+#include "loc/match/attribute_queries.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
