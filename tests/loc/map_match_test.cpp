@@ -642,6 +642,85 @@ TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {
   }
 }
 
+// Along the planned route the carried position never passes the route's end; from
+// a road beside the route, entered from it, the carry goes on along the route.
+TEST(MatchCarry, StopsAtTheRouteEndAndJoinsTheRouteBehind) {
+  {
+    DrawnEngine net{drawn::DrawnMap(R"(
+      a-----------b-----------c
+    )")};
+    ASSERT_NE(net.engine, nullptr);
+    const auto ab = net.link('a', 'b'), bc = net.link('b', 'c');
+    RouteStandIn route{ab, bc};
+    const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+    // The route ends half way along b-c.
+    const TmqMapPoint end{(b.x + c.x) / 2, (b.y + c.y) / 2};
+    TmqMapPoint pts[kLocShapeMax];
+    const int32_t n = tmq_loc_ReadShapePoints(bc.cell, static_cast<int16_t>(bc.link), pts, kLocShapeMax);
+    ASSERT_GE(n, 2);
+    double ux, uy;
+    tmq_loc_UnitsPerMetre(end.x, end.y, &ux, &uy);
+    TmqLocProjection foot;
+    ASSERT_EQ(tmq_loc_ProjectOnShape(end, pts, 0, n - 1, ux, uy, &foot), 1);
+    route.Cut({{0, 2}}, a, 0, foot.point, foot.segment);
+    Steering st;
+    st.Drive(a, {b.x + (end.x - b.x) * 2 / 3, b.y}, 90);  // to about 20 m before the end
+    ASSERT_EQ(st.m.state->match_link, bc.link);
+    ASSERT_EQ(st.m.state->match_kind, kMatchKindRoute);
+    TmqLocMatcher* m = st.m.matcher.get();
+    ASSERT_GT(match_drive::GroundMetres(m->locked_point, foot.point), 10.0);
+    ASSERT_LT(match_drive::GroundMetres(m->locked_point, foot.point), 40.0);
+    st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(40 * 3600 / 0.5144444));
+    st.m.state->match_angle_limit = 60;
+    for (int carry = 0; carry < 2; ++carry) {
+      ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0) << carry;
+      EXPECT_EQ(st.m.state->match_link, bc.link) << carry;
+      EXPECT_NEAR(match_drive::GroundMetres(m->locked_point, foot.point), 0, 0.5) << carry;
+    }
+  }
+  {
+    // d-e runs 10 m beside the route's link b-c; the vehicle turned onto it at b.
+    DrawnEngine net{drawn::DrawnMap(R"(
+      a-------b-----------------c
+               \
+                d---------------e
+    )",
+                                    "", drawn::Options{.metres_x = 5, .metres_y = 5})};
+    ASSERT_NE(net.engine, nullptr);
+    const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), de = net.link('d', 'e');
+    const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), d = P(net.set.at('d'));
+    const TmqMapPoint past_d{d.x + (P(net.set.at('e')).x - d.x) / 8, d.y};  // 10 m past d
+    for (const double off_route : {0.0, 600.0}) {
+      RouteStandIn route{ab, bc};
+      Steering st;
+      st.Drive(a, b, 90);
+      st.Drive(b, d, 135);
+      st.Drive(d, past_d, 90);
+      ASSERT_EQ(st.m.state->match_link, de.link) << off_route;
+      TmqLocMatcher* m = st.m.matcher.get();
+      const TmqMapPoint before = m->locked_point;
+      st.m.state->kind_distance = off_route;
+      st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(12 * 3600 / 0.5144444));
+      st.m.state->match_angle_limit = 60;
+      ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0) << off_route;
+      if (off_route == 0) {
+        // On along the route, from the route link the road was entered from: past b,
+        // at most the carried 12 m beyond the point beside the last position.
+        EXPECT_EQ(st.m.state->match_link, bc.link);
+        EXPECT_EQ(st.m.state->match_kind, kMatchKindRoute);
+        EXPECT_GT(m->locked_point.x, b.x);
+        EXPECT_LE(match_drive::GroundMetres(b, m->locked_point),
+                  match_drive::GroundMetres(b, {before.x, b.y}) + 12.0 + 0.5);
+      } else {
+        // Driven far off the route, the carry stays on the road driven.
+        EXPECT_EQ(st.m.state->match_link, de.link);
+        EXPECT_NEAR(match_drive::GroundMetres(m->locked_point, before), 12.0, 0.5);
+      }
+      EXPECT_GT(m->locked_point.x, before.x) << off_route;
+    }
+  }
+}
+
 // Without a GPS fix the wheel pulses carry the matched position along the locked
 // road by three quarters of the distance driven, group by group of samples; a
 // standing vehicle, a flagged group, a dead-reckoned heading across the road or
