@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -947,6 +948,74 @@ TEST(PathSets, StartRecordOrder) {
       {rec(-1, 3), rec(-1, 3), 0},  // equal: neither first
   };
   for (const Case& c : cases) EXPECT_EQ(tmq_loc_CompareStartRecords(c.a, c.b), c.want);
+}
+
+// The turn profile of the roads ahead of a matched road: left round two corners
+// (90 and 127 degrees, class 3, its sharpest turn at c), straight on (class 0) and
+// right (class 2, its turn at b, 6.5 m ahead).
+TEST(PathSets, TurnProfileOfTheRoadsAhead) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+          c
+         /|
+        d |
+          |
+      a---b---e
+          |
+          f
+  )",
+                                  "", drawn::Options{.metres_x = 4, .metres_y = 3})};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(b.x, b.y, &ux, &uy);
+  const TmqMapPoint position{b.x - static_cast<int32_t>(6.5 * ux), b.y};
+  ASSERT_GT(position.x, a.x);
+  auto paths = std::make_unique<std::array<TmqLocChainBlock, 50>>();
+  auto store = std::make_unique<std::array<TmqMapPoint, kLocPointStoreMax>>();
+  int32_t path_count = 50, point_count = 0;
+  TmqLocTurnProfile profile{};
+  const auto travel = static_cast<int16_t>(ab.direction == 0 ? 1 : 0);
+  ASSERT_EQ(tmq_loc_BuildTurnProfile(ab.cell, static_cast<int16_t>(ab.link), travel, position, ux, uy, nullptr, 0,
+                                     paths->data(), &path_count, store->data(), &point_count, &profile),
+            0);
+  ASSERT_EQ(profile.count, 3);
+  ASSERT_EQ(path_count, 3);
+  int seen[4] = {0, 0, 0, 0};
+  for (int32_t i = 0; i < profile.count; ++i) {
+    const TmqLocTurnProfileEntry& e = profile.entries[i];
+    ASSERT_GE(e.turn_class, 0);
+    ASSERT_LE(e.turn_class, 3);
+    ++seen[e.turn_class];
+    switch (e.turn_class) {
+      case 3:
+        EXPECT_NEAR(e.total_turn, 217, 2);
+        EXPECT_NEAR(e.distance, std::hypot(6.5, 12.0), 1);
+        break;
+      case 2:
+        EXPECT_NEAR(e.total_turn, -90, 2);
+        EXPECT_NEAR(e.distance, 6, 1);
+        break;
+      case 0:
+        EXPECT_NEAR(e.total_turn, 0, 2);
+        break;
+      default:
+        ADD_FAILURE() << "a path turning left by less than 180 degrees";
+    }
+  }
+  EXPECT_EQ(seen[0], 1);
+  EXPECT_EQ(seen[2], 1);
+  EXPECT_EQ(seen[3], 1);
+  // In lock mode 1 the junction chains given are the paths.
+  int32_t again = 50, points_again = 0;
+  TmqLocTurnProfile copied{};
+  auto copy = std::make_unique<std::array<TmqLocChainBlock, 50>>();
+  ASSERT_EQ(tmq_loc_BuildTurnProfile(ab.cell, static_cast<int16_t>(ab.link), travel, position, ux, uy, paths->data(), 1,
+                                     copy->data(), &again, store->data(), &points_again, &copied),
+            0);
+  EXPECT_EQ(again, 1);
+  ASSERT_EQ(copied.count, 1);
+  EXPECT_EQ(copied.entries[0].total_turn, profile.entries[0].total_turn);
 }
 
 // ---- road trails ----
