@@ -1018,6 +1018,58 @@ TEST(PathSets, TurnProfileOfTheRoadsAhead) {
   EXPECT_EQ(copied.entries[0].total_turn, profile.entries[0].total_turn);
 }
 
+// The path through the matched route link: the route link before it, the link and
+// its one way on; where the road forks after it, the path stops at the link. Off
+// the route there is no path, and without a route link before it none either.
+TEST(PathSets, MatchedRoadPathAlongTheRoute) {
+  for (const bool fork : {false, true}) {
+    DrawnEngine net{fork ? drawn::DrawnMap(R"(
+      a-------b-------c-------d
+                       \
+                        e
+    )")
+                         : drawn::DrawnMap(R"(
+      a-------b-------c-------d
+    )")};
+    ASSERT_NE(net.engine, nullptr);
+    const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+    RouteStandIn route{ab, bc, cd};
+    double ux, uy;
+    const TmqMapPoint b = P(net.set.at('b')), c = P(net.set.at('c'));
+    tmq_loc_UnitsPerMetre(b.x, b.y, &ux, &uy);
+    auto store = std::make_unique<std::array<TmqMapPoint, kLocPointStoreMax>>();
+    TmqLocChainBlock block{};
+    int32_t points = 0, count = -1;
+    ASSERT_EQ(tmq_loc_BuildMatchedRoadPath(bc.cell, static_cast<int16_t>(bc.link), ux, uy, &block, store->data(),
+                                           &points, &count),
+              1)
+        << fork;
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(block.count, fork ? 2 : 3) << fork;
+    EXPECT_EQ(block.entries[0].linkIndex, ab.link);
+    EXPECT_EQ(block.entries[1].linkIndex, bc.link);
+    if (!fork) EXPECT_EQ(block.entries[2].linkIndex, cd.link);
+    // The matched link's far end in travel order is c (node positions lie within a
+    // step of the drawn ones).
+    const TmqLocChainEntry& m = block.entries[1];
+    const TmqMapPoint far = m.reversed ? m.points[0] : m.points[m.pointCount - 1];
+    EXPECT_NEAR(far.x, c.x, 2);
+    EXPECT_NEAR(far.y, c.y, 2);
+    EXPECT_GT(points, 0);
+    // The route's first link has no route link before it.
+    EXPECT_EQ(tmq_loc_BuildMatchedRoadPath(ab.cell, static_cast<int16_t>(ab.link), ux, uy, &block, store->data(),
+                                           &points, &count),
+              -1);
+    if (fork) {
+      const auto ce = net.link('c', 'e');
+      EXPECT_EQ(tmq_loc_BuildMatchedRoadPath(ce.cell, static_cast<int16_t>(ce.link), ux, uy, &block, store->data(),
+                                             &points, &count),
+                0);
+      EXPECT_EQ(count, 0);
+    }
+  }
+}
+
 // ---- road trails ----
 
 TEST(RoadTrails, CarriedFromTheMatchedLinkOverConnectedCandidates) {

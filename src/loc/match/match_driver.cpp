@@ -685,14 +685,11 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
     if (!earlier || !rival) EndHistory(m);
     m->history = rival;
     if (m->history) {
-      const int32_t kept = m->history_count;
+      // The rivals are this crossing's other candidates (an earlier crossing's rivals
+      // came in among them).
       m->history_count = 0;
-      for (int32_t i = 0; i < m->candidate_count && m->history_count < kLocCandidateMax; ++i) {
-        if (tmq_loc_SameLink(m->candidates[i], ref)) continue;
-        // Links of the earlier crossing's set come through as candidates here.
-        (void)kept;
-        m->history_links[m->history_count++] = m->candidates[i];
-      }
+      for (int32_t i = 0; i < m->candidate_count && m->history_count < kLocCandidateMax; ++i)
+        if (!tmq_loc_SameLink(m->candidates[i], ref)) m->history_links[m->history_count++] = m->candidates[i];
       if (!earlier) m->history_anchor = a;
     }
     Lock(m, r);

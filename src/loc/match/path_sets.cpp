@@ -227,3 +227,69 @@ int tmq_loc_BuildTurnProfile(int32_t cell, int16_t link, int16_t travel, TmqMapP
   }
   return 0;
 }
+
+int tmq_loc_BuildMatchedRoadPath(int32_t cell, int16_t link, double units_x, double units_y, TmqLocChainBlock* block,
+                                 TmqMapPoint* store, int32_t* point_count, int32_t* count) {
+  *count = 0;
+  *point_count = 0;
+  block->count = 0;
+  bool along = true;
+  if (RouteIndex(cell, link, &along) < 0) return 0;
+  TmqMapPoint pts[kLocShapeMax];
+  TmqLocLinkInfo info;
+  int32_t n = kLocShapeMax;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, pts, &n) != 0 || n < 1 ||
+      tmq_loc_LinkTravel(info) == kLocTravelClosed)
+    return -1;
+  const int16_t entry_node = along ? info.startNode : info.endNode, exit_node = along ? info.endNode : info.startNode;
+  const TmqMapPoint entry_point = along ? pts[0] : pts[n - 1], exit_point = along ? pts[n - 1] : pts[0];
+  // The route link before: connected at the entry node and leading into this one.
+  TmqLinkRef refs[kNearbyCapacity];
+  int32_t k = 0;
+  tmq_loc_FetchConnectedLinks(cell, entry_node, kNearbyCapacity, &k, refs);
+  int32_t before = -1;
+  for (int32_t i = 0; i < k && before < 0; ++i) {
+    const auto l = static_cast<int16_t>(refs[i].code & 0xFFFF);
+    bool a = true;
+    if ((refs[i].cell_id == cell && l == link) || RouteIndex(refs[i].cell_id, l, &a) < 0) continue;
+    if (tmq_loc_LinkRelation(refs[i].cell_id, l, cell, link, nullptr) == 1) before = i;
+  }
+  if (before < 0) return -1;
+  TmqMapPoint q[kLocShapeMax];
+  TmqLocLinkInfo qi;
+  int32_t qn = kLocShapeMax;
+  const auto before_link = static_cast<int16_t>(refs[before].code & 0xFFFF);
+  if (tmq_loc_ReadLinkShape(refs[before].cell_id, before_link, &qi, 0, q, &qn) != 0 || qn < 1 ||
+      tmq_loc_LinkTravel(qi) == kLocTravelClosed)
+    return -1;
+  int32_t fill = 0;
+  const uint8_t before_reversed = q[0].x == entry_point.x && q[0].y == entry_point.y ? 1 : 0;
+  tmq_loc_MakeChainEntry(refs[before].cell_id, before_link, qi, q, qn, before_reversed, store, &fill, units_x, units_y,
+                         &block->entries[0]);
+  const uint8_t reversed = pts[n - 1].x == entry_point.x && pts[n - 1].y == entry_point.y ? 1 : 0;
+  tmq_loc_MakeChainEntry(cell, link, info, pts, n, reversed, store, &fill, units_x, units_y, &block->entries[1]);
+  block->count = 2;
+  // The way on: the only link at the exit node that may be entered there.
+  tmq_loc_FetchConnectedLinks(cell, exit_node, kNearbyCapacity, &k, refs);
+  int ways = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    const auto l = static_cast<int16_t>(refs[i].code & 0xFFFF);
+    if (refs[i].cell_id == cell && l == link) continue;
+    qn = kLocShapeMax;
+    if (tmq_loc_ReadLinkShape(refs[i].cell_id, l, &qi, 0, q, &qn) != 0 || qn < 1) continue;
+    const int travel = tmq_loc_LinkTravel(qi);
+    const bool from_first = q[0].x == exit_point.x && q[0].y == exit_point.y;
+    if (travel == kLocTravelClosed || travel == (from_first ? kLocTravelBackward : kLocTravelForward)) continue;
+    if (++ways == 1) {
+      const uint8_t rev = q[qn - 1].x == exit_point.x && q[qn - 1].y == exit_point.y ? 1 : 0;
+      tmq_loc_MakeChainEntry(refs[i].cell_id, l, qi, q, qn, rev, store, &fill, units_x, units_y, &block->entries[2]);
+      block->count = 3;
+    } else {
+      block->count = 2;  // the road forks: the path stops at the matched link
+      break;
+    }
+  }
+  *point_count = fill;
+  *count = 1;
+  return 1;
+}

@@ -65,3 +65,9 @@ int tmq_loc_BuildTurnProfile(int32_t cell, int16_t link, int16_t travel, TmqMapP
                              double units_y, const TmqLocChainBlock* junction, int32_t junction_count,
                              TmqLocChainBlock* paths, int32_t* path_count, TmqMapPoint* store, int32_t* point_count,
                              TmqLocTurnProfile* profile);
+// The matched link (cell, link) on the route with the route link before it and,
+// unless the road forks there, the one way on after it: one path of at most three
+// entries in `block`, their shapes in the store (emptied first). 1 with *count 1;
+// 0 with *count 0 when the matched link is not on the route; -1 otherwise.
+int tmq_loc_BuildMatchedRoadPath(int32_t cell, int16_t link, double units_x, double units_y, TmqLocChainBlock* block,
+                                 TmqMapPoint* store, int32_t* point_count, int32_t* count);
