@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -629,6 +630,7 @@ TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {
     ASSERT_EQ(st.m.state->match_link, net.link('a', 'b').link) << c.what;
     const double to_fork = match_drive::GroundMetres(st.m.matcher->locked_point, b);
     st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(30 * 3600 / 0.5144444));
+    st.m.state->match_angle_limit = 60;  // the search step's tolerance, which the carry runs under
     ASSERT_EQ(tmq_loc_CarryForward(st.m.matcher.get(), st.m.state.get()), 0) << c.what;
     const auto want = net.link(c.want_from, c.want_to);
     EXPECT_EQ(st.m.state->match_link, want.link) << c.what;
@@ -637,6 +639,85 @@ TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {
       EXPECT_NEAR(match_drive::GroundMetres(st.m.matcher->locked_point, b), 0, 0.5) << c.what;
     } else {
       EXPECT_NEAR(match_drive::GroundMetres(st.m.matcher->locked_point, b), 30 - to_fork, 1.0) << c.what;
+    }
+  }
+}
+
+// Along the planned route the carried position never passes the route's end; from
+// a road beside the route, entered from it, the carry goes on along the route.
+TEST(MatchCarry, StopsAtTheRouteEndAndJoinsTheRouteBehind) {
+  {
+    DrawnEngine net{drawn::DrawnMap(R"(
+      a-----------b-----------c
+    )")};
+    ASSERT_NE(net.engine, nullptr);
+    const auto ab = net.link('a', 'b'), bc = net.link('b', 'c');
+    RouteStandIn route{ab, bc};
+    const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+    // The route ends half way along b-c.
+    const TmqMapPoint end{(b.x + c.x) / 2, (b.y + c.y) / 2};
+    TmqMapPoint pts[kLocShapeMax];
+    const int32_t n = tmq_loc_ReadShapePoints(bc.cell, static_cast<int16_t>(bc.link), pts, kLocShapeMax);
+    ASSERT_GE(n, 2);
+    double ux, uy;
+    tmq_loc_UnitsPerMetre(end.x, end.y, &ux, &uy);
+    TmqLocProjection foot;
+    ASSERT_EQ(tmq_loc_ProjectOnShape(end, pts, 0, n - 1, ux, uy, &foot), 1);
+    route.Cut({{0, 2}}, a, 0, foot.point, foot.segment);
+    Steering st;
+    st.Drive(a, {b.x + (end.x - b.x) * 2 / 3, b.y}, 90);  // to about 20 m before the end
+    ASSERT_EQ(st.m.state->match_link, bc.link);
+    ASSERT_EQ(st.m.state->match_kind, kMatchKindRoute);
+    TmqLocMatcher* m = st.m.matcher.get();
+    ASSERT_GT(match_drive::GroundMetres(m->locked_point, foot.point), 10.0);
+    ASSERT_LT(match_drive::GroundMetres(m->locked_point, foot.point), 40.0);
+    st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(40 * 3600 / 0.5144444));
+    st.m.state->match_angle_limit = 60;
+    for (int carry = 0; carry < 2; ++carry) {
+      ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0) << carry;
+      EXPECT_EQ(st.m.state->match_link, bc.link) << carry;
+      EXPECT_NEAR(match_drive::GroundMetres(m->locked_point, foot.point), 0, 0.5) << carry;
+    }
+  }
+  {
+    // d-e runs 10 m beside the route's link b-c; the vehicle turned onto it at b.
+    DrawnEngine net{drawn::DrawnMap(R"(
+      a-------b-----------------c
+               \
+                d---------------e
+    )",
+                                    "", drawn::Options{.metres_x = 5, .metres_y = 5})};
+    ASSERT_NE(net.engine, nullptr);
+    const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), de = net.link('d', 'e');
+    const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), d = P(net.set.at('d'));
+    const TmqMapPoint past_d{d.x + (P(net.set.at('e')).x - d.x) / 8, d.y};  // 10 m past d
+    for (const double off_route : {0.0, 600.0}) {
+      RouteStandIn route{ab, bc};
+      Steering st;
+      st.Drive(a, b, 90);
+      st.Drive(b, d, 135);
+      st.Drive(d, past_d, 90);
+      ASSERT_EQ(st.m.state->match_link, de.link) << off_route;
+      TmqLocMatcher* m = st.m.matcher.get();
+      const TmqMapPoint before = m->locked_point;
+      st.m.state->kind_distance = off_route;
+      st.m.state->last_fix.speed = static_cast<int32_t>(std::lround(12 * 3600 / 0.5144444));
+      st.m.state->match_angle_limit = 60;
+      ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0) << off_route;
+      if (off_route == 0) {
+        // On along the route, from the route link the road was entered from: past b,
+        // at most the carried 12 m beyond the point beside the last position.
+        EXPECT_EQ(st.m.state->match_link, bc.link);
+        EXPECT_EQ(st.m.state->match_kind, kMatchKindRoute);
+        EXPECT_GT(m->locked_point.x, b.x);
+        EXPECT_LE(match_drive::GroundMetres(b, m->locked_point),
+                  match_drive::GroundMetres(b, {before.x, b.y}) + 12.0 + 0.5);
+      } else {
+        // Driven far off the route, the carry stays on the road driven.
+        EXPECT_EQ(st.m.state->match_link, de.link);
+        EXPECT_NEAR(match_drive::GroundMetres(m->locked_point, before), 12.0, 0.5);
+      }
+      EXPECT_GT(m->locked_point.x, before.x) << off_route;
     }
   }
 }
@@ -867,6 +948,126 @@ TEST(PathSets, StartRecordOrder) {
       {rec(-1, 3), rec(-1, 3), 0},  // equal: neither first
   };
   for (const Case& c : cases) EXPECT_EQ(tmq_loc_CompareStartRecords(c.a, c.b), c.want);
+}
+
+// The turn profile of the roads ahead of a matched road: left round two corners
+// (90 and 127 degrees, class 3, its sharpest turn at c), straight on (class 0) and
+// right (class 2, its turn at b, 6.5 m ahead).
+TEST(PathSets, TurnProfileOfTheRoadsAhead) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+          c
+         /|
+        d |
+          |
+      a---b---e
+          |
+          f
+  )",
+                                  "", drawn::Options{.metres_x = 4, .metres_y = 3})};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(b.x, b.y, &ux, &uy);
+  const TmqMapPoint position{b.x - static_cast<int32_t>(6.5 * ux), b.y};
+  ASSERT_GT(position.x, a.x);
+  auto paths = std::make_unique<std::array<TmqLocChainBlock, 50>>();
+  auto store = std::make_unique<std::array<TmqMapPoint, kLocPointStoreMax>>();
+  int32_t path_count = 50, point_count = 0;
+  TmqLocTurnProfile profile{};
+  const auto travel = static_cast<int16_t>(ab.direction == 0 ? 1 : 0);
+  ASSERT_EQ(tmq_loc_BuildTurnProfile(ab.cell, static_cast<int16_t>(ab.link), travel, position, ux, uy, nullptr, 0,
+                                     paths->data(), &path_count, store->data(), &point_count, &profile),
+            0);
+  ASSERT_EQ(profile.count, 3);
+  ASSERT_EQ(path_count, 3);
+  int seen[4] = {0, 0, 0, 0};
+  for (int32_t i = 0; i < profile.count; ++i) {
+    const TmqLocTurnProfileEntry& e = profile.entries[i];
+    ASSERT_GE(e.turn_class, 0);
+    ASSERT_LE(e.turn_class, 3);
+    ++seen[e.turn_class];
+    switch (e.turn_class) {
+      case 3:
+        EXPECT_NEAR(e.total_turn, 217, 2);
+        EXPECT_NEAR(e.distance, std::hypot(6.5, 12.0), 1);
+        break;
+      case 2:
+        EXPECT_NEAR(e.total_turn, -90, 2);
+        EXPECT_NEAR(e.distance, 6, 1);
+        break;
+      case 0:
+        EXPECT_NEAR(e.total_turn, 0, 2);
+        break;
+      default:
+        ADD_FAILURE() << "a path turning left by less than 180 degrees";
+    }
+  }
+  EXPECT_EQ(seen[0], 1);
+  EXPECT_EQ(seen[2], 1);
+  EXPECT_EQ(seen[3], 1);
+  // In lock mode 1 the junction chains given are the paths.
+  int32_t again = 50, points_again = 0;
+  TmqLocTurnProfile copied{};
+  auto copy = std::make_unique<std::array<TmqLocChainBlock, 50>>();
+  ASSERT_EQ(tmq_loc_BuildTurnProfile(ab.cell, static_cast<int16_t>(ab.link), travel, position, ux, uy, paths->data(), 1,
+                                     copy->data(), &again, store->data(), &points_again, &copied),
+            0);
+  EXPECT_EQ(again, 1);
+  ASSERT_EQ(copied.count, 1);
+  EXPECT_EQ(copied.entries[0].total_turn, profile.entries[0].total_turn);
+}
+
+// The path through the matched route link: the route link before it, the link and
+// its one way on; where the road forks after it, the path stops at the link. Off
+// the route there is no path, and without a route link before it none either.
+TEST(PathSets, MatchedRoadPathAlongTheRoute) {
+  for (const bool fork : {false, true}) {
+    DrawnEngine net{fork ? drawn::DrawnMap(R"(
+      a-------b-------c-------d
+                       \
+                        e
+    )")
+                         : drawn::DrawnMap(R"(
+      a-------b-------c-------d
+    )")};
+    ASSERT_NE(net.engine, nullptr);
+    const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd');
+    RouteStandIn route{ab, bc, cd};
+    double ux, uy;
+    const TmqMapPoint b = P(net.set.at('b')), c = P(net.set.at('c'));
+    tmq_loc_UnitsPerMetre(b.x, b.y, &ux, &uy);
+    auto store = std::make_unique<std::array<TmqMapPoint, kLocPointStoreMax>>();
+    TmqLocChainBlock block{};
+    int32_t points = 0, count = -1;
+    ASSERT_EQ(tmq_loc_BuildMatchedRoadPath(bc.cell, static_cast<int16_t>(bc.link), ux, uy, &block, store->data(),
+                                           &points, &count),
+              1)
+        << fork;
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(block.count, fork ? 2 : 3) << fork;
+    EXPECT_EQ(block.entries[0].linkIndex, ab.link);
+    EXPECT_EQ(block.entries[1].linkIndex, bc.link);
+    if (!fork) EXPECT_EQ(block.entries[2].linkIndex, cd.link);
+    // The matched link's far end in travel order is c (node positions lie within a
+    // step of the drawn ones).
+    const TmqLocChainEntry& m = block.entries[1];
+    const TmqMapPoint far = m.reversed ? m.points[0] : m.points[m.pointCount - 1];
+    EXPECT_NEAR(far.x, c.x, 2);
+    EXPECT_NEAR(far.y, c.y, 2);
+    EXPECT_GT(points, 0);
+    // The route's first link has no route link before it.
+    EXPECT_EQ(tmq_loc_BuildMatchedRoadPath(ab.cell, static_cast<int16_t>(ab.link), ux, uy, &block, store->data(),
+                                           &points, &count),
+              -1);
+    if (fork) {
+      const auto ce = net.link('c', 'e');
+      EXPECT_EQ(tmq_loc_BuildMatchedRoadPath(ce.cell, static_cast<int16_t>(ce.link), ux, uy, &block, store->data(),
+                                             &points, &count),
+                0);
+      EXPECT_EQ(count, 0);
+    }
+  }
 }
 
 // ---- road trails ----

@@ -15,6 +15,7 @@
 
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_thresholds.h"
+#include "loc/engine/run_mode.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/match.h"
 
@@ -104,6 +105,7 @@ struct Matching {
     s->last_valid_x = f.x;
     s->last_valid_y = f.y;
     s->speed_mph = static_cast<int32_t>(f.speed * 0.5144444);
+    s->pos_mode = tmq_loc_GetPosMode(&f);
     tmq_loc_UpdateLatScale(s, f.x, f.y);
     TmqGpsFix g = f;
     g.course = tmq_loc_CompassToMath(f.course);

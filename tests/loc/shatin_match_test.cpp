@@ -349,12 +349,12 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
 }
 
 // 48 routes per case: twelve gave figures that swung by three points between
-// seeds. The floors at 5 m and 8 m hold today's figures against regressions;
-// they lie below the goal (99% at 5 m, 97% at 8 m).
+// seeds. At 8 m the floor is the goal (97%); at 5 m the floor holds today's figure
+// against regressions and lies below the goal (99%).
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
-                         ::testing::Values(NoiseCase{0, 0, 0.99, 5}, NoiseCase{2, 0, 0.99, 5},
-                                           NoiseCase{5, 0, 0.975, 10}, NoiseCase{5, 0.1, 0.97, 10},
-                                           NoiseCase{8, 0, 0.965, 20}),
+                         ::testing::Values(NoiseCase{0, 0, 0.995, 5}, NoiseCase{2, 0, 0.995, 5},
+                                           NoiseCase{5, 0, 0.98, 10}, NoiseCase{5, 0.1, 0.98, 10},
+                                           NoiseCase{8, 0, 0.97, 20}),
                          [](const ::testing::TestParamInfo<NoiseCase>& i) {
                            return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
                                   std::to_string(static_cast<int>(i.param.dropout * 100));

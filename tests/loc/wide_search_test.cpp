@@ -186,6 +186,74 @@ TEST(WideSearch, RouteLinksFirstThenEveryLinkNear) {
   }
 }
 
+// Link form 7 (written by compiling the drawing with its lower road given that
+// form): while the matched road has the form, a search takes form-7 links alone,
+// so a fix on the normal road beside it finds only the form-7 road; from the
+// normal road the same fix finds both. The form-7 environment holds below 60 km/h.
+TEST(KindSevenRoads, SearchesKeepToFormSevenLinksWhileOnOne) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------------------------b
+
+    c-----------------------------------------d
+  )",
+                                  "| nodes | name  |\n| ab    | upper |\n| cd    | lower |\n",
+                                  drawn::Options{.metres_y = 4})};
+  ASSERT_NE(net.engine, nullptr);
+  net.engine.reset();
+  for (mapc::Road& r : net.set.map.model.roads)
+    if (r.name == u"lower") r.form = 7;
+  net.set.dir = road_data::compile_network(net.set.map.model, "loc_form_seven");
+  ASSERT_FALSE(net.set.dir.empty());
+  net.engine = std::make_unique<engine_test::Engine>(net.set.dir, 8 << 20);
+  const auto ab = net.link('a', 'b'), cd = net.link('c', 'd');
+  EXPECT_EQ(tmq_loc_LinkFormClass(cd.cell, static_cast<int16_t>(cd.link)), 4);
+  EXPECT_EQ(tmq_loc_LinkFormClass(ab.cell, static_cast<int16_t>(ab.link)), -1);
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  const TmqMapPoint on_upper{(a.x + b.x) / 2, a.y};
+  struct Case {
+    const char* what;
+    road_data::DrawnEngine::Link matched;
+    bool both;  // both roads among the search's candidates
+  } cases[] = {{"matched on the form-7 road", cd, false}, {"matched on the normal road", ab, true}};
+  for (const Case& c : cases) {
+    match_drive::Matching m;
+    TmqLocState* s = m.state.get();
+    s->match_cell = c.matched.cell;
+    s->match_link = static_cast<int16_t>(c.matched.link);
+    s->matching_state = kMatchUnlocked;
+    TmqGpsFix g{};
+    g.x = on_upper.x;
+    g.y = on_upper.y;
+    g.speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));
+    g.course = 90;
+    g.satellites = 8;
+    g.flags = 1;
+    g.utcTime = 100000;
+    m.fix(g);
+    bool upper = false, lower = false;
+    for (int32_t i = 0; i < m.matcher->candidate_count; ++i) {
+      const TmqLinkRef& ref = m.matcher->candidates[i];
+      upper |= ref.cell_id == ab.cell && static_cast<int>(ref.code & 0xFFFF) == ab.link;
+      lower |= ref.cell_id == cd.cell && static_cast<int>(ref.code & 0xFFFF) == cd.link;
+    }
+    EXPECT_TRUE(lower) << c.what;
+    EXPECT_EQ(upper, c.both) << c.what;
+  }
+  // Near a form-7 road: the matched road itself has the form, below 60 km/h.
+  match_drive::Matching m;
+  TmqLocState* s = m.state.get();
+  s->match_cell = cd.cell;
+  s->match_link = static_cast<int16_t>(cd.link);
+  s->speed_mph = 59999;
+  EXPECT_EQ(s->seam->near_kind_seven(s->seam->ctx, s), 1);
+  s->speed_mph = 60000;
+  EXPECT_EQ(s->seam->near_kind_seven(s->seam->ctx, s), 0);
+  s->speed_mph = 0;
+  s->match_link = static_cast<int16_t>(ab.link);
+  s->match_cell = ab.cell;
+  EXPECT_EQ(s->seam->near_kind_seven(s->seam->ctx, s), 0);
+}
+
 }  // namespace
 
 #endif

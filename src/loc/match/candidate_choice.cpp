@@ -62,9 +62,11 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
   m->chosen = -1;
   if (m->record_count <= 0) return -1;
   int b = -1, nr = -1, br = -1, h = -1;
+  // At a crossing only the ways on are chosen from (a count of 0: no such split).
+  const bool at_end = s->matching_state == kMatchAtEnd && m->ahead_count > 0;
   for (int i = 0; i < m->record_count; ++i) {
     const TmqLocCandidateRecord& r = m->records[i];
-    if (!Usable(r)) continue;
+    if (!Usable(r) || (at_end && r.candidate >= m->ahead_count)) continue;
     if (b < 0 || r.rate > m->records[b].rate) b = i;
     if (nr < 0 || r.distance < m->records[nr].distance) nr = i;
     if (h < 0 || r.heading_diff < m->records[h].heading_diff) h = i;

@@ -7,8 +7,8 @@
 
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
-#include "loc/match/attribute_queries.h"
 #include "loc/geometry/loc_geometry.h"
+#include "loc/match/attribute_queries.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kMaxLinksWalked = 8;
 constexpr double kMetresPerSecondPerKnot = 0.5144444;
+constexpr int32_t kJoinBoxUnits = 600;  // map units round the locked position the route join searches
+constexpr int kJoinExpansions = 5;
+constexpr int32_t kJoinQueue = 64;
 
 // Whether a link of that travel may be driven along (or against) its digitised order.
 bool Drivable(int travel, bool along) {
@@ -89,17 +92,134 @@ int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int1
   }
 }
 
+namespace {
+
+// Ground metres along the shape from the foot (segment, point) to `to` on shape
+// segment to_segment, in the travel direction; negative when `to` lies behind.
+double MetresAlong(const TmqLocState* s, const TmqMapPoint* pts, bool forward, int32_t segment, TmqMapPoint point,
+                   int32_t to_segment, TmqMapPoint to) {
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  if (to_segment == segment) {
+    const TmqMapPoint origin = forward ? pts[segment] : pts[segment + 1];
+    return tmq_loc_MetresBetween(origin, to, ux, uy) - tmq_loc_MetresBetween(origin, point, ux, uy);
+  }
+  if (forward != (to_segment > segment)) return -1;
+  double d = tmq_loc_MetresBetween(point, forward ? pts[segment + 1] : pts[segment], ux, uy);
+  for (int32_t i = forward ? segment + 1 : segment; forward ? i < to_segment : i > to_segment + 1;
+       i += forward ? 1 : -1)
+    d += tmq_loc_MetresBetween(pts[i], pts[forward ? i + 1 : i - 1], ux, uy);
+  d += tmq_loc_MetresBetween(forward ? pts[to_segment] : pts[to_segment + 1], to, ux, uy);
+  return d;
+}
+
+// Route flag 1 for the link in one of its directions: that direction, else -1.
+int16_t RouteDirection(TmqLocMatcher* m, int32_t cell, int16_t link) {
+  for (int16_t d : {int16_t{1}, int16_t{0}}) {
+    int16_t flag = -1, pos = -1;
+    tmq_loc_CheckCandidateOnRoute(m, cell, link, d, &flag, &pos);
+    if (flag == 1) return d;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int tmq_loc_JoinRoute(TmqLocMatcher* m, const TmqLocState* s, int32_t cell, int16_t link, int16_t direction,
+                      TmqLocAdvance* out) {
+  TmqMapPoint pts[kLocShapeMax];
+  TmqLocLinkInfo info;
+  int32_t n = kLocShapeMax;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, pts, &n) != 0 || n < 1 ||
+      tmq_loc_LinkTravel(info) == kLocTravelClosed)
+    return 0;
+  const TmqMapPoint from = m->locked_point;
+  struct Open {
+    TmqMapPoint exit;
+    int16_t node;
+    int32_t cell;
+  };
+  // The search starts at the end by which the vehicle entered the link: the route
+  // lies behind it.
+  Open queue[kJoinQueue];
+  int32_t head = 0, tail = 0;
+  queue[tail++] = {direction == 1 ? pts[0] : pts[n - 1], direction == 1 ? info.startNode : info.endNode, cell};
+  const auto inside = [&](TmqMapPoint p) {
+    return std::abs(p.x - from.x) <= kJoinBoxUnits && std::abs(p.y - from.y) <= kJoinBoxUnits;
+  };
+  for (int expanded = 0; head < tail && expanded <= kJoinExpansions; ++expanded) {
+    const Open o = queue[head++];
+    if (expanded > 0 && !inside(o.exit)) continue;
+    TmqLinkRef next[20];
+    int32_t count = 0;
+    tmq_loc_FetchConnectedLinks(o.cell, o.node, 20, &count, next);
+    for (int32_t i = 0; i < count; ++i) {
+      const auto l = static_cast<int16_t>(next[i].code & 0xFFFF);
+      if (next[i].cell_id == cell && l == link) continue;
+      TmqMapPoint q[kLocShapeMax];
+      TmqLocLinkInfo qi;
+      int32_t qn = kLocShapeMax;
+      if (tmq_loc_ReadLinkShape(next[i].cell_id, l, &qi, 0, q, &qn) != 0 || qn < 2) continue;
+      const int travel = tmq_loc_LinkTravel(qi);
+      if (travel == kLocTravelClosed) continue;
+      const bool from_first = q[0].x == o.exit.x && q[0].y == o.exit.y;
+      const bool from_last = q[qn - 1].x == o.exit.x && q[qn - 1].y == o.exit.y;
+      if (!from_first && !from_last) continue;
+      const int16_t on_route = RouteDirection(m, next[i].cell_id, l);
+      if (on_route >= 0) {
+        TmqLocProjection p;
+        if (!tmq_loc_ProjectOnShape(from, q, 0, qn - 1, s->units_per_metre_x, s->units_per_metre_y, &p)) return -1;
+        if (std::hypot(static_cast<double>(p.point.x) - from.x, static_cast<double>(p.point.y) - from.y) >
+            kJoinBoxUnits)
+          return -1;
+        *out = {p.point, next[i].cell_id, l, on_route, p.segment, 0};
+        return 1;
+      }
+      // Queued with its far end, unless it may not be driven from there to here.
+      if (tail == kJoinQueue) continue;
+      if (from_first && travel != kLocTravelForward)
+        queue[tail++] = {q[qn - 1], qi.endNode, next[i].cell_id};
+      else if (from_last && travel != kLocTravelBackward)
+        queue[tail++] = {q[0], qi.startNode, next[i].cell_id};
+    }
+  }
+  return -1;
+}
+
 int tmq_loc_AdvanceOnRoute(TmqLocMatcher* m, const TmqLocState* s, int32_t cell, int16_t link, int16_t direction,
                            int16_t segment, TmqMapPoint point, double metres, TmqLocAdvance* out) {
   int16_t flag = -1, pos = -1;
   tmq_loc_CheckCandidateOnRoute(m, cell, link, direction, &flag, &pos);
-  if (flag != 1) return -1;
+  if (flag != 1) {
+    // Off the route but close to it: the route link the road was entered from.
+    if (s->kind_distance >= kJoinBoxUnits) return -1;
+    TmqLocAdvance join;
+    if (tmq_loc_JoinRoute(m, s, cell, link, direction, &join) != 1) return -1;
+    cell = join.cell;
+    link = join.link;
+    direction = join.direction;
+    segment = join.segment;
+    point = join.point;
+    tmq_loc_CheckCandidateOnRoute(m, cell, link, direction, &flag, &pos);
+    if (flag != 1) return -1;
+  }
   TmqMapPoint pts[kLocShapeMax];
   int32_t n = tmq_loc_ReadShapePoints(cell, link, pts, kLocShapeMax);
   if (n < 2) return -1;
+  TmqMapPoint end{};
+  int32_t end_segment = 0;
+  const int32_t last = tmq_loc_RouteEnd(m, &end, &end_segment);
   double left = metres;
   for (int walked = 0;; ++walked) {
     const bool forward = direction == 1;
+    // On the route's last link the position stops at the route's end.
+    if (pos == last && end_segment >= 0 && end_segment + 1 < n) {
+      const double to_end = MetresAlong(s, pts, forward, segment, point, end_segment, end);
+      if (to_end <= left) {
+        WalkLink(s, pts, n, cell, link, direction, static_cast<int16_t>(end_segment), end, 0, out);
+        if (to_end < 0) out->point = point, out->segment = segment;
+        return 0;
+      }
+    }
     const double rest = WalkLink(s, pts, n, cell, link, direction, segment, point, left, out);
     if (rest <= 0 || walked >= kMaxLinksWalked) return 0;
     // On to the next route link, when it starts where this one ends.

@@ -25,10 +25,17 @@ struct TmqLocAdvance {
 int tmq_loc_AdvanceOnRoad(const TmqLocState* s, int32_t cell, int16_t link, int16_t direction, int16_t segment,
                           TmqMapPoint point, double metres, TmqLocAdvance* out);
 // Advances `metres` along the planned route from a point on one of its unpassed
-// links, from link to link of the route; stops at the route's last link end. 0, or
-// -1 when the link is not a route link driven the route's way.
+// links, from link to link of the route; never past the route's end point. From a
+// link off the route (while less than 600 map units were driven off it) the walk
+// starts on the route link the route join finds. 0, or -1 when neither applies.
 int tmq_loc_AdvanceOnRoute(TmqLocMatcher* m, const TmqLocState* s, int32_t cell, int16_t link, int16_t direction,
                            int16_t segment, TmqMapPoint point, double metres, TmqLocAdvance* out);
+// From a link off the route (driven in `direction`): the route link reached from
+// the end by which the link was entered, within five links and 600 map units of the
+// last locked position, with that position projected onto it (*out; its direction
+// the route's). 1 found; 0 the link cannot be read or is closed; -1 none.
+int tmq_loc_JoinRoute(TmqLocMatcher* m, const TmqLocState* s, int32_t cell, int16_t link, int16_t direction,
+                      TmqLocAdvance* out);
 // Moves the last locked position on by the distance of this fix and publishes it;
 // 0 moved and published, -1 not possible.
 int tmq_loc_CarryForward(TmqLocMatcher* m, TmqLocState* s);

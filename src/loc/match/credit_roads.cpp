@@ -122,6 +122,7 @@ int tmq_loc_MatcherScoreRoads(TmqLocMatcher* m, TmqLocState* s, const TmqLocRefF
   int32_t n = 0;
   if (tmq_loc_FetchNearbyLinks(ref->x, ref->y, half, kLocCandidateMax, &n, m->candidates) != 1 || n <= 0) return -1;
   m->candidate_count = n;
+  m->ahead_count = 0;
   const TmqMapPoint r{ref->x, ref->y};
   BuildAround(m, s, r, half);
   const int16_t saved_limit = s->match_angle_limit;
@@ -156,6 +157,7 @@ int tmq_loc_MatcherScoreFollowed(TmqLocMatcher* m, TmqLocState* s, TmqMapPoint a
     m->candidates[n++] = ref;
   }
   m->candidate_count = n;
+  m->ahead_count = 0;
   *candidates = n;
   BuildAround(m, s, at, HalfSide(s));
   const int16_t saved_limit = s->match_angle_limit;

@@ -66,6 +66,7 @@ struct TmqLocMatcher {
   // Candidates of this fix; entry 100 is the locked road.
   TmqLinkRef candidates[kLocCandidateMax + 1];
   int32_t candidate_count;
+  int32_t ahead_count;  // at a crossing: the candidates before this index are the ways on; 0 all
   TmqLocCandidateShape shapes[kLocCandidateMax];
   TmqMapPoint pool[kLocShapePool];
   int32_t pool_used;

@@ -36,7 +36,8 @@ constexpr int32_t kSnapMetres = 15;          // a search without a trusted headi
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
 constexpr double kHistoryMetres = 300.0;     // history mode ends this far from its crossing
 constexpr int kHistoryQuietFixes = 5;        // or after this many fixes without a rival
-constexpr int kHistorySwitchFixes = 3;       // links starting this near the node are roads ahead
+constexpr int kHistorySwitchFixes = 3;       // fixes a rival must lead before it takes over
+constexpr double kHistoryTieRate = 0.01;     // rate lead of the locked road that counts against a rival
 constexpr int16_t kWideRouteHeading = 120;   // degrees: the wide search along the route
 constexpr int16_t kWideRouteMetres = 500;
 constexpr int16_t kWideNearHeading = 90;  // degrees: the wide search among all links
@@ -46,6 +47,11 @@ constexpr int16_t kNearestProjectionKind = 3;
 constexpr int32_t kLinkKindSeven = 7;
 constexpr uint32_t kAttrKindSevenNear = 0xC0;  // a road with these bits may lie along kind-7 links
 constexpr int32_t kRunModeGuidance = 1;
+constexpr int32_t kPosModeGpsOnly = 1;
+constexpr int16_t kTrackHeading = 30;        // degrees: tracking and crossing with GPS alone
+constexpr int16_t kSearchHeading = 60;       // degrees: the search with GPS alone
+constexpr int16_t kCrossingFarHeading = 20;  // degrees: a crossing on attribute-1 roads past its margin
+constexpr double kCrossingMarginMetres = 45.0;
 
 struct Committed {
   bool done = false;
@@ -63,6 +69,7 @@ void Fetch(TmqLocMatcher* m, const TmqLocState* s, int32_t radius_metres) {
   int32_t n = 0;
   tmq_loc_FetchNearbyLinks(m->fused.x, m->fused.y, r, kLocCandidateMax, &n, m->candidates);
   m->candidate_count = n;
+  m->ahead_count = 0;
 }
 
 void Build(TmqLocMatcher* m, const TmqLocState* s, int32_t radius_metres) {
@@ -209,7 +216,15 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
     }
     r = own;
   } else {
-    m->branch_counter = 0;
+    // A fix where the locked road leads a rival only by a hair neither confirms
+    // nor refutes the rival.
+    double best_rival = -1;
+    for (int32_t i = 0; i < m->record_count; ++i) {
+      const TmqLocCandidateRecord& o = m->records[i];
+      if (o.candidate != 0 && o.beyond == 0 && tmq_loc_SameLink(m->candidates[o.candidate], m->branch_ref))
+        best_rival = std::max(best_rival, o.rate);
+    }
+    if (m->records[r].rate - best_rival > kHistoryTieRate) m->branch_counter = 0;
   }
   if (m->history_quiet >= kHistoryQuietFixes || from_anchor > kHistoryMetres) EndHistory(m);
   return r;
@@ -444,6 +459,7 @@ int tmq_loc_KindSevenSearch(TmqLocMatcher* m, TmqLocState* s) {
 
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
   tmq_loc_SnapToMatched(m, s);
+  if (s->pos_mode == kPosModeGpsOnly && m->road_env != kLocEnvAttributeOne) s->match_angle_limit = kSearchHeading;
   Fetch(m, s, s->search_radius);
   Filter(m);
   const bool have_candidates = m->candidate_count > 0;
@@ -506,6 +522,8 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
 
 int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
   if (tmq_loc_KindSevenSearch(m, s) == 0) return 0;
+  // With GPS alone a road turning away from the course is left sooner.
+  if (s->pos_mode == kPosModeGpsOnly && m->road_env != kLocEnvAttributeOne) s->match_angle_limit = kTrackHeading;
   s->anchor_flag = 0;
   m->candidates[0] = m->candidates[kLocCandidateMax];
   m->candidate_count = HaveLocked(m) ? 1 : 0;
@@ -572,6 +590,16 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
     Unlock(m, s);
     return 1;
   }
+  const bool gps_only = s->pos_mode == kPosModeGpsOnly;
+  if (gps_only) {
+    s->match_angle_limit = kTrackHeading;
+    // On attribute-1 roads: narrow once the vehicle is well past the node, wide near it.
+    if (m->road_env == kLocEnvAttributeOne)
+      s->match_angle_limit = tmq_geo_MapDistance(s->latest_raw_x, s->latest_raw_y, m->anchor.point.x,
+                                                 m->anchor.point.y) > kCrossingMarginMetres
+                                 ? kCrossingFarHeading
+                                 : kSearchHeading;
+  }
   int32_t n = 0;
   tmq_loc_FetchConnectedLinks(m->anchor.cell, m->anchor.node, kLocCandidateMax, &n, m->candidates);
   m->candidate_count = n;
@@ -583,6 +611,17 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   s->crossing_link_count = static_cast<int16_t>(m->candidate_count);
   s->anchor_flag = m->candidate_count - 1 > 1 ? 1 : 0;  // the locked road is among them
   AddRoadAhead(m, s);
+  // The ways on are the roads ahead; in history mode the rival roads stay in view
+  // behind them (they are scored, never chosen at the node).
+  m->ahead_count = m->candidate_count;
+  if (m->history) {
+    for (int32_t i = 0; i < m->history_count && m->candidate_count < kLocCandidateMax; ++i) {
+      bool known = false;
+      for (int32_t k = 0; k < m->candidate_count && !known; ++k)
+        known = tmq_loc_SameLink(m->candidates[k], m->history_links[i]);
+      if (!known) m->candidates[m->candidate_count++] = m->history_links[i];
+    }
+  }
   // The box spans the fused position and the node, widened by the node distance.
   const TmqMapPoint a = m->anchor.point;
   const auto wx = static_cast<int32_t>(s->units_per_metre_x * m->node_distance);
@@ -591,7 +630,11 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   m->fused = {(centre.x + a.x) / 2, (centre.y + a.y) / 2};
   tmq_loc_BuildSegments(m, s, std::abs(centre.x - a.x) / 2 + wx, std::abs(centre.y - a.y) / 2 + wy);
   m->fused = centre;
-  const int evaluated = tmq_loc_EvaluateCandidates(m, s);
+  int evaluated = tmq_loc_EvaluateCandidates(m, s);
+  if (evaluated != 1 && gps_only) {
+    s->match_angle_limit = kSearchHeading;
+    evaluated = tmq_loc_EvaluateCandidates(m, s);
+  }
   if (evaluated != 1) {
     const double step = s->last_fix.speed / 3600.0 * kMetresPerSecondPerKnot;
     m->lost_distance += static_cast<int32_t>(step);
@@ -628,19 +671,26 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
   const double len = tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, s->units_per_metre_x, s->units_per_metre_y);
   if (beyond >= std::min(kLockBeyondAnchor, len / 2)) {
-    // A rival road close in rate keeps history mode on past the crossing.
-    EndHistory(m);
+    // A rival road close in rate keeps history mode on past the crossing; rivals of
+    // an earlier crossing still in view stay rivals, with that crossing's anchor.
+    const bool earlier = m->history != 0;
+    int16_t rival = 0;
     for (int32_t i = 0; i < m->record_count; ++i) {
       const TmqLocCandidateRecord& o = m->records[i];
       if (tmq_loc_SameLink(m->candidates[o.candidate], ref) || rec.rate - o.rate >= m->rate_margin) continue;
       // A road left behind at its end is no rival.
       if ((o.direction == 1 && o.kind == 2) || (o.direction == 0 && o.kind == 1)) continue;
-      m->history = 1;
+      rival = 1;
     }
+    if (!earlier || !rival) EndHistory(m);
+    m->history = rival;
     if (m->history) {
+      // The rivals are this crossing's other candidates (an earlier crossing's rivals
+      // came in among them).
+      m->history_count = 0;
       for (int32_t i = 0; i < m->candidate_count && m->history_count < kLocCandidateMax; ++i)
         if (!tmq_loc_SameLink(m->candidates[i], ref)) m->history_links[m->history_count++] = m->candidates[i];
-      m->history_anchor = a;
+      if (!earlier) m->history_anchor = a;
     }
     Lock(m, r);
     m->anchor.valid = 0;
@@ -652,6 +702,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
 
 int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
   m->seam_committed = 0;
+  m->ahead_count = 0;
   m->fused = {s->last_valid_x, s->last_valid_y};
   m->fix_point = {fix->x, fix->y};
   const double speed = fix->speed / 3600.0 * kMetresPerSecondPerKnot;

@@ -29,9 +29,11 @@ struct Branch {
   TmqMapPoint point;
 };
 
-// Fills an entry from a link read with its shape; its points go into the store.
-bool MakeEntry(int32_t cell, int16_t link, const TmqLocLinkInfo& info, const TmqMapPoint* pts, int32_t n,
-               uint8_t reversed, TmqMapPoint* store, int32_t* fill, double ux, double uy, TmqLocChainEntry* e) {
+}  // namespace
+
+bool tmq_loc_MakeChainEntry(int32_t cell, int16_t link, const TmqLocLinkInfo& info, const TmqMapPoint* pts, int32_t n,
+                            uint8_t reversed, TmqMapPoint* store, int32_t* fill, double ux, double uy,
+                            TmqLocChainEntry* e) {
   std::memset(e, 0, sizeof *e);
   e->cellId = cell;
   e->linkIndex = link;
@@ -51,8 +53,6 @@ bool MakeEntry(int32_t cell, int16_t link, const TmqLocLinkInfo& info, const Tmq
   e->value = static_cast<int32_t>(tmq_loc_PolylineMetres(pts, n, ux, uy));
   return true;
 }
-
-}  // namespace
 
 int tmq_loc_ClipEntryToBox(TmqLocChainEntry* entry, TmqMapPoint* store_points, int16_t entry_node,
                            const TmqLocBox& box) {
@@ -103,7 +103,7 @@ int tmq_loc_ExpandRoadPaths(int32_t cell, int16_t link, int16_t node, const TmqL
   TmqLocChainBlock& first = blocks[0];
   std::memset(&first, 0, sizeof first);
   const uint8_t rev0 = node == info.endNode ? 0 : 1;
-  MakeEntry(cell, link, info, pts, n, rev0, store, &fill, units_x, units_y, &first.entries[0]);
+  tmq_loc_MakeChainEntry(cell, link, info, pts, n, rev0, store, &fill, units_x, units_y, &first.entries[0]);
   first.entries[0].value = 0;
   const TmqMapPoint start_end = node == info.endNode ? pts[n - 1] : pts[0];
   tmq_loc_ClipEntryToBox(&first.entries[0], store + (fill - first.entries[0].pointCount),
@@ -132,7 +132,7 @@ int tmq_loc_ExpandRoadPaths(int32_t cell, int16_t link, int16_t node, const TmqL
       if ((forward && travel == kLocTravelBackward) || (!forward && travel == kLocTravelForward)) continue;
       TmqLocChainEntry e;
       const int32_t fill_before = fill;
-      MakeEntry(refs[i].cell_id, l, li, pts, m, forward ? 0 : 1, store, &fill, units_x, units_y, &e);
+      tmq_loc_MakeChainEntry(refs[i].cell_id, l, li, pts, m, forward ? 0 : 1, store, &fill, units_x, units_y, &e);
       const int16_t entry_node = forward ? li.startNode : li.endNode;
       const int s = tmq_loc_ClipEntryToBox(&e, store + fill_before, entry_node, box);
       const Branch b{refs[i].cell_id, l, e.reversed, forward ? li.endNode : li.startNode,

@@ -24,6 +24,12 @@ int tmq_loc_ClipEntryToBox(TmqLocChainEntry* entry, TmqMapPoint* store_points, i
 // 1 when the block may grow: not when it ends in more than 3 links of form 4; with
 // a limit (metres, -1 none) only while the entries' lengths sum to at most it.
 int tmq_loc_ChainMayGrow(int32_t limit, const TmqLocChainBlock* block);
+struct TmqLocLinkInfo;
+// Fills a path entry from a link read with its shape (n points, in the link's own
+// order); the points go into the store at *fill, as far as it has room.
+bool tmq_loc_MakeChainEntry(int32_t cell, int16_t link, const TmqLocLinkInfo& info, const TmqMapPoint* pts, int32_t n,
+                            uint8_t reversed, TmqMapPoint* store, int32_t* fill, double ux, double uy,
+                            TmqLocChainEntry* e);
 // Grows the paths. *block_count: capacity in, blocks built out; *point_count: the
 // store's fill in and out. 0; -1 for no capacity, no store, or a start link that
 // cannot be read, has no points or is closed.

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "dal/road_network/route_service.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/chain_lookups.h"
+#include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/shape_projection.h"
@@ -138,4 +140,156 @@ int tmq_loc_ExpandFromNearbyRoads(const TmqLocTrackInput& in, TmqMapPoint centre
   }
   *block_count = built;
   return 0;
+}
+
+namespace {
+
+constexpr double kProfileBoxMetres = 30.0;
+constexpr double kShortLinkMetres = 30.0;
+constexpr int32_t kTurnSumFloor = 29;  // degrees of heading change in all before a path counts as turning
+constexpr int32_t kTurnAround = 180;
+constexpr int32_t kProfilePoints = 512;
+constexpr int32_t kPathCapacity = 50;
+
+// The node at the far end of a link entered at `node` (its other node).
+int16_t FarNode(int32_t cell, int16_t link, int16_t node) {
+  TmqLocLinkInfo info;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, nullptr, nullptr) != 0) return -1;
+  return info.startNode == node ? info.endNode : info.startNode;
+}
+
+}  // namespace
+
+int tmq_loc_BuildTurnProfile(int32_t cell, int16_t link, int16_t travel, TmqMapPoint position, double units_x,
+                             double units_y, const TmqLocChainBlock* junction, int32_t junction_count,
+                             TmqLocChainBlock* paths, int32_t* path_count, TmqMapPoint* store, int32_t* point_count,
+                             TmqLocTurnProfile* profile) {
+  profile->count = 0;
+  const int32_t capacity = std::min<int32_t>(*path_count, kPathCapacity);
+  *path_count = 0;
+  *point_count = 0;
+  TmqMapPoint pts[kLocShapeMax];
+  TmqLocLinkInfo info;
+  int32_t n = kLocShapeMax;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, pts, &n) != 0 || n < 1) return 0;
+  int16_t node = travel == 1 ? info.endNode : info.startNode;
+  // A short matched link: its way on along the route takes its place.
+  if (tmq_loc_MetresBetween(pts[0], pts[n - 1], units_x, units_y) <= kShortLinkMetres) {
+    int32_t exit_cell = 0;
+    int16_t exit_link = 0;
+    if (tmq_loc_FindRouteExit(cell, link, node, &exit_cell, &exit_link) == 1) {
+      const int16_t far = exit_cell == cell ? FarNode(exit_cell, exit_link, node) : -1;
+      if (far > 0) cell = exit_cell, link = exit_link, node = far;
+    }
+  }
+  if (junction != nullptr) {
+    *path_count = std::min(junction_count, capacity);
+    std::copy(junction, junction + *path_count, paths);
+  } else {
+    const auto hx = static_cast<int32_t>(kProfileBoxMetres * units_x);
+    const auto hy = static_cast<int32_t>(kProfileBoxMetres * units_y);
+    const TmqLocBox box{position.x - hx, position.x + hx, position.y - hy, position.y + hy};
+    int32_t built = capacity;
+    if (tmq_loc_ExpandRoadPaths(cell, link, node, box, -1, paths, &built, store, point_count, units_x, units_y) == 0)
+      *path_count = built;
+  }
+  TmqMapPoint line[kProfilePoints];
+  for (int32_t b = 0; b < *path_count && profile->count < kLocTurnProfileMax; ++b) {
+    const TmqLocChainBlock& block = paths[b];
+    int32_t k = 0;
+    for (int16_t e = 0; e < block.count && k < kProfilePoints; ++e) {
+      const TmqLocChainEntry& entry = block.entries[e];
+      if (entry.points == nullptr || entry.pointCount < 1) continue;
+      TmqMapPoint part[kProfilePoints];
+      const int32_t got = tmq_loc_CopyShapePoints(entry.points, entry.pointCount, entry.reversed, part, kProfilePoints);
+      // The point two entries share is taken once.
+      const int32_t from = k > 0 && part[0].x == line[k - 1].x && part[0].y == line[k - 1].y ? 1 : 0;
+      for (int32_t i = from; i < got && k < kProfilePoints; ++i) line[k++] = part[i];
+    }
+    int32_t total = 0, sum = 0, sharpest = -1, at = -1, previous = -1;
+    for (int32_t i = 0; i + 1 < k; ++i) {
+      const int32_t h = tmq_loc_GroundHeading(line[i], line[i + 1], units_x, units_y);
+      if (h < 0) continue;
+      if (previous >= 0) {
+        const int32_t change = tmq_loc_AngleDiff(static_cast<int16_t>(h), static_cast<int16_t>(previous));
+        total += change;
+        sum += std::abs(change);
+        if (std::abs(change) > sharpest) sharpest = std::abs(change), at = i;
+      }
+      previous = h;
+    }
+    TmqLocTurnProfileEntry& out = profile->entries[profile->count++];
+    out.block = static_cast<int16_t>(b);
+    out.total_turn = total;
+    out.distance = at >= 0 ? static_cast<int32_t>(tmq_loc_MetresBetween(position, line[at], units_x, units_y)) : 0;
+    out.turn_class = 0;
+    if (sum > kTurnSumFloor) out.turn_class = std::abs(total) >= kTurnAround ? 3 : total > 0 ? 1 : 2;
+  }
+  return 0;
+}
+
+int tmq_loc_BuildMatchedRoadPath(int32_t cell, int16_t link, double units_x, double units_y, TmqLocChainBlock* block,
+                                 TmqMapPoint* store, int32_t* point_count, int32_t* count) {
+  *count = 0;
+  *point_count = 0;
+  block->count = 0;
+  bool along = true;
+  if (RouteIndex(cell, link, &along) < 0) return 0;
+  TmqMapPoint pts[kLocShapeMax];
+  TmqLocLinkInfo info;
+  int32_t n = kLocShapeMax;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, pts, &n) != 0 || n < 1 ||
+      tmq_loc_LinkTravel(info) == kLocTravelClosed)
+    return -1;
+  const int16_t entry_node = along ? info.startNode : info.endNode, exit_node = along ? info.endNode : info.startNode;
+  const TmqMapPoint entry_point = along ? pts[0] : pts[n - 1], exit_point = along ? pts[n - 1] : pts[0];
+  // The route link before: connected at the entry node and leading into this one.
+  TmqLinkRef refs[kNearbyCapacity];
+  int32_t k = 0;
+  tmq_loc_FetchConnectedLinks(cell, entry_node, kNearbyCapacity, &k, refs);
+  int32_t before = -1;
+  for (int32_t i = 0; i < k && before < 0; ++i) {
+    const auto l = static_cast<int16_t>(refs[i].code & 0xFFFF);
+    bool a = true;
+    if ((refs[i].cell_id == cell && l == link) || RouteIndex(refs[i].cell_id, l, &a) < 0) continue;
+    if (tmq_loc_LinkRelation(refs[i].cell_id, l, cell, link, nullptr) == 1) before = i;
+  }
+  if (before < 0) return -1;
+  TmqMapPoint q[kLocShapeMax];
+  TmqLocLinkInfo qi;
+  int32_t qn = kLocShapeMax;
+  const auto before_link = static_cast<int16_t>(refs[before].code & 0xFFFF);
+  if (tmq_loc_ReadLinkShape(refs[before].cell_id, before_link, &qi, 0, q, &qn) != 0 || qn < 1 ||
+      tmq_loc_LinkTravel(qi) == kLocTravelClosed)
+    return -1;
+  int32_t fill = 0;
+  const uint8_t before_reversed = q[0].x == entry_point.x && q[0].y == entry_point.y ? 1 : 0;
+  tmq_loc_MakeChainEntry(refs[before].cell_id, before_link, qi, q, qn, before_reversed, store, &fill, units_x, units_y,
+                         &block->entries[0]);
+  const uint8_t reversed = pts[n - 1].x == entry_point.x && pts[n - 1].y == entry_point.y ? 1 : 0;
+  tmq_loc_MakeChainEntry(cell, link, info, pts, n, reversed, store, &fill, units_x, units_y, &block->entries[1]);
+  block->count = 2;
+  // The way on: the only link at the exit node that may be entered there.
+  tmq_loc_FetchConnectedLinks(cell, exit_node, kNearbyCapacity, &k, refs);
+  int ways = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    const auto l = static_cast<int16_t>(refs[i].code & 0xFFFF);
+    if (refs[i].cell_id == cell && l == link) continue;
+    qn = kLocShapeMax;
+    if (tmq_loc_ReadLinkShape(refs[i].cell_id, l, &qi, 0, q, &qn) != 0 || qn < 1) continue;
+    const int travel = tmq_loc_LinkTravel(qi);
+    const bool from_first = q[0].x == exit_point.x && q[0].y == exit_point.y;
+    if (travel == kLocTravelClosed || travel == (from_first ? kLocTravelBackward : kLocTravelForward)) continue;
+    if (++ways == 1) {
+      const uint8_t rev = q[qn - 1].x == exit_point.x && q[qn - 1].y == exit_point.y ? 1 : 0;
+      tmq_loc_MakeChainEntry(refs[i].cell_id, l, qi, q, qn, rev, store, &fill, units_x, units_y, &block->entries[2]);
+      block->count = 3;
+    } else {
+      block->count = 2;  // the road forks: the path stops at the matched link
+      break;
+    }
+  }
+  *point_count = fill;
+  *count = 1;
+  return 1;
 }

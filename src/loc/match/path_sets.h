@@ -43,3 +43,31 @@ TmqMapPoint tmq_loc_PathAnchor(const TmqLocTrackInput& in, TmqMapPoint centre, i
 int tmq_loc_ExpandFromNearbyRoads(const TmqLocTrackInput& in, TmqMapPoint centre, int32_t half_w, int32_t half_h,
                                   int32_t limit, TmqLocChainBlock* blocks, int32_t* block_count, TmqMapPoint* store,
                                   int32_t* point_count);
+
+// The turn of one road path ahead of the matched road.
+inline constexpr int kLocTurnProfileMax = 20;
+struct TmqLocTurnProfileEntry {
+  int16_t block;
+  int16_t turn_class;  // 0 none, 1 turning left overall, 2 right, 3 by 180 degrees or more
+  int32_t total_turn;  // degrees, the signed heading changes along the path summed (left positive)
+  int32_t distance;    // metres from the vehicle to the path's sharpest single turn
+};
+struct TmqLocTurnProfile {
+  TmqLocTurnProfileEntry entries[kLocTurnProfileMax];
+  int32_t count;
+};
+// The roads ahead of the matched link (cell, link, travelled along its digitised
+// direction when travel is 1) within 30 m of the position: the paths are grown into
+// `paths` (a short matched link hands over to its way on along the route), or, when
+// `junction` is given (lock mode 1), are those chains; then each path's total turn,
+// its class and the distance to its sharpest turn. 0.
+int tmq_loc_BuildTurnProfile(int32_t cell, int16_t link, int16_t travel, TmqMapPoint position, double units_x,
+                             double units_y, const TmqLocChainBlock* junction, int32_t junction_count,
+                             TmqLocChainBlock* paths, int32_t* path_count, TmqMapPoint* store, int32_t* point_count,
+                             TmqLocTurnProfile* profile);
+// The matched link (cell, link) on the route with the route link before it and,
+// unless the road forks there, the one way on after it: one path of at most three
+// entries in `block`, their shapes in the store (emptied first). 1 with *count 1;
+// 0 with *count 0 when the matched link is not on the route; -1 otherwise.
+int tmq_loc_BuildMatchedRoadPath(int32_t cell, int16_t link, double units_x, double units_y, TmqLocChainBlock* block,
+                                 TmqMapPoint* store, int32_t* point_count, int32_t* count);

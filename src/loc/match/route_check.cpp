@@ -154,6 +154,18 @@ int16_t tmq_loc_RouteEndTests(TmqLocMatcher* m, int16_t flag, int16_t pos, const
   return flag;
 }
 
+int32_t tmq_loc_RouteEnd(TmqLocMatcher* m, TmqMapPoint* end, int32_t* end_segment) {
+  const TmqDalRouteShapeEntry* list;
+  const int32_t n = Entries(m, &list);
+  const TmqDalRouteService* svc = tmq_dal_route_service();
+  const TmqDalRouteSegment* segs = nullptr;
+  const int32_t k = n > 0 && svc->get_route != nullptr ? svc->get_route(svc->self, &segs) : 0;
+  if (k <= 0 || segs == nullptr) return -1;
+  *end = segs[k - 1].end;
+  *end_segment = segs[k - 1].end_shape_index;
+  return n - 1;
+}
+
 void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m) {
   const TmqDalRouteShapeEntry* list;
   const int32_t n = Entries(m, &list);

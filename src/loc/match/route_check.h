@@ -38,5 +38,8 @@ void tmq_loc_MarkRouteStartPassed(TmqLocMatcher* m);
 // when the route answered (*count may be 0), 1 without a route.
 int tmq_loc_FetchRouteLinksNear(TmqLocMatcher* m, int32_t x, int32_t y, int32_t half, int32_t capacity, int32_t* count,
                                 TmqLinkRef* refs);
+// The route's end point and the shape segment of its last link that holds it; the
+// index of the last route entry, or -1 without a route or its segments.
+int32_t tmq_loc_RouteEnd(TmqLocMatcher* m, TmqMapPoint* end, int32_t* end_segment);
 // Number of route entries, 0 without a route.
 int32_t tmq_loc_RouteEntryCount(TmqLocMatcher* m);

@@ -5,8 +5,8 @@
 
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
-#include "loc/geometry/loc_geometry.h"
 #include "loc/engine/match_thresholds.h"
+#include "loc/geometry/loc_geometry.h"
 #include "loc/geometry/shape_tests.h"
 #include "loc/match/carry_forward.h"
 #include "loc/match/credit_roads.h"
@@ -173,8 +173,7 @@ int LastLockRecord(void* ctx, const TmqLocState*, int16_t* heading_diff, double*
   return 0;
 }
 
-int ScoreFollowed(void* ctx, TmqLocState* s, TmqMapPoint at, int32_t heading, int32_t* count,
-                  TmqLocRoadScore* out) {
+int ScoreFollowed(void* ctx, TmqLocState* s, TmqMapPoint at, int32_t heading, int32_t* count, TmqLocRoadScore* out) {
   return tmq_loc_MatcherScoreFollowed(Self(ctx), s, at, heading, count, out);
 }
 
@@ -214,8 +213,8 @@ int SideRoads(void* ctx, const TmqLocState* s, TmqLocSideRoad* out, int max) {
       const int32_t qn = tmq_loc_ReadShapePoints(refs[i].cell_id, link, q, kLocShapeMax);
       if (qn < 2) continue;
       const bool from_first = q[0].x == node_point.x && q[0].y == node_point.y;
-      const int32_t away = from_first ? tmq_loc_GroundHeading(q[0], q[1], ux, uy)
-                                      : tmq_loc_GroundHeading(q[qn - 1], q[qn - 2], ux, uy);
+      const int32_t away =
+          from_first ? tmq_loc_GroundHeading(q[0], q[1], ux, uy) : tmq_loc_GroundHeading(q[qn - 1], q[qn - 2], ux, uy);
       if (away < 0 || travel < 0) continue;
       TmqLocSideRoad& r = out[count++];
       r.turn = tmq_loc_AngleDiff(static_cast<int16_t>(away), static_cast<int16_t>(travel));
