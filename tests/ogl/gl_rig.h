@@ -101,4 +101,9 @@ inline void ExpectNear(std::array<uint8_t, 4> got, std::array<int, 4> want, int 
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
 }
 
+// Red, green and blue only (blending also mixes the surface's alpha).
+inline void ExpectRgb(std::array<uint8_t, 4> got, std::array<int, 3> want, int tolerance = 3) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
+}
+
 }  // namespace gl_rig
