@@ -165,7 +165,7 @@ TEST(GlLabelOps, LabelTextureIsUploadedAndDrawnWithItsOpacity) {
   const TmqGlQuad half{30, 46, 40, 48};
   ASSERT_EQ(ops->drawTileQuadBlended(ops->gl, &half, 0, 0, 0, 16, 8, 128, false, sizeWord, name), 0);
   gl_rig::ExpectNear(rig.Pixel(10, 64 - 44), {255, 255, 255, 255}, 1);
-  gl_rig::ExpectRgb(rig.Pixel(36, 64 - 44), {128, 128, 128}, 3);  // half opacity over black
+  gl_rig::ExpectRgb(rig.Pixel(36, 64 - 44), {128, 128, 128}, 6);  // half opacity over black (RGB565 surface)
   gl_rig::ExpectNear(rig.Pixel(10, 64 - 30), {0, 0, 0, 255}, 0);
   // A bigger texture keeps nothing of the old one; the update fills it.
   ASSERT_EQ(ops->ensureLabelTexture(ops->gl, 40, 8, h), 0);

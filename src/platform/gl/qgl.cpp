@@ -100,6 +100,32 @@ void Destroy(QglSurface* s) {
   delete s;
 }
 
+// An RGB565 surface like the unit's screen (the engine reads its picture back
+// in RGB565 by default), with depth and stencil; else the first that draws.
+bool ChooseConfig(QglSurface* s, EGLint renderable) {
+  // clang-format off
+  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable,
+                               EGL_RED_SIZE, 5, EGL_GREEN_SIZE, 6, EGL_BLUE_SIZE, 5,
+                               EGL_DEPTH_SIZE, 16, EGL_STENCIL_SIZE, 8, EGL_NONE};
+  // clang-format on
+  constexpr EGLint kMost = 64;
+  EGLConfig configs[kMost];
+  EGLint found = 0;
+  if (!eglChooseConfig(s->display, attributes, configs, kMost, &found) || found < 1) return false;
+  s->config = configs[0];
+  for (EGLint i = 0; i < found; ++i) {
+    EGLint r = 0, g = 0, b = 0;
+    eglGetConfigAttrib(s->display, configs[i], EGL_RED_SIZE, &r);
+    eglGetConfigAttrib(s->display, configs[i], EGL_GREEN_SIZE, &g);
+    eglGetConfigAttrib(s->display, configs[i], EGL_BLUE_SIZE, &b);
+    if (r == 5 && g == 6 && b == 5) {
+      s->config = configs[i];
+      break;
+    }
+  }
+  return true;
+}
+
 QglSurface* Create(int api, int32_t width, int32_t height) {
   auto* s = new (std::nothrow) QglSurface;
   if (s == nullptr) return nullptr;
@@ -110,25 +136,7 @@ QglSurface* Create(int api, int32_t width, int32_t height) {
     return nullptr;
   }
   const EGLint renderable = api == kGlApiEs1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT;
-  const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
-                                     EGL_PBUFFER_BIT,
-                                     EGL_RENDERABLE_TYPE,
-                                     renderable,
-                                     EGL_RED_SIZE,
-                                     8,
-                                     EGL_GREEN_SIZE,
-                                     8,
-                                     EGL_BLUE_SIZE,
-                                     8,
-                                     EGL_ALPHA_SIZE,
-                                     8,
-                                     EGL_DEPTH_SIZE,
-                                     16,
-                                     EGL_STENCIL_SIZE,
-                                     8,
-                                     EGL_NONE};
-  EGLint found = 0;
-  if (!eglChooseConfig(s->display, configAttributes, &s->config, 1, &found) || found < 1) {
+  if (!ChooseConfig(s, renderable)) {
     Destroy(s);
     return nullptr;
   }
