@@ -11,25 +11,26 @@
 #include "hml/hml_file.h"
 #include "platform/config.h"
 #include "platform/module.h"
+#include "tile/ogl/core/gl_context.h"
 #include "util/byte_io.h"
 
 namespace {
 
 constexpr uint32_t kMagic = 0xEF9037C3u;
 constexpr int kMinSize = 124;
-constexpr int kRecordOffset = 20;   // the 104-byte record: file bytes 20 to 123
+constexpr int kRecordOffset = 20;  // the 104-byte record: file bytes 20 to 123
 constexpr int kRecordSize = 104;
 constexpr int kVersion = 24;
 constexpr int kSurfaceA = 34, kSurfaceB = 35, kSurfaceC = 36;
 constexpr int kDepthOption = 38;
 constexpr int kArrayCount2 = 39, kArrayCount1 = 40, kArrayCount3 = 41, kArrayCount4 = 42, kArrayCount5 = 43;
-constexpr int kGroupCounts = 44;    // four bytes
+constexpr int kGroupCounts = 44;  // four bytes
 constexpr int kModeWord1 = 51, kModeWord2 = 52;
 constexpr int kArrayCount6 = 53;
 constexpr int kSurfaceMb = 54;
 constexpr int kViewFlag = 56;
 constexpr int kOffSurface = 59;
-constexpr int kWrapperName = 84;    // UTF-16, 40 bytes
+constexpr int kWrapperName = 84;  // UTF-16, 40 bytes
 constexpr int kWrapperUnits = 20;
 constexpr int kArrays = 124;
 constexpr int kFloatsPerRecord = 9;
@@ -41,7 +42,7 @@ const char* const kAllowedWrappers[] = {"qgl.dll", "qglwrap.dll", "libqgl.so"};
 
 uint8_t g_file[kMinSize];  // header and record of the last file read
 
-using QglEnableFn = int (*)(void* request);
+using QglEnableFn = int (*)(void* context, void* hostRecord);
 using QglOffSurfaceFn = int (*)(int on, void* glRecord);
 using GlSetupFn = int (*)(const void* record, uint32_t mode);
 
@@ -155,19 +156,19 @@ int tmq_hmi_GlSurfaceRequest(void* request) {
   TmqHmiGlRecord* gl = tmq_hmi_Gl();
   if (!gl || !gl->qglEnable) return -1;
   if (request) {
-    // {window by reference, parameter A, width, height, parameters C and B}
-    auto* r = static_cast<uint8_t*>(request);
+    // The request is the GL context: its configuration fields, the surface
+    // size and the slot of the host handle, written by name.
+    auto* context = static_cast<TmqGlContext*>(request);
     static TmqWnd window;
     window = tmq_sys_GetMainWindow();
-    TmqWnd* ref = &window;
-    std::memcpy(r, &ref, sizeof(ref));
-    r[sizeof(ref)] = g_file[kSurfaceA];
-    wr_u16(r + sizeof(ref) + 2, tmq_hmi_CfgU16(hmi_cfg::kScreenWidth));
-    wr_u16(r + sizeof(ref) + 4, tmq_hmi_CfgU16(hmi_cfg::kScreenHeight));
-    r[sizeof(ref) + 6] = g_file[kSurfaceC];
-    r[sizeof(ref) + 7] = g_file[kSurfaceB];
+    context->configValue = g_file[kSurfaceA];
+    context->configByte1 = g_file[kSurfaceC];
+    context->configByte2 = g_file[kSurfaceB];
+    context->surfaceWidth = static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kScreenWidth));
+    context->surfaceHeight = static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kScreenHeight));
+    context->hostHandleSlot = &window;
   }
-  reinterpret_cast<QglEnableFn>(gl->qglEnable)(request);
+  reinterpret_cast<QglEnableFn>(gl->qglEnable)(request, gl);
   return 0;
 }
 
@@ -226,9 +227,8 @@ int tmq_hmi_LoadGlWrapper(TmqContext* context, TmqGlInitFn coreInit) {
   if (tmq_hmi_SetupGlView() != 0) return 1;
   static const uint8_t kTable1[10][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}, {0, 2, 0, 0},
                                          {1, 1, 4, 0}, {0, 1, 1, 5}, {0, 0, 1, 1}, {6, 1, 0, 1}, {1, 7, 1, 1}};
-  static const uint8_t kTable2[8][4] = {{0, 255, 255, 255}, {1, 255, 255, 255}, {1, 2, 255, 255},
-                                        {1, 3, 255, 255},   {1, 3, 4, 255},     {1, 3, 4, 5},
-                                        {1, 3, 4, 6},       {1, 3, 4, 7}};
+  static const uint8_t kTable2[8][4] = {{0, 255, 255, 255}, {1, 255, 255, 255}, {1, 2, 255, 255}, {1, 3, 255, 255},
+                                        {1, 3, 4, 255},     {1, 3, 4, 5},       {1, 3, 4, 6},     {1, 3, 4, 7}};
   std::memcpy(gl->table1, kTable1, sizeof(kTable1));
   std::memcpy(gl->table2, kTable2, sizeof(kTable2));
   return 0;

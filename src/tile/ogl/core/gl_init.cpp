@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/core_block.h"
+#include "tile/ogl/core/gl_buffers.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
@@ -213,6 +214,8 @@ int tmq_gl_Free(TmqEngine* engine) {
   tmq_gl_Release2DUIRender(engine);
   if (s->ready == 1) {
     tmq_gl_ReleaseAllTextures(c);
+    tmq_gl_ClearModels(c);
+    tmq_gl_DeleteAllVBOs(c);
     if (engine->rendererRecord != nullptr) tmq_tile_RefreshGlObjects(RendererOf(engine), kRefreshAll);
     tmq_gl_FlushContextDeletes(c);
     if (tmq_gl_IsEs2(c) && s->shader.program > 0) {

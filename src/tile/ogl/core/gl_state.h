@@ -206,6 +206,23 @@ struct TmqGlBufferTable {
   TmqGlBufferEntry entries[kGlManagedBuffers];
 };
 
+// Model object buffer: the models placed in the current scene, grouped entries
+// first (by group key, then model id), then the ungrouped ones by model id; the
+// order list holds entry positions in the order they were placed.
+inline constexpr int kGlModelObjects = 512;
+struct TmqGlModelObject {
+  uint8_t used;  // used in this frame
+  uint8_t ungrouped;
+  int16_t value;
+  int32_t modelId;
+  int32_t groupKey;  // -1 for ungrouped entries
+};
+struct TmqGlModelObjects {
+  int16_t count;
+  int16_t order[kGlModelObjects];
+  TmqGlModelObject entries[kGlModelObjects];
+};
+
 // 2-D UI rectangle slot.
 inline constexpr int kGl2DUIRects = 16;
 struct TmqGl2DUIRect {
@@ -287,6 +304,7 @@ struct TmqGlState {
   int32_t reciprocals[6];  // 16.16 reciprocals of the tiling lengths
   TmqGlTexManager textures;
   TmqGlShaderProgram shader;
+  TmqGlModelObjects models;
   TmqGlBufferTable buffers;
   TmqGl2DUI ui;
   TmqGlLight light;
