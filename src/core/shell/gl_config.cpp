@@ -18,19 +18,19 @@ namespace {
 
 constexpr uint32_t kMagic = 0xEF9037C3u;
 constexpr int kMinSize = 124;
-constexpr int kRecordOffset = 20;  // the 104-byte record: file bytes 20 to 123
+constexpr int kRecordOffset = 20;   // the 104-byte record: file bytes 20 to 123
 constexpr int kRecordSize = 104;
 constexpr int kVersion = 24;
 constexpr int kSurfaceA = 34, kSurfaceB = 35, kSurfaceC = 36;
 constexpr int kDepthOption = 38;
 constexpr int kArrayCount2 = 39, kArrayCount1 = 40, kArrayCount3 = 41, kArrayCount4 = 42, kArrayCount5 = 43;
-constexpr int kGroupCounts = 44;  // four bytes
+constexpr int kGroupCounts = 44;    // four bytes
 constexpr int kModeWord1 = 51, kModeWord2 = 52;
 constexpr int kArrayCount6 = 53;
 constexpr int kSurfaceMb = 54;
 constexpr int kViewFlag = 56;
 constexpr int kOffSurface = 59;
-constexpr int kWrapperName = 84;  // UTF-16, 40 bytes
+constexpr int kWrapperName = 84;    // UTF-16, 40 bytes
 constexpr int kWrapperUnits = 20;
 constexpr int kArrays = 124;
 constexpr int kFloatsPerRecord = 9;
@@ -227,8 +227,9 @@ int tmq_hmi_LoadGlWrapper(TmqContext* context, TmqGlInitFn coreInit) {
   if (tmq_hmi_SetupGlView() != 0) return 1;
   static const uint8_t kTable1[10][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}, {0, 2, 0, 0},
                                          {1, 1, 4, 0}, {0, 1, 1, 5}, {0, 0, 1, 1}, {6, 1, 0, 1}, {1, 7, 1, 1}};
-  static const uint8_t kTable2[8][4] = {{0, 255, 255, 255}, {1, 255, 255, 255}, {1, 2, 255, 255}, {1, 3, 255, 255},
-                                        {1, 3, 4, 255},     {1, 3, 4, 5},       {1, 3, 4, 6},     {1, 3, 4, 7}};
+  static const uint8_t kTable2[8][4] = {{0, 255, 255, 255}, {1, 255, 255, 255}, {1, 2, 255, 255},
+                                        {1, 3, 255, 255},   {1, 3, 4, 255},     {1, 3, 4, 5},
+                                        {1, 3, 4, 6},       {1, 3, 4, 7}};
   std::memcpy(gl->table1, kTable1, sizeof(kTable1));
   std::memcpy(gl->table2, kTable2, sizeof(kTable2));
   return 0;
