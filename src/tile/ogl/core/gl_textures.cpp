@@ -8,6 +8,7 @@
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_texture_params.h"
 
 namespace {
 
@@ -17,31 +18,13 @@ bool PowerOfTwo(int32_t v) { return (v & (v - 1)) == 0; }  // 0 passes
 
 // GL format and type of a pixel format; false for formats that are not uploaded.
 bool Upload(const TmqGlContext* c, uint32_t format, uint32_t* glFormat, uint32_t* type) {
-  switch (format) {
-    case 0:
-      *glFormat = gl_enum::kRgb, *type = gl_enum::kUnsignedByte;
-      break;
-    case 1:
-      *glFormat = gl_enum::kRgba, *type = gl_enum::kUnsignedByte;
-      break;
-    case 2:
-      *glFormat = gl_enum::kRgb, *type = gl_enum::kUnsignedShort565;
-      break;
-    default:
-      return false;
-  }
-  *glFormat = gl::Enum(c, *glFormat);
-  *type = gl::Enum(c, *type);
+  static constexpr TmqGlPixels kLayouts[] = {TmqGlPixels::kRgb, TmqGlPixels::kRgba, TmqGlPixels::kRgb565};
+  if (format > 2) return false;
+  tmq_gl_UploadFormat(c, kLayouts[format], glFormat, type);
   return true;
 }
 
-void TexParameter(TmqGlContext* c, uint32_t pname, int32_t value) {
-  const uint32_t target = gl::Enum(c, gl_enum::kTexture2D);
-  if (gl::HasTexParameterx(c))
-    gl::TexParameterx(c, target, gl::Enum(c, pname), value);
-  else
-    gl::TexParameteri(c, target, gl::Enum(c, pname), value);
-}
+void TexParameter(TmqGlContext* c, uint32_t pname, int32_t value) { tmq_gl_TexParameter(c, pname, value, true); }
 
 bool Mipmapped(const TmqGlState* s) { return s->control.mipmapMode >= 2 && s->control.mipmapMode <= 6; }
 

@@ -9,6 +9,7 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_memory.h"
+#include "tile/ogl/core/gl_texture_params.h"
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 
@@ -37,31 +38,13 @@ uint32_t SizeWord(uint32_t type, int32_t w, int32_t h) {
 }
 
 bool Format(const TmqGlContext* c, int type, uint32_t* format, uint32_t* glType) {
-  switch (type) {
-    case 2:
-      *format = gl_enum::kRgb, *glType = gl_enum::kUnsignedShort565;
-      break;
-    case 3:
-      *format = gl_enum::kRgb, *glType = gl_enum::kUnsignedByte;
-      break;
-    case 4:
-      *format = gl_enum::kRgba, *glType = gl_enum::kUnsignedByte;
-      break;
-    default:
-      return false;
-  }
-  *format = gl::Enum(c, *format);
-  *glType = gl::Enum(c, *glType);
+  static constexpr TmqGlPixels kLayouts[] = {TmqGlPixels::kRgb565, TmqGlPixels::kRgb, TmqGlPixels::kRgba};
+  if (type < 2 || type > 4) return false;
+  tmq_gl_UploadFormat(c, kLayouts[type - 2], format, glType);
   return true;
 }
 
-void TexParameter(TmqGlContext* c, uint32_t pname, int32_t value) {
-  const uint32_t target = gl::Enum(c, gl_enum::kTexture2D);
-  if (gl::HasTexParameteri(c))
-    gl::TexParameteri(c, target, gl::Enum(c, pname), value);
-  else
-    gl::TexParameterx(c, target, gl::Enum(c, pname), value);
-}
+void TexParameter(TmqGlContext* c, uint32_t pname, int32_t value) { tmq_gl_TexParameter(c, pname, value, false); }
 
 void AutomaticMipmaps(TmqGlContext* c) {
   if (c->state->control.mipmapMode == kAutomaticMipmaps) TexParameter(c, gl_enum::kGenerateMipmap, 1);
