@@ -189,6 +189,24 @@ TEST(GlPointObjects, SortedByFallingKeyNewestFirstAmongEquals) {
   EXPECT_EQ(tmq_gl_AddToSortedPointObj(s, 1, 0, nullptr, 0, nullptr), -2);
 }
 
+TEST(GlBuildingBoxes, FootprintCornersThroughTheGlMatrices) {
+  fake_gl::FakeGl g(6, 64, 64);
+  TmqGlState* s = g.S();
+  s->viewport = TmqGlViewport{0, 0, 64, 64};
+  tmq_gl_MatrixIdentity(s->modelView);
+  tmq_gl_MatrixIdentity(s->projection);
+  tmq_gl_MatrixOrtho(s->projection, -32, 32, -32, 32, -1, 1);  // one scene unit a pixel, origin in the middle
+  s->display.centreX = 1000, s->display.centreY = 1000;
+  s->display.worldUnitsPerMapUnit[0] = s->display.worldUnitsPerMapUnit[1] = 0.5f;
+  const TmqGlFootprint f{980, 1020, 990, 1010};  // 20 x 10 scene units around the centre
+  int16_t box[4] = {};
+  tmq_gl_BuildingScreenBoxGL(s, &f, box);
+  EXPECT_EQ(box[0], 22);
+  EXPECT_EQ(box[2], 42);
+  EXPECT_EQ(box[1], 27);  // rows counted from the top
+  EXPECT_EQ(box[3], 37);
+}
+
 TEST(GlPointBounds, FirstPointSetsBothCorners) {
   const int32_t p[6] = {5, 5, -3, 9, 7, -2};
   int32_t r[4];

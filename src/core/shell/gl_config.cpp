@@ -10,8 +10,8 @@
 #include "core/startup/startup.h"
 #include "hml/hml_file.h"
 #include "platform/config.h"
+#include "platform/gl/gl_context.h"
 #include "platform/module.h"
-#include "tile/ogl/core/gl_context.h"
 #include "util/byte_io.h"
 
 namespace {

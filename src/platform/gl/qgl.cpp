@@ -17,8 +17,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gl/gl_context.h"
 #include "platform/platform/export.h"
-#include "tile/ogl/core/gl_context.h"
 
 namespace {
 

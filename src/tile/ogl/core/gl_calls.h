@@ -4,7 +4,7 @@
 // a required entry point, and the optional ones are skipped where absent.
 #pragma once
 
-#include "tile/ogl/core/gl_context.h"
+#include "platform/gl/gl_context.h"
 
 namespace gl {
 

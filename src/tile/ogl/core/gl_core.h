@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tile/ogl/core/gl_context.h"
+#include "platform/gl/gl_context.h"
 #include "tile/ogl/core/gl_state.h"
 
 struct TmqEngine;
@@ -179,6 +179,13 @@ void tmq_gl_MapDeltaToScene(const TmqGlState* state, int32_t x1, int32_t y1, int
                             double yFactor, float* outX, float* outY);
 void tmq_gl_PointsBounds16(const int32_t* points, int32_t count, int16_t rect[4]);
 void tmq_gl_PointsBounds(const int32_t* points, int32_t count, int32_t rect[4]);
+// A building footprint in map units: x range and y range.
+struct TmqGlFootprint {
+  int32_t minX, maxX, minY, maxY;
+};
+// Screen box (left, top, right, bottom) of the footprint's four corners at
+// ground height through the GL matrices.
+void tmq_gl_BuildingScreenBoxGL(const TmqGlState* state, const TmqGlFootprint* footprint, int16_t box[4]);
 struct TmqGlPointObjectIn {
   int32_t x, y;
   int16_t extra[2];

@@ -228,6 +228,20 @@ void tmq_gl_PointsBounds16(const int32_t* p, int32_t count, int16_t r[4]) {
   for (int i = 0; i < 4; ++i) r[i] = static_cast<int16_t>(wide[i]);
 }
 
+void tmq_gl_BuildingScreenBoxGL(const TmqGlState* s, const TmqGlFootprint* f, int16_t box[4]) {
+  const int32_t corners[4][2] = {{f->minX, f->minY}, {f->maxX, f->minY}, {f->maxX, f->maxY}, {f->minX, f->maxY}};
+  int32_t screen[8];
+  for (int i = 0; i < 4; ++i) {
+    float x = 0, y = 0;
+    int16_t sx = 0, sy = 0;
+    tmq_gl_MapToScene(s, corners[i][0], corners[i][1], &x, &y);
+    tmq_gl_ProjectToScreen(s, x, y, 0.0f, &sx, &sy);
+    screen[2 * i] = sx;
+    screen[2 * i + 1] = sy;
+  }
+  tmq_gl_PointsBounds16(screen, 4, box);
+}
+
 int tmq_gl_AddToSortedPointObj(TmqGlState* s, uint32_t kind, int16_t value, const TmqGlPointObjectIn* o,
                                int32_t limitRow, TmqGlProjectRowFn project) {
   if (o == nullptr) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tile/ogl/core/gl_context.h"
+#include "platform/gl/gl_context.h"
 
 struct TmqGlState;
 
