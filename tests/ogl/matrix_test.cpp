@@ -106,9 +106,13 @@ TEST(GlMatrix, PointInTheCameraPlaneProjectsToZero) {
   EXPECT_EQ(depth, 0);
 }
 
-TEST(GlMatrix, ProjectionOfAKnownPointMatchesTheDrawnPixel) {
+class GlProjection : public ::testing::TestWithParam<int> {};
+
+TEST_P(GlProjection, KnownPointMatchesTheDrawnPixel) {
   gl_rig::Rig rig;
-  GL_RIG_START(rig);
+  gl_rig::Options o;
+  o.api = GetParam();
+  GL_RIG_START(rig, o);
   TmqGlState* s = rig.S();
   tmq_gl_MatrixPerspective(s->projection, 90.0f, 1.0f, 1.0f, 100.0f);
   tmq_gl_MatrixLookAt(s->modelView, 0, 0, 10, 0, 0, 0, 0, 1, 0);
@@ -146,6 +150,9 @@ TEST(GlMatrix, ProjectionOfAKnownPointMatchesTheDrawnPixel) {
   EXPECT_EQ(name, 0u);
   EXPECT_EQ(sizeWord, 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothFlavours, GlProjection, ::testing::Values(gl_rig::kEs1, gl_rig::kEs2),
+                         [](const auto& info) { return info.param == gl_rig::kEs1 ? "Es1" : "Es2"; });
 
 TEST(GlMapToScene, PlainAndMercatorCoordinates) {
   FakeGl g(6);
