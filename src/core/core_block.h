@@ -14,6 +14,7 @@
 #include "core/task_api.h"
 
 struct TmqOsServices;
+struct TmqGlContext;
 
 // Core flag word bits.
 enum : uint32_t {
@@ -201,6 +202,7 @@ struct TmqEngine {
   void* activeMapHeader;
   void* hmiRecordB;
   alignas(8) uint8_t mapView[256];  // the map-view record; 16-bit field at byte 84 starts at -1
+  TmqGlContext* glContext;          // the GL context while GL is started, else null
   // Module states follow in the same allocation.
 };
 

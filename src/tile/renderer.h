@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tile/ogl/gl_hooks.h"
 #include "tile/raster/work_area.h"
 #include "tile/view/tile_grid.h"
 
@@ -413,6 +414,7 @@ struct TmqTileRenderer : TmqTileSettings {
   int (*drawRoute)(TmqTileRenderer* renderer, int window) = nullptr;
   TmqMapDrawSettings* mapDraw = nullptr;  // settings, hooks and stop flag of the 2-D map drawing
   const TmqGlLabelOps* glLabelOps = nullptr;  // the GL core's label operations; null: no GL
+  TmqTileGlHooks glHooks;                     // installed by the GL start-up
   int32_t scaleSteps2dStore[kScaleStepCapacity] = {};
   int32_t scaleSteps3dStore[kScaleStepCapacity] = {};
 

@@ -10,6 +10,7 @@
 #include "core/startup/startup.h"
 #include "hml/hml_file.h"
 #include "platform/config.h"
+#include "platform/gl/gl_context.h"
 #include "platform/module.h"
 #include "util/byte_io.h"
 
@@ -41,7 +42,7 @@ const char* const kAllowedWrappers[] = {"qgl.dll", "qglwrap.dll", "libqgl.so"};
 
 uint8_t g_file[kMinSize];  // header and record of the last file read
 
-using QglEnableFn = int (*)(void* request);
+using QglEnableFn = int (*)(void* context, void* hostRecord);
 using QglOffSurfaceFn = int (*)(int on, void* glRecord);
 using GlSetupFn = int (*)(const void* record, uint32_t mode);
 
@@ -155,19 +156,19 @@ int tmq_hmi_GlSurfaceRequest(void* request) {
   TmqHmiGlRecord* gl = tmq_hmi_Gl();
   if (!gl || !gl->qglEnable) return -1;
   if (request) {
-    // {window by reference, parameter A, width, height, parameters C and B}
-    auto* r = static_cast<uint8_t*>(request);
+    // The request is the GL context: its configuration fields, the surface
+    // size and the slot of the host handle, written by name.
+    auto* context = static_cast<TmqGlContext*>(request);
     static TmqWnd window;
     window = tmq_sys_GetMainWindow();
-    TmqWnd* ref = &window;
-    std::memcpy(r, &ref, sizeof(ref));
-    r[sizeof(ref)] = g_file[kSurfaceA];
-    wr_u16(r + sizeof(ref) + 2, tmq_hmi_CfgU16(hmi_cfg::kScreenWidth));
-    wr_u16(r + sizeof(ref) + 4, tmq_hmi_CfgU16(hmi_cfg::kScreenHeight));
-    r[sizeof(ref) + 6] = g_file[kSurfaceC];
-    r[sizeof(ref) + 7] = g_file[kSurfaceB];
+    context->configValue = g_file[kSurfaceA];
+    context->configByte1 = g_file[kSurfaceC];
+    context->configByte2 = g_file[kSurfaceB];
+    context->surfaceWidth = static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kScreenWidth));
+    context->surfaceHeight = static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kScreenHeight));
+    context->hostHandleSlot = &window;
   }
-  reinterpret_cast<QglEnableFn>(gl->qglEnable)(request);
+  reinterpret_cast<QglEnableFn>(gl->qglEnable)(request, gl);
   return 0;
 }
 

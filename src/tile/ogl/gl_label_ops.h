@@ -52,3 +52,19 @@ struct TmqGlLabelOps {
   void (*turnAbout)(void* gl, float cx, float cy, float z, float degrees) = nullptr;
   void (*restoreMatrix)(void* gl) = nullptr;
 };
+
+// The label operations of one GL context as the GL core fills them, with the
+// matrices the character turns work on (the projection and model-view loaded
+// by the last 2-D or 3-D projection, and the kept model-view).
+struct TmqEngine;
+struct TmqGlLabelOpsHost {
+  TmqGlLabelOps ops;
+  TmqEngine* engine = nullptr;
+  float projection[16] = {};
+  float modelView[16] = {};
+  float kept[16] = {};
+};
+// Fills the table for the engine's GL context: quads, projections, tile
+// textures, label boxes and character turns (the frame-time and scaled-point
+// entries stay empty: they belong to the GL map scene).
+void tmq_gl_FillLabelOps(TmqGlLabelOpsHost* host, TmqEngine* engine);

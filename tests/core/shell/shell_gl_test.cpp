@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/startup/startup.h"
+#include "platform/gl/gl_context.h"
 #include "shell_fixture.h"
 #include "util/byte_io.h"
 
@@ -110,6 +111,40 @@ TEST_F(GlStartTest, StartFailsOverToSoftwareRendering) {
   EXPECT_EQ(tmq_hmi_Gl()->library, nullptr);
   EXPECT_EQ(tmq_hmi_Gl()->block, nullptr);
   EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kGlActive], 0);
+}
+
+TmqGlContext* g_filled = nullptr;
+void* g_hostRecord = nullptr;
+int RecordingEnable(void* context, void* hostRecord) {
+  g_filled = static_cast<TmqGlContext*>(context);
+  g_hostRecord = hostRecord;
+  return 0;
+}
+
+// The filler writes the GL context's own fields and hands the context and the
+// GL record to the wrapper.
+TEST_F(GlStartTest, FillerWritesTheContextFieldsByName) {
+  Boot("gl_level 2\n");
+  std::vector<uint8_t> file = GlFile(u"libqgl.so", kLines);
+  file[34] = 1, file[35] = 7, file[36] = 9;
+  WriteBytes(dir_ + "/Navi3DCfg.dll", file);
+  ASSERT_EQ(tmq_hmi_ReadGlConfig(), 1);
+  tmq_hmi_Gl()->qglEnable = reinterpret_cast<TmqFn>(&RecordingEnable);
+  TmqGlContext context{};
+  context.kind = 6;
+  ASSERT_EQ(tmq_hmi_GlSurfaceRequest(&context), 0);
+  EXPECT_EQ(g_filled, &context);
+  EXPECT_EQ(g_hostRecord, tmq_hmi_Gl());
+  EXPECT_EQ(context.configValue, 1);
+  EXPECT_EQ(context.configByte1, 9);  // parameter C
+  EXPECT_EQ(context.configByte2, 7);  // parameter B
+  EXPECT_EQ(context.surfaceWidth, static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kScreenWidth)));
+  EXPECT_EQ(context.surfaceHeight, static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kScreenHeight)));
+  ASSERT_NE(context.hostHandleSlot, nullptr);
+  EXPECT_EQ(context.kind, 6);  // the wrapper's fields are left to the wrapper
+  EXPECT_EQ(context.mode, 0);
+  tmq_hmi_Gl()->qglEnable = nullptr;
+  tmq_hmi_UnloadGl();
 }
 
 void* FailingAlloc(size_t) { return nullptr; }

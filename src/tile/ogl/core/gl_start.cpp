@@ -1,0 +1,52 @@
+// GL start and release for an engine.
+#include "tile/ogl/core/gl_start.h"
+
+#include <cstdlib>
+
+#include "core/core_block.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/renderer.h"
+
+namespace {
+constexpr int kOutOfMemory = 3;
+constexpr int kBadArgument = 22;
+
+void Unhook(TmqEngine* engine) {
+  auto* r = static_cast<TmqTileRenderer*>(engine->rendererRecord);
+  if (r == nullptr) return;
+  r->glHooks = TmqTileGlHooks{};
+  r->glLabelOps = nullptr;
+  r->flagWord &= ~kRendererGlPresent;
+}
+}  // namespace
+
+int tmq_ui_GlStart(TmqEngine* engine, TmqGlFillerFn filler, void* hostRecord) {
+  if (engine == nullptr || filler == nullptr) return kBadArgument;
+  void* block = std::calloc(1, tmq_gl_ContextBytes());
+  if (block == nullptr) return kOutOfMemory;
+  auto* c = static_cast<TmqGlContext*>(block);
+  int rc = filler(c, hostRecord);
+  if (rc == 0) {
+    engine->glContext = c;
+    rc = tmq_gl_Init(engine);
+  }
+  if (rc != 0) {
+    // The wrapper may hold GL for the context already: let it go.
+    if (TmqGlProc release = c->funcs.slot[kGlSlotRelease]) reinterpret_cast<TmqGlReleaseFn>(release)(c);
+    Unhook(engine);
+    engine->glContext = nullptr;
+    std::free(block);
+    return rc;
+  }
+  if (engine->core != nullptr) engine->core->flags |= TMQ_CORE_GL_ACTIVE;
+  return 0;
+}
+
+void tmq_ui_GlTeardown(TmqEngine* engine) {
+  if (engine == nullptr || engine->glContext == nullptr) return;
+  tmq_gl_Free(engine);
+  Unhook(engine);
+  if (engine->core != nullptr) engine->core->flags &= ~TMQ_CORE_GL_ACTIVE;
+  std::free(engine->glContext);
+  engine->glContext = nullptr;
+}

@@ -1,0 +1,24 @@
+// The hooks the GL core installs in the renderer at GL start: the read-back of
+// the GL picture into a software window, the route-revision query, the id
+// exclusion test, the 2-D UI drawing and the 3-D layer of a GL-drawn window.
+#pragma once
+
+#include <cstdint>
+
+struct TmqEngine;
+struct TmqGlBlendTarget;
+struct TmqGlUiElement;
+struct TmqGlDisplayParams;
+struct TmqMapWindow;
+struct TmqRevisedPosition;
+
+// Renderer flag-word bit: GL is present (set by the GL start-up).
+inline constexpr uint32_t kRendererGlPresent = 1u << 12;
+
+struct TmqTileGlHooks {
+  int (*readBack)(TmqEngine* engine, TmqGlBlendTarget* target) = nullptr;
+  int (*routeRevision)(TmqEngine* engine, TmqRevisedPosition* out) = nullptr;
+  int (*excludedId)(TmqEngine* engine, int32_t id) = nullptr;
+  int (*draw2DUI)(TmqEngine* engine, int32_t count, const TmqGlUiElement* elements) = nullptr;
+  int (*render3DLayer)(TmqEngine* engine, const TmqGlDisplayParams* params, TmqMapWindow* window) = nullptr;
+};

@@ -1,0 +1,109 @@
+// A GL context on the machine's EGL through the wrapper library (Mesa's
+// software driver runs it headless), an engine record with a renderer, and
+// pixel reads of the GL surface. Tests that need GL skip when EGL gives no
+// context.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/core_block.h"
+#include "tile/ogl/core/gl_calls.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_start.h"
+#include "tile/renderer.h"
+
+extern "C" int qgl_enable(TmqGlContext* context, void* hostRecord);
+extern "C" int qgl_EnableOffSurface(int on, void* glRecord);
+extern "C" int qgl_SetSurface(TmqGlContext* context, int32_t width, int32_t height);
+
+namespace gl_rig {
+
+inline constexpr int kEs1 = 1;
+inline constexpr int kEs2 = 2;
+
+struct Options {
+  int api = kEs2;
+  int16_t width = 64, height = 64;
+  uint32_t renderMode = 1;     // GL drawn layer by layer: the 2-D UI shares the surface
+  uint8_t forceMode = 0;       // non-zero: the context mode after the wrapper's fill
+  bool binaryShaders = false;  // build from (broken) binaries instead of the sources
+  TmqGlTranslateFn translate = nullptr;
+};
+
+inline Options& Pending() {
+  static Options o;
+  return o;
+}
+
+inline int Fill(TmqGlContext* c, void*) {
+  const Options& o = Pending();
+  c->configValue = o.api == kEs1 ? 1 : 0;
+  c->surfaceWidth = o.width;
+  c->surfaceHeight = o.height;
+  qgl_enable(c, nullptr);
+  if (c->mode == 0) return -100;  // EGL gave no context
+  if (o.forceMode != 0) c->mode = o.forceMode;
+  if (o.binaryShaders) {
+    static const uint8_t kJunk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    c->binaryShaders = 1;
+    c->vertexBinary = c->fragmentBinary = kJunk;
+    c->vertexBinaryLength = c->fragmentBinaryLength = sizeof(kJunk);
+  }
+  if (o.translate != nullptr) c->funcs.slot[kGlSlotTranslate] = reinterpret_cast<TmqGlProc>(o.translate);
+  return 0;
+}
+
+struct Rig {
+  std::unique_ptr<TmqTileRenderer> renderer = std::make_unique<TmqTileRenderer>();
+  TmqEngine engine{};
+  int started = -1;
+
+  // Starts GL; 1 when EGL has no context to give (the caller skips).
+  int Start(const Options& o = Options{}) {
+    renderer->screenWidth = o.width;
+    renderer->screenHeight = o.height;
+    renderer->renderMode = o.renderMode;
+    engine.rendererRecord = renderer.get();
+    Pending() = o;
+    started = tmq_ui_GlStart(&engine, &Fill, nullptr);
+    return started == -100 ? 1 : 0;
+  }
+  ~Rig() { tmq_ui_GlTeardown(&engine); }
+  TmqGlContext* C() { return engine.glContext; }
+  TmqGlState* S() { return engine.glContext->state; }
+
+  // The RGBA bytes of the surface pixel at (x, y), y counted from the top.
+  std::array<uint8_t, 4> Pixel(int x, int y) {
+    std::array<uint8_t, 4> p{};
+    TmqGlContext* c = C();
+    gl::Finish(c);
+    gl::ReadPixels(c, x, S()->surfaceHeight - 1 - y, 1, 1, gl_enum::kRgba, gl_enum::kUnsignedByte, p.data());
+    return p;
+  }
+  void ClearTo(float r, float g, float b, float a) {
+    gl::ClearColor(C(), r, g, b, a);
+    gl::Clear(C(), gl_enum::kColorBufferBit | gl_enum::kDepthBufferBit);
+  }
+};
+
+#define GL_RIG_START(rig, ...)                                                                \
+  do {                                                                                        \
+    if ((rig).Start(__VA_ARGS__) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here"; \
+    ASSERT_EQ((rig).started, 0);                                                              \
+  } while (0)
+
+inline void ExpectNear(std::array<uint8_t, 4> got, std::array<int, 4> want, int tolerance = 3) {
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
+}
+
+// Red, green and blue only (blending also mixes the surface's alpha).
+inline void ExpectRgb(std::array<uint8_t, 4> got, std::array<int, 3> want, int tolerance = 3) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
+}
+
+}  // namespace gl_rig
