@@ -135,7 +135,8 @@ struct Renderer {
     int32_t got = TMQ_KIND_CLIP;
     status = tmq_voice_GetPhrase(target + imageSize, &piece, nullptr, phrase, &got);
     if (status != 0) return status;
-    tmq_hc_voice_AppendWav(q, target, &piece, &imageSize);
+    // A phrase that has only a text answers with the text: it is no sound.
+    if (got == TMQ_KIND_CLIP) tmq_hc_voice_AppendWav(q, target, &piece, &imageSize);
     return 0;
   }
 };
