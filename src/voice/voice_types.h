@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "core/engine_creation.h"
 #include "platform/audio.h"
@@ -131,6 +132,10 @@ struct TmqWaveOut {
   plat::Handle thread;
   uint32_t threadId;
   plat::Handle threadReady;  // set once the playback thread's message queue exists
+  // Orders the zeroing of buffers by a new prompt against their hand-over and
+  // writing by the playback thread; the buffer the writer holds.
+  std::mutex bufferLock;
+  uint8_t* withWriter;
 };
 
 enum : uint32_t {

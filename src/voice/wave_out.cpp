@@ -27,7 +27,10 @@ void device_callback(plat::WaveOut, uint32_t message, uintptr_t user, plat::Wave
     plat::PostThreadMessage(w->threadId, message, 0, reinterpret_cast<plat::LPARAM>(header));
 }
 
+// A filled buffer leaves the writer and goes to the device.
 void write_header(TmqWaveOut* w, plat::WaveHeader* h) {
+  std::lock_guard<std::mutex> lock(w->bufferLock);
+  w->withWriter = nullptr;
   if (w->device != nullptr) plat::wave_out_write(w->device, h);
 }
 
@@ -72,10 +75,15 @@ TmqWaveOut* tmq_voice_GetWaveOut() {
 
 void tmq_voice_HandOverBuffer(uint8_t* buffer) {
   TmqSpeechState* s = speech();
-  if (s == nullptr) return;
-  if (buffer != nullptr) std::memset(buffer, 0, static_cast<size_t>(s->bufferSize > 0 ? s->bufferSize : 0));
-  s->fill = 0;
-  s->current.store(buffer);
+  TmqWaveOut* w = tmq_voice_GetWaveOut();
+  if (s == nullptr || w == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(w->bufferLock);
+    if (buffer != nullptr) std::memset(buffer, 0, static_cast<size_t>(s->bufferSize > 0 ? s->bufferSize : 0));
+    w->withWriter = buffer;
+    s->fill = 0;
+    s->current.store(buffer);
+  }
   if (s->handOver != nullptr) plat::set_event(s->handOver);
 }
 
@@ -197,7 +205,11 @@ int tmq_voice_ClearWaveBuffers() {
   TmqWaveOut* w = tmq_voice_GetWaveOut();
   if (w == nullptr) return -1;
   if (w->device != nullptr) {
-    std::memset(w->block, 0, 2 * static_cast<size_t>(TMQ_WAVE_BUFFER_SIZE));
+    // Both buffers become silence: the one with the writer, and the one queued
+    // on the device, through the device (it may be reading it).
+    std::lock_guard<std::mutex> lock(w->bufferLock);
+    if (w->withWriter != nullptr) std::memset(w->withWriter, 0, static_cast<size_t>(TMQ_WAVE_BUFFER_SIZE));
+    plat::wave_out_silence(w->device);
   } else if (TmqSpeechState* s = speech()) {
     s->current.store(nullptr);
     if (s->handOver != nullptr) plat::set_event(s->handOver);
