@@ -1,7 +1,5 @@
 // Audio: wave-out devices with a worker thread each, played through one of three
 // back-ends (none, WAV-file sink, SDL2), and in-memory WAV playback on top.
-#include "platform/audio.h"
-
 #include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "plat_internal.h"
+#include "platform/audio.h"
 #include "platform/config.h"
 #include "platform/file.h"
 #include "platform/sync.h"
@@ -115,13 +114,13 @@ struct WaveOutDevice {
   Handle done_event = nullptr;
   Backend backend = Backend::kNone;
   SDL_AudioDeviceID sdl = 0;
-  std::string wav_path;    // WAV sink: file of this session
-  int wav_fd = -1;         // WAV sink: file of this session, once it has sound
-  uint64_t wav_bytes = 0;  // samples written to it
+  std::string wav_path;           // WAV sink: file of this session
+  int wav_fd = -1;                // WAV sink: file of this session, once it has sound
+  uint64_t wav_bytes = 0;         // samples written to it
 
   std::mutex mutex;
   std::condition_variable cv;
-  std::deque<WaveHeader*> queue;                           // written, not yet handed to the back-end
+  std::deque<WaveHeader*> queue;  // written, not yet handed to the back-end
   std::deque<std::pair<WaveHeader*, uint32_t>> in_flight;  // SDL: queued in the device
   bool paused = false;
   bool stopping = false;
@@ -232,7 +231,8 @@ struct WaveOutDevice {
     w.u16(format.bits_per_sample);
     w.bytes("data", 4);
     w.u32(static_cast<uint32_t>(wav_bytes + pcm.size()));
-    if (pwrite(wav_fd, pcm.data(), pcm.size(), static_cast<off_t>(44 + wav_bytes)) != static_cast<ssize_t>(pcm.size()))
+    if (pwrite(wav_fd, pcm.data(), pcm.size(), static_cast<off_t>(44 + wav_bytes)) !=
+        static_cast<ssize_t>(pcm.size()))
       return;
     wav_bytes += pcm.size();
     ssize_t ignored = pwrite(wav_fd, header.data(), header.size(), 0);

@@ -75,8 +75,8 @@ using WaveOutCallback = void (*)(WaveOut device, uint32_t message, uintptr_t use
 
 // Opens output device 0 (the only one; kMmBadDeviceId otherwise). callback and
 // done_event (set after each finished buffer) are both optional.
-PLAT_API uint32_t wave_out_open(WaveOut* out, uint32_t device_id, const WaveFormat* format, WaveOutCallback callback,
-                                uintptr_t user, Handle done_event = nullptr);
+PLAT_API uint32_t wave_out_open(WaveOut* out, uint32_t device_id, const WaveFormat* format,
+                                WaveOutCallback callback, uintptr_t user, Handle done_event = nullptr);
 PLAT_API uint32_t wave_out_prepare_header(WaveOut device, WaveHeader* header);
 PLAT_API uint32_t wave_out_unprepare_header(WaveOut device, WaveHeader* header);  // kWaveStillPlaying while queued
 // Queues a prepared buffer for playing (kWaveUnprepared when not prepared).
