@@ -237,7 +237,7 @@ int tmq_hc_voice_Init(TmqVoiceQueue* q, const TmqCreateParams* params) {
   }
   if (speech && q->chime != nullptr) {
     place_speech_block(q);
-    tmq_voice_StartSpeechThread((params->createFlags & kCreateRaisedSpeech) != 0 ? 1 : 0);
+    tmq_voice_StartSpeechThread(params != nullptr && (params->createFlags & kCreateRaisedSpeech) != 0 ? 1 : 0);
   }
   TmqHcState* hc = core->state;
   tmq_voice_TtsInit(hc->programRoot, static_cast<uint16_t>(hc->pathLengths[0] & 0x3FF), tmq_voice_VoiceType(),

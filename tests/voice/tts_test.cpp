@@ -211,6 +211,12 @@ TEST_F(TtsWrapperTest, DictionaryModeLoadsTheSpeakerIntoItsBuffer) {
   EXPECT_EQ(tmq_voice_TtsCreate(2), TMQ_VOICE_NOT_OPENABLE) << "no voice_xl.irf";
   EXPECT_EQ(tmq_voice_TtsCreate(0), 0);
   EXPECT_EQ(Speaker(), 3);
+  // A speaker file shorter than the record the kit reads: its reads stay
+  // inside the image, and the kit refuses it.
+  WriteFile("voice_yf.irf", std::vector<uint8_t>(10, 'Q'));
+  EXPECT_EQ(tmq_voice_TtsCreate(4), 0) << "the file loads";
+  EXPECT_EQ(tmq_voice_GetTtsState()->instance, nullptr);
+  EXPECT_EQ(tmq_voice_TtsCreate(0), 0);
   tmq_voice_TtsDestroy();  // frees the speaker image once, with the speaker buffer
   EXPECT_EQ(tmq_voice_TtsCreate(0), TMQ_VOICE_NOT_READY);
 
