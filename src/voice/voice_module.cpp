@@ -249,10 +249,12 @@ int tmq_hc_voice_Init(TmqVoiceQueue* q, const TmqCreateParams* params) {
 void tmq_hc_voice_Shutdown(TmqVoiceQueue* q) {
   if (q == nullptr) return;
   TmqCore* core = tmq_hc_GetCore();
-  tmq_voice_ClosePackage();
+  // The speech thread streams clips through the package's file: it ends
+  // before the file is closed.
   const bool speech = g_speech != nullptr;
+  if (speech) tmq_voice_StopSpeechThread();
+  tmq_voice_ClosePackage();
   if (speech) {
-    tmq_voice_StopSpeechThread();
     g_speech->~TmqSpeechBlock();
     g_speech = nullptr;
   }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/core_block.h"
+#include "platform/audio.h"
 #include "platform/config.h"
 #include "platform/handle.h"
 #include "platform/sync.h"
@@ -49,6 +50,8 @@ class SpeechThreadTest : public VoiceTest {
     g_ends = 0;
     plat::set_config_value("audio", "wav");
     plat::set_config_value("audio.wav_dir", (dir_ + "/audio").c_str());
+    // Full volume: the sink writes the samples as they are (the volume is the process's).
+    plat::wave_out_set_volume(nullptr, 0xFFFFFFFFu);
     core_->flags |= TMQ_CORE_PRESET_ALLOWED;
     TmqVoiceHostCallbacks host{};
     host.voiceStart = OnStart;
@@ -153,6 +156,27 @@ TEST_F(SpeechThreadTest, CodesBecomeItemsByModeAndPackage) {
   EXPECT_EQ(kinds(), (std::vector<int32_t>{2})) << "outside text mode only clips of mode 0";
   tmq_voice_BuildSpeechQueue(codes, 5, 1);
   EXPECT_EQ(kinds(), (std::vector<int32_t>{1, 2, 2})) << "in text mode a clip-only record becomes a clip";
+}
+
+namespace {
+std::atomic<int> g_closesWhileSpeaking{0}, g_closes{0};
+int RecordingClose(void* file) {
+  ++g_closes;
+  const TmqSpeechState* s = tmq_voice_GetSpeechState();
+  if (s != nullptr && s->thread != nullptr) ++g_closesWhileSpeaking;
+  return std::fclose(static_cast<FILE*>(file));
+}
+}  // namespace
+
+TEST_F(SpeechThreadTest, ShutdownEndsTheSpeechThreadBeforeClosingThePackage) {
+  WritePackage({Clip(40, Ramp(200000))});
+  ASSERT_EQ(StartVoice(), 0);
+  core_->portApi.close = RecordingClose;
+  const TmqPhraseCode codes[] = {Code(TMQ_PHRASE_CLIP, 40), Code(TMQ_PHRASE_CLIP, 40)};
+  ASSERT_EQ(tmq_voice_BuildSpeechQueue(codes, 2, 0), 0);
+  Stop();
+  EXPECT_GE(g_closes.load(), 1);
+  EXPECT_EQ(g_closesWhileSpeaking.load(), 0) << "the thread streams clips through the package's file";
 }
 
 namespace {
