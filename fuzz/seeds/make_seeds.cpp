@@ -46,6 +46,7 @@
 #include "support/trex_input_fixture.h"
 #include "util/pinyin.h"
 #include "util/textconv.h"
+#include "voicepack_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -823,6 +824,26 @@ void LabelBlocks() {
   Seed("label_block", "neighbours", input);
 }
 
+// Voice packages: one set with texts and clips, and three sets.
+void VoicePackages() {
+  voicepack::Phrase text;
+  text.id = 325;
+  text.text = u"前方";
+  voicepack::Phrase clip;
+  clip.id = 3;
+  clip.kind = voicepack::kClipOnly;
+  clip.pcm = voicepack::chime_samples();
+  clip.pcm.resize(400);
+  voicepack::Phrase both = clip;
+  both.id = 10;
+  both.kind = voicepack::kTextAndClip;
+  both.text = u"十";
+  Seed("voice_package", "one_set", voicepack::package_bytes({voicepack::VoiceSet{1, {text, clip, both}}}));
+  Seed("voice_package", "three_sets",
+       voicepack::package_bytes({voicepack::VoiceSet{4, {text}}, voicepack::VoiceSet{2, {both}},
+                                 voicepack::VoiceSet{1, {clip}}}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_seeds OUT_DIR DEVICE_DIR\n");
@@ -855,6 +876,7 @@ int main(int argc, char** argv) {
   StyleFiles();
   StyleReload();
   LabelBlocks();
+  VoicePackages();
   fs::remove_all(g_work);
   return g_failures == 0 ? 0 : 1;
 }

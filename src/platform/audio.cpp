@@ -348,6 +348,15 @@ uint32_t wave_out_write(WaveOut device, WaveHeader* header) {
   return kMmNoError;
 }
 
+uint32_t wave_out_silence(WaveOut device) {
+  WaveOutDevice* d = live_device(device);
+  if (d == nullptr) return kMmInvalidHandle;
+  std::lock_guard<std::mutex> lock(d->mutex);
+  for (WaveHeader* h : d->queue)
+    if (h->data != nullptr) std::memset(const_cast<void*>(h->data), 0, h->buffer_length);
+  return kMmNoError;
+}
+
 uint32_t wave_out_reset(WaveOut device) {
   WaveOutDevice* d = live_device(device);
   if (d == nullptr) return kMmInvalidHandle;

@@ -490,9 +490,9 @@ int tmq_hmi_ApplyVoiceSettings() {
   TmqVoiceSettings v{};
   if (int r = read(&v); r != 0) return r;
   // A divisor of 0 in the configuration leaves the module's value.
-  if (const uint16_t d = tmq_hmi_CfgU16(hmi_cfg::kVoiceDivisor); d != 0) v.first = static_cast<int16_t>(32767 / d);
-  v.second = static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kVoiceSecond));
-  v.bufferSize = static_cast<int32_t>(static_cast<int64_t>(tmq_hmi_CfgI32(hmi_cfg::kVoiceBufferKb)) * 1024);
+  if (const uint16_t d = tmq_hmi_CfgU16(hmi_cfg::kVoiceDivisor); d != 0) v.speed = static_cast<int16_t>(32767 / d);
+  v.volume = static_cast<int16_t>(tmq_hmi_CfgU16(hmi_cfg::kVoiceSecond));
+  v.speakerBufferSize = static_cast<int32_t>(static_cast<int64_t>(tmq_hmi_CfgI32(hmi_cfg::kVoiceBufferKb)) * 1024);
   return write(&v);
 }
 

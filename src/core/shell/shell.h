@@ -13,6 +13,7 @@
 #include "core/shell/config_fields.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/shell/hmi_config.h"
+#include "voice/voice_settings.h"
 
 struct TmqHmlFile;
 
@@ -38,13 +39,6 @@ int tmq_hmi_OnHistoryPosition();
 // operations: the map view's flag word, the voice record from the
 // configuration, the POI display record. 0, the module's status, or -1 when
 // the module lacks the operations.
-struct TmqVoiceSettings {
-  int16_t first;
-  int16_t second;
-  int32_t bufferSize;
-  uint8_t rest[16];
-};
-static_assert(sizeof(TmqVoiceSettings) == 24, "the voice settings record is 24 bytes");
 int tmq_hmi_ApplyMapViewSettings();
 int tmq_hmi_ApplyVoiceSettings();
 int tmq_hmi_ApplyPoiDisplay();

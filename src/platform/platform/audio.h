@@ -81,6 +81,9 @@ PLAT_API uint32_t wave_out_prepare_header(WaveOut device, WaveHeader* header);
 PLAT_API uint32_t wave_out_unprepare_header(WaveOut device, WaveHeader* header);  // kWaveStillPlaying while queued
 // Queues a prepared buffer for playing (kWaveUnprepared when not prepared).
 PLAT_API uint32_t wave_out_write(WaveOut device, WaveHeader* header);
+// Zeroes the samples of every buffer written and not yet started, so that
+// they play as silence (a buffer already playing plays on).
+PLAT_API uint32_t wave_out_silence(WaveOut device);
 // Stops playing and marks every queued buffer done.
 PLAT_API uint32_t wave_out_reset(WaveOut device);
 PLAT_API uint32_t wave_out_pause(WaveOut device);

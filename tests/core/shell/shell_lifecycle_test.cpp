@@ -299,16 +299,17 @@ TEST_F(LifeCycleStages, ModuleSettingsAtStage16) {
     ctx_->core->poiApi.slot[0] = tmq_AsProc(&ReadPoi);
     ctx_->core->poiApi.slot[1] = tmq_AsProc(&WritePoi);
     g_mapFlags = 0xF0000640u;
-    g_voice = TmqVoiceSettings{11, 0, 0, {}};
-    g_voice.rest[3] = 42;
+    g_voice = TmqVoiceSettings{};
+    g_voice.speed = 11;
+    g_voice.heapSize = 42;
     g_poi[0] = 0xFFE0000Fu;
     g_poi[2] = 6;
     EXPECT_EQ(tmq_hmi_OnLifeCycle(16, ctx_, nullptr), 1);
     EXPECT_EQ(g_mapFlags, 0xF00011C7u) << c.config;  // 0x40 is not named: kept
-    EXPECT_EQ(g_voice.first, c.voiceFirst) << c.config;
-    EXPECT_EQ(g_voice.second, 9);
-    EXPECT_EQ(g_voice.bufferSize, 3 * 1024);
-    EXPECT_EQ(g_voice.rest[3], 42) << "the rest of the record is the module's";
+    EXPECT_EQ(g_voice.speed, c.voiceFirst) << c.config;
+    EXPECT_EQ(g_voice.volume, 9);
+    EXPECT_EQ(g_voice.speakerBufferSize, 3 * 1024);
+    EXPECT_EQ(g_voice.heapSize, 42) << "the rest of the record is the module's";
     EXPECT_EQ(g_poi[0], c.poiFirst) << c.config;
     EXPECT_EQ(g_poi[2], c.poiThird) << c.config;
     ctx_->hostApp = nullptr;

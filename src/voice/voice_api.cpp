@@ -1,0 +1,120 @@
+// The voice-prompt module's interface table (registry id 14) and what engine
+// creation and destruction call of it.
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/module_hooks.h"
+#include "voice/voice.h"
+#include "voice/voice_internal.h"
+
+namespace {
+
+// The direct forms of the speaking slots take the route-record lock and answer
+// 31 while the queue is held.
+template <auto Fn>
+struct Gated;
+template <typename R, typename... A, R (*Fn)(A...)>
+struct Gated<Fn> {
+  static R call(A... args) {
+    const TmqVoiceNeighbours* n = tmq_voice_Neighbours();
+    if (n->lockRoute != nullptr) n->lockRoute();
+    const TmqVoiceQueue* q = tmq_hc_voice_GetState();
+    if (q != nullptr && q->hold != 0) {
+      if (n->unlockRoute != nullptr) n->unlockRoute();
+      if constexpr (std::is_void_v<R>)
+        return;
+      else
+        return static_cast<R>(TMQ_VOICE_HELD);
+    }
+    if constexpr (std::is_void_v<R>) {
+      Fn(args...);
+      if (n->unlockRoute != nullptr) n->unlockRoute();
+    } else {
+      R r = Fn(args...);
+      if (n->unlockRoute != nullptr) n->unlockRoute();
+      return r;
+    }
+  }
+};
+
+// Slot 36: only the repeat list (type 2) is gated.
+int speak_by_type(TmqPhraseItem* items, int16_t* count, int type) {
+  if (type == 2) return Gated<tmq_hc_voice_SpeakByType>::call(items, count, type);
+  return tmq_hc_voice_SpeakByType(items, count, type);
+}
+
+template <typename F>
+void put(TmqHcVoiceApi* t, int slot, F* f) {
+  t->slot[slot] = tmq_AsProc(f);
+}
+
+template <auto Fn>
+void locked(TmqHcVoiceApi* t, int slot) {
+  t->slot[slot] = tmq_AsProc(&TmqLocked<Fn>::call);
+}
+
+int set_params(TmqContext*, const TmqCreateParams* params) {
+  // A missing voice package leaves the built-in texts: creation goes on.
+  tmq_hc_voice_Init(tmq_hc_voice_GetState(), params);
+  return 0;
+}
+void release(TmqContext*) { tmq_hc_voice_Shutdown(tmq_hc_voice_GetState()); }
+// Camera data version: answered by the camera notices.
+int camera_info(void*) { return -1; }
+
+}  // namespace
+
+void tmq_voice_FillCoreHooks(TmqModuleHooks* h) {
+  h->voiceSetParams = set_params;
+  h->voiceRelease = release;
+  h->systemInfoCamera = camera_info;
+}
+
+void tmq_hc_voice_InstallApi(TmqHcVoiceApi* t, int flag) {
+  if (t == nullptr) return;
+  if (flag == 1) {
+    put(t, 0, tmq_hc_voice_GetSettings);
+    put(t, 1, tmq_hc_voice_SetSettings);
+    put(t, 2, &Gated<tmq_hc_voice_PlayPhrases>::call);
+    put(t, 3, &Gated<tmq_hc_voice_Play>::call);
+    put(t, 4, &Gated<tmq_hc_voice_RepeatGuidance>::call);
+    put(t, 5, &Gated<tmq_hc_voice_SpeakKind14>::call);
+    put(t, 6, tmq_hc_voice_IsPlaying);
+    put(t, 7, tmq_hc_voice_GetPhraseText);
+    put(t, 8, tmq_hc_voice_GetPhraseData);
+    put(t, 9, tmq_voice_SynthToBuffer);
+    put(t, 10, tmq_hc_voice_SetVoiceType);
+    put(t, 11, tmq_hc_voice_GetVoiceType);
+    put(t, 12, tmq_hc_voice_SetVolume);
+    put(t, 13, tmq_hc_voice_GetVolume);
+    // Slots 14 to 25 are the host's callbacks: the installer leaves them.
+    put(t, 26, tmq_hc_voice_SetHostCallbacks);
+    put(t, 27, tmq_hc_voice_GetHostCallbacks);
+    put(t, 28, tmq_hc_voice_SetMute);
+    put(t, 29, tmq_hc_voice_IsMuted);
+    put(t, 30, tmq_voice_SetTtsOption);
+    put(t, 31, tmq_voice_GetTtsOption);
+    put(t, 32, tmq_voice_SetTtsParam);
+    put(t, 33, tmq_voice_GetTtsParam);
+    put(t, 34, &Gated<tmq_hc_voice_ClearRouteText>::call);
+    put(t, 35, &Gated<tmq_hc_voice_SilenceRoutePrompt>::call);
+    put(t, 36, speak_by_type);
+    return;
+  }
+  locked<tmq_hc_voice_PlayPhrases>(t, 2);
+  locked<tmq_hc_voice_Play>(t, 3);
+  locked<tmq_hc_voice_RepeatGuidance>(t, 4);
+  locked<tmq_hc_voice_SpeakKind14>(t, 5);
+  locked<tmq_hc_voice_IsPlaying>(t, 6);
+  locked<tmq_hc_voice_GetPhraseText>(t, 7);
+  locked<tmq_hc_voice_GetPhraseData>(t, 8);
+  locked<tmq_voice_SynthToBuffer>(t, 9);
+  locked<tmq_hc_voice_SetVoiceType>(t, 10);
+  locked<tmq_hc_voice_GetVoiceType>(t, 11);
+  locked<tmq_hc_voice_SetVolume>(t, 12);
+  locked<tmq_hc_voice_GetVolume>(t, 13);
+  locked<tmq_hc_voice_SetMute>(t, 28);
+  locked<tmq_voice_SetTtsOption>(t, 30);
+  locked<tmq_voice_GetTtsOption>(t, 31);
+  locked<tmq_voice_SetTtsParam>(t, 32);
+  locked<tmq_voice_GetTtsParam>(t, 33);
+}
