@@ -34,7 +34,8 @@ bool read_sub(const TmqStretchLink& l, TmqGuideLinkInfo* out) {
   return tmq_gd_ReadLinkInfo(l.cellId, tmq_gd_SubLink(l), out) == 0;
 }
 bool read_entry(const TmqRouteRingEntry* e, TmqGuideLinkInfo* out) {
-  return e != nullptr && tmq_gd_ReadLinkInfo(static_cast<uint32_t>(ring_entry::cell(*e)), ring_entry::link(*e), out) == 0;
+  return e != nullptr &&
+         tmq_gd_ReadLinkInfo(static_cast<uint32_t>(ring_entry::cell(*e)), ring_entry::link(*e), out) == 0;
 }
 const TmqStretchLink& attribute_link(const TmqRoadStretch& s) {
   const int i = stretch::attribute_sub(s);
@@ -235,8 +236,7 @@ int tmq_gd_DecideBranchClass(TmqGuideEngine*, TmqRoadStretch* br, int32_t count,
     bool read;
     if (chosen == 0) {
       read = read_entry(fromEntry, &x) && read_entry(toEntry, &y);
-      if (read)
-        tmq_gd_LinkSide(&x, ring_entry::against(*fromEntry), &y, ring_entry::against(*toEntry), &side);
+      if (read) tmq_gd_LinkSide(&x, ring_entry::against(*fromEntry), &y, ring_entry::against(*toEntry), &side);
     } else {
       const TmqStretchLink& a = attribute_link(br[0]);
       const TmqStretchLink& b = attribute_link(c);

@@ -16,8 +16,8 @@ int tmq_gd_BranchCompetes(int namesOnly, const TmqRoadStretch* branches, int32_t
 int tmq_gd_IsSimpleTurn(const TmqRoadStretch* branches, int32_t count, int32_t chosen);
 // On which side of the first link the second leaves: 0 with *sideOut 1
 // (left) or 0 (right); -1 with *sideOut -1 when a shape cannot be read.
-int tmq_gd_LinkSide(const TmqGuideLinkInfo* first, int firstAtStart, const TmqGuideLinkInfo* second,
-                    int secondAtEnd, int* sideOut);
+int tmq_gd_LinkSide(const TmqGuideLinkInfo* first, int firstAtStart, const TmqGuideLinkInfo* second, int secondAtEnd,
+                    int* sideOut);
 // -1 when every usable branch after the chosen one lies to its right (or
 // there is none), 1 when all lie to its left, 0 for both sides.
 int tmq_gd_BranchSides(const TmqRoadStretch* branches, int32_t count, int32_t chosen);

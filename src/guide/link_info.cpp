@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/routes/route_catalog.h"
 #include "dal/data_path/cell_fetch.h"
@@ -14,7 +15,6 @@
 #include "dal/road_network/link_side_tables.h"
 #include "dal/road_network/road_records.h"
 #include "util/geodesy.h"
-#include <string>
 
 namespace {
 
@@ -414,8 +414,10 @@ double tmq_gd_PolylineHeading(int32_t count, TmqMapPoint* p) {
   double total = 0;
   for (int32_t i = 1; i < count; ++i) total += tmq_gd_PointDistance(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
   if (total == 0) return 0;
+  // Whole degrees, truncated; the small allowance keeps exact headings (a
+  // shape due north) from truncating to the degree below through rounding.
   auto angle_to = [&](int32_t i) {
-    return static_cast<int32_t>(tmq_gd_Atan2Heading(p[i].x - p[0].x, p[i].y - p[0].y) * 57.29577951308);
+    return static_cast<int32_t>(tmq_gd_Atan2Heading(p[i].x - p[0].x, p[i].y - p[0].y) * 57.29577951308 + 1e-6);
   };
   const int32_t first = angle_to(1);
   double result = first;

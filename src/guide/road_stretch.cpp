@@ -16,8 +16,18 @@ namespace {
 // The kinds whose stretch takes the kind of a merged link.
 bool in_k(int kind) {
   switch (kind) {
-    case 0: case 3: case 4: case 5: case 9: case 11: case 12: case 13: case 14: return true;
-    default: return false;
+    case 0:
+    case 3:
+    case 4:
+    case 5:
+    case 9:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+      return true;
+    default:
+      return false;
   }
 }
 
