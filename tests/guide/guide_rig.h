@@ -24,8 +24,8 @@ namespace guide_test {
 
 using road_data::DrawnEngine;
 
-struct GuideRig {
-  DrawnEngine d;
+// Guidance over whatever data set the data engine has open.
+struct GuideOnRoute {
   TmqRouteStore store;
   TmqRpPlanner planner;
   TmqMatchedPos matched{};
@@ -33,24 +33,25 @@ struct GuideRig {
   TmqGuideEngine engine;
   int cancels = 0;
 
-  static GuideRig*& current() {
-    static GuideRig* rig = nullptr;
+  static GuideOnRoute*& current() {
+    static GuideOnRoute* rig = nullptr;
     return rig;
   }
   static const TmqShapeRoute* route_source() {
     static TmqShapeRouteView view;
-    GuideRig* r = current();
+    GuideOnRoute* r = current();
     if (r == nullptr || !r->store.valid) return nullptr;
     tmq_rp_ShapeRouteOf(&r->store, &view);
     return &view.route;
   }
 
-  explicit GuideRig(const drawn::DrawnMap& map, int16_t via_points = 3) : d(map) {
+  // Starts guidance; the data engine must be open.
+  void start(int16_t via_points) {
     current() = this;
     tmq_rp_InitRouteStore(&store, via_points);
     EXPECT_EQ(tmq_rp_Init(&planner, &store), 0);
     EXPECT_EQ(tmq_hc_CatalogCreateSized(0, 0), 0);
-    tmq_hc_SetShapeRouteSource(&GuideRig::route_source);
+    tmq_hc_SetShapeRouteSource(&GuideOnRoute::route_source);
     engine.work = work.get();
     engine.route = &store;
     engine.matched = &matched;
@@ -59,40 +60,41 @@ struct GuideRig {
     tmq_gd_SetEngine(&engine);
     EXPECT_EQ(tmq_gd_Init(&engine), 0);
   }
-  ~GuideRig() {
+  GuideOnRoute() = default;
+  ~GuideOnRoute() {
     tmq_gd_Shutdown(&engine);
     tmq_gd_SetEngine(nullptr);
     tmq_hc_SetShapeRouteSource(nullptr);
     tmq_hc_CatalogDestroy(nullptr);
     current() = nullptr;
   }
-  GuideRig(const GuideRig&) = delete;
-  GuideRig& operator=(const GuideRig&) = delete;
+  GuideOnRoute(const GuideOnRoute&) = delete;
+  GuideOnRoute& operator=(const GuideOnRoute&) = delete;
 
-  // Plans from the first node through the others (shortest by length).
-  bool plan(const std::string& nodes) {
+  // Plans through the points (shortest by length).
+  bool plan_points(const std::vector<TmqMapPoint>& points) {
     TmqRpRequest r;
-    r.start = {d.set.at(nodes[0]).x, d.set.at(nodes[0]).y};
-    for (size_t i = 1; i < nodes.size(); ++i) r.points.push_back({d.set.at(nodes[i]).x, d.set.at(nodes[i]).y});
+    r.start = points.front();
+    r.points.assign(points.begin() + 1, points.end());
     r.preferenceFlags = kRpFlagPlainLength;
     const int32_t st = tmq_rp_Plan(&planner, &r);
     tmq_hc_ResetShapeBuffer(nullptr);
     return st == 0 && store.valid != 0;
   }
 
-  // Puts the vehicle on the link from `from` to `to`, `metres` after `from`.
-  void place(char from, char to, double metres) {
-    const DrawnEngine::Link l = d.link(from, to);
+  // Puts the vehicle on a link driven in `direction`, `metres` along it in
+  // travel direction.
+  void place_on(int32_t cell, int32_t link, int direction, double metres) {
     TmqMapPoint pts[512];
     int32_t n = 512;
-    ASSERT_EQ(tmq_dal_read_link(l.link, l.cell, nullptr, 0, pts, &n), 0);
+    ASSERT_EQ(tmq_dal_read_link(link, cell, nullptr, 0, pts, &n), 0);
     ASSERT_GE(n, 2);
     // Walk in travel direction; piece indices count in the link's own order.
     std::vector<int32_t> order;
-    for (int32_t i = 0; i < n; ++i) order.push_back(l.direction ? n - 1 - i : i);
+    for (int32_t i = 0; i < n; ++i) order.push_back(direction ? n - 1 - i : i);
     double left = metres;
     TmqMapPoint at = pts[order.back()];
-    int32_t piece = l.direction ? 0 : n - 2;
+    int32_t piece = direction ? 0 : n - 2;
     for (int32_t k = 0; k + 1 < n; ++k) {
       const TmqMapPoint a = pts[order[k]], b = pts[order[k + 1]];
       const double len = tmq_geo_MapDistance(a.x, a.y, b.x, b.y);
@@ -100,18 +102,17 @@ struct GuideRig {
         const double f = len > 0 ? left / len : 0;
         at = {a.x + static_cast<int32_t>(std::lround((b.x - a.x) * f)),
               a.y + static_cast<int32_t>(std::lround((b.y - a.y) * f))};
-        piece = l.direction ? order[k + 1] : order[k];
+        piece = direction ? order[k + 1] : order[k];
         break;
       }
       left -= len;
     }
     TmqLocOutput& o = matched.output;
     o.x = at.x, o.y = at.y;
-    o.cellId = l.cell;
-    o.linkId = static_cast<int16_t>(l.link);
+    o.cellId = cell;
+    o.linkId = static_cast<int16_t>(link);
     o.segment = static_cast<int16_t>(piece);
-    o.status =
-        (o.status & ~(kOutAlongLink | kOutKindMask)) | (l.direction ? 0u : kOutAlongLink) | (1u << kOutKindShift);
+    o.status = (o.status & ~(kOutAlongLink | kOutKindMask)) | (direction ? 0u : kOutAlongLink) | (1u << kOutKindShift);
   }
 
   // One fix: the ring advanced to the matched link (refilled when the link
@@ -128,6 +129,26 @@ struct GuideRig {
     if (ring.length < work->params.lookAhead + kGuideTopUpMargin && last && !ring_entry::segment_end(*last))
       return tmq_gd_TopUpRing(&engine);
     return 0;
+  }
+};
+
+// Guidance over a drawn map.
+struct GuideRig : GuideOnRoute {
+  DrawnEngine d;
+
+  explicit GuideRig(const drawn::DrawnMap& map, int16_t via_points = 3) : d(map) { start(via_points); }
+
+  // Plans from the first node through the others (shortest by length).
+  bool plan(const std::string& nodes) {
+    std::vector<TmqMapPoint> points;
+    for (char c : nodes) points.push_back({d.set.at(c).x, d.set.at(c).y});
+    return plan_points(points);
+  }
+
+  // Puts the vehicle on the link from `from` to `to`, `metres` after `from`.
+  void place(char from, char to, double metres) {
+    const DrawnEngine::Link l = d.link(from, to);
+    place_on(l.cell, l.link, l.direction, metres);
   }
 
   // The live ring entries as "cell:link" pairs of drawn node letters.

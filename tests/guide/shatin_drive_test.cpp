@@ -1,0 +1,109 @@
+// Guidance's ring over routes the planner makes on compiled Sha Tin: the
+// vehicle is put on each route link in turn, and the ring must follow the
+// route link by link, report the distance driven, hold the route's length,
+// and finish the route once at its end.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "support/shared_data.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "guide_rig.h"
+#include "mapc/osm_reader.h"
+#include "rp/route_graph.h"
+
+namespace {
+
+using guide_test::GuideOnRoute;
+
+int64_t by_length(const uint8_t* net) { return net_entry::length(net); }
+
+// The metres of the route from its start point to its end point.
+int64_t route_metres(const TmqRouteStore& s) {
+  int64_t sum = 0;
+  for (int32_t i = 0; i < s.head.segmentCount; ++i) {
+    const TmqRouteSegment& seg = s.segments[static_cast<size_t>(i)];
+    const int32_t n = tmq_rp_SegLinkCount(seg);
+    sum += seg.firstLinkDriven + seg.lastLinkDriven;
+    if (n == 1) sum -= tmq_rp_LinkLength(s.links[static_cast<size_t>(seg.firstLink)]);
+    for (int32_t k = 1; k + 1 < n; ++k) sum += tmq_rp_LinkLength(s.links[static_cast<size_t>(seg.firstLink + k)]);
+  }
+  return sum;
+}
+
+TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  mapc::MapModel model;
+  mapc::OsmReadStats rs;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, rs, err)) << err;
+  const std::string dir = road_data::compile_network(model, "guide_shatin");
+  engine_test::Engine engine(dir, 48 << 20);
+  route_graph::Graph graph;
+  ASSERT_NO_FATAL_FAILURE(route_graph::read_graph(model, by_length, &graph));
+  const std::vector<int32_t> nodes = graph.ends();
+  ASSERT_GT(nodes.size(), 100u);
+  GuideOnRoute g;
+  g.start(3);
+  // A short look-ahead, so that the ring is topped up as the vehicle drives.
+  ASSERT_EQ(tmq_gd_SetParam(&g.engine, 4, 1000), 0);
+  std::mt19937 rng(20261219);
+  std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
+  int driven_routes = 0, long_routes = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    SCOPED_TRACE(trial);
+    // Every other route goes through a via point.
+    std::vector<TmqMapPoint> points;
+    for (int k = 0; k < (trial % 2 ? 3 : 2); ++k) points.push_back(graph.at[nodes[pick(rng)]]);
+    if (!g.plan_points(points)) continue;
+    g.cancels = 0;
+    tmq_gd_SetArrived(0);
+    ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
+    TmqRouteRing& ring = g.work->ring;
+    if (!ring_entry::segment_end(*tmq_gd_RingLast(&ring))) ++long_routes;
+    // Drive: the middle of each route link in turn, then the route's end.
+    int64_t driven = 0;
+    const int32_t links = g.store.linksUsed;
+    for (int32_t k = 0; k < links; ++k) {
+      const TmqRouteLink& l = g.store.links[static_cast<size_t>(k)];
+      g.place_on(static_cast<int32_t>(l.cellId), l.linkIndex, tmq_rp_LinkReverse(l) ? 1 : 0,
+                 tmq_rp_LinkLength(l) / 2.0);
+      int32_t d = 0;
+      const int r = g.step(&d);
+      if (k + 1 == links && r == -1) break;  // the route ended inside its last link
+      ASSERT_EQ(r, 0) << "link " << k << " of " << links;
+      ASSERT_GT(ring.count, 0);
+      EXPECT_EQ(ring_entry::cell(*ring.first), static_cast<int32_t>(l.cellId)) << k;
+      EXPECT_EQ(ring_entry::link(*ring.first), l.linkIndex) << k;
+      int32_t sum = 0;
+      for (int16_t i = 0; i < ring.count; ++i) sum += ring_entry::length(*tmq_gd_RingAt(&ring, i));
+      EXPECT_EQ(ring.length, sum) << k;
+      if (k > 0) driven += d;
+    }
+    const TmqRouteLink& last = g.store.links[static_cast<size_t>(links - 1)];
+    g.place_on(static_cast<int32_t>(last.cellId), last.linkIndex, tmq_rp_LinkReverse(last) ? 1 : 0, 1e9);
+    int32_t d = 0;
+    EXPECT_EQ(g.step(&d), -1);
+    EXPECT_EQ(g.cancels, 1);
+    EXPECT_EQ(tmq_gd_IsArrived(), 1);
+    // Each leg's end was passed in turn.
+    for (int32_t s = 0; s + 1 < g.store.head.segmentCount; ++s)
+      EXPECT_EQ(tmq_rp_SegLegState(g.store.segments[static_cast<size_t>(s)]), 1) << s;
+    // The distances driven add up to the route between the middles of its
+    // first and last links.
+    const double first_half = tmq_rp_LinkLength(g.store.links[0]) / 2.0;
+    const TmqRouteSegment& tail = g.store.segments[static_cast<size_t>(g.store.head.segmentCount - 1)];
+    const double last_left = tail.lastLinkDriven - tmq_rp_LinkLength(last) / 2.0;
+    EXPECT_NEAR(static_cast<double>(driven), static_cast<double>(route_metres(g.store)) - first_half - last_left,
+                2.0 * links + 2);
+    g.store.valid = 1;
+    ++driven_routes;
+  }
+  EXPECT_GE(driven_routes, 12);
+  EXPECT_GE(long_routes, 1);
+}
+
+}  // namespace
+#endif
