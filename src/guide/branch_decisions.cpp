@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dal/data_path/work_area_setup.h"
+#include "guide/guide_objects.h"
 
 namespace {
 
@@ -279,4 +280,35 @@ int tmq_gd_DecideBranchClass(TmqGuideEngine*, TmqRoadStretch* br, int32_t count,
   }
   if (s != 0 && (ca < 46 || ca > 314)) return done(s == -1 ? 6 : 1, 0);
   return done(c.branchState, 0);
+}
+
+int tmq_gd_FillForkObject(const TmqRoadStretch* br, int32_t count, int32_t chosen, TmqGuideObject* o) {
+  int32_t other = -1, usable_count = 0;
+  for (int32_t i = chosen; i < count; ++i) {
+    if (!usable(br[i])) continue;
+    ++usable_count;
+    if (i != chosen && other < 0) other = i;
+  }
+  if (usable_count != 2 || other < 0 || !usable(br[chosen])) return -1;
+  const int32_t a = br[chosen].turnAngle, b = br[other].turnAngle;
+  const bool other_left = (a > 180 && !(b > 180 && b < a)) || (a <= 180 && b <= 180 && a < b);
+  const bool apart = diff(a, b) > 20;
+  int kind;
+  if (apart && near_straight(a, 10))
+    kind = other_left ? 1 : 0;
+  else if (apart && near_straight(b, 10))
+    kind = other_left ? 5 : 4;
+  else
+    kind = other_left ? 3 : 2;
+  auto ref_of = [](const TmqRoadStretch& s) {
+    return TmqLinkRef{
+        static_cast<uint32_t>(tmq_gd_SubLink(s.subs[0])) | (static_cast<uint32_t>(stretch::against(s)) << 16),
+        static_cast<int32_t>(s.subs[0].cellId)};
+  };
+  o->refCount = 2;
+  o->refs[0] = ref_of(other_left ? br[other] : br[chosen]);
+  o->refs[1] = ref_of(other_left ? br[chosen] : br[other]);
+  o->common.head = (o->common.head & ~(0xFFu << 23)) | (static_cast<uint32_t>(kind) << 23) | (1u << 31);
+  o->refByte = static_cast<uint8_t>(kind);
+  return 0;
 }

@@ -28,3 +28,8 @@ int tmq_gd_DecideBranchClass(TmqGuideEngine* engine, TmqRoadStretch* branches, i
                              const TmqRouteRingEntry* fromEntry, const TmqRouteRingEntry* toEntry, int* announceOut);
 // Announced class for a chosen branch of state 1 or 6: 0, or -1 undecided.
 int tmq_gd_RefineSlightTurn(TmqRoadStretch* branches, int32_t count, int32_t chosen, int* announceOut);
+
+struct TmqGuideObject;
+// Writes a two-way fork into the object: the usable branches from the chosen
+// one on must be exactly two. 0, or -1.
+int tmq_gd_FillForkObject(const TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* object);

@@ -2,6 +2,7 @@
 #include "guide/guide_params.h"
 
 #include <cstring>
+#include <new>
 
 #include "dal/data_path/work_area_setup.h"
 
@@ -121,7 +122,9 @@ int tmq_gd_Init(TmqGuideEngine* engine) {
   w->segmentDistances = reinterpret_cast<int32_t*>(block);
   w->segmentTimes = w->segmentDistances + segments;
   w->ring.segments = reinterpret_cast<TmqGuideSegment*>(w->segmentTimes + segments);
+  for (int32_t i = 0; i < segments; ++i) new (&w->ring.segments[i]) TmqGuideSegment{};
   w->ring.head = w->ring.first = w->ring.end = w->ring.entries;
+  tmq_gd_ResetObjects(&w->objects);
   static constexpr struct {
     int32_t id;
     intptr_t value;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/routes/shape_buffer.h"
+#include "guide/guide_objects.h"
 #include "loc/module/loc_module.h"
 #include "rp/record/route_record.h"
 
@@ -116,6 +117,7 @@ struct TmqGuideParams {
 
 struct TmqGuideWork {
   TmqRouteRing ring;
+  TmqGuideObjects objects;
   int32_t routeDistance;  // metres from the route's start
   int32_t routeTime;      // tenths of a second from the route's start
   char16_t roadName[20];  // current road name
