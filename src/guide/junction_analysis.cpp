@@ -81,6 +81,8 @@ int tmq_gd_AnalyseJunction(TmqGuideEngine* engine, TmqRouteRingEntry* entry, int
   const bool walking = engine->work->runMode == 1;
   for (size_t n = 0; n < nodes.size() && count < maxBranches; ++n) {
     if (!nodes[n].scan) continue;
+    TmqGuideNode here;
+    if (tmq_gd_ReadNodeRecord(nodes[n].cell, static_cast<int32_t>(nodes[n].node), &here) != 0) return -1;
     TmqLinkRef refs[kNodeLinks];
     int32_t links = 0;
     if (tmq_dal_get_connected_links(static_cast<int32_t>(nodes[n].cell), static_cast<int32_t>(nodes[n].node),
@@ -92,11 +94,11 @@ int tmq_gd_AnalyseJunction(TmqGuideEngine* engine, TmqRouteRingEntry* entry, int
       const int32_t link = tmq_link_ref_link(refs[k]);
       TmqGuideLinkInfo info;
       if (tmq_gd_ReadLinkInfo(cell, link, &info) != 0) continue;
-      // The link leaves this node (or, across a border, its partner).
-      uint32_t here = nodes[n].node;
-      for (const NodeRef& r : nodes)
-        if (r.cell == cell) here = r.node;
-      const int direction = static_cast<uint32_t>(info.startNode) == here ? 0 : 1;
+      // The link leaves this node (or, across a border, its partner at the
+      // same place): along the link when its start node lies there.
+      TmqGuideNode start;
+      const int direction =
+          tmq_gd_ReadNodeRecord(cell, info.startNode, &start) == 0 && start.x == here.x && start.y == here.y ? 0 : 1;
       TmqRoadStretch s{};
       if (tmq_gd_BuildRoadStretch(engine, 1, &s, cell, link, direction, nullptr) != 0) continue;
       const bool has_a =

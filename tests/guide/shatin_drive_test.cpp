@@ -10,6 +10,7 @@
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "guide/junction_analysis.h"
 #include "guide_rig.h"
 #include "mapc/osm_reader.h"
 #include "rp/route_graph.h"
@@ -52,6 +53,8 @@ TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
   std::mt19937 rng(20261219);
   std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
   int driven_routes = 0, long_routes = 0;
+  int results[5] = {};  // analysed, not on the route, no exit, route ends, failed
+  int service = 0;
   for (int trial = 0; trial < 24; ++trial) {
     SCOPED_TRACE(trial);
     // Every other route goes through a via point.
@@ -63,6 +66,35 @@ TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
     ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
     TmqRouteRing& ring = g.work->ring;
     if (!ring_entry::segment_end(*tmq_gd_RingLast(&ring))) ++long_routes;
+    // Every junction the ring holds analyses into branches the route's exit
+    // lies in, or is no junction of the route.
+    for (int16_t i = 0; i + 1 < ring.count; ++i) {
+      TmqRouteRingEntry* e = tmq_gd_RingAt(&ring, i);
+      TmqRoadStretch branches[kJunctionMaxBranches];
+      int32_t count = 0, chosen = -1;
+      TmqRouteRingEntry* exit = nullptr;
+      const int r =
+          tmq_gd_AnalyseJunction(&g.engine, e, kJunctionMaxBranches, branches, &count, &chosen, &exit, nullptr);
+      ++results[r == 0 ? 0 : r == kJunctionNotOnRoute ? 1 : r == kJunctionNoExit ? 2 : r == kJunctionRouteEnds ? 3 : 4];
+      // Links of kind 4 (service roads in the compiled data) are walked as
+      // connectors inside a junction: a route going on along them finds no
+      // branch that holds its exit.
+      if (r == -1) {
+        const TmqRouteRingEntry* u = tmq_gd_RingAt(&ring, static_cast<int16_t>(i + 1));
+        EXPECT_EQ(ring_entry::kind(*u), 4) << "failed at " << i << " of " << ring.count;
+        ++service;
+      }
+      if (r != 0) continue;
+      EXPECT_GE(count, chosen == 0 ? 1 : 2) << i;  // a U-turn at a dead end has one
+      EXPECT_TRUE(chosen == 0 || chosen == 1) << i;
+      EXPECT_EQ(tmq_gd_LinkInStretch(static_cast<uint32_t>(ring_entry::cell(*e)), ring_entry::link(*e), &branches[0]),
+                1)
+          << i;
+      ASSERT_NE(exit, nullptr);
+      EXPECT_GT(tmq_gd_RingIndexOf(&ring, exit), i);
+      EXPECT_EQ(tmq_gd_EntryInStretch(exit, &branches[chosen]), 1) << i;
+      for (int32_t b = 0; b < count; ++b) EXPECT_TRUE(branches[b].turnAngle >= 0 && branches[b].turnAngle < 360);
+    }
     // Drive: the middle of each route link in turn, then the route's end.
     int64_t driven = 0;
     const int32_t links = g.store.linksUsed;
@@ -102,6 +134,10 @@ TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
     ++driven_routes;
   }
   EXPECT_GE(driven_routes, 12);
+  // Most links of a route end at a junction of the route; none fails to read.
+  EXPECT_GT(results[0], 100);
+  EXPECT_EQ(results[4], service) << results[0] << " analysed, " << results[1] << " not on the route, " << results[2]
+                                 << " without exit, " << results[3] << " at the end";
   EXPECT_GE(long_routes, 1);
 }
 
