@@ -8,6 +8,7 @@
 //   road_stretch.h       road stretches and the membership tests
 //   branch_decisions.h   same road, competing branches, sides, announced classes, forks
 //   junction_analysis.h  the branches of a junction of the route
+//   object_scan.h        the object scan and the junction recognizers
 //   route_facilities.h   the facilities ahead on a marked road
 //   guide_params.h       start-up, shutdown and the guidance parameters
 #pragma once
@@ -18,6 +19,7 @@
 #include "guide/guide_work.h"
 #include "guide/junction_analysis.h"
 #include "guide/link_info.h"
+#include "guide/object_scan.h"
 #include "guide/road_stretch.h"
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"
