@@ -50,6 +50,16 @@ uint32_t special_road(uint32_t cellId, int32_t position, uint32_t w1, uint32_t w
   return cls | ((value & 0xF) << 2);
 }
 
+// Fetches the road cell of a link: 0; -1 for a cell without data or a link
+// outside 1..link count; the fetch status.
+int hold_link_cell(uint32_t cellId, int32_t linkIndex, TmqDalHeldCell* f, TmqRoadCell* r) {
+  const int st = f->get(static_cast<int32_t>(cellId), 6);
+  if (st != 0) return st;
+  if (f->cell.data == nullptr || !tmq_dal_road_cell(&f->cell, r) || linkIndex < 1 || linkIndex > r->link_count)
+    return -1;
+  return 0;
+}
+
 }  // namespace
 
 int32_t tmq_gd_LinkRecordIndex(const TmqRoadCell* cell, int32_t linkIndex) {
@@ -68,10 +78,8 @@ int32_t tmq_gd_LinkRecordIndex(const TmqRoadCell* cell, int32_t linkIndex) {
 int tmq_gd_ReadLinkInfo(uint32_t cellId, int32_t linkIndex, TmqGuideLinkInfo* info) {
   if (info == nullptr) return -1;
   TmqDalHeldCell f;
-  const int st = f.get(static_cast<int32_t>(cellId), 6);
-  if (st != 0) return st;
   TmqRoadCell r;
-  if (f.cell.data == nullptr || !tmq_dal_road_cell(&f.cell, &r) || linkIndex < 1 || linkIndex > r.link_count) return -1;
+  if (const int st = hold_link_cell(cellId, linkIndex, &f, &r); st != 0) return st;
   const uint8_t* net = tmq_dal_link_net(&r, linkIndex);
   TmqLinkTopo topo{};
   if (net == nullptr || !tmq_dal_link_topo(&r, linkIndex, &topo)) return -1;
@@ -315,10 +323,8 @@ bool tmq_gd_BorderNodePartner(const TmqRoadCell* cell, int32_t nodeIndex, int32_
 int tmq_gd_GetLinkAttrField(uint32_t cellId, int32_t linkIndex, int which, int32_t* out) {
   if (out == nullptr) return -1;
   TmqDalHeldCell f;
-  const int st = f.get(static_cast<int32_t>(cellId), 6);
-  if (st != 0) return st;
   TmqRoadCell r;
-  if (f.cell.data == nullptr || !tmq_dal_road_cell(&f.cell, &r) || linkIndex < 1 || linkIndex > r.link_count) return -1;
+  if (const int st = hold_link_cell(cellId, linkIndex, &f, &r); st != 0) return st;
   const uint8_t* net = tmq_dal_link_net(&r, linkIndex);
   if (net == nullptr) return -1;
   if (which == 0) *out = static_cast<int32_t>((net_entry::word0(net) >> 6) & 0xF);

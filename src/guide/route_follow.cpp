@@ -119,6 +119,41 @@ bool same_ring_link(const TmqRouteRingEntry& a, const TmqRouteRingEntry& b) {
          ring_entry::against(a) == ring_entry::against(b);
 }
 
+// A segment's start or end point as the route record gives it.
+struct Place {
+  int32_t x, y;
+  int32_t piece;
+  int32_t driven;  // metres of the link after the start, or up to the end
+  bool atNode;
+  bool start;
+};
+
+// Matches the point to the expansion of route link `routeLink` (counted
+// over the whole route): its entry, and the point, piece and offset on it.
+bool place_point(TmqGuideEngine* engine, const TmqGuideExpansion& list, const Place& p, int32_t routeLink,
+                 const TmqRouteLink& link, int32_t* x, int32_t* y, int16_t* piece, uint32_t* offset,
+                 int32_t* entryOut) {
+  const int32_t entry = tmq_gd_FindEntryNearPoint(engine, p.x, p.y, routeLink);
+  if (entry < 0) return false;
+  *entryOut = entry;
+  if (same_link(list.entries[entry], link)) {
+    *x = p.x, *y = p.y;
+    *piece = static_cast<int16_t>(p.piece);
+    *offset = static_cast<uint32_t>(std::max(p.driven, 0));
+    if (p.atNode) {
+      Shape sh(list, entry);
+      if (sh.ok() && *piece == sh.n - 1) --*piece;
+    }
+    return true;
+  }
+  TmqMapPoint on;
+  int32_t k = 0, to_end = 0, from_start = 0;
+  if (!project(list, entry, p.x, p.y, &on, &k, &to_end, &from_start)) return false;
+  *x = on.x, *y = on.y, *piece = static_cast<int16_t>(k);
+  *offset = static_cast<uint32_t>(p.start ? to_end : from_start);
+  return true;
+}
+
 bool vehicle(const TmqGuideEngine* e, const TmqLocOutput** out) {
   if (e->matched == nullptr) return false;
   *out = &e->matched->output;
@@ -170,44 +205,18 @@ int tmq_gd_BuildSegmentTable(TmqGuideEngine* engine) {
     g = TmqGuideSegment{};
     const int32_t n = tmq_rp_SegLinkCount(rs);
     if (n <= 0) return -1;
-    // Start: on the segment's first route link, or on the base link of its
-    // expansion that passes the start point.
-    const int32_t first = tmq_gd_FindEntryNearPoint(engine, rs.startOnLinkX, rs.startOnLinkY, sum);
-    if (first < 0) return -1;
-    if (same_link(list.entries[first], route_link(engine, s, 0))) {
-      g.startX = rs.startOnLinkX, g.startY = rs.startOnLinkY;
-      g.startPiece = static_cast<int16_t>(rs.startShapeIndex);
-      g.startOffset = static_cast<uint32_t>(std::max(rs.firstLinkDriven, 0));
-      if (rs.startsAtNode) {
-        Shape sh(list, first);
-        if (sh.ok() && g.startPiece == sh.n - 1) --g.startPiece;
-      }
-    } else {
-      TmqMapPoint on;
-      int32_t piece = 0, to_end = 0, from_start = 0;
-      if (!project(list, first, rs.startOnLinkX, rs.startOnLinkY, &on, &piece, &to_end, &from_start)) return -1;
-      g.startX = on.x, g.startY = on.y, g.startPiece = static_cast<int16_t>(piece);
-      g.startOffset = static_cast<uint32_t>(to_end);
-    }
+    // Start and end: on the segment's first and last route links, or on the
+    // base link of their expansion that passes the point.
+    const Place head{rs.startOnLinkX,    rs.startOnLinkY,      rs.startShapeIndex,
+                     rs.firstLinkDriven, rs.startsAtNode != 0, true};
+    const Place tail{rs.endOnLinkX, rs.endOnLinkY, rs.endShapeIndex, rs.lastLinkDriven, rs.endsAtNode != 0, false};
+    int32_t first = -1, last = -1;
+    if (!place_point(engine, list, head, sum, route_link(engine, s, 0), &g.startX, &g.startY, &g.startPiece,
+                     &g.startOffset, &first) ||
+        !place_point(engine, list, tail, sum + n - 1, route_link(engine, s, n - 1), &g.endX, &g.endY, &g.endPiece,
+                     &g.endOffset, &last))
+      return -1;
     g.firstEntry = static_cast<int16_t>(first);
-    // End: likewise on the segment's last route link.
-    const int32_t last = tmq_gd_FindEntryNearPoint(engine, rs.endOnLinkX, rs.endOnLinkY, sum + n - 1);
-    if (last < 0) return -1;
-    if (same_link(list.entries[last], route_link(engine, s, n - 1))) {
-      g.endX = rs.endOnLinkX, g.endY = rs.endOnLinkY;
-      g.endPiece = static_cast<int16_t>(rs.endShapeIndex);
-      g.endOffset = static_cast<uint32_t>(std::max(rs.lastLinkDriven, 0));
-      if (rs.endsAtNode) {
-        Shape sh(list, last);
-        if (sh.ok() && g.endPiece == sh.n - 1) --g.endPiece;
-      }
-    } else {
-      TmqMapPoint on;
-      int32_t piece = 0, to_end = 0, from_start = 0;
-      if (!project(list, last, rs.endOnLinkX, rs.endOnLinkY, &on, &piece, &to_end, &from_start)) return -1;
-      g.endX = on.x, g.endY = on.y, g.endPiece = static_cast<int16_t>(piece);
-      g.endOffset = static_cast<uint32_t>(from_start);
-    }
     g.lastEntry = static_cast<int16_t>(last);
     sum += n;
   }
