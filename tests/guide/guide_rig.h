@@ -24,6 +24,21 @@ namespace guide_test {
 
 using road_data::DrawnEngine;
 
+// The metres of the route from its start point to its end point: the first
+// link's part after the start, the links between, the last link's part up
+// to the end.
+inline int32_t route_metres(const TmqRouteStore& s) {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < s.head.segmentCount; ++i) {
+    const TmqRouteSegment& seg = s.segments[static_cast<size_t>(i)];
+    const int32_t n = tmq_rp_SegLinkCount(seg);
+    sum += seg.firstLinkDriven + seg.lastLinkDriven;
+    if (n == 1) sum -= tmq_rp_LinkLength(s.links[static_cast<size_t>(seg.firstLink)]);
+    for (int32_t k = 1; k + 1 < n; ++k) sum += tmq_rp_LinkLength(s.links[static_cast<size_t>(seg.firstLink + k)]);
+  }
+  return sum;
+}
+
 // Guidance over whatever data set the data engine has open.
 struct GuideOnRoute {
   TmqRouteStore store;

@@ -11,29 +11,13 @@
 namespace {
 
 using guide_test::GuideRig;
+using guide_test::route_metres;
 
 const char* kStreet = R"(
     a-----b-----c-----d
           |     |
           e     f
 )";
-
-// The metres of the route: the first link's part after the start, the links
-// between, the last link's part up to the end.
-int32_t route_metres(const TmqRouteStore& s) {
-  int32_t sum = 0;
-  for (int32_t i = 0; i < s.head.segmentCount; ++i) {
-    const TmqRouteSegment& seg = s.segments[static_cast<size_t>(i)];
-    const int32_t n = tmq_rp_SegLinkCount(seg);
-    if (n == 1) {
-      sum += seg.firstLinkDriven + seg.lastLinkDriven - tmq_rp_LinkLength(s.links[static_cast<size_t>(seg.firstLink)]);
-      continue;
-    }
-    sum += seg.firstLinkDriven + seg.lastLinkDriven;
-    for (int32_t k = 1; k + 1 < n; ++k) sum += tmq_rp_LinkLength(s.links[static_cast<size_t>(seg.firstLink + k)]);
-  }
-  return sum;
-}
 
 TEST(RouteFollow, RefillFromTheStartHoldsTheWholeShortRoute) {
   GuideRig g{drawn::DrawnMap(kStreet)};

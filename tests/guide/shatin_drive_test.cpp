@@ -18,21 +18,9 @@
 namespace {
 
 using guide_test::GuideOnRoute;
+using guide_test::route_metres;
 
 int64_t by_length(const uint8_t* net) { return net_entry::length(net); }
-
-// The metres of the route from its start point to its end point.
-int64_t route_metres(const TmqRouteStore& s) {
-  int64_t sum = 0;
-  for (int32_t i = 0; i < s.head.segmentCount; ++i) {
-    const TmqRouteSegment& seg = s.segments[static_cast<size_t>(i)];
-    const int32_t n = tmq_rp_SegLinkCount(seg);
-    sum += seg.firstLinkDriven + seg.lastLinkDriven;
-    if (n == 1) sum -= tmq_rp_LinkLength(s.links[static_cast<size_t>(seg.firstLink)]);
-    for (int32_t k = 1; k + 1 < n; ++k) sum += tmq_rp_LinkLength(s.links[static_cast<size_t>(seg.firstLink + k)]);
-  }
-  return sum;
-}
 
 TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
   NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
