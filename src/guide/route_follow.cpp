@@ -296,7 +296,10 @@ int tmq_gd_TopUpRing(TmqGuideEngine* engine) {
       TmqRouteRingEntry& tail = *tmq_gd_RingLast(&ring);
       if (!ring_entry::segment_end(tail)) {
         const int32_t len = ring_entry::length(tail);
-        const int32_t kept = std::max(0, len + static_cast<int32_t>(g.endOffset) - ring_entry::full_length(tail));
+        // The end offset is measured on the shape, the full length is the
+        // network's: the entry never grows by their difference.
+        const int32_t kept =
+            std::clamp(len + static_cast<int32_t>(g.endOffset) - ring_entry::full_length(tail), 0, len);
         const int32_t removed = std::max(0, len - kept);
         ring.length = std::max(0, ring.length - removed);
         ring.time = std::max(0, ring.time - ring_entry::time_of(tail, removed));
@@ -376,7 +379,9 @@ int tmq_gd_AdvanceRing(TmqGuideEngine* engine, int32_t* popCount, int32_t* dista
       TmqRouteRingEntry* e = ring.first;
       if (!ring_entry::segment_end(*e) || !same_ring_link(*e, at)) break;
       const int32_t s = ring_entry::segment(*e);
-      const int32_t left = to_link_end + static_cast<int32_t>(ring.segments[s].endOffset) - full;
+      // An end offset measured on the shape may pass the network's length by
+      // a metre; the end point then still lies on the link.
+      const int32_t left = to_link_end + std::min(static_cast<int32_t>(ring.segments[s].endOffset), full) - full;
       if (left >= 1) {
         remaining = left;
         break;

@@ -1,7 +1,8 @@
-// Guidance's ring over routes the planner makes on compiled Sha Tin: the
-// vehicle is put on each route link in turn, and the ring must follow the
-// route link by link, report the distance driven, hold the route's length,
-// and finish the route once at its end.
+// Guidance's ring over routes the planner makes on compiled Sha Tin and
+// Monaco: the vehicle is put on each route link in turn, and the ring must
+// follow the route link by link, report the distance driven, hold the
+// route's length, and finish the route once at its end; every junction of
+// the ring is analysed and the objects ahead are scanned.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +12,7 @@
 
 #ifdef NAVI_HAVE_MAPC
 #include "guide/junction_analysis.h"
+#include "guide/object_scan.h"
 #include "guide_rig.h"
 #include "mapc/osm_reader.h"
 #include "rp/route_graph.h"
@@ -22,13 +24,34 @@ using guide_test::route_metres;
 
 int64_t by_length(const uint8_t* net) { return net_entry::length(net); }
 
-TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
-  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
-  mapc::MapModel model;
-  mapc::OsmReadStats rs;
-  std::string err;
-  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, rs, err)) << err;
-  const std::string dir = road_data::compile_network(model, "guide_shatin");
+// The objects ahead of the route's start, scanned one after the other into
+// the slots as route objects.
+void scan_objects(GuideOnRoute& g, int* objects) {
+  TmqGuideObjects& slots = g.work->objects;
+  tmq_gd_ResetObjects(&slots);
+  int32_t last_distance = -1;
+  int16_t last_to = -1;
+  while (slots.routeCount < kGuideAheadSlots) {
+    TmqGuideObject o;
+    if (tmq_gd_BuildNextObject(&g.engine, &o) != 0) break;
+    ++*objects;
+    EXPECT_TRUE(o.common.type == 0 || o.common.type == 3 || o.common.type == 8 || o.common.type == 10)
+        << int(o.common.type);
+    EXPECT_LE(o.common.direction, 7);
+    EXPECT_EQ(o.common.valid, 1);
+    EXPECT_GE(o.fromRing, 0);
+    EXPECT_LT(o.fromRing, o.toRing);
+    EXPECT_GT(o.fromRing, last_to - 1);
+    EXPECT_GE(o.common.distanceAhead, last_distance);
+    EXPECT_EQ(g.work->ring.objectsIndex, o.toRing);
+    last_distance = o.common.distanceAhead, last_to = o.toRing;
+    slots.slots[slots.routeCount++] = o;
+    slots.count = slots.routeCount;
+  }
+}
+
+void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
+  const std::string dir = road_data::compile_network(model, tag);
   engine_test::Engine engine(dir, 48 << 20);
   route_graph::Graph graph;
   ASSERT_NO_FATAL_FAILURE(route_graph::read_graph(model, by_length, &graph));
@@ -42,7 +65,7 @@ TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
   std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
   int driven_routes = 0, long_routes = 0;
   int results[5] = {};  // analysed, not on the route, no exit, route ends, failed
-  int service = 0;
+  int service = 0, objects = 0;
   for (int trial = 0; trial < 24; ++trial) {
     SCOPED_TRACE(trial);
     // Every other route goes through a via point.
@@ -53,6 +76,7 @@ TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
     tmq_gd_SetArrived(0);
     ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
     TmqRouteRing& ring = g.work->ring;
+    scan_objects(g, &objects);
     if (!ring_entry::segment_end(*tmq_gd_RingLast(&ring))) ++long_routes;
     // Every junction the ring holds analyses into branches the route's exit
     // lies in, or is no junction of the route.
@@ -127,6 +151,23 @@ TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
   EXPECT_EQ(results[4], service) << results[0] << " analysed, " << results[1] << " not on the route, " << results[2]
                                  << " without exit, " << results[3] << " at the end";
   EXPECT_GE(long_routes, 1);
+  EXPECT_GT(objects, driven_routes);  // most routes turn somewhere
+}
+
+TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  mapc::MapModel model;
+  mapc::OsmReadStats rs;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, rs, err)) << err;
+  drive_planned_routes(model, "guide_shatin");
+}
+
+TEST(MonacoDrive, RingFollowsPlannedRoutesToTheirEnd) {
+  NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
+  mapc::MapModel model;
+  ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
+  drive_planned_routes(model, "guide_monaco");
 }
 
 }  // namespace
