@@ -150,6 +150,10 @@ TEST_F(ShaTinShapeItems, ShapeBufferJoinsCoarseAndDetailedLinks) {
     EXPECT_EQ(r[2].word1, last | dir | (2u << 19));
     EXPECT_EQ(r[0].word0, 0x7FFFFC00u);
     EXPECT_EQ(r[0].linkRef, static_cast<uint32_t>(fine_));
+    // The road cell's own link is a link reference too: its number and level
+    // code, then its cell.
+    EXPECT_EQ(r[3].word1, 4u | (2u << 19));
+    EXPECT_EQ(r[3].linkRef, static_cast<uint32_t>(fine_));
   }
   // A coarse link whose finer link has no shape fails the build.
   std::vector<TmqShapeRouteLink> bad = {{coarse_, 3, 0, 4, {}, {}, 3}};

@@ -1,0 +1,26 @@
+// Guidance: what the folder offers.
+//
+//   guide_work.h         the work area, the ring entry and segment records, the context
+//   guide_objects.h      the guidance object record, its slots and the tests on objects
+//   route_ring.h         the route-link ring's operations
+//   route_follow.h       the ring against the planned route: refill, top-up, advance
+//   link_info.h          road links as guidance reads them, turn angles and classes
+//   road_stretch.h       road stretches and the membership tests
+//   branch_decisions.h   same road, competing branches, sides, announced classes, forks
+//   junction_analysis.h  the branches of a junction of the route
+//   object_scan.h        the object scan and the junction recognizers
+//   route_facilities.h   the facilities ahead on a marked road
+//   guide_params.h       start-up, shutdown and the guidance parameters
+#pragma once
+
+#include "guide/branch_decisions.h"
+#include "guide/guide_objects.h"
+#include "guide/guide_params.h"
+#include "guide/guide_work.h"
+#include "guide/junction_analysis.h"
+#include "guide/link_info.h"
+#include "guide/object_scan.h"
+#include "guide/road_stretch.h"
+#include "guide/route_facilities.h"
+#include "guide/route_follow.h"
+#include "guide/route_ring.h"

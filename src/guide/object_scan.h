@@ -1,0 +1,27 @@
+// The object scan: from where the last scan stopped, the route ring is
+// walked junction by junction up to the look-ahead distance; each junction
+// of the route is analysed and offered to the object recognizers, and the
+// first object one of them builds is the next guidance object. A window
+// without an object leaves the scan marker (slot 3) where the scan stopped.
+#pragma once
+
+#include <cstdint>
+
+#include "guide/guide_work.h"
+#include "guide/road_stretch.h"
+
+// 0 with the object built into `object` (the object ring index then moves
+// to its to link); -1 when none lies within the window.
+int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* object);
+
+// Recognizers for the junction at the end of E, the route leaving it on F:
+// 0 when the object was built.
+int tmq_gd_BuildLinkChange(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o);
+int tmq_gd_BuildTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqRoadStretch* branches,
+                     int32_t count, int32_t chosen, TmqGuideObject* o);
+int tmq_gd_BuildSharpTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqRoadStretch* branches,
+                          int32_t count, int32_t chosen, TmqGuideObject* o);
+
+// From `entry` on, the road name of the first ring entry of a name kind or
+// of kind 6: 0, or -1 when there is none.
+int tmq_gd_NextRoadName(TmqGuideWork* work, const TmqRouteRingEntry* entry, char16_t* buffer, int32_t size);
