@@ -18,8 +18,9 @@
 //   NaviDistr3.QVD the district file (district_writer.h), from the
 //                 model's administrative boundaries;
 //   NAVINOTI.QVD  the road notices (notice_writer.h), when there are any;
-//   NAVILANE.QVD  the lanes of the links (lanes_writer.h), when any road
-//                 has lanes;
+//   NAVITLT.QVD   layer 38, the lanes of the links (lanes_writer.h), and
+//                 layer 47, the toll points on the links (toll_point_writer.h),
+//                 when any road has lanes or a toll booth;
 //   NAVITOLL.QVD, P-1T.CDX/.CDT  the toll ids of the tolled links and the
 //                 toll tables (toll_writer.h), when a toll of the toll
 //                 source names some road;
@@ -67,6 +68,7 @@
 #include "mapc/road_network.h"
 #include "mapc/routing_levels.h"
 #include "mapc/side_table_writer.h"
+#include "mapc/toll_point_writer.h"
 #include "mapc/toll_writer.h"
 
 namespace mapc {
@@ -83,9 +85,14 @@ inline constexpr const char* kLabelFileName = "NAVIPOLY.QVD";
 // beside the map file, with its level index at byte 64; written when the
 // source has notices.
 inline constexpr const char* kNoticeFileName = "NAVINOTI.QVD";
-// The file of layer 38, the lanes of the road cells' links (lanes_writer.h),
-// found by its name beside the map file; written when some road has lanes.
-inline constexpr const char* kLaneFileName = "NAVILANE.QVD";
+// The file of layers 38 and 47, the lanes of the road cells' links
+// (lanes_writer.h) and their toll points (toll_point_writer.h), found by its
+// name beside the map file; written when some road has lanes or a toll booth.
+// The engine reads layer 38 from it in place of a lane file of its own.
+inline constexpr const char* kLaneFileName = "NAVITLT.QVD";
+// The lane file of sets written before the lanes moved: removed from the
+// output folder like any file the run does not write.
+inline constexpr const char* kOldLaneFileName = "NAVILANE.QVD";
 // Every file a run can write. A set holds exactly the files of its run: those
 // of this list it did not write are removed from the output folder, while
 // files of other tools there (the pinyin table, styles) are left alone.
@@ -93,7 +100,7 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kExtraFileName, kDistrictFileName,
                                                 kLabelFileName,
                                                 kNoticeFileName,
-                                                kLaneFileName,
+                                                kLaneFileName, kOldLaneFileName,
                                                 kTollFileName, kTollTableFileNames[0], kTollTableFileNames[1],
                                                 kPolicyTableFileNames[0], kPolicyTableFileNames[1],
                                                 kJunctionFileName,
@@ -181,6 +188,7 @@ struct CompileStats {
   DistrictStats districts;
   NoticeStats notices;
   LaneStats lanes;
+  TollPointStats toll_points;
   JunctionViewStats junction_views;
   ExtraPoiStats extra_pois;
   TollStats tolls;
