@@ -763,6 +763,8 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (o.version.empty()) o.version = model.version;
   if (!assemble_dataset(cells, o, files, error, &views)) return false;
   files[kDistrictFileName] = write_district_file(model, stats.districts);
+  std::vector<uint8_t> parts = write_part_table(files[kDistrictFileName], o.version, stats.parts);
+  if (!parts.empty()) files[kPartFileName] = std::move(parts);
   if (!write_toll_tables(opt.tolls, toll_of_road, files, stats.tolls, error)) return false;
   if (!write_policy_table(policies, files, error)) return false;
   if (std::any_of(model.pois.begin(), model.pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&

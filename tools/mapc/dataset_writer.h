@@ -17,6 +17,8 @@
 //                 cells wherever the road file keeps the detail there;
 //   NaviDistr3.QVD the district file (district_writer.h), from the
 //                 model's administrative boundaries;
+//   NAVIPART.QVD  the part table (part_table_writer.h): the provinces of the
+//                 district file;
 //   NAVINOTI.QVD  the road notices (notice_writer.h), when there are any;
 //   NAVITLT.QVD   layer 38, the lanes of the links (lanes_writer.h), and
 //                 layer 47, the toll points on the links (toll_point_writer.h),
@@ -64,6 +66,7 @@
 #include "mapc/label_writer.h"
 #include "mapc/lanes_writer.h"
 #include "mapc/notice_writer.h"
+#include "mapc/part_table_writer.h"
 #include "mapc/poi_tables.h"
 #include "mapc/road_network.h"
 #include "mapc/routing_levels.h"
@@ -97,7 +100,7 @@ inline constexpr const char* kOldLaneFileName = "NAVILANE.QVD";
 // of this list it did not write are removed from the output folder, while
 // files of other tools there (the pinyin table, styles) are left alone.
 inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName, kAreaFileName, kRoadFileName,
-                                                kExtraFileName, kDistrictFileName,
+                                                kExtraFileName, kDistrictFileName, kPartFileName,
                                                 kLabelFileName,
                                                 kNoticeFileName,
                                                 kLaneFileName, kOldLaneFileName,
@@ -186,6 +189,7 @@ struct CompileStats {
   NetworkStats network;
   RoutingLevelStats levels;
   DistrictStats districts;
+  PartStats parts;
   NoticeStats notices;
   LaneStats lanes;
   TollPointStats toll_points;
