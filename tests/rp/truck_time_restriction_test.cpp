@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rp/plan/planner.h"
+#include "rp/search/link_restrictions.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "dal/data_path/cell_fetch.h"
@@ -63,7 +64,7 @@ uint32_t window(int y0, int m0, int d0, int y1, int m1, int d1) {
 // A time record whose item bars inside (or, for 8000002, until the end of) the window.
 Record time_window(uint32_t w, uint32_t code) {
   Record r{42, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(48, 0)};
-  put16(r.record, 0, 48);  // body size
+  put16(r.record, time_record::kBodySize, 48);
   put32(r.tail, 32, 2);    // the date-window item, 32 bytes into the body
   put32(r.tail, 36, w);
   put32(r.tail, 40, code);
