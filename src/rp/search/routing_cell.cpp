@@ -85,8 +85,11 @@ bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link
     return false;
   const int64_t records_at = first - b.data, values_at = last - b.data;
   const int32_t number = b.i32(values_at + 4 * int64_t{link}, 0);
-  if (number <= 0 || (number - 1) * kRecordSize + kRecordSize > values_at - records_at) return false;
-  *record = b.sub(records_at + (number - 1) * kRecordSize, kRecordSize);
+  // Truck records are numbered from the first; the road-event table's time
+  // slots from the second, its slot 0 being unused.
+  const int64_t slot = truck ? int64_t{number} - 1 : int64_t{number};
+  if (number <= 0 || slot * kRecordSize + kRecordSize > values_at - records_at) return false;
+  *record = b.sub(records_at + slot * kRecordSize, kRecordSize);
   *block = b;
   if (data_from != nullptr) *data_from = values_at + 4 * (int64_t{std::max(cell.rc.link_count, link)} + 1);
   return record->size == kRecordSize;

@@ -74,7 +74,9 @@ void tmq_rp_LinkEndsOf(const TmqRpCell& cell, int32_t link, int32_t* along, int3
 // The 32-byte record a sub-layer of the cell (truck 0, time 1) names for a
 // link, and the sub-layer's block the record's offsets point into: the
 // sub-layer holds its records and then one record number per link (from 0;
-// 1 names the first record, 0 none). False when the cell was loaded without
+// 0 none). Truck number 1 names the first record; the time sub-layer (the
+// road-event table's layer-42 blocks) leaves its first slot unused, so number
+// k names slot k. False when the cell was loaded without
 // the sub-layer, the link has no record, or the number leaves the records.
 // `data_from` (may be null) receives where the block's data behind the
 // records and the record numbers of the cell's links starts: an offset below
