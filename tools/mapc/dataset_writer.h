@@ -29,6 +29,8 @@
 //   NAVITOLL.QVD layer 39, TRPOLYCY.CDX/.CDT  the lorry limits, access
 //                 rules and turn restrictions of the links and the road
 //                 policies (side_table_writer.h), when some road has any;
+//   DEVEVADE.CDX/.CDT  the road-event table of the dated closures of the
+//                 links (closure_table_writer.h), when some road has one;
 //   MAPJVIEW.QVD  sub-file of type 3: layer 7, the junction views of the
 //                 road cells with motorway exits (junction_views.h), and
 //   NAVIIMG01.QVD their pictures, whose directory lies at byte 64 of the
@@ -61,6 +63,7 @@
 #include <vector>
 
 #include "mapc/cell_builder.h"
+#include "mapc/closure_table_writer.h"
 #include "mapc/district_writer.h"
 #include "mapc/junction_views.h"
 #include "mapc/label_writer.h"
@@ -106,6 +109,7 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kLaneFileName, kOldLaneFileName,
                                                 kTollFileName, kTollTableFileNames[0], kTollTableFileNames[1],
                                                 kPolicyTableFileNames[0], kPolicyTableFileNames[1],
+                                                kClosureTableFileNames[0], kClosureTableFileNames[1],
                                                 kJunctionFileName,
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
@@ -197,6 +201,7 @@ struct CompileStats {
   ExtraPoiStats extra_pois;
   TollStats tolls;
   SideTableStats side_tables;
+  ClosureStats closures;
   std::map<std::string, std::size_t> file_sizes;
 };
 
