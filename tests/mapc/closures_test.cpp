@@ -37,14 +37,15 @@ TEST(Closures, DateRangesAndTheConditionsThatCloseARoad) {
       {"no @ (2026 Jun 01-Aug 31)", {{2026, 6, 1, 2026, 8, 31}}, 0},
       {"private @ (2024 Feb 29-2025 Jan 02)", {{2024, 2, 29, 2025, 1, 2}}, 0},
       {"no @ (2026 Jan 01-2026 Jan 31); no @ (2027 Jan 01-2027 Jan 31)",
-       {{2026, 1, 1, 2026, 1, 31}, {2027, 1, 1, 2027, 1, 31}}, 0},
-      {"yes @ (2026 Jun 01-2026 Aug 31)", {}, 0},           // opens: no closure
-      {"destination @ (2026 Jun 01-2026 Aug 31)", {}, 0},   // not closed
-      {"no @ (Mo-Fr 07:00-09:00)", {}, 1},                  // times of day
-      {"no @ (Jun-Aug)", {}, 1},                            // no year
-      {"no @ (2026 Feb 29-2026 Mar 01)", {}, 1},            // no such day
-      {"no @ (1999 Dec 31-2000 Jan 01)", {}, 1},            // before 2000
-      {"no @ (2026 Aug 31-2026 Jun 01)", {}, 1},            // ends before it starts
+       {{2026, 1, 1, 2026, 1, 31}, {2027, 1, 1, 2027, 1, 31}},
+       0},
+      {"yes @ (2026 Jun 01-2026 Aug 31)", {}, 0},          // opens: no closure
+      {"destination @ (2026 Jun 01-2026 Aug 31)", {}, 0},  // not closed
+      {"no @ (Mo-Fr 07:00-09:00)", {}, 1},                 // times of day
+      {"no @ (Jun-Aug)", {}, 1},                           // no year
+      {"no @ (2026 Feb 29-2026 Mar 01)", {}, 1},           // no such day
+      {"no @ (1999 Dec 31-2000 Jan 01)", {}, 1},           // before 2000
+      {"no @ (2026 Aug 31-2026 Jun 01)", {}, 1},           // ends before it starts
       {"no @ (2026 Jun 01-2026 Aug 31); no @ (wet)", {{2026, 6, 1, 2026, 8, 31}}, 1},
   };
   for (const auto& c : cases) {

@@ -97,8 +97,8 @@ std::vector<mapc::MapPoint> chain_points(int32_t cell, int32_t link) {
     for (int guard = 0; v >= 1 && v <= records && guard < 200; ++guard) {
       const uint8_t* r = c.sub47_start + (v - 1) * kTmqKind47RecordSize;
       int32_t x, y;
-      tmq_dal_decode_level_point(rd_u16(r + rec47::kPointX), rd_u16(r + rec47::kPointY), c.level, x0, y0, x1, y1,
-                                 &x, &y);
+      tmq_dal_decode_level_point(rd_u16(r + rec47::kPointX), rd_u16(r + rec47::kPointY), c.level, x0, y0, x1, y1, &x,
+                                 &y);
       pts.push_back({x, y});
       v = rd_i32(r + rec47::kNext);
     }

@@ -15,14 +15,14 @@
 #ifdef NAVI_HAVE_MAPC
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/unit_cache.h"
-#include "dal/road_network/cell_preparation.h"
-#include "road_data_util.h"
-#include "road_fixture.h"
 #include "dal/road_events/road_event_table.h"
 #include "dal/road_events/road_event_table_build.h"
+#include "dal/road_network/cell_preparation.h"
 #include "dal/road_network/link_records.h"
-#include "support/trex_input_fixture.h"
+#include "road_data_util.h"
+#include "road_fixture.h"
 #include "support/drawn_map.h"
+#include "support/trex_input_fixture.h"
 
 namespace {
 

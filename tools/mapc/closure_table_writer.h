@@ -40,7 +40,7 @@ inline constexpr const char* kClosureTableFileNames[] = {"DEVEVADE.CDX", "DEVEVA
 inline constexpr int kLayerClosures = 42;
 
 struct ClosureStats {
-  std::size_t roads = 0;         // roads with dated closures
+  std::size_t roads = 0;  // roads with dated closures
   std::size_t links = 0, cells = 0;
   std::size_t windows_left_out = 0;  // windows beyond a road's first
 };

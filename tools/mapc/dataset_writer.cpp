@@ -771,8 +771,8 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     if (!write_closure_table(model, links, o.version, files, stats.closures, error)) return false;
     if (opt.progress && stats.closures.roads)
       opt.progress("dated closures: " + std::to_string(stats.closures.links) + " links in " +
-                   std::to_string(stats.closures.cells) + " cells; " +
-                   std::to_string(stats.closures.windows_left_out) + " further windows of a road left out");
+                   std::to_string(stats.closures.cells) + " cells; " + std::to_string(stats.closures.windows_left_out) +
+                   " further windows of a road left out");
   }
   if (std::any_of(model.pois.begin(), model.pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
       !write_extra_poi_tables(model, files[kDistrictFileName], files, stats.extra_pois, error))

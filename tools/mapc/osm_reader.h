@@ -38,7 +38,8 @@ struct OsmReadStats {
   std::size_t dropped() const {
     return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete + boundaries_bad_level +
            boundaries_not_assembled + exit_refs_out_of_range + lane_tags_out_of_range + limit_tags_out_of_range +
-           closures_not_understood + restrictions_via_way + restrictions_incomplete + restrictions_malformed + enforcements_incomplete;
+           closures_not_understood + restrictions_via_way + restrictions_incomplete + restrictions_malformed +
+           enforcements_incomplete;
   }
 };
 

@@ -214,8 +214,8 @@ bool parse_date_range(const std::string& range, DateWindow& out) {
 
 int classify_closures(const TagLookup& tags, Road& road) {
   int skipped = 0;
-  for (const char* key : {"motorcar:conditional", "motor_vehicle:conditional", "vehicle:conditional",
-                          "access:conditional"}) {
+  for (const char* key :
+       {"motorcar:conditional", "motor_vehicle:conditional", "vehicle:conditional", "access:conditional"}) {
     const char* v = tags(key);
     if (v == nullptr) continue;
     // Conditions are separated by ';' outside parentheses.

@@ -37,9 +37,9 @@ inline constexpr std::size_t kTollPointRecordSize = 28;
 inline constexpr std::size_t kMaxTollPointsPerLink = 127;
 
 struct TollPointStats {
-  std::size_t booths = 0;    // toll booths of the source
-  std::size_t written = 0;   // of those, written on their link
-  std::size_t off_road = 0;  // no link within reach
+  std::size_t booths = 0;      // toll booths of the source
+  std::size_t written = 0;     // of those, written on their link
+  std::size_t off_road = 0;    // no link within reach
   std::size_t over_limit = 0;  // beyond a link's chain limit
   std::size_t cells = 0;
 };
