@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "dal/data_path/part_table.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/status.h"
+#include "mapc/compiled_set.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/part_table_writer.h"
@@ -35,22 +35,7 @@ std::string temp_dir(const std::string& tag) {
   return dir.string();
 }
 
-struct Engine {
-  std::unique_ptr<uint64_t[]> mem;
-  explicit Engine(const std::string& root) {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (16 << 20);
-    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
-    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
-  }
-  ~Engine() {
-    tmq_dal_district_close();
-    tmq_dal_close_files();
-    tmq_dal_set_current(nullptr);
-  }
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
-};
+using Engine = mapc_test::CompiledSet;
 
 std::u16string text_of(const char16_t* p, size_t units) {
   std::u16string s;
