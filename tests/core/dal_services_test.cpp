@@ -368,7 +368,9 @@ TEST_P(BadDataSetTest, CreationSucceedsWithoutData) {
   }
   ASSERT_EQ(CreateOver(dir), 0);
   EXPECT_TRUE(core_->flags & TMQ_CORE_DATA_OPEN);
-  EXPECT_EQ(core_->state->mapParts.count, 0);
+  // The part table stands beside the map file and is read without it: the
+  // town's one province.
+  EXPECT_EQ(core_->state->mapParts.count, fs::exists(dir + "/NAVIPART.QVD") ? 1 : 0);
 
   char header[64];
   EXPECT_EQ(ReadHeader(ctx_->engine->dataRoot, 0, header, sizeof header), c.headerStatus);

@@ -543,19 +543,23 @@ TEST(PreparedData, MonacoWithCallbacksReadsTheSameNetwork) {
   for (int32_t id : cells) before.push_back(network_bytes(id));
   tmq_dal_drop_unheld(e.work);
   tmq_dal_install_callbacks(e.work);
-  size_t with_sub39 = 0;
+  size_t with_sub39 = 0, with_sub47 = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
     EXPECT_EQ(network_bytes(cells[i]), before[i]) << cells[i];
     TmqDalCell c;
     // The data set has the truck sub-layer (39) in the cells whose links carry
-    // lorry limits or access rules, and no sub-layer 42 or 47.
+    // lorry limits or access rules, the toll points (47) in those with toll
+    // booths, and no sub-layer 42 (no dated closures).
     ASSERT_EQ(tmq_dal_get_network_cell(cells[i], 0xB, &c), 0);
-    EXPECT_EQ(c.flags & 0xC, 0);
+    EXPECT_EQ(c.flags & 0x4, 0);
     if (c.flags & 0x2) ++with_sub39;
+    if (c.flags & 0x8) ++with_sub47;
     tmq_dal_release_cell(&c);
   }
   EXPECT_GT(with_sub39, 0u);
   EXPECT_LT(with_sub39, cells.size());
+  EXPECT_GT(with_sub47, 0u);
+  EXPECT_LT(with_sub47, cells.size());
 }
 #endif
 

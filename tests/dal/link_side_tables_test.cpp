@@ -166,6 +166,31 @@ TEST(RoadEventText, StatusesAndTheOrderedSearch) {
   s.expect_nothing_held();
 }
 
+// Record v lies 32 x (v - 1) bytes after the group's first record, as the
+// truck view and the compiler place it: the last record (v = n) is a record,
+// never the link table behind the records.
+TEST(RoadEventText, TheLastRecordIsARecordNotTheLinkTable) {
+  Store s;
+  fx::Cell cell;
+  cell.rect = s.rect;
+  cell.link_count = 2;
+  cell.records = {text_record(1, u"one"), text_record(2, u"two")};
+  cell.table = {0, 1, 2};
+  s.put(s.cell, 39, fx::write_cell(cell).bytes);
+  for (int link : {1, 2}) {
+    std::vector<uint8_t> buf(16, 0);
+    int32_t n = 16;
+    ASSERT_EQ(tmq_dal_get_tr_data(s.cell, link, buf.data(), &n), 0) << link;
+    std::vector<uint8_t> want = utf16(link == 1 ? u"one" : u"two");
+    want.resize(16, 0);
+    EXPECT_EQ(buf, want) << link;
+    TmqTrRecord rec;
+    ASSERT_EQ(tmq_dal_get_tr_record(s.cell, link, &rec), 0);
+    EXPECT_EQ(rec.index, link);
+  }
+  s.expect_nothing_held();
+}
+
 // ---- road-event items ----
 
 // A record whose data holds p 16-byte entries, q 32-byte entries and the

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dal/aux_db/district_db.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/cell_listing.h"
 #include "dal/data_path/work_area_setup.h"
@@ -29,6 +30,7 @@ struct CompiledSet {
     EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
   }
   ~CompiledSet() {
+    tmq_dal_district_close();
     tmq_dal_close_trpolicy();
     tmq_dal_close_files();
     tmq_dal_set_current(nullptr);

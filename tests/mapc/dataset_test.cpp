@@ -118,11 +118,12 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   ASSERT_TRUE(compile_town(7, b, err)) << err;
   ASSERT_TRUE(compile_town(8, c, err)) << err;
   const auto fa = folder_bytes(a), fb = folder_bytes(b), fc = folder_bytes(c);
-  // The four map files, the district file, the label file and the four
-  // extra-POI table files.
-  EXPECT_EQ(fa.size(), 10u);
+  // The four map files, the district file and its part table, the label file
+  // and the four extra-POI table files.
+  EXPECT_EQ(fa.size(), 11u);
   for (const char* name : mapc::kExtraPoiFileNames) EXPECT_TRUE(fa.count(name)) << name;
   EXPECT_TRUE(fa.count(mapc::kDistrictFileName));
+  EXPECT_TRUE(fa.count(mapc::kPartFileName));
   EXPECT_TRUE(fa.count(mapc::kLabelFileName));
   EXPECT_FALSE(fa.count("MAPEXTRA.QVD"));  // no split cell: no type-2 file
   EXPECT_EQ(fa, fb);

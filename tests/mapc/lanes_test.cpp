@@ -173,7 +173,7 @@ B-E-H-K-N name=Side
   mapc::SketchMap sm;
   std::string err;
   ASSERT_TRUE(mapc::compile_sketch(sketch, dir, sm, err)) << err;
-  EXPECT_TRUE(fs::exists(fs::path(dir) / "NAVILANE.QVD"));
+  EXPECT_TRUE(fs::exists(fs::path(dir) / mapc::kLaneFileName));
   {
     Engine e(dir);
     EXPECT_EQ(expect_lanes_come_back(sm.model), 4u);
@@ -181,7 +181,7 @@ B-E-H-K-N name=Side
   // A recompiled set without lanes has no lane file.
   const std::string plain = sketch.substr(0, sketch.find("roads:")) + "roads:\nA-B-C name=One\n";
   ASSERT_TRUE(mapc::compile_sketch(plain, dir, sm, err)) << err;
-  EXPECT_FALSE(fs::exists(fs::path(dir) / "NAVILANE.QVD"));
+  EXPECT_FALSE(fs::exists(fs::path(dir) / mapc::kLaneFileName));
   fs::remove_all(dir);
 }
 

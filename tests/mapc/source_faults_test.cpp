@@ -174,7 +174,7 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "NAVIPY.QVD" || e.path() == alive || name == mapc::kMainFileName ||
                 name == mapc::kVersionFileName || name == mapc::kAreaFileName || name == mapc::kRoadFileName ||
-                name == mapc::kDistrictFileName || name == mapc::kLabelFileName ||
+                name == mapc::kDistrictFileName || name == mapc::kPartFileName || name == mapc::kLabelFileName ||
                 std::count(std::begin(mapc::kExtraPoiFileNames), std::end(mapc::kExtraPoiFileNames), name) != 0)
         << name;
   }

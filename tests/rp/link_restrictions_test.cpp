@@ -95,6 +95,12 @@ TEST(LinkRestrictions, VehicleMatchAndTruckItems) {
   EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, car, 0), 0);
   EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, car, 2), 1) << "options bit 1";
   EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(past.data(), past.size()), items, 3, lorry, 0), 8);
+  // A record whose first word is its link number (16, as the road-event
+  // readers lay records out) and which counts items of its data: an offset
+  // inside the records and link table names no items, so the bytes there are
+  // never taken for a vehicle match.
+  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, lorry, 0, 40), 0);
+  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, lorry, 0, 16), 8);
 }
 
 TEST(LinkRestrictions, TimeItems) {
@@ -139,6 +145,11 @@ TEST(LinkRestrictions, TimeItems) {
   const ByteSpan b(block.data(), block.size());
   const std::vector<uint8_t> good = record(48, 8), zero = record(0, 8), beyond = record(48, 9), negative = record(48, -8);
   EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(good.data(), good.size()), b).u32(restriction_item::kWord1), w);
+  // The road-event table's item slot leads with its link index; a small index
+  // is not the body's size.
+  std::vector<uint8_t> slot = good;
+  wr_i16(&slot[time_record::kLink], 3);
+  EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(slot.data(), slot.size()), b).u32(restriction_item::kWord1), w);
   EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(zero.data(), zero.size()), b).size, 0u);
   EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(beyond.data(), beyond.size()), b).size, 0u);
   EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(negative.data(), negative.size()), b).size, 0u);

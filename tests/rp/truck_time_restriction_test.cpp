@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "rp/plan/planner.h"
+#include "rp/search/link_restrictions.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/unit_cache.h"
+#include "dal/road_events/road_event_table.h"
+#include "dal/road_events/road_event_table_build.h"
 #include "dal/road_network/cell_preparation.h"
+#include "dal/road_network/link_records.h"
 #include "road_data_util.h"
 #include "road_fixture.h"
 #include "support/drawn_map.h"
+#include "support/trex_input_fixture.h"
 
 namespace {
 
@@ -38,6 +43,9 @@ struct Record {
   std::vector<uint8_t> record;  // 32 bytes
   std::vector<uint8_t> tail;    // items (truck) or body (time), their offset patched in
 };
+
+// The sub-layer directory of a block with the extended header, and its count.
+constexpr size_t kSublayerDir = 128, kSublayerDirCount = 8;
 
 void put16(std::vector<uint8_t>& b, size_t at, int16_t v) { wr_u16(b.data() + at, static_cast<uint16_t>(v)); }
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { wr_u32(b.data() + at, v); }
@@ -63,7 +71,7 @@ uint32_t window(int y0, int m0, int d0, int y1, int m1, int d1) {
 // A time record whose item bars inside (or, for 8000002, until the end of) the window.
 Record time_window(uint32_t w, uint32_t code) {
   Record r{42, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(48, 0)};
-  put16(r.record, 0, 48);  // body size
+  put16(r.record, time_record::kBodySize, 48);
   put32(r.tail, 32, 2);    // the date-window item, 32 bytes into the body
   put32(r.tail, 36, w);
   put32(r.tail, 40, code);
@@ -81,7 +89,13 @@ void install(DrawnEngine& d, int32_t cell, int32_t link, const Record& rec) {
   tmq_dal_release_cell(&c);
   values[static_cast<size_t>(link)] = 1;
   std::vector<uint8_t> block = road_fixture::sublayer_block(rec.layer, values);
-  const size_t entry = block.size() - 4 * values.size() - 32;
+  size_t entry = block.size() - 4 * values.size() - 32;
+  if (rec.layer == 42) {
+    // The road-event table leaves the first slot of its time records unused.
+    block.insert(block.begin() + static_cast<std::ptrdiff_t>(entry), 32, 0);
+    put32(block, kSublayerDir + kSublayerDirCount, 2);
+    entry += 32;
+  }
   std::vector<uint8_t> record = rec.record;
   if (!rec.tail.empty()) put32(record, rec.layer == 39 ? 0 : 4, static_cast<uint32_t>(block.size()));
   std::memcpy(block.data() + entry, record.data(), record.size());
@@ -202,6 +216,44 @@ TEST(TruckAndTimeRestrictions, TimeRecordsBarTheirWindows) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(goes_round_with(c.rec, PlanSetup{TmqRpVehicle{}, c.date, c.timeSwitch}), c.round);
   }
+}
+
+// A dated closure of road b-c built into the road-event table by the engine's
+// own build, as the list-file loader drives it: the route search reads the
+// table's time slots and goes round inside the window only.
+TEST(TruckAndTimeRestrictions, RoadEventTableBuiltByTheEngineBarsItsWindow) {
+  constexpr size_t kRoadRecordLinkId = 20;  // the link identifier word of a road record
+  DrawnEngine d(drawn::DrawnMap(kDrawing, "| nodes | name |\n| ab | Main |\n| bc | Closed |\n| adec | Ring |\n"));
+  ASSERT_TRUE(d.engine);
+  const DrawnEngine::Link bc = d.link('b', 'c');
+  int32_t word = 0;
+  {
+    TmqDalCell c;
+    TmqRoadCell rc;
+    ASSERT_EQ(tmq_dal_get_cell(bc.cell, 6, &c), 0);
+    ASSERT_TRUE(tmq_dal_road_cell(&c, &rc));
+    const uint8_t* rec = tmq_dal_road_record(&rc, bc.link);
+    ASSERT_NE(rec, nullptr);
+    word = rd_i32(rec + kRoadRecordLinkId);
+    tmq_dal_release_cell(&c);
+  }
+  const std::string input = d.set.dir + "/closures.bin";
+  trex_input::Record r;
+  r.cell = bc.cell, r.link_id = word;
+  r.y0 = 2026, r.m0 = 3, r.d0 = 1, r.y1 = 2026, r.m1 = 5, r.d1 = 31;
+  r.value1 = 1;  // a restriction code barring inside the window
+  ASSERT_TRUE(trex_input::write_file(input, trex_input::encode({r})));
+  const int32_t size = tmq_dal_trex_work_size();
+  auto mem = std::make_unique<uint64_t[]>(static_cast<size_t>(size) / 8 + 1);
+  ASSERT_EQ(tmq_dal_trex_open(mem.get(), size, input.c_str()), 1);
+  ASSERT_EQ(tmq_dal_trex_count(mem.get()), 1);
+  tmq_dal_trex_collect(mem.get(), nullptr);
+  EXPECT_EQ(tmq_dal_trex_close(mem.get()), 1);
+  ASSERT_EQ(tmq_dal_open_trex(), 0);
+  tmq_dal_install_callbacks(d.engine->work);
+  EXPECT_TRUE(goes_round(d, PlanSetup{TmqRpVehicle{}, {2026, 4, 10}, 1}));
+  EXPECT_FALSE(goes_round(d, PlanSetup{TmqRpVehicle{}, {2026, 7, 1}, 1}));
+  tmq_dal_close_trex();
 }
 
 }  // namespace

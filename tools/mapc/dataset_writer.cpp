@@ -50,8 +50,9 @@ const std::vector<SubFileSpec> kSpecs = {
     {17, 0, kLabelFileName, {{kLayerLabels}}, {kLayerAreas, kLayerPois}, kFinestLevel, false, 64, true},
     // The notice file indexes the level-2 cells that hold notices.
     {33, 0, kNoticeFileName, {{kLayerNotices}}, {}, kFinestLevel, false, 64, true},
-    // The lane file indexes the road cells whose links have lanes.
-    {38, 0, kLaneFileName, {{kLayerLanes}}, {}, kFinestLevel, false, 64, true},
+    // The lane file indexes the road cells whose links have lanes or toll
+    // points.
+    {47, 0, kLaneFileName, {{kLayerLanes}, {kLayerTollPoints}}, {}, kFinestLevel, false, 64, true},
     // The toll file indexes the road cells with road events or tolled links.
     {48, 0, kTollFileName, {{kLayerRoadEvents}, {kLayerTolls}}, {}, kFinestLevel, false, 64, true},
     // The junction-view file indexes the road cells with junction views.
@@ -470,8 +471,9 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   std::vector<std::pair<const SubFileSpec*, std::vector<uint8_t>>> built;
   for (const SubFileSpec& s : kSpecs) {
     if (s.name == std::string_view(kNoticeFileName) && !has_notices) continue;
-    if (s.name == std::string_view(kLaneFileName) &&
-        std::none_of(cells.begin(), cells.end(), [](const auto& c) { return c.second.layers.count(kLayerLanes) != 0; }))
+    if (s.name == std::string_view(kLaneFileName) && std::none_of(cells.begin(), cells.end(), [](const auto& c) {
+          return c.second.layers.count(kLayerLanes) != 0 || c.second.layers.count(kLayerTollPoints) != 0;
+        }))
       continue;
     if (s.name == std::string_view(kTollFileName) && std::none_of(cells.begin(), cells.end(), [](const auto& c) {
           return c.second.layers.count(kLayerTolls) != 0 || c.second.layers.count(kLayerRoadEvents) != 0;
@@ -720,6 +722,13 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     if (opt.progress && stats.lanes.records)
       opt.progress("lanes: " + std::to_string(stats.lanes.records) + " link ends in " +
                    std::to_string(stats.lanes.cells) + " cells");
+    produce_toll_point_layer(model, links, cells, stats.toll_points);
+    if (opt.progress && stats.toll_points.booths) {
+      const TollPointStats& t = stats.toll_points;
+      opt.progress("toll points: " + std::to_string(t.written) + " of " + std::to_string(t.booths) +
+                   " toll booths on their link; skipped " + std::to_string(t.off_road) + " on no road, " +
+                   std::to_string(t.over_limit) + " beyond a link's limit");
+    }
   }
   std::vector<int32_t> toll_of_road;
   if (opt.road_network) {
@@ -754,8 +763,17 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (o.version.empty()) o.version = model.version;
   if (!assemble_dataset(cells, o, files, error, &views)) return false;
   files[kDistrictFileName] = write_district_file(model, stats.districts);
+  std::vector<uint8_t> parts = write_part_table(files[kDistrictFileName], o.version, stats.parts);
+  if (!parts.empty()) files[kPartFileName] = std::move(parts);
   if (!write_toll_tables(opt.tolls, toll_of_road, files, stats.tolls, error)) return false;
   if (!write_policy_table(policies, files, error)) return false;
+  if (opt.road_network) {
+    if (!write_closure_table(model, links, o.version, files, stats.closures, error)) return false;
+    if (opt.progress && stats.closures.roads)
+      opt.progress("dated closures: " + std::to_string(stats.closures.links) + " links in " +
+                   std::to_string(stats.closures.cells) + " cells; " + std::to_string(stats.closures.windows_left_out) +
+                   " further windows of a road left out");
+  }
   if (std::any_of(model.pois.begin(), model.pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
       !write_extra_poi_tables(model, files[kDistrictFileName], files, stats.extra_pois, error))
     return false;

@@ -17,15 +17,20 @@
 //                 cells wherever the road file keeps the detail there;
 //   NaviDistr3.QVD the district file (district_writer.h), from the
 //                 model's administrative boundaries;
+//   NAVIPART.QVD  the part table (part_table_writer.h): the provinces of the
+//                 district file;
 //   NAVINOTI.QVD  the road notices (notice_writer.h), when there are any;
-//   NAVILANE.QVD  the lanes of the links (lanes_writer.h), when any road
-//                 has lanes;
+//   NAVITLT.QVD   layer 38, the lanes of the links (lanes_writer.h), and
+//                 layer 47, the toll points on the links (toll_point_writer.h),
+//                 when any road has lanes or a toll booth;
 //   NAVITOLL.QVD, P-1T.CDX/.CDT  the toll ids of the tolled links and the
 //                 toll tables (toll_writer.h), when a toll of the toll
 //                 source names some road;
 //   NAVITOLL.QVD layer 39, TRPOLYCY.CDX/.CDT  the lorry limits, access
 //                 rules and turn restrictions of the links and the road
 //                 policies (side_table_writer.h), when some road has any;
+//   DEVEVADE.CDX/.CDT  the road-event table of the dated closures of the
+//                 links (closure_table_writer.h), when some road has one;
 //   MAPJVIEW.QVD  sub-file of type 3: layer 7, the junction views of the
 //                 road cells with motorway exits (junction_views.h), and
 //   NAVIIMG01.QVD their pictures, whose directory lies at byte 64 of the
@@ -61,15 +66,18 @@
 
 #include "mapc/camera_writer.h"
 #include "mapc/cell_builder.h"
+#include "mapc/closure_table_writer.h"
 #include "mapc/district_writer.h"
 #include "mapc/junction_views.h"
 #include "mapc/label_writer.h"
 #include "mapc/lanes_writer.h"
 #include "mapc/notice_writer.h"
+#include "mapc/part_table_writer.h"
 #include "mapc/poi_tables.h"
 #include "mapc/road_network.h"
 #include "mapc/routing_levels.h"
 #include "mapc/side_table_writer.h"
+#include "mapc/toll_point_writer.h"
 #include "mapc/toll_writer.h"
 
 namespace mapc {
@@ -86,21 +94,27 @@ inline constexpr const char* kLabelFileName = "NAVIPOLY.QVD";
 // beside the map file, with its level index at byte 64; written when the
 // source has notices.
 inline constexpr const char* kNoticeFileName = "NAVINOTI.QVD";
-// The file of layer 38, the lanes of the road cells' links (lanes_writer.h),
-// found by its name beside the map file; written when some road has lanes.
-inline constexpr const char* kLaneFileName = "NAVILANE.QVD";
+// The file of layers 38 and 47, the lanes of the road cells' links
+// (lanes_writer.h) and their toll points (toll_point_writer.h), found by its
+// name beside the map file; written when some road has lanes or a toll booth.
+// The engine reads layer 38 from it in place of a lane file of its own.
+inline constexpr const char* kLaneFileName = "NAVITLT.QVD";
+// The lane file of sets written before the lanes moved: removed from the
+// output folder like any file the run does not write.
+inline constexpr const char* kOldLaneFileName = "NAVILANE.QVD";
 // The camera table (camera_writer.h), written when the source has cameras.
 inline constexpr const char* kCameraFileName = "CAMERA.QVD";
 // Every file a run can write. A set holds exactly the files of its run: those
 // of this list it did not write are removed from the output folder, while
 // files of other tools there (the pinyin table, styles) are left alone.
 inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName, kAreaFileName, kRoadFileName,
-                                                kExtraFileName, kDistrictFileName,
+                                                kExtraFileName, kDistrictFileName, kPartFileName,
                                                 kLabelFileName,
                                                 kNoticeFileName,
-                                                kLaneFileName,
+                                                kLaneFileName, kOldLaneFileName,
                                                 kTollFileName, kTollTableFileNames[0], kTollTableFileNames[1],
                                                 kPolicyTableFileNames[0], kPolicyTableFileNames[1],
+                                                kClosureTableFileNames[0], kClosureTableFileNames[1],
                                                 kJunctionFileName,
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
@@ -185,13 +199,16 @@ struct CompileStats {
   NetworkStats network;
   RoutingLevelStats levels;
   DistrictStats districts;
+  PartStats parts;
   NoticeStats notices;
   LaneStats lanes;
+  TollPointStats toll_points;
   JunctionViewStats junction_views;
   ExtraPoiStats extra_pois;
   TollStats tolls;
   SideTableStats side_tables;
   CameraStats cameras;
+  ClosureStats closures;
   std::map<std::string, std::size_t> file_sizes;
 };
 

@@ -1,4 +1,4 @@
-// The lane layer (layer 38, file NAVILANE.QVD): for every road cell with a
+// The lane layer (layer 38, file NAVITLT.QVD): for every road cell with a
 // road that has lanes, one block that gives the lanes of a link towards each
 // of its end nodes (the lanes a driver on the link has when arriving there).
 //

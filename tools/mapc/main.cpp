@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   }
   if (!stats.districts.warning.empty())
     std::fprintf(stderr, "mapc: warning: %s\n", stats.districts.warning.c_str());
+  if (!stats.parts.warning.empty()) std::fprintf(stderr, "mapc: warning: %s\n", stats.parts.warning.c_str());
   const auto& b = stats.build;
   progress("done: " + std::to_string(b.cells) + " cells, " + std::to_string(b.road_records) +
            " road records, " + std::to_string(b.area_records) + " area records, " +

@@ -51,6 +51,15 @@ struct RoadLimits {
   bool operator==(const RoadLimits&) const = default;
 };
 
+// A dated closure of a road for cars (`*:conditional`), bounds inclusive.
+struct DateWindow {
+  int16_t y0 = 0;
+  int8_t m0 = 0, d0 = 0;
+  int16_t y1 = 0;
+  int8_t m1 = 0, d1 = 0;
+  bool operator==(const DateWindow&) const = default;
+};
+
 struct Road {
   std::vector<MapPoint> points;
   std::u16string name;       // display name (may be bilingual "中文 English")
@@ -68,6 +77,7 @@ struct Road {
   bool toll = false;         // `toll=yes`: network class-word bit 14
   RoadLanes lanes;           // lane counts and arrows (lanes_writer.h)
   RoadLimits limits;         // lorry limits (side_table_writer.h)
+  std::vector<DateWindow> closures;  // dated closures for cars (closure_table_writer.h)
   int64_t source_id = 0;     // OSM way id or running number (for reports and tests)
 };
 

@@ -15,13 +15,6 @@ namespace rec {
 constexpr std::size_t kX = 0, kY = 4, kType = 8, kRoadCell = 16, kRoadRecord = 20, kDirection = 22, kHeading = 42;
 }
 
-// The road a notice lies on: cell id (0: none), record number, direction.
-struct NoticeRoad {
-  int32_t cell = 0;
-  int16_t record = 0;
-  int8_t direction = 0;
-};
-
 // Metres per map unit along x and y near a latitude.
 struct Scale {
   double kx, ky;
@@ -47,12 +40,14 @@ class RoadLocator {
   RoadLocator(const MapModel& model, const NetworkLinks& links) : model_(model), links_(links) {}
 
   NoticeRoad locate(const Notice& n) const {
+    NoticeRoad out;
     const MapPoint at = n.has_from ? n.from : n.pos;
     const Scale sc(at.y);
     struct Best {
       double d = 1e18;
       const CellKey* cell = nullptr;
       std::size_t link = 0, seg = 0;
+      double t = 0;
     } best[2];  // [0] open to cars, [1] any
     for (const auto& [key, list] : links_) {
       const CellRect r = cell_rect(key.level, key.col, key.row);
@@ -66,16 +61,17 @@ class RoadLocator {
           double t;
           const double d = segment_distance(sc, at, k.pts[i], k.pts[i + 1], t);
           for (int b = open ? 0 : 1; b < 2; ++b)
-            if (d < best[b].d) best[b] = {d, &key, l, i};
+            if (d < best[b].d) best[b] = {d, &key, l, i, t};
         }
       }
     }
     const Best& b = best[0].d <= kNoticeRoadReach ? best[0] : best[1];
-    NoticeRoad out;
     if (b.cell == nullptr || b.d > kNoticeRoadReach) return out;
     const CompiledLink& k = links_.at(*b.cell)[b.link];
+    out.key = b.cell;
     out.cell = static_cast<int32_t>(cell_id(b.cell->level, b.cell->col, b.cell->row));
     out.record = static_cast<int16_t>(b.link + 1);
+    out.along = static_cast<double>(b.seg) + b.t;
     const MapPoint &a = k.pts[b.seg], &c = k.pts[b.seg + 1];
     const double sx = (c.x - a.x) * sc.kx, sy = (c.y - a.y) * sc.ky;
     if (n.has_to) {
@@ -126,6 +122,10 @@ std::vector<uint8_t> notice_block(const CellKey& key, const std::vector<std::pai
 }
 
 }  // namespace
+
+NoticeRoad locate_notice_road(const MapModel& model, const NetworkLinks& links, const Notice& notice) {
+  return RoadLocator(model, links).locate(notice);
+}
 
 void produce_notice_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NoticeStats& stats,
                           const NetworkLinks* links) {

@@ -37,6 +37,18 @@ struct NoticeStats {
   std::size_t off_road = 0; // no road within reach (or no road network)
 };
 
+// The road a notice lies on: its road cell (null, cell id 0: none), record
+// number (link number in the cell), direction byte, and where on the link's
+// points it lies (segment index plus the fraction along that segment).
+struct NoticeRoad {
+  const CellKey* key = nullptr;
+  int32_t cell = 0;
+  int16_t record = 0;
+  int8_t direction = 0;
+  double along = 0;
+};
+NoticeRoad locate_notice_road(const MapModel& model, const NetworkLinks& links, const Notice& notice);
+
 // Adds the notice blocks of the model's notices to the level-2 cells; with
 // the compiled links (null: none) each notice gets its road.
 void produce_notice_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NoticeStats& stats,

@@ -147,6 +147,7 @@ class ModelHandler : public osmium::handler::Handler {
       classify_road_features(tags, road);
       stats_.lane_tags_out_of_range += static_cast<std::size_t>(classify_lanes(tags, road));
       stats_.limit_tags_out_of_range += static_cast<std::size_t>(classify_limits(tags, road));
+      stats_.closures_not_understood += static_cast<std::size_t>(classify_closures(tags, road));
     }
     const int line_class = is_road ? 0 : classify_line(tags);
     if (pts.size() < 2) {
@@ -535,6 +536,8 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                                     std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range, " +
                                     std::to_string(stats.lane_tags_out_of_range) + " lane tags out of range, " +
                                     std::to_string(stats.limit_tags_out_of_range) + " lorry limits out of range, " +
+                                    std::to_string(stats.closures_not_understood) +
+                                    " conditional closures that are no date range, " +
                                     std::to_string(stats.restrictions_via_way) + " turn restrictions over a via way, " +
                                     std::to_string(stats.restrictions_incomplete) +
                                     " turn restrictions with members missing, " +

@@ -24,6 +24,7 @@ struct OsmReadStats {
   std::size_t exit_refs_out_of_range = 0;      // `junction:ref` or an exit node's `ref` not 1-8 digits
   std::size_t lane_tags_out_of_range = 0;      // `lanes*` not 1-15, unknown `turn:lanes` words, over 15 lanes
   std::size_t limit_tags_out_of_range = 0;     // `maxheight`, `maxweight`, ... out of range or not understood
+  std::size_t closures_not_understood = 0;     // closing `*:conditional` conditions that are no date range
   // Turn restrictions for cars: kept, and skipped by cause.
   std::size_t restrictions_kept = 0;
   std::size_t restrictions_via_way = 0;        // a via way: the junction table holds node turns only
@@ -37,7 +38,8 @@ struct OsmReadStats {
   std::size_t dropped() const {
     return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete + boundaries_bad_level +
            boundaries_not_assembled + exit_refs_out_of_range + lane_tags_out_of_range + limit_tags_out_of_range +
-           restrictions_via_way + restrictions_incomplete + restrictions_malformed + enforcements_incomplete;
+           closures_not_understood + restrictions_via_way + restrictions_incomplete + restrictions_malformed +
+           enforcements_incomplete;
   }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace mapc {
@@ -152,6 +153,100 @@ void classify_access(const TagLookup& tags, Road& road) {
   const CarRule lorries = car_rule(tags("hgv"));
   road.vehicles = (lorries == CarRule::kOpen || lorries == CarRule::kDestination) ? kVehiclesTrucksOnly
                                                                                     : kVehiclesNone;
+}
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return s.substr(a, b - a);
+}
+
+// One date: "YYYY Mon DD" (the year may be left out when `year` gives it).
+bool parse_date(const std::string& text, int& year, int& month, int& day, bool year_given) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  const std::string t = trimmed(text);
+  while (at < t.size()) {
+    std::size_t end = t.find(' ', at);
+    if (end == std::string::npos) end = t.size();
+    if (end > at) words.push_back(t.substr(at, end - at));
+    at = end + 1;
+  }
+  std::size_t w = 0;
+  if (words.size() == 3) {
+    if (words[0].size() != 4 || words[0].find_first_not_of("0123456789") != std::string::npos) return false;
+    year = std::stoi(words[0]);
+    w = 1;
+  } else if (words.size() != 2 || !year_given) {
+    return false;
+  }
+  month = 0;
+  for (int m = 0; m < 12; ++m)
+    if (words[w] == kMonths[m]) month = m + 1;
+  const std::string& d = words[w + 1];
+  if (month == 0 || d.empty() || d.size() > 2 || d.find_first_not_of("0123456789") != std::string::npos) return false;
+  day = std::stoi(d);
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day >= 1 && day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+}
+
+}  // namespace
+
+bool parse_date_range(const std::string& range, DateWindow& out) {
+  const std::size_t dash = range.find('-');
+  if (dash == std::string::npos || range.find('-', dash + 1) != std::string::npos) return false;
+  int y0 = 0, m0 = 0, d0 = 0, y1 = 0, m1 = 0, d1 = 0;
+  if (!parse_date(range.substr(0, dash), y0, m0, d0, false)) return false;
+  y1 = y0;
+  if (!parse_date(range.substr(dash + 1), y1, m1, d1, true)) return false;
+  if (y0 < 2000 || y0 > 2127 || y1 < 2000 || y1 > 2127) return false;
+  if (std::make_tuple(y1, m1, d1) < std::make_tuple(y0, m0, d0)) return false;
+  out = {static_cast<int16_t>(y0), static_cast<int8_t>(m0), static_cast<int8_t>(d0),
+         static_cast<int16_t>(y1), static_cast<int8_t>(m1), static_cast<int8_t>(d1)};
+  return true;
+}
+
+int classify_closures(const TagLookup& tags, Road& road) {
+  int skipped = 0;
+  for (const char* key :
+       {"motorcar:conditional", "motor_vehicle:conditional", "vehicle:conditional", "access:conditional"}) {
+    const char* v = tags(key);
+    if (v == nullptr) continue;
+    // Conditions are separated by ';' outside parentheses.
+    std::vector<std::string> conditions;
+    std::string cur;
+    int depth = 0;
+    for (const char* c = v; *c != 0; ++c) {
+      if (*c == '(') ++depth;
+      if (*c == ')') --depth;
+      if (*c == ';' && depth <= 0) {
+        conditions.push_back(cur);
+        cur.clear();
+      } else {
+        cur.push_back(*c);
+      }
+    }
+    conditions.push_back(cur);
+    for (const std::string& cond : conditions) {
+      const std::size_t at = cond.find('@');
+      if (at == std::string::npos) continue;
+      if (car_rule(trimmed(cond.substr(0, at)).c_str()) != CarRule::kClosed) continue;
+      std::string range = trimmed(cond.substr(at + 1));
+      if (range.size() >= 2 && range.front() == '(' && range.back() == ')') range = range.substr(1, range.size() - 2);
+      DateWindow w;
+      if (parse_date_range(trimmed(range), w))
+        road.closures.push_back(w);
+      else
+        ++skipped;
+    }
+  }
+  return skipped;
 }
 
 bool barrier_blocks_cars(const TagLookup& tags) {

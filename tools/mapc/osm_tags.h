@@ -192,6 +192,18 @@ int parse_weight_centitonnes(const char* v);
 // The keys classify_limits reads (besides `hgv`).
 bool is_limit_key(const std::string& key);
 
+// Dated closures for cars (TAGS.md) from `motorcar:conditional`,
+// `motor_vehicle:conditional`, `vehicle:conditional` and `access:conditional`:
+// each `;`-separated condition `VALUE @ (RANGE)` whose value closes the road
+// to cars and whose range is a date range with its years ("2026 Jun 01-2026
+// Aug 31", or "2026 Jun 01-Aug 31" within one year) becomes a window of the
+// road. Returns the number of closing conditions left out: a range of another
+// form (times of day, weekdays, months without a year), a date that does not
+// exist, a year outside 2000-2127 or an end before the start.
+int classify_closures(const TagLookup& tags, Road& road);
+// The window of one date range; false when it is not one (as above).
+bool parse_date_range(const std::string& range, DateWindow& out);
+
 // Parses a maxspeed value ("50", "30 mph", "none"); 0 when not usable.
 int parse_maxspeed(const char* v);
 

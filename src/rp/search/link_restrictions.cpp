@@ -54,11 +54,12 @@ bool tmq_rp_DateBeforeEnd(uint32_t window, const TmqRpDate& d) {
 }
 
 int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& items, int32_t road_class,
-                               const TmqRpVehicleValues& v, uint32_t options) {
+                               const TmqRpVehicleValues& v, uint32_t options, int64_t items_from) {
   const int32_t code = tmq_rp_DimensionLimits(record, road_class, true, v, options);
   if (code != 0) return code;
   if (options & 2) return 1;
   const int32_t first = record.i32(truck_record::kItemsOffset);
+  if (first < items_from) return 0;
   const int32_t count = static_cast<int8_t>(record.u8(truck_record::kItemCount));
   for (int32_t k = 0; k < count; ++k) {
     const ByteSpan item = items.sub(int64_t{first} + int64_t{k} * restriction_item::kSize, restriction_item::kSize);

@@ -7,7 +7,8 @@
 // limits. Items are 16 bytes: word 0 bits 0-2 the kind (1 vehicle match,
 // 2 date window, 4 value limit), word 1 the match bits or the date window,
 // word 2 the restriction code of a time item; a value-limit item holds its
-// limit at byte 6. Time record: size and offset of its body; the body holds
+// limit at byte 6. Time record (the item slot of the road-event table's
+// layer-42 blocks): link index, size and offset of its body; the body holds
 // its kind-2 item 32 bytes in.
 //
 // Dates are full years (2026), months and days; a window stores its years as
@@ -38,7 +39,8 @@ inline constexpr uint32_t kVehicleMatch = 1, kDateWindow = 2, kValueLimitKind = 
 
 namespace time_record {
 inline constexpr int32_t kSize = 32;
-inline constexpr int32_t kBodySize = 0;    // i16, 1..8192
+inline constexpr int32_t kLink = 0;        // i16
+inline constexpr int32_t kBodySize = 2;    // i16, 1..8192
 inline constexpr int32_t kBodyOffset = 4;  // i32
 inline constexpr int32_t kItemInBody = 32;
 }  // namespace time_record
@@ -74,9 +76,11 @@ bool tmq_rp_DateBeforeEnd(uint32_t window, const TmqRpDate& date);
 // Non-zero when the truck may not use the link of the record: the dimension
 // code, 1 for restriction options bit 1, 8 when a vehicle-match item applies.
 // `items` is the sub-layer block the record's item offset points into; an
-// item outside it is ignored.
+// item outside it is ignored, and so is an item offset below `items_from`
+// (the block's records and link table: a record whose first word is its link
+// number, as the road-event readers read it, has no items there).
 int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& items, int32_t road_class,
-                               const TmqRpVehicleValues& v, uint32_t options);
+                               const TmqRpVehicleValues& v, uint32_t options, int64_t items_from = 0);
 // Whether a time item (16 bytes) bars the link on the date: codes 8000002 and
 // 8000003 bar without a valid date or before the window's end; others bar
 // inside the window when the date is valid and the time flag set.

@@ -1,10 +1,12 @@
 // Reading the routing cell's tables for the search.
 #include "rp/search/routing_cell.h"
 
+#include <algorithm>
+
+#include "dal/data_path/cell_fetch.h"
 #include "dal/road_network/border_crossing.h"
 #include "dal/road_network/cell_preparation.h"
 #include "dal/road_network/link_layout.h"
-#include "dal/data_path/cell_fetch.h"
 
 int32_t tmq_rp_LoadRoutingCell(int32_t cell_id, int32_t sublayer_mask, TmqRpCell* out) {
   if (out == nullptr) return -1;
@@ -68,7 +70,8 @@ bool tmq_rp_CellNode(const TmqRpCell& cell, int32_t node, TmqNodeRec* out) {
   return cell.id != 0 && node > 0 && tmq_dal_node_rec(&cell.rc, node, out);
 }
 
-bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block) {
+bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block,
+                           int64_t* data_from) {
   constexpr int64_t kRecordSize = 32;
   const TmqDalCell& c = cell.desc;
   const bool truck = sublayer == kRpTruckSublayer;
@@ -82,9 +85,13 @@ bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link
     return false;
   const int64_t records_at = first - b.data, values_at = last - b.data;
   const int32_t number = b.i32(values_at + 4 * int64_t{link}, 0);
-  if (number <= 0 || (number - 1) * kRecordSize + kRecordSize > values_at - records_at) return false;
-  *record = b.sub(records_at + (number - 1) * kRecordSize, kRecordSize);
+  // Truck records are numbered from the first; the road-event table's time
+  // slots from the second, its slot 0 being unused.
+  const int64_t slot = truck ? int64_t{number} - 1 : int64_t{number};
+  if (number <= 0 || slot * kRecordSize + kRecordSize > values_at - records_at) return false;
+  *record = b.sub(records_at + slot * kRecordSize, kRecordSize);
   *block = b;
+  if (data_from != nullptr) *data_from = values_at + 4 * (int64_t{std::max(cell.rc.link_count, link)} + 1);
   return record->size == kRecordSize;
 }
 

@@ -74,10 +74,16 @@ void tmq_rp_LinkEndsOf(const TmqRpCell& cell, int32_t link, int32_t* along, int3
 // The 32-byte record a sub-layer of the cell (truck 0, time 1) names for a
 // link, and the sub-layer's block the record's offsets point into: the
 // sub-layer holds its records and then one record number per link (from 0;
-// 1 names the first record, 0 none). False when the cell was loaded without
+// 0 none). Truck number 1 names the first record; the time sub-layer (the
+// road-event table's layer-42 blocks) leaves its first slot unused, so number
+// k names slot k. False when the cell was loaded without
 // the sub-layer, the link has no record, or the number leaves the records.
+// `data_from` (may be null) receives where the block's data behind the
+// records and the record numbers of the cell's links starts: an offset below
+// it names no data of a record.
 inline constexpr int32_t kRpTruckSublayer = 0, kRpTimeSublayer = 1;
-bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block);
+bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block,
+                           int64_t* data_from = nullptr);
 // The cell and node that continue a border node in the neighbouring cell;
 // false when the node is no border node or nothing matches.
 bool tmq_rp_BorderNeighbour(const TmqRpCell& cell, int32_t node, int32_t* neighbour_cell, int32_t* neighbour_node);
