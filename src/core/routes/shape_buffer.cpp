@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/routes/cell_items.h"
 #include "core/module_hooks.h"
+#include "core/routes/cell_items.h"
 #include "core/routes/route_catalog.h"
 #include "dal/data_path/cell_listing.h"
 
@@ -142,9 +142,12 @@ int tmq_hc_BuildShapeBuffer(TmqEngine*, const TmqShapeRoute* route, void* buffer
     const TmqShapeRouteLink& l = route->links[i];
     int hasData = 0;
     if (tmq_hc_CellHasData(l.cellId, &hasData) == 0 && hasData) {
-      // A cell the data set carries no items for: the route link's own ends.
+      // A cell the data set carries no items for: the route link's own ends,
+      // and one record naming the link itself (link number, its level, its
+      // cell) so that its shape can be fetched from the road network.
       pts[i] = {l.start, l.end};
-      recs[i] = {TmqShapeRecord{0, static_cast<uint32_t>(l.level) << 19, l.linkRef}};
+      recs[i] = {
+          TmqShapeRecord{0, l.linkNumber | static_cast<uint32_t>(l.level) << 19, static_cast<uint32_t>(l.cellId)}};
     } else {
       std::vector<TmqCellLinkItem> items(kMaxLinkItems);
       std::vector<TmqMapPoint> points(kMaxLinkItems);
