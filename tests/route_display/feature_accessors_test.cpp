@@ -86,9 +86,12 @@ TEST(FeatureAccessors, RoadNumberIntoTheBuffer) {
     int32_t bytes;
   };
   const Case cases[] = {
-      {u"Lanes=2RouteNo=[A1]", 16, 0, u"A1", 4}, {u"RouteNo=[A1]", 4, 0, u"A", 2},  // the last unit of the buffer stays
-                                                                                    // 0
-      {u"RouteNo=A1", 16, 205, u"", 0},          {u"RouteNo=[]", 16, 205, u"", 0}, {u"Name=[x]", 16, 205, u"", 0},
+      {u"Lanes=2RouteNo=[A1]", 16, 0, u"A1", 4},
+      {u"RouteNo=[A1]", 4, 0, u"A", 2},  // the last unit of the buffer stays
+                                         // 0
+      {u"RouteNo=A1", 16, 205, u"", 0},
+      {u"RouteNo=[]", 16, 205, u"", 0},
+      {u"Name=[x]", 16, 205, u"", 0},
       {u"RouteNo=[A1]", 0, 210, u"", 0},
   };
   for (const Case& c : cases) {
