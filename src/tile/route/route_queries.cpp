@@ -1,6 +1,8 @@
 // Where a point lies on the route, the cumulative distance from the route's
 // start to the end of a shape link (cached in a sliding window), the route
 // links in order, and the shape link at a given distance along the route.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "dal/data_path/work_area_setup.h"
@@ -23,6 +25,10 @@ const TmqShapeLinkEntry* Parts(const TmqShapeBufferHeader* b) {
 }
 int32_t ShapeCount(const TmqShapeBufferHeader* b) { return static_cast<int32_t>(b->recordCount); }
 int32_t Round(double v) { return static_cast<int32_t>(v + 0.5); }
+// a + d kept inside the 32-bit range (map points of damaged data may lie at its ends).
+int32_t Widen(int32_t a, int64_t d) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + d, INT32_MIN, INT32_MAX));
+}
 
 int32_t Read(TmqRouteShapeReader* rd, int32_t s, TmqRouteCutRecord* cuts) {
   return tmq_tile_ReadShapeLink(rd, Records(rd->shapes) + s, cuts, 1);
@@ -111,7 +117,7 @@ int32_t tmq_tile_FindRoutePosition(TmqRouteDisplay* d, TmqRouteShapeReader* rd, 
     const int64_t dx = ux * r, dy = uy * r;
     const int64_t sq = dx * dx + dy * dy;
     const int32_t half = tmq_geo_ISqrt(static_cast<int32_t>(sq > INT32_MAX ? INT32_MAX : sq));
-    const TmqMapRect box{at.x - half, at.y - half, at.x + half, at.y + half};
+    const TmqMapRect box{Widen(at.x, -half), Widen(at.y, -half), Widen(at.x, half), Widen(at.y, half)};
     int32_t start = 0;
     if (locate) tmq_tile_LocateVehicleOnRoute(d, route, &start, nullptr, nullptr, nullptr);
     pos->distance = -1;
@@ -129,7 +135,8 @@ int32_t tmq_tile_FindRoutePosition(TmqRouteDisplay* d, TmqRouteShapeReader* rd, 
         lb.xmax = std::max(lb.xmax, rd->points[i].x);
         lb.ymax = std::max(lb.ymax, rd->points[i].y);
       }
-      lb = {lb.xmin - kBoxMarginX, lb.ymin - kBoxMarginY, lb.xmax + kBoxMarginX, lb.ymax + kBoxMarginY};
+      lb = {Widen(lb.xmin, -kBoxMarginX), Widen(lb.ymin, -kBoxMarginY), Widen(lb.xmax, kBoxMarginX),
+            Widen(lb.ymax, kBoxMarginY)};
       if (!tmq_geo_RectsOverlap(&lb, &box)) continue;
       for (int32_t i = 0; i + 1 < count; ++i) {
         const TmqShapePoint &a = rd->points[i], &c = rd->points[i + 1];
