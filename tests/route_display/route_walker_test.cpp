@@ -10,6 +10,7 @@
 #include "planned_route.h"
 #include "road_data_util.h"
 #include "support/drawn_map.h"
+#include "tile/route/route_ahead.h"
 
 namespace {
 
@@ -125,6 +126,37 @@ TEST(RouteStyleDescriptors, BuiltInTable) {
   EXPECT_EQ(third->slots[16], 11059);
   EXPECT_EQ(third->slots[17], 0);
   EXPECT_EQ(tmq_tile_FindRouteStyleDesc(10001)->slots[1], 10050);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WalkedRoute, RouteAheadRequestsAndLinkLookup) {
+  const TmqMapPoint b = at('b'), c = at('c');
+  route.display.drawingMode = 2u << 4;
+  route.PutVehicleOn(1, {b.x / 2 + c.x / 2, b.y});
+  EXPECT_EQ(
+      tmq_tile_CollectRouteAhead(&route.display, kRouteAheadRoads | kRouteAheadBaseMap, 500, 0, route.area.data()), 0);
+  EXPECT_EQ(tmq_tile_CollectRouteAhead(&route.display, kRouteAheadRoads, 0, 4, route.area.data()), 0);
+  EXPECT_EQ(tmq_tile_CollectRouteAhead(&route.display, kRouteAheadRoads, 0, 4, nullptr), -2);
+  EXPECT_EQ(tmq_tile_CollectRouteAhead(&route.display, 0, 0, 4, route.area.data()), -2);
+
+  // The second shape link's own link is found there; its end in its own
+  // direction is one of the drawn nodes.
+  const TmqShapeRecord& r = route.Record(1);
+  TmqMapPoint end{};
+  EXPECT_EQ(tmq_tile_FindShapeLinkOfLink(&route.display, static_cast<int32_t>(r.linkRef),
+                                         static_cast<int32_t>(r.word1 & 0xFFFF), &end),
+            1);
+  bool atNode = false;
+  for (char node : {'a', 'b', 'c', 'e', 'f'})
+    atNode = atNode || (std::abs(end.x - at(node).x) <= 5 && std::abs(end.y - at(node).y) <= 5);
+  EXPECT_TRUE(atNode) << end.x << "," << end.y;
+  EXPECT_EQ(tmq_tile_FindShapeLinkOfLink(&route.display, static_cast<int32_t>(r.linkRef), 999, nullptr), -1);
+  route.holder.state = 0;
+  EXPECT_EQ(tmq_tile_FindShapeLinkOfLink(&route.display, 1, 1, nullptr), -2);
+  EXPECT_EQ(tmq_tile_CollectRouteAhead(&route.display, kRouteAheadRoads, 0, 4, route.area.data()), -3);
 }
 
 }  // namespace

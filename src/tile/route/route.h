@@ -168,6 +168,17 @@ void tmq_tile_SegmentOfRouteLink(const TmqRouteHolderView* route, int32_t routeL
 
 // ---- shape reader ----
 
+// The shape-link records and the route's parts (one per route link) of a shape buffer.
+inline const TmqShapeRecord* tmq_tile_ShapeRecordsOf(const TmqShapeBufferHeader* b) {
+  return tmq_hc_ShapeRecordArea(const_cast<TmqShapeBufferHeader*>(b));
+}
+inline const TmqShapeLinkEntry* tmq_tile_RoutePartsOf(const TmqShapeBufferHeader* b) {
+  return tmq_hc_ShapeLinks(const_cast<TmqShapeBufferHeader*>(b));
+}
+// True when the vehicle's matched link is this shape link travelled the way
+// the route travels it (direction flags against the vehicle's direction bit).
+bool tmq_tile_IsVehicleShapeLink(const TmqRouteVehicle& vehicle, const TmqShapeRecord& record);
+
 inline constexpr uint32_t kShapeFetchFlag = 1u << 30;
 inline constexpr uint32_t kShapeInlineCountMask = 0x3FF;
 inline constexpr uint32_t kShapeDirectionBits = 7u << 16;

@@ -17,12 +17,6 @@ constexpr int32_t kBoxMarginX = 3400;
 constexpr int32_t kBoxMarginY = 3200;
 constexpr int32_t kLinksAfterHit = 15;
 
-const TmqShapeRecord* Records(const TmqShapeBufferHeader* b) {
-  return tmq_hc_ShapeRecordArea(const_cast<TmqShapeBufferHeader*>(b));
-}
-const TmqShapeLinkEntry* Parts(const TmqShapeBufferHeader* b) {
-  return tmq_hc_ShapeLinks(const_cast<TmqShapeBufferHeader*>(b));
-}
 int32_t ShapeCount(const TmqShapeBufferHeader* b) { return static_cast<int32_t>(b->recordCount); }
 int32_t Round(double v) { return static_cast<int32_t>(v + 0.5); }
 // a + d kept inside the 32-bit range (map points of damaged data may lie at its ends).
@@ -31,7 +25,7 @@ int32_t Widen(int32_t a, int64_t d) {
 }
 
 int32_t Read(TmqRouteShapeReader* rd, int32_t s, TmqRouteCutRecord* cuts) {
-  return tmq_tile_ReadShapeLink(rd, Records(rd->shapes) + s, cuts, 1);
+  return tmq_tile_ReadShapeLink(rd, tmq_tile_ShapeRecordsOf(rd->shapes) + s, cuts, 1);
 }
 
 double Length(const TmqShapePoint* p, int32_t n) {
@@ -81,12 +75,8 @@ int32_t tmq_tile_FindRoutePosition(TmqRouteDisplay* d, TmqRouteShapeReader* rd, 
     const TmqRouteVehicle& v = d->vehicle;
     at = {v.x, v.y};
     if (v.OnRoute()) {
-      const TmqShapeRecord* recs = Records(b);
-      const uint32_t dir = (v.state & kVehicleDirectionBit) != 0 ? 1u << 16 : 0u;
-      auto matches = [&](int32_t s) {
-        return static_cast<int32_t>(recs[s].linkRef) == v.cellId && (recs[s].word1 & 0xFFFFu) == v.link &&
-               ((recs[s].word1 & kShapeDirectionBits) ^ dir) != 0;
-      };
+      const TmqShapeRecord* recs = tmq_tile_ShapeRecordsOf(b);
+      auto matches = [&](int32_t s) { return tmq_tile_IsVehicleShapeLink(v, recs[s]); };
       const bool resume = (pos->flags & kRoutePositionResume) != 0;
       const int32_t from = resume && pos->shapeLink > 0 && pos->shapeLink < n ? pos->shapeLink : 0;
       int32_t found = -1;
@@ -242,7 +232,7 @@ int32_t tmq_tile_CalcRouteDistance(TmqRouteShapeReader* rd, TmqRouteCutRecord* c
   }
   int32_t& slot = w[k - first];
   if (slot != -1) return slot;
-  const TmqShapeLinkEntry* parts = Parts(rd->shapes);
+  const TmqShapeLinkEntry* parts = tmq_tile_RoutePartsOf(rd->shapes);
   const bool holds = rd->routeLink >= 0 && rd->routeLink < rd->shapes->linkEntries &&
                      k >= parts[rd->routeLink].firstRecord &&
                      k < parts[rd->routeLink].firstRecord + parts[rd->routeLink].recordCount;

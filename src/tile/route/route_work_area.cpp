@@ -17,10 +17,6 @@ bool HasLockServices(const TmqRouteDisplay* d) {
 
 uint8_t* Bytes(void* area) { return static_cast<uint8_t*>(area); }
 
-const TmqShapeLinkEntry* Parts(const TmqShapeBufferHeader* b) {
-  return tmq_hc_ShapeLinks(const_cast<TmqShapeBufferHeader*>(b));
-}
-
 // The route link at which the current leg starts, and the number of completed
 // leading legs.
 void CurrentLeg(const TmqRouteHolderView* route, int32_t* firstLink, int32_t* doneLegs) {
@@ -33,7 +29,7 @@ void CurrentLeg(const TmqRouteHolderView* route, int32_t* firstLink, int32_t* do
 
 int32_t FirstShapeOf(const TmqShapeBufferHeader* b, int32_t routeLink) {
   if (routeLink < 0 || routeLink >= b->linkEntries) return 0;
-  return Parts(b)[routeLink].firstRecord;
+  return tmq_tile_RoutePartsOf(b)[routeLink].firstRecord;
 }
 
 }  // namespace
@@ -43,6 +39,12 @@ int tmq_tile_DalLinkShape(int32_t link, int32_t cellId, int32_t kind, TmqMapPoin
   int32_t none = 0;
   return tmq_dal_get_link_shape(link, cellId, kind, points, points != nullptr ? count : &none, startHeight, endHeight,
                                 nullptr, nullptr, nullptr, nullptr);
+}
+
+bool tmq_tile_IsVehicleShapeLink(const TmqRouteVehicle& v, const TmqShapeRecord& r) {
+  const uint32_t vehicleDir = (v.state & kVehicleDirectionBit) != 0 ? 1u << 16 : 0u;
+  return static_cast<int32_t>(r.linkRef) == v.cellId && (r.word1 & 0xFFFFu) == v.link &&
+         ((r.word1 & kShapeDirectionBits) ^ vehicleDir) != 0;
 }
 
 void tmq_tile_RouteLock(TmqRouteDisplay* d) {
@@ -92,7 +94,7 @@ void tmq_tile_RouteLinkOfShapeLink(const TmqShapeBufferHeader* b, int32_t s, int
   *routeLink = -1;
   if (b == nullptr) return;
   const int32_t n = b->linkEntries;
-  const TmqShapeLinkEntry* parts = Parts(b);
+  const TmqShapeLinkEntry* parts = tmq_tile_RoutePartsOf(b);
   for (int32_t i = 0; i < n; ++i) {
     if (i == n - 1 || s < parts[i + 1].firstRecord) {
       *routeLink = i;
@@ -149,13 +151,8 @@ int32_t tmq_tile_LocateVehicleOnRoute(TmqRouteDisplay* d, const TmqRouteHolderVi
     const int32_t legStart = FirstShapeOf(b, legLink);
     if (e < legStart) e = legStart;
     const int32_t n = static_cast<int32_t>(b->recordCount);
-    const TmqShapeRecord* recs = tmq_hc_ShapeRecordArea(const_cast<TmqShapeBufferHeader*>(b));
-    const uint32_t vehicleDir = (v.state & kVehicleDirectionBit) != 0 ? 1u << 16 : 0u;
-    auto matches = [&](int32_t s) {
-      const TmqShapeRecord& r = recs[s];
-      return static_cast<int32_t>(r.linkRef) == v.cellId && (r.word1 & 0xFFFFu) == v.link &&
-             ((r.word1 & kShapeDirectionBits) ^ vehicleDir) != 0;
-    };
+    const TmqShapeRecord* recs = tmq_tile_ShapeRecordsOf(b);
+    auto matches = [&](int32_t s) { return tmq_tile_IsVehicleShapeLink(v, recs[s]); };
     int32_t found = -1;
     if (recs != nullptr) {
       for (int32_t s = e < 0 ? 0 : e; s < n && found < 0; ++s)

@@ -16,13 +16,6 @@ namespace {
 constexpr int kHeightStartShift = 10;
 constexpr int kHeightEndShift = 18;
 
-const TmqShapeRecord* Records(const TmqShapeBufferHeader* b) {
-  return tmq_hc_ShapeRecordArea(const_cast<TmqShapeBufferHeader*>(b));
-}
-const TmqShapeLinkEntry* Parts(const TmqShapeBufferHeader* b) {
-  return tmq_hc_ShapeLinks(const_cast<TmqShapeBufferHeader*>(b));
-}
-
 bool IsFetch(const TmqShapeRecord& e) {
   return (e.word0 & kShapeInlineCountMask) == 0 || (e.word0 & kShapeFetchFlag) != 0;
 }
@@ -80,7 +73,7 @@ int32_t FillPoints(const TmqRouteShapeReader* rd, const TmqShapeRecord& e, TmqSh
 // Metres along the given shape links of the reader's buffer's free tail.
 double ShapeLinksLength(TmqRouteShapeReader* rd, int32_t from, int32_t to) {
   double sum = 0;
-  const TmqShapeRecord* recs = Records(rd->shapes);
+  const TmqShapeRecord* recs = tmq_tile_ShapeRecordsOf(rd->shapes);
   TmqShapePoint* tail = rd->points + rd->count;
   const int32_t room = kRoutePointCapacity - rd->count;
   for (int32_t s = from; s < to; ++s) {
@@ -118,7 +111,7 @@ void StartCut(TmqRouteShapeReader* rd, int32_t s, const TmqRouteLegView& leg, Tm
     }
     if (j == 0 && s != 0 && SamePoint(p[0], at) && !SamePoint(p[0], start)) return;
     if (cut != nullptr) {
-      const int32_t first = Parts(rd->shapes)[rd->routeLink].firstRecord;
+      const int32_t first = tmq_tile_RoutePartsOf(rd->shapes)[rd->routeLink].firstRecord;
       const double before = ShapeLinksLength(rd, first, s);
       const double l1 = PathLength(p, 0, j) + Dist(p[j], at.x, at.y);
       cut->startLink = rd->routeLink;
@@ -171,7 +164,7 @@ void EndCut(TmqRouteShapeReader* rd, int32_t s, const TmqRouteLegView& leg, TmqR
       rd->count = 0;
       return;
     }
-    const TmqShapeLinkEntry& part = Parts(rd->shapes)[rd->routeLink];
+    const TmqShapeLinkEntry& part = tmq_tile_RoutePartsOf(rd->shapes)[rd->routeLink];
     const bool lastOfLink = s + 1 >= part.firstRecord + part.recordCount;
     const bool atEnd = j + 1 == rd->count || (j + 2 == rd->count && SamePoint(p[rd->count - 1], at));
     if (!lastOfLink && atEnd && !SamePoint(p[rd->count - 1], end)) return;
@@ -219,7 +212,7 @@ int32_t tmq_tile_ReadShapeLink(TmqRouteShapeReader* rd, const TmqShapeRecord* en
   if (entry == rd->lastEntry && rd->count >= 1) return rd->count;
   rd->lastEntry = entry;
   rd->count = 0;
-  const TmqShapeRecord* recs = Records(rd->shapes);
+  const TmqShapeRecord* recs = tmq_tile_ShapeRecordsOf(rd->shapes);
   if (recs == nullptr) return 0;
   const int32_t s = static_cast<int32_t>(entry - recs);
   if (s < 0 || s >= static_cast<int32_t>(rd->shapes->recordCount)) return 0;
@@ -247,7 +240,7 @@ int32_t tmq_tile_ReadShapeLink(TmqRouteShapeReader* rd, const TmqShapeRecord* en
     }
   }
   rd->count = n;
-  const TmqShapeLinkEntry* parts = Parts(rd->shapes);
+  const TmqShapeLinkEntry* parts = tmq_tile_RoutePartsOf(rd->shapes);
   if (rd->routeLink < 0 || rd->routeLink >= rd->shapes->linkEntries || s < parts[rd->routeLink].firstRecord ||
       s >= parts[rd->routeLink].firstRecord + parts[rd->routeLink].recordCount) {
     tmq_tile_RouteLinkOfShapeLink(rd->shapes, s, &rd->routeLink);
@@ -309,8 +302,9 @@ int32_t tmq_tile_GetRouteLinkShape(TmqRouteDisplay* d, int32_t shapeLink, TmqMap
       }
     }
     if (shapeLink < 0 || shapeLink >= static_cast<int32_t>(reader->shapes->recordCount)) return 0;
-    TmqRouteCutRecord* cuts = pointBuffer != nullptr ? tmq_tile_GetRouteCutRecords(pointBuffer) : nullptr;
-    return tmq_tile_ReadShapeLink(reader, Records(reader->shapes) + shapeLink, cuts, 1);
+    TmqRouteCutRecord* cuts =
+        pointBuffer != nullptr ? tmq_tile_GetRouteCutRecords(pointBuffer) : nullptr;
+    return tmq_tile_ReadShapeLink(reader, tmq_tile_ShapeRecordsOf(reader->shapes) + shapeLink, cuts, 1);
   }
   if (out == nullptr || count == nullptr || *count < 2 || d->shapes == nullptr || d->shapes->size == 0) return -10;
   if (d->route == nullptr || d->route->state != 1) return -1;
@@ -325,7 +319,7 @@ int32_t tmq_tile_GetRouteLinkShape(TmqRouteDisplay* d, int32_t shapeLink, TmqMap
   const int32_t rc = tmq_tile_BindShapeReader(d, &local, shapeLink, block, false);
   if (rc == 0) {
     TmqRouteCutRecord* cuts = own ? nullptr : tmq_tile_GetRouteCutRecords(block);
-    const int32_t n = tmq_tile_ReadShapeLink(&local, Records(local.shapes) + shapeLink, cuts, 1);
+    const int32_t n = tmq_tile_ReadShapeLink(&local, tmq_tile_ShapeRecordsOf(local.shapes) + shapeLink, cuts, 1);
     const int32_t k = n < *count ? n : *count;
     for (int32_t i = 0; i < k; ++i) out[i] = TmqMapPoint{local.points[i].x, local.points[i].y};
     *count = k > 0 ? k : 0;
@@ -347,7 +341,7 @@ int32_t tmq_tile_GetShapeLinkPoints(TmqRouteDisplay* d, int32_t shapeLink, void*
   if (d == nullptr || d->shapes == nullptr || out == nullptr || capacity <= 0 || shapeLink < 0 ||
       shapeLink >= static_cast<int32_t>(d->shapes->recordCount))
     return 0;
-  const TmqShapeRecord e = Records(d->shapes)[shapeLink];
+  const TmqShapeRecord e = tmq_tile_ShapeRecordsOf(d->shapes)[shapeLink];
   const bool reverse = allowReversal != 0 && Reversed(e);
   TmqRouteShapeReader rd;
   rd.display = d;
