@@ -216,6 +216,9 @@ int32_t tmq_tile_GetShapeLinkPoints(TmqRouteDisplay* display, int32_t shapeLink,
 
 // ---- position and distance queries ----
 
+// The bounding box of n (at least 1) shape points.
+TmqMapRect tmq_tile_ShapePointsBox(const TmqShapePoint* points, int32_t n);
+
 int32_t tmq_tile_ProjectPointOnRoute(TmqRouteDisplay* display, const TmqMapPoint* point, int32_t radius, int locate,
                                      TmqRoutePosition* position, void* area);
 int32_t tmq_tile_FindRoutePosition(TmqRouteDisplay* display, TmqRouteShapeReader* reader, const TmqMapPoint* point,

@@ -49,6 +49,17 @@ void ProjectOnto(TmqRouteShapeReader* rd, const TmqMapPoint& at, TmqRoutePositio
 
 }  // namespace
 
+TmqMapRect tmq_tile_ShapePointsBox(const TmqShapePoint* p, int32_t n) {
+  TmqMapRect box{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (int32_t i = 1; i < n; ++i) {
+    box.xmin = std::min(box.xmin, p[i].x);
+    box.ymin = std::min(box.ymin, p[i].y);
+    box.xmax = std::max(box.xmax, p[i].x);
+    box.ymax = std::max(box.ymax, p[i].y);
+  }
+  return box;
+}
+
 int32_t tmq_tile_FindRoutePosition(TmqRouteDisplay* d, TmqRouteShapeReader* rd, const TmqMapPoint* point,
                                    int32_t radius, int locate, TmqRoutePosition* pos, TmqRouteCutRecord* cuts) {
   if (d == nullptr || rd == nullptr || pos == nullptr || rd->service == nullptr || rd->route == nullptr ||
@@ -118,13 +129,7 @@ int32_t tmq_tile_FindRoutePosition(TmqRouteDisplay* d, TmqRouteShapeReader* rd, 
       if (accepted && ++after > kLinksAfterHit) break;
       const int32_t count = Read(rd, s, cuts);
       if (count < 2) continue;
-      TmqMapRect lb{rd->points[0].x, rd->points[0].y, rd->points[0].x, rd->points[0].y};
-      for (int32_t i = 1; i < count; ++i) {
-        lb.xmin = std::min(lb.xmin, rd->points[i].x);
-        lb.ymin = std::min(lb.ymin, rd->points[i].y);
-        lb.xmax = std::max(lb.xmax, rd->points[i].x);
-        lb.ymax = std::max(lb.ymax, rd->points[i].y);
-      }
+      TmqMapRect lb = tmq_tile_ShapePointsBox(rd->points, count);
       lb = {Widen(lb.xmin, -kBoxMarginX), Widen(lb.ymin, -kBoxMarginY), Widen(lb.xmax, kBoxMarginX),
             Widen(lb.ymax, kBoxMarginY)};
       if (!tmq_geo_RectsOverlap(&lb, &box)) continue;

@@ -87,13 +87,7 @@ struct Walk {
 };
 
 bool Overlaps(const TmqShapePoint* p, int32_t n, const TmqMapRect& view) {
-  TmqMapRect box{p[0].x, p[0].y, p[0].x, p[0].y};
-  for (int32_t i = 1; i < n; ++i) {
-    box.xmin = std::min(box.xmin, p[i].x);
-    box.ymin = std::min(box.ymin, p[i].y);
-    box.xmax = std::max(box.xmax, p[i].x);
-    box.ymax = std::max(box.ymax, p[i].y);
-  }
+  const TmqMapRect box = tmq_tile_ShapePointsBox(p, n);
   return tmq_geo_RectsOverlap(&box, &view) != 0;
 }
 

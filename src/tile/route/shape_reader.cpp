@@ -302,8 +302,7 @@ int32_t tmq_tile_GetRouteLinkShape(TmqRouteDisplay* d, int32_t shapeLink, TmqMap
       }
     }
     if (shapeLink < 0 || shapeLink >= static_cast<int32_t>(reader->shapes->recordCount)) return 0;
-    TmqRouteCutRecord* cuts =
-        pointBuffer != nullptr ? tmq_tile_GetRouteCutRecords(pointBuffer) : nullptr;
+    TmqRouteCutRecord* cuts = pointBuffer != nullptr ? tmq_tile_GetRouteCutRecords(pointBuffer) : nullptr;
     return tmq_tile_ReadShapeLink(reader, tmq_tile_ShapeRecordsOf(reader->shapes) + shapeLink, cuts, 1);
   }
   if (out == nullptr || count == nullptr || *count < 2 || d->shapes == nullptr || d->shapes->size == 0) return -10;
