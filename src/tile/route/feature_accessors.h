@@ -1,0 +1,16 @@
+// The name, attribute text and road number of the record under a cell's
+// record cursor (road records of kinds 5 and 17).
+#pragma once
+
+#include <cstdint>
+
+struct TmqDalCell;
+
+// The UTF-16 name in the cell's text pool, or null.
+const char16_t* tmq_tile_GetFeatureName(const TmqDalCell* cell);
+// The UTF-16 attribute text in the cell's text pool, or null.
+const char16_t* tmq_tile_GetFeatureAttrText(const TmqDalCell* cell);
+// The "RouteNo=" value of the attribute text (between "[" and "]") into the
+// buffer of *size bytes; *size receives the bytes copied. 0, 205 when the
+// record has no road number, 210 without room.
+int32_t tmq_tile_GetFeatureRouteNo(const TmqDalCell* cell, char16_t* buffer, int32_t* size);

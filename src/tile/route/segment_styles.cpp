@@ -1,0 +1,173 @@
+// Styled route ranges: the caller's style records matched to the ranges of
+// shape links whose route catalogue records carry their road key, sorted by
+// range and installed for the route drawers; their read-back with length and
+// start distance; and the cell-list lookup of a route link's cell.
+#include <cstring>
+
+#include "core/routes/cell_items.h"
+#include "dal/base/grid.h"
+#include "tile/route/route.h"
+#include "util/sort.h"
+
+namespace {
+
+constexpr uint32_t kStylePassMask = 0x1FFFFu | (1u << 31);
+constexpr uint32_t kStyleTouchesNext = 1u << 17;
+constexpr int kStyleLengthShift = 18;
+constexpr uint32_t kStyleLengthMask = 0x1FFF;
+
+void Remove(TmqRouteDisplay* d) {
+  d->styles = nullptr;
+  d->styleCount = 0;
+}
+
+int CompareFirst(const void* a, const void* b) {
+  const uint16_t x = static_cast<const TmqRouteSegmentStyle*>(a)->first;
+  const uint16_t y = static_cast<const TmqRouteSegmentStyle*>(b)->first;
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+TmqRouteSegmentStyle* FindKey(TmqRouteSegmentStyle* records, int32_t count, uint32_t key) {
+  int32_t lo = 0, hi = count - 1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t c = static_cast<int32_t>(key - records[mid].key);
+    if (c == 0) return &records[mid];
+    if (c < 0)
+      hi = mid - 1;
+    else
+      lo = mid + 1;
+  }
+  return nullptr;
+}
+
+int32_t Rebuild(TmqRouteDisplay* d, int32_t blockSize, TmqRouteStyleBlock* block) {
+  if (d->shapes == nullptr || d->shapes->built == 0 || block->count < 1 || block->stride < 16 || block->offset < 0 ||
+      block->offset >= blockSize)
+    return -1;
+  if (block->size > blockSize) block->count = (blockSize - block->offset) / block->stride;
+  if (block->count < 1) return -1;
+  auto* base = reinterpret_cast<uint8_t*>(block) + block->offset;
+  auto* records = reinterpret_cast<TmqRouteSegmentStyle*>(base);
+  for (int32_t i = 0; i < block->count; ++i) {
+    if (block->stride > 16) std::memmove(base + 16 * i, base + static_cast<size_t>(block->stride) * i, 16);
+    records[i].first = kStyleNoRange;
+    records[i].last = 0;
+  }
+  const int32_t n = static_cast<int32_t>(d->shapes->recordCount);
+  int32_t matched = 0;
+  for (int32_t i = 0; i < n;) {
+    uint32_t key = 0;
+    int32_t rc = d->catalog(i, nullptr, &key);
+    if (rc != 0) return rc;
+    int32_t j = i + 1;
+    for (; j < n; ++j) {
+      uint32_t next = 0;
+      rc = d->catalog(j, nullptr, &next);
+      if (rc != 0) return rc;
+      if (next != key) break;
+    }
+    if (TmqRouteSegmentStyle* r = FindKey(records, block->count, key)) {
+      r->first = static_cast<uint16_t>(i);
+      r->last = static_cast<uint16_t>(j - 1);
+      ++matched;
+    }
+    i = j;
+  }
+  tmq_util_Sort(records, static_cast<size_t>(block->count), sizeof(TmqRouteSegmentStyle), CompareFirst);
+  block->count = matched;
+  d->styles = records;
+  d->styleCount = matched;
+  return 0;
+}
+
+}  // namespace
+
+int32_t tmq_tile_SetRouteSegmentStyles(TmqRouteDisplay* d, int rebuild, int32_t blockSize, TmqRouteStyleBlock* block) {
+  if (d == nullptr) return -1;
+  if (blockSize <= 16 || block == nullptr) {
+    Remove(d);
+    return 0;
+  }
+  if (!rebuild) {
+    d->styles = reinterpret_cast<TmqRouteSegmentStyle*>(reinterpret_cast<uint8_t*>(block) + block->offset);
+    d->styleCount = block->count;
+    return 0;
+  }
+  tmq_tile_RouteLock(d);
+  Remove(d);
+  const int32_t rc = d->catalog != nullptr ? Rebuild(d, blockSize, block) : -1;
+  if (rc != 0) Remove(d);
+  tmq_tile_RouteUnlock(d);
+  return rc;
+}
+
+int32_t tmq_tile_GetRouteSegmentStyleCount(TmqRouteDisplay* d) {
+  if (d == nullptr) return 0;
+  tmq_tile_RouteLock(d);
+  const int32_t n = d->styleCount;
+  tmq_tile_RouteUnlock(d);
+  return n;
+}
+
+int32_t tmq_tile_GetRouteSegmentStyle(TmqRouteDisplay* d, int32_t index, int32_t* startDistance,
+                                      TmqRouteStyleInfo* info, void* area) {
+  if (d == nullptr || d->styles == nullptr || d->styleCount < 1) return -2;
+  if (index < 0 || index >= d->styleCount) return -7;
+  tmq_tile_RouteLock(d);
+  const TmqRouteSegmentStyle& r = d->styles[index];
+  int32_t start = -1, length = 0;
+  if (r.first != kStyleNoRange && area != nullptr) {
+    TmqRouteShapeReader rd;
+    if (tmq_tile_BindShapeReader(d, &rd, 0, area, false) == 0) {
+      TmqRouteCutRecord* cuts = tmq_tile_GetRouteCutRecords(area);
+      TmqRouteDistanceCache* window = tmq_tile_GetRouteDistanceCache(area);
+      start = r.first > 0 ? tmq_tile_CalcRouteDistance(&rd, cuts, window, r.first - 1) : 0;
+      const int32_t end = tmq_tile_CalcRouteDistance(&rd, cuts, window, r.last);
+      length = start >= 0 && end >= start ? end - start : 0;
+    }
+  }
+  if (startDistance) *startDistance = start;
+  if (info) {
+    uint32_t word = r.style & kStylePassMask;
+    if (index + 1 < d->styleCount && d->styles[index + 1].first == r.last + 1) word |= kStyleTouchesNext;
+    word |= (static_cast<uint32_t>(length) & kStyleLengthMask) << kStyleLengthShift;
+    info->key = r.key;
+    info->word = word;
+  }
+  tmq_tile_RouteUnlock(d);
+  return 0;
+}
+
+int32_t tmq_tile_RouteStyleOfShapeLink(const TmqRouteDisplay* d, int32_t shapeLink) {
+  if (d == nullptr || d->styles == nullptr) return -1;
+  for (int32_t i = 0; i < d->styleCount; ++i) {
+    const TmqRouteSegmentStyle& r = d->styles[i];
+    if (r.first != kStyleNoRange && shapeLink >= r.first && shapeLink <= r.last)
+      return static_cast<int32_t>(r.style & 0xF);
+  }
+  return -1;
+}
+
+int32_t tmq_tile_FindLinkInList(int32_t linkCell, const int32_t* cells, int32_t count) {
+  if (cells == nullptr) return 0;
+  const int linkLevel = tmq_dal_get_cell_level(linkCell);
+  for (int32_t p = 0; p < count; ++p) {
+    if (cells[p] == linkCell) return p + 1;
+    const int level = tmq_dal_get_cell_level(cells[p]);
+    if (level < 0 || linkLevel < 0 || level == linkLevel) continue;
+    int32_t mapped = 0;
+    if (level > linkLevel) {
+      tmq_hc_CellAtLevel(level, linkCell, &mapped);
+      if (mapped == cells[p]) return p + 1;
+    } else {
+      tmq_hc_CellAtLevel(linkLevel, cells[p], &mapped);
+      if (mapped == linkCell) return p + 1;
+    }
+  }
+  return 0;
+}
+
+int32_t tmq_tile_FindRouteLink(int32_t linkCell, const int32_t* cells, int32_t count) {
+  return tmq_tile_FindLinkInList(linkCell, cells, count);
+}

@@ -1,0 +1,138 @@
+// A route of the real planner drawn into a software map window through the
+// route walker and the software run drawer: the route's colour along the part
+// ahead, the driven part in the passed-route style or left out, and a styled
+// range in the style of its display kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "planned_route.h"
+#include "road_data_util.h"
+#include "support/drawn_map.h"
+#include "tile/map_rig.h"
+#include "tile/route/route_walker.h"
+#include "tile/style/style_tables.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+constexpr int kWidth = 400, kHeight = 300;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr int kGreen = 3, kRed = 4, kBlue = 5;
+
+int ClearWhite(TmqHcMapState* s, int window, const int32_t*) {
+  return tmq_tile_ClearWindow(s->renderer, kWhite, window);
+}
+
+// Route blue, passed route green, display kind 1 red; all 5 px.
+void BuildStyle(TmqStyleTables* t) {
+  t->newFormat = true;
+  t->dayColours[kGreen] = 0xFF00FF00u;
+  t->dayColours[kRed] = 0xFFFF0000u;
+  t->dayColours[kBlue] = 0xFF0000FFu;
+  t->lineStyles[1] = {kBlue, 5, -1, 0};
+  t->lineStyles[2] = {kGreen, 5, -1, 0};
+  t->lineStyles[3] = {kRed, 5, -1, 0};
+  t->rules[0] = {1, 0, 0, -1, 0, 0};
+  t->rules[1] = {10001, 0, 1, -1, 0, 0};
+  t->rules[2] = {10050, 0, 2, -1, 0, 0};
+  t->rules[3] = {10093, 0, 3, -1, 0, 0};
+  t->ruleCount = 4;
+}
+
+// Which of the three colours a pixel shows, whatever the byte order: green
+// sits in the middle, red and blue are the two outer channels.
+std::string Colour(uint32_t v) {
+  const uint32_t lo = v & 0xFF, mid = (v >> 8) & 0xFF, hi = (v >> 16) & 0xFF;
+  if ((v & 0xFFFFFF) == 0xFFFFFF) return "white";
+  if (mid > 200 && lo < 60 && hi < 60) return "green";
+  if (mid < 60 && (lo > 200) != (hi > 200)) return "red-or-blue";
+  return "other";
+}
+
+class RoutePixels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d = std::make_unique<DrawnEngine>(drawn::DrawnMap(R"(
+        a------------b------------c
+    )"));
+    ASSERT_TRUE(d->engine);
+    ASSERT_EQ(route.Plan(at('a'), {at('c')}), 0);
+    style = std::make_unique<TmqStyleTables>();
+    BuildStyle(style.get());
+    rig.Create(kWidth, kHeight);
+    rig.renderer->style = style.get();
+    tmq_hc_map_SetFrameDrawer(ClearWhite);
+    const TmqMapPoint b = at('b');
+    rig.Start(b.x, b.y);
+    ASSERT_EQ(tmq_hc_map_SetScale(10000), 0);
+    ASSERT_EQ(tmq_hc_map_Update(0), 0);
+    line.renderer = rig.renderer.get();
+    line.view = rig.renderer->windows[1].view;
+    line.window = 1;
+    ASSERT_NE(line.view, nullptr);
+    map = TmqMapRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  }
+  void TearDown() override { rig.Release(); }
+  TmqMapPoint at(char node) const {
+    const mapc::MapPoint p = d->set.at(node);
+    return {p.x, p.y};
+  }
+  uint32_t PixelAt(TmqMapPoint p) const {
+    int32_t sx = 0, sy = 0;
+    EXPECT_EQ(tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &sx, &sy, 1), 0);
+    EXPECT_TRUE(sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight) << sx << "," << sy;
+    TmqMapWindowInfo info{};
+    tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
+    uint32_t v = 0;
+    std::memcpy(&v, info.pixels + static_cast<size_t>(sy) * info.stride + static_cast<size_t>(sx) * 4, 4);
+    return v;
+  }
+  static TmqMapPoint mid(TmqMapPoint p, TmqMapPoint q) { return {p.x / 2 + q.x / 2, p.y / 2 + q.y / 2}; }
+  int32_t Draw(uint32_t flags = 0) {
+    tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
+    return tmq_tile_RenderRoute(&route.display, &map, tmq_tile_DrawRouteRunSoft, &line, flags);
+  }
+
+  std::unique_ptr<DrawnEngine> d;
+  route_test::PlannedRoute route;
+  std::unique_ptr<TmqStyleTables> style;
+  MapRig rig;
+  TmqRouteLineContext line;
+  TmqMapRect map{};
+};
+
+TEST_F(RoutePixels, DrivenPartByPassedRouteMode) {
+  const TmqMapPoint a = at('a'), b = at('b'), c = at('c');
+  route.PutVehicleOn(0, mid(a, b));
+  // The vehicle half-way a-b: (a, b) quarter behind it, (b, c) ahead.
+  const TmqMapPoint behind = mid(a, mid(a, b)), ahead = mid(b, c);
+  const struct {
+    uint32_t mode;
+    const char* behind;
+  } cases[] = {{0, "red-or-blue"}, {1, "white"}, {2, "green"}};
+  for (const auto& k : cases) {
+    route.display.drawingMode = k.mode << 4;
+    ASSERT_EQ(Draw(), 0);
+    EXPECT_EQ(Colour(PixelAt(behind)), k.behind) << "mode " << k.mode;
+    EXPECT_EQ(Colour(PixelAt(ahead)), "red-or-blue") << "mode " << k.mode;
+  }
+  // Away from the route the window stays white.
+  EXPECT_EQ(Colour(PixelAt({ahead.x, ahead.y + 3000})), "white");
+}
+
+TEST_F(RoutePixels, StyledRangeInItsKindsStyle) {
+  // Shape link 1 (b-c) in display kind 1: red, the rest blue.
+  TmqRouteSegmentStyle styles[1] = {{7, 1, 1, 0, 1}};
+  route.display.styles = styles;
+  route.display.styleCount = 1;
+  ASSERT_EQ(Draw(kRouteSplitByStyle), 0);
+  const uint32_t first = PixelAt(mid(at('a'), at('b'))), second = PixelAt(mid(at('b'), at('c')));
+  EXPECT_EQ(Colour(first), "red-or-blue");
+  EXPECT_EQ(Colour(second), "red-or-blue");
+  EXPECT_NE(first & 0xFFFFFF, second & 0xFFFFFF);  // red and blue swap channels
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Styled route ranges matched to the shape links of a drawn route by the road
+// keys of their catalogue records, and read back with lengths and distances.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dal/base/grid.h"
+#include "planned_route.h"
+#include "road_data_util.h"
+#include "support/drawn_map.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+// Catalogue keys of the shape links: the first two carry road 10, the rest 20.
+int32_t g_fail_at = -1;
+int32_t KeyedCatalog(int32_t s, uint32_t* pointWord, uint32_t* key) {
+  if (s == g_fail_at) return 7;
+  if (pointWord) *pointWord = 0;
+  if (key) *key = s < 2 ? 10u : 20u;
+  return 0;
+}
+
+struct Block {
+  TmqRouteStyleBlock head;
+  uint8_t records[4][20];  // stride 20: compacted to 16 bytes by a rebuild
+};
+void PutRecord(Block& b, int i, uint32_t key, uint32_t style) {
+  std::memset(b.records[i], 0xAB, 20);
+  std::memcpy(b.records[i], &key, 4);
+  std::memcpy(b.records[i] + 12, &style, 4);
+}
+
+class StyledRoute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d = std::make_unique<DrawnEngine>(drawn::DrawnMap(R"(
+        a--------b--------c--------e
+    )"));
+    ASSERT_TRUE(d->engine);
+    const mapc::MapPoint a = d->set.at('a'), e = d->set.at('e');
+    ASSERT_EQ(route.Plan({a.x, a.y}, {{e.x, e.y}}), 0);
+    ASSERT_EQ(route.ShapeLinks(), 3);
+    route.display.catalog = KeyedCatalog;
+    g_fail_at = -1;
+    block.head = {static_cast<int32_t>(sizeof(Block)), 20, 3, static_cast<int32_t>(offsetof(Block, records))};
+    PutRecord(block, 0, 5, 0x3);    // no shape link carries key 5
+    PutRecord(block, 1, 10, 0x11);  // shape links 0-1
+    PutRecord(block, 2, 20, 0x82);  // shape link 2
+  }
+  std::unique_ptr<DrawnEngine> d;
+  route_test::PlannedRoute route;
+  Block block;
+};
+
+TEST_F(StyledRoute, RebuildMatchesSortsAndReadsBack) {
+  ASSERT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 1, sizeof(Block), &block.head), 0);
+  EXPECT_EQ(block.head.count, 2);
+  EXPECT_EQ(tmq_tile_GetRouteSegmentStyleCount(&route.display), 2);
+  const auto* r = reinterpret_cast<const TmqRouteSegmentStyle*>(block.records);
+  EXPECT_EQ(r[0].key, 10u);
+  EXPECT_EQ(r[0].first, 0);
+  EXPECT_EQ(r[0].last, 1);
+  EXPECT_EQ(r[1].key, 20u);
+  EXPECT_EQ(r[1].first, 2);
+  EXPECT_EQ(r[2].key, 5u);  // unmatched records go last
+  EXPECT_EQ(r[2].first, kStyleNoRange);
+  EXPECT_EQ(tmq_tile_RouteStyleOfShapeLink(&route.display, 1), 1);
+  EXPECT_EQ(tmq_tile_RouteStyleOfShapeLink(&route.display, 2), 2);
+
+  int32_t start = -9;
+  TmqRouteStyleInfo info{};
+  ASSERT_EQ(tmq_tile_GetRouteSegmentStyle(&route.display, 0, &start, &info, route.area.data()), 0);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(info.key, 10u);
+  EXPECT_EQ(info.word & 0x1FFFF, 0x11u);
+  EXPECT_NE(info.word & (1u << 17), 0u);  // the next range starts right after
+  const int32_t first_length = static_cast<int32_t>((info.word >> 18) & 0x1FFF);
+  ASSERT_EQ(tmq_tile_GetRouteSegmentStyle(&route.display, 1, &start, &info, route.area.data()), 0);
+  EXPECT_EQ(start, first_length);
+  EXPECT_EQ(info.word & (1u << 17), 0u);
+  // a-c is two thirds of a-e.
+  const int32_t second_length = static_cast<int32_t>((info.word >> 18) & 0x1FFF);
+  EXPECT_NEAR(first_length, 2 * second_length, 3);
+
+  EXPECT_EQ(tmq_tile_GetRouteSegmentStyle(&route.display, 2, &start, &info, route.area.data()), -7);
+  EXPECT_EQ(tmq_tile_GetRouteSegmentStyle(&route.display, -1, &start, &info, route.area.data()), -7);
+}
+
+TEST_F(StyledRoute, RemovalShrinkingAndFailures) {
+  ASSERT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 0, sizeof(Block), &block.head), 0);
+  EXPECT_EQ(route.display.styleCount, 3);
+  // A block of 16 bytes (or none) removes the list.
+  EXPECT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 1, 16, &block.head), 0);
+  EXPECT_EQ(route.display.styles, nullptr);
+  EXPECT_EQ(tmq_tile_GetRouteSegmentStyle(&route.display, 0, nullptr, nullptr, route.area.data()), -2);
+  // A given size below the declared one holds two records: key 20 is not among them.
+  const int32_t two = static_cast<int32_t>(offsetof(Block, records)) + 2 * 20;
+  ASSERT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 1, two, &block.head), 0);
+  EXPECT_EQ(block.head.count, 1);
+  EXPECT_EQ(tmq_tile_RouteStyleOfShapeLink(&route.display, 2), -1);
+  // A failing catalogue read leaves no list installed.
+  g_fail_at = 2;
+  block.head.count = 3;
+  EXPECT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 1, sizeof(Block), &block.head), 7);
+  EXPECT_EQ(route.display.styleCount, 0);
+  // Stride below 16.
+  g_fail_at = -1;
+  block.head.stride = 12;
+  EXPECT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 1, sizeof(Block), &block.head), -1);
+}
+
+TEST(RouteCellLookup, CoarserCellHoldsTheLinkCell) {
+  // A level-1 cell and the level-2 cell that holds it.
+  const int32_t fine = tmq_dal_cell_id_at(1, 409000000, 81000000, nullptr);
+  const int32_t coarse = tmq_dal_cell_id_at(2, 409000000, 81000000, nullptr);
+  const int32_t other = tmq_dal_cell_id_at(1, 409000000 + 4000000, 81000000, nullptr);
+  ASSERT_NE(fine, coarse);
+  ASSERT_NE(fine, other);
+  const int32_t list[] = {other, coarse};
+  EXPECT_EQ(tmq_tile_FindRouteLink(fine, list, 2), 2);
+  EXPECT_EQ(tmq_tile_FindLinkInList(fine, list, 1), 0);
+  const int32_t same[] = {fine};
+  EXPECT_EQ(tmq_tile_FindLinkInList(fine, same, 1), 1);
+}
+
+}  // namespace
