@@ -125,12 +125,21 @@ class ZoneChoice : public ::testing::Test {
     it.approachX = east(at - 400), it.approachY = kY0;
     return it;
   }
-  int step(int32_t metresEast, int32_t* count, std::u16string* text = nullptr, int32_t bearing = 90, double kmh = 50) {
+  int step(int32_t metresEast, int32_t* count, std::u16string* text = nullptr, int32_t bearing = 90, double kmh = 50,
+           int32_t utc = 120000) {
     TmqCameraPhrase phrases[2];
-    const int rc = tmq_voice_UpdateZoneNotices(state_, driving_at(east(metresEast), kY0, bearing, kmh),
-                                               voice_.services(), &notice_, options_, phrases, 2, count);
+    TmqCameraFix f = driving_at(east(metresEast), kY0, bearing, kmh);
+    f.utcTime = utc;
+    const int rc = tmq_voice_UpdateZoneNotices(state_, f, voice_.services(), &notice_, options_, phrases, 2, count);
     if (text != nullptr) *text = *count > 0 ? text_of(phrases[0].text) : u"";
     return rc;
+  }
+  // An interval section from `start` to `start + length` metres east, its approach 400 m long.
+  TmqZoneItem& add_section(uint32_t id, int32_t limit, int32_t start, int32_t length) {
+    TmqZoneItem& it = add(id, 4, limit, start);
+    it.endX = east(start + length), it.endY = kY0;
+    it.lengthWord = static_cast<uint32_t>(length) << 2;
+    return it;
   }
   // The point `m` metres east of (kX0, kY0).
   static int32_t east(double m) {
@@ -299,6 +308,82 @@ TEST_F(ZoneChoice, KindFilterByKindLimitAndRoad) {
   TmqZoneItem it;
   it.attributes = (60u << 18) | (2u << 26);
   EXPECT_EQ(tmq_voice_FilterZoneKind(state_, it, voice_.services(), 1, 1), 0);
+}
+
+TEST_F(ZoneChoice, SectionIsFollowedFromItsEntryToItsExit) {
+  add_section(40, 100, 1000, 5000);
+  int32_t count = 0;
+  std::u16string text;
+  EXPECT_EQ(step(600, &count, &text), kZoneNoticeChosen);
+  EXPECT_EQ(text, u"前方为区间测速路段[W]限速一百公里[W]");
+  EXPECT_EQ(state_->sectionFlags & kSectionStateMask, kSectionApproaching);
+  EXPECT_EQ(step(900, &count, &text), kZoneNoticeChosen);
+  EXPECT_EQ(count, 0);
+  // 50 m past the start: the entry, with the length spoken and the half and
+  // three-quarter reminders planned (180 s at the limit).
+  ASSERT_EQ(step(1050, &count, &text, 90, 50, 120000), kZoneNoticeChosen);
+  EXPECT_EQ(text, u"已进入区间测速[W]长度五公里");
+  EXPECT_EQ(state_->sectionFlags & kSectionStateMask, kSectionInside);
+  EXPECT_EQ(state_->sectionFlags & (kSectionPlanQuarter | kSectionPlanHalf | kSectionPlanThreeQuarters),
+            kSectionPlanHalf | kSectionPlanThreeQuarters);
+  EXPECT_EQ(notice_.sectionState, kSectionInside);
+  EXPECT_EQ(notice_.x, east(6000));
+  EXPECT_EQ(step(2000, &count, &text, 90, 50, 120030), kZoneNoticeChosen);
+  EXPECT_EQ(count, 0);  // no reminder before half way
+  EXPECT_GT(notice_.sectionExtra, 0);
+  ASSERT_EQ(step(3600, &count, &text, 90, 100, 120132), kZoneNoticeChosen);
+  EXPECT_EQ(text, u"区间测速还剩二点四公里[W]请控制时速在九十五公里以下[W]行驶两分钟");
+  EXPECT_EQ(step(3700, &count, &text, 90, 100, 120136), kZoneNoticeChosen);
+  EXPECT_EQ(count, 0);  // each reminder once
+  ASSERT_EQ(step(5970, &count, &text, 90, 100, 120229), kZoneNoticeChosen);
+  EXPECT_EQ(text, u"已离开区间测速[W]平均时速一百二十公里[W]超速百分之二十");
+  EXPECT_EQ(state_->sectionFlags & kSectionStateMask, kSectionLeft);
+  EXPECT_EQ(step(6100, &count, &text, 90, 100, 120233), kZoneNothingToShow);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(ZoneChoice, SectionLengthsAsSpokenAtTheEntry) {
+  const struct {
+    int32_t length;
+    const char16_t* text;
+  } cases[] = {{4960, u"已进入区间测速[W]长度五公里"},
+               {730, u"已进入区间测速[W]长度七百五十米"},
+               {1254, u"已进入区间测速[W]长度一点三公里"},
+               {1234, u"已进入区间测速[W]长度一点二公里"},
+               {12600, u"已进入区间测速[W]长度十三公里"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    tmq_voice_ResetZoneNotice(0);
+    state_->itemCount = 0;
+    add_section(41, 100, 1000, c.length);
+    int32_t count = 0;
+    std::u16string text;
+    ASSERT_EQ(step(600, &count), kZoneNoticeChosen);
+    ASSERT_EQ(step(1050, &count, &text), kZoneNoticeChosen);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST_F(ZoneChoice, SectionLeftEarlyOrFarBehindEnds) {
+  add_section(40, 100, 1000, 5000);
+  int32_t count = 0;
+  std::u16string text;
+  ASSERT_EQ(step(600, &count), kZoneNoticeChosen);
+  ASSERT_EQ(step(1050, &count, &text, 90, 50, 120000), kZoneNoticeChosen);
+  // Back before the start, far from the end: the exit without an average.
+  TmqCameraPhrase phrases[2];
+  TmqCameraFix off = driving_at(east(200), kY0, 90);
+  off.utcTime = 120100;
+  ASSERT_EQ(tmq_voice_UpdateZoneNotices(state_, off, voice_.services(), &notice_, options_, phrases, 2, &count),
+            kZoneNoticeChosen);
+  EXPECT_EQ(text_of(phrases[0].text), u"已离开区间测速路段。");
+  // A second drive jumps beyond 1.2 lengths from the start: the section ends silently.
+  tmq_voice_ResetZoneNotice(0);
+  ASSERT_EQ(step(600, &count), kZoneNoticeChosen);
+  ASSERT_EQ(step(1050, &count, &text, 90, 50, 120000), kZoneNoticeChosen);
+  EXPECT_EQ(step(7100, &count, &text, 90, 50, 120300), kZoneNothingToShow);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(state_->sectionFlags & kSectionStateMask, kSectionLeft);
 }
 
 TEST(ZoneServices, HeadingsTimesAndBoxes) {

@@ -556,11 +556,6 @@ int tmq_voice_UpdateZoneNotices(TmqZoneSourceState* s, const TmqCameraFix& fix, 
   return (options[0] & kOptionCameraNotices) != 0 ? d : kZoneNothingToShow;
 }
 
-int tmq_voice_UpdateSection(TmqZoneSourceState* /*s*/, TmqZoneNoticeSlot* /*slot*/, const TmqCameraServices& /*svc*/,
-                            const uint32_t* /*options*/) {
-  return 0;
-}
-
 void tmq_voice_DrawZoneNotices(const TmqZoneSourceState* s, TmqCameraDrawFn draw, TmqCameraProjectFn project,
                                const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy,
                                int32_t margin, void* tag) {

@@ -72,6 +72,10 @@ bool tmq_voice_ZoneHeadingMatches(int32_t bearing, int32_t travelHeading);
 int tmq_voice_UpdateSection(TmqZoneSourceState* state, TmqZoneNoticeSlot* slot, const TmqCameraServices& svc,
                             const uint32_t* options);
 void tmq_voice_ClearSectionExtras(TmqZoneSourceState* state);
+// The distance from the vehicle to the section's shape points from the
+// slot's cursor on: the first nearer than 100 m (the cursor stays on it), else
+// the smallest (65,535 for none) with the cursor past the last.
+int32_t tmq_voice_NearestShapePoint(TmqZoneSourceState* state, TmqZoneNoticeSlot* slot);
 
 // Draws the loaded items (the current notice flagged as shown).
 void tmq_voice_DrawZoneNotices(const TmqZoneSourceState* state, TmqCameraDrawFn draw, TmqCameraProjectFn project,
