@@ -302,7 +302,10 @@ int tmq_voice_UpdateCameraNotices(const TmqCameraFix& fix, const TmqCameraServic
 void tmq_voice_DrawCameras(const TmqCameraServices& svc, TmqCameraDrawFn draw, TmqCameraProjectFn project,
                            const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy, int32_t margin,
                            void* tag) {
-  if (svc.catalogMode != nullptr && svc.catalogMode(svc.context) == 1) return;
+  if (svc.catalogMode != nullptr && svc.catalogMode(svc.context) == 1) {
+    tmq_voice_DrawRouteCameras(g_sources.routeCameras, draw, project, mapRect, clipRect, dx, dy, margin, tag);
+    return;
+  }
   if (g_sources.zoneSource != nullptr) {
     tmq_voice_DrawZoneNotices(g_sources.zoneSource, draw, project, mapRect, clipRect, dx, dy, margin, tag);
     return;
