@@ -8,6 +8,7 @@
 #include "util/geodesy.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_notices.h"
+#include "voice/camera/zone_notices.h"
 
 namespace {
 
@@ -188,15 +189,7 @@ bool tmq_voice_FilterIntervalSection(const TmqRouteCameraState* s, const TmqRout
   if (allKinds == 0 && (kind == 1 || kind >= 20)) return false;
   if (s->driveMode == kDriveTrackReplay) return false;
   if (s->driveMode == kDriveDeadReckoning && candidateKind != camera_file::kKindIntervalSection) return false;
-  if (fix.matchClass != 0) {
-    int32_t roadClass = -1, attribute = -1;
-    if (svc.linkClass == nullptr || svc.linkClass(svc.context, fix.linkIndex, fix.cellId, &roadClass, &attribute) != 0)
-      roadClass = attribute = -1;
-    if ((roadClass == 0 || attribute == 3) && (kind == 1 || kind >= 20)) return false;
-    if (roadClass == 0 && limit >= 1 && limit <= 50) return false;
-    if (limit >= 1 && limit <= 30) return false;
-    if (kind == 1 && limit > 90) return false;
-  }
+  if (!tmq_voice_ZoneRoadAllows(kind, limit, fix, svc)) return false;
   if (kind >= 1 && kind <= 4 && ((limit >= 1 && limit <= 29) || limit >= 170)) return false;
   return true;
 }

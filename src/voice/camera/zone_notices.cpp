@@ -8,6 +8,7 @@
 #include "util/geodesy.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_notices.h"
+#include "voice/camera/notice_text.h"
 #include "voice/camera/route_cameras.h"
 
 namespace {
@@ -53,25 +54,6 @@ int in_widened_box(int32_t x, int32_t y, int32_t ax, int32_t ay, int32_t bx, int
     x0 -= widening, x1 += widening;
   return x >= x0 && x <= x1 && y >= y0 && y <= y1 ? 1 : 0;
 }
-
-// Bounded UTF-16 text.
-class Text {
- public:
-  Text(char16_t* buffer, int32_t capacity) : b_(buffer), cap_(capacity) {
-    if (cap_ > 0) b_[0] = 0;
-  }
-  Text& operator<<(const char16_t* s) {
-    for (; s != nullptr && *s != 0 && n_ + 1 < cap_; ++s) b_[n_++] = *s;
-    if (cap_ > 0) b_[n_] = 0;
-    return *this;
-  }
-  int32_t size() const { return n_; }
-
- private:
-  char16_t* b_;
-  int32_t cap_;
-  int32_t n_ = 0;
-};
 
 const char16_t* kind_text(int32_t kind) {
   switch (kind) {
@@ -410,18 +392,20 @@ int tmq_voice_FilterZoneKind(TmqZoneSourceState* s, const TmqZoneItem& it, const
     if (keep == 0) make_current(s, it, static_cast<uint32_t>(r));
     return r;
   };
-  if (s->fix.matchClass != 0) {
-    int32_t roadClass = -1, attribute = -1;
-    if (svc.linkClass == nullptr ||
-        svc.linkClass(svc.context, s->fix.linkIndex, s->fix.cellId, &roadClass, &attribute) != 0)
-      roadClass = attribute = -1;
-    if ((roadClass == 0 || attribute == 3) && (kind == 1 || kind >= 20)) return answer(0);
-    if (roadClass == 0 && limit >= 1 && limit <= 50) return answer(0);
-    if (limit >= 1 && limit <= 30) return answer(0);
-    if (kind == 1 && limit > 90) return answer(0);
-  }
+  if (!tmq_voice_ZoneRoadAllows(kind, limit, s->fix, svc)) return answer(0);
   if (kind >= 1 && kind <= 4 && ((limit >= 1 && limit <= 29) || limit >= 170)) return answer(0);
   return answer(1);
+}
+
+bool tmq_voice_ZoneRoadAllows(int32_t kind, int32_t limit, const TmqCameraFix& fix, const TmqCameraServices& svc) {
+  if (fix.matchClass == 0) return true;
+  int32_t roadClass = -1, attribute = -1;
+  if (svc.linkClass == nullptr || svc.linkClass(svc.context, fix.linkIndex, fix.cellId, &roadClass, &attribute) != 0)
+    roadClass = attribute = -1;
+  if ((roadClass == 0 || attribute == 3) && (kind == 1 || kind >= 20)) return false;
+  if (roadClass == 0 && limit >= 1 && limit <= 50) return false;
+  if (limit >= 1 && limit <= 30) return false;
+  return !(kind == 1 && limit > 90);
 }
 
 int32_t tmq_voice_BuildZoneNoticeText(TmqZoneSourceState* s, const TmqZoneNoticeSlot& slot, int32_t v,
@@ -434,21 +418,19 @@ int32_t tmq_voice_BuildZoneNoticeText(TmqZoneSourceState* s, const TmqZoneNotice
   s->newPriority = static_cast<uint8_t>(std::clamp(tmq_voice_GetZoneKindPriority(s, kind - 1), 0, 255));
   if (kind == kSectionKind) s->sectionFlags = (s->sectionFlags & ~kSectionStateMask) | kSectionApproaching;
   char16_t speedText[kZoneTextLength];
-  Text sp(speedText, kZoneTextLength);
+  TmqNoticeText sp(speedText, kZoneTextLength);
   const int32_t decisive = truck ? T : L;
   if (v > 0 && decisive > 0 && int64_t{v} >= int64_t{decisive - 5} * 1000) {
-    char16_t words[32];
-    tmq_voice_NumberToWords(v, words, 32, 1);
-    sp << u"当前车速" << words;
+    sp << u"当前车速";
+    sp.words(v, 1);
     if (overSpeedWords && int64_t{v} > int64_t{decisive} * 1000) sp << u"[W]" << u"您已超速";
   }
-  Text t(s->text, kZoneTextLength);
+  TmqNoticeText t(s->text, kZoneTextLength);
   t << kind_text(kind);
   const bool limitKind = (kind >= 1 && kind <= 4) || kind == kSectionTextKind;
   if (limitKind && (truck || L > 0)) {
-    char16_t words[32];
-    tmq_voice_NumberToWords((truck ? T : L) * 1000, words, 32, 1);
-    t << u"[W]" << (truck ? u"货车限速" : u"限速") << words << u"[W]" << speedText;
+    t << u"[W]" << (truck ? u"货车限速" : u"限速");
+    t.words(int64_t{truck ? T : L} * 1000, 1) << u"[W]" << speedText;
   }
   return t.size();
 }

@@ -45,6 +45,9 @@ int tmq_voice_UpdateZoneNotices(TmqZoneSourceState* state, const TmqCameraFix& f
 // answer is cached for the current item, which the item becomes.
 int tmq_voice_FilterZoneKind(TmqZoneSourceState* state, const TmqZoneItem& item, const TmqCameraServices& svc, int keep,
                              int allKinds);
+// The road checks of the zone kinds and the route sections: false when a
+// notice of this kind and limit is not for the vehicle's road.
+bool tmq_voice_ZoneRoadAllows(int32_t kind, int32_t limit, const TmqCameraFix& fix, const TmqCameraServices& svc);
 // The priority of kind index `index` (kind - 1) from the sources' table or the built-in one.
 int32_t tmq_voice_GetZoneKindPriority(const TmqZoneSourceState* state, int32_t index);
 

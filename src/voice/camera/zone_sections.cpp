@@ -9,6 +9,7 @@
 #include "util/geodesy.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_notices.h"
+#include "voice/camera/notice_text.h"
 #include "voice/camera/zone_notices.h"
 
 namespace {
@@ -45,25 +46,6 @@ int32_t spoken_remaining(int32_t o) {
   if (o <= 1000) return (o + 49) / 50 * 50;
   return (o / 10) % 10 >= 5 ? o + 100 : o;
 }
-
-class Text {
- public:
-  explicit Text(char16_t* b) : b_(b) { b_[0] = 0; }
-  Text& operator<<(const char16_t* s) {
-    for (; s != nullptr && *s != 0 && n_ + 1 < kZoneTextLength; ++s) b_[n_++] = *s;
-    b_[n_] = 0;
-    return *this;
-  }
-  Text& words(int64_t v, int unitMode) {
-    char16_t w[48];
-    tmq_voice_NumberToWords(static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)), w, 48, unitMode);
-    return *this << w;
-  }
-
- private:
-  char16_t* b_;
-  int32_t n_ = 0;
-};
 
 void clear_sums(TmqZoneSourceState* s) { s->speedSum = s->sampleCount = s->runningAverage = 0; }
 
@@ -132,7 +114,7 @@ int approaching(TmqZoneSourceState* s, const uint32_t* options) {
   }
   s->sectionFlags |= plan;
   s->currentSlot = sec;
-  Text t(s->text);
+  TmqNoticeText t(s->text, kZoneTextLength);
   t << u"已进入区间测速" << u"[W]" << u"长度";
   t.words(spoken_entry_length(Q), 1);
   notice_ready(s);
@@ -170,7 +152,7 @@ bool still_inside(TmqZoneSourceState* s, int32_t F) {
 }
 
 // The time still allowed, spoken: seconds, minutes or hours and minutes.
-void time_words(Text& t, int32_t seconds) {
+void time_words(TmqNoticeText& t, int32_t seconds) {
   seconds = (seconds + 4) / 5 * 5;
   if (seconds < 60) {
     t.words(seconds, 0) << u"秒";
@@ -238,7 +220,7 @@ int inside(TmqZoneSourceState* s, const uint32_t* options) {
     const int64_t h = t < 1 ? 130 : o * 36 / (t * 10);
     int64_t M = h;
     if (h > 120) M = 120, t = o * 36 / 1200;
-    Text text(s->text);
+    TmqNoticeText text(s->text, kZoneTextLength);
     text << u"区间测速还剩";
     text.words(spoken_remaining(static_cast<int32_t>(std::min<int64_t>(o, INT32_MAX))), 1) << u"[W]";
     if (L < h) {
@@ -267,7 +249,7 @@ int inside(TmqZoneSourceState* s, const uint32_t* options) {
   s->lastAnnounced = TmqZoneItem{};
   clear_kind(&s->current);
   tmq_voice_ClearSectionExtras(s);
-  Text text(s->text);
+  TmqNoticeText text(s->text, kZoneTextLength);
   if (!f.gpsUsable || s->endDistance > kEndNearMetres) {
     text << u"已离开区间测速路段。";
   } else if (I < 1) {
