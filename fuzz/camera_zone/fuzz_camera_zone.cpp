@@ -2,7 +2,9 @@
 // source loads it. Input: the file. The cells around positions across the
 // first grid cells are kept loaded (edges and corners included), every cell
 // of the first rows is loaded on its own, and the item and shape tables are
-// checked to stay within their bounds.
+// checked to stay within their bounds; a drive along the first items'
+// approaches runs the notices over what was loaded.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_notices.h"
 #include "voice/camera/zone_cells.h"
+#include "voice/camera/zone_notices.h"
 
 namespace {
 
@@ -22,6 +25,35 @@ void check(const TmqZoneSourceState* z) {
     std::abort();
   for (int32_t i = 0; i < z->itemCount; ++i)
     if (z->items[i].shapeCount != 0 && z->items[i].shapeFirst + z->items[i].shapeCount > z->shapeCount) std::abort();
+}
+
+// A few fixes along the approaches of the first loaded items through the notices.
+void drive_past_items(TmqZoneSourceState* z) {
+  const uint32_t options[5] = {0xC0, 0, 0, 0x40, 0x400};
+  TmqCameraServices svc;
+  svc.canPlay = [](void*, int32_t, int32_t) { return 1; };
+  TmqZoneItem items[8];
+  const int32_t n = std::min<int32_t>(z->itemCount, 8);
+  for (int32_t i = 0; i < n; ++i) items[i] = z->items[i];
+  int32_t utc = 120000;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t k = 0; k <= 4; ++k) {
+      TmqCameraFix f;
+      const TmqZoneItem& it = items[i];
+      f.x = static_cast<int32_t>(it.approachX + (int64_t{it.endX != 0 ? it.endX : it.cameraX} - it.approachX) * k / 4);
+      f.y = static_cast<int32_t>(it.approachY + (int64_t{it.endY != 0 ? it.endY : it.cameraY} - it.approachY) * k / 4);
+      f.heading = static_cast<int16_t>((450 - it.travelHeading()) % 360);
+      f.gpsSpeed = 30000 * (k + 1);
+      f.matchClass = 1;
+      f.gpsUsable = true;
+      f.utcTime = utc++;
+      TmqCameraNotice notice;
+      TmqCameraPhrase phrases[2];
+      int32_t count = 0;
+      tmq_voice_UpdateCameraNotices(f, svc, &notice, options, phrases, 2, &count);
+      if (count < 0 || count > 1 || (count == 1 && phrases[0].text == nullptr)) std::abort();
+      check(z);
+    }
 }
 
 }  // namespace
@@ -50,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     tmq_voice_UpdateLoadedCells(z->originX - 1, z->originY - 1, z);
     check(z);
+    drive_past_items(z);
     for (int32_t cell = 0; cell < 32; ++cell) {
       z->itemCount = 0, z->shapeCount = 0, z->haveCurrent = false;
       TmqZoneCell e;

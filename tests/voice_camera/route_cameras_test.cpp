@@ -197,3 +197,70 @@ TEST_F(RouteCameras, RouteLoadingReadsBothItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// A section whose start lies `position` metres along the route, its approach `approach` metres long.
+TmqRouteSection section_at(uint32_t id, uint32_t position, int32_t limit, int32_t approach = 500) {
+  TmqRouteSection q;
+  q.id = id, q.routePosition = position, q.kind = 4, q.limit = limit, q.statedLength = 3000;
+  q.startX = kX + static_cast<int32_t>(position) * kUnitsPerMetre, q.startY = kY;
+  q.approachX = q.startX - approach * kUnitsPerMetre, q.approachY = kY;
+  q.endX = q.startX + 3000 * kUnitsPerMetre, q.endY = kY;
+  return q;
+}
+
+TEST_F(RouteCameras, NearSectionsStopAtTheFirstBeyondItsApproachAndPassTheFilter) {
+  state_->sections[0] = section_at(1, 400, 100);
+  state_->sections[1] = section_at(2, 800, 25);   // limit too low for a section
+  state_->sections[2] = section_at(3, 1100, 80);  // reached within its approach
+  state_->sections[3] = section_at(4, 3000, 80);  // too far: ends the list
+  state_->sections[4] = section_at(5, 3100, 80, 5000);
+  state_->sectionCount = 5;
+  TmqCameraFix f = driving_at(kX + 700 * kUnitsPerMetre, kY, 90);
+  EXPECT_EQ(tmq_voice_ListNearSections(state_, 700, f, voice_.services(), options_, 4), 1);
+  EXPECT_EQ(state_->near[0].id, 3u);  // the first lies behind, the second is filtered
+  EXPECT_EQ(tmq_voice_ListNearSections(state_, 0, f, voice_.services(), options_, 4), 1);
+  EXPECT_EQ(state_->near[0].id, 1u);
+  // Dead reckoning keeps them only while a section is followed; a track replay never.
+  state_->driveMode = kDriveDeadReckoning;
+  EXPECT_EQ(tmq_voice_ListNearSections(state_, 700, f, voice_.services(), options_, 14), 0);
+  EXPECT_EQ(tmq_voice_ListNearSections(state_, 700, f, voice_.services(), options_, 4), 1);
+  state_->driveMode = kDriveTrackReplay;
+  EXPECT_EQ(tmq_voice_ListNearSections(state_, 700, f, voice_.services(), options_, 4), 0);
+  state_->driveMode = kDriveGps;
+  // On a road of class 0 a 50 km/h section is skipped, without all kinds a kind-1 one.
+  TmqRouteSection q = section_at(9, 1000, 50);
+  voice_.roadClass = 0;
+  EXPECT_FALSE(tmq_voice_FilterIntervalSection(state_, q, f, voice_.services(), 1, 4));
+  voice_.roadClass = 2;
+  EXPECT_TRUE(tmq_voice_FilterIntervalSection(state_, q, f, voice_.services(), 1, 4));
+  q.kind = 1;
+  EXPECT_FALSE(tmq_voice_FilterIntervalSection(state_, q, f, voice_.services(), 0, 4));
+}
+
+TEST_F(RouteCameras, CamerasAreDrawnWithTheirDistanceAndTheChosenOneShown) {
+  load({{500, 1, 2}, {900, 2, 5}, {20000, 3, 2}});
+  ASSERT_EQ(step(300), 0);
+  struct Seen {
+    std::vector<TmqCameraNotice> drawn;
+  } seen;
+  const int32_t mapRect[4] = {kX, kY - 1000, kX + 2000 * kUnitsPerMetre, kY + 1000};
+  const int32_t clip[4] = {0, 0, 1 << 30, 1 << 30};
+  TmqCameraServices svc = voice_.services();
+  svc.catalogMode = [](void*) { return 1; };
+  tmq_voice_DrawCameras(
+      svc, [](void* tag, const TmqCameraNotice& n, int32_t, int32_t) { static_cast<Seen*>(tag)->drawn.push_back(n); },
+      [](void*, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+        *sx = x, *sy = y;
+        return 0;
+      },
+      mapRect, clip, 0, 0, 0, &seen);
+  ASSERT_EQ(seen.drawn.size(), 2u);  // the third lies outside the map
+  EXPECT_EQ(seen.drawn[0].distance(), 200);
+  EXPECT_EQ(seen.drawn[0].shown, 1);
+  EXPECT_EQ(seen.drawn[1].distance(), 600);
+  EXPECT_EQ(seen.drawn[1].shown, 0);
+}
+
+}  // namespace

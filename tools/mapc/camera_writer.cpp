@@ -191,6 +191,9 @@ std::vector<uint8_t> write_camera_zones(const std::vector<CameraRecord>& records
   }
   if (records.empty()) x0 = y0 = x1 = y1 = 0;
   const int64_t w = cf::kCellWidth, h = cf::kCellHeight;
+  // A cell of room before the first cameras, so that a vehicle on their
+  // approach from the west or south is inside the grid.
+  if (!records.empty()) x0 -= w, y0 -= h;
   const int32_t columns = static_cast<int32_t>((x1 - x0) / w + 1), rows = static_cast<int32_t>((y1 - y0) / h + 1);
   std::map<int32_t, std::vector<const CameraRecord*>> cells;
   for (const CameraRecord& r : records)

@@ -18,6 +18,7 @@ void tmq_voice_ReadCameraFix(TmqCameraFix* fix, bool routePresent) {
   fix->gpsSpeed = tmq_hc_loc_GetSpeed(0);
   fix->gpsUsable = tmq_hc_loc_IsGpsUsable(0) == 1;
   fix->auxFlag = tmq_hc_loc_GetAuxFlag() != 0;
+  if (const TmqGpsFix* g = tmq_hc_loc_GetLastGpsFix(0)) fix->utcTime = g->utcTime;
 }
 
 TmqCameraServices tmq_voice_DefaultCameraServices() { return TmqCameraServices{}; }

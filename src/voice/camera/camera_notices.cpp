@@ -12,6 +12,7 @@
 #include "voice/camera/camera_table.h"
 #include "voice/camera/route_cameras.h"
 #include "voice/camera/zone_cells.h"
+#include "voice/camera/zone_notices.h"
 
 namespace cf = camera_file;
 
@@ -283,9 +284,11 @@ int tmq_voice_UpdateCameraNotices(const TmqCameraFix& fix, const TmqCameraServic
   if (fix.runMode == 2 && fix.matchedSpeed <= 0) return -1;
   const bool catalogue = svc.catalogMode != nullptr && svc.catalogMode(svc.context) == 1;
   if (!(catalogue && fix.routePresent)) {
-    // The zone form's notices are chosen by its own source, which this build
-    // does not run: it stays silent rather than fall back to another source.
-    if (g_sources.zoneSource != nullptr) return -1;
+    if (g_sources.zoneSource != nullptr)
+      return tmq_voice_UpdateZoneNotices(g_sources.zoneSource, fix, svc, noticeOut, options, phrases, capacity,
+                                         phraseCount) == kZoneNoticeChosen
+                 ? 0
+                 : -1;
     if (g_sources.cameraTable != nullptr)
       return tmq_voice_UpdateTableCameras(g_sources.cameraTable, fix, svc, noticeOut, options, phrases, capacity,
                                           phraseCount);
@@ -299,8 +302,14 @@ int tmq_voice_UpdateCameraNotices(const TmqCameraFix& fix, const TmqCameraServic
 void tmq_voice_DrawCameras(const TmqCameraServices& svc, TmqCameraDrawFn draw, TmqCameraProjectFn project,
                            const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy, int32_t margin,
                            void* tag) {
-  if (svc.catalogMode != nullptr && svc.catalogMode(svc.context) == 1) return;
-  if (g_sources.zoneSource != nullptr) return;
+  if (svc.catalogMode != nullptr && svc.catalogMode(svc.context) == 1) {
+    tmq_voice_DrawRouteCameras(g_sources.routeCameras, draw, project, mapRect, clipRect, dx, dy, margin, tag);
+    return;
+  }
+  if (g_sources.zoneSource != nullptr) {
+    tmq_voice_DrawZoneNotices(g_sources.zoneSource, draw, project, mapRect, clipRect, dx, dy, margin, tag);
+    return;
+  }
   tmq_voice_DrawTableCameras(g_sources.cameraTable, draw, project, mapRect, clipRect, dx, dy, margin, tag);
 }
 

@@ -80,8 +80,8 @@ int tmq_voice_UpdateCameraNotices(const TmqCameraFix& fix, const TmqCameraServic
                                   const uint32_t* options, TmqCameraPhrase* phrases, int32_t capacity,
                                   int32_t* phraseCount);
 
-// The map view's camera drawing: the grid form's loaded cameras (the zone
-// form and the route list are drawn by their own sources, not kept here).
+// The map view's camera drawing: in catalogue mode the route list, else the
+// zone form's items, else the grid form's loaded cameras.
 void tmq_voice_DrawCameras(const TmqCameraServices& svc, TmqCameraDrawFn draw, TmqCameraProjectFn project,
                            const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy, int32_t margin,
                            void* tag);

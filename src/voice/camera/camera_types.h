@@ -79,6 +79,9 @@ struct TmqCameraServices {
   uint32_t (*routeFlags)(void* context) = nullptr;
   // 1 while the engine runs a catalogue route.
   int (*catalogMode)(void* context) = nullptr;
+  // The point projected onto the route within `radius` metres: 0 with `out`
+  // set, else the projection's error.
+  int (*projectOntoRoute)(void* context, int32_t x, int32_t y, int32_t radius, int32_t* outX, int32_t* outY) = nullptr;
 };
 
 // Route module flag: the over-speed words follow the current speed.
@@ -87,7 +90,8 @@ inline constexpr uint32_t kRouteFlagOverSpeedWords = 0x400;
 // Route-following option words (word 0 and word 3).
 inline constexpr uint32_t kOptionAllCameraKinds = 0x40;
 inline constexpr uint32_t kOptionCameraNotices = 0x80;
-inline constexpr uint32_t kOptionTruckLimits = 0x40;  // word 3
+inline constexpr uint32_t kOptionTruckLimits = 0x40;      // word 3
+inline constexpr uint32_t kOptionOverSpeedWords = 0x400;  // word 4
 
 // The vehicle for one fix, as positioning and route planning report it.
 struct TmqCameraFix {
@@ -102,7 +106,10 @@ struct TmqCameraFix {
   bool gpsUsable = false;
   bool auxFlag = false;  // dead reckoning: the notices stay silent
   bool routePresent = false;
-  int32_t routeDriven = 0;  // metres driven along the route (its length less what remains)
+  int32_t routeDriven = 0;      // metres driven along the route (its length less what remains)
+  int32_t routeRemaining = -1;  // metres of the route left, -1 unknown
+  int32_t utcTime = 0;          // time of day of the last GPS fix, hhmmss
+  int32_t fixStatus = -1;       // positioning's fix status, -1 none
 };
 
 // Reads the vehicle of the current fix from the location module (and the

@@ -8,6 +8,7 @@
 #include "util/geodesy.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_notices.h"
+#include "voice/camera/zone_notices.h"
 
 namespace {
 
@@ -155,7 +156,10 @@ int tmq_voice_UpdateRouteCameras(TmqRouteCameraState* s, const TmqCameraFix& fix
   else if (s->driveMode == kDriveDeadReckoning)
     s->driveMode = kDriveGps;
   if (s->cameraCount == 0 && s->sectionCount == 0) return 1;
+  tmq_voice_ListNearSections(s, fix.routeDriven, fix, svc, options, 0);
   const int32_t index = tmq_voice_ChooseRouteCamera(s, fix.routeDriven, fix, svc, options);
+  s->lastDriven = fix.routeDriven;
+  s->lastChoice = index;
   // Interval sections, and the section cameras of kind 14, are followed by
   // the section tracking, which this list does not run: they stay silent.
   if (index < 0 || s->cameras[index].kind == 14) return 1;
@@ -176,6 +180,58 @@ int tmq_voice_UpdateRouteCameras(TmqRouteCameraState* s, const TmqCameraFix& fix
   noticeOut->distanceWord = static_cast<uint32_t>(std::clamp<int64_t>(ahead, 0, 0xFFFF)) |
                             (static_cast<uint32_t>(std::clamp(s->lastApproachLength, 0, 0xFFFF)) << 16);
   return 0;
+}
+
+bool tmq_voice_FilterIntervalSection(const TmqRouteCameraState* s, const TmqRouteSection& q, const TmqCameraFix& fix,
+                                     const TmqCameraServices& svc, int allKinds, int32_t candidateKind) {
+  if (s == nullptr) return false;
+  const int32_t kind = q.kind, limit = q.limit;
+  if (allKinds == 0 && (kind == 1 || kind >= 20)) return false;
+  if (s->driveMode == kDriveTrackReplay) return false;
+  if (s->driveMode == kDriveDeadReckoning && candidateKind != camera_file::kKindIntervalSection) return false;
+  if (!tmq_voice_ZoneRoadAllows(kind, limit, fix, svc)) return false;
+  if (kind >= 1 && kind <= 4 && ((limit >= 1 && limit <= 29) || limit >= 170)) return false;
+  return true;
+}
+
+int32_t tmq_voice_ListNearSections(TmqRouteCameraState* s, int32_t driven, const TmqCameraFix& fix,
+                                   const TmqCameraServices& svc, const uint32_t* options, int32_t candidateKind) {
+  if (s == nullptr) return 0;
+  s->nearCount = 0;
+  const int allKinds = options != nullptr && (options[0] & kOptionAllCameraKinds) != 0 ? 1 : 0;
+  for (int32_t i = 0; i < s->sectionCount && s->nearCount < kRouteNearSections; ++i) {
+    const TmqRouteSection& q = s->sections[i];
+    if (static_cast<int64_t>(q.routePosition) <= driven) continue;
+    const int32_t approach = tmq_geo_MapDistanceInt(q.approachX, q.approachY, q.startX, q.startY);
+    if (static_cast<int64_t>(q.routePosition) > int64_t{driven} + approach) break;
+    if (tmq_voice_FilterIntervalSection(s, q, fix, svc, allKinds, candidateKind)) s->near[s->nearCount++] = q;
+  }
+  return s->nearCount;
+}
+
+void tmq_voice_DrawRouteCameras(const TmqRouteCameraState* s, TmqCameraDrawFn draw, TmqCameraProjectFn project,
+                                const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy,
+                                int32_t margin, void* tag) {
+  if (s == nullptr || draw == nullptr || project == nullptr || mapRect == nullptr || clipRect == nullptr) return;
+  const auto inMap = [&](int32_t x, int32_t y) {
+    return x >= std::min(mapRect[0], mapRect[2]) && x <= std::max(mapRect[0], mapRect[2]) &&
+           y >= std::min(mapRect[1], mapRect[3]) && y <= std::max(mapRect[1], mapRect[3]);
+  };
+  for (int32_t i = 0; i < s->cameraCount; ++i) {
+    const TmqRouteCamera& c = s->cameras[i];
+    if (!inMap(c.cameraX, c.cameraY) && !inMap(c.approachX, c.approachY)) continue;
+    int32_t sx = 0, sy = 0;
+    if (project(tag, c.cameraX, c.cameraY, &sx, &sy) != 0) continue;
+    sx += dx, sy += dy;
+    if (sx < int64_t{clipRect[0]} - margin || sx > int64_t{clipRect[2]} + margin ||
+        sy < int64_t{clipRect[1]} - margin || sy > int64_t{clipRect[3]} + margin)
+      continue;
+    TmqCameraNotice n = notice_of(c);
+    n.distanceWord =
+        static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(c.routePosition) - s->lastDriven, 0, 0xFFFF));
+    n.shown = i == s->lastChoice ? 1 : 0;
+    draw(tag, n, sx, sy);
+  }
 }
 
 void tmq_voice_ResetRouteAnnouncement(TmqRouteCameraState* s) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "voice/camera/camera_table.h"
 #include "voice/camera/camera_types.h"
 
 struct TmqNoticeSources;
@@ -54,6 +55,8 @@ struct TmqRouteSection {
   int16_t shapeCount = 0, shapeFirst = 0;
 };
 
+inline constexpr int32_t kRouteNearSections = 3;
+
 struct TmqRouteCameraState {
   TmqNoticeSources* sources = nullptr;
   int32_t lastAnnounced = -1;       // record id
@@ -67,6 +70,12 @@ struct TmqRouteCameraState {
   uint32_t sectionState = 0;
   uint8_t driveMode = kDriveGps;
   uint8_t limitAllowance = 0;
+  // Sections ahead that pass the interval filter, in route order.
+  int16_t nearCount = 0;
+  TmqRouteSection near[kRouteNearSections];
+  // The last fix's driven distance and chosen camera, for drawing.
+  int32_t lastDriven = 0;
+  int32_t lastChoice = -1;
 };
 
 // Reads a route's item of the catalogue: the bytes read, negative on failure.
@@ -86,6 +95,21 @@ int32_t tmq_voice_ChooseRouteCamera(const TmqRouteCameraState* state, int32_t dr
 int tmq_voice_UpdateRouteCameras(TmqRouteCameraState* state, const TmqCameraFix& fix, const TmqCameraServices& svc,
                                  TmqCameraNotice* noticeOut, const uint32_t* options, TmqCameraPhrase* phrases,
                                  int32_t capacity, int32_t* phraseCount);
+
+// Whether a section ahead is announced on the vehicle's road and in this
+// drive mode; `candidateKind` is the kind of what is being followed.
+bool tmq_voice_FilterIntervalSection(const TmqRouteCameraState* state, const TmqRouteSection& section,
+                                     const TmqCameraFix& fix, const TmqCameraServices& svc, int allKinds,
+                                     int32_t candidateKind);
+// Lists into the state the sections beyond the driven distance, up to the
+// first beyond its own approach, that pass the filter (three at most): the count.
+int32_t tmq_voice_ListNearSections(TmqRouteCameraState* state, int32_t driven, const TmqCameraFix& fix,
+                                   const TmqCameraServices& svc, const uint32_t* options, int32_t candidateKind);
+// Draws the cameras whose point or approach start lies in `mapRect`; the one
+// chosen at the last fix is flagged as shown, each with its distance ahead.
+void tmq_voice_DrawRouteCameras(const TmqRouteCameraState* state, TmqCameraDrawFn draw, TmqCameraProjectFn project,
+                                const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy,
+                                int32_t margin, void* tag);
 
 void tmq_voice_ResetRouteAnnouncement(TmqRouteCameraState* state);
 void tmq_voice_ResetCameraNotice(int keepActive);

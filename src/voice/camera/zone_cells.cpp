@@ -255,6 +255,7 @@ int32_t tmq_voice_UpdateLoadedCells(int32_t x, int32_t y, TmqZoneSourceState* s)
   if (s->haveCurrent && s->current.kind() == cf::kKindIntervalSection && s->current.shapeCount > 0 &&
       s->current.shapeFirst + s->current.shapeCount <= kZoneShapeRoom) {
     std::memmove(s->shape, s->shape + s->current.shapeFirst, sizeof(TmqZonePoint) * s->current.shapeCount);
+    if (s->sectionSlot.item.id == s->current.id) s->sectionSlot.item.shapeFirst = 0;
     s->current.shapeFirst = 0;
     s->shapeCount = s->current.shapeCount;
   }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "voice/camera/camera_types.h"
+
 struct TmqFile;
 struct TmqNoticeSources;
 
@@ -54,6 +56,29 @@ struct TmqZonePoint {
   int32_t x = 0, y = 0;
 };
 
+inline constexpr int32_t kZoneCandidateRoom = 29;
+inline constexpr int32_t kZoneApproachRoom = 30;
+inline constexpr int32_t kZoneInSectionRoom = 10;
+inline constexpr int32_t kZoneTextLength = 128;
+
+// A notice being shown or followed: the item, its approach or section length,
+// its distance ahead and, for a section, the reminders made, the length at
+// the entry and the nearest shape point found so far.
+struct TmqZoneNoticeSlot {
+  uint8_t quarter = 0, half = 0, threeQuarters = 0;
+  int32_t length = 0;
+  int32_t distance = 0;
+  int32_t entryLength = 0;
+  int32_t shapeCursor = 0;
+  TmqZoneItem item;
+};
+
+// Section flags word: state, the kind filter's cached answer, planned reminders.
+inline constexpr uint32_t kSectionStateMask = 0x7;
+inline constexpr uint32_t kSectionCacheShift = 3, kSectionCacheMask = 0x18;
+inline constexpr uint32_t kSectionPlanQuarter = 0x20, kSectionPlanHalf = 0x40, kSectionPlanThreeQuarters = 0x80;
+inline constexpr uint32_t kSectionNone = 0, kSectionApproaching = 1, kSectionInside = 2, kSectionLeft = 3;
+
 struct TmqZoneSourceState {
   TmqNoticeSources* sources = nullptr;
   TmqFile* file = nullptr;
@@ -68,9 +93,33 @@ struct TmqZoneSourceState {
   TmqZoneCell loaded[kZoneLoadedCells];
   TmqZoneCell cache[kZoneCacheRoom];
   int32_t cacheCount = 0;
-  // The section being followed, whose shape points survive a reload.
+  // The item chosen last (a section being followed keeps its shape points
+  // over a reload).
   bool haveCurrent = false;
   TmqZoneItem current;
+
+  // Notices of the fixes.
+  TmqCameraFix fix;
+  uint8_t driveMode = 0;
+  uint8_t limitAllowance = 0;  // steps of 10 km/h
+  uint8_t newNotice = 0;
+  uint8_t spokenPriority = 0, newPriority = 0;
+  char16_t text[kZoneTextLength] = {};
+  TmqZoneItem candidates[kZoneCandidateRoom];
+  int32_t candidateDistance[kZoneCandidateRoom] = {};  // metres to the camera point
+  int32_t candidateCount = 0;
+  uint32_t approachIds[kZoneApproachRoom] = {};
+  int32_t approachCount = 0;
+  TmqZoneItem lastAnnounced;
+  uint32_t sectionFlags = 0;
+  TmqZoneNoticeSlot currentSlot, sectionSlot, inSectionSlot;
+  uint32_t inSectionIds[kZoneInSectionRoom] = {};
+  int32_t inSectionCount = 0;
+  // Interval sections: times of day (hhmmss), averages (km/h), distances to the end (m).
+  int32_t entryTime = 0, lastSampleTime = 0;
+  int32_t previousAverage = 0, reportedAverage = 0;
+  int32_t endDistance = 0, smallestEndDistance = 0;
+  int32_t speedSum = 0, sampleCount = 0, runningAverage = 0;
 };
 
 // Opens the zone source over the open file: 0, or -1 (the caller then frees it).
