@@ -7,6 +7,7 @@
 #include "guide/junction_analysis.h"
 #include "guide/link_info.h"
 #include "guide/route_ring.h"
+#include "guide/waypoint_objects.h"
 
 namespace {
 
@@ -195,6 +196,15 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
   if (e == nullptr) return -1;
   const int32_t window = w.params.lookAhead + (objects.routeCount > 0 ? w.params.param2 : 0);
   if (distance + ring_entry::length(*e) > window) return -1;
+  // A via point or the destination on the entry where the scan resumes.
+  auto waypoint_on = [&](TmqRouteRingEntry* at) {
+    o->common.distanceAhead = distance;
+    o->common.timeAhead = time;
+    if (tmq_gd_BuildWaypointObject(engine, at, o) != 0) return false;
+    ring.objectsIndex = o->toRing;
+    return true;
+  };
+  if (waypoint_on(e)) return 0;
   // Short connectors are passed; then the first junction of the route.
   while (e != nullptr && tmq_gd_IsShortConnector(ring_entry::kind(*e), ring_entry::length(*e)) &&
          !ring_entry::segment_end(*e)) {
@@ -210,6 +220,7 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
   while (e != nullptr) {
     analysed = tmq_gd_AnalyseJunction(engine, e, kJunctionMaxBranches, branches, &count, &chosen, &exit, &compete);
     if (analysed != kJunctionNotOnRoute) break;
+    if (waypoint_on(e)) return 0;
     e->w[3] &= ~(3u << 30);
     distance += ring_entry::length(*e), time += ring_entry::time(*e);
     e = tmq_gd_RingNext(&ring, e);
@@ -228,19 +239,24 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
   int32_t inner = 0, inner_time = 0;
   bool built = false;
   while (f != nullptr && !built) {
-    if (analysed != 0 || f != exit) {
-      f->w[3] &= ~(3u << 30);
-      inner += ring_entry::length(*f), inner_time += ring_entry::time(*f);
-      f = tmq_gd_RingNext(&ring, f);
-      continue;
-    }
     o->innerLength = static_cast<uint16_t>(inner);
     o->innerTime = static_cast<uint16_t>(inner_time);
     o->common.distanceAhead = distance;
     o->common.timeAhead = time;
+    if (analysed != 0 || f != exit) {
+      f->w[3] &= ~(3u << 30);
+      if (tmq_gd_BuildWaypointObject(engine, f, o) == 0) {
+        built = true;
+        break;
+      }
+      inner += ring_entry::length(*f), inner_time += ring_entry::time(*f);
+      f = tmq_gd_RingNext(&ring, f);
+      continue;
+    }
     built = tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||
             tmq_gd_BuildTurn(engine, e, f, branches, count, chosen, o) == 0 ||
-            tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0;
+            tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+            tmq_gd_BuildWaypointObject(engine, f, o) == 0;
     if (built) break;
     ring.objectsIndex = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, f));
     const int32_t f_end = distance + inner + ring_entry::length(*f);
