@@ -25,11 +25,6 @@ constexpr uint32_t kTailSimpleTurn = 1u << 29;
 int form(const TmqRouteRingEntry& e) { return ring_entry::link_class(e); }
 bool bit10(const TmqRouteRingEntry& e) { return (e.w[3] & 1u) != 0; }
 
-TmqGuideLinkSlot slot_of(const TmqRouteRingEntry& e) {
-  return {static_cast<uint32_t>(ring_entry::cell(e)), static_cast<int16_t>(ring_entry::link(e)),
-          static_cast<uint16_t>(ring_entry::route_link(e))};
-}
-
 // The node at the end of a ring entry in travel direction.
 bool end_node(const TmqRouteRingEntry& e, TmqGuideNode* node) {
   TmqGuideLinkInfo info;
@@ -47,16 +42,11 @@ bool fill_common(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry
   o->common.valid = 1;
   o->common.maneuver = 1;
   o->common.gap = 0;
-  o->from = o->via = slot_of(*e);
-  o->to = slot_of(*f);
+  o->from = o->via = tmq_gd_RingSlot(*e);
+  o->to = tmq_gd_RingSlot(*f);
   o->fromRing = o->viaRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, e));
   o->toRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, f));
-  o->tail = (o->tail & (kTailCompeting | kTailSimpleTurn)) | 7u |
-            ((static_cast<uint32_t>(ring_entry::segment(*e)) & 0xFF) << 8) |
-            ((static_cast<uint32_t>(ring_entry::segment(*f)) & 0xFF) << 16) |
-            (static_cast<uint32_t>(ring_entry::against(*e)) << 24) |
-            (static_cast<uint32_t>(ring_entry::against(*e)) << 25) |
-            (static_cast<uint32_t>(ring_entry::against(*f)) << 26);
+  o->tail = (o->tail & (kTailCompeting | kTailSimpleTurn)) | 7u | tmq_gd_LinkTail(*e, *f);
   o->detail1 = o->detail2 = o->detail3 = 0;
   tmq_gd_NextRoadName(engine->work, f, o->common.roadName, sizeof o->common.roadName);
   return true;
@@ -73,6 +63,18 @@ void entry_name(const TmqRouteRingEntry& e, char16_t* out, int32_t size) {
 }
 
 }  // namespace
+
+TmqGuideLinkSlot tmq_gd_RingSlot(const TmqRouteRingEntry& e) {
+  return {static_cast<uint32_t>(ring_entry::cell(e)), static_cast<int16_t>(ring_entry::link(e)),
+          static_cast<uint16_t>(ring_entry::route_link(e))};
+}
+
+uint32_t tmq_gd_LinkTail(const TmqRouteRingEntry& e, const TmqRouteRingEntry& f) {
+  return ((static_cast<uint32_t>(ring_entry::segment(e)) & 0xFF) << 8) |
+         ((static_cast<uint32_t>(ring_entry::segment(f)) & 0xFF) << 16) |
+         (static_cast<uint32_t>(ring_entry::against(e)) << 24) | (static_cast<uint32_t>(ring_entry::against(e)) << 25) |
+         (static_cast<uint32_t>(ring_entry::against(f)) << 26);
+}
 
 int tmq_gd_NextRoadName(TmqGuideWork* work, const TmqRouteRingEntry* entry, char16_t* buffer, int32_t size) {
   if (work == nullptr || buffer == nullptr || size < 2) return -1;
@@ -142,7 +144,7 @@ int tmq_gd_BuildTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingE
     sub = 8;
     o->common.head = (o->common.head & ~(0x7Fu << 16)) | ((static_cast<uint32_t>(count) & 0x7F) << 16);
     if (TmqRouteRingEntry* after = tmq_gd_RingNext(&ring, f)) {
-      o->to = slot_of(*after);
+      o->to = tmq_gd_RingSlot(*after);
       o->toRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, after));
     }
   } else if (count >= 3) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "guide/object_scan.h"
 #include "guide/route_ring.h"
 #include "rp/module/waypoint_marks.h"
 
@@ -10,11 +11,6 @@ namespace {
 
 constexpr uint8_t kWaypointType = 7;
 constexpr uint32_t kClassCopy = 7;
-
-TmqGuideLinkSlot slot_of(const TmqRouteRingEntry& e) {
-  return {static_cast<uint32_t>(ring_entry::cell(e)), static_cast<int16_t>(ring_entry::link(e)),
-          static_cast<uint16_t>(ring_entry::route_link(e))};
-}
 
 // Everything between the common part and the inner length: the detail, the
 // junction-view fields, the link references and the sub-entries.
@@ -67,15 +63,11 @@ int tmq_gd_BuildWaypointObject(TmqGuideEngine* engine, TmqRouteRingEntry* entry,
   tmq_hc_rp_GetWaypointName(k, o->common.roadName, sizeof o->common.roadName);
   o->common.roadName[kGuideNameBytes / 2 - 1] = 0;
 
-  o->from = o->via = slot_of(*entry);
+  o->from = o->via = tmq_gd_RingSlot(*entry);
   o->fromRing = o->viaRing = static_cast<int16_t>(at);
   clear_detail(o);
-  o->to = slot_of(*to);
+  o->to = tmq_gd_RingSlot(*to);
   o->toRing = static_cast<int16_t>(destination ? at : at + 1);
-  o->tail = kClassCopy | ((static_cast<uint32_t>(k) & 0xFF) << 8) |
-            ((static_cast<uint32_t>(ring_entry::segment(*to)) & 0xFF) << 16) |
-            (static_cast<uint32_t>(ring_entry::against(*entry)) << 24) |
-            (static_cast<uint32_t>(ring_entry::against(*entry)) << 25) |
-            (static_cast<uint32_t>(ring_entry::against(*to)) << 26);
+  o->tail = kClassCopy | tmq_gd_LinkTail(*entry, *to);
   return 0;
 }
