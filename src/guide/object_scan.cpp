@@ -7,6 +7,7 @@
 #include "guide/junction_analysis.h"
 #include "guide/link_info.h"
 #include "guide/route_ring.h"
+#include "guide/waypoint_objects.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr uint32_t kTailSimpleTurn = 1u << 29;
 
 int form(const TmqRouteRingEntry& e) { return ring_entry::link_class(e); }
 bool bit10(const TmqRouteRingEntry& e) { return (e.w[3] & 1u) != 0; }
-
-TmqGuideLinkSlot slot_of(const TmqRouteRingEntry& e) {
-  return {static_cast<uint32_t>(ring_entry::cell(e)), static_cast<int16_t>(ring_entry::link(e)),
-          static_cast<uint16_t>(ring_entry::route_link(e))};
-}
 
 // The node at the end of a ring entry in travel direction.
 bool end_node(const TmqRouteRingEntry& e, TmqGuideNode* node) {
@@ -46,16 +42,11 @@ bool fill_common(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry
   o->common.valid = 1;
   o->common.maneuver = 1;
   o->common.gap = 0;
-  o->from = o->via = slot_of(*e);
-  o->to = slot_of(*f);
+  o->from = o->via = tmq_gd_RingSlot(*e);
+  o->to = tmq_gd_RingSlot(*f);
   o->fromRing = o->viaRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, e));
   o->toRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, f));
-  o->tail = (o->tail & (kTailCompeting | kTailSimpleTurn)) | 7u |
-            ((static_cast<uint32_t>(ring_entry::segment(*e)) & 0xFF) << 8) |
-            ((static_cast<uint32_t>(ring_entry::segment(*f)) & 0xFF) << 16) |
-            (static_cast<uint32_t>(ring_entry::against(*e)) << 24) |
-            (static_cast<uint32_t>(ring_entry::against(*e)) << 25) |
-            (static_cast<uint32_t>(ring_entry::against(*f)) << 26);
+  o->tail = (o->tail & (kTailCompeting | kTailSimpleTurn)) | 7u | tmq_gd_LinkTail(*e, *f);
   o->detail1 = o->detail2 = o->detail3 = 0;
   tmq_gd_NextRoadName(engine->work, f, o->common.roadName, sizeof o->common.roadName);
   return true;
@@ -72,6 +63,18 @@ void entry_name(const TmqRouteRingEntry& e, char16_t* out, int32_t size) {
 }
 
 }  // namespace
+
+TmqGuideLinkSlot tmq_gd_RingSlot(const TmqRouteRingEntry& e) {
+  return {static_cast<uint32_t>(ring_entry::cell(e)), static_cast<int16_t>(ring_entry::link(e)),
+          static_cast<uint16_t>(ring_entry::route_link(e))};
+}
+
+uint32_t tmq_gd_LinkTail(const TmqRouteRingEntry& e, const TmqRouteRingEntry& f) {
+  return ((static_cast<uint32_t>(ring_entry::segment(e)) & 0xFF) << 8) |
+         ((static_cast<uint32_t>(ring_entry::segment(f)) & 0xFF) << 16) |
+         (static_cast<uint32_t>(ring_entry::against(e)) << 24) | (static_cast<uint32_t>(ring_entry::against(e)) << 25) |
+         (static_cast<uint32_t>(ring_entry::against(f)) << 26);
+}
 
 int tmq_gd_NextRoadName(TmqGuideWork* work, const TmqRouteRingEntry* entry, char16_t* buffer, int32_t size) {
   if (work == nullptr || buffer == nullptr || size < 2) return -1;
@@ -141,7 +144,7 @@ int tmq_gd_BuildTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingE
     sub = 8;
     o->common.head = (o->common.head & ~(0x7Fu << 16)) | ((static_cast<uint32_t>(count) & 0x7F) << 16);
     if (TmqRouteRingEntry* after = tmq_gd_RingNext(&ring, f)) {
-      o->to = slot_of(*after);
+      o->to = tmq_gd_RingSlot(*after);
       o->toRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, after));
     }
   } else if (count >= 3) {
@@ -195,6 +198,15 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
   if (e == nullptr) return -1;
   const int32_t window = w.params.lookAhead + (objects.routeCount > 0 ? w.params.param2 : 0);
   if (distance + ring_entry::length(*e) > window) return -1;
+  // A via point or the destination on the entry where the scan resumes.
+  auto waypoint_on = [&](TmqRouteRingEntry* at) {
+    o->common.distanceAhead = distance;
+    o->common.timeAhead = time;
+    if (tmq_gd_BuildWaypointObject(engine, at, o) != 0) return false;
+    ring.objectsIndex = o->toRing;
+    return true;
+  };
+  if (waypoint_on(e)) return 0;
   // Short connectors are passed; then the first junction of the route.
   while (e != nullptr && tmq_gd_IsShortConnector(ring_entry::kind(*e), ring_entry::length(*e)) &&
          !ring_entry::segment_end(*e)) {
@@ -210,6 +222,7 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
   while (e != nullptr) {
     analysed = tmq_gd_AnalyseJunction(engine, e, kJunctionMaxBranches, branches, &count, &chosen, &exit, &compete);
     if (analysed != kJunctionNotOnRoute) break;
+    if (waypoint_on(e)) return 0;
     e->w[3] &= ~(3u << 30);
     distance += ring_entry::length(*e), time += ring_entry::time(*e);
     e = tmq_gd_RingNext(&ring, e);
@@ -228,19 +241,24 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
   int32_t inner = 0, inner_time = 0;
   bool built = false;
   while (f != nullptr && !built) {
-    if (analysed != 0 || f != exit) {
-      f->w[3] &= ~(3u << 30);
-      inner += ring_entry::length(*f), inner_time += ring_entry::time(*f);
-      f = tmq_gd_RingNext(&ring, f);
-      continue;
-    }
     o->innerLength = static_cast<uint16_t>(inner);
     o->innerTime = static_cast<uint16_t>(inner_time);
     o->common.distanceAhead = distance;
     o->common.timeAhead = time;
+    if (analysed != 0 || f != exit) {
+      f->w[3] &= ~(3u << 30);
+      if (tmq_gd_BuildWaypointObject(engine, f, o) == 0) {
+        built = true;
+        break;
+      }
+      inner += ring_entry::length(*f), inner_time += ring_entry::time(*f);
+      f = tmq_gd_RingNext(&ring, f);
+      continue;
+    }
     built = tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||
             tmq_gd_BuildTurn(engine, e, f, branches, count, chosen, o) == 0 ||
-            tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0;
+            tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+            tmq_gd_BuildWaypointObject(engine, f, o) == 0;
     if (built) break;
     ring.objectsIndex = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, f));
     const int32_t f_end = distance + inner + ring_entry::length(*f);

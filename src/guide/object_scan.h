@@ -25,3 +25,9 @@ int tmq_gd_BuildSharpTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRoute
 // From `entry` on, the road name of the first ring entry of a name kind or
 // of kind 6: 0, or -1 when there is none.
 int tmq_gd_NextRoadName(TmqGuideWork* work, const TmqRouteRingEntry* entry, char16_t* buffer, int32_t size);
+
+// The link slot of a ring entry: cell id, link index and route-link index.
+TmqGuideLinkSlot tmq_gd_RingSlot(const TmqRouteRingEntry& e);
+// The tail fields of an object from E to F: their segments (bits 8-23) and
+// the directions of its from, via and to links (bits 24-26).
+uint32_t tmq_gd_LinkTail(const TmqRouteRingEntry& e, const TmqRouteRingEntry& f);

@@ -47,18 +47,28 @@ TEST(ObjectScan, TurnAtACrossing) {
 }
 
 TEST(ObjectScan, StraightOnLeavesTheScanMarker) {
-  GuideRig g{drawn::DrawnMap(kCross, kCrossRoads)};
+  const char* map = R"(
+        n
+        |
+    w---x---e---f
+        |   |
+        s   t
+  )";
+  GuideRig g{drawn::DrawnMap(map, "| nodes | name |\n| wxef | Main |\n| nxs | Cross |\n| et | Side |\n")};
   ASSERT_TRUE(g.d.engine);
+  // A window that ends before the destination.
+  ASSERT_EQ(tmq_gd_SetParam(&g.engine, 4, 60), 0);
   ASSERT_TRUE(g.plan("wf"));
   ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
+  ASSERT_GE(g.work->ring.count, 3);
   TmqGuideObject o;
   EXPECT_EQ(tmq_gd_BuildNextObject(&g.engine, &o), -1);
   const TmqGuideObject& marker = g.work->objects.slots[kGuideScanSlot];
   EXPECT_EQ(marker.common.type, kGuideEmptyType);
   EXPECT_EQ(marker.common.valid, 0);
-  EXPECT_EQ(marker.toRing, g.work->ring.count - 1);
+  EXPECT_TRUE(g.entry_is(tmq_gd_RingAt(&g.work->ring, marker.toRing), 'x', 'e'));
   // The distance runs to the start of the entry where the scan stopped.
-  EXPECT_EQ(marker.common.distanceAhead, g.work->ring.length - ring_entry::length(*tmq_gd_RingLast(&g.work->ring)));
+  EXPECT_EQ(marker.common.distanceAhead, ring_entry::length(*tmq_gd_RingAt(&g.work->ring, 0)));
 }
 
 TEST(ObjectScan, SharpBendWithoutBranches) {
@@ -79,7 +89,9 @@ TEST(ObjectScan, SharpBendWithoutBranches) {
     TmqGuideObject o;
     const int r = tmq_gd_BuildNextObject(&g.engine, &o);
     if (param108 == 0) {
-      EXPECT_EQ(r, -1);
+      // Without the bend's object the scan goes on to the destination.
+      ASSERT_EQ(r, 0);
+      EXPECT_EQ(tmq_gd_IsType7Sub0(&o), 1);
       continue;
     }
     ASSERT_EQ(r, 0);

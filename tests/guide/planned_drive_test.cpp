@@ -35,18 +35,35 @@ void scan_objects(GuideOnRoute& g, int* objects) {
     TmqGuideObject o;
     if (tmq_gd_BuildNextObject(&g.engine, &o) != 0) break;
     ++*objects;
-    EXPECT_TRUE(o.common.type == 0 || o.common.type == 3 || o.common.type == 8 || o.common.type == 10)
+    EXPECT_TRUE(o.common.type == 0 || o.common.type == 3 || o.common.type == 7 || o.common.type == 8 ||
+                o.common.type == 10)
         << int(o.common.type);
     EXPECT_LE(o.common.direction, 7);
     EXPECT_EQ(o.common.valid, 1);
     EXPECT_GE(o.fromRing, 0);
-    EXPECT_LT(o.fromRing, o.toRing);
+    if (o.common.type == 7) {
+      // A via point or the destination stands at its segment's end.
+      const int32_t k = (o.tail >> 8) & 0xFF;
+      const bool destination = k == g.store.head.segmentCount - 1;
+      EXPECT_EQ(guide_object::sub_kind(o.common), destination ? 0 : k + 1);
+      EXPECT_EQ(o.toRing, destination ? o.fromRing : o.fromRing + 1);
+      EXPECT_EQ(o.common.distanceAhead, g.work->segmentDistances[k]);
+      EXPECT_EQ(o.common.timeAhead, g.work->segmentTimes[k]);
+    } else {
+      EXPECT_LT(o.fromRing, o.toRing);
+    }
     EXPECT_GT(o.fromRing, last_to - 1);
     EXPECT_GE(o.common.distanceAhead, last_distance);
     EXPECT_EQ(g.work->ring.objectsIndex, o.toRing);
     last_distance = o.common.distanceAhead, last_to = o.toRing;
     slots.slots[slots.routeCount++] = o;
     slots.count = slots.routeCount;
+    // Nothing is scanned behind the destination.
+    if (tmq_gd_IsType7Sub0(&o)) {
+      TmqGuideObject after;
+      EXPECT_EQ(tmq_gd_BuildNextObject(&g.engine, &after), -1);
+      break;
+    }
   }
 }
 
