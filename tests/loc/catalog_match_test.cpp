@@ -18,23 +18,12 @@
 #include "match_drive.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "drawn_paths.h"
 #include "road_data_util.h"
 
 namespace {
 
 using road_data::DrawnEngine;
-
-const char kGrid[] = R"(
-  a-----------b-----------c
-  |           |           |
-  |           |           |
-  |           |           |
-  d-----------e-----------f
-  |           |           |
-  |           |           |
-  |           |           |
-  g-----------h-----------i
-)";
 
 // Selector of entry 5, form 2, switch g: the file "trip_0_1_2.qvd".
 constexpr uint32_t kSelector = 5u | (2u << kTmqSelFormShift) | kTmqSelSwitchG;
@@ -103,20 +92,10 @@ class CatalogRoute : public ::testing::Test {
 
   // The drive's path (read from the map before the route is loaded).
   std::vector<match_drive::PathPoint> PathThrough(const std::string& nodes) {
-    std::vector<match_drive::PathPoint> path;
-    for (size_t i = 0; i + 1 < nodes.size(); ++i) {
-      const DrawnEngine::Link l = net_.link(nodes[i], nodes[i + 1]);
-      TmqMapPoint pts[kLocShapeMax];
-      const int32_t n = tmq_loc_ReadShapePoints(l.cell, static_cast<int16_t>(l.link), pts, kLocShapeMax);
-      for (int32_t k = 0; k < n; ++k) {
-        if (!path.empty() && k == 0) continue;
-        path.push_back({l.direction == 0 ? pts[k] : pts[n - 1 - k], l.cell, static_cast<int16_t>(l.link)});
-      }
-    }
-    return path;
+    return drawn_paths::PathThrough(net_, nodes);
   }
 
-  DrawnEngine net_{drawn::DrawnMap(kGrid, "")};
+  DrawnEngine net_{drawn::DrawnMap(drawn_paths::kGrid, "")};
   std::string dir_;
 };
 
