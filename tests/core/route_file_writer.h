@@ -14,6 +14,7 @@ struct Item {
   std::vector<std::pair<int32_t, int32_t>> points;
   std::u16string name;
   uint32_t record[3];
+  uint32_t flags = 0x100;  // the record's flag word
 };
 struct Link {
   int16_t index;
@@ -103,7 +104,7 @@ inline std::vector<uint8_t> ShapePayload(const Route& r) {
     for (uint32_t w : i->record) Append32(p, w);
   size_t firstPoint = 0, nameOffset = 0;
   for (const Item* i : items) {
-    Append32(p, 0x100);
+    Append32(p, i->flags);
     Append32(p, uint32_t(firstPoint));
     Append32(p, uint32_t(nameOffset));
     Append32(p, uint32_t(i->points.size()));

@@ -24,6 +24,7 @@
 #include "match_drive.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "drawn_paths.h"
 #include "road_data_util.h"
 #include "route_stand_in.h"
 
@@ -31,34 +32,7 @@ namespace {
 
 using road_data::DrawnEngine;
 
-const char kGridForStep[] = R"(
-  a-----------b-----------c
-  |           |           |
-  |           |           |
-  |           |           |
-  d-----------e-----------f
-  |           |           |
-  |           |           |
-  |           |           |
-  g-----------h-----------i
-)";
-
-// The path through drawn nodes, each pair joined by one link.
-std::vector<match_drive::PathPoint> PathThrough(const DrawnEngine& net, const std::string& nodes) {
-  std::vector<match_drive::PathPoint> path;
-  for (size_t i = 0; i + 1 < nodes.size(); ++i) {
-    const DrawnEngine::Link l = net.link(nodes[i], nodes[i + 1]);
-    TmqMapPoint pts[kLocShapeMax];
-    const int32_t n = tmq_loc_ReadShapePoints(l.cell, static_cast<int16_t>(l.link), pts, kLocShapeMax);
-    EXPECT_GE(n, 2) << nodes[i] << nodes[i + 1];
-    for (int32_t k = 0; k < n; ++k) {
-      const TmqMapPoint p = l.direction == 0 ? pts[k] : pts[n - 1 - k];
-      if (!path.empty() && k == 0) continue;
-      path.push_back({p, l.cell, static_cast<int16_t>(l.link)});
-    }
-  }
-  return path;
-}
+using drawn_paths::PathThrough;
 
 // ---- link reader and fetch ----
 
@@ -1139,7 +1113,7 @@ TEST(RoadTrails, BranchStackKeepsTheNewest49) {
 // Fixes through the input queue and the per-fix step, with the matcher installed on
 // the engine's seam: the published output names the road driven.
 TEST(PerFixStep, PublishesTheMatchedRoad) {
-  DrawnEngine net{drawn::DrawnMap(kGridForStep)};
+  DrawnEngine net{drawn::DrawnMap(drawn_paths::kGrid)};
   ASSERT_NE(net.engine, nullptr);
   const auto path = PathThrough(net, "abehi");
   TmqLocInputState input;
@@ -1363,17 +1337,7 @@ TEST_P(Drives, MatchesTheRoadDriven) {
   if (::testing::Test::HasFailure()) ADD_FAILURE() << log;
 }
 
-const char kGrid[] = R"(
-  a-----------b-----------c
-  |           |           |
-  |           |           |
-  |           |           |
-  d-----------e-----------f
-  |           |           |
-  |           |           |
-  |           |           |
-  g-----------h-----------i
-)";
+using drawn_paths::kGrid;
 
 const char kRoundabout[] = R"(
              a

@@ -3,6 +3,7 @@
 
 #include "dal/road_network/border_crossing.h"
 #include "dal/road_network/near_roads.h"
+#include "loc/match/catalog_links.h"
 #include "loc/match/link_reader.h"
 
 namespace {
@@ -63,9 +64,12 @@ int tmq_loc_FetchConnectedLinks(int32_t cell, int16_t node, int32_t capacity, in
   *count = 0;
   if (refs == nullptr || capacity <= 0) return 5;
   int32_t n = 0;
-  if (tmq_dal_get_connected_links(cell, node, capacity, &n, refs) != 0 || n <= 0) return 5;
-  *count = n;
-  return 1;
+  if (tmq_dal_get_connected_links(cell, node, capacity, &n, refs) == 0 && n > 0) {
+    *count = n;
+    return 1;
+  }
+  // The synthetic nodes of a stored route's links join consecutive route links.
+  return tmq_loc_CatalogConnectedLinks(cell, node, capacity, count, refs);
 }
 
 int tmq_loc_GetLinkEndConnections(int16_t link, int32_t cell, int16_t which, TmqLinkRef* refs, int32_t* count,

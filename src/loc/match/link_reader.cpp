@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "dal/data_path/held_cell.h"
+#include "core/routes/route_catalog.h"
 #include "dal/road_network/link_layout.h"
+#include "loc/match/catalog_links.h"
 #include "loc/geometry/loc_geometry.h"
 
 namespace {
@@ -26,6 +28,12 @@ uint32_t TravelCode(int32_t cell, int16_t link) {
 
 int tmq_loc_ReadLinkShape(int32_t cell, int16_t link, TmqLocLinkInfo* info, int with_name, TmqMapPoint* points,
                           int32_t* count) {
+  // With a stored route loaded, the matcher's roads are the route's own links.
+  if (tmq_hc_GetCatalogMode() != 0) {
+    const int rc = tmq_loc_ReadCatalogLink(cell, link, info, with_name, points, count);
+    if (rc != 0 && count != nullptr) *count = 0;
+    return rc;
+  }
   if (info != nullptr) std::memset(info, 0, sizeof *info);
   // The end points come from the shape, so a caller without a buffer gets them
   // through a local one.
@@ -67,6 +75,12 @@ int tmq_loc_ReadLinkShape(int32_t cell, int16_t link, TmqLocLinkInfo* info, int 
 }
 
 int tmq_loc_ReadLinkAttr(int32_t cell, int16_t link, uint32_t* attr) {
+  if (tmq_hc_GetCatalogMode() != 0) {
+    TmqLocLinkInfo info;
+    const int rc = tmq_loc_ReadCatalogLink(cell, link, &info, 0, nullptr, nullptr);
+    if (rc == 0) *attr = info.attr;
+    return rc;
+  }
   TmqLinkInfo li;
   const int rc = tmq_dal_read_link(link, cell, &li, 0, nullptr, nullptr);
   if (rc != 0) return rc;
