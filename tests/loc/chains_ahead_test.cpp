@@ -14,6 +14,7 @@
 #include "loc/match/link_reader.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "drawn_paths.h"
 #include "road_data_util.h"
 #include "route_stand_in.h"
 
@@ -56,17 +57,7 @@ struct Ahead {
   }
 };
 
-const char kGrid[] = R"(
-  a-----------b-----------c
-  |           |           |
-  |           |           |
-  |           |           |
-  d-----------e-----------f
-  |           |           |
-  |           |           |
-  |           |           |
-  g-----------h-----------i
-)";
+using drawn_paths::kGrid;
 
 // Arriving eastwards at the grid's middle crossing: three chains, one item for the
 // road arrived by and one for each way on, with the side of each turn.

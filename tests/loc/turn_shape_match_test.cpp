@@ -14,6 +14,7 @@
 #include "match_drive.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "drawn_paths.h"
 #include "road_data_util.h"
 #include "route_stand_in.h"
 
@@ -22,17 +23,7 @@ namespace {
 using road_data::DrawnEngine;
 
 // One column 10 m, one row 20 m: d-e is 120 m long, e-h 80 m.
-const char kGrid[] = R"(
-  a-----------b-----------c
-  |           |           |
-  |           |           |
-  |           |           |
-  d-----------e-----------f
-  |           |           |
-  |           |           |
-  |           |           |
-  g-----------h-----------i
-)";
+using drawn_paths::kGrid;
 
 TmqMapPoint P(const mapc::MapPoint& p) { return {p.x, p.y}; }
 
