@@ -26,6 +26,19 @@ void expect_near_node(const GuideRig& g, const TmqGuideObject& o, char node) {
   EXPECT_LE(std::abs(o.common.y - p.y), 20) << node;
 }
 
+// Keeps the via object in the first slot and builds the next object, which
+// must be the destination at the end of the second segment, at node d.
+void build_destination_after(GuideRig& g, const TmqGuideObject& via, TmqGuideObject* dest) {
+  TmqGuideObjects& slots = g.work->objects;
+  slots.slots[0] = via;
+  slots.routeCount = slots.count = 1;
+  ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, dest), 0);
+  EXPECT_EQ(tmq_gd_IsType7Sub0(dest), 1);
+  EXPECT_EQ(dest->common.distanceAhead, g.work->segmentDistances[1]);
+  EXPECT_EQ(dest->common.timeAhead, g.work->segmentTimes[1]);
+  expect_near_node(g, *dest, 'd');
+}
+
 TEST(WaypointObjects, ViaPointThenDestination) {
   GuideRig g{drawn::DrawnMap(kStreet, kStreetRoads)};
   ASSERT_TRUE(g.d.engine);
@@ -53,16 +66,10 @@ TEST(WaypointObjects, ViaPointThenDestination) {
   EXPECT_EQ((via.tail >> 8) & 0xFF, 0u);
   EXPECT_EQ((via.tail >> 16) & 0xFF, 1u);
   EXPECT_EQ(via.tail & 0xFF, 7u);
-  slots.slots[0] = via;
-  slots.routeCount = slots.count = 1;
 
   TmqGuideObject dest;
-  ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, &dest), 0);
-  EXPECT_EQ(tmq_gd_IsType7Sub0(&dest), 1);
-  EXPECT_EQ(dest.common.distanceAhead, g.work->segmentDistances[1]);
+  ASSERT_NO_FATAL_FAILURE(build_destination_after(g, via, &dest));
   EXPECT_NEAR(dest.common.distanceAhead, 240, 5);
-  EXPECT_EQ(dest.common.timeAhead, g.work->segmentTimes[1]);
-  expect_near_node(g, dest, 'd');
   EXPECT_EQ(dest.toRing, dest.fromRing);
   EXPECT_EQ(dest.fromRing, g.work->ring.count - 1);
   EXPECT_EQ((dest.tail >> 8) & 0xFF, 1u);
@@ -135,16 +142,10 @@ TEST(WaypointObjects, ViaPointInsideOneLink) {
   EXPECT_EQ(via.common.distanceAhead, first);
   EXPECT_NEAR(via.common.distanceAhead, 80, 3);
   expect_near_node(g, via, 'b');
-  TmqGuideObjects& slots = g.work->objects;
-  slots.slots[0] = via;
-  slots.routeCount = slots.count = 1;
 
   TmqGuideObject dest;
-  ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, &dest), 0);
-  EXPECT_EQ(tmq_gd_IsType7Sub0(&dest), 1);
-  EXPECT_EQ(dest.common.distanceAhead, g.work->segmentDistances[1]);
+  ASSERT_NO_FATAL_FAILURE(build_destination_after(g, via, &dest));
   EXPECT_NEAR(dest.common.distanceAhead, total, 3);
-  expect_near_node(g, dest, 'd');
 }
 
 }  // namespace
