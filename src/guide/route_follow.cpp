@@ -83,6 +83,14 @@ int32_t full_length(TmqGuideEngine* engine, int32_t entry) {
   return tmq_gd_ReadEntryInfo(engine, -1, -1, entry, &info) == 0 ? link_info::length(info) : 0;
 }
 
+// Length of a segment's first entry: only the part of its link after the
+// segment's start point (a via point inside a link starts the next segment
+// part-way along it), never more than the link's full length.
+int32_t head_length(TmqGuideEngine* engine, const TmqGuideSegment& g) {
+  const int32_t full = full_length(engine, g.firstEntry);
+  return std::min(static_cast<int32_t>(std::min<uint32_t>(g.startOffset, INT32_MAX)), full);
+}
+
 // Metres of the entries of the route link holding `entry` that follow it.
 int32_t tail_after(TmqGuideEngine* engine, const TmqGuideExpansion& list, int32_t segment, int32_t entry) {
   const int32_t rl = tmq_gd_RouteLinkOfEntry(engine, segment, entry);
@@ -313,7 +321,7 @@ int tmq_gd_TopUpRing(TmqGuideEngine* engine) {
       ++segment;
       entry = ring.segments[segment].firstEntry;
       TmqRouteRingEntry e;
-      if (!make_entry(engine, list, segment, entry, full_length(engine, entry), &e)) {
+      if (!make_entry(engine, list, segment, entry, head_length(engine, ring.segments[segment]), &e)) {
         result = -1;
         break;
       }
@@ -330,8 +338,10 @@ int tmq_gd_TopUpRing(TmqGuideEngine* engine) {
       ++segment;
       entry = ring.segments[segment].firstEntry;
     }
+    const int32_t length = entry == ring.segments[segment].firstEntry ? head_length(engine, ring.segments[segment])
+                                                                      : full_length(engine, entry);
     TmqRouteRingEntry e;
-    if (entry >= list.entryCount || !make_entry(engine, list, segment, entry, full_length(engine, entry), &e)) {
+    if (entry >= list.entryCount || !make_entry(engine, list, segment, entry, length, &e)) {
       result = -1;
       break;
     }

@@ -112,8 +112,12 @@ TEST(RouteFollow, ViaPointInsideALinkSplitsItsEntries) {
   EXPECT_TRUE(ring_entry::segment_end(*first_half));
   EXPECT_NEAR(ring_entry::length(*first_half), 30, 2);
   EXPECT_EQ(ring_entry::segment(*second_half), 1);
+  // The second segment starts at the via point: its first entry is the rest
+  // of the link after it.
+  EXPECT_NEAR(ring_entry::length(*second_half), 30, 2);
   EXPECT_NEAR(g.work->segmentDistances[0], 90, 3);
-  EXPECT_NEAR(g.work->segmentDistances[1] - g.work->segmentDistances[0], 90 + 30, 3);
+  EXPECT_NEAR(g.work->segmentDistances[1] - g.work->segmentDistances[0], 30 + 60, 3);
+  EXPECT_NEAR(g.work->segmentDistances[1], route_metres(g.store), 3);
 
   // Before the via point nothing is passed.
   g.place('b', 'c', 20);
