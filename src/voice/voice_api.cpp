@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
+#include "loc/module/update_hooks.h"
 #include "voice/voice.h"
 #include "voice/voice_internal.h"
 
@@ -52,12 +53,36 @@ void locked(TmqHcVoiceApi* t, int slot) {
   t->slot[slot] = tmq_AsProc(&TmqLocked<Fn>::call);
 }
 
+// The per-fix location update holds the queue around its step and queues its
+// prompts as single phrases. Only the voice entries of its hook table are
+// written: whatever else is installed there stays.
+void update_hold(void*) { tmq_hc_voice_Hold(); }
+void update_release(void*) { tmq_hc_voice_Release(); }
+int update_can_play(void*, int32_t kind, int32_t sameKind) { return tmq_hc_voice_CanPlay(kind, sameKind); }
+void update_enqueue(void*, int32_t kind, int32_t phrase) {
+  const TmqPhraseCode code{TMQ_PHRASE_ANY, TMQ_ITEM_PHRASE_ID, 0, phrase};
+  tmq_hc_voice_Enqueue(&code, 1, kind);
+}
+
+void install_update_hooks(bool on) {
+  TmqLocUpdateHooks h = tmq_hc_loc_GetUpdateHooks();
+  h.hold_voice = on ? update_hold : nullptr;
+  h.release_voice = on ? update_release : nullptr;
+  h.voice_can_play = on ? update_can_play : nullptr;
+  h.voice_enqueue = on ? update_enqueue : nullptr;
+  tmq_hc_loc_SetUpdateHooks(&h);
+}
+
 int set_params(TmqContext*, const TmqCreateParams* params) {
   // A missing voice package leaves the built-in texts: creation goes on.
   tmq_hc_voice_Init(tmq_hc_voice_GetState(), params);
+  install_update_hooks(true);
   return 0;
 }
-void release(TmqContext*) { tmq_hc_voice_Shutdown(tmq_hc_voice_GetState()); }
+void release(TmqContext*) {
+  install_update_hooks(false);
+  tmq_hc_voice_Shutdown(tmq_hc_voice_GetState());
+}
 // Camera data version: answered by the camera notices.
 int camera_info(void*) { return -1; }
 
