@@ -46,6 +46,8 @@ inline uint32_t make(int index, int refs, int table) {
 // Classic table records (12 or 16 bytes).
 namespace classic_label {
 inline constexpr int kAnchor = 0;  // x, y (16-bit each) or the first path-point index (32-bit)
+inline constexpr int kAnchorX = 0;
+inline constexpr int kAnchorY = 2;
 inline constexpr int kClassWord = 4;
 inline constexpr int kTextWord = 8;
 inline constexpr int kExtra = 12;  // 16-byte records only
@@ -121,8 +123,8 @@ bool tmq_tile_ReadLabelTables(const TmqDalCell* cell, TmqLabelTables* tables);
 // A classic record of `size` (12 or 16) bytes at `r`, which lies whole in its
 // table; the priority is left 0.
 inline void tmq_tile_DecodeClassicLabel(const uint8_t* r, int size, TmqLabelRecord* record) {
-  record->x = rd_u16(r + classic_label::kAnchor);
-  record->y = rd_u16(r + classic_label::kAnchor + 2);
+  record->x = rd_u16(r + classic_label::kAnchorX);
+  record->y = rd_u16(r + classic_label::kAnchorY);
   record->classWord = rd_u32(r + classic_label::kClassWord);
   record->textWord = rd_u32(r + classic_label::kTextWord);
   record->extra = size == 16 ? rd_u32(r + classic_label::kExtra) : 0;

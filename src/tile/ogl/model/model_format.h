@@ -66,8 +66,14 @@ inline constexpr int64_t kEntrySize = 16;
 // Vertices with normals: x, y, z, normal x, y, z, s, t (16.16); without: x, y, z, s, t.
 inline constexpr int64_t kVertexSize = 32;
 inline constexpr int64_t kVertexSizePlain = 20;
-inline constexpr int64_t kVertexNormal = 12;
-inline constexpr int64_t kVertexTexCoord = 24;
+inline constexpr int64_t kVertexX = 0;
+inline constexpr int64_t kVertexY = 4;
+inline constexpr int64_t kVertexZ = 8;
+inline constexpr int64_t kVertexNormalX = 12;
+inline constexpr int64_t kVertexNormalY = 16;
+inline constexpr int64_t kVertexNormalZ = 20;
+inline constexpr int64_t kVertexTexS = 24;
+inline constexpr int64_t kVertexTexT = 28;
 
 // Model class of packed buildings, and the class whose textures clamp to the edge.
 inline constexpr int32_t kTmqPackedModelClass = 9;

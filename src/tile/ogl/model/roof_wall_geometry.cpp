@@ -39,17 +39,17 @@ class ModelWriter {
   }
   void Put(int32_t local, const TmqGlFixedPoint& p, int32_t s, int32_t t) const {
     uint8_t* v = Vertex(local);
-    wr_i32(v, p.x);
-    wr_i32(v + 4, p.y);
-    wr_i32(v + 8, p.z);
-    wr_i32(v + kVertexNormal, p.nx);
-    wr_i32(v + kVertexNormal + 4, p.ny);
-    wr_i32(v + kVertexNormal + 8, p.nz);
+    wr_i32(v + kVertexX, p.x);
+    wr_i32(v + kVertexY, p.y);
+    wr_i32(v + kVertexZ, p.z);
+    wr_i32(v + kVertexNormalX, p.nx);
+    wr_i32(v + kVertexNormalY, p.ny);
+    wr_i32(v + kVertexNormalZ, p.nz);
     SetTex(v, s, t);
   }
   static void SetTex(uint8_t* v, int32_t s, int32_t t) {
-    wr_i32(v + kVertexTexCoord, s);
-    wr_i32(v + kVertexTexCoord + 4, t);
+    wr_i32(v + kVertexTexS, s);
+    wr_i32(v + kVertexTexT, t);
   }
   void Index(int32_t n, int32_t local) const {
     wr_u16(m_ + rd_u32(m_ + kDrawIndexArea) + 2 * static_cast<int64_t>(firstIndex_ + n),
@@ -184,8 +184,8 @@ void tmq_gl_MapFaceTexCoords(const TmqGlModelParams* params, uint8_t* vertices, 
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* v = vertices + kVertexSize * i;
-    minX = std::min(minX, rd_i32(v)), maxX = std::max(maxX, rd_i32(v));
-    minY = std::min(minY, rd_i32(v + 4)), maxY = std::max(maxY, rd_i32(v + 4));
+    minX = std::min(minX, rd_i32(v + kVertexX)), maxX = std::max(maxX, rd_i32(v + kVertexX));
+    minY = std::min(minY, rd_i32(v + kVertexY)), maxY = std::max(maxY, rd_i32(v + kVertexY));
   }
   const int64_t extentX = static_cast<int64_t>(maxX) - minX, extentY = static_cast<int64_t>(maxY) - minY;
   if (!params->facadeOn() || count == 3) {
@@ -197,7 +197,8 @@ void tmq_gl_MapFaceTexCoords(const TmqGlModelParams* params, uint8_t* vertices, 
     }
     for (int32_t i = 0; i < count; ++i) {
       uint8_t* v = vertices + kVertexSize * i;
-      const int64_t dx = static_cast<int64_t>(rd_i32(v)) - minX, dy = static_cast<int64_t>(rd_i32(v + 4)) - minY;
+      const int64_t dx = static_cast<int64_t>(rd_i32(v + kVertexX)) - minX,
+                    dy = static_cast<int64_t>(rd_i32(v + kVertexY)) - minY;
       ModelWriter::SetTex(v, Clamp32((dx * kx) >> 16), Clamp32((dy * ky) >> 16));
     }
     return;
@@ -220,8 +221,8 @@ void tmq_gl_MapFaceTexCoords(const TmqGlModelParams* params, uint8_t* vertices, 
 int32_t tmq_gl_MapFaceTexCoordsByEdge(const TmqGlModelParams*, uint8_t* vertices, int32_t count) {
   if (count > kMaxEdgeMappedVertices) return -7;
   if (count < 2) return 0;
-  auto X = [&](int32_t i) { return static_cast<int64_t>(rd_i32(vertices + kVertexSize * i)); };
-  auto Y = [&](int32_t i) { return static_cast<int64_t>(rd_i32(vertices + kVertexSize * i + 4)); };
+  auto X = [&](int32_t i) { return static_cast<int64_t>(rd_i32(vertices + kVertexSize * i + kVertexX)); };
+  auto Y = [&](int32_t i) { return static_cast<int64_t>(rd_i32(vertices + kVertexSize * i + kVertexY)); };
   int32_t longest = 0;
   int64_t best = -1;
   for (int32_t i = 0; i + 1 < count; ++i) {

@@ -31,6 +31,8 @@ constexpr int64_t kTextureFormat = 4;  // bits 0-2 pixel type, 7-18 width, 19-30
 constexpr int64_t kTexturePixels = 12;
 // Vertex formats.
 constexpr int32_t kStridePlain = 20, kStrideFull = 32;
+// Every vertex of a model file starts with its x and y (16.16).
+constexpr int64_t kVertexX = 0, kVertexY = 4;
 
 constexpr double kUnitsPerDegree = 3600000.0;
 
@@ -67,8 +69,8 @@ void Reproject(uint8_t* block, const TmqSquareModelSlot& slot, int64_t vertices,
   if (!(sx != 0) || !(sy != 0)) return;  // no scale at this latitude: left as stored
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* v = block + vertices + static_cast<int64_t>(stride) * i;
-    const float a = static_cast<float>(rd_i32(v)) * (1.0f / 65536.0f);
-    const float b = static_cast<float>(rd_i32(v + 4)) * (1.0f / 65536.0f);
+    const float a = static_cast<float>(rd_i32(v + kVertexX)) * (1.0f / 65536.0f);
+    const float b = static_cast<float>(rd_i32(v + kVertexY)) * (1.0f / 65536.0f);
     double X, Y;
     if (stride == kStridePlain) {
       X = (a + slot.originX) / sx, Y = (b + slot.originY) / sy;
@@ -81,8 +83,8 @@ void Reproject(uint8_t* block, const TmqSquareModelSlot& slot, int64_t vertices,
     auto fixed = [](double f) {
       return f >= 2147483647.0 ? INT32_MAX : f <= -2147483648.0 ? INT32_MIN : f == f ? static_cast<int32_t>(f) : 0;
     };
-    wr_i32(v, fixed(fx));
-    wr_i32(v + 4, fixed(fy));
+    wr_i32(v + kVertexX, fixed(fx));
+    wr_i32(v + kVertexY, fixed(fy));
   }
 }
 
