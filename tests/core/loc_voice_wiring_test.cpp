@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "support/gps_input.h"
 #include "core_fixture.h"
 #include "loc/engine/loc_state.h"
 #include "loc/module/loc_module.h"
@@ -23,31 +24,8 @@ constexpr uint32_t kGpsPromptOption = 1u << 13;  // route option: speak the GPS 
 constexpr int32_t kGpsPromptKind = 11;
 constexpr int32_t kGpsPromptPhrase = 320;
 
-TmqLocInput GpsInput(int i) {
-  const int32_t utc = 120000 + i;
-  TmqGpsFix fix = {};
-  fix.x = kX + i * 1200;  // east at 36 km/h, one fix a second
-  fix.y = kY;
-  fix.utcTime = utc;
-  fix.speed = 36000;
-  fix.course = 90;
-  fix.satellites = 8;
-  fix.flags = kFixGps;
-  TmqLocInput in = {};
-  in.satellites = 8;
-  in.valid = 1;
-  in.time = {2026,
-             3,
-             6,
-             14,
-             static_cast<uint16_t>(utc / 10000),
-             static_cast<uint16_t>(utc / 100 % 100),
-             static_cast<uint16_t>(utc % 100),
-             0};
-  in.kind = kLocInputGps;
-  std::memcpy(in.payload, &fix, sizeof fix);
-  return in;
-}
+// East at 36 km/h, one fix a second.
+TmqLocInput GpsInput(int i) { return navi_test::gps_input(kX + i * 1200, kY, 120000 + i); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The location module: life cycle, per-fix update, position queries, the parameter
 // file of the running module, positions outside the region, the interface table and
 // receiver logs replayed through a pseudo-terminal into the module's GPS reader.
+#include "support/gps_input.h"
 #include "loc/module/loc_module.h"
 
 #include <gtest/gtest.h>
@@ -56,30 +57,7 @@ bool logged(const char* part) {
 TmqDateTime g_now = {2026, 3, 0, 14, 9, 26, 53, 0};
 void fake_now(TmqDateTime* out) { *out = g_now; }
 
-TmqLocInput gps_input(int32_t x, int32_t y, int32_t utc, int32_t knots3600 = 36000, int16_t sats = 8) {
-  TmqGpsFix fix = {};
-  fix.x = x;
-  fix.y = y;
-  fix.utcTime = utc;
-  fix.speed = knots3600;
-  fix.course = 90;
-  fix.satellites = sats;
-  fix.flags = kFixGps;
-  TmqLocInput in = {};
-  in.satellites = sats;
-  in.valid = 1;
-  in.time = {2026,
-             3,
-             6,
-             14,
-             static_cast<uint16_t>(utc / 10000),
-             static_cast<uint16_t>(utc / 100 % 100),
-             static_cast<uint16_t>(utc % 100),
-             0};
-  in.kind = kLocInputGps;
-  std::memcpy(in.payload, &fix, sizeof fix);
-  return in;
-}
+using navi_test::gps_input;
 
 std::vector<uint8_t> file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

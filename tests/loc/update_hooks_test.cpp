@@ -1,6 +1,7 @@
 // The per-fix location update's calls into route following, the voice prompts and
 // the user-data stores (through fakes installed as its hooks), the speed warning,
 // the nearby-road choice after a fired re-plan test, and the positioning resets.
+#include "support/gps_input.h"
 #include "loc/module/update_hooks.h"
 
 #include <gtest/gtest.h>
@@ -26,30 +27,7 @@ constexpr uint32_t kDegree = 3600000;
 constexpr int32_t kX = 114 * kDegree;
 constexpr int32_t kY = 22 * kDegree + kDegree / 2;
 
-TmqLocInput gps_input(int32_t x, int32_t y, int32_t utc, int32_t knots3600 = 36000) {
-  TmqGpsFix fix = {};
-  fix.x = x;
-  fix.y = y;
-  fix.utcTime = utc;
-  fix.speed = knots3600;
-  fix.course = 90;
-  fix.satellites = 8;
-  fix.flags = kFixGps;
-  TmqLocInput in = {};
-  in.satellites = 8;
-  in.valid = 1;
-  in.time = {2026,
-             3,
-             6,
-             14,
-             static_cast<uint16_t>(utc / 10000),
-             static_cast<uint16_t>(utc / 100 % 100),
-             static_cast<uint16_t>(utc % 100),
-             0};
-  in.kind = kLocInputGps;
-  std::memcpy(in.payload, &fix, sizeof fix);
-  return in;
-}
+using navi_test::gps_input;
 
 // The modules the update calls, as a log of calls in order.
 struct Fake {
