@@ -9,6 +9,7 @@
 
 struct TmqMapWindow;
 struct TmqTileView;
+struct TmqGlSceneParts;
 
 // GL result codes shared by the GL operations.
 enum : int {
@@ -314,7 +315,8 @@ struct TmqGlState {
   const TmqTileView* currentView;
   TmqGlDeferredDeletes deletes;
   TmqGlPlacement placement;
-  TmqGlLabelOpsHost labelOps;  // the label operations handed to the renderer
+  TmqGlLabelOpsHost labelOps;        // the label operations handed to the renderer
+  TmqGlSceneParts* scene = nullptr;  // what the GL core keeps for the GL map scene (null: no scene)
 };
 
 // The context of an engine and its state: null when either is missing.

@@ -1,35 +1,34 @@
-// Screen and camera projections of a GL window.
+// Window views of the GL map: display parameters, frame set-up, cameras and
+// the conversions between screen and map.
 #include "tile/ogl/view/window_projection.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "core/core_block.h"
+#include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_scene_parts.h"
+#include "tile/render/frame_context.h"
+#include "tile/renderer.h"
+#include "tile/view/mercator.h"
+#include "tile/view/view.h"
 
-void tmq_gl_Begin2DProjection(TmqEngine* engine) {
-  TmqGlContext* c = tmq_gl_ContextOf(engine);
-  TmqGlState* s = tmq_gl_StateOf(engine);
-  if (c == nullptr || s == nullptr) return;
-  float ortho[16];
-  tmq_gl_MatrixIdentity(ortho);
-  tmq_gl_MatrixOrtho(ortho, 0.0f, s->surfaceWidth, 0.0f, s->surfaceHeight, 0.0f, 100.0f);
-  if (tmq_gl_IsEs2(c)) {
-    gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, ortho);
-    return;
-  }
-  gl::Enable(c, gl::Enum(c, gl_enum::kTexture2D));
-  gl::MatrixMode(c, gl::Enum(c, gl_enum::kProjection));
-  gl::LoadIdentity(c);
-  gl::MultMatrixf(c, ortho);
-  gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
-  gl::LoadIdentity(c);
+namespace {
+
+constexpr const char* kSourceFile = "tmq_tile_oglapi";
+constexpr const char* kFunctionText = "undefine __FUNCTION__";
+constexpr int32_t kViewErrorLine = 163;
+constexpr double kUnitsPerDegree = 3600000.0;
+constexpr uint32_t kClearAll = 0x4500;  // colour, depth and stencil
+
+TmqTileRenderer* RendererOf(const TmqEngine* engine) {
+  return engine == nullptr ? nullptr : static_cast<TmqTileRenderer*>(engine->rendererRecord);
 }
 
-void tmq_gl_Begin3DProjection(TmqEngine* engine) {
-  TmqGlContext* c = tmq_gl_ContextOf(engine);
-  TmqGlState* s = tmq_gl_StateOf(engine);
-  if (c == nullptr || s == nullptr) return;
+void LoadMatrices(TmqGlContext* c, TmqGlState* s) {
   if (tmq_gl_IsEs2(c)) {
     float mvp[16];
     tmq_gl_MatrixCopy(s->projection, mvp);
@@ -44,6 +43,312 @@ void tmq_gl_Begin3DProjection(TmqEngine* engine) {
   gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
   gl::LoadIdentity(c);
   gl::MultMatrixf(c, s->modelView);
+}
+
+void RebuildProjection(TmqGlContext* c) {
+  float m[16];
+  tmq_gl_MatrixIdentity(m);
+  tmq_gl_SetProjectionMatrix(c, m);
+}
+
+void RebuildModelView(TmqGlContext* c, TmqGlState* s) {
+  float m[16];
+  tmq_gl_MatrixIdentity(m);
+  tmq_gl_SetModelViewMatrix(c, m);
+  tmq_gl_MatrixCopy(m, s->modelView);
+}
+
+int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+
+// A point of mercator metres in map units.
+void MercatorToMap(double mx, double my, int32_t* x, int32_t* y) {
+  double lon = 0, lat = 0;
+  tmq_tile_WebMercatorToDeg(mx, my, &lon, &lat);
+  *x = Trunc(lon * kUnitsPerDegree);
+  *y = Trunc(lat * kUnitsPerDegree);
+}
+
+}  // namespace
+
+void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
+  if (v == nullptr || p == nullptr) return;
+  *p = TmqGlDisplayParams{};
+  const uint32_t kind = v->Kind();
+  p->cameraMode = 0;
+  p->projectionKind = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 1 : 2);
+  p->coordinateMode = static_cast<uint8_t>((v->flags >> kViewMercatorShift) & 3u);
+  p->pitch = p->projectionKind == 2 ? v->pitch : 0;
+  p->rotation = v->rotation;
+  p->fieldOfView = v->fieldOfView;
+  // The view's eye triple is focal length, near offset (farDepth) and eye
+  // height (cameraDistance); the display parameters take first, third, second.
+  p->eye[0] = v->focalLength;
+  p->eye[1] = v->cameraDistance;
+  p->eye[2] = v->farDepth;
+  p->anchorX = v->projCentreX;
+  p->anchorY = v->projCentreY;
+  p->centreX = v->centreX;
+  p->centreY = v->centreY;
+  p->mapScale = v->scale;
+  p->mapUnitsPerPixel[0] = v->unitsPerPixelXf;
+  p->mapUnitsPerPixel[1] = v->unitsPerPixelYf;
+  p->worldUnitsPerPixel[0] = static_cast<float>(v->metresPerPixelX);
+  p->worldUnitsPerPixel[1] = static_cast<float>(v->metresPerPixelY);
+  p->worldUnitsPerMapUnit[0] = static_cast<float>(v->metresPerUnitX);
+  p->worldUnitsPerMapUnit[1] = static_cast<float>(v->metresPerUnitY);
+  p->clip[0] = v->screenRect.left, p->clip[1] = v->screenRect.top;
+  p->clip[2] = v->screenRect.right, p->clip[3] = v->screenRect.bottom;
+  const TmqViewMapRect& r = v->mapRect;
+  p->visibleRect[0] = r.minX, p->visibleRect[1] = r.minY, p->visibleRect[2] = r.maxX, p->visibleRect[3] = r.maxY;
+  if (p->projectionKind == 2) {
+    for (int i = 0; i < 5; ++i) p->polygon[2 * i] = v->groundQuad[i].x, p->polygon[2 * i + 1] = v->groundQuad[i].y;
+  } else {
+    const int32_t ring[10] = {r.minX, r.minY, r.maxX, r.minY, r.maxX, r.maxY, r.minX, r.maxY, r.minX, r.minY};
+    std::memcpy(p->polygon, ring, sizeof(ring));
+  }
+}
+
+void tmq_gl_ClearBackground(TmqEngine* engine) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  TmqTileRenderer* r = RendererOf(engine);
+  if (c == nullptr || c->state == nullptr || r == nullptr) return;
+  const uint32_t colour = tmq_tile_GetBackgroundColour(r, r->mainWindow);
+  if (TmqGlSceneParts* scene = c->state->scene) scene->camera.background = colour;
+  const float red = static_cast<float>(colour & 0xFF) / 255.0f,
+              green = static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+              blue = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+  if (tmq_gl_IsEs2(c))
+    gl::ClearColor(c, red, green, blue, 1.0f);
+  else
+    gl::ClearColorx(c, static_cast<int32_t>(red * 65536.0f), static_cast<int32_t>(green * 65536.0f),
+                    static_cast<int32_t>(blue * 65536.0f), 0x10000);
+  gl::Clear(c, gl::Enum(c, kClearAll));
+}
+
+int tmq_gl_BeginWindowView(TmqEngine* engine, int32_t window) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  TmqTileRenderer* r = RendererOf(engine);
+  if (c == nullptr || c->state == nullptr || r == nullptr) return TMQ_GL_MISSING;
+  if (window < 0 || window >= kMapWindowCount || r->windows[window].view == nullptr) return TMQ_GL_OUT_OF_RANGE;
+  TmqGlState* s = c->state;
+  const TmqMapWindow& w = r->windows[window];
+  s->currentView = w.view;
+  s->currentWindow = &r->windows[window];
+  TmqGlDisplayParams p;
+  tmq_gl_ViewToDisplayParams(w.view, &p);
+  const int result = tmq_gl_InitDisplayParams(s, &p, static_cast<int>(w.RenderKind()));
+  if (result != 0) {
+    tmq_tile_SetError(r, result, kViewErrorLine, kFunctionText, kSourceFile);
+    return result;
+  }
+  gl::Viewport(c, s->viewport.x, s->viewport.y, s->viewport.width, s->viewport.height);
+  RebuildProjection(c);
+  RebuildModelView(c, s);
+  if (s->scene != nullptr) s->scene->camera.word &= ~kGlOverlayCamera;
+  return TMQ_GL_OK;
+}
+
+void tmq_gl_BeginWindowFrame(TmqEngine* engine) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  if (c == nullptr || c->state == nullptr) return;
+  const TmqGlViewport& v = c->state->viewport;
+  gl::Viewport(c, v.x, v.y, v.width, v.height);
+  tmq_gl_ClearBackground(engine);
+  tmq_gl_Begin3DProjection(engine, 0);
+  gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
+  gl::Disable(c, gl::Enum(c, gl_enum::kScissorTest));
+  gl::Disable(c, gl::Enum(c, gl_enum::kBlend));
+}
+
+void tmq_gl_Begin2DProjection(TmqEngine* engine) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  if (c == nullptr || s == nullptr) return;
+  tmq_gl_RestoreCamera(s, s->scene);
+  float ortho[16];
+  tmq_gl_MatrixIdentity(ortho);
+  tmq_gl_MatrixOrtho(ortho, 0.0f, s->surfaceWidth, 0.0f, s->surfaceHeight, 0.0f, 100.0f);
+  tmq_gl_MatrixCopy(ortho, s->mvp);
+  if (tmq_gl_IsEs2(c)) {
+    // The shader path has no fixed texturing switch (u_useTexture does that).
+    gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, ortho);
+    return;
+  }
+  gl::Enable(c, gl::Enum(c, gl_enum::kTexture2D));
+  gl::MatrixMode(c, gl::Enum(c, gl_enum::kProjection));
+  gl::LoadIdentity(c);
+  gl::MultMatrixf(c, ortho);
+  gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
+  gl::LoadIdentity(c);
+}
+
+void tmq_gl_Begin3DProjection(TmqEngine* engine, int32_t pitch) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  if (c == nullptr || s == nullptr) return;
+  if (pitch != 0)
+    tmq_gl_SetOverlayCamera(c, s, s->scene, pitch);
+  else
+    tmq_gl_RestoreCamera(s, s->scene);
+  LoadMatrices(c, s);
+}
+
+void tmq_gl_SetOverlayCamera(TmqGlContext* c, TmqGlState* s, TmqGlSceneParts* scene, int32_t pitch) {
+  if (c == nullptr || s == nullptr || scene == nullptr) return;
+  TmqGlCameraSwitch& cam = scene->camera;
+  if ((cam.word & kGlOverlayCamera) != 0) return;
+  if (cam.distance != 0) {
+    tmq_gl_MatrixCopy(s->projection, cam.savedProjection);
+    cam.savedCamera = s->camera;
+    const float v = static_cast<float>(-cam.distance) * s->display.worldUnitsPerPixel[0];
+    s->camera.eye[0] = s->camera.eye[1] = v;
+    s->cameraRecord.eye[2] = v;
+    s->camera.eye[2] = 16.0f * v;
+    RebuildProjection(c);
+  }
+  tmq_gl_MatrixCopy(s->modelView, cam.savedModelView);
+  s->display.pitch = (pitch < 1 ? cam.pitch : pitch) * 65536;
+  s->display.rotation = 0;
+  RebuildModelView(c, s);
+  cam.word |= kGlOverlayCamera;
+}
+
+void tmq_gl_RestoreCamera(TmqGlState* s, TmqGlSceneParts* scene) {
+  if (s == nullptr || scene == nullptr) return;
+  TmqGlCameraSwitch& cam = scene->camera;
+  if ((cam.word & kGlOverlayCamera) == 0) return;
+  s->display.pitch = cam.pitch * 65536;
+  s->display.rotation = cam.rotation * 65536;
+  tmq_gl_MatrixCopy(cam.savedModelView, s->modelView);
+  if (cam.distance != 0) {
+    tmq_gl_MatrixCopy(cam.savedProjection, s->projection);
+    s->camera = cam.savedCamera;
+    s->cameraRecord.eye[2] = s->camera.eye[1];
+  }
+  cam.word &= ~kGlOverlayCamera;
+}
+
+int tmq_gl_UpdateWindowView(TmqEngine* engine, TmqTileView* view) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  TmqTileRenderer* r = RendererOf(engine);
+  if (c == nullptr || c->state == nullptr || r == nullptr || view == nullptr) return TMQ_GL_MISSING;
+  TmqGlState* s = c->state;
+  TmqGlSceneParts* scene = s->scene;
+  if (scene == nullptr) return TMQ_GL_OK;
+  const TmqGlSceneServices& sv = scene->services;
+  const TmqGlCameraSwitch& cam = scene->camera;
+  int32_t clip[4] = {std::max(0, view->screenRect.left), std::max(0, view->screenRect.top),
+                     std::min(r->screenWidth - 1, view->screenRect.right),
+                     std::min(r->screenHeight - 1, view->screenRect.bottom)};
+  const int32_t window = std::clamp(view->windowIndex, 0, kMapWindowCount - 1);
+  const uint32_t kind = r->windows[window].RenderKind();
+  const uint32_t placement = s->placement.word;
+  const bool placed = (placement & kGlPlacementOn) != 0 && (placement & kGlPlacementStateMask) != 0;
+  const int16_t eyeHeight = static_cast<int16_t>(-view->cameraDistance);
+  const int16_t nearOffset = static_cast<int16_t>(view->farDepth);
+  const int16_t depth = static_cast<int16_t>(eyeHeight - nearOffset);
+  const bool mercator = view->Mercator();
+  if (r->centreRow >= 0 &&
+      (kind == 2 || (kind == 1 && (placement & kGlPlacementOn) == 0 && (placement & kGlPlacementStateMask) == 0))) {
+    int32_t row = r->centreRow != 0 ? r->centreRow : (r->screenHeight - 1) / 2;
+    const uint32_t mainKind = r->windows[std::clamp(r->mainWindow, 0, kMapWindowCount - 1)].RenderKind();
+    if ((mainKind == 1 && row <= (clip[3] + 4 * clip[1]) / 5) || (mainKind == 2 && row <= clip[1]))
+      row = (clip[1] + clip[3]) / 2;
+    const int32_t oldAnchor[2] = {view->screenCentreX, view->screenCentreY};
+    view->screenCentreY = row;
+    view->projCentreY = row;
+    const int32_t newAnchor[2] = {view->screenCentreX, row};
+    int32_t shift[2] = {};
+    if (sv.cameraAnchorShift != nullptr)
+      sv.cameraAnchorShift(oldAnchor, newAnchor, view->fieldOfView, eyeHeight, cam.pitch, cam.rotation, shift);
+    if (!mercator) {
+      view->centreX -= Trunc(shift[0] * static_cast<double>(view->unitsPerPixelXf));
+      view->centreY -= Trunc(shift[1] * static_cast<double>(view->unitsPerPixelYf));
+      view->centreMetresX = view->centreX * view->metresPerUnitX;
+      view->centreMetresY = view->centreY * view->metresPerUnitY;
+    } else {
+      view->centreMetresX -= shift[0] * view->metresPerPixelX;
+      view->centreMetresY -= shift[1] * view->metresPerPixelY;
+      MercatorToMap(view->centreMetresX, view->centreMetresY, &view->centreX, &view->centreY);
+      double ex = 0, ey = 0;
+      tmq_tile_DegToWebMercator((view->centreX + view->scale) / kUnitsPerDegree,
+                                (view->centreY + view->scale) / kUnitsPerDegree, &ex, &ey);
+      if (view->scale != 0) {
+        view->metresPerUnitX = (ex - view->centreMetresX) / view->scale;
+        view->metresPerUnitY = (ey - view->centreMetresY) / view->scale;
+      }
+      if (view->metresPerUnitX != 0 && view->metresPerUnitY != 0) {
+        view->unitsPerPixelXf = static_cast<float>(view->metresPerPixelX / view->metresPerUnitX);
+        view->unitsPerPixelYf = static_cast<float>(view->metresPerPixelY / view->metresPerUnitY);
+        view->unitsPerPixelX = Trunc(view->unitsPerPixelXf + 0.5);
+        view->unitsPerPixelY = Trunc(view->unitsPerPixelYf + 0.5);
+      }
+    }
+  }
+  scene->camera.lastCentre[0] = view->centreX;
+  scene->camera.lastCentre[1] = view->centreY;
+  const int32_t anchor[2] = {view->screenCentreX, view->screenCentreY};
+  int32_t corners[8] = {};
+  const int result = sv.setupCamera != nullptr ? sv.setupCamera(view->fieldOfView, eyeHeight, cam.pitch, cam.rotation,
+                                                                anchor, clip, corners, depth)
+                                               : -1;
+  uint32_t horizon = 0;
+  if (result == -1) {
+    const int32_t d = sv.cameraDistance != nullptr ? sv.cameraDistance(eyeHeight, cam.pitch, depth) : 0;
+    if (d > 0 && d < anchor[1]) horizon = static_cast<uint32_t>(anchor[1] - d);
+  } else {
+    view->farDepth = eyeHeight - result;
+    horizon = static_cast<uint32_t>(std::max(0, cam.skyHeight));
+  }
+  scene->camera.word = (scene->camera.word & ~kGlHorizonMask) | ((horizon << kGlHorizonShift) & kGlHorizonMask);
+  // The visible quadrilateral around the vehicle (placed views) or the map centre.
+  int32_t baseX = view->centreX, baseY = view->centreY;
+  double originX = view->centreMetresX, originY = view->centreMetresY;
+  if (kind == 1 && placed && sv.matchedPosition != nullptr && sv.matchedPosition(sv.scene, &baseX, &baseY) == 0 &&
+      mercator)
+    tmq_tile_DegToWebMercator(baseX / kUnitsPerDegree, baseY / kUnitsPerDegree, &originX, &originY);
+  for (int i = 0; i < 4; ++i) {
+    const double ox = corners[2 * i], oy = corners[2 * i + 1];
+    if (!mercator) {
+      view->groundQuad[i].x = baseX + Trunc(ox * view->unitsPerPixelXf);
+      view->groundQuad[i].y = baseY + Trunc(oy * view->unitsPerPixelYf);
+    } else {
+      MercatorToMap(originX + ox * view->metresPerPixelX, originY + oy * view->metresPerPixelY, &view->groundQuad[i].x,
+                    &view->groundQuad[i].y);
+    }
+  }
+  view->groundQuad[4] = view->groundQuad[0];
+  TmqViewMapRect box{view->groundQuad[0].x, view->groundQuad[0].y, view->groundQuad[0].x, view->groundQuad[0].y};
+  for (int i = 1; i < 4; ++i) {
+    box.minX = std::min(box.minX, view->groundQuad[i].x), box.maxX = std::max(box.maxX, view->groundQuad[i].x);
+    box.minY = std::min(box.minY, view->groundQuad[i].y), box.maxY = std::max(box.maxY, view->groundQuad[i].y);
+  }
+  view->mapRect = view->drawMapRect = view->marginMapRect = box;
+  for (int i = 0; i < 5; ++i)
+    s->display.polygon[2 * i] = view->groundQuad[i].x, s->display.polygon[2 * i + 1] = view->groundQuad[i].y;
+  return TMQ_GL_OK;
+}
+
+int tmq_gl_ScreenToMapInView(TmqEngine* engine, const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX,
+                             int32_t* outY) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  if (c == nullptr || c->state == nullptr || view == nullptr || outX == nullptr || outY == nullptr)
+    return TMQ_GL_MISSING;
+  const TmqGlSceneParts* scene = c->state->scene;
+  float gx = 0, gy = 0;
+  int result = TMQ_GL_NOT_READY;
+  if (c->state->viewport.width > 0 && c->state->viewport.height > 0 && scene != nullptr &&
+      scene->services.screenToGround != nullptr)
+    result = scene->services.screenToGround(c, static_cast<float>(sx), static_cast<float>(sy), &gx, &gy);
+  if (result != 0) gx = gy = 0;
+  const double wx = gx + view->centreMetresX, wy = gy + view->centreMetresY;
+  if (view->Mercator()) {
+    MercatorToMap(wx, wy, outX, outY);
+  } else {
+    *outX = view->metresPerUnitX != 0 ? Trunc(wx / view->metresPerUnitX) : 0;
+    *outY = view->metresPerUnitY != 0 ? Trunc(wy / view->metresPerUnitY) : 0;
+  }
+  return result;
 }
 
 int tmq_gl_ProjectLabelRect(TmqEngine* engine, float x, float y, float z, float w, float h, int32_t out[4]) {
@@ -67,4 +372,19 @@ int tmq_gl_ProjectLabelRect(TmqEngine* engine, float x, float y, float z, float 
   out[1] = s->surfaceHeight - maxY;
   out[3] = s->surfaceHeight - minY;
   return outside == 4 ? -1 : outside;
+}
+
+TmqGlSceneParts* tmq_gl_SceneOf(const TmqEngine* engine) {
+  const TmqGlState* s = tmq_gl_StateOf(engine);
+  return s == nullptr ? nullptr : s->scene;
+}
+
+void tmq_gl_AttachScene(TmqEngine* engine, TmqGlSceneParts* parts) {
+  if (TmqGlState* s = tmq_gl_StateOf(engine)) s->scene = parts;
+}
+
+void tmq_gl_StampWithClock(TmqGlSceneParts* parts, uint32_t* stamp) {
+  if (parts == nullptr || stamp == nullptr) return;
+  if (*stamp == parts->useClock) ++parts->useClock;
+  *stamp = parts->useClock;
 }

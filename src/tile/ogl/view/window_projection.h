@@ -1,14 +1,39 @@
-// Projections of a GL window: the flat screen projection for overlays and
-// labels, the window's 3-D camera, and where a labelled box lands on screen.
+// Window views of the GL map: a window's view record turned into the GL
+// display parameters, the frame's viewport and background, the 3-D camera and
+// the overlay camera that replaces it for a while, the flat screen projection
+// for overlays and labels, screen points turned back into map points, and where
+// a labelled box lands on the screen.
 #pragma once
 
 #include <cstdint>
 
 struct TmqEngine;
+struct TmqGlContext;
+struct TmqGlState;
+struct TmqGlDisplayParams;
+struct TmqGlSceneParts;
+struct TmqTileView;
 
+void tmq_gl_ViewToDisplayParams(const TmqTileView* view, TmqGlDisplayParams* out);
+// Clears colour, depth and stencil to the main window's map background.
+void tmq_gl_ClearBackground(TmqEngine* engine);
+// Display parameters, viewport and matrices of window `window`; 0 or the
+// display-parameter failure (recorded in the tile error record).
+int tmq_gl_BeginWindowView(TmqEngine* engine, int32_t window);
+// Anchor row, camera and visible quadrilateral of a GL window's view; 0.
+int tmq_gl_UpdateWindowView(TmqEngine* engine, TmqTileView* view);
+void tmq_gl_BeginWindowFrame(TmqEngine* engine);
 void tmq_gl_Begin2DProjection(TmqEngine* engine);
-// Loads the window's projection and model-view matrices (the normal camera).
-void tmq_gl_Begin3DProjection(TmqEngine* engine);
+// Loads the window's matrices: with a pitch the overlay camera at that pitch
+// (below 1: the scene's pitch), with 0 the normal camera again.
+void tmq_gl_Begin3DProjection(TmqEngine* engine, int32_t pitch = 0);
+// The overlay camera: no rotation, the given pitch; ignored while one is in force.
+void tmq_gl_SetOverlayCamera(TmqGlContext* context, TmqGlState* state, TmqGlSceneParts* scene, int32_t pitch);
+// Back to the camera saved by the overlay camera (GL itself is not touched).
+void tmq_gl_RestoreCamera(TmqGlState* state, TmqGlSceneParts* scene);
+// Map point under a screen point of the view; the ground conversion's result (0, -9 empty viewport).
+int tmq_gl_ScreenToMapInView(TmqEngine* engine, const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX,
+                             int32_t* outY);
 // Corners of a width x height box centred on (x, y, z) outside the depth
 // range (0-3), -1 when all four are; the screen bounds (y down) go to out.
 int tmq_gl_ProjectLabelRect(TmqEngine* engine, float x, float y, float z, float width, float height, int32_t out[4]);
