@@ -1,0 +1,492 @@
+// Drawing of the GL map: window views and the overlay camera, the image cache,
+// line textures, vertex batches and mesh groups, the line mesh builder and the
+// overlay shapes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fake_gl.h"
+#include "gl_rig.h"
+#include "tile/ogl/core/gl_scene_parts.h"
+#include "tile/ogl/mesh/line_mesh.h"
+#include "tile/ogl/mesh/mesh_groups.h"
+#include "tile/ogl/mesh/overlay_shapes.h"
+#include "tile/ogl/texture/image_cache.h"
+#include "tile/ogl/texture/line_textures.h"
+#include "tile/ogl/texture/tile_textures.h"
+#include "tile/ogl/view/window_projection.h"
+#include "tile/view/view.h"
+
+using fake_gl::FakeGl;
+
+namespace {
+
+// The scene parts with a default batch and a mesh-group table.
+struct Scene {
+  TmqGlSceneParts parts;
+  std::vector<TmqGlVertex> vertices = std::vector<TmqGlVertex>(2048);
+  std::vector<uint16_t> indices = std::vector<uint16_t>(4096);
+  std::unique_ptr<TmqGlMeshGroupTable> table = std::make_unique<TmqGlMeshGroupTable>();
+  explicit Scene(TmqEngine* engine) {
+    parts.batch.vertices = vertices.data();
+    parts.batch.indices = indices.data();
+    parts.batch.count = 2048u << kGlBatchCapacityShift;
+    parts.batch.indexCapacity = 4096;
+    parts.groups = table.get();
+    parts.bufferObjectMode = 1;
+    parts.services.triangulatePolygon = &Fan;
+    tmq_gl_AttachScene(engine, &parts);
+  }
+  // A fan over a convex ring.
+  static int Fan(const float*, int32_t count, int32_t first, uint16_t* out, int32_t room, int16_t*, int32_t) {
+    int n = 0;
+    for (int32_t i = 1; i + 1 < count && n + 3 <= room; ++i) {
+      out[n++] = static_cast<uint16_t>(first);
+      out[n++] = static_cast<uint16_t>(first + i);
+      out[n++] = static_cast<uint16_t>(first + i + 1);
+    }
+    return n;
+  }
+};
+
+// ---- Window views ----
+
+TEST(GlWindowView, ViewKindsAndVisiblePolygonBecomeDisplayParameters) {
+  struct Case {
+    uint32_t viewKind;
+    uint8_t projection;
+    int16_t pitch;
+  } const cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 35}, {5, 2, 35}};
+  for (const Case& c : cases) {
+    TmqTileView v;
+    v.flags = c.viewKind << kViewKindShift;
+    v.pitch = 35;
+    v.mapRect = {10, 20, 30, 40};
+    for (int i = 0; i < 5; ++i) v.groundQuad[i] = {i, 100 + i};
+    TmqGlDisplayParams p;
+    tmq_gl_ViewToDisplayParams(&v, &p);
+    EXPECT_EQ(p.projectionKind, c.projection) << c.viewKind;
+    EXPECT_EQ(p.pitch, c.pitch) << c.viewKind;
+    if (c.projection == 2) {
+      EXPECT_EQ(p.polygon[6], 3);
+      EXPECT_EQ(p.polygon[7], 103);
+    } else {
+      const int32_t ring[10] = {10, 20, 30, 20, 30, 40, 10, 40, 10, 20};
+      EXPECT_EQ(std::memcmp(p.polygon, ring, sizeof ring), 0);
+    }
+  }
+}
+
+TEST(GlWindowView, OverlayCameraWithoutDistanceReplacesOnlyTheModelView) {
+  FakeGl g(6);
+  Scene scene(&g.engine);
+  TmqGlState* s = g.S();
+  tmq_gl_MatrixIdentity(s->projection);
+  s->projection[0] = 3.0f;
+  tmq_gl_MatrixIdentity(s->modelView);
+  s->modelView[12] = 7.0f;
+  s->camera.eye[1] = 11.0f;
+  s->display.rotation = 45 * 65536;
+  scene.parts.camera.pitch = 20;
+  scene.parts.camera.rotation = 45;
+  float projection[16], modelView[16];
+  std::memcpy(projection, s->projection, sizeof projection);
+  std::memcpy(modelView, s->modelView, sizeof modelView);
+
+  tmq_gl_Begin3DProjection(&g.engine, 30);
+  EXPECT_EQ(std::memcmp(projection, s->projection, sizeof projection), 0);
+  EXPECT_EQ(s->display.pitch, 30 * 65536);
+  EXPECT_EQ(s->display.rotation, 0);
+  EXPECT_NE(scene.parts.camera.word & kGlOverlayCamera, 0u);
+  tmq_gl_Begin3DProjection(&g.engine, 10);  // nested: ignored
+  EXPECT_EQ(s->display.pitch, 30 * 65536);
+
+  tmq_gl_Begin3DProjection(&g.engine, 0);
+  EXPECT_EQ(std::memcmp(modelView, s->modelView, sizeof modelView), 0);
+  EXPECT_EQ(s->display.pitch, 20 * 65536);
+  EXPECT_EQ(s->display.rotation, 45 * 65536);
+  EXPECT_EQ(scene.parts.camera.word & kGlOverlayCamera, 0u);
+}
+
+TEST(GlWindowView, OverlayCameraWithDistanceRestoresCameraBlockAndProjection) {
+  FakeGl g(6);
+  Scene scene(&g.engine);
+  TmqGlState* s = g.S();
+  s->display.worldUnitsPerPixel[0] = 2.0f;
+  s->camera = TmqGlCameraBlock{60, 1.5f, {1, 2, 3}};
+  tmq_gl_MatrixIdentity(s->projection);
+  scene.parts.camera.distance = -50;
+  tmq_gl_SetOverlayCamera(g.c, s, &scene.parts, 0);  // below 1: the scene's pitch
+  EXPECT_FLOAT_EQ(s->camera.eye[0], 100.0f);
+  EXPECT_FLOAT_EQ(s->camera.eye[2], 1600.0f);
+  tmq_gl_RestoreCamera(s, &scene.parts);
+  EXPECT_FLOAT_EQ(s->camera.eye[1], 2.0f);
+  EXPECT_FLOAT_EQ(s->camera.eye[2], 3.0f);
+  EXPECT_FLOAT_EQ(s->cameraRecord.eye[2], 2.0f);
+}
+
+// ---- Image cache ----
+
+TEST(GlImageCache, FullCacheEvictsTheOldestStampAndKeepListHoldsItsOwnKindOnly) {
+  FakeGl g(6);
+  Scene scene(&g.engine);
+  TmqGlImageCache& cache = scene.parts.images;
+  for (uint32_t id = 1; id <= kGlImageSlots; ++id) {
+    EXPECT_EQ(tmq_gl_SelectImageSlot(&g.engine, id, kGlImageStyle), nullptr);
+    cache.current->stamp = kGlImageStyle | id << kGlImageStampShift;  // slot 0 the oldest
+  }
+  EXPECT_EQ(cache.count, kGlImageSlots);
+  scene.parts.useClock = 1000;
+  cache.slots[7].stamp = kGlImageStyle | 2u << kGlImageStampShift;  // a tie with slot 1: the first wins
+  const uint32_t keep[1] = {1};
+  tmq_gl_SelectImageSlotEx(&g.engine, 500, kGlImageStyle, keep, 1);
+  EXPECT_EQ(cache.current, &cache.slots[1]) << "the kept id 1 in slot 0 is passed over";
+  tmq_gl_StampImageSlot(&scene.parts, cache.current);
+  tmq_gl_SelectImageSlotEx(&g.engine, 501, kGlImageSymbol, keep, 1);
+  EXPECT_EQ(cache.current, &cache.slots[0]) << "a keep list of another kind protects nothing";
+  EXPECT_EQ(cache.slots[0].id, 501u);
+  EXPECT_EQ(cache.count, kGlImageSlots);
+}
+
+TEST(GlImageCache, WithoutSceneNothingIsSelected) {
+  FakeGl g(6);
+  EXPECT_EQ(tmq_gl_SelectImageSlot(&g.engine, 7, kGlImageStyle), nullptr);
+  EXPECT_EQ(tmq_gl_SceneOf(&g.engine), nullptr);
+}
+
+TEST(GlImageCache, EvictionUnhooksMeshItems) {
+  FakeGl g(6);
+  Scene scene(&g.engine);
+  tmq_gl_SelectImageSlot(&g.engine, 9, kGlImageLineProfile);
+  TmqGlImageSlot* slot = scene.parts.images.current;
+  TmqGlMeshGroup& group = scene.table->groups[3];
+  group.owner = 5;
+  group.items[2].slot = slot;
+  tmq_gl_EvictImageSlot(&g.engine, slot);
+  EXPECT_EQ(group.items[2].slot, nullptr);
+}
+
+std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  std::vector<uint8_t> p(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < p.size(); i += 4) p[i] = r, p[i + 1] = g, p[i + 2] = b, p[i + 3] = a;
+  return p;
+}
+
+TEST(GlImageCache, DrawnImagesBlendByPixelTypeAndClipToTheirRectangle) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_Begin2DProjection(&rig.engine);
+  const std::vector<uint8_t> half = Solid(16, 16, 255, 0, 0, 128);
+  ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 4, 4, 16, 16, 0, 0, 16, 16, 4, 0, half.data()), 0);
+  gl_rig::ExpectRgb(rig.Pixel(10, 10), {128, 0, 0}, 4);
+  const std::vector<uint16_t> green(16 * 16, 0x07E0);
+  ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 40, 4, 16, 16, 0, 0, 16, 16, 2, 0, green.data()), 0);
+  gl_rig::ExpectRgb(rig.Pixel(46, 10), {0, 255, 0}, 4);
+  // An 8 x 8 part of a 16 x 16 image whose corner lies 4 pixels inside it.
+  const std::vector<uint8_t> blue = Solid(16, 16, 0, 0, 255, 255);
+  ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 20, 40, 8, 8, 4, 4, 16, 16, 4, 0, blue.data()), 0);
+  gl_rig::ExpectRgb(rig.Pixel(22, 42), {0, 0, 255}, 4);
+  gl_rig::ExpectRgb(rig.Pixel(18, 38), {0, 0, 0}, 0);
+  gl_rig::ExpectRgb(rig.Pixel(29, 49), {0, 0, 0}, 0);
+  EXPECT_EQ(tmq_gl_DrawImage(&rig.engine, 0, 0, 4, 4, 0, 0, 4, 4, 5, 0, blue.data()), -3);
+  EXPECT_EQ(tmq_gl_DrawImage(&rig.engine, 0, 0, 4, 4, 0, 0, 4, 4, 4, 0, nullptr), -3);
+}
+
+TEST(GlImageCache, CachedImageDrawsWithoutBitmap) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_Begin2DProjection(&rig.engine);
+  const std::vector<uint8_t> white = Solid(8, 8, 255, 255, 255, 255);
+  EXPECT_EQ(tmq_gl_SelectImageSlot(&rig.engine, 77, kGlImageSymbol), nullptr);
+  ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 0, 0, 8, 8, 0, 0, 8, 8, 4, 0, white.data()), 0);
+  EXPECT_EQ(scene.parts.images.current, nullptr);
+  TmqGlImageSlot* slot = tmq_gl_SelectImageSlot(&rig.engine, 77, kGlImageSymbol);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 30, 30, 8, 8, 0, 0, 8, 8, -1, 0, nullptr), 0);
+  gl_rig::ExpectRgb(rig.Pixel(33, 33), {255, 255, 255}, 2);
+}
+
+// ---- Line textures ----
+
+TEST(GlLineTextures, ProfileRowsHaveTransparentEdgesAndRescaledBorders) {
+  struct Case {
+    int32_t width, border, side;
+    int32_t borderRows;  // rows in the border colour between the edge rows, each side
+  } const cases[] = {{3, 1, 8, 1}, {6, 0, 8, 0}, {1, 0, 4, 0}, {40, 2, 32, 0}};
+  const uint32_t fill = 0x0000FF, border = 0x00FF00;
+  for (const Case& c : cases) {
+    std::vector<uint32_t> texels(32 * 32);
+    ASSERT_EQ(tmq_gl_FillLineProfile(fill, border, c.width, c.border, 0, texels.data()), c.side) << c.width;
+    const uint32_t edge = (c.border > 0 ? border : fill) & 0xFFFFFF;
+    EXPECT_EQ(texels[0], edge);
+    EXPECT_EQ(texels[static_cast<size_t>(c.side - 1) * c.side], edge);
+    for (int32_t row = 1; row < c.side - 1; ++row) {
+      const bool inBorder = row <= c.borderRows || row >= c.side - 1 - c.borderRows;
+      EXPECT_EQ(texels[static_cast<size_t>(row) * c.side + c.side / 2], (inBorder ? border : fill) | 0xFF000000u)
+          << c.width << " row " << row;
+    }
+  }
+  EXPECT_EQ(tmq_gl_FillLineProfile(fill, border, 3, 1, 16, nullptr), 5) << "row length given: rows = total width";
+}
+
+TEST(GlLineTextures, SameProfileUploadsOnceAndComesBackAfterEviction) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  TmqGlTexture t;
+  TmqGlLineStyle style;
+  ASSERT_EQ(tmq_gl_PrepareLineProfileTexture(&rig.engine, 0xFF, 0xFF00, 3, 1, &t, &style), 0);
+  TmqGlImageSlot* slot = scene.parts.images.current;
+  const uint32_t name = slot->texture.name;
+  EXPECT_FLOAT_EQ(style.lineWidth, 7.0f);
+  EXPECT_FLOAT_EQ(style.imageHeight, 8.0f);
+  EXPECT_FLOAT_EQ(style.capStep, 2.0f);
+  ASSERT_EQ(tmq_gl_PrepareLineProfileTexture(&rig.engine, 0xFF, 0xFF00, 3, 1, &t, &style), 0);
+  EXPECT_EQ(scene.parts.images.current->texture.name, name);
+  EXPECT_EQ(scene.parts.images.count, 1);
+  tmq_gl_EvictImageSlot(&rig.engine, slot);
+  ASSERT_EQ(tmq_gl_PrepareLineProfileTexture(&rig.engine, 0xFF, 0xFF00, 3, 1, &t, &style), 0);
+  EXPECT_NE(scene.parts.images.current->texture.name, 0u);
+}
+
+TEST(GlLineTextures, StripGetsTransparentOuterRows) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  TmqGlTexture t;
+  TmqGlLineStyle style;
+  const std::vector<uint8_t> strip = Solid(4, 6, 10, 20, 30, 255);
+  EXPECT_EQ(tmq_gl_PrepareStripTexture(&rig.engine, strip.data(), 0, 6, &t, &style), -3);
+  ASSERT_EQ(tmq_gl_PrepareStripTexture(&rig.engine, strip.data(), 4, 6, &t, &style), 0);
+  EXPECT_EQ(tmq_gl_TextureHeight(t.sizeWord), 8);
+  EXPECT_FLOAT_EQ(style.imageHeight, 8.0f);
+  EXPECT_FLOAT_EQ(style.lineWidth, 8.0f);
+  EXPECT_EQ(strip[3], 255) << "the caller's texels stay as they were";
+  tmq_gl_FinishImageUse(&rig.engine, &t, 0);
+  EXPECT_EQ(t.name, 0u);
+}
+
+// ---- Line mesh geometry (counted on a table without GL) ----
+
+int32_t gDrawnIndices = 0;
+void CountIndices(TmqGlContext*, uint32_t, int32_t count, uint32_t, const void*) { gDrawnIndices += count; }
+
+int32_t IndicesOfLine(const std::vector<int32_t>& points, float width, int caps) {
+  FakeGl g(6);
+  g.c->funcs.slot[59] = reinterpret_cast<TmqGlProc>(&CountIndices);
+  g.S()->viewport = {0, 0, 800, 480};
+  Scene scene(&g.engine);
+  TmqGlLineStyle style;
+  style.imageHeight = style.textureHeight = style.imageWidth = style.textureWidth = 8;
+  style.lineWidth = width;
+  style.capStep = 2;
+  TmqGlTexture t{4u | 8u << 4 | 8u << 18, 1};
+  gDrawnIndices = 0;
+  EXPECT_EQ(tmq_gl_BuildLineMesh(&g.engine, g.c, points.data(), nullptr, static_cast<int32_t>(points.size() / 2),
+                                 nullptr, nullptr, &t, &style, 0, kGlLineScreen, caps, caps),
+            0);
+  return gDrawnIndices;
+}
+
+TEST(GlLineMesh, BendsMergeOrGetOneJointTriangle) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> points;
+    int32_t indices;
+  } const cases[] = {
+      {"one point", {10, 10}, 0},
+      {"straight", {0, 100, 100, 100, 200, 100}, 6},
+      {"bend of 1 degree", {0, 100, 200, 100, 400, 97}, 6},  // bearing 359 against 0
+      {"bend of 2 degrees", {0, 100, 200, 100, 400, 93}, 15},
+      {"right angle", {0, 100, 200, 100, 200, 300}, 15},
+      {"short middle segment", {0, 100, 200, 100, 201, 100, 201, 300}, 15},
+      {"short last segment", {0, 100, 200, 100, 201, 100}, 6 + 6},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IndicesOfLine(c.points, 4, 0), c.indices) << c.what;
+}
+
+TEST(GlLineMesh, RoundCapsOnlyForShortAngularSteps) {
+  const std::vector<int32_t> line = {0, 100, 200, 100};
+  EXPECT_EQ(IndicesOfLine(line, 8, 0), 6);
+  EXPECT_GT(IndicesOfLine(line, 8, 1), 6 + 2 * 3 * 6) << "step 0.5 rad: fans at both ends";
+  EXPECT_EQ(IndicesOfLine(line, 4, 1), 6) << "step 1 rad is not below pi/4: no caps";
+}
+
+TEST(GlLineMesh, CallerBatchWithoutArraysIsRefused) {
+  FakeGl g(6);
+  TmqGlLineStyle style;
+  const float pts[6] = {0, 0, 0, 10, 0, 0};
+  EXPECT_EQ(
+      tmq_gl_BuildLineMesh(&g.engine, g.c, pts, nullptr, 2, nullptr, nullptr, nullptr, &style, 0, kGlLineCaller, 0, 0),
+      kGlLineNoBatch);
+}
+
+TEST(GlLineMesh, CallerOwnedBatchDropsWhatDoesNotFit) {
+  FakeGl g(6);
+  TmqGlLineStyle style;
+  style.imageHeight = style.textureHeight = style.imageWidth = style.textureWidth = 8;
+  style.lineWidth = 2;
+  TmqGlVertex v[6];
+  uint16_t idx[12];
+  TmqGlVertexBatch batch;
+  batch.vertices = v, batch.indices = idx;
+  batch.count = kGlBatchCallerOwned | 6u << kGlBatchCapacityShift;
+  batch.indexCapacity = 12;
+  const float pts[12] = {0, 0, 0, 10, 0, 0, 20, 5, 0, 30, 0, 0};
+  ASSERT_EQ(
+      tmq_gl_BuildLineMesh(&g.engine, g.c, pts, nullptr, 4, nullptr, nullptr, &batch, &style, 0, kGlLineCaller, 0, 0),
+      0);
+  EXPECT_LE(batch.Vertices(), 6u);
+  EXPECT_LE(batch.indexCount, 12);
+  EXPECT_GT(batch.indexCount, 0);
+}
+
+TEST(GlLineMesh, RunningTextureContinuesAcrossCalls) {
+  FakeGl g(6);
+  g.S()->viewport = {0, 0, 800, 480};
+  TmqGlLineStyle style;
+  style.imageHeight = style.textureHeight = 8;
+  style.imageWidth = style.textureWidth = 16;  // repeats along the line
+  style.lineWidth = 4;
+  TmqGlTexture t{4u | 16u << 4 | 8u << 18, 1};
+  const int32_t first[4] = {0, 100, 40, 100};  // 2.5 texture widths
+  tmq_gl_BuildLineMesh(&g.engine, g.c, first, nullptr, 2, nullptr, nullptr, &t, &style, 2, kGlLineScreen, 0, 0);
+  EXPECT_FLOAT_EQ(style.offset, 0.5f);
+  const int32_t second[4] = {40, 100, 48, 100};
+  tmq_gl_BuildLineMesh(&g.engine, g.c, second, nullptr, 2, nullptr, nullptr, &t, &style, 2, kGlLineScreen, 0, 0);
+  EXPECT_FLOAT_EQ(style.offset, 0.0f);
+}
+
+// ---- Mesh groups ----
+
+TEST(GlMeshGroups, SelectionReusesTheKeyAndEvictsWholeKeys) {
+  FakeGl g(6);
+  Scene scene(&g.engine);
+  EXPECT_EQ(tmq_gl_SelectMeshGroup(&g.engine, 1, 2, 3, 0, 10, 10), kGlGroupStarted);
+  TmqGlMeshGroup* first = scene.parts.currentGroup;
+  ASSERT_EQ(tmq_gl_SetMeshGroupOrigin(&g.engine, 3600000, 3600000), 0);
+  const double x = first->origin[0];
+  tmq_gl_SetMeshGroupOrigin(&g.engine, 0, 0);
+  EXPECT_EQ(first->origin[0], x) << "the first origin stays";
+  EXPECT_EQ(tmq_gl_TouchMeshGroups(&g.engine, 1, 2, 3), 0);
+  EXPECT_EQ(scene.parts.currentGroup, nullptr);
+  EXPECT_EQ(tmq_gl_SelectMeshGroup(&g.engine, 1, 2, 3, 0, 10, 10), kGlGroupFound);
+  EXPECT_EQ(scene.parts.currentGroup, first);
+  // Too many vertices for the group: a second group of the same key, same origin.
+  EXPECT_EQ(tmq_gl_SelectMeshGroup(&g.engine, 1, 2, 3, 0, kGlGroupVertices + 1, 0), kGlGroupStarted);
+  EXPECT_NE(scene.parts.currentGroup, first);
+  EXPECT_EQ(scene.parts.currentGroup->origin[0], x);
+  // Fill the table with other keys, then one more key evicts the oldest key with all its groups.
+  for (uint32_t owner = 10; owner < 10 + kGlMeshGroups - 2; ++owner) {
+    tmq_gl_SelectMeshGroup(&g.engine, owner, 0, 0, 0, 0, 0);
+    tmq_gl_StampWithClock(&scene.parts, &scene.parts.currentGroup->stamp);
+  }
+  EXPECT_EQ(tmq_gl_SelectMeshGroup(&g.engine, 999, 0, 0, 0, 0, 0), kGlGroupStarted);
+  int ofKey = 0;
+  for (const TmqGlMeshGroup& group : scene.table->groups) ofKey += group.owner == 1 ? 1 : 0;
+  EXPECT_EQ(ofKey, 0);
+}
+
+TEST(GlMeshGroups, UnavailableWithoutBufferObjectMode) {
+  FakeGl g(6);
+  Scene scene(&g.engine);
+  scene.parts.bufferObjectMode = 0;
+  EXPECT_EQ(tmq_gl_SelectMeshGroup(&g.engine, 1, 2, 3, 0, 0, 0), kGlGroupNone);
+  EXPECT_EQ(tmq_gl_TouchMeshGroups(&g.engine, 1, 2, 3), -1);
+}
+
+TEST(GlMeshGroups, CachedLineIsDrawnAgainAfterItsTextureWasEvicted) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  TmqTileView view;
+  rig.renderer->windows[0].flags = 1u | 1u << kWindowRenderKindShift;
+  rig.renderer->windows[0].view = &view;
+  // Scene coordinates are pixels of a flat 2-D camera.
+  tmq_gl_MatrixIdentity(rig.S()->modelView);
+  tmq_gl_MatrixIdentity(rig.S()->projection);
+  tmq_gl_MatrixOrtho(rig.S()->projection, 0, 64, 0, 64, -1, 1);
+  ASSERT_EQ(tmq_gl_SelectMeshGroup(&rig.engine, 5, 6, 0, 0, 0, 0), kGlGroupStarted);
+  TmqGlTexture t;
+  TmqGlLineStyle style;
+  ASSERT_EQ(tmq_gl_PrepareLineProfileTexture(&rig.engine, 0x0000FF, 0, 6, 0, &t, &style), 0);
+  TmqGlImageSlot* slot = scene.parts.images.current;
+  const float line[4] = {8, 32, 56, 32};
+  ASSERT_EQ(tmq_gl_BuildLineMesh(&rig.engine, rig.C(), line, nullptr, 2, nullptr, nullptr, &t, &style, 0, kGlLineFloat2,
+                                 0, 0),
+            0);
+  tmq_gl_FinishImageUse(&rig.engine, &t, 1);
+  ASSERT_EQ(tmq_gl_TouchMeshGroups(&rig.engine, 5, 6, 0), 0);
+  ASSERT_NE(scene.table->groups[0].indexCount, 0);
+  for (int round = 0; round < 2; ++round) {
+    rig.ClearTo(0, 0, 0, 1);
+    ASSERT_EQ(tmq_gl_DrawMeshGroup(&rig.engine, 5, 6, 0, 0), 0) << round;
+    gl_rig::ExpectRgb(rig.Pixel(32, 32), {255, 0, 0}, 8);
+    gl_rig::ExpectRgb(rig.Pixel(32, 50), {0, 0, 0}, 0);
+    tmq_gl_EvictImageSlot(&rig.engine, slot);
+    EXPECT_EQ(scene.table->groups[0].items[0].slot, nullptr);
+  }
+  EXPECT_EQ(tmq_gl_DrawMeshGroup(&rig.engine, 5, 7, 0, 0), 1);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
+// ---- Overlay shapes ----
+
+TEST(GlOverlayShapes, RectangleFillAlphaAndOutline) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_Begin2DProjection(&rig.engine);
+  ASSERT_EQ(tmq_gl_DrawOverlayRect(&rig.engine, 4, 4, 20, 20, 0, 0xFFFFFFFF, 0x000000FF), 0);
+  gl_rig::ExpectRgb(rig.Pixel(12, 12), {255, 0, 0}, 2);  // alpha byte 0: opaque
+  gl_rig::ExpectRgb(rig.Pixel(4, 4), {255, 0, 0}, 2);    // no outline of another colour
+  ASSERT_EQ(tmq_gl_DrawOverlayRect(&rig.engine, 30, 4, 50, 20, 0, 0, 0x8000FF00), 0);
+  gl_rig::ExpectRgb(rig.Pixel(40, 12), {0, 128, 0}, 4);
+  ASSERT_EQ(tmq_gl_DrawOverlayRect(&rig.engine, 10, 34, 50, 60, 3, 0xFFFFFFFF, 0x00FF0000), 0);
+  gl_rig::ExpectRgb(rig.Pixel(30, 47), {0, 0, 255}, 2);
+  gl_rig::ExpectRgb(rig.Pixel(30, 34), {255, 255, 255}, 40);  // top edge outlined too
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
+TEST(GlOverlayShapes, PolygonFillsTheSamePixelsInEitherOrder) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  const std::vector<int32_t> ccw = {8, 8, 8, 56, 56, 56, 56, 8, 8, 8};
+  const std::vector<int32_t> cw = {8, 8, 56, 8, 56, 56, 8, 56, 8, 8};
+  std::vector<std::array<uint8_t, 4>> pixels[2];
+  int k = 0;
+  for (const auto* ring : {&ccw, &cw}) {
+    rig.ClearTo(0, 0, 0, 1);
+    tmq_gl_Begin2DProjection(&rig.engine);
+    ASSERT_EQ(tmq_gl_DrawOverlayPolygon(&rig.engine, ring->data(), 5, 0, 0, 0x00FFFF00), 0);
+    for (int y = 0; y < 64; y += 4)
+      for (int x = 0; x < 64; x += 4) pixels[k].push_back(rig.Pixel(x, y));
+    ++k;
+  }
+  EXPECT_EQ(pixels[0], pixels[1]);
+  gl_rig::ExpectRgb(rig.Pixel(32, 32), {0, 255, 255}, 2);
+  gl_rig::ExpectRgb(rig.Pixel(2, 2), {0, 0, 0}, 0);
+  scene.parts.services.triangulatePolygon = nullptr;
+  EXPECT_EQ(tmq_gl_DrawOverlayPolygon(&rig.engine, ccw.data(), 5, 0, 0, 0x00FFFF00), -1);
+}
+
+TEST(GlOverlayShapes, LineIsDrawnAlongItsPoints) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_Begin2DProjection(&rig.engine);
+  const int32_t pts[6] = {8, 20, 56, 20, 56, 56};
+  ASSERT_EQ(tmq_gl_DrawOverlayLine(&rig.engine, pts, 3, 0x0000FF, 0, 6, 0, nullptr), 0);
+  gl_rig::ExpectRgb(rig.Pixel(30, 20), {255, 0, 0}, 8);
+  gl_rig::ExpectRgb(rig.Pixel(56, 40), {255, 0, 0}, 8);
+  gl_rig::ExpectRgb(rig.Pixel(30, 40), {0, 0, 0}, 0);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
+}  // namespace
