@@ -13,6 +13,7 @@
 #include "tile/ogl/core/gl_state.h"
 
 struct TmqEngine;
+struct TmqGlLayerPasses;
 struct TmqTileView;
 
 // ---- Camera switch of the window views ----
@@ -159,6 +160,7 @@ struct TmqGlSceneParts {
   TmqGlMeshGroup* currentGroup = nullptr;
   int32_t lastPatternId = 0;  // the last fetched pattern image
   TmqGlSceneServices services;
+  TmqGlLayerPasses* passes = nullptr;  // the layer passes of the map windows
 };
 
 // The scene parts of an engine's GL state, null without a scene.
