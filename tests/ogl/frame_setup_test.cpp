@@ -152,6 +152,7 @@ TEST(Gl2DUIStart, SurfaceLargerThanTheLargestTextureIsRefused) {
     g.c->funcs.slot[kGlSlotGetIntegerv] = reinterpret_cast<TmqGlProc>(&MaxTextureSize);
     g_maxTexture = k.maxTexture;
     g.S()->ui.sharingMode = 1;
+    g.S()->textures.budget = 0x1200000;  // the start-up's texture budget
     EXPECT_EQ(tmq_gl_Init2DUIRender(&g.engine), k.expected) << k.w << "x" << k.h << " " << k.maxTexture;
     EXPECT_EQ(g.S()->ui.ready, k.expected == 0 ? 1 : 0);
   }

@@ -28,7 +28,8 @@ TEST_P(GlStart, StartsWithTheDefaultStateAndHooksIntoTheRenderer) {
   EXPECT_EQ(s->control.bottomCutRow, 64 - 40);
   EXPECT_EQ(s->light.id, gl_enum::kLight0);
   EXPECT_FLOAT_EQ(s->light.position[0], 2.0f);
-  EXPECT_EQ(s->textures.budget, 0x1200000u);
+  EXPECT_EQ(s->uiTextures.budget, 64 * 64 * 6);  // the UI pictures' share of the texture budget
+  EXPECT_EQ(s->textures.budget, 0x1200000u - 64 * 64 * 6);
   EXPECT_EQ(s->buffers.budget, 0x200000u);
   EXPECT_EQ(s->timers[4].minimum, kGlTimerMinimumReset);
   EXPECT_NE(s->placement.word & kGlPlacementOn, 0u);

@@ -186,6 +186,28 @@ struct TmqGlTexManager {
   TmqGlTexEntry entries[kGlManagedTextures];
 };
 
+// UI texture manager: textures of the 2-D UI pictures. Slot flag bits: 0 holds a
+// texture, 2-9 eviction weight, 10-25 pixel kind (bits 1 and 26-31 left alone).
+inline constexpr int kGlUITextures = 128;
+struct TmqGlUITexSlot {
+  uint32_t flags;
+  int16_t width, height;  // texture size
+  int32_t key;
+  uint32_t texture;
+  int32_t bytes;
+  uint32_t useCount;
+};
+// The widget toolkit's check of a host-image upload: 0 when it has put the picture there itself.
+using TmqGlUITextureCheckFn = int (*)(intptr_t hostImage, int32_t width, int32_t height, const void* pixels);
+struct TmqGlUITexManager {
+  int16_t count;
+  int32_t bytesInUse;
+  int32_t budget;
+  TmqGlUITexSlot slots[kGlUITextures];
+  intptr_t hostImages[kGlUITextures];
+  TmqGlUITextureCheckFn check;
+};
+
 // Managed vertex/index buffer pairs of the models; flag bit 0 used this frame,
 // bits 1-4 the model kind, bits 5-16 the age in frames.
 inline constexpr int kGlManagedBuffers = 128;
@@ -304,6 +326,7 @@ struct TmqGlState {
   float heightFactor;      // tiling percentage / 100
   int32_t reciprocals[6];  // 16.16 reciprocals of the tiling lengths
   TmqGlTexManager textures;
+  TmqGlUITexManager uiTextures;
   TmqGlShaderProgram shader;
   TmqGlModelObjects models;
   TmqGlBufferTable buffers;
