@@ -17,6 +17,7 @@
 #include "tile/ogl/texture/line_textures.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/ogl/view/window_projection.h"
+#include "tile/render/frame_context.h"
 #include "tile/view/view.h"
 
 using fake_gl::FakeGl;
@@ -486,6 +487,94 @@ TEST(GlOverlayShapes, LineIsDrawnAlongItsPoints) {
   gl_rig::ExpectRgb(rig.Pixel(30, 20), {255, 0, 0}, 8);
   gl_rig::ExpectRgb(rig.Pixel(56, 40), {255, 0, 0}, 8);
   gl_rig::ExpectRgb(rig.Pixel(30, 40), {0, 0, 0}, 0);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Window views on a renderer ----
+
+TEST(GlWindowView, RefusedDisplayParametersAreRecordedForTheTileRenderer) {
+  FakeGl g(6);
+  Scene scene(&g.engine);
+  auto context = std::make_unique<TmqTileContext>();
+  g.renderer->context = context.get();
+  TmqTileView view;
+  view.scale = 20000;
+  g.renderer->windows[2].flags = 1u | 2u << kWindowRenderKindShift;
+  g.renderer->windows[2].view = &view;
+  g.S()->control.largest3DScale = 10000;
+  g.S()->control.windowFilter = 3;
+  scene.parts.camera.word = kGlOverlayCamera;
+  EXPECT_EQ(tmq_gl_BeginWindowView(&g.engine, 2), -1);
+  EXPECT_EQ(context->error.line, 163);
+  EXPECT_STREQ(context->error.file, "tmq_tile_oglapi");
+  EXPECT_EQ(tmq_gl_BeginWindowView(&g.engine, 16), -3);
+  view.scale = 5000;
+  g.S()->viewport = {0, 0, 800, 480};
+  EXPECT_EQ(tmq_gl_BeginWindowView(&g.engine, 2), 0);
+  EXPECT_EQ(g.S()->currentView, &view);
+  EXPECT_EQ(scene.parts.camera.word & kGlOverlayCamera, 0u);
+}
+
+TEST(GlWindowView, ScreenPointsGoThroughTheGroundPlaneToMapUnits) {
+  FakeGl g(6);
+  Scene scene(&g.engine);
+  g.S()->viewport = {0, 0, 800, 480};
+  scene.parts.services.screenToGround = [](TmqGlContext*, float sx, float sy, float* x, float* y) {
+    *x = sx, *y = -sy;
+    return 0;
+  };
+  TmqTileView view;
+  view.centreMetresX = 1000, view.centreMetresY = 2000;
+  view.metresPerUnitX = 0.5, view.metresPerUnitY = 0.25;
+  int32_t x = 0, y = 0;
+  EXPECT_EQ(tmq_gl_ScreenToMapInView(&g.engine, &view, 100, 40, &x, &y), 0);
+  EXPECT_EQ(x, 2200);  // (100 + 1000) / 0.5
+  EXPECT_EQ(y, 7840);  // (-40 + 2000) / 0.25
+  g.S()->viewport = {0, 0, 0, 0};
+  EXPECT_EQ(tmq_gl_ScreenToMapInView(&g.engine, &view, 100, 40, &x, &y), -9);
+  EXPECT_EQ(x, 2000);  // the view's origin
+  EXPECT_EQ(y, 8000);
+}
+
+TEST(GlWindowView, AnchorRowSettingMovesTheViewAnchor) {
+  struct Case {
+    int16_t setting;
+    int32_t row;
+  } const cases[] = {{0, 239}, {300, 300}, {-1, 77}};
+  for (const Case& c : cases) {
+    FakeGl g(6);
+    Scene scene(&g.engine);
+    g.renderer->screenWidth = 800, g.renderer->screenHeight = 480;
+    g.renderer->centreRow = c.setting;
+    g.renderer->windows[0].flags = 1u | 2u << kWindowRenderKindShift;
+    TmqTileView view;
+    view.screenRect = {0, 0, 799, 479};
+    view.screenCentreY = view.projCentreY = 77;
+    view.centreX = 500, view.centreY = 600;
+    ASSERT_EQ(tmq_gl_UpdateWindowView(&g.engine, &view), 0);
+    EXPECT_EQ(view.screenCentreY, c.row) << c.setting;
+    EXPECT_EQ(view.projCentreY, c.row) << c.setting;
+    EXPECT_EQ(view.groundQuad[4].x, view.groundQuad[0].x);
+    EXPECT_EQ(scene.parts.camera.lastCentre[0], 500);
+  }
+}
+
+TEST(GlWindowView, BackgroundClearsToTheMapBackgroundColour) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_BeginWindowFrame(&rig.engine);
+  const uint32_t colour = scene.parts.camera.background;
+  gl_rig::ExpectRgb(rig.Pixel(30, 30),
+                    {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                     static_cast<int>((colour >> 16) & 0xFF)},
+                    6);  // the surface is RGB565
+  EXPECT_NE(colour & 0xFFFFFF, 0u);
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
