@@ -14,6 +14,7 @@
 
 struct TmqEngine;
 struct TmqGlLayerPasses;
+struct TmqGlStyleSettings;
 struct TmqTileView;
 
 // ---- Camera switch of the window views ----
@@ -160,7 +161,8 @@ struct TmqGlSceneParts {
   TmqGlMeshGroup* currentGroup = nullptr;
   int32_t lastPatternId = 0;  // the last fetched pattern image
   TmqGlSceneServices services;
-  TmqGlLayerPasses* passes = nullptr;  // the layer passes of the map windows
+  TmqGlLayerPasses* passes = nullptr;         // the layer passes of the map windows
+  const TmqGlStyleSettings* style = nullptr;  // what the style textures read of the renderer
 };
 
 // The scene parts of an engine's GL state, null without a scene.
