@@ -30,6 +30,8 @@ int tmq_gl_Free(TmqEngine* engine);
 void tmq_gl_SetDefaultState(TmqGlContext* context);
 int tmq_gl_InitLightEffect(TmqGlContext* context, uint32_t lightId);
 int tmq_gl_FindExcludedId(TmqEngine* engine, int32_t id);
+// The vehicle revised onto the road models: 0; -1 not ready; -2 missing; or the revision query's failure.
+int tmq_gl_GetRouteReviseInfo(TmqEngine* engine, TmqRevisedPosition* out);
 void tmq_gl_InitCameraRecord(TmqGlCameraRecord* record);
 
 // ---- Control parameters ----

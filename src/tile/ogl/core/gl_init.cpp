@@ -29,6 +29,7 @@ void ColourFloats(const uint8_t c[4], float out[4]) {
 }
 
 int ExcludedIdHook(TmqEngine* engine, int32_t id) { return tmq_gl_FindExcludedId(engine, id); }
+int RevisionHook(TmqEngine* engine, TmqRevisedPosition* out) { return tmq_gl_GetRouteReviseInfo(engine, out); }
 
 }  // namespace
 
@@ -193,6 +194,7 @@ int tmq_gl_Init(TmqEngine* engine) {
   if (ui != 0) return ui;
   r->glHooks.readBack = &tmq_gl_GetAndBlendGLBuffer;
   r->glHooks.excludedId = &ExcludedIdHook;
+  r->glHooks.routeRevision = &RevisionHook;
   r->flagWord |= kRendererGlPresent;
   tmq_gl_FillLabelOps(&s->labelOps, engine);
   r->glLabelOps = &s->labelOps.ops;
@@ -256,4 +258,23 @@ int tmq_gl_FindExcludedId(TmqEngine* engine, int32_t id) {
   for (int i = 0; i < s->control.excludedCount && i < kGlExcludedIds; ++i)
     if (s->control.excluded[i] == key) return 0;
   return -1;
+}
+
+int tmq_gl_GetRouteReviseInfo(TmqEngine* engine, TmqRevisedPosition* out) {
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  if (s == nullptr || out == nullptr) return TMQ_GL_MISSING;
+  out->valid = 0;
+  if (s->ready != 1) return TMQ_GL_BAD_VALUE;
+  // Without the road models' revision query nothing is revised.
+  const int result = s->revisionQuery != nullptr ? s->revisionQuery(engine) : TMQ_GL_BAD_VALUE;
+  if (result != 0) return result;
+  if (s->revision.valid != 0) {
+    out->state = s->revision.rangeState;
+    out->heading = s->revision.heading;
+    out->x = s->revision.x;
+    out->y = s->revision.y;
+    out->height = s->revision.height;
+    out->valid = 1;
+  }
+  return TMQ_GL_OK;
 }

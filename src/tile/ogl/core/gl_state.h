@@ -7,6 +7,7 @@
 #include "platform/gl/gl_context.h"
 #include "tile/ogl/gl_label_ops.h"
 
+struct TmqEngine;
 struct TmqMapWindow;
 struct TmqTileView;
 struct TmqGlSceneParts;
@@ -295,6 +296,41 @@ struct TmqGlPlacement {
   char dataSet[32];
 };
 
+// The revision block of the vehicle placed on the 3-D road models.
+struct TmqSugRouteRevision {
+  uint8_t valid;
+  uint8_t rangeState;  // 0 none, 1 on a marked range, 2 one ahead, 3 one behind
+  int16_t firstPoint, lastPoint;
+  int16_t modelSegment;
+  int16_t heading;  // degrees counter-clockwise from east
+  int16_t routeSegment, linkInSegment;
+  int16_t link;
+  int16_t rangeLink, rangeDirection;
+  int32_t cell, rangeCell;
+  int32_t x, y, height;
+};
+// The revised vehicle position handed to the renderer.
+struct TmqRevisedPosition {
+  uint8_t valid;
+  uint8_t state;
+  int16_t heading;
+  uint32_t flags;
+  int32_t x, y, height;
+};
+// The revision query of the road models: 0 when the revision block is up to date.
+using TmqGlRevisionQueryFn = int (*)(TmqEngine* engine);
+
+// Layer pools of the buffer-object drawing mode, laid out in the layer arena.
+inline constexpr int kGlLayerWorkAreas = 4;
+struct TmqGlLayerPools {
+  uint8_t* records64;   // 8 layer records of 64 items
+  uint8_t* records32;   // 8 of 32
+  uint8_t* records16;   // 32 of 16
+  uint8_t* records128;  // 4 of 128, null without the large pool
+  uint8_t* work[kGlLayerWorkAreas];
+  uint8_t* items;
+};
+
 struct TmqGlState {
   uint8_t ready;
   uint8_t displayParamsValid;
@@ -338,7 +374,10 @@ struct TmqGlState {
   const TmqTileView* currentView;
   TmqGlDeferredDeletes deletes;
   TmqGlPlacement placement;
-  TmqGlLabelOpsHost labelOps;        // the label operations handed to the renderer
+  TmqGlLabelOpsHost labelOps;  // the label operations handed to the renderer
+  TmqSugRouteRevision revision;
+  TmqGlRevisionQueryFn revisionQuery = nullptr;  // filled by the road models
+  TmqGlLayerPools layerPools;
   TmqGlSceneParts* scene = nullptr;  // what the GL core keeps for the GL map scene (null: no scene)
 };
 
