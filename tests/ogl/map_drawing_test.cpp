@@ -3,6 +3,7 @@
 // overlay shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -575,6 +576,182 @@ TEST(GlWindowView, BackgroundClearsToTheMapBackgroundColour) {
                      static_cast<int>((colour >> 16) & 0xFF)},
                     6);  // the surface is RGB565
   EXPECT_NE(colour & 0xFFFFFF, 0u);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Mesh groups on a counting table ----
+
+uint32_t gBufferNames = 1;
+int32_t gDrawCalls = 0;
+void GenBuffers(TmqGlContext*, int32_t n, uint32_t* names) {
+  for (int32_t i = 0; i < n; ++i) names[i] = gBufferNames++;
+}
+void CountDraws(TmqGlContext*, uint32_t, int32_t, uint32_t, const void*) { ++gDrawCalls; }
+uint32_t gLargestIndex = 0;
+void IndexUploads(TmqGlContext*, uint32_t target, intptr_t, intptr_t size, const void* data) {
+  if (target != gl_enum::kElementArrayBuffer) return;
+  const auto* p = static_cast<const uint16_t*>(data);
+  for (intptr_t i = 0; i < size / 2; ++i) gLargestIndex = std::max<uint32_t>(gLargestIndex, p[i]);
+}
+
+struct Counting {
+  FakeGl g{6};
+  Scene scene{&g.engine};
+  TmqTileView view;
+  Counting() {
+    g.c->funcs.slot[142] = reinterpret_cast<TmqGlProc>(&GenBuffers);
+    g.c->funcs.slot[59] = reinterpret_cast<TmqGlProc>(&CountDraws);
+    g.c->funcs.slot[140] = reinterpret_cast<TmqGlProc>(&IndexUploads);
+    gLargestIndex = 0;
+    g.renderer->windows[0].flags = 1u | 1u << kWindowRenderKindShift;
+    g.renderer->windows[0].view = &view;
+    gDrawCalls = 0;
+  }
+  int Groups(uint32_t owner) const {
+    int n = 0;
+    for (const TmqGlMeshGroup& group : scene.table->groups) n += group.owner == owner ? 1 : 0;
+    return n;
+  }
+};
+
+TEST(GlMeshGroups, LongLineSpreadsOverGroupsDrawnAndEvictedTogether) {
+  Counting k;
+  ASSERT_EQ(tmq_gl_SelectMeshGroup(&k.g.engine, 8, 0, 0, 0, 0, 0), kGlGroupStarted);
+  TmqGlImageSlot slot;
+  slot.texture = {4u | 2u << 4 | 8u << 18, 99};
+  k.scene.parts.images.current = &slot;
+  ASSERT_NE(tmq_gl_NextMeshItem(&k.g.engine, &k.scene.parts), nullptr);
+  k.scene.table->groups[0].items[0].slot = &slot;
+  TmqGlLineStyle style;
+  style.imageHeight = style.textureHeight = 8;
+  style.imageWidth = 1, style.textureWidth = 2;  // pieces of one texel along
+  style.lineWidth = 4;
+  const float line[4] = {0, 0, 30000, 0};  // 30,000 pieces of 4 vertices
+  ASSERT_EQ(tmq_gl_BuildLineMesh(&k.g.engine, k.g.c, line, nullptr, 2, nullptr, nullptr, nullptr, &style, 1,
+                                 kGlLineFloat2, 0, 0),
+            0);
+  const int groups = k.Groups(8);
+  EXPECT_GE(groups, 11);
+  int vertices = 0;
+  for (const TmqGlMeshGroup& group : k.scene.table->groups)
+    if (group.owner == 8) {
+      EXPECT_LE(group.vertexCount, kGlGroupVertices);
+      EXPECT_EQ(group.items[0].slot, &slot) << "the texture run goes on in every group";
+      vertices += group.vertexCount;
+    }
+  EXPECT_EQ(vertices, 30000 * 4);
+  EXPECT_LT(gLargestIndex, static_cast<uint32_t>(kGlGroupVertices)) << "indices address their own group";
+  k.scene.parts.images.current = nullptr;
+  ASSERT_EQ(tmq_gl_TouchMeshGroups(&k.g.engine, 8, 0, 0), 0);
+  ASSERT_EQ(tmq_gl_DrawMeshGroup(&k.g.engine, 8, 0, 0, 0), 0);
+  EXPECT_EQ(gDrawCalls, groups);
+  // Every other group taken by newer keys: the next new key evicts all groups of key 8.
+  for (uint32_t owner = 100; k.Groups(0) > 0; ++owner) {
+    tmq_gl_SelectMeshGroup(&k.g.engine, owner, 0, 0, 0, 0, 0);
+    tmq_gl_StampWithClock(&k.scene.parts, &k.scene.parts.currentGroup->stamp);
+  }
+  tmq_gl_SelectMeshGroup(&k.g.engine, 5000, 0, 0, 0, 0, 0);
+  EXPECT_EQ(k.Groups(8), 0);
+}
+
+TEST(GlMeshGroups, ThirtyThirdTextureRunContinuesInAnotherGroupOfTheKey) {
+  Counting k;
+  ASSERT_EQ(tmq_gl_SelectMeshGroup(&k.g.engine, 3, 4, 1, 0, 0, 0), kGlGroupStarted);
+  TmqGlMeshGroup* first = k.scene.parts.currentGroup;
+  std::vector<TmqGlImageSlot> slots(kGlMeshItems + 1);
+  for (int i = 0; i < kGlMeshItems + 1; ++i) {
+    k.scene.parts.images.current = &slots[i];
+    TmqGlMeshItem* item = tmq_gl_NextMeshItem(&k.g.engine, &k.scene.parts);
+    ASSERT_NE(item, nullptr) << i;
+    item->slot = &slots[i];
+    item->indexCount = 3;
+  }
+  EXPECT_EQ(first->Items(), kGlMeshItems);
+  EXPECT_NE(k.scene.parts.currentGroup, first);
+  EXPECT_EQ(k.scene.parts.currentGroup->owner, 3u);
+  EXPECT_EQ(k.scene.parts.currentGroup->Items(), 1);
+  // The same slot again: the last item goes on.
+  EXPECT_EQ(tmq_gl_NextMeshItem(&k.g.engine, &k.scene.parts), nullptr);
+}
+
+TEST(GlMeshGroups, WithoutCurrentGroupTheBatchIsDrawnAtOnce) {
+  Counting k;
+  TmqGlVertexBatch& b = k.scene.parts.batch;
+  const TmqGlVertex v[3] = {};
+  const uint16_t idx[3] = {0, 1, 2};
+  tmq_gl_AppendToVertexBatch(&k.g.engine, &k.scene.parts, &b, v, 3, idx, 3, 1);
+  EXPECT_EQ(b.Vertices(), 3u);
+  EXPECT_EQ(tmq_gl_FlushVertexBatch(&k.g.engine, &k.scene.parts, &b, 0), 0);
+  EXPECT_EQ(gDrawCalls, 1);
+  EXPECT_EQ(b.Vertices(), 0u);
+  EXPECT_EQ(b.indexCount, 0);
+  // More than the whole batch holds is dropped, not written past its arrays.
+  std::vector<TmqGlVertex> many(b.Capacity() + 1);
+  std::vector<uint16_t> manyIdx(3);
+  tmq_gl_AppendToVertexBatch(&k.g.engine, &k.scene.parts, &b, many.data(), static_cast<int32_t>(many.size()),
+                             manyIdx.data(), 3, 1);
+  EXPECT_EQ(b.Vertices(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t IndicesOfFloatLine(const std::vector<float>& points, uint8_t kind, uint8_t mode, float imageWidth) {
+  FakeGl g(6);
+  g.c->funcs.slot[59] = reinterpret_cast<TmqGlProc>(&CountIndices);
+  Scene scene(&g.engine);
+  TmqGlLineStyle style;
+  style.imageHeight = style.textureHeight = 8;
+  style.imageWidth = imageWidth, style.textureWidth = 16;
+  style.lineWidth = 4;
+  style.capStep = 2;
+  TmqGlTexture t{4u | 16u << 4 | 8u << 18, 1};
+  gDrawnIndices = 0;
+  const int32_t per = kind == kGlLineFloat2 ? 2 : 3;
+  EXPECT_EQ(tmq_gl_BuildLineMesh(&g.engine, g.c, points.data(), nullptr, static_cast<int32_t>(points.size()) / per,
+                                 nullptr, nullptr, &t, &style, mode, kind, 0, 0),
+            0);
+  return gDrawnIndices;
+}
+
+TEST(GlLineMesh, PreciseBuilderMitresBendsAndPiecesCutAtImageWidths) {
+  const std::vector<float> bend3 = {0, 0, 0, 100, 0, 0, 100, 100, 0};
+  EXPECT_EQ(IndicesOfFloatLine(bend3, kGlLineFloat3, 0, 16), 12) << "mitred quads: no joint triangle";
+  const std::vector<float> bend2 = {0, 0, 100, 0, 100, 100};
+  EXPECT_EQ(IndicesOfFloatLine(bend2, kGlLineFloat2, 0, 16), 15);
+  const std::vector<float> straight = {0, 0, 40, 0};
+  EXPECT_EQ(IndicesOfFloatLine(straight, kGlLineFloat2, 1, 8), 5 * 6) << "40 long in pieces of 8";
+  EXPECT_EQ(IndicesOfFloatLine(straight, kGlLineFloat2, 1, 16), 6) << "image as wide as the texture repeats";
+  const std::vector<float> back = {0, 0, 0, 100, 0, 0, 0, 0, 0};
+  EXPECT_EQ(IndicesOfFloatLine(back, kGlLineFloat3, 0, 16), 6) << "a segment turning back is skipped";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GlImageCache, TurnedImageTurnsCounterClockwiseAboutItsCentre) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_Begin2DProjection(&rig.engine);
+  std::vector<uint8_t> image(16 * 8 * 4);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint8_t* p = &image[(y * 16 + x) * 4];
+      p[0] = x < 8 ? 255 : 0, p[1] = 0, p[2] = x < 8 ? 0 : 255, p[3] = 255;
+    }
+  ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 20, 20, 16, 8, 0, 0, 16, 8, 4, 90, image.data()), 0);
+  // Centre (28, 24): the left (red) half now lies below it on the screen, the blue half above.
+  gl_rig::ExpectRgb(rig.Pixel(28, 30), {255, 0, 0}, 8);
+  gl_rig::ExpectRgb(rig.Pixel(28, 18), {0, 0, 255}, 8);
+  gl_rig::ExpectRgb(rig.Pixel(20, 24), {0, 0, 0}, 0);
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
