@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/core_block.h"
 #include "tile/ogl/core/gl_calls.h"
@@ -99,6 +100,13 @@ struct Rig {
 
 inline void ExpectNear(std::array<uint8_t, 4> got, std::array<int, 4> want, int tolerance = 3) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
+}
+
+// A width x height RGBA image of one colour.
+inline std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  std::vector<uint8_t> p(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < p.size(); i += 4) p[i] = r, p[i + 1] = g, p[i + 2] = b, p[i + 3] = a;
+  return p;
 }
 
 // Red, green and blue only (blending also mixes the surface's alpha).

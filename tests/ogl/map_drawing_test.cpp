@@ -170,18 +170,19 @@ TEST(GlImageCache, EvictionUnhooksMeshItems) {
   EXPECT_EQ(group.items[2].slot, nullptr);
 }
 
-std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  std::vector<uint8_t> p(static_cast<size_t>(w) * h * 4);
-  for (size_t i = 0; i < p.size(); i += 4) p[i] = r, p[i + 1] = g, p[i + 2] = b, p[i + 3] = a;
-  return p;
+using gl_rig::Solid;
+
+// A black surface under the screen-pixel projection.
+void BlackScreen(gl_rig::Rig& rig) {
+  rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_Begin2DProjection(&rig.engine);
 }
 
 TEST(GlImageCache, DrawnImagesBlendByPixelTypeAndClipToTheirRectangle) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);
   Scene scene(&rig.engine);
-  rig.ClearTo(0, 0, 0, 1);
-  tmq_gl_Begin2DProjection(&rig.engine);
+  BlackScreen(rig);
   const std::vector<uint8_t> half = Solid(16, 16, 255, 0, 0, 128);
   ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 4, 4, 16, 16, 0, 0, 16, 16, 4, 0, half.data()), 0);
   gl_rig::ExpectRgb(rig.Pixel(10, 10), {128, 0, 0}, 4);
@@ -202,8 +203,7 @@ TEST(GlImageCache, CachedImageDrawsWithoutBitmap) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);
   Scene scene(&rig.engine);
-  rig.ClearTo(0, 0, 0, 1);
-  tmq_gl_Begin2DProjection(&rig.engine);
+  BlackScreen(rig);
   const std::vector<uint8_t> white = Solid(8, 8, 255, 255, 255, 255);
   EXPECT_EQ(tmq_gl_SelectImageSlot(&rig.engine, 77, kGlImageSymbol), nullptr);
   ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 0, 0, 8, 8, 0, 0, 8, 8, 4, 0, white.data()), 0);
@@ -442,8 +442,7 @@ TEST(GlMeshGroups, CachedLineIsDrawnAgainAfterItsTextureWasEvicted) {
 TEST(GlOverlayShapes, RectangleFillAlphaAndOutline) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);
-  rig.ClearTo(0, 0, 0, 1);
-  tmq_gl_Begin2DProjection(&rig.engine);
+  BlackScreen(rig);
   ASSERT_EQ(tmq_gl_DrawOverlayRect(&rig.engine, 4, 4, 20, 20, 0, 0xFFFFFFFF, 0x000000FF), 0);
   gl_rig::ExpectRgb(rig.Pixel(12, 12), {255, 0, 0}, 2);  // alpha byte 0: opaque
   gl_rig::ExpectRgb(rig.Pixel(4, 4), {255, 0, 0}, 2);    // no outline of another colour
@@ -481,8 +480,7 @@ TEST(GlOverlayShapes, PolygonFillsTheSamePixelsInEitherOrder) {
 TEST(GlOverlayShapes, LineIsDrawnAlongItsPoints) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);
-  rig.ClearTo(0, 0, 0, 1);
-  tmq_gl_Begin2DProjection(&rig.engine);
+  BlackScreen(rig);
   const int32_t pts[6] = {8, 20, 56, 20, 56, 56};
   ASSERT_EQ(tmq_gl_DrawOverlayLine(&rig.engine, pts, 3, 0x0000FF, 0, 6, 0, nullptr), 0);
   gl_rig::ExpectRgb(rig.Pixel(30, 20), {255, 0, 0}, 8);
@@ -739,8 +737,7 @@ TEST(GlImageCache, TurnedImageTurnsCounterClockwiseAboutItsCentre) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);
   Scene scene(&rig.engine);
-  rig.ClearTo(0, 0, 0, 1);
-  tmq_gl_Begin2DProjection(&rig.engine);
+  BlackScreen(rig);
   std::vector<uint8_t> image(16 * 8 * 4);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x) {

@@ -13,11 +13,7 @@
 
 namespace {
 
-std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  std::vector<uint8_t> p(static_cast<size_t>(w) * h * 4);
-  for (size_t i = 0; i < p.size(); i += 4) p[i] = r, p[i + 1] = g, p[i + 2] = b, p[i + 3] = a;
-  return p;
-}
+using gl_rig::Solid;
 
 TmqGlTexRequest Request(const TmqGlImageDesc* d) {
   return TmqGlTexRequest{-1, -1, static_cast<int32_t>(gl_enum::kNearest), static_cast<int32_t>(gl_enum::kNearest), d};
