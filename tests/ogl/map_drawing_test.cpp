@@ -753,3 +753,23 @@ TEST(GlImageCache, TurnedImageTurnsCounterClockwiseAboutItsCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GlImageCache, OddWidthSixteenBitImageKeepsItsRows) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  BlackScreen(rig);
+  // 15 x 8 RGB565: rows of 30 bytes, the top half red, the bottom half blue.
+  std::vector<uint16_t> image(15 * 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 15; ++x) image[y * 15 + x] = y < 4 ? 0xF800 : 0x001F;
+  ASSERT_EQ(tmq_gl_DrawImage(&rig.engine, 10, 10, 15, 8, 0, 0, 15, 8, 2, 0, image.data()), 0);
+  for (int x : {11, 17, 23}) {
+    gl_rig::ExpectRgb(rig.Pixel(x, 11), {255, 0, 0}, 4);
+    gl_rig::ExpectRgb(rig.Pixel(x, 16), {0, 0, 255}, 4);
+  }
+}
+
+}  // namespace

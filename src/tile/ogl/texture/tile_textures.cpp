@@ -9,6 +9,7 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_memory.h"
+#include "tile/ogl/core/gl_rows.h"
 #include "tile/ogl/core/gl_texture_params.h"
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
@@ -120,6 +121,7 @@ int tmq_gl_CreateTileTexture(TmqEngine* engine, int type, int32_t w, int32_t h, 
   const uint32_t target = gl::Enum(c, gl_enum::kTexture2D);
   gl::BindTexture(c, target, *t.name);
   AutomaticMipmaps(c);
+  std::vector<uint8_t> rows;  // padded rows of 16-bit and 24-bit bitmaps
   if (c->state->npotAllowed == 0 && (!PowerOfTwo(w) || !PowerOfTwo(h))) {
     const int32_t pw = static_cast<int32_t>(tmq_gl_NextPow2(static_cast<uint32_t>(w)));
     const int32_t ph = static_cast<int32_t>(tmq_gl_NextPow2(static_cast<uint32_t>(h)));
@@ -129,12 +131,13 @@ int tmq_gl_CreateTileTexture(TmqEngine* engine, int type, int32_t w, int32_t h, 
       if (type == 4)
         tmq_gl_UploadRgbaWithEdges(c, 0, 0, w, h, bitmap, *t.sizeWord);
       else
-        gl::TexSubImage2D(c, target, 0, 0, 0, w, h, format, glType, bitmap);
+        gl::TexSubImage2D(c, target, 0, 0, 0, w, h, format, glType, tmq_gl_AlignedRows(bitmap, w, h, type, &rows));
     }
     return TMQ_GL_OK;
   }
   *t.sizeWord = SizeWord(static_cast<uint32_t>(type), w, h);
-  gl::TexImage2D(c, target, 0, static_cast<int32_t>(format), w, h, 0, format, glType, bitmap);
+  gl::TexImage2D(c, target, 0, static_cast<int32_t>(format), w, h, 0, format, glType,
+                 tmq_gl_AlignedRows(bitmap, w, h, type, &rows));
   return TMQ_GL_OK;
 }
 
@@ -147,8 +150,10 @@ int tmq_gl_UpdateTileTexture(TmqEngine* engine, int type, int32_t x, int32_t y, 
   gl::BindTexture(c, target, *t.name);
   AutomaticMipmaps(c);
   uint32_t format = 0, glType = 0;
+  std::vector<uint8_t> rows;  // padded rows of 16-bit and 24-bit bitmaps
   if ((type == 2 || type == 3) && Format(c, type, &format, &glType))
-    gl::TexSubImage2D(c, target, 0, x, y, w, h < 0 ? -h : h, format, glType, bitmap);
+    gl::TexSubImage2D(c, target, 0, x, y, w, h < 0 ? -h : h, format, glType,
+                      tmq_gl_AlignedRows(bitmap, w, h < 0 ? -h : h, type, &rows));
   else
     tmq_gl_UploadRgbaWithEdges(c, x, y, w, h, bitmap, *t.sizeWord);
   return TMQ_GL_OK;

@@ -1,12 +1,12 @@
 // The UI texture manager.
 #include "tile/ogl/texture/ui_textures.h"
 
-#include <cstring>
 #include <vector>
 
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_rows.h"
 
 namespace {
 
@@ -40,16 +40,8 @@ bool Layout(const TmqGlContext* c, uint8_t kind, uint32_t* format, uint32_t* typ
   }
 }
 
-// GL reads rows starting on 4-byte boundaries: tightly packed rows of another
-// length are copied into padded ones first.
 const void* AlignedRows(const TmqGlUIImage* image, std::vector<uint8_t>* copy) {
-  const size_t row = static_cast<size_t>(image->width) * BytesPerPixel(image->kind);
-  if (row % 4 == 0 || image->pixels == nullptr) return image->pixels;
-  const size_t padded = (row + 3) & ~size_t{3};
-  copy->assign(padded * static_cast<size_t>(image->height), 0);
-  const auto* source = static_cast<const uint8_t*>(image->pixels);
-  for (int32_t y = 0; y < image->height; ++y) std::memcpy(copy->data() + y * padded, source + y * row, row);
-  return copy->data();
+  return tmq_gl_AlignedRows(image->pixels, image->width, image->height, BytesPerPixel(image->kind), copy);
 }
 
 void TexParameter(TmqGlContext* c, uint32_t pname, uint32_t value) {
