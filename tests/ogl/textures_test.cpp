@@ -221,3 +221,25 @@ INSTANTIATE_TEST_SUITE_P(BothFlavours, GlLabelOpsBoth, ::testing::Values(gl_rig:
                          [](const auto& info) { return info.param == gl_rig::kEs1 ? "Es1" : "Es2"; });
 
 }  // namespace
+
+namespace {
+
+TEST(GlTexManager, RgbRowsOfSixBytesAreReadAsTheyArePacked) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  // 2 x 2 RGB: a red row above a blue row, 6 bytes a row.
+  const uint8_t pixels[12] = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
+  TmqGlImageDesc d{43, tmq_gl_PackImage(0, 2, 2), 12};
+  TmqGlTexRequest r = Request(&d);
+  uint32_t id = 0;
+  ASSERT_EQ(tmq_gl_BindTexInManager(rig.C(), &r, pixels, &id), 0);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
+  tmq_gl_Begin2DProjection(&rig.engine);
+  const TmqGlQuadRect quad{10, 10, 30, 30};  // y up
+  ASSERT_EQ(tmq_gl_DrawTileQuadBlended(&rig.engine, &quad, 0, 0, 0, 2, 2, 255, 2u << 4 | 2u << 18 | 4u, id, false), 0);
+  gl_rig::ExpectRgb(rig.Pixel(20, 64 - 25), {255, 0, 0}, 1);
+  gl_rig::ExpectRgb(rig.Pixel(20, 64 - 15), {0, 0, 255}, 1);
+}
+
+}  // namespace

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_rows.h"
 #include "tile/ogl/core/gl_texture_params.h"
 
 namespace {
@@ -17,6 +19,8 @@ constexpr const char* kSource = "tmq_gl_TexManager";
 bool PowerOfTwo(int32_t v) { return (v & (v - 1)) == 0; }  // 0 passes
 
 // GL format and type of a pixel format; false for formats that are not uploaded.
+int32_t BytesPerPixel(uint32_t format) { return format == 0 ? 3 : format == 1 ? 4 : 2; }
+
 bool Upload(const TmqGlContext* c, uint32_t format, uint32_t* glFormat, uint32_t* type) {
   static constexpr TmqGlPixels kLayouts[] = {TmqGlPixels::kRgb, TmqGlPixels::kRgba, TmqGlPixels::kRgb565};
   if (format > 2) return false;
@@ -71,8 +75,10 @@ int tmq_gl_AddTexture(TmqGlContext* c, const TmqGlTexRequest* r, const void* pix
   const uint32_t format = tmq_gl_ImageFormat(d);
   const int32_t w = tmq_gl_ImageWidth(d), h = tmq_gl_ImageHeight(d);
   uint32_t glFormat = 0, type = 0;
+  std::vector<uint8_t> rows;
   if (Upload(c, format, &glFormat, &type))
-    gl::TexImage2D(c, target, 0, static_cast<int32_t>(glFormat), w, h, 0, glFormat, type, pixels);
+    gl::TexImage2D(c, target, 0, static_cast<int32_t>(glFormat), w, h, 0, glFormat, type,
+                   tmq_gl_AlignedRows(pixels, w, h, BytesPerPixel(format), &rows));
   if (e.name == 0 || gl::GetError(c) != gl::Enum(c, gl_enum::kNoError)) {
     gl::BindTexture(c, target, 0);
     tmq_gl_DeleteTexture(c, &e.name);
@@ -111,7 +117,10 @@ int tmq_gl_UpdateTexture(TmqGlContext* c, int index, const TmqGlTexRequest* r, c
   const uint32_t format = tmq_gl_ImageFormat(d);
   const int32_t w = tmq_gl_ImageWidth(d), h = tmq_gl_ImageHeight(d);
   uint32_t glFormat = 0, type = 0;
-  if (Upload(c, format, &glFormat, &type)) gl::TexSubImage2D(c, target, 0, 0, 0, w, h, glFormat, type, pixels);
+  std::vector<uint8_t> rows;
+  if (Upload(c, format, &glFormat, &type))
+    gl::TexSubImage2D(c, target, 0, 0, 0, w, h, glFormat, type,
+                      tmq_gl_AlignedRows(pixels, w, h, BytesPerPixel(format), &rows));
   if (Mipmapped(s)) gl::GenerateMipmap(c, target);
   e.flags = (e.flags & ~(0xFFFFu << kGlTexFormatShift)) | kGlTexBound | kGlTexRefreshed | (format << kGlTexFormatShift);
   e.width = static_cast<uint16_t>(w);
