@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "mapc/dataset_writer.h"
 
@@ -37,7 +38,18 @@ std::string number(double v) {
   return s.str();
 }
 
+// The folders of the sets this process compiled; removed when it exits, so test runs
+// leave nothing behind in the temporary folder.
+struct CompiledDirs {
+  std::vector<std::string> dirs;
+  ~CompiledDirs() {
+    std::error_code ec;
+    for (const std::string& d : dirs) std::filesystem::remove_all(d, ec);
+  }
+};
+
 std::string fresh_dir() {
+  static CompiledDirs compiled;
   static int serial = 0;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string test = info ? std::string(info->test_suite_name()) + "_" + info->name() : "none";
@@ -47,6 +59,7 @@ std::string fresh_dir() {
       ::testing::TempDir() + "drawn_" + test + "_" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  compiled.dirs.push_back(dir);
   return dir;
 }
 
