@@ -33,15 +33,24 @@ inline constexpr uint8_t kGlBatchPlainColour = 0x40;  // a plain colour from the
 inline constexpr uint8_t kGlBatchSecondKind = 0x80;   // drawn in draw kind 3 instead of 2
 inline constexpr int32_t kGlBatchNoBorder = -1;       // cap split of a batch without border
 
+// A texture the style-texture makers hand out: the GL name and a flag word
+// whose bits 4-31 hold the use stamp.
+struct TmqGlStyleTexture {
+  uint32_t key;
+  uint32_t name;
+  uint32_t flags;
+};
+inline constexpr int kGlTextureStampShift = 4;
+
 struct TmqGlLayerBatch {
   uint32_t* borderList;
   uint32_t borderBuffer;
   int32_t borderCount;
-  void* borderTexture;  // the border pass's texture record, made when first needed
+  TmqGlStyleTexture* borderTexture;  // the border pass's texture, made when first needed
   uint32_t* fillList;
   uint32_t fillBuffer;
   int32_t fillCount;
-  void* fillTexture;
+  TmqGlStyleTexture* fillTexture;
   // -1 without border; else the number of leading fill-list indices that are
   // caps (drawn by the fill pass alone; the border pass draws the rest again).
   int32_t capSplit;
@@ -96,7 +105,7 @@ struct TmqGlLayer {
   uint32_t* groundList;
   uint32_t groundBuffer;
   int32_t groundCount;
-  void* groundTexture;
+  TmqGlStyleTexture* groundTexture;
   uint32_t levelGroupStart[kGlLevelGroups];
   uint32_t levelGroupCount[kGlLevelGroups];
   TmqGlLayerBatch* batches;  // storage owned by the array, not by the contents

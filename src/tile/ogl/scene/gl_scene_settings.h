@@ -18,6 +18,24 @@ inline constexpr uint32_t kGlPlusLayersAbove = 0x1FFFFFFFu;
 inline constexpr int kGlWideRouteShift = 12;
 inline constexpr int kGlOneWayShift = 16;
 
+struct TmqEngine;
+struct TmqGlLayer;
+struct TmqGlStyleTexture;
+struct TmqTileRenderer;
+
+// What the scene needs of the GL core's style textures and of the tile
+// workers: textures of drawing styles, area patterns and point symbols for a
+// variant of flags (null when none can be made), and the build request of a
+// layer record that is not ready. Any entry may be absent.
+struct TmqGlSceneOps {
+  TmqGlStyleTexture* (*styleTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* style,
+                                     int32_t styleOrClass, uint32_t flags);
+  TmqGlStyleTexture* (*areaTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* classStyle,
+                                    int32_t featureClass, uint32_t flags);
+  TmqGlStyleTexture* (*symbolTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* entry, uint32_t flags);
+  void (*requestBuild)(TmqEngine* engine, TmqGlLayer* record, uint32_t group);
+};
+
 struct TmqGlSceneSettings {
   uint32_t drawClock = 0;  // advanced once per frame; drawn records take its value
   uint32_t layerScaleWord = 0;
@@ -28,6 +46,7 @@ struct TmqGlSceneSettings {
                                            kGlDefaultStoreyWeight};
   uint32_t displayFlags = 0;
   uint32_t optionWord = 0;
+  const TmqGlSceneOps* ops = nullptr;
 
   int32_t LayerScale() const {
     return static_cast<int32_t>((layerScaleWord & kGlLayerScaleMask) >> kGlLayerScaleShift);
