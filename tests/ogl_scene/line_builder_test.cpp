@@ -184,4 +184,37 @@ TEST(LineBuilder, RefusalsLeaveTheLayerAsItWas) {
   one.ExpectTiled();
 }
 
+TEST(LineBuilder, OutlinesKeepPointsHalfAWidthApart) {
+  const TmqGlFloatPoint close[4] = {{0, 0, 0}, {0.5f, 0, 0}, {1.0f, 0, 0}, {1.2f, 0, 0}};
+  TmqGlFloatPoint out[4];
+  // All within half of a width of 4 of the first: the first and the last stay.
+  ASSERT_EQ(tmq_gl_ThinOutlinePoints(close, 4, 4.0f, out), 2);
+  EXPECT_FLOAT_EQ(out[1].x, 1.2f);
+  const TmqGlFloatPoint spread[4] = {{0, 0, 0}, {2, 0, 0}, {3, 0, 0}, {5, 0, 0}};
+  ASSERT_EQ(tmq_gl_ThinOutlinePoints(spread, 4, 4.0f, out), 3);
+  EXPECT_FLOAT_EQ(out[1].x, 2.0f);
+  EXPECT_EQ(tmq_gl_ThinOutlinePoints(spread, 0, 4.0f, out), 0);
+}
+
+TEST(LineBuilder, LinesMeetingEndToEndShareTheirCap) {
+  Layer l;
+  l.endCapacity = 16;
+  const int32_t a = 0x00100010, b = 0x00200020, c = 0x00300030;
+  bool start = false, end = false;
+  tmq_gl_MarkLineCaps(&l.context, &a, &b, 4, &start, &end);
+  EXPECT_TRUE(start);
+  EXPECT_TRUE(end);
+  tmq_gl_MarkLineCaps(&l.context, &b, &c, 4, &start, &end);  // starts where the first ended
+  EXPECT_FALSE(start);
+  EXPECT_TRUE(end);
+  tmq_gl_MarkLineCaps(&l.context, &b, &c, 5, &start, &end);  // another style caps its ends
+  EXPECT_TRUE(start);
+  EXPECT_TRUE(end);
+  // Plus-block layers draw no caps.
+  l.layer.SetGroup(kGlGroupPlus);
+  tmq_gl_MarkLineCaps(&l.context, &a, &c, 9, &start, &end);
+  EXPECT_FALSE(start);
+  EXPECT_FALSE(end);
+}
+
 }  // namespace

@@ -63,6 +63,31 @@ uint32_t* OpenGround(TmqGlLayer* l, int g, int32_t n) {
 
 }  // namespace
 
+int32_t tmq_gl_ThinOutlinePoints(const TmqGlFloatPoint* points, int32_t count, float width, TmqGlFloatPoint* out) {
+  if (points == nullptr || out == nullptr || count <= 0) return 0;
+  int32_t n = 0;
+  out[n++] = points[0];
+  const double limit = static_cast<double>(width) * width;
+  for (int32_t i = 1; i < count; ++i) {
+    const double dx = static_cast<double>(points[i].x) - out[n - 1].x;
+    const double dy = static_cast<double>(points[i].y) - out[n - 1].y;
+    if (i == count - 1 || 4 * (dx * dx + dy * dy) >= limit) out[n++] = points[i];
+  }
+  return n;
+}
+
+void tmq_gl_MarkLineCaps(TmqGlBuildContext* ctx, const void* first, const void* last, int32_t styleIndex,
+                         bool* startCap, bool* endCap) {
+  TmqGlLayer* l = ctx->layer;
+  if (l->Group() == kGlGroupPlus || ctx->endSetCapacity == nullptr || ctx->endSetCount == nullptr) {
+    *startCap = *endCap = l->Group() != kGlGroupPlus;
+    return;
+  }
+  auto* table = reinterpret_cast<TmqGlLineEnd*>(l->poolBlock);
+  *startCap = tmq_gl_MarkLineEnd(first, styleIndex, table, ctx->endSetCount, *ctx->endSetCapacity) == 1;
+  *endCap = tmq_gl_MarkLineEnd(last, styleIndex, table, ctx->endSetCount, *ctx->endSetCapacity) == 1;
+}
+
 int tmq_gl_GroundLevelGroup(int8_t lowerLevel) { return lowerLevel <= 10 ? 0 : (lowerLevel - 10) / 10; }
 
 int tmq_gl_AddLineMeshToLayer(TmqGlBuildContext* ctx, const TmqGlLineMesh* mesh, const TmqGlLineFeature* f) {

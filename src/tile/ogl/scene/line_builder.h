@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "tile/ogl/geometry/float_point.h"
 #include "tile/ogl/scene/gl_layer.h"
 
 // The build context of a layer record build, handed to every feature builder.
@@ -42,6 +43,15 @@ struct TmqGlLineFeature {
 };
 
 inline constexpr int TMQ_GL_LAYER_FULL = -7;
+
+// Copies the float points of an outline drawn with a class-style width,
+// keeping the first and the last point and every point at least half the
+// width away from the point kept before it: the number of points kept.
+int32_t tmq_gl_ThinOutlinePoints(const TmqGlFloatPoint* points, int32_t count, float width, TmqGlFloatPoint* out);
+// Enters both ends of a line into the line-end set of the build: an end that
+// another line of the same style already has gets no cap.
+void tmq_gl_MarkLineCaps(TmqGlBuildContext* context, const void* firstPoint, const void* lastPoint, int32_t styleIndex,
+                         bool* startCap, bool* endCap);
 
 // The level group of the ground list that a lower level belongs to.
 int tmq_gl_GroundLevelGroup(int8_t lowerLevel);
