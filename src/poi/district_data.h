@@ -10,4 +10,6 @@
 
 // Bytes of a search context for a header and a capacity.
 int64_t tmq_poi_ContextSize(const TmqPoiProvHeader& h, int32_t capacity);
+// Bytes the character index adds to it.
+int64_t tmq_poi_CharIndexSize(const struct TmqPoiCharIndex& index);
 int tmq_poi_OpenDistrictData(const TmqPoiSearchParams* params);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "dal/base/text.h"
+#include "poi/char_postings.h"
 #include "poi/province_scan.h"
 #include "util/maptext.h"
 
@@ -269,11 +270,27 @@ int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const i
     if (st->special_region) tmq_util_MapWideChars2(wide);
   }
   const TmqPoiQuery saved_query = q;
+  c->query = q;
   auto end = [&]() {
     tmq_poi_SaveQuery(&saved_query, &c->previous);
     c->has_previous = 1;
     return c->count;
   };
+  // Through the character index.
+  if (c->params.use_char_index && c->char_index != nullptr && !is8 && tmq_poi_QueryClassCount(q) == 0) {
+    char16_t mapped[kTmqPoiQueryTextBytes / 2 + 1] = {};
+    std::memcpy(mapped, q.text, static_cast<size_t>(tmq_poi_QueryLength(q)));
+    tmq_util_MapWideChars2(mapped);
+    tmq_poi_MatchKeywordPostings(c, mapped);
+    if (c->params.ranking == 1)
+      tmq_poi_CollectPostingsRanked(c);
+    else
+      tmq_poi_CollectPostings(c);
+    c->more = 1;
+    c->saved_mark = 0;
+    if (c->params.on_finish) c->params.on_finish(c->count, 1);
+    return end();
+  }
   // The ranked block scan.
   if (c->params.ranking && c->params.ranked_scan && !is8) {
     c->count = 0;

@@ -31,6 +31,8 @@ void tmq_poi_LongNameTableReset(TmqPoiLongNameTable* t);
 const char* tmq_poi_LongNameTableGet(const TmqPoiLongNameTable* t, int32_t i);
 int32_t tmq_poi_StoreLongName(TmqPoiLongNameTable* t, const char* text);
 
+struct TmqPoiCharIndex;
+
 // One open POI file.
 struct TmqPoiSearchContext {
   int32_t scramble_type = -1;
@@ -65,6 +67,7 @@ struct TmqPoiSearchContext {
   int32_t* special_region = nullptr;
   // The area test of the block asked last.
   int32_t last_area_block = -1, last_area_answer = 0;
+  TmqPoiCharIndex* char_index = nullptr;  // the file's character index, when read
   TmqFile* file = nullptr;
 };
 

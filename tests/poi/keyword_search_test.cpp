@@ -90,16 +90,21 @@ TEST_F(MonacoKeywords, EveryNameHoldingTheTextIsFoundInItsProvince) {
   const std::vector<int32_t> provs = provinces();
   ASSERT_FALSE(provs.empty());
   size_t total = 0;
-  for (const std::u16string text : {u"Caf", u"Monte", u"a", u"Pharmacie", u"\u00e9"}) {
+  // By scanning the blocks and through the character index alike.
+  for (const std::u16string text : {u"Caf", u"Monte", u"a", u"Pharmacie", u"\u00e9", u"e de"}) {
     for (int32_t prov : provs) {
-      TmqPoiSearchParams p = params_for(prov * 10000, 1000);
-      ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0) << prov;
-      const int n = tmq_poi_KeywordSearch(text.c_str(), 0, 0, nullptr, 0, nullptr);
-      ASSERT_GE(n, 0);
-      const auto want = expected(prov, text);
-      EXPECT_EQ(result_names(n), want) << "province " << prov;
-      total += want.size();
-      ASSERT_EQ(tmq_poi_CloseDistrictData(), 0);
+      for (uint8_t index : {0, 1}) {
+        TmqPoiSearchParams p = params_for(prov * 10000, 1000);
+        p.use_char_index = index;
+        ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0) << prov;
+        EXPECT_EQ(tmq_poi_State()->district->char_index != nullptr, index == 1);
+        const int n = tmq_poi_KeywordSearch(text.c_str(), 0, 0, nullptr, 0, nullptr);
+        ASSERT_GE(n, 0);
+        const auto want = expected(prov, text);
+        EXPECT_EQ(result_names(n), want) << "province " << prov << (index ? " through the index" : "");
+        total += want.size();
+        ASSERT_EQ(tmq_poi_CloseDistrictData(), 0);
+      }
     }
   }
   EXPECT_GT(total, 50u);
@@ -245,6 +250,56 @@ TEST_F(MonacoKeywords, DamagedProvinceFilesGiveStatusesNotCrashes) {
     std::filesystem::rename(set_->file(std::string(name) + ".bak"), set_->file(name));
     std::filesystem::remove(set_->file(county));
   }
+}
+
+// Through the character index: two words match names holding both in either
+// order; ranked, a name with the text itself comes before scattered letters;
+// the exact matcher wants the whole name.
+TEST_F(MonacoKeywords, CharacterIndexWordsRankingAndExactNames) {
+  Engine engine(set_->dir);
+  const int32_t prov = provinces().back();
+  TmqPoiSearchParams p = params_for(prov * 10000, 1000);
+  p.use_char_index = 1;
+  p.separators[0] = u' ';
+  ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+  int n = tmq_poi_KeywordSearch(u"Carlo Monte", 0, 0, nullptr, 0, nullptr);
+  std::multiset<std::u16string> want;
+  for (const auto& name : expected(prov, u"Monte"))
+    if (name.find(u"Carlo") != std::u16string::npos) want.insert(name);
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(result_names(n), want);
+  ASSERT_EQ(tmq_poi_CloseDistrictData(), 0);
+
+  p = params_for(prov * 10000, 1000);
+  p.use_char_index = 1;
+  p.matcher = kTmqPoiMatchTabListInOrder;  // any order, scored by gaps and disorder
+  p.ranking = 1;
+  ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+  n = tmq_poi_KeywordSearch(u"Cafe", 0, 0, nullptr, 0, nullptr);
+  ASSERT_GT(n, 1);
+  TmqPoiResult first;
+  ASSERT_EQ(tmq_poi_GetResult(0, &first), 0);
+  EXPECT_NE(std::u16string(first.name).find(u"Cafe"), std::u16string::npos) << "best first";
+  int32_t last = INT32_MIN;
+  for (int i = 0; i < n; ++i) {
+    TmqPoiResult r;
+    ASSERT_EQ(tmq_poi_GetResult(i, &r), 0);
+    EXPECT_GE(r.score, last);
+    last = r.score;
+  }
+  ASSERT_EQ(tmq_poi_CloseDistrictData(), 0);
+
+  const mapc::Poi* any = nullptr;
+  for (const mapc::Poi& poi : set_->model.pois)
+    if (!poi.name.empty() && poi.name.size() < 20 && !expected(prov, poi.name).empty()) any = &poi;
+  ASSERT_NE(any, nullptr);
+  p = params_for(prov * 10000, 1000);
+  p.use_char_index = 1;
+  p.matcher = kTmqPoiMatchExact;
+  ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+  n = tmq_poi_KeywordSearch(any->name.c_str(), 0, 0, nullptr, 0, nullptr);
+  ASSERT_GE(n, 1);
+  for (const auto& name : result_names(n)) EXPECT_EQ(name, any->name);
 }
 
 // The path joiner puts the folder's own separator between folder and name.

@@ -8,9 +8,12 @@
 #include <map>
 #include <set>
 
+#include "poi/district_data.h"
+#include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_test_util.h"
 #include "util/byte_io.h"
+#include "util/maptext.h"
 
 namespace {
 
@@ -185,6 +188,41 @@ TEST_F(ShaTinLetters, LettersOutsideTheAlphabetAndStateRules) {
   EXPECT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexScanLetters);
   EXPECT_EQ(tmq_poi_CloseIndex(), 0);
   std::filesystem::rename(set_->file("NAVIIDX1.QVD.bak"), set_->file("NAVIIDX1.QVD"));
+}
+
+// Keyword search of Chinese names: typed in simplified characters, names in
+// traditional ones are found by scanning (names are mapped in the Hong Kong
+// and Macau districts) and through the character index (which holds the
+// mapped names) alike.
+TEST_F(ShaTinLetters, SimplifiedTextFindsTraditionalNames) {
+  Engine engine(set_->dir);
+  int tried = 0;
+  for (const mapc::Poi& poi : set_->model.pois) {
+    if (poi.name.size() < 3 || !cjk(poi.name[0]) || !cjk(poi.name[1])) continue;
+    std::u16string text = poi.name.substr(0, 2);
+    for (char16_t& ch : text)
+      if (char16_t m = tmq_util_MapChar2(ch)) ch = m;
+    if (text == poi.name.substr(0, 2)) continue;  // already simplified
+    for (uint8_t index : {0, 1}) {
+      TmqPoiSearchParams p;
+      p.district = 850000;
+      p.max_results = 1000;
+      p.use_char_index = index;
+      ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+      const int32_t district = 852000;  // the Hong Kong districts: names mapped
+      const int n = tmq_poi_KeywordSearch(text.c_str(), 0, index ? 0 : 1, &district, 0, nullptr);
+      bool found = false;
+      for (int i = 0; i < n; ++i) {
+        TmqPoiResult r;
+        ASSERT_EQ(tmq_poi_GetResult(i, &r), 0);
+        found = found || std::u16string(r.name) == poi.name.substr(0, 31);
+      }
+      EXPECT_TRUE(found) << (index ? "index " : "scan ") << tried;
+      ASSERT_EQ(tmq_poi_CloseDistrictData(), 0);
+    }
+    if (++tried == 5) break;
+  }
+  EXPECT_GE(tried, 2);
 }
 
 // Index parts that do not add up: nothing found, never a crash.

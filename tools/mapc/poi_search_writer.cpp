@@ -11,6 +11,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/district_writer.h"
 #include "mapc/poi_tables.h"
+#include "util/maptext.h"
 #include "util/textconv.h"
 
 namespace mapc {
@@ -42,7 +43,16 @@ constexpr uint8_t kKindPoi = 1;
 }  // namespace det
 namespace prov {
 constexpr std::size_t kHeaderBytes = 112, kClassTable = 68, kClassCount = 72, kBlockTable = 76, kBlockCount = 80,
-                      kNameBuffer = 84, kDetailBuffer = 88;
+                      kNameBuffer = 84, kDetailBuffer = 88, kIndexAt = 96, kIndexSize = 100;
+// The character index behind the blocks: a 48-byte record (words: 1 present,
+// 4 character table, 6 groups, 8 postings, offsets from the record; 9 and 10
+// the most groups and postings of one character), 65,536 character entries
+// {u16 group count, u16 first group}, 8-byte groups {u32 position | postings
+// << 8, u32 first posting} and 4-byte postings {u16 block, u8 record, u8
+// position}; a character's groups by position, postings by block and record.
+constexpr std::size_t kIndexRecordBytes = 48, kIndexPresent = 4, kIndexChars = 16, kIndexGroups = 24,
+                      kIndexPostings = 32, kIndexMostGroups = 36, kIndexMostPostings = 40;
+constexpr std::size_t kCharEntries = 65536;
 constexpr std::size_t kClassBytes = 20, kClassArea = 0, kClassCode = 4, kClassFirst = 12, kClassBlocks = 16;
 constexpr std::size_t kBlockBytes = 32, kRecords = 0, kNameOffset = 4, kNameStored = 8, kNameUnpacked = 10,
                       kDetailOffset = 12, kDetailStored = 16, kDetailUnpacked = 18;
@@ -59,6 +69,11 @@ struct Entry {
   uint16_t block = 0;   // detail-file block number
   uint8_t record = 0;
 };
+
+char16_t simplified(char16_t c) {
+  const char16_t m = tmq_util_MapChar2(c);
+  return m != 0 ? m : c;
+}
 
 bool is_cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
 bool is_latin(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F); }
@@ -320,6 +335,7 @@ bool write_province_file(const std::vector<const Entry*>& entries, int scramble_
   };
   std::vector<Class> class_entries;
   uint32_t name_buffer = 0, detail_buffer = 0;
+  std::map<char16_t, std::map<int, std::vector<PostingKey>>> chars;
   for (const auto& [key, list] : classes) {
     Class c{key.first, key.second, blocks.size(), 0};
     for (std::size_t i = 0; i < list.size(); i += prov::kRecordsPerBlock) {
@@ -338,6 +354,11 @@ bool write_province_file(const std::vector<const Entry*>& entries, int scramble_
         names.u32(number << 8 | static_cast<uint32_t>(r) << 24);
         names.raw(text);
         for (char16_t u : name) names.u16(u);
+        // The character index holds the names with traditional characters
+        // mapped to simplified ones, as the engine maps the typed text.
+        for (std::size_t pos = 0; pos < name.size() && pos < 256; ++pos)
+          chars[simplified(name[pos])][static_cast<int>(pos)].push_back(
+              {static_cast<uint16_t>(number), static_cast<uint8_t>(r)});
         const std::size_t d = r * prov::kDetailBytes;
         const std::size_t base = details.size();
         details.put_u32(d, static_cast<uint32_t>(e.poi->poi_class));
@@ -397,6 +418,45 @@ bool write_province_file(const std::vector<const Entry*>& entries, int scramble_
   b.put_u32(prov::kBlockCount, static_cast<uint32_t>(blocks.size()));
   b.put_u32(prov::kNameBuffer, name_buffer);
   b.put_u32(prov::kDetailBuffer, detail_buffer);
+  // The character index.
+  b.align(4);
+  const std::size_t index_at = b.size();
+  b.zeros(prov::kIndexRecordBytes + prov::kCharEntries * 4);
+  ByteBuf groups, postings;
+  uint32_t most_groups = 0, most_postings = 0, group_count = 0, posting_count = 0;
+  for (const auto& [ch, positions] : chars) {
+    if (group_count + positions.size() > 0xFFFF) break;
+    const std::size_t entry = index_at + prov::kIndexRecordBytes + static_cast<std::size_t>(ch) * 4;
+    b.put_u16(entry, static_cast<uint16_t>(positions.size()));
+    b.put_u16(entry + 2, static_cast<uint16_t>(group_count));
+    uint32_t per_char = 0;
+    for (const auto& [pos, list] : positions) {
+      groups.u32(static_cast<uint32_t>(pos) | static_cast<uint32_t>(list.size()) << 8);
+      groups.u32(posting_count);
+      for (const PostingKey& k : list) {
+        postings.u16(k.block);
+        postings.u8(k.record);
+        postings.u8(static_cast<uint8_t>(pos));
+      }
+      posting_count += static_cast<uint32_t>(list.size());
+      per_char += static_cast<uint32_t>(list.size());
+    }
+    group_count += static_cast<uint32_t>(positions.size());
+    most_groups = std::max(most_groups, static_cast<uint32_t>(positions.size()));
+    most_postings = std::max(most_postings, per_char);
+  }
+  const std::size_t groups_at = b.size() - index_at;
+  b.raw(groups.bytes());
+  const std::size_t postings_at = b.size() - index_at;
+  b.raw(postings.bytes());
+  b.put_u32(index_at + prov::kIndexPresent, 1);
+  b.put_u32(index_at + prov::kIndexChars, static_cast<uint32_t>(prov::kIndexRecordBytes));
+  b.put_u32(index_at + prov::kIndexGroups, static_cast<uint32_t>(groups_at));
+  b.put_u32(index_at + prov::kIndexPostings, static_cast<uint32_t>(postings_at));
+  b.put_u32(index_at + prov::kIndexMostGroups, most_groups);
+  b.put_u32(index_at + prov::kIndexMostPostings, most_postings);
+  b.put_u32(prov::kIndexAt, static_cast<uint32_t>(index_at));
+  b.put_u32(prov::kIndexSize, static_cast<uint32_t>(prov::kIndexRecordBytes));
   out = std::move(b.bytes());
   return true;
 }

@@ -38,7 +38,10 @@
 //                 the GBK name with its terminator and the UTF-16 name; the
 //                 detail part (zlib, scrambled) holds 40-byte records {+0
 //                 class, +4 x, +8 y, +12 district, +16 text base, +24 name
-//                 offset from the base} and the terminated UTF-16 names.
+//                 offset from the base} and the terminated UTF-16 names;
+//                 behind the blocks the character index (+96 its record, +100
+//                 the record's size 48): every character of the names (mapped
+//                 traditional to simplified) with its positions and records.
 // Initial letters: a Chinese character gives the first initial of its
 // readings (from the initials table handed in), a word of Latin letters the
 // upper-cased first letter, a word of digits a '0' that no letter key takes;
