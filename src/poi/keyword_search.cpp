@@ -352,10 +352,7 @@ int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const i
   c->more = 1;
   const int32_t region = st->special_region;
   TmqPoiClassEntry e;
-  c->blocks_total = c->progress_base;
-  for (int32_t i = 0; tmq_poi_ClassAt(c, i, &e); ++i)
-    if (!e.superseded && tmq_poi_MatchArea(static_cast<int32_t>(e.area), e.class_code, &q, &c->params, region, 0))
-      c->blocks_total += e.blocks;
+  c->blocks_total = c->progress_base + tmq_poi_BlocksToVisit(c, &q, region);
   const int32_t start_class = resume ? c->resume_class : 0;
   const int32_t start_block = resume ? c->resume_block : 0;
   const int32_t start_record = resume ? c->resume_record : -1;
@@ -365,8 +362,7 @@ int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const i
       c->more = 0;
       break;
     }
-    if (e.superseded || !tmq_poi_MatchArea(static_cast<int32_t>(e.area), e.class_code, &q, &c->params, region, 0))
-      continue;
+    if (!tmq_poi_ClassPasses(c, e, &q, region)) continue;
     for (int32_t j = i == start_class ? start_block : 0; !stop && j < e.blocks; ++j) {
       if (st->cancel.load()) {
         c->more = 0;
@@ -389,25 +385,15 @@ int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const i
           break;
         }
         if (resume_block && k <= start_record) continue;
-        char text8[8193];
-        size_t n = 0;
-        while (n + 1 < sizeof text8 && n < r.text.size && r.text.data[n] != 0)
-          text8[n] = static_cast<char>(r.text.data[n]), ++n;
-        text8[n] = 0;
-        char16_t name16[1025];
-        tmq_poi_CopyWide(r.name, name16, 1025);
         int32_t score = -1, direct = 0;
-        bool hit;
-        if (is8) {
-          hit = tmq_poi_MatchName(1, text8, q.text, &c->params, c->special_region, nullptr, &score, &direct);
+        size_t n = 0;
+        const bool hit =
+            tmq_poi_MatchNameRecord(c, r, is8, is8 ? static_cast<const void*>(q.text) : wide, &score, &direct, &n);
+        if (hit && is8 && score >= 0) {
           const int32_t half = r.name.size > 65 ? 32 : static_cast<int32_t>(r.name.size / 2);
-          if (hit && score >= 0) {
-            int32_t p = score;
-            if (static_cast<int32_t>(n) > half + 2 && half > 0) p %= half;
-            score = half + 256 * p;
-          }
-        } else {
-          hit = tmq_poi_MatchName(2, name16, wide, &c->params, c->special_region, nullptr, &score, &direct);
+          int32_t p = score;
+          if (static_cast<int32_t>(n) > half + 2 && half > 0) p %= half;
+          score = half + 256 * p;
         }
         if (!hit) continue;
         if (c->count >= c->capacity) {

@@ -106,11 +106,9 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
   TmqPoiEngineState* st = tmq_poi_State();
   c->more = 1;
   const int32_t region = c->special_region != nullptr ? *c->special_region : 0;
-  int32_t total = 0, visited = 0;
+  const int32_t total = tmq_poi_BlocksToVisit(c, q, region);
+  int32_t visited = 0;
   TmqPoiClassEntry e;
-  for (int32_t i = 0; tmq_poi_ClassAt(c, i, &e); ++i)
-    if (!e.superseded && tmq_poi_MatchArea(static_cast<int32_t>(e.area), e.class_code, q, &c->params, region, 0))
-      total += e.blocks;
   const bool is8 = tmq_poi_QueryKind(*q) == 1;
   const void* text = is8 ? static_cast<const void*>(q->text) : static_cast<const void*>(wide_text);
   for (int32_t i = 0; tmq_poi_ClassAt(c, i, &e); ++i) {
@@ -118,8 +116,7 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
       c->more = 0;
       return;
     }
-    if (e.superseded || !tmq_poi_MatchArea(static_cast<int32_t>(e.area), e.class_code, q, &c->params, region, 0))
-      continue;
+    if (!tmq_poi_ClassPasses(c, e, q, region)) continue;
     for (int32_t j = 0; j < e.blocks; ++j) {
       if (st->cancel.load()) {
         c->more = 0;
@@ -137,14 +134,9 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
           c->more = 0;
           return;
         }
-        char text8[8193];
-        text8_of(r.text, text8, sizeof text8);
-        char16_t name16[1025];
-        tmq_poi_CopyWide(r.name, name16, 1025);
         int32_t score = -1, direct = 0;
-        const int kind = is8 ? 1 : 2;
-        const void* name = is8 ? static_cast<const void*>(text8) : static_cast<const void*>(name16);
-        if (!tmq_poi_MatchName(kind, name, text, &c->params, c->special_region, nullptr, &score, &direct)) continue;
+        size_t length = 0;
+        if (!tmq_poi_MatchNameRecord(c, r, is8, text, &score, &direct, &length)) continue;
         TmqPoiResultItem item;
         tmq_poi_ItemFromName(c, r, e, &item);
         item.score = score;
@@ -159,6 +151,33 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
     }
     if (c->params.pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c->params.pause_ms));
   }
+}
+
+bool tmq_poi_ClassPasses(const TmqPoiSearchContext* c, const TmqPoiClassEntry& e, const TmqPoiQuery* q,
+                         int32_t region) {
+  return !e.superseded && tmq_poi_MatchArea(static_cast<int32_t>(e.area), e.class_code, q, &c->params, region, 0);
+}
+
+int32_t tmq_poi_BlocksToVisit(const TmqPoiSearchContext* c, const TmqPoiQuery* q, int32_t region) {
+  int32_t total = 0;
+  TmqPoiClassEntry e;
+  for (int32_t i = 0; tmq_poi_ClassAt(c, i, &e); ++i)
+    if (tmq_poi_ClassPasses(c, e, q, region)) total += e.blocks;
+  return total;
+}
+
+bool tmq_poi_MatchNameRecord(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, bool is8, const void* text,
+                             int32_t* score, int32_t* direct, size_t* text8_length) {
+  if (is8) {
+    char text8[8193];
+    text8_of(r.text, text8, sizeof text8);
+    *text8_length = std::strlen(text8);
+    return tmq_poi_MatchName(1, text8, text, &c->params, c->special_region, nullptr, score, direct) != 0;
+  }
+  char16_t name16[1025];
+  tmq_poi_CopyWide(r.name, name16, 1025);
+  *text8_length = 0;
+  return tmq_poi_MatchName(2, name16, text, &c->params, c->special_region, nullptr, score, direct) != 0;
 }
 
 int tmq_poi_FindSortedInt(const int32_t* values, int32_t count, int32_t value, int32_t* position) {

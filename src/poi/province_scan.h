@@ -18,5 +18,14 @@ ByteSpan tmq_poi_LoadNamePart(TmqPoiSearchContext* c, int32_t block);
 // and the long-name slot are set, score and direct bit are the caller's.
 void tmq_poi_ItemFromName(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, const TmqPoiClassEntry& e,
                           TmqPoiResultItem* item);
+// Whether a class entry takes part in a search: not superseded, in the area.
+bool tmq_poi_ClassPasses(const TmqPoiSearchContext* c, const TmqPoiClassEntry& e, const TmqPoiQuery* q, int32_t region);
+// The blocks of the class entries that take part.
+int32_t tmq_poi_BlocksToVisit(const TmqPoiSearchContext* c, const TmqPoiQuery* q, int32_t region);
+// Matches a name record against the text: its 8-bit search text for an 8-bit
+// text, its UTF-16 name otherwise; the matcher's score and direct flag, and
+// the length of the record's 8-bit text.
+bool tmq_poi_MatchNameRecord(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, bool is8, const void* text,
+                             int32_t* score, int32_t* direct, size_t* text8_length);
 int tmq_poi_FindSortedInt(const int32_t* values, int32_t count, int32_t value, int32_t* position);
 uint64_t tmq_poi_FindIdPosition(const int32_t* values, int32_t count, int32_t value);

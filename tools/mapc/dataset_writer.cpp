@@ -601,6 +601,10 @@ std::vector<std::string> stale_set_files(const std::map<std::string, std::vector
   for (const auto& e : fs::directory_iterator(out_dir, ec)) {
     if (!e.is_regular_file(ec)) continue;
     const std::string name = e.path().filename().string();
+    if (is_province_poi_file_name(name) && !files.count(name)) {
+      stale.push_back(name);
+      continue;
+    }
     for (const char* known : kSetFileNames) {
       if (::strcasecmp(name.c_str(), known) != 0) continue;
       if (!files.count(name)) stale.push_back(name);

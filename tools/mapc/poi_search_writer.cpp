@@ -486,6 +486,13 @@ std::string province_poi_file_name(int32_t district_code) {
   return name;
 }
 
+bool is_province_poi_file_name(const std::string& name) {
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return name.size() == 9 && up(name[0]) == 'P' && up(name[1]) == 'O' && up(name[2]) == 'I' && name[3] >= '0' &&
+         name[3] <= '9' && name[4] >= '0' && name[4] <= '9' && name[5] == '.' && up(name[6]) == 'Q' &&
+         up(name[7]) == 'V' && up(name[8]) == 'D';
+}
+
 bool write_poi_search_files(const MapModel& model, const std::vector<uint8_t>& district_file,
                             const InitialsTable& initials, int scramble_type,
                             std::map<std::string, std::vector<uint8_t>>& files, PoiSearchStats& stats,

@@ -84,6 +84,10 @@ std::string name_initials(const std::u16string& name, const InitialsTable& initi
 // The province file name of a district code ("POI%02d.QVD").
 std::string province_poi_file_name(int32_t district_code);
 
+// Whether a file name is one of a province file ("POI" two digits ".QVD",
+// any case): a run removes those it did not write.
+bool is_province_poi_file_name(const std::string& name);
+
 // Adds the search files to `files`. `initials` may be empty: Chinese
 // characters then have no initial letter.
 bool write_poi_search_files(const MapModel& model, const std::vector<uint8_t>& district_file,
