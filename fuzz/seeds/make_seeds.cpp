@@ -30,6 +30,7 @@
 #include "support/event_block_builder.h"
 #include "rp/module/snapshot.h"
 #include "mapc/dataset_writer.h"
+#include "mapc/district_writer.h"
 #include "mapc/label_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/sketch_map.h"
@@ -429,6 +430,28 @@ void MapDataSetWithLevels() {
   std::vector<uint8_t> bundle;
   fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(coarse));
   Seed("map_dataset", "mapfile_levels.bundle", BundleOf(dir, bundle));
+}
+
+// The POI search files of the synthetic town: the directory, the letter
+// index, the detail file and the province file under its county name.
+void PoiSearchFiles() {
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  mapc::DistrictStats ds;
+  const std::vector<uint8_t> districts = mapc::write_district_file(model, ds);
+  std::map<std::string, std::vector<uint8_t>> files;
+  mapc::PoiSearchStats stats;
+  std::string err;
+  if (!mapc::write_poi_search_files(model, districts, {}, mapc::kDefaultScrambleType, files, stats, err) ||
+      files.empty()) {
+    Fail("POI search files: " + (err.empty() ? std::string("the town has no named POI") : err));
+    return;
+  }
+  std::vector<uint8_t> bundle;
+  for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiDetailFileName})
+    fuzz::AddToBundle(bundle, name, files[name]);
+  for (const auto& [name, bytes] : files)
+    if (name.size() == 9 && name.rfind("POI", 0) == 0) fuzz::AddToBundle(bundle, "POI110001.QVD", bytes);
+  Seed("poi_files", "town.bundle", bundle);
 }
 
 // A drawn map with a tolled road and roads with lorry limits, access rules
@@ -862,6 +885,7 @@ int main(int argc, char** argv) {
   PinyinTable();
   MapDataSets();
   MapDataSetWithLevels();
+  PoiSearchFiles();
   MapDataSetWithSideTables();
   MapDataSetWithJunctionViews();
   DistrictFiles();

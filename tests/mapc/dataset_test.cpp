@@ -118,9 +118,12 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   ASSERT_TRUE(compile_town(7, b, err)) << err;
   ASSERT_TRUE(compile_town(8, c, err)) << err;
   const auto fa = folder_bytes(a), fb = folder_bytes(b), fc = folder_bytes(c);
-  // The four map files, the district file and its part table, the label file
-  // and the four extra-POI table files.
-  EXPECT_EQ(fa.size(), 11u);
+  // The four map files, the district file and its part table, the label file,
+  // the four extra-POI table files and the five POI search files.
+  EXPECT_EQ(fa.size(), 16u);
+  for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiCharIndexFileName,
+                           mapc::kPoiDetailFileName, "POI11.QVD"})
+    EXPECT_TRUE(fa.count(name)) << name;
   for (const char* name : mapc::kExtraPoiFileNames) EXPECT_TRUE(fa.count(name)) << name;
   EXPECT_TRUE(fa.count(mapc::kDistrictFileName));
   EXPECT_TRUE(fa.count(mapc::kPartFileName));

@@ -156,6 +156,7 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
   ASSERT_TRUE(mapc::compile_model(town, dir.string(), dense, st, err)) << err;
   ASSERT_TRUE(fs::exists(dir / mapc::kExtraFileName));
   std::ofstream(dir / "NAVIPY.QVD") << "another tool's file";
+  std::ofstream(dir / "POI42.QVD") << "a province file of an earlier set";
   // A temporary folder of a run that died, and one of a run still alive (our
   // parent process stands in for it).
   const fs::path dead = dir / (std::string(mapc::kTempFolderPrefix) + "999999999");
@@ -166,6 +167,7 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
   ASSERT_TRUE(mapc::compile_model(town, dir.string(), plain, st, err)) << err;
   EXPECT_FALSE(fs::exists(dir / mapc::kExtraFileName)) << "stale file of the earlier set left behind";
   EXPECT_TRUE(fs::exists(dir / "NAVIPY.QVD"));
+  EXPECT_FALSE(fs::exists(dir / "POI42.QVD")) << "stale province file left behind";
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_TRUE(fs::exists(alive));
   checker::DataSet ds;
@@ -175,7 +177,9 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
     EXPECT_TRUE(name == "NAVIPY.QVD" || e.path() == alive || name == mapc::kMainFileName ||
                 name == mapc::kVersionFileName || name == mapc::kAreaFileName || name == mapc::kRoadFileName ||
                 name == mapc::kDistrictFileName || name == mapc::kPartFileName || name == mapc::kLabelFileName ||
-                std::count(std::begin(mapc::kExtraPoiFileNames), std::end(mapc::kExtraPoiFileNames), name) != 0)
+                std::count(std::begin(mapc::kExtraPoiFileNames), std::end(mapc::kExtraPoiFileNames), name) != 0 ||
+                name == mapc::kPoiDirectoryFileName || name == mapc::kPoiLetterIndexFileName ||
+                name == mapc::kPoiCharIndexFileName || name == mapc::kPoiDetailFileName || name == "POI11.QVD")
         << name;
   }
   fs::remove_all(dir);

@@ -442,7 +442,7 @@ uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length) {
 
 bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
                       std::map<std::string, std::vector<uint8_t>>& files, std::string& error,
-                      const JunctionViewSet* views) {
+                      const JunctionViewSet* views, const std::map<std::string, std::vector<uint8_t>>* listed) {
   if (!tmq_fmt_is_unit_scramble_type(opt.scramble_type)) {
     error = "scramble type " + std::to_string(opt.scramble_type) + " is not one of 5 to 8";
     return false;
@@ -459,7 +459,9 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   put_text(h, 192, opt.version, 32);
   h.put_u8(322, static_cast<uint8_t>(opt.scramble_type));
   h.put_u8(328, static_cast<uint8_t>(kHeaderFormat));
-  h.put_u32(372, 0);   // no extra part list
+  // The extra part list names the files opened with their check value (the
+  // province POI files); it follows the update list's entries.
+  const std::size_t listed_count = listed != nullptr ? listed->size() : 0;
   h.put_u8(380, 1);    // grid flag: base cell numbering
   h.put_u8(382, 0);    // level-1 road cells stay in the road file
   h.put_u8(383, 0);    // map kind
@@ -517,8 +519,9 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
     if (opt.progress) opt.progress(std::string("wrote ") + s.name);
   }
   h.put_u16(366, static_cast<uint16_t>(written));
+  h.put_u32(372, listed_count != 0 ? static_cast<uint32_t>(written + listed_count) : 0);
   // The picture directory's tables follow the update list.
-  const uint32_t tables_at = static_cast<uint32_t>(kHeaderSize + kCheckBlockRaw + written * 32);
+  const uint32_t tables_at = static_cast<uint32_t>(kHeaderSize + kCheckBlockRaw + (written + listed_count) * 32);
   std::vector<uint8_t> picture_tables;
   if (pictures) {
     uint8_t directory[kPictureDirectorySize];
@@ -548,6 +551,16 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   main.raw(stored);
   main.zeros(list_at - main.size());
   main.zeros(written * 32);  // update list: no entries in use
+  if (listed != nullptr)
+    for (const auto& [name, bytes] : *listed) {
+      ByteBuf e;
+      e.zeros(32);
+      e.put_u16(2, file_check_value(bytes, static_cast<int64_t>(bytes.size())));
+      e.put_u32(kEntryStampAt, stamp);
+      e.put_u32(8, static_cast<uint32_t>(bytes.size()));
+      put_text(e, 12, name, 20);
+      main.raw(e.bytes());
+    }
   main.raw(picture_tables);
   files[kMainFileName] = std::move(main.bytes());
 
@@ -588,6 +601,10 @@ std::vector<std::string> stale_set_files(const std::map<std::string, std::vector
   for (const auto& e : fs::directory_iterator(out_dir, ec)) {
     if (!e.is_regular_file(ec)) continue;
     const std::string name = e.path().filename().string();
+    if (is_province_poi_file_name(name) && !files.count(name)) {
+      stale.push_back(name);
+      continue;
+    }
     for (const char* known : kSetFileNames) {
       if (::strcasecmp(name.c_str(), known) != 0) continue;
       if (!files.count(name)) stale.push_back(name);
@@ -761,8 +778,26 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   std::map<std::string, std::vector<uint8_t>> files;
   WriteOptions o = opt;
   if (o.version.empty()) o.version = model.version;
-  if (!assemble_dataset(cells, o, files, error, &views)) return false;
-  files[kDistrictFileName] = write_district_file(model, stats.districts);
+  std::vector<uint8_t> district_file = write_district_file(model, stats.districts);
+  std::map<std::string, std::vector<uint8_t>> search_files, province_files;
+  if (!write_poi_search_files(model, district_file, opt.poi_initials, opt.scramble_type, search_files,
+                              stats.poi_search, error))
+    return false;
+  for (auto it = search_files.begin(); it != search_files.end();)
+    if (it->first.rfind("POI", 0) == 0) {
+      province_files.insert(*it);
+      it = search_files.erase(it);
+    } else {
+      ++it;
+    }
+  if (!assemble_dataset(cells, o, files, error, &views, &province_files)) return false;
+  files[kDistrictFileName] = std::move(district_file);
+  files.merge(search_files);
+  files.merge(province_files);
+  if (opt.progress && stats.poi_search.written)
+    opt.progress("POI search files: " + std::to_string(stats.poi_search.written) + " POIs in " +
+                 std::to_string(stats.poi_search.provinces) + " province files, " +
+                 std::to_string(stats.poi_search.letter_keys) + " letter keys");
   std::vector<uint8_t> parts = write_part_table(files[kDistrictFileName], o.version, stats.parts);
   if (!parts.empty()) files[kPartFileName] = std::move(parts);
   if (!write_toll_tables(opt.tolls, toll_of_road, files, stats.tolls, error)) return false;

@@ -73,6 +73,7 @@
 #include "mapc/lanes_writer.h"
 #include "mapc/notice_writer.h"
 #include "mapc/part_table_writer.h"
+#include "mapc/poi_search_writer.h"
 #include "mapc/poi_tables.h"
 #include "mapc/road_network.h"
 #include "mapc/routing_levels.h"
@@ -119,7 +120,9 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3],
-                                                kCameraFileName};
+                                                kCameraFileName,
+                                                kPoiDirectoryFileName, kPoiLetterIndexFileName,
+                                                kPoiCharIndexFileName, kPoiDetailFileName};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -155,6 +158,8 @@ struct WriteOptions {
   // Tolled roads with their vehicle classes and charges (toll_source.h),
   // linked to the tolled roads of the road network.
   TollSource tolls;
+  // Initial letters of Chinese characters for the POI letter index.
+  InitialsTable poi_initials;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
@@ -188,7 +193,8 @@ uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length);
 // junction views, their picture file and picture directory too.
 bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
                       std::map<std::string, std::vector<uint8_t>>& files, std::string& error,
-                      const JunctionViewSet* views = nullptr);
+                      const JunctionViewSet* views = nullptr,
+                      const std::map<std::string, std::vector<uint8_t>>* listed = nullptr);
 
 // Writes the files into `out_dir` safely (temporary folder, fsync, rename).
 bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
@@ -205,6 +211,7 @@ struct CompileStats {
   TollPointStats toll_points;
   JunctionViewStats junction_views;
   ExtraPoiStats extra_pois;
+  PoiSearchStats poi_search;
   TollStats tolls;
   SideTableStats side_tables;
   CameraStats cameras;

@@ -14,6 +14,7 @@
 #include "mapc/sketch_map.h"
 #include "mapc/synth_town.h"
 #include "mapc/toll_source.h"
+#include "textdata.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ const char* kHelp =
     "  --tolls FILE        the toll source: tolled roads with their vehicle classes\n"
     "                      and charges (default: data/tolls/tolls.txt of the source tree;\n"
     "                      without it the set has no toll tables)\n"
+    "  --readings FILE     Unihan readings giving Chinese characters their initial\n"
+    "                      letters for the POI letter index (default: Debian's\n"
+    "                      /usr/share/unicode/Unihan_Readings.txt.bz2 when present)\n"
     "  --quiet             no progress output\n"
     "  --help              this text\n"
     "\n"
@@ -64,7 +68,7 @@ bool parse_int(const char* s, long lo, long hi, long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string osm, sketch, out, version, tolls;
+  std::string osm, sketch, out, version, tolls, readings;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType;
   for (int i = 1; i < argc; ++i) {
@@ -105,6 +109,10 @@ int main(int argc, char** argv) {
       const char* v = value("file");
       if (!v) return usage_error("--tolls needs a file");
       tolls = v;
+    } else if (a == "--readings") {
+      const char* v = value("file");
+      if (!v) return usage_error("--readings needs a file");
+      readings = v;
     } else if (a == "--coarse-networks") {
       coarse_networks = true;
     } else if (a == "--quiet") {
@@ -165,6 +173,11 @@ int main(int argc, char** argv) {
     }
   }
   if (!tolls.empty() && !mapc::load_toll_source(tolls, opt.tolls, error)) {
+    std::fprintf(stderr, "mapc: %s\n", error.c_str());
+    return 1;
+  }
+  if (readings.empty() && ::access(mapc::kDefaultReadings, R_OK) == 0) readings = mapc::kDefaultReadings;
+  if (!readings.empty() && !textdata::ReadUnihanInitials(readings, &opt.poi_initials, &error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }

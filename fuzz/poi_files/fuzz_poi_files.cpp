@@ -1,0 +1,119 @@
+// The POI search files. Input: a bundle (fuzz_util.h) of "NAVIIDX.QVD",
+// "NAVIIDX1.QVD", "NAVIPOI1.QVD" and a province file under its county name
+// "POI110001.QVD" (opened without the map header's check). Every record of
+// each file is read through the record readers, the letter index is opened
+// and searched for runs of one to six letters, and the province file is
+// opened as district data and keyword-searched with 8-bit and UTF-16 texts,
+// growing texts and a small result array; every result is handed out.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dal_engine.h"
+#include "fuzz_util.h"
+#include "poi/district_data.h"
+#include "poi/keyword_search.h"
+#include "poi/poi_file_layout.h"
+#include "poi/poi_index.h"
+
+namespace {
+
+namespace L = poi_layout;
+
+void ReadRecords(const fuzz::BundleFile& f) {
+  const ByteSpan s(f.data, f.size);
+  int32_t count = 0;
+  if (tmq_poi_ReadDirCount(s, &count))
+    for (int32_t i = 0; i < count && i < 64; ++i) {
+      TmqPoiFileDirEntry e;
+      if (!tmq_poi_ReadDirEntry(s, L::directory::kHeaderSize + int64_t{i} * L::directory::kEntrySize, &e)) break;
+      tmq_poi_DirEntryCovers(e, 110001);
+    }
+  TmqPoiIndexHeader ih;
+  if (tmq_poi_ReadIndexHeader(s, &ih)) {
+    TmqPoiKeyEntry k;
+    TmqPoiIndexNode n;
+    TmqPoiPosting p;
+    for (int64_t i = 0; i < 256; ++i) {
+      tmq_poi_ReadKeyEntry(s, int64_t{ih.key_table} + i * L::index::kKeySize, &k);
+      tmq_poi_ReadIndexNode(s, int64_t{ih.node_table} + i * L::index::kNodeSize, &n);
+      tmq_poi_ReadPosting(s, int64_t{ih.postings} + i * L::posting::kSize, &p);
+    }
+  }
+  TmqPoiDetailHeader dh;
+  if (tmq_poi_ReadDetailHeader(s.sub(L::detail::kHeaderAt, L::detail::kHeaderSize), &dh))
+    for (int32_t g = 0; g < dh.group_count && g < 64; ++g) {
+      TmqPoiGroupEntry ge;
+      if (!tmq_poi_ReadGroupEntry(s, int64_t{dh.group_table} + g * L::detail::kGroupSize, &ge)) break;
+      for (int16_t b = 0; b < ge.blocks && b < 64; ++b) {
+        TmqPoiBlockEntry be;
+        if (!tmq_poi_ReadBlockEntry(s, int64_t{ge.entries} + b * L::detail::kBlockSize, &be)) break;
+        // Plain blocks are walked in place.
+        const ByteSpan block = s.sub(be.offset, be.stored);
+        for (int r = 0; r < be.records && r < 256; ++r) {
+          TmqPoiRecordDesc d;
+          TmqPoiRecordData data;
+          if (!tmq_poi_ReadRecordDesc(block, r, &d)) break;
+          if (tmq_poi_ReadRecordData(block, d, &data)) {
+            char16_t name[64];
+            tmq_poi_CopyWide(data.name, name, 64);
+          }
+        }
+      }
+    }
+  TmqPoiProvHeader ph;
+  if (tmq_poi_ReadProvHeader(s, &ph)) {
+    tmq_poi_ProvBufferSize(ph);
+    TmqPoiClassEntry ce;
+    TmqPoiProvBlock pb;
+    for (int32_t i = 0; i < 64; ++i) {
+      tmq_poi_ReadClassEntry(s, int64_t{ph.class_table} + i * L::province::kClassSize, &ce);
+      tmq_poi_ReadProvBlock(s, int64_t{ph.block_table} + i * L::province::kBlockSize, &pb);
+    }
+  }
+  // The whole input as a name part and a detail part.
+  int64_t at = 0;
+  TmqPoiNameRecord nr;
+  for (int i = 0; i < 512 && tmq_poi_ReadNameRecord(s, at, &nr, &at); ++i) {
+  }
+  TmqPoiDetailRecord dr;
+  for (int i = 0; i < 64 && tmq_poi_ReadDetailRecord(s, i, &dr); ++i) {
+  }
+}
+
+void HandOut(int n) {
+  TmqPoiResult r;
+  for (int i = 0; i < n && i < 64; ++i) tmq_poi_GetResult(i, &r);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (4u << 20)) return 0;
+  const std::string dir = fuzz::FreshDir("poi");
+  const std::vector<fuzz::BundleFile> files = fuzz::WriteBundle(dir, data, size);
+  for (const auto& f : files) ReadRecords(f);
+  fuzz::DalEngine engine(dir);
+  if (engine.work == nullptr) return 0;
+  tmq_poi_EngineInit(dir.c_str());
+  tmq_poi_ResetDataSet();
+  TmqPoiSearchParams p;
+  p.max_results = 50;
+  if (tmq_poi_OpenIndex(&p) == 0)
+    for (const char* run : {"", "A", "MC", "CDP", "MCHB", "ABCDEF"}) tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+  tmq_poi_CloseIndex();
+  p.district = 110001;
+  p.max_results = 5;
+  if (tmq_poi_OpenDistrictData(&p) == 0) {
+    HandOut(tmq_poi_KeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
+    HandOut(tmq_poi_KeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
+    HandOut(tmq_poi_KeywordSearch(u"ar", 0, 0, nullptr, 0, nullptr));
+    const int32_t district = 110001;
+    HandOut(tmq_poi_KeywordSearch("e", 1, 1, &district, 0, nullptr));
+    tmq_poi_State()->district->params.ranking = 1;
+    tmq_poi_State()->district->params.ranked_scan = 1;
+    HandOut(tmq_poi_KeywordSearch(u"o", 0, 0, nullptr, 0, nullptr));
+  }
+  tmq_poi_CloseDistrictData();
+  return 0;
+}

@@ -1,0 +1,168 @@
+#include "poi/district_data.h"
+
+#include <cstring>
+#include <new>
+
+#include "dal/base/data_files.h"
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/work_area_setup.h"
+#include "poi/char_postings.h"
+#include "poi/poi_file_layout.h"
+#include "poi/poi_index.h"
+
+namespace L = poi_layout;
+
+namespace {
+
+constexpr int kKindChecked = 3, kKindUnchecked = 33;
+// Opening leaves at least this much of the heap to the rest of the engine.
+constexpr int32_t kHeapReserve = 204800;
+
+// Parts of the context are laid out on 8-byte boundaries.
+int64_t round8(int64_t v) { return (v + 7) & ~int64_t{7}; }
+
+// Table sizes of a header, 0 when a table leaves the 32-bit range.
+int64_t table_bytes(int32_t count, int size) { return count > 0 ? int64_t{count} * size : 0; }
+
+}  // namespace
+
+int64_t tmq_poi_CharIndexSize(const TmqPoiCharIndex& x) {
+  return round8(sizeof(TmqPoiCharIndex)) + int64_t{kTmqPoiCharEntries} * 4 +
+         4 * round8(tmq_poi_PostingListSize(x.most_groups, x.most_postings));
+}
+
+int64_t tmq_poi_ContextSize(const TmqPoiProvHeader& h, int32_t capacity) {
+  int64_t n = round8(sizeof(TmqPoiSearchContext));
+  n += round8(table_bytes(h.class_count, L::province::kClassSize));
+  n += round8(table_bytes(h.block_count, L::province::kBlockSize));
+  n += round8(tmq_poi_ProvBufferSize(h));
+  n += 2 * round8(int64_t{capacity} * static_cast<int64_t>(sizeof(TmqPoiResultItem)));
+  n += round8(kTmqPoiLongNameBytes);
+  n += 2 * round8(kTmqPoiWindowSize);
+  n += round8(int64_t{capacity} * 4);
+  return n;
+}
+
+int tmq_poi_OpenDistrictData(const TmqPoiSearchParams* params) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr || params == nullptr) return kTmqPoiNoData;
+  if (w->open_flag.load() == 0) tmq_dal_open_data_set(w);
+  const int lock = tmq_dal_lock(&w->state);
+  if (lock != 0) return lock;
+  // The lock covers finding and reading the file; the heap takes it itself.
+  struct Unlock {
+    TmqDalState* s;
+    void release() {
+      if (s != nullptr) tmq_dal_unlock(s);
+      s = nullptr;
+    }
+    ~Unlock() { release(); }
+  } unlock{&w->state};
+  tmq_poi_PrepareDataSet();
+  TmqPoiEngineState* st = tmq_poi_State();
+  if (st->open_kind != 0) return kTmqPoiWrongState;
+  if (params->max_results < 1) return kTmqPoiBadArgument;
+
+  char name[32];
+  tmq_dal_poi_file_by_province(params->district, name, sizeof name, 0);
+  TmqFile* f = tmq_dal_open_data_file(&w->state, kKindChecked, name, "rb");
+  if (f == nullptr && params->district % 10000 != 0) {
+    tmq_dal_poi_file_by_district(params->district, name, sizeof name, 0);
+    f = tmq_dal_open_data_file(&w->state, kKindUnchecked, name, "rb");
+  }
+  // Update tables are not listed: compiled sets carry none.
+  if (f == nullptr) return kTmqPoiNoData;
+  uint8_t header[L::province::kHeaderSize];
+  TmqPoiProvHeader h;
+  if (!tmq_dal_read_at(header, f, 0, sizeof header) || !tmq_poi_ReadProvHeader(ByteSpan(header, sizeof header), &h) ||
+      h.class_count < 0 || h.block_count < 0 || h.class_count > 0x7FFFFF || h.block_count > 0xFFFF) {
+    tmq_dal_close_file(f);
+    return kTmqPoiWrongState;
+  }
+  // The character index, when wanted and present.
+  TmqPoiCharIndex index;
+  bool with_index = false;
+  if (params->use_char_index && h.index_size > 0) {
+    uint8_t record[kTmqPoiIndexRecordSize];
+    with_index = tmq_dal_read_at(record, f, h.index_offset, sizeof record) &&
+                 tmq_poi_ReadCharIndexRecord(ByteSpan(record, sizeof record), h.index_offset, &index);
+  }
+  unlock.release();
+  const int64_t plain_size = tmq_poi_ContextSize(h, params->max_results);
+  int64_t size = plain_size + (with_index ? tmq_poi_CharIndexSize(index) : 0);
+  if (size > 0x7FFFFFFF - kHeapReserve) {
+    tmq_dal_close_file(f);
+    return kTmqPoiNoMemory;
+  }
+  void* mem = tmq_poi_Alloc(size);
+  if (mem != nullptr) {
+    void* probe = tmq_poi_Alloc(kHeapReserve);
+    if (probe == nullptr) {
+      tmq_poi_Free(mem);
+      mem = nullptr;
+    } else {
+      tmq_poi_Free(probe);
+    }
+  }
+  if (mem == nullptr && with_index) {
+    // Short of memory the search goes on without the character index.
+    with_index = false;
+    size = plain_size;
+    mem = tmq_poi_Alloc(size);
+  }
+  if (mem == nullptr) {
+    tmq_dal_close_file(f);
+    return kTmqPoiNoMemory;
+  }
+  std::memset(mem, 0, static_cast<size_t>(size));
+  auto* c = new (mem) TmqPoiSearchContext();
+  uint8_t* at = static_cast<uint8_t*>(mem) + round8(sizeof(TmqPoiSearchContext));
+  auto carve = [&](int64_t bytes) {
+    uint8_t* p = at;
+    at += round8(bytes);
+    return p;
+  };
+  std::memcpy(c->header, header, sizeof header);
+  c->head = h;
+  c->class_bytes = static_cast<int32_t>(table_bytes(h.class_count, L::province::kClassSize));
+  c->classes = carve(c->class_bytes);
+  c->block_bytes = static_cast<int32_t>(table_bytes(h.block_count, L::province::kBlockSize));
+  c->blocks = carve(c->block_bytes);
+  c->buffer_size = tmq_poi_ProvBufferSize(h);
+  c->buffer = carve(c->buffer_size);
+  c->capacity = params->max_results;
+  c->results = reinterpret_cast<TmqPoiResultItem*>(carve(int64_t{c->capacity} * sizeof(TmqPoiResultItem)));
+  c->saved = reinterpret_cast<TmqPoiResultItem*>(carve(int64_t{c->capacity} * sizeof(TmqPoiResultItem)));
+  tmq_poi_LongNameTableInit(&c->long_names, carve(kTmqPoiLongNameBytes), kTmqPoiLongNameBytes, kTmqPoiLongNameSlots);
+  uint8_t* window_a = carve(kTmqPoiWindowSize);
+  uint8_t* window_b = carve(kTmqPoiWindowSize);
+  c->order = reinterpret_cast<int32_t*>(carve(int64_t{c->capacity} * 4));
+  if (with_index) {
+    c->char_index = new (carve(sizeof(TmqPoiCharIndex))) TmqPoiCharIndex(index);
+    c->char_index->table = carve(int64_t{kTmqPoiCharEntries} * 4);
+    for (TmqPoiPostingList& list : c->char_index->lists)
+      tmq_poi_InitPostingList(&list, carve(tmq_poi_PostingListSize(index.most_groups, index.most_postings)),
+                              index.most_groups, index.most_postings);
+    if (!tmq_dal_read_at(c->char_index->table, f, index.base + index.chars, kTmqPoiCharEntries * 4))
+      c->char_index = nullptr;
+  }
+  if ((c->class_bytes > 0 && !tmq_dal_read_at(c->classes, f, h.class_table, c->class_bytes)) ||
+      (c->block_bytes > 0 && !tmq_dal_read_at(c->blocks, f, h.block_table, c->block_bytes))) {
+    c->~TmqPoiSearchContext();
+    tmq_poi_Free(mem);
+    tmq_dal_close_file(f);
+    return kTmqPoiWrongState;
+  }
+  c->params = *params;
+  if (c->char_index == nullptr) c->params.use_char_index = 0;
+  tmq_dal_init_read_window(f, window_a, kTmqPoiWindowSize, &c->window_a);
+  tmq_dal_init_read_window(f, window_b, kTmqPoiWindowSize, &c->window_b);
+  c->special_region = &st->special_region;
+  c->resume_record = -1;
+  c->scramble_type = tmq_dal_get_scramble_type(&w->state, 3);
+  c->file = f;
+  st->district = c;
+  st->district_file = f;
+  st->open_kind = 1;
+  return 0;
+}

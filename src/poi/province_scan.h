@@ -1,0 +1,31 @@
+// Internals of the scans over a province POI file: the ranked insertion of
+// result items with its stop test, the ranked block scan, filling an item
+// from a name record, and two halving searches.
+#pragma once
+
+#include <cstdint>
+
+#include "poi/search_engine.h"
+
+int tmq_poi_InsertRankedResult(const TmqPoiResultItem* item, TmqPoiSearchContext* c);
+int tmq_poi_SearchComplete(const TmqPoiSearchContext* c, const TmqPoiSearchParams* params);
+// The ranked scan of every passing block; the context's counts and more flag tell.
+void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* query, const char16_t* wide_text);
+// Loads block b's name part (1-based block number) into the block buffer: the
+// unpacked part, or an empty span when it does not fit or unpack.
+ByteSpan tmq_poi_LoadNamePart(TmqPoiSearchContext* c, int32_t block);
+// An item from a name record of a class entry; E (the name word's bits 2-9)
+// and the long-name slot are set, score and direct bit are the caller's.
+void tmq_poi_ItemFromName(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, const TmqPoiClassEntry& e,
+                          TmqPoiResultItem* item);
+// Whether a class entry takes part in a search: not superseded, in the area.
+bool tmq_poi_ClassPasses(const TmqPoiSearchContext* c, const TmqPoiClassEntry& e, const TmqPoiQuery* q, int32_t region);
+// The blocks of the class entries that take part.
+int32_t tmq_poi_BlocksToVisit(const TmqPoiSearchContext* c, const TmqPoiQuery* q, int32_t region);
+// Matches a name record against the text: its 8-bit search text for an 8-bit
+// text, its UTF-16 name otherwise; the matcher's score and direct flag, and
+// the length of the record's 8-bit text.
+bool tmq_poi_MatchNameRecord(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, bool is8, const void* text,
+                             int32_t* score, int32_t* direct, size_t* text8_length);
+int tmq_poi_FindSortedInt(const int32_t* values, int32_t count, int32_t value, int32_t* position);
+uint64_t tmq_poi_FindIdPosition(const int32_t* values, int32_t count, int32_t value);

@@ -1,0 +1,267 @@
+// Initial-letter search through the letter index of a compiled Sha Tin set:
+// the POIs found for a run of initials are those of the extract whose names'
+// initials (from the Unihan readings, worked out here on their own) hold the
+// run; results are read back through the detail file's records.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <map>
+#include <set>
+
+#include "poi/district_data.h"
+#include "poi/keyword_search.h"
+#include "poi/poi_file_layout.h"
+#include "poi/poi_test_util.h"
+#include "util/byte_io.h"
+#include "util/maptext.h"
+
+namespace {
+
+using poi_test::CompiledExtract;
+using poi_test::Engine;
+
+const char* kShaTin = "osm/shatin.osm.bz2";
+
+bool cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+bool ascii_letter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Initials of a name: a Chinese character's first reading initial; a word of
+// ASCII letters its first letter. Names with other letters are left out of
+// the comparison (nullopt) so that only these two rules decide.
+bool initials_of(const std::u16string& name, std::string* out) {
+  out->clear();
+  bool word = false;
+  for (char16_t c : name) {
+    if (cjk(c)) {
+      auto it = poi_test::initials().find(c);
+      if (it != poi_test::initials().end() && !it->second.empty()) out->push_back(it->second[0]);
+      word = false;
+    } else if (ascii_letter(c)) {
+      if (!word) out->push_back(static_cast<char>(c >= 'a' ? c - 32 : c));
+      word = true;
+    } else if ((c >= '0' && c <= '9') || c >= 0x80) {
+      return false;
+    } else {
+      word = false;
+    }
+  }
+  return true;
+}
+
+// The detail file read back: (block, record) -> name.
+std::map<std::pair<int, int>, std::u16string> detail_names(const std::vector<uint8_t>& file) {
+  std::map<std::pair<int, int>, std::u16string> out;
+  const ByteSpan f(file.data(), file.size());
+  TmqPoiDetailHeader h;
+  if (!tmq_poi_ReadDetailHeader(f.sub(poi_layout::detail::kHeaderAt, poi_layout::detail::kHeaderSize), &h)) return out;
+  for (int32_t g = 0; g < h.group_count; ++g) {
+    TmqPoiGroupEntry ge;
+    if (!tmq_poi_ReadGroupEntry(f, int64_t{h.group_table} + g * poi_layout::detail::kGroupSize, &ge)) break;
+    for (int16_t k = 0; k < ge.blocks; ++k) {
+      TmqPoiBlockEntry be;
+      if (!tmq_poi_ReadBlockEntry(f, int64_t{ge.entries} + k * poi_layout::detail::kBlockSize, &be)) break;
+      std::vector<uint8_t> block(be.unpacked);
+      const ByteSpan stored = f.sub(be.offset, be.stored);
+      if (stored.data == nullptr) continue;
+      if (be.stored == be.unpacked) {
+        std::copy(stored.data, stored.data + stored.size, block.begin());
+      } else {
+        uLongf got = be.unpacked;
+        if (uncompress(block.data(), &got, stored.data, stored.size) != Z_OK) continue;
+      }
+      const ByteSpan b(block.data(), block.size());
+      for (int r = 0; r < be.records; ++r) {
+        TmqPoiRecordDesc d;
+        TmqPoiRecordData data;
+        if (!tmq_poi_ReadRecordDesc(b, r, &d) || !tmq_poi_ReadRecordData(b, d, &data)) continue;
+        char16_t name[64];
+        tmq_poi_CopyWide(data.name, name, 64);
+        out[{be.number, r}] = name;
+      }
+    }
+  }
+  return out;
+}
+
+class ShaTinLetters : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!navi_test::shared_data_present(kShaTin) || poi_test::initials().empty()) return;
+    set_ = new CompiledExtract(kShaTin, true);
+  }
+  static void TearDownTestSuite() {
+    delete set_;
+    set_ = nullptr;
+  }
+  void SetUp() override {
+    NAVI_REQUIRE_SHARED_DATA(kShaTin);
+    if (poi_test::initials().empty()) GTEST_SKIP() << "no Unihan readings at " << mapc::kDefaultReadings;
+    ASSERT_TRUE(set_->ok);
+  }
+  // Names of the extract whose initials hold the run, and whether every named
+  // POI could be judged.
+  static std::multiset<std::u16string> expected(const std::string& run, std::set<std::u16string>* unjudged) {
+    std::multiset<std::u16string> out;
+    for (const mapc::Poi& p : set_->model.pois) {
+      if (p.name.empty()) continue;
+      const std::u16string name = p.name.substr(0, 63);
+      std::string s;
+      if (!initials_of(name, &s)) {
+        unjudged->insert(name);
+        continue;
+      }
+      // One letter alone is no key: a run of one needs a letter behind it.
+      const size_t at = s.find(run);
+      if (at != std::string::npos && (run.size() > 1 || at + 1 < s.size())) out.insert(name);
+    }
+    return out;
+  }
+  static std::multiset<std::u16string> search(const std::string& run) {
+    std::multiset<std::u16string> out;
+    const int n = tmq_poi_IndexSearch(run.c_str(), 0, nullptr, 0, nullptr);
+    EXPECT_GE(n, 0) << run;
+    static const auto names = detail_names(poi_test::read_bytes(set_->file("NAVIPOI1.QVD")));
+    for (int i = 0; i < n; ++i) {
+      TmqPoiPosting p;
+      EXPECT_TRUE(tmq_poi_IndexResult(i, &p));
+      EXPECT_EQ(p.file, 1);
+      auto it = names.find({p.block, p.record});
+      EXPECT_NE(it, names.end());
+      if (it != names.end()) out.insert(it->second);
+    }
+    return out;
+  }
+  static CompiledExtract* set_;
+};
+CompiledExtract* ShaTinLetters::set_ = nullptr;
+
+TEST_F(ShaTinLetters, RunsOfInitialsFindTheNamesThatHoldThem) {
+  Engine engine(set_->dir);
+  TmqPoiSearchParams p;
+  p.max_results = 1000;
+  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  EXPECT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexLetters);
+  // Runs taken from the names themselves: every prefix of 1 to 6 initials of
+  // a few Chinese names, and two runs from the middle of a name.
+  std::set<std::string> runs;
+  int chinese = 0;
+  for (const mapc::Poi& poi : set_->model.pois) {
+    std::string s;
+    if (poi.name.empty() || !cjk(poi.name[0]) || !initials_of(poi.name.substr(0, 63), &s) || s.size() < 4) continue;
+    for (size_t k = 1; k <= std::min<size_t>(6, s.size()); ++k) runs.insert(s.substr(0, k));
+    runs.insert(s.substr(1, 3));
+    runs.insert(s.substr(s.size() - 4));
+    if (++chinese == 6) break;
+  }
+  ASSERT_GE(chinese, 3);
+  size_t found = 0;
+  for (const std::string& run : runs) {
+    std::set<std::u16string> unjudged;
+    const auto want = expected(run, &unjudged);
+    // A name holding the run at two places is found once per place: compare names.
+    std::set<std::u16string> got_names, want_names(want.begin(), want.end());
+    for (const auto& n : search(run))
+      if (!unjudged.count(n)) got_names.insert(n);
+    EXPECT_EQ(got_names, want_names) << "initials " << run;
+    found += want.size();
+  }
+  EXPECT_GT(found, runs.size());
+}
+
+TEST_F(ShaTinLetters, LettersOutsideTheAlphabetAndStateRules) {
+  Engine engine(set_->dir);
+  EXPECT_EQ(tmq_poi_IndexSearch("AB", 0, nullptr, 0, nullptr), kTmqPoiIndexNotOpen);
+  TmqPoiSearchParams p;
+  EXPECT_EQ(tmq_poi_OpenIndex(&p), kTmqPoiBadArgument);  // no maximum
+  p.max_results = 100;
+  p.district = 990000;  // a province no directory entry covers
+  EXPECT_EQ(tmq_poi_OpenIndex(&p), kTmqPoiNoData);
+  p.district = 0;
+  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  EXPECT_EQ(tmq_poi_OpenIndex(&p), kTmqPoiWrongState);
+  EXPECT_EQ(tmq_poi_IndexSearch("1AB", 0, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(tmq_poi_IndexSearch("a", 0, nullptr, 0, nullptr), 0);  // letters are compared as given
+  EXPECT_EQ(tmq_poi_CloseIndex(), 0);
+  // Without the letter index, letter searches fall back to the detail-file scan.
+  std::filesystem::rename(set_->file("NAVIIDX1.QVD"), set_->file("NAVIIDX1.QVD.bak"));
+  EXPECT_EQ(tmq_poi_OpenIndex(&p), 0);
+  EXPECT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexScanLetters);
+  EXPECT_EQ(tmq_poi_CloseIndex(), 0);
+  std::filesystem::rename(set_->file("NAVIIDX1.QVD.bak"), set_->file("NAVIIDX1.QVD"));
+}
+
+// Keyword search of Chinese names: typed in simplified characters, names in
+// traditional ones are found by scanning (names are mapped in the Hong Kong
+// and Macau districts) and through the character index (which holds the
+// mapped names) alike.
+TEST_F(ShaTinLetters, SimplifiedTextFindsTraditionalNames) {
+  Engine engine(set_->dir);
+  int tried = 0;
+  for (const mapc::Poi& poi : set_->model.pois) {
+    if (poi.name.size() < 3 || !cjk(poi.name[0]) || !cjk(poi.name[1])) continue;
+    std::u16string text = poi.name.substr(0, 2);
+    for (char16_t& ch : text)
+      if (char16_t m = tmq_util_MapChar2(ch)) ch = m;
+    if (text == poi.name.substr(0, 2)) continue;  // already simplified
+    for (uint8_t index : {0, 1}) {
+      TmqPoiSearchParams p;
+      p.district = 850000;
+      p.max_results = 1000;
+      p.use_char_index = index;
+      ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+      const int32_t district = 852000;  // the Hong Kong districts: names mapped
+      const int n = tmq_poi_KeywordSearch(text.c_str(), 0, index ? 0 : 1, &district, 0, nullptr);
+      bool found = false;
+      for (int i = 0; i < n; ++i) {
+        TmqPoiResult r;
+        ASSERT_EQ(tmq_poi_GetResult(i, &r), 0);
+        found = found || std::u16string(r.name) == poi.name.substr(0, 31);
+      }
+      EXPECT_TRUE(found) << (index ? "index " : "scan ") << tried;
+      ASSERT_EQ(tmq_poi_CloseDistrictData(), 0);
+    }
+    if (++tried == 5) break;
+  }
+  EXPECT_GE(tried, 2);
+}
+
+// Index parts that do not add up: nothing found, never a crash.
+TEST_F(ShaTinLetters, DamagedLetterIndexFindsNothingWrong) {
+  const std::vector<uint8_t> good = poi_test::read_bytes(set_->file("NAVIIDX1.QVD"));
+  ASSERT_GT(good.size(), 1000u);
+  const struct {
+    const char* what;
+    void (*damage)(std::vector<uint8_t>&);
+  } cases[] = {
+      {"cut in the node table", [](std::vector<uint8_t>& b) { b.resize(b.size() * 2 / 3); }},
+      {"key table past the end", [](std::vector<uint8_t>& b) { wr_u32(b.data() + 84, 0x7FFFFF00u); }},
+      {"nodes pointing anywhere",
+       [](std::vector<uint8_t>& b) {
+         const uint32_t nodes = rd_u32(b.data() + 92);
+         for (size_t i = nodes; i + 20 <= b.size() && i < nodes + 20 * 4000; i += 20) {
+           wr_i32(b.data() + i, static_cast<int32_t>(i * 7919));
+           wr_i32(b.data() + i + 12, -5);
+         }
+       }},
+      {"huge key table size", [](std::vector<uint8_t>& b) { wr_u32(b.data() + 124, 0xFFFFFFF0u); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    c.damage(bytes);
+    poi_test::write_bytes(set_->file("NAVIIDX1.QVD"), bytes);
+    {
+      Engine engine(set_->dir);
+      TmqPoiSearchParams p;
+      p.max_results = 100;
+      const int rc = tmq_poi_OpenIndex(&p);
+      EXPECT_TRUE(rc == 0 || rc == kTmqPoiNoData) << c.what;
+      for (const char* run : {"", "S", "ST", "SHT", "SHTZ", "ABCDEFGHIJ"}) {
+        const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+        EXPECT_TRUE(n >= 0 || n == kTmqPoiIndexNotOpen) << c.what << " " << run;
+      }
+    }
+  }
+  poi_test::write_bytes(set_->file("NAVIIDX1.QVD"), good);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// A data set compiled from an OSM extract with its POI search files, the
+// data engine over it, and the named POIs of the extract read on their own
+// for the expected answers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dal/aux_db/district_db.h"
+#include "dal/base/data_files.h"
+#include "dal/data_path/work_area_setup.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+#include "poi/poi_index.h"
+#include "poi/search_engine.h"
+#include "support/shared_data.h"
+#include "textdata.h"
+
+namespace poi_test {
+
+namespace fs = std::filesystem;
+
+inline std::vector<uint8_t> read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The Unihan initials, read once per test program (empty when Debian's file is absent).
+inline const mapc::InitialsTable& initials() {
+  static const mapc::InitialsTable table = [] {
+    mapc::InitialsTable t;
+    std::string err;
+    if (::access(mapc::kDefaultReadings, R_OK) == 0) textdata::ReadUnihanInitials(mapc::kDefaultReadings, &t, &err);
+    return t;
+  }();
+  return table;
+}
+
+// An extract compiled into a fresh folder, with its model.
+struct CompiledExtract {
+  std::string dir;
+  mapc::MapModel model;
+  mapc::CompileStats stats;
+  bool ok = false;
+
+  CompiledExtract(const std::string& rel, bool with_initials) {
+    dir =
+        (fs::temp_directory_path() / ("poi_" + fs::path(rel).stem().stem().string() + "_" + std::to_string(::getpid())))
+            .string();
+    fs::remove_all(dir);
+    mapc::OsmReadStats rs;
+    std::string err;
+    if (!mapc::read_osm(navi_test::shared_data_path(rel), model, rs, err)) {
+      ADD_FAILURE() << err;
+      return;
+    }
+    mapc::WriteOptions opt;
+    if (with_initials) opt.poi_initials = initials();
+    ok = mapc::compile_model(model, dir, opt, stats, err);
+    EXPECT_TRUE(ok) << err;
+  }
+  ~CompiledExtract() { fs::remove_all(dir); }
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+};
+
+// The data engine over a folder, with the search engine started on it.
+struct Engine {
+  std::unique_ptr<uint64_t[]> mem;
+  explicit Engine(const std::string& root, int64_t heap = 48 << 20) {
+    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + heap;
+    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
+    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
+    tmq_poi_EngineInit(root.c_str());
+    tmq_poi_ResetDataSet();
+  }
+  ~Engine() {
+    tmq_poi_CloseIndex();
+    tmq_poi_CloseDistrictData();
+    tmq_dal_district_close();
+    tmq_dal_close_files();
+    tmq_dal_set_current(nullptr);
+  }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+};
+
+inline std::u16string cut(const std::u16string& s, size_t units) { return s.substr(0, units); }
+
+}  // namespace poi_test

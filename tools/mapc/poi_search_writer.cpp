@@ -1,0 +1,564 @@
+#include "mapc/poi_search_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <tuple>
+
+#include "mapc/byte_buf.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/district_writer.h"
+#include "mapc/poi_tables.h"
+#include "util/maptext.h"
+#include "util/textconv.h"
+
+namespace mapc {
+
+namespace {
+
+// ---- field offsets of the files (see the header) ----
+namespace dir {
+constexpr std::size_t kHeaderBytes = 1024, kCount = 68, kEntryBytes = 132;
+constexpr std::size_t kFile = 0, kLowest = 60, kHighest = 64;
+}  // namespace dir
+namespace idx {
+constexpr std::size_t kHeaderBytes = 132, kKeyTable = 84, kNodeTable = 92, kPostings = 100, kKeyTableSize = 124,
+                      kBufferSize = 128;
+constexpr std::size_t kKeyBytes = 12, kNodeBytes = 20, kPostingBytes = 8;
+constexpr uint32_t kPreferredBuffer = 0x20000;
+constexpr int kLetterKeys = 19684, kCharKeys = 65536;
+}  // namespace idx
+namespace det {
+constexpr std::size_t kTitleBytes = 64, kHeaderBytes = 132, kGroupCount = 52, kGroupTable = 68;
+constexpr std::size_t kGroupBytes = 44, kGroupCode = 0, kGroupBlocks = 6, kGroupFirst = 12, kGroupLast = 16,
+                      kGroupEntries = 20;
+constexpr std::size_t kBlockBytes = 24, kBlockNumber = 0, kBlockFile = 8, kBlockRecords = 10, kBlockOffset = 12,
+                      kBlockStored = 16, kBlockUnpacked = 20;
+constexpr std::size_t kDescBytes = 36, kDescClass = 0, kDescDistrict = 4, kDescX = 8, kDescY = 12, kDescDataOffset = 20,
+                      kDescDataLength = 24, kDescKind = 26, kDescNameLength = 27, kDescLetterLength = 34;
+constexpr std::size_t kRecordsPerBlock = 200, kNameUnits = 63;
+constexpr uint8_t kKindPoi = 1;
+}  // namespace det
+namespace prov {
+constexpr std::size_t kHeaderBytes = 112, kClassTable = 68, kClassCount = 72, kBlockTable = 76, kBlockCount = 80,
+                      kNameBuffer = 84, kDetailBuffer = 88, kIndexAt = 96, kIndexSize = 100;
+// The character index behind the blocks: a 48-byte record (words: 1 present,
+// 4 character table, 6 groups, 8 postings, offsets from the record; 9 and 10
+// the most groups and postings of one character), 65,536 character entries
+// {u16 group count, u16 first group}, 8-byte groups {u32 position | postings
+// << 8, u32 first posting} and 4-byte postings {u16 block, u8 record, u8
+// position}; a character's groups by position, postings by block and record.
+constexpr std::size_t kIndexRecordBytes = 48, kIndexPresent = 4, kIndexChars = 16, kIndexGroups = 24,
+                      kIndexPostings = 32, kIndexMostGroups = 36, kIndexMostPostings = 40;
+constexpr std::size_t kCharEntries = 65536;
+constexpr std::size_t kClassBytes = 20, kClassArea = 0, kClassCode = 4, kClassFirst = 12, kClassBlocks = 16;
+constexpr std::size_t kBlockBytes = 32, kRecords = 0, kNameOffset = 4, kNameStored = 8, kNameUnpacked = 10,
+                      kDetailOffset = 12, kDetailStored = 16, kDetailUnpacked = 18;
+constexpr std::size_t kNameHeadBytes = 16, kDetailBytes = 40, kDetailTextBase = 16, kDetailNameOffset = 24;
+constexpr std::size_t kRecordsPerBlock = 64, kNameUnits = 63;
+}  // namespace prov
+
+constexpr uint8_t kDetailFileNumber = 1;
+
+struct Entry {
+  const Poi* poi;
+  int32_t district;
+  std::u16string name;  // cut to the detail file's limit
+  uint16_t block = 0;   // detail-file block number
+  uint8_t record = 0;
+};
+
+char16_t simplified(char16_t c) {
+  const char16_t m = tmq_util_MapChar2(c);
+  return m != 0 ? m : c;
+}
+
+bool is_cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+bool is_latin(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F); }
+bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
+
+char latin_initial(char16_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c);
+  // Accented Latin letters: the base letter of the common ones.
+  static const char kLatin1[] = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYTSAAAAAAACEEEEIIIIDNOOOOO/OUUUUYTY";
+  if (c >= 0xC0 && c <= 0xFF) return kLatin1[c - 0xC0];
+  return 'X';
+}
+
+std::vector<uint8_t> deflate(const std::vector<uint8_t>& raw) {
+  uLongf cap = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> out(cap);
+  if (compress2(out.data(), &cap, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return {};
+  out.resize(cap);
+  return out;
+}
+
+std::vector<uint8_t> gbk_text(const std::u16string& s) {
+  std::vector<char> out(s.size() * 2 + 1);
+  tmq_port_WcsToGbk(s.c_str(), out.data(), static_cast<int32_t>(out.size()));
+  const std::size_t n = std::strlen(out.data());
+  return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n + 1));
+}
+
+// One posting of the index: the record's place in the detail file.
+struct PostingKey {
+  uint16_t block;
+  uint8_t record;
+  bool operator<(const PostingKey& o) const { return std::tie(block, record) < std::tie(o.block, o.record); }
+};
+
+// key -> position -> name key -> area -> postings
+using IndexTree = std::map<int, std::map<int, std::map<uint32_t, std::map<int32_t, std::vector<PostingKey>>>>>;
+
+// Lays out an index file; `summary` adds one summary node per key first.
+std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summary) {
+  struct Node {
+    int32_t first_child = -1;
+    int16_t children = 0;
+    int8_t position = 0;
+    uint32_t key = 0;
+    int32_t first_posting = 0, postings = 0;
+  };
+  std::vector<Node> nodes(summary ? static_cast<std::size_t>(key_count) : 0);
+  std::vector<std::pair<int32_t, int16_t>> keys(static_cast<std::size_t>(key_count), {0, 0});
+  std::vector<PostingKey> postings;
+  // Level 1 of every key first, then level 2, then level 3, each set together.
+  struct L1 {
+    std::size_t node;
+    const std::map<uint32_t, std::map<int32_t, std::vector<PostingKey>>>* names;
+  };
+  std::vector<L1> level1;
+  for (const auto& [key, positions] : tree) {
+    keys[static_cast<std::size_t>(key)] = {static_cast<int32_t>(nodes.size()), static_cast<int16_t>(positions.size())};
+    if (summary) {
+      nodes[static_cast<std::size_t>(key)].first_child = static_cast<int32_t>(nodes.size());
+      nodes[static_cast<std::size_t>(key)].children = static_cast<int16_t>(positions.size());
+    }
+    for (const auto& [pos, names] : positions) {
+      Node n;
+      n.position = static_cast<int8_t>(pos);
+      level1.push_back({nodes.size(), &names});
+      nodes.push_back(n);
+    }
+  }
+  struct L2 {
+    std::size_t node;
+    const std::map<int32_t, std::vector<PostingKey>>* areas;
+  };
+  std::vector<L2> level2;
+  std::vector<std::size_t> parent_of_l2;
+  for (const L1& l : level1) {
+    nodes[l.node].first_child = static_cast<int32_t>(nodes.size());
+    nodes[l.node].children = static_cast<int16_t>(l.names->size());
+    for (const auto& [name_key, areas] : *l.names) {
+      Node n;
+      n.key = name_key;
+      level2.push_back({nodes.size(), &areas});
+      parent_of_l2.push_back(l.node);
+      nodes.push_back(n);
+    }
+  }
+  for (std::size_t i = 0; i < level2.size(); ++i) {
+    const L2& l = level2[i];
+    nodes[l.node].first_child = static_cast<int32_t>(nodes.size());
+    nodes[l.node].children = static_cast<int16_t>(l.areas->size());
+    nodes[l.node].first_posting = static_cast<int32_t>(postings.size());
+    for (const auto& [area, list] : *l.areas) {
+      Node n;
+      n.key = static_cast<uint32_t>(area);
+      n.first_posting = static_cast<int32_t>(postings.size());
+      n.postings = static_cast<int32_t>(list.size());
+      postings.insert(postings.end(), list.begin(), list.end());
+      nodes.push_back(n);
+    }
+    nodes[l.node].postings = static_cast<int32_t>(postings.size()) - nodes[l.node].first_posting;
+    Node& p = nodes[parent_of_l2[i]];
+    if (p.postings == 0) p.first_posting = nodes[l.node].first_posting;
+    p.postings += nodes[l.node].postings;
+  }
+  if (summary)
+    for (int k = 0; k < key_count; ++k) {
+      Node& s = nodes[static_cast<std::size_t>(k)];
+      for (int16_t c = 0; c < s.children; ++c)
+        s.postings += nodes[static_cast<std::size_t>(s.first_child + c)].postings;
+    }
+  ByteBuf b;
+  b.zeros(idx::kHeaderBytes);
+  const std::size_t key_at = b.size();
+  for (const auto& [first, count] : keys) {
+    b.i32(first);
+    b.i16(count);
+    b.zeros(idx::kKeyBytes - 6);
+  }
+  const std::size_t node_at = b.size();
+  for (const Node& n : nodes) {
+    b.i32(n.first_child);
+    b.i16(n.children);
+    b.u8(0);
+    b.u8(static_cast<uint8_t>(n.position));
+    b.u32(n.key);
+    b.i32(n.first_posting);
+    b.i32(n.postings);
+  }
+  const std::size_t posting_at = b.size();
+  for (const PostingKey& p : postings) {
+    b.u8(kDetailFileNumber);
+    b.u16(p.block);
+    b.u8(p.record);
+    b.zeros(idx::kPostingBytes - 4);
+  }
+  b.put_u32(idx::kKeyTable, static_cast<uint32_t>(key_at));
+  b.put_u32(idx::kNodeTable, static_cast<uint32_t>(node_at));
+  b.put_u32(idx::kPostings, static_cast<uint32_t>(posting_at));
+  b.put_u32(idx::kKeyTableSize, static_cast<uint32_t>(node_at - key_at));
+  b.put_u32(idx::kBufferSize, idx::kPreferredBuffer);
+  return std::move(b.bytes());
+}
+
+int letter_value(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 1 : (c == 0 ? 0 : -1); }
+
+// Detail file: groups per district, blocks of at most kRecordsPerBlock records.
+std::vector<uint8_t> write_detail_file(std::vector<Entry>& entries, const InitialsTable& initials) {
+  std::map<int32_t, std::vector<Entry*>> groups;
+  for (Entry& e : entries) groups[e.district].push_back(&e);
+  struct Block {
+    uint16_t number;
+    std::vector<Entry*> records;
+    std::vector<uint8_t> stored;
+    uint32_t unpacked = 0;
+  };
+  std::vector<std::vector<Block>> group_blocks;
+  uint16_t next_block = 1;
+  for (auto& [code, list] : groups) {
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < list.size(); i += det::kRecordsPerBlock) {
+      Block bl;
+      bl.number = next_block++;
+      for (std::size_t k = i; k < std::min(list.size(), i + det::kRecordsPerBlock); ++k) {
+        list[k]->block = bl.number;
+        list[k]->record = static_cast<uint8_t>(k - i);
+        bl.records.push_back(list[k]);
+      }
+      ByteBuf raw;
+      raw.zeros(det::kDescBytes * bl.records.size());
+      for (std::size_t r = 0; r < bl.records.size(); ++r) {
+        const Entry& e = *bl.records[r];
+        const std::size_t d = r * det::kDescBytes;
+        const std::size_t data_at = raw.size();
+        for (char16_t c : e.name) raw.u16(c);
+        std::string letters;
+        for (char16_t c : e.name) {
+          auto it = initials.find(c);
+          letters.push_back(it != initials.end() && !it->second.empty() ? it->second[0]
+                            : is_latin(c)                               ? latin_initial(c)
+                                                                        : ' ');
+        }
+        raw.raw(letters.data(), letters.size());
+        raw.put_u32(d + det::kDescClass, static_cast<uint32_t>(e.poi->poi_class));
+        raw.put_u32(d + det::kDescDistrict, static_cast<uint32_t>(e.district));
+        raw.put_u32(d + det::kDescX, static_cast<uint32_t>(e.poi->pos.x));
+        raw.put_u32(d + det::kDescY, static_cast<uint32_t>(e.poi->pos.y));
+        raw.put_u32(d + det::kDescDataOffset, static_cast<uint32_t>(data_at));
+        raw.put_u16(d + det::kDescDataLength, static_cast<uint16_t>(raw.size() - data_at));
+        raw.put_u8(d + det::kDescKind, det::kKindPoi);
+        raw.put_u8(d + det::kDescNameLength, static_cast<uint8_t>(e.name.size() * 2));
+        raw.put_u16(d + det::kDescLetterLength, static_cast<uint16_t>(letters.size()));
+      }
+      bl.unpacked = static_cast<uint32_t>(raw.size());
+      bl.stored = deflate(raw.bytes());
+      if (bl.stored.empty() || bl.stored.size() >= raw.size()) bl.stored = raw.bytes();
+      blocks.push_back(std::move(bl));
+    }
+    group_blocks.push_back(std::move(blocks));
+  }
+  ByteBuf b;
+  b.zeros(det::kTitleBytes);
+  std::memcpy(b.bytes().data(), "NAVIPOI1", 8);
+  const std::size_t header = b.size();
+  b.zeros(det::kHeaderBytes);
+  const std::size_t group_table = b.size();
+  b.zeros(det::kGroupBytes * groups.size());
+  std::vector<std::size_t> entries_at;
+  for (const auto& blocks : group_blocks) {
+    entries_at.push_back(b.size());
+    b.zeros(det::kBlockBytes * blocks.size());
+  }
+  std::size_t g = 0;
+  for (const auto& [code, list] : groups) {
+    const auto& blocks = group_blocks[g];
+    const std::size_t ge = group_table + g * det::kGroupBytes;
+    b.put_u32(ge + det::kGroupCode, static_cast<uint32_t>(code));
+    b.put_u16(ge + det::kGroupBlocks, static_cast<uint16_t>(blocks.size()));
+    b.put_u32(ge + det::kGroupFirst, blocks.front().number);
+    b.put_u32(ge + det::kGroupLast, blocks.back().number);
+    b.put_u32(ge + det::kGroupEntries, static_cast<uint32_t>(entries_at[g]));
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+      const std::size_t be = entries_at[g] + k * det::kBlockBytes;
+      b.align(4);
+      const std::size_t data_at = b.size();
+      b.raw(blocks[k].stored);
+      b.put_u32(be + det::kBlockNumber, blocks[k].number);
+      b.put_u8(be + det::kBlockFile, kDetailFileNumber);
+      b.put_u16(be + det::kBlockRecords, static_cast<uint16_t>(blocks[k].records.size()));
+      b.put_u32(be + det::kBlockOffset, static_cast<uint32_t>(data_at));
+      b.put_u32(be + det::kBlockStored, static_cast<uint32_t>(blocks[k].stored.size()));
+      b.put_u32(be + det::kBlockUnpacked, blocks[k].unpacked);
+    }
+    ++g;
+  }
+  b.put_u32(header + det::kGroupCount, static_cast<uint32_t>(groups.size()));
+  b.put_u32(header + det::kGroupTable, static_cast<uint32_t>(group_table));
+  return std::move(b.bytes());
+}
+
+// One province file over the entries of its districts.
+bool write_province_file(const std::vector<const Entry*>& entries, int scramble_type, int32_t province,
+                         std::vector<uint8_t>& out, std::string& error) {
+  std::map<std::pair<int32_t, int>, std::vector<const Entry*>> classes;
+  for (const Entry* e : entries) classes[{e->district, e->poi->poi_class}].push_back(e);
+  struct Part {
+    std::vector<uint8_t> stored;
+    std::size_t unpacked;
+  };
+  struct Block {
+    std::size_t records;
+    Part names, details;
+  };
+  std::vector<Block> blocks;
+  struct Class {
+    int32_t area;
+    int code;
+    std::size_t first, count;
+  };
+  std::vector<Class> class_entries;
+  uint32_t name_buffer = 0, detail_buffer = 0;
+  std::map<char16_t, std::map<int, std::vector<PostingKey>>> chars;
+  for (const auto& [key, list] : classes) {
+    Class c{key.first, key.second, blocks.size(), 0};
+    for (std::size_t i = 0; i < list.size(); i += prov::kRecordsPerBlock) {
+      const std::size_t n = std::min(prov::kRecordsPerBlock, list.size() - i);
+      const uint32_t number = static_cast<uint32_t>(blocks.size() + 1);
+      ByteBuf names, details;
+      details.zeros(prov::kDetailBytes * n);
+      for (std::size_t r = 0; r < n; ++r) {
+        const Entry& e = *list[i + r];
+        const std::u16string name = e.name.substr(0, prov::kNameUnits);
+        const std::vector<uint8_t> text = gbk_text(name);
+        names.i32(e.poi->pos.x);
+        names.i32(e.poi->pos.y);
+        names.i16(static_cast<int16_t>(text.size()));
+        names.i16(static_cast<int16_t>(name.size() * 2));
+        names.u32(number << 8 | static_cast<uint32_t>(r) << 24);
+        names.raw(text);
+        for (char16_t u : name) names.u16(u);
+        // The character index holds the names with traditional characters
+        // mapped to simplified ones, as the engine maps the typed text.
+        for (std::size_t pos = 0; pos < name.size() && pos < 256; ++pos)
+          chars[simplified(name[pos])][static_cast<int>(pos)].push_back(
+              {static_cast<uint16_t>(number), static_cast<uint8_t>(r)});
+        const std::size_t d = r * prov::kDetailBytes;
+        const std::size_t base = details.size();
+        details.put_u32(d, static_cast<uint32_t>(e.poi->poi_class));
+        details.put_u32(d + 4, static_cast<uint32_t>(e.poi->pos.x));
+        details.put_u32(d + 8, static_cast<uint32_t>(e.poi->pos.y));
+        details.put_u32(d + 12, static_cast<uint32_t>(e.district));
+        details.put_u32(d + prov::kDetailTextBase, static_cast<uint32_t>(base));
+        details.put_u16(d + prov::kDetailNameOffset, 0);
+        details.utf16z(name);
+      }
+      Block bl{n,
+               {pack_unit(names.bytes(), scramble_type, 9), names.size()},
+               {pack_unit(details.bytes(), scramble_type, 9), details.size()}};
+      if (bl.names.stored.empty() || bl.details.stored.empty() || bl.names.stored.size() > 0xFFFF ||
+          bl.details.stored.size() > 0xFFFF || bl.names.unpacked > 0xFFFF || bl.details.unpacked > 0xFFFF) {
+        error = "a POI block of province " + std::to_string(province) + " does not fit its size fields";
+        return false;
+      }
+      name_buffer = std::max(name_buffer, static_cast<uint32_t>(bl.names.stored.size() + bl.names.unpacked));
+      detail_buffer = std::max(detail_buffer, static_cast<uint32_t>(bl.details.stored.size() + bl.details.unpacked));
+      blocks.push_back(std::move(bl));
+      ++c.count;
+    }
+    class_entries.push_back(c);
+  }
+  ByteBuf b;
+  b.zeros(prov::kHeaderBytes);
+  char title[16];
+  std::snprintf(title, sizeof title, "POI%02d", static_cast<int>(province));
+  std::memcpy(b.bytes().data(), title, std::strlen(title));
+  const std::size_t class_at = b.size();
+  for (const Class& c : class_entries) {
+    b.u32(static_cast<uint32_t>(c.area));
+    b.u32(static_cast<uint32_t>(c.code));
+    b.zeros(4);
+    b.i32(static_cast<int32_t>(c.first));
+    b.i16(static_cast<int16_t>(c.count));
+    b.zeros(2);
+  }
+  const std::size_t block_at = b.size();
+  b.zeros(prov::kBlockBytes * blocks.size());
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    const std::size_t e = block_at + k * prov::kBlockBytes;
+    b.put_u16(e + prov::kRecords, static_cast<uint16_t>(blocks[k].records));
+    b.put_u32(e + prov::kNameOffset, static_cast<uint32_t>(b.size()));
+    b.put_u16(e + prov::kNameStored, static_cast<uint16_t>(blocks[k].names.stored.size()));
+    b.put_u16(e + prov::kNameUnpacked, static_cast<uint16_t>(blocks[k].names.unpacked));
+    b.raw(blocks[k].names.stored);
+    b.put_u32(e + prov::kDetailOffset, static_cast<uint32_t>(b.size()));
+    b.put_u16(e + prov::kDetailStored, static_cast<uint16_t>(blocks[k].details.stored.size()));
+    b.put_u16(e + prov::kDetailUnpacked, static_cast<uint16_t>(blocks[k].details.unpacked));
+    b.raw(blocks[k].details.stored);
+  }
+  b.put_u32(prov::kClassTable, static_cast<uint32_t>(class_at));
+  b.put_u32(prov::kClassCount, static_cast<uint32_t>(class_entries.size()));
+  b.put_u32(prov::kBlockTable, static_cast<uint32_t>(block_at));
+  b.put_u32(prov::kBlockCount, static_cast<uint32_t>(blocks.size()));
+  b.put_u32(prov::kNameBuffer, name_buffer);
+  b.put_u32(prov::kDetailBuffer, detail_buffer);
+  // The character index.
+  b.align(4);
+  const std::size_t index_at = b.size();
+  b.zeros(prov::kIndexRecordBytes + prov::kCharEntries * 4);
+  ByteBuf groups, postings;
+  uint32_t most_groups = 0, most_postings = 0, group_count = 0, posting_count = 0;
+  for (const auto& [ch, positions] : chars) {
+    if (group_count + positions.size() > 0xFFFF) break;
+    const std::size_t entry = index_at + prov::kIndexRecordBytes + static_cast<std::size_t>(ch) * 4;
+    b.put_u16(entry, static_cast<uint16_t>(positions.size()));
+    b.put_u16(entry + 2, static_cast<uint16_t>(group_count));
+    uint32_t per_char = 0;
+    for (const auto& [pos, list] : positions) {
+      groups.u32(static_cast<uint32_t>(pos) | static_cast<uint32_t>(list.size()) << 8);
+      groups.u32(posting_count);
+      for (const PostingKey& k : list) {
+        postings.u16(k.block);
+        postings.u8(k.record);
+        postings.u8(static_cast<uint8_t>(pos));
+      }
+      posting_count += static_cast<uint32_t>(list.size());
+      per_char += static_cast<uint32_t>(list.size());
+    }
+    group_count += static_cast<uint32_t>(positions.size());
+    most_groups = std::max(most_groups, static_cast<uint32_t>(positions.size()));
+    most_postings = std::max(most_postings, per_char);
+  }
+  const std::size_t groups_at = b.size() - index_at;
+  b.raw(groups.bytes());
+  const std::size_t postings_at = b.size() - index_at;
+  b.raw(postings.bytes());
+  b.put_u32(index_at + prov::kIndexPresent, 1);
+  b.put_u32(index_at + prov::kIndexChars, static_cast<uint32_t>(prov::kIndexRecordBytes));
+  b.put_u32(index_at + prov::kIndexGroups, static_cast<uint32_t>(groups_at));
+  b.put_u32(index_at + prov::kIndexPostings, static_cast<uint32_t>(postings_at));
+  b.put_u32(index_at + prov::kIndexMostGroups, most_groups);
+  b.put_u32(index_at + prov::kIndexMostPostings, most_postings);
+  b.put_u32(prov::kIndexAt, static_cast<uint32_t>(index_at));
+  b.put_u32(prov::kIndexSize, static_cast<uint32_t>(prov::kIndexRecordBytes));
+  out = std::move(b.bytes());
+  return true;
+}
+
+}  // namespace
+
+std::string name_initials(const std::u16string& name, const InitialsTable& initials) {
+  std::string out;
+  bool in_word = false;
+  for (char16_t c : name) {
+    if (is_cjk(c)) {
+      in_word = false;
+      auto it = initials.find(c);
+      if (it != initials.end() && !it->second.empty()) out.push_back(it->second[0]);
+      continue;
+    }
+    const bool word = is_latin(c) || is_digit(c);
+    if (word && !in_word) out.push_back(is_digit(c) ? '0' : latin_initial(c));
+    in_word = word;
+  }
+  return out;
+}
+
+std::string province_poi_file_name(int32_t district_code) {
+  char name[32];
+  std::snprintf(name, sizeof name, "POI%02d.QVD", static_cast<int>(district_code / 10000));
+  return name;
+}
+
+bool is_province_poi_file_name(const std::string& name) {
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return name.size() == 9 && up(name[0]) == 'P' && up(name[1]) == 'O' && up(name[2]) == 'I' && name[3] >= '0' &&
+         name[3] <= '9' && name[4] >= '0' && name[4] <= '9' && name[5] == '.' && up(name[6]) == 'Q' &&
+         up(name[7]) == 'V' && up(name[8]) == 'D';
+}
+
+bool write_poi_search_files(const MapModel& model, const std::vector<uint8_t>& district_file,
+                            const InitialsTable& initials, int scramble_type,
+                            std::map<std::string, std::vector<uint8_t>>& files, PoiSearchStats& stats,
+                            std::string& error) {
+  std::vector<Entry> entries;
+  for (const Poi& p : model.pois) {
+    if (p.name.empty()) {
+      ++stats.unnamed;
+      continue;
+    }
+    Entry e{&p, 0, p.name.substr(0, det::kNameUnits)};
+    std::u16string district_name;
+    if (!district_at(district_file, p.pos, e.district, district_name)) {
+      e.district = kRootDistrictCode;
+      ++stats.without_district;
+    }
+    entries.push_back(std::move(e));
+  }
+  if (entries.empty()) return true;
+  stats.written = entries.size();
+  files[kPoiDetailFileName] = write_detail_file(entries, initials);
+
+  ByteBuf directory;
+  directory.zeros(dir::kHeaderBytes + dir::kEntryBytes);
+  directory.put_u32(dir::kCount, 1);
+  int32_t lowest = entries.front().district, highest = lowest;
+  for (const Entry& e : entries) lowest = std::min(lowest, e.district), highest = std::max(highest, e.district);
+  directory.put_u32(dir::kHeaderBytes + dir::kFile, kDetailFileNumber);
+  directory.put_u32(dir::kHeaderBytes + dir::kLowest, static_cast<uint32_t>(lowest));
+  directory.put_u32(dir::kHeaderBytes + dir::kHighest, static_cast<uint32_t>(highest));
+  files[kPoiDirectoryFileName] = std::move(directory.bytes());
+
+  // Name keys: one per distinct name, numbered from 1 in name order.
+  std::map<std::u16string, uint32_t> name_keys;
+  for (const Entry& e : entries) name_keys.emplace(e.name, 0);
+  uint32_t next_key = 1;
+  for (auto& [name, key] : name_keys) key = next_key++;
+  IndexTree letters, chars;
+  for (const Entry& e : entries) {
+    const uint32_t name_key = name_keys[e.name];
+    const PostingKey posting{e.block, e.record};
+    const std::string s = name_initials(e.name, initials);
+    for (std::size_t p = 0; p < s.size() && p < 127; ++p) {
+      const int l1 = letter_value(s[p]);
+      const int l2 = p + 1 < s.size() ? letter_value(s[p + 1]) : 0;
+      const int l3 = p + 2 < s.size() ? letter_value(s[p + 2]) : 0;
+      if (l1 <= 0 || l2 < 0 || l3 < 0) continue;
+      letters[729 * l1 + 27 * l2 + l3 + 1][static_cast<int>(p)][name_key][e.district].push_back(posting);
+    }
+    for (std::size_t p = 0; p < e.name.size() && p < 127; ++p)
+      chars[e.name[p]][static_cast<int>(p)][name_key][e.district].push_back(posting);
+  }
+  for (const auto& [key, positions] : letters) stats.letter_keys += positions.size();
+  files[kPoiLetterIndexFileName] = write_index(letters, idx::kLetterKeys, false);
+  files[kPoiCharIndexFileName] = write_index(chars, idx::kCharKeys, true);
+
+  std::map<int32_t, std::vector<const Entry*>> provinces;
+  for (const Entry& e : entries) provinces[e.district / 10000].push_back(&e);
+  for (const auto& [province, list] : provinces) {
+    if (province < 0 || province > 99) continue;
+    std::vector<uint8_t> bytes;
+    if (!write_province_file(list, scramble_type, province, bytes, error)) return false;
+    files[province_poi_file_name(province * 10000)] = std::move(bytes);
+    ++stats.provinces;
+  }
+  return true;
+}
+
+}  // namespace mapc
