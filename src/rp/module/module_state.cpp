@@ -19,11 +19,8 @@ TmqHcRpState* g_state = nullptr;
 
 // The default type-set table: the kinds planned for a single type, in order.
 constexpr TmqTypeSet kDefaultTypeSets[5] = {
-    {1u | (3u << 29), {1, 2, 16, 0}},
-    {2u | (3u << 29), {2, 1, 16, 0}},
-    {8u | (3u << 29), {8, 1, 2, 0}},
-    {16u | (3u << 29), {16, 1, 2, 0}},
-    {32u | (1u << 29), {32, 0, 0, 0}},
+    {1u | (3u << 29), {1, 2, 16, 0}},  {2u | (3u << 29), {2, 1, 16, 0}},  {8u | (3u << 29), {8, 1, 2, 0}},
+    {16u | (3u << 29), {16, 1, 2, 0}}, {32u | (1u << 29), {32, 0, 0, 0}},
 };
 
 TmqLock guidance_lock(TmqCore** core_out) {
@@ -45,6 +42,14 @@ const TmqShapeRoute* shape_route() {
   if (s == nullptr || s->store.valid == 0 || s->store.linksUsed <= 0) return nullptr;
   tmq_rp_ShapeRouteOf(&s->store, &s->shapeView);
   return &s->shapeView.route;
+}
+
+// The held route as route display reads it; null without one.
+const TmqRouteHolderView* held_route() {
+  TmqHcRpState* s = g_state;
+  if (s == nullptr || s->store.valid == 0 || s->store.linksUsed <= 0) return nullptr;
+  tmq_rp_ShapeRouteOf(&s->store, &s->shapeView);
+  return &s->shapeView.holder;
 }
 
 // A new or dropped route makes the shape buffer be built again on its next
@@ -81,6 +86,7 @@ void tmq_hc_rp_BindShapeBuffer(TmqHcRpState* s) {
     if (free_slot != end) *free_slot = shape_route_changed;
   }
   tmq_hc_SetShapeRouteSource(shape_route);
+  tmq_hc_SetRouteHolderSource(held_route);
   shape_route_changed();
 }
 
@@ -89,6 +95,7 @@ void tmq_hc_rp_UnbindShapeBuffer(TmqHcRpState* s) {
   for (TmqRouteChangedFn& fn : s->store.changedCallbacks)
     if (fn == shape_route_changed) fn = nullptr;
   tmq_hc_SetShapeRouteSource(nullptr);
+  tmq_hc_SetRouteHolderSource(nullptr);
   shape_route_changed();
 }
 

@@ -25,7 +25,7 @@ int32_t tmq_rp_LoadStoredRoute(TmqRouteStore* store, const TmqStoredRouteImage* 
   head.planFlags = im->word1;
   head.reserved8 = im->word2;
   return tmq_rp_ImportRoute(store, &head, block.data(), static_cast<int64_t>(block.size())) == kRpOk ? kRpOk
-                                                                                                   : kRpBadArgument;
+                                                                                                     : kRpBadArgument;
 }
 
 int32_t tmq_rp_MarkSegmentState(TmqRouteStore* store, int32_t segment, int32_t state) {
@@ -38,13 +38,18 @@ void tmq_rp_ShapeRouteOf(const TmqRouteStore* store, TmqShapeRouteView* view) {
   view->segmentLinks.clear();
   view->links.clear();
   view->route = TmqShapeRoute{};
+  view->legs.clear();
+  view->linkLengths.clear();
+  view->holder = TmqRouteHolderView{};
   if (store == nullptr || !store->valid) return;
   for (int32_t i = 0; i < store->head.segmentCount; ++i) {
     const TmqRouteSegment& seg = store->segments[static_cast<size_t>(i)];
     const int32_t n = tmq_rp_SegLinkCount(seg);
     view->segmentLinks.push_back(n);
+    view->legs.push_back(TmqRouteLegView{seg.startX, seg.startY, seg.endX, seg.endY, seg.nodeWord});
     for (int32_t k = 0; k < n; ++k) {
       const TmqRouteLink& l = store->links[static_cast<size_t>(seg.firstLink + k)];
+      view->linkLengths.push_back(tmq_rp_LinkLength(l));
       TmqShapeRouteLink s{};
       s.cellId = static_cast<int32_t>(l.cellId);
       s.linkNumber = static_cast<uint16_t>(l.linkIndex);
@@ -60,4 +65,6 @@ void tmq_rp_ShapeRouteOf(const TmqRouteStore* store, TmqShapeRouteView* view) {
   view->route.segmentLinkCounts = view->segmentLinks.data();
   view->route.linkCount = static_cast<int32_t>(view->links.size());
   view->route.links = view->links.data();
+  view->holder = TmqRouteHolderView{1, static_cast<int16_t>(view->legs.size()), view->legs.data(),
+                                    static_cast<int32_t>(view->linkLengths.size()), view->linkLengths.data()};
 }
