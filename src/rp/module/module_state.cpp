@@ -19,8 +19,11 @@ TmqHcRpState* g_state = nullptr;
 
 // The default type-set table: the kinds planned for a single type, in order.
 constexpr TmqTypeSet kDefaultTypeSets[5] = {
-    {1u | (3u << 29), {1, 2, 16, 0}},  {2u | (3u << 29), {2, 1, 16, 0}},  {8u | (3u << 29), {8, 1, 2, 0}},
-    {16u | (3u << 29), {16, 1, 2, 0}}, {32u | (1u << 29), {32, 0, 0, 0}},
+    {1u | (3u << 29), {1, 2, 16, 0}},
+    {2u | (3u << 29), {2, 1, 16, 0}},
+    {8u | (3u << 29), {8, 1, 2, 0}},
+    {16u | (3u << 29), {16, 1, 2, 0}},
+    {32u | (1u << 29), {32, 0, 0, 0}},
 };
 
 TmqLock guidance_lock(TmqCore** core_out) {
