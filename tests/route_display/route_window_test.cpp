@@ -11,9 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/routes/route_catalog.h"
 #include "planned_route.h"
 #include "road_data_util.h"
 #include "support/drawn_map.h"
+#include "tile/map_rig.h"
+#include "tile/module/map_slots.h"
 #include "tile/render/render.h"
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
@@ -397,6 +400,99 @@ TEST_F(Pieces, PieceCountLimitAndFullBuffer) {
   for (int32_t k = 3; k < 20 && rc == 0; ++k) rc = Run(Line(10000 * k, 1000), k);
   EXPECT_EQ(rc, -1);
   EXPECT_LE(c.topUsed + c.bottomUsed, kRoutePieceBufferBytes);
+}
+
+}  // namespace
+
+// ---- slots 107 and 123 of the map module ----
+
+namespace {
+
+const TmqShapeRoute* g_shapeRoute = nullptr;
+const TmqRouteHolderView* g_heldRoute = nullptr;
+DrawnEngine::Link g_matched;
+
+class RouteWindowSlots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d = std::make_unique<DrawnEngine>(drawn::DrawnMap(kWithBranch));
+    ASSERT_TRUE(d->engine);
+    ASSERT_EQ(route.Plan(at('a'), {at('c')}), 0);
+    ASSERT_EQ(tmq_hc_CatalogCreateSized(0, 0), 0);
+    g_shapeRoute = &route.view.route;
+    g_heldRoute = &route.holder;
+    tmq_hc_SetShapeRouteSource([] { return g_shapeRoute; });
+    tmq_hc_SetRouteHolderSource([] { return g_heldRoute; });
+    rig.Create(kWidth, kHeight);
+    rig.Start(at('b').x, at('b').y);
+    neighbours.matchedLink = [](int32_t* cell, int32_t* link, int* along) {
+      *cell = g_matched.cell;
+      *link = g_matched.link;
+      *along = g_matched.direction == 0 ? 1 : 0;
+      return 0;
+    };
+    tmq_hc_map_SetNeighbours(&neighbours);
+    tmq_hc_RouteChanged();
+  }
+  void TearDown() override {
+    rig.Release();
+    tmq_hc_SetShapeRouteSource(nullptr);
+    tmq_hc_SetRouteHolderSource(nullptr);
+    tmq_hc_CatalogDestroy(nullptr);
+  }
+  TmqMapPoint at(char node) const {
+    const mapc::MapPoint p = d->set.at(node);
+    return {p.x, p.y};
+  }
+  std::unique_ptr<DrawnEngine> d;
+  route_test::PlannedRoute route;
+  MapRig rig;
+  TmqHcMapNeighbours neighbours{};
+  const int32_t rect[4] = {0, 0, kWidth - 1, kHeight - 1};
+  const int32_t anchor[2] = {kWidth / 2, kHeight / 2};
+};
+
+TEST_F(RouteWindowSlots, RouteMapAroundTheCentreAndRouteAheadAroundTheVehicle) {
+  const TmqMapPoint a = at('a'), b = at('b'), c = at('c');
+  // Slot 123 draws the held route into the main window, centred on the map centre.
+  tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
+  ASSERT_EQ(tmq_hc_map_RenderWindowAt(rect, anchor, kScale, 0, 0, 0, 0), 0);
+  int32_t sx = 0, sy = 0;
+  ASSERT_EQ(tmq_tile_MapToScreenSimple(rig.renderer.get(), b.x, b.y, &sx, &sy, 1), 0);
+  EXPECT_NEAR(sx, kWidth / 2, 1);
+  EXPECT_NEAR(sy, kHeight / 2, 1);
+  TmqMapWindowInfo info{};
+  tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
+  auto pixel = [&](TmqMapPoint p) {
+    int32_t x = 0, y = 0;
+    tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &x, &y, 1);
+    uint32_t v = 0;
+    std::memcpy(&v, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
+    return v;
+  };
+  EXPECT_TRUE(Shows(pixel(Mid(a, b)), kRouteMapInside));
+  EXPECT_TRUE(Shows(pixel(Mid(b, c)), kRouteMapInside));
+
+  // Slot 107: the vehicle on the route's first link, half-way a-b; the route
+  // ahead from it into the caller's pixels, heading east (no rotation).
+  g_matched = d->link('a', 'b');
+  rig.state->position.x = Mid(a, b).x;
+  rig.state->position.y = Mid(a, b).y;
+  rig.state->position.heading = 90;
+  std::vector<uint32_t> pixels(kWidth * kHeight, 0);
+  ASSERT_EQ(tmq_hc_map_RenderWindow(rect, anchor, kScale, 0, 0, 0, 0, reinterpret_cast<intptr_t>(pixels.data()), kWidth,
+                                    kHeight, -1),
+            0);
+  // The anchor holds the vehicle; the line runs to the right of it (east), not to the left.
+  auto at_px = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]; };
+  EXPECT_TRUE(Shows(at_px(kWidth / 2 + 40, kHeight / 2), kAheadOutline));
+  EXPECT_EQ(at_px(kWidth / 2 - 40, kHeight / 2) & 0xFFFFFF, 0u);
+  // Without a matched link the vehicle is not placed on the route.
+  neighbours.matchedLink = nullptr;
+  tmq_hc_map_SetNeighbours(&neighbours);
+  EXPECT_EQ(tmq_hc_map_RenderWindow(rect, anchor, kScale, 0, 0, 0, 0, reinterpret_cast<intptr_t>(pixels.data()), kWidth,
+                                    kHeight, -1),
+            1);
 }
 
 }  // namespace

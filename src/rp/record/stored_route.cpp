@@ -25,7 +25,7 @@ int32_t tmq_rp_LoadStoredRoute(TmqRouteStore* store, const TmqStoredRouteImage* 
   head.planFlags = im->word1;
   head.reserved8 = im->word2;
   return tmq_rp_ImportRoute(store, &head, block.data(), static_cast<int64_t>(block.size())) == kRpOk ? kRpOk
-                                                                                                     : kRpBadArgument;
+                                                                                                   : kRpBadArgument;
 }
 
 int32_t tmq_rp_MarkSegmentState(TmqRouteStore* store, int32_t segment, int32_t state) {

@@ -11,6 +11,7 @@
 
 #include "core/routes/shape_buffer.h"
 #include "tile/module/map_layers.h"
+#include "tile/module/map_slots.h"
 #include "tile/module/overlay_lines.h"
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
@@ -157,6 +158,7 @@ void tmq_hc_map_TakeCurrentRoute(TmqTileRenderer* r) {
   TmqMapPoint* points = nullptr;
   const int32_t count = tmq_hc_GetShapePoints(&points, nullptr);
   tmq_tile_SetRoute(r, points, count);
+  tmq_hc_map_RouteWindowRouteChanged();
   tmq_hc_map_RequestRedrawAll(1, 0);
 }
 
