@@ -495,4 +495,41 @@ TEST_F(RouteWindowSlots, RouteMapAroundTheCentreAndRouteAheadAroundTheVehicle) {
             1);
 }
 
+// The map module's route line draws the held route through the shape buffer,
+// whose points run from the route's start (each link from the node the link
+// before was left at).
+TEST_F(RouteWindowSlots, MapRouteLineDrawsTheHeldRouteFromItsStart) {
+  const TmqMapPoint a = at('a'), b = at('b'), c = at('c');
+  TmqMapPoint* points = nullptr;
+  const int32_t n = tmq_hc_GetShapePoints(&points, nullptr);
+  ASSERT_GE(n, 3);
+  EXPECT_EQ(points[0].x, a.x);
+  EXPECT_EQ(points[0].y, a.y);
+  EXPECT_EQ(points[n - 1].x, c.x);
+  auto style = std::make_unique<TmqStyleTables>();
+  style->newFormat = true;
+  style->dayColours[5] = 0xFFFF0000u;
+  style->lineStyles[1] = {5, 5, -1, 0};
+  style->rules[0] = {1, 0, 0, -1, 0, 0};
+  style->rules[1] = {10001, 0, 1, -1, 0, 0};
+  style->ruleCount = 2;
+  rig.renderer->style = style.get();
+  ASSERT_EQ(tmq_hc_map_SetScale(kScale), 0);
+  tmq_hc_map_SetFrameDrawer(
+      [](TmqHcMapState* s, int window, const int32_t*) { return tmq_tile_ClearWindow(s->renderer, kWhite, window); });
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
+  ASSERT_EQ(tmq_hc_map_DrawRouteLine(rig.state, 1), 0);
+  TmqMapWindowInfo info{};
+  tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
+  for (const TmqMapPoint p : {Mid(a, b), Mid(b, c)}) {
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &x, &y, 1), 0);
+    uint32_t v = 0;
+    std::memcpy(&v, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
+    EXPECT_TRUE(Shows(v, 0xFFFF0000u)) << std::hex << v;
+  }
+  rig.renderer->style = nullptr;
+}
+
 }  // namespace

@@ -55,7 +55,9 @@ void tmq_rp_ShapeRouteOf(const TmqRouteStore* store, TmqShapeRouteView* view) {
       s.linkNumber = static_cast<uint16_t>(l.linkIndex);
       s.reverse = tmq_rp_LinkReverse(l) ? 1 : 0;
       s.level = static_cast<uint8_t>(tmq_rp_LinkLevel(l));
-      s.start = TmqMapPoint{l.nodeX, l.nodeY};
+      // A link is left at its node: it starts where the link before was left,
+      // the route's first link at the route's start.
+      s.start = view->links.empty() ? TmqMapPoint{seg.startX, seg.startY} : view->links.back().end;
       s.end = TmqMapPoint{l.nodeX, l.nodeY};
       s.linkRef = static_cast<uint32_t>(static_cast<uint16_t>(l.linkIndex));
       view->links.push_back(s);

@@ -50,6 +50,10 @@ int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr
                               intptr_t d, intptr_t e);
 // The held route changed: the route window's work area is laid out again on its next picture.
 void tmq_hc_map_RouteWindowRouteChanged();
+// The held route's line in a map window through the route shape buffer
+// (tmq_tile_DrawRouteLinks, passed-route mode from display word 0 bits 4-6):
+// its result, -1 without a held route or shape buffer.
+int tmq_hc_map_DrawHeldRoute(struct TmqHcMapState* state, int window);
 // Slot 109: the route module's snapshot drawing; -1 without a route module.
 int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
 

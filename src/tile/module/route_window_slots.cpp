@@ -1,13 +1,15 @@
-// Slots 107 and 123: the route window's pictures of the route module's held
-// route, through a route display record the map module keeps: the renderer,
-// the core's shape buffer, the held route, the vehicle at the module's
-// position, and a route work area laid out again whenever the route changes.
+// Slots 107 and 123, the route window's pictures of the route module's held
+// route, and the held route's line in a map window, through a route display
+// record the map module keeps: the renderer, the core's shape buffer, the held
+// route, the vehicle at the module's position, and a route work area laid out
+// again whenever the route changes.
 #include <cstdlib>
 #include <vector>
 
 #include "core/routes/route_catalog.h"
 #include "core/routes/route_holder.h"
 #include "core/routes/shape_buffer.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_slots.h"
 #include "tile/module/map_symbols.h"
@@ -17,6 +19,8 @@ namespace {
 
 constexpr uint32_t kRouteAheadMode = 0;
 constexpr uint32_t kRouteMapWithLayers = 1 | kRouteWindowMapLayers;
+constexpr int32_t kPassedRouteStyle = 10050, kRouteStyle = 10001;
+constexpr int kWholeRoutePass = 3;
 constexpr uint32_t kVehicleMatchedOnLink = (1u << 24) | (1u << 30);  // match class 1, good match
 
 struct RouteWindowState {
@@ -110,4 +114,13 @@ int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr
 void tmq_hc_map_RouteWindowRouteChanged() {
   g_window.areaSegments = -1;
   g_window.display.vehicleShapeLink = 0;
+}
+
+int tmq_hc_map_DrawHeldRoute(TmqHcMapState* s, int window) {
+  if (!s || !s->renderer || window < 0 || window >= kMapWindowCount) return -1;
+  TmqRouteDisplay* d = Prepare(s);
+  if (d->route == nullptr || d->shapes == nullptr) return -1;
+  d->drawingMode = ((s->renderer->display.labelFlags >> kRouteStyleShift) & 7u) << 4;
+  return tmq_tile_DrawRouteLinks(d, nullptr, s->renderer->windows[window].view, kWholeRoutePass, kPassedRouteStyle,
+                                 kRouteStyle, window);
 }
