@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dal/data_path/work_area.h"
+#include "dal/data_path/work_area_setup.h"
 #include "tile/draw/feature_records.h"
 #include "util/byte_io.h"
 
@@ -105,6 +107,51 @@ TEST(FeatureAccessors, RoadNumberIntoTheBuffer) {
     if (c.size > 0) EXPECT_EQ(std::u16string(buffer, static_cast<size_t>(c.bytes / 2)), c.value);
     if (c.size == 0) EXPECT_EQ(buffer[0], u'#');
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The block sub-kind checks over a data set whose tables and availability
+// flags are set by hand.
+TEST(MapDataKinds, NewerSubKindsNeedTheirTablesOrNoMainTable) {
+  tmq_dal_set_current(nullptr);
+  EXPECT_EQ(tmq_tile_MapDataReady(), 22);  // no data set: the newer kinds
+  EXPECT_EQ(tmq_tile_MapDataReady4(), 21);
+  EXPECT_EQ(tmq_tile_MapDataReady3(), 23);
+  auto w = std::make_unique<TmqDalWork>();
+  w->open_flag.store(true);
+  TmqFile* const kOpen = reinterpret_cast<TmqFile*>(w.get());  // any non-null handle
+  auto open = [&](uint8_t kind) {
+    w->objects[w->object_count].kind = kind;
+    w->objects[w->object_count].handle = kOpen;
+    ++w->object_count;
+  };
+  for (int i = 0; i < 7; ++i) w->availability[i] = 1;
+  tmq_dal_set_current(w.get());
+  EXPECT_EQ(tmq_tile_MapDataReady(), 22);  // no table at all
+  open(3);
+  open(9);
+  const struct {
+    uint8_t kind;
+    int32_t points, areas, layers;
+  } steps[] = {{0, 1, 0, 2}, {23, 22, 0, 2}, {41, 22, 21, 2}, {24, 22, 21, 23}};
+  for (const auto& s : steps) {
+    if (s.kind != 0) open(s.kind);
+    EXPECT_EQ(tmq_tile_MapDataReady(), s.points) << int{s.kind};
+    EXPECT_EQ(tmq_tile_MapDataReady4(), s.areas) << int{s.kind};
+    EXPECT_EQ(tmq_tile_MapDataReady3(), s.layers) << int{s.kind};
+  }
+  w->availability[3] = 0;  // the layer blocks are not flagged available
+  EXPECT_EQ(tmq_tile_MapDataReady3(), 2);
+  const uint8_t overrides[3] = {1, 0, 0};
+  tmq_tile_SetMapDataOverrides(overrides);
+  EXPECT_EQ(tmq_tile_MapDataReady(), 1);
+  EXPECT_EQ(tmq_tile_MapDataReady4(), 21);
+  tmq_tile_SetMapDataOverrides(nullptr);
+  EXPECT_EQ(tmq_tile_MapDataReady(), 22);
+  tmq_dal_set_current(nullptr);
 }
 
 }  // namespace

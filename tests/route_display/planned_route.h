@@ -35,14 +35,9 @@ class PlannedRoute {
     header = tmq_hc_ShapeBufferInit(shapes_.data(), static_cast<uint32_t>(shapes_.size()));
     const int built = tmq_hc_BuildShapeBuffer(nullptr, &view.route, header, static_cast<uint32_t>(shapes_.size()));
     if (built != 0) return built;
-    legs.clear();
-    for (int32_t i = 0; i < store.head.segmentCount; ++i) {
-      const TmqRouteSegment& s = store.segments[i];
-      legs.push_back(TmqRouteLegView{s.startX, s.startY, s.endX, s.endY, s.nodeWord});
-    }
-    lengths.clear();
-    for (int32_t i = 0; i < store.linksUsed; ++i)
-      lengths.push_back(static_cast<int32_t>((store.links[i].word1 >> 5) & 0x7FFFF));
+    // The route module's own view of its held route, copied so that tests may alter it.
+    legs = view.legs;
+    lengths = view.linkLengths;
     holder = TmqRouteHolderView{1, static_cast<int16_t>(legs.size()), legs.data(), static_cast<int32_t>(lengths.size()),
                                 lengths.data()};
     display.shapes = header;

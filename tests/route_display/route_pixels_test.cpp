@@ -1,7 +1,8 @@
 // A route of the real planner drawn into a software map window through the
-// route walker and the software run drawer: the route's colour along the part
-// ahead, the driven part in the passed-route style or left out, and a styled
-// range in the style of its display kind.
+// route walker and the software run drawer, and through the route line of the
+// shape buffer: the route's colour along the part ahead, the driven part in
+// the passed-route style or left out, and a styled range in the style of its
+// display kind.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "tile/map_rig.h"
 #include "tile/route/route_walker.h"
 #include "tile/style/style_tables.h"
+#include "tile/view/view.h"
 
 namespace {
 
@@ -95,6 +97,11 @@ class RoutePixels : public ::testing::Test {
     tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
     return tmq_tile_RenderRoute(&route.display, &map, tmq_tile_DrawRouteRunSoft, &line, flags);
   }
+  int32_t DrawLinks() {
+    tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
+    route.display.renderer = rig.renderer.get();
+    return tmq_tile_DrawRouteLinks(&route.display, nullptr, line.view, 3, 10050, 10001, 1);
+  }
 
   std::unique_ptr<DrawnEngine> d;
   route_test::PlannedRoute route;
@@ -104,20 +111,26 @@ class RoutePixels : public ::testing::Test {
   TmqMapRect map{};
 };
 
+// What the part behind the vehicle shows by passed-route mode.
+constexpr struct {
+  uint32_t mode;
+  const char* behind;
+} kPassedModes[] = {{0, "red-or-blue"}, {1, "white"}, {2, "green"}};
+
+// Through the route walker with the run drawer, and through the route line of
+// the shape buffer, which walks the same way at this scale.
 TEST_F(RoutePixels, DrivenPartByPassedRouteMode) {
   const TmqMapPoint a = at('a'), b = at('b'), c = at('c');
   route.PutVehicleOn(0, mid(a, b));
   // The vehicle half-way a-b: (a, b) quarter behind it, (b, c) ahead.
   const TmqMapPoint behind = mid(a, mid(a, b)), ahead = mid(b, c);
-  const struct {
-    uint32_t mode;
-    const char* behind;
-  } cases[] = {{0, "red-or-blue"}, {1, "white"}, {2, "green"}};
-  for (const auto& k : cases) {
-    route.display.drawingMode = k.mode << 4;
-    ASSERT_EQ(Draw(), 0);
-    EXPECT_EQ(Colour(PixelAt(behind)), k.behind) << "mode " << k.mode;
-    EXPECT_EQ(Colour(PixelAt(ahead)), "red-or-blue") << "mode " << k.mode;
+  for (const bool links : {false, true}) {
+    for (const auto& k : kPassedModes) {
+      route.display.drawingMode = k.mode << 4;
+      ASSERT_EQ(links ? DrawLinks() : Draw(), 0);
+      EXPECT_EQ(Colour(PixelAt(behind)), k.behind) << "mode " << k.mode << " links " << links;
+      EXPECT_EQ(Colour(PixelAt(ahead)), "red-or-blue") << "mode " << k.mode << " links " << links;
+    }
   }
   // Away from the route the window stays white.
   EXPECT_EQ(Colour(PixelAt({ahead.x, ahead.y + 3000})), "white");
@@ -133,6 +146,44 @@ TEST_F(RoutePixels, StyledRangeInItsKindsStyle) {
   EXPECT_EQ(Colour(first), "red-or-blue");
   EXPECT_EQ(Colour(second), "red-or-blue");
   EXPECT_NE(first & 0xFFFFFF, second & 0xFFFFFF);  // red and blue swap channels
+}
+
+}  // namespace
+
+namespace {
+
+// On coarse scales the route line of the shape buffer draws through the
+// route's own points, split at the vehicle all the same.
+TEST_F(RoutePixels, RouteLinksOnCoarseScales) {
+  const TmqMapPoint a = at('a'), b = at('b'), c = at('c');
+  // The vehicle half-way b-c: a-b behind it, the last quarter ahead.
+  ASSERT_EQ(tmq_hc_map_SetScale(80000), 0);
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  ASSERT_GT(line.view->scale, 76436);
+  ASSERT_EQ(route.ShapeLinks(), 2);
+  route.PutVehicleOn(1, mid(b, c));
+  for (const auto& k : kPassedModes) {
+    route.display.drawingMode = k.mode << 4;
+    ASSERT_EQ(DrawLinks(), 0);
+    EXPECT_EQ(Colour(PixelAt(mid(a, b))), k.behind) << "mode " << k.mode;
+    EXPECT_EQ(Colour(PixelAt(mid(mid(b, c), c))), "red-or-blue") << "mode " << k.mode;
+  }
+}
+
+// The route line of the shape buffer refuses what it cannot draw.
+TEST_F(RoutePixels, RouteLinksRefusals) {
+  route.display.renderer = rig.renderer.get();
+  EXPECT_EQ(tmq_tile_DrawRouteLinks(nullptr, nullptr, line.view, 3, 10050, 10001, 1), -1);
+  EXPECT_NE(tmq_tile_DrawRouteLinks(&route.display, nullptr, line.view, 3, 10050, 10001, 9), 0);
+  // A first leg without route links draws nothing.
+  const uint32_t word = route.legs[0].linkWord;
+  route.legs[0].linkWord &= (1u << kRouteLegCountShift) - 1;
+  tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
+  EXPECT_EQ(tmq_tile_DrawRouteLinks(&route.display, nullptr, line.view, 3, 10050, 10001, 1), -1);
+  EXPECT_EQ(Colour(PixelAt(mid(at('b'), at('c')))), "white");
+  route.legs[0].linkWord = word;
+  route.holder.state = 0;
+  EXPECT_EQ(tmq_tile_DrawRouteLinks(&route.display, nullptr, line.view, 3, 10050, 10001, 1), -1);
 }
 
 }  // namespace

@@ -355,9 +355,9 @@ TEST_F(MapSlotsTest, SlotsWithoutTheirServiceAnswerTheirFailureCodes) {
   EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, buffer, buffer), -1);
   EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, nullptr, buffer), -2);
   EXPECT_EQ(Slot<int (*)(int32_t, int32_t)>(122)(8000, 40), -1);
-  EXPECT_EQ(tmq_hc_map_RenderWindow(rect, windows, 0, 0, 0, 0, 0, 0, 0, 0, 0), -1);
+  // The route window without a held route: no route ahead to draw.
+  EXPECT_EQ(tmq_hc_map_RenderWindow(rect, windows, 8000, 0, 0, 0, 0, 0, 0, 0, -1), -3);
   EXPECT_EQ(tmq_hc_map_RenderWindow(nullptr, windows, 0, 0, 0, 0, 0, 0, 0, 0, 0), kMapBadArgument);
-  EXPECT_EQ(tmq_hc_map_RenderWindowAt(rect, windows, 0, 0, 0, 0, 0), -1);
   EXPECT_EQ(tmq_hc_map_RenderWindowAt(rect, nullptr, 0, 0, 0, 0, 0), kMapBadArgument);
   EXPECT_EQ(Slot<int (*)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t)>(109)(buffer, 160, 1, 0, 0, 0), -1);
   tmq_hc_map_Detach();

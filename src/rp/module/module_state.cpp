@@ -47,6 +47,14 @@ const TmqShapeRoute* shape_route() {
   return &s->shapeView.route;
 }
 
+// The held route as route display reads it; null without one.
+const TmqRouteHolderView* held_route() {
+  TmqHcRpState* s = g_state;
+  if (s == nullptr || s->store.valid == 0 || s->store.linksUsed <= 0) return nullptr;
+  tmq_rp_ShapeRouteOf(&s->store, &s->shapeView);
+  return &s->shapeView.holder;
+}
+
 // A new or dropped route makes the shape buffer be built again on its next
 // read, and the renderer take it for the map.
 void shape_route_changed() { tmq_hc_RouteChanged(); }
@@ -81,6 +89,7 @@ void tmq_hc_rp_BindShapeBuffer(TmqHcRpState* s) {
     if (free_slot != end) *free_slot = shape_route_changed;
   }
   tmq_hc_SetShapeRouteSource(shape_route);
+  tmq_hc_SetRouteHolderSource(held_route);
   shape_route_changed();
 }
 
@@ -89,6 +98,7 @@ void tmq_hc_rp_UnbindShapeBuffer(TmqHcRpState* s) {
   for (TmqRouteChangedFn& fn : s->store.changedCallbacks)
     if (fn == shape_route_changed) fn = nullptr;
   tmq_hc_SetShapeRouteSource(nullptr);
+  tmq_hc_SetRouteHolderSource(nullptr);
   shape_route_changed();
 }
 

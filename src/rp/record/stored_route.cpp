@@ -38,19 +38,26 @@ void tmq_rp_ShapeRouteOf(const TmqRouteStore* store, TmqShapeRouteView* view) {
   view->segmentLinks.clear();
   view->links.clear();
   view->route = TmqShapeRoute{};
+  view->legs.clear();
+  view->linkLengths.clear();
+  view->holder = TmqRouteHolderView{};
   if (store == nullptr || !store->valid) return;
   for (int32_t i = 0; i < store->head.segmentCount; ++i) {
     const TmqRouteSegment& seg = store->segments[static_cast<size_t>(i)];
     const int32_t n = tmq_rp_SegLinkCount(seg);
     view->segmentLinks.push_back(n);
+    view->legs.push_back(TmqRouteLegView{seg.startX, seg.startY, seg.endX, seg.endY, seg.nodeWord});
     for (int32_t k = 0; k < n; ++k) {
       const TmqRouteLink& l = store->links[static_cast<size_t>(seg.firstLink + k)];
+      view->linkLengths.push_back(tmq_rp_LinkLength(l));
       TmqShapeRouteLink s{};
       s.cellId = static_cast<int32_t>(l.cellId);
       s.linkNumber = static_cast<uint16_t>(l.linkIndex);
       s.reverse = tmq_rp_LinkReverse(l) ? 1 : 0;
       s.level = static_cast<uint8_t>(tmq_rp_LinkLevel(l));
-      s.start = TmqMapPoint{l.nodeX, l.nodeY};
+      // A link is left at its node: it starts where the link before was left,
+      // the route's first link at the route's start.
+      s.start = view->links.empty() ? TmqMapPoint{seg.startX, seg.startY} : view->links.back().end;
       s.end = TmqMapPoint{l.nodeX, l.nodeY};
       s.linkRef = static_cast<uint32_t>(static_cast<uint16_t>(l.linkIndex));
       view->links.push_back(s);
@@ -60,4 +67,6 @@ void tmq_rp_ShapeRouteOf(const TmqRouteStore* store, TmqShapeRouteView* view) {
   view->route.segmentLinkCounts = view->segmentLinks.data();
   view->route.linkCount = static_cast<int32_t>(view->links.size());
   view->route.links = view->links.data();
+  view->holder = TmqRouteHolderView{1, static_cast<int16_t>(view->legs.size()), view->legs.data(),
+                                    static_cast<int32_t>(view->linkLengths.size()), view->linkLengths.data()};
 }

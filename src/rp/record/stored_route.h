@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/routes/route_catalog.h"
+#include "core/routes/route_holder.h"
 #include "core/routes/shape_buffer.h"
 #include "rp/record/route_record.h"
 
@@ -16,11 +17,14 @@ int32_t tmq_rp_LoadStoredRoute(TmqRouteStore* store, const TmqStoredRouteImage* 
 // Sets the 2-bit state of segment `segment` of the stored route; -1 beyond it.
 int32_t tmq_rp_MarkSegmentState(TmqRouteStore* store, int32_t segment, int32_t state);
 
-// The store's route in the shape build's terms; the vectors hold what the
-// returned view points at.
+// The store's route in the shape build's terms and as route display reads it
+// (legs and link lengths); the vectors hold what the two views point at.
 struct TmqShapeRouteView {
   std::vector<int32_t> segmentLinks;
   std::vector<TmqShapeRouteLink> links;
   TmqShapeRoute route{};
+  std::vector<TmqRouteLegView> legs;
+  std::vector<int32_t> linkLengths;
+  TmqRouteHolderView holder{};
 };
 void tmq_rp_ShapeRouteOf(const TmqRouteStore* store, TmqShapeRouteView* view);

@@ -269,6 +269,9 @@ struct TmqHcMapNeighbours {
   // Guidance's route-following overlays: present (1) and drawn into a window.
   int (*hasFollowOverlays)();
   void (*drawFollowOverlays)(int window, int type, int32_t scale);
+  // Positioning's matched link: 0 with its cell, link number and whether the
+  // vehicle travels along the link's digitised direction.
+  int (*matchedLink)(int32_t* cellId, int32_t* link, int* alongDigitised);
   // The planned route drawn into a window with two drawing options.
   void (*drawPlannedRoute)(int window, int optionA, int optionB);
   // A host layer callback (slot 92, 93, 99 or 100) handed to its user with the main

@@ -151,18 +151,6 @@ int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch) {
   return Renderer() ? -1 : -2;
 }
 
-int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* windows, intptr_t, intptr_t, intptr_t, intptr_t,
-                            intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-  if (!rect || !windows) return kMapBadArgument;
-  return -1;  // no 2-D window render driver of the route display yet
-}
-
-int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* windows, intptr_t, intptr_t, intptr_t, intptr_t,
-                              intptr_t) {
-  if (!rect || !windows) return kMapBadArgument;
-  return -1;  // no 2-D window render driver of the route display yet
-}
-
 int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c) {
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s || !s->neighbours.drawRouteInWindow) return -1;  // no route module to draw with

@@ -36,11 +36,24 @@ int tmq_hc_map_HitTestLabels(const int32_t* point, void* result);
 int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result);
 // Slot 122: -2 without renderer, else -1 (no GL buffer-object mode).
 int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch);
-// Slots 107 and 123: 22 without rectangle or window pair, else -1 (no window render driver).
-int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* windows, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+// Slots 107 and 123: the route window's picture (tmq_tile_RenderWindow2D) of the
+// route module's held route through the rectangle, with the map centre drawn at
+// the window point `anchor` (x, y): around the vehicle, the route ahead (a =
+// scale, b = perspective, c and e view values, d wide lines, f a caller's 32-bit
+// pixels or null, g and h their width and height, i metres ahead or -1); around
+// the current centre, the route map with the window's map layers (a-e as for
+// 107). 22 without rectangle or anchor, 33 without the module, else the driver's
+// result.
+int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* anchor, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
                             intptr_t e, intptr_t f, intptr_t g, intptr_t h, intptr_t i);
-int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* windows, intptr_t a, intptr_t b, intptr_t c,
+int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr_t a, intptr_t b, intptr_t c,
                               intptr_t d, intptr_t e);
+// The held route changed: the route window's work area is laid out again on its next picture.
+void tmq_hc_map_RouteWindowRouteChanged();
+// The held route's line in a map window through the route shape buffer
+// (tmq_tile_DrawRouteLinks, passed-route mode from display word 0 bits 4-6):
+// its result, -1 without a held route or shape buffer.
+int tmq_hc_map_DrawHeldRoute(struct TmqHcMapState* state, int window);
 // Slot 109: the route module's snapshot drawing; -1 without a route module.
 int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
 

@@ -6,6 +6,8 @@
 
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
+#include "tile/render/renderer_setup.h"
+#include "tile/route/route_window.h"
 
 namespace {
 
@@ -88,6 +90,12 @@ int tmq_hc_map_StartModule(TmqHcMapState* s) {
   if (s->renderer->scaleSteps2dCount != s->renderer->scaleSteps3dCount) s->flags &= ~kFlagSharedLevel;
   tmq_hc_map_RefreshCurrentScale();
   tmq_hc_map_InitJunctionZoom(s->renderer->scaleSteps2d);
+  // Without road services of its own the renderer takes the data engine's.
+  if ((s->renderer->flagWord & kRendererRoadServices) == 0) {
+    TmqTileLayerDrawOps ops{};
+    tmq_tile_DalLayerDrawOps(&ops);
+    tmq_tile_SetLayerDrawOps(s->renderer, &ops);
+  }
   // A label collection mode of 2 becomes 1.
   TmqTileDisplayFlags& d = s->renderer->display;
   if (((d.labelCollect >> 28) & 7u) == 2) d.labelCollect = (d.labelCollect & ~(7u << 28)) | (1u << 28);

@@ -1,7 +1,8 @@
-// The planned route in a map window after the map: the renderer's route as one
-// polyline, split at the vehicle's place on it into the driven part and the part
-// ahead, each drawn with its route class's pen, and direction arrows along the part
-// ahead. The route-style selector (display word 0 bits 4-6) decides the driven
+// The planned route in a map window after the map: the route module's held
+// route through the route shape buffer (route display's route line), or else
+// the renderer's route as one polyline, split at the vehicle's place on it into
+// the driven part and the part ahead, each drawn with its route class's pen,
+// and direction arrows along the part ahead. The route-style selector (display word 0 bits 4-6) decides the driven
 // part: 0 the whole route in the route's pen, 1 the driven part hidden, any other
 // value the driven part in its own pen. The route record is filled from the core's
 // shape buffer whenever the route module's route changes.
@@ -11,6 +12,7 @@
 
 #include "core/routes/shape_buffer.h"
 #include "tile/module/map_layers.h"
+#include "tile/module/map_slots.h"
 #include "tile/module/overlay_lines.h"
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
@@ -123,6 +125,9 @@ int DrawArrows(TmqTileRenderer* r, const std::vector<int32_t>& points, const Pen
 
 int tmq_hc_map_DrawRouteLine(TmqHcMapState* s, int window) {
   if (!s || !s->renderer) return -1;
+  // The held route through the route shape buffer; without one, the renderer's
+  // copy of the route as straight pieces.
+  if (tmq_hc_map_DrawHeldRoute(s, window) == 0) return 0;
   TmqTileRenderer* r = s->renderer;
   const TmqTileRoute* route = r->engine.route;
   if (!route || route->state != 1 || route->segmentCount < 1 || !route->segments) return -1;
@@ -157,6 +162,7 @@ void tmq_hc_map_TakeCurrentRoute(TmqTileRenderer* r) {
   TmqMapPoint* points = nullptr;
   const int32_t count = tmq_hc_GetShapePoints(&points, nullptr);
   tmq_tile_SetRoute(r, points, count);
+  tmq_hc_map_RouteWindowRouteChanged();
   tmq_hc_map_RequestRedrawAll(1, 0);
 }
 

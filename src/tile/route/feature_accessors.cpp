@@ -1,8 +1,14 @@
 // Accessors of the record under a cell's record cursor: its name, its
 // attribute text and the road number held there. Offsets taken from map data
-// are used only inside the cell's text pool.
+// are used only inside the cell's text pool. And the checks that choose the
+// classic or the newer block sub-kind of kind-7 map data.
 #include "tile/route/feature_accessors.h"
 
+#include <initializer_list>
+
+#include "dal/data_path/public_entries.h"
+#include "dal/data_path/work_area.h"
+#include "dal/data_path/work_area_setup.h"
 #include "tile/draw/feature_records.h"
 
 namespace {
@@ -99,3 +105,43 @@ int32_t tmq_tile_GetFeatureRouteNo(const TmqDalCell* cell, char16_t* buffer, int
   *size = static_cast<int32_t>(copy);
   return 0;
 }
+
+namespace {
+
+constexpr int kAvailableRoadNames = 210;  // any of the flags 0-2
+constexpr int kAvailableAreas = 4;
+constexpr int kAvailableLayers = 3;
+constexpr uint8_t kKindPointBlocks = 23, kKindAreaBlocks = 22, kKindAreaBlocksToo = 41, kKindLayerBlocks = 24;
+constexpr uint8_t kMainTableFirst = 3, kMainTableLast = 5;
+
+uint8_t g_kindOverrides[3] = {};
+
+bool TableOpen(const TmqDalWork* w, uint8_t first, uint8_t last) {
+  for (int i = 0; i < w->object_count && i < kTmqDalMaxFileObjects; ++i) {
+    const TmqDalFileObject& o = w->objects[i];
+    if (o.handle != nullptr && o.kind >= first && o.kind <= last) return true;
+  }
+  return false;
+}
+
+// The newer sub-kind unless overridden, when the data are flagged available and
+// their own table is open or the main map table is not; else the classic one.
+int32_t SubKind(int override, int availability, std::initializer_list<uint8_t> kinds, int32_t newer, int32_t classic) {
+  if (g_kindOverrides[override] != 0) return classic;
+  const TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) return newer;  // no data set: every flag set, no table open
+  if (tmq_dal_is_data_available(availability) == 0) return classic;
+  bool own = false;
+  for (uint8_t k : kinds) own = own || TableOpen(w, k, k);
+  return own || !TableOpen(w, kMainTableFirst, kMainTableLast) ? newer : classic;
+}
+
+}  // namespace
+
+void tmq_tile_SetMapDataOverrides(const uint8_t overrides[3]) {
+  for (int i = 0; i < 3; ++i) g_kindOverrides[i] = overrides != nullptr ? overrides[i] : 0;
+}
+
+int32_t tmq_tile_MapDataReady() { return SubKind(0, kAvailableRoadNames, {kKindPointBlocks}, 22, 1); }
+int32_t tmq_tile_MapDataReady4() { return SubKind(1, kAvailableAreas, {kKindAreaBlocks, kKindAreaBlocksToo}, 21, 0); }
+int32_t tmq_tile_MapDataReady3() { return SubKind(2, kAvailableLayers, {kKindLayerBlocks}, 23, 2); }

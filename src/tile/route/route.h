@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/routes/route_holder.h"
 #include "core/routes/shape_buffer.h"
 #include "util/geo_types.h"
 #include "util/polyline.h"
@@ -22,28 +23,6 @@ struct TmqTileRenderer;
 struct TmqDalCell;
 
 // ---- the route as route display reads it ----
-
-// A route segment (leg): its requested start and end, and its link word (bits
-// 18-31 the number of route links, bits 16-17 set once the leg is completed).
-struct TmqRouteLegView {
-  int32_t startX = 0, startY = 0;
-  int32_t endX = 0, endY = 0;
-  uint32_t linkWord = 0;
-  int32_t LinkCount() const { return static_cast<int32_t>(linkWord >> 18); }
-  bool Completed() const { return (linkWord & (3u << 16)) != 0; }
-};
-inline constexpr int kRouteLegCountShift = 18;
-inline constexpr uint32_t kRouteLegDoneBits = 3u << 16;
-
-// The route holder: state 1 when a route is present, its legs and the stored
-// length of every route link in metres (in route order).
-struct TmqRouteHolderView {
-  uint16_t state = 0;
-  int16_t segmentCount = 0;
-  const TmqRouteLegView* segments = nullptr;
-  int32_t linkCount = 0;
-  const int32_t* linkLengths = nullptr;
-};
 
 // The matched vehicle position: x, y, link number, cell and state word (match
 // class bits 24-26, travel direction bit 29, good match bit 30).
@@ -92,6 +71,13 @@ struct TmqRouteDisplay {
   int32_t vehicleShapeLink = 0;
   TmqRouteSegmentStyle* styles = nullptr;
   int32_t styleCount = 0;
+  // Route-pass word of the route window: bits 0-5 pass count, 6-11 blue step,
+  // 12-17 green step, 18-23 red step, bit 30 or 31 brighten.
+  uint32_t routePasses = 0;
+  uint8_t routeWindowFlags = 0;  // bit 3: no branch roads in the route window
+  // The host's overlay over a window strip (x, y, width, height, symbol or -1,
+  // window): 1 when drawn. Null: none.
+  int (*overlayHook)(int32_t x, int32_t y, int32_t width, int32_t height, int32_t symbol, int window) = nullptr;
   uint32_t PassedMode() const { return (drawingMode >> 4) & 7u; }
 };
 // Entered and left only while the renderer's host services are complete and a
@@ -229,6 +215,14 @@ int32_t tmq_tile_GetRouteDistance(TmqRouteShapeReader* reader, TmqRouteCutRecord
                                   int32_t shapeLink);
 // The next route link of the route (its index in route order), -1 at the end.
 int32_t tmq_tile_NextRouteLink(const TmqRouteHolderView* route, int16_t* segment, int16_t* link);
+// The route ahead of the vehicle, placed on the route within `radius` metres,
+// up to `maxDistance` metres along it (-1 unlimited): *count points written; a
+// positive *count is the capacity in (x, y) points, a negative one in 12-byte
+// points. A null out array asks the route's point count. 0 or the placing
+// result (*count 0); -1 without a route; -2 without a count or capacity; -10
+// without display, shape buffer or work area.
+int32_t tmq_tile_GetRouteShapeAhead(TmqRouteDisplay* display, int32_t radius, int32_t maxDistance, void* out,
+                                    int32_t* count, void* area);
 int32_t tmq_tile_FindShapeLinkAtDistance(TmqRouteDisplay* display, int32_t* distance, int32_t* shapeLink,
                                          int32_t* length, void* area);
 

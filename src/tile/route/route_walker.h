@@ -56,3 +56,12 @@ struct TmqRouteStyleDesc {
   int32_t slots[18];
 };
 const TmqRouteStyleDesc* tmq_tile_FindRouteStyleDesc(int32_t styleId);
+
+// The route line of a software window through the route shape buffer (route
+// null: the display's): cut at the legs' ends and split at the vehicle by the
+// passed-route mode, in the passed-route and route styles. Pass type 2 draws
+// nothing for stored routes with styled ranges. 0; -1 without display, view,
+// shape buffer or route, or when a first or last leg has no links or the
+// shape buffer cannot be built; the window check's error; the run drawer's.
+int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* display, const TmqRouteHolderView* route, const TmqTileView* view,
+                                int passType, int32_t passedStyle, int32_t routeStyle, int window);

@@ -1,0 +1,126 @@
+// Slots 107 and 123, the route window's pictures of the route module's held
+// route, and the held route's line in a map window, through a route display
+// record the map module keeps: the renderer, the core's shape buffer, the held
+// route, the vehicle at the module's position, and a route work area laid out
+// again whenever the route changes.
+#include <cstdlib>
+#include <vector>
+
+#include "core/routes/route_catalog.h"
+#include "core/routes/route_holder.h"
+#include "core/routes/shape_buffer.h"
+#include "tile/module/map_layers.h"
+#include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
+#include "tile/module/map_symbols.h"
+#include "tile/route/route_window.h"
+
+namespace {
+
+constexpr uint32_t kRouteAheadMode = 0;
+constexpr uint32_t kRouteMapWithLayers = 1 | kRouteWindowMapLayers;
+constexpr int32_t kPassedRouteStyle = 10050, kRouteStyle = 10001;
+constexpr int kWholeRoutePass = 3;
+constexpr uint32_t kVehicleMatchedOnLink = (1u << 24) | (1u << 30);  // match class 1, good match
+
+struct RouteWindowState {
+  TmqRouteDisplay display;
+  std::vector<uint8_t> area;
+  int32_t areaSegments = -1;  // the legs the work area is laid out for; -1 after a route change
+};
+RouteWindowState g_window;
+
+int BuildShapes(TmqRouteDisplay*) { return tmq_hc_GetShapeBuffer(nullptr, nullptr) > 0 ? 0 : -1; }
+
+int Overlay(int32_t x, int32_t y, int32_t width, int32_t height, int32_t, int window) {
+  return tmq_hc_map_CallOverlayHook(x, y, width, height, window);
+}
+
+// The display record for a picture, its work area laid out for the held route.
+TmqRouteDisplay* Prepare(TmqHcMapState* s) {
+  RouteWindowState& w = g_window;
+  TmqRouteDisplay& d = w.display;
+  d.renderer = s->renderer;
+  d.route = tmq_hc_GetHeldRoute();
+  d.shapes = tmq_hc_CatalogShapeBuffer();
+  d.buildShapes = BuildShapes;
+  d.overlayHook = Overlay;
+  // The vehicle at the module's position, on positioning's matched link when it tells one.
+  d.vehicle = TmqRouteVehicle{s->position.x, s->position.y, 0, 0, 0};
+  int32_t cell = 0, link = 0;
+  int along = 0;
+  if (s->neighbours.matchedLink != nullptr && s->neighbours.matchedLink(&cell, &link, &along) == 0) {
+    d.vehicle.link = static_cast<uint16_t>(link);
+    d.vehicle.cellId = cell;
+    d.vehicle.state = kVehicleMatchedOnLink | (along != 0 ? kVehicleDirectionBit : 0u);
+  }
+  const int32_t legs = d.route != nullptr ? d.route->segmentCount : 0;
+  if (legs != w.areaSegments) {
+    w.area.assign(tmq_tile_RouteWorkAreaSize(legs), 0);
+    tmq_tile_InitRouteWorkArea(&d, w.area.data(), legs);
+    w.areaSegments = legs;
+  }
+  return &d;
+}
+
+TmqRouteWindowRequest Request(TmqRouteDisplay* d, const int32_t point[2], const int32_t* rect, const int32_t* anchor,
+                              int32_t heading, intptr_t scale, intptr_t perspective, intptr_t viewParam,
+                              intptr_t wideLines, intptr_t viewParam2) {
+  TmqRouteWindowRequest q;
+  q.engine = d;
+  q.centreX = point[0];
+  q.centreY = point[1];
+  q.left = rect[0], q.top = rect[1], q.right = rect[2], q.bottom = rect[3];
+  q.anchorX = anchor[0], q.anchorY = anchor[1];
+  q.scale = static_cast<int32_t>(scale);
+  q.rotation = std::abs(450 - heading) % 360;
+  q.perspective = static_cast<int16_t>(perspective);
+  q.viewParam = static_cast<int16_t>(viewParam);
+  q.wideLines = static_cast<int16_t>(wideLines);
+  q.viewParam2 = static_cast<int32_t>(viewParam2);
+  q.workArea = g_window.area.data();
+  return q;
+}
+
+}  // namespace
+
+int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* anchor, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+                            intptr_t e, intptr_t f, intptr_t g, intptr_t h, intptr_t i) {
+  if (!rect || !anchor) return kMapBadArgument;
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return kMapNotReady;
+  const int32_t vehicle[2] = {s->position.x, s->position.y};
+  TmqRouteWindowRequest q = Request(Prepare(s), vehicle, rect, anchor, s->position.heading, a, b, c, d, e);
+  q.buffer = reinterpret_cast<uint8_t*>(f);
+  q.bufferWidth = static_cast<int32_t>(g);
+  q.bufferHeight = static_cast<int32_t>(h);
+  q.aheadDistance = static_cast<int32_t>(i);
+  q.mode = kRouteAheadMode;
+  return tmq_tile_RenderWindow2D(q);
+}
+
+int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr_t a, intptr_t b, intptr_t c,
+                              intptr_t d, intptr_t e) {
+  if (!rect || !anchor) return kMapBadArgument;
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return kMapNotReady;
+  int32_t centre[2] = {0, 0};
+  if (const int rc = tmq_hc_map_GetCenter(2, centre); rc != kMapOk) return rc;
+  TmqRouteWindowRequest q = Request(Prepare(s), centre, rect, anchor, s->position.heading, a, b, c, d, e);
+  q.mode = kRouteMapWithLayers;
+  return tmq_tile_RenderWindow2D(q);
+}
+
+void tmq_hc_map_RouteWindowRouteChanged() {
+  g_window.areaSegments = -1;
+  g_window.display.vehicleShapeLink = 0;
+}
+
+int tmq_hc_map_DrawHeldRoute(TmqHcMapState* s, int window) {
+  if (!s || !s->renderer || window < 0 || window >= kMapWindowCount) return -1;
+  TmqRouteDisplay* d = Prepare(s);
+  if (d->route == nullptr || d->shapes == nullptr) return -1;
+  d->drawingMode = ((s->renderer->display.labelFlags >> kRouteStyleShift) & 7u) << 4;
+  return tmq_tile_DrawRouteLinks(d, nullptr, s->renderer->windows[window].view, kWholeRoutePass, kPassedRouteStyle,
+                                 kRouteStyle, window);
+}

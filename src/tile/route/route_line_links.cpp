@@ -1,0 +1,153 @@
+// The route line of software map windows through the route shape buffer: cut
+// at the legs' ends, split at the vehicle so that the driven part can be left
+// out or drawn in its own style, kept to the view, and stroked as runs with the
+// route styles. Fine scales walk the shape links with the route walker; coarse
+// scales draw each leg through the route's own points without reading shapes.
+#include <algorithm>
+#include <vector>
+
+#include "core/routes/route_catalog.h"
+#include "tile/render/windows.h"
+#include "tile/route/route_walker.h"
+#include "tile/style/style_lookup.h"
+#include "tile/view/view.h"
+#include "util/geometry.h"
+#include "util/polyline.h"
+
+namespace {
+
+constexpr int32_t kCoarseScale = 76436;  // above it legs are drawn through the route's points
+constexpr int32_t kRunPoints = 800;
+constexpr uint32_t kClassRouteFill = 20004;
+constexpr uint32_t kDirectionMarkBits = 3u << 12;
+
+// The route's own points of route links [first, end): each link's points in
+// the shape buffer's point area, a junction shared with the next link once.
+std::vector<TmqMapPoint> LinkPoints(const TmqShapeBufferHeader* b, int32_t first, int32_t end) {
+  std::vector<TmqMapPoint> out;
+  const TmqShapeLinkEntry* links = tmq_tile_RoutePartsOf(b);
+  const TmqMapPoint* area = tmq_hc_ShapePointArea(const_cast<TmqShapeBufferHeader*>(b));
+  const int32_t total = static_cast<int32_t>(b->pointCount);
+  for (int32_t i = first; i < end && i < b->linkEntries; ++i) {
+    const int32_t from = links[i].firstPoint;
+    const int32_t to = i + 1 < b->linkEntries ? links[i + 1].firstPoint : total - 1;
+    for (int32_t p = std::max(from, 0); p <= to && p < total; ++p) {
+      if (!out.empty() && out.back().x == area[p].x && out.back().y == area[p].y) continue;
+      out.push_back(area[p]);
+    }
+  }
+  return out;
+}
+
+// Places a point on the polyline: the foot and the segment it lies on.
+bool Foot(const std::vector<TmqMapPoint>& line, TmqMapPoint p, TmqMapPoint* foot, int32_t* segment) {
+  if (line.size() < 2) return false;
+  const int32_t n = static_cast<int32_t>(line.size());
+  if (tmq_geo_NearestOnPolyline(n, line.data(), &p, foot, segment) != 0 || *segment < 0 || *segment > n) return false;
+  if (*segment >= n - 1) *segment = n - 2;
+  return true;
+}
+
+// Hands a leg's points to the run drawer in runs of at most 800 points;
+// `passed` points from the start lie behind the vehicle (its point included).
+int32_t DrawRuns(TmqRouteDisplay* d, TmqRouteLineContext* c, const std::vector<TmqMapPoint>& line, int32_t passed,
+                 std::vector<int32_t>& scratch) {
+  const int32_t n = static_cast<int32_t>(line.size());
+  std::vector<TmqShapePoint> run;
+  for (int32_t start = 0; start + 1 < n; start += kRunPoints - 1) {
+    const int32_t count = std::min(kRunPoints, n - start);
+    run.clear();
+    for (int32_t i = 0; i < count; ++i) run.push_back(TmqShapePoint{line[start + i].x, line[start + i].y, 0});
+    const int32_t behind = std::clamp(passed - start, 0, count);
+    const int32_t rc = tmq_tile_DrawRouteRunSoft(d, c, run.data(), count, behind, scratch.data(),
+                                                 static_cast<int32_t>(scratch.size() / 2), nullptr);
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+int32_t DrawCoarse(TmqRouteDisplay* d, const TmqRouteHolderView* route, TmqRouteLineContext* c,
+                   int16_t vehicleSegment) {
+  const TmqShapeBufferHeader* b = d->shapes;
+  const TmqTileView* v = c->view;
+  const TmqMapRect visible{v->mapRect.minX, v->mapRect.minY, v->mapRect.maxX, v->mapRect.maxY};
+  const uint32_t mode = d->PassedMode();
+  std::vector<int32_t> scratch(2 * kRouteScratchSlots);
+  int32_t firstLink = 0;
+  for (int32_t k = 0; k < route->segmentCount; firstLink += route->segments[k].LinkCount(), ++k) {
+    const TmqRouteLegView& leg = route->segments[k];
+    if (leg.Completed() || (mode == 1 && vehicleSegment >= 0 && k < vehicleSegment)) continue;
+    std::vector<TmqMapPoint> line = LinkPoints(b, firstLink, firstLink + leg.LinkCount());
+    TmqMapPoint foot{};
+    int32_t at = 0;
+    if (!Foot(line, {leg.startX, leg.startY}, &foot, &at)) continue;
+    line.erase(line.begin(), line.begin() + at + 1);
+    line.insert(line.begin(), foot);
+    if (!Foot(line, {leg.endX, leg.endY}, &foot, &at)) continue;
+    line.resize(static_cast<size_t>(at) + 1);
+    line.push_back(foot);
+    if (line.size() < 2) continue;
+    TmqMapRect bounds{line[0].x, line[0].y, line[0].x, line[0].y};
+    for (const TmqMapPoint& p : line) {
+      bounds.xmin = std::min(bounds.xmin, p.x);
+      bounds.ymin = std::min(bounds.ymin, p.y);
+      bounds.xmax = std::max(bounds.xmax, p.x);
+      bounds.ymax = std::max(bounds.ymax, p.y);
+    }
+    if (!tmq_geo_RectsOverlap(&bounds, &visible)) continue;
+    int32_t passed = 0;
+    if (mode != 0 && vehicleSegment >= 0) {
+      if (k < vehicleSegment) {
+        passed = static_cast<int32_t>(line.size());
+      } else if (k == vehicleSegment && Foot(line, {d->vehicle.x, d->vehicle.y}, &foot, &at)) {
+        line.insert(line.begin() + at + 1, foot);
+        passed = at + 2;
+      }
+    }
+    if (const int32_t rc = DrawRuns(d, c, line, passed, scratch); rc != 0) return rc;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* d, const TmqRouteHolderView* route, const TmqTileView* view,
+                                int passType, int32_t passedStyle, int32_t routeStyle, int window) {
+  if (d == nullptr || d->renderer == nullptr || d->shapes == nullptr || view == nullptr) return -1;
+  if (route == nullptr) route = d->route;
+  if (route == nullptr || route->state == 0 || route->segments == nullptr || route->segmentCount < 1) return -1;
+  if (route->segments[0].LinkCount() < 1 || route->segments[route->segmentCount - 1].LinkCount() < 1) return -1;
+  if (const int rc = tmq_tile_CheckWindow(d->renderer, window); rc != 0) return rc;
+  if (static_cast<int8_t>(d->shapes->built) < 1) {
+    const int rc = d->buildShapes != nullptr ? d->buildShapes(d) : -1;
+    if (rc != 0 || static_cast<int8_t>(d->shapes->built) < 1) return -1;
+  }
+  TmqRouteLineContext c;
+  c.renderer = d->renderer;
+  c.view = view;
+  c.window = window;
+  c.passedStyle = passedStyle;
+  c.routeStyle = routeStyle;
+  const TmqFillStyle* fill =
+      d->renderer->style != nullptr ? tmq_tile_GetClassStyle(d->renderer->style, kClassRouteFill) : nullptr;
+  c.markOption = fill != nullptr && (d->drawingMode & kDirectionMarkBits) != 0 ? 0 : -1;
+  const TmqRouteHolderView* held = d->route;
+  d->route = route;
+  int32_t rc = 0;
+  const bool styled = d->styles != nullptr && d->styleCount > 0;
+  if (tmq_hc_GetCatalogMode() == 1 && styled) {
+    // Stored routes with styled ranges: one walk split at the ranges.
+    const TmqMapRect visible{view->mapRect.minX, view->mapRect.minY, view->mapRect.maxX, view->mapRect.maxY};
+    if (passType != 2) rc = tmq_tile_RenderRoute(d, &visible, tmq_tile_DrawRouteRunSoft, &c, kRouteSplitByStyle);
+  } else if (view->scale > kCoarseScale) {
+    int16_t segment = -1, inSegment = -1;
+    if (d->PassedMode() != 0 && d->vehicle.OnRoute())
+      tmq_tile_LocateVehicleOnRoute(d, route, nullptr, nullptr, &segment, &inSegment);
+    rc = DrawCoarse(d, route, &c, segment);
+  } else {
+    const TmqMapRect visible{view->mapRect.minX, view->mapRect.minY, view->mapRect.maxX, view->mapRect.maxY};
+    rc = tmq_tile_RenderRoute(d, &visible, tmq_tile_DrawRouteRunSoft, &c, styled ? kRouteSplitByStyle : 0);
+  }
+  d->route = held;
+  return rc;
+}
