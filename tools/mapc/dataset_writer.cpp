@@ -649,11 +649,19 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
     error = "cannot create temporary folder " + tmp;
     return false;
   }
-  for (const auto& [name, bytes] : files) {
-    if (!write_all_sync((fs::path(tmp) / name).string(), bytes, error)) {
-      fs::remove_all(tmp, ec);
-      return false;
-    }
+  // The files are written and flushed side by side: most of the wait is the
+  // disk's, not the processor's.
+  std::vector<std::pair<const std::string*, const std::vector<uint8_t>*>> to_write;
+  for (const auto& [name, bytes] : files) to_write.emplace_back(&name, &bytes);
+  std::vector<std::string> write_errors(to_write.size());
+  parallel_for(to_write.size(), [&](std::size_t i) {
+    write_all_sync((fs::path(tmp) / *to_write[i].first).string(), *to_write[i].second, write_errors[i]);
+  });
+  for (const std::string& e : write_errors) {
+    if (e.empty()) continue;
+    error = e;
+    fs::remove_all(tmp, ec);
+    return false;
   }
   sync_dir(tmp);
   // Sub-files and the version file first, the main map file last: its header
