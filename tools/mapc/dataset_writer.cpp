@@ -806,6 +806,11 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   WriteOptions o = opt;
   if (o.version.empty()) o.version = model.version;
   if (!assemble_dataset(cells, o, files, error, &views)) return false;
+  if (opt.partition_form) {
+    write_partition_files(cells, o.scramble_type, o.version, kCompiledPartition, files);
+    files.erase(kAreaFileName);
+    files.erase(kRoadFileName);
+  }
   files[kDistrictFileName] = write_district_file(model, stats.districts);
   std::vector<uint8_t> parts = write_part_table(files[kDistrictFileName], o.version, stats.parts);
   if (!parts.empty()) files[kPartFileName] = std::move(parts);

@@ -79,6 +79,7 @@
 #include "mapc/side_table_writer.h"
 #include "mapc/toll_point_writer.h"
 #include "mapc/toll_writer.h"
+#include "mapc/partition_writer.h"
 
 namespace mapc {
 
@@ -119,7 +120,9 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3],
-                                                kCameraFileName};
+                                                kCameraFileName,
+                                                kPackageListFileName,
+                                                kCompiledPartitionFileNames[0], kCompiledPartitionFileNames[1]};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -155,6 +158,9 @@ struct WriteOptions {
   // Tolled roads with their vehicle classes and charges (toll_source.h),
   // linked to the tolled roads of the road network.
   TollSource tolls;
+  // The cells' units go into partition files (partition_writer.h) in place
+  // of the area and road map files.
+  bool partition_form = false;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
