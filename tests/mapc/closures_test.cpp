@@ -88,14 +88,18 @@ TimeSlot time_slot_of(int32_t cell, int32_t link, const TmqRpDate& inside, const
   return out;
 }
 
-TEST(Closures, OsmConditionalsBecomeTimeSlotsTheRouteSearchReads) {
-  const fs::path dir = fs::temp_directory_path() / ("mapc_closures_" + std::to_string(::getpid()));
+// A fresh folder holding the OSM XML source `name`; returns the source's path.
+std::string osm_fixture(const fs::path& dir, const std::string& name, const std::string& xml) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::string src = (dir / "closures.osm").string();
-  {
-    std::ofstream o(src);
-    o << R"xml(<?xml version="1.0" encoding="UTF-8"?>
+  const std::string src = (dir / name).string();
+  std::ofstream(src) << xml;
+  return src;
+}
+
+TEST(Closures, OsmConditionalsBecomeTimeSlotsTheRouteSearchReads) {
+  const fs::path dir = fs::temp_directory_path() / ("mapc_closures_" + std::to_string(::getpid()));
+  const std::string src = osm_fixture(dir, "closures.osm", R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6">
   <node id="1" lat="43.700" lon="7.400"/>
   <node id="2" lat="43.700" lon="7.404"/>
@@ -111,8 +115,7 @@ TEST(Closures, OsmConditionalsBecomeTimeSlotsTheRouteSearchReads) {
     <tag k="highway" v="unclassified"/>
     <tag k="access:conditional" v="no @ (2026 Dec 20-2027 Jan 05); no @ (2027 Dec 20-2028 Jan 05); no @ (Sa,Su)"/></way>
 </osm>
-)xml";
-  }
+)xml");
   mapc::MapModel model;
   mapc::OsmReadStats rs;
   std::string err;
@@ -180,12 +183,7 @@ TEST(Closures, OsmConditionalsBecomeTimeSlotsTheRouteSearchReads) {
 // a lorry is barred inside the window only, a car never.
 TEST(Closures, LorryClosuresBecomeConditionGroupsThePlannerReads) {
   const fs::path dir = fs::temp_directory_path() / ("mapc_lorry_closures_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string src = (dir / "lorries.osm").string();
-  {
-    std::ofstream o(src);
-    o << R"xml(<?xml version="1.0" encoding="UTF-8"?>
+  const std::string src = osm_fixture(dir, "lorries.osm", R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6">
   <node id="1" lat="43.700" lon="7.400"/>
   <node id="2" lat="43.700" lon="7.404"/>
@@ -193,8 +191,7 @@ TEST(Closures, LorryClosuresBecomeConditionGroupsThePlannerReads) {
     <tag k="highway" v="residential"/><tag k="name" v="Market"/>
     <tag k="hgv:conditional" v="no @ (2026 Jun 01-2026 Aug 31); no @ (Mo-Fr)"/></way>
 </osm>
-)xml";
-  }
+)xml");
   mapc::MapModel model;
   mapc::OsmReadStats rs;
   std::string err;
