@@ -2,7 +2,8 @@
 // reads them. Input: one selector byte (bit 0: the time sub-layer), two
 // 16-bit offsets into the block where its records start and end (the per-link
 // record numbers follow the end), then the block. Every link's record is
-// looked up and tested against a lorry and a date.
+// looked up and tested against a lorry and a date (items and condition
+// groups of its data included).
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (time) {
       tmq_rp_TimeRestricted(tmq_rp_TimeItem(record, sub), date, true);
     } else {
-      tmq_rp_TruckRestricted(record, sub, link % 8, lorry, 0);
+      tmq_rp_TruckRestricted(record, sub, link % 8, lorry, 0, date);
       tmq_rp_DimensionLimits(record, link % 8, false, lorry, 0);
     }
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
@@ -320,6 +321,99 @@ TEST(EngineForms, UpdateTablesComeFirstWhenTheirLettersAreSwitchedOn) {
     EXPECT_EQ(c.unit_flag, sw ? 1 : 0);
     tmq_dal_release_cell(&c);
   }
+}
+
+// The compiler's partition writer and the fixture writer, written from the
+// format description on its own, lay out the same bytes, dense cells and
+// their sub-cell directories included.
+TEST(EngineForms, CompilerPartitionFilesEqualTheFixtureWriters) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("partcmp"), 1, 6));
+  ASSERT_GT(town.stats.dense_cells, 0u);
+  for (int32_t partition : {1, 4}) {
+    const std::string folder = town.dir + "/p" + std::to_string(partition);
+    std::filesystem::create_directories(folder);
+    engine_test::write_partition_set(town.cells, folder, mapc::kDefaultScrambleType, town.model.version, partition);
+    std::map<std::string, std::vector<uint8_t>> files;
+    mapc::write_partition_files(town.cells, mapc::kDefaultScrambleType, town.model.version, partition, files);
+    ASSERT_EQ(files.size(), 4u);
+    for (const auto& [name, bytes] : files)
+      EXPECT_TRUE(engine_test::read_file(folder + "/" + name) == bytes) << name << " of partition " << partition;
+  }
+}
+
+// mapc --partition-form: the engine opens the set in partition form and every
+// unit of the map-file form of the same compile comes back unchanged; a
+// later compile in map-file form into the folder leaves no partition file.
+TEST(EngineForms, CompiledPartitionFormServesTheUnitsOfTheMapFiles) {
+  const std::string dir = engine_test::fresh_dir("compiledpart");
+  const mapc::MapModel model = mapc::make_synthetic_town(2);
+  auto compile = [&](const std::string& out, bool partition_form) {
+    mapc::WriteOptions opt;
+    opt.road_network = true;
+    opt.partition_form = partition_form;
+    mapc::CompileStats stats;
+    std::string err;
+    EXPECT_TRUE(mapc::compile_model(model, out, opt, stats, err)) << err;
+  };
+  compile(dir + "/files", false);
+  compile(dir + "/parts", true);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/parts/MAPAREA.QVD"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/parts/MAPROAD.QVD"));
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (const mapc::Road& r : model.roads)
+    for (const mapc::MapPoint& p : r.points) {
+      x0 = std::min<int64_t>(x0, p.x), x1 = std::max<int64_t>(x1, p.x);
+      y0 = std::min<int64_t>(y0, p.y), y1 = std::max<int64_t>(y1, p.y);
+    }
+  // Every cell of levels 1 to 7 over the town, with the units of the area
+  // and road files.
+  std::set<int32_t> ids;
+  for (int level = 1; level <= 7; ++level) {
+    const mapc::LevelDef& ld = mapc::level_def(level);
+    for (int64_t y = y0; y <= y1 + ld.cell_h; y += ld.cell_h / 2)
+      for (int64_t x = x0; x <= x1 + ld.cell_w; x += ld.cell_w / 2)
+        ids.insert(tmq_dal_point_to_cell(level, static_cast<int32_t>(x), static_cast<int32_t>(y)));
+  }
+  std::map<std::pair<int32_t, int>, std::vector<uint8_t>> units;
+  {
+    Engine e(dir + "/files", 16 << 20);
+    tmq_dal_open_data_set(e.work);
+    ASSERT_EQ(e.work->form, kTmqFormMapFile);
+    for (int32_t id : ids)
+      for (int layer : {0, 1, 2, 3, 4, 5, 7, 22, 33, 38, 39, 47, 48}) {
+        TmqDalBlock* b = nullptr;
+        if (tmq_dal_load_unit(e.work, id, layer, &b) != 0 || b->cell_id != id) continue;
+        units[{id, layer}].assign(b->data, b->data + b->length);
+        tmq_dal_give_back(e.work, id, layer);
+      }
+  }
+  ASSERT_GT(units.size(), 10u);
+  {
+    Engine e(dir + "/parts", 16 << 20);
+    tmq_dal_open_data_set(e.work);
+    ASSERT_EQ(e.work->form, kTmqFormPartition);
+    for (const auto& [at, bytes] : units) {
+      TmqDalBlock* b = nullptr;
+      // The map files keep layers 4 and 5 in one slot, which answers for
+      // both codes; the partition files list each unit under its own.
+      int layer = at.second;
+      int st = tmq_dal_load_unit(e.work, at.first, layer, &b);
+      if (st != 0 && (layer == 4 || layer == 5)) {
+        layer = 9 - layer;
+        st = tmq_dal_load_unit(e.work, at.first, layer, &b);
+      }
+      ASSERT_EQ(st, 0) << at.first << "/" << at.second;
+      EXPECT_TRUE(std::vector<uint8_t>(b->data, b->data + b->length) == bytes) << at.first << "/" << at.second;
+      tmq_dal_give_back(e.work, at.first, layer);
+    }
+  }
+  compile(dir + "/parts", false);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/parts/NAVIPKG.QVD"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/parts/P1M.QVD"));
+  Engine e(dir + "/parts", 16 << 20);
+  tmq_dal_open_data_set(e.work);
+  EXPECT_EQ(e.work->form, kTmqFormMapFile);
 }
 
 #endif

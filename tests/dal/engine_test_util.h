@@ -116,7 +116,9 @@ struct Sink {
 };
 
 inline bool second_file_layer(int layer) {
-  return layer == 2 || layer == 3 || layer == 5 || layer == 6 || layer == 7;
+  for (int l : {2, 3, 5, 6, 7, 13, 16, 30, 33, 38, 39})
+    if (layer == l) return true;
+  return false;
 }
 
 // Writes cells of a compiled town as one partition of the given number into a

@@ -15,6 +15,7 @@
 #include "dal/road_events/road_event_table.h"
 #include "dal/road_network/cell_preparation.h"
 #include "dal/road_network/link_records.h"
+#include "dal/road_network/link_side_tables.h"
 #include "mapc/closure_table_writer.h"
 #include "mapc/compiled_set.h"
 #include "mapc/dataset_writer.h"
@@ -87,14 +88,18 @@ TimeSlot time_slot_of(int32_t cell, int32_t link, const TmqRpDate& inside, const
   return out;
 }
 
-TEST(Closures, OsmConditionalsBecomeTimeSlotsTheRouteSearchReads) {
-  const fs::path dir = fs::temp_directory_path() / ("mapc_closures_" + std::to_string(::getpid()));
+// A fresh folder holding the OSM XML source `name`; returns the source's path.
+std::string osm_fixture(const fs::path& dir, const std::string& name, const std::string& xml) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::string src = (dir / "closures.osm").string();
-  {
-    std::ofstream o(src);
-    o << R"xml(<?xml version="1.0" encoding="UTF-8"?>
+  const std::string src = (dir / name).string();
+  std::ofstream(src) << xml;
+  return src;
+}
+
+TEST(Closures, OsmConditionalsBecomeTimeSlotsTheRouteSearchReads) {
+  const fs::path dir = fs::temp_directory_path() / ("mapc_closures_" + std::to_string(::getpid()));
+  const std::string src = osm_fixture(dir, "closures.osm", R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6">
   <node id="1" lat="43.700" lon="7.400"/>
   <node id="2" lat="43.700" lon="7.404"/>
@@ -110,8 +115,7 @@ TEST(Closures, OsmConditionalsBecomeTimeSlotsTheRouteSearchReads) {
     <tag k="highway" v="unclassified"/>
     <tag k="access:conditional" v="no @ (2026 Dec 20-2027 Jan 05); no @ (2027 Dec 20-2028 Jan 05); no @ (Sa,Su)"/></way>
 </osm>
-)xml";
-  }
+)xml");
   mapc::MapModel model;
   mapc::OsmReadStats rs;
   std::string err;
@@ -170,6 +174,69 @@ TEST(Closures, OsmConditionalsBecomeTimeSlotsTheRouteSearchReads) {
   for (mapc::Road& r : model.roads) r.closures.clear();
   ASSERT_TRUE(mapc::compile_model(model, out, opt, cs, err)) << err;
   EXPECT_FALSE(fs::exists(fs::path(out) / mapc::kClosureTableFileNames[0]));
+  fs::remove_all(dir);
+}
+
+// `hgv:conditional` closures become condition groups of the link's road-event
+// record (a vehicle match for lorries and the window), which the road-event
+// item reader and the route planner's truck test read from the same bytes:
+// a lorry is barred inside the window only, a car never.
+TEST(Closures, LorryClosuresBecomeConditionGroupsThePlannerReads) {
+  const fs::path dir = fs::temp_directory_path() / ("mapc_lorry_closures_" + std::to_string(::getpid()));
+  const std::string src = osm_fixture(dir, "lorries.osm", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="43.700" lon="7.400"/>
+  <node id="2" lat="43.700" lon="7.404"/>
+  <way id="40"><nd ref="1"/><nd ref="2"/>
+    <tag k="highway" v="residential"/><tag k="name" v="Market"/>
+    <tag k="hgv:conditional" v="no @ (2026 Jun 01-2026 Aug 31); no @ (Mo-Fr)"/></way>
+</osm>
+)xml");
+  mapc::MapModel model;
+  mapc::OsmReadStats rs;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(src, model, rs, err)) << err;
+  EXPECT_EQ(rs.closures_not_understood, 1u);  // the weekdays
+  ASSERT_EQ(model.roads.size(), 1u);
+  EXPECT_TRUE(model.roads[0].closures.empty());
+  ASSERT_EQ(model.roads[0].lorry_closures, (std::vector<mapc::DateWindow>{{2026, 6, 1, 2026, 8, 31}}));
+  const std::string out = (dir / "set").string();
+  mapc::WriteOptions opt;
+  opt.version = "LORRIES";
+  opt.road_network = true;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(model, out, opt, cs, err)) << err;
+  EXPECT_EQ(cs.side_tables.links, 1u);
+  {
+    mapc_test::CompiledSet e(out);
+    int links = 0;
+    for (int32_t cell : mapc_test::road_cells(model)) {
+      TmqTrRecord rec;
+      if (tmq_dal_get_tr_record(cell, 1, &rec) != 0) continue;
+      ++links;
+      EXPECT_EQ(rec.entry_count, 0);
+      ASSERT_EQ(rec.item_count, 1);
+      TmqTrItem group;
+      ASSERT_EQ(tmq_dal_get_tr_item(&rec, 0, &group), 0);
+      ASSERT_EQ(group.unit_count, 2);
+      EXPECT_EQ(rd_u32(group.units[0] + restriction_item::kKindWord), restriction_item::kVehicleMatch);
+      EXPECT_EQ(rd_u32(group.units[1] + restriction_item::kKindWord), restriction_item::kDateWindow);
+      EXPECT_EQ(rd_u32(group.units[1] + restriction_item::kWord1), mapc::pack_date_window({2026, 6, 1, 2026, 8, 31}));
+      TmqRpCell rc;
+      ASSERT_EQ(tmq_rp_LoadRoutingCell(cell, 1, &rc), 0);
+      ByteSpan record, block;
+      ASSERT_TRUE(tmq_rp_SublayerRecord(rc, kRpTruckSublayer, 1, &record, &block));
+      TmqRpVehicleValues lorry, car;
+      lorry.kind = 8;
+      const TmqRpDate july{2026, 7, 1}, october{2026, 10, 1};
+      EXPECT_EQ(tmq_rp_TruckRestricted(record, block, 4, lorry, 0, july), kRpTruckGroupCode);
+      EXPECT_EQ(tmq_rp_TruckRestricted(record, block, 4, lorry, 0, october), 0);
+      EXPECT_EQ(tmq_rp_TruckRestricted(record, block, 4, lorry, 0), 0) << "no date";
+      EXPECT_EQ(tmq_rp_TruckRestricted(record, block, 4, car, 0, july), 0);
+      tmq_rp_ReleaseRoutingCell(&rc);
+    }
+    EXPECT_GT(links, 0);  // every cell over the road that serves its road-event block
+  }
   fs::remove_all(dir);
 }
 

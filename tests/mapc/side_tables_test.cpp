@@ -17,7 +17,6 @@
 #include <tuple>
 #include <vector>
 
-#include "mapc/compiled_set.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
@@ -26,6 +25,7 @@
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/link_side_tables.h"
 #include "dal/status.h"
+#include "mapc/compiled_set.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/osm_tags.h"
@@ -52,6 +52,11 @@ struct LinkRules {
   int32_t policy = 0;
   std::vector<uint8_t> blob;      // the policy from TRPOLYCY
   bool dimension_barred = false;  // a lorry 5 m high, 3 m wide, 20 m long, 40 t
+  // Items and condition groups: the road-event record's counts and first
+  // entry, and the route planner's answer for a lorry without dimensions.
+  int entries = -1, groups = -1;
+  int32_t entry[4] = {};
+  int32_t lorry_code = -1;
 };
 
 std::vector<LinkRules> engine_rules(const mapc::MapModel& model) {
@@ -82,6 +87,8 @@ std::vector<LinkRules> engine_rules(const mapc::MapModel& model) {
       if (tmq_dal_get_tr_record(cell, l, &rec) == 0) {
         r.limits = {static_cast<int16_t>(rec.value & 0xFFFF), static_cast<int16_t>(rec.value >> 16), rec.values[0],
                     rec.values[1]};
+        r.entries = rec.entry_count, r.groups = rec.item_count;
+        tmq_dal_get_tr_record_entry(&rec, 0, r.entry);
       }
       if (have_routing && routing.sub39_start != nullptr) {
         const ByteSpan records(routing.sub39_start, static_cast<size_t>(routing.sub39_end - routing.sub39_start));
@@ -94,6 +101,10 @@ std::vector<LinkRules> engine_rules(const mapc::MapModel& model) {
           TmqRpVehicleValues lorry;
           lorry.value[0] = 4000, lorry.value[1] = 300, lorry.value[2] = 500, lorry.value[3] = 2000;
           r.dimension_barred = tmq_rp_DimensionLimits(record, 4, false, lorry, 0) != 0;
+          TmqRpVehicleValues small;
+          small.kind = 8;
+          r.lorry_code = tmq_rp_TruckRestricted(
+              record, ByteSpan(routing.second_data, static_cast<size_t>(routing.second_size)), 4, small, 0);
         }
       }
       if (r.policy > 0) {
@@ -192,7 +203,7 @@ no_left_turn A-B-E
   for (const auto& r : sm.model.roads) road_of[r.name] = &r;
   const std::map<std::u16string, std::u16string> texts = {
       {u"Low", u"maxheight 3.8 m; maxwidth 2.2 m; turn restrictions 1"},
-      {u"Heavy", u"maxlength 12 m; maxweight 7.5 t; hgv no"},
+      {u"Heavy", u""},
       {u"Private", u"access no"},
       {u"Deliveries", u"access destination"}};
   {
@@ -210,7 +221,20 @@ no_left_turn A-B-E
       }
       seen.insert(l.name);
       EXPECT_EQ(l.text_status, 0);
-      EXPECT_EQ(l.text, t->second);
+      // `hgv=no` becomes a vehicle-match item for lorries in the record's
+      // data, which the road-event readers and the route planner both read;
+      // the other records carry the text of their rules.
+      if (l.name == u"Heavy") {
+        EXPECT_EQ(l.entries, 1);
+        EXPECT_EQ(l.groups, 0);
+        EXPECT_EQ(l.entry[0], 1);
+        EXPECT_EQ(static_cast<uint32_t>(l.entry[1]), 1u << 28);
+        EXPECT_EQ(l.lorry_code, 8);
+      } else {
+        EXPECT_EQ(l.text, t->second);
+        EXPECT_EQ(l.entries, 0);
+        EXPECT_EQ(l.lorry_code, 0);
+      }
       EXPECT_EQ(l.limits, (std::array<int16_t, 4>{road.limits.weight, road.limits.width, road.limits.height,
                                                   road.limits.length}));
       EXPECT_EQ(decode(l.blob), policy_of(road, l.name == u"Low" ? 1 : 0));
@@ -285,6 +309,9 @@ TEST_P(SideTablesOfExtracts, LimitsAndPoliciesAgreeWithTheSource) {
       const Policy p = decode(l.blob);
       EXPECT_EQ(l.limits, (std::array<int16_t, 4>{p.weight, p.width, p.height, p.length}));
       if (p.height || p.width || p.length || p.weight) got.insert({p.weight, p.width, p.height, p.length});
+      // A lorry item where `hgv` bars lorries, and the planner reads it.
+      EXPECT_EQ(l.entries == 1, p.hgv == mapc::kHgvNo);
+      EXPECT_EQ(l.lorry_code == 8, p.hgv == mapc::kHgvNo);
     }
     EXPECT_EQ(records, stats.side_tables.links);
     EXPECT_EQ(got, want);

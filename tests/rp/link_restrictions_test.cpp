@@ -9,16 +9,49 @@
 
 namespace {
 
-// A truck record with its four limits and items at `items_offset`.
-std::vector<uint8_t> truck(int16_t l1, int16_t l2, int16_t l3, int16_t l4, int32_t items_offset = 0,
-                           int8_t item_count = 0) {
+// A truck record with its four limits and nothing else.
+std::vector<uint8_t> truck(int16_t l1, int16_t l2, int16_t l3, int16_t l4) {
   std::vector<uint8_t> r(truck_record::kSize, 0);
-  wr_i32(&r[truck_record::kItemsOffset], items_offset);
-  r[truck_record::kItemCount] = static_cast<uint8_t>(item_count);
   const int16_t limits[4] = {l1, l2, l3, l4};
   for (int k = 0; k < 4; ++k) wr_i16(&r[truck_record::kLimits + 2 * k], limits[k]);
   return r;
 }
+
+using Bytes = std::vector<uint8_t>;
+
+// A sub-layer block of `lead` bytes followed by one record's data, and the
+// record (link 1) pointing at it: the items, `special` 32-byte special
+// entries, then the condition groups with their units behind them.
+struct TruckBlock {
+  Bytes block, record;
+  TruckBlock(const std::vector<Bytes>& items, const std::vector<std::vector<Bytes>>& groups, uint8_t special = 0,
+             size_t lead = 8) {
+    Bytes data(truck_data::kItems, 0);
+    for (const Bytes& i : items) data.insert(data.end(), i.begin(), i.end());
+    data.resize(data.size() + special * static_cast<size_t>(truck_data::kSpecialSize), 0);
+    const size_t groups_at = data.size();
+    data.resize(data.size() + groups.size() * static_cast<size_t>(truck_data::kGroupSize), 0);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const size_t at = groups_at + g * static_cast<size_t>(truck_data::kGroupSize);
+      wr_i16(&data[at + truck_data::kGroupUnitCount], static_cast<int16_t>(groups[g].size()));
+      wr_i32(&data[at + truck_data::kGroupUnits], static_cast<int32_t>(data.size()));
+      for (const Bytes& u : groups[g]) data.insert(data.end(), u.begin(), u.end());
+    }
+    block.assign(lead, 0xEE);
+    block.insert(block.end(), data.begin(), data.end());
+    record = truck(0, 0, 0, 0);
+    wr_i16(&record[truck_record::kLink], 1);
+    record[truck_record::kItemCount] = static_cast<uint8_t>(items.size());
+    record[truck_record::kSpecialCount] = special;
+    record[truck_record::kGroupCount] = static_cast<uint8_t>(groups.size());
+    wr_i32(&record[truck_record::kData], static_cast<int32_t>(lead));
+    wr_i16(&record[truck_record::kDataSize], static_cast<int16_t>(data.size()));
+  }
+  int32_t restricted(const TmqRpVehicleValues& v, const TmqRpDate& date = {}, uint32_t options = 0) const {
+    return tmq_rp_TruckRestricted(ByteSpan(record.data(), record.size()), ByteSpan(block.data(), block.size()), 3, v,
+                                  options, date);
+  }
+};
 
 std::vector<uint8_t> item(uint32_t kind, uint32_t word1, uint32_t word2 = 0) {
   std::vector<uint8_t> i(restriction_item::kSize, 0);
@@ -83,24 +116,61 @@ TEST(LinkRestrictions, VehicleMatchAndTruckItems) {
     EXPECT_EQ(tmq_rp_VehicleMatch(c.word1, lorry), c.lorry) << c.what;
     EXPECT_EQ(tmq_rp_VehicleMatch(c.word1, car), c.car) << c.what;
   }
-  // A record whose items lie in the block: a matching item bars with 8; an
-  // item count reaching past the block reads no further.
-  std::vector<uint8_t> block(16, 0xEE);
-  const std::vector<uint8_t> other = item(restriction_item::kDateWindow, 1), match = item(1, 1u << 5);
-  block.insert(block.end(), other.begin(), other.end());
-  block.insert(block.end(), match.begin(), match.end());
-  const std::vector<uint8_t> rec = truck(0, 0, 0, 0, 16, 2), past = truck(0, 0, 0, 0, 32, 5);
-  const ByteSpan items(block.data(), block.size());
-  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, lorry, 0), 8);
-  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, car, 0), 0);
-  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, car, 2), 1) << "options bit 1";
-  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(past.data(), past.size()), items, 3, lorry, 0), 8);
-  // A record whose first word is its link number (16, as the road-event
-  // readers lay records out) and which counts items of its data: an offset
-  // inside the records and link table names no items, so the bytes there are
-  // never taken for a vehicle match.
-  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, lorry, 0, 40), 0);
-  EXPECT_EQ(tmq_rp_TruckRestricted(ByteSpan(rec.data(), rec.size()), items, 3, lorry, 0, 16), 8);
+  // Items lie in the record's data from byte 32: a matching item bars with 8,
+  // another kind never does.
+  const TruckBlock items({item(restriction_item::kDateWindow, 1), item(1, 1u << 5)}, {});
+  EXPECT_EQ(items.restricted(lorry), 8);
+  EXPECT_EQ(items.restricted(car), 0);
+  EXPECT_EQ(items.restricted(car, {}, 2), 1) << "options bit 1";
+  // An item count reaching past the data reads no further.
+  TruckBlock past({item(1, 1u << 5)}, {});
+  past.record[truck_record::kItemCount] = 9;
+  EXPECT_EQ(past.restricted(lorry), 8);
+  // Data that leaves the block, or of no size, holds no items.
+  for (int32_t offset : {-1, 1000}) {
+    TruckBlock off({item(1, 1)}, {});
+    wr_i32(&off.record[truck_record::kData], offset);
+    EXPECT_EQ(off.restricted(lorry), 0) << offset;
+  }
+  TruckBlock empty({item(1, 1)}, {});
+  wr_i16(&empty.record[truck_record::kDataSize], 0);
+  EXPECT_EQ(empty.restricted(lorry), 0);
+}
+
+// A condition group bars the link when every unit holds: vehicle match,
+// value limit against value 3 and the date inside the window.
+TEST(LinkRestrictions, ConditionGroups) {
+  TmqRpVehicleValues lorry;
+  lorry.kind = 8, lorry.value[2] = 420;
+  TmqRpVehicleValues car;
+  const uint32_t summer = window(2026, 4, 1, 2026, 9, 30);
+  const TmqRpDate june{2026, 6, 1}, december{2026, 12, 1};
+  Bytes limit = item(restriction_item::kValueLimitKind, 0);
+  wr_i16(&limit[restriction_item::kValueLimit], 400);
+  const TruckBlock b({}, {{item(1, 1u << 28), item(restriction_item::kDateWindow, summer)}, {limit}}, 1);
+  const struct {
+    const char* what;
+    TmqRpVehicleValues v;
+    TmqRpDate date;
+    int32_t code;
+  } cases[] = {
+      {"lorry in the window", lorry, june, kRpTruckGroupCode},
+      {"car in the window", car, june, 0},
+      {"lorry after the window, but over the value limit", lorry, december, kRpTruckGroupCode},
+      {"lorry without a date, over the value limit", lorry, {}, kRpTruckGroupCode},
+  };
+  for (const auto& c : cases) EXPECT_EQ(b.restricted(c.v, c.date), c.code) << c.what;
+  TmqRpVehicleValues low = lorry;
+  low.value[2] = 390;
+  EXPECT_EQ(b.restricted(low, december), 0) << "under the value limit, outside the window";
+  EXPECT_EQ(b.restricted(low, june), kRpTruckGroupCode) << "the first group holds";
+  // Units that leave the data, an unknown unit kind and an empty group bar nothing.
+  TruckBlock cut({}, {{item(1, 1)}});
+  wr_i16(&cut.block[cut.block.size() - restriction_item::kSize - truck_data::kGroupSize + truck_data::kGroupUnitCount],
+         5);
+  EXPECT_EQ(cut.restricted(lorry, june), 0);
+  EXPECT_EQ(TruckBlock({}, {{item(3, 1)}}).restricted(lorry, june), 0);
+  EXPECT_EQ(TruckBlock({}, {{}}).restricted(lorry, june), 0);
 }
 
 TEST(LinkRestrictions, TimeItems) {
@@ -143,7 +213,8 @@ TEST(LinkRestrictions, TimeItems) {
     return r;
   };
   const ByteSpan b(block.data(), block.size());
-  const std::vector<uint8_t> good = record(48, 8), zero = record(0, 8), beyond = record(48, 9), negative = record(48, -8);
+  const std::vector<uint8_t> good = record(48, 8), zero = record(0, 8), beyond = record(48, 9),
+                             negative = record(48, -8);
   EXPECT_EQ(tmq_rp_TimeItem(ByteSpan(good.data(), good.size()), b).u32(restriction_item::kWord1), w);
   // The road-event table's item slot leads with its link index; a small index
   // is not the body's size.

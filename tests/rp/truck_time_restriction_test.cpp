@@ -41,7 +41,7 @@ const char* const kDrawing = R"(
 struct Record {
   int32_t layer = 0;            // 39 truck, 42 time
   std::vector<uint8_t> record;  // 32 bytes
-  std::vector<uint8_t> tail;    // items (truck) or body (time), their offset patched in
+  std::vector<uint8_t> tail;    // the data (truck) or body (time), their offset patched in
 };
 
 // The sub-layer directory of a block with the extended header, and its count.
@@ -50,15 +50,17 @@ constexpr size_t kSublayerDir = 128, kSublayerDirCount = 8;
 void put16(std::vector<uint8_t>& b, size_t at, int16_t v) { wr_u16(b.data() + at, static_cast<uint16_t>(v)); }
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { wr_u32(b.data() + at, v); }
 
-// A truck record with a height limit (cm) and, optionally, a vehicle-match item.
+// A truck record with a height limit (cm) and, optionally, a vehicle-match
+// item in its data (from byte 32 of the data).
 Record truck(int16_t height_limit, uint32_t match = 0) {
   Record r{39, std::vector<uint8_t>(32, 0), {}};
-  put16(r.record, 8 + 2 * 2, height_limit);  // limit 3: height
+  put16(r.record, truck_record::kLimits + 2 * 2, height_limit);  // limit 3: height
   if (match != 0) {
-    r.tail.assign(16, 0);
-    put32(r.tail, 0, 1);  // vehicle match
-    put32(r.tail, 4, match);
-    r.record[4] = 1;  // one item
+    r.tail.assign(truck_data::kItems + restriction_item::kSize, 0);
+    put32(r.tail, truck_data::kItems + restriction_item::kKindWord, restriction_item::kVehicleMatch);
+    put32(r.tail, truck_data::kItems + restriction_item::kWord1, match);
+    r.record[truck_record::kItemCount] = 1;
+    put16(r.record, truck_record::kDataSize, static_cast<int16_t>(r.tail.size()));
   }
   return r;
 }
@@ -72,7 +74,7 @@ uint32_t window(int y0, int m0, int d0, int y1, int m1, int d1) {
 Record time_window(uint32_t w, uint32_t code) {
   Record r{42, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(48, 0)};
   put16(r.record, time_record::kBodySize, 48);
-  put32(r.tail, 32, 2);    // the date-window item, 32 bytes into the body
+  put32(r.tail, 32, 2);  // the date-window item, 32 bytes into the body
   put32(r.tail, 36, w);
   put32(r.tail, 40, code);
   return r;
@@ -97,7 +99,9 @@ void install(DrawnEngine& d, int32_t cell, int32_t link, const Record& rec) {
     entry += 32;
   }
   std::vector<uint8_t> record = rec.record;
-  if (!rec.tail.empty()) put32(record, rec.layer == 39 ? 0 : 4, static_cast<uint32_t>(block.size()));
+  if (!rec.tail.empty())
+    put32(record, rec.layer == 39 ? truck_record::kData : time_record::kBodyOffset,
+          static_cast<uint32_t>(block.size()));
   std::memcpy(block.data() + entry, record.data(), record.size());
   block.insert(block.end(), rec.tail.begin(), rec.tail.end());
   TmqDalWork* w = d.engine->work;
@@ -188,8 +192,9 @@ TEST(TruckAndTimeRestrictions, CompiledLorryLimitsBarTheVehiclesTheyName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string table = std::string("| nodes | name | maxheight | maxweight |\n| ab | Main | | |\n| bc | Low | ") +
-                              c.limits + " |\n| adec | Ring | | |\n";
+    const std::string table =
+        std::string("| nodes | name | maxheight | maxweight |\n| ab | Main | | |\n| bc | Low | ") + c.limits +
+        " |\n| adec | Ring | | |\n";
     DrawnEngine d(drawn::DrawnMap(kDrawing, table));
     ASSERT_TRUE(d.engine);
     EXPECT_EQ(goes_round(d, PlanSetup{c.vehicle, {}, 1}), c.round);

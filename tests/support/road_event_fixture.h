@@ -15,7 +15,7 @@ namespace road_event_fixture {
 // Road-event record fields.
 namespace rec {
 inline constexpr size_t kSize = 32;
-inline constexpr size_t kLink = 0, kEntries16 = 2, kEntries32 = 3, kItems = 4, kValue = 8, kValues = 12;
+inline constexpr size_t kLink = 0, kEntries16 = 4, kEntries32 = 5, kItems = 6, kValue = 8, kValues = 12;
 inline constexpr size_t kData = 24, kDataSize = 28, kLast = 30;
 }  // namespace rec
 

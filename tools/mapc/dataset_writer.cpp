@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "formats/scramble.h"
 #include "mapc/byte_buf.h"
+#include "mapc/parallel_for.h"
 #include "mapc/run_stamp.h"
 
 namespace mapc {
@@ -94,6 +96,44 @@ const std::vector<uint8_t>* slot_unit(const CellBlocks& cb, const std::vector<in
   return nullptr;
 }
 
+// The stored form of every unit a set's sub-files take, by the unit's raw
+// bytes: deflating at the highest level is the costliest step of a compile,
+// so the units are packed once each, on several threads, before the files
+// are laid out. Cells with equal units (empty grids, repeated tables) share
+// one packing.
+using PackedUnits = std::unordered_map<const std::vector<uint8_t>*, const std::vector<uint8_t>*>;
+
+struct UnitPacker {
+  std::vector<std::vector<uint8_t>> stored;
+  PackedUnits of;
+};
+
+void pack_all_units(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt, UnitPacker& out) {
+  std::unordered_map<std::string_view, std::size_t> by_content;
+  std::vector<const std::vector<uint8_t>*> raws;
+  std::vector<std::size_t> index_of;  // raws[i] -> its packing
+  std::vector<const std::vector<uint8_t>*> distinct;
+  for (const SubFileSpec& spec : kSpecs)
+    for (const auto& [key, cb] : cells) {
+      if (key.level != 1 && (key.level < 2 || key.level > spec.max_level)) continue;
+      for (const auto& slot : spec.slots) {
+        const std::vector<uint8_t>* raw = slot_unit(cb, slot);
+        if (raw == nullptr || out.of.count(raw)) continue;
+        out.of[raw] = nullptr;
+        const std::string_view content(reinterpret_cast<const char*>(raw->data()), raw->size());
+        auto [it, fresh] = by_content.emplace(content, distinct.size());
+        if (fresh) distinct.push_back(raw);
+        raws.push_back(raw);
+        index_of.push_back(it->second);
+      }
+    }
+  out.stored.resize(distinct.size());
+  parallel_for(distinct.size(), [&](std::size_t i) {
+    out.stored[i] = pack_unit(*distinct[i], opt.scramble_type, opt.compression_level);
+  });
+  for (std::size_t i = 0; i < raws.size(); ++i) out.of[raws[i]] = &out.stored[index_of[i]];
+}
+
 using RowCol = std::pair<int64_t, int64_t>;  // (row, column)
 
 // The cells of one level of a sub-file: those with data of their own, by
@@ -167,7 +207,7 @@ std::map<int64_t, std::vector<RowCol>> cells_by_grid_key(int level, const LevelC
 
 // Appends the packed unit of one slot to the file and its (stored, raw) size
 // pair to `table`; a pair of zeros when the cell has none.
-void put_unit(ByteBuf& f, ByteBuf& table, const CellBlocks* cb, const std::vector<int>& slot, const WriteOptions& opt,
+void put_unit(ByteBuf& f, ByteBuf& table, const CellBlocks* cb, const std::vector<int>& slot, const PackedUnits& packed,
               uint32_t stored_mask) {
   const std::vector<uint8_t>* raw = cb == nullptr ? nullptr : slot_unit(*cb, slot);
   if (!raw) {
@@ -175,7 +215,7 @@ void put_unit(ByteBuf& f, ByteBuf& table, const CellBlocks* cb, const std::vecto
     table.u32(0);
     return;
   }
-  std::vector<uint8_t> stored = pack_unit(*raw, opt.scramble_type, opt.compression_level);
+  const std::vector<uint8_t>& stored = *packed.at(raw);
   f.raw(stored);
   table.u32(static_cast<uint32_t>(stored.size()) & stored_mask);
   table.u32(static_cast<uint32_t>(raw->size()));
@@ -184,7 +224,7 @@ void put_unit(ByteBuf& f, ByteBuf& table, const CellBlocks* cb, const std::vecto
 // Writes the level-1 units of a level-2 cell into the file and returns its
 // sub-table: 4 x 4 cells, running sizes from its own base.
 std::vector<uint8_t> write_sub_level(ByteBuf& f, const SubFileSpec& spec,
-                                     const std::map<RowCol, const CellBlocks*>& kids, const WriteOptions& opt) {
+                                     const std::map<RowCol, const CellBlocks*>& kids, const PackedUnits& packed) {
   ByteBuf sub;
   sub.u32(0);
   sub.u32(static_cast<uint32_t>(f.size()));
@@ -192,7 +232,7 @@ std::vector<uint8_t> write_sub_level(ByteBuf& f, const SubFileSpec& spec,
     for (int64_t sc = 0; sc < 4; ++sc) {
       auto kid = kids.find({sr, sc});
       const CellBlocks* cb = kid == kids.end() ? nullptr : kid->second;
-      for (const auto& slot : spec.slots) put_unit(f, sub, cb, slot, opt, 0xFFFFFFFFu);
+      for (const auto& slot : spec.slots) put_unit(f, sub, cb, slot, packed, 0xFFFFFFFFu);
     }
   return std::move(sub.bytes());
 }
@@ -200,7 +240,7 @@ std::vector<uint8_t> write_sub_level(ByteBuf& f, const SubFileSpec& spec,
 // Writes the units of the cells of one grid key, row by row, and their cell
 // table (sizes and row base offsets); `entry` receives the table's grid entry.
 bool write_cell_table(ByteBuf& f, const SubFileSpec& spec, int level, int64_t key, const std::vector<RowCol>& list,
-                      const LevelCells& lc, const WriteOptions& opt, GridEntry& entry, std::size_t& split,
+                      const LevelCells& lc, const PackedUnits& packed, GridEntry& entry, std::size_t& split,
                       std::string& error) {
   const int slots = static_cast<int>(spec.slots.size());
   int64_t c0 = INT64_MAX, c1 = INT64_MIN, r0 = INT64_MAX, r1 = INT64_MIN;
@@ -217,7 +257,7 @@ bool write_cell_table(ByteBuf& f, const SubFileSpec& spec, int level, int64_t ke
     std::map<int64_t, std::vector<uint8_t>> subtables;
     for (int64_t c = c0; c <= c1; ++c) {
       auto kids = lc.children.find({r, c});
-      if (kids != lc.children.end()) subtables[c] = write_sub_level(f, spec, kids->second, opt);
+      if (kids != lc.children.end()) subtables[c] = write_sub_level(f, spec, kids->second, packed);
     }
     table.u32(0);
     table.u32(static_cast<uint32_t>(f.size()));
@@ -232,7 +272,7 @@ bool write_cell_table(ByteBuf& f, const SubFileSpec& spec, int level, int64_t ke
           table.u32(static_cast<uint32_t>(st->second.size()));
           continue;
         }
-        put_unit(f, table, it == lc.own.end() ? nullptr : it->second, spec.slots[s], opt, 0x7FFFFFFFu);
+        put_unit(f, table, it == lc.own.end() ? nullptr : it->second, spec.slots[s], packed, 0x7FFFFFFFu);
       }
     }
   }
@@ -282,14 +322,9 @@ int write_coarse_grids(ByteBuf& f, ByteBuf& level_table, const std::vector<GridE
         }
       }
     f.align(4);
-    GridEntry ce{coarse + 1,
-                 static_cast<int32_t>(cx),
-                 static_cast<int32_t>(cy),
-                 kCoarseSpan,
-                 kCoarseSpan,
-                 static_cast<int8_t>(slots),
-                 static_cast<uint32_t>(f.size()),
-                 static_cast<uint32_t>(grid.size())};
+    GridEntry ce{
+        coarse + 1,  static_cast<int32_t>(cx),   static_cast<int32_t>(cy),        kCoarseSpan,
+        kCoarseSpan, static_cast<int8_t>(slots), static_cast<uint32_t>(f.size()), static_cast<uint32_t>(grid.size())};
     f.raw(grid.bytes());
     put_entry(level_table, ce);
     ++count;
@@ -300,7 +335,7 @@ int write_coarse_grids(ByteBuf& f, ByteBuf& level_table, const std::vector<GridE
 // Writes one level of a sub-file: its units, cell tables and level table,
 // whose entry joins `levels`; nothing when the level has no cells.
 bool write_level(ByteBuf& f, const SubFileSpec& spec, const std::map<CellKey, CellBlocks>& cells, int level,
-                 const WriteOptions& opt, std::vector<LevelEntry>& levels, std::size_t& split, std::string& error) {
+                 const PackedUnits& packed, std::vector<LevelEntry>& levels, std::size_t& split, std::string& error) {
   LevelEntry le{level, 0, 0, 0};
   LevelCells lc;
   if (!collect_level_cells(spec, cells, level, lc, error)) return false;
@@ -310,7 +345,7 @@ bool write_level(ByteBuf& f, const SubFileSpec& spec, const std::map<CellKey, Ce
   std::vector<GridEntry> entries;
   for (const auto& [key, list] : by_key) {
     GridEntry e;
-    if (!write_cell_table(f, spec, level, key, list, lc, opt, e, split, error)) return false;
+    if (!write_cell_table(f, spec, level, key, list, lc, packed, e, split, error)) return false;
     entries.push_back(e);
   }
   ByteBuf level_table;
@@ -336,15 +371,14 @@ bool write_level(ByteBuf& f, const SubFileSpec& spec, const std::map<CellKey, Ce
 // 2; levels 0 and 1 live inside their level-2 parent) the units, cell tables
 // and level table. `split` receives the number of level-2 cells whose last
 // slot holds a sub-level part.
-bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>& cells,
-                   const WriteOptions& opt, std::vector<uint8_t>& out, std::size_t& split,
-                   std::string& error) {
+bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>& cells, const PackedUnits& packed,
+                   std::vector<uint8_t>& out, std::size_t& split, std::string& error) {
   split = 0;
   ByteBuf f;
   f.zeros(spec.header_at + kIndexHeaderSize);
   std::vector<LevelEntry> levels;
   for (int level = 2; level < kLevels && level <= spec.max_level; ++level) {
-    if (!write_level(f, spec, cells, level, opt, levels, split, error)) return false;
+    if (!write_level(f, spec, cells, level, packed, levels, split, error)) return false;
   }
   if (levels.size() > 7) {
     error = "more than 7 levels in " + std::string(spec.name);
@@ -466,9 +500,10 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   h.put_u8(382, 0);    // level-1 road cells stay in the road file
   h.put_u8(383, 0);    // map kind
   std::size_t written = 0;
-  const bool has_notices = std::any_of(cells.begin(), cells.end(), [](const auto& c) {
-    return c.second.layers.count(kLayerNotices) != 0;
-  });
+  const bool has_notices =
+      std::any_of(cells.begin(), cells.end(), [](const auto& c) { return c.second.layers.count(kLayerNotices) != 0; });
+  UnitPacker packer;
+  pack_all_units(cells, opt, packer);
   // Every file first, then the stamp of their content, then the entries.
   std::vector<std::pair<const SubFileSpec*, std::vector<uint8_t>>> built;
   for (const SubFileSpec& s : kSpecs) {
@@ -487,7 +522,7 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
       continue;
     std::vector<uint8_t> bytes;
     std::size_t split = 0;
-    if (!build_subfile(s, cells, opt, bytes, split, error)) return false;
+    if (!build_subfile(s, cells, packer.of, bytes, split, error)) return false;
     if (s.split_only && split == 0) continue;
     built.emplace_back(&s, std::move(bytes));
   }
@@ -616,8 +651,8 @@ std::vector<std::string> stale_set_files(const std::map<std::string, std::vector
 
 }  // namespace
 
-bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
-                   const std::string& out_dir, std::string& error) {
+bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, const std::string& out_dir,
+                   std::string& error) {
   std::error_code ec;
   fs::create_directories(out_dir, ec);
   if (ec || !fs::is_directory(out_dir)) {
@@ -631,11 +666,19 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
     error = "cannot create temporary folder " + tmp;
     return false;
   }
-  for (const auto& [name, bytes] : files) {
-    if (!write_all_sync((fs::path(tmp) / name).string(), bytes, error)) {
-      fs::remove_all(tmp, ec);
-      return false;
-    }
+  // The files are written and flushed side by side: most of the wait is the
+  // disk's, not the processor's.
+  std::vector<std::pair<const std::string*, const std::vector<uint8_t>*>> to_write;
+  for (const auto& [name, bytes] : files) to_write.emplace_back(&name, &bytes);
+  std::vector<std::string> write_errors(to_write.size());
+  parallel_for(to_write.size(), [&](std::size_t i) {
+    write_all_sync((fs::path(tmp) / *to_write[i].first).string(), *to_write[i].second, write_errors[i]);
+  });
+  for (const std::string& e : write_errors) {
+    if (e.empty()) continue;
+    error = e;
+    fs::remove_all(tmp, ec);
+    return false;
   }
   sync_dir(tmp);
   // Sub-files and the version file first, the main map file last: its header
@@ -649,8 +692,10 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
   std::vector<std::pair<std::string, std::string>> moved;  // target, backup ("" = none)
   auto roll_back = [&]() {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-      if (it->second.empty()) ::unlink(it->first.c_str());
-      else std::rename(it->second.c_str(), it->first.c_str());
+      if (it->second.empty())
+        ::unlink(it->first.c_str());
+      else
+        std::rename(it->second.c_str(), it->first.c_str());
     }
   };
   for (const auto& name : order) {
@@ -685,8 +730,8 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
   return true;
 }
 
-bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt,
-                   CompileStats& stats, std::string& error) {
+bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
+                   std::string& error) {
   std::map<CellKey, CellBlocks> cells;
   BuildLimits limits = opt.limits;
   if (opt.road_network) {
@@ -700,25 +745,25 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     if (!build_road_network(model, cells, stats.network, error, &stats.build, &road_links, &links)) return false;
     if (!build_routing_levels(model, road_links, cells, stats.levels, error, opt.coarse_networks)) return false;
     if (opt.progress)
-      opt.progress("road network: " + std::to_string(stats.network.cells) + " cells, " +
-                   std::to_string(stats.network.links) + " links, " + std::to_string(stats.network.nodes) +
-                   " nodes, " + std::to_string(stats.network.border_nodes) + " border nodes" +
-                   (stats.network.dropped_pieces
-                        ? ", " + std::to_string(stats.network.dropped_pieces) + " pieces too short to keep"
-                        : "") +
-                   (model.restrictions.empty()
-                        ? std::string()
-                        : ", " + std::to_string(stats.network.restrictions_written) + " turn restrictions (" +
-                              std::to_string(stats.network.turn_pairs) + " turn pairs), skipped " +
-                              std::to_string(stats.network.restrictions_unplaced) + " whose roads do not meet, " +
-                              std::to_string(stats.network.restrictions_at_border) + " at a cell border, " +
-                              std::to_string(stats.network.restrictions_over_limit) + " junctions over the pair limit") +
-                   (model.barriers.empty()
-                        ? std::string()
-                        : ", barriers closed to cars: " + std::to_string(stats.network.barriers_closed) +
-                              " closing a road, " + std::to_string(stats.network.barriers_off_road) +
-                              " on no road or at a road's end, " + std::to_string(stats.network.barriers_on_border) +
-                              " on a cell border (not applied)"));
+      opt.progress(
+          "road network: " + std::to_string(stats.network.cells) + " cells, " + std::to_string(stats.network.links) +
+          " links, " + std::to_string(stats.network.nodes) + " nodes, " + std::to_string(stats.network.border_nodes) +
+          " border nodes" +
+          (stats.network.dropped_pieces
+               ? ", " + std::to_string(stats.network.dropped_pieces) + " pieces too short to keep"
+               : "") +
+          (model.restrictions.empty()
+               ? std::string()
+               : ", " + std::to_string(stats.network.restrictions_written) + " turn restrictions (" +
+                     std::to_string(stats.network.turn_pairs) + " turn pairs), skipped " +
+                     std::to_string(stats.network.restrictions_unplaced) + " whose roads do not meet, " +
+                     std::to_string(stats.network.restrictions_at_border) + " at a cell border, " +
+                     std::to_string(stats.network.restrictions_over_limit) + " junctions over the pair limit") +
+          (model.barriers.empty()
+               ? std::string()
+               : ", barriers closed to cars: " + std::to_string(stats.network.barriers_closed) + " closing a road, " +
+                     std::to_string(stats.network.barriers_off_road) + " on no road or at a road's end, " +
+                     std::to_string(stats.network.barriers_on_border) + " on a cell border (not applied)"));
     if (opt.progress)
       opt.progress("routing levels: " + std::to_string(stats.levels.links[3]) + ", " +
                    std::to_string(stats.levels.links[4]) + " and " + std::to_string(stats.levels.links[5]) +
@@ -753,8 +798,8 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     produce_toll_layer(links, toll_of_road, cells, stats.tolls);
     if (opt.progress && stats.tolls.tolled_roads)
       opt.progress("tolls: " + std::to_string(stats.tolls.links) + " tolled links in " +
-                   std::to_string(stats.tolls.cells) + " cells; " + std::to_string(stats.tolls.unknown_roads) +
-                   " of " + std::to_string(stats.tolls.tolled_roads) + " toll roads named by no toll of the source");
+                   std::to_string(stats.tolls.cells) + " cells; " + std::to_string(stats.tolls.unknown_roads) + " of " +
+                   std::to_string(stats.tolls.tolled_roads) + " toll roads named by no toll of the source");
   }
   RoadPolicies policies;
   if (opt.road_network) {
@@ -762,19 +807,18 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     produce_road_event_layer(model, links, policies, cells, stats.side_tables);
     if (opt.progress && stats.side_tables.roads)
       opt.progress("road rules: " + std::to_string(stats.side_tables.links) + " links in " +
-                   std::to_string(stats.side_tables.cells) + " cells, " +
-                   std::to_string(stats.side_tables.policies) + " policies");
+                   std::to_string(stats.side_tables.cells) + " cells, " + std::to_string(stats.side_tables.policies) +
+                   " policies");
   }
   for (const LayerProducer& produce : opt.layer_producers)
     if (!produce(model, cells, error)) return false;
   if (!produce_label_layer(model, cells, error, opt.label_language, opt.label_layout)) return false;
   produce_notice_layer(model, cells, stats.notices, opt.road_network ? &links : nullptr);
   if (opt.progress && !model.notices.empty())
-    opt.progress("notices: " + std::to_string(stats.notices.written) + " written, " +
-                 std::to_string(stats.notices.on_road) + " with their road, " +
-                 std::to_string(stats.notices.off_road) + " with no road within reach" +
-                 (stats.notices.outside ? ", " + std::to_string(stats.notices.outside) + " outside the coordinate range"
-                                        : ""));
+    opt.progress(
+        "notices: " + std::to_string(stats.notices.written) + " written, " + std::to_string(stats.notices.on_road) +
+        " with their road, " + std::to_string(stats.notices.off_road) + " with no road within reach" +
+        (stats.notices.outside ? ", " + std::to_string(stats.notices.outside) + " outside the coordinate range" : ""));
   std::map<std::string, std::vector<uint8_t>> files;
   WriteOptions o = opt;
   if (o.version.empty()) o.version = model.version;
@@ -791,6 +835,11 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
       ++it;
     }
   if (!assemble_dataset(cells, o, files, error, &views, &province_files)) return false;
+  if (opt.partition_form) {
+    write_partition_files(cells, o.scramble_type, o.version, kCompiledPartition, files);
+    files.erase(kAreaFileName);
+    files.erase(kRoadFileName);
+  }
   files[kDistrictFileName] = std::move(district_file);
   files.merge(search_files);
   files.merge(province_files);
@@ -819,8 +868,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                  std::to_string(stats.extra_pois.without_district) + " outside every district");
   if (opt.progress) {
     const DistrictStats& d = stats.districts;
-    opt.progress("districts: " + std::to_string(d.districts) + " records, " + std::to_string(d.outlines) +
-                 " outlines" +
+    opt.progress("districts: " + std::to_string(d.districts) + " records, " + std::to_string(d.outlines) + " outlines" +
                  (d.boundaries_too_deep + d.boundaries_orphaned + d.boundaries_over_limit
                       ? "; skipped " + std::to_string(d.boundaries_too_deep) + " boundaries below the third level, " +
                             std::to_string(d.boundaries_orphaned) + " outside every boundary above them, " +

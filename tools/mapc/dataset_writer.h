@@ -80,6 +80,7 @@
 #include "mapc/side_table_writer.h"
 #include "mapc/toll_point_writer.h"
 #include "mapc/toll_writer.h"
+#include "mapc/partition_writer.h"
 
 namespace mapc {
 
@@ -122,7 +123,9 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3],
                                                 kCameraFileName,
                                                 kPoiDirectoryFileName, kPoiLetterIndexFileName,
-                                                kPoiCharIndexFileName, kPoiDetailFileName};
+                                                kPoiCharIndexFileName, kPoiDetailFileName,
+                                                kPackageListFileName,
+                                                kCompiledPartitionFileNames[0], kCompiledPartitionFileNames[1]};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -160,6 +163,9 @@ struct WriteOptions {
   TollSource tolls;
   // Initial letters of Chinese characters for the POI letter index.
   InitialsTable poi_initials;
+  // The cells' units go into partition files (partition_writer.h) in place
+  // of the area and road map files.
+  bool partition_form = false;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of

@@ -8,6 +8,7 @@
 
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
+#include "mapc/parallel_for.h"
 
 namespace mapc {
 
@@ -185,6 +186,17 @@ void produce_junction_views(const MapModel& model, const NetworkLinks& links, st
     }
   }
   std::map<CellKey, std::vector<CellView>> by_cell;
+  // Pictures are listed in order, then drawn and deflated together at the
+  // end: a picture is its sketch, the exit of its arrow (none for the
+  // background) and day or night.
+  struct PictureJob {
+    std::size_t sketch;
+    std::size_t exit;
+    bool arrow, night;
+  };
+  const std::size_t first_picture = set.pictures.size();
+  std::vector<JunctionSketch> sketches;
+  std::vector<PictureJob> drawn;
   for (std::size_t e = 0; e < model.exits.size(); ++e) {
     if (nodes[e].empty()) {
       ++stats.not_in_network;
@@ -217,24 +229,33 @@ void produce_junction_views(const MapModel& model, const NetworkLinks& links, st
     JunctionViewRecord view;
     CellView cv{node, set.views.size(), {}};
     for (int k = 0; k < 2; ++k) {
-      set.pictures.push_back(pack(draw_junction_background(sketch, k == 1), compression_level));
-      view.background[k] = static_cast<int32_t>(set.pictures.size());
+      drawn.push_back({sketches.size(), 0, false, k == 1});
+      view.background[k] = static_cast<int32_t>(first_picture + drawn.size());
     }
     for (std::size_t x = 0; x < out.size(); ++x) {
       JunctionViewRecord::Arrow a;
       a.code = static_cast<uint32_t>(x + 1) | (static_cast<uint32_t>(turns[x]) << 8);
       for (int k = 0; k < 2; ++k) {
-        set.pictures.push_back(pack(draw_junction_arrow(sketch, x, k == 1), compression_level));
-        a.picture[k] = static_cast<int32_t>(set.pictures.size());
+        drawn.push_back({sketches.size(), x, true, k == 1});
+        a.picture[k] = static_cast<int32_t>(first_picture + drawn.size());
       }
       a.text = code_text(turns[x], model.exits[e]);
       view.arrows.push_back(std::move(a));
       cv.codes.push_back(g.road_id(out[x]));
     }
+    sketches.push_back(std::move(sketch));
     set.views.push_back(std::move(view));
     by_cell[key].push_back(std::move(cv));
     ++stats.written;
   }
+  set.pictures.resize(first_picture + drawn.size());
+  parallel_for(drawn.size(), [&](std::size_t i) {
+    const PictureJob& p = drawn[i];
+    const JunctionSketch& sketch = sketches[p.sketch];
+    set.pictures[first_picture + i] =
+        pack(p.arrow ? draw_junction_arrow(sketch, p.exit, p.night) : draw_junction_background(sketch, p.night),
+             compression_level);
+  });
   for (const auto& [key, views] : by_cell) {
     int node_count = 0;
     for (const CompiledLink& l : links.at(key)) node_count = std::max({node_count, l.start_node, l.end_node});

@@ -40,6 +40,9 @@ const char* kHelp =
     "  --scramble N        scramble type of the stored units, 5 to 8 (default 5)\n"
     "  --newer-labels      label blocks in the newer record layout (default: classic)\n"
     "  --coarse-networks   also write the network tables of routing levels 4 and 5\n"
+    "  --partition-form    write the cells' units as partition 1 (NAVIPKG.QVD,\n"
+    "                      P1M.QVD, P1N.QVD and the partition index in NAVISTS.QVD)\n"
+    "                      in place of the map files MAPAREA.QVD and MAPROAD.QVD\n"
     "  --tolls FILE        the toll source: tolled roads with their vehicle classes\n"
     "                      and charges (default: data/tolls/tolls.txt of the source tree;\n"
     "                      without it the set has no toll tables)\n"
@@ -69,7 +72,7 @@ bool parse_int(const char* s, long lo, long hi, long& out) {
 
 int main(int argc, char** argv) {
   std::string osm, sketch, out, version, tolls, readings;
-  bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false;
+  bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -115,6 +118,8 @@ int main(int argc, char** argv) {
       readings = v;
     } else if (a == "--coarse-networks") {
       coarse_networks = true;
+    } else if (a == "--partition-form") {
+      partition_form = true;
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--newer-labels") {
@@ -163,6 +168,7 @@ int main(int argc, char** argv) {
   opt.road_network = true;
   if (newer_labels) opt.label_layout = mapc::LabelLayout::kNewerA;
   opt.coarse_networks = coarse_networks;
+  opt.partition_form = partition_form;
   // The source tree's toll source is taken when it is there; one named with
   // --tolls must be readable.
   if (tolls.empty()) {

@@ -78,6 +78,7 @@ struct Road {
   RoadLanes lanes;           // lane counts and arrows (lanes_writer.h)
   RoadLimits limits;         // lorry limits (side_table_writer.h)
   std::vector<DateWindow> closures;  // dated closures for cars (closure_table_writer.h)
+  std::vector<DateWindow> lorry_closures;  // dated closures for lorries (side_table_writer.h)
   int64_t source_id = 0;     // OSM way id or running number (for reports and tests)
 };
 

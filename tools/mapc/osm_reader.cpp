@@ -1,5 +1,10 @@
 #include "mapc/osm_reader.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
@@ -13,12 +18,8 @@
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
-
-#include <algorithm>
-#include <filesystem>
-#include <unordered_map>
 #include <string_view>
-#include <sys/stat.h>
+#include <unordered_map>
 
 #include "mapc/osm_tags.h"
 
@@ -29,9 +30,7 @@ namespace {
 using IndexType = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
 using LocationHandler = osmium::handler::NodeLocationsForWays<IndexType>;
 
-MapPoint to_point(const osmium::Location& l) {
-  return MapPoint{degrees_to_units(l.lon()), degrees_to_units(l.lat())};
-}
+MapPoint to_point(const osmium::Location& l) { return MapPoint{degrees_to_units(l.lon()), degrees_to_units(l.lat())}; }
 
 template <typename Ring>
 std::vector<MapPoint> ring_points(const Ring& r) {
@@ -82,21 +81,44 @@ TagLookup lookup_of(const osmium::TagList& tags) {
   return [&tags](const char* key) { return tags.get_value_by_key(key); };
 }
 
+// The tags of one node, way or area, walked once: the classifiers ask for
+// dozens of keys per object, and each walk of an osmium tag list measures
+// every key and value again.
+class TagTable {
+ public:
+  explicit TagTable(const osmium::TagList& tags) {
+    pairs_.reserve(tags.size());
+    for (const osmium::Tag& t : tags) pairs_.emplace_back(t.key(), t.value());
+  }
+  TagLookup lookup() const {
+    return [this](const char* key) -> const char* {
+      for (const auto& [k, v] : pairs_)
+        if (k[0] == key[0] && std::strcmp(k, key) == 0) return v;
+      return nullptr;
+    };
+  }
+
+ private:
+  std::vector<std::pair<const char*, const char*>> pairs_;
+};
+
 class ModelHandler : public osmium::handler::Handler {
  public:
   ModelHandler(MapModel& m, OsmReadStats& s, const Progress& p) : model_(m), stats_(s), progress_(p) {}
 
   void node(const osmium::Node& n) {
-    if ((++stats_.nodes & 0xFFFFF) == 0 && progress_)
-      progress_(std::to_string(stats_.nodes) + " nodes read");
+    if ((++stats_.nodes & 0xFFFFF) == 0 && progress_) progress_(std::to_string(stats_.nodes) + " nodes read");
     if (n.tags().empty() || !n.location().valid()) return;
-    const TagLookup tags = lookup_of(n.tags());
+    const TagTable table(n.tags());
+    const TagLookup tags = table.lookup();
     note_country(tags);
     if (is_exit_node(tags)) {
       std::u16string number;
       const int rc = parse_branch_no(tags("ref"), number);
-      if (rc > 0) exit_numbers_[n.id()] = number;
-      else if (rc < 0) ++stats_.exit_refs_out_of_range;
+      if (rc > 0)
+        exit_numbers_[n.id()] = number;
+      else if (rc < 0)
+        ++stats_.exit_refs_out_of_range;
       const char* ref = tags("ref");
       model_.exits.push_back(MotorwayExit{to_point(n.location()), ref ? utf8_to_utf16(ref) : std::u16string(),
                                           feature_name(tags), n.id()});
@@ -131,9 +153,9 @@ class ModelHandler : public osmium::handler::Handler {
   }
 
   void way(const osmium::Way& w) {
-    if ((++stats_.ways & 0x3FFFF) == 0 && progress_)
-      progress_(std::to_string(stats_.ways) + " ways read");
-    const TagLookup tags = lookup_of(w.tags());
+    if ((++stats_.ways & 0x3FFFF) == 0 && progress_) progress_(std::to_string(stats_.ways) + " ways read");
+    const TagTable table(w.tags());
+    const TagLookup tags = table.lookup();
     note_country(tags);
     std::vector<MapPoint> pts;
     for (const auto& nr : w.nodes()) {
@@ -208,8 +230,10 @@ class ModelHandler : public osmium::handler::Handler {
         p.to = m.ref();
       } else if (role == "via") {
         ++via;
-        if (m.type() == osmium::item_type::way) via_way = true;
-        else if (m.type() == osmium::item_type::node) p.via = m.ref();
+        if (m.type() == osmium::item_type::way)
+          via_way = true;
+        else if (m.type() == osmium::item_type::node)
+          p.via = m.ref();
       }
     }
     if (via_way) {
@@ -292,7 +316,8 @@ class ModelHandler : public osmium::handler::Handler {
 
   void area(const osmium::Area& a) {
     ++stats_.areas_assembled;
-    const TagLookup tags = lookup_of(a.tags());
+    const TagTable table(a.tags());
+    const TagLookup tags = table.lookup();
     boundary(a, tags);
     const int cls = classify_area(tags);
     const int poi = classify_poi(tags);
@@ -393,9 +418,12 @@ class ModelHandler : public osmium::handler::Handler {
     for (const auto& m : r.members()) {
       if (m.type() != osmium::item_type::node) continue;
       const std::string_view role = m.role();
-      if (role == "device") ++devices, p.device = m.ref();
-      else if (role == "from") p.from = m.ref();
-      else if (role == "to") p.to = m.ref();
+      if (role == "device")
+        ++devices, p.device = m.ref();
+      else if (role == "from")
+        p.from = m.ref();
+      else if (role == "to")
+        p.to = m.ref();
     }
     // A relation cut by the extract keeps no device; one with several
     // devices is taken apart by nobody: both are counted.
@@ -461,8 +489,8 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
   try {
     const osmium::io::File file{path};
     osmium::TagsFilter filter{false};
-    for (const char* key : {"landuse", "natural", "leisure", "amenity", "building", "waterway",
-                            "place", "tourism", "shop"})
+    for (const char* key :
+         {"landuse", "natural", "leisure", "amenity", "building", "waterway", "place", "tourism", "shop"})
       filter.add_rule(true, osmium::TagMatcher{key});
     filter.add_rule(true, osmium::TagMatcher{"highway", "pedestrian"});
     filter.add_rule(true, osmium::TagMatcher{"boundary", "administrative"});
@@ -472,9 +500,8 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     LocationHandler locations{index};
     locations.ignore_errors();
     ModelHandler handler{model, stats, progress};
-    auto second_pass = mp_manager.handler([&handler](osmium::memory::Buffer&& buffer) {
-      osmium::apply(buffer, handler);
-    });
+    auto second_pass =
+        mp_manager.handler([&handler](osmium::memory::Buffer&& buffer) { osmium::apply(buffer, handler); });
     if (file.format() == osmium::io::file_format::pbf) {
       // PBF: the relations are read on their own first (cheap), then the
       // whole file once more.
@@ -520,34 +547,30 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     return false;
   }
   if (progress)
-    progress("read " + std::to_string(stats.nodes) + " nodes, " + std::to_string(stats.ways) +
-             " ways: " + std::to_string(model.roads.size()) + " roads, " +
-             std::to_string(model.areas.size()) + " areas, " + std::to_string(model.lines.size()) +
-             " lines, " + std::to_string(model.pois.size()) + " POIs, " +
-             std::to_string(model.places.size()) + " places" +
-             (stats.dropped() ? "; skipped " + std::to_string(stats.ways_without_geometry) +
-                                    " ways without geometry, " + std::to_string(stats.areas_not_assembled) +
-                                    " areas that do not close, " + std::to_string(stats.rings_too_small) +
-                                    " rings under three points, " + std::to_string(stats.relations_incomplete) +
-                                    " multipolygons with members missing, " +
-                                    std::to_string(stats.boundaries_bad_level) +
-                                    " boundaries with a bad admin_level, " +
-                                    std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close, " +
-                                    std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range, " +
-                                    std::to_string(stats.lane_tags_out_of_range) + " lane tags out of range, " +
-                                    std::to_string(stats.limit_tags_out_of_range) + " lorry limits out of range, " +
-                                    std::to_string(stats.closures_not_understood) +
-                                    " conditional closures that are no date range, " +
-                                    std::to_string(stats.restrictions_via_way) + " turn restrictions over a via way, " +
-                                    std::to_string(stats.restrictions_incomplete) +
-                                    " turn restrictions with members missing, " +
-                                    std::to_string(stats.restrictions_malformed) + " malformed turn restrictions"
-                              : "") +
-             "; " + std::to_string(stats.restrictions_kept) + " turn restrictions, " +
-             std::to_string(model.barriers.size()) + " barriers closed to cars, " +
-             std::to_string(stats.enforcements_kept) + " enforcement relations (" +
-             std::to_string(stats.enforcements_incomplete) + " without their device, " +
-             std::to_string(stats.enforcements_other) + " of other kinds)");
+    progress(
+        "read " + std::to_string(stats.nodes) + " nodes, " + std::to_string(stats.ways) +
+        " ways: " + std::to_string(model.roads.size()) + " roads, " + std::to_string(model.areas.size()) + " areas, " +
+        std::to_string(model.lines.size()) + " lines, " + std::to_string(model.pois.size()) + " POIs, " +
+        std::to_string(model.places.size()) + " places" +
+        (stats.dropped()
+             ? "; skipped " + std::to_string(stats.ways_without_geometry) + " ways without geometry, " +
+                   std::to_string(stats.areas_not_assembled) + " areas that do not close, " +
+                   std::to_string(stats.rings_too_small) + " rings under three points, " +
+                   std::to_string(stats.relations_incomplete) + " multipolygons with members missing, " +
+                   std::to_string(stats.boundaries_bad_level) + " boundaries with a bad admin_level, " +
+                   std::to_string(stats.boundaries_not_assembled) + " boundaries that do not close, " +
+                   std::to_string(stats.exit_refs_out_of_range) + " exit numbers out of range, " +
+                   std::to_string(stats.lane_tags_out_of_range) + " lane tags out of range, " +
+                   std::to_string(stats.limit_tags_out_of_range) + " lorry limits out of range, " +
+                   std::to_string(stats.closures_not_understood) + " conditional closures that are no date range, " +
+                   std::to_string(stats.restrictions_via_way) + " turn restrictions over a via way, " +
+                   std::to_string(stats.restrictions_incomplete) + " turn restrictions with members missing, " +
+                   std::to_string(stats.restrictions_malformed) + " malformed turn restrictions"
+             : "") +
+        "; " + std::to_string(stats.restrictions_kept) + " turn restrictions, " +
+        std::to_string(model.barriers.size()) + " barriers closed to cars, " + std::to_string(stats.enforcements_kept) +
+        " enforcement relations (" + std::to_string(stats.enforcements_incomplete) + " without their device, " +
+        std::to_string(stats.enforcements_other) + " of other kinds)");
   return true;
 }
 

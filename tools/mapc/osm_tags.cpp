@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -43,36 +44,31 @@ const std::vector<RoadTagInfo> kRoads = {
 };
 
 const std::vector<FeatureClassInfo> kAreas = {
-    {101, 5, "water"},        {102, 3, "park"},          {103, 4, "forest"},
-    {104, 3, "grass"},        {105, 3, "residential"},   {106, 3, "commercial"},
-    {107, 3, "industrial"},   {108, 2, "cemetery"},      {109, 2, "sports"},
-    {110, 3, "beach"},        {111, 2, "building"},      {112, 2, "parking"},
-    {113, 2, "institution"},  {114, 3, "farmland"},      {118, 2, "pedestrian area"},
+    {101, 5, "water"},       {102, 3, "park"},       {103, 4, "forest"},          {104, 3, "grass"},
+    {105, 3, "residential"}, {106, 3, "commercial"}, {107, 3, "industrial"},      {108, 2, "cemetery"},
+    {109, 2, "sports"},      {110, 3, "beach"},      {111, 2, "building"},        {112, 2, "parking"},
+    {113, 2, "institution"}, {114, 3, "farmland"},   {118, 2, "pedestrian area"},
 };
 
 const std::vector<FeatureClassInfo> kLines = {
-    {201, 5, "river"},     {202, 2, "stream"},      {203, 5, "railway"},
-    {204, 3, "light rail"}, {205, 5, "coastline"},  {207, 4, "ferry"},
-    {208, 2, "path"},
+    {201, 5, "river"},     {202, 2, "stream"}, {203, 5, "railway"}, {204, 3, "light rail"},
+    {205, 5, "coastline"}, {207, 4, "ferry"},  {208, 2, "path"},
 };
 
 const std::vector<FeatureClassInfo> kPois = {
-    {1101, 2, "restaurant"},   {1102, 2, "fast food"},      {1103, 2, "cafe"},
-    {1104, 2, "bar"},          {1201, 2, "supermarket"},    {1202, 2, "convenience"},
-    {1203, 2, "mall"},         {1204, 2, "shop"},           {1301, 2, "fuel"},
-    {1302, 2, "parking"},      {1303, 2, "car repair"},     {1304, 2, "charging"},
-    {1401, 2, "hotel"},        {1501, 2, "hospital"},       {1502, 2, "pharmacy"},
-    {1503, 2, "clinic"},       {1601, 2, "school"},         {1602, 2, "university"},
-    {1701, 2, "bus station"},  {1702, 2, "rail station"},   {1703, 2, "ferry terminal"},
-    {1704, 2, "bus stop"},     {1801, 2, "bank"},           {1802, 2, "atm"},
-    {1901, 2, "police"},       {1902, 2, "post office"},    {1903, 2, "fire station"},
-    {1904, 2, "town hall"},    {1905, 2, "library"},        {2001, 2, "museum"},
-    {2002, 2, "attraction"},   {2003, 2, "viewpoint"},      {2004, 2, "cinema"},
-    {2005, 2, "worship"},      {2006, 2, "theatre"},        {2101, 2, "toilets"},
+    {1101, 2, "restaurant"},     {1102, 2, "fast food"},   {1103, 2, "cafe"},         {1104, 2, "bar"},
+    {1201, 2, "supermarket"},    {1202, 2, "convenience"}, {1203, 2, "mall"},         {1204, 2, "shop"},
+    {1301, 2, "fuel"},           {1302, 2, "parking"},     {1303, 2, "car repair"},   {1304, 2, "charging"},
+    {1401, 2, "hotel"},          {1501, 2, "hospital"},    {1502, 2, "pharmacy"},     {1503, 2, "clinic"},
+    {1601, 2, "school"},         {1602, 2, "university"},  {1701, 2, "bus station"},  {1702, 2, "rail station"},
+    {1703, 2, "ferry terminal"}, {1704, 2, "bus stop"},    {1801, 2, "bank"},         {1802, 2, "atm"},
+    {1901, 2, "police"},         {1902, 2, "post office"}, {1903, 2, "fire station"}, {1904, 2, "town hall"},
+    {1905, 2, "library"},        {2001, 2, "museum"},      {2002, 2, "attraction"},   {2003, 2, "viewpoint"},
+    {2004, 2, "cinema"},         {2005, 2, "worship"},     {2006, 2, "theatre"},      {2101, 2, "toilets"},
 };
 
 const std::vector<FeatureClassInfo> kPlaces = {
-    {301, 7, "city"},   {302, 5, "town"},    {303, 3, "suburb"},  {304, 3, "village"},
+    {301, 7, "city"},    {302, 5, "town"},   {303, 3, "suburb"}, {304, 3, "village"},
     {305, 2, "quarter"}, {306, 2, "hamlet"}, {307, 3, "island"},
 };
 
@@ -151,8 +147,7 @@ void classify_access(const TagLookup& tags, Road& road) {
   if (rule == CarRule::kDestination) road.access = kAccessDestination;
   if (rule != CarRule::kClosed) return;
   const CarRule lorries = car_rule(tags("hgv"));
-  road.vehicles = (lorries == CarRule::kOpen || lorries == CarRule::kDestination) ? kVehiclesTrucksOnly
-                                                                                    : kVehiclesNone;
+  road.vehicles = (lorries == CarRule::kOpen || lorries == CarRule::kDestination) ? kVehiclesTrucksOnly : kVehiclesNone;
 }
 
 namespace {
@@ -212,10 +207,13 @@ bool parse_date_range(const std::string& range, DateWindow& out) {
   return true;
 }
 
-int classify_closures(const TagLookup& tags, Road& road) {
+namespace {
+
+// The windows of the closing `VALUE @ (RANGE)` conditions of the keys into
+// `out`; returns the closing conditions left out.
+int closing_windows(const TagLookup& tags, std::initializer_list<const char*> keys, std::vector<DateWindow>& out) {
   int skipped = 0;
-  for (const char* key :
-       {"motorcar:conditional", "motor_vehicle:conditional", "vehicle:conditional", "access:conditional"}) {
+  for (const char* key : keys) {
     const char* v = tags(key);
     if (v == nullptr) continue;
     // Conditions are separated by ';' outside parentheses.
@@ -241,12 +239,21 @@ int classify_closures(const TagLookup& tags, Road& road) {
       if (range.size() >= 2 && range.front() == '(' && range.back() == ')') range = range.substr(1, range.size() - 2);
       DateWindow w;
       if (parse_date_range(trimmed(range), w))
-        road.closures.push_back(w);
+        out.push_back(w);
       else
         ++skipped;
     }
   }
   return skipped;
+}
+
+}  // namespace
+
+int classify_closures(const TagLookup& tags, Road& road) {
+  return closing_windows(
+             tags, {"motorcar:conditional", "motor_vehicle:conditional", "vehicle:conditional", "access:conditional"},
+             road.closures) +
+         closing_windows(tags, {"hgv:conditional"}, road.lorry_closures);
 }
 
 bool barrier_blocks_cars(const TagLookup& tags) {
@@ -257,20 +264,25 @@ bool barrier_blocks_cars(const TagLookup& tags) {
     if (rule == CarRule::kOpen || rule == CarRule::kDestination) return false;
     if (rule == CarRule::kClosed) return true;
   }
-  return !is_any(b, {"gate", "lift_gate", "swing_gate", "sliding_gate", "toll_booth", "cattle_grid",
-                     "border_control", "entrance", "height_restrictor", "arch", "sally_port"});
+  return !is_any(b, {"gate", "lift_gate", "swing_gate", "sliding_gate", "toll_booth", "cattle_grid", "border_control",
+                     "entrance", "height_restrictor", "arch", "sally_port"});
 }
 
 bool parse_turn_lanes(const char* v, std::vector<uint8_t>& out) {
   out.clear();
   if (v == nullptr) return true;
-  static const std::pair<const char*, uint8_t> kWords[] = {
-      {"through", kArrowThrough},         {"left", kArrowLeft},
-      {"right", kArrowRight},             {"slight_left", kArrowSlightLeft},
-      {"slight_right", kArrowSlightRight}, {"sharp_left", kArrowSharpLeft},
-      {"sharp_right", kArrowSharpRight},   {"reverse", kArrowReverse},
-      {"merge_to_left", 0},               {"merge_to_right", 0},
-      {"none", 0},                        {"", 0}};
+  static const std::pair<const char*, uint8_t> kWords[] = {{"through", kArrowThrough},
+                                                           {"left", kArrowLeft},
+                                                           {"right", kArrowRight},
+                                                           {"slight_left", kArrowSlightLeft},
+                                                           {"slight_right", kArrowSlightRight},
+                                                           {"sharp_left", kArrowSharpLeft},
+                                                           {"sharp_right", kArrowSharpRight},
+                                                           {"reverse", kArrowReverse},
+                                                           {"merge_to_left", 0},
+                                                           {"merge_to_right", 0},
+                                                           {"none", 0},
+                                                           {"", 0}};
   const std::string s(v);
   std::size_t start = 0;
   for (;;) {
@@ -338,10 +350,14 @@ int classify_lanes(const TagLookup& tags, Road& road) {
   if (bw == 0) bw = static_cast<int>(l.backward_arrows.size());
   // `lanes` alone: one lane serves both directions, more are shared out with
   // the odd one going forward; with one direction given the other has the rest.
-  if (total == 1 && fw == 0 && bw == 0) fw = bw = 1;
-  else if (fw == 0 && bw == 0) fw = total - total / 2, bw = total / 2;
-  else if (fw == 0 && total > bw) fw = total - bw;
-  else if (bw == 0 && total > fw) bw = total - fw;
+  if (total == 1 && fw == 0 && bw == 0)
+    fw = bw = 1;
+  else if (fw == 0 && bw == 0)
+    fw = total - total / 2, bw = total / 2;
+  else if (fw == 0 && total > bw)
+    fw = total - bw;
+  else if (bw == 0 && total > fw)
+    bw = total - fw;
   l.forward = static_cast<uint8_t>(fw);
   l.backward = static_cast<uint8_t>(bw);
   return bad;
@@ -373,9 +389,7 @@ int classify_area(const TagLookup& tags) {
   const char* landuse = tags("landuse");
   const char* leisure = tags("leisure");
   const char* amenity = tags("amenity");
-  if (is(natural, "water") || is(tags("waterway"), "riverbank") ||
-      is_any(landuse, {"reservoir", "basin"}))
-    return 101;
+  if (is(natural, "water") || is(tags("waterway"), "riverbank") || is_any(landuse, {"reservoir", "basin"})) return 101;
   if (is_any(leisure, {"park", "garden", "playground", "nature_reserve"})) return 102;
   if (is(landuse, "forest") || is(natural, "wood")) return 103;
   if (is_any(landuse, {"grass", "meadow", "village_green", "recreation_ground"}) ||
@@ -402,13 +416,10 @@ int classify_line(const TagLookup& tags) {
   if (is_any(ww, {"stream", "canal", "ditch", "drain"})) return 202;
   const char* rw = tags("railway");
   if (is(rw, "rail")) return 203;
-  if (is_any(rw, {"light_rail", "subway", "tram", "monorail", "narrow_gauge", "funicular"}))
-    return 204;
+  if (is_any(rw, {"light_rail", "subway", "tram", "monorail", "narrow_gauge", "funicular"})) return 204;
   if (is(tags("natural"), "coastline")) return 205;
   if (is(tags("route"), "ferry")) return 207;
-  if (is_any(tags("highway"),
-             {"footway", "path", "cycleway", "steps", "bridleway", "corridor"}))
-    return 208;
+  if (is_any(tags("highway"), {"footway", "path", "cycleway", "steps", "bridleway", "corridor"})) return 208;
   return 0;
 }
 
@@ -518,8 +529,10 @@ void boundary_names(const TagLookup& tags, std::u16string& name, std::u16string&
   const char* zh = tags("name:zh");
   const char* n = tags("name");
   const char* en = tags("name:en");
-  if (zh && *zh) name = utf8_to_utf16(zh);
-  else if (n && *n) name = utf8_to_utf16(n);
+  if (zh && *zh)
+    name = utf8_to_utf16(zh);
+  else if (n && *n)
+    name = utf8_to_utf16(n);
   if (en && *en && utf8_to_utf16(en) != name) name_en = utf8_to_utf16(en);
   if (name.empty()) name.swap(name_en);
 }
@@ -535,8 +548,8 @@ std::string country_value(const char* v) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   while (!s.empty() && s.front() == ' ') s.erase(s.begin());
   static const std::pair<const char*, const char*> kNames[] = {
-      {"CN-HK", "HK"}, {"CN-91", "HK"}, {"HONG KONG", "HK"}, {"香港", "HK"},
-      {"CN-MO", "MO"}, {"CN-92", "MO"}, {"MACAU", "MO"}, {"MACAO", "MO"}, {"澳門", "MO"}, {"澳门", "MO"}};
+      {"CN-HK", "HK"}, {"CN-91", "HK"}, {"HONG KONG", "HK"}, {"香港", "HK"}, {"CN-MO", "MO"},
+      {"CN-92", "MO"}, {"MACAU", "MO"}, {"MACAO", "MO"},     {"澳門", "MO"}, {"澳门", "MO"}};
   for (const auto& [name, code] : kNames)
     if (s == name) return code;
   auto letters = [](const std::string& t) {
@@ -551,8 +564,8 @@ std::string country_value(const char* v) {
 }  // namespace
 
 std::string country_of(const TagLookup& tags) {
-  for (const char* key : {"ISO3166-1:alpha2", "ISO3166-1", "ISO3166-2", "addr:country", "is_in:country_code",
-                          "is_in:country"})
+  for (const char* key :
+       {"ISO3166-1:alpha2", "ISO3166-1", "ISO3166-2", "addr:country", "is_in:country_code", "is_in:country"})
     if (std::string c = country_value(tags(key)); !c.empty()) return c;
   return {};
 }

@@ -199,7 +199,9 @@ bool is_limit_key(const std::string& key);
 // Aug 31", or "2026 Jun 01-Aug 31" within one year) becomes a window of the
 // road. Returns the number of closing conditions left out: a range of another
 // form (times of day, weekdays, months without a year), a date that does not
-// exist, a year outside 2000-2127 or an end before the start.
+// exist, a year outside 2000-2127 or an end before the start. The closing
+// conditions of `hgv:conditional` become the road's dated closures for
+// lorries, read the same way.
 int classify_closures(const TagLookup& tags, Road& road);
 // The window of one date range; false when it is not one (as above).
 bool parse_date_range(const std::string& range, DateWindow& out);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "mapc/byte_buf.h"
+#include "mapc/closure_table_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/table_writer.h"
 #include "mapc/toll_writer.h"
@@ -21,11 +22,54 @@ constexpr std::size_t kViaX = 0, kViaY = 4, kToRoad = 8, kOnly = 16;
 
 namespace record {
 constexpr std::size_t kSize = 32;
-constexpr std::size_t kLink = 0, kItemCount = 4, kLimits = 8, kPolicy = 20, kText = 24, kTextLength = 28;
+constexpr std::size_t kLink = 0, kItemCount = 4, kSpecialCount = 5, kGroupCount = 6, kLimits = 8, kPolicy = 20,
+                      kText = 24, kTextLength = 28;
 }  // namespace record
+// The data of a record with items or condition groups.
+namespace data {
+constexpr std::size_t kHead = 32;
+constexpr std::size_t kSize = 2, kPolicy = 8;
+constexpr std::size_t kItemSize = 16, kItemKind = 0, kItemWord1 = 4;
+constexpr std::size_t kGroupSize = 32, kGroupUnitCount = 10, kGroupUnits = 12;
+constexpr uint32_t kVehicleMatch = 1, kDateWindow = 2;
+// Vehicle-match bit for vehicles of kind 8 (lorries).
+constexpr uint32_t kLorries = 1u << 28;
+constexpr std::size_t kMaxGroups = 100;  // 64 bytes each: the data stays under 8192
+}  // namespace data
 constexpr std::size_t kExtLinkCount = 28;
 
-bool has_rules(const Road& r) { return r.limits.any() || r.vehicles != kVehiclesAll || r.access != kAccessOpen; }
+bool has_rules(const Road& r) {
+  return r.limits.any() || r.vehicles != kVehiclesAll || r.access != kAccessOpen || !r.lorry_closures.empty();
+}
+
+// The structured data of a road's record: the head (data size, policy id),
+// one vehicle-match item for lorries when `hgv` bars them, then one condition
+// group per dated lorry closure (lorries and the window) with its two units.
+std::vector<uint8_t> item_data(const Road& road, int32_t policy, std::size_t& items, std::size_t& groups) {
+  items = road.limits.hgv == kHgvNo ? 1 : 0;
+  groups = std::min(road.lorry_closures.size(), data::kMaxGroups);
+  ByteBuf d;
+  d.zeros(data::kHead + items * data::kItemSize + groups * data::kGroupSize);
+  d.put_i32(data::kPolicy, policy);
+  if (items) {
+    d.put_u32(data::kHead + data::kItemKind, data::kVehicleMatch);
+    d.put_u32(data::kHead + data::kItemWord1, data::kLorries);
+  }
+  const std::size_t groups_at = data::kHead + items * data::kItemSize;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::size_t at = groups_at + g * data::kGroupSize;
+    d.put_i16(at + data::kGroupUnitCount, 2);
+    d.put_i32(at + data::kGroupUnits, static_cast<int32_t>(d.size()));
+    const std::size_t unit = d.size();
+    d.zeros(2 * data::kItemSize);
+    d.put_u32(unit + data::kItemKind, data::kVehicleMatch);
+    d.put_u32(unit + data::kItemWord1, data::kLorries);
+    d.put_u32(unit + data::kItemSize + data::kItemKind, data::kDateWindow);
+    d.put_u32(unit + data::kItemSize + data::kItemWord1, pack_date_window(road.lorry_closures[g]));
+  }
+  d.put_i16(data::kSize, static_cast<int16_t>(d.size()));
+  return std::move(d.bytes());
+}
 
 std::string metres(int cm) {
   char buf[32];
@@ -127,20 +171,33 @@ void produce_road_event_layer(const MapModel& model, const NetworkLinks& links, 
       const Entry& e = entries[v];
       const Road& road = model.roads[e.road];
       const int32_t id = policies.of_road[e.road];
-      const std::u16string text = rules_text(model, e.road, policies.blobs.at(id));
+      // A record with items or condition groups points at their data;
+      // any other at the text of its rules.
+      std::size_t items = 0, groups = 0;
+      std::vector<uint8_t> data = item_data(road, id, items, groups);
+      if (items + groups == 0) {
+        data.clear();
+        for (char16_t c : rules_text(model, e.road, policies.blobs.at(id))) {
+          data.push_back(static_cast<uint8_t>(c));
+          data.push_back(static_cast<uint8_t>(c >> 8));
+        }
+      }
+      stats.lorry_windows_left_out += road.lorry_closures.size() - groups;
       b.align(4);
       const std::size_t text_at = b.size();
-      for (char16_t c : text) b.u16(static_cast<uint16_t>(c));
+      b.raw(data);
       const std::size_t at = first + v * record::kSize;
       b.put_i16(at + record::kLink, static_cast<int16_t>(e.link));
-      b.put_u8(at + record::kItemCount, 0);
+      b.put_u8(at + record::kItemCount, static_cast<uint8_t>(items));
+      b.put_u8(at + record::kSpecialCount, 0);
+      b.put_u8(at + record::kGroupCount, static_cast<uint8_t>(groups));
       b.put_i16(at + record::kLimits, road.limits.weight);
       b.put_i16(at + record::kLimits + 2, road.limits.width);
       b.put_i16(at + record::kLimits + 4, road.limits.height);
       b.put_i16(at + record::kLimits + 6, road.limits.length);
       b.put_i32(at + record::kPolicy, id);
       b.put_i32(at + record::kText, static_cast<int32_t>(text_at));
-      b.put_i16(at + record::kTextLength, static_cast<int16_t>(text.size() * 2));
+      b.put_i16(at + record::kTextLength, static_cast<int16_t>(data.size()));
       b.put_i32(table + 4 * static_cast<std::size_t>(e.link), static_cast<int32_t>(v + 1));
     }
     b.align(4);

@@ -11,17 +11,25 @@
 // cell's link count), one record group right behind it (its entry is also
 // the sub-layer directory: count at +8, records at +16), the records, the
 // link table (one int32 per link number 0 .. link count: the link's record
-// number from 1, 0 none) and the text area. A record:
-//   +0  int16 link number (the truck view reads +0 as the offset of its
-//       items: there are none)
-//   +4  uint8 item count 0, +5 special entries 0, +6 condition groups 0
+// number from 1, 0 none) and the data area. A record:
+//   +0  int16 link number
+//   +4  uint8 item count p, +5 special entries q (0), +6 condition groups m
 //   +8  int16 limit 1: weight in hundredths of a tonne
 //   +10 int16 limit 2: width in centimetres
 //   +12 int16 limit 3: height in centimetres
 //   +14 int16 limit 4: length in centimetres (each 0: none)
 //   +20 int32 policy id (TRPOLYCY)
-//   +24 int32 offset of the text from the block start, +28 int16 its length
-//       in bytes: the rules in words, UTF-16 ("maxheight 4.3 m; hgv no")
+//   +24 int32 offset of the data from the block start, +28 int16 its size in
+//       bytes
+// The data of a record with items or condition groups: +2 int16 its size,
+// +8 int32 the policy id, from +32 the items (16 bytes: word 0 the kind, 1 a
+// vehicle match; word 1 bit 28 lorries), one when `hgv` bars lorries, then
+// the condition groups (32 bytes: +10 int16 unit count, +12 int32 offset of
+// the units from the data's start), one per dated closure for lorries
+// (`hgv:conditional`), each with two units: a vehicle match for lorries and
+// a date window (kind 2, word 1 the window: bits 0-6 start year - 2000, 7-10
+// month, 11-15 day, the end from bit 16 alike). Any other record's data is
+// the rules in words, UTF-16 ("maxheight 4.3 m; access no").
 //
 // Policy blob: +0 int16 height cm, +2 width cm, +4 length cm, +6 weight in
 // hundredths of a tonne, +8 uint8 vehicle class of the link (map_model.h
@@ -53,6 +61,7 @@ struct SideTableStats {
   std::size_t roads = 0;     // roads with rules
   std::size_t policies = 0;  // distinct policies written
   std::size_t links = 0, cells = 0;
+  std::size_t lorry_windows_left_out = 0;  // dated lorry closures beyond a record's room
 };
 
 // The policy id of each road of the model (0: no rules) and the blobs by id.

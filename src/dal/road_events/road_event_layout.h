@@ -11,10 +11,13 @@
 // Road-event record, 32 bytes.
 namespace tr_rec {
 inline constexpr int kSize = 32;
+// The route planner reads the same record as a truck record: its three
+// counts (items, special entries, condition groups) are the data's p, q and
+// m, and the 16-bit limits 1 to 4 are the bytes of value and values 0-1.
 inline constexpr int kLink = 0;          // int16 link number
-inline constexpr int kEntryCount = 2;    // uint8 16-byte entries in the data
-inline constexpr int kEntry32Count = 3;  // uint8 32-byte entries behind them
-inline constexpr int kItemCount = 4;     // uint8 32-byte items behind those
+inline constexpr int kEntryCount = 4;    // uint8 16-byte entries in the data
+inline constexpr int kEntry32Count = 5;  // uint8 32-byte entries behind them
+inline constexpr int kItemCount = 6;     // uint8 32-byte items behind those
 inline constexpr int kValue = 8;         // int32
 inline constexpr int kValues = 12;       // 4 x int16
 inline constexpr int kData = 24;         // int32 offset of the data from the block start

@@ -28,7 +28,10 @@ int32_t tmq_rp_DimensionLimits(const ByteSpan& record, int32_t road_class, bool 
     if (stop_at_first) return code;
   }
   if ((options & mask_b) == mask_b && stop_at_first) return code;
-  constexpr struct { int index; int32_t bit; } kOthers[] = {{0, 0x80}, {1, 0x100}, {3, 0x200}};
+  constexpr struct {
+    int index;
+    int32_t bit;
+  } kOthers[] = {{0, 0x80}, {1, 0x100}, {3, 0x200}};
   for (const auto& o : kOthers) {
     if (!reaches(v.value[o.index], limit(o.index))) continue;
     code |= o.bit;
@@ -53,20 +56,62 @@ bool tmq_rp_DateBeforeEnd(uint32_t window, const TmqRpDate& d) {
   return date_key(d.year, d.month, d.day) < window_end(window);
 }
 
-int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& items, int32_t road_class,
-                               const TmqRpVehicleValues& v, uint32_t options, int64_t items_from) {
+ByteSpan tmq_rp_TruckData(const ByteSpan& record, const ByteSpan& block) {
+  const int32_t size = record.i16(truck_record::kDataSize);
+  if (size < 1 || size > truck_record::kDataMax) return {};
+  const ByteSpan data = block.sub(record.i32(truck_record::kData), size);
+  return data.size == static_cast<size_t>(size) ? data : ByteSpan();
+}
+
+namespace {
+
+// Whether one unit of a condition group holds for the vehicle on the date.
+bool unit_holds(const ByteSpan& unit, const TmqRpVehicleValues& v, const TmqRpDate& date) {
+  switch (unit.u32(restriction_item::kKindWord) & 7) {
+    case restriction_item::kVehicleMatch:
+      return tmq_rp_VehicleMatch(unit.u32(restriction_item::kWord1), v);
+    case restriction_item::kValueLimitKind: {
+      const int16_t limit = unit.i16(restriction_item::kValueLimit);
+      return limit != 0 && v.value[2] >= limit;
+    }
+    case restriction_item::kDateWindow:
+      return date.valid() && tmq_rp_DateInWindow(unit.u32(restriction_item::kWord1), date);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& block, int32_t road_class,
+                               const TmqRpVehicleValues& v, uint32_t options, const TmqRpDate& date) {
   const int32_t code = tmq_rp_DimensionLimits(record, road_class, true, v, options);
   if (code != 0) return code;
   if (options & 2) return 1;
-  const int32_t first = record.i32(truck_record::kItemsOffset);
-  if (first < items_from) return 0;
-  const int32_t count = static_cast<int8_t>(record.u8(truck_record::kItemCount));
-  for (int32_t k = 0; k < count; ++k) {
-    const ByteSpan item = items.sub(int64_t{first} + int64_t{k} * restriction_item::kSize, restriction_item::kSize);
+  const ByteSpan data = tmq_rp_TruckData(record, block);
+  if (data.size == 0) return 0;
+  const int32_t items = record.u8(truck_record::kItemCount);
+  for (int32_t k = 0; k < items; ++k) {
+    const ByteSpan item = data.sub(truck_data::kItems + int64_t{k} * restriction_item::kSize, restriction_item::kSize);
     if (item.size == 0) break;
     if ((item.u32(restriction_item::kKindWord) & 7) == restriction_item::kVehicleMatch &&
         tmq_rp_VehicleMatch(item.u32(restriction_item::kWord1), v))
       return 8;
+  }
+  const int64_t groups_at = truck_data::kItems + int64_t{items} * restriction_item::kSize +
+                            int64_t{record.u8(truck_record::kSpecialCount)} * truck_data::kSpecialSize;
+  const int32_t groups = record.u8(truck_record::kGroupCount);
+  for (int32_t g = 0; g < groups; ++g) {
+    const ByteSpan group = data.sub(groups_at + int64_t{g} * truck_data::kGroupSize, truck_data::kGroupSize);
+    if (group.size == 0) break;
+    const int32_t units = group.i16(truck_data::kGroupUnitCount);
+    if (units <= 0) continue;
+    const ByteSpan all = data.sub(group.i32(truck_data::kGroupUnits), int64_t{units} * restriction_item::kSize);
+    if (all.size == 0) continue;
+    bool holds = true;
+    for (int32_t u = 0; u < units && holds; ++u)
+      holds = unit_holds(all.sub(int64_t{u} * restriction_item::kSize, restriction_item::kSize), v, date);
+    if (holds) return kRpTruckGroupCode;
   }
   return 0;
 }

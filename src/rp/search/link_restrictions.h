@@ -1,15 +1,21 @@
 // Vehicle and time restrictions of links, read from the truck and time
 // records a routing cell can carry: dimension limits against the vehicle's
-// values, vehicle-match items, and date windows of time items.
+// values, vehicle-match items, condition groups and date windows of time
+// items.
 //
-// Truck record (32 bytes): offset of its items in the sub-layer block, item
-// count, special-entry count, condition-group count, and four dimension
-// limits. Items are 16 bytes: word 0 bits 0-2 the kind (1 vehicle match,
-// 2 date window, 4 value limit), word 1 the match bits or the date window,
-// word 2 the restriction code of a time item; a value-limit item holds its
-// limit at byte 6. Time record (the item slot of the road-event table's
-// layer-42 blocks): link index, size and offset of its body; the body holds
-// its kind-2 item 32 bytes in.
+// Truck record (32 bytes, the road-event record of the road-event readers):
+// link number, item count, special-entry count, condition-group count, four
+// dimension limits, and the offset (from the sub-layer block's start) and
+// size of its data. The data holds a 32-byte head, the items (16 bytes each)
+// from byte 32, the special entries (32 bytes each), then the condition
+// groups (32 bytes each: unit count at 10, offset of the group's units from
+// the data's start at 12); a group's units are items too. Items are 16
+// bytes: word 0 bits 0-2 the kind (1 vehicle match, 2 date window, 4 value
+// limit), word 1 the match bits or the date window, word 2 the restriction
+// code of a time item; a value-limit item holds its limit at byte 6. Time
+// record (the item slot of the road-event table's layer-42 blocks): link
+// index, size and offset of its body; the body holds its kind-2 item 32
+// bytes in.
 //
 // Dates are full years (2026), months and days; a window stores its years as
 // the offset from 2000.
@@ -21,12 +27,27 @@
 
 namespace truck_record {
 inline constexpr int32_t kSize = 32;
-inline constexpr int32_t kItemsOffset = 0;   // i32
+inline constexpr int32_t kLink = 0;          // i16
 inline constexpr int32_t kItemCount = 4;     // i8
 inline constexpr int32_t kSpecialCount = 5;  // i8
 inline constexpr int32_t kGroupCount = 6;    // i8
 inline constexpr int32_t kLimits = 8;        // four i16
+inline constexpr int32_t kData = 24;         // i32 offset of the data from the block's start
+inline constexpr int32_t kDataSize = 28;     // i16, 1..8192
+inline constexpr int32_t kDataMax = 8192;
 }  // namespace truck_record
+
+// The data of a truck record.
+namespace truck_data {
+inline constexpr int32_t kItems = 32;
+inline constexpr int32_t kSpecialSize = 32;
+inline constexpr int32_t kGroupSize = 32;
+inline constexpr int32_t kGroupUnitCount = 10;  // i16
+inline constexpr int32_t kGroupUnits = 12;      // i32 offset from the data's start
+}  // namespace truck_data
+
+// The code of a link barred by one of its condition groups.
+inline constexpr int32_t kRpTruckGroupCode = 0x10;
 
 namespace restriction_item {
 inline constexpr int32_t kSize = 16;
@@ -74,13 +95,15 @@ bool tmq_rp_DateInWindow(uint32_t window, const TmqRpDate& date);
 // Whether the date comes before the window's end date.
 bool tmq_rp_DateBeforeEnd(uint32_t window, const TmqRpDate& date);
 // Non-zero when the truck may not use the link of the record: the dimension
-// code, 1 for restriction options bit 1, 8 when a vehicle-match item applies.
-// `items` is the sub-layer block the record's item offset points into; an
-// item outside it is ignored, and so is an item offset below `items_from`
-// (the block's records and link table: a record whose first word is its link
-// number, as the road-event readers read it, has no items there).
-int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& items, int32_t road_class,
-                               const TmqRpVehicleValues& v, uint32_t options, int64_t items_from = 0);
+// code, 1 for restriction options bit 1, 8 when a vehicle-match item
+// applies, kRpTruckGroupCode when all units of a condition group hold
+// (vehicle match, value limit against value 3, the date inside the window).
+// `block` is the sub-layer block the record's data offset points into; data
+// or items outside it are not read.
+int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& block, int32_t road_class,
+                               const TmqRpVehicleValues& v, uint32_t options, const TmqRpDate& date = {});
+// The data of a truck record in its block, or an empty span.
+ByteSpan tmq_rp_TruckData(const ByteSpan& record, const ByteSpan& block);
 // Whether a time item (16 bytes) bars the link on the date: codes 8000002 and
 // 8000003 bar without a valid date or before the window's end; others bar
 // inside the window when the date is valid and the time flag set.

@@ -70,8 +70,7 @@ bool tmq_rp_CellNode(const TmqRpCell& cell, int32_t node, TmqNodeRec* out) {
   return cell.id != 0 && node > 0 && tmq_dal_node_rec(&cell.rc, node, out);
 }
 
-bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block,
-                           int64_t* data_from) {
+bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block) {
   constexpr int64_t kRecordSize = 32;
   const TmqDalCell& c = cell.desc;
   const bool truck = sublayer == kRpTruckSublayer;
@@ -91,7 +90,6 @@ bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link
   if (number <= 0 || slot * kRecordSize + kRecordSize > values_at - records_at) return false;
   *record = b.sub(records_at + slot * kRecordSize, kRecordSize);
   *block = b;
-  if (data_from != nullptr) *data_from = values_at + 4 * (int64_t{std::max(cell.rc.link_count, link)} + 1);
   return record->size == kRecordSize;
 }
 

@@ -78,12 +78,8 @@ void tmq_rp_LinkEndsOf(const TmqRpCell& cell, int32_t link, int32_t* along, int3
 // road-event table's layer-42 blocks) leaves its first slot unused, so number
 // k names slot k. False when the cell was loaded without
 // the sub-layer, the link has no record, or the number leaves the records.
-// `data_from` (may be null) receives where the block's data behind the
-// records and the record numbers of the cell's links starts: an offset below
-// it names no data of a record.
 inline constexpr int32_t kRpTruckSublayer = 0, kRpTimeSublayer = 1;
-bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block,
-                           int64_t* data_from = nullptr);
+bool tmq_rp_SublayerRecord(const TmqRpCell& cell, int32_t sublayer, int32_t link, ByteSpan* record, ByteSpan* block);
 // The cell and node that continue a border node in the neighbouring cell;
 // false when the node is no border node or nothing matches.
 bool tmq_rp_BorderNeighbour(const TmqRpCell& cell, int32_t node, int32_t* neighbour_cell, int32_t* neighbour_node);

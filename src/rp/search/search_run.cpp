@@ -411,10 +411,9 @@ bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const Tm
 
 bool tmq_rp_TruckOrTimeBarred(const TmqRpSearch& s, const TmqRpCell& cell, int32_t link_index, const TmqRpLink& link) {
   ByteSpan record, block;
-  int64_t data_from = 0;
   if (s.cost.truck && (link.classWord & kRpClassTruckRecord) &&
-      tmq_rp_SublayerRecord(cell, kRpTruckSublayer, link_index, &record, &block, &data_from) &&
-      tmq_rp_TruckRestricted(record, block, tmq_rp_LinkClass(link), s.vehicle, s.truckCheckMask, data_from) != 0)
+      tmq_rp_SublayerRecord(cell, kRpTruckSublayer, link_index, &record, &block) &&
+      tmq_rp_TruckRestricted(record, block, tmq_rp_LinkClass(link), s.vehicle, s.truckCheckMask, s.date) != 0)
     return true;
   if (s.date.valid() && (link.classWord & kRpClassTimeRecord) &&
       tmq_rp_SublayerRecord(cell, kRpTimeSublayer, link_index, &record, &block)) {
