@@ -119,6 +119,8 @@ struct TmqVoiceGuide {
   int32_t lastPromptX = 0, lastPromptY = 0;
   // Data catalogue mode of the route (no side-road events outside 0).
   int32_t catalogueMode = 0;
+  // Text mode of the phrases: -1 follows the voice module, 0 and 1 fix it.
+  int8_t textMode = -1;
 };
 
 // ---- windows, tables and bands ----
