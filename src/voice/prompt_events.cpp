@@ -490,11 +490,13 @@ int tmq_voice_ResolveOverlaps(TmqVoiceGuide* vg) {
   TmqGuideWork* w = work(vg);
   if (w == nullptr) return -1;
   auto live = [](const TmqPromptEvent& e) { return !suppressed(e) && !spoken(e) && kind(e) != TMQ_EVENT_SINGLE; };
+  const bool routed = tmq_gd_HasRoute(vg->guide);
   int b = -1;
   for (int i = 0; i < vg->eventCount; ++i) {
     const TmqPromptEvent& e = vg->events[i];
     if (!valid_slot(e)) return -1;
-    if (ring_entry_of(w, object(w, slot(e))) == nullptr) {
+    // Without a route there is no ring: the approach point is followed alone.
+    if (routed && ring_entry_of(w, object(w, slot(e))) == nullptr) {
       // The object has left the ring: the next fix refills it.
       vg->eventCount = 0;
       w->flags2 |= kGuideResync;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "dal/road_network/near_roads.h"
 #include "guide/guide_work.h"
 
 // ---- one prompt event ----
@@ -121,6 +122,16 @@ struct TmqVoiceGuide {
   int32_t catalogueMode = 0;
   // Text mode of the phrases: -1 follows the voice module, 0 and 1 fix it.
   int8_t textMode = -1;
+  // The approach point: point records around the vehicle, the one chosen
+  // (its x and y are the point, both 0 for none), its distance in metres and
+  // the square the records were searched in.
+  TmqNearRecord pointRecords[100] = {};
+  int16_t pointCount = 0;
+  int16_t approachState = 0;  // 1 while the point is in range
+  TmqNearRecord approachRecord = {};
+  int32_t approachDistance = 0xFFFFFFF;
+  uint8_t approachPassed = 0, approachLeft = 0;
+  int32_t searchX = 0, searchY = 0, searchRadius = 0;
 };
 
 // ---- windows, tables and bands ----
