@@ -48,3 +48,17 @@ int32_t tmq_voice_FollowOnRange(TmqVoiceGuide* vg, const TmqPromptEvent* event, 
 // The number of codes written (0: nothing to say) and the slot spoken about.
 int tmq_voice_BuildDrivePhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity, int repeat, int32_t runValue,
                                 int mode, int level, int* slotOut);
+
+// The prompt of the due event for the guidance queries: the walking or the
+// driving builder by the route's mode, on the ring entry the vehicle is on.
+int tmq_voice_BuildPrompt(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity, int repeat, int* slotOut);
+// The names-ahead prompt of a level-4 road: the toll points ahead with their
+// distances. The number of codes.
+int tmq_voice_BuildAheadNamesPhrase(TmqVoiceGuide* vg, int capacity, TmqPhraseCode* codes);
+// The voice record of the guidance that runs; the voice module's neighbour
+// operations (the repeat prompt, the names ahead) use it. Null: none.
+void tmq_voice_SetPromptGuide(TmqVoiceGuide* vg);
+TmqVoiceGuide* tmq_voice_PromptGuide();
+// The point prompt without a route: the host builds it (slot 301); without
+// one there is nothing to say.
+int tmq_hc_voice_NoRoutePointPrompt();

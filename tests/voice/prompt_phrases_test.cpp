@@ -9,6 +9,7 @@
 
 #include "prompt_fixture.h"
 #include "voice/object_phrases.h"
+#include "voice/voice.h"
 
 namespace prompttest {
 namespace {
@@ -275,6 +276,48 @@ TEST(DrivePrompt, RepeatBeyondTheLastBandAndSideRoads) {
   tmq_voice_SetEventCount(&rig.vg, 1);
   rig.work->objects.slots[0].common.distanceAhead = 280;
   EXPECT_EQ(said(codes, tmq_voice_BuildDrivePhrases(&rig.vg, codes, 32, 0, 0, 0, 2, &slot)), "99");
+}
+
+}  // namespace
+}  // namespace prompttest
+
+namespace prompttest {
+namespace {
+
+// The voice module's repeat and names-ahead neighbours speak through the
+// voice record of the guidance that runs.
+TEST(PromptEntry, NeighboursUseTheRunningGuidance) {
+  PromptRig rig;
+  rig.vg.textMode = 0;
+  TmqLocOutput& m = rig.matched.output;
+  m.status = (2u << kOutStateShift) | (1u << kOutKindShift);
+  rig.work->objects.count = rig.work->objects.routeCount = 1;
+  rig.put(0, 0, 0, 420, 420, 5);
+  rig.vg.events[0] = event(0, TMQ_EVENT_WINDOW, 2, 350, 300);
+  tmq_voice_SetEventCount(&rig.vg, 1);
+  TmqVoiceNeighbours* n = tmq_voice_Neighbours();
+  ASSERT_NE(n->buildObjectPrompt, nullptr);
+  TmqPhraseCode codes[32];
+  int slot = -1;
+  // No guidance running: nothing.
+  tmq_voice_SetPromptGuide(nullptr);
+  EXPECT_EQ(n->buildObjectPrompt(1, 32, codes, &slot), 0);
+  tmq_voice_SetPromptGuide(&rig.vg);
+  EXPECT_EQ(said(codes, n->buildObjectPrompt(1, 32, codes, &slot)), "135 95");
+  EXPECT_EQ(slot, 0);
+  // Off the road the entry says nothing.
+  m.status = (1u << kOutStateShift) | (1u << kOutKindShift);
+  EXPECT_EQ(n->buildObjectPrompt(1, 32, codes, &slot), 0);
+  // Names ahead only on a level-4 road: a toll point 1.5 km ahead.
+  m.status = (2u << kOutStateShift) | (1u << kOutKindShift);
+  int count = 32;
+  EXPECT_EQ(n->aheadNamesPhrase(codes, &count), -1);
+  for (int i = 0; i < rig.work->ring.count; ++i) ring_entry::put(rig.work->ring.entries[i].w[2], 5, 1, 1);
+  TmqGuideObject& toll = rig.put(0, 6, 0, 1500, 1500, 0);
+  name(toll.common.signText, u"Lion Rock");
+  ASSERT_EQ(n->aheadNamesPhrase(codes, &count), 0);
+  EXPECT_EQ(said(codes, count), "249 261 253 263 265 'Lion Rock' 243");
+  tmq_voice_SetPromptGuide(nullptr);
 }
 
 }  // namespace
