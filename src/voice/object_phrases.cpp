@@ -470,6 +470,170 @@ struct ObjectPhrases {
   }
 };
 
+// The walking phrases of an object: the driving helpers with the walking
+// turn words.
+struct WalkPhrases : ObjectPhrases {
+  int turn_word(int tc) const {
+    static const int32_t kWalkTurn[7] = {99, 3008, 96, 3010, 3016, 95, 3007};
+    if (tc > 6) return 0;
+    if (tc == 0 && quiet()) return 0;
+    out.id(kWalkTurn[tc]);
+    return 1;
+  }
+  // A name that is neither compared with the road driven nor hooked.
+  void plain_name(int32_t missing) const { name_or(missing, true); }
+
+  int junction() const {
+    if (type(o) == 10 && sub(o) == 4 && !quiet()) {
+      if (!text()) {
+        out.id(224);
+        return 1;
+      }
+      out.id(11);
+      char16_t* s = sign_text();
+      s != nullptr ? out.text(s) : out.id(9);
+    }
+    if (turn() > 6) return 0;
+    if (!turn_word(turn()) && turn() != 0) return 0;
+    if (text() && !quiet() && turn() != 4) new_name();
+    return 1;
+  }
+
+  int form_change() const {
+    static const int32_t kWalkForm[12][2] = {{76, 0}, {95, 76}, {96, 76}, {30, 73}, {30, 3005}, {30, 3006},
+                                             {77, 0}, {78, 0},  {79, 0},  {30, 64}, {30, 3001}, {30, 3002}};
+    const int c = static_cast<int>(o.tail & 0xFF);
+    if (c < 16 || c > 27) return 1;
+    const int32_t* r = kWalkForm[c - 16];
+    if (text() && c <= 18) {
+      out.id(c == 16 ? 12 : c == 17 ? 14 : 13);
+      char16_t* n = hooked(name());
+      n != nullptr ? out.text(n) : out.id(30);
+      return 1;
+    }
+    out.id(r[0]);
+    if (r[1] != 0) out.id(r[1]);
+    if (text() && c >= 19 && c <= 24) new_name();
+    return 1;
+  }
+
+  int type4() const {
+    const int s = sub(o);
+    if (s == 0) {
+      if (!text()) return 1;
+      static const int32_t kEnter[7] = {0, 230, 96, 231, 231, 95, 228};
+      if (turn() > 6) return 0;
+      if (turn() != 0) out.id(kEnter[turn()]);
+      out.id(125);
+      char16_t* n = hooked(name());
+      n != nullptr ? out.text(n) : out.id(15);
+    } else if (s == 1) {
+      out.id(120);
+    } else if (s == 3) {
+      if (turn() == 4) out.id(231);
+      out.id(115);
+    } else if (s == 4) {
+      const int q = guide_object::first_code(o.common), k = guide_object::second_code(o.common);
+      if (turn() == 4 && q + 1 == k) {
+        out.id(3013);
+      } else if (k <= 4) {
+        static const int32_t kRound[7] = {105, 3012, 107, 3013, 3013, 106, 3011};
+        if (turn() <= 6) out.id(kRound[turn()]);
+      } else if (q < 10) {
+        out.id(32);
+        out.id(84 + q);
+      }
+      if (!now) new_name();
+    }
+    return 1;
+  }
+
+  // The crossings of a walk: bridge, zebra crossing, underpass.
+  int facility() const {
+    if (!text() || out.left() < 4) return 1;
+    const int s = sub(o);
+    static const int32_t kLead[3] = {3037, 3036, 3038}, kMissing[3] = {3032, 3034, 3035};
+    if (s > 2) return 1;
+    out.id(kLead[s]);
+    char16_t* n = param400(w) ? name() : nullptr;
+    n != nullptr ? out.text(n) : out.id(kMissing[s]);
+    if (s == 0 && n != nullptr) {
+      const size_t len = length16(n);
+      if (len > 0 && (n[len - 1] == u'\u6865' || n[len - 1] == u'\u6A4B')) out.id(3033);
+    }
+    if (s <= 1) out.id(3029);
+    return 1;
+  }
+
+  int walk_build() const {
+    const int t = type(o), s = sub(o);
+    switch (t) {
+      case 0:
+      case 10:
+        return junction();
+      case 1: {
+        if (!now) out.id(22);
+        const int tc = turn();
+        if (tc == 4)
+          out.id(3016);
+        else if (tc >= 8 && tc <= 11)
+          out.id(tc + 31);
+        else if (tc >= 12 && tc <= 15)
+          out.id(tc + 28);
+        if (text() && !quiet()) new_name();
+        return 1;
+      }
+      case 2:
+        return form_change();
+      case 3:
+        if (!text()) return 1;
+        if (s == 0) {
+          out.id(123);
+        } else {
+          out.id(11);
+          plain_name(244);
+        }
+        return 1;
+      case 4:
+        return type4();
+      case 5:
+        return ObjectPhrases::build();
+      case 7:
+        return text() ? stop() : 1;
+      case 8:
+        if (s == 0) {
+          static const int32_t kSharp[7] = {0, 96, 96, 3016, 3016, 95, 95};
+          if (turn() < 1 || turn() > 6) return 0;
+          out.id(kSharp[turn()]);
+          if (text() && !quiet() && turn() != 4) new_name();
+          return 1;
+        }
+        if (s == 1) return ObjectPhrases::build();
+        if (s == 5) {
+          if (!text()) return 1;
+          out.id(11);
+          plain_name(246);
+          return 1;
+        }
+        if (s == 6) {
+          if (text() || out.left() < 4) return 1;
+          out.id(11);
+          char16_t* n = param400(w) ? name() : nullptr;
+          if (n != nullptr) tmq_voice_StripLineSuffix(n);
+          n != nullptr&& n[0] != 0 ? out.text(n) : out.id(247);
+          out.id(232);
+          return 1;
+        }
+        if (s == 7) return junction();
+        return 1;
+      case 11:
+        return facility();
+      default:
+        return 1;
+    }
+  }
+};
+
 int text_mode(TmqVoiceGuide* vg) { return vg->textMode >= 0 ? vg->textMode : tmq_hc_voice_IsTextMode(); }
 
 }  // namespace
@@ -607,6 +771,15 @@ int tmq_voice_RoadEndPrefix(TmqVoiceGuide* vg, const TmqGuideObject* object, int
   return 1;
 }
 
+int tmq_voice_DriveTypePhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, int now, int follow,
+                               TmqPhraseCode* codes, int capacity) {
+  TmqGuideWork* w = work(vg);
+  if (w == nullptr || object == nullptr || codes == nullptr || capacity <= 0) return 0;
+  Out out{codes, capacity, 0, static_cast<uint16_t>(text_mode(vg))};
+  ObjectPhrases p{vg, w, *object, now != 0, follow != 0, out};
+  return p.build() == 0 ? 0 : out.n;
+}
+
 int tmq_voice_DriveObjectPhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, int now, int follow,
                                  TmqPhraseCode* codes, int capacity) {
   TmqGuideWork* w = work(vg);
@@ -617,4 +790,15 @@ int tmq_voice_DriveObjectPhrases(TmqVoiceGuide* vg, const TmqGuideObject* object
   ObjectPhrases p{vg, w, *object, now != 0, follow != 0, out};
   if (p.build() == 0) return prefix;
   return out.n;
+}
+
+int tmq_voice_WalkObjectPhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, int now, int follow,
+                                TmqPhraseCode* codes, int capacity) {
+  TmqGuideWork* w = work(vg);
+  if (w == nullptr || object == nullptr || codes == nullptr || capacity <= 0) return 0;
+  Out out{codes, capacity, 0, static_cast<uint16_t>(text_mode(vg))};
+  out.n = tmq_voice_RoadEndPrefix(vg, object, out.mode, now, follow, codes);
+  const int prefix = out.n;
+  WalkPhrases p{{vg, w, *object, now != 0, follow != 0, out}};
+  return p.walk_build() == 0 ? prefix : out.n;
 }

@@ -43,6 +43,18 @@ int tmq_voice_RoadEndPrefix(TmqVoiceGuide* vg, const TmqGuideObject* object, int
                             TmqPhraseCode* out);
 int tmq_voice_DriveObjectPhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, int now, int follow,
                                  TmqPhraseCode* codes, int capacity);
+// The same without the road-end prefix.
+int tmq_voice_DriveTypePhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, int now, int follow,
+                               TmqPhraseCode* codes, int capacity);
+// The walking phrases of one object; now: no distance phrase before it,
+// follow: the joined second object.
+int tmq_voice_WalkObjectPhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, int now, int follow,
+                                TmqPhraseCode* codes, int capacity);
+int tmq_voice_BuildWalkPhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity, int repeat, int32_t runValue,
+                               int mode, int level, int* slotOut);
+// Host hook of guidance parameter 307 (host word 7): told of the walking
+// object whose prompt was built.
+using TmqWalkPromptHook = void (*)(TmqGuideObject* object);
 // The largest distance a joined second object may have.
 int32_t tmq_voice_FollowOnRange(TmqVoiceGuide* vg, const TmqPromptEvent* event, int level);
 // The number of codes written (0: nothing to say) and the slot spoken about.

@@ -60,15 +60,23 @@ int32_t tmq_voice_FollowOnRange(TmqVoiceGuide* vg, const TmqPromptEvent* event, 
   return kNear[at];
 }
 
-int tmq_voice_BuildDrivePhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity, int repeat, int32_t runValue,
-                                int mode, int level, int* slotOut) {
+namespace {
+
+int object_phrases(TmqVoiceGuide* vg, bool walking, const TmqGuideObject* o, int now, int follow, TmqPhraseCode* codes,
+                   int capacity) {
+  return walking ? tmq_voice_WalkObjectPhrases(vg, o, now, follow, codes, capacity)
+                 : tmq_voice_DriveObjectPhrases(vg, o, now, follow, codes, capacity);
+}
+
+int build_phrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity, int repeat, int32_t runValue, int mode,
+                  int level, int* slotOut, bool walking) {
   if (slotOut != nullptr) *slotOut = -1;
   TmqGuideWork* w = work(vg);
   if (w == nullptr || codes == nullptr || capacity <= 0) return 0;
   Prompt p{codes, capacity, 0, static_cast<uint16_t>(mode)};
   TmqPromptEvent e, f;
   const TmqMatchedPos* matched = vg->guide->matched;
-  if (!repeat) {
+  if (!repeat && !walking) {
     // The approach point's prompt is built by the host.
     if (auto hook = reinterpret_cast<TmqApproachPromptHook>(w->hostWords[1])) {
       if (tmq_voice_SelectEvent(vg, kGuidePointSlot, 0, 1, &e, &f) > 0) {
@@ -94,7 +102,8 @@ int tmq_voice_BuildDrivePhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int cap
     if (object(w, s).common.maneuver != 0) active = s;
   if (active < 0 && far_point_object(object(w, kGuideFarPointSlot))) active = kGuideFarPointSlot;
   if (active < 0) return 0;
-  const int chosen = tmq_voice_SelectEvent(vg, active, repeat, 0, &e, &f);
+  const int chosen = walking ? tmq_voice_WalkSelectEvent(vg, active, repeat, 0, &e, &f)
+                             : tmq_voice_SelectEvent(vg, active, repeat, 0, &e, &f);
   if (chosen == 0) return 0;
   if (slotOut != nullptr) *slotOut = slot(e);
   if (repeat && matched != nullptr && matched->navMode == 2 && runValue >= 108) return 0;
@@ -113,13 +122,14 @@ int tmq_voice_BuildDrivePhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int cap
     if (repeat) d = kind(e) == TMQ_EVENT_FAR_POINT ? 32767 : o.common.distanceAhead;
     if (is(o, 8, 6) || (type(o) == 0 && o.common.direction == 4 && sub(o) == 1)) d = 90;
     if (d >= 1) {
-      said = distance_phrase(vg, o, d, p);
+      said = walking ? tmq_voice_DistanceBand(vg, d, nullptr) : distance_phrase(vg, o, d, p);
       if (said < 0) return 0;
       distance = true;
       if (said == kBeyondLastBand) {
         if (repeat) tmq_voice_SuppressAfterRepeat(vg);
-        return p.n;
+        return walking ? 0 : p.n;
       }
+      if (walking) p.id(said, p.mode);
     }
   } else {
     // A now prompt of a junction is too late at speed.
@@ -127,8 +137,10 @@ int tmq_voice_BuildDrivePhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int cap
     if (!repeat && !stop && matched != nullptr && matched->output.speed > 50000) return 0;
     if (chosen == 2 && !with_sub_entries(o) && !waypoint(o) && with_sub_entries(object(w, slot(f)))) return 0;
     if (repeat && o.common.distanceAhead >= 1) {
-      said = distance_phrase(vg, o, o.common.distanceAhead, p);
+      said = walking ? tmq_voice_DistanceBand(vg, o.common.distanceAhead, nullptr)
+                     : distance_phrase(vg, o, o.common.distanceAhead, p);
       if (said < 0) return 0;
+      if (walking) p.id(said, p.mode);
       distance = true;
     }
   }
@@ -136,8 +148,8 @@ int tmq_voice_BuildDrivePhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int cap
     vg->nameIndex = 0;
     vg->viewFlag = 0;
   }
-  p.n += tmq_voice_DriveObjectPhrases(vg, &o, distance ? 0 : 1, 0, codes + p.n, capacity - p.n);
-  if (chosen == 2) {
+  p.n += object_phrases(vg, walking, &o, distance ? 0 : 1, 0, codes + p.n, capacity - p.n);
+  if (chosen == 2 && (!walking || sub_kind(e) != 0)) {
     const TmqGuideObject& next = object(w, slot(f));
     if ((sub_kind(e) != 0 || f.start >= next.common.gap) &&
         next.common.distanceAhead < tmq_voice_FollowOnRange(vg, &e, level)) {
@@ -148,23 +160,41 @@ int tmq_voice_BuildDrivePhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int cap
       // The first object's optional road names make room for the second.
       while (p.n > 0 && codes[p.n - 1].optional != 0) --p.n;
       p.id(152, p.mode);
-      const int more = tmq_voice_DriveObjectPhrases(vg, &next, 0, 1, codes + p.n, capacity - p.n);
+      const int more = object_phrases(vg, walking, &next, 0, 1, codes + p.n, capacity - p.n);
       if (more == 0) return 0;
       p.n += more;
     }
   }
-  if (((said == 141 && level >= 3) || (said == 136 && level <= 2)) && plain_distance_object(o)) p.id(156, p.mode, 1);
+  if (!walking && ((said == 141 && level >= 3) || (said == 136 && level <= 2)) && plain_distance_object(o))
+    p.id(156, p.mode, 1);
   if (repeat) tmq_voice_SuppressAfterRepeat(vg);
   if (!repeat && sub_kind(e) == 0) {
     if (destination(o)) {
-      if ((w->flags2 & kGuideArrived) == 0) {
+      // Walking ends the route at every arrival prompt.
+      if (walking || (w->flags2 & kGuideArrived) == 0) {
         w->flags2 |= kGuideArrived;
         if (vg->guide->cancelRoute != nullptr) vg->guide->cancelRoute();
         if (vg->guide->route != nullptr && (matched == nullptr || matched->navMode != 2)) vg->guide->route->valid = 0;
       }
     } else if (waypoint(o)) {
-      if (auto hook = reinterpret_cast<TmqWaypointHook>(w->hostWords[5])) hook(&o, vg->names[0]);
+      if (walking) {
+        if (auto hook = reinterpret_cast<TmqWalkPromptHook>(w->hostWords[7])) hook(&o);
+      } else if (auto hook = reinterpret_cast<TmqWaypointHook>(w->hostWords[5])) {
+        hook(&o, vg->names[0]);
+      }
     }
   }
   return p.n;
+}
+
+}  // namespace
+
+int tmq_voice_BuildDrivePhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity, int repeat, int32_t runValue,
+                                int mode, int level, int* slotOut) {
+  return build_phrases(vg, codes, capacity, repeat, runValue, mode, level, slotOut, false);
+}
+
+int tmq_voice_BuildWalkPhrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity, int repeat, int32_t runValue,
+                               int mode, int level, int* slotOut) {
+  return build_phrases(vg, codes, capacity, repeat, runValue, mode, level, slotOut, true);
 }

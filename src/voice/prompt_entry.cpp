@@ -45,8 +45,8 @@ int tmq_voice_BuildPrompt(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity,
     const TmqRouteRingEntry* e = at >= 0 ? tmq_gd_RingAt(&w->ring, static_cast<int16_t>(at)) : nullptr;
     if (e == nullptr) return 0;
     const int level = tmq_gd_RingEntryLevel(e);
-    // Walking prompts are built by the driving rules until the walking
-    // builder exists.
+    if (walking(w))
+      return tmq_voice_BuildWalkPhrases(vg, codes, capacity, repeat, m.output.speed, mode, level, slotOut);
     return tmq_voice_BuildDrivePhrases(vg, codes, capacity, repeat, m.output.speed, mode, level, slotOut);
   }
   if (!tmq_gd_HasRoute(vg->guide)) {

@@ -322,3 +322,78 @@ TEST(PromptEntry, NeighboursUseTheRunningGuidance) {
 
 }  // namespace
 }  // namespace prompttest
+
+namespace prompttest {
+namespace {
+
+TEST(WalkPhrases, ByTypeTurnAndMode) {
+  struct Case {
+    const char* what;
+    int type, sub, turn;
+    int textMode, now, follow, param400;
+    std::u16string roadName;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"slight right", 0, 0, 1, 0, 0, 0, 0, u"", "3008"},
+      {"slight left into a new path", 0, 0, 6, 1, 0, 0, 0, u"Park Path", "3007 11? 'Park Path'?"},
+      {"turn back", 0, 0, 4, 1, 0, 0, 0, u"Park Path", "3016"},
+      {"straight on, now and alone", 0, 0, 0, 1, 1, 0, 0, u"", ""},
+      // A type-1 object of turn class 5 says no turn phrase.
+      {"type 1, class 5", 1, 0, 5, 1, 0, 0, 0, u"Main", "22"},
+      {"type 1, class 9", 1, 0, 9, 0, 0, 0, 0, u"", "22 40"},
+      {"form change, recorded", 2, 20, 2, 0, 0, 0, 0, u"", "30 3005"},
+      {"sharp turn back", 8, 0, 3, 0, 0, 0, 0, u"", "3016"},
+      {"footbridge, named", 11, 0, 7, 1, 0, 0, 1, u"Rainbow\u6865", "3037 'Rainbow#' 3033 3029"},
+      {"zebra crossing, no names", 11, 1, 7, 1, 0, 0, 0, u"Cross", "3036 3034 3029"},
+      {"underpass", 11, 2, 7, 1, 0, 0, 0, u"", "3038 3035"},
+      {"footbridge, recorded", 11, 0, 7, 0, 0, 0, 1, u"Rainbow", ""},
+      {"roundabout back", 4, 4, 4, 1, 1, 0, 0, u"", "3013"},
+      {"destination, now", 7, 0, 7, 1, 1, 0, 0, u"", "20 18 21 174"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PromptRig rig;
+    rig.vg.textMode = static_cast<int8_t>(c.textMode);
+    rig.switch_param(400, c.param400);
+    name(rig.work->roadName, u"Main");
+    TmqGuideObject& o = rig.put(0, c.type, c.sub, 400, 400, c.turn);
+    if (c.type == 4) o.common.head |= (3u << 9) | (4u << 16);
+    name(o.common.roadName, c.roadName);
+    o.tail = static_cast<uint32_t>(c.sub);
+    TmqPhraseCode codes[16];
+    const int n = tmq_voice_WalkObjectPhrases(&rig.vg, &o, c.now, c.follow, codes, 16);
+    EXPECT_EQ(said(codes, n), c.want);
+  }
+}
+
+TEST(WalkPrompt, DistanceBeyondTheBandsAndArrival) {
+  PromptRig rig;
+  rig.vg.textMode = 0;
+  rig.work->runMode = 1;
+  int cancels = 0;
+  static int* counter = nullptr;
+  counter = &cancels;
+  rig.engine.cancelRoute = [] { ++*counter; };
+  rig.work->objects.count = rig.work->objects.routeCount = 1;
+  rig.put(0, 0, 0, 3000, 3000, 1);
+  rig.vg.events[0] = event(0, TMQ_EVENT_WINDOW, 4, 1020, 1000);
+  tmq_voice_SetEventCount(&rig.vg, 1);
+  TmqPhraseCode codes[32];
+  int slot = -1;
+  // Walking leaves out the phrase for beyond the last band: nothing is said.
+  EXPECT_EQ(tmq_voice_BuildWalkPhrases(&rig.vg, codes, 32, 1, 0, 0, 1, &slot), 0);
+  rig.work->objects.slots[0].common.distanceAhead = 1010;
+  EXPECT_EQ(said(codes, tmq_voice_BuildWalkPhrases(&rig.vg, codes, 32, 0, 0, 0, 1, &slot)), "141 3008");
+  // Every arrival prompt ends the route.
+  rig.put(0, 7, 0, 10, 10, 7);
+  for (int i = 0; i < 2; ++i) {
+    rig.route.valid = 1;
+    rig.vg.events[0] = event(0, TMQ_EVENT_PLAIN, 0, 25, 5);
+    EXPECT_EQ(tmq_voice_BuildWalkPhrases(&rig.vg, codes, 32, 0, 0, 0, 1, &slot), 0);  // recorded: no text
+  }
+  EXPECT_EQ(cancels, 2);
+}
+
+}  // namespace
+}  // namespace prompttest
