@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prompt_fixture.h"
+#include "voice/walk_objects.h"
 
 namespace prompttest {
 namespace {
@@ -229,6 +230,53 @@ TEST(PromptScheduling, WalkingUsesItsOwnWindows) {
   EXPECT_EQ(tmq_voice_GetLeadDistance(99, 1), 0);
   EXPECT_EQ(tmq_voice_GetLeadDistance(200, 4), 25);
   EXPECT_EQ(tmq_voice_GetLeadDistance(500, 0), 25);
+}
+
+}  // namespace
+}  // namespace prompttest
+
+namespace prompttest {
+namespace {
+
+TEST(WalkObjects, CloseObjectsMerge) {
+  PromptRig rig;
+  const struct {
+    const char* what;
+    int type, sub, gap;
+    int prevType, prevSub;  // -1: no object before
+    int result;
+  } cases[] = {
+      {"junctions 8 m apart", 0, 0, 8, 0, 0, 1},
+      {"junctions 11 m apart", 0, 0, 11, 0, 0, 0},
+      {"a junction close behind a lane hint", 0, 0, 3, 8, 7, -1},
+      {"a waypoint 20 m after a junction", 7, 1, 20, 0, 0, -1},
+      {"a waypoint 25 m after it", 7, 1, 25, 0, 0, 0},
+      {"the destination 29 m after it", 7, 0, 29, 0, 0, -1},
+      {"a junction view never goes into the one before", 8, 1, 5, 0, 0, 0},
+      {"the first object", 0, 0, 50, -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmqGuideObject& x = rig.put(1, c.type, c.sub, 300, c.gap);
+    const TmqGuideObject* p = nullptr;
+    if (c.prevType >= 0) p = &rig.put(0, c.prevType, c.prevSub, 300 - c.gap, 300 - c.gap);
+    EXPECT_EQ(tmq_voice_WalkMergeTest(&rig.vg, &x, p), c.result);
+  }
+  // Absorbing: the object before carries the new one's gap and end.
+  TmqGuideObject& p = rig.put(0, 0, 0, 292, 292);
+  TmqGuideObject x = rig.put(1, 0, 0, 300, 8, 2, 4);
+  ASSERT_EQ(tmq_voice_ApplyWalkMerge(&rig.vg, &x, 0, 1), 0);
+  EXPECT_EQ(p.innerLength, 8);
+  EXPECT_EQ(p.toRing, 5);
+  // Taking over: the new object gets the slot with both gaps.
+  TmqPromptEvent e = event(0, TMQ_EVENT_WINDOW, 1, 120, 100);
+  tmq_voice_InsertWalkEvent(&rig.vg, &e);
+  ASSERT_EQ(rig.count(), 1);
+  TmqGuideObject dest = rig.put(1, 7, 0, 310, 18);
+  ASSERT_EQ(tmq_voice_ApplyWalkMerge(&rig.vg, &dest, 0, -1), 0);
+  EXPECT_EQ(rig.work->objects.slots[0].common.type, 7);
+  EXPECT_EQ(rig.work->objects.slots[0].common.gap, 18 + 292);
+  EXPECT_EQ(rig.count(), 0);
 }
 
 }  // namespace
