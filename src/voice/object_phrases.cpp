@@ -184,6 +184,20 @@ struct ObjectPhrases {
     return 1;
   }
 
+  // Type 1: the turn phrase by class, a U-turn in the given word.
+  int type1(int32_t uTurn) const {
+    if (!now) out.id(22);
+    const int tc = turn();
+    if (tc == 4)
+      out.id(uTurn);
+    else if (tc >= 8 && tc <= 11)
+      out.id(tc + 31);
+    else if (tc >= 12 && tc <= 15)
+      out.id(tc + 28);
+    if (text() && !quiet()) new_name();
+    return 1;
+  }
+
   int form_change() const {
     static const int32_t kRecorded[12][2] = {{76, 0}, {95, 76}, {96, 76}, {30, 73}, {30, 74}, {30, 75},
                                              {77, 0}, {78, 0},  {79, 0},  {30, 64}, {30, 65}, {30, 66}};
@@ -428,18 +442,8 @@ struct ObjectPhrases {
       case 0:
       case 10:
         return junction();
-      case 1: {
-        if (!now) out.id(22);
-        const int tc = turn();
-        if (tc == 4)
-          out.id(129);
-        else if (tc >= 8 && tc <= 11)
-          out.id(tc + 31);
-        else if (tc >= 12 && tc <= 15)
-          out.id(tc + 28);
-        if (text() && !quiet()) new_name();
-        return 1;
-      }
+      case 1:
+        return type1(129);
       case 2:
         return form_change();
       case 3:
@@ -571,18 +575,8 @@ struct WalkPhrases : ObjectPhrases {
       case 0:
       case 10:
         return junction();
-      case 1: {
-        if (!now) out.id(22);
-        const int tc = turn();
-        if (tc == 4)
-          out.id(3016);
-        else if (tc >= 8 && tc <= 11)
-          out.id(tc + 31);
-        else if (tc >= 12 && tc <= 15)
-          out.id(tc + 28);
-        if (text() && !quiet()) new_name();
-        return 1;
-      }
+      case 1:
+        return type1(3016);
       case 2:
         return form_change();
       case 3:
