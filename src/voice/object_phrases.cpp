@@ -122,32 +122,11 @@ struct ObjectPhrases {
 
   // Turn phrases of the ordinary junction types; false: nothing at all.
   bool turn_phrase(int32_t slight_right, int32_t sharp_right, int32_t u_turn, int32_t slight_left) const {
-    switch (spoken_turn()) {
-      case 0:
-        if (quiet()) return false;
-        out.id(99);
-        return true;
-      case 1:
-        out.id(slight_right);
-        return true;
-      case 2:
-        out.id(96);
-        return true;
-      case 3:
-        out.id(sharp_right);
-        return true;
-      case 4:
-        out.id(u_turn);
-        return true;
-      case 5:
-        out.id(95);
-        return true;
-      case 6:
-        out.id(slight_left);
-        return true;
-      default:
-        return false;
-    }
+    const int tc = spoken_turn();
+    if (tc < 0 || tc > 6 || (tc == 0 && quiet())) return false;
+    const int32_t words[7] = {99, slight_right, 96, sharp_right, u_turn, 95, slight_left};
+    out.id(words[tc]);
+    return true;
   }
 
   int junction() const {
