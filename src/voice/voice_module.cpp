@@ -9,6 +9,7 @@
 #include "core/os_services.h"
 #include "core/port_api.h"
 #include "rp/module/module_state.h"
+#include "voice/object_phrases.h"
 #include "voice/voice.h"
 #include "voice/voice_internal.h"
 
@@ -39,11 +40,26 @@ void unlock_route() {
     core->portApi.leaveLock(core->state->routeLock1);
 }
 
+// The guidance objects' prompts, through the voice record of the guidance
+// that runs.
+int build_object_prompt(int repeat, int capacity, TmqPhraseCode* codes, int* slot) {
+  return tmq_voice_BuildPrompt(tmq_voice_PromptGuide(), codes, capacity, repeat, slot);
+}
+int ahead_names_phrase(TmqPhraseCode* codes, int* countInOut) {
+  if (countInOut == nullptr) return -1;
+  const int n = tmq_voice_BuildAheadNamesPhrase(tmq_voice_PromptGuide(), *countInOut, codes);
+  if (n <= 0) return -1;
+  *countInOut = n;
+  return 0;
+}
+
 TmqVoiceNeighbours own_neighbours() {
   TmqVoiceNeighbours n{};
   n.routePresent = route_present;
   n.lockRoute = lock_route;
   n.unlockRoute = unlock_route;
+  n.buildObjectPrompt = build_object_prompt;
+  n.aheadNamesPhrase = ahead_names_phrase;
   return n;
 }
 

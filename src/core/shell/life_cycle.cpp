@@ -25,7 +25,8 @@ constexpr uint32_t kDefaultDataDate = 20151201;
 constexpr int kMapCheckText = 40;
 constexpr int kMapPartsBuffer = 5124;
 constexpr int kMapPartsWork = 5120;
-constexpr int kVoiceSlotTextHook = 28;
+// The rewrite-text host callback of the voice table.
+constexpr int kVoiceSlotTextHook = 20;
 constexpr int kVoiceSlotReadSettings = 0;
 constexpr int kVoiceSlotApplySettings = 1;
 // The voice module's slot 32 is told the first page is opening.
@@ -50,7 +51,7 @@ constexpr bool kVoiceDataRequired = false;
 using HookFn = int (*)();
 using ReadPartsFn = int (*)(void* record, int32_t size, const char* folder);
 using ReadHeaderFn = int (*)(void* record, const char* folder, int part, char* name, int size);
-using VoiceTextFn = const char* (*)(const char* text);
+using VoiceTextFn = int (*)(int32_t phrase, const char16_t* text, char16_t* destination, int32_t* capacityInOut);
 
 uint8_t Flags() { return tmq_hmi_CfgU8(hmi_cfg::kStartupFlags); }
 bool Deferred() { return (Flags() & hmi_cfg::kFlagDeferred) != 0; }
@@ -80,14 +81,15 @@ constexpr int kRpCallbackRouteEvent = 1;
 
 }  // namespace
 
-// The voice module's text hook: the plug-in's hook 55 sees the text first,
-// then the hook the voice module had before.
-const char* tmq_hmi_VoiceTextHook(const char* text) {
-  using Hook55 = int (*)(const char*);
+// The voice module's rewrite-text hook: the plug-in's hook 55 sees the text
+// first, then the hook the voice module had before answers (0, keep the text,
+// when there is none).
+int tmq_hmi_VoiceTextHook(int32_t phrase, const char16_t* text, char16_t* destination, int32_t* capacityInOut) {
+  using Hook55 = int (*)(const char16_t*);
   if (auto h = reinterpret_cast<Hook55>(tmq_hmi_Hook(55))) h(text);
   auto* services = static_cast<TmqHmiServiceApi*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_SERVICES));
   auto previous = services ? reinterpret_cast<VoiceTextFn>(services->slot[kServiceSlotVoiceHook]) : nullptr;
-  return previous ? previous(text) : nullptr;
+  return previous ? previous(phrase, text, destination, capacityInOut) : 0;
 }
 
 void tmq_hmi_RegisterRouteRefresh() {

@@ -27,11 +27,12 @@ void tmq_hmi_InstallShell();
 bool tmq_hmi_ProgressCells(int step, int flags, int* first, int* end);
 int tmq_hmi_ClearRouteOption();
 // Stage 7: route planning's callback record gets the route-event callback;
-// the voice module's text hook is kept in service slot 63 and replaced by the
-// HMI's, which lets plug-in hook 55 see each text first.
+// the voice module's rewrite-text hook (host callback slot 20 of the voice
+// table) is kept in service slot 63 and replaced by the HMI's, which lets
+// plug-in hook 55 see each text first.
 void tmq_hmi_RegisterRouteRefresh();
 void tmq_hmi_InstallVoiceTextHook();
-const char* tmq_hmi_VoiceTextHook(const char* text);
+int tmq_hmi_VoiceTextHook(int32_t phrase, const char16_t* text, char16_t* destination, int32_t* capacityInOut);
 // History positions' add callback: tells the plug-in (event hook 50 with 1, 0);
 // answers 0.
 int tmq_hmi_OnHistoryPosition();

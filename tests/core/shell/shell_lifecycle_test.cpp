@@ -1,5 +1,8 @@
 // The shell's answers to the life-cycle stages.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/core_block.h"
 #include "core/startup/links.h"
@@ -7,6 +10,7 @@
 #include "platform/config.h"
 #include "shell_fixture.h"
 #include "util/byte_io.h"
+#include "voice/voice.h"
 
 namespace shelltest {
 namespace {
@@ -524,30 +528,49 @@ TEST_F(LifeCycleStages, FirstPageTellsTheVoiceModule) {
 namespace shelltest {
 namespace {
 
-std::vector<std::string> g_voiceTexts;
-const char* VoiceOwnHook(const char* text) {
-  g_voiceTexts.push_back(std::string("module:") + text);
-  return "spoken";
+std::vector<std::u16string> g_voiceTexts;
+int VoiceOwnHook(int32_t phrase, const char16_t* text, char16_t* destination, int32_t* capacityInOut) {
+  g_voiceTexts.push_back(u"module:" + std::u16string(text));
+  if (phrase != 324 || *capacityInOut < 8) return 0;
+  std::u16string rewritten = u"entered";
+  std::copy(rewritten.begin(), rewritten.end(), destination);
+  destination[rewritten.size()] = 0;
+  *capacityInOut = static_cast<int32_t>(rewritten.size());
+  return 1;
 }
-int PluginHook55(const char* text) {
-  g_voiceTexts.push_back(std::string("plug-in:") + text);
+int PluginHook55(const char16_t* text) {
+  g_voiceTexts.push_back(u"plug-in:" + std::u16string(text));
   return 0;
 }
 
-// Stage 7 puts the HMI's text hook in front of the voice module's: the
-// plug-in sees each text first, then the module's own hook answers.
+// Stage 7 puts the HMI's rewrite-text hook (voice slot 20) in front of the
+// voice module's: the plug-in sees each text first, then the module's own hook
+// answers with its rewrite. The mute slot keeps its operation.
 TEST_F(LifeCycleStages, VoiceTextsPassThePlugInFirst) {
   Boot();
-  ctx_->core->voiceApi.slot[28] = tmq_AsProc(&VoiceOwnHook);
+  TmqProc mute = ctx_->core->voiceApi.slot[28];
+  ctx_->core->voiceApi.slot[20] = tmq_AsProc(&VoiceOwnHook);
   tmq_hmi_Hooks()->hook[55] = reinterpret_cast<TmqFn>(&PluginHook55);
   tmq_hmi_InstallVoiceTextHook();
-  ASSERT_EQ(ctx_->core->voiceApi.slot[28], tmq_AsProc(&tmq_hmi_VoiceTextHook));
+  ASSERT_EQ(ctx_->core->voiceApi.slot[20], tmq_AsProc(&tmq_hmi_VoiceTextHook));
+  EXPECT_EQ(ctx_->core->voiceApi.slot[28], mute);
   // A second installation keeps the module's hook, not the HMI's own.
   tmq_hmi_InstallVoiceTextHook();
   g_voiceTexts.clear();
-  using TextHook = const char* (*)(const char*);
-  EXPECT_STREQ(reinterpret_cast<TextHook>(ctx_->core->voiceApi.slot[28])("turn left"), "spoken");
-  EXPECT_EQ(g_voiceTexts, (std::vector<std::string>{"plug-in:turn left", "module:turn left"}));
+  using TextHook = int (*)(int32_t, const char16_t*, char16_t*, int32_t*);
+  auto hook = reinterpret_cast<TextHook>(ctx_->core->voiceApi.slot[20]);
+  char16_t out[16] = {};
+  int32_t room = 16;
+  EXPECT_EQ(hook(324, u"you enter", out, &room), 1);
+  EXPECT_EQ(std::u16string(out), u"entered");
+  EXPECT_EQ(room, 7);
+  room = 16;
+  EXPECT_EQ(hook(-1, u"turn left", out, &room), 0);
+  EXPECT_EQ(g_voiceTexts, (std::vector<std::u16string>{u"plug-in:you enter", u"module:you enter", u"plug-in:turn left",
+                                                       u"module:turn left"}));
+  // The voice module reads the same slot as its rewrite-text callback.
+  EXPECT_EQ(reinterpret_cast<void*>(tmq_hc_voice_HostCallbacks()->rewriteText),
+            reinterpret_cast<void*>(&tmq_hmi_VoiceTextHook));
   tmq_hmi_Hooks()->hook[55] = nullptr;
 }
 
