@@ -11,15 +11,21 @@
 //   object_scan.h        the object scan and the junction recognizers
 //   route_facilities.h   the facilities ahead on a marked road
 //   guide_params.h       start-up, shutdown and the guidance parameters
+//   object_upkeep.h      the objects kept current: rebuild, advance, joins, route sums
+//   guide_update.h       the per-fix update, the restart and the options rebuild
+//   prompt_events.h      what guidance tells the prompt scheduler
 #pragma once
 
 #include "guide/branch_decisions.h"
 #include "guide/guide_objects.h"
 #include "guide/guide_params.h"
+#include "guide/guide_update.h"
 #include "guide/guide_work.h"
 #include "guide/junction_analysis.h"
 #include "guide/link_info.h"
 #include "guide/object_scan.h"
+#include "guide/object_upkeep.h"
+#include "guide/prompt_events.h"
 #include "guide/road_stretch.h"
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"

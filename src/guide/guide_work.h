@@ -131,6 +131,11 @@ struct TmqGuideWork {
   int8_t runMode;         // copy of the matched position's run mode (1 walking)
   uint32_t flags2;        // kGuide* bits
   void* segmentBlock;     // the block the three per-segment tables are carved from
+  int32_t pointDistance;  // distance of the point record of slot 4; 0x0FFFFFFF after a reset
+  uint8_t pointExpired;   // slot 4 ran out
+  uint8_t restart;        // prompt start state: 1 after a restart, 0 after the first advance
+  int32_t approachX, approachY;
+  int32_t approachDistance;
 };
 
 // Host hook of parameter 306: called for each segment marked passed, with 1
