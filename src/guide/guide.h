@@ -14,6 +14,7 @@
 //   object_upkeep.h      the objects kept current: rebuild, advance, joins, route sums
 //   guide_update.h       the per-fix update, the restart and the options rebuild
 //   prompt_events.h      what guidance tells the prompt scheduler
+//   route_distances.h    the route total and what is left to each waypoint
 #pragma once
 
 #include "guide/branch_decisions.h"
@@ -26,6 +27,7 @@
 #include "guide/object_scan.h"
 #include "guide/object_upkeep.h"
 #include "guide/prompt_events.h"
+#include "guide/route_distances.h"
 #include "guide/road_stretch.h"
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"
