@@ -15,6 +15,7 @@
 //   guide_update.h       the per-fix update, the restart and the options rebuild
 //   prompt_events.h      what guidance tells the prompt scheduler
 //   route_distances.h    the route total and what is left to each waypoint
+//   maneuver_list.h      the turn-by-turn list of the whole route
 #pragma once
 
 #include "guide/branch_decisions.h"
@@ -24,6 +25,7 @@
 #include "guide/guide_work.h"
 #include "guide/junction_analysis.h"
 #include "guide/link_info.h"
+#include "guide/maneuver_list.h"
 #include "guide/object_scan.h"
 #include "guide/object_upkeep.h"
 #include "guide/prompt_events.h"

@@ -241,13 +241,27 @@ int tmq_gd_FindActiveObject(TmqGuideEngine* engine, int16_t* slot) {
   return -1;
 }
 
-int32_t tmq_gd_RouteLinkEntryIndex(TmqGuideEngine* engine, int32_t segment, int32_t routeLink) {
+const TmqRouteLink* tmq_gd_RouteLinkAt(TmqGuideEngine* engine, int32_t segment, int32_t routeLink) {
+  return tmq_gd_HasRoute(engine) ? route_link(engine, segment, routeLink) : nullptr;
+}
+
+int tmq_gd_RouteLinkEntries(TmqGuideEngine* engine, int32_t segment, int32_t routeLink, int32_t* first,
+                            int32_t* count) {
   TmqGuideExpansion list;
   if (!tmq_gd_HasRoute(engine) || !tmq_gd_GetExpansion(&list) || route_link(engine, segment, routeLink) == nullptr)
     return -1;
   const int32_t global = route_link_base(engine, segment) + routeLink;
   if (global >= list.linkCount || list.links[global].recordCount == 0) return -1;
-  return list.links[global].firstRecord;
+  const TmqShapeLinkEntry& l = list.links[global];
+  if (l.firstRecord + l.recordCount > list.entryCount) return -1;
+  *first = l.firstRecord;
+  *count = l.recordCount;
+  return 0;
+}
+
+int32_t tmq_gd_RouteLinkEntryIndex(TmqGuideEngine* engine, int32_t segment, int32_t routeLink) {
+  int32_t first = 0, count = 0;
+  return tmq_gd_RouteLinkEntries(engine, segment, routeLink, &first, &count) == 0 ? first : -1;
 }
 
 int tmq_gd_RouteLinkKind(TmqGuideEngine* engine, int32_t segment, int32_t routeLink) {

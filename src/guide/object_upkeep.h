@@ -42,6 +42,9 @@ void tmq_gd_ComputeRouteTotals(TmqGuideEngine* engine);
 void tmq_gd_ComputeSegmentTables(TmqGuideEngine* engine);
 
 // Route links by segment and route-link index, through the expansion list.
+const TmqRouteLink* tmq_gd_RouteLinkAt(TmqGuideEngine* engine, int32_t segment, int32_t routeLink);
+// The route link's expansion entries: the first one's index and their count.
+int tmq_gd_RouteLinkEntries(TmqGuideEngine* engine, int32_t segment, int32_t routeLink, int32_t* first, int32_t* count);
 int32_t tmq_gd_RouteLinkEntryIndex(TmqGuideEngine* engine, int32_t segment, int32_t routeLink);
 int tmq_gd_RouteLinkKind(TmqGuideEngine* engine, int32_t segment, int32_t routeLink);
 // The from and to link kinds of an object.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #ifdef NAVI_HAVE_MAPC
 #include "guide/guide_update.h"
 #include "guide/junction_analysis.h"
+#include "guide/maneuver_list.h"
 #include "guide/object_scan.h"
 #include "guide/object_upkeep.h"
 #include "guide_rig.h"
@@ -68,6 +70,41 @@ void scan_objects(GuideOnRoute& g, int* objects) {
       break;
     }
   }
+}
+
+// The maneuver list from the route's start: it begins with the start item,
+// passes every via point, and ends with the destination at the route's own
+// length; distances grow and each one's step from the item before adds up.
+// `items` counts the turns.
+void page_maneuvers(GuideOnRoute& g, int* items) {
+  auto list = std::make_unique<TmqManeuverList>();
+  ASSERT_EQ(tmq_gd_InitManeuverList(&g.engine, 1, list.get()), 0);
+  TmqManeuverItem item;
+  int32_t last = 0, vias = 0;
+  int r = 0;
+  int32_t i = 0;
+  for (; i < 2000; ++i) {
+    r = tmq_gd_GetManeuverItem(list.get(), i, &item);
+    ASSERT_TRUE(r == 0 || r == 4) << i;
+    if (i == 0) {
+      EXPECT_EQ(item.type, kManeuverRoutePoint);
+      EXPECT_EQ(item.subKind, -1);
+    } else {
+      EXPECT_GE(item.distance, last) << i;
+      EXPECT_EQ(item.fromPrevious, item.distance - last) << i;
+      EXPECT_LE(item.turn, 7) << i;
+    }
+    last = item.distance;
+    if (item.type != kManeuverRoutePoint) ++*items;
+    if (item.type == kManeuverRoutePoint && item.subKind > 0) {
+      EXPECT_EQ(item.subKind, ++vias) << i;
+    }
+    if (item.type == kManeuverRoutePoint && item.subKind == 0) break;
+  }
+  EXPECT_EQ(item.subKind, 0);
+  EXPECT_EQ(item.distance, route_metres(g.store));
+  EXPECT_EQ(vias, g.store.head.segmentCount - 1);
+  EXPECT_EQ(tmq_gd_GetManeuverItem(list.get(), i + 1, &item), -1);
 }
 
 // The route followed again through the per-fix update from a restart at its
@@ -138,7 +175,7 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
   std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
   int driven_routes = 0, long_routes = 0;
   int results[5] = {};  // analysed, not on the route, no exit, route ends, failed
-  int service = 0, objects = 0, fixes = 0;
+  int service = 0, objects = 0, fixes = 0, maneuvers = 0;
   for (int trial = 0; trial < 24; ++trial) {
     SCOPED_TRACE(trial);
     // Every other route goes through a via point.
@@ -217,6 +254,7 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
                 2.0 * links + 2);
     g.store.valid = 1;
     for (int32_t s = 0; s < g.store.head.segmentCount; ++s) tmq_rp_MarkSegmentState(&g.store, s, 0);
+    ASSERT_NO_FATAL_FAILURE(page_maneuvers(g, &maneuvers));
     ASSERT_NO_FATAL_FAILURE(follow_with_updates(g, &fixes));
     ASSERT_EQ(tmq_gd_SetParam(&g.engine, 4, 1000), 0);  // the update raised it to 3000
     g.store.valid = 1;
@@ -230,6 +268,7 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
   EXPECT_GE(long_routes, 1);
   EXPECT_GT(objects, driven_routes);  // most routes turn somewhere
   EXPECT_GT(fixes, 100);
+  EXPECT_GT(maneuvers, driven_routes);  // most routes turn somewhere
 }
 
 TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {

@@ -1,0 +1,140 @@
+// The maneuver list of routes planned on drawn maps: the start item, one item
+// per turn with the road name after it, via points and the destination, with
+// distances that add up to the route's own length; items before the window
+// are built again, and asking past the destination fails.
+#include "guide/maneuver_list.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#ifdef NAVI_HAVE_MAPC
+#include "guide/guide_update.h"
+#include "guide_rig.h"
+
+namespace {
+
+using guide_test::GuideRig;
+using guide_test::route_metres;
+
+// A right turn at b onto Side Street, a left turn at d onto Low Street.
+const char* kDogLeg = R"(
+    a---------------b---------------c
+                    |
+                    |
+                    |
+                    |
+                    d---------------e
+                    |
+                    f
+)";
+// Primary and secondary roads: the compiled data gives minor streets the link
+// kind guidance reads as a ramp, where no maneuver run ends.
+const char* kDogLegRoads =
+    "| nodes | name | class |\n| abc | High Street | primary |\n| bdf | Side Street | secondary |\n"
+    "| de | Low Street | primary |\n";
+
+std::u16string name(const TmqManeuverItem& i) { return std::u16string(i.name); }
+
+struct ListRig : GuideRig {
+  std::unique_ptr<TmqManeuverList> list = std::make_unique<TmqManeuverList>();
+  explicit ListRig(const char* map, const char* roads) : GuideRig(drawn::DrawnMap(map, roads)) {
+    matched.output.status = 0;  // not on a road: lists count from the route start
+  }
+};
+
+TEST(ManeuverList, TurnsAndTheDestination) {
+  ListRig g(kDogLeg, kDogLegRoads);
+  ASSERT_TRUE(g.d.engine);
+  TmqManeuverItem item;
+  EXPECT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 0, &item), -1);  // not opened
+  ASSERT_TRUE(g.plan("ae"));
+  ASSERT_EQ(tmq_gd_Restart(&g.engine), 0);
+  ASSERT_EQ(tmq_gd_InitManeuverList(&g.engine, 0, g.list.get()), 0);
+  EXPECT_EQ(g.list->fromStart, 1);  // asked from the vehicle, but it is on no road
+
+  ASSERT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 0, &item), 0);
+  EXPECT_EQ(item.type, kManeuverRoutePoint);
+  EXPECT_EQ(item.subKind, -1);
+  EXPECT_EQ(item.distance, 0);
+
+  ASSERT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 1, &item), 0);
+  EXPECT_EQ(item.type, kManeuverPlain);
+  EXPECT_EQ(item.turn, 2);  // right
+  EXPECT_EQ(name(item), u"Side Street");
+  EXPECT_NEAR(item.distance, 160, 3);
+  EXPECT_EQ(item.fromPrevious, item.distance);
+  EXPECT_NEAR(item.x, g.d.set.at('b').x, 20);
+  EXPECT_NEAR(item.y, g.d.set.at('b').y, 20);
+  const int32_t at_b = item.distance;
+
+  ASSERT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 2, &item), 0);
+  EXPECT_EQ(item.turn, 5);  // left
+  EXPECT_EQ(name(item), u"Low Street");
+  EXPECT_NEAR(item.distance, 260, 3);
+  EXPECT_EQ(item.fromPrevious, item.distance - at_b);
+  const int32_t at_d = item.distance;
+
+  // The destination at the route's own length; built now, then in the window.
+  ASSERT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 3, &item), 0);
+  EXPECT_EQ(item.type, kManeuverRoutePoint);
+  EXPECT_EQ(item.subKind, 0);
+  EXPECT_EQ(item.distance, route_metres(g.store));
+  EXPECT_EQ(item.fromPrevious, item.distance - at_d);
+  EXPECT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 3, &item), 4);
+  EXPECT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 4, &item), -1);
+  EXPECT_EQ(tmq_gd_GetManeuverItem(g.list.get(), -1, &item), -1);
+
+  // The turn at b leaves onto Side Street.
+  uint32_t cell = 0;
+  int32_t link = 0;
+  ASSERT_EQ(tmq_gd_GetManeuverLink(g.list.get(), 1, &cell, &link), 0);
+  const auto bd = g.link('b', 'd');
+  EXPECT_EQ(static_cast<int32_t>(cell), bd.cell);
+  EXPECT_EQ(link, bd.link);
+}
+
+TEST(ManeuverList, ViaPointsAndStraightRoads) {
+  ListRig g(kDogLeg, kDogLegRoads);
+  ASSERT_TRUE(g.d.engine);
+  // Straight along High Street through a via point at b: no turn item.
+  ASSERT_TRUE(g.plan("abc"));
+  ASSERT_EQ(tmq_gd_Restart(&g.engine), 0);
+  ASSERT_EQ(tmq_gd_InitManeuverList(&g.engine, 1, g.list.get()), 0);
+  TmqManeuverItem item;
+  ASSERT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 1, &item), 0);
+  EXPECT_EQ(item.type, kManeuverRoutePoint);
+  EXPECT_EQ(item.subKind, 1);
+  EXPECT_NEAR(item.distance, 160, 3);
+  ASSERT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 2, &item), 0);
+  EXPECT_EQ(item.subKind, 0);
+  EXPECT_EQ(item.distance, route_metres(g.store));
+  EXPECT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 3, &item), -1);
+  // An item before the window is built again from the start.
+  EXPECT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 0, &item), 0);
+  EXPECT_EQ(item.subKind, -1);
+}
+
+TEST(ManeuverList, FromTheVehicle) {
+  ListRig g(kDogLeg, kDogLegRoads);
+  ASSERT_TRUE(g.d.engine);
+  ASSERT_TRUE(g.plan("ae"));
+  ASSERT_EQ(tmq_gd_Restart(&g.engine), 0);
+  g.place('a', 'b', 100);
+  ASSERT_EQ(tmq_gd_Update(&g.engine), 0);
+  ASSERT_EQ(tmq_gd_InitManeuverList(&g.engine, 0, g.list.get()), 0);
+  EXPECT_EQ(g.list->fromStart, 0);
+  // Distances count from the vehicle; there is no start item.
+  TmqManeuverItem item;
+  ASSERT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 0, &item), 0);
+  EXPECT_EQ(item.turn, 2);
+  EXPECT_NEAR(item.distance, 60, 3);
+  EXPECT_EQ(item.distance, g.work->objects.slots[0].common.distanceAhead);
+  ASSERT_EQ(tmq_gd_GetManeuverItem(g.list.get(), 2, &item), 0);
+  EXPECT_EQ(item.subKind, 0);
+  EXPECT_EQ(item.distance, g.work->segmentDistances[0]);
+}
+
+}  // namespace
+#endif
