@@ -16,6 +16,7 @@
 //   prompt_events.h      what guidance tells the prompt scheduler
 //   route_distances.h    the route total and what is left to each waypoint
 //   maneuver_list.h      the turn-by-turn list of the whole route
+//   upcoming_maneuvers.h the main list, the maneuvers ahead and the exit list
 #pragma once
 
 #include "guide/branch_decisions.h"
@@ -34,3 +35,4 @@
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"
 #include "guide/route_ring.h"
+#include "guide/upcoming_maneuvers.h"

@@ -8,6 +8,7 @@
 
 #include "core/routes/shape_buffer.h"
 #include "guide/guide_objects.h"
+#include "guide/maneuver_list.h"
 #include "loc/module/loc_module.h"
 #include "rp/record/route_record.h"
 
@@ -136,6 +137,13 @@ struct TmqGuideWork {
   uint8_t restart;        // prompt start state: 1 after a restart, 0 after the first advance
   int32_t approachX, approachY;
   int32_t approachDistance;
+  TmqManeuverList maneuvers;           // the main list of the route pages and the simulated drive
+  TmqManeuverList upcoming;            // the items ahead of the vehicle
+  TmqManeuverRecord upcomingCache[8];  // 1..6 the items collected, 7 the reference
+  int16_t upcomingCount;
+  int16_t referenceKept;
+  TmqManeuverList exits;  // from the route start, for the exit list
+  int16_t exitCount;
 };
 
 // Host hook of parameter 306: called for each segment marked passed, with 1

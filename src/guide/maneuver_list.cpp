@@ -8,6 +8,7 @@
 #include "guide/object_upkeep.h"
 #include "guide/route_ring.h"
 #include "rp/module/waypoint_marks.h"
+#include "util/maptext.h"
 
 namespace {
 
@@ -85,9 +86,7 @@ struct Weighted {
 };
 
 bool is_name_kind(int k) { return k == 1 || k == 2 || k == 15; }
-bool same_name(const char16_t* a, const char16_t* b) {
-  return a[0] != 0 && std::char_traits<char16_t>::compare(a, b, 20) == 0;
-}
+bool same_name(const char16_t* a, const char16_t* b) { return a[0] != 0 && tmq_util_MapTextCmp(a, b) == 0; }
 
 void route_point_name(int32_t index, TmqManeuverRecord* r) {
   std::memset(r->name, 0, sizeof r->name);

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "guide/guide_work.h"
+struct TmqGuideEngine;
 
 inline constexpr int kManeuverWindow = 24;
 inline constexpr int kManeuverRunMax = 64;

@@ -138,3 +138,66 @@ TEST(ManeuverList, FromTheVehicle) {
 
 }  // namespace
 #endif
+
+#ifdef NAVI_HAVE_MAPC
+#include "guide/upcoming_maneuvers.h"
+
+namespace {
+
+TEST(UpcomingManeuvers, ItemsAheadBehindTheFirstObject) {
+  ListRig g(kDogLeg, kDogLegRoads);
+  ASSERT_TRUE(g.d.engine);
+  ASSERT_TRUE(g.plan("ae"));
+  ASSERT_EQ(tmq_gd_Restart(&g.engine), 0);
+  TmqManeuverItem items[6];
+  int32_t n = 6;
+  EXPECT_EQ(tmq_gd_GetUpcomingManeuvers(&g.engine, items, &n), -1);  // parameter 423 off
+  ASSERT_EQ(tmq_gd_SetParam(&g.engine, 423, 1), 0);
+  g.place('a', 'b', 100);
+  ASSERT_EQ(tmq_gd_Update(&g.engine), 0);
+  // With no item passed yet the list counts from the route's start.
+  ASSERT_EQ(tmq_gd_GetUpcomingManeuvers(&g.engine, items, &n), 0);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(items[0].turn, 2);
+  EXPECT_NEAR(items[0].distance, 160, 3);
+  EXPECT_EQ(items[1].turn, 5);
+  EXPECT_EQ(items[2].subKind, 0);
+  EXPECT_EQ(items[2].distance, guide_test::route_metres(g.store));
+  // Past b the turn there is the reference: the list counts from the
+  // vehicle, and the turn at d, the first guidance object's own, is left out.
+  g.place('b', 'd', 20);
+  ASSERT_EQ(tmq_gd_Update(&g.engine), 0);
+  n = 6;
+  ASSERT_EQ(tmq_gd_GetUpcomingManeuvers(&g.engine, items, &n), 0);
+  EXPECT_EQ(g.work->referenceKept, 1);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(items[0].type, kManeuverRoutePoint);
+  EXPECT_EQ(items[0].subKind, 0);
+  EXPECT_EQ(items[0].distance, g.work->segmentDistances[0]);
+  // One asked for, one given.
+  n = 1;
+  ASSERT_EQ(tmq_gd_GetUpcomingManeuvers(&g.engine, items, &n), 0);
+  EXPECT_EQ(n, 1);
+  n = 0;
+  EXPECT_EQ(tmq_gd_GetUpcomingManeuvers(&g.engine, items, &n), -1);
+}
+
+TEST(UpcomingManeuvers, ExitListIsCountedOnce) {
+  ListRig g(kDogLeg, kDogLegRoads);
+  ASSERT_TRUE(g.d.engine);
+  ASSERT_TRUE(g.plan("ae"));
+  ASSERT_EQ(tmq_gd_Restart(&g.engine), 0);
+  // Plain turns are no exits.
+  EXPECT_EQ(tmq_gd_CountExits(), 0);
+  EXPECT_NE(g.work->flags2 & kGuideExitCountDone, 0u);
+  TmqManeuverRecord r;
+  EXPECT_EQ(tmq_gd_FindExitIndex(0, &r, nullptr), -1);
+  // A count kept from before is given until the list is reset.
+  g.work->exitCount = 3;
+  EXPECT_EQ(tmq_gd_CountExits(), 3);
+  tmq_gd_ResetExitList();
+  EXPECT_EQ(tmq_gd_CountExits(), 0);
+}
+
+}  // namespace
+#endif
