@@ -17,6 +17,7 @@
 //   route_distances.h    the route total and what is left to each waypoint
 //   maneuver_list.h      the turn-by-turn list of the whole route
 //   upcoming_maneuvers.h the main list, the maneuvers ahead and the exit list
+//   object_queries.h     what route following and drawing read of the objects
 #pragma once
 
 #include "guide/branch_decisions.h"
@@ -27,6 +28,7 @@
 #include "guide/junction_analysis.h"
 #include "guide/link_info.h"
 #include "guide/maneuver_list.h"
+#include "guide/object_queries.h"
 #include "guide/object_scan.h"
 #include "guide/object_upkeep.h"
 #include "guide/prompt_events.h"

@@ -144,6 +144,8 @@ struct TmqGuideWork {
   int16_t referenceKept;
   TmqManeuverList exits;  // from the route start, for the exit list
   int16_t exitCount;
+  int32_t repeatCount;       // prompts of U-turn objects at new places in a row
+  int32_t promptX, promptY;  // where the last prompted object stood
 };
 
 // Host hook of parameter 306: called for each segment marked passed, with 1

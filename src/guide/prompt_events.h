@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct TmqPhraseCode;
+
 struct TmqGuidePromptEvents {
   // The prompts of the object in `slot`, scheduled for its road level.
   void (*schedule)(int slot, int level) = nullptr;
@@ -17,6 +19,11 @@ struct TmqGuidePromptEvents {
   int (*isMarked)(int slot, int subKind) = nullptr;
   // The approach-point check of slot 4: 1 when the vehicle reached it.
   int (*checkApproachPoint)() = nullptr;
+  // The distance before an object at which its display leads its prompt.
+  int32_t (*leadDistance)(int32_t gap, int level) = nullptr;
+  // The prompt of the next guidance object: the number of codes written
+  // into `codes` (at most `capacity`), with the slot it spoke about.
+  int (*buildPrompt)(TmqPhraseCode* codes, int capacity, int repeat, int* slot) = nullptr;
 };
 
 // Installs the operations (null: none). The table is copied.

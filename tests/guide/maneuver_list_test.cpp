@@ -16,24 +16,9 @@
 namespace {
 
 using guide_test::GuideRig;
+using guide_test::kDogLeg;
+using guide_test::kDogLegRoads;
 using guide_test::route_metres;
-
-// A right turn at b onto Side Street, a left turn at d onto Low Street.
-const char* kDogLeg = R"(
-    a---------------b---------------c
-                    |
-                    |
-                    |
-                    |
-                    d---------------e
-                    |
-                    f
-)";
-// Primary and secondary roads: the compiled data gives minor streets the link
-// kind guidance reads as a ramp, where no maneuver run ends.
-const char* kDogLegRoads =
-    "| nodes | name | class |\n| abc | High Street | primary |\n| bdf | Side Street | secondary |\n"
-    "| de | Low Street | primary |\n";
 
 std::u16string name(const TmqManeuverItem& i) { return std::u16string(i.name); }
 

@@ -98,19 +98,8 @@ TEST(ObjectMerge, FarPointKeepsParameterOne) {
 namespace {
 
 using guide_test::GuideRig;
+using guide_test::kDogLeg;
 using guide_test::route_metres;
-
-// A right turn at b and a left turn at d, with side roads at both.
-const char* kDogLeg = R"(
-    a---------------b---------------c
-                    |
-                    |
-                    |
-                    |
-                    d---------------e
-                    |
-                    f
-)";
 
 struct UpkeepRig : GuideRig {
   UpkeepRig() : GuideRig(drawn::DrawnMap(kDogLeg, "")) {
