@@ -18,6 +18,7 @@
 //   maneuver_list.h      the turn-by-turn list of the whole route
 //   upcoming_maneuvers.h the main list, the maneuvers ahead and the exit list
 //   object_queries.h     what route following and drawing read of the objects
+//   sim_drive.h          the simulated drive's vehicle stepped along the route
 #pragma once
 
 #include "guide/branch_decisions.h"
@@ -37,4 +38,5 @@
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"
 #include "guide/route_ring.h"
+#include "guide/sim_drive.h"
 #include "guide/upcoming_maneuvers.h"

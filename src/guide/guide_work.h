@@ -116,6 +116,18 @@ struct TmqGuideParams {
   int32_t lookAhead;  // metres, parameter 4
 };
 
+// The simulated drive's vehicle.
+struct TmqSimState {
+  int32_t speedClass;  // -1 none yet; 0 below 30 km/h, 1 below 50, 2 below 100, 3 maneuver jumps
+  int16_t segment;     // route segment (-1 before the first step)
+  int16_t link;        // route link within the segment
+  int32_t along;       // metres of the route link behind the vehicle
+  int32_t maneuver;    // the next maneuver of the main list
+  int32_t savedX, savedY;
+  int16_t savedHeading;
+  uint8_t ended;
+};
+
 struct TmqGuideWork {
   TmqRouteRing ring;
   TmqGuideObjects objects;
@@ -146,6 +158,7 @@ struct TmqGuideWork {
   int16_t exitCount;
   int32_t repeatCount;       // prompts of U-turn objects at new places in a row
   int32_t promptX, promptY;  // where the last prompted object stood
+  TmqSimState sim;
 };
 
 // Host hook of parameter 306: called for each segment marked passed, with 1
