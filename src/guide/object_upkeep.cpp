@@ -7,6 +7,7 @@
 #include "guide/link_info.h"
 #include "guide/object_scan.h"
 #include "guide/prompt_events.h"
+#include "guide/route_follow.h"
 #include "guide/route_ring.h"
 
 namespace {
@@ -67,18 +68,10 @@ bool schedule_slot(TmqGuideWork& w, int slot) {
 bool is_name_kind(int k) { return k == 1 || k == 2 || k == 15; }
 bool is_ramp_kind(int k) { return k == 3 || k == 5 || k == 13; }
 
-const TmqRouteSegment& route_segment(const TmqGuideEngine* e, int32_t s) {
-  return e->route->segments[static_cast<size_t>(s)];
-}
-int32_t segment_count(const TmqGuideEngine* e) { return tmq_gd_HasRoute(e) ? e->route->head.segmentCount : 0; }
-int32_t route_link_base(const TmqGuideEngine* e, int32_t s) {
-  int32_t sum = 0;
-  for (int32_t i = 0; i < s; ++i) sum += tmq_rp_SegLinkCount(route_segment(e, i));
-  return sum;
-}
 const TmqRouteLink* route_link(const TmqGuideEngine* e, int32_t s, int32_t k) {
-  if (s < 0 || s >= segment_count(e) || k < 0 || k >= tmq_rp_SegLinkCount(route_segment(e, s))) return nullptr;
-  const size_t at = static_cast<size_t>(route_segment(e, s).firstLink + k);
+  if (s < 0 || s >= tmq_gd_RouteSegmentCount(e) || k < 0 || k >= tmq_rp_SegLinkCount(tmq_gd_RouteSegment(e, s)))
+    return nullptr;
+  const size_t at = static_cast<size_t>(tmq_gd_RouteSegment(e, s).firstLink + k);
   return at < e->route->links.size() ? &e->route->links[at] : nullptr;
 }
 // A length's share of a route link's travel time.
@@ -250,7 +243,7 @@ int tmq_gd_RouteLinkEntries(TmqGuideEngine* engine, int32_t segment, int32_t rou
   TmqGuideExpansion list;
   if (!tmq_gd_HasRoute(engine) || !tmq_gd_GetExpansion(&list) || route_link(engine, segment, routeLink) == nullptr)
     return -1;
-  const int32_t global = route_link_base(engine, segment) + routeLink;
+  const int32_t global = tmq_gd_RouteLinkBase(engine, segment) + routeLink;
   if (global >= list.linkCount || list.links[global].recordCount == 0) return -1;
   const TmqShapeLinkEntry& l = list.links[global];
   if (l.firstRecord + l.recordCount > list.entryCount) return -1;
@@ -495,8 +488,8 @@ void tmq_gd_ComputeRouteTotals(TmqGuideEngine* engine) {
   if (engine == nullptr || engine->work == nullptr) return;
   TmqGuideWork& w = *engine->work;
   int64_t d = 0, t = 0;
-  for (int32_t s = 0; s < segment_count(engine); ++s) {
-    const TmqRouteSegment& seg = route_segment(engine, s);
+  for (int32_t s = 0; s < tmq_gd_RouteSegmentCount(engine); ++s) {
+    const TmqRouteSegment& seg = tmq_gd_RouteSegment(engine, s);
     const int32_t n = tmq_rp_SegLinkCount(seg);
     const TmqRouteLink* first = route_link(engine, s, 0);
     const TmqRouteLink* last = route_link(engine, s, n - 1);
@@ -523,8 +516,8 @@ void tmq_gd_ComputeSegmentTables(TmqGuideEngine* engine) {
   TmqGuideWork& w = *engine->work;
   TmqRouteRing& ring = w.ring;
   if (w.segmentDistances == nullptr || w.segmentTimes == nullptr) return;
-  const int32_t n =
-      std::min<int32_t>(std::min<int32_t>(ring.segmentCount, segment_count(engine)), engine->maxViaPoints + 1);
+  const int32_t n = std::min<int32_t>(std::min<int32_t>(ring.segmentCount, tmq_gd_RouteSegmentCount(engine)),
+                                      engine->maxViaPoints + 1);
   std::fill(w.segmentDistances, w.segmentDistances + engine->maxViaPoints + 1, 0);
   std::fill(w.segmentTimes, w.segmentTimes + engine->maxViaPoints + 1, 0);
   const TmqRouteRingEntry* last = tmq_gd_RingLast(&ring);
@@ -546,7 +539,7 @@ void tmq_gd_ComputeSegmentTables(TmqGuideEngine* engine) {
     // the route links after it and the last one up to the end point.
     if (s >= n) return;
     const int32_t k = ring_entry::route_link(*last);
-    const int32_t links = tmq_rp_SegLinkCount(route_segment(engine, s));
+    const int32_t links = tmq_rp_SegLinkCount(tmq_gd_RouteSegment(engine, s));
     const TmqRouteLink* cur = route_link(engine, s, k);
     const TmqRouteLink* end = route_link(engine, s, links - 1);
     if (cur == nullptr || end == nullptr || tmq_rp_LinkLength(*end) == 0) return;
@@ -567,7 +560,7 @@ void tmq_gd_ComputeSegmentTables(TmqGuideEngine* engine) {
   }
   // Later segments from the route record.
   for (++s; s < n; ++s) {
-    const int32_t links = tmq_rp_SegLinkCount(route_segment(engine, s));
+    const int32_t links = tmq_rp_SegLinkCount(tmq_gd_RouteSegment(engine, s));
     const TmqRouteLink* first = route_link(engine, s, 0);
     const TmqRouteLink* end = route_link(engine, s, links - 1);
     if (first == nullptr || end == nullptr || tmq_rp_LinkLength(*first) == 0 || tmq_rp_LinkLength(*end) == 0) return;

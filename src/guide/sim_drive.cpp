@@ -10,6 +10,7 @@
 #include "guide/guide_update.h"
 #include "guide/link_info.h"
 #include "guide/object_upkeep.h"
+#include "guide/route_follow.h"
 #include "guide/route_ring.h"
 #include "guide/upcoming_maneuvers.h"
 #include "util/geodesy.h"
@@ -22,15 +23,10 @@ constexpr uint32_t kGpsValid = 2, kGpsNone = 3;
 
 int speed_class(int32_t speed) { return speed < 30 ? 0 : speed < 50 ? 1 : speed < 100 ? 2 : 3; }
 
-int32_t segment_count(const TmqGuideEngine* e) { return e->route->head.segmentCount; }
-const TmqRouteSegment& segment(const TmqGuideEngine* e, int32_t s) {
-  return e->route->segments[static_cast<size_t>(s)];
-}
-
 // The metres of route link k of segment s the route drives: from its start
 // point (first link) to its end point (last link).
 void span(const TmqGuideEngine* e, int32_t s, int32_t k, int32_t* lo, int32_t* hi) {
-  const TmqRouteSegment& seg = segment(e, s);
+  const TmqRouteSegment& seg = tmq_gd_RouteSegment(e, s);
   const int32_t last = tmq_rp_SegLinkCount(seg) - 1;
   const TmqRouteLink* l = tmq_gd_RouteLinkAt(const_cast<TmqGuideEngine*>(e), s, k);
   const int32_t len = l != nullptr ? tmq_rp_LinkLength(*l) : 0;
@@ -128,7 +124,7 @@ int tmq_gd_RingEntryRoadClass(const TmqRouteRingEntry* r) {
 
 int tmq_gd_SimStart(TmqGuideEngine* e) {
   if (e == nullptr || e->work == nullptr || e->matched == nullptr) return -1;
-  if (!tmq_gd_HasRoute(e) || segment_count(e) == 0) return kSimRouteEnd;
+  if (!tmq_gd_HasRoute(e) || tmq_gd_RouteSegmentCount(e) == 0) return kSimRouteEnd;
   TmqSimState& s = e->work->sim;
   std::memset(&s, 0, sizeof s);
   s.speedClass = -1;
@@ -179,10 +175,10 @@ int tmq_gd_SimStep(TmqGuideEngine* e, int32_t speed, int32_t distance, int32_t* 
     s.along += std::max(0, distance);
     while (s.along > hi) {
       const int32_t rest = s.along - hi;
-      const int32_t last = tmq_rp_SegLinkCount(segment(e, s.segment)) - 1;
+      const int32_t last = tmq_rp_SegLinkCount(tmq_gd_RouteSegment(e, s.segment)) - 1;
       if (s.link < last) {
         ++s.link;
-      } else if (s.segment + 1 < segment_count(e)) {
+      } else if (s.segment + 1 < tmq_gd_RouteSegmentCount(e)) {
         ++s.segment;
         s.link = 0;
       } else {
