@@ -361,6 +361,9 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
   // The stored-route catalogue and the route shape buffer.
   if (int r = tmq_hc_CatalogCreate(e); r != 0) return end(r);
   progress(4, context, nullptr);
+  if (hk->guidanceStart != nullptr) {
+    if (int r = hk->guidanceStart(context, p); r != 0) return end(r);
+  }
   if (int r = hk->routeStart(context, p); r != 0) return end(r);
   if (int r = hk->rendererDefaults(context); r != 0) return end(r);
   progress(5, context, nullptr);

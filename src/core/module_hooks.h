@@ -77,6 +77,8 @@ struct TmqModuleHooks {
   int (*eventsStart)(TmqContext* context);
   void (*eventsStop)(TmqContext* context);
   void (*guidanceRelease)(TmqContext* context);
+  // Guidance start-up, run right before route planning's.
+  int (*guidanceStart)(TmqContext* context, const TmqCreateParams* params);
 
   // Search.
   int (*poiStart)(TmqContext* context);

@@ -11,16 +11,32 @@
 //   object_scan.h        the object scan and the junction recognizers
 //   route_facilities.h   the facilities ahead on a marked road
 //   guide_params.h       start-up, shutdown and the guidance parameters
+//   object_upkeep.h      the objects kept current: rebuild, advance, joins, route sums
+//   guide_update.h       the per-fix update, the restart and the options rebuild
+//   prompt_events.h      what guidance tells the prompt scheduler
+//   route_distances.h    the route total and what is left to each waypoint
+//   maneuver_list.h      the turn-by-turn list of the whole route
+//   upcoming_maneuvers.h the main list, the maneuvers ahead and the exit list
+//   object_queries.h     what route following and drawing read of the objects
+//   sim_drive.h          the simulated drive's vehicle stepped along the route
 #pragma once
 
 #include "guide/branch_decisions.h"
 #include "guide/guide_objects.h"
 #include "guide/guide_params.h"
+#include "guide/guide_update.h"
 #include "guide/guide_work.h"
 #include "guide/junction_analysis.h"
 #include "guide/link_info.h"
+#include "guide/maneuver_list.h"
+#include "guide/object_queries.h"
 #include "guide/object_scan.h"
+#include "guide/object_upkeep.h"
+#include "guide/prompt_events.h"
+#include "guide/route_distances.h"
 #include "guide/road_stretch.h"
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"
 #include "guide/route_ring.h"
+#include "guide/sim_drive.h"
+#include "guide/upcoming_maneuvers.h"

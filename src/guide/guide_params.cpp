@@ -114,7 +114,8 @@ int tmq_gd_Init(TmqGuideEngine* engine) {
   std::memset(w, 0, sizeof *w);
   // One block: the distance table, the time table and the segment table.
   const int32_t segments = engine->maxViaPoints + 1;
-  const int32_t size = segments * static_cast<int32_t>(2 * sizeof(int32_t) + sizeof(TmqGuideSegment));
+  // Rounded to 8 bytes: the data heap places its next block right after it.
+  const int32_t size = (segments * static_cast<int32_t>(2 * sizeof(int32_t) + sizeof(TmqGuideSegment)) + 7) & ~7;
   uint8_t* block = static_cast<uint8_t*>(tmq_dal_alloc(size));
   if (block == nullptr) return 1;
   std::memset(block, 0, static_cast<size_t>(size));

@@ -8,6 +8,7 @@
 
 #include "core/routes/shape_buffer.h"
 #include "guide/guide_objects.h"
+#include "guide/maneuver_list.h"
 #include "loc/module/loc_module.h"
 #include "rp/record/route_record.h"
 
@@ -115,6 +116,18 @@ struct TmqGuideParams {
   int32_t lookAhead;  // metres, parameter 4
 };
 
+// The simulated drive's vehicle.
+struct TmqSimState {
+  int32_t speedClass;  // -1 none yet; 0 below 30 km/h, 1 below 50, 2 below 100, 3 maneuver jumps
+  int16_t segment;     // route segment (-1 before the first step)
+  int16_t link;        // route link within the segment
+  int32_t along;       // metres of the route link behind the vehicle
+  int32_t maneuver;    // the next maneuver of the main list
+  int32_t savedX, savedY;
+  int16_t savedHeading;
+  uint8_t ended;
+};
+
 struct TmqGuideWork {
   TmqRouteRing ring;
   TmqGuideObjects objects;
@@ -131,6 +144,21 @@ struct TmqGuideWork {
   int8_t runMode;         // copy of the matched position's run mode (1 walking)
   uint32_t flags2;        // kGuide* bits
   void* segmentBlock;     // the block the three per-segment tables are carved from
+  int32_t pointDistance;  // distance of the point record of slot 4; 0x0FFFFFFF after a reset
+  uint8_t pointExpired;   // slot 4 ran out
+  uint8_t restart;        // prompt start state: 1 after a restart, 0 after the first advance
+  int32_t approachX, approachY;
+  int32_t approachDistance;
+  TmqManeuverList maneuvers;           // the main list of the route pages and the simulated drive
+  TmqManeuverList upcoming;            // the items ahead of the vehicle
+  TmqManeuverRecord upcomingCache[8];  // 1..6 the items collected, 7 the reference
+  int16_t upcomingCount;
+  int16_t referenceKept;
+  TmqManeuverList exits;  // from the route start, for the exit list
+  int16_t exitCount;
+  int32_t repeatCount;       // prompts of U-turn objects at new places in a row
+  int32_t promptX, promptY;  // where the last prompted object stood
+  TmqSimState sim;
 };
 
 // Host hook of parameter 306: called for each segment marked passed, with 1

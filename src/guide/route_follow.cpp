@@ -34,18 +34,8 @@ struct Shape {
   bool ok() const { return p != nullptr && n > 1; }
 };
 
-const TmqRouteSegment& route_segment(const TmqGuideEngine* e, int32_t s) {
-  return e->route->segments[static_cast<size_t>(s)];
-}
-int32_t segment_count(const TmqGuideEngine* e) { return tmq_gd_HasRoute(e) ? e->route->head.segmentCount : 0; }
-// Index of a segment's first route link counted over the whole route.
-int32_t route_link_base(const TmqGuideEngine* e, int32_t s) {
-  int32_t sum = 0;
-  for (int32_t i = 0; i < s; ++i) sum += tmq_rp_SegLinkCount(route_segment(e, i));
-  return sum;
-}
 const TmqRouteLink& route_link(const TmqGuideEngine* e, int32_t s, int32_t k) {
-  return e->route->links[static_cast<size_t>(route_segment(e, s).firstLink + k)];
+  return e->route->links[static_cast<size_t>(tmq_gd_RouteSegment(e, s).firstLink + k)];
 }
 
 bool same_link(const TmqShapeRecord& r, const TmqRouteLink& l) {
@@ -95,7 +85,7 @@ int32_t head_length(TmqGuideEngine* engine, const TmqGuideSegment& g) {
 int32_t tail_after(TmqGuideEngine* engine, const TmqGuideExpansion& list, int32_t segment, int32_t entry) {
   const int32_t rl = tmq_gd_RouteLinkOfEntry(engine, segment, entry);
   if (rl < 0) return 0;
-  const int32_t global = route_link_base(engine, segment) + rl;
+  const int32_t global = tmq_gd_RouteLinkBase(engine, segment) + rl;
   if (global >= list.linkCount) return 0;
   const TmqShapeLinkEntry& l = list.links[global];
   int32_t sum = 0;
@@ -170,11 +160,25 @@ bool vehicle(const TmqGuideEngine* e, const TmqLocOutput** out) {
 
 }  // namespace
 
+const TmqRouteSegment& tmq_gd_RouteSegment(const TmqGuideEngine* e, int32_t s) {
+  return e->route->segments[static_cast<size_t>(s)];
+}
+int32_t tmq_gd_RouteSegmentCount(const TmqGuideEngine* e) {
+  return tmq_gd_HasRoute(e) ? e->route->head.segmentCount : 0;
+}
+int32_t tmq_gd_RouteLinkBase(const TmqGuideEngine* e, int32_t s) {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < s; ++i) sum += tmq_rp_SegLinkCount(tmq_gd_RouteSegment(e, i));
+  return sum;
+}
+
 int32_t tmq_gd_RouteLinkOfEntry(TmqGuideEngine* engine, int32_t segment, int32_t entry) {
   TmqGuideExpansion list;
-  if (!tmq_gd_HasRoute(engine) || !tmq_gd_GetExpansion(&list) || segment < 0 || segment >= segment_count(engine))
+  if (!tmq_gd_HasRoute(engine) || !tmq_gd_GetExpansion(&list) || segment < 0 ||
+      segment >= tmq_gd_RouteSegmentCount(engine))
     return -1;
-  const int32_t base = route_link_base(engine, segment), n = tmq_rp_SegLinkCount(route_segment(engine, segment));
+  const int32_t base = tmq_gd_RouteLinkBase(engine, segment),
+                n = tmq_rp_SegLinkCount(tmq_gd_RouteSegment(engine, segment));
   for (int32_t k = 0; k < n && base + k < list.linkCount; ++k) {
     const TmqShapeLinkEntry& l = list.links[base + k];
     if (entry >= l.firstRecord && entry < l.firstRecord + l.recordCount) return k;
@@ -204,11 +208,11 @@ int tmq_gd_BuildSegmentTable(TmqGuideEngine* engine) {
   TmqRouteRing& ring = engine->work->ring;
   ring.segmentCount = 0;
   if (ring.segments == nullptr || !tmq_gd_GetExpansion(&list)) return -1;
-  const int32_t count = segment_count(engine);
+  const int32_t count = tmq_gd_RouteSegmentCount(engine);
   if (count > engine->maxViaPoints + 1) return -1;
   int32_t sum = 0;
   for (int32_t s = 0; s < count; ++s) {
-    const TmqRouteSegment& rs = route_segment(engine, s);
+    const TmqRouteSegment& rs = tmq_gd_RouteSegment(engine, s);
     TmqGuideSegment& g = ring.segments[s];
     g = TmqGuideSegment{};
     const int32_t n = tmq_rp_SegLinkCount(rs);
@@ -246,7 +250,7 @@ int tmq_gd_LocateOnRoute(TmqGuideEngine* engine, int fromStart, int32_t* segment
   TmqGuideExpansion list;
   if (!vehicle(engine, &v) || !tmq_gd_GetExpansion(&list)) return -1;
   int32_t s = 0;
-  while (s < ring.segmentCount && tmq_rp_SegLegState(route_segment(engine, s)) != 0) ++s;
+  while (s < ring.segmentCount && tmq_rp_SegLegState(tmq_gd_RouteSegment(engine, s)) != 0) ++s;
   const int direction = (v->status & kOutAlongLink) ? 0 : 1;
   for (; s < ring.segmentCount; ++s) {
     const TmqGuideSegment& g = ring.segments[s];
@@ -433,11 +437,11 @@ int tmq_gd_AdvanceRing(TmqGuideEngine* engine, int32_t* popCount, int32_t* dista
   const int32_t current_segment = ring_entry::segment(*cur);
   if (tmq_gd_HasRoute(engine) && (v->status & kOutHoldMask) == 0) {
     int32_t last_marked = -1;
-    for (int32_t s = 0; s < current_segment && s < segment_count(engine); ++s)
-      if (tmq_rp_SegLegState(route_segment(engine, s)) == 0) last_marked = s;
+    for (int32_t s = 0; s < current_segment && s < tmq_gd_RouteSegmentCount(engine); ++s)
+      if (tmq_rp_SegLegState(tmq_gd_RouteSegment(engine, s)) == 0) last_marked = s;
     const auto passed = reinterpret_cast<TmqGuideSegmentPassedFn>(w.hostWords[6]);
     for (int32_t s = 0; s <= last_marked; ++s) {
-      if (tmq_rp_SegLegState(route_segment(engine, s)) != 0) continue;
+      if (tmq_rp_SegLegState(tmq_gd_RouteSegment(engine, s)) != 0) continue;
       tmq_rp_MarkSegmentState(engine->route, s, 1);
       if (passed != nullptr) passed(s, s == last_marked ? 1 : 0);
     }

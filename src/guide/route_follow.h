@@ -23,5 +23,10 @@ int tmq_gd_LocateOnRoute(TmqGuideEngine* engine, int fromStart, int32_t* segment
 // The entry of route link `routeLinkIndex` (counted over the whole route)
 // whose shape passes within 550 map units of the point; -1 when none does.
 int32_t tmq_gd_FindEntryNearPoint(TmqGuideEngine* engine, int32_t x, int32_t y, int32_t routeLinkIndex);
+// The route record's segment `s`; its segment count (0 without a route); the
+// index of a segment's first route link counted over the whole route.
+const TmqRouteSegment& tmq_gd_RouteSegment(const TmqGuideEngine* engine, int32_t s);
+int32_t tmq_gd_RouteSegmentCount(const TmqGuideEngine* engine);
+int32_t tmq_gd_RouteLinkBase(const TmqGuideEngine* engine, int32_t s);
 // The route link within `segment` whose expansion holds entry `entry`; -1.
 int32_t tmq_gd_RouteLinkOfEntry(TmqGuideEngine* engine, int32_t segment, int32_t entry);

@@ -175,4 +175,21 @@ struct GuideRig : GuideOnRoute {
   }
 };
 
+// A right turn at b and a left turn at d, with side roads at both. Its roads
+// are primary and secondary: the compiled data gives minor streets the link
+// kind guidance reads as a ramp, where no maneuver run ends.
+inline const char* const kDogLeg = R"(
+    a---------------b---------------c
+                    |
+                    |
+                    |
+                    |
+                    d---------------e
+                    |
+                    f
+)";
+inline const char* const kDogLegRoads =
+    "| nodes | name | class |\n| abc | High Street | primary |\n| bdf | Side Street | secondary |\n"
+    "| de | Low Street | primary |\n";
+
 }  // namespace guide_test

@@ -5,14 +5,19 @@
 // the ring is analysed and the objects ahead are scanned.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "guide/guide_update.h"
 #include "guide/junction_analysis.h"
+#include "guide/maneuver_list.h"
 #include "guide/object_scan.h"
+#include "guide/object_upkeep.h"
 #include "guide_rig.h"
 #include "mapc/osm_reader.h"
 #include "rp/route_graph.h"
@@ -67,6 +72,94 @@ void scan_objects(GuideOnRoute& g, int* objects) {
   }
 }
 
+// The maneuver list from the route's start: it begins with the start item,
+// passes every via point, and ends with the destination at the route's own
+// length; distances grow and each one's step from the item before adds up.
+// `items` counts the turns.
+void page_maneuvers(GuideOnRoute& g, int* items) {
+  auto list = std::make_unique<TmqManeuverList>();
+  ASSERT_EQ(tmq_gd_InitManeuverList(&g.engine, 1, list.get()), 0);
+  TmqManeuverItem item;
+  int32_t last = 0, vias = 0;
+  int r = 0;
+  int32_t i = 0;
+  for (; i < 2000; ++i) {
+    r = tmq_gd_GetManeuverItem(list.get(), i, &item);
+    ASSERT_TRUE(r == 0 || r == 4) << i;
+    if (i == 0) {
+      EXPECT_EQ(item.type, kManeuverRoutePoint);
+      EXPECT_EQ(item.subKind, -1);
+    } else {
+      EXPECT_GE(item.distance, last) << i;
+      EXPECT_EQ(item.fromPrevious, item.distance - last) << i;
+      EXPECT_LE(item.turn, 7) << i;
+    }
+    last = item.distance;
+    if (item.type != kManeuverRoutePoint) ++*items;
+    if (item.type == kManeuverRoutePoint && item.subKind > 0) {
+      EXPECT_EQ(item.subKind, ++vias) << i;
+    }
+    if (item.type == kManeuverRoutePoint && item.subKind == 0) break;
+  }
+  EXPECT_EQ(item.subKind, 0);
+  EXPECT_EQ(item.distance, route_metres(g.store));
+  EXPECT_EQ(vias, g.store.head.segmentCount - 1);
+  EXPECT_EQ(tmq_gd_GetManeuverItem(list.get(), i + 1, &item), -1);
+}
+
+// The route followed again through the per-fix update from a restart at its
+// start: the route totals are the route's own length, the objects ahead stay
+// in order with the destination at the distance left, and what is left
+// shrinks by what was driven.
+void follow_with_updates(GuideOnRoute& g, int* fixes) {
+  g.matched.output.status = 0;  // no valid fix: the restart takes the route's start
+  g.cancels = 0;
+  ASSERT_EQ(tmq_gd_Restart(&g.engine), 0);
+  TmqGuideWork& w = *g.work;
+  const int32_t last_segment = g.store.head.segmentCount - 1;
+  EXPECT_EQ(w.routeDistance, route_metres(g.store));
+  const int32_t links = g.store.linksUsed;
+  EXPECT_NEAR(w.segmentDistances[last_segment], w.routeDistance, 2.0 * links + 2);
+  const TmqGuideObjects& objects = w.objects;
+  int32_t left = w.segmentDistances[last_segment];
+  for (int32_t k = 0; k < links; ++k) {
+    const TmqRouteLink& l = g.store.links[static_cast<size_t>(k)];
+    g.place_on(static_cast<int32_t>(l.cellId), l.linkIndex, tmq_rp_LinkReverse(l) ? 1 : 0, tmq_rp_LinkLength(l) / 2.0);
+    const int32_t lx = w.lastFixX, ly = w.lastFixY;
+    const int r = tmq_gd_Update(&g.engine);
+    const TmqLocOutput& o = g.matched.output;
+    if (std::abs(o.x - lx) < 50 && std::abs(o.y - ly) < 50) continue;  // too close to the last fix
+    if (k + 1 == links && r == -1) break;                              // ended inside its last link
+    ASSERT_EQ(r, 0) << "link " << k << " of " << links;
+    ++*fixes;
+    EXPECT_EQ(ring_entry::cell(*w.ring.first), static_cast<int32_t>(l.cellId)) << k;
+    ASSERT_LE(objects.routeCount, kGuideAheadSlots);
+    EXPECT_GE(objects.count, objects.routeCount);
+    for (int i = 0; i < objects.routeCount; ++i) {
+      const TmqGuideObject& a = objects.slots[i];
+      EXPECT_GE(a.common.distanceAhead, 0) << k << " " << i;
+      if (i > 0) {
+        EXPECT_GE(a.common.distanceAhead, objects.slots[i - 1].common.distanceAhead) << k << " " << i;
+      }
+      if (tmq_gd_IsType7Sub0(&a)) {
+        EXPECT_EQ(i, objects.routeCount - 1);
+        EXPECT_EQ(a.common.distanceAhead, w.segmentDistances[last_segment]) << k;
+      }
+    }
+    // Nothing ahead within the window shows the far point instead.
+    if (objects.routeCount == 0) {
+      EXPECT_EQ(objects.slots[kGuideFarPointSlot].common.type, 8) << k;
+    }
+    EXPECT_LE(w.segmentDistances[last_segment], left + 2) << k;
+    left = w.segmentDistances[last_segment];
+  }
+  const TmqRouteLink& last = g.store.links[static_cast<size_t>(links - 1)];
+  g.place_on(static_cast<int32_t>(last.cellId), last.linkIndex, tmq_rp_LinkReverse(last) ? 1 : 0, 1e9);
+  tmq_gd_Update(&g.engine);
+  EXPECT_EQ(g.cancels, 1);
+  EXPECT_EQ(objects.routeCount, 0);
+}
+
 void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
   const std::string dir = road_data::compile_network(model, tag);
   engine_test::Engine engine(dir, 48 << 20);
@@ -82,7 +175,7 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
   std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
   int driven_routes = 0, long_routes = 0;
   int results[5] = {};  // analysed, not on the route, no exit, route ends, failed
-  int service = 0, objects = 0;
+  int service = 0, objects = 0, fixes = 0, maneuvers = 0;
   for (int trial = 0; trial < 24; ++trial) {
     SCOPED_TRACE(trial);
     // Every other route goes through a via point.
@@ -160,6 +253,11 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
     EXPECT_NEAR(static_cast<double>(driven), static_cast<double>(route_metres(g.store)) - first_half - last_left,
                 2.0 * links + 2);
     g.store.valid = 1;
+    for (int32_t s = 0; s < g.store.head.segmentCount; ++s) tmq_rp_MarkSegmentState(&g.store, s, 0);
+    ASSERT_NO_FATAL_FAILURE(page_maneuvers(g, &maneuvers));
+    ASSERT_NO_FATAL_FAILURE(follow_with_updates(g, &fixes));
+    ASSERT_EQ(tmq_gd_SetParam(&g.engine, 4, 1000), 0);  // the update raised it to 3000
+    g.store.valid = 1;
     ++driven_routes;
   }
   EXPECT_GE(driven_routes, 12);
@@ -169,6 +267,8 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
                                  << " without exit, " << results[3] << " at the end";
   EXPECT_GE(long_routes, 1);
   EXPECT_GT(objects, driven_routes);  // most routes turn somewhere
+  EXPECT_GT(fixes, 100);
+  EXPECT_GT(maneuvers, driven_routes);  // most routes turn somewhere
 }
 
 TEST(ShaTinDrive, RingFollowsPlannedRoutesToTheirEnd) {

@@ -1,0 +1,167 @@
+// Guidance as a module of the engine: started by engine creation with the
+// route options guidance begins with, and run on every fix the location
+// update matches through its route-following hook. The simulated drive,
+// traffic and the route-following events module are not built yet: their
+// tables answer -1 and their steps do nothing.
+#include "guide/guide_module.h"
+
+#include <new>
+
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/module_hooks.h"
+#include "core/module_stubs/stub_table.h"
+#include "guide/guide_params.h"
+#include "guide/guide_update.h"
+#include "guide/route_options.h"
+#include "loc/module/loc_module.h"
+#include "loc/module/update_hooks.h"
+#include "rp/module/module_state.h"
+
+namespace {
+
+TmqGuideEngine g_engine;
+TmqCore* g_core = nullptr;
+// The route changed (or none was followed yet): the next fix restarts
+// guidance on it.
+bool g_restart = true;
+
+void route_changed() { g_restart = true; }
+
+// The route store and the matched position exist once route planning and
+// positioning have started; the route store tells guidance of every change.
+void bind() {
+  TmqRouteStore* store = tmq_hc_rp_GetRouteStore();
+  if (store != g_engine.route) {
+    g_engine.route = store;
+    g_restart = true;
+  }
+  if (store != nullptr) {
+    TmqRouteChangedFn* free_slot = nullptr;
+    bool found = false;
+    for (TmqRouteChangedFn& fn : store->changedCallbacks) {
+      if (fn == route_changed) found = true;
+      if (fn == nullptr && free_slot == nullptr) free_slot = &fn;
+    }
+    if (!found && free_slot != nullptr) *free_slot = route_changed;
+  }
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  g_engine.matched = L != nullptr ? &L->matched : nullptr;
+}
+
+void unbind() {
+  if (TmqRouteStore* store = tmq_hc_rp_GetRouteStore())
+    for (TmqRouteChangedFn& fn : store->changedCallbacks)
+      if (fn == route_changed) fn = nullptr;
+  g_engine.route = nullptr;
+  g_engine.matched = nullptr;
+}
+
+class RouteLock {
+ public:
+  RouteLock() : lock_(g_core != nullptr && g_core->state != nullptr ? g_core->state->routeLock1 : nullptr) {
+    if (lock_ != nullptr && g_core->portApi.enterLock != nullptr) g_core->portApi.enterLock(lock_);
+  }
+  ~RouteLock() {
+    if (lock_ != nullptr && g_core->portApi.leaveLock != nullptr) g_core->portApi.leaveLock(lock_);
+  }
+  RouteLock(const RouteLock&) = delete;
+  RouteLock& operator=(const RouteLock&) = delete;
+
+ private:
+  TmqLock lock_;
+};
+
+// The location update's route-following step: its result is not used.
+int follow_route(void*, int32_t, int32_t) {
+  RouteLock lock;
+  tmq_gd_FollowRoute();
+  return 0;
+}
+
+void install_follow(bool on) {
+  TmqLocUpdateHooks h = tmq_hc_loc_GetUpdateHooks();
+  h.follow_route = on ? follow_route : nullptr;
+  tmq_hc_loc_SetUpdateHooks(&h);
+}
+
+uint32_t state_size() { return sizeof(TmqGuideWork); }
+
+int start(TmqContext* context, const TmqCreateParams* params) {
+  if (context == nullptr || context->engine == nullptr || context->engine->guidanceState == nullptr) return -1;
+  g_core = context->core;
+  g_engine = TmqGuideEngine{};
+  g_engine.work = new (context->engine->guidanceState) TmqGuideWork{};
+  g_engine.maxViaPoints = static_cast<int16_t>(params != nullptr && params->countG > 0 ? params->countG : 0);
+  tmq_gd_SetEngine(&g_engine);
+  if (const int r = tmq_gd_Init(&g_engine); r != 0) return r;
+  const TmqGuideRouteOptions defaults = tmq_gd_DefaultRouteOptions();
+  tmq_gd_ApplyRouteOptions(&g_engine, &defaults, 0);
+  // Route planning announces no exits of its own.
+  tmq_gd_SetParam(&g_engine, 108, 0);
+  g_restart = true;
+  install_follow(true);
+  return 0;
+}
+
+void release(TmqContext*) {
+  install_follow(false);
+  unbind();
+  tmq_gd_Shutdown(&g_engine);
+  tmq_gd_SetEngine(nullptr);
+  g_engine = TmqGuideEngine{};
+  g_core = nullptr;
+}
+
+int sim_step(uint32_t, int* state) {
+  if (state) *state = 0;
+  return 0;
+}
+int zero() { return 0; }
+void nothing(TmqContext*) {}
+int ok(TmqContext*) { return 0; }
+void no_update() {}
+void no_notice(void*) {}
+void no_area(const int32_t*) {}
+
+}  // namespace
+
+TmqGuideEngine* tmq_gd_ModuleEngine() { return g_engine.work != nullptr ? &g_engine : nullptr; }
+
+int tmq_gd_FollowRoute() {
+  if (g_engine.work == nullptr) return -1;
+  bind();
+  if (!tmq_gd_HasRoute(&g_engine)) {
+    g_restart = true;
+    return tmq_gd_Update(&g_engine);
+  }
+  if (g_restart) {
+    const int r = tmq_gd_Restart(&g_engine);
+    if (r == 0) g_restart = false;
+    return r;
+  }
+  return tmq_gd_Update(&g_engine);
+}
+
+void tmq_guide_FillCoreHooks(TmqModuleHooks* h) {
+  h->guidanceStateSize = state_size;
+  h->guidanceStart = start;
+  h->guidanceRelease = release;
+  h->routeFollowingReset = [] { g_restart = true; };
+  h->simStep = sim_step;
+  h->simRunning = zero;
+  h->simStop = nothing;
+  h->eventsStart = ok;
+  h->eventsStop = nothing;
+  h->eventsPresent = zero;
+  h->eventsTrafficUpdate = no_update;
+  h->eventsOptionNotice = no_notice;
+  h->eventsSetArea = no_area;
+}
+
+void tmq_sim_InstallApi(TmqSimDriveApi* t, int flag) {
+  if (t && flag == 1) tmq_stub_FillTable<-1>(t);
+}
+void tmq_hc_traffic_InstallApi(TmqHcTrafficApi* t, int flag) {
+  if (t && flag == 1) tmq_stub_FillTable<-1>(t);
+}

@@ -1,0 +1,46 @@
+// What route following, drawing and the prompt builders read of the current
+// guidance objects: the count, the active object, an object's head with its
+// times in whole seconds, whether the next object is close enough to be
+// shown, the link the vehicle enters it on, its names, sub-entries and the
+// key link after it, and the prompt of the next object with its repeat limit.
+#pragma once
+
+#include <cstdint>
+
+#include "guide/guide_work.h"
+
+struct TmqPhraseCode;
+
+// The link on which the vehicle enters the active object.
+struct TmqEntryLink {
+  uint16_t node;  // the link's node at the junction
+  uint32_t cellId;
+  int32_t x, y;  // the object's position
+  uint32_t linkId;
+  int16_t segment;
+  int16_t link;   // route link within its segment
+  int32_t angle;  // the link's heading at the junction, turned round
+};
+
+int tmq_gd_GetObjectCount(TmqGuideEngine* engine);
+// The head of slot 0-7 with the times in whole seconds.
+int tmq_gd_GetObjectInfo(TmqGuideEngine* engine, int16_t slot, TmqGuideCommon* out);
+int tmq_gd_GetObjectStreamFlag(TmqGuideEngine* engine, int16_t slot, int* out);
+int tmq_gd_ObjectStreamFlag(const TmqGuideObject* object, int* out);
+int tmq_gd_GetActiveObject(TmqGuideEngine* engine, TmqGuideObject** out);
+int tmq_gd_IsType7(const TmqGuideObject* object);
+// 0 when the next object is not yet to be shown; else 4 for a junction view,
+// 2 for an object with link references, 1 for others.
+int tmq_gd_NextObjectInRange(TmqGuideEngine* engine);
+int tmq_gd_GetNextObjectLink(TmqGuideEngine* engine, TmqEntryLink* out);
+// The road name of link reference `index` (0-1), or the sign text.
+int tmq_gd_GetObjectRoadName(TmqGuideEngine* engine, const TmqGuideObject* object, int index, int32_t size,
+                             char16_t* text);
+// The prompt of the next object: the number of codes built, 0 for none.
+int tmq_gd_BuildObjectPrompt(TmqGuideEngine* engine, int repeat, int capacity, TmqPhraseCode* codes, int* slot);
+// For a junction view in slots 0-3: its start and to ring indices.
+int tmq_gd_GetObjectFirstPoint(TmqGuideEngine* engine, int16_t slot, int16_t* startOut, int16_t* toOut);
+// Copies the sub-entries of a junction view in slots 0-3.
+int tmq_gd_GetObjectSubEntries(TmqGuideEngine* engine, int16_t slot, int32_t* countInOut, TmqGuideEntry* out);
+// The first named ring entry from the object's to link on.
+int tmq_gd_FindKeyLinkAfterObject(TmqGuideEngine* engine, int16_t slot, uint32_t* cellOut, int32_t* linkOut);
