@@ -1,0 +1,88 @@
+// A renderer with style tables and a plain 800 x 480 view over Sha Tin for the
+// label-list tests, with helpers that put records into the lists directly.
+#pragma once
+
+#include <cstring>
+#include <memory>
+
+#include "tile/dyna/dyna.h"
+#include "tile/render/window_view.h"
+#include "tile/style/style_tables.h"
+#include "tile/view/pens.h"
+#include "tile/view/view.h"
+
+namespace dyna_fixture {
+
+inline constexpr int kWidth = 800;
+inline constexpr int kHeight = 480;
+inline constexpr int32_t kShaTinX = 114 * 3600000 + 700000;
+inline constexpr int32_t kShaTinY = 22 * 3600000 + 1380000;
+
+// Writes a shield glyph entry: width, height, image.
+inline void SetPiece(uint8_t* bytes, uint16_t width, uint16_t height, int32_t image) {
+  std::memcpy(bytes, &width, 2);
+  std::memcpy(bytes + 2, &height, 2);
+  std::memcpy(bytes + 4, &image, 4);
+}
+
+struct Rig {
+  std::unique_ptr<TmqTileRenderer> r = std::make_unique<TmqTileRenderer>();
+  std::unique_ptr<TmqStyleTables> t = std::make_unique<TmqStyleTables>();
+  TmqTileView view;
+  float levels[5] = {};
+
+  Rig() {
+    r->style = t.get();
+    TmqMapWindow& w = r->windows[0];
+    w.flags = kWindowInUse | (2u << kWindowPixelTypeShift);
+    w.width = kWidth;
+    w.height = kHeight;
+    w.levelHeights = levels;
+    tmq_tile_SetDrawSize(r.get(), kWidth, kHeight, 0);
+    Build(10000, 0, 0, 0);
+  }
+  void Build(int32_t scale, int32_t rotation, int32_t threeD, int32_t pitch) {
+    TmqTileViewRect rect{0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2};
+    tmq_tile_InitViewRecord(r.get(), kShaTinX, kShaTinY, &rect, scale, rotation, threeD, pitch, &view, nullptr);
+  }
+  TmqDynaTextLists& d() { return r->dynaText; }
+
+  // Appends a record of the kinds with the box to a list.
+  TmqDynaText& Put(int list, uint32_t kinds, TmqDynaBox box, int32_t cls = 0, const char16_t* text = u"") {
+    TmqDynaText& rec = d().records[list][d().counts[list]++];
+    rec = TmqDynaText{};
+    rec.box = box;
+    rec.classCode = cls;
+    rec.SetKinds(kinds);
+    tmq_tile_SetDynaText(&rec, text);
+    return rec;
+  }
+
+  // A label style 1 (size code 10, 24 px, colour 3, no frame) and a label rule
+  // of every class that uses it, in group 0.
+  void PlainLabelStyle(int16_t effect = 0, int16_t effectValue = 0) {
+    t->textStyles[1] = TmqTextStyle{10, 3, effect, effectValue};
+    t->labelRuleCount = 1;
+    t->labelRules[0] = TmqLabelRule{0, 0, 1, 1};
+    t->dayColours[3] = 0x112233;
+  }
+
+  // One plain shield set: caps 4 wide, glyphs 10 wide and 16 high; and two
+  // perspective sets whose glyphs are 8 x 12 with a stem of 6 overlapping by 2.
+  void ShieldSets() {
+    t->glyphSetCount = 1;
+    for (int g = 0; g < kStyleGlyphsPerSet; ++g) SetPiece(t->glyphSets[0].glyphs[g].bytes, g < 4 ? 4 : 10, 16, 100 + g);
+    t->glyphSetAltCount = 2;
+    for (int s = 0; s < 2; ++s) {
+      for (int g = 0; g < kStyleAltGlyphsPerSet; ++g) SetPiece(t->glyphSetsAlt[s].glyphs[g].bytes, 8, 12, 300 + g);
+      for (int c = 0; c < 4; ++c) SetPiece(t->glyphSetsAlt[s].head + 4 + 8 * c, 3, 12, 200 + c);
+      const int16_t stemHeight = 6, overlap = 2;
+      const int32_t stemImage = 250;
+      std::memcpy(t->glyphSetsAlt[s].head + 36, &stemHeight, 2);
+      std::memcpy(t->glyphSetsAlt[s].head + 38, &overlap, 2);
+      std::memcpy(t->glyphSetsAlt[s].head + 40, &stemImage, 4);
+    }
+  }
+};
+
+}  // namespace dyna_fixture
