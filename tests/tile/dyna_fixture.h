@@ -68,7 +68,7 @@ struct Rig {
   }
 
   // One plain shield set: caps 4 wide, glyphs 10 wide and 16 high; and two
-  // perspective sets whose glyphs are 8 x 12 with a stem of 6 overlapping by 2.
+  // perspective sets whose glyphs are 8 x 12 with a stem of 4 x 6 overlapping by 2.
   void ShieldSets() {
     t->glyphSetCount = 1;
     for (int g = 0; g < kStyleGlyphsPerSet; ++g) SetPiece(t->glyphSets[0].glyphs[g].bytes, g < 4 ? 4 : 10, 16, 100 + g);
@@ -76,11 +76,9 @@ struct Rig {
     for (int s = 0; s < 2; ++s) {
       for (int g = 0; g < kStyleAltGlyphsPerSet; ++g) SetPiece(t->glyphSetsAlt[s].glyphs[g].bytes, 8, 12, 300 + g);
       for (int c = 0; c < 4; ++c) SetPiece(t->glyphSetsAlt[s].head + 4 + 8 * c, 3, 12, 200 + c);
-      const int16_t stemHeight = 6, overlap = 2;
-      const int32_t stemImage = 250;
-      std::memcpy(t->glyphSetsAlt[s].head + 36, &stemHeight, 2);
-      std::memcpy(t->glyphSetsAlt[s].head + 38, &overlap, 2);
-      std::memcpy(t->glyphSetsAlt[s].head + 40, &stemImage, 4);
+      const int16_t overlap = 2;
+      std::memcpy(t->glyphSetsAlt[s].head + 2, &overlap, 2);
+      SetPiece(t->glyphSetsAlt[s].head + 36, 4, 6, 250);
     }
   }
 };

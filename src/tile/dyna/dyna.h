@@ -190,3 +190,63 @@ struct TmqShieldPieces {
 };
 int tmq_tile_ShieldPieces(const TmqTileRenderer* renderer, int perspective, int secondSet, int band,
                           const char16_t* number, TmqShieldPieces* out);
+
+// ---- POI labels ----
+
+inline constexpr int kDynaClassStyleFailed = -1;
+inline constexpr int32_t kBuildingClassBase = 1000000;     // building POIs of the 3-D city
+inline constexpr int32_t kPlainViewNoTestScale = 2000000;  // from here plain-view POI labels are not tested
+inline constexpr int32_t kUnframedIconHeight = 12;
+
+// Labels one POI found and projected by the caller: 0 handled (placed, replaced,
+// dropped, or a second label of the same point), -7 list full, -10 no label
+// style or class entry, -1 the class label style failed.
+int tmq_gl_MakePoiLabel(TmqTileRenderer* renderer, const TmqTileView* view, int32_t classCode, int buildingFlag,
+                        int32_t screenX, int32_t screenY, int32_t mapX, int32_t mapY, const char16_t* text);
+// True when a kind-4 record of the POI list labels that map point.
+bool tmq_tile_PoiLabelAt(const TmqTileRenderer* renderer, int32_t mapX, int32_t mapY);
+
+// ---- Road labels of GL windows ----
+
+inline constexpr int32_t kRouteRoadClassBase = 5000000;
+inline constexpr int32_t kOtherRoadClassBase = 4000000;
+
+// Places the name and the shield of one road of a GL window. The caller writes
+// the name (with the road code) and the number into the scratch records, which
+// are normally the free slots at the end of the road-name and shield lists;
+// points are (x, y) map pairs. 0 handled, -1 no label style or the perspective
+// band table removes the road.
+int tmq_gl_PlaceRoadLabels(TmqTileRenderer* renderer, TmqDynaText* nameRecord, TmqDynaText* shieldRecord,
+                           const int32_t* points, int count, int routeFlag, int window);
+
+// ---- Drawing the label lists ----
+
+struct TmqTileViewRect;
+// Draws the lists of one window by the kind mask (4 POI labels, 8 perspective
+// and building POI labels, 2 shields, 1 road names, 0x800 clears the drawn marks
+// afterwards); placement is the window's placement rectangle and (mapX, mapY)
+// the view's reference point at placement.
+void tmq_tile_DrawWindowDynaText(TmqTileRenderer* renderer, int32_t mapX, int32_t mapY, const TmqTileView* view,
+                                 const TmqTileViewRect& placement, uint32_t mask, int window);
+// Draws one list with the records' boxes moved back by the offsets.
+void tmq_tile_DrawDynaTextList(TmqTileRenderer* renderer, const TmqTileView* view, int list, const TmqDynaBox& clip,
+                               int32_t xOffset, int32_t yOffset, uint32_t mask, int window);
+// The same without offsets, always testing overlaps (the 2-D window render driver).
+void tmq_tile_DrawDynaTextListClipped(TmqTileRenderer* renderer, int list, const TmqDynaBox& clip, uint32_t mask,
+                                      int window);
+// 1-based position (in its list) of the first record drawn in this pass whose box
+// overlaps; 0 when none.
+int tmq_tile_FindDrawnOverlap(const TmqTileRenderer* renderer, const TmqDynaBox& box, const TmqTileView* view,
+                              int32_t xOffset, int32_t yOffset, uint32_t kinds);
+// 1 when the text repeats a drawn label that outranks the record at index.
+int tmq_tile_IsDuplicateDynaText(const TmqTileRenderer* renderer, const char16_t* text, int index, uint32_t mask);
+void tmq_tile_DrawPoiDynaText(TmqTileRenderer* renderer, const TmqDynaText& record, const TmqDynaBox& box,
+                              int32_t textOffset, int window);
+// Frame-template drawers: the template is requested and the text position written;
+// -1 when the text goes plain at the box's top-left.
+int tmq_tile_DrawRoadNameOnFrame(TmqTileRenderer* renderer, const TmqDynaText& record, const TmqDynaBox& box,
+                                 int window, int32_t* outX, int32_t* outY);
+int tmq_tile_DrawPoiOnFrame(TmqTileRenderer* renderer, const TmqDynaText& record, const TmqDynaBox& box, int window,
+                            int32_t* outX, int32_t* outY);
+void tmq_tile_DrawShield(TmqTileRenderer* renderer, const TmqTileView* view, const TmqDynaText& record,
+                         const TmqDynaBox& box, int window);

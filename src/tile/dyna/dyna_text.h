@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct TmqGlView;  // tile/ogl/scene/gl_view.h
+
 inline constexpr int kDynaListCapacity = 200;
 inline constexpr int kDynaTextUnits = 20;  // 19 UTF-16 units and the terminator
 inline constexpr int kDynaTextKept = kDynaTextUnits - 1;
@@ -114,6 +116,9 @@ struct TmqDynaTextSettings {
   // count is the low 9 bits of kindClassWord. Null or count 0: the built-in table.
   const int32_t* kindClasses = nullptr;
   uint32_t kindClassWord = 0;
+  // The view record of the GL map window whose labels are built (visible ground,
+  // unit factors, horizon row); null outside GL frames.
+  const TmqGlView* glView = nullptr;
 };
 
 // A symbol request of the label drawing: an icon-frame piece (kind 9), a shield
@@ -158,4 +163,7 @@ struct TmqDynaTextLists {
   int16_t counts[kDynaListCount] = {};
   TmqDynaTextSettings settings;
   TmqDynaDrawOps draw;
+  // The label rectangle of each map window: route names wholly inside it clear
+  // their ordinary copies; the drawing pass raises its top in perspective views.
+  TmqDynaBox labelRects[16];
 };

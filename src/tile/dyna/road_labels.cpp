@@ -18,9 +18,12 @@ namespace {
 constexpr int kPieceWidth = 0, kPieceHeight = 2, kPieceImage = 4;
 // Entries 0-3 of a plain set are the caps: left of kind 1 and 2, right of kind 1 and 2.
 constexpr int kLeftCapEntry = 0, kRightCapEntry = 2;
-// The head of a perspective set: a flag word, the four caps, then the stem.
+// The head of a perspective set: the flag word (its low half holds the in-use
+// bit, its high half the rows by which the stem overlaps the shield), the four
+// caps, then the stem.
+constexpr int kAltHeadStemOverlap = 2;
 constexpr int kAltHeadCaps = 4;
-constexpr int kAltHeadStemHeight = 36, kAltHeadStemOverlap = 38, kAltHeadStemImage = 40;
+constexpr int kAltHeadStem = 36;
 constexpr int kGlyphBytes = 8;
 constexpr int kShieldNumberUnits = 20;
 constexpr int kMinRoadBoxPixels = 20;
@@ -105,7 +108,7 @@ int tmq_tile_ShieldPieces(const TmqTileRenderer* r, int perspective, int secondS
     out->pieces[0] = PieceOf(head + kAltHeadCaps + kGlyphBytes * CapEntry(kind, false));
     out->pieces[length + 1] = PieceOf(head + kAltHeadCaps + kGlyphBytes * CapEntry(kind, true));
     out->hasStem = true;
-    out->stem = TmqShieldPiece{0, h.i16(kAltHeadStemHeight), h.i32(kAltHeadStemImage)};
+    out->stem = PieceOf(head + kAltHeadStem);
     out->stemOverlap = h.i16(kAltHeadStemOverlap);
   }
   for (int i = 0; i < length; ++i) {
