@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "dyna_fixture.h"
-#include "tile/ogl/scene/gl_view.h"
 
 namespace {
 
+using dyna_fixture::GlRig;
 using dyna_fixture::Rig;
 
 // What the drawing asked for, in order.
@@ -133,51 +133,6 @@ TEST(DynaPoiLabels, BuildingWithoutTemplateGetsAPlainUnframedBox) {
 }
 
 // ---- Road labels of GL windows ----
-
-struct GlRig : Rig {
-  TmqGlView gl{};
-
-  GlRig() {
-    PlainLabelStyle();
-    ShieldSets();
-    TmqGlViewParams q{};
-    q.densityX = q.densityY = 96;
-    q.width = dyna_fixture::kWidth;
-    q.height = dyna_fixture::kHeight;
-    q.scale = 10000;
-    q.centreX = dyna_fixture::kShaTinX;
-    q.centreY = dyna_fixture::kShaTinY;
-    q.centreRow = -1;
-    q.screenCentreX = dyna_fixture::kWidth / 2;
-    q.screenCentreY = dyna_fixture::kHeight / 2;
-    q.areaRight = dyna_fixture::kWidth;
-    q.areaBottom = dyna_fixture::kHeight;
-    EXPECT_EQ(tmq_gl_UpdateViewRecord(&gl, &q, 0, 0, 600), 0);
-    d().settings.glView = &gl;
-    r->windows[0].view = &view;
-    r->windows[0].clip = {0, 0, dyna_fixture::kWidth - 1, dyna_fixture::kHeight - 1};
-    d().labelRects[0] = TmqDynaBox{0, 0, dyna_fixture::kWidth - 1, dyna_fixture::kHeight - 1};
-  }
-  // Map point at a screen point of the GL view.
-  void At(float sx, float sy, int32_t* x, int32_t* y) { ASSERT_EQ(tmq_gl_ScreenToMap(sx, sy, x, y, &gl), 0); }
-  // Places one road from screen point a to b through the free slots.
-  int Road(float ax, float ay, float bx, float by, const char16_t* name, const char16_t* number, int32_t code,
-           bool route) {
-    int32_t p[4];
-    At(ax, ay, &p[0], &p[1]);
-    At(bx, by, &p[2], &p[3]);
-    TmqDynaText* n = tmq_tile_DynaFreeSlot(r.get(), kDynaRoadNameList);
-    TmqDynaText* s = tmq_tile_DynaFreeSlot(r.get(), kDynaShieldList);
-    if (n == nullptr || s == nullptr) return -99;
-    *n = TmqDynaText{};
-    *s = TmqDynaText{};
-    n->roadCode = code;
-    tmq_tile_SetDynaText(n, name);
-    tmq_tile_SetDynaText(s, number);
-    return tmq_gl_PlaceRoadLabels(r.get(), n, s, p, 2, route ? 1 : 0, 0);
-  }
-  int32_t CentreX(int list, int i) { return (d().records[list][i].box.left + d().records[list][i].box.right) / 2; }
-};
 
 TEST(DynaGlRoadLabels, TwoPointRoadPutsNameAtOneThirdAndShieldAtTwoThirds) {
   GlRig rig;

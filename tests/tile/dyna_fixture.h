@@ -2,10 +2,14 @@
 // label-list tests, with helpers that put records into the lists directly.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 
+#include "tile/draw/draw_settings.h"
 #include "tile/dyna/dyna.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/render/window_view.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/pens.h"
@@ -41,10 +45,12 @@ struct Rig {
     tmq_tile_SetDrawSize(r.get(), kWidth, kHeight, 0);
     Build(10000, 0, 0, 0);
   }
-  void Build(int32_t scale, int32_t rotation, int32_t threeD, int32_t pitch) {
+  void Build(int32_t scale, int32_t rotation, int32_t threeD, int32_t pitch, int32_t centreX = kShaTinX,
+             int32_t centreY = kShaTinY) {
     TmqTileViewRect rect{0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2};
-    tmq_tile_InitViewRecord(r.get(), kShaTinX, kShaTinY, &rect, scale, rotation, threeD, pitch, &view, nullptr);
+    tmq_tile_InitViewRecord(r.get(), centreX, centreY, &rect, scale, rotation, threeD, pitch, &view, nullptr);
   }
+  ~Rig() { tmq_tile_FreeMapDrawing(r.get()); }
   TmqDynaTextLists& d() { return r->dynaText; }
 
   // Appends a record of the kinds with the box to a list.
@@ -81,6 +87,54 @@ struct Rig {
       SetPiece(t->glyphSetsAlt[s].head + 36, 4, 6, 250);
     }
   }
+};
+
+// A rig with a flat GL view record over the same centre for the GL windows'
+// road and POI labels; window 0 shows the view.
+struct GlRig : Rig {
+  TmqGlView gl{};
+
+  explicit GlRig(int32_t scale = 10000, int32_t centreX = kShaTinX, int32_t centreY = kShaTinY) {
+    Build(scale, 0, 0, 0, centreX, centreY);
+    PlainLabelStyle();
+    ShieldSets();
+    TmqGlViewParams q{};
+    q.densityX = q.densityY = 96;
+    q.width = kWidth;
+    q.height = kHeight;
+    q.scale = scale;
+    q.centreX = centreX;
+    q.centreY = centreY;
+    q.centreRow = -1;
+    q.screenCentreX = kWidth / 2;
+    q.screenCentreY = kHeight / 2;
+    q.areaRight = kWidth;
+    q.areaBottom = kHeight;
+    EXPECT_EQ(tmq_gl_UpdateViewRecord(&gl, &q, 0, 0, 600), 0);
+    d().settings.glView = &gl;
+    r->windows[0].view = &view;
+    r->windows[0].clip = {0, 0, kWidth - 1, kHeight - 1};
+    d().labelRects[0] = TmqDynaBox{0, 0, kWidth - 1, kHeight - 1};
+  }
+  // Map point at a screen point of the GL view.
+  void At(float sx, float sy, int32_t* x, int32_t* y) { ASSERT_EQ(tmq_gl_ScreenToMap(sx, sy, x, y, &gl), 0); }
+  // Places one road from screen point a to b through the free slots.
+  int Road(float ax, float ay, float bx, float by, const char16_t* name, const char16_t* number, int32_t code,
+           bool route) {
+    int32_t p[4];
+    At(ax, ay, &p[0], &p[1]);
+    At(bx, by, &p[2], &p[3]);
+    TmqDynaText* n = tmq_tile_DynaFreeSlot(r.get(), kDynaRoadNameList);
+    TmqDynaText* s = tmq_tile_DynaFreeSlot(r.get(), kDynaShieldList);
+    if (n == nullptr || s == nullptr) return -99;
+    *n = TmqDynaText{};
+    *s = TmqDynaText{};
+    n->roadCode = code;
+    tmq_tile_SetDynaText(n, name);
+    tmq_tile_SetDynaText(s, number);
+    return tmq_gl_PlaceRoadLabels(r.get(), n, s, p, 2, route ? 1 : 0, 0);
+  }
+  int32_t CentreX(int list, int i) { return (d().records[list][i].box.left + d().records[list][i].box.right) / 2; }
 };
 
 }  // namespace dyna_fixture

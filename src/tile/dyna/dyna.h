@@ -11,6 +11,7 @@
 
 #include "tile/dyna/dyna_text.h"
 #include "tile/renderer.h"
+#include "util/geo_types.h"
 
 struct TmqTileView;
 struct TmqTextStyle;
@@ -203,6 +204,11 @@ inline constexpr int32_t kUnframedIconHeight = 12;
 // style or class entry, -1 the class label style failed.
 int tmq_gl_MakePoiLabel(TmqTileRenderer* renderer, const TmqTileView* view, int32_t classCode, int buildingFlag,
                         int32_t screenX, int32_t screenY, int32_t mapX, int32_t mapY, const char16_t* text);
+// Labels the POIs of one map cell (POI layer 1) that show in a GL map window;
+// with a corridor polyline (map points) and a corridor width of 0 or more only
+// those near it. 0, or the error of the cell query.
+int tmq_gl_AddWindowPoiLabels(TmqTileRenderer* renderer, int32_t cellId, int32_t corridorWidth,
+                              const TmqMapPoint* corridor, int32_t corridorCount, int window);
 // True when a kind-4 record of the POI list labels that map point.
 bool tmq_tile_PoiLabelAt(const TmqTileRenderer* renderer, int32_t mapX, int32_t mapY);
 

@@ -166,4 +166,10 @@ struct TmqDynaTextLists {
   // The label rectangle of each map window: route names wholly inside it clear
   // their ordinary copies; the drawing pass raises its top in perspective views.
   TmqDynaBox labelRects[16];
+  // Label switches of each map window: bit 0 road names, bit 1 road numbers, bit 2 POI labels.
+  uint8_t labelSwitches[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
 };
+
+inline constexpr uint8_t kWindowLabelsRoadNames = 1u << 0;
+inline constexpr uint8_t kWindowLabelsRoadNumbers = 1u << 1;
+inline constexpr uint8_t kWindowLabelsPoi = 1u << 2;
