@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "mapc/map_grid.h"
 #include "mapc/osm_reader.h"
 #include "support/shared_data.h"
+#include "tile/draw/draw.h"
 #include "tile/draw/draw_settings.h"
 #include "util/polyline.h"
 
@@ -269,6 +271,63 @@ TEST_F(DynaShaTin, GlWindowRoadLabelsOfTheData) {
     EXPECT_TRUE(InGroundBounds(rig.gl, t.anchorX, t.anchorY));
   }
   for (int i = 0; i < d.counts[kDynaShieldList]; ++i) EXPECT_NE(d.records[kDynaShieldList][i].roadCode, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Serves the POI layer of the data engine's cells with bytes damaged at random.
+struct DamagedCells {
+  std::mt19937 random{20261219};
+  std::vector<std::vector<uint8_t>> blocks;  // kept until the test ends
+  int served = 0;
+
+  static int Open(void* host, int32_t cellId, int layer, TmqDalCell* cell) {
+    auto* self = static_cast<DamagedCells*>(host);
+    TmqDalCell real{};
+    const int q = tmq_tile_OpenCellLayer(cellId, layer, &real);
+    if (q != 0) return q;
+    std::vector<uint8_t> bytes(real.data, real.data + real.size);
+    const TmqDalCell frame = real;
+    tmq_dal_free_cell(&real);
+    std::uniform_int_distribution<size_t> at(0, bytes.size() - 1);
+    const int hits = 1 + static_cast<int>(self->random() % 8);
+    for (int i = 0; i < hits && !bytes.empty(); ++i) bytes[at(self->random)] = static_cast<uint8_t>(self->random());
+    if (self->random() % 4 == 0) bytes.resize(bytes.size() * (self->random() % 100) / 100);
+    self->blocks.push_back(std::move(bytes));
+    const uint8_t* data[4] = {self->blocks.back().data(), nullptr, nullptr, nullptr};
+    const int32_t size[4] = {static_cast<int32_t>(self->blocks.back().size()), 0, 0, 0};
+    tmq_dal_fill_cell_from_blocks(cell, frame.kind, data, size);
+    cell->x0 = frame.x0, cell->y0 = frame.y0, cell->x1 = frame.x1, cell->y1 = frame.y1;
+    cell->x_step = frame.x_step, cell->y_step = frame.y_step, cell->shift = frame.shift;
+    ++self->served;
+    return 0;
+  }
+  static void Close(void*, TmqDalCell* cell) { *cell = TmqDalCell{}; }
+};
+
+TEST_F(DynaShaTin, DamagedPoiCellsNeverCrash) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  ASSERT_NE(c_, nullptr);
+  Engine engine(c_->dir);
+  std::set<int64_t> cells;
+  for (const mapc::Poi& p : c_->model.pois)
+    for (int level : {1, 2})
+      cells.insert(mapc::cell_id(level, mapc::cell_column(level, p.pos.x), mapc::cell_row(level, p.pos.y)));
+  DamagedCells damaged;
+  for (int round = 0; round < 20; ++round) {
+    GlRig rig(10000, c_->centre.x, c_->centre.y);
+    Prepare(rig);
+    rig.r->mapDraw->host = &damaged;
+    rig.r->mapDraw->openLayerCell = DamagedCells::Open;
+    rig.r->mapDraw->closeLayerCell = DamagedCells::Close;
+    for (int64_t id : cells) tmq_gl_AddWindowPoiLabels(rig.r.get(), static_cast<int32_t>(id), -1, nullptr, 0, 0);
+    EXPECT_LE(rig.d().counts[kDynaPoiList], kDynaListCapacity);
+    for (int i = 0; i < rig.d().counts[kDynaPoiList]; ++i)
+      EXPECT_LE(std::u16string(rig.d().records[kDynaPoiList][i].text).size(), size_t{kDynaTextKept});
+  }
+  EXPECT_GT(damaged.served, 0);
 }
 
 }  // namespace
