@@ -75,6 +75,11 @@ TEST(DynaFitting, PlainBoxesHangOnTheAnchor) {
   EXPECT_EQ(x, -2);  // arithmetic shift rounds down
   EXPECT_EQ(y, 4);
   EXPECT_EQ(z, 1);
+  // Far-apart map points do not overflow the sum.
+  const int32_t big[3] = {2147483646, -2147483647, 0}, big2[3] = {2147483644, -2147483645, 0};
+  tmq_tile_MidPoint3(big, big2, &x, &y, &z);
+  EXPECT_EQ(x, 2147483645);
+  EXPECT_EQ(y, -2147483646);
 }
 
 TEST(DynaFitting, PerspectiveCutAndFramePadding) {
@@ -86,6 +91,14 @@ TEST(DynaFitting, PerspectiveCutAndFramePadding) {
   EXPECT_EQ(fit.width, 9 * 12);
   tmq_tile_FitLabelText(rig.r.get(), u"ABCDEFGHIJKL", false, 10, kFrameNone, 0, &fit);
   EXPECT_EQ(std::u16string(fit.text), u"ABCDEFGHIJKL");
+  // Limits of 0 and 1 keep no unit of the text (a cut to limit - 1 units would
+  // start before the text).
+  for (uint8_t limit : {0, 1}) {
+    rig.d().settings.lengthLimit = limit;
+    tmq_tile_FitLabelText(rig.r.get(), u"ABC", true, 10, kFrameNone, 0, &fit);
+    EXPECT_EQ(std::u16string(fit.text), u"..") << int{limit};
+  }
+  rig.d().settings.lengthLimit = 8;
   tmq_tile_FitLabelText(rig.r.get(), u"AB", false, 10, kFrameColouredPadded, 0, &fit);
   EXPECT_EQ(fit.width, 26);
   EXPECT_EQ(fit.height, 26);
@@ -107,6 +120,22 @@ TEST(DynaFitting, PerspectiveCutAndFramePadding) {
   tmq_tile_FitLabelText(rig.r.get(), u"AB", false, 10, kFrameNone, 0, &fit);
   EXPECT_EQ(fit.width, 200);
   EXPECT_EQ(fit.height, 7);
+}
+
+TEST(DynaFitting, ZeroHeightTextsChooseNoTemplateRatio) {
+  EXPECT_EQ(tmq_tile_FrameRatio(50, 0), 0);
+  EXPECT_EQ(tmq_tile_FrameRatio(50, 20), 3);
+  // A perspective road name the host measures as 0 high is boxed without a fault.
+  Rig rig;
+  rig.Build(5000, 0, 1, 45);
+  rig.d().settings.measureText = [](void*, const char16_t*, int, int, int, int32_t* w, int32_t* h) {
+    *w = 40;
+    *h = 0;
+    return 0;
+  };
+  TmqRoadLabelStyle style{kFrameNone, 10, 0, 0, 0};
+  EXPECT_EQ(tmq_tile_AddRoadNameDynaText(rig.r.get(), &rig.view, 0, 151, style, 400, 300, 0, 0, u"Road"), 0);
+  EXPECT_EQ(rig.d().counts[kDynaRoadNameList], 1);
 }
 
 TEST(DynaShields, RoadNumbersAndTheirLayout) {
