@@ -271,6 +271,20 @@ TEST(DynaRoadPoints, NumberedRoadGetsNameAndShield) {
   ASSERT_EQ(off.d().counts[kDynaRoadNameList], 1);
 }
 
+TEST(DynaRoadPoints, ALongSegmentIsLabelledOnItsVisiblePart) {
+  Rig rig;
+  const int32_t x0 = dyna_fixture::kShaTinX, y0 = dyna_fixture::kShaTinY;
+  const int32_t points[4] = {x0, y0, x0 + 3600000, y0};  // a degree east, far past the window
+  const int32_t box[4] = {x0, y0, x0 + 3600000, y0};
+  TmqRoadLabelStyle style{kFrameNone, 10, 0, 0, 0};
+  ASSERT_EQ(tmq_tile_PlaceRoadLabel(rig.r.get(), &rig.view, u"Long Road", nullptr, points, 2, box, 151, 0, style), 0);
+  ASSERT_EQ(rig.d().counts[kDynaRoadNameList], 1);
+  const TmqDynaBox& b = rig.d().records[kDynaRoadNameList][0].box;
+  const int32_t centre = (b.left + b.right) / 2;
+  EXPECT_GT(centre, 400);
+  EXPECT_LT(centre, dyna_fixture::kWidth);
+}
+
 TEST(DynaLabelClass, KindCodesMapThroughTheTable) {
   Rig rig;
   const int32_t kind12357[1] = {12357}, kind50[1] = {50}, negative[1] = {-160};

@@ -153,12 +153,14 @@ bool tmq_tile_PickLabelSegment(const int32_t* points, int count, int* outFirst, 
 // Index of the longest segment by Manhattan length (the first of equal ones).
 int tmq_tile_LongestSegment(const int32_t* points, int count);
 // The points of the name and the shield on a polyline of (x, y) pairs: with a
-// number the thirds of the length, else the longest segment's midpoint.
+// number the thirds of the length, else the longest segment's midpoint. A clip
+// rectangle (min x, min y, max x, max y), when given, cuts the chosen segments first.
 struct TmqRoadLabelPoints {
   int32_t nameX = 0, nameY = 0;
   int32_t shieldX = 0, shieldY = 0;
 };
-bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, TmqRoadLabelPoints* out);
+bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, TmqRoadLabelPoints* out,
+                              const int32_t* clip = nullptr);
 // Perspective band table: true when the road's kind is below a row's limit and
 // the screen row is not below the row's.
 bool tmq_tile_PerspectiveBandRemoves(const TmqTileRenderer* renderer, int32_t roadCode, int32_t screenY);

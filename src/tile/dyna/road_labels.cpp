@@ -11,6 +11,7 @@
 #include "tile/style/style_lookup.h"
 #include "tile/view/view.h"
 #include "util/byte_io.h"
+#include "util/clip.h"
 
 namespace {
 
@@ -256,12 +257,22 @@ int tmq_tile_LongestSegment(const int32_t* points, int count) {
   return best;
 }
 
-bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, TmqRoadLabelPoints* out) {
+bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, TmqRoadLabelPoints* out,
+                              const int32_t* clip) {
   if (out == nullptr || points == nullptr || count < 2) return false;
   *out = TmqRoadLabelPoints{};
+  // A chosen segment's end points, cut to the clip rectangle when it keeps a part.
+  const auto ends = [&](int seg, int32_t e[4]) {
+    for (int k = 0; k < 4; ++k) e[k] = points[2 * seg + k];
+    if (clip == nullptr) return;
+    int32_t c[4] = {e[0], e[1], e[2], e[3]};
+    if (tmq_geo_ClipSegmentToRect(&c[0], &c[1], &c[2], &c[3], clip[0], clip[1], clip[2], clip[3]) != 0)
+      for (int k = 0; k < 4; ++k) e[k] = c[k];
+  };
   const auto mid = [&](int seg, int32_t* x, int32_t* y) {
-    const int32_t a[3] = {points[2 * seg], points[2 * seg + 1], 0};
-    const int32_t b[3] = {points[2 * seg + 2], points[2 * seg + 3], 0};
+    int32_t e[4];
+    ends(seg, e);
+    const int32_t a[3] = {e[0], e[1], 0}, b[3] = {e[2], e[3], 0};
     tmq_tile_MidPoint3(a, b, x, y, nullptr);
   };
   if (!numbered) {
@@ -275,8 +286,10 @@ bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, T
     mid(second, &out->shieldX, &out->shieldY);
     return true;
   }
-  const int64_t ax = points[2 * first], ay = points[2 * first + 1];
-  const int64_t dx = points[2 * first + 2] - ax, dy = points[2 * first + 3] - ay;
+  int32_t e[4];
+  ends(first, e);
+  const int64_t ax = e[0], ay = e[1];
+  const int64_t dx = int64_t{e[2]} - ax, dy = int64_t{e[3]} - ay;
   out->nameX = static_cast<int32_t>(ax + dx / 3);
   out->nameY = static_cast<int32_t>(ay + dy / 3);
   out->shieldX = static_cast<int32_t>(ax + 2 * dx / 3);
@@ -308,7 +321,8 @@ int tmq_tile_PlaceRoadLabel(TmqTileRenderer* r, const TmqTileView* view, const c
   const TmqDynaTextSettings& s = r->dynaText.settings;
   const bool numbered = (s.roadNumbers & 3) == 1 && number != nullptr && number[0] != 0;
   TmqRoadLabelPoints at;
-  if (!tmq_tile_RoadLabelPoints(points, count, numbered, &at)) return 0;
+  const int32_t clip[4] = {view->mapRect.minX, view->mapRect.minY, view->mapRect.maxX, view->mapRect.maxY};
+  if (!tmq_tile_RoadLabelPoints(points, count, numbered, &at, clip)) return 0;
   int32_t nx = 0, ny = 0;
   if (!ProjectLabelPoint(view, at.nameX, at.nameY, height, &nx, &ny)) return 0;
   const bool perspective = tmq_tile_DynaPerspective(view);
