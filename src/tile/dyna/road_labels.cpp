@@ -71,6 +71,27 @@ bool ProjectLabelPoint(const TmqTileView* view, int32_t x, int32_t y, int32_t he
   return tmq_tile_ProjectPointF(view, px, py, height, sx, sy, nullptr, nullptr) == 0;
 }
 
+// A placed road name or shield: the road's style, the anchor's map point, host tag -1.
+TmqDynaText RoadRecord(const TmqDynaBox& box, int32_t mapX, int32_t mapY, int32_t roadCode, int32_t cls, int code,
+                       const TmqRoadLabelStyle& style, int band, uint32_t kinds, const char16_t* text) {
+  TmqDynaText rec;
+  rec.box = box;
+  rec.anchorX = mapX;
+  rec.anchorY = mapY;
+  rec.roadCode = roadCode;
+  rec.classCode = cls;
+  rec.SetFontCode(code);
+  rec.frameKind = style.frameKind;
+  rec.textColour = style.textColour;
+  rec.frame = style.frameKind == kFrameIcon ? static_cast<uint32_t>(style.iconRecord) : style.frameColour;
+  rec.band = static_cast<int16_t>(band);
+  rec.SetKinds(kinds);
+  rec.iconHeight = 0;
+  rec.hostTag = kDynaHostTag;
+  tmq_tile_SetDynaText(&rec, text);
+  return rec;
+}
+
 }  // namespace
 
 int tmq_tile_RoadNumberKind(const char16_t* number) {
@@ -153,21 +174,7 @@ int tmq_tile_AddShieldDynaText(TmqTileRenderer* r, const TmqTileView* view, int3
   TmqDynaBox box{sx - w / 2, perspective ? sy - h : sy - h / 2, sx + w / 2, perspective ? sy : sy + h / 2};
   int index = -1;
   if (tmq_tile_TestDynaTextCollision(r, box, cls, kDynaShield, &index) != kDynaPlace) return 0;
-  TmqDynaText rec;
-  rec.box = box;
-  rec.anchorX = mapX;
-  rec.anchorY = mapY;
-  rec.roadCode = roadCode;
-  rec.classCode = cls;
-  rec.SetFontCode(style.fontCode);
-  rec.frameKind = style.frameKind;
-  rec.textColour = style.textColour;
-  rec.frame = style.frameKind == kFrameIcon ? static_cast<uint32_t>(style.iconRecord) : style.frameColour;
-  rec.band = static_cast<int16_t>(band);
-  rec.SetKinds(kDynaShield);
-  rec.iconHeight = 0;
-  rec.hostTag = kDynaHostTag;
-  tmq_tile_SetDynaText(&rec, text);
+  const TmqDynaText rec = RoadRecord(box, mapX, mapY, roadCode, cls, style.fontCode, style, band, kDynaShield, text);
   tmq_tile_CommitDynaText(r, kDynaShieldList, rec, kDynaPlace, -1);
   return 0;
 }
@@ -195,21 +202,8 @@ int tmq_tile_AddRoadNameDynaText(TmqTileRenderer* r, const TmqTileView* view, in
   }
   int index = -1;
   if (tmq_tile_TestDynaTextCollision(r, box, cls, kDynaRoadName, &index) != kDynaPlace) return 0;
-  TmqDynaText rec;
-  rec.box = box;
-  rec.anchorX = mapX;
-  rec.anchorY = mapY;
-  rec.roadCode = roadCode;
-  rec.classCode = cls;
-  rec.SetFontCode(code);
-  rec.frameKind = style.frameKind;
-  rec.textColour = style.textColour;
-  rec.frame = style.frameKind == kFrameIcon ? static_cast<uint32_t>(style.iconRecord) : style.frameColour;
-  rec.band = static_cast<int16_t>(band);
-  rec.SetKinds(kDynaRoadName);
+  TmqDynaText rec = RoadRecord(box, mapX, mapY, roadCode, cls, code, style, band, kDynaRoadName, fit.text);
   if (perspective) rec.flags |= kDynaFramed;
-  rec.hostTag = kDynaHostTag;
-  tmq_tile_SetDynaText(&rec, fit.text);
   tmq_tile_CommitDynaText(r, kDynaRoadNameList, rec, kDynaPlace, -1);
   return 0;
 }
