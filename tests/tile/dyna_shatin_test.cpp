@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/work_area_setup.h"
+#include "dal/engine_test_util.h"
 #include "dyna_fixture.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/map_grid.h"
@@ -29,21 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using dyna_fixture::GlRig;
-
-struct Engine {
-  std::unique_ptr<uint64_t[]> mem;
-  explicit Engine(const std::string& root) {
-    const int64_t size =
-        tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + 64 * 1024 + (32 << 20);
-    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, root.c_str(), nullptr, 0};
-    EXPECT_EQ(tmq_dal_init(&setup, nullptr), 0);
-  }
-  ~Engine() {
-    tmq_dal_close_files();
-    tmq_dal_set_current(nullptr);
-  }
-};
 
 struct Compiled {
   mapc::MapModel model;
@@ -119,7 +104,7 @@ void ExpectApart(const TmqDynaTextLists& d, int list) {
 TEST_F(DynaShaTin, PoiLayerCellsBecomePoiLabelsOfTheGlWindow) {
   NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
   ASSERT_NE(c_, nullptr);
-  Engine engine(c_->dir);
+  engine_test::Engine engine(c_->dir, 32 << 20);
   GlRig rig(10000, c_->centre.x, c_->centre.y);
   Prepare(rig);
   std::set<int64_t> cells;
@@ -310,7 +295,7 @@ struct DamagedCells {
 TEST_F(DynaShaTin, DamagedPoiCellsNeverCrash) {
   NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
   ASSERT_NE(c_, nullptr);
-  Engine engine(c_->dir);
+  engine_test::Engine engine(c_->dir, 32 << 20);
   std::set<int64_t> cells;
   for (const mapc::Poi& p : c_->model.pois)
     for (int level : {1, 2})
