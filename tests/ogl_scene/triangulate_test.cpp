@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
+
+#include "tile/render/frame_context.h"
+#include "tile/renderer.h"
 
 #ifdef NAVI_HAVE_GEOS
 #include <geos_c.h>
@@ -61,6 +65,27 @@ TEST(Triangulate, Failures) {
   // Indices past 16 bits would point at the wrong vertices.
   EXPECT_EQ(Triangulate(Square(), 65534).count, TMQ_TRIANGULATE_FULL);
   EXPECT_EQ(Triangulate(Square(), 65532).count, 6);
+}
+
+TEST(Triangulate, ErrorsAreRecordedOnceInTheTileErrorRecord) {
+  auto renderer = std::make_unique<TmqTileRenderer>();
+  TmqTileContext context{};
+  renderer->context = &context;
+  Ring clockwise = Square();
+  std::swap(clockwise[1], clockwise[3]);
+  std::vector<uint16_t> out(30);
+  std::vector<int16_t> work(10);
+  EXPECT_EQ(tmq_tile_TriangulatePolygon(clockwise.data(), 4, 0, out.data(), 30, work.data(), 10, renderer.get()),
+            TMQ_TRIANGULATE_NOT_SIMPLE);
+  EXPECT_EQ(context.error.set, 1);
+  EXPECT_EQ(context.error.code, -1);
+  EXPECT_EQ(context.error.line, 129);
+  EXPECT_STREQ(context.error.file, "tmq_tile_triangulate");
+  // The first error stays.
+  const Ring square = Square();
+  EXPECT_EQ(tmq_tile_TriangulatePolygon(square.data(), 4, 0, out.data(), 30, work.data(), 4, renderer.get()),
+            TMQ_TRIANGULATE_FULL);
+  EXPECT_EQ(context.error.code, -1);
 }
 
 // Random star-shaped rings (counter-clockwise, simple) and combs with deep notches.

@@ -1,0 +1,56 @@
+// What the renderer keeps for the GL map scene: the draw clock that stamps
+// drawn layer records, the layer-scale word of the plus-block layers, the
+// pixel factor and storey weights of the line widths and heights, and the
+// option words the line builders read.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kGlStoreyWeights = 10;
+inline constexpr float kGlDefaultStoreyWeight = 3.0f;  // metres per storey
+// Layer-scale word: the scale in bits 9-28, flags in the top three bits; the
+// plus-block layers exist while the word is above this.
+inline constexpr int kGlLayerScaleShift = 9;
+inline constexpr uint32_t kGlLayerScaleMask = 0xFFFFFu << kGlLayerScaleShift;
+inline constexpr uint32_t kGlPlusLayersAbove = 0x1FFFFFFFu;
+// Display flags: bits 12-13 the wide-route option. Option word: bits 16-17 the
+// one-way option.
+inline constexpr int kGlWideRouteShift = 12;
+inline constexpr int kGlOneWayShift = 16;
+
+struct TmqEngine;
+struct TmqGlLayer;
+struct TmqGlStyleTexture;
+struct TmqTileRenderer;
+
+// What the scene needs of the GL core's style textures and of the tile
+// workers: textures of drawing styles, area patterns and point symbols for a
+// variant of flags (null when none can be made), and the build request of a
+// layer record that is not ready. Any entry may be absent.
+struct TmqGlSceneOps {
+  TmqGlStyleTexture* (*styleTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* style,
+                                     int32_t styleOrClass, uint32_t flags);
+  TmqGlStyleTexture* (*areaTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* classStyle,
+                                    int32_t featureClass, uint32_t flags);
+  TmqGlStyleTexture* (*symbolTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* entry, uint32_t flags);
+  void (*requestBuild)(TmqEngine* engine, TmqGlLayer* record, uint32_t group);
+};
+
+struct TmqGlSceneSettings {
+  uint32_t drawClock = 0;  // advanced once per frame; drawn records take its value
+  uint32_t layerScaleWord = 0;
+  float pixelFactor = 1.0f;  // screen density over the style file's divisor
+  float storeyWeights[kGlStoreyWeights] = {kGlDefaultStoreyWeight, kGlDefaultStoreyWeight, kGlDefaultStoreyWeight,
+                                           kGlDefaultStoreyWeight, kGlDefaultStoreyWeight, kGlDefaultStoreyWeight,
+                                           kGlDefaultStoreyWeight, kGlDefaultStoreyWeight, kGlDefaultStoreyWeight,
+                                           kGlDefaultStoreyWeight};
+  uint32_t displayFlags = 0;
+  uint32_t optionWord = 0;
+  const TmqGlSceneOps* ops = nullptr;
+
+  int32_t LayerScale() const {
+    return static_cast<int32_t>((layerScaleWord & kGlLayerScaleMask) >> kGlLayerScaleShift);
+  }
+  bool WideRoute() const { return ((displayFlags >> kGlWideRouteShift) & 3u) != 0; }
+  bool OneWayMarks() const { return ((optionWord >> kGlOneWayShift) & 3u) != 0; }
+};
