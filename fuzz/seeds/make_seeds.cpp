@@ -847,6 +847,21 @@ void LabelBlocks() {
   Seed("label_block", "neighbours", input);
 }
 
+// POI layer cells: the synthetic town's, as the compiler writes them.
+void PoiCells() {
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  mapc::BuildStats stats;
+  std::string err;
+  if (!mapc::build_cells(model, cells, stats, err)) return Fail("POI cells: " + err);
+  int n = 0;
+  for (const auto& kv : cells) {
+    auto it = kv.second.layers.find(mapc::kLayerPois);
+    if (it == kv.second.layers.end() || it->second.empty() || n >= 3) continue;
+    Seed("dyna_poi_cell", "town_" + std::to_string(n++), it->second);
+  }
+}
+
 // Voice packages: one set with texts and clips, and three sets.
 void VoicePackages() {
   voicepack::Phrase text;
@@ -900,6 +915,7 @@ int main(int argc, char** argv) {
   StyleFiles();
   StyleReload();
   LabelBlocks();
+  PoiCells();
   VoicePackages();
   fs::remove_all(g_work);
   return g_failures == 0 ? 0 : 1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tile/dyna/dyna_text.h"
 #include "tile/ogl/gl_hooks.h"
 #include "tile/ogl/scene/gl_scene_settings.h"
 #include "tile/raster/work_area.h"
@@ -416,6 +417,7 @@ struct TmqTileRenderer : TmqTileSettings {
   TmqMapDrawSettings* mapDraw = nullptr;  // settings, hooks and stop flag of the 2-D map drawing
   const TmqGlLabelOps* glLabelOps = nullptr;  // the GL core's label operations; null: no GL
   TmqTileGlHooks glHooks;                     // installed by the GL start-up
+  TmqDynaTextLists dynaText;                  // the label lists of the frame
   TmqGlSceneSettings glScene;                 // draw clock, layer scale and line settings of the GL map scene
   int32_t scaleSteps2dStore[kScaleStepCapacity] = {};
   int32_t scaleSteps3dStore[kScaleStepCapacity] = {};
