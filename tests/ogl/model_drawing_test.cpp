@@ -185,3 +185,43 @@ TEST(GlModelDrawing, FlushAccountingCountsTrianglesOfEveryEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 4 x 4 square batch of two entries: the west half untextured in the given
+// colour, the east half with a texture.
+TEST(GlModelDrawing, BatchAtPointDrawsEntriesInTheirColourOrTexture) {
+  for (const int api : {gl_rig::kEs2, gl_rig::kEs1}) {
+    SCOPED_TRACE(api);
+    gl_rig::Rig rig;
+    gl_rig::Options o;
+    o.api = api;
+    GL_RIG_START(rig, o);
+    SetCamera(rig, Camera::kAbove);
+    auto fx = [](double v) { return static_cast<int32_t>(v * 65536); };
+    // Vertices 0-3 the west half (x 0..2), 4-7 the east half (x 2..4).
+    std::vector<uint8_t> vertices(8 * kVertexSize, 0);
+    const double xs[8] = {0, 2, 2, 0, 2, 4, 4, 2}, ys[8] = {0, 0, 4, 4, 0, 0, 4, 4};
+    for (int i = 0; i < 8; ++i) {
+      wr_i32(vertices.data() + kVertexSize * i + kVertexX, fx(xs[i]));
+      wr_i32(vertices.data() + kVertexSize * i + kVertexY, fx(ys[i]));
+    }
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    std::vector<uint8_t> entries(2 * kEntrySize, 0);
+    for (int e = 0; e < 2; ++e) {
+      wr_u16(entries.data() + kEntrySize * e + kEntryIndexCount, 6);
+      wr_u16(entries.data() + kEntrySize * e + kEntryFirstTriangle, uint16_t(2 * e));
+    }
+    TmqGlTexRef refs[kTmqModelMaxEntries] = {};
+    refs[1].texture = GlTextures::Solid(rig.C(), 255, 0, 0);
+    const TmqGlModelBatch batch{2, vertices.data(), indices, entries.data()};
+    rig.ClearTo(0, 0, 0, 1);
+    ASSERT_EQ(tmq_gl_DrawBatchAtPoint(rig.C(), 10, 10, 0.3f, 0, 1, 0, 1, refs, &batch), 0);
+    gl_rig::ExpectRgb(At(rig, 11, 12), {0, 255, 0});
+    gl_rig::ExpectRgb(At(rig, 13, 12), {255, 0, 0});
+    gl_rig::ExpectRgb(At(rig, 15, 12), {0, 0, 0}, 0);
+    EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+  }
+}
+
+}  // namespace

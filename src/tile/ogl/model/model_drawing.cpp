@@ -271,3 +271,70 @@ int tmq_gl_DrawModel(TmqGlContext* c, int32_t slot, const TmqGlTexRef* refs, con
   tmq_gl_ResetModelArrays(c);
   return 0;
 }
+
+int tmq_gl_DrawBatchAtPoint(TmqGlContext* c, int32_t mapX, int32_t mapY, float liftZ, float red, float green,
+                            float blue, float alpha, const TmqGlTexRef* refs, const TmqGlModelBatch* batch) {
+  if (c == nullptr || c->state == nullptr || batch == nullptr || refs == nullptr) return TMQ_GL_MISSING;
+  TmqGlState* s = c->state;
+  const bool es2 = tmq_gl_IsEs2(c);
+  float sx = 0, sy = 0;
+  tmq_gl_MapToScene(s, mapX, mapY, &sx, &sy);
+  const uint32_t fixed = E(c, gl_enum::kFixed);
+  const int32_t stride = static_cast<int32_t>(kVertexSize);
+  const uint8_t* texCoord = batch->vertices + kVertexTexS;
+  if (es2) {
+    tmq_gl_MatrixCopy(s->modelView, s->objectModelView);
+    const float shift[3] = {sx, sy, kTmqBatchLiftEs2};
+    tmq_gl_MatrixTranslate(shift, s->objectModelView);
+    tmq_gl_MatrixCopy(s->projection, s->mvp);
+    tmq_gl_MatrixMultiply(s->objectModelView, s->mvp);
+    gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, s->mvp);
+    const TmqGlShaderProgram& p = s->shader;
+    gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.position));
+    gl::VertexAttribPointer(c, static_cast<uint32_t>(p.position), 3, fixed, 0, stride, batch->vertices);
+    if (p.texCoord0 >= 0) {
+      gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
+      gl::VertexAttribPointer(c, static_cast<uint32_t>(p.texCoord0), 2, fixed, 0, stride, texCoord);
+    }
+    gl::ActiveTexture(c, E(c, gl_enum::kTexture0));
+    gl::Uniform1i(c, p.texture0, 0);
+  } else {
+    gl::PushMatrix(c);
+    gl::Translatef(c, sx, sy, liftZ);
+    gl::EnableClientState(c, E(c, gl_enum::kVertexArray));
+    gl::VertexPointer(c, 3, fixed, stride, batch->vertices);
+    gl::EnableClientState(c, E(c, gl_enum::kTextureCoordArray));
+    gl::TexCoordPointer(c, 2, fixed, stride, texCoord);
+  }
+  Texturing(c, false);
+  for (int32_t e = 0; e < batch->entryCount; ++e) {
+    const uint8_t* entry = batch->entries + kEntrySize * e;
+    const int32_t indexCount = rd_u16(entry + kEntryIndexCount);
+    if (indexCount == 0) continue;
+    if (e < kTmqModelMaxEntries && refs[e].texture != 0) {
+      Colour(c, 1, 1, 1, 1);
+      if (tmq_gl_TexFormatKind(refs[e].formatWord) == kTmqTexelRgba8888)
+        gl::Enable(c, E(c, gl_enum::kBlend));
+      else
+        gl::Disable(c, E(c, gl_enum::kBlend));
+      Texturing(c, true);
+      gl::BindTexture(c, E(c, gl_enum::kTexture2D), refs[e].texture);
+    } else {
+      Texturing(c, false);
+      Colour(c, red, green, blue, alpha);
+    }
+    const uint16_t* first = batch->indices + 3 * static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle));
+    gl::DrawElements(c, E(c, gl_enum::kTriangles), indexCount, E(c, gl_enum::kUnsignedShort), first);
+    CountTriangles(c, indexCount);
+  }
+  if (es2) {
+    const TmqGlShaderProgram& p = s->shader;
+    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.position));
+    if (p.texCoord0 >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
+  } else {
+    gl::DisableClientState(c, E(c, gl_enum::kVertexArray));
+    gl::DisableClientState(c, E(c, gl_enum::kTextureCoordArray));
+    gl::PopMatrix(c);
+  }
+  return 0;
+}

@@ -27,6 +27,20 @@ void tmq_gl_ResetModelArrays(TmqGlContext* context);
 void tmq_gl_SetModelColour(TmqGlContext* context, bool untextured);
 // Colour of translucent layers (the built-in grey until the map style gives one).
 void tmq_gl_SetLayerColour(TmqGlContext* context);
+// An in-memory batch of the model vertex and entry layout (route slab, road arrows).
+struct TmqGlModelBatch {
+  int32_t entryCount = 0;
+  const uint8_t* vertices = nullptr;  // 32 bytes each: x, y, z (16.16) at 0, s, t at 24
+  const uint16_t* indices = nullptr;
+  const uint8_t* entries = nullptr;  // 16 bytes each: index count at 8, first triangle at 10
+};
+// Lift of a batch above the ground on the shader path.
+inline constexpr float kTmqBatchLiftEs2 = 0.3f;
+// Draws a batch at a map point: entries with a texture in their ref (below 32)
+// white and textured, the others untextured in the given colour. 0, or -2.
+int tmq_gl_DrawBatchAtPoint(TmqGlContext* context, int32_t mapX, int32_t mapY, float liftZ, float red, float green,
+                            float blue, float alpha, const TmqGlTexRef* refs, const TmqGlModelBatch* batch);
+
 // Draws every entry with a nonzero index count; refs holds 32 references. 0, or -2
 // without context, state or model.
 int tmq_gl_DrawModel(TmqGlContext* context, int32_t slot, const TmqGlTexRef* refs, const uint8_t* model);
