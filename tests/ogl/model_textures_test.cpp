@@ -10,6 +10,7 @@
 #include "gl_rig.h"
 #include "tile/ogl/core/gl_textures.h"
 #include "tile/ogl/model/model_pack.h"
+#include "tile/ogl/texture/ui_textures.h"
 
 namespace {
 
@@ -138,6 +139,66 @@ TEST_F(GlModelTextures, MipMapLevelsAndRefusedBlocks) {
     EXPECT_EQ(ref.texture, 0u);
     EXPECT_EQ(tmq_gl_GetWallNewTexSpecByTexId(rig_.C(), &blocks_.source, c.id, 9, 1, 1, 1, refs_), c.result) << c.id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The host's pictures, one a call in turn; a kind of 9 makes the hook fail.
+struct Host {
+  std::vector<TmqGlUIImage> pictures;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(64 * 64 * 4, 0x40);
+  size_t next = 0;
+  std::vector<uint8_t> cachedFlags;
+  static int Hook(void* h, const TmqGlUserTexRequest* r, TmqGlUIImage* out) {
+    Host* host = static_cast<Host*>(h);
+    host->cachedFlags.push_back(r->cached);
+    if (host->next >= host->pictures.size() || host->pictures[host->next].kind == 9) return -1;
+    *out = host->pictures[host->next++];
+    out->pixels = host->pixels.data();
+    return 0;
+  }
+};
+
+TmqGlUIImage Picture(uint8_t kind, int16_t w, int16_t h) { return {kind, 0, w, h, -1, w * h * 4, nullptr}; }
+
+TEST_F(GlModelTextures, UserTexturesAreCheckedKeptAndRefreshedOncePerFrame) {
+  Host host;
+  host.pictures = {Picture(1, 256, 100), Picture(1, 64, 64), Picture(1, 64, 64), Picture(1, 64, 64),
+                   Picture(1, 32, 64)};
+  TmqGlUserTexRequest request;
+  request.textureId = 7;
+  TmqGlTexRef ref;
+  EXPECT_EQ(tmq_gl_GetUserTextureId(rig_.C(), &Host::Hook, &host, &request, &ref), kTmqUserTextureRefused);
+  ASSERT_EQ(tmq_gl_GetUserTextureId(rig_.C(), &Host::Hook, &host, &request, &ref), 0);
+  EXPECT_EQ(ref.cacheId, 10000007u);
+  EXPECT_EQ(ref.byteSize, 16384u);
+  EXPECT_NE(ref.texture, 0u);
+  const uint32_t name = ref.texture;
+  // Again in the same frame: the cached texture as it is.
+  ASSERT_EQ(tmq_gl_GetUserTextureId(rig_.C(), &Host::Hook, &host, &request, &ref), 0);
+  EXPECT_EQ(request.cached, 1);
+  EXPECT_EQ(ref.byteSize, 0u);
+  EXPECT_EQ(ref.texture, name);
+  // Next frame: a picture of the same shape is written over it, one of another shape is not.
+  tmq_gl_ClearTextureBindings(rig_.C());
+  ASSERT_EQ(tmq_gl_GetUserTextureId(rig_.C(), &Host::Hook, &host, &request, &ref), 0);
+  EXPECT_EQ(ref.byteSize, 16384u);
+  EXPECT_EQ(ref.texture, name);
+  tmq_gl_ClearTextureBindings(rig_.C());
+  ASSERT_EQ(tmq_gl_GetUserTextureId(rig_.C(), &Host::Hook, &host, &request, &ref), 0);
+  EXPECT_EQ(ref.byteSize, 0u);
+  EXPECT_EQ(ref.texture, name);
+  EXPECT_EQ((std::vector<uint8_t>{0, 0, 1, 1, 1}), host.cachedFlags);
+  // A picture with fewer pixel bytes than its size, and a failing hook, are refused.
+  request.textureId = 8;
+  host.pictures.push_back(Picture(1, 64, 64));
+  host.pictures.back().bytes = 100;
+  EXPECT_EQ(tmq_gl_GetUserTextureId(rig_.C(), &Host::Hook, &host, &request, &ref), kTmqUserTextureRefused);
+  host.pictures.push_back(Picture(9, 64, 64));
+  EXPECT_EQ(tmq_gl_GetUserTextureId(rig_.C(), &Host::Hook, &host, &request, &ref), kTmqUserTextureRefused);
+  EXPECT_EQ(ref.texture, 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tile/ogl/core/gl_textures.h"
 #include "tile/ogl/model/model_format.h"
 #include "tile/ogl/model/model_pack.h"
+#include "tile/ogl/texture/ui_textures.h"
 
 namespace {
 
@@ -206,4 +207,59 @@ int tmq_gl_GetWallNewTexSpecByTexId(TmqGlContext* c, const TmqGlTextureBlocks* b
   }
   b->giveBack(b->context, kTmqBlockTextureImage, levelId);
   return result;
+}
+
+namespace {
+
+bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+bool AcceptablePicture(const TmqGlUIImage& p) {
+  if (p.kind > kTmqTexelRgb565 || p.pixels == nullptr) return false;
+  if (p.width > kTmqUserTextureMaxSide || p.height > kTmqUserTextureMaxSide) return false;
+  if (!PowerOfTwo(p.width) || !PowerOfTwo(p.height)) return false;
+  return int64_t{p.bytes} >= int64_t{p.width} * p.height * BytesPerPixel(p.kind);
+}
+
+}  // namespace
+
+int tmq_gl_GetUserTextureId(TmqGlContext* c, TmqGlUserTextureFn hook, void* host, TmqGlUserTexRequest* request,
+                            TmqGlTexRef* ref) {
+  ref->texture = 0;
+  request->cached = 0;
+  request->cacheId = kTmqUserTextureBase + request->textureId;
+  const int32_t cacheId = static_cast<int32_t>(request->cacheId);
+  const int slot = tmq_gl_FindTextureBySource(c, cacheId);
+  TmqGlUIImage picture{};
+  if (slot < 0) {
+    if (hook == nullptr || hook(host, request, &picture) != 0 || !AcceptablePicture(picture))
+      return kTmqUserTextureRefused;
+  } else {
+    request->cached = 1;
+    const TmqGlTexEntry& e = c->state->textures.entries[slot];
+    const bool slotRgba = ((e.flags >> kGlTexFormatShift) & 7u) == kTmqTexelRgba8888;
+    // Kept as it is: no new picture, already refreshed in this frame, or a picture of another shape.
+    if (hook == nullptr || hook(host, request, &picture) != 0 || (e.flags & kGlTexBound) != 0 ||
+        !AcceptablePicture(picture) || (picture.kind == kTmqTexelRgba8888) != slotRgba || picture.width != e.width ||
+        picture.height != e.height) {
+      TakeCached(c, cacheId, ref);
+      return 0;
+    }
+  }
+  const uint32_t kind = picture.kind;
+  const uint32_t size = static_cast<uint32_t>(picture.width * picture.height * BytesPerPixel(kind));
+  *ref = {0, request->cacheId, tmq_gl_TexFormatWord(kind, picture.width, picture.height), size};
+  const TmqGlImageDesc d{cacheId, tmq_gl_PackImage(kind, picture.width, picture.height), size};
+  const TmqGlTexRequest r = Settings(c, request->modelClass, true, &d);
+  int rc;
+  if (slot < 0) {
+    uint32_t name = 0;
+    rc = tmq_gl_BindTexInManager(c, &r, picture.pixels, &name);
+    ref->texture = name;
+  } else {
+    rc = tmq_gl_UpdateTexture(c, slot, &r, picture.pixels);
+    if (rc == 0) ref->texture = c->state->textures.entries[slot].name;
+  }
+  if (rc == 0 || rc == TMQ_GL_CREATE_FAILED) return 0;
+  tmq_gl_SetError(c->state, rc, 486, __func__, kSource);
+  return rc;
 }

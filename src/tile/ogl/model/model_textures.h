@@ -40,6 +40,28 @@ struct TmqGlTextureBlocks {
   void (*giveBack)(void* context, int32_t kind, int32_t id) = nullptr;
 };
 
+// Textures the host supplies for trees and some landmark classes, kept under
+// 10,000,000 + their texture id.
+inline constexpr uint32_t kTmqUserTextureBase = 10000000;
+inline constexpr int32_t kTmqUserTextureMaxSide = 512;
+inline constexpr int32_t kTmqUserTextureRefused = -3;
+struct TmqGlUserTexRequest {
+  uint8_t kind = 3;  // 2 a model of layer class 10, 3 other models and trees
+  uint8_t zero = 0;
+  uint8_t cached = 0;  // set here: the cache id was already in the texture manager
+  uint16_t modelClass = 0;
+  uint16_t textureId = 0;
+  uint32_t cacheId = 0;  // set here
+};
+struct TmqGlUIImage;
+// The host's picture for a request: 0 and the picture filled, or a failure.
+using TmqGlUserTextureFn = int (*)(void* host, const TmqGlUserTexRequest* request, TmqGlUIImage* picture);
+// A user texture into ref: 0; -3 when the host has no acceptable picture (a
+// failure, a kind above 2, a side above 512 or not a power of two, fewer pixel
+// bytes than its size); other codes of the texture manager.
+int tmq_gl_GetUserTextureId(TmqGlContext* context, TmqGlUserTextureFn hook, void* host, TmqGlUserTexRequest* request,
+                            TmqGlTexRef* ref);
+
 // The level's texture of `textureId` into ref: 0 (also for id 0, and when the
 // texture manager has no room: the entry is drawn untextured), or a negative code.
 int tmq_gl_GetMipMapsTexByTexId(TmqGlContext* context, const TmqGlTextureBlocks* blocks, int32_t textureId,
