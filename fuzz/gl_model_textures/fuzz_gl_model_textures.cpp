@@ -2,7 +2,8 @@
 // the model textures read them, on a context without GL entry points. Input: a
 // selector byte (bit 0 facade textures, bits 1-4 the level argument, bits 5-7
 // the wall tile height / 8), a 16-bit table length, the table, then the image.
-// Every held block must be given back.
+// Every held block must be given back. The image bytes are then read as a
+// landmark model whose texture record is at its start.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -48,5 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     tmq_gl_GetMipMapsTexByTexId(&context, &source, 7, 9, level, 1, 1, refs);
   if (blocks.held != 0) std::abort();
+  // The image bytes read as a landmark model with its texture record at the front.
+  state->control.modelSet = 1 + (selector & 1);
+  tmq_gl_GetLandMarkTexture(&context, 0, ByteSpan(blocks.image.data(), blocks.image.size()), 12, refs);
   return 0;
 }

@@ -202,3 +202,48 @@ TEST_F(GlModelTextures, UserTexturesAreCheckedKeptAndRefreshedOncePerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A landmark model of a texture record at 16 and its images for both model sets.
+std::vector<uint8_t> Landmark(int32_t set2Offset) {
+  std::vector<uint8_t> m(32, 0);
+  wr_i16(m.data() + 16 + kLandmarkImageCount, 1);
+  wr_i32(m.data() + 16 + kLandmarkImageSet1, 32);
+  wr_i32(m.data() + 16 + kLandmarkImageSet2, set2Offset);
+  const std::vector<uint8_t> a = ImageBlock(301, kTmqTexelRgba8888, 8, 8), b = ImageBlock(302, kTmqTexelRgb888, 4, 4);
+  m.insert(m.end(), a.begin(), a.end());
+  m.insert(m.end(), b.begin(), b.end());
+  return m;
+}
+
+TEST_F(GlModelTextures, LandmarkImagesByModelSet) {
+  const std::vector<uint8_t> both = Landmark(32 + kImagePixels + 8 * 8 * 4);
+  const ByteSpan model(both.data(), both.size());
+  TmqGlTexRef ref;
+  rig_.S()->control.modelSet = 1;
+  ASSERT_EQ(tmq_gl_GetLandMarkTexture(rig_.C(), 16, model, 12, &ref), 0);
+  EXPECT_EQ(ref.cacheId, 301u);
+  EXPECT_EQ(ref.byteSize, 256u);
+  EXPECT_NE(ref.texture, 0u);
+  ASSERT_EQ(tmq_gl_GetLandMarkTexture(rig_.C(), 16, model, 12, &ref), 0);
+  EXPECT_EQ(ref.byteSize, 0u);  // from the cache
+  rig_.S()->control.modelSet = 2;
+  ASSERT_EQ(tmq_gl_GetLandMarkTexture(rig_.C(), 16, model, 12, &ref), 0);
+  EXPECT_EQ(ref.cacheId, 302u);
+  // Without a second image, set 2 takes the first.
+  const std::vector<uint8_t> one = Landmark(-1);
+  ASSERT_EQ(tmq_gl_GetLandMarkTexture(rig_.C(), 16, ByteSpan(one.data(), one.size()), 12, &ref), 0);
+  EXPECT_EQ(ref.cacheId, 301u);
+  // No record; a record or image outside the model.
+  EXPECT_EQ(tmq_gl_GetLandMarkTexture(rig_.C(), -1, model, 12, &ref), 0);
+  EXPECT_EQ(ref.texture, 0u);
+  EXPECT_EQ(tmq_gl_GetLandMarkTexture(rig_.C(), int32_t(both.size()) - 8, model, 12, &ref), kTmqTextureInvalid);
+  std::vector<uint8_t> cut = one;
+  cut.resize(32 + kImagePixels + 100);  // into the first image
+  rig_.S()->control.modelSet = 1;
+  EXPECT_EQ(tmq_gl_GetLandMarkTexture(rig_.C(), 16, ByteSpan(cut.data(), cut.size()), 12, &ref), kTmqTextureInvalid);
+  EXPECT_EQ(ref.texture, 0u);
+}
+
+}  // namespace

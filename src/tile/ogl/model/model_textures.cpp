@@ -263,3 +263,28 @@ int tmq_gl_GetUserTextureId(TmqGlContext* c, TmqGlUserTextureFn hook, void* host
   tmq_gl_SetError(c->state, rc, 486, __func__, kSource);
   return rc;
 }
+
+int tmq_gl_GetLandMarkTexture(TmqGlContext* c, int32_t offset, ByteSpan model, int32_t modelClass, TmqGlTexRef* ref) {
+  ref->texture = 0;
+  if (offset < 0) return 0;
+  const ByteSpan record = model.sub(offset, kLandmarkImageSet2 + 4);
+  if (record.size == 0) {
+    tmq_gl_SetError(c->state, kTmqTextureInvalid, 1079, __func__, kSource);
+    return kTmqTextureInvalid;
+  }
+  if (record.i16(kLandmarkImageCount) <= 0) return 0;
+  const int32_t second = record.i32(kLandmarkImageSet2);
+  const int32_t at = c->state->control.modelSet == 2 && second >= 0 ? second : record.i32(kLandmarkImageSet1);
+  Image image;
+  if (at < 0 || !ReadImage(model.sub(at, static_cast<int64_t>(model.size) - at), &image)) {
+    tmq_gl_SetError(c->state, kTmqTextureInvalid, 1079, __func__, kSource);
+    return kTmqTextureInvalid;
+  }
+  if (TakeCached(c, image.id, ref)) return 0;
+  const int rc = Bind(c, image.id, tmq_gl_TexFormatKind(image.format), tmq_gl_TexFormatWidth(image.format),
+                      tmq_gl_TexFormatHeight(image.format), image.pixels, modelClass, false, ref);
+  ref->formatWord = image.format;
+  ref->byteSize = image.byteSize;
+  if (rc != 0) tmq_gl_SetError(c->state, rc, 1079, __func__, kSource);
+  return rc;
+}

@@ -62,6 +62,17 @@ using TmqGlUserTextureFn = int (*)(void* host, const TmqGlUserTexRequest* reques
 int tmq_gl_GetUserTextureId(TmqGlContext* context, TmqGlUserTextureFn hook, void* host, TmqGlUserTexRequest* request,
                             TmqGlTexRef* ref);
 
+// Landmark texture record inside a drawable landmark or tree model: image count,
+// offsets of the images of 3-D model sets 1 and 2 (negative: none).
+inline constexpr int64_t kLandmarkImageCount = 4;
+inline constexpr int64_t kLandmarkImageSet1 = 8;
+inline constexpr int64_t kLandmarkImageSet2 = 12;
+// The image of the texture record at `offset` of a landmark model into ref: 0
+// (also without a record or image, and when the texture manager has no room),
+// -10 a record or image outside the model, or a code of the texture manager.
+int tmq_gl_GetLandMarkTexture(TmqGlContext* context, int32_t offset, ByteSpan model, int32_t modelClass,
+                              TmqGlTexRef* ref);
+
 // The level's texture of `textureId` into ref: 0 (also for id 0, and when the
 // texture manager has no room: the entry is drawn untextured), or a negative code.
 int tmq_gl_GetMipMapsTexByTexId(TmqGlContext* context, const TmqGlTextureBlocks* blocks, int32_t textureId,
