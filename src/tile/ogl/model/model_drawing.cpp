@@ -62,6 +62,48 @@ void Colour(TmqGlContext* c, float r, float g, float b, float a) {
     gl::Color4x(c, ToFixed(r), ToFixed(g), ToFixed(b), ToFixed(a));
 }
 
+// Positions, normals (when given) and texture coordinates of 16.16 vertices.
+void EnableArrays(TmqGlContext* c, int32_t stride, const void* position, const void* normal, const void* texCoord) {
+  const uint32_t fixed = E(c, gl_enum::kFixed);
+  if (tmq_gl_IsEs2(c)) {
+    const TmqGlShaderProgram& p = c->state->shader;
+    gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.position));
+    gl::VertexAttribPointer(c, static_cast<uint32_t>(p.position), 3, fixed, 0, stride, position);
+    if (normal != nullptr && p.normal >= 0) {
+      gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.normal));
+      gl::VertexAttribPointer(c, static_cast<uint32_t>(p.normal), 3, fixed, 0, stride, normal);
+    }
+    if (p.texCoord0 >= 0) {
+      gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
+      gl::VertexAttribPointer(c, static_cast<uint32_t>(p.texCoord0), 2, fixed, 0, stride, texCoord);
+    }
+    gl::ActiveTexture(c, E(c, gl_enum::kTexture0));
+    gl::Uniform1i(c, p.texture0, 0);
+  } else {
+    gl::EnableClientState(c, E(c, gl_enum::kVertexArray));
+    gl::VertexPointer(c, 3, fixed, stride, position);
+    if (normal != nullptr) {
+      gl::EnableClientState(c, E(c, kNormalArray));
+      gl::NormalPointer(c, fixed, stride, normal);
+    }
+    gl::EnableClientState(c, E(c, gl_enum::kTextureCoordArray));
+    gl::TexCoordPointer(c, 2, fixed, stride, texCoord);
+  }
+}
+
+void DisableArrays(TmqGlContext* c) {
+  if (tmq_gl_IsEs2(c)) {
+    const TmqGlShaderProgram& p = c->state->shader;
+    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.position));
+    if (p.normal >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.normal));
+    if (p.texCoord0 >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
+  } else {
+    gl::DisableClientState(c, E(c, gl_enum::kVertexArray));
+    gl::DisableClientState(c, E(c, kNormalArray));
+    gl::DisableClientState(c, E(c, gl_enum::kTextureCoordArray));
+  }
+}
+
 }  // namespace
 
 void tmq_gl_SetModelTransform(TmqGlContext* c, int32_t mapX, int32_t mapY, int32_t modelClass) {
@@ -159,31 +201,7 @@ void tmq_gl_SetModelArrays(TmqGlContext* c, int32_t slot, const uint8_t* m) {
     }
   }
   const bool withNormals = LightingOn(s) && (normals || s->modelBuffersBound);
-  const uint32_t fixed = E(c, gl_enum::kFixed);
-  if (tmq_gl_IsEs2(c)) {
-    const TmqGlShaderProgram& p = s->shader;
-    gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.position));
-    gl::VertexAttribPointer(c, static_cast<uint32_t>(p.position), 3, fixed, 0, stride, position);
-    if (withNormals && p.normal >= 0) {
-      gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.normal));
-      gl::VertexAttribPointer(c, static_cast<uint32_t>(p.normal), 3, fixed, 0, stride, normal);
-    }
-    if (p.texCoord0 >= 0) {
-      gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
-      gl::VertexAttribPointer(c, static_cast<uint32_t>(p.texCoord0), 2, fixed, 0, stride, texCoord);
-    }
-    gl::ActiveTexture(c, E(c, gl_enum::kTexture0));
-    gl::Uniform1i(c, p.texture0, 0);
-  } else {
-    gl::EnableClientState(c, E(c, gl_enum::kVertexArray));
-    gl::VertexPointer(c, 3, fixed, stride, position);
-    if (withNormals) {
-      gl::EnableClientState(c, E(c, kNormalArray));
-      gl::NormalPointer(c, fixed, stride, normal);
-    }
-    gl::EnableClientState(c, E(c, gl_enum::kTextureCoordArray));
-    gl::TexCoordPointer(c, 2, fixed, stride, texCoord);
-  }
+  EnableArrays(c, stride, position, withNormals ? normal : nullptr, texCoord);
 }
 
 void tmq_gl_ResetModelArrays(TmqGlContext* c) {
@@ -193,16 +211,7 @@ void tmq_gl_ResetModelArrays(TmqGlContext* c) {
     gl::BindBuffer(c, E(c, gl_enum::kElementArrayBuffer), 0);
     s->modelBuffersBound = 0;
   }
-  if (tmq_gl_IsEs2(c)) {
-    const TmqGlShaderProgram& p = s->shader;
-    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.position));
-    if (p.normal >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.normal));
-    if (p.texCoord0 >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
-  } else {
-    gl::DisableClientState(c, E(c, gl_enum::kVertexArray));
-    gl::DisableClientState(c, E(c, kNormalArray));
-    gl::DisableClientState(c, E(c, gl_enum::kTextureCoordArray));
-  }
+  DisableArrays(c);
 }
 
 void tmq_gl_SetModelColour(TmqGlContext* c, bool untextured) {
@@ -279,7 +288,6 @@ int tmq_gl_DrawBatchAtPoint(TmqGlContext* c, int32_t mapX, int32_t mapY, float l
   const bool es2 = tmq_gl_IsEs2(c);
   float sx = 0, sy = 0;
   tmq_gl_MapToScene(s, mapX, mapY, &sx, &sy);
-  const uint32_t fixed = E(c, gl_enum::kFixed);
   const int32_t stride = static_cast<int32_t>(kVertexSize);
   const uint8_t* texCoord = batch->vertices + kVertexTexS;
   if (es2) {
@@ -289,23 +297,11 @@ int tmq_gl_DrawBatchAtPoint(TmqGlContext* c, int32_t mapX, int32_t mapY, float l
     tmq_gl_MatrixCopy(s->projection, s->mvp);
     tmq_gl_MatrixMultiply(s->objectModelView, s->mvp);
     gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, s->mvp);
-    const TmqGlShaderProgram& p = s->shader;
-    gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.position));
-    gl::VertexAttribPointer(c, static_cast<uint32_t>(p.position), 3, fixed, 0, stride, batch->vertices);
-    if (p.texCoord0 >= 0) {
-      gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
-      gl::VertexAttribPointer(c, static_cast<uint32_t>(p.texCoord0), 2, fixed, 0, stride, texCoord);
-    }
-    gl::ActiveTexture(c, E(c, gl_enum::kTexture0));
-    gl::Uniform1i(c, p.texture0, 0);
   } else {
     gl::PushMatrix(c);
     gl::Translatef(c, sx, sy, liftZ);
-    gl::EnableClientState(c, E(c, gl_enum::kVertexArray));
-    gl::VertexPointer(c, 3, fixed, stride, batch->vertices);
-    gl::EnableClientState(c, E(c, gl_enum::kTextureCoordArray));
-    gl::TexCoordPointer(c, 2, fixed, stride, texCoord);
   }
+  EnableArrays(c, stride, batch->vertices, nullptr, texCoord);
   Texturing(c, false);
   for (int32_t e = 0; e < batch->entryCount; ++e) {
     const uint8_t* entry = batch->entries + kEntrySize * e;
@@ -327,14 +323,7 @@ int tmq_gl_DrawBatchAtPoint(TmqGlContext* c, int32_t mapX, int32_t mapY, float l
     gl::DrawElements(c, E(c, gl_enum::kTriangles), indexCount, E(c, gl_enum::kUnsignedShort), first);
     CountTriangles(c, indexCount);
   }
-  if (es2) {
-    const TmqGlShaderProgram& p = s->shader;
-    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.position));
-    if (p.texCoord0 >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
-  } else {
-    gl::DisableClientState(c, E(c, gl_enum::kVertexArray));
-    gl::DisableClientState(c, E(c, gl_enum::kTextureCoordArray));
-    gl::PopMatrix(c);
-  }
+  DisableArrays(c);
+  if (!es2) gl::PopMatrix(c);
   return 0;
 }
