@@ -8,22 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "support/footprint_records.h"
 #include "tile/view/mercator.h"
 
 namespace {
 
-// A footprint record of layer 30: header, bounds, height, points (the last
-// repeating the first).
 std::vector<uint8_t> Footprint(const std::vector<std::pair<uint16_t, uint16_t>>& ring, int16_t height, int level = 0,
                                bool flagged = false) {
-  std::vector<uint8_t> r(24 + 4 * ring.size(), 0);
-  wr_u32(r.data(), uint32_t(ring.size()) | (uint32_t(level) << 16) | (flagged ? 1u << 20 : 0));
-  wr_i16(r.data() + 20, height);
-  for (size_t i = 0; i < ring.size(); ++i) {
-    wr_u16(r.data() + 24 + 4 * i, ring[i].first);
-    wr_u16(r.data() + 26 + 4 * i, ring[i].second);
-  }
-  return r;
+  return test_support::FootprintRecord(ring, height, level, flagged);
 }
 
 std::vector<std::pair<uint16_t, uint16_t>> Ring(int points) {

@@ -338,6 +338,7 @@ struct TmqGlState {
   int16_t surfaceWidth, surfaceHeight;
   int16_t pointObjectCount, overPassCount, buildingPoiCount;
   int32_t trianglesSinceFlush;
+  uint8_t modelBuffersBound;  // the drawn model's vertices come from its buffer objects
   float fixedToFloat;
   float colour[4];
   TmqGlErrorRecord error;

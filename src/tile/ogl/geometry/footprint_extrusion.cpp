@@ -4,16 +4,27 @@
 
 namespace {
 
-// Footprint record.
-constexpr int64_t kFpHeader = 0;  // bits 0-15 points, 16-19 level, 20 flagged
-constexpr int64_t kFpBounds = 4;  // x0, y0, x1, y1 (16-bit cell units)
-constexpr int64_t kFpHeight = 20;
-constexpr int64_t kFpPoints = 24;
+constexpr int64_t kFpBounds = kTmqFootprintBounds;
+constexpr int64_t kFpPoints = kTmqFootprintPoints;
 constexpr int32_t kVertexBytes = 12;
 constexpr double kUnitsPerDegree = 3600000.0;
 constexpr int32_t kInvalidRecord = -10;
 
 }  // namespace
+
+TmqFootprintHeader tmq_gl_ReadFootprintHeader(ByteSpan record) {
+  const uint32_t word = record.u32(kTmqFootprintHeader);
+  TmqFootprintHeader h;
+  h.points = static_cast<int32_t>(word & 0xFFFF);
+  h.level = static_cast<int32_t>((word >> 16) & 0xF);
+  h.flagged = ((word >> 20) & 1) != 0;
+  h.height = record.i16(kTmqFootprintHeight);
+  return h;
+}
+
+bool tmq_gl_FootprintShown(const TmqFootprintHeader& h, bool showFlagged, int32_t lowestLevel, int32_t levelAbove) {
+  return h.height >= 1 && (!h.flagged || showFlagged) && h.level >= lowestLevel && h.level < levelAbove;
+}
 
 void tmq_gl_ResetBuildingFills(TmqBuildingBuffers* buffers) {
   buffers->vertices.fill = 0;
@@ -42,12 +53,10 @@ int32_t tmq_gl_FlushBuildingBatch(const TmqBuildingExtrusionEnv* env, TmqBuildin
 int32_t tmq_gl_ExtrudeBuildingFeature(const TmqBuildingExtrusionEnv* env, TmqBuildingBatch* batch, ByteSpan record,
                                       bool* stop) {
   if (!record.has(0, kFpPoints)) return kInvalidRecord;
-  const uint32_t header = record.u32(kFpHeader);
-  const int32_t c = static_cast<int32_t>(header & 0xFFFF);
-  const int32_t level = static_cast<int32_t>((header >> 16) & 0xF);
-  const bool flagged = (header >> 20) & 1;
-  const int16_t height = record.i16(kFpHeight);
-  if (height < 1 || (flagged && !env->showFlagged) || level < env->lowestLevel || level >= env->levelAbove) return 0;
+  const TmqFootprintHeader header = tmq_gl_ReadFootprintHeader(record);
+  const int32_t c = header.points;
+  const int16_t height = header.height;
+  if (!tmq_gl_FootprintShown(header, env->showFlagged, env->lowestLevel, env->levelAbove)) return 0;
   if (c < 3) return kTmqFootprintTooFew;
   if (env->visible && !env->visible(env->context, record.u16(kFpBounds), record.u16(kFpBounds + 2),
                                     record.u16(kFpBounds + 4), record.u16(kFpBounds + 6))) {

@@ -10,6 +10,26 @@
 #include "tile/ogl/geometry/float_point.h"
 #include "util/byte_io.h"
 
+// Footprint record of map layer 30: point count (bits 0-15, the last point
+// repeating the first), level (16-19) and flagged bit (20), the bounding box
+// (x0, y0, x1, y1 in 16-bit cell units), the height and the points (u, v).
+inline constexpr int64_t kTmqFootprintHeader = 0;
+inline constexpr int64_t kTmqFootprintBounds = 4;
+inline constexpr int64_t kTmqFootprintHeight = 20;
+inline constexpr int64_t kTmqFootprintPoints = 24;
+inline constexpr int64_t kTmqFootprintPointBytes = 4;
+
+struct TmqFootprintHeader {
+  int32_t points = 0, level = 0;
+  bool flagged = false;
+  int16_t height = 0;
+};
+// The header of a record at least kTmqFootprintPoints long.
+TmqFootprintHeader tmq_gl_ReadFootprintHeader(ByteSpan record);
+// Whether a footprint is drawn at all: a height of 1 or more, flagged ones only
+// when shown, and a level of lowest <= level < levelAbove.
+bool tmq_gl_FootprintShown(const TmqFootprintHeader& header, bool showFlagged, int32_t lowestLevel, int32_t levelAbove);
+
 // Batch limits of one rebuild.
 inline constexpr int32_t kTmqBatchVertices = 10240;
 inline constexpr int32_t kTmqBatchIndices = 32768;

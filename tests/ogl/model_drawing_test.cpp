@@ -1,0 +1,227 @@
+// Drawing of packed building models on a real GL context: a box building packed
+// from its source model and drawn from above and from the side covers the
+// expected pixels with its roof and wall textures, on both GL paths; entries
+// without a texture take the current colour; the flush accounting.
+#include "tile/ogl/model/model_drawing.h"
+
+#include <memory>
+#include <vector>
+
+#include "gl_rig.h"
+#include "modelgen/source_model_writer.h"
+#include "tile/ogl/model/model_pack.h"
+
+namespace {
+
+constexpr int kSize = 64;
+
+// Texture ids of the sample model and the GL textures that stand for them.
+struct GlTextures {
+  static constexpr int32_t kRoof = 101, kWall = 202;
+  uint32_t roof = 0, wall = 0;
+  static uint32_t Solid(TmqGlContext* c, uint8_t r, uint8_t g, uint8_t b) {
+    uint32_t name = 0;
+    gl::GenTextures(c, 1, &name);
+    gl::BindTexture(c, gl_enum::kTexture2D, name);
+    const std::vector<uint8_t> p = gl_rig::Solid(2, 2, r, g, b, 255);
+    gl::TexParameteri(c, gl_enum::kTexture2D, gl_enum::kTextureMinFilter, gl_enum::kNearest);
+    gl::TexImage2D(c, gl_enum::kTexture2D, 0, gl_enum::kRgba, 2, 2, 0, gl_enum::kRgba, gl_enum::kUnsignedByte,
+                   p.data());
+    return name;
+  }
+  uint32_t NameOf(int32_t id) const { return id == kRoof ? roof : id == kWall ? wall : 0; }
+  static int MipMapped(void* c, int32_t id, int32_t, int32_t, int32_t, int32_t, TmqGlTexRef* ref) {
+    *ref = {static_cast<GlTextures*>(c)->NameOf(id), uint32_t(id), tmq_gl_TexFormatWord(kTmqTexelRgb888, 64, 64), 0};
+    return 0;
+  }
+  static int Facade(void* c, int32_t id, int32_t m, int32_t l, int32_t f, int32_t r, TmqGlTexRef refs[5]) {
+    MipMapped(c, id, m, l, f, r, &refs[0]);
+    return 1;
+  }
+};
+
+// A 10 x 6 box of 14 m (four storeys), roof texture 0, wall texture 1.
+struct PackedBox {
+  std::unique_ptr<TmqGlModelDataBuffer> buffer = std::make_unique<TmqGlModelDataBuffer>();
+  TmqGlModelParams params;
+  TmqGlTexRef refs[kTmqModelMaxEntries] = {};
+  int32_t entries = 0;
+  std::vector<uint8_t> bytes;
+  int Pack(GlTextures* textures) {
+    modelgen::Model m;
+    m.height = 14;
+    m.textures = {{0, GlTextures::kRoof}, {0, GlTextures::kWall}};
+    m.parts = {modelgen::BoxPart(10, 6, 14, 4, 0, 1)};
+    bytes = modelgen::WriteSourceModel(m);
+    TmqGlSourceModel src;
+    if (int rc = tmq_gl_ReadSourceModel(ByteSpan(bytes.data(), bytes.size()), &src); rc != 0) return rc;
+    TmqGlModelPackContext ctx;
+    ctx.buffer = buffer.get();
+    ctx.params = &params;
+    ctx.textures = {textures, &GlTextures::MipMapped, &GlTextures::Facade};
+    return tmq_gl_PackNModelData(&ctx, &src, refs, &entries);
+  }
+  ~PackedBox() { tmq_gl_ReleaseModelData(buffer.get()); }
+};
+
+enum class Camera { kAbove, kSide };
+
+// Scene units are metres with the map point (0, 0) at the scene origin; the
+// camera shows x 0..32 and, from above, y 0..32, from the side (looking north)
+// z 0..32.
+void SetCamera(gl_rig::Rig& rig, Camera camera) {
+  TmqGlState* s = rig.S();
+  s->display.coordinateMode = 0;
+  s->display.centreX = s->display.centreY = 0;
+  s->display.worldUnitsPerMapUnit[0] = s->display.worldUnitsPerMapUnit[1] = 1;
+  s->control.options &= ~kGlOptLightingMask;
+  tmq_gl_MatrixIdentity(s->projection);
+  tmq_gl_MatrixOrtho(s->projection, 0, 32, 0, 32, 1, 200);
+  tmq_gl_MatrixIdentity(s->modelView);
+  if (camera == Camera::kAbove)
+    tmq_gl_MatrixLookAt(s->modelView, 0, 0, 100, 0, 0, 0, 0, 1, 0);
+  else
+    tmq_gl_MatrixLookAt(s->modelView, 0, -100, 0, 0, 0, 0, 0, 0, 1);
+  TmqGlContext* c = rig.C();
+  if (!tmq_gl_IsEs2(c)) {
+    gl::MatrixMode(c, gl_enum::kProjection);
+    gl::LoadIdentity(c);
+    gl::MultMatrixf(c, s->projection);
+    gl::MatrixMode(c, gl_enum::kModelview);
+    gl::LoadIdentity(c);
+    gl::MultMatrixf(c, s->modelView);
+  }
+  gl::Disable(c, gl_enum::kDepthTest);
+}
+
+// Pixel of scene point (a, b) of the camera's plane; rows grow downwards.
+std::array<uint8_t, 4> At(gl_rig::Rig& rig, double a, double b) {
+  return rig.Pixel(static_cast<int>(a * kSize / 32), kSize - 1 - static_cast<int>(b * kSize / 32));
+}
+
+void DrawBox(gl_rig::Rig& rig, PackedBox& box) {
+  tmq_gl_SetModelTransform(rig.C(), 0, 0, kTmqPackedModelClass);
+  tmq_gl_BeginModelLighting(rig.C());
+  ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);
+  tmq_gl_EndModelLighting(rig.C());
+  tmq_gl_EndModelTransform(rig.C());
+}
+
+struct PathCase {
+  int api;
+  bool bufferObjects;
+};
+
+TEST(GlModelDrawing, PackedBoxCoversItsRoofAndWallPixels) {
+  for (const PathCase pc :
+       {PathCase{gl_rig::kEs2, false}, PathCase{gl_rig::kEs2, true}, PathCase{gl_rig::kEs1, false}}) {
+    SCOPED_TRACE(testing::Message() << "api " << pc.api << " buffers " << pc.bufferObjects);
+    gl_rig::Rig rig;
+    gl_rig::Options o;
+    o.api = pc.api;
+    o.width = o.height = kSize;
+    GL_RIG_START(rig, o);
+    rig.S()->control.bufferObjectsOn = pc.bufferObjects ? 1 : 0;
+    GlTextures textures;
+    textures.roof = GlTextures::Solid(rig.C(), 0, 0, 255);
+    textures.wall = GlTextures::Solid(rig.C(), 255, 0, 0);
+    PackedBox box;
+    ASSERT_EQ(box.Pack(&textures), 0);
+    ASSERT_EQ(box.entries, 2);
+    // From above: the roof's 10 x 6 rectangle in the roof colour, ground around it.
+    SetCamera(rig, Camera::kAbove);
+    rig.ClearTo(0, 0, 0, 1);
+    DrawBox(rig, box);
+    gl_rig::ExpectRgb(At(rig, 5, 3), {0, 0, 255});
+    gl_rig::ExpectRgb(At(rig, 9.5, 5.5), {0, 0, 255});
+    gl_rig::ExpectRgb(At(rig, 11, 3), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(At(rig, 5, 7), {0, 0, 0}, 0);
+    // From the side: the south wall, 10 wide and 14 high, in the wall colour.
+    SetCamera(rig, Camera::kSide);
+    rig.ClearTo(0, 0, 0, 1);
+    DrawBox(rig, box);
+    gl_rig::ExpectRgb(At(rig, 5, 7), {255, 0, 0});
+    gl_rig::ExpectRgb(At(rig, 0.5, 13.5), {255, 0, 0});
+    gl_rig::ExpectRgb(At(rig, 5, 15), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(At(rig, 11, 7), {0, 0, 0}, 0);
+    EXPECT_EQ(rig.S()->modelBuffersBound, 0);
+    EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+  }
+}
+
+TEST(GlModelDrawing, EntriesWithoutTextureTakeTheCurrentColourAndMapPointMovesTheModel) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  GlTextures textures;  // no GL textures: both entries untextured
+  PackedBox box;
+  ASSERT_EQ(box.Pack(&textures), 0);
+  SetCamera(rig, Camera::kAbove);
+  rig.S()->colour[0] = 0, rig.S()->colour[1] = 1, rig.S()->colour[2] = 0, rig.S()->colour[3] = 1;
+  rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_SetModelTransform(rig.C(), 16, 20, kTmqPackedModelClass);
+  ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);
+  tmq_gl_EndModelTransform(rig.C());
+  gl_rig::ExpectRgb(At(rig, 21, 23), {0, 255, 0});
+  gl_rig::ExpectRgb(At(rig, 5, 3), {0, 0, 0}, 0);
+}
+
+TEST(GlModelDrawing, FlushAccountingCountsTrianglesOfEveryEntry) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  GlTextures textures;
+  PackedBox box;
+  ASSERT_EQ(box.Pack(&textures), 0);
+  SetCamera(rig, Camera::kAbove);
+  // Roof 2 triangles, walls 8: a threshold of 9 flushes before the walls are counted.
+  rig.S()->trianglesSinceFlush = 0;
+  rig.S()->control.flushThreshold = 9;
+  ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);
+  EXPECT_EQ(rig.S()->trianglesSinceFlush, 8);
+  rig.S()->control.flushThreshold = 655360;
+  rig.S()->trianglesSinceFlush = 0;
+  ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);
+  EXPECT_EQ(rig.S()->trianglesSinceFlush, 10);
+  EXPECT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, nullptr), TMQ_GL_MISSING);
+}
+
+}  // namespace
+
+namespace {
+
+// A 4 x 4 square batch of two entries: the west half untextured in the given
+// colour, the east half with a texture.
+TEST(GlModelDrawing, BatchAtPointDrawsEntriesInTheirColourOrTexture) {
+  for (const int api : {gl_rig::kEs2, gl_rig::kEs1}) {
+    SCOPED_TRACE(api);
+    gl_rig::Rig rig;
+    gl_rig::Options o;
+    o.api = api;
+    GL_RIG_START(rig, o);
+    SetCamera(rig, Camera::kAbove);
+    auto fx = [](double v) { return static_cast<int32_t>(v * 65536); };
+    // Vertices 0-3 the west half (x 0..2), 4-7 the east half (x 2..4).
+    std::vector<uint8_t> vertices(8 * kVertexSize, 0);
+    const double xs[8] = {0, 2, 2, 0, 2, 4, 4, 2}, ys[8] = {0, 0, 4, 4, 0, 0, 4, 4};
+    for (int i = 0; i < 8; ++i) {
+      wr_i32(vertices.data() + kVertexSize * i + kVertexX, fx(xs[i]));
+      wr_i32(vertices.data() + kVertexSize * i + kVertexY, fx(ys[i]));
+    }
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    std::vector<uint8_t> entries(2 * kEntrySize, 0);
+    for (int e = 0; e < 2; ++e) {
+      wr_u16(entries.data() + kEntrySize * e + kEntryIndexCount, 6);
+      wr_u16(entries.data() + kEntrySize * e + kEntryFirstTriangle, uint16_t(2 * e));
+    }
+    TmqGlTexRef refs[kTmqModelMaxEntries] = {};
+    refs[1].texture = GlTextures::Solid(rig.C(), 255, 0, 0);
+    const TmqGlModelBatch batch{2, vertices.data(), indices, entries.data()};
+    rig.ClearTo(0, 0, 0, 1);
+    ASSERT_EQ(tmq_gl_DrawBatchAtPoint(rig.C(), 10, 10, 0.3f, 0, 1, 0, 1, refs, &batch), 0);
+    gl_rig::ExpectRgb(At(rig, 11, 12), {0, 255, 0});
+    gl_rig::ExpectRgb(At(rig, 13, 12), {255, 0, 0});
+    gl_rig::ExpectRgb(At(rig, 15, 12), {0, 0, 0}, 0);
+    EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+  }
+}
+
+}  // namespace
