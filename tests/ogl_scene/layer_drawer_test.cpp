@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ogl/gl_rig.h"
+#include "ogl_scene/layer_surface.h"
 #include "tile/ogl/scene/layer_batches.h"
 #include "tile/ogl/scene/layer_records.h"
 #include "tile/ogl/view/window_projection.h"
@@ -55,16 +56,7 @@ struct Scene {
   ColourStyle red{5};
 
   bool Start(int api) {
-    gl_rig::Options o;
-    o.api = api;
-    if (rig.Start(o) == 1) return false;
-    EXPECT_EQ(rig.started, 0);
-    TmqGlState* s = rig.S();
-    s->control.mipmapMode = 0;
-    s->display.projectionKind = 2;
-    tmq_gl_MatrixIdentity(s->modelView);
-    tmq_gl_MatrixOrtho(s->projection, 0, 64, 0, 64, -1, 1);
-    tmq_gl_Begin3DProjection(&rig.engine);
+    if (!layer_surface::Start(rig, api)) return false;
     rig.renderer->style = tables.get();
     rig.renderer->context = &tile;
     rig.renderer->glScene.ops = &kOps;

@@ -11,6 +11,7 @@
 
 #include "ogl/fake_gl.h"
 #include "ogl/gl_rig.h"
+#include "ogl_scene/layer_surface.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/layer_batches.h"
 #include "tile/ogl/scene/layer_drawer.h"
@@ -43,16 +44,7 @@ struct Joined {
   TmqGlStyleSource source{0, {1, 0, 1, 0}};
 
   bool Start() {
-    gl_rig::Options o;
-    o.api = gl_rig::kEs2;
-    if (rig.Start(o) == 1) return false;
-    EXPECT_EQ(rig.started, 0);
-    TmqGlState* s = rig.S();
-    s->control.mipmapMode = 0;
-    s->display.projectionKind = 2;
-    tmq_gl_MatrixIdentity(s->modelView);
-    tmq_gl_MatrixOrtho(s->projection, 0, 64, 0, 64, -1, 1);
-    tmq_gl_Begin3DProjection(&rig.engine);
+    if (!layer_surface::Start(rig, gl_rig::kEs2)) return false;
     tables->dayColours[1] = kRed;
     tables->newFormat = true;
     rig.renderer->style = tables.get();
