@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ogl/gl_rig.h"
+#include "ogl_scene/layer_surface.h"
 #include "tile/ogl/scene/layer_batches.h"
 #include "tile/ogl/scene/layer_records.h"
 #include "tile/ogl/view/window_projection.h"
@@ -25,9 +26,9 @@ struct ColourStyle {
   int16_t colourIndex;
 };
 
-TmqGlStyleTexture g_green{}, g_blue{};
+TmqGlImageSlot g_green{}, g_blue{};
 int g_requests = 0;
-TmqGlStyleTexture* Textures(TmqEngine*, TmqTileRenderer*, const void*, int32_t, uint32_t flags) {
+TmqGlImageSlot* Textures(TmqEngine*, TmqTileRenderer*, const void*, int32_t, uint32_t flags) {
   // Border variants get blue, fill variants green.
   return (flags & 0x60000) == 0x60000 ? &g_blue : &g_green;
 }
@@ -55,23 +56,14 @@ struct Scene {
   ColourStyle red{5};
 
   bool Start(int api) {
-    gl_rig::Options o;
-    o.api = api;
-    if (rig.Start(o) == 1) return false;
-    EXPECT_EQ(rig.started, 0);
-    TmqGlState* s = rig.S();
-    s->control.mipmapMode = 0;
-    s->display.projectionKind = 2;
-    tmq_gl_MatrixIdentity(s->modelView);
-    tmq_gl_MatrixOrtho(s->projection, 0, 64, 0, 64, -1, 1);
-    tmq_gl_Begin3DProjection(&rig.engine);
+    if (!layer_surface::Start(rig, api)) return false;
     rig.renderer->style = tables.get();
     rig.renderer->context = &tile;
     rig.renderer->glScene.ops = &kOps;
     tables->dayColours[5] = 0x0000C8;  // red 200
-    g_green.name = SolidTexture(rig.C(), 0, 255, 0);
-    g_blue.name = SolidTexture(rig.C(), 0, 0, 255);
-    g_green.flags = g_blue.flags = 0;
+    g_green.texture.name = SolidTexture(rig.C(), 0, 255, 0);
+    g_blue.texture.name = SolidTexture(rig.C(), 0, 0, 255);
+    g_green.stamp = g_blue.stamp = 0;
     g_requests = 0;
     return true;
   }
@@ -84,7 +76,7 @@ struct Scene {
     layer.batches = storage.data();
     layer.SetBatchCapacity(4);
     layer.SetGroup(kGlGroupRoads);
-    auto* v = reinterpret_cast<TmqGlMeshVertex*>(block.data());
+    auto* v = reinterpret_cast<TmqGlVertex*>(block.data());
     const float xs[4] = {0, 32, 32, 0}, ys[4] = {0, 0, 64, 64};
     for (int i = 0; i < 4; ++i) v[i] = {xs[i], ys[i], 0, 0, 0};
     layer.vertices = v;
@@ -166,11 +158,11 @@ TEST(LayerDrawer, LineTexturesComeFromTheStyleTextureMaker) {
   s.rig.renderer->glScene.drawClock = 9;
   gl_rig::ExpectRgb(s.DrawAndRead(kGlDrawFill, 0), {0, 255, 0}, kSurfaceTolerance);
   EXPECT_EQ(s.storage[0].fillTexture, &g_green);
-  EXPECT_EQ(g_green.flags >> kGlTextureStampShift, 9u);
+  EXPECT_EQ(g_green.stamp >> kGlImageStampShift, 9u);
   EXPECT_EQ(s.layer.drawnStamp, 9u);
   // Drawn again at the same clock: the first stamp moves the clock on.
   s.DrawAndRead(kGlDrawFill, 0);
-  EXPECT_EQ(g_green.flags >> kGlTextureStampShift, 10u);
+  EXPECT_EQ(g_green.stamp >> kGlImageStampShift, 10u);
   EXPECT_EQ(s.layer.drawnStamp, 10u);
   EXPECT_EQ(s.rig.renderer->glScene.drawClock, 10u);
   // Without a maker nothing is drawn and nothing is kept.

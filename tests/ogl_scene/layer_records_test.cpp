@@ -159,7 +159,7 @@ struct BuiltRecord {
   BuiltRecord() {
     layer.batches = storage.data();
     layer.SetBatchCapacity(4);
-    layer.vertices = reinterpret_cast<TmqGlMeshVertex*>(block.data());
+    layer.vertices = reinterpret_cast<TmqGlVertex*>(block.data());
     auto* end = reinterpret_cast<uint32_t*>(block.data() + block.size());
     storage[0].fillList = storage[0].borderList = end;
     tmq_gl_AddLayerBatch(&layer, nullptr, 1, 0, 2, 1);

@@ -30,7 +30,7 @@ struct Layer {
     if (stencil) layer.state |= kGlLayerStencil;
     layer.poolBlock = block.data();
     layer.poolSize = size;
-    layer.vertices = reinterpret_cast<TmqGlMeshVertex*>(block.data());
+    layer.vertices = reinterpret_cast<TmqGlVertex*>(block.data());
     storage[0].fillList = storage[0].borderList = End();
   }
   uint32_t* End() { return reinterpret_cast<uint32_t*>(block.data() + block.size()); }

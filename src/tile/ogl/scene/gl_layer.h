@@ -14,13 +14,9 @@
 
 #include <cstdint>
 
-// One vertex of a GL mesh: x, y in web-Mercator metres relative to the mesh
-// origin, z in metres, texture coordinates s, t in 16.16 fixed point.
-struct TmqGlMeshVertex {
-  float x, y, z;
-  int32_t s, t;
-};
-static_assert(sizeof(TmqGlMeshVertex) == 20, "GL mesh vertices are 20 bytes");
+// Vertices (TmqGlVertex) and the texture records of the style textures
+// (TmqGlImageSlot, use stamp in the stamp word's bits 4-31) are the GL core's.
+#include "tile/ogl/core/gl_scene_parts.h"
 
 // Kind flags of a batch.
 inline constexpr uint8_t kGlBatchOwnSymbol = 0x01;    // a class-49 line drawn from its own symbol
@@ -33,24 +29,15 @@ inline constexpr uint8_t kGlBatchPlainColour = 0x40;  // a plain colour from the
 inline constexpr uint8_t kGlBatchSecondKind = 0x80;   // drawn in draw kind 3 instead of 2
 inline constexpr int32_t kGlBatchNoBorder = -1;       // cap split of a batch without border
 
-// A texture the style-texture makers hand out: the GL name and a flag word
-// whose bits 4-31 hold the use stamp.
-struct TmqGlStyleTexture {
-  uint32_t key;
-  uint32_t name;
-  uint32_t flags;
-};
-inline constexpr int kGlTextureStampShift = 4;
-
 struct TmqGlLayerBatch {
   uint32_t* borderList;
   uint32_t borderBuffer;
   int32_t borderCount;
-  TmqGlStyleTexture* borderTexture;  // the border pass's texture, made when first needed
+  TmqGlImageSlot* borderTexture;  // the border pass's texture, made when first needed
   uint32_t* fillList;
   uint32_t fillBuffer;
   int32_t fillCount;
-  TmqGlStyleTexture* fillTexture;
+  TmqGlImageSlot* fillTexture;
   // -1 without border; else the number of leading fill-list indices that are
   // caps (drawn by the fill pass alone; the border pass draws the rest again).
   int32_t capSplit;
@@ -99,13 +86,13 @@ struct TmqGlLayer {
   uint32_t drawnStamp;  // the draw clock at the last draw
   uint32_t timeStamp;   // group 128: seconds of the data
   int8_t lowestLevel, highestLevel;
-  TmqGlMeshVertex* vertices;
+  TmqGlVertex* vertices;
   uint32_t vertexBuffer;
   int32_t vertexCount;
   uint32_t* groundList;
   uint32_t groundBuffer;
   int32_t groundCount;
-  TmqGlStyleTexture* groundTexture;
+  TmqGlImageSlot* groundTexture;
   uint32_t levelGroupStart[kGlLevelGroups];
   uint32_t levelGroupCount[kGlLevelGroups];
   TmqGlLayerBatch* batches;  // storage owned by the array, not by the contents

@@ -20,7 +20,7 @@ inline constexpr int kGlOneWayShift = 16;
 
 struct TmqEngine;
 struct TmqGlLayer;
-struct TmqGlStyleTexture;
+struct TmqGlImageSlot;
 struct TmqTileRenderer;
 
 // What the scene needs of the GL core's style textures and of the tile
@@ -28,11 +28,11 @@ struct TmqTileRenderer;
 // variant of flags (null when none can be made), and the build request of a
 // layer record that is not ready. Any entry may be absent.
 struct TmqGlSceneOps {
-  TmqGlStyleTexture* (*styleTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* style,
-                                     int32_t styleOrClass, uint32_t flags);
-  TmqGlStyleTexture* (*areaTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* classStyle,
-                                    int32_t featureClass, uint32_t flags);
-  TmqGlStyleTexture* (*symbolTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* entry, uint32_t flags);
+  TmqGlImageSlot* (*styleTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* style, int32_t styleOrClass,
+                                  uint32_t flags);
+  TmqGlImageSlot* (*areaTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* classStyle,
+                                 int32_t featureClass, uint32_t flags);
+  TmqGlImageSlot* (*symbolTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* entry, uint32_t flags);
   void (*requestBuild)(TmqEngine* engine, TmqGlLayer* record, uint32_t group);
 };
 

@@ -37,7 +37,7 @@ constexpr uint32_t kPlusVariant = 0x100000;
 constexpr uint32_t kFrameStateMask = 0x1Fu << kFrameStateShift;
 constexpr int32_t kShadeBase = 1320;  // plain colours are shaded by kind x 20 - this
 constexpr int32_t kShadeStep = 20;
-constexpr int32_t kVertexStride = sizeof(TmqGlMeshVertex);
+constexpr int32_t kVertexStride = sizeof(TmqGlVertex);
 constexpr uintptr_t kTexCoordOffset = 12;
 constexpr double kMapUnitsPerDegree = 3600000.0;
 
@@ -62,9 +62,12 @@ bool OfLevel(const TmqGlLayerBatch& b, int level) { return level == kGlAllLevels
 
 uint32_t Wrap(bool repeat) { return repeat ? gl_enum::kRepeat : gl_enum::kClampToEdge; }
 
-void BindTexture(const Pass& p, TmqGlStyleTexture* t, uint32_t wrapS, uint32_t wrapT) {
-  tmq_gl_BindTextureOrColour(p.c, t->name, gl_enum::kLinearMipmapLinear, wrapS, wrapT, 1.0f);
-  tmq_gl_StampTexture(t, &p.renderer->glScene.drawClock);
+void BindTexture(const Pass& p, TmqGlImageSlot* t, uint32_t wrapS, uint32_t wrapT) {
+  tmq_gl_BindTextureOrColour(p.c, t->texture.name, gl_enum::kLinearMipmapLinear, wrapS, wrapT, 1.0f);
+  // Textures are image-cache slots: with the scene attached they take the
+  // cache's use clock, which its eviction compares.
+  TmqGlSceneParts* parts = tmq_gl_SceneOf(p.engine);
+  tmq_gl_StampTexture(t, parts != nullptr ? &parts->useClock : &p.renderer->glScene.drawClock);
 }
 
 void DrawList(const Pass& p, uint32_t buffer, int32_t count, int32_t first) {
@@ -143,7 +146,7 @@ void Translate(const Pass& p, const TmqGlLayer& l, bool restore) {
 
 uint32_t GroupVariant(const TmqGlLayer& l) { return l.Group() == kGlGroupPlus ? kPlusVariant : 0; }
 
-TmqGlStyleTexture* GroundTexture(const Pass& p, TmqGlLayer& l) {
+TmqGlImageSlot* GroundTexture(const Pass& p, TmqGlLayer& l) {
   if (l.groundTexture != nullptr || p.ops == nullptr || p.ops->styleTexture == nullptr) return l.groundTexture;
   const TmqDrawRule* rule = tmq_tile_FindFeatureRule(p.renderer->style, 0, kGroundRuleClass, 0, 1);
   if (rule == nullptr || rule->classValue != static_cast<uint32_t>(kGroundRuleClass) || rule->lineStyle < 0)
@@ -156,7 +159,7 @@ void DrawGround(const Pass& p, TmqGlLayer& l) {
   if (p.level < 0 || p.level >= 10 * kGlLevelGroups) return;
   const int g = p.level / 10;
   if (l.levelGroupCount[g] == 0) return;
-  TmqGlStyleTexture* t = GroundTexture(p, l);
+  TmqGlImageSlot* t = GroundTexture(p, l);
   if (t == nullptr) return;
   BindTexture(p, t, gl_enum::kClampToEdge, gl_enum::kClampToEdge);
   DrawList(p, l.groundBuffer, static_cast<int32_t>(l.levelGroupCount[g]), static_cast<int32_t>(l.levelGroupStart[g]));
@@ -238,10 +241,10 @@ void tmq_gl_StampUse(uint32_t* stamp, uint32_t* counter) {
   *stamp = *counter;
 }
 
-void tmq_gl_StampTexture(TmqGlStyleTexture* t, uint32_t* counter) {
-  uint32_t stamp = t->flags >> kGlTextureStampShift;
+void tmq_gl_StampTexture(TmqGlImageSlot* t, uint32_t* counter) {
+  uint32_t stamp = t->stamp >> kGlImageStampShift;
   tmq_gl_StampUse(&stamp, counter);
-  t->flags = (t->flags & ((1u << kGlTextureStampShift) - 1)) | (stamp << kGlTextureStampShift);
+  t->stamp = (t->stamp & ((1u << kGlImageStampShift) - 1)) | (stamp << kGlImageStampShift);
 }
 
 int tmq_gl_DrawLayerBatches(TmqEngine* engine, TmqGlLayer* layers, int32_t count, int drawKind, int level,

@@ -23,4 +23,4 @@ int tmq_gl_DrawLayerBatches(TmqEngine* engine, TmqGlLayer* layers, int32_t count
                             int32_t classFilter);
 // Sets the stamp to the counter, raising the counter first when they are equal.
 void tmq_gl_StampUse(uint32_t* stamp, uint32_t* counter);
-void tmq_gl_StampTexture(TmqGlStyleTexture* texture, uint32_t* counter);
+void tmq_gl_StampTexture(TmqGlImageSlot* texture, uint32_t* counter);

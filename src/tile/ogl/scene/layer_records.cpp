@@ -123,7 +123,7 @@ int tmq_gl_UploadLayerBuffers(TmqGlContext* c, TmqGlLayer* r) {
   if (c == nullptr || r == nullptr || r->vertexCount <= 0 || r->vertices == nullptr) return TMQ_GL_OK;
   constexpr int32_t kIndexBytes = sizeof(uint32_t);
   r->vertexBuffer =
-      Upload(c, gl_enum::kArrayBuffer, r->vertices, r->vertexCount * static_cast<int32_t>(sizeof(TmqGlMeshVertex)));
+      Upload(c, gl_enum::kArrayBuffer, r->vertices, r->vertexCount * static_cast<int32_t>(sizeof(TmqGlVertex)));
   if (r->groundCount > 0 && r->groundList != nullptr)
     r->groundBuffer = Upload(c, gl_enum::kElementArrayBuffer, r->groundList, r->groundCount * kIndexBytes);
   if (r->batches == nullptr) return TMQ_GL_OK;

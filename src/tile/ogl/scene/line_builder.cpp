@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kVertexBytes = sizeof(TmqGlMeshVertex);
+constexpr uint32_t kVertexBytes = sizeof(TmqGlVertex);
 constexpr uint32_t kIndexBytes = sizeof(uint32_t);
 constexpr uint32_t kScratchIndexBytes = sizeof(uint16_t);
 
@@ -167,7 +167,7 @@ int tmq_gl_AddLineMeshToLayer(TmqGlBuildContext* ctx, const TmqGlLineMesh* mesh,
     uint32_t* out = OpenGround(l, tmq_gl_GroundLevelGroup(f->lowerLevel), indexCount);
     for (int32_t i = 0; i < indexCount; ++i)
       out[i] = copyBase + (static_cast<uint32_t>(m.indices[firstIndex + i]) - static_cast<uint32_t>(firstVertex));
-    TmqGlMeshVertex* v = l->vertices;
+    TmqGlVertex* v = l->vertices;
     for (int32_t i = 0; i < vertexCount; ++i) {
       v[copyBase + i] = v[base + firstVertex + i];
       v[copyBase + i].z = 0.0f;
