@@ -91,8 +91,8 @@ int32_t tmq_poi_LoadCharPostings(TmqPoiSearchContext* c, char16_t ch) {
   TmqPoiCharIndex* x = c->char_index;
   TmqPoiPostingList* l = &x->lists[0];
   clear(l);
-  const uint8_t* e = x->table + 4 * static_cast<size_t>(ch);
-  const int32_t count = rd_u16(e), first = rd_u16(e + 2);
+  const uint8_t* e = x->table + C::kCharEntrySize * static_cast<size_t>(ch);
+  const int32_t count = rd_u16(e + C::kCharGroupCount), first = rd_u16(e + C::kCharFirstGroup);
   if (count == 0 || count > l->group_capacity) return 0;
   std::vector<uint8_t> groups(static_cast<size_t>(count) * C::kGroupSize);
   if (tmq_dal_window_read(groups.data(), &c->window_a, x->base + x->groups + int64_t{first} * C::kGroupSize,

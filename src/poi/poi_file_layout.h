@@ -88,6 +88,9 @@ inline constexpr uint8_t kKindGroupEnd = 3;
 inline constexpr uint16_t kFlagExtension = 0x000C, kFlagEntryPoint = 0x00C0;
 inline constexpr int kExtSize = 44;
 inline constexpr int kExtItems = 0;        // 4 x {int16 offset, int16 length}
+inline constexpr int kExtItemSize = 4;
+inline constexpr int kExtItemOffset = 0;
+inline constexpr int kExtItemLength = 2;
 inline constexpr int kExtChildCount = 20;  // uint16
 inline constexpr int kExtMore = 22;        // uint16
 }  // namespace detail

@@ -151,8 +151,8 @@ bool tmq_poi_ReadRecordData(ByteSpan block, const TmqPoiRecordDesc& d, TmqPoiRec
   ByteSpan ext = r.span(L::detail::kExtSize);
   if (!r.ok()) return false;
   for (int i = 0; i < 4; ++i) {
-    const int16_t offset = ext.i16(L::detail::kExtItems + 4 * i);
-    const int16_t length = ext.i16(L::detail::kExtItems + 4 * i + 2);
+    const int16_t offset = ext.i16(L::detail::kExtItems + L::detail::kExtItemSize * i + L::detail::kExtItemOffset);
+    const int16_t length = ext.i16(L::detail::kExtItems + L::detail::kExtItemSize * i + L::detail::kExtItemLength);
     if (length > 0) {
       out->items[i] = block.sub(static_cast<int64_t>(start) + offset, length);
       if (out->items[i].data == nullptr || !r.skip(static_cast<size_t>(length))) return false;

@@ -18,6 +18,9 @@ inline constexpr int64_t kTmqFootprintBounds = 4;
 inline constexpr int64_t kTmqFootprintHeight = 20;
 inline constexpr int64_t kTmqFootprintPoints = 24;
 inline constexpr int64_t kTmqFootprintPointBytes = 4;
+// A point's two packed 16-bit coordinates.
+inline constexpr int64_t kTmqFootprintPointU = 0;
+inline constexpr int64_t kTmqFootprintPointV = 2;
 
 struct TmqFootprintHeader {
   int32_t points = 0, level = 0;

@@ -19,12 +19,12 @@ constexpr int32_t kLineLandmark = 1666;
 bool tmq_gl_ReadCityModelRecord(ByteSpan b, TmqGlCityModelRecord* r) {
   if (!b.has(0, kCityModelRecordSize)) return false;
   r->modelId = b.i32(kCityModelId);
-  r->anchorX = b.i32(kCityModelAnchor);
-  r->anchorY = b.i32(kCityModelAnchor + 4);
-  r->minX = b.i32(kCityModelBox);
-  r->maxX = b.i32(kCityModelBox + 4);
-  r->minY = b.i32(kCityModelBox + 8);
-  r->maxY = b.i32(kCityModelBox + 12);
+  r->anchorX = b.i32(kCityModelAnchorX);
+  r->anchorY = b.i32(kCityModelAnchorY);
+  r->minX = b.i32(kCityModelMinX);
+  r->maxX = b.i32(kCityModelMaxX);
+  r->minY = b.i32(kCityModelMinY);
+  r->maxY = b.i32(kCityModelMaxY);
   r->buildingClass = b.u8(kCityModelClass);
   r->source = b.u8(kCityModelSource) & 3;
   return true;

@@ -13,7 +13,13 @@
 // Model record of a record group of kind 20.
 inline constexpr int64_t kCityModelId = 0;
 inline constexpr int64_t kCityModelAnchor = 4;  // x, y
+inline constexpr int64_t kCityModelAnchorX = kCityModelAnchor;
+inline constexpr int64_t kCityModelAnchorY = kCityModelAnchor + 4;
 inline constexpr int64_t kCityModelBox = 12;    // min x, max x, min y, max y
+inline constexpr int64_t kCityModelMinX = kCityModelBox;
+inline constexpr int64_t kCityModelMaxX = kCityModelBox + 4;
+inline constexpr int64_t kCityModelMinY = kCityModelBox + 8;
+inline constexpr int64_t kCityModelMaxY = kCityModelBox + 12;
 inline constexpr int64_t kCityModelClass = 28;
 inline constexpr int64_t kCityModelSource = 31;  // bits 0-1
 inline constexpr int64_t kCityModelRecordSize = 32;

@@ -54,7 +54,7 @@ void tmq_gl_BuildPrism(const TmqGlState* s, const TmqGlPrismEnv* env, ByteSpan r
   const float H = env->heightFactor * 0.01f * static_cast<float>(tmq_gl_ReadFootprintHeader(record).height);
   for (int32_t i = 0; i < m; ++i) {
     const int64_t point = kTmqFootprintPoints + kTmqFootprintPointBytes * i;
-    const uint16_t u = record.u16(point), v = record.u16(point + 2);
+    const uint16_t u = record.u16(point + kTmqFootprintPointU), v = record.u16(point + kTmqFootprintPointV);
     int32_t x = u, y = v;
     if (env->decodePoint) env->decodePoint(env->context, u, v, &x, &y);
     float sx = 0, sy = 0;
