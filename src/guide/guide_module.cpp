@@ -13,6 +13,7 @@
 #include "core/module_stubs/stub_table.h"
 #include "guide/guide_params.h"
 #include "guide/guide_update.h"
+#include "guide/prompt_events.h"
 #include "guide/route_options.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/update_hooks.h"
@@ -72,10 +73,12 @@ class RouteLock {
   TmqLock lock_;
 };
 
-// The location update's route-following step: its result is not used.
+// The location update's route-following step (run with the voice queue
+// held): the update, then the due prompt is queued. Its result is not used.
 int follow_route(void*, int32_t, int32_t) {
   RouteLock lock;
   tmq_gd_FollowRoute();
+  if (const auto queue = tmq_gd_GetPromptEvents().queueDuePrompt) queue();
   return 0;
 }
 

@@ -24,6 +24,9 @@ struct TmqGuidePromptEvents {
   // The prompt of the next guidance object: the number of codes written
   // into `codes` (at most `capacity`), with the slot it spoke about.
   int (*buildPrompt)(TmqPhraseCode* codes, int capacity, int repeat, int* slot) = nullptr;
+  // Run after each route-following step: the due prompt of the objects
+  // ahead goes to the voice queue.
+  void (*queueDuePrompt)() = nullptr;
 };
 
 // Installs the operations (null: none). The table is copied.

@@ -3,7 +3,9 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
+#include "guide/guide_module.h"
 #include "loc/module/update_hooks.h"
+#include "voice/guide_prompts.h"
 #include "voice/voice.h"
 #include "voice/voice_internal.h"
 
@@ -77,9 +79,13 @@ int set_params(TmqContext*, const TmqCreateParams* params) {
   // A missing voice package leaves the built-in texts: creation goes on.
   tmq_hc_voice_Init(tmq_hc_voice_GetState(), params);
   install_update_hooks(true);
+  // Guidance started before voice: its objects' prompts are scheduled here
+  // from now on. Without guidance there is nothing to join.
+  tmq_voice_AttachGuide(tmq_gd_ModuleEngine());
   return 0;
 }
 void release(TmqContext*) {
+  tmq_voice_DetachGuide();
   install_update_hooks(false);
   tmq_hc_voice_Shutdown(tmq_hc_voice_GetState());
 }

@@ -1,0 +1,251 @@
+// Engine creation joins guidance to the voice prompts: a route planned on a
+// drawn map and driven fix by fix through the location update has its turn
+// prompt queued before the junction and its destination prompt at the end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "guide/guide_module.h"
+#include "guide/guide_work.h"
+#include "guide/prompt_events.h"
+#include "loc/module/loc_module.h"
+#include "loc/module/update_hooks.h"
+#include "rp/module/module_state.h"
+#include "support/gps_input.h"
+#include "voice/guide_prompts.h"
+#include "voice/object_phrases.h"
+#include "voice/voice.h"
+#include "voice/voice_internal.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "dal/road_network/route_service.h"
+#include "loc/engine/loc_state.h"
+#include "loc/match/match_driver.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/plan_request.h"
+#include "support/drawn_map.h"
+#endif
+
+using namespace coretest;
+
+TEST_F(CoreTest, CreationJoinsGuidanceToTheVoicePrompts) {
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  const TmqGuidePromptEvents& ev = tmq_gd_GetPromptEvents();
+  EXPECT_NE(ev.schedule, nullptr);
+  EXPECT_NE(ev.buildPrompt, nullptr);
+  EXPECT_NE(ev.queueDuePrompt, nullptr);
+  ASSERT_NE(tmq_voice_PromptGuide(), nullptr);
+  EXPECT_EQ(tmq_voice_PromptGuide()->guide, tmq_gd_ModuleEngine());
+  ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
+  EXPECT_EQ(tmq_gd_GetPromptEvents().schedule, nullptr);
+  EXPECT_EQ(tmq_gd_GetPromptEvents().queueDuePrompt, nullptr);
+  EXPECT_EQ(tmq_voice_PromptGuide(), nullptr);
+}
+
+#ifdef NAVI_HAVE_MAPC
+namespace {
+
+// What the voice queue took from guidance: the remaining distance to the
+// first object ahead when it was queued, its kind and its phrase codes.
+struct Heard {
+  int32_t ahead;
+  int type;
+  int32_t kindIndex;
+  std::vector<TmqPhraseCode> codes;
+};
+std::vector<Heard> g_heard;
+
+constexpr int kGuidanceKind = 2;
+constexpr int kJunctionType = 0;
+constexpr int kStopType = 7;
+constexpr int32_t kPhraseTurnRight = 96;
+constexpr int32_t kPhraseDestination = 20;
+
+bool Says(const Heard& h, int32_t phrase) {
+  for (const TmqPhraseCode& c : h.codes)
+    if (c.itemKind == TMQ_ITEM_PHRASE_ID && c.value == phrase) return true;
+  return false;
+}
+bool SaysText(const Heard& h, const std::u16string& text) {
+  for (const TmqPhraseCode& c : h.codes)
+    if (c.itemKind == TMQ_ITEM_TEXT && text == reinterpret_cast<const char16_t*>(c.value)) return true;
+  return false;
+}
+
+// The player may take a queued prompt within the same update: what guidance
+// queues is noted as it lands in the queue.
+void queue_and_note() {
+  TmqVoiceQueue* q = tmq_hc_voice_GetState();
+  if (tmq_voice_QueueGuidePrompt() <= 0) return;
+  const TmqGuideObject& o = tmq_gd_ModuleEngine()->work->objects.slots[0];
+  Heard h{o.common.distanceAhead, o.common.type, q->queuedIndex, {q->codes, q->codes + q->queuedCount}};
+  g_heard.push_back(h);
+}
+
+TmqLocInput Fix(const mapc::MapPoint& p, int second, int16_t course) {
+  // 10 m/s in the receiver's unit of speed.
+  const int32_t speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));
+  TmqLocInput in = navi_test::gps_input(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
+                                        120000 + second / 60 * 100 + second % 60, speed);
+  TmqGpsFix fix;
+  std::memcpy(&fix, in.payload, sizeof fix);
+  fix.course = course;
+  std::memcpy(in.payload, &fix, sizeof fix);
+  return in;
+}
+
+// Positioning reads the planned route through the road network's route
+// service, which creation does not install yet: this one offers the route
+// record's links as one segment from `start` to `end`.
+struct PlannedRouteService {
+  std::vector<TmqDalRouteShapeEntry> entries;
+  std::vector<TmqDalRouteLink> links;
+  TmqDalRouteSegment segment{};
+  TmqDalRouteService service{this,
+                             [](void* self, const TmqDalRouteShapeEntry** out) {
+                               auto* r = static_cast<PlannedRouteService*>(self);
+                               *out = r->entries.data();
+                               return static_cast<int32_t>(r->entries.size());
+                             },
+                             [](void* self, const TmqDalRouteSegment** out) {
+                               *out = &static_cast<PlannedRouteService*>(self)->segment;
+                               return int32_t{1};
+                             }};
+  PlannedRouteService(const TmqRouteStore& store, TmqMapPoint start, TmqMapPoint end) {
+    for (int32_t i = 0; i < store.linksUsed; ++i) {
+      const TmqRouteLink& l = store.links[i];
+      const uint32_t word = static_cast<uint32_t>(l.linkIndex) | (tmq_rp_LinkReverse(l) ? 1u << 16 : 0u);
+      entries.push_back({0, word, static_cast<int32_t>(l.cellId)});
+      links.push_back({word, static_cast<int32_t>(l.cellId)});
+    }
+    segment = {static_cast<uint32_t>(links.size()) << 18, links.data(), start, 0, end, 0};
+    tmq_dal_set_route_service(&service);
+  }
+  PlannedRouteService(const PlannedRouteService&) = delete;
+  PlannedRouteService& operator=(const PlannedRouteService&) = delete;
+  ~PlannedRouteService() { tmq_dal_set_route_service(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
+  // Main Street runs 1000 metres east to the junction b, where the route
+  // turns right into Side Street for 500 metres to d.
+  drawn::Options options;
+  options.metres_x = 25;
+  const drawn::DrawnSet set = drawn::DrawnMap(R"(
+      a---------------------------------------b-------------c
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              d
+  )",
+                                              R"(
+      | nodes | name        | class   |
+      | abc   | Main Street | primary |
+      | bd    | Side Street | primary |
+  )",
+                                              options)
+                                  .compile();
+  const std::string root = set.dir + "/";
+  const char* savedRoot = g_dataRoot;
+  g_dataRoot = root.c_str();
+  const int created = Create(TMQ_CF_NO_WORKER);
+  g_dataRoot = savedRoot;
+  ASSERT_EQ(created, 0);
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  TmqVoiceQueue* q = tmq_hc_voice_GetState();
+  ASSERT_NE(q, nullptr);
+  tmq_hc_loc_SetNavigationMode(kNavModeDriving);
+  // Creation leaves positioning without a road matcher: the test gives it one.
+  auto matcher = std::make_unique<TmqLocMatcher>();
+  tmq_loc_MatcherInit(matcher.get());
+  tmq_loc_InstallMatcher(L->positioning, matcher.get());
+
+  const mapc::MapPoint a = set.at('a'), b = set.at('b'), d = set.at('d');
+  const TmqMapPoint from{static_cast<int32_t>(a.x + (b.x - a.x) / 40), static_cast<int32_t>(a.y)};
+  const TmqMapPoint to{static_cast<int32_t>(d.x), static_cast<int32_t>(d.y + (b.y - d.y) / 25)};
+  ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"D"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const TmqRouteStore* store = tmq_hc_rp_GetRouteStore();
+  ASSERT_NE(store, nullptr);
+  ASSERT_GE(store->linksUsed, 2);
+  PlannedRouteService routeService(*store, from, to);
+
+  // 10 metres a fix along the route: east to b, then south to the end.
+  const double east = (b.x - from.x), south = (b.y - to.y);
+  const double unitsPerMetreX = (b.x - a.x) / 1000.0, unitsPerMetreY = (b.y - d.y) / 480.0;
+  const int eastFixes = static_cast<int>(east / unitsPerMetreX / 10),
+            southFixes = static_cast<int>(south / unitsPerMetreY / 10);
+  g_heard.clear();
+  TmqGuidePromptEvents ev = tmq_gd_GetPromptEvents();
+  ASSERT_NE(ev.queueDuePrompt, nullptr);
+  ev.queueDuePrompt = queue_and_note;
+  tmq_gd_SetPromptEvents(&ev);
+  uint32_t status = 0;
+  for (int i = 0; i <= eastFixes + southFixes + 3; ++i) {
+    mapc::MapPoint p;
+    int16_t course;
+    if (i <= eastFixes) {
+      p = {static_cast<int32_t>(from.x + i * 10 * unitsPerMetreX), from.y};
+      course = 90;
+    } else {
+      const int k = std::min(i - eastFixes, southFixes);
+      p = {b.x, static_cast<int32_t>(b.y - k * 10 * unitsPerMetreY)};
+      course = 180;
+    }
+    const TmqLocInput in = Fix(p, i, course);
+    ASSERT_EQ(tmq_hc_loc_PushInput(&L->input, &in, nullptr), 0);
+    tmq_hc_loc_UpdateLocked(&status);
+  }
+  // The turn right at b is announced at its distances and again just before
+  // it, all ahead of the junction; then the destination, last as the arrival.
+  ASSERT_FALSE(g_heard.empty());
+  const int32_t guidance = tmq_hc_rp_PromptKindIndex(kGuidanceKind);
+  size_t turns = 0;
+  while (turns < g_heard.size() && g_heard[turns].type == kJunctionType) ++turns;
+  ASSERT_GE(turns, 2u);
+  for (size_t k = 0; k < turns; ++k) {
+    EXPECT_GT(g_heard[k].ahead, 0) << k;
+    EXPECT_EQ(g_heard[k].kindIndex, guidance) << k;
+    EXPECT_TRUE(Says(g_heard[k], kPhraseTurnRight)) << k;
+  }
+  EXPECT_LT(g_heard[turns - 1].ahead, 100) << "the last turn prompt comes just before the junction";
+  ASSERT_GT(g_heard.size(), turns) << "no destination prompt";
+  for (size_t k = turns; k < g_heard.size(); ++k) {
+    EXPECT_EQ(g_heard[k].type, kStopType) << k;
+    EXPECT_EQ(g_heard[k].kindIndex, guidance) << k;
+  }
+  const Heard& arrival = g_heard.back();
+  EXPECT_TRUE(Says(arrival, kPhraseDestination));
+  EXPECT_TRUE(SaysText(arrival, u"D")) << "the destination's name";
+  EXPECT_EQ(q->hold, 0);
+}
+#endif
