@@ -183,10 +183,9 @@ TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
   TmqVoiceQueue* q = tmq_hc_voice_GetState();
   ASSERT_NE(q, nullptr);
   tmq_hc_loc_SetNavigationMode(kNavModeDriving);
-  // Creation leaves positioning without a road matcher: the test gives it one.
-  auto matcher = std::make_unique<TmqLocMatcher>();
-  tmq_loc_MatcherInit(matcher.get());
-  tmq_loc_InstallMatcher(L->positioning, matcher.get());
+  // Creation gives positioning its road matcher.
+  ASSERT_NE(L->matcher, nullptr);
+  ASSERT_NE(L->positioning->seam, nullptr);
 
   const mapc::MapPoint a = set.at('a'), b = set.at('b'), d = set.at('d');
   const TmqMapPoint from{static_cast<int32_t>(a.x + (b.x - a.x) / 40), static_cast<int32_t>(a.y)};

@@ -12,6 +12,7 @@
 #include "core/task_api.h"
 #include "loc/engine/loc_log.h"
 #include "loc/engine/loc_state.h"
+#include "loc/match/match_driver.h"
 #include "loc/module/loc_params.h"
 #include "loc/nmea/nmea_sentences.h"
 #include "platform/config.h"
@@ -88,6 +89,10 @@ int tmq_hc_loc_Init(TmqHcLocState* L, TmqLocState* positioning, uint32_t create_
     tmq_loc_SetGpsOnlyMode(positioning, 0);
   }
   tmq_hc_loc_ConfigureTrackRings(L);
+  // Each fix is matched against the map's roads.
+  if (L->matcher == nullptr) L->matcher = new TmqLocMatcher();
+  tmq_loc_MatcherInit(L->matcher);
+  tmq_loc_InstallMatcher(positioning, L->matcher);
   L->useWorker = (create_flags & TMQ_CF_NO_WORKER) == 0;
   L->input.flags |= kLocFlagFollowRoute;
   return 0;
@@ -105,7 +110,10 @@ void tmq_hc_loc_Uninit(TmqHcLocState* L) {
   if (L->positioning != nullptr) {
     tmq_loc_SetQueue(L->positioning, nullptr, 0);
     tmq_loc_SetQueue(L->positioning, nullptr, 1);
+    tmq_loc_InstallMatcher(L->positioning, nullptr);
   }
+  delete L->matcher;
+  L->matcher = nullptr;
   tmq_hc_loc_Unlock(L);
   tmq_hc_loc_InputRelease(&L->input);
   if (L->nearby.event != nullptr) {

@@ -17,6 +17,7 @@
 #include "loc/module/track_points.h"
 
 struct TmqLocState;
+struct TmqLocMatcher;
 struct TmqCreateParams;
 struct TmqHcLocApi;
 
@@ -92,6 +93,7 @@ struct TmqHcLocState {
   TmqTrackUploadFn upload = nullptr;
   TmqMatchedPos matched = {};
   TmqLocState* positioning = nullptr;  // the engine's positioning work area
+  TmqLocMatcher* matcher = nullptr;    // the road matcher installed into it
   uint32_t createFlags = 0;
   std::string paramsPath;  // host path of "LocParams.qvd"; empty: no file
   // Positions outside the positioning region: how the start position fared and how
