@@ -99,38 +99,6 @@ TmqLocInput Fix(const mapc::MapPoint& p, int second, int16_t course) {
   return in;
 }
 
-// Positioning reads the planned route through the road network's route
-// service, which creation does not install yet: this one offers the route
-// record's links as one segment from `start` to `end`.
-struct PlannedRouteService {
-  std::vector<TmqDalRouteShapeEntry> entries;
-  std::vector<TmqDalRouteLink> links;
-  TmqDalRouteSegment segment{};
-  TmqDalRouteService service{this,
-                             [](void* self, const TmqDalRouteShapeEntry** out) {
-                               auto* r = static_cast<PlannedRouteService*>(self);
-                               *out = r->entries.data();
-                               return static_cast<int32_t>(r->entries.size());
-                             },
-                             [](void* self, const TmqDalRouteSegment** out) {
-                               *out = &static_cast<PlannedRouteService*>(self)->segment;
-                               return int32_t{1};
-                             }};
-  PlannedRouteService(const TmqRouteStore& store, TmqMapPoint start, TmqMapPoint end) {
-    for (int32_t i = 0; i < store.linksUsed; ++i) {
-      const TmqRouteLink& l = store.links[i];
-      const uint32_t word = static_cast<uint32_t>(l.linkIndex) | (tmq_rp_LinkReverse(l) ? 1u << 16 : 0u);
-      entries.push_back({0, word, static_cast<int32_t>(l.cellId)});
-      links.push_back({word, static_cast<int32_t>(l.cellId)});
-    }
-    segment = {static_cast<uint32_t>(links.size()) << 18, links.data(), start, 0, end, 0};
-    tmq_dal_set_route_service(&service);
-  }
-  PlannedRouteService(const PlannedRouteService&) = delete;
-  PlannedRouteService& operator=(const PlannedRouteService&) = delete;
-  ~PlannedRouteService() { tmq_dal_set_route_service(nullptr); }
-};
-
 }  // namespace
 
 TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
@@ -196,7 +164,10 @@ TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
   const TmqRouteStore* store = tmq_hc_rp_GetRouteStore();
   ASSERT_NE(store, nullptr);
   ASSERT_GE(store->linksUsed, 2);
-  PlannedRouteService routeService(*store, from, to);
+  // Route planning offers the planned route to the road network.
+  const TmqDalRouteSegment* segments = nullptr;
+  ASSERT_EQ(tmq_dal_route_service()->get_route(tmq_dal_route_service()->self, &segments), 1);
+  ASSERT_EQ(tmq_route_segment_links(segments[0]), store->linksUsed);
 
   // 10 metres a fix along the route: east to b, then south to the end.
   const double east = (b.x - from.x), south = (b.y - to.y);

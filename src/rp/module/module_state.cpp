@@ -10,6 +10,7 @@
 #include "core/engine_creation.h"
 #include "core/module_hooks.h"
 #include "core/routes/shape_buffer.h"
+#include "rp/module/network_route.h"
 #include "rp/module/params_file.h"
 #include "rp/module/route_traffic.h"
 
@@ -90,6 +91,7 @@ void tmq_hc_rp_BindShapeBuffer(TmqHcRpState* s) {
   }
   tmq_hc_SetShapeRouteSource(shape_route);
   tmq_hc_SetRouteHolderSource(held_route);
+  tmq_hc_rp_OfferRouteToNetwork(&s->store);
   shape_route_changed();
 }
 
@@ -99,6 +101,7 @@ void tmq_hc_rp_UnbindShapeBuffer(TmqHcRpState* s) {
     if (fn == shape_route_changed) fn = nullptr;
   tmq_hc_SetShapeRouteSource(nullptr);
   tmq_hc_SetRouteHolderSource(nullptr);
+  tmq_hc_rp_OfferRouteToNetwork(nullptr);
   shape_route_changed();
 }
 

@@ -1,0 +1,88 @@
+#include "rp/module/network_route.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "dal/road_network/route_service.h"
+#include "rp/record/route_record.h"
+
+namespace {
+
+// Link words of the road network's route records: bits 0-15 link number,
+// bit 16 against the link, bits 19-21 level code.
+constexpr uint32_t kLinkNumberMask = 0xFFFF;
+constexpr int kReverseShift = 16;
+constexpr int kLevelShift = 19;
+// Segment status: the leg state (bits 16-17) and the link count (bits 18-31)
+// sit where the route store keeps them.
+constexpr uint32_t kSegmentStatusMask = 0xFFFF0000u;
+constexpr uint32_t kLegStateMask = 0x30000u;
+
+struct NetworkRoute {
+  const TmqRouteStore* store = nullptr;
+  std::vector<TmqDalRouteShapeEntry> entries;
+  std::vector<TmqDalRouteLink> links;
+  std::vector<TmqDalRouteSegment> segments;
+};
+
+NetworkRoute g_route;
+
+uint32_t link_word(const TmqRouteLink& l) {
+  return (static_cast<uint32_t>(l.linkIndex) & kLinkNumberMask) |
+         (tmq_rp_LinkReverse(l) ? 1u << kReverseShift : 0u) |
+         (static_cast<uint32_t>(tmq_rp_LinkLevel(l)) << kLevelShift);
+}
+
+bool has_route(const TmqRouteStore* s) { return s != nullptr && s->valid != 0 && s->linksUsed > 0; }
+
+// Rebuilt on each call from the store as it stands, so a new plan or a
+// dropped route is seen at once.
+int32_t shape_buffer(void*, const TmqDalRouteShapeEntry** out) {
+  const TmqRouteStore* s = g_route.store;
+  g_route.entries.clear();
+  if (!has_route(s)) {
+    *out = nullptr;
+    return 0;
+  }
+  for (int32_t i = 0; i < s->linksUsed && i < static_cast<int32_t>(s->links.size()); ++i)
+    g_route.entries.push_back({0, link_word(s->links[i]), static_cast<int32_t>(s->links[i].cellId)});
+  *out = g_route.entries.data();
+  return static_cast<int32_t>(g_route.entries.size());
+}
+
+int32_t route_segments(void*, const TmqDalRouteSegment** out) {
+  const TmqRouteStore* s = g_route.store;
+  g_route.links.clear();
+  g_route.segments.clear();
+  *out = nullptr;
+  if (!has_route(s)) return 0;
+  const int32_t used = std::min<int32_t>(s->linksUsed, static_cast<int32_t>(s->links.size()));
+  for (int32_t i = 0; i < used; ++i)
+    g_route.links.push_back({link_word(s->links[i]), static_cast<int32_t>(s->links[i].cellId)});
+  const int32_t count = std::min<int32_t>(s->head.segmentCount, static_cast<int32_t>(s->segments.size()));
+  for (int32_t k = 0; k < count; ++k) {
+    const TmqRouteSegment& seg = s->segments[k];
+    const int32_t first = seg.firstLink, n = tmq_rp_SegLinkCount(seg);
+    // A segment whose links lie outside the store offers none.
+    const bool inside = first >= 0 && n >= 0 && first + n <= used;
+    TmqDalRouteSegment d{};
+    d.status = seg.nodeWord & (inside ? kSegmentStatusMask : kLegStateMask);
+    d.links = inside && n > 0 ? g_route.links.data() + first : nullptr;
+    d.start = {seg.startOnLinkX, seg.startOnLinkY};
+    d.shape_index = seg.startShapeIndex;
+    d.end = {seg.endOnLinkX, seg.endOnLinkY};
+    d.end_shape_index = seg.endShapeIndex;
+    g_route.segments.push_back(d);
+  }
+  *out = g_route.segments.data();
+  return static_cast<int32_t>(g_route.segments.size());
+}
+
+const TmqDalRouteService kService{nullptr, shape_buffer, route_segments};
+
+}  // namespace
+
+void tmq_hc_rp_OfferRouteToNetwork(const TmqRouteStore* store) {
+  g_route.store = store;
+  tmq_dal_set_route_service(store != nullptr ? &kService : nullptr);
+}
