@@ -58,7 +58,10 @@ const TmqRouteHolderView* held_route() {
 
 // A new or dropped route makes the shape buffer be built again on its next
 // read, and the renderer take it for the map.
-void shape_route_changed() { tmq_hc_RouteChanged(); }
+void shape_route_changed() {
+  tmq_hc_rp_NetworkRouteChanged();
+  tmq_hc_RouteChanged();
+}
 
 }  // namespace
 

@@ -23,6 +23,7 @@ struct NetworkRoute {
   std::vector<TmqDalRouteShapeEntry> entries;
   std::vector<TmqDalRouteLink> links;
   std::vector<TmqDalRouteSegment> segments;
+  bool built = false;  // the records above follow the store's current route
 };
 
 NetworkRoute g_route;
@@ -35,30 +36,23 @@ uint32_t link_word(const TmqRouteLink& l) {
 
 bool has_route(const TmqRouteStore* s) { return s != nullptr && s->valid != 0 && s->linksUsed > 0; }
 
-// Rebuilt on each call from the store as it stands, so a new plan or a
-// dropped route is seen at once.
-int32_t shape_buffer(void*, const TmqDalRouteShapeEntry** out) {
-  const TmqRouteStore* s = g_route.store;
+// The records are built from the store once per route (positioning reads
+// them several times a fix) and again after the route changes.
+void build() {
+  if (g_route.built) return;
+  g_route.built = true;
   g_route.entries.clear();
-  if (!has_route(s)) {
-    *out = nullptr;
-    return 0;
-  }
-  for (int32_t i = 0; i < s->linksUsed && i < static_cast<int32_t>(s->links.size()); ++i)
-    g_route.entries.push_back({0, link_word(s->links[i]), static_cast<int32_t>(s->links[i].cellId)});
-  *out = g_route.entries.data();
-  return static_cast<int32_t>(g_route.entries.size());
-}
-
-int32_t route_segments(void*, const TmqDalRouteSegment** out) {
-  const TmqRouteStore* s = g_route.store;
   g_route.links.clear();
   g_route.segments.clear();
-  *out = nullptr;
-  if (!has_route(s)) return 0;
+  const TmqRouteStore* s = g_route.store;
+  if (!has_route(s)) return;
   const int32_t used = std::min<int32_t>(s->linksUsed, static_cast<int32_t>(s->links.size()));
-  for (int32_t i = 0; i < used; ++i)
-    g_route.links.push_back({link_word(s->links[i]), static_cast<int32_t>(s->links[i].cellId)});
+  for (int32_t i = 0; i < used; ++i) {
+    const uint32_t word = link_word(s->links[i]);
+    const int32_t cell = static_cast<int32_t>(s->links[i].cellId);
+    g_route.entries.push_back({0, word, cell});
+    g_route.links.push_back({word, cell});
+  }
   const int32_t count = std::min<int32_t>(s->head.segmentCount, static_cast<int32_t>(s->segments.size()));
   for (int32_t k = 0; k < count; ++k) {
     const TmqRouteSegment& seg = s->segments[k];
@@ -74,7 +68,17 @@ int32_t route_segments(void*, const TmqDalRouteSegment** out) {
     d.end_shape_index = seg.endShapeIndex;
     g_route.segments.push_back(d);
   }
-  *out = g_route.segments.data();
+}
+
+int32_t shape_buffer(void*, const TmqDalRouteShapeEntry** out) {
+  build();
+  *out = g_route.entries.empty() ? nullptr : g_route.entries.data();
+  return static_cast<int32_t>(g_route.entries.size());
+}
+
+int32_t route_segments(void*, const TmqDalRouteSegment** out) {
+  build();
+  *out = g_route.segments.empty() ? nullptr : g_route.segments.data();
   return static_cast<int32_t>(g_route.segments.size());
 }
 
@@ -84,5 +88,8 @@ const TmqDalRouteService kService{nullptr, shape_buffer, route_segments};
 
 void tmq_hc_rp_OfferRouteToNetwork(const TmqRouteStore* store) {
   g_route.store = store;
+  g_route.built = false;
   tmq_dal_set_route_service(store != nullptr ? &kService : nullptr);
 }
+
+void tmq_hc_rp_NetworkRouteChanged() { g_route.built = false; }

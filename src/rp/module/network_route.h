@@ -7,3 +7,5 @@ struct TmqRouteStore;
 
 // Installs the service over `store` (kept by address); null removes it.
 void tmq_hc_rp_OfferRouteToNetwork(const TmqRouteStore* store);
+// The route changed: the service's records are built again on their next read.
+void tmq_hc_rp_NetworkRouteChanged();
