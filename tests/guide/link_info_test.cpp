@@ -96,7 +96,7 @@ TEST(LinkInfo, LinksOfADrawnCrossing) {
   ASSERT_EQ(tmq_gd_ReadLinkInfo(static_cast<uint32_t>(wx.cell), wx.link, &info), 0);
   EXPECT_NEAR(link_info::length(info), 40, 2);
   EXPECT_GT(link_info::speed(info), 0);
-  EXPECT_EQ(link_info::kind(info), 3);  // a minor street
+  EXPECT_EQ(link_info::kind(info), 15);  // a minor street: a named-road kind
   EXPECT_EQ(info.level1Index, wx.link);
   EXPECT_GT(link_info::point_count(info), 1);
   // Headings: the link leaves its start node eastwards when drawn from w.
@@ -108,7 +108,7 @@ TEST(LinkInfo, LinksOfADrawnCrossing) {
   EXPECT_EQ(tmq_gd_GetLinkName(static_cast<uint32_t>(wx.cell), wx.link, nullptr, 4), -1);
   int32_t field = -1;
   ASSERT_EQ(tmq_gd_GetLinkAttrField(static_cast<uint32_t>(wx.cell), wx.link, 1, &field), 0);
-  EXPECT_EQ(field, 3);
+  EXPECT_EQ(field, 15);
   EXPECT_EQ(tmq_gd_GetLinkAttrField(static_cast<uint32_t>(wx.cell), wx.link, 1, nullptr), -1);
   // Link numbers outside the cell fail.
   EXPECT_EQ(tmq_gd_ReadLinkInfo(static_cast<uint32_t>(wx.cell), 0, &info), -1);

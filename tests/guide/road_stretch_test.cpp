@@ -178,9 +178,10 @@ TEST(RoadStretch, LongLinksJunctionsAndServiceRoads) {
                d
       e---------f---------g---------h---------i---------j---------k---------l
   )",
-                             "| nodes | class | name |\n| ab | primary | One |\n| bc | primary | Two |\n"
-                             "| bd | primary | Three |\n| ef | service | |\n| fg | service | |\n| gh | service | |\n"
-                             "| hi | service | |\n| ij | service | |\n| jk | service | |\n| kl | service | |\n")};
+                             "| nodes | class | name | kind |\n| ab | primary | One | |\n| bc | primary | Two | |\n"
+                             "| bd | primary | Three | |\n| ef | service | | 4 |\n| fg | service | | 4 |\n"
+                             "| gh | service | | 4 |\n| hi | service | | 4 |\n| ij | service | | 4 |\n"
+                             "| jk | service | | 4 |\n| kl | service | | 4 |\n")};
   ASSERT_TRUE(g.d.engine);
   const struct {
     const char* what;
@@ -189,7 +190,7 @@ TEST(RoadStretch, LongLinksJunctionsAndServiceRoads) {
   } cases[] = {
       {"an 90 m main road is a stretch of its own", 'a', 'b', 1},
       {"a short link ends at a junction of three", 'c', 'b', 1},
-      {"service roads merge up to six links", 'e', 'f', 6},
+      {"special links (kind 4) merge up to six links", 'e', 'f', 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,7 +287,7 @@ TEST(BranchDecisions, AtADrawnFork) {
             \
              d
   )",
-                             "| nodes | name |\n| abc | Main |\n| bd | Side |\n", flat)};
+                             "| nodes | name |\n| ab | Main |\n| bc | Main East |\n| bd | Side |\n", flat)};
   ASSERT_TRUE(g.d.engine);
   Junction j = junction_at(g, 'a', 'b', 'c', "d");
   ASSERT_EQ(j.branches.size(), 3u);
@@ -312,6 +313,23 @@ TEST(BranchDecisions, AtADrawnFork) {
   EXPECT_EQ(s, 0);  // right
   ASSERT_EQ(tmq_gd_LinkSide(&side_info, bd.direction == 0, &main_info, bc.direction == 1, &s), 0);
   EXPECT_EQ(s, 1);  // left
+}
+
+TEST(BranchDecisions, SameNamedRoadOnNeedsNoFork) {
+  drawn::Options flat;
+  flat.metres_y = 5.77;
+  // Where the arriving road goes on under its own name and the fork is not
+  // straight on, nothing competes with the way on.
+  GuideRig same{drawn::DrawnMap(R"(
+      a----b----c
+            \
+             d
+  )",
+                                "| nodes | name |\n| abc | Main |\n| bd | Side |\n", flat)};
+  ASSERT_TRUE(same.d.engine);
+  Junction k = junction_at(same, 'a', 'b', 'c', "d");
+  ASSERT_EQ(k.branches.size(), 3u);
+  EXPECT_EQ(tmq_gd_BranchCompetes(0, k.branches.data(), 3, k.chosen), -1);
 }
 #endif
 

@@ -311,11 +311,12 @@ void check_network(const Network& net, const mapc::MapModel& model) {
       EXPECT_EQ(k.extra, 0);
       EXPECT_GE(k.heading_start, 0);
       EXPECT_LT(k.heading_start, 360 * 64);
-      // Class value from the road class; compass bearings in 2-degree units
-      // from the headings at both ends.
+      // Link kind from the form and road class (slip roads 3, main roads 1,
+      // secondary and tertiary 2, the rest 15: never a special-link kind);
+      // compass bearings in 2-degree units from the headings at both ends.
       const uint32_t road_class = (k.flags >> 12) & 0xF;
-      const uint32_t class_value = road_class <= 4 ? 1 : road_class <= 6 ? 2 : road_class == 7 ? 3 : 4;
-      EXPECT_EQ(k.net[1] & 0xF, class_value) << "cell " << id << " link " << l;
+      const uint32_t link_kind = (k.flags & 0xF) == 2 ? 3 : road_class <= 4 ? 1 : road_class <= 6 ? 2 : 15;
+      EXPECT_EQ(k.net[1] & 0xF, link_kind) << "cell " << id << " link " << l;
       auto bearing2 = [](int h) { return static_cast<uint32_t>(((90 - h / 64) % 360 + 360) % 360 / 2); };
       EXPECT_EQ(k.net[2] >> 24, bearing2(k.heading_start));
       EXPECT_EQ((k.net[2] >> 16) & 0xFF, bearing2(k.heading_end));

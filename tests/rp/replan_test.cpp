@@ -62,8 +62,8 @@ struct Fixture {
   // The vehicle at node `node`, matched on the link toward `toward`.
   void vehicle(char node, char toward, uint8_t match_class = 0) {
     const DrawnEngine::Link l = d->link(node, toward);
-    planner.position = TmqRpMatchedPos{at(*d, node).x, at(*d, node).y, l.link, l.cell, 90, match_class,
-                                       l.direction == 1};
+    planner.position =
+        TmqRpMatchedPos{at(*d, node).x, at(*d, node).y, l.link, l.cell, 90, match_class, l.direction == 1};
   }
   // The vehicle at node `node`, matched on the link nearest to it.
   void vehicle_at(char node) {
@@ -239,9 +239,9 @@ TEST(RouteBackup, ContinuationsThroughSpecialLinks) {
            |    |         |
            d----e         s
   )",
-                                "| nodes | name | class |\n| ab | A | |\n| bc | R1 | service |\n"
-                                "| ce | R2 | service |\n| ed | R3 | service |\n| db | R4 | service |\n"
-                                "| pq | P | |\n| qr | Q | |\n| qs | S | |\n"));
+                                "| nodes | name | class | kind |\n| ab | A | | |\n| bc | R1 | service | 4 |\n"
+                                "| ce | R2 | service | 4 |\n| ed | R3 | service | 4 |\n| db | R4 | service | 4 |\n"
+                                "| pq | P | | |\n| qr | Q | | |\n| qs | S | | |\n"));
   ASSERT_TRUE(d.engine);
   TmqRpSearch s;
   tmq_rp_InitCostParams(&s.cost, 0);

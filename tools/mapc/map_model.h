@@ -70,6 +70,7 @@ struct Road {
   int form = 0;              // 4-bit road form (osm_tags.h)
   int display_class = 0;     // class code of the road's display group
   int speed_kmh = 0;         // speed, 0 = not given
+  int link_kind = 0;         // network link kind; 0: from the form and class
   OneWay oneway = kTwoWay;
   VehicleClass vehicles = kVehiclesAll;
   AccessClass access = kAccessOpen;

@@ -103,13 +103,18 @@ uint32_t rank_of(const Road& r) {
   return static_cast<uint32_t>(rank);
 }
 
-// Class value (network word 1 bits 0-3): 1 main roads (motorway to primary),
-// 2 secondary and tertiary roads, 3 minor streets, 4 service roads, tracks and
-// pedestrian streets. The cross-road search reports roads of values 1 and 2.
+// Link kind (network word 1 bits 0-3). Guidance reads kinds 1, 2 and 15 as
+// named roads and 3, 5 and 13 as ramps; the planner takes kinds 4 and 10 as
+// special links, and the cross-road search reports kinds 1 and 2. So: 1 main
+// roads (motorway to primary), 2 secondary and tertiary roads, 3 slip roads,
+// 15 minor streets, service roads, tracks and pedestrian streets.
 uint32_t class_value_of(const Road& r) {
-  if (r.road_class <= 4) return 1;
-  if (r.road_class <= 6) return 2;
-  return r.road_class == 7 ? 3 : 4;
+  constexpr uint32_t kMainRoad = 1, kSecondaryRoad = 2, kSlipRoad = 3, kMinorRoad = 15;
+  if (r.link_kind > 0) return static_cast<uint32_t>(r.link_kind & 0xF);
+  if (r.form == kFormSlip) return kSlipRoad;
+  if (r.road_class <= 4) return kMainRoad;
+  if (r.road_class <= 6) return kSecondaryRoad;
+  return kMinorRoad;
 }
 
 // Compass bearing (clockwise from north) in 2-degree units, 0..179, of a

@@ -314,7 +314,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       if (columns.empty()) {
         for (const std::string& c : cellv)
           if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed" &&
-              c != "tunnel" && c != "toll" && !is_access_key(c) && !is_lane_key(c) && !is_limit_key(c))
+              c != "kind" && c != "tunnel" && c != "toll" && !is_access_key(c) && !is_lane_key(c) && !is_limit_key(c))
             return fail(ln, "unknown road table column '" + c + "'");
         if (cellv.empty() || cellv[0] != "nodes") return fail(ln, "the road table's first column is nodes");
         columns = cellv;
@@ -341,7 +341,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     std::string oneway;  // not given: as the class implies (motorways one-way)
     std::map<std::string, std::string> access;  // access, vehicle, ... as OSM tags them
     std::map<std::string, std::string> lane_tags;  // lanes, turn:lanes, ...
-    int speed = 0;
+    int speed = 0, link_kind = 0;
     for (const auto& [k, v] : attrs) {
       if (k == "name") {
         road.name = utf8_to_utf16(v);
@@ -364,6 +364,10 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       } else if (k == "speed") {
         speed = parse_maxspeed(v.c_str());
         if (speed == 0) return fail(ln, "speed needs km/h from 1 to 250");
+      } else if (k == "kind") {
+        link_kind = std::atoi(v.c_str());
+        if (link_kind < 1 || link_kind > 15 || v.find_first_not_of("0123456789") != std::string::npos)
+          return fail(ln, "kind is a link kind from 1 to 15");
       } else if (k == "tunnel" || k == "toll") {
         if (v != "yes" && v != "no") return fail(ln, k + " is yes or no");
         (k == "tunnel" ? road.tunnel : road.toll) = v == "yes";
@@ -384,6 +388,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     road.form = info->form;
     road.display_class = info->display_class;
     road.speed_kmh = speed ? speed : info->default_speed;
+    road.link_kind = link_kind;
     road.oneway = oneway_of(oneway.empty() ? nullptr : oneway.c_str(), info->implied_oneway);
     const TagLookup access_lookup = [&access](const char* key) -> const char* {
       const auto it = access.find(key);

@@ -20,8 +20,8 @@
 //     | abc   |        | primary | Main Street  | G4  |       |
 //     | bd    | yes    |         | Side Street  |     | 30    |
 //       A line holding '|' is a table line: the first one names the columns
-//       (nodes first, then any of oneway, class, name, ref, speed and the
-//       access keys), each
+//       (nodes first, then any of oneway, class, name, ref, speed, kind and
+//       the access keys), each
 //       further one is a road; an empty cell keeps the default, names need no
 //       quotes; the pipes at a line's ends are optional, but a row whose
 //       last cell is empty needs its closing one. Attribute lines and table
@@ -35,6 +35,8 @@
 //       imply it (motorways) and no otherwise; speed in km/h; access, vehicle,
 //       motor_vehicle, motorcar and hgv take OSM values and close a road to
 //       cars as the tag table does.
+//       kind=N (1-15) gives the link kind the network entry carries in
+//       place of the one the form and class give (special links are 4).
 //       tunnel=yes and toll=yes mark tunnels and tolled roads. lanes,
 //       lanes:forward, lanes:backward, turn:lanes, turn:lanes:forward and
 //       turn:lanes:backward take OSM values; a value with '|' is quoted in
