@@ -222,6 +222,7 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
       EXPECT_LE(h.start - h.distance, 10) << describe(drive.heard);
     }
   }
+  std::printf("%s: %d routes, %d objects passed, %d announced\n", tag.c_str(), routes, passed, announced);
   EXPECT_GE(routes, 10);
   EXPECT_GT(distancePrompts, routes);
   // An object less than 100 m behind the one before has only a single
