@@ -24,6 +24,9 @@
 #include "fuzz_util.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
+#include "userdata/userdata.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
 #include "core/engine_creation.h"
 #include "rp/module/params_file.h"
 #include "rp/module/previous_route.h"
@@ -703,6 +706,40 @@ void LocParams() {
   Seed("loc_params", "saved", tmq_hc_loc_EncodeParams(params, "2026-12-18 0100", "2026-12-18 0230"));
 }
 
+// ---- user-data files ----
+
+// A store file of each kind (header, kind fields, a small body), one of the
+// file table's files, and an old-form file; each behind its selector byte.
+void UdFiles() {
+  for (int kind = 0; kind < kUdKindCount; ++kind) {
+    const TmqUdKindInfo& k = tmq_ud_KindInfo(static_cast<TmqUdKind>(kind));
+    std::vector<uint8_t> file(k.headerLength + 48, 0);
+    for (size_t i = k.headerLength; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 11);
+    tmq_ud_WriteKindFields(file.data(), 2, 8, k.headerLength, file.data() + k.headerLength, 48);
+    tmq_ud_BuildHeader(file.data(), k.name, k.headerLength, k.versionA, k.catalogVersionB);
+    file.insert(file.begin(), static_cast<uint8_t>(kind));
+    Seed("ud_files", std::string("store_") + std::to_string(kind), file);
+  }
+  std::vector<uint8_t> table(kUdFileHeaderSize + 12, 0);
+  wr_u32(table.data() + kUdFileHeaderCovered, static_cast<uint32_t>(table.size() - kUdFileHeaderDigestFrom));
+  wr_u32(table.data() + kUdHeaderMagic, kUdMagic);
+  std::memcpy(table.data() + kUdHeaderKindName, "NaviParams", 10);
+  wr_u32(table.data() + kUdHeaderVersionA, 201306);
+  tmq_util_Md5(table.data() + kUdFileHeaderDigestFrom, static_cast<int32_t>(table.size() - kUdFileHeaderDigestFrom),
+               table.data());
+  table.insert(table.begin(), uint8_t{0});
+  Seed("ud_files", "file_table", table);
+  std::vector<uint8_t> old(kUdOldHeaderSize + 40, 3);
+  wr_u32(old.data() + kUdOldHeaderCovered, static_cast<uint32_t>(old.size()));
+  wr_u32(old.data() + kUdOldHeaderMagic, kUdOldMagic);
+  std::memset(old.data() + kUdOldHeaderKindName, 0, kUdOldHeaderKindNameSize);
+  std::memcpy(old.data() + kUdOldHeaderKindName, "Quelvard AddrParams", 19);
+  wr_u32(old.data() + kUdOldHeaderVersion, 1);
+  tmq_util_Md5(old.data() + 16, static_cast<int32_t>(old.size() - 16), old.data());
+  old.insert(old.begin(), uint8_t{0x80});
+  Seed("ud_files", "old_form", old);
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -910,6 +947,7 @@ int main(int argc, char** argv) {
   RoadEventInput();
   RoadBlocks();
   LocParams();
+  UdFiles();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

@@ -1,5 +1,5 @@
 // Stand-in for the user-data stores until they are built: no store exists;
-// their tables answer -1.
+// their tables answer -1. The file table is the real one (userdata/file).
 #include "core/module_hooks.h"
 #include "core/module_stubs/stub_table.h"
 
@@ -22,9 +22,6 @@ void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* t) { if (t) tmq_stub_FillTabl
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallOftenUsedApi(TmqOftenUsedApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallItineraryApi(TmqItineraryApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
-void tmq_ud_InstallUdFileApi(TmqUdFileApi* t, int flag) {
-  if (t && flag == 1) tmq_stub_FillTable<-1>(t);
-}
 void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* t, int flag) {
   if (t && flag == 1) tmq_stub_FillTable<-1>(t);
 }
