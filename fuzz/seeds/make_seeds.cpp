@@ -24,6 +24,7 @@
 #include "fuzz_util.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
+#include "userdata/scheme_file_writer.h"
 #include "userdata/userdata.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -740,6 +741,27 @@ void UdFiles() {
   Seed("ud_files", "old_form", old);
 }
 
+// A route-scheme file with two schemes and a deletion list, a version 1/0
+// file, and the older route-parameter file; capacity 4 (selector 3 << 1).
+void RouteSchemes() {
+  udtest::SchemeSpec a, b;
+  a.name = u"home--work";
+  a.list1 = {{410010000, 80010000, u"via"}};
+  b.name = u"second";
+  b.kind = 2;
+  b.cloudId = 77;
+  b.list2 = {{410020000, 80020000, u"p"}, {410030000, 80030000, u"q"}};
+  std::vector<uint8_t> file = udtest::SchemeFile({a, b}, 4, {5, 6});
+  file.insert(file.begin(), uint8_t{3 << 1});
+  Seed("route_schemes", "current", file);
+  file = udtest::SchemeFile({b}, 2, {}, 0);
+  file.insert(file.begin(), uint8_t{1 << 1});
+  Seed("route_schemes", "version0", file);
+  file = udtest::OldRpParamsV2(3, 3, {1});
+  file.insert(file.begin(), uint8_t{(3 << 1) | 1});
+  Seed("route_schemes", "older", file);
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -948,6 +970,7 @@ int main(int argc, char** argv) {
   RoadBlocks();
   LocParams();
   UdFiles();
+  RouteSchemes();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

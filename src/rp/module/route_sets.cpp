@@ -16,14 +16,14 @@ bool digest_set(const uint8_t d[16]) {
 }
 
 void invalidate_schemes(TmqHcRpState* s) {
-  for (TmqRouteScheme& r : s->schemes) r.attributes &= ~kSchemeValid;
+  for (TmqMultiRouteItem& r : s->schemes) r.attributes &= ~kSchemeValid;
 }
 
 }  // namespace
 
 int32_t tmq_hc_rp_StoreScheme(TmqHcRpState* s, int32_t index, uint32_t kind) {
   if (index < 0 || index >= static_cast<int32_t>(s->schemes.size()) || s->store.valid == 0) return 0;
-  TmqRouteScheme& r = s->schemes[index];
+  TmqMultiRouteItem& r = s->schemes[index];
   const int64_t need = tmq_rp_ExportSize(s->store.head.segmentCount, s->store.linksUsed);
   if (need > kSchemeBufferSize) return 0;
   if (r.buffer.size() < static_cast<size_t>(kSchemeBufferSize)) r.buffer.assign(kSchemeBufferSize, 0);
@@ -140,7 +140,7 @@ int32_t tmq_hc_rp_SetTypeSets(const TmqTypeSet* table, int16_t count) {
 
 int32_t tmq_hc_rp_SelectScheme(TmqHcRpState* s, int32_t index) {
   if (s == nullptr || index < 0 || index >= static_cast<int32_t>(s->schemes.size())) return -1;
-  TmqRouteScheme& r = s->schemes[index];
+  TmqMultiRouteItem& r = s->schemes[index];
   if ((r.attributes & kSchemeValid) == 0) return -1;
   if (tmq_rp_ImportRoute(&s->store, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())) != kRpOk)
     return -1;
@@ -164,7 +164,7 @@ int32_t tmq_hc_rp_GetHeldRouteLabel(int32_t i, char16_t* name, int32_t* value, u
   if (i == -1) {
     from = s->label.name, v = s->label.value, b = s->label.labelBits;
   } else if (i >= 1 && i <= static_cast<int32_t>(s->schemes.size()) && (s->schemes[i - 1].attributes & kSchemeValid)) {
-    const TmqRouteScheme& r = s->schemes[i - 1];
+    const TmqMultiRouteItem& r = s->schemes[i - 1];
     from = r.name, v = r.value, b = r.labelBits;
   } else {
     return -3;

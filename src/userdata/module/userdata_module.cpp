@@ -1,0 +1,29 @@
+// The user-data module's hooks of engine creation and shutdown.
+#include "userdata/module/userdata_module.h"
+
+#include "core/module_hooks.h"
+#include "userdata/file/ud_file_api.h"
+#include "userdata/route/scheme_store.h"
+
+int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
+  // Count C of the creation parameters (20 by default) sizes the route schemes.
+  return params != nullptr ? params->countC : 0;
+}
+
+int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
+  tmq_ud_rs_Setup(tmq_ud_SchemeCapacity(params));
+  return 0;
+}
+
+void tmq_ud_StoresLoad(TmqContext*) { tmq_ud_rs_Load(); }
+
+void tmq_ud_StoresRelease(TmqContext*) {
+  tmq_ud_rs_Release();
+  tmq_ud_ResetFileSlots();
+}
+
+void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
+  h->storesSetup = tmq_ud_StoresSetup;
+  h->storesLoad = tmq_ud_StoresLoad;
+  h->storesRelease = tmq_ud_StoresRelease;
+}
