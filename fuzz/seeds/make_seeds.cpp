@@ -24,6 +24,7 @@
 #include "fuzz_util.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
+#include "userdata/route/multi_routes.h"
 #include "userdata/scheme_file_writer.h"
 #include "userdata/userdata.h"
 #include "util/byte_io.h"
@@ -762,6 +763,41 @@ void RouteSchemes() {
   Seed("route_schemes", "older", file);
 }
 
+// A multi-route file holding one route of two legs (identifier 77).
+void MultiRoutes() {
+  TmqRouteStore st;
+  tmq_rp_InitRouteStore(&st, 2);
+  st.valid = 1;
+  st.head.segmentCount = 2;
+  for (int i = 0; i < 5; ++i) {
+    st.links[i].linkIndex = static_cast<int16_t>(i + 1);
+    st.links[i].word1 = static_cast<uint32_t>(100 + i) << 5;
+    st.links[i].nodeX = 410800000 + 20000 * i;
+    st.links[i].nodeY = 80400000 + 20000 * i;
+    st.links[i].cellId = 4242;
+  }
+  tmq_rp_SetSegLinkCount(st.segments[0], 3);
+  st.segments[1].firstLink = 3;
+  tmq_rp_SetSegLinkCount(st.segments[1], 2);
+  st.linksUsed = 5;
+  std::vector<uint8_t> file(kMultiRouteHeaderLength + kMultiRouteSlot, 0);
+  uint8_t* h = file.data();
+  TmqRoute head;
+  if (tmq_rp_ExportRoute(&st, &head, h + kMultiRouteHeaderLength, kMultiRouteArea) != 0) Fail("multi-route export");
+  tmq_util_Md5(h + kMultiRouteHeaderLength, static_cast<int32_t>(kMultiRouteArea),
+               h + kMultiRouteHeaderLength + kMultiRouteArea);
+  wr_u32(h + multi_route_file::kRequestId, 77);
+  wr_u32(h + multi_route_file::kEntries + multi_route_file::kEntryFlags, 1);
+  wr_i16(h + multi_route_file::kHeads, head.segmentCount);
+  wr_u32(h + multi_route_file::kHeads + 4, head.planFlags);
+  wr_i16(h + multi_route_file::kRouteCount, 1);
+  wr_i16(h + multi_route_file::kStoredCount, 1);
+  wr_u32(h + multi_route_file::kFirstSlot, kMultiRouteHeaderLength);
+  wr_u32(h + multi_route_file::kSlotSize, kMultiRouteSlot);
+  tmq_ud_BuildHeader(h, "Quelvard@Rp TmpMR", kMultiRouteHeaderLength, 1, 0);
+  Seed("multi_routes", "one_route", file);
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -971,6 +1007,7 @@ int main(int argc, char** argv) {
   LocParams();
   UdFiles();
   RouteSchemes();
+  MultiRoutes();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

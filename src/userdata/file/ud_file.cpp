@@ -113,6 +113,8 @@ const char* tmq_ud_UserFolder(size_t* length) {
   TmqCore* core = tmq_hc_GetCore();
   if (core == nullptr || core->state == nullptr) return nullptr;
   const char* folder = core->state->userDataFolder;
+  // Without a folder there is no user data: "\\name" would reach the device root.
+  if (folder[0] == 0) return nullptr;
   if (length) *length = strnlen(folder, TMQ_PATH_FIELD - 1);
   return folder;
 }

@@ -25,7 +25,8 @@ inline constexpr size_t kUdPathCapacity = 128;
 
 // folder + "\" + name into out (kUdPathCapacity bytes); false when it does not fit.
 bool tmq_ud_JoinPath(char* out, const char* folder, size_t folderLength, const char* name);
-// The user-data folder of the core's state and its length; null without one.
+// The user-data folder of the core's state and its length; null without a
+// state or with an empty folder.
 const char* tmq_ud_UserFolder(size_t* length);
 
 // Opens a file by full path with a C mode string ("rb", "rb+", "wb", "wb+",
