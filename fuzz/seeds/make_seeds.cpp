@@ -24,6 +24,7 @@
 #include "fuzz_util.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
+#include "userdata/avoid_file_writer.h"
 #include "userdata/route/multi_routes.h"
 #include "userdata/scheme_file_writer.h"
 #include "userdata/userdata.h"
@@ -798,6 +799,18 @@ void MultiRoutes() {
   Seed("multi_routes", "one_route", file);
 }
 
+// Avoided-roads files for the map in use (no name): three entries with link
+// runs, and more entries than the capacity byte allows.
+void AvoidedRoads() {
+  const uint32_t avoided = 0x80000004u;
+  std::vector<uint8_t> f = udtest::AvoidFile({{u"a", avoided, 2}, {u"b", avoided | 2, 3}, {u"c", avoided, 1}}, 4, "");
+  f.insert(f.begin(), uint8_t{3});
+  Seed("avoided_roads", "three", f);
+  f = udtest::AvoidFile({{u"a", avoided, 1}, {u"b", avoided, 1}, {u"c", avoided, 1}}, 3, "");
+  f.insert(f.begin(), uint8_t{1});
+  Seed("avoided_roads", "over_capacity", f);
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -1008,6 +1021,7 @@ int main(int argc, char** argv) {
   UdFiles();
   RouteSchemes();
   MultiRoutes();
+  AvoidedRoads();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

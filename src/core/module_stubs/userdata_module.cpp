@@ -1,6 +1,6 @@
 // Stand-in for the user-data stores until they are built: no store exists;
-// their tables answer -1. The file table, the route schemes and the stores'
-// creation hooks are the real ones (userdata/).
+// their tables answer -1. The file table, the route schemes, the avoided roads
+// and the stores' creation hooks are the real ones (userdata/).
 #include "core/module_hooks.h"
 #include "core/module_stubs/stub_table.h"
 
@@ -10,6 +10,3 @@ void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* t) { if (t) tmq_stub_FillTabl
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallOftenUsedApi(TmqOftenUsedApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallItineraryApi(TmqItineraryApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
-void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* t, int flag) {
-  if (t && flag == 1) tmq_stub_FillTable<-1>(t);
-}

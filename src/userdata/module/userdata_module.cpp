@@ -1,7 +1,9 @@
 // The user-data module's hooks of engine creation and shutdown.
 #include "userdata/module/userdata_module.h"
 
+#include "core/api_tables.h"
 #include "core/module_hooks.h"
+#include "userdata/avoid/avoided_roads.h"
 #include "userdata/file/ud_file_api.h"
 #include "userdata/route/scheme_store.h"
 
@@ -12,13 +14,18 @@ int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
 
 int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
   tmq_ud_rs_Setup(tmq_ud_SchemeCapacity(params));
+  tmq_ud_avoid_Setup(params != nullptr ? params->avoidRoadCapacity : 0);
   return 0;
 }
 
-void tmq_ud_StoresLoad(TmqContext*) { tmq_ud_rs_Load(); }
+void tmq_ud_StoresLoad(TmqContext*) {
+  tmq_ud_rs_Load();
+  tmq_ud_avoid_Load();
+}
 
 void tmq_ud_StoresRelease(TmqContext*) {
   tmq_ud_rs_Release();
+  tmq_ud_avoid_Release();
   tmq_ud_ResetFileSlots();
 }
 
@@ -26,4 +33,7 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
   h->storesSetup = tmq_ud_StoresSetup;
   h->storesLoad = tmq_ud_StoresLoad;
   h->storesRelease = tmq_ud_StoresRelease;
+  h->avoidedRoadsReset = [](int keep) { tmq_ud_avoid_Reset(keep); };
 }
+
+void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag) { tmq_ud_avoid_InstallApi(table, flag); }
