@@ -25,6 +25,7 @@
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
 #include "userdata/avoid_file_writer.h"
+#include "userdata/itinerary/itinerary_store.h"
 #include "userdata/route/multi_routes.h"
 #include "userdata/scheme_file_writer.h"
 #include "userdata/userdata.h"
@@ -811,6 +812,52 @@ void AvoidedRoads() {
   Seed("avoided_roads", "over_capacity", f);
 }
 
+// An itinerary file of capacity 4 with two records (one with lists, numbers
+// and attached data) and one deleted identifier.
+void Itineraries() {
+  TmqItineraryPoint pts[2];
+  pts[0].x = 410000000;
+  uint8_t blob[3] = {1, 2, 3};
+  pts[1].data = blob;
+  pts[1].length = 3;
+  uint16_t nums[2] = {7, 8};
+  TmqItinerary a;
+  a.name[0] = u'a';
+  a.list1 = pts;
+  a.count1 = 2;
+  a.numbers1 = nums;
+  a.length1 = 2;
+  TmqItinerary b;
+  b.name[0] = u'b';
+  b.cloudId = 42;
+  const std::vector<uint8_t> records[2] = {tmq_ud_it_Pack(a), tmq_ud_it_Pack(b)};
+  const size_t cap = 4, indexAt = 156 + cap * 4, dataAt = 156 + cap * 16;
+  std::vector<uint8_t> f(dataAt, 0);
+  uint8_t* h = f.data();
+  wr_i16(h + 100, 1);
+  wr_i16(h + 102, 4);
+  wr_u32(h + 104, 156);
+  wr_u32(h + 108, cap * 4);
+  wr_u32(h + 156, 5);
+  tmq_util_Md5(h + 156, 4, h + 112);
+  wr_i16(h + 128, 2);
+  wr_i16(h + 130, 4);
+  wr_u32(h + 132, static_cast<uint32_t>(indexAt));
+  wr_u32(h + 136, cap * 12);
+  uint32_t offset = 0;
+  for (int i = 0; i < 2; ++i) {
+    wr_u32(h + indexAt + 12 * i, offset);
+    wr_u32(h + indexAt + 12 * i + 4, static_cast<uint32_t>(records[i].size()));
+    wr_u32(h + indexAt + 12 * i + 8, static_cast<uint32_t>(crc32(0, records[i].data(), static_cast<uInt>(records[i].size()))));
+    offset += static_cast<uint32_t>(records[i].size());
+  }
+  tmq_util_Md5(h + indexAt, 24, h + 140);
+  for (const auto& r : records) f.insert(f.end(), r.begin(), r.end());
+  tmq_ud_BuildHeader(f.data(), "Quelvard@ZCloud Itineray", 156, 1, 6);
+  f.insert(f.begin(), uint8_t{3});
+  Seed("itineraries", "two_records", f);
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -1022,6 +1069,7 @@ int main(int argc, char** argv) {
   RouteSchemes();
   MultiRoutes();
   AvoidedRoads();
+  Itineraries();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

@@ -5,6 +5,7 @@
 #include "core/module_hooks.h"
 #include "userdata/avoid/avoided_roads.h"
 #include "userdata/file/ud_file_api.h"
+#include "userdata/itinerary/itinerary_store.h"
 #include "userdata/route/scheme_store.h"
 
 int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
@@ -15,17 +16,24 @@ int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
 int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
   tmq_ud_rs_Setup(tmq_ud_SchemeCapacity(params));
   tmq_ud_avoid_Setup(params != nullptr ? params->avoidRoadCapacity : 0);
+  // The itineraries exist in the user-data catalogue mode, with the capacities
+  // the creation parameters give them; this build's parameters carry none,
+  // so no kind is configured.
+  const int16_t none[kItineraryKinds] = {};
+  tmq_ud_it_Setup(none);
   return 0;
 }
 
 void tmq_ud_StoresLoad(TmqContext*) {
   tmq_ud_rs_Load();
   tmq_ud_avoid_Load();
+  tmq_ud_it_Load();
 }
 
 void tmq_ud_StoresRelease(TmqContext*) {
   tmq_ud_rs_Release();
   tmq_ud_avoid_Release();
+  tmq_ud_it_Release();
   tmq_ud_ResetFileSlots();
 }
 
@@ -37,3 +45,5 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
 }
 
 void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag) { tmq_ud_avoid_InstallApi(table, flag); }
+
+void tmq_ud_InstallItineraryApi(TmqItineraryApi* table) { tmq_ud_it_InstallApi(table); }

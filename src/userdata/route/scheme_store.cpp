@@ -544,3 +544,17 @@ int32_t tmq_ud_rs_Merge(const uint8_t* image, int32_t length) {
   }
   return changed ? commit(s, before) : kUdOk;
 }
+
+int32_t tmq_ud_rs_ReadSchemes(const uint8_t* bytes, size_t size, int32_t room, std::vector<TmqSchemeEntry>* schemes,
+                              std::vector<uint32_t>* deleted) {
+  if (schemes == nullptr) return kUdBadArgument;
+  switch (parse(bytes, size, room, schemes, deleted, nullptr, nullptr)) {
+    case Parsed::kNotOfKind:
+      return kUdNotOfKind;
+    case Parsed::kDamaged:
+      return kUdCheckFailed;
+    case Parsed::kOk:
+      break;
+  }
+  return kUdOk;
+}

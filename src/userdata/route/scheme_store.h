@@ -8,7 +8,9 @@
 // after each change (safely replaced: temporary file, fsync, rename).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "userdata/route/scheme_records.h"
 
@@ -52,6 +54,12 @@ int32_t tmq_ud_rs_RestoreBackup();
 
 // Fills a point's district code from its position when it has none.
 void tmq_ud_rs_FillDistrict(TmqSchemePoint* point);
+
+// Reads a scheme file or image (for the itinerary store, which takes the file
+// over): 0 with its schemes (at most `room`; -1 no cap) and its deletion list;
+// 40 when it is not a scheme file, 203 when its records fail their checks.
+int32_t tmq_ud_rs_ReadSchemes(const uint8_t* bytes, size_t size, int32_t room, std::vector<TmqSchemeEntry>* schemes,
+                              std::vector<uint32_t>* deleted);
 
 // The deletion list (cloud identifiers of deleted schemes not yet exported).
 int32_t tmq_ud_rs_DeletedCount();
