@@ -9,29 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
-#include "core/core_block.h"
-#include "core/engine_creation.h"
-#include "fuzz_util.h"
+#include "ud_fuzz.h"
 #include "userdata/itinerary/itinerary_store.h"
 
 namespace {
-
-void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
-void HostFree(void* p) { std::free(p); }
-
-TmqHcState* Core() {
-  static TmqHcState* state = [] {
-    TmqHostServices hs{};
-    hs.alloc = HostAlloc;
-    hs.free = HostFree;
-    if (tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs) != 0) std::abort();
-    auto* s = new TmqHcState{};
-    tmq_hc_GetCore()->state = s;
-    return s;
-  }();
-  return state;
-}
 
 void ReadAll() {
   const int32_t n = tmq_ud_it_GetCount();
@@ -62,9 +43,7 @@ void ReadAll() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 17)) return 0;
-  TmqHcState* state = Core();
-  const std::string dir = fuzz::FreshDir("itineraries");
-  std::strncpy(state->userDataFolder, dir.c_str(), TMQ_PATH_FIELD - 1);
+  const std::string dir = udfuzz::UserFolder("itineraries");
   if (!fuzz::WriteFile(dir + "/" + tmq_ud_it_FileName(1), data + 1, size - 1)) return 0;
   int16_t caps[kItineraryKinds] = {};
   caps[1] = static_cast<int16_t>((data[0] & 15) + 1);

@@ -5,38 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/context.h"
-#include "core/core_block.h"
-#include "core/engine_creation.h"
-#include "fuzz_util.h"
 #include "rp/record/route_record.h"
+#include "ud_fuzz.h"
 #include "userdata/route/multi_routes.h"
-
-namespace {
-
-void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
-void HostFree(void* p) { std::free(p); }
-
-TmqHcState* Core() {
-  static TmqHcState* state = [] {
-    TmqHostServices hs{};
-    hs.alloc = HostAlloc;
-    hs.free = HostFree;
-    if (tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs) != 0) std::abort();
-    auto* s = new TmqHcState{};
-    tmq_hc_GetCore()->state = s;
-    return s;
-  }();
-  return state;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4 * kMultiRouteSlot + kMultiRouteHeaderLength) return 0;
-  TmqHcState* state = Core();
-  const std::string dir = fuzz::FreshDir("multiroutes");
-  std::strncpy(state->userDataFolder, dir.c_str(), TMQ_PATH_FIELD - 1);
+  const std::string dir = udfuzz::UserFolder("multiroutes");
   if (!fuzz::WriteFile(dir + "/" + kMultiRouteFileName, data, size)) return 0;
   static TmqHcRpState* rp = [] {
     auto* s = new TmqHcRpState;

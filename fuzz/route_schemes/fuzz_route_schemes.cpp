@@ -11,30 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
-#include "core/core_block.h"
-#include "core/engine_creation.h"
-#include "fuzz_util.h"
+#include "ud_fuzz.h"
 #include "userdata/route/scheme_store.h"
 #include "userdata/userdata.h"
 
 namespace {
-
-void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
-void HostFree(void* p) { std::free(p); }
-
-TmqHcState* Core() {
-  static TmqHcState* state = [] {
-    TmqHostServices hs{};
-    hs.alloc = HostAlloc;
-    hs.free = HostFree;
-    if (tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs) != 0) std::abort();
-    auto* s = new TmqHcState{};
-    tmq_hc_GetCore()->state = s;
-    return s;
-  }();
-  return state;
-}
 
 void ReadAll() {
   const int32_t n = tmq_ud_rs_GetCount();
@@ -53,9 +34,7 @@ void ReadAll() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 18)) return 0;
-  TmqHcState* state = Core();
-  const std::string dir = fuzz::FreshDir("schemes");
-  std::strncpy(state->userDataFolder, dir.c_str(), TMQ_PATH_FIELD - 1);
+  const std::string dir = udfuzz::UserFolder("schemes");
   const bool older = (data[0] & 1) != 0;
   const int16_t capacity = static_cast<int16_t>(((data[0] >> 1) & 7) + 1);
   if (!fuzz::WriteFile(dir + "/" + (older ? kSchemeOldFileName : kSchemeFileName), data + 1, size - 1)) return 0;

@@ -28,6 +28,7 @@
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/route/multi_routes.h"
 #include "userdata/scheme_file_writer.h"
+#include "userdata/two_leg_route.h"
 #include "userdata/userdata.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -769,19 +770,7 @@ void RouteSchemes() {
 void MultiRoutes() {
   TmqRouteStore st;
   tmq_rp_InitRouteStore(&st, 2);
-  st.valid = 1;
-  st.head.segmentCount = 2;
-  for (int i = 0; i < 5; ++i) {
-    st.links[i].linkIndex = static_cast<int16_t>(i + 1);
-    st.links[i].word1 = static_cast<uint32_t>(100 + i) << 5;
-    st.links[i].nodeX = 410800000 + 20000 * i;
-    st.links[i].nodeY = 80400000 + 20000 * i;
-    st.links[i].cellId = 4242;
-  }
-  tmq_rp_SetSegLinkCount(st.segments[0], 3);
-  st.segments[1].firstLink = 3;
-  tmq_rp_SetSegLinkCount(st.segments[1], 2);
-  st.linksUsed = 5;
+  udtest::FillTwoLegRoute(&st);
   std::vector<uint8_t> file(kMultiRouteHeaderLength + kMultiRouteSlot, 0);
   uint8_t* h = file.data();
   TmqRoute head;
@@ -884,19 +873,7 @@ void RpParamsAndSnapshot() {
   s.request.avoidCount = 1;
   s.request.penalties.push_back(TmqLinkPenalty{{0, 4242}, {0, 5}, 7});
   TmqRouteStore& st = s.store;
-  st.valid = 1;
-  st.head.segmentCount = 2;
-  for (int i = 0; i < 5; ++i) {
-    st.links[i].linkIndex = static_cast<int16_t>(i + 1);
-    st.links[i].word1 = static_cast<uint32_t>(100 + i) << 5;
-    st.links[i].nodeX = 410800000 + 20000 * i;
-    st.links[i].nodeY = 80400000 + 20000 * i;
-    st.links[i].cellId = 4242;
-  }
-  tmq_rp_SetSegLinkCount(st.segments[0], 3);
-  st.segments[1].firstLink = 3;
-  tmq_rp_SetSegLinkCount(st.segments[1], 2);
-  st.linksUsed = 5;
+  udtest::FillTwoLegRoute(&st);
   s.planType = 1;
   Seed("rp_params", "saved", tmq_hc_rp_EncodeParams(s, "2026-12-18 0100", "2026-12-18 0230"));
   tmq_hc_rp_SetState(&s);

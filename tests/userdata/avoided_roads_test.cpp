@@ -112,7 +112,10 @@ TEST_F(AvoidTest, ForeignDamagedAndCutFiles) {
   Write(kFile, other);
   EXPECT_EQ(tmq_ud_avoid_Load(), kAvoidOtherDataSet);
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 0);
-  EXPECT_EQ(Read(kFile), other) << "another map's file is left; the next save replaces it";
+  EXPECT_EQ(Read(kFile), other) << "another map's file is left in place";
+  ASSERT_EQ(tmq_ud_avoid_Save(), 0);
+  EXPECT_EQ(Read(std::string(kFile) + ".bad"), other) << "and kept aside before this map's list replaces it";
+  std::filesystem::remove(Path(std::string(kFile) + ".bad"));
 
   std::vector<uint8_t> damaged = AvoidFile({{u"a", kAvoid, 1}}, 4, MapName());
   damaged[288 + 72] ^= 1;

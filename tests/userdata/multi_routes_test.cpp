@@ -6,6 +6,7 @@
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
 #include "rp/record/route_record.h"
+#include "two_leg_route.h"
 #include "ud_fixture.h"
 
 using namespace udtest;
@@ -18,20 +19,7 @@ constexpr const char* kFile = "MultiRoutes.qvd";
 TmqMultiRouteItem Item(int32_t base, uint32_t kind) {
   TmqRouteStore st;
   tmq_rp_InitRouteStore(&st, 2);
-  st.valid = 1;
-  st.head.segmentCount = 2;
-  for (int i = 0; i < 5; ++i) {
-    st.links[i].linkIndex = static_cast<int16_t>(i + 1);
-    st.links[i].word1 = static_cast<uint32_t>(100 + i) << 5;
-    st.links[i].word2 = 30;
-    st.links[i].nodeX = base + 20000 * i;
-    st.links[i].nodeY = 80400000 + 20000 * i;
-    st.links[i].cellId = 4242;
-  }
-  tmq_rp_SetSegLinkCount(st.segments[0], 3);
-  st.segments[1].firstLink = 3;
-  tmq_rp_SetSegLinkCount(st.segments[1], 2);
-  st.linksUsed = 5;
+  FillTwoLegRoute(&st, base, 30);
   TmqMultiRouteItem r;
   r.buffer.assign(kMultiRouteArea, 0);
   EXPECT_EQ(tmq_rp_ExportRoute(&st, &r.route, r.buffer.data(), kMultiRouteArea), 0);

@@ -312,3 +312,12 @@ TEST_F(UdTest, SetAsideKeepsTheDamagedFile) {
   EXPECT_EQ(Read("CustomCamera.qvd.bad"), (std::vector<uint8_t>{1, 2}));
   EXPECT_TRUE(tmq_ud_SetAsideInUserFolder("CustomCamera.qvd")) << "absent is fine";
 }
+
+TEST_F(UdTest, NoUserFolderWritesNothing) {
+  state_->userDataFolder[0] = 0;
+  uint8_t header[kLength];
+  EXPECT_EQ(tmq_ud_UserFolder(nullptr), nullptr);
+  EXPECT_EQ(tmq_ud_OpenOrCreate("X.qvd", header), nullptr) << "not \\X.qvd at the device root";
+  EXPECT_EQ(tmq_ud_Open("X.qvd", "rb"), nullptr);
+  EXPECT_EQ(tmq_ud_BackupOrRestore("X.qvd", kUdBackupAddressBook, 1), kUdRefused);
+}

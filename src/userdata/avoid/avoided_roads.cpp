@@ -42,6 +42,9 @@ struct AvoidState {
   int32_t pending = 0;
   int32_t marked = -1;
   TmqAvoidRoadOptions options{kDefaultSectionLimit, kDefaultOptionBits};
+  // The file holds the list of another map data set: kept aside before the
+  // first save of this map's list replaces it.
+  bool otherMapFile = false;
 };
 AvoidState g_state;
 
@@ -168,6 +171,7 @@ int32_t tmq_ud_avoid_Load() {
   }
   tmq_ud_FreeWholeFile(bytes, heap);
   if (status == kUdCheckFailed) tmq_ud_SetAsideInUserFolder(kAvoidFileName);
+  s.otherMapFile = status == kAvoidOtherDataSet;
   if (status != kUdOk) return status;
   s.entries = std::move(entries);
   s.links = std::move(links);
@@ -189,6 +193,7 @@ int32_t tmq_ud_avoid_Save() {
   const int32_t count = committed();
   std::vector<uint8_t> header(kAvoidHeaderLength, 0);
   uint8_t* h = header.data();
+  if (s.otherMapFile && tmq_ud_SetAsideInUserFolder(kAvoidFileName)) s.otherMapFile = false;
   TmqUdFile* f = tmq_ud_OpenOrCreate(kAvoidFileName, h);
   if (f == nullptr) return kUdOpenFailed;
   const std::string name = data_set_name();

@@ -502,14 +502,8 @@ int32_t tmq_ud_rs_Merge(const uint8_t* image, int32_t length) {
   if (!s.active) return kUdNotSetUp;
   if (!s.usable) return kUdOpenFailed;
   std::vector<TmqSchemeEntry> incoming;
-  switch (parse(image, static_cast<size_t>(length), -1, &incoming, nullptr, nullptr, nullptr)) {
-    case Parsed::kNotOfKind:
-      return kUdNotOfKind;
-    case Parsed::kDamaged:
-      return kUdCheckFailed;
-    case Parsed::kOk:
-      break;
-  }
+  if (const int32_t r = tmq_ud_rs_ReadSchemes(image, static_cast<size_t>(length), -1, &incoming, nullptr); r != kUdOk)
+    return r;
   SchemeState before = s;
   bool changed = false;
   // Local schemes the image no longer lists were deleted elsewhere.
