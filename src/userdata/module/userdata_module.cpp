@@ -1,11 +1,16 @@
 // The user-data module's hooks of engine creation and shutdown.
 #include "userdata/module/userdata_module.h"
 
+#include <cstring>
+
 #include "core/api_tables.h"
+#include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "userdata/avoid/avoided_roads.h"
+#include "userdata/file/ud_file.h"
 #include "userdata/file/ud_file_api.h"
 #include "userdata/itinerary/itinerary_store.h"
+#include "userdata/route/online_routes.h"
 #include "userdata/route/scheme_store.h"
 
 int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
@@ -24,13 +29,27 @@ int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
   return 0;
 }
 
-void tmq_ud_StoresLoad(TmqContext*) {
+namespace {
+
+// The online-route files of a user-data folder go to the catalogue while the
+// core runs online (at creation, and when the folder changes).
+void register_online_routes(const char* folder) {
+  if (folder != nullptr) tmq_ud_rp_OpenOnlineRoutes(folder, strnlen(folder, TMQ_PATH_FIELD - 1), 0);
+}
+
+}  // namespace
+
+void tmq_ud_StoresLoad(TmqContext* context) {
+  TmqCore* core = context != nullptr ? context->core : nullptr;
+  if (core != nullptr && (core->flags & TMQ_CORE_ONLINE)) register_online_routes(tmq_ud_UserFolder(nullptr));
+  tmq_ud_SetFolderChangedHook(register_online_routes);
   tmq_ud_rs_Load();
   tmq_ud_avoid_Load();
   tmq_ud_it_Load();
 }
 
 void tmq_ud_StoresRelease(TmqContext*) {
+  tmq_ud_SetFolderChangedHook(nullptr);
   tmq_ud_rs_Release();
   tmq_ud_avoid_Release();
   tmq_ud_it_Release();
