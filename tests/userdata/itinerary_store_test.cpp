@@ -287,3 +287,24 @@ TEST_F(ItineraryTest, TableAndNoKind) {
   auto count = reinterpret_cast<int32_t (*)()>(core_->itineraryApi.slot[2]);
   EXPECT_EQ(count(), 0);
 }
+
+TEST_F(ItineraryTest, LocalChangeDuringAnUploadDropsTheExport) {
+  Start(4);
+  TmqItinerary a = Record(u"a");
+  tmq_ud_it_Add(&a);
+  std::vector<uint8_t> image(tmq_ud_it_GetExportSize());
+  uint32_t size = static_cast<uint32_t>(image.size());
+  ASSERT_EQ(tmq_ud_it_ExportPart(0, "all", image.data(), &size), 0);
+  // The upload is running: the job's upload state is "M".
+  TmqSyncJob* job = state_->syncJobs[TMQ_SYNC_SLOT_ITINERARY0 + 1];
+  ASSERT_NE(job, nullptr);
+  job->resultState = TMQ_SYNC_MERGE;
+  TmqItinerary b = Record(u"b");
+  ASSERT_EQ(tmq_ud_it_Add(&b), 0);
+  EXPECT_NE(job->resultState, TMQ_SYNC_MERGE) << "the upload is cancelled";
+  TmqItinerary r;
+  ASSERT_EQ(tmq_ud_it_Get(1, &r), 0);
+  EXPECT_EQ(r.cloudId, 0u) << "the export's identifiers were dropped";
+  EXPECT_NE(r.flags & kItineraryChanged, 0u);
+  EXPECT_EQ(tmq_ud_it_GetCount(), 2);
+}
