@@ -6,6 +6,7 @@
 #include "avoid_file_writer.h"
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
+#include "rp/module/module_state.h"
 #include "ud_fixture.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -175,4 +176,36 @@ TEST_F(AvoidTest, BackupRestoreAndTable) {
   TmqAvoidRoadApi untouched{};
   tmq_ud_avoid_InstallApi(&untouched, 0);
   EXPECT_EQ(untouched.slot[0], nullptr);
+}
+
+TEST_F(AvoidTest, PlannerAvoidPointsAreListedFirst) {
+  Write(kFile, AvoidFile({{u"road", kAvoid, 1}}, 4, MapName()));
+  tmq_ud_avoid_Setup(4);
+  ASSERT_EQ(tmq_ud_avoid_Load(), 0);
+  TmqCreateParams params;
+  tmq_hc_InitCreateParams(&params);
+  TmqHcRpState rp;
+  tmq_hc_rp_InitState(&rp, &params);
+  rp.avoidPoints[0] = TmqPlanPoint{410000000, 80000000, {u'P'}};
+  rp.avoidCount = 1;
+  tmq_hc_rp_SetState(&rp);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 1) << "without a route the planner's points are not listed";
+  rp.store.valid = 1;
+  ASSERT_EQ(tmq_ud_avoid_GetCount(), 2);
+  uint8_t e[kAvoidEntrySize];
+  std::memset(e, 0xEE, sizeof e);
+  ASSERT_EQ(tmq_ud_avoid_GetEntry(0, e), 0);
+  EXPECT_EQ(rd_u16(e + avoid_entry::kName), u'P');
+  EXPECT_EQ(rd_i32(e + avoid_entry::kMidpoint), 410000000);
+  const uint32_t flags = rd_u32(e + avoid_entry::kFlags);
+  EXPECT_EQ(flags & (kAvoidAvoided | kAvoidPlannerPoint5 | kAvoidPlannerPoint),
+            kAvoidAvoided | kAvoidPlannerPoint5 | kAvoidPlannerPoint);
+  EXPECT_EQ(flags & kAvoidMarked, 0u);
+  EXPECT_EQ(e[0], 0xEE) << "the caller's other bytes stay";
+  EXPECT_EQ(EntryName(1), u"road");
+  EXPECT_EQ(tmq_ud_avoid_ChangeEntry(0, e), kUdNegativeIndex) << "a planner point cannot be changed";
+  EXPECT_EQ(tmq_ud_avoid_Delete(0), 0);
+  EXPECT_EQ(rp.avoidCount, 0) << "deleted in the planner";
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 1);
+  tmq_hc_rp_SetState(nullptr);
 }
