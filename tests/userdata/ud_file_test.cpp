@@ -23,8 +23,8 @@ std::vector<uint8_t> BuiltHeader(uint32_t a = 1, uint32_t b = 1) {
 
 // An old-form file: header of 60 bytes, then `body`; the digest covers all.
 std::vector<uint8_t> OldFile(const char* name, uint32_t version, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> f(kUdOldHeaderSize, 0);
-  f.insert(f.end(), body.begin(), body.end());
+  std::vector<uint8_t> f(kUdOldHeaderSize + body.size(), 0);
+  std::copy(body.begin(), body.end(), f.begin() + kUdOldHeaderSize);
   wr_u32(f.data() + kUdOldHeaderCovered, static_cast<uint32_t>(f.size()));
   wr_u32(f.data() + kUdOldHeaderMagic, kUdOldMagic);
   std::memcpy(f.data() + kUdOldHeaderKindName, name, std::strlen(name));
