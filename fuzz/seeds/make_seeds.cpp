@@ -24,6 +24,14 @@
 #include "fuzz_util.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
+#include "userdata/avoid_file_writer.h"
+#include "userdata/itinerary/itinerary_store.h"
+#include "userdata/route/multi_routes.h"
+#include "userdata/scheme_file_writer.h"
+#include "userdata/two_leg_route.h"
+#include "userdata/userdata.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
 #include "core/engine_creation.h"
 #include "rp/module/params_file.h"
 #include "rp/module/previous_route.h"
@@ -703,6 +711,142 @@ void LocParams() {
   Seed("loc_params", "saved", tmq_hc_loc_EncodeParams(params, "2026-12-18 0100", "2026-12-18 0230"));
 }
 
+// ---- user-data files ----
+
+// A store file of each kind (header, kind fields, a small body), one of the
+// file table's files, and an old-form file; each behind its selector byte.
+void UdFiles() {
+  for (int kind = 0; kind < kUdKindCount; ++kind) {
+    const TmqUdKindInfo& k = tmq_ud_KindInfo(static_cast<TmqUdKind>(kind));
+    std::vector<uint8_t> file(k.headerLength + 48, 0);
+    for (size_t i = k.headerLength; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 11);
+    tmq_ud_WriteKindFields(file.data(), 2, 8, k.headerLength, file.data() + k.headerLength, 48);
+    tmq_ud_BuildHeader(file.data(), k.name, k.headerLength, k.versionA, k.catalogVersionB);
+    file.insert(file.begin(), static_cast<uint8_t>(kind));
+    Seed("ud_files", std::string("store_") + std::to_string(kind), file);
+  }
+  std::vector<uint8_t> table(kUdFileHeaderSize + 12, 0);
+  wr_u32(table.data() + kUdFileHeaderCovered, static_cast<uint32_t>(table.size() - kUdFileHeaderDigestFrom));
+  wr_u32(table.data() + kUdHeaderMagic, kUdMagic);
+  std::memcpy(table.data() + kUdHeaderKindName, "NaviParams", 10);
+  wr_u32(table.data() + kUdHeaderVersionA, 201306);
+  tmq_util_Md5(table.data() + kUdFileHeaderDigestFrom, static_cast<int32_t>(table.size() - kUdFileHeaderDigestFrom),
+               table.data());
+  table.insert(table.begin(), uint8_t{0});
+  Seed("ud_files", "file_table", table);
+  std::vector<uint8_t> old(kUdOldHeaderSize + 40, 3);
+  wr_u32(old.data() + kUdOldHeaderCovered, static_cast<uint32_t>(old.size()));
+  wr_u32(old.data() + kUdOldHeaderMagic, kUdOldMagic);
+  std::memset(old.data() + kUdOldHeaderKindName, 0, kUdOldHeaderKindNameSize);
+  std::memcpy(old.data() + kUdOldHeaderKindName, "Quelvard AddrParams", 19);
+  wr_u32(old.data() + kUdOldHeaderVersion, 1);
+  tmq_util_Md5(old.data() + 16, static_cast<int32_t>(old.size() - 16), old.data());
+  old.insert(old.begin(), uint8_t{0x80});
+  Seed("ud_files", "old_form", old);
+}
+
+// A route-scheme file with two schemes and a deletion list, a version 1/0
+// file, and the older route-parameter file; capacity 4 (selector 3 << 1).
+void RouteSchemes() {
+  udtest::SchemeSpec a, b;
+  a.name = u"home--work";
+  a.list1 = {{410010000, 80010000, u"via"}};
+  b.name = u"second";
+  b.kind = 2;
+  b.cloudId = 77;
+  b.list2 = {{410020000, 80020000, u"p"}, {410030000, 80030000, u"q"}};
+  std::vector<uint8_t> file = udtest::SchemeFile({a, b}, 4, {5, 6});
+  file.insert(file.begin(), uint8_t{3 << 1});
+  Seed("route_schemes", "current", file);
+  file = udtest::SchemeFile({b}, 2, {}, 0);
+  file.insert(file.begin(), uint8_t{1 << 1});
+  Seed("route_schemes", "version0", file);
+  file = udtest::OldRpParamsV2(3, 3, {1});
+  file.insert(file.begin(), uint8_t{(3 << 1) | 1});
+  Seed("route_schemes", "older", file);
+}
+
+// A multi-route file holding one route of two legs (identifier 77).
+void MultiRoutes() {
+  TmqRouteStore st;
+  tmq_rp_InitRouteStore(&st, 2);
+  udtest::FillTwoLegRoute(&st);
+  std::vector<uint8_t> file(kMultiRouteHeaderLength + kMultiRouteSlot, 0);
+  uint8_t* h = file.data();
+  TmqRoute head;
+  if (tmq_rp_ExportRoute(&st, &head, h + kMultiRouteHeaderLength, kMultiRouteArea) != 0) Fail("multi-route export");
+  tmq_util_Md5(h + kMultiRouteHeaderLength, static_cast<int32_t>(kMultiRouteArea),
+               h + kMultiRouteHeaderLength + kMultiRouteArea);
+  wr_u32(h + multi_route_file::kRequestId, 77);
+  wr_u32(h + multi_route_file::kEntries + multi_route_file::kEntryFlags, 1);
+  wr_i16(h + multi_route_file::kHeads, head.segmentCount);
+  wr_u32(h + multi_route_file::kHeads + 4, head.planFlags);
+  wr_i16(h + multi_route_file::kRouteCount, 1);
+  wr_i16(h + multi_route_file::kStoredCount, 1);
+  wr_u32(h + multi_route_file::kFirstSlot, kMultiRouteHeaderLength);
+  wr_u32(h + multi_route_file::kSlotSize, kMultiRouteSlot);
+  tmq_ud_BuildHeader(h, "Quelvard@Rp TmpMR", kMultiRouteHeaderLength, 1, 0);
+  Seed("multi_routes", "one_route", file);
+}
+
+// Avoided-roads files for the map in use (no name): three entries with link
+// runs, and more entries than the capacity byte allows.
+void AvoidedRoads() {
+  const uint32_t avoided = 0x80000004u;
+  std::vector<uint8_t> f = udtest::AvoidFile({{u"a", avoided, 2}, {u"b", avoided | 2, 3}, {u"c", avoided, 1}}, 4, "");
+  f.insert(f.begin(), uint8_t{3});
+  Seed("avoided_roads", "three", f);
+  f = udtest::AvoidFile({{u"a", avoided, 1}, {u"b", avoided, 1}, {u"c", avoided, 1}}, 3, "");
+  f.insert(f.begin(), uint8_t{1});
+  Seed("avoided_roads", "over_capacity", f);
+}
+
+// An itinerary file of capacity 4 with two records (one with lists, numbers
+// and attached data) and one deleted identifier.
+void Itineraries() {
+  TmqItineraryPoint pts[2];
+  pts[0].x = 410000000;
+  uint8_t blob[3] = {1, 2, 3};
+  pts[1].data = blob;
+  pts[1].length = 3;
+  uint16_t nums[2] = {7, 8};
+  TmqItinerary a;
+  a.name[0] = u'a';
+  a.list1 = pts;
+  a.count1 = 2;
+  a.numbers1 = nums;
+  a.length1 = 2;
+  TmqItinerary b;
+  b.name[0] = u'b';
+  b.cloudId = 42;
+  const std::vector<uint8_t> records[2] = {tmq_ud_it_Pack(a), tmq_ud_it_Pack(b)};
+  const size_t cap = 4, indexAt = 156 + cap * 4, dataAt = 156 + cap * 16;
+  std::vector<uint8_t> f(dataAt, 0);
+  uint8_t* h = f.data();
+  wr_i16(h + 100, 1);
+  wr_i16(h + 102, 4);
+  wr_u32(h + 104, 156);
+  wr_u32(h + 108, cap * 4);
+  wr_u32(h + 156, 5);
+  tmq_util_Md5(h + 156, 4, h + 112);
+  wr_i16(h + 128, 2);
+  wr_i16(h + 130, 4);
+  wr_u32(h + 132, static_cast<uint32_t>(indexAt));
+  wr_u32(h + 136, cap * 12);
+  uint32_t offset = 0;
+  for (int i = 0; i < 2; ++i) {
+    wr_u32(h + indexAt + 12 * i, offset);
+    wr_u32(h + indexAt + 12 * i + 4, static_cast<uint32_t>(records[i].size()));
+    wr_u32(h + indexAt + 12 * i + 8, static_cast<uint32_t>(crc32(0, records[i].data(), static_cast<uInt>(records[i].size()))));
+    offset += static_cast<uint32_t>(records[i].size());
+  }
+  tmq_util_Md5(h + indexAt, 24, h + 140);
+  for (const auto& r : records) f.insert(f.end(), r.begin(), r.end());
+  tmq_ud_BuildHeader(f.data(), "Quelvard@ZCloud Itineray", 156, 1, 6);
+  f.insert(f.begin(), uint8_t{3});
+  Seed("itineraries", "two_records", f);
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -729,19 +873,7 @@ void RpParamsAndSnapshot() {
   s.request.avoidCount = 1;
   s.request.penalties.push_back(TmqLinkPenalty{{0, 4242}, {0, 5}, 7});
   TmqRouteStore& st = s.store;
-  st.valid = 1;
-  st.head.segmentCount = 2;
-  for (int i = 0; i < 5; ++i) {
-    st.links[i].linkIndex = static_cast<int16_t>(i + 1);
-    st.links[i].word1 = static_cast<uint32_t>(100 + i) << 5;
-    st.links[i].nodeX = 410800000 + 20000 * i;
-    st.links[i].nodeY = 80400000 + 20000 * i;
-    st.links[i].cellId = 4242;
-  }
-  tmq_rp_SetSegLinkCount(st.segments[0], 3);
-  st.segments[1].firstLink = 3;
-  tmq_rp_SetSegLinkCount(st.segments[1], 2);
-  st.linksUsed = 5;
+  udtest::FillTwoLegRoute(&st);
   s.planType = 1;
   Seed("rp_params", "saved", tmq_hc_rp_EncodeParams(s, "2026-12-18 0100", "2026-12-18 0230"));
   tmq_hc_rp_SetState(&s);
@@ -910,6 +1042,11 @@ int main(int argc, char** argv) {
   RoadEventInput();
   RoadBlocks();
   LocParams();
+  UdFiles();
+  RouteSchemes();
+  MultiRoutes();
+  AvoidedRoads();
+  Itineraries();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

@@ -13,6 +13,7 @@ set(rank_tile 5)
 set(rank_loc 5)
 set(rank_rp 5)
 set(rank_guide 5)
+set(rank_userdata 5)
 set(rank_launcher 6)
 
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)

@@ -21,9 +21,10 @@ namespace {
 using namespace coretest;
 
 // Slot 29 (cancel) keeps its direct operation: it must reach a plan that
-// holds the core lock.
+// holds the core lock. Slot 48 (the route schemes' export size) takes the
+// user-data lock in the direct table and no lock in the locked one.
 bool in_locked_column(int slot) {
-  if (slot == 24 || slot == 29 || slot == 48 || (slot >= 53 && slot <= 58) || slot == 60) return false;
+  if (slot == 24 || slot == 29 || (slot >= 53 && slot <= 58) || slot == 60) return false;
   return slot <= 68;
 }
 

@@ -284,7 +284,7 @@ class RpOnlineRouteSets : public RpCatalogRoutes {
   std::vector<int16_t> held_links(int32_t i) {
     TmqRouteStore copy;
     tmq_rp_InitRouteStore(&copy, 20);
-    TmqRouteScheme& r = m_.state.schemes[i];
+    TmqMultiRouteItem& r = m_.state.schemes[i];
     EXPECT_EQ(tmq_rp_ImportRoute(&copy, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())), kRpOk);
     return route_links(copy);
   }

@@ -403,7 +403,7 @@ struct FollowingCalls {
 std::vector<std::pair<uint32_t, int16_t>> scheme_links(const TmqHcRpState& s, int32_t i) {
   TmqRouteStore st;
   tmq_rp_InitRouteStore(&st, s.store.waypointLimit);
-  const TmqRouteScheme& r = s.schemes[i];
+  const TmqMultiRouteItem& r = s.schemes[i];
   std::vector<std::pair<uint32_t, int16_t>> out;
   if (tmq_rp_ImportRoute(&st, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())) != kRpOk) return out;
   for (int32_t k = 0; k < st.linksUsed; ++k) out.push_back({st.links[k].cellId, st.links[k].linkIndex});

@@ -179,7 +179,7 @@ bool long_on_one_road(const Captured& candidate, int64_t limit) {
 // Drops candidates that overlap a cheaper reference route too much: by links,
 // by road names, or by one road of the single-road class.
 void prune_overlaps(TmqHcRpState* s, const std::vector<Captured>& routes) {
-  std::vector<TmqRouteScheme>& sc = s->schemes;
+  std::vector<TmqMultiRouteItem>& sc = s->schemes;
   const int32_t n = static_cast<int32_t>(routes.size());
   auto valid = [&](int32_t i) { return (sc[i].attributes & kSchemeValid) != 0; };
   for (;;) {
@@ -215,7 +215,7 @@ void prune_overlaps(TmqHcRpState* s, const std::vector<Captured>& routes) {
 // Drops routes much longer (or slower) than the shortest (or quickest) one.
 template <typename Value>
 void prune_by(TmqHcRpState* s, int32_t n, const PruneRow* rows, size_t row_count, Value value) {
-  std::vector<TmqRouteScheme>& sc = s->schemes;
+  std::vector<TmqMultiRouteItem>& sc = s->schemes;
   int32_t best = -1, valid = 0;
   for (int32_t i = 0; i < n; ++i) {
     if ((sc[i].attributes & kSchemeValid) == 0) continue;
@@ -236,7 +236,7 @@ void prune_by(TmqHcRpState* s, int32_t n, const PruneRow* rows, size_t row_count
 
 // Orders the valid routes by cost; the count becomes the number of valid ones.
 void order_routes(TmqHcRpState* s, int32_t n) {
-  std::vector<TmqRouteScheme>& sc = s->schemes;
+  std::vector<TmqMultiRouteItem>& sc = s->schemes;
   int32_t p = 0;
   for (; p < n; ++p) {
     int32_t pick = -1;
@@ -277,14 +277,14 @@ void label(TmqHcRpState* s, uint32_t bit, Value value, bool (*qualifies)(double 
 
 void tmq_hc_rp_LabelRoutes(TmqHcRpState* s) {
   for (int32_t i = 0; i < s->result.routeCount; ++i) s->schemes[i].labelBits = 0;
-  label(s, 4, [](const TmqRouteScheme& r) { return double(r.chargeCount); }, [](double m, double x) {
+  label(s, 4, [](const TmqMultiRouteItem& r) { return double(r.chargeCount); }, [](double m, double x) {
     return m <= 10 ? m + 3 < x : m <= 20 ? m * 1.3 <= x : m <= 30 ? m * 1.25 <= x : m * 1.1 < x;
   });
-  label(s, 2, [](const TmqRouteScheme& r) { return double(r.length); }, [](double m, double x) {
+  label(s, 2, [](const TmqMultiRouteItem& r) { return double(r.length); }, [](double m, double x) {
     return m <= 10000 ? m + 3000 < x : m <= 30000 ? m * 1.3 <= x : m <= 50000 ? m * 1.25 <= x
                                        : m <= 1000000 ? m * 1.2 <= x : m * 1.1 <= x;
   });
-  label(s, 1, [](const TmqRouteScheme& r) { return double(r.time); }, [](double m, double x) {
+  label(s, 1, [](const TmqMultiRouteItem& r) { return double(r.time); }, [](double m, double x) {
     return m <= 600 ? m + 180 < x : m <= 1800 ? m * 1.3 <= x : m <= 3000 ? m * 1.25 <= x
                                     : m <= 60000 ? m * 1.2 <= x : m * 1.1 <= x;
   });
@@ -318,7 +318,7 @@ int32_t tmq_hc_rp_RunAlternatives(TmqHcRpState* s) {
   if (s->schemes.empty()) return kRpmRefused;
   if (tmq_hc_rp_SetCacheHit(s)) return 0;
   tmq_hc_rp_RequestDigest(s->request, s->setDigest);
-  for (TmqRouteScheme& r : s->schemes) r.attributes &= ~(kSchemeValid | kReference | kCompared);
+  for (TmqMultiRouteItem& r : s->schemes) r.attributes &= ~(kSchemeValid | kReference | kCompared);
 
   const bool waypoints = s->request.points.size() > 1;
   const ClassRow* rows = waypoints ? kClassesWithWaypoints : kClassesNoWaypoints;
@@ -372,8 +372,8 @@ int32_t tmq_hc_rp_RunAlternatives(TmqHcRpState* s) {
   if (n >= 2) {
     prune_overlaps(s, routes);
     prune_by(s, n, kDistancePruning, std::size(kDistancePruning),
-             [](const TmqRouteScheme& r) { return int64_t{r.length}; });
-    prune_by(s, n, kTimePruning, std::size(kTimePruning), [](const TmqRouteScheme& r) { return int64_t{r.time}; });
+             [](const TmqMultiRouteItem& r) { return int64_t{r.length}; });
+    prune_by(s, n, kTimePruning, std::size(kTimePruning), [](const TmqMultiRouteItem& r) { return int64_t{r.time}; });
   }
   order_routes(s, n);
   tmq_hc_rp_LabelRoutes(s);

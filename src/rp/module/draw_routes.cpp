@@ -13,7 +13,7 @@ TmqDrawHeldRouteFn g_draw = nullptr;
 
 // A held scheme's route read back from its export buffer.
 bool scheme_route(const TmqHcRpState& s, int32_t i, TmqRouteStore* out) {
-  const TmqRouteScheme& r = s.schemes[i];
+  const TmqMultiRouteItem& r = s.schemes[i];
   if ((r.attributes & kSchemeValid) == 0) return false;
   tmq_rp_InitRouteStore(out, s.store.waypointLimit);
   return tmq_rp_ImportRoute(out, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())) == kRpOk;

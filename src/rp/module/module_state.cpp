@@ -139,9 +139,9 @@ int32_t tmq_hc_rp_InitState(TmqHcRpState* s, const TmqCreateParams* params) {
   s->districtCodes.assign(255, 0);
   s->result = TmqPlanResult{};
   s->result.districtCodes = s->districtCodes.data();
-  s->schemes.assign((s->stateFlags & 1) ? kSchemeCount : 0, TmqRouteScheme{});
+  s->schemes.assign((s->stateFlags & 1) ? kSchemeCount : 0, TmqMultiRouteItem{});
   if (s->stateFlags & 2)
-    for (TmqRouteScheme& r : s->schemes) r.buffer.assign(kSchemeBufferSize, 0);
+    for (TmqMultiRouteItem& r : s->schemes) r.buffer.assign(kSchemeBufferSize, 0);
 
   tmq_rp_InitRouteStore(&s->store, w);
   tmq_rp_Init(&s->planner, &s->store);
@@ -175,10 +175,10 @@ void tmq_hc_rp_UninitState(TmqHcRpState* s) {
 
 void tmq_hc_rp_ClearSchemes(TmqHcRpState* s) {
   if (s == nullptr) return;
-  for (TmqRouteScheme& r : s->schemes) {
+  for (TmqMultiRouteItem& r : s->schemes) {
     std::vector<uint8_t> keep;
     if (s->stateFlags & 2) keep.swap(r.buffer);
-    r = TmqRouteScheme{};
+    r = TmqMultiRouteItem{};
     r.buffer.swap(keep);
   }
 }

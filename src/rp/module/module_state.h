@@ -135,7 +135,7 @@ struct TmqPlanResult {
 inline constexpr int32_t kSchemeCount = 4;
 inline constexpr int32_t kSchemeBufferSize = 0x60000;
 
-struct TmqRouteScheme {
+struct TmqMultiRouteItem {
   std::vector<uint8_t> buffer;  // the route in export form
   TmqRoute route;
   int32_t length = 0, time = 0;
@@ -226,7 +226,7 @@ struct TmqHcRpState {
   TmqRouteRequest request;
   uint8_t requestDigest[16] = {};  // digest of the request of the held route; all 0 none
   uint8_t setDigest[16] = {};      // digest of the request of the held route set
-  std::vector<TmqRouteScheme> schemes;
+  std::vector<TmqMultiRouteItem> schemes;
   // The online route descriptors (88 bytes each) of the held set's routes.
   std::vector<std::vector<uint8_t>> onlineRoutes;
   int16_t extraAvoidItems = 0;

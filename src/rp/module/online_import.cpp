@@ -40,9 +40,9 @@ int32_t tmq_hc_rp_ImportOnlineRoutes(TmqHcRpState* s, const TmqOnlineImportFilte
   if (s == nullptr || s->schemes.empty()) return kRpmBadArgument;
   const int32_t received = tmq_hc_rp_ReceivedRouteCount();
   // The held set stays as it is until every received route is in.
-  std::vector<TmqRouteScheme> before = s->schemes;
+  std::vector<TmqMultiRouteItem> before = s->schemes;
   const uint8_t count_before = s->result.routeCount;
-  for (TmqRouteScheme& r : s->schemes) r.attributes &= ~kSchemeValid;
+  for (TmqMultiRouteItem& r : s->schemes) r.attributes &= ~kSchemeValid;
   const int32_t room = std::min<int32_t>(static_cast<int32_t>(s->schemes.size()), kOnlineRoutesMax);
   int32_t count = 0;
   std::vector<std::vector<uint8_t>> taken;
@@ -167,7 +167,7 @@ int32_t tmq_hc_rp_PlanOnline(const TmqOnlineParams* params, int32_t a, int32_t b
   tmq_hc_rp_GuidanceLock();
   tmq_hc_rp_BeginPlanRequest(s);
   // The held set is given back when this plan brings no set of its own.
-  std::vector<TmqRouteScheme> before = s->schemes;
+  std::vector<TmqMultiRouteItem> before = s->schemes;
   const uint8_t count_before = s->result.routeCount;
   const uint8_t type_before = s->planType, held_before = s->heldPlanType;
   const int8_t selected_before = s->selectedRoute;

@@ -113,7 +113,7 @@ int32_t single_run(TmqHcRpState* s, uint32_t flags) {
   else std::fill(std::begin(s->requestDigest), std::end(s->requestDigest), 0);
   if (r.routeSetRequest != 0) {
     std::memcpy(s->setDigest, digest, sizeof digest);
-    for (TmqRouteScheme& sc : s->schemes) sc.attributes &= ~kSchemeValid;
+    for (TmqMultiRouteItem& sc : s->schemes) sc.attributes &= ~kSchemeValid;
   }
   if (st == 0 && !online(s) && s->store.linksUsed < 1) return kRpmDistrictsMissing;
   // An answer of the online service whose route the catalogue could not give

@@ -35,7 +35,7 @@ bool hits(const void* view, const TmqRouteStore& route, const TmqMapPoint* point
   return hit.point == nullptr;
 }
 
-bool scheme_route(const TmqHcRpState& s, const TmqRouteScheme& r, TmqRouteStore* out) {
+bool scheme_route(const TmqHcRpState& s, const TmqMultiRouteItem& r, TmqRouteStore* out) {
   if ((r.attributes & kSchemeValid) == 0) return false;
   tmq_rp_InitRouteStore(out, s.store.waypointLimit);
   return tmq_rp_ImportRoute(out, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())) == kRpOk &&
@@ -86,7 +86,7 @@ int32_t tmq_hc_rp_HitTestRoutes(const TmqMapPoint* point, int32_t tolerance, int
     return 0;
   }
   for (uint32_t kind : {1u, 2u, 16u, 8u}) {
-    for (const TmqRouteScheme& r : s->schemes) {
+    for (const TmqMultiRouteItem& r : s->schemes) {
       TmqRouteStore route;
       if ((r.attributes & 0xFF) != kind || !scheme_route(*s, r, &route)) continue;
       if (hits(view, route, point, tolerance)) return static_cast<int32_t>(kind);

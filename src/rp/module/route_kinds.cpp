@@ -33,7 +33,7 @@ uint32_t key_of(const TmqHcRpState& s, uint8_t type) {
   return type | (static_cast<uint32_t>(s.selectedRoute + 1) & kKeySelectedMask) << kKeySelectedShift;
 }
 
-bool valid(const TmqRouteScheme& r) { return (r.attributes & kSchemeValid) != 0; }
+bool valid(const TmqMultiRouteItem& r) { return (r.attributes & kSchemeValid) != 0; }
 
 void clear_label(TmqHcRpState* s) {
   s->label = TmqRouteLabel{};
@@ -129,7 +129,7 @@ int32_t tmq_hc_rp_SelectRoute(uint32_t key) {
   }
   s->heldPlanType = 0;
   s->selectedRoute = static_cast<int8_t>(index);
-  const TmqRouteScheme& r = s->schemes[index];
+  const TmqMultiRouteItem& r = s->schemes[index];
   const uint8_t kind = static_cast<uint8_t>(r.attributes & 0xFF);
   const uint32_t mode = s->options >> 30;
   if ((s->flags & kRpfOnline) == 0 && mode != 0) {

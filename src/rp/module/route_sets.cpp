@@ -6,6 +6,7 @@
 
 #include "rp/module/plan_request.h"
 #include "rp/module/stored_forms.h"
+#include "userdata/route/multi_routes.h"
 
 namespace {
 
@@ -16,14 +17,26 @@ bool digest_set(const uint8_t d[16]) {
 }
 
 void invalidate_schemes(TmqHcRpState* s) {
-  for (TmqRouteScheme& r : s->schemes) r.attributes &= ~kSchemeValid;
+  for (TmqMultiRouteItem& r : s->schemes) r.attributes &= ~kSchemeValid;
+}
+
+bool any_valid(const TmqHcRpState* s) {
+  for (const TmqMultiRouteItem& r : s->schemes)
+    if (r.attributes & kSchemeValid) return true;
+  return false;
+}
+
+// The held set goes to the multi-route file, so that the same request planned
+// again (also after a restart) takes it back without planning.
+void save_set(const TmqHcRpState* s, int32_t count) {
+  tmq_ud_mr_SaveSet(s, tmq_ud_mr_RequestId(s->setDigest, s->dataSetName), count);
 }
 
 }  // namespace
 
 int32_t tmq_hc_rp_StoreScheme(TmqHcRpState* s, int32_t index, uint32_t kind) {
   if (index < 0 || index >= static_cast<int32_t>(s->schemes.size()) || s->store.valid == 0) return 0;
-  TmqRouteScheme& r = s->schemes[index];
+  TmqMultiRouteItem& r = s->schemes[index];
   const int64_t need = tmq_rp_ExportSize(s->store.head.segmentCount, s->store.linksUsed);
   if (need > kSchemeBufferSize) return 0;
   if (r.buffer.size() < static_cast<size_t>(kSchemeBufferSize)) r.buffer.assign(kSchemeBufferSize, 0);
@@ -49,7 +62,12 @@ int32_t tmq_hc_rp_StoreScheme(TmqHcRpState* s, int32_t index, uint32_t kind) {
 bool tmq_hc_rp_SetCacheHit(TmqHcRpState* s) {
   uint8_t key[16];
   tmq_hc_rp_RequestDigest(s->request, key);
-  if (!digest_set(s->setDigest) || std::memcmp(key, s->setDigest, sizeof key) != 0) return false;
+  const bool held = digest_set(s->setDigest) && std::memcmp(key, s->setDigest, sizeof key) == 0 && any_valid(s);
+  if (!held) {
+    // Not held in memory: the multi-route file may hold this request's set.
+    if (tmq_ud_mr_LoadSet(s, tmq_ud_mr_RequestId(key, s->dataSetName)) == 0) return false;
+    std::memcpy(s->setDigest, key, sizeof key);
+  }
   for (int32_t i = static_cast<int32_t>(s->schemes.size()) - 1; i >= 0; --i) {
     if (s->schemes[i].attributes & kSchemeValid) {
       s->result.runStatus = 0;
@@ -84,6 +102,7 @@ int32_t tmq_hc_rp_RunTypeSet(TmqHcRpState* s) {
   s->result.runStatus = 0;
   s->selectedRoute = 0;
   tmq_rp_ClearRoute(&s->store);
+  save_set(s, s->result.routeCount);
   return 0;
 }
 
@@ -108,6 +127,7 @@ int32_t tmq_hc_rp_RunFixedSet(TmqHcRpState* s) {
   // and the planned type 27 keeps new plans out until the set is dropped.
   if (stored == 4) {
     tmq_rp_ClearRoute(&s->store);
+    save_set(s, stored);
     return 0;
   }
   std::fill(std::begin(s->setDigest), std::end(s->setDigest), 0);
@@ -140,7 +160,7 @@ int32_t tmq_hc_rp_SetTypeSets(const TmqTypeSet* table, int16_t count) {
 
 int32_t tmq_hc_rp_SelectScheme(TmqHcRpState* s, int32_t index) {
   if (s == nullptr || index < 0 || index >= static_cast<int32_t>(s->schemes.size())) return -1;
-  TmqRouteScheme& r = s->schemes[index];
+  TmqMultiRouteItem& r = s->schemes[index];
   if ((r.attributes & kSchemeValid) == 0) return -1;
   if (tmq_rp_ImportRoute(&s->store, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size())) != kRpOk)
     return -1;
@@ -164,7 +184,7 @@ int32_t tmq_hc_rp_GetHeldRouteLabel(int32_t i, char16_t* name, int32_t* value, u
   if (i == -1) {
     from = s->label.name, v = s->label.value, b = s->label.labelBits;
   } else if (i >= 1 && i <= static_cast<int32_t>(s->schemes.size()) && (s->schemes[i - 1].attributes & kSchemeValid)) {
-    const TmqRouteScheme& r = s->schemes[i - 1];
+    const TmqMultiRouteItem& r = s->schemes[i - 1];
     from = r.name, v = r.value, b = r.labelBits;
   } else {
     return -3;

@@ -37,6 +37,7 @@
 #include "rp/module/snapshot.h"
 #include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"
+#include "userdata/route/scheme_api.h"
 
 namespace {
 
@@ -322,6 +323,8 @@ void tmq_hc_rp_InstallApi(TmqHcRpApi* t, int flag) {
   if (t == nullptr) return;
   if (flag == 1) install_direct(t);
   else install_locked(t);
+  // Slots 40 to 52 are the user data's route-scheme store.
+  tmq_ud_rs_InstallApi(t, flag);
 }
 
 // The route-following table belongs to route following; until it is built its

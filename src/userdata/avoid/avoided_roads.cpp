@@ -1,0 +1,415 @@
+// The avoided-roads store.
+#include "userdata/avoid/avoided_roads.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/api_tables.h"
+#include "core/module_hooks.h"
+#include "rp/module/module_state.h"
+#include "rp/module/plan_points.h"
+#include "userdata/file/ud_file.h"
+#include "userdata/file/ud_header.h"
+#include "userdata/ud_status.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
+
+using namespace avoid_entry;
+using namespace avoid_file;
+
+namespace {
+
+constexpr const char* kKindName = "AvoidedRoads Rp";
+constexpr uint32_t kVersionA = 1;
+constexpr uint32_t kVersionB = 0;
+constexpr int32_t kDefaultSectionLimit = 500000;
+constexpr uint32_t kDefaultOptionBits = 0x1E;
+constexpr int32_t kDeleteAll = -1;
+constexpr int32_t kDeleteLast = -2;
+// Flag bits a planner point record shows set and cleared.
+constexpr uint32_t kPlannerSet = kAvoidAvoided | kAvoidPlannerPoint5 | kAvoidPlannerPoint;
+constexpr uint32_t kPlannerCleared = 0x47DBu;  // bits 0, 1, 3, 4, 6 to 10 and 14
+
+using Entry = std::array<uint8_t, kAvoidEntrySize>;
+using Link = std::array<uint8_t, kAvoidLinkSize>;
+
+struct AvoidState {
+  int16_t capacity = 0;
+  std::vector<Entry> entries;  // committed entries, then the pending ones
+  std::vector<Link> links;     // the entries' runs, in entry order
+  int32_t pending = 0;
+  int32_t marked = -1;
+  TmqAvoidRoadOptions options{kDefaultSectionLimit, kDefaultOptionBits};
+  // The file holds the list of another map data set: kept aside before the
+  // first save of this map's list replaces it.
+  bool otherMapFile = false;
+};
+AvoidState g_state;
+
+uint32_t flags_of(const Entry& e) { return rd_u32(e.data() + kFlags); }
+void set_flags(Entry& e, uint32_t f) { wr_u32(e.data() + kFlags, f); }
+int32_t link_count(const Entry& e) {
+  return static_cast<int32_t>((flags_of(e) & kAvoidLinkCountMask) >> kAvoidLinkCountShift);
+}
+int32_t committed() { return static_cast<int32_t>(g_state.entries.size()) - g_state.pending; }
+int32_t link_capacity() { return g_state.capacity * kAvoidLinksPerEntry; }
+
+std::string data_set_name() {
+  const char* (*version)() = tmq_hc_Hooks()->dalMapVersionText;
+  const char* name = version ? version() : nullptr;
+  return name ? name : "";
+}
+
+// The route planner's avoid points shown ahead of the entries: with option
+// bit 4, while a route exists.
+int32_t planner_points() {
+  if (!(g_state.options.bits & kAvoidOptionPlannerPoints)) return 0;
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || s->store.valid == 0) return 0;
+  return s->avoidCount > 0 ? s->avoidCount : 0;
+}
+
+// Renumbers the entries' first-link indices along their runs.
+void renumber_links() {
+  uint32_t next = 0;
+  for (Entry& e : g_state.entries) {
+    wr_u32(e.data() + kFirstLink, next);
+    next += static_cast<uint32_t>(link_count(e));
+  }
+}
+
+// Takes the next mark: one entry at a time with option bit 2.
+void take_mark(int32_t index, bool markedNow) {
+  AvoidState& s = g_state;
+  if (s.marked >= 0 && s.marked != index && static_cast<size_t>(s.marked) < s.entries.size()) {
+    Entry& old = s.entries[size_t(s.marked)];
+    set_flags(old, flags_of(old) & ~kAvoidMarked);
+  }
+  s.marked = (markedNow && (s.options.bits & kAvoidOptionOneMarked)) ? index : -1;
+}
+
+}  // namespace
+
+void tmq_ud_avoid_Setup(int16_t capacity) {
+  g_state = AvoidState{};
+  g_state.capacity = capacity > 0 ? capacity : 0;
+}
+
+void tmq_ud_avoid_Release() { g_state = AvoidState{}; }
+
+int32_t tmq_ud_avoid_Reset(int) { return kUdOk; }
+
+int32_t tmq_ud_avoid_Load() {
+  AvoidState& s = g_state;
+  s.entries.clear();
+  s.links.clear();
+  s.pending = 0;
+  s.marked = -1;
+  if (s.capacity == 0) return kUdNotReady;
+  size_t n = 0;
+  const char* folder = tmq_ud_UserFolder(&n);
+  char path[kUdPathCapacity];
+  if (folder == nullptr || !tmq_ud_JoinPath(path, folder, n, kAvoidFileName)) return kUdOpenFailed;
+  uint8_t* bytes = nullptr;
+  int32_t length = 0;
+  int heap = 0;
+  if (const int r = tmq_ud_ReadWholeFile(path, &bytes, &length, &heap); r != kUdOk)
+    return r == kUdEmptyFile ? kUdCheckFailed : r;
+  const ByteSpan f(bytes, static_cast<size_t>(length));
+  int32_t status = kUdOk;
+  std::vector<Entry> entries;
+  std::vector<Link> links;
+  if (!f.has(0, kAvoidHeaderLength) ||
+      !tmq_ud_CheckHeader(bytes, kKindName, kAvoidHeaderLength, kVersionA, kVersionB)) {
+    status = kUdCheckFailed;
+  } else if (strnlen(reinterpret_cast<const char*>(bytes + kDataSet), kDataSetSize) == kDataSetSize ||
+             data_set_name() != reinterpret_cast<const char*>(bytes + kDataSet)) {
+    status = kAvoidOtherDataSet;
+  } else {
+    // Entries, then links: the digest over what is stored, then at most the capacity.
+    const int32_t stored = f.i16(kCount);
+    const uint32_t at = f.u32(kEntryOffset);
+    const uint32_t linksStored = f.u32(kLinksUsed);
+    const uint32_t linkAt = f.u32(kLinkOffset);
+    if (stored < 0 || !f.has(at, int64_t{stored} * kAvoidEntrySize) ||
+        !tmq_util_Md5Check(bytes + at, stored * static_cast<int32_t>(kAvoidEntrySize), bytes + kEntryDigest) ||
+        linksStored > 0x7FFFFFFFu / kAvoidLinkSize || !f.has(linkAt, int64_t{linksStored} * kAvoidLinkSize) ||
+        !tmq_util_Md5Check(bytes + linkAt, static_cast<int32_t>(linksStored * kAvoidLinkSize), bytes + kLinkDigest)) {
+      status = kUdCheckFailed;
+    } else {
+      const int32_t keep = stored < s.capacity ? stored : s.capacity;
+      for (int32_t i = 0; i < keep; ++i) {
+        Entry e;
+        std::memcpy(e.data(), bytes + at + size_t(i) * kAvoidEntrySize, kAvoidEntrySize);
+        entries.push_back(e);
+      }
+      for (uint32_t i = 0; i < linksStored; ++i) {
+        Link l;
+        std::memcpy(l.data(), bytes + linkAt + size_t(i) * kAvoidLinkSize, kAvoidLinkSize);
+        links.push_back(l);
+      }
+      // Every kept entry's run must lie among the stored links and inside
+      // the link area; entries from the end go until the runs fit.
+      while (!entries.empty()) {
+        uint64_t end = 0;
+        bool fits = true;
+        for (const Entry& e : entries) {
+          const uint64_t first = rd_u32(e.data() + kFirstLink);
+          if (first != end) fits = false;
+          end = first + static_cast<uint64_t>(link_count(e));
+        }
+        if (fits && end <= links.size() && end <= static_cast<uint64_t>(link_capacity())) {
+          links.resize(static_cast<size_t>(end));
+          break;
+        }
+        entries.pop_back();
+      }
+      if (entries.empty()) links.clear();
+    }
+  }
+  tmq_ud_FreeWholeFile(bytes, heap);
+  if (status == kUdCheckFailed) tmq_ud_SetAsideInUserFolder(kAvoidFileName);
+  s.otherMapFile = status == kAvoidOtherDataSet;
+  if (status != kUdOk) return status;
+  s.entries = std::move(entries);
+  s.links = std::move(links);
+  if (s.options.bits & kAvoidOptionOneMarked) {
+    for (size_t i = 0; i < s.entries.size(); ++i) {
+      if (!(flags_of(s.entries[i]) & kAvoidMarked)) continue;
+      if (s.marked < 0)
+        s.marked = static_cast<int32_t>(i);
+      else
+        set_flags(s.entries[i], flags_of(s.entries[i]) & ~kAvoidMarked);
+    }
+  }
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_Save() {
+  AvoidState& s = g_state;
+  if (s.capacity == 0) return kUdNotReady;
+  const int32_t count = committed();
+  std::vector<uint8_t> header(kAvoidHeaderLength, 0);
+  uint8_t* h = header.data();
+  if (s.otherMapFile && tmq_ud_SetAsideInUserFolder(kAvoidFileName)) s.otherMapFile = false;
+  TmqUdFile* f = tmq_ud_OpenOrCreate(kAvoidFileName, h);
+  if (f == nullptr) return kUdOpenFailed;
+  const std::string name = data_set_name();
+  std::memcpy(h + kDataSet, name.data(), name.size() < kDataSetSize ? name.size() : kDataSetSize - 1);
+  std::vector<uint8_t> area(size_t(count) * kAvoidEntrySize);
+  for (int32_t i = 0; i < count; ++i)
+    std::memcpy(area.data() + size_t(i) * kAvoidEntrySize, s.entries[size_t(i)].data(), kAvoidEntrySize);
+  // The committed entries' runs only; pending runs follow them in memory.
+  size_t used = 0;
+  for (int32_t i = 0; i < count; ++i) used += static_cast<size_t>(link_count(s.entries[size_t(i)]));
+  std::vector<uint8_t> links(used * kAvoidLinkSize);
+  for (size_t i = 0; i < used && i < s.links.size(); ++i)
+    std::memcpy(links.data() + i * kAvoidLinkSize, s.links[i].data(), kAvoidLinkSize);
+  const uint32_t linkAt = kAvoidHeaderLength + uint32_t(s.capacity) * kAvoidEntrySize;
+  wr_i16(h + kCount, static_cast<int16_t>(count));
+  wr_i16(h + kCapacity, s.capacity);
+  wr_u32(h + kEntryOffset, kAvoidHeaderLength);
+  wr_u32(h + kEntrySize, uint32_t(s.capacity) * kAvoidEntrySize);
+  tmq_util_Md5(area.data(), static_cast<int32_t>(area.size()), h + kEntryDigest);
+  wr_u32(h + kLinksUsed, static_cast<uint32_t>(used));
+  wr_u32(h + kLinkCapacity, static_cast<uint32_t>(link_capacity()));
+  wr_u32(h + kLinkOffset, linkAt);
+  wr_u32(h + kLinkSize, static_cast<uint32_t>(link_capacity()) * kAvoidLinkSize);
+  tmq_util_Md5(links.data(), static_cast<int32_t>(links.size()), h + kLinkDigest);
+  bool ok = tmq_ud_Seek(f, static_cast<int32_t>(kAvoidHeaderLength), SEEK_SET) == 0;
+  ok = ok && (area.empty() || tmq_ud_Write(area.data(), area.size(), 1, f) == 1);
+  ok = ok && tmq_ud_Seek(f, static_cast<int32_t>(linkAt), SEEK_SET) == 0;
+  ok = ok && (links.empty() || tmq_ud_Write(links.data(), links.size(), 1, f) == 1);
+  if (!ok) {
+    tmq_ud_Abandon(f);
+    return kUdWriteFailed;
+  }
+  return tmq_ud_WriteHeaderStamped(f, h, kKindName, kAvoidHeaderLength, kVersionA, kVersionB) == 0 ? kUdOk
+                                                                                                   : kUdWriteFailed;
+}
+
+int32_t tmq_ud_avoid_GetOptions(TmqAvoidRoadOptions* out) {
+  if (out == nullptr) return kUdBadArgument;
+  *out = g_state.options;
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_SetOptions(const TmqAvoidRoadOptions* in) {
+  if (in == nullptr) return kUdBadArgument;
+  g_state.options = *in;
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_CommitPending() {
+  if (g_state.capacity == 0) return kUdNotSetUp;
+  g_state.pending = 0;
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_DiscardPending() {
+  AvoidState& s = g_state;
+  if (s.capacity == 0) return kUdNotSetUp;
+  if (s.pending == 0) return kUdFull;
+  s.entries.resize(size_t(committed()));
+  s.pending = 0;
+  size_t used = 0;
+  for (const Entry& e : s.entries) used += static_cast<size_t>(link_count(e));
+  s.links.resize(used);
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_GetCount() {
+  if (g_state.capacity == 0) return -1;
+  return planner_points() + committed();
+}
+
+int32_t tmq_ud_avoid_GetEntry(int32_t index, uint8_t* out) {
+  AvoidState& s = g_state;
+  if (s.capacity == 0) return kUdNotSetUp;
+  if (out == nullptr) return kUdBadArgument;
+  if (index < 0) return kUdNegativeIndex;
+  const int32_t points = planner_points();
+  if (index < points) {
+    const TmqPlanPoint* p = tmq_hc_rp_GetAvoidPointRecord(index);
+    if (p == nullptr) return kUdFull;
+    for (int i = 0; i < 20; ++i)
+      wr_u16(out + kName + 2 * i, static_cast<uint16_t>(i < kPlanPointNameChars ? p->name[i] : 0));
+    wr_u16(out + kName + 38, 0);
+    for (size_t k : {kMidpoint, kBox, kBox + 8}) {
+      wr_i32(out + k, p->x);
+      wr_i32(out + k + 4, p->y);
+    }
+    std::memset(out + kPrevMore, 0, kFlags - kPrevMore);
+    wr_u32(out + kFlags, (rd_u32(out + kFlags) & ~kPlannerCleared) | kPlannerSet);
+    wr_u32(out + kZero, 0);
+    return kUdOk;
+  }
+  index -= points;
+  if (index >= committed()) return kUdFull;
+  std::memcpy(out, s.entries[size_t(index)].data(), kAvoidEntrySize);
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_ChangeEntry(int32_t index, const uint8_t* in) {
+  AvoidState& s = g_state;
+  if (s.capacity == 0) return kUdNotSetUp;
+  if (in == nullptr) return kUdBadArgument;
+  if (index < 0) return kUdNegativeIndex;
+  const int32_t points = planner_points();
+  if (index < points) return kUdNegativeIndex;
+  index -= points;
+  if (index >= committed()) return kUdFull;
+  const uint32_t given = rd_u32(in + kFlags);
+  if (!(given & kAvoidAvoided)) return kAvoidNotAvoided;
+  Entry& e = s.entries[size_t(index)];
+  std::memcpy(e.data() + kNumber, in + kNumber, kName + 40 - kNumber);
+  set_flags(e, (flags_of(e) & ~(kAvoidMarked | kAvoidAvoided)) | (given & (kAvoidMarked | kAvoidAvoided)));
+  take_mark(index, (given & kAvoidMarked) != 0);
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_Delete(int32_t index) {
+  AvoidState& s = g_state;
+  if (s.capacity == 0) return kUdNotSetUp;
+  const int32_t points = planner_points();
+  if (index == kDeleteAll) {
+    for (int32_t i = points; i-- > 0;) tmq_hc_rp_DeleteAvoidPoint(i);
+    // Committed entries go; pending entries move to the front with their links.
+    size_t used = 0;
+    for (int32_t i = 0; i < committed(); ++i) used += static_cast<size_t>(link_count(s.entries[size_t(i)]));
+    s.entries.erase(s.entries.begin(), s.entries.begin() + committed());
+    s.links.erase(s.links.begin(),
+                  s.links.begin() + static_cast<ptrdiff_t>(used < s.links.size() ? used : s.links.size()));
+    s.marked = -1;
+    renumber_links();
+    return kUdOk;
+  }
+  if (index == kDeleteLast) index = points + committed() - 1;
+  if (index < 0) return kUdNegativeIndex;
+  if (index < points) return tmq_hc_rp_DeleteAvoidPoint(index) == 0 ? kUdOk : kUdFull;
+  index -= points;
+  if (index >= committed()) return kUdFull;
+  const Entry& e = s.entries[size_t(index)];
+  const size_t first = rd_u32(e.data() + kFirstLink);
+  const size_t n = static_cast<size_t>(link_count(e));
+  if (first <= s.links.size()) {
+    const size_t last = first + n < s.links.size() ? first + n : s.links.size();
+    s.links.erase(s.links.begin() + static_cast<ptrdiff_t>(first), s.links.begin() + static_cast<ptrdiff_t>(last));
+  }
+  s.entries.erase(s.entries.begin() + index);
+  if (s.marked == index)
+    s.marked = -1;
+  else if (s.marked > index)
+    --s.marked;
+  renumber_links();
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_GetEntryLinkCount(int32_t index, int32_t* count) {
+  AvoidState& s = g_state;
+  if (s.capacity == 0) return kUdNotSetUp;
+  if (count == nullptr) return kUdBadArgument;
+  if (index < 0) return kUdNegativeIndex;
+  const int32_t points = planner_points();
+  if (index < points) {
+    *count = 1;
+    return kUdOk;
+  }
+  index -= points;
+  if (index >= committed()) return kUdFull;
+  *count = link_count(s.entries[size_t(index)]);
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_Backup() {
+  const int32_t r = tmq_ud_avoid_Save();
+  if (r != kUdOk) return r;
+  return tmq_ud_BackupOrRestore(kAvoidFileName, kUdBackupAvoidedRoads, 1);
+}
+
+int32_t tmq_ud_avoid_Restore() {
+  const int32_t r = tmq_ud_BackupOrRestore(kAvoidFileName, kUdBackupAvoidedRoads, 0);
+  if (r != kUdOk) return r;
+  return tmq_ud_avoid_Load();
+}
+
+namespace {
+
+// Slot 12: with a null array the entry's link count; the roads of the links
+// are not listed here (-1).
+int32_t get_entry_links(int32_t index, void* roads, int32_t* count) {
+  if (roads != nullptr) return -1;
+  return tmq_ud_avoid_GetEntryLinkCount(index, count);
+}
+// The candidate selection along the route is not offered: slots 2 and 11
+// answer -1, slot 3 that no candidate was offered.
+int32_t no_candidates() { return -1; }
+int32_t change_candidate(int32_t, const uint8_t*) { return g_state.capacity == 0 ? kUdNotSetUp : kAvoidNotOffered; }
+
+template <typename F>
+void put(TmqAvoidRoadApi* t, int slot, F* fn) {
+  t->slot[slot] = tmq_AsProc(fn);
+}
+
+}  // namespace
+
+void tmq_ud_avoid_InstallApi(TmqAvoidRoadApi* t, int flag) {
+  if (t == nullptr || flag != 1) return;
+  put(t, 0, tmq_ud_avoid_GetOptions);
+  put(t, 1, tmq_ud_avoid_SetOptions);
+  put(t, 2, no_candidates);
+  put(t, 3, change_candidate);
+  put(t, 4, tmq_ud_avoid_CommitPending);
+  put(t, 5, tmq_ud_avoid_DiscardPending);
+  put(t, 6, tmq_ud_avoid_GetCount);
+  put(t, 7, tmq_ud_avoid_GetEntry);
+  put(t, 8, tmq_ud_avoid_ChangeEntry);
+  put(t, 9, tmq_ud_avoid_Delete);
+  put(t, 10, tmq_ud_avoid_Save);
+  put(t, 11, no_candidates);
+  put(t, 12, get_entry_links);
+  put(t, 13, tmq_ud_avoid_Backup);
+  put(t, 14, tmq_ud_avoid_Restore);
+}

@@ -1,0 +1,101 @@
+// The avoided-roads store: roads route planning must avoid on the loaded map
+// data set, each a 396-byte entry with its texts, box, midpoint and a run of
+// map links, in "AvoidedRoads.qvd" (kind "AvoidedRoads Rp", header 288,
+// version 1/0). It does not take part in cloud synchronisation, and its table
+// (registry id 28) takes no lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TmqAvoidRoadApi;
+
+inline constexpr const char* kAvoidFileName = "AvoidedRoads.qvd";
+inline constexpr uint32_t kAvoidHeaderLength = 288;
+inline constexpr size_t kAvoidEntrySize = 396;
+inline constexpr size_t kAvoidLinkSize = 8;  // a map link: cell id, link id
+inline constexpr int32_t kAvoidLinksPerEntry = 64;
+
+// Entry fields.
+namespace avoid_entry {
+inline constexpr size_t kPrevNumber = 0;    // 8 UTF-16 characters
+inline constexpr size_t kPrevName = 16;     // 20 characters
+inline constexpr size_t kNumber = 56;       // 8 characters
+inline constexpr size_t kName = 72;         // 20 characters
+inline constexpr size_t kBox = 112;         // int32 min x, min y, max x, max y
+inline constexpr size_t kMidpoint = 128;    // int32 x, y
+inline constexpr size_t kPrevMore = 136;    // 3 x 40 bytes
+inline constexpr size_t kMore = 256;        // 3 x 40 bytes
+inline constexpr size_t kNameCounts = 376;  // bits 0-2, 3-5; bits 6-10 a section value
+inline constexpr size_t kDistance = 380;
+inline constexpr size_t kFlags = 384;
+inline constexpr size_t kZero = 388;
+inline constexpr size_t kFirstLink = 392;
+}  // namespace avoid_entry
+
+// Flag word bits.
+enum : uint32_t {
+  kAvoidFromSection = 1u << 0,
+  kAvoidMarked = 1u << 1,
+  kAvoidAvoided = 1u << 2,
+  kAvoidPlannerPoint5 = 1u << 5,
+  kAvoidMeetsRouteEnd = 1u << 6,
+  kAvoidPlannerPoint = 1u << 13,
+  kAvoidSingleLink = 1u << 14,
+  kAvoidLinkCountShift = 16,
+  kAvoidLinkCountMask = 0x7FFFu << 16,
+  kAvoidComplete = 1u << 31,
+};
+
+// Header fields of the file.
+namespace avoid_file {
+inline constexpr size_t kDataSet = 100;  // 128 bytes, 8-bit, NUL-terminated
+inline constexpr size_t kDataSetSize = 128;
+inline constexpr size_t kCount = 228;     // int16
+inline constexpr size_t kCapacity = 230;  // int16
+inline constexpr size_t kEntryOffset = 232;
+inline constexpr size_t kEntrySize = 236;
+inline constexpr size_t kEntryDigest = 240;
+inline constexpr size_t kLinksUsed = 256;
+inline constexpr size_t kLinkCapacity = 260;
+inline constexpr size_t kLinkOffset = 264;
+inline constexpr size_t kLinkSize = 268;
+inline constexpr size_t kLinkDigest = 272;
+}  // namespace avoid_file
+
+struct TmqAvoidRoadOptions {
+  int32_t sectionLimit;  // 500000 by default
+  uint32_t bits;         // 0x1E by default
+};
+enum : uint32_t {
+  kAvoidOptionOneMarked = 1u << 2,
+  kAvoidOptionSingleLinks = 1u << 3,
+  kAvoidOptionPlannerPoints = 1u << 4,
+};
+
+// Status codes of the store beyond the common ones.
+inline constexpr int32_t kAvoidNotAvoided = 16;
+inline constexpr int32_t kAvoidNotOffered = 65;
+inline constexpr int32_t kAvoidOtherDataSet = 204;
+
+// Set-up at engine creation (capacity 0: no store), load, release.
+void tmq_ud_avoid_Setup(int16_t capacity);
+int32_t tmq_ud_avoid_Load();
+void tmq_ud_avoid_Release();
+// Ends a candidate selection (none is offered here): 0.
+int32_t tmq_ud_avoid_Reset(int keep);
+
+int32_t tmq_ud_avoid_GetOptions(TmqAvoidRoadOptions* out);
+int32_t tmq_ud_avoid_SetOptions(const TmqAvoidRoadOptions* in);
+int32_t tmq_ud_avoid_CommitPending();
+int32_t tmq_ud_avoid_DiscardPending();
+int32_t tmq_ud_avoid_GetCount();
+int32_t tmq_ud_avoid_GetEntry(int32_t index, uint8_t* entry);
+int32_t tmq_ud_avoid_ChangeEntry(int32_t index, const uint8_t* entry);
+int32_t tmq_ud_avoid_Delete(int32_t index);
+int32_t tmq_ud_avoid_Save();
+int32_t tmq_ud_avoid_GetEntryLinkCount(int32_t index, int32_t* count);
+int32_t tmq_ud_avoid_Backup();
+int32_t tmq_ud_avoid_Restore();
+// Flag 1 fills the fifteen slots; 0 changes nothing.
+void tmq_ud_avoid_InstallApi(TmqAvoidRoadApi* table, int flag);

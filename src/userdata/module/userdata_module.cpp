@@ -1,0 +1,68 @@
+// The user-data module's hooks of engine creation and shutdown.
+#include "userdata/module/userdata_module.h"
+
+#include <cstring>
+
+#include "core/api_tables.h"
+#include "core/core_block.h"
+#include "core/module_hooks.h"
+#include "userdata/avoid/avoided_roads.h"
+#include "userdata/file/ud_file.h"
+#include "userdata/file/ud_file_api.h"
+#include "userdata/itinerary/itinerary_store.h"
+#include "userdata/route/online_routes.h"
+#include "userdata/route/scheme_store.h"
+
+int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
+  // Count C of the creation parameters (20 by default) sizes the route schemes.
+  return params != nullptr ? params->countC : 0;
+}
+
+int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
+  tmq_ud_rs_Setup(tmq_ud_SchemeCapacity(params));
+  tmq_ud_avoid_Setup(params != nullptr ? params->avoidRoadCapacity : 0);
+  // The itineraries exist in the user-data catalogue mode, with the capacities
+  // the creation parameters give them; this build's parameters carry none,
+  // so no kind is configured.
+  const int16_t none[kItineraryKinds] = {};
+  tmq_ud_it_Setup(none);
+  return 0;
+}
+
+namespace {
+
+// The online-route files of a user-data folder go to the catalogue while the
+// core runs online (at creation, and when the folder changes).
+void register_online_routes(const char* folder) {
+  if (folder != nullptr) tmq_ud_rp_OpenOnlineRoutes(folder, strnlen(folder, TMQ_PATH_FIELD - 1), 0);
+}
+
+}  // namespace
+
+void tmq_ud_StoresLoad(TmqContext* context) {
+  TmqCore* core = context != nullptr ? context->core : nullptr;
+  if (core != nullptr && (core->flags & TMQ_CORE_ONLINE)) register_online_routes(tmq_ud_UserFolder(nullptr));
+  tmq_ud_SetFolderChangedHook(register_online_routes);
+  tmq_ud_rs_Load();
+  tmq_ud_avoid_Load();
+  tmq_ud_it_Load();
+}
+
+void tmq_ud_StoresRelease(TmqContext*) {
+  tmq_ud_SetFolderChangedHook(nullptr);
+  tmq_ud_rs_Release();
+  tmq_ud_avoid_Release();
+  tmq_ud_it_Release();
+  tmq_ud_ResetFileSlots();
+}
+
+void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
+  h->storesSetup = tmq_ud_StoresSetup;
+  h->storesLoad = tmq_ud_StoresLoad;
+  h->storesRelease = tmq_ud_StoresRelease;
+  h->avoidedRoadsReset = [](int keep) { tmq_ud_avoid_Reset(keep); };
+}
+
+void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag) { tmq_ud_avoid_InstallApi(table, flag); }
+
+void tmq_ud_InstallItineraryApi(TmqItineraryApi* table) { tmq_ud_it_InstallApi(table); }

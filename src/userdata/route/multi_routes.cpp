@@ -1,0 +1,191 @@
+// The multi-route file.
+#include "userdata/route/multi_routes.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "rp/record/route_record.h"
+#include "userdata/file/ud_file.h"
+#include "userdata/file/ud_header.h"
+#include "userdata/ud_status.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
+
+using namespace multi_route_file;
+
+namespace {
+
+constexpr const char* kKindName = "Quelvard@Rp TmpMR";
+constexpr uint32_t kVersionA = 1;
+constexpr uint32_t kVersionB = 0;
+// The planner's export form: a 20-byte header (its total length at 4), the
+// 72-byte segment records, then the 24-byte link entries.
+constexpr size_t kExportHeader = 20;
+constexpr size_t kExportLength = 4;
+constexpr uint32_t kKindMask = 0xFF;
+constexpr uint32_t kStoredMarked = 1u << 8;
+
+void put_head(uint8_t* at, const TmqRoute& r) {
+  wr_i16(at, r.segmentCount);
+  wr_i16(at + 2, r.reserved2);
+  wr_u32(at + 4, r.planFlags);
+  wr_u32(at + 8, r.reserved8);
+}
+TmqRoute get_head(const uint8_t* at) {
+  TmqRoute r;
+  r.segmentCount = rd_i16(at);
+  r.reserved2 = rd_i16(at + 2);
+  r.planFlags = rd_u32(at + 4);
+  r.reserved8 = rd_u32(at + 8);
+  return r;
+}
+
+// The meaningful bytes of an item's export: what its header says, inside the area.
+size_t export_length(const TmqMultiRouteItem& item) {
+  if (item.buffer.size() < kExportHeader) return 0;
+  const size_t n = rd_u32(item.buffer.data() + kExportLength);
+  return n <= item.buffer.size() ? n : 0;
+}
+
+}  // namespace
+
+int tmq_ud_mr_RouteRecordsEqual(const TmqMultiRouteItem& a, const TmqMultiRouteItem& b) {
+  if (a.route.segmentCount != b.route.segmentCount || a.route.reserved8 != b.route.reserved8) return 0;
+  if (a.route.segmentCount == 0) return 1;
+  // Segments and their links, as laid out behind the export header.
+  const size_t na = export_length(a), nb = export_length(b);
+  if (na != nb || na < kExportHeader) return 0;
+  return std::memcmp(a.buffer.data() + kExportHeader, b.buffer.data() + kExportHeader, na - kExportHeader) == 0 ? 1 : 0;
+}
+
+int32_t tmq_ud_mr_RemoveDuplicates(std::vector<TmqMultiRouteItem>* items, int32_t count) {
+  if (items == nullptr) return 0;
+  int32_t c = count < static_cast<int32_t>(items->size()) ? count : static_cast<int32_t>(items->size());
+  for (int32_t i = 0; i < c; ++i)
+    for (int32_t j = c - 1; j > i; --j)
+      if (tmq_ud_mr_RouteRecordsEqual((*items)[size_t(i)], (*items)[size_t(j)])) {
+        for (int32_t k = j + 1; k < c; ++k) (*items)[size_t(k - 1)] = (*items)[size_t(k)];
+        --c;
+      }
+  for (size_t k = static_cast<size_t>(c); k < items->size(); ++k) (*items)[k].attributes &= ~kSchemeValid;
+  return c;
+}
+
+uint32_t tmq_ud_mr_RequestId(const uint8_t digest[16], const std::string& dataSet) {
+  uLong c = crc32(0, digest, 16);
+  c = crc32(c, reinterpret_cast<const Bytef*>(dataSet.data()), static_cast<uInt>(dataSet.size()));
+  return c != 0 ? static_cast<uint32_t>(c) : 1u;
+}
+
+int32_t tmq_ud_mr_SaveSet(const TmqHcRpState* s, uint32_t requestId, int32_t count) {
+  if (s == nullptr || count < 0) return kUdBadArgument;
+  std::vector<const TmqMultiRouteItem*> held;
+  for (int32_t k = 0; k < count && k < static_cast<int32_t>(s->schemes.size()) && k < kMultiRouteMax; ++k)
+    if ((s->schemes[size_t(k)].attributes & kSchemeValid) && s->schemes[size_t(k)].buffer.size() >= kMultiRouteArea)
+      held.push_back(&s->schemes[size_t(k)]);
+  std::vector<uint8_t> header(kMultiRouteHeaderLength, 0);
+  uint8_t* h = header.data();
+  wr_u32(h + kRequestId, requestId);
+  wr_i16(h + kRouteCount, static_cast<int16_t>(held.size()));
+  wr_i16(h + kStoredCount, static_cast<int16_t>(held.size()));
+  wr_u32(h + kFirstSlot, kMultiRouteHeaderLength);
+  wr_u32(h + kSlotSize, kMultiRouteSlot);
+  for (size_t k = 0; k < held.size(); ++k) {
+    const TmqMultiRouteItem& r = *held[k];
+    uint8_t* e = h + kEntries + k * kEntrySize;
+    wr_i32(e + kEntryDistance, r.length);
+    wr_i32(e + kEntryTime, r.time);
+    wr_i32(e + kEntryChargeTotal, r.chargeTotal);
+    wr_i32(e + kEntryChargeCount, r.chargeCount);
+    wr_i32(e + kEntryCount, r.penaltyCount);
+    wr_u32(e + kEntryFlags, (r.attributes & kKindMask) | ((r.attributes & kSchemeFlagged) ? kStoredMarked : 0));
+    put_head(h + kHeads + k * kHeadSize, r.route);
+  }
+  TmqUdFile* f = tmq_ud_Open(kMultiRouteFileName, "wb+");
+  if (f == nullptr) return kUdOpenFailed;
+  bool ok = tmq_ud_Write(h, header.size(), 1, f) == 1;
+  for (size_t k = 0; ok && k < held.size(); ++k) {
+    uint8_t digest[16];
+    tmq_util_Md5(held[k]->buffer.data(), static_cast<int32_t>(kMultiRouteArea), digest);
+    ok = tmq_ud_Write(held[k]->buffer.data(), kMultiRouteArea, 1, f) == 1 && tmq_ud_Write(digest, 16, 1, f) == 1;
+  }
+  if (!ok) {
+    tmq_ud_Abandon(f);
+    return kUdWriteFailed;
+  }
+  return tmq_ud_WriteHeaderStamped(f, h, kKindName, kMultiRouteHeaderLength, kVersionA, kVersionB) == 0
+             ? kUdOk
+             : kUdWriteFailed;
+}
+
+namespace {
+
+// Opens the file and checks its header; null when there is no valid file.
+TmqUdFile* open_checked(uint8_t* header) {
+  TmqUdFile* f = tmq_ud_Open(kMultiRouteFileName, "rb");
+  if (f == nullptr) return nullptr;
+  if (tmq_ud_Read(header, kMultiRouteHeaderLength, 1, f) != 1 ||
+      !tmq_ud_CheckHeader(header, kKindName, kMultiRouteHeaderLength, kVersionA, kVersionB)) {
+    tmq_ud_Close(f);
+    return nullptr;
+  }
+  return f;
+}
+
+}  // namespace
+
+uint32_t tmq_ud_mr_PeekRequestId() {
+  uint8_t h[kMultiRouteHeaderLength];
+  TmqUdFile* f = open_checked(h);
+  if (f == nullptr) return 0;
+  tmq_ud_Close(f);
+  return rd_u32(h + kRequestId);
+}
+
+int32_t tmq_ud_mr_LoadSet(TmqHcRpState* s, uint32_t requestId) {
+  if (s == nullptr || requestId == 0 || s->schemes.empty()) return 0;
+  uint8_t h[kMultiRouteHeaderLength];
+  TmqUdFile* f = open_checked(h);
+  if (f == nullptr) return 0;
+  const int32_t count = rd_i16(h + kStoredCount);
+  const uint32_t first = rd_u32(h + kFirstSlot);
+  const int32_t length = tmq_ud_Length(f);
+  if (rd_u32(h + kRequestId) != requestId || rd_u32(h + kSlotSize) != kMultiRouteSlot || count < 1 ||
+      count > kMultiRouteMax || count > static_cast<int32_t>(s->schemes.size()) || length < 0 ||
+      uint64_t{first} + uint64_t(count) * kMultiRouteSlot > static_cast<uint64_t>(length)) {
+    tmq_ud_Close(f);
+    return 0;
+  }
+  // Every route is read and checked before any item changes.
+  std::vector<TmqMultiRouteItem> taken(static_cast<size_t>(count));
+  bool ok = tmq_ud_Seek(f, static_cast<int32_t>(first), SEEK_SET) == 0;
+  for (int32_t k = 0; ok && k < count; ++k) {
+    TmqMultiRouteItem& r = taken[size_t(k)];
+    r.buffer.assign(kMultiRouteArea, 0);
+    uint8_t digest[16];
+    ok = tmq_ud_Read(r.buffer.data(), kMultiRouteArea, 1, f) == 1 && tmq_ud_Read(digest, 16, 1, f) == 1 &&
+         tmq_util_Md5Check(r.buffer.data(), static_cast<int32_t>(kMultiRouteArea), digest) != 0;
+    if (!ok) break;
+    const uint8_t* e = h + kEntries + size_t(k) * kEntrySize;
+    r.route = get_head(h + kHeads + size_t(k) * kHeadSize);
+    ok = tmq_rp_BindRouteBuffer(&r.route, r.buffer.data(), kMultiRouteArea) == 0;
+    r.length = rd_i32(e + kEntryDistance);
+    r.time = rd_i32(e + kEntryTime);
+    r.chargeTotal = rd_i32(e + kEntryChargeTotal);
+    r.chargeCount = rd_i32(e + kEntryChargeCount);
+    r.penaltyCount = rd_i32(e + kEntryCount);
+    const uint32_t flags = rd_u32(e + kEntryFlags);
+    r.attributes = (flags & kKindMask) | kSchemeValid | ((flags & kStoredMarked) ? kSchemeFlagged : 0);
+  }
+  tmq_ud_Close(f);
+  if (!ok) return 0;
+  for (size_t k = 0; k < s->schemes.size(); ++k) {
+    if (k < taken.size())
+      s->schemes[k] = std::move(taken[k]);
+    else
+      s->schemes[k].attributes &= ~kSchemeValid;
+  }
+  return count;
+}
