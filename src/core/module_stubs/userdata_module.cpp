@@ -16,7 +16,6 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
   h->storesRelease = nothing;
 }
 
-void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
