@@ -139,6 +139,18 @@ int tmq_ud_addr_DeleteCategoryEntries(int32_t category, int32_t alsoCategory);
 int tmq_ud_addr_MoveEntries(int32_t from, int32_t to);
 int tmq_ud_addr_ReorderCategories(const char16_t* const* names, int32_t count);
 int tmq_ud_addr_SetSkippedCategories(const char16_t (*names)[kAddrNameUnits], int32_t count);
+// ---- the view and the category filter ----
+// Selects the entries of a category (-1 all, -2 without one) whose names
+// match the pattern, sorted by the requested mode; the view count.
+int32_t tmq_ud_addr_Search(int16_t category, const char16_t* pattern, int32_t type, const int32_t point[2]);
+// 0, 22 (an unsupported mode) or 54 (a distance sort without a reference point).
+int tmq_ud_addr_SortEntries(int32_t mode, int32_t order);
+int32_t tmq_ud_addr_GetSortMode();
+int32_t tmq_ud_addr_ViewToIndex(int16_t position);
+int32_t tmq_ud_addr_FilterCategories(const char16_t* pattern, int32_t type);
+int32_t tmq_ud_addr_GetFilteredCategoryCount();
+int32_t tmq_ud_addr_FilteredToCategory(int16_t position);
+
 // Removes category i from one entry's list (renumber: later indexes drop by 1).
 void tmq_ud_addr_DropCategoryFromEntry(int32_t entry, int32_t category, bool renumber);
 

@@ -23,9 +23,13 @@ void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) {
   put<tmq_ud_addr_FindByPosition>(t, 2);
   put<tmq_ud_addr_FindByName>(t, 3);
   put<tmq_ud_addr_AddEntry>(t, 4);
+  put<tmq_ud_addr_Search>(t, 5);
   put<get_count>(t, 6);
   put<tmq_ud_addr_GetCapacity>(t, 7);
+  put<tmq_ud_addr_SortEntries>(t, 8);
+  put<tmq_ud_addr_GetSortMode>(t, 9);
   put<tmq_ud_addr_DeleteEntry>(t, 10);
+  put<tmq_ud_addr_ViewToIndex>(t, 11);
   put<tmq_ud_addr_GetViewEntry>(t, 12);
   put<tmq_ud_addr_EditEntry>(t, 13);
   put<tmq_ud_addr_DeleteCategoryEntries>(t, 14);
@@ -34,9 +38,12 @@ void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) {
   put<tmq_ud_addr_AddCategory>(t, 17);
   put<tmq_ud_addr_GetCategoryCount>(t, 18);
   put<tmq_ud_addr_GetCategoryCapacity>(t, 19);
+  put<tmq_ud_addr_FilterCategories>(t, 20);
+  put<tmq_ud_addr_GetFilteredCategoryCount>(t, 21);
   put<tmq_ud_addr_GetCategory>(t, 22);
   put<tmq_ud_addr_GetCategorySeq>(t, 23);
   put<tmq_ud_addr_SetCategorySeq>(t, 24);
+  put<tmq_ud_addr_FilteredToCategory>(t, 25);
   put<tmq_ud_addr_RenameCategory>(t, 26);
   put<tmq_ud_addr_MoveEntries>(t, 27);
   put<tmq_ud_addr_ReorderCategories>(t, 28);
