@@ -545,7 +545,7 @@ TEST_F(AddressBook, ResetClearAndTheTable) {
   EXPECT_EQ(reinterpret_cast<CountFn>(table.slot[6])(1), 1);
   EXPECT_EQ(reinterpret_cast<SaveFn>(table.slot[30])(), 0);
   EXPECT_EQ(table.slot[43], nullptr);
-  EXPECT_EQ(reinterpret_cast<intptr_t (*)()>(table.slot[41])(), -1) << "map items are not built";
+  EXPECT_EQ(reinterpret_cast<intptr_t (*)()>(table.slot[31])(), -1) << "importing is not built";
   // Clear reloads what was saved; reset empties the book and its file.
   ASSERT_EQ(tmq_ud_addr_AddEntry(&e), 0);
   EXPECT_EQ(tmq_ud_addr_Clear(), 0);

@@ -73,6 +73,10 @@ struct TmqAddressBookFields {
   int32_t referenceX = 0, referenceY = 0;
   uint8_t* viewKeys = nullptr;
   uint32_t* categoryMatch = nullptr;
+  // The icons the map drew: entry indexes and screen rectangles (4 each).
+  int32_t mapCount = 0;
+  int32_t* mapIndexes = nullptr;
+  int32_t* mapRects = nullptr;
 };
 struct TmqAddressBookState : TmqAddressBookFields {
   TmqUdStoreSync sync;
@@ -150,6 +154,45 @@ int32_t tmq_ud_addr_ViewToIndex(int16_t position);
 int32_t tmq_ud_addr_FilterCategories(const char16_t* pattern, int32_t type);
 int32_t tmq_ud_addr_GetFilteredCategoryCount();
 int32_t tmq_ud_addr_FilteredToCategory(int16_t position);
+
+// ---- the map's icons ----
+void tmq_ud_addr_PrepareMapItems();
+void tmq_ud_addr_FreeMapItems();
+void tmq_ud_addr_BeginMapItems();
+// 0, 22 (null rectangle, index out of range), 3 (no list yet) or 37 (full).
+int tmq_ud_addr_GetMapItem(int32_t index, const int32_t rect[4]);
+// The entry index of the first icon holding the point; -1 null point, -2 no list, -3 none.
+int32_t tmq_ud_addr_HitTestMapItem(const int32_t point[2], TmqAddressEntry* out, int32_t rect[4]);
+int32_t tmq_ud_addr_HitTestMapItems(const int32_t point[2], int32_t* indexes, int32_t* rects, int32_t max);
+
+// ---- reminders while driving ----
+inline constexpr int32_t kAddrReminderTypeCount = 11;
+// Route options bit that switches the reminders on.
+inline constexpr uint32_t kAddrRemindersOn = 0x400000;
+// A phrase as the voice queue takes it: a text (the value points at UTF-16)
+// or a phrase code.
+inline constexpr uint16_t kAddrTextPhrase = 1, kAddrCodePhrase = 0xFC00;
+struct TmqAddressReminderPhrase {
+  uint16_t mode;
+  uint8_t itemKind;
+  uint8_t optional;
+  intptr_t value;
+};
+// What the check needs of positioning, route planning and voice.
+struct TmqAddressReminderServices {
+  int (*vehicle)(void* engine, int32_t* x, int32_t* y);  // 0 with the current position
+  // The first word of the route options and the reminder distance in metres.
+  void (*options)(void* engine, uint32_t* word, uint16_t* distance);
+  int (*canPlay)(int kind, int sameKind);  // 0: a prompt of that kind may not play now
+  int (*enqueue)(const TmqAddressReminderPhrase* phrases, int count, int kind);
+  // 1 with the plan's start and destination (x, y, x, y) while a route is loaded.
+  int (*routeEnds)(void* engine, int32_t ends[4]);
+};
+void tmq_ud_addr_SetReminderServices(const TmqAddressReminderServices* services);
+int32_t tmq_ud_addr_GetReminderTypeCount();
+int tmq_ud_addr_GetReminderPhrase(int32_t type, int32_t* code, char16_t* text, int32_t maxUnits);
+// Per fix; with a null engine forgets the last announced entry.
+void tmq_ud_addr_CheckReminders(void* engine);
 
 // Removes category i from one entry's list (renumber: later indexes drop by 1).
 void tmq_ud_addr_DropCategoryFromEntry(int32_t entry, int32_t category, bool renumber);

@@ -20,6 +20,8 @@ void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) {
   if (t == nullptr) return;
   for (int i = 0; i < 56; ++i) t->slot[i] = tmq_AsProc(not_built);
   t->slot[43] = nullptr;
+  put<tmq_ud_addr_GetReminderTypeCount>(t, 0);
+  put<tmq_ud_addr_GetReminderPhrase>(t, 1);
   put<tmq_ud_addr_FindByPosition>(t, 2);
   put<tmq_ud_addr_FindByName>(t, 3);
   put<tmq_ud_addr_AddEntry>(t, 4);
@@ -50,10 +52,13 @@ void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) {
   put<tmq_ud_addr_DeleteCategory>(t, 29);
   put<tmq_ud_addr_Save>(t, 30);
   put<tmq_ud_addr_SetSkippedCategories>(t, 40);
+  put<tmq_ud_addr_GetMapItem>(t, 41);
+  put<tmq_ud_addr_HitTestMapItem>(t, 42);
   put<tmq_ud_addr_Reset>(t, 44);
   put<tmq_ud_addr_Clear>(t, 45);
   put<tmq_ud_addr_RestoreBackup>(t, 46);
   put<tmq_ud_addr_FindByNameAndPosition>(t, 52);
   put<tmq_ud_addr_FindByRecordId>(t, 53);
   put<tmq_ud_addr_FindCategoryByRecordId>(t, 54);
+  put<tmq_ud_addr_HitTestMapItems>(t, 55);
 }

@@ -327,6 +327,7 @@ int32_t tmq_ud_addr_SetupList(TmqAddressBookState* state, void* buffer, const Tm
   if (buffer == nullptr || state == nullptr) return static_cast<int32_t>(l.total);
   TmqAddressBookState& s = *state;
   tmq_ud_ReleaseStoreSync(&s.sync);
+  if (state == &g_book) tmq_ud_addr_FreeMapItems();
   static_cast<TmqAddressBookFields&>(s) = TmqAddressBookFields{};
   s.entryCapacity = static_cast<int16_t>(e);
   s.categoryCapacity = static_cast<int16_t>(c);
@@ -355,6 +356,7 @@ int32_t tmq_ud_addr_SetupList(TmqAddressBookState* state, void* buffer, const Tm
 
 void tmq_ud_addr_Release() {
   tmq_ud_ReleaseStoreSync(&g_book.sync);
+  tmq_ud_addr_FreeMapItems();
   static_cast<TmqAddressBookFields&>(g_book) = TmqAddressBookFields{};
 }
 
@@ -405,6 +407,7 @@ void tmq_ud_addr_MarkDirty(TmqAddressBookState* state, int32_t start, int32_t ru
 
 void tmq_ud_addr_ResetState(TmqAddressBookState* state) {
   TmqAddressBookState& s = *state;
+  if (state == &g_book) tmq_ud_addr_FreeMapItems();
   empty_lists(s);
   s.flags = (s.flags & ~0x7FE000u) | addr_state::kSectionBits;
   s.lastReminded = -1;
@@ -565,6 +568,7 @@ int tmq_ud_addr_Reset() {
 
 int tmq_ud_addr_Clear() {
   tmq_ud_ResetStoreSync(&g_book.sync);
+  tmq_ud_addr_FreeMapItems();
   tmq_ud_addr_ResetState(&g_book);
   tmq_ud_addr_Load();
   return kUdOk;
