@@ -30,6 +30,7 @@
 #include "userdata/scheme_file_writer.h"
 #include "userdata/two_leg_route.h"
 #include "userdata/userdata.h"
+#include "userdata/addressbook/address_book.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
 #include "core/engine_creation.h"
@@ -847,6 +848,42 @@ void Itineraries() {
   Seed("itineraries", "two_records", f);
 }
 
+// ---- address book: a current file with one category and one entry, and a dated older file ----
+void AddressBookFiles() {
+  TmqAddressCategory c{};
+  tmq_ud_addr_CopyName(c.name, u"Friends");
+  TmqAddressEntry e{};
+  tmq_ud_addr_CopyName(e.name, u"Home");
+  addr_flags::set_category_count(e, 1);
+  std::vector<uint8_t> file(212 + kAddrCategorySize + kAddrEntrySize, 0);
+  tmq_ud_addr_EncodeCategory(c, file.data() + 212);
+  tmq_ud_addr_EncodeEntry(e, file.data() + 212 + kAddrCategorySize);
+  auto descr = [&](addr_file::Section s, int16_t n, uint32_t offset, size_t bytes) {
+    uint8_t* d = file.data() + addr_file::descriptor(s);
+    wr_i16(d + addr_file::kCount, n);
+    wr_i16(d + addr_file::kCapacity, n);
+    wr_u32(d + addr_file::kOffset, offset);
+    wr_u32(d + addr_file::kBytes, static_cast<uint32_t>(bytes));
+    if (bytes) tmq_util_Md5(file.data() + offset, static_cast<int32_t>(bytes), d + addr_file::kDigest);
+  };
+  descr(addr_file::kDeletedCategories, 0, 212, 0);
+  descr(addr_file::kCategories, 1, 212, kAddrCategorySize);
+  descr(addr_file::kDeletedEntries, 0, 212 + kAddrCategorySize, 0);
+  descr(addr_file::kEntries, 1, 212 + kAddrCategorySize, kAddrEntrySize);
+  tmq_ud_BuildHeader(file.data(), "ZCloud AddressBook", 212, 1, 2);
+  Seed("address_book", "current", file);
+  std::vector<uint8_t> dated(84 + kAddrOldEntrySize + kAddrOldCategorySize, 0);
+  std::memcpy(dated.data(), "Quelvard AddressBook parameter file", 35);
+  wr_i32(dated.data() + 44, 20081009);
+  wr_i32(dated.data() + 52, 1);
+  wr_i32(dated.data() + 60, 84);
+  wr_i32(dated.data() + 68, 1);
+  wr_i32(dated.data() + 76, 84 + static_cast<int32_t>(kAddrOldEntrySize));
+  wr_i32(dated.data() + 80, static_cast<int32_t>(kAddrOldCategorySize));
+  wr_i16(dated.data() + 84 + addr_old_entry_field::kType, 15);
+  Seed("address_book", "dated", dated);
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -1047,6 +1084,7 @@ int main(int argc, char** argv) {
   MultiRoutes();
   AvoidedRoads();
   Itineraries();
+  AddressBookFiles();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

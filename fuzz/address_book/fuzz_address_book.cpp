@@ -1,0 +1,61 @@
+// The address book's file: current, earlier and older forms, loaded from the
+// user-data folder. A book that loads is saved and loaded again, and must
+// come back with the same entries and categories.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/engine_creation.h"
+#include "fuzz_util.h"
+#include "userdata/addressbook/address_book.h"
+#include "userdata/userdata.h"
+
+namespace {
+
+void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
+void HostFree(void* p) { std::free(p); }
+
+TmqHcState* Core() {
+  static TmqHcState* state = [] {
+    TmqHostServices hs{};
+    hs.alloc = HostAlloc;
+    hs.free = HostFree;
+    if (tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs) != 0) std::abort();
+    auto* s = new TmqHcState{};
+    tmq_hc_GetCore()->state = s;
+    return s;
+  }();
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 18)) return 0;
+  TmqHcState* state = Core();
+  const std::string dir = fuzz::FreshDir("addrbook");
+  std::strncpy(state->userDataFolder, dir.c_str(), TMQ_PATH_FIELD - 1);
+  if (!fuzz::WriteFile(dir + "/" + kAddrFileName, data, size)) return 0;
+  const TmqAddressBookParams params{12, 6, 5};
+  static std::vector<uint8_t> buffer;
+  buffer.assign(static_cast<size_t>(tmq_ud_addr_SetupList(nullptr, nullptr, &params)), 0);
+  TmqAddressBookState* book = tmq_ud_addr_GetState();
+  tmq_ud_addr_SetupList(book, buffer.data(), &params);
+  tmq_ud_addr_Load();
+  if (book->entryCount > params.entryCapacity || book->categoryCount > params.categoryCapacity) std::abort();
+  const std::vector<TmqAddressEntry> entries(book->entries, book->entries + book->entryCount);
+  const int16_t categories = book->categoryCount;
+  for (const TmqAddressEntry& e : entries)
+    if (addr_flags::category_count(e) > kAddrMaxEntryCategories) std::abort();
+  // What was loaded is in the file now; a second engine reads the same.
+  tmq_ud_addr_SetupList(book, buffer.data(), &params);
+  tmq_ud_addr_Load();
+  if (book->entryCount != static_cast<int16_t>(entries.size()) || book->categoryCount != categories) std::abort();
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (std::memcmp(&book->entries[i], &entries[i], sizeof(TmqAddressEntry)) != 0) std::abort();
+  tmq_ud_addr_Release();
+  return 0;
+}
