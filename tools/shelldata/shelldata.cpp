@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "gl_config_file.h"
+#include "pictures.h"
 #include "util/byte_io.h"
 #include "util/des.h"
 #include "util/md5.h"
@@ -414,6 +416,20 @@ bool write_all(const std::string& source_dir, const std::string& program_dir, co
   if (!source("help.cfg")) return false;
   if (!check_help(text, &help, error)) return fail("help.cfg");
   if (!WriteBytes(res + "NaviHelp.cfg", help.data(), help.size())) return fail("NaviHelp.cfg");
+  PictureSource pictures;
+  if (!source("pictures.txt")) return false;
+  if (!parse_pictures(text, &pictures, error)) return fail("pictures.txt");
+  for (const auto& [index, drawn] : pictures.libraries) {
+    bytes = write_picture_package(drawn);
+    if (!WriteBytes(res + library_file_name(index), bytes.data(), bytes.size())) return fail(library_file_name(index));
+  }
+  bytes = write_symbol_file(pictures.symbols);
+  if (!WriteBytes(program_dir + "/" + kSymbolFileName, bytes.data(), bytes.size())) return fail(kSymbolFileName);
+  GlConfigSource gl;
+  if (!source("gl3d.txt")) return false;
+  if (!parse_gl_config(text, &gl, error)) return fail("gl3d.txt");
+  bytes = write_gl_config(gl);
+  if (!WriteBytes(data_dir + "/" + kGlConfigFileName, bytes.data(), bytes.size())) return fail(kGlConfigFileName);
   // Version files: "name version count size" lines.
   if (!source("versions.txt")) return false;
   std::istringstream in(text);
