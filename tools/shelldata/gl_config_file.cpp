@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "source_lines.h"
 #include "util/byte_io.h"
 #include "util/textconv.h"
 
@@ -39,20 +40,7 @@ bool Byte(std::istringstream& words, uint8_t* out, int limit = 255) {
 
 bool parse_gl_config(const std::string& text, GlConfigSource* out, std::string* error) {
   *out = GlConfigSource{};
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string kind;
-    if (!(words >> kind)) continue;
-    auto fail = [&](const std::string& what) {
-      *error = "line " + std::to_string(number) + ": " + what;
-      return false;
-    };
+  return for_each_source_line(text, error, [&](std::istringstream& words, const std::string& kind, const auto& fail) {
     bool ok = true;
     if (kind == "surface") {
       ok = Byte(words, &out->surface[0]) && Byte(words, &out->surface[1]) && Byte(words, &out->surface[2]);
@@ -95,8 +83,8 @@ bool parse_gl_config(const std::string& text, GlConfigSource* out, std::string* 
       return fail("unknown line");
     }
     if (!ok) return fail(kind + ": value out of range");
-  }
-  return true;
+    return true;
+  });
 }
 
 std::vector<uint8_t> write_gl_config(const GlConfigSource& s) {

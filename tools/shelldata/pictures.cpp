@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "source_lines.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
 
@@ -44,16 +45,12 @@ constexpr int kMaxSide = 512;
 const char* const kLibraryNames[6] = {"QuelvardNaviMain.dll",  "QuelvardNaviMain1.dll", "QuelvardNaviMain2.dll",
                                       "QuelvardNaviMain3.dll", "QuelvardNaviMain4.dll", "HelpMain.dll"};
 
-uint16_t Rgb565(uint32_t rgb) {
-  return static_cast<uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
-}
-
 bool Colour(const std::string& word, uint16_t* out) {
   if (word.size() != 6) return false;
   char* end = nullptr;
   const unsigned long v = std::strtoul(word.c_str(), &end, 16);
   if (end == nullptr || *end != '\0') return false;
-  *out = Rgb565(static_cast<uint32_t>(v));
+  *out = rgb565(static_cast<uint32_t>(v));
   return true;
 }
 
@@ -131,24 +128,12 @@ DrawnPicture draw_picture(uint32_t id, int32_t width, int32_t height, Shape shap
 
 bool parse_pictures(const std::string& text, PictureSource* out, std::string* error) {
   *out = PictureSource{};
-  std::istringstream in(text);
-  std::string line;
-  int number = 0, library = 0;
+  int library = 0;
   std::map<int, std::set<uint32_t>> seen;
-  while (std::getline(in, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string kind;
-    if (!(words >> kind)) continue;
-    auto fail = [&](const std::string& what) {
-      *error = "line " + std::to_string(number) + ": " + what;
-      return false;
-    };
+  return for_each_source_line(text, error, [&](std::istringstream& words, const std::string& kind, const auto& fail) {
     if (kind == "library") {
       if (!(words >> library) || library < 0 || library > 5) return fail("library 0 to 5");
-      continue;
+      return true;
     }
     long long id = 0;
     int32_t w = 0, h = 0;
@@ -183,8 +168,8 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
     } else {
       out->symbols.push_back(draw_picture(static_cast<uint32_t>(id), w, h, shape, fill, frame));
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 std::vector<uint8_t> write_picture_package(std::vector<DrawnPicture> pictures) {

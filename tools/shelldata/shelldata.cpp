@@ -9,6 +9,7 @@
 
 #include "gl_config_file.h"
 #include "pictures.h"
+#include "source_lines.h"
 #include "util/byte_io.h"
 #include "util/des.h"
 #include "util/md5.h"
@@ -137,9 +138,6 @@ bool WriteBytes(const std::string& path, const void* data, size_t size) {
   return static_cast<bool>(out);
 }
 
-uint16_t Rgb565(uint32_t rgb) {
-  return static_cast<uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
-}
 
 }  // namespace
 
@@ -238,9 +236,9 @@ bool parse_startup(const std::string& text, StartupSource* out, std::string* err
       Picture& p = out->pictures[index];
       p.width = w;
       p.height = h;
-      const uint16_t fill = Rgb565(static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16)));
+      const uint16_t fill = rgb565(static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16)));
       const uint16_t edge =
-          frameWord == "frame" ? Rgb565(static_cast<uint32_t>(std::strtoul(frameColour.c_str(), nullptr, 16))) : fill;
+          frameWord == "frame" ? rgb565(static_cast<uint32_t>(std::strtoul(frameColour.c_str(), nullptr, 16))) : fill;
       p.pixels.assign(static_cast<size_t>(w) * h, fill);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
