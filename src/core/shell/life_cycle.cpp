@@ -233,9 +233,13 @@ int LoadMainResources() {
   return res;
 }
 
+// The picture service lives in the HMI blocks, which are freed next: it is
+// closed and taken off the context with them.
 void FreeMainResources() {
   TmqHmiResourceRecord* r = tmq_hmi_Resources();
   tmq_pic_Close();
+  if (r && r->sets.pictureArea && tmq_pic_GetService() == reinterpret_cast<TmqPictureApi*>(r->sets.pictureArea))
+    tmq_pic_Detach();
   if (!r) return;
   tmq_sys_Free(r->sets.largeBuffer);
   r->sets.largeBuffer = nullptr;

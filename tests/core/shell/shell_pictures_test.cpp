@@ -105,6 +105,13 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   bool styleItem = false;
   for (int i = 0; i < tmq_hmi_SettingsItemCount(); ++i) styleItem |= tmq_hmi_SettingsItemNumber(i) == 3;
   EXPECT_TRUE(styleItem);
+
+  // Release: the service that lived in the HMI blocks leaves the context with them.
+  ASSERT_EQ(tmq_hmi_OnLifeCycle(22, ctx_, nullptr), 1);
+  EXPECT_EQ(tmq_pic_GetService(), nullptr);
+  EXPECT_EQ(tmq_hc_GetModule(ctx_, TMQ_ID_PICTURE), nullptr);
+  TmqPicDescriptor after{};
+  EXPECT_NE(tmq_pic_GetPicture(5729000, nullptr, 1, &after), 0);
 }
 
 TEST_F(PicturesTest, WithoutTheLibrariesTheStartUpStopsWithTheResourceBox) {
