@@ -450,6 +450,14 @@ int Stage20(TmqContext*, void*) {
     tmq_sys_PageRedraw(1);
     return 1;
   }
+  // The UI resources the pages need; without a page manager there are no
+  // pages to check them for.
+  if (tmq_hmi_CheckUiResources(tmq_sys_PageManagerOps()) == 0) {
+    if (uint8_t* s = tmq_hmi_Settings()) s[hmi_set::kStartupState] = 2;
+    tmq_sys_SetStartupNotice("The UI resources are incomplete: only the exit dialog D05 runs.");
+    tmq_sys_PageRedraw(1);
+    return 1;
+  }
   const uint8_t period = tmq_hmi_CfgU8(hmi_cfg::kTimerPeriod);
   TmqPortApi* port = Port();
   if (period && port && port->setTimer) port->setTimer(tmq_sys_GetMainWindow(), kTimerId, period * 1000u, nullptr);

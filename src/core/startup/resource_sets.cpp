@@ -188,6 +188,16 @@ int tmq_hmi_LoadStyleResources(int set) {
                                                                                                   render.c_str());
 }
 
+int tmq_hmi_CheckUiResources(void* pageManager) {
+  constexpr int kMainPackage = 0;
+  constexpr int32_t kCheckPicture = 5729000;
+  auto has = reinterpret_cast<TmqPmHasLayoutFn>(PmSlot(pageManager, TMQ_PM_HAS_LAYOUT));
+  if (has == nullptr) return -1;
+  if (!has(kMainPackage, "D04.lay")) return 0;
+  TmqPicDescriptor picture{};
+  return tmq_pic_GetPicture(kCheckPicture, nullptr, 0, &picture) == 0 ? 1 : 0;
+}
+
 void tmq_hmi_SetSwitchMarker(uint32_t* marker) { g_marker = marker; }
 
 int tmq_hmi_SwitchResourceSetOf(void* pageManager, TmqHmiResourceIds* ids, TmqResourceSetRequest* request) {

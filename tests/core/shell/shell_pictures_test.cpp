@@ -144,6 +144,49 @@ TEST_F(PicturesTest, ADamagedDayLibraryIsRefusedAndTheNightOneStillStarts) {
   EXPECT_EQ(tmq_pic_GetPicture(5729000, nullptr, 1, &d), 0);
 }
 
+int g_hasLayout = 1;
+std::vector<std::string> g_asked;
+int HasLayout(int package, const char* name) {
+  g_asked.push_back(std::to_string(package) + ":" + name);
+  return g_hasLayout;
+}
+
+// The first page's resource check asks the page manager for the layout and
+// the picture service for its picture; a failure leaves only the exit dialog.
+TEST_F(PicturesTest, FirstPageChecksTheUiResources) {
+  WriteDefaultSet();
+  ASSERT_EQ(tmq_hmi_OnLifeCycle(11, ctx_, nullptr), 1);
+  TmqPageManagerOps pm{};
+  pm.op[TMQ_PM_HAS_LAYOUT] = reinterpret_cast<TmqFn>(&HasLayout);
+  struct Case {
+    int hasLayout;
+    bool dropPicture;
+    uint8_t state;
+  } cases[] = {{1, false, 0}, {0, false, 2}, {1, true, 2}};
+  for (const Case& c : cases) {
+    if (c.dropPicture) {
+      // The night set is current and its library is gone: no picture 5729000.
+      TmqResourceSetRequest none{2, 0, 0, 0};
+      tmq_hmi_Resources()->sets.libraryIds[2] = 2;  // one past the packages held
+      ASSERT_EQ(tmq_hmi_SwitchResourceSet(&none), 0);
+    }
+    g_hasLayout = c.hasLayout;
+    g_asked.clear();
+    tmq_hmi_Settings()[hmi_set::kStartupState] = 0;
+    ctx_->pageManager = reinterpret_cast<TmqPageManager*>(&pm);
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
+    ctx_->pageManager = nullptr;
+    EXPECT_EQ(g_asked, std::vector<std::string>{"0:D04.lay"});
+    EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kStartupState], c.state) << c.hasLayout << c.dropPicture;
+    EXPECT_EQ(tmq_sys_StartupNotice().find("D05") != std::string::npos, c.state == 2);
+  }
+  // Without a page manager nothing is checked.
+  tmq_hmi_Settings()[hmi_set::kStartupState] = 0;
+  EXPECT_EQ(tmq_hmi_CheckUiResources(nullptr), -1);
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
+  EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kStartupState], 0);
+}
+
 TEST(ToolPictures, ShapesAndSourceErrors) {
   using shelldata::draw_picture;
   const shelldata::DrawnPicture disc = draw_picture(1, 9, 9, shelldata::Shape::Disc, 0x1234, 0xFFFF);
