@@ -275,6 +275,12 @@ void CodedPictures() {
   const std::string dir = Work("coded_large");
   if (!hmlfix::WriteCodedFile(dir + "/coded.qvd", 3, desc)) Fail("coded pictures");
   Seed("coded_picture", "over_picture_buffer.bundle", BundleOf(dir));
+  // The symbol pictures and the day library that the start-up shell's tool
+  // wrote into the device tree.
+  const std::string symbols = Work("coded_default");
+  fuzz::WriteFile(symbols + "/coded.qvd", Read(g_device + "/quelvardpicsymbol.dll"));
+  Seed("coded_picture", "default_symbols.bundle", BundleOf(symbols));
+  Seed("picture_package", "default_library.pkg", Read(g_device + "/NaviResFile/QuelvardNaviMain.dll"));
 }
 
 // ---- fonts and the pinyin table ----

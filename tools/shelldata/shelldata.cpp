@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "gl_config_file.h"
+#include "pictures.h"
+#include "source_lines.h"
 #include "util/byte_io.h"
 #include "util/des.h"
 #include "util/md5.h"
@@ -135,9 +138,6 @@ bool WriteBytes(const std::string& path, const void* data, size_t size) {
   return static_cast<bool>(out);
 }
 
-uint16_t Rgb565(uint32_t rgb) {
-  return static_cast<uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
-}
 
 }  // namespace
 
@@ -236,9 +236,9 @@ bool parse_startup(const std::string& text, StartupSource* out, std::string* err
       Picture& p = out->pictures[index];
       p.width = w;
       p.height = h;
-      const uint16_t fill = Rgb565(static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16)));
+      const uint16_t fill = rgb565(static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16)));
       const uint16_t edge =
-          frameWord == "frame" ? Rgb565(static_cast<uint32_t>(std::strtoul(frameColour.c_str(), nullptr, 16))) : fill;
+          frameWord == "frame" ? rgb565(static_cast<uint32_t>(std::strtoul(frameColour.c_str(), nullptr, 16))) : fill;
       p.pixels.assign(static_cast<size_t>(w) * h, fill);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -414,6 +414,20 @@ bool write_all(const std::string& source_dir, const std::string& program_dir, co
   if (!source("help.cfg")) return false;
   if (!check_help(text, &help, error)) return fail("help.cfg");
   if (!WriteBytes(res + "NaviHelp.cfg", help.data(), help.size())) return fail("NaviHelp.cfg");
+  PictureSource pictures;
+  if (!source("pictures.txt")) return false;
+  if (!parse_pictures(text, &pictures, error)) return fail("pictures.txt");
+  for (const auto& [index, drawn] : pictures.libraries) {
+    bytes = write_picture_package(drawn);
+    if (!WriteBytes(res + library_file_name(index), bytes.data(), bytes.size())) return fail(library_file_name(index));
+  }
+  bytes = write_symbol_file(pictures.symbols);
+  if (!WriteBytes(program_dir + "/" + kSymbolFileName, bytes.data(), bytes.size())) return fail(kSymbolFileName);
+  GlConfigSource gl;
+  if (!source("gl3d.txt")) return false;
+  if (!parse_gl_config(text, &gl, error)) return fail("gl3d.txt");
+  bytes = write_gl_config(gl);
+  if (!WriteBytes(data_dir + "/" + kGlConfigFileName, bytes.data(), bytes.size())) return fail(kGlConfigFileName);
   // Version files: "name version count size" lines.
   if (!source("versions.txt")) return false;
   std::istringstream in(text);

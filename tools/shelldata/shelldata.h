@@ -47,7 +47,8 @@ std::string version_line(const std::string& version, int32_t count, int32_t size
 bool check_help(const std::string& text, std::string* out, std::string* error);
 
 // Writes everything from the source folder: NaviResFile/ (NaviConfig.dll,
-// StartUpRes.dll, NaviString.dll, NaviHelp.cfg) below program_dir and the
+// StartUpRes.dll, NaviString.dll, NaviHelp.cfg and the resource libraries)
+// and the symbol pictures below program_dir, the GL configuration and the
 // version files into data_dir.
 bool write_all(const std::string& source_dir, const std::string& program_dir, const std::string& data_dir,
                std::string* error);

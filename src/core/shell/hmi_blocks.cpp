@@ -48,12 +48,13 @@ class Carver {
 
 TmqPortApi* Port() { return static_cast<TmqPortApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_PORT)); }
 
+// The picture service's buffer: its record, the picture buffer and, with
+// extra KB configured, the cache. Sized by the service itself, since its
+// record is larger than the fixed figure on a 64-bit build.
 uint32_t PictureAreaSize(const uint8_t* config) {
   const int32_t kb = rd_i16(config + hmi_cfg::kPictureExtraKb);
-  const uint32_t w = rd_u16(config + hmi_cfg::kScreenWidth), h = rd_u16(config + hmi_cfg::kScreenHeight);
-  int64_t size = static_cast<int64_t>(kb) * 1024 + static_cast<int64_t>(w) * h / 2 + 73796;
-  if (kb <= 0) size -= 6400;
-  return size > 0 ? static_cast<uint32_t>(size) : 0;
+  const int32_t w = rd_u16(config + hmi_cfg::kScreenWidth), h = rd_u16(config + hmi_cfg::kScreenHeight);
+  return tmq_pic_BufferSize(w, h, kb > 0 ? static_cast<uint32_t>(kb) * 1024u : 0u);
 }
 
 uint32_t RecogniserSize(uint32_t size) { return size >= 1 && size <= 0xFFFFF ? size : 0; }

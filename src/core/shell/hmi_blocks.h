@@ -189,7 +189,6 @@ struct TmqHmiResourceRecord {
   TmqHmiStringSlot strings[TMQ_STRING_SLOTS];
   uint8_t* pictureArea;
   uint32_t pictureAreaSize;
-  uint32_t loadedLibraries;  // bit n: resource library n is loaded
   TmqHmiResourceIds sets;    // layer and library ids of the display resource sets
 };
 

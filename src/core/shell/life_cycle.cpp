@@ -210,15 +210,53 @@ int Stage8(TmqContext* context, void* argument) {
   return 1;
 }
 
+// The resource libraries of the display resource sets: the picture service
+// starts in the HMI blocks' picture area with the first library, and decodes
+// large pictures into a screen-sized buffer kept until release. 0, or 10 when
+// no library loaded.
+int LoadMainResources() {
+  TmqHmiResourceRecord* r = tmq_hmi_Resources();
+  if (!r) return 10;
+  const int w = tmq_hmi_CfgU16(hmi_cfg::kScreenWidth), h = tmq_hmi_CfgU16(hmi_cfg::kScreenHeight);
+  const int32_t kb = tmq_hmi_CfgI16(hmi_cfg::kPictureExtraKb);
+  const uint32_t need = tmq_pic_BufferSize(w, h, kb > 0 ? static_cast<uint32_t>(kb) * 1024u : 0u);
+  r->sets.pictureArea = need <= r->pictureAreaSize ? r->pictureArea : nullptr;
+  r->sets.pictureAreaSize = r->pictureAreaSize;
+  if (!r->sets.largeBuffer) {
+    r->sets.largeCapacity = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 2u;
+    r->sets.largeBuffer = static_cast<uint8_t*>(tmq_sys_Alloc(r->sets.largeCapacity));
+    if (!r->sets.largeBuffer) r->sets.largeCapacity = 0;
+  }
+  const int res = tmq_hmi_LoadMainResources(&r->sets, tmq_hmi_Config());
+  tmq_sys_Log("resource libraries: %d (ids %d %d %d %d %d %d)", res, r->sets.libraryIds[0], r->sets.libraryIds[1],
+              r->sets.libraryIds[2], r->sets.libraryIds[3], r->sets.libraryIds[4], r->sets.libraryIds[5]);
+  return res;
+}
+
+// The picture service lives in the HMI blocks, which are freed next: it is
+// closed and taken off the context with them.
+void FreeMainResources() {
+  TmqHmiResourceRecord* r = tmq_hmi_Resources();
+  tmq_pic_Close();
+  if (r && r->sets.pictureArea && tmq_pic_GetService() == reinterpret_cast<TmqPictureApi*>(r->sets.pictureArea))
+    tmq_pic_Detach();
+  if (!r) return;
+  tmq_sys_Free(r->sets.largeBuffer);
+  r->sets.largeBuffer = nullptr;
+  r->sets.largeCapacity = 0;
+}
+
 int Stage11() {
   const int res = tmq_hmi_OpenStartupResources();
   tmq_sys_Log("start-up resources: %d", res);
-  // The resource libraries and layer layouts come with the UI package reader;
-  // until then the shell goes on without them.
+  if (!Deferred() && LoadMainResources() != 0) return Fail(kHmiTextResourcesMissing);
   if (Flags() & hmi_cfg::kFlagScreenAtStage11) tmq_hmi_DrawStartupScreen();
   const char* dataRoot = tmq_hmi_CfgText(hmi_cfg::kDataRoot);
   tmq_sys_Log("package indexes: %d", tmq_hmi_MountNdzPackages(dataRoot, 0, tmq_hmi_CfgU8(hmi_cfg::kRepairIndexes)));
-  if (Deferred() && tmq_hmi_MountCustomPackage() == TMQ_HMI_MOUNT_FAILED) return Fail(kHmiTextIndexFailed);
+  if (Deferred()) {
+    if (tmq_hmi_MountCustomPackage() == TMQ_HMI_MOUNT_FAILED) return Fail(kHmiTextIndexFailed);
+    if (LoadMainResources() != 0) return Fail(kHmiTextResourcesMissing);
+  }
   const int pro = tmq_hmi_MountProPackages();
   tmq_sys_Log("pro packages: %d", pro);
   if (pro == TMQ_HMI_MOUNT_FAILED) return Fail(kHmiTextIndexFailed);
@@ -388,6 +426,11 @@ int Stage19() {
     std::memset(rt->trackRecord, 0, sizeof(rt->trackRecord));
   }
   tmq_hmi_ApplyInputParams();
+  // The display resource set of the settings, with its styles; then the
+  // symbol pictures.
+  TmqResourceSetRequest set{s[hmi_set::kResourceSet], 1, 0, 0};
+  tmq_sys_Log("resource set %d: %d", set.index, tmq_hmi_SwitchResourceSet(&set));
+  tmq_sys_Log("symbol pictures: %d", tmq_hmi_LoadPictureResources());
   if (rd_u32(s + hmi_set::kDataDate) == 0) wr_u32(s + hmi_set::kDataDate, kDefaultDataDate);
   const uint32_t date = rd_u32(s + hmi_set::kDataDate);
   tmq_sys_Log("data date %u-%02u-%02u (route planning: %d); data size %u KB; update code %u", date / 10000,
@@ -404,6 +447,14 @@ int Stage20(TmqContext*, void*) {
   tmq_hmi_OpenStrings();
   if (StartupState() == 2) {
     tmq_sys_SetStartupNotice("The data set failed its check: only the exit dialog D0 runs.");
+    tmq_sys_PageRedraw(1);
+    return 1;
+  }
+  // The UI resources the pages need; without a page manager there are no
+  // pages to check them for.
+  if (tmq_hmi_CheckUiResources(tmq_sys_PageManagerOps()) == 0) {
+    if (uint8_t* s = tmq_hmi_Settings()) s[hmi_set::kStartupState] = 2;
+    tmq_sys_SetStartupNotice("The UI resources are incomplete: only the exit dialog D05 runs.");
     tmq_sys_PageRedraw(1);
     return 1;
   }
@@ -444,7 +495,7 @@ int Stage21() {
 
 int Stage22(TmqContext* context, void* argument) {
   tmq_hmi_CloseStartupResources();
-  tmq_pic_Close();
+  FreeMainResources();
   tmq_hmi_UnloadGl();
   tmq_sys_DefaultLifeCycle(22, context, argument);  // end broadcast, plug-in unloaded
   tmq_hmi_FreeDataBlocks(context);

@@ -9,6 +9,7 @@
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
 #include "hml/hml_file.h"
+#include "hml/picture.h"
 #include "hml/porting.h"
 #include "util/byte_io.h"
 #include "util/des.h"
@@ -68,8 +69,16 @@ bool DescriptorSound(const int32_t* d, int32_t fileSize, uint32_t bufferSize) {
   return w * h * 2 <= size;
 }
 
+// Until the resource libraries start the picture service the HMI state's
+// picture area is free for the start-up pictures; afterwards the service
+// lives there, and they are read into its large-picture buffer, which it uses
+// only within a lookup.
 uint8_t* PictureBuffer(uint32_t* size) {
   TmqHmiResourceRecord* r = R();
+  if (r && r->sets.pictureArea && tmq_pic_GetService()) {
+    *size = r->sets.largeBuffer ? r->sets.largeCapacity : 0;
+    return r->sets.largeBuffer;
+  }
   *size = r ? r->pictureAreaSize : 0;
   return r ? r->pictureArea : nullptr;
 }

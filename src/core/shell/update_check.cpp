@@ -53,7 +53,7 @@ int g_optionCount = 0;
 
 bool LibraryLoaded(int n) {
   TmqHmiResourceRecord* r = tmq_hmi_Resources();
-  return r && (r->loadedLibraries & (1u << n)) != 0;
+  return r && n >= 0 && n < TMQ_RESOURCE_SETS && r->sets.libraryIds[n] != -1;
 }
 
 template <typename Remove>

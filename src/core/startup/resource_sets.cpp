@@ -137,6 +137,7 @@ int tmq_hmi_LoadMainResources(TmqHmiResourceIds* ids, const uint8_t* configurati
   } else if (Path(kNames[0].library, path, sizeof(path)) == 0) {
     first = path;
   }
+  if (ids->pictureArea == nullptr) tmq_sys_Log("resource library %s: no picture area to load it into", first.c_str());
   if (!first.empty() && ids->pictureArea != nullptr) {
     const int32_t r =
         tmq_pic_Init(tmq_sys_ConfigWord16(TMQ_CFG_SCREEN_SIZE), tmq_sys_ConfigWord16(TMQ_CFG_SCREEN_SIZE + 2),
@@ -172,6 +173,12 @@ int tmq_hmi_LoadStyleResources(int set) {
     render = root + "\\quelvardnavirender" + setText + ".dll";
     symbol = root + "\\quelvardnavisymbol" + setText + ".dll";
   }
+  // A set without its style files keeps the styles the map view has: its
+  // loader would put the built-in defaults in their place.
+  if (!plat::file_exists(symbol.c_str()) || !plat::file_exists(render.c_str())) {
+    tmq_sys_Log("style files %s, %s: absent; the map keeps its styles", symbol.c_str(), render.c_str());
+    return -1;
+  }
   TmqHostApp* app = tmq_sys_HostApp();
   if (app == nullptr || app->mapTable[TMQ_MAPW_LOAD_STYLES] == nullptr) {
     tmq_sys_Log("style files %s, %s: no map view to load them", symbol.c_str(), render.c_str());
@@ -179,6 +186,16 @@ int tmq_hmi_LoadStyleResources(int set) {
   }
   return reinterpret_cast<int (*)(const char*, const char*)>(app->mapTable[TMQ_MAPW_LOAD_STYLES])(symbol.c_str(),
                                                                                                   render.c_str());
+}
+
+int tmq_hmi_CheckUiResources(void* pageManager) {
+  constexpr int kMainPackage = 0;
+  constexpr int32_t kCheckPicture = 5729000;
+  auto has = reinterpret_cast<TmqPmHasLayoutFn>(PmSlot(pageManager, TMQ_PM_HAS_LAYOUT));
+  if (has == nullptr) return -1;
+  if (!has(kMainPackage, "D04.lay")) return 0;
+  TmqPicDescriptor picture{};
+  return tmq_pic_GetPicture(kCheckPicture, nullptr, 0, &picture) == 0 ? 1 : 0;
 }
 
 void tmq_hmi_SetSwitchMarker(uint32_t* marker) { g_marker = marker; }

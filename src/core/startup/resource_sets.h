@@ -15,7 +15,10 @@ inline constexpr int TMQ_CFG_SCREEN_SIZE = 0;          // 16-bit width, then hei
 // Page-manager slots of the layer layouts.
 inline constexpr int TMQ_PM_LOAD_LAYOUT = 28;
 inline constexpr int TMQ_PM_SELECT_LAYER = 30;
+inline constexpr int TMQ_PM_HAS_LAYOUT = 31;
 using TmqPmLoadLayoutFn = int (*)(const char* path);
+// Whether UI package `package` holds the named layout (nonzero: it does).
+using TmqPmHasLayoutFn = int (*)(int package, const char* name);
 using TmqPmSelectLayerFn = int (*)(int id);
 // Plug-in hooks around the loads and the switch.
 inline constexpr int TMQ_HOOK_LAYERS_LOADED = 34;
@@ -54,6 +57,10 @@ int tmq_hmi_LoadResourceDll(const uint8_t* configuration, TmqHmiResourceIds* ids
 int tmq_hmi_LoadMainResources(TmqHmiResourceIds* ids, const uint8_t* configuration);
 int tmq_hmi_LoadPictureResources();
 int tmq_hmi_LoadStyleResources(int set);
+// The first page's resource check: the UI package holds the layout "D04.lay"
+// and the picture service gives picture 5729000. 1 passed, 0 failed, -1 when
+// there is no page manager that can tell (nothing is checked then).
+int tmq_hmi_CheckUiResources(void* pageManager);
 // The switch marker of HMI data block 4 the switch sets.
 void tmq_hmi_SetSwitchMarker(uint32_t* marker);
 // The set switch over given set ids and page manager; the HMI's own switch

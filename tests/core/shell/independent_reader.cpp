@@ -230,4 +230,62 @@ bool ReadString(const std::vector<uint8_t>& f, int k, const uint8_t key[8], std:
   return true;
 }
 
+namespace {
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+bool Slice(const std::vector<uint8_t>& f, uint64_t at, uint64_t n, std::vector<uint8_t>* out) {
+  if (at > f.size() || n > f.size() - at) return false;
+  out->assign(f.begin() + long(at), f.begin() + long(at + n));
+  return true;
+}
+}  // namespace
+
+// Package: digest at 0, index offset at 60, count at 64, extra digest length
+// at 68; 24-byte index records (id, picture record offset, the record).
+bool ReadPackage(const std::vector<uint8_t>& f, std::vector<StoredPicture>* out, std::string* error) {
+  out->clear();
+  if (f.size() < 80) return (*error = "short header", false);
+  const uint32_t index = Le32(&f[60]), count = Le32(&f[64]), extra = Le32(&f[68]);
+  std::vector<uint8_t> range;
+  if (!Slice(f, index, uint64_t(extra) + 16ull * count, &range)) return (*error = "digest range outside", false);
+  const auto digest = Md5(range.data(), range.size());
+  if (std::memcmp(digest.data(), f.data(), 16) != 0) return (*error = "index digest differs", false);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::vector<uint8_t> rec, pic;
+    if (!Slice(f, index + 24ull * i, 24, &rec)) return (*error = "index outside", false);
+    if (!Slice(f, Le32(&rec[4]), 16, &pic)) return (*error = "picture record outside", false);
+    StoredPicture p;
+    p.key = Le32(&rec[0]);
+    p.width = int16_t(Le16(&pic[0]));
+    p.height = int16_t(Le16(&pic[2]));
+    if (pic[12] != 0) return (*error = "compressed picture", false);
+    if (!Slice(f, Le32(&pic[4]), Le32(&pic[8]), &p.bytes)) return (*error = "picture data outside", false);
+    if (!out->empty() && out->back().key >= p.key) return (*error = "index not sorted", false);
+    out->push_back(std::move(p));
+  }
+  return true;
+}
+
+// Coded file: format mark at 44, descriptors of 12 bytes from 60 (count at
+// +4, entries at +8); 16-byte entries (code, width, height, size, offset).
+bool ReadCodedTable(const std::vector<uint8_t>& f, int descriptor, std::vector<StoredPicture>* out,
+                    std::string* error) {
+  out->clear();
+  if (f.size() < 312) return (*error = "short header", false);
+  if (Le32(&f[44]) != 0x0BFE3CFBu) return (*error = "not format 3", false);
+  const size_t d = 60 + 12 * size_t(descriptor - 1);
+  const uint32_t count = Le32(&f[d + 4]), at = Le32(&f[d + 8]);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::vector<uint8_t> e;
+    if (!Slice(f, at + 16ull * i, 16, &e)) return (*error = "entry outside", false);
+    StoredPicture p;
+    p.key = Le32(&e[0]);
+    p.width = int16_t(Le16(&e[4]));
+    p.height = int16_t(Le16(&e[6]));
+    if (!Slice(f, Le32(&e[12]), Le32(&e[8]), &p.bytes)) return (*error = "data outside", false);
+    if (!out->empty() && int32_t(out->back().key) >= int32_t(p.key)) return (*error = "table not sorted", false);
+    out->push_back(std::move(p));
+  }
+  return true;
+}
+
 }  // namespace indep

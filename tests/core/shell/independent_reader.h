@@ -34,4 +34,17 @@ bool ReadStartup(const std::vector<uint8_t>& file, int set, const uint8_t key[8]
 // String resource number k (from 1) as GBK, or false.
 bool ReadString(const std::vector<uint8_t>& file, int k, const uint8_t key[8], std::string* gbk);
 
+// A picture of a picture package or of the coded-picture file: its key (id
+// or code), size and pixel bytes as stored.
+struct StoredPicture {
+  uint32_t key = 0;
+  int width = 0, height = 0;
+  std::vector<uint8_t> bytes;
+};
+// Every picture of a package, after checking the index digest.
+bool ReadPackage(const std::vector<uint8_t>& file, std::vector<StoredPicture>* out, std::string* error);
+// The pictures of one table (descriptor 1..13) of a coded-picture file.
+bool ReadCodedTable(const std::vector<uint8_t>& file, int descriptor, std::vector<StoredPicture>* out,
+                    std::string* error);
+
 }  // namespace indep

@@ -4,6 +4,7 @@
 #include "core/port_api.h"
 #include "core/startup/resource_sets.h"
 #include "hml/hml_scale.h"
+#include "hml/picture.h"
 #include "shell_fixture.h"
 #include "util/byte_io.h"
 
@@ -71,8 +72,10 @@ TEST_F(BlocksTest, SizeFollowsTheConfiguration) {
   wr_u16(c.data() + hmi_cfg::kScreenWidth, 800);
   wr_u16(c.data() + hmi_cfg::kScreenHeight, 480);
   const size_t base = tmq_hmi_DataBlocksSize(c.data(), 0);
-  // Picture area: 800 x 480 / 2 + 73,796 - 6,400 with no extra KB.
-  EXPECT_EQ(base, 98832u - 588u + 192000u + 73796u - 6400u);
+  // Picture area: the picture service's record and an 800 x 480 / 2 picture
+  // buffer, no cache with no extra KB.
+  EXPECT_EQ(base, 98832u - 588u + tmq_pic_BufferSize(800, 480, 0));
+  EXPECT_GE(tmq_pic_BufferSize(800, 480, 0), 192000u + 67396u);
   c[hmi_cfg::kExtraHmiBlock] = 1;
   EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0), base + 588);
   wr_u16(c.data() + hmi_cfg::kExtraConfigArea, 1);
@@ -80,7 +83,9 @@ TEST_F(BlocksTest, SizeFollowsTheConfiguration) {
   EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 100), base + 588 + 1648 + 100);
   EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0x100000), base + 588 + 1648);  // out of range: left out
   wr_i16(c.data() + hmi_cfg::kPictureExtraKb, 10);
-  EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0), base + 588 + 1648 + 10240 + 6400);
+  const uint32_t cache = tmq_pic_BufferSize(800, 480, 10240) - tmq_pic_BufferSize(800, 480, 0);
+  EXPECT_GE(cache, 10240u + 6400u);  // the cache and its index
+  EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0), base + 588 + 1648 + cache);
 }
 
 TEST_F(BlocksTest, CreationParametersFromTheConfiguration) {

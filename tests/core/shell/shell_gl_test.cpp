@@ -1,7 +1,9 @@
 // The GL configuration file and the choice of the GL wrapper library.
 #include <cstring>
+#include <sstream>
 
 #include "core/startup/startup.h"
+#include "gl_config_file.h"
 #include "platform/gl/gl_context.h"
 #include "shell_fixture.h"
 #include "util/byte_io.h"
@@ -69,6 +71,49 @@ TEST(GlConfig, DamagedFilesLeaveSoftwareRendering) {
   }
 }
 
+// The default file the data tool writes: the engine's GL record holds what a
+// reading of the file by its byte positions finds.
+TEST(GlConfig, ToolsFileIsReadIntoTheGlRecord) {
+  const std::vector<uint8_t> f = ReadBytes(std::string(NAVI_DEVICE_DATA_DIR) + "/" + shelldata::kGlConfigFileName);
+  ASSERT_GE(f.size(), 124u);
+  TmqHmiGlRecord gl{};
+  ASSERT_EQ(tmq_hmi_ParseGlConfig(f.data(), f.size(), &gl), 1);
+  EXPECT_EQ(0, std::memcmp(gl.fileRecord, f.data() + 20, 104));
+  std::u16string wrapper;
+  for (size_t i = 84; i < 124 && (f[i] | f[i + 1]); i += 2) wrapper += char16_t(f[i] | f[i + 1] << 8);
+  char host[64];
+  EXPECT_TRUE(tmq_hmi_GlWrapperAllowed(wrapper.c_str(), host, sizeof(host)));
+  EXPECT_STREQ(host, "libqgl.so");
+  // Arrays 1 to 6 follow the record in order; their counts sit at 40, 39, 41,
+  // 42, 43 and 53.
+  const size_t countAt[6] = {40, 39, 41, 42, 43, 53};
+  size_t at = 124;
+  for (int a = 0; a < 6; ++a) {
+    for (int i = 0; i < f[countAt[a]]; ++i, at += 2) {
+      ASSERT_NE(gl.arrays[a], nullptr);
+      EXPECT_EQ(gl.arrays[a][i], f[at] | f[at + 1] << 8) << a << "/" << i;
+    }
+  }
+  // Then one line of six numbers per float record, groups 1 to 4.
+  std::istringstream lines(std::string(f.begin() + long(at), f.end()));
+  for (int g = 0; g < 4; ++g)
+    for (int r = 0; r < f[44 + g]; ++r) {
+      ASSERT_NE(gl.groups[g], nullptr);
+      for (int k = 0; k < 6; ++k) {
+        float v = 0;
+        ASSERT_TRUE(lines >> v);
+        EXPECT_FLOAT_EQ(gl.groups[g][r * 9 + k], v) << g << "/" << r << "/" << k;
+      }
+      EXPECT_FLOAT_EQ(gl.groups[g][r * 9 + 8], 1.0f);
+    }
+  tmq_sys_Free(gl.block);
+  // A wrapper given with a folder is not written.
+  shelldata::GlConfigSource source;
+  std::string error;
+  EXPECT_FALSE(shelldata::parse_gl_config("wrapper \"../libqgl.so\"\n", &source, &error));
+  EXPECT_NE(error.find("line 1"), std::string::npos);
+}
+
 // The file names the wrapper library; only a plain name of the fixed list is
 // loaded, and only from the program folder.
 TEST(GlConfig, OnlyListedWrapperNamesAreLoaded) {
@@ -76,16 +121,11 @@ TEST(GlConfig, OnlyListedWrapperNamesAreLoaded) {
     const char16_t* name;
     const char* expected;  // null: refused
   } cases[] = {
-      {u"qgl.dll", "qgl.dll"},
-      {u"QGL.DLL", "qgl.dll"},
-      {u"libqgl.so", "libqgl.so"},
-      {u"evil.dll", nullptr},
-      {u"../qgl.dll", nullptr},
-      {u"\\Windows\\qgl.dll", nullptr},
-      {u"/usr/lib/libqgl.so", nullptr},
-      {u"C:qgl.dll", nullptr},
-      {u"qgl.dll.so", nullptr},
-      {u"", nullptr},
+      {u"qgl.dll", "qgl.dll"},          {u"QGL.DLL", "qgl.dll"},
+      {u"libqgl.so", "libqgl.so"},      {u"evil.dll", nullptr},
+      {u"../qgl.dll", nullptr},         {u"\\Windows\\qgl.dll", nullptr},
+      {u"/usr/lib/libqgl.so", nullptr}, {u"C:qgl.dll", nullptr},
+      {u"qgl.dll.so", nullptr},         {u"", nullptr},
   };
   for (const Case& c : cases) {
     char out[64] = {};

@@ -100,7 +100,9 @@ using ShellServicesTest = ShellTest;
 
 TEST_F(ShellServicesTest, SettingsMenuFilter) {
   Boot("gl_level 1\nheadlight 0\nmulti_route 0\nmap_dragging 1\n");
-  tmq_hmi_Resources()->loadedLibraries = (1u << 0) | (1u << 2);
+  int16_t* ids = tmq_hmi_Resources()->sets.libraryIds;
+  ids[0] = 0;
+  ids[2] = 2;
   tmq_hmi_FilterSettingsMenu();
   std::vector<int> items, options;
   for (int i = 0; i < tmq_hmi_SettingsItemCount(); ++i) items.push_back(tmq_hmi_SettingsItemNumber(i));
@@ -114,7 +116,8 @@ TEST_F(ShellServicesTest, SettingsMenuFilter) {
     if (o >= 5 && o <= 9) styles.push_back(o);
   EXPECT_EQ(styles, (std::vector<int>{5, 7}));
   // One library alone: no style item.
-  tmq_hmi_Resources()->loadedLibraries = 1u << 3;
+  tmq_hmi_ResetResourceIds(&tmq_hmi_Resources()->sets);
+  ids[3] = 1;
   tmq_hmi_FilterSettingsMenu();
   for (int i = 0; i < tmq_hmi_SettingsItemCount(); ++i) EXPECT_NE(tmq_hmi_SettingsItemNumber(i), 3);
 }

@@ -184,8 +184,10 @@ TEST_F(ToolDataTest, DefaultSetIsReadBackByEngineAndIndependentReader) {
 
 // The build's device tree holds the same files.
 TEST(ToolData, DeviceTreeHoldsTheDefaultSet) {
-  for (const char* f : {"/NaviResFile/NaviConfig.dll", "/NaviResFile/StartUpRes.dll", "/NaviResFile/NaviString.dll",
-                        "/NaviResFile/NaviHelp.cfg", "/NaviData/patches.ver"})
+  for (const char* f :
+       {"/NaviResFile/NaviConfig.dll", "/NaviResFile/StartUpRes.dll", "/NaviResFile/NaviString.dll",
+        "/NaviResFile/NaviHelp.cfg", "/NaviResFile/QuelvardNaviMain.dll", "/NaviResFile/QuelvardNaviMain1.dll",
+        "/quelvardpicsymbol.dll", "/NaviData/Navi3DCfg.dll", "/NaviData/patches.ver"})
     EXPECT_TRUE(std::filesystem::exists(std::string(NAVI_DEVICE_DIR) + f)) << f;
 }
 

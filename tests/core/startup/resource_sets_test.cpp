@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/context.h"
 #include "core/startup/colour_table.h"
+#include "core/startup/host_app.h"
 #include "core/startup/links.h"
 #include "hml/picture.h"
 #include "platform/file.h"
@@ -136,6 +138,32 @@ TEST_F(ResourceSetsTest, SwitchSelectsTheSetAndRefusesIndexesBeyondSix) {
   TmqResourceSetRequest good{2, 0, 0, 0};
   EXPECT_EQ(tmq_hmi_SwitchResourceSetOf(&pm, &ids_, &good), 0);
   EXPECT_EQ(g_selectedLayer, 42);
+}
+
+std::vector<std::string> g_styleLoads;
+int LoadStyles(const char* symbol, const char* render) {
+  g_styleLoads.push_back(symbol);
+  g_styleLoads.push_back(render);
+  return 0;
+}
+
+TEST_F(ResourceSetsTest, StyleFilesLoadOnlyWhenTheSetHasThem) {
+  TmqHostApp app{};
+  app.mapTable[TMQ_MAPW_LOAD_STYLES] = reinterpret_cast<TmqFn>(&LoadStyles);
+  TmqContext* context = tmq_hc_GetContext();
+  TmqHostApp* saved = context->hostApp;
+  context->hostApp = &app;
+  g_styleLoads.clear();
+  // Set 2 has no files: the map view's loader is not asked (it would fall
+  // back to its built-in styles).
+  EXPECT_EQ(tmq_hmi_LoadStyleResources(2), -1);
+  EXPECT_TRUE(g_styleLoads.empty());
+  std::fclose(std::fopen((root_ + "/quelvardnavisymbol2.dll").c_str(), "w"));
+  std::fclose(std::fopen((root_ + "/quelvardnavirender2.dll").c_str(), "w"));
+  EXPECT_EQ(tmq_hmi_LoadStyleResources(2), 0);
+  EXPECT_EQ(g_styleLoads,
+            (std::vector<std::string>{root_ + "\\quelvardnavisymbol2.dll", root_ + "\\quelvardnavirender2.dll"}));
+  context->hostApp = saved;
 }
 
 }  // namespace

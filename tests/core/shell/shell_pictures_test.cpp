@@ -1,0 +1,207 @@
+// The resource libraries and symbol pictures the data tool draws, loaded by
+// the start-up stages into the picture service and read back against the
+// independent reader; the start-up without them.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/startup/links.h"
+#include "hml/picture.h"
+#include "independent_reader.h"
+#include "pictures.h"
+#include "platform/config.h"
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+class PicturesTest : public ShellTest {
+ protected:
+  void TearDown() override {
+    tmq_hmi_OnLifeCycle(22, ctx_, nullptr);  // closes the picture service and frees its buffer
+    tmq_pic_Detach();
+    tmq_sys_ResetStartupLinks();
+    ShellTest::TearDown();
+  }
+  // The tool's default set, then a configuration pointing the data root here;
+  // the core runs over the host file functions of stage 5, as in a start-up.
+  void WriteDefaultSet(const std::string& config = "") {
+    TmqHostServices hs{};
+    ASSERT_EQ(tmq_hmi_OnLifeCycle(5, ctx_, &hs), 1);
+    tmq_hc_ReleaseCore(ctx_);
+    ASSERT_EQ(tmq_hc_InitCore(ctx_, 0, &hs), 0);
+    std::string error;
+    ASSERT_TRUE(shelldata::write_all(NAVI_SOURCE_DIR "/data/shell", dir_, dir_ + "/NaviData", &error)) << error;
+    Boot(config);
+    tmq_hmi_InstallShell();
+  }
+  static uint16_t Pixel(const TmqPicDescriptor& d, int x, int y) {
+    const uint8_t* p = d.data + 2 * (static_cast<size_t>(y) * d.width + x);
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+  }
+};
+
+TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndependentReader) {
+  // The start-up screen is drawn at stage 11, after the picture service took
+  // the picture area: its full-screen picture must not land on the service.
+  WriteDefaultSet("startup_flags 1\n");
+  ASSERT_EQ(tmq_hmi_OnLifeCycle(11, ctx_, nullptr), 1);
+  const int16_t* ids = tmq_hmi_Resources()->sets.libraryIds;
+  EXPECT_EQ((std::vector<int16_t>(ids, ids + 6)), (std::vector<int16_t>{0, 1, -1, -1, -1, -1}));
+
+  // Every picture of the day library, as the independent reader finds it.
+  std::vector<indep::StoredPicture> day;
+  std::string error;
+  ASSERT_TRUE(indep::ReadPackage(ReadBytes(Res("QuelvardNaviMain.dll")), &day, &error)) << error;
+  ASSERT_EQ(day.size(), 1u + shelldata::kHeadingSteps);
+  for (const indep::StoredPicture& p : day) {
+    TmqPicDescriptor d{};
+    ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
+    EXPECT_EQ(d.width, p.width);
+    EXPECT_EQ(d.height, p.height);
+    ASSERT_EQ(d.size, p.bytes.size());
+    EXPECT_EQ(0, std::memcmp(d.data, p.bytes.data(), d.size)) << p.key;
+  }
+
+  // Vehicle arrows by heading: code 270 is heading 0 (up), code 0 heading 90 (right).
+  struct Case {
+    int32_t code;
+    int tipX, tipY, emptyX, emptyY;
+  } cases[] = {{270, 16, 2, 2, 16}, {0, 29, 16, 16, 2}};
+  for (const Case& c : cases) {
+    TmqPicRequest request{c.code, 3, 0, 0, 0};
+    TmqPicDescriptor d{};
+    ASSERT_EQ(tmq_pic_GetPictureByDesc(&request, nullptr, nullptr, 1, &d), 0) << c.code;
+    ASSERT_EQ(d.width, 32);
+    EXPECT_NE(Pixel(d, c.tipX, c.tipY), shelldata::kColourKey) << c.code;
+    EXPECT_EQ(Pixel(d, c.emptyX, c.emptyY), shelldata::kColourKey) << c.code;
+  }
+
+  // Stage 19 switches to the settings' set and opens the symbol pictures.
+  ASSERT_EQ(tmq_hmi_OnLifeCycle(19, ctx_, nullptr), 1);
+  std::vector<indep::StoredPicture> symbols;
+  ASSERT_TRUE(indep::ReadCodedTable(ReadBytes(dir_ + "/" + shelldata::kSymbolFileName), 2, &symbols, &error)) << error;
+  ASSERT_GE(symbols.size(), 30u);
+  for (const indep::StoredPicture& p : symbols) {
+    TmqPicRequest request{static_cast<int32_t>(p.key), 1, 0, 0, 0};
+    TmqPicDescriptor d{};
+    ASSERT_EQ(tmq_pic_GetPictureByDesc(&request, nullptr, nullptr, 1, &d), 0) << p.key;
+    EXPECT_EQ(d.width, p.width);
+    ASSERT_EQ(d.size, p.bytes.size());
+    EXPECT_EQ(0, std::memcmp(d.data, p.bytes.data(), d.size)) << p.key;
+  }
+
+  // The night set's picture differs from the day's under the same id.
+  TmqPicDescriptor dayPicture{}, nightPicture{};
+  ASSERT_EQ(tmq_pic_GetPicture(5729000, nullptr, 1, &dayPicture), 0);
+  const uint16_t dayCentre = Pixel(dayPicture, 24, 24);
+  TmqResourceSetRequest night{1, 0, 0, 0};
+  ASSERT_EQ(tmq_hmi_SwitchResourceSet(&night), 0);
+  ASSERT_EQ(tmq_pic_GetPicture(5729000, nullptr, 1, &nightPicture), 0);
+  EXPECT_NE(Pixel(nightPicture, 24, 24), dayCentre);
+
+  // Two libraries: the settings menu keeps its style item.
+  tmq_hmi_FilterSettingsMenu();
+  bool styleItem = false;
+  for (int i = 0; i < tmq_hmi_SettingsItemCount(); ++i) styleItem |= tmq_hmi_SettingsItemNumber(i) == 3;
+  EXPECT_TRUE(styleItem);
+
+  // Release: the service that lived in the HMI blocks leaves the context with them.
+  ASSERT_EQ(tmq_hmi_OnLifeCycle(22, ctx_, nullptr), 1);
+  EXPECT_EQ(tmq_pic_GetService(), nullptr);
+  EXPECT_EQ(tmq_hc_GetModule(ctx_, TMQ_ID_PICTURE), nullptr);
+  TmqPicDescriptor after{};
+  EXPECT_NE(tmq_pic_GetPicture(5729000, nullptr, 1, &after), 0);
+}
+
+TEST_F(PicturesTest, WithoutTheLibrariesTheStartUpStopsWithTheResourceBox) {
+  WriteDefaultSet();
+  std::filesystem::remove(Res("QuelvardNaviMain.dll"));
+  std::filesystem::remove(Res("QuelvardNaviMain1.dll"));
+  plat::msgbox_clear_records();
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(11, ctx_, nullptr), -1);
+  const auto boxes = plat::msgbox_records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, plat::utf8_to_utf16(kHmiTextResourcesMissing));
+}
+
+TEST_F(PicturesTest, ADamagedDayLibraryIsRefusedAndTheNightOneStillStarts) {
+  WriteDefaultSet();
+  // A damaged first library: its index fails the digest, the second loads.
+  std::vector<uint8_t> bytes = ReadBytes(Res("QuelvardNaviMain.dll"));
+  bytes[bytes.size() - 30] ^= 0x5A;
+  WriteBytes(Res("QuelvardNaviMain.dll"), bytes);
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(11, ctx_, nullptr), 1);
+  const int16_t* ids = tmq_hmi_Resources()->sets.libraryIds;
+  EXPECT_EQ(ids[0], -1);
+  EXPECT_EQ(ids[1], 0);  // the first package the service holds
+  TmqPicDescriptor d{};
+  // The day set's id is refused by the picture service, which keeps its package.
+  TmqResourceSetRequest day{0, 0, 0, 0}, night{1, 0, 0, 0};
+  ASSERT_EQ(tmq_hmi_SwitchResourceSet(&day), 0);
+  EXPECT_EQ(tmq_pic_GetPicture(5729000, nullptr, 1, &d), 0);
+  ASSERT_EQ(tmq_hmi_SwitchResourceSet(&night), 0);
+  EXPECT_EQ(tmq_pic_GetPicture(5729000, nullptr, 1, &d), 0);
+}
+
+int g_hasLayout = 1;
+std::vector<std::string> g_asked;
+int HasLayout(int package, const char* name) {
+  g_asked.push_back(std::to_string(package) + ":" + name);
+  return g_hasLayout;
+}
+
+// The first page's resource check asks the page manager for the layout and
+// the picture service for its picture; a failure leaves only the exit dialog.
+TEST_F(PicturesTest, FirstPageChecksTheUiResources) {
+  WriteDefaultSet();
+  ASSERT_EQ(tmq_hmi_OnLifeCycle(11, ctx_, nullptr), 1);
+  TmqPageManagerOps pm{};
+  pm.op[TMQ_PM_HAS_LAYOUT] = reinterpret_cast<TmqFn>(&HasLayout);
+  struct Case {
+    int hasLayout;
+    bool dropPicture;
+    uint8_t state;
+  } cases[] = {{1, false, 0}, {0, false, 2}, {1, true, 2}};
+  for (const Case& c : cases) {
+    if (c.dropPicture) {
+      // The night set is current and its library is gone: no picture 5729000.
+      TmqResourceSetRequest none{2, 0, 0, 0};
+      tmq_hmi_Resources()->sets.libraryIds[2] = 2;  // one past the packages held
+      ASSERT_EQ(tmq_hmi_SwitchResourceSet(&none), 0);
+    }
+    g_hasLayout = c.hasLayout;
+    g_asked.clear();
+    tmq_hmi_Settings()[hmi_set::kStartupState] = 0;
+    ctx_->pageManager = reinterpret_cast<TmqPageManager*>(&pm);
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
+    ctx_->pageManager = nullptr;
+    EXPECT_EQ(g_asked, std::vector<std::string>{"0:D04.lay"});
+    EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kStartupState], c.state) << c.hasLayout << c.dropPicture;
+    EXPECT_EQ(tmq_sys_StartupNotice().find("D05") != std::string::npos, c.state == 2);
+  }
+  // Without a page manager nothing is checked.
+  tmq_hmi_Settings()[hmi_set::kStartupState] = 0;
+  EXPECT_EQ(tmq_hmi_CheckUiResources(nullptr), -1);
+  EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
+  EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kStartupState], 0);
+}
+
+TEST(ToolPictures, ShapesAndSourceErrors) {
+  using shelldata::draw_picture;
+  const shelldata::DrawnPicture disc = draw_picture(1, 9, 9, shelldata::Shape::Disc, 0x1234, 0xFFFF);
+  EXPECT_EQ(disc.pixels[0], shelldata::kColourKey);  // corner outside
+  EXPECT_EQ(disc.pixels[4 * 9 + 4], 0x1234);         // centre filled
+  EXPECT_EQ(disc.pixels[4 * 9 + 0], 0xFFFF);         // edge framed
+  shelldata::PictureSource source;
+  std::string error;
+  for (const char* bad : {"library 6\n", "picture 5 8 8 star FF0000\n", "picture 5 0 8 disc FF0000\n",
+                          "symbol 10000000 8 8 disc FF0000\n", "picture 5 8 8 disc FF00\n",
+                          "picture 5 8 8 disc FF0000\npicture 5 4 4 solid 00FF00\n"}) {
+    EXPECT_FALSE(shelldata::parse_pictures(bad, &source, &error)) << bad;
+    EXPECT_NE(error.find("line"), std::string::npos) << bad << ": " << error;
+  }
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,234 @@
+#include "pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "source_lines.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
+
+namespace shelldata {
+namespace {
+
+// Picture package header fields.
+constexpr size_t kPkgHeader = 80;
+constexpr size_t kPkgDigest = 0;
+constexpr size_t kPkgIndexOffset = 60;
+constexpr size_t kPkgEntryCount = 64;
+constexpr size_t kPkgDigestExtra = 68;
+// Index record: id, offset of its picture record (right behind, in the same
+// record), then the 16-byte picture record.
+constexpr size_t kIndexRecord = 24;
+constexpr size_t kIndexId = 0;
+constexpr size_t kIndexRecordAt = 4;
+constexpr size_t kIndexPicture = 8;
+constexpr size_t kPicWidth = 0, kPicHeight = 2, kPicOffset = 4, kPicSize = 8, kPicF0 = 12;
+constexpr size_t kPictureRecord = 16;
+
+// Coded-picture file: format mark, descriptors of 12 bytes (reserved, count,
+// entries' offset) from 60, the fourteenth at 288; 16-byte entries.
+constexpr size_t kCodedHeader = 312;
+constexpr size_t kCodedMark = 44;
+constexpr uint32_t kCodedFormat3 = 0x0BFE3CFB;
+constexpr size_t kCodedDescriptors = 60;
+constexpr size_t kCodedDescriptor = 12;
+constexpr size_t kCodedDescCount = 4, kCodedDescOffset = 8;
+constexpr int kSymbolDescriptor = 2;  // the table of category-1 symbols (type 10)
+constexpr size_t kCodedEntry = 16;
+constexpr size_t kEntryCode = 0, kEntryWidth = 4, kEntryHeight = 6, kEntrySize = 8, kEntryOffset = 12;
+
+constexpr int kMaxSide = 512;
+
+const char* const kLibraryNames[6] = {"QuelvardNaviMain.dll",  "QuelvardNaviMain1.dll", "QuelvardNaviMain2.dll",
+                                      "QuelvardNaviMain3.dll", "QuelvardNaviMain4.dll", "HelpMain.dll"};
+
+bool Colour(const std::string& word, uint16_t* out) {
+  if (word.size() != 6) return false;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(word.c_str(), &end, 16);
+  if (end == nullptr || *end != '\0') return false;
+  *out = rgb565(static_cast<uint32_t>(v));
+  return true;
+}
+
+bool ShapeOf(const std::string& word, Shape* shape) {
+  if (word == "solid")
+    *shape = Shape::Solid;
+  else if (word == "disc")
+    *shape = Shape::Disc;
+  else if (word == "arrow")
+    *shape = Shape::Arrow;
+  else
+    return false;
+  return true;
+}
+
+void AppendPixels(std::vector<uint8_t>* out, const std::vector<uint16_t>& pixels) {
+  for (uint16_t px : pixels) {
+    out->push_back(static_cast<uint8_t>(px));
+    out->push_back(static_cast<uint8_t>(px >> 8));
+  }
+}
+
+// Whether p lies in the triangle abc (either winding).
+bool InTriangle(double ax, double ay, double bx, double by, double cx, double cy, double px, double py) {
+  const double d1 = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+  const double d2 = (cx - bx) * (py - by) - (cy - by) * (px - bx);
+  const double d3 = (ax - cx) * (py - cy) - (ay - cy) * (px - cx);
+  return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+}
+
+}  // namespace
+
+const char* library_file_name(int index) { return index >= 0 && index < 6 ? kLibraryNames[index] : nullptr; }
+
+DrawnPicture draw_picture(uint32_t id, int32_t width, int32_t height, Shape shape, uint16_t fill, uint16_t frame,
+                          int heading) {
+  DrawnPicture p;
+  p.id = id;
+  p.width = width;
+  p.height = height;
+  p.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kColourKey);
+  const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+  const double r = std::min(width, height) / 2.0;
+  // The arrow: a tip, two back corners and a notch, turned to the heading.
+  const double a = heading * M_PI / 180.0, s = std::sin(a), c = std::cos(a);
+  auto turn = [&](double x, double y, double* ox, double* oy) {
+    *ox = cx + x * c - y * s;
+    *oy = cy + x * s + y * c;
+  };
+  double tx, ty, lx, ly, rx, ry, nx, ny;
+  turn(0, -0.95 * r, &tx, &ty);
+  turn(-0.7 * r, 0.8 * r, &lx, &ly);
+  turn(0.7 * r, 0.8 * r, &rx, &ry);
+  turn(0, 0.35 * r, &nx, &ny);
+  auto inside = [&](double x, double y) -> bool {
+    if (x < 0 || y < 0 || x > width - 1 || y > height - 1) return false;
+    if (shape == Shape::Disc) return std::hypot(x - cx, y - cy) <= r - 0.5;
+    // The arrow: tip, right corner and notch; tip, notch and left corner.
+    return InTriangle(tx, ty, rx, ry, nx, ny, x, y) || InTriangle(tx, ty, nx, ny, lx, ly, x, y);
+  };
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint16_t& px = p.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      if (shape == Shape::Solid) {
+        const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+        px = edge ? frame : fill;
+      } else if (inside(x, y)) {
+        // A one-pixel frame: points inside whose neighbours are not all inside.
+        const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+        px = edge ? frame : fill;
+      }
+    }
+  return p;
+}
+
+bool parse_pictures(const std::string& text, PictureSource* out, std::string* error) {
+  *out = PictureSource{};
+  int library = 0;
+  std::map<int, std::set<uint32_t>> seen;
+  return for_each_source_line(text, error, [&](std::istringstream& words, const std::string& kind, const auto& fail) {
+    if (kind == "library") {
+      if (!(words >> library) || library < 0 || library > 5) return fail("library 0 to 5");
+      return true;
+    }
+    long long id = 0;
+    int32_t w = 0, h = 0;
+    std::string shapeWord, colour, frameWord, frameColour;
+    Shape shape = Shape::Solid;
+    if (kind == "headings") {
+      if (!(words >> w >> h >> colour)) return fail("headings W H RRGGBB [frame RRGGBB]");
+      shapeWord = "arrow";
+    } else if (kind == "picture" || kind == "symbol") {
+      if (!(words >> id >> w >> h >> shapeWord >> colour)) return fail(kind + " ID W H SHAPE RRGGBB [frame RRGGBB]");
+      if (id <= 0 || id > (kind == "symbol" ? 9999999LL : 599999999LL)) return fail("id out of range");
+    } else {
+      return fail("unknown line");
+    }
+    uint16_t fill = 0, frame = 0;
+    if (!ShapeOf(shapeWord, &shape)) return fail("shape solid, disc or arrow");
+    if (!Colour(colour, &fill)) return fail("colour RRGGBB");
+    frame = fill;
+    if (words >> frameWord) {
+      if (frameWord != "frame" || !(words >> frameColour) || !Colour(frameColour, &frame)) return fail("frame RRGGBB");
+    }
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return fail("size 1 to 512");
+    auto twice = [&](uint32_t pictureId) { return !seen[library].insert(pictureId).second; };
+    if (kind == "headings") {
+      if (twice(kHeadingIdBase)) return fail("headings twice in one library");
+      for (int k = 0; k < kHeadingSteps; ++k)
+        out->libraries[library].push_back(
+            draw_picture(kHeadingIdBase + static_cast<uint32_t>(k) * kHeadingIdStep, w, h, shape, fill, frame, 2 * k));
+    } else if (kind == "picture") {
+      if (twice(static_cast<uint32_t>(id))) return fail("picture id twice in one library");
+      out->libraries[library].push_back(draw_picture(static_cast<uint32_t>(id), w, h, shape, fill, frame));
+    } else {
+      out->symbols.push_back(draw_picture(static_cast<uint32_t>(id), w, h, shape, fill, frame));
+    }
+    return true;
+  });
+}
+
+std::vector<uint8_t> write_picture_package(std::vector<DrawnPicture> pictures) {
+  std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  std::vector<uint8_t> file(kPkgHeader, 0);
+  std::vector<uint32_t> offsets;
+  for (const DrawnPicture& p : pictures) {
+    offsets.push_back(static_cast<uint32_t>(file.size()));
+    AppendPixels(&file, p.pixels);
+  }
+  while (file.size() % 4) file.push_back(0);
+  const uint32_t indexOffset = static_cast<uint32_t>(file.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const DrawnPicture& p = pictures[i];
+    const size_t rec = file.size();
+    file.resize(rec + kIndexRecord, 0);
+    uint8_t* r = file.data() + rec;
+    wr_u32(r + kIndexId, p.id);
+    wr_u32(r + kIndexRecordAt, static_cast<uint32_t>(rec + kIndexPicture));
+    uint8_t* pic = r + kIndexPicture;
+    wr_u16(pic + kPicWidth, static_cast<uint16_t>(p.width));
+    wr_u16(pic + kPicHeight, static_cast<uint16_t>(p.height));
+    wr_u32(pic + kPicOffset, offsets[i]);
+    wr_u32(pic + kPicSize, static_cast<uint32_t>(p.pixels.size() * 2));
+    pic[kPicF0] = 0;  // stored, not compressed
+  }
+  const uint32_t count = static_cast<uint32_t>(pictures.size());
+  // The digest covers the whole index: extra length + 16 x count bytes.
+  const uint32_t extra = count * static_cast<uint32_t>(kIndexRecord - kPictureRecord);
+  wr_u32(file.data() + kPkgIndexOffset, indexOffset);
+  wr_u32(file.data() + kPkgEntryCount, count);
+  wr_u32(file.data() + kPkgDigestExtra, extra);
+  tmq_util_Md5(file.data() + indexOffset, static_cast<int32_t>(extra + kPictureRecord * count),
+               file.data() + kPkgDigest);
+  return file;
+}
+
+std::vector<uint8_t> write_symbol_file(std::vector<DrawnPicture> symbols) {
+  std::sort(symbols.begin(), symbols.end(),
+            [](const auto& a, const auto& b) { return static_cast<int32_t>(a.id) < static_cast<int32_t>(b.id); });
+  std::vector<uint8_t> file(kCodedHeader, 0);
+  wr_u32(file.data() + kCodedMark, kCodedFormat3);
+  const size_t tableAt = file.size();
+  file.resize(tableAt + kCodedEntry * symbols.size(), 0);
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const DrawnPicture& p = symbols[i];
+    const uint32_t dataAt = static_cast<uint32_t>(file.size());
+    AppendPixels(&file, p.pixels);
+    uint8_t* e = file.data() + tableAt + kCodedEntry * i;
+    wr_u32(e + kEntryCode, p.id);
+    wr_u16(e + kEntryWidth, static_cast<uint16_t>(p.width));
+    wr_u16(e + kEntryHeight, static_cast<uint16_t>(p.height));
+    wr_u32(e + kEntrySize, static_cast<uint32_t>(p.pixels.size() * 2));
+    wr_u32(e + kEntryOffset, dataAt);
+  }
+  uint8_t* d = file.data() + kCodedDescriptors + kCodedDescriptor * (kSymbolDescriptor - 1);
+  wr_u32(d + kCodedDescCount, static_cast<uint32_t>(symbols.size()));
+  wr_u32(d + kCodedDescOffset, static_cast<uint32_t>(tableAt));
+  return file;
+}
+
+}  // namespace shelldata

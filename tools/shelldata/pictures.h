@@ -1,0 +1,58 @@
+// shelldata's pictures: the resource libraries of the display resource sets
+// (picture packages with an MD5-checked index) and the symbol picture file
+// (coded pictures by code), drawn by the tool from a readable source.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace shelldata {
+
+// The colour drawn where a picture is transparent (16-bit RGB565).
+inline constexpr uint16_t kColourKey = 0xF81F;
+// Picture ids of the vehicle arrows by heading: base + step x 100,000, one
+// step per 2 degrees (180 steps), as the picture service forms them; the
+// arrow of step k points at 2k degrees.
+inline constexpr uint32_t kHeadingIdBase = 20100000;
+inline constexpr uint32_t kHeadingIdStep = 100000;
+inline constexpr int kHeadingSteps = 180;
+
+// A drawn 16-bit picture under its id (packages) or code (symbols).
+struct DrawnPicture {
+  uint32_t id = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint16_t> pixels;  // RGB565, rows top down
+};
+
+// Pictures source:
+//   library N                          the pictures below go into library N (0..5)
+//   picture ID W H SHAPE RRGGBB [frame RRGGBB]   SHAPE: solid, disc, arrow
+//   headings W H RRGGBB [frame RRGGBB]  the 180 vehicle arrows of the library
+//   symbol CODE W H SHAPE RRGGBB [frame RRGGBB]  a map symbol (coded picture)
+struct PictureSource {
+  std::map<int, std::vector<DrawnPicture>> libraries;
+  std::vector<DrawnPicture> symbols;
+};
+bool parse_pictures(const std::string& text, PictureSource* out, std::string* error);
+
+// Shapes the tool draws; an arrow points at `heading` degrees (clockwise from
+// up). Outside the shape the picture holds kColourKey.
+enum class Shape { Solid, Disc, Arrow };
+DrawnPicture draw_picture(uint32_t id, int32_t width, int32_t height, Shape shape, uint16_t fill, uint16_t frame,
+                          int heading = 0);
+
+// A picture package: 80-byte header (index digest, index offset, entry count,
+// digest extra length), the pictures' pixels, then the index sorted by id.
+std::vector<uint8_t> write_picture_package(std::vector<DrawnPicture> pictures);
+// The coded-picture file (format 3) with the symbols in the table that map
+// symbols are looked up in (category 1); the other tables are empty.
+std::vector<uint8_t> write_symbol_file(std::vector<DrawnPicture> symbols);
+
+// The library file names of the display resource sets (index 0..5).
+const char* library_file_name(int index);
+inline constexpr char kSymbolFileName[] = "quelvardpicsymbol.dll";
+
+}  // namespace shelldata
