@@ -26,8 +26,9 @@ namespace {
 
 constexpr double kTrustedSpeed = 1.5;  // metres per second: below it the course is not a heading
 constexpr double kMetresPerSecondPerKnot = 0.5144444;
-constexpr double kEndDistance = 5.0;  // metres before a road's end at which the crossing starts
-constexpr double kLostLimit = 15.0;   // metres driven at a crossing without a record before unlocking
+constexpr double kEndDistance = 5.0;      // metres before a road's end at which the crossing starts
+constexpr double kNearExitMetres = 30.0;  // the crossing starts when the road's exit is this near
+constexpr double kLostLimit = 15.0;       // metres driven at a crossing without a record before unlocking
 constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
@@ -261,7 +262,12 @@ int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
     for (int i = rec.shape_segment; i > 0; --i)
       remaining += tmq_loc_MetresBetween(pts[i], pts[i - 1], s->units_per_metre_x, s->units_per_metre_y);
   }
-  if (!past && remaining > kEndDistance) return 0;
+  // The crossing also starts when the road's exit lies near the record's point: a
+  // foot past an inner piece of a bending road sits on a corner short of the end.
+  const TmqMapPoint exit = pts[forward ? sh.count - 1 : 0];
+  const bool near_exit =
+      tmq_loc_MetresBetween(rec.point, exit, s->units_per_metre_x, s->units_per_metre_y) < kNearExitMetres;
+  if (!past && remaining > kEndDistance && !near_exit) return 0;
   SetAnchorAtEnd(m, rec.candidate, rec.direction);
   return 1;
 }
@@ -679,7 +685,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
       const TmqLocCandidateRecord& o = m->records[i];
       if (tmq_loc_SameLink(m->candidates[o.candidate], ref) || rec.rate - o.rate >= m->rate_margin) continue;
       // A road left behind at its end is no rival.
-      if ((o.direction == 1 && o.kind == 2) || (o.direction == 0 && o.kind == 1)) continue;
+      if (tmq_loc_RecordBehindRoad(m, i) == 1) continue;
       rival = 1;
     }
     if (!earlier || !rival) EndHistory(m);
