@@ -359,6 +359,41 @@ TEST(MatchCrossing, RoadBendingBeforeItsEndHandsOverAtTheNode) {
   }
 }
 
+// Two ways on that part at a small angle and run on side by side 6 m apart: the
+// way on locked past the node is the one the fixes since the node kept to, not the
+// one a single stray fix at the lock lies nearer to.
+TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
+  drawn::Options options;
+  options.metres_y = 3;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----b---------c
+           \
+            d-------e
+  )",
+                                  R"(
+    | nodes | name       |
+    | ab    | Main Road  |
+    | bc    | Main Road  |
+    | bde   | Side Road  |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  const double south = (b.y - P(net.set.at('d')).y) / 6.0;  // map units a metre north-south
+  Steering st;
+  st.Drive(a, b, 90);
+  const double len = match_drive::GroundMetres(b, c);
+  for (double d = 10; d <= 50; d += 10) {
+    const double t = d / len;
+    TmqMapPoint p{static_cast<int32_t>(b.x + t * (c.x - b.x)), b.y};
+    if (d == 30) p.y -= static_cast<int32_t>(5 * south);  // one fix 5 m towards Side Road
+    st.m.fix(st.Fix(p, 90));
+    if (d != 30) EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
+  }
+  EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
+}
+
 // Standing (no trusted heading), a search within 15 m of the matched position
 // starts from that position and its heading.
 TEST(MatchRecovery, StandingSearchStartsFromTheMatchedPosition) {

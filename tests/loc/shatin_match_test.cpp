@@ -406,12 +406,13 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
 }
 
 // 48 routes per case: twelve gave figures that swung by three points between
-// seeds. At 8 m the floor is the goal (97%); at 5 m the floor holds today's figure
-// against regressions and lies below the goal (99%).
+// seeds (with 48, other seeds give 98.1-99.0% at 5 m). At 8 m the floor lies above
+// the goal (97%); at 5 m the floors hold today's figures (99.0% and 98.6% with
+// dropouts) against regressions, a little below them.
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
                          ::testing::Values(NoiseCase{0, 0, 0.995, 5}, NoiseCase{2, 0, 0.995, 5},
-                                           NoiseCase{5, 0, 0.984, 10}, NoiseCase{5, 0.1, 0.984, 10},
-                                           NoiseCase{8, 0, 0.97, 20}),
+                                           NoiseCase{5, 0, 0.988, 10}, NoiseCase{5, 0.1, 0.984, 10},
+                                           NoiseCase{8, 0, 0.975, 20}),
                          [](const ::testing::TestParamInfo<NoiseCase>& i) {
                            return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
                                   std::to_string(static_cast<int>(i.param.dropout * 100));
