@@ -1,6 +1,8 @@
 // Engine creation joins guidance to the voice prompts: a route planned on a
 // drawn map and driven fix by fix through the location update has its turn
 // prompt queued before the junction and its destination prompt at the end.
+// Positioning tells the map module its matched link on the way, so the route
+// ahead of the vehicle (map slot 107) is drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +31,8 @@
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
 #include "support/drawn_map.h"
+#include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
 #endif
 
 using namespace coretest;
@@ -180,6 +184,9 @@ TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
   ev.queueDuePrompt = queue_and_note;
   tmq_gd_SetPromptEvents(&ev);
   uint32_t status = 0;
+  // Before the first fix the position is on no link.
+  int32_t noCell = 0, noLink = 0;
+  EXPECT_EQ(tmq_hc_loc_MatchedLink(&noCell, &noLink, nullptr), -1);
   for (int i = 0; i <= eastFixes + southFixes + 3; ++i) {
     mapc::MapPoint p;
     int16_t course;
@@ -194,6 +201,22 @@ TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
     const TmqLocInput in = Fix(p, i, course);
     ASSERT_EQ(tmq_hc_loc_PushInput(&L->input, &in, nullptr), 0);
     tmq_hc_loc_UpdateLocked(&status);
+    if (i == eastFixes / 2) {
+      // Half-way along Main Street positioning tells the map module its matched
+      // link, and slot 107 draws the route ahead of the vehicle into the caller's pixels.
+      int32_t cell = 0, link = -1;
+      int along = -1;
+      ASSERT_EQ(tmq_hc_loc_MatchedLink(&cell, &link, &along), 0);
+      EXPECT_EQ(cell, L->matched.output.cellId);
+      EXPECT_EQ(link, L->matched.output.linkId);
+      EXPECT_EQ(along, (L->matched.output.status & kOutAlongLink) != 0 ? 1 : 0);
+      constexpr int kWidth = 160, kHeight = 120;
+      const int32_t rect[4] = {0, 0, kWidth - 1, kHeight - 1}, anchor[2] = {kWidth / 2, kHeight / 2};
+      std::vector<uint32_t> pixels(kWidth * kHeight, 0);
+      EXPECT_EQ(tmq_hc_map_RenderWindow(rect, anchor, 5000, 0, 0, 0, 0, reinterpret_cast<intptr_t>(pixels.data()),
+                                        kWidth, kHeight, -1),
+                0);
+    }
   }
   // The turn right at b is announced at its distances and again just before
   // it, all ahead of the junction; then the destination, last as the arrival.

@@ -247,8 +247,10 @@ TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
     // Off every road: the locked road is left, the state unlocked.
     for (int i = 0; i < 3; ++i) st.m.fix(st.Fix(far_off, 90));
     EXPECT_EQ(st.m.state->matching_state, kMatchUnlocked);
-    // Back on the road: locked again after the confirmation fixes.
-    const auto states = st.Drive(mid, b, 90);
+    // Back on the road: locked again after the confirmation fixes (stopping short
+    // of the dead end, where the crossing would start).
+    const TmqMapPoint short_of_b{b.x - (b.x - mid.x) / 4, b.y};
+    const auto states = st.Drive(mid, short_of_b, 90);
     EXPECT_EQ(states.back(), kMatchLocked);
     EXPECT_EQ(st.m.state->match_link, ab.link);
   }
@@ -316,6 +318,80 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
     EXPECT_EQ(st.m.state->anchor_flag, 0) << c.what;
     EXPECT_EQ(st.m.state->road_hold_flag, st.m.matcher->history) << c.what;
   }
+}
+
+// A road that bends just before its end node: past the node, where the vehicle
+// turns again, the fix lies beyond the corner of the piece before the bend, which
+// fits the course where the bent piece does not. The matcher still reaches the road's end there and
+// takes the way on once the vehicle is on it.
+TEST(MatchCrossing, RoadBendingBeforeItsEndHandsOverAtTheNode) {
+  drawn::Options options;
+  options.metres_x = 8;
+  options.metres_y = 8;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----k
+          |
+          b---------c
+          |
+          |
+          d
+  )",
+                                  R"(
+    | nodes | name       |
+    | akb   | Bend Road  |
+    | bc    | Main Road  |
+    | bd    | Side Road  |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c');
+  const TmqMapPoint a = P(net.set.at('a')), k = P(net.set.at('k')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  Steering st;
+  st.Drive(a, k, 90);
+  st.Drive(k, b, 180);
+  ASSERT_EQ(st.m.state->match_link, net.link('a', 'b').link);
+  // Along Main Road in 5 m steps: 15 m past b and on, the way on is matched.
+  const double len = match_drive::GroundMetres(b, c);
+  for (double d = 5; d < len - 10; d += 5) {
+    const double t = d / len;
+    st.m.fix(st.Fix({static_cast<int32_t>(b.x + t * (c.x - b.x)), static_cast<int32_t>(b.y + t * (c.y - b.y))}, 90));
+    if (d >= 15) EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
+  }
+}
+
+// Two ways on that part at a small angle and run on side by side 6 m apart: the
+// way on locked past the node is the one the fixes since the node kept to, not the
+// one a single stray fix at the lock lies nearer to.
+TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
+  drawn::Options options;
+  options.metres_y = 3;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----b---------c
+           \
+            d-------e
+  )",
+                                  R"(
+    | nodes | name       |
+    | ab    | Main Road  |
+    | bc    | Main Road  |
+    | bde   | Side Road  |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  const double south = (b.y - P(net.set.at('d')).y) / 6.0;  // map units a metre north-south
+  Steering st;
+  st.Drive(a, b, 90);
+  const double len = match_drive::GroundMetres(b, c);
+  for (double d = 10; d <= 50; d += 10) {
+    const double t = d / len;
+    TmqMapPoint p{static_cast<int32_t>(b.x + t * (c.x - b.x)), b.y};
+    if (d == 30) p.y -= static_cast<int32_t>(5 * south);  // one fix 5 m towards Side Road
+    st.m.fix(st.Fix(p, 90));
+    if (d != 30) EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
+  }
+  EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
 
 // Standing (no trusted heading), a search within 15 m of the matched position

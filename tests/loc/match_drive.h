@@ -55,6 +55,7 @@ struct Fix {
   int32_t truth_cell = 0;
   int16_t truth_link = 0;
   double from_change = 1e9;  // metres along the path to the nearest link change
+  double along = 0;          // metres along the path of the true position
 };
 
 struct Result {
@@ -145,6 +146,7 @@ inline Result Drive(const std::vector<PathPoint>& path, const Options& o, Matchi
     Fix f;
     f.truth_cell = b.cell;
     f.truth_link = b.link;
+    f.along = d;
     const double nx = noise(rng) * o.sigma, ny = noise(rng) * o.sigma, nc = noise(rng) * o.course_sigma;
     const int index = static_cast<int>(res.fixes.size());
     const bool in_outage = index >= o.outage_start && index < o.outage_start + o.outage_length;

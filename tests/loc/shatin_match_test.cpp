@@ -129,7 +129,60 @@ struct Tally {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
   }
   double rate() const { return fixes ? static_cast<double>(correct) / fixes : 0; }
+  // The wrong fixes by where they fell: in the first fixes after the lock, on a
+  // road left or not yet reached at a link change (within 60 m of it), on a
+  // stretch shorter than 40 m, unmatched, or on a road the drive never took there.
+  int miss_start = 0, miss_late = 0, miss_early = 0, miss_short = 0, miss_unmatched = 0, miss_aside = 0;
+  void print_misses() const {
+    std::printf(
+        "  wrong fixes: %d after the start, %d still on the road left, %d already on the road ahead, %d on short "
+        "links, %d unmatched, %d on a road beside\n",
+        miss_start, miss_late, miss_early, miss_short, miss_unmatched, miss_aside);
+  }
 };
+
+// The stretches of a path that run on one link, with where they start and end.
+struct Run {
+  int32_t cell;
+  int16_t link;
+  double from, to;
+};
+std::vector<Run> RunsOf(const std::vector<match_drive::PathPoint>& path) {
+  std::vector<Run> runs;
+  double d = 0;
+  for (size_t i = 1; i < path.size(); ++i) {
+    const double step = match_drive::GroundMetres(path[i - 1].p, path[i].p);
+    if (runs.empty() || runs.back().cell != path[i].cell || runs.back().link != path[i].link)
+      runs.push_back({path[i].cell, path[i].link, d, d});
+    d += step;
+    runs.back().to = d;
+  }
+  return runs;
+}
+
+// Files a wrong fix under its kind.
+void FileMiss(Tally* t, const std::vector<Run>& runs, const match_drive::Fix& f, bool start) {
+  if (start) {
+    ++t->miss_start;
+    return;
+  }
+  if (!f.matched) {
+    ++t->miss_unmatched;
+    return;
+  }
+  size_t k = 0;
+  while (k + 1 < runs.size() && runs[k].to < f.along) ++k;
+  const auto same = [&](size_t i) { return i < runs.size() && runs[i].cell == f.cell && runs[i].link == f.link; };
+  if (k > 0 && same(k - 1) && f.along - runs[k].from < 60) {
+    ++t->miss_late;
+  } else if (same(k + 1) && runs[k].to - f.along < 60) {
+    ++t->miss_early;
+  } else if (runs[k].to - runs[k].from < 40) {
+    ++t->miss_short;
+  } else {
+    ++t->miss_aside;
+  }
+}
 
 Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int outage_start = -1) {
   ShaTin* st = Extract();
@@ -173,10 +226,13 @@ Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int out
       while (i + k < res.fixes.size() && !on(res.fixes[i + k]) && k < 20) ++k;
       t.switches.push_back(k);
     }
-    for (size_t i = res.first_lock < 0 ? 0 : res.first_lock; i < res.fixes.size(); ++i) {
+    const std::vector<Run> runs = RunsOf(path);
+    const size_t counted = res.first_lock < 0 ? 0 : static_cast<size_t>(res.first_lock);
+    for (size_t i = counted; i < res.fixes.size(); ++i) {
       if (!res.fixes[i].delivered) continue;
       ++t.fixes;
       t.correct += res.fixes[i].correct ? 1 : 0;
+      if (!res.fixes[i].correct) FileMiss(&t, runs, res.fixes[i], i < counted + 10);
     }
   }
   return t;
@@ -209,6 +265,7 @@ TEST_P(ShaTinDrives, MatchedRoadRate) {
       "95%% %d, slowest %d\n",
       c.sigma, c.dropout * 100, t.routes, t.fixes, t.rate() * 100, t.lock_late, t.max_lock_in, t.switches.size(),
       t.switch_percentile(0.5), t.switch_percentile(0.95), t.switch_percentile(1.0));
+  t.print_misses();
   ASSERT_GE(t.routes, 32);
   EXPECT_GE(t.rate(), c.min_rate);
   EXPECT_LE(t.max_lock_in, c.max_lock_in);
@@ -349,12 +406,13 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
 }
 
 // 48 routes per case: twelve gave figures that swung by three points between
-// seeds. At 8 m the floor is the goal (97%); at 5 m the floor holds today's figure
-// against regressions and lies below the goal (99%).
+// seeds (with 48, other seeds give 98.1-99.0% at 5 m). At 8 m the floor lies above
+// the goal (97%); at 5 m the floors hold today's figures (99.0% and 98.6% with
+// dropouts) against regressions, a little below them.
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
                          ::testing::Values(NoiseCase{0, 0, 0.995, 5}, NoiseCase{2, 0, 0.995, 5},
-                                           NoiseCase{5, 0, 0.98, 10}, NoiseCase{5, 0.1, 0.98, 10},
-                                           NoiseCase{8, 0, 0.97, 20}),
+                                           NoiseCase{5, 0, 0.988, 10}, NoiseCase{5, 0.1, 0.984, 10},
+                                           NoiseCase{8, 0, 0.975, 20}),
                          [](const ::testing::TestParamInfo<NoiseCase>& i) {
                            return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
                                   std::to_string(static_cast<int>(i.param.dropout * 100));

@@ -14,11 +14,16 @@ constexpr double kRouteRateLimit = 0.2;
 
 bool Usable(const TmqLocCandidateRecord& r) { return r.beyond == 0; }
 
-bool Behind(const TmqLocCandidateRecord& r) {
-  return (r.direction == 1 && r.kind == 2) || (r.direction == 0 && r.kind == 1);
-}
-
 }  // namespace
+
+int tmq_loc_RecordBehindRoad(const TmqLocMatcher* m, int r) {
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const int32_t last_piece = m->shapes[rec.candidate].count - 2;
+  return (rec.direction == 1 && rec.kind == 2 && rec.shape_segment >= last_piece) ||
+                 (rec.direction == 0 && rec.kind == 1 && rec.shape_segment == 0)
+             ? 1
+             : 0;
+}
 
 int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
   TmqLocContinuity& c = m->lock;
@@ -94,7 +99,7 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
       result = m->records[b].rate >= threshold ? b : h;
       // The route's way on wins when it is close in rate and does not lie behind.
       if (br >= 0 && br != result && m->records[result].rate - m->records[br].rate <= kRouteRateLimit &&
-          !Behind(m->records[br]))
+          tmq_loc_RecordBehindRoad(m, br) == 0)
         result = br;
       break;
     }

@@ -8,6 +8,10 @@
 struct TmqLocMatcher;
 struct TmqLocState;
 
+// 1 when record r lies behind its road: its foot is past the road's last point in
+// its travel direction. A foot past an inner piece of the shape is the corner where
+// the next piece starts, still on the road.
+int tmq_loc_RecordBehindRoad(const TmqLocMatcher* m, int r);
 // The record chosen, -1 none.
 int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s);
 // Confirms record r (its candidate link) for the lock counter: consecutive fixes on

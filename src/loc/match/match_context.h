@@ -61,6 +61,14 @@ struct TmqLocNodeAnchor {
   int16_t valid;
 };
 
+// A way on of the crossing held, with its best rates summed over the fixes since
+// the vehicle left the road it arrived by.
+struct TmqLocWayOnEvidence {
+  TmqLinkRef ref;
+  double rate_sum;
+};
+inline constexpr int32_t kLocWayOnMax = 20;
+
 struct TmqLocMatcher {
   TmqLocMatchSeam seam;
   // Candidates of this fix; entry 100 is the locked road.
@@ -88,6 +96,8 @@ struct TmqLocMatcher {
   int16_t no_match_count;
   int32_t no_match_guard_time;
   TmqLocNodeAnchor anchor;
+  TmqLocWayOnEvidence way_on[kLocWayOnMax];
+  int32_t way_on_count;
   int16_t node_distance;        // metres: how near a road end counts as reached
   int16_t acceptance_distance;  // metres beyond the node anchor at which a crossing choice locks
   int32_t tracked_fixes;

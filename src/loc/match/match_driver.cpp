@@ -26,8 +26,9 @@ namespace {
 
 constexpr double kTrustedSpeed = 1.5;  // metres per second: below it the course is not a heading
 constexpr double kMetresPerSecondPerKnot = 0.5144444;
-constexpr double kEndDistance = 5.0;  // metres before a road's end at which the crossing starts
-constexpr double kLostLimit = 15.0;   // metres driven at a crossing without a record before unlocking
+constexpr double kEndDistance = 5.0;      // metres before a road's end at which the crossing starts
+constexpr double kNearExitMetres = 30.0;  // the crossing starts when the road's exit is this near
+constexpr double kLostLimit = 15.0;       // metres driven at a crossing without a record before unlocking
 constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
@@ -235,6 +236,7 @@ void SetAnchorAtEnd(TmqLocMatcher* m, int candidate, int direction) {
   const TmqLocCandidateShape& sh = m->shapes[candidate];
   const TmqLinkRef& ref = m->candidates[candidate];
   m->anchor.valid = 1;
+  m->way_on_count = 0;
   m->anchor.cell = ref.cell_id;
   m->anchor.link = static_cast<int16_t>(ref.code & 0xFFFF);
   m->anchor.node = direction == 1 ? sh.end_node : sh.start_node;
@@ -261,7 +263,12 @@ int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
     for (int i = rec.shape_segment; i > 0; --i)
       remaining += tmq_loc_MetresBetween(pts[i], pts[i - 1], s->units_per_metre_x, s->units_per_metre_y);
   }
-  if (!past && remaining > kEndDistance) return 0;
+  // The crossing also starts when the road's exit lies near the record's point: a
+  // foot past an inner piece of a bending road sits on a corner short of the end.
+  const TmqMapPoint exit = pts[forward ? sh.count - 1 : 0];
+  const bool near_exit =
+      tmq_loc_MetresBetween(rec.point, exit, s->units_per_metre_x, s->units_per_metre_y) < kNearExitMetres;
+  if (!past && remaining > kEndDistance && !near_exit) return 0;
   SetAnchorAtEnd(m, rec.candidate, rec.direction);
   return 1;
 }
@@ -300,6 +307,47 @@ void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
       if (tail < kLocCandidateMax) open[tail++] = {next[i], reach};
     }
   }
+}
+
+// Adds this fix's best rate of every way on to its sum (a way on without a record
+// this fix gets nothing).
+void AddWayOnEvidence(TmqLocMatcher* m) {
+  for (int32_t c = 0; c < m->ahead_count; ++c) {
+    const TmqLinkRef& ref = m->candidates[c];
+    if (tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax])) continue;
+    double best = -1;
+    for (int32_t i = 0; i < m->record_count; ++i)
+      if (m->records[i].candidate == c && m->records[i].beyond == 0) best = std::max(best, m->records[i].rate);
+    if (best < 0) continue;
+    int32_t k = 0;
+    while (k < m->way_on_count && !tmq_loc_SameLink(m->way_on[k].ref, ref)) ++k;
+    if (k == m->way_on_count) {
+      if (k == kLocWayOnMax) continue;
+      m->way_on[m->way_on_count++] = {ref, 0.0};
+    }
+    m->way_on[k].rate_sum += best;
+  }
+}
+
+// The record to lock at the crossing: the best record of this fix of the way on
+// with the highest summed rate, r when no way on has a record.
+int BestWayOnRecord(const TmqLocMatcher* m, int r) {
+  int best = -1;
+  double best_sum = -1;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& rec = m->records[i];
+    if (rec.candidate >= m->ahead_count || rec.beyond != 0) continue;
+    const TmqLinkRef& ref = m->candidates[rec.candidate];
+    double sum = -1;
+    for (int32_t k = 0; k < m->way_on_count; ++k)
+      if (tmq_loc_SameLink(m->way_on[k].ref, ref)) sum = m->way_on[k].rate_sum;
+    if (sum < 0) continue;
+    if (best < 0 || sum > best_sum || (sum == best_sum && rec.rate > m->records[best].rate)) {
+      best = i;
+      best_sum = sum;
+    }
+  }
+  return best < 0 ? r : best;
 }
 
 void Unlock(TmqLocMatcher* m, TmqLocState* s) {
@@ -666,20 +714,25 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   }
   WriteChosen(m, s, r);
   if (same) return 0;
+  AddWayOnEvidence(m);
   // A way on is locked once the vehicle is well past the node (or half way along a
-  // short way on).
+  // short way on): the way on that was best over the fixes since the node.
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
   const double len = tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, s->units_per_metre_x, s->units_per_metre_y);
   if (beyond >= std::min(kLockBeyondAnchor, len / 2)) {
+    const int w = BestWayOnRecord(m, r);
+    if (w != r) WriteChosen(m, s, w);
+    const TmqLocCandidateRecord& won = m->records[w];
+    const TmqLinkRef& won_ref = m->candidates[won.candidate];
     // A rival road close in rate keeps history mode on past the crossing; rivals of
     // an earlier crossing still in view stay rivals, with that crossing's anchor.
     const bool earlier = m->history != 0;
     int16_t rival = 0;
     for (int32_t i = 0; i < m->record_count; ++i) {
       const TmqLocCandidateRecord& o = m->records[i];
-      if (tmq_loc_SameLink(m->candidates[o.candidate], ref) || rec.rate - o.rate >= m->rate_margin) continue;
+      if (tmq_loc_SameLink(m->candidates[o.candidate], won_ref) || won.rate - o.rate >= m->rate_margin) continue;
       // A road left behind at its end is no rival.
-      if ((o.direction == 1 && o.kind == 2) || (o.direction == 0 && o.kind == 1)) continue;
+      if (tmq_loc_RecordBehindRoad(m, i) == 1) continue;
       rival = 1;
     }
     if (!earlier || !rival) EndHistory(m);
@@ -689,10 +742,10 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
       // came in among them).
       m->history_count = 0;
       for (int32_t i = 0; i < m->candidate_count && m->history_count < kLocCandidateMax; ++i)
-        if (!tmq_loc_SameLink(m->candidates[i], ref)) m->history_links[m->history_count++] = m->candidates[i];
+        if (!tmq_loc_SameLink(m->candidates[i], won_ref)) m->history_links[m->history_count++] = m->candidates[i];
       if (!earlier) m->history_anchor = a;
     }
-    Lock(m, r);
+    Lock(m, w);
     m->anchor.valid = 0;
     m->tracked_fixes = 0;
     s->matching_state = kMatchLocked;

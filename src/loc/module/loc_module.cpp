@@ -18,6 +18,7 @@
 #include "platform/config.h"
 #include "platform/file.h"
 #include "platform/handle.h"
+#include "tile/module/map_module.h"
 
 namespace {
 
@@ -183,6 +184,8 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   const int r = tmq_hc_loc_Init(L, static_cast<TmqLocState*>(context->engine->positioningState), params->createFlags,
                                 params_path_of(hs));
   if (r != 0) return r;
+  // The map module places the vehicle on the route by the matched link.
+  tmq_hc_map_SetMatchedLinkSource(tmq_hc_loc_MatchedLink);
   // The receiver's port, when the unit has one mapped.
   const std::string port = plat::config_value(kGpsPortKey, kGpsDefaultPort);
   if (!port.empty() && (port[0] == '/' || !plat::serial_host_path(port.c_str()).empty())) {
@@ -215,6 +218,7 @@ int update() {
 void release(TmqContext*) {
   TmqHcLocState* L = g_state;
   if (L == nullptr) return;
+  tmq_hc_map_SetMatchedLinkSource(nullptr);
   tmq_hc_loc_Uninit(L);
   g_state = nullptr;
   L->~TmqHcLocState();

@@ -75,7 +75,7 @@ struct TmqHcLocState {
   uint32_t routeOptions = 0;  // the route options word until route planning owns it
   // The route options' three speed limits (km/h): road class group 2, groups 3-4, others.
   uint16_t speedLimits[3] = {};
-  double shownSpeed = 0;      // km/h
+  double shownSpeed = 0;  // km/h
   int32_t speedSum = 0;
   int32_t speedCount = 0;
   int32_t speedHistory[kSpeedHistoryLength] = {-1, -1, -1, -1, -1};
@@ -186,6 +186,10 @@ const TmqGpsFix* tmq_hc_loc_GetLastGpsFix(int caller_holds_lock);
 int tmq_hc_loc_HasGpsFix(int caller_holds_lock);
 int tmq_hc_loc_IsGpsUsable(int caller_holds_lock);
 int tmq_hc_loc_GetMatchFlag();
+// The link the position is matched on: 0 with its cell, link number and whether the
+// vehicle travels along the link's digitised direction (1) or against it (0); -1
+// while the position is on no link.
+int tmq_hc_loc_MatchedLink(int32_t* cell, int32_t* link, int* along_digitised);
 int tmq_hc_loc_GetAuxFlag();
 TmqLocOutput* tmq_hc_loc_GetAux();
 int tmq_hc_loc_SetInputMode(TmqHcLocState* L, int32_t mode);

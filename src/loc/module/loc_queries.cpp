@@ -136,6 +136,18 @@ int tmq_hc_loc_GetMatchFlag() {
   return L != nullptr && (L->input.flags & kLocFlagOnRoad) ? 1 : 0;
 }
 
+int tmq_hc_loc_MatchedLink(int32_t* cell, int32_t* link, int* along_digitised) {
+  return locked(0, [&](TmqHcLocState* L) {
+    if (L == nullptr) return -1;
+    const TmqLocOutput& m = L->matched.output;
+    if (m.linkId < 0 || m.cellId <= 0 || match_class(m) == 0) return -1;
+    if (cell != nullptr) *cell = m.cellId;
+    if (link != nullptr) *link = m.linkId;
+    if (along_digitised != nullptr) *along_digitised = (m.status & kOutAlongLink) != 0 ? 1 : 0;
+    return 0;
+  });
+}
+
 int tmq_hc_loc_GetAuxFlag() {
   const TmqHcLocState* L = tmq_hc_loc_GetState();
   return L != nullptr && (L->promptOption & kPromptSuspended) ? 1 : 0;

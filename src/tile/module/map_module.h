@@ -484,6 +484,8 @@ TmqProc tmq_hc_map_HostSlot(const TmqHcMapState* state, int slot);
 void tmq_hc_map_SetFrameDrawer(TmqHcMapFrameDrawer drawer);
 void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source);
 void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
+// Positioning's matched-link answer alone (the `matchedLink` neighbour; null clears it).
+void tmq_hc_map_SetMatchedLinkSource(int (*source)(int32_t* cellId, int32_t* link, int* alongDigitised));
 // Route following with the voice output held.
 void tmq_hc_map_RunRouteFollowing(TmqHcMapState* state, int a, int b);
 

@@ -77,6 +77,11 @@ void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* n) {
   g_state.neighbours = g_neighbours;
 }
 
+void tmq_hc_map_SetMatchedLinkSource(int (*source)(int32_t*, int32_t*, int*)) {
+  g_neighbours.matchedLink = source;
+  g_state.neighbours.matchedLink = source;
+}
+
 void tmq_hc_map_RunRouteFollowing(TmqHcMapState* s, int a, int b) {
   if (!s || !s->neighbours.routeFollow) return;
   if (s->neighbours.holdVoice) s->neighbours.holdVoice(1);
