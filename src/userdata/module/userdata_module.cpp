@@ -2,10 +2,12 @@
 #include "userdata/module/userdata_module.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/api_tables.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
+#include "userdata/addressbook/address_book.h"
 #include "userdata/avoid/avoided_roads.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_file_api.h"
@@ -18,8 +20,29 @@ int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
   return params != nullptr ? params->countC : 0;
 }
 
+namespace {
+
+// The address book's work buffer, laid out at creation.
+std::vector<uint8_t> g_addressBookArea;
+
+int setup_address_book(const TmqCreateParams* params) {
+  TmqAddressBookParams p;
+  if (params != nullptr) {
+    // Entry capacity; counts C and D give the categories and categories per entry.
+    p.entryCapacity = params->addressBookCapacity;
+    p.categoryCapacity = params->countC;
+    p.categoriesPerEntry = params->countD;
+  }
+  const int32_t size = tmq_ud_addr_SetupList(nullptr, nullptr, &p);
+  g_addressBookArea.assign(static_cast<size_t>(size > 0 ? size : 0), 0);
+  return tmq_ud_addr_SetupList(tmq_ud_addr_GetState(), g_addressBookArea.data(), &p);
+}
+
+}  // namespace
+
 int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
   tmq_ud_rs_Setup(tmq_ud_SchemeCapacity(params));
+  setup_address_book(params);
   tmq_ud_avoid_Setup(params != nullptr ? params->avoidRoadCapacity : 0);
   // The itineraries exist in the user-data catalogue mode, with the capacities
   // the creation parameters give them; this build's parameters carry none,
@@ -44,6 +67,7 @@ void tmq_ud_StoresLoad(TmqContext* context) {
   if (core != nullptr && (core->flags & TMQ_CORE_ONLINE)) register_online_routes(tmq_ud_UserFolder(nullptr));
   tmq_ud_SetFolderChangedHook(register_online_routes);
   tmq_ud_rs_Load();
+  tmq_ud_addr_Load();
   tmq_ud_avoid_Load();
   tmq_ud_it_Load();
 }
@@ -51,6 +75,8 @@ void tmq_ud_StoresLoad(TmqContext* context) {
 void tmq_ud_StoresRelease(TmqContext*) {
   tmq_ud_SetFolderChangedHook(nullptr);
   tmq_ud_rs_Release();
+  tmq_ud_addr_Release();
+  std::vector<uint8_t>().swap(g_addressBookArea);
   tmq_ud_avoid_Release();
   tmq_ud_it_Release();
   tmq_ud_ResetFileSlots();
