@@ -21,6 +21,7 @@ inline constexpr int kGlOneWayShift = 16;
 struct TmqDalCell;
 struct TmqEngine;
 struct TmqGlLayer;
+struct TmqGlRoadLabelSet;
 struct TmqTileFeatureQuery;
 struct TmqGlImageSlot;
 struct TmqTileRenderer;
@@ -52,6 +53,7 @@ struct TmqGlSceneSettings {
   uint32_t displayFlags = 0;
   uint32_t optionWord = 0;
   const TmqGlSceneOps* ops = nullptr;
+  TmqGlRoadLabelSet* roadLabels = nullptr;  // the road-label cells of perspective views and their text arena
 
   int32_t LayerScale() const {
     return static_cast<int32_t>((layerScaleWord & kGlLayerScaleMask) >> kGlLayerScaleShift);
