@@ -304,6 +304,12 @@ TEST(AreaBuilder, PlusAreasGetWallsLevelsAndGroundCopies) {
   const float storey = 3.0f * 1.0f + 3.0f * 0.5f;  // level 15: one storey and a half
   EXPECT_FLOAT_EQ(raised.layer.vertices[0].z, storey + 0.3f);
   EXPECT_EQ(raised.layer.vertexCount, 4 + 4 + 10);
+  // Levels above 100 are drawn at 100, their ground copy in the top level group.
+  Rig top(1u << 20, kGlGroupPlus);
+  top.layer.state |= kGlLayerStencil;
+  ASSERT_EQ(top.Build(kGlAreaRecordPlus, 3, area_rig::PlusRecord(4, 6), PlusSquare(105)), 0);
+  EXPECT_EQ(top.layer.batches[0].level, 100);
+  EXPECT_EQ(top.layer.levelGroupCount[kGlLevelGroups - 1], 6u);
   // Without stencil layering there is no ground copy.
   Rig flat(1u << 20, kGlGroupPlus);
   ASSERT_EQ(flat.Build(kGlAreaRecordPlus, 3, area_rig::PlusRecord(4, 6), PlusSquare(15)), 0);

@@ -72,17 +72,26 @@ struct Rig {
   }
   uint32_t* End() { return block.data() + block.size(); }
 
-  // Lays the record (and part 1 behind it) into the cell block and builds it.
-  int Build(int kind, int32_t featureClass, const std::vector<uint8_t>& record,
-            const std::vector<uint8_t>& part1 = {}) {
+  // Lays the record (and for plus-block records its parts 1 and 2 behind it)
+  // into the cell block and runs the builder on it.
+  using Builder = int (*)(TmqTileFeatureQuery*, TmqTileRenderer*, TmqDalCell*);
+  int Build(int kind, int32_t featureClass, const std::vector<uint8_t>& record, const std::vector<uint8_t>& part1 = {},
+            const std::vector<uint8_t>& part2 = {}, Builder builder = &tmq_gl_BuildAreaFeature) {
+    const bool plus = kind >= kGlAreaRecordPlus && kind <= kGlAreaRecordPlus + 2;
     cellBlock.assign(cell_block::kHeaderSize, 0);
-    cellBlock[cell_block::kLayer] = kind == kGlAreaRecordPlus ? kPlusLayer : 0;
+    cellBlock[cell_block::kLayer] = plus ? kPlusLayer : 0;
     const size_t at = cellBlock.size();
     cellBlock.insert(cellBlock.end(), record.begin(), record.end());
-    if (kind == kGlAreaRecordPlus) {
-      const size_t part = cellBlock.size();
+    if (plus) {
+      const size_t first = cellBlock.size();
       cellBlock.insert(cellBlock.end(), part1.begin(), part1.end());
-      wr_u32(cellBlock.data() + at + 16, static_cast<uint32_t>(part));
+      wr_u32(cellBlock.data() + at + 16, static_cast<uint32_t>(first));
+      if (!part2.empty()) {
+        const size_t second = cellBlock.size();
+        cellBlock.insert(cellBlock.end(), part2.begin(), part2.end());
+        wr_u32(cellBlock.data() + at + 20, static_cast<uint32_t>(second));
+        wr_i16(cellBlock.data() + at + 2, 1);
+      }
     }
     cell = TmqDalCell{};
     cell.data = cellBlock.data();
@@ -92,7 +101,7 @@ struct Rig {
     cell.group.type = static_cast<int16_t>(kind);
     cell.group.word = featureClass;
     cell.group.record = cellBlock.data() + at;
-    return tmq_gl_BuildAreaFeature(&visit, renderer.get(), &cell);
+    return builder(&visit, renderer.get(), &cell);
   }
 
   // Every triangle of the fill lists: twice their signed areas summed, and the
@@ -145,7 +154,7 @@ inline std::vector<uint8_t> AreaRecord(const std::vector<std::array<uint16_t, 2>
 
 // A plus-block record header (32 bytes) with its count and type word, and the
 // 12-byte points of its part 1 (map units, height level).
-inline std::vector<uint8_t> PlusRecord(int16_t count, uint32_t typeWord) {
+inline std::vector<uint8_t> PlusRecord(int16_t count, uint32_t typeWord) {  // the type word is the record code
   std::vector<uint8_t> out;
   ByteWriter w(&out);
   w.i16(count);

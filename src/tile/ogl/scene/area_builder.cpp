@@ -23,6 +23,8 @@
 namespace {
 
 constexpr double kTolerance = 1e-7;
+constexpr int8_t kLowestLevel = -100;
+constexpr int8_t kHighestLevel = 100;
 constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr double kFixedOne = 65536.0;
 
@@ -393,7 +395,9 @@ int BuildArea(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDalCell* cursor
       lower = std::min(lower, level);
     }
   }
-  const int8_t level = tmq_gl_RoundLevel(higher), lowerLevel = tmq_gl_RoundLevel(lower);
+  // Batches lie on the drawn levels, -100 to 100.
+  const int8_t level = tmq_gl_RoundLevel(std::clamp<int8_t>(higher, kLowestLevel, kHighestLevel));
+  const int8_t lowerLevel = tmq_gl_RoundLevel(std::clamp<int8_t>(lower, kLowestLevel, kHighestLevel));
   visit->scratch = static_cast<uint8_t>(level);
   // A batch above or below 0 must lie within the record's levels to be drawn.
   l->lowestLevel = std::min(l->lowestLevel, lowerLevel);

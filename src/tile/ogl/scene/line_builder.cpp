@@ -1,5 +1,6 @@
 #include "tile/ogl/scene/line_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tile/ogl/scene/layer_batches.h"
@@ -89,7 +90,10 @@ uint32_t* tmq_gl_OpenGroundGroup(TmqGlLayer* l, int g, int32_t n) {
   return l->groundList + before;
 }
 
-int tmq_gl_GroundLevelGroup(int8_t lowerLevel) { return lowerLevel <= 10 ? 0 : (lowerLevel - 10) / 10; }
+int tmq_gl_GroundLevelGroup(int8_t lowerLevel) {
+  // Levels above 100 (101 stands for every level) stay in the top group.
+  return lowerLevel <= 10 ? 0 : std::min((lowerLevel - 10) / 10, kGlLevelGroups - 1);
+}
 
 int tmq_gl_AddLineMeshToLayer(TmqGlBuildContext* ctx, const TmqGlLineMesh* mesh, const TmqGlLineFeature* f) {
   TmqGlLayer* l = ctx->layer;
