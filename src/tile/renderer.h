@@ -15,6 +15,7 @@
 #include "tile/view/tile_grid.h"
 
 struct TmqFillWorkArea;  // tile/fill/polygon_fill.h
+struct TmqGlWindowScratch;  // tile/ogl/scene/window_scratch.h
 struct TmqGlyphTarget;   // tile/blit/glyph_rows.h
 struct TmqTileView;      // tile/view/view.h
 struct TmqTileContext;   // tile/render/frame_context.h
@@ -106,6 +107,7 @@ struct TmqMapWindow {
   float* levelHeights = nullptr;   // five road-level heights in metres
   TmqDrawWorkArea* workArea = nullptr;  // the renderer's own, or a tile worker's
   TmqFillWorkArea* fillWorkArea = nullptr;  // the window's own polygon-fill work area
+  TmqGlWindowScratch* glScratch = nullptr;  // the GL mesh builders' point and outline scratch
   int32_t levelHeightsPx[6] = {};  // cumulative level heights in pixels
 
   int32_t drawWidth = 0;

@@ -38,12 +38,17 @@ ByteSpan CurrentRecord(const TmqDalCell* cell) {
   return tmq_tile_CurrentRecord(cell);
 }
 
+// Unit i of a text, which map data may place at an odd address.
+char16_t Unit(const char16_t* text, int64_t i) {
+  return static_cast<char16_t>(rd_u16(reinterpret_cast<const uint8_t*>(text) + 2 * i));
+}
+
 // Units of the zero-terminated text, at most what its pool holds.
 int64_t PoolUnits(const TmqDalCell* cell, const char16_t* text) {
   const ByteSpan pool = tmq_tile_CellBlockOf(cell, reinterpret_cast<const uint8_t*>(text));
   const int64_t room = static_cast<int64_t>(pool.size / 2);
   int64_t n = 0;
-  while (n < room && text[n] != 0) ++n;
+  while (n < room && Unit(text, n) != 0) ++n;
   return n;
 }
 
@@ -88,20 +93,20 @@ int32_t tmq_tile_GetFeatureRouteNo(const TmqDalCell* cell, char16_t* buffer, int
   int64_t after = -1;
   for (int64_t i = 0; i + keyUnits <= units && after < 0; ++i) {
     int64_t k = 0;
-    while (k < keyUnits && text[i + k] == static_cast<char16_t>(kRouteNoKey[k])) ++k;
+    while (k < keyUnits && Unit(text, i + k) == static_cast<char16_t>(kRouteNoKey[k])) ++k;
     if (k == keyUnits) after = i + keyUnits;
   }
   if (after < 0) return kNoRouteNo;
   int64_t open = -1, close = -1;
   for (int64_t i = after; i < units && (open < 0 || close < 0); ++i) {
-    if (text[i] == u'[' && open < 0) open = i + 1;
-    if (text[i] == u']' && close < 0) close = i;
+    if (Unit(text, i) == u'[' && open < 0) open = i + 1;
+    if (Unit(text, i) == u']' && close < 0) close = i;
   }
   if (open < 0 || close < 0) return kNoRouteNo;
   const int64_t length = 2 * (close - open);
   if (length <= 0) return kNoRouteNo;
   const int64_t copy = length < bytes ? length : bytes - 2;
-  for (int64_t i = 0; i < copy / 2; ++i) buffer[i] = text[open + i];
+  for (int64_t i = 0; i < copy / 2; ++i) buffer[i] = Unit(text, open + i);
   *size = static_cast<int32_t>(copy);
   return 0;
 }

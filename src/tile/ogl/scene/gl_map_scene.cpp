@@ -43,7 +43,7 @@ void UnlinkImageSlot(void* self, const TmqGlImageSlot* slot) {
 
 }  // namespace
 
-const TmqGlSceneOps kGlMapSceneOps = {&tmq_gl_PrepareStyleTexture, nullptr, nullptr, nullptr};
+const TmqGlSceneOps kGlMapSceneOps = {&tmq_gl_PrepareStyleTexture, nullptr, nullptr, nullptr, nullptr};
 
 void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
   if (scene == nullptr) return;

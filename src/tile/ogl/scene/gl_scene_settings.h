@@ -18,15 +18,18 @@ inline constexpr uint32_t kGlPlusLayersAbove = 0x1FFFFFFFu;
 inline constexpr int kGlWideRouteShift = 12;
 inline constexpr int kGlOneWayShift = 16;
 
+struct TmqDalCell;
 struct TmqEngine;
 struct TmqGlLayer;
+struct TmqGlRoadLabelSet;
+struct TmqTileFeatureQuery;
 struct TmqGlImageSlot;
 struct TmqTileRenderer;
 
 // What the scene needs of the GL core's style textures and of the tile
 // workers: textures of drawing styles, area patterns and point symbols for a
-// variant of flags (null when none can be made), and the build request of a
-// layer record that is not ready. Any entry may be absent.
+// variant of flags (null when none can be made), the build request of a
+// layer record that is not ready, and the line builder. Any entry may be absent.
 struct TmqGlSceneOps {
   TmqGlImageSlot* (*styleTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* style, int32_t styleOrClass,
                                   uint32_t flags);
@@ -34,6 +37,9 @@ struct TmqGlSceneOps {
                                  int32_t featureClass, uint32_t flags);
   TmqGlImageSlot* (*symbolTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* entry, uint32_t flags);
   void (*requestBuild)(TmqEngine* engine, TmqGlLayer* record, uint32_t group);
+  // The line builder's per-record entry, which the area and plus-block
+  // builders hand their line records to (absent: those lines are left out).
+  int (*lineFeature)(TmqTileFeatureQuery* visit, TmqTileRenderer* renderer, TmqDalCell* cursor);
 };
 
 struct TmqGlSceneSettings {
@@ -47,6 +53,7 @@ struct TmqGlSceneSettings {
   uint32_t displayFlags = 0;
   uint32_t optionWord = 0;
   const TmqGlSceneOps* ops = nullptr;
+  TmqGlRoadLabelSet* roadLabels = nullptr;  // the road-label cells of perspective views and their text arena
 
   int32_t LayerScale() const {
     return static_cast<int32_t>((layerScaleWord & kGlLayerScaleMask) >> kGlLayerScaleShift);

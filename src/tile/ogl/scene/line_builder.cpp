@@ -1,5 +1,6 @@
 #include "tile/ogl/scene/line_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tile/ogl/scene/layer_batches.h"
@@ -46,21 +47,6 @@ void OpenBorder(TmqGlLayer* l, int k, int32_t n) {
   b.borderList -= n;
 }
 
-// Inserts n entries at the front of level group g of the ground list, which
-// grows downward: the higher groups lie in front of g and move down with the
-// list's start, the lower groups behind it keep their place, so their starts
-// (counted from the list's start) grow by n.
-uint32_t* OpenGround(TmqGlLayer* l, int g, int32_t n) {
-  uint32_t* old = l->groundList;
-  const uint32_t before = l->levelGroupStart[g];
-  if (before > 0) std::memmove(old - n, old, kIndexBytes * before);
-  l->groundList = old - n;
-  l->groundCount += n;
-  l->levelGroupCount[g] += static_cast<uint32_t>(n);
-  for (int i = 0; i < g; ++i) l->levelGroupStart[i] += static_cast<uint32_t>(n);
-  return l->groundList + before;
-}
-
 }  // namespace
 
 int32_t tmq_gl_ThinOutlinePoints(const TmqGlFloatPoint* points, int32_t count, float width, TmqGlFloatPoint* out) {
@@ -88,7 +74,26 @@ void tmq_gl_MarkLineCaps(TmqGlBuildContext* ctx, const void* first, const void* 
   *endCap = tmq_gl_MarkLineEnd(last, styleIndex, table, ctx->endSetCount, *ctx->endSetCapacity) == 1;
 }
 
-int tmq_gl_GroundLevelGroup(int8_t lowerLevel) { return lowerLevel <= 10 ? 0 : (lowerLevel - 10) / 10; }
+uint32_t* tmq_gl_OpenGroundGroup(TmqGlLayer* l, int g, int32_t n) {
+  if (l->groundCount == 0) {
+    l->groundList = l->batches[l->BatchCount() - 1].borderList;
+    std::memset(l->levelGroupStart, 0, sizeof(l->levelGroupStart));
+    std::memset(l->levelGroupCount, 0, sizeof(l->levelGroupCount));
+  }
+  uint32_t* old = l->groundList;
+  const uint32_t before = l->levelGroupStart[g];
+  if (before > 0) std::memmove(old - n, old, kIndexBytes * before);
+  l->groundList = old - n;
+  l->groundCount += n;
+  l->levelGroupCount[g] += static_cast<uint32_t>(n);
+  for (int i = 0; i < g; ++i) l->levelGroupStart[i] += static_cast<uint32_t>(n);
+  return l->groundList + before;
+}
+
+int tmq_gl_GroundLevelGroup(int8_t lowerLevel) {
+  // Levels above 100 (101 stands for every level) stay in the top group.
+  return lowerLevel <= 10 ? 0 : std::min((lowerLevel - 10) / 10, kGlLevelGroups - 1);
+}
 
 int tmq_gl_AddLineMeshToLayer(TmqGlBuildContext* ctx, const TmqGlLineMesh* mesh, const TmqGlLineFeature* f) {
   TmqGlLayer* l = ctx->layer;
@@ -157,14 +162,9 @@ int tmq_gl_AddLineMeshToLayer(TmqGlBuildContext* ctx, const TmqGlLineMesh* mesh,
       indexCount -= m.endCapIndices;
       vertexCount -= m.endCapVertices;
     }
-    if (l->groundCount == 0) {
-      l->groundList = l->batches[l->BatchCount() - 1].borderList;
-      std::memset(l->levelGroupStart, 0, sizeof(l->levelGroupStart));
-      std::memset(l->levelGroupCount, 0, sizeof(l->levelGroupCount));
-    }
     // Indices first: the mesh's 16-bit indices lie behind the vertex area.
     const uint32_t copyBase = static_cast<uint32_t>(l->vertexCount);
-    uint32_t* out = OpenGround(l, tmq_gl_GroundLevelGroup(f->lowerLevel), indexCount);
+    uint32_t* out = tmq_gl_OpenGroundGroup(l, tmq_gl_GroundLevelGroup(f->lowerLevel), indexCount);
     for (int32_t i = 0; i < indexCount; ++i)
       out[i] = copyBase + (static_cast<uint32_t>(m.indices[firstIndex + i]) - static_cast<uint32_t>(firstVertex));
     TmqGlVertex* v = l->vertices;

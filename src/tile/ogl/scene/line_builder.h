@@ -55,6 +55,12 @@ void tmq_gl_MarkLineCaps(TmqGlBuildContext* context, const void* firstPoint, con
 
 // The level group of the ground list that a lower level belongs to.
 int tmq_gl_GroundLevelGroup(int8_t lowerLevel);
+// Inserts n entries at the front of level group g of the ground list, which
+// grows downward: the higher groups lie in front of g and move down with the
+// list's start, the lower groups behind it keep their place, so their starts
+// (counted from the list's start) grow by n. An empty list starts at the
+// border list of the last batch. Answers the first new entry.
+uint32_t* tmq_gl_OpenGroundGroup(TmqGlLayer* layer, int g, int32_t n);
 // Adds the mesh to the layer: 0, or -7 when the layer block or the batch table
 // is full (batches, lists and vertex count then stay as they were).
 int tmq_gl_AddLineMeshToLayer(TmqGlBuildContext* context, const TmqGlLineMesh* mesh, const TmqGlLineFeature* feature);

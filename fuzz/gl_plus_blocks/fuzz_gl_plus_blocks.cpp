@@ -1,0 +1,104 @@
+// Plus-block records of a map cell (layer code '+') through the GL plus-block
+// dispatcher into a layer record: the record header, part 1 with its points
+// and part 2 with the widths, heading and sub-classes, for areas, roads and
+// point objects. Input: byte 0 the group kind (area, road, point by its value
+// modulo 3), byte 1 the feature class, byte 2 the layer block in KiB, then a
+// 16-bit length and the record, a 16-bit length and part 1, and part 2. The
+// record's part offsets are set to where the parts lie.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dal/base/cell_block_layout.h"
+#include "dal/data_path/work_area.h"
+#include "tile/draw/draw.h"
+#include "tile/ogl/scene/line_builder.h"
+#include "tile/ogl/scene/plus_block_builders.h"
+#include "tile/ogl/scene/window_scratch.h"
+#include "tile/renderer.h"
+#include "tile/style/style_tables.h"
+#include "util/byte_io.h"
+
+namespace {
+
+constexpr int kPlusLayer = 43;
+constexpr int kPart1Offset = 16;
+constexpr int kPart2Offset = 20;
+constexpr int kRecordCode = 12;
+constexpr int kHeaderBytes = 24;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3 || size > (1u << 16)) return 0;
+  static const int kKinds[3] = {kGlPlusArea, kGlPlusRoad, kGlPlusPoint};
+  const int kind = kKinds[data[0] % 3];
+  const int32_t cls = data[1] % 16;
+  ByteReader in(data + 3, size - 3);
+  const ByteSpan record = in.span(in.u16());
+  const ByteSpan part1 = in.span(in.u16());
+  const ByteSpan part2 = in.span(in.remaining());
+  if (!in.ok() || record.size < kHeaderBytes) return 0;
+
+  std::vector<uint8_t> block(cell_block::kHeaderSize, 0);
+  block[cell_block::kLayer] = kPlusLayer;
+  const size_t rec = block.size();
+  block.insert(block.end(), record.data, record.data + record.size);
+  wr_u32(block.data() + rec + kPart1Offset, static_cast<uint32_t>(block.size()));
+  block.insert(block.end(), part1.data, part1.data + part1.size);
+  wr_u32(block.data() + rec + kPart2Offset, static_cast<uint32_t>(block.size()));
+  block.insert(block.end(), part2.data, part2.data + part2.size);
+
+  // Styles for the key of the feature, so that every builder is reached.
+  static auto* tables = new TmqStyleTables();
+  static auto* renderer = new TmqTileRenderer();
+  static auto* scratch = new TmqGlWindowScratch();
+  static std::vector<uint32_t> store(8192);
+  renderer->style = tables;
+  renderer->windows[0].glScratch = scratch;
+  scratch->outlineStore = reinterpret_cast<uint8_t*>(store.data());
+  scratch->outlineStoreSize = static_cast<int32_t>(store.size() * 4);
+  const uint32_t key =
+      tmq_gl_PlusStyleKey(cls, rd_u32(block.data() + rec + kRecordCode), part2.data, static_cast<int64_t>(part2.size));
+  tables->classStyles[0] = {key, 0, 0};
+  tables->classStyleCount = 1;
+  tables->classes[0].classValue = key;
+  tables->classCount = 1;
+  tables->rules[0].classValue = key;
+  tables->ruleCount = 1;
+
+  const uint32_t blockBytes = (static_cast<uint32_t>(data[2]) + 1) * 1024;
+  std::vector<uint32_t> pool(blockBytes / 4);
+  std::vector<TmqGlLayerBatch> batches(kGlPlusBatches);
+  TmqGlLayer layer{};
+  layer.batches = batches.data();
+  layer.SetBatchCapacity(kGlPlusBatches);
+  layer.SetGroup(kGlGroupPlus);
+  layer.state |= kGlLayerStencil;
+  layer.poolBlock = reinterpret_cast<uint8_t*>(pool.data());
+  layer.poolSize = blockBytes;
+  layer.vertices = reinterpret_cast<TmqGlVertex*>(pool.data());
+  layer.resolutionX = layer.resolutionY = 0.5;
+  batches[0].fillList = batches[0].borderList = pool.data() + pool.size();
+  uint32_t used = 0;
+  int32_t endCapacity = 0, endCount = 0, styleIndex = 0;
+  TmqGlBuildContext context{&used, &layer, &endCapacity, &endCount, &styleIndex};
+  TmqTileFeatureQuery visit;
+  visit.userData = &context;
+
+  TmqDalCell cursor{};
+  cursor.data = block.data();
+  cursor.size = static_cast<int32_t>(block.size());
+  cursor.x_step = cursor.y_step = 36;
+  cursor.x1 = cursor.y1 = 0xFFFF * 36;
+  cursor.group.type = static_cast<int16_t>(kind);
+  cursor.group.word = cls;
+  cursor.group.record = block.data() + rec;
+  for (int i = 0; i < 2; ++i) tmq_gl_BuildPlusFeature(&visit, renderer, &cursor);
+
+  if (used > blockBytes) __builtin_trap();
+  for (int b = 0; b < layer.BatchCount(); ++b)
+    for (int32_t i = 0; i < batches[b].fillCount; ++i)
+      if (batches[b].fillList[i] >= static_cast<uint32_t>(layer.vertexCount)) __builtin_trap();
+  return 0;
+}

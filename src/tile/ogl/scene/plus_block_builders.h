@@ -1,0 +1,31 @@
+// The plus-block layers of the GL map (layer code '+'): detailed 3-D road
+// geometry of road surfaces, raised areas and point objects. The per-feature
+// dispatcher derives a style key from the feature's class and record, finds
+// the style and hands the feature to the area builder, the line builder or
+// the point-quad builder; point objects become textured squares 3 m wide,
+// turned by their heading.
+#pragma once
+
+#include <cstdint>
+
+struct TmqDalCell;
+struct TmqTileFeatureQuery;
+struct TmqTileRenderer;
+
+// Group kinds of the plus-block records.
+inline constexpr int kGlPlusArea = 31;
+inline constexpr int kGlPlusRoad = 32;
+inline constexpr int kGlPlusPoint = 33;
+
+inline constexpr int TMQ_GL_PLUS_NO_STYLE = 1;  // the feature is left out
+inline constexpr uint32_t kGlPointQuadBytes = 104;
+
+// The style key of a plus-block feature (class, record code word, part 2).
+uint32_t tmq_gl_PlusStyleKey(int32_t featureClass, uint32_t recordCode, const uint8_t* part2, int64_t part2Bytes);
+
+// The dispatcher: 0, 1 when no style matches, or the answer of the builder it
+// hands the feature to.
+int tmq_gl_BuildPlusFeature(TmqTileFeatureQuery* visit, TmqTileRenderer* renderer, TmqDalCell* cursor);
+// A point object as a square of two triangles at the height of its level: 0,
+// -1 bad record, -7 no room, 0x80041002 too many points.
+int tmq_gl_BuildPointQuad(TmqTileFeatureQuery* visit, TmqTileRenderer* renderer, TmqDalCell* cursor);
