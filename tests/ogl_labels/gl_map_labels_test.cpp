@@ -353,7 +353,9 @@ TEST_P(GlMapLabels, LabelsAreDrawnWhereTheyWerePlaced) {
     if (label_state::visible(it.state) != label_state::kDrawn) continue;
     ++roadsDrawn;
     cjkRoads += HasCjk(it.text) ? 1 : 0;
-    if (!chinese) EXPECT_TRUE(AllLatin(it.text)) << i;
+    if (!chinese) {
+      EXPECT_TRUE(AllLatin(it.text)) << i;
+    }
     int lit = 0;
     for (int k = 0; k < it.CharCount(); ++k) {
       int32_t b[4];
@@ -439,7 +441,9 @@ TEST_P(GlMapLabels, LabelsFadeInAcrossFrames) {
     EXPECT_EQ(roadOpacity[i], opacity[i]) << "frame " << i;
     EXPECT_EQ(poiOpacity[i], opacity[i]) << "frame " << i;
     EXPECT_NEAR(poiRed[i], opacity[i], 12) << "frame " << i;
-    if (i > 0 && i < 5) EXPECT_GT(roadRed[i], roadRed[i - 1]) << "frame " << i;
+    if (i > 0 && i < 5) {
+      EXPECT_GT(roadRed[i], roadRed[i - 1]) << "frame " << i;
+    }
   }
   EXPECT_GT(roadRed[7], 240);
   EXPECT_EQ(roadRed[6], roadRed[7]);
