@@ -27,6 +27,7 @@
 #include "tile/label/gl_newer_labels.h"
 #include "tile/label/label.h"
 #include "tile/label/newer_layout.h"
+#include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
 
@@ -456,5 +457,50 @@ INSTANTIATE_TEST_SUITE_P(Places, GlMapLabels,
                            return std::string(info.param.place == &kShaTin ? "ShaTin" : "Monaco") +
                                   (info.param.api == gl_rig::kEs1 ? "Es1" : "Es2");
                          });
+
+}  // namespace
+
+namespace {
+
+// The labels' frame budget is the GL map scene's: once its service says the
+// time is spent, new label textures wait for a later frame.
+int g_spent = 0;
+int Spent(void*, int flag) { return flag == 1 ? g_spent : -1; }
+
+TEST(GlLabelBudget, LabelTexturesFollowTheScenesFrameBudget) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  const TmqGlLabelOps* ops = rig.renderer->glLabelOps;
+  EXPECT_EQ(ops->frameTimeElapsed(ops->gl), 0);
+  TmqGlSceneParts scene;
+  scene.services.frameTimeElapsed = Spent;
+  tmq_gl_AttachScene(&rig.engine, &scene);
+  g_spent = 1;
+  EXPECT_EQ(ops->frameTimeElapsed(ops->gl), 1);
+  // A road name whose texture is not built yet waits while the time is spent.
+  TmqLabelSet set;
+  tmq_tile_label_InitSet(&set, 128);
+  set.labelOptions = kLabelBuildTextures;
+  TmqRoadNameLabel& it = set.lines[0];
+  set.lineCount = 1;
+  it.state = label_state::kCollected | (1u << 18);
+  it.text[0] = u'A';
+  it.width = 8, it.height = 16;
+  it.charSizes[0][0] = 8, it.charSizes[0][1] = 16;
+  it.charRects[0][0] = 10, it.charRects[0][1] = 10, it.charRects[0][2] = 18, it.charRects[0][3] = 26;
+  TmqTileView view;
+  view.screenRect = {0, 0, 63, 63};
+  std::vector<uint8_t> pixels(64 * 32 * 4);
+  TmqMapWindow scratch;
+  scratch.flags = 4u << kWindowPixelTypeShift;
+  scratch.width = 64, scratch.height = 32, scratch.stride = 64 * 4, scratch.pixelBuffer = pixels.data();
+  TmqGlLabelDraw d;
+  d.set = &set;
+  d.gl = ops;
+  ASSERT_EQ(tmq_tile_newlabel_Draw(&d, &view, &scratch), 0);
+  EXPECT_EQ(it.texName, 0u);
+  EXPECT_EQ(it.state & label_state::kTextureMask, 0u);
+  tmq_gl_AttachScene(&rig.engine, nullptr);
+}
 
 }  // namespace
