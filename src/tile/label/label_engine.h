@@ -143,15 +143,15 @@ TmqLabelCellSource tmq_tile_DataEngineLabelSource();
 struct TmqLabelHostSettings {
   const int32_t* priorityList = nullptr;  // class codes, most important first
   uint16_t priorityCount = 0;
-  TmqLabelClassHookFn classHook = nullptr;      // label class mapping; none: the class itself
+  TmqLabelClassHookFn classHook = nullptr;  // label class mapping; none: the class itself
   TmqLabelClassFilterFn classFilter = nullptr;  // none: the renderer's district filter, or every class
   bool pointLabelsHidden = false;
   bool lineLabelSwitch[2] = {true, false};
   bool shieldSwitch[2] = {true, false};
-  int iconSizeSwitch = 0;  // 1: 16 px, 2: 20 px, else 24 px
-  int pointFontSize = 16;  // pixel size of point-label text
+  int iconSizeSwitch = 0;     // 1: 16 px, 2: 20 px, else 24 px
+  int pointFontSize = 16;     // pixel size of point-label text
   int pointOutline = 0;
-  int lineFontSize = 16;  // pixel size of line-label characters
+  int lineFontSize = 16;      // pixel size of line-label characters
   int lineOutline = 0;
   const volatile int* abortFlag = nullptr;
   // Label only the records near the view (its map rectangle grown by half its
@@ -193,7 +193,7 @@ struct TmqLabelEngine {
   const uint8_t* current = nullptr;
 
   TmqLabelSet* labelSet = nullptr;  // marked for a redraw (drop all, pass ran) when the pool is reset
-  uint8_t* workBuffer = nullptr;    // the work areas' block: the engine's own or a caller's
+  uint8_t* workBuffer = nullptr;     // the work areas' block: the engine's own or a caller's
 
   TmqLabelHostSettings host;
   TmqLabelCellSource source;

@@ -54,9 +54,8 @@ bool layout_line(TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord
     const int32_t spacing = static_cast<int32_t>(std::floor(static_cast<double>(d) * f + 0.5));
     bool ok = false;
     const int32_t marker = tmq_tile_LabelMarker(cell, &ok);
-    const int placed = marker != 0
-                           ? tmq_tile_PlaceLineChars(cell, &rec, pos, nullptr, kLabelLineCharCapacity, spacing)
-                           : tmq_tile_PlaceLineCharsB(cell, &rec, pos, nullptr, kLabelLineCharCapacity, spacing);
+    const int placed = marker != 0 ? tmq_tile_PlaceLineChars(cell, &rec, pos, nullptr, kLabelLineCharCapacity, spacing)
+                                   : tmq_tile_PlaceLineCharsB(cell, &rec, pos, nullptr, kLabelLineCharCapacity, spacing);
     if (!placed) return false;
   } else {
     const int64_t first = rec.PathIndex();
@@ -78,8 +77,7 @@ bool layout_line(TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord
     int32_t x = pos[i].x, y = pos[i].y;
     if (e->view != nullptr && tmq_tile_MapToScreen(e->view, pos[i].x, pos[i].y, &x, &y) != 0) return false;
     if (x <= -30000 || x >= 30000 || y <= -30000 || y >= 30000) return false;
-    if (units != nullptr && i > 0 &&
-        8 * std::max(std::abs(x - px), std::abs(y - py)) < 3 * (advance(i - 1) + advance(i)))
+    if (units != nullptr && i > 0 && 8 * std::max(std::abs(x - px), std::abs(y - py)) < 3 * (advance(i - 1) + advance(i)))
       return false;
     px = x, py = y;
     out[i] = {tmq_tile_ClampLabelCoord(static_cast<int64_t>(x) - d / 2 - m),

@@ -62,22 +62,14 @@ bool tmq_tile_ProjectLabelAnchor(const TmqLabelEngine* e, const TmqDalCell* cell
   }
   // Boxes are kept in 16-bit screen coordinates: a point far off the screen is not placed.
   constexpr int32_t kReach = 30000;
-  return tmq_tile_MapToScreen(e->view, mx, my, sx, sy) == 0 && *sx > -kReach && *sx<kReach&& * sy> - kReach &&
+  return tmq_tile_MapToScreen(e->view, mx, my, sx, sy) == 0 && *sx > -kReach && *sx < kReach && *sy > -kReach &&
          *sy < kReach;
 }
 
 int tmq_tile_DefaultPlacementFamily(int32_t, int32_t cls) {
   switch (cls) {
-    case 2210:
-    case 2220:
-    case 2230:
-    case 2240:
-    case 2250:
-    case 2260:
-    case 2270:
-      return 1;
-    default:
-      return 0;
+    case 2210: case 2220: case 2230: case 2240: case 2250: case 2260: case 2270: return 1;
+    default: return 0;
   }
 }
 
@@ -95,27 +87,11 @@ void tmq_tile_DefaultShieldSize(const TmqLabelEngine*, int32_t, int32_t, const c
 
 int tmq_tile_DefaultDisplayKind(int32_t scale, int32_t mapped) {
   switch (mapped) {
-    case 1919:
-    case 1920:
-    case 1927:
-    case 2407:
-      return 0;
-    case 1991:
-      return scale > 19108 ? 0 : 7;
-    case 2210:
-    case 2220:
-    case 2230:
-      return scale <= 1222992 ? 3 : 7;
-    case 1908:
-    case 1926:
-    case 2240:
-    case 2250:
-    case 2260:
-    case 2270:
-    case 2280:
-      return 3;
-    default:
-      return 7;
+    case 1919: case 1920: case 1927: case 2407: return 0;
+    case 1991: return scale > 19108 ? 0 : 7;
+    case 2210: case 2220: case 2230: return scale <= 1222992 ? 3 : 7;
+    case 1908: case 1926: case 2240: case 2250: case 2260: case 2270: case 2280: return 3;
+    default: return 7;
   }
 }
 
@@ -134,10 +110,8 @@ static int placement_list(const TmqLabelEngine* e, int32_t cls, int32_t scale, i
   static constexpr int kClassic0[4] = {5, 4, 2, 1}, kNewer0[4] = {4, 2, 5, 1}, kFamily1[4] = {5, 1, 4, 2};
   const int* list = nullptr;
   int keep = 0;
-  if (family == 0 || family == 2)
-    list = newer ? kNewer0 : kClassic0, keep = 3;
-  else if (family == 1)
-    list = kFamily1, keep = 4;
+  if (family == 0 || family == 2) list = newer ? kNewer0 : kClassic0, keep = 3;
+  else if (family == 1) list = kFamily1, keep = 4;
   *count = list != nullptr ? 4 : 0;
   for (int i = 0; i < *count; ++i) positions[i] = list[i];
   return keep;
@@ -154,20 +128,11 @@ void tmq_tile_TextBoxAt(int32_t x, int32_t y, int tw, int th, int iw, int ih, in
                         TmqLabelTextBoxes* boxes) {
   int32_t l = x - tw / 2, t = y - th / 2;
   switch (p) {
-    case 1:
-      l = x - tw / 2, t = y - ih / 2 - th;
-      break;
-    case 2:
-      l = x - iw / 2 - tw, t = y - th / 2;
-      break;
-    case 4:
-      l = x + iw / 2, t = y - th / 2;
-      break;
-    case 5:
-      l = x - tw / 2, t = y + ih / 2;
-      break;
-    default:
-      break;
+    case 1: l = x - tw / 2, t = y - ih / 2 - th; break;
+    case 2: l = x - iw / 2 - tw, t = y - th / 2; break;
+    case 4: l = x + iw / 2, t = y - th / 2; break;
+    case 5: l = x - tw / 2, t = y + ih / 2; break;
+    default: break;
   }
   if (corner) corner[0] = l, corner[1] = t;
   if (boxes == nullptr) return;
@@ -175,21 +140,11 @@ void tmq_tile_TextBoxAt(int32_t x, int32_t y, int tw, int th, int iw, int ih, in
   for (int k = 0; k < 4; ++k) boxes->icon[k] = p != 3 ? icon[k] : 0;
   int32_t* b = boxes->text;
   switch (p) {
-    case 1:
-      b[0] = -tw / 2, b[1] = ih / 2 + 1, b[2] = -tw / 2 + tw - 1, b[3] = ih / 2 + th;
-      break;
-    case 2:
-      b[0] = -iw / 2 - tw, b[1] = th / 2 - th + 1, b[2] = -iw / 2 - 1, b[3] = th / 2;
-      break;
-    case 4:
-      b[0] = iw / 2, b[1] = th / 2 - th + 1, b[2] = iw / 2 + tw - 1, b[3] = th / 2;
-      break;
-    case 5:
-      b[0] = -tw / 2, b[1] = -ih / 2 - th + 1, b[2] = -tw / 2 + tw - 1, b[3] = -ih / 2;
-      break;
-    default:
-      b[0] = -tw / 2, b[1] = th / 2 - th + 1, b[2] = -tw / 2 + tw - 1, b[3] = th / 2;
-      break;
+    case 1: b[0] = -tw / 2, b[1] = ih / 2 + 1, b[2] = -tw / 2 + tw - 1, b[3] = ih / 2 + th; break;
+    case 2: b[0] = -iw / 2 - tw, b[1] = th / 2 - th + 1, b[2] = -iw / 2 - 1, b[3] = th / 2; break;
+    case 4: b[0] = iw / 2, b[1] = th / 2 - th + 1, b[2] = iw / 2 + tw - 1, b[3] = th / 2; break;
+    case 5: b[0] = -tw / 2, b[1] = -ih / 2 - th + 1, b[2] = -tw / 2 + tw - 1, b[3] = -ih / 2; break;
+    default: b[0] = -tw / 2, b[1] = th / 2 - th + 1, b[2] = -tw / 2 + tw - 1, b[3] = th / 2; break;
   }
 }
 
@@ -212,8 +167,8 @@ void tmq_tile_MeasurePointText(const TmqLabelEngine* e, const TmqDalCell* cell, 
                                int* height, int* outline) {
   int cw = 0, ol = 0;
   tmq_tile_PointTextFont(e, e->view, tmq_tile_MapLabelClass(e, rec->ClassCode()), &cw, &ol);
-  const int count =
-      (e->flags & kLabelFlagNewer) ? label_text::count_newer(rec->textWord) : label_text::count(rec->textWord);
+  const int count = (e->flags & kLabelFlagNewer) ? label_text::count_newer(rec->textWord)
+                                                 : label_text::count(rec->textWord);
   int have = 0;
   const uint8_t* t = tmq_tile_LabelText(cell, label_text::offset(rec->textWord), count, &have);
   char16_t units[128];
@@ -303,10 +258,8 @@ int tmq_tile_CheckPointCandidate(TmqLabelEngine* e, const TmqDalCell* cell, int3
         const int32_t cx = (F.left + F.right) / 2, cy = (F.top + F.bottom) / 2;
         auto amin = [](int64_t p, int64_t q) { return p < q ? p : q; };
         auto aabs = [](int64_t v) { return v < 0 ? -v : v; };
-        const int64_t d1 =
-            amin(amin(aabs(R.left - cx), aabs(R.right - cx)), amin(aabs(R.top - cy), aabs(R.bottom - cy)));
-        const int64_t d2 =
-            amin(amin(aabs(O.left - ax), aabs(O.right - ax)), amin(aabs(O.top - ay), aabs(O.bottom - ay)));
+        const int64_t d1 = amin(amin(aabs(R.left - cx), aabs(R.right - cx)), amin(aabs(R.top - cy), aabs(R.bottom - cy)));
+        const int64_t d2 = amin(amin(aabs(O.left - ax), aabs(O.right - ax)), amin(aabs(O.top - ay), aabs(O.bottom - ay)));
         if (d1 < d2) return 0;
       } else if (o->priority < item->priority) {
         return 0;
@@ -323,7 +276,8 @@ int tmq_tile_BuildPointCandidates(TmqLabelEngine* e, const TmqDalCell* cell, int
     return -1;
   }
   TmqLabelRecord rec;
-  if (tmq_tile_FetchLabelRecord(e, cell, tmq_label_IdKind(it.id), tmq_label_IdIndex(it.id), &rec) == nullptr) return -1;
+  if (tmq_tile_FetchLabelRecord(e, cell, tmq_label_IdKind(it.id), tmq_label_IdIndex(it.id), &rec) == nullptr)
+    return -1;
   int32_t x, y;
   if (!tmq_tile_ProjectLabelAnchor(e, cell, rec.x, rec.y, &x, &y)) {
     it.SetHidden(true);
@@ -365,8 +319,9 @@ int tmq_tile_BuildPointCandidates(TmqLabelEngine* e, const TmqDalCell* cell, int
     }
     int32_t corner[2];
     tmq_tile_TextBoxAt(x, y, tw, th, iw, ih, p, corner, nullptr);
-    const TmqLabelRect text = make_rect(corner[0] - m, corner[1] - m, static_cast<int64_t>(corner[0]) + tw + m,
-                                        static_cast<int64_t>(corner[1]) + th + m);
+    const TmqLabelRect text =
+        make_rect(corner[0] - m, corner[1] - m, static_cast<int64_t>(corner[0]) + tw + m,
+                  static_cast<int64_t>(corner[1]) + th + m);
     if (!tmq_tile_CheckPointCandidate(e, cell, x, y, iw, ih, &it, &text, count)) continue;
     int rects = 0;
     if (rc < kLabelMaxRects) e->rects[rc++] = text, ++rects;
@@ -408,10 +363,8 @@ int tmq_tile_AddRefPointRects(TmqLabelEngine* e, const TmqDalCell* cell, int ref
   if (kind == 7) {
     int list[4];
     int n = 0;
-    if (e->flags & kLabelFlagNewer)
-      tmq_tile_PlacementListB(e, rec.ClassCode(), scale, &n, list);
-    else
-      tmq_tile_PlacementListA(e, rec.ClassCode(), scale, &n, list);
+    if (e->flags & kLabelFlagNewer) tmq_tile_PlacementListB(e, rec.ClassCode(), scale, &n, list);
+    else tmq_tile_PlacementListA(e, rec.ClassCode(), scale, &n, list);
     count = n;
     for (int i = 0; i < n; ++i) positions[i] = list[i];
   }

@@ -18,8 +18,8 @@ struct TmqLabelTextBoxes {
 
 int tmq_tile_BuildPointCandidates(TmqLabelEngine* engine, const TmqDalCell* cell, int item);
 int tmq_tile_AddRefPointRects(TmqLabelEngine* engine, const TmqDalCell* cell, int ref);
-int tmq_tile_CheckPointCandidate(TmqLabelEngine* engine, const TmqDalCell* cell, int32_t ax, int32_t ay, int iw, int ih,
-                                 const TmqLabelItem* item, const TmqLabelRect* rect, int positionCount);
+int tmq_tile_CheckPointCandidate(TmqLabelEngine* engine, const TmqDalCell* cell, int32_t ax, int32_t ay, int iw,
+                                 int ih, const TmqLabelItem* item, const TmqLabelRect* rect, int positionCount);
 // Files `count` groups of item `item` (their first rectangles already in place)
 // and links every conflicting pair. 0, or kLabelNoMemory when 5000 would be reached.
 int32_t tmq_tile_AddLabelGroups(TmqLabelEngine* engine, int item, int count, const TmqLabelGroup* groups);
@@ -42,8 +42,8 @@ void tmq_tile_DefaultShieldSize(const TmqLabelEngine* engine, int32_t scale, int
 // The font of a class's point labels from the renderer's style tables: its pixel
 // size as the character width, outline 1 for style kinds 2 and 4, 2 for kind 5.
 // The font code, or -1 when there is no such style (the host's sizes then).
-int32_t tmq_tile_PointTextFont(const TmqLabelEngine* engine, const TmqTileView* view, int32_t mappedClass, int* width,
-                               int* outline);
+int32_t tmq_tile_PointTextFont(const TmqLabelEngine* engine, const TmqTileView* view, int32_t mappedClass,
+                               int* width, int* outline);
 // Size of a point label's text: width and height in pixels with the outline.
 void tmq_tile_MeasurePointText(const TmqLabelEngine* engine, const TmqDalCell* cell, const TmqLabelRecord* record,
                                int* width, int* height, int* outline);
