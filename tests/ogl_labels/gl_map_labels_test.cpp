@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,21 @@ struct Place {
 const Place kShaTin{"osm/shatin.osm.bz2", mapc::LabelLanguage::kChinese, 114.1883, 22.3827};
 const Place kMonaco{"osm/monaco.osm.pbf", mapc::LabelLanguage::kEnglish, 7.4246, 43.7384};
 
+// The names of a place's POIs and roads in the configured language (the plain
+// name where the data has none in it), each as a label keeps it.
+std::set<std::u16string>& Names(const Place& p) {
+  static std::set<std::u16string> names[2];
+  return names[&p == &kShaTin ? 0 : 1];
+}
+void KeepNames(const Place& p, const mapc::MapModel& model) {
+  auto pick = [&](const std::u16string& name, const std::u16string& zh, const std::u16string& en) {
+    const std::u16string& in = p.language == mapc::LabelLanguage::kChinese ? zh : en;
+    Names(p).insert((in.empty() ? name : in).substr(0, kLabelTextUnits - 1));
+  };
+  for (const mapc::Poi& poi : model.pois) pick(poi.name, poi.name_zh, poi.name_en);
+  for (const mapc::Road& r : model.roads) pick(r.name, r.name_zh, r.name_en);
+}
+
 // One compiled data set per place for the whole program.
 std::string Compiled(const Place& p) {
   static std::string dirs[2];
@@ -58,6 +74,7 @@ std::string Compiled(const Place& p) {
   mapc::OsmReadStats st;
   std::string err;
   if (!mapc::read_osm(navi_test::shared_data_path(p.file), model, st, err)) return {};
+  KeepNames(p, model);
   const std::string out = (fs::temp_directory_path() /
                            ("gl_labels_" + std::to_string(::getpid()) + "_" + std::to_string(&p == &kShaTin ? 0 : 1)))
                               .string();
@@ -213,15 +230,17 @@ struct Frame {
   }
 };
 
+// A label's text: the start of a name in the configured language.
+bool StartsAName(const std::set<std::u16string>& names, const char16_t* text) {
+  const std::u16string t(text);
+  auto it = names.lower_bound(t);
+  return it != names.end() && it->compare(0, t.size(), t) == 0;
+}
+
 bool HasCjk(const char16_t* t) {
   for (; *t != 0; ++t)
     if (*t >= 0x4E00 && *t <= 0x9FFF) return true;
   return false;
-}
-bool AllLatin(const char16_t* t) {
-  for (; *t != 0; ++t)
-    if (*t >= 0x2E80) return false;
-  return true;
 }
 
 struct Param {
@@ -299,6 +318,8 @@ class GlMapLabels : public ::testing::TestWithParam<Param> {
     return false;
   }
 
+  bool InLanguage(const char16_t* text) const { return StartsAName(Names(*GetParam().place), text); }
+
   // The screen box of character k of a road name, from its map point as the flat view projects it.
   void CharBox(const TmqRoadNameLabel& it, int k, int32_t box[4]) const {
     int32_t sx = 0, sy = 0;
@@ -338,7 +359,7 @@ TEST_P(GlMapLabels, LabelsAreDrawnWhereTheyWerePlaced) {
     boxes.push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
     if (it.text[0] == 0) continue;
     EXPECT_GT(f.Count(it.rect, [&](int x, int y) { return f.Text(x, y); }), 5) << i;
-    EXPECT_TRUE(chinese ? HasCjk(it.text) || AllLatin(it.text) : AllLatin(it.text)) << i;
+    EXPECT_TRUE(InLanguage(it.text)) << i;
   }
   for (int i = 0; i < set.shieldCount; ++i) {
     const TmqTileLabel& it = set.shield[static_cast<size_t>(i)];
@@ -354,9 +375,7 @@ TEST_P(GlMapLabels, LabelsAreDrawnWhereTheyWerePlaced) {
     if (label_state::visible(it.state) != label_state::kDrawn) continue;
     ++roadsDrawn;
     cjkRoads += HasCjk(it.text) ? 1 : 0;
-    if (!chinese) {
-      EXPECT_TRUE(AllLatin(it.text)) << i;
-    }
+    EXPECT_TRUE(InLanguage(it.text)) << "road name " << i;
     int lit = 0;
     for (int k = 0; k < it.CharCount(); ++k) {
       int32_t b[4];

@@ -172,6 +172,18 @@ TEST_P(GlRouteLayers, WithoutARouteStyleNothingIsDrawn) {
   gl_rig::ExpectRgb(PixelAt(at('b')), {255, 0, 0}, 40);
 }
 
+// Without a GL map scene there is no image cache: each layer makes a texture of
+// its own, which lasts one drawing and is deleted with the layers.
+TEST_P(GlRouteLayers, WithoutAnImageCacheLayerTexturesLastOneDrawing) {
+  tmq_gl_AttachScene(&rig.engine, nullptr);
+  Draw();
+  EXPECT_EQ(layers.layers[0].slot, nullptr);
+  EXPECT_NE(layers.layers[0].ownName, 0u);
+  tmq_tile_ReleaseRouteLayers(&layers);
+  EXPECT_EQ(layers.layers[0].ownName, 0u);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFlavours, GlRouteLayers, ::testing::Values(gl_rig::kEs1, gl_rig::kEs2),
                          [](const auto& info) { return info.param == gl_rig::kEs1 ? "Es1" : "Es2"; });
 

@@ -193,6 +193,8 @@ int tmq_tile_DrawRouteByHooks(TmqGlRouteLayers* l, TmqRouteDisplay* display, con
   l->hasLast = false;
   const TmqRouteStyleDesc* desc = tmq_tile_FindRouteStyleDesc(styleId);
   const bool styled = display->styles != nullptr && display->styleCount > 0;
+  // A texture of a layer's own (no image cache to keep it) lasts one drawing.
+  tmq_tile_ReleaseRouteLayers(l);
   for (int i = 0; i < kGlRouteLayerCount; ++i) {
     l->layers[i] = TmqGlRouteLayer{};
     int32_t cls = -1;
@@ -218,6 +220,12 @@ int tmq_tile_DrawRouteByHooks(TmqGlRouteLayers* l, TmqRouteDisplay* display, con
   const int rc = tmq_tile_RenderRoute(display, &area, OnRun, l, styled ? kRouteSplitByStyle : 0);
   if (c != nullptr) gl::Disable(c, gl::Enum(c, gl_enum::kScissorTest));
   return rc;
+}
+
+void tmq_tile_ReleaseRouteLayers(TmqGlRouteLayers* l) {
+  if (l == nullptr || l->engine == nullptr) return;
+  for (TmqGlRouteLayer& r : l->layers)
+    if (r.ownName != 0) tmq_gl_ReleaseTexture(l->engine, TmqGlTileTexture{&r.ownSizeWord, &r.ownName});
 }
 
 int tmq_tile_DrawRouteLayers(TmqGlRouteLayers* l, TmqRouteDisplay* display, bool singleLayer) {

@@ -62,6 +62,8 @@ struct TmqGlRouteLayers {
 // answer. `layers` carries the GL view's metrics in and the layer records out.
 int tmq_tile_DrawRouteByHooks(TmqGlRouteLayers* layers, TmqRouteDisplay* display, const TmqTileView* view, int window,
                               int32_t styleId, int32_t secondId, const void* linkList, int32_t linkCount);
+// Deletes the layers' own textures (those made without a GL map scene's image cache).
+void tmq_tile_ReleaseRouteLayers(TmqGlRouteLayers* layers);
 // The frame's route: 0 without a route, else the answer of the drawing in the
 // route style (the single-layer style 10006 when the display asks for it).
 int tmq_tile_DrawRouteLayers(TmqGlRouteLayers* layers, TmqRouteDisplay* display, bool singleLayer);
