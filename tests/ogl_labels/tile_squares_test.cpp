@@ -222,3 +222,76 @@ TEST(TileSquaresInView, TheSquaresUnderTheFrameAreFoundAndTheirDataRequested) {
 }
 
 }  // namespace
+
+namespace {
+
+// Building data: from the building zoom on, layers 30 and 27 of each cell are
+// asked for, and the buildings of layer 27 in the view become kind-3 requests
+// tagged with their cell; a building new to the list is registered with the GL
+// scene when the label set keeps its own building records. Records of excluded
+// kinds lose their in-view bit when the whole view is loaded.
+struct Walk {
+  std::vector<int32_t> registered;
+  std::vector<int> layers;
+};
+int Buildings(void* host, int32_t, int layer, void (*visit)(void*, const TmqSquareBuildingRecord&), void* ctx) {
+  static_cast<Walk*>(host)->layers.push_back(layer);
+  TmqSquareBuildingRecord in{501, {0, 0, 10, 10}, 11, nullptr};
+  TmqSquareBuildingRecord out{502, {5000, 5000, 5010, 5010}, 11, nullptr};
+  visit(ctx, in);
+  visit(ctx, out);
+  visit(ctx, in);  // listed twice: requested and registered once
+  return 0;
+}
+void Register(void* host, int32_t, const TmqSquareBuildingRecord& b, const TmqTileView*) {
+  static_cast<Walk*>(host)->registered.push_back(b.keyId);
+}
+int OneCell(void*, int, int, const int32_t*, int* count, int32_t* ids) {
+  ids[0] = 77;
+  *count = 1;
+  return 0;
+}
+
+TEST(TileSquares, BuildingDataOfTheViewFromTheBuildingZoomOn) {
+  Squares s;
+  Walk walk;
+  TmqTileSquares& t = s.set.tiles;
+  t.host = &walk;
+  t.listCells = OneCell;
+  t.walkBuildings = Buildings;
+  t.addBuildingRecord = Register;
+  t.hostTextObjects = 1;
+  t.scale = 2000;
+  TmqTileView view;
+  view.mapRect = {-100, -100, 100, 100};
+  s.set.scaleLevel = 16;  // below the building zoom (17): no building layers
+  ASSERT_EQ(tmq_tile_tmssquare_LoadView(&s.set, &view), 0);
+  std::set<int> layers;
+  for (int i = 0; i < s.requests->count; ++i) layers.insert(s.requests->keys[i].p5);
+  EXPECT_EQ(layers, (std::set<int>{21, 22, 23}));
+  EXPECT_TRUE(walk.layers.empty());
+  tmq_tile_CommitRequestKeys(s.requests);
+  s.set.scaleLevel = 17;
+  t.buildingRecords[0] = TmqSquareBuilding{9, {0, 0, 5, 5}, 10u << kBuildingKindShift};  // a landmark
+  t.buildingRecords[0].flags |= kBuildingInView;
+  ASSERT_EQ(tmq_tile_tmssquare_LoadView(&s.set, &view), 0);
+  EXPECT_EQ(walk.layers, std::vector<int>{27});  // landmarks are not allowed here: no layer 17
+  EXPECT_EQ(walk.registered, std::vector<int32_t>{501});
+  int kind3 = 0;
+  layers.clear();
+  for (int i = 0; i < s.requests->count; ++i) {
+    const TmqFeatureKey& k = s.requests->keys[i];
+    if (k.kind == 3) {
+      ++kind3;
+      EXPECT_EQ(k.id, 501);
+      EXPECT_EQ(s.requests->values[i], 77);  // tagged with the cell
+    } else {
+      layers.insert(k.p5);
+    }
+  }
+  EXPECT_EQ(kind3, 1);
+  EXPECT_EQ(layers, (std::set<int>{21, 22, 23, 27, 30}));
+  EXPECT_EQ(t.buildingRecords[0].flags & kBuildingInView, 0u);  // a landmark without landmarks
+}
+
+}  // namespace
