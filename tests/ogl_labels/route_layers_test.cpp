@@ -172,6 +172,19 @@ TEST_P(GlRouteLayers, WithoutARouteStyleNothingIsDrawn) {
   gl_rig::ExpectRgb(PixelAt(at('b')), {255, 0, 0}, 40);
 }
 
+// A styled range of display kind 1 is drawn in layer 3 (the descriptor's class
+// 10093, red), the rest of the route in layer 0 (blue).
+TEST_P(GlRouteLayers, StyledRangeInItsKindsLayer) {
+  TmqRouteSegmentStyle styles[1] = {{7, 1, 1, 0, 1}};  // shape link 1 (b-c)
+  route.display.styles = styles;
+  route.display.styleCount = 1;
+  ASSERT_EQ(Draw(), 0);
+  EXPECT_NE(layers.layers[3].Name(), 0u);
+  EXPECT_EQ(layers.layers[1].Name(), 0u);
+  gl_rig::ExpectRgb(PixelAt(mid(at('a'), at('b'))), {0, 0, 255}, 40);
+  gl_rig::ExpectRgb(PixelAt(mid(at('b'), at('c'))), {255, 0, 0}, 40);
+}
+
 // Without a GL map scene there is no image cache: each layer makes a texture of
 // its own, which lasts one drawing and is deleted with the layers.
 TEST_P(GlRouteLayers, WithoutAnImageCacheLayerTexturesLastOneDrawing) {
