@@ -1,6 +1,8 @@
-// POI layer cells as the POI labels of a GL map window read them. Input: one
-// layer-1 cell block, served as the cell at the view's centre; every shown POI
-// record becomes a label of the renderer's label lists, which are then drawn.
+// POI cells as the POI labels of a GL map window read them. Input: one cell
+// block, served as the cell at the view's centre, read as a POI-layer cell and
+// then as a label-layer cell (the POI-label mode of the label layer); every
+// shown POI record becomes a label of the renderer's label lists, which are
+// then drawn.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -86,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TmqMapPoint corridor[2] = {{kX - 5000, kY}, {kX + 5000, kY}};
   tmq_gl_AddWindowPoiLabels(r.get(), 1, -1, nullptr, 0, 0);
   tmq_gl_AddWindowPoiLabels(r.get(), 1, 50, corridor, 2, 0);
+  r->dynaText.settings.poiLabelMode = 1;
+  tmq_gl_AddWindowPoiLabels(r.get(), 1, -1, nullptr, 0, 0);
   r->dynaText.draw.drawText = [](void*, int, int32_t, int32_t, const char16_t*, uint32_t, uint32_t, int, int) {
     return 0;
   };

@@ -144,7 +144,7 @@ TEST(GlLabelOps, LabelTextureIsUploadedAndDrawnWithItsOpacity) {
   GL_RIG_START(rig);
   const TmqGlLabelOps* ops = rig.renderer->glLabelOps;
   ASSERT_NE(ops, nullptr);
-  EXPECT_EQ(ops->frameTimeElapsed, nullptr);
+  EXPECT_EQ(ops->frameTimeElapsed(ops->gl), 0);  // without a GL map scene the time never runs out
   // A 16 x 8 white label in a window whose rows lie 96 bytes apart.
   std::vector<uint8_t> window(96 * 8, 0);
   for (int y = 0; y < 8; ++y)

@@ -148,6 +148,39 @@ TEST_F(DynaShaTin, PoiLayerCellsBecomePoiLabelsOfTheGlWindow) {
   EXPECT_EQ(off.d().counts[kDynaPoiList], 0);
 }
 
+// With a POI-label mode other than 0 the window's POIs come from the label
+// layer: the point records of its label groups (the records of road names and
+// shields are left to the road labels), with their names from the cell's texts.
+TEST_F(DynaShaTin, LabelLayerPointRecordsBecomePoiLabelsInPoiLabelModes) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  ASSERT_NE(c_, nullptr);
+  engine_test::Engine engine(c_->dir, 32 << 20);
+  std::set<std::u16string> poiNames;
+  for (const mapc::Poi& p : c_->model.pois)
+    for (const std::u16string* n : {&p.name, &p.name_zh, &p.name_en})
+      if (!n->empty()) poiNames.insert(n->substr(0, kDynaTextKept));
+  std::set<int64_t> cells;
+  for (const mapc::Poi& p : c_->model.pois)
+    cells.insert(mapc::cell_id(2, mapc::cell_column(2, p.pos.x), mapc::cell_row(2, p.pos.y)));
+  GlRig rig(10000, c_->centre.x, c_->centre.y);
+  Prepare(rig);
+  rig.d().settings.poiLabelMode = 1;
+  for (int64_t id : cells)
+    EXPECT_EQ(tmq_gl_AddWindowPoiLabels(rig.r.get(), static_cast<int32_t>(id), -1, nullptr, 0, 0), 0);
+  const TmqDynaTextLists& d = rig.d();
+  ASSERT_GT(d.counts[kDynaPoiList], 5) << "too few POI labels from the label layer";
+  std::set<std::pair<int32_t, int32_t>> anchors;
+  for (int i = 0; i < d.counts[kDynaPoiList]; ++i) {
+    const TmqDynaText& t = d.records[kDynaPoiList][i];
+    EXPECT_TRUE(poiNames.count(t.text)) << mapc::utf16_to_utf8(t.text);
+    EXPECT_TRUE(anchors.insert({t.anchorX, t.anchorY}).second) << "two labels of one POI";
+    float sx = 0, sy = 0, depth = 0;
+    ASSERT_EQ(tmq_gl_MapToScreen(t.anchorX, t.anchorY, 0, &sx, &sy, &depth, &rig.gl), 0);
+    EXPECT_NEAR((t.box.left + t.box.right) / 2, static_cast<int32_t>(sx), 1);
+  }
+  ExpectApart(d, kDynaPoiList);
+}
+
 TEST_F(DynaShaTin, RoadsAndPoisOfThe2dViewAreLabelledAndDrawnApart) {
   NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
   ASSERT_NE(c_, nullptr);
@@ -307,6 +340,7 @@ TEST_F(DynaShaTin, DamagedPoiCellsNeverCrash) {
     rig.r->mapDraw->host = &damaged;
     rig.r->mapDraw->openLayerCell = DamagedCells::Open;
     rig.r->mapDraw->closeLayerCell = DamagedCells::Close;
+    rig.d().settings.poiLabelMode = round % 2;  // the POI layer, then the label layer
     for (int64_t id : cells) tmq_gl_AddWindowPoiLabels(rig.r.get(), static_cast<int32_t>(id), -1, nullptr, 0, 0);
     EXPECT_LE(rig.d().counts[kDynaPoiList], kDynaListCapacity);
     for (int i = 0; i < rig.d().counts[kDynaPoiList]; ++i)

@@ -14,6 +14,7 @@
 #include "dal/data_path/cell_listing.h"
 #include "hml/porting.h"
 #include "tile/draw/draw.h"
+#include "tile/dyna/shield_hooks.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/label/label.h"
 #include "tile/overlay/label_options.h"
@@ -247,12 +248,17 @@ struct Pass {
     const int n = PointLabel(cell, cellId, rec, kLabelKindShield, &d, text, &x, &y);
     if (n <= 0 || !Labelled(TextColour(r, v, true, rec.ClassCode()))) return;
     int w = 0, h = 0;
-    if (e->shieldSizeHook != nullptr) e->shieldSizeHook(v->scale, rec.ClassCode(), text, n, &w, &h);
+    if (e->shieldSizeHook != nullptr) e->shieldSizeHook(e, v->scale, rec.ClassCode(), text, n, &w, &h);
     if (w <= 0 || h <= 0) return;
     // The box the engine placed: centred on the anchor, one pixel of margin.
     d.box[0] = x - w / 2 - 1, d.box[1] = y - h / 2 - 1, d.box[2] = x - w / 2 + w, d.box[3] = y - h / 2 + h;
     const Box box{d.box[0], d.box[1], d.box[2], d.box[3]};
     if (!Claim(&box, 1)) return;
+    // Road numbers the renderer's shield sets draw; any other on a plain plate.
+    if (e->shieldDrawHook != nullptr && e->shieldDrawHook(e, rec.ClassCode(), text, n, x, y, window) == 0) {
+      labels->drawn.push_back(d);
+      return;
+    }
     const TmqMapPoint plate[5] = {{d.box[0] + 1, d.box[1] + 1},
                                   {d.box[2], d.box[1] + 1},
                                   {d.box[2], d.box[3]},
@@ -335,6 +341,7 @@ TmqLabelEngine* tmq_tile_MapLabelEngine(TmqTileRenderer* r) {
   if (l == nullptr) return nullptr;
   if (!l->engineReady) {
     if (tmq_tile_LabelEngineInit(&l->engine, r) != 0) return nullptr;
+    tmq_tile_InstallShieldCallbacks(&l->engine);
     l->engineReady = true;
   }
   return &l->engine;

@@ -10,6 +10,7 @@
 #include "tile/draw/draw_settings.h"
 #include "tile/draw/feature_records.h"
 #include "tile/dyna/dyna.h"
+#include "tile/label/label_records.h"
 #include "tile/ogl/scene/gl_view.h"
 #include "tile/render/coord_utils.h"
 #include "tile/style/style_lookup.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kPoiLayer = 1;
+constexpr int kLabelLayer = 22;
 constexpr int kPoiGroupType = 4;
 constexpr int kMaxCellGroups = 3000;
 constexpr int kSkipped = 1;  // a window-pass record that fails a test
@@ -153,15 +155,14 @@ int tmq_gl_AddWindowPoiLabels(TmqTileRenderer* r, int32_t cellId, int32_t corrid
   if (r == nullptr || window < 0 || window >= kMapWindowCount) return 0;
   const TmqDynaTextLists& d = r->dynaText;
   if ((d.labelSwitches[window] & kWindowLabelsPoi) == 0) return 0;
-  // The label layer's POI records are labelled by the newer label layout; this
-  // pass labels the POI layer.
-  if ((d.settings.poiLabelMode & 7) != 0) return 0;
+  // POI-label mode 0 labels the POI layer, any other the label layer's point records.
+  const bool labelLayer = (d.settings.poiLabelMode & 7) != 0;
   const TmqMapWindow& win = r->windows[window];
   const TmqTileView* view = win.view;
   const TmqGlView* gl = d.settings.glView;
   if (view == nullptr || gl == nullptr || !gl->Valid()) return 0;
   TmqDalCell cell{};
-  if (const int q = tmq_tile_OpenQueryCell(r, cellId, kPoiLayer, &cell); q != 0) return q;
+  if (const int q = tmq_tile_OpenQueryCell(r, cellId, labelLayer ? kLabelLayer : kPoiLayer, &cell); q != 0) return q;
   if (cell.group_count < 1 || cell.group_count > kMaxCellGroups) {
     tmq_tile_CloseQueryCell(r, &cell);
     return 0;
@@ -170,7 +171,56 @@ int tmq_gl_AddWindowPoiLabels(TmqTileRenderer* r, int32_t cellId, int32_t corrid
   if (corridor != nullptr && corridorCount > 0 && corridorWidth >= 0 && gl->unitX > 0)
     reach = static_cast<int64_t>(corridorWidth / gl->unitX);
   const int32_t top = std::max(win.clip.top, gl->HorizonRow());
+  // One POI of either layer: its class, district code, cell-relative point and name.
+  struct Poi {
+    int32_t cls = 0, district = 0;
+    uint16_t u = 0, v = 0;
+    char16_t name[kDynaTextUnits] = {};
+  };
+  auto label = [&](const Poi& p) {
+    if (!DistrictShown(r, p.district, window)) return;
+    int32_t x = 0, y = 0;
+    tmq_dal_decode_point(&cell, p.u, p.v, &x, &y);
+    if (x < gl->bounds[0] || x > gl->bounds[2] || y < gl->bounds[1] || y > gl->bounds[3]) return;
+    float fx = 0, fy = 0, depth = 0;
+    if (tmq_gl_MapToScreen(x, y, 0, &fx, &fy, &depth, gl) != 0 || !(depth > 0.0f)) return;
+    if (!(fx >= static_cast<float>(win.clip.left) && fx < static_cast<float>(win.clip.right) + 1.0f &&
+          fy >= static_cast<float>(top) && fy < static_cast<float>(win.clip.bottom) + 1.0f))
+      return;
+    const int32_t sx = static_cast<int32_t>(fx), sy = static_cast<int32_t>(fy);
+    if (reach >= 0 && tmq_geo_PointPolylineDistance(x, y, 0, corridor, corridorCount) > reach) return;
+    MakeLabel(r, PoiLabelCall{view, p.cls, false, true, sx, sy, x, y, p.name});
+  };
   for (int g = 0; g < cell.group_count; ++g) {
+    if (labelLayer) {
+      TmqLabelGroupReader groups;
+      if (!tmq_tile_OpenLabelGroup(&cell, g, &groups) ||
+          tmq_tile_IsClassShown(r, cell.group.type, cell.group.word) == 0 ||
+          tmq_tile_IsLabelVisibleAtScale(groups.mask, view->scale) == 0)
+        continue;
+      uint32_t header = 0;
+      const uint8_t* refs = nullptr;
+      while (tmq_tile_NextLabelGroupRecord(&groups, &header, &refs)) {
+        if (tmq_tile_DynaFreeSlot(r, kDynaPoiList) == nullptr) break;
+        if (label_header::table(header) != 0) continue;  // line names and shields are not POIs
+        TmqLabelRecord rec;
+        const uint8_t* raw = nullptr;
+        const int index = label_header::index(header);
+        const TmqLabelRecord* got =
+            groups.type == label_block::kGroupNewer      ? tmq_tile_GetPointRecordA(nullptr, &cell, index, &raw, &rec)
+            : groups.type == label_block::kGroupNewerAlt ? tmq_tile_GetPointRecordB(nullptr, &cell, index, &raw, &rec)
+                                                         : tmq_tile_GetLabelRecord(nullptr, &cell, 0, index, &rec);
+        if (got == nullptr) continue;
+        Poi p;
+        p.district = rec.ClassCode();
+        p.cls = rec.DisplayKind() & 7;  // the record's 3-bit label type
+        p.u = rec.x, p.v = rec.y;
+        tmq_tile_CopyLabelName(&cell, &rec, p.name);
+        p.name[kDynaTextKept] = 0;
+        label(p);
+      }
+      continue;
+    }
     if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
     if (cell.group.type != kPoiGroupType) continue;
     if (tmq_tile_IsClassShown(r, cell.group.type, cell.group.word) == 0 ||
@@ -180,21 +230,11 @@ int tmq_gl_AddWindowPoiLabels(TmqTileRenderer* r, int32_t cellId, int32_t corrid
       if (tmq_tile_DynaFreeSlot(r, kDynaPoiList) == nullptr) break;
       const ByteSpan rec = tmq_tile_CurrentRecord(&cell);
       if (!rec.has(0, poi_record::kName)) continue;
-      const int32_t cls = rec.i32(poi_record::kClass);
-      if (!DistrictShown(r, cls, window)) continue;
-      int32_t x = 0, y = 0;
-      tmq_dal_decode_point(&cell, rec.u16(poi_record::kU), rec.u16(poi_record::kV), &x, &y);
-      if (x < gl->bounds[0] || x > gl->bounds[2] || y < gl->bounds[1] || y > gl->bounds[3]) continue;
-      float fx = 0, fy = 0, depth = 0;
-      if (tmq_gl_MapToScreen(x, y, 0, &fx, &fy, &depth, gl) != 0 || !(depth > 0.0f)) continue;
-      if (!(fx >= static_cast<float>(win.clip.left) && fx < static_cast<float>(win.clip.right) + 1.0f &&
-            fy >= static_cast<float>(top) && fy < static_cast<float>(win.clip.bottom) + 1.0f))
-        continue;
-      const int32_t sx = static_cast<int32_t>(fx), sy = static_cast<int32_t>(fy);
-      if (reach >= 0 && tmq_geo_PointPolylineDistance(x, y, 0, corridor, corridorCount) > reach) continue;
-      char16_t name[kDynaTextUnits];
-      RecordName(rec, name);
-      MakeLabel(r, PoiLabelCall{view, cls, false, true, sx, sy, x, y, name});
+      Poi p;
+      p.cls = p.district = rec.i32(poi_record::kClass);
+      p.u = rec.u16(poi_record::kU), p.v = rec.u16(poi_record::kV);
+      RecordName(rec, p.name);
+      label(p);
     }
   }
   tmq_tile_CloseQueryCell(r, &cell);

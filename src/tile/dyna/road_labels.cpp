@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "tile/dyna/dyna.h"
+#include "tile/dyna/shield_hooks.h"
+#include "tile/label/label_engine.h"
 #include "tile/label/label_text.h"
+#include "tile/label/point_candidates.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/view.h"
 #include "util/byte_io.h"
@@ -336,4 +339,26 @@ int tmq_tile_MeasureShieldCallback(const TmqTileRenderer* r, int32_t roadCode, c
                                    int32_t* outWidth, int32_t* outHeight) {
   return tmq_tile_LayoutRoadShield(r, 0, tmq_tile_RoadKind(roadCode) != kRoadKindFirstSet ? 1 : 0, 0, number, outWidth,
                                    outHeight);
+}
+
+void tmq_tile_EngineShieldSize(const TmqLabelEngine* e, int32_t scale, int32_t cls, const char16_t* text, int count,
+                               int* width, int* height) {
+  int32_t w = 0, h = 0;
+  if (e != nullptr && tmq_tile_MeasureShieldCallback(e->renderer, cls, text, &w, &h) == 0) {
+    if (width != nullptr) *width = w;
+    if (height != nullptr) *height = h;
+    return;
+  }
+  tmq_tile_DefaultShieldSize(e, scale, cls, text, count, width, height);
+}
+
+int tmq_tile_EngineShieldDraw(const TmqLabelEngine* e, int32_t cls, const char16_t* text, int count, int32_t x,
+                              int32_t y, int window) {
+  if (e == nullptr || e->renderer == nullptr) return -1;
+  return tmq_tile_DrawShieldCallback(e->renderer, cls, text, count, x, y, window);
+}
+
+void tmq_tile_InstallShieldCallbacks(TmqLabelEngine* e) {
+  tmq_tile_SetLabelOption(e, 108, reinterpret_cast<intptr_t>(&tmq_tile_EngineShieldSize));
+  tmq_tile_SetLabelOption(e, 109, reinterpret_cast<intptr_t>(&tmq_tile_EngineShieldDraw));
 }

@@ -130,7 +130,7 @@ int tmq_tile_SetLabelOption(TmqLabelEngine* e, int code, intptr_t value) {
       case 106: e->hook106 = fn; break;
       case 107: e->lineCharSizeHook = reinterpret_cast<TmqLabelLineCharSizeFn>(value); break;
       case 108: e->shieldSizeHook = reinterpret_cast<TmqLabelShieldSizeFn>(value); break;
-      case 109: e->shieldDrawHook = fn; break;
+      case 109: e->shieldDrawHook = reinterpret_cast<TmqLabelShieldDrawFn>(value); break;
       default: e->hook110 = fn; break;
     }
   }

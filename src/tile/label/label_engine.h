@@ -118,8 +118,12 @@ using TmqLabelIconSizeFn = void (*)(const TmqLabelEngine* engine, int32_t scale,
                                     int* height);
 using TmqLabelDisplayKindFn = int (*)(int32_t scale, int32_t classCode, const char16_t* text);
 using TmqLabelLineCharSizeFn = void (*)(int32_t scale, int32_t classCode, int* size, int* outline);
-using TmqLabelShieldSizeFn = void (*)(int32_t scale, int32_t classCode, const char16_t* text, int count, int* width,
-                                      int* height);
+// Shields: the size of a number's shield, and its drawing centred at (x, y)
+// into a window (0 when drawn); both reach the renderer through the engine.
+using TmqLabelShieldSizeFn = void (*)(const TmqLabelEngine* engine, int32_t scale, int32_t classCode,
+                                      const char16_t* text, int count, int* width, int* height);
+using TmqLabelShieldDrawFn = int (*)(const TmqLabelEngine* engine, int32_t classCode, const char16_t* text, int count,
+                                     int32_t x, int32_t y, int window);
 using TmqLabelClassHookFn = int32_t (*)(int32_t classCode);
 using TmqLabelClassFilterFn = int (*)(const TmqLabelEngine* engine, int32_t classCode);
 
@@ -183,7 +187,7 @@ struct TmqLabelEngine {
   void* hook106 = nullptr;
   TmqLabelLineCharSizeFn lineCharSizeHook = nullptr;
   TmqLabelShieldSizeFn shieldSizeHook = nullptr;
-  void* shieldDrawHook = nullptr;
+  TmqLabelShieldDrawFn shieldDrawHook = nullptr;
   void* hook110 = nullptr;
   TmqLabelCache* cache = nullptr;
   const uint8_t* current = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tile/label/tile_squares.h"
 #include "tile/view/view.h"
 #include "util/geo_types.h"
 
@@ -199,6 +200,8 @@ struct TmqLabelSet {
   std::vector<uint32_t> frameTextureSizes;  // their size words (bits 4-17 width, 18-31 height)
   int renderKind = 0;
   TmqLabelSetHooks hooks;
+  // The tile squares of the GL frame and what they request.
+  TmqTileSquares tiles;
 };
 
 inline constexpr uint32_t kLabelPassRan = 1u << 16;

@@ -101,7 +101,8 @@ bool shield_box(TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord&
   int n = 0;
   while (text[n] != 0) ++n;
   int w = 0, h = 0;
-  if (e->shieldSizeHook) e->shieldSizeHook(e->view != nullptr ? e->view->scale : 0, rec.ClassCode(), text, n, &w, &h);
+  if (e->shieldSizeHook)
+    e->shieldSizeHook(e, e->view != nullptr ? e->view->scale : 0, rec.ClassCode(), text, n, &w, &h);
   *box = {tmq_tile_ClampLabelCoord(static_cast<int64_t>(x) - w / 2 - 1),
           tmq_tile_ClampLabelCoord(static_cast<int64_t>(y) - h / 2 - 1),
           tmq_tile_ClampLabelCoord(static_cast<int64_t>(x) - w / 2 + w),

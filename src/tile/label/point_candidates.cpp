@@ -80,7 +80,7 @@ void tmq_tile_DefaultIconSize(const TmqLabelEngine* e, int32_t, int32_t, int* w,
   if (h) *h = size;
 }
 
-void tmq_tile_DefaultShieldSize(int32_t, int32_t, const char16_t*, int count, int* w, int* h) {
+void tmq_tile_DefaultShieldSize(const TmqLabelEngine*, int32_t, int32_t, const char16_t*, int count, int* w, int* h) {
   if (w) *w = 8 * (count > 0 ? count : 1) + 8;
   if (h) *h = 18;
 }

@@ -37,7 +37,8 @@ int tmq_tile_PlacementListB(const TmqLabelEngine* engine, int32_t classCode, int
 int tmq_tile_DefaultPlacementFamily(int32_t scale, int32_t classCode);
 void tmq_tile_DefaultIconSize(const TmqLabelEngine* engine, int32_t scale, int32_t classCode, int* w, int* h);
 // Shield box of `count` characters when no shield sizer is installed.
-void tmq_tile_DefaultShieldSize(int32_t scale, int32_t classCode, const char16_t* text, int count, int* w, int* h);
+void tmq_tile_DefaultShieldSize(const TmqLabelEngine* engine, int32_t scale, int32_t classCode, const char16_t* text,
+                                int count, int* w, int* h);
 // The font of a class's point labels from the renderer's style tables: its pixel
 // size as the character width, outline 1 for style kinds 2 and 4, 2 for kind 5.
 // The font code, or -1 when there is no such style (the host's sizes then).

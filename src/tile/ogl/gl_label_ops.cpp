@@ -6,6 +6,7 @@
 
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/ogl/view/window_projection.h"
 
@@ -82,6 +83,14 @@ int Update(void* g, int type, int32_t x, int32_t y, int32_t w, int32_t h, TmqGlT
                                   TightRows(pixels, type, w, h, stride, &copy));
 }
 
+// The frame's time budget is the GL map scene's: without a scene (or its budget
+// service) the time never runs out.
+int FrameTime(void* g) {
+  const TmqGlSceneParts* scene = tmq_gl_SceneOf(Host(g)->engine);
+  if (scene == nullptr || scene->services.frameTimeElapsed == nullptr) return 0;
+  return scene->services.frameTimeElapsed(scene->services.scene, 1);
+}
+
 void Release(void* g, TmqGlTextureHandle t) { tmq_gl_ReleaseTexture(Host(g)->engine, Texture(t)); }
 
 int ProjectRect(void* g, float x, float y, float z, float w, float h, int32_t box[4]) {
@@ -144,6 +153,7 @@ void tmq_gl_FillLabelOps(TmqGlLabelOpsHost* host, TmqEngine* engine) {
   o.ensureLabelTexture = &Ensure;
   o.updateTileTexture = &Update;
   o.releaseTexture = &Release;
+  o.frameTimeElapsed = &FrameTime;
   o.projectLabelRect = &ProjectRect;
   o.saveMatrix = &Save;
   o.turnAbout = &Turn;

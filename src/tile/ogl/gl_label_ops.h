@@ -23,9 +23,8 @@ struct TmqGlLabelOps {
   // Draws the part (texX, texY, usedWidth x usedHeight) of a texture over `quad`
   // at depth z with alpha blending and an opacity 0..255; `smooth` asks for
   // linear filtering (turned or scaled labels). 0 or an error.
-  int (*drawTileQuadBlended)(void* gl, const TmqGlQuad* quad, float z, int32_t texX, int32_t texY,
-                             int32_t usedWidth, int32_t usedHeight, int opacity, bool smooth, uint32_t sizeWord,
-                             uint32_t name) = nullptr;
+  int (*drawTileQuadBlended)(void* gl, const TmqGlQuad* quad, float z, int32_t texX, int32_t texY, int32_t usedWidth,
+                             int32_t usedHeight, int opacity, bool smooth, uint32_t sizeWord, uint32_t name) = nullptr;
   // Perspective projection of the current camera.
   void (*begin3DProjection)(void* gl) = nullptr;
   // Screen-pixel projection for flat quads (building-label frames).
@@ -65,6 +64,7 @@ struct TmqGlLabelOpsHost {
   float kept[16] = {};
 };
 // Fills the table for the engine's GL context: quads, projections, tile
-// textures, label boxes and character turns (the frame-time and scaled-point
-// entries stay empty: they belong to the GL map scene).
+// textures, label boxes, character turns and the frame's time budget (the GL
+// map scene's budget service; never spent without one). The scaled-point entry
+// stays empty: it belongs to the GL map scene.
 void tmq_gl_FillLabelOps(TmqGlLabelOpsHost* host, TmqEngine* engine);
