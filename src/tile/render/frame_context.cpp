@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "tile/draw/draw.h"
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
@@ -400,8 +401,10 @@ int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWin
     w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (kind << kWindowRenderKindShift);
     if (w.view != nullptr) w.view->flags |= 1u << 16;
   }
-  // Buffer-object mode draws from the GL vertex buffer, which only a GL scene provides.
-  if (kind == 2 && c->vertexBuffer == nullptr) return 3;
+  // With a GL map scene its frame driver draws the main window; without one,
+  // buffer-object mode draws from the GL vertex buffer.
+  const bool glFrame = r->glHooks.renderFrame != nullptr && r->glHooks.engine != nullptr;
+  if (!glFrame && kind == 2 && c->vertexBuffer == nullptr) return 3;
   const int32_t z = tmq_tile_GridScaleToZoom(&c->grid, scale);
   tmq_tile_ReleaseTileObjects(r, c, c->dirty);
   c->dirty = 0;
@@ -422,7 +425,19 @@ int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWin
   c->lastZoom = z, c->lastRotation = rotation, c->lastPitch = pitch, c->lastCentreColumn = centreColumn;
   c->lastCentreRow = centreRow, c->lastX = x, c->lastY = y, c->lastScale = scale;
   std::memcpy(c->lastRect, r4, sizeof r4);
-  const int result = r->drawWindow != nullptr ? r->drawWindow(r, r->mainWindow, static_cast<int>(d & 3u)) : 0;
+  int result = 0;
+  if (glFrame) {
+    TmqMapWindow& w = r->windows[std::clamp(r->mainWindow, 0, kMapWindowCount - 1)];
+    if (w.view != nullptr) {
+      const TmqTileViewRect viewRect{rect->left, rect->top, rect->right, rect->bottom,
+                                     static_cast<int16_t>(centreColumn), static_cast<int16_t>(centreRow)};
+      tmq_tile_PrepareWindowDraw(r, r->mainWindow, x, y, &viewRect, scale, rotation, static_cast<int32_t>(d & 3u), 1,
+                                 w.view);
+    }
+    result = r->glHooks.renderFrame(r->glHooks.engine, static_cast<int16_t>(r->mainWindow));
+  }
+  else if (r->drawWindow != nullptr)
+    result = r->drawWindow(r, r->mainWindow, static_cast<int>(d & 3u));
   if (result == 0) {
     c->flags &= ~(1u << 6);
     c->state &= ~6u;

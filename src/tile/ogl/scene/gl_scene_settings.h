@@ -47,6 +47,13 @@ struct TmqGlSceneSettings {
   uint32_t displayFlags = 0;
   uint32_t optionWord = 0;
   const TmqGlSceneOps* ops = nullptr;
+  // Software frames of the map windows take their map from GL: the 3-D layer
+  // hook draws it and the picture is read back into the window.
+  uint8_t composeMap = 0;
+  // Set by a software frame whose map GL does not draw (id 10 excluded, no
+  // exclusion test, or the 3-D layer failed).
+  uint8_t glMapRefused = 0;
+  void* ownScene = nullptr;  // the scene the GL start made (a TmqGlMapScene), freed at GL teardown
 
   int32_t LayerScale() const {
     return static_cast<int32_t>((layerScaleWord & kGlLayerScaleMask) >> kGlLayerScaleShift);
