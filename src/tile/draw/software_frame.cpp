@@ -113,8 +113,8 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     if (stopped()) return kDrawFrameStopped;
   }
   w.blendLevel = 128;
-  const bool depthPasses = (s.roadLayer == 23 || s.roadLevelHook != nullptr) && w.depthOn == 1 &&
-                           (perspective || scale <= kDepthScaleLimit);
+  const bool depthPasses =
+      (s.roadLayer == 23 || s.roadLevelHook != nullptr) && w.depthOn == 1 && (perspective || scale <= kDepthScaleLimit);
   if (glMap) {
     Stage(r, window, v, 2);
   } else if (depthPasses) {
@@ -187,8 +187,12 @@ int tmq_tile_DrawMapWindow(TmqTileRenderer* r, int window, int displayMode) {
   if (check != 0) return check;
   TmqTileView* v = r->windows[window].view;
   if (v == nullptr) return -3;
-  const TmqTileViewRect rect{v->screenRect.left,  v->screenRect.top, v->screenRect.right, v->screenRect.bottom,
-                             static_cast<int16_t>(v->anchorX), static_cast<int16_t>(v->anchorY)};
+  const TmqTileViewRect rect{v->screenRect.left,
+                             v->screenRect.top,
+                             v->screenRect.right,
+                             v->screenRect.bottom,
+                             static_cast<int16_t>(v->anchorX),
+                             static_cast<int16_t>(v->anchorY)};
   const int32_t x = v->centreX, y = v->centreY, scale = v->scale, rotation = v->rotation;
   tmq_tile_PrepareWindowDraw(r, window, x, y, &rect, scale, rotation, displayMode, 1, v);
   return tmq_tile_DrawRouteOnMap(r, x, y, &rect, scale, rotation, displayMode, window);

@@ -25,9 +25,7 @@ struct TmqGlLayerArray {
   uint8_t* records = nullptr;
   int32_t stride = 0;
   int32_t count = 0;
-  TmqGlLayer* At(int32_t i) const {
-    return reinterpret_cast<TmqGlLayer*>(records + static_cast<intptr_t>(i) * stride);
-  }
+  TmqGlLayer* At(int32_t i) const { return reinterpret_cast<TmqGlLayer*>(records + static_cast<intptr_t>(i) * stride); }
 };
 
 // A background request: state in bits 0-3 (3 done), kind in bits 4-13.

@@ -19,8 +19,7 @@ namespace {
 
 constexpr uint32_t kBudgetAlone = 50, kBudgetWorkers = 37, kBudgetShort = 30;
 constexpr uint32_t kLabelQuietMs = 100;
-constexpr uint32_t kPeriodNow = 1, kPeriodQuiet = 100, kPeriodMissing = 2000, kPeriodSlow = 3000,
-                   kPeriodLive = 60000;
+constexpr uint32_t kPeriodNow = 1, kPeriodQuiet = 100, kPeriodMissing = 2000, kPeriodSlow = 3000, kPeriodLive = 60000;
 constexpr uint32_t kStepMask = 0x1Fu << kFrameStateShift;
 constexpr uint32_t kStepViewMoved = 1u << 1;
 constexpr uint32_t kStepLabelBit = 1u << 16;
@@ -278,8 +277,8 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
   }
   int32_t rc = f->h.drawSquares != nullptr ? f->h.drawSquares(engine, view, kSquaresStencilRef) : 0;
   if (rc != 0) return rc;
-  for (int (*step)(TmqEngine*) : {f->h.buildRouteSquareBlocks, f->h.buildRouteCellBlocks,
-                                  f->h.buildVehicleLinkPiece, f->h.drawRouteSquareBlocks})
+  for (int (*step)(TmqEngine*) :
+       {f->h.buildRouteSquareBlocks, f->h.buildRouteCellBlocks, f->h.buildVehicleLinkPiece, f->h.drawRouteSquareBlocks})
     if ((rc = Call(step, engine)) != 0) return rc;
   if (tmq_gl_FrameStep(f->c) < kGlStepLayersDone)
     tmq_gl_SetFrameStep(f->c, (f->c->option & kOptionStepThree) != 0 ? kGlStepLayersDone : kGlStepCollectLabels);

@@ -100,8 +100,7 @@ int32_t tmq_gl_DrawLabelsPassB(TmqEngine* engine);
 int32_t tmq_gl_RunLabelStep(TmqEngine* engine);
 // The four road-label cells of the GL state for the cells of the view: 0
 // nothing to request, -1 a request is needed. A null list clears every wanted bit.
-int32_t tmq_gl_AssignRoadLabelCells(TmqTileRenderer* renderer, TmqGlState* state, const int32_t* cells,
-                                    int32_t count);
+int32_t tmq_gl_AssignRoadLabelCells(TmqTileRenderer* renderer, TmqGlState* state, const int32_t* cells, int32_t count);
 // The frame step of the tile context.
 uint32_t tmq_gl_FrameStep(const TmqTileContext* context);
 void tmq_gl_SetFrameStep(TmqTileContext* context, uint32_t step);

@@ -25,7 +25,7 @@ namespace {
 constexpr int kRoadsArray = 0, kAreasArray = 1, kLiveArray = 2, kPlusArray = 3;
 constexpr int32_t kRecordsPerArray[kGlSceneRecordArrays] = {8, 8, 32, 4};
 constexpr int32_t kBatchesPerRecord[kGlSceneRecordArrays] = {kGlRoadBatches, kGlAreaBatches, kGlLiveBatches,
-                                                              kGlPlusBatches};
+                                                             kGlPlusBatches};
 constexpr int kDefaultBatchVertices = 2048, kDefaultBatchIndices = 4096;
 constexpr uint32_t kRequestPosted = 1;
 constexpr uint32_t kFrameDataMissing = 1u << 2;
@@ -70,7 +70,8 @@ int SetupCamera(int16_t, int16_t eyeHeight, int16_t pitch, int16_t rotation, con
                 const int32_t clip[4], int32_t corners[8], int16_t depth) {
   const TmqMapPoint centre{anchor[0], anchor[1]};
   TmqGlGroundQuad quad{};
-  const int32_t answer = tmq_gl_ComputeGroundQuad(eyeHeight, eyeHeight, pitch, rotation, &centre, clip, &quad, 0, depth);
+  const int32_t answer =
+      tmq_gl_ComputeGroundQuad(eyeHeight, eyeHeight, pitch, rotation, &centre, clip, &quad, 0, depth);
   for (int i = 0; i < 4; ++i) corners[2 * i] = quad.corner[i].x, corners[2 * i + 1] = quad.corner[i].y;
   return answer;
 }
@@ -276,8 +277,9 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
 
   TmqGlLayerPasses& p = scene->passes;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)
-    p.arrays[a] = TmqGlLayerArray{reinterpret_cast<uint8_t*>(scene->records[a]), static_cast<int32_t>(sizeof(TmqGlLayer)),
-                                  scene->records[a] != nullptr ? scene->recordCounts[a] : 0};
+    p.arrays[a] =
+        TmqGlLayerArray{reinterpret_cast<uint8_t*>(scene->records[a]), static_cast<int32_t>(sizeof(TmqGlLayer)),
+                        scene->records[a] != nullptr ? scene->recordCounts[a] : 0};
   p.layerC = scene->records[kLiveArray] != nullptr ? 1 : 0;
   TmqGlLayerServices& l = p.services;
   l.scene = scene;

@@ -8,16 +8,15 @@
 #pragma once
 
 #include <cstdint>
-
 #include <vector>
 
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_layer.h"
-#include "tile/ogl/scene/layer_build.h"
 #include "tile/ogl/scene/gl_scene_settings.h"
 #include "tile/ogl/scene/gl_view.h"
+#include "tile/ogl/scene/layer_build.h"
 #include "tile/ogl/texture/style_textures.h"
 
 struct TmqEngine;
@@ -43,8 +42,8 @@ struct TmqGlMapScene {
 
   TmqEngine* engine = nullptr;
   TmqTileRenderer* renderer = nullptr;
-  TmqGlLayerPasses passes;     // the layer passes of the GL core drive the records
-  TmqGlFrameHooks frame;       // the neighbours' steps of the frame
+  TmqGlLayerPasses passes;  // the layer passes of the GL core drive the records
+  TmqGlFrameHooks frame;    // the neighbours' steps of the frame
   TmqGlFeatureBuilders builders;
   TmqGlRoadLabelCell roadLabels[kGlRoadLabelCells];
   TmqGlRequestCopy requestCopies[kGlLayerRequests];

@@ -62,8 +62,9 @@ bool GroupShown(const TmqTileRenderer* r, const TmqTileView* v, const TmqDalCell
   const int16_t kind = cell.group.type;
   const int32_t cls = cell.group.word;
   const int32_t scale = tmq_tile_FilterScale(r, v);
-  const bool visible = kind == kRoadKind ? cell.group.attrs16 != 0 && tmq_tile_IsVisibleAtZoom(cell.group.attrs16, scale, cls) != 0
-                                         : tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) != 0;
+  const bool visible = kind == kRoadKind
+                           ? cell.group.attrs16 != 0 && tmq_tile_IsVisibleAtZoom(cell.group.attrs16, scale, cls) != 0
+                           : tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) != 0;
   return visible && tmq_tile_IsClassShown(r, kind, cls) != 0 && tmq_tile_IsClassSuffixShown(r, cls) != 0;
 }
 
@@ -126,8 +127,8 @@ int tmq_gl_LayerStyleRowCallback(TmqGlLayerVisit* visit, TmqEngine*, TmqDalCell*
     case kGlLineRecordPlainLong: {
       rule = tmq_tile_GetRoadRule(r, v, &cls);
       if (rule == nullptr || rule->classValue != static_cast<uint32_t>(cursor->group.word))
-        rule = tmq_tile_FindFeatureRule(r->style, v->ruleRow16, static_cast<uint32_t>(cursor->group.word),
-                                        v->scaleStep, kStyleKindLine);
+        rule = tmq_tile_FindFeatureRule(r->style, v->ruleRow16, static_cast<uint32_t>(cursor->group.word), v->scaleStep,
+                                        kStyleKindLine);
       break;
     }
     default:
@@ -146,9 +147,9 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
   const int kind = cursor->group.type;
   const int32_t cls = cursor->group.word;
   TmqGlLineRecord line{};
-  const int32_t read = tmq_gl_ReadLineRecord(kind, tmq_tile_CurrentRecord(cursor),
-                                             tmq_tile_CellBlockOf(cursor, cursor->points), cls, nullptr, nullptr,
-                                             visit->reversed, visit->reversedCapacity, &line);
+  const int32_t read =
+      tmq_gl_ReadLineRecord(kind, tmq_tile_CurrentRecord(cursor), tmq_tile_CellBlockOf(cursor, cursor->points), cls,
+                            nullptr, nullptr, visit->reversed, visit->reversedCapacity, &line);
   if (read == TMQ_GL_LINE_SKIP) return 0;
   if (read != 0) return read;
   layer->lowestLevel = std::min(layer->lowestLevel, line.lowerLevel);
@@ -216,10 +217,12 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
   const TmqGlStyleSource* batchStyle = nullptr;
   const TmqGlFeatureBuilders* b = visit->builders;
   const int32_t row = RuleIndex(r, rule);
-  if (b != nullptr && b->ruleSources != nullptr && row >= 0 && row < b->ruleSourceCount) batchStyle = &b->ruleSources[row];
+  if (b != nullptr && b->ruleSources != nullptr && row >= 0 && row < b->ruleSourceCount)
+    batchStyle = &b->ruleSources[row];
   if (batchStyle == nullptr) return TMQ_GL_NO_STYLE;
-  const TmqGlLineFeature feature{batchStyle,           static_cast<uint16_t>(cls), line.upperLevel, line.lowerLevel,
-                                 transition,     kindFlags,                  hasBorder,       false};
+  const TmqGlLineFeature feature{
+      batchStyle, static_cast<uint16_t>(cls), line.upperLevel, line.lowerLevel, transition, kindFlags, hasBorder,
+      false};
   return tmq_gl_AddLineMeshToLayer(ctx, &mesh, &feature);
 }
 
