@@ -20,10 +20,12 @@
 #include "tile/ogl/core/gl_start.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
 #include "tile/shatin_suite.h"
+#include "tile/view/view.h"
 
 namespace {
 
@@ -207,6 +209,37 @@ class ShaTinGlMap : public ShaTinSuite {
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs2) { CheckRoadsAndBackground(gl_rig::kEs2); }
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs1) { CheckRoadsAndBackground(gl_rig::kEs1); }
 
+// A software frame takes its map from GL: the map scene draws it through the
+// 3-D layer hook and the picture is read back into the window's pixels.
+TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
+    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->renderMode &= ~3u;  // a software window
+  m.r->glScene.composeMap = 1;
+  std::string err;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+  EXPECT_EQ(m.r->glScene.glMapRefused, 0);
+  const map_render::Image img = m.software.Pixels();
+  // Over a grid of the window: the GL picture (symbols drawn after the map may cover some of it)
+  // with motorways in their colours.
+  int samples = 0, same = 0, pink = 0;
+  for (int y = 2; y < kHeight; y += 4) {
+    for (int x = 2; x < kWidth; x += 4) {
+      ++samples;
+      const auto gl = m.Pixel(x, y);
+      const uint8_t* p = img.At(x, y);
+      same += std::abs(gl[0] - p[0]) <= 8 && std::abs(gl[1] - p[1]) <= 8 && std::abs(gl[2] - p[2]) <= 8 ? 1 : 0;
+      const std::array<uint8_t, 4> window = {p[0], p[1], p[2], 255};
+      pink += Near(window, kMotorway, 16) ? 1 : 0;
+    }
+  }
+  EXPECT_GE(same * 100, samples * 90) << same << " of " << samples;
+  EXPECT_GE(pink * 100, samples * 2) << pink << " of " << samples;
+}
+
 // A scene whose road builder is missing draws an empty but valid frame: the background only.
 TEST_F(ShaTinGlMap, MissingBuilderGivesAnEmptyFrame) {
   const mapc::Road* motorway = LongestMotorway();
@@ -381,6 +414,52 @@ TEST(GlFrameDriver, RoadLabelCellsAreAssignedToFreeSlots) {
   // No list: every wanted bit goes.
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, nullptr, 0), 0);
   for (const TmqGlRoadLabelCell& c : scene.roadLabels) EXPECT_EQ(c.flags & kGlRoadLabelWanted, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Points through a perspective camera 100 units above the ground, looking down.
+TEST(GlRowScale, DepthRangeAndRowScaleOfPerspectiveViews) {
+  TmqGlState s{};
+  s.viewport = TmqGlViewport{0, 0, 200, 100};
+  tmq_gl_MatrixIdentity(s.projection);
+  tmq_gl_MatrixPerspective(s.projection, 60.0f, 2.0f, 10.0f, 400.0f);
+  tmq_gl_MatrixIdentity(s.modelView);
+  const float lift[3] = {0, 0, -100.0f};
+  tmq_gl_MatrixTranslate(lift, s.modelView);
+  TmqTileRenderer r;
+  r.screenHeight = 100;
+  TmqTileView v;
+  v.screenRect = {0, 0, 199, 99};
+  v.cameraDistance = 300;
+  v.focalLength = 200;
+  v.pitch = 30;
+  struct Case {
+    double z;
+    uint32_t viewKind;
+    int answer;
+  } const cases[] = {
+      {0, 0, 0},      // on the ground: flat views scale 1
+      {0, 2, 0},      // perspective: the row's scale
+      {150, 0, -7},   // behind the camera
+      {-400, 0, -7},  // past the far distance
+  };
+  for (const Case& c : cases) {
+    v.flags = c.viewKind << kViewKindShift;
+    int16_t x = 0, y = 0;
+    float scale = 0;
+    EXPECT_EQ(tmq_gl_ProjectWithRowScale(&r, &s, &v, 10, 5, c.z, &x, &y, &scale), c.answer) << c.z;
+    if (c.answer != 0) {
+      EXPECT_EQ(scale, -1.0f);
+    } else if (c.viewKind == 2) {
+      EXPECT_FLOAT_EQ(scale, tmq_gl_RowScale(y, 49, 300, 200, 30));
+    } else {
+      EXPECT_EQ(scale, 1.0f);
+      EXPECT_EQ(x, 108);  // 10 of the 115.5 units of half the width at depth 100
+    }
+  }
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ constexpr int kWindowPixels565 = 2;  // pixel type 2: 16-bit RGB565
 bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
   TmqTileGlHooks& h = r->glHooks;
   r->glScene.glMapRefused = h.excludedId == nullptr || h.engine == nullptr || h.excludedId(h.engine, kGlMapId) == 0;
-  if (r->glScene.composeMap == 0 || h.render3DLayer == nullptr || h.readBack == nullptr || h.engine == nullptr)
+  if (r->glScene.composeMap == 0 || r->glScene.glMapRefused != 0 || h.render3DLayer == nullptr ||
+      h.readBack == nullptr)
     return false;
   TmqGlDisplayParams params;
   tmq_gl_ViewToDisplayParams(v, &params);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/core_block.h"
+#include "hml/porting.h"
 #include "platform/gl/gl_context.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
@@ -28,6 +29,7 @@ constexpr int32_t kBatchesPerRecord[kGlSceneRecordArrays] = {kGlRoadBatches, kGl
                                                              kGlPlusBatches};
 constexpr int kDefaultBatchVertices = 2048, kDefaultBatchIndices = 4096;
 constexpr uint32_t kRequestPosted = 1;
+constexpr uint32_t kFrameLatch = 1u << 0;
 constexpr uint32_t kFrameDataMissing = 1u << 2;
 constexpr uint32_t kPerspectiveProjection = 2;
 
@@ -373,6 +375,11 @@ int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWin
   const int begun = tmq_gl_BeginWindowView(engine, static_cast<int32_t>(index));
   if (begun != 0) return begun;
   tmq_gl_BeginWindowFrame(engine);
+  // The layer passes take finished meshes over within this frame's budget.
+  if (TmqTileContext* c = r->context) {
+    c->frameStart = tmq_port_GetTickCount();
+    c->flags &= ~kFrameLatch;
+  }
   tmq_gl_PrepareLayerPasses(scene);
   int rc = tmq_gl_DrawAreaLayerPass(engine, static_cast<int32_t>(index));
   if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, static_cast<int32_t>(index));
