@@ -22,6 +22,8 @@
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/gl_view.h"
 #include "tile/render/frame_context.h"
+#include "tile/render/host_services.h"
+#include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
 #include "tile/shatin_suite.h"
@@ -64,7 +66,7 @@ struct GlMap {
   }
 
   // 1 when EGL gives no context.
-  int Start(const std::string& data, const mapc::MapPoint& centre, int api) {
+  int Start(const std::string& data, const mapc::MapPoint& centre, int api, int workers = 0) {
     view.dataDir = data;
     view.styleDir = NAVI_DEVICE_DATA_DIR;
     view.lat = centre.y / kUnits;
@@ -89,7 +91,12 @@ struct GlMap {
     r->renderMode = (r->renderMode & ~3u) | 2u;
     // The host lets GL draw flat windows as well as perspective ones.
     engine.glContext->state->control.windowFilter = kGlAnyWindow;
-    EXPECT_EQ(tmq_tile_api_Init(r, 256, 0), 0);
+    if (workers > 0) {
+      TmqTileHostServices services;
+      tmq_tile_PlatformHostServices(&services);
+      tmq_tile_SetHostServices(r, &services);
+    }
+    EXPECT_EQ(tmq_tile_api_Init(r, 256, workers), 0);
     return 0;
   }
   TmqGlMapScene* Scene() const { return tmq_gl_MapSceneOf(&engine); }
@@ -208,6 +215,29 @@ class ShaTinGlMap : public ShaTinSuite {
 
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs2) { CheckRoadsAndBackground(gl_rig::kEs2); }
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs1) { CheckRoadsAndBackground(gl_rig::kEs1); }
+
+// With a tile worker the road cells are built off the frame and taken over by
+// a later one.
+TEST_F(ShaTinGlMap, TileWorkerBuildsTheRoadCells) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2, 1) == 1)
+    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_NE(m.r->context->lock1, nullptr) << "the tile context has its worker";
+  int uploaded = 0;
+  for (int frame = 0; frame < 200 && uploaded == 0; ++frame) {
+    ASSERT_EQ(m.Frame(), 0);
+    for (int32_t i = 0; i < m.Scene()->recordCounts[0]; ++i)
+      uploaded += m.Scene()->records[0][i].vertexBuffer != 0 ? 1 : 0;
+    if (uploaded == 0) tmq_port_Sleep(5);
+  }
+  EXPECT_GT(uploaded, 0);
+  int pink = 0;
+  for (int y = 2; y < kHeight; y += 4)
+    for (int x = 2; x < kWidth; x += 4) pink += Near(m.Pixel(x, y), kMotorway, 16) ? 1 : 0;
+  EXPECT_GT(pink, 50);
+}
 
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.

@@ -56,16 +56,21 @@ void Derive(TmqTileContext* c) {
   }
 }
 
+constexpr int32_t kWorkerPollMs = 50;
+
 uint32_t WorkerProc(void* argument) {
-  // The jobs of the map drawing are not built yet: a worker waits for work until shutdown.
+  // A worker builds the GL map scene's posted layer records; otherwise it waits for work until shutdown.
   TmqTileWorker* w = static_cast<TmqTileWorker*>(argument);
   TmqTileRenderer* r = w->renderer;
   TmqTileContext* c = r->context;
   for (;;) {
     r->services.enterLock(c->lock1);
     const bool stop = (c->flags & kContextShutdown) != 0;
+    const TmqGlSceneOps* ops = r->glScene.ops;
     r->services.leaveLock(c->lock1);
-    if (stop || r->services.wait(c->workEvent, -1) == 2) return 0;
+    if (stop) return 0;
+    if (ops != nullptr && ops->workerBuild != nullptr && ops->workerBuild(r) != 0) continue;
+    if (r->services.wait(c->workEvent, kWorkerPollMs) == 2) return 0;
   }
 }
 

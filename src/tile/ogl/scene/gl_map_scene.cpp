@@ -28,7 +28,7 @@ constexpr int32_t kRecordsPerArray[kGlSceneRecordArrays] = {8, 8, 32, 4};
 constexpr int32_t kBatchesPerRecord[kGlSceneRecordArrays] = {kGlRoadBatches, kGlAreaBatches, kGlLiveBatches,
                                                              kGlPlusBatches};
 constexpr int kDefaultBatchVertices = 2048, kDefaultBatchIndices = 4096;
-constexpr uint32_t kRequestPosted = 1;
+constexpr uint32_t kRequestPosted = 1, kRequestBuilding = 2;
 constexpr uint32_t kFrameLatch = 1u << 0;
 constexpr uint32_t kFrameDataMissing = 1u << 2;
 constexpr uint32_t kPerspectiveProjection = 2;
@@ -186,37 +186,24 @@ bool SameRecord(const TmqGlLayerRequest& q, const TmqGlLayer& record) {
   return q.state != 0 && q.key == record.key && q.scale == record.scale;
 }
 
-// The drawer's request for a wanted record that is not ready: the record is
-// copied into a free request and built; the layer pass takes the result over
-// in a later frame.
-void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
-  TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
-  if (s == nullptr || record == nullptr || s->renderer == nullptr) return;
-  TmqGlLayerPasses& p = s->passes;
-  int free = -1;
-  for (int i = 0; i < kGlLayerRequests; ++i) {
-    if (SameRecord(p.requests[i], *record)) return;
-    if (p.requests[i].state == 0 && free < 0) free = i;
-  }
-  if (free < 0) return;
-  RefreshRuleSources(s);
-  TmqGlRequestCopy& copy = s->requestCopies[free];
-  copy.record.batches = copy.batches;
-  copy.record.SetBatchCapacity(kGlWorkerBatches);
-  tmq_gl_CopyLayerRecord(&copy.record, record);
-  copy.record.poolBlock = nullptr;
-  TmqGlLayerRequest& q = p.requests[free];
-  q = TmqGlLayerRequest{};
-  q.key = record->key;
-  q.scale = record->scale;
-  q.state = kRequestPosted | (group << kGlRequestKindShift);
+bool HasWorkers(const TmqGlMapScene* s) {
+  const TmqTileContext* c = s->renderer != nullptr ? s->renderer->context : nullptr;
+  return c != nullptr && c->lock1 != nullptr && c->workEvent != nullptr &&
+         ((c->flags >> kContextWorkerShift) & 7u) != 0;
+}
+
+// The answer of a build into its request: done (with the mesh when it has
+// geometry), or free again when the data is not there yet.
+void FinishBuild(TmqGlMapScene* s, int index, int built) {
+  TmqGlLayerRequest& q = s->passes.requests[index];
+  TmqGlRequestCopy& copy = s->requestCopies[index];
   TmqTileContext* c = s->renderer->context;
-  const int built = tmq_gl_BuildLayerOnWorker(engine, &copy.record, s->renderer->mainWindow, &s->builders);
+  const uint32_t group = (q.state >> kGlRequestKindShift) & kGlRequestKindMask;
   if (built == TMQ_GL_BUILD_PENDING || built == TMQ_GL_BUILD_OFFLINE) {
-    // The data is not there yet: asked again once it may be.
+    // Asked again once the data may be there.
     tmq_gl_FreeLayerBlock(&copy.record);
     q = TmqGlLayerRequest{};
-    if (c != nullptr) c->flags |= kFrameDataMissing;
+    s->dataMissing.store(1, std::memory_order_relaxed);
     return;
   }
   q.state = kGlRequestDone | (group << kGlRequestKindShift);
@@ -228,6 +215,84 @@ void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
   q.stamp = c != nullptr ? static_cast<uint32_t>(c->clock) : 0u;
 }
 
+// Waits until no request is being built on a worker.
+void WaitForWorkerBuilds(TmqGlMapScene* s) {
+  for (;;) {
+    bool building = false;
+    Lock(s);
+    for (const TmqGlLayerRequest& q : s->passes.requests)
+      building = building || (q.state & kGlRequestStateMask) == kRequestBuilding;
+    Unlock(s);
+    if (!building) return;
+    tmq_port_Sleep(1);
+  }
+}
+
+// The drawer's request for a wanted record that is not ready: the record is
+// copied into a free request and built; the layer pass takes the result over
+// in a later frame.
+void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
+  TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
+  if (s == nullptr || record == nullptr || s->renderer == nullptr) return;
+  TmqGlLayerPasses& p = s->passes;
+  int free = -1;
+  bool asked = false;
+  Lock(s);
+  for (int i = 0; i < kGlLayerRequests && !asked; ++i) {
+    asked = SameRecord(p.requests[i], *record);
+    if (p.requests[i].state == 0 && free < 0) free = i;
+  }
+  Unlock(s);
+  if (asked || free < 0) return;
+  RefreshRuleSources(s);
+  TmqGlRequestCopy& copy = s->requestCopies[free];
+  copy.record.batches = copy.batches;
+  copy.record.SetBatchCapacity(kGlWorkerBatches);
+  tmq_gl_CopyLayerRecord(&copy.record, record);
+  copy.record.poolBlock = nullptr;
+  TmqGlLayerRequest& q = p.requests[free];
+  TmqTileContext* c = s->renderer->context;
+  TmqGlLayerRequest posted{};
+  posted.key = record->key;
+  posted.scale = record->scale;
+  posted.state = kRequestPosted | (group << kGlRequestKindShift);
+  if (HasWorkers(s)) {
+    // A tile worker builds it: posted under the lock, the workers woken.
+    Lock(s);
+    q = posted;
+    Unlock(s);
+    s->renderer->services.setEvent(c->workEvent);
+    return;
+  }
+  q = posted;
+  q.state = (q.state & ~kGlRequestStateMask) | kRequestBuilding;
+  FinishBuild(s, free, tmq_gl_BuildLayerOnWorker(engine, &copy.record, s->renderer->mainWindow, &s->builders));
+}
+
+// One posted build on a tile worker: the request is taken under the lock,
+// built on its own copy without the lock, and marked done under the lock.
+int WorkerBuild(TmqTileRenderer* renderer) {
+  TmqTileContext* c = renderer != nullptr ? renderer->context : nullptr;
+  if (c == nullptr || c->lock1 == nullptr) return 0;
+  renderer->services.enterLock(c->lock1);
+  auto* s = static_cast<TmqGlMapScene*>(renderer->glScene.scene);
+  int taken = -1;
+  for (int i = 0; s != nullptr && i < kGlLayerRequests && taken < 0; ++i) {
+    TmqGlLayerRequest& q = s->passes.requests[i];
+    if ((q.state & kGlRequestStateMask) != kRequestPosted) continue;
+    q.state = (q.state & ~kGlRequestStateMask) | kRequestBuilding;
+    taken = i;
+  }
+  renderer->services.leaveLock(c->lock1);
+  if (taken < 0) return 0;
+  const int built =
+      tmq_gl_BuildLayerOnWorker(s->engine, &s->requestCopies[taken].record, renderer->mainWindow, &s->builders);
+  Lock(s);
+  FinishBuild(s, taken, built);
+  Unlock(s);
+  return 1;
+}
+
 TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const void* style, int32_t styleOrClass,
                              uint32_t flags) {
   return tmq_gl_PrepareStyleTexture(engine, renderer, style, styleOrClass, flags);
@@ -235,7 +300,7 @@ TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const
 
 }  // namespace
 
-const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr, nullptr, &RequestBuild};
+const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr, nullptr, &RequestBuild, &WorkerBuild};
 
 TmqGlMapScene* tmq_gl_MapSceneOf(const TmqEngine* engine) {
   TmqGlSceneParts* parts = tmq_gl_SceneOf(engine);
@@ -253,6 +318,9 @@ void tmq_gl_PrepareLayerPasses(TmqGlMapScene* scene) {
   p.farScaleThreshold = 0;
   p.now = c != nullptr ? static_cast<uint32_t>(c->clock) : 0u;
   p.clockOffset = c != nullptr ? c->clockOffset : 0;
+  // A build found its data missing: the frame waits before it asks again.
+  if (scene->dataMissing.exchange(0, std::memory_order_relaxed) != 0 && c != nullptr)
+    scene->renderer->context->flags |= kFrameDataMissing;
   if (s != nullptr) {
     p.viewScale = s->display.mapScale;
     p.stencil = (s->control.options & kGlOptStencil) != 0 ? 1 : 0;
@@ -305,10 +373,20 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
     renderer->glHooks.render3DLayer = &tmq_gl_Render3DLayer;
     renderer->glHooks.renderFrame = &tmq_gl_RenderFrame;
     renderer->glHooks.engine = engine;
+    Lock(scene);
+    renderer->glScene.scene = scene;
+    Unlock(scene);
   }
 }
 
 void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
+  if (renderer != nullptr && scene != nullptr && renderer->glScene.scene == scene) {
+    // A worker that has taken a request finishes it before the scene goes.
+    Lock(scene);
+    renderer->glScene.scene = nullptr;
+    Unlock(scene);
+    WaitForWorkerBuilds(scene);
+  }
   if (scene != nullptr && tmq_gl_SceneOf(engine) == &scene->parts) tmq_gl_AttachScene(engine, nullptr);
   if (renderer != nullptr && renderer->glScene.ops == &kGlMapSceneOps) renderer->glScene.ops = nullptr;
   if (renderer != nullptr && renderer->glHooks.render3DLayer == &tmq_gl_Render3DLayer)

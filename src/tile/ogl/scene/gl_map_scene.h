@@ -7,6 +7,7 @@
 // GL core's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct TmqGlMapScene {
   std::vector<TmqGlLayerBatch> ownBatches[kGlSceneRecordArrays];
   std::vector<TmqGlStyleSource> ruleSources;  // one per drawing rule of the style tables
   const void* ruleSourcesOf = nullptr;        // the style tables they were made from
+  std::atomic<uint8_t> dataMissing{0};        // a build found its cell's data not there yet
   std::vector<TmqGlVertex> batchVertices;
   std::vector<uint16_t> batchIndices;
 };

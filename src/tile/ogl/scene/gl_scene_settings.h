@@ -34,6 +34,8 @@ struct TmqGlSceneOps {
                                  int32_t featureClass, uint32_t flags);
   TmqGlImageSlot* (*symbolTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* entry, uint32_t flags);
   void (*requestBuild)(TmqEngine* engine, TmqGlLayer* record, uint32_t group);
+  // Runs one posted layer build on a tile worker thread: 1 when it built one.
+  int (*workerBuild)(TmqTileRenderer* renderer);
 };
 
 struct TmqGlSceneSettings {
@@ -54,6 +56,7 @@ struct TmqGlSceneSettings {
   // exclusion test, or the 3-D layer failed).
   uint8_t glMapRefused = 0;
   void* ownScene = nullptr;  // the scene the GL start made (a TmqGlMapScene), freed at GL teardown
+  void* scene = nullptr;     // the started scene whose requests the tile workers build
 
   int32_t LayerScale() const {
     return static_cast<int32_t>((layerScaleWord & kGlLayerScaleMask) >> kGlLayerScaleShift);
