@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct TmqEngine;
+struct TmqGlRasterTile;
 struct TmqGlState;
 struct TmqTileContext;
 struct TmqTileRenderer;
@@ -82,9 +83,13 @@ struct TmqGlFrameHooks {
   int (*findCellLabels)(TmqEngine* engine, int32_t cell) = nullptr;  // 1 when the pool has the cell
   void (*trimLabelPool)(TmqEngine* engine, int32_t mode) = nullptr;
   int (*requestTiles)(TmqEngine* engine, TmqTileView* view, int32_t type) = nullptr;
-  // Raster tiles (render kind 1).
+  // Raster tiles (render kind 1): the tile step (set by the scene), the request of a tile's
+  // texture to the workers or its loading on the frame, and a tile's screen position.
   int (*updateTileTextures)(TmqEngine* engine) = nullptr;
   int (*drawReadyTiles)(TmqEngine* engine) = nullptr;
+  int (*requestTile)(TmqEngine* engine, TmqGlRasterTile* tile, int32_t type) = nullptr;
+  int (*loadTileNow)(TmqEngine* engine, TmqGlRasterTile* tile, int32_t type) = nullptr;
+  void (*tileToScreen)(TmqEngine* engine, int32_t column, int32_t row, int32_t* x, int32_t* y) = nullptr;
   // The 3-D city is on (with its hook).
   uint8_t city3D = 0;
 };

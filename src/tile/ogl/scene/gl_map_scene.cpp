@@ -344,6 +344,8 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   s.frameTimeElapsed = &FrameTimeElapsed;
   scene->parts.style = &scene->style;
   if (scene->builders.line == nullptr) scene->builders.line = &tmq_gl_BuildLineFeature;
+  if (scene->frame.updateTileTextures == nullptr) scene->frame.updateTileTextures = &tmq_gl_UpdateTileTextures;
+  if (scene->frame.drawReadyTiles == nullptr) scene->frame.drawReadyTiles = &tmq_gl_DrawReadyTiles;
 
   TmqGlLayerPasses& p = scene->passes;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)

@@ -18,6 +18,7 @@
 #include "tile/ogl/scene/gl_scene_settings.h"
 #include "tile/ogl/scene/gl_view.h"
 #include "tile/ogl/scene/layer_build.h"
+#include "tile/ogl/scene/raster_tiles.h"
 #include "tile/ogl/texture/style_textures.h"
 
 struct TmqEngine;
@@ -47,6 +48,8 @@ struct TmqGlMapScene {
   TmqGlFrameHooks frame;    // the neighbours' steps of the frame
   TmqGlFeatureBuilders builders;
   TmqGlRoadLabelCell roadLabels[kGlRoadLabelCells];
+  TmqGlRasterTiles tiles;  // the raster tiles of the view (render kind 1)
+  TmqGlTileRequest tileRequests[kGlTileRequests];
   TmqGlRequestCopy requestCopies[kGlLayerRequests];
   // Storage of a scene made by tmq_gl_CreateMapScene (empty for a caller's scene).
   std::vector<TmqGlLayer> ownRecords[kGlSceneRecordArrays];

@@ -1,0 +1,129 @@
+// The raster-tile step of GL map windows: results taken into textures, posted
+// requests kept or freed, missing tiles requested or covered by a held
+// ancestor, and the step that moves on once every tile is ready.
+#include "tile/ogl/scene/raster_tiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hml/porting.h"
+#include "ogl/gl_rig.h"
+#include "tile/ogl/scene/gl_frame_driver.h"
+#include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/render/frame_context.h"
+
+namespace {
+
+constexpr int kSize = 256;
+
+void NoLock(void*) {}
+
+struct Tiles {
+  gl_rig::Rig rig;
+  TmqTileContext tile{};
+  int lockObject = 0;
+  std::vector<int32_t> requested;
+  int cellsAnswer = 0;
+
+  bool Start(bool workers) {
+    if (rig.Start() == 1) return false;
+    EXPECT_EQ(rig.started, 0);
+    TmqTileRenderer* r = rig.renderer.get();
+    r->context = &tile;
+    tile.tileSize = kSize;
+    tile.glScaleX = tile.glScaleY = 1.0f;
+    tile.frameStart = tmq_port_GetTickCount();  // a frame has just begun
+    if (workers) {
+      tile.lock1 = &lockObject;
+      r->services.enterLock = &NoLock;
+      r->services.leaveLock = &NoLock;
+    }
+    TmqGlFrameHooks& h = Scene()->frame;
+    h.host = this;
+    auto record = [](TmqEngine* e, TmqGlRasterTile* t, int32_t) {
+      Of(e)->requested.push_back(t->column);
+      return 0;
+    };
+    h.requestTile = record;
+    h.loadTileNow = record;
+    h.requestTiles = [](TmqEngine* e, TmqTileView*, int32_t) { return Of(e)->cellsAnswer; };
+    tmq_gl_SetFrameStep(&tile, kGlStepViewChanged);
+    return true;
+  }
+  static Tiles* Of(TmqEngine* e) { return static_cast<Tiles*>(tmq_gl_MapSceneOf(e)->frame.host); }
+  TmqGlMapScene* Scene() { return tmq_gl_MapSceneOf(&rig.engine); }
+  TmqGlRasterTile& Add(int32_t column, const char* key, bool inUse) {
+    TmqGlRasterTiles& list = Scene()->tiles;
+    TmqGlRasterTile& t = list.items[list.count++];
+    t = TmqGlRasterTile{};
+    t.column = column;
+    t.zoom = static_cast<int32_t>(std::strlen(key));
+    std::memcpy(t.quadKey, key, static_cast<size_t>(t.zoom));
+    if (inUse) t.flags |= kGlTileInUse;
+    return t;
+  }
+};
+
+TEST(GlRasterTiles, AncestorPartFollowsTheQuadKeyDigits) {
+  TmqGlRasterTile t;
+  t.zoom = 15;
+  std::memset(t.quadKey, '2', 15);
+  t.quadKey[13] = '4';
+  t.quadKey[14] = '1';
+  int32_t x = 0, y = 0, side = 0;
+  tmq_gl_AncestorPart(&t, 13, kSize, &x, &y, &side);
+  EXPECT_EQ(x, kSize / 2 + kSize / 4);
+  EXPECT_EQ(y, kSize / 2);
+  EXPECT_EQ(side, kSize / 4);
+}
+
+TEST(GlRasterTiles, PostedRequestsStayForListedTilesAndResultsMarkTheirTextures) {
+  Tiles t;
+  if (!t.Start(true)) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  t.Add(7, "12", true);
+  TmqGlRasterTile& held = t.Add(8, "13", false);
+  TmqGlTileRequest* q = t.Scene()->tileRequests;
+  q[0] = TmqGlTileRequest{-1, 7, 0, 0, 0, kGlTileRequestPosted | 1u << kGlTileRequestTypeShift};
+  q[1] = TmqGlTileRequest{-1, 99, 0, 0, 0, kGlTileRequestPosted | 1u << kGlTileRequestTypeShift};  // tile gone
+  // A second-texture result without its image: only the stamp and the state.
+  q[2] = TmqGlTileRequest{-1, 8, 0, kGlTileResultOwnStamp, 4242, kGlTileRequestResult | 2u << kGlTileRequestTypeShift};
+  tmq_gl_SetFrameStep(&t.tile, kGlStepComplete);  // no requests this time
+  EXPECT_EQ(tmq_gl_UpdateTileTextures(&t.rig.engine), 0);
+  EXPECT_EQ(q[0].status & kGlTileRequestStatusMask, kGlTileRequestPosted);
+  EXPECT_NE(q[0].status & kGlTileRequestWanted, 0u);
+  EXPECT_EQ(q[1].status, 0u);
+  EXPECT_EQ(q[2].status, 0u);
+  EXPECT_EQ(held.State(1), kGlTileReady);
+  EXPECT_EQ(held.secondStamp, 4242);
+  EXPECT_EQ(held.State(0), kGlTileNone);
+}
+
+TEST(GlRasterTiles, WithoutWorkersAboveTheMinimumZoomNothingIsRequested) {
+  Tiles t;
+  if (!t.Start(false)) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  t.tile.option = 10u << 5;  // minimum zoom 10, all-zoom requests off
+  t.tile.lastZoom = 14;
+  t.Add(3, "12222222222222", true);
+  EXPECT_EQ(tmq_gl_UpdateTileTextures(&t.rig.engine), 0);
+  EXPECT_TRUE(t.requested.empty());
+  // At the minimum zoom the missing tile is loaded on the frame.
+  t.tile.lastZoom = 10;
+  EXPECT_EQ(tmq_gl_UpdateTileTextures(&t.rig.engine), 0);
+  EXPECT_EQ(t.requested, std::vector<int32_t>{3});
+}
+
+TEST(GlRasterTiles, AllReadyAsksForTheCellsAndARefusalKeepsTheStep) {
+  Tiles t;
+  if (!t.Start(true)) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  t.Add(1, "1", true).SetState(0, kGlTileReady);
+  t.cellsAnswer = kGlTileQueueFull;
+  EXPECT_EQ(tmq_gl_DrawReadyTiles(&t.rig.engine), 0);
+  EXPECT_EQ(tmq_gl_FrameStep(&t.tile), kGlStepViewChanged);
+  t.cellsAnswer = 0;
+  EXPECT_EQ(tmq_gl_DrawReadyTiles(&t.rig.engine), 0);
+  EXPECT_EQ(tmq_gl_FrameStep(&t.tile), kGlStepCollectLabels);
+}
+
+}  // namespace
