@@ -26,6 +26,7 @@
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
+#include "tile/map_pixels.h"
 #include "tile/shatin_suite.h"
 #include "tile/view/view.h"
 
@@ -36,19 +37,12 @@ constexpr int kWidth = 480, kHeight = 320;
 constexpr int32_t kScale = 10000;
 constexpr uint8_t kGlAnyWindow = 3;
 
-struct Rgb {
-  int r, g, b;
-};
-Rgb Through565(uint32_t hex) {
-  const int r = (hex >> 19) & 31, g = (hex >> 10) & 63, b = (hex >> 3) & 31;
-  return {r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2};
-}
-// Colours of data/style/default.style.
-const Rgb kMotorway = Through565(0xE8748A);
-const Rgb kMotorwayEdge = Through565(0xB54A5E);
-bool Near(const std::array<uint8_t, 4>& p, Rgb c, int tolerance) {
-  return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
-}
+using map_pixels::DistanceToPolyline;
+using map_pixels::kMotorway;
+using map_pixels::kMotorwayEdge;
+using map_pixels::Rgb;
+using map_pixels::Through565;
+bool Near(const std::array<uint8_t, 4>& p, Rgb c, int tolerance) { return map_pixels::Near(p.data(), c, tolerance); }
 Rgb Bgr(uint32_t c) { return Through565(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); }
 
 // The renderer of the software drawing path, started on GL in render mode 2
@@ -120,16 +114,6 @@ struct GlMap {
   }
 };
 
-double DistanceToPolyline(double x, double y, const std::vector<std::pair<double, double>>& line) {
-  double best = 1e18;
-  for (size_t i = 1; i < line.size(); ++i) {
-    const double ax = line[i - 1].first, ay = line[i - 1].second, dx = line[i].first - ax, dy = line[i].second - ay;
-    const double len = dx * dx + dy * dy;
-    const double t = len > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len, 0.0, 1.0) : 0.0;
-    best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
-  }
-  return best;
-}
 
 class ShaTinGlMap : public ShaTinSuite {
  protected:
