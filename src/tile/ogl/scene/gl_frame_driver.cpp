@@ -92,6 +92,13 @@ void Sky(const Frame& f, int32_t window, int32_t rows, bool stencil) {
 
 int Call(int (*fn)(TmqEngine*), TmqEngine* engine) { return fn != nullptr ? fn(engine) : 0; }
 
+// Label collection; without a collector there are no labels to collect and the step moves on.
+int32_t Collect(const Frame& f) {
+  if (f.h.collectLabels != nullptr) return f.h.collectLabels(f.engine);
+  tmq_gl_SetFrameStep(f.c, kGlStepLabelsCollected);
+  return 0;
+}
+
 bool RouteActive(const Frame& f) { return f.r->engine.route != nullptr; }
 
 // After a label step failed or was interrupted, the labels wait to be drawn again.
@@ -209,14 +216,14 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
         if (!requested) {
           if (missing) {
             if (f->h.requestTiles != nullptr) f->h.requestTiles(engine, view, kRequestCells);
-          } else if (tmq_gl_FrameStep(c) == kGlStepCollectLabels && f->h.collectLabels != nullptr) {
-            f->h.collectLabels(engine);
+          } else if (tmq_gl_FrameStep(c) == kGlStepCollectLabels) {
+            Collect(*f);
           }
         }
       }
     }
   } else if (c->lock1 == nullptr && step == kGlStepCollectLabels && (c->option & kOptionLabelsAlone) != 0) {
-    const int32_t rc = Call(f->h.collectLabels, engine);
+    const int32_t rc = Collect(*f);
     if ((rc != 0 && rc != kCollectPending) || Interrupted(*f)) return rc;
   }
   if (tmq_gl_FrameStep(c) != kGlStepLabelsCollected) return 0;
@@ -228,7 +235,7 @@ int32_t tmq_gl_CollectAndDrawLabels(TmqEngine* engine) {
   Frame* f = &frame;
   if (!MakeFrame(engine, f)) return TMQ_GL_MISSING;
   if (tmq_gl_FrameStep(f->c) == kGlStepCollectLabels) {
-    const int32_t rc = Call(f->h.collectLabels, engine);
+    const int32_t rc = Collect(*f);
     if ((rc != 0 && rc != kCollectPending) || Interrupted(*f)) return rc;
   }
   if (tmq_gl_FrameStep(f->c) != kGlStepLabelsCollected) return 0;

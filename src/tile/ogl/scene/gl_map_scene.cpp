@@ -161,13 +161,34 @@ void Unlock(void* handle) {
     s->renderer->services.leaveLock(c->lock1);
 }
 
+bool HasWorkers(const TmqGlMapScene* s) {
+  const TmqTileContext* c = s->renderer != nullptr ? s->renderer->context : nullptr;
+  return c != nullptr && c->lock1 != nullptr && c->workEvent != nullptr &&
+         ((c->flags >> kContextWorkerShift) & 7u) != 0;
+}
+
+// Waits until no request is being built on a worker.
+void WaitForWorkerBuilds(TmqGlMapScene* s) {
+  for (;;) {
+    bool building = false;
+    Lock(s);
+    for (const TmqGlLayerRequest& q : s->passes.requests)
+      building = building || (q.state & kGlRequestStateMask) == kRequestBuilding;
+    Unlock(s);
+    if (!building) return;
+    tmq_port_Sleep(1);
+  }
+}
+
 // The style-source records of the drawing rules: a line batch names the
 // rule's line style and its outline as both pairs of style ids.
 void RefreshRuleSources(TmqGlMapScene* s) {
   const TmqStyleTables* t = s->renderer != nullptr ? s->renderer->style : nullptr;
   const int32_t count = t != nullptr ? t->ruleCount : 0;
   if (t == s->ruleSourcesOf && static_cast<int32_t>(s->ruleSources.size()) == count) return;
-  // Batches of the old tables point at the old records: every mesh is built again.
+  // Builds on the workers read the records: they finish first. Batches of the
+  // old tables point at the old records: every mesh is built again.
+  if (HasWorkers(s)) WaitForWorkerBuilds(s);
   if (!s->ruleSources.empty())
     for (int a = 0; a < kGlSceneRecordArrays; ++a)
       if (s->records[a] != nullptr) tmq_gl_DeleteLayerBuffers(ContextOf(s), s->records[a], s->recordCounts[a]);
@@ -184,12 +205,6 @@ void RefreshRuleSources(TmqGlMapScene* s) {
 
 bool SameRecord(const TmqGlLayerRequest& q, const TmqGlLayer& record) {
   return q.state != 0 && q.key == record.key && q.scale == record.scale;
-}
-
-bool HasWorkers(const TmqGlMapScene* s) {
-  const TmqTileContext* c = s->renderer != nullptr ? s->renderer->context : nullptr;
-  return c != nullptr && c->lock1 != nullptr && c->workEvent != nullptr &&
-         ((c->flags >> kContextWorkerShift) & 7u) != 0;
 }
 
 // The answer of a build into its request: done (with the mesh when it has
@@ -213,19 +228,6 @@ void FinishBuild(TmqGlMapScene* s, int index, int built) {
   q.block = copy.record.poolBlock;
   q.blockSize = copy.record.poolSize;
   q.stamp = c != nullptr ? static_cast<uint32_t>(c->clock) : 0u;
-}
-
-// Waits until no request is being built on a worker.
-void WaitForWorkerBuilds(TmqGlMapScene* s) {
-  for (;;) {
-    bool building = false;
-    Lock(s);
-    for (const TmqGlLayerRequest& q : s->passes.requests)
-      building = building || (q.state & kGlRequestStateMask) == kRequestBuilding;
-    Unlock(s);
-    if (!building) return;
-    tmq_port_Sleep(1);
-  }
 }
 
 // The drawer's request for a wanted record that is not ready: the record is
