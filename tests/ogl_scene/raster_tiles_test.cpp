@@ -10,8 +10,11 @@
 
 #include "hml/porting.h"
 #include "ogl/gl_rig.h"
+#include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/texture/tile_textures.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/render/frame_context.h"
 
 namespace {
@@ -124,6 +127,41 @@ TEST(GlRasterTiles, AllReadyAsksForTheCellsAndARefusalKeepsTheStep) {
   t.cellsAnswer = 0;
   EXPECT_EQ(tmq_gl_DrawReadyTiles(&t.rig.engine), 0);
   EXPECT_EQ(tmq_gl_FrameStep(&t.tile), kGlStepCollectLabels);
+}
+
+// A missing tile at zoom 1 with key "4" is covered by the quarter of its held
+// zoom-0 ancestor's texture that the digit names: texels 128..255 each way.
+TEST(GlRasterTiles, PlaceholderDrawsTheAncestorsQuarter) {
+  Tiles t;
+  if (!t.Start(false)) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  t.tile.glScaleX = t.tile.glScaleY = 0.25f;  // the 256-pixel tile on the 64-pixel surface
+  t.Scene()->frame.tileToScreen = [](TmqEngine*, int32_t, int32_t, int32_t* x, int32_t* y) { *x = *y = 0; };
+  std::vector<uint8_t> bitmap(static_cast<size_t>(kSize) * kSize * 4);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      uint8_t* p = &bitmap[(static_cast<size_t>(y) * kSize + x) * 4];
+      const bool right = x >= kSize / 2, low = y >= kSize / 2;
+      p[0] = !right || low ? 255 : 0;  // red, and white where both
+      p[1] = right ? 255 : 0;          // green
+      p[2] = low ? 255 : 0;            // blue
+      p[3] = 255;
+    }
+  }
+  TmqGlRasterTile& ancestor = t.Add(0, "", false);
+  ASSERT_EQ(tmq_gl_CreateTileTexture(&t.rig.engine, 4, kSize, kSize,
+                                     TmqGlTileTexture{&ancestor.textures[0].word, &ancestor.textures[0].handle},
+                                     bitmap.data()),
+            0);
+  ancestor.SetState(0, kGlTileReady);
+  const TmqGlRasterTile& missing = t.Add(1, "4", true);
+  const TmqGlRasterTile& stranger = t.Add(2, "", true);  // no ancestor at all
+  ASSERT_EQ(tmq_gl_ClearSurface(&t.rig.engine), 0);
+  tmq_gl_Begin2DProjection(&t.rig.engine);
+  EXPECT_EQ(tmq_gl_DrawTilePlaceholder(&t.rig.engine, &stranger), 0);
+  gl_rig::ExpectRgb(t.rig.Pixel(32, 32), {0, 0, 0}, 8);
+  ASSERT_EQ(tmq_gl_DrawTilePlaceholder(&t.rig.engine, &missing), 0);
+  for (const auto& [x, y] : {std::pair{8, 8}, {32, 32}, {56, 56}, {8, 56}})
+    gl_rig::ExpectRgb(t.rig.Pixel(x, y), {255, 255, 255}, 8);
 }
 
 }  // namespace
