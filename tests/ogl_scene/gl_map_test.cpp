@@ -268,7 +268,9 @@ TEST_F(ShaTinGlMap, MissingBuilderGivesAnEmptyFrame) {
     for (int x = 10; x < kWidth; x += 40) EXPECT_TRUE(Near(m.Pixel(x, y), background, 12)) << x << "," << y;
   for (int32_t i = 0; i < m.Scene()->recordCounts[0]; ++i) {
     const TmqGlLayer& l = m.Scene()->records[0][i];
-    if (l.key != 0) EXPECT_NE(l.state & kGlLayerReady, 0u) << "an empty record is still taken over";
+    if (l.key != 0) {
+      EXPECT_NE(l.state & kGlLayerReady, 0u) << "an empty record is still taken over";
+    }
     EXPECT_EQ(l.vertexBuffer, 0u);
   }
 }
