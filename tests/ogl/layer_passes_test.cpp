@@ -14,7 +14,7 @@ using fake_gl::FakeGl;
 namespace {
 
 struct Record {
-  TmqGlLayerHead head;
+  TmqGlLayer head{};
   int cleared = 0, copied = 0, uploaded = 0, deleted = 0;
 };
 
@@ -35,7 +35,7 @@ struct Fixture {
   uint32_t clockSetTo = 0;
 
   static Fixture* Of(void* s) { return static_cast<Fixture*>(s); }
-  static Record* R(TmqGlLayerHead* h) { return reinterpret_cast<Record*>(h); }
+  static Record* R(TmqGlLayer* h) { return reinterpret_cast<Record*>(h); }
 
   Fixture() {
     passes.arrays[0] = {reinterpret_cast<uint8_t*>(a.data()), sizeof(Record), 8};
@@ -52,10 +52,10 @@ struct Fixture {
       *count = 0;
       return Of(f)->listResult;
     };
-    s.clearRecord = [](void*, TmqGlLayerHead* h) { ++R(h)->cleared; };
-    s.copyRecord = [](void*, TmqGlLayerHead* h, const void*) { ++R(h)->copied; };
-    s.uploadRecord = [](void*, TmqGlLayerHead* h) { ++R(h)->uploaded; };
-    s.deleteBuffers = [](void*, TmqGlLayerHead* h) { ++R(h)->deleted; };
+    s.clearRecord = [](void*, TmqGlLayer* h) { ++R(h)->cleared; };
+    s.copyRecord = [](void*, TmqGlLayer* h, const void*) { ++R(h)->copied; };
+    s.uploadRecord = [](void*, TmqGlLayer* h) { ++R(h)->uploaded; };
+    s.deleteBuffers = [](void*, TmqGlLayer* h) { ++R(h)->deleted; };
     s.drawBand = [](void* f, const TmqGlLayerArray* arr, int32_t pass, int32_t band, int32_t offset) {
       Of(f)->bands.push_back({arr, pass, band, offset});
     };
@@ -71,7 +71,7 @@ struct Fixture {
     static int block;
     TmqGlLayerRequest& r = passes.requests[i];
     r.state = kGlRequestDone | kind << kGlRequestKindShift;
-    r.key[0] = key;
+    r.key = key;
     r.stamp = stamp;
     r.hasPrepared = prepared ? 1 : 0;
     r.prepared = prepared ? &block : nullptr;
@@ -108,16 +108,16 @@ TEST(GlLayerPasses, ScaleGatesOfTheTopAndFarPasses) {
 
 TEST(GlLayerPasses, EmptyCellListStillAdoptsAndDrawsEveryBand) {
   Fixture f;
-  f.b[2].head.key[0] = 77;
-  f.b[2].head.flags = kGlLayerSeen;
+  f.b[2].head.key = 77;
+  f.b[2].head.state = kGlLayerWanted;
   f.Request(0, kGlPassAreas, 77, 10, true);
   f.Request(1, kGlPassAreas, 99, 10, true);  // matches no record
   f.Request(2, kGlPassRoads, 77, 10, true);  // another pass's request stays
   f.passes.displayWord = 4;
   ASSERT_EQ(tmq_gl_DrawAreaLayerPass(&f.g.engine, 0), 0);
   EXPECT_EQ(f.listedTypes, std::vector<int32_t>{0});
-  EXPECT_NE(f.b[2].head.flags & kGlLayerAdopted, 0u);
-  EXPECT_EQ(f.b[2].head.flags & kGlLayerSeen, 0u);
+  EXPECT_NE(f.b[2].head.state & kGlLayerReady, 0u);
+  EXPECT_EQ(f.b[2].head.state & kGlLayerWanted, 0u);
   EXPECT_EQ(f.b[2].copied, 1);
   EXPECT_EQ(f.b[2].uploaded, 1);
   EXPECT_EQ(f.freed, 2);
@@ -133,11 +133,11 @@ TEST(GlLayerPasses, EmptyCellListStillAdoptsAndDrawsEveryBand) {
 
 TEST(GlLayerPasses, SpentFrameBudgetLeavesRequestsForLaterFrames) {
   Fixture f;
-  f.a[0].head.key[0] = 5;
+  f.a[0].head.key = 5;
   f.Request(0, kGlPassRoads, 5, 10, true);
   f.budgetSpent = 1;
   ASSERT_EQ(tmq_gl_DrawLayerPass(&f.g.engine, kGlPassRoads, 0), 0);
-  EXPECT_EQ(f.a[0].head.flags & kGlLayerAdopted, 0u);
+  EXPECT_EQ(f.a[0].head.state & kGlLayerReady, 0u);
   EXPECT_NE(f.passes.requests[0].state, 0u);
 }
 
@@ -145,21 +145,24 @@ TEST(GlLayerPasses, NewerAdoptedRecordOfLayerCWinsOverAnOlderRequest) {
   Fixture f;
   f.passes.layerC = 1;
   f.passes.clockOffset = 100;
-  f.c[0].head = {kGlLayerAdopted | 128u << kGlLayerKindShift, {9, 0}, 500};
-  f.c[1].head.key[0] = 9;
+  f.c[0].head.state = kGlLayerReady;
+  f.c[0].head.SetGroup(kGlGroupLive);
+  f.c[0].head.key = 9;
+  f.c[0].head.timeStamp = 500;
+  f.c[1].head.key = 9;
   f.Request(0, kGlPassLayerC, 9, 300, true);  // 400 after the offset: older than 500
   ASSERT_EQ(tmq_gl_DrawRoadLayerPass(&f.g.engine, 0), 0);
   EXPECT_EQ(f.c[1].cleared, 1);
-  EXPECT_EQ(f.c[1].head.flags & kGlLayerAdopted, 0u);
-  EXPECT_EQ(f.c[0].head.stamp, 5000u);
+  EXPECT_EQ(f.c[1].head.state & kGlLayerReady, 0u);
+  EXPECT_EQ(f.c[0].head.timeStamp, 5000u);
   // A newer request replaces the adopted record's buffers; an absolute one sets the clock.
-  f.c[0].head.stamp = 10;
+  f.c[0].head.timeStamp = 10;
   f.Request(0, kGlPassLayerC, 9, 7000, true);
   f.passes.requests[0].absolute = 1;
   ASSERT_EQ(tmq_gl_DrawRoadLayerPass(&f.g.engine, 0), 0);
   EXPECT_EQ(f.clockSetTo, 7000u);
   EXPECT_EQ(f.c[0].deleted, 1);
-  EXPECT_NE(f.c[1].head.flags & kGlLayerAdopted, 0u);
+  EXPECT_NE(f.c[1].head.state & kGlLayerReady, 0u);
 }
 
 TEST(GlLayerPasses, FailedLayerCPassSkipsTheRoadPass) {

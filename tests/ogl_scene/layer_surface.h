@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ogl/gl_rig.h"
+#include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/view/window_projection.h"
 
 namespace layer_surface {
@@ -15,6 +16,8 @@ inline bool Start(gl_rig::Rig& rig, int api) {
   o.api = api;
   if (rig.Start(o) == 1) return false;
   EXPECT_EQ(rig.started, 0);
+  // These tests draw records of their own: the map scene the GL start made is put away.
+  tmq_gl_DestroyMapScene(&rig.engine);
   TmqGlState* s = rig.S();
   s->control.mipmapMode = 0;
   s->display.projectionKind = 2;

@@ -19,6 +19,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "render/map_render.h"
+#include "map_pixels.h"
 #include "shatin_suite.h"
 #include "support/shared_data.h"
 #include "tile/tile.h"
@@ -29,25 +30,16 @@ namespace {
 
 constexpr double kUnits = 3600000.0;
 
-struct Rgb {
-  int r, g, b;
-};
-
-// A style colour as a 16-bit window shows it.
-Rgb Through565(uint32_t hex) {
-  const int r = (hex >> 19) & 31, g = (hex >> 10) & 63, b = (hex >> 3) & 31;
-  return {r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2};
-}
-
-bool Near(const uint8_t* p, Rgb c, int tolerance = 10) {
-  return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
-}
+using map_pixels::DistanceToPolyline;
+using map_pixels::kMotorway;
+using map_pixels::kMotorwayEdge;
+using map_pixels::Near;
+using map_pixels::Rgb;
+using map_pixels::Through565;
 
 // Colours of data/style/default.style.
 const Rgb kWater = Through565(0xAAD3DF);
 const Rgb kWaterLine = Through565(0x7FB5CF);
-const Rgb kMotorway = Through565(0xE8748A);
-const Rgb kMotorwayEdge = Through565(0xB54A5E);
 const Rgb kRail = Through565(0x7A7A7A);
 
 bool InsideRing(const std::vector<mapc::MapPoint>& ring, int64_t x, int64_t y) {
@@ -114,17 +106,6 @@ TEST_F(ShaTinDrawTest, WaterAreasAreWaterColoured) {
   EXPECT_GE(watery * 100, candidates * 85) << watery << " of " << candidates;
 }
 
-// Distance in pixels from (x, y) to the polyline of window points.
-double DistanceToPolyline(double x, double y, const std::vector<std::pair<double, double>>& line) {
-  double best = 1e18;
-  for (size_t i = 1; i < line.size(); ++i) {
-    const double ax = line[i - 1].first, ay = line[i - 1].second, dx = line[i].first - ax, dy = line[i].second - ay;
-    const double len = dx * dx + dy * dy;
-    const double t = len > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len, 0.0, 1.0) : 0.0;
-    best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
-  }
-  return best;
-}
 
 // The middle of every motorway segment in the view is drawn in motorway colours,
 // where no other road runs within the width of a wide road (roads sharing the

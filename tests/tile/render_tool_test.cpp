@@ -28,7 +28,7 @@ Parsed Parse(std::vector<const char*> args) {
 TEST(RenderTool, FullCommandLine) {
   const Parsed p = Parse({"--data", "d", "--style", "s", "--lat", "22.38", "--lon", "114.19", "--scale", "50000",
                           "--size", "320x200", "--rotation", "-30", "--pitch", "45", "--night", "--depth", "24",
-                          "--arrows", "--out", "o.png"});
+                          "--arrows", "--gl", "--out", "o.png"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.options.dataDir, "d");
   EXPECT_DOUBLE_EQ(p.options.lat, 22.38);
@@ -40,6 +40,7 @@ TEST(RenderTool, FullCommandLine) {
   EXPECT_EQ(p.options.depth, 24);
   EXPECT_TRUE(p.options.night);
   EXPECT_TRUE(p.options.arrows);
+  EXPECT_TRUE(p.options.gl);
   EXPECT_EQ(p.out, "o.png");
 }
 

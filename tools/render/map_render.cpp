@@ -14,7 +14,16 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/level_index.h"
 #include "render/label_glyphs.h"
+#include "core/core_block.h"
+#include "platform/gl/gl_context.h"
+#include "tile/ogl/core/gl_calls.h"
+#include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_start.h"
+#include "tile/ogl/core/gl_state.h"
+#include "tile/render/frame_context.h"
 #include "tile/tile.h"
+
+extern "C" int qgl_enable(TmqGlContext* context, void* host);
 
 namespace map_render {
 
@@ -27,6 +36,19 @@ int32_t ToUnits(double degrees) { return static_cast<int32_t>(std::lround(degree
 
 int PixelType(int32_t depth) { return depth == 16 ? 2 : (depth == 24 ? 3 : 4); }
 
+constexpr int kGlFrames = 3;         // one asks for the cells' meshes, the next ones take them over
+constexpr uint8_t kGlAnyWindow = 3;  // GL draws flat windows as well as perspective ones
+int16_t gGlWidth = 0, gGlHeight = 0;
+
+// The wrapper fills a context of OpenGL ES 2.0 with an off-screen surface of the window's size.
+int FillGlContext(TmqGlContext* c, void*) {
+  c->configValue = 0;
+  c->surfaceWidth = gGlWidth;
+  c->surfaceHeight = gGlHeight;
+  qgl_enable(c, nullptr);
+  return c->mode != 0 ? 0 : -1;
+}
+
 }  // namespace
 
 struct MapRenderer::State {
@@ -36,8 +58,12 @@ struct MapRenderer::State {
   int window = 0;
   int32_t depth = 16;
   bool engineOpen = false;
+  TmqEngine engine{};
+  bool glStarted = false;
 
   ~State() {
+    if (glStarted) tmq_ui_GlTeardown(&engine);
+    if (r != nullptr && r->context != nullptr) tmq_tile_api_Free(r.get());
     if (r != nullptr) {
       tmq_tile_CloseAllWindows(r.get());
       if (r->fillWorkArea != nullptr) {
@@ -133,6 +159,33 @@ bool MapRenderer::Draw(const Options& o, std::string* error) {
   // projection centre, as the tile map's set-up makes it.
   w.view->anchorX = w.view->projCentreX;
   w.view->anchorY = w.view->projCentreY;
+  if (o.gl) {
+    if (!s_->glStarted) {
+      s_->engine.rendererRecord = r;
+      gGlWidth = static_cast<int16_t>(w.width);
+      gGlHeight = static_cast<int16_t>(w.height);
+      if (tmq_ui_GlStart(&s_->engine, &FillGlContext, nullptr) != 0) {
+        *error = "OpenGL ES cannot be started here";
+        return false;
+      }
+      s_->glStarted = true;
+      s_->engine.glContext->state->control.windowFilter = kGlAnyWindow;
+      r->renderMode = (r->renderMode & ~3u) | 2u;
+      if (tmq_tile_api_Init(r, 256, 0) != 0) {
+        *error = "the GL frame context cannot be made";
+        return false;
+      }
+    }
+    for (int i = 0; i < kGlFrames; ++i) {
+      const int rc = tmq_tile_UpdateView(r, x, y, 0, 0, w.width - 1, w.height - 1, w.width / 2, w.height / 2, o.scale,
+                                         rotation, 1);
+      if (rc != 0) {
+        *error = "the GL frame failed with status " + std::to_string(rc);
+        return false;
+      }
+    }
+    return true;
+  }
   const int rc = tmq_tile_DrawRouteOnMap(r, x, y, &rect, o.scale, rotation, 1, s_->window);
   if (rc != 0) {
     *error = "drawing failed with status " + std::to_string(rc);
@@ -147,6 +200,19 @@ Image MapRenderer::Pixels() const {
   image.width = w.width;
   image.height = w.height;
   image.rgb.resize(static_cast<size_t>(w.width) * w.height * 3);
+  if (s_->glStarted) {
+    // The GL picture, rows from the bottom.
+    TmqGlContext* c = s_->engine.glContext;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w.width) * w.height * 4);
+    gl::Finish(c);
+    gl::ReadPixels(c, 0, 0, w.width, w.height, gl_enum::kRgba, gl_enum::kUnsignedByte, rgba.data());
+    for (int32_t y = 0; y < w.height; ++y)
+      for (int32_t x = 0; x < w.width; ++x)
+        for (int k = 0; k < 3; ++k)
+          image.rgb[(static_cast<size_t>(y) * w.width + x) * 3 + k] =
+              rgba[(static_cast<size_t>(w.height - 1 - y) * w.width + x) * 4 + k];
+    return image;
+  }
   const int bpp = s_->depth / 8;
   for (int32_t y = 0; y < w.height; ++y) {
     const uint8_t* row = w.pixelBuffer + static_cast<ptrdiff_t>(y) * w.stride;
@@ -192,6 +258,7 @@ std::string Usage() {
          "  --depth BITS     pixel depth 16, 24 or 32 (default 16)\n"
          "  --arrows         one-way arrows on roads\n"
          "  --labels         road names, road-number shields and POI names\n"
+         "  --gl             draw the map through OpenGL ES (roads only, no labels yet)\n"
          "  --out FILE       PNG to write\n"
          "  --help           this text\n";
 }
@@ -238,6 +305,10 @@ bool ParseArguments(int argc, const char* const* argv, Options* o, std::string* 
     }
     if (a == "--labels") {
       o->labels = true;
+      continue;
+    }
+    if (a == "--gl") {
+      o->gl = true;
       continue;
     }
     if (i + 1 >= argc) {

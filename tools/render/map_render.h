@@ -25,6 +25,7 @@ struct Options {
   int32_t depth = 16;  // bits per pixel: 16, 24 or 32
   bool arrows = false;  // one-way arrows on roads
   bool labels = false;  // road names, shields and POI names
+  bool gl = false;      // the map drawn through OpenGL ES (the GL map scene) instead of the software frame
 };
 
 // Pixels of a drawn frame as 8-bit RGB, row by row.

@@ -2,6 +2,8 @@
 // and labels in a fixed order, with the host's stage notifications between them and
 // a stop check after each.
 #include "tile/draw/draw.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/raster/pixel_mix.h"
 #include "tile/raster/work_area.h"
 #include "tile/render/windows.h"
@@ -24,6 +26,44 @@ struct FrameWorkArea {
 void Stage(const TmqTileRenderer* r, int window, const TmqTileView* v, int32_t code) {
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
   if (s.stepHook != nullptr) s.stepHook(s.host, window, v, code);
+}
+
+constexpr int32_t kGlMapId = 10;
+constexpr uint8_t kComposeCopy = 0, kComposeRgb565 = 2;
+constexpr int kWindowPixels565 = 2;  // pixel type 2: 16-bit RGB565
+
+// The GL steps of a software frame: whether GL may draw the map (id 10 not
+// excluded), then the map drawn through the 3-D layer hook. True when GL drew it.
+bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
+  TmqTileGlHooks& h = r->glHooks;
+  r->glScene.glMapRefused = h.excludedId == nullptr || h.engine == nullptr || h.excludedId(h.engine, kGlMapId) == 0;
+  if (r->glScene.composeMap == 0 || r->glScene.glMapRefused != 0 || h.render3DLayer == nullptr ||
+      h.readBack == nullptr)
+    return false;
+  TmqGlDisplayParams params;
+  tmq_gl_ViewToDisplayParams(v, &params);
+  if (h.render3DLayer(h.engine, &params, &r->windows[window]) != 0) {
+    r->glScene.glMapRefused = 1;
+    return false;
+  }
+  return true;
+}
+
+// The GL picture read back over the window's pixels.
+void ComposeGlMap(TmqTileRenderer* r, int window) {
+  TmqMapWindow& w = r->windows[window];
+  if (w.pixelBuffer == nullptr || w.PixelType() != kWindowPixels565) return;
+  TmqGlBlendTarget t{};
+  t.blend = kComposeCopy;
+  t.kind = kComposeRgb565;
+  t.width = static_cast<int16_t>(w.width);
+  t.height = static_cast<int16_t>(w.height);
+  t.left = 0, t.top = 0, t.right = w.width - 1, t.bottom = w.height - 1;
+  // The read starts at the surface's left edge when the anchor is half the width left of the centre.
+  t.anchorX = static_cast<int16_t>(w.width / 2 - 1);
+  t.anchorY = static_cast<int16_t>(w.height / 2);
+  t.buffer = w.pixelBuffer;
+  r->glHooks.readBack(r->glHooks.engine, &t);
 }
 
 void Route(TmqTileRenderer* r, TmqTileView* v, int type, int window) {
@@ -56,21 +96,29 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
   const bool perspective = v->Kind() == kViewKindPerspective;
   const uint32_t mapFlags = r->display.mapFlags, labelFlags = r->display.labelFlags;
   auto stopped = [&] { return tmq_tile_DrawCancelled(r); };
+  const bool glMap = DrawGlMap(r, v, window);
 
-  tmq_tile_DrawAreaLayer(r, v, window);
-  if ((s.layerFlags & kLayerNoOnlineTiles) == 0) tmq_tile_DrawFrameOnlineTiles(r, nullptr, v, window);
-  if ((s.layerFlags & kLayerNoOverlay30) == 0) tmq_tile_DrawAreaOverlayPass(r, v, window);
+  // A map drawn through GL replaces the software map layers: its picture is read back into the window.
+  if (glMap) {
+    ComposeGlMap(r, window);
+  } else {
+    tmq_tile_DrawAreaLayer(r, v, window);
+    if ((s.layerFlags & kLayerNoOnlineTiles) == 0) tmq_tile_DrawFrameOnlineTiles(r, nullptr, v, window);
+    if ((s.layerFlags & kLayerNoOverlay30) == 0) tmq_tile_DrawAreaOverlayPass(r, v, window);
+  }
   Stage(r, window, v, 1);
   if (stopped()) return kDrawFrameStopped;
-  if (((mapFlags >> 2) & 3u) == 0) {
+  if (((mapFlags >> 2) & 3u) == 0 && !glMap) {
     tmq_tile_DrawCodedLinePass(r, v, window);
     Stage(r, window, v, 9);
     if (stopped()) return kDrawFrameStopped;
   }
   w.blendLevel = 128;
-  const bool depthPasses = (s.roadLayer == 23 || s.roadLevelHook != nullptr) && w.depthOn == 1 &&
-                           (perspective || scale <= kDepthScaleLimit);
-  if (depthPasses) {
+  const bool depthPasses =
+      (s.roadLayer == 23 || s.roadLevelHook != nullptr) && w.depthOn == 1 && (perspective || scale <= kDepthScaleLimit);
+  if (glMap) {
+    Stage(r, window, v, 2);
+  } else if (depthPasses) {
     v->flags &= ~kViewElevatedRoads;
     tmq_tile_SetDepthMode(r, kDepthGround, 6, window);
     w.fixedDepth = tmq_tile_FixedRoadDepth(v, w.depthBias);
@@ -140,8 +188,12 @@ int tmq_tile_DrawMapWindow(TmqTileRenderer* r, int window, int displayMode) {
   if (check != 0) return check;
   TmqTileView* v = r->windows[window].view;
   if (v == nullptr) return -3;
-  const TmqTileViewRect rect{v->screenRect.left,  v->screenRect.top, v->screenRect.right, v->screenRect.bottom,
-                             static_cast<int16_t>(v->anchorX), static_cast<int16_t>(v->anchorY)};
+  const TmqTileViewRect rect{v->screenRect.left,
+                             v->screenRect.top,
+                             v->screenRect.right,
+                             v->screenRect.bottom,
+                             static_cast<int16_t>(v->anchorX),
+                             static_cast<int16_t>(v->anchorY)};
   const int32_t x = v->centreX, y = v->centreY, scale = v->scale, rotation = v->rotation;
   tmq_tile_PrepareWindowDraw(r, window, x, y, &rect, scale, rotation, displayMode, 1, v);
   return tmq_tile_DrawRouteOnMap(r, x, y, &rect, scale, rotation, displayMode, window);

@@ -9,6 +9,7 @@
 #include "core/task_api.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
 
@@ -358,6 +359,13 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
   return result;
 }
 
+namespace {
+// The linked window renders through GL: a GL render mode with the GL map scene's frame in place.
+bool LinkedRendersThroughGl(const TmqTileRenderer* r) {
+  return (r->renderMode & 3u) != 0 && r->glHooks.renderFrame != nullptr && r->glHooks.engine != nullptr;
+}
+}  // namespace
+
 int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   TmqTileRenderer* r = s->renderer;
   const int linked = r->linkedWindow;
@@ -382,12 +390,20 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
       saveBackup = false;
     }
   }
-  s->redraw &= ~kRedrawLinkedGl;
+  // A linked window of a GL render mode is drawn by the GL map scene's frame.
+  const bool linkedGl = LinkedRendersThroughGl(r);
+  if (linkedGl)
+    s->redraw |= kRedrawLinkedGl;
+  else
+    s->redraw &= ~kRedrawLinkedGl;
   const int stage = tmq_hc_map_GetRedrawStage(s);
   int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
                                    s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
                                    stage);
-  tmq_hc_map_SetRedrawStage(s, 2);
+  s->redraw &= ~kRedrawLinkedGl;
+  tmq_hc_map_SetRedrawStage(s, linkedGl ? 0 : 2);
+  // The layers over a GL frame are drawn in the flat screen projection.
+  if (result == 0 && linkedGl) tmq_gl_Begin2DProjection(r->glHooks.engine);
   if (result == 0) {
     int32_t area[4];
     std::memcpy(area, s->view.viewArea, sizeof(area));

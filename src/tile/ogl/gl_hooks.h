@@ -16,6 +16,9 @@ struct TmqRevisedPosition;
 inline constexpr uint32_t kRendererGlPresent = 1u << 12;
 
 struct TmqTileGlHooks {
+  TmqEngine* engine = nullptr;  // the engine whose GL the hooks draw with
+  // The GL frame of the main window (the GL map scene's frame driver).
+  int32_t (*renderFrame)(TmqEngine* engine, int16_t window) = nullptr;
   int (*readBack)(TmqEngine* engine, TmqGlBlendTarget* target) = nullptr;
   int (*routeRevision)(TmqEngine* engine, TmqRevisedPosition* out) = nullptr;
   int (*excludedId)(TmqEngine* engine, int32_t id) = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "tile/draw/draw.h"
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
@@ -55,16 +56,21 @@ void Derive(TmqTileContext* c) {
   }
 }
 
+constexpr int32_t kWorkerPollMs = 50;
+
 uint32_t WorkerProc(void* argument) {
-  // The jobs of the map drawing are not built yet: a worker waits for work until shutdown.
+  // A worker builds the GL map scene's posted layer records; otherwise it waits for work until shutdown.
   TmqTileWorker* w = static_cast<TmqTileWorker*>(argument);
   TmqTileRenderer* r = w->renderer;
   TmqTileContext* c = r->context;
   for (;;) {
     r->services.enterLock(c->lock1);
     const bool stop = (c->flags & kContextShutdown) != 0;
+    const TmqGlSceneOps* ops = r->glScene.ops;
     r->services.leaveLock(c->lock1);
-    if (stop || r->services.wait(c->workEvent, -1) == 2) return 0;
+    if (stop) return 0;
+    if (ops != nullptr && ops->workerBuild != nullptr && ops->workerBuild(r) != 0) continue;
+    if (r->services.wait(c->workEvent, kWorkerPollMs) == 2) return 0;
   }
 }
 
@@ -400,8 +406,10 @@ int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWin
     w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (kind << kWindowRenderKindShift);
     if (w.view != nullptr) w.view->flags |= 1u << 16;
   }
-  // Buffer-object mode draws from the GL vertex buffer, which only a GL scene provides.
-  if (kind == 2 && c->vertexBuffer == nullptr) return 3;
+  // With a GL map scene its frame driver draws the main window; without one,
+  // buffer-object mode draws from the GL vertex buffer.
+  const bool glFrame = r->glHooks.renderFrame != nullptr && r->glHooks.engine != nullptr;
+  if (!glFrame && kind == 2 && c->vertexBuffer == nullptr) return 3;
   const int32_t z = tmq_tile_GridScaleToZoom(&c->grid, scale);
   tmq_tile_ReleaseTileObjects(r, c, c->dirty);
   c->dirty = 0;
@@ -422,7 +430,19 @@ int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWin
   c->lastZoom = z, c->lastRotation = rotation, c->lastPitch = pitch, c->lastCentreColumn = centreColumn;
   c->lastCentreRow = centreRow, c->lastX = x, c->lastY = y, c->lastScale = scale;
   std::memcpy(c->lastRect, r4, sizeof r4);
-  const int result = r->drawWindow != nullptr ? r->drawWindow(r, r->mainWindow, static_cast<int>(d & 3u)) : 0;
+  int result = 0;
+  if (glFrame) {
+    TmqMapWindow& w = r->windows[std::clamp(r->mainWindow, 0, kMapWindowCount - 1)];
+    if (w.view != nullptr) {
+      const TmqTileViewRect viewRect{rect->left, rect->top, rect->right, rect->bottom,
+                                     static_cast<int16_t>(centreColumn), static_cast<int16_t>(centreRow)};
+      tmq_tile_PrepareWindowDraw(r, r->mainWindow, x, y, &viewRect, scale, rotation, static_cast<int32_t>(d & 3u), 1,
+                                 w.view);
+    }
+    result = r->glHooks.renderFrame(r->glHooks.engine, static_cast<int16_t>(r->mainWindow));
+  }
+  else if (r->drawWindow != nullptr)
+    result = r->drawWindow(r, r->mainWindow, static_cast<int>(d & 3u));
   if (result == 0) {
     c->flags &= ~(1u << 6);
     c->state &= ~6u;

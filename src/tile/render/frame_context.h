@@ -79,6 +79,10 @@ struct TmqTileContext {
   // What the last tile pass drew.
   int32_t lastZoom, lastRotation, lastPitch, lastCentreColumn, lastCentreRow, lastX, lastY, lastScale;
   int32_t lastRect[4];
+  // The GL frames: start of the current frame and end of the last (tick milliseconds), the redraw timer.
+  uint32_t frameStart;
+  uint32_t lastFrameEnd;
+  uintptr_t redrawTimer;
 };
 
 inline constexpr uint32_t kContextShutdown = 1u << 16;

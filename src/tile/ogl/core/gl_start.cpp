@@ -5,6 +5,7 @@
 
 #include "core/core_block.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/renderer.h"
 
 namespace {
@@ -39,11 +40,14 @@ int tmq_ui_GlStart(TmqEngine* engine, TmqGlFillerFn filler, void* hostRecord) {
     return rc;
   }
   if (engine->core != nullptr) engine->core->flags |= TMQ_CORE_GL_ACTIVE;
+  // The GL map scene: the map windows draw through GL from here on.
+  tmq_gl_CreateMapScene(engine);
   return 0;
 }
 
 void tmq_ui_GlTeardown(TmqEngine* engine) {
   if (engine == nullptr || engine->glContext == nullptr) return;
+  tmq_gl_DestroyMapScene(engine);
   tmq_gl_Free(engine);
   Unhook(engine);
   if (engine->core != nullptr) engine->core->flags &= ~TMQ_CORE_GL_ACTIVE;

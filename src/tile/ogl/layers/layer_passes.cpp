@@ -35,7 +35,7 @@ int ArrayOf(int32_t kind) {
   }
 }
 
-bool SameKey(const TmqGlLayerHead* r, const uint32_t key[2]) { return r->key[0] == key[0] && r->key[1] == key[1]; }
+bool SameKey(const TmqGlLayer* r, const TmqGlLayerRequest& q) { return r->key == q.key && r->scale == q.scale; }
 
 // Adopts the worker's finished requests of the pass, under the renderer's lock.
 void AdoptRequests(const TmqGlSceneParts& scene, TmqGlLayerPasses& p, int32_t kind, const TmqGlLayerArray& array) {
@@ -48,10 +48,10 @@ void AdoptRequests(const TmqGlSceneParts& scene, TmqGlLayerPasses& p, int32_t ki
       continue;
     if (budget.frameTimeElapsed != nullptr && budget.frameTimeElapsed(budget.scene, 0) != 0) break;
     for (int32_t i = 0; array.records != nullptr && i < array.count; ++i) {
-      TmqGlLayerHead* found = array.At(i);
-      if (!SameKey(found, r.key)) continue;
-      if ((found->flags & kGlLayerAdopted) != 0) {
-        if (found->Kind() != static_cast<uint32_t>(kGlPassLayerC)) break;
+      TmqGlLayer* found = array.At(i);
+      if (!SameKey(found, r)) continue;
+      if ((found->state & kGlLayerReady) != 0) {
+        if (found->Group() != static_cast<uint32_t>(kGlPassLayerC)) break;
         continue;
       }
       bool adopt = true;
@@ -61,13 +61,13 @@ void AdoptRequests(const TmqGlSceneParts& scene, TmqGlLayerPasses& p, int32_t ki
         } else {
           r.stamp += static_cast<uint32_t>(p.clockOffset);
         }
-        TmqGlLayerHead* other = nullptr;
+        TmqGlLayer* other = nullptr;
         for (int32_t j = 0; j < array.count && other == nullptr; ++j) {
-          TmqGlLayerHead* o = array.At(j);
-          if (o != found && (o->flags & kGlLayerAdopted) != 0 && SameKey(o, r.key)) other = o;
+          TmqGlLayer* o = array.At(j);
+          if (o != found && (o->state & kGlLayerReady) != 0 && SameKey(o, r)) other = o;
         }
-        if (other != nullptr && other->stamp >= r.stamp) {
-          other->stamp = p.now;
+        if (other != nullptr && other->timeStamp >= r.stamp) {
+          other->timeStamp = p.now;
           if (sv.clearRecord != nullptr) sv.clearRecord(sv.scene, found);
           adopt = false;
         } else if (other != nullptr && sv.deleteBuffers != nullptr) {
@@ -79,9 +79,9 @@ void AdoptRequests(const TmqGlSceneParts& scene, TmqGlLayerPasses& p, int32_t ki
           if (sv.copyRecord != nullptr) sv.copyRecord(sv.scene, found, r.prepared);
           if (sv.uploadRecord != nullptr) sv.uploadRecord(sv.scene, found);
         } else {
-          found->stamp = p.now;
+          found->timeStamp = p.now;
         }
-        found->flags |= kGlLayerAdopted;
+        found->state |= kGlLayerReady;
       }
       break;
     }
@@ -138,7 +138,7 @@ int tmq_gl_DrawLayerPass(TmqEngine* engine, int32_t kind, int32_t window) {
   // Array C takes part only while its switch is on.
   const TmqGlLayerArray none{};
   const TmqGlLayerArray& adopting = (kind == kGlPassLayerC && p.layerC == 0) ? none : array;
-  for (int32_t i = 0; i < array.count; ++i) array.At(i)->flags &= ~kGlLayerSeen;
+  for (int32_t i = 0; i < array.count; ++i) array.At(i)->state &= ~kGlLayerWanted;
   for (int32_t i = 0; i < cells; ++i)
     if (sv.refreshRecords != nullptr) sv.refreshRecords(sv.scene, &array, p.cells[i], kind);
   AdoptRequests(*scene, p, kind, adopting);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "tile/ogl/scene/gl_layer.h"
+
 struct TmqEngine;
 
 // Pass kinds, each with its array of layer records.
@@ -17,29 +19,13 @@ inline constexpr int kGlPassAreas = 64;    // array B
 inline constexpr int kGlPassLayerC = 128;  // array C
 inline constexpr int kGlPassTop = 256;     // array D
 
-// Flag word of a layer record.
-inline constexpr uint32_t kGlLayerItemsMask = 0xFFu;
-inline constexpr uint32_t kGlLayerAdopted = 1u << 16;
-inline constexpr int kGlLayerKindShift = 18;  // bits 18-27
-inline constexpr uint32_t kGlLayerKindMask = 0x3FFu;
-inline constexpr uint32_t kGlLayerSeen = 1u << 28;
-
-// The fields every GL layer record of the scene starts with.
-struct TmqGlLayerHead {
-  uint32_t flags = 0;
-  uint32_t key[2] = {};
-  uint32_t stamp = 0;  // seconds
-  uint32_t Kind() const { return (flags >> kGlLayerKindShift) & kGlLayerKindMask; }
-};
-
-// An array of layer records `stride` bytes apart; records null: the array does not exist.
+// An array of the scene's layer records (TmqGlLayer, the first member of each
+// element) `stride` bytes apart; records null: the array does not exist.
 struct TmqGlLayerArray {
   uint8_t* records = nullptr;
   int32_t stride = 0;
   int32_t count = 0;
-  TmqGlLayerHead* At(int32_t i) const {
-    return reinterpret_cast<TmqGlLayerHead*>(records + static_cast<intptr_t>(i) * stride);
-  }
+  TmqGlLayer* At(int32_t i) const { return reinterpret_cast<TmqGlLayer*>(records + static_cast<intptr_t>(i) * stride); }
 };
 
 // A background request: state in bits 0-3 (3 done), kind in bits 4-13.
@@ -49,8 +35,9 @@ inline constexpr int kGlRequestKindShift = 4;
 inline constexpr uint32_t kGlRequestKindMask = 0x3FFu;
 struct TmqGlLayerRequest {
   uint32_t state = 0;
-  const void* prepared = nullptr;  // the prepared layer record
-  uint32_t key[2] = {};
+  const void* prepared = nullptr;  // the prepared layer record (a TmqGlLayer)
+  uint32_t key = 0;                // the cell and the view scale of the record it was built for
+  int32_t scale = 0;
   uint32_t stamp = 0;
   uint8_t hasPrepared = 0;
   uint8_t absolute = 0;  // the time stamp is absolute host time
@@ -69,10 +56,10 @@ struct TmqGlLayerServices {
   int (*roadDataReady)(void* scene) = nullptr;
   int (*areaDataReady)(void* scene) = nullptr;
   void (*refreshRecords)(void* scene, const TmqGlLayerArray* array, int32_t cell, int32_t kind) = nullptr;
-  void (*clearRecord)(void* scene, TmqGlLayerHead* record) = nullptr;
-  void (*copyRecord)(void* scene, TmqGlLayerHead* target, const void* source) = nullptr;
-  void (*uploadRecord)(void* scene, TmqGlLayerHead* record) = nullptr;
-  void (*deleteBuffers)(void* scene, TmqGlLayerHead* record) = nullptr;
+  void (*clearRecord)(void* scene, TmqGlLayer* record) = nullptr;
+  void (*copyRecord)(void* scene, TmqGlLayer* target, const void* source) = nullptr;
+  void (*uploadRecord)(void* scene, TmqGlLayer* record) = nullptr;
+  void (*deleteBuffers)(void* scene, TmqGlLayer* record) = nullptr;
   void (*drawBand)(void* scene, const TmqGlLayerArray* array, int32_t pass, int32_t band,
                    int32_t depthOffset) = nullptr;
   void (*drawRouteBand)(void* scene, int32_t pass, int32_t band) = nullptr;

@@ -1,13 +1,39 @@
 #include "tile/ogl/scene/gl_map_scene.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <new>
+
+#include "core/core_block.h"
+#include "hml/porting.h"
 #include "platform/gl/gl_context.h"
+#include "tile/draw/draw.h"
+#include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/geometry/float_point.h"
+#include "tile/ogl/scene/layer_drawer.h"
+#include "tile/ogl/scene/layer_records.h"
 #include "tile/ogl/scene/triangulate.h"
+#include "tile/ogl/view/window_projection.h"
+#include "tile/render/frame_context.h"
 #include "tile/renderer.h"
+#include "tile/style/style_tables.h"
 
 static_assert(sizeof(TmqGlFloatPoint) == 3 * sizeof(float), "triangulated vertices are three floats");
 
 namespace {
+
+constexpr int kRoadsArray = 0, kAreasArray = 1, kLiveArray = 2, kPlusArray = 3;
+constexpr int32_t kRecordsPerArray[kGlSceneRecordArrays] = {8, 8, 32, 4};
+constexpr int32_t kBatchesPerRecord[kGlSceneRecordArrays] = {kGlRoadBatches, kGlAreaBatches, kGlLiveBatches,
+                                                             kGlPlusBatches};
+constexpr int kDefaultBatchVertices = 2048, kDefaultBatchIndices = 4096;
+constexpr uint32_t kRequestPosted = 1, kRequestBuilding = 2;
+constexpr uint32_t kFrameLatch = 1u << 0;
+constexpr uint32_t kFrameDataMissing = 1u << 2;
+constexpr uint32_t kPerspectiveProjection = 2;
+
+TmqGlMapScene* Scene(void* self) { return static_cast<TmqGlMapScene*>(self); }
 
 int ScreenToGround(TmqGlContext* context, float sx, float sy, float* x, float* y) {
   return tmq_gl_ScreenToGround(context, sx, sy, x, y);
@@ -25,7 +51,7 @@ void Unlink(TmqGlImageSlot*& ref, const TmqGlImageSlot* slot) {
 }
 
 void UnlinkImageSlot(void* self, const TmqGlImageSlot* slot) {
-  auto* scene = static_cast<TmqGlMapScene*>(self);
+  auto* scene = Scene(self);
   if (scene == nullptr || slot == nullptr) return;
   for (int a = 0; a < kGlSceneRecordArrays; ++a) {
     if (scene->records[a] == nullptr) continue;
@@ -41,23 +67,404 @@ void UnlinkImageSlot(void* self, const TmqGlImageSlot* slot) {
   }
 }
 
+// ---- Camera services: the view record's camera functions ----
+int SetupCamera(int16_t, int16_t eyeHeight, int16_t pitch, int16_t rotation, const int32_t anchor[2],
+                const int32_t clip[4], int32_t corners[8], int16_t depth) {
+  const TmqMapPoint centre{anchor[0], anchor[1]};
+  TmqGlGroundQuad quad{};
+  const int32_t answer =
+      tmq_gl_ComputeGroundQuad(eyeHeight, eyeHeight, pitch, rotation, &centre, clip, &quad, 0, depth);
+  for (int i = 0; i < 4; ++i) corners[2 * i] = quad.corner[i].x, corners[2 * i + 1] = quad.corner[i].y;
+  return answer;
+}
+
+int32_t CameraDistance(int16_t eyeHeight, int16_t pitch, int16_t depth) {
+  return tmq_gl_CameraDistance(eyeHeight, pitch, depth);
+}
+
+void CameraAnchorShift(const int32_t oldAnchor[2], const int32_t newAnchor[2], int16_t, int16_t eyeHeight,
+                       int16_t pitch, int16_t rotation, int32_t shift[2]) {
+  const TmqMapPoint reference{newAnchor[0], newAnchor[1]};
+  TmqMapPoint point{oldAnchor[0], oldAnchor[1]};
+  tmq_gl_ScreenToGroundOffset(&reference, eyeHeight, eyeHeight, pitch, rotation, &point);
+  shift[0] = point.x;
+  shift[1] = point.y;
+}
+
+int FrameTimeElapsed(void* self, int flag) {
+  TmqGlMapScene* scene = Scene(self);
+  return scene != nullptr && scene->renderer != nullptr ? tmq_gl_FrameTimeElapsed(scene->renderer->context, flag) : 0;
+}
+
+// ---- Layer services: the layer passes drive the scene's records ----
+TmqGlContext* ContextOf(TmqGlMapScene* s) { return tmq_gl_ContextOf(s->engine); }
+
+int ListCells(void* self, int32_t cellType, int32_t window, int32_t* cells, int32_t capacity, int32_t* count) {
+  TmqGlMapScene* s = Scene(self);
+  *count = 0;
+  if (s->renderer == nullptr || window < 0 || window >= kMapWindowCount || s->renderer->windows[window].view == nullptr)
+    return 0;
+  *count = capacity;
+  return tmq_tile_ListViewCells(s->renderer, cellType, s->renderer->windows[window].view, cells, count);
+}
+
+int RoadDataReady(void* self) {
+  TmqGlMapScene* s = Scene(self);
+  return s->renderer != nullptr ? tmq_tile_DrawSettings(s->renderer).roadLayer : 0;
+}
+
+void RefreshRecords(void* self, const TmqGlLayerArray* array, int32_t cell, int32_t kind) {
+  TmqGlMapScene* s = Scene(self);
+  if (array->records == nullptr || array->stride != static_cast<int32_t>(sizeof(TmqGlLayer))) return;
+  tmq_gl_AcquireLayerRecord(s->renderer, ContextOf(s), tmq_gl_StateOf(s->engine), array->At(0), array->count,
+                            static_cast<uint32_t>(cell), static_cast<uint32_t>(kind));
+}
+
+void ClearRecord(void*, TmqGlLayer* record) { tmq_gl_ClearLayerRecord(record); }
+
+void CopyRecord(void*, TmqGlLayer* target, const void* source) {
+  tmq_gl_CopyLayerRecord(target, static_cast<const TmqGlLayer*>(source));
+}
+
+// Uploads the taken-over mesh; its lists still point into the request's
+// block, which is given back next, so the record forgets them.
+void UploadRecord(void* self, TmqGlLayer* record) {
+  tmq_gl_UploadLayerBuffers(ContextOf(Scene(self)), record);
+  record->poolBlock = nullptr;
+  record->poolSize = 0;
+  record->vertices = nullptr;
+  record->groundList = nullptr;
+  for (int b = 0; record->batches != nullptr && b < record->BatchCount(); ++b)
+    record->batches[b].borderList = record->batches[b].fillList = nullptr;
+}
+
+void DeleteBuffers(void* self, TmqGlLayer* record) { tmq_gl_DeleteLayerBuffers(ContextOf(Scene(self)), record, 1); }
+
+void DrawBand(void* self, const TmqGlLayerArray* array, int32_t pass, int32_t band, int32_t) {
+  if (array->records == nullptr || array->stride != static_cast<int32_t>(sizeof(TmqGlLayer))) return;
+  tmq_gl_DrawLayerBatches(Scene(self)->engine, array->At(0), array->count, pass, band, 0);
+}
+
+void FreeBlock(void*, void* block, uint32_t) { std::free(block); }
+
+void Lock(void* handle) {
+  auto* s = Scene(handle);
+  TmqTileContext* c = s->renderer != nullptr ? s->renderer->context : nullptr;
+  if (c != nullptr && c->lock1 != nullptr && s->renderer->services.enterLock != nullptr)
+    s->renderer->services.enterLock(c->lock1);
+}
+
+void Unlock(void* handle) {
+  auto* s = Scene(handle);
+  TmqTileContext* c = s->renderer != nullptr ? s->renderer->context : nullptr;
+  if (c != nullptr && c->lock1 != nullptr && s->renderer->services.leaveLock != nullptr)
+    s->renderer->services.leaveLock(c->lock1);
+}
+
+bool HasWorkers(const TmqGlMapScene* s) {
+  const TmqTileContext* c = s->renderer != nullptr ? s->renderer->context : nullptr;
+  return c != nullptr && c->lock1 != nullptr && c->workEvent != nullptr &&
+         ((c->flags >> kContextWorkerShift) & 7u) != 0;
+}
+
+// Waits until no request is being built on a worker.
+void WaitForWorkerBuilds(TmqGlMapScene* s) {
+  for (;;) {
+    bool building = false;
+    Lock(s);
+    for (const TmqGlLayerRequest& q : s->passes.requests)
+      building = building || (q.state & kGlRequestStateMask) == kRequestBuilding;
+    Unlock(s);
+    if (!building) return;
+    tmq_port_Sleep(1);
+  }
+}
+
+// The style-source records of the drawing rules: a line batch names the
+// rule's line style and its outline as both pairs of style ids.
+void RefreshRuleSources(TmqGlMapScene* s) {
+  const TmqStyleTables* t = s->renderer != nullptr ? s->renderer->style : nullptr;
+  const int32_t count = t != nullptr ? t->ruleCount : 0;
+  if (t == s->ruleSourcesOf && static_cast<int32_t>(s->ruleSources.size()) == count) return;
+  // Builds on the workers read the records: they finish first. Batches of the
+  // old tables point at the old records: every mesh is built again.
+  if (HasWorkers(s)) WaitForWorkerBuilds(s);
+  if (!s->ruleSources.empty())
+    for (int a = 0; a < kGlSceneRecordArrays; ++a)
+      if (s->records[a] != nullptr) tmq_gl_DeleteLayerBuffers(ContextOf(s), s->records[a], s->recordCounts[a]);
+  s->ruleSources.assign(static_cast<size_t>(std::max(count, 0)), TmqGlStyleSource{});
+  for (int32_t i = 0; i < count; ++i) {
+    const TmqDrawRule& rule = t->rules[i];
+    s->ruleSources[static_cast<size_t>(i)] =
+        TmqGlStyleSource{0, {rule.lineStyle, rule.outlineStyle, rule.lineStyle, rule.outlineStyle}};
+  }
+  s->ruleSourcesOf = t;
+  s->builders.ruleSources = s->ruleSources.data();
+  s->builders.ruleSourceCount = count;
+}
+
+bool SameRecord(const TmqGlLayerRequest& q, const TmqGlLayer& record) {
+  return q.state != 0 && q.key == record.key && q.scale == record.scale;
+}
+
+// The answer of a build into its request: done (with the mesh when it has
+// geometry), or free again when the data is not there yet.
+void FinishBuild(TmqGlMapScene* s, int index, int built) {
+  TmqGlLayerRequest& q = s->passes.requests[index];
+  TmqGlRequestCopy& copy = s->requestCopies[index];
+  TmqTileContext* c = s->renderer->context;
+  const uint32_t group = (q.state >> kGlRequestKindShift) & kGlRequestKindMask;
+  if (built == TMQ_GL_BUILD_PENDING || built == TMQ_GL_BUILD_OFFLINE) {
+    // Asked again once the data may be there.
+    tmq_gl_FreeLayerBlock(&copy.record);
+    q = TmqGlLayerRequest{};
+    s->dataMissing.store(1, std::memory_order_relaxed);
+    return;
+  }
+  q.state = kGlRequestDone | (group << kGlRequestKindShift);
+  q.prepared = &copy.record;
+  q.hasPrepared = built == 0 && (copy.record.state & kGlLayerHasGeometry) != 0 ? 1 : 0;
+  if (q.hasPrepared == 0) tmq_gl_FreeLayerBlock(&copy.record);
+  q.block = copy.record.poolBlock;
+  q.blockSize = copy.record.poolSize;
+  q.stamp = c != nullptr ? static_cast<uint32_t>(c->clock) : 0u;
+}
+
+// The drawer's request for a wanted record that is not ready: the record is
+// copied into a free request and built; the layer pass takes the result over
+// in a later frame.
+void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
+  TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
+  if (s == nullptr || record == nullptr || s->renderer == nullptr) return;
+  TmqGlLayerPasses& p = s->passes;
+  int free = -1;
+  bool asked = false;
+  Lock(s);
+  for (int i = 0; i < kGlLayerRequests && !asked; ++i) {
+    asked = SameRecord(p.requests[i], *record);
+    if (p.requests[i].state == 0 && free < 0) free = i;
+  }
+  Unlock(s);
+  if (asked || free < 0) return;
+  RefreshRuleSources(s);
+  TmqGlRequestCopy& copy = s->requestCopies[free];
+  copy.record.batches = copy.batches;
+  copy.record.SetBatchCapacity(kGlWorkerBatches);
+  tmq_gl_CopyLayerRecord(&copy.record, record);
+  copy.record.poolBlock = nullptr;
+  TmqGlLayerRequest& q = p.requests[free];
+  TmqTileContext* c = s->renderer->context;
+  TmqGlLayerRequest posted{};
+  posted.key = record->key;
+  posted.scale = record->scale;
+  posted.state = kRequestPosted | (group << kGlRequestKindShift);
+  if (HasWorkers(s)) {
+    // A tile worker builds it: posted under the lock, the workers woken.
+    Lock(s);
+    q = posted;
+    Unlock(s);
+    s->renderer->services.setEvent(c->workEvent);
+    return;
+  }
+  q = posted;
+  q.state = (q.state & ~kGlRequestStateMask) | kRequestBuilding;
+  FinishBuild(s, free, tmq_gl_BuildLayerOnWorker(engine, &copy.record, s->renderer->mainWindow, &s->builders));
+}
+
+// One posted build on a tile worker: the request is taken under the lock,
+// built on its own copy without the lock, and marked done under the lock.
+int WorkerBuild(TmqTileRenderer* renderer) {
+  TmqTileContext* c = renderer != nullptr ? renderer->context : nullptr;
+  if (c == nullptr || c->lock1 == nullptr) return 0;
+  renderer->services.enterLock(c->lock1);
+  auto* s = static_cast<TmqGlMapScene*>(renderer->glScene.scene);
+  int taken = -1;
+  for (int i = 0; s != nullptr && i < kGlLayerRequests && taken < 0; ++i) {
+    TmqGlLayerRequest& q = s->passes.requests[i];
+    if ((q.state & kGlRequestStateMask) != kRequestPosted) continue;
+    q.state = (q.state & ~kGlRequestStateMask) | kRequestBuilding;
+    taken = i;
+  }
+  renderer->services.leaveLock(c->lock1);
+  if (taken < 0) return 0;
+  const int built =
+      tmq_gl_BuildLayerOnWorker(s->engine, &s->requestCopies[taken].record, renderer->mainWindow, &s->builders);
+  Lock(s);
+  FinishBuild(s, taken, built);
+  Unlock(s);
+  return 1;
+}
+
+TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const void* style, int32_t styleOrClass,
+                             uint32_t flags) {
+  return tmq_gl_PrepareStyleTexture(engine, renderer, style, styleOrClass, flags);
+}
+
 }  // namespace
 
-const TmqGlSceneOps kGlMapSceneOps = {&tmq_gl_PrepareStyleTexture, nullptr, nullptr, nullptr, nullptr};
+const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr, nullptr, &RequestBuild, &WorkerBuild};
+
+TmqGlMapScene* tmq_gl_MapSceneOf(const TmqEngine* engine) {
+  TmqGlSceneParts* parts = tmq_gl_SceneOf(engine);
+  auto* scene = parts != nullptr ? static_cast<TmqGlMapScene*>(parts->services.scene) : nullptr;
+  return scene != nullptr && &scene->parts == parts ? scene : nullptr;
+}
+
+void tmq_gl_PrepareLayerPasses(TmqGlMapScene* scene) {
+  if (scene == nullptr || scene->renderer == nullptr) return;
+  TmqGlLayerPasses& p = scene->passes;
+  const TmqGlState* s = tmq_gl_StateOf(scene->engine);
+  const TmqTileContext* c = scene->renderer->context;
+  p.lockHandle = scene;
+  p.scaleWord = scene->renderer->glScene.layerScaleWord;
+  p.farScaleThreshold = 0;
+  p.now = c != nullptr ? static_cast<uint32_t>(c->clock) : 0u;
+  p.clockOffset = c != nullptr ? c->clockOffset : 0;
+  // A build found its data missing: the frame waits before it asks again.
+  if (scene->dataMissing.exchange(0, std::memory_order_relaxed) != 0 && c != nullptr)
+    scene->renderer->context->flags |= kFrameDataMissing;
+  if (s != nullptr) {
+    p.viewScale = s->display.mapScale;
+    p.stencil = (s->control.options & kGlOptStencil) != 0 ? 1 : 0;
+    p.perspective = s->display.projectionKind == kPerspectiveProjection ? 1 : 0;
+  }
+  RefreshRuleSources(scene);
+}
 
 void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
   if (scene == nullptr) return;
+  scene->engine = engine;
+  scene->renderer = renderer;
   TmqGlSceneServices& s = scene->parts.services;
   s.scene = scene;
   s.screenToGround = &ScreenToGround;
   s.triangulatePolygon = &TriangulatePolygon;
   s.unlinkImageSlot = &UnlinkImageSlot;
+  s.setupCamera = &SetupCamera;
+  s.cameraDistance = &CameraDistance;
+  s.cameraAnchorShift = &CameraAnchorShift;
+  s.frameTimeElapsed = &FrameTimeElapsed;
   scene->parts.style = &scene->style;
+  if (scene->builders.line == nullptr) scene->builders.line = &tmq_gl_BuildLineFeature;
+  if (scene->frame.updateTileTextures == nullptr) scene->frame.updateTileTextures = &tmq_gl_UpdateTileTextures;
+  if (scene->frame.drawReadyTiles == nullptr) scene->frame.drawReadyTiles = &tmq_gl_DrawReadyTiles;
+
+  TmqGlLayerPasses& p = scene->passes;
+  for (int a = 0; a < kGlSceneRecordArrays; ++a)
+    p.arrays[a] =
+        TmqGlLayerArray{reinterpret_cast<uint8_t*>(scene->records[a]), static_cast<int32_t>(sizeof(TmqGlLayer)),
+                        scene->records[a] != nullptr ? scene->recordCounts[a] : 0};
+  p.layerC = scene->records[kLiveArray] != nullptr ? 1 : 0;
+  TmqGlLayerServices& l = p.services;
+  l.scene = scene;
+  l.listCells = &ListCells;
+  l.roadDataReady = &RoadDataReady;
+  l.refreshRecords = &RefreshRecords;
+  l.clearRecord = &ClearRecord;
+  l.copyRecord = &CopyRecord;
+  l.uploadRecord = &UploadRecord;
+  l.deleteBuffers = &DeleteBuffers;
+  l.drawBand = &DrawBand;
+  l.freeBlock = &FreeBlock;
+  l.lock = &Lock;
+  l.unlock = &Unlock;
+  p.lockHandle = scene;
+  scene->parts.passes = &p;
+
   tmq_gl_AttachScene(engine, &scene->parts);
-  if (renderer != nullptr) renderer->glScene.ops = &kGlMapSceneOps;
+  if (renderer != nullptr) {
+    renderer->glScene.ops = &kGlMapSceneOps;
+    renderer->glHooks.render3DLayer = &tmq_gl_Render3DLayer;
+    renderer->glHooks.renderFrame = &tmq_gl_RenderFrame;
+    renderer->glHooks.engine = engine;
+    Lock(scene);
+    renderer->glScene.scene = scene;
+    Unlock(scene);
+  }
 }
 
 void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
+  if (renderer != nullptr && scene != nullptr && renderer->glScene.scene == scene) {
+    // A worker that has taken a request finishes it before the scene goes.
+    Lock(scene);
+    renderer->glScene.scene = nullptr;
+    Unlock(scene);
+    WaitForWorkerBuilds(scene);
+  }
   if (scene != nullptr && tmq_gl_SceneOf(engine) == &scene->parts) tmq_gl_AttachScene(engine, nullptr);
   if (renderer != nullptr && renderer->glScene.ops == &kGlMapSceneOps) renderer->glScene.ops = nullptr;
+  if (renderer != nullptr && renderer->glHooks.render3DLayer == &tmq_gl_Render3DLayer)
+    renderer->glHooks.render3DLayer = nullptr;
+  if (renderer != nullptr && renderer->glHooks.renderFrame == &tmq_gl_RenderFrame) {
+    renderer->glHooks.renderFrame = nullptr;
+    renderer->glHooks.engine = nullptr;
+  }
+}
+
+TmqGlMapScene* tmq_gl_CreateMapScene(TmqEngine* engine) {
+  if (engine == nullptr || engine->glContext == nullptr || engine->rendererRecord == nullptr ||
+      tmq_gl_SceneOf(engine) != nullptr)
+    return nullptr;
+  auto* renderer = static_cast<TmqTileRenderer*>(engine->rendererRecord);
+  auto* scene = new (std::nothrow) TmqGlMapScene();
+  if (scene == nullptr) return nullptr;
+  const bool plus = renderer->glScene.layerScaleWord > kGlPlusLayersAbove;
+  for (int a = 0; a < kGlSceneRecordArrays; ++a) {
+    if (a == kPlusArray && !plus) continue;
+    const int32_t n = kRecordsPerArray[a], k = kBatchesPerRecord[a];
+    scene->ownRecords[a].assign(static_cast<size_t>(n), TmqGlLayer{});
+    scene->ownBatches[a].assign(static_cast<size_t>(n) * k, TmqGlLayerBatch{});
+    for (int32_t i = 0; i < n; ++i) {
+      TmqGlLayer& r = scene->ownRecords[a][static_cast<size_t>(i)];
+      r.batches = &scene->ownBatches[a][static_cast<size_t>(i) * k];
+      r.SetBatchCapacity(k);
+    }
+    scene->records[a] = scene->ownRecords[a].data();
+    scene->recordCounts[a] = n;
+  }
+  scene->batchVertices.resize(kDefaultBatchVertices);
+  scene->batchIndices.resize(kDefaultBatchIndices);
+  scene->parts.batch.vertices = scene->batchVertices.data();
+  scene->parts.batch.indices = scene->batchIndices.data();
+  scene->parts.batch.count = static_cast<uint32_t>(kDefaultBatchVertices) << kGlBatchCapacityShift;
+  scene->parts.batch.indexCapacity = kDefaultBatchIndices;
+  tmq_gl_StartMapScene(engine, renderer, scene);
+  renderer->glScene.ownScene = scene;
+  return scene;
+}
+
+void tmq_gl_DestroyMapScene(TmqEngine* engine) {
+  auto* renderer = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (renderer == nullptr || renderer->glScene.ownScene == nullptr) return;
+  auto* scene = static_cast<TmqGlMapScene*>(renderer->glScene.ownScene);
+  renderer->glScene.ownScene = nullptr;
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  for (int a = 0; a < kGlSceneRecordArrays; ++a)
+    if (scene->records[a] != nullptr && c != nullptr)
+      tmq_gl_DeleteLayerBuffers(c, scene->records[a], scene->recordCounts[a]);
+  for (TmqGlLayerRequest& q : scene->passes.requests)
+    if (q.block != nullptr) std::free(q.block);
+  tmq_gl_StopMapScene(engine, scene->renderer, scene);
+  delete scene;
+}
+
+int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWindow* window) {
+  TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  if (scene == nullptr || scene->renderer == nullptr || window == nullptr) return TMQ_GL_MISSING;
+  TmqTileRenderer* r = scene->renderer;
+  const ptrdiff_t index = window - r->windows;
+  if (index < 0 || index >= kMapWindowCount) return TMQ_GL_OUT_OF_RANGE;
+  const int begun = tmq_gl_BeginWindowView(engine, static_cast<int32_t>(index));
+  if (begun != 0) return begun;
+  tmq_gl_BeginWindowFrame(engine);
+  // The layer passes take finished meshes over within this frame's budget.
+  if (TmqTileContext* c = r->context) {
+    c->frameStart = tmq_port_GetTickCount();
+    c->flags &= ~kFrameLatch;
+  }
+  tmq_gl_PrepareLayerPasses(scene);
+  int rc = tmq_gl_DrawAreaLayerPass(engine, static_cast<int32_t>(index));
+  if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, static_cast<int32_t>(index));
+  if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, static_cast<int32_t>(index));
+  return rc;
 }

@@ -7,18 +7,32 @@
 // GL core's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "tile/ogl/core/gl_scene_parts.h"
+#include "tile/ogl/layers/layer_passes.h"
+#include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_layer.h"
 #include "tile/ogl/scene/gl_scene_settings.h"
 #include "tile/ogl/scene/gl_view.h"
+#include "tile/ogl/scene/layer_build.h"
+#include "tile/ogl/scene/raster_tiles.h"
 #include "tile/ogl/texture/style_textures.h"
 
 struct TmqEngine;
+struct TmqGlDisplayParams;
+struct TmqMapWindow;
 struct TmqTileRenderer;
 
 inline constexpr int kGlSceneRecordArrays = 4;  // roads, areas, live roads, plus blocks
+
+// A build request's own copy of a layer record, with room for 128 batches.
+struct TmqGlRequestCopy {
+  TmqGlLayer record{};
+  TmqGlLayerBatch batches[kGlWorkerBatches] = {};
+};
 
 struct TmqGlMapScene {
   TmqGlSceneParts parts;
@@ -27,10 +41,42 @@ struct TmqGlMapScene {
   // The layer record arrays whose texture references an evicted slot clears.
   TmqGlLayer* records[kGlSceneRecordArrays] = {};
   int32_t recordCounts[kGlSceneRecordArrays] = {};
+
+  TmqEngine* engine = nullptr;
+  TmqTileRenderer* renderer = nullptr;
+  TmqGlLayerPasses passes;  // the layer passes of the GL core drive the records
+  TmqGlFrameHooks frame;    // the neighbours' steps of the frame
+  TmqGlFeatureBuilders builders;
+  TmqGlRoadLabelCell roadLabels[kGlRoadLabelCells];
+  TmqGlRasterTiles tiles;  // the raster tiles of the view (render kind 1)
+  TmqGlTileRequest tileRequests[kGlTileRequests];
+  TmqGlRequestCopy requestCopies[kGlLayerRequests];
+  // Storage of a scene made by tmq_gl_CreateMapScene (empty for a caller's scene).
+  std::vector<TmqGlLayer> ownRecords[kGlSceneRecordArrays];
+  std::vector<TmqGlLayerBatch> ownBatches[kGlSceneRecordArrays];
+  std::vector<TmqGlStyleSource> ruleSources;  // one per drawing rule of the style tables
+  const void* ruleSourcesOf = nullptr;        // the style tables they were made from
+  std::atomic<uint8_t> dataMissing{0};        // a build found its cell's data not there yet
+  std::vector<TmqGlVertex> batchVertices;
+  std::vector<uint16_t> batchIndices;
 };
 
 // The scene's operations: the style textures of the GL core.
 extern const TmqGlSceneOps kGlMapSceneOps;
+
+// Makes the scene of the engine's renderer with its layer record arrays and
+// starts it: the running system's GL start calls this. Null without GL or
+// renderer, or when the engine has a scene already.
+TmqGlMapScene* tmq_gl_CreateMapScene(TmqEngine* engine);
+// Stops the engine's scene, deletes its buffer objects and frees it.
+void tmq_gl_DestroyMapScene(TmqEngine* engine);
+// The map scene of an engine, or null.
+TmqGlMapScene* tmq_gl_MapSceneOf(const TmqEngine* engine);
+// Brings the layer passes up to date with the GL state and the style tables before a frame draws them.
+void tmq_gl_PrepareLayerPasses(TmqGlMapScene* scene);
+// The GL map of window windowIndex drawn into the GL picture for a software
+// frame (the 3-D layer hook): 0, or the first error.
+int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams* params, TmqMapWindow* window);
 
 // Fills the services, points the parts at the style settings, attaches the
 // parts to the engine's GL state and sets the renderer's scene operations.

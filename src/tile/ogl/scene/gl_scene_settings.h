@@ -37,6 +37,8 @@ struct TmqGlSceneOps {
                                  int32_t featureClass, uint32_t flags);
   TmqGlImageSlot* (*symbolTexture)(TmqEngine* engine, TmqTileRenderer* renderer, const void* entry, uint32_t flags);
   void (*requestBuild)(TmqEngine* engine, TmqGlLayer* record, uint32_t group);
+  // Runs one posted layer build on a tile worker thread: 1 when it built one.
+  int (*workerBuild)(TmqTileRenderer* renderer);
   // The line builder's per-record entry, which the area and plus-block
   // builders hand their line records to (absent: those lines are left out).
   int (*lineFeature)(TmqTileFeatureQuery* visit, TmqTileRenderer* renderer, TmqDalCell* cursor);
@@ -53,6 +55,14 @@ struct TmqGlSceneSettings {
   uint32_t displayFlags = 0;
   uint32_t optionWord = 0;
   const TmqGlSceneOps* ops = nullptr;
+  // Software frames of the map windows take their map from GL: the 3-D layer
+  // hook draws it and the picture is read back into the window.
+  uint8_t composeMap = 0;
+  // Set by a software frame whose map GL does not draw (id 10 excluded, no
+  // exclusion test, or the 3-D layer failed).
+  uint8_t glMapRefused = 0;
+  void* ownScene = nullptr;  // the scene the GL start made (a TmqGlMapScene), freed at GL teardown
+  void* scene = nullptr;     // the started scene whose requests the tile workers build
   TmqGlRoadLabelSet* roadLabels = nullptr;  // the road-label cells of perspective views and their text arena
 
   int32_t LayerScale() const {

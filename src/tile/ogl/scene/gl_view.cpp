@@ -8,7 +8,9 @@
 #include "tile/ogl/geometry/vec3.h"
 #include "tile/ogl/geometry/view_clip.h"
 #include "tile/ogl/scene/gl_camera_matrices.h"
+#include "tile/renderer.h"
 #include "tile/view/mercator.h"
+#include "tile/view/view.h"
 #include "util/clip.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
@@ -493,4 +495,54 @@ void tmq_gl_SetViewCamera(float m[16], float distance, float angleX, float angle
   tmq_gl_LookAt(m, 0.0f, 0.0f, distance, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
   tmq_gl_MatrixRotate(angleX, 1.0f, 0.0f, 0.0f, m);
   tmq_gl_MatrixRotate(angleZ, 0.0f, 0.0f, 1.0f, m);
+}
+
+namespace {
+
+constexpr float kNearFactor = 5.0f;
+constexpr uint32_t kPerspectiveViewKind = 2;
+constexpr int kRasterWindows = 1, kLayerWindows = 2;
+
+// Near and far distance of a perspective projection matrix; false for other projections.
+bool DepthRange(const float m[16], float* nearDistance, float* farDistance) {
+  if (m[11] != -1.0f || m[10] == 1.0f || m[10] == -1.0f) return false;
+  *nearDistance = m[14] / (m[10] - 1.0f);
+  *farDistance = m[14] / (m[10] + 1.0f);
+  return true;
+}
+
+int32_t ReferenceRow(const TmqTileRenderer* r, const TmqTileView* v) {
+  int32_t row = r->centreRow != 0 ? r->centreRow : (r->screenHeight - 1) / 2;
+  const int main = std::clamp(r->mainWindow, 0, kMapWindowCount - 1);
+  const uint32_t kind = r->windows[main].RenderKind();
+  const int32_t top = v->screenRect.top, bottom = v->screenRect.bottom;
+  if ((kind == kRasterWindows && (4 * top + bottom) / 5 >= row) || (kind == kLayerWindows && top >= row))
+    row = (top + bottom) / 2;
+  return row;
+}
+
+}  // namespace
+
+int tmq_gl_ProjectWithRowScale(const TmqTileRenderer* renderer, const TmqGlState* state, const TmqTileView* view,
+                               double x, double y, double z, int16_t* screenX, int16_t* screenY, float* scale) {
+  if (renderer == nullptr || state == nullptr || view == nullptr || screenX == nullptr || screenY == nullptr)
+    return TMQ_GL_VIEW_NULL;
+  // The projection answers the clip z; the eye distance w follows from the matrix.
+  const float clipZ = tmq_gl_ProjectToScreen(state, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
+                                             screenX, screenY);
+  const float* m = state->projection;
+  float nearDistance = 0, farDistance = 0;
+  const float w = m[10] != 0.0f ? (m[14] - clipZ) / m[10] : 0.0f;
+  if (DepthRange(m, &nearDistance, &farDistance) && !(kNearFactor * w >= nearDistance && w <= farDistance)) {
+    if (scale != nullptr) *scale = -1.0f;
+    return TMQ_GL_VIEW_DEPTH;
+  }
+  if (scale == nullptr) return TMQ_GL_VIEW_OK;
+  if (view->Kind() != kPerspectiveViewKind) {
+    *scale = 1.0f;
+    return TMQ_GL_VIEW_OK;
+  }
+  *scale =
+      tmq_gl_RowScale(*screenY, ReferenceRow(renderer, view), view->cameraDistance, view->focalLength, view->pitch);
+  return TMQ_GL_VIEW_OK;
 }

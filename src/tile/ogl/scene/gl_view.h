@@ -116,3 +116,13 @@ int32_t tmq_gl_ComputeGroundQuad(int32_t cameraDistance, int32_t referenceDistan
 void tmq_gl_SetViewFrustum(float projection[16], int32_t centreX, int32_t centreY, int32_t cameraDistance,
                            int32_t width, int32_t height, float nearZ, float farZ);
 void tmq_gl_SetViewCamera(float modelView[16], float distance, float angleX, float angleZ);
+
+struct TmqGlState;
+struct TmqTileRenderer;
+struct TmqTileView;
+// Projects a ground point (GL units relative to the view's origin) through
+// the GL state's current matrices: 0 with the screen point and, when asked,
+// the line-width scale of its row (1 outside perspective views); -7 with a
+// scale of -1 when the point lies behind the near or past the far distance.
+int tmq_gl_ProjectWithRowScale(const TmqTileRenderer* renderer, const TmqGlState* state, const TmqTileView* view,
+                               double x, double y, double z, int16_t* screenX, int16_t* screenY, float* scale);

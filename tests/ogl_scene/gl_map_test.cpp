@@ -1,0 +1,481 @@
+// The GL map of a compiled data set: Sha Tin compiled from OpenStreetMap is
+// drawn through the GL start's map scene, the renderer's tile pass and the GL
+// frame driver on a real context (OpenGL ES 1.x and 2.0), and the picture read
+// back is checked against the roads of the OSM source; also the frame's steps
+// in order, its redraw timer, the stop flag, a missing feature builder and the
+// road-label cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/core_block.h"
+#include "hml/porting.h"
+#include "ogl/gl_rig.h"
+#include "ogl_scene/layer_surface.h"
+#include "render/map_render.h"
+#include "tile/draw/draw.h"
+#include "tile/ogl/core/gl_start.h"
+#include "tile/ogl/scene/gl_frame_driver.h"
+#include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/gl_view.h"
+#include "tile/render/frame_context.h"
+#include "tile/render/host_services.h"
+#include "tile/render/renderer_setup.h"
+#include "tile/render/window_view.h"
+#include "tile/render/windows.h"
+#include "tile/map_pixels.h"
+#include "tile/shatin_suite.h"
+#include "tile/view/view.h"
+
+namespace {
+
+constexpr double kUnits = 3600000.0;
+constexpr int kWidth = 480, kHeight = 320;
+constexpr int32_t kScale = 10000;
+constexpr uint8_t kGlAnyWindow = 3;
+
+using map_pixels::DistanceToPolyline;
+using map_pixels::kMotorway;
+using map_pixels::kMotorwayEdge;
+using map_pixels::Rgb;
+using map_pixels::Through565;
+bool Near(const std::array<uint8_t, 4>& p, Rgb c, int tolerance) { return map_pixels::Near(p.data(), c, tolerance); }
+Rgb Bgr(uint32_t c) { return Through565(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); }
+
+// The renderer of the software drawing path, started on GL in render mode 2
+// through the GL start of the running system.
+struct GlMap {
+  map_render::MapRenderer software;
+  TmqEngine engine{};
+  TmqTileRenderer* r = nullptr;
+  map_render::Options view;
+  bool glStarted = false;
+
+  ~GlMap() {
+    if (glStarted) tmq_ui_GlTeardown(&engine);
+    if (r != nullptr) tmq_tile_api_Free(r);
+  }
+
+  // 1 when EGL gives no context.
+  int Start(const std::string& data, const mapc::MapPoint& centre, int api, int workers = 0) {
+    view.dataDir = data;
+    view.styleDir = NAVI_DEVICE_DATA_DIR;
+    view.lat = centre.y / kUnits;
+    view.lon = centre.x / kUnits;
+    view.scale = kScale;
+    view.width = kWidth;
+    view.height = kHeight;
+    std::string err;
+    EXPECT_TRUE(software.Open(view, &err)) << err;
+    EXPECT_TRUE(software.Draw(view, &err)) << err;  // the software view places the source's points
+    r = static_cast<TmqTileRenderer*>(software.renderer());
+    engine.rendererRecord = r;
+    gl_rig::Options o;
+    o.api = api;
+    o.width = kWidth;
+    o.height = kHeight;
+    gl_rig::Pending() = o;
+    const int started = tmq_ui_GlStart(&engine, &gl_rig::Fill, nullptr);
+    if (started == -100) return 1;
+    EXPECT_EQ(started, 0);
+    glStarted = started == 0;
+    r->renderMode = (r->renderMode & ~3u) | 2u;
+    // The host lets GL draw flat windows as well as perspective ones.
+    engine.glContext->state->control.windowFilter = kGlAnyWindow;
+    if (workers > 0) {
+      TmqTileHostServices services;
+      tmq_tile_PlatformHostServices(&services);
+      tmq_tile_SetHostServices(r, &services);
+    }
+    EXPECT_EQ(tmq_tile_api_Init(r, 256, workers), 0);
+    return 0;
+  }
+  TmqGlMapScene* Scene() const { return tmq_gl_MapSceneOf(&engine); }
+
+  // One update of the main window's view through the renderer's tile pass.
+  int Frame() {
+    const int32_t x = static_cast<int32_t>(std::lround(view.lon * kUnits));
+    const int32_t y = static_cast<int32_t>(std::lround(view.lat * kUnits));
+    return tmq_tile_UpdateView(r, x, y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2, kScale, 0, 1);
+  }
+  std::array<uint8_t, 4> Pixel(int x, int y) {
+    std::array<uint8_t, 4> p{};
+    TmqGlContext* c = engine.glContext;
+    gl::Finish(c);
+    gl::ReadPixels(c, x, kHeight - 1 - y, 1, 1, gl_enum::kRgba, gl_enum::kUnsignedByte, p.data());
+    return p;
+  }
+  bool PixelOf(const mapc::MapPoint& p, int32_t* x, int32_t* y) const {
+    return software.PixelOf(p.y / kUnits, p.x / kUnits, x, y) && *x >= 3 && *y >= 3 && *x < kWidth - 3 &&
+           *y < kHeight - 3;
+  }
+};
+
+
+class ShaTinGlMap : public ShaTinSuite {
+ protected:
+  static void SetUpTestSuite() {
+    mapc::WriteOptions opt;
+    opt.road_network = true;
+    CompileShaTin("glmap", opt);
+  }
+  static const mapc::Road* LongestMotorway() {
+    const mapc::Road* longest = nullptr;
+    for (const auto& road : model_->roads)
+      if (road.road_class == 2 && road.form == 0 && (longest == nullptr || road.points.size() > longest->points.size()))
+        longest = &road;
+    return longest;
+  }
+  // The window lines of every road of the source.
+  static std::vector<std::vector<std::pair<double, double>>> RoadLines(const GlMap& m) {
+    std::vector<std::vector<std::pair<double, double>>> lines;
+    for (const auto& road : model_->roads) {
+      std::vector<std::pair<double, double>> line;
+      for (const auto& p : road.points) {
+        int32_t x, y;
+        if (m.software.PixelOf(p.y / kUnits, p.x / kUnits, &x, &y)) line.emplace_back(x, y);
+      }
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+
+  // Motorway middles in motorway colours; pixels far from every road in the background colour.
+  void CheckRoadsAndBackground(int api) {
+    const mapc::Road* motorway = LongestMotorway();
+    ASSERT_NE(motorway, nullptr);
+    GlMap m;
+    if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], api) == 1)
+      GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    ASSERT_NE(m.Scene(), nullptr) << "the GL start makes the map scene";
+    // The first frame asks for the cells' meshes, the next takes them over and draws them.
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0) << "frame " << i;
+    int motorwayRecords = 0;
+    for (int32_t i = 0; i < m.Scene()->recordCounts[0]; ++i)
+      motorwayRecords += m.Scene()->records[0][i].vertexBuffer != 0 ? 1 : 0;
+    EXPECT_GT(motorwayRecords, 0) << "no road cell was built and uploaded";
+
+    const auto lines = RoadLines(m);
+    int samples = 0, coloured = 0;
+    for (const auto& road : model_->roads) {
+      if (road.road_class != 2 || road.form != 0) continue;
+      for (size_t i = 1; i < road.points.size(); ++i) {
+        const mapc::MapPoint mid{(road.points[i - 1].x + road.points[i].x) / 2,
+                                 (road.points[i - 1].y + road.points[i].y) / 2};
+        int32_t x, y;
+        if (!m.PixelOf(mid, &x, &y)) continue;
+        bool crowded = false;
+        for (size_t k = 0; k < lines.size() && !crowded; ++k)
+          crowded = &model_->roads[k] != &road && !(model_->roads[k].road_class == 2 && model_->roads[k].form == 0) &&
+                    DistanceToPolyline(x, y, lines[k]) < 8;
+        if (crowded) continue;
+        ++samples;
+        const auto p = m.Pixel(x, y);
+        if (Near(p, kMotorway, 24) || Near(p, kMotorwayEdge, 24)) ++coloured;
+      }
+    }
+    ASSERT_GT(samples, 10);
+    EXPECT_GE(coloured * 100, samples * 75) << coloured << " of " << samples;
+
+    // Without an area builder the ground between the roads is the map background.
+    const Rgb background = Bgr(tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow));
+    int open = 0, plain = 0;
+    for (int y = 6; y < kHeight - 6; y += 6) {
+      for (int x = 6; x < kWidth - 6; x += 6) {
+        bool far = true;
+        for (size_t k = 0; k < lines.size() && far; ++k) far = DistanceToPolyline(x, y, lines[k]) > 14;
+        if (!far) continue;
+        ++open;
+        if (Near(m.Pixel(x, y), background, 12)) ++plain;
+      }
+    }
+    ASSERT_GT(open, 20);
+    EXPECT_GE(plain * 100, open * 95) << plain << " of " << open;
+  }
+};
+
+TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs2) { CheckRoadsAndBackground(gl_rig::kEs2); }
+TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs1) { CheckRoadsAndBackground(gl_rig::kEs1); }
+
+// With a tile worker the road cells are built off the frame and taken over by
+// a later one.
+TEST_F(ShaTinGlMap, TileWorkerBuildsTheRoadCells) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2, 1) == 1)
+    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_NE(m.r->context->lock1, nullptr) << "the tile context has its worker";
+  int uploaded = 0;
+  for (int frame = 0; frame < 200 && uploaded == 0; ++frame) {
+    ASSERT_EQ(m.Frame(), 0);
+    for (int32_t i = 0; i < m.Scene()->recordCounts[0]; ++i)
+      uploaded += m.Scene()->records[0][i].vertexBuffer != 0 ? 1 : 0;
+    if (uploaded == 0) tmq_port_Sleep(5);
+  }
+  EXPECT_GT(uploaded, 0);
+  int pink = 0;
+  for (int y = 2; y < kHeight; y += 4)
+    for (int x = 2; x < kWidth; x += 4) pink += Near(m.Pixel(x, y), kMotorway, 16) ? 1 : 0;
+  EXPECT_GT(pink, 50);
+}
+
+// A software frame takes its map from GL: the map scene draws it through the
+// 3-D layer hook and the picture is read back into the window's pixels.
+TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
+    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->renderMode &= ~3u;  // a software window
+  m.r->glScene.composeMap = 1;
+  std::string err;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+  EXPECT_EQ(m.r->glScene.glMapRefused, 0);
+  const map_render::Image img = m.software.Pixels();
+  // Over a grid of the window: the GL picture (symbols drawn after the map may cover some of it)
+  // with motorways in their colours.
+  int samples = 0, same = 0, pink = 0;
+  for (int y = 2; y < kHeight; y += 4) {
+    for (int x = 2; x < kWidth; x += 4) {
+      ++samples;
+      const auto gl = m.Pixel(x, y);
+      const uint8_t* p = img.At(x, y);
+      same += std::abs(gl[0] - p[0]) <= 8 && std::abs(gl[1] - p[1]) <= 8 && std::abs(gl[2] - p[2]) <= 8 ? 1 : 0;
+      const std::array<uint8_t, 4> window = {p[0], p[1], p[2], 255};
+      pink += Near(window, kMotorway, 16) ? 1 : 0;
+    }
+  }
+  EXPECT_GE(same * 100, samples * 90) << same << " of " << samples;
+  EXPECT_GE(pink * 100, samples * 2) << pink << " of " << samples;
+}
+
+// A scene whose road builder is missing draws an empty but valid frame: the background only.
+TEST_F(ShaTinGlMap, MissingBuilderGivesAnEmptyFrame) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
+    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.Scene()->builders.line = nullptr;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0);
+  const Rgb background = Bgr(tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow));
+  for (int y = 10; y < kHeight; y += 40)
+    for (int x = 10; x < kWidth; x += 40) EXPECT_TRUE(Near(m.Pixel(x, y), background, 12)) << x << "," << y;
+  for (int32_t i = 0; i < m.Scene()->recordCounts[0]; ++i) {
+    const TmqGlLayer& l = m.Scene()->records[0][i];
+    if (l.key != 0) {
+      EXPECT_NE(l.state & kGlLayerReady, 0u) << "an empty record is still taken over";
+    }
+    EXPECT_EQ(l.vertexBuffer, 0u);
+  }
+}
+
+// ---- The frame's steps, timer and stop flag ----
+
+std::vector<std::string>* gSteps = nullptr;
+int Step(const char* name) {
+  gSteps->push_back(name);
+  return 0;
+}
+
+struct Driver {
+  gl_rig::Rig rig;
+  std::vector<std::string> steps;
+  std::vector<uint32_t> timers;
+  TmqTileContext tile{};
+  TmqMapDrawSettings draw;
+
+  bool Start() {
+    gl_rig::Options o;
+    o.renderMode = 2;
+    if (rig.Start(o) == 1) return false;
+    EXPECT_EQ(rig.started, 0);
+    rig.S()->control.windowFilter = kGlAnyWindow;
+    gSteps = &steps;
+    TmqTileRenderer* r = rig.renderer.get();
+    r->context = &tile;
+    r->mapDraw = &draw;
+    r->mainWindow = 0;
+    r->windows[0].view = &view;
+    r->windows[0].flags |= 2u << kWindowRenderKindShift;
+    view.flags = kViewPrepared;
+    view.scale = 5000;
+    view.screenRect = {0, 0, 63, 63};
+    // No data set here: the layer passes find no cells.
+    Scene()->passes.services.listCells = [](void*, int32_t, int32_t, int32_t*, int32_t, int32_t* count) {
+      *count = 0;
+      return 0;
+    };
+    TmqGlFrameHooks& h = Scene()->frame;
+    h.host = this;
+    h.setRedrawTimer = [](void* host, uint32_t, uint32_t period) -> uintptr_t {
+      static_cast<Driver*>(host)->timers.push_back(period);
+      return 1;
+    };
+    h.killRedrawTimer = [](void*, uintptr_t, uint32_t) { Step("kill timer"); };
+    h.suggestRoutePrepare = [](TmqEngine*) { return Step("suggested route"); };
+    h.drawRouteSigns = [](TmqEngine*, TmqTileView*) { return Step("route signs"); };
+    h.runLabelPass = [](TmqEngine*) { return Step("label pass"); };
+    h.drawSquares = [](TmqEngine*, TmqTileView*, int32_t) { return Step("squares"); };
+    h.buildRouteSquareBlocks = [](TmqEngine*) { return Step("route square blocks"); };
+    h.buildRouteCellBlocks = [](TmqEngine*) { return Step("route cell blocks"); };
+    h.buildVehicleLinkPiece = [](TmqEngine*) { return Step("vehicle link"); };
+    h.drawRouteSquareBlocks = [](TmqEngine*) { return Step("draw route squares"); };
+    h.hostDraw = [](void*, int32_t, const TmqTileView*, int32_t) { Step("host draw"); };
+    h.drawLoadedSquares = [](TmqEngine*, int32_t) { return Step("loaded squares"); };
+    h.labelDrawAll = [](TmqEngine*) { return Step("labels"); };
+    return true;
+  }
+  TmqGlMapScene* Scene() { return tmq_gl_MapSceneOf(&rig.engine); }
+  int32_t Frame() { return tmq_gl_RenderFrame(&rig.engine, 0); }
+  TmqTileView view;
+};
+
+TEST(GlFrameDriver, LayerRoadRunsItsStepsInOrderAndArmsTheTimer) {
+  Driver d;
+  if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  tmq_gl_SetFrameStep(&d.tile, kGlStepViewChanged);
+  d.tile.state |= 1u << 1;  // the view moved
+  ASSERT_EQ(d.Frame(), 0);
+  const std::vector<std::string> order = {
+      "suggested route",   "route signs",  "label pass",         "squares",   "route square blocks",
+      "route cell blocks", "vehicle link", "draw route squares", "host draw", "loaded squares"};
+  EXPECT_EQ(d.steps, order);
+  EXPECT_EQ(tmq_gl_FrameStep(&d.tile), kGlStepCollectLabels);  // option bit 12 clear
+  EXPECT_NE(d.tile.flags & kGlFrameViewMoved, 0u);
+  // Work is left (step 4, no workers): the next frame comes after 1 ms.
+  EXPECT_EQ(d.timers, std::vector<uint32_t>{1});
+  EXPECT_NE(d.tile.lastFrameEnd, 0u);
+
+  // Labels collected: the next frame draws them, completes and arms no timer; the old timer is stopped.
+  d.steps.clear();
+  d.timers.clear();
+  d.tile.state &= ~(1u << 1);
+  tmq_gl_SetFrameStep(&d.tile, kGlStepLabelsCollected);
+  ASSERT_EQ(d.Frame(), 0);
+  EXPECT_EQ(d.steps.front(), "kill timer");
+  EXPECT_EQ(d.steps.back(), "labels");
+  EXPECT_EQ(tmq_gl_FrameStep(&d.tile), kGlStepComplete);
+  EXPECT_TRUE(d.timers.empty());
+}
+
+TEST(GlFrameDriver, QuietPeriodAndSuppressedRouteSigns) {
+  Driver d;
+  if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  d.tile.option |= 1u << 12;  // step 3 after the layers
+  d.tile.lastFrameEnd = tmq_port_GetTickCount();
+  tmq_gl_SetFrameStep(&d.tile, kGlStepLayersDone);
+  ASSERT_EQ(d.Frame(), 0);
+  EXPECT_EQ(tmq_gl_FrameStep(&d.tile), kGlStepLayersDone);  // too soon after the last frame
+  EXPECT_EQ(d.timers, std::vector<uint32_t>{100});
+  d.tile.lastFrameEnd = tmq_port_GetTickCount() - 150;
+  d.steps.clear();
+  ASSERT_EQ(d.Frame(), 0);
+  EXPECT_NE(std::find(d.steps.begin(), d.steps.end(), "label pass"), d.steps.end());
+  EXPECT_NE(d.tile.state & (1u << 16), 0u);
+  // Suppression on with a threshold above the view's scale: no route signs, bit 31 set.
+  d.tile.viewOptions.first = 1u | (20000u << 4 >> 1);
+  d.tile.lastScale = 5000;
+  d.steps.clear();
+  ASSERT_EQ(d.Frame(), 0);
+  EXPECT_EQ(std::find(d.steps.begin(), d.steps.end(), "route signs"), d.steps.end());
+  EXPECT_NE(d.tile.viewOptions.first & (1u << 31), 0u);
+}
+
+TEST(GlFrameDriver, StopFlagInterruptsWithoutEndStampOrTimer) {
+  Driver d;
+  if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  d.tile.lastFrameEnd = 12345;
+  d.draw.cancelFlag = 1;
+  EXPECT_EQ(d.Frame(), kGlFrameInterrupted);
+  EXPECT_EQ(d.tile.lastFrameEnd, 12345u);
+  EXPECT_TRUE(d.timers.empty());
+}
+
+TEST(GlFrameDriver, SpentBudgetLatchesForTheFrame) {
+  TmqTileContext c{};
+  c.frameStart = tmq_port_GetTickCount() - 40;
+  EXPECT_EQ(tmq_gl_FrameTimeElapsed(&c, 0), 0);  // 50 ms without workers
+  int lock = 0;
+  c.lock1 = &lock;
+  EXPECT_EQ(tmq_gl_FrameTimeElapsed(&c, 1), 1);  // 30 ms with workers, short budget
+  c.lock1 = nullptr;
+  c.frameStart = tmq_port_GetTickCount();
+  EXPECT_EQ(tmq_gl_FrameTimeElapsed(&c, 0), 1);  // the latch holds
+}
+
+TEST(GlFrameDriver, RoadLabelCellsAreAssignedToFreeSlots) {
+  TmqGlMapScene scene;
+  TmqGlState state{};
+  state.scene = &scene.parts;
+  scene.parts.services.scene = &scene;
+  state.display.mapScale = 5000;
+  TmqTileRenderer renderer;
+  const int32_t five[5] = {11, 12, 13, 14, 15};
+  EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 5), -1);
+  for (int i = 0; i < kGlRoadLabelCells; ++i) {
+    EXPECT_EQ(scene.roadLabels[i].cellId, static_cast<uint32_t>(11 + i));
+    EXPECT_EQ(scene.roadLabels[i].flags & kGlRoadLabelWanted, kGlRoadLabelWanted);
+  }
+  // All four present and built: nothing to ask; one not built: a request.
+  for (TmqGlRoadLabelCell& c : scene.roadLabels) c.flags |= 1u << kGlRoadLabelBuiltShift;
+  EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 4), 0);
+  scene.roadLabels[2].flags &= ~kGlRoadLabelBuiltMask;
+  EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 4), -1);
+  // No list: every wanted bit goes.
+  EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, nullptr, 0), 0);
+  for (const TmqGlRoadLabelCell& c : scene.roadLabels) EXPECT_EQ(c.flags & kGlRoadLabelWanted, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Points through a perspective camera 100 units above the ground, looking down.
+TEST(GlRowScale, DepthRangeAndRowScaleOfPerspectiveViews) {
+  TmqGlState s{};
+  s.viewport = TmqGlViewport{0, 0, 200, 100};
+  tmq_gl_MatrixIdentity(s.projection);
+  tmq_gl_MatrixPerspective(s.projection, 60.0f, 2.0f, 10.0f, 400.0f);
+  tmq_gl_MatrixIdentity(s.modelView);
+  const float lift[3] = {0, 0, -100.0f};
+  tmq_gl_MatrixTranslate(lift, s.modelView);
+  TmqTileRenderer r;
+  r.screenHeight = 100;
+  TmqTileView v;
+  v.screenRect = {0, 0, 199, 99};
+  v.cameraDistance = 300;
+  v.focalLength = 200;
+  v.pitch = 30;
+  struct Case {
+    double z;
+    uint32_t viewKind;
+    int answer;
+  } const cases[] = {
+      {0, 0, 0},      // on the ground: flat views scale 1
+      {0, 2, 0},      // perspective: the row's scale
+      {150, 0, -7},   // behind the camera
+      {-400, 0, -7},  // past the far distance
+  };
+  for (const Case& c : cases) {
+    v.flags = c.viewKind << kViewKindShift;
+    int16_t x = 0, y = 0;
+    float scale = 0;
+    EXPECT_EQ(tmq_gl_ProjectWithRowScale(&r, &s, &v, 10, 5, c.z, &x, &y, &scale), c.answer) << c.z;
+    if (c.answer != 0) {
+      EXPECT_EQ(scale, -1.0f);
+    } else if (c.viewKind == 2) {
+      EXPECT_FLOAT_EQ(scale, tmq_gl_RowScale(y, 49, 300, 200, 30));
+    } else {
+      EXPECT_EQ(scale, 1.0f);
+      EXPECT_EQ(x, 108);  // 10 of the 115.5 units of half the width at depth 100
+    }
+  }
+}
+
+}  // namespace
