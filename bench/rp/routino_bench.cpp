@@ -8,6 +8,8 @@
 // and pruning), with the compiler's class speeds as its profile.
 //
 //   rp_routino_bench              runs both regions and prints the table
+//   rp_routino_bench --planner    runs the planner alone on Monaco, in-process
+//                                 (for a profiler)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,14 +101,23 @@ Result run_routino(const std::string& dir, const std::vector<Pair>& pairs) {
     std::fprintf(stderr, "Routino: %s\n", routino.problem().c_str());
     return r;
   }
-  auto route = [&](const Pair& p) {
-    return routino.quickest(degrees(p.y0), degrees(p.x0), degrees(p.y1), degrees(p.x1)) > 0 ? 1 : 0;
-  };
-  for (const Pair& p : pairs) route(p);  // database pages resident
+  // Waypoints first, as the planner finds its leg ends first: both sides
+  // are timed on the route calculation alone.
+  std::vector<std::pair<Routino_Waypoint*, Routino_Waypoint*>> legs;
+  for (const Pair& p : pairs) {
+    Routino_Waypoint* a = routino.waypoint(degrees(p.y0), degrees(p.x0));
+    Routino_Waypoint* b = routino.waypoint(degrees(p.y1), degrees(p.x1));
+    if (a != nullptr && b != nullptr)
+      legs.push_back({a, b});
+    else
+      std::free(a), std::free(b);
+  }
+  for (const auto& [a, b] : legs) routino.quickest(a, b);  // database pages resident
   const auto t0 = std::chrono::steady_clock::now();
-  for (const Pair& p : pairs) r.routes += route(p);
+  for (const auto& [a, b] : legs) r.routes += routino.quickest(a, b) > 0 ? 1 : 0;
   const auto t1 = std::chrono::steady_clock::now();
-  r.micros_per_route = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(pairs.size());
+  r.micros_per_route = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(legs.size());
+  for (const auto& [a, b] : legs) std::free(a), std::free(b);
   return r;
 }
 
@@ -135,7 +146,7 @@ Result in_child(Work work) {
   return r;
 }
 
-void region(const char* name, const char* slug, const std::string& osm, const std::string& work) {
+void region(const char* name, const char* slug, const std::string& osm, const std::string& work, bool planner_only) {
   mapc::MapModel model;
   mapc::OsmReadStats st;
   std::string err;
@@ -150,11 +161,17 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   opt.version = model.version;
   opt.road_network = true;
   mapc::CompileStats stats;
-  if (!mapc::compile_model(model, ours, opt, stats, err) || !routino_peer::build_database(osm, theirs, routino_peer::Setup::kOwn)) {
+  if (!mapc::compile_model(model, ours, opt, stats, err) ||
+      (!planner_only && !routino_peer::build_database(osm, theirs, routino_peer::Setup::kOwn))) {
     std::printf("| %s | data not built %s |\n", name, err.c_str());
     return;
   }
   const std::vector<Pair> pairs = random_pairs(model);
+  if (planner_only) {
+    const Result a = run_planner(ours, pairs);
+    std::printf("| %s | %.0f µs (%d routes) |\n", name, a.micros_per_route, a.routes);
+    return;
+  }
   const Result base = in_child([] { return Result{}; });
   const Result a = in_child([&] { return run_planner(ours, pairs); });
   const Result b = in_child([&] { return run_routino(theirs, pairs); });
@@ -168,7 +185,8 @@ void region(const char* name, const char* slug, const std::string& osm, const st
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool planner_only = argc > 1 && std::string(argv[1]) == "--planner";
   const std::string work =
       (std::filesystem::temp_directory_path() / ("rp_routino_bench_" + std::to_string(getpid()))).string();
   std::printf("Quickest car routes between %d random road points, data loaded once, the mean per route:\n\n", kPairs);
@@ -176,8 +194,8 @@ int main() {
   std::printf("|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   const std::string data = NAVI_SHARED_DATA_DIR;
-  region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work);
-  region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work);
+  if (!planner_only) region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work, false);
+  region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work, planner_only);
   std::filesystem::remove_all(work);
   return 0;
 }
