@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "rp/search/costs.h"
 #include "dal/data_path/cell_listing.h"
+#include "rp/search/costs.h"
 #include "rp/search/link_shape.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ struct Run {
   int32_t reachedCell = 0;
   int32_t reachedEnd = 0;
   int32_t poppedTag = 0;
+  // The special-link run the search is on: set when a node where an
+  // admitted special link starts is expanded, cleared by the next pop from
+  // heap A; the junction's entry (link end and node) for the turn out of it.
+  bool specialRun = false;
+  bool reachedOutOfOrder = false;  // the destination reached from heap B
+  TmqRpSpecialTurn special;
+  int32_t specialX = 0, specialY = 0;
   bool reset = false;  // the storage was reset for this run
   // A run to targets: the link end that reached each, how many are reached,
   // after how many the run ends, and the guide towards the leg's goal.
@@ -204,8 +212,11 @@ struct Run {
       cost = tmq_rp_CostAdd(cost, carried);
     } else if (prev != nullptr && prev->own != 0) {
       const int32_t run = prev->link == end.link ? poppedTag : 0;
+      if (specialRun && from_ok)
+        special.metresFromStart = static_cast<int32_t>(tmq_geo_MapDistanceInt(specialX, specialY, from.x, from.y));
       cost = tmq_rp_CostAdd(cost, prev_cost);
-      cost = tmq_rp_CostAdd(cost, tmq_rp_LoopTurnCost(s->cost, *prev, *prev_link, end, link, run));
+      cost = tmq_rp_CostAdd(
+          cost, tmq_rp_LoopTurnCost(s->cost, *prev, *prev_link, end, link, run, specialRun ? &special : nullptr));
     }
     const uint32_t state = tmq_rp_NodeState(*node);
     if (state != kRpNodeUntouched && cost >= node->cost) return;
@@ -221,9 +232,40 @@ struct Run {
     node->word0 = w0;
     tmq_rp_SetNodeLinks(*node, pred, across, own);
     if (state == kRpNodeOpen) {
+      // Re-keyed in heap A; a node waiting in heap B keeps its place there.
       tmq_rp_HeapDecreaseKey(&s->storage.heap, index, key);
+    } else if (specialRun && tmq_rp_LinkSpecial(link)) {
+      // Over a special link: heap B, the tag adding up the metres a truck
+      // runs on links it turns onto.
+      int32_t extra = 0;
+      if (s->cost.truck && prev != nullptr) {
+        const int32_t k = tmq_rp_TurnClass(*prev, *prev_link, end, link, true);
+        if (tmq_rp_LinkKind(link) == kRpSpecialKind10 || k == 2 || k == 3) extra = tmq_rp_LinkMetres(link);
+      }
+      tmq_rp_HeapPush(&s->storage.heapB, index, key, static_cast<uint32_t>(cur->id), poppedTag + extra);
     } else {
       tmq_rp_HeapPush(&s->storage.heap, index, key, static_cast<uint32_t>(cur->id), 0);
+    }
+  }
+
+  // Starts a special-link run at a node about to be expanded (unless one is
+  // on): when an admitted special link leaves the node, the run remembers the
+  // link end the search arrived by and the node's place.
+  void prepare_special(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at) {
+    if (specialRun) return;
+    const int32_t first = tmq_node_first_link(at), count = tmq_node_link_count(at);
+    for (int32_t k = 0; k < count; ++k) {
+      TmqRpLinkEnd e;
+      TmqRpLink l;
+      if (!tmq_rp_CellLinkEnd(*cur, first + k, &e) || !tmq_rp_CellLink(*cur, e.link, &l) || !tmq_rp_LinkSpecial(l))
+        continue;
+      if (!tmq_rp_LinkAdmissible(*s, *cur, e, l, arrived.startNode, tmq_rp_SearchNodeAt(&s->storage, curEntry, e.own),
+                                 &at))
+        continue;
+      specialRun = true;
+      special = TmqRpSpecialTurn{tmq_rp_LinkKind(l), arrived, arrived_link, 0};
+      specialX = at.x, specialY = at.y;
+      return;
     }
   }
 
@@ -269,15 +311,23 @@ struct Run {
   }
 
   // End test of a link end reaching node `to` (null when unread): 0 expand,
-  // 1 end, 2 expand as untouched, 3 do not expand.
-  int end_test(const TmqRpLinkEnd& end, const TmqNodeRec* to, int64_t cost) {
-    if (destPlace.atNode) {
-      if (reached && reachedCost < cost) return 1;
-      if (to == nullptr || to->x != destPlace.nodeX || to->y != destPlace.nodeY) return 0;
-      if (reached && reachedCost <= cost) return 1;
-      const bool first = !reached;
+  // 1 end, 2 expand as untouched, 3 do not expand. A node from heap B is
+  // popped out of the open lists' order: an arrival it brings is recorded
+  // (the cheapest kept) but does not end the run, and the run ends on it only
+  // once a node of heap A is popped with a key not below it.
+  int end_test(const TmqRpLinkEnd& end, const TmqNodeRec* to, int64_t cost, int64_t key, bool from_b) {
+    if (reachedOutOfOrder && !from_b && key >= reachedCost) return 1;
+    const auto record = [&]() {
       reached = true, reachedCost = cost, reachedCell = cur->id, reachedEnd = end.own;
-      return first ? 3 : 1;
+      reachedOutOfOrder = from_b;
+    };
+    if (destPlace.atNode) {
+      if (reached && reachedCost < cost) return from_b ? 3 : 1;
+      if (to == nullptr || to->x != destPlace.nodeX || to->y != destPlace.nodeY) return 0;
+      if (reached && reachedCost <= cost) return from_b ? 3 : 1;
+      const bool first = !reached;
+      record();
+      return first || from_b ? 3 : 1;
     }
     if (cur->id != dest.cellId || end.link != dest.link) return 0;
     // Origin and destination on one link, the destination behind the origin
@@ -287,7 +337,11 @@ struct Run {
       sameLinkCheck = false;
       return 2;
     }
-    reached = true, reachedCost = cost, reachedCell = cur->id, reachedEnd = end.own;
+    if (from_b) {
+      if (!reached || cost < reachedCost) record();
+      return 3;
+    }
+    if (!reached || cost < reachedCost) record();
     return 1;
   }
 
@@ -546,7 +600,16 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
 
   int32_t status = kRpNoRoute;
   TmqSearchHeapItem item;
-  while (!(to_targets && run.reach_complete()) && tmq_rp_HeapPop(&s->storage.heap, &item) == 0) {
+  tmq_rp_HeapClear(&s->storage.heapB);
+  // Heap B first; a pop from heap A ends a special-link run.
+  bool popped_b = false;
+  const auto pop = [&]() {
+    popped_b = tmq_rp_HeapPop(&s->storage.heapB, &item) == 0;
+    if (popped_b) return true;
+    run.specialRun = false;
+    return tmq_rp_HeapPop(&s->storage.heap, &item) == 0;
+  };
+  while (!(to_targets && run.reach_complete()) && pop()) {
     if (s->cancel.load(std::memory_order_relaxed) != 0) {
       s->cancel = 0;
       status = kRpCancelled;
@@ -573,16 +636,20 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
       }
     } else {
       const bool to_ok = tmq_rp_CellNode(*run.cur, end.endNode, &to);
-      const int verdict = run.end_test(end, to_ok ? &to : nullptr, cost);
+      const int verdict = run.end_test(end, to_ok ? &to : nullptr, cost, item.key, popped_b);
       if (verdict == 1) {
         status = 0;
         break;
       }
-      if (verdict == 3) continue;
+      if (verdict == 3) {
+        run.specialRun = false;
+        continue;
+      }
       if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
       if (!to_ok) continue;
     }
     run.poppedTag = item.tag;
+    run.prepare_special(end, link, to);
     // A border node may also carry links of this cell (a junction on the
     // border, a road along it): those are relaxed as at any node before the
     // search crosses to the neighbouring cell.
@@ -606,6 +673,6 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     }
   }
   // Nodes the open list could not take may have hidden a better route.
-  if (s->storage.heap.dropped > 0) return kRpOpenListFull;
+  if (s->storage.heap.dropped > 0 || s->storage.heapB.dropped > 0) return kRpOpenListFull;
   return status;
 }

@@ -100,6 +100,7 @@ uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t 
   const int32_t nodes = static_cast<int32_t>(size / 8);
   s->pool.assign(static_cast<size_t>(nodes), TmqSearchNode{});
   tmq_rp_HeapInit(&s->heap, s->heapCapacity > 0 ? s->heapCapacity : nodes, nodes);
+  tmq_rp_HeapInit(&s->heapB, kRpHeapBCapacity, nodes);
   s->used = 0;
   s->touched.clear();
   s->touchedComplete = false;
@@ -109,6 +110,7 @@ uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t 
 void tmq_rp_FreeNodePool(TmqSearchStorage* s) {
   std::vector<TmqSearchNode>().swap(s->pool);
   s->heap = TmqSearchHeap{};
+  s->heapB = TmqSearchHeap{};
   s->used = 0;
 }
 
@@ -123,7 +125,9 @@ void tmq_rp_ResetSearch(TmqSearchStorage* s) {
   s->touchedComplete = false;
   s->used = 0;
   tmq_rp_HeapClear(&s->heap);
+  tmq_rp_HeapClear(&s->heapB);
   s->heap.dropped = 0;
+  s->heapB.dropped = 0;
   for (TmqSearchCell& c : s->cells) c = TmqSearchCell{};
   s->cellCount = 0;
   s->overflowCount = 0;
