@@ -3,8 +3,9 @@
 // once. Each side runs in a child process of its own, so that its peak memory
 // (the child's maximum resident set) is its own: the planner with its data
 // engine heap and node pool, Routino with its database. The quickest route
-// (car) on each side; the per-route time is the mean over all pairs, the data
-// loading excluded. Routino runs as it does by itself (its own tagging rules
+// (car) on each side; the per-route time is the mean CPU time over all pairs,
+// the data loading and the tying of the points to the roads (leg ends,
+// waypoints) excluded on both sides. Routino runs as it does by itself (its own tagging rules
 // and pruning), with the compiler's class speeds as its profile.
 //
 //   rp_routino_bench              runs both regions and prints the table
@@ -14,9 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -64,6 +65,14 @@ std::vector<Pair> random_pairs(const mapc::MapModel& model) {
   return pairs;
 }
 
+// CPU time of the calling thread: on a shared machine the time the work
+// itself takes, whatever else runs beside it.
+double cpu_micros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
 Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
@@ -86,10 +95,9 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
   }
   for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});  // cells cached
   Result r;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_micros();
   for (const auto& [a, b] : legs) r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;
-  const auto t1 = std::chrono::steady_clock::now();
-  r.micros_per_route = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(legs.size());
+  r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
   tmq_dal_close_files();
   return r;
 }
@@ -113,10 +121,9 @@ Result run_routino(const std::string& dir, const std::vector<Pair>& pairs) {
       std::free(a), std::free(b);
   }
   for (const auto& [a, b] : legs) routino.quickest(a, b);  // database pages resident
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_micros();
   for (const auto& [a, b] : legs) r.routes += routino.quickest(a, b) > 0 ? 1 : 0;
-  const auto t1 = std::chrono::steady_clock::now();
-  r.micros_per_route = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(legs.size());
+  r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
   for (const auto& [a, b] : legs) std::free(a), std::free(b);
   return r;
 }

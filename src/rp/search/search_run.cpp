@@ -192,6 +192,11 @@ struct Run {
     TmqRpLinkEnd end;
     TmqRpLink link;
     if (!tmq_rp_CellLinkEnd(*cur, own, &end) || !tmq_rp_CellLink(*cur, end.link, &link)) return;
+    relax(end, link, prev, prev_link, prev_cost, before, carried, pred, across, start);
+  }
+  void relax(const TmqRpLinkEnd& end, const TmqRpLink& link, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link,
+             int64_t prev_cost, int32_t before, int64_t carried, int32_t pred, bool across, const TmqNodeRec* start) {
+    const int32_t own = end.own;
     TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
     if (node == nullptr) return;
     TmqNodeRec from;
@@ -248,25 +253,31 @@ struct Run {
     }
   }
 
-  // Starts a special-link run at a node about to be expanded (unless one is
-  // on): when an admitted special link leaves the node, the run remembers the
-  // link end the search arrived by and the node's place.
-  void prepare_special(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at) {
-    if (specialRun) return;
-    const int32_t first = tmq_node_first_link(at), count = tmq_node_link_count(at);
-    for (int32_t k = 0; k < count; ++k) {
-      TmqRpLinkEnd e;
-      TmqRpLink l;
-      if (!tmq_rp_CellLinkEnd(*cur, first + k, &e) || !tmq_rp_CellLink(*cur, e.link, &l) || !tmq_rp_LinkSpecial(l))
-        continue;
-      if (!tmq_rp_LinkAdmissible(*s, *cur, e, l, arrived.startNode, tmq_rp_SearchNodeAt(&s->storage, curEntry, e.own),
-                                 &at))
+  // Expands the end node `at` of the popped link end `arrived` (own index
+  // `own`, cost `cost`): a special-link run starts there (unless one is on)
+  // when an admitted special link leaves the node, remembering the link end
+  // the search arrived by and the node's place; then every outgoing link end
+  // is relaxed. Each outgoing link end and its link are read once.
+  void expand(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at, int64_t cost,
+              int32_t own) {
+    constexpr int32_t kMaxOut = 32;  // node word bits 6-10
+    TmqRpLinkEnd ends[kMaxOut];
+    TmqRpLink links[kMaxOut];
+    int32_t n = 0;
+    const int32_t first = tmq_node_first_link(at), count = std::min(tmq_node_link_count(at), kMaxOut);
+    for (int32_t k = 0; k < count; ++k)
+      if (tmq_rp_CellLinkEnd(*cur, first + k, &ends[n]) && tmq_rp_CellLink(*cur, ends[n].link, &links[n])) ++n;
+    for (int32_t k = 0; k < n && !specialRun; ++k) {
+      if (!tmq_rp_LinkSpecial(links[k]) ||
+          !tmq_rp_LinkAdmissible(*s, *cur, ends[k], links[k], arrived.startNode,
+                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, ends[k].own), &at))
         continue;
       specialRun = true;
-      special = TmqRpSpecialTurn{tmq_rp_LinkKind(l), arrived, arrived_link, 0};
+      special = TmqRpSpecialTurn{tmq_rp_LinkKind(links[k]), arrived, arrived_link, 0};
       specialX = at.x, specialY = at.y;
-      return;
     }
+    for (int32_t k = 0; k < n; ++k)
+      relax(ends[k], links[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
   }
 
   // Relaxes every outgoing link end of a node of the current cell.
@@ -487,12 +498,56 @@ bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_
   return tmq_dal_turn_forbidden(&cell.rc, from, tmq_node_number(prev), end.endNode);
 }
 
-int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out) {
+namespace {
+
+// The link ends of a link through the index, rebuilt with one pass over the
+// cell's link-end table when it does not hold the cell or does not match it.
+void indexed_link_ends(const TmqRpCell& cell, int32_t link, TmqRpLinkEndIndex* index, int32_t* along,
+                       int32_t* against) {
+  *along = *against = 0;
+  auto& cells = index->cells;
+  auto at = std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c.cellId == cell.id; });
+  if (at != cells.end()) std::rotate(at, at + 1, cells.end());  // most recently used last
+  const auto matches = [&](int32_t own, int32_t dir) {
+    TmqRpLinkEnd e;
+    return own == 0 || (tmq_rp_CellLinkEnd(cell, own, &e) && e.link == link && e.against == dir);
+  };
+  const auto look_up = [&]() {
+    if (cells.empty() || cells.back().cellId != cell.id || link <= 0 ||
+        static_cast<size_t>(link) >= cells.back().along.size())
+      return false;
+    *along = cells.back().along[static_cast<size_t>(link)], *against = cells.back().against[static_cast<size_t>(link)];
+    return (*along != 0 || *against != 0) && matches(*along, 0) && matches(*against, 1);
+  };
+  if (look_up()) return;
+  if (at == cells.end()) {
+    if (cells.size() >= TmqRpLinkEndIndex::kCells) cells.erase(cells.begin());
+    cells.emplace_back();
+  }
+  TmqRpLinkEndIndex::Cell& c = cells.back();
+  const size_t links = static_cast<size_t>(std::max(cell.rc.link_count, 0)) + 1;
+  c.cellId = cell.id;
+  c.along.assign(links, 0);
+  c.against.assign(links, 0);
+  for (int32_t i = 1; i <= tmq_rp_CellLinkEndCount(cell); ++i) {
+    TmqRpLinkEnd e;
+    if (!tmq_rp_CellLinkEnd(cell, i, &e) || e.link <= 0 || static_cast<size_t>(e.link) >= links) continue;
+    (e.against ? c.against : c.along)[static_cast<size_t>(e.link)] = i;
+  }
+  if (!look_up()) *along = *against = 0;
+}
+
+}  // namespace
+
+int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out, TmqRpLinkEndIndex* index) {
   *out = TmqRpEndPlace{};
   TmqRpCell cell;
   if (tmq_rp_LoadRoutingCell(end.cellId, 0, &cell) != 0) return kRpEntryNotFound;
   int32_t along = 0, against = 0;
-  tmq_rp_LinkEndsOf(cell, end.link, &along, &against);
+  if (index != nullptr)
+    indexed_link_ends(cell, end.link, index, &along, &against);
+  else
+    tmq_rp_LinkEndsOf(cell, end.link, &along, &against);
   out->along = along, out->against = against;
   TmqRpLinkEnd e;
   int32_t sx = 0, sy = 0, ex = 0, ey = 0;
@@ -533,7 +588,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   TmqRpEndPlace oplace;
   Run run;
   run.s = s;
-  if (!from_seeds && tmq_rp_PlaceLegEnd(*ends.origin, &oplace) != 0) return -1;
+  if (!from_seeds && tmq_rp_PlaceLegEnd(*ends.origin, &oplace, &s->linkEnds) != 0) return -1;
   if (to_targets) {
     run.targets = ends.targets;
     run.targetEnds.assign(ends.targets->size(), TmqRpPathStep{});
@@ -546,7 +601,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   } else {
     const TmqRpLegEnd& destination = *ends.destination;
     run.dest = destination;
-    if (tmq_rp_PlaceLegEnd(destination, &run.destPlace) != 0) return kRpNoRoute;
+    if (tmq_rp_PlaceLegEnd(destination, &run.destPlace, &s->linkEnds) != 0) return kRpNoRoute;
     run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
     run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
   }
@@ -649,11 +704,10 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
       if (!to_ok) continue;
     }
     run.poppedTag = item.tag;
-    run.prepare_special(end, link, to);
     // A border node may also carry links of this cell (a junction on the
     // border, a road along it): those are relaxed as at any node before the
     // search crosses to the neighbouring cell.
-    run.relax_node(end.endNode, &end, &link, cost, end.startNode, -1, own, false);
+    run.expand(end, link, to, cost, own);
     if (tmq_node_on_border(to)) run.cross(end.endNode, cost, own);
   }
   if (status == kRpCancelled) return status;
