@@ -46,6 +46,7 @@ struct Pair {
 
 struct Result {
   double micros_per_route = 0;
+  double nodes_per_route = 0;  // nodes the planner's search popped
   int64_t peak_kib = 0;
   int routes = 0;
 };
@@ -96,7 +97,12 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
   for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});  // cells cached
   Result r;
   const double t0 = cpu_micros();
-  for (const auto& [a, b] : legs) r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;
+  int64_t popped = 0;
+  for (const auto& [a, b] : legs) {
+    r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;
+    popped += search.nodesPopped;
+  }
+  r.nodes_per_route = static_cast<double>(popped) / static_cast<double>(legs.size());
   r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
   tmq_dal_close_files();
   return r;
@@ -176,7 +182,8 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   const std::vector<Pair> pairs = random_pairs(model);
   if (planner_only) {
     const Result a = run_planner(ours, pairs);
-    std::printf("| %s | %.0f µs (%d routes) |\n", name, a.micros_per_route, a.routes);
+    std::printf("| %s | %.0f µs (%d routes, %.0f nodes popped a route) |\n", name, a.micros_per_route, a.routes,
+                a.nodes_per_route);
     return;
   }
   const Result base = in_child([] { return Result{}; });

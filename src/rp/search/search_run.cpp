@@ -356,18 +356,20 @@ struct Run {
     return 1;
   }
 
-  // A popped link end whose end node lies on targets not reached yet: they
-  // are reached at its cost. Whether the run has reached enough of them.
-  // A target on a seed is reached by an empty path (link end 0).
-  bool reach_targets(const TmqRpLinkEnd* end, const TmqNodeRec& to, int64_t cost) {
+  // A popped link end whose end node lies on targets: they are reached at
+  // its cost (or reached more cheaply). Whether the run has reached enough
+  // of them. A target on a seed is reached by an empty path (link end 0).
+  // A node from heap B comes out of the open lists' order: what it reaches
+  // counts, but the run goes on until a node of heap A completes it.
+  bool reach_targets(const TmqRpLinkEnd* end, const TmqNodeRec& to, int64_t cost, bool from_b = false) {
     for (size_t i = 0; i < targets->size(); ++i) {
       TmqRpNodeTarget& t = (*targets)[i];
-      if (t.reached || !tmq_rp_SamePlace(to.x, to.y, t.x, t.y)) continue;
+      if ((t.reached && t.cost <= cost) || !tmq_rp_SamePlace(to.x, to.y, t.x, t.y)) continue;
+      if (!t.reached) ++reachedTargets;
       t.reached = true, t.cost = cost;
       targetEnds[i] = TmqRpPathStep{cur->id, end != nullptr ? end->own : 0};
-      ++reachedTargets;
     }
-    return reach_complete();
+    return !from_b && reach_complete();
   }
   bool reach_complete() const {
     const int32_t all = static_cast<int32_t>(targets->size());
@@ -664,7 +666,8 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     run.specialRun = false;
     return tmq_rp_HeapPop(&s->storage.heap, &item) == 0;
   };
-  while (!(to_targets && run.reach_complete()) && pop()) {
+  const bool reached_at_seeds = to_targets && run.reach_complete();
+  while (!reached_at_seeds && pop()) {
     if (s->cancel.load(std::memory_order_relaxed) != 0) {
       s->cancel = 0;
       status = kRpCancelled;
@@ -685,7 +688,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     TmqNodeRec to;
     if (to_targets) {
       if (!tmq_rp_CellNode(*run.cur, end.endNode, &to)) continue;
-      if (run.reach_targets(&end, to, cost)) {
+      if (run.reach_targets(&end, to, cost, popped_b)) {
         status = 0;
         break;
       }
