@@ -453,6 +453,30 @@ TEST(RouteSearch, SpecialLinksAreOneTurn) {
   }
 }
 
+// Nodes of heap B are popped before cheaper ones of heap A: an arrival at
+// the destination through a run of service roads (the long way round) must
+// not end the search while the straight way is still open. The destination
+// lies in the middle of a service road.
+TEST(RouteSearch, ArrivalThroughSpecialLinksWaitsForCheaperOnes) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c---------d
+           |              |
+           e----f----g----h
+  )",
+                                "| nodes | name | class |\n| abc | Top | residential |\n| cd | End | service |\n"
+                                "| befghd | Round | service |\n"));
+  ASSERT_TRUE(d.engine);
+  for (const uint32_t flags : {kRpFlagPlainLength, kRpFlagFastest}) {
+    Planner p(flags);
+    const DrawnEngine::Link cd = d.link('c', 'd');
+    const mapc::MapPoint c = d.set.at('c'), dd = d.set.at('d');
+    const TmqRpLegEnd middle{cd.cell, cd.link, (c.x + dd.x) / 2, (c.y + dd.y) / 2};
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), middle}), 0) << flags;
+    EXPECT_EQ(route_nodes(d, p.store).substr(0, 2), "bc") << flags;
+    EXPECT_NEAR(route_length(p.store), 200, 3) << flags;  // the route record holds the whole of its last link
+  }
+}
+
 drawn::Options wide_columns() {
   drawn::Options o;
   o.metres_x = 200;
