@@ -67,12 +67,15 @@ struct TmqSearchHeapItem {
 // Binary min-heap over pool nodes; equal keys never pass each other.
 struct TmqSearchHeap {
   std::vector<TmqSearchHeapItem> items;
-  std::vector<int32_t> position;  // by pool index: place in items, -1 when not queued
+  // By pool index: place in items, -1 when not queued; empty for a small
+  // list, whose nodes are found by a scan.
+  std::vector<int32_t> position;
   int32_t count = 0;
   int32_t capacity = 0;
   int32_t dropped = 0;  // pushes refused because the heap was full
 };
 
+// `pool_nodes` sizes the position table; 0 keeps none (a small list).
 void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes);
 void tmq_rp_HeapClear(TmqSearchHeap* heap);
 // 0, or 0x80041105 when full (counted in `dropped`; nothing else changes).
