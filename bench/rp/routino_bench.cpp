@@ -3,18 +3,21 @@
 // once. Each side runs in a child process of its own, so that its peak memory
 // (the child's maximum resident set) is its own: the planner with its data
 // engine heap and node pool, Routino with its database. The quickest route
-// (car) on each side; the per-route time is the mean over all pairs, the data
-// loading excluded. Routino runs as it does by itself (its own tagging rules
+// (car) on each side; the per-route time is the mean CPU time over all pairs,
+// the data loading and the tying of the points to the roads (leg ends,
+// waypoints) excluded on both sides. Routino runs as it does by itself (its own tagging rules
 // and pruning), with the compiler's class speeds as its profile.
 //
 //   rp_routino_bench              runs both regions and prints the table
+//   rp_routino_bench --planner    runs the planner alone on Monaco, in-process
+//                                 (for a profiler)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -43,6 +46,7 @@ struct Pair {
 
 struct Result {
   double micros_per_route = 0;
+  double nodes_per_route = 0;  // nodes the planner's search popped
   int64_t peak_kib = 0;
   int routes = 0;
 };
@@ -60,6 +64,14 @@ std::vector<Pair> random_pairs(const mapc::MapModel& model) {
     pairs.push_back({a.x, a.y, b.x, b.y});
   }
   return pairs;
+}
+
+// CPU time of the calling thread: on a shared machine the time the work
+// itself takes, whatever else runs beside it.
+double cpu_micros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
@@ -84,10 +96,14 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
   }
   for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});  // cells cached
   Result r;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (const auto& [a, b] : legs) r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;
-  const auto t1 = std::chrono::steady_clock::now();
-  r.micros_per_route = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(legs.size());
+  const double t0 = cpu_micros();
+  int64_t popped = 0;
+  for (const auto& [a, b] : legs) {
+    r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;
+    popped += search.nodesPopped;
+  }
+  r.nodes_per_route = static_cast<double>(popped) / static_cast<double>(legs.size());
+  r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
   tmq_dal_close_files();
   return r;
 }
@@ -99,14 +115,22 @@ Result run_routino(const std::string& dir, const std::vector<Pair>& pairs) {
     std::fprintf(stderr, "Routino: %s\n", routino.problem().c_str());
     return r;
   }
-  auto route = [&](const Pair& p) {
-    return routino.quickest(degrees(p.y0), degrees(p.x0), degrees(p.y1), degrees(p.x1)) > 0 ? 1 : 0;
-  };
-  for (const Pair& p : pairs) route(p);  // database pages resident
-  const auto t0 = std::chrono::steady_clock::now();
-  for (const Pair& p : pairs) r.routes += route(p);
-  const auto t1 = std::chrono::steady_clock::now();
-  r.micros_per_route = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(pairs.size());
+  // Waypoints first, as the planner finds its leg ends first: both sides
+  // are timed on the route calculation alone.
+  std::vector<std::pair<Routino_Waypoint*, Routino_Waypoint*>> legs;
+  for (const Pair& p : pairs) {
+    Routino_Waypoint* a = routino.waypoint(degrees(p.y0), degrees(p.x0));
+    Routino_Waypoint* b = routino.waypoint(degrees(p.y1), degrees(p.x1));
+    if (a != nullptr && b != nullptr)
+      legs.push_back({a, b});
+    else
+      std::free(a), std::free(b);
+  }
+  for (const auto& [a, b] : legs) routino.quickest(a, b);  // database pages resident
+  const double t0 = cpu_micros();
+  for (const auto& [a, b] : legs) r.routes += routino.quickest(a, b) > 0 ? 1 : 0;
+  r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
+  for (const auto& [a, b] : legs) std::free(a), std::free(b);
   return r;
 }
 
@@ -135,7 +159,7 @@ Result in_child(Work work) {
   return r;
 }
 
-void region(const char* name, const char* slug, const std::string& osm, const std::string& work) {
+void region(const char* name, const char* slug, const std::string& osm, const std::string& work, bool planner_only) {
   mapc::MapModel model;
   mapc::OsmReadStats st;
   std::string err;
@@ -150,11 +174,18 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   opt.version = model.version;
   opt.road_network = true;
   mapc::CompileStats stats;
-  if (!mapc::compile_model(model, ours, opt, stats, err) || !routino_peer::build_database(osm, theirs, routino_peer::Setup::kOwn)) {
+  if (!mapc::compile_model(model, ours, opt, stats, err) ||
+      (!planner_only && !routino_peer::build_database(osm, theirs, routino_peer::Setup::kOwn))) {
     std::printf("| %s | data not built %s |\n", name, err.c_str());
     return;
   }
   const std::vector<Pair> pairs = random_pairs(model);
+  if (planner_only) {
+    const Result a = run_planner(ours, pairs);
+    std::printf("| %s | %.0f µs (%d routes, %.0f nodes popped a route) |\n", name, a.micros_per_route, a.routes,
+                a.nodes_per_route);
+    return;
+  }
   const Result base = in_child([] { return Result{}; });
   const Result a = in_child([&] { return run_planner(ours, pairs); });
   const Result b = in_child([&] { return run_routino(theirs, pairs); });
@@ -168,7 +199,8 @@ void region(const char* name, const char* slug, const std::string& osm, const st
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool planner_only = argc > 1 && std::string(argv[1]) == "--planner";
   const std::string work =
       (std::filesystem::temp_directory_path() / ("rp_routino_bench_" + std::to_string(getpid()))).string();
   std::printf("Quickest car routes between %d random road points, data loaded once, the mean per route:\n\n", kPairs);
@@ -176,8 +208,8 @@ int main() {
   std::printf("|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   const std::string data = NAVI_SHARED_DATA_DIR;
-  region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work);
-  region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work);
+  if (!planner_only) region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work, false);
+  region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work, planner_only);
   std::filesystem::remove_all(work);
   return 0;
 }

@@ -548,16 +548,16 @@ TEST(PreparedData, MonacoWithCallbacksReadsTheSameNetwork) {
     EXPECT_EQ(network_bytes(cells[i]), before[i]) << cells[i];
     TmqDalCell c;
     // The data set has the truck sub-layer (39) in the cells whose links carry
-    // lorry limits or access rules, the toll points (47) in those with toll
-    // booths, and no sub-layer 42 (no dated closures).
+    // lorry limits or access rules (every Monaco cell has a street closed to
+    // cars), the toll points (47) in those with toll booths, and no sub-layer
+    // 42 (no dated closures).
     ASSERT_EQ(tmq_dal_get_network_cell(cells[i], 0xB, &c), 0);
     EXPECT_EQ(c.flags & 0x4, 0);
     if (c.flags & 0x2) ++with_sub39;
     if (c.flags & 0x8) ++with_sub47;
     tmq_dal_release_cell(&c);
   }
-  EXPECT_GT(with_sub39, 0u);
-  EXPECT_LT(with_sub39, cells.size());
+  EXPECT_EQ(with_sub39, cells.size());
   EXPECT_GT(with_sub47, 0u);
   EXPECT_LT(with_sub47, cells.size());
 }

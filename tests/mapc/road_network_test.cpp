@@ -313,13 +313,15 @@ void check_network(const Network& net, const mapc::MapModel& model) {
       EXPECT_LT(k.heading_start, 360 * 64);
       // Link kind from the form and road class (slip roads 3, main roads 1,
       // secondary and tertiary 2, the rest 15: never a special-link kind);
-      // compass bearings in 2-degree units from the headings at both ends.
+      // compass bearings in 2-degree units of travel arriving at either end:
+      // along the link at its end node (the reverse of the heading there),
+      // against it at its start node.
       const uint32_t road_class = (k.flags >> 12) & 0xF;
       const uint32_t link_kind = (k.flags & 0xF) == 2 ? 3 : road_class <= 4 ? 1 : road_class <= 6 ? 2 : 15;
       EXPECT_EQ(k.net[1] & 0xF, link_kind) << "cell " << id << " link " << l;
       auto bearing2 = [](int h) { return static_cast<uint32_t>(((90 - h / 64) % 360 + 360) % 360 / 2); };
-      EXPECT_EQ(k.net[2] >> 24, bearing2(k.heading_start));
-      EXPECT_EQ((k.net[2] >> 16) & 0xFF, bearing2(k.heading_end));
+      EXPECT_EQ(k.net[2] >> 24, (bearing2(k.heading_end) + 90) % 180);
+      EXPECT_EQ((k.net[2] >> 16) & 0xFF, (bearing2(k.heading_start) + 90) % 180);
       EXPECT_GT(k.road_id, 0);
       if (!k.name.empty()) ids_by_name[k.name].insert(k.road_id);
       // The link's way (one of the ways of its road id) gives its one-way
@@ -726,12 +728,13 @@ TEST(RoadNetwork, ShaTin) {
   std::string err;
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
   // The bus roads around the station (58 service roads tagged vehicle=no,
-  // most of them bus=yes, one hgv=yes) are closed to cars; check_network
-  // finds their vehicle class on every one of their links.
+  // most of them bus=yes, one hgv=yes) and the one pedestrian street are
+  // closed to cars; check_network finds their vehicle class on every one of
+  // their links.
   const auto count = [&](mapc::VehicleClass v) {
     return std::count_if(model.roads.begin(), model.roads.end(), [v](const mapc::Road& r) { return r.vehicles == v; });
   };
-  EXPECT_EQ(count(mapc::kVehiclesNone), 57);
+  EXPECT_EQ(count(mapc::kVehiclesNone), 58);
   EXPECT_EQ(count(mapc::kVehiclesTrucksOnly), 1);
   compile_and_check(model, "shatin");
 }

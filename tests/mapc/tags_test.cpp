@@ -72,13 +72,20 @@ TEST(OsmTags, VehicleAndAccessClassesForCars) {
       {{{"highway", "primary"}, {"motorcar", "no"}}, mapc::kVehiclesNone, mapc::kAccessOpen},
       {{{"highway", "residential"}, {"access", "private"}}, mapc::kVehiclesNone, mapc::kAccessOpen},
       {{{"highway", "residential"}, {"access", "no"}, {"motorcar", "yes"}}, mapc::kVehiclesAll, mapc::kAccessOpen},
-      {{{"highway", "residential"}, {"access", "no"}, {"motor_vehicle", "destination"}}, mapc::kVehiclesAll,
+      {{{"highway", "residential"}, {"access", "no"}, {"motor_vehicle", "destination"}},
+       mapc::kVehiclesAll,
        mapc::kAccessDestination},
-      {{{"highway", "residential"}, {"vehicle", "no"}, {"hgv", "designated"}}, mapc::kVehiclesTrucksOnly,
+      {{{"highway", "residential"}, {"vehicle", "no"}, {"hgv", "designated"}},
+       mapc::kVehiclesTrucksOnly,
        mapc::kAccessOpen},
-      {{{"highway", "residential"}, {"motorcar", "unknown"}, {"vehicle", "no"}}, mapc::kVehiclesNone,
+      {{{"highway", "residential"}, {"motorcar", "unknown"}, {"vehicle", "no"}},
+       mapc::kVehiclesNone,
        mapc::kAccessOpen},
       {{{"highway", "tertiary"}, {"access", "delivery"}}, mapc::kVehiclesAll, mapc::kAccessDestination},
+      // A pedestrian street is closed to cars unless a key opens it.
+      {{{"highway", "pedestrian"}}, mapc::kVehiclesNone, mapc::kAccessOpen},
+      {{{"highway", "pedestrian"}, {"motor_vehicle", "destination"}}, mapc::kVehiclesAll, mapc::kAccessDestination},
+      {{{"highway", "pedestrian"}, {"hgv", "delivery"}}, mapc::kVehiclesTrucksOnly, mapc::kAccessOpen},
   };
   for (const Case& c : cases) {
     mapc::Road r;

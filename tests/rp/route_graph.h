@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
-#include <queue>
 #include <map>
+#include <queue>
 #include <utility>
 #include <vector>
 
@@ -130,8 +131,7 @@ inline std::vector<int64_t> least_weights_obeying_turns(const Graph& g, int32_t 
     if (d < edge_dist[k]) open.push({edge_dist[k] = d, k});
   };
   dist[source] = 0;
-  for (size_t k = first[source]; k < first[source + 1]; ++k)
-    reach(k, g.out[source][k - first[source]].weight);
+  for (size_t k = first[source]; k < first[source + 1]; ++k) reach(k, g.out[source][k - first[source]].weight);
   while (!open.empty()) {
     auto [d, k] = open.top();
     open.pop();
@@ -151,5 +151,92 @@ inline std::vector<int64_t> least_weights_obeying_turns(const Graph& g, int32_t 
   }
   return dist;
 }
+
+// Times a route given as a list of points (a peer's route, which names the
+// road nodes it passes) on the graph (weigh()): every point that lies on a graph node
+// (within `near` map units; border nodes of two cells share their place) is
+// a junction of the route, and each stretch between two such junctions is
+// timed by the least weight of a link (or a border crossing and a link)
+// joining them. A stretch no link joins is left to `fallback(from point,
+// to point)` and its share counted in `unmatched`.
+struct RoutePlace {
+  int32_t x, y;
+};
+class RouteWeigher {
+ public:
+  RouteWeigher(const Graph& g, int32_t near) : g_(g), near_(near), step_(4 * near) {
+    for (size_t v = 0; v < g.at.size(); ++v)
+      grid_.emplace(std::make_pair(g.at[v].x / step_, g.at[v].y / step_), static_cast<int32_t>(v));
+  }
+
+  // The graph nodes at a place.
+  std::vector<int32_t> nodes_at(const RoutePlace& p) const {
+    std::vector<int32_t> found;
+    for (int32_t gx = p.x / step_ - 1; gx <= p.x / step_ + 1; ++gx)
+      for (int32_t gy = p.y / step_ - 1; gy <= p.y / step_ + 1; ++gy) {
+        auto [lo, hi] = grid_.equal_range({gx, gy});
+        for (auto it = lo; it != hi; ++it) {
+          const TmqMapPoint& a = g_.at[it->second];
+          if (std::abs(a.x - p.x) <= near_ && std::abs(a.y - p.y) <= near_) found.push_back(it->second);
+        }
+      }
+    return found;
+  }
+
+  int64_t weigh(const std::vector<RoutePlace>& points, const std::function<int64_t(size_t, size_t)>& fallback,
+                int64_t* unmatched) const {
+    const Graph& g = g_;
+    auto nodes_at = [&](const RoutePlace& p) { return this->nodes_at(p); };
+    constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
+    auto joining = [&](const std::vector<int32_t>& from, const std::vector<int32_t>& to) {
+      int64_t best = kNone;
+      auto try_from = [&](int32_t u, int64_t base) {
+        for (const Graph::Edge& e : g.out[u])
+          if (!e.across && std::find(to.begin(), to.end(), e.to) != to.end()) best = std::min(best, base + e.weight);
+      };
+      for (const int32_t u : from) {
+        try_from(u, 0);
+        for (const Graph::Edge& e : g.out[u])
+          if (e.across) try_from(e.to, e.weight);
+      }
+      return best;
+    };
+    int64_t total = 0;
+    *unmatched = 0;
+    std::vector<int32_t> last;
+    size_t last_point = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      std::vector<int32_t> here = nodes_at(points[i]);
+      if (here.empty()) continue;
+      if (!last.empty()) {
+        const int64_t w = joining(last, here);
+        if (w != kNone) {
+          total += w;
+        } else {
+          // Not joined: a node of another road passed over (a bridge) when a
+          // later point is joined to the last junction; else a stretch the
+          // graph does not have.
+          bool passed_over = false;
+          for (size_t j = i + 1; j < points.size() && j < i + 64 && !passed_over; ++j) {
+            const std::vector<int32_t> later = nodes_at(points[j]);
+            passed_over = !later.empty() && joining(last, later) != kNone;
+          }
+          if (passed_over) continue;
+          const int64_t f = fallback(last_point, i);
+          total += f;
+          *unmatched += f;
+        }
+      }
+      last = std::move(here);
+      last_point = i;
+    }
+    return total;
+  }
+
+ private:
+  const Graph& g_;
+  int32_t near_, step_;
+  std::multimap<std::pair<int32_t, int32_t>, int32_t> grid_;
+};
 
 }  // namespace route_graph

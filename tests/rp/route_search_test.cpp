@@ -415,6 +415,68 @@ TEST(RouteSearch, FullOpenListIsReported) {
   EXPECT_EQ(p.store.valid, 0);
 }
 
+// Service roads are special links (kind 4): while the search runs over them
+// no turn is charged between them, and the turn out of them is charged from
+// the link the search entered them by, as one turn. Here the route turns
+// right into the middle street and left out of it, which adds up to going
+// straight on: through a service road no turn is charged, through an
+// ordinary street the right turn is. Special links go to heap B (popped
+// first), and the route is still the cheapest.
+TEST(RouteSearch, SpecialLinksAreOneTurn) {
+  const char* drawing = R"(
+      a----b
+           |
+           c----d
+  )";
+  for (const char* middle : {"service", "residential"}) {
+    const std::string table = std::string("| nodes | name | class |\n| ab | A | residential |\n| bc | B | ") + middle +
+                              " |\n| cd | C | residential |\n";
+    DrawnEngine d(drawn::DrawnMap(drawing, table));
+    ASSERT_TRUE(d.engine) << middle;
+    Planner p(kRpFlagFastest);
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), at_node(d, 'd', 'c')}), 0) << middle;
+    EXPECT_EQ(route_nodes(d, p.store), "bcd") << middle;
+    int64_t links = 0;
+    for (const auto& [from, to] : {std::pair{'a', 'b'}, {'b', 'c'}, {'c', 'd'}}) {
+      const DrawnEngine::Link l = d.link(from, to);
+      TmqRpCell cell;
+      ASSERT_EQ(tmq_rp_LoadRoutingCell(l.cell, 0, &cell), 0);
+      TmqRpLink link;
+      ASSERT_TRUE(tmq_rp_CellLink(cell, l.link, &link));
+      EXPECT_EQ(tmq_rp_LinkSpecial(link), std::string(middle) == "service" && from == 'b') << middle;
+      links += tmq_rp_LinkCost(p.search.cost, &link, 0, nullptr);
+      tmq_rp_ReleaseRoutingCell(&cell);
+    }
+    const int64_t right_turn = tmq_rp_ClassCost(p.search.cost, 60, 4, 2, 0);
+    EXPECT_EQ(p.search.reachedCost, std::string(middle) == "service" ? links : links + right_turn) << middle;
+    EXPECT_EQ(p.search.storage.heapB.dropped, 0) << middle;
+  }
+}
+
+// Nodes of heap B are popped before cheaper ones of heap A: an arrival at
+// the destination through a run of service roads (the long way round) must
+// not end the search while the straight way is still open. The destination
+// lies in the middle of a service road.
+TEST(RouteSearch, ArrivalThroughSpecialLinksWaitsForCheaperOnes) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a----b----c---------d
+           |              |
+           e----f----g----h
+  )",
+                                "| nodes | name | class |\n| abc | Top | residential |\n| cd | End | service |\n"
+                                "| befghd | Round | service |\n"));
+  ASSERT_TRUE(d.engine);
+  for (const uint32_t flags : {kRpFlagPlainLength, kRpFlagFastest}) {
+    Planner p(flags);
+    const DrawnEngine::Link cd = d.link('c', 'd');
+    const mapc::MapPoint c = d.set.at('c'), dd = d.set.at('d');
+    const TmqRpLegEnd middle{cd.cell, cd.link, (c.x + dd.x) / 2, (c.y + dd.y) / 2};
+    ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, {at_node(d, 'a', 'b'), middle}), 0) << flags;
+    EXPECT_EQ(route_nodes(d, p.store).substr(0, 2), "bc") << flags;
+    EXPECT_NEAR(route_length(p.store), 200, 3) << flags;  // the route record holds the whole of its last link
+  }
+}
+
 drawn::Options wide_columns() {
   drawn::Options o;
   o.metres_x = 200;

@@ -1,9 +1,20 @@
 // Route quality against Routino on the same OpenStreetMap extracts. Routino
 // builds its own database from the extract (planetsplitter) and plans the
 // quickest route for a car on the roads and at the speeds this system's map
-// compiler gives them (see routino_peer.h for how the two are matched). For
-// the same pairs of road nodes the test measures three ratios of travel time:
-//   - the planner's quickest route against Routino's;
+// compiler gives them (see routino_peer.h for how the two are matched).
+//
+// Both routes are timed by one measure: the compiled links' travel times (a
+// link's length at its speed limit, or the compiler's default speed of its
+// highway value). Routino lists every node its route passes; each stretch
+// between two junctions of the compiled network is timed by the link that
+// joins them, and a stretch the compiled network lacks at Routino's own time
+// (its share is printed). A pair where Routino ties a point to another road
+// than the node's (one it reads as closed to cars, such as a track) is
+// another trip: it is counted, not compared.
+//
+// For the same pairs of road nodes the test measures three ratios:
+//   - the planner's quickest route against Routino's (also printed with
+//     Routino's route at Routino's own time);
 //   - the least travel time on the compiled network (a Dijkstra over the road
 //     network's readers that takes no forbidden turn) against Routino's: how
 //     far the two data models differ (barriers on nodes, Routino's reading of
@@ -12,11 +23,10 @@
 //   - the planner's route against that least travel time: what the planner's
 //     cost (a rank's cost per metre, the rank following the link's speed in
 //     steps, and turn costs) gives away in time.
-// It prints all three, and checks that every route is connected and drivable
-// (one-way rules kept, no forbidden turn taken) and that the planner stays
-// within 10% of the least travel time on its own network for most pairs.
-#include "rp/plan/leg_store.h"
-
+// It prints all three and the pairs that miss by most, and checks that every
+// route is connected and drivable (one-way rules kept, no forbidden turn
+// taken), that the planner stays within 10% of Routino for 95% of the pairs
+// and within 10% of the least travel time on its own network for most.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,11 +37,13 @@
 #include <functional>
 #include <limits>
 #include <queue>
-#include <utility>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "rp/plan/leg_store.h"
 
 #if defined(NAVI_HAVE_MAPC) && defined(NAVI_HAVE_ROUTINO)
 
@@ -58,6 +70,10 @@ int64_t travel_tenths(const uint8_t* net) {
 
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
+// Routino lists its nodes in single-precision radians (about 0.4 m): a
+// listed node lies on a compiled node within this many map units.
+constexpr int32_t kRoutinoPlace = 200;
+
 // `least_share`: the share of compared pairs the planner must keep within 10%
 // of Routino's travel time.
 void compare_with_routino(const std::string& osm, const std::string& tag, int pairs, double least_share) {
@@ -83,6 +99,7 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
   std::vector<bool> reachable(g.keys.size(), false);
   for (const auto& edges : g.out)
     for (const Graph::Edge& e : edges) reachable[e.to] = true;
+  const route_graph::RouteWeigher weigher(g, kRoutinoPlace);
   std::vector<int32_t> nodes;
   for (const int32_t v : g.ends())
     if (reachable[v] && !g.out[v].empty()) nodes.push_back(v);
@@ -97,13 +114,24 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
 
   std::mt19937 rng(20261218);
   std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
-  std::vector<double> ratios, graph_ratios, planner_ratios;
-  int ours_only = 0, theirs_only = 0;
+  // Ratios of the planner's travel time to Routino's route timed on the
+  // compiled network (the one measure both are judged by), and to Routino's
+  // own time of its route.
+  std::vector<double> ratios, own_time_ratios, graph_ratios, planner_ratios;
+  double unmatched_share = 0;
+  struct Miss {
+    double ratio;
+    int pair;
+    double ours, theirs, their_own, unmatched, least;  // seconds
+  };
+  std::vector<Miss> misses;
+  int ours_only = 0, theirs_only = 0, elsewhere = 0;
   for (int i = 0; i < pairs; ++i) {
     const int32_t a = nodes[pick(rng)], b = nodes[pick(rng)];
     if (a == b) continue;
-    const double theirs = routino.quickest(degrees(g.at[a].y), degrees(g.at[a].x), degrees(g.at[b].y),
-                                           degrees(g.at[b].x));
+    std::vector<routino_peer::Routino::RoutePoint> their_route;
+    const double theirs =
+        routino.quickest(degrees(g.at[a].y), degrees(g.at[a].x), degrees(g.at[b].y), degrees(g.at[b].x), &their_route);
     auto end_at = [&](int32_t v) { return TmqRpLegEnd{g.keys[v].first, g.first_link[v], g.at[v].x, g.at[v].y}; };
     const int32_t status = tmq_rp_PlanRoute(&search, &store, {end_at(a), end_at(b)});
     if (status != 0 || theirs <= 0) {
@@ -148,10 +176,42 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
       tmq_dal_release_cell(&c);
       at = {l.nodeX, l.nodeY};
     }
-    ratios.push_back(tenths / 10.0 / theirs);
+    // Routino ties a point to the nearest road it may drive; when that is
+    // not the road of the node (one Routino reads as closed to cars), its
+    // route is another trip, counted and not compared.
+    const auto place_of = [](const routino_peer::Routino::RoutePoint& p) {
+      return route_graph::RoutePlace{static_cast<int32_t>(std::lround(p.lon * 180.0 / M_PI * kTmqUnitsPerDegree)),
+                                     static_cast<int32_t>(std::lround(p.lat * 180.0 / M_PI * kTmqUnitsPerDegree))};
+    };
+    const auto off = [&](const routino_peer::Routino::RoutePoint& p, int32_t v) {
+      const route_graph::RoutePlace q = place_of(p);
+      return std::abs(q.x - g.at[v].x) > kRoutinoPlace || std::abs(q.y - g.at[v].y) > kRoutinoPlace;
+    };
+    if (their_route.empty() || off(their_route.front(), a) || off(their_route.back(), b)) {
+      ++elsewhere;
+      continue;
+    }
+    // Routino's route timed like the planner's: each stretch between two
+    // junctions at the compiled link's travel time; a stretch the compiled
+    // network lacks at Routino's own time.
+    std::vector<route_graph::RoutePlace> places;
+    for (const auto& p : their_route) places.push_back(place_of(p));
+    int64_t unmatched = 0;
+    const int64_t their_tenths = weigher.weigh(
+        places,
+        [&](size_t from, size_t to) {
+          return static_cast<int64_t>(std::llround(10.0 * (their_route[to].seconds - their_route[from].seconds)));
+        },
+        &unmatched);
+    ratios.push_back(their_tenths > 0 ? tenths / static_cast<double>(their_tenths) : 1.0);
+    own_time_ratios.push_back(tenths / 10.0 / theirs);
+    unmatched_share += their_tenths > 0 ? static_cast<double>(unmatched) / static_cast<double>(their_tenths) : 0.0;
     const int64_t best = route_graph::least_weights_obeying_turns(g, a)[b];
+    if (ratios.back() > 1.10)
+      misses.push_back({ratios.back(), i, tenths / 10.0, their_tenths / 10.0, theirs, unmatched / 10.0,
+                        best > 0 && best < std::numeric_limits<int64_t>::max() ? best / 10.0 : -1.0});
     if (best > 0 && best < std::numeric_limits<int64_t>::max()) {
-      graph_ratios.push_back(static_cast<double>(best) / 10.0 / theirs);
+      graph_ratios.push_back(static_cast<double>(best) / static_cast<double>(std::max<int64_t>(their_tenths, 1)));
       planner_ratios.push_back(tenths / static_cast<double>(best));
     }
   }
@@ -161,10 +221,28 @@ void compare_with_routino(const std::string& osm, const std::string& tag, int pa
   std::vector<double> sorted = ratios;
   std::sort(sorted.begin(), sorted.end());
   const double share = static_cast<double>(within) / static_cast<double>(ratios.size());
-  std::printf("%s: %zu pairs compared, planner against Routino: %.1f%% within 10%%; "
-              "median ratio %.3f, 95th %.3f, worst %.3f; %d pairs only we connect, %d only Routino\n",
-              tag.c_str(), ratios.size(), 100.0 * share, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100],
-              sorted.back(), ours_only, theirs_only);
+  std::printf(
+      "%s: %zu pairs compared, planner against Routino: %.1f%% within 10%%; "
+      "median ratio %.3f, 95th %.3f, worst %.3f; %d pairs only we connect, %d only Routino, %d where Routino "
+      "starts or ends on another road\n",
+      tag.c_str(), ratios.size(), 100.0 * share, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100],
+      sorted.back(), ours_only, theirs_only, elsewhere);
+  std::sort(own_time_ratios.begin(), own_time_ratios.end());
+  std::printf(
+      "  Routino's route timed by Routino %.1f%% within 10%% (median %.3f); %.2f%% of its time on stretches "
+      "the compiled network lacks\n",
+      100.0 *
+          static_cast<double>(
+              std::count_if(own_time_ratios.begin(), own_time_ratios.end(), [](double r) { return r <= 1.10; })) /
+          static_cast<double>(own_time_ratios.size()),
+      own_time_ratios[own_time_ratios.size() / 2], 100.0 * unmatched_share / static_cast<double>(ratios.size()));
+  std::sort(misses.begin(), misses.end(), [](const Miss& x, const Miss& y) { return x.ratio > y.ratio; });
+  for (size_t k = 0; k < misses.size() && k < 8; ++k)
+    std::printf(
+        "  miss: pair %d ratio %.3f, planner %.0f s, Routino's route %.0f s here (%.0f s by Routino, %.0f s "
+        "unmatched), least %.0f s\n",
+        misses[k].pair, misses[k].ratio, misses[k].ours, misses[k].theirs, misses[k].their_own, misses[k].unmatched,
+        misses[k].least);
   for (auto* v : {&graph_ratios, &planner_ratios}) {
     std::sort(v->begin(), v->end());
     std::printf(v == &graph_ratios ? "  least time on the compiled network against Routino:"
@@ -189,7 +267,7 @@ TEST(RoutinoQuality, ShaTin) {
 
 TEST(RoutinoQuality, Monaco) {
   NAVI_REQUIRE_SHARED_DATA("osm/monaco.osm.pbf");
-  compare_with_routino("osm/monaco.osm.pbf", "rq_monaco", 1000, 0.88);
+  compare_with_routino("osm/monaco.osm.pbf", "rq_monaco", 1000, 0.95);
 }
 
 }  // namespace

@@ -55,6 +55,21 @@ TEST(SearchHeap, FullListRefusesAndCounts) {
   EXPECT_EQ(it.node, 2u);
 }
 
+// Heap B, for the nodes of a special-link run, holds 256 nodes; a reset
+// empties it with heap A.
+TEST(SearchHeap, HeapBHolds256Nodes) {
+  TmqSearchStorage s;
+  ASSERT_GT(tmq_rp_AllocNodePool(&s, 40 << 20, 0), 0u);
+  for (uint32_t i = 1; i <= static_cast<uint32_t>(kRpHeapBCapacity); ++i)
+    ASSERT_EQ(tmq_rp_HeapPush(&s.heapB, i, i, 1, 0), 0);
+  EXPECT_EQ(tmq_rp_HeapPush(&s.heapB, 1000, 1, 1, 0), kRpOpenListFull);
+  EXPECT_EQ(s.heapB.dropped, 1);
+  tmq_rp_ResetSearch(&s);
+  EXPECT_EQ(s.heapB.count, 0);
+  EXPECT_EQ(s.heapB.dropped, 0);
+  EXPECT_EQ(tmq_rp_HeapPush(&s.heapB, 1000, 1, 1, 0), 0);
+}
+
 TEST(SearchCells, TableRegistersUpTo512AndReuses) {
   TmqSearchStorage s;
   ASSERT_GT(tmq_rp_AllocNodePool(&s, 40 << 20, 0), 0u);
@@ -223,6 +238,29 @@ TEST(Costs, TurnAnglesClassesAndUTurns) {
   EXPECT_EQ(tmq_rp_TurnCost(p, a, la, b, lb), 0);
   tmq_rp_InitCostParams(&p, kRpFlagPlainLength);
   EXPECT_EQ(tmq_rp_LoopTurnCost(p, a, la, b, lb, 0), 0);
+}
+
+// The turn cost of the loop during a special-link run: none onto another
+// special link, the turn out charged from the link end the run entered by.
+TEST(Costs, SpecialLinkRunTurns) {
+  TmqRpCostParams p;
+  tmq_rp_InitCostParams(&p, kRpFlagFastest);
+  // Headings in 2-degree units: arriving east (45), a link leaving south (90)
+  // and one leaving east; all minor streets (class 5).
+  const auto link = [](int32_t kind, uint32_t arrive, uint32_t leave_back) {
+    return TmqRpLink{5, static_cast<uint32_t>(kind) | (100u << 5), (leave_back << 16) | (arrive << 24)};
+  };
+  const TmqRpLink east = link(3, 45, 135), south_special = link(kRpSpecialKind, 90, 0), on_east = link(3, 45, 135);
+  const TmqRpLinkEnd a{1, 1, 2, 1, 0}, b{2, 2, 3, 2, 0}, c{3, 3, 4, 3, 0};
+  TmqRpSpecialTurn run{kRpSpecialKind, a, east, 0};
+  EXPECT_GT(tmq_rp_LoopTurnCost(p, a, east, b, south_special, 0), 0);           // a right turn, no run
+  EXPECT_EQ(tmq_rp_LoopTurnCost(p, a, east, b, south_special, 0, &run), 0);     // onto a special link
+  EXPECT_EQ(tmq_rp_LoopTurnCost(p, b, south_special, c, on_east, 0, &run), 0);  // out: east to east
+  // A run that entered southwards turns right out of it.
+  const TmqRpLink south = link(3, 90, 0);
+  TmqRpSpecialTurn from_north{kRpSpecialKind, a, south, 0};
+  const TmqRpLink west = link(3, 135, 45);
+  EXPECT_EQ(tmq_rp_LoopTurnCost(p, b, south_special, c, west, 0, &from_north), tmq_rp_ClassCost(p, 60, 4, 2, 0));
 }
 
 TEST(Costs, EstimateIsZeroAtTheDestinationAndScaledByPreference) {

@@ -39,6 +39,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace routino_peer {
 
@@ -66,10 +67,10 @@ struct DefaultSpeed {
   int kmh;
 };
 inline constexpr DefaultSpeed kDefaultSpeeds[] = {
-    {"motorway", 100}, {"motorway_link", 50}, {"trunk", 80},         {"trunk_link", 50},   {"primary", 60},
-    {"primary_link", 40}, {"secondary", 50},  {"secondary_link", 40}, {"tertiary", 40},   {"tertiary_link", 30},
-    {"unclassified", 30}, {"residential", 30}, {"road", 30},          {"living_street", 10}, {"service", 20},
-    {"track", 15},
+    {"motorway", 100}, {"motorway_link", 50}, {"trunk", 80},        {"trunk_link", 50},
+    {"primary", 60},   {"primary_link", 40},  {"secondary", 50},    {"secondary_link", 40},
+    {"tertiary", 40},  {"tertiary_link", 30}, {"unclassified", 30}, {"residential", 30},
+    {"road", 30},      {"living_street", 10}, {"service", 20},      {"track", 15},
 };
 
 // Writes Routino's tagging rules with the compiler's default speed limits into
@@ -112,9 +113,9 @@ inline bool build_database(const std::string& osm, const std::string& dir, Setup
     prune = " --prune-none";
     if (!write_tagging(tagging)) return false;
   }
-  const std::string cmd = std::string(NAVI_ROUTINO_PLANETSPLITTER) + " --dir=" + dir + " --prefix=x --tagging=" +
-                          tagging + prune + " --loggable --errorlog=errors.log " + osm + " > " + dir +
-                          "/planetsplitter.log 2>&1";
+  const std::string cmd = std::string(NAVI_ROUTINO_PLANETSPLITTER) + " --dir=" + dir +
+                          " --prefix=x --tagging=" + tagging + prune + " --loggable --errorlog=errors.log " + osm +
+                          " > " + dir + "/planetsplitter.log 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -161,34 +162,54 @@ class Routino {
   bool ready() const { return db_ != nullptr && profile_ != nullptr; }
   const std::string& problem() const { return problem_; }
 
+  // A point of Routino's route: the node (radians) and Routino's seconds
+  // from the start, on geodesic lengths (see quickest()).
+  struct RoutePoint {
+    double lat = 0, lon = 0;
+    double seconds = 0;
+  };
+
+  // The waypoint Routino ties a point to (degrees), or null; free it with std::free.
+  Routino_Waypoint* waypoint(double lat, double lon) {
+    RoutinoAllocations ignored;
+    return Routino_FindWaypoint(db_, profile_, lat, lon);
+  }
+
   // Seconds of the quickest route between two points, or -1 without one.
+  double quickest(double lat0, double lon0, double lat1, double lon1, std::vector<RoutePoint>* points = nullptr) {
+    Routino_Waypoint* a = waypoint(lat0, lon0);
+    Routino_Waypoint* b = waypoint(lat1, lon1);
+    const double seconds = a != nullptr && b != nullptr ? quickest(a, b, points) : -1;
+    std::free(a);
+    std::free(b);
+    return seconds;
+  }
+
+  // Seconds of the quickest route between two waypoints, or -1 without one;
+  // the route's nodes into `points` when given.
   // Routino's own distances come out shorter than the geodesic length of the
   // nodes it lists (about 2% at Sha Tin's latitude, 5% at Monaco's), while the
   // compiler measures links geodesically: each step's time is scaled to the
   // geodesic length between its two listed nodes, at Routino's speed for it,
   // so that both routes are timed on the same lengths.
-  double quickest(double lat0, double lon0, double lat1, double lon1) {
+  double quickest(Routino_Waypoint* a, Routino_Waypoint* b, std::vector<RoutePoint>* points = nullptr) {
     RoutinoAllocations ignored;
-    Routino_Waypoint* w[2] = {Routino_FindWaypoint(db_, profile_, lat0, lon0),
-                              Routino_FindWaypoint(db_, profile_, lat1, lon1)};
-    double seconds = -1;
-    if (w[0] != nullptr && w[1] != nullptr) {
-      Routino_Output* out = Routino_CalculateRoute(db_, profile_, translation_, w, 2,
-                                                   ROUTINO_ROUTE_QUICKEST | ROUTINO_ROUTE_LIST_TEXT_ALL, nullptr);
-      if (out != nullptr) {
-        // The list's times are minutes and its distances kilometres from the
-        // start (whatever the header says); latitudes and longitudes radians.
-        seconds = 0;
-        for (const Routino_Output* p = out; p->next != nullptr; p = p->next) {
-          const Routino_Output* q = p->next;
-          const double minutes = q->time - p->time, km = q->dist - p->dist;
-          seconds += km > 0 ? 60.0 * minutes * geodesic_km(*p, *q) / km : 60.0 * minutes;
-        }
-        Routino_DeleteRoute(out);
-      }
+    if (points != nullptr) points->clear();
+    Routino_Waypoint* w[2] = {a, b};
+    Routino_Output* out = Routino_CalculateRoute(db_, profile_, translation_, w, 2,
+                                                 ROUTINO_ROUTE_QUICKEST | ROUTINO_ROUTE_LIST_TEXT_ALL, nullptr);
+    if (out == nullptr) return -1;
+    // The list's times are minutes and its distances kilometres from the
+    // start (whatever the header says); latitudes and longitudes radians.
+    double seconds = 0;
+    for (const Routino_Output* p = out; p != nullptr; p = p->next) {
+      if (points != nullptr) points->push_back({p->lat, p->lon, seconds});
+      const Routino_Output* q = p->next;
+      if (q == nullptr) break;
+      const double minutes = q->time - p->time, km = q->dist - p->dist;
+      seconds += km > 0 ? 60.0 * minutes * geodesic_km(*p, *q) / km : 60.0 * minutes;
     }
-    std::free(w[0]);
-    std::free(w[1]);
+    Routino_DeleteRoute(out);
     return seconds;
   }
 

@@ -144,6 +144,8 @@ void classify_access(const TagLookup& tags, Road& road) {
     rule = car_rule(tags(key));
     if (rule != CarRule::kUnknown) break;
   }
+  // A pedestrian street is closed to motor vehicles unless a key opens it.
+  if (rule == CarRule::kUnknown && is(tags("highway"), "pedestrian")) rule = CarRule::kClosed;
   if (rule == CarRule::kDestination) road.access = kAccessDestination;
   if (rule != CarRule::kClosed) return;
   const CarRule lorries = car_rule(tags("hgv"));

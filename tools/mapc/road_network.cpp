@@ -513,10 +513,14 @@ void put_network_entries(ByteBuf& b, const MapModel& model, const std::vector<Li
     const Road& road = model.roads[pieces[net.pieces[l]].road];
     const uint32_t len = static_cast<uint32_t>(std::min<double>(std::llround(geodesic_length(stored[l])), kMaxLength));
     const uint32_t speed = static_cast<uint32_t>(std::clamp(road.speed_kmh, 0, 255));
-    // Bearings (word 2): bits 24-31 for travel along the link, leaving its
-    // start node; bits 16-23 against it, leaving its end node.
-    const uint32_t along = bearing2_of(end_heading(stored[l], false));
-    const uint32_t against = bearing2_of(end_heading(stored[l], true));
+    // Bearings (word 2): bits 24-31 for travel along the link, as it arrives
+    // at its end node; bits 16-23 for travel against it, as it arrives at its
+    // start node. A turn at a node is the change from the bearing arriving
+    // there to the bearing of the next link leaving it (the reverse of that
+    // link's arrival against its direction), so on a curved link each
+    // bearing is taken at the end where the turn is made.
+    const uint32_t along = (bearing2_of(end_heading(stored[l], true)) + 90) % 180;
+    const uint32_t against = (bearing2_of(end_heading(stored[l], false)) + 90) % 180;
     b.u32(rank_of(road) | ((static_cast<uint32_t>(road.access) & 0xF) << 6) | (road.toll ? kClassTollBit : 0u));
     b.u32((len << 5) | (speed << 24) | class_value_of(road));
     b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | ((static_cast<uint32_t>(road.vehicles) & 0xF) << 4) |

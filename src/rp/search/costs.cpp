@@ -178,16 +178,28 @@ int64_t tmq_rp_TransitionCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, c
   return sat(transition_parts(p, la, lb) + tmq_rp_TurnCost(p, a, la, b, lb));
 }
 
-int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la,
-                            const TmqRpLinkEnd& b, const TmqRpLink& lb, int32_t same_link_run) {
+int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a_in, const TmqRpLink& la_in,
+                            const TmqRpLinkEnd& b, const TmqRpLink& lb, int32_t same_link_run,
+                            const TmqRpSpecialTurn* special) {
   if (p.requestFlags & (kRpFlagIgnoreRules | kRpFlagPlainLength)) return 0;
-  const int64_t tu = transition_parts(p, la, lb);
+  const int64_t tu = transition_parts(p, la_in, lb);
+  if (special != nullptr) {
+    // Over the special links themselves no turn; after a run of kind 10
+    // only a turn back onto an ordinary link's own other end is charged.
+    if (tmq_rp_LinkSpecial(lb)) return tu;
+    if (special->kind == kRpSpecialKind10 && !(a_in.link == b.link && !tmq_rp_LinkSpecial(la_in))) return tu;
+  }
+  // The turn out of a special-link run is made from the link end it entered by.
+  const TmqRpLinkEnd& a = special != nullptr ? special->entered : a_in;
+  const TmqRpLink& la = special != nullptr ? special->enteredLink : la_in;
   if (tmq_rp_LinkKind(la) == 8) return tu;
   int32_t k = tmq_rp_TurnClass(a, la, b, lb, p.truck != 0);
   if (k <= 1) return tu;
   int64_t g = 0;
   if (tmq_rp_LinkKind(lb) == 8) {
     k = 6, g = tmq_rp_LinkMetres(lb);
+  } else if (special != nullptr) {
+    g = special->metresFromStart;
   } else if (a.link == b.link) {
     g = same_link_run;
   }

@@ -64,10 +64,28 @@ int64_t tmq_rp_TurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const T
                         const TmqRpLink& lb);
 int64_t tmq_rp_TransitionCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la,
                               const TmqRpLinkEnd& b, const TmqRpLink& lb);
+// Special links (kinds 4 and 10) are the parts of a junction or a service
+// road: while the search runs over them (a special-link run), no turn is
+// charged between them, and the turn out of them is charged from the link end
+// the run entered by, as one turn.
+inline constexpr int32_t kRpSpecialKind = 4, kRpSpecialKind10 = 10;
+inline bool tmq_rp_LinkSpecial(const TmqRpLink& l) {
+  return tmq_rp_LinkKind(l) == kRpSpecialKind || tmq_rp_LinkKind(l) == kRpSpecialKind10;
+}
+// A special-link run as the loop's turn cost reads it: the kind of the
+// special link it started with, the link end it entered by, and the metres
+// from the node it started at to the node being left.
+struct TmqRpSpecialTurn {
+  int32_t kind = 0;
+  TmqRpLinkEnd entered;
+  TmqRpLink enteredLink;
+  int32_t metresFromStart = 0;
+};
 // Model 2: the turn cost the loop charges from link end a into link end b;
-// `same_link_run` is the metres already run on a's link (the popped item's tag).
-int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la,
-                            const TmqRpLinkEnd& b, const TmqRpLink& lb, int32_t same_link_run);
+// `same_link_run` is the metres already run on a's link (the popped item's
+// tag); `special` the special-link run the search is on (null: none).
+int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b,
+                            const TmqRpLink& lb, int32_t same_link_run, const TmqRpSpecialTurn* special = nullptr);
 
 // Straight-line estimate from a point to the destination, weighted like the
 // cheapest road of the preference.

@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "rp/search/costs.h"
 #include "dal/data_path/cell_listing.h"
+#include "rp/search/costs.h"
 #include "rp/search/link_shape.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ struct Run {
   int32_t reachedCell = 0;
   int32_t reachedEnd = 0;
   int32_t poppedTag = 0;
+  // The special-link run the search is on: set when a node where an
+  // admitted special link starts is expanded, cleared by the next pop from
+  // heap A; the junction's entry (link end and node) for the turn out of it.
+  bool specialRun = false;
+  bool reachedOutOfOrder = false;  // the destination reached from heap B
+  TmqRpSpecialTurn special;
+  int32_t specialX = 0, specialY = 0;
   bool reset = false;  // the storage was reset for this run
   // A run to targets: the link end that reached each, how many are reached,
   // after how many the run ends, and the guide towards the leg's goal.
@@ -184,6 +192,11 @@ struct Run {
     TmqRpLinkEnd end;
     TmqRpLink link;
     if (!tmq_rp_CellLinkEnd(*cur, own, &end) || !tmq_rp_CellLink(*cur, end.link, &link)) return;
+    relax(end, link, prev, prev_link, prev_cost, before, carried, pred, across, start);
+  }
+  void relax(const TmqRpLinkEnd& end, const TmqRpLink& link, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link,
+             int64_t prev_cost, int32_t before, int64_t carried, int32_t pred, bool across, const TmqNodeRec* start) {
+    const int32_t own = end.own;
     TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
     if (node == nullptr) return;
     TmqNodeRec from;
@@ -204,8 +217,11 @@ struct Run {
       cost = tmq_rp_CostAdd(cost, carried);
     } else if (prev != nullptr && prev->own != 0) {
       const int32_t run = prev->link == end.link ? poppedTag : 0;
+      if (specialRun && from_ok)
+        special.metresFromStart = static_cast<int32_t>(tmq_geo_MapDistanceInt(specialX, specialY, from.x, from.y));
       cost = tmq_rp_CostAdd(cost, prev_cost);
-      cost = tmq_rp_CostAdd(cost, tmq_rp_LoopTurnCost(s->cost, *prev, *prev_link, end, link, run));
+      cost = tmq_rp_CostAdd(
+          cost, tmq_rp_LoopTurnCost(s->cost, *prev, *prev_link, end, link, run, specialRun ? &special : nullptr));
     }
     const uint32_t state = tmq_rp_NodeState(*node);
     if (state != kRpNodeUntouched && cost >= node->cost) return;
@@ -221,10 +237,47 @@ struct Run {
     node->word0 = w0;
     tmq_rp_SetNodeLinks(*node, pred, across, own);
     if (state == kRpNodeOpen) {
+      // Re-keyed in heap A; a node waiting in heap B keeps its place there.
       tmq_rp_HeapDecreaseKey(&s->storage.heap, index, key);
+    } else if (specialRun && tmq_rp_LinkSpecial(link)) {
+      // Over a special link: heap B, the tag adding up the metres a truck
+      // runs on links it turns onto.
+      int32_t extra = 0;
+      if (s->cost.truck && prev != nullptr) {
+        const int32_t k = tmq_rp_TurnClass(*prev, *prev_link, end, link, true);
+        if (tmq_rp_LinkKind(link) == kRpSpecialKind10 || k == 2 || k == 3) extra = tmq_rp_LinkMetres(link);
+      }
+      tmq_rp_HeapPush(&s->storage.heapB, index, key, static_cast<uint32_t>(cur->id), poppedTag + extra);
     } else {
       tmq_rp_HeapPush(&s->storage.heap, index, key, static_cast<uint32_t>(cur->id), 0);
     }
+  }
+
+  // Expands the end node `at` of the popped link end `arrived` (own index
+  // `own`, cost `cost`): a special-link run starts there (unless one is on)
+  // when an admitted special link leaves the node, remembering the link end
+  // the search arrived by and the node's place; then every outgoing link end
+  // is relaxed. Each outgoing link end and its link are read once.
+  void expand(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at, int64_t cost,
+              int32_t own) {
+    constexpr int32_t kMaxOut = 32;  // node word bits 6-10
+    TmqRpLinkEnd ends[kMaxOut];
+    TmqRpLink links[kMaxOut];
+    int32_t n = 0;
+    const int32_t first = tmq_node_first_link(at), count = std::min(tmq_node_link_count(at), kMaxOut);
+    for (int32_t k = 0; k < count; ++k)
+      if (tmq_rp_CellLinkEnd(*cur, first + k, &ends[n]) && tmq_rp_CellLink(*cur, ends[n].link, &links[n])) ++n;
+    for (int32_t k = 0; k < n && !specialRun; ++k) {
+      if (!tmq_rp_LinkSpecial(links[k]) ||
+          !tmq_rp_LinkAdmissible(*s, *cur, ends[k], links[k], arrived.startNode,
+                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, ends[k].own), &at))
+        continue;
+      specialRun = true;
+      special = TmqRpSpecialTurn{tmq_rp_LinkKind(links[k]), arrived, arrived_link, 0};
+      specialX = at.x, specialY = at.y;
+    }
+    for (int32_t k = 0; k < n; ++k)
+      relax(ends[k], links[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
   }
 
   // Relaxes every outgoing link end of a node of the current cell.
@@ -269,15 +322,23 @@ struct Run {
   }
 
   // End test of a link end reaching node `to` (null when unread): 0 expand,
-  // 1 end, 2 expand as untouched, 3 do not expand.
-  int end_test(const TmqRpLinkEnd& end, const TmqNodeRec* to, int64_t cost) {
-    if (destPlace.atNode) {
-      if (reached && reachedCost < cost) return 1;
-      if (to == nullptr || to->x != destPlace.nodeX || to->y != destPlace.nodeY) return 0;
-      if (reached && reachedCost <= cost) return 1;
-      const bool first = !reached;
+  // 1 end, 2 expand as untouched, 3 do not expand. A node from heap B is
+  // popped out of the open lists' order: an arrival it brings is recorded
+  // (the cheapest kept) but does not end the run, and the run ends on it only
+  // once a node of heap A is popped with a key not below it.
+  int end_test(const TmqRpLinkEnd& end, const TmqNodeRec* to, int64_t cost, int64_t key, bool from_b) {
+    if (reachedOutOfOrder && !from_b && key >= reachedCost) return 1;
+    const auto record = [&]() {
       reached = true, reachedCost = cost, reachedCell = cur->id, reachedEnd = end.own;
-      return first ? 3 : 1;
+      reachedOutOfOrder = from_b;
+    };
+    if (destPlace.atNode) {
+      if (reached && reachedCost < cost) return from_b ? 3 : 1;
+      if (to == nullptr || to->x != destPlace.nodeX || to->y != destPlace.nodeY) return 0;
+      if (reached && reachedCost <= cost) return from_b ? 3 : 1;
+      const bool first = !reached;
+      record();
+      return first || from_b ? 3 : 1;
     }
     if (cur->id != dest.cellId || end.link != dest.link) return 0;
     // Origin and destination on one link, the destination behind the origin
@@ -287,22 +348,28 @@ struct Run {
       sameLinkCheck = false;
       return 2;
     }
-    reached = true, reachedCost = cost, reachedCell = cur->id, reachedEnd = end.own;
+    if (from_b) {
+      if (!reached || cost < reachedCost) record();
+      return 3;
+    }
+    if (!reached || cost < reachedCost) record();
     return 1;
   }
 
-  // A popped link end whose end node lies on targets not reached yet: they
-  // are reached at its cost. Whether the run has reached enough of them.
-  // A target on a seed is reached by an empty path (link end 0).
-  bool reach_targets(const TmqRpLinkEnd* end, const TmqNodeRec& to, int64_t cost) {
+  // A popped link end whose end node lies on targets: they are reached at
+  // its cost (or reached more cheaply). Whether the run has reached enough
+  // of them. A target on a seed is reached by an empty path (link end 0).
+  // A node from heap B comes out of the open lists' order: what it reaches
+  // counts, but the run goes on until a node of heap A completes it.
+  bool reach_targets(const TmqRpLinkEnd* end, const TmqNodeRec& to, int64_t cost, bool from_b = false) {
     for (size_t i = 0; i < targets->size(); ++i) {
       TmqRpNodeTarget& t = (*targets)[i];
-      if (t.reached || !tmq_rp_SamePlace(to.x, to.y, t.x, t.y)) continue;
+      if ((t.reached && t.cost <= cost) || !tmq_rp_SamePlace(to.x, to.y, t.x, t.y)) continue;
+      if (!t.reached) ++reachedTargets;
       t.reached = true, t.cost = cost;
       targetEnds[i] = TmqRpPathStep{cur->id, end != nullptr ? end->own : 0};
-      ++reachedTargets;
     }
-    return reach_complete();
+    return !from_b && reach_complete();
   }
   bool reach_complete() const {
     const int32_t all = static_cast<int32_t>(targets->size());
@@ -433,12 +500,56 @@ bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_
   return tmq_dal_turn_forbidden(&cell.rc, from, tmq_node_number(prev), end.endNode);
 }
 
-int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out) {
+namespace {
+
+// The link ends of a link through the index, rebuilt with one pass over the
+// cell's link-end table when it does not hold the cell or does not match it.
+void indexed_link_ends(const TmqRpCell& cell, int32_t link, TmqRpLinkEndIndex* index, int32_t* along,
+                       int32_t* against) {
+  *along = *against = 0;
+  auto& cells = index->cells;
+  auto at = std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c.cellId == cell.id; });
+  if (at != cells.end()) std::rotate(at, at + 1, cells.end());  // most recently used last
+  const auto matches = [&](int32_t own, int32_t dir) {
+    TmqRpLinkEnd e;
+    return own == 0 || (tmq_rp_CellLinkEnd(cell, own, &e) && e.link == link && e.against == dir);
+  };
+  const auto look_up = [&]() {
+    if (cells.empty() || cells.back().cellId != cell.id || link <= 0 ||
+        static_cast<size_t>(link) >= cells.back().along.size())
+      return false;
+    *along = cells.back().along[static_cast<size_t>(link)], *against = cells.back().against[static_cast<size_t>(link)];
+    return (*along != 0 || *against != 0) && matches(*along, 0) && matches(*against, 1);
+  };
+  if (look_up()) return;
+  if (at == cells.end()) {
+    if (cells.size() >= TmqRpLinkEndIndex::kCells) cells.erase(cells.begin());
+    cells.emplace_back();
+  }
+  TmqRpLinkEndIndex::Cell& c = cells.back();
+  const size_t links = static_cast<size_t>(std::max(cell.rc.link_count, 0)) + 1;
+  c.cellId = cell.id;
+  c.along.assign(links, 0);
+  c.against.assign(links, 0);
+  for (int32_t i = 1; i <= tmq_rp_CellLinkEndCount(cell); ++i) {
+    TmqRpLinkEnd e;
+    if (!tmq_rp_CellLinkEnd(cell, i, &e) || e.link <= 0 || static_cast<size_t>(e.link) >= links) continue;
+    (e.against ? c.against : c.along)[static_cast<size_t>(e.link)] = i;
+  }
+  if (!look_up()) *along = *against = 0;
+}
+
+}  // namespace
+
+int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out, TmqRpLinkEndIndex* index) {
   *out = TmqRpEndPlace{};
   TmqRpCell cell;
   if (tmq_rp_LoadRoutingCell(end.cellId, 0, &cell) != 0) return kRpEntryNotFound;
   int32_t along = 0, against = 0;
-  tmq_rp_LinkEndsOf(cell, end.link, &along, &against);
+  if (index != nullptr)
+    indexed_link_ends(cell, end.link, index, &along, &against);
+  else
+    tmq_rp_LinkEndsOf(cell, end.link, &along, &against);
   out->along = along, out->against = against;
   TmqRpLinkEnd e;
   int32_t sx = 0, sy = 0, ex = 0, ey = 0;
@@ -479,7 +590,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   TmqRpEndPlace oplace;
   Run run;
   run.s = s;
-  if (!from_seeds && tmq_rp_PlaceLegEnd(*ends.origin, &oplace) != 0) return -1;
+  if (!from_seeds && tmq_rp_PlaceLegEnd(*ends.origin, &oplace, &s->linkEnds) != 0) return -1;
   if (to_targets) {
     run.targets = ends.targets;
     run.targetEnds.assign(ends.targets->size(), TmqRpPathStep{});
@@ -492,7 +603,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   } else {
     const TmqRpLegEnd& destination = *ends.destination;
     run.dest = destination;
-    if (tmq_rp_PlaceLegEnd(destination, &run.destPlace) != 0) return kRpNoRoute;
+    if (tmq_rp_PlaceLegEnd(destination, &run.destPlace, &s->linkEnds) != 0) return kRpNoRoute;
     run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
     run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
   }
@@ -546,7 +657,17 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
 
   int32_t status = kRpNoRoute;
   TmqSearchHeapItem item;
-  while (!(to_targets && run.reach_complete()) && tmq_rp_HeapPop(&s->storage.heap, &item) == 0) {
+  tmq_rp_HeapClear(&s->storage.heapB);
+  // Heap B first; a pop from heap A ends a special-link run.
+  bool popped_b = false;
+  const auto pop = [&]() {
+    popped_b = tmq_rp_HeapPop(&s->storage.heapB, &item) == 0;
+    if (popped_b) return true;
+    run.specialRun = false;
+    return tmq_rp_HeapPop(&s->storage.heap, &item) == 0;
+  };
+  const bool reached_at_seeds = to_targets && run.reach_complete();
+  while (!reached_at_seeds && pop()) {
     if (s->cancel.load(std::memory_order_relaxed) != 0) {
       s->cancel = 0;
       status = kRpCancelled;
@@ -567,18 +688,21 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     TmqNodeRec to;
     if (to_targets) {
       if (!tmq_rp_CellNode(*run.cur, end.endNode, &to)) continue;
-      if (run.reach_targets(&end, to, cost)) {
+      if (run.reach_targets(&end, to, cost, popped_b)) {
         status = 0;
         break;
       }
     } else {
       const bool to_ok = tmq_rp_CellNode(*run.cur, end.endNode, &to);
-      const int verdict = run.end_test(end, to_ok ? &to : nullptr, cost);
+      const int verdict = run.end_test(end, to_ok ? &to : nullptr, cost, item.key, popped_b);
       if (verdict == 1) {
         status = 0;
         break;
       }
-      if (verdict == 3) continue;
+      if (verdict == 3) {
+        run.specialRun = false;
+        continue;
+      }
       if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
       if (!to_ok) continue;
     }
@@ -586,7 +710,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     // A border node may also carry links of this cell (a junction on the
     // border, a road along it): those are relaxed as at any node before the
     // search crosses to the neighbouring cell.
-    run.relax_node(end.endNode, &end, &link, cost, end.startNode, -1, own, false);
+    run.expand(end, link, to, cost, own);
     if (tmq_node_on_border(to)) run.cross(end.endNode, cost, own);
   }
   if (status == kRpCancelled) return status;
@@ -606,6 +730,6 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     }
   }
   // Nodes the open list could not take may have hidden a better route.
-  if (s->storage.heap.dropped > 0) return kRpOpenListFull;
+  if (s->storage.heap.dropped > 0 || s->storage.heapB.dropped > 0) return kRpOpenListFull;
   return status;
 }

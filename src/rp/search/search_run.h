@@ -81,8 +81,22 @@ struct TmqRpSearchBounds {
 // Whether a run inside `b` may cross into the cell with rectangle r.
 bool tmq_rp_CellWithinBounds(const TmqRpSearchBounds& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
+// The link ends of every link of a few routing cells (by link index, along
+// and against; 0 where none), so that placing a leg end does not scan the
+// cell's link-end table. Built on first use for a cell and checked on every
+// use; the cell used longest ago gives way to a new one.
+struct TmqRpLinkEndIndex {
+  struct Cell {
+    int32_t cellId = 0;
+    std::vector<int32_t> along, against;
+  };
+  static constexpr size_t kCells = 8;
+  std::vector<Cell> cells;  // most recently used last
+};
+
 struct TmqRpSearch {
   TmqSearchStorage storage;
+  TmqRpLinkEndIndex linkEnds;
   TmqRpCostParams cost;
   TmqRpRestrictions rules;
   int32_t budgetFactor = 20;
@@ -140,7 +154,8 @@ inline bool tmq_rp_SamePlace(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 }
 
 // Finds where an end lies on its link; 0x80041101 when the link is missing.
-int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out);
+// `index`, when given, keeps the link ends of the end's cell for the next call.
+int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out, TmqRpLinkEndIndex* index = nullptr);
 
 // Runs one search from origin to destination on the network of their cells
 // and leaves the path in `search->path` (order of travel). 0; 0x80041104 no

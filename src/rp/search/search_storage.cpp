@@ -10,7 +10,16 @@ constexpr int32_t kInitialHeapItems = 4096;
 
 void place(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
   h->items[i] = item;
-  h->position[item.node] = i;
+  if (!h->position.empty()) h->position[item.node] = i;
+}
+
+// The place of a queued node, -1 when it is not queued: from the position
+// table, or by a scan in a list kept without one.
+int32_t queued_at(const TmqSearchHeap* h, uint32_t node) {
+  if (!h->position.empty()) return node < h->position.size() ? h->position[node] : -1;
+  for (int32_t i = 0; i < h->count; ++i)
+    if (h->items[i].node == node) return i;
+  return -1;
 }
 
 void sift_up(TmqSearchHeap* h, int32_t i) {
@@ -46,18 +55,20 @@ void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes) 
   heap->items.clear();
   heap->items.reserve(static_cast<size_t>(std::min(heap->capacity, kInitialHeapItems)));
   heap->position.assign(static_cast<size_t>(std::max(pool_nodes, 0)), -1);
+  heap->position.shrink_to_fit();
   heap->count = 0;
   heap->dropped = 0;
 }
 
 void tmq_rp_HeapClear(TmqSearchHeap* heap) {
-  for (int32_t i = 0; i < heap->count; ++i) heap->position[heap->items[i].node] = -1;
+  if (!heap->position.empty())
+    for (int32_t i = 0; i < heap->count; ++i) heap->position[heap->items[i].node] = -1;
   heap->count = 0;
 }
 
 int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id, int32_t tag) {
-  if (node >= heap->position.size()) return kRpOpenListFull;
-  if (heap->position[node] >= 0) {
+  if (!heap->position.empty() && node >= heap->position.size()) return kRpOpenListFull;
+  if (queued_at(heap, node) >= 0) {
     tmq_rp_HeapDecreaseKey(heap, node, key);
     return 0;
   }
@@ -75,7 +86,7 @@ int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_
 int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out) {
   if (heap->count <= 0) return -1;
   *out = heap->items[0];
-  heap->position[out->node] = -1;
+  if (!heap->position.empty()) heap->position[out->node] = -1;
   --heap->count;
   if (heap->count > 0) {
     place(heap, 0, heap->items[heap->count]);
@@ -85,8 +96,8 @@ int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out) {
 }
 
 void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key) {
-  if (node >= heap->position.size() || heap->position[node] < 0) return;
-  const int32_t i = heap->position[node];
+  const int32_t i = queued_at(heap, node);
+  if (i < 0) return;
   heap->items[i].key = key;
   sift_up(heap, i);
 }
@@ -100,6 +111,7 @@ uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t 
   const int32_t nodes = static_cast<int32_t>(size / 8);
   s->pool.assign(static_cast<size_t>(nodes), TmqSearchNode{});
   tmq_rp_HeapInit(&s->heap, s->heapCapacity > 0 ? s->heapCapacity : nodes, nodes);
+  tmq_rp_HeapInit(&s->heapB, kRpHeapBCapacity, 0);  // small: found by a scan
   s->used = 0;
   s->touched.clear();
   s->touchedComplete = false;
@@ -109,6 +121,7 @@ uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t 
 void tmq_rp_FreeNodePool(TmqSearchStorage* s) {
   std::vector<TmqSearchNode>().swap(s->pool);
   s->heap = TmqSearchHeap{};
+  s->heapB = TmqSearchHeap{};
   s->used = 0;
 }
 
@@ -123,7 +136,9 @@ void tmq_rp_ResetSearch(TmqSearchStorage* s) {
   s->touchedComplete = false;
   s->used = 0;
   tmq_rp_HeapClear(&s->heap);
+  tmq_rp_HeapClear(&s->heapB);
   s->heap.dropped = 0;
+  s->heapB.dropped = 0;
   for (TmqSearchCell& c : s->cells) c = TmqSearchCell{};
   s->cellCount = 0;
   s->overflowCount = 0;

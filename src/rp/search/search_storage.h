@@ -1,6 +1,7 @@
 // Storage of the route search: a search node per directed link end of every
 // cell the search touched, the table of search cells, the node pool their
-// blocks are carved from, and the open list (a binary min-heap).
+// blocks are carved from, and the open lists (binary min-heaps: heap A for
+// ordinary nodes, heap B for nodes reached over special links).
 //
 // Node costs are full 32-bit words of their own (saturating, see costs.h)
 // rather than bits packed above the state. The open list keeps each node's
@@ -66,12 +67,15 @@ struct TmqSearchHeapItem {
 // Binary min-heap over pool nodes; equal keys never pass each other.
 struct TmqSearchHeap {
   std::vector<TmqSearchHeapItem> items;
-  std::vector<int32_t> position;  // by pool index: place in items, -1 when not queued
+  // By pool index: place in items, -1 when not queued; empty for a small
+  // list, whose nodes are found by a scan.
+  std::vector<int32_t> position;
   int32_t count = 0;
   int32_t capacity = 0;
   int32_t dropped = 0;  // pushes refused because the heap was full
 };
 
+// `pool_nodes` sizes the position table; 0 keeps none (a small list).
 void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes);
 void tmq_rp_HeapClear(TmqSearchHeap* heap);
 // 0, or 0x80041105 when full (counted in `dropped`; nothing else changes).
@@ -80,6 +84,8 @@ int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_
 int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out);
 // Lowers (or sets) the key of a queued node; nothing when it is not queued.
 void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key);
+
+inline constexpr int32_t kRpHeapBCapacity = 256;
 
 // Search cell table: 512 hash slots by cell id & 0x1FF, 512 overflow entries,
 // at most 512 cells registered.
@@ -95,6 +101,9 @@ struct TmqSearchStorage {
   uint8_t memoryClass = 0;  // 0 large, 1 medium, 2 small
   TmqSearchHeap heap;
   int32_t heapCapacity = 0;  // 0: the whole pool
+  // Heap B: the nodes reached over special links while a special-link run is
+  // on; popped before heap A.
+  TmqSearchHeap heapB;
   // Pool nodes written since the last reset, when every writer noted its
   // nodes (`touchedComplete`): the reset then clears only those instead of
   // every node of the registered cells.
