@@ -25,7 +25,7 @@ int Lines(TmqTileFeatureQuery* visit, TmqTileRenderer*, TmqDalCell*) {
   g_lineStyle = *static_cast<TmqGlBuildContext*>(visit->userData)->styleIndex;
   return 0;
 }
-const TmqGlSceneOps kOps = {nullptr, nullptr, nullptr, nullptr, &Lines};
+const TmqGlSceneOps kOps = {nullptr, nullptr, nullptr, nullptr, nullptr, &Lines};
 
 // Part 2 of a road (widths, angles, levels, entry word) or of a point object
 // (heading at byte 16, sub-class at 18).
