@@ -15,6 +15,7 @@
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/core/gl_start.h"
 #include "tile/renderer.h"
 
@@ -97,6 +98,13 @@ struct Rig {
     if ((rig).Start(__VA_ARGS__) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here"; \
     ASSERT_EQ((rig).started, 0);                                                              \
   } while (0)
+
+// Label tests draw outside a GL frame, where the GL map scene the start made
+// reports its frame budget spent: give them a budget that never runs out.
+inline int NeverSpent(void*, int) { return 0; }
+inline void UnlimitedFrameTime(Rig& rig) {
+  if (TmqGlSceneParts* scene = tmq_gl_SceneOf(&rig.engine)) scene->services.frameTimeElapsed = &NeverSpent;
+}
 
 inline void ExpectNear(std::array<uint8_t, 4> got, std::array<int, 4> want, int tolerance = 3) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;

@@ -142,9 +142,10 @@ TEST(GlTileTextures, NonPowerOfTwoBitmapIsPaddedWithItsEdges) {
 TEST(GlLabelOps, LabelTextureIsUploadedAndDrawnWithItsOpacity) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);
+  gl_rig::UnlimitedFrameTime(rig);
   const TmqGlLabelOps* ops = rig.renderer->glLabelOps;
   ASSERT_NE(ops, nullptr);
-  EXPECT_EQ(ops->frameTimeElapsed(ops->gl), 0);  // without a GL map scene the time never runs out
+  EXPECT_EQ(ops->frameTimeElapsed(ops->gl), 0);
   // A 16 x 8 white label in a window whose rows lie 96 bytes apart.
   std::vector<uint8_t> window(96 * 8, 0);
   for (int y = 0; y < 8; ++y)

@@ -259,6 +259,7 @@ class GlMapLabels : public ::testing::TestWithParam<Param> {
     o.api = GetParam().api;
     o.width = kWidth, o.height = kHeight;
     if (rig_.Start(o) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    gl_rig::UnlimitedFrameTime(rig_);
     ASSERT_EQ(rig_.started, 0);
     root_ = Compiled(p);
     ASSERT_FALSE(root_.empty());
@@ -491,6 +492,7 @@ int Spent(void*, int flag) { return flag == 1 ? g_spent : -1; }
 TEST(GlLabelBudget, LabelTexturesFollowTheScenesFrameBudget) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);
+  gl_rig::UnlimitedFrameTime(rig);
   const TmqGlLabelOps* ops = rig.renderer->glLabelOps;
   EXPECT_EQ(ops->frameTimeElapsed(ops->gl), 0);
   TmqGlSceneParts scene;

@@ -419,7 +419,7 @@ TEST(RouteSearch, FullOpenListIsReported) {
 // no turn is charged between them, and the turn out of them is charged from
 // the link the search entered them by, as one turn. Here the route turns
 // right into the middle street and left out of it, which adds up to going
-// straight on: through a service road no turn is charged, through an
+// straight on: through a special service road no turn is charged, through an
 // ordinary street the right turn is. Special links go to heap B (popped
 // first), and the route is still the cheapest.
 TEST(RouteSearch, SpecialLinksAreOneTurn) {
@@ -429,8 +429,10 @@ TEST(RouteSearch, SpecialLinksAreOneTurn) {
            c----d
   )";
   for (const char* middle : {"service", "residential"}) {
-    const std::string table = std::string("| nodes | name | class |\n| ab | A | residential |\n| bc | B | ") + middle +
-                              " |\n| cd | C | residential |\n";
+    // The middle street is a special link (kind 4) when it is the service road.
+    const std::string kind = std::string(middle) == "service" ? "4" : "";
+    const std::string table = std::string("| nodes | name | class | kind |\n| ab | A | residential | |\n| bc | B | ") +
+                              middle + " | " + kind + " |\n| cd | C | residential | |\n";
     DrawnEngine d(drawn::DrawnMap(drawing, table));
     ASSERT_TRUE(d.engine) << middle;
     Planner p(kRpFlagFastest);
@@ -463,8 +465,8 @@ TEST(RouteSearch, ArrivalThroughSpecialLinksWaitsForCheaperOnes) {
            |              |
            e----f----g----h
   )",
-                                "| nodes | name | class |\n| abc | Top | residential |\n| cd | End | service |\n"
-                                "| befghd | Round | service |\n"));
+                                "| nodes | name | class | kind |\n| abc | Top | residential | |\n"
+                                "| cd | End | service | 4 |\n| befghd | Round | service | 4 |\n"));
   ASSERT_TRUE(d.engine);
   for (const uint32_t flags : {kRpFlagPlainLength, kRpFlagFastest}) {
     Planner p(flags);
