@@ -17,7 +17,6 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
 }
 
 void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
-void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallOftenUsedApi(TmqOftenUsedApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
