@@ -24,6 +24,7 @@
 #include "fuzz_util.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
+#include "userdata/track/his_track_store.h"
 #include "userdata/userdata.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -740,6 +741,43 @@ void UdFiles() {
   Seed("ud_files", "old_form", old);
 }
 
+// History track files of the current and the oldest version: a recording of
+// three points, two deleted identifiers and two tracks; the selector asks the
+// target to set the digests.
+void HisTrack() {
+  constexpr int kCapacity = 4;
+  for (uint32_t versionB : {1u, 0u}) {
+    const size_t rs = versionB == 0 ? kHisTrackRecordSizeV0 : kHisTrackRecordSize;
+    const uint32_t del = static_cast<uint32_t>(kHisTrackRecordingOffset + rs), trk = del + 4 * kCapacity;
+    std::vector<uint8_t> file(trk + 2 * rs, 0);
+    uint8_t* h = file.data();
+    const size_t records[] = {kHisTrackRecordingOffset, trk, trk + rs};
+    for (size_t r = 0; r < 3; ++r) {
+      uint8_t* t = h + records[r];
+      wr_u16(t + kHisTrackName, u'A' + r);
+      wr_u16(t + kHisTrackFlags, r == 0 ? kHisTrackVisibleFlags : kHisTrackShown);
+      wr_u16(t + kHisTrackCount, 3);
+      for (int i = 0; i < 6; ++i) wr_u32(t + kHisTrackPoints + 4 * i, 400000000 + i * 100000);
+    }
+    wr_u32(h + del, 77);
+    wr_u32(h + del + 4, 78);
+    const struct {
+      size_t at;
+      uint16_t count;
+      uint32_t offset;
+    } blocks[] = {{kHisTrackRecordingBlock, 0, kHisTrackRecordingOffset}, {kHisTrackDeletionBlock, 2, del},
+                  {kHisTrackTrackBlock, 2, trk}};
+    for (const auto& b : blocks) {
+      wr_u16(h + b.at + kHisTrackBlockCount, b.count);
+      wr_u16(h + b.at + kHisTrackBlockCapacity, b.at == kHisTrackRecordingBlock ? 0 : kCapacity);
+      wr_u32(h + b.at + kHisTrackBlockOffset, b.offset);
+    }
+    tmq_ud_BuildHeader(h, "ZCloud HistoryTrack", kHisTrackHeaderLength, 1, versionB);
+    file.insert(file.begin(), static_cast<uint8_t>(0x80 | (kCapacity - 1)));
+    Seed("his_track", "version_" + std::to_string(versionB), file);
+  }
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -948,6 +986,7 @@ int main(int argc, char** argv) {
   RoadBlocks();
   LocParams();
   UdFiles();
+  HisTrack();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();
