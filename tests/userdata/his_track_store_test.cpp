@@ -155,19 +155,110 @@ TEST_F(TrackTest, FileOfAnotherCapacityIsRewrittenWhole) {
   }
 }
 
-TEST_F(TrackTest, OlderFileFormsAreRefusedAndKept) {
+namespace {
+
+// An 8044-byte record of the older forms.
+std::vector<uint8_t> OldRecord(const char16_t* name, int points, int flag) {
+  std::vector<uint8_t> r(8044, 0);
+  wr_u16(r.data(), static_cast<uint16_t>(points));
+  wr_u16(r.data() + 2, static_cast<uint16_t>(flag));
+  for (int i = 0; name[i] != 0; ++i) wr_u16(r.data() + 4 + 2 * i, name[i]);
+  for (int i = 0; i < points; ++i) {
+    wr_u32(r.data() + 44 + 8 * i, 1000 + i);
+    wr_u32(r.data() + 48 + 8 * i, 2000 + i);
+  }
+  return r;
+}
+
+// The old header form: the header, the recording, then `stated` tracks of which `held` are present.
+std::vector<uint8_t> OldHeaderFile(uint32_t stated, int held, int recordedPoints) {
+  std::vector<uint8_t> f(96, 0);
+  const std::vector<uint8_t> rec = OldRecord(u"Rec", recordedPoints, 1);
+  f.insert(f.end(), rec.begin(), rec.end());
+  for (int i = 0; i < held; ++i) {
+    const std::vector<uint8_t> t = OldRecord(u"Old", 2 + i, i & 1);
+    f.insert(f.end(), t.begin(), t.end());
+  }
+  wr_u32(f.data() + kUdOldHeaderCovered, 96);
+  wr_u32(f.data() + kUdOldHeaderMagic, kUdOldMagic);
+  std::memcpy(f.data() + kUdOldHeaderKindName, "Quelvard HisTrackParams", 23);
+  wr_u32(f.data() + kUdOldHeaderVersion, 1);
+  wr_u32(f.data() + 68, stated);
+  tmq_util_Md5(f.data() + 96, static_cast<int32_t>(f.size() - 96), f.data() + 80);
+  tmq_util_Md5(f.data() + 16, 80, f.data());
+  return f;
+}
+
+// The parameters form with 5 places.
+std::vector<uint8_t> ParamsFile(uint32_t sizeWord, int tracks, int recordedPoints) {
+  constexpr int kPlaces = 5;
+  std::vector<uint8_t> f(108 + kPlaces * 8044 + 8044, 0);
+  std::memcpy(f.data(), "Quelvard Parameters HistoryTrack", 33);
+  wr_u32(f.data() + 40, sizeWord);
+  wr_u32(f.data() + 44, 0x13241F5u);
+  wr_u32(f.data() + 56, static_cast<uint32_t>(tracks));
+  wr_u32(f.data() + 60, 88);
+  for (int i = 0; i < tracks; ++i) {
+    const std::vector<uint8_t> t = OldRecord(u"Par", 3, 1);
+    std::copy(t.begin(), t.end(), f.begin() + 88 + i * 8044);
+  }
+  const std::vector<uint8_t> rec = OldRecord(u"Going", recordedPoints, 0);
+  std::copy(rec.begin(), rec.end(), f.begin() + 108 + kPlaces * 8044);
+  return f;
+}
+
+}  // namespace
+
+TEST_F(TrackTest, OlderFileForms) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    TmqHisTrackLoad status;
+    int tracks, recordedPoints;
+  };
+  std::vector<uint8_t> badDigest = OldHeaderFile(2, 2, 4);
+  badDigest.back() ^= 1;
+  const Case cases[] = {
+      {"old header form", OldHeaderFile(2, 2, 4), kHisTrackConverted, 2, 4},
+      {"old header form of 25 tracks", OldHeaderFile(25, 25, 0), kHisTrackRefused, 0, 0},
+      {"old header form, tracks missing", OldHeaderFile(3, 2, 0), kHisTrackRefused, 0, 0},
+      {"old header form, digest", badDigest, kHisTrackRefused, 0, 0},
+      {"parameters form", ParamsFile(48352, 3, 2), kHisTrackConverted, 3, 2},
+      {"parameters form, every place taken", ParamsFile(48352, 5, 0), kHisTrackConverted, 5, 0},
+      {"parameters form, size word", ParamsFile(48353, 3, 2), kHisTrackRefused, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path(std::string(kHisTrackFileName) + ".bad"));
+    Write(kHisTrackFileName, c.file);
+    Setup(20);
+    EXPECT_EQ(tmq_ud_track_Load(), c.status);
+    EXPECT_EQ(tmq_ud_track_GetCount(), c.tracks);
+    EXPECT_EQ(S()->recording->count, c.recordedPoints);
+    EXPECT_EQ(bool(S()->recording->flags & kHisTrackRecording), c.recordedPoints > 0) << "recording goes on";
+    EXPECT_EQ(Read(std::string(kHisTrackFileName) + ".bad"), c.file) << "the file as found is kept";
+    EXPECT_EQ(tmq_ud_GetSyncWords(&S()->sync.job).word[kUdWordNextChange], c.tracks > 0 ? 1u : 0u);
+    if (c.tracks > 0) {
+      EXPECT_EQ(S()->tracks[0].changeNumber, 1u);
+      EXPECT_TRUE(S()->tracks[0].flags & kHisTrackChanged);
+      EXPECT_EQ(S()->tracks[0].points[1].y, 2001);
+    }
+    EXPECT_EQ(Reload(), kHisTrackLoaded) << "written in the current form";
+    EXPECT_EQ(tmq_ud_track_GetCount(), c.tracks);
+  }
+  // The shown flag comes from bit 0 of the old flag.
+  Write(kHisTrackFileName, OldHeaderFile(2, 2, 0));
   Setup(20);
-  // The old header form, claiming 25 tracks.
-  std::vector<uint8_t> old(96 + 8044, 0);
-  wr_u32(old.data() + kUdOldHeaderMagic, kUdOldMagic);
-  std::memcpy(old.data() + kUdOldHeaderKindName, "Quelvard HisTrackParams", 23);
-  wr_u32(old.data() + kUdOldHeaderVersion, 1);
-  wr_u32(old.data() + 68, 25);
-  Write(kHisTrackFileName, old);
-  EXPECT_EQ(tmq_ud_track_Load(), kHisTrackRefused);
-  EXPECT_EQ(tmq_ud_track_GetCount(), 0);
-  EXPECT_EQ(Read(std::string(kHisTrackFileName) + ".bad"), old);
-  EXPECT_EQ(Reload(), kHisTrackLoaded) << "a new file was written";
+  ASSERT_EQ(tmq_ud_track_Load(), kHisTrackConverted);
+  EXPECT_FALSE(S()->tracks[0].flags & kHisTrackShown);
+  EXPECT_TRUE(S()->tracks[1].flags & kHisTrackShown);
+  EXPECT_EQ(std::u16string(S()->tracks[1].name), u"Old");
+  // A capacity below the number of tracks takes the first ones.
+  Write(kHisTrackFileName, OldHeaderFile(5, 5, 0));
+  Setup(3);
+  ASSERT_EQ(tmq_ud_track_Load(), kHisTrackConverted);
+  EXPECT_EQ(tmq_ud_track_GetCount(), 3);
+  EXPECT_EQ(S()->tracks[2].count, 4);
 }
 
 TEST_F(TrackTest, FullStoreDropsTheOldestAndListsItsIdentifier) {

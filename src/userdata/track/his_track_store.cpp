@@ -305,15 +305,33 @@ TmqHisTrackLoad tmq_ud_track_Load() {
   uint8_t header[kHisTrackHeaderLength];
   uint32_t versionB = 0;
   TmqUdFile* f = nullptr;
-  const TmqUdHeaderState h = tmq_ud_OpenStoreFile(kHisTrackFileName, kUdKindHisTrack, header, &versionB, &f);
+  const TmqUdHeaderState h =
+      tmq_ud_OpenStoreFile(kHisTrackFileName, kUdKindHisTrack, header, &versionB, &f, /*keepAside=*/false);
   if (h == kUdHeaderMissing) {
     tmq_ud_track_WriteFile(s, nullptr);
     return kHisTrackCreated;
   }
   if (h == kUdHeaderInvalid) {
-    // Kept aside by the open; the empty store takes its place.
+    // Not a current header: an older form is converted; a header of the
+    // current magic that fails its check, or anything else, gives the empty
+    // store. Either way the file as found is kept aside first.
+    TmqHisTrackLoad result = kHisTrackRefused;
+    if (TmqUdFile* old = tmq_ud_Open(kHisTrackFileName, "rb")) {
+      uint8_t magic[kUdHeaderMagic + 4] = {};
+      const bool current = tmq_ud_Read(magic, sizeof magic, 1, old) == 1 && rd_u32(magic + kUdHeaderMagic) == kUdMagic;
+      int taken = 0;
+      if (!current && tmq_ud_track_LoadOldForm(old, &taken)) {
+        TmqUdSyncWords w{};
+        w.word[kUdWordNextChange] = taken > 0 ? 1 : 0;
+        tmq_ud_SetSyncWords(&s->sync.job, w);
+        result = kHisTrackConverted;
+      }
+      tmq_ud_Close(old);
+    }
+    tmq_ud_SetAsideInUserFolder(kHisTrackFileName);
+    tmq_ud_track_MarkDirty(s, -3, 0);
     tmq_ud_track_WriteFile(s, nullptr);
-    return kHisTrackRefused;
+    return result;
   }
   bool damaged = false;
   const Sections read = read_sections(f, header, versionB, s, &damaged);

@@ -139,11 +139,15 @@ enum TmqHisTrackLoad : int {
   kHisTrackNoStore,     // the store is not set up
   kHisTrackCreated,     // no file: the empty store was written
   kHisTrackRewritten,   // an older version was read and rewritten in the current form
-  kHisTrackRefused,     // not a current store file: kept aside as ".bad", the empty store written
+  kHisTrackConverted,   // an older file form was converted: the old file kept as ".bad", the store written
+  kHisTrackRefused,     // not a store file: kept aside as ".bad", the empty store written
   kHisTrackDamaged,     // a block was short or failed its digest: the file kept aside as ".bad",
                         // what did check was kept and written back
 };
 TmqHisTrackLoad tmq_ud_track_Load();
+// Reads an older form of the file (the old header form, the parameters form)
+// into the store: 1 and the number of finished tracks taken, or 0.
+int tmq_ud_track_LoadOldForm(TmqUdFile* file, int* taken);
 // Writes what is pending of the store's own data; 0 (also when nothing was
 // pending), 33, 34, 35 or 201. Bytes 64 to 95 of the written header go to
 // headerOut when given.
