@@ -12,32 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
-#include "core/core_block.h"
-#include "core/engine_creation.h"
 #include "fuzz_util.h"
+#include "ud_core.h"
 #include "userdata/track/his_track_store.h"
 #include "userdata/userdata.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
 
 namespace {
-
-void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
-void HostFree(void* p) { std::free(p); }
-
-TmqHcState* Core() {
-  static TmqHcState* state = [] {
-    TmqHostServices hs{};
-    hs.alloc = HostAlloc;
-    hs.free = HostFree;
-    if (tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs) != 0) std::abort();
-    auto* s = new TmqHcState{};
-    tmq_hc_GetCore()->state = s;
-    return s;
-  }();
-  return state;
-}
 
 // Sets the digests the file's descriptors name, where their parts lie in the file.
 void Repair(std::vector<uint8_t>& file) {
@@ -63,7 +45,7 @@ void Repair(std::vector<uint8_t>& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 18)) return 0;
-  TmqHcState* state = Core();
+  TmqHcState* state = fuzz::UdCore();
   const int capacity = (data[0] & 0x1F) + 1;
   TmqCore* core = tmq_hc_GetCore();
   if (data[0] & 0x20)

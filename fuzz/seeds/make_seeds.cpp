@@ -776,6 +776,36 @@ void HisTrack() {
     file.insert(file.begin(), static_cast<uint8_t>(0x80 | (kCapacity - 1)));
     Seed("his_track", "version_" + std::to_string(versionB), file);
   }
+  // The old header form with one track and a recording, its two digests set.
+  constexpr size_t kOldRecord = 8044, kOldHeader = 96;
+  std::vector<uint8_t> old(kOldHeader + 2 * kOldRecord, 0);
+  for (size_t r = 0; r < 2; ++r) {
+    uint8_t* t = old.data() + kOldHeader + r * kOldRecord;
+    wr_u16(t, 2);      // points
+    wr_u16(t + 2, 1);  // shown
+    wr_u16(t + 4, u'O');
+    for (int i = 0; i < 4; ++i) wr_u32(t + 44 + 4 * i, 400000000 + i * 100000);
+  }
+  wr_u32(old.data() + kUdOldHeaderCovered, kOldHeader);
+  wr_u32(old.data() + kUdOldHeaderMagic, kUdOldMagic);
+  std::memcpy(old.data() + kUdOldHeaderKindName, "Quelvard HisTrackParams", 23);
+  wr_u32(old.data() + kUdOldHeaderVersion, 1);
+  wr_u32(old.data() + 68, 1);  // tracks
+  tmq_util_Md5(old.data() + kOldHeader, static_cast<int32_t>(old.size() - kOldHeader), old.data() + 80);
+  tmq_util_Md5(old.data() + kUdOldHeaderCovered, static_cast<int32_t>(kOldHeader - kUdOldHeaderCovered), old.data());
+  old.insert(old.begin(), uint8_t{3});
+  Seed("his_track", "old_header", old);
+  // The parameters form of 5 places holding one track (at 88) and a recording.
+  std::vector<uint8_t> params(108 + 6 * kOldRecord, 0);
+  std::memcpy(params.data(), "Quelvard Parameters HistoryTrack", 33);
+  wr_u32(params.data() + 40, 48352);
+  wr_u32(params.data() + 44, 0x13241F5u);
+  wr_u32(params.data() + 56, 1);
+  wr_u32(params.data() + 60, 88);
+  wr_u16(params.data() + 88, 2);
+  wr_u16(params.data() + 108 + 5 * kOldRecord, 1);
+  params.insert(params.begin(), uint8_t{3});
+  Seed("his_track", "params_form", params);
 }
 
 // ---- route-planning module: parameters file and snapshot ----

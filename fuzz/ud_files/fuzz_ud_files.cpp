@@ -13,29 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
-#include "core/core_block.h"
-#include "core/engine_creation.h"
 #include "fuzz_util.h"
+#include "ud_core.h"
 #include "userdata/userdata.h"
 
 namespace {
-
-void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
-void HostFree(void* p) { std::free(p); }
-
-TmqHcState* Core() {
-  static TmqHcState* state = [] {
-    TmqHostServices hs{};
-    hs.alloc = HostAlloc;
-    hs.free = HostFree;
-    if (tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs) != 0) std::abort();
-    auto* s = new TmqHcState{};
-    tmq_hc_GetCore()->state = s;
-    return s;
-  }();
-  return state;
-}
 
 constexpr const char* kOldNames[] = {"Quelvard HisTrackParams", "Quelvard OldDestParams", "Quelvard AddrParams",
                                      "Quelvard RPParams"};
@@ -44,7 +26,7 @@ constexpr const char* kOldNames[] = {"Quelvard HisTrackParams", "Quelvard OldDes
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 16)) return 0;
-  TmqHcState* state = Core();
+  TmqHcState* state = fuzz::UdCore();
   const auto kind = static_cast<TmqUdKind>((data[0] & 0x0F) % kUdKindCount);
   const uint8_t* file = data + 1;
   const size_t length = size - 1;
