@@ -136,6 +136,26 @@ TEST_F(TrackTest, DamagedFilesAreKeptAsideAndNothingIsLost) {
   }
 }
 
+// A record whose digest holds but which the store keeps only in a sound form
+// (its name without terminator, a point count above 1,000): a later partial
+// write must not leave the file's digests over bytes the file does not hold.
+TEST_F(TrackTest, RecordsTakenInTheirSoundFormReachTheFile) {
+  std::vector<TmqHisTrack> tracks{MakeTrack(u"First", 3, 0), MakeTrack(u"Second", 3, 10)};
+  for (char16_t& u : tracks[0].name) u = u'N';
+  TmqHisTrack recording = MakeTrack(u"Rec", 2, 0);
+  recording.count = 1500;
+  recording.flags = kHisTrackVisibleFlags;
+  Write(kHisTrackFileName, BuildFile(4, tracks, {}, recording, 1));
+  Setup(4);
+  ASSERT_EQ(tmq_ud_track_Load(), kHisTrackLoaded);
+  EXPECT_EQ(S()->tracks[0].name[kHisTrackNameUnits - 1], 0);
+  EXPECT_EQ(S()->recording->count, 1000);
+  ASSERT_EQ(AddTrack(u"Third", 2, 0), 0);
+  EXPECT_EQ(Reload(), kHisTrackLoaded);
+  EXPECT_EQ(tmq_ud_track_GetCount(), 3);
+  EXPECT_EQ(S()->recording->count, 1000);
+}
+
 TEST_F(TrackTest, FileOfAnotherCapacityIsRewrittenWhole) {
   struct Case {
     int written, read, tracks, kept;

@@ -80,6 +80,17 @@ BlockDescriptor read_descriptor(const uint8_t* header, size_t block) {
   return BlockDescriptor{d.u16(kHisTrackBlockCount), d.u32(kHisTrackBlockOffset), d.data + kHisTrackBlockDigest};
 }
 
+// Whether a record decoded from the file encodes to the same bytes. A record
+// that does not (an unterminated name, more than 1,000 points) was taken in
+// its sound form, and that form must reach the file before the digests the
+// store writes cover it.
+bool same_as_file(const TmqHisTrack& t, const uint8_t* stored, size_t recordSize) {
+  if (recordSize != kHisTrackRecordSize) return true;  // an older version is rewritten whole
+  uint8_t encoded[kHisTrackRecordSize];
+  tmq_ud_track_EncodeRecord(t, encoded);
+  return std::memcmp(encoded, stored, kHisTrackRecordSize) == 0;
+}
+
 enum class Sections { kCurrent, kWiden, kFailed };
 
 // Reads the three blocks of a header that checked. A block whose digest fails
@@ -88,12 +99,13 @@ enum class Sections { kCurrent, kWiden, kFailed };
 Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, TmqHisTrackState* s, bool* damaged) {
   const size_t recordSize = versionB == 0 ? kHisTrackRecordSizeV0 : kHisTrackRecordSize;
   std::vector<uint8_t> bytes;
+  std::vector<int> normalised;  // tracks whose stored form the store cannot keep as it is
 
   const BlockDescriptor rec = read_descriptor(header, kHisTrackRecordingBlock);
   if (!read_at(f, rec.offset, &bytes, recordSize)) return Sections::kFailed;
   if (tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(recordSize), rec.digest) &&
       tmq_ud_track_DecodeRecord(bytes.data(), bytes.size(), recordSize, s->recording)) {
-    s->recordingDirty = false;
+    s->recordingDirty = !same_as_file(*s->recording, bytes.data(), recordSize);
   } else {
     // An empty, stopped recording; the name stays whatever the record held.
     s->recording->count = 0;
@@ -121,8 +133,11 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
     if (!read_at(f, trk.offset, &bytes, size_t{trk.count} * recordSize)) return Sections::kFailed;
     if (tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), trk.digest)) {
       const int taken = trk.count < s->capacity ? trk.count : s->capacity;
-      for (int i = 0; i < taken; ++i)
-        tmq_ud_track_DecodeRecord(bytes.data() + i * recordSize, recordSize, recordSize, &s->tracks[i]);
+      for (int i = 0; i < taken; ++i) {
+        const uint8_t* record = bytes.data() + i * recordSize;
+        tmq_ud_track_DecodeRecord(record, recordSize, recordSize, &s->tracks[i]);
+        if (!same_as_file(s->tracks[i], record, recordSize)) normalised.push_back(i);
+      }
       s->count = static_cast<int16_t>(taken);
     } else {
       *damaged = true;
@@ -136,6 +151,7 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
                             trk.offset == tmq_ud_track_TrackBlockOffset(s->capacity) && trk.count <= s->capacity &&
                             del.count <= s->capacity;
     tmq_ud_track_MarkDirty(s, sameLayout ? -1 : -3, 0);
+    for (int i : normalised) tmq_ud_track_MarkDirty(s, i, 1);
     return Sections::kCurrent;
   }
   TmqUdSyncWords w{};
