@@ -469,7 +469,6 @@ TEST_F(TrackTest, ResetClearAndTheTable) {
   using Count = int (*)();
   using Add = int (*)(const TmqHisTrackInfo*);
   auto& api = core_->hisTrackApi;
-  EXPECT_EQ(api.slot[0], nullptr);
   TmqHisTrackInfo info{};
   const TmqHisTrackPoint pts[2] = {{1, 2}, {3, 4}};
   std::memcpy(info.name, u"T", 4);

@@ -289,10 +289,9 @@ int tmq_ud_track_SetMinPointDistance(uint16_t metres) {
 
 void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) {
   if (t == nullptr) return;
-  // The exchange operations (slots 13 to 20 and 24 to 28) answer -1 until
-  // they are built; slot 0 is not filled.
+  // Slot 0 has no operation and the exchange operations (slots 13 to 20 and
+  // 24 to 28) are not built: they answer -1 rather than being left empty.
   tmq_stub_FillTable<-1>(t);
-  t->slot[0] = nullptr;
   TmqProc* slot = t->slot;
   slot[1] = tmq_AsProc(TmqUdLocked<tmq_ud_track_SetTrackFullCallback>::call);
   slot[2] = tmq_AsProc(TmqUdLocked<tmq_ud_track_StartRecording>::call);
