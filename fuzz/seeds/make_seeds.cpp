@@ -29,6 +29,7 @@
 #include "userdata/route/multi_routes.h"
 #include "userdata/scheme_file_writer.h"
 #include "userdata/two_leg_route.h"
+#include "userdata/track/his_track_store.h"
 #include "userdata/userdata.h"
 #include "userdata/addressbook/address_book.h"
 #include "util/byte_io.h"
@@ -890,6 +891,73 @@ void AddressBookFiles() {
   Seed("address_book", "dated", dated);
 }
 
+// History track files of the current and the oldest version: a recording of
+// three points, two deleted identifiers and two tracks; the selector asks the
+// target to set the digests.
+void HisTrack() {
+  constexpr int kCapacity = 4;
+  for (uint32_t versionB : {1u, 0u}) {
+    const size_t rs = versionB == 0 ? kHisTrackRecordSizeV0 : kHisTrackRecordSize;
+    const uint32_t del = static_cast<uint32_t>(kHisTrackRecordingOffset + rs), trk = del + 4 * kCapacity;
+    std::vector<uint8_t> file(trk + 2 * rs, 0);
+    uint8_t* h = file.data();
+    const size_t records[] = {kHisTrackRecordingOffset, trk, trk + rs};
+    for (size_t r = 0; r < 3; ++r) {
+      uint8_t* t = h + records[r];
+      wr_u16(t + kHisTrackName, u'A' + r);
+      wr_u16(t + kHisTrackFlags, r == 0 ? kHisTrackVisibleFlags : kHisTrackShown);
+      wr_u16(t + kHisTrackCount, 3);
+      for (int i = 0; i < 6; ++i) wr_u32(t + kHisTrackPoints + 4 * i, 400000000 + i * 100000);
+    }
+    wr_u32(h + del, 77);
+    wr_u32(h + del + 4, 78);
+    const struct {
+      size_t at;
+      uint16_t count;
+      uint32_t offset;
+    } blocks[] = {{kHisTrackRecordingBlock, 0, kHisTrackRecordingOffset}, {kHisTrackDeletionBlock, 2, del},
+                  {kHisTrackTrackBlock, 2, trk}};
+    for (const auto& b : blocks) {
+      wr_u16(h + b.at + kHisTrackBlockCount, b.count);
+      wr_u16(h + b.at + kHisTrackBlockCapacity, b.at == kHisTrackRecordingBlock ? 0 : kCapacity);
+      wr_u32(h + b.at + kHisTrackBlockOffset, b.offset);
+    }
+    tmq_ud_BuildHeader(h, "ZCloud HistoryTrack", kHisTrackHeaderLength, 1, versionB);
+    file.insert(file.begin(), static_cast<uint8_t>(0x80 | (kCapacity - 1)));
+    Seed("his_track", "version_" + std::to_string(versionB), file);
+  }
+  // The old header form with one track and a recording, its two digests set.
+  constexpr size_t kOldRecord = 8044, kOldHeader = 96;
+  std::vector<uint8_t> old(kOldHeader + 2 * kOldRecord, 0);
+  for (size_t r = 0; r < 2; ++r) {
+    uint8_t* t = old.data() + kOldHeader + r * kOldRecord;
+    wr_u16(t, 2);      // points
+    wr_u16(t + 2, 1);  // shown
+    wr_u16(t + 4, u'O');
+    for (int i = 0; i < 4; ++i) wr_u32(t + 44 + 4 * i, 400000000 + i * 100000);
+  }
+  wr_u32(old.data() + kUdOldHeaderCovered, kOldHeader);
+  wr_u32(old.data() + kUdOldHeaderMagic, kUdOldMagic);
+  std::memcpy(old.data() + kUdOldHeaderKindName, "Quelvard HisTrackParams", 23);
+  wr_u32(old.data() + kUdOldHeaderVersion, 1);
+  wr_u32(old.data() + 68, 1);  // tracks
+  tmq_util_Md5(old.data() + kOldHeader, static_cast<int32_t>(old.size() - kOldHeader), old.data() + 80);
+  tmq_util_Md5(old.data() + kUdOldHeaderCovered, static_cast<int32_t>(kOldHeader - kUdOldHeaderCovered), old.data());
+  old.insert(old.begin(), uint8_t{3});
+  Seed("his_track", "old_header", old);
+  // The parameters form of 5 places holding one track (at 88) and a recording.
+  std::vector<uint8_t> params(108 + 6 * kOldRecord, 0);
+  std::memcpy(params.data(), "Quelvard Parameters HistoryTrack", 33);
+  wr_u32(params.data() + 40, 48352);
+  wr_u32(params.data() + 44, 0x13241F5u);
+  wr_u32(params.data() + 56, 1);
+  wr_u32(params.data() + 60, 88);
+  wr_u16(params.data() + 88, 2);
+  wr_u16(params.data() + 108 + 5 * kOldRecord, 1);
+  params.insert(params.begin(), uint8_t{3});
+  Seed("his_track", "params_form", params);
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -1091,6 +1159,7 @@ int main(int argc, char** argv) {
   AvoidedRoads();
   Itineraries();
   AddressBookFiles();
+  HisTrack();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

@@ -4,7 +4,6 @@
 #include "core/module_hooks.h"
 #include "core/module_stubs/stub_table.h"
 
-void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
 void tmq_ud_InstallOftenUsedApi(TmqOftenUsedApi* t) { if (t) tmq_stub_FillTable<-1>(t); }

@@ -1,0 +1,91 @@
+// The history track store's file "HisTrackParams.qvd". Input: a selector byte
+// (bits 0-4 the capacity - 1; bit 5 the catalogue mode; bit 7: the target sets
+// the three block digests and the header digest over what the descriptors
+// name, keeping the stated version), then the file.
+//
+// Loaded into a store of that capacity; every track read, the recording and
+// the selected track read, a track added, the last one deleted, the file
+// written. Whatever was found, the file the store leaves must load back as it
+// stands, with no more tracks than the capacity.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "ud_fuzz.h"
+#include "userdata/track/his_track_store.h"
+#include "userdata/userdata.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
+
+namespace {
+
+// Sets the digests the file's descriptors name, where their parts lie in the file.
+void Repair(std::vector<uint8_t>& file) {
+  if (file.size() < kHisTrackHeaderLength) return;
+  const uint32_t versionB = ByteSpan(file.data(), file.size()).u32(kUdHeaderVersionB);
+  const size_t recordSize = versionB == 0 ? kHisTrackRecordSizeV0 : kHisTrackRecordSize;
+  struct Block {
+    size_t at, unit;
+  };
+  for (const Block b :
+       {Block{kHisTrackRecordingBlock, 0}, Block{kHisTrackDeletionBlock, 4}, Block{kHisTrackTrackBlock, recordSize}}) {
+    const ByteSpan d(file.data() + b.at, kHisTrackHeaderLength - b.at);
+    const uint64_t offset = d.u32(kHisTrackBlockOffset);
+    const uint64_t length = b.unit == 0 ? recordSize : uint64_t{d.u16(kHisTrackBlockCount)} * b.unit;
+    if (offset + length <= file.size())
+      tmq_util_Md5(file.data() + offset, static_cast<int32_t>(length), file.data() + b.at + kHisTrackBlockDigest);
+  }
+  tmq_ud_BuildHeader(file.data(), "ZCloud HistoryTrack", kHisTrackHeaderLength,
+                     ByteSpan(file.data(), file.size()).u32(kUdHeaderVersionA), versionB);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 18)) return 0;
+  const int capacity = (data[0] & 0x1F) + 1;
+  TmqCore* core = tmq_hc_GetCore();
+  if (data[0] & 0x20)
+    core->flags |= TMQ_CORE_CATALOG_MODE;
+  else
+    core->flags &= ~TMQ_CORE_CATALOG_MODE;
+  std::vector<uint8_t> file(data + 1, data + size);
+  if (data[0] & 0x80) Repair(file);
+
+  const std::string dir = udfuzz::UserFolder("histrack");
+  if (!fuzz::WriteFile(dir + "/" + kHisTrackFileName, file)) return 0;
+
+  TmqCreateParams params{};
+  params.hisTrackCapacity = static_cast<int16_t>(capacity);
+  TmqHisTrackState* s = tmq_ud_track_GetState();
+  const uint32_t need = tmq_ud_track_SetupList(s, nullptr, &params);
+  std::vector<uint64_t> block(need / 8 + 1, 0);
+  tmq_ud_track_SetupList(s, block.data(), &params);
+  tmq_ud_track_Load();
+  if (s->count < 0 || s->count > capacity || s->recording->count > kHisTrackMaxPoints || s->deletions.count > capacity)
+    std::abort();
+
+  TmqHisTrackInfo info{};
+  for (int16_t i = -2; i < s->count; ++i)
+    if (tmq_ud_track_GetInfo(i, &info) == 0 && tmq_ud_track_InfoCount(info) > kHisTrackMaxPoints) std::abort();
+  tmq_ud_track_Select(0);
+  tmq_ud_track_GetInfo(-2, &info);
+  const TmqHisTrackPoint points[2] = {{1, 2}, {300000, 4}};
+  TmqHisTrackInfo added{};
+  added.name[0] = u'F';
+  added.points = points;
+  added.flagsAndCount = 2u << 16;
+  tmq_ud_track_AddTrack(&added);
+  tmq_ud_track_Delete(static_cast<int16_t>(s->count - 1));
+  tmq_ud_track_Save();
+  const int16_t kept = s->count;
+
+  tmq_ud_track_Release(s);
+  std::fill(block.begin(), block.end(), 0);
+  tmq_ud_track_SetupList(s, block.data(), &params);
+  if (tmq_ud_track_Load() != kHisTrackLoaded || s->count != kept) std::abort();  // the store left a sound file
+  tmq_ud_track_Release(s);
+  return 0;
+}

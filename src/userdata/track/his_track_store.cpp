@@ -1,0 +1,376 @@
+// The history track store's records, state, file writing and loading.
+#include "userdata/track/his_track_store.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/engine_creation.h"
+#include "userdata/ud_status.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
+
+namespace {
+
+TmqHisTrackState g_state;
+
+uint32_t steady_ms() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+const TmqHisTrackNeighbours kOwnNeighbours{nullptr, nullptr, nullptr, nullptr, nullptr, steady_ms, nullptr, nullptr};
+TmqHisTrackNeighbours g_neighbours = kOwnNeighbours;
+
+uint8_t* descriptor(uint8_t* header, size_t block) { return header + block; }
+
+void write_descriptor(uint8_t* header, size_t block, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
+                      const uint8_t* body, uint32_t covered) {
+  uint8_t* d = descriptor(header, block);
+  wr_u16(d + kHisTrackBlockCount, count);
+  wr_u16(d + kHisTrackBlockCapacity, capacity);
+  wr_u32(d + kHisTrackBlockOffset, offset);
+  wr_u32(d + kHisTrackBlockSize, size);
+  std::memset(d + kHisTrackBlockDigest, 0, 16);
+  tmq_util_Md5(body, static_cast<int32_t>(covered), d + kHisTrackBlockDigest);
+}
+
+// The file's form of the finished tracks, the recording and the deletions.
+std::vector<uint8_t> encode_tracks(const TmqHisTrack* tracks, int count) {
+  std::vector<uint8_t> out(static_cast<size_t>(count) * kHisTrackRecordSize);
+  for (int i = 0; i < count; ++i) tmq_ud_track_EncodeRecord(tracks[i], out.data() + i * kHisTrackRecordSize);
+  return out;
+}
+std::vector<uint8_t> encode_ids(const TmqUdDeletedIds& ids) {
+  std::vector<uint8_t> out(static_cast<size_t>(ids.count) * 4);
+  for (int i = 0; i < ids.count; ++i) wr_u32(out.data() + 4 * i, ids.ids[i]);
+  return out;
+}
+
+bool write_at(TmqUdFile* f, uint32_t offset, const std::vector<uint8_t>& bytes, size_t from, size_t length,
+              int* status) {
+  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) {
+    *status = kUdSeekFailed;
+    return false;
+  }
+  if (length > 0 && tmq_ud_Write(bytes.data() + from, 1, length, f) != length) {
+    *status = kUdWriteFailed;
+    return false;
+  }
+  return true;
+}
+
+// Reads `length` bytes at `offset` of the open file; false when short. The
+// file's length bounds what is taken in, whatever its header claims.
+bool read_at(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, size_t length) {
+  const int32_t fileLength = tmq_ud_Length(f);
+  if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;
+  out->assign(length, 0);
+  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
+  return length == 0 || tmq_ud_Read(out->data(), 1, length, f) == length;
+}
+
+struct BlockDescriptor {
+  uint16_t count;
+  uint32_t offset;
+  const uint8_t* digest;
+};
+BlockDescriptor read_descriptor(const uint8_t* header, size_t block) {
+  const ByteSpan d(header + block, kHisTrackHeaderLength - block);
+  return BlockDescriptor{d.u16(kHisTrackBlockCount), d.u32(kHisTrackBlockOffset), d.data + kHisTrackBlockDigest};
+}
+
+// Whether a record decoded from the file encodes to the same bytes. A record
+// that does not (an unterminated name, more than 1,000 points) was taken in
+// its sound form, and that form must reach the file before the digests the
+// store writes cover it.
+bool same_as_file(const TmqHisTrack& t, const uint8_t* stored, size_t recordSize) {
+  if (recordSize != kHisTrackRecordSize) return true;  // an older version is rewritten whole
+  uint8_t encoded[kHisTrackRecordSize];
+  tmq_ud_track_EncodeRecord(t, encoded);
+  return std::memcmp(encoded, stored, kHisTrackRecordSize) == 0;
+}
+
+enum class Sections { kCurrent, kWiden, kFailed };
+
+// Reads the three blocks of a header that checked. A block whose digest fails
+// is not taken; `damaged` tells the caller that the file held something the
+// store could not take.
+Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, TmqHisTrackState* s, bool* damaged) {
+  const size_t recordSize = versionB == 0 ? kHisTrackRecordSizeV0 : kHisTrackRecordSize;
+  std::vector<uint8_t> bytes;
+  std::vector<int> normalised;  // tracks whose stored form the store cannot keep as it is
+
+  const BlockDescriptor rec = read_descriptor(header, kHisTrackRecordingBlock);
+  if (!read_at(f, rec.offset, &bytes, recordSize)) return Sections::kFailed;
+  if (tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(recordSize), rec.digest) &&
+      tmq_ud_track_DecodeRecord(bytes.data(), bytes.size(), recordSize, s->recording)) {
+    s->recordingDirty = !same_as_file(*s->recording, bytes.data(), recordSize);
+  } else {
+    // An empty, stopped recording; the name stays whatever the record held.
+    s->recording->count = 0;
+    s->recording->flags &= static_cast<uint16_t>(~kHisTrackVisibleFlags);
+    s->recordingDirty = true;
+    *damaged = true;
+  }
+
+  const BlockDescriptor del = read_descriptor(header, kHisTrackDeletionBlock);
+  if (del.count > 0) {
+    if (!read_at(f, del.offset, &bytes, size_t{del.count} * 4)) return Sections::kFailed;
+    if (tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), del.digest)) {
+      const int taken = del.count < s->capacity ? del.count : s->capacity;
+      ByteReader r(bytes.data(), bytes.size());
+      for (int i = 0; i < taken; ++i) s->deletions.ids[i] = r.u32();
+      s->deletions.count = taken;
+      s->deletionsDirty = false;
+    } else {
+      *damaged = true;
+    }
+  }
+
+  const BlockDescriptor trk = read_descriptor(header, kHisTrackTrackBlock);
+  if (trk.count > 0) {
+    if (!read_at(f, trk.offset, &bytes, size_t{trk.count} * recordSize)) return Sections::kFailed;
+    if (tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), trk.digest)) {
+      const int taken = trk.count < s->capacity ? trk.count : s->capacity;
+      for (int i = 0; i < taken; ++i) {
+        const uint8_t* record = bytes.data() + i * recordSize;
+        tmq_ud_track_DecodeRecord(record, recordSize, recordSize, &s->tracks[i]);
+        if (!same_as_file(s->tracks[i], record, recordSize)) normalised.push_back(i);
+      }
+      s->count = static_cast<int16_t>(taken);
+    } else {
+      *damaged = true;
+    }
+  }
+  if (recordSize == kHisTrackRecordSize) {
+    // Blocks placed for another capacity (or a longer list than this one
+    // holds) are not where a partial write would put them: the next write
+    // puts in everything.
+    const bool sameLayout = rec.offset == kHisTrackRecordingOffset && del.offset == kHisTrackDeletionOffset &&
+                            trk.offset == tmq_ud_track_TrackBlockOffset(s->capacity) && trk.count <= s->capacity &&
+                            del.count <= s->capacity;
+    tmq_ud_track_MarkDirty(s, sameLayout ? -1 : -3, 0);
+    for (int i : normalised) tmq_ud_track_MarkDirty(s, i, 1);
+    return Sections::kCurrent;
+  }
+  TmqUdSyncWords w{};
+  w.word[kUdWordNextChange] = s->count > 0 ? 1 : 0;
+  tmq_ud_SetSyncWords(&s->sync.job, w);
+  tmq_ud_track_MarkDirty(s, -3, 0);
+  return Sections::kWiden;
+}
+
+// Every field but the sync job (whose record is not copyable) as set up anew.
+void clear_fields(TmqHisTrackState* s) {
+  s->count = s->capacity = 0;
+  s->selected = -1;
+  s->recordingDirty = s->deletionsDirty = s->headerPending = false;
+  s->dirty = TmqUdDirtyRange{};
+  s->minPointDistance = 50;
+  s->deletions = TmqUdDeletedIds{};
+  s->lastDeviationWarning = 0;
+  s->tracks = s->recording = s->scratch = nullptr;
+  s->trackFull = nullptr;
+}
+
+}  // namespace
+
+TmqHisTrackNeighbours* tmq_ud_track_Neighbours() { return &g_neighbours; }
+void tmq_ud_track_ResetNeighbours() { g_neighbours = kOwnNeighbours; }
+
+bool tmq_ud_track_DecodeRecord(const uint8_t* bytes, size_t size, size_t recordSize, TmqHisTrack* out) {
+  if (out == nullptr || size < recordSize) return false;
+  ByteReader r(bytes, recordSize);
+  *out = TmqHisTrack{};
+  for (char16_t& u : out->name) u = static_cast<char16_t>(r.u16());
+  out->name[kHisTrackNameUnits - 1] = 0;
+  r.seek(kHisTrackFlags);
+  out->flags = r.u16();
+  out->count = r.u16();
+  if (out->count > kHisTrackMaxPoints) out->count = kHisTrackMaxPoints;
+  r.seek(kHisTrackPoints);
+  for (TmqHisTrackPoint& p : out->points) {
+    p.x = r.i32();
+    p.y = r.i32();
+  }
+  r.seek(kHisTrackCloudId);
+  out->cloudId = r.u32();
+  r.bytes(out->stamp, kUdTimeTextSize);
+  out->changeNumber = recordSize >= kHisTrackRecordSize ? (r.seek(kHisTrackChange), r.u32()) : 1;
+  return r.ok();
+}
+
+void tmq_ud_track_EncodeRecord(const TmqHisTrack& t, uint8_t* out) {
+  for (int i = 0; i < kHisTrackNameUnits; ++i) wr_u16(out + kHisTrackName + 2 * i, t.name[i]);
+  wr_u16(out + kHisTrackFlags, t.flags);
+  wr_u16(out + kHisTrackCount, t.count);
+  for (int i = 0; i < kHisTrackMaxPoints; ++i) {
+    uint8_t* p = out + kHisTrackPoints + i * kHisTrackPointSize;
+    wr_i32(p, t.points[i].x);
+    wr_i32(p + 4, t.points[i].y);
+  }
+  wr_u32(out + kHisTrackCloudId, t.cloudId);
+  std::memcpy(out + kHisTrackStamp, t.stamp, kUdTimeTextSize);
+  wr_u32(out + kHisTrackChange, t.changeNumber);
+}
+
+TmqHisTrackState* tmq_ud_track_GetState() { return &g_state; }
+
+uint32_t tmq_ud_track_SetupList(TmqHisTrackState* s, void* block, const TmqCreateParams* params) {
+  const int capacity = params != nullptr ? params->hisTrackCapacity : 0;
+  if (capacity <= 0) return 0;
+  const uint32_t size =
+      static_cast<uint32_t>(capacity) * (kHisTrackRecordSize + 4) + 2 * static_cast<uint32_t>(kHisTrackRecordSize);
+  if (block == nullptr || s == nullptr) return size;
+  clear_fields(s);
+  auto* tracks = static_cast<TmqHisTrack*>(block);
+  s->capacity = static_cast<int16_t>(capacity);
+  s->tracks = tracks;
+  s->recording = tracks + capacity;
+  s->scratch = tracks + capacity + 1;
+  s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(tracks + capacity + 2), 0, capacity};
+  s->minPointDistance = 50;
+  tmq_ud_SetupStoreSync(&s->sync, s, nullptr, kUdSyncHisTrack, &s->count);
+  return size;
+}
+
+void tmq_ud_track_Release(TmqHisTrackState* s) {
+  if (s == nullptr) return;
+  tmq_ud_ReleaseStoreSync(&s->sync);
+  clear_fields(s);
+}
+
+void tmq_ud_track_MarkDirty(TmqHisTrackState* s, int index, int k) {
+  if (s == nullptr) return;
+  switch (index) {
+    case -3:
+      s->dirty = TmqUdDirtyRange{s->capacity, 0};
+      s->recordingDirty = s->deletionsDirty = true;
+      return;
+    case -2:
+      if (s->dirty.first == kUdDirtyNone) s->headerPending = true;
+      return;
+    case -1:
+      s->dirty = TmqUdDirtyRange{};
+      s->headerPending = false;
+      return;
+    default:
+      if (index < 0) return;
+      tmq_ud_MarkChanged(&s->dirty, index, k, s->capacity, s->capacity);
+  }
+}
+
+int tmq_ud_track_WriteFile(TmqHisTrackState* s, uint8_t* headerOut) {
+  if (s == nullptr || s->tracks == nullptr) return kUdNotReady;
+  if (s->dirty.first == kUdDirtyNone && !s->headerPending && !s->recordingDirty && !s->deletionsDirty) return kUdOk;
+  uint8_t header[kHisTrackHeaderLength] = {};
+  TmqUdFile* f = tmq_ud_OpenOrCreate(kHisTrackFileName, header);
+  if (f == nullptr) return kUdOpenFailed;
+  // A file made by this open holds nothing yet: everything goes in.
+  const bool whole = tmq_ud_WasCreated(f);
+
+  const int cap = s->capacity;
+  const std::vector<uint8_t> recording = encode_tracks(s->recording, 1);
+  const std::vector<uint8_t> ids = encode_ids(s->deletions);
+  const std::vector<uint8_t> tracks = encode_tracks(s->tracks, s->count);
+  write_descriptor(header, kHisTrackRecordingBlock, 0, 0, kHisTrackRecordingOffset,
+                   static_cast<uint32_t>(kHisTrackRecordSize), recording.data(),
+                   static_cast<uint32_t>(recording.size()));
+  write_descriptor(header, kHisTrackDeletionBlock, static_cast<uint16_t>(s->deletions.count),
+                   static_cast<uint16_t>(cap), kHisTrackDeletionOffset, 4u * cap, ids.data(),
+                   static_cast<uint32_t>(ids.size()));
+  const uint32_t trackOffset = tmq_ud_track_TrackBlockOffset(cap);
+  write_descriptor(header, kHisTrackTrackBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(cap),
+                   trackOffset, static_cast<uint32_t>(cap * kHisTrackRecordSize), tracks.data(),
+                   static_cast<uint32_t>(tracks.size()));
+
+  int status = kUdOk;
+  bool ok = true;
+  if (whole || s->recordingDirty) ok = write_at(f, kHisTrackRecordingOffset, recording, 0, recording.size(), &status);
+  if (ok && (whole || s->deletionsDirty)) ok = write_at(f, kHisTrackDeletionOffset, ids, 0, ids.size(), &status);
+  if (ok) {
+    const int first = s->dirty.first, n = s->dirty.count;
+    if (whole || first == cap) {
+      ok = write_at(f, trackOffset, tracks, 0, tracks.size(), &status);
+    } else if (first >= 0 && first + n <= s->count) {
+      const size_t from = static_cast<size_t>(first) * kHisTrackRecordSize;
+      ok = write_at(f, static_cast<uint32_t>(trackOffset + from), tracks, from, n * kHisTrackRecordSize, &status);
+    }
+  }
+  if (!ok) {
+    tmq_ud_Abandon(f);  // the old file stays as it was; what is pending stays pending
+    return status;
+  }
+  status = tmq_ud_WriteStoreHeader(f, header, kUdKindHisTrack, &s->sync.job);
+  if (status != kUdOk) return status;
+  if (headerOut != nullptr)
+    std::memcpy(headerOut, header + kUdHeaderCreated, kHisTrackRecordingBlock - kUdHeaderCreated);
+  s->recordingDirty = s->deletionsDirty = false;
+  tmq_ud_track_MarkDirty(s, -1, 0);
+  return kUdOk;
+}
+
+TmqHisTrackLoad tmq_ud_track_Load() {
+  TmqHisTrackState* s = &g_state;
+  s->count = 0;
+  s->selected = -1;
+  tmq_ud_track_MarkDirty(s, -3, 0);
+  if (s->tracks == nullptr) return kHisTrackNoStore;
+
+  uint8_t header[kHisTrackHeaderLength];
+  uint32_t versionB = 0;
+  TmqUdFile* f = nullptr;
+  const TmqUdHeaderState h =
+      tmq_ud_OpenStoreFile(kHisTrackFileName, kUdKindHisTrack, header, &versionB, &f, /*keepAside=*/false);
+  if (h == kUdHeaderMissing) {
+    tmq_ud_track_WriteFile(s, nullptr);
+    return kHisTrackCreated;
+  }
+  if (h == kUdHeaderInvalid) {
+    // Not a current header: an older form is converted; a header of the
+    // current magic that fails its check, or anything else, gives the empty
+    // store. Either way the file as found is kept aside first.
+    TmqHisTrackLoad result = kHisTrackRefused;
+    if (TmqUdFile* old = tmq_ud_Open(kHisTrackFileName, "rb")) {
+      uint8_t magic[kUdHeaderMagic + 4] = {};
+      const bool current = tmq_ud_Read(magic, sizeof magic, 1, old) == 1 && rd_u32(magic + kUdHeaderMagic) == kUdMagic;
+      int taken = 0;
+      if (!current && tmq_ud_track_LoadOldForm(old, &taken)) {
+        TmqUdSyncWords w{};
+        w.word[kUdWordNextChange] = taken > 0 ? 1 : 0;
+        tmq_ud_SetSyncWords(&s->sync.job, w);
+        result = kHisTrackConverted;
+      }
+      tmq_ud_Close(old);
+    }
+    tmq_ud_SetAsideInUserFolder(kHisTrackFileName);
+    tmq_ud_track_MarkDirty(s, -3, 0);
+    tmq_ud_track_WriteFile(s, nullptr);
+    return result;
+  }
+  bool damaged = false;
+  const Sections read = read_sections(f, header, versionB, s, &damaged);
+  tmq_ud_Close(f);
+  if (read == Sections::kCurrent && !damaged) {
+    uint32_t words[4];
+    tmq_ud_HeaderSyncWords(header, words);
+    tmq_ud_SetSyncWords(&s->sync.job, TmqUdSyncWords{{words[0], words[1], words[2], words[3]}});
+    return kHisTrackLoaded;
+  }
+  if (read == Sections::kWiden && !damaged) {
+    tmq_ud_track_WriteFile(s, nullptr);
+    return kHisTrackRewritten;
+  }
+  // Short or partly damaged: keep the file as it was found, then write back
+  // what did check, whole, in a new file.
+  if (read == Sections::kCurrent) {
+    uint32_t words[4];
+    tmq_ud_HeaderSyncWords(header, words);
+    tmq_ud_SetSyncWords(&s->sync.job, TmqUdSyncWords{{words[0], words[1], words[2], words[3]}});
+  }
+  tmq_ud_SetAsideInUserFolder(kHisTrackFileName);
+  tmq_ud_track_MarkDirty(s, -3, 0);
+  tmq_ud_track_WriteFile(s, nullptr);
+  return kHisTrackDamaged;
+}
