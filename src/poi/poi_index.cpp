@@ -9,6 +9,7 @@
 #include "dal/aux_db/district_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
+#include "poi/detail_access.h"
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/search_engine.h"
@@ -31,6 +32,7 @@ TmqFile* open_index_file(const char* name) {
 }
 
 void free_work_area() {
+  tmq_poi_ForgetDetailBlock();
   if (g_index.work == nullptr) return;
   tmq_dal_close_file(g_index.work->file);
   g_index.work->~TmqPoiWorkArea();
@@ -100,6 +102,7 @@ int tmq_poi_LoadPoiFile(int32_t number) {
   }
   TmqPoiWorkArea* wa = g_index.work;
   if (wa->file != nullptr && wa->current_file == number) return 0;
+  tmq_poi_ForgetDetailBlock();
   tmq_dal_close_file(wa->file);
   wa->file = nullptr;
   wa->current_file = 0;

@@ -55,10 +55,10 @@ struct CompiledExtract {
   mapc::CompileStats stats;
   bool ok = false;
 
-  CompiledExtract(const std::string& rel, bool with_initials) {
-    dir =
-        (fs::temp_directory_path() / ("poi_" + fs::path(rel).stem().stem().string() + "_" + std::to_string(::getpid())))
-            .string();
+  CompiledExtract(const std::string& rel, bool with_initials, bool with_network = false) {
+    dir = (fs::temp_directory_path() / ("poi_" + fs::path(rel).stem().stem().string() +
+                                        (with_network ? "_roads_" : "_") + std::to_string(::getpid())))
+              .string();
     fs::remove_all(dir);
     mapc::OsmReadStats rs;
     std::string err;
@@ -68,6 +68,10 @@ struct CompiledExtract {
     }
     mapc::WriteOptions opt;
     if (with_initials) opt.poi_initials = initials();
+    if (with_network) {
+      opt.version = model.version;
+      opt.road_network = true;
+    }
     ok = mapc::compile_model(model, dir, opt, stats, err);
     EXPECT_TRUE(ok) << err;
   }
