@@ -5,6 +5,9 @@
 
 #include "core/shared_services.h"
 
+// Public transit's filler (its stand-in until the module is built).
+void tmq_bus_FillCoreHooks(TmqModuleHooks* hooks);
+
 TmqModuleHooks* tmq_hc_Hooks() {
   static TmqModuleHooks hooks{};
   static std::once_flag once;

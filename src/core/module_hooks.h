@@ -212,7 +212,6 @@ void tmq_rp_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_loc_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_guide_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_poi_FillCoreHooks(TmqModuleHooks* hooks);
-void tmq_bus_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_cat_FillCoreHooks(TmqModuleHooks* hooks);

@@ -17,45 +17,31 @@
 
 namespace {
 
-// Fields of a POI record of the map layer.
-constexpr int32_t kRecClass = 0, kRecU = 4, kRecV = 6, kRecNameBytes = 8, kRecName = 12;
 constexpr int32_t kFinestLevel = 1;
-constexpr int kNameChars = 32;
 
-// One record read from a cell.
+// One record read from a cell, at its place in the cell's data.
 struct MapPoi {
-  uint32_t class_code = 0;
+  TmqPoiMapRecord rec;
   int32_t x = 0, y = 0;
-  int32_t offset = 0;  // in the cell's data
-  char16_t name[kNameChars] = {};
+  int32_t offset = 0;
+  const char16_t* name() const { return rec.name; }
 };
 
 bool read_record(const TmqDalCell& cell, const uint8_t* record, MapPoi* out) {
   const ByteSpan block(cell.data, cell.size > 0 ? static_cast<size_t>(cell.size) : 0);
   const int64_t at = record - cell.data;
-  if (at < 0 || !block.has(at, kRecName)) return false;
-  const int16_t bytes = block.i16(at + kRecNameBytes);
-  if (bytes < 0 || !block.has(at + kRecName, bytes)) return false;
-  out->class_code = block.u32(at + kRecClass);
-  tmq_dal_decode_point(&cell, block.u16(at + kRecU), block.u16(at + kRecV), &out->x, &out->y);
+  if (!tmq_poi_ReadMapRecord(block, at, &out->rec)) return false;
+  tmq_dal_decode_point(&cell, out->rec.u, out->rec.v, &out->x, &out->y);
   out->offset = static_cast<int32_t>(at);
-  const int32_t chars = std::min<int32_t>(bytes / 2, kNameChars - 1);
-  int32_t n = 0;
-  for (; n < chars; ++n) {
-    const char16_t c = static_cast<char16_t>(block.u16(at + kRecName + 2 * n));
-    if (c == 0) break;
-    out->name[n] = c;
-  }
-  out->name[n] = 0;
   return true;
 }
 
 void to_result(const TmqDalCell& cell, const MapPoi& p, TmqPoiResult* out) {
   *out = TmqPoiResult{};
-  out->class_code = p.class_code;
+  out->class_code = p.rec.class_code;
   out->x = out->x2 = p.x;
   out->y = out->y2 = p.y;
-  std::memcpy(out->name, p.name, sizeof out->name);
+  std::memcpy(out->name, p.rec.name, sizeof out->name);
   out->handle = cell.cell_id;
   out->kind = static_cast<uint32_t>(p.offset) * 16;  // source kind 0
 }
@@ -90,8 +76,8 @@ struct Area {
 // group's records: the head and the name.
 int32_t record_size(int32_t layer, int32_t kind, const uint8_t* record) {
   if (record == nullptr || layer != kTmqPoiMapLayer || kind != kTmqPoiMapGroupType) return 0;
-  const int16_t bytes = rd_i16(record + kRecNameBytes);
-  return bytes < 0 ? 0 : bytes + kRecName;
+  const int16_t bytes = rd_i16(record + kTmqPoiMapRecNameBytes);
+  return bytes < 0 ? 0 : bytes + kTmqPoiMapRecName;
 }
 
 // The level-1 cells of the area, nearest first for a point: 0, 1, 205, 208.
@@ -195,7 +181,7 @@ int list_classes(const Area& a, bool by_distance, int32_t* count, int32_t* codes
   int32_t n = 0;
   const bool near = a.points == nullptr;
   return walk(cells, [&](const TmqDalCell&, const MapPoi& p, int* status) {
-    const int32_t code = static_cast<int32_t>(p.class_code);
+    const int32_t code = static_cast<int32_t>(p.rec.class_code);
     const int32_t* at = std::lower_bound(codes, codes + n, code);
     if (at != codes + n && *at == code) return 1;
     if (!a.contains(p.x, p.y)) return 0;
@@ -229,8 +215,8 @@ int find_pois(Area a, bool nearest_first, int32_t class_count, const int32_t* cl
   int32_t n = 0;
   NearCell near{&a};
   auto visit = [&](const TmqDalCell& cell, const MapPoi& p, int* status) {
-    if (!class_wanted(p.class_code, class_count, classes)) return 1;
-    if (!a.contains(p.x, p.y) || !name_passes(text, text_kind, p.name)) return 0;
+    if (!class_wanted(p.rec.class_code, class_count, classes)) return 1;
+    if (!a.contains(p.x, p.y) || !name_passes(text, text_kind, p.rec.name)) return 0;
     if (!nearest_first) {
       if (n >= room) {
         *status = kTmqPoiNoMemory;
@@ -261,6 +247,23 @@ int find_pois(Area a, bool nearest_first, int32_t class_count, const int32_t* cl
 }
 
 }  // namespace
+
+bool tmq_poi_ReadMapRecord(ByteSpan block, int64_t at, TmqPoiMapRecord* out) {
+  *out = TmqPoiMapRecord{};
+  if (at < 0 || !block.has(at, kTmqPoiMapRecName)) return false;
+  const int16_t bytes = block.i16(at + kTmqPoiMapRecNameBytes);
+  if (bytes < 0 || !block.has(at + kTmqPoiMapRecName, bytes)) return false;
+  out->class_code = block.u32(at + kTmqPoiMapRecClass);
+  out->u = block.u16(at + kTmqPoiMapRecU);
+  out->v = block.u16(at + kTmqPoiMapRecV);
+  const int32_t chars = std::min<int32_t>(bytes / 2, kTmqPoiMapNameChars - 1);
+  for (int32_t n = 0; n < chars; ++n) {
+    const char16_t c = static_cast<char16_t>(block.u16(at + kTmqPoiMapRecName + 2 * n));
+    if (c == 0) break;
+    out->name[n] = c;
+  }
+  return true;
+}
 
 int32_t tmq_poi_FindResultPlace(int32_t value, const TmqPoiResult* results, int32_t count) {
   int32_t lo = 0, hi = count;

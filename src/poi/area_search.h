@@ -11,12 +11,25 @@
 #include <cstdint>
 
 #include "poi/search_types.h"
+#include "util/byte_io.h"
 #include "util/geo_types.h"
 
 inline constexpr int32_t kTmqPoiMapLayer = 1;
 inline constexpr int16_t kTmqPoiMapGroupType = 4;
 inline constexpr int32_t kTmqPoiAreaMaxCells = 384;
 inline constexpr int32_t kTmqPoiAreaMaxRadius = 29000;
+
+// A POI record of the map layer, its position still in the cell's units;
+// false when the record does not lie whole in the block.
+inline constexpr int32_t kTmqPoiMapRecClass = 0, kTmqPoiMapRecU = 4, kTmqPoiMapRecV = 6, kTmqPoiMapRecNameBytes = 8,
+                         kTmqPoiMapRecName = 12;
+inline constexpr int kTmqPoiMapNameChars = 32;
+struct TmqPoiMapRecord {
+  uint32_t class_code = 0;
+  uint16_t u = 0, v = 0;
+  char16_t name[kTmqPoiMapNameChars] = {};  // cut to 31 units
+};
+bool tmq_poi_ReadMapRecord(ByteSpan block, int64_t at, TmqPoiMapRecord* out);
 
 // Name tests of the POI searches: 1 the pinyin initials of the name hold the
 // (upper-case letter) text, 2 the name holds the text; null text: any name.

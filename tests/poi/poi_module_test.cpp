@@ -38,6 +38,7 @@ using poi_test::CompiledExtract;
 using poi_test::Engine;
 
 const char* kMonaco = "osm/monaco.osm.pbf";
+const char* kShaTin = "osm/shatin.osm.bz2";
 constexpr uint32_t kBase = 1024;
 
 // The slot types the tests call.
@@ -87,7 +88,7 @@ class PoiModule : public ::testing::Test {
   }
   void TearDown() override { stop(); }
 
-  void start(const TmqPoiSettings& settings, bool set = false) {
+  void start(const TmqPoiSettings& settings, bool set = false, const std::string& dir = set_->dir) {
     tmq_hc_ResetContextForTests();
     TmqHostServices hs{};
     hs.alloc = std::malloc;
@@ -99,8 +100,10 @@ class PoiModule : public ::testing::Test {
     ctx_->core->state = state_.get();
     ctx_->core->portApi.postMessage = record_message;
     g_messages.clear();
-    engine_ = std::make_unique<Engine>(set_->dir);
-    if (set) ASSERT_EQ(tmq_poi_SetSettings(&settings), 0);
+    engine_ = std::make_unique<Engine>(dir);
+    if (set) {
+      ASSERT_EQ(tmq_poi_SetSettings(&settings), 0);
+    }
     ASSERT_EQ(tmq_poi_Init(), 0);
     tmq_hc_poi_InstallApi(&api_, 1);
   }
@@ -196,7 +199,9 @@ TEST_F(PoiModule, KeywordSearchOfADistrictFindsEveryNameHoldingTheText) {
       const int32_t n = slot<KeywordFn>(api_, 14)(text.c_str(), 2, nullptr, prov * 10000, nullptr, 0);
       ASSERT_EQ(n, static_cast<int32_t>(std::min<size_t>(want.size(), 200))) << "province " << prov;
       EXPECT_EQ(slot<CountFn>(api_, 36)(kTmqPoiModeKeyword), n);
-      if (want.size() <= 200) EXPECT_EQ(names(fetch_all(n)), want) << "province " << prov;
+      if (want.size() <= 200) {
+        EXPECT_EQ(names(fetch_all(n)), want) << "province " << prov;
+      }
       // The host hears of every search with the count.
       const auto heard = messages(kTmqPoiMsgList1);
       ASSERT_EQ(heard.size(), 1u);
@@ -216,7 +221,9 @@ TEST_F(PoiModule, ResultsComeInTheSortOrderAskedFor) {
   std::vector<TmqPoiResult> rs = fetch_all(n);
   for (int32_t i = 0; i < n; ++i) {
     EXPECT_EQ(rs[i].score, tmq_geo_MapDistanceInt(at.x, at.y, rs[i].x, rs[i].y)) << i;
-    if (i > 0) EXPECT_LE(rs[i - 1].score, rs[i].score) << i;
+    if (i > 0) {
+      EXPECT_LE(rs[i - 1].score, rs[i].score) << i;
+    }
   }
   const auto by_distance = names(rs);
   // By name: the same results, in the pinyin name order.
@@ -356,7 +363,9 @@ TEST_F(PoiModule, SearchesAroundAPointFindTheExtractsPoisThere) {
       EXPECT_LE(tmq_geo_MapDistance(at.x, at.y, r.x, r.y), kRadius * 1.05) << "found too far";
     }
     for (const NearPoi& p : around)
-      if (p.metres < kRadius * 0.95 && wanted(p)) EXPECT_GT(found.count(p.name), 0u) << "missing a POI";
+      if (p.metres < kRadius * 0.95 && wanted(p)) {
+        EXPECT_GT(found.count(p.name), 0u) << "missing a POI";
+      }
   };
   auto list2 = [&](int32_t n) {
     std::vector<TmqPoiResult> out;
@@ -530,7 +539,9 @@ TEST_F(PoiModule, FixedSlotsAndStatuses) {
     EXPECT_EQ(direct.slot[i], locked.slot[i]) << i;
   for (int i : {2, 7, 9, 11, 14, 15, 20, 25, 36, 39, 48, 81}) EXPECT_NE(direct.slot[i], locked.slot[i]) << i;
   for (int i = 0; i < 94; ++i)
-    if (i < 50 || i >= 70) EXPECT_NE(direct.slot[i], nullptr) << i;
+    if (i < 50 || i >= 70) {
+      EXPECT_NE(direct.slot[i], nullptr) << i;
+    }
   // The search district keeps its code against 0 and negative codes.
   EXPECT_EQ(slot<IntFn>(api_, 9)(0), kTmqPoiModNull);
   EXPECT_EQ(slot<IntFn>(api_, 9)(-5), kTmqPoiModNull);
@@ -579,7 +590,9 @@ TEST_F(PoiModule, HooksDropDuplicatesAndSeeEveryAcceptedResult) {
   const int32_t n = slot<KeywordFn>(api_, 14)(u"a", 2, nullptr, prov * 10000, nullptr, 0);
   tmq_poi_SetHooks(&(h = TmqPoiHooks{}));
   const std::set<std::u16string> distinct(want.begin(), want.end());
-  if (want.size() <= 200) EXPECT_EQ(n, static_cast<int32_t>(distinct.size()));
+  if (want.size() <= 200) {
+    EXPECT_EQ(n, static_cast<int32_t>(distinct.size()));
+  }
   EXPECT_EQ(posted, n);
   const auto got = names(fetch_all(n));
   EXPECT_EQ(std::set<std::u16string>(got.begin(), got.end()).size(), got.size());
@@ -609,6 +622,78 @@ TEST_F(PoiModule, DamagedProvinceFileGivesAnEmptyListNotACrash) {
     std::filesystem::rename(set_->file(std::string(name) + ".bak"), set_->file(name));
     std::filesystem::remove(set_->file(county));
   }
+}
+
+// Initials of Sha Tin's names through the POI index engine of the module.
+class ShaTinModule : public PoiModule {
+ protected:
+  static void SetUpTestSuite() {
+    if (!navi_test::shared_data_present(kShaTin) || poi_test::initials().empty()) return;
+    sha_ = new CompiledExtract(kShaTin, true);
+  }
+  static void TearDownTestSuite() {
+    delete sha_;
+    sha_ = nullptr;
+  }
+  void SetUp() override {
+    NAVI_REQUIRE_SHARED_DATA(kShaTin);
+    if (poi_test::initials().empty()) GTEST_SKIP() << "no Unihan readings at " << mapc::kDefaultReadings;
+    ASSERT_TRUE(sha_->ok);
+    // The index engine alone: initials through the letter index.
+    TmqPoiSettings s;
+    s.options = (0x238001u | kTmqPoiOptIndexEngine) & ~kTmqPoiOptKeywordEngine;
+    start(s, true, sha_->dir);
+  }
+  void TearDown() override {
+    stop();
+    TmqPoiSettings s;
+    s.options = 0x238001u;
+    tmq_poi_SetSettings(&s);
+  }
+  static CompiledExtract* sha_;
+};
+CompiledExtract* ShaTinModule::sha_ = nullptr;
+
+TEST_F(ShaTinModule, InitialsFindTheNamesThatHoldThemThroughTheSlots) {
+  std::set<std::string> runs;
+  int chinese = 0;
+  for (const mapc::Poi& poi : sha_->model.pois) {
+    std::string s;
+    if (poi.name.empty() || !poi_test::cjk(poi.name[0]) || !poi_test::initials_of(poi.name.substr(0, 63), &s) ||
+        s.size() < 4)
+      continue;
+    runs.insert(s.substr(0, 3));
+    runs.insert(s.substr(1, 3));
+    if (++chinese == 6) break;
+  }
+  ASSERT_GE(chinese, 3);
+  size_t found = 0;
+  for (const std::string& run : runs) {
+    std::set<std::u16string> want, unjudged;
+    for (const mapc::Poi& p : sha_->model.pois) {
+      if (p.name.empty()) continue;
+      const std::u16string name = p.name.substr(0, 63);
+      std::string s;
+      if (!poi_test::initials_of(name, &s)) {
+        unjudged.insert(name.substr(0, 31));
+        continue;
+      }
+      if (s.find(run) != std::string::npos) want.insert(name.substr(0, 31));
+    }
+    if (want.size() >= 150) continue;
+    const std::u16string key(run.begin(), run.end());
+    const int32_t n = slot<KeywordFn>(api_, 14)(key.c_str(), 1, nullptr, -1, nullptr, 0);
+    ASSERT_GE(n, 0) << run;
+    std::set<std::u16string> got;
+    for (const TmqPoiResult& r : fetch_all(n)) {
+      // Pinyin-initial results carry their mark; found order is kept.
+      EXPECT_NE(r.flag & kTmqPoiMarkPinyin, 0u);
+      if (!unjudged.count(r.name)) got.insert(r.name);
+    }
+    EXPECT_EQ(got, want) << "initials " << run;
+    found += want.size();
+  }
+  EXPECT_GT(found, runs.size());
 }
 
 }  // namespace

@@ -101,6 +101,32 @@ struct Engine {
   Engine& operator=(const Engine&) = delete;
 };
 
+inline bool cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+inline bool ascii_letter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Initials of a name: a Chinese character's first reading initial; a word of
+// ASCII letters its first letter. Names with other letters are left out of
+// the comparison (nullopt) so that only these two rules decide.
+inline bool initials_of(const std::u16string& name, std::string* out) {
+  out->clear();
+  bool word = false;
+  for (char16_t c : name) {
+    if (cjk(c)) {
+      auto it = initials().find(c);
+      if (it != initials().end() && !it->second.empty()) out->push_back(it->second[0]);
+      word = false;
+    } else if (ascii_letter(c)) {
+      if (!word) out->push_back(static_cast<char>(c >= 'a' ? c - 32 : c));
+      word = true;
+    } else if ((c >= '0' && c <= '9') || c >= 0x80) {
+      return false;
+    } else {
+      word = false;
+    }
+  }
+  return true;
+}
+
 inline std::u16string cut(const std::u16string& s, size_t units) { return s.substr(0, units); }
 
 }  // namespace poi_test
