@@ -4,10 +4,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "dal/base/data_files.h"
+#include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_index.h"
 
@@ -80,7 +82,146 @@ int load_block(TmqPoiWorkArea* wa, int32_t number) {
   return kTmqPoiNotFound;
 }
 
+// The scan of the detail files: its entries with their scores, their order by
+// score, and the query they answer.
+struct ScanEntry {
+  TmqPoiPosting posting;
+  int32_t score = 0;
+};
+struct Scan {
+  std::vector<ScanEntry> entries;
+  std::vector<int32_t> order;
+  TmqPoiQuery query;
+  bool valid = false;
+  int32_t ran_through = 0;
+};
+Scan g_scan;
+
+// The district rule of the index: the code itself, a whole province, a
+// thousands group in province 85, a whole city.
+bool district_wanted(int32_t d, const TmqPoiQuery& q) {
+  const int n = tmq_poi_QueryDistrictCount(q);
+  if (n == 0) return true;
+  const int32_t* codes = tmq_poi_QueryDistricts(q);
+  for (int i = 0; i < n; ++i) {
+    const int32_t w = codes[i];
+    if (d == w) return true;
+    if (w % 10000 == 0 && d / 10000 == w / 10000) return true;
+    const bool thousands = w % 1000 == 0 && w / 10000 == 85;
+    if (thousands && d / 1000 == w / 1000) return true;
+    if (!thousands && w % 100 == 0 && d / 100 == w / 100) return true;
+  }
+  return false;
+}
+
+bool class_wanted(uint32_t code, const TmqPoiQuery& q) {
+  const int n = tmq_poi_QueryClassCount(q);
+  if (n == 0) return true;
+  const int32_t* classes = tmq_poi_QueryClasses(q);
+  return std::find(classes, classes + n, static_cast<int32_t>(code)) != classes + n;
+}
+
+// Whether a record answers the query; its match position when it does.
+bool record_matches(const TmqPoiRecordDesc& d, const TmqPoiRecordData& data, const TmqPoiQuery& q,
+                    const TmqPoiSearchParams& params, int32_t* position) {
+  *position = 0;
+  if (!class_wanted(d.class_code, q)) return false;
+  const int length = tmq_poi_QueryLength(q);
+  if (length == 0) return true;
+  int32_t score = -1, direct = 0;
+  if (tmq_poi_QueryKind(q) == 1) {
+    // The letter area: one letter per character for each reading, the slots
+    // of one name's width after one another.
+    char letters[256] = {};
+    const size_t n = std::min<size_t>(data.letters.size, sizeof letters - 1);
+    if (n > 0) std::memcpy(letters, data.letters.data, n);
+    if (!tmq_poi_MatchName(1, letters, q.text, &params, nullptr, nullptr, &score, &direct)) return false;
+    const int32_t width = d.name_length / 2;
+    *position = width > 0 ? (score >> 8) % width : 0;
+    return true;
+  }
+  char16_t name[64];
+  tmq_poi_CopyWide(data.name, name, 64);
+  if (tmq_poi_MatchName(2, name, q.text, &params, nullptr, nullptr, &score, &direct)) {
+    *position = score >> 8;
+    return true;
+  }
+  if (data.items[2].size == 0) return false;
+  // The alias name.
+  char16_t alias[64];
+  tmq_poi_CopyWide(data.items[2], alias, 64);
+  if (!tmq_poi_MatchName(2, alias, q.text, &params, nullptr, nullptr, &score, &direct)) return false;
+  *position = score >> 8;
+  return true;
+}
+
+// Scans the current detail file; false when the scan is full.
+bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
+  g_block.number = -1;
+  TmqPoiDetailHeader h;
+  if (!tmq_poi_ReadDetailHeader(ByteSpan(wa->header, sizeof wa->header), &h) || h.group_count < 0) return true;
+  for (int32_t g = 0; g < h.group_count; ++g) {
+    uint8_t raw[L::detail::kGroupSize];
+    TmqPoiGroupEntry ge;
+    if (!read_entry(wa->file, int64_t{h.group_table} + int64_t{g} * L::detail::kGroupSize, sizeof raw, raw) ||
+        !tmq_poi_ReadGroupEntry(ByteSpan(raw, sizeof raw), 0, &ge)) {
+      return true;
+    }
+    if (!district_wanted(ge.district, q)) continue;
+    bool group_ended = false;
+    for (int32_t number = ge.first_block; number <= ge.last_block && !group_ended; ++number) {
+      if (load_block(wa, number) != 0) continue;
+      const ByteSpan b(g_block.bytes.data(), g_block.bytes.size());
+      for (int r = 0; r < g_block.entry.records; ++r) {
+        TmqPoiRecordDesc d;
+        TmqPoiRecordData data;
+        if (!tmq_poi_ReadRecordDesc(b, r, &d)) break;
+        if (d.kind == L::detail::kKindGroupEnd) {
+          group_ended = true;
+          break;
+        }
+        int32_t position = 0;
+        if (!tmq_poi_ReadRecordData(b, d, &data) || !record_matches(d, data, q, wa->params, &position)) continue;
+        if (static_cast<int32_t>(g_scan.entries.size()) >= kTmqPoiLetterSearchLimit) return false;
+        ScanEntry e;
+        e.posting.file = static_cast<uint8_t>(wa->current_file);
+        e.posting.block = static_cast<uint16_t>(number);
+        e.posting.record = static_cast<uint8_t>(r);
+        e.score = position * 256 + static_cast<uint8_t>(d.name_length);
+        g_scan.entries.push_back(e);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+int32_t tmq_poi_ScanPoiFiles(const TmqPoiQuery& query) {
+  TmqPoiWorkArea* wa = tmq_poi_IndexState()->work;
+  if (wa == nullptr) return kTmqPoiIndexNoWorkArea;
+  if (g_scan.valid && std::memcmp(&g_scan.query, &query, sizeof query) == 0)
+    return static_cast<int32_t>(g_scan.entries.size());
+  g_scan.entries.clear();
+  g_scan.order.clear();
+  g_scan.query = query;
+  g_scan.valid = true;
+  g_scan.ran_through = 1;
+  const int32_t files = std::min(wa->file_count, kMaxDetailFiles);
+  for (int32_t file = 1; file <= files; ++file) {
+    if (tmq_poi_LoadPoiFile(file) != 0 || wa->file == nullptr) continue;
+    if (!scan_file(wa, query)) {
+      g_scan.ran_through = 0;
+      break;
+    }
+  }
+  g_scan.order.resize(g_scan.entries.size());
+  for (size_t i = 0; i < g_scan.order.size(); ++i) g_scan.order[i] = static_cast<int32_t>(i);
+  std::stable_sort(g_scan.order.begin(), g_scan.order.end(),
+                   [](int32_t a, int32_t b) { return g_scan.entries[a].score < g_scan.entries[b].score; });
+  wa->result_count = static_cast<int32_t>(g_scan.entries.size());
+  return wa->result_count;
+}
 
 void tmq_poi_SplitCode(TmqPoiCode code, int32_t* file, int32_t* block, int32_t* record) {
   if (file != nullptr) *file = static_cast<int32_t>(code >> 24);
@@ -91,6 +232,10 @@ void tmq_poi_SplitCode(TmqPoiCode code, int32_t* file, int32_t* block, int32_t* 
 TmqPoiCode tmq_poi_GetIndexResultCode(int32_t rank) {
   TmqPoiPosting p;
   const int32_t mode = tmq_poi_IndexState()->mode;
+  if (mode == kTmqPoiIndexScanLetters || mode == kTmqPoiIndexScanChars) {
+    if (rank < 0 || rank >= static_cast<int32_t>(g_scan.order.size())) return 0;
+    return tmq_poi_PostingCode(g_scan.entries[g_scan.order[rank]].posting);
+  }
   if (mode != kTmqPoiIndexLetters && mode != kTmqPoiIndexChars) return 0;
   return tmq_poi_IndexResult(rank, &p) ? tmq_poi_PostingCode(p) : 0;
 }
@@ -130,3 +275,4 @@ int tmq_poi_GetPoiByCode(TmqPoiCode code, TmqPoiResult* out) {
 }
 
 void tmq_poi_ForgetDetailBlock() { g_block = LoadedBlock{}; }
+void tmq_poi_ForgetScan() { g_scan = Scan{}; }

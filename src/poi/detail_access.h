@@ -17,5 +17,12 @@ TmqPoiCode tmq_poi_GetIndexResultCode(int32_t rank);
 // 0; 210 code 0 or -1, a file number outside 1 to 49 or no detail file; 213
 // the record is not there. The result is cleared first.
 int tmq_poi_GetPoiByCode(TmqPoiCode code, TmqPoiResult* out);
+// Without a letter or character index file: every record of the detail
+// files is tested against the query (district and class codes, the 8-bit
+// letters or the UTF-16 text), at most 800 entries kept, ordered by match
+// position and name length. An unchanged query keeps the previous scan. The
+// entry count, or -5 without a work area.
+int32_t tmq_poi_ScanPoiFiles(const TmqPoiQuery& query);
+void tmq_poi_ForgetScan();
 // Forgets the loaded block (a new data set or a closed index).
 void tmq_poi_ForgetDetailBlock();

@@ -55,6 +55,7 @@ TmqPoiIndexState* tmq_poi_IndexState() { return &g_index; }
 int tmq_poi_WorkAreaSize() { return kTmqPoiWorkAreaSize; }
 
 void tmq_poi_ResetDataSet() {
+  tmq_poi_ForgetScan();
   g_index.prepared = 0;
   g_index.province_masks[0] = g_index.province_masks[1] = 0;
 }
@@ -256,9 +257,11 @@ int tmq_poi_IndexSearch(const void* keyword, int district_count, const int32_t* 
   }
   if (g_index.mode == kTmqPoiIndexScanLetters || g_index.mode == kTmqPoiIndexScanChars) {
     if (g_index.work == nullptr) return kTmqPoiIndexNoWorkArea;
-    // The detail-file scan is not part of this engine yet: it finds nothing.
-    g_index.work->result_count = 0;
-    return 0;
+    TmqPoiQuery q;
+    tmq_poi_BuildQuery(keyword, g_index.mode == kTmqPoiIndexScanLetters ? 1 : 0, district_count, districts, class_count,
+                       classes, &q);
+    tmq_poi_QueryAddDistrict(&q, g_index.work->params.district);
+    return tmq_poi_ScanPoiFiles(q);
   }
   return kTmqPoiIndexNotOpen;
 }

@@ -696,4 +696,91 @@ TEST_F(ShaTinModule, InitialsFindTheNamesThatHoldThemThroughTheSlots) {
   EXPECT_GT(found, runs.size());
 }
 
+// Without the letter and character index files the index engine scans the
+// detail files: the same initials find the same names, and a text finds the
+// names that hold it.
+TEST_F(ShaTinModule, WithoutIndexFilesTheDetailFilesAreScanned) {
+  const std::string idx1 = sha_->file("NAVIIDX1.QVD"), idx2 = sha_->file("NAVIIDX2.QVD");
+  struct Restore {
+    std::string a, b;
+    ~Restore() {
+      std::filesystem::rename(a + ".bak", a);
+      std::filesystem::rename(b + ".bak", b);
+    }
+  } restore{idx1, idx2};
+  std::filesystem::rename(idx1, idx1 + ".bak");
+  std::filesystem::rename(idx2, idx2 + ".bak");
+  stop();
+  TmqPoiSettings settings;
+  settings.options = (0x238001u | kTmqPoiOptIndexEngine) & ~kTmqPoiOptKeywordEngine;
+  start(settings, true, sha_->dir);
+  // The letter area as the scan reads it: a letter for every unit of the
+  // name, the initial of a Chinese character, an ASCII letter itself, a
+  // space for anything else. Names with other letters are not judged.
+  auto letter_area = [](const std::u16string& name, std::string* out) {
+    out->clear();
+    for (char16_t c : name) {
+      if (poi_test::cjk(c)) {
+        auto it = poi_test::initials().find(c);
+        if (it == poi_test::initials().end() || it->second.empty()) return false;
+        out->push_back(it->second[0]);
+      } else if (poi_test::ascii_letter(c)) {
+        out->push_back(static_cast<char>(c >= 'a' ? c - 32 : c));
+      } else if (c >= 0x80) {
+        return false;
+      } else {
+        out->push_back(' ');
+      }
+    }
+    return true;
+  };
+  // Runs of initials and pieces of names taken from the Chinese names.
+  std::set<std::string> runs;
+  std::set<std::u16string> pieces;
+  for (const mapc::Poi& poi : sha_->model.pois) {
+    const std::u16string name = poi.name.substr(0, 63);
+    std::string s;
+    if (name.size() < 4 || !poi_test::cjk(name[0]) || !poi_test::cjk(name[1]) || !poi_test::cjk(name[2]) ||
+        !letter_area(name, &s))
+      continue;
+    runs.insert(s.substr(0, 3));
+    pieces.insert(name.substr(1, 2));
+    if (runs.size() == 4) break;
+  }
+  ASSERT_GE(runs.size(), 2u);
+  auto search = [&](const std::u16string& key, int matcher) {
+    const int32_t n = slot<KeywordFn>(api_, 14)(key.c_str(), matcher, nullptr, -1, nullptr, 0);
+    EXPECT_GE(n, 0);
+    std::set<std::u16string> got;
+    for (const TmqPoiResult& r : fetch_all(n)) got.insert(r.name);
+    return got;
+  };
+  size_t judged = 0;
+  for (const std::string& run : runs) {
+    std::set<std::u16string> want, unjudged;
+    for (const mapc::Poi& p : sha_->model.pois) {
+      std::string s;
+      if (p.name.empty()) continue;
+      if (!letter_area(p.name.substr(0, 63), &s))
+        unjudged.insert(p.name.substr(0, 31));
+      else if (s.find(run) != std::string::npos)
+        want.insert(p.name.substr(0, 31));
+    }
+    if (want.size() >= 150) continue;
+    std::set<std::u16string> got;
+    for (const std::u16string& n : search(std::u16string(run.begin(), run.end()), 1))
+      if (!unjudged.count(n)) got.insert(n);
+    EXPECT_EQ(got, want) << "initials " << run;
+    judged += want.size();
+  }
+  EXPECT_GT(judged, 0u);
+  for (const std::u16string& piece : pieces) {
+    std::set<std::u16string> want;
+    for (const mapc::Poi& p : sha_->model.pois)
+      if (p.name.substr(0, 63).find(piece) != std::u16string::npos) want.insert(p.name.substr(0, 31));
+    if (want.size() >= 150) continue;
+    EXPECT_EQ(search(piece, 2), want);
+  }
+}
+
 }  // namespace

@@ -133,7 +133,10 @@ int tmq_poi_PrepareSearch(int mode, int pinyin, int32_t district) {
       (void)level_code;
     }
     if (options & kTmqPoiOptIndexEngine) {
-      const int index_status = tmq_poi_OpenIndex(&s->params);
+      // Initials through the letter index, texts through the character index.
+      TmqPoiSearchParams p = s->params;
+      if (!s->params_by_caller) p.index_kind = pinyin ? 0 : 1;
+      const int index_status = tmq_poi_OpenIndex(&p);
       if (index_status == 0)
         status = 0;
       else if (!(options & kTmqPoiOptKeywordEngine))
