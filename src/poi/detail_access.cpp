@@ -30,8 +30,22 @@ struct LoadedBlock {
 };
 LoadedBlock g_block;
 
-bool read_entry(TmqFile* f, int64_t at, int32_t size, uint8_t* out) {
-  return at >= 0 && tmq_dal_read_at(out, f, at, size) == 1;
+// The group entry g of the current detail file, and a group's block entry k.
+bool group_at(const TmqPoiWorkArea* wa, const TmqPoiDetailHeader& h, int32_t g, TmqPoiGroupEntry* out) {
+  uint8_t raw[L::detail::kGroupSize];
+  const int64_t at = int64_t{h.group_table} + int64_t{g} * L::detail::kGroupSize;
+  return tmq_dal_read_at(raw, wa->file, at, sizeof raw) == 1 &&
+         tmq_poi_ReadGroupEntry(ByteSpan(raw, sizeof raw), 0, out);
+}
+bool block_entry_at(const TmqPoiWorkArea* wa, const TmqPoiGroupEntry& ge, int32_t k, TmqPoiBlockEntry* out) {
+  uint8_t raw[L::detail::kBlockSize];
+  const int64_t at = int64_t{ge.entries} + int64_t{k} * L::detail::kBlockSize;
+  return tmq_dal_read_at(raw, wa->file, at, sizeof raw) == 1 &&
+         tmq_poi_ReadBlockEntry(ByteSpan(raw, sizeof raw), 0, out);
+}
+
+bool detail_header(const TmqPoiWorkArea* wa, TmqPoiDetailHeader* h) {
+  return tmq_poi_ReadDetailHeader(ByteSpan(wa->header, sizeof wa->header), h) && h->group_count >= 0;
 }
 
 // Finds and unpacks the numbered block of the current detail file.
@@ -39,23 +53,14 @@ int load_block(TmqPoiWorkArea* wa, int32_t number) {
   if (g_block.file == wa->current_file && g_block.number == number) return 0;
   g_block.number = -1;
   TmqPoiDetailHeader h;
-  if (!tmq_poi_ReadDetailHeader(ByteSpan(wa->header, sizeof wa->header), &h) || h.group_count < 0)
-    return kTmqPoiNotFound;
+  if (!detail_header(wa, &h)) return kTmqPoiNotFound;
   for (int32_t g = 0; g < h.group_count; ++g) {
-    uint8_t raw[L::detail::kGroupSize];
     TmqPoiGroupEntry ge;
-    if (!read_entry(wa->file, int64_t{h.group_table} + int64_t{g} * L::detail::kGroupSize, sizeof raw, raw) ||
-        !tmq_poi_ReadGroupEntry(ByteSpan(raw, sizeof raw), 0, &ge)) {
-      return kTmqPoiNotFound;
-    }
+    if (!group_at(wa, h, g, &ge)) return kTmqPoiNotFound;
     if (number < ge.first_block || number > ge.last_block) continue;
     for (int16_t k = 0; k < ge.blocks; ++k) {
-      uint8_t braw[L::detail::kBlockSize];
       TmqPoiBlockEntry be;
-      if (!read_entry(wa->file, int64_t{ge.entries} + int64_t{k} * L::detail::kBlockSize, sizeof braw, braw) ||
-          !tmq_poi_ReadBlockEntry(ByteSpan(braw, sizeof braw), 0, &be)) {
-        return kTmqPoiNotFound;
-      }
+      if (!block_entry_at(wa, ge, k, &be)) return kTmqPoiNotFound;
       if (be.number != number) continue;
       if (be.unpacked == 0 || be.unpacked > L::detail::kMaxUnpacked || be.stored == 0 ||
           be.stored > L::detail::kMaxUnpacked) {
@@ -159,14 +164,10 @@ bool record_matches(const TmqPoiRecordDesc& d, const TmqPoiRecordData& data, con
 bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
   g_block.number = -1;
   TmqPoiDetailHeader h;
-  if (!tmq_poi_ReadDetailHeader(ByteSpan(wa->header, sizeof wa->header), &h) || h.group_count < 0) return true;
+  if (!detail_header(wa, &h)) return true;
   for (int32_t g = 0; g < h.group_count; ++g) {
-    uint8_t raw[L::detail::kGroupSize];
     TmqPoiGroupEntry ge;
-    if (!read_entry(wa->file, int64_t{h.group_table} + int64_t{g} * L::detail::kGroupSize, sizeof raw, raw) ||
-        !tmq_poi_ReadGroupEntry(ByteSpan(raw, sizeof raw), 0, &ge)) {
-      return true;
-    }
+    if (!group_at(wa, h, g, &ge)) return true;
     if (!district_wanted(ge.district, q)) continue;
     bool group_ended = false;
     for (int32_t number = ge.first_block; number <= ge.last_block && !group_ended; ++number) {

@@ -117,32 +117,9 @@ class PoiModule : public ::testing::Test {
     tmq_hc_ResetContextForTests();
   }
 
-  static std::vector<int32_t> provinces() {
-    std::vector<int32_t> out;
-    for (const auto& e : std::filesystem::directory_iterator(set_->dir)) {
-      const std::string n = e.path().filename().string();
-      if (n.size() == 9 && n.rfind("POI", 0) == 0) out.push_back(std::stoi(n.substr(3, 2)));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  static const std::vector<uint8_t>& district_file() {
-    static const std::vector<uint8_t> bytes = poi_test::read_bytes(set_->file(mapc::kDistrictFileName));
-    return bytes;
-  }
-  // Names of the extract's POIs in the province whose name holds the text,
-  // as results carry them.
+  static std::vector<int32_t> provinces() { return set_->provinces(); }
   static std::multiset<std::u16string> expected(int32_t province, const std::u16string& text) {
-    std::multiset<std::u16string> out;
-    for (const mapc::Poi& p : set_->model.pois) {
-      if (p.name.empty()) continue;
-      int32_t code = 0;
-      std::u16string dname;
-      if (!mapc::district_at(district_file(), p.pos, code, dname)) code = mapc::kRootDistrictCode;
-      const std::u16string name = p.name.substr(0, 63);
-      if (code / 10000 == province && name.find(text) != std::u16string::npos) out.insert(name.substr(0, 31));
-    }
-    return out;
+    return set_->names_holding(province, text);
   }
   std::vector<TmqPoiResult> fetch_all(int32_t count) {
     std::vector<TmqPoiResult> out;
@@ -569,6 +546,15 @@ TEST_F(PoiModule, FixedSlotsAndStatuses) {
   // Letters outside the alphabet.
   EXPECT_EQ(tmq_poi_GetLetterFirst(0, '1'), -2);
   EXPECT_EQ(tmq_poi_GetLetterCount(0, '['), 0);
+  // Capacities past the 16-bit order positions are refused before start-up.
+  stop();
+  TmqPoiSettings big;
+  big.list_capacity = 40000;
+  EXPECT_EQ(tmq_poi_SetSettings(&big), kTmqPoiModNull);
+  big = TmqPoiSettings{};
+  big.crossing_capacity = big.list_capacity + 1;
+  EXPECT_EQ(tmq_poi_SetSettings(&big), kTmqPoiModNull);
+  start(TmqPoiSettings{});
   // Road search needs road-crossing data, which compiled sets do not have.
   EXPECT_EQ(tmq_poi_SearchRoads(u"Boulevard", 2, 10000), 0);
   EXPECT_EQ(tmq_poi_LeaveCrossings(), 0);

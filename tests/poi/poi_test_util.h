@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "dal/data_path/work_area_setup.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
+#include "mapc/poi_tables.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
 #include "support/shared_data.h"
@@ -77,6 +80,33 @@ struct CompiledExtract {
   }
   ~CompiledExtract() { fs::remove_all(dir); }
   std::string file(const std::string& name) const { return dir + "/" + name; }
+
+  // The provinces that have a province POI file.
+  std::vector<int32_t> provinces() const {
+    std::vector<int32_t> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (n.size() == 9 && n.rfind("POI", 0) == 0) out.push_back(std::stoi(n.substr(3, 2)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Names (as results carry them) of the extract's POIs in a province that
+  // hold the text; the district of each from the compiled district file.
+  std::multiset<std::u16string> names_holding(int32_t province, const std::u16string& text) {
+    if (district_file.empty()) district_file = read_bytes(file(mapc::kDistrictFileName));
+    std::multiset<std::u16string> out;
+    for (const mapc::Poi& p : model.pois) {
+      if (p.name.empty()) continue;
+      int32_t code = 0;
+      std::u16string dname;
+      if (!mapc::district_at(district_file, p.pos, code, dname)) code = mapc::kRootDistrictCode;
+      const std::u16string name = p.name.substr(0, 63);
+      if (code / 10000 == province && name.find(text) != std::u16string::npos) out.insert(name.substr(0, 31));
+    }
+    return out;
+  }
+  std::vector<uint8_t> district_file;
 };
 
 // The data engine over a folder, with the search engine started on it.

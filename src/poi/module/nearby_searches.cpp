@@ -84,6 +84,34 @@ void append(TmqPoiModuleState* s, int32_t room, Find find) {
   s->list2_count += std::max<int32_t>(n, 0);
 }
 
+// The searches of a key into list 2: everything without a key, the five
+// parts of the mixed category with their shares (true), or the key's codes
+// followed by the host's hook for entries it handles. `find(count, codes)`
+// gives the area search of those codes.
+template <typename Find, typename After>
+bool search_key(TmqPoiModuleState* s, const TmqPoiCategoryKey* key, Find find, After after) {
+  const int32_t cap = s->settings.list2_capacity;
+  if (key == nullptr) {
+    append(s, cap, find(0, nullptr));
+    return false;
+  }
+  if (const int col = (key->flags & kTmqPoiKeyCodeList) ? -1 : mixed_column(key->code); col >= 0) {
+    for (const MixedPart& part : kMixed) {
+      const int32_t code = col == 0 ? part.code_a : part.code_b;
+      append(s, cap * part.share / 200, find(1, &code));
+    }
+    return true;
+  }
+  int32_t codes[kMaxCodes];
+  const int32_t n = key_codes(s, *key, codes);
+  append(s, cap, find(n, codes));
+  if ((key->flags & kTmqPoiKeyHostHandled) && s->current_list != nullptr && s->current_list->count > 0) {
+    after(codes, n);
+    s->list2_count = std::clamp<int32_t>(s->list2_count, 0, cap);
+  }
+  return false;
+}
+
 int32_t finish(TmqPoiModuleState* s, int message) {
   tmq_poi_NotifyHost(message, s->list2_count, s->list2_count);
   return s->list2_count;
@@ -116,24 +144,12 @@ int32_t tmq_poi_SearchCategory(const TmqPoiCategoryKey* key, const char16_t* key
       tmq_poi_FindNearPoint(point->x, point->y, radius, count, codes, text, m.kind, 1, n, out);
     };
   };
-  if (mode != kTmqPoiModeCategoryNear || key == nullptr) {
-    append(s, cap, near(0, nullptr));
-  } else if (const int col = (key->flags & kTmqPoiKeyCodeList) ? -1 : mixed_column(key->code); col >= 0) {
-    for (const MixedPart& part : kMixed) {
-      const int32_t code = col == 0 ? part.code_a : part.code_b;
-      append(s, cap * part.share / 200, near(1, &code));
-    }
-    tmq_util_Sort(s->list2, static_cast<size_t>(s->list2_count), sizeof(TmqPoiResult), cmp_result_distance);
-  } else {
-    int32_t codes[kMaxCodes];
-    const int32_t n = key_codes(s, *key, codes);
-    append(s, cap, near(n, codes));
-    if (s->hooks.after_near != nullptr && (key->flags & kTmqPoiKeyHostHandled) && s->current_list != nullptr &&
-        s->current_list->count > 0) {
-      s->hooks.after_near(text, m.kind, codes, n, point, radius, s->list2, &s->list2_count, cap);
-      s->list2_count = std::clamp<int32_t>(s->list2_count, 0, cap);
-    }
-  }
+  const bool mixed =
+      search_key(s, mode == kTmqPoiModeCategoryNear ? key : nullptr, near, [&](const int32_t* codes, int32_t n) {
+        if (s->hooks.after_near == nullptr) return;
+        s->hooks.after_near(text, m.kind, codes, n, point, radius, s->list2, &s->list2_count, cap);
+      });
+  if (mixed) tmq_util_Sort(s->list2, static_cast<size_t>(s->list2_count), sizeof(TmqPoiResult), cmp_result_distance);
   filter_results(s, mode);
   return finish(s, kTmqPoiMsgNear);
 }
@@ -190,23 +206,10 @@ int32_t tmq_poi_SearchAlongRoute(const TmqPoiCategoryKey* key, const char16_t* k
         tmq_poi_FindInPolygon(polygon_count, polygon, count, codes, text, m.kind, n, out);
       };
     };
-    if (mode != kTmqPoiModeCategoryRoute || key == nullptr) {
-      append(s, cap, inside(0, nullptr));
-    } else if (const int col = (key->flags & kTmqPoiKeyCodeList) ? -1 : mixed_column(key->code); col >= 0) {
-      for (const MixedPart& part : kMixed) {
-        const int32_t code = col == 0 ? part.code_a : part.code_b;
-        append(s, cap * part.share / 200, inside(1, &code));
-      }
-    } else {
-      int32_t codes[kMaxCodes];
-      const int32_t n = key_codes(s, *key, codes);
-      append(s, cap, inside(n, codes));
-      if (s->hooks.after_route != nullptr && (key->flags & kTmqPoiKeyHostHandled) && s->current_list != nullptr &&
-          s->current_list->count > 0) {
-        s->hooks.after_route(text, m.kind, codes, n, polygon, polygon_count, s->list2, &s->list2_count, cap);
-        s->list2_count = std::clamp<int32_t>(s->list2_count, 0, cap);
-      }
-    }
+    search_key(s, mode == kTmqPoiModeCategoryRoute ? key : nullptr, inside, [&](const int32_t* codes, int32_t n) {
+      if (s->hooks.after_route == nullptr) return;
+      s->hooks.after_route(text, m.kind, codes, n, polygon, polygon_count, s->list2, &s->list2_count, cap);
+    });
     // Straight-line distance from the vehicle; results beyond the cut-off drop out.
     const int64_t cut_off = int64_t{length} + length / 10 + selector;
     TmqMapPoint vehicle = shape[0];
