@@ -29,8 +29,7 @@ TEST_F(CoreTest, LoadKeyIsPresentAndMagicFollowsCreation) {
 TEST_F(CoreTest, RegistryAnswersTablesNothingAndObjects) {
   EXPECT_EQ(tmq_hc_GetModule(nullptr, 0), nullptr);
   InitCore();
-  const std::set<uint32_t> tables = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                     13, 14, 15, 17, 18, 19, 20, 21, 24, 28, 29, 30};
+  const std::set<uint32_t> tables = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 24, 28, 29, 30};
   const auto* lo = reinterpret_cast<const uint8_t*>(core_);
   const auto* hi = lo + sizeof(TmqCore);
   std::set<void*> distinct;
@@ -68,8 +67,7 @@ TEST_F(CoreTest, InstallersRunInTheFixedOrderInBothPasses) {
   tmq_hc_SetInstallTrace(Trace);
   ASSERT_EQ(Create(0, TMQ_CF_NO_WORKER), 0);
   tmq_hc_SetInstallTrace(nullptr);
-  const std::vector<uint32_t> order = {7,  20, 9, 4, 11, 1,  19, 2,  13, 8,  3,  0, 15,
-                                       17, 12, 6, 5, 21, 10, 14, 18, 24, 28, 29, 30};
+  const std::vector<uint32_t> order = {7, 20, 9, 4, 11, 1, 19, 2, 13, 8, 3, 0, 15, 17, 12, 6, 5, 21, 10, 14, 18, 24, 28, 29, 30};
   ASSERT_EQ(g_trace.size(), 2 * order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(g_trace[i].first, order[i]);
@@ -94,7 +92,7 @@ TEST_F(CoreTest, LockingPassWrapsOnlyChosenSlots) {
   // Tables whose installers take no flag: copies before the second pass.
   const uint32_t unflagged[] = {7, 8, 9, 11, 13, 15, 30};
   const size_t sizes[] = {sizeof(TmqAddressBookApi), sizeof(TmqHisTrackApi), sizeof(TmqUserCameraApi),
-                          sizeof(TmqGestureApi),     sizeof(TmqHisPosApi),   sizeof(TmqOftenUsedApi),
+                          sizeof(TmqGestureApi), sizeof(TmqHisPosApi), sizeof(TmqOftenUsedApi),
                           sizeof(TmqItineraryApi)};
   std::vector<std::vector<uint8_t>> copies;
   for (size_t i = 0; i < std::size(unflagged); ++i) {
@@ -108,10 +106,8 @@ TEST_F(CoreTest, LockingPassWrapsOnlyChosenSlots) {
   const auto* after = reinterpret_cast<const TmqProc*>(&core_->baseApi);
   const std::set<int> locked(std::begin(TMQ_BASE_LOCKED_SLOTS), std::end(TMQ_BASE_LOCKED_SLOTS));
   for (int i = 0; i < 102; ++i) {
-    if (locked.count(i))
-      EXPECT_NE(after[i], before[i]) << "slot " << i << " should hold its wrapper";
-    else
-      EXPECT_EQ(after[i], before[i]) << "slot " << i << " should keep its direct operation";
+    if (locked.count(i)) EXPECT_NE(after[i], before[i]) << "slot " << i << " should hold its wrapper";
+    else EXPECT_EQ(after[i], before[i]) << "slot " << i << " should keep its direct operation";
   }
   EXPECT_EQ(core_->baseApi.setOption2, &TmqLocked<tmq_hc_SetOption2>::call);
   EXPECT_EQ(core_->baseApi.setOption, &tmq_hc_SetOption);
@@ -152,29 +148,13 @@ TEST_F(CoreTest, EveryTableIsFilledAfterCreation) {
   };
   std::set<size_t> poi_unfilled;
   for (size_t i = 50; i < 70; ++i) poi_unfilled.insert(i);
-  const Table tables[] = {{1, 22, {}},
-                          {2, 55, {}},
-                          {3, 36, {11}},
-                          {4, 12, {}},
-                          {5, 114, {53, 54, 55}},
-                          {6, 94, poi_unfilled},
-                          {7, 56, {}},
-                          {8, 32, {}},
-                          {9, 17, {}},
-                          {10, 13, {}},
-                          {11, 1, {}},
-                          {12, 9, {}},
-                          {13, 26, {}},
-                          {14, 37, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
-                          {15, 20, {}},
-                          {17, 36, {27, 28, 32, 33, 34}},
-                          {19, 66, {39, 40, 43}},
-                          {20, 102, {30}},
-                          {21, 3, {}},
-                          {24, 31, {}},
-                          {28, 15, {}},
-                          {29, 19, {}},
-                          {30, 20, {}}};
+  const Table tables[] = {
+      {1, 22, {}},  {2, 55, {}},   {3, 36, {11}},{4, 12, {}},  {5, 114, {53, 54, 55}}, {6, 94, poi_unfilled},
+      {7, 56, {}},  {8, 32, {}},   {9, 17, {}},  {10, 13, {}}, {11, 1, {}},  {12, 9, {}},
+      {13, 26, {}}, {14, 37, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
+      {15, 20, {}}, {17, 36, {27, 28, 32, 33, 34}},
+      {19, 66, {39, 40, 43}},      {20, 102, {30}},            {21, 3, {}},  {24, 31, {}},
+      {28, 15, {}}, {29, 19, {}},  {30, 20, {}}};
   for (const Table& t : tables) {
     auto* slots = static_cast<TmqProc*>(tmq_hc_GetModule(ctx_, t.id));
     ASSERT_NE(slots, nullptr) << t.id;
