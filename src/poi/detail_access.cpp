@@ -275,5 +275,78 @@ int tmq_poi_GetPoiByCode(TmqPoiCode code, TmqPoiResult* out) {
   return 0;
 }
 
+namespace {
+
+// The descriptor of a result filled by tmq_poi_GetPoiByCode, with its block loaded.
+bool find_record(const TmqPoiResult* r, TmqPoiRecordDesc* d) {
+  if (r == nullptr || (r->kind & 0xF) != kSourceDetailFiles) return false;
+  const int32_t file = static_cast<int32_t>((r->copy & 0xFF) >> 2), record = static_cast<int32_t>(r->kind >> 4);
+  if (file < 1 || file > kMaxDetailFiles || tmq_poi_LoadPoiFile(file) != 0) return false;
+  TmqPoiWorkArea* wa = tmq_poi_IndexState()->work;
+  if (wa == nullptr || wa->file == nullptr || load_block(wa, r->handle) != 0) return false;
+  return record < g_block.entry.records &&
+         tmq_poi_ReadRecordDesc(ByteSpan(g_block.bytes.data(), g_block.bytes.size()), record, d);
+}
+
+}  // namespace
+
+int32_t tmq_poi_GetPoiDetailSize(const TmqPoiResult* result) {
+  TmqPoiRecordDesc d;
+  if (!find_record(result, &d) || d.data_length < 0) return -1;
+  return (d.data_length + 3) & ~3;
+}
+
+int tmq_poi_GetPoiDetail(const TmqPoiResult* result, TmqPoiDetailEntry* e, uint8_t* buffer, int32_t size) {
+  if (e == nullptr) return kTmqPoiBadArgument;
+  TmqPoiCode* const members = e->members;
+  const int32_t capacity = e->member_capacity;
+  *e = TmqPoiDetailEntry{};
+  e->members = members;
+  e->member_capacity = capacity;
+  TmqPoiRecordDesc d;
+  if (buffer == nullptr || !find_record(result, &d) || d.data_length < 0 || d.data_length > size)
+    return kTmqPoiNotFound;
+  const ByteSpan block(g_block.bytes.data(), g_block.bytes.size());
+  const ByteSpan data = block.sub(d.data_offset, d.data_length);
+  if (data.data == nullptr && d.data_length > 0) return kTmqPoiNotFound;
+  if (d.data_length > 0) std::memcpy(buffer, data.data, static_cast<size_t>(d.data_length));
+  // The copy read as a block of its own with the record at its start.
+  TmqPoiRecordDesc local = d;
+  local.data_offset = 0;
+  TmqPoiRecordData parts;
+  const ByteSpan copy(buffer, static_cast<size_t>(d.data_length));
+  if (!tmq_poi_ReadRecordData(copy, local, &parts)) return kTmqPoiNotFound;
+  e->name = buffer;
+  e->name_length = static_cast<uint8_t>(parts.name.size);
+  if (parts.text_a.size > 0) {
+    e->narrow = parts.text_a.data;
+    e->narrow_length = static_cast<uint8_t>(parts.text_a.size);
+  }
+  if (parts.text_b.size > 0) {
+    e->text_b = parts.text_b.data;
+    e->text_b_length = static_cast<uint8_t>(parts.text_b.size);
+  }
+  if (parts.text_c.size > 0) {
+    e->wide = parts.text_c.data;
+    e->wide_length = static_cast<uint8_t>(parts.text_c.size);
+  }
+  e->value = d.value;
+  e->flag = (d.flags & 0x40) ? 0x80 : 0;
+  if (!parts.has_extension) return 0;
+  auto item = [&](int i) { return parts.items[i].size > 0 ? parts.items[i].data : nullptr; };
+  e->item1 = item(0);
+  e->item1_length = static_cast<int16_t>(parts.items[0].size);
+  e->item2 = item(1);
+  e->item3 = item(2);
+  e->item4 = item(3);
+  e->item4_length = static_cast<uint8_t>(parts.items[3].size);
+  e->member_count = parts.child_count;
+  for (int32_t i = 0; i < parts.child_count && i < e->member_capacity && e->members != nullptr; ++i) {
+    TmqPoiPosting p;
+    if (tmq_poi_ReadPosting(parts.children, int64_t{i} * L::posting::kSize, &p)) e->members[i] = tmq_poi_PostingCode(p);
+  }
+  return 0;
+}
+
 void tmq_poi_ForgetDetailBlock() { g_block = LoadedBlock{}; }
 void tmq_poi_ForgetScan() { g_scan = Scan{}; }

@@ -24,5 +24,32 @@ int tmq_poi_GetPoiByCode(TmqPoiCode code, TmqPoiResult* out);
 // entry count, or -5 without a work area.
 int32_t tmq_poi_ScanPoiFiles(const TmqPoiQuery& query);
 void tmq_poi_ForgetScan();
+// The detail entry of a result read from its detail-file record: pointers
+// into the caller's buffer, which holds the record's data.
+struct TmqPoiDetailEntry {
+  const uint8_t* narrow = nullptr;  // text A
+  const uint8_t* wide = nullptr;    // text C
+  const uint8_t* item1 = nullptr;
+  uint8_t narrow_length = 0, wide_length = 0;
+  int16_t item1_length = 0;
+  uint8_t flag = 0;  // bit 7 the record's flag
+  uint8_t name_length = 0, item4_length = 0, text_b_length = 0;
+  const uint8_t* item4 = nullptr;
+  int32_t value = 0;
+  const uint8_t* name = nullptr;  // the start of the record data
+  const uint8_t* text_b = nullptr;
+  const uint8_t* item3 = nullptr;
+  const uint8_t* item2 = nullptr;
+  uint16_t more = 0;
+  uint16_t member_count = 0;
+  const uint8_t* further = nullptr;
+  TmqPoiCode* members = nullptr;  // the caller's
+  int32_t member_capacity = 0;
+};
+// Bytes the result's record data takes, rounded up to 4; -1 when not found.
+int32_t tmq_poi_GetPoiDetailSize(const TmqPoiResult* result);
+// 0, or 213 when the record is not found or does not fit the buffer; the
+// entry keeps its member list and capacity, which receive the child codes.
+int tmq_poi_GetPoiDetail(const TmqPoiResult* result, TmqPoiDetailEntry* entry, uint8_t* buffer, int32_t size);
 // Forgets the loaded block (a new data set or a closed index).
 void tmq_poi_ForgetDetailBlock();

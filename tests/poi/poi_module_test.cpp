@@ -25,6 +25,7 @@
 #include "core/module_hooks.h"
 #include "mapc/poi_tables.h"
 #include "poi/area_search.h"
+#include "poi/detail_access.h"
 #include "poi/poi_test_util.h"
 #include "rp/module/module_state.h"
 #include "rp/plan/planner.h"
@@ -678,6 +679,27 @@ TEST_F(ShaTinModule, InitialsFindTheNamesThatHoldThemThroughTheSlots) {
     }
     EXPECT_EQ(got, want) << "initials " << run;
     found += want.size();
+    // Every index result has its detail entry: the record's name and texts.
+    for (int32_t i = 0; i < n; ++i) {
+      TmqPoiResult r;
+      ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
+      EXPECT_EQ(reinterpret_cast<int32_t (*)(const TmqPoiResult*, int32_t)>(api_.slot[42])(nullptr, i), 1) << i;
+      TmqPoiDetailEntry e;
+      ASSERT_EQ(reinterpret_cast<int (*)(const TmqPoiResult*, int32_t, TmqPoiDetailEntry*, void*)>(api_.slot[43])(
+                    nullptr, i, &e, nullptr),
+                0);
+      ASSERT_NE(e.name, nullptr);
+      std::u16string name;
+      for (int k = 0; k + 1 < e.name_length; k += 2)
+        name.push_back(static_cast<char16_t>(e.name[k] | e.name[k + 1] << 8));
+      EXPECT_EQ(name.substr(0, 31), std::u16string(r.name)) << i;
+      // Members: as many as the record lists, each a result of its own.
+      TmqPoiResult member;
+      const int want_member = e.member_count > 0 ? 0 : kTmqPoiModBeyond;
+      EXPECT_EQ(reinterpret_cast<int (*)(int32_t, int32_t, TmqPoiResult*, TmqPoiResultDetail*)>(api_.slot[47])(
+                    i, 0, &member, nullptr),
+                want_member);
+    }
   }
   EXPECT_GT(found, runs.size());
 }

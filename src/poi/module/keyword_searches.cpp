@@ -1,6 +1,7 @@
 // Keyword searches of the POI module: preparing a search mode, the keyword
 // search that fills list 1 from the POI index and the keyword engine, the
 // search posted to the core worker, and the search inside a district.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -38,6 +39,67 @@ struct MainSource {
     return tmq_poi_GetResult(position - index_count, out);
   }
 };
+
+// The detail buffer: its head, the text area and one entry per list position.
+TmqPoiDetailBuffer* new_detail_buffer(const TmqPoiModuleState* s) {
+  const int32_t cap = s->settings.list_capacity;
+  const int64_t text = int64_t{cap} * s->settings.detail_text_bytes;
+  const int64_t head = (sizeof(TmqPoiDetailBuffer) + 7) & ~size_t{7};
+  const int64_t bytes =
+      head + ((text + 7) & ~int64_t{7}) + int64_t{cap} * static_cast<int64_t>(sizeof(TmqPoiDetailEntry));
+  auto* mem = static_cast<uint8_t*>(tmq_poi_Alloc(bytes));
+  if (mem == nullptr) return nullptr;
+  auto* b = new (mem) TmqPoiDetailBuffer{};
+  b->text = mem + head;
+  b->text_size = static_cast<int32_t>(text);
+  b->entries = new (mem + head + ((text + 7) & ~int64_t{7})) TmqPoiDetailEntry[cap];
+  return b;
+}
+
+void clear_detail_buffer(const TmqPoiModuleState* s) {
+  TmqPoiDetailBuffer* b = s->detail;
+  if (b == nullptr) return;
+  b->used = 0;
+  std::memset(b->text, 0, static_cast<size_t>(b->text_size));
+  for (int32_t i = 0; i < s->settings.list_capacity; ++i) b->entries[i] = TmqPoiDetailEntry{};
+}
+
+// The detail entry of an index result at its list position, its texts (and
+// member list) appended when they fit; a result whose texts do not fit keeps
+// an empty entry and loses its member flag.
+void fill_index_detail(TmqPoiModuleState* s, int32_t at, TmqPoiResult* r) {
+  TmqPoiDetailBuffer* b = s->detail;
+  TmqPoiDetailEntry& e = b->entries[at];
+  e = TmqPoiDetailEntry{};
+  const int32_t size = tmq_poi_GetPoiDetailSize(r);
+  if (size < 0 || b->used + size > b->text_size) {
+    r->flag &= ~kTmqPoiMemberFlag;
+    return;
+  }
+  const int32_t limit = s->settings.member_limit;
+  if (r->flag & kTmqPoiMemberFlag) {
+    // The member list follows the texts, as much of it as the area holds.
+    const int32_t room = (b->text_size - b->used - size) / 4;
+    int32_t want = room;
+    if (limit < 0) want = std::min(want, -limit);
+    e.members = want > 0 ? reinterpret_cast<TmqPoiCode*>(b->text + b->used + size) : nullptr;
+    e.member_capacity = std::max(want, 0);
+  }
+  if (tmq_poi_GetPoiDetail(r, &e, b->text + b->used, size) != 0) {
+    e = TmqPoiDetailEntry{};
+    r->flag &= ~kTmqPoiMemberFlag;
+    return;
+  }
+  int32_t used = size;
+  if (e.members != nullptr) {
+    const int32_t kept = std::min<int32_t>(e.member_count, e.member_capacity);
+    e.member_capacity = kept;
+    if (limit < 0) e.member_count = static_cast<uint16_t>(std::min<int32_t>(e.member_count, -limit));
+    used += kept * 4;
+    if (kept == 0) e.members = nullptr;
+  }
+  b->used = (b->used + used + 3) & ~3;
+}
 
 // Whether the candidate is a duplicate of an accepted result (hook 2).
 bool duplicate(const TmqPoiHooks& h, int mode, const TmqPoiResult* accepted, int32_t count,
@@ -118,6 +180,7 @@ int tmq_poi_PrepareSearch(int mode, int pinyin, int32_t district) {
   int status = 0;
   if (mode == kTmqPoiModeKeyword || mode == kTmqPoiModeKeywordAll) {
     const uint32_t options = s->settings.options;
+    if ((options & kTmqPoiOptDetailBuffer) && s->detail == nullptr) s->detail = new_detail_buffer(s);
     if (options & kTmqPoiOptKeywordEngine) {
       s->params.max_results = s->settings.list_capacity;
       status = tmq_poi_OpenDistrictData(&s->params);
@@ -173,6 +236,7 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
   }
   const int32_t capacity = s->settings.list_capacity;
   s->params.max_results = capacity;
+  clear_detail_buffer(s);
   int32_t province = 0;
   tmq_dal_get_district_at_level(s->params.district, kProvinceLevel, &province);
   const int district_flag = province > 0 ? 1 : 0;
@@ -206,6 +270,7 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
     TmqPoiResult* slot = &s->list1[out];
     if (main.fetch(i, slot) != 0) continue;
     if (duplicate(hooks, mode, s->list1, out, slot)) continue;
+    if (s->detail != nullptr && i < main.index_count) fill_index_detail(s, out, slot);
     if (hooks.post != nullptr) hooks.post(mode, slot, &s->hooks);
     slot->score = -1;
     const uint32_t kept = slot->flag & ~0x3FFF00u;

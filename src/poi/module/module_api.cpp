@@ -123,18 +123,6 @@ int list_district_info(int32_t, int32_t code, TmqDistrictInfo* out) {
   return tmq_poi_GetDistrictInfo(code, out, nullptr) == 0 ? 0 : kTmqPoiModFailed;
 }
 
-// Detail texts of list 1: there is no detail buffer.
-int32_t list_detail_size(const TmqPoiResult* result, int32_t index) {
-  const int32_t at = tmq_poi_ResultIndex(result, index);
-  return at < 0 ? at : 0;
-}
-int list_detail(const TmqPoiResult*, int32_t, void*, void*) { return kTmqPoiModNoMemory; }
-int fetch_member(int32_t index, int32_t column, TmqPoiResult* out, TmqPoiResultDetail*) {
-  if (out == nullptr) return kTmqPoiModNull;
-  if (index < 0 || column < 0 || index >= tmq_poi_GetState()->list1_count) return kTmqPoiModNegative;
-  return kTmqPoiModNoMemory;
-}
-
 // The extra POI index and the caller-buffer POI files are not part of this
 // engine: their slots answer that nothing is there.
 int no_extra_index(const char*) { return kTmqPoiNoData; }
@@ -211,12 +199,12 @@ void install_direct(TmqHcPoiApi* t) {
   put(t, 39, clear_count);
   put(t, 40, tmq_poi_FetchResult);
   put(t, 41, tmq_poi_FetchCategoryResult);
-  put(t, 42, list_detail_size);
-  put(t, 43, list_detail);
+  put(t, 42, tmq_poi_GetListDetailSize);
+  put(t, 43, tmq_poi_GetListDetail);
   put(t, 44, tmq_poi_FetchListDistrict);
   put(t, 45, tmq_poi_FetchDistrictResult);
   put(t, 46, list_district_info);
-  put(t, 47, fetch_member);
+  put(t, 47, tmq_poi_FetchMember);
   put(t, 48, tmq_poi_SetOnlineOptions);
   put(t, 49, tmq_poi_GetOnlineOptions);
   for (int i = 50; i < 70; ++i) t->slot[i] = nullptr;
@@ -274,8 +262,8 @@ void install_locked(TmqHcPoiApi* t) {
   locked<tmq_poi_GetLetterFirst>(t, 37);
   locked<tmq_poi_GetLetterCount>(t, 38);
   locked_no_reset<clear_count>(t, 39);
-  locked_no_reset<list_detail_size>(t, 42);
-  locked_no_reset<list_detail>(t, 43);
+  locked_no_reset<tmq_poi_GetListDetailSize>(t, 42);
+  locked_no_reset<tmq_poi_GetListDetail>(t, 43);
   locked<list_district_info>(t, 46);
   locked_no_reset<tmq_poi_SetOnlineOptions>(t, 48);
   locked_no_reset<tmq_poi_GetOnlineOptions>(t, 49);

@@ -168,6 +168,7 @@ void tmq_poi_Release() {
   if (!s->ready) return;
   tmq_poi_ClearResults();
   tmq_poi_FreeRequest();
+  tmq_poi_FreeDetailBuffer();
   tmq_hc_Free(s->result_area);
   const TmqPoiHooks hooks = s->hooks;
   // Settings given before start-up stay for the next one; lists must be handed in again.

@@ -100,6 +100,15 @@ struct TmqPoiDistrictList {
 
 struct TmqPoiDetailEntry;
 
+// Detail texts of the list-1 results, one entry per list position, their
+// texts (and member lists) in one text area.
+struct TmqPoiDetailBuffer {
+  uint8_t* text = nullptr;
+  int32_t text_size = 0;
+  int32_t used = 0;
+  TmqPoiDetailEntry* entries = nullptr;
+};
+
 struct TmqPoiModuleState {
   bool ready = false;  // tmq_poi_Init ran
   TmqMapPoint reference{};
@@ -128,6 +137,7 @@ struct TmqPoiModuleState {
   int32_t road_district = 0;
   TmqPoiSettings settings;
   TmqPoiHooks hooks;
+  TmqPoiDetailBuffer* detail = nullptr;  // with option bit 15, from the first keyword search on
   void* result_area = nullptr;
   int32_t list1_room = 0;  // list-1 entries allocated (capacity plus the member reserve)
 };
@@ -185,6 +195,13 @@ static_assert(sizeof(TmqPoiResultDetail) == 136);
 int tmq_poi_FetchResult(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* detail);
 int tmq_poi_FetchCategoryResult(int32_t index, int32_t heading_flag, TmqPoiResult* out, TmqPoiResultDetail* detail);
 int32_t tmq_poi_ResultIndex(const TmqPoiResult* result, int32_t index);
+// Detail texts of a list-1 result (by pointer, or by its place in the sort
+// order): 1 when its entry is present, 0 when not; negative for a bad place.
+int32_t tmq_poi_GetListDetailSize(const TmqPoiResult* result, int32_t index);
+// Copies the present entry: 0; -1 none; 3 without a detail buffer.
+int tmq_poi_GetListDetail(const TmqPoiResult* result, int32_t index, TmqPoiDetailEntry* out, void* text);
+// The member at a column of a result's member list.
+int tmq_poi_FetchMember(int32_t index, int32_t column, TmqPoiResult* out, TmqPoiResultDetail* detail);
 int32_t tmq_poi_GetLetterFirst(int32_t ignored, int32_t letter);
 int32_t tmq_poi_GetLetterCount(int32_t ignored, int32_t letter);
 // Stores the distance from the point in the result's score word when it is

@@ -11,6 +11,7 @@ void tmq_poi_SetCurrentMode(TmqPoiModuleState* s, int mode);
 int tmq_poi_LiveMode();
 
 bool tmq_poi_OnlineBlocksPresent();
+void tmq_poi_FreeDetailBuffer();
 void tmq_poi_FreeRequest();
 void tmq_poi_PrepareDistrictList(TmqPoiDistrictList* list);
 // The codes of the districts a district covers (its own code first when it

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dal/aux_db/district_queries.h"
+#include "poi/detail_access.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/poi_index.h"
@@ -406,4 +407,61 @@ int32_t tmq_poi_GetLetterCount(int32_t, int32_t letter) {
   if (letter < 'A' || letter > 'Z') return 0;
   if (tmq_poi_DistrictMode(s) != kTmqPoiModeDistrictAll || build_letter_index(s) != 0) return -2;
   return s->letter_count[letter - 'A'];
+}
+
+void tmq_poi_FreeDetailBuffer() {
+  TmqPoiModuleState* s = S();
+  tmq_poi_Free(s->detail);
+  s->detail = nullptr;
+}
+
+namespace {
+
+bool entry_present(const TmqPoiDetailEntry& e) {
+  return e.narrow != nullptr || e.wide_length != 0 || e.name != nullptr || e.further != nullptr || e.members != nullptr;
+}
+
+}  // namespace
+
+int32_t tmq_poi_GetListDetailSize(const TmqPoiResult* result, int32_t index) {
+  TmqPoiModuleState* s = S();
+  const int32_t at = tmq_poi_ResultIndex(result, index);
+  if (at < 0) return at;
+  if (s->detail != nullptr) return entry_present(s->detail->entries[at]) ? 1 : 0;
+  return 0;
+}
+
+int tmq_poi_GetListDetail(const TmqPoiResult* result, int32_t index, TmqPoiDetailEntry* out, void*) {
+  TmqPoiModuleState* s = S();
+  if (s->detail == nullptr) return kTmqPoiModNoMemory;
+  const int32_t at = tmq_poi_ResultIndex(result, index);
+  if (at < 0 || out == nullptr || !entry_present(s->detail->entries[at])) return kTmqPoiModFailed;
+  *out = s->detail->entries[at];
+  return 0;
+}
+
+int tmq_poi_FetchMember(int32_t index, int32_t column, TmqPoiResult* out, TmqPoiResultDetail* detail) {
+  TmqPoiModuleState* s = S();
+  if (out == nullptr) return kTmqPoiModNull;
+  if (index < 0 || index >= s->list1_count || column < 0) return kTmqPoiModNegative;
+  if (s->detail == nullptr) return kTmqPoiModNoMemory;
+  const int list_mode = tmq_poi_ListMode(s);
+  if (list_mode != kTmqPoiModeKeyword && list_mode != kTmqPoiModeKeywordAll) return kTmqPoiModFailed;
+  const int32_t at = tmq_poi_ResultIndex(nullptr, index);
+  if (at < 0) return kTmqPoiModFailed;
+  const TmqPoiDetailEntry& e = s->detail->entries[at];
+  if (column >= e.member_count || column >= e.member_capacity || e.members == nullptr) return kTmqPoiModBeyond;
+  if (s->reference.x != 0 && s->reference.y != 0) tmq_poi_CacheDistance(&s->list1[at], s->reference);
+  TmqPoiResult member;
+  if (tmq_poi_GetPoiByCode(e.members[column], &member) != 0) return kTmqPoiNotFound;
+  member.score = -1;
+  if (s->reference.x != 0 && s->reference.y != 0) tmq_poi_CacheDistance(&member, s->reference);
+  if (detail != nullptr) {
+    std::memset(detail, 0, sizeof *detail);
+    detail->value = static_cast<int32_t>(e.members[column]);
+    if (s->reference.x != 0 && s->reference.y != 0) direction_into(detail, member, s->reference, -1);
+  }
+  district_into(&member, detail, &member);
+  *out = member;
+  return 0;
 }
