@@ -26,6 +26,7 @@
 #include "mapc/poi_tables.h"
 #include "poi/area_search.h"
 #include "poi/detail_access.h"
+#include "poi/module/poi_module_internal.h"
 #include "poi/poi_test_util.h"
 #include "rp/module/module_state.h"
 #include "rp/plan/planner.h"
@@ -789,6 +790,75 @@ TEST_F(ShaTinModule, WithoutIndexFilesTheDetailFilesAreScanned) {
     if (want.size() >= 150) continue;
     EXPECT_EQ(search(piece, 2), want);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using DistrictSearchFn = int32_t (*)(const char16_t*, int, int32_t);
+using FetchDistrictFn = int (*)(int32_t, TmqDistrictInfo*, int32_t*);
+using ChildrenFn = int32_t (*)(int32_t, const char16_t*, int);
+
+// District searches over the compiled district file: every district, each
+// found again by its own name, and the children of a district are the ones
+// whose parent it is.
+TEST_F(PoiModule, DistrictSearchesFindTheDistrictsOfTheSet) {
+  const int32_t n = slot<DistrictSearchFn>(api_, 26)(u"", 2, -1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(slot<CountFn>(api_, 36)(kTmqPoiModeDistrictAll), n);
+  std::vector<TmqDistrictInfo> all(static_cast<size_t>(n));
+  std::set<int32_t> codes;
+  for (int32_t i = 0; i < n; ++i) {
+    ASSERT_EQ(slot<FetchDistrictFn>(api_, 45)(i, &all[i], nullptr), 0) << i;
+    EXPECT_TRUE(codes.insert(all[i].code).second) << "twice: " << all[i].code;
+  }
+  TmqDistrictInfo d;
+  EXPECT_EQ(slot<FetchDistrictFn>(api_, 45)(n, &d, nullptr), kTmqPoiModBeyond);
+  for (const TmqDistrictInfo& want : all) {
+    if (want.text[0] == 0) continue;
+    const int32_t k = slot<DistrictSearchFn>(api_, 25)(want.text, 2, -1);
+    bool found = false;
+    for (int32_t i = 0; i < k; ++i) {
+      ASSERT_EQ(slot<FetchDistrictFn>(api_, 45)(i, &d, nullptr), 0);
+      found = found || d.code == want.code;
+    }
+    EXPECT_TRUE(found) << "district " << want.code;
+  }
+  for (const TmqDistrictInfo& parent : all) {
+    if (parent.child_count <= 0) continue;
+    const int32_t k = slot<ChildrenFn>(api_, 33)(parent.code, u"", 2);
+    EXPECT_EQ(k, parent.child_count) << parent.code;
+    std::set<int32_t> children;
+    for (int32_t i = 0; i < k; ++i) {
+      ASSERT_EQ(tmq_poi_FetchListDistrict(0, 0, i, &d), 0);
+      EXPECT_EQ(d.parent, parent.code);
+      children.insert(d.code);
+    }
+    // The expansion of a district holds the districts below it.
+    std::vector<int32_t> expanded(400);
+    const int32_t e = tmq_poi_ExpandDistrict(parent.code, expanded.data(), 400);
+    const std::set<int32_t> got(expanded.begin(), expanded.begin() + e);
+    for (int32_t c : children) EXPECT_TRUE(got.count(c)) << c << " below " << parent.code;
+  }
+  // The name order and its letter index.
+  ASSERT_EQ(slot<IntFn>(api_, 7)(2), 0);
+  ASSERT_EQ(slot<DistrictSearchFn>(api_, 26)(u"", 2, -1), n);
+  for (int32_t i = 1; i < n; ++i) {
+    TmqDistrictInfo a, b;
+    ASSERT_EQ(slot<FetchDistrictFn>(api_, 45)(i - 1, &a, nullptr), 0);
+    ASSERT_EQ(slot<FetchDistrictFn>(api_, 45)(i, &b, nullptr), 0);
+    EXPECT_LE(tmq_util_WcsCmpPinyinInitial(a.text, b.text), 0) << i;
+  }
+  int32_t letters = 0;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const int32_t count = tmq_poi_GetLetterCount(0, c);
+    ASSERT_GE(count, 0);
+    letters += count;
+    if (count > 0) EXPECT_GE(tmq_poi_GetLetterFirst(0, c), 0);
+  }
+  // Letters come from the pinyin table; names without initials count nowhere.
+  EXPECT_LE(letters, n);
 }
 
 }  // namespace

@@ -102,18 +102,13 @@ int32_t tmq_poi_ExpandDistrict(int32_t code, int32_t* codes, int32_t room) {
   if (tmq_dal_get_district(code, &own) != 0) return 0;
   int32_t n = 0;
   if (own.child_count < 2) codes[n++] = code;
-  std::vector<TmqDistrictInfo> level(kExpandRecords);
-  for (int16_t l = static_cast<int16_t>(own.level + 1); n < room; ++l) {
-    int32_t found = kExpandRecords;
-    tmq_dal_find_districts_by_name(l, nullptr, 2, &found, level.data());
-    int32_t added = 0;
-    for (int32_t i = 0; i < found && n < room; ++i) {
-      if (!below(level[i].code, code, own.level)) continue;
-      codes[n++] = level[i].code;
-      ++added;
-    }
-    if (added == 0) break;
-  }
+  // The districts below it, level by level.
+  constexpr int32_t kSubtree = 100;
+  std::vector<TmqDistrictInfo> below_it(kCandidates);
+  int32_t found = kCandidates;
+  tmq_dal_find_districts(code, nullptr, 2, kSubtree, &found, below_it.data());
+  for (int32_t i = 0; i < found && n < room; ++i)
+    if (below_it[i].code != code) codes[n++] = below_it[i].code;
   return n;
 }
 
@@ -160,7 +155,7 @@ int32_t tmq_poi_SearchDistricts(const char16_t* name, int32_t district, int matc
       if (s->districts[i].child_count != 1) continue;
       TmqDistrictInfo child;
       int32_t one = 1;
-      tmq_dal_list_child_districts(s->districts[i].code, nullptr, 2, 0, &one, &child);
+      tmq_dal_find_districts(s->districts[i].code, nullptr, 2, 0, &one, &child);
       if (one != 1) s->districts[i].child_count = 0;
     }
   }
@@ -213,7 +208,7 @@ int32_t tmq_poi_ListChildDistricts(int32_t parent, const char16_t* name, int mat
   } else {
     const NameQuery q = query_of(m);
     count = cap;
-    tmq_dal_list_child_districts(parent, q.query, q.mode, 0, &count, s->districts);
+    tmq_dal_find_districts(parent, q.query, q.mode, 0, &count, s->districts);
     count = std::clamp<int32_t>(count, 0, cap);
   }
   if (s->hooks.after_children != nullptr) {

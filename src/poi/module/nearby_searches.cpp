@@ -306,15 +306,14 @@ int32_t tmq_poi_FindDistrictsWithPois(const char16_t* keyword, int matcher, cons
       if (placed && tmq_poi_NameMatches(m, e.text)) take(e);
     }
   } else {
-    std::vector<TmqDistrictInfo> found(kMaxCodes);
-    int32_t count = kMaxCodes;
-    if (district > 0)
-      tmq_dal_list_child_districts(district, nullptr, 2, 0, &count, found.data());
-    else
-      tmq_dal_find_districts_by_name(static_cast<int16_t>(wanted), nullptr, 2, &count, found.data());
-    count = std::clamp<int32_t>(count, 0, kMaxCodes);
+    // The children of the district, or the districts of the wanted level.
+    constexpr int32_t kAllDistricts = 3500;
+    std::vector<TmqDistrictInfo> found(kAllDistricts);
+    int32_t count = kAllDistricts;
+    tmq_dal_find_districts(district > 0 ? district : kTmqDistrictAll, nullptr, 2, 0, &count, found.data());
+    count = std::clamp<int32_t>(count, 0, kAllDistricts);
     for (int32_t i = 0; i < count && n > 0 && s->district_count < cap; ++i)
-      if (tmq_poi_NameMatches(m, found[i].text)) take(found[i]);
+      if ((district > 0 || found[i].level == wanted) && tmq_poi_NameMatches(m, found[i].text)) take(found[i]);
   }
   tmq_poi_Free(shape);
   return s->district_count;
