@@ -4,13 +4,17 @@
 // each file is read through the record readers, the letter index is opened
 // and searched for runs of one to six letters, and the province file is
 // opened as district data and keyword-searched with 8-bit and UTF-16 texts,
-// growing texts and a small result array; every result is handed out.
+// growing texts and a small result array; every result is handed out. The
+// index results and a few codes of the first detail file are read back as
+// results, and the whole input is walked as POI records of a map cell.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dal_engine.h"
 #include "fuzz_util.h"
+#include "poi/area_search.h"
+#include "poi/detail_access.h"
 #include "poi/district_data.h"
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
@@ -79,6 +83,10 @@ void ReadRecords(const fuzz::BundleFile& f) {
   TmqPoiDetailRecord dr;
   for (int i = 0; i < 64 && tmq_poi_ReadDetailRecord(s, i, &dr); ++i) {
   }
+  TmqPoiMapRecord mr;
+  for (int64_t at = 0; at < static_cast<int64_t>(s.size) && at < 4096 && tmq_poi_ReadMapRecord(s, at, &mr);
+       at += kTmqPoiMapRecName + s.i16(at + kTmqPoiMapRecNameBytes)) {
+  }
 }
 
 void HandOut(int n) {
@@ -100,7 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TmqPoiSearchParams p;
   p.max_results = 50;
   if (tmq_poi_OpenIndex(&p) == 0)
-    for (const char* run : {"", "A", "MC", "CDP", "MCHB", "ABCDEF"}) tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+    for (const char* run : {"", "A", "MC", "CDP", "MCHB", "ABCDEF"}) {
+      const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+      TmqPoiResult r;
+      for (int i = 0; i < n && i < 16; ++i) tmq_poi_GetPoiByCode(tmq_poi_GetIndexResultCode(i), &r);
+    }
+  TmqPoiResult r;
+  for (uint32_t code : {0x01000100u, 0x01000101u, 0x01000200u, 0x0100FFFFu, 0x32000100u})
+    tmq_poi_GetPoiByCode(code, &r);
   tmq_poi_CloseIndex();
   p.district = 110001;
   p.max_results = 5;

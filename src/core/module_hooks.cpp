@@ -5,6 +5,9 @@
 
 #include "core/shared_services.h"
 
+// Public transit's filler (its stand-in until the module is built).
+void tmq_bus_FillCoreHooks(TmqModuleHooks* hooks);
+
 TmqModuleHooks* tmq_hc_Hooks() {
   static TmqModuleHooks hooks{};
   static std::once_flag once;
@@ -17,6 +20,7 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_loc_FillCoreHooks(&hooks);
     tmq_guide_FillCoreHooks(&hooks);
     tmq_poi_FillCoreHooks(&hooks);
+    tmq_bus_FillCoreHooks(&hooks);
     tmq_voice_FillCoreHooks(&hooks);
     tmq_ud_FillCoreHooks(&hooks);
   });

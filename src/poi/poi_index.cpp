@@ -9,6 +9,7 @@
 #include "dal/aux_db/district_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
+#include "poi/detail_access.h"
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/search_engine.h"
@@ -31,6 +32,7 @@ TmqFile* open_index_file(const char* name) {
 }
 
 void free_work_area() {
+  tmq_poi_ForgetDetailBlock();
   if (g_index.work == nullptr) return;
   tmq_dal_close_file(g_index.work->file);
   g_index.work->~TmqPoiWorkArea();
@@ -53,6 +55,7 @@ TmqPoiIndexState* tmq_poi_IndexState() { return &g_index; }
 int tmq_poi_WorkAreaSize() { return kTmqPoiWorkAreaSize; }
 
 void tmq_poi_ResetDataSet() {
+  tmq_poi_ForgetScan();
   g_index.prepared = 0;
   g_index.province_masks[0] = g_index.province_masks[1] = 0;
 }
@@ -100,6 +103,7 @@ int tmq_poi_LoadPoiFile(int32_t number) {
   }
   TmqPoiWorkArea* wa = g_index.work;
   if (wa->file != nullptr && wa->current_file == number) return 0;
+  tmq_poi_ForgetDetailBlock();
   tmq_dal_close_file(wa->file);
   wa->file = nullptr;
   wa->current_file = 0;
@@ -253,9 +257,11 @@ int tmq_poi_IndexSearch(const void* keyword, int district_count, const int32_t* 
   }
   if (g_index.mode == kTmqPoiIndexScanLetters || g_index.mode == kTmqPoiIndexScanChars) {
     if (g_index.work == nullptr) return kTmqPoiIndexNoWorkArea;
-    // The detail-file scan is not part of this engine yet: it finds nothing.
-    g_index.work->result_count = 0;
-    return 0;
+    TmqPoiQuery q;
+    tmq_poi_BuildQuery(keyword, g_index.mode == kTmqPoiIndexScanLetters ? 1 : 0, district_count, districts, class_count,
+                       classes, &q);
+    tmq_poi_QueryAddDistrict(&q, g_index.work->params.district);
+    return tmq_poi_ScanPoiFiles(q);
   }
   return kTmqPoiIndexNotOpen;
 }

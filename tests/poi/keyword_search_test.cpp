@@ -53,34 +53,10 @@ class MonacoKeywords : public ::testing::Test {
     NAVI_REQUIRE_SHARED_DATA(kMonaco);
     ASSERT_TRUE(set_->ok);
   }
-  // Names (as results carry them) of the extract's POIs in a province that hold the text.
   static std::multiset<std::u16string> expected(int32_t province, const std::u16string& text) {
-    std::multiset<std::u16string> out;
-    const auto& codes = set_->stats.districts.code_of;
-    (void)codes;
-    for (const mapc::Poi& p : set_->model.pois) {
-      if (p.name.empty()) continue;
-      int32_t code = 0;
-      std::u16string dname;
-      if (!mapc::district_at(read_district(), p.pos, code, dname)) code = mapc::kRootDistrictCode;
-      const std::u16string name = p.name.substr(0, 63);
-      if (code / 10000 == province && name.find(text) != std::u16string::npos) out.insert(name.substr(0, 31));
-    }
-    return out;
+    return set_->names_holding(province, text);
   }
-  static const std::vector<uint8_t>& read_district() {
-    static const std::vector<uint8_t> bytes = poi_test::read_bytes(set_->file(mapc::kDistrictFileName));
-    return bytes;
-  }
-  static std::vector<int32_t> provinces() {
-    std::vector<int32_t> out;
-    for (const auto& e : std::filesystem::directory_iterator(set_->dir)) {
-      const std::string n = e.path().filename().string();
-      if (n.size() == 9 && n.rfind("POI", 0) == 0) out.push_back(std::stoi(n.substr(3, 2)));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  static std::vector<int32_t> provinces() { return set_->provinces(); }
   static CompiledExtract* set_;
 };
 CompiledExtract* MonacoKeywords::set_ = nullptr;

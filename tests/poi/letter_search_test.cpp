@@ -22,31 +22,8 @@ using poi_test::Engine;
 
 const char* kShaTin = "osm/shatin.osm.bz2";
 
-bool cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
-bool ascii_letter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Initials of a name: a Chinese character's first reading initial; a word of
-// ASCII letters its first letter. Names with other letters are left out of
-// the comparison (nullopt) so that only these two rules decide.
-bool initials_of(const std::u16string& name, std::string* out) {
-  out->clear();
-  bool word = false;
-  for (char16_t c : name) {
-    if (cjk(c)) {
-      auto it = poi_test::initials().find(c);
-      if (it != poi_test::initials().end() && !it->second.empty()) out->push_back(it->second[0]);
-      word = false;
-    } else if (ascii_letter(c)) {
-      if (!word) out->push_back(static_cast<char>(c >= 'a' ? c - 32 : c));
-      word = true;
-    } else if ((c >= '0' && c <= '9') || c >= 0x80) {
-      return false;
-    } else {
-      word = false;
-    }
-  }
-  return true;
-}
+using poi_test::cjk;
+using poi_test::initials_of;
 
 // The detail file read back: (block, record) -> name.
 std::map<std::pair<int, int>, std::u16string> detail_names(const std::vector<uint8_t>& file) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "dal/data_path/work_area_setup.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
+#include "mapc/poi_tables.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
 #include "support/shared_data.h"
@@ -55,10 +58,10 @@ struct CompiledExtract {
   mapc::CompileStats stats;
   bool ok = false;
 
-  CompiledExtract(const std::string& rel, bool with_initials) {
-    dir =
-        (fs::temp_directory_path() / ("poi_" + fs::path(rel).stem().stem().string() + "_" + std::to_string(::getpid())))
-            .string();
+  CompiledExtract(const std::string& rel, bool with_initials, bool with_network = false) {
+    dir = (fs::temp_directory_path() / ("poi_" + fs::path(rel).stem().stem().string() +
+                                        (with_network ? "_roads_" : "_") + std::to_string(::getpid())))
+              .string();
     fs::remove_all(dir);
     mapc::OsmReadStats rs;
     std::string err;
@@ -68,11 +71,42 @@ struct CompiledExtract {
     }
     mapc::WriteOptions opt;
     if (with_initials) opt.poi_initials = initials();
+    if (with_network) {
+      opt.version = model.version;
+      opt.road_network = true;
+    }
     ok = mapc::compile_model(model, dir, opt, stats, err);
     EXPECT_TRUE(ok) << err;
   }
   ~CompiledExtract() { fs::remove_all(dir); }
   std::string file(const std::string& name) const { return dir + "/" + name; }
+
+  // The provinces that have a province POI file.
+  std::vector<int32_t> provinces() const {
+    std::vector<int32_t> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (n.size() == 9 && n.rfind("POI", 0) == 0) out.push_back(std::stoi(n.substr(3, 2)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Names (as results carry them) of the extract's POIs in a province that
+  // hold the text; the district of each from the compiled district file.
+  std::multiset<std::u16string> names_holding(int32_t province, const std::u16string& text) {
+    if (district_file.empty()) district_file = read_bytes(file(mapc::kDistrictFileName));
+    std::multiset<std::u16string> out;
+    for (const mapc::Poi& p : model.pois) {
+      if (p.name.empty()) continue;
+      int32_t code = 0;
+      std::u16string dname;
+      if (!mapc::district_at(district_file, p.pos, code, dname)) code = mapc::kRootDistrictCode;
+      const std::u16string name = p.name.substr(0, 63);
+      if (code / 10000 == province && name.find(text) != std::u16string::npos) out.insert(name.substr(0, 31));
+    }
+    return out;
+  }
+  std::vector<uint8_t> district_file;
 };
 
 // The data engine over a folder, with the search engine started on it.
@@ -96,6 +130,32 @@ struct Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 };
+
+inline bool cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+inline bool ascii_letter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Initials of a name: a Chinese character's first reading initial; a word of
+// ASCII letters its first letter. Names with other letters are left out of
+// the comparison (nullopt) so that only these two rules decide.
+inline bool initials_of(const std::u16string& name, std::string* out) {
+  out->clear();
+  bool word = false;
+  for (char16_t c : name) {
+    if (cjk(c)) {
+      auto it = initials().find(c);
+      if (it != initials().end() && !it->second.empty()) out->push_back(it->second[0]);
+      word = false;
+    } else if (ascii_letter(c)) {
+      if (!word) out->push_back(static_cast<char>(c >= 'a' ? c - 32 : c));
+      word = true;
+    } else if ((c >= '0' && c <= '9') || c >= 0x80) {
+      return false;
+    } else {
+      word = false;
+    }
+  }
+  return true;
+}
 
 inline std::u16string cut(const std::u16string& s, size_t units) { return s.substr(0, units); }
 

@@ -1,0 +1,295 @@
+// The POI module's interface table (registry id 6) with its locking forms,
+// and what engine creation and destruction call of it.
+#include <type_traits>
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/module_hooks.h"
+#include "dal/aux_db/aux_tables.h"
+#include "dal/aux_db/district_queries.h"
+#include "poi/area_search.h"
+#include "poi/module/poi_module.h"
+#include "poi/module/poi_module_internal.h"
+#include "poi/search_engine.h"
+
+namespace {
+
+// The locking form: the running search of the module is ended first, outside
+// the core lock, so that a search the core worker runs under the lock stops;
+// then the operation runs under the lock.
+template <auto Fn>
+struct ResetLocked;
+template <typename R, typename... A, R (*Fn)(A...)>
+struct ResetLocked<Fn> {
+  static R call(A... args) {
+    tmq_poi_ResetResults();
+    return TmqLocked<Fn>::call(args...);
+  }
+};
+
+template <typename F>
+void put(TmqHcPoiApi* t, int slot, F* f) {
+  t->slot[slot] = tmq_AsProc(f);
+}
+template <auto Fn>
+void locked(TmqHcPoiApi* t, int slot) {
+  t->slot[slot] = tmq_AsProc(&ResetLocked<Fn>::call);
+}
+template <auto Fn>
+void locked_no_reset(TmqHcPoiApi* t, int slot) {
+  t->slot[slot] = tmq_AsProc(&TmqLocked<Fn>::call);
+}
+
+// Slot adapters: the table's argument order onto the module's operations.
+int32_t category_near(const TmqPoiCategoryKey* key, const char16_t* keyword, int matcher, const TmqMapPoint* point,
+                      int32_t radius) {
+  return tmq_poi_SearchCategory(key, keyword, matcher, kTmqPoiModeCategoryNear, point, radius);
+}
+int32_t keyword_near(const char16_t* keyword, int matcher, const TmqMapPoint* point, int32_t radius) {
+  return tmq_poi_SearchCategory(nullptr, keyword, matcher, kTmqPoiModeKeywordNear, point, radius);
+}
+int32_t category_route(const TmqPoiCategoryKey* key, const char16_t* keyword, int matcher, int32_t width,
+                       int32_t length) {
+  return tmq_poi_SearchAlongRoute(key, keyword, matcher, kTmqPoiModeCategoryRoute, width, length, 0);
+}
+int32_t keyword_route(const char16_t* keyword, int matcher, int32_t width, int32_t length) {
+  return tmq_poi_SearchAlongRoute(nullptr, keyword, matcher, kTmqPoiModeKeywordRoute, width, length, 0);
+}
+int32_t category_route_selected(const TmqPoiCategoryKey* key, const char16_t* keyword, int matcher, int32_t width,
+                                int32_t length, int32_t selector) {
+  return tmq_poi_SearchAlongRoute(key, keyword, matcher, kTmqPoiModeCategoryRoute, width, length, selector);
+}
+int32_t districts_near(const char16_t* keyword, int matcher, const TmqMapPoint* point, int32_t district, int32_t level,
+                       int32_t radius) {
+  return tmq_poi_FindDistrictsWithPois(keyword, matcher, point, district, level, radius, 0, 0);
+}
+int32_t districts_route(const char16_t* keyword, int matcher, int32_t district, int32_t level, int32_t width,
+                        int32_t length) {
+  return tmq_poi_FindDistrictsWithPois(keyword, matcher, nullptr, district, level, width, length, 0);
+}
+int32_t districts_route_selected(const char16_t* keyword, int matcher, int32_t district, int32_t level, int32_t width,
+                                 int32_t length, int32_t selector) {
+  return tmq_poi_FindDistrictsWithPois(keyword, matcher, nullptr, district, level, width, length, selector);
+}
+int begin_mode(int mode, int32_t district, int pinyin) { return tmq_poi_BeginSearchMode(mode, district, pinyin); }
+void clear_count(int mode) { tmq_poi_ClearResultCount(mode); }
+int get_hooks(TmqPoiHooks* out) {
+  tmq_poi_GetHooks(out);
+  return 0;
+}
+int set_hooks(const TmqPoiHooks* in) {
+  tmq_poi_SetHooks(in);
+  return 0;
+}
+
+// The district code at a point: 0; 20 none there; 22 no output.
+int district_code_at_point(const TmqMapPoint* point, int32_t, int32_t* out) {
+  if (out == nullptr || point == nullptr) return kTmqPoiModNull;
+  *out = 0;
+  return tmq_dal_get_district_at_point(point->x, point->y, out) == 0 && *out > 0 ? 0 : 20;
+}
+
+using TmqPoiPointCallback = void (*)(int32_t value, intptr_t user, const char16_t* name, int32_t code);
+// The district at a point goes to the callback at once; without one there is
+// no online point query to ask, and the answer is 20.
+int district_at_point_cb(const TmqMapPoint* point, int32_t radius, TmqPoiPointCallback callback, intptr_t user) {
+  int32_t code = 0;
+  if (district_code_at_point(point, radius, &code) != 0) return 20;
+  if (callback != nullptr) callback(0, user, nullptr, code);
+  return 0;
+}
+
+// Naming a place and the nearest road name belong to place naming, which this
+// system does not have yet.
+int no_place_name(const TmqMapPoint*, int32_t, void*, intptr_t) { return -1; }
+
+// The display order of the district list: none is kept.
+struct TmqPoiOrderRecord {
+  void* pointer;
+  int32_t bytes;
+};
+int get_district_order(TmqPoiOrderRecord* out) {
+  if (out == nullptr) return kTmqPoiModNull;
+  *out = TmqPoiOrderRecord{nullptr, 0};
+  return 0;
+}
+int set_district_order(const TmqPoiOrderRecord*) { return 0; }
+
+// The list filter and the listed district of a code.
+int32_t filter_list_districts(int32_t, const char16_t*, int) { return 0; }
+int list_district_info(int32_t, int32_t code, TmqDistrictInfo* out) {
+  if (out == nullptr) return kTmqPoiModFailed;
+  return tmq_poi_GetDistrictInfo(code, out, nullptr) == 0 ? 0 : kTmqPoiModFailed;
+}
+
+// The extra POI index and the caller-buffer POI files are not part of this
+// engine: their slots answer that nothing is there.
+int no_extra_index(const char*) { return kTmqPoiNoData; }
+void close_extra_index() {}
+int32_t extra_keyword(const void*, int, int32_t, const int32_t*, int32_t, const int32_t*) {
+  tmq_poi_NotifyHost(kTmqPoiMsgList1, 0, 0);
+  return 0;
+}
+int no_extra_result(int32_t, TmqPoiResult*) { return kTmqPoiNotFound; }
+int no_file() { return kTmqPoiBadArgument; }
+int32_t file_work_size() { return tmq_poi_GetWorkAreaSize(); }
+
+int start(TmqContext* context) {
+  const TmqEngine* e = context != nullptr && context->core != nullptr ? context->core->engine : nullptr;
+  return tmq_poi_EngineInit(e != nullptr ? e->dataRoot : nullptr);
+}
+int result_buffers(TmqContext*) { return tmq_poi_Init(); }
+int posted_search(uint32_t id) { return tmq_poi_RunPostedRequest(id); }
+int is_current(uint32_t id) { return tmq_poi_IsCurrentRequest(id); }
+void reset() { tmq_poi_ResetResults(); }
+void release(TmqContext*) { tmq_poi_Release(); }
+int open_extra(int) { return 0; }
+void close_extra() {}
+void merge_names(char16_t* out, int capacity, const char16_t* a, const char16_t* b) {
+  // Plain join of the two names, cut to the capacity.
+  if (out == nullptr || capacity <= 0) return;
+  int n = 0;
+  for (const char16_t* p : {b, a}) {
+    for (; p != nullptr && *p != 0 && n < capacity - 1; ++p) out[n++] = *p;
+  }
+  out[n] = 0;
+}
+
+void install_direct(TmqHcPoiApi* t) {
+  put(t, 0, tmq_poi_GetSettings);
+  put(t, 1, tmq_poi_SetSettings);
+  put(t, 2, get_district_order);
+  put(t, 3, set_district_order);
+  put(t, 4, no_place_name);
+  put(t, 5, no_place_name);
+  put(t, 6, no_place_name);
+  put(t, 7, tmq_poi_SetSortOrder);
+  put(t, 8, tmq_poi_GetSortOrder);
+  put(t, 9, tmq_poi_SetSearchDistrict);
+  put(t, 10, tmq_poi_GetSearchDistrict);
+  put(t, 11, tmq_poi_ClearResults);
+  put(t, 12, begin_mode);
+  put(t, 13, tmq_poi_StopSearch);
+  put(t, 14, tmq_poi_RunKeywordSearch);
+  put(t, 15, tmq_poi_SearchKeywordPlain);
+  put(t, 16, tmq_poi_SearchRoads);
+  put(t, 17, tmq_poi_LeaveCrossings);
+  put(t, 18, tmq_poi_SearchCrossings);
+  put(t, 19, districts_near);
+  put(t, 20, category_near);
+  put(t, 21, districts_route);
+  put(t, 22, category_route);
+  put(t, 23, keyword_near);
+  put(t, 24, keyword_route);
+  put(t, 25, tmq_poi_SearchDistrictsByName);
+  put(t, 26, tmq_poi_SearchDistrictsAll);
+  put(t, 27, tmq_poi_GetDistrictAtLevel);
+  put(t, 28, tmq_poi_GetDistrictInfo);
+  put(t, 29, district_code_at_point);
+  put(t, 30, district_at_point_cb);
+  put(t, 31, tmq_poi_AddDistrictList);
+  put(t, 32, tmq_poi_SelectDistrictList);
+  put(t, 33, tmq_poi_ListChildDistricts);
+  put(t, 34, filter_list_districts);
+  put(t, 35, tmq_poi_SearchInDistrict);
+  put(t, 36, tmq_poi_GetResultCount);
+  put(t, 37, tmq_poi_GetLetterFirst);
+  put(t, 38, tmq_poi_GetLetterCount);
+  put(t, 39, clear_count);
+  put(t, 40, tmq_poi_FetchResult);
+  put(t, 41, tmq_poi_FetchCategoryResult);
+  put(t, 42, tmq_poi_GetListDetailSize);
+  put(t, 43, tmq_poi_GetListDetail);
+  put(t, 44, tmq_poi_FetchListDistrict);
+  put(t, 45, tmq_poi_FetchDistrictResult);
+  put(t, 46, list_district_info);
+  put(t, 47, tmq_poi_FetchMember);
+  put(t, 48, tmq_poi_SetOnlineOptions);
+  put(t, 49, tmq_poi_GetOnlineOptions);
+  for (int i = 50; i < 70; ++i) t->slot[i] = nullptr;
+  put(t, 70, set_hooks);
+  put(t, 71, get_hooks);
+  put(t, 72, tmq_poi_SearchCategoryCodes);
+  put(t, 73, tmq_poi_SearchAlongRouteCodes);
+  put(t, 74, no_extra_index);
+  put(t, 75, close_extra_index);
+  put(t, 76, extra_keyword);
+  put(t, 77, no_extra_result);
+  put(t, 78, tmq_poi_TakeResultArray);
+  put(t, 79, tmq_dal_lookup_coor);
+  put(t, 80, tmq_poi_GetSearchParams);
+  put(t, 81, tmq_poi_SetSearchParams);
+  put(t, 82, tmq_poi_JoinPath);
+  put(t, 83, file_work_size);
+  for (int i = 84; i < 92; ++i) put(t, i, no_file);
+  put(t, 92, districts_route_selected);
+  put(t, 93, category_route_selected);
+}
+
+void install_locked(TmqHcPoiApi* t) {
+  locked<get_district_order>(t, 2);
+  locked<set_district_order>(t, 3);
+  locked<no_place_name>(t, 4);
+  locked<tmq_poi_SetSortOrder>(t, 7);
+  locked<tmq_poi_GetSortOrder>(t, 8);
+  locked<tmq_poi_SetSearchDistrict>(t, 9);
+  locked<tmq_poi_GetSearchDistrict>(t, 10);
+  locked<tmq_poi_ClearResults>(t, 11);
+  locked<begin_mode>(t, 12);
+  // Slot 14 posts the search to the core worker.
+  put(t, 14, tmq_poi_PostKeywordSearch);
+  locked<tmq_poi_SearchKeywordPlain>(t, 15);
+  locked<tmq_poi_SearchRoads>(t, 16);
+  locked<tmq_poi_LeaveCrossings>(t, 17);
+  locked<tmq_poi_SearchCrossings>(t, 18);
+  locked<districts_near>(t, 19);
+  locked<category_near>(t, 20);
+  locked<districts_route>(t, 21);
+  locked<category_route>(t, 22);
+  locked<keyword_near>(t, 23);
+  locked<keyword_route>(t, 24);
+  locked<tmq_poi_SearchDistrictsByName>(t, 25);
+  locked<tmq_poi_SearchDistrictsAll>(t, 26);
+  locked<tmq_poi_GetDistrictAtLevel>(t, 27);
+  locked<tmq_poi_GetDistrictInfo>(t, 28);
+  locked<district_code_at_point>(t, 29);
+  locked<tmq_poi_SelectDistrictList>(t, 32);
+  locked<tmq_poi_ListChildDistricts>(t, 33);
+  locked<filter_list_districts>(t, 34);
+  locked<tmq_poi_SearchInDistrict>(t, 35);
+  locked<tmq_poi_GetResultCount>(t, 36);
+  locked<tmq_poi_GetLetterFirst>(t, 37);
+  locked<tmq_poi_GetLetterCount>(t, 38);
+  locked_no_reset<clear_count>(t, 39);
+  locked_no_reset<tmq_poi_GetListDetailSize>(t, 42);
+  locked_no_reset<tmq_poi_GetListDetail>(t, 43);
+  locked<list_district_info>(t, 46);
+  locked_no_reset<tmq_poi_SetOnlineOptions>(t, 48);
+  locked_no_reset<tmq_poi_GetOnlineOptions>(t, 49);
+  locked<tmq_poi_SearchCategoryCodes>(t, 72);
+  locked<tmq_poi_SearchAlongRouteCodes>(t, 73);
+  locked<tmq_poi_SetSearchParams>(t, 81);
+}
+
+}  // namespace
+
+void tmq_poi_FillCoreHooks(TmqModuleHooks* h) {
+  h->poiStart = start;
+  h->poiResultBuffers = result_buffers;
+  h->poiSearch = posted_search;
+  h->poiIsCurrentSearch = is_current;
+  h->poiResetResults = reset;
+  h->poiRelease = release;
+  h->poiOpenExtraSet = open_extra;
+  h->poiCloseExtraSet = close_extra;
+  h->poiMergeNames = merge_names;
+}
+
+void tmq_hc_poi_InstallApi(TmqHcPoiApi* t, int flag) {
+  if (t == nullptr) return;
+  if (flag == 1)
+    install_direct(t);
+  else if (flag == 0)
+    install_locked(t);
+}

@@ -1,0 +1,58 @@
+// Road-name search and the crossings of a chosen road (mode 8). The roads go
+// into list 1 from its start, the crossings into its last crossing-capacity
+// entries. Compiled sets carry no road-crossing data, so preparing mode 8
+// fails and both searches find nothing.
+#include "poi/module/poi_module.h"
+#include "poi/module/poi_module_internal.h"
+#include "poi/search_engine.h"
+
+namespace {
+
+TmqPoiModuleState* S() { return tmq_poi_GetState(); }
+
+bool holds_roads(const TmqPoiModuleState* s) { return tmq_poi_ListMode(s) == kTmqPoiModeRoads; }
+
+}  // namespace
+
+int32_t tmq_poi_SearchRoads(const char16_t* keyword, int matcher, int32_t district) {
+  TmqPoiModuleState* s = S();
+  if (!s->ready) return 0;
+  if (keyword != s->road_keyword) {
+    tmq_poi_SetField(&s->flags, kTmqPoiFlagRoadMatcherShift, 7, static_cast<uint32_t>(matcher));
+    tmq_poi_CopyName(s->road_keyword, 32, keyword);
+    s->road_district = district;
+  }
+  TmqPoiMatcher m;
+  if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return 0;
+  if (tmq_poi_PrepareSearch(kTmqPoiModeRoads, m.kind == 1, district) != 0) return 0;
+  s->road_count = 0;
+  s->selected_road = -1;
+  tmq_poi_SetField(&s->flags, kTmqPoiFlagListModeShift, 0x1F, kTmqPoiModeRoads);
+  tmq_poi_SetField(&s->flags, kTmqPoiFlagAppliedShift, 0xF, 0);
+  tmq_poi_NotifyHost(kTmqPoiMsgList1, s->road_count, s->road_count);
+  return s->road_count;
+}
+
+int32_t tmq_poi_SearchCrossings(int32_t road, const char16_t*, int matcher) {
+  TmqPoiModuleState* s = S();
+  if (!s->ready || road < 0 || road >= s->road_count) return 0;
+  if (!holds_roads(s)) {
+    if (tmq_poi_CurrentMode(s) != kTmqPoiModeRoads) return 0;
+  } else if (tmq_poi_CurrentMode(s) != kTmqPoiModeRoads) {
+    // The road data was freed: search the saved roads again.
+    const int saved = static_cast<int>((s->flags >> kTmqPoiFlagRoadMatcherShift) & 7);
+    if (road >= tmq_poi_SearchRoads(s->road_keyword, saved, s->road_district)) return 0;
+  }
+  (void)matcher;
+  s->list1_count = 0;
+  s->selected_road = road;
+  tmq_poi_NotifyHost(kTmqPoiMsgList1, s->list1_count, s->list1_count);
+  return s->list1_count;
+}
+
+int32_t tmq_poi_LeaveCrossings() {
+  TmqPoiModuleState* s = S();
+  if (!holds_roads(s)) return 0;
+  s->selected_road = -1;
+  return s->road_count;
+}

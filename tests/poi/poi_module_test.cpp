@@ -1,0 +1,864 @@
+// The POI module through its interface table over a compiled Monaco set: the
+// keyword search of a district fills list 1 with every POI of the extract
+// whose name holds the text, in the sort orders asked for; the searches around
+// a point and along a planned route fill list 2 with the POIs the extract has
+// there; the posted search, cancelling from another thread, the table's
+// fixed slots and damaged files.
+#include "poi/module/poi_module.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/engine_creation.h"
+#include "core/module_hooks.h"
+#include "mapc/poi_tables.h"
+#include "poi/area_search.h"
+#include "poi/detail_access.h"
+#include "poi/module/poi_module_internal.h"
+#include "poi/poi_test_util.h"
+#include "rp/module/module_state.h"
+#include "rp/plan/planner.h"
+#include "util/geodesy.h"
+#include "util/pinyin.h"
+#include "util/polyline.h"
+
+namespace {
+
+using poi_test::CompiledExtract;
+using poi_test::Engine;
+
+const char* kMonaco = "osm/monaco.osm.pbf";
+const char* kShaTin = "osm/shatin.osm.bz2";
+constexpr uint32_t kBase = 1024;
+
+// The slot types the tests call.
+using KeywordFn = int32_t (*)(const char16_t*, int, const TmqMapPoint*, int32_t, const int32_t*, int32_t);
+using FetchFn = int (*)(int32_t, TmqPoiResult*, TmqPoiResultDetail*);
+using FetchListFn = int (*)(int32_t, int32_t, TmqPoiResult*, TmqPoiResultDetail*);
+using CountFn = int32_t (*)(int);
+using IntFn = int (*)(int32_t);
+using NearFn = int32_t (*)(const char16_t*, int, const TmqMapPoint*, int32_t);
+using NearCodesFn = int32_t (*)(const int32_t*, int32_t, const char16_t*, int, const TmqMapPoint*, int32_t);
+using RouteFn = int32_t (*)(const char16_t*, int, int32_t, int32_t);
+
+template <typename F>
+F slot(const TmqHcPoiApi& t, int i) {
+  return reinterpret_cast<F>(t.slot[i]);
+}
+
+struct Message {
+  uint32_t id;
+  uintptr_t a;
+  intptr_t b;
+};
+std::mutex g_mutex;
+std::vector<Message> g_messages;
+int record_message(TmqWnd, uint32_t id, uintptr_t a, intptr_t b) {
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_messages.push_back({id, a, b});
+  return 1;
+}
+
+// A core with a host allocator and a recording message slot, the module
+// started on the data engine over a compiled set.
+class PoiModule : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!navi_test::shared_data_present(kMonaco)) return;
+    set_ = new CompiledExtract(kMonaco, false, true);
+  }
+  static void TearDownTestSuite() {
+    delete set_;
+    set_ = nullptr;
+  }
+  void SetUp() override {
+    NAVI_REQUIRE_SHARED_DATA(kMonaco);
+    ASSERT_TRUE(set_->ok);
+    start(TmqPoiSettings{});
+  }
+  void TearDown() override { stop(); }
+
+  void start(const TmqPoiSettings& settings, bool set = false, const std::string& dir = set_->dir) {
+    tmq_hc_ResetContextForTests();
+    TmqHostServices hs{};
+    hs.alloc = std::malloc;
+    hs.free = std::free;
+    ctx_ = tmq_hc_GetContext();
+    ASSERT_EQ(tmq_hc_InitCore(ctx_, 0, &hs), 0);
+    state_ = std::make_unique<TmqHcState>();
+    state_->messageBase = kBase;
+    ctx_->core->state = state_.get();
+    ctx_->core->portApi.postMessage = record_message;
+    g_messages.clear();
+    engine_ = std::make_unique<Engine>(dir);
+    if (set) {
+      ASSERT_EQ(tmq_poi_SetSettings(&settings), 0);
+    }
+    ASSERT_EQ(tmq_poi_Init(), 0);
+    tmq_hc_poi_InstallApi(&api_, 1);
+  }
+  void stop() {
+    tmq_poi_Release();
+    engine_.reset();
+    if (ctx_ != nullptr && ctx_->core != nullptr) {
+      ctx_->core->state = nullptr;
+      tmq_hc_ReleaseCore(ctx_);
+    }
+    tmq_hc_ResetContextForTests();
+  }
+
+  static std::vector<int32_t> provinces() { return set_->provinces(); }
+  static std::multiset<std::u16string> expected(int32_t province, const std::u16string& text) {
+    return set_->names_holding(province, text);
+  }
+  std::vector<TmqPoiResult> fetch_all(int32_t count) {
+    std::vector<TmqPoiResult> out;
+    for (int32_t i = 0; i < count; ++i) {
+      TmqPoiResult r;
+      TmqPoiResultDetail d;
+      EXPECT_EQ(slot<FetchFn>(api_, 40)(i, &r, &d), 0) << i;
+      out.push_back(r);
+    }
+    return out;
+  }
+  std::vector<Message> messages(uint32_t offset) {
+    std::lock_guard<std::mutex> l(g_mutex);
+    std::vector<Message> out;
+    for (const Message& m : g_messages)
+      if (m.id == kBase + offset) out.push_back(m);
+    return out;
+  }
+  // A point of the extract inside the province's district, among many POIs.
+  static TmqMapPoint busy_point() {
+    const mapc::Poi* best = nullptr;
+    size_t most = 0;
+    for (const mapc::Poi& p : set_->model.pois) {
+      size_t n = 0;
+      for (const mapc::Poi& q : set_->model.pois)
+        if (tmq_geo_MapDistance(p.pos.x, p.pos.y, q.pos.x, q.pos.y) < 300) ++n;
+      if (n > most) most = n, best = &p;
+    }
+    return {static_cast<int32_t>(best->pos.x), static_cast<int32_t>(best->pos.y)};
+  }
+
+  static CompiledExtract* set_;
+  TmqContext* ctx_ = nullptr;
+  std::unique_ptr<TmqHcState> state_;
+  std::unique_ptr<Engine> engine_;
+  TmqHcPoiApi api_{};
+};
+CompiledExtract* PoiModule::set_ = nullptr;
+
+std::multiset<std::u16string> names(const std::vector<TmqPoiResult>& rs) {
+  std::multiset<std::u16string> out;
+  for (const TmqPoiResult& r : rs) out.insert(r.name);
+  return out;
+}
+
+TEST_F(PoiModule, KeywordSearchOfADistrictFindsEveryNameHoldingTheText) {
+  const std::vector<int32_t> provs = provinces();
+  ASSERT_FALSE(provs.empty());
+  size_t total = 0;
+  for (const std::u16string text : {u"Caf", u"Monte", u"Pharmacie", u"\u00e9"}) {
+    for (int32_t prov : provs) {
+      g_messages.clear();
+      const auto want = expected(prov, text);
+      const int32_t n = slot<KeywordFn>(api_, 14)(text.c_str(), 2, nullptr, prov * 10000, nullptr, 0);
+      ASSERT_EQ(n, static_cast<int32_t>(std::min<size_t>(want.size(), 200))) << "province " << prov;
+      EXPECT_EQ(slot<CountFn>(api_, 36)(kTmqPoiModeKeyword), n);
+      if (want.size() <= 200) {
+        EXPECT_EQ(names(fetch_all(n)), want) << "province " << prov;
+      }
+      // The host hears of every search with the count.
+      const auto heard = messages(kTmqPoiMsgList1);
+      ASSERT_EQ(heard.size(), 1u);
+      EXPECT_EQ(heard[0].a, static_cast<uintptr_t>(n));
+      total += want.size();
+    }
+  }
+  EXPECT_GT(total, 20u);
+}
+
+TEST_F(PoiModule, ResultsComeInTheSortOrderAskedFor) {
+  const int32_t prov = provinces().back();
+  const TmqMapPoint at = busy_point();
+  ASSERT_EQ(slot<IntFn>(api_, 7)(1), 0);  // distance
+  const int32_t n = slot<KeywordFn>(api_, 14)(u"a", 2, &at, prov * 10000, nullptr, 0);
+  ASSERT_GT(n, 10);
+  std::vector<TmqPoiResult> rs = fetch_all(n);
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(rs[i].score, tmq_geo_MapDistanceInt(at.x, at.y, rs[i].x, rs[i].y)) << i;
+    if (i > 0) {
+      EXPECT_LE(rs[i - 1].score, rs[i].score) << i;
+    }
+  }
+  const auto by_distance = names(rs);
+  // By name: the same results, in the pinyin name order.
+  ASSERT_EQ(slot<IntFn>(api_, 7)(2), 0);
+  rs = fetch_all(n);
+  for (int32_t i = 1; i < n; ++i) EXPECT_LE(tmq_util_WcsCmpPinyin(rs[i - 1].name, rs[i].name), 0) << i;
+  EXPECT_EQ(names(rs), by_distance);
+  // Match quality: names holding the text early come first.
+  ASSERT_EQ(slot<IntFn>(api_, 7)(6), 0);
+  rs = fetch_all(n);
+  for (int32_t i = 1; i < n; ++i) {
+    const uint32_t pa = (rs[i - 1].flag >> kTmqPoiMarkPosShift) & 0x3F, pb = (rs[i].flag >> kTmqPoiMarkPosShift) & 0x3F;
+    EXPECT_LE(pa, pb) << i;
+  }
+  EXPECT_EQ(names(rs), by_distance);
+  // Without a point the distance order cannot be had; the name order can.
+  ASSERT_EQ(slot<IntFn>(api_, 7)(1), 0);
+  ASSERT_EQ(slot<KeywordFn>(api_, 14)(u"a", 2, nullptr, prov * 10000, nullptr, 0), n);
+  TmqPoiResult r;
+  EXPECT_EQ(slot<FetchFn>(api_, 40)(0, &r, nullptr), kTmqPoiModFailed);
+  EXPECT_EQ(tmq_poi_SortResults(kTmqPoiModeKeyword, 1), kTmqPoiModNoReference);
+  ASSERT_EQ(slot<IntFn>(api_, 7)(2), 0);
+  EXPECT_EQ(names(fetch_all(n)), by_distance);
+}
+
+TEST_F(PoiModule, PagingTheListAndItsBounds) {
+  const int32_t prov = provinces().back();
+  const int32_t n = slot<KeywordFn>(api_, 14)(u"e", 2, nullptr, prov * 10000, nullptr, 0);
+  ASSERT_GT(n, 3);
+  TmqPoiResult r;
+  TmqPoiResultDetail d;
+  struct Case {
+    int32_t index;
+    TmqPoiResult* out;
+    int want;
+  } cases[] = {{0, &r, 0},
+               {n - 1, &r, 0},
+               {n, &r, kTmqPoiModBeyond},
+               {-1, &r, kTmqPoiModNegative},
+               {0, nullptr, kTmqPoiModNull}};
+  for (const Case& c : cases) EXPECT_EQ(slot<FetchFn>(api_, 40)(c.index, c.out, &d), c.want) << c.index;
+  // A fetched result knows its district.
+  ASSERT_EQ(slot<FetchFn>(api_, 40)(0, &r, &d), 0);
+  EXPECT_GT(r.district, 0);
+  TmqDistrictInfo info{};
+  EXPECT_EQ(tmq_poi_GetDistrictInfo(r.district, &info, nullptr), 0) << r.district;
+  EXPECT_NE(d.district_name[0], 0) << r.district;
+  // Page by page in fives gives the whole list once.
+  std::multiset<std::u16string> paged;
+  for (int32_t first = 0; first < n; first += 5)
+    for (int32_t i = first; i < std::min(n, first + 5); ++i) {
+      ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
+      paged.insert(r.name);
+    }
+  EXPECT_EQ(paged, names(fetch_all(n)));
+  // Clearing the count empties the list; taking the array hands it out.
+  reinterpret_cast<void (*)(int)>(api_.slot[39])(kTmqPoiModeKeyword);
+  EXPECT_EQ(slot<CountFn>(api_, 36)(kTmqPoiModeKeyword), 0);
+  EXPECT_EQ(slot<FetchFn>(api_, 40)(0, &r, nullptr), kTmqPoiModBeyond);
+  int32_t capacity = 0;
+  EXPECT_EQ(reinterpret_cast<TmqPoiResult* (*)(int32_t*)>(api_.slot[78])(&capacity), tmq_poi_GetState()->list1);
+  EXPECT_EQ(capacity, 200);
+  EXPECT_EQ(reinterpret_cast<TmqPoiResult* (*)(int32_t*)>(api_.slot[78])(nullptr), nullptr);
+}
+
+TEST_F(PoiModule, APostedSearchRunsOnlyWhileItIsTheCurrentOne) {
+  const int32_t prov = provinces().back();
+  tmq_hc_poi_InstallApi(&api_, 0);
+  TmqModuleHooks* hk = tmq_hc_Hooks();
+  ASSERT_EQ(slot<KeywordFn>(api_, 14)(u"Caf", 2, nullptr, prov * 10000, nullptr, 0), 0);
+  ASSERT_NE(tmq_poi_GetState()->request, nullptr);
+  const uint32_t first = tmq_poi_GetState()->request->id;
+  ASSERT_EQ(slot<KeywordFn>(api_, 14)(u"Monte", 2, nullptr, prov * 10000, nullptr, 0), 0);
+  const uint32_t second = tmq_poi_GetState()->request->id;
+  EXPECT_EQ(hk->poiIsCurrentSearch(first), 0);
+  ASSERT_EQ(hk->poiIsCurrentSearch(second), 1);
+  const int32_t n = hk->poiSearch(second);
+  EXPECT_EQ(n, static_cast<int32_t>(std::min<size_t>(expected(prov, u"Monte").size(), 200)));
+  EXPECT_EQ(names(fetch_all(n)), expected(prov, u"Monte"));
+  // The search freed its request: the worker would not run it again.
+  EXPECT_EQ(tmq_poi_GetState()->request, nullptr);
+  EXPECT_EQ(hk->poiIsCurrentSearch(second), 0);
+}
+
+TEST_F(PoiModule, StopFromAnotherThreadEndsARunningSearch) {
+  const int32_t prov = provinces().back();
+  const int32_t full = slot<KeywordFn>(api_, 14)(u"a", 2, nullptr, prov * 10000, nullptr, 0);
+  ASSERT_GT(full, 20);
+  // The engine reports its progress after each class; the search then waits.
+  static std::atomic<int> progressed{0};
+  progressed = 0;
+  TmqPoiSearchParams p;
+  ASSERT_EQ(tmq_poi_GetSearchParams(&p), 0);
+  p.on_progress = [](int32_t, int32_t) {
+    progressed = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  ASSERT_EQ(tmq_poi_SetSearchParams(&p), 0);
+  std::atomic<int32_t> n{-100};
+  std::thread t([&] { n = tmq_poi_RunKeywordSearch(u"a", 2, nullptr, prov * 10000 + 1, nullptr, 0); });
+  while (!progressed) std::this_thread::yield();
+  EXPECT_EQ(slot<int (*)()>(api_, 13)(), 0);
+  t.join();
+  EXPECT_GE(n.load(), 0);
+  EXPECT_LT(n.load(), full);
+  // The next search runs through again.
+  p.on_progress = nullptr;
+  ASSERT_EQ(tmq_poi_SetSearchParams(&p), 0);
+  EXPECT_EQ(slot<KeywordFn>(api_, 14)(u"a", 2, nullptr, prov * 10000, nullptr, 0), full);
+}
+
+// The extract's POIs around a point, from the model.
+struct NearPoi {
+  std::u16string name;
+  int poi_class;
+  double metres;
+};
+std::vector<NearPoi> model_near(const mapc::MapModel& m, TmqMapPoint at, double radius) {
+  std::vector<NearPoi> out;
+  for (const mapc::Poi& p : m.pois) {
+    const double d = tmq_geo_MapDistance(at.x, at.y, static_cast<int32_t>(p.pos.x), static_cast<int32_t>(p.pos.y));
+    if (d <= radius) out.push_back({p.name.substr(0, 31), p.poi_class, d});
+  }
+  return out;
+}
+
+TEST_F(PoiModule, SearchesAroundAPointFindTheExtractsPoisThere) {
+  const TmqMapPoint at = busy_point();
+  constexpr int32_t kRadius = 400;
+  const std::vector<NearPoi> around = model_near(set_->model, at, kRadius * 1.05);
+  ASSERT_GT(around.size(), 5u);
+  // Every POI well inside the radius is found; none found lies well outside.
+  auto check = [&](const std::vector<TmqPoiResult>& got, auto wanted) {
+    std::multiset<std::u16string> found;
+    for (const TmqPoiResult& r : got) {
+      found.insert(r.name);
+      EXPECT_LE(tmq_geo_MapDistance(at.x, at.y, r.x, r.y), kRadius * 1.05) << "found too far";
+    }
+    for (const NearPoi& p : around)
+      if (p.metres < kRadius * 0.95 && wanted(p)) {
+        EXPECT_GT(found.count(p.name), 0u) << "missing a POI";
+      }
+  };
+  auto list2 = [&](int32_t n) {
+    std::vector<TmqPoiResult> out;
+    for (int32_t i = 0; i < n; ++i) {
+      TmqPoiResult r;
+      TmqPoiResultDetail d;
+      EXPECT_EQ(slot<FetchListFn>(api_, 41)(i, 0, &r, &d), 0);
+      EXPECT_GE(static_cast<int8_t>(d.direction & 0xFF), -1);
+      EXPECT_LE(d.direction & 0xFF, 8u);
+      out.push_back(r);
+    }
+    return out;
+  };
+  // Keyword around the point: names holding "e", nearest first.
+  g_messages.clear();
+  int32_t n = slot<NearFn>(api_, 23)(u"e", 2, &at, kRadius);
+  ASSERT_LT(n, 200) << "the list is full: a smaller radius";
+  EXPECT_EQ(slot<CountFn>(api_, 36)(kTmqPoiModeKeywordNear), n);
+  std::vector<TmqPoiResult> got = list2(n);
+  for (int32_t i = 1; i < n; ++i) EXPECT_LE(got[i - 1].score, got[i].score);
+  check(got, [](const NearPoi& p) { return p.name.find(u'e') != std::u16string::npos; });
+  ASSERT_EQ(messages(kTmqPoiMsgNear).size(), 1u);
+  EXPECT_EQ(messages(kTmqPoiMsgNear)[0].a, static_cast<uintptr_t>(n));
+  // One class by its code list.
+  const int32_t cls = around.front().poi_class;
+  n = slot<NearCodesFn>(api_, 72)(&cls, 1, u"", 2, &at, kRadius);
+  got = list2(n);
+  for (const TmqPoiResult& r : got) EXPECT_EQ(static_cast<int32_t>(r.class_code), cls);
+  check(got, [cls](const NearPoi& p) { return p.poi_class == cls; });
+  // A radius past the limit finds nothing and says so to the host.
+  EXPECT_EQ(slot<NearFn>(api_, 23)(u"", 2, &at, kTmqPoiAreaMaxRadius + 1), 0);
+  int32_t codes[8];
+  int32_t room = 8;
+  EXPECT_EQ(tmq_poi_ListClassesNearPoint(at.x, at.y, kTmqPoiAreaMaxRadius + 1, &room, codes), kTmqPoiBadArgument);
+}
+
+TEST_F(PoiModule, NearestFirstKeepsTheNearestWhenTheArrayIsFull) {
+  const TmqMapPoint at = busy_point();
+  std::vector<TmqPoiResult> all(400), few(5);
+  int32_t n_all = 400, n_few = 5;
+  ASSERT_EQ(tmq_poi_FindNearPointAll(at.x, at.y, 500, nullptr, 0, 1, &n_all, all.data()), 0);
+  ASSERT_GT(n_all, 5);
+  ASSERT_EQ(tmq_poi_FindNearPointAll(at.x, at.y, 500, nullptr, 0, 1, &n_few, few.data()), 0);
+  ASSERT_EQ(n_few, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(few[i].score, all[i].score) << i;
+  // The class list holds each class once, ascending.
+  std::vector<int32_t> codes(64);
+  int32_t room = 64;
+  ASSERT_EQ(tmq_poi_ListClassesNearPoint(at.x, at.y, 500, &room, codes.data()), 0);
+  ASSERT_GT(room, 1);
+  for (int32_t i = 1; i < room; ++i) EXPECT_LT(codes[i - 1], codes[i]);
+  std::set<int32_t> classes;
+  for (int32_t i = 0; i < n_all; ++i) classes.insert(static_cast<int32_t>(all[i].class_code));
+  EXPECT_EQ(classes, std::set<int32_t>(codes.begin(), codes.begin() + room));
+}
+
+// A route planned on the compiled roads between two far points of the extract.
+class PoiAlongRoute : public PoiModule {
+ protected:
+  void SetUp() override {
+    PoiModule::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    TmqCreateParams p;
+    tmq_hc_InitCreateParams(&p);
+    p.countG = 2;
+    p.countH = 2;
+    p.countI = 8;
+    rp_ = std::make_unique<TmqHcRpState>();
+    ASSERT_EQ(tmq_hc_rp_InitState(rp_.get(), &p), 0);
+    tmq_hc_rp_SetState(rp_.get());
+    // Road points of the main classes, farthest pairs first, until one plans.
+    std::vector<TmqMapPoint> pts;
+    for (const auto& r : set_->model.roads)
+      if (r.road_class <= 4 && !r.points.empty())
+        pts.push_back({static_cast<int32_t>(r.points.front().x), static_cast<int32_t>(r.points.front().y)});
+    std::vector<std::pair<double, std::pair<size_t, size_t>>> pairs;
+    for (size_t i = 0; i < pts.size(); i += 3)
+      for (size_t j = i + 1; j < pts.size(); j += 3)
+        pairs.push_back({tmq_geo_MapDistance(pts[i].x, pts[i].y, pts[j].x, pts[j].y), {i, j}});
+    std::sort(pairs.rbegin(), pairs.rend());
+    TmqRouteStore store;
+    tmq_rp_InitRouteStore(&store, 2);
+    TmqRpPlanner planner;
+    tmq_rp_Init(&planner, &store);
+    for (size_t k = 0; k < pairs.size() && k < 40; ++k) {
+      TmqRpRequest r;
+      r.start = pts[pairs[k].second.first];
+      r.points = {pts[pairs[k].second.second]};
+      r.preferenceFlags = 1;
+      const int32_t rc = tmq_rp_Plan(&planner, &r);
+      if (rc == 0) {
+        rp_->store = store;
+        planned_ = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(planned_) << "no route between the extract's far road points";
+  }
+  void TearDown() override {
+    tmq_hc_rp_SetState(nullptr);
+    rp_.reset();
+    PoiModule::TearDown();
+  }
+  std::unique_ptr<TmqHcRpState> rp_;
+  bool planned_ = false;
+};
+
+TEST_F(PoiAlongRoute, KeywordAlongTheRouteFindsThePoisBesideIt) {
+  TmqMapPoint* shape = nullptr;
+  TmqMapPoint* polygon = nullptr;
+  int32_t shape_count = 0, polygon_count = 0;
+  constexpr int32_t kWidth = 60, kLength = 20000;
+  ASSERT_GT(tmq_poi_BuildRouteCorridor(&shape, &shape_count, &polygon, &polygon_count, kWidth, kLength, 0), 0);
+  const std::vector<TmqMapPoint> route(shape, shape + shape_count);
+  tmq_poi_Free(shape);
+  ASSERT_GT(route.size(), 5u);
+  // Metres from the route line.
+  auto off_route = [&](double x, double y) {
+    double best = 1e18;
+    for (size_t i = 0; i + 1 < route.size(); ++i) {
+      const double ax = route[i].x, ay = route[i].y, bx = route[i + 1].x, by = route[i + 1].y;
+      const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+      double t = len > 0 ? ((x - ax) * dx + (y - ay) * dy) / len : 0;
+      t = std::clamp(t, 0.0, 1.0);
+      best = std::min(best, tmq_geo_MapDistance(static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                                static_cast<int32_t>(ax + t * dx), static_cast<int32_t>(ay + t * dy)));
+    }
+    return best;
+  };
+  g_messages.clear();
+  const int32_t n = slot<RouteFn>(api_, 24)(u"", 2, kWidth, kLength);
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(messages(kTmqPoiMsgRoute).size(), 1u);
+  std::multiset<std::u16string> found;
+  int32_t last = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    TmqPoiResult r;
+    TmqPoiResultDetail d;
+    ASSERT_EQ(slot<FetchListFn>(api_, 41)(i, 0, &r, &d), 0);
+    EXPECT_LE(off_route(r.x, r.y), kWidth * 1.5) << "beside the route";
+    const uint32_t side = d.direction & 0xFF;
+    EXPECT_TRUE(side == 2 || side == 4) << side;
+    EXPECT_GE(r.score, last);
+    last = r.score;
+    found.insert(r.name);
+  }
+  size_t near = 0;
+  for (const mapc::Poi& p : set_->model.pois) {
+    if (off_route(p.pos.x, p.pos.y) > kWidth * 0.7) continue;
+    ++near;
+    EXPECT_GT(found.count(p.name.substr(0, 31)), 0u) << "missing a POI beside the route";
+  }
+  EXPECT_GT(near, 0u);
+  // Without a planned route there is nothing along it.
+  rp_->store.valid = 0;
+  rp_->routeChanges++;
+  EXPECT_EQ(slot<RouteFn>(api_, 24)(u"", 2, kWidth, kLength), 0);
+}
+
+TEST_F(PoiModule, FixedSlotsAndStatuses) {
+  TmqHcPoiApi locked{};
+  tmq_hc_poi_InstallApi(&locked, 1);
+  const TmqHcPoiApi direct = locked;
+  tmq_hc_poi_InstallApi(&locked, 0);
+  for (int i = 50; i < 70; ++i) {
+    EXPECT_EQ(direct.slot[i], nullptr) << i;
+    EXPECT_EQ(locked.slot[i], nullptr) << i;
+  }
+  for (int i : {0,  1,  5,  6,  13, 30, 31, 40, 41, 44, 45, 47, 70, 71, 74, 75, 76,
+                77, 78, 79, 80, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93})
+    EXPECT_EQ(direct.slot[i], locked.slot[i]) << i;
+  for (int i : {2, 7, 9, 11, 14, 15, 20, 25, 36, 39, 48, 81}) EXPECT_NE(direct.slot[i], locked.slot[i]) << i;
+  for (int i = 0; i < 94; ++i)
+    if (i < 50 || i >= 70) {
+      EXPECT_NE(direct.slot[i], nullptr) << i;
+    }
+  // The search district keeps its code against 0 and negative codes.
+  EXPECT_EQ(slot<IntFn>(api_, 9)(0), kTmqPoiModNull);
+  EXPECT_EQ(slot<IntFn>(api_, 9)(-5), kTmqPoiModNull);
+  EXPECT_EQ(slot<int32_t (*)()>(api_, 10)(), 10000);
+  EXPECT_EQ(slot<IntFn>(api_, 9)(20000), 0);
+  EXPECT_EQ(slot<int32_t (*)()>(api_, 10)(), 20000);
+  // Online options need the online request blocks.
+  EXPECT_EQ(slot<IntFn>(api_, 48)(5), kTmqPoiModNoState);
+  // Hooks: a null output copies nothing; the record goes in and out whole.
+  TmqPoiHooks h;
+  h.duplicate = [](int, const TmqPoiResult*, const TmqPoiResult*) { return 0; };
+  reinterpret_cast<int (*)(const TmqPoiHooks*)>(api_.slot[70])(&h);
+  reinterpret_cast<int (*)(TmqPoiHooks*)>(api_.slot[71])(nullptr);
+  TmqPoiHooks back;
+  reinterpret_cast<int (*)(TmqPoiHooks*)>(api_.slot[71])(&back);
+  EXPECT_EQ(back.duplicate, h.duplicate);
+  tmq_poi_SetHooks(&(back = TmqPoiHooks{}));
+  // Settings: defaults with the page size 8, the keyword engine on and the index engine off.
+  TmqPoiSettings s;
+  EXPECT_EQ(slot<int (*)(TmqPoiSettings*)>(api_, 0)(nullptr), kTmqPoiModNull);
+  ASSERT_EQ(slot<int (*)(TmqPoiSettings*)>(api_, 0)(&s), 0);
+  EXPECT_EQ(s.options & 0x3FF8001u, 0x238001u);
+  EXPECT_EQ(s.list_capacity, 200);
+  EXPECT_EQ(s.crossing_capacity, 30);
+  // Letters outside the alphabet.
+  EXPECT_EQ(tmq_poi_GetLetterFirst(0, '1'), -2);
+  EXPECT_EQ(tmq_poi_GetLetterCount(0, '['), 0);
+  // Capacities past the 16-bit order positions are refused before start-up.
+  stop();
+  TmqPoiSettings big;
+  big.list_capacity = 40000;
+  EXPECT_EQ(tmq_poi_SetSettings(&big), kTmqPoiModNull);
+  big = TmqPoiSettings{};
+  big.crossing_capacity = big.list_capacity + 1;
+  EXPECT_EQ(tmq_poi_SetSettings(&big), kTmqPoiModNull);
+  start(TmqPoiSettings{});
+  // Road search needs road-crossing data, which compiled sets do not have.
+  EXPECT_EQ(tmq_poi_SearchRoads(u"Boulevard", 2, 10000), 0);
+  EXPECT_EQ(tmq_poi_LeaveCrossings(), 0);
+}
+
+TEST_F(PoiModule, HooksDropDuplicatesAndSeeEveryAcceptedResult) {
+  const int32_t prov = provinces().back();
+  const auto want = expected(prov, u"a");
+  ASSERT_GT(want.size(), 5u);
+  static int posted = 0;
+  posted = 0;
+  TmqPoiHooks h;
+  // Two results with the same name are one.
+  h.duplicate = [](int, const TmqPoiResult* a, const TmqPoiResult* b) {
+    return std::u16string(a->name) == std::u16string(b->name) ? 1 : 0;
+  };
+  h.post = [](int, TmqPoiResult*, const TmqPoiHooks*) { ++posted; };
+  tmq_poi_SetHooks(&h);
+  const int32_t n = slot<KeywordFn>(api_, 14)(u"a", 2, nullptr, prov * 10000, nullptr, 0);
+  tmq_poi_SetHooks(&(h = TmqPoiHooks{}));
+  const std::set<std::u16string> distinct(want.begin(), want.end());
+  if (want.size() <= 200) {
+    EXPECT_EQ(n, static_cast<int32_t>(distinct.size()));
+  }
+  EXPECT_EQ(posted, n);
+  const auto got = names(fetch_all(n));
+  EXPECT_EQ(std::set<std::u16string>(got.begin(), got.end()).size(), got.size());
+}
+
+TEST_F(PoiModule, DamagedProvinceFileGivesAnEmptyListNotACrash) {
+  const int32_t prov = provinces().back();
+  char name[32], county[32];
+  std::snprintf(name, sizeof name, "POI%02d.QVD", prov);
+  std::snprintf(county, sizeof county, "POI%06d.QVD", prov * 10000 + 1);
+  const std::vector<uint8_t> good = poi_test::read_bytes(set_->file(name));
+  struct Case {
+    const char* what;
+    size_t keep;
+  } cases[] = {{"cut inside the header", 60}, {"cut in the tables", 200}, {"half the blocks", good.size() / 2}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(std::min(c.keep, good.size())));
+    poi_test::write_bytes(set_->file(county), bytes);
+    std::filesystem::rename(set_->file(name), set_->file(std::string(name) + ".bak"));
+    stop();
+    start(TmqPoiSettings{});
+    const int32_t n = slot<KeywordFn>(api_, 14)(u"a", 2, nullptr, prov * 10000 + 1, nullptr, 0);
+    EXPECT_GE(n, 0) << c.what;
+    TmqPoiResult r;
+    for (int32_t i = 0; i < n; ++i) EXPECT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0) << c.what;
+    EXPECT_NE(slot<FetchFn>(api_, 40)(n, &r, nullptr), 0) << c.what;
+    std::filesystem::rename(set_->file(std::string(name) + ".bak"), set_->file(name));
+    std::filesystem::remove(set_->file(county));
+  }
+}
+
+// Initials of Sha Tin's names through the POI index engine of the module.
+class ShaTinModule : public PoiModule {
+ protected:
+  static void SetUpTestSuite() {
+    if (!navi_test::shared_data_present(kShaTin) || poi_test::initials().empty()) return;
+    sha_ = new CompiledExtract(kShaTin, true);
+  }
+  static void TearDownTestSuite() {
+    delete sha_;
+    sha_ = nullptr;
+  }
+  void SetUp() override {
+    NAVI_REQUIRE_SHARED_DATA(kShaTin);
+    if (poi_test::initials().empty()) GTEST_SKIP() << "no Unihan readings at " << mapc::kDefaultReadings;
+    ASSERT_TRUE(sha_->ok);
+    // The index engine alone: initials through the letter index.
+    TmqPoiSettings s;
+    s.options = (0x238001u | kTmqPoiOptIndexEngine) & ~kTmqPoiOptKeywordEngine;
+    start(s, true, sha_->dir);
+  }
+  void TearDown() override {
+    stop();
+    TmqPoiSettings s;
+    s.options = 0x238001u;
+    tmq_poi_SetSettings(&s);
+  }
+  static CompiledExtract* sha_;
+};
+CompiledExtract* ShaTinModule::sha_ = nullptr;
+
+TEST_F(ShaTinModule, InitialsFindTheNamesThatHoldThemThroughTheSlots) {
+  std::set<std::string> runs;
+  int chinese = 0;
+  for (const mapc::Poi& poi : sha_->model.pois) {
+    std::string s;
+    if (poi.name.empty() || !poi_test::cjk(poi.name[0]) || !poi_test::initials_of(poi.name.substr(0, 63), &s) ||
+        s.size() < 4)
+      continue;
+    runs.insert(s.substr(0, 3));
+    runs.insert(s.substr(1, 3));
+    if (++chinese == 6) break;
+  }
+  ASSERT_GE(chinese, 3);
+  size_t found = 0;
+  for (const std::string& run : runs) {
+    std::set<std::u16string> want, unjudged;
+    for (const mapc::Poi& p : sha_->model.pois) {
+      if (p.name.empty()) continue;
+      const std::u16string name = p.name.substr(0, 63);
+      std::string s;
+      if (!poi_test::initials_of(name, &s)) {
+        unjudged.insert(name.substr(0, 31));
+        continue;
+      }
+      if (s.find(run) != std::string::npos) want.insert(name.substr(0, 31));
+    }
+    if (want.size() >= 150) continue;
+    const std::u16string key(run.begin(), run.end());
+    const int32_t n = slot<KeywordFn>(api_, 14)(key.c_str(), 1, nullptr, -1, nullptr, 0);
+    ASSERT_GE(n, 0) << run;
+    std::set<std::u16string> got;
+    for (const TmqPoiResult& r : fetch_all(n)) {
+      // Pinyin-initial results carry their mark; found order is kept.
+      EXPECT_NE(r.flag & kTmqPoiMarkPinyin, 0u);
+      if (!unjudged.count(r.name)) got.insert(r.name);
+    }
+    EXPECT_EQ(got, want) << "initials " << run;
+    found += want.size();
+    // Every index result has its detail entry: the record's name and texts.
+    for (int32_t i = 0; i < n; ++i) {
+      TmqPoiResult r;
+      ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
+      EXPECT_EQ(reinterpret_cast<int32_t (*)(const TmqPoiResult*, int32_t)>(api_.slot[42])(nullptr, i), 1) << i;
+      TmqPoiDetailEntry e;
+      ASSERT_EQ(reinterpret_cast<int (*)(const TmqPoiResult*, int32_t, TmqPoiDetailEntry*, void*)>(api_.slot[43])(
+                    nullptr, i, &e, nullptr),
+                0);
+      ASSERT_NE(e.name, nullptr);
+      std::u16string name;
+      for (int k = 0; k + 1 < e.name_length; k += 2)
+        name.push_back(static_cast<char16_t>(e.name[k] | e.name[k + 1] << 8));
+      EXPECT_EQ(name.substr(0, 31), std::u16string(r.name)) << i;
+      // Members: as many as the record lists, each a result of its own.
+      TmqPoiResult member;
+      const int want_member = e.member_count > 0 ? 0 : kTmqPoiModBeyond;
+      EXPECT_EQ(reinterpret_cast<int (*)(int32_t, int32_t, TmqPoiResult*, TmqPoiResultDetail*)>(api_.slot[47])(
+                    i, 0, &member, nullptr),
+                want_member);
+    }
+  }
+  EXPECT_GT(found, runs.size());
+}
+
+// Without the letter and character index files the index engine scans the
+// detail files: the same initials find the same names, and a text finds the
+// names that hold it.
+TEST_F(ShaTinModule, WithoutIndexFilesTheDetailFilesAreScanned) {
+  const std::string idx1 = sha_->file("NAVIIDX1.QVD"), idx2 = sha_->file("NAVIIDX2.QVD");
+  struct Restore {
+    std::string a, b;
+    ~Restore() {
+      std::filesystem::rename(a + ".bak", a);
+      std::filesystem::rename(b + ".bak", b);
+    }
+  } restore{idx1, idx2};
+  std::filesystem::rename(idx1, idx1 + ".bak");
+  std::filesystem::rename(idx2, idx2 + ".bak");
+  stop();
+  TmqPoiSettings settings;
+  settings.options = (0x238001u | kTmqPoiOptIndexEngine) & ~kTmqPoiOptKeywordEngine;
+  start(settings, true, sha_->dir);
+  // The letter area as the scan reads it: a letter for every unit of the
+  // name, the initial of a Chinese character, an ASCII letter itself, a
+  // space for anything else. Names with other letters are not judged.
+  auto letter_area = [](const std::u16string& name, std::string* out) {
+    out->clear();
+    for (char16_t c : name) {
+      if (poi_test::cjk(c)) {
+        auto it = poi_test::initials().find(c);
+        if (it == poi_test::initials().end() || it->second.empty()) return false;
+        out->push_back(it->second[0]);
+      } else if (poi_test::ascii_letter(c)) {
+        out->push_back(static_cast<char>(c >= 'a' ? c - 32 : c));
+      } else if (c >= 0x80) {
+        return false;
+      } else {
+        out->push_back(' ');
+      }
+    }
+    return true;
+  };
+  // Runs of initials and pieces of names taken from the Chinese names.
+  std::set<std::string> runs;
+  std::set<std::u16string> pieces;
+  for (const mapc::Poi& poi : sha_->model.pois) {
+    const std::u16string name = poi.name.substr(0, 63);
+    std::string s;
+    if (name.size() < 4 || !poi_test::cjk(name[0]) || !poi_test::cjk(name[1]) || !poi_test::cjk(name[2]) ||
+        !letter_area(name, &s))
+      continue;
+    runs.insert(s.substr(0, 3));
+    pieces.insert(name.substr(1, 2));
+    if (runs.size() == 4) break;
+  }
+  ASSERT_GE(runs.size(), 2u);
+  auto search = [&](const std::u16string& key, int matcher) {
+    const int32_t n = slot<KeywordFn>(api_, 14)(key.c_str(), matcher, nullptr, -1, nullptr, 0);
+    EXPECT_GE(n, 0);
+    std::set<std::u16string> got;
+    for (const TmqPoiResult& r : fetch_all(n)) got.insert(r.name);
+    return got;
+  };
+  size_t judged = 0;
+  for (const std::string& run : runs) {
+    std::set<std::u16string> want, unjudged;
+    for (const mapc::Poi& p : sha_->model.pois) {
+      std::string s;
+      if (p.name.empty()) continue;
+      if (!letter_area(p.name.substr(0, 63), &s))
+        unjudged.insert(p.name.substr(0, 31));
+      else if (s.find(run) != std::string::npos)
+        want.insert(p.name.substr(0, 31));
+    }
+    if (want.size() >= 150) continue;
+    std::set<std::u16string> got;
+    for (const std::u16string& n : search(std::u16string(run.begin(), run.end()), 1))
+      if (!unjudged.count(n)) got.insert(n);
+    EXPECT_EQ(got, want) << "initials " << run;
+    judged += want.size();
+  }
+  EXPECT_GT(judged, 0u);
+  for (const std::u16string& piece : pieces) {
+    std::set<std::u16string> want;
+    for (const mapc::Poi& p : sha_->model.pois)
+      if (p.name.substr(0, 63).find(piece) != std::u16string::npos) want.insert(p.name.substr(0, 31));
+    if (want.size() >= 150) continue;
+    EXPECT_EQ(search(piece, 2), want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using DistrictSearchFn = int32_t (*)(const char16_t*, int, int32_t);
+using FetchDistrictFn = int (*)(int32_t, TmqDistrictInfo*, int32_t*);
+using ChildrenFn = int32_t (*)(int32_t, const char16_t*, int);
+
+// District searches over the compiled district file: every district, each
+// found again by its own name, and the children of a district are the ones
+// whose parent it is.
+TEST_F(PoiModule, DistrictSearchesFindTheDistrictsOfTheSet) {
+  const int32_t n = slot<DistrictSearchFn>(api_, 26)(u"", 2, -1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(slot<CountFn>(api_, 36)(kTmqPoiModeDistrictAll), n);
+  std::vector<TmqDistrictInfo> all(static_cast<size_t>(n));
+  std::set<int32_t> codes;
+  for (int32_t i = 0; i < n; ++i) {
+    ASSERT_EQ(slot<FetchDistrictFn>(api_, 45)(i, &all[i], nullptr), 0) << i;
+    EXPECT_TRUE(codes.insert(all[i].code).second) << "twice: " << all[i].code;
+  }
+  TmqDistrictInfo d;
+  EXPECT_EQ(slot<FetchDistrictFn>(api_, 45)(n, &d, nullptr), kTmqPoiModBeyond);
+  for (const TmqDistrictInfo& want : all) {
+    if (want.text[0] == 0) continue;
+    const int32_t k = slot<DistrictSearchFn>(api_, 25)(want.text, 2, -1);
+    bool found = false;
+    for (int32_t i = 0; i < k; ++i) {
+      ASSERT_EQ(slot<FetchDistrictFn>(api_, 45)(i, &d, nullptr), 0);
+      found = found || d.code == want.code;
+    }
+    EXPECT_TRUE(found) << "district " << want.code;
+  }
+  for (const TmqDistrictInfo& parent : all) {
+    if (parent.child_count <= 0) continue;
+    const int32_t k = slot<ChildrenFn>(api_, 33)(parent.code, u"", 2);
+    EXPECT_EQ(k, parent.child_count) << parent.code;
+    std::set<int32_t> children;
+    for (int32_t i = 0; i < k; ++i) {
+      ASSERT_EQ(tmq_poi_FetchListDistrict(0, 0, i, &d), 0);
+      EXPECT_EQ(d.parent, parent.code);
+      children.insert(d.code);
+    }
+    // The expansion of a district holds the districts below it.
+    std::vector<int32_t> expanded(400);
+    const int32_t e = tmq_poi_ExpandDistrict(parent.code, expanded.data(), 400);
+    const std::set<int32_t> got(expanded.begin(), expanded.begin() + e);
+    for (int32_t c : children) EXPECT_TRUE(got.count(c)) << c << " below " << parent.code;
+  }
+  // The name order and its letter index.
+  ASSERT_EQ(slot<IntFn>(api_, 7)(2), 0);
+  ASSERT_EQ(slot<DistrictSearchFn>(api_, 26)(u"", 2, -1), n);
+  for (int32_t i = 1; i < n; ++i) {
+    TmqDistrictInfo a, b;
+    ASSERT_EQ(slot<FetchDistrictFn>(api_, 45)(i - 1, &a, nullptr), 0);
+    ASSERT_EQ(slot<FetchDistrictFn>(api_, 45)(i, &b, nullptr), 0);
+    EXPECT_LE(tmq_util_WcsCmpPinyinInitial(a.text, b.text), 0) << i;
+  }
+  int32_t letters = 0;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const int32_t count = tmq_poi_GetLetterCount(0, c);
+    ASSERT_GE(count, 0);
+    letters += count;
+    if (count > 0) EXPECT_GE(tmq_poi_GetLetterFirst(0, c), 0);
+  }
+  // Letters come from the pinyin table; names without initials count nowhere.
+  EXPECT_LE(letters, n);
+}
+
+}  // namespace
