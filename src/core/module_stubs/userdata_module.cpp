@@ -5,15 +5,7 @@
 #include "core/module_hooks.h"
 #include "core/module_stubs/stub_table.h"
 
-void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) {
-  if (t) tmq_stub_FillTable<-1>(t);
-}
-void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) {
-  if (t) tmq_stub_FillTable<-1>(t);
-}
-void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* t) {
-  if (t) tmq_stub_FillTable<-1>(t);
-}
-void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) {
-  if (t) tmq_stub_FillTable<-1>(t);
-}
+void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
+void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
+void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
+void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) { if (t) tmq_stub_FillTable<-1>(t); }
