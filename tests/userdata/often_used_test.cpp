@@ -122,6 +122,14 @@ TEST_F(OftenUsedTest, PlacesRoundTripThroughTheFile) {
   EXPECT_GT(rd_u32(f.data() + 128 + kChangeStamp), 0u);
   EXPECT_EQ(tmq_ud_often_BuildView(), 2);
   EXPECT_EQ(Listing(), std::vector<std::string>{kFile});
+  // A later write of one slot keeps the file's creation time text.
+  tmq_ud_often_GetCount();  // drops the view
+  Place moved = Named(u"Port", 1, 2);
+  ASSERT_EQ(tmq_ud_often_SetItem(4, moved.b), 0);
+  ASSERT_EQ(tmq_ud_often_WriteFile(), 0);
+  const std::vector<uint8_t> g = Read(kFile);
+  EXPECT_EQ(std::memcmp(g.data() + kUdHeaderCreated, f.data() + kUdHeaderCreated, kUdTimeTextSize), 0);
+  EXPECT_EQ(rd_i32(g.data() + 128 + 4 * 116 + kX), 1);
 }
 
 TEST_F(OftenUsedTest, UnreadableFilesAreKeptAsideAndReplacedByTheDefaults) {
@@ -300,6 +308,12 @@ TEST_F(OftenUsedTest, ExportImageAndMergeIntoAnotherStore) {
   EXPECT_EQ(size, 128u + 8 * 116);
   EXPECT_EQ(tmq_ud_CheckHeader(image.data(), kKindName, 128, 1, 6), 1);
   EXPECT_EQ(rd_u32(Get(6).b + kFlags) & kChanged, 0u) << "exported places lose the changed flag";
+  uint32_t stamp = 0;
+  ASSERT_EQ(tmq_ud_often_GetSyncStamp(&stamp), 0);
+  uint32_t room = size;
+  EXPECT_EQ(tmq_ud_often_ExportPart(stamp, nullptr, image.data(), &room), kUdNothing)
+      << "nothing changed after the stamp";
+  ASSERT_EQ(tmq_ud_often_SetSyncState(1), 0);
 
   // Another device's store takes the image.
   tmq_ud_often_Release();

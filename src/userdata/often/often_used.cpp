@@ -118,11 +118,14 @@ int write_file(uint8_t* timesOut = nullptr) {
   TmqUdFile* file = nullptr;
   if (whole) {
     file = tmq_ud_Open(kOftenUsedFileName, "wb+");
-    std::memcpy(header + kUdHeaderCreated, s.times, kUdTimeTextSize);
   } else {
     file = tmq_ud_OpenOrCreate(kOftenUsedFileName, header);
   }
   if (file == nullptr) return kUdSeekFailed;
+  // The file keeps its creation time text.
+  const uint8_t noTime[kUdTimeTextSize] = {};
+  if (std::memcmp(header + kUdHeaderCreated, noTime, kUdTimeTextSize) == 0)
+    std::memcpy(header + kUdHeaderCreated, s.times, kUdTimeTextSize);
   const bool all = whole || tmq_ud_WasCreated(file);
   tmq_ud_WriteKindFields(header, s.capacity, s.capacity, kOftenUsedHeaderLength, s.places.data(), body_size());
   const int32_t first = all ? 0 : s.dirty.first;
@@ -344,13 +347,15 @@ int32_t tmq_ud_often_Swap(int32_t a, int32_t b) {
   tmq_ud_ResetStoreSync(&g_state.sync);
   uint8_t* pa = place(sa);
   uint8_t* pb = place(sb);
-  uint8_t t[kTitle];
-  std::memcpy(t, pa, kTitle);  // x, y and name
-  std::memcpy(pa, pb, kTitle);
-  std::memcpy(pb, t, kTitle);
-  const uint32_t fa = flags_of(sa), fb = flags_of(sb);
-  set_flags(sa, (fa & ~kUnset) | (fb & kUnset));
-  set_flags(sb, (fb & ~kUnset) | (fa & kUnset));
+  if (sa != sb) {
+    uint8_t t[kTitle];
+    std::memcpy(t, pa, kTitle);  // x, y and name
+    std::memcpy(pa, pb, kTitle);
+    std::memcpy(pb, t, kTitle);
+    const uint32_t fa = flags_of(sa), fb = flags_of(sb);
+    set_flags(sa, (fa & ~kUnset) | (fb & kUnset));
+    set_flags(sb, (fb & ~kUnset) | (fa & kUnset));
+  }
   stamp(sa);
   stamp(sb);
   if (sa - sb == 1 || sb - sa == 1)
