@@ -26,6 +26,7 @@
 #include "loc/module/loc_params.h"
 #include "userdata/avoid_file_writer.h"
 #include "userdata/itinerary/itinerary_store.h"
+#include "userdata/often/often_used.h"
 #include "userdata/route/multi_routes.h"
 #include "userdata/scheme_file_writer.h"
 #include "userdata/two_leg_route.h"
@@ -958,6 +959,39 @@ void HisTrack() {
   Seed("his_track", "params_form", params);
 }
 
+// A frequently-used-places file of capacity 8 with home set, and the same
+// places in the older 112-byte form.
+void OftenUsed() {
+  for (const size_t itemSize : {kOftenUsedItemSize, kOftenUsedOldItemSize}) {
+    const int16_t cap = 8;
+    std::vector<uint8_t> f(kOftenUsedHeaderLength + cap * itemSize, 0);
+    uint8_t* h = f.data();
+    for (int i = 0; i < cap; ++i) {
+      uint8_t* p = h + kOftenUsedHeaderLength + i * itemSize;
+      wr_u32(p + often_item::kFlags, i == 0 ? 0 : often_item::kUnset);
+      wr_u32(p + often_item::kNumber, static_cast<uint32_t>(i + 1));
+      wr_u16(p + often_item::kTitle, u'T');
+      if (i == 0) {
+        wr_i32(p + often_item::kX, 26200000);
+        wr_i32(p + often_item::kY, 156000000);
+        wr_u16(p + often_item::kName, u'H');
+        std::memcpy(p + often_item::kModified, "20260101120000", 14);
+      }
+      if (itemSize == kOftenUsedItemSize) wr_u32(p + often_item::kChangeStamp, 1);
+    }
+    const uint32_t size = static_cast<uint32_t>(cap * itemSize);
+    wr_i16(h + kUdFieldCount, cap);
+    wr_i16(h + kUdFieldCapacity, cap);
+    wr_u32(h + kUdFieldOffset, kOftenUsedHeaderLength);
+    wr_u32(h + kUdFieldSize, size);
+    tmq_util_Md5(h + kOftenUsedHeaderLength, static_cast<int32_t>(size), h + kUdFieldDigest);
+    const bool current = itemSize == kOftenUsedItemSize;
+    tmq_ud_BuildHeader(h, "Quelvard@ZCloud OffenUsed", kOftenUsedHeaderLength, 1, current ? 1 : 0);
+    f.insert(f.begin(), uint8_t{7});
+    Seed("often_used", current ? "home_set" : "older_form", f);
+  }
+}
+
 // ---- route-planning module: parameters file and snapshot ----
 
 // A module state with points, items, a penalty and a hand-drawn route of two legs.
@@ -1160,6 +1194,7 @@ int main(int argc, char** argv) {
   Itineraries();
   AddressBookFiles();
   HisTrack();
+  OftenUsed();
   RpParamsAndSnapshot();
   RpEventItems();
   StyleFiles();

@@ -12,6 +12,7 @@
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_file_api.h"
 #include "userdata/itinerary/itinerary_store.h"
+#include "userdata/often/often_used.h"
 #include "userdata/route/online_routes.h"
 #include "userdata/route/scheme_store.h"
 
@@ -49,6 +50,7 @@ int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
   // so no kind is configured.
   const int16_t none[kItineraryKinds] = {};
   tmq_ud_it_Setup(none);
+  tmq_ud_often_Setup(params != nullptr ? params->oftenUsedCapacity : 0);
   return 0;
 }
 
@@ -70,6 +72,7 @@ void tmq_ud_StoresLoad(TmqContext* context) {
   tmq_ud_addr_Load();
   tmq_ud_avoid_Load();
   tmq_ud_it_Load();
+  tmq_ud_often_Load();
 }
 
 void tmq_ud_StoresRelease(TmqContext*) {
@@ -79,6 +82,7 @@ void tmq_ud_StoresRelease(TmqContext*) {
   std::vector<uint8_t>().swap(g_addressBookArea);
   tmq_ud_avoid_Release();
   tmq_ud_it_Release();
+  tmq_ud_often_Release();
   tmq_ud_ResetFileSlots();
 }
 
@@ -92,3 +96,5 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
 void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag) { tmq_ud_avoid_InstallApi(table, flag); }
 
 void tmq_ud_InstallItineraryApi(TmqItineraryApi* table) { tmq_ud_it_InstallApi(table); }
+
+void tmq_ud_InstallOftenUsedApi(TmqOftenUsedApi* table) { tmq_ud_often_InstallApi(table); }
