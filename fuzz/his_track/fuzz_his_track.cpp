@@ -45,6 +45,7 @@ void Repair(std::vector<uint8_t>& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 18)) return 0;
+  const std::string dir = udfuzz::UserFolder("histrack");  // makes the core on first use
   const int capacity = (data[0] & 0x1F) + 1;
   TmqCore* core = tmq_hc_GetCore();
   if (data[0] & 0x20)
@@ -54,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data + 1, data + size);
   if (data[0] & 0x80) Repair(file);
 
-  const std::string dir = udfuzz::UserFolder("histrack");
   if (!fuzz::WriteFile(dir + "/" + kHisTrackFileName, file)) return 0;
 
   TmqCreateParams params{};

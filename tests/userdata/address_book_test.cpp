@@ -1,6 +1,7 @@
 // The address book store: loading every file form, saving what changed, and
 // the entry and category operations.
 #include "userdata/addressbook/address_book.h"
+#include "userdata/often/often_used.h"
 
 #include <cstring>
 #include <string>
@@ -477,7 +478,15 @@ TEST_F(AddressBook, DatedOlderFilesAreConverted) {
   wr_i32(&file[48 + 32], static_cast<int32_t>(cats.size()));
   file.insert(file.end(), ents.begin(), ents.end());
   file.insert(file.end(), cats.begin(), cats.end());
+  // Four frequent places follow the categories; the first is named.
+  std::vector<uint8_t> frequent(4 * kAddrOldFrequentSize, 0);
+  wr_i32(&frequent[often_old_item::kX], 300);
+  wr_i32(&frequent[often_old_item::kY], 400);
+  wr_u16(&frequent[often_old_item::kName], u'H');
+  file.insert(file.end(), frequent.begin(), frequent.end());
   Write(kAddrFileName, file);
+  tmq_ud_often_Setup(8);
+  tmq_ud_often_Load();
   static const char16_t skipped[1][20] = {u"Skipped"};
   ASSERT_EQ(tmq_ud_addr_SetSkippedCategories(skipped, 1), 0);
   tmq_ud_addr_Load();
@@ -496,6 +505,11 @@ TEST_F(AddressBook, DatedOlderFilesAreConverted) {
   }
   EXPECT_EQ(Name(S().entries[0].reminderText), u"Say this");
   EXPECT_EQ(Name(S().entries[3].reminderText), u"") << "type 10 speaks no own text";
+  uint8_t place[kOftenUsedCallerSize] = {};
+  ASSERT_EQ(tmq_ud_often_GetItem(0, place), 0);
+  EXPECT_EQ(rd_i32(place + often_item::kX), 300) << "the frequent places went to their store";
+  EXPECT_EQ(rd_u16(place + often_item::kName), u'H');
+  tmq_ud_often_Release();
   EXPECT_EQ(tmq_ud_CheckHeader(Read(kAddrFileName).data(), "ZCloud AddressBook", 212, 1, 2), 1);
 }
 

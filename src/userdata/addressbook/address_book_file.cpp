@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "userdata/addressbook/address_book.h"
+#include "userdata/often/often_used.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -25,13 +26,15 @@ constexpr uint32_t kOldHeaderVersion = 1;
 namespace old_head {
 constexpr size_t kEntryCount = 64, kEntryOffset = 72, kEntryDigest = 80;
 constexpr size_t kCategoryCount = 96, kCategoryOffset = 104, kCategoryDigest = 112;
-constexpr size_t kFrequentCount = 128;
+constexpr size_t kFrequentCount = 128, kFrequentOffset = 136, kFrequentDigest = 144;
 }  // namespace old_head
 // Dated form: a name, the date version, then a 36-byte directory at 48.
 namespace dated {
 constexpr size_t kNameSize = 44, kDateVersion = 44, kDirectory = 48;
 constexpr size_t kEntryCount = kDirectory + 4, kEntryOffset = kDirectory + 12, kCategoryCount = kDirectory + 20,
-                 kCategoryOffset = kDirectory + 28;
+                 kCategoryOffset = kDirectory + 28, kCategorySectionSize = kDirectory + 32;
+// Fewer frequent-place records than this after the categories: none is taken.
+constexpr int32_t kFrequentMinimum = 4;
 constexpr size_t kDirectoryEnd = kDirectory + 36;
 constexpr const char* kNames[] = {"Quelvard Parameters Address", "Quelvard AddressBook parameter file"};
 constexpr int32_t kVersions[] = {20080912, 20081009, 20101201};
@@ -269,9 +272,14 @@ bool load_old_header_form(TmqAddressBookState& s, ByteSpan file) {
   if (!section(entries, kAddrOldEntrySize, old_head::kEntryOffset, old_head::kEntryDigest, &entrySpan) ||
       !section(categories, kAddrOldCategorySize, old_head::kCategoryOffset, old_head::kCategoryDigest, &categorySpan))
     return false;
+  ByteSpan frequentSpan;
+  if (!section(frequent, kAddrOldFrequentSize, old_head::kFrequentOffset, old_head::kFrequentDigest, &frequentSpan))
+    return false;
   std::vector<OldCategory> old = read_old_categories(categorySpan, categories);
   convert_categories(s, old);
   convert_entries(s, entrySpan, entries, old, false);
+  // The frequent places the older file carried go to their own store.
+  if (frequent > 0) tmq_ud_often_ImportOld(frequentSpan.data, frequent);
   return true;
 }
 
@@ -296,6 +304,14 @@ bool load_old_dated_form(TmqAddressBookState& s, ByteSpan file) {
   std::vector<OldCategory> old = read_old_categories(categorySpan, categories);
   convert_categories(s, old);
   convert_entries(s, entrySpan, entries, old, true);
+  // Up to 8 frequent places follow the category section; fewer than 4 are not taken.
+  const uint64_t after =
+      static_cast<uint64_t>(file.u32(dated::kCategoryOffset)) + file.u32(dated::kCategorySectionSize);
+  if (after < file.size) {
+    const int32_t readable = static_cast<int32_t>(
+        std::min<uint64_t>((file.size - after) / kAddrOldFrequentSize, static_cast<uint64_t>(kOldFrequentLimit)));
+    if (readable >= dated::kFrequentMinimum) tmq_ud_often_ImportOld(file.data + after, readable);
+  }
   return true;
 }
 

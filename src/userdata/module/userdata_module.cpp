@@ -15,6 +15,7 @@
 #include "userdata/often/often_used.h"
 #include "userdata/route/online_routes.h"
 #include "userdata/route/scheme_store.h"
+#include "userdata/track/his_track_store.h"
 
 int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
   // Count C of the creation parameters (20 by default) sizes the route schemes.
@@ -23,8 +24,15 @@ int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
 
 namespace {
 
-// The address book's work buffer, laid out at creation.
+// The address book's and the history tracks' work buffers, laid out at creation.
 std::vector<uint8_t> g_addressBookArea;
+std::vector<uint8_t> g_hisTrackArea;
+
+void setup_his_tracks(const TmqCreateParams* params) {
+  TmqHisTrackState* state = tmq_ud_track_GetState();
+  g_hisTrackArea.assign(tmq_ud_track_SetupList(state, nullptr, params), 0);
+  if (!g_hisTrackArea.empty()) tmq_ud_track_SetupList(state, g_hisTrackArea.data(), params);
+}
 
 int setup_address_book(const TmqCreateParams* params) {
   TmqAddressBookParams p;
@@ -44,6 +52,7 @@ int setup_address_book(const TmqCreateParams* params) {
 int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
   tmq_ud_rs_Setup(tmq_ud_SchemeCapacity(params));
   setup_address_book(params);
+  setup_his_tracks(params);
   tmq_ud_avoid_Setup(params != nullptr ? params->avoidRoadCapacity : 0);
   // The itineraries exist in the user-data catalogue mode, with the capacities
   // the creation parameters give them; this build's parameters carry none,
@@ -68,11 +77,14 @@ void tmq_ud_StoresLoad(TmqContext* context) {
   TmqCore* core = context != nullptr ? context->core : nullptr;
   if (core != nullptr && (core->flags & TMQ_CORE_ONLINE)) register_online_routes(tmq_ud_UserFolder(nullptr));
   tmq_ud_SetFolderChangedHook(register_online_routes);
-  tmq_ud_rs_Load();
+  // The frequent places load before the address book, whose older file may
+  // carry frequent places for them.
+  tmq_ud_often_Load();
   tmq_ud_addr_Load();
+  if (!g_hisTrackArea.empty()) tmq_ud_track_Load();
+  tmq_ud_rs_Load();
   tmq_ud_avoid_Load();
   tmq_ud_it_Load();
-  tmq_ud_often_Load();
 }
 
 void tmq_ud_StoresRelease(TmqContext*) {
@@ -80,6 +92,11 @@ void tmq_ud_StoresRelease(TmqContext*) {
   tmq_ud_rs_Release();
   tmq_ud_addr_Release();
   std::vector<uint8_t>().swap(g_addressBookArea);
+  if (!g_hisTrackArea.empty()) {
+    tmq_ud_track_WriteFile(tmq_ud_track_GetState(), nullptr);
+    tmq_ud_track_Release(tmq_ud_track_GetState());
+    std::vector<uint8_t>().swap(g_hisTrackArea);
+  }
   tmq_ud_avoid_Release();
   tmq_ud_it_Release();
   tmq_ud_often_Release();
