@@ -10,34 +10,13 @@
 #include "core/core_block.h"
 #include "core/engine_creation.h"
 #include "fuzz_util.h"
+#include "ud_fuzz.h"
 #include "userdata/addressbook/address_book.h"
 #include "userdata/userdata.h"
 
-namespace {
-
-void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
-void HostFree(void* p) { std::free(p); }
-
-TmqHcState* Core() {
-  static TmqHcState* state = [] {
-    TmqHostServices hs{};
-    hs.alloc = HostAlloc;
-    hs.free = HostFree;
-    if (tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs) != 0) std::abort();
-    auto* s = new TmqHcState{};
-    tmq_hc_GetCore()->state = s;
-    return s;
-  }();
-  return state;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 18)) return 0;
-  TmqHcState* state = Core();
-  const std::string dir = fuzz::FreshDir("addrbook");
-  std::strncpy(state->userDataFolder, dir.c_str(), TMQ_PATH_FIELD - 1);
+  const std::string dir = udfuzz::UserFolder("addrbook");
   if (!fuzz::WriteFile(dir + "/" + kAddrFileName, data, size)) return 0;
   const TmqAddressBookParams params{12, 6, 5};
   static std::vector<uint8_t> buffer;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "address_book_fixture.h"
 #include "ud_fixture.h"
 #include "userdata/addressbook/address_book.h"
 
@@ -53,10 +54,7 @@ class AddressDrive : public udtest::UdTest {
  protected:
   void SetUp() override {
     UdTest::SetUp();
-    const TmqAddressBookParams params{10, 5, 5};
-    buffer_.assign(static_cast<size_t>(tmq_ud_addr_SetupList(nullptr, nullptr, &params)), 0);
-    ASSERT_EQ(tmq_ud_addr_SetupList(tmq_ud_addr_GetState(), buffer_.data(), &params), 0);
-    tmq_ud_addr_Load();
+    udtest::LayAddressBook(buffer_, {10, 5, 5});
     g_drive = &drive_;
     const TmqAddressReminderServices sv{Vehicle, Options, CanPlay, Enqueue, RouteEnds};
     tmq_ud_addr_SetReminderServices(&sv);

@@ -1,13 +1,14 @@
 // The address book store: loading every file form, saving what changed, and
 // the entry and category operations.
 #include "userdata/addressbook/address_book.h"
-#include "userdata/often/often_used.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "address_book_fixture.h"
 #include "ud_fixture.h"
+#include "userdata/often/often_used.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
 
@@ -27,9 +28,7 @@ class AddressBook : public UdTest {
   }
   void Lay(int16_t entries, int16_t categories, int16_t perEntry) {
     params_ = {entries, categories, perEntry};
-    tmq_ud_addr_Release();
-    buffer_.assign(static_cast<size_t>(tmq_ud_addr_SetupList(nullptr, nullptr, &params_)), 0);
-    ASSERT_EQ(tmq_ud_addr_SetupList(tmq_ud_addr_GetState(), buffer_.data(), &params_), 0);
+    udtest::LayAddressBook(buffer_, params_, false);
   }
   // A fresh engine over the same folder: lay out again and load.
   void Reload(int16_t entries = -1) {

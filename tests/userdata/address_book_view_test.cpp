@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "address_book_fixture.h"
 #include "textdata.h"
 #include "ud_fixture.h"
 #include "userdata/addressbook/address_book.h"
@@ -15,10 +16,7 @@ class AddressView : public udtest::UdTest {
  protected:
   void SetUp() override {
     UdTest::SetUp();
-    const TmqAddressBookParams params{10, 5, 5};
-    buffer_.assign(static_cast<size_t>(tmq_ud_addr_SetupList(nullptr, nullptr, &params)), 0);
-    ASSERT_EQ(tmq_ud_addr_SetupList(tmq_ud_addr_GetState(), buffer_.data(), &params), 0);
-    tmq_ud_addr_Load();
+    udtest::LayAddressBook(buffer_, {10, 5, 5});
     // Initials of the few characters the names use.
     const std::string table = dir_ + "/NAVIPY.QVD";
     std::string err;
