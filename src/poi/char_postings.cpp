@@ -99,8 +99,8 @@ int32_t tmq_poi_LoadCharPostings(TmqPoiSearchContext* c, char16_t ch) {
                           static_cast<int32_t>(groups.size())) != 1)
     return 0;
   for (int32_t g = 0; g < count; ++g) {
-    const uint32_t w = rd_u32(groups.data() + g * C::kGroupSize);
-    const uint32_t start = rd_u32(groups.data() + g * C::kGroupSize + 4);
+    const uint32_t w = rd_u32(groups.data() + g * C::kGroupSize + C::kGroupWord);
+    const uint32_t start = rd_u32(groups.data() + g * C::kGroupSize + C::kGroupStart);
     const int32_t n = static_cast<int32_t>(w >> 8);
     if (int64_t{l->posting_count} + n > l->posting_capacity) {
       clear(l);

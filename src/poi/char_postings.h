@@ -21,6 +21,8 @@ inline constexpr int kPostings = 32;      // offset of the postings
 inline constexpr int kMostGroups = 36;    // of one character
 inline constexpr int kMostPostings = 40;  // of one character
 inline constexpr int kGroupSize = 8, kPostingSize = 4;
+// A group record: a word (bits 8-31 its posting count), then its first posting.
+inline constexpr int kGroupWord = 0, kGroupStart = 4;
 // One character's entry of the character table: its group count and first group.
 inline constexpr int kCharEntrySize = 4, kCharGroupCount = 0, kCharFirstGroup = 2;
 }  // namespace poi_layout::char_index

@@ -15,6 +15,7 @@ inline constexpr int kSize = 8;
 inline constexpr int kFile = 0;    // uint8 detail-file number
 inline constexpr int kBlock = 1;   // uint16, unaligned
 inline constexpr int kRecord = 3;  // uint8 record index in the block
+inline constexpr int kCarried = 4, kCarriedSize = 4;  // bytes handed along unread
 }  // namespace posting
 
 // "NAVIIDX.QVD": the directory of the detail files.

@@ -16,7 +16,7 @@ bool tmq_poi_ReadPosting(ByteSpan s, int64_t at, TmqPoiPosting* out) {
   out->file = s.u8(at + L::posting::kFile);
   out->block = s.u16(at + L::posting::kBlock);
   out->record = s.u8(at + L::posting::kRecord);
-  std::memcpy(out->carried, s.data + at + 4, 4);
+  std::memcpy(out->carried, s.data + at + L::posting::kCarried, L::posting::kCarriedSize);
   return true;
 }
 
@@ -24,7 +24,7 @@ void tmq_poi_WritePosting(uint8_t* out, const TmqPoiPosting& p) {
   out[L::posting::kFile] = p.file;
   wr_u16(out + L::posting::kBlock, p.block);
   out[L::posting::kRecord] = p.record;
-  std::memcpy(out + 4, p.carried, 4);
+  std::memcpy(out + L::posting::kCarried, p.carried, L::posting::kCarriedSize);
 }
 
 bool tmq_poi_ReadDirCount(ByteSpan header, int32_t* count) {

@@ -274,12 +274,12 @@ int32_t tmq_ud_avoid_GetEntry(int32_t index, uint8_t* out) {
   if (index < points) {
     const TmqPlanPoint* p = tmq_hc_rp_GetAvoidPointRecord(index);
     if (p == nullptr) return kUdFull;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < kNameChars; ++i)
       wr_u16(out + kName + 2 * i, static_cast<uint16_t>(i < kPlanPointNameChars ? p->name[i] : 0));
-    wr_u16(out + kName + 38, 0);
-    for (size_t k : {kMidpoint, kBox, kBox + 8}) {
-      wr_i32(out + k, p->x);
-      wr_i32(out + k + 4, p->y);
+    wr_u16(out + kName + 2 * (kNameChars - 1), 0);  // the last unit ends the name
+    for (size_t k : {kMidpoint, kBox, kBox + ud_map_point::kSize}) {
+      wr_i32(out + k + ud_map_point::kX, p->x);
+      wr_i32(out + k + ud_map_point::kY, p->y);
     }
     std::memset(out + kPrevMore, 0, kFlags - kPrevMore);
     wr_u32(out + kFlags, (rd_u32(out + kFlags) & ~kPlannerCleared) | kPlannerSet);

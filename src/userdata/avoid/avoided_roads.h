@@ -18,10 +18,11 @@ inline constexpr int32_t kAvoidLinksPerEntry = 64;
 
 // Entry fields.
 namespace avoid_entry {
-inline constexpr size_t kPrevNumber = 0;    // 8 UTF-16 characters
-inline constexpr size_t kPrevName = 16;     // 20 characters
-inline constexpr size_t kNumber = 56;       // 8 characters
-inline constexpr size_t kName = 72;         // 20 characters
+inline constexpr size_t kPrevNumber = 0;  // 8 UTF-16 characters
+inline constexpr size_t kPrevName = 16;   // 20 characters
+inline constexpr size_t kNumber = 56;     // 8 characters
+inline constexpr size_t kName = 72;       // 20 characters
+inline constexpr int kNameChars = 20;
 inline constexpr size_t kBox = 112;         // int32 min x, min y, max x, max y
 inline constexpr size_t kMidpoint = 128;    // int32 x, y
 inline constexpr size_t kPrevMore = 136;    // 3 x 40 bytes

@@ -27,6 +27,13 @@ inline constexpr size_t kUdHeaderOwnFields = 96;  // the kind's own fields begin
 inline constexpr size_t kUdTimeTextSize = 16;     // "YYYYMMDDhhmmss", NUL-padded
 inline constexpr uint32_t kUdMagic = 0xBFADC9F1u;
 
+// ---- a map point in a user-data record: x, then y (int32 each) ----
+namespace ud_map_point {
+inline constexpr size_t kX = 0;
+inline constexpr size_t kY = 4;
+inline constexpr size_t kSize = 8;
+}  // namespace ud_map_point
+
 // ---- the file table's 100-byte header ----
 inline constexpr size_t kUdFileHeaderSize = 100;
 inline constexpr size_t kUdFileHeaderCovered = 16;  // uint32 C = file length - 20

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "userdata/file/ud_header.h"
 #include "util/byte_io.h"
 
 using namespace itinerary_record;
@@ -15,8 +16,8 @@ size_t data_length(const TmqItineraryPoint& p) { return p.data != nullptr && p.l
 size_t list_count(const void* list, uint16_t n) { return list != nullptr ? n : 0; }
 
 void put_point(uint8_t* at, const TmqItineraryPoint& p) {
-  wr_i32(at, p.x);
-  wr_i32(at + 4, p.y);
+  wr_i32(at + ud_map_point::kX, p.x);
+  wr_i32(at + ud_map_point::kY, p.y);
   std::memcpy(at + kPointText, p.text, sizeof p.text);
   wr_u32(at + kPointFlags, p.flags);
   wr_u32(at + kPointWord, p.word);
@@ -24,8 +25,8 @@ void put_point(uint8_t* at, const TmqItineraryPoint& p) {
 }
 
 void get_point(const uint8_t* at, TmqItineraryPoint* p) {
-  p->x = rd_i32(at);
-  p->y = rd_i32(at + 4);
+  p->x = rd_i32(at + ud_map_point::kX);
+  p->y = rd_i32(at + ud_map_point::kY);
   std::memcpy(p->text, at + kPointText, sizeof p->text);
   p->flags = rd_u32(at + kPointFlags);
   p->word = rd_u32(at + kPointWord);

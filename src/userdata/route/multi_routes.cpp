@@ -27,18 +27,26 @@ constexpr size_t kExportLength = 4;
 constexpr uint32_t kKindMask = 0xFF;
 constexpr uint32_t kStoredMarked = 1u << 8;
 
+// A route head as the file keeps it.
+namespace route_head {
+constexpr size_t kSegmentCount = 0;  // int16
+constexpr size_t kReserved2 = 2;     // int16
+constexpr size_t kPlanFlags = 4;     // uint32
+constexpr size_t kReserved8 = 8;     // uint32
+}  // namespace route_head
+
 void put_head(uint8_t* at, const TmqRoute& r) {
-  wr_i16(at, r.segmentCount);
-  wr_i16(at + 2, r.reserved2);
-  wr_u32(at + 4, r.planFlags);
-  wr_u32(at + 8, r.reserved8);
+  wr_i16(at + route_head::kSegmentCount, r.segmentCount);
+  wr_i16(at + route_head::kReserved2, r.reserved2);
+  wr_u32(at + route_head::kPlanFlags, r.planFlags);
+  wr_u32(at + route_head::kReserved8, r.reserved8);
 }
 TmqRoute get_head(const uint8_t* at) {
   TmqRoute r;
-  r.segmentCount = rd_i16(at);
-  r.reserved2 = rd_i16(at + 2);
-  r.planFlags = rd_u32(at + 4);
-  r.reserved8 = rd_u32(at + 8);
+  r.segmentCount = rd_i16(at + route_head::kSegmentCount);
+  r.reserved2 = rd_i16(at + route_head::kReserved2);
+  r.planFlags = rd_u32(at + route_head::kPlanFlags);
+  r.reserved8 = rd_u32(at + route_head::kReserved8);
   return r;
 }
 

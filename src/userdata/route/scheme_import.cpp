@@ -42,8 +42,8 @@ bool point_set(const uint8_t* p) { return rd_i32(p + kOldPointSet) != 0; }
 
 TmqSchemePoint convert_point(const uint8_t* p) {
   TmqSchemePoint out;
-  out.x = rd_i32(p);
-  out.y = rd_i32(p + 4);
+  out.x = rd_i32(p + ud_map_point::kX);
+  out.y = rd_i32(p + ud_map_point::kY);
   // The name is cut to 19 characters.
   for (int i = 0; i < kSchemePointNameChars - 1; ++i)
     out.name[i] = static_cast<char16_t>(rd_u16(p + kOldPointName + 2 * i));

@@ -207,8 +207,8 @@ void tmq_ud_track_EncodeRecord(const TmqHisTrack& t, uint8_t* out) {
   wr_u16(out + kHisTrackCount, t.count);
   for (int i = 0; i < kHisTrackMaxPoints; ++i) {
     uint8_t* p = out + kHisTrackPoints + i * kHisTrackPointSize;
-    wr_i32(p, t.points[i].x);
-    wr_i32(p + 4, t.points[i].y);
+    wr_i32(p + ud_map_point::kX, t.points[i].x);
+    wr_i32(p + ud_map_point::kY, t.points[i].y);
   }
   wr_u32(out + kHisTrackCloudId, t.cloudId);
   std::memcpy(out + kHisTrackStamp, t.stamp, kUdTimeTextSize);
