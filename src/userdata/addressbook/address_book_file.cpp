@@ -460,39 +460,40 @@ void tmq_ud_addr_Load() {
     return header != nullptr && tmq_ud_CheckHeader(header, kind, kAddrHeaderLength, a, b) == 1;
   };
   bool damaged = false;
+  // A file that does not read whole gives the default book, written over it.
+  auto default_book = [&] {
+    empty_lists(s);
+    tmq_ud_addr_ResetCategories();
+    damaged = true;
+  };
   if (accepted(1, 2) || accepted(1, 6)) {
     if (read_sections(s, file, header, kAddrEntrySize, kAddrCategorySize)) {
-      uint32_t words[4] = {};
-      tmq_ud_HeaderSyncWords(header, words);
       TmqUdSyncWords w{};
-      std::copy(words, words + 4, w.word);
+      tmq_ud_HeaderSyncWords(header, w.word);
       tmq_ud_SetSyncWords(&s.sync.job, w);
       s.dirtyStart = kAddrDirtyClean;
       s.dirtyRun = 0;
       s.flags &= ~addr_state::kSectionBits;
       return;
     }
-    empty_lists(s);
-    tmq_ud_addr_ResetCategories();
-    damaged = true;
+    default_book();
   } else if (accepted(1, 0) || accepted(1, 1)) {
     const size_t categorySize = accepted(1, 0) ? kAddrCategorySizeV10 : kAddrCategorySize;
-    if (read_sections(s, file, header, kAddrEntrySizeV10, categorySize)) {
+    if (read_sections(s, file, header, kAddrEntrySizeV10, categorySize))
       set_next_change_if_any(s);
-    } else {
-      empty_lists(s);
-      tmq_ud_addr_ResetCategories();
-      damaged = true;
-    }
+    else
+      default_book();
     tmq_ud_addr_MarkDirty(&s, kAddrMarkEverything, 0);
   } else if (file.u32(kUdHeaderMagic) != kUdMagic) {
-    if (load_old_header_form(s, file) || (empty_lists(s), load_old_dated_form(s, file))) {
-      set_next_change_if_any(s);
-    } else {
+    bool converted = load_old_header_form(s, file);
+    if (!converted) {
       empty_lists(s);
-      tmq_ud_addr_ResetCategories();
-      damaged = true;
+      converted = load_old_dated_form(s, file);
     }
+    if (converted)
+      set_next_change_if_any(s);
+    else
+      default_book();
     tmq_ud_addr_MarkDirty(&s, kAddrMarkEverything, 0);
   } else {
     // The current magic with a kind or version this store does not read: the

@@ -374,14 +374,7 @@ int hook_state(void* store, int success) {
 
 int hook_merge(void* store, const void* data, int32_t length) {
   Kind& k = *static_cast<Kind*>(store);
-  if (length == 0) {
-    const uint32_t stamp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
-    if (stamp == 0) return kUdBadArgument;
-    TmqUdSyncWords w = tmq_ud_GetSyncWords(&k.sync.job);
-    w.word[kUdWordServerStamp] = stamp;
-    tmq_ud_SetSyncWords(&k.sync.job, w);
-    return kUdOk;
-  }
+  if (length == 0) return tmq_ud_TakeServerStamp(&k.sync.job, data);
   const bool fromFile = length == -1;
   std::vector<uint8_t> bytes;
   if (fromFile) {

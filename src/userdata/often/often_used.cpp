@@ -519,14 +519,7 @@ int32_t tmq_ud_often_SetSyncState(int32_t success) {
 int32_t tmq_ud_often_ImportMerge(const void* data, int32_t length) {
   OftenState& s = g_state;
   if (!present()) return kUdNotSetUp;
-  if (length == 0) {
-    const uint32_t stamp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
-    if (stamp == 0) return kUdBadArgument;
-    TmqUdSyncWords w = tmq_ud_GetSyncWords(&s.sync.job);
-    w.word[kUdWordServerStamp] = stamp;
-    tmq_ud_SetSyncWords(&s.sync.job, w);
-    return kUdOk;
-  }
+  if (length == 0) return tmq_ud_TakeServerStamp(&s.sync.job, data);
   if (data == nullptr || length < -1) return kUdBadArgument;
   const bool fromFile = length == -1;
   std::vector<uint8_t> bytes;

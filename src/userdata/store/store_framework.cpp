@@ -77,6 +77,15 @@ uint32_t tmq_ud_NextChangeNumber(TmqSyncJob* job) {
   return next;
 }
 
+int tmq_ud_TakeServerStamp(TmqSyncJob* job, const void* data) {
+  const uint32_t stamp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+  if (stamp == 0) return kUdBadArgument;
+  TmqUdSyncWords w = tmq_ud_GetSyncWords(job);
+  w.word[kUdWordServerStamp] = stamp;
+  tmq_ud_SetSyncWords(job, w);
+  return kUdOk;
+}
+
 uint32_t tmq_ud_SyncStamp(const TmqSyncJob* job) {
   const TmqUdSyncWords w = tmq_ud_GetSyncWords(job);
   return tmq_ud_CatalogMode() ? w.word[kUdWordServerStamp] : w.word[kUdWordNextChange];

@@ -70,6 +70,9 @@ void tmq_ud_EndUploadWords(TmqSyncJob* job, int success);
 // The words after merging an image from the service (not a file import).
 // Answers the incoming generation, to be handed to tmq_ud_MergeFlaggedRecord.
 uint32_t tmq_ud_MergeImageWords(TmqSyncJob* job, const uint8_t* imageHeader);
+// A piece of a download that carries only the server's stamp (as the data
+// word): it becomes synchronisation word 0. 0, or 22 for a zero stamp.
+int tmq_ud_TakeServerStamp(TmqSyncJob* job, const void* data);
 // A record whose changed flag is set (a local change not yet sent) after such a merge.
 void tmq_ud_MergeFlaggedRecord(TmqSyncJob* job, uint32_t generation, uint32_t* changeNumber);
 
