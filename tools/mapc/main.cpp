@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "mapc/builtin_initials.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/sketch_map.h"
@@ -47,8 +48,9 @@ const char* kHelp =
     "                      and charges (default: data/tolls/tolls.txt of the source tree;\n"
     "                      without it the set has no toll tables)\n"
     "  --readings FILE     Unihan readings giving Chinese characters their initial\n"
-    "                      letters for the POI letter index (default: Debian's\n"
-    "                      /usr/share/unicode/Unihan_Readings.txt.bz2 when present)\n"
+    "                      letters for the POI letter index, such as Debian's\n"
+    "                      /usr/share/unicode/Unihan_Readings.txt.bz2 (default: the\n"
+    "                      compiler's built-in table of the same readings)\n"
     "  --quiet             no progress output\n"
     "  --help              this text\n"
     "\n"
@@ -182,8 +184,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }
-  if (readings.empty() && ::access(mapc::kDefaultReadings, R_OK) == 0) readings = mapc::kDefaultReadings;
-  if (!readings.empty() && !textdata::ReadUnihanInitials(readings, &opt.poi_initials, &error)) {
+  if (readings.empty()) opt.poi_initials = mapc::builtin_initials();
+  else if (!textdata::ReadUnihanInitials(readings, &opt.poi_initials, &error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }

@@ -3,6 +3,7 @@
 //   navi_textdata pinyin  [Unihan_Readings.txt(.bz2)] OUT/NAVIPY.QVD
 //   navi_textdata stroke  [stroke.dict.yaml] OUT.cpp
 //   navi_textdata variants [Unihan_Variants.txt(.bz2)] OUT.cpp
+//   navi_textdata initials [Unihan_Readings.txt(.bz2)] OUT.cpp  (the map compiler's built-in table)
 #include <cstdio>
 #include <string>
 
@@ -31,7 +32,7 @@ bool IsGb2312Ideograph(char16_t c) {
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: navi_textdata pinyin|stroke|variants [SOURCE] OUTPUT\n");
+    std::fprintf(stderr, "usage: navi_textdata pinyin|stroke|variants|initials [SOURCE] OUTPUT\n");
     return 2;
   }
   const std::string cmd = argv[1];
@@ -41,6 +42,13 @@ int main(int argc, char** argv) {
     std::map<char16_t, std::string> initials;
     if (!textdata::ReadUnihanInitials(argc == 4 ? argv[2] : kReadings, &initials, &err)) return Fail(err);
     if (!textdata::WritePinyinTable(initials, out, &err)) return Fail(err);
+    std::printf("%zu characters with readings\n", initials.size());
+    return 0;
+  }
+  if (cmd == "initials") {
+    std::map<char16_t, std::string> initials;
+    if (!textdata::ReadUnihanInitials(argc == 4 ? argv[2] : kReadings, &initials, &err)) return Fail(err);
+    if (!textdata::WriteFirstInitialsSource(initials, out, &err)) return Fail(err);
     std::printf("%zu characters with readings\n", initials.size());
     return 0;
   }

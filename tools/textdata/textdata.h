@@ -22,6 +22,11 @@ bool ReadUnihanInitials(const std::string& readings_path, std::map<char16_t, std
 // character table, the others into the multi-reading chains.
 bool WritePinyinTable(const std::map<char16_t, std::string>& initials, const std::string& path, std::string* error);
 
+// Writes the C++ source of the map compiler's built-in first initials: runs of
+// consecutive characters, each with the string of their first initial letters.
+bool WriteFirstInitialsSource(const std::map<char16_t, std::string>& initials, const std::string& path,
+                              std::string* error);
+
 // Stroke sequences (letters h i j k l) of the GB2312 characters from a stroke
 // dictionary whose lines are "character<TAB>strokes" with strokes in h s p n z.
 bool ReadStrokeDict(const std::string& path, std::map<char16_t, std::string>* out, std::string* error);
