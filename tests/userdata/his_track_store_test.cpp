@@ -348,6 +348,19 @@ TEST_F(TrackTest, DeletingTheLastTrackRewritesOnlyTheHeader) {
   EXPECT_EQ(tmq_ud_track_Delete(-1), -1) << "no track";
 }
 
+TEST_F(TrackTest, DeletingTheLastTrackAfterOneInTheMiddleWritesWhatMoved) {
+  Setup(8);
+  tmq_ud_track_Load();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(AddTrack(u"M", 3 + i, i * 40), 0);
+  ASSERT_EQ(tmq_ud_track_Save(), 0);
+  ASSERT_EQ(tmq_ud_track_Delete(1), 3);  // the two behind it move down and are marked
+  ASSERT_EQ(tmq_ud_track_Delete(2), 2);  // the last: the marked run now reaches past the list
+  ASSERT_EQ(tmq_ud_track_Save(), 0);
+  EXPECT_EQ(Reload(), kHisTrackLoaded) << "the track that moved reached the file";
+  ASSERT_EQ(tmq_ud_track_GetCount(), 2);
+  EXPECT_EQ(S()->tracks[1].count, 5);
+}
+
 TEST_F(TrackTest, ReadingAndChangingTracks) {
   Setup(8);
   tmq_ud_track_Load();

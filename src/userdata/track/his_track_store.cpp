@@ -293,9 +293,12 @@ int tmq_ud_track_WriteFile(TmqHisTrackState* s, uint8_t* headerOut) {
     const int first = s->dirty.first, n = s->dirty.count;
     if (whole || first == cap) {
       ok = write_at(f, trackOffset, tracks, 0, tracks.size(), &status);
-    } else if (first >= 0 && first + n <= s->count) {
+    } else if (first >= 0 && first < s->count) {
+      // The run as far as the list now reaches: tracks deleted behind it
+      // since it was marked are gone.
+      const int k = n < s->count - first ? n : s->count - first;
       const size_t from = static_cast<size_t>(first) * kHisTrackRecordSize;
-      ok = write_at(f, static_cast<uint32_t>(trackOffset + from), tracks, from, n * kHisTrackRecordSize, &status);
+      ok = write_at(f, static_cast<uint32_t>(trackOffset + from), tracks, from, k * kHisTrackRecordSize, &status);
     }
   }
   if (!ok) {
