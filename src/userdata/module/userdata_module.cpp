@@ -11,6 +11,7 @@
 #include "userdata/avoid/avoided_roads.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_file_api.h"
+#include "userdata/history/his_position_store.h"
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/often/often_used.h"
 #include "userdata/route/online_routes.h"
@@ -24,9 +25,18 @@ int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
 
 namespace {
 
-// The address book's and the history tracks' work buffers, laid out at creation.
+// The address book's, the history tracks' and the history positions' work
+// buffers, laid out at creation.
 std::vector<uint8_t> g_addressBookArea;
 std::vector<uint8_t> g_hisTrackArea;
+std::vector<uint64_t> g_hisPosArea;
+
+void setup_his_positions(const TmqCreateParams* params) {
+  TmqHisPosState* state = tmq_ud_hispos_GetState();
+  const uint32_t size = tmq_ud_hispos_SetupList(state, nullptr, params);
+  g_hisPosArea.assign((size + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
+  if (size != 0) tmq_ud_hispos_SetupList(state, g_hisPosArea.data(), params);
+}
 
 void setup_his_tracks(const TmqCreateParams* params) {
   TmqHisTrackState* state = tmq_ud_track_GetState();
@@ -53,6 +63,7 @@ int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
   tmq_ud_rs_Setup(tmq_ud_SchemeCapacity(params));
   setup_address_book(params);
   setup_his_tracks(params);
+  setup_his_positions(params);
   tmq_ud_avoid_Setup(params != nullptr ? params->avoidRoadCapacity : 0);
   // The itineraries exist in the user-data catalogue mode, with the capacities
   // the creation parameters give them; this build's parameters carry none,
@@ -82,6 +93,7 @@ void tmq_ud_StoresLoad(TmqContext* context) {
   tmq_ud_often_Load();
   tmq_ud_addr_Load();
   if (!g_hisTrackArea.empty()) tmq_ud_track_Load();
+  if (!g_hisPosArea.empty()) tmq_ud_hispos_Load();
   tmq_ud_rs_Load();
   tmq_ud_avoid_Load();
   tmq_ud_it_Load();
@@ -96,6 +108,11 @@ void tmq_ud_StoresRelease(TmqContext*) {
     tmq_ud_track_WriteFile(tmq_ud_track_GetState(), nullptr);
     tmq_ud_track_Release(tmq_ud_track_GetState());
     std::vector<uint8_t>().swap(g_hisTrackArea);
+  }
+  if (!g_hisPosArea.empty()) {
+    tmq_ud_hispos_WriteFile(tmq_ud_hispos_GetState(), nullptr);
+    tmq_ud_hispos_Release(tmq_ud_hispos_GetState());
+    std::vector<uint64_t>().swap(g_hisPosArea);
   }
   tmq_ud_avoid_Release();
   tmq_ud_it_Release();

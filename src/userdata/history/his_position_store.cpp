@@ -1,0 +1,424 @@
+// The history positions store's records, state, file writing and loading,
+// and the take-over of "OldDest.qvd".
+#include "userdata/history/his_position_store.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/engine_creation.h"
+#include "userdata/ud_status.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
+
+namespace {
+
+TmqHisPosState g_state;
+
+void read_name(ByteReader& r, char16_t* out, int units) {
+  for (int i = 0; i < units; ++i) out[i] = static_cast<char16_t>(r.u16());
+  out[units - 1] = 0;
+}
+
+void write_descriptor(uint8_t* header, size_t block, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
+                      const std::vector<uint8_t>& body) {
+  uint8_t* d = header + block;
+  wr_u16(d + kHisPosBlockCount, count);
+  wr_u16(d + kHisPosBlockCapacity, capacity);
+  wr_u32(d + kHisPosBlockOffset, offset);
+  wr_u32(d + kHisPosBlockSize, size);
+  std::memset(d + kHisPosBlockDigest, 0, 16);
+  tmq_util_Md5(body.data(), static_cast<int32_t>(body.size()), d + kHisPosBlockDigest);
+}
+
+std::vector<uint8_t> encode_entries(const TmqHisPosState* s) {
+  std::vector<uint8_t> out(static_cast<size_t>(s->count) * his_pos_item::kSize);
+  for (int i = 0; i < s->count; ++i) tmq_ud_hispos_EncodeItem(s->entries[i], out.data() + i * his_pos_item::kSize);
+  return out;
+}
+std::vector<uint8_t> encode_ids(const TmqUdDeletedIds& ids) {
+  std::vector<uint8_t> out(static_cast<size_t>(ids.count) * 4);
+  for (int i = 0; i < ids.count; ++i) wr_u32(out.data() + 4 * i, ids.ids[i]);
+  return out;
+}
+
+bool write_at(TmqUdFile* f, uint32_t offset, const std::vector<uint8_t>& bytes, size_t from, size_t length,
+              int* status) {
+  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) {
+    *status = kUdSeekFailed;
+    return false;
+  }
+  if (length > 0 && tmq_ud_Write(bytes.data() + from, 1, length, f) != length) {
+    *status = kUdWriteFailed;
+    return false;
+  }
+  return true;
+}
+
+// Reads `length` bytes at `offset`; false when the file is shorter, whatever
+// its header claims.
+bool read_at(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, size_t length) {
+  const int32_t fileLength = tmq_ud_Length(f);
+  if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;
+  out->assign(length, 0);
+  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
+  return length == 0 || tmq_ud_Read(out->data(), 1, length, f) == length;
+}
+
+struct Block {
+  uint16_t count;
+  uint32_t offset;
+  const uint8_t* digest;
+};
+Block read_block(const uint8_t* header, size_t at) {
+  const ByteSpan d(header + at, kHisPosHeaderLength - at);
+  return Block{d.u16(kHisPosBlockCount), d.u32(kHisPosBlockOffset), d.data + kHisPosBlockDigest};
+}
+
+// A block of `count` units: a count above the capacity is taken when the
+// digest covers all of them, and then only the first capacity units are
+// kept. Empty when nothing checked; `failed` when something was there.
+std::vector<uint8_t> read_units(TmqUdFile* f, const Block& b, size_t unit, int capacity, int* taken, bool* failed) {
+  *taken = 0;
+  std::vector<uint8_t> bytes;
+  if (b.count == 0) return bytes;
+  if (!read_at(f, b.offset, &bytes, size_t{b.count} * unit) ||
+      !tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), b.digest)) {
+    *failed = true;
+    return {};
+  }
+  *taken = b.count < capacity ? b.count : capacity;
+  return bytes;
+}
+
+enum class Sections { kCurrent, kWidened, kFailed };
+
+Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, TmqHisPosState* s) {
+  const bool widen = versionB == 0;
+  const size_t unit = widen ? his_pos_item_v0::kSize : his_pos_item::kSize;
+  std::memcpy(s->pinnedStamp, header + kHisPosPinnedStamp, kUdTimeTextSize);
+  bool failed = false;
+  int taken = 0;
+  const Block del = read_block(header, kHisPosDeletionBlock);
+  const std::vector<uint8_t> ids = read_units(f, del, 4, s->capacity, &taken, &failed);
+  for (int i = 0; i < taken; ++i) s->deletions.ids[i] = rd_u32(ids.data() + 4 * i);
+  s->deletions.count = taken;
+
+  const Block ent = read_block(header, kHisPosEntryBlock);
+  const std::vector<uint8_t> entries = read_units(f, ent, unit, s->capacity, &taken, &failed);
+  for (int i = 0; i < taken; ++i) {
+    const uint8_t* at = entries.data() + i * unit;
+    if (widen)
+      tmq_ud_hispos_WidenItem(at, &s->entries[i]);
+    else
+      tmq_ud_hispos_DecodeItem(at, &s->entries[i]);
+  }
+  s->count = static_cast<int16_t>(taken);
+  if (failed) return Sections::kFailed;
+  if (widen) {
+    TmqUdSyncWords w{};
+    w.word[kUdWordNextChange] = s->count > 0 ? 1 : 0;
+    tmq_ud_SetSyncWords(&s->sync.job, w);
+    tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
+    return Sections::kWidened;
+  }
+  // Blocks placed for another capacity, or longer than this list holds, are
+  // not where a partial write would put them: the next write puts in all.
+  const bool sameLayout = del.offset == kHisPosDeletionOffset && ent.offset == tmq_ud_hispos_EntryOffset(s->capacity) &&
+                          del.count <= s->capacity && ent.count <= s->capacity;
+  tmq_ud_hispos_MarkDirty(s, sameLayout ? -3 : s->capacity, 0);
+  return Sections::kCurrent;
+}
+
+bool pinned_first(const TmqHisPosState* s) {
+  return s->count > 0 && tmq_ud_hispos_Kind(s->entries[0].flags) == kHisPosStart;
+}
+
+// A start point stored first stays out of the list the store keeps (it comes
+// only through merges and earlier files); true when one was removed.
+bool drop_pinned_starts(TmqHisPosState* s) {
+  bool dropped = false;
+  for (int pass = 0; pass < 2 && pinned_first(s); ++pass) {
+    tmq_ud_hispos_Delete(0);
+    dropped = true;
+  }
+  return dropped;
+}
+
+void clear_fields(TmqHisPosState* s) {
+  s->capacity = s->count = 0;
+  s->dirty = TmqUdDirtyRange{};
+  s->headerPending = s->deletionsDirty = false;
+  s->refreshOnReAdd = s->replaceAttributes = true;
+  s->addingOff = false;
+  s->deletions = TmqUdDeletedIds{};
+  s->entries = nullptr;
+  std::memset(s->pinnedStamp, 0, sizeof s->pinnedStamp);
+  std::memset(s->lastAddition, 0, sizeof s->lastAddition);
+}
+
+uint32_t max_old_dest_bytes() { return old_dest::kHeaderSize + old_dest::kMaxRecords * old_dest::kRecordSize; }
+
+// The records of an old-destination file (`bytes`, its first bytes; `length`,
+// the whole file's) and their number; false when neither form accepts it.
+bool old_dest_records(const std::vector<uint8_t>& bytes, uint64_t length, ByteSpan* records, int* number) {
+  const ByteSpan f(bytes.data(), bytes.size());
+  if (bytes.size() >= old_dest::kHeaderSize && f.u32(kUdOldHeaderMagic) == kUdOldMagic) {
+    const TmqUdOldExpected expected{old_dest::kHeaderVersion, old_dest::kHeaderName};
+    if (!tmq_ud_CheckOldHeader(bytes.data(), bytes.size(), &expected)) return false;
+    const int n = static_cast<int16_t>(f.u16(old_dest::kHeaderCount));
+    if (n < 1 || n > old_dest::kMaxRecords) return false;
+    *records = f.sub(old_dest::kHeaderSize, static_cast<size_t>(n) * old_dest::kRecordSize);
+    if (records->size == 0 || !tmq_util_Md5Check(records->data, static_cast<int32_t>(records->size),
+                                                 bytes.data() + old_dest::kHeaderDigest))
+      return false;
+    *number = n;
+    return true;
+  }
+  if (bytes.size() < old_dest::kShortSize) return false;
+  const int n = static_cast<int16_t>(f.u16(old_dest::kShortCount));
+  const bool accepted = f.u32(old_dest::kShortMagic) == old_dest::kShortMagicValue ||
+                        f.u32(old_dest::kShortWord) == 0 || f.u16(old_dest::kShortMark) == old_dest::kShortMarkValue ||
+                        (n >= 0 && length == old_dest::kShortSize + uint64_t(n) * old_dest::kRecordSize);
+  if (!accepted || n <= 0) return false;
+  const int read = n < old_dest::kMaxRecords ? n : old_dest::kMaxRecords;
+  *records = f.sub(old_dest::kShortSize, static_cast<size_t>(read) * old_dest::kRecordSize);
+  if (records->size == 0) return false;  // every record must be there
+  *number = read;
+  return true;
+}
+
+}  // namespace
+
+void tmq_ud_hispos_DecodeItem(const uint8_t* bytes, TmqHisPosItem* out) {
+  ByteReader r(bytes, his_pos_item::kSize);
+  *out = TmqHisPosItem{};
+  out->flags = r.u32();
+  out->x = r.i32();
+  out->y = r.i32();
+  r.seek(his_pos_item::kName);
+  read_name(r, out->name, kHisPosNameUnits);
+  r.seek(his_pos_item::kText);
+  read_name(r, out->text, kHisPosNameUnits);
+  r.seek(his_pos_item::kCloudId);
+  out->cloudId = r.u32();
+  r.seek(his_pos_item::kStamp);
+  r.bytes(out->stamp, kUdTimeTextSize);
+  r.seek(his_pos_item::kChange);
+  out->changeNumber = r.u32();
+}
+
+void tmq_ud_hispos_EncodeItem(const TmqHisPosItem& item, uint8_t* out) {
+  wr_u32(out + his_pos_item::kFlags, item.flags);
+  wr_i32(out + his_pos_item::kX, item.x);
+  wr_i32(out + his_pos_item::kY, item.y);
+  for (int i = 0; i < kHisPosNameUnits; ++i) {
+    wr_u16(out + his_pos_item::kName + 2 * i, item.name[i]);
+    wr_u16(out + his_pos_item::kText + 2 * i, item.text[i]);
+  }
+  wr_u32(out + his_pos_item::kCloudId, item.cloudId);
+  std::memcpy(out + his_pos_item::kStamp, item.stamp, kUdTimeTextSize);
+  wr_u32(out + his_pos_item::kChange, item.changeNumber);
+}
+
+void tmq_ud_hispos_WidenItem(const uint8_t* bytes, TmqHisPosItem* out) {
+  ByteReader r(bytes, his_pos_item_v0::kSize);
+  *out = TmqHisPosItem{};
+  constexpr uint32_t kKept = (1u << 19) - 1;  // kind, sequence number and the changed flag
+  out->flags = (r.u32() & kKept) | kHisPosAdded;
+  out->x = r.i32();
+  out->y = r.i32();
+  r.seek(his_pos_item_v0::kName);
+  read_name(r, out->name, kHisPosNameUnits);
+  r.seek(his_pos_item_v0::kCloudId);
+  out->cloudId = r.u32();
+  r.seek(his_pos_item_v0::kStamp);
+  r.bytes(out->stamp, kUdTimeTextSize);
+  out->changeNumber = 1;
+}
+
+TmqHisPosState* tmq_ud_hispos_GetState() { return &g_state; }
+
+uint32_t tmq_ud_hispos_SetupList(TmqHisPosState* s, void* block, const TmqCreateParams* params) {
+  const int capacity = params != nullptr ? params->hisPosCapacity : 0;
+  if (capacity <= 0) return 0;
+  const uint32_t size = static_cast<uint32_t>(capacity) * (his_pos_item::kSize + 4);
+  if (block == nullptr || s == nullptr) return size;
+  clear_fields(s);
+  auto* entries = static_cast<TmqHisPosItem*>(block);
+  s->capacity = static_cast<int16_t>(capacity);
+  s->entries = entries;
+  s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(entries + capacity), 0, capacity};
+  tmq_ud_SetupStoreSync(&s->sync, s, nullptr, kUdSyncHisPosition, &s->count);
+  return size;
+}
+
+void tmq_ud_hispos_Release(TmqHisPosState* s) {
+  if (s == nullptr) return;
+  tmq_ud_ReleaseStoreSync(&s->sync);
+  clear_fields(s);
+}
+
+void tmq_ud_hispos_MarkDirty(TmqHisPosState* s, int index, int k) {
+  if (s == nullptr) return;
+  if (index == -3) {
+    s->dirty = TmqUdDirtyRange{};
+    s->headerPending = s->deletionsDirty = false;
+  } else if (index == -2) {
+    if (s->dirty.first == kUdDirtyNone) s->headerPending = true;
+  } else if (index >= 0) {
+    tmq_ud_MarkChanged(&s->dirty, index, k, s->capacity, s->capacity);
+  }
+}
+
+int tmq_ud_hispos_EntryOfView(const TmqHisPosState* s, int b) {
+  const int c = s->count;
+  if (b < 0 || b >= c) return -1;
+  if (pinned_first(s)) return b == 0 ? 0 : c - b;
+  return c - 1 - b;
+}
+
+int tmq_ud_hispos_WriteFile(TmqHisPosState* s, uint8_t* headerOut) {
+  if (s == nullptr || s->entries == nullptr) return kUdNotReady;
+  if (s->dirty.first == kUdDirtyNone && !s->headerPending && !s->deletionsDirty) return kUdOk;
+  uint8_t header[kHisPosHeaderLength] = {};
+  TmqUdFile* f = tmq_ud_OpenOrCreate(kHisPosFileName, header);
+  if (f == nullptr) return kUdSeekFailed;
+  // A file made by this open holds nothing yet: everything goes in.
+  const bool whole = tmq_ud_WasCreated(f);
+
+  const int cap = s->capacity;
+  const std::vector<uint8_t> ids = encode_ids(s->deletions);
+  const std::vector<uint8_t> entries = encode_entries(s);
+  std::memcpy(header + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
+  write_descriptor(header, kHisPosDeletionBlock, static_cast<uint16_t>(s->deletions.count), static_cast<uint16_t>(cap),
+                   kHisPosDeletionOffset, 4u * cap, ids);
+  const uint32_t entryOffset = tmq_ud_hispos_EntryOffset(cap);
+  write_descriptor(header, kHisPosEntryBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(cap), entryOffset,
+                   static_cast<uint32_t>(cap * his_pos_item::kSize), entries);
+
+  int status = kUdOk;
+  bool ok = true;
+  if (whole || s->deletionsDirty) ok = write_at(f, kHisPosDeletionOffset, ids, 0, ids.size(), &status);
+  if (ok) {
+    const int first = s->dirty.first, n = s->dirty.count;
+    if (whole || first == cap) {
+      ok = write_at(f, entryOffset, entries, 0, entries.size(), &status);
+    } else if (first >= 0 && first < s->count) {
+      // The run as far as the list now reaches: places deleted behind it
+      // since it was marked are gone.
+      const int k = n < s->count - first ? n : s->count - first;
+      const size_t from = static_cast<size_t>(first) * his_pos_item::kSize;
+      ok = write_at(f, static_cast<uint32_t>(entryOffset + from), entries, from, k * his_pos_item::kSize, &status);
+    }
+  }
+  if (!ok) {
+    tmq_ud_Abandon(f);  // the old file stays as it was; what is pending stays pending
+    return status;
+  }
+  status = tmq_ud_WriteStoreHeader(f, header, kUdKindHisPosition, &s->sync.job);
+  if (status != kUdOk) return status;
+  if (headerOut != nullptr) std::memcpy(headerOut, header + kUdHeaderCreated, kUdHeaderOwnFields - kUdHeaderCreated);
+  tmq_ud_hispos_MarkDirty(s, -3, 0);
+  return kUdOk;
+}
+
+int tmq_ud_hispos_ImportOldDest(TmqHisPosState* s) {
+  TmqUdFile* f = tmq_ud_Open(kHisPosOldDestFileName, "rb");
+  if (f == nullptr) return 0;
+  const int32_t length = tmq_ud_Length(f);
+  std::vector<uint8_t> bytes;
+  if (length > 0 && tmq_ud_Seek(f, 0, SEEK_SET) == 0) {
+    bytes.assign(static_cast<uint32_t>(length) < max_old_dest_bytes() ? length : max_old_dest_bytes(), 0);
+    if (tmq_ud_Read(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+  }
+  tmq_ud_Close(f);
+  ByteSpan records{};
+  int number = 0;
+  if (bytes.empty() || !old_dest_records(bytes, static_cast<uint64_t>(length), &records, &number)) return 0;
+
+  int m = number < s->capacity ? number : s->capacity;
+  int first = 0;
+  if (rd_u32(records.data + old_dest::kType) == 0) {
+    first = 1;
+    --m;
+  }
+  for (int j = 0; j < m; ++j) {
+    ByteReader r(records.sub((first + j) * old_dest::kRecordSize, old_dest::kRecordSize));
+    TmqHisPosItem& e = s->entries[m - 1 - j];  // the file's first record is the newest
+    e = TmqHisPosItem{};
+    const uint32_t type = r.u32();
+    e.x = r.i32();
+    e.y = r.i32();
+    r.seek(old_dest::kName);
+    for (int u = 0; u < old_dest::kNameUnits; ++u) e.name[u] = static_cast<char16_t>(r.u16());
+    e.name[old_dest::kNameUnits - 1] = 0;
+    uint32_t kind = kHisPosNone, sequence = 0;
+    if (type == 1) {
+      kind = kHisPosWaypoint;
+    } else if (type == 3) {
+      kind = kHisPosDestination;
+    } else if (type == 4) {
+      kind = kHisPosWaypoint;
+      sequence = 1;
+    }
+    e.flags = kind | (sequence << kHisPosSequenceShift) | kHisPosChanged;
+    e.changeNumber = 1;
+  }
+  s->count = static_cast<int16_t>(m > 0 ? m : 0);
+  return m > 0 ? 1 : 0;
+}
+
+TmqHisPosLoad tmq_ud_hispos_Load() {
+  TmqHisPosState* s = &g_state;
+  s->count = 0;
+  tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
+  if (s->entries == nullptr) return kHisPosNoStore;
+
+  uint8_t header[kHisPosHeaderLength];
+  uint32_t versionB = 0;
+  TmqUdFile* f = nullptr;
+  const TmqUdHeaderState h = tmq_ud_OpenStoreFile(kHisPosFileName, kUdKindHisPosition, header, &versionB, &f);
+  if (h == kUdHeaderMissing) {
+    const int taken = tmq_ud_hispos_ImportOldDest(s);
+    TmqUdSyncWords w{};
+    w.word[kUdWordNextChange] = taken ? 1 : 0;
+    tmq_ud_SetSyncWords(&s->sync.job, w);
+    tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
+    s->deletionsDirty = true;
+    tmq_ud_hispos_WriteFile(s, nullptr);
+    return kHisPosCreated;
+  }
+  if (h == kUdHeaderInvalid) {
+    // The framework kept the file aside; the empty store takes its place.
+    s->deletionsDirty = true;
+    tmq_ud_hispos_WriteFile(s, nullptr);
+    return kHisPosRefused;
+  }
+  const Sections read = read_sections(f, header, versionB, s);
+  tmq_ud_Close(f);
+  if (read == Sections::kCurrent) {
+    uint32_t words[4] = {};
+    if (versionB >= 6) tmq_ud_HeaderSyncWords(header, words);
+    tmq_ud_SetSyncWords(&s->sync.job, TmqUdSyncWords{{words[0], words[1], words[2], words[3]}});
+    const bool marked = s->dirty.first != kUdDirtyNone;
+    if (!drop_pinned_starts(s) && !marked) return kHisPosLoaded;
+    tmq_ud_hispos_WriteFile(s, nullptr);
+    return kHisPosRewritten;
+  }
+  if (read == Sections::kWidened) {
+    drop_pinned_starts(s);
+    tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
+    s->deletionsDirty = true;
+    tmq_ud_hispos_WriteFile(s, nullptr);
+    return kHisPosRewritten;
+  }
+  // Short or partly damaged: keep the file as it was found, then write back
+  // what did check, whole, in a new file.
+  drop_pinned_starts(s);
+  tmq_ud_SetAsideInUserFolder(kHisPosFileName);
+  tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
+  s->deletionsDirty = true;
+  tmq_ud_hispos_WriteFile(s, nullptr);
+  return kHisPosDamaged;
+}
