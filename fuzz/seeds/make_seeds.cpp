@@ -25,6 +25,7 @@
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
 #include "userdata/avoid_file_writer.h"
+#include "userdata/history/his_position_store.h"
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/often/often_used.h"
 #include "userdata/route/multi_routes.h"
@@ -892,6 +893,62 @@ void AddressBookFiles() {
   Seed("address_book", "dated", dated);
 }
 
+// History position files of the current and the oldest version (two places,
+// one deleted identifier; the selector asks the target to set the digests),
+// and both forms of the old destinations.
+void HisPosition() {
+  constexpr int kCapacity = 4;
+  for (uint32_t versionB : {1u, 0u}) {
+    const size_t unit = versionB == 0 ? his_pos_item_v0::kSize : his_pos_item::kSize;
+    const uint32_t entries = tmq_ud_hispos_EntryOffset(kCapacity);
+    std::vector<uint8_t> file(entries + 2 * unit, 0);
+    uint8_t* h = file.data();
+    for (size_t r = 0; r < 2; ++r) {
+      uint8_t* e = h + entries + r * unit;
+      wr_u32(e + his_pos_item::kFlags, kHisPosDestination);
+      wr_i32(e + his_pos_item::kX, 400000000 + static_cast<int32_t>(r) * 1000);
+      wr_i32(e + his_pos_item::kY, 150000000);
+      wr_u16(e + his_pos_item::kName, u'A' + r);
+    }
+    wr_u32(h + kHisPosDeletionOffset, 91);
+    wr_u16(h + kHisPosDeletionBlock + kHisPosBlockCount, 1);
+    wr_u16(h + kHisPosDeletionBlock + kHisPosBlockCapacity, kCapacity);
+    wr_u32(h + kHisPosDeletionBlock + kHisPosBlockOffset, kHisPosDeletionOffset);
+    wr_u16(h + kHisPosEntryBlock + kHisPosBlockCount, 2);
+    wr_u16(h + kHisPosEntryBlock + kHisPosBlockCapacity, kCapacity);
+    wr_u32(h + kHisPosEntryBlock + kHisPosBlockOffset, entries);
+    tmq_ud_BuildHeader(h, "ZCloud HisPosition", kHisPosHeaderLength, 1, versionB);
+    file.insert(file.begin(), static_cast<uint8_t>(0x80 | (kCapacity - 1)));
+    Seed("his_position", "version_" + std::to_string(versionB), file);
+  }
+  // Old destinations: the short form and the header form, two records each.
+  for (bool header : {false, true}) {
+    const size_t at = header ? old_dest::kHeaderSize : old_dest::kShortSize;
+    std::vector<uint8_t> old(at + 2 * old_dest::kRecordSize, 0);
+    for (size_t r = 0; r < 2; ++r) {
+      uint8_t* rec = old.data() + at + r * old_dest::kRecordSize;
+      wr_u32(rec + old_dest::kType, r == 0 ? 3 : 4);
+      wr_i32(rec + old_dest::kX, 400000000);
+      wr_u16(rec + old_dest::kName, u'O' + r);
+    }
+    if (header) {
+      wr_u32(old.data() + kUdOldHeaderCovered, old_dest::kHeaderSize);
+      wr_u32(old.data() + kUdOldHeaderMagic, kUdOldMagic);
+      std::memcpy(old.data() + kUdOldHeaderKindName, old_dest::kHeaderName, std::strlen(old_dest::kHeaderName));
+      wr_u32(old.data() + kUdOldHeaderVersion, old_dest::kHeaderVersion);
+      wr_u16(old.data() + old_dest::kHeaderCount, 2);
+      tmq_util_Md5(old.data() + at, static_cast<int32_t>(2 * old_dest::kRecordSize), old.data() + old_dest::kHeaderDigest);
+      tmq_util_Md5(old.data() + kUdOldHeaderCovered, static_cast<int32_t>(at - kUdOldHeaderCovered),
+                   old.data() + kUdOldHeaderDigest);
+    } else {
+      wr_u32(old.data() + old_dest::kShortMagic, old_dest::kShortMagicValue);
+      wr_u16(old.data() + old_dest::kShortCount, 2);
+    }
+    old.insert(old.begin(), static_cast<uint8_t>(0x40 | (kCapacity - 1)));
+    Seed("his_position", header ? "old_dest_header" : "old_dest_short", old);
+  }
+}
+
 // History track files of the current and the oldest version: a recording of
 // three points, two deleted identifiers and two tracks; the selector asks the
 // target to set the digests.
@@ -1194,6 +1251,7 @@ int main(int argc, char** argv) {
   Itineraries();
   AddressBookFiles();
   HisTrack();
+  HisPosition();
   OftenUsed();
   RpParamsAndSnapshot();
   RpEventItems();
