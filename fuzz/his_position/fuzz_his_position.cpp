@@ -4,8 +4,9 @@
 // target sets the block and header digests of a store file over what its
 // descriptors name, keeping the stated version), then the file.
 //
-// Loaded into a store of that capacity; every place read, one added, the
-// oldest deleted, the file written. Whatever was found, the file the store
+// Loaded into a store of that capacity; every place read; the same bytes
+// merged as a compact image and as an image from the service; one place
+// added, the oldest deleted, the file written. Whatever was found, the file the store
 // leaves must load back as it stands, with no more places than the capacity.
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TmqHisPosItem item{};
   for (int16_t b = 0; b < s->count; ++b)
     if (tmq_ud_hispos_GetItem(b, &item) != 0 || item.name[kHisPosNameUnits - 1] != 0) std::abort();
+  // The same bytes as a compact image and as an image from the service.
+  if (!oldDest) {
+    tmq_ud_hispos_LoadFromBuffer(file.data(), static_cast<uint32_t>(file.size()));
+    tmq_ud_hispos_ImportMerge(file.data(), static_cast<int32_t>(file.size()));
+    if (s->count < 0 || s->count > capacity || s->deletions.count > capacity) std::abort();
+  }
   const TmqHisPosPoint p{400000000, 150000000};
   tmq_ud_hispos_AddDestination(kHisPosDestination, u"Fuzz", 0, &p);
   tmq_ud_hispos_Delete(static_cast<int16_t>(s->count - 1));

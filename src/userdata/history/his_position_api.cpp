@@ -22,42 +22,10 @@ bool have_user_data() {
 
 void cancel_sync(TmqHisPosState* s) { tmq_ud_ResetStoreSync(&s->sync); }
 
-bool same_name(const char16_t* a, const char16_t* b) {
-  for (int i = 0; i < kHisPosNameUnits; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == 0) return true;
-  }
-  return true;
-}
 void copy_text(char16_t* to, const char16_t* from) {
   int i = 0;
   for (; i < kHisPosNameUnits - 1 && from[i] != 0; ++i) to[i] = from[i];
   for (; i < kHisPosNameUnits; ++i) to[i] = 0;
-}
-
-// The stored place at the same position with the same name; -1 for none (an
-// empty name matches nothing).
-int find_entry(const TmqHisPosState* s, const TmqHisPosItem& r) {
-  if (r.name[0] == 0) return -1;
-  for (int i = 0; i < s->count; ++i) {
-    const TmqHisPosItem& e = s->entries[i];
-    if (e.x == r.x && e.y == r.y && same_name(e.name, r.name)) return i;
-  }
-  return -1;
-}
-
-bool pinned_first(const TmqHisPosState* s) {
-  return s->count > 0 && tmq_ud_hispos_Kind(s->entries[0].flags) == kHisPosStart;
-}
-
-// A removed place's identifier goes to the deletion list while it has room;
-// a place never exported (0) is not listed.
-void list_deleted(TmqHisPosState* s, const TmqHisPosItem& e) {
-  if (e.cloudId != 0 && tmq_ud_AddDeletedId(&s->deletions, e.cloudId)) s->deletionsDirty = true;
-}
-
-void remove_at(TmqHisPosState* s, int i) {
-  std::memmove(&s->entries[i], &s->entries[i + 1], (s->count - 1 - i) * sizeof(TmqHisPosItem));
 }
 
 // The 14 digits of now; additions within one second get a sequence byte
@@ -76,6 +44,8 @@ void stamp_addition(TmqHisPosState* s, TmqHisPosItem* e) {
     std::memcpy(s->lastAddition, now, kDigits);
   }
 }
+
+uint32_t export_size() { return tmq_ud_hispos_GetExportSize(0); }
 
 void reset_state(TmqHisPosState* s) {
   cancel_sync(s);
@@ -102,16 +72,16 @@ int tmq_ud_hispos_AddEntry(const TmqHisPosItem* record) {
 
   uint32_t attributes = record->flags & kHisPosAttributeMask;
   TmqHisPosItem* place;
-  const int found = find_entry(s, *record);
+  const int found = tmq_ud_hispos_FindEntry(s, *record);
   if (found < 0) {
     if (s->count < s->capacity) {
       tmq_ud_hispos_MarkDirty(s, s->count, 1);
       place = &s->entries[s->count++];
     } else {
       // Full: the oldest place goes, or the one behind a pinned first entry.
-      const int drop = pinned_first(s) ? 1 : 0;
-      list_deleted(s, s->entries[drop]);
-      remove_at(s, drop);
+      const int drop = tmq_ud_hispos_PinnedFirst(s) ? 1 : 0;
+      tmq_ud_hispos_ListDeleted(s, s->entries[drop]);
+      tmq_ud_hispos_RemoveAt(s, drop);
       tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
       place = &s->entries[s->capacity - 1];
     }
@@ -125,7 +95,7 @@ int tmq_ud_hispos_AddEntry(const TmqHisPosItem* record) {
       place = &stored;
     } else {
       const TmqHisPosItem moved = stored;  // keeps its cloud identifier
-      remove_at(s, found);
+      tmq_ud_hispos_RemoveAt(s, found);
       tmq_ud_hispos_MarkDirty(s, found, s->count - found);
       place = &s->entries[s->count - 1];
       *place = moved;
@@ -166,26 +136,26 @@ int tmq_ud_hispos_Delete(int16_t b) {
   if (b >= s->count || b < -1) return kUdBadArgument;
   cancel_sync(s);
   if (b == -1) {
-    const int keep = pinned_first(s) ? 1 : 0;
+    const int keep = tmq_ud_hispos_PinnedFirst(s) ? 1 : 0;
     if (keep) tmq_ud_TimeText(s->pinnedStamp);
-    for (int i = keep; i < s->count; ++i) list_deleted(s, s->entries[i]);
+    for (int i = keep; i < s->count; ++i) tmq_ud_hispos_ListDeleted(s, s->entries[i]);
     s->count = 0;
     tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
     tmq_ud_NextChangeNumber(&s->sync.job);
     return kUdOk;
   }
   const int i = tmq_ud_hispos_EntryOfView(s, b);
-  const bool pinned = i == 0 && pinned_first(s);
+  const bool pinned = i == 0 && tmq_ud_hispos_PinnedFirst(s);
   if (pinned) {
-    remove_at(s, 0);
+    tmq_ud_hispos_RemoveAt(s, 0);
     tmq_ud_TimeText(s->pinnedStamp);
     tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
   } else {
-    list_deleted(s, s->entries[i]);
+    tmq_ud_hispos_ListDeleted(s, s->entries[i]);
     if (i == s->count - 1) {
       tmq_ud_hispos_MarkDirty(s, -2, 0);  // the newest goes with the count
     } else {
-      remove_at(s, i);
+      tmq_ud_hispos_RemoveAt(s, i);
       tmq_ud_hispos_MarkDirty(s, i, s->count - 1 - i);
     }
   }
@@ -251,7 +221,7 @@ int tmq_ud_hispos_FindById(uint32_t id) {
   if (id == 0) return -1;
   if (s->entries == nullptr) return -2;
   const int c = s->count;
-  const bool pinned = pinned_first(s);
+  const bool pinned = tmq_ud_hispos_PinnedFirst(s);
   for (int i = 0; i < c; ++i) {
     if (s->entries[i].cloudId != id) continue;
     if (pinned) return i == 0 ? 0 : c - i;
@@ -275,20 +245,26 @@ int tmq_ud_hispos_SetEnabled(int flag) {
 
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) {
   if (t == nullptr) return;
-  // Slots 0 and 11 to 13 have no operation, and the exchange operations
-  // (slots 5, 7 and 16 to 20) are not built: they answer -1.
+  // Slots 0 and 11 to 13 have no operation: they answer -1.
   tmq_stub_FillTable<-1>(t);
   TmqProc* slot = t->slot;
   slot[1] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_GetCount>::call);
   slot[2] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_Delete>::call);
   slot[3] = tmq_AsProc(tmq_ud_hispos_Save);  // takes the lock itself, after cancelling the job
   slot[4] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_GetItem>::call);
+  slot[5] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_LoadFromBuffer>::call);
   slot[6] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_GetFileSize>::call);
+  slot[7] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_ExportToBuffer>::call);
   slot[8] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_Reset>::call);
   slot[9] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_Clear>::call);
   slot[10] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_RestoreBackup>::call);
   slot[14] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_GetAddCallback>::call);
   slot[15] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_SetAddCallback>::call);
+  slot[16] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_GetSyncStamp>::call);
+  slot[17] = tmq_AsProc(TmqUdLocked<export_size>::call);
+  slot[18] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_ExportPart>::call);
+  slot[19] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_SetSyncState>::call);
+  slot[20] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_ImportMerge>::call);
   slot[21] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_FindById>::call);
   slot[22] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_AddEntry>::call);
   slot[23] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_SetRefreshOnReAdd>::call);

@@ -130,15 +130,11 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
   return Sections::kCurrent;
 }
 
-bool pinned_first(const TmqHisPosState* s) {
-  return s->count > 0 && tmq_ud_hispos_Kind(s->entries[0].flags) == kHisPosStart;
-}
-
 // A start point stored first stays out of the list the store keeps (it comes
 // only through merges and earlier files); true when one was removed.
 bool drop_pinned_starts(TmqHisPosState* s) {
   bool dropped = false;
-  for (int pass = 0; pass < 2 && pinned_first(s); ++pass) {
+  for (int pass = 0; pass < 2 && tmq_ud_hispos_PinnedFirst(s); ++pass) {
     tmq_ud_hispos_Delete(0);
     dropped = true;
   }
@@ -239,6 +235,37 @@ void tmq_ud_hispos_WidenItem(const uint8_t* bytes, TmqHisPosItem* out) {
 
 TmqHisPosState* tmq_ud_hispos_GetState() { return &g_state; }
 
+bool tmq_ud_hispos_PinnedFirst(const TmqHisPosState* s) {
+  return s->count > 0 && tmq_ud_hispos_Kind(s->entries[0].flags) == kHisPosStart;
+}
+
+namespace {
+bool same_name(const char16_t* a, const char16_t* b) {
+  for (int i = 0; i < kHisPosNameUnits; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+}  // namespace
+
+int tmq_ud_hispos_FindEntry(const TmqHisPosState* s, const TmqHisPosItem& r) {
+  if (r.name[0] == 0) return -1;
+  for (int i = 0; i < s->count; ++i) {
+    const TmqHisPosItem& e = s->entries[i];
+    if (e.x == r.x && e.y == r.y && same_name(e.name, r.name)) return i;
+  }
+  return -1;
+}
+
+void tmq_ud_hispos_ListDeleted(TmqHisPosState* s, const TmqHisPosItem& e) {
+  if (e.cloudId != 0 && tmq_ud_AddDeletedId(&s->deletions, e.cloudId)) s->deletionsDirty = true;
+}
+
+void tmq_ud_hispos_RemoveAt(TmqHisPosState* s, int i) {
+  std::memmove(&s->entries[i], &s->entries[i + 1], (s->count - 1 - i) * sizeof(TmqHisPosItem));
+}
+
 uint32_t tmq_ud_hispos_SetupList(TmqHisPosState* s, void* block, const TmqCreateParams* params) {
   const int capacity = params != nullptr ? params->hisPosCapacity : 0;
   if (capacity <= 0) return 0;
@@ -249,7 +276,7 @@ uint32_t tmq_ud_hispos_SetupList(TmqHisPosState* s, void* block, const TmqCreate
   s->capacity = static_cast<int16_t>(capacity);
   s->entries = entries;
   s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(entries + capacity), 0, capacity};
-  tmq_ud_SetupStoreSync(&s->sync, s, nullptr, kUdSyncHisPosition, &s->count);
+  tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_hispos_SyncOps(), kUdSyncHisPosition, &s->count);
   return size;
 }
 
@@ -274,7 +301,7 @@ void tmq_ud_hispos_MarkDirty(TmqHisPosState* s, int index, int k) {
 int tmq_ud_hispos_EntryOfView(const TmqHisPosState* s, int b) {
   const int c = s->count;
   if (b < 0 || b >= c) return -1;
-  if (pinned_first(s)) return b == 0 ? 0 : c - b;
+  if (tmq_ud_hispos_PinnedFirst(s)) return b == 0 ? 0 : c - b;
   return c - 1 - b;
 }
 

@@ -172,6 +172,17 @@ void tmq_ud_hispos_MarkDirty(TmqHisPosState* state, int index, int k);
 // position 0); -1 when the position is outside the list.
 int tmq_ud_hispos_EntryOfView(const TmqHisPosState* state, int position);
 
+// Whether the first entry is a pinned start point.
+bool tmq_ud_hispos_PinnedFirst(const TmqHisPosState* state);
+// The stored place at the record's position under its name; -1 for none (an
+// empty name matches nothing).
+int tmq_ud_hispos_FindEntry(const TmqHisPosState* state, const TmqHisPosItem& record);
+// A removed place's identifier goes to the deletion list while it has room;
+// a place never exported (0) is not listed.
+void tmq_ud_hispos_ListDeleted(TmqHisPosState* state, const TmqHisPosItem& entry);
+// Moves the entries behind index i down one place (the count is the caller's).
+void tmq_ud_hispos_RemoveAt(TmqHisPosState* state, int i);
+
 // ---- operations (unlocked; the table's slots take the user-data lock) ----
 int tmq_ud_hispos_GetCount();
 int tmq_ud_hispos_Delete(int16_t position);
@@ -191,5 +202,22 @@ int tmq_ud_hispos_SetEnabled(int flag);
 // Adds a place of a successful plan under the user-data lock: 0, -1, 22, 33.
 // Start points (kind 1) are refused with 22.
 int tmq_ud_hispos_AddDestination(int kind, const char16_t* name, int sequence, const TmqHisPosPoint* position);
+
+// ---- exchange: the compact image and the cloud-sync hooks ----
+// Merges a compact image (versions 1/0 and 1/1) into the store: 0, 22, 33,
+// 40, 203. The caller writes the file.
+int tmq_ud_hispos_LoadFromBuffer(const uint8_t* image, uint32_t size);
+// The compact image of every place into buffer (null: only the CRC), with
+// the file written first; 0, 22, 33 or a write status.
+int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc);
+int tmq_ud_hispos_GetSyncStamp(uint32_t* out);
+// Flag 1: the largest export image; flag 0: 172 + 4 x capacity + 164 x count.
+uint32_t tmq_ud_hispos_GetExportSize(int flag);
+int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size);
+int tmq_ud_hispos_SetSyncState(int flag);
+// Length 0: data carries the server's stamp; -1: a positions file's path;
+// else an image from the service.
+int tmq_ud_hispos_ImportMerge(const void* data, int32_t size);
+const TmqUdStoreOps* tmq_ud_hispos_SyncOps();
 
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* table);

@@ -1,0 +1,473 @@
+// The history positions store's exchange: the compact image of all places,
+// and the cloud-sync hooks (export of local changes, merge of what the
+// service sends or of a positions file of any origin). Merges keep the
+// places in time order and make room by dropping the oldest.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/digest.h"
+#include "userdata/history/his_position_store.h"
+#include "userdata/ud_status.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
+
+namespace {
+
+constexpr uint32_t kVersionA = 1;
+constexpr uint32_t kVersionOld = 0, kVersionStamped = 1, kVersionSync = 6;
+constexpr const char* kKindName = "ZCloud HisPosition";
+constexpr size_t kDigits = 14;
+// What a record identifier is made over: everything before the identifier.
+constexpr size_t kIdCovered = his_pos_item::kCloudId;
+
+TmqHisPosState* S() { return tmq_ud_hispos_GetState(); }
+bool set_up() { return S()->entries != nullptr; }
+
+bool older(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, kUdTimeTextSize) < 0; }
+
+uint32_t flag0_size(const TmqHisPosState* s) {
+  return static_cast<uint32_t>(kHisPosHeaderLength + 4u * s->capacity + his_pos_item::kSize * s->count);
+}
+
+std::vector<uint8_t> encode_all(const TmqHisPosState* s) {
+  std::vector<uint8_t> out(static_cast<size_t>(s->count) * his_pos_item::kSize);
+  for (int i = 0; i < s->count; ++i) tmq_ud_hispos_EncodeItem(s->entries[i], out.data() + i * his_pos_item::kSize);
+  return out;
+}
+
+void put_block(uint8_t* header, size_t at, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
+               const uint8_t* covered, size_t coveredLength) {
+  wr_u16(header + at + kHisPosBlockCount, count);
+  wr_u16(header + at + kHisPosBlockCapacity, capacity);
+  wr_u32(header + at + kHisPosBlockOffset, offset);
+  wr_u32(header + at + kHisPosBlockSize, size);
+  std::memset(header + at + kHisPosBlockDigest, 0, 16);
+  tmq_util_Md5(covered, static_cast<int32_t>(coveredLength), header + at + kHisPosBlockDigest);
+}
+
+// Gives a place its cloud identifier (start points get none).
+template <typename MakeId>
+void give_identifiers(TmqHisPosState* s, MakeId make) {
+  for (int i = 0; i < s->count; ++i) {
+    TmqHisPosItem& e = s->entries[i];
+    if (e.cloudId != 0 || tmq_ud_hispos_Kind(e.flags) == kHisPosStart) continue;
+    uint8_t bytes[his_pos_item::kSize];
+    tmq_ud_hispos_EncodeItem(e, bytes);
+    e.cloudId = make(e, bytes);
+    tmq_ud_hispos_MarkDirty(s, i, 1);
+  }
+}
+
+// An image of the store's kind, its blocks checked against it.
+struct Image {
+  uint32_t versionB = 0;
+  size_t unit = his_pos_item::kSize;
+  const uint8_t* header = nullptr;
+  ByteSpan ids;
+  int idCount = 0;
+  ByteSpan entries;
+  int entryCount = 0;
+  uint32_t generation = 0;  // word 2 of an image in the synchronisation form, else 0
+
+  TmqHisPosItem entry(int i) const {
+    TmqHisPosItem e{};
+    const uint8_t* at = entries.data + static_cast<size_t>(i) * unit;
+    if (unit == his_pos_item::kSize)
+      tmq_ud_hispos_DecodeItem(at, &e);
+    else
+      tmq_ud_hispos_WidenItem(at, &e);
+    return e;
+  }
+  uint32_t id(int i) const { return rd_u32(ids.data + 4 * static_cast<size_t>(i)); }
+  bool lists(uint32_t id) const {
+    for (int i = 0; i < idCount; ++i)
+      if (this->id(i) == id) return true;
+    return false;
+  }
+};
+
+// Reads the header and the blocks of an image: 0, 40 (not of the kind, or a
+// version not read), 22 (a block outside the image), 203 (a digest fails).
+// `coverBySize`: the entry digest covers the block's stated size (the
+// compact image), else its places.
+int read_image(const uint8_t* bytes, size_t length, std::initializer_list<uint32_t> versions, bool coverBySize,
+               Image* out) {
+  if (bytes == nullptr || length < kHisPosHeaderLength) return kUdBadArgument;
+  const ByteSpan f(bytes, length);
+  uint32_t versionB = 0;
+  bool known = false;
+  for (uint32_t v : versions)
+    if (tmq_ud_CheckHeader(bytes, kKindName, kHisPosHeaderLength, kVersionA, v)) {
+      versionB = v;
+      known = true;
+    }
+  if (!known) return kUdNotOfKind;
+  out->versionB = versionB;
+  out->unit = versionB == kVersionOld ? his_pos_item_v0::kSize : his_pos_item::kSize;
+  out->header = bytes;
+  out->generation = versionB >= kVersionSync ? f.u32(kUdHeaderSyncWords + 4 * kUdWordNextChange) : 0;
+
+  const int ids = f.u16(kHisPosDeletionBlock + kHisPosBlockCount);
+  out->ids = f.sub(f.u32(kHisPosDeletionBlock + kHisPosBlockOffset), int64_t{ids} * 4);
+  if (ids > 0 && out->ids.size == 0) return kUdBadArgument;
+  if (ids > 0 && !tmq_util_Md5Check(out->ids.data, ids * 4, bytes + kHisPosDeletionBlock + kHisPosBlockDigest))
+    return kUdCheckFailed;
+  out->idCount = ids;
+
+  const int count = f.u16(kHisPosEntryBlock + kHisPosBlockCount);
+  const uint32_t offset = f.u32(kHisPosEntryBlock + kHisPosBlockOffset);
+  const int64_t covered = coverBySize ? int64_t{f.u32(kHisPosEntryBlock + kHisPosBlockSize)} : int64_t{count} * out->unit;
+  const ByteSpan checked = f.sub(offset, covered);
+  if (covered > 0 && checked.size == 0) return kUdBadArgument;
+  if ((coverBySize || count > 0) &&
+      !tmq_util_Md5Check(checked.data, static_cast<int32_t>(covered), bytes + kHisPosEntryBlock + kHisPosBlockDigest))
+    return kUdCheckFailed;
+  // The places themselves must lie in the image too.
+  const int64_t held = checked.size / out->unit;
+  out->entryCount = static_cast<int>(std::min<int64_t>(count, held));
+  out->entries = f.sub(offset, int64_t{out->entryCount} * out->unit);
+  return kUdOk;
+}
+
+// Removes the place at index i, as a delete but without listing it.
+void drop_unlisted(TmqHisPosState* s, int i) {
+  if (i == s->count - 1) {
+    tmq_ud_hispos_MarkDirty(s, -2, 0);
+  } else {
+    tmq_ud_hispos_RemoveAt(s, i);
+    tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
+  }
+  --s->count;
+}
+
+// Local places with an identifier that the other side no longer holds go.
+template <typename Holds>
+void drop_unheld(TmqHisPosState* s, Holds holds) {
+  for (int i = s->count - 1; i >= 0; --i)
+    if (s->entries[i].cloudId != 0 && !holds(s->entries[i].cloudId)) drop_unlisted(s, i);
+}
+
+int find_by_id(const TmqHisPosState* s, uint32_t id, int among) {
+  if (id == 0) return -1;
+  for (int i = 0; i < among; ++i)
+    if (s->entries[i].cloudId == id) return i;
+  return -1;
+}
+
+void raise_generation(TmqHisPosState* s, uint32_t g) {
+  TmqUdSyncWords w = tmq_ud_GetSyncWords(&s->sync.job);
+  if (g >= w.word[kUdWordNextChange]) {
+    w.word[kUdWordNextChange] = g + 1;
+    tmq_ud_SetSyncWords(&s->sync.job, w);
+  }
+}
+
+// An incoming place meets a full store: it takes the place of the oldest
+// local one when that is older; otherwise it is skipped and, from the
+// service, listed so that the service deletes it. The index taken, or -1.
+int make_room(TmqHisPosState* s, const TmqHisPosItem& incoming, uint32_t g, bool fromService) {
+  int oldest = 0;
+  for (int i = 1; i < s->count; ++i)
+    if (older(s->entries[i].stamp, s->entries[oldest].stamp)) oldest = i;
+  if (older(s->entries[oldest].stamp, incoming.stamp)) {
+    tmq_ud_hispos_ListDeleted(s, s->entries[oldest]);
+    raise_generation(s, g);
+    return oldest;
+  }
+  if (fromService) {
+    tmq_ud_hispos_ListDeleted(s, incoming);
+    raise_generation(s, g);
+  }
+  return -1;
+}
+
+// S1-S3: time order (a pinned first entry stays first), all marked, written.
+int sort_and_write(TmqHisPosState* s) {
+  const int from = tmq_ud_hispos_PinnedFirst(s) ? 1 : 0;
+  std::stable_sort(s->entries + from, s->entries + s->count,
+                   [](const TmqHisPosItem& a, const TmqHisPosItem& b) { return older(a.stamp, b.stamp); });
+  tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
+  return tmq_ud_hispos_WriteFile(s, nullptr);
+}
+
+void empty_deletions(TmqHisPosState* s) {
+  if (s->deletions.count > 0) s->deletionsDirty = true;
+  s->deletions.count = 0;
+}
+
+int merge_file(TmqHisPosState* s, const Image& in) {
+  for (int k = 0; k < in.entryCount; ++k) {
+    TmqHisPosItem e = in.entry(k);
+    int at = tmq_ud_hispos_FindEntry(s, e);
+    if (at >= 0) {
+      if (!older(s->entries[at].stamp, e.stamp)) continue;
+      e.cloudId = s->entries[at].cloudId;
+    } else {
+      e.cloudId = 0;
+      if (s->count < s->capacity) {
+        at = s->count++;
+      } else if ((at = make_room(s, e, 0, false)) < 0) {
+        continue;
+      }
+    }
+    e.flags |= kHisPosChanged;
+    e.changeNumber = tmq_ud_NextChangeNumber(&s->sync.job);
+    s->entries[at] = e;
+    tmq_ud_hispos_MarkDirty(s, at, 1);
+  }
+  return sort_and_write(s);
+}
+
+int merge_service(TmqHisPosState* s, const Image& in) {
+  drop_unheld(s, [&](uint32_t id) { return in.lists(id); });
+  const int before = s->count;
+  for (int k = 0; k < in.entryCount; ++k) {
+    const TmqHisPosItem e = in.entry(k);
+    int at = find_by_id(s, e.cloudId, before);
+    if (at < 0) at = tmq_ud_hispos_FindEntry(s, e);
+    if (at >= 0) {
+      if (!older(s->entries[at].stamp, e.stamp)) continue;
+    } else if (e.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, e.cloudId)) {
+      continue;
+    } else if (s->count < s->capacity) {
+      at = s->count++;
+    } else if ((at = make_room(s, e, in.generation, true)) < 0) {
+      continue;
+    }
+    s->entries[at] = e;
+    tmq_ud_hispos_MarkDirty(s, at, 1);
+  }
+  const uint32_t g = tmq_ud_MergeImageWords(&s->sync.job, in.header);
+  for (int i = 0; i < s->count; ++i) {
+    TmqHisPosItem& e = s->entries[i];
+    if (!(e.flags & kHisPosChanged)) continue;
+    tmq_ud_MergeFlaggedRecord(&s->sync.job, g, &e.changeNumber);
+    tmq_ud_hispos_MarkDirty(s, i, 1);
+  }
+  return sort_and_write(s);
+}
+
+}  // namespace
+
+int tmq_ud_hispos_LoadFromBuffer(const uint8_t* image, uint32_t size) {
+  TmqHisPosState* s = S();
+  if (image == nullptr || size < kHisPosHeaderLength) return kUdBadArgument;
+  if (!set_up()) return kUdNotReady;
+  Image in;
+  if (const int r = read_image(image, size, {kVersionOld, kVersionStamped}, /*coverBySize=*/true, &in); r != kUdOk)
+    return r;
+  // The image is the authority: places it no longer carries go.
+  drop_unheld(s, [&](uint32_t id) {
+    for (int k = 0; k < in.entryCount; ++k)
+      if (in.entry(k).cloudId == id) return true;
+    return false;
+  });
+  int k = 0;
+  if (in.entryCount > 0) {
+    const uint8_t* pinned = image + kHisPosPinnedStamp;
+    const TmqHisPosItem first = in.entry(0);
+    const bool startFirst = tmq_ud_hispos_Kind(first.flags) == kHisPosStart;
+    if (older(s->pinnedStamp, pinned)) {
+      if (startFirst)
+        tmq_ud_hispos_AddEntry(&first);  // refused: start points are not stored
+      else if (tmq_ud_hispos_PinnedFirst(s))
+        tmq_ud_hispos_Delete(0);
+      std::memcpy(s->pinnedStamp, pinned, kUdTimeTextSize);
+      tmq_ud_hispos_MarkDirty(s, 0, 1);
+    }
+    if (startFirst) k = 1;
+  }
+  const int before = s->count;
+  for (; k < in.entryCount; ++k) {
+    const TmqHisPosItem e = in.entry(k);
+    int at = find_by_id(s, e.cloudId, before);
+    if (at < 0) {
+      if ((e.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, e.cloudId)) || s->count >= s->capacity) continue;
+      at = tmq_ud_hispos_FindEntry(s, e);
+      if (at < 0) at = s->count++;
+      else if (!older(s->entries[at].stamp, e.stamp)) continue;
+    } else if (!older(s->entries[at].stamp, e.stamp)) {
+      continue;
+    }
+    s->entries[at] = e;
+    tmq_ud_hispos_MarkDirty(s, at, 1);
+  }
+  return kUdOk;
+}
+
+int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
+  TmqHisPosState* s = S();
+  if (!set_up()) return kUdNotReady;
+  const bool fill = buffer != nullptr && size != nullptr && *size >= tmq_ud_hispos_GetFileSize();
+  if (!fill && crc == nullptr) return kUdBadArgument;
+  if (fill) {
+    give_identifiers(s, [](TmqHisPosItem& e, const uint8_t* bytes) {
+      char now[kDigits + 1] = {};
+      const uint32_t id = tmq_hc_MakeRecordId(now, bytes, kIdCovered);
+      std::memset(e.stamp, 0, sizeof e.stamp);
+      std::memcpy(e.stamp, now, kDigits);
+      return id;
+    });
+  }
+  // The store file's header, when it checks as the stamped form.
+  uint8_t header[kHisPosHeaderLength] = {};
+  uint32_t versionB = 0;
+  TmqUdFile* f = nullptr;
+  if (tmq_ud_OpenStoreFile(kHisPosFileName, kUdKindHisPosition, header, &versionB, &f, false) != kUdHeaderValid ||
+      versionB != kVersionStamped)
+    std::memset(header, 0, sizeof header);
+  if (f != nullptr) tmq_ud_Close(f);
+  const std::vector<uint8_t> entries = encode_all(s);
+  uint8_t digest[16] = {};
+  tmq_util_Md5(entries.data(), static_cast<int32_t>(entries.size()), digest);
+  const bool matches = std::memcmp(digest, header + kHisPosEntryBlock + kHisPosBlockDigest, 16) == 0 &&
+                       std::memcmp(header + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize) == 0;
+
+  auto compact_fields = [&] {
+    std::memcpy(header + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
+    put_block(header, kHisPosDeletionBlock, 0, static_cast<uint16_t>(s->capacity), kHisPosHeaderLength, 0, nullptr, 0);
+    put_block(header, kHisPosEntryBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(s->capacity),
+              kHisPosHeaderLength, static_cast<uint32_t>(entries.size()), entries.data(), entries.size());
+  };
+  int result = kUdOk;
+  if (fill) {
+    const bool listed = s->deletions.count > 0;
+    empty_deletions(s);
+    if (!matches || listed) tmq_ud_BackupOrRestore(kHisPosFileName, kUdBackupHisPosition, 1);
+    uint8_t written[kUdHeaderOwnFields - kUdHeaderCreated];
+    const bool pending = s->dirty.first != kUdDirtyNone || s->headerPending || s->deletionsDirty;
+    result = tmq_ud_hispos_WriteFile(s, written);
+    if (pending && result == kUdOk) std::memcpy(header + kUdHeaderCreated, written, sizeof written);
+  } else if (!matches) {
+    tmq_ud_TimeText(header + kUdHeaderCreated);
+    tmq_ud_TimeText(header + kUdHeaderWritten);
+  }
+  compact_fields();
+  tmq_ud_BuildHeader(header, kKindName, kHisPosHeaderLength, kVersionA, kVersionStamped);
+  if (fill) {
+    std::memcpy(buffer, header, sizeof header);
+    if (!entries.empty()) std::memcpy(buffer + kHisPosHeaderLength, entries.data(), entries.size());
+    *size = tmq_ud_hispos_GetFileSize();
+  }
+  if (crc != nullptr) {
+    uLong c = crc32(0, header, static_cast<uInt>(sizeof header));
+    c = crc32(c, entries.data(), static_cast<uInt>(entries.size()));
+    *crc = static_cast<uint32_t>(c);
+  }
+  return result;
+}
+
+int tmq_ud_hispos_GetSyncStamp(uint32_t* out) {
+  if (!set_up()) return kUdNotSetUp;
+  if (out == nullptr) return kUdBadArgument;
+  *out = tmq_ud_SyncStamp(&S()->sync.job);
+  return kUdOk;
+}
+
+uint32_t tmq_ud_hispos_GetExportSize(int flag) {
+  const TmqHisPosState* s = S();
+  if (flag == 1) return static_cast<uint32_t>(s->capacity) * (his_pos_item::kSize + 4) + kHisPosHeaderLength;
+  return flag0_size(s);
+}
+
+int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
+  TmqHisPosState* s = S();
+  if (!set_up()) return kUdNotSetUp;
+  if (image == nullptr && size == nullptr) return tmq_ud_CheckExportRange(&s->sync.job, since, selector, nullptr);
+  if (image == nullptr || size == nullptr || *size < flag0_size(s)) return kUdBadArgument;
+  *size = 0;
+  const bool selective = since != 0 || selector != nullptr;
+  uint32_t threshold = 0;
+  if (selective) {
+    if (tmq_ud_CheckExportRange(&s->sync.job, since, selector, &threshold) != kUdOk) return kUdNothing;
+    if (const int r = tmq_ud_hispos_WriteFile(s, nullptr); r != kUdOk) return r;
+    give_identifiers(s, [](TmqHisPosItem& e, const uint8_t* bytes) {
+      char stamp[kUdTimeTextSize + 1] = {};
+      std::memcpy(stamp, e.stamp, kUdTimeTextSize);
+      return tmq_hc_MakeRecordId2(stamp, bytes, kIdCovered);
+    });
+  }
+  std::memset(image, 0, kHisPosHeaderLength);
+  const uint32_t idsAt = kHisPosHeaderLength;
+  for (int i = 0; i < s->deletions.count; ++i) wr_u32(image + idsAt + 4 * i, s->deletions.ids[i]);
+  const uint32_t idBytes = 4u * static_cast<uint32_t>(s->deletions.count);
+  const uint32_t entriesAt = idsAt + idBytes;
+  int n = 0;
+  for (int i = 0; i < s->count; ++i) {
+    TmqHisPosItem& e = s->entries[i];
+    const bool flagged = (e.flags & kHisPosChanged) != 0;
+    if (selective && flagged) {
+      e.flags &= ~kHisPosChanged;
+      tmq_ud_hispos_MarkDirty(s, i, 1);
+    }
+    if (!selective || tmq_ud_RecordExported(flagged, e.changeNumber, threshold))
+      tmq_ud_hispos_EncodeItem(e, image + entriesAt + static_cast<size_t>(n++) * his_pos_item::kSize);
+  }
+  const uint32_t entryBytes = static_cast<uint32_t>(n) * his_pos_item::kSize;
+  put_block(image, kHisPosDeletionBlock, static_cast<uint16_t>(s->deletions.count),
+            static_cast<uint16_t>(s->capacity), idsAt, idBytes, image + idsAt, idBytes);
+  put_block(image, kHisPosEntryBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity), entriesAt,
+            entryBytes, image + entriesAt, entryBytes);
+  std::memcpy(image + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
+  const TmqUdSyncWords w = tmq_ud_GetSyncWords(&s->sync.job);
+  for (int i = 0; i < 4; ++i) wr_u32(image + kUdHeaderSyncWords + 4 * i, w.word[i]);
+  tmq_ud_BuildHeader(image, kKindName, kHisPosHeaderLength, kVersionA, kVersionSync);
+  if (selective) empty_deletions(s);
+  *size = entriesAt + entryBytes;
+  return kUdOk;
+}
+
+int tmq_ud_hispos_SetSyncState(int flag) {
+  TmqHisPosState* s = S();
+  if (!set_up()) return kUdNotSetUp;
+  if (flag == 0) return tmq_ud_hispos_Clear();
+  tmq_ud_EndUploadWords(&s->sync.job, 1);
+  tmq_ud_hispos_MarkDirty(s, -2, 0);
+  return tmq_ud_hispos_WriteFile(s, nullptr);
+}
+
+int tmq_ud_hispos_ImportMerge(const void* data, int32_t size) {
+  TmqHisPosState* s = S();
+  if (!set_up()) return kUdNotSetUp;
+  if (size == 0) {
+    const uint32_t previous = tmq_ud_GetSyncWords(&s->sync.job).word[kUdWordNextChange];
+    if (const int r = tmq_ud_TakeServerStamp(&s->sync.job, data); r != kUdOk) return r;
+    if (tmq_ud_GetSyncWords(&s->sync.job).word[kUdWordServerStamp] < previous) sort_and_write(s);
+    return kUdOk;
+  }
+  if (data == nullptr || size < -1) return kUdBadArgument;
+  std::vector<uint8_t> bytes;
+  const bool fromFile = size == -1;
+  if (fromFile) {
+    uint8_t* b = nullptr;
+    int32_t n = 0;
+    int heap = 0;
+    if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
+    bytes.assign(b, b + n);
+    tmq_ud_FreeWholeFile(b, heap);
+  } else {
+    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  }
+  Image in;
+  if (const int r = read_image(bytes.data(), bytes.size(), {kVersionOld, kVersionStamped, kVersionSync},
+                               /*coverBySize=*/false, &in);
+      r != kUdOk)
+    return r;
+  return fromFile ? merge_file(s, in) : merge_service(s, in);
+}
+
+// The four hooks the core's sync worker calls with the store.
+namespace {
+uint32_t hook_size(void*, int flag) { return tmq_ud_hispos_GetExportSize(flag); }
+int hook_export(void*, uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
+  return tmq_ud_hispos_ExportPart(since, selector, image, size);
+}
+int hook_state(void*, int success) { return tmq_ud_hispos_SetSyncState(success); }
+int hook_merge(void*, const void* data, int32_t length) { return tmq_ud_hispos_ImportMerge(data, length); }
+const TmqUdStoreOps kOps{hook_size, hook_export, hook_state, hook_merge};
+}  // namespace
+
+const TmqUdStoreOps* tmq_ud_hispos_SyncOps() { return &kOps; }
