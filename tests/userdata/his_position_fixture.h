@@ -14,7 +14,6 @@
 
 namespace udtest {
 
-
 inline TmqHisPosItem Place(uint32_t kind, const char16_t* name, int32_t x, int32_t y, uint32_t sequence = 0) {
   TmqHisPosItem r{};
   r.flags = kind | (sequence << kHisPosSequenceShift);
@@ -29,7 +28,7 @@ inline std::u16string Name(const TmqHisPosItem& e) { return std::u16string(e.nam
 
 // A store file of the given version B (0: 96-byte places) and capacity.
 inline std::vector<uint8_t> BuildFile(int capacity, const std::vector<TmqHisPosItem>& entries,
-                               const std::vector<uint32_t>& ids, uint32_t versionB) {
+                                      const std::vector<uint32_t>& ids, uint32_t versionB) {
   const size_t unit = versionB == 0 ? his_pos_item_v0::kSize : his_pos_item::kSize;
   const uint32_t entryOffset = tmq_ud_hispos_EntryOffset(capacity);
   std::vector<uint8_t> file(entryOffset + entries.size() * unit, 0);
@@ -73,7 +72,8 @@ struct OldRecord {
   uint32_t type;
   const char16_t* name;
 };
-inline std::vector<uint8_t> ShortOldDest(const std::vector<OldRecord>& records, uint32_t magic = old_dest::kShortMagicValue) {
+inline std::vector<uint8_t> ShortOldDest(const std::vector<OldRecord>& records,
+                                         uint32_t magic = old_dest::kShortMagicValue) {
   std::vector<uint8_t> f(old_dest::kShortSize + records.size() * old_dest::kRecordSize, 0);
   wr_u32(f.data() + old_dest::kShortMagic, magic);
   wr_u32(f.data() + old_dest::kShortWord, 7);

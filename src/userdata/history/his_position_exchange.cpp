@@ -38,16 +38,6 @@ std::vector<uint8_t> encode_all(const TmqHisPosState* s) {
   return out;
 }
 
-void put_block(uint8_t* header, size_t at, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
-               const uint8_t* covered, size_t coveredLength) {
-  wr_u16(header + at + kHisPosBlockCount, count);
-  wr_u16(header + at + kHisPosBlockCapacity, capacity);
-  wr_u32(header + at + kHisPosBlockOffset, offset);
-  wr_u32(header + at + kHisPosBlockSize, size);
-  std::memset(header + at + kHisPosBlockDigest, 0, 16);
-  tmq_util_Md5(covered, static_cast<int32_t>(coveredLength), header + at + kHisPosBlockDigest);
-}
-
 // Gives a place its cloud identifier (start points get none).
 template <typename MakeId>
 void give_identifiers(TmqHisPosState* s, MakeId make) {
@@ -119,7 +109,8 @@ int read_image(const uint8_t* bytes, size_t length, std::initializer_list<uint32
 
   const int count = f.u16(kHisPosEntryBlock + kHisPosBlockCount);
   const uint32_t offset = f.u32(kHisPosEntryBlock + kHisPosBlockOffset);
-  const int64_t covered = coverBySize ? int64_t{f.u32(kHisPosEntryBlock + kHisPosBlockSize)} : int64_t{count} * out->unit;
+  const int64_t covered =
+      coverBySize ? int64_t{f.u32(kHisPosEntryBlock + kHisPosBlockSize)} : int64_t{count} * out->unit;
   const ByteSpan checked = f.sub(offset, covered);
   if (covered > 0 && checked.size == 0) return kUdBadArgument;
   if ((coverBySize || count > 0) &&
@@ -287,8 +278,10 @@ int tmq_ud_hispos_LoadFromBuffer(const uint8_t* image, uint32_t size) {
     if (at < 0) {
       if ((e.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, e.cloudId)) || s->count >= s->capacity) continue;
       at = tmq_ud_hispos_FindEntry(s, e);
-      if (at < 0) at = s->count++;
-      else if (!older(s->entries[at].stamp, e.stamp)) continue;
+      if (at < 0)
+        at = s->count++;
+      else if (!older(s->entries[at].stamp, e.stamp))
+        continue;
     } else if (!older(s->entries[at].stamp, e.stamp)) {
       continue;
     }
@@ -328,9 +321,10 @@ int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) 
 
   auto compact_fields = [&] {
     std::memcpy(header + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
-    put_block(header, kHisPosDeletionBlock, 0, static_cast<uint16_t>(s->capacity), kHisPosHeaderLength, 0, nullptr, 0);
-    put_block(header, kHisPosEntryBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(s->capacity),
-              kHisPosHeaderLength, static_cast<uint32_t>(entries.size()), entries.data(), entries.size());
+    tmq_ud_WriteSection(header, kHisPosDeletionBlock, 0, static_cast<uint16_t>(s->capacity), kHisPosHeaderLength, 0,
+                        nullptr, 0);
+    tmq_ud_WriteSection(header, kHisPosEntryBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(s->capacity),
+                        kHisPosHeaderLength, static_cast<uint32_t>(entries.size()), entries.data(), entries.size());
   };
   int result = kUdOk;
   if (fill) {
@@ -407,10 +401,10 @@ int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* imag
       tmq_ud_hispos_EncodeItem(e, image + entriesAt + static_cast<size_t>(n++) * his_pos_item::kSize);
   }
   const uint32_t entryBytes = static_cast<uint32_t>(n) * his_pos_item::kSize;
-  put_block(image, kHisPosDeletionBlock, static_cast<uint16_t>(s->deletions.count),
-            static_cast<uint16_t>(s->capacity), idsAt, idBytes, image + idsAt, idBytes);
-  put_block(image, kHisPosEntryBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity), entriesAt,
-            entryBytes, image + entriesAt, entryBytes);
+  tmq_ud_WriteSection(image, kHisPosDeletionBlock, static_cast<uint16_t>(s->deletions.count),
+                      static_cast<uint16_t>(s->capacity), idsAt, idBytes, image + idsAt, idBytes);
+  tmq_ud_WriteSection(image, kHisPosEntryBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity), entriesAt,
+                      entryBytes, image + entriesAt, entryBytes);
   std::memcpy(image + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
   const TmqUdSyncWords w = tmq_ud_GetSyncWords(&s->sync.job);
   for (int i = 0; i < 4; ++i) wr_u32(image + kUdHeaderSyncWords + 4 * i, w.word[i]);

@@ -20,17 +20,6 @@ void read_name(ByteReader& r, char16_t* out, int units) {
   out[units - 1] = 0;
 }
 
-void write_descriptor(uint8_t* header, size_t block, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
-                      const std::vector<uint8_t>& body) {
-  uint8_t* d = header + block;
-  wr_u16(d + kHisPosBlockCount, count);
-  wr_u16(d + kHisPosBlockCapacity, capacity);
-  wr_u32(d + kHisPosBlockOffset, offset);
-  wr_u32(d + kHisPosBlockSize, size);
-  std::memset(d + kHisPosBlockDigest, 0, 16);
-  tmq_util_Md5(body.data(), static_cast<int32_t>(body.size()), d + kHisPosBlockDigest);
-}
-
 std::vector<uint8_t> encode_entries(const TmqHisPosState* s) {
   std::vector<uint8_t> out(static_cast<size_t>(s->count) * his_pos_item::kSize);
   for (int i = 0; i < s->count; ++i) tmq_ud_hispos_EncodeItem(s->entries[i], out.data() + i * his_pos_item::kSize);
@@ -42,47 +31,15 @@ std::vector<uint8_t> encode_ids(const TmqUdDeletedIds& ids) {
   return out;
 }
 
-bool write_at(TmqUdFile* f, uint32_t offset, const std::vector<uint8_t>& bytes, size_t from, size_t length,
-              int* status) {
-  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) {
-    *status = kUdSeekFailed;
-    return false;
-  }
-  if (length > 0 && tmq_ud_Write(bytes.data() + from, 1, length, f) != length) {
-    *status = kUdWriteFailed;
-    return false;
-  }
-  return true;
-}
-
-// Reads `length` bytes at `offset`; false when the file is shorter, whatever
-// its header claims.
-bool read_at(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, size_t length) {
-  const int32_t fileLength = tmq_ud_Length(f);
-  if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;
-  out->assign(length, 0);
-  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
-  return length == 0 || tmq_ud_Read(out->data(), 1, length, f) == length;
-}
-
-struct Block {
-  uint16_t count;
-  uint32_t offset;
-  const uint8_t* digest;
-};
-Block read_block(const uint8_t* header, size_t at) {
-  const ByteSpan d(header + at, kHisPosHeaderLength - at);
-  return Block{d.u16(kHisPosBlockCount), d.u32(kHisPosBlockOffset), d.data + kHisPosBlockDigest};
-}
-
 // A block of `count` units: a count above the capacity is taken when the
 // digest covers all of them, and then only the first capacity units are
 // kept. Empty when nothing checked; `failed` when something was there.
-std::vector<uint8_t> read_units(TmqUdFile* f, const Block& b, size_t unit, int capacity, int* taken, bool* failed) {
+std::vector<uint8_t> read_units(TmqUdFile* f, const TmqUdSection& b, size_t unit, int capacity, int* taken,
+                                bool* failed) {
   *taken = 0;
   std::vector<uint8_t> bytes;
   if (b.count == 0) return bytes;
-  if (!read_at(f, b.offset, &bytes, size_t{b.count} * unit) ||
+  if (!tmq_ud_ReadAt(f, b.offset, &bytes, size_t{b.count} * unit) ||
       !tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), b.digest)) {
     *failed = true;
     return {};
@@ -99,12 +56,12 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
   std::memcpy(s->pinnedStamp, header + kHisPosPinnedStamp, kUdTimeTextSize);
   bool failed = false;
   int taken = 0;
-  const Block del = read_block(header, kHisPosDeletionBlock);
+  const TmqUdSection del = tmq_ud_ReadSection(header, kHisPosHeaderLength, kHisPosDeletionBlock);
   const std::vector<uint8_t> ids = read_units(f, del, 4, s->capacity, &taken, &failed);
   for (int i = 0; i < taken; ++i) s->deletions.ids[i] = rd_u32(ids.data() + 4 * i);
   s->deletions.count = taken;
 
-  const Block ent = read_block(header, kHisPosEntryBlock);
+  const TmqUdSection ent = tmq_ud_ReadSection(header, kHisPosHeaderLength, kHisPosEntryBlock);
   const std::vector<uint8_t> entries = read_units(f, ent, unit, s->capacity, &taken, &failed);
   for (int i = 0; i < taken; ++i) {
     const uint8_t* at = entries.data() + i * unit;
@@ -165,8 +122,8 @@ bool old_dest_records(const std::vector<uint8_t>& bytes, uint64_t length, ByteSp
     const int n = static_cast<int16_t>(f.u16(old_dest::kHeaderCount));
     if (n < 1 || n > old_dest::kMaxRecords) return false;
     *records = f.sub(old_dest::kHeaderSize, static_cast<size_t>(n) * old_dest::kRecordSize);
-    if (records->size == 0 || !tmq_util_Md5Check(records->data, static_cast<int32_t>(records->size),
-                                                 bytes.data() + old_dest::kHeaderDigest))
+    if (records->size == 0 ||
+        !tmq_util_Md5Check(records->data, static_cast<int32_t>(records->size), bytes.data() + old_dest::kHeaderDigest))
       return false;
     *number = n;
     return true;
@@ -318,25 +275,26 @@ int tmq_ud_hispos_WriteFile(TmqHisPosState* s, uint8_t* headerOut) {
   const std::vector<uint8_t> ids = encode_ids(s->deletions);
   const std::vector<uint8_t> entries = encode_entries(s);
   std::memcpy(header + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
-  write_descriptor(header, kHisPosDeletionBlock, static_cast<uint16_t>(s->deletions.count), static_cast<uint16_t>(cap),
-                   kHisPosDeletionOffset, 4u * cap, ids);
+  tmq_ud_WriteSection(header, kHisPosDeletionBlock, static_cast<uint16_t>(s->deletions.count),
+                      static_cast<uint16_t>(cap), kHisPosDeletionOffset, 4u * cap, ids.data(), ids.size());
   const uint32_t entryOffset = tmq_ud_hispos_EntryOffset(cap);
-  write_descriptor(header, kHisPosEntryBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(cap), entryOffset,
-                   static_cast<uint32_t>(cap * his_pos_item::kSize), entries);
+  tmq_ud_WriteSection(header, kHisPosEntryBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(cap),
+                      entryOffset, static_cast<uint32_t>(cap * his_pos_item::kSize), entries.data(), entries.size());
 
   int status = kUdOk;
   bool ok = true;
-  if (whole || s->deletionsDirty) ok = write_at(f, kHisPosDeletionOffset, ids, 0, ids.size(), &status);
+  if (whole || s->deletionsDirty) ok = tmq_ud_WriteAt(f, kHisPosDeletionOffset, ids.data(), ids.size(), &status);
   if (ok) {
     const int first = s->dirty.first, n = s->dirty.count;
     if (whole || first == cap) {
-      ok = write_at(f, entryOffset, entries, 0, entries.size(), &status);
+      ok = tmq_ud_WriteAt(f, entryOffset, entries.data(), entries.size(), &status);
     } else if (first >= 0 && first < s->count) {
       // The run as far as the list now reaches: places deleted behind it
       // since it was marked are gone.
       const int k = n < s->count - first ? n : s->count - first;
       const size_t from = static_cast<size_t>(first) * his_pos_item::kSize;
-      ok = write_at(f, static_cast<uint32_t>(entryOffset + from), entries, from, k * his_pos_item::kSize, &status);
+      ok = tmq_ud_WriteAt(f, static_cast<uint32_t>(entryOffset + from), entries.data() + from, k * his_pos_item::kSize,
+                          &status);
     }
   }
   if (!ok) {

@@ -80,11 +80,12 @@ inline constexpr const char* kHisPosFileName = "HisPositionParams.qvd";
 inline constexpr size_t kHisPosPinnedStamp = 100;  // 16 bytes
 inline constexpr size_t kHisPosDeletionBlock = 116;
 inline constexpr size_t kHisPosEntryBlock = 144;
-inline constexpr size_t kHisPosBlockCount = 0;     // uint16
-inline constexpr size_t kHisPosBlockCapacity = 2;  // uint16
-inline constexpr size_t kHisPosBlockOffset = 4;    // uint32
-inline constexpr size_t kHisPosBlockSize = 8;      // uint32 bytes reserved
-inline constexpr size_t kHisPosBlockDigest = 12;   // MD5 of the meaningful part
+// Both blocks are framework sections (ud_section); the size is the bytes reserved.
+inline constexpr size_t kHisPosBlockCount = ud_section::kCount;
+inline constexpr size_t kHisPosBlockCapacity = ud_section::kCapacity;
+inline constexpr size_t kHisPosBlockOffset = ud_section::kOffset;
+inline constexpr size_t kHisPosBlockSize = ud_section::kSize;
+inline constexpr size_t kHisPosBlockDigest = ud_section::kDigest;
 inline constexpr size_t kHisPosHeaderLength = 172;
 inline constexpr uint32_t kHisPosDeletionOffset = 172;
 inline uint32_t tmq_ud_hispos_EntryOffset(int capacity) {
@@ -111,8 +112,8 @@ inline constexpr size_t kHeaderDigest = 68;  // MD5 of the records
 inline constexpr size_t kShortSize = 12;
 inline constexpr size_t kShortMagic = 0;  // uint32
 inline constexpr uint32_t kShortMagicValue = 0x77CF1EA5u;
-inline constexpr size_t kShortWord = 4;   // uint32
-inline constexpr size_t kShortMark = 8;   // uint16
+inline constexpr size_t kShortWord = 4;  // uint32
+inline constexpr size_t kShortMark = 8;  // uint16
 inline constexpr uint16_t kShortMarkValue = 100;
 inline constexpr size_t kShortCount = 10;  // int16
 }  // namespace old_dest
@@ -131,11 +132,11 @@ struct TmqHisPosState {
   TmqUdDirtyRange dirty;
   bool headerPending = false;
   bool deletionsDirty = false;
-  bool refreshOnReAdd = true;      // re-adding a stored place refreshes it
-  bool replaceAttributes = true;   // re-adding takes the new attribute bits
-  bool addingOff = false;          // adding is switched off
-  TmqUdDeletedIds deletions;       // cloud identifiers of places removed since the last export
-  TmqHisPosItem* entries = nullptr;  // oldest first
+  bool refreshOnReAdd = true;                  // re-adding a stored place refreshes it
+  bool replaceAttributes = true;               // re-adding takes the new attribute bits
+  bool addingOff = false;                      // adding is switched off
+  TmqUdDeletedIds deletions;                   // cloud identifiers of places removed since the last export
+  TmqHisPosItem* entries = nullptr;            // oldest first
   uint8_t pinnedStamp[kUdTimeTextSize] = {};   // last change to a pinned first entry; in the file
   uint8_t lastAddition[kUdTimeTextSize] = {};  // 14 digits, the sequence byte; memory only
   TmqUdStoreSync sync;
@@ -151,13 +152,13 @@ void tmq_ud_hispos_Release(TmqHisPosState* state);
 
 // How loading went.
 enum TmqHisPosLoad : int {
-  kHisPosLoaded = 0,    // the file was read as it stands
-  kHisPosNoStore,       // the store is not set up
-  kHisPosCreated,       // no file: the store (with the places of "OldDest.qvd", if any) was written
-  kHisPosRewritten,     // an older version, or a pinned first entry removed: written back
-  kHisPosRefused,       // not a store file: kept aside as ".bad", the empty store written
-  kHisPosDamaged,       // a block was short or failed its digest: the file kept aside as ".bad",
-                        // what did check was kept and written back
+  kHisPosLoaded = 0,  // the file was read as it stands
+  kHisPosNoStore,     // the store is not set up
+  kHisPosCreated,     // no file: the store (with the places of "OldDest.qvd", if any) was written
+  kHisPosRewritten,   // an older version, or a pinned first entry removed: written back
+  kHisPosRefused,     // not a store file: kept aside as ".bad", the empty store written
+  kHisPosDamaged,     // a block was short or failed its digest: the file kept aside as ".bad",
+                      // what did check was kept and written back
 };
 TmqHisPosLoad tmq_ud_hispos_Load();
 // Takes over "OldDest.qvd": 1 when places were taken, else 0.

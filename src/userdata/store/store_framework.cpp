@@ -353,3 +353,40 @@ int tmq_ud_WriteStoreHeader(TmqUdFile* file, uint8_t* header, TmqUdKind kind, co
   }
   return tmq_ud_WriteHeaderStamped(file, header, k.name, k.headerLength, k.versionA, k.versionB);
 }
+
+TmqUdSection tmq_ud_ReadSection(const uint8_t* header, size_t headerLength, size_t at) {
+  const ByteSpan d(header + at, headerLength > at ? headerLength - at : 0);
+  return TmqUdSection{d.u16(ud_section::kCount), d.u16(ud_section::kCapacity), d.u32(ud_section::kOffset),
+                      d.u32(ud_section::kSize), d.has(ud_section::kDigest, 16) ? d.data + ud_section::kDigest : nullptr};
+}
+
+void tmq_ud_WriteSection(uint8_t* header, size_t at, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
+                         const uint8_t* body, size_t covered) {
+  uint8_t* d = header + at;
+  wr_u16(d + ud_section::kCount, count);
+  wr_u16(d + ud_section::kCapacity, capacity);
+  wr_u32(d + ud_section::kOffset, offset);
+  wr_u32(d + ud_section::kSize, size);
+  std::memset(d + ud_section::kDigest, 0, 16);
+  tmq_util_Md5(body, static_cast<int32_t>(covered), d + ud_section::kDigest);
+}
+
+bool tmq_ud_WriteAt(TmqUdFile* f, uint32_t offset, const uint8_t* bytes, size_t length, int* status) {
+  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) {
+    *status = kUdSeekFailed;
+    return false;
+  }
+  if (length > 0 && tmq_ud_Write(bytes, 1, length, f) != length) {
+    *status = kUdWriteFailed;
+    return false;
+  }
+  return true;
+}
+
+bool tmq_ud_ReadAt(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, size_t length) {
+  const int32_t fileLength = tmq_ud_Length(f);
+  if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;
+  out->assign(length, 0);
+  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
+  return length == 0 || tmq_ud_Read(out->data(), 1, length, f) == length;
+}

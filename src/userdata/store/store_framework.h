@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "core/cloud_sync.h"
 #include "userdata/file/ud_file.h"
@@ -208,3 +209,32 @@ TmqUdHeaderState tmq_ud_OpenStoreFile(const char* name, TmqUdKind kind, uint8_t*
 // kind's catalogue version), otherwise stamped with the kind's version.
 // `job` may be null for kinds that never synchronise. The close status.
 int tmq_ud_WriteStoreHeader(TmqUdFile* file, uint8_t* header, TmqUdKind kind, const TmqSyncJob* job);
+
+// ---- sections of a store file ----
+// A section descriptor in a header: int16 count, int16 capacity, uint32
+// offset, uint32 size and the MD5 of the meaningful part.
+namespace ud_section {
+inline constexpr size_t kCount = 0;
+inline constexpr size_t kCapacity = 2;
+inline constexpr size_t kOffset = 4;
+inline constexpr size_t kSize = 8;
+inline constexpr size_t kDigest = 12;
+inline constexpr size_t kLength = 28;
+}  // namespace ud_section
+struct TmqUdSection {
+  uint16_t count;
+  uint16_t capacity;
+  uint32_t offset;
+  uint32_t size;
+  const uint8_t* digest;  // inside the header it was read from
+};
+TmqUdSection tmq_ud_ReadSection(const uint8_t* header, size_t headerLength, size_t at);
+// Writes a descriptor; the digest is that of `covered` bytes at `body`.
+void tmq_ud_WriteSection(uint8_t* header, size_t at, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
+                         const uint8_t* body, size_t covered);
+// Writes `length` bytes at `offset` of an open file: false with 35 (seek) or
+// 34 (short write) in *status.
+bool tmq_ud_WriteAt(TmqUdFile* file, uint32_t offset, const uint8_t* bytes, size_t length, int* status);
+// Reads `length` bytes at `offset`; false when the file is shorter, whatever
+// its header claims, or the read falls short.
+bool tmq_ud_ReadAt(TmqUdFile* file, uint32_t offset, std::vector<uint8_t>* out, size_t length);

@@ -22,19 +22,6 @@ uint32_t steady_ms() {
 const TmqHisTrackNeighbours kOwnNeighbours{nullptr, nullptr, nullptr, nullptr, nullptr, steady_ms, nullptr, nullptr};
 TmqHisTrackNeighbours g_neighbours = kOwnNeighbours;
 
-uint8_t* descriptor(uint8_t* header, size_t block) { return header + block; }
-
-void write_descriptor(uint8_t* header, size_t block, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
-                      const uint8_t* body, uint32_t covered) {
-  uint8_t* d = descriptor(header, block);
-  wr_u16(d + kHisTrackBlockCount, count);
-  wr_u16(d + kHisTrackBlockCapacity, capacity);
-  wr_u32(d + kHisTrackBlockOffset, offset);
-  wr_u32(d + kHisTrackBlockSize, size);
-  std::memset(d + kHisTrackBlockDigest, 0, 16);
-  tmq_util_Md5(body, static_cast<int32_t>(covered), d + kHisTrackBlockDigest);
-}
-
 // The file's form of the finished tracks, the recording and the deletions.
 std::vector<uint8_t> encode_tracks(const TmqHisTrack* tracks, int count) {
   std::vector<uint8_t> out(static_cast<size_t>(count) * kHisTrackRecordSize);
@@ -45,39 +32,6 @@ std::vector<uint8_t> encode_ids(const TmqUdDeletedIds& ids) {
   std::vector<uint8_t> out(static_cast<size_t>(ids.count) * 4);
   for (int i = 0; i < ids.count; ++i) wr_u32(out.data() + 4 * i, ids.ids[i]);
   return out;
-}
-
-bool write_at(TmqUdFile* f, uint32_t offset, const std::vector<uint8_t>& bytes, size_t from, size_t length,
-              int* status) {
-  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) {
-    *status = kUdSeekFailed;
-    return false;
-  }
-  if (length > 0 && tmq_ud_Write(bytes.data() + from, 1, length, f) != length) {
-    *status = kUdWriteFailed;
-    return false;
-  }
-  return true;
-}
-
-// Reads `length` bytes at `offset` of the open file; false when short. The
-// file's length bounds what is taken in, whatever its header claims.
-bool read_at(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, size_t length) {
-  const int32_t fileLength = tmq_ud_Length(f);
-  if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;
-  out->assign(length, 0);
-  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
-  return length == 0 || tmq_ud_Read(out->data(), 1, length, f) == length;
-}
-
-struct BlockDescriptor {
-  uint16_t count;
-  uint32_t offset;
-  const uint8_t* digest;
-};
-BlockDescriptor read_descriptor(const uint8_t* header, size_t block) {
-  const ByteSpan d(header + block, kHisTrackHeaderLength - block);
-  return BlockDescriptor{d.u16(kHisTrackBlockCount), d.u32(kHisTrackBlockOffset), d.data + kHisTrackBlockDigest};
 }
 
 // Whether a record decoded from the file encodes to the same bytes. A record
@@ -101,8 +55,8 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
   std::vector<uint8_t> bytes;
   std::vector<int> normalised;  // tracks whose stored form the store cannot keep as it is
 
-  const BlockDescriptor rec = read_descriptor(header, kHisTrackRecordingBlock);
-  if (!read_at(f, rec.offset, &bytes, recordSize)) return Sections::kFailed;
+  const TmqUdSection rec = tmq_ud_ReadSection(header, kHisTrackHeaderLength, kHisTrackRecordingBlock);
+  if (!tmq_ud_ReadAt(f, rec.offset, &bytes, recordSize)) return Sections::kFailed;
   if (tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(recordSize), rec.digest) &&
       tmq_ud_track_DecodeRecord(bytes.data(), bytes.size(), recordSize, s->recording)) {
     s->recordingDirty = !same_as_file(*s->recording, bytes.data(), recordSize);
@@ -114,9 +68,9 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
     *damaged = true;
   }
 
-  const BlockDescriptor del = read_descriptor(header, kHisTrackDeletionBlock);
+  const TmqUdSection del = tmq_ud_ReadSection(header, kHisTrackHeaderLength, kHisTrackDeletionBlock);
   if (del.count > 0) {
-    if (!read_at(f, del.offset, &bytes, size_t{del.count} * 4)) return Sections::kFailed;
+    if (!tmq_ud_ReadAt(f, del.offset, &bytes, size_t{del.count} * 4)) return Sections::kFailed;
     if (tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), del.digest)) {
       const int taken = del.count < s->capacity ? del.count : s->capacity;
       ByteReader r(bytes.data(), bytes.size());
@@ -128,9 +82,9 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
     }
   }
 
-  const BlockDescriptor trk = read_descriptor(header, kHisTrackTrackBlock);
+  const TmqUdSection trk = tmq_ud_ReadSection(header, kHisTrackHeaderLength, kHisTrackTrackBlock);
   if (trk.count > 0) {
-    if (!read_at(f, trk.offset, &bytes, size_t{trk.count} * recordSize)) return Sections::kFailed;
+    if (!tmq_ud_ReadAt(f, trk.offset, &bytes, size_t{trk.count} * recordSize)) return Sections::kFailed;
     if (tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), trk.digest)) {
       const int taken = trk.count < s->capacity ? trk.count : s->capacity;
       for (int i = 0; i < taken; ++i) {
@@ -274,31 +228,34 @@ int tmq_ud_track_WriteFile(TmqHisTrackState* s, uint8_t* headerOut) {
   const std::vector<uint8_t> recording = encode_tracks(s->recording, 1);
   const std::vector<uint8_t> ids = encode_ids(s->deletions);
   const std::vector<uint8_t> tracks = encode_tracks(s->tracks, s->count);
-  write_descriptor(header, kHisTrackRecordingBlock, 0, 0, kHisTrackRecordingOffset,
-                   static_cast<uint32_t>(kHisTrackRecordSize), recording.data(),
-                   static_cast<uint32_t>(recording.size()));
-  write_descriptor(header, kHisTrackDeletionBlock, static_cast<uint16_t>(s->deletions.count),
-                   static_cast<uint16_t>(cap), kHisTrackDeletionOffset, 4u * cap, ids.data(),
-                   static_cast<uint32_t>(ids.size()));
+  tmq_ud_WriteSection(header, kHisTrackRecordingBlock, 0, 0, kHisTrackRecordingOffset,
+                      static_cast<uint32_t>(kHisTrackRecordSize), recording.data(),
+                      static_cast<uint32_t>(recording.size()));
+  tmq_ud_WriteSection(header, kHisTrackDeletionBlock, static_cast<uint16_t>(s->deletions.count),
+                      static_cast<uint16_t>(cap), kHisTrackDeletionOffset, 4u * cap, ids.data(),
+                      static_cast<uint32_t>(ids.size()));
   const uint32_t trackOffset = tmq_ud_track_TrackBlockOffset(cap);
-  write_descriptor(header, kHisTrackTrackBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(cap),
-                   trackOffset, static_cast<uint32_t>(cap * kHisTrackRecordSize), tracks.data(),
-                   static_cast<uint32_t>(tracks.size()));
+  tmq_ud_WriteSection(header, kHisTrackTrackBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(cap),
+                      trackOffset, static_cast<uint32_t>(cap * kHisTrackRecordSize), tracks.data(),
+                      static_cast<uint32_t>(tracks.size()));
 
   int status = kUdOk;
   bool ok = true;
-  if (whole || s->recordingDirty) ok = write_at(f, kHisTrackRecordingOffset, recording, 0, recording.size(), &status);
-  if (ok && (whole || s->deletionsDirty)) ok = write_at(f, kHisTrackDeletionOffset, ids, 0, ids.size(), &status);
+  if (whole || s->recordingDirty)
+    ok = tmq_ud_WriteAt(f, kHisTrackRecordingOffset, recording.data(), recording.size(), &status);
+  if (ok && (whole || s->deletionsDirty))
+    ok = tmq_ud_WriteAt(f, kHisTrackDeletionOffset, ids.data(), ids.size(), &status);
   if (ok) {
     const int first = s->dirty.first, n = s->dirty.count;
     if (whole || first == cap) {
-      ok = write_at(f, trackOffset, tracks, 0, tracks.size(), &status);
+      ok = tmq_ud_WriteAt(f, trackOffset, tracks.data(), tracks.size(), &status);
     } else if (first >= 0 && first < s->count) {
       // The run as far as the list now reaches: tracks deleted behind it
       // since it was marked are gone.
       const int k = n < s->count - first ? n : s->count - first;
       const size_t from = static_cast<size_t>(first) * kHisTrackRecordSize;
-      ok = write_at(f, static_cast<uint32_t>(trackOffset + from), tracks, from, k * kHisTrackRecordSize, &status);
+      ok = tmq_ud_WriteAt(f, static_cast<uint32_t>(trackOffset + from), tracks.data() + from, k * kHisTrackRecordSize,
+                          &status);
     }
   }
   if (!ok) {
