@@ -25,6 +25,7 @@
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
 #include "userdata/avoid_file_writer.h"
+#include "userdata/camera/user_cameras.h"
 #include "userdata/history/his_position_store.h"
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/often/often_used.h"
@@ -893,6 +894,47 @@ void AddressBookFiles() {
   Seed("address_book", "dated", dated);
 }
 
+// User-camera files of the current and the oldest version (two cameras, one
+// deleted identifier; the selector asks the target to set the digests), and
+// the parameters form.
+void UserCamera() {
+  constexpr int kCapacity = 4;
+  for (uint32_t versionB : {1u, 0u}) {
+    const size_t unit = versionB == 0 ? user_camera::kSizeV0 : user_camera::kSize;
+    const uint32_t cams = tmq_ud_cam_CameraOffset(kCapacity);
+    std::vector<uint8_t> file(cams + 2 * unit, 0);
+    uint8_t* h = file.data();
+    for (size_t r = 0; r < 2; ++r) {
+      uint8_t* c = h + cams + r * unit;
+      wr_i32(c + user_camera::kKind, 2);
+      wr_i32(c + user_camera::kX, 411084000 + static_cast<int32_t>(r) * 3000);
+      wr_i32(c + user_camera::kY, 80568000);
+      wr_u16(c + user_camera::kName, u'K' + r);
+      wr_u32(c + user_camera::kFlags, kUserCameraDefaultDistance);
+    }
+    wr_u32(h + kUserCameraIdOffset, 31);
+    wr_u16(h + kUserCameraIdSection + ud_section::kCount, 1);
+    wr_u16(h + kUserCameraIdSection + ud_section::kCapacity, kCapacity);
+    wr_u32(h + kUserCameraIdSection + ud_section::kOffset, kUserCameraIdOffset);
+    wr_u16(h + kUserCameraCameraSection + ud_section::kCount, 2);
+    wr_u16(h + kUserCameraCameraSection + ud_section::kCapacity, kCapacity);
+    wr_u32(h + kUserCameraCameraSection + ud_section::kOffset, cams);
+    tmq_ud_BuildHeader(h, "ZCloud cCamera", kUserCameraHeaderLength, 1, versionB);
+    file.insert(file.begin(), static_cast<uint8_t>(0x80 | (kCapacity - 1)));
+    Seed("user_camera", "version_" + std::to_string(versionB), file);
+  }
+  // The parameters form: a 48-byte header, 20 more bytes, one 100-byte camera.
+  constexpr size_t kSizeWord = 40, kMagic = 44, kCount = 56, kOffset = 60, kCameras = 68;
+  std::vector<uint8_t> params(kCameras + user_camera::kOldSize, 0);
+  wr_u32(params.data() + kSizeWord, 100068);
+  wr_u32(params.data() + kMagic, 0x1326905u);
+  wr_u32(params.data() + kCount, 1);
+  wr_u32(params.data() + kOffset, kCameras);
+  wr_i32(params.data() + kCameras + user_camera::kX, 411084000);
+  params.insert(params.begin(), static_cast<uint8_t>(kCapacity - 1));
+  Seed("user_camera", "params_form", params);
+}
+
 // History position files of the current and the oldest version (two places,
 // one deleted identifier; the selector asks the target to set the digests),
 // and both forms of the old destinations.
@@ -1252,6 +1294,7 @@ int main(int argc, char** argv) {
   AddressBookFiles();
   HisTrack();
   HisPosition();
+  UserCamera();
   OftenUsed();
   RpParamsAndSnapshot();
   RpEventItems();

@@ -9,6 +9,7 @@
 #include "core/module_hooks.h"
 #include "userdata/addressbook/address_book.h"
 #include "userdata/avoid/avoided_roads.h"
+#include "userdata/camera/user_cameras.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_file_api.h"
 #include "userdata/history/his_position_store.h"
@@ -30,6 +31,7 @@ namespace {
 std::vector<uint8_t> g_addressBookArea;
 std::vector<uint8_t> g_hisTrackArea;
 std::vector<uint64_t> g_hisPosArea;
+std::vector<uint64_t> g_cameraArea;
 
 void setup_his_positions(const TmqCreateParams* params) {
   TmqHisPosState* state = tmq_ud_hispos_GetState();
@@ -42,6 +44,13 @@ void setup_his_tracks(const TmqCreateParams* params) {
   TmqHisTrackState* state = tmq_ud_track_GetState();
   g_hisTrackArea.assign(tmq_ud_track_SetupList(state, nullptr, params), 0);
   if (!g_hisTrackArea.empty()) tmq_ud_track_SetupList(state, g_hisTrackArea.data(), params);
+}
+
+void setup_user_cameras(const TmqCreateParams* params) {
+  TmqUserCameraState* state = tmq_ud_cam_GetState();
+  const uint32_t size = tmq_ud_cam_SetupList(state, nullptr, params);
+  g_cameraArea.assign((size + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
+  if (size != 0) tmq_ud_cam_SetupList(state, g_cameraArea.data(), params);
 }
 
 int setup_address_book(const TmqCreateParams* params) {
@@ -64,6 +73,7 @@ int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
   setup_address_book(params);
   setup_his_tracks(params);
   setup_his_positions(params);
+  setup_user_cameras(params);
   tmq_ud_avoid_Setup(params != nullptr ? params->avoidRoadCapacity : 0);
   // The itineraries exist in the user-data catalogue mode, with the capacities
   // the creation parameters give them; this build's parameters carry none,
@@ -94,6 +104,7 @@ void tmq_ud_StoresLoad(TmqContext* context) {
   tmq_ud_addr_Load();
   if (!g_hisTrackArea.empty()) tmq_ud_track_Load();
   if (!g_hisPosArea.empty()) tmq_ud_hispos_Load();
+  if (!g_cameraArea.empty()) tmq_ud_cam_Load();
   tmq_ud_rs_Load();
   tmq_ud_avoid_Load();
   tmq_ud_it_Load();
@@ -113,6 +124,11 @@ void tmq_ud_StoresRelease(TmqContext*) {
     tmq_ud_hispos_WriteFile(tmq_ud_hispos_GetState(), nullptr);
     tmq_ud_hispos_Release(tmq_ud_hispos_GetState());
     std::vector<uint64_t>().swap(g_hisPosArea);
+  }
+  if (!g_cameraArea.empty()) {
+    tmq_ud_cam_WriteFile();
+    tmq_ud_cam_Release(tmq_ud_cam_GetState());
+    std::vector<uint64_t>().swap(g_cameraArea);
   }
   tmq_ud_avoid_Release();
   tmq_ud_it_Release();

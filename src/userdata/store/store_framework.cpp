@@ -357,7 +357,8 @@ int tmq_ud_WriteStoreHeader(TmqUdFile* file, uint8_t* header, TmqUdKind kind, co
 TmqUdSection tmq_ud_ReadSection(const uint8_t* header, size_t headerLength, size_t at) {
   const ByteSpan d(header + at, headerLength > at ? headerLength - at : 0);
   return TmqUdSection{d.u16(ud_section::kCount), d.u16(ud_section::kCapacity), d.u32(ud_section::kOffset),
-                      d.u32(ud_section::kSize), d.has(ud_section::kDigest, 16) ? d.data + ud_section::kDigest : nullptr};
+                      d.u32(ud_section::kSize),
+                      d.has(ud_section::kDigest, 16) ? d.data + ud_section::kDigest : nullptr};
 }
 
 void tmq_ud_WriteSection(uint8_t* header, size_t at, uint16_t count, uint16_t capacity, uint32_t offset, uint32_t size,
