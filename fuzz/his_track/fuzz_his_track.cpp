@@ -72,6 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tmq_ud_track_GetInfo(i, &info) == 0 && tmq_ud_track_InfoCount(info) > kHisTrackMaxPoints) std::abort();
   tmq_ud_track_Select(0);
   tmq_ud_track_GetInfo(-2, &info);
+  // The same bytes as an import file, a compact image and an image from the service.
+  const std::string importPath = dir + "/import.qvd";
+  if (fuzz::WriteFile(importPath, file) && tmq_ud_track_CheckFile(importPath.c_str()) == 0) {
+    char16_t name[kHisTrackNameUnits];
+    for (int16_t i = 0; i < tmq_ud_track_GetImportCount() && i < 4; ++i) {
+      tmq_ud_track_ReadImportName(i, name, kHisTrackNameUnits);
+      tmq_ud_track_ImportTrack(i);
+    }
+  }
+  tmq_ud_track_CheckFile(nullptr);
+  tmq_ud_track_LoadFromBuffer(file.data(), static_cast<uint32_t>(file.size()));
+  tmq_ud_track_ImportMerge(file.data(), static_cast<int32_t>(file.size()));
+  if (s->count < 0 || s->count > capacity) std::abort();
   const TmqHisTrackPoint points[2] = {{1, 2}, {300000, 4}};
   TmqHisTrackInfo added{};
   added.name[0] = u'F';

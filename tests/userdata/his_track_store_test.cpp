@@ -491,7 +491,8 @@ TEST_F(TrackTest, ResetClearAndTheTable) {
   EXPECT_EQ(reinterpret_cast<Count>(api.slot[6])(), 1);
   EXPECT_EQ(reinterpret_cast<Count>(api.slot[22])(), 0) << "clear reloads the file";
   EXPECT_EQ(tmq_ud_track_GetCount(), 1);
-  EXPECT_EQ(reinterpret_cast<intptr_t (*)()>(api.slot[19])(), -1) << "exchange slots are not built";
+  EXPECT_EQ(reinterpret_cast<Count>(api.slot[19])(), static_cast<int>(kHisTrackHeaderLength + kHisTrackRecordSize))
+      << "the compact image's size";
 }
 
 TEST_F(TrackTest, StoreNotSetUp) {

@@ -95,6 +95,8 @@ void reset_state(TmqHisTrackState* s) {
   s->sync.job.jobState = s->sync.job.resultState = -1;
 }
 
+uint32_t export_size() { return tmq_ud_track_GetExportSize(0); }
+
 void set_options(int value) {
   const TmqHisTrackNeighbours* n = tmq_ud_track_Neighbours();
   if (n->resetFollowing) n->resetFollowing();
@@ -289,8 +291,7 @@ int tmq_ud_track_SetMinPointDistance(uint16_t metres) {
 
 void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) {
   if (t == nullptr) return;
-  // Slot 0 has no operation and the exchange operations (slots 13 to 20 and
-  // 24 to 28) are not built: they answer -1 rather than being left empty.
+  // Slot 0 has no operation: it answers -1 rather than being left empty.
   tmq_stub_FillTable<-1>(t);
   TmqProc* slot = t->slot;
   slot[1] = tmq_AsProc(TmqUdLocked<tmq_ud_track_SetTrackFullCallback>::call);
@@ -305,9 +306,22 @@ void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) {
   slot[10] = tmq_AsProc(tmq_ud_track_Save);  // takes the lock itself, after cancelling the job
   slot[11] = tmq_AsProc(TmqUdLocked<tmq_ud_track_Select>::call);
   slot[12] = tmq_AsProc(TmqUdLocked<tmq_ud_track_ClearSelection>::call);
+  slot[13] = tmq_AsProc(TmqUdLocked<tmq_ud_track_CheckFile>::call);
+  slot[14] = tmq_AsProc(TmqUdLocked<tmq_ud_track_GetImportCount>::call);
+  slot[15] = tmq_AsProc(TmqUdLocked<tmq_ud_track_ReadImportName>::call);
+  slot[16] = tmq_AsProc(TmqUdLocked<tmq_ud_track_ImportTrack>::call);
+  slot[17] = tmq_AsProc(TmqUdLocked<tmq_ud_track_SaveAs>::call);
+  slot[18] = tmq_AsProc(TmqUdLocked<tmq_ud_track_LoadFromBuffer>::call);
+  slot[19] = tmq_AsProc(TmqUdLocked<tmq_ud_track_GetFileSize>::call);
+  slot[20] = tmq_AsProc(TmqUdLocked<tmq_ud_track_ExportToBuffer>::call);
   slot[21] = tmq_AsProc(TmqUdLocked<tmq_ud_track_Reset>::call);
   slot[22] = tmq_AsProc(TmqUdLocked<tmq_ud_track_Clear>::call);
   slot[23] = tmq_AsProc(TmqUdLocked<tmq_ud_track_RestoreBackup>::call);
+  slot[24] = tmq_AsProc(TmqUdLocked<tmq_ud_track_GetSyncStamp>::call);
+  slot[25] = tmq_AsProc(TmqUdLocked<export_size>::call);
+  slot[26] = tmq_AsProc(TmqUdLocked<tmq_ud_track_ExportPart>::call);
+  slot[27] = tmq_AsProc(TmqUdLocked<tmq_ud_track_SetSyncState>::call);
+  slot[28] = tmq_AsProc(TmqUdLocked<tmq_ud_track_ImportMerge>::call);
   slot[29] = tmq_AsProc(TmqUdLocked<tmq_ud_track_FindById>::call);
   slot[30] = tmq_AsProc(TmqUdLocked<tmq_ud_track_AddTrack>::call);
   slot[31] = tmq_AsProc(TmqUdLocked<tmq_ud_track_SetMinPointDistance>::call);

@@ -10,7 +10,7 @@
 namespace {
 
 // The 8044-byte record of the older forms.
-constexpr size_t kOldRecordSize = 8044;
+constexpr size_t kOldRecordSize = kHisTrackOldRecordSize;
 constexpr size_t kOldCount = 0;    // uint16
 constexpr size_t kOldFlag = 2;     // uint16, bit 0: shown
 constexpr size_t kOldName = 4;     // 20 UTF-16 units
@@ -66,14 +66,7 @@ void take(const OldTrack& o, TmqHisTrack* t) {
 }
 
 int convert(TmqHisTrackState* s, ByteSpan tracks, uint32_t number, ByteSpan recording) {
-  const int taken = static_cast<int>(number < static_cast<uint32_t>(s->capacity) ? number : s->capacity);
-  for (int i = 0; i < taken; ++i) {
-    const OldTrack o = old_track(tracks.sub(i * kOldRecordSize, kOldRecordSize));
-    TmqHisTrack* t = &s->tracks[i];
-    take(o, t);
-    t->flags = static_cast<uint16_t>(kHisTrackChanged | ((o.flag & 1) ? kHisTrackShown : 0));
-    t->changeNumber = 1;
-  }
+  const int taken = tmq_ud_track_ConvertOldTracks(tracks, number, s->tracks, s->capacity);
   s->count = static_cast<int16_t>(taken);
   const OldTrack r = old_track(recording);
   take(r, s->recording);
@@ -83,6 +76,18 @@ int convert(TmqHisTrackState* s, ByteSpan tracks, uint32_t number, ByteSpan reco
 }
 
 }  // namespace
+
+int tmq_ud_track_ConvertOldTracks(ByteSpan tracks, uint32_t number, TmqHisTrack* out, int capacity) {
+  const int taken = static_cast<int>(number < static_cast<uint32_t>(capacity) ? number : capacity);
+  for (int i = 0; i < taken; ++i) {
+    const OldTrack o = old_track(tracks.sub(i * kOldRecordSize, kOldRecordSize));
+    TmqHisTrack* t = &out[i];
+    take(o, t);
+    t->flags = static_cast<uint16_t>(kHisTrackChanged | ((o.flag & 1) ? kHisTrackShown : 0));
+    t->changeNumber = 1;
+  }
+  return taken;
+}
 
 int tmq_ud_track_LoadOldForm(TmqUdFile* file, int* taken) {
   TmqHisTrackState* s = tmq_ud_track_GetState();

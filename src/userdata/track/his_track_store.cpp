@@ -126,6 +126,9 @@ void clear_fields(TmqHisTrackState* s) {
   s->lastDeviationWarning = 0;
   s->tracks = s->recording = s->scratch = nullptr;
   s->trackFull = nullptr;
+  s->importFile = nullptr;
+  s->importCount = s->importRecordSize = 0;
+  s->importOffset = 0;
 }
 
 }  // namespace
@@ -185,12 +188,13 @@ uint32_t tmq_ud_track_SetupList(TmqHisTrackState* s, void* block, const TmqCreat
   s->scratch = tracks + capacity + 1;
   s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(tracks + capacity + 2), 0, capacity};
   s->minPointDistance = 50;
-  tmq_ud_SetupStoreSync(&s->sync, s, nullptr, kUdSyncHisTrack, &s->count);
+  tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_track_SyncOps(), kUdSyncHisTrack, &s->count);
   return size;
 }
 
 void tmq_ud_track_Release(TmqHisTrackState* s) {
   if (s == nullptr) return;
+  if (s->importFile != nullptr) tmq_ud_Close(s->importFile);
   tmq_ud_ReleaseStoreSync(&s->sync);
   clear_fields(s);
 }
@@ -215,60 +219,88 @@ void tmq_ud_track_MarkDirty(TmqHisTrackState* s, int index, int k) {
   }
 }
 
-int tmq_ud_track_WriteFile(TmqHisTrackState* s, uint8_t* headerOut) {
-  if (s == nullptr || s->tracks == nullptr) return kUdNotReady;
-  if (s->dirty.first == kUdDirtyNone && !s->headerPending && !s->recordingDirty && !s->deletionsDirty) return kUdOk;
-  uint8_t header[kHisTrackHeaderLength] = {};
-  TmqUdFile* f = tmq_ud_OpenOrCreate(kHisTrackFileName, header);
-  if (f == nullptr) return kUdOpenFailed;
-  // A file made by this open holds nothing yet: everything goes in.
-  const bool whole = tmq_ud_WasCreated(f);
+namespace {
 
-  const int cap = s->capacity;
-  const std::vector<uint8_t> recording = encode_tracks(s->recording, 1);
-  const std::vector<uint8_t> ids = encode_ids(s->deletions);
-  const std::vector<uint8_t> tracks = encode_tracks(s->tracks, s->count);
+// Writes a track file's blocks into an open file, the header last: the
+// recording, the deletions and `count` finished tracks in a block laid out
+// for `capacity`. `whole` writes every block; otherwise only what `pending`
+// names. The close status, or 34/35 (the file then abandoned).
+struct PendingBlocks {
+  bool recording, deletions;
+  TmqUdDirtyRange tracks;
+};
+int write_track_file(TmqUdFile* f, const TmqHisTrack* recordingTrack, const TmqUdDeletedIds& deletions,
+                     const TmqHisTrack* finished, int count, int cap, const TmqSyncJob* job, bool whole,
+                     const PendingBlocks& pending, uint8_t* headerOut) {
+  uint8_t header[kHisTrackHeaderLength] = {};
+  const std::vector<uint8_t> recording = encode_tracks(recordingTrack, 1);
+  const std::vector<uint8_t> ids = encode_ids(deletions);
+  const std::vector<uint8_t> tracks = encode_tracks(finished, count);
   tmq_ud_WriteSection(header, kHisTrackRecordingBlock, 0, 0, kHisTrackRecordingOffset,
                       static_cast<uint32_t>(kHisTrackRecordSize), recording.data(),
                       static_cast<uint32_t>(recording.size()));
-  tmq_ud_WriteSection(header, kHisTrackDeletionBlock, static_cast<uint16_t>(s->deletions.count),
+  tmq_ud_WriteSection(header, kHisTrackDeletionBlock, static_cast<uint16_t>(deletions.count),
                       static_cast<uint16_t>(cap), kHisTrackDeletionOffset, 4u * cap, ids.data(),
                       static_cast<uint32_t>(ids.size()));
   const uint32_t trackOffset = tmq_ud_track_TrackBlockOffset(cap);
-  tmq_ud_WriteSection(header, kHisTrackTrackBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(cap),
+  tmq_ud_WriteSection(header, kHisTrackTrackBlock, static_cast<uint16_t>(count), static_cast<uint16_t>(cap),
                       trackOffset, static_cast<uint32_t>(cap * kHisTrackRecordSize), tracks.data(),
                       static_cast<uint32_t>(tracks.size()));
 
   int status = kUdOk;
   bool ok = true;
-  if (whole || s->recordingDirty)
+  if (whole || pending.recording)
     ok = tmq_ud_WriteAt(f, kHisTrackRecordingOffset, recording.data(), recording.size(), &status);
-  if (ok && (whole || s->deletionsDirty))
+  if (ok && (whole || pending.deletions))
     ok = tmq_ud_WriteAt(f, kHisTrackDeletionOffset, ids.data(), ids.size(), &status);
   if (ok) {
-    const int first = s->dirty.first, n = s->dirty.count;
+    const int first = pending.tracks.first, n = pending.tracks.count;
     if (whole || first == cap) {
       ok = tmq_ud_WriteAt(f, trackOffset, tracks.data(), tracks.size(), &status);
-    } else if (first >= 0 && first < s->count) {
+    } else if (first >= 0 && first < count) {
       // The run as far as the list now reaches: tracks deleted behind it
       // since it was marked are gone.
-      const int k = n < s->count - first ? n : s->count - first;
+      const int k = n < count - first ? n : count - first;
       const size_t from = static_cast<size_t>(first) * kHisTrackRecordSize;
       ok = tmq_ud_WriteAt(f, static_cast<uint32_t>(trackOffset + from), tracks.data() + from, k * kHisTrackRecordSize,
                           &status);
     }
   }
   if (!ok) {
-    tmq_ud_Abandon(f);  // the old file stays as it was; what is pending stays pending
+    tmq_ud_Abandon(f);  // the old file stays as it was
     return status;
   }
-  status = tmq_ud_WriteStoreHeader(f, header, kUdKindHisTrack, &s->sync.job);
-  if (status != kUdOk) return status;
-  if (headerOut != nullptr)
+  status = tmq_ud_WriteStoreHeader(f, header, kUdKindHisTrack, job);
+  if (status == kUdOk && headerOut != nullptr)
     std::memcpy(headerOut, header + kUdHeaderCreated, kHisTrackRecordingBlock - kUdHeaderCreated);
+  return status;
+}
+
+}  // namespace
+
+int tmq_ud_track_WriteFile(TmqHisTrackState* s, uint8_t* headerOut) {
+  if (s == nullptr || s->tracks == nullptr) return kUdNotReady;
+  if (s->dirty.first == kUdDirtyNone && !s->headerPending && !s->recordingDirty && !s->deletionsDirty) return kUdOk;
+  uint8_t scratch[kUdFileHeaderSize];
+  TmqUdFile* f = tmq_ud_OpenOrCreate(kHisTrackFileName, scratch);
+  if (f == nullptr) return kUdOpenFailed;
+  // A file made by this open holds nothing yet: everything goes in.
+  const int status =
+      write_track_file(f, s->recording, s->deletions, s->tracks, s->count, s->capacity, &s->sync.job,
+                       tmq_ud_WasCreated(f), PendingBlocks{s->recordingDirty, s->deletionsDirty, s->dirty}, headerOut);
+  if (status != kUdOk) return status;  // what is pending stays pending
   s->recordingDirty = s->deletionsDirty = false;
   tmq_ud_track_MarkDirty(s, -1, 0);
   return kUdOk;
+}
+
+int tmq_ud_track_WriteFileAt(const char* path, const TmqHisTrack* finished, int count, int capacity) {
+  TmqHisTrackState* s = &g_state;
+  if (s->tracks == nullptr) return kUdNotReady;
+  TmqUdFile* f = tmq_ud_OpenPath(path, "wb+");
+  if (f == nullptr) return kUdOpenFailed;
+  return write_track_file(f, s->recording, s->deletions, finished, count, capacity, &s->sync.job, true, PendingBlocks{},
+                          nullptr);
 }
 
 TmqHisTrackLoad tmq_ud_track_Load() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "userdata/store/store_framework.h"
+#include "util/byte_io.h"
 
 struct TmqCreateParams;
 struct TmqHisTrackApi;
@@ -104,6 +105,12 @@ struct TmqHisTrackState {
   TmqHisTrack* recording = nullptr;
   TmqHisTrack* scratch = nullptr;
   TmqHisTrackFullFn trackFull = nullptr;
+  // The open import file (a track file of another origin) and where its
+  // tracks lie; all zero when none is open.
+  TmqUdFile* importFile = nullptr;
+  int16_t importCount = 0;
+  int16_t importRecordSize = 0;
+  uint32_t importOffset = 0;
   TmqUdStoreSync sync;
 };
 
@@ -148,10 +155,18 @@ TmqHisTrackLoad tmq_ud_track_Load();
 // Reads an older form of the file (the old header form, the parameters form)
 // into the store: 1 and the number of finished tracks taken, or 0.
 int tmq_ud_track_LoadOldForm(TmqUdFile* file, int* taken);
+// Converts up to `capacity` 8044-byte tracks of the older forms into `out`;
+// the number converted.
+inline constexpr size_t kHisTrackOldRecordSize = 8044;
+int tmq_ud_track_ConvertOldTracks(ByteSpan tracks, uint32_t number, TmqHisTrack* out, int capacity);
 // Writes what is pending of the store's own data; 0 (also when nothing was
 // pending), 33, 34, 35 or 201. Bytes 64 to 95 of the written header go to
 // headerOut when given.
 int tmq_ud_track_WriteFile(TmqHisTrackState* state, uint8_t* headerOut);
+// Writes a whole track file at a full path: the store's recording and
+// deletions with `count` finished tracks laid out for `capacity`; the
+// store's pending marks stay as they are. 0, 33, 34, 35 or 201.
+int tmq_ud_track_WriteFileAt(const char* path, const TmqHisTrack* finished, int count, int capacity);
 // The dirty range: -3 everything, -2 the header when nothing is pending,
 // -1 clean, else k tracks from index.
 void tmq_ud_track_MarkDirty(TmqHisTrackState* state, int index, int k);
@@ -175,6 +190,25 @@ int tmq_ud_track_RestoreBackup();
 int tmq_ud_track_FindById(uint32_t cloudId);
 int tmq_ud_track_AddTrack(const TmqHisTrackInfo* info);
 int tmq_ud_track_SetMinPointDistance(uint16_t metres);
+
+// ---- exchange: import files, copies, the compact image, the cloud-sync hooks ----
+// Opens a track file of another origin for import (an older form is first
+// rewritten at its path in the current form); a null path closes it.
+int tmq_ud_track_CheckFile(const char* path);
+int tmq_ud_track_GetImportCount();
+int tmq_ud_track_ReadImportName(int16_t index, char16_t* buffer, int units);
+int tmq_ud_track_ImportTrack(int16_t index);
+int tmq_ud_track_SaveAs(const char* path);
+int tmq_ud_track_LoadFromBuffer(const uint8_t* image, uint32_t size);
+int tmq_ud_track_GetFileSize();
+int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc);
+int tmq_ud_track_GetSyncStamp(uint32_t* out);
+// Flag 1: the largest export image; flag 0: 180 + 4 x capacity + 8068 x count.
+uint32_t tmq_ud_track_GetExportSize(int flag);
+int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size);
+int tmq_ud_track_SetSyncState(int flag);
+int tmq_ud_track_ImportMerge(const void* data, int32_t size);
+const TmqUdStoreOps* tmq_ud_track_SyncOps();
 
 // Readers for a caller that holds the user-data lock (the map drawing).
 int tmq_ud_track_GetCurrentIndex(int noLock);

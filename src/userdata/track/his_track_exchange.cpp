@@ -1,0 +1,528 @@
+// The history track store's exchange: track files of other origins opened
+// for import and read track by track, copies written at a path, the compact
+// image of all finished tracks, and the cloud-sync hooks (export of local
+// changes, merge of what the service sends or of a track file of any origin).
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/digest.h"
+#include "userdata/track/his_track_store.h"
+#include "userdata/ud_status.h"
+#include "util/byte_io.h"
+#include "util/md5.h"
+
+namespace {
+
+constexpr const char* kKindName = "ZCloud HistoryTrack";
+constexpr uint32_t kVersionA = 1, kVersionOld = 0, kVersionStamped = 1, kVersionSync = 6;
+// What a record identifier is made over: the name, flags, count and points.
+constexpr size_t kIdCovered = kHisTrackCloudId;
+
+// The older "Quelvard Navi HistoryTrack" import form.
+constexpr const char* kNaviFormName = "Quelvard Navi HistoryTrack";
+constexpr size_t kNaviFormHead = 68;
+constexpr size_t kNaviFormMagic = 44;  // uint32
+constexpr uint32_t kNaviFormMagicValue = 0xBF4EE53u;
+constexpr size_t kNaviFormPlaces = 52;  // int16, the most tracks taken
+constexpr size_t kNaviFormCount = 56;   // uint32
+constexpr size_t kNaviFormOffset = 60;  // uint32
+
+TmqHisTrackState* S() { return tmq_ud_track_GetState(); }
+bool set_up() { return S()->tracks != nullptr; }
+bool older(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, kUdTimeTextSize) < 0; }
+
+std::vector<uint8_t> encode_all(const TmqHisTrackState* s) {
+  std::vector<uint8_t> out(static_cast<size_t>(s->count) * kHisTrackRecordSize);
+  for (int i = 0; i < s->count; ++i) tmq_ud_track_EncodeRecord(s->tracks[i], out.data() + i * kHisTrackRecordSize);
+  return out;
+}
+
+void close_import(TmqHisTrackState* s) {
+  if (s->importFile != nullptr) tmq_ud_Close(s->importFile);
+  s->importFile = nullptr;
+  s->importCount = s->importRecordSize = 0;
+  s->importOffset = 0;
+}
+
+// The MD5 of `length` bytes at `offset` of an open file, read in chunks.
+bool file_digest_matches(TmqUdFile* f, uint32_t offset, uint64_t length, const uint8_t* stored) {
+  const int32_t fileLength = tmq_ud_Length(f);
+  if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;
+  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
+  TmqMd5Context ctx;
+  tmq_util_Md5Init(&ctx);
+  uint8_t chunk[4096];
+  for (uint64_t left = length; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk));
+    if (tmq_ud_Read(chunk, 1, n, f) != n) return false;
+    tmq_util_Md5Update(&ctx, chunk, static_cast<uint32_t>(n));
+    left -= n;
+  }
+  uint8_t d[16];
+  tmq_util_Md5Final(d, &ctx);
+  return std::memcmp(d, stored, 16) == 0;
+}
+
+// Takes a current-form import file: 0, 202 (no current header), 40 (its
+// tracks fail their digest: the file stays open with count 0).
+int take_current(TmqHisTrackState* s, TmqUdFile* f, const uint8_t* header) {
+  const TmqUdSection t = tmq_ud_ReadSection(header, kHisTrackHeaderLength, kHisTrackTrackBlock);
+  s->importFile = f;
+  if (!file_digest_matches(f, t.offset, uint64_t{t.count} * kHisTrackRecordSize, t.digest)) return kUdNotOfKind;
+  s->importCount = static_cast<int16_t>(t.count);
+  s->importRecordSize = static_cast<int16_t>(kHisTrackRecordSize);
+  s->importOffset = t.offset;
+  return kUdOk;
+}
+
+bool current_header(const uint8_t* header) {
+  return tmq_ud_CheckHeader(header, kKindName, kHisTrackHeaderLength, kVersionA, kVersionStamped) ||
+         tmq_ud_CheckHeader(header, kKindName, kHisTrackHeaderLength, kVersionA, kVersionSync);
+}
+
+bool read_header(TmqUdFile* f, uint8_t* header) {
+  std::memset(header, 0, kHisTrackHeaderLength);
+  if (tmq_ud_Seek(f, 0, SEEK_SET) != 0) return false;
+  tmq_ud_Read(header, 1, kHisTrackHeaderLength, f);
+  return true;
+}
+
+// An image of the kind with its blocks checked against it.
+struct Image {
+  const uint8_t* header = nullptr;
+  size_t unit = kHisTrackRecordSize;
+  ByteSpan ids;
+  int idCount = 0;
+  std::vector<TmqHisTrack> tracks;
+  bool lists(uint32_t id) const {
+    for (int i = 0; i < idCount; ++i)
+      if (rd_u32(ids.data + 4 * static_cast<size_t>(i)) == id) return true;
+    return false;
+  }
+};
+
+// `coverBySize`: the track digest covers the block's stated size (the
+// compact image), else its tracks. 0, 22, 40 or 203.
+int read_image(const uint8_t* bytes, size_t length, std::initializer_list<uint32_t> versions, bool coverBySize,
+               Image* out) {
+  if (bytes == nullptr || length < kHisTrackHeaderLength) return kUdBadArgument;
+  uint32_t versionB = 0;
+  bool known = false;
+  for (uint32_t v : versions)
+    if (tmq_ud_CheckHeader(bytes, kKindName, kHisTrackHeaderLength, kVersionA, v)) {
+      versionB = v;
+      known = true;
+    }
+  if (!known) return kUdNotOfKind;
+  const ByteSpan f(bytes, length);
+  out->header = bytes;
+  out->unit = versionB == kVersionOld ? kHisTrackRecordSizeV0 : kHisTrackRecordSize;
+  const TmqUdSection del = tmq_ud_ReadSection(bytes, kHisTrackHeaderLength, kHisTrackDeletionBlock);
+  out->ids = f.sub(del.offset, int64_t{del.count} * 4);
+  if (del.count > 0 && out->ids.size == 0) return kUdBadArgument;
+  if (del.count > 0 && !coverBySize && !tmq_util_Md5Check(out->ids.data, del.count * 4, del.digest))
+    return kUdCheckFailed;
+  out->idCount = coverBySize ? 0 : del.count;
+  const TmqUdSection trk = tmq_ud_ReadSection(bytes, kHisTrackHeaderLength, kHisTrackTrackBlock);
+  const int64_t covered = coverBySize ? int64_t{trk.size} : int64_t{trk.count} * static_cast<int64_t>(out->unit);
+  const ByteSpan checked = f.sub(trk.offset, covered);
+  if (covered > 0 && checked.size == 0) return kUdBadArgument;
+  if ((coverBySize || trk.count > 0) && !tmq_util_Md5Check(checked.data, static_cast<int32_t>(covered), trk.digest))
+    return kUdCheckFailed;
+  const int held = static_cast<int>(std::min<int64_t>(trk.count, static_cast<int64_t>(checked.size / out->unit)));
+  out->tracks.resize(static_cast<size_t>(held));
+  for (int i = 0; i < held; ++i)
+    tmq_ud_track_DecodeRecord(checked.data + static_cast<size_t>(i) * out->unit, out->unit, out->unit,
+                              &out->tracks[static_cast<size_t>(i)]);
+  return kUdOk;
+}
+
+// Removes track i as a delete would, without listing it.
+void drop_unlisted(TmqHisTrackState* s, int i) {
+  if (s->selected == i) s->selected = -1;
+  if (i == s->count - 1) {
+    tmq_ud_track_MarkDirty(s, -2, 0);
+  } else {
+    std::memmove(&s->tracks[i], &s->tracks[i + 1], (s->count - 1 - i) * sizeof(TmqHisTrack));
+    tmq_ud_track_MarkDirty(s, s->capacity, 0);
+  }
+  --s->count;
+}
+
+int find_by_id(const TmqHisTrackState* s, uint32_t id, int among) {
+  if (id == 0) return -1;
+  for (int i = 0; i < among; ++i)
+    if (s->tracks[i].cloudId == id) return i;
+  return -1;
+}
+
+void empty_deletions(TmqHisTrackState* s) {
+  if (s->deletions.count > 0) s->deletionsDirty = true;
+  s->deletions.count = 0;
+}
+
+template <typename MakeId>
+void give_identifiers(TmqHisTrackState* s, MakeId make) {
+  for (int i = 0; i < s->count; ++i) {
+    TmqHisTrack& t = s->tracks[i];
+    if (t.cloudId != 0) continue;
+    std::vector<uint8_t> bytes(kHisTrackRecordSize);
+    tmq_ud_track_EncodeRecord(t, bytes.data());
+    t.cloudId = make(t, bytes.data());
+    tmq_ud_track_MarkDirty(s, i, 1);
+  }
+}
+
+}  // namespace
+
+int tmq_ud_track_CheckFile(const char* path) {
+  TmqHisTrackState* s = S();
+  close_import(s);
+  if (path == nullptr) return kUdOk;
+  TmqUdFile* f = tmq_ud_OpenPath(path, "rb");
+  if (f == nullptr) return kUdOpenFailed;
+  uint8_t header[kHisTrackHeaderLength];
+  read_header(f, header);
+  if (current_header(header)) return take_current(s, f, header);
+  if (rd_u32(header + kUdHeaderMagic) == kUdMagic) {
+    tmq_ud_Close(f);
+    return kUdNotOfKind;
+  }
+  // The older form, converted and written back at its path.
+  uint8_t head[kNaviFormHead] = {};
+  if (tmq_ud_Seek(f, 0, SEEK_SET) != 0 || tmq_ud_Read(head, 1, sizeof head, f) != sizeof head) {
+    tmq_ud_Close(f);
+    return kUdReadFailed;
+  }
+  const ByteSpan h(head, sizeof head);
+  if (h.u32(kNaviFormMagic) != kNaviFormMagicValue ||
+      std::memcmp(head, kNaviFormName, std::strlen(kNaviFormName) + 1) != 0) {
+    tmq_ud_Close(f);
+    return kUdNotOfKind;
+  }
+  const uint32_t number = h.u32(kNaviFormCount);
+  const int places = std::max<int>(0, h.i16(kNaviFormPlaces));
+  const int32_t fileLength = tmq_ud_Length(f);
+  if (fileLength < 0 || uint64_t{number} * kHisTrackOldRecordSize > static_cast<uint64_t>(fileLength)) {
+    tmq_ud_Close(f);
+    return kUdReadFailed;  // a count the file cannot hold is never allocated
+  }
+  std::vector<uint8_t> old;
+  if (!tmq_ud_ReadAt(f, h.u32(kNaviFormOffset), &old, size_t{number} * kHisTrackOldRecordSize)) {
+    tmq_ud_Close(f);
+    return kUdReadFailed;
+  }
+  tmq_ud_Close(f);
+  const int n = static_cast<int>(std::min<uint32_t>(number, static_cast<uint32_t>(places)));
+  std::vector<TmqHisTrack> converted(static_cast<size_t>(n));
+  tmq_ud_track_ConvertOldTracks(ByteSpan(old.data(), old.size()), static_cast<uint32_t>(n), converted.data(), n);
+  const int status = tmq_ud_track_WriteFileAt(path, converted.data(), n, std::max<int>(n, s->capacity));
+  if (status != kUdOk) return status;
+  f = tmq_ud_OpenPath(path, "rb");
+  if (f == nullptr) return kUdOpenFailed;
+  read_header(f, header);
+  if (!current_header(header)) {
+    tmq_ud_Close(f);
+    return kUdReadFailed;
+  }
+  return take_current(s, f, header);
+}
+
+int tmq_ud_track_GetImportCount() { return S()->importCount; }
+
+int tmq_ud_track_ReadImportName(int16_t index, char16_t* buffer, int units) {
+  TmqHisTrackState* s = S();
+  if (index < 0 || index >= s->importCount || buffer == nullptr || units < 2 || units > kHisTrackNameUnits)
+    return kUdBadArgument;
+  const uint32_t at = s->importOffset + static_cast<uint32_t>(index) * kHisTrackRecordSize + kHisTrackName;
+  if (tmq_ud_Seek(s->importFile, static_cast<int32_t>(at), SEEK_SET) != 0) return kUdSeekFailed;
+  uint8_t bytes[2 * kHisTrackNameUnits];
+  const size_t want = 2 * static_cast<size_t>(units - 1);
+  if (tmq_ud_Read(bytes, 1, want, s->importFile) != want) return kUdReadFailed;
+  for (int i = 0; i < units - 1; ++i) buffer[i] = static_cast<char16_t>(rd_u16(bytes + 2 * i));
+  buffer[units - 1] = 0;
+  return kUdOk;
+}
+
+int tmq_ud_track_ImportTrack(int16_t index) {
+  TmqHisTrackState* s = S();
+  if (index < 0 || index >= s->importCount) return kUdBadArgument;
+  if (!set_up() || s->count >= s->capacity) return kUdFull;
+  const uint32_t at = s->importOffset + static_cast<uint32_t>(index) * kHisTrackRecordSize;
+  if (tmq_ud_Seek(s->importFile, static_cast<int32_t>(at), SEEK_SET) != 0) return kUdSeekFailed;
+  std::vector<uint8_t> bytes(kHisTrackRecordSize);
+  if (tmq_ud_Read(bytes.data(), 1, bytes.size(), s->importFile) != bytes.size()) return kUdReadFailed;
+  TmqHisTrack& t = s->tracks[s->count];
+  tmq_ud_track_DecodeRecord(bytes.data(), bytes.size(), kHisTrackRecordSize, &t);
+  tmq_ud_ResetStoreSync(&s->sync);
+  t.cloudId = 0;
+  t.flags |= kHisTrackChanged;
+  tmq_ud_TimeText(t.stamp);
+  t.changeNumber = tmq_ud_NextChangeNumber(&s->sync.job);
+  tmq_ud_track_MarkDirty(s, s->count, 1);
+  ++s->count;
+  return kUdOk;
+}
+
+int tmq_ud_track_SaveAs(const char* path) {
+  const TmqHisTrackState* s = S();
+  if (!set_up()) return kUdNotReady;
+  return tmq_ud_track_WriteFileAt(path, s->tracks, s->count, s->capacity);
+}
+
+int tmq_ud_track_GetFileSize() {
+  return static_cast<int>(kHisTrackHeaderLength + kHisTrackRecordSize * static_cast<size_t>(S()->count));
+}
+
+int tmq_ud_track_LoadFromBuffer(const uint8_t* image, uint32_t size) {
+  TmqHisTrackState* s = S();
+  if (image == nullptr || size < kHisTrackHeaderLength) return kUdBadArgument;
+  if (!set_up()) return kUdNotReady;
+  Image in;
+  if (const int r = read_image(image, size, {kVersionOld, kVersionStamped}, /*coverBySize=*/true, &in); r != kUdOk)
+    return r;
+  // The image is the authority: tracks it no longer carries go.
+  for (int i = s->count - 1; i >= 0; --i) {
+    const uint32_t id = s->tracks[i].cloudId;
+    if (id != 0 &&
+        std::none_of(in.tracks.begin(), in.tracks.end(), [&](const TmqHisTrack& t) { return t.cloudId == id; }))
+      drop_unlisted(s, i);
+  }
+  const int before = s->count;
+  for (TmqHisTrack t : in.tracks) {
+    int at = find_by_id(s, t.cloudId, before);
+    if (at < 0) {
+      if ((t.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, t.cloudId)) || s->count >= s->capacity) continue;
+      at = s->count++;
+    } else if (!older(s->tracks[at].stamp, t.stamp)) {
+      continue;
+    }
+    t.flags &= static_cast<uint16_t>(~kHisTrackChanged);
+    s->tracks[at] = t;
+    tmq_ud_track_MarkDirty(s, at, 1);
+  }
+  return kUdOk;
+}
+
+int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
+  TmqHisTrackState* s = S();
+  if (!set_up()) return kUdNotReady;
+  const bool fill = buffer != nullptr && size != nullptr && *size >= tmq_ud_track_GetFileSize();
+  if (!fill && crc == nullptr) return kUdBadArgument;
+  if (fill) {
+    give_identifiers(s, [](TmqHisTrack& t, const uint8_t* bytes) {
+      char now[16] = {};
+      const uint32_t id = tmq_hc_MakeRecordId(now, bytes, kIdCovered);
+      std::memset(t.stamp, 0, sizeof t.stamp);
+      std::memcpy(t.stamp, now, 14);
+      return id;
+    });
+    for (int i = 0; i < s->count; ++i) {
+      if (!(s->tracks[i].flags & kHisTrackChanged)) continue;
+      s->tracks[i].flags &= static_cast<uint16_t>(~kHisTrackChanged);
+      tmq_ud_track_MarkDirty(s, i, 1);
+    }
+  }
+  uint8_t header[kHisTrackHeaderLength] = {};
+  uint32_t versionB = 0;
+  TmqUdFile* f = nullptr;
+  if (tmq_ud_OpenStoreFile(kHisTrackFileName, kUdKindHisTrack, header, &versionB, &f, false) != kUdHeaderValid ||
+      versionB != kVersionStamped)
+    std::memset(header, 0, sizeof header);
+  if (f != nullptr) tmq_ud_Close(f);
+  const std::vector<uint8_t> tracks = encode_all(s);
+  uint8_t digest[16] = {};
+  tmq_util_Md5(tracks.data(), static_cast<int32_t>(tracks.size()), digest);
+  const bool matches = std::memcmp(digest, header + kHisTrackTrackBlock + ud_section::kDigest, 16) == 0;
+  std::memset(header + kHisTrackRecordingBlock, 0, kHisTrackTrackBlock - kHisTrackRecordingBlock);
+  tmq_ud_WriteSection(header, kHisTrackTrackBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(s->capacity),
+                      kHisTrackHeaderLength, static_cast<uint32_t>(tracks.size()), tracks.data(), tracks.size());
+  int result = kUdOk;
+  if (fill) {
+    const bool listed = s->deletions.count > 0;
+    empty_deletions(s);
+    if (!matches || listed) tmq_ud_BackupOrRestore(kHisTrackFileName, kUdBackupHisTrack, 1);
+    uint8_t written[kHisTrackRecordingBlock - kUdHeaderCreated];
+    const bool pending = s->dirty.first != kUdDirtyNone || s->headerPending || s->recordingDirty || s->deletionsDirty;
+    result = tmq_ud_track_WriteFile(s, written);
+    if (pending && result == kUdOk) std::memcpy(header + kUdHeaderCreated, written, sizeof written);
+  } else if (!matches) {
+    tmq_ud_TimeText(header + kUdHeaderCreated);
+    tmq_ud_TimeText(header + kUdHeaderWritten);
+  }
+  tmq_ud_BuildHeader(header, kKindName, kHisTrackHeaderLength, kVersionA, kVersionStamped);
+  if (fill) {
+    std::memcpy(buffer, header, sizeof header);
+    if (!tracks.empty()) std::memcpy(buffer + kHisTrackHeaderLength, tracks.data(), tracks.size());
+    *size = tmq_ud_track_GetFileSize();
+  }
+  if (crc != nullptr) {
+    uLong c = crc32(0, header, static_cast<uInt>(sizeof header));
+    c = crc32(c, tracks.data(), static_cast<uInt>(tracks.size()));
+    *crc = static_cast<uint32_t>(c);
+  }
+  return result;
+}
+
+int tmq_ud_track_GetSyncStamp(uint32_t* out) {
+  if (!set_up()) return kUdNotSetUp;
+  if (out == nullptr) return kUdBadArgument;
+  *out = tmq_ud_SyncStamp(&S()->sync.job);
+  return kUdOk;
+}
+
+uint32_t tmq_ud_track_GetExportSize(int flag) {
+  const TmqHisTrackState* s = S();
+  if (flag == 1) return static_cast<uint32_t>(s->capacity) * (kHisTrackRecordSize + 4) + kHisTrackHeaderLength;
+  return static_cast<uint32_t>(kHisTrackHeaderLength + 4u * s->capacity + kHisTrackRecordSize * s->count);
+}
+
+int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
+  TmqHisTrackState* s = S();
+  if (!set_up()) return kUdNotSetUp;
+  if (image == nullptr && size == nullptr) return tmq_ud_CheckExportRange(&s->sync.job, since, selector, nullptr);
+  if (image == nullptr || size == nullptr || *size < tmq_ud_track_GetExportSize(0)) return kUdBadArgument;
+  *size = 0;
+  const bool selective = since != 0 || selector != nullptr;
+  uint32_t threshold = 0;
+  if (selective) {
+    if (tmq_ud_CheckExportRange(&s->sync.job, since, selector, &threshold) != kUdOk) return kUdNothing;
+    if (const int r = tmq_ud_track_WriteFile(s, nullptr); r != kUdOk) return r;
+    give_identifiers(s, [](TmqHisTrack& t, const uint8_t* bytes) {
+      char stamp[kUdTimeTextSize + 1] = {};
+      std::memcpy(stamp, t.stamp, kUdTimeTextSize);
+      return tmq_hc_MakeRecordId2(stamp, bytes, kIdCovered);
+    });
+  }
+  std::memset(image, 0, kHisTrackHeaderLength);
+  const uint32_t idsAt = kHisTrackHeaderLength;
+  const uint32_t idBytes = 4u * static_cast<uint32_t>(s->deletions.count);
+  for (int i = 0; i < s->deletions.count; ++i) wr_u32(image + idsAt + 4 * i, s->deletions.ids[i]);
+  const uint32_t tracksAt = idsAt + idBytes;
+  int n = 0;
+  for (int i = 0; i < s->count; ++i) {
+    TmqHisTrack& t = s->tracks[i];
+    const bool flagged = (t.flags & kHisTrackChanged) != 0;
+    if (selective && flagged) {
+      t.flags &= static_cast<uint16_t>(~kHisTrackChanged);
+      tmq_ud_track_MarkDirty(s, i, 1);
+    }
+    if (!selective || tmq_ud_RecordExported(flagged, t.changeNumber, threshold))
+      tmq_ud_track_EncodeRecord(t, image + tracksAt + static_cast<size_t>(n++) * kHisTrackRecordSize);
+  }
+  const uint32_t trackBytes = static_cast<uint32_t>(n) * kHisTrackRecordSize;
+  tmq_ud_WriteSection(image, kHisTrackRecordingBlock, 0, 0, kHisTrackHeaderLength, 0, nullptr, 0);
+  tmq_ud_WriteSection(image, kHisTrackDeletionBlock, static_cast<uint16_t>(s->deletions.count),
+                      static_cast<uint16_t>(s->capacity), idsAt, idBytes, image + idsAt, idBytes);
+  tmq_ud_WriteSection(image, kHisTrackTrackBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity),
+                      tracksAt, trackBytes, image + tracksAt, trackBytes);
+  const TmqUdSyncWords w = tmq_ud_GetSyncWords(&s->sync.job);
+  for (int i = 0; i < 4; ++i) wr_u32(image + kUdHeaderSyncWords + 4 * i, w.word[i]);
+  tmq_ud_BuildHeader(image, kKindName, kHisTrackHeaderLength, kVersionA, kVersionSync);
+  if (selective) empty_deletions(s);
+  *size = tracksAt + trackBytes;
+  return kUdOk;
+}
+
+int tmq_ud_track_SetSyncState(int flag) {
+  TmqHisTrackState* s = S();
+  if (!set_up()) return kUdNotSetUp;
+  if (flag == 0) return tmq_ud_track_Clear();
+  tmq_ud_EndUploadWords(&s->sync.job, 1);
+  tmq_ud_track_MarkDirty(s, -2, 0);
+  return tmq_ud_track_WriteFile(s, nullptr);
+}
+
+int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
+  TmqHisTrackState* s = S();
+  if (!set_up()) return kUdNotSetUp;
+  if (size == 0) return tmq_ud_TakeServerStamp(&s->sync.job, data);
+  if (data == nullptr || size < -1) return kUdBadArgument;
+  const bool fromFile = size == -1;
+  std::vector<uint8_t> bytes;
+  if (fromFile) {
+    uint8_t* b = nullptr;
+    int32_t n = 0;
+    int heap = 0;
+    if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
+    bytes.assign(b, b + n);
+    tmq_ud_FreeWholeFile(b, heap);
+  } else {
+    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  }
+  Image in;
+  if (const int r = read_image(bytes.data(), bytes.size(), {kVersionOld, kVersionStamped, kVersionSync},
+                               /*coverBySize=*/false, &in);
+      r != kUdOk)
+    return r;
+
+  if (fromFile) {
+    for (TmqHisTrack t : in.tracks) {
+      int at = tmq_ud_track_FindByName(t.name);
+      if (at >= 0) {
+        if (!older(s->tracks[at].stamp, t.stamp)) continue;
+        t.cloudId = s->tracks[at].cloudId;
+      } else {
+        if (s->count >= s->capacity) continue;
+        t.cloudId = 0;
+        at = s->count++;
+      }
+      t.flags |= kHisTrackChanged;
+      t.changeNumber = tmq_ud_NextChangeNumber(&s->sync.job);
+      s->tracks[at] = t;
+      tmq_ud_track_MarkDirty(s, at, 1);
+    }
+    tmq_ud_track_MarkDirty(s, -3, 0);
+    return tmq_ud_track_WriteFile(s, nullptr);
+  }
+
+  // Room first: nothing changes when the merge would not fit.
+  const int incoming = static_cast<int>(in.tracks.size());
+  if (s->capacity < s->count + incoming) {
+    int room = s->capacity - s->count;
+    for (int i = 0; i < s->count; ++i)
+      if (s->tracks[i].cloudId != 0 && !in.lists(s->tracks[i].cloudId)) ++room;
+    for (const TmqHisTrack& t : in.tracks)
+      if (find_by_id(s, t.cloudId, s->count) < 0 && tmq_ud_track_FindByName(t.name) < 0 &&
+          !(t.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, t.cloudId)))
+        --room;
+    if (room < 0) return kUdFull;
+  }
+  for (int i = s->count - 1; i >= 0; --i)
+    if (s->tracks[i].cloudId != 0 && !in.lists(s->tracks[i].cloudId)) drop_unlisted(s, i);
+  const int before = s->count;
+  for (const TmqHisTrack& t : in.tracks) {
+    int at = find_by_id(s, t.cloudId, before);
+    if (at < 0) at = tmq_ud_track_FindByName(t.name);
+    if (at >= 0) {
+      if (!older(s->tracks[at].stamp, t.stamp)) continue;
+    } else if ((t.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, t.cloudId)) || s->count >= s->capacity) {
+      continue;
+    } else {
+      at = s->count++;
+    }
+    s->tracks[at] = t;
+    tmq_ud_track_MarkDirty(s, at, 1);
+  }
+  const uint32_t g = tmq_ud_MergeImageWords(&s->sync.job, in.header);
+  for (int i = 0; i < s->count; ++i)
+    if (s->tracks[i].flags & kHisTrackChanged) tmq_ud_MergeFlaggedRecord(&s->sync.job, g, &s->tracks[i].changeNumber);
+  tmq_ud_track_MarkDirty(s, -3, 0);
+  return tmq_ud_track_WriteFile(s, nullptr);
+}
+
+namespace {
+uint32_t hook_size(void*, int flag) { return tmq_ud_track_GetExportSize(flag); }
+int hook_export(void*, uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
+  return tmq_ud_track_ExportPart(since, selector, image, size);
+}
+int hook_state(void*, int success) { return tmq_ud_track_SetSyncState(success); }
+int hook_merge(void*, const void* data, int32_t length) { return tmq_ud_track_ImportMerge(data, length); }
+const TmqUdStoreOps kOps{hook_size, hook_export, hook_state, hook_merge};
+}  // namespace
+
+const TmqUdStoreOps* tmq_ud_track_SyncOps() { return &kOps; }
