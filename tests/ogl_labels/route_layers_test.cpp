@@ -128,6 +128,7 @@ class GlRouteLayers : public ::testing::TestWithParam<int> {
   int DrawFrame(uint8_t positionState) {
     rig.ClearTo(0, 0, 0, 1);
     rig.renderer->windows[1].view = &view;
+    layers.window = 1;
     return tmq_tile_DrawRouteLayers(&layers, &route.display, positionState);
   }
   // The pixels along the route's row from a to c, as (r, g, b) triples.

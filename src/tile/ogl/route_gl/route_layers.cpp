@@ -494,7 +494,8 @@ int tmq_tile_DrawRouteLayers(TmqGlRouteLayers* l, TmqRouteDisplay* display, uint
     }
   }
   const int32_t style = (positionState & kGlRouteSingleLayer) != 0 ? kGlRouteStyleSingle : kGlRouteStyle;
-  const int rc = tmq_tile_DrawRouteByHooks(l, display, nullptr, 1, style, 0, nullptr, 0);
+  const int32_t window = l->window >= 0 ? l->window : (l->renderer != nullptr ? l->renderer->activeWindow : 0);
+  const int rc = tmq_tile_DrawRouteByHooks(l, display, nullptr, window, style, 0, nullptr, 0);
   display->vehicle = saved;
   return rc;
 }
