@@ -16,58 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "ogl/gl_rig.h"
 #include "planned_route.h"
 #include "road_data_util.h"
+#include "route_gl_rig.h"
 #include "support/drawn_map.h"
-#include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/core/gl_state.h"
-#include "tile/ogl/view/window_projection.h"
-#include "tile/style/style_tables.h"
-#include "tile/view/mercator.h"
-#include "tile/view/view.h"
 
 namespace {
 
 using road_data::DrawnEngine;
 
+using namespace route_gl_rig;
+
 constexpr int kWidth = 400, kHeight = 300;
-constexpr int kGreen = 3, kRed = 4, kBlue = 5, kWhite = 6;
-
-// Route blue 6 px, driven part green, display kind 1 red.
-void BuildStyle(TmqStyleTables* t) {
-  t->newFormat = true;
-  t->dayColours[kGreen] = 0xFF00FF00u;
-  t->dayColours[kRed] = 0xFF0000FFu;   // red in the low byte
-  t->dayColours[kBlue] = 0xFFFF0000u;  // blue in the third byte
-  t->lineStyles[1] = {kBlue, 6, -1, 0};
-  t->lineStyles[2] = {kGreen, 6, -1, 0};
-  t->lineStyles[3] = {kRed, 6, -1, 0};
-  t->rules[0] = {1, 0, 0, -1, 0, 0};
-  t->rules[1] = {10001, 0, 1, -1, 0, 0};
-  t->rules[2] = {10050, 0, 2, -1, 0, 0};
-  t->rules[3] = {10093, 0, 3, -1, 0, 0};
-  t->rules[4] = {10006, 0, 3, -1, 0, 0};  // the single-layer style: red
-  t->ruleCount = 5;
-  // Direction marks in white.
-  t->dayColours[kWhite] = 0xFFFFFFFFu;
-  t->fillStyles[1].colour = kWhite;
-  t->classStyles[0] = {static_cast<uint32_t>(kGlRouteMarkClass), 1, 0};
-  t->classStyleCount = 1;
-}
-
-struct Scene {
-  TmqGlSceneParts parts;
-  std::vector<TmqGlVertex> vertices = std::vector<TmqGlVertex>(4096);
-  std::vector<uint16_t> indices = std::vector<uint16_t>(8192);
-  explicit Scene(TmqEngine* engine) {
-    parts.batch.vertices = vertices.data();
-    parts.batch.indices = indices.data();
-    parts.batch.count = 4096u << kGlBatchCapacityShift;
-    parts.batch.indexCapacity = 8192;
-    tmq_gl_AttachScene(engine, &parts);
-  }
-};
 
 class GlRouteLayers : public ::testing::TestWithParam<int> {
  protected:
@@ -86,38 +47,14 @@ class GlRouteLayers : public ::testing::TestWithParam<int> {
     BuildStyle(&style);
     rig.renderer->style = &style;
     // The camera looks down on the route: a to c across 300 of the 400 pixels.
-    const TmqMapPoint a = at('a'), c = at('c');
-    double ax = 0, ay = 0, cx = 0, cy = 0;
-    tmq_tile_DegToWebMercator(a.x / 3600000.0, a.y / 3600000.0, &ax, &ay);
-    tmq_tile_DegToWebMercator(c.x / 3600000.0, c.y / 3600000.0, &cx, &cy);
-    metres = (cx - ax) / 300.0;
-    layers.engine = &rig.engine;
-    layers.renderer = rig.renderer.get();
-    layers.originX = (ax + cx) / 2, layers.originY = (ay + cy) / 2;
-    layers.metresPerPixelX = layers.metresPerPixelY = metres;
-    layers.sceneMetres = 1;
-    view.scale = 1;  // no thinning beyond a pixel
-    view.mapRect = {std::min(a.x, c.x) - 100000, std::min(a.y, c.y) - 100000, std::max(a.x, c.x) + 100000,
-                    std::max(a.y, c.y) + 100000};
-    TmqGlState* s = rig.S();
-    const float hw = static_cast<float>(metres * kWidth / 2), hh = static_cast<float>(metres * kHeight / 2);
-    tmq_gl_MatrixIdentity(s->projection);
-    tmq_gl_MatrixOrtho(s->projection, -hw, hw, -hh, hh, -100.0f, 100.0f);
-    tmq_gl_MatrixIdentity(s->modelView);
-    tmq_gl_Begin3DProjection(&rig.engine, 0);
+    camera.LookAt(rig, &layers, &view, at('a'), at('c'), 300);
+    metres = camera.metres;
   }
   TmqMapPoint at(char node) const {
     const mapc::MapPoint p = d->set.at(node);
     return {p.x, p.y};
   }
-  // The screen pixel of a map point under the camera (y from the top).
-  std::array<uint8_t, 4> PixelAt(TmqMapPoint p, int dy = 0) {
-    double x = 0, y = 0;
-    tmq_tile_DegToWebMercator(p.x / 3600000.0, p.y / 3600000.0, &x, &y);
-    const int sx = static_cast<int>(std::lround((x - layers.originX) / metres + kWidth / 2.0));
-    const int sy = static_cast<int>(std::lround(kHeight / 2.0 - (y - layers.originY) / metres));
-    return rig.Pixel(sx, sy + dy);
-  }
+  std::array<uint8_t, 4> PixelAt(TmqMapPoint p, int dy = 0) { return camera.PixelAt(rig, p, dy); }
   static TmqMapPoint mid(TmqMapPoint p, TmqMapPoint q) { return {p.x / 2 + q.x / 2, p.y / 2 + q.y / 2}; }
   int Draw(TmqRouteDisplay* display = nullptr) {
     rig.ClearTo(0, 0, 0, 1);
@@ -157,6 +94,7 @@ class GlRouteLayers : public ::testing::TestWithParam<int> {
   TmqStyleTables style;
   TmqGlRouteLayers layers;
   TmqTileView view;
+  Camera camera;
   double metres = 1;
 };
 
