@@ -94,24 +94,13 @@ class WindowLoan {
   bool lent_ = false;
 };
 
-// A chevron towards increasing x: a bar of `w` texels along the middle row
-// and two diagonal strokes meeting at its end, `m` the wanted stroke length.
+// A chevron towards increasing x: a bar of `w` texels along the middle row and
+// two diagonal strokes meeting at its end, `m` the wanted stroke length.
 void WriteChevron(uint32_t* t, int32_t tw, int32_t rows, int32_t w, int32_t m, uint32_t colour) {
   int32_t q = rows / 2 < m + 2 ? rows / 2 - 2 : m;
   if (((q ^ rows) & 1) != 0) --q;  // of the rows' parity, so that the strokes meet on the middle rows
-  if (q < 1 || tw < 2) return;
-  const int32_t thick = std::max(1, q % 2 + q / 4);
-  const int32_t length = w >= tw ? tw - 1 : w;
-  auto put = [&](int32_t x, int32_t y) {
-    if (x >= 0 && x < tw && y >= 0 && y < rows) t[static_cast<size_t>(y) * tw + x] = colour;
-  };
-  const int32_t cx = (tw - 1) / 2, cy = (rows - 1) / 2;
-  const int32_t left = cx - length / 2, firstRow = cy - thick / 2;
-  for (int32_t y = firstRow; y < firstRow + thick; ++y)
-    for (int32_t x = left; x < left + length; ++x) put(x, y);
-  int32_t x = left + length - 1 - q, upper = firstRow - q, lower = firstRow + q;
-  for (int32_t step = 0; step < q; ++step, ++x, ++upper, --lower)
-    for (int32_t k = 0; k < thick; ++k) put(x, upper + k), put(x, lower + k);
+  if (tw < 2) return;
+  tmq_gl_DrawChevron(t, tw, rows, w >= tw ? tw - 1 : w, q, colour);
 }
 
 // Direction marks into the profile texels: the host's mark, the class's mark
