@@ -471,10 +471,8 @@ TEST_P(GlMapLabels, LabelsFadeInAcrossFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, GlMapLabels,
-                         // Monaco on OpenGL ES 1.x is left out: under CTest its process ends in a
-                         // LeakSanitizer crash on a stale thread-local block of a library Mesa loaded.
                          ::testing::Values(Param{gl_rig::kEs1, &kShaTin}, Param{gl_rig::kEs2, &kShaTin},
-                                           Param{gl_rig::kEs2, &kMonaco}),
+                                           Param{gl_rig::kEs1, &kMonaco}, Param{gl_rig::kEs2, &kMonaco}),
                          [](const auto& info) {
                            return std::string(info.param.place == &kShaTin ? "ShaTin" : "Monaco") +
                                   (info.param.api == gl_rig::kEs1 ? "Es1" : "Es2");

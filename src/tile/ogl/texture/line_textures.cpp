@@ -141,3 +141,18 @@ int tmq_gl_PrepareStripTexture(TmqEngine* engine, const uint8_t* strip, int32_t 
   }
   return t->name != 0 ? 0 : kGlNoTexture;
 }
+
+void tmq_gl_DrawChevron(uint32_t* t, int32_t w, int32_t h, int32_t length, int32_t strokes, uint32_t colour) {
+  if (t == nullptr || strokes < 1 || length < 1) return;
+  const int32_t thickness = std::max(1, strokes % 2 + strokes / 4);
+  auto put = [&](int32_t x, int32_t y) {
+    if (x >= 0 && x < w && y >= 0 && y < h) t[static_cast<size_t>(y) * w + x] = colour;
+  };
+  const int32_t cx = (w - 1) / 2, cy = (h - 1) / 2;
+  const int32_t left = cx - length / 2, firstRow = cy - thickness / 2;
+  for (int32_t y = firstRow; y < firstRow + thickness; ++y)
+    for (int32_t x = left; x < left + length; ++x) put(x, y);
+  int32_t x = left + length - 1 - strokes, upper = firstRow - strokes, lower = firstRow + strokes;
+  for (int32_t step = 0; step < strokes; ++step, ++x, ++upper, --lower)
+    for (int32_t k = 0; k < thickness; ++k) put(x, upper + k), put(x, lower + k);
+}

@@ -37,3 +37,8 @@ int tmq_gl_PrepareLineProfileTexture(TmqEngine* engine, uint32_t fill, uint32_t 
 // side, in the current image slot (or the caller's texture); 0, -3 empty, -100.
 int tmq_gl_PrepareStripTexture(TmqEngine* engine, const uint8_t* strip, int32_t width, int32_t height,
                                TmqGlTexture* texture, TmqGlLineStyle* style);
+// A chevron pointing towards increasing x, drawn into w x h texels: a bar of
+// `length` texels on the middle rows, centred, and two diagonal strokes of
+// `strokes` steps meeting at its end, all max(1, strokes % 2 + strokes / 4)
+// texels thick. Texels outside the buffer are left alone.
+void tmq_gl_DrawChevron(uint32_t* texels, int32_t w, int32_t h, int32_t length, int32_t strokes, uint32_t colour);

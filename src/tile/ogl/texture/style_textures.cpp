@@ -11,6 +11,7 @@
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/texture/image_cache.h"
+#include "tile/ogl/texture/line_textures.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/render/windows.h"
 #include "tile/renderer.h"
@@ -147,18 +148,7 @@ void WriteArrow(uint32_t* t, int32_t w, int32_t h, int32_t casingRows, int32_t a
   int32_t half = a + casingRows + 2 < h ? a / 2 : (h - casingRows - 2) / 2;
   half = half - 1 + (((h ^ (half - 1)) & 1) != 0 ? 1 : 0);
   if (half < 1 || a < 1) return;
-  const int32_t thickness = std::max(1, half % 2 + half / 4);
-  auto put = [&](int32_t x, int32_t y) {
-    if (x >= 0 && x < w && y >= 0 && y < h) t[static_cast<size_t>(y) * w + x] = colour;
-  };
-  const int32_t cx = (w - 1) / 2, cy = (h - 1) / 2;
-  const int32_t left = cx - a / 2, firstRow = cy - thickness / 2;
-  for (int32_t y = firstRow; y < firstRow + thickness; ++y)
-    for (int32_t x = left; x < left + a; ++x) put(x, y);
-  const int32_t end = left + a - 1;
-  int32_t x = end - half, upper = firstRow - half, lower = firstRow + half;
-  for (int32_t step = 0; step < half; ++step, ++x, ++upper, --lower)
-    for (int32_t k = 0; k < thickness; ++k) put(x, upper + k), put(x, lower + k);
+  tmq_gl_DrawChevron(t, w, h, a, half, colour);
 }
 
 }  // namespace
