@@ -201,7 +201,8 @@ struct TmqHcMapViewRecord {
 // The vehicle's current position as positioning and guidance leave it.
 struct TmqHcMapPosition {
   int32_t x, y;
-  // Degrees 0..359 anticlockwise from east, as positioning gives it (90 north).
+  // Degrees 0..359 anticlockwise from east (90 north); positioning's compass
+  // bearing c is (450 - c) mod 360 here.
   // Heading-up turns the map by (450 - heading) mod 360, the compass bearing of
   // travel, which the renderer puts at the top of the screen.
   int32_t heading;

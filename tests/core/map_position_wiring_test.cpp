@@ -1,0 +1,144 @@
+// Engine creation joins positioning to the map view: fixes fed to the location
+// module along a road of compiled Sha Tin move the map's centre with the matched
+// position and turn a heading-up map with its heading. Before the first fix the
+// map stays on the data set's centre.
+#include <gtest/gtest.h>
+
+#ifdef NAVI_HAVE_MAPC
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "loc/engine/loc_state.h"
+#include "loc/module/loc_module.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+#include "support/gps_input.h"
+#include "support/shared_data.h"
+#include "tile/module/map_module.h"
+#include "tile/render/render.h"
+#include "tile/render/window_view.h"
+
+using namespace coretest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kUnitsPerMetre = 3600000.0 / 111320.0;  // north-south
+constexpr double kPi = 3.141592653589793;
+
+// Compass degrees of the way from a to b, as the receiver gives its course.
+int16_t Course(const mapc::MapPoint& a, const mapc::MapPoint& b) {
+  const double lat = a.y / 3600000.0 * kPi / 180.0;
+  const double east = (b.x - a.x) * std::cos(lat), north = b.y - a.y;
+  const long c = std::lround(std::atan2(east, north) * 180.0 / kPi);
+  return static_cast<int16_t>((c % 360 + 360) % 360);
+}
+
+TmqLocInput Fix(const mapc::MapPoint& p, int second, int16_t course) {
+  const int32_t speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));  // 10 m/s
+  TmqLocInput in = navi_test::gps_input(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
+                                        120000 + second / 60 * 100 + second % 60, speed);
+  TmqGpsFix fix;
+  std::memcpy(&fix, in.payload, sizeof fix);
+  fix.course = course;
+  std::memcpy(in.payload, &fix, sizeof fix);
+  return in;
+}
+
+}  // namespace
+
+TEST_F(CoreTest, FixesAlongAShaTinRoadMoveTheMapCentre) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
+  const std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/map_position_tmp/shatin_" + std::to_string(::getpid());
+  fs::remove_all(dir);
+  mapc::WriteOptions opt;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(model, dir, opt, cs, err)) << err;
+  // The device folder's style, so that the frames draw the map.
+  for (const char* style : {"quelvardnavisymbol.dll", "quelvardnavirender.dll"}) {
+    const fs::path from = fs::path(NAVI_DEVICE_DATA_DIR) / style;
+    if (fs::exists(from)) fs::copy_file(from, fs::path(dir) / style, fs::copy_options::overwrite_existing);
+  }
+
+  // Fixes about 40 m apart along the road of most shape points.
+  const mapc::Road* road = nullptr;
+  for (const auto& r : model.roads)
+    if (road == nullptr || r.points.size() > road->points.size()) road = &r;
+  ASSERT_NE(road, nullptr);
+  std::vector<mapc::MapPoint> fixes{road->points.front()};
+  for (const auto& p : road->points)
+    if (std::hypot(p.x - fixes.back().x, p.y - fixes.back().y) >= 40 * kUnitsPerMetre) fixes.push_back(p);
+  ASSERT_GE(fixes.size(), 8u);
+  fixes.resize(8);
+
+  const std::string root = dir + "/";
+  const char* savedRoot = g_dataRoot;
+  g_dataRoot = root.c_str();
+  const int created = Create(TMQ_CF_NO_WORKER);
+  g_dataRoot = savedRoot;
+  ASSERT_EQ(created, 0);
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  tmq_hc_loc_SetNavigationMode(kNavModeDriving);
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  ASSERT_NE(s, nullptr);
+  TmqTileRenderer* r = s->renderer;
+  ASSERT_NE(r, nullptr);
+  const int window = r->mainWindow;
+
+  // Before any fix the map opens on its start centre and stays there.
+  const int32_t openX = s->position.x, openY = s->position.y;
+  ASSERT_EQ(tmq_hc_map_UpdateLocked(), 0);
+  EXPECT_EQ(s->position.x, openX);
+  EXPECT_EQ(s->position.y, openY);
+
+  ASSERT_EQ(tmq_hc_map_SetViewKind(1), 0);  // heading-up
+  const int32_t centreCol = (s->view.viewArea[0] + s->view.viewArea[2] + 1) / 2;
+  const int32_t centreRow = s->view.centreY;
+  int32_t lastX = openX, lastY = openY;
+  int moved = 0;
+  uint32_t status = 0;
+  for (size_t i = 1; i < fixes.size(); ++i) {
+    const TmqLocInput in = Fix(fixes[i], static_cast<int>(i) * 4, Course(fixes[i - 1], fixes[i]));
+    ASSERT_EQ(tmq_hc_loc_PushInput(&L->input, &in, nullptr), 0);
+    tmq_hc_loc_UpdateLocked(&status);
+    ASSERT_EQ(tmq_hc_map_UpdateLocked(), 0) << "fix " << i;
+    // The map's vehicle is positioning's matched position, near the fix.
+    const TmqLocOutput& m = L->matched.output;
+    ASSERT_FALSE(m.x == 0 && m.y == 0) << "fix " << i;
+    EXPECT_EQ(s->position.x, m.x) << "fix " << i;
+    EXPECT_EQ(s->position.y, m.y) << "fix " << i;
+    EXPECT_LT(std::hypot(m.x - fixes[i].x, m.y - fixes[i].y), 30 * kUnitsPerMetre) << "fix " << i;
+    // Positioning's compass bearing, anticlockwise from east for the map.
+    EXPECT_EQ(s->position.heading, ((90 - m.heading) % 360 + 360) % 360) << "fix " << i;
+    // The frame is centred on it and turned by the heading-up rule.
+    int32_t col = 0, row = 0;
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(r, m.x, m.y, &col, &row, window), 0) << "fix " << i;
+    EXPECT_NEAR(col, centreCol, 1) << "fix " << i;
+    EXPECT_NEAR(row, centreRow, 1) << "fix " << i;
+    // Heading-up puts the bearing of travel at the top.
+    EXPECT_EQ(tmq_hc_map_GetRotation(s), (m.heading % 360 + 360) % 360) << "fix " << i;
+    if (m.x != lastX || m.y != lastY) ++moved;
+    lastX = m.x;
+    lastY = m.y;
+  }
+  EXPECT_GE(moved, 5) << "the centre follows the fixes";
+  // Heading-up along the road: the first fix's place now lies below the vehicle.
+  int32_t col = 0, row = 0;
+  ASSERT_EQ(tmq_tile_MapToScreenSimple(r, fixes[fixes.size() - 2].x, fixes[fixes.size() - 2].y, &col, &row, window), 0);
+  EXPECT_GT(row, centreRow);
+
+  ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
+  fs::remove_all(dir);
+}
+#endif
