@@ -499,6 +499,7 @@ int tmq_hc_map_Update(int mode) {
   } else {
     PrepareFillWorkArea(s);
     tmq_hc_map_PrepareFrameBackup(s);
+    if (tmq_hc_map_UserData().prepareMapItems) tmq_hc_map_UserData().prepareMapItems();
     s->redraw = mode == 0 ? (s->redraw | kRedrawFull) : (s->redraw & ~kRedrawFull);
     tmq_hc_map_RunRouteFollowing(s, 0, 0);
     const int32_t rotation = tmq_hc_map_UpdateRotation();

@@ -1,7 +1,9 @@
-// Engine creation joins positioning to the map view: fixes fed to the location
-// module along a road of compiled Sha Tin move the map's centre with the matched
-// position and turn a heading-up map with its heading. Before the first fix the
-// map stays on the data set's centre.
+// Engine creation joins the map view to its neighbours. Positioning: fixes fed
+// to the location module along a road of compiled Sha Tin move the map's centre
+// with the matched position and turn a heading-up map with its heading; before
+// the first fix the map stays on the data set's centre. User data: the address
+// book's places drawn by a map update are kept for touches until the map
+// modules are reset.
 #include <gtest/gtest.h>
 
 #ifdef NAVI_HAVE_MAPC
@@ -13,16 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "core/base_api.h"
 #include "core_fixture.h"
 #include "loc/engine/loc_state.h"
 #include "loc/module/loc_module.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
+#include "support/drawn_map.h"
 #include "support/gps_input.h"
 #include "support/shared_data.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
+#include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
+#include "userdata/addressbook/address_book.h"
 
 using namespace coretest;
 namespace fs = std::filesystem;
@@ -140,5 +147,94 @@ TEST_F(CoreTest, FixesAlongAShaTinRoadMoveTheMapCentre) {
 
   ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
   fs::remove_all(dir);
+}
+namespace {
+
+// Every symbol is a 20 x 20 opaque square.
+uint32_t g_square[400];
+int Pictures(const TmqHcMapDrawRequest*, int, TmqHcMapPictureInfo* info) {
+  info->width = info->height = 20;
+  info->resultKind = 1;
+  info->blitKind = 9;
+  info->pixels = reinterpret_cast<const uint8_t*>(g_square);
+  info->imageType = 4;
+  info->stride = 20;
+  return 0;
+}
+
+TmqAddressEntry Entry(const mapc::MapPoint& p, const char16_t* name) {
+  TmqAddressEntry e{};
+  e.x = static_cast<int32_t>(p.x);
+  e.y = static_cast<int32_t>(p.y);
+  e.ref = -1;
+  std::char_traits<char16_t>::copy(e.name, name, std::char_traits<char16_t>::length(name));
+  return e;
+}
+
+}  // namespace
+
+TEST_F(CoreTest, AddressBookPlacesDrawnOnTheMapAreKeptForTouches) {
+  const drawn::DrawnSet set = drawn::DrawnMap(R"(
+      a-----b-----c
+  )",
+                                              R"(
+      | nodes | name        | class   |
+      | abc   | Main Street | primary |
+  )")
+                                  .compile();
+  const std::string root = set.dir + "/";
+  const char* savedRoot = g_dataRoot;
+  g_dataRoot = root.c_str();
+  const int created = Create(TMQ_CF_NO_WORKER);
+  g_dataRoot = savedRoot;
+  ASSERT_EQ(created, 0);
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  ASSERT_NE(s, nullptr);
+  TmqTileRenderer* r = s->renderer;
+  ASSERT_NE(r, nullptr);
+
+  // Entry 0 at b, on the screen; entry 1 some 30 km away.
+  const mapc::MapPoint b = set.at('b');
+  TmqAddressEntry near = Entry(b, u"Near");
+  TmqAddressEntry far = Entry(mapc::MapPoint{b.x + 1000000, b.y}, u"Far");
+  ASSERT_EQ(tmq_ud_addr_AddEntry(&near), 0);
+  ASSERT_EQ(tmq_ud_addr_AddEntry(&far), 0);
+  const int32_t anywhere[2] = {400, 240};
+  EXPECT_EQ(tmq_ud_addr_HitTestMapItem(anywhere, nullptr, nullptr), -2) << "no list before the first map update";
+
+  tmq_hc_map_SetPictureService(Pictures);
+  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  tmq_hc_map_SetSymbolSet(&symbols);
+  const int32_t centre[2] = {static_cast<int32_t>(b.x), static_cast<int32_t>(b.y)};
+  ASSERT_EQ(tmq_hc_map_SetCenter(0, centre), 0);
+  ASSERT_EQ(tmq_hc_map_UpdateLocked(), 0);
+
+  // The place stands on its point, anchored at its bottom centre; a touch on it
+  // finds entry 0, a touch below it nothing.
+  int32_t col = 0, row = 0;
+  ASSERT_EQ(tmq_tile_MapToScreenSimple(r, centre[0], centre[1], &col, &row, r->mainWindow), 0);
+  const int32_t onIcon[2] = {col, row - 10}, below[2] = {col, row + 5};
+  int32_t rect[4] = {};
+  EXPECT_EQ(tmq_ud_addr_HitTestMapItem(onIcon, nullptr, rect), 0);
+  EXPECT_EQ(rect[0], col - 10);
+  EXPECT_EQ(rect[1], row - 20);
+  EXPECT_EQ(rect[2], col + 9);
+  EXPECT_EQ(rect[3], row - 1);
+  EXPECT_EQ(tmq_ud_addr_HitTestMapItem(below, nullptr, nullptr), -3);
+  int32_t indexes[2] = {-1, -1};
+  EXPECT_EQ(tmq_ud_addr_HitTestMapItems(onIcon, indexes, nullptr, 2), 1) << "the far entry is not drawn";
+
+  // A second update draws the list anew rather than adding to it.
+  ASSERT_EQ(tmq_hc_map_RequestRedrawAll(1, 0), 0);
+  ASSERT_EQ(tmq_hc_map_UpdateLocked(), 0);
+  EXPECT_EQ(tmq_ud_addr_HitTestMapItems(onIcon, indexes, nullptr, 2), 1);
+
+  // Resetting the map modules frees the list.
+  tmq_hc_ResetModules(0x2, 0);
+  EXPECT_EQ(tmq_ud_addr_HitTestMapItem(onIcon, nullptr, nullptr), -2);
+
+  tmq_hc_map_SetPictureService(nullptr);
+  ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
+  EXPECT_EQ(tmq_hc_map_UserData().placeEntry, nullptr) << "the join ends with the engine";
 }
 #endif
