@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/task_api.h"
+#include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/ogl/view/window_projection.h"
@@ -118,22 +119,34 @@ uint8_t* WindowPixels(TmqTileRenderer* r, int window, uint32_t* bytes, int32_t* 
 
 int tmq_hc_map_MapDataError(int code) {
   switch (static_cast<uint32_t>(code)) {
-    case 0x80041000u: case static_cast<uint32_t>(-4): return kMapIndex;
-    case 0x80041002u: return kMapDataBad;
-    case 0x80041003u: case static_cast<uint32_t>(-201): return kMapNoData;
-    case 0x80041005u: return kMapSkipped;
-    case 0x80041006u: case static_cast<uint32_t>(-5): return kMapNoMemory;
-    case 0x80041007u: case static_cast<uint32_t>(-3): return kMapBadArgument;
-    case static_cast<uint32_t>(-202): return kMapDataMissing;
-    default: return code;
+    case 0x80041000u:
+    case static_cast<uint32_t>(-4):
+      return kMapIndex;
+    case 0x80041002u:
+      return kMapDataBad;
+    case 0x80041003u:
+    case static_cast<uint32_t>(-201):
+      return kMapNoData;
+    case 0x80041005u:
+      return kMapSkipped;
+    case 0x80041006u:
+    case static_cast<uint32_t>(-5):
+      return kMapNoMemory;
+    case 0x80041007u:
+    case static_cast<uint32_t>(-3):
+      return kMapBadArgument;
+    case static_cast<uint32_t>(-202):
+      return kMapDataMissing;
+    default:
+      return code;
   }
 }
 
 int tmq_hc_map_ViewParamsChanged(TmqHcMapState* s) {
   const int day = tmq_hc_map_ApplyDayNight(s, 1);
   const uint32_t packed = PackedWord(s, day);
-  const uint32_t compare = 0x3Fu | kPackedDay | (0x3Fu << 9) | kPackedRouteView | (31u << kPackedLevelShift) |
-                           kPackedOverview;
+  const uint32_t compare =
+      0x3Fu | kPackedDay | (0x3Fu << 9) | kPackedRouteView | (31u << kPackedLevelShift) | kPackedOverview;
   const int32_t* a = s->view.viewArea;
   bool changed = (packed & compare) != (s->pair[1] & compare) || static_cast<int32_t>(s->pair[0]) != s->currentScale;
   if (a[0] == a[2] && a[1] == a[3]) changed = true;
@@ -315,8 +328,8 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
     if (userLayers) tmq_hc_map_DrawGuideMarkers(s, s->widenedRect, linked);
     Notify(s, 9, mainArg, mainArg << 16, 0);
     Notify(s, 10, mainArg, mainArg << 16, 0);
-    const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2 &&
-                          s->backup && (s->redraw & kRedrawBackupValid);
+    const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2 && s->backup &&
+                          (s->redraw & kRedrawBackupValid);
     if (snapshot) {
       // While a drag moves the map the renderer skipped the window: the last frame
       // is shown at the drag offset.
@@ -366,6 +379,34 @@ bool LinkedRendersThroughGl(const TmqTileRenderer* r) {
 }
 }  // namespace
 
+namespace {
+
+// The GL scene path: the GL map scene's frame draws the linked window whole (its
+// data walk and its window pass) around the centre; the host hears the pass's
+// result (notification 4). The frame itself always succeeds.
+void DrawGlScenePass(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
+  TmqTileRenderer* r = s->renderer;
+  const int linked = r->linkedWindow;
+  if (!(s->control & kCtlBrowseMoved) && Mode1(s, kMode1BrowseShift, 3) != 0 && x == s->browseX && y == s->browseY)
+    s->control |= kCtlBrowseMoved;
+  int pass = kRenderNotReady;
+  if (r->glHooks.renderFrame && r->glHooks.engine) {
+    TmqMapWindow& w = r->windows[linked];
+    if (w.view) {
+      const int32_t* a = s->view.viewArea;
+      const TmqTileViewRect area{a[0], a[1], a[2], a[3], s->view.centreX, s->view.centreY};
+      tmq_tile_PrepareWindowDraw(r, linked, x, y, &area, s->currentScale, rotation,
+                                 static_cast<int32_t>(r->display.labelFlags & 3u), 1, w.view);
+    }
+    pass = r->glHooks.renderFrame(r->glHooks.engine, static_cast<int16_t>(linked));
+  }
+  TmqMapWindowInfo info{};
+  tmq_tile_GetWindowInfo(r, linked, &info);
+  Notify(s, 4, reinterpret_cast<intptr_t>(&info), pass, tmq_hc_map_MapDataError(pass));
+}
+
+}  // namespace
+
 int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   TmqTileRenderer* r = s->renderer;
   const int linked = r->linkedWindow;
@@ -396,10 +437,14 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
     s->redraw |= kRedrawLinkedGl;
   else
     s->redraw &= ~kRedrawLinkedGl;
-  const int stage = tmq_hc_map_GetRedrawStage(s);
-  int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
-                                   s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
-                                   stage);
+  int result = kMapOk;
+  if (s->control & kCtlGlScene) {
+    DrawGlScenePass(s, x, y, rotation);
+  } else {
+    result =
+        tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2], s->view.viewArea[3],
+                            s->view.centreX, s->view.centreY, s->currentScale, rotation, tmq_hc_map_GetRedrawStage(s));
+  }
   s->redraw &= ~kRedrawLinkedGl;
   tmq_hc_map_SetRedrawStage(s, linkedGl ? 0 : 2);
   // The layers over a GL frame are drawn in the flat screen projection.
@@ -433,9 +478,9 @@ int tmq_hc_map_RenderFrameSimple(TmqHcMapState* s, int32_t x, int32_t y, int32_t
   const int main = r->mainWindow;
   ResetClip(s, main);
   tmq_hc_map_ViewChanged(s);
-  int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
-                                   s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
-                                   tmq_hc_map_GetRedrawStage(s));
+  int result =
+      tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2], s->view.viewArea[3],
+                          s->view.centreX, s->view.centreY, s->currentScale, rotation, tmq_hc_map_GetRedrawStage(s));
   result = tmq_hc_map_MapDataError(result);
   tmq_hc_map_SetRedrawStage(s, 0);
   ResetClip(s, main);
