@@ -3,7 +3,7 @@
 // with the matched position and turn a heading-up map with its heading; before
 // the first fix the map stays on the data set's centre. User data: the address
 // book's places drawn by a map update are kept for touches until the map
-// modules are reset.
+// modules are reset, and the history track being recorded is drawn.
 #include <gtest/gtest.h>
 
 #ifdef NAVI_HAVE_MAPC
@@ -30,6 +30,7 @@
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
 #include "userdata/addressbook/address_book.h"
+#include "userdata/track/his_track_store.h"
 
 using namespace coretest;
 namespace fs = std::filesystem;
@@ -236,5 +237,63 @@ TEST_F(CoreTest, AddressBookPlacesDrawnOnTheMapAreKeptForTouches) {
   tmq_hc_map_SetPictureService(nullptr);
   ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
   EXPECT_EQ(tmq_hc_map_UserData().placeEntry, nullptr) << "the join ends with the engine";
+}
+
+TEST_F(CoreTest, HistoryTrackBeingRecordedIsDrawnOnTheMap) {
+  const drawn::DrawnSet set = drawn::DrawnMap(R"(
+      a-----b-----c
+  )",
+                                              R"(
+      | nodes | name        | class   |
+      | abc   | Main Street | primary |
+  )")
+                                  .compile();
+  for (const char* style : {"quelvardnavisymbol.dll", "quelvardnavirender.dll"}) {
+    const fs::path from = fs::path(NAVI_DEVICE_DATA_DIR) / style;
+    if (!fs::exists(from)) GTEST_SKIP() << "no style files";
+    fs::copy_file(from, fs::path(set.dir) / style, fs::copy_options::overwrite_existing);
+  }
+  const std::string root = set.dir + "/";
+  const char* savedRoot = g_dataRoot;
+  g_dataRoot = root.c_str();
+  const int created = Create(TMQ_CF_NO_WORKER);
+  g_dataRoot = savedRoot;
+  ASSERT_EQ(created, 0);
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  ASSERT_NE(s, nullptr);
+  TmqTileRenderer* r = s->renderer;
+  uint32_t inner = 0, outer = 0;
+  int32_t width = 0, half = 0;
+  ASSERT_EQ(tmq_hc_map_GetStyleValues(kRuleTrackRecording, &inner, &outer, &width, &half), 0);
+
+  // The view at b at 1:10000; the track runs north from 100 m to 340 m above b.
+  const mapc::MapPoint b = set.at('b');
+  const int32_t centre[2] = {static_cast<int32_t>(b.x), static_cast<int32_t>(b.y)};
+  ASSERT_EQ(tmq_hc_map_SetCenter(0, centre), 0);
+  ASSERT_EQ(tmq_hc_map_SetScale(10000), 0);
+  ASSERT_EQ(tmq_hc_map_UpdateLocked(), 0);
+  const int32_t mid[2] = {centre[0], centre[1] + static_cast<int32_t>(220 * kUnitsPerMetre)};
+  int32_t col = 0, row = 0;
+  ASSERT_EQ(tmq_tile_MapToScreenSimple(r, mid[0], mid[1], &col, &row, r->mainWindow), 0);
+  auto pixel = [&](int32_t x, int32_t y) {
+    const uint8_t* pixels = nullptr;
+    int w = 0, h = 0, stride = 0, bpp = 0;
+    EXPECT_EQ(tmq_hc_map_PaintSource(&pixels, &w, &h, &stride, &bpp), 0);
+    uint32_t v = 0;
+    std::memcpy(&v, pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp, static_cast<size_t>(bpp));
+    return v;
+  };
+  const uint32_t before = pixel(col, row), aside = pixel(col + 40, row);
+
+  ASSERT_EQ(tmq_ud_track_StartRecording(), 0);
+  for (int m = 100; m <= 340; m += 60) {
+    const TmqHisTrackPoint p{centre[0], centre[1] + static_cast<int32_t>(m * kUnitsPerMetre)};
+    ASSERT_EQ(tmq_ud_track_AddPoint(&p), 0) << m;
+  }
+  ASSERT_EQ(tmq_hc_map_RequestRedrawAll(1, 0), 0);
+  ASSERT_EQ(tmq_hc_map_UpdateLocked(), 0);
+  EXPECT_NE(pixel(col, row), before) << "the track is drawn over the map";
+  EXPECT_EQ(pixel(col + 40, row), aside) << "and nowhere else";
+  ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
 }
 #endif
