@@ -50,18 +50,55 @@ int16_t Course(const mapc::MapPoint& a, const mapc::MapPoint& b) {
 
 TmqLocInput Fix(const mapc::MapPoint& p, int second, int16_t course) {
   const int32_t speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));  // 10 m/s
-  TmqLocInput in = navi_test::gps_input(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
-                                        120000 + second / 60 * 100 + second % 60, speed);
-  TmqGpsFix fix;
-  std::memcpy(&fix, in.payload, sizeof fix);
-  fix.course = course;
-  std::memcpy(in.payload, &fix, sizeof fix);
-  return in;
+  return navi_test::gps_input(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
+                              120000 + second / 60 * 100 + second % 60, speed, 8, course);
 }
+
+// Copies the device folder's style into a data set, so that frames draw the map:
+// false when the device folder has none.
+bool CopyStyle(const std::string& dir) {
+  for (const char* style : {"quelvardnavisymbol.dll", "quelvardnavirender.dll"}) {
+    const fs::path from = fs::path(NAVI_DEVICE_DATA_DIR) / style;
+    if (!fs::exists(from)) return false;
+    fs::copy_file(from, fs::path(dir) / style, fs::copy_options::overwrite_existing);
+  }
+  return true;
+}
+
+// One east-west road, Main Street, through a, b and c.
+drawn::DrawnSet MainStreet() {
+  return drawn::DrawnMap(R"(
+      a-----b-----c
+  )",
+                         R"(
+      | nodes | name        | class   |
+      | abc   | Main Street | primary |
+  )")
+      .compile();
+}
+
+// An engine over a data set folder, with the map module attached to its renderer.
+class MapWiringTest : public CoreTest {
+ protected:
+  void CreateOver(const std::string& dir) {
+    const std::string root = dir + "/";
+    const char* savedRoot = g_dataRoot;
+    g_dataRoot = root.c_str();
+    const int created = Create(TMQ_CF_NO_WORKER);
+    g_dataRoot = savedRoot;
+    ASSERT_EQ(created, 0);
+    map_ = tmq_hc_map_GetState();
+    ASSERT_NE(map_, nullptr);
+    renderer_ = map_->renderer;
+    ASSERT_NE(renderer_, nullptr);
+  }
+  TmqHcMapState* map_ = nullptr;
+  TmqTileRenderer* renderer_ = nullptr;
+};
 
 }  // namespace
 
-TEST_F(CoreTest, FixesAlongAShaTinRoadMoveTheMapCentre) {
+TEST_F(MapWiringTest, FixesAlongAShaTinRoadMoveTheMapCentre) {
   NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
   mapc::MapModel model;
   mapc::OsmReadStats st;
@@ -72,11 +109,7 @@ TEST_F(CoreTest, FixesAlongAShaTinRoadMoveTheMapCentre) {
   mapc::WriteOptions opt;
   mapc::CompileStats cs;
   ASSERT_TRUE(mapc::compile_model(model, dir, opt, cs, err)) << err;
-  // The device folder's style, so that the frames draw the map.
-  for (const char* style : {"quelvardnavisymbol.dll", "quelvardnavirender.dll"}) {
-    const fs::path from = fs::path(NAVI_DEVICE_DATA_DIR) / style;
-    if (fs::exists(from)) fs::copy_file(from, fs::path(dir) / style, fs::copy_options::overwrite_existing);
-  }
+  CopyStyle(dir);
 
   // Fixes about 40 m apart along the road of most shape points.
   const mapc::Road* road = nullptr;
@@ -89,19 +122,12 @@ TEST_F(CoreTest, FixesAlongAShaTinRoadMoveTheMapCentre) {
   ASSERT_GE(fixes.size(), 8u);
   fixes.resize(8);
 
-  const std::string root = dir + "/";
-  const char* savedRoot = g_dataRoot;
-  g_dataRoot = root.c_str();
-  const int created = Create(TMQ_CF_NO_WORKER);
-  g_dataRoot = savedRoot;
-  ASSERT_EQ(created, 0);
+  ASSERT_NO_FATAL_FAILURE(CreateOver(dir));
   TmqHcLocState* L = tmq_hc_loc_GetState();
   ASSERT_NE(L, nullptr);
   tmq_hc_loc_SetNavigationMode(kNavModeDriving);
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  ASSERT_NE(s, nullptr);
-  TmqTileRenderer* r = s->renderer;
-  ASSERT_NE(r, nullptr);
+  TmqHcMapState* s = map_;
+  TmqTileRenderer* r = renderer_;
   const int window = r->mainWindow;
 
   // Before any fix the map opens on its start centre and stays there.
@@ -174,25 +200,11 @@ TmqAddressEntry Entry(const mapc::MapPoint& p, const char16_t* name) {
 
 }  // namespace
 
-TEST_F(CoreTest, AddressBookPlacesDrawnOnTheMapAreKeptForTouches) {
-  const drawn::DrawnSet set = drawn::DrawnMap(R"(
-      a-----b-----c
-  )",
-                                              R"(
-      | nodes | name        | class   |
-      | abc   | Main Street | primary |
-  )")
-                                  .compile();
-  const std::string root = set.dir + "/";
-  const char* savedRoot = g_dataRoot;
-  g_dataRoot = root.c_str();
-  const int created = Create(TMQ_CF_NO_WORKER);
-  g_dataRoot = savedRoot;
-  ASSERT_EQ(created, 0);
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  ASSERT_NE(s, nullptr);
-  TmqTileRenderer* r = s->renderer;
-  ASSERT_NE(r, nullptr);
+TEST_F(MapWiringTest, AddressBookPlacesDrawnOnTheMapAreKeptForTouches) {
+  const drawn::DrawnSet set = MainStreet();
+  ASSERT_NO_FATAL_FAILURE(CreateOver(set.dir));
+  TmqHcMapState* s = map_;
+  TmqTileRenderer* r = renderer_;
 
   // Entry 0 at b, on the screen; entry 1 some 30 km away.
   const mapc::MapPoint b = set.at('b');
@@ -239,29 +251,12 @@ TEST_F(CoreTest, AddressBookPlacesDrawnOnTheMapAreKeptForTouches) {
   EXPECT_EQ(tmq_hc_map_UserData().placeEntry, nullptr) << "the join ends with the engine";
 }
 
-TEST_F(CoreTest, HistoryTrackBeingRecordedIsDrawnOnTheMap) {
-  const drawn::DrawnSet set = drawn::DrawnMap(R"(
-      a-----b-----c
-  )",
-                                              R"(
-      | nodes | name        | class   |
-      | abc   | Main Street | primary |
-  )")
-                                  .compile();
-  for (const char* style : {"quelvardnavisymbol.dll", "quelvardnavirender.dll"}) {
-    const fs::path from = fs::path(NAVI_DEVICE_DATA_DIR) / style;
-    if (!fs::exists(from)) GTEST_SKIP() << "no style files";
-    fs::copy_file(from, fs::path(set.dir) / style, fs::copy_options::overwrite_existing);
-  }
-  const std::string root = set.dir + "/";
-  const char* savedRoot = g_dataRoot;
-  g_dataRoot = root.c_str();
-  const int created = Create(TMQ_CF_NO_WORKER);
-  g_dataRoot = savedRoot;
-  ASSERT_EQ(created, 0);
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  ASSERT_NE(s, nullptr);
-  TmqTileRenderer* r = s->renderer;
+TEST_F(MapWiringTest, HistoryTrackBeingRecordedIsDrawnOnTheMap) {
+  const drawn::DrawnSet set = MainStreet();
+  if (!CopyStyle(set.dir)) GTEST_SKIP() << "no style files";
+  ASSERT_NO_FATAL_FAILURE(CreateOver(set.dir));
+  TmqHcMapState* s = map_;
+  TmqTileRenderer* r = renderer_;
   uint32_t inner = 0, outer = 0;
   int32_t width = 0, half = 0;
   ASSERT_EQ(tmq_hc_map_GetStyleValues(kRuleTrackRecording, &inner, &outer, &width, &half), 0);
