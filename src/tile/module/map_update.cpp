@@ -119,34 +119,22 @@ uint8_t* WindowPixels(TmqTileRenderer* r, int window, uint32_t* bytes, int32_t* 
 
 int tmq_hc_map_MapDataError(int code) {
   switch (static_cast<uint32_t>(code)) {
-    case 0x80041000u:
-    case static_cast<uint32_t>(-4):
-      return kMapIndex;
-    case 0x80041002u:
-      return kMapDataBad;
-    case 0x80041003u:
-    case static_cast<uint32_t>(-201):
-      return kMapNoData;
-    case 0x80041005u:
-      return kMapSkipped;
-    case 0x80041006u:
-    case static_cast<uint32_t>(-5):
-      return kMapNoMemory;
-    case 0x80041007u:
-    case static_cast<uint32_t>(-3):
-      return kMapBadArgument;
-    case static_cast<uint32_t>(-202):
-      return kMapDataMissing;
-    default:
-      return code;
+    case 0x80041000u: case static_cast<uint32_t>(-4): return kMapIndex;
+    case 0x80041002u: return kMapDataBad;
+    case 0x80041003u: case static_cast<uint32_t>(-201): return kMapNoData;
+    case 0x80041005u: return kMapSkipped;
+    case 0x80041006u: case static_cast<uint32_t>(-5): return kMapNoMemory;
+    case 0x80041007u: case static_cast<uint32_t>(-3): return kMapBadArgument;
+    case static_cast<uint32_t>(-202): return kMapDataMissing;
+    default: return code;
   }
 }
 
 int tmq_hc_map_ViewParamsChanged(TmqHcMapState* s) {
   const int day = tmq_hc_map_ApplyDayNight(s, 1);
   const uint32_t packed = PackedWord(s, day);
-  const uint32_t compare =
-      0x3Fu | kPackedDay | (0x3Fu << 9) | kPackedRouteView | (31u << kPackedLevelShift) | kPackedOverview;
+  const uint32_t compare = 0x3Fu | kPackedDay | (0x3Fu << 9) | kPackedRouteView | (31u << kPackedLevelShift) |
+                           kPackedOverview;
   const int32_t* a = s->view.viewArea;
   bool changed = (packed & compare) != (s->pair[1] & compare) || static_cast<int32_t>(s->pair[0]) != s->currentScale;
   if (a[0] == a[2] && a[1] == a[3]) changed = true;
@@ -328,8 +316,8 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
     if (userLayers) tmq_hc_map_DrawGuideMarkers(s, s->widenedRect, linked);
     Notify(s, 9, mainArg, mainArg << 16, 0);
     Notify(s, 10, mainArg, mainArg << 16, 0);
-    const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2 && s->backup &&
-                          (s->redraw & kRedrawBackupValid);
+    const bool snapshot = (s->control & kCtlSnapshot) && ((s->redraw >> kRedrawGestureShift) & 3u) == 2 &&
+                          s->backup && (s->redraw & kRedrawBackupValid);
     if (snapshot) {
       // While a drag moves the map the renderer skipped the window: the last frame
       // is shown at the drag offset.
@@ -478,9 +466,9 @@ int tmq_hc_map_RenderFrameSimple(TmqHcMapState* s, int32_t x, int32_t y, int32_t
   const int main = r->mainWindow;
   ResetClip(s, main);
   tmq_hc_map_ViewChanged(s);
-  int result =
-      tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2], s->view.viewArea[3],
-                          s->view.centreX, s->view.centreY, s->currentScale, rotation, tmq_hc_map_GetRedrawStage(s));
+  int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
+                                   s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
+                                   tmq_hc_map_GetRedrawStage(s));
   result = tmq_hc_map_MapDataError(result);
   tmq_hc_map_SetRedrawStage(s, 0);
   ResetClip(s, main);
