@@ -1,10 +1,12 @@
 // The tile canvas over the GL core: a tile window drawn by the map's layers
 // becomes a GL texture, drawn as an opaque quad where the tile lies in the tile
 // pass, north at the top; a texture of the window's pixel type is replaced in
-// place, one of another type is made anew.
+// place, one of another type is made anew; decoded RGB565 raster squares fill
+// the raster tile's 24-bit texture.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gl_rig.h"
 #include "tile/module/tile_canvas.h"
@@ -34,6 +36,29 @@ int DrawLayers(void*, TmqTileRenderer* r, int window, const TmqTileItem*) {
       }
     }
   }
+  return 0;
+}
+
+// One raster square of a tile, decoded into 64 x 64 RGB565 pixels of pure green.
+constexpr int kSquare = 64;
+int Squares(void*, const TmqTileItem* t, TmqTileSquare* out, int32_t) {
+  TmqTileGrid grid{};
+  tmq_tile_InitTileGrid(&grid, kTile);
+  tmq_tile_TileToQuadKey(&grid, t->column, t->row, t->zoom, out[0].quadKey);
+  return 1;
+}
+const uint8_t kSquareBytes[4] = {1, 2, 3, 4};
+int Fetch(void*, const TmqTileSquare*, const uint8_t** data, int32_t* size) {
+  *data = kSquareBytes;
+  *size = sizeof kSquareBytes;
+  return 0;
+}
+int Decode(void*, const uint8_t*, int32_t, uint8_t* buffer, int32_t size, int32_t* w, int32_t* h, int32_t* format) {
+  if (size < kSquare * kSquare * 2) return -1;
+  const uint16_t green = 0x07E0;
+  for (int i = 0; i < kSquare * kSquare; ++i) std::memcpy(buffer + 2 * i, &green, 2);
+  *w = *h = kSquare;
+  *format = 2;
   return 0;
 }
 
@@ -143,6 +168,39 @@ TEST_P(GlTileCanvas, TypesTheGlCannotTakeMakeNoTexture) {
   EXPECT_EQ(canvas_.textures.create(canvas_.textures.host, 5, 16, 16, pixels.data()), nullptr);
   const TmqTilePass pass{kTile, 0, 0, 0, 0};
   EXPECT_EQ(tmq_tile_DrawTileTexture(&rig_.engine, &pass, &tile_), -2) << "no texture yet";
+}
+
+TEST_P(GlTileCanvas, Rgb565RasterSquaresFillTheRasterTilesTexture) {
+  if (!Start(4)) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  canvas_.currentZoom = canvas_.rasterZoomLimit;  // the raster range
+  canvas_.squares = Squares;
+  canvas_.fetchSquare = Fetch;
+  canvas_.decode = Decode;
+  canvas_.blockSize = 16;
+  ASSERT_EQ(tmq_tile_BuildTileTexture(&canvas_, &tile_), 0);
+  EXPECT_EQ(tmq_tile_ItemState(&tile_), kTileDone);
+  uint32_t sizeWord = 0;
+  tmq_tile_GlTextureOf(tile_.texture, &sizeWord, nullptr);
+  EXPECT_EQ(sizeWord & 0xFu, 3u);
+  DrawTile();
+  // The square is drawn whole, in its colour.
+  std::vector<uint8_t> surface(static_cast<size_t>(kTile) * kTile * 4);
+  gl::Finish(rig_.C());
+  gl::ReadPixels(rig_.C(), 0, 0, kTile, kTile, gl_enum::kRgba, gl_enum::kUnsignedByte, surface.data());
+  int green = 0;
+  for (size_t i = 0; i < surface.size(); i += 4)
+    if (surface[i] < 8 && surface[i + 1] > 247 && surface[i + 2] < 8) ++green;
+  EXPECT_EQ(green, kSquare * kSquare);
+  EXPECT_EQ(gl::GetError(rig_.C()), gl_enum::kNoError);
+  // A 32-bit square has no place in the 24-bit texture: the tile stays unfinished.
+  tile_.flags = kTileItemInUse;
+  canvas_.decode = [](void*, const uint8_t*, int32_t, uint8_t*, int32_t, int32_t* w, int32_t* h, int32_t* format) {
+    *w = *h = kSquare;
+    *format = 4;
+    return 0;
+  };
+  EXPECT_EQ(tmq_tile_BuildTileTexture(&canvas_, &tile_), -3);
+  EXPECT_NE(tmq_tile_ItemState(&tile_), kTileDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es, GlTileCanvas, ::testing::Values(gl_rig::kEs1, gl_rig::kEs2),

@@ -96,7 +96,7 @@ int tmq_tile_BuildTileTexture(TmqTileCanvas* c, TmqTileItem* t) {
   const int32_t format = info.pixelType;
   if (t->texture && WordFormat(t->textureWord) == format) {
     if (!c->textures.update) return -2;
-    return c->textures.update(c->textures.host, t->texture, 0, 0, info.width, info.height, info.pixels);
+    return c->textures.update(c->textures.host, t->texture, format, 0, 0, info.width, info.height, info.pixels);
   }
   return NewTexture(c, t, format, info.width, info.height, info.pixels);
 }
@@ -158,7 +158,7 @@ int tmq_tile_canvas_DrawSquares(TmqTileCanvas* c, TmqTileItem* t, int32_t count,
     if (format != 2 && format != 3 && format != 4 && format != 20) return -3;
     if (w > WordWidth(t->textureWord) || h > WordHeight(t->textureWord)) return -3;
     if (!c->textures.update) return -2;
-    const int rc = c->textures.update(c->textures.host, t->texture, x, y, w, h, info.pixels);
+    const int rc = c->textures.update(c->textures.host, t->texture, format, x, y, w, h, info.pixels);
     if (rc != 0) return rc;
   }
   return 0;
@@ -183,11 +183,17 @@ void* GlCreate(void* host, int32_t format, int32_t w, int32_t h, const uint8_t* 
   return t;
 }
 
-int GlUpdate(void* host, void* texture, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* pixels) {
+// The pixels go up in their own type: RGB565 and 24-bit rows both fill an RGB
+// texture (of either type); 32-bit rows need a 32-bit texture. GL converts
+// nothing else.
+int GlUpdate(void* host, void* texture, int32_t format, int32_t x, int32_t y, int32_t w, int32_t h,
+             const uint8_t* pixels) {
   auto* t = static_cast<GlTexture*>(texture);
   if (!t) return -2;
-  const int type = static_cast<int>(t->sizeWord & 0xFu);
-  return tmq_gl_UpdateTileTexture(static_cast<TmqEngine*>(host), type, x, y, w, h, t->Handle(), pixels);
+  const int32_t type = static_cast<int32_t>(t->sizeWord & 0xFu);
+  const bool rgb = (format == 2 || format == 3) && (type == 2 || type == 3);
+  if (format != type && !rgb) return -3;
+  return tmq_gl_UpdateTileTexture(static_cast<TmqEngine*>(host), format, x, y, w, h, t->Handle(), pixels);
 }
 
 void GlDestroy(void* host, void* texture) {

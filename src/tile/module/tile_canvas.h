@@ -33,7 +33,10 @@ inline uint32_t tmq_tile_ItemState(const TmqTileItem* t) { return (t->flags >> k
 struct TmqTileTextureOps {
   void* host;
   void* (*create)(void* host, int32_t format, int32_t width, int32_t height, const uint8_t* pixels);
-  int (*update)(void* host, void* texture, int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* pixels);
+  // Replaces a rectangle of the texture with pixels of a pixel type (the window's,
+  // or a decoded raster square's).
+  int (*update)(void* host, void* texture, int32_t format, int32_t x, int32_t y, int32_t width, int32_t height,
+                const uint8_t* pixels);
   void (*destroy)(void* host, void* texture);
 };
 
