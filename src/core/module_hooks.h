@@ -98,6 +98,21 @@ struct TmqModuleHooks {
   int (*storesSetup)(TmqContext* context, const TmqCreateParams* params);
   void (*storesLoad)(TmqContext* context);
   void (*storesRelease)(TmqContext* context);
+  // What the map view draws of the stores; null while no stores are linked.
+  // The address book's points on the map: the item list prepared on every map
+  // update and restarted before the places are drawn, entry n's map point (0;
+  // 37 past the end) and a drawn entry's screen rectangle kept for touch tests
+  // (0; 22 bad index; 3 no list).
+  void (*storesPrepareMapItems)();
+  void (*storesBeginMapItems)();
+  int (*storesMapPoint)(int32_t index, int32_t point[2]);
+  int (*storesAddMapItem)(int32_t index, const int32_t rect[4]);
+  // The history tracks: the current track's index (-1 none), the number stored,
+  // and track n (-1 the one being recorded): its flag word with the point count
+  // in the high half and its points (x, y pairs inside the store); 0, or 22.
+  int32_t (*storesTrackCurrent)();
+  int32_t (*storesTrackCount)();
+  int (*storesTrackInfo)(int32_t index, uint32_t* flagsAndCount, const int32_t** points);
 
   // Porting layer, pinyin table, engine data catalogue.
   int (*portingStart)(TmqContext* context);

@@ -11,13 +11,14 @@
 
 namespace navi_test {
 
-inline TmqLocInput gps_input(int32_t x, int32_t y, int32_t utc, int32_t knots3600 = 36000, int16_t sats = 8) {
+inline TmqLocInput gps_input(int32_t x, int32_t y, int32_t utc, int32_t knots3600 = 36000, int16_t sats = 8,
+                             int16_t course = 90) {
   TmqGpsFix fix = {};
   fix.x = x;
   fix.y = y;
   fix.utcTime = utc;
   fix.speed = knots3600;
-  fix.course = 90;
+  fix.course = course;  // compass degrees
   fix.satellites = sats;
   fix.flags = kFixGps;
   TmqLocInput in = {};

@@ -1,6 +1,7 @@
 // The module's hooks around the renderer's window drawing: the host's questions
 // after a window is drawn, the route overlay notifications, skipping a window while
-// the snapshot path shows the backup, the draw filter and rotated symbols.
+// the snapshot path shows the backup, the draw filter and rotated symbols; and the
+// GL scene path, where the GL map scene's frame draws the linked window whole.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "tile/module/map_module.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
+#include "tile/view/view.h"
 
 namespace {
 
@@ -102,6 +104,69 @@ TEST_F(MapFrameHooksTest, DrawFilterAndRotatedSymbols) {
     EXPECT_EQ(tmq_hc_map_DrawRotatedSymbolA(10, 10, 5, 0, c.sine, c.cosine, 1), -1);  // the picture is refused
     EXPECT_EQ(g_level, c.angle) << c.sine << "," << c.cosine;
   }
+}
+
+// The GL map scene's frame as the GL start installs it: logs the window and the
+// centre of the window's view, and answers a data error.
+TmqTileRenderer* g_renderer = nullptr;
+int32_t g_passResult = -201;
+int32_t GlFrame(TmqEngine*, int16_t window) {
+  const TmqTileView* v = g_renderer->windows[window].view;
+  g_log.push_back("gl:" + std::to_string(window) +
+                  (v ? " " + std::to_string(v->centreX) + "," + std::to_string(v->centreY) : ""));
+  return g_passResult;
+}
+int NotifyWithValues(int code, intptr_t a, intptr_t b, intptr_t c) {
+  std::string line = "97:" + std::to_string(code);
+  if (code == 4) {
+    const auto* info = reinterpret_cast<const TmqMapWindowInfo*>(a);
+    line += " " + std::to_string(info->width) + "x" + std::to_string(info->height) + " " + std::to_string(b) + " " +
+            std::to_string(c);
+  }
+  g_log.push_back(line);
+  return 0;
+}
+int DrawWindow(TmqTileRenderer*, int, int) {
+  g_log.push_back("software");
+  return 0;
+}
+
+TEST_F(MapFrameHooksTest, GlScenePathHandsTheFrameToTheGlPass) {
+  g_renderer = renderer_.get();
+  TmqEngine engine{};
+  renderer_->renderMode = 1;
+  renderer_->glHooks.engine = &engine;
+  renderer_->glHooks.renderFrame = GlFrame;
+  renderer_->drawWindow = DrawWindow;
+  s_->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(NotifyWithValues);
+  s_->control |= kCtlGlScene;
+  const int32_t x = 410000000, y = 80000000;
+  // The pass's data error goes to the host mapped; the frame succeeds, and of the
+  // layer drawing only the frame's start and end are heard.
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, x, y, 0), 0);
+  const std::string centre = std::to_string(x) + "," + std::to_string(y);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"gl:1 " + centre, "97:4 64x48 -201 205", "97:6", "97:15"}));
+  EXPECT_EQ(tmq_hc_map_GetRedrawStage(s_), 0) << "a GL frame is not reused";
+  EXPECT_EQ(s_->control & kCtlBrowseMoved, 0u) << "following the vehicle";
+
+  // Browsing around the browse centre marks the centre taken.
+  g_log.clear();
+  g_passResult = 0;
+  s_->mode1 |= 1u << kMode1BrowseShift;
+  s_->browseX = x;
+  s_->browseY = y;
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, x, y, 0), 0);
+  EXPECT_EQ(g_log[1], "97:4 64x48 0 0");
+  EXPECT_NE(s_->control & kCtlBrowseMoved, 0u);
+
+  // Without the GL scene's frame the pass is not ready; the frame still succeeds.
+  g_log.clear();
+  renderer_->glHooks.renderFrame = nullptr;
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, x, y, 0), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"97:4 64x48 -2 -2", "97:6", "97:15"}));
+  renderer_->glHooks = TmqTileGlHooks{};
+  renderer_->drawWindow = nullptr;
+  g_passResult = -201;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void* Create(void*, int32_t format, int32_t w, int32_t h, const uint8_t*) {
   g->log.push_back("create " + std::to_string(format) + " " + std::to_string(w) + "x" + std::to_string(h));
   return reinterpret_cast<void*>(static_cast<intptr_t>(++g->textures));
 }
-int Update(void*, void* t, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t*) {
+int Update(void*, void* t, int32_t, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t*) {
   g->log.push_back("update " + std::to_string(reinterpret_cast<intptr_t>(t)) + " at " + std::to_string(x) + "," +
                    std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h));
   return 0;

@@ -184,7 +184,9 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   const int r = tmq_hc_loc_Init(L, static_cast<TmqLocState*>(context->engine->positioningState), params->createFlags,
                                 params_path_of(hs));
   if (r != 0) return r;
-  // The map module places the vehicle on the route by the matched link.
+  // The map module follows the matched position and places the vehicle on the
+  // route by the matched link.
+  tmq_hc_map_SetPositionSource(tmq_hc_loc_MapPosition);
   tmq_hc_map_SetMatchedLinkSource(tmq_hc_loc_MatchedLink);
   // The receiver's port, when the unit has one mapped.
   const std::string port = plat::config_value(kGpsPortKey, kGpsDefaultPort);
@@ -219,6 +221,7 @@ void release(TmqContext*) {
   TmqHcLocState* L = g_state;
   if (L == nullptr) return;
   tmq_hc_map_SetMatchedLinkSource(nullptr);
+  tmq_hc_map_SetPositionSource(nullptr);
   tmq_hc_loc_Uninit(L);
   g_state = nullptr;
   L->~TmqHcLocState();

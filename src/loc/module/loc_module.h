@@ -190,6 +190,11 @@ int tmq_hc_loc_GetMatchFlag();
 // vehicle travels along the link's digitised direction (1) or against it (0); -1
 // while the position is on no link.
 int tmq_hc_loc_MatchedLink(int32_t* cell, int32_t* link, int* along_digitised);
+// The map module's current-position record from the matched position: place,
+// heading, link, road kind, match class and whether a fix is held. Before the
+// first position (0, 0) the record is left as it is, so that the map stays where
+// it opened; the map's own navi state is never touched.
+void tmq_hc_loc_MapPosition(struct TmqHcMapPosition* position);
 int tmq_hc_loc_GetAuxFlag();
 TmqLocOutput* tmq_hc_loc_GetAux();
 int tmq_hc_loc_SetInputMode(TmqHcLocState* L, int32_t mode);

@@ -3,6 +3,7 @@
 
 #include "loc/engine/loc_state.h"
 #include "loc/module/loc_module.h"
+#include "tile/module/map_module.h"
 
 namespace {
 
@@ -144,6 +145,25 @@ int tmq_hc_loc_MatchedLink(int32_t* cell, int32_t* link, int* along_digitised) {
     if (cell != nullptr) *cell = m.cellId;
     if (link != nullptr) *link = m.linkId;
     if (along_digitised != nullptr) *along_digitised = (m.status & kOutAlongLink) != 0 ? 1 : 0;
+    return 0;
+  });
+}
+
+void tmq_hc_loc_MapPosition(TmqHcMapPosition* p) {
+  if (p == nullptr) return;
+  locked(0, [p](TmqHcLocState* L) {
+    if (L == nullptr) return 0;
+    const TmqLocOutput& m = L->matched.output;
+    if (m.x == 0 && m.y == 0) return 0;
+    p->x = m.x;
+    p->y = m.y;
+    // Positioning's heading is a compass bearing; the map's runs anticlockwise from east.
+    p->heading = ((90 - m.heading) % 360 + 360) % 360;
+    p->link = m.linkId >= 0 ? static_cast<uint32_t>(m.linkId) : 0;
+    // The road kind word is -1 while unknown: not the main kind 0.
+    p->roadKind = static_cast<uint8_t>(m.roadClass);
+    p->matchClass = static_cast<uint8_t>(match_class(m));
+    p->hasFix = positioned(L) ? 1 : 0;
     return 0;
   });
 }

@@ -69,10 +69,45 @@ int resize_render_window(int index, int width, int height) {
 void notify_landscape(int) {}
 void mark_full_redraw() { tmq_hc_map_RequestRedrawAll(1, 0); }
 
+// The user-data stores the map draws, reached through the core's hooks so that
+// the map view and the stores do not link to each other.
+int place_entry(int32_t index, TmqHcMapPlaceEntry* out) {
+  int32_t point[2] = {0, 0};
+  const int r = tmq_hc_Hooks()->storesMapPoint(index, point);
+  if (r != 0) return r;
+  // Address-book entries carry no symbol of their own: the base symbol and its number.
+  *out = TmqHcMapPlaceEntry{point[0], point[1], 0};
+  return 0;
+}
+
+int track_info(int32_t index, TmqHcMapTrackInfo* out) {
+  uint32_t flags = 0;
+  const int32_t* points = nullptr;
+  const int r = tmq_hc_Hooks()->storesTrackInfo(index, &flags, &points);
+  if (r != 0) return r;
+  *out = TmqHcMapTrackInfo{flags, points};
+  return 0;
+}
+
+void join_user_data() {
+  const TmqModuleHooks* h = tmq_hc_Hooks();
+  TmqHcMapUserData ud{};
+  ud.prepareMapItems = h->storesPrepareMapItems;
+  ud.beginMapItems = h->storesBeginMapItems;
+  if (h->storesMapPoint) ud.placeEntry = place_entry;
+  ud.placeMapItem = h->storesAddMapItem;
+  ud.trackCurrentIndex = h->storesTrackCurrent;
+  ud.trackCount = h->storesTrackCount;
+  if (h->storesTrackInfo) ud.trackInfo = track_info;
+  tmq_hc_map_SetUserData(&ud);
+}
+
 void* map_state() {
   TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s || s->renderer != Renderer() || s->core != tmq_hc_GetCore())
+  if (!s || s->renderer != Renderer() || s->core != tmq_hc_GetCore()) {
     tmq_hc_map_Attach(tmq_hc_GetCore(), Renderer(), 0);
+    join_user_data();
+  }
   return tmq_hc_map_GetState();
 }
 
@@ -128,7 +163,10 @@ void renderer_release(void* record) {
   if (!g_renderer || g_renderer != record) return;
   TmqTileRenderer* r = g_renderer;
   TmqHcMapState* s = tmq_hc_map_GetState();
-  if (s && s->renderer == r) tmq_hc_map_Detach();
+  if (s && s->renderer == r) {
+    tmq_hc_map_Detach();
+    tmq_hc_map_SetUserData(nullptr);
+  }
   tmq_tile_CloseAllWindows(r);
   tmq_tile_FreeMapDrawing(r);
   tmq_tile_FreeRenderer(r);

@@ -201,7 +201,8 @@ struct TmqHcMapViewRecord {
 // The vehicle's current position as positioning and guidance leave it.
 struct TmqHcMapPosition {
   int32_t x, y;
-  // Degrees 0..359 anticlockwise from east, as positioning gives it (90 north).
+  // Degrees 0..359 anticlockwise from east (90 north); positioning's compass
+  // bearing c is (450 - c) mod 360 here.
   // Heading-up turns the map by (450 - heading) mod 360, the compass bearing of
   // travel, which the renderer puts at the top of the screen.
   int32_t heading;
@@ -309,7 +310,8 @@ struct TmqHcMapUserData {
   int32_t (*trackCount)();
   // index -1 the track being recorded: 0, or 22 for a bad index.
   int (*trackInfo)(int32_t index, TmqHcMapTrackInfo* out);
-  void (*beginMapItems)();  // empties the address book's map item list
+  void (*prepareMapItems)();  // the address book's map item list, before every update draws
+  void (*beginMapItems)();    // empties the address book's map item list
   int (*placeEntry)(int32_t index, TmqHcMapPlaceEntry* out);  // 37 past the end
   int (*placeMapItem)(int32_t index, const int32_t rect[4]);    // appends a drawn rectangle
   // The frequently used places drawn over a map rectangle into a window.

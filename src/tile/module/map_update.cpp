@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/task_api.h"
+#include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/ogl/view/window_projection.h"
@@ -366,6 +367,34 @@ bool LinkedRendersThroughGl(const TmqTileRenderer* r) {
 }
 }  // namespace
 
+namespace {
+
+// The GL scene path: the GL map scene's frame draws the linked window whole (its
+// data walk and its window pass) around the centre; the host hears the pass's
+// result (notification 4). The frame itself always succeeds.
+void DrawGlScenePass(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
+  TmqTileRenderer* r = s->renderer;
+  const int linked = r->linkedWindow;
+  if (!(s->control & kCtlBrowseMoved) && Mode1(s, kMode1BrowseShift, 3) != 0 && x == s->browseX && y == s->browseY)
+    s->control |= kCtlBrowseMoved;
+  int pass = kRenderNotReady;
+  if (r->glHooks.renderFrame && r->glHooks.engine) {
+    TmqMapWindow& w = r->windows[linked];
+    if (w.view) {
+      const int32_t* a = s->view.viewArea;
+      const TmqTileViewRect area{a[0], a[1], a[2], a[3], s->view.centreX, s->view.centreY};
+      tmq_tile_PrepareWindowDraw(r, linked, x, y, &area, s->currentScale, rotation,
+                                 static_cast<int32_t>(r->display.labelFlags & 3u), 1, w.view);
+    }
+    pass = r->glHooks.renderFrame(r->glHooks.engine, static_cast<int16_t>(linked));
+  }
+  TmqMapWindowInfo info{};
+  tmq_tile_GetWindowInfo(r, linked, &info);
+  Notify(s, 4, reinterpret_cast<intptr_t>(&info), pass, tmq_hc_map_MapDataError(pass));
+}
+
+}  // namespace
+
 int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   TmqTileRenderer* r = s->renderer;
   const int linked = r->linkedWindow;
@@ -396,10 +425,14 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
     s->redraw |= kRedrawLinkedGl;
   else
     s->redraw &= ~kRedrawLinkedGl;
-  const int stage = tmq_hc_map_GetRedrawStage(s);
-  int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
-                                   s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
-                                   stage);
+  int result = kMapOk;
+  if (s->control & kCtlGlScene) {
+    DrawGlScenePass(s, x, y, rotation);
+  } else {
+    result =
+        tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2], s->view.viewArea[3],
+                            s->view.centreX, s->view.centreY, s->currentScale, rotation, tmq_hc_map_GetRedrawStage(s));
+  }
   s->redraw &= ~kRedrawLinkedGl;
   tmq_hc_map_SetRedrawStage(s, linkedGl ? 0 : 2);
   // The layers over a GL frame are drawn in the flat screen projection.
@@ -499,6 +532,7 @@ int tmq_hc_map_Update(int mode) {
   } else {
     PrepareFillWorkArea(s);
     tmq_hc_map_PrepareFrameBackup(s);
+    if (tmq_hc_map_UserData().prepareMapItems) tmq_hc_map_UserData().prepareMapItems();
     s->redraw = mode == 0 ? (s->redraw | kRedrawFull) : (s->redraw & ~kRedrawFull);
     tmq_hc_map_RunRouteFollowing(s, 0, 0);
     const int32_t rotation = tmq_hc_map_UpdateRotation();

@@ -3,8 +3,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
+#include "core/core_block.h"
 #include "tile/module/tile_placement.h"
+#include "tile/ogl/texture/tile_textures.h"
+#include "tile/render/frame_context.h"
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
 
@@ -92,7 +96,7 @@ int tmq_tile_BuildTileTexture(TmqTileCanvas* c, TmqTileItem* t) {
   const int32_t format = info.pixelType;
   if (t->texture && WordFormat(t->textureWord) == format) {
     if (!c->textures.update) return -2;
-    return c->textures.update(c->textures.host, t->texture, 0, 0, info.width, info.height, info.pixels);
+    return c->textures.update(c->textures.host, t->texture, format, 0, 0, info.width, info.height, info.pixels);
   }
   return NewTexture(c, t, format, info.width, info.height, info.pixels);
 }
@@ -154,8 +158,73 @@ int tmq_tile_canvas_DrawSquares(TmqTileCanvas* c, TmqTileItem* t, int32_t count,
     if (format != 2 && format != 3 && format != 4 && format != 20) return -3;
     if (w > WordWidth(t->textureWord) || h > WordHeight(t->textureWord)) return -3;
     if (!c->textures.update) return -2;
-    const int rc = c->textures.update(c->textures.host, t->texture, x, y, w, h, info.pixels);
+    const int rc = c->textures.update(c->textures.host, t->texture, format, x, y, w, h, info.pixels);
     if (rc != 0) return rc;
   }
   return 0;
+}
+
+namespace {
+
+struct GlTexture {
+  uint32_t sizeWord = 0;
+  uint32_t name = 0;
+  TmqGlTileTexture Handle() { return TmqGlTileTexture{&sizeWord, &name}; }
+};
+
+void* GlCreate(void* host, int32_t format, int32_t w, int32_t h, const uint8_t* pixels) {
+  auto* engine = static_cast<TmqEngine*>(host);
+  auto* t = new (std::nothrow) GlTexture;
+  if (!t) return nullptr;
+  if (tmq_gl_CreateTileTexture(engine, format, w, h, t->Handle(), pixels) != 0 || t->name == 0) {
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+// The pixels go up in their own type: RGB565 and 24-bit rows both fill an RGB
+// texture (of either type); 32-bit rows need a 32-bit texture. GL converts
+// nothing else.
+int GlUpdate(void* host, void* texture, int32_t format, int32_t x, int32_t y, int32_t w, int32_t h,
+             const uint8_t* pixels) {
+  auto* t = static_cast<GlTexture*>(texture);
+  if (!t) return -2;
+  const int32_t type = static_cast<int32_t>(t->sizeWord & 0xFu);
+  const bool rgb = (format == 2 || format == 3) && (type == 2 || type == 3);
+  if (format != type && !rgb) return -3;
+  return tmq_gl_UpdateTileTexture(static_cast<TmqEngine*>(host), format, x, y, w, h, t->Handle(), pixels);
+}
+
+void GlDestroy(void* host, void* texture) {
+  auto* t = static_cast<GlTexture*>(texture);
+  if (!t) return;
+  tmq_gl_ReleaseTexture(static_cast<TmqEngine*>(host), t->Handle());
+  delete t;
+}
+
+}  // namespace
+
+TmqTileTextureOps tmq_tile_GlTextureOps(TmqEngine* engine) {
+  return TmqTileTextureOps{engine, GlCreate, GlUpdate, GlDestroy};
+}
+
+void tmq_tile_GlTextureOf(const void* texture, uint32_t* sizeWord, uint32_t* name) {
+  const auto* t = static_cast<const GlTexture*>(texture);
+  if (sizeWord) *sizeWord = t ? t->sizeWord : 0;
+  if (name) *name = t ? t->name : 0;
+}
+
+int tmq_tile_DrawTileTexture(TmqEngine* engine, const TmqTilePass* pass, const TmqTileItem* tile) {
+  if (!engine || !pass || !tile || !tile->texture) return -2;
+  uint32_t sizeWord = 0, name = 0;
+  tmq_tile_GlTextureOf(tile->texture, &sizeWord, &name);
+  int32_t x = 0, y = 0;
+  tmq_tile_TileToScreen(pass, tile->column, tile->row, &x, &y);
+  const auto* r = static_cast<const TmqTileRenderer*>(engine->rendererRecord);
+  const float kx = r && r->context ? r->context->glScaleX : 1.0f;
+  const float ky = r && r->context ? r->context->glScaleY : 1.0f;
+  const int32_t w = WordWidth(tile->textureWord), h = WordHeight(tile->textureWord);
+  const TmqGlQuadRect quad{x * kx, y * ky, (x + w) * kx, (y + h) * ky};
+  return tmq_gl_DrawTileQuad(engine, &quad, 0, 0, w, h, sizeWord, name, false);
 }

@@ -2,12 +2,14 @@
 // into pixels. A renderer window is set up to cover exactly the tile, and the tile's
 // texture is filled either by drawing the vector map into that window or, at zoom
 // levels of the raster range, by decoding the tile's raster squares into it. The
-// textures are reached through a table of texture operations (a fake until the GL
-// core exists); the raster squares through the host's square source and decoder.
+// textures are reached through a table of texture operations, the GL core's
+// (tmq_tile_GlTextureOps) in a running renderer; the raster squares through the
+// host's square source and decoder.
 #pragma once
 
 #include <cstdint>
 
+#include "tile/module/tile_placement.h"
 #include "tile/renderer.h"
 #include "tile/view/tile_grid.h"
 
@@ -15,6 +17,8 @@
 inline constexpr uint32_t kTileItemInUse = 1u << 0;
 inline constexpr int kTileItemStateShift = 1;
 enum : uint32_t { kTileNew = 0, kTileWaiting = 1, kTileDone = 2 };
+
+struct TmqEngine;
 
 struct TmqTileItem {
   uint32_t flags;
@@ -25,11 +29,13 @@ struct TmqTileItem {
 };
 inline uint32_t tmq_tile_ItemState(const TmqTileItem* t) { return (t->flags >> kTileItemStateShift) & 0xFu; }
 
-// Texture operations (the GL core's, or a fake).
+// Texture operations; a texture is the operations' own record.
 struct TmqTileTextureOps {
   void* host;
   void* (*create)(void* host, int32_t format, int32_t width, int32_t height, const uint8_t* pixels);
-  int (*update)(void* host, void* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+  // Replaces a rectangle of the texture with pixels of a pixel type (the window's,
+  // or a decoded raster square's).
+  int (*update)(void* host, void* texture, int32_t format, int32_t x, int32_t y, int32_t width, int32_t height,
                 const uint8_t* pixels);
   void (*destroy)(void* host, void* texture);
 };
@@ -41,12 +47,12 @@ struct TmqTileSquare {
 
 struct TmqTileCanvas {
   TmqTileRenderer* renderer;
-  int window;                 // the grid window tiles are drawn into (tile size square)
-  const TmqTileGrid* grid;    // the renderer's tile grid
-  int32_t currentZoom;        // the zoom level of the scale being drawn
-  int32_t rasterZoomLimit;    // raster tiles up to this zoom level
-  bool loadFeaturesFirst;     // the prefetch switch
-  int32_t blockSize;          // raster block size (placement alignment)
+  int window;               // the grid window tiles are drawn into (tile size square)
+  const TmqTileGrid* grid;  // the renderer's tile grid
+  int32_t currentZoom;      // the zoom level of the scale being drawn
+  int32_t rasterZoomLimit;  // raster tiles up to this zoom level
+  bool loadFeaturesFirst;   // the prefetch switch
+  int32_t blockSize;        // raster block size (placement alignment)
   TmqTileTextureOps textures;
   void* host;
   // Draws the feature layers of a tile into the window: 0, or the data engine's code.
@@ -72,3 +78,15 @@ int tmq_tile_RenderTileToWindow(TmqTileCanvas* canvas, TmqTileItem* tile);
 int tmq_tile_BuildTileTexture(TmqTileCanvas* canvas, TmqTileItem* tile);
 int tmq_tile_canvas_BuildRasterTile(TmqTileCanvas* canvas, TmqTileItem* tile);
 int tmq_tile_canvas_DrawSquares(TmqTileCanvas* canvas, TmqTileItem* tile, int32_t count, const TmqTileSquare* squares);
+
+// The GL core's tile textures as texture operations: a texture is a GL tile texture
+// (its size word and GL name) of the engine's GL context, of the pixel types the GL
+// takes (2 RGB565, 3 24-bit, 4 32-bit RGBA); create answers null for another type or
+// when GL gives no name.
+TmqTileTextureOps tmq_tile_GlTextureOps(TmqEngine* engine);
+// The size word and GL name of a texture made by those operations (0, 0 for null).
+void tmq_tile_GlTextureOf(const void* texture, uint32_t* sizeWord, uint32_t* name);
+// Draws a GL-made tile texture as an opaque quad: its corner at the tile's place in
+// the tile pass, its size the texture's, both times the frame's two GL scale
+// factors. 0; -2 without a texture; the GL core's error.
+int tmq_tile_DrawTileTexture(TmqEngine* engine, const TmqTilePass* pass, const TmqTileItem* tile);

@@ -1,6 +1,7 @@
 // The user-data module's hooks of engine creation and shutdown.
 #include "userdata/module/userdata_module.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "userdata/route/online_routes.h"
 #include "userdata/route/scheme_store.h"
 #include "userdata/track/his_track_store.h"
+#include "userdata/ud_status.h"
 
 int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params) {
   // Count C of the creation parameters (20 by default) sizes the route schemes.
@@ -136,11 +138,44 @@ void tmq_ud_StoresRelease(TmqContext*) {
   tmq_ud_ResetFileSlots();
 }
 
+namespace {
+
+int address_map_point(int32_t index, int32_t point[2]) {
+  TmqAddressEntry entry;
+  const int r = tmq_ud_addr_GetEntry(index, &entry);
+  if (r != kUdOk) return r;
+  point[0] = entry.x;
+  point[1] = entry.y;
+  return kUdOk;
+}
+
+int track_info(int32_t index, uint32_t* flagsAndCount, const int32_t** points) {
+  if (index < INT16_MIN || index > INT16_MAX) return kUdBadArgument;
+  TmqHisTrackInfo info{};
+  const int r = tmq_ud_track_GetInfoNoLock(static_cast<int16_t>(index), &info);
+  if (r != kUdOk) return r;
+  *flagsAndCount = info.flagsAndCount;
+  static_assert(sizeof(TmqHisTrackPoint) == 2 * sizeof(int32_t), "track points are x, y pairs");
+  *points = reinterpret_cast<const int32_t*>(info.points);
+  return kUdOk;
+}
+
+}  // namespace
+
 void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
   h->storesSetup = tmq_ud_StoresSetup;
   h->storesLoad = tmq_ud_StoresLoad;
   h->storesRelease = tmq_ud_StoresRelease;
   h->avoidedRoadsReset = [](int keep) { tmq_ud_avoid_Reset(keep); };
+  // The map view's address-book points and history tracks.
+  h->storesFreeMapItems = tmq_ud_addr_FreeMapItems;
+  h->storesPrepareMapItems = tmq_ud_addr_PrepareMapItems;
+  h->storesBeginMapItems = tmq_ud_addr_BeginMapItems;
+  h->storesMapPoint = address_map_point;
+  h->storesAddMapItem = tmq_ud_addr_GetMapItem;
+  h->storesTrackCurrent = [] { return static_cast<int32_t>(tmq_ud_track_GetCurrentIndex(1)); };
+  h->storesTrackCount = [] { return static_cast<int32_t>(tmq_ud_track_GetCountNoLock()); };
+  h->storesTrackInfo = track_info;
 }
 
 void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag) { tmq_ud_avoid_InstallApi(table, flag); }
