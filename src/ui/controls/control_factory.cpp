@@ -76,7 +76,9 @@ uint32_t tmq_ui_ClassBlockSize(int32_t type, const uint8_t* record) {
 
 TmqUiHandle tmq_ui_CreateControl(TmqControlHost* host, int32_t type, const uint8_t* record, int32_t windowId,
                                  int32_t atRunTime) {
-  return create(host, type, record, windowId, atRunTime, tmq_ui_ItemStripRecordCount(record));
+  // Only an item strip's record carries an item count.
+  const uint32_t items = type == TMQ_CTL_ITEM_STRIP ? tmq_ui_ItemStripRecordCount(record) : 0;
+  return create(host, type, record, windowId, atRunTime, items);
 }
 
 TmqUiHandle tmq_ui_CreateControlAtRunTime(TmqControlHost* host, int32_t type, int32_t windowId) {
