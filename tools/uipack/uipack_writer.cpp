@@ -208,7 +208,8 @@ std::vector<uint8_t> WriteLayoutBlob(const Layout& layout, std::string* error) {
     wr_u32(&blob[at + kOwned], l.owned ? 1 : 0);
     wr_u32(&blob[at + kLayerId], l.id);
     wr_u32(&blob[at + kLayerFirst], static_cast<uint32_t>(blob.size()));
-    wr_u32(&blob[at + kLayerCount], static_cast<uint32_t>(l.controls.size()));
+    wr_u32(&blob[at + kLayerCount],
+           static_cast<uint32_t>(l.claimedCount >= 0 ? l.claimedCount : static_cast<int64_t>(l.controls.size())));
     for (const Control& c : l.controls) {
       std::vector<uint8_t> rec = WriteRecord(c, error);
       if (rec.empty()) return {};
@@ -385,6 +386,7 @@ bool ParseDescription(const std::string& text, Package* p, std::string* error) {
       for (size_t i = 7; i < w.size(); ++i) {
         if (w[i] == "owned") layer->owned = true;
         if (w[i] == "user" && i + 1 < w.size() && nums(i, 1)) layer->userValue = static_cast<uint32_t>(n[i++]);
+        if (w[i] == "claims" && i + 1 < w.size() && nums(i, 1)) layer->claimedCount = n[i++];
       }
       open.clear();
     } else if (key == "control" && layer != nullptr) {

@@ -11,7 +11,8 @@
 //   theme KEY DAY NIGHT                  a day/night id (sorted by key on writing)
 //   layout ENTRY [bad_digest]            a layout blob named ENTRY ("A1")
 //   page ID NAME W H [widgets N]         its page header
-//   layer ID NAME X Y W H [user U] [owned]
+//   layer ID NAME X Y W H [user U] [owned] [claims N]   (claims: the record
+//                                        count written, for damaged layouts)
 //   control TYPE USER NAME X Y W H       a control record of the current layer
 //   element SLOT TYPE USER NAME X Y W H  a record embedded in the current one
 //                                        (dialog: title image second third
@@ -82,6 +83,7 @@ struct Layer {
   uint32_t id = 0;
   bool owned = false;
   std::vector<Control> controls;
+  int64_t claimedCount = -1;  // record count written when not -1 (damaged layouts for tests)
 };
 
 struct Layout {
