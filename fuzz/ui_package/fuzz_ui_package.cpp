@@ -44,7 +44,8 @@ std::vector<uint8_t> with_digests(const uint8_t* data, size_t size) {
     const int64_t e = int64_t{table} + int64_t{i} * tmq_pkg::kEntrySize;
     if (!f.has(e, tmq_pkg::kEntrySize)) break;
     const uint32_t from = f.u32(e + tmq_pkg::kEntDigestAt), length = f.u32(e + tmq_pkg::kEntDigestLength);
-    if (f.has(from, length)) tmq_util_Md5(file.data() + from, static_cast<int32_t>(length), &file[e + tmq_pkg::kEntDigest]);
+    if (f.has(from, length))
+      tmq_util_Md5(file.data() + from, static_cast<int32_t>(length), &file[e + tmq_pkg::kEntDigest]);
   }
   return file;
 }
@@ -64,7 +65,8 @@ void build_controls(const uint8_t* blob, uint32_t size) {
     for (uint32_t k = 0; k < count && k < 512; ++k) {
       const uint32_t n = tmq_ui_LayoutRecordSize(blob, size, record);
       if (n == 0) break;
-      const int32_t type = static_cast<int32_t>(b.u32(static_cast<int64_t>(record) + tmq_layout::kTypeWord) & TMQ_UI_TYPE_ID_MASK);
+      const int32_t type =
+          static_cast<int32_t>(b.u32(static_cast<int64_t>(record) + tmq_layout::kTypeWord) & TMQ_UI_TYPE_ID_MASK);
       TmqUiHandle h = tmq_ui_CreateFromLayout(&host, type, blob + record, -1023);
       if (h != nullptr) {
         tmq_ui_SetParent(h, layer);
@@ -126,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         walk(&reader, p, name);
       }
       for (const std::string& name : loose) walk(&reader, p, name.c_str());
-      for (uint32_t s = 0; row.sections != nullptr && s < ((row.flags >> 1) & 0xF); ++s) {
+      for (uint32_t s = 0;
+           row.sections != nullptr && s < ((row.flags & tmq_pkg::kFlagSectionMask) >> tmq_pkg::kFlagSectionShift);
+           ++s) {
         const TmqUiSection& sec = row.sections[s];
         for (uint32_t i = 0; i < sec.count && i < 256; ++i) {
           uint32_t id = rd_u32(sec.items + i * tmq_pkg::kItemSize);

@@ -59,12 +59,34 @@ TEST_F(ControlsTest, EveryTypeIdOfTheTableIsMadeAndStamped) {
     int32_t type;
     bool made;
     uint32_t hostFlag;
-  } cases[] = {{1, true, 0},   {2, true, 0},   {3, true, 0},   {4, true, 0},   {5, true, 0},  {6, false, 0},
-               {7, false, 0},  {8, true, 0},   {9, false, 0},  {10, true, 0},  {11, true, 0}, {12, true, 0},
-               {13, false, 0}, {14, true, 0},  {15, false, 0}, {19, true, 0},  {20, false, 0},
-               {21, true, TMQ_UI_HOST_BLANK_AREA}, {22, false, 0}, {23, true, 0}, {24, true, 0},
-               {25, true, TMQ_UI_HOST_LABEL25}, {26, true, 0}, {27, true, 0}, {28, true, TMQ_UI_HOST_MARQUEE},
-               {29, true, 0},  {30, true, 0},  {31, false, 0}};
+  } cases[] = {{1, true, 0},
+               {2, true, 0},
+               {3, true, 0},
+               {4, true, 0},
+               {5, true, 0},
+               {6, false, 0},
+               {7, false, 0},
+               {8, true, 0},
+               {9, false, 0},
+               {10, true, 0},
+               {11, true, 0},
+               {12, true, 0},
+               {13, false, 0},
+               {14, true, 0},
+               {15, false, 0},
+               {19, true, 0},
+               {20, false, 0},
+               {21, true, TMQ_UI_HOST_BLANK_AREA},
+               {22, false, 0},
+               {23, true, 0},
+               {24, true, 0},
+               {25, true, TMQ_UI_HOST_LABEL25},
+               {26, true, 0},
+               {27, true, 0},
+               {28, true, TMQ_UI_HOST_MARQUEE},
+               {29, true, 0},
+               {30, true, 0},
+               {31, false, 0}};
   for (const Case& k : cases) {
     TmqControlHost host{};
     tmq_ui_InitControlHost(&host, arena_.data(), static_cast<uint32_t>(arena_.size()));
@@ -270,7 +292,10 @@ TEST_F(ControlsTest, ApplyingTextRecordsByType) {
   struct Case {
     int32_t type;
     bool moves;
-  } cases[] = {{TMQ_CTL_BUTTON, true}, {TMQ_CTL_EDIT_BOX, true}, {TMQ_CTL_LABEL, true}, {TMQ_CTL_CHECK_BOX, true},
+  } cases[] = {{TMQ_CTL_BUTTON, true},
+               {TMQ_CTL_EDIT_BOX, true},
+               {TMQ_CTL_LABEL, true},
+               {TMQ_CTL_CHECK_BOX, true},
                {TMQ_CTL_LABEL25, false}};
   for (const Case& k : cases) {
     TmqUiHandle h = Make(k.type, Record(MakeControl(k.type, "txtItem", 0, 0, 100, 30)));

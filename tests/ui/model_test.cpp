@@ -23,7 +23,9 @@ TEST_F(ModelTest, GetNameCutsToTheBufferAndSaysSo) {
     int16_t size;
     const char* text;
     int32_t status;
-  } cases[] = {{8, "btnConf", TMQ_UI_BAD_STATE}, {10, "btnConfir", TMQ_UI_BAD_STATE}, {11, "btnConfirm", 0},
+  } cases[] = {{8, "btnConf", TMQ_UI_BAD_STATE},
+               {10, "btnConfir", TMQ_UI_BAD_STATE},
+               {11, "btnConfirm", 0},
                {32, "btnConfirm", 0}};
   for (const Case& k : cases) {
     char buffer[40];
@@ -288,10 +290,10 @@ TEST_F(ModelTest, FocusAndTouchRules) {
     bool disabled, notFocusable, click;
     int32_t focusable, touch, pressable;
   } cases[] = {
-      {TMQ_CTL_BUTTON, false, false, false, 1, 1, 1},  {TMQ_CTL_BUTTON, true, false, false, 0, 1, 1},
-      {TMQ_CTL_BUTTON, false, true, false, 0, 0, 1},   {TMQ_CTL_LABEL, false, false, false, 0, 0, 0},
-      {TMQ_CTL_LABEL, true, false, true, 0, 1, 0},     {TMQ_CTL_LIST_BOX, false, false, false, 1, 1, 0},
-      {TMQ_CTL_BLANK_AREA, false, false, false, 1, 1, 0}, {TMQ_CTL_IMAGE_BOX, false, false, false, 0, 0, 0},
+      {TMQ_CTL_BUTTON, false, false, false, 1, 1, 1},       {TMQ_CTL_BUTTON, true, false, false, 0, 1, 1},
+      {TMQ_CTL_BUTTON, false, true, false, 0, 0, 1},        {TMQ_CTL_LABEL, false, false, false, 0, 0, 0},
+      {TMQ_CTL_LABEL, true, false, true, 0, 1, 0},          {TMQ_CTL_LIST_BOX, false, false, false, 1, 1, 0},
+      {TMQ_CTL_BLANK_AREA, false, false, false, 1, 1, 0},   {TMQ_CTL_IMAGE_BOX, false, false, false, 0, 0, 0},
       {TMQ_CTL_STATE_BUTTON, false, false, false, 1, 1, 1}, {TMQ_CTL_EDIT_BOX, false, false, false, 0, 1, 0},
       {TMQ_CTL_SLIDER, false, false, false, 1, 1, 0},
   };
@@ -307,9 +309,8 @@ TEST_F(ModelTest, FocusAndTouchRules) {
   }
   // An image box with its own press handler takes touches without a click handler.
   TmqUiHandle box = Make(TMQ_CTL_IMAGE_BOX);
-  reinterpret_cast<TmqImageBoxOps*>(box)->SetPressHandler(box, [](TmqUiHandle, const TmqUiEvent*) {
-    return int32_t{0};
-  });
+  reinterpret_cast<TmqImageBoxOps*>(box)->SetPressHandler(box,
+                                                          [](TmqUiHandle, const TmqUiEvent*) { return int32_t{0}; });
   EXPECT_EQ(tmq_ui_IsTouchTarget(box), 1);
 }
 

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "ui/package/layout_blob.h"
-#include "util/byte_io.h"
 #include "ui/package/package_reader.h"
 #include "ui_fixture.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -124,8 +124,8 @@ TEST_F(PackageTest, RecordLookupsStepByRecordSize) {
     const char* layout;
     const char* control;
     int32_t present;
-  } presence[] = {{-1, "A1.lay", nullptr, 1}, {0, "A1.lay", "imgLogo", 1}, {0, "A1.lay", "blkArea", 0},
-                  {0, "B02.lay", "blkArea", 1}, {0, "Z9.lay", nullptr, 0},  {1, "A1.lay", nullptr, 0},
+  } presence[] = {{-1, "A1.lay", nullptr, 1},   {0, "A1.lay", "imgLogo", 1}, {0, "A1.lay", "blkArea", 0},
+                  {0, "B02.lay", "blkArea", 1}, {0, "Z9.lay", nullptr, 0},   {1, "A1.lay", nullptr, 0},
                   {-1, "", nullptr, 0}};
   for (const Presence& k : presence)
     EXPECT_EQ(tmq_ui_HasLayout(&reader_, k.package, k.layout, k.control), k.present) << k.layout;
@@ -195,9 +195,9 @@ TEST_F(PackageTest, AFileGoneBeforeTheIndexLoadFailsIt) {
 }
 
 TEST_F(PackageTest, AnUnknownSectionKindAbortsTheIndexLoad) {
-  ASSERT_EQ(tmq_ui_AddPackage(&reader_, Write("NaviLayer.lay", std::string("package section_kind 2\n") +
-                                                                     kNaviLayer).c_str()),
-            0);
+  ASSERT_EQ(
+      tmq_ui_AddPackage(&reader_, Write("NaviLayer.lay", std::string("package section_kind 2\n") + kNaviLayer).c_str()),
+      0);
   EXPECT_EQ(LoadIndex(), -1);
 }
 
@@ -210,8 +210,8 @@ TEST_F(PackageTest, DayAndNightIdsOfTheSelectedPackage) {
     int32_t mode;
     int32_t mapped;
     uint32_t result;
-  } cases[] = {{1000, 0, 1, 1001}, {2000, 1, 1, 2002}, {3000, 1, 1, 3002}, {1500, 0, 0, 1500},
-               {0, 0, 0, 0},       {0x80000000u, 1, 0, 0x80000000u}};
+  } cases[] = {{1000, 0, 1, 1001}, {2000, 1, 1, 2002}, {3000, 1, 1, 3002},
+               {1500, 0, 0, 1500}, {0, 0, 0, 0},       {0x80000000u, 1, 0, 0x80000000u}};
   for (const Case& k : cases) {
     uint32_t id = k.id;
     EXPECT_EQ(tmq_ui_MapThemedId(&reader_, &id, k.mode), k.mapped) << k.id;

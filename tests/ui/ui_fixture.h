@@ -97,9 +97,8 @@ class UiTest : public ::testing::Test {
     arena_.assign(64 * 1024, 0xCD);
     tmq_ui_InitControlHost(&host_, arena_.data(), static_cast<uint32_t>(arena_.size()));
     tmq_ui_SetServices(nullptr);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("navi_ui_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("navi_ui_" + std::to_string(getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {

@@ -17,8 +17,8 @@ namespace uipack {
 namespace {
 
 // Record header.
-constexpr size_t kUser = 0, kName = 4, kBounds = 36, kTypeWord = 44, kOwned = 48, kImage = 52, kFocus = 80,
-                 kAlpha = 90, kBinding = 92, kHeader = 96;
+constexpr size_t kUser = 0, kName = 4, kBounds = 36, kTypeWord = 44, kOwned = 48, kImage = 52, kFocus = 80, kAlpha = 90,
+                 kBinding = 92, kHeader = 96;
 constexpr size_t kText = 104;  // area, style at +8, colours at +12, alignment at +28
 // Layer record.
 constexpr size_t kLayerSize = 108, kLayerId = 96, kLayerFirst = 100, kLayerCount = 104;
@@ -82,9 +82,9 @@ const Field* find_field(int32_t type, const std::string& name) {
 }
 
 const std::map<std::string, int32_t> kTypeNames = {
-    {"button", 1},  {"radio", 2},   {"check", 3},      {"label", 4},       {"edit", 5},   {"image", 8},
-    {"list", 10},   {"progress", 11}, {"itemview", 12}, {"layer", 14},     {"dialog", 19}, {"blank", 21},
-    {"custom", 23}, {"slider", 24}, {"label25", 25},   {"strip", 26},      {"imagelabel", 29}, {"runlist", 30},
+    {"button", 1},  {"radio", 2},     {"check", 3},     {"label", 4},  {"edit", 5},        {"image", 8},
+    {"list", 10},   {"progress", 11}, {"itemview", 12}, {"layer", 14}, {"dialog", 19},     {"blank", 21},
+    {"custom", 23}, {"slider", 24},   {"label25", 25},  {"strip", 26}, {"imagelabel", 29}, {"runlist", 30},
 };
 
 void put_image(uint8_t* p, const ImageSource& s) {
@@ -97,9 +97,7 @@ void put_image(uint8_t* p, const ImageSource& s) {
   wr_u16(p + 26, s.height);
 }
 
-void put_name(uint8_t* p, const std::string& name) {
-  std::memcpy(p, name.data(), std::min<size_t>(name.size(), 31));
-}
+void put_name(uint8_t* p, const std::string& name) { std::memcpy(p, name.data(), std::min<size_t>(name.size(), 31)); }
 
 bool fail(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
@@ -163,21 +161,39 @@ bool write_into(const Control& c, uint8_t* r, size_t size, std::string* error) {
 
 uint32_t RecordSize(const Control& c) {
   switch (c.type) {
-    case 1: return 224;
-    case 2: return 460;
-    case 3: return 456;
-    case 4: case 5: return 148;
-    case 8: return 128;
-    case 10: case 30: return 964 + 324 * c.count;
-    case 11: return 228;
-    case 12: return 852;
-    case 19: return 1568;
-    case 21: case 23: return 96;
-    case 24: return 428;
-    case 25: return 260;
-    case 26: return 100 + 32 * c.count;
-    case 29: return 236;
-    default: return 0;
+    case 1:
+      return 224;
+    case 2:
+      return 460;
+    case 3:
+      return 456;
+    case 4:
+    case 5:
+      return 148;
+    case 8:
+      return 128;
+    case 10:
+    case 30:
+      return 964 + 324 * c.count;
+    case 11:
+      return 228;
+    case 12:
+      return 852;
+    case 19:
+      return 1568;
+    case 21:
+    case 23:
+      return 96;
+    case 24:
+      return 428;
+    case 25:
+      return 260;
+    case 26:
+      return 100 + 32 * c.count;
+    case 29:
+      return 236;
+    default:
+      return 0;
   }
 }
 
@@ -428,8 +444,8 @@ bool ParseDescription(const std::string& text, Package* p, std::string* error) {
     } else if (key == "count" && nums(0, 1)) {
       cur->count = static_cast<uint32_t>(n[0]);
     } else if (const Field* f = find_field(cur->type, key); f != nullptr && f->kind == Kind::Image && nums(0, 3)) {
-      cur->images.emplace_back(key, ImageSource{static_cast<uint16_t>(n[0]), 0, static_cast<uint32_t>(n[1]),
-                                                static_cast<uint32_t>(n[2])});
+      cur->images.emplace_back(
+          key, ImageSource{static_cast<uint16_t>(n[0]), 0, static_cast<uint32_t>(n[1]), static_cast<uint32_t>(n[2])});
     } else if (f != nullptr && f->kind == Kind::Rect && nums(0, 4)) {
       cur->rects.emplace_back(key, std::vector<int16_t>{static_cast<int16_t>(n[0]), static_cast<int16_t>(n[1]),
                                                         static_cast<int16_t>(n[2]), static_cast<int16_t>(n[3])});

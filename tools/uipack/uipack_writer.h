@@ -69,7 +69,7 @@ struct Control {
   uint32_t binding = 0;
   bool hasText = false;
   TextBlock text;
-  uint32_t count = 0;  // items of a variable record
+  uint32_t count = 0;                                       // items of a variable record
   std::vector<std::pair<std::string, ImageSource>> images;  // named image fields
   std::vector<std::pair<std::string, std::vector<int16_t>>> rects;
   std::vector<std::pair<std::string, uint32_t>> words;

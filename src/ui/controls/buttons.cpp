@@ -172,7 +172,8 @@ int32_t tmq_ui_CreateToggleAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
   tb->button.text.widget.item.size = size_fn<TmqToggleButtonOps, TmqToggleButton>;
   if (rec->record != nullptr) {
     tb->checkRect = read_rect(rec->record + kCheckRect);
-    for (int k = 0; k < 8; ++k) tb->images[k] = read_image(rec->record + kCheckImages + k * tmq_layout::kImageSourceSize);
+    for (int k = 0; k < 8; ++k)
+      tb->images[k] = read_image(rec->record + kCheckImages + k * tmq_layout::kImageSourceSize);
   }
   return 0;
 }

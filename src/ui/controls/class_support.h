@@ -58,10 +58,11 @@ int32_t create_widget(const TmqUiCreateRecord* rec) {
 
 // Creates an embedded element of a composite control in its block.
 using CreateFn = int32_t (*)(const TmqUiCreateRecord*);
-inline TmqUiHandle create_element(CreateFn create, uint8_t* block, const TmqUiCreateRecord* parent,
-                                  TmqUiHandle owner, int32_t offset, int32_t type) {
-  TmqUiCreateRecord r{parent->owner, owner, block, parent->record != nullptr ? parent->record + offset : nullptr,
-                      nullptr, parent->windowId};
+inline TmqUiHandle create_element(CreateFn create, uint8_t* block, const TmqUiCreateRecord* parent, TmqUiHandle owner,
+                                  int32_t offset, int32_t type) {
+  TmqUiCreateRecord r{parent->owner, owner,
+                      block,         parent->record != nullptr ? parent->record + offset : nullptr,
+                      nullptr,       parent->windowId};
   if (create(&r) != 0) return nullptr;
   auto* h = reinterpret_cast<TmqUiHandle>(block);
   tmq_ui_SetItemType(h, type);

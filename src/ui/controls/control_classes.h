@@ -21,9 +21,9 @@ struct TmqUiImageSlots {
 struct TmqTextElement {
   TmqWidget widget;
   char16_t* text;
-  uint16_t capacity;  // characters of the text buffer
-  TmqUiArea insets;   // text area as insets inside the bounds
-  uint8_t style[4];   // byte 2 is the font id
+  uint16_t capacity;    // characters of the text buffer
+  TmqUiArea insets;     // text area as insets inside the bounds
+  uint8_t style[4];     // byte 2 is the font id
   uint32_t colours[4];  // normal, pressed, focused, disabled
   uint16_t align;
 };
@@ -38,11 +38,11 @@ struct TmqTextElementOps {
   struct {
     uint32_t (*get)(TmqUiHandle);
     int32_t (*set)(TmqUiHandle, uint32_t colour);
-  } colours[4];                                                       // 48-55
-  uint32_t (*GetTextAlign)(TmqUiHandle);                              // 56
-  int32_t (*SetTextAlign)(TmqUiHandle, uint16_t flags);               // 57
-  int32_t (*GetTextLength)(TmqUiHandle);                              // 58
-  int32_t (*ClearText)(TmqUiHandle);                                  // 59
+  } colours[4];                                          // 48-55
+  uint32_t (*GetTextAlign)(TmqUiHandle);                 // 56
+  int32_t (*SetTextAlign)(TmqUiHandle, uint16_t flags);  // 57
+  int32_t (*GetTextLength)(TmqUiHandle);                 // 58
+  int32_t (*ClearText)(TmqUiHandle);                     // 59
 };
 static_assert(sizeof(TmqTextElementOps) == 60 * sizeof(void*), "text element table has 60 words");
 
@@ -58,10 +58,10 @@ struct TmqButton {
 };
 struct TmqButtonOps {
   TmqTextElementOps text;
-  TmqUiImageSlots focusImage;     // 60, 61
-  TmqUiImageSlots pressedImage;   // 62, 63
-  TmqUiImageSlots disabledImage;  // 64, 65
-  int32_t (*GetButtonState)(TmqUiHandle);          // 66
+  TmqUiImageSlots focusImage;                        // 60, 61
+  TmqUiImageSlots pressedImage;                      // 62, 63
+  TmqUiImageSlots disabledImage;                     // 64, 65
+  int32_t (*GetButtonState)(TmqUiHandle);            // 66
   int32_t (*SetHitMask)(TmqUiHandle, uint8_t mask);  // 67
 };
 static_assert(sizeof(TmqButtonOps) == 68 * sizeof(void*), "button table has 68 words");
@@ -75,7 +75,7 @@ struct TmqToggleButton {
 };
 struct TmqToggleButtonOps {
   TmqButtonOps button;
-  int32_t (*GetCheckRect)(TmqUiHandle, TmqUiRect* out);        // 68
+  int32_t (*GetCheckRect)(TmqUiHandle, TmqUiRect* out);         // 68
   int32_t (*SetCheckRect)(TmqUiHandle, const TmqUiRect* rect);  // 69
   TmqUiImageSlots images[8];                                    // 70-85
   int32_t (*GetChecked)(TmqUiHandle);                           // 86
@@ -175,11 +175,11 @@ struct TmqItemView {
 };
 struct TmqItemViewOps {
   TmqWidgetOps widget;
-  void* own42[4];                            // 42-45
+  void* own42[4];                                 // 42-45
   TmqUiHandle (*GetPageUpButton)(TmqUiHandle);    // 46
   TmqUiHandle (*GetPageDownButton)(TmqUiHandle);  // 47
   TmqUiHandle (*GetThumb)(TmqUiHandle);           // 48
-  void* own49[5];                            // 49-53
+  void* own49[5];                                 // 49-53
 };
 constexpr uint32_t TMQ_UI_ITEM_VIEW_BLOCK = sizeof(TmqItemViewOps) + sizeof(TmqItemView);
 struct TmqListBox {
@@ -188,9 +188,9 @@ struct TmqListBox {
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
-  void* own42[21];                       // 42-62
+  void* own42[21];                          // 42-62
   TmqUiHandle (*GetItemView)(TmqUiHandle);  // 63
-  void* own64[3];                        // 64-66
+  void* own64[3];                           // 64-66
 };
 
 // ---- layer, dialog box, slider, areas, item strip ----
@@ -214,17 +214,17 @@ struct TmqDialogBox {
 struct TmqDialogBoxOps {
   TmqWidgetOps widget;
   int32_t (*SetTitleText)(TmqUiHandle, const char16_t* text);   // 42
-  TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                     // 43
-  void* own44;                                                   // 44
+  TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                    // 43
+  void* own44;                                                  // 44
   int32_t (*SetSecondText)(TmqUiHandle, const char16_t* text);  // 45
-  TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                    // 46
+  TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                   // 46
   int32_t (*SetThirdText)(TmqUiHandle, const char16_t* text);   // 47
-  TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                     // 48
-  TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);              // 49
-  void* own50[3];                                                // 50-52
-  TmqUiHandle (*GetImageBox)(TmqUiHandle);                       // 53
-  int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);         // 54
-  int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);         // 55
+  TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                    // 48
+  TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);             // 49
+  void* own50[3];                                               // 50-52
+  TmqUiHandle (*GetImageBox)(TmqUiHandle);                      // 53
+  int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);        // 54
+  int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);        // 55
 };
 struct TmqSliderOps {
   TmqWidgetOps widget;
@@ -271,7 +271,7 @@ uint32_t tmq_ui_ItemStripRecordCount(const uint8_t* record);
 // Helpers the host and the layout application use.
 int32_t tmq_ui_GetButtonState(TmqUiHandle button);  // 0 for what is not a button
 int32_t tmq_ui_SetButtonState(TmqUiHandle button, int32_t state);
-int32_t tmq_ui_RadioGroup(TmqUiHandle radio);  // slot 88; 0 for what is not a radio button
+int32_t tmq_ui_RadioGroup(TmqUiHandle radio);                        // slot 88; 0 for what is not a radio button
 int32_t tmq_ui_SetToggleChecked(TmqUiHandle toggle, int32_t value);  // slot 87
 // The item view's fourth element (the track label), which has no slot.
 TmqUiHandle tmq_ui_ItemViewTrack(TmqUiHandle view);

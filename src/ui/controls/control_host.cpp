@@ -123,8 +123,7 @@ void* tmq_ui_HostAlloc(TmqControlHost* host, uint32_t size) {
   if (d == nullptr || size == 0 || d->arenaBase == nullptr) return nullptr;
   const uintptr_t at = reinterpret_cast<uintptr_t>(d->arenaBase) + d->arenaUsed;
   const uint32_t pad = static_cast<uint32_t>((kArenaAlign - at % kArenaAlign) % kArenaAlign);
-  if (d->arenaUsed > d->arenaSize || pad > d->arenaSize - d->arenaUsed ||
-      size > d->arenaSize - d->arenaUsed - pad)
+  if (d->arenaUsed > d->arenaSize || pad > d->arenaSize - d->arenaUsed || size > d->arenaSize - d->arenaUsed - pad)
     return nullptr;
   uint8_t* p = d->arenaBase + d->arenaUsed + pad;
   std::memset(p, 0, size);

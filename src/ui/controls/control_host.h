@@ -12,18 +12,17 @@
 
 using TmqUiPresentFn = int32_t (*)(uintptr_t user, const TmqUiArea* area, int32_t flag);
 // Non-zero with a non-null *out: that control replaces the factory's own.
-using TmqUiCreateHookFn = int32_t (*)(TmqControlHost* host, const uint8_t* record, int32_t windowId,
-                                      TmqUiHandle* out);
+using TmqUiCreateHookFn = int32_t (*)(TmqControlHost* host, const uint8_t* record, int32_t windowId, TmqUiHandle* out);
 // Non-zero: the hook applied the record.
 using TmqUiApplyHookFn = int32_t (*)(TmqControlHost* host, TmqUiHandle widget, const uint8_t* record);
 
 struct TmqControlHostOps {
-  int32_t (*SetFocus)(TmqControlHost* host, TmqUiHandle widget);                       // 0
-  void* (*AllocText)(TmqControlHost* host, uint16_t* count);                          // 1
-  uint32_t* (*AllocWords)(TmqControlHost* host, uint16_t count);                      // 2
-  int32_t (*ResetPressed)(TmqControlHost* host);                                      // 3
-  int32_t (*Present)(TmqControlHost* host, const TmqUiArea* area, int32_t flag);      // 4
-  void* (*Alloc)(TmqControlHost* host, uint32_t size);                                // 5
+  int32_t (*SetFocus)(TmqControlHost* host, TmqUiHandle widget);                  // 0
+  void* (*AllocText)(TmqControlHost* host, uint16_t* count);                      // 1
+  uint32_t* (*AllocWords)(TmqControlHost* host, uint16_t count);                  // 2
+  int32_t (*ResetPressed)(TmqControlHost* host);                                  // 3
+  int32_t (*Present)(TmqControlHost* host, const TmqUiArea* area, int32_t flag);  // 4
+  void* (*Alloc)(TmqControlHost* host, uint32_t size);                            // 5
 };
 
 // One node of the binding groups: a group (key, its pressable leader, its other

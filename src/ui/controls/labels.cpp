@@ -23,9 +23,7 @@ int32_t tmq_ui_CreateEditBox(const TmqUiCreateRecord* rec) {
 
 int32_t tmq_ui_CreateLabel25(const TmqUiCreateRecord* rec) { return create_text_class<TmqLabelOps, TmqLabel>(rec); }
 
-int32_t tmq_ui_CreateImageLabel(const TmqUiCreateRecord* rec) {
-  return create_text_class<TmqLabelOps, TmqLabel>(rec);
-}
+int32_t tmq_ui_CreateImageLabel(const TmqUiCreateRecord* rec) { return create_text_class<TmqLabelOps, TmqLabel>(rec); }
 
 int32_t tmq_ui_CreateMarquee(const TmqUiCreateRecord* rec) {
   if (rec == nullptr) return TMQ_UI_NULL_RECORD;

@@ -64,8 +64,7 @@ int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* rec) {
   if (r != 0) return r;
   auto* h = static_cast<TmqUiHandle>(rec->table);
   ops<TmqListBoxOps>(h)->GetItemView = list_GetItemView;
-  if (create_element(tmq_ui_CreateItemView, inst<TmqListBox>(h)->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) ==
-      nullptr)
+  if (create_element(tmq_ui_CreateItemView, inst<TmqListBox>(h)->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) == nullptr)
     return TMQ_UI_BASE_FAILED;
   return 0;
 }

@@ -19,9 +19,8 @@ bool type_in(int32_t type, std::initializer_list<int32_t> ids) {
 void tmq_ui_SetImageBoxTouchQuery(TmqUiOwnTouchFn fn) { g_image_box_touch = fn; }
 
 int32_t tmq_ui_IsPressable(TmqUiHandle h) {
-  return type_in(tmq_ui_TypeOf(h), {TMQ_CTL_BUTTON, TMQ_CTL_RADIO_BUTTON, TMQ_CTL_CHECK_BOX, TMQ_CTL_STATE_BUTTON})
-             ? 1
-             : 0;
+  return type_in(tmq_ui_TypeOf(h), {TMQ_CTL_BUTTON, TMQ_CTL_RADIO_BUTTON, TMQ_CTL_CHECK_BOX, TMQ_CTL_STATE_BUTTON}) ? 1
+                                                                                                                    : 0;
 }
 
 int32_t tmq_ui_IsFocusable(TmqUiHandle h) {
@@ -36,8 +35,8 @@ int32_t tmq_ui_IsFocusable(TmqUiHandle h) {
 }
 
 int32_t tmq_ui_IsActiveControlType(TmqUiHandle h) {
-  return type_in(tmq_ui_TypeOf(h), {TMQ_CTL_BUTTON, TMQ_CTL_RADIO_BUTTON, TMQ_CTL_CHECK_BOX, TMQ_CTL_LIST_BOX,
-                                    TMQ_CTL_STATE_BUTTON})
+  return type_in(tmq_ui_TypeOf(h),
+                 {TMQ_CTL_BUTTON, TMQ_CTL_RADIO_BUTTON, TMQ_CTL_CHECK_BOX, TMQ_CTL_LIST_BOX, TMQ_CTL_STATE_BUTTON})
              ? 1
              : 0;
 }

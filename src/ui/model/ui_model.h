@@ -73,8 +73,7 @@ int32_t tmq_ui_IsActiveControlType(TmqUiHandle handle);
 int32_t tmq_ui_IsTouchTarget(TmqUiHandle handle);
 // Directions: 1 up, 2 down, 4 left, 8 right. 0 when the candidate became best.
 int32_t tmq_ui_PickFocusCandidate(TmqUiHandle widget, int32_t* target, int32_t direction, TmqUiHandle* best,
-                                  int32_t* minIndex, TmqUiHandle* minWidget, int32_t* maxIndex,
-                                  TmqUiHandle* maxWidget);
+                                  int32_t* minIndex, TmqUiHandle* minWidget, int32_t* maxIndex, TmqUiHandle* maxWidget);
 
 // ---- input ----
 int32_t tmq_ui_EventTriggerState(const TmqUiEvent* event);

@@ -14,16 +14,16 @@
 
 // Status codes of the toolkit (0 is success).
 enum : int32_t {
-  TMQ_UI_NULL_ARGUMENT = 100001,   // a required argument is null, or a length is not positive
-  TMQ_UI_BAD_STATE = 100002,       // no instance, not in a state for the call, or the result did not fit
-  TMQ_UI_BASE_FAILED = 100003,     // creating the base part of an object failed
-  TMQ_UI_NULL_RECORD = 100004,     // the creation record is null
-  TMQ_UI_BINDING_FULL = 100005,    // no room for a binding record
-  TMQ_UI_ROW_FAILED = 100006,      // creating a list row failed
-  TMQ_UI_NAME_EXISTS = 100007,     // a widget of that name already exists on the page
-  TMQ_UI_PACKAGE_RANGE = 100008,   // a UI package index is out of range
-  TMQ_UI_NO_PACKAGE = 100009,      // no UI package is registered
-  TMQ_UI_PACKAGE_OPEN = 100010,    // opening a UI package file failed
+  TMQ_UI_NULL_ARGUMENT = 100001,  // a required argument is null, or a length is not positive
+  TMQ_UI_BAD_STATE = 100002,      // no instance, not in a state for the call, or the result did not fit
+  TMQ_UI_BASE_FAILED = 100003,    // creating the base part of an object failed
+  TMQ_UI_NULL_RECORD = 100004,    // the creation record is null
+  TMQ_UI_BINDING_FULL = 100005,   // no room for a binding record
+  TMQ_UI_ROW_FAILED = 100006,     // creating a list row failed
+  TMQ_UI_NAME_EXISTS = 100007,    // a widget of that name already exists on the page
+  TMQ_UI_PACKAGE_RANGE = 100008,  // a UI package index is out of range
+  TMQ_UI_NO_PACKAGE = 100009,     // no UI package is registered
+  TMQ_UI_PACKAGE_OPEN = 100010,   // opening a UI package file failed
 };
 
 // Control type ids (bits 0-6 of an item's type bits).
@@ -52,8 +52,8 @@ enum TmqControlType : int32_t {
 };
 
 // Type bits of an item.
-constexpr uint32_t TMQ_UI_TYPE_ID_MASK = 0x7F;          // bits 0-6
-constexpr uint32_t TMQ_UI_SUBTYPE_SHIFT = 7;            // bits 7-13
+constexpr uint32_t TMQ_UI_TYPE_ID_MASK = 0x7F;  // bits 0-6
+constexpr uint32_t TMQ_UI_SUBTYPE_SHIFT = 7;    // bits 7-13
 constexpr uint32_t TMQ_UI_SUBTYPE_MASK = 0x7F << 7;
 constexpr uint32_t TMQ_UI_THEMED_BIT = 1u << 14;        // colour values are theme ids
 constexpr uint32_t TMQ_UI_TYPE_RECORD_MASK = 0x3FFFFF;  // bits 0-21 taken from a layout record
@@ -158,10 +158,10 @@ struct TmqWidget {
   uint32_t state;         // TMQ_UI_ALPHA_MASK, TMQ_UI_VISIBLE ...
   uint32_t userData;
   int32_t windowId;
-  TmqUiHandle next;          // sibling chain
-  uintptr_t* redrawList;     // a count, then that many handles
+  TmqUiHandle next;       // sibling chain
+  uintptr_t* redrawList;  // a count, then that many handles
   uint32_t chainLength;
-  uintptr_t binding;         // the binding key from the record, then the group's pressable widget
+  uintptr_t binding;  // the binding key from the record, then the group's pressable widget
   TmqUiClickFn click;
   TmqUiInputFn input;
   TmqUiDrawFn draw;
@@ -171,54 +171,54 @@ struct TmqWidget {
 
 // Slots 1-7 of every object.
 struct TmqUiItemOps {
-  void* instance;                                                  // 0
-  uint32_t (*GetUserValue)(TmqUiHandle);                           // 1
-  int32_t (*SetUserValue)(TmqUiHandle, uint32_t value);            // 2
-  int32_t (*GetName)(TmqUiHandle, char* buffer, int16_t size);     // 3
-  int32_t (*GetBounds)(TmqUiHandle, TmqUiRect* out);               // 4
-  int32_t (*SetBounds)(TmqUiHandle, const TmqUiRect* bounds);      // 5
-  int32_t (*GetType)(TmqUiHandle);                                 // 6
-  int32_t (*GetSubType)(TmqUiHandle);                              // 7
+  void* instance;                                               // 0
+  uint32_t (*GetUserValue)(TmqUiHandle);                        // 1
+  int32_t (*SetUserValue)(TmqUiHandle, uint32_t value);         // 2
+  int32_t (*GetName)(TmqUiHandle, char* buffer, int16_t size);  // 3
+  int32_t (*GetBounds)(TmqUiHandle, TmqUiRect* out);            // 4
+  int32_t (*SetBounds)(TmqUiHandle, const TmqUiRect* bounds);   // 5
+  int32_t (*GetType)(TmqUiHandle);                              // 6
+  int32_t (*GetSubType)(TmqUiHandle);                           // 7
 };
 constexpr uint32_t TMQ_UI_ITEM_SLOTS = 8;
 
 // Slots 8-41 of every widget (slot 5 is overridden in the item part).
 struct TmqWidgetOps {
-  TmqUiItemOps item;                                                       // 0-7
-  int32_t (*IsVisible)(TmqUiHandle);                                       // 8
-  int32_t (*SetVisible)(TmqUiHandle, int32_t flag);                        // 9
-  int32_t (*IsEnabled)(TmqUiHandle);                                       // 10
-  int32_t (*SetEnabled)(TmqUiHandle, int32_t flag);                        // 11
-  int32_t (*IsDirty)(TmqUiHandle);                                         // 12
-  int32_t (*SetDirty)(TmqUiHandle, int32_t flag);                          // 13
-  int32_t (*GetFocusIndex)(TmqUiHandle);                                   // 14
-  int32_t (*GetFocusLeft)(TmqUiHandle);                                    // 15
-  int32_t (*GetFocusRight)(TmqUiHandle);                                   // 16
-  int32_t (*GetFocusUp)(TmqUiHandle);                                      // 17
-  int32_t (*GetFocusDown)(TmqUiHandle);                                    // 18
-  int32_t (*GetAlpha)(TmqUiHandle);                                        // 19
-  int32_t (*SetAlpha)(TmqUiHandle, int32_t alpha);                         // 20
-  int32_t (*GetImageRef)(TmqUiHandle, TmqImageRef* out);                   // 21
-  int32_t (*SetImageRef)(TmqUiHandle, const TmqImageRef* image);           // 22
-  uint32_t (*GetUserData)(TmqUiHandle);                                    // 23
-  int32_t (*SetUserData)(TmqUiHandle, uint32_t value);                     // 24
-  int32_t (*GetWindowId)(TmqUiHandle);                                     // 25
-  int32_t (*SetWindowId)(TmqUiHandle, int32_t window);                     // 26
-  TmqUiClickFn (*GetClickHandler)(TmqUiHandle);                            // 27
-  int32_t (*SetClickHandler)(TmqUiHandle, TmqUiClickFn fn);                // 28
-  TmqUiInputFn (*GetInputHandler)(TmqUiHandle);                            // 29
-  int32_t (*SetInputHandler)(TmqUiHandle, TmqUiInputFn fn);                // 30
-  int32_t (*SetDrawHandler)(TmqUiHandle, TmqUiDrawFn fn);                  // 31
-  TmqUiHandle (*HitTest)(TmqUiHandle, int16_t x, int16_t y);               // 32
-  int32_t (*HandleInput)(TmqUiHandle, const TmqUiEvent* event);            // 33
-  int32_t (*Draw)(TmqUiHandle);                                            // 34
-  int32_t (*Refresh)(TmqUiHandle);                                         // 35
-  TmqUiHandle (*GetParent)(TmqUiHandle);                                   // 36
-  TmqUiArea* (*GetRect)(TmqUiHandle, TmqUiArea* out);                      // 37
-  int32_t (*SetPressHandler)(TmqUiHandle, TmqUiPressFn fn);                // 38
-  int32_t (*StepInnerFocus)(TmqUiHandle, TmqUiHandle from, int32_t dir);   // 39
-  int32_t (*SetBinding)(TmqUiHandle, TmqUiHandle pressable);               // 40
-  int32_t (*SetNotifyHandler)(TmqUiHandle, TmqUiNotifyFn fn);              // 41
+  TmqUiItemOps item;                                                      // 0-7
+  int32_t (*IsVisible)(TmqUiHandle);                                      // 8
+  int32_t (*SetVisible)(TmqUiHandle, int32_t flag);                       // 9
+  int32_t (*IsEnabled)(TmqUiHandle);                                      // 10
+  int32_t (*SetEnabled)(TmqUiHandle, int32_t flag);                       // 11
+  int32_t (*IsDirty)(TmqUiHandle);                                        // 12
+  int32_t (*SetDirty)(TmqUiHandle, int32_t flag);                         // 13
+  int32_t (*GetFocusIndex)(TmqUiHandle);                                  // 14
+  int32_t (*GetFocusLeft)(TmqUiHandle);                                   // 15
+  int32_t (*GetFocusRight)(TmqUiHandle);                                  // 16
+  int32_t (*GetFocusUp)(TmqUiHandle);                                     // 17
+  int32_t (*GetFocusDown)(TmqUiHandle);                                   // 18
+  int32_t (*GetAlpha)(TmqUiHandle);                                       // 19
+  int32_t (*SetAlpha)(TmqUiHandle, int32_t alpha);                        // 20
+  int32_t (*GetImageRef)(TmqUiHandle, TmqImageRef* out);                  // 21
+  int32_t (*SetImageRef)(TmqUiHandle, const TmqImageRef* image);          // 22
+  uint32_t (*GetUserData)(TmqUiHandle);                                   // 23
+  int32_t (*SetUserData)(TmqUiHandle, uint32_t value);                    // 24
+  int32_t (*GetWindowId)(TmqUiHandle);                                    // 25
+  int32_t (*SetWindowId)(TmqUiHandle, int32_t window);                    // 26
+  TmqUiClickFn (*GetClickHandler)(TmqUiHandle);                           // 27
+  int32_t (*SetClickHandler)(TmqUiHandle, TmqUiClickFn fn);               // 28
+  TmqUiInputFn (*GetInputHandler)(TmqUiHandle);                           // 29
+  int32_t (*SetInputHandler)(TmqUiHandle, TmqUiInputFn fn);               // 30
+  int32_t (*SetDrawHandler)(TmqUiHandle, TmqUiDrawFn fn);                 // 31
+  TmqUiHandle (*HitTest)(TmqUiHandle, int16_t x, int16_t y);              // 32
+  int32_t (*HandleInput)(TmqUiHandle, const TmqUiEvent* event);           // 33
+  int32_t (*Draw)(TmqUiHandle);                                           // 34
+  int32_t (*Refresh)(TmqUiHandle);                                        // 35
+  TmqUiHandle (*GetParent)(TmqUiHandle);                                  // 36
+  TmqUiArea* (*GetRect)(TmqUiHandle, TmqUiArea* out);                     // 37
+  int32_t (*SetPressHandler)(TmqUiHandle, TmqUiPressFn fn);               // 38
+  int32_t (*StepInnerFocus)(TmqUiHandle, TmqUiHandle from, int32_t dir);  // 39
+  int32_t (*SetBinding)(TmqUiHandle, TmqUiHandle pressable);              // 40
+  int32_t (*SetNotifyHandler)(TmqUiHandle, TmqUiNotifyFn fn);             // 41
 };
 constexpr uint32_t TMQ_UI_WIDGET_SLOTS = 42;
 static_assert(sizeof(TmqUiItemOps) == TMQ_UI_ITEM_SLOTS * sizeof(void*), "item table has 8 words");
@@ -228,9 +228,9 @@ static_assert(sizeof(TmqWidgetOps) == TMQ_UI_WIDGET_SLOTS * sizeof(void*), "widg
 struct TmqUiCreateRecord {
   TmqControlHost* owner;
   TmqUiHandle parent;
-  void* table;           // the block's table
+  void* table;            // the block's table
   const uint8_t* record;  // layout control record, or null
-  void* instance;        // null: right behind the class's table
+  void* instance;         // null: right behind the class's table
   int32_t windowId;
 };
 

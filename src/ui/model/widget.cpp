@@ -313,10 +313,10 @@ TmqUiHandle tmq_ui_CloneWidget(TmqUiHandle h) {
   return c;
 }
 
-int32_t tmq_ui_SetParent(TmqUiHandle h, TmqUiHandle parent) { return store<TmqUiHandle, &TmqWidget::parent>(h, parent); }
-int32_t tmq_ui_SetFocusIndex(TmqUiHandle h, int16_t index) {
-  return store<int16_t, &TmqWidget::focusIndex>(h, index);
+int32_t tmq_ui_SetParent(TmqUiHandle h, TmqUiHandle parent) {
+  return store<TmqUiHandle, &TmqWidget::parent>(h, parent);
 }
+int32_t tmq_ui_SetFocusIndex(TmqUiHandle h, int16_t index) { return store<int16_t, &TmqWidget::focusIndex>(h, index); }
 
 int32_t tmq_ui_ClearOpaque(TmqUiHandle h) { return store<uint8_t, &TmqWidget::opaque>(h, 0); }
 int32_t tmq_ui_SetOpaque(TmqUiHandle h, int32_t hasTransparency) {

@@ -13,46 +13,59 @@ namespace {
 // Fixed record sizes by type id; 0 for types without a record of their own.
 // Types with a variable part are handled in record_size.
 constexpr uint32_t kFixedSize[31] = {
-    0,    // 0
-    224,  // 1 button
-    460,  // 2 radio button
-    456,  // 3 check box
-    148,  // 4 label
-    148,  // 5 edit box
-    372,  // 6
-    1660, // 7
-    128,  // 8 image box
-    0,    // 9: variable
-    0,    // 10 list box: variable
-    228,  // 11 progress bar
-    852,  // 12 item view
-    108,  // 13
-    0,    // 14 layer: no record in a run
-    100,  // 15
-    0,    // 16: variable
-    96,   // 17
-    0,    // 18: variable
-    1568, // 19 dialog box
-    0,    // 20 page
-    96,   // 21 blank area
-    0,    // 22
-    96,   // 23 owner-drawn area
-    428,  // 24 slider
-    260,  // 25 label variant
-    0,    // 26 item strip: variable
-    0,    // 27 state button
-    0,    // 28 text scroller
-    236,  // 29 image label
-    0,    // 30 run-time list: variable
+    0,     // 0
+    224,   // 1 button
+    460,   // 2 radio button
+    456,   // 3 check box
+    148,   // 4 label
+    148,   // 5 edit box
+    372,   // 6
+    1660,  // 7
+    128,   // 8 image box
+    0,     // 9: variable
+    0,     // 10 list box: variable
+    228,   // 11 progress bar
+    852,   // 12 item view
+    108,   // 13
+    0,     // 14 layer: no record in a run
+    100,   // 15
+    0,     // 16: variable
+    96,    // 17
+    0,     // 18: variable
+    1568,  // 19 dialog box
+    0,     // 20 page
+    96,    // 21 blank area
+    0,     // 22
+    96,    // 23 owner-drawn area
+    428,   // 24 slider
+    260,   // 25 label variant
+    0,     // 26 item strip: variable
+    0,     // 27 state button
+    0,     // 28 text scroller
+    236,   // 29 image label
+    0,     // 30 run-time list: variable
 };
 
-// base + step x m with m read at `count_at` (16- or 32-bit); 0 when the count
-// field is not in the blob.
-uint64_t variable_size(const ByteSpan& blob, size_t at, uint32_t base, uint32_t step, int32_t count_at, bool wide) {
-  const int64_t field = static_cast<int64_t>(at) + count_at;
-  if (!blob.has(field, wide ? 4 : 2)) return 0;
-  const uint64_t m = wide ? blob.u32(field) : blob.u16(field);
-  return base + step * m;
+// Records with a variable part: base + step x m, m read at countAt (16- or
+// 32-bit) of the record.
+struct VariableRecord {
+  uint32_t type;
+  uint32_t base;
+  uint32_t step;
+  int32_t countAt;
+  bool wide;
+};
+constexpr VariableRecord kVariable[] = {
+    {9, 100, 32, 98, false}, {TMQ_CTL_LIST_BOX, 964, 324, 960, true}, {16, 952, 232, 950, false},
+    {18, 8, 96, 96, true},   {TMQ_CTL_ITEM_STRIP, 100, 32, 96, true}, {TMQ_CTL_RUN_LIST, 964, 324, 960, true},
+};
+
+// 0 when the count field is not in the blob.
+uint64_t variable_size(const ByteSpan& blob, size_t at, const VariableRecord& v) {
+  const int64_t field = static_cast<int64_t>(at) + v.countAt;
+  if (!blob.has(field, v.wide ? 4 : 2)) return 0;
+  const uint64_t m = v.wide ? blob.u32(field) : blob.u16(field);
+  return v.base + uint64_t{v.step} * m;
 }
 
 }  // namespace
@@ -61,28 +74,9 @@ uint32_t tmq_ui_LayoutRecordSize(const uint8_t* data, size_t size, size_t at) {
   const ByteSpan blob(data, size);
   if (!blob.has(static_cast<int64_t>(at), tmq_layout::kHeaderSize)) return 0;
   const uint32_t type = blob.u32(static_cast<int64_t>(at) + tmq_layout::kTypeWord) & TMQ_UI_TYPE_ID_MASK;
-  uint64_t n = 0;
-  switch (type) {
-    case 9:
-      n = variable_size(blob, at, 100, 32, 98, false);
-      break;
-    case TMQ_CTL_LIST_BOX:
-    case TMQ_CTL_RUN_LIST:
-      n = variable_size(blob, at, 964, 324, 960, true);
-      break;
-    case 16:
-      n = variable_size(blob, at, 952, 232, 950, false);
-      break;
-    case 18:
-      n = variable_size(blob, at, 8, 96, 96, true);
-      break;
-    case TMQ_CTL_ITEM_STRIP:
-      n = variable_size(blob, at, 100, 32, 96, true);
-      break;
-    default:
-      n = type < 31 ? kFixedSize[type] : 0;
-      break;
-  }
+  uint64_t n = type < 31 ? kFixedSize[type] : 0;
+  for (const VariableRecord& v : kVariable)
+    if (v.type == type) n = variable_size(blob, at, v);
   if (n == 0 || n > UINT32_MAX || !blob.has(static_cast<int64_t>(at), static_cast<int64_t>(n))) return 0;
   return static_cast<uint32_t>(n);
 }
@@ -146,8 +140,8 @@ int32_t tmq_ui_FindLayoutRecord(const uint8_t* data, size_t size, size_t first, 
   const ByteSpan blob(data, size);
   bool found = false;
   walk_run(blob, first, count, [&](size_t at) {
-    found = std::strncmp(reinterpret_cast<const char*>(data + at + tmq_layout::kName), name,
-                         tmq_layout::kNameSize) == 0;
+    found =
+        std::strncmp(reinterpret_cast<const char*>(data + at + tmq_layout::kName), name, tmq_layout::kNameSize) == 0;
     return found;
   });
   return found ? 1 : 0;

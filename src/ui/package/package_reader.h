@@ -70,10 +70,10 @@ struct TmqUiPackageRow {
 
 struct TmqUiPackageReader;
 struct TmqUiPackageReaderOps {
-  int32_t (*AddPackage)(TmqUiPackageReader* reader, const char* path);                               // 0
-  uint8_t* (*LoadLayoutBlob)(TmqUiPackageReader* reader, const char* name, int32_t* kind, uint32_t* size);  // 1
+  int32_t (*AddPackage)(TmqUiPackageReader* reader, const char* path);                                         // 0
+  uint8_t* (*LoadLayoutBlob)(TmqUiPackageReader* reader, const char* name, int32_t* kind, uint32_t* size);     // 1
   int32_t (*LoadPackageIndex)(TmqUiPackageReader* reader, void* destination, int32_t* size, uint8_t* header);  // 2
-  int32_t (*SelectPackage)(TmqUiPackageReader* reader, int32_t index);                               // 3
+  int32_t (*SelectPackage)(TmqUiPackageReader* reader, int32_t index);                                         // 3
 };
 
 struct TmqUiPackageReader {
