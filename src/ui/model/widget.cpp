@@ -376,36 +376,30 @@ uintptr_t tmq_ui_GetBinding(TmqUiHandle h) {
   return w != nullptr ? w->binding : 0;
 }
 
-int32_t tmq_ui_SetWidgetFocusable(TmqUiHandle h, int32_t flag) {
+namespace {
+
+// A state bit set or cleared without marking the widget dirty.
+int32_t put_bit(TmqUiHandle h, uint32_t bit, int32_t flag) {
   TmqWidget* w = W(h);
   if (w == nullptr) return TMQ_UI_BAD_STATE;
-  w->state = flag != 0 ? (w->state | TMQ_UI_FOCUSABLE) : (w->state & ~TMQ_UI_FOCUSABLE);
+  w->state = flag != 0 ? (w->state | bit) : (w->state & ~bit);
   return 0;
 }
-int32_t tmq_ui_IsWidgetFocusableFlag(TmqUiHandle h) {
+
+// 1 when the bit is set; 0 when clear and on a bad handle.
+int32_t has_bit(TmqUiHandle h, uint32_t bit) {
   TmqWidget* w = W(h);
-  return w != nullptr && (w->state & TMQ_UI_FOCUSABLE) != 0 ? 1 : 0;
+  return w != nullptr && (w->state & bit) != 0 ? 1 : 0;
 }
-int32_t tmq_ui_IsEngaged(TmqUiHandle h) {
-  TmqWidget* w = W(h);
-  return w != nullptr && (w->state & TMQ_UI_ENGAGED) != 0 ? 1 : 0;
-}
-int32_t tmq_ui_ToggleEngaged(TmqUiHandle h) {
-  TmqWidget* w = W(h);
-  if (w == nullptr) return TMQ_UI_BAD_STATE;
-  w->state ^= TMQ_UI_ENGAGED;
-  return 0;
-}
-int32_t tmq_ui_SetFocusWraps(TmqUiHandle h, int32_t flag) {
-  TmqWidget* w = W(h);
-  if (w == nullptr) return TMQ_UI_BAD_STATE;
-  w->state = flag != 0 ? (w->state | TMQ_UI_FOCUS_WRAPS) : (w->state & ~TMQ_UI_FOCUS_WRAPS);
-  return 0;
-}
-int32_t tmq_ui_GetFocusWraps(TmqUiHandle h) {
-  TmqWidget* w = W(h);
-  return w != nullptr && (w->state & TMQ_UI_FOCUS_WRAPS) != 0 ? 1 : 0;
-}
+
+}  // namespace
+
+int32_t tmq_ui_SetWidgetFocusable(TmqUiHandle h, int32_t flag) { return put_bit(h, TMQ_UI_FOCUSABLE, flag); }
+int32_t tmq_ui_IsWidgetFocusableFlag(TmqUiHandle h) { return has_bit(h, TMQ_UI_FOCUSABLE); }
+int32_t tmq_ui_IsEngaged(TmqUiHandle h) { return has_bit(h, TMQ_UI_ENGAGED); }
+int32_t tmq_ui_ToggleEngaged(TmqUiHandle h) { return put_bit(h, TMQ_UI_ENGAGED, has_bit(h, TMQ_UI_ENGAGED) ^ 1); }
+int32_t tmq_ui_SetFocusWraps(TmqUiHandle h, int32_t flag) { return put_bit(h, TMQ_UI_FOCUS_WRAPS, flag); }
+int32_t tmq_ui_GetFocusWraps(TmqUiHandle h) { return has_bit(h, TMQ_UI_FOCUS_WRAPS); }
 
 TmqUiHandle tmq_ui_GetRoot(TmqUiHandle h) {
   TmqUiHandle at = h;
