@@ -60,6 +60,7 @@
 #include "support/trex_input_fixture.h"
 #include "util/pinyin.h"
 #include "util/textconv.h"
+#include "uipack_writer.h"
 #include "voicepack_writer.h"
 
 namespace fs = std::filesystem;
@@ -1258,6 +1259,79 @@ void VoicePackages() {
                                  voicepack::VoiceSet{1, {clip}}}));
 }
 
+// UI packages: one with a page of every control class and a day/night table,
+// and a loose-file package with its blob beside it.
+void UiPackages() {
+  const char* every_control = R"(
+theme 1000 1001 1002
+theme 2000 2001 2002
+layout A1
+page 16689 A1 800 480 widgets 24
+layer 2013001 layMain 0 0 800 480
+control button 2012001 btnBack 10 10 100 40
+  text_area 14 12 106 48
+  style 0 0 24 0
+  colours 1 2 3 4
+  pressed_image 2 0 1201
+  bind 5
+control label 2012002 lblTitle 120 10 300 40
+  themed
+  colours 1000 2000 0 0
+  bind 5
+control radio 2012003 rbDay 10 60 100 40
+  group 3
+  check_rect 2 2 16 16
+control check 2012004 cbVoice 120 60 100 40
+control edit 2012005 edtName 230 60 200 40
+control image 2012006 imgLogo 440 60 80 80
+  image 2 0 4501
+control progress 2012007 pgbLoad 10 150 300 20
+  bar_rect 2 2 296 16
+control slider 2012008 slVolume 10 180 300 30
+control label25 2012009 lblInfo 10 220 300 30
+control imagelabel 2012010 lblPic 10 260 300 30
+control strip 2012011 strItems 10 300 300 30
+  count 3
+control custom 2012012 mpvArea 400 300 200 100
+control dialog 2012013 dlgTip 200 100 400 200
+  element title label 0 lblTip 210 110 380 30
+  end
+  element button1 button 0 btnYes 220 250 100 40
+  end
+  mask 3
+control list 2012014 lstResults 0 340 700 130
+  count 2
+  element view itemview 0 vlbResults 0 340 680 130
+    element up button 0 btnUp 680 340 20 20
+    end
+    element thumb label 0 lblThumb 680 360 20 30
+    end
+  end
+layer 2013002 layOverlay 0 0 800 480 owned
+control blank 2012015 blkArea 0 0 800 480
+layout B02
+page 16944 B02 800 480
+layer 2013003 layTop 0 0 800 480
+control runlist 2012016 lstRun 0 0 800 480
+  count 1
+control button 2012017 btnOk 0 0 10 10
+)";
+  uipack::Package p;
+  std::string error;
+  if (!uipack::ParseDescription(every_control, &p, &error)) return Fail("ui_package: " + error);
+  std::string dir = Work("ui_package");
+  if (!uipack::WritePackage(p, dir + "/NaviLayer.lay", &error)) return Fail("ui_package: " + error);
+  Seed("ui_package", "every_control.bundle", BundleOf(dir));
+  uipack::Package loose;
+  if (!uipack::ParseDescription("package loose\nlayout M7\npage 19767 M7 800 480\nlayer 2013001 layMain 0 0 800 480\n"
+                                "control label 2012001 lblHelp 0 0 100 20\n",
+                                &loose, &error))
+    return Fail("ui_package: " + error);
+  dir = Work("ui_package_loose");
+  if (!uipack::WritePackage(loose, dir + "/NaviLayer.lay", &error)) return Fail("ui_package: " + error);
+  Seed("ui_package", "loose.bundle", BundleOf(dir));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_seeds OUT_DIR DEVICE_DIR\n");
@@ -1303,6 +1377,7 @@ int main(int argc, char** argv) {
   LabelBlocks();
   PoiCells();
   VoicePackages();
+  UiPackages();
   fs::remove_all(g_work);
   return g_failures == 0 ? 0 : 1;
 }

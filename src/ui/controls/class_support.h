@@ -1,0 +1,98 @@
+// Shared steps of the control classes' create functions and slots.
+#pragma once
+
+#include <cstring>
+
+#include "ui/controls/control_classes.h"
+#include "ui/model/layout_record.h"
+#include "ui/model/ui_model.h"
+#include "util/byte_io.h"
+
+int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* table);
+int32_t tmq_ui_CreateTextElementAs(const TmqUiCreateRecord* record, uint32_t tableSize);
+int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* record, uint32_t tableSize);
+int32_t tmq_ui_CreateToggleAs(const TmqUiCreateRecord* record, uint32_t tableSize);
+
+namespace tmq_ui_class {
+
+// The instance of a class (null on a bad handle).
+template <typename Inst>
+Inst* inst(TmqUiHandle h) {
+  return h != nullptr ? static_cast<Inst*>(h->instance) : nullptr;
+}
+
+template <typename Ops>
+Ops* ops(TmqUiHandle h) {
+  return reinterpret_cast<Ops*>(h);
+}
+
+template <typename Ops, typename Inst>
+constexpr uint32_t block_size() {
+  return static_cast<uint32_t>(sizeof(Ops) + sizeof(Inst));
+}
+
+template <typename Ops, typename Inst>
+uint32_t size_fn(TmqUiHandle, const void*) {
+  return block_size<Ops, Inst>();
+}
+
+// The creation record with the instance placed right behind the class's table
+// when the caller gave none.
+template <typename Ops>
+TmqUiCreateRecord placed(const TmqUiCreateRecord* rec) {
+  TmqUiCreateRecord r = *rec;
+  if (r.instance == nullptr && r.table != nullptr) r.instance = static_cast<uint8_t*>(r.table) + sizeof(Ops);
+  return r;
+}
+
+// Creates the base widget with the instance behind the class's table.
+template <typename Ops, typename Inst>
+int32_t create_widget(const TmqUiCreateRecord* rec) {
+  if (rec == nullptr) return TMQ_UI_NULL_RECORD;
+  if (rec->table == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  const TmqUiCreateRecord r = placed<Ops>(rec);
+  if (tmq_ui_CreateWidgetBase(&r) != 0) return TMQ_UI_BASE_FAILED;
+  tmq_ui_Item(static_cast<TmqUiHandle>(rec->table))->size = size_fn<Ops, Inst>;
+  return 0;
+}
+
+// Creates an embedded element of a composite control in its block.
+using CreateFn = int32_t (*)(const TmqUiCreateRecord*);
+inline TmqUiHandle create_element(CreateFn create, uint8_t* block, const TmqUiCreateRecord* parent, TmqUiHandle owner,
+                                  int32_t offset, int32_t type) {
+  TmqUiCreateRecord r{parent->owner, owner,
+                      block,         parent->record != nullptr ? parent->record + offset : nullptr,
+                      nullptr,       parent->windowId};
+  if (create(&r) != 0) return nullptr;
+  auto* h = reinterpret_cast<TmqUiHandle>(block);
+  tmq_ui_SetItemType(h, type);
+  return h;
+}
+
+inline TmqUiRect read_rect(const uint8_t* p) {
+  const ByteSpan s(p, 8);
+  return TmqUiRect{s.i16(0), s.i16(2), s.i16(4), s.i16(6)};
+}
+
+inline TmqUiArea read_area(const uint8_t* p) {
+  const ByteSpan s(p, 8);
+  return TmqUiArea{s.i16(0), s.i16(2), s.i16(4), s.i16(6)};
+}
+
+inline TmqImageRef read_image(const uint8_t* p) {
+  TmqImageRef ref{};
+  tmq_ui_LoadImageRef(p, &ref);
+  return ref;
+}
+
+// Copies a value into a field and marks the widget dirty when it differs.
+template <typename T>
+int32_t set_marking(TmqUiHandle h, T& field, const T& value) {
+  if (std::memcmp(&field, &value, sizeof(T)) != 0) {
+    field = value;
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+  }
+  return 0;
+}
+
+}  // namespace tmq_ui_class

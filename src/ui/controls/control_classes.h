@@ -1,0 +1,284 @@
+// The control classes as far as the factory and the layout application need
+// them: each class's operations table (its own slots from 42 on), its instance
+// and its create function. Slots a class fills later are declared as words and
+// stay null until the class's own behaviour (drawing, input, lists, scrolling)
+// is built; the slots the layout application and the control host call are
+// filled.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/model/ui_types.h"
+
+using TmqUiImageGetFn = int32_t (*)(TmqUiHandle, TmqImageRef* out);
+using TmqUiImageSetFn = int32_t (*)(TmqUiHandle, const TmqImageRef* image);
+struct TmqUiImageSlots {
+  TmqUiImageGetFn get;
+  TmqUiImageSetFn set;
+};
+
+// ---- text element (labels, buttons and edit boxes with text) ----
+struct TmqTextElement {
+  TmqWidget widget;
+  char16_t* text;
+  uint16_t capacity;    // characters of the text buffer
+  TmqUiArea insets;     // text area as insets inside the bounds
+  uint8_t style[4];     // byte 2 is the font id
+  uint32_t colours[4];  // normal, pressed, focused, disabled
+  uint16_t align;
+};
+struct TmqTextElementOps {
+  TmqWidgetOps widget;
+  int32_t (*GetText)(TmqUiHandle, char16_t* buffer, uint32_t bytes);  // 42
+  int32_t (*SetText)(TmqUiHandle, const char16_t* text);              // 43
+  int32_t (*GetTextInsets)(TmqUiHandle, TmqUiArea* out);              // 44
+  int32_t (*SetTextRect)(TmqUiHandle, const TmqUiArea* rect);         // 45
+  int32_t (*GetTextStyle)(TmqUiHandle, uint8_t* out);                 // 46
+  int32_t (*SetTextStyle)(TmqUiHandle, const uint8_t* style);         // 47
+  struct {
+    uint32_t (*get)(TmqUiHandle);
+    int32_t (*set)(TmqUiHandle, uint32_t colour);
+  } colours[4];                                          // 48-55
+  uint32_t (*GetTextAlign)(TmqUiHandle);                 // 56
+  int32_t (*SetTextAlign)(TmqUiHandle, uint16_t flags);  // 57
+  int32_t (*GetTextLength)(TmqUiHandle);                 // 58
+  int32_t (*ClearText)(TmqUiHandle);                     // 59
+};
+static_assert(sizeof(TmqTextElementOps) == 60 * sizeof(void*), "text element table has 60 words");
+
+// ---- buttons ----
+enum : int32_t { TMQ_UI_BUTTON_PRESSED = 1, TMQ_UI_BUTTON_RELEASED = 2, TMQ_UI_BUTTON_DISABLED = 3 };
+struct TmqButton {
+  TmqTextElement text;
+  TmqImageRef focusImage;
+  TmqImageRef pressedImage;
+  TmqImageRef disabledImage;
+  uint8_t state;
+  uint8_t hitMask;
+};
+struct TmqButtonOps {
+  TmqTextElementOps text;
+  TmqUiImageSlots focusImage;                        // 60, 61
+  TmqUiImageSlots pressedImage;                      // 62, 63
+  TmqUiImageSlots disabledImage;                     // 64, 65
+  int32_t (*GetButtonState)(TmqUiHandle);            // 66
+  int32_t (*SetHitMask)(TmqUiHandle, uint8_t mask);  // 67
+};
+static_assert(sizeof(TmqButtonOps) == 68 * sizeof(void*), "button table has 68 words");
+
+// Check boxes and radio buttons.
+struct TmqToggleButton {
+  TmqButton button;
+  TmqUiRect checkRect;
+  TmqImageRef images[8];  // checked normal, focused, pressed, disabled; unchecked likewise
+  int32_t checked;
+};
+struct TmqToggleButtonOps {
+  TmqButtonOps button;
+  int32_t (*GetCheckRect)(TmqUiHandle, TmqUiRect* out);         // 68
+  int32_t (*SetCheckRect)(TmqUiHandle, const TmqUiRect* rect);  // 69
+  TmqUiImageSlots images[8];                                    // 70-85
+  int32_t (*GetChecked)(TmqUiHandle);                           // 86
+  int32_t (*SetChecked)(TmqUiHandle, int32_t value);            // 87
+};
+struct TmqRadioButton {
+  TmqToggleButton toggle;
+  int32_t group;
+};
+struct TmqRadioButtonOps {
+  TmqToggleButtonOps toggle;
+  int32_t (*GetGroup)(TmqUiHandle);                 // 88
+  int32_t (*SetGroup)(TmqUiHandle, int32_t group);  // 89
+};
+static_assert(sizeof(TmqRadioButtonOps) == 90 * sizeof(void*), "radio button table has 90 words");
+
+// List-row state button: the button's table, slots 68-72 its own.
+struct TmqStateButtonOps {
+  TmqButtonOps button;
+  void* own[5];  // 68-72
+};
+
+// ---- labels and edit box ----
+struct TmqLabel {
+  TmqTextElement text;
+};
+struct TmqLabelOps {
+  TmqTextElementOps text;
+  void* own[13];  // 60-72
+};
+struct TmqEditBoxOps {
+  TmqTextElementOps text;
+  void* own[8];  // 60-67
+};
+// Text scroller: a named item with a 15-word table.
+struct TmqMarquee {
+  TmqUiItem item;
+  TmqUiHandle label;
+  uint32_t period;
+  uint32_t step;
+};
+struct TmqMarqueeOps {
+  TmqUiItemOps item;
+  void* own[7];  // 8-14
+};
+
+// ---- image box and progress bar ----
+struct TmqImageBox {
+  TmqWidget widget;
+  uint8_t imageAlpha;
+  TmqUiInputFn onPress;
+  TmqUiInputFn onRelease;
+  TmqUiInputFn onMove;
+};
+struct TmqImageBoxOps {
+  TmqWidgetOps widget;
+  TmqUiImageSlots picture;                                  // 42, 43
+  int32_t (*GetImageAlpha)(TmqUiHandle);                    // 44
+  int32_t (*SetImageAlpha)(TmqUiHandle, int32_t value);     // 45
+  int32_t (*SetPressHandler)(TmqUiHandle, TmqUiInputFn);    // 46
+  int32_t (*SetReleaseHandler)(TmqUiHandle, TmqUiInputFn);  // 47
+  int32_t (*SetMoveHandler)(TmqUiHandle, TmqUiInputFn);     // 48
+};
+struct TmqProgressBar {
+  TmqWidget widget;
+  TmqImageRef images[4];  // left cap, segment, right cap, indicator
+  uint32_t value;
+  uint32_t maximum;
+  uint8_t style;
+  TmqUiRect barRect;
+};
+struct TmqProgressBarOps {
+  TmqWidgetOps widget;
+  TmqUiImageSlots images[4];                               // 42-49
+  uint32_t (*GetBarValue)(TmqUiHandle);                    // 50
+  int32_t (*SetBarValue)(TmqUiHandle, uint32_t value);     // 51
+  uint32_t (*GetBarMax)(TmqUiHandle);                      // 52
+  int32_t (*SetBarMax)(TmqUiHandle, uint32_t maximum);     // 53
+  int32_t (*GetBarStyle)(TmqUiHandle);                     // 54
+  int32_t (*SetBarStyle)(TmqUiHandle, uint8_t style);      // 55
+  int32_t (*GetBarRect)(TmqUiHandle, TmqUiRect* out);      // 56
+  int32_t (*SetBarRect)(TmqUiHandle, const TmqUiRect* r);  // 57
+};
+
+// Block sizes of the classes whose objects are embedded in composite controls.
+constexpr uint32_t TMQ_UI_BUTTON_BLOCK = sizeof(TmqButtonOps) + sizeof(TmqButton);
+constexpr uint32_t TMQ_UI_LABEL_BLOCK = sizeof(TmqLabelOps) + sizeof(TmqLabel);
+constexpr uint32_t TMQ_UI_IMAGE_BOX_BLOCK = sizeof(TmqImageBoxOps) + sizeof(TmqImageBox);
+
+// ---- item view and list box ----
+struct TmqItemView {
+  TmqWidget widget;
+  alignas(void*) uint8_t upButton[TMQ_UI_BUTTON_BLOCK];
+  alignas(void*) uint8_t downButton[TMQ_UI_BUTTON_BLOCK];
+  alignas(void*) uint8_t track[TMQ_UI_LABEL_BLOCK];
+  alignas(void*) uint8_t thumb[TMQ_UI_LABEL_BLOCK];
+};
+struct TmqItemViewOps {
+  TmqWidgetOps widget;
+  void* own42[4];                                 // 42-45
+  TmqUiHandle (*GetPageUpButton)(TmqUiHandle);    // 46
+  TmqUiHandle (*GetPageDownButton)(TmqUiHandle);  // 47
+  TmqUiHandle (*GetThumb)(TmqUiHandle);           // 48
+  void* own49[5];                                 // 49-53
+};
+constexpr uint32_t TMQ_UI_ITEM_VIEW_BLOCK = sizeof(TmqItemViewOps) + sizeof(TmqItemView);
+struct TmqListBox {
+  TmqWidget widget;
+  alignas(void*) uint8_t view[TMQ_UI_ITEM_VIEW_BLOCK];
+};
+struct TmqListBoxOps {
+  TmqWidgetOps widget;
+  void* own42[21];                          // 42-62
+  TmqUiHandle (*GetItemView)(TmqUiHandle);  // 63
+  void* own64[3];                           // 64-66
+};
+
+// ---- layer, dialog box, slider, areas, item strip ----
+struct TmqLayer {
+  TmqWidget widget;
+};
+struct TmqLayerOps {
+  TmqWidgetOps widget;
+  void* own[14];  // 42-55
+};
+struct TmqDialogBox {
+  TmqWidget widget;
+  alignas(void*) uint8_t title[TMQ_UI_LABEL_BLOCK];
+  alignas(void*) uint8_t image[TMQ_UI_IMAGE_BOX_BLOCK];
+  alignas(void*) uint8_t second[TMQ_UI_LABEL_BLOCK];
+  alignas(void*) uint8_t third[TMQ_UI_LABEL_BLOCK];
+  alignas(void*) uint8_t buttons[4][TMQ_UI_BUTTON_BLOCK];
+  uint16_t mask;
+  uint32_t extra;
+};
+struct TmqDialogBoxOps {
+  TmqWidgetOps widget;
+  int32_t (*SetTitleText)(TmqUiHandle, const char16_t* text);   // 42
+  TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                    // 43
+  void* own44;                                                  // 44
+  int32_t (*SetSecondText)(TmqUiHandle, const char16_t* text);  // 45
+  TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                   // 46
+  int32_t (*SetThirdText)(TmqUiHandle, const char16_t* text);   // 47
+  TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                    // 48
+  TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);             // 49
+  void* own50[3];                                               // 50-52
+  TmqUiHandle (*GetImageBox)(TmqUiHandle);                      // 53
+  int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);        // 54
+  int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);        // 55
+};
+struct TmqSliderOps {
+  TmqWidgetOps widget;
+  void* own[18];  // 42-59
+};
+struct TmqItemStrip {
+  TmqWidget widget;
+  uint32_t itemCount;
+  uint8_t* items;  // itemCount items of TMQ_UI_STRIP_ITEM_SIZE bytes, right behind the instance
+};
+constexpr uint32_t TMQ_UI_STRIP_ITEM_SIZE = 32;
+
+// ---- create functions (creation record of every control) ----
+int32_t tmq_ui_CreateTextElement(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateButton(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateRadioButton(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateCheckBox(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateStateButton(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateLabel(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateEditBox(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateLabel25(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateImageLabel(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateMarquee(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateImageBox(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateProgressBar(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateItemView(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateLayer(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateBlankArea(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateCustomArea(const TmqUiCreateRecord* record);
+int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* record);
+// The item count comes from the record (0 without one); see tmq_ui_ItemStripBlockSize.
+int32_t tmq_ui_CreateItemStrip(const TmqUiCreateRecord* record);
+
+// Block sizes (table and instance) by type id, for a record or none; 0 for
+// type ids without a class.
+uint32_t tmq_ui_ClassBlockSize(int32_t type, const uint8_t* record);
+uint32_t tmq_ui_ItemStripBlockSize(uint32_t itemCount);
+// The item count of an item strip record (uint32 at +96).
+uint32_t tmq_ui_ItemStripRecordCount(const uint8_t* record);
+
+// Helpers the host and the layout application use.
+int32_t tmq_ui_GetButtonState(TmqUiHandle button);  // 0 for what is not a button
+int32_t tmq_ui_SetButtonState(TmqUiHandle button, int32_t state);
+int32_t tmq_ui_RadioGroup(TmqUiHandle radio);                        // slot 88; 0 for what is not a radio button
+int32_t tmq_ui_SetToggleChecked(TmqUiHandle toggle, int32_t value);  // slot 87
+// The item view's fourth element (the track label), which has no slot.
+TmqUiHandle tmq_ui_ItemViewTrack(TmqUiHandle view);
+// Whether an image box has its own touch press or move handler.
+int32_t tmq_ui_ImageBoxHasOwnTouch(TmqUiHandle imageBox);
+// Re-application of a layer's, a slider's and a list's own record parts; the
+// classes' own rules go here when they are built (0 until then).
+int32_t tmq_ui_LayerReapplyLayout(TmqUiHandle layer, const uint8_t* record);
+int32_t tmq_ui_SliderReapplyLayout(TmqUiHandle slider, const uint8_t* record);
+int32_t tmq_ui_ListReapplyRows(TmqUiHandle list, const uint8_t* record);

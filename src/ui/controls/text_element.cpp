@@ -1,0 +1,183 @@
+// The text element: a widget with a UTF-16 text, its text area, style, four
+// colours and alignment. Labels, buttons and edit boxes build on it.
+#include "ui/controls/class_support.h"
+#include "ui/controls/control_host.h"
+
+using namespace tmq_ui_class;
+
+namespace {
+
+constexpr int32_t kAlignField = 132;  // alignment flags of the text element's record
+
+TmqTextElement* T(TmqUiHandle h) { return inst<TmqTextElement>(h); }
+
+int32_t te_GetText(TmqUiHandle h, char16_t* buffer, uint32_t bytes) {
+  TmqTextElement* t = T(h);
+  if (buffer == nullptr || bytes < 2) return TMQ_UI_NULL_ARGUMENT;
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  const uint32_t room = bytes / 2 - 1;
+  uint32_t n = 0;
+  for (; t->text != nullptr && n < t->capacity && t->text[n] != 0 && n < room; ++n) buffer[n] = t->text[n];
+  buffer[n] = 0;
+  return 0;
+}
+
+int32_t te_SetText(TmqUiHandle h, const char16_t* text) {
+  TmqTextElement* t = T(h);
+  if (text == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  uint32_t n = 0;
+  while (text[n] != 0 && n < 0xFFFE) ++n;
+  if (t->text == nullptr || t->capacity < n + 1) {
+    // A buffer from the page's text space, large enough for the text.
+    uint16_t count = static_cast<uint16_t>(n + 1);
+    auto* buffer = static_cast<char16_t*>(
+        t->widget.owner != nullptr ? tmq_ui_HostOps(t->widget.owner)->AllocText(t->widget.owner, &count) : nullptr);
+    if (buffer == nullptr) return TMQ_UI_BAD_STATE;
+    t->text = buffer;
+    t->capacity = count;
+  }
+  std::memcpy(t->text, text, n * sizeof(char16_t));
+  t->text[n] = 0;
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  return 0;
+}
+
+int32_t te_GetTextInsets(TmqUiHandle h, TmqUiArea* out) {
+  TmqTextElement* t = T(h);
+  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  *out = t->insets;
+  return 0;
+}
+
+int32_t te_SetTextRect(TmqUiHandle h, const TmqUiArea* rect) {
+  TmqTextElement* t = T(h);
+  if (rect == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  if (std::memcmp(rect, &t->insets, sizeof(TmqUiArea)) == 0) return 0;
+  TmqUiArea insets = *rect;
+  tmq_ui_RectToInsets(&t->widget.item.bounds, &insets);
+  t->insets = insets;
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  return 0;
+}
+
+int32_t te_GetTextStyle(TmqUiHandle h, uint8_t* out) {
+  TmqTextElement* t = T(h);
+  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  std::memcpy(out, t->style, sizeof(t->style));
+  return 0;
+}
+
+int32_t te_SetTextStyle(TmqUiHandle h, const uint8_t* style) {
+  TmqTextElement* t = T(h);
+  if (style == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  if (std::memcmp(t->style, style, sizeof(t->style)) != 0) {
+    std::memcpy(t->style, style, sizeof(t->style));
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+  }
+  return 0;
+}
+
+template <int K>
+uint32_t te_GetColour(TmqUiHandle h) {
+  TmqTextElement* t = T(h);
+  if (t == nullptr) return 0;
+  uint32_t c = t->colours[K];
+  if ((t->widget.item.typeBits & TMQ_UI_THEMED_BIT) != 0) tmq_ui_ResolveThemedValue(h, &c);
+  return c;
+}
+
+template <int K>
+int32_t te_SetColour(TmqUiHandle h, uint32_t colour) {
+  TmqTextElement* t = T(h);
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  if (t->colours[K] != colour) {
+    t->colours[K] = colour;
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+    // An explicitly set colour is a plain colour.
+    tmq_ui_SetThemedColours(h, 0);
+  }
+  return 0;
+}
+
+uint32_t te_GetTextAlign(TmqUiHandle h) {
+  TmqTextElement* t = T(h);
+  return t != nullptr ? t->align : 0;
+}
+
+int32_t te_SetTextAlign(TmqUiHandle h, uint16_t flags) {
+  TmqTextElement* t = T(h);
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  return set_marking(h, t->align, flags);
+}
+
+int32_t te_GetTextLength(TmqUiHandle h) {
+  TmqTextElement* t = T(h);
+  if (t == nullptr || t->text == nullptr || t->capacity == 0) return 0;
+  int32_t n = 0;
+  while (n < t->capacity && t->text[n] != 0) ++n;
+  return n;
+}
+
+int32_t te_ClearText(TmqUiHandle h) {
+  TmqTextElement* t = T(h);
+  if (t == nullptr) return TMQ_UI_BAD_STATE;
+  if (t->text == nullptr) return 0;
+  std::memset(t->text, 0, static_cast<size_t>(t->capacity) * sizeof(char16_t));
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  return 0;
+}
+
+}  // namespace
+
+int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* t) {
+  if (t == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  t->GetText = te_GetText;
+  t->SetText = te_SetText;
+  t->GetTextInsets = te_GetTextInsets;
+  t->SetTextRect = te_SetTextRect;
+  t->GetTextStyle = te_GetTextStyle;
+  t->SetTextStyle = te_SetTextStyle;
+  t->colours[0] = {te_GetColour<0>, te_SetColour<0>};
+  t->colours[1] = {te_GetColour<1>, te_SetColour<1>};
+  t->colours[2] = {te_GetColour<2>, te_SetColour<2>};
+  t->colours[3] = {te_GetColour<3>, te_SetColour<3>};
+  t->GetTextAlign = te_GetTextAlign;
+  t->SetTextAlign = te_SetTextAlign;
+  t->GetTextLength = te_GetTextLength;
+  t->ClearText = te_ClearText;
+  return 0;
+}
+
+// Creates the text element part of a class whose table has tableSize bytes;
+// its instance is placed behind that table when the record gives none.
+int32_t tmq_ui_CreateTextElementAs(const TmqUiCreateRecord* rec, uint32_t tableSize) {
+  if (rec == nullptr) return TMQ_UI_NULL_RECORD;
+  if (rec->table == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  TmqUiCreateRecord r = *rec;
+  if (r.instance == nullptr) r.instance = static_cast<uint8_t*>(r.table) + tableSize;
+  if (tmq_ui_CreateWidgetBase(&r) != 0) return TMQ_UI_BASE_FAILED;
+  auto* h = static_cast<TmqUiHandle>(rec->table);
+  tmq_ui_InitTextElementOps(ops<TmqTextElementOps>(h));
+  TmqTextElement* t = T(h);
+  t->widget.item.size = size_fn<TmqTextElementOps, TmqTextElement>;
+  if (rec->record == nullptr) return 0;
+  using namespace tmq_layout;
+  const uint8_t* block = rec->record + kTextBlock;
+  TmqUiArea area = read_area(block + kTbArea);
+  tmq_ui_RectToInsets(&t->widget.item.bounds, &area);
+  t->insets = area;
+  std::memcpy(t->style, block + kTbStyle, sizeof(t->style));
+  const ByteSpan s(block, kTbSize + 4);
+  for (int k = 0; k < 4; ++k) t->colours[k] = s.u32(kTbColour1 + 4 * k);
+  t->align = ByteSpan(rec->record, kAlignField + 2).u16(kAlignField);
+  return 0;
+}
+
+int32_t tmq_ui_CreateTextElement(const TmqUiCreateRecord* rec) {
+  return tmq_ui_CreateTextElementAs(rec, sizeof(TmqTextElementOps));
+}

@@ -1,0 +1,32 @@
+// The page manager's and platform's services as the object model sees them.
+#include "ui/model/ui_services.h"
+
+namespace {
+
+TmqUiServices g_services{};
+
+}  // namespace
+
+TmqUiServices* tmq_ui_Services() { return &g_services; }
+
+void tmq_ui_SetServices(const TmqUiServices* s) { g_services = s != nullptr ? *s : TmqUiServices{}; }
+
+uint32_t tmq_ui_GetPressInterval() { return g_services.pressInterval != 0 ? g_services.pressInterval : 200; }
+
+uint32_t tmq_ui_GetTickCount() { return g_services.tickCount != nullptr ? g_services.tickCount() : 0; }
+
+void tmq_ui_BeginModalInput() {
+  if (g_services.beginModalInput != nullptr) g_services.beginModalInput();
+}
+
+void tmq_ui_EndModalInput() {
+  if (g_services.endModalInput != nullptr) g_services.endModalInput();
+}
+
+void tmq_ui_AfterClick(TmqUiHandle widget) {
+  if (g_services.afterClick != nullptr) g_services.afterClick(widget);
+}
+
+void tmq_ui_UnscalePoint(int16_t* x, int16_t* y) {
+  if (g_services.unscalePoint != nullptr && x != nullptr && y != nullptr) g_services.unscalePoint(x, y);
+}

@@ -1,0 +1,37 @@
+// What the object model asks of the page manager and the platform: the direct
+// input reader and its begin/end hooks for press tracking, the tick count, the
+// press-repeat interval, the after-click hook, the touch point transform, the
+// theme lookup of the selected UI package. The page manager fills the record;
+// every member may be null, and the model then does without it. The model
+// itself draws nothing: a widget's pixels come from its draw handler, and a
+// repaint hands the drawn area to its control host's present callback.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/model/ui_types.h"
+
+struct TmqUiServices {
+  // Gives the next input event; 1 when it gave one.
+  int32_t (*readInput)(TmqUiEvent* out);
+  void (*beginModalInput)();
+  void (*endModalInput)();
+  uint32_t (*tickCount)();
+  uint32_t pressInterval;  // ms between press-handler calls; 0: 200
+  void (*afterClick)(TmqUiHandle widget);
+  // Converts a directly read touch point to screen coordinates in place.
+  void (*unscalePoint)(int16_t* x, int16_t* y);
+  // Replaces a positive theme id by its day or night value; non-zero when mapped.
+  int32_t (*mapThemedId)(uint32_t* id);
+};
+
+// The record the model uses (never null; all members null until set).
+TmqUiServices* tmq_ui_Services();
+void tmq_ui_SetServices(const TmqUiServices* services);  // null clears
+
+uint32_t tmq_ui_GetPressInterval();  // 200 unless set
+uint32_t tmq_ui_GetTickCount();      // 0 without a clock
+void tmq_ui_BeginModalInput();
+void tmq_ui_EndModalInput();
+void tmq_ui_AfterClick(TmqUiHandle widget);
+void tmq_ui_UnscalePoint(int16_t* x, int16_t* y);
