@@ -284,6 +284,40 @@ TEST_F(FontsTest, GlyphRunOnASurface) {
   tmq_port_SetSurfaceConfig("2110");
 }
 
+TEST_F(FontsTest, ServesThePortingLayer) {
+  TmqPortUiOps ops{};
+  tmq_ui_FillSurfacePortOps(&ops);
+  tmq_ui_FillFontPortOps(&ops);
+  tmq_port_SetUiOps(&ops);
+  tmq_port_SetScreen(800, 480, nullptr);
+  tmq_port_SetSurfaceConfig("0100");
+  tmq_port_SetFontFolder((root_ + "/plain").c_str());
+  tmq_port_Init();
+  EXPECT_NE(tmq_ui_GetSurfaceBits(2), nullptr);
+  ASSERT_NE(tmq_ui_BitmapFont(20), nullptr);
+  // Size code 5 draws with the 20-pixel bitmap font onto the slot.
+  tmq_port_FillSurface(0, 0, 0, 2);
+  tmq_port_DrawTextW(0, 0, u"中", 0xFFFFFF, -1, 5, 2);
+  const std::vector<uint8_t> zh = FreeTypeCell(0x4E2D, 20, 20);
+  const uint16_t* bits = tmq_port_GetSurfaceBits(2);
+  for (int32_t r = 0; r < 20; ++r)
+    for (int32_t c = 0; c < 20; ++c) {
+      const uint8_t u = zh[r * 20 + c];
+      if (u >= 254 || u <= 1) {
+        EXPECT_EQ(bits[r * 800 + c], u >= 254 ? 0xFFFF : 0) << r << "," << c;
+      }
+    }
+  std::vector<uint8_t> buf(1000, 0xEE);
+  tmq_port_RenderTextGlyphs(u"中", 20, 1000, buf.data());
+  EXPECT_TRUE(std::equal(zh.begin(), zh.end(), buf.begin()));
+  tmq_port_Release();
+  EXPECT_EQ(tmq_ui_GetSurfaceSet(), nullptr);
+  EXPECT_EQ(tmq_ui_BitmapFont(20), nullptr);
+  tmq_port_SetUiOps(nullptr);
+  tmq_port_SetFontFolder(nullptr);
+  tmq_port_SetSurfaceConfig("2110");
+}
+
 TEST_F(FontsTest, DeviceTreeFontsMatchFreeType) {
   const std::string dir = NAVI_DEVICE_DIR;
   if (!fs::exists(dir + "/TMQFNT20.PRF")) GTEST_SKIP() << "no bitmap fonts in the device tree";
