@@ -264,12 +264,47 @@ TEST_F(SurfaceTest, PolygonFillOutlineAndWorkArea) {
   tmq_ui_FillSurface(0, 0, 0, 2);
   EXPECT_EQ(tmq_ui_FillPolygonSimple(many.data(), 4097, kWhite, 1, kRed, 2), 0);
   EXPECT_EQ(Count(2, 0), 800 * 480);
+  // A zigzag of 3,000 points whose every edge crosses the right border
+  // clips to more than 4,096 points: neither filled nor outlined.
+  std::vector<TmqMapPoint> zigzag;
+  for (int32_t i = 0; i < 3000; ++i) zigzag.push_back({i % 2 ? 900 : 50, 10 + i / 8});
+  zigzag.push_back({0, 10 + 2999 / 8});
+  zigzag.push_back({0, 10});
+  static TmqMapPoint work[kTmqPolygonWorkWords / 2];
+  EXPECT_GT(tmq_ui_ClipPolygon(-1, -1, 800, 480, int32_t(zigzag.size()), zigzag.data(), 32768, work), 4096);
+  EXPECT_EQ(tmq_ui_FillPolygonSimple(zigzag.data(), int32_t(zigzag.size()), kWhite, 1, kRed, 2), 0);
+  EXPECT_EQ(tmq_ui_FillPolygonSimple(zigzag.data(), int32_t(zigzag.size()), kWhite, 1, kNone, 2), 0);
+  EXPECT_EQ(Count(2, 0), 800 * 480);
   tmq_ui_GetSurfaceSet()->workBusy = 1;
   EXPECT_EQ(tmq_ui_FillPolygonSimple(square, 4, kWhite, 1, kRed, 2), -1);
   EXPECT_EQ(tmq_ui_DrawFilledPolygon(square, 4, kWhite, 1, kRed, 0, 2), -1);
   tmq_ui_GetSurfaceSet()->workBusy = 0;
   EXPECT_EQ(tmq_ui_FillPolygonSimple(square, 4, kWhite, 1, kRed, 2), 0);
   EXPECT_EQ(tmq_ui_GetSurfaceSet()->workBusy, 0u);
+}
+
+TEST_F(SurfaceTest, EdgesAlongACutTakeTheFillColour) {
+  Make("0100");
+  // A square whose right edge lies on a tile border at x = 30: that edge gets
+  // the fill colour, the other three the outline.
+  const TmqMapPoint square[4] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+  const TmqPolygonCut cut{30, 500, -100, -100};
+  tmq_ui_FillSurface(0, 0, 0, 2);
+  tmq_ui_FillPolygon(square, 4, kWhite, 1, kRed, 0, 0, nullptr, 2, &cut);
+  for (int32_t y = 11; y < 30; ++y) {
+    EXPECT_EQ(Px(2, 30, y), kRed565) << y;
+    EXPECT_EQ(Px(2, 10, y), kWhite565) << y;
+  }
+  EXPECT_EQ(Px(2, 20, 10), kWhite565);
+  EXPECT_EQ(Px(2, 20, 30), kWhite565);
+  // A pattern fill takes the pattern's pixels by row and column.
+  const uint16_t pattern[4] = {1, 2, 3, 4};  // 2 x 2
+  tmq_ui_FillSurface(0, 0, 0, 2);
+  tmq_ui_FillPolygon(square, 4, 0x80000000u, 1, kRed, 2, 2, pattern, 2);
+  EXPECT_EQ(Px(2, 10, 10), 1);
+  EXPECT_EQ(Px(2, 11, 10), 2);
+  EXPECT_EQ(Px(2, 10, 11), 3);
+  EXPECT_EQ(Px(2, 11, 11), 4);
 }
 
 TEST_F(SurfaceTest, ConvexShapes) {

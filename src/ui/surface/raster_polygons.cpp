@@ -248,10 +248,9 @@ int32_t tmq_ui_FillPolygon(const TmqMapPoint* points, int32_t count, uint32_t ou
   w->patternHeight = uint16_t(std::clamp(patternHeight, 0, 0xFFFF));
   w->pattern = pattern;
   const int32_t n = clip_to_slot(*s, points, count, *w);
-  if (fill != kNoFill && n >= 4) {
-    if (n > kTmqPolygonMaxPoints) return 0;
-    scan_fill_polygon(*w, w->points, n, fill, slot);
-  }
+  // A clipped polygon of more points than edge nodes is neither filled nor outlined.
+  if (n > kTmqPolygonMaxPoints) return 0;
+  if (fill != kNoFill && n >= 4) scan_fill_polygon(*w, w->points, n, fill, slot);
   if (!(outline & 0x80000000u) && outline != fill && n > 3) {
     for (int32_t k = 1; k < n; ++k) {
       const TmqMapPoint a = w->points[k - 1], b = w->points[k];
@@ -278,10 +277,8 @@ int32_t tmq_ui_DrawFilledPolygon(const TmqMapPoint* points, int32_t count, uint3
   if (w == nullptr) return busy;
   WorkHold hold;
   const int32_t n = clip_to_slot(*s, points, count, *w);
-  if (fill != kNoFill && n >= 4) {
-    if (n > kTmqPolygonMaxPoints) return 0;
-    fill_convex_polygon(w->points, n, fill, slot);
-  }
+  if (n > kTmqPolygonMaxPoints) return 0;
+  if (fill != kNoFill && n >= 4) fill_convex_polygon(w->points, n, fill, slot);
   if (!(outline & 0x80000000u) && outline != fill && n > 3) {
     for (int32_t k = 1; k < n; ++k) {
       if (oddEdges && (k - 1) % 2 == 0) continue;

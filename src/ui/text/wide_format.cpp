@@ -26,6 +26,16 @@ struct WideOut {
   }
 };
 
+// One number printed by the C library with the specification (at most 15
+// characters; a longer one prints nothing) and appended.
+template <typename T>
+void put_printed(WideOut& out, const char* spec, bool too_long, T value) {
+  if (too_long) return;
+  char text[128];
+  std::snprintf(text, sizeof text, spec, value);
+  out.put_narrow(text);
+}
+
 bool is_flag(char16_t c) { return c == u'-' || c == u'+' || c == u'0' || c == u' ' || c == u'#'; }
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -95,24 +105,10 @@ int32_t tmq_ui_ExpandWideFormat(char16_t* destination, int32_t capacity, const c
       case u'u':
       case u'x':
       case u'X':
-        if (length == 0) {
-          const int v = va_arg(args, int);
-          char text[128];
-          if (!too_long) {
-            std::snprintf(text, sizeof text, spec, v);
-            out.put_narrow(text);
-          }
-        }
+        if (length == 0) put_printed(out, spec, too_long, va_arg(args, int));
         break;
       case u'f':
-        if (length == 0) {
-          const double v = va_arg(args, double);
-          char text[128];
-          if (!too_long) {
-            std::snprintf(text, sizeof text, spec, v);
-            out.put_narrow(text);
-          }
-        }
+        if (length == 0) put_printed(out, spec, too_long, va_arg(args, double));
         break;
       case u'e':
       case u'g':
