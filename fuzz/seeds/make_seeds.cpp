@@ -62,6 +62,7 @@
 #include "util/textconv.h"
 #include "uipack_writer.h"
 #include "voicepack_writer.h"
+#include "font_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -319,6 +320,26 @@ void Fonts() {
   Seed("symbol_font", "small.BIN", SymbolFont({0x00B0, 0x2460, 0x3000, 0xFF01, 0x00A7, 0x2605}, sizes));
   const std::vector<uint8_t> symbols = Read(g_device + "/TMQFNSYM.BIN");
   if (!symbols.empty()) Seed("symbol_font", "TMQFNSYM.BIN", symbols);
+}
+
+// Small bitmap fonts of 32 ideographs and their cache files, with and without
+// the code and half-width tables.
+void BitmapFonts() {
+  const char* face = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  if (!fs::exists(face)) return;
+  TmqFontcOptions o;
+  o.first = 0x4E00;
+  o.last = 0x4E1F;
+  std::string error;
+  const std::string full = Work("bitmap_font_full");
+  o.size = 20;
+  if (!tmq_fontc_WriteFiles(full, face, o, 16, &error)) return Fail(error);
+  Seed("bitmap_font", "size20.bundle", BundleOf(full));
+  const std::string bare = Work("bitmap_font_bare");
+  o.size = 24;
+  o.halfWidth = o.codeTable = false;
+  if (!tmq_fontc_WriteFiles(bare, face, o, 0, &error)) return Fail(error);
+  Seed("bitmap_font", "size24_bare.bundle", BundleOf(bare));
 }
 
 void PinyinTable() {
@@ -1347,6 +1368,7 @@ int main(int argc, char** argv) {
   PicturePackages();
   CodedPictures();
   Fonts();
+  BitmapFonts();
   PinyinTable();
   MapDataSets();
   MapDataSetWithLevels();

@@ -204,9 +204,10 @@ int tmq_geo_EdgeCodeX(int32_t limit, int32_t a, int32_t b, int32_t flag) {
   return (tmq_geo_InsideX(limit, a, flag) << 1) | tmq_geo_InsideX(limit, b, flag);
 }
 
-// One Sutherland-Hodgman pass; returns the new count, out[0] closing the ring.
+// One Sutherland-Hodgman pass; returns the new count, out[0] closing the ring,
+// or -1 when the output reaches `room` points.
 static int32_t ClipPass(const TmqMapPoint* in, int32_t count, TmqMapPoint* out, bool horizontal, int32_t limit,
-                        int32_t flag) {
+                        int32_t flag, int32_t room = INT32_MAX) {
   int32_t c = 1;
   if (count >= 2) {
     for (int32_t i = 0; i + 1 < count; ++i) {
@@ -227,6 +228,7 @@ static int32_t ClipPass(const TmqMapPoint* in, int32_t count, TmqMapPoint* out, 
       } else if (code == 3) {
         out[c++] = b;
       }
+      if (c >= room) return -1;
     }
   }
   out[0] = c > 1 ? out[c - 1] : (count > 0 ? in[0] : TmqMapPoint{0, 0});
@@ -246,6 +248,23 @@ int32_t tmq_geo_ClipPolygonToRect(int32_t xmin, int32_t ymin, int32_t xmax, int3
   for (const Pass& p : passes) {
     count = ClipPass(work, count, out, p.horizontal, p.limit, p.flag);
     std::memcpy(work, out, sizeof(TmqMapPoint) * static_cast<size_t>(count));
+  }
+  return count;
+}
+
+int32_t tmq_geo_ClipPolygonToRectBounded(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, TmqMapPoint* ring,
+                                         int32_t count, TmqMapPoint* out, int32_t room) {
+  if (!ring || !out || count < 0 || room < 2) return 0;
+  struct Pass {
+    bool horizontal;
+    int32_t limit;
+    int32_t flag;
+  };
+  const Pass passes[4] = {{true, ymax, 1}, {false, xmax, 0}, {true, ymin, 0}, {false, xmin, 1}};
+  for (int i = 0; i < 4; ++i) {
+    count = ClipPass(ring, count, out, passes[i].horizontal, passes[i].limit, passes[i].flag, room);
+    if (count < 0) return 0;
+    if (i < 3) std::memcpy(ring, out, sizeof(TmqMapPoint) * static_cast<size_t>(count));
   }
   return count;
 }

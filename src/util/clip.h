@@ -27,5 +27,10 @@ int tmq_geo_EdgeCodeX(int32_t limit, int32_t a, int32_t b, int32_t flag);
 // point per crossing).
 int32_t tmq_geo_ClipPolygonToRect(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, TmqMapPoint* work,
                                   int32_t unused, int32_t count, const TmqMapPoint* src, TmqMapPoint* out);
+// The same four passes over the closed ring in `ring` (overwritten between
+// passes), each written into `out`; 0 when a pass would fill `room` points of
+// either buffer.
+int32_t tmq_geo_ClipPolygonToRectBounded(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, TmqMapPoint* ring,
+                                         int32_t count, TmqMapPoint* out, int32_t room);
 int32_t tmq_geo_ClipPolygonAbove(int32_t unused1, int32_t unused2, int32_t ylim, int32_t count,
                                  const TmqMapPoint* src, TmqMapPoint* out);

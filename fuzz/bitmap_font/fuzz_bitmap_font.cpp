@@ -1,0 +1,40 @@
+// The renderer's bitmap fonts. Input: a bundle of font files TMQFNTnn.PRF and
+// cache files TMQFNTnn.PCH, opened by the font start-up with replacement on
+// and drawn with: the glyphs of texts at every size, lookups that fill and
+// age the cache, and glyph runs onto a surface slot.
+#include <string>
+
+#include "fuzz_util.h"
+#include "hml/porting.h"
+#include "hml_quiet.h"
+#include "ui/fonts/bitmap_fonts.h"
+#include "ui/surface/surface.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (4u << 20)) return 0;
+  fuzz::FreshHmlLayer();
+  const std::string dir = fuzz::FreshDir("bitmap_font");
+  fuzz::WriteBundle(dir, data, size);
+  for (int32_t s : {20, 24, 28, 32, 40}) tmq_ui_SetGlyphCacheSize(s, 64);
+  tmq_ui_SetGlyphReplacement(1);
+  tmq_port_SetSurfaceConfig("0100");
+  tmq_ui_CreateSurfaceSet(200, 100);
+  tmq_ui_LoadBitmapFonts(dir.c_str());
+  static uint8_t buffer[16000];
+  const char16_t text[] = {0x4E00, 0x4E2D, u'A', 0x9FA5, 0x3001, 0x4E10, 0x4E1F, 0x0001, 0xFFFF, 0};
+  for (int pass = 0; pass < 3; ++pass)
+    for (int32_t s : {20, 24, 28, 32, 40}) {
+      tmq_ui_GetTextGlyphs(text, s, int32_t(sizeof buffer), buffer);
+      tmq_ui_DrawGlyphRun(-3, 90, text, tmq_ui_BitmapFont(s), 0xFFFFFF, 0x80000000u, 2);
+    }
+  // Enough distinct misses to age every cache entry.
+  for (uint32_t c = 0x4E00; c < 0x4E00 + 200; ++c) {
+    const char16_t one[2] = {char16_t(c), 0};
+    tmq_ui_GetTextGlyphs(one, 20, int32_t(sizeof buffer), buffer);
+  }
+  tmq_ui_FreeBitmapFonts();
+  tmq_ui_FreeSurfaceSet();
+  tmq_port_SetSurfaceConfig("2110");
+  tmq_ui_SetGlyphReplacement(0);
+  return 0;
+}
