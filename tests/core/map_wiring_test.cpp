@@ -203,7 +203,6 @@ TmqAddressEntry Entry(const mapc::MapPoint& p, const char16_t* name) {
 TEST_F(MapWiringTest, AddressBookPlacesDrawnOnTheMapAreKeptForTouches) {
   const drawn::DrawnSet set = MainStreet();
   ASSERT_NO_FATAL_FAILURE(CreateOver(set.dir));
-  TmqHcMapState* s = map_;
   TmqTileRenderer* r = renderer_;
 
   // Entry 0 at b, on the screen; entry 1 some 30 km away.
@@ -255,7 +254,6 @@ TEST_F(MapWiringTest, HistoryTrackBeingRecordedIsDrawnOnTheMap) {
   const drawn::DrawnSet set = MainStreet();
   if (!CopyStyle(set.dir)) GTEST_SKIP() << "no style files";
   ASSERT_NO_FATAL_FAILURE(CreateOver(set.dir));
-  TmqHcMapState* s = map_;
   TmqTileRenderer* r = renderer_;
   uint32_t inner = 0, outer = 0;
   int32_t width = 0, half = 0;
