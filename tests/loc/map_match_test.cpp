@@ -19,6 +19,7 @@
 #include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
 #include "loc/match/match.h"
+#include "dal/road_network/near_roads.h"
 #include "loc/match/road_follow.h"
 #include "loc/module/loc_input.h"
 #include "match_drive.h"
@@ -161,6 +162,34 @@ struct YJunction : ::testing::Test {
     | de    | South  |        |
   )")};
 };
+
+// The attribute reader reads the word on its own: it must be the word the shape
+// reader gives, one-way codes and name lengths included.
+TEST_F(YJunction, AttributeWordIsTheShapeReadersWord) {
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint b = net.set.at('b');
+  TmqLinkRef refs[100];
+  int32_t n = 0;
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(b.x, b.y, &ux, &uy);
+  ASSERT_EQ(tmq_dal_find_links_in_box(b.x, b.y, static_cast<int32_t>(ux * 300), 100, &n, refs), 0);
+  ASSERT_GE(n, 4);
+  bool one_way = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const auto link = static_cast<int16_t>(refs[i].code & 0xFFFF);
+    TmqLocLinkInfo info;
+    ASSERT_EQ(tmq_loc_ReadLinkShape(refs[i].cell_id, link, &info, 0, nullptr, nullptr), 0);
+    uint32_t attr = 0;
+    ASSERT_EQ(tmq_loc_ReadLinkAttr(refs[i].cell_id, link, &attr), 0);
+    EXPECT_EQ(attr, info.attr) << "link " << link;
+    one_way |= ((attr >> 4) & 3) != 0;
+  }
+  EXPECT_TRUE(one_way);
+  uint32_t attr = 7;
+  EXPECT_EQ(tmq_loc_ReadLinkAttr(refs[0].cell_id, 0, &attr), -1);
+  EXPECT_EQ(tmq_loc_ReadLinkAttr(refs[0].cell_id, 999, &attr), -1);
+  EXPECT_EQ(attr, 7u);
+}
 
 TEST_F(YJunction, RelationsForksAndExitsFollowTheOneWays) {
   ASSERT_NE(net.engine, nullptr);

@@ -357,4 +357,41 @@ TEST(GroundMetres, ProjectionAndWalkOnBothAxes) {
   EXPECT_NEAR(rest, 10.0, 0.2);
 }
 
+// Straight pieces: a run of segments within the tolerance of the piece's first
+// heading is one piece; a repeated point (no heading) ends a piece on both sides.
+TEST(GroundMetres, StraightPiecesCutAtBendsAndRepeatedPoints) {
+  double ux, uy;
+  const TmqMapPoint o = At(0, 0);
+  tmq_loc_UnitsPerMetre(o.x, o.y, &ux, &uy);
+  struct Case {
+    const char* what;
+    std::vector<TmqMapPoint> points;
+    std::vector<TmqLocStraightPiece> want;
+  };
+  const Case cases[] = {
+      {"one segment", {At(0, 0), At(50, 0)}, {{0, 1, 0}}},
+      {"gentle bend within 10 degrees", {At(0, 0), At(50, 0), At(100, 5)}, {{0, 2, 0}}},
+      {"right angle", {At(0, 0), At(50, 0), At(50, 50), At(50, 100)}, {{0, 1, 0}, {1, 3, 90}}},
+      {"drift past the first heading", {At(0, 0), At(50, 0), At(100, 6), At(150, 16)}, {{0, 2, 0}, {2, 3, 11}}},
+      {"repeated point", {At(0, 0), At(50, 0), At(50, 0), At(100, 0)}, {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}},
+      {"west then north", {At(0, 0), At(-50, 0), At(-50, 50)}, {{0, 1, 180}, {1, 2, 90}}},
+  };
+  for (const Case& c : cases) {
+    TmqLocStraightPiece got[8];
+    const int32_t n =
+        tmq_loc_BuildStraightPieces(c.points.data(), static_cast<int32_t>(c.points.size()), 10, ux, uy, got, 8);
+    ASSERT_EQ(n, static_cast<int32_t>(c.want.size())) << c.what;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(got[i].first, c.want[i].first) << c.what << " piece " << i;
+      EXPECT_EQ(got[i].last, c.want[i].last) << c.what << " piece " << i;
+      EXPECT_NEAR(got[i].heading, c.want[i].heading, 1) << c.what << " piece " << i;
+    }
+  }
+  // The capacity bounds the pieces.
+  const TmqMapPoint zigzag[] = {At(0, 0), At(50, 0), At(50, 50), At(100, 50), At(100, 100)};
+  TmqLocStraightPiece two[2];
+  EXPECT_EQ(tmq_loc_BuildStraightPieces(zigzag, 5, 10, ux, uy, two, 2), 2);
+  EXPECT_EQ(two[1].last, 2);
+}
+
 }  // namespace
