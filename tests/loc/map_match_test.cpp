@@ -261,6 +261,59 @@ struct Steering {
 
 TmqMapPoint P(const mapc::MapPoint& p) { return {p.x, p.y}; }
 
+// Lost from the locked road: a road that does not continue it takes over only
+// when its heading fits clearly better than the continuing road's, for three
+// fixes in a row when it fits less than 15 degrees better.
+TEST(MatchRecovery, LostStateSwitchesBranchOnlyOnAClearlyBetterHeading) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a---------b---------c
+
+      x-------------y
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), xy = net.link('x', 'y');
+  struct Case {
+    const char* what;
+    int16_t continuing_diff;  // heading difference of the record on b-c; the branch x-y has 6
+    int16_t continuing_route;
+    int16_t branch_lock;
+    std::vector<int> want;  // the answers of consecutive fixes
+  };
+  const Case cases[] = {
+      {"14 degrees better: three fixes", 20, -1, 0, {-1, -1, 1, -1}},
+      {"16 degrees better: at once", 22, -1, 0, {1, 1}},
+      {"10 degrees better: never", 16, -1, 0, {-1, -1, -1, -1}},
+      {"continuing on the route: 14 is not enough", 20, 1, 0, {-1, -1, -1}},
+      {"branch lock: 11 better at once", 17, 1, 1, {1}},
+  };
+  for (const Case& c : cases) {
+    auto s = std::make_unique<TmqLocState>();
+    auto m = std::make_unique<TmqLocMatcher>();
+    tmq_loc_Init(s.get());
+    tmq_loc_MatcherInit(m.get());
+    s->matching_state = kMatchLost;
+    s->branch_lock = c.branch_lock;
+    m->locked_cell = ab.cell;
+    m->locked_link = static_cast<int16_t>(ab.link);
+    m->candidates[0] = {static_cast<uint32_t>(bc.link), bc.cell};
+    m->candidates[1] = {static_cast<uint32_t>(xy.link), xy.cell};
+    m->candidate_count = 2;
+    m->record_count = 2;
+    m->records[0] = {};
+    m->records[0].candidate = 0;
+    m->records[0].heading_diff = c.continuing_diff;
+    m->records[0].route_flag = c.continuing_route;
+    m->records[1] = {};
+    m->records[1].candidate = 1;
+    m->records[1].heading_diff = 6;
+    m->records[1].route_flag = -1;
+    for (size_t k = 0; k < c.want.size(); ++k)
+      EXPECT_EQ(tmq_loc_CheckBranchSwitch(m.get(), s.get(), 1), c.want[k]) << c.what << ", fix " << k;
+    // The continuing road itself is never a switch.
+    EXPECT_EQ(tmq_loc_CheckBranchSwitch(m.get(), s.get(), 0), -1) << c.what;
+  }
+}
+
 TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
   DrawnEngine net{drawn::DrawnMap(R"(
     a-----------------------------------------b

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loc/engine/loc_state.h"
+#include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/match.h"
 
@@ -147,6 +148,39 @@ TEST(MatchRules, LockedChoiceFallsBackToTheNearest) {
   EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), nearest);
   r.m->rate_threshold = 1.0;
   EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), r.m->records[0].rate >= r.m->records[1].rate ? 0 : 1);
+}
+
+// On roads of environment 0 a record at least 5 m nearer than the best-rated one
+// takes its place, among all records and among the route's records.
+TEST(MatchRules, ClearlyNearerRecordWinsInEnvironmentZero) {
+  struct Case {
+    const char* what;
+    int16_t env;
+    double near_distance;  // the best-rated record lies at 10 m
+    int16_t route;         // route flag of both records
+    int want;
+  };
+  const Case cases[] = {
+      {"5 m nearer", kLocEnvKindTen, 5.0, -1, 1},
+      {"4.9 m nearer", kLocEnvKindTen, 5.1, -1, 0},
+      {"5 m nearer on the route", kLocEnvKindTen, 5.0, 1, 1},
+      {"other environment", kLocEnvNone, 5.0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.Road(At(-100, 10), At(100, 10));
+    r.Road(At(-100, -5), At(100, -5));
+    ASSERT_EQ(r.Evaluate(At(0, 0), 0, kMatchLocked), 1) << c.what;
+    ASSERT_EQ(r.m->record_count, 2);
+    r.m->road_env = c.env;
+    r.m->rate_threshold = 0;  // locked: the best record, whatever its rate
+    r.m->records[0].rate = 2.0;
+    r.m->records[0].distance = 10.0;
+    r.m->records[1].rate = 1.5;
+    r.m->records[1].distance = c.near_distance;
+    r.m->records[0].route_flag = r.m->records[1].route_flag = c.route;
+    EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), c.want) << c.what;
+  }
 }
 
 TEST(MatchRules, ScoreWeightsByState) {

@@ -411,7 +411,7 @@ void PublishNearest(TmqLocMatcher* m, TmqLocState* s, const TmqLocCandidateRecor
 }  // namespace
 
 int tmq_loc_CanRelock(TmqLocMatcher* m, const TmqLocState* s) {
-  if (s->match_kind == kMatchKindNone || tmq_hc_GetCatalogMode() != 0 || s->pos_mode != 1 ||
+  if (s->match_kind == kMatchKindNone || tmq_hc_GetCatalogMode() != 0 || s->pos_mode != 1 || s->sensor_sub_mode == 1 ||
       s->run_mode_byte == kRunModeGuidance)
     return 0;
   if (s->route_segments != 1 && s->match_kind != kMatchKindOffRoute) return 0;
