@@ -183,6 +183,29 @@ TEST(MatchRules, ClearlyNearerRecordWinsInEnvironmentZero) {
   }
 }
 
+// While searching, a record far (over 199 m) from the matched position is
+// published at the first fix; near it, the fixes are counted first.
+TEST(MatchRules, SearchPublishesAtOnceFarFromTheMatch) {
+  struct Case {
+    const char* what;
+    double matched_north;  // metres of the matched position from the fused one
+    int want;
+  };
+  const Case cases[] = {{"150 m away", 150, -1}, {"250 m away", 250, 0}};
+  for (const Case& c : cases) {
+    Rig r;
+    r.Road(At(-100, 5), At(100, 5));
+    const TmqMapPoint matched = At(0, c.matched_north);
+    r.s->cur_x = matched.x;
+    r.s->cur_y = matched.y;
+    r.s->fix_time = 1000;
+    ASSERT_EQ(r.Evaluate(At(0, 0), 0, kMatchUnlocked), 1) << c.what;
+    EXPECT_EQ(tmq_loc_IsFarFromMatched(r.m.get(), r.s.get(), 0), c.want == 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), c.want) << c.what;
+    EXPECT_EQ(r.m->lock.counter, 1) << c.what;
+  }
+}
+
 TEST(MatchRules, ScoreWeightsByState) {
   struct Case {
     int32_t state;

@@ -8,11 +8,13 @@
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
+#include "util/geodesy.h"
 
 namespace {
 
 constexpr double kRouteRateLimit = 0.2;
 constexpr int32_t kSuccessorMax = 20;
+constexpr double kFarFromMatchedMetres = 199.0;
 // The lost state's branch switch: degrees the candidate's heading must fit better
 // than the continuing roads (wide when the continuing road is on the route), and
 // the fixes in a row it must do so when it fits less than 15 degrees better.
@@ -69,6 +71,11 @@ int tmq_loc_CheckBranchSwitch(TmqLocMatcher* m, const TmqLocState* s, int r) {
   m->switch_ref = best_ref;
   m->switch_counter = 0;
   return r;
+}
+
+int tmq_loc_IsFarFromMatched(const TmqLocMatcher* m, const TmqLocState* s, int r) {
+  if (r < 0 || r >= m->record_count || (s->cur_x == 0 && s->cur_y == 0)) return 0;
+  return tmq_geo_MapDistance(m->fused.x, m->fused.y, s->cur_x, s->cur_y) > kFarFromMatchedMetres ? 1 : 0;
 }
 
 int tmq_loc_RecordBehindRoad(const TmqLocMatcher* m, int r) {
@@ -153,7 +160,10 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
       tmq_loc_UpdateLockCounter(m, s, cand);
       const int16_t need_count = m->quick_lock ? 1 : s->required_match_count;
       const int32_t need_distance = m->quick_lock ? 0 : s->required_lock_distance;
-      if (m->lock.counter < need_count || m->lock.distance < need_distance) return -1;
+      // Far from the matched position (after a long gap) the candidate is
+      // published at once; the lock itself still waits for the counters.
+      const bool far = tmq_loc_IsFarFromMatched(m, s, cand) == 1;
+      if ((m->lock.counter < need_count || m->lock.distance < need_distance) && !far) return -1;
       // Lost from a locked road: a switch to another road needs its heading to fit
       // clearly better than the roads the locked one leads on to.
       if (s->matching_state == kMatchLost && m->locked_cell > 0 && m->locked_link > 0) {
