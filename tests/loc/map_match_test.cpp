@@ -730,6 +730,30 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
   }
 }
 
+// A fix too far from every road while a road was matched: the road is held and
+// the position carried along it is what the step publishes (not the fused
+// position with no road).
+TEST(MatchCarry, HeldRoadIsPublishedWhileNoRecordFits) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  Steering st;
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  const TmqMapPoint half{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  st.Drive(a, half, 90);
+  ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+  ASSERT_EQ(st.m.state->match_link, ab.link);
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(half.x, half.y, &ux, &uy);
+  const TmqMapPoint before = st.m.matcher->locked_point;
+  const TmqMapPoint off{half.x + static_cast<int32_t>(10 * ux), half.y + static_cast<int32_t>(70 * uy)};
+  EXPECT_EQ(st.m.fix(st.Fix(off, 90)), 1);
+  EXPECT_EQ(st.m.state->match_link, ab.link);
+  EXPECT_NEAR(match_drive::GroundMetres(before, st.m.matcher->locked_point), 10.0, 0.5);
+}
+
 // Past a fork the position follows the planned route; without one it stops at
 // the fork, unless the other way may not be entered from it.
 TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {
