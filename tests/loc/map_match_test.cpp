@@ -754,6 +754,37 @@ TEST(MatchCarry, HeldRoadIsPublishedWhileNoRecordFits) {
   EXPECT_NEAR(match_drive::GroundMetres(before, st.m.matcher->locked_point), 10.0, 0.5);
 }
 
+// Searching after the lock was lost: while the fixes on the new road are counted
+// the last locked position is carried along its road; a slow vehicle's candidate
+// is published at once.
+TEST(MatchCarry, CountedSearchCarriesTheLockedRoad) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    c-----------------------------------------------d
+
+
+
+    a-----------------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), cd = net.link('c', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  const double apart = match_drive::GroundMetres(a, c);
+  ASSERT_GT(apart, 65);
+  ASSERT_LT(apart, 150);
+  for (const bool slow : {false, true}) {
+    Steering st;
+    const TmqMapPoint half{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    st.Drive(a, half, 90);
+    ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+    // The next fix lies on c-d, too far from a-b for a record there.
+    TmqGpsFix g = st.Fix({half.x + (c.x - a.x) + (b.x - a.x) / 40, half.y + (c.y - a.y)}, 90);
+    if (slow) g.speed = 0;
+    EXPECT_EQ(st.m.fix(g), 1) << slow;
+    EXPECT_NE(st.m.state->matching_state, kMatchLocked) << slow;
+    EXPECT_EQ(st.m.state->match_link, slow ? cd.link : ab.link) << slow;
+  }
+}
+
 // Past a fork the position follows the planned route; without one it stops at
 // the fork, unless the other way may not be entered from it.
 TEST(MatchCarry, ThroughAForkAlongTheRouteOrTheOnlyWayOn) {

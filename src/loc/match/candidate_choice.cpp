@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "core/routes/route_catalog.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_thresholds.h"
+#include "loc/match/carry_forward.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
@@ -163,7 +165,13 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
       // Far from the matched position (after a long gap) the candidate is
       // published at once; the lock itself still waits for the counters.
       const bool far = tmq_loc_IsFarFromMatched(m, s, cand) == 1;
-      if ((m->lock.counter < need_count || m->lock.distance < need_distance) && !far) return -1;
+      // While the fixes are counted the last locked position is carried along its
+      // road (a slow vehicle's candidate or a stored route's is taken at once).
+      if ((m->lock.counter < need_count || m->lock.distance < need_distance) && !far && !m->untrusted_heading &&
+          tmq_hc_GetCatalogMode() == 0) {
+        tmq_loc_CarryForward(m, s);
+        return -1;
+      }
       // Lost from a locked road: a switch to another road needs its heading to fit
       // clearly better than the roads the locked one leads on to.
       if (s->matching_state == kMatchLost && m->locked_cell > 0 && m->locked_link > 0) {
