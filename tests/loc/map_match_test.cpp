@@ -19,6 +19,7 @@
 #include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
 #include "loc/match/match.h"
+#include "dal/road_network/near_roads.h"
 #include "loc/match/road_follow.h"
 #include "loc/module/loc_input.h"
 #include "match_drive.h"
@@ -162,6 +163,34 @@ struct YJunction : ::testing::Test {
   )")};
 };
 
+// The attribute reader reads the word on its own: it must be the word the shape
+// reader gives, one-way codes and name lengths included.
+TEST_F(YJunction, AttributeWordIsTheShapeReadersWord) {
+  ASSERT_NE(net.engine, nullptr);
+  const mapc::MapPoint b = net.set.at('b');
+  TmqLinkRef refs[100];
+  int32_t n = 0;
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(b.x, b.y, &ux, &uy);
+  ASSERT_EQ(tmq_dal_find_links_in_box(b.x, b.y, static_cast<int32_t>(ux * 300), 100, &n, refs), 0);
+  ASSERT_GE(n, 4);
+  bool one_way = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const auto link = static_cast<int16_t>(refs[i].code & 0xFFFF);
+    TmqLocLinkInfo info;
+    ASSERT_EQ(tmq_loc_ReadLinkShape(refs[i].cell_id, link, &info, 0, nullptr, nullptr), 0);
+    uint32_t attr = 0;
+    ASSERT_EQ(tmq_loc_ReadLinkAttr(refs[i].cell_id, link, &attr), 0);
+    EXPECT_EQ(attr, info.attr) << "link " << link;
+    one_way |= ((attr >> 4) & 3) != 0;
+  }
+  EXPECT_TRUE(one_way);
+  uint32_t attr = 7;
+  EXPECT_EQ(tmq_loc_ReadLinkAttr(refs[0].cell_id, 0, &attr), -1);
+  EXPECT_EQ(tmq_loc_ReadLinkAttr(refs[0].cell_id, 999, &attr), -1);
+  EXPECT_EQ(attr, 7u);
+}
+
 TEST_F(YJunction, RelationsForksAndExitsFollowTheOneWays) {
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), bd = net.link('b', 'd');
@@ -231,6 +260,59 @@ struct Steering {
 };
 
 TmqMapPoint P(const mapc::MapPoint& p) { return {p.x, p.y}; }
+
+// Lost from the locked road: a road that does not continue it takes over only
+// when its heading fits clearly better than the continuing road's, for three
+// fixes in a row when it fits less than 15 degrees better.
+TEST(MatchRecovery, LostStateSwitchesBranchOnlyOnAClearlyBetterHeading) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a---------b---------c
+
+      x-------------y
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), xy = net.link('x', 'y');
+  struct Case {
+    const char* what;
+    int16_t continuing_diff;  // heading difference of the record on b-c; the branch x-y has 6
+    int16_t continuing_route;
+    int16_t branch_lock;
+    std::vector<int> want;  // the answers of consecutive fixes
+  };
+  const Case cases[] = {
+      {"14 degrees better: three fixes", 20, -1, 0, {-1, -1, 1, -1}},
+      {"16 degrees better: at once", 22, -1, 0, {1, 1}},
+      {"10 degrees better: never", 16, -1, 0, {-1, -1, -1, -1}},
+      {"continuing on the route: 14 is not enough", 20, 1, 0, {-1, -1, -1}},
+      {"branch lock: 11 better at once", 17, 1, 1, {1}},
+  };
+  for (const Case& c : cases) {
+    auto s = std::make_unique<TmqLocState>();
+    auto m = std::make_unique<TmqLocMatcher>();
+    tmq_loc_Init(s.get());
+    tmq_loc_MatcherInit(m.get());
+    s->matching_state = kMatchLost;
+    s->branch_lock = c.branch_lock;
+    m->locked_cell = ab.cell;
+    m->locked_link = static_cast<int16_t>(ab.link);
+    m->candidates[0] = {static_cast<uint32_t>(bc.link), bc.cell};
+    m->candidates[1] = {static_cast<uint32_t>(xy.link), xy.cell};
+    m->candidate_count = 2;
+    m->record_count = 2;
+    m->records[0] = {};
+    m->records[0].candidate = 0;
+    m->records[0].heading_diff = c.continuing_diff;
+    m->records[0].route_flag = c.continuing_route;
+    m->records[1] = {};
+    m->records[1].candidate = 1;
+    m->records[1].heading_diff = 6;
+    m->records[1].route_flag = -1;
+    for (size_t k = 0; k < c.want.size(); ++k)
+      EXPECT_EQ(tmq_loc_CheckBranchSwitch(m.get(), s.get(), 1), c.want[k]) << c.what << ", fix " << k;
+    // The continuing road itself is never a switch.
+    EXPECT_EQ(tmq_loc_CheckBranchSwitch(m.get(), s.get(), 0), -1) << c.what;
+  }
+}
 
 TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
   DrawnEngine net{drawn::DrawnMap(R"(
@@ -645,6 +727,61 @@ TEST(MatchCarry, CarriesGroundMetresAlongBothAxes) {
     ASSERT_EQ(tmq_loc_CarryForward(m, st.m.state.get()), 0);
     EXPECT_NEAR(match_drive::GroundMetres(before, m->locked_point), 12.0, 0.15) << from << to;
     EXPECT_EQ(st.m.state->match_link, l.link);
+  }
+}
+
+// A fix too far from every road while a road was matched: the road is held and
+// the position carried along it is what the step publishes (not the fused
+// position with no road).
+TEST(MatchCarry, HeldRoadIsPublishedWhileNoRecordFits) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  Steering st;
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  const TmqMapPoint half{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  st.Drive(a, half, 90);
+  ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+  ASSERT_EQ(st.m.state->match_link, ab.link);
+  double ux, uy;
+  tmq_loc_UnitsPerMetre(half.x, half.y, &ux, &uy);
+  const TmqMapPoint before = st.m.matcher->locked_point;
+  const TmqMapPoint off{half.x + static_cast<int32_t>(10 * ux), half.y + static_cast<int32_t>(70 * uy)};
+  EXPECT_EQ(st.m.fix(st.Fix(off, 90)), 1);
+  EXPECT_EQ(st.m.state->match_link, ab.link);
+  EXPECT_NEAR(match_drive::GroundMetres(before, st.m.matcher->locked_point), 10.0, 0.5);
+}
+
+// Searching after the lock was lost: while the fixes on the new road are counted
+// the last locked position is carried along its road; a slow vehicle's candidate
+// is published at once.
+TEST(MatchCarry, CountedSearchCarriesTheLockedRoad) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    c-----------------------------------------------d
+
+
+
+    a-----------------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), cd = net.link('c', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  const double apart = match_drive::GroundMetres(a, c);
+  ASSERT_GT(apart, 65);
+  ASSERT_LT(apart, 150);
+  for (const bool slow : {false, true}) {
+    Steering st;
+    const TmqMapPoint half{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    st.Drive(a, half, 90);
+    ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+    // The next fix lies on c-d, too far from a-b for a record there.
+    TmqGpsFix g = st.Fix({half.x + (c.x - a.x) + (b.x - a.x) / 40, half.y + (c.y - a.y)}, 90);
+    if (slow) g.speed = 0;
+    EXPECT_EQ(st.m.fix(g), 1) << slow;
+    EXPECT_NE(st.m.state->matching_state, kMatchLocked) << slow;
+    EXPECT_EQ(st.m.state->match_link, slow ? cd.link : ab.link) << slow;
   }
 }
 

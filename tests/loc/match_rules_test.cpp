@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loc/engine/loc_state.h"
+#include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/match.h"
 
@@ -147,6 +148,62 @@ TEST(MatchRules, LockedChoiceFallsBackToTheNearest) {
   EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), nearest);
   r.m->rate_threshold = 1.0;
   EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), r.m->records[0].rate >= r.m->records[1].rate ? 0 : 1);
+}
+
+// On roads of environment 0 a record at least 5 m nearer than the best-rated one
+// takes its place, among all records and among the route's records.
+TEST(MatchRules, ClearlyNearerRecordWinsInEnvironmentZero) {
+  struct Case {
+    const char* what;
+    int16_t env;
+    double near_distance;  // the best-rated record lies at 10 m
+    int16_t route;         // route flag of both records
+    int want;
+  };
+  const Case cases[] = {
+      {"5 m nearer", kLocEnvKindTen, 5.0, -1, 1},
+      {"4.9 m nearer", kLocEnvKindTen, 5.1, -1, 0},
+      {"5 m nearer on the route", kLocEnvKindTen, 5.0, 1, 1},
+      {"other environment", kLocEnvNone, 5.0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.Road(At(-100, 10), At(100, 10));
+    r.Road(At(-100, -5), At(100, -5));
+    ASSERT_EQ(r.Evaluate(At(0, 0), 0, kMatchLocked), 1) << c.what;
+    ASSERT_EQ(r.m->record_count, 2);
+    r.m->road_env = c.env;
+    r.m->rate_threshold = 0;  // locked: the best record, whatever its rate
+    r.m->records[0].rate = 2.0;
+    r.m->records[0].distance = 10.0;
+    r.m->records[1].rate = 1.5;
+    r.m->records[1].distance = c.near_distance;
+    r.m->records[0].route_flag = r.m->records[1].route_flag = c.route;
+    EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), c.want) << c.what;
+  }
+}
+
+// While searching, a record far (over 199 m) from the matched position is
+// published at the first fix; near it, the fixes are counted first.
+TEST(MatchRules, SearchPublishesAtOnceFarFromTheMatch) {
+  struct Case {
+    const char* what;
+    double matched_north;  // metres of the matched position from the fused one
+    int want;
+  };
+  const Case cases[] = {{"150 m away", 150, -1}, {"250 m away", 250, 0}};
+  for (const Case& c : cases) {
+    Rig r;
+    r.Road(At(-100, 5), At(100, 5));
+    const TmqMapPoint matched = At(0, c.matched_north);
+    r.s->cur_x = matched.x;
+    r.s->cur_y = matched.y;
+    r.s->fix_time = 1000;
+    ASSERT_EQ(r.Evaluate(At(0, 0), 0, kMatchUnlocked), 1) << c.what;
+    EXPECT_EQ(tmq_loc_IsFarFromMatched(r.m.get(), r.s.get(), 0), c.want == 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(tmq_loc_ChooseCandidate(r.m.get(), r.s.get()), c.want) << c.what;
+    EXPECT_EQ(r.m->lock.counter, 1) << c.what;
+  }
 }
 
 TEST(MatchRules, ScoreWeightsByState) {
@@ -355,6 +412,43 @@ TEST(GroundMetres, ProjectionAndWalkOnBothAxes) {
   double rest = 0;
   tmq_loc_WalkShape(pts, 2, 0, pts[0], true, 40, ux, uy, nullptr, &rest);
   EXPECT_NEAR(rest, 10.0, 0.2);
+}
+
+// Straight pieces: a run of segments within the tolerance of the piece's first
+// heading is one piece; a repeated point (no heading) ends a piece on both sides.
+TEST(GroundMetres, StraightPiecesCutAtBendsAndRepeatedPoints) {
+  double ux, uy;
+  const TmqMapPoint o = At(0, 0);
+  tmq_loc_UnitsPerMetre(o.x, o.y, &ux, &uy);
+  struct Case {
+    const char* what;
+    std::vector<TmqMapPoint> points;
+    std::vector<TmqLocStraightPiece> want;
+  };
+  const Case cases[] = {
+      {"one segment", {At(0, 0), At(50, 0)}, {{0, 1, 0}}},
+      {"gentle bend within 10 degrees", {At(0, 0), At(50, 0), At(100, 5)}, {{0, 2, 0}}},
+      {"right angle", {At(0, 0), At(50, 0), At(50, 50), At(50, 100)}, {{0, 1, 0}, {1, 3, 90}}},
+      {"drift past the first heading", {At(0, 0), At(50, 0), At(100, 6), At(150, 16)}, {{0, 2, 0}, {2, 3, 11}}},
+      {"repeated point", {At(0, 0), At(50, 0), At(50, 0), At(100, 0)}, {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}},
+      {"west then north", {At(0, 0), At(-50, 0), At(-50, 50)}, {{0, 1, 180}, {1, 2, 90}}},
+  };
+  for (const Case& c : cases) {
+    TmqLocStraightPiece got[8];
+    const int32_t n =
+        tmq_loc_BuildStraightPieces(c.points.data(), static_cast<int32_t>(c.points.size()), 10, ux, uy, got, 8);
+    ASSERT_EQ(n, static_cast<int32_t>(c.want.size())) << c.what;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(got[i].first, c.want[i].first) << c.what << " piece " << i;
+      EXPECT_EQ(got[i].last, c.want[i].last) << c.what << " piece " << i;
+      EXPECT_NEAR(got[i].heading, c.want[i].heading, 1) << c.what << " piece " << i;
+    }
+  }
+  // The capacity bounds the pieces.
+  const TmqMapPoint zigzag[] = {At(0, 0), At(50, 0), At(50, 50), At(100, 50), At(100, 100)};
+  TmqLocStraightPiece two[2];
+  EXPECT_EQ(tmq_loc_BuildStraightPieces(zigzag, 5, 10, ux, uy, two, 2), 2);
+  EXPECT_EQ(two[1].last, 2);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ TEST(WideSearch, WorthTryingOnlyNearTheMatchOnGpsAlone) {
     int32_t segments, match_kind, pos_mode;
     uint8_t run_mode;
     int want;
+    int32_t sub_mode = 0;
   } cases[] = {
       {"off the route, no route, 150 m", 150, false, 0, kMatchKindOffRoute, 1, 0, 1},
       {"off the route, no route, 250 m", 250, false, 0, kMatchKindOffRoute, 1, 0, 0},
@@ -117,6 +118,8 @@ TEST(WideSearch, WorthTryingOnlyNearTheMatchOnGpsAlone) {
       {"no match", 50, false, 0, kMatchKindNone, 1, 0, 0},
       {"with sensors", 50, false, 0, kMatchKindOffRoute, 4, 0, 0},
       {"guidance runs the position", 50, false, 0, kMatchKindOffRoute, 1, 1, 0},
+      {"sensor sub-mode 1", 50, false, 0, kMatchKindOffRoute, 1, 0, 0, 1},
+      {"sensor sub-mode 2", 50, false, 0, kMatchKindOffRoute, 1, 0, 1, 2},
   };
   for (const Case& c : cases) {
     std::unique_ptr<RouteStandIn> route;
@@ -128,6 +131,7 @@ TEST(WideSearch, WorthTryingOnlyNearTheMatchOnGpsAlone) {
     q.s->route_segments = c.segments;
     q.s->pos_mode = c.pos_mode;
     q.s->run_mode_byte = c.run_mode;
+    q.s->sensor_sub_mode = c.sub_mode;
     q.At(q.Off(a, c.away), 0, false);
     EXPECT_EQ(tmq_loc_CanRelock(q.k, q.s), c.want) << c.what;
   }

@@ -241,6 +241,8 @@ struct TmqLocState {
   int32_t redeliver_count;
   uint32_t redeliver_tick;
   int32_t redeliver_interval, restart_flag, pos_mode, fix_bit4, reroute_count, check_limit;
+  // Sub-mode of the sensor mode; 1 keeps the wide search from relocking (0 by default).
+  int32_t sensor_sub_mode;
   TmqLocSpeedEntry speed_history[kLocSpeedHistory];
   int16_t speed_count, speed_index;
   // Sensor step totals.

@@ -3,18 +3,82 @@
 
 #include <algorithm>
 
+#include "core/routes/route_catalog.h"
 #include "loc/engine/loc_state.h"
+#include "loc/engine/match_thresholds.h"
+#include "loc/match/carry_forward.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
+#include "util/geodesy.h"
 
 namespace {
 
 constexpr double kRouteRateLimit = 0.2;
+constexpr int32_t kSuccessorMax = 20;
+constexpr double kFarFromMatchedMetres = 199.0;
+// The lost state's branch switch: degrees the candidate's heading must fit better
+// than the continuing roads (wide when the continuing road is on the route), and
+// the fixes in a row it must do so when it fits less than 15 degrees better.
+constexpr int32_t kSwitchMargin = 10;
+constexpr int32_t kSwitchMarginWide = 20;
+constexpr int32_t kSwitchCloseDiff = 15;
+constexpr int16_t kSwitchFixesClose = 3;
+constexpr double kNearerMetres = 5.0;  // on kind-10 roads a record this much nearer wins over the best rate
 
 bool Usable(const TmqLocCandidateRecord& r) { return r.beyond == 0; }
 
+bool SameAs(const TmqLinkRef& ref, int32_t cell, int16_t link) {
+  return ref.cell_id == cell && static_cast<int16_t>(ref.code & 0xFFFF) == link;
+}
+
 }  // namespace
+
+int tmq_loc_CheckBranchSwitch(TmqLocMatcher* m, const TmqLocState* s, int r) {
+  if (r < 0 || r >= m->record_count) return -1;
+  // The last locked road and the roads it leads on to.
+  TmqLinkRef next[kSuccessorMax];
+  int32_t count = kSuccessorMax;
+  if (tmq_loc_GetLinkEndConnections(m->locked_link, m->locked_cell, 1, next, &count, nullptr) != 0) count = 0;
+  int best = -1;
+  for (int i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& rec = m->records[i];
+    if (!Usable(rec)) continue;
+    const TmqLinkRef& ref = m->candidates[rec.candidate];
+    bool continuing = SameAs(ref, m->locked_cell, m->locked_link);
+    for (int32_t k = 0; k < count && !continuing; ++k) continuing = tmq_loc_SameLink(ref, next[k]);
+    if (continuing && (best < 0 || rec.heading_diff < m->records[best].heading_diff)) best = i;
+  }
+  if (best < 0) {
+    m->switch_ref = {static_cast<uint32_t>(static_cast<uint16_t>(m->locked_link)), m->locked_cell};
+    m->switch_counter = 0;
+    return -1;
+  }
+  const TmqLinkRef& best_ref = m->candidates[m->records[best].candidate];
+  if (tmq_loc_SameLink(best_ref, m->candidates[m->records[r].candidate])) return -1;
+  // The candidate must fit the heading clearly better than every continuing road.
+  const int32_t diff = m->records[best].heading_diff - m->records[r].heading_diff;
+  int32_t margin = m->records[best].route_flag != -1 ? kSwitchMarginWide : kSwitchMargin;
+  int32_t need = diff < kSwitchCloseDiff ? kSwitchFixesClose : 1;
+  if (s->branch_lock != 0) {
+    margin = kSwitchMargin;
+    need = 1;
+  }
+  if (diff <= margin) {
+    m->switch_counter = 0;
+    return -1;
+  }
+  m->switch_counter = static_cast<int16_t>(m->switch_counter + 1);
+  if (m->switch_counter < need) return -1;
+  m->switch_ref = best_ref;
+  m->switch_counter = 0;
+  return r;
+}
+
+int tmq_loc_IsFarFromMatched(const TmqLocMatcher* m, const TmqLocState* s, int r) {
+  if (r < 0 || r >= m->record_count || (s->cur_x == 0 && s->cur_y == 0)) return 0;
+  return tmq_geo_MapDistance(m->fused.x, m->fused.y, s->cur_x, s->cur_y) > kFarFromMatchedMetres ? 1 : 0;
+}
 
 int tmq_loc_RecordBehindRoad(const TmqLocMatcher* m, int r) {
   const TmqLocCandidateRecord& rec = m->records[r];
@@ -66,7 +130,7 @@ int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
 int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
   m->chosen = -1;
   if (m->record_count <= 0) return -1;
-  int b = -1, nr = -1, br = -1, h = -1;
+  int b = -1, nr = -1, br = -1, nrr = -1, h = -1;
   // At a crossing only the ways on are chosen from (a count of 0: no such split).
   const bool at_end = s->matching_state == kMatchAtEnd && m->ahead_count > 0;
   for (int i = 0; i < m->record_count; ++i) {
@@ -76,8 +140,15 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
     if (nr < 0 || r.distance < m->records[nr].distance) nr = i;
     if (h < 0 || r.heading_diff < m->records[h].heading_diff) h = i;
     if (r.route_flag != -1 && (br < 0 || r.rate > m->records[br].rate)) br = i;
+    if (r.route_flag != -1 && (nrr < 0 || r.distance < m->records[nrr].distance)) nrr = i;
   }
   if (b < 0) return -1;
+  // Among the roads of environment 0 the nearest record wins once it is clearly
+  // nearer than the best-rated one, among all records and among route records.
+  if (m->road_env == kLocEnvKindTen) {
+    if (m->records[b].distance - m->records[nr].distance >= kNearerMetres) b = nr;
+    if (br >= 0 && nrr >= 0 && m->records[br].distance - m->records[nrr].distance >= kNearerMetres) br = nrr;
+  }
   const double threshold = m->rate_threshold;
   int result = -1;
   switch (s->matching_state) {
@@ -91,7 +162,22 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
       tmq_loc_UpdateLockCounter(m, s, cand);
       const int16_t need_count = m->quick_lock ? 1 : s->required_match_count;
       const int32_t need_distance = m->quick_lock ? 0 : s->required_lock_distance;
-      if (m->lock.counter < need_count || m->lock.distance < need_distance) return -1;
+      // Far from the matched position (after a long gap) the candidate is
+      // published at once; the lock itself still waits for the counters.
+      const bool far = tmq_loc_IsFarFromMatched(m, s, cand) == 1;
+      // While the fixes are counted the last locked position is carried along its
+      // road (a slow vehicle's candidate or a stored route's is taken at once).
+      if ((m->lock.counter < need_count || m->lock.distance < need_distance) && !far && !m->untrusted_heading &&
+          tmq_hc_GetCatalogMode() == 0) {
+        tmq_loc_CarryForward(m, s);
+        return -1;
+      }
+      // Lost from a locked road: a switch to another road needs its heading to fit
+      // clearly better than the roads the locked one leads on to.
+      if (s->matching_state == kMatchLost && m->locked_cell > 0 && m->locked_link > 0) {
+        cand = tmq_loc_CheckBranchSwitch(m, s, cand);
+        if (cand < 0) return -1;
+      }
       result = cand;
       break;
     }

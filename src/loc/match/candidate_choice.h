@@ -14,6 +14,12 @@ struct TmqLocState;
 int tmq_loc_RecordBehindRoad(const TmqLocMatcher* m, int r);
 // The record chosen, -1 none.
 int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s);
+// 1 when record r exists and the fused position lies more than 199 m from the
+// matched position.
+int tmq_loc_IsFarFromMatched(const TmqLocMatcher* m, const TmqLocState* s, int r);
+// In the lost state: the record when a switch to its road is confirmed, -1 while
+// a road the last locked one leads on to fits the heading about as well.
+int tmq_loc_CheckBranchSwitch(TmqLocMatcher* m, const TmqLocState* s, int r);
 // Confirms record r (its candidate link) for the lock counter: consecutive fixes on
 // the same or a connected road, with the metres driven along them. The counter.
 int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r);

@@ -278,6 +278,8 @@ void commit_advance(TmqLocMatcher* m, TmqLocState* s, const TmqLocAdvance& a, co
   m->locked_dir = a.direction;
   m->locked_segment = a.segment;
   m->locked_heading = heading;
+  // The step publishes this match instead of the fused position.
+  m->seam_committed = 1;
 }
 
 }  // namespace

@@ -81,11 +81,23 @@ int tmq_loc_ReadLinkAttr(int32_t cell, int16_t link, uint32_t* attr) {
     if (rc == 0) *attr = info.attr;
     return rc;
   }
-  TmqLinkInfo li;
-  const int rc = tmq_dal_read_link(link, cell, &li, 0, nullptr, nullptr);
+  // The word alone, from one look at the link's records (the fetch reads it for
+  // every link near the vehicle): the record's flags and name length, the
+  // topology's class bits and the network entry's one-way code.
+  TmqDalHeldCell h;
+  const int rc = h.get(cell, 6);
   if (rc != 0) return rc;
-  const uint32_t name_len = std::min<uint32_t>((li.attr_a >> 24) & 0x7F, kLocNameBytes);
-  *attr = (li.attr_a & 0xFFCFu) | (TravelCode(cell, link) << 4) | (name_len << 22);
+  TmqRoadCell r;
+  const bool parsed = tmq_dal_road_cell(&h.cell, &r);
+  if (!parsed || link < 1 || link > r.link_count) return -1;
+  const uint8_t* rec = tmq_dal_road_record(&r, link);
+  if (rec == nullptr) return -1;
+  TmqLinkTopo topo{};
+  tmq_dal_link_topo(&r, link, &topo);
+  const uint8_t* net = tmq_dal_link_net(&r, link);
+  const uint32_t travel = net != nullptr ? net_entry::oneway(net) : 0;
+  const uint32_t name_len = std::min<uint32_t>(road_rec::name_length(rec), kLocNameBytes);
+  *attr = (road_rec::flags(rec) & 0xFCFu) | ((topo.flags & 0xFu) << 12) | (travel << 4) | (name_len << 22);
   return 0;
 }
 

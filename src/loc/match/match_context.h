@@ -105,6 +105,10 @@ struct TmqLocMatcher {
   // Branch switch in the lost state.
   TmqLinkRef branch_ref;
   int16_t branch_counter;
+  // The lost state's branch switch: the road it compares against and the fixes
+  // in a row the candidate's heading fitted clearly better.
+  TmqLinkRef switch_ref;
+  int16_t switch_counter;
   // Route marks: the entries before this index are passed.
   int32_t route_passed;
   const void* route_entries;

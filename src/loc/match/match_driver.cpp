@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/routes/route_catalog.h"
+#include "dal/data_path/cell_scope.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
@@ -410,7 +411,7 @@ void PublishNearest(TmqLocMatcher* m, TmqLocState* s, const TmqLocCandidateRecor
 }  // namespace
 
 int tmq_loc_CanRelock(TmqLocMatcher* m, const TmqLocState* s) {
-  if (s->match_kind == kMatchKindNone || tmq_hc_GetCatalogMode() != 0 || s->pos_mode != 1 ||
+  if (s->match_kind == kMatchKindNone || tmq_hc_GetCatalogMode() != 0 || s->pos_mode != 1 || s->sensor_sub_mode == 1 ||
       s->run_mode_byte == kRunModeGuidance)
     return 0;
   if (s->route_segments != 1 && s->match_kind != kMatchKindOffRoute) return 0;
@@ -754,6 +755,8 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
 }
 
 int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
+  // One fix reads the same few cells for every candidate link.
+  TmqDalCellScope reads;
   m->seam_committed = 0;
   m->ahead_count = 0;
   m->fused = {s->last_valid_x, s->last_valid_y};
@@ -830,6 +833,7 @@ bool LinkKindUnlisted(uint32_t attr) {
 int tmq_loc_MatcherNearbyRoads(TmqLocMatcher* m, TmqLocState* s, TmqLocNearbyRoads* answer, int refetch) {
   m->nearby_count = 0;
   if (s->match_kind == kMatchKindNone) return 0;
+  TmqDalCellScope reads;
   const TmqMapPoint saved_fused = m->fused;
   m->fused = {s->last_valid_x, s->last_valid_y};
   if (refetch) Fetch(m, s, s->search_radius);

@@ -42,16 +42,19 @@ int32_t tmq_loc_BuildStraightPieces(const TmqMapPoint* points, int32_t n, int32_
                                     double units_y, TmqLocStraightPiece* pieces, int32_t capacity) {
   int32_t count = 0;
   int32_t i = 0;
+  // The segment that ends a piece starts the next one: its heading is kept.
+  int32_t h0 = n >= 2 ? tmq_loc_GroundHeading(points[0], points[1], units_x, units_y) : -1;
   while (i < n - 1 && count < capacity) {
-    const int32_t h0 = tmq_loc_GroundHeading(points[i], points[i + 1], units_x, units_y);
     int32_t j = i + 1;
+    int32_t h = -1;
     while (j < n - 1) {
-      const int32_t h = tmq_loc_GroundHeading(points[j], points[j + 1], units_x, units_y);
+      h = tmq_loc_GroundHeading(points[j], points[j + 1], units_x, units_y);
       if (h0 < 0 || h < 0 || tmq_loc_AngleDiffAbs(static_cast<int16_t>(h), static_cast<int16_t>(h0)) > tolerance) break;
       ++j;
     }
     pieces[count++] = {static_cast<int16_t>(i), static_cast<int16_t>(j), static_cast<int16_t>(h0 < 0 ? 0 : h0)};
     i = j;
+    h0 = h;
   }
   return count;
 }
