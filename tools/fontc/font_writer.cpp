@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/fonts/bitmap_fonts.h"
 #include "util/byte_io.h"
 #include "util/textconv.h"
 
@@ -93,8 +94,9 @@ std::vector<uint8_t> tmq_fontc_WriteFont(FT_Face face, const TmqFontcOptions& o)
 
 std::vector<uint8_t> tmq_fontc_WriteCache(const std::vector<uint8_t>& font, int32_t entries) {
   const ByteSpan f(font.data(), font.size());
-  const uint16_t first = f.u16(8), last = f.u16(10), width = f.u16(12), height = f.u16(14);
-  const bool half = f.u8(17) != 0, table = f.u8(18) != 0;
+  const uint16_t first = f.u16(kTmqFontFirstCode), last = f.u16(kTmqFontLastCode);
+  const uint16_t width = f.u16(kTmqFontGlyphWidth), height = f.u16(kTmqFontGlyphHeight);
+  const bool half = f.u8(kTmqFontHasHalfWidth) != 0, table = f.u8(kTmqFontHasCodeTable) != 0;
   const int32_t count = int32_t(last) - first + 1;
   const int32_t k = table ? std::min(entries, count) : 0;
   const size_t glyph = size_t(width) * height;
@@ -106,9 +108,9 @@ std::vector<uint8_t> tmq_fontc_WriteCache(const std::vector<uint8_t>& font, int3
   w.u16(width);
   w.u16(height);
   for (int i = 14; i < 32; ++i) w.u8(0);
-  for (int32_t i = 0; i < k; ++i) w.u16(f.u16(32 + 2 * i));
+  for (int32_t i = 0; i < k; ++i) w.u16(f.u16(kTmqFontHeaderSize + 2 * i));
   for (int32_t i = 0; i < k; ++i) {
-    const ByteSpan g = f.sub(int64_t(glyphs_at + (f.u16(32 + 2 * i) - first) * glyph), int64_t(glyph));
+    const ByteSpan g = f.sub(int64_t(glyphs_at + (f.u16(kTmqFontHeaderSize + 2 * i) - first) * glyph), int64_t(glyph));
     if (g.size == glyph)
       out.insert(out.end(), g.data, g.data + glyph);
     else

@@ -10,23 +10,34 @@
 #include <map>
 #include <sstream>
 
+#include "ui/model/layout_record.h"
+#include "ui/package/layout_blob.h"
+#include "ui/package/package_reader.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
 
 namespace uipack {
 namespace {
 
-// Record header.
-constexpr size_t kUser = 0, kName = 4, kBounds = 36, kTypeWord = 44, kOwned = 48, kImage = 52, kFocus = 80, kAlpha = 90,
-                 kBinding = 92, kHeader = 96;
-constexpr size_t kText = 104;  // area, style at +8, colours at +12, alignment at +28
+// The formats as the readers name them.
+namespace L = tmq_layout;
+namespace B = tmq_blob;
+namespace P = tmq_pkg;
+constexpr size_t kUser = L::kUserValue, kName = L::kName, kBounds = L::kBounds, kTypeWord = L::kTypeWord,
+                 kOwned = L::kOwnedMarker, kImage = L::kImage, kFocus = L::kFocusIndex, kAlpha = L::kAlpha,
+                 kBinding = L::kBinding, kHeader = L::kHeaderSize;
+constexpr size_t kText = L::kTextBlock;
+constexpr size_t kTextAlign = L::kTbAlign;
 // Layer record.
-constexpr size_t kLayerSize = 108, kLayerId = 96, kLayerFirst = 100, kLayerCount = 104;
+constexpr size_t kLayerSize = B::kLayerRecordSize, kLayerId = B::kLayerId, kLayerFirst = B::kLayerFirstRecord,
+                 kLayerCount = B::kLayerRecordCount;
 // Blob header.
-constexpr size_t kBlobHeader = 248, kPageId = 116, kPageName = 120, kPageW = 152, kPageH = 154, kFirstLayer = 216,
-                 kLayers = 220, kWidgets = 232, kExtraAt = 240, kExtraLen = 244;
+constexpr size_t kBlobHeader = B::kHeaderSize, kPageId = B::kPageId, kPageName = B::kPageName,
+                 kPageW = B::kDesignWidth, kPageH = B::kDesignHeight, kFirstLayer = B::kFirstLayer,
+                 kLayers = B::kLayerCount, kWidgets = B::kWidgetCount, kExtraAt = B::kExtraOffset,
+                 kExtraLen = B::kExtraLength;
 // Package file.
-constexpr size_t kPkgHeaderAt = 100, kPkgSections = 168, kEntrySize = 68;
+constexpr size_t kPkgHeaderAt = P::kHeaderAt, kPkgSections = P::kSectionsAt, kEntrySize = P::kEntrySize;
 
 enum class Kind { Image, Rect, U8, U16, U32, Element };
 struct Field {
@@ -88,13 +99,13 @@ const std::map<std::string, int32_t> kTypeNames = {
 };
 
 void put_image(uint8_t* p, const ImageSource& s) {
-  wr_u16(p, s.flags);
-  wr_u16(p + 2, s.second);
-  wr_u32(p + 4, s.fill);
-  std::snprintf(reinterpret_cast<char*>(p + 8), 12, "%u", s.picture);
-  wr_u32(p + 20, s.extra);
-  wr_u16(p + 24, s.width);
-  wr_u16(p + 26, s.height);
+  wr_u16(p + L::kImgFlags, s.flags);
+  wr_u16(p + L::kImgSecond, s.second);
+  wr_u32(p + L::kImgFill, s.fill);
+  std::snprintf(reinterpret_cast<char*>(p + L::kImgName), L::kImgNameSize, "%u", s.picture);
+  wr_u32(p + L::kImgExtra, s.extra);
+  wr_u16(p + L::kImgWidth, s.width);
+  wr_u16(p + L::kImgHeight, s.height);
 }
 
 void put_name(uint8_t* p, const std::string& name) { std::memcpy(p, name.data(), std::min<size_t>(name.size(), 31)); }
@@ -116,10 +127,10 @@ bool write_into(const Control& c, uint8_t* r, size_t size, std::string* error) {
   wr_u32(r + kBinding, c.binding);
   if (c.hasText) {
     if (size < kText + 30) return fail(error, "record of " + c.name + " has no text block");
-    for (int k = 0; k < 4; ++k) wr_i16(r + kText + 2 * k, c.text.area[k]);
-    std::memcpy(r + kText + 8, c.text.style, 4);
-    for (int k = 0; k < 4; ++k) wr_u32(r + kText + 12 + 4 * k, c.text.colours[k]);
-    wr_u16(r + kText + 28, c.text.align);
+    for (int k = 0; k < 4; ++k) wr_i16(r + kText + L::kTbArea + 2 * k, c.text.area[k]);
+    std::memcpy(r + kText + L::kTbStyle, c.text.style, 4);
+    for (int k = 0; k < 4; ++k) wr_u32(r + kText + L::kTbColour1 + 4 * k, c.text.colours[k]);
+    wr_u16(r + kText + kTextAlign, c.text.align);
   }
   auto field = [&](const std::string& name, Kind kind, size_t width) -> uint8_t* {
     const Field* f = find_field(c.type, name);
@@ -152,8 +163,8 @@ bool write_into(const Control& c, uint8_t* r, size_t size, std::string* error) {
     if (!write_into(element, r + f->offset, n, error)) return false;
   }
   // Item counts of variable records.
-  if (c.type == 10 || c.type == 30) wr_u32(r + 960, c.count);
-  if (c.type == 26) wr_u32(r + 96, c.count);
+  if (c.type == 10 || c.type == 30) wr_u32(r + B::kListItemCount, c.count);
+  if (c.type == 26) wr_u32(r + B::kStripItemCount, c.count);
   return true;
 }
 
@@ -246,22 +257,22 @@ bool WritePackage(const Package& p, const std::string& path, std::string* error)
   std::vector<ThemeItem> theme = p.theme;
   std::sort(theme.begin(), theme.end(), [](const ThemeItem& a, const ThemeItem& b) { return a.key < b.key; });
   const uint32_t sections = theme.empty() ? 0 : 1;
-  std::vector<uint8_t> file(kPkgSections + 16 * sections, 0);
+  std::vector<uint8_t> file(kPkgSections + P::kSectionEntrySize * sections, 0);
   std::memcpy(file.data(), "UI package", 10);
   uint8_t* h = &file[kPkgHeaderAt];
-  wr_u16(h + 52, p.width);
-  wr_u16(h + 54, p.height);
+  wr_u16(h + P::kHdrDesignWidth, p.width);
+  wr_u16(h + P::kHdrDesignHeight, p.height);
   if (sections != 0) {
     uint8_t* s = &file[kPkgSections];
-    wr_u32(s, p.sectionKind);
-    wr_u32(s + 4, static_cast<uint32_t>(file.size()));
-    wr_u32(s + 8, static_cast<uint32_t>(theme.size()));
+    wr_u32(s + P::kSecKind, p.sectionKind);
+    wr_u32(s + P::kSecItems, static_cast<uint32_t>(file.size()));
+    wr_u32(s + P::kSecCount, static_cast<uint32_t>(theme.size()));
     for (const ThemeItem& t : theme) {
-      uint8_t item[12];
-      wr_u32(item, t.key);
-      wr_u32(item + 4, t.day);
-      wr_u32(item + 8, t.night);
-      file.insert(file.end(), item, item + 12);
+      uint8_t item[P::kItemSize];
+      wr_u32(item + P::kItemKey, t.key);
+      wr_u32(item + P::kItemDay, t.day);
+      wr_u32(item + P::kItemNight, t.night);
+      file.insert(file.end(), item, item + P::kItemSize);
     }
   }
   const uint32_t flags = (p.entryTable ? 1u : 0u) | (sections << 1);
@@ -272,19 +283,19 @@ bool WritePackage(const Package& p, const std::string& path, std::string* error)
       const size_t data = file.size();
       file.insert(file.end(), blobs[i].begin(), blobs[i].end());
       uint8_t* e = &file[table + i * kEntrySize];
-      put_name(e + 4, p.layouts[i].entry);
-      wr_u32(e + 36, static_cast<uint32_t>(data));
-      wr_u32(e + 40, static_cast<uint32_t>(blobs[i].size()));
-      wr_u32(e + 44, static_cast<uint32_t>(data));
-      wr_u32(e + 48, static_cast<uint32_t>(blobs[i].size()));
-      tmq_util_Md5(blobs[i].data(), static_cast<int32_t>(blobs[i].size()), e + 52);
-      if (p.layouts[i].badDigest) e[52] ^= 0xFF;
+      put_name(e + P::kEntName, p.layouts[i].entry);
+      wr_u32(e + P::kEntData, static_cast<uint32_t>(data));
+      wr_u32(e + P::kEntSize, static_cast<uint32_t>(blobs[i].size()));
+      wr_u32(e + P::kEntDigestAt, static_cast<uint32_t>(data));
+      wr_u32(e + P::kEntDigestLength, static_cast<uint32_t>(blobs[i].size()));
+      tmq_util_Md5(blobs[i].data(), static_cast<int32_t>(blobs[i].size()), e + P::kEntDigest);
+      if (p.layouts[i].badDigest) e[P::kEntDigest] ^= 0xFF;
     }
     h = &file[kPkgHeaderAt];
-    wr_u32(h + 56, static_cast<uint32_t>(table));
-    wr_u32(h + 60, static_cast<uint32_t>(p.layouts.size()));
+    wr_u32(h + P::kHdrEntryTable, static_cast<uint32_t>(table));
+    wr_u32(h + P::kHdrEntryCount, static_cast<uint32_t>(p.layouts.size()));
   }
-  wr_u32(&file[kPkgHeaderAt + 64], flags);
+  wr_u32(&file[kPkgHeaderAt + P::kHdrFlags], flags);
   auto save = [&](const std::string& to, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(to.c_str(), "wb");
     if (f == nullptr) return fail(error, "cannot write " + to);

@@ -69,14 +69,15 @@ inline TmqUiHandle create_element(CreateFn create, uint8_t* block, const TmqUiCr
   return h;
 }
 
+// x, y, width and height as four int16 in a row (braced lists read left to right).
 inline TmqUiRect read_rect(const uint8_t* p) {
-  const ByteSpan s(p, 8);
-  return TmqUiRect{s.i16(0), s.i16(2), s.i16(4), s.i16(6)};
+  ByteReader r(p, 8);
+  return TmqUiRect{r.i16(), r.i16(), r.i16(), r.i16()};
 }
 
 inline TmqUiArea read_area(const uint8_t* p) {
-  const ByteSpan s(p, 8);
-  return TmqUiArea{s.i16(0), s.i16(2), s.i16(4), s.i16(6)};
+  ByteReader r(p, 8);
+  return TmqUiArea{r.i16(), r.i16(), r.i16(), r.i16()};
 }
 
 inline TmqImageRef read_image(const uint8_t* p) {

@@ -7,7 +7,7 @@ using namespace tmq_ui_class;
 
 namespace {
 
-constexpr int32_t kAlignField = 132;  // alignment flags of the text element's record
+constexpr int32_t kAlignField = tmq_layout::kTextBlock + tmq_layout::kTbAlign;  // alignment flags of the record
 
 TmqTextElement* T(TmqUiHandle h) { return inst<TmqTextElement>(h); }
 

@@ -38,5 +38,6 @@ constexpr int32_t kTbArea = 0;
 constexpr int32_t kTbStyle = 8;
 constexpr int32_t kTbColour1 = 12;
 constexpr int32_t kTbSize = 28;
+constexpr int32_t kTbAlign = 28;  // the alignment flags right behind the block
 
 }  // namespace tmq_layout

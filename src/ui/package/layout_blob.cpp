@@ -56,8 +56,12 @@ struct VariableRecord {
   bool wide;
 };
 constexpr VariableRecord kVariable[] = {
-    {9, 100, 32, 98, false}, {TMQ_CTL_LIST_BOX, 964, 324, 960, true}, {16, 952, 232, 950, false},
-    {18, 8, 96, 96, true},   {TMQ_CTL_ITEM_STRIP, 100, 32, 96, true}, {TMQ_CTL_RUN_LIST, 964, 324, 960, true},
+    {9, 100, 32, 98, false},
+    {TMQ_CTL_LIST_BOX, 964, 324, tmq_blob::kListItemCount, true},
+    {16, 952, 232, 950, false},
+    {18, 8, 96, 96, true},
+    {TMQ_CTL_ITEM_STRIP, 100, 32, tmq_blob::kStripItemCount, true},
+    {TMQ_CTL_RUN_LIST, 964, 324, tmq_blob::kListItemCount, true},
 };
 
 // 0 when the count field is not in the blob.

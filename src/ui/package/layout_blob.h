@@ -30,6 +30,10 @@ constexpr int32_t kLayerRecordCount = 104;
 
 constexpr uint32_t kMaxLayers = 255;  // the page keeps the low 8 bits of the count
 
+// The 32-bit item counts of the variable records that carry their items.
+constexpr int32_t kListItemCount = 960;   // list box and run-time list
+constexpr int32_t kStripItemCount = 96;   // item strip
+
 }  // namespace tmq_blob
 
 // The size of the control record at offset `at` of the blob, by its type id:
