@@ -152,7 +152,7 @@ TEST_F(RpCatalogRoutes, TheKindsFileBecomesTheRoute) {
 struct AnsweringService {
   int32_t status = 0;
   std::thread worker;
-  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial) {
+  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial, uint32_t) {
     auto* a = static_cast<AnsweringService*>(self);
     if (a->worker.joinable()) a->worker.join();
     a->worker = std::thread([a, serial] {
@@ -218,7 +218,7 @@ struct Answered {
 struct SetService {
   std::vector<Answered> routes;
   std::thread worker;
-  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial) {
+  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial, uint32_t) {
     auto* a = static_cast<SetService*>(self);
     if (a->worker.joinable()) a->worker.join();
     a->worker = std::thread([a, serial] {

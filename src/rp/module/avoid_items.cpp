@@ -8,6 +8,7 @@
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
 #include "dal/road_network/road_chain.h"
+#include "rp/module/route_info.h"
 #include "rp/plan/leg_ends.h"
 #include "rp/search/routing_cell.h"
 
@@ -233,6 +234,7 @@ int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* s) {
   v.flags = s->request.vehicle.flags;
   v.kind = s->request.vehicle.kind;
   tmq_rp_SetVehicle(&s->planner, &v);
+  tmq_hc_rp_HandSettingsToPlanner(s);
   return kRpmOk;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "rp/module/catalog_routes.h"
+#include "rp/module/route_options.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -106,6 +107,16 @@ int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply) {
   return reply->status;
 }
 
+uint32_t tmq_hc_rp_OnlineRequestCode(const TmqHcRpState& s) {
+  uint32_t code = 0x18F7;
+  if (s.request.vehicle.kind != 0) code |= 0x200;
+  if (s.flags & kRpfOption20) code |= 0x400;
+  const uint32_t list = tmq_hc_rp_GetListFlags();
+  if (list & kListFlagPlanSwitch1) code |= 0x6000;
+  if (list & kListFlagPlanSwitch2) code |= 0xA000;
+  return code & 0xFFFF;
+}
+
 int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* s, bool firstTry) {
   if (s == nullptr || g_service == nullptr || g_service->submitPlan == nullptr) return kRpmNoHmiState;
   std::unique_lock<std::mutex> held(g_channel.lock);
@@ -124,8 +135,9 @@ int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* s, bool firstTry) {
   for (int k = 0; k < 4; ++k) alt.dims[k] = rd_i16(s->altVehicleRecord + 2 * k);
   if (s->request.vehicle.dims[2] < 2) s->request.vehicle.dims[2] = alt.dims[2];
   if (s->request.vehicle.dims[3] < 2) s->request.vehicle.dims[3] = alt.dims[3];
+  const uint32_t code = tmq_hc_rp_OnlineRequestCode(*s);
   held.unlock();
-  const int32_t submitted = g_service->submitPlan(g_service->context, &s->request, serial);
+  const int32_t submitted = g_service->submitPlan(g_service->context, &s->request, serial, code);
   held.lock();
   s->request.vehicle = own;
   if (!firstTry) s->request.preferenceFlags = 0;

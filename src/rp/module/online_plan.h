@@ -22,7 +22,8 @@ struct TmqOnlineService {
   void* context = nullptr;
   void (*stop)(void* context, int32_t how) = nullptr;                       // operation 2
   void (*setMode)(void* context, int32_t flag) = nullptr;                   // operation 17
-  int32_t (*submitPlan)(void* context, const TmqRouteRequest* request, uint32_t serial) = nullptr;  // 22
+  // Operation 22: the request, its serial and its request code.
+  int32_t (*submitPlan)(void* context, const TmqRouteRequest* request, uint32_t serial, uint32_t code) = nullptr;
   int32_t (*submitRequest)(void* context, const uint8_t* record, int32_t size, uint8_t* out,
                            int32_t* outSize) = nullptr;                      // operation 23
   int32_t (*passThrough)(void* context, int32_t a, int32_t b) = nullptr;    // operation 24
@@ -67,6 +68,11 @@ struct TmqOnlineReply {
 // The reply callback (the service's thread): the reply status, 22 for no
 // reply, -1 for a reply to another request or outside online mode.
 int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply);
+
+// The request code a planning run hands the service: 0x18F7, with 0x200 for
+// a vehicle kind, 0x400 with plan option 0x20, 0x6000 and 0xA000 for route
+// following's two planning switches, cut to 16 bits.
+uint32_t tmq_hc_rp_OnlineRequestCode(const TmqHcRpState& state);
 
 // Hands the request to the service and waits for the answer: the run status
 // (0; 31 no channel; 33 no service; 59 no answer in time; 73 no route; the

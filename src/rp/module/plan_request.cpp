@@ -14,6 +14,7 @@
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/route_kinds.h"
+#include "rp/module/route_notices.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
 
@@ -348,6 +349,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   s->heldPlanType = s->planType = static_cast<uint8_t>(type);
   s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
   tmq_hc_rp_OnRouteChanged(s);
+  tmq_hc_rp_ResetRouteNotices(0);
   if (single && !set_run && s->request.routeSetRequest == 0) {
     tmq_hc_rp_TrafficAlongRouteUpdate();
     tmq_hc_rp_SaveParamsFile(s);

@@ -53,18 +53,6 @@ int32_t get_plan_result(TmqPlanResult* out) {
   return tmq_hc_rp_GetPlanResult(out) != nullptr ? 0 : kRpmNoHmiState;
 }
 int32_t cancel_plan() { return tmq_hc_rp_CancelPlan(); }
-int32_t set_time_restrictions(int32_t on) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  s->flags = on ? (s->flags | kRpfTimeRules) : (s->flags & ~kRpfTimeRules);
-  return 0;
-}
-int32_t set_truck_mask(int32_t mask) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  s->truckMask = mask;
-  return 0;
-}
 int32_t same_link_near(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return tmq_rp_SameLinkNear(x1, y1, x2, y2); }
 int32_t check_plan() { return tmq_hc_rp_CheckPlan(); }
 int32_t swap_ends(uint32_t type) { return tmq_hc_rp_SwapEnds(type); }
@@ -134,9 +122,9 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 80, tmq_hc_rp_SetTypeSets);
   put(t, 83, tmq_hc_rp_GetHeldRouteKind);
   put(t, 84, tmq_hc_rp_GetSnapshotSize);
-  put(t, 94, set_time_restrictions);
+  put(t, 94, tmq_hc_rp_SetTimeRestrictions);
   put(t, 95, same_link_near);
-  put(t, 98, set_truck_mask);
+  put(t, 98, tmq_hc_rp_SetTruckCheckMask);
   put(t, 101, tmq_hc_rp_GetRouteCounts);
   put(t, 59, tmq_hc_rp_CountRestrictions);
   put(t, 104, tmq_hc_rp_CountRouteEvents);
