@@ -220,6 +220,26 @@ TEST_F(RpModuleCore, OptionThirteenSetsTheRefreshInterval) {
   }
 }
 
+// Planner callbacks set before the engine exists are kept, and reach the
+// planner when the engine is created.
+TEST_F(RpModuleCore, CallbacksSetBeforeTheEngineReachThePlanner) {
+  ASSERT_EQ(tmq_hc_rp_GetState(), nullptr);
+  TmqRpProgressFn progress = [](void*, int32_t) {};
+  int observer = 0;
+  void* record[3] = {&observer, nullptr, reinterpret_cast<void*>(progress)};
+  ASSERT_EQ(tmq_hc_rp_SetPlanCallbacks(record), 0);
+  void* back[3] = {};
+  ASSERT_EQ(tmq_hc_rp_GetPlanCallbacks(back), 0);
+  EXPECT_EQ(back[0], &observer);
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  ASSERT_NE(tmq_hc_rp_GetState(), nullptr);
+  EXPECT_EQ(tmq_hc_rp_GetState()->planner.progress, progress);
+  EXPECT_EQ(tmq_hc_rp_GetState()->planCallbacks[0], &observer);
+  void* none[3] = {};
+  ASSERT_EQ(tmq_hc_rp_SetPlanCallbacks(none), 0);
+  EXPECT_EQ(tmq_hc_rp_GetState()->planner.progress, nullptr);
+}
+
 // Release frees the module's state with the engine.
 TEST_F(RpModuleCore, ReleasedWithTheEngine) {
   ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);

@@ -486,6 +486,9 @@ TEST(RpSettings, PlanOptionsDateAndCallbacks) {
   EXPECT_EQ(back[2], record[2]);
   s.planner.progress(nullptr, 1);
   EXPECT_EQ(progressed, 1);
+  void* none[3] = {};
+  ASSERT_EQ(tmq_hc_rp_SetPlanCallbacks(none), 0);
+  EXPECT_EQ(s.planner.progress, nullptr);
 }
 
 // The date, the time-restriction switch and the truck-check mask reach the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/core_block.h"
 #include "rp/module/module_state.h"
 #include "rp/module/route_link_list.h"
 #include "util/byte_io.h"
@@ -15,6 +16,13 @@ constexpr size_t kMaxListed = 8;
 constexpr int32_t kTruckMaskKept = -2;
 // Fields of the 16-byte date record.
 constexpr size_t kDateYear = 0, kDateMonth = 4, kDateDay = 8;
+
+// The planner callbacks (two search observers, the progress callback). The
+// record outlives the module's state: callbacks set before the engine exists
+// reach the planner when the module starts.
+constexpr int kPlanCallbackWords = 3;
+constexpr int kProgressWord = 2;
+void* g_plan_callbacks[kPlanCallbackWords] = {};
 
 // A caller's {int32 count, count x int32} list, at most 8 kept; null: empty.
 std::vector<int32_t> read_list(intptr_t value) {
@@ -179,18 +187,26 @@ int32_t tmq_hc_rp_GetReferencePosition(int32_t flag, TmqMapPoint* out) {
 }
 
 int32_t tmq_hc_rp_GetPlanCallbacks(void** out) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
   if (out == nullptr) return kRpmBadArgument;
-  if (s == nullptr) return kRpmNoHmiState;
-  std::copy(std::begin(s->planCallbacks), std::end(s->planCallbacks), out);
+  TmqCore* core = tmq_hc_GetCore();
+  tmq_hc_Lock(core);
+  std::copy(std::begin(g_plan_callbacks), std::end(g_plan_callbacks), out);
+  tmq_hc_Unlock(core);
   return 0;
 }
 
 int32_t tmq_hc_rp_SetPlanCallbacks(void* const* record) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
   if (record == nullptr) return kRpmBadArgument;
-  if (s == nullptr) return kRpmNoHmiState;
-  std::copy(record, record + 3, s->planCallbacks);
-  s->planner.progress = reinterpret_cast<TmqRpProgressFn>(record[2]);
+  TmqCore* core = tmq_hc_GetCore();
+  tmq_hc_Lock(core);
+  std::copy(record, record + kPlanCallbackWords, g_plan_callbacks);
+  tmq_hc_rp_ApplyPlanCallbacks(tmq_hc_rp_GetState());
+  tmq_hc_Unlock(core);
   return 0;
+}
+
+void tmq_hc_rp_ApplyPlanCallbacks(TmqHcRpState* s) {
+  if (s == nullptr) return;
+  std::copy(std::begin(g_plan_callbacks), std::end(g_plan_callbacks), s->planCallbacks);
+  s->planner.progress = reinterpret_cast<TmqRpProgressFn>(g_plan_callbacks[kProgressWord]);
 }

@@ -52,7 +52,10 @@ void tmq_hc_rp_HandSettingsToPlanner(TmqHcRpState* state);
 int32_t tmq_hc_rp_SetPlanOption(int32_t type, intptr_t value);  // slot 99
 // The online reference position: 0, or -1 when flag is non-zero.
 int32_t tmq_hc_rp_GetReferencePosition(int32_t flag, TmqMapPoint* out);  // slot 100
-// The three planner callback words: 0, or 22 for a null record. Setting
-// hands the progress callback to the planner.
-int32_t tmq_hc_rp_GetPlanCallbacks(void** out);        // slot 56
+// The three planner callback words, under the core lock: 0, or 22 for a
+// null record. Setting hands the progress callback to the planner, or, before
+// the module has started, keeps them for its start.
+int32_t tmq_hc_rp_GetPlanCallbacks(void** out);           // slot 56
 int32_t tmq_hc_rp_SetPlanCallbacks(void* const* record);  // slot 57
+// Gives a starting module the callbacks set so far.
+void tmq_hc_rp_ApplyPlanCallbacks(TmqHcRpState* state);

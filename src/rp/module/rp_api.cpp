@@ -270,6 +270,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
     if (const char* name = version()) s->dataSetName = name;
   }
   tmq_hc_rp_SetState(s);
+  tmq_hc_rp_ApplyPlanCallbacks(s);
   tmq_hc_rp_BindShapeBuffer(s);
   tmq_hc_rp_BindCatalog(s);
   return 0;
