@@ -33,6 +33,7 @@
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
 #include "road_data_util.h"
+#include "support/drawn_map.h"
 #include "support/shared_data.h"
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
@@ -376,6 +377,68 @@ TEST_F(RpPlan, TypeChecksAndRouteSets) {
   tmq_hc_rp_SetStart(&a, nullptr);
   tmq_hc_rp_SetDestination(&b, nullptr);
   EXPECT_EQ(tmq_hc_rp_Plan(27, 0), kRpmBadArgument);
+}
+
+// A truck that finds no route under the truck-check mask in force is
+// planned again with each mask listed after it, the last value (-2) as a
+// vehicle of kind 4; when none finds one, the vehicle and the mask in force
+// are left as they were. Drawn: two roads that do not meet.
+TEST(RpTruckFallback, ListedMasksAreTriedInTurn) {
+  const drawn::DrawnMap map(R"(
+      a------------------------------b
+
+
+
+      c------------------------------d
+  )");
+  road_data::DrawnEngine d(map);
+  ASSERT_NE(d.engine, nullptr);
+  ModuleState module;
+  TmqHcRpState& s = module.state;
+  s.districtAt = hong_kong_district;
+  Counter runs;
+  s.planner.progress = Counter::progress;
+  s.planner.progressContext = &runs;
+  auto at = [&](char c) { return TmqMapPoint{d.set.at(c).x, d.set.at(c).y}; };
+  TmqRouteVehicle truck;
+  truck.kind = 8;
+  truck.dims[0] = 40;
+  ASSERT_EQ(tmq_hc_rp_SetAltVehicle(&truck), 0);
+  struct Case {
+    const char* what;
+    char to;
+    int32_t mask;
+    int plans;
+    bool planned;
+  };
+  const Case cases[] = {
+      {"a route at once", 'b', 0, 1, true},
+      {"no route: the two masks after 0", 'd', 0, 3, false},
+      {"no route: after 0x30001 only -2", 'd', 0x30001, 2, false},
+      {"no route: a mask not listed tries them all", 'd', 5, 4, false},
+      {"no route and -2 in force: nothing after it", 'd', -2, 1, false},
+  };
+  for (const Case& c : cases) {
+    const TmqMapPoint from = at('a'), to = at(c.to);
+    ASSERT_EQ(tmq_hc_rp_SetStart(&from, nullptr), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&to, nullptr), 0);
+    ASSERT_EQ(tmq_hc_rp_SetTruckCheckMask(c.mask), 0);
+    runs.plans = 0;
+    EXPECT_EQ(tmq_hc_rp_Plan(1, 0) == 0, c.planned) << c.what;
+    EXPECT_EQ(runs.plans, c.plans) << c.what;
+    EXPECT_EQ(s.request.vehicle.kind, 8) << c.what;
+    EXPECT_EQ(s.planner.vehicle.kind, 8) << c.what;
+    EXPECT_EQ(s.truckMask, c.mask) << c.what;
+    EXPECT_EQ(s.result.truckMask, c.mask) << c.what;
+    tmq_hc_rp_DiscardRoute();
+  }
+  // A car is never planned again.
+  TmqRouteVehicle car;
+  ASSERT_EQ(tmq_hc_rp_SetAltVehicle(&car), 0);
+  ASSERT_EQ(tmq_hc_rp_SetTruckCheckMask(0), 0);
+  runs.plans = 0;
+  EXPECT_NE(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(runs.plans, 1);
 }
 
 // What route planning asks of route following while it switches, suspends

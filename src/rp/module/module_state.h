@@ -234,7 +234,6 @@ struct TmqHcRpState {
   std::vector<std::vector<uint8_t>> onlineRoutes;
   int16_t extraAvoidItems = 0;
   int16_t announcedWaypoint = -1;
-  std::vector<int32_t> fallbackModes;
   std::vector<uint32_t> typeBits;
   const TmqTypeSet* typeSetTable = nullptr;
   int16_t typeSetCount = 0;

@@ -5,18 +5,11 @@
 #include <vector>
 
 #include "core/routes/route_catalog.h"
+#include "rp/module/avoid_items.h"
 #include "rp/module/online_plan.h"
 #include "util/byte_io.h"
 
 namespace {
-
-TmqRpVehicle vehicle_of(const TmqRouteVehicle& r) {
-  TmqRpVehicle v;
-  for (int k = 0; k < 4; ++k) v.dims[k] = r.dims[k];
-  v.flags = r.flags;
-  v.kind = r.kind;
-  return v;
-}
 
 // The alternate vehicle record has the form of the online request's.
 TmqRpVehicle alternate_vehicle(const TmqHcRpState& s) {
@@ -66,7 +59,7 @@ int32_t tmq_hc_rp_ExtractResultAlt(uint32_t checks, TmqRpResultItem* items, int3
   const TmqRpVehicle alternate = alternate_vehicle(*s);
   tmq_rp_SetVehicle(&s->planner, &alternate);
   const int32_t n = tmq_rp_ExtractResult(&s->planner, checks, items, capacity, counts);
-  const TmqRpVehicle own = vehicle_of(s->request.vehicle);
+  const TmqRpVehicle own = tmq_hc_rp_PlannerVehicle(s->request.vehicle);
   tmq_rp_SetVehicle(&s->planner, &own);
   tmq_hc_rp_GuidanceUnlock();
   return n;
@@ -87,7 +80,7 @@ int32_t tmq_hc_rp_CountRouteEvents(int16_t out[kRouteEventKinds]) {
     const TmqRpVehicle alternate = alternate_vehicle(*s);
     tmq_rp_SetVehicle(&s->planner, &alternate);
     const int32_t n = tmq_rp_ExtractResult(&s->planner, mask, items.data(), kRouteEventItemCapacity, nullptr);
-    const TmqRpVehicle own = vehicle_of(s->request.vehicle);
+    const TmqRpVehicle own = tmq_hc_rp_PlannerVehicle(s->request.vehicle);
     tmq_rp_SetVehicle(&s->planner, &own);
     tmq_hc_rp_GuidanceUnlock();
     if (n < 0) return kRouteEventUnreadable;
