@@ -12,6 +12,7 @@
 #include "core/base_api.h"
 #include "core/module_hooks.h"
 #include "rp/module/route_display.h"
+#include "rp/plan/route_links.h"
 #include "core/task_api.h"
 #include "core_fixture.h"
 #include "rp_module_fixture.h"
@@ -72,6 +73,10 @@ TEST(RpModuleApi, DirectSlotsReachTheModule) {
   TmqPlanResult r;
   EXPECT_EQ(result(&r), 0);
   EXPECT_EQ(r.resultCode, kRpmNotSet);
+  // Slot 77 walks the module's route: without one no junction is reached.
+  auto to_junction = reinterpret_cast<int32_t (*)(int32_t, const TmqRpLinkRef*, TmqRpLinkRef*, int32_t)>(t.slot[77]);
+  TmqRpLinkRef refs[4];
+  EXPECT_EQ(to_junction(0, nullptr, refs, 4), 0);
 }
 
 // Slots 88-91 reach the renderer's route display through the core's hooks,
