@@ -237,6 +237,38 @@ TEST_F(RpOnline, RequestCodeCarriesThePlanningSwitches) {
   *tmq_hc_Hooks() = saved;
 }
 
+// Online, routes come from the data set the service names in its first
+// route; without a name the engine's data set stands, or an empty text when
+// the caller asks for the service's only.
+TEST_F(RpOnline, DataSetNameFollowsTheService) {
+  TmqHcRpState& s = module_.state;
+  s.dataSetName = "SHATIN";
+  struct Case {
+    const char* what;
+    std::string sent;
+    std::string named;  // flag 0
+    std::string only;   // flag 1
+  };
+  const std::string long_name(40, 'N');
+  const Case cases[] = {
+      {"a name", "HK-ONLINE", "HK-ONLINE", "HK-ONLINE"},
+      {"a name filling its field", long_name, long_name.substr(0, 32), long_name.substr(0, 32)},
+      {"no name", "", "SHATIN", ""},
+  };
+  for (const Case& c : cases) {
+    auto d = descriptor(1, 0);
+    // The field is 32 bytes; a longer name runs into the next field unterminated.
+    for (size_t k = 0; k < c.sent.size() && 20 + k < 52; ++k) d[20 + k] = static_cast<uint8_t>(c.sent[k]);
+    fake_.script = {{0, 0, {d}}};
+    ASSERT_EQ(tmq_hc_rp_RunOnlinePlan(&s, true), 0) << c.what;
+    if (fake_.worker.joinable()) fake_.worker.join();
+    EXPECT_EQ(tmq_hc_rp_GetDataSetName(0), c.named) << c.what;
+    EXPECT_EQ(tmq_hc_rp_GetDataSetName(1), c.only) << c.what;
+  }
+  ASSERT_EQ(tmq_hc_rp_SetOnlineMode(0), 0);
+  EXPECT_EQ(tmq_hc_rp_GetDataSetName(1), "SHATIN");
+}
+
 TEST_F(RpOnline, RequestRecordCarriesAvoidPointsThenRoadIds) {
   std::vector<TmqPlanPoint> avoid(6);
   for (int i = 0; i < 6; ++i) avoid[i].x = 410000000 + i, avoid[i].y = 80000000 + i;

@@ -34,6 +34,7 @@ struct Channel {
   int32_t routeValue = 0;
   uint8_t byte60 = 0;
   uint32_t backupKind = 0;
+  char dataSetName[online_descriptor::kDataSetSize + 1] = {};
 };
 
 Channel g_channel;
@@ -98,6 +99,12 @@ int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply) {
       c.routeValue = d.i32(online_descriptor::kValue);
       c.byte60 = d.u8(online_descriptor::kByte60);
       c.backupKind = d.u32(online_descriptor::kWord52) & 7u;
+      // The name field need not be terminated: at most its size is taken.
+      for (int k = 0; k < online_descriptor::kDataSetSize; ++k) {
+        c.dataSetName[k] = static_cast<char>(d.u8(online_descriptor::kDataSet + k));
+        if (c.dataSetName[k] == 0) break;
+      }
+      c.dataSetName[online_descriptor::kDataSetSize] = 0;
     }
     c.runStatus = 0;
   }
@@ -251,6 +258,15 @@ int32_t tmq_hc_rp_GetOnlineMode() {
   if (s == nullptr) return 0;
   if (s->store.valid != 0) return s->linkServices.catalogMode != nullptr ? s->linkServices.catalogMode() : 0;
   return (s->flags & kRpfOnline) ? 1 : 0;
+}
+
+std::string tmq_hc_rp_GetDataSetName(int32_t flag) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  const std::string engine = s != nullptr ? s->dataSetName : std::string();
+  if (s == nullptr || (s->flags & kRpfOnline) == 0) return engine;
+  std::lock_guard<std::mutex> held(g_channel.lock);
+  if (g_channel.dataSetName[0] != 0) return g_channel.dataSetName;
+  return flag != 0 ? std::string() : engine;
 }
 
 int32_t tmq_hc_rp_NoOp() { return -1; }

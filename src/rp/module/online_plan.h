@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "rp/module/module_state.h"
 #include "util/geo_types.h"
@@ -48,6 +49,7 @@ inline constexpr int kFlags = 8;     // uint32
 inline constexpr int kOption2 = 12;  // int32, the second option word
 inline constexpr int kKindMask = 16; // uint32
 inline constexpr int kDataSet = 20;  // 8-bit text, 32 bytes
+inline constexpr int kDataSetSize = 32;
 inline constexpr int kWord52 = 52;   // bit 0 route flag, bits 0-2 backup kind
 inline constexpr int kValue = 56;    // int32
 inline constexpr int kByte60 = 60;
@@ -129,6 +131,10 @@ int32_t tmq_hc_rp_SendOnlineRequest(const TmqOnlineParams* params, uint8_t* out,
 int32_t tmq_hc_rp_SetOnlineMode(int32_t on);      // slot 63: 0, -1 while a route is held
 int32_t tmq_hc_rp_GetOnlineMode();                // slot 64
 int32_t tmq_hc_rp_NoOp();                         // slot 82: -1
+// The data set routes are planned on: online, the data set the service's
+// first route came from; no such name gives an empty text with a non-zero
+// flag and the engine's data set otherwise; offline the engine's.
+std::string tmq_hc_rp_GetDataSetName(int32_t flag);
 uint8_t* tmq_hc_rp_GetReplyInfo(uint8_t* out, int32_t size);  // slot 85
 int32_t tmq_hc_rp_GetRouteId(int32_t index);      // slot 86
 int32_t tmq_hc_rp_GetRouteFlag(int32_t index);    // slot 109
