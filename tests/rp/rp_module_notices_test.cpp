@@ -51,10 +51,12 @@ TEST(RpEventNotice, TextsByFirstKind) {
     EXPECT_EQ(std::u16string(out), c.text) << c.k;
     EXPECT_EQ(n, static_cast<int32_t>(c.text.size())) << c.k;
   }
-  // Without phrase texts only the markup and the count are left.
-  char16_t out[256];
-  EXPECT_EQ(tmq_hc_rp_ComposeEventNotice(1, counts, false, nullptr, out, 256), 0);
-  EXPECT_EQ(out[0], 0);
+  // Without phrase texts there is no notice, not even the markup and count.
+  for (int32_t k : {0, 1, 3}) {
+    char16_t out[256] = {u'x'};
+    EXPECT_EQ(tmq_hc_rp_ComposeEventNotice(k, counts, true, nullptr, out, 256), 0) << k;
+    EXPECT_EQ(out[0], 0) << k;
+  }
 }
 
 // The notice needs bit 3 of the alternate vehicle's kind, then route

@@ -34,7 +34,12 @@ int32_t tmq_hc_rp_ComposeEventNotice(int32_t k, const int16_t counts[kRouteEvent
   if (out == nullptr || capacity <= 0) return 0;
   NoticeText t{out, capacity};
   out[0] = 0;
-  auto phrase = [&](int32_t id) { t.add(phrase_text != nullptr ? phrase_text(id) : nullptr); };
+  bool spoken = false;
+  auto phrase = [&](int32_t id) {
+    const char16_t* text = phrase_text != nullptr ? phrase_text(id) : nullptr;
+    spoken = spoken || text != nullptr;
+    t.add(text);
+  };
   if (k <= 1) {
     phrase(kPhraseNoEvents + std::max(k, 0));
     return t.used;
@@ -47,6 +52,11 @@ int32_t tmq_hc_rp_ComposeEventNotice(int32_t k, const int16_t counts[kRouteEvent
   phrase(kPhraseNoEvents + k);
   if (flagged) phrase(kPhraseFlaggedTail);
   phrase(kPhraseNoticeEnd);
+  // The markup and the number alone say nothing.
+  if (!spoken) {
+    out[0] = 0;
+    return 0;
+  }
   return t.used;
 }
 

@@ -42,7 +42,8 @@ inline constexpr int32_t kNoticeNoCount = -3;
 // list entry of the first kind that occurs) with the per-kind counters,
 // written into `out` (at most `capacity` units with the terminating 0; the
 // text is cut to fit). `phrase_text` gives a phrase's text or null; a phrase
-// without a text adds nothing. The number of units written before the 0.
+// without a text adds nothing, and without any phrase text the notice is
+// empty. The number of units written before the 0.
 int32_t tmq_hc_rp_ComposeEventNotice(int32_t k, const int16_t counts[kRouteEventKinds], bool flagged,
                                      const char16_t* (*phrase_text)(int32_t phrase), char16_t* out, int32_t capacity);
 
