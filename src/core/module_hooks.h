@@ -160,6 +160,21 @@ struct TmqModuleHooks {
   void (*routePromptsCancel)(int kind);
   void (*routeFollowingReset)();
   void (*routeStartPromptAt)(int32_t x, int32_t y);
+  // Route following's side of a planning run; null while it is absent: its
+  // five-word route options record (0 copied), its list flags (the planning
+  // switches are bits 21 and 22), and the objects-ahead, zone and camera
+  // notices reset after a route change (1: an announcement being spoken stays).
+  int (*routeOptionWords)(uint32_t words[5]);
+  uint32_t (*routeListFlags)();
+  void (*routeNoticesReset)(int keep);
+  // Prompts route planning queues itself, carried out by the voice module;
+  // null while it is absent: whether a prompt of a kind may start now, one
+  // phrase (item kind 0, a phrase id) or text (item kind 1, a UTF-16 text that
+  // outlives the prompt) queued as a prompt of a kind, and a phrase's text
+  // (null when it has none).
+  int (*voiceCanPlay)(int kind, int sameKind);
+  int (*voiceEnqueueOne)(uint16_t mode, uint8_t itemKind, intptr_t value, int kind);
+  const char16_t* (*voicePhraseText)(int32_t phrase);
 
   // Route display along the held route, carried out by the renderer; null while
   // the renderer has none. Style records: the count, and record k with its

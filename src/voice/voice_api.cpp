@@ -92,12 +92,21 @@ void release(TmqContext*) {
 // Camera data version: answered by the camera notices.
 int camera_info(void*) { return -1; }
 
+// Route planning queues one phrase or one text of its own as a prompt.
+int enqueue_one(uint16_t mode, uint8_t itemKind, intptr_t value, int kind) {
+  const TmqPhraseCode code{mode, itemKind, 0, value};
+  return tmq_hc_voice_Enqueue(&code, 1, kind);
+}
+
 }  // namespace
 
 void tmq_voice_FillCoreHooks(TmqModuleHooks* h) {
   h->voiceSetParams = set_params;
   h->voiceRelease = release;
   h->systemInfoCamera = camera_info;
+  h->voiceCanPlay = tmq_hc_voice_CanPlay;
+  h->voiceEnqueueOne = enqueue_one;
+  h->voicePhraseText = tmq_hc_voice_GetPhraseText;
 }
 
 void tmq_hc_voice_InstallApi(TmqHcVoiceApi* t, int flag) {

@@ -12,6 +12,7 @@
 #include "core/base_api.h"
 #include "core/module_hooks.h"
 #include "rp/module/route_display.h"
+#include "rp/plan/route_links.h"
 #include "core/task_api.h"
 #include "core_fixture.h"
 #include "rp_module_fixture.h"
@@ -72,6 +73,10 @@ TEST(RpModuleApi, DirectSlotsReachTheModule) {
   TmqPlanResult r;
   EXPECT_EQ(result(&r), 0);
   EXPECT_EQ(r.resultCode, kRpmNotSet);
+  // Slot 77 walks the module's route: without one no junction is reached.
+  auto to_junction = reinterpret_cast<int32_t (*)(int32_t, const TmqRpLinkRef*, TmqRpLinkRef*, int32_t)>(t.slot[77]);
+  TmqRpLinkRef refs[4];
+  EXPECT_EQ(to_junction(0, nullptr, refs, 4), 0);
 }
 
 // Slots 88-91 reach the renderer's route display through the core's hooks,
@@ -218,6 +223,26 @@ TEST_F(RpModuleCore, OptionThirteenSetsTheRefreshInterval) {
     EXPECT_EQ(s->options & ~(0xFFFu << 14), other_bits) << c.value;
     EXPECT_EQ(s->traffic.refreshSeconds, static_cast<int32_t>(c.seconds)) << c.value;
   }
+}
+
+// Planner callbacks set before the engine exists are kept, and reach the
+// planner when the engine is created.
+TEST_F(RpModuleCore, CallbacksSetBeforeTheEngineReachThePlanner) {
+  ASSERT_EQ(tmq_hc_rp_GetState(), nullptr);
+  TmqRpProgressFn progress = [](void*, int32_t) {};
+  int observer = 0;
+  void* record[3] = {&observer, nullptr, reinterpret_cast<void*>(progress)};
+  ASSERT_EQ(tmq_hc_rp_SetPlanCallbacks(record), 0);
+  void* back[3] = {};
+  ASSERT_EQ(tmq_hc_rp_GetPlanCallbacks(back), 0);
+  EXPECT_EQ(back[0], &observer);
+  ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+  ASSERT_NE(tmq_hc_rp_GetState(), nullptr);
+  EXPECT_EQ(tmq_hc_rp_GetState()->planner.progress, progress);
+  EXPECT_EQ(tmq_hc_rp_GetState()->planCallbacks[0], &observer);
+  void* none[3] = {};
+  ASSERT_EQ(tmq_hc_rp_SetPlanCallbacks(none), 0);
+  EXPECT_EQ(tmq_hc_rp_GetState()->planner.progress, nullptr);
 }
 
 // Release frees the module's state with the engine.

@@ -15,9 +15,12 @@
 #include "route_file_writer.h"
 #include "rp/module/online_import.h"
 #include "rp/module/plan_request.h"
+#include "rp/module/route_events.h"
+#include "rp/module/route_info.h"
 #include "rp/module/route_kinds.h"
 #include "rp/module/rp_api.h"
 #include "rp_module_fixture.h"
+#include "support/event_block_builder.h"
 
 namespace {
 
@@ -147,12 +150,46 @@ TEST_F(RpCatalogRoutes, TheKindsFileBecomesTheRoute) {
   EXPECT_EQ(g_style_calls, 2);
 }
 
+// Online, the route events are the service's event items of the held route
+// in the data catalogue, counted per kind of the list by their first word.
+TEST_F(RpCatalogRoutes, OnlineRouteEventsComeFromTheEventItems) {
+  TmqHcRpState& s = m_.state;
+  s.avoidKind = (s.avoidKind & ~(3u << 6)) | (2u << 6);
+  s.flags |= kRpfOnline;
+  const Route r = two_legs(11);
+  const uint8_t header[8] = {};
+  const std::vector<uint8_t> events = event_block_test::build(
+      {{{1, 0, 0, 0, 0}, "a"}, {{6, 0, 0, 0, 0}, ""}, {{11, 0, 0, 0, 0}, "bc"}}, header, false);
+  write("kind_0_0_2.qvd", route_files::FileOf({{1, 1, 1, route_files::RoutePayload(r)},
+                                               {2, 2, 2, route_files::ShapePayload(r)},
+                                               {512, 9, 9, events}}));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  const int32_t kinds[] = {3, 0x10, 0x6, 0x1};
+  ASSERT_EQ(tmq_hc_rp_SetPlanOption(2, reinterpret_cast<intptr_t>(kinds)), 0);
+  int16_t counts[kRouteEventKinds];
+  EXPECT_EQ(tmq_hc_rp_CountRouteEvents(counts), 2);  // none of 0x10; the first kind seen is 0x6
+  EXPECT_EQ(std::vector<int16_t>(counts, counts + 4), (std::vector<int16_t>{0, 2, 2, 0}));
+
+  // A damaged event block cannot be counted; a route without one has no events.
+  std::vector<uint8_t> damaged = events;
+  wr_u32(damaged.data() + event_block::kCount, 1000);
+  write("kind_0_0_2.qvd", route_files::FileOf({{1, 1, 1, route_files::RoutePayload(r)},
+                                               {2, 2, 2, route_files::ShapePayload(r)},
+                                               {512, 9, 9, damaged}}));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  EXPECT_EQ(tmq_hc_rp_CountRouteEvents(counts), kRouteEventUnreadable);
+  write("kind_0_0_2.qvd", route_files::FileOf(r));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  EXPECT_EQ(tmq_hc_rp_CountRouteEvents(counts), 0);
+  EXPECT_EQ(counts[1], 0);
+}
+
 // An online service that answers each plan from a thread of its own with one
 // route and the status given.
 struct AnsweringService {
   int32_t status = 0;
   std::thread worker;
-  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial) {
+  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial, uint32_t) {
     auto* a = static_cast<AnsweringService*>(self);
     if (a->worker.joinable()) a->worker.join();
     a->worker = std::thread([a, serial] {
@@ -218,7 +255,7 @@ struct Answered {
 struct SetService {
   std::vector<Answered> routes;
   std::thread worker;
-  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial) {
+  static int32_t submit(void* self, const TmqRouteRequest*, uint32_t serial, uint32_t) {
     auto* a = static_cast<SetService*>(self);
     if (a->worker.joinable()) a->worker.join();
     a->worker = std::thread([a, serial] {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "rp_module_fixture.h"
+#include "core/module_hooks.h"
 #include "rp/module/plan_request.h"
+#include "rp/module/route_options.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -33,9 +35,12 @@ struct FakeService {
   TmqRouteVehicle sentVehicle;
   std::vector<uint8_t> sentRecord;
 
-  static int32_t submit(void* self, const TmqRouteRequest* request, uint32_t serial) {
+  std::atomic<uint32_t> sentCode{0};
+
+  static int32_t submit(void* self, const TmqRouteRequest* request, uint32_t serial, uint32_t code) {
     auto* f = static_cast<FakeService*>(self);
     f->sentVehicle = request->vehicle;
+    f->sentCode = code;
     f->lastSerial = serial;
     ++f->submits;
     if (f->worker.joinable()) f->worker.join();
@@ -194,6 +199,74 @@ TEST_F(RpOnline, MissingDimensionsComeFromTheAlternateVehicle) {
   EXPECT_EQ(fake_.sentVehicle.dims[3], 42);
   EXPECT_EQ(s.request.vehicle.dims[2], 0);  // the request keeps its own
   EXPECT_EQ(s.request.vehicle.dims[3], 1);
+}
+
+// The request code the service receives carries the vehicle kind, plan
+// option 0x20 and route following's two planning switches (both on while
+// route following is absent, as its start-up leaves them).
+TEST_F(RpOnline, RequestCodeCarriesThePlanningSwitches) {
+  TmqModuleHooks saved = *tmq_hc_Hooks();
+  static uint32_t list_flags = 0;
+  struct Case {
+    const char* what;
+    bool following;
+    uint32_t list;
+    uint16_t vehicleKind;
+    bool option20;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"route following absent", false, 0, 0, false, 0xF8F7},
+      {"both switches off", true, 0, 0, false, 0x18F7},
+      {"first switch", true, kListFlagPlanSwitch1, 0, false, 0x78F7},
+      {"second switch", true, kListFlagPlanSwitch2, 0, false, 0xB8F7},
+      {"a truck with option 0x20", true, 0, 8, true, 0x1EF7},
+  };
+  TmqHcRpState& s = module_.state;
+  for (const Case& c : cases) {
+    list_flags = c.list;
+    tmq_hc_Hooks()->routeListFlags = c.following ? +[] { return list_flags; } : nullptr;
+    s.request.vehicle.kind = c.vehicleKind;
+    s.flags = c.option20 ? (s.flags | kRpfOption20) : (s.flags & ~kRpfOption20);
+    EXPECT_EQ(tmq_hc_rp_OnlineRequestCode(s), c.code) << c.what;
+    fake_.script = {{0, 0, {}}};
+    ASSERT_EQ(tmq_hc_rp_RunOnlinePlan(&s, true), 0) << c.what;
+    if (fake_.worker.joinable()) fake_.worker.join();
+    EXPECT_EQ(fake_.sentCode.load(), c.code) << c.what;
+  }
+  *tmq_hc_Hooks() = saved;
+}
+
+// Online, routes come from the data set the service names in its first
+// route; without a name the engine's data set stands, or an empty text when
+// the caller asks for the service's only.
+TEST_F(RpOnline, DataSetNameFollowsTheService) {
+  TmqHcRpState& s = module_.state;
+  s.dataSetName = "SHATIN";
+  struct Case {
+    const char* what;
+    std::string sent;
+    std::string named;  // flag 0
+    std::string only;   // flag 1
+  };
+  const std::string long_name(40, 'N');
+  const Case cases[] = {
+      {"a name", "HK-ONLINE", "HK-ONLINE", "HK-ONLINE"},
+      {"a name filling its field", long_name, long_name.substr(0, 32), long_name.substr(0, 32)},
+      {"no name", "", "SHATIN", ""},
+  };
+  for (const Case& c : cases) {
+    auto d = descriptor(1, 0);
+    // The field is 32 bytes; a longer name runs into the next field unterminated.
+    for (size_t k = 0; k < c.sent.size() && 20 + k < 52; ++k) d[20 + k] = static_cast<uint8_t>(c.sent[k]);
+    fake_.script = {{0, 0, {d}}};
+    ASSERT_EQ(tmq_hc_rp_RunOnlinePlan(&s, true), 0) << c.what;
+    if (fake_.worker.joinable()) fake_.worker.join();
+    EXPECT_EQ(tmq_hc_rp_GetDataSetName(0), c.named) << c.what;
+    EXPECT_EQ(tmq_hc_rp_GetDataSetName(1), c.only) << c.what;
+  }
+  ASSERT_EQ(tmq_hc_rp_SetOnlineMode(0), 0);
+  EXPECT_EQ(tmq_hc_rp_GetDataSetName(1), "SHATIN");
 }
 
 TEST_F(RpOnline, RequestRecordCarriesAvoidPointsThenRoadIds) {

@@ -33,6 +33,7 @@
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
 #include "road_data_util.h"
+#include "support/drawn_map.h"
 #include "support/shared_data.h"
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
@@ -40,6 +41,8 @@
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
+#include "rp/module/route_notices.h"
+#include "rp/module/route_options.h"
 #include "rp/module/waypoint_marks.h"
 #include "core/task_api.h"
 #include "core_fixture.h"
@@ -374,6 +377,68 @@ TEST_F(RpPlan, TypeChecksAndRouteSets) {
   tmq_hc_rp_SetStart(&a, nullptr);
   tmq_hc_rp_SetDestination(&b, nullptr);
   EXPECT_EQ(tmq_hc_rp_Plan(27, 0), kRpmBadArgument);
+}
+
+// A truck that finds no route under the truck-check mask in force is
+// planned again with each mask listed after it, the last value (-2) as a
+// vehicle of kind 4; when none finds one, the vehicle and the mask in force
+// are left as they were. Drawn: two roads that do not meet.
+TEST(RpTruckFallback, ListedMasksAreTriedInTurn) {
+  const drawn::DrawnMap map(R"(
+      a------------------------------b
+
+
+
+      c------------------------------d
+  )");
+  road_data::DrawnEngine d(map);
+  ASSERT_NE(d.engine, nullptr);
+  ModuleState module;
+  TmqHcRpState& s = module.state;
+  s.districtAt = hong_kong_district;
+  Counter runs;
+  s.planner.progress = Counter::progress;
+  s.planner.progressContext = &runs;
+  auto at = [&](char c) { return TmqMapPoint{d.set.at(c).x, d.set.at(c).y}; };
+  TmqRouteVehicle truck;
+  truck.kind = 8;
+  truck.dims[0] = 40;
+  ASSERT_EQ(tmq_hc_rp_SetAltVehicle(&truck), 0);
+  struct Case {
+    const char* what;
+    char to;
+    int32_t mask;
+    int plans;
+    bool planned;
+  };
+  const Case cases[] = {
+      {"a route at once", 'b', 0, 1, true},
+      {"no route: the two masks after 0", 'd', 0, 3, false},
+      {"no route: after 0x30001 only -2", 'd', 0x30001, 2, false},
+      {"no route: a mask not listed tries them all", 'd', 5, 4, false},
+      {"no route and -2 in force: nothing after it", 'd', -2, 1, false},
+  };
+  for (const Case& c : cases) {
+    const TmqMapPoint from = at('a'), to = at(c.to);
+    ASSERT_EQ(tmq_hc_rp_SetStart(&from, nullptr), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&to, nullptr), 0);
+    ASSERT_EQ(tmq_hc_rp_SetTruckCheckMask(c.mask), 0);
+    runs.plans = 0;
+    EXPECT_EQ(tmq_hc_rp_Plan(1, 0) == 0, c.planned) << c.what;
+    EXPECT_EQ(runs.plans, c.plans) << c.what;
+    EXPECT_EQ(s.request.vehicle.kind, 8) << c.what;
+    EXPECT_EQ(s.planner.vehicle.kind, 8) << c.what;
+    EXPECT_EQ(s.truckMask, c.mask) << c.what;
+    EXPECT_EQ(s.result.truckMask, c.mask) << c.what;
+    tmq_hc_rp_DiscardRoute();
+  }
+  // A car is never planned again.
+  TmqRouteVehicle car;
+  ASSERT_EQ(tmq_hc_rp_SetAltVehicle(&car), 0);
+  ASSERT_EQ(tmq_hc_rp_SetTruckCheckMask(0), 0);
+  runs.plans = 0;
+  EXPECT_NE(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(runs.plans, 1);
 }
 
 // What route planning asks of route following while it switches, suspends
@@ -829,6 +894,98 @@ TEST_F(RpPlan, ReplanTimingAndModes) {
   tmq_hc_rp_DiscardRoute();
   g_clock += 10000;
   EXPECT_EQ(tmq_hc_rp_IsReplanDue(reroute), 0);
+}
+
+// What route planning says itself, through a recording stand-in for the
+// voice module and route following: the notices reset after each route
+// change, and the prompt a re-plan queues, or the route event notice.
+struct VoiceCalls {
+  struct Queued {
+    uint16_t mode;
+    uint8_t item;
+    intptr_t value;
+    int kind;
+  };
+  static inline std::vector<Queued> queued;
+  static inline std::vector<int> resets;
+  static inline int canPlay = 1;
+  static inline uint32_t promptWord = 0;
+  TmqModuleHooks saved = *tmq_hc_Hooks();
+  VoiceCalls() {
+    queued.clear(), resets.clear();
+    canPlay = 1, promptWord = 0;
+    TmqModuleHooks* h = tmq_hc_Hooks();
+    h->voiceCanPlay = [](int kind, int same) { return kind == kReplanPromptKind && same == 1 ? canPlay : 0; };
+    h->voiceEnqueueOne = [](uint16_t mode, uint8_t item, intptr_t value, int kind) {
+      queued.push_back({mode, item, value, kind});
+      return 1;
+    };
+    h->voicePhraseText = text;
+    h->routeNoticesReset = [](int keep) { resets.push_back(keep); };
+    h->routeOptionWords = [](uint32_t words[5]) {
+      for (int k = 0; k < 5; ++k) words[k] = 0;
+      words[3] = promptWord;
+      return 0;
+    };
+  }
+  static const char16_t* text(int32_t id) {
+    static std::map<int32_t, std::u16string> texts;
+    std::u16string& t = texts[id];
+    if (t.empty())
+      for (char c : "<" + std::to_string(id) + ">") t += static_cast<char16_t>(c);
+    return t.c_str();
+  }
+  ~VoiceCalls() { *tmq_hc_Hooks() = saved; }
+};
+
+TEST_F(RpPlan, ReplanPromptAndEventNotice) {
+  VoiceCalls voice;
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(VoiceCalls::resets, std::vector<int>{0});
+  EXPECT_TRUE(VoiceCalls::queued.empty());
+
+  // A re-plan queues its phrase as the one prompt of kind 2, and resets the
+  // notices keeping an announcement being spoken.
+  state().matchedPos = data_->c;
+  g_clock = 200000;
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  ASSERT_EQ(VoiceCalls::queued.size(), 1u);
+  const VoiceCalls::Queued q = VoiceCalls::queued[0];
+  EXPECT_EQ(q.mode, kPhraseModeAny);
+  EXPECT_EQ(q.item, kPhraseItemId);
+  EXPECT_EQ(q.value, tmq_rp_HasFlaggedLinkAhead(&state().store) ? kPhraseReplannedFlagged : kPhraseReplanned);
+  EXPECT_EQ(q.kind, kReplanPromptKind);
+  EXPECT_EQ(VoiceCalls::resets.back(), 1);
+
+  // With the notice asked for, the events along the new route are spoken
+  // in its place, as a text the module keeps.
+  wr_u16(state().altVehicleRecord + online_request::kVehicleKind, 8);
+  VoiceCalls::promptWord = kOptPromptEventNotice;
+  g_clock += 6000;
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  ASSERT_EQ(VoiceCalls::queued.size(), 2u);
+  EXPECT_EQ(VoiceCalls::queued[1].item, kPhraseItemText);
+  ASSERT_EQ(VoiceCalls::queued[1].value, reinterpret_cast<intptr_t>(state().noticeText));
+  int16_t counts[kRouteEventKinds];
+  const int32_t k = tmq_hc_rp_CountRouteEvents(counts);
+  ASSERT_GE(k, 0);
+  char16_t expected[kNoticeTextCapacity];
+  tmq_hc_rp_ComposeEventNotice(k, counts, VoiceCalls::queued[0].value == kPhraseReplannedFlagged, VoiceCalls::text,
+                               expected, kNoticeTextCapacity);
+  EXPECT_EQ(std::u16string(state().noticeText), std::u16string(expected));
+  EXPECT_EQ(std::u16string(state().noticeText).rfind(k < 2 ? VoiceCalls::text(342 + k) : u"[n2]", 0), 0u);
+
+  // Nothing is queued while another prompt may not be interrupted, nor on
+  // a walk.
+  VoiceCalls::canPlay = 0;
+  g_clock += 6000;
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  VoiceCalls::canPlay = 1;
+  state().navMode = 1;
+  g_clock += 6000;
+  ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  EXPECT_EQ(VoiceCalls::queued.size(), 2u);
+  EXPECT_EQ(VoiceCalls::resets, (std::vector<int>{0, 1, 1, 1, 1}));
 }
 
 // A traffic query in flight on the route; what a re-plan does to it.

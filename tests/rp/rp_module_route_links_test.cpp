@@ -486,6 +486,48 @@ TEST(RpSettings, PlanOptionsDateAndCallbacks) {
   EXPECT_EQ(back[2], record[2]);
   s.planner.progress(nullptr, 1);
   EXPECT_EQ(progressed, 1);
+  void* none[3] = {};
+  ASSERT_EQ(tmq_hc_rp_SetPlanCallbacks(none), 0);
+  EXPECT_EQ(s.planner.progress, nullptr);
+}
+
+// The date, the time-restriction switch and the truck-check mask reach the
+// planner when they are set, and again with every run (a restored plan
+// brings its own).
+TEST(RpSettings, SettingsReachThePlanner) {
+  ModuleState module;
+  TmqHcRpState& s = module.state;
+  uint8_t date[16] = {};
+  wr_i32(date + 0, 2026);
+  wr_i32(date + 4, 12);
+  wr_i32(date + 8, 19);
+  ASSERT_EQ(tmq_hc_rp_SetDate(date), 0);
+  EXPECT_EQ(s.planner.search.date.year, 2026);
+  EXPECT_EQ(s.planner.search.date.month, 12);
+  EXPECT_EQ(s.planner.search.date.day, 19);
+  ASSERT_EQ(tmq_hc_rp_SetTimeRestrictions(1), 0);
+  EXPECT_NE(s.flags & kRpfTimeRules, 0u);
+  EXPECT_TRUE(s.planner.search.timeRestrictions);
+  ASSERT_EQ(tmq_hc_rp_SetTruckCheckMask(0x30001), 0);
+  EXPECT_EQ(s.planner.search.truckCheckMask, 0x30001u);
+  // -2 is no mask for the planner: the one it has stays.
+  ASSERT_EQ(tmq_hc_rp_SetTruckCheckMask(-2), 0);
+  EXPECT_EQ(s.truckMask, -2);
+  EXPECT_EQ(s.planner.search.truckCheckMask, 0x30001u);
+  ASSERT_EQ(tmq_hc_rp_SetTimeRestrictions(0), 0);
+  EXPECT_FALSE(s.planner.search.timeRestrictions);
+  ASSERT_EQ(tmq_hc_rp_SetDate(nullptr), 0);
+  EXPECT_FALSE(s.planner.search.date.valid());
+
+  // Settings a parameters file put back reach the planner with the next run.
+  s.flags |= kRpfTimeRules;
+  s.truckMask = 5;
+  wr_i32(s.optionRecord + 0, 2025), wr_i32(s.optionRecord + 4, 1), wr_i32(s.optionRecord + 8, 2);
+  ASSERT_EQ(tmq_hc_rp_PushPlanSettings(&s), 0);
+  EXPECT_TRUE(s.planner.search.timeRestrictions);
+  EXPECT_EQ(s.planner.search.truckCheckMask, 5u);
+  EXPECT_EQ(s.planner.search.date.year, 2025);
+  EXPECT_TRUE(s.planner.search.date.valid());
 }
 
 TEST(RpWalkHelpers, MatchRoadListsAndOrderPositions) {

@@ -8,6 +8,7 @@
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
 #include "dal/road_network/road_chain.h"
+#include "rp/module/route_info.h"
 #include "rp/plan/leg_ends.h"
 #include "rp/search/routing_cell.h"
 
@@ -227,13 +228,23 @@ int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* s) {
     marks.push_back({p.cells[kAvoidSearchLevelSlot], p.links[kAvoidSearchLevelSlot],
                      static_cast<int16_t>(std::min(weight, kRpMarkPenaltyLast)), 2});
   }
-  tmq_rp_SetVehicle(&s->planner, nullptr);
-  TmqRpVehicle v;
-  for (int k = 0; k < 4; ++k) v.dims[k] = s->request.vehicle.dims[k];
-  v.flags = s->request.vehicle.flags;
-  v.kind = s->request.vehicle.kind;
-  tmq_rp_SetVehicle(&s->planner, &v);
+  tmq_hc_rp_HandVehicleToPlanner(s);
+  tmq_hc_rp_HandSettingsToPlanner(s);
   return kRpmOk;
+}
+
+TmqRpVehicle tmq_hc_rp_PlannerVehicle(const TmqRouteVehicle& r) {
+  TmqRpVehicle v;
+  for (int k = 0; k < 4; ++k) v.dims[k] = r.dims[k];
+  v.flags = r.flags;
+  v.kind = r.kind;
+  return v;
+}
+
+void tmq_hc_rp_HandVehicleToPlanner(TmqHcRpState* s) {
+  tmq_rp_SetVehicle(&s->planner, nullptr);
+  const TmqRpVehicle v = tmq_hc_rp_PlannerVehicle(s->request.vehicle);
+  tmq_rp_SetVehicle(&s->planner, &v);
 }
 
 int32_t tmq_hc_rp_AvoidItemOffRoute(const TmqRouteStore* store, const TmqAvoidItem& item) {

@@ -39,6 +39,9 @@ int32_t tmq_hc_rp_GetAvoidRoadIds(TmqRoadPair* pairs, int32_t* count);          
 // Hands the request's items to the search as link marks: link items become
 // avoided links, point items the link nearest to the point. 0.
 int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* state);
+// The request's vehicle record in the planner's form, and handed to it.
+TmqRpVehicle tmq_hc_rp_PlannerVehicle(const TmqRouteVehicle& vehicle);
+void tmq_hc_rp_HandVehicleToPlanner(TmqHcRpState* state);
 
 // 1 when the held route does not meet the item, 0 when it does: a link item
 // by its link, a point item by the road nearest to it (one road within 20

@@ -151,7 +151,7 @@ int32_t tmq_hc_rp_InitState(TmqHcRpState* s, const TmqCreateParams* params) {
   s->selectedRoute = -1;
   s->options |= 300u << 14;
   s->announcedWaypoint = -1;
-  s->fallbackModes = {0, 0x30001, -2};
+  s->fallbackMasks = {0, 0x30001, -2};
   s->typeBits = {384, 72, 2, 32};
   s->avoidKind = 7;
   s->overlapHigh = 716;

@@ -203,6 +203,9 @@ using TmqRouteHostFn = int (*)(int32_t code, uint32_t* word);
 // Clock of the module in milliseconds (the platform tick by default).
 using TmqRpClockFn = uint32_t (*)();
 
+// Characters of the route event notice, with its terminating 0.
+inline constexpr int32_t kNoticeTextCapacity = 256;
+
 // Bands of the distance-weight record of alternative runs.
 inline constexpr int32_t kWeightBands = 30;
 
@@ -231,7 +234,6 @@ struct TmqHcRpState {
   std::vector<std::vector<uint8_t>> onlineRoutes;
   int16_t extraAvoidItems = 0;
   int16_t announcedWaypoint = -1;
-  std::vector<int32_t> fallbackModes;
   std::vector<uint32_t> typeBits;
   const TmqTypeSet* typeSetTable = nullptr;
   int16_t typeSetCount = 0;
@@ -246,6 +248,9 @@ struct TmqHcRpState {
   int32_t heldHeading = -1;
   int32_t replanCount = 0;
   int32_t lastReplanMode = 0;
+  // The route event notice spoken after a re-plan (a text item points here
+  // until the next notice).
+  char16_t noticeText[kNoticeTextCapacity] = {};
 
   // The engine's route store and planner, owned by the module.
   int32_t pointLimit = 3;  // L = W + 1

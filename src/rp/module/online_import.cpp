@@ -12,6 +12,7 @@
 #include "rp/module/plan_request.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/route_kinds.h"
+#include "rp/module/route_notices.h"
 #include "rp/module/route_sets.h"
 #include "util/byte_io.h"
 
@@ -216,6 +217,7 @@ int32_t tmq_hc_rp_PlanOnline(const TmqOnlineParams* params, int32_t a, int32_t b
   s->heldPlanType = s->planType = static_cast<uint8_t>(kind);
   s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
   tmq_hc_rp_OnRouteChanged(s);
+  tmq_hc_rp_ResetRouteNotices(0);
   if (!set) {
     tmq_hc_rp_TrafficAlongRouteUpdate();
     tmq_hc_rp_SaveParamsFile(s);

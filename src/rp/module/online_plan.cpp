@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "rp/module/catalog_routes.h"
+#include "rp/module/route_options.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -33,6 +34,7 @@ struct Channel {
   int32_t routeValue = 0;
   uint8_t byte60 = 0;
   uint32_t backupKind = 0;
+  char dataSetName[online_descriptor::kDataSetSize + 1] = {};
 };
 
 Channel g_channel;
@@ -97,6 +99,12 @@ int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply) {
       c.routeValue = d.i32(online_descriptor::kValue);
       c.byte60 = d.u8(online_descriptor::kByte60);
       c.backupKind = d.u32(online_descriptor::kWord52) & 7u;
+      // The name field need not be terminated: at most its size is taken.
+      for (int k = 0; k < online_descriptor::kDataSetSize; ++k) {
+        c.dataSetName[k] = static_cast<char>(d.u8(online_descriptor::kDataSet + k));
+        if (c.dataSetName[k] == 0) break;
+      }
+      c.dataSetName[online_descriptor::kDataSetSize] = 0;
     }
     c.runStatus = 0;
   }
@@ -104,6 +112,16 @@ int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply) {
   c.signalled = true;
   c.event.notify_all();
   return reply->status;
+}
+
+uint32_t tmq_hc_rp_OnlineRequestCode(const TmqHcRpState& s) {
+  uint32_t code = 0x18F7;
+  if (s.request.vehicle.kind != 0) code |= 0x200;
+  if (s.flags & kRpfOption20) code |= 0x400;
+  const uint32_t list = tmq_hc_rp_GetListFlags();
+  if (list & kListFlagPlanSwitch1) code |= 0x6000;
+  if (list & kListFlagPlanSwitch2) code |= 0xA000;
+  return code & 0xFFFF;
 }
 
 int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* s, bool firstTry) {
@@ -124,8 +142,9 @@ int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* s, bool firstTry) {
   for (int k = 0; k < 4; ++k) alt.dims[k] = rd_i16(s->altVehicleRecord + 2 * k);
   if (s->request.vehicle.dims[2] < 2) s->request.vehicle.dims[2] = alt.dims[2];
   if (s->request.vehicle.dims[3] < 2) s->request.vehicle.dims[3] = alt.dims[3];
+  const uint32_t code = tmq_hc_rp_OnlineRequestCode(*s);
   held.unlock();
-  const int32_t submitted = g_service->submitPlan(g_service->context, &s->request, serial);
+  const int32_t submitted = g_service->submitPlan(g_service->context, &s->request, serial, code);
   held.lock();
   s->request.vehicle = own;
   if (!firstTry) s->request.preferenceFlags = 0;
@@ -239,6 +258,15 @@ int32_t tmq_hc_rp_GetOnlineMode() {
   if (s == nullptr) return 0;
   if (s->store.valid != 0) return s->linkServices.catalogMode != nullptr ? s->linkServices.catalogMode() : 0;
   return (s->flags & kRpfOnline) ? 1 : 0;
+}
+
+std::string tmq_hc_rp_GetDataSetName(int32_t flag) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  const std::string engine = s != nullptr ? s->dataSetName : std::string();
+  if (s == nullptr || (s->flags & kRpfOnline) == 0) return engine;
+  std::lock_guard<std::mutex> held(g_channel.lock);
+  if (g_channel.dataSetName[0] != 0) return g_channel.dataSetName;
+  return flag != 0 ? std::string() : engine;
 }
 
 int32_t tmq_hc_rp_NoOp() { return -1; }

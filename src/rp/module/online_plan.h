@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "rp/module/module_state.h"
 #include "util/geo_types.h"
@@ -22,7 +23,8 @@ struct TmqOnlineService {
   void* context = nullptr;
   void (*stop)(void* context, int32_t how) = nullptr;                       // operation 2
   void (*setMode)(void* context, int32_t flag) = nullptr;                   // operation 17
-  int32_t (*submitPlan)(void* context, const TmqRouteRequest* request, uint32_t serial) = nullptr;  // 22
+  // Operation 22: the request, its serial and its request code.
+  int32_t (*submitPlan)(void* context, const TmqRouteRequest* request, uint32_t serial, uint32_t code) = nullptr;
   int32_t (*submitRequest)(void* context, const uint8_t* record, int32_t size, uint8_t* out,
                            int32_t* outSize) = nullptr;                      // operation 23
   int32_t (*passThrough)(void* context, int32_t a, int32_t b) = nullptr;    // operation 24
@@ -47,6 +49,7 @@ inline constexpr int kFlags = 8;     // uint32
 inline constexpr int kOption2 = 12;  // int32, the second option word
 inline constexpr int kKindMask = 16; // uint32
 inline constexpr int kDataSet = 20;  // 8-bit text, 32 bytes
+inline constexpr int kDataSetSize = 32;
 inline constexpr int kWord52 = 52;   // bit 0 route flag, bits 0-2 backup kind
 inline constexpr int kValue = 56;    // int32
 inline constexpr int kByte60 = 60;
@@ -67,6 +70,11 @@ struct TmqOnlineReply {
 // The reply callback (the service's thread): the reply status, 22 for no
 // reply, -1 for a reply to another request or outside online mode.
 int32_t tmq_hc_rp_OnlineReply(int32_t type, const TmqOnlineReply* reply);
+
+// The request code a planning run hands the service: 0x18F7, with 0x200 for
+// a vehicle kind, 0x400 with plan option 0x20, 0x6000 and 0xA000 for route
+// following's two planning switches, cut to 16 bits.
+uint32_t tmq_hc_rp_OnlineRequestCode(const TmqHcRpState& state);
 
 // Hands the request to the service and waits for the answer: the run status
 // (0; 31 no channel; 33 no service; 59 no answer in time; 73 no route; the
@@ -123,6 +131,10 @@ int32_t tmq_hc_rp_SendOnlineRequest(const TmqOnlineParams* params, uint8_t* out,
 int32_t tmq_hc_rp_SetOnlineMode(int32_t on);      // slot 63: 0, -1 while a route is held
 int32_t tmq_hc_rp_GetOnlineMode();                // slot 64
 int32_t tmq_hc_rp_NoOp();                         // slot 82: -1
+// The data set routes are planned on: online, the data set the service's
+// first route came from; no such name gives an empty text with a non-zero
+// flag and the engine's data set otherwise; offline the engine's.
+std::string tmq_hc_rp_GetDataSetName(int32_t flag);
 uint8_t* tmq_hc_rp_GetReplyInfo(uint8_t* out, int32_t size);  // slot 85
 int32_t tmq_hc_rp_GetRouteId(int32_t index);      // slot 86
 int32_t tmq_hc_rp_GetRouteFlag(int32_t index);    // slot 109

@@ -1,6 +1,7 @@
 // The plan request driver.
 #include "rp/module/plan_request.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dal/base/records.h"
@@ -13,7 +14,9 @@
 #include "rp/module/plan_points.h"
 #include "rp/module/point_checks.h"
 #include "rp/module/previous_route.h"
+#include "rp/module/route_info.h"
 #include "rp/module/route_kinds.h"
+#include "rp/module/route_notices.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
 
@@ -210,6 +213,45 @@ void tmq_hc_rp_SetRequestKind(TmqHcRpState* s, uint32_t type) {
   tmq_rp_SetTransitionPenalty(&s->planner, tmq_hc_rp_KindTransitionValue(type));
 }
 
+namespace {
+
+// Vehicle kinds of the truck fallback, and the list value that asks for the
+// second.
+constexpr uint16_t kTruckKind = 8;
+constexpr uint16_t kLorryKind = 4;
+constexpr int32_t kFallbackAsLorry = -2;
+
+// A truck that finds no route under the truck-check mask in force tries the
+// masks listed after it in turn (all of them when it is not listed); -2
+// plans it as a vehicle of kind 4 instead. The first that succeeds becomes
+// the mask in force. When none does, the vehicle and the mask in force stay
+// as they were.
+int32_t plan_with_fallback_masks(TmqHcRpState* s, const TmqRpRequest& r, int32_t failed) {
+  const std::vector<int32_t>& list = s->fallbackMasks;
+  auto next = std::find(list.begin(), list.end(), s->truckMask);
+  next = next == list.end() ? list.begin() : next + 1;
+  const uint16_t kind = s->request.vehicle.kind;
+  int32_t st = failed;
+  for (; next != list.end(); ++next) {
+    if (tmq_hc_rp_PlanCancelled(s)) return kRpCancelled;
+    s->request.vehicle.kind = *next == kFallbackAsLorry ? kLorryKind : kind;
+    tmq_hc_rp_HandVehicleToPlanner(s);
+    if (*next != kFallbackAsLorry) tmq_rp_SetTruckCheckMask(&s->planner, static_cast<uint32_t>(*next));
+    st = tmq_rp_Plan(&s->planner, &r);
+    if (st == 0 || st == kRpCancelled) break;
+  }
+  if (st == 0) {
+    s->truckMask = *next;
+    return 0;
+  }
+  s->request.vehicle.kind = kind;
+  tmq_hc_rp_HandVehicleToPlanner(s);
+  tmq_hc_rp_HandSettingsToPlanner(s);
+  return st;
+}
+
+}  // namespace
+
 int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* s) {
   // A cancelled request starts no further run: the planner drops a cancel
   // that came before its run began.
@@ -219,6 +261,8 @@ int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* s) {
   if (online(s)) return tmq_hc_rp_RunOnlinePlan(s, true);
   const TmqRpRequest r = planner_request(s);
   int32_t st = tmq_rp_Plan(&s->planner, &r);
+  if (st != 0 && st != kRpCancelled && s->request.vehicle.kind == kTruckKind && !s->fallbackMasks.empty())
+    st = plan_with_fallback_masks(s, r, st);
   s->result.truckMask = s->truckMask;
   // A cancel that came while the run was starting, or after its search ended,
   // still cancels the request.
@@ -348,6 +392,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   s->heldPlanType = s->planType = static_cast<uint8_t>(type);
   s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
   tmq_hc_rp_OnRouteChanged(s);
+  tmq_hc_rp_ResetRouteNotices(0);
   if (single && !set_run && s->request.routeSetRequest == 0) {
     tmq_hc_rp_TrafficAlongRouteUpdate();
     tmq_hc_rp_SaveParamsFile(s);

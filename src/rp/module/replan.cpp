@@ -9,6 +9,7 @@
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
+#include "rp/module/route_notices.h"
 #include "rp/module/route_traffic.h"
 #include "rp/module/stored_forms.h"
 
@@ -86,7 +87,9 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
   if (st == 0) {
     const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
     if (saved != kRpParamsNoFile) result = saved;
+    tmq_hc_rp_SpeakReplanPrompt(s);
   }
+  tmq_hc_rp_ResetRouteNotices(1);
   tmq_hc_rp_GuidanceUnlock();
   return result;
 }
@@ -151,6 +154,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
   if (st == 0) {
     s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
     tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
+    tmq_hc_rp_ResetRouteNotices(0);
     tmq_hc_rp_OnRouteChanged(s);
     tmq_hc_rp_TrafficAlongRouteUpdate();
     TmqPlanPoint from;

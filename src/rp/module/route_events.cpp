@@ -5,18 +5,12 @@
 #include <vector>
 
 #include "core/routes/route_catalog.h"
+#include "rp/module/avoid_items.h"
 #include "rp/module/online_plan.h"
+#include "rp/module/route_event_items.h"
 #include "util/byte_io.h"
 
 namespace {
-
-TmqRpVehicle vehicle_of(const TmqRouteVehicle& r) {
-  TmqRpVehicle v;
-  for (int k = 0; k < 4; ++k) v.dims[k] = r.dims[k];
-  v.flags = r.flags;
-  v.kind = r.kind;
-  return v;
-}
 
 // The alternate vehicle record has the form of the online request's.
 TmqRpVehicle alternate_vehicle(const TmqHcRpState& s) {
@@ -26,6 +20,26 @@ TmqRpVehicle alternate_vehicle(const TmqHcRpState& s) {
   v.flags = rd_u32(s.altVehicleRecord + f::kVehicleFlags);
   v.kind = rd_u16(s.altVehicleRecord + f::kVehicleKind);
   return v;
+}
+
+// The service's route: the event items the data catalogue holds for it, each
+// counted by its first word. A route without an event block has none; 0, or
+// -3 for a damaged block.
+int32_t online_items(std::vector<TmqRpResultItem>* out) {
+  TmqRouteEventItem* items = nullptr;
+  int32_t count = 0;
+  const int32_t need = tmq_hc_rp_GetAllEventItems(0, nullptr, &items, &count, nullptr, 0);
+  if (need <= 0) return 0;
+  std::vector<uint8_t> buffer(static_cast<size_t>(need));
+  const int32_t r = tmq_hc_rp_GetAllEventItems(0, nullptr, &items, &count, buffer.data(), need);
+  if (r == kEventItemsDamaged || r == kEventItemsNoRoom) return kRouteEventUnreadable;
+  if (r <= 0) return 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TmqRpResultItem item;
+    item.marks = items[i].words[0];
+    out->push_back(item);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -66,7 +80,7 @@ int32_t tmq_hc_rp_ExtractResultAlt(uint32_t checks, TmqRpResultItem* items, int3
   const TmqRpVehicle alternate = alternate_vehicle(*s);
   tmq_rp_SetVehicle(&s->planner, &alternate);
   const int32_t n = tmq_rp_ExtractResult(&s->planner, checks, items, capacity, counts);
-  const TmqRpVehicle own = vehicle_of(s->request.vehicle);
+  const TmqRpVehicle own = tmq_hc_rp_PlannerVehicle(s->request.vehicle);
   tmq_rp_SetVehicle(&s->planner, &own);
   tmq_hc_rp_GuidanceUnlock();
   return n;
@@ -87,11 +101,13 @@ int32_t tmq_hc_rp_CountRouteEvents(int16_t out[kRouteEventKinds]) {
     const TmqRpVehicle alternate = alternate_vehicle(*s);
     tmq_rp_SetVehicle(&s->planner, &alternate);
     const int32_t n = tmq_rp_ExtractResult(&s->planner, mask, items.data(), kRouteEventItemCapacity, nullptr);
-    const TmqRpVehicle own = vehicle_of(s->request.vehicle);
+    const TmqRpVehicle own = tmq_hc_rp_PlannerVehicle(s->request.vehicle);
     tmq_rp_SetVehicle(&s->planner, &own);
     tmq_hc_rp_GuidanceUnlock();
     if (n < 0) return kRouteEventUnreadable;
     items.resize(static_cast<size_t>(n));
+  } else if (online_items(&items) != 0) {
+    return kRouteEventUnreadable;
   }
   return tmq_hc_rp_TallyRouteEvents(items.data(), static_cast<int32_t>(items.size()), s->typeBits, out);
 }

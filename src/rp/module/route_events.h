@@ -28,8 +28,8 @@ int32_t tmq_hc_rp_TallyRouteEvents(const TmqRpResultItem* items, int32_t count, 
 // Route event counts per kind of the kinds list, the marked links read with
 // the alternate vehicle in force. The index + 1 of the first kind that
 // occurs, 0 none; -1 no route held; -22 empty kinds list; -3 the marked
-// links cannot be read; 22 null out; 33 no state. In online mode the module holds no
-// event items of the service's route: the counters stay 0.
+// links cannot be read; 22 null out; 33 no state. In online mode the items
+// are the service's event items of the route, by their first word.
 int32_t tmq_hc_rp_CountRouteEvents(int16_t out[kRouteEventKinds]);  // slot 104
 
 // The held route's marked links (result items) with the alternate vehicle

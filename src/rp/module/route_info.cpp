@@ -4,12 +4,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/core_block.h"
 #include "rp/module/module_state.h"
 #include "rp/module/route_link_list.h"
+#include "util/byte_io.h"
 
 namespace {
 
 constexpr size_t kMaxListed = 8;
+// A truck-check mask at or below this value is not the planner's.
+constexpr int32_t kTruckMaskKept = -2;
+// Fields of the 16-byte date record.
+constexpr size_t kDateYear = 0, kDateMonth = 4, kDateDay = 8;
+
+// The planner callbacks (two search observers, the progress callback). The
+// record outlives the module's state: callbacks set before the engine exists
+// reach the planner when the module starts.
+constexpr int kPlanCallbackWords = 3;
+constexpr int kProgressWord = 2;
+void* g_plan_callbacks[kPlanCallbackWords] = {};
 
 // A caller's {int32 count, count x int32} list, at most 8 kept; null: empty.
 std::vector<int32_t> read_list(intptr_t value) {
@@ -82,11 +95,41 @@ int32_t tmq_hc_rp_FindShapeItems(int32_t cell, int16_t link, TmqShapeItem* out, 
   return 0;
 }
 
+void tmq_hc_rp_HandSettingsToPlanner(TmqHcRpState* s) {
+  if (s == nullptr) return;
+  tmq_rp_SetTimeRestrictions(&s->planner, (s->flags & kRpfTimeRules) != 0 ? 1 : 0);
+  if (s->truckMask > kTruckMaskKept) tmq_rp_SetTruckCheckMask(&s->planner, static_cast<uint32_t>(s->truckMask));
+  // The date record: year, month and day words, then words the planner does
+  // not read.
+  TmqRpDate date;
+  date.year = rd_i32(s->optionRecord + kDateYear);
+  date.month = rd_i32(s->optionRecord + kDateMonth);
+  date.day = rd_i32(s->optionRecord + kDateDay);
+  tmq_rp_SetDate(&s->planner, &date);
+}
+
 int32_t tmq_hc_rp_SetDate(const uint8_t* record) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
   if (record != nullptr) std::memcpy(s->optionRecord, record, sizeof s->optionRecord);
   else std::memset(s->optionRecord, 0, sizeof s->optionRecord);
+  tmq_hc_rp_HandSettingsToPlanner(s);
+  return 0;
+}
+
+int32_t tmq_hc_rp_SetTimeRestrictions(int32_t on) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  s->flags = on != 0 ? (s->flags | kRpfTimeRules) : (s->flags & ~kRpfTimeRules);
+  tmq_hc_rp_HandSettingsToPlanner(s);
+  return 0;
+}
+
+int32_t tmq_hc_rp_SetTruckCheckMask(int32_t mask) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return kRpmNoHmiState;
+  s->truckMask = mask;
+  tmq_hc_rp_HandSettingsToPlanner(s);
   return 0;
 }
 
@@ -144,18 +187,26 @@ int32_t tmq_hc_rp_GetReferencePosition(int32_t flag, TmqMapPoint* out) {
 }
 
 int32_t tmq_hc_rp_GetPlanCallbacks(void** out) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
   if (out == nullptr) return kRpmBadArgument;
-  if (s == nullptr) return kRpmNoHmiState;
-  std::copy(std::begin(s->planCallbacks), std::end(s->planCallbacks), out);
+  TmqCore* core = tmq_hc_GetCore();
+  tmq_hc_Lock(core);
+  std::copy(std::begin(g_plan_callbacks), std::end(g_plan_callbacks), out);
+  tmq_hc_Unlock(core);
   return 0;
 }
 
 int32_t tmq_hc_rp_SetPlanCallbacks(void* const* record) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
   if (record == nullptr) return kRpmBadArgument;
-  if (s == nullptr) return kRpmNoHmiState;
-  std::copy(record, record + 3, s->planCallbacks);
-  s->planner.progress = reinterpret_cast<TmqRpProgressFn>(record[2]);
+  TmqCore* core = tmq_hc_GetCore();
+  tmq_hc_Lock(core);
+  std::copy(record, record + kPlanCallbackWords, g_plan_callbacks);
+  tmq_hc_rp_ApplyPlanCallbacks(tmq_hc_rp_GetState());
+  tmq_hc_Unlock(core);
   return 0;
+}
+
+void tmq_hc_rp_ApplyPlanCallbacks(TmqHcRpState* s) {
+  if (s == nullptr) return;
+  std::copy(std::begin(g_plan_callbacks), std::end(g_plan_callbacks), s->planCallbacks);
+  s->planner.progress = reinterpret_cast<TmqRpProgressFn>(g_plan_callbacks[kProgressWord]);
 }

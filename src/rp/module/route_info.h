@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "rp/module/module_state.h"
 #include "rp/record/route_record.h"
 #include "util/geo_types.h"
 
@@ -35,13 +36,26 @@ int32_t tmq_hc_rp_GetRouteCounts(int32_t* items, int32_t* segments);  // slot 10
 // 1 the link is not on the route.
 int32_t tmq_hc_rp_FindShapeItems(int32_t cell, int16_t link, TmqShapeItem* out, int32_t* count);  // slot 113
 
-// The 16-byte date record (null: zeros). 0; 33 no state.
+// The 16-byte date record (null: zeros), stored and handed to the planner.
+// 0; 33 no state.
 int32_t tmq_hc_rp_SetDate(const uint8_t* record);  // slot 58
+// Time restrictions on (1) or off (0): flag bit 29 and the planner's
+// switch. 0; 33 no state.
+int32_t tmq_hc_rp_SetTimeRestrictions(int32_t on);  // slot 94
+// The truck-check mask in force, stored and handed to the planner (a mask
+// of -2 or below is kept from the planner). 0; 33 no state.
+int32_t tmq_hc_rp_SetTruckCheckMask(int32_t mask);  // slot 98
+// Hands the settings every run takes to the planner: the time-restriction
+// switch, the truck-check mask in force when above -2 and the date.
+void tmq_hc_rp_HandSettingsToPlanner(TmqHcRpState* state);
 // Plan option `type` (0-13): 0, or -1 for any other type.
 int32_t tmq_hc_rp_SetPlanOption(int32_t type, intptr_t value);  // slot 99
 // The online reference position: 0, or -1 when flag is non-zero.
 int32_t tmq_hc_rp_GetReferencePosition(int32_t flag, TmqMapPoint* out);  // slot 100
-// The three planner callback words: 0, or 22 for a null record. Setting
-// hands the progress callback to the planner.
-int32_t tmq_hc_rp_GetPlanCallbacks(void** out);        // slot 56
+// The three planner callback words, under the core lock: 0, or 22 for a
+// null record. Setting hands the progress callback to the planner, or, before
+// the module has started, keeps them for its start.
+int32_t tmq_hc_rp_GetPlanCallbacks(void** out);           // slot 56
 int32_t tmq_hc_rp_SetPlanCallbacks(void* const* record);  // slot 57
+// Gives a starting module the callbacks set so far.
+void tmq_hc_rp_ApplyPlanCallbacks(TmqHcRpState* state);

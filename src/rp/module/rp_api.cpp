@@ -37,6 +37,7 @@
 #include "rp/module/snapshot.h"
 #include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"
+#include "rp/plan/route_links.h"
 #include "userdata/route/scheme_api.h"
 
 namespace {
@@ -53,20 +54,12 @@ int32_t get_plan_result(TmqPlanResult* out) {
   return tmq_hc_rp_GetPlanResult(out) != nullptr ? 0 : kRpmNoHmiState;
 }
 int32_t cancel_plan() { return tmq_hc_rp_CancelPlan(); }
-int32_t set_time_restrictions(int32_t on) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  s->flags = on ? (s->flags | kRpfTimeRules) : (s->flags & ~kRpfTimeRules);
-  return 0;
-}
-int32_t set_truck_mask(int32_t mask) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr) return kRpmNoHmiState;
-  s->truckMask = mask;
-  return 0;
-}
 int32_t same_link_near(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return tmq_rp_SameLinkNear(x1, y1, x2, y2); }
 int32_t check_plan() { return tmq_hc_rp_CheckPlan(); }
+int32_t links_to_next_junction(int32_t from_link, const TmqRpLinkRef* from, TmqRpLinkRef* out, int32_t capacity) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  return tmq_rp_LinksToNextJunction(s != nullptr ? &s->planner : nullptr, from_link != 0, from, out, capacity);
+}
 int32_t swap_ends(uint32_t type) { return tmq_hc_rp_SwapEnds(type); }
 
 // ---- entries of the lock-taking installation ----
@@ -134,9 +127,9 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 80, tmq_hc_rp_SetTypeSets);
   put(t, 83, tmq_hc_rp_GetHeldRouteKind);
   put(t, 84, tmq_hc_rp_GetSnapshotSize);
-  put(t, 94, set_time_restrictions);
+  put(t, 94, tmq_hc_rp_SetTimeRestrictions);
   put(t, 95, same_link_near);
-  put(t, 98, set_truck_mask);
+  put(t, 98, tmq_hc_rp_SetTruckCheckMask);
   put(t, 101, tmq_hc_rp_GetRouteCounts);
   put(t, 59, tmq_hc_rp_CountRestrictions);
   put(t, 104, tmq_hc_rp_CountRouteEvents);
@@ -149,6 +142,7 @@ void install_direct(TmqHcRpApi* t) {
   put(t, 90, tmq_hc_rp_CollectRouteAhead);
   put(t, 91, tmq_hc_rp_WalkRouteAhead);
   put(t, 76, tmq_hc_rp_GetLinkRouteDistance);
+  put(t, 77, links_to_next_junction);
   put(t, 25, tmq_hc_rp_ShowPreviousRoute);
   put(t, 26, tmq_hc_rp_IsPreviousShown);
   put(t, 34, tmq_hc_rp_CompareWithPrevious);
@@ -282,6 +276,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
     if (const char* name = version()) s->dataSetName = name;
   }
   tmq_hc_rp_SetState(s);
+  tmq_hc_rp_ApplyPlanCallbacks(s);
   tmq_hc_rp_BindShapeBuffer(s);
   tmq_hc_rp_BindCatalog(s);
   return 0;

@@ -17,6 +17,8 @@
 //                  attribute codes of route links
 // route_hit_test.h whether a tap hits a held route
 // route_info.h    route records one by one, plan options, date, callbacks
+// route_options.h  route following's options and planning switches
+// route_notices.h  the re-plan prompt, the route event notice, notice resets
 // route_walks.h    road ids ahead, shape along roads, item-walk helpers
 // online_plan.h   online route planning through the host's route service
 // params_file.h    the route parameters file "RpParams.qvd"
@@ -47,6 +49,8 @@
 #include "rp/module/route_info.h"
 #include "rp/module/route_kinds.h"
 #include "rp/module/route_link_list.h"
+#include "rp/module/route_notices.h"
+#include "rp/module/route_options.h"
 #include "rp/module/route_queries.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/route_traffic.h"

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "rp/module/avoid_items.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -38,11 +39,7 @@ int32_t tmq_hc_rp_SetAltVehicle(const TmqRouteVehicle* record) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr || s->schemes.empty()) return -1;
   s->request.vehicle = record != nullptr ? *record : TmqRouteVehicle{};
-  TmqRpVehicle v;
-  for (int k = 0; k < 4; ++k) v.dims[k] = s->request.vehicle.dims[k];
-  v.flags = s->request.vehicle.flags;
-  v.kind = s->request.vehicle.kind;
-  tmq_rp_SetVehicle(&s->planner, &v);
+  tmq_hc_rp_HandVehicleToPlanner(s);
   return 0;
 }
 
