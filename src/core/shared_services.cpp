@@ -11,6 +11,8 @@
 #include "hml/porting.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "ui/fonts/bitmap_fonts.h"
+#include "ui/surface/surface.h"
 #include "util/pinyin.h"
 #include "util/strings.h"
 #include "util/textconv.h"
@@ -98,16 +100,22 @@ void pinyin_load(TmqContext* context) {
 
 // The porting layer has been told the surface and the window by the engine
 // set-up; it loads its fonts and tables now. Missing files leave them absent.
-// Its polygon fill, wide line and colour-key blit are the renderer's, for as
-// long as the porting layer is started.
+// Its polygon fill, wide line and colour-key blit are the renderer's, and its
+// surface set and bitmap fonts the UI layer's, for as long as the porting
+// layer is started.
 int porting_start(TmqContext*) {
   const TmqModuleHooks* h = tmq_hc_Hooks();
   const TmqPortDrawOps draw{h->portFillPolygon, h->portThickLine, h->portBlitColourKey};
   tmq_port_SetDrawOps(&draw);
+  TmqPortUiOps ui{};
+  tmq_ui_FillSurfacePortOps(&ui);
+  tmq_ui_FillFontPortOps(&ui);
+  tmq_port_SetUiOps(&ui);
   return tmq_port_Init();
 }
 void porting_release() {
   tmq_port_Release();
+  tmq_port_SetUiOps(nullptr);
   tmq_port_SetDrawOps(nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/base_api.h"
+#include "hml/porting.h"
 #include "core_fixture.h"
 #include "platform/memory.h"
 
@@ -225,4 +226,15 @@ TEST_F(CoreTest, RendererCacheSizeComesFromItsOwnStateField) {
     tmq_hc_ResetContextForTests();
     ctx_ = tmq_hc_GetContext();
   }
+}
+
+TEST_F(CoreTest, PortingLayerDrawsIntoTheUiSurfaceSet) {
+  ASSERT_EQ(Create(0), 0);
+  // The porting layer reaches the UI layer's surface set: a fill of slot 1
+  // lands in its pixels as RGB565.
+  ASSERT_NE(tmq_port_GetSurfaceBits(1), nullptr);
+  tmq_port_FillSurface(255, 0, 0, 1);
+  EXPECT_EQ(tmq_port_GetSurfaceBits(1)[0], 0xF800);
+  EXPECT_EQ(tmq_hc_Destroy(ctx_), 0);
+  EXPECT_EQ(tmq_port_GetSurfaceBits(1), nullptr) << "released with the engine";
 }
