@@ -444,7 +444,7 @@ TEST_F(LifeCycleStages, HistoryPositionCallbackIsRegisteredAtStage18) {
 // The drawing facade's callback record: the facade reads it out (slot 47) and
 // takes it back (slot 48); stage 7 puts the frame-drawn step and the picture
 // decoders in their words.
-TmqProc g_gfxRecord[8] = {};
+TmqProc g_gfxRecord[14] = {};
 uint16_t g_screen[4] = {};
 int g_hook23 = 0;
 int ReadGfxCallbacks(TmqProc* record) {
@@ -461,11 +461,18 @@ int FrameHook(void*, void*, int32_t, void*, int32_t, int32_t, int32_t) { return 
 TEST_F(LifeCycleStages, DrawingFacadeGetsTheFrameStepAndThePictureDecodersAtStage7) {
   Boot();
   PrivateRuntime runtime(dir_ + "/run");
-  EXPECT_EQ(tmq_hmi_RegisterRenderCallbacks(), 0) << "the facade stand-in has no record";
   TmqGfxApi& gfx = ctx_->core->gfxApi;
+  // The facade's own record takes the decoders: the row decoder in slot 38, the
+  // buffer decoder in slot 40.
+  EXPECT_EQ(tmq_hmi_RegisterRenderCallbacks(), 1);
+  EXPECT_EQ(gfx.slot[38], tmq_AsProc(&tmq_hmi_DecodePngRows));
+  EXPECT_EQ(gfx.slot[40], tmq_AsProc(&tmq_hmi_DecodePng));
+  const TmqProc present = gfx.slot[34];
+  EXPECT_NE(present, nullptr) << "the facade's presenter stays";
   gfx.slot[47] = tmq_AsProc(&ReadGfxCallbacks);
   gfx.slot[48] = tmq_AsProc(&InstallGfxCallbacks);
   gfx.slot[27] = tmq_AsProc(&ScreenMemory);
+  gfx.slot[28] = nullptr;  // the stand-in screen takes no lock to give back
   g_gfxRecord[1] = tmq_AsProc(&Other);
   EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
   EXPECT_EQ(g_gfxRecord[0], tmq_AsProc(&tmq_hmi_OnMapFrameDrawn));
@@ -498,6 +505,7 @@ TEST_F(LifeCycleStages, DrawingFacadeGetsTheFrameStepAndThePictureDecodersAtStag
   EXPECT_EQ(g_screen[0], 0x001F);
   tmq_hmi_Hooks()->hook[23] = nullptr;
   gfx.slot[47] = gfx.slot[48] = gfx.slot[27] = nullptr;
+  EXPECT_EQ(gfx.slot[34], present);
 }
 
 }  // namespace
