@@ -34,7 +34,9 @@ TEST(GfxRects, UnionJoinsOverlappingAreasOnly) {
   for (const Case& c : cases) {
     TmqUiRect out{};
     EXPECT_EQ(tmq_ui_UnionRect(&c.a, &c.b, &out), c.joined);
-    if (c.joined) EXPECT_TRUE(out == c.out);
+    if (c.joined) {
+      EXPECT_TRUE(out == c.out);
+    }
   }
   TmqUiRect a{0, 0, 9, 9}, b{5, 5, 15, 15};
   EXPECT_EQ(tmq_ui_UnionRect(&a, &b, &a), 0) << "out may not be an input";
@@ -166,6 +168,17 @@ TEST_F(GfxDraw, DrawingOnAMapWindowUsesTheUiClipAndRestoresItsDrawMode) {
       EXPECT_EQ(Drawn(w, x, y), x >= 10 && x <= 19 && y >= 10 && y <= 19) << x << "," << y;
   EXPECT_EQ(tmq_tile_GetWindowDrawMode(renderer_.get(), w), 5);
   EXPECT_EQ(tmq_tile_GetDisplayFlags(renderer_.get())->mapFlags & (1u << 20), 0u);
+
+  // A clip that misses the window leaves nothing to draw on, not the window's last clip.
+  std::fill(Info(w).pixels, Info(w).pixels + size_t(Info(w).stride) * kHeight, uint8_t{0});
+  SetClip(200, 200, 300, 300);
+  const int32_t line[4] = {0, 40, 99, 40};
+  const int32_t triangle[6] = {0, 0, 99, 0, 50, 79};
+  EXPECT_EQ(tmq_ui_FillWindowArea(area, 0, 0, 0xFF00FF00u, w), 0);
+  EXPECT_EQ(tmq_ui_DrawWindowPolyline(line, 2, 0xFF00FF00u, 0xFF00FF00u, 3, 0, w), 0);
+  EXPECT_EQ(tmq_ui_FillWindowPolygon(triangle, 3, 0, 0, 0xFF00FF00u, 0, 0, 0, nullptr, w), 0);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) ASSERT_FALSE(Drawn(w, x, y)) << x << "," << y;
 }
 
 TEST_F(GfxDraw, BorderedAreaFillsAndBlends) {
@@ -279,7 +292,9 @@ TEST_F(GfxDraw, WideLineLiesWithinCairosStrokeAndCoversItsCore) {
         ++drawn;
         EXPECT_GT(outer.At(x, y), 0) << "outside the stroke at " << x << "," << y;
       }
-      if (inner.At(x, y) == 255) EXPECT_TRUE(Drawn(w, x, y)) << "gap in the line at " << x << "," << y;
+      if (inner.At(x, y) == 255) {
+        EXPECT_TRUE(Drawn(w, x, y)) << "gap in the line at " << x << "," << y;
+      }
     }
   EXPECT_GT(drawn, 400);
 }

@@ -2,7 +2,6 @@
 // text mode, GDI surfaces over window memory, texts compared with FreeType's
 // own rendering of the system font, and presenting a 16-bit window on a
 // 32-bit screen.
-#include "platform/display.h"
 #include "ui/draw/gdi_text.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display.h"
 #include "ui/draw_fixture.h"
 #include "util/byte_io.h"
 

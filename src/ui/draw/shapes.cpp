@@ -20,6 +20,7 @@ int GlTexturedLine(const int32_t* points, int32_t count, const uint8_t* texture,
   if (call.Bad()) return kGfxBadArgument;
   if (!tmq_ui_IsGlWindow(call.window)) return kGfxNotGl;
   TmqGfxMapGuard guard(call.window);
+  if (guard.Misses()) return 0;
   tmq_gl_DrawOverlayLine(tmq_hc_GetEngine(), points, count, static_cast<uint32_t>(lineValue), 0xFFFFFFFFu, width,
                          height, texture);
   return 0;
@@ -33,6 +34,7 @@ int tmq_ui_DrawWindowPolyline(const int32_t* points, int32_t count, uint32_t lin
   TmqGfxWindowCall call(window);
   if (call.Bad()) return kGfxBadArgument;
   TmqGfxMapGuard guard(call.window);
+  if (guard.Misses()) return 0;
   if (tmq_ui_IsGlWindow(call.window))
     tmq_gl_DrawOverlayLine(tmq_hc_GetEngine(), points, count, lineColour, borderColour, width, widthWithBorder,
                            nullptr);
@@ -56,6 +58,7 @@ int tmq_ui_FillWindowPolygon(const int32_t* points, int32_t count, int32_t outli
   TmqGfxWindowCall call(window);
   if (call.Bad()) return kGfxBadArgument;
   TmqGfxMapGuard guard(call.window);
+  if (guard.Misses()) return 0;
   if (tmq_ui_IsGlWindow(call.window))
     tmq_gl_DrawOverlayPolygon(tmq_hc_GetEngine(), points, count, outlineWidth, outlineColour, fillColour);
   else
@@ -71,6 +74,7 @@ int tmq_ui_FillWindowArea(const int32_t* area, int32_t borderWidth, uint32_t bor
   TmqGfxWindowCall call(window);
   if (call.Bad()) return kGfxBadArgument;
   TmqGfxMapGuard guard(call.window);
+  if (guard.Misses()) return 0;
   if (tmq_ui_IsGlWindow(call.window)) {
     // A colour word below 0x1000000 counts as opaque on GL windows.
     auto opaque = [](uint32_t c) { return c < 0x1000000u ? c | 0xFF000000u : c; };
@@ -122,6 +126,7 @@ int OverlayLine(const int32_t* xs, const int32_t* ys, int32_t count, uint32_t co
     points[2 * i + 1] = ys[i];
   }
   TmqGfxMapGuard guard(call.window);
+  if (guard.Misses()) return 0;
   return tmq_tile_DrawOverlayPolyline(tmq_ui_Renderer(), points.data(), buffer.data(), count, colour, outlineColour,
                                       width, outline, texture, clip, mode, call.window);
 }

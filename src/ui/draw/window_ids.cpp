@@ -88,6 +88,14 @@ TmqGfxMapGuard::TmqGfxMapGuard(int window) : window_(window) {
   active_ = true;
   drawMode_ = tmq_tile_GetWindowDrawMode(r, window);
   const int32_t clip[4] = {core->clipRect.left, core->clipRect.top, core->clipRect.right, core->clipRect.bottom};
+  // A clip that does not meet the window cannot become its clip: the window's
+  // last clip would stay, so nothing is drawn instead.
+  TmqMapWindowInfo own{};
+  if (tmq_tile_GetWindowInfo(r, window, &own) != 0 || clip[2] < clip[0] || clip[3] < clip[1] || clip[2] < 0 ||
+      clip[3] < 0 || clip[0] >= own.width || clip[1] >= own.height) {
+    misses_ = true;
+    return;
+  }
   tmq_hc_map_SetWindowClip(nullptr, window, clip);
   if (window == core->extraRenderWindow || !s) return;
   // The map's screen rectangle: the map window's area.

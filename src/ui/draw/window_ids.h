@@ -47,9 +47,12 @@ class TmqGfxMapGuard {
   ~TmqGfxMapGuard();
   TmqGfxMapGuard(const TmqGfxMapGuard&) = delete;
   TmqGfxMapGuard& operator=(const TmqGfxMapGuard&) = delete;
+  // True when the UI clip lies wholly outside the window: there is nothing to draw.
+  bool Misses() const { return misses_; }
 
  private:
   int window_;
   int drawMode_ = 0;
   bool active_ = false;
+  bool misses_ = false;
 };
