@@ -193,6 +193,26 @@ TEST_F(GdiText, TextMatchesFreeTypeAndMarksTheAreaOpaque) {
   EXPECT_EQ(measured.right - measured.left + 1, 2 * g.advance);
 }
 
+TEST_F(GdiText, RendererLabelsAreMeasuredAndDrawnWithTheMainWindowsFont) {
+  core_->flags |= TMQ_CORE_GDI_SURFACE;
+  const int w = MakeGdiWindow(32);
+  ASSERT_EQ(tmq_ui_SetTextMode(2, nullptr, 0), 0);
+  // Size code 5 is 20 pixels.
+  const Glyph g = Render(u'H', 20);
+  if (g.coverage.empty()) GTEST_SKIP() << "the CJK font is not installed";
+  int32_t width = 0, height = 0;
+  ASSERT_EQ(tmq_ui_GdiMeasureTileText(u"HHHH", 0, 5, 2, &width, &height), 0);
+  EXPECT_EQ(width, 2 * g.advance) << "the first two characters";
+  EXPECT_GE(height, 20);
+  ASSERT_EQ(tmq_ui_GdiDrawTileText(30, 20, u"H", 0x00FF00, 0, 0, 5, w), 0);
+  int lit = 0;
+  for (int y = 20; y < 20 + height; ++y)
+    for (int x = 30; x < 30 + g.advance; ++x) lit += At(w, x, y)[1] > 128;
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(At(w, 29, 25)[3], 0) << "left of the measured area untouched";
+  EXPECT_EQ(tmq_ui_GdiMeasureTileText(nullptr, 0, 5, 2, &width, &height), -1);
+}
+
 TEST_F(GdiText, BackgroundBlendsAndTheClipCutsTheText) {
   core_->flags |= TMQ_CORE_GDI_SURFACE;
   const int w = MakeGdiWindow(32);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tile/render/render.h"
+#include "tile/style/style_lookup.h"
 #include "ui/draw/window_ids.h"
 
 namespace {
@@ -227,6 +228,42 @@ int tmq_ui_GdiDrawText(const char16_t* text, const TmqUiRect* area, uint32_t col
       for (int x = span.left; x < span.right; ++x) pixel(x, y)[3] = 255;
   plat::SetClipRect(s->dc, nullptr);
   return drawn == 0 ? 1 : 0;
+}
+
+namespace {
+
+// The renderer's pixel size of a label font size code.
+int TilePixels(int sizeCode) {
+  const TmqTileRenderer* r = tmq_ui_Renderer();
+  return tmq_tile_GetFontSize(r ? r->style : nullptr, sizeCode);
+}
+
+}  // namespace
+
+int tmq_ui_GdiMeasureTileText(const char16_t* text, intptr_t, int sizeCode, int length, int32_t* width,
+                              int32_t* height) {
+  const TmqTileRenderer* r = tmq_ui_Renderer();
+  if (!r || !text || !width || !height) return -1;
+  // The first length characters, as much as the scratch holds.
+  char16_t part[kGdiTextScratch];
+  int n = 0;
+  while (n < kGdiTextScratch - 1 && (length < 0 || n < length) && text[n]) part[n] = text[n], ++n;
+  part[n] = 0;
+  TmqUiRect area{};
+  if (tmq_ui_GdiMeasureText(part, TilePixels(sizeCode), &area, r->mainWindow) != 0) return -1;
+  *width = area.right - area.left + 1;
+  *height = area.bottom - area.top + 1;
+  return 0;
+}
+
+int tmq_ui_GdiDrawTileText(int32_t x, int32_t y, const char16_t* text, uint32_t colour, uint32_t background, intptr_t,
+                           int sizeCode, int window) {
+  const TmqTileRenderer* r = tmq_ui_Renderer();
+  if (!r || !text) return -1;
+  const int px = TilePixels(sizeCode);
+  TmqUiRect area{static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0};
+  if (tmq_ui_GdiMeasureText(text, px, &area, r->mainWindow) != 0) return -1;
+  return tmq_ui_GdiDrawText(text, &area, colour, background, px, 0, window) == 0 ? 0 : -1;
 }
 
 int tmq_ui_GdiPresent(int window, int bits, const void* pixels, const TmqUiRect* source, int width, int height,

@@ -42,5 +42,12 @@ int tmq_ui_GdiDrawText(const char16_t* text, const TmqUiRect* area, uint32_t col
 uint8_t* tmq_ui_CreateGdiSurface(int32_t width, int32_t height, int32_t bits, int window);
 uint8_t* tmq_ui_ResizeGdiSurface(int32_t width, int32_t height, int32_t bits, int window);
 int tmq_ui_FreeGdiSurfaces(int window);
+// The renderer's label text through GDI: measured with the main window's font
+// at the pixel size of the renderer's size code, drawn into the measured area.
+inline constexpr int kGdiTextScratch = 1024;  // UTF-16 units of a measured text
+int tmq_ui_GdiMeasureTileText(const char16_t* text, intptr_t ignored, int sizeCode, int length, int32_t* width,
+                              int32_t* height);
+int tmq_ui_GdiDrawTileText(int32_t x, int32_t y, const char16_t* text, uint32_t colour, uint32_t background,
+                           intptr_t ignored, int sizeCode, int window);
 int tmq_ui_GdiPresent(int window, int bits, const void* pixels, const TmqUiRect* source, int width, int height,
                       const TmqUiRect* screen);
