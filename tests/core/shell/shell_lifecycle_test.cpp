@@ -1,7 +1,10 @@
 // The shell's answers to the life-cycle stages.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/core_block.h"
@@ -506,6 +509,39 @@ TEST_F(LifeCycleStages, DrawingFacadeGetsTheFrameStepAndThePictureDecodersAtStag
   tmq_hmi_Hooks()->hook[23] = nullptr;
   gfx.slot[47] = gfx.slot[48] = gfx.slot[27] = nullptr;
   EXPECT_EQ(gfx.slot[34], present);
+}
+
+// The frame step borrows the screen's pixels from the facade (slot 27, which
+// holds the core lock) and gives them back (slot 28): another thread can take
+// the core lock afterwards.
+TEST_F(LifeCycleStages, FrameStepGivesTheScreenBackToTheFacade) {
+  Boot();
+  uint8_t* config = tmq_hmi_Config();
+  wr_u16(config + hmi_cfg::kReplaceColour, 0xF800);
+  wr_u16(config + hmi_cfg::kReplacementColour, 0x001F);
+  ASSERT_NE(ctx_->core->gfxApi.slot[27], nullptr);
+  // The core lock as engine creation makes it.
+  ASSERT_EQ(ctx_->core->state, nullptr);
+  TmqHcState state{};
+  ASSERT_NE(ctx_->core->portApi.createLock, nullptr);
+  state.coreLock = ctx_->core->portApi.createLock();
+  ASSERT_NE(state.coreLock, nullptr);
+  ctx_->core->state = &state;
+  EXPECT_EQ(tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0), 0);
+  std::atomic<bool> locked{false};
+  std::thread other([&] {
+    tmq_hc_Lock(ctx_->core);
+    locked = true;
+    tmq_hc_Unlock(ctx_->core);
+  });
+  for (int i = 0; i < 200 && !locked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!locked) {
+    other.detach();  // it waits for a lock that is never given back
+    FAIL() << "the core lock is still held";
+  }
+  other.join();
+  ctx_->core->state = nullptr;
+  ctx_->core->portApi.deleteLock(state.coreLock);
 }
 
 }  // namespace
