@@ -332,6 +332,9 @@ TEST_F(GfxDraw, CopiesEqualAreasAndSkipsThinOrMismatchedOnes) {
   EXPECT_EQ(Get16(b, 0, 0), 0) << "sizes differ: nothing";
   EXPECT_EQ(tmq_ui_CopyWindowRect(0, &from, b, &to), kGfxBadArgument) << "window 0 is a source only as -1024";
 
+  g_lockTrace.clear();
+  ASSERT_EQ(tmq_ui_CopyWindowRect(kTmqWindowMain, &from, b, &to), 0);
+  EXPECT_EQ(g_lockTrace, "Cc") << "one lock for the pair";
   const int32_t point[2] = {70, 60};
   ASSERT_EQ(tmq_ui_CopyRectToPoint(a, &from, b, point), 0);
   EXPECT_EQ(Get16(b, 79, 69), 0x07E0);

@@ -73,7 +73,7 @@ int tmq_ui_CopyWindowRect(int source, const TmqUiRect* sourceArea, int destinati
   const int src = tmq_ui_ResolveWindowId(source), dst = tmq_ui_ResolveWindowId(destination);
   if (src < 0 || dst == -1 || dst < 0 || !core) return kGfxBadArgument;
   // One lock for both windows; a numeric pair runs under the caller's lock.
-  TmqGfxWindowCall call(symbolic ? kTmqWindowDefaultBitmap : 0);
+  TmqGfxCoreLock lock(symbolic);
   TmqTileRenderer* r = tmq_ui_Renderer();
   if (!r) return 0;
   TmqMapWindowInfo from{}, to{};

@@ -72,6 +72,14 @@ TmqGfxWindowCall::~TmqGfxWindowCall() {
   if (locked_) tmq_hc_Unlock(core_);
 }
 
+TmqGfxCoreLock::TmqGfxCoreLock(bool taken) : core_(taken ? tmq_hc_GetCore() : nullptr) {
+  if (core_) tmq_hc_Lock(core_);
+}
+
+TmqGfxCoreLock::~TmqGfxCoreLock() {
+  if (core_) tmq_hc_Unlock(core_);
+}
+
 TmqGfxDrawLock::TmqGfxDrawLock(TmqCore* core) : core_(core) {
   if (core_ && core_->drawLock && core_->portApi.enterLock) core_->portApi.enterLock(core_->drawLock);
 }

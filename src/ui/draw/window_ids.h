@@ -26,6 +26,18 @@ class TmqGfxWindowCall {
   bool locked_ = false;
 };
 
+// The core lock, when taken is true, until the scope ends.
+class TmqGfxCoreLock {
+ public:
+  explicit TmqGfxCoreLock(bool taken);
+  ~TmqGfxCoreLock();
+  TmqGfxCoreLock(const TmqGfxCoreLock&) = delete;
+  TmqGfxCoreLock& operator=(const TmqGfxCoreLock&) = delete;
+
+ private:
+  TmqCore* core_;
+};
+
 // The core's drawing lock, when it has one.
 class TmqGfxDrawLock {
  public:
