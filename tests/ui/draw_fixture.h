@@ -110,7 +110,7 @@ class DrawFixture : public ::testing::Test {
     return false;
   }
   void SetClip(int16_t l, int16_t t, int16_t r, int16_t b) {
-    const TmqUiRect a{l, t, r, b};
+    const TmqRect16 a{l, t, r, b};
     ASSERT_EQ(tmq_ui_SetClipRects(&a, 1), 0);
   }
 

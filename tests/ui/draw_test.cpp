@@ -16,15 +16,15 @@
 namespace uitest {
 namespace {
 
-bool operator==(const TmqUiRect& a, const TmqUiRect& b) {
+bool operator==(const TmqRect16& a, const TmqRect16& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 TEST(GfxRects, UnionJoinsOverlappingAreasOnly) {
   struct Case {
-    TmqUiRect a, b;
+    TmqRect16 a, b;
     int joined;
-    TmqUiRect out;
+    TmqRect16 out;
   } cases[] = {
       {{0, 0, 9, 9}, {10, 0, 19, 9}, 0, {}},            // touching only
       {{0, 0, 9, 9}, {9, 0, 19, 9}, 1, {0, 0, 19, 9}},  // one shared column
@@ -32,22 +32,22 @@ TEST(GfxRects, UnionJoinsOverlappingAreasOnly) {
       {{0, 0, 9, 9}, {0, 20, 9, 29}, 0, {}},  // rows apart
   };
   for (const Case& c : cases) {
-    TmqUiRect out{};
+    TmqRect16 out{};
     EXPECT_EQ(tmq_ui_UnionRect(&c.a, &c.b, &out), c.joined);
     if (c.joined) {
       EXPECT_TRUE(out == c.out);
     }
   }
-  TmqUiRect a{0, 0, 9, 9}, b{5, 5, 15, 15};
+  TmqRect16 a{0, 0, 9, 9}, b{5, 5, 15, 15};
   EXPECT_EQ(tmq_ui_UnionRect(&a, &b, &a), 0) << "out may not be an input";
   EXPECT_EQ(tmq_ui_UnionRect(nullptr, &b, &a), 0);
 }
 
 TEST(GfxRects, IntersectKeepsASinglePixelAndRejectsEmptyCuts) {
-  TmqUiRect a{0, 0, 9, 9}, b{9, 9, 20, 20}, out{};
+  TmqRect16 a{0, 0, 9, 9}, b{9, 9, 20, 20}, out{};
   EXPECT_EQ(tmq_ui_IntersectRect(&a, &b, &out), 1);
-  EXPECT_TRUE(out == (TmqUiRect{9, 9, 9, 9}));
-  TmqUiRect c{10, 0, 20, 9};
+  EXPECT_TRUE(out == (TmqRect16{9, 9, 9, 9}));
+  TmqRect16 c{10, 0, 20, 9};
   EXPECT_EQ(tmq_ui_IntersectRect(&a, &c, nullptr), 0);
   EXPECT_EQ(tmq_ui_IntersectRect(&a, &b, &a), 0) << "out may not be a";
   const int32_t p[4] = {0, 0, 9, 9}, q[4] = {9, 9, 20, 20};
@@ -64,20 +64,20 @@ TEST_F(GfxDraw, ClipIsTheMainWindowThenRestoredOneLevel) {
   MakeWindow(2);
   SetClip(10, 10, 20, 20);
   ASSERT_EQ(tmq_ui_SetClipRects(nullptr, 0), 0);
-  TmqUiRect clip{};
+  TmqRect16 clip{};
   ASSERT_EQ(tmq_ui_GetClipRect(0, &clip), 0);
-  EXPECT_TRUE(clip == (TmqUiRect{0, 0, kWidth - 1, kHeight - 1}));
+  EXPECT_TRUE(clip == (TmqRect16{0, 0, kWidth - 1, kHeight - 1}));
   ASSERT_EQ(tmq_ui_SetClipRects(nullptr, -1), 0);
   ASSERT_EQ(tmq_ui_GetClipRect(0, &clip), 0);
-  EXPECT_TRUE(clip == (TmqUiRect{10, 10, 20, 20}));
+  EXPECT_TRUE(clip == (TmqRect16{10, 10, 20, 20}));
   EXPECT_EQ(tmq_ui_GetClipRect(1, &clip), kGfxBadIndex);
   EXPECT_EQ(tmq_ui_GetClipRect(0, nullptr), kGfxBadArgument);
 
   // Areas that cannot be joined are skipped; negative corners start at 0.
-  const TmqUiRect areas[3] = {{-5, -3, 9, 9}, {30, 30, 40, 40}, {5, 5, 15, 12}};
+  const TmqRect16 areas[3] = {{-5, -3, 9, 9}, {30, 30, 40, 40}, {5, 5, 15, 12}};
   ASSERT_EQ(tmq_ui_SetClipRects(areas, 3), 0);
   ASSERT_EQ(tmq_ui_GetClipRect(0, &clip), 0);
-  EXPECT_TRUE(clip == (TmqUiRect{0, 0, 15, 12}));
+  EXPECT_TRUE(clip == (TmqRect16{0, 0, 15, 12}));
 }
 
 TEST_F(GfxDraw, SymbolicIdsResolveThroughTheRendererSettings) {
@@ -318,14 +318,14 @@ TEST_F(GfxDraw, CopiesEqualAreasAndSkipsThinOrMismatchedOnes) {
   const int a = MakeWindow(2), b = MakeWindow(2);
   const int32_t area[4] = {10, 10, 19, 19};
   ASSERT_EQ(tmq_ui_FillWindowArea(area, 0, 0, 0xFF00FF00u, a), 0);
-  const TmqUiRect from{10, 10, 19, 19}, to{50, 40, 59, 49};
+  const TmqRect16 from{10, 10, 19, 19}, to{50, 40, 59, 49};
   ASSERT_EQ(tmq_ui_CopyWindowRect(a, &from, b, &to), 0);
   EXPECT_EQ(Get16(b, 50, 40), 0x07E0);
   EXPECT_EQ(Get16(b, 59, 49), 0x07E0);
   EXPECT_EQ(Get16(b, 60, 49), 0);
   EXPECT_EQ(Info(b).clip[2], kWidth - 1) << "the window clips are put back";
 
-  const TmqUiRect row{10, 10, 19, 10}, rowTo{0, 0, 9, 0}, other{0, 0, 4, 4};
+  const TmqRect16 row{10, 10, 19, 10}, rowTo{0, 0, 9, 0}, other{0, 0, 4, 4};
   ASSERT_EQ(tmq_ui_CopyWindowRect(a, &row, b, &rowTo), 0);
   EXPECT_EQ(Get16(b, 0, 0), 0) << "a one-row area copies nothing";
   ASSERT_EQ(tmq_ui_CopyWindowRect(a, &from, b, &other), 0);
@@ -343,23 +343,23 @@ TEST_F(GfxDraw, CopiesEqualAreasAndSkipsThinOrMismatchedOnes) {
 
 struct PresentCall {
   int window, bits, width, height;
-  TmqUiRect source, screen;
+  TmqRect16 source, screen;
 };
 std::vector<PresentCall> g_presents;
 std::string g_presentOrder;
-int RecordPresent(char tag, int window, int bits, const void*, const TmqUiRect* source, int width, int height,
-                  const TmqUiRect* screen) {
+int RecordPresent(char tag, int window, int bits, const void*, const TmqRect16* source, int width, int height,
+                  const TmqRect16* screen) {
   g_presents.push_back({window, bits, width, height, *source, *screen});
   g_presentOrder += tag;
   return 0;
 }
-int Before(int w, int b, const void* p, const TmqUiRect* s, int wd, int h, const TmqUiRect* d) {
+int Before(int w, int b, const void* p, const TmqRect16* s, int wd, int h, const TmqRect16* d) {
   return RecordPresent('b', w, b, p, s, wd, h, d);
 }
-int Present(int w, int b, const void* p, const TmqUiRect* s, int wd, int h, const TmqUiRect* d) {
+int Present(int w, int b, const void* p, const TmqRect16* s, int wd, int h, const TmqRect16* d) {
   return RecordPresent('p', w, b, p, s, wd, h, d);
 }
-int After(int w, int b, const void* p, const TmqUiRect* s, int wd, int h, const TmqUiRect* d) {
+int After(int w, int b, const void* p, const TmqRect16* s, int wd, int h, const TmqRect16* d) {
   return RecordPresent('a', w, b, p, s, wd, h, d);
 }
 
@@ -378,7 +378,7 @@ TEST_F(GfxDraw, CopyToTheScreenPresentsThroughTheHooksAndCollapsesTheClip) {
   EXPECT_EQ(tmq_ui_SetDrawHooks(nullptr), kGfxBadArgument);
   EXPECT_EQ(tmq_ui_GetDrawHooks(nullptr), kGfxBadArgument);
 
-  const TmqUiRect area{-4, 5, 300, 30};
+  const TmqRect16 area{-4, 5, 300, 30};
   ASSERT_EQ(tmq_ui_CopyWindowRect(kTmqWindowMain, &area, 0, nullptr), 0);
   EXPECT_EQ(g_presentOrder, "bpa");
   ASSERT_EQ(g_presents.size(), 3u);
@@ -386,8 +386,8 @@ TEST_F(GfxDraw, CopyToTheScreenPresentsThroughTheHooksAndCollapsesTheClip) {
   EXPECT_EQ(p.window, w);
   EXPECT_EQ(p.bits, 16);
   EXPECT_EQ(p.width, kWidth);
-  EXPECT_TRUE(p.source == (TmqUiRect{0, 5, kWidth - 1, 30})) << "limited to the window";
-  EXPECT_TRUE(p.screen == (TmqUiRect{0, 0, kWidth - 1, kHeight - 1})) << "the clip, the whole screen";
+  EXPECT_TRUE(p.source == (TmqRect16{0, 5, kWidth - 1, 30})) << "limited to the window";
+  EXPECT_TRUE(p.screen == (TmqRect16{0, 0, kWidth - 1, kHeight - 1})) << "the clip, the whole screen";
 
   // Until the next clip, drawing reaches column 0 only.
   const std::vector<uint16_t> green(size_t(kWidth) * kHeight, 0x07E0);
@@ -413,15 +413,15 @@ TEST_F(GfxDraw, InstallerFillsItsSlotsAndLeavesTheHooksEmpty) {
 
 TEST_F(GfxDraw, ClearRectFillsTheAreaAndPutsTheWindowClipBack) {
   const int w = MakeWindow(2);
-  const TmqUiRect area{5, 5, 9, 9};
+  const TmqRect16 area{5, 5, 9, 9};
   ASSERT_EQ(tmq_ui_ClearRect(0xFF0000FFu, &area, w), 0);
   EXPECT_EQ(Get16(w, 5, 5), 0xF800);
   EXPECT_EQ(Get16(w, 9, 9), 0xF800);
   EXPECT_EQ(Get16(w, 10, 9), 0);
   EXPECT_EQ(Info(w).clip[2], kWidth - 1);
-  TmqUiRect full{};
+  TmqRect16 full{};
   EXPECT_EQ(tmq_ui_GetWindowFullArea(kTmqWindowDefaultBitmap, &full), 0);
-  EXPECT_TRUE(full == (TmqUiRect{0, 0, kWidth - 1, kHeight - 1})) << "window 0 has the main window's size";
+  EXPECT_TRUE(full == (TmqRect16{0, 0, kWidth - 1, kHeight - 1})) << "window 0 has the main window's size";
 }
 
 }  // namespace

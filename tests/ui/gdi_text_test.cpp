@@ -64,7 +64,7 @@ TEST(GdiRows, Rgb565BecomesBlueGreenRedWithoutReplicatedBits) {
   uint16_t image[4 * 3];
   for (int i = 0; i < 12; ++i) image[i] = static_cast<uint16_t>(i << 11);
   std::vector<uint8_t> out(5 * 4 * 4, 0xAA);
-  const TmqUiRect from{1, 1, 2, 2}, to{3, 2, 4, 3}, wrong{0, 0, 2, 1};
+  const TmqRect16 from{1, 1, 2, 2}, to{3, 2, 4, 3}, wrong{0, 0, 2, 1};
   ASSERT_EQ(tmq_ui_Rgb565RectToRgb32(image, &from, out.data(), &to, 4, 5), out.data());
   EXPECT_EQ(out[(2 * 5 + 3) * 4 + 2], (5 << 3) & 0xF8);   // image (1, 1)
   EXPECT_EQ(out[(3 * 5 + 4) * 4 + 2], (10 << 3) & 0xF8);  // image (2, 2)
@@ -156,7 +156,7 @@ TEST_F(GdiText, TextMatchesFreeTypeAndMarksTheAreaOpaque) {
   ASSERT_EQ(tmq_ui_SetTextMode(2, u"WenQuanYi Micro Hei", 0), 0);
   const Glyph g = Render(u'H', 24);
   if (g.coverage.empty()) GTEST_SKIP() << "the CJK font is not installed";
-  const TmqUiRect area{10, 10, 89, 49};
+  const TmqRect16 area{10, 10, 89, 49};
   ASSERT_EQ(tmq_ui_GdiDrawText(u"H", &area, 0x0000FF, 0, 24, 0, w), 0);
   // Red text over black: the red byte (third) is the coverage. Find where the
   // glyph landed, then every pixel must match FreeType's.
@@ -187,7 +187,7 @@ TEST_F(GdiText, TextMatchesFreeTypeAndMarksTheAreaOpaque) {
   EXPECT_EQ(At(w, 10, 50)[3], 0);
 
   // Measuring: the advance of the text and the font's height.
-  TmqUiRect measured{5, 6, 0, 0};
+  TmqRect16 measured{5, 6, 0, 0};
   ASSERT_EQ(tmq_ui_GdiMeasureText(u"HH", 24, &measured, w), 0);
   EXPECT_EQ(measured.left, 5);
   EXPECT_EQ(measured.right - measured.left + 1, 2 * g.advance);
@@ -220,7 +220,7 @@ TEST_F(GdiText, BackgroundBlendsAndTheClipCutsTheText) {
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) At(w, x, y)[0] = At(w, x, y)[1] = At(w, x, y)[2] = 100;
   SetClip(0, 0, 29, 79);
-  const TmqUiRect area{10, 10, 69, 39};
+  const TmqRect16 area{10, 10, 69, 39};
   // Blue background at alpha 128, white text.
   ASSERT_EQ(tmq_ui_GdiDrawText(u"WWWWWWWW", &area, 0xFFFFFF, 0x80FF0000u, 20, 0, w), 0);
   const uint8_t* p = At(w, 12, 38);  // below the text, inside the clip
@@ -245,7 +245,7 @@ TEST_F(GdiText, SixteenBitWindowsAreConvertedIntoTheDefaultBitmapBeforePresentin
   const int w = MakeWindow(2);
   const int32_t area[4] = {20, 10, 29, 19};
   ASSERT_EQ(tmq_ui_FillWindowArea(area, 0, 0, 0xFF0000FFu, w), 0);
-  const TmqUiRect from{20, 10, 39, 19};
+  const TmqRect16 from{20, 10, 39, 19};
   // Through the facade: the default presenter converts the area into the
   // default bitmap's corner, then copies it to the screen.
   ASSERT_EQ(tmq_ui_CopyWindowRect(w, &from, 0, &from), 0);
@@ -272,7 +272,7 @@ TEST_F(GdiText, ScreenGetsTheAreaCopiedOrStretched) {
   const int32_t red[4] = {0, 0, 9, 9}, green[4] = {10, 0, 19, 9};
   ASSERT_EQ(tmq_ui_FillWindowArea(red, 0, 0, 0xFF0000FFu, w), 0);
   ASSERT_EQ(tmq_ui_FillWindowArea(green, 0, 0, 0xFF00FF00u, w), 0);
-  const TmqUiRect source{0, 0, 19, 9}, same{50, 60, 69, 69}, twice{100, 100, 139, 119};
+  const TmqRect16 source{0, 0, 19, 9}, same{50, 60, 69, 69}, twice{100, 100, 139, 119};
   const TmqMapWindowInfo info = Info(w);
   // Equal sizes: a plain copy.
   ASSERT_EQ(tmq_ui_GdiPresent(w, 16, info.pixels, &source, kWidth, kHeight, &same), 0);

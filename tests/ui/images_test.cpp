@@ -125,7 +125,9 @@ TEST_F(GfxImages, RowsLandInEveryPixelFormat) {
           EXPECT_EQ(d[bgr ? 2 : 0], s[0]);
           EXPECT_EQ(d[1], s[1]);
           EXPECT_EQ(d[bgr ? 0 : 2], s[2]);
-          if (c.pixelType == 4) EXPECT_EQ(d[3], 255);
+          if (c.pixelType == 4) {
+            EXPECT_EQ(d[3], 255);
+          }
         }
       }
     EXPECT_FALSE(Drawn(w, 19, 30));

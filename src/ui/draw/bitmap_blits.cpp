@@ -21,9 +21,9 @@ constexpr uint32_t kGlImageUi = 6;
 int tmq_ui_BlitBitmap(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window, int format) {
   TmqGfxWindowCall call(window);
   if (call.Bad()) return kGfxBadArgument;
-  const TmqUiRect area{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width - 1),
+  const TmqRect16 area{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width - 1),
                        static_cast<int16_t>(y + height - 1)};
-  TmqUiRect cut;
+  TmqRect16 cut;
   if (width <= 0 || height <= 0 || !tmq_ui_IntersectRect(&area, nullptr, &cut)) return kGfxOutsideClip;
   const int32_t clip[4] = {cut.left, cut.top, cut.right, cut.bottom};
   tmq_hc_map_SetWindowClip(nullptr, call.window, clip);

@@ -5,17 +5,17 @@
 #include "tile/render/render.h"
 #include "ui/draw/gfx.h"
 
-int tmq_ui_GetWindowFullArea(int window, TmqUiRect* out) {
+int tmq_ui_GetWindowFullArea(int window, TmqRect16* out) {
   const int w = tmq_ui_ResolveWindowId(window);
   const TmqTileRenderer* r = tmq_ui_Renderer();
   if (!out || !r) return 0;
   TmqMapWindowInfo info{};
   if (tmq_tile_GetWindowInfo(r, w == 0 ? r->mainWindow : w, &info) != 0) return 0;
-  *out = TmqUiRect{0, 0, static_cast<int16_t>(info.width - 1), static_cast<int16_t>(info.height - 1)};
+  *out = TmqRect16{0, 0, static_cast<int16_t>(info.width - 1), static_cast<int16_t>(info.height - 1)};
   return 0;
 }
 
-int tmq_ui_SetClipRects(const TmqUiRect* areas, int count) {
+int tmq_ui_SetClipRects(const TmqRect16* areas, int count) {
   TmqCore* core = tmq_hc_GetCore();
   if (!core) return 0;
   if (count < 0) {
@@ -23,14 +23,14 @@ int tmq_ui_SetClipRects(const TmqUiRect* areas, int count) {
     return 0;
   }
   core->savedClipRect = core->clipRect;
-  TmqUiRect clip{};
+  TmqRect16 clip{};
   if (!areas) {
     clip = core->screenRect;
     tmq_ui_GetWindowFullArea(kTmqWindowMain, &clip);
   } else {
     clip = areas[0];
     for (int i = 1; i < count; ++i) {
-      TmqUiRect joined;
+      TmqRect16 joined;
       if (tmq_ui_UnionRect(&clip, &areas[i], &joined)) clip = joined;
     }
   }
@@ -40,7 +40,7 @@ int tmq_ui_SetClipRects(const TmqUiRect* areas, int count) {
   return 0;
 }
 
-int tmq_ui_GetClipRect(int index, TmqUiRect* out) {
+int tmq_ui_GetClipRect(int index, TmqRect16* out) {
   if (index != 0) return kGfxBadIndex;
   if (!out) return kGfxBadArgument;
   const TmqCore* core = tmq_hc_GetCore();
@@ -48,7 +48,7 @@ int tmq_ui_GetClipRect(int index, TmqUiRect* out) {
   return 0;
 }
 
-int tmq_ui_UnionRect(const TmqUiRect* a, const TmqUiRect* b, TmqUiRect* out) {
+int tmq_ui_UnionRect(const TmqRect16* a, const TmqRect16* b, TmqRect16* out) {
   if (!a || !b || !out || out == a || out == b) return 0;
   if (std::min(a->bottom, b->bottom) < std::max(a->top, b->top)) return 0;
   out->top = std::min(a->top, b->top);
@@ -59,19 +59,19 @@ int tmq_ui_UnionRect(const TmqUiRect* a, const TmqUiRect* b, TmqUiRect* out) {
   return 1;
 }
 
-int tmq_ui_IntersectRect(const TmqUiRect* a, const TmqUiRect* b, TmqUiRect* out) {
+int tmq_ui_IntersectRect(const TmqRect16* a, const TmqRect16* b, TmqRect16* out) {
   if (!a || a == out) return 0;
-  TmqUiRect clip{};
+  TmqRect16 clip{};
   if (!b) {
     const TmqCore* core = tmq_hc_GetCore();
     if (!core) return 0;
     clip = core->clipRect;
     b = &clip;
   }
-  TmqUiRect scratch;
-  TmqUiRect* o = out ? out : &scratch;
+  TmqRect16 scratch;
+  TmqRect16* o = out ? out : &scratch;
   // b may be out: read both before writing.
-  const TmqUiRect x = *a, y = *b;
+  const TmqRect16 x = *a, y = *b;
   o->top = std::max(x.top, y.top);
   o->bottom = std::min(x.bottom, y.bottom);
   if (o->bottom < o->top) return 0;

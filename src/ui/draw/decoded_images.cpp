@@ -270,7 +270,7 @@ int tmq_ui_DrawBitmapLocked(int32_t x, int32_t y, const void* data, int32_t size
   }
   TmqDecodeTarget target = TargetOf(x, y, info);
   if (tmq_ui_IsMapModuleWindow(w)) {
-    const TmqUiRect& c = core->clipRect;
+    const TmqRect16& c = core->clipRect;
     target.clip[0] = c.left, target.clip[1] = c.top, target.clip[2] = c.right, target.clip[3] = c.bottom;
   }
   core->decodeTarget = &target;

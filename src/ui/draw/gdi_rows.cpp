@@ -42,7 +42,7 @@ int Rows(uint8_t* destination, const uint16_t* source, int32_t width, int32_t ro
 }
 
 template <int Bytes>
-uint8_t* Area(const uint16_t* source, const TmqUiRect* a, uint8_t* destination, const TmqUiRect* b,
+uint8_t* Area(const uint16_t* source, const TmqRect16* a, uint8_t* destination, const TmqRect16* b,
               int32_t sourceStride, int32_t destStride) {
   if (!source || !a || !destination || !b) return nullptr;
   const int w = a->right - a->left + 1, h = a->bottom - a->top + 1;
@@ -92,11 +92,11 @@ int tmq_ui_ConvertRows24(const uint16_t* source, int32_t width, int32_t rows, ui
 int tmq_ui_ConvertRows32(const uint16_t* source, int32_t width, int32_t rows, uint8_t* destination) {
   return Rows<4>(destination, source, width, rows);
 }
-uint8_t* tmq_ui_Rgb565RectToRgb24(const uint16_t* source, const TmqUiRect* sourceArea, uint8_t* destination,
-                                  const TmqUiRect* destArea, int32_t sourceStride, int32_t destStride) {
+uint8_t* tmq_ui_Rgb565RectToRgb24(const uint16_t* source, const TmqRect16* sourceArea, uint8_t* destination,
+                                  const TmqRect16* destArea, int32_t sourceStride, int32_t destStride) {
   return Area<3>(source, sourceArea, destination, destArea, sourceStride, destStride);
 }
-uint8_t* tmq_ui_Rgb565RectToRgb32(const uint16_t* source, const TmqUiRect* sourceArea, uint8_t* destination,
-                                  const TmqUiRect* destArea, int32_t sourceStride, int32_t destStride) {
+uint8_t* tmq_ui_Rgb565RectToRgb32(const uint16_t* source, const TmqRect16* sourceArea, uint8_t* destination,
+                                  const TmqRect16* destArea, int32_t sourceStride, int32_t destStride) {
   return Area<4>(source, sourceArea, destination, destArea, sourceStride, destStride);
 }

@@ -63,15 +63,15 @@ bool PresenterIsOurs() {
 struct Span {
   int left, top, right, bottom;
 };
-Span ClipSpan(const TmqUiRect& area, const TmqMapWindowInfo& info) {
-  const TmqUiRect& c = tmq_hc_GetCore()->clipRect;
+Span ClipSpan(const TmqRect16& area, const TmqMapWindowInfo& info) {
+  const TmqRect16& c = tmq_hc_GetCore()->clipRect;
   Span s{std::max({0, int(area.left), int(c.left)}), std::max({0, int(area.top), int(c.top)}),
          std::min({int(info.width), area.right + 1, c.right + 1}),
          std::min({int(info.height), area.bottom + 1, c.bottom + 1})};
   return s;
 }
 
-bool Blit(plat::HDC to, const TmqUiRect& screen, plat::HDC from, const TmqUiRect& source) {
+bool Blit(plat::HDC to, const TmqRect16& screen, plat::HDC from, const TmqRect16& source) {
   const int w = screen.right - screen.left + 1, h = screen.bottom - screen.top + 1;
   const int sw = source.right - source.left + 1, sh = source.bottom - source.top + 1;
   if (w == sw && h == sh)
@@ -80,8 +80,8 @@ bool Blit(plat::HDC to, const TmqUiRect& screen, plat::HDC from, const TmqUiRect
 }
 
 // Blits pixels that have no surface of their own through a temporary bitmap.
-bool BlitPixels(plat::HDC to, const TmqUiRect& screen, const uint8_t* pixels, int bits, int width, int height,
-                int stride, const TmqUiRect& source) {
+bool BlitPixels(plat::HDC to, const TmqRect16& screen, const uint8_t* pixels, int bits, int width, int height,
+                int stride, const TmqRect16& source) {
   void* bitsOut = nullptr;
   plat::HBITMAP b = plat::CreateDIBSection(width, height, bits, &bitsOut);
   if (!b) return false;
@@ -179,7 +179,7 @@ int tmq_ui_SetTextMode(int mode, const char16_t* face, intptr_t ignored) {
   return 0;
 }
 
-int tmq_ui_GdiMeasureText(const char16_t* text, int32_t height, TmqUiRect* area, int window) {
+int tmq_ui_GdiMeasureText(const char16_t* text, int32_t height, TmqRect16* area, int window) {
   TmqGdiSurface* s = Surface(window);
   if (!s) return -1;
   if (!s->hfont) return kGfxNoGdiText;
@@ -187,12 +187,12 @@ int tmq_ui_GdiMeasureText(const char16_t* text, int32_t height, TmqUiRect* area,
   SelectHeight(s, height);
   plat::RECT rc{area->left, area->top, area->left, area->top};
   if (plat::DrawText(s->dc, text, -1, &rc, plat::DT_CALCRECT | plat::DT_SINGLELINE) == 0) return 1;
-  *area = TmqUiRect{static_cast<int16_t>(rc.left), static_cast<int16_t>(rc.top), static_cast<int16_t>(rc.right - 1),
+  *area = TmqRect16{static_cast<int16_t>(rc.left), static_cast<int16_t>(rc.top), static_cast<int16_t>(rc.right - 1),
                     static_cast<int16_t>(rc.bottom - 1)};
   return 0;
 }
 
-int tmq_ui_GdiDrawText(const char16_t* text, const TmqUiRect* area, uint32_t colour, uint32_t background,
+int tmq_ui_GdiDrawText(const char16_t* text, const TmqRect16* area, uint32_t colour, uint32_t background,
                        int32_t height, uint32_t flags, int window) {
   TmqGdiSurface* s = Surface(window);
   TmqMapWindowInfo info{};
@@ -219,7 +219,7 @@ int tmq_ui_GdiDrawText(const char16_t* text, const TmqUiRect* area, uint32_t col
       }
   }
   plat::SetTextColor(s->dc, colour & 0xFFFFFFu);
-  const TmqUiRect& clip = tmq_hc_GetCore()->clipRect;
+  const TmqRect16& clip = tmq_hc_GetCore()->clipRect;
   const plat::RECT region{clip.left, clip.top, clip.right + 1, clip.bottom + 1};
   plat::SetClipRect(s->dc, &region);
   const int drawn = plat::DrawText(s->dc, text, -1, &rc, format);
@@ -249,7 +249,7 @@ int tmq_ui_GdiMeasureTileText(const char16_t* text, intptr_t, int sizeCode, int 
   int n = 0;
   while (n < kGdiTextScratch - 1 && (length < 0 || n < length) && text[n]) part[n] = text[n], ++n;
   part[n] = 0;
-  TmqUiRect area{};
+  TmqRect16 area{};
   if (tmq_ui_GdiMeasureText(part, TilePixels(sizeCode), &area, r->mainWindow) != 0) return -1;
   *width = area.right - area.left + 1;
   *height = area.bottom - area.top + 1;
@@ -261,13 +261,13 @@ int tmq_ui_GdiDrawTileText(int32_t x, int32_t y, const char16_t* text, uint32_t 
   const TmqTileRenderer* r = tmq_ui_Renderer();
   if (!r || !text) return -1;
   const int px = TilePixels(sizeCode);
-  TmqUiRect area{static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0};
+  TmqRect16 area{static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0};
   if (tmq_ui_GdiMeasureText(text, px, &area, r->mainWindow) != 0) return -1;
   return tmq_ui_GdiDrawText(text, &area, colour, background, px, 0, window) == 0 ? 0 : -1;
 }
 
-int tmq_ui_GdiPresent(int window, int bits, const void* pixels, const TmqUiRect* source, int width, int height,
-                      const TmqUiRect* screen) {
+int tmq_ui_GdiPresent(int window, int bits, const void* pixels, const TmqRect16* source, int width, int height,
+                      const TmqRect16* screen) {
   TmqCore* core = tmq_hc_GetCore();
   if (!core || !source || !screen || !pixels || width <= 0 || height <= 0) return kGfxNoMemory;
   const int screenBits = static_cast<int>(core->flags & TMQ_CORE_DEPTH_MASK);
@@ -290,13 +290,13 @@ int tmq_ui_GdiPresent(int window, int bits, const void* pixels, const TmqUiRect*
   } else if (bits == 16 && (screenBits == 24 || screenBits == 32) && core->backBuffer) {
     // Converted into the top-left corner of the default bitmap, then blitted from there.
     const int bw = core->backBufferWidth, bh = core->backBufferHeight;
-    TmqUiRect a = *source;
+    TmqRect16 a = *source;
     a.right = static_cast<int16_t>(std::min<int>(a.right, a.left + bw - 1));
     a.bottom = static_cast<int16_t>(std::min<int>(a.bottom, a.top + bh - 1));
     const int w = a.right - a.left + 1, h = a.bottom - a.top + 1;
     auto* out = static_cast<uint8_t*>(core->backBuffer);
     const auto* in = static_cast<const uint16_t*>(pixels);
-    const TmqUiRect to{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
+    const TmqRect16 to{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
     const bool whole = a.left == 0 && a.top == 0 && w == width && h == height && width == bw;
     if (whole)
       screenBits == 24 ? tmq_ui_Rgb565ToRgb24Rows(out, in, width, h) : tmq_ui_Rgb565ToRgb32Rows(out, in, width, h);

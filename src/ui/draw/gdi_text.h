@@ -36,8 +36,8 @@ TmqGdiSurface* tmq_ui_GdiSurfaces();
 
 int tmq_ui_SetTextMode(int mode, const char16_t* face, intptr_t ignored);
 int tmq_ui_GdiCreateFont(const char16_t* face, intptr_t ignored, int window);
-int tmq_ui_GdiMeasureText(const char16_t* text, int32_t height, TmqUiRect* area, int window);
-int tmq_ui_GdiDrawText(const char16_t* text, const TmqUiRect* area, uint32_t colour, uint32_t background,
+int tmq_ui_GdiMeasureText(const char16_t* text, int32_t height, TmqRect16* area, int window);
+int tmq_ui_GdiDrawText(const char16_t* text, const TmqRect16* area, uint32_t colour, uint32_t background,
                        int32_t height, uint32_t flags, int window);
 uint8_t* tmq_ui_CreateGdiSurface(int32_t width, int32_t height, int32_t bits, int window);
 uint8_t* tmq_ui_ResizeGdiSurface(int32_t width, int32_t height, int32_t bits, int window);
@@ -49,5 +49,5 @@ int tmq_ui_GdiMeasureTileText(const char16_t* text, intptr_t ignored, int sizeCo
                               int32_t* height);
 int tmq_ui_GdiDrawTileText(int32_t x, int32_t y, const char16_t* text, uint32_t colour, uint32_t background,
                            intptr_t ignored, int sizeCode, int window);
-int tmq_ui_GdiPresent(int window, int bits, const void* pixels, const TmqUiRect* source, int width, int height,
-                      const TmqUiRect* screen);
+int tmq_ui_GdiPresent(int window, int bits, const void* pixels, const TmqRect16* source, int width, int height,
+                      const TmqRect16* screen);

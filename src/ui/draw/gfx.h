@@ -11,8 +11,8 @@
 struct TmqTileRenderer;
 struct TmqMapWindowInfo;
 
-// A UI area: left, top, right, bottom, all inclusive.
-using TmqUiRect = TmqRect16;
+// UI areas are TmqRect16 records (core/core_block.h): left, top, right,
+// bottom, all inclusive, the form of the core's clip rectangle.
 
 // Symbolic window ids.
 inline constexpr int kTmqWindowDefaultBitmap = -1024;  // window 0, the core's default bitmap
@@ -98,8 +98,8 @@ static_assert(sizeof(TmqGfxHooks) == kGfxHookWords * sizeof(TmqProc));
 
 // Present hooks (slots 33-35): window index, bits per pixel, pixels, source
 // area, window width and height, screen area.
-using TmqGfxPresentFn = int (*)(int window, int bits, const void* pixels, const TmqUiRect* source, int width,
-                                int height, const TmqUiRect* screen);
+using TmqGfxPresentFn = int (*)(int window, int bits, const void* pixels, const TmqRect16* source, int width,
+                                int height, const TmqRect16* screen);
 // Row decoder (slot 38) and its row callback.
 using TmqGfxRowFn = int32_t (*)(const uint8_t* row, int32_t index, int32_t width, int32_t colourType, void* unused);
 using TmqGfxRowDecoderFn = int32_t (*)(const void* data, int32_t size, TmqGfxRowFn row, void* sameRow);
@@ -123,12 +123,12 @@ bool tmq_ui_IsGlWindow(int window);
 bool tmq_ui_IsMapModuleWindow(int window);
 
 // ---- clip rectangles (clip_rects.cpp) ----
-int tmq_ui_SetClipRects(const TmqUiRect* areas, int count);
-int tmq_ui_GetClipRect(int index, TmqUiRect* out);
-int tmq_ui_UnionRect(const TmqUiRect* a, const TmqUiRect* b, TmqUiRect* out);
-int tmq_ui_IntersectRect(const TmqUiRect* a, const TmqUiRect* b, TmqUiRect* out);
+int tmq_ui_SetClipRects(const TmqRect16* areas, int count);
+int tmq_ui_GetClipRect(int index, TmqRect16* out);
+int tmq_ui_UnionRect(const TmqRect16* a, const TmqRect16* b, TmqRect16* out);
+int tmq_ui_IntersectRect(const TmqRect16* a, const TmqRect16* b, TmqRect16* out);
 int tmq_ui_IntersectRect32(const int32_t* a, const int32_t* b, int32_t* out);
-int tmq_ui_GetWindowFullArea(int window, TmqUiRect* out);
+int tmq_ui_GetWindowFullArea(int window, TmqRect16* out);
 
 // ---- bitmaps (bitmap_blits.cpp) ----
 int tmq_ui_BlitBitmap(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window, int format);
@@ -169,9 +169,9 @@ int tmq_ui_DrawOverlayPolylineImage(const int32_t* xs, const int32_t* ys, int32_
                                     int32_t size, int32_t value, uint8_t clip, uint8_t mode, int window);
 
 // ---- copies, presenting, window pixels (window_copy.cpp) ----
-int tmq_ui_CopyWindowRect(int source, const TmqUiRect* sourceArea, int destination, const TmqUiRect* destArea);
-int tmq_ui_CopyRectToPoint(int source, const TmqUiRect* sourceArea, int destination, const int32_t* point);
-int tmq_ui_ClearRect(uint32_t colour, const TmqUiRect* area, int window);
+int tmq_ui_CopyWindowRect(int source, const TmqRect16* sourceArea, int destination, const TmqRect16* destArea);
+int tmq_ui_CopyRectToPoint(int source, const TmqRect16* sourceArea, int destination, const int32_t* point);
+int tmq_ui_ClearRect(uint32_t colour, const TmqRect16* area, int window);
 uint8_t* tmq_ui_BeginWindowDraw(int window);
 int tmq_ui_EndWindowDraw(int window);
 int tmq_ui_CreateWindow(int32_t width, int32_t height, int32_t pixelType, uint32_t selector, uint8_t* buffer);
@@ -189,10 +189,10 @@ int tmq_ui_Rgb565ToRgb24Rows(uint8_t* destination, const uint16_t* source, int32
 int tmq_ui_Rgb565ToRgb32Rows(uint8_t* destination, const uint16_t* source, int32_t width, int32_t rows);
 int tmq_ui_ConvertRows24(const uint16_t* source, int32_t width, int32_t rows, uint8_t* destination);
 int tmq_ui_ConvertRows32(const uint16_t* source, int32_t width, int32_t rows, uint8_t* destination);
-uint8_t* tmq_ui_Rgb565RectToRgb24(const uint16_t* source, const TmqUiRect* sourceArea, uint8_t* destination,
-                                  const TmqUiRect* destArea, int32_t sourceStride, int32_t destStride);
-uint8_t* tmq_ui_Rgb565RectToRgb32(const uint16_t* source, const TmqUiRect* sourceArea, uint8_t* destination,
-                                  const TmqUiRect* destArea, int32_t sourceStride, int32_t destStride);
+uint8_t* tmq_ui_Rgb565RectToRgb24(const uint16_t* source, const TmqRect16* sourceArea, uint8_t* destination,
+                                  const TmqRect16* destArea, int32_t sourceStride, int32_t destStride);
+uint8_t* tmq_ui_Rgb565RectToRgb32(const uint16_t* source, const TmqRect16* sourceArea, uint8_t* destination,
+                                  const TmqRect16* destArea, int32_t sourceStride, int32_t destStride);
 
 // ---- decoded images (decoded_images.cpp) ----
 // The target of a row decode: the image's top-left and the target's information.

@@ -16,9 +16,9 @@ constexpr uint32_t kCreateUiPlain = 4;
 
 // The area, or the clip, limited to a window of width x height; false when it
 // is empty (a single row or column counts as empty).
-bool CopyArea(const TmqUiRect* area, int width, int height, TmqUiRect* out) {
+bool CopyArea(const TmqRect16* area, int width, int height, TmqRect16* out) {
   const TmqCore* core = tmq_hc_GetCore();
-  TmqUiRect a = area ? *area : core->clipRect;
+  TmqRect16 a = area ? *area : core->clipRect;
   if (!(a.left < a.right && a.top < a.bottom)) return false;
   a.left = std::max<int16_t>(a.left, 0);
   a.top = std::max<int16_t>(a.top, 0);
@@ -38,14 +38,14 @@ void SetMapRedraw(int stage, int third) {
   if (third != -1) s->redraw = (third & 1) ? s->redraw | kRedrawThirdView : s->redraw & ~kRedrawThirdView;
 }
 
-int Present(int source, const TmqMapWindowInfo& from, const TmqUiRect& sourceArea, const TmqUiRect& destArea) {
+int Present(int source, const TmqMapWindowInfo& from, const TmqRect16& sourceArea, const TmqRect16& destArea) {
   TmqCore* core = tmq_hc_GetCore();
-  TmqUiRect screen = destArea;
+  TmqRect16 screen = destArea;
   if (core->portApi.scalePoint) {
     int32_t x0 = screen.left, y0 = screen.top, x1 = screen.right, y1 = screen.bottom;
     core->portApi.scalePoint(&x0, &y0);
     core->portApi.scalePoint(&x1, &y1);
-    screen = TmqUiRect{static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
+    screen = TmqRect16{static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
                        static_cast<int16_t>(y1)};
   }
   const TmqProc* slots = core->gfxApi.slot;
@@ -66,7 +66,7 @@ int Present(int source, const TmqMapWindowInfo& from, const TmqUiRect& sourceAre
 
 }  // namespace
 
-int tmq_ui_CopyWindowRect(int source, const TmqUiRect* sourceArea, int destination, const TmqUiRect* destArea) {
+int tmq_ui_CopyWindowRect(int source, const TmqRect16* sourceArea, int destination, const TmqRect16* destArea) {
   TmqCore* core = tmq_hc_GetCore();
   const bool symbolic = source < 0 || destination < 0;
   if (!symbolic && source < 1) return kGfxBadArgument;
@@ -80,7 +80,7 @@ int tmq_ui_CopyWindowRect(int source, const TmqUiRect* sourceArea, int destinati
   if (tmq_tile_GetWindowInfo(r, src == 0 ? r->mainWindow : src, &from) != 0) return 0;
   if (src == 0) from.pixels = tmq_ui_GetWindowBitmap(0);
   if (tmq_tile_GetWindowInfo(r, dst == 0 ? r->mainWindow : dst, &to) != 0) return 0;
-  TmqUiRect a, b;
+  TmqRect16 a, b;
   if (!CopyArea(sourceArea, from.width, from.height, &a)) return 0;
   if (!CopyArea(destArea, to.width, to.height, &b)) return 0;
   if (dst == 0) return Present(src, from, a, b);
@@ -96,22 +96,22 @@ int tmq_ui_CopyWindowRect(int source, const TmqUiRect* sourceArea, int destinati
   return 0;
 }
 
-int tmq_ui_CopyRectToPoint(int source, const TmqUiRect* sourceArea, int destination, const int32_t* point) {
+int tmq_ui_CopyRectToPoint(int source, const TmqRect16* sourceArea, int destination, const int32_t* point) {
   if (!sourceArea && !point) return tmq_ui_CopyWindowRect(source, nullptr, destination, nullptr);
   if (!sourceArea || !point) return kGfxBadArgument;
-  const TmqUiRect dest{static_cast<int16_t>(point[0]), static_cast<int16_t>(point[1]),
+  const TmqRect16 dest{static_cast<int16_t>(point[0]), static_cast<int16_t>(point[1]),
                        static_cast<int16_t>(point[0] + sourceArea->right - sourceArea->left),
                        static_cast<int16_t>(point[1] + sourceArea->bottom - sourceArea->top)};
   return tmq_ui_CopyWindowRect(source, sourceArea, destination, &dest);
 }
 
-int tmq_ui_ClearRect(uint32_t colour, const TmqUiRect* area, int window) {
+int tmq_ui_ClearRect(uint32_t colour, const TmqRect16* area, int window) {
   TmqGfxWindowCall call(window);
   if (call.Bad()) return kGfxBadArgument;
   TmqTileRenderer* r = tmq_ui_Renderer();
   const TmqCore* core = tmq_hc_GetCore();
   if (!r || !core) return -2;
-  const TmqUiRect a = area ? *area : core->clipRect;
+  const TmqRect16 a = area ? *area : core->clipRect;
   TmqMapWindowInfo info{};
   const int status = tmq_tile_GetWindowInfo(r, call.window, &info);
   if (status != 0) return status;
