@@ -52,7 +52,10 @@ struct TmqHcState;
 struct TmqCore {
   TmqWnd mainWindow;
   TmqRect16 screenRect;
-  TmqRect16 clipRect;
+  TmqRect16 clipRect;                // the drawing facade's clip, the full screen at engine set-up
+  TmqRect16 savedClipRect;           // the facade's clip before its last change
+  int16_t textOffsetX, textOffsetY;  // added to aligned UI texts
+  void* decodeTarget;                // the record a running row decode writes through
   uint32_t scaleX;  // screen width * 1024 / surface width; 0 when equal
   uint32_t scaleY;
   uint32_t flags;

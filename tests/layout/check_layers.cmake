@@ -1,6 +1,7 @@
 # Scans the #include lines under src/ and fails when a folder includes a folder
 # above it in the order platform -> util -> formats -> hml/dal -> core -> subsystems
-# (tile, loc, rp: their module tables build on the core) -> launcher. The core reaches a
+# (tile, loc, rp: their module tables build on the core) -> ui (the widget toolkit
+# draws through the renderer) -> launcher. The core reaches a
 # subsystem only through the hooks it declares itself.
 # util/byte_io.h is a header-only leaf every folder may include.
 set(rank_platform 0)
@@ -14,7 +15,8 @@ set(rank_loc 5)
 set(rank_rp 5)
 set(rank_guide 5)
 set(rank_userdata 5)
-set(rank_launcher 6)
+set(rank_ui 6)
+set(rank_launcher 7)
 
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(offences "")
@@ -27,6 +29,10 @@ foreach(source ${sources})
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" target "${line}")
     if(target STREQUAL "util/byte_io.h")
+      continue()
+    endif()
+    # A path inside the folder's own tree (platform/ui/... as "ui/...") is the folder's own.
+    if(EXISTS ${SRC}/${folder}/${target})
       continue()
     endif()
     string(REGEX MATCH "^[^/]+" to ${target})

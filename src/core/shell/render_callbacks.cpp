@@ -16,9 +16,11 @@ namespace {
 // The drawing facade (registry id 19): slot 27 the memory of a surface, slots
 // 47 and 48 read and install its callback record of eight words.
 constexpr int kGfxSlotSurfaceMemory = 27;
+constexpr int kGfxSlotSurfaceDone = 28;  // gives back what slot 27 took (the core lock)
 constexpr int kGfxSlotReadCallbacks = 47;
 constexpr int kGfxSlotInstallCallbacks = 48;
-constexpr int kGfxCallbackWords = 8;
+// The facade reads and writes its whole hook record: 14 words (slots 33 to 46).
+constexpr int kGfxCallbackWords = 14;
 constexpr int kSurfaceScreen = -1023;
 
 enum : int {
@@ -77,6 +79,8 @@ int tmq_hmi_OnMapFrameDrawn(void* surface, void* data, int32_t size, void* targe
   uint16_t* pixels = memory ? memory(kSurfaceScreen) : nullptr;
   const int width = tmq_hmi_CfgU16(hmi_cfg::kScreenWidth), height = tmq_hmi_CfgU16(hmi_cfg::kScreenHeight);
   if (pixels) tmq_hmi_ReplaceColour(pixels, width * height);
+  using DoneFn = int (*)(int surface);
+  if (auto done = reinterpret_cast<DoneFn>(GfxSlot(kGfxSlotSurfaceDone)); memory && done) done(kSurfaceScreen);
   return 0;
 }
 

@@ -37,10 +37,15 @@ constexpr uint8_t kDamagedTextByte = 100;  // texts become runs of U+6464
 constexpr int kPicWarning = 0, kPicStartup = 1, kPicCell = 2, kPicHeadA = 3, kPicHeadB = 4;
 
 // Drawing facade slots the screen uses.
-constexpr int kGfxBeginFrame = 0, kGfxDrawBitmap = 20, kGfxShowFrame = 30;
-using GfxBeginFn = int (*)(int, int);
-using GfxBitmapFn = int (*)(int surface, int x, int y, int width, int height, const uint8_t* pixels);
-using GfxShowFn = int (*)(int from, int to);
+// 0 sets the clip (null: the whole main window), 19 blits a bitmap, 31 copies a
+// window's area to another window or, to window 0, presents it on the screen.
+constexpr int kGfxBeginFrame = 0, kGfxDrawBitmap = 19, kGfxShowFrame = 31;
+constexpr int kBitmapRgb565 = 2;
+constexpr int kMainWindow = -1023, kScreen = -1024;
+using GfxBeginFn = int (*)(const void* areas, int count);
+using GfxBitmapFn = int (*)(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window,
+                            int format);
+using GfxShowFn = int (*)(int from, const void* fromArea, int to, const void* toArea);
 
 TmqHmiResourceRecord* R() { return tmq_hmi_Resources(); }
 TmqHmlFile* File() {
@@ -84,7 +89,7 @@ uint8_t* PictureBuffer(uint32_t* size) {
 }
 
 void Present() {
-  if (auto show = reinterpret_cast<GfxShowFn>(GfxSlot(kGfxShowFrame))) show(-1023, -1024);
+  if (auto show = reinterpret_cast<GfxShowFn>(GfxSlot(kGfxShowFrame))) show(kMainWindow, nullptr, kScreen, nullptr);
   const uint8_t delay = tmq_hmi_CfgU8(hmi_cfg::kStartupDelay);
   if (delay > 0) tmq_port_Sleep(delay);
 }
@@ -231,7 +236,7 @@ int tmq_hmi_DrawStartupPicture(int x, int y, int index) {
   if (!buffer || size <= 0 || static_cast<uint32_t>(size) > capacity) return 0;
   if (!ReadAt(f, d[kDescOffset], buffer, size)) return 0;
   if (auto draw = reinterpret_cast<GfxBitmapFn>(GfxSlot(kGfxDrawBitmap)))
-    draw(-1023, x, y, d[kDescWidth], d[kDescHeight], buffer);
+    draw(x, y, d[kDescWidth], d[kDescHeight], buffer, kMainWindow, kBitmapRgb565);
   return 0;
 }
 
@@ -239,7 +244,7 @@ void tmq_hmi_DrawStartupScreen() {
   if (tmq_hmi_CfgU8(hmi_cfg::kStartupFlags) & hmi_cfg::kFlagNoPicture) return;
   if (!File()) return;
   tmq_hmi_DrawStartupPicture(0, 0, kPicStartup);
-  if (auto show = reinterpret_cast<GfxShowFn>(GfxSlot(kGfxShowFrame))) show(-1023, -1024);
+  if (auto show = reinterpret_cast<GfxShowFn>(GfxSlot(kGfxShowFrame))) show(kMainWindow, nullptr, kScreen, nullptr);
   const uint8_t delay = tmq_hmi_CfgU8(hmi_cfg::kStartupDelay);
   if (delay > 0) tmq_port_Sleep(static_cast<uint32_t>(delay) * 30);
 }
@@ -254,7 +259,7 @@ void tmq_hmi_DrawProgress(int first, int end) {
   TmqHmiResourceRecord* r = R();
   TmqHmiProgress& p = r->progress;
   const int32_t* cell = r->descriptors[kPicCell];
-  if (auto begin = reinterpret_cast<GfxBeginFn>(GfxSlot(kGfxBeginFrame))) begin(0, 0);
+  if (auto begin = reinterpret_cast<GfxBeginFn>(GfxSlot(kGfxBeginFrame))) begin(nullptr, 0);
   const int x0 = tmq_hmi_CfgI16(hmi_cfg::kProgressX);
   const int y0 = tmq_hmi_CfgI16(hmi_cfg::kProgressY);
   for (int i = first; i < end; ++i) tmq_hmi_DrawStartupPicture(x0 + i * cell[kDescWidth], y0, kPicCell);

@@ -44,7 +44,7 @@ using TmqPmCompleteSetupFn = int (*)();
 using TmqPmSetWindowFn = int (*)(TmqWnd window);
 
 // The drawing facade's slot 0 resets the clip rectangles when called with (0, 0).
-using TmqGfxResetClipFn = int (*)(int a, int b);
+using TmqGfxResetClipFn = int (*)(const void* areas, int count);  // null areas: the whole main window
 
 struct TmqRect32 {
   int32_t left, top, right, bottom;

@@ -31,8 +31,7 @@ int OfferEngine(TmqHostApp* h, int stage, void* arg) {
 
 void ResetClip() {
   auto* gfx = static_cast<TmqGfxApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GFX));
-  if (gfx && gfx->slot[0])
-    reinterpret_cast<TmqGfxResetClipFn>(reinterpret_cast<TmqFn>(gfx->slot[0]))(0, 0);
+  if (gfx && gfx->slot[0]) reinterpret_cast<TmqGfxResetClipFn>(reinterpret_cast<TmqFn>(gfx->slot[0]))(nullptr, 0);
 }
 
 }  // namespace

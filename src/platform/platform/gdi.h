@@ -111,7 +111,17 @@ PLAT_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // An RGB565 bitmap whose pixels the caller may write directly: *bits receives
 // the first row (top-down rows of `width` pixels, stride width*2 rounded up to 4 bytes).
 PLAT_API HBITMAP CreateBitmap565(int width, int height, uint16_t** bits);
-// Size, stride (bytes) and pixels of a bitmap; false when obj is not a bitmap.
+// A device-independent bitmap of 16, 24 or 32 bits per pixel whose pixels the
+// caller may read and write: *bits receives the first of its top-down rows,
+// width * bitCount / 8 bytes rounded up to 4 apart (24 and 32 bits: blue,
+// green, red[, unused] bytes). Text drawn into a memory DC with a 24- or 32-bit
+// bitmap selected is blended in that depth; such a DC is read by blits (as
+// RGB565) but fills, lines and blits do not draw on it. 16 bits is
+// CreateBitmap565.
+PLAT_API HBITMAP CreateDIBSection(int width, int height, int bitCount, void** bits);
+// 16, 24 or 32 for a bitmap, else 0.
+PLAT_API int GetBitmapBitCount(HBITMAP bmp);
+// Size, stride (bytes) and pixels of an RGB565 bitmap; false when obj is not one.
 PLAT_API bool GetBitmapInfo(HBITMAP bmp, int* width, int* height, int* stride, uint16_t** bits);
 PLAT_API HBRUSH CreateSolidBrush(COLORREF colour);
 PLAT_API HPEN CreatePen(int style, int width, COLORREF colour);

@@ -25,6 +25,9 @@ struct GdiObject {
   // bitmap
   int width = 0, height = 0, stride = 0;  // stride in pixels
   std::vector<uint16_t> pixels;
+  int bit_count = 16;
+  std::vector<uint8_t> dib;  // 24- and 32-bit bitmaps
+  int dib_stride = 0;        // bytes
   // brush / pen
   COLORREF colour = 0;
   bool null = false;
@@ -129,7 +132,13 @@ bool target(DeviceContext* d, Surface* s, RECT* clip) {
     s->width = b->width;
     s->height = b->height;
     s->stride = b->stride;
-    s->pixels = b->pixels.data();
+    if (b->bit_count == 16) {
+      s->pixels = b->pixels.data();
+    } else {
+      s->bytes = b->dib.data();
+      s->bytes_per_pixel = b->bit_count / 8;
+      s->byte_stride = b->dib_stride;
+    }
   } else {
     *s = screen_surface();
     if (!s->pixels) return false;
@@ -148,12 +157,12 @@ bool target(DeviceContext* d, Surface* s, RECT* clip) {
 }
 
 void fill(const Surface& s, const RECT& clip, RECT r, uint16_t colour) {
-  if (!intersect(&r, r, clip)) return;
+  if (!s.pixels || !intersect(&r, r, clip)) return;
   for (int y = r.top; y < r.bottom; ++y) std::fill_n(s.pixels + static_cast<size_t>(y) * s.stride + r.left, r.right - r.left, colour);
 }
 
 void put(const Surface& s, const RECT& clip, int x, int y, uint16_t colour) {
-  if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+  if (!s.pixels || x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
   s.pixels[static_cast<size_t>(y) * s.stride + x] = colour;
 }
 
@@ -207,6 +216,7 @@ bool blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
   if (sw < 0) { sx += sw + 1; sw = -sw; }
   if (sh < 0) { sy += sh + 1; sh = -sh; }
   if (w == 0 || h == 0 || (need_src && (sw == 0 || sh == 0))) return true;
+  if (!ds.pixels) return true;  // blits draw on RGB565 surfaces only
   x += d->ox;
   y += d->oy;
   RECT dr{x, y, x + w, y + h};
@@ -215,7 +225,16 @@ bool blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
   const bool overlapping = need_src && ss.pixels == ds.pixels;
   std::vector<uint16_t> copy;
   const uint16_t* sp = ss.pixels;
-  if (overlapping) {
+  if (need_src && ss.bytes) {
+    // A deeper source is read as RGB565.
+    copy.resize(static_cast<size_t>(ss.stride) * ss.height);
+    for (int row = 0; row < ss.height; ++row) {
+      const uint8_t* b = ss.bytes + static_cast<size_t>(row) * ss.byte_stride;
+      for (int col = 0; col < ss.width; ++col, b += ss.bytes_per_pixel)
+        copy[static_cast<size_t>(row) * ss.stride + col] = rgb565(RGB(b[2], b[1], b[0]));
+    }
+    sp = copy.data();
+  } else if (overlapping) {
     copy.assign(ss.pixels, ss.pixels + static_cast<size_t>(ss.stride) * ss.height);
     sp = copy.data();
   }
@@ -408,10 +427,39 @@ HBITMAP CreateBitmap565(int width, int height, uint16_t** bits) {
   return reinterpret_cast<HBITMAP>(o);
 }
 
+HBITMAP CreateDIBSection(int width, int height, int bitCount, void** bits) {
+  if (bits) *bits = nullptr;
+  if (bitCount == 16) {
+    uint16_t* pixels = nullptr;
+    HBITMAP b = CreateBitmap565(width, height, &pixels);
+    if (bits) *bits = pixels;
+    return b;
+  }
+  if ((bitCount != 24 && bitCount != 32) || width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    return nullptr;
+  auto* o = new GdiObject(Kind::bitmap);
+  o->width = width;
+  o->height = height;
+  o->stride = width;
+  o->bit_count = bitCount;
+  o->dib_stride = (width * (bitCount / 8) + 3) & ~3;  // rows padded to 4 bytes
+  o->dib.assign(static_cast<size_t>(o->dib_stride) * height, 0);
+  if (bits) *bits = o->dib.data();
+  std::lock_guard<std::mutex> lock(gg().mu);
+  gg().objects.insert(o);
+  return reinterpret_cast<HBITMAP>(o);
+}
+
+int GetBitmapBitCount(HBITMAP bmp) {
+  std::lock_guard<std::mutex> lock(gg().mu);
+  GdiObject* o = obj(bmp);
+  return o && o->kind == Kind::bitmap ? o->bit_count : 0;
+}
+
 bool GetBitmapInfo(HBITMAP bmp, int* width, int* height, int* stride, uint16_t** bits) {
   std::lock_guard<std::mutex> lock(gg().mu);
   GdiObject* o = obj(bmp);
-  if (!o || o->kind != Kind::bitmap) return false;
+  if (!o || o->kind != Kind::bitmap || o->bit_count != 16) return false;
   if (width) *width = o->width;
   if (height) *height = o->height;
   if (stride) *stride = o->stride * 2;
@@ -491,6 +539,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   y += d->oy;
   if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return CLR_INVALID;
   const uint16_t v = rgb565(colour);
+  if (!s.pixels) return CLR_INVALID;
   s.pixels[static_cast<size_t>(y) * s.stride + x] = v;
   if (!d->memory) screen_dirty();
   return from_rgb565(v);
@@ -507,6 +556,10 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   x += d->ox;
   y += d->oy;
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return CLR_INVALID;
+  if (s.bytes) {
+    const uint8_t* b = s.bytes + static_cast<size_t>(y) * s.byte_stride + static_cast<size_t>(x) * s.bytes_per_pixel;
+    return RGB(b[2], b[1], b[0]);
+  }
   return from_rgb565(s.pixels[static_cast<size_t>(y) * s.stride + x]);
 }
 

@@ -157,6 +157,7 @@ bool text_draw(const Surface& s, const RECT& clip, int x, int y, const char16_t*
   Face* face = face_for(face_name, px);
   if (!face) return false;
   const uint16_t c = rgb565(colour);
+  const uint8_t channel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
   int pen = x;
   const int baseline = y + face->ascender;
   for (uint32_t cp : code_points(text, n)) {
@@ -165,12 +166,19 @@ bool text_draw(const Surface& s, const RECT& clip, int x, int y, const char16_t*
     for (int row = 0; row < g->height; ++row) {
       const int py = gy + row;
       if (py < clip.top || py >= clip.bottom) continue;
-      uint16_t* dst = s.pixels + static_cast<size_t>(py) * s.stride;
       const uint8_t* cov = g->coverage.data() + static_cast<size_t>(row) * g->width;
       for (int col = 0; col < g->width; ++col) {
         const int pxl = gx + col;
         if (pxl < clip.left || pxl >= clip.right || cov[col] == 0) continue;
-        dst[pxl] = blend(dst[pxl], c, cov[col]);
+        if (s.pixels) {
+          uint16_t* dst = s.pixels + static_cast<size_t>(py) * s.stride;
+          dst[pxl] = blend(dst[pxl], c, cov[col]);
+          continue;
+        }
+        // 24- and 32-bit surfaces: each colour byte blended by the coverage.
+        uint8_t* d = s.bytes + static_cast<size_t>(py) * s.byte_stride + static_cast<size_t>(pxl) * s.bytes_per_pixel;
+        const unsigned a = cov[col];
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((channel[k] * a + d[k] * (255 - a) + 127) / 255);
       }
     }
     pen += g->advance;

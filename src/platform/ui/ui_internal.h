@@ -148,7 +148,12 @@ struct Surface {
   int width = 0;
   int height = 0;
   int stride = 0;  // in pixels
-  uint16_t* pixels = nullptr;
+  uint16_t* pixels = nullptr;  // RGB565 surfaces
+  // 24- and 32-bit surfaces (device-independent bitmaps): blue, green, red[, x]
+  // bytes, rows byte_stride apart; pixels is null then.
+  uint8_t* bytes = nullptr;
+  int bytes_per_pixel = 2;
+  int byte_stride = 0;
 };
 // The screen framebuffer (opened with the configuration on first use).
 Surface screen_surface();

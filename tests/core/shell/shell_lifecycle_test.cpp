@@ -1,7 +1,10 @@
 // The shell's answers to the life-cycle stages.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/core_block.h"
@@ -444,7 +447,7 @@ TEST_F(LifeCycleStages, HistoryPositionCallbackIsRegisteredAtStage18) {
 // The drawing facade's callback record: the facade reads it out (slot 47) and
 // takes it back (slot 48); stage 7 puts the frame-drawn step and the picture
 // decoders in their words.
-TmqProc g_gfxRecord[8] = {};
+TmqProc g_gfxRecord[14] = {};
 uint16_t g_screen[4] = {};
 int g_hook23 = 0;
 int ReadGfxCallbacks(TmqProc* record) {
@@ -461,11 +464,18 @@ int FrameHook(void*, void*, int32_t, void*, int32_t, int32_t, int32_t) { return 
 TEST_F(LifeCycleStages, DrawingFacadeGetsTheFrameStepAndThePictureDecodersAtStage7) {
   Boot();
   PrivateRuntime runtime(dir_ + "/run");
-  EXPECT_EQ(tmq_hmi_RegisterRenderCallbacks(), 0) << "the facade stand-in has no record";
   TmqGfxApi& gfx = ctx_->core->gfxApi;
+  // The facade's own record takes the decoders: the row decoder in slot 38, the
+  // buffer decoder in slot 40.
+  EXPECT_EQ(tmq_hmi_RegisterRenderCallbacks(), 1);
+  EXPECT_EQ(gfx.slot[38], tmq_AsProc(&tmq_hmi_DecodePngRows));
+  EXPECT_EQ(gfx.slot[40], tmq_AsProc(&tmq_hmi_DecodePng));
+  const TmqProc present = gfx.slot[34];
+  EXPECT_NE(present, nullptr) << "the facade's presenter stays";
   gfx.slot[47] = tmq_AsProc(&ReadGfxCallbacks);
   gfx.slot[48] = tmq_AsProc(&InstallGfxCallbacks);
   gfx.slot[27] = tmq_AsProc(&ScreenMemory);
+  gfx.slot[28] = nullptr;  // the stand-in screen takes no lock to give back
   g_gfxRecord[1] = tmq_AsProc(&Other);
   EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
   EXPECT_EQ(g_gfxRecord[0], tmq_AsProc(&tmq_hmi_OnMapFrameDrawn));
@@ -498,6 +508,40 @@ TEST_F(LifeCycleStages, DrawingFacadeGetsTheFrameStepAndThePictureDecodersAtStag
   EXPECT_EQ(g_screen[0], 0x001F);
   tmq_hmi_Hooks()->hook[23] = nullptr;
   gfx.slot[47] = gfx.slot[48] = gfx.slot[27] = nullptr;
+  EXPECT_EQ(gfx.slot[34], present);
+}
+
+// The frame step borrows the screen's pixels from the facade (slot 27, which
+// holds the core lock) and gives them back (slot 28): another thread can take
+// the core lock afterwards.
+TEST_F(LifeCycleStages, FrameStepGivesTheScreenBackToTheFacade) {
+  Boot();
+  uint8_t* config = tmq_hmi_Config();
+  wr_u16(config + hmi_cfg::kReplaceColour, 0xF800);
+  wr_u16(config + hmi_cfg::kReplacementColour, 0x001F);
+  ASSERT_NE(ctx_->core->gfxApi.slot[27], nullptr);
+  // The core lock as engine creation makes it.
+  ASSERT_EQ(ctx_->core->state, nullptr);
+  TmqHcState state{};
+  ASSERT_NE(ctx_->core->portApi.createLock, nullptr);
+  state.coreLock = ctx_->core->portApi.createLock();
+  ASSERT_NE(state.coreLock, nullptr);
+  ctx_->core->state = &state;
+  EXPECT_EQ(tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0), 0);
+  std::atomic<bool> locked{false};
+  std::thread other([&] {
+    tmq_hc_Lock(ctx_->core);
+    locked = true;
+    tmq_hc_Unlock(ctx_->core);
+  });
+  for (int i = 0; i < 200 && !locked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!locked) {
+    other.detach();  // it waits for a lock that is never given back
+    FAIL() << "the core lock is still held";
+  }
+  other.join();
+  ctx_->core->state = nullptr;
+  ctx_->core->portApi.deleteLock(state.coreLock);
 }
 
 }  // namespace
