@@ -13,6 +13,7 @@
 
 struct TmqCore;
 struct TmqEngine;
+struct TmqPortUiOps;
 
 struct TmqModuleHooks {
   // Sizes of the module states placed in the engine instance.
@@ -126,6 +127,10 @@ struct TmqModuleHooks {
                            int32_t ends, int32_t slot);
   int32_t (*portBlitColourKey)(const uint16_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
                                uint16_t key, int32_t slot);
+  // The UI layer's surface set and bitmap fonts as the porting layer reaches
+  // them, and the glyph caches' start-up settings (life-cycle stage 13).
+  void (*portUiOps)(TmqPortUiOps* ops);
+  void (*glyphCacheSettings)();
   void (*portingRelease)();
   void (*pinyinLoad)(TmqContext* context);
   int (*catalogueStart)(TmqContext* context);
@@ -245,3 +250,4 @@ void tmq_poi_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_cat_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_ui_FillCoreHooks(TmqModuleHooks* hooks);

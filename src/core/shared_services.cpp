@@ -11,8 +11,6 @@
 #include "hml/porting.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "ui/fonts/bitmap_fonts.h"
-#include "ui/surface/surface.h"
 #include "util/pinyin.h"
 #include "util/strings.h"
 #include "util/textconv.h"
@@ -108,8 +106,7 @@ int porting_start(TmqContext*) {
   const TmqPortDrawOps draw{h->portFillPolygon, h->portThickLine, h->portBlitColourKey};
   tmq_port_SetDrawOps(&draw);
   TmqPortUiOps ui{};
-  tmq_ui_FillSurfacePortOps(&ui);
-  tmq_ui_FillFontPortOps(&ui);
+  if (h->portUiOps) h->portUiOps(&ui);
   tmq_port_SetUiOps(&ui);
   return tmq_port_Init();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base_api.h"
+#include "core/module_hooks.h"
 #include "core/core_block.h"
 #include "core/port_api.h"
 #include "core/shell/shell.h"
@@ -16,7 +17,6 @@
 #include "hml/picture.h"
 #include "hml/porting.h"
 #include "platform/config.h"
-#include "ui/fonts/bitmap_fonts.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -278,11 +278,7 @@ int Stage13() {
   if (tmq_hmi_CfgU8(hmi_cfg::kFontTables) == 0) tmq_port_SetFontMode(5);
   const int16_t kb = tmq_hmi_CfgI16(hmi_cfg::kPredictionKb);
   tmq_sys_Log("engine settings: prediction buffer %d bytes", kb ? kb * 1024 : -1);
-  // The bitmap fonts' glyph caches count hits, 600 glyphs at 20 pixels and
-  // 200 at every larger size.
-  tmq_ui_SetGlyphReplacement(1);
-  tmq_ui_SetGlyphCacheSize(20, 600);
-  for (int height : {24, 28, 32, 36, 40}) tmq_ui_SetGlyphCacheSize(height, 200);
+  if (auto settings = tmq_hc_Hooks()->glyphCacheSettings) settings();
   return 1;
 }
 
