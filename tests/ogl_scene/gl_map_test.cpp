@@ -1,13 +1,15 @@
 // The GL map of a compiled data set: Sha Tin compiled from OpenStreetMap is
 // drawn through the GL start's map scene, the renderer's tile pass and the GL
 // frame driver on a real context (OpenGL ES 1.x and 2.0), and the picture read
-// back is checked against the roads of the OSM source; also the frame's steps
+// back is checked against the roads and areas of the OSM source; also the frame's steps
 // in order, its redraw timer, the stop flag, a missing feature builder and the
 // road-label cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "ogl_scene/layer_surface.h"
 #include "render/map_render.h"
 #include "tile/draw/draw.h"
+#include "tile/map_pixels.h"
 #include "tile/ogl/core/gl_start.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
@@ -26,7 +29,6 @@
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
-#include "tile/map_pixels.h"
 #include "tile/shatin_suite.h"
 #include "tile/view/view.h"
 
@@ -44,6 +46,20 @@ using map_pixels::Rgb;
 using map_pixels::Through565;
 bool Near(const std::array<uint8_t, 4>& p, Rgb c, int tolerance) { return map_pixels::Near(p.data(), c, tolerance); }
 Rgb Bgr(uint32_t c) { return Through565(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); }
+// Area colours of data/style/default.style.
+const Rgb kWater = Through565(0xAAD3DF);
+const Rgb kWaterLine = Through565(0x7FB5CF);
+const Rgb kPark = Through565(0xC8E6B0);
+constexpr int kWaterClass = 101, kParkClass = 102;
+
+bool InsideRing(const std::vector<mapc::MapPoint>& ring, int64_t x, int64_t y) {
+  bool inside = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const int64_t xi = ring[i].x, yi = ring[i].y, xj = ring[j].x, yj = ring[j].y;
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / static_cast<double>(yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
 
 // The renderer of the software drawing path, started on GL in render mode 2
 // through the GL start of the running system.
@@ -114,7 +130,6 @@ struct GlMap {
   }
 };
 
-
 class ShaTinGlMap : public ShaTinSuite {
  protected:
   static void SetUpTestSuite() {
@@ -141,6 +156,103 @@ class ShaTinGlMap : public ShaTinSuite {
       lines.push_back(std::move(line));
     }
     return lines;
+  }
+
+  // The areas of the source that reach into the view.
+  static std::vector<const mapc::Area*> AreasInView(const GlMap& m) {
+    int32_t x0, y0, x1, y1;
+    m.software.MapOf(0, 0, &x0, &y0);
+    m.software.MapOf(kWidth - 1, kHeight - 1, &x1, &y1);
+    const int32_t left = std::min(x0, x1), right = std::max(x0, x1), low = std::min(y0, y1), high = std::max(y0, y1);
+    std::vector<const mapc::Area*> out;
+    for (const auto& a : model_->areas) {
+      bool in = false;
+      int32_t l = INT32_MAX, r = INT32_MIN, b = INT32_MAX, t = INT32_MIN;
+      for (const auto& p : a.ring)
+        l = std::min(l, p.x), r = std::max(r, p.x), b = std::min(b, p.y), t = std::max(t, p.y);
+      in = !a.ring.empty() && l <= right && r >= left && b <= high && t >= low;
+      if (in) out.push_back(&a);
+    }
+    return out;
+  }
+  // Whether a window pixel, or one 4 pixels from it any way, lies in one of the areas.
+  static bool InAnyArea(const GlMap& m, const std::vector<const mapc::Area*>& areas, int x, int y) {
+    for (const auto& d : {std::pair{0, 0}, {-4, 0}, {4, 0}, {0, -4}, {0, 4}}) {
+      int32_t mx, my;
+      if (!m.software.MapOf(x + d.first, y + d.second, &mx, &my)) return true;
+      for (const mapc::Area* a : areas)
+        if (InsideRing(a->ring, mx, my)) return true;
+    }
+    return false;
+  }
+
+  // The area of a class with the largest bounding box, and a point of it for the
+  // view's centre: the box's middle when it lies inside, else an outline point.
+  static const mapc::Area* LargestArea(int displayClass, mapc::MapPoint* centre) {
+    const mapc::Area* best = nullptr;
+    double bestSize = 0;
+    for (const auto& a : model_->areas) {
+      if (a.display_class != displayClass || a.ring.size() < 3) continue;
+      int32_t l = INT32_MAX, r = INT32_MIN, b = INT32_MAX, t = INT32_MIN;
+      for (const auto& p : a.ring)
+        l = std::min(l, p.x), r = std::max(r, p.x), b = std::min(b, p.y), t = std::max(t, p.y);
+      const double size = static_cast<double>(r - l) * (t - b);
+      if (best != nullptr && size <= bestSize) continue;
+      best = &a, bestSize = size;
+      *centre = {static_cast<int32_t>((int64_t{l} + r) / 2), static_cast<int32_t>((int64_t{b} + t) / 2)};
+      if (!InsideRing(a.ring, centre->x, centre->y)) *centre = a.ring[a.ring.size() / 2];
+    }
+    return best;
+  }
+
+  // Pixels whose map point lies well inside the area (3 pixels from its outline
+  // every way), away from the roads and lines and outside the other areas of the source
+  // (grass and ponds in a park) are drawn in one of the area's colours.
+  static void CheckAreaColoured(int displayClass, std::initializer_list<Rgb> colours, int api) {
+    mapc::MapPoint centre{};
+    const mapc::Area* area = LargestArea(displayClass, &centre);
+    ASSERT_NE(area, nullptr);
+    GlMap m;
+    if (m.Start(*dir_, centre, api) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0) << "frame " << i;
+    int areaRecords = 0;
+    for (int32_t i = 0; i < m.Scene()->recordCounts[1]; ++i)
+      areaRecords += m.Scene()->records[1][i].vertexBuffer != 0 ? 1 : 0;
+    EXPECT_GT(areaRecords, 0) << "no area cell was built and uploaded";
+    const auto lines = RoadLines(m);
+    std::vector<std::vector<std::pair<double, double>>> thin;  // paths, rivers, railways
+    for (const auto& l : model_->lines) {
+      std::vector<std::pair<double, double>> line;
+      for (const auto& p : l.points) {
+        int32_t x, y;
+        if (m.software.PixelOf(p.y / kUnits, p.x / kUnits, &x, &y)) line.emplace_back(x, y);
+      }
+      thin.push_back(std::move(line));
+    }
+    std::vector<const mapc::Area*> others = AreasInView(m);
+    others.erase(std::remove(others.begin(), others.end(), area), others.end());
+    int candidates = 0, coloured = 0;
+    for (int y = 4; y < kHeight - 4; y += 4) {
+      for (int x = 4; x < kWidth - 4; x += 4) {
+        bool clear = true;
+        for (size_t k = 0; k < lines.size() && clear; ++k) clear = DistanceToPolyline(x, y, lines[k]) > 8;
+        for (size_t k = 0; k < thin.size() && clear; ++k) clear = DistanceToPolyline(x, y, thin[k]) > 4;
+        if (!clear || InAnyArea(m, others, x, y)) continue;
+        bool deep = true;
+        for (const auto& d : {std::pair{0, 0}, {-3, 0}, {3, 0}, {0, -3}, {0, 3}}) {
+          int32_t mx, my;
+          deep = deep && m.software.MapOf(x + d.first, y + d.second, &mx, &my) && InsideRing(area->ring, mx, my);
+        }
+        if (!deep) continue;
+        ++candidates;
+        const auto p = m.Pixel(x, y);
+        bool match = false;
+        for (const Rgb& c : colours) match = match || Near(p, c, 12);
+        coloured += match ? 1 : 0;
+      }
+    }
+    ASSERT_GT(candidates, 60) << "class " << displayClass;
+    EXPECT_GE(coloured * 100, candidates * 95) << "class " << displayClass << ": " << coloured << " of " << candidates;
   }
 
   // Motorway middles in motorway colours; pixels far from every road in the background colour.
@@ -180,14 +292,15 @@ class ShaTinGlMap : public ShaTinSuite {
     ASSERT_GT(samples, 10);
     EXPECT_GE(coloured * 100, samples * 75) << coloured << " of " << samples;
 
-    // Without an area builder the ground between the roads is the map background.
+    // The ground away from every road and outside every area of the source is the map background.
     const Rgb background = Bgr(tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow));
+    const auto areas = AreasInView(m);
     int open = 0, plain = 0;
     for (int y = 6; y < kHeight - 6; y += 6) {
       for (int x = 6; x < kWidth - 6; x += 6) {
         bool far = true;
         for (size_t k = 0; k < lines.size() && far; ++k) far = DistanceToPolyline(x, y, lines[k]) > 14;
-        if (!far) continue;
+        if (!far || InAnyArea(m, areas, x, y)) continue;
         ++open;
         if (Near(m.Pixel(x, y), background, 12)) ++plain;
       }
@@ -199,6 +312,16 @@ class ShaTinGlMap : public ShaTinSuite {
 
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs2) { CheckRoadsAndBackground(gl_rig::kEs2); }
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs1) { CheckRoadsAndBackground(gl_rig::kEs1); }
+
+// The area cells are built and drawn: water and parks where the source has them.
+TEST_F(ShaTinGlMap, WaterAndParksLieWhereTheSourceHasThemOnEs2) {
+  CheckAreaColoured(kWaterClass, {kWater, kWaterLine}, gl_rig::kEs2);
+  CheckAreaColoured(kParkClass, {kPark}, gl_rig::kEs2);
+}
+TEST_F(ShaTinGlMap, WaterAndParksLieWhereTheSourceHasThemOnEs1) {
+  CheckAreaColoured(kWaterClass, {kWater, kWaterLine}, gl_rig::kEs1);
+  CheckAreaColoured(kParkClass, {kPark}, gl_rig::kEs1);
+}
 
 // With a tile worker the road cells are built off the frame and taken over by
 // a later one.
@@ -221,6 +344,48 @@ TEST_F(ShaTinGlMap, TileWorkerBuildsTheRoadCells) {
   for (int y = 2; y < kHeight; y += 4)
     for (int x = 2; x < kWidth; x += 4) pink += Near(m.Pixel(x, y), kMotorway, 16) ? 1 : 0;
   EXPECT_GT(pink, 50);
+}
+
+// Two tile workers build the road and area cells of the view at the same
+// time, the area builds each in a scratch of its own: the picture is the one
+// the frame's own builds give.
+TEST_F(ShaTinGlMap, TwoTileWorkersBuildTheRoadAndAreaCells) {
+  mapc::MapPoint centre{};
+  ASSERT_NE(LargestArea(kWaterClass, &centre), nullptr);
+  std::vector<std::array<uint8_t, 4>> alone;
+  {
+    GlMap m;
+    if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0);
+    for (int y = 2; y < kHeight; y += 4)
+      for (int x = 2; x < kWidth; x += 4) alone.push_back(m.Pixel(x, y));
+  }
+  GlMap m;
+  ASSERT_EQ(m.Start(*dir_, centre, gl_rig::kEs2, 2), 0);
+  ASSERT_NE(m.r->context->lock1, nullptr) << "the tile context has its workers";
+  auto uploaded = [&](int array) {
+    int n = 0;
+    for (int32_t i = 0; i < m.Scene()->recordCounts[array]; ++i)
+      n += m.Scene()->records[array][i].vertexBuffer != 0 ? 1 : 0;
+    return n;
+  };
+  // Frames until the view's cells are in and nothing is being built.
+  for (int frame = 0; frame < 400; ++frame) {
+    ASSERT_EQ(m.Frame(), 0);
+    bool busy = false;
+    m.r->services.enterLock(m.r->context->lock1);
+    for (const TmqGlLayerRequest& q : m.Scene()->passes.requests) busy = busy || q.state != 0;
+    m.r->services.leaveLock(m.r->context->lock1);
+    if (uploaded(0) > 0 && uploaded(1) > 0 && !busy) break;
+    tmq_port_Sleep(5);
+  }
+  EXPECT_GT(uploaded(0), 0);
+  EXPECT_GT(uploaded(1), 0);
+  ASSERT_EQ(m.Frame(), 0);
+  size_t same = 0, k = 0;
+  for (int y = 2; y < kHeight; y += 4)
+    for (int x = 2; x < kWidth; x += 4, ++k) same += Near(m.Pixel(x, y), Rgb{alone[k][0], alone[k][1], alone[k][2]}, 4);
+  EXPECT_GE(same * 100, alone.size() * 99) << same << " of " << alone.size();
 }
 
 // A software frame takes its map from GL: the map scene draws it through the
@@ -254,14 +419,14 @@ TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
   EXPECT_GE(pink * 100, samples * 2) << pink << " of " << samples;
 }
 
-// A scene whose road builder is missing draws an empty but valid frame: the background only.
+// A scene whose feature builders are missing draws an empty but valid frame: the background only.
 TEST_F(ShaTinGlMap, MissingBuilderGivesAnEmptyFrame) {
   const mapc::Road* motorway = LongestMotorway();
   ASSERT_NE(motorway, nullptr);
   GlMap m;
   if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
     GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.Scene()->builders.line = nullptr;
+  m.Scene()->builders.line = m.Scene()->builders.area = m.Scene()->builders.plus = nullptr;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0);
   const Rgb background = Bgr(tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow));
   for (int y = 10; y < kHeight; y += 40)

@@ -302,7 +302,8 @@ TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const
 
 }  // namespace
 
-const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr, nullptr, &RequestBuild, &WorkerBuild};
+const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr,      nullptr,
+                                      &RequestBuild, &WorkerBuild, &tmq_gl_LineFeatureOfQuery};
 
 TmqGlMapScene* tmq_gl_MapSceneOf(const TmqEngine* engine) {
   TmqGlSceneParts* parts = tmq_gl_SceneOf(engine);
@@ -346,6 +347,8 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   s.frameTimeElapsed = &FrameTimeElapsed;
   scene->parts.style = &scene->style;
   if (scene->builders.line == nullptr) scene->builders.line = &tmq_gl_BuildLineFeature;
+  if (scene->builders.area == nullptr) scene->builders.area = &tmq_gl_BuildAreaOfWalk;
+  if (scene->builders.plus == nullptr) scene->builders.plus = &tmq_gl_BuildPlusOfWalk;
   if (scene->frame.updateTileTextures == nullptr) scene->frame.updateTileTextures = &tmq_gl_UpdateTileTextures;
   if (scene->frame.drawReadyTiles == nullptr) scene->frame.drawReadyTiles = &tmq_gl_DrawReadyTiles;
 
