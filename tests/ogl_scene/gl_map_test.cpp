@@ -17,8 +17,10 @@
 #include "hml/porting.h"
 #include "ogl/gl_rig.h"
 #include "ogl_scene/layer_surface.h"
+#include "render/label_glyphs.h"
 #include "render/map_render.h"
 #include "tile/draw/draw.h"
+#include "tile/label/label_set.h"
 #include "tile/map_pixels.h"
 #include "tile/ogl/core/gl_start.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
@@ -135,6 +137,7 @@ class ShaTinGlMap : public ShaTinSuite {
   static void SetUpTestSuite() {
     mapc::WriteOptions opt;
     opt.road_network = true;
+    opt.label_language = mapc::LabelLanguage::kChinese;  // names short enough for a road-name label
     CompileShaTin("glmap", opt);
   }
   static const mapc::Road* LongestMotorway() {
@@ -386,6 +389,90 @@ TEST_F(ShaTinGlMap, TwoTileWorkersBuildTheRoadAndAreaCells) {
   for (int y = 2; y < kHeight; y += 4)
     for (int x = 2; x < kWidth; x += 4, ++k) same += Near(m.Pixel(x, y), Rgb{alone[k][0], alone[k][1], alone[k][2]}, 4);
   EXPECT_GE(same * 100, alone.size() * 99) << same << " of " << alone.size();
+}
+
+// The GL frame collects and draws the map's labels: POI names and road names
+// of compiled Sha Tin show up where the labels were placed, each as label
+// pixels over the map the same frame shows without labels, and nothing
+// changes away from every label.
+TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNames) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
+                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->display.labelFlags |= 1u << 2;  // road numbers as shields
+  m.r->context->option |= 1u << 13;    // labels are collected without tile workers
+  // Frames until the labels are collected and faded in; the labels wait for a
+  // quiet period after the layers are complete.
+  for (int i = 0; i < 20 && tmq_gl_FrameStep(m.r->context) != kGlStepComplete; ++i) {
+    if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+    ASSERT_EQ(m.Frame(), 0);
+  }
+  ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  ASSERT_NE(m.Scene()->labels, nullptr);
+  const TmqLabelSet& set = m.Scene()->labels->set;
+  const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
+  std::vector<std::array<uint8_t, 4>> with(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) with[static_cast<size_t>(y) * kWidth + x] = m.Pixel(x, y);
+  // The same frame without the labels drawn.
+  m.Scene()->frame.labelDrawAll = nullptr;
+  tmq_gl_SetFrameStep(m.r->context, kGlStepLabelsCollected);
+  ASSERT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
+  auto differs = [&](int x, int y) {
+    const auto a = with[static_cast<size_t>(y) * kWidth + x], b = m.Pixel(x, y);
+    return std::abs(a[0] - b[0]) > 24 || std::abs(a[1] - b[1]) > 24 || std::abs(a[2] - b[2]) > 24;
+  };
+  auto changed = [&](const int32_t r[4], int grow) {
+    int n = 0;
+    for (int y = std::max(r[1] - grow, 0); y <= std::min(r[3] + grow, kHeight - 1); ++y)
+      for (int x = std::max(r[0] - grow, 0); x <= std::min(r[2] + grow, kWidth - 1); ++x) n += differs(x, y) ? 1 : 0;
+    return n;
+  };
+  std::vector<std::array<int32_t, 4>> boxes;
+  int poiDrawn = 0, roadsDrawn = 0;
+  for (int i = 0; i < set.poiCount; ++i) {
+    const TmqTileLabel& it = set.poi[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) != label_state::kDrawn) continue;
+    boxes.push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
+    if (it.text[0] == 0) continue;
+    ++poiDrawn;
+    EXPECT_GT(changed(it.rect, 0), 5) << "POI name " << i;
+  }
+  for (int i = 0; i < set.shieldCount; ++i) {
+    const TmqTileLabel& it = set.shield[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) == label_state::kDrawn)
+      boxes.push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
+  }
+  for (int i = 0; i < set.lineCount; ++i) {
+    const TmqRoadNameLabel& it = set.lines[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) != label_state::kDrawn) continue;
+    ++roadsDrawn;
+    int lit = 0;
+    for (int k = 0; k < it.CharCount(); ++k) {
+      int32_t sx = 0, sy = 0;
+      tmq_tile_MapToScreen(view, it.charPos[k][0], it.charPos[k][1], &sx, &sy);
+      const int32_t w = it.charSizes[k][0], h = it.charSizes[k][1];
+      const int32_t b[4] = {sx - w / 2, sy - h / 2, sx + w / 2, sy + h / 2};
+      boxes.push_back({b[0], b[1], b[2], b[3]});
+      lit += changed(b, 2);
+    }
+    EXPECT_GT(lit, 3 * it.CharCount()) << "road name " << i;
+  }
+  printf("%d POI names and %d road names drawn (%d %d)\n", poiDrawn, roadsDrawn, set.lineCount, set.shieldCount);
+  EXPECT_GT(poiDrawn, 2);
+  EXPECT_GT(roadsDrawn, 2);
+  // Away from every label the picture is the map's.
+  int stray = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      bool near = false;
+      for (const auto& b : boxes) near = near || (x >= b[0] - 6 && x <= b[2] + 6 && y >= b[1] - 6 && y <= b[3] + 6);
+      stray += !near && differs(x, y) ? 1 : 0;
+    }
+  EXPECT_EQ(stray, 0);
 }
 
 // A software frame takes its map from GL: the map scene draws it through the

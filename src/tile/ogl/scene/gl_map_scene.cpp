@@ -351,6 +351,13 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (scene->builders.plus == nullptr) scene->builders.plus = &tmq_gl_BuildPlusOfWalk;
   if (scene->frame.updateTileTextures == nullptr) scene->frame.updateTileTextures = &tmq_gl_UpdateTileTextures;
   if (scene->frame.drawReadyTiles == nullptr) scene->frame.drawReadyTiles = &tmq_gl_DrawReadyTiles;
+  // The label steps of the map's own labels.
+  TmqGlFrameHooks& h = scene->frame;
+  if (h.runLabelPass == nullptr) h.runLabelPass = &tmq_gl_MapLabelPass;
+  if (h.collectLabels == nullptr) h.collectLabels = &tmq_gl_CollectMapLabels;
+  if (h.labelDrawAll == nullptr) h.labelDrawAll = &tmq_gl_DrawMapLabels;
+  if (h.labelDrawPassA == nullptr) h.labelDrawPassA = &tmq_gl_DrawMapPoiLabels;
+  if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
 
   TmqGlLayerPasses& p = scene->passes;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)
@@ -387,6 +394,11 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
 }
 
 void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
+  // The label textures go while the GL context is there.
+  if (scene != nullptr && scene->labels != nullptr) {
+    tmq_gl_ReleaseMapLabels(scene->labels.get());
+    scene->labels.reset();
+  }
   if (renderer != nullptr && scene != nullptr && renderer->glScene.scene == scene) {
     // A worker that has taken a request finishes it before the scene goes.
     Lock(scene);

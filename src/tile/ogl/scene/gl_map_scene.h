@@ -9,12 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_layer.h"
+#include "tile/ogl/scene/gl_map_labels.h"
 #include "tile/ogl/scene/gl_scene_settings.h"
 #include "tile/ogl/scene/gl_view.h"
 #include "tile/ogl/scene/layer_build.h"
@@ -44,8 +46,9 @@ struct TmqGlMapScene {
 
   TmqEngine* engine = nullptr;
   TmqTileRenderer* renderer = nullptr;
-  TmqGlLayerPasses passes;  // the layer passes of the GL core drive the records
-  TmqGlFrameHooks frame;    // the neighbours' steps of the frame
+  TmqGlLayerPasses passes;                 // the layer passes of the GL core drive the records
+  TmqGlFrameHooks frame;                   // the neighbours' steps of the frame
+  std::unique_ptr<TmqGlMapLabels> labels;  // the map's labels, made by the first label step
   TmqGlFeatureBuilders builders;
   TmqGlRoadLabelCell roadLabels[kGlRoadLabelCells];
   TmqGlRasterTiles tiles;  // the raster tiles of the view (render kind 1)
