@@ -252,6 +252,11 @@ void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
   copy.record.SetBatchCapacity(kGlWorkerBatches);
   tmq_gl_CopyLayerRecord(&copy.record, record);
   copy.record.poolBlock = nullptr;
+  // The worker builds from the view as it is now: the frame rewrites the window's own.
+  const int32_t window = s->renderer->mainWindow;
+  if (window < 0 || window >= kMapWindowCount || s->renderer->windows[window].view == nullptr) return;
+  copy.window = window;
+  copy.view = *s->renderer->windows[window].view;
   TmqGlLayerRequest& q = p.requests[free];
   TmqTileContext* c = s->renderer->context;
   TmqGlLayerRequest posted{};
@@ -268,7 +273,7 @@ void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
   }
   q = posted;
   q.state = (q.state & ~kGlRequestStateMask) | kRequestBuilding;
-  FinishBuild(s, free, tmq_gl_BuildLayerOnWorker(engine, &copy.record, s->renderer->mainWindow, &s->builders));
+  FinishBuild(s, free, tmq_gl_BuildLayerOnWorker(engine, &copy.record, window, &s->builders, &copy.view));
 }
 
 // One posted build on a tile worker: the request is taken under the lock,
@@ -287,8 +292,8 @@ int WorkerBuild(TmqTileRenderer* renderer) {
   }
   renderer->services.leaveLock(c->lock1);
   if (taken < 0) return 0;
-  const int built =
-      tmq_gl_BuildLayerOnWorker(s->engine, &s->requestCopies[taken].record, renderer->mainWindow, &s->builders);
+  TmqGlRequestCopy& copy = s->requestCopies[taken];
+  const int built = tmq_gl_BuildLayerOnWorker(s->engine, &copy.record, copy.window, &s->builders, &copy.view);
   Lock(s);
   FinishBuild(s, taken, built);
   Unlock(s);
@@ -358,6 +363,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.labelDrawAll == nullptr) h.labelDrawAll = &tmq_gl_DrawMapLabels;
   if (h.labelDrawPassA == nullptr) h.labelDrawPassA = &tmq_gl_DrawMapPoiLabels;
   if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
+  if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
 
   TmqGlLayerPasses& p = scene->passes;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)
@@ -394,7 +400,8 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
 }
 
 void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
-  // The label textures go while the GL context is there.
+  // The label and route textures go while the GL context is there.
+  if (scene != nullptr) tmq_gl_ReleaseSceneRoute(&scene->route);
   if (scene != nullptr && scene->labels != nullptr) {
     tmq_gl_ReleaseMapLabels(scene->labels.get());
     scene->labels.reset();

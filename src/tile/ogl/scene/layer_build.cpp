@@ -92,8 +92,9 @@ int32_t RuleIndex(const TmqTileRenderer* r, const TmqDrawRule* rule) {
 }
 
 // The build view: the main window's view at the record's scale and resolutions.
-void PrepareBuildView(TmqTileRenderer* r, const TmqGlLayer& record, int32_t window, TmqTileView* v) {
-  *v = *r->windows[window].view;
+void PrepareBuildView(TmqTileRenderer* r, const TmqGlLayer& record, const TmqTileView& base, int32_t window,
+                      TmqTileView* v) {
+  *v = base;
   v->windowIndex = window;
   v->scale = record.scale;
   v->scaleStep = tmq_tile_FindScaleStep(r, record.scale, 0);
@@ -285,11 +286,12 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
 }
 
 int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t window,
-                              const TmqGlFeatureBuilders* builders) {
+                              const TmqGlFeatureBuilders* builders, const TmqTileView* base) {
   TmqTileRenderer* r = RendererOf(engine);
-  if (r == nullptr || record == nullptr || window < 0 || window >= kMapWindowCount ||
-      r->windows[window].view == nullptr || r->style == nullptr)
+  if (r == nullptr || record == nullptr || window < 0 || window >= kMapWindowCount || r->style == nullptr)
     return TMQ_GL_BUILD_UNKNOWN_GROUP;
+  if (base == nullptr) base = r->windows[window].view;
+  if (base == nullptr) return TMQ_GL_BUILD_UNKNOWN_GROUP;
   const uint32_t group = record->Group();
   const TmqGlFeatureBuilders none{};
   const TmqGlFeatureBuilders& b = builders != nullptr ? *builders : none;
@@ -316,7 +318,7 @@ int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t win
   if (builder == nullptr) return 0;
 
   TmqTileView view;
-  PrepareBuildView(r, *record, window, &view);
+  PrepareBuildView(r, *record, *base, window, &view);
   TmqDalCell cell;
   int status = 0;
   const int open = tmq_tile_OpenPassCell(static_cast<int32_t>(record->key), layerCode, &cell, &status);

@@ -61,9 +61,12 @@ inline constexpr int TMQ_GL_TOO_FEW_POINTS = -9;
 // Builds the record (a copy whose batch storage is its own) for the cell and
 // scale it names: 0; 3 no memory; 1 unknown group; -202 / -203 the data is
 // being fetched / cannot be fetched; else the data engine's or a builder's
-// code. On failure the record owns no block.
+// code. On failure the record owns no block. The build view starts from
+// `view`, the window's view as it was when the build was asked for (a tile
+// worker must not read the window's own view, which the frame rewrites);
+// null: the window's view itself (a build on the frame's thread).
 int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t window,
-                              const TmqGlFeatureBuilders* builders);
+                              const TmqGlFeatureBuilders* builders, const TmqTileView* view = nullptr);
 // The drawing style of the cursor's record into the build's style index: 0, or 1 to skip the record.
 int tmq_gl_LayerStyleRowCallback(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cursor);
 // One road or line record (kinds 2, 5, 15, 17) as a wide line mesh in the
