@@ -258,6 +258,9 @@ class ShaTinGlMap : public ShaTinSuite {
     EXPECT_GE(coloured * 100, candidates * 95) << "class " << displayClass << ": " << coloured << " of " << candidates;
   }
 
+  // The frame's labels against the same frame without them.
+  void CheckLabels(int api);
+
   // Motorway middles in motorway colours; pixels far from every road in the background colour.
   void CheckRoadsAndBackground(int api) {
     const mapc::Road* motorway = LongestMotorway();
@@ -395,13 +398,13 @@ TEST_F(ShaTinGlMap, TwoTileWorkersBuildTheRoadAndAreaCells) {
 // of compiled Sha Tin show up where the labels were placed, each as label
 // pixels over the map the same frame shows without labels, and nothing
 // changes away from every label.
-TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNames) {
+void ShaTinGlMap::CheckLabels(int api) {
   if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
   GlMap m;
   m.view.labels = true;
   const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
                               static_cast<int32_t>(std::lround(22.3827 * kUnits))};
-  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  if (m.Start(*dir_, centre, api) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.r->display.labelFlags |= 1u << 2;  // road numbers as shields
   m.r->context->option |= 1u << 13;    // labels are collected without tile workers
   // Frames until the labels are collected and faded in; the labels wait for a
@@ -461,7 +464,7 @@ TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNames) {
     }
     EXPECT_GT(lit, 3 * it.CharCount()) << "road name " << i;
   }
-  printf("%d POI names and %d road names drawn (%d %d)\n", poiDrawn, roadsDrawn, set.lineCount, set.shieldCount);
+  printf("%d POI names and %d road names drawn\n", poiDrawn, roadsDrawn);
   EXPECT_GT(poiDrawn, 2);
   EXPECT_GT(roadsDrawn, 2);
   // Away from every label the picture is the map's.
@@ -474,6 +477,9 @@ TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNames) {
     }
   EXPECT_EQ(stray, 0);
 }
+
+TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs2) { CheckLabels(gl_rig::kEs2); }
+TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs1) { CheckLabels(gl_rig::kEs1); }
 
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.

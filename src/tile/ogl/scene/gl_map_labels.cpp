@@ -14,17 +14,16 @@
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/overlay/label_options.h"
 #include "tile/render/frame_context.h"
 #include "tile/style/style_lookup.h"
 #include "tile/style/style_tables.h"
-#include "tile/view/mercator.h"
 #include "tile/view/view.h"
 
 namespace {
 
-constexpr double kMapUnitsPerDegree = 3600000.0;
 // The label surface: 20 characters of the largest label font (64 pixels) wide, one label high.
 constexpr int32_t kScratchWidth = 512, kScratchHeight = 64;
 constexpr int kScratchPixelType = 4;  // 32-bit
@@ -152,8 +151,7 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   d.viewRotation = v->rotation;
   d.view3d = perspective ? 1 : 0;
   if (const TmqGlState* g = tmq_gl_StateOf(l->engine)) {
-    tmq_tile_DegToWebMercator(g->display.centreX / kMapUnitsPerDegree, g->display.centreY / kMapUnitsPerDegree,
-                              &d.glOriginX, &d.glOriginY);
+    tmq_gl_SceneOrigin(g, &d.glOriginX, &d.glOriginY);
     d.sizeFactorX = g->display.worldUnitsPerPixel[0];
     d.sizeFactorY = g->display.worldUnitsPerPixel[1];
   }

@@ -6,12 +6,10 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/layer_drawer.h"
 #include "tile/renderer.h"
-#include "tile/view/mercator.h"
 
 namespace {
-
-constexpr double kMapUnitsPerDegree = 3600000.0;
 
 int BuildShapes(TmqRouteDisplay*) { return tmq_hc_GetShapeBuffer(nullptr, nullptr) > 0 ? 0 : -1; }
 
@@ -26,8 +24,7 @@ int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine) {
   TmqGlRouteLayers& l = route.layers;
   l.engine = engine;
   l.renderer = r;
-  tmq_tile_DegToWebMercator(s->display.centreX / kMapUnitsPerDegree, s->display.centreY / kMapUnitsPerDegree,
-                            &l.originX, &l.originY);
+  tmq_gl_SceneOrigin(s, &l.originX, &l.originY);
   l.metresPerPixelX = s->display.worldUnitsPerPixel[0];
   l.metresPerPixelY = s->display.worldUnitsPerPixel[1];
   if (route.source != nullptr) {
