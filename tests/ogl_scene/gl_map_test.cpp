@@ -677,17 +677,18 @@ TEST(GlFrameDriver, RoadLabelCellsAreAssignedToFreeSlots) {
   const int32_t five[5] = {11, 12, 13, 14, 15};
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 5), -1);
   for (int i = 0; i < kGlRoadLabelCells; ++i) {
-    EXPECT_EQ(scene.roadLabels[i].cellId, static_cast<uint32_t>(11 + i));
-    EXPECT_EQ(scene.roadLabels[i].flags & kGlRoadLabelWanted, kGlRoadLabelWanted);
+    EXPECT_EQ(scene.roadLabels.cells[i].cellId, 11 + i);
+    EXPECT_EQ(scene.roadLabels.cells[i].viewScale, 5000);
+    EXPECT_EQ(scene.roadLabels.cells[i].flags & kGlRoadLabelWanted, kGlRoadLabelWanted);
   }
   // All four present and built: nothing to ask; one not built: a request.
-  for (TmqGlRoadLabelCell& c : scene.roadLabels) c.flags |= 1u << kGlRoadLabelBuiltShift;
+  for (TmqGlRoadLabelCell& c : scene.roadLabels.cells) c.flags |= 1u << kGlRoadLabelBuiltShift;
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 4), 0);
-  scene.roadLabels[2].flags &= ~kGlRoadLabelBuiltMask;
+  scene.roadLabels.cells[2].flags &= ~kGlRoadLabelBuiltMask;
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 4), -1);
   // No list: every wanted bit goes.
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, nullptr, 0), 0);
-  for (const TmqGlRoadLabelCell& c : scene.roadLabels) EXPECT_EQ(c.flags & kGlRoadLabelWanted, 0u);
+  for (const TmqGlRoadLabelCell& c : scene.roadLabels.cells) EXPECT_EQ(c.flags & kGlRoadLabelWanted, 0u);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ int32_t tmq_gl_AssignRoadLabelCells(TmqTileRenderer*, TmqGlState* state, const i
   TmqGlMapScene* scene =
       state != nullptr && state->scene != nullptr ? static_cast<TmqGlMapScene*>(state->scene->services.scene) : nullptr;
   if (scene == nullptr || &scene->parts != state->scene) return 0;
-  TmqGlRoadLabelCell* slots = scene->roadLabels;
+  TmqGlRoadLabelCell* slots = scene->roadLabels.cells;
   if (cells == nullptr) {
     for (int i = 0; i < kGlRoadLabelCells; ++i) slots[i].flags &= ~kGlRoadLabelWanted;
     return 0;
@@ -142,7 +142,7 @@ int32_t tmq_gl_AssignRoadLabelCells(TmqTileRenderer*, TmqGlState* state, const i
   const int32_t n = std::clamp(count, 0, kGlRoadLabelCells);
   const int32_t scale = state->display.mapScale;
   auto matches = [&](const TmqGlRoadLabelCell& slot, int32_t cell) {
-    return slot.cellId == static_cast<uint32_t>(cell) && slot.scale == scale;
+    return slot.cellId == cell && slot.viewScale == scale;
   };
   for (int i = 0; i < kGlRoadLabelCells; ++i) {
     bool wanted = false;
@@ -168,10 +168,10 @@ int32_t tmq_gl_AssignRoadLabelCells(TmqTileRenderer*, TmqGlState* state, const i
     if (next >= kGlRoadLabelCells) break;
     TmqGlRoadLabelCell& slot = slots[next++];
     slot.data = nullptr;
-    slot.size = 0;
+    slot.dataSize = 0;
     slot.flags = kGlRoadLabelWanted;  // built state 0, no entries
-    slot.cellId = static_cast<uint32_t>(missing[k]);
-    slot.scale = scale;
+    slot.cellId = missing[k];
+    slot.viewScale = scale;
     slot.resolutionX = state->display.worldUnitsPerPixel[0];
     slot.resolutionY = state->display.worldUnitsPerPixel[1];
   }

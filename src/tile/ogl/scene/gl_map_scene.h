@@ -55,8 +55,8 @@ struct TmqGlMapScene {
   std::unique_ptr<TmqGlMapLabels> labels;  // the map's labels, made by the first label step
   TmqGlSceneRoute route;                   // the route layers of the frame's route step
   TmqGlFeatureBuilders builders;
-  TmqGlRoadLabelCell roadLabels[kGlRoadLabelCells];
-  TmqGlRasterTiles tiles;  // the raster tiles of the view (render kind 1)
+  TmqGlRoadLabelSet roadLabels{};  // the road-label cells the label step assigns
+  TmqGlRasterTiles tiles;          // the raster tiles of the view (render kind 1)
   TmqGlTileRequest tileRequests[kGlTileRequests];
   TmqGlRequestCopy requestCopies[kGlLayerRequests];
   // Storage of a scene made by tmq_gl_CreateMapScene (empty for a caller's scene).
