@@ -406,7 +406,6 @@ void ShaTinGlMap::CheckLabels(int api) {
                               static_cast<int32_t>(std::lround(22.3827 * kUnits))};
   if (m.Start(*dir_, centre, api) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.r->display.labelFlags |= 1u << 2;  // road numbers as shields
-  m.r->context->option |= 1u << 13;    // labels are collected without tile workers
   // Frames until the labels are collected and faded in; the labels wait for a
   // quiet period after the layers are complete.
   for (int i = 0; i < 20 && tmq_gl_FrameStep(m.r->context) != kGlStepComplete; ++i) {
