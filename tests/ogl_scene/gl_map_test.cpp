@@ -259,7 +259,7 @@ class ShaTinGlMap : public ShaTinSuite {
   }
 
   // The frame's labels against the same frame without them.
-  void CheckLabels(int api);
+  void CheckLabels(int api, int workers = 0);
 
   // Motorway middles in motorway colours; pixels far from every road in the background colour.
   void CheckRoadsAndBackground(int api) {
@@ -398,18 +398,28 @@ TEST_F(ShaTinGlMap, TwoTileWorkersBuildTheRoadAndAreaCells) {
 // of compiled Sha Tin show up where the labels were placed, each as label
 // pixels over the map the same frame shows without labels, and nothing
 // changes away from every label.
-void ShaTinGlMap::CheckLabels(int api) {
+void ShaTinGlMap::CheckLabels(int api, int workers) {
   if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
   GlMap m;
   m.view.labels = true;
   const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
                               static_cast<int32_t>(std::lround(22.3827 * kUnits))};
-  if (m.Start(*dir_, centre, api) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  if (m.Start(*dir_, centre, api, workers) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.r->display.labelFlags |= 1u << 2;  // road numbers as shields
   // Frames until the labels are collected and faded in; the labels wait for a
   // quiet period after the layers are complete.
-  for (int i = 0; i < 20 && tmq_gl_FrameStep(m.r->context) != kGlStepComplete; ++i) {
+  // With a worker, until its builds are in as well.
+  auto building = [&] {
+    if (workers == 0) return false;
+    bool busy = false;
+    m.r->services.enterLock(m.r->context->lock1);
+    for (const TmqGlLayerRequest& q : m.Scene()->passes.requests) busy = busy || q.state != 0;
+    m.r->services.leaveLock(m.r->context->lock1);
+    return busy;
+  };
+  for (int i = 0; i < 300 && (tmq_gl_FrameStep(m.r->context) != kGlStepComplete || building()); ++i) {
     if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+    if (workers > 0) tmq_port_Sleep(5);
     ASSERT_EQ(m.Frame(), 0);
   }
   ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
@@ -479,6 +489,8 @@ void ShaTinGlMap::CheckLabels(int api) {
 
 TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs2) { CheckLabels(gl_rig::kEs2); }
 TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs1) { CheckLabels(gl_rig::kEs1); }
+// With a tile worker the label step first has the view's road-label cells built.
+TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesWithATileWorker) { CheckLabels(gl_rig::kEs2, 1); }
 
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.
