@@ -42,26 +42,18 @@ constexpr int32_t kScale = 10000;
 constexpr uint8_t kGlAnyWindow = 3;
 
 using map_pixels::DistanceToPolyline;
+using map_pixels::InsideRing;
 using map_pixels::kMotorway;
 using map_pixels::kMotorwayEdge;
+using map_pixels::kWater;
+using map_pixels::kWaterLine;
 using map_pixels::Rgb;
 using map_pixels::Through565;
 bool Near(const std::array<uint8_t, 4>& p, Rgb c, int tolerance) { return map_pixels::Near(p.data(), c, tolerance); }
 Rgb Bgr(uint32_t c) { return Through565(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); }
 // Area colours of data/style/default.style.
-const Rgb kWater = Through565(0xAAD3DF);
-const Rgb kWaterLine = Through565(0x7FB5CF);
 const Rgb kPark = Through565(0xC8E6B0);
 constexpr int kWaterClass = 101, kParkClass = 102;
-
-bool InsideRing(const std::vector<mapc::MapPoint>& ring, int64_t x, int64_t y) {
-  bool inside = false;
-  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const int64_t xi = ring[i].x, yi = ring[i].y, xj = ring[j].x, yj = ring[j].y;
-    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / static_cast<double>(yj - yi) + xi) inside = !inside;
-  }
-  return inside;
-}
 
 // The renderer of the software drawing path, started on GL in render mode 2
 // through the GL start of the running system.
