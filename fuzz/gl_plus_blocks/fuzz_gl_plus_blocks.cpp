@@ -55,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto* scratch = new TmqGlWindowScratch();
   static std::vector<uint32_t> store(8192);
   renderer->style = tables;
-  renderer->windows[0].glScratch = scratch;
   scratch->outlineStore = reinterpret_cast<uint8_t*>(store.data());
   scratch->outlineStoreSize = static_cast<int32_t>(store.size() * 4);
   const uint32_t key =
@@ -83,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t used = 0;
   int32_t endCapacity = 0, endCount = 0, styleIndex = 0;
   TmqGlBuildContext context{&used, &layer, &endCapacity, &endCount, &styleIndex};
+  context.scratch = scratch;
   TmqTileFeatureQuery visit;
   visit.userData = &context;
 

@@ -1,4 +1,4 @@
-// A layer record under construction with the renderer, window scratch, style
+// A layer record under construction with the renderer, build scratch, style
 // tables and record cursor that the area and plus-block builders read; records
 // are laid into a small cell block of their own, one cell unit being 36 map
 // units (about 1.1 m at the equator).
@@ -45,7 +45,7 @@ struct Rig {
 
   explicit Rig(uint32_t blockBytes = 1u << 20, uint32_t group = kGlGroupAreas) : block(blockBytes / 4) {
     renderer->style = tables.get();
-    renderer->windows[0].glScratch = scratch.get();
+    context.scratch = scratch.get();
     scratch->outlineStore = reinterpret_cast<uint8_t*>(store.data());
     scratch->outlineStoreSize = static_cast<int32_t>(store.size() * 4);
     // Class style rows: 0 plain (colour 5), 1 textured 16 x 8 pixels, 2 with an outline.

@@ -1,13 +1,15 @@
 // The GL map of a compiled data set: Sha Tin compiled from OpenStreetMap is
 // drawn through the GL start's map scene, the renderer's tile pass and the GL
 // frame driver on a real context (OpenGL ES 1.x and 2.0), and the picture read
-// back is checked against the roads of the OSM source; also the frame's steps
+// back is checked against the roads and areas of the OSM source; also the frame's steps
 // in order, its redraw timer, the stop flag, a missing feature builder and the
 // road-label cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,11 @@
 #include "hml/porting.h"
 #include "ogl/gl_rig.h"
 #include "ogl_scene/layer_surface.h"
+#include "render/label_glyphs.h"
 #include "render/map_render.h"
 #include "tile/draw/draw.h"
+#include "tile/label/label_set.h"
+#include "tile/map_pixels.h"
 #include "tile/ogl/core/gl_start.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
@@ -26,7 +31,6 @@
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
-#include "tile/map_pixels.h"
 #include "tile/shatin_suite.h"
 #include "tile/view/view.h"
 
@@ -38,12 +42,18 @@ constexpr int32_t kScale = 10000;
 constexpr uint8_t kGlAnyWindow = 3;
 
 using map_pixels::DistanceToPolyline;
+using map_pixels::InsideRing;
 using map_pixels::kMotorway;
 using map_pixels::kMotorwayEdge;
+using map_pixels::kWater;
+using map_pixels::kWaterLine;
 using map_pixels::Rgb;
 using map_pixels::Through565;
 bool Near(const std::array<uint8_t, 4>& p, Rgb c, int tolerance) { return map_pixels::Near(p.data(), c, tolerance); }
 Rgb Bgr(uint32_t c) { return Through565(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); }
+// Area colours of data/style/default.style.
+const Rgb kPark = Through565(0xC8E6B0);
+constexpr int kWaterClass = 101, kParkClass = 102;
 
 // The renderer of the software drawing path, started on GL in render mode 2
 // through the GL start of the running system.
@@ -114,12 +124,12 @@ struct GlMap {
   }
 };
 
-
 class ShaTinGlMap : public ShaTinSuite {
  protected:
   static void SetUpTestSuite() {
     mapc::WriteOptions opt;
     opt.road_network = true;
+    opt.label_language = mapc::LabelLanguage::kChinese;  // names short enough for a road-name label
     CompileShaTin("glmap", opt);
   }
   static const mapc::Road* LongestMotorway() {
@@ -142,6 +152,106 @@ class ShaTinGlMap : public ShaTinSuite {
     }
     return lines;
   }
+
+  // The areas of the source that reach into the view.
+  static std::vector<const mapc::Area*> AreasInView(const GlMap& m) {
+    int32_t x0, y0, x1, y1;
+    m.software.MapOf(0, 0, &x0, &y0);
+    m.software.MapOf(kWidth - 1, kHeight - 1, &x1, &y1);
+    const int32_t left = std::min(x0, x1), right = std::max(x0, x1), low = std::min(y0, y1), high = std::max(y0, y1);
+    std::vector<const mapc::Area*> out;
+    for (const auto& a : model_->areas) {
+      bool in = false;
+      int32_t l = INT32_MAX, r = INT32_MIN, b = INT32_MAX, t = INT32_MIN;
+      for (const auto& p : a.ring)
+        l = std::min(l, p.x), r = std::max(r, p.x), b = std::min(b, p.y), t = std::max(t, p.y);
+      in = !a.ring.empty() && l <= right && r >= left && b <= high && t >= low;
+      if (in) out.push_back(&a);
+    }
+    return out;
+  }
+  // Whether a window pixel, or one 4 pixels from it any way, lies in one of the areas.
+  static bool InAnyArea(const GlMap& m, const std::vector<const mapc::Area*>& areas, int x, int y) {
+    for (const auto& d : {std::pair{0, 0}, {-4, 0}, {4, 0}, {0, -4}, {0, 4}}) {
+      int32_t mx, my;
+      if (!m.software.MapOf(x + d.first, y + d.second, &mx, &my)) return true;
+      for (const mapc::Area* a : areas)
+        if (InsideRing(a->ring, mx, my)) return true;
+    }
+    return false;
+  }
+
+  // The area of a class with the largest bounding box, and a point of it for the
+  // view's centre: the box's middle when it lies inside, else an outline point.
+  static const mapc::Area* LargestArea(int displayClass, mapc::MapPoint* centre) {
+    const mapc::Area* best = nullptr;
+    double bestSize = 0;
+    for (const auto& a : model_->areas) {
+      if (a.display_class != displayClass || a.ring.size() < 3) continue;
+      int32_t l = INT32_MAX, r = INT32_MIN, b = INT32_MAX, t = INT32_MIN;
+      for (const auto& p : a.ring)
+        l = std::min(l, p.x), r = std::max(r, p.x), b = std::min(b, p.y), t = std::max(t, p.y);
+      const double size = static_cast<double>(r - l) * (t - b);
+      if (best != nullptr && size <= bestSize) continue;
+      best = &a, bestSize = size;
+      *centre = {static_cast<int32_t>((int64_t{l} + r) / 2), static_cast<int32_t>((int64_t{b} + t) / 2)};
+      if (!InsideRing(a.ring, centre->x, centre->y)) *centre = a.ring[a.ring.size() / 2];
+    }
+    return best;
+  }
+
+  // Pixels whose map point lies well inside the area (3 pixels from its outline
+  // every way), away from the roads and lines and outside the other areas of the source
+  // (grass and ponds in a park) are drawn in one of the area's colours.
+  static void CheckAreaColoured(int displayClass, std::initializer_list<Rgb> colours, int api) {
+    mapc::MapPoint centre{};
+    const mapc::Area* area = LargestArea(displayClass, &centre);
+    ASSERT_NE(area, nullptr);
+    GlMap m;
+    if (m.Start(*dir_, centre, api) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0) << "frame " << i;
+    int areaRecords = 0;
+    for (int32_t i = 0; i < m.Scene()->recordCounts[1]; ++i)
+      areaRecords += m.Scene()->records[1][i].vertexBuffer != 0 ? 1 : 0;
+    EXPECT_GT(areaRecords, 0) << "no area cell was built and uploaded";
+    const auto lines = RoadLines(m);
+    std::vector<std::vector<std::pair<double, double>>> thin;  // paths, rivers, railways
+    for (const auto& l : model_->lines) {
+      std::vector<std::pair<double, double>> line;
+      for (const auto& p : l.points) {
+        int32_t x, y;
+        if (m.software.PixelOf(p.y / kUnits, p.x / kUnits, &x, &y)) line.emplace_back(x, y);
+      }
+      thin.push_back(std::move(line));
+    }
+    std::vector<const mapc::Area*> others = AreasInView(m);
+    others.erase(std::remove(others.begin(), others.end(), area), others.end());
+    int candidates = 0, coloured = 0;
+    for (int y = 4; y < kHeight - 4; y += 4) {
+      for (int x = 4; x < kWidth - 4; x += 4) {
+        bool clear = true;
+        for (size_t k = 0; k < lines.size() && clear; ++k) clear = DistanceToPolyline(x, y, lines[k]) > 8;
+        for (size_t k = 0; k < thin.size() && clear; ++k) clear = DistanceToPolyline(x, y, thin[k]) > 4;
+        if (!clear || InAnyArea(m, others, x, y)) continue;
+        bool deep = true;
+        for (const auto& d : {std::pair{0, 0}, {-3, 0}, {3, 0}, {0, -3}, {0, 3}}) {
+          int32_t mx, my;
+          deep = deep && m.software.MapOf(x + d.first, y + d.second, &mx, &my) && InsideRing(area->ring, mx, my);
+        }
+        if (!deep) continue;
+        ++candidates;
+        const auto p = m.Pixel(x, y);
+        bool match = false;
+        for (const Rgb& c : colours) match = match || Near(p, c, 12);
+        coloured += match ? 1 : 0;
+      }
+    }
+    ASSERT_GT(candidates, 60) << "class " << displayClass;
+    EXPECT_GE(coloured * 100, candidates * 95) << "class " << displayClass << ": " << coloured << " of " << candidates;
+  }
+
+  // The frame's labels against the same frame without them.
+  void CheckLabels(int api, int workers = 0);
 
   // Motorway middles in motorway colours; pixels far from every road in the background colour.
   void CheckRoadsAndBackground(int api) {
@@ -180,14 +290,15 @@ class ShaTinGlMap : public ShaTinSuite {
     ASSERT_GT(samples, 10);
     EXPECT_GE(coloured * 100, samples * 75) << coloured << " of " << samples;
 
-    // Without an area builder the ground between the roads is the map background.
+    // The ground away from every road and outside every area of the source is the map background.
     const Rgb background = Bgr(tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow));
+    const auto areas = AreasInView(m);
     int open = 0, plain = 0;
     for (int y = 6; y < kHeight - 6; y += 6) {
       for (int x = 6; x < kWidth - 6; x += 6) {
         bool far = true;
         for (size_t k = 0; k < lines.size() && far; ++k) far = DistanceToPolyline(x, y, lines[k]) > 14;
-        if (!far) continue;
+        if (!far || InAnyArea(m, areas, x, y)) continue;
         ++open;
         if (Near(m.Pixel(x, y), background, 12)) ++plain;
       }
@@ -199,6 +310,16 @@ class ShaTinGlMap : public ShaTinSuite {
 
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs2) { CheckRoadsAndBackground(gl_rig::kEs2); }
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs1) { CheckRoadsAndBackground(gl_rig::kEs1); }
+
+// The area cells are built and drawn: water and parks where the source has them.
+TEST_F(ShaTinGlMap, WaterAndParksLieWhereTheSourceHasThemOnEs2) {
+  CheckAreaColoured(kWaterClass, {kWater, kWaterLine}, gl_rig::kEs2);
+  CheckAreaColoured(kParkClass, {kPark}, gl_rig::kEs2);
+}
+TEST_F(ShaTinGlMap, WaterAndParksLieWhereTheSourceHasThemOnEs1) {
+  CheckAreaColoured(kWaterClass, {kWater, kWaterLine}, gl_rig::kEs1);
+  CheckAreaColoured(kParkClass, {kPark}, gl_rig::kEs1);
+}
 
 // With a tile worker the road cells are built off the frame and taken over by
 // a later one.
@@ -222,6 +343,146 @@ TEST_F(ShaTinGlMap, TileWorkerBuildsTheRoadCells) {
     for (int x = 2; x < kWidth; x += 4) pink += Near(m.Pixel(x, y), kMotorway, 16) ? 1 : 0;
   EXPECT_GT(pink, 50);
 }
+
+// Two tile workers build the road and area cells of the view at the same
+// time, the area builds each in a scratch of its own: the picture is the one
+// the frame's own builds give.
+TEST_F(ShaTinGlMap, TwoTileWorkersBuildTheRoadAndAreaCells) {
+  mapc::MapPoint centre{};
+  ASSERT_NE(LargestArea(kWaterClass, &centre), nullptr);
+  std::vector<std::array<uint8_t, 4>> alone;
+  {
+    GlMap m;
+    if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0);
+    for (int y = 2; y < kHeight; y += 4)
+      for (int x = 2; x < kWidth; x += 4) alone.push_back(m.Pixel(x, y));
+  }
+  GlMap m;
+  ASSERT_EQ(m.Start(*dir_, centre, gl_rig::kEs2, 2), 0);
+  ASSERT_NE(m.r->context->lock1, nullptr) << "the tile context has its workers";
+  auto uploaded = [&](int array) {
+    int n = 0;
+    for (int32_t i = 0; i < m.Scene()->recordCounts[array]; ++i)
+      n += m.Scene()->records[array][i].vertexBuffer != 0 ? 1 : 0;
+    return n;
+  };
+  // Frames until the view's cells are in and nothing is being built.
+  for (int frame = 0; frame < 400; ++frame) {
+    ASSERT_EQ(m.Frame(), 0);
+    bool busy = false;
+    m.r->services.enterLock(m.r->context->lock1);
+    for (const TmqGlLayerRequest& q : m.Scene()->passes.requests) busy = busy || q.state != 0;
+    m.r->services.leaveLock(m.r->context->lock1);
+    if (uploaded(0) > 0 && uploaded(1) > 0 && !busy) break;
+    tmq_port_Sleep(5);
+  }
+  EXPECT_GT(uploaded(0), 0);
+  EXPECT_GT(uploaded(1), 0);
+  ASSERT_EQ(m.Frame(), 0);
+  size_t same = 0, k = 0;
+  for (int y = 2; y < kHeight; y += 4)
+    for (int x = 2; x < kWidth; x += 4, ++k) same += Near(m.Pixel(x, y), Rgb{alone[k][0], alone[k][1], alone[k][2]}, 4);
+  EXPECT_GE(same * 100, alone.size() * 99) << same << " of " << alone.size();
+}
+
+// The GL frame collects and draws the map's labels: POI names and road names
+// of compiled Sha Tin show up where the labels were placed, each as label
+// pixels over the map the same frame shows without labels, and nothing
+// changes away from every label.
+void ShaTinGlMap::CheckLabels(int api, int workers) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
+                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  if (m.Start(*dir_, centre, api, workers) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->display.labelFlags |= 1u << 2;  // road numbers as shields
+  // Frames until the labels are collected and faded in; the labels wait for a
+  // quiet period after the layers are complete.
+  // With a worker, until its builds are in as well.
+  auto building = [&] {
+    if (workers == 0) return false;
+    bool busy = false;
+    m.r->services.enterLock(m.r->context->lock1);
+    for (const TmqGlLayerRequest& q : m.Scene()->passes.requests) busy = busy || q.state != 0;
+    m.r->services.leaveLock(m.r->context->lock1);
+    return busy;
+  };
+  for (int i = 0; i < 300 && (tmq_gl_FrameStep(m.r->context) != kGlStepComplete || building()); ++i) {
+    if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+    if (workers > 0) tmq_port_Sleep(5);
+    ASSERT_EQ(m.Frame(), 0);
+  }
+  ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  ASSERT_NE(m.Scene()->labels, nullptr);
+  const TmqLabelSet& set = m.Scene()->labels->set;
+  const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
+  std::vector<std::array<uint8_t, 4>> with(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) with[static_cast<size_t>(y) * kWidth + x] = m.Pixel(x, y);
+  // The same frame without the labels drawn.
+  m.Scene()->frame.labelDrawAll = nullptr;
+  tmq_gl_SetFrameStep(m.r->context, kGlStepLabelsCollected);
+  ASSERT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
+  auto differs = [&](int x, int y) {
+    const auto a = with[static_cast<size_t>(y) * kWidth + x], b = m.Pixel(x, y);
+    return std::abs(a[0] - b[0]) > 24 || std::abs(a[1] - b[1]) > 24 || std::abs(a[2] - b[2]) > 24;
+  };
+  auto changed = [&](const int32_t r[4], int grow) {
+    int n = 0;
+    for (int y = std::max(r[1] - grow, 0); y <= std::min(r[3] + grow, kHeight - 1); ++y)
+      for (int x = std::max(r[0] - grow, 0); x <= std::min(r[2] + grow, kWidth - 1); ++x) n += differs(x, y) ? 1 : 0;
+    return n;
+  };
+  std::vector<std::array<int32_t, 4>> boxes;
+  int poiDrawn = 0, roadsDrawn = 0;
+  for (int i = 0; i < set.poiCount; ++i) {
+    const TmqTileLabel& it = set.poi[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) != label_state::kDrawn) continue;
+    boxes.push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
+    if (it.text[0] == 0) continue;
+    ++poiDrawn;
+    EXPECT_GT(changed(it.rect, 0), 5) << "POI name " << i;
+  }
+  for (int i = 0; i < set.shieldCount; ++i) {
+    const TmqTileLabel& it = set.shield[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) == label_state::kDrawn)
+      boxes.push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
+  }
+  for (int i = 0; i < set.lineCount; ++i) {
+    const TmqRoadNameLabel& it = set.lines[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) != label_state::kDrawn) continue;
+    ++roadsDrawn;
+    int lit = 0;
+    for (int k = 0; k < it.CharCount(); ++k) {
+      int32_t sx = 0, sy = 0;
+      tmq_tile_MapToScreen(view, it.charPos[k][0], it.charPos[k][1], &sx, &sy);
+      const int32_t w = it.charSizes[k][0], h = it.charSizes[k][1];
+      const int32_t b[4] = {sx - w / 2, sy - h / 2, sx + w / 2, sy + h / 2};
+      boxes.push_back({b[0], b[1], b[2], b[3]});
+      lit += changed(b, 2);
+    }
+    EXPECT_GT(lit, 3 * it.CharCount()) << "road name " << i;
+  }
+  printf("%d POI names and %d road names drawn\n", poiDrawn, roadsDrawn);
+  EXPECT_GT(poiDrawn, 2);
+  EXPECT_GT(roadsDrawn, 2);
+  // Away from every label the picture is the map's.
+  int stray = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      bool near = false;
+      for (const auto& b : boxes) near = near || (x >= b[0] - 6 && x <= b[2] + 6 && y >= b[1] - 6 && y <= b[3] + 6);
+      stray += !near && differs(x, y) ? 1 : 0;
+    }
+  EXPECT_EQ(stray, 0);
+}
+
+TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs2) { CheckLabels(gl_rig::kEs2); }
+TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs1) { CheckLabels(gl_rig::kEs1); }
+// With a tile worker the label step first has the view's road-label cells built.
+TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesWithATileWorker) { CheckLabels(gl_rig::kEs2, 1); }
 
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.
@@ -254,14 +515,14 @@ TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
   EXPECT_GE(pink * 100, samples * 2) << pink << " of " << samples;
 }
 
-// A scene whose road builder is missing draws an empty but valid frame: the background only.
+// A scene whose feature builders are missing draws an empty but valid frame: the background only.
 TEST_F(ShaTinGlMap, MissingBuilderGivesAnEmptyFrame) {
   const mapc::Road* motorway = LongestMotorway();
   ASSERT_NE(motorway, nullptr);
   GlMap m;
   if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
     GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.Scene()->builders.line = nullptr;
+  m.Scene()->builders.line = m.Scene()->builders.area = m.Scene()->builders.plus = nullptr;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0);
   const Rgb background = Bgr(tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow));
   for (int y = 10; y < kHeight; y += 40)
@@ -419,17 +680,18 @@ TEST(GlFrameDriver, RoadLabelCellsAreAssignedToFreeSlots) {
   const int32_t five[5] = {11, 12, 13, 14, 15};
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 5), -1);
   for (int i = 0; i < kGlRoadLabelCells; ++i) {
-    EXPECT_EQ(scene.roadLabels[i].cellId, static_cast<uint32_t>(11 + i));
-    EXPECT_EQ(scene.roadLabels[i].flags & kGlRoadLabelWanted, kGlRoadLabelWanted);
+    EXPECT_EQ(scene.roadLabels.cells[i].cellId, 11 + i);
+    EXPECT_EQ(scene.roadLabels.cells[i].viewScale, 5000);
+    EXPECT_EQ(scene.roadLabels.cells[i].flags & kGlRoadLabelWanted, kGlRoadLabelWanted);
   }
   // All four present and built: nothing to ask; one not built: a request.
-  for (TmqGlRoadLabelCell& c : scene.roadLabels) c.flags |= 1u << kGlRoadLabelBuiltShift;
+  for (TmqGlRoadLabelCell& c : scene.roadLabels.cells) c.flags |= 1u << kGlRoadLabelBuiltShift;
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 4), 0);
-  scene.roadLabels[2].flags &= ~kGlRoadLabelBuiltMask;
+  scene.roadLabels.cells[2].flags &= ~kGlRoadLabelBuiltMask;
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, five, 4), -1);
   // No list: every wanted bit goes.
   EXPECT_EQ(tmq_gl_AssignRoadLabelCells(&renderer, &state, nullptr, 0), 0);
-  for (const TmqGlRoadLabelCell& c : scene.roadLabels) EXPECT_EQ(c.flags & kGlRoadLabelWanted, 0u);
+  for (const TmqGlRoadLabelCell& c : scene.roadLabels.cells) EXPECT_EQ(c.flags & kGlRoadLabelWanted, 0u);
 }
 
 }  // namespace

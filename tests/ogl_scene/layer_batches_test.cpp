@@ -59,6 +59,32 @@ TEST(LayerBatches, NewBatchesStartBelowThePreviousOne) {
   EXPECT_EQ(tmq_gl_AddLayerBatch(&small.layer, &kStyleA, 1, 0, 2, 0), TMQ_GL_BATCHES_FULL);
 }
 
+// Batch storage reused from an earlier build (a build request's copy) still
+// holds that build's counts, buffers and textures: a batch added starts empty.
+TEST(LayerBatches, AddedBatchForgetsWhatItsStorageHeldBefore) {
+  Layer l;
+  TmqGlImageSlot* const old = reinterpret_cast<TmqGlImageSlot*>(&l);
+  for (TmqGlLayerBatch& b : l.storage) {
+    b.fillCount = 900, b.borderCount = 40, b.fillBuffer = 7, b.borderBuffer = 8;
+    b.fillTexture = b.borderTexture = old;
+  }
+  l.storage[0].fillList = l.storage[0].borderList = l.End();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(tmq_gl_AddLayerBatch(&l.layer, &kStyleA, 1, 0, 2, 0), i);
+    const TmqGlLayerBatch& b = l.storage[static_cast<size_t>(i)];
+    EXPECT_EQ(b.fillCount, 0);
+    EXPECT_EQ(b.borderCount, 0);
+    EXPECT_EQ(b.fillBuffer, 0u);
+    EXPECT_EQ(b.borderBuffer, 0u);
+    EXPECT_EQ(b.fillTexture, nullptr);
+    EXPECT_EQ(b.borderTexture, nullptr);
+    EXPECT_EQ(b.fillList, l.End() - 3 * i) << i;
+    l.Fill(i, 3, 10);
+  }
+  EXPECT_EQ(l.FillOf(0), (std::vector<uint32_t>{10, 11, 12}));
+  EXPECT_EQ(l.storage[1].fillList, l.End() - 6);
+}
+
 TEST(LayerBatches, OrderedSearchKeepsLevelsInDrawingOrder) {
   Layer l;
   tmq_gl_AddLayerBatch(&l.layer, &kStyleA, 1, 0, 2, 0);

@@ -33,7 +33,7 @@ TmqGlImageSlot* Textures(TmqEngine*, TmqTileRenderer*, const void*, int32_t, uin
   return (flags & 0x60000) == 0x60000 ? &g_blue : &g_green;
 }
 void Request(TmqEngine*, TmqGlLayer*, uint32_t) { ++g_requests; }
-const TmqGlSceneOps kOps = {&Textures, nullptr, nullptr, &Request, nullptr};
+const TmqGlSceneOps kOps = {&Textures, nullptr, nullptr, &Request, nullptr, nullptr};
 
 uint32_t SolidTexture(TmqGlContext* c, uint8_t r, uint8_t g, uint8_t b) {
   uint32_t name = 0;

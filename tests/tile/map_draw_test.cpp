@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "dal/data_path/cell_listing.h"
+#include "map_pixels.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "render/map_render.h"
-#include "map_pixels.h"
 #include "shatin_suite.h"
 #include "support/shared_data.h"
 #include "tile/tile.h"
@@ -31,25 +31,17 @@ namespace {
 constexpr double kUnits = 3600000.0;
 
 using map_pixels::DistanceToPolyline;
+using map_pixels::InsideRing;
 using map_pixels::kMotorway;
 using map_pixels::kMotorwayEdge;
+using map_pixels::kWater;
+using map_pixels::kWaterLine;
 using map_pixels::Near;
 using map_pixels::Rgb;
 using map_pixels::Through565;
 
 // Colours of data/style/default.style.
-const Rgb kWater = Through565(0xAAD3DF);
-const Rgb kWaterLine = Through565(0x7FB5CF);
 const Rgb kRail = Through565(0x7A7A7A);
-
-bool InsideRing(const std::vector<mapc::MapPoint>& ring, int64_t x, int64_t y) {
-  bool inside = false;
-  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const int64_t xi = ring[i].x, yi = ring[i].y, xj = ring[j].x, yj = ring[j].y;
-    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / static_cast<double>(yj - yi) + xi) inside = !inside;
-  }
-  return inside;
-}
 
 class ShaTinDrawTest : public ShaTinSuite {
  protected:
@@ -105,7 +97,6 @@ TEST_F(ShaTinDrawTest, WaterAreasAreWaterColoured) {
   ASSERT_GT(candidates, 100);
   EXPECT_GE(watery * 100, candidates * 85) << watery << " of " << candidates;
 }
-
 
 // The middle of every motorway segment in the view is drawn in motorway colours,
 // where no other road runs within the width of a wide road (roads sharing the

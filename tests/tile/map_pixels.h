@@ -1,6 +1,6 @@
 // Checks of drawn map pixels shared by the software and GL map tests: style
-// colours as a 16-bit window shows them, colour closeness and the distance of
-// a pixel from a polyline of window points.
+// colours as a 16-bit window shows them, colour closeness, the distance of
+// a pixel from a polyline of window points and whether a map point lies in a ring.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +29,19 @@ inline bool Near(const uint8_t* p, Rgb c, int tolerance = 10) {
 // Colours of data/style/default.style.
 inline const Rgb kMotorway = Through565(0xE8748A);
 inline const Rgb kMotorwayEdge = Through565(0xB54A5E);
+inline const Rgb kWater = Through565(0xAAD3DF);
+inline const Rgb kWaterLine = Through565(0x7FB5CF);
+
+// Whether (x, y) lies inside the ring of map points (even-odd rule).
+template <typename Point>
+bool InsideRing(const std::vector<Point>& ring, int64_t x, int64_t y) {
+  bool inside = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const int64_t xi = ring[i].x, yi = ring[i].y, xj = ring[j].x, yj = ring[j].y;
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / static_cast<double>(yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
 
 // Distance in pixels from (x, y) to the polyline of window points.
 inline double DistanceToPolyline(double x, double y, const std::vector<std::pair<double, double>>& line) {

@@ -432,6 +432,11 @@ void tmq_tile_SetLabelGlyphRenderer(TmqTileRenderer* r, TmqGlyphRenderFn render)
   if (l != nullptr) l->renderGlyphs = render;
 }
 
+TmqGlyphRenderFn tmq_tile_LabelGlyphRenderer(const TmqTileRenderer* r) {
+  const TmqMapLabels* l = r != nullptr && r->mapDraw != nullptr ? r->mapDraw->labels : nullptr;
+  return l != nullptr ? l->renderGlyphs : nullptr;
+}
+
 const TmqDrawnLabel* tmq_tile_DrawnLabels(const TmqTileRenderer* r, int* count) {
   const TmqMapLabels* l = r != nullptr && r->mapDraw != nullptr ? r->mapDraw->labels : nullptr;
   if (count != nullptr) *count = l != nullptr ? static_cast<int>(l->drawn.size()) : 0;

@@ -58,6 +58,8 @@ int tmq_tile_DrawLabelText(TmqTileRenderer* renderer, const TmqTextStyle* style,
 void tmq_tile_FreeMapLabels(TmqTileRenderer* renderer);
 // The glyph renderer of label text; null: the porting layer's fonts.
 void tmq_tile_SetLabelGlyphRenderer(TmqTileRenderer* renderer, TmqGlyphRenderFn render);
+// The glyph renderer set for label text, or null.
+TmqGlyphRenderFn tmq_tile_LabelGlyphRenderer(const TmqTileRenderer* renderer);
 // The pass's label engine, made on first use; null without memory or settings.
 TmqLabelEngine* tmq_tile_MapLabelEngine(TmqTileRenderer* renderer);
 // The labels the last pass drew, in drawing order.

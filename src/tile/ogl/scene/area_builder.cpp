@@ -476,9 +476,8 @@ int tmq_gl_BuildAreaFeature(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqD
     return ops != nullptr && ops->lineFeature != nullptr ? ops->lineFeature(visit, r, cursor) : 0;
   }
   if (kind != kGlAreaRecordPlain && kind != kGlAreaRecordFloor && kind != kGlAreaRecordPlus) return TMQ_GL_AREA_BAD;
-  if (visit->windowIndex < 0 || visit->windowIndex >= kMapWindowCount) return TMQ_GL_AREA_BAD;
-  TmqGlWindowScratch* scratch = r->windows[visit->windowIndex].glScratch;
   auto* ctx = static_cast<TmqGlBuildContext*>(visit->userData);
+  TmqGlWindowScratch* scratch = ctx->scratch;
   TmqGlLayer* l = ctx->layer;
   if (scratch == nullptr || l == nullptr || ctx->bytesUsed == nullptr || l->batches == nullptr) return TMQ_GL_AREA_BAD;
   // An area that adds nothing leaves the record as it was: no empty batch,

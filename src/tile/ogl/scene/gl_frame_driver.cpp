@@ -134,7 +134,7 @@ int32_t tmq_gl_AssignRoadLabelCells(TmqTileRenderer*, TmqGlState* state, const i
   TmqGlMapScene* scene =
       state != nullptr && state->scene != nullptr ? static_cast<TmqGlMapScene*>(state->scene->services.scene) : nullptr;
   if (scene == nullptr || &scene->parts != state->scene) return 0;
-  TmqGlRoadLabelCell* slots = scene->roadLabels;
+  TmqGlRoadLabelCell* slots = scene->roadLabels.cells;
   if (cells == nullptr) {
     for (int i = 0; i < kGlRoadLabelCells; ++i) slots[i].flags &= ~kGlRoadLabelWanted;
     return 0;
@@ -142,7 +142,7 @@ int32_t tmq_gl_AssignRoadLabelCells(TmqTileRenderer*, TmqGlState* state, const i
   const int32_t n = std::clamp(count, 0, kGlRoadLabelCells);
   const int32_t scale = state->display.mapScale;
   auto matches = [&](const TmqGlRoadLabelCell& slot, int32_t cell) {
-    return slot.cellId == static_cast<uint32_t>(cell) && slot.scale == scale;
+    return slot.cellId == cell && slot.viewScale == scale;
   };
   for (int i = 0; i < kGlRoadLabelCells; ++i) {
     bool wanted = false;
@@ -168,10 +168,10 @@ int32_t tmq_gl_AssignRoadLabelCells(TmqTileRenderer*, TmqGlState* state, const i
     if (next >= kGlRoadLabelCells) break;
     TmqGlRoadLabelCell& slot = slots[next++];
     slot.data = nullptr;
-    slot.size = 0;
+    slot.dataSize = 0;
     slot.flags = kGlRoadLabelWanted;  // built state 0, no entries
-    slot.cellId = static_cast<uint32_t>(missing[k]);
-    slot.scale = scale;
+    slot.cellId = missing[k];
+    slot.viewScale = scale;
     slot.resolutionX = state->display.worldUnitsPerPixel[0];
     slot.resolutionY = state->display.worldUnitsPerPixel[1];
   }
@@ -193,32 +193,32 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
     TmqTileView* view = MainView(*f);
     if (!inFlight && view != nullptr && tmq_gl_FrameTimeElapsed(c, 1) == 0) {
       TmqMapWindow& w = f->r->windows[std::clamp(view->windowIndex, 0, kMapWindowCount - 1)];
-      int32_t* list = w.workArea != nullptr ? w.workArea->cellList : nullptr;
+      // The window's cell buffer; a window drawn by GL alone has no work area: the step's own.
+      int32_t own[kWorkCellCount];
+      int32_t* list = w.workArea != nullptr ? w.workArea->cellList : own;
       int32_t count = kWorkCellCount;
-      if (list != nullptr) {
-        const int listed = tmq_tile_ListViewCells(f->r, kCellLevelKind, view, list, &count);
-        if (listed != 0) return listed;
-        count = std::min(count, kLabelCellsKept);
-        bool missing = false;
-        for (int32_t i = 0; i < count && !missing; ++i) {
-          if (f->h.findCellLabels == nullptr || f->h.findCellLabels(engine, list[i]) != 0) continue;
-          if (f->h.trimLabelPool != nullptr) f->h.trimLabelPool(engine, 1);
-          missing = true;
+      // A data set without cells of that kind has no road-label cells: the labels are collected all the same.
+      if (tmq_tile_ListViewCells(f->r, kCellLevelKind, view, list, &count) != 0) count = 0;
+      count = std::clamp(count, 0, kLabelCellsKept);
+      bool missing = false;
+      for (int32_t i = 0; i < count && !missing; ++i) {
+        if (f->h.findCellLabels == nullptr || f->h.findCellLabels(engine, list[i]) != 0) continue;
+        if (f->h.trimLabelPool != nullptr) f->h.trimLabelPool(engine, 1);
+        missing = true;
+      }
+      bool requested = false;
+      if (w.RenderKind() == 2) {
+        const bool labels = (f->r->display.labelFlags & 0xFu) != 0;
+        if (tmq_gl_AssignRoadLabelCells(f->r, f->s, labels ? list : nullptr, count) == -1) {
+          if (f->h.requestTiles != nullptr) f->h.requestTiles(engine, view, kRequestCells);
+          requested = true;
         }
-        bool requested = false;
-        if (w.RenderKind() == 2) {
-          const bool labels = (f->r->display.labelFlags & 0xFu) != 0;
-          if (tmq_gl_AssignRoadLabelCells(f->r, f->s, labels ? list : nullptr, count) == -1) {
-            if (f->h.requestTiles != nullptr) f->h.requestTiles(engine, view, kRequestCells);
-            requested = true;
-          }
-        }
-        if (!requested) {
-          if (missing) {
-            if (f->h.requestTiles != nullptr) f->h.requestTiles(engine, view, kRequestCells);
-          } else if (tmq_gl_FrameStep(c) == kGlStepCollectLabels) {
-            Collect(*f);
-          }
+      }
+      if (!requested) {
+        if (missing) {
+          if (f->h.requestTiles != nullptr) f->h.requestTiles(engine, view, kRequestCells);
+        } else if (tmq_gl_FrameStep(c) == kGlStepCollectLabels) {
+          Collect(*f);
         }
       }
     }

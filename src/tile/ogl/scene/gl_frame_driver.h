@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "tile/ogl/scene/road_label_cells.h"
+
 struct TmqEngine;
 struct TmqGlRasterTile;
 struct TmqGlState;
@@ -32,20 +34,12 @@ inline constexpr uint32_t kGlFrameDataMissing = 1u << 2;
 inline constexpr uint32_t kGlFrameViewMoved = 1u << 3;
 inline constexpr uint32_t kGlFrameBit31 = 1u << 31;
 
-// A road-label cell: the road names of one map cell, built by the tile workers.
-inline constexpr int kGlRoadLabelCells = 4;
-inline constexpr uint32_t kGlRoadLabelWanted = 1u << 0;
-inline constexpr int kGlRoadLabelBuiltShift = 1;  // bits 1-3: 0 not built
-inline constexpr uint32_t kGlRoadLabelBuiltMask = 7u << kGlRoadLabelBuiltShift;
-inline constexpr uint32_t kGlRoadLabelCountsMask = 0xFFFFFFF0u;  // bits 4-31 entry counts
-struct TmqGlRoadLabelCell {
-  double resolutionX = 0, resolutionY = 0;  // metres per pixel of the view
-  uint32_t cellId = 0;
-  int32_t scale = 0;
-  const uint8_t* data = nullptr;
-  uint32_t size = 0;
-  uint32_t flags = 0;
-};
+// The road-label cells of the view (the cells of a TmqGlRoadLabelSet, built by
+// the tile workers): flag bit 0 wanted, bits 1-3 the built state (0 not built).
+inline constexpr int kGlRoadLabelCells = kGlRoadLabelCellCount;
+inline constexpr uint32_t kGlRoadLabelWanted = kGlLabelCellWanted;
+inline constexpr int kGlRoadLabelBuiltShift = kGlLabelCellStateShift;
+inline constexpr uint32_t kGlRoadLabelBuiltMask = kGlLabelCellStateMask;
 
 // The steps of the frame that other parts of the system provide.
 struct TmqGlFrameHooks {

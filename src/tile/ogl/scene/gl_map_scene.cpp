@@ -252,6 +252,11 @@ void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
   copy.record.SetBatchCapacity(kGlWorkerBatches);
   tmq_gl_CopyLayerRecord(&copy.record, record);
   copy.record.poolBlock = nullptr;
+  // The worker builds from the view as it is now: the frame rewrites the window's own.
+  const int32_t window = s->renderer->mainWindow;
+  if (window < 0 || window >= kMapWindowCount || s->renderer->windows[window].view == nullptr) return;
+  copy.window = window;
+  copy.view = *s->renderer->windows[window].view;
   TmqGlLayerRequest& q = p.requests[free];
   TmqTileContext* c = s->renderer->context;
   TmqGlLayerRequest posted{};
@@ -268,7 +273,7 @@ void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
   }
   q = posted;
   q.state = (q.state & ~kGlRequestStateMask) | kRequestBuilding;
-  FinishBuild(s, free, tmq_gl_BuildLayerOnWorker(engine, &copy.record, s->renderer->mainWindow, &s->builders));
+  FinishBuild(s, free, tmq_gl_BuildLayerOnWorker(engine, &copy.record, window, &s->builders, &copy.view));
 }
 
 // One posted build on a tile worker: the request is taken under the lock,
@@ -287,8 +292,8 @@ int WorkerBuild(TmqTileRenderer* renderer) {
   }
   renderer->services.leaveLock(c->lock1);
   if (taken < 0) return 0;
-  const int built =
-      tmq_gl_BuildLayerOnWorker(s->engine, &s->requestCopies[taken].record, renderer->mainWindow, &s->builders);
+  TmqGlRequestCopy& copy = s->requestCopies[taken];
+  const int built = tmq_gl_BuildLayerOnWorker(s->engine, &copy.record, copy.window, &s->builders, &copy.view);
   Lock(s);
   FinishBuild(s, taken, built);
   Unlock(s);
@@ -302,7 +307,8 @@ TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const
 
 }  // namespace
 
-const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr, nullptr, &RequestBuild, &WorkerBuild};
+const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr,      nullptr,
+                                      &RequestBuild, &WorkerBuild, &tmq_gl_LineFeatureOfQuery};
 
 TmqGlMapScene* tmq_gl_MapSceneOf(const TmqEngine* engine) {
   TmqGlSceneParts* parts = tmq_gl_SceneOf(engine);
@@ -346,8 +352,18 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   s.frameTimeElapsed = &FrameTimeElapsed;
   scene->parts.style = &scene->style;
   if (scene->builders.line == nullptr) scene->builders.line = &tmq_gl_BuildLineFeature;
+  if (scene->builders.area == nullptr) scene->builders.area = &tmq_gl_BuildAreaOfWalk;
+  if (scene->builders.plus == nullptr) scene->builders.plus = &tmq_gl_BuildPlusOfWalk;
   if (scene->frame.updateTileTextures == nullptr) scene->frame.updateTileTextures = &tmq_gl_UpdateTileTextures;
   if (scene->frame.drawReadyTiles == nullptr) scene->frame.drawReadyTiles = &tmq_gl_DrawReadyTiles;
+  // The label steps of the map's own labels.
+  TmqGlFrameHooks& h = scene->frame;
+  if (h.runLabelPass == nullptr) h.runLabelPass = &tmq_gl_MapLabelPass;
+  if (h.collectLabels == nullptr) h.collectLabels = &tmq_gl_CollectMapLabels;
+  if (h.labelDrawAll == nullptr) h.labelDrawAll = &tmq_gl_DrawMapLabels;
+  if (h.labelDrawPassA == nullptr) h.labelDrawPassA = &tmq_gl_DrawMapPoiLabels;
+  if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
+  if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
 
   TmqGlLayerPasses& p = scene->passes;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)
@@ -384,6 +400,12 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
 }
 
 void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
+  // The label and route textures go while the GL context is there.
+  if (scene != nullptr) tmq_gl_ReleaseSceneRoute(&scene->route);
+  if (scene != nullptr && scene->labels != nullptr) {
+    tmq_gl_ReleaseMapLabels(scene->labels.get());
+    scene->labels.reset();
+  }
   if (renderer != nullptr && scene != nullptr && renderer->glScene.scene == scene) {
     // A worker that has taken a request finishes it before the scene goes.
     Lock(scene);

@@ -9,17 +9,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_layer.h"
+#include "tile/ogl/scene/gl_map_labels.h"
+#include "tile/ogl/scene/gl_route_step.h"
 #include "tile/ogl/scene/gl_scene_settings.h"
 #include "tile/ogl/scene/gl_view.h"
 #include "tile/ogl/scene/layer_build.h"
 #include "tile/ogl/scene/raster_tiles.h"
 #include "tile/ogl/texture/style_textures.h"
+#include "tile/view/view.h"
 
 struct TmqEngine;
 struct TmqGlDisplayParams;
@@ -32,6 +36,8 @@ inline constexpr int kGlSceneRecordArrays = 4;  // roads, areas, live roads, plu
 struct TmqGlRequestCopy {
   TmqGlLayer record{};
   TmqGlLayerBatch batches[kGlWorkerBatches] = {};
+  int32_t window = 0;  // the build window
+  TmqTileView view;    // its view when the build was asked for
 };
 
 struct TmqGlMapScene {
@@ -44,11 +50,13 @@ struct TmqGlMapScene {
 
   TmqEngine* engine = nullptr;
   TmqTileRenderer* renderer = nullptr;
-  TmqGlLayerPasses passes;  // the layer passes of the GL core drive the records
-  TmqGlFrameHooks frame;    // the neighbours' steps of the frame
+  TmqGlLayerPasses passes;                 // the layer passes of the GL core drive the records
+  TmqGlFrameHooks frame;                   // the neighbours' steps of the frame
+  std::unique_ptr<TmqGlMapLabels> labels;  // the map's labels, made by the first label step
+  TmqGlSceneRoute route;                   // the route layers of the frame's route step
   TmqGlFeatureBuilders builders;
-  TmqGlRoadLabelCell roadLabels[kGlRoadLabelCells];
-  TmqGlRasterTiles tiles;  // the raster tiles of the view (render kind 1)
+  TmqGlRoadLabelSet roadLabels{};  // the road-label cells the label step assigns
+  TmqGlRasterTiles tiles;          // the raster tiles of the view (render kind 1)
   TmqGlTileRequest tileRequests[kGlTileRequests];
   TmqGlRequestCopy requestCopies[kGlLayerRequests];
   // Storage of a scene made by tmq_gl_CreateMapScene (empty for a caller's scene).

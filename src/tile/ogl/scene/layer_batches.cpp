@@ -104,8 +104,11 @@ int tmq_gl_AddLayerBatch(TmqGlLayer* layer, const void* style, uint32_t featureC
   const int n = layer->BatchCount();
   if (n >= layer->BatchCapacity()) return TMQ_GL_BATCHES_FULL;
   TmqGlLayerBatch& b = layer->batches[n];
-  if (n > 0) b.fillList = layer->batches[n - 1].borderList;
-  b.borderList = b.fillList;
+  // The entry starts empty: batch storage that served an earlier build keeps
+  // its old counts and textures.
+  uint32_t* const start = n > 0 ? layer->batches[n - 1].borderList : b.fillList;
+  b = TmqGlLayerBatch{};
+  b.fillList = b.borderList = start;
   b.style = style;
   b.featureClass = static_cast<uint16_t>(featureClass);
   b.level = level;

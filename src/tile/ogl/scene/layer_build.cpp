@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/core_block.h"
@@ -10,10 +12,13 @@
 #include "tile/draw/draw.h"
 #include "tile/draw/feature_records.h"
 #include "tile/ogl/mesh/line_mesh.h"
+#include "tile/ogl/scene/area_builder.h"
 #include "tile/ogl/scene/layer_batches.h"
 #include "tile/ogl/scene/layer_records.h"
 #include "tile/ogl/scene/line_params.h"
 #include "tile/ogl/scene/line_records.h"
+#include "tile/ogl/scene/plus_block_builders.h"
+#include "tile/ogl/scene/window_scratch.h"
 #include "tile/ogl/texture/line_textures.h"
 #include "tile/ogl/texture/style_textures.h"
 #include "tile/style/style_lookup.h"
@@ -33,6 +38,9 @@ constexpr uint32_t kEstimateBytes = 24;  // a vertex and room for two 16-bit ind
 constexpr uint8_t kOneWayKind = kGlBatchUnshared | kGlBatchRepeatS;
 constexpr int kDirectionOneWay = 1;
 constexpr int kLineTypeNoBorder = 1, kLineTypeBorderKept = 20;
+// The outline store of a build's scratch: an area's outline or a road's lane
+// data with a copy of its centre points.
+constexpr int32_t kOutlineStoreBytes = 32032;
 
 TmqTileRenderer* RendererOf(TmqEngine* engine) {
   return engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
@@ -68,6 +76,12 @@ bool GroupShown(const TmqTileRenderer* r, const TmqTileView* v, const TmqDalCell
   return visible && tmq_tile_IsClassShown(r, kind, cls) != 0 && tmq_tile_IsClassSuffixShown(r, cls) != 0;
 }
 
+// The filters of the area layers, as their feature query applies them.
+bool AreaGroupShown(const TmqTileRenderer* r, const TmqTileView* v, const TmqDalCell& cell) {
+  return tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), tmq_tile_FilterScale(r, v)) != 0 &&
+         tmq_tile_IsClassShown(r, cell.group.type, cell.group.word) != 0;
+}
+
 const TmqDrawRule* RuleAt(const TmqTileRenderer* r, int32_t index) {
   if (r == nullptr || r->style == nullptr || index < 0 || index >= r->style->ruleCount) return nullptr;
   return &r->style->rules[index];
@@ -78,8 +92,9 @@ int32_t RuleIndex(const TmqTileRenderer* r, const TmqDrawRule* rule) {
 }
 
 // The build view: the main window's view at the record's scale and resolutions.
-void PrepareBuildView(TmqTileRenderer* r, const TmqGlLayer& record, int32_t window, TmqTileView* v) {
-  *v = *r->windows[window].view;
+void PrepareBuildView(TmqTileRenderer* r, const TmqGlLayer& record, const TmqTileView& base, int32_t window,
+                      TmqTileView* v) {
+  *v = base;
   v->windowIndex = window;
   v->scale = record.scale;
   v->scaleStep = tmq_tile_FindScaleStep(r, record.scale, 0);
@@ -92,10 +107,12 @@ void PrepareBuildView(TmqTileRenderer* r, const TmqGlLayer& record, int32_t wind
 
 // Walks the groups of the cell through the class callback and the builder.
 // A full layer ends the walk; a refused record is left out.
-void WalkCell(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cell, bool linesOnly) {
+void WalkCell(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cell, uint32_t group) {
   for (int g = 0; g < cell->group_count; ++g) {
     if (tmq_dal_select_group(g, cell) != 0 || cell->group.count <= 0) continue;
-    if (linesOnly && (!LineGroup(cell->group.type) || !GroupShown(visit->renderer, visit->view, *cell))) continue;
+    if (group == kGlGroupRoads && (!LineGroup(cell->group.type) || !GroupShown(visit->renderer, visit->view, *cell)))
+      continue;
+    if (group == kGlGroupAreas && !AreaGroupShown(visit->renderer, visit->view, *cell)) continue;
     while (tmq_dal_next_record(cell) != nullptr) {
       if (visit->classCallback != nullptr && visit->classCallback(visit, engine, cell) != 0) continue;
       if (visit->builder(visit, engine, cell) == TMQ_GL_LAYER_FULL) return;
@@ -103,7 +120,40 @@ void WalkCell(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cell, bool 
   }
 }
 
+// Runs a builder of feature queries on the walk's current record.
+int RunQueryBuilder(int (*builder)(TmqTileFeatureQuery*, TmqTileRenderer*, TmqDalCell*), TmqGlLayerVisit* visit,
+                    TmqDalCell* cursor) {
+  if (visit == nullptr || visit->build == nullptr) return TMQ_GL_LINE_BAD;
+  TmqTileFeatureQuery query;
+  query.userData = visit->build;
+  query.windowIndex = visit->window;
+  query.scratch = static_cast<uint8_t>(visit->level);
+  query.flags = visit->flags;
+  const int rc = builder(&query, visit->renderer, cursor);
+  visit->level = static_cast<int8_t>(query.scratch);
+  return rc;
+}
+
 }  // namespace
+
+int tmq_gl_BuildAreaOfWalk(TmqGlLayerVisit* visit, TmqEngine*, TmqDalCell* cursor) {
+  return RunQueryBuilder(&tmq_gl_BuildAreaFeature, visit, cursor);
+}
+
+int tmq_gl_BuildPlusOfWalk(TmqGlLayerVisit* visit, TmqEngine*, TmqDalCell* cursor) {
+  return RunQueryBuilder(&tmq_gl_BuildPlusFeature, visit, cursor);
+}
+
+int tmq_gl_LineFeatureOfQuery(TmqTileFeatureQuery* query, TmqTileRenderer*, TmqDalCell* cursor) {
+  auto* ctx = query != nullptr ? static_cast<TmqGlBuildContext*>(query->userData) : nullptr;
+  TmqGlLayerVisit* visit = ctx != nullptr ? ctx->visit : nullptr;
+  if (visit == nullptr || visit->build != ctx || visit->builders == nullptr || visit->builders->line == nullptr)
+    return 0;
+  visit->level = static_cast<int8_t>(query->scratch);
+  const int rc = visit->builders->line(visit, visit->engine, cursor);
+  query->scratch = static_cast<uint8_t>(visit->level);
+  return rc;
+}
 
 void tmq_gl_FreeLayerBlock(TmqGlLayer* record) {
   if (record == nullptr || record->poolBlock == nullptr) return;
@@ -119,6 +169,15 @@ int tmq_gl_LayerStyleRowCallback(TmqGlLayerVisit* visit, TmqEngine*, TmqDalCell*
   int32_t cls = cursor->group.word;
   const TmqDrawRule* rule = nullptr;
   switch (cursor->group.type) {
+    case kGlAreaRecordPlain:
+    case kGlAreaRecordFloor: {
+      // The class style of the class, else the table's first row.
+      int32_t row = tmq_gl_ClassStyleRow(r->style, static_cast<uint32_t>(cls));
+      if (row < 0 && r->style->classStyleCount > 0) row = 0;
+      if (row < 0) return 1;
+      *visit->build->styleIndex = row;
+      return 0;
+    }
     case kGlLineRecordRoad:
     case kGlLineRecordRoadNewer:
       rule = tmq_tile_GetRoadRule(r, v, &cls);
@@ -227,11 +286,12 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
 }
 
 int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t window,
-                              const TmqGlFeatureBuilders* builders) {
+                              const TmqGlFeatureBuilders* builders, const TmqTileView* base) {
   TmqTileRenderer* r = RendererOf(engine);
-  if (r == nullptr || record == nullptr || window < 0 || window >= kMapWindowCount ||
-      r->windows[window].view == nullptr || r->style == nullptr)
+  if (r == nullptr || record == nullptr || window < 0 || window >= kMapWindowCount || r->style == nullptr)
     return TMQ_GL_BUILD_UNKNOWN_GROUP;
+  if (base == nullptr) base = r->windows[window].view;
+  if (base == nullptr) return TMQ_GL_BUILD_UNKNOWN_GROUP;
   const uint32_t group = record->Group();
   const TmqGlFeatureBuilders none{};
   const TmqGlFeatureBuilders& b = builders != nullptr ? *builders : none;
@@ -258,7 +318,7 @@ int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t win
   if (builder == nullptr) return 0;
 
   TmqTileView view;
-  PrepareBuildView(r, *record, window, &view);
+  PrepareBuildView(r, *record, *base, window, &view);
   TmqDalCell cell;
   int status = 0;
   const int open = tmq_tile_OpenPassCell(static_cast<int32_t>(record->key), layerCode, &cell, &status);
@@ -298,6 +358,21 @@ int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t win
   }
   int32_t count = 0, styleIndex = -1;
   TmqGlBuildContext context{&bytesUsed, record, &capacity, &count, &styleIndex};
+  // Areas and plus blocks work in a scratch of this build's own.
+  std::unique_ptr<TmqGlWindowScratch> scratch;
+  std::vector<uint8_t> outlineStore;
+  if (group == kGlGroupAreas || group == kGlGroupPlus) {
+    scratch.reset(new (std::nothrow) TmqGlWindowScratch());
+    if (scratch == nullptr) {
+      tmq_dal_free_cell(&cell);
+      tmq_gl_FreeLayerBlock(record);
+      return TMQ_GL_BUILD_NO_MEMORY;
+    }
+    outlineStore.assign(kOutlineStoreBytes, 0);
+    scratch->outlineStore = outlineStore.data();
+    scratch->outlineStoreSize = kOutlineStoreBytes;
+    context.scratch = scratch.get();
+  }
   record->vertices = reinterpret_cast<TmqGlVertex*>(block + bytesUsed);
   record->vertexCount = 0;
   if (record->batches != nullptr && record->BatchCapacity() > 0)
@@ -316,7 +391,9 @@ int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t win
   visit.reversed = reversed.data();
   visit.reversedCapacity = static_cast<int32_t>(reversed.size());
   visit.builders = &b;
-  WalkCell(&visit, engine, &cell, group == kGlGroupRoads);
+  visit.engine = engine;
+  context.visit = &visit;
+  WalkCell(&visit, engine, &cell, group);
   tmq_dal_free_cell(&cell);
   if (record->vertexCount == 0) {
     record->state &= ~kGlLayerHasGeometry;

@@ -14,6 +14,7 @@
 struct TmqDalCell;
 struct TmqEngine;
 struct TmqGlLayerVisit;
+struct TmqTileFeatureQuery;
 struct TmqTileRenderer;
 struct TmqTileView;
 
@@ -47,6 +48,7 @@ struct TmqGlLayerVisit {
   uint8_t* reversed = nullptr;  // room for the points of a road drawn against its direction
   int32_t reversedCapacity = 0;
   const TmqGlFeatureBuilders* builders = nullptr;
+  TmqEngine* engine = nullptr;
 };
 
 inline constexpr int TMQ_GL_BUILD_NO_MEMORY = 3;
@@ -59,14 +61,26 @@ inline constexpr int TMQ_GL_TOO_FEW_POINTS = -9;
 // Builds the record (a copy whose batch storage is its own) for the cell and
 // scale it names: 0; 3 no memory; 1 unknown group; -202 / -203 the data is
 // being fetched / cannot be fetched; else the data engine's or a builder's
-// code. On failure the record owns no block.
+// code. On failure the record owns no block. The build view starts from
+// `view`, the window's view as it was when the build was asked for (a tile
+// worker must not read the window's own view, which the frame rewrites);
+// null: the window's view itself (a build on the frame's thread).
 int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t window,
-                              const TmqGlFeatureBuilders* builders);
+                              const TmqGlFeatureBuilders* builders, const TmqTileView* view = nullptr);
 // The drawing style of the cursor's record into the build's style index: 0, or 1 to skip the record.
 int tmq_gl_LayerStyleRowCallback(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cursor);
 // One road or line record (kinds 2, 5, 15, 17) as a wide line mesh in the
 // layer: 0 (also when skipped), -1 bad record, -7 full, -9 fewer than two
 // points, 0x80041001 no style, 0x80041002 too many points.
 int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cursor);
+// The area and plus-block builders as builders of a layer walk: each reads
+// the walk as a feature query (the build context, the window and the level
+// slot that the features of one walk hand on) and answers as the builder does.
+int tmq_gl_BuildAreaOfWalk(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cursor);
+int tmq_gl_BuildPlusOfWalk(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cursor);
+// The line records met by those builders, through the walk's line builder
+// (the scene's lineFeature operation): its answer, or 0 when the query comes
+// from no layer walk or the walk has no line builder.
+int tmq_gl_LineFeatureOfQuery(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, TmqDalCell* cursor);
 // Gives back the block of a record that was built but not handed over.
 void tmq_gl_FreeLayerBlock(TmqGlLayer* record);

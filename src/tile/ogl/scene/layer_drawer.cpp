@@ -115,10 +115,6 @@ void SetStencil(const Pass& p) {
   gl::StencilOp(c, gl::Enum(c, kKeep), gl::Enum(c, kKeep), gl::Enum(c, pass));
 }
 
-void ViewOrigin(const TmqGlState* s, double* x, double* y) {
-  tmq_tile_DegToWebMercator(s->display.centreX / kMapUnitsPerDegree, s->display.centreY / kMapUnitsPerDegree, x, y);
-}
-
 void Translate(const Pass& p, const TmqGlLayer& l, bool restore) {
   TmqGlContext* c = p.c;
   if (tmq_gl_IsEs2(c)) {
@@ -127,7 +123,7 @@ void Translate(const Pass& p, const TmqGlLayer& l, bool restore) {
     tmq_gl_MatrixMultiply(p.s->modelView, mvp);
     if (!restore) {
       double vx = 0, vy = 0;
-      ViewOrigin(p.s, &vx, &vy);
+      tmq_gl_SceneOrigin(p.s, &vx, &vy);
       const float shift[3] = {static_cast<float>(l.originX - vx), static_cast<float>(l.originY - vy), 0.0f};
       tmq_gl_MatrixTranslate(shift, mvp);
     }
@@ -139,7 +135,7 @@ void Translate(const Pass& p, const TmqGlLayer& l, bool restore) {
     return;
   }
   double vx = 0, vy = 0;
-  ViewOrigin(p.s, &vx, &vy);
+  tmq_gl_SceneOrigin(p.s, &vx, &vy);
   gl::PushMatrix(c);
   gl::Translatef(c, static_cast<float>(l.originX - vx), static_cast<float>(l.originY - vy), 0.0f);
 }
@@ -235,6 +231,10 @@ void RequestBuild(const Pass& p, TmqGlLayer& l) {
 }
 
 }  // namespace
+
+void tmq_gl_SceneOrigin(const TmqGlState* s, double* x, double* y) {
+  tmq_tile_DegToWebMercator(s->display.centreX / kMapUnitsPerDegree, s->display.centreY / kMapUnitsPerDegree, x, y);
+}
 
 void tmq_gl_StampUse(uint32_t* stamp, uint32_t* counter) {
   if (*stamp == *counter) ++*counter;

@@ -9,6 +9,7 @@
 #include "tile/ogl/scene/gl_layer.h"
 
 struct TmqEngine;
+struct TmqGlState;
 
 // Draw kinds.
 inline constexpr int kGlDrawGround = 0;    // the ground list, level group level / 10
@@ -23,4 +24,7 @@ int tmq_gl_DrawLayerBatches(TmqEngine* engine, TmqGlLayer* layers, int32_t count
                             int32_t classFilter);
 // Sets the stamp to the counter, raising the counter first when they are equal.
 void tmq_gl_StampUse(uint32_t* stamp, uint32_t* counter);
+// The origin of the scene's metres: the displayed centre in spherical-Mercator
+// metres (layer meshes, labels and the route are drawn relative to it).
+void tmq_gl_SceneOrigin(const TmqGlState* state, double* x, double* y);
 void tmq_gl_StampTexture(TmqGlImageSlot* texture, uint32_t* counter);

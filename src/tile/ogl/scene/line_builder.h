@@ -11,6 +11,9 @@
 #include "tile/ogl/geometry/float_point.h"
 #include "tile/ogl/scene/gl_layer.h"
 
+struct TmqGlLayerVisit;
+struct TmqGlWindowScratch;
+
 // The build context of a layer record build, handed to every feature builder.
 struct TmqGlBuildContext {
   uint32_t* bytesUsed;  // of the layer block: vertices x 20 + indices x 4 + the line-end set at the start
@@ -18,6 +21,12 @@ struct TmqGlBuildContext {
   int32_t* endSetCapacity;
   int32_t* endSetCount;
   int32_t* styleIndex;  // written for the current record by the class callback
+  // The build's own point and outline scratch (area and plus-block builds;
+  // builds on different tile workers never share one).
+  TmqGlWindowScratch* scratch = nullptr;
+  // The layer walk running the build: the area and plus-block builders hand
+  // their line records to its line builder.
+  TmqGlLayerVisit* visit = nullptr;
 };
 
 // What the GL line mesh builder made of one line: vertices already written

@@ -1,4 +1,6 @@
-// The scratch of the GL mesh builders, one per map window: the cleaned outline
+// The scratch of the GL mesh builders, one per layer build (areas and plus
+// blocks; builds on different tile workers never share one) and one per map
+// window for the road labels: the cleaned outline
 // of an area with room for a crossing point, the ring being cut off it, the
 // texture origin of the area, the segment lengths of a road label's path, and
 // the outline store that keeps an area's outline (or a road's lane data) for

@@ -1,0 +1,226 @@
+#include "tile/ogl/scene/gl_map_labels.h"
+
+#include <algorithm>
+#include <new>
+
+#include "hml/porting.h"
+#include "tile/draw/draw.h"
+#include "tile/draw/label_pass.h"
+#include "tile/label/gl_newer_labels.h"
+#include "tile/label/label_engine.h"
+#include "tile/label/newer_layout.h"
+#include "tile/label/point_candidates.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/scene/gl_frame_driver.h"
+#include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/layer_drawer.h"
+#include "tile/ogl/view/window_projection.h"
+#include "tile/overlay/label_options.h"
+#include "tile/render/frame_context.h"
+#include "tile/style/style_lookup.h"
+#include "tile/style/style_tables.h"
+#include "tile/view/view.h"
+
+namespace {
+
+// The label surface: 20 characters of the largest label font (64 pixels) wide, one label high.
+constexpr int32_t kScratchWidth = 512, kScratchHeight = 64;
+constexpr int kScratchPixelType = 4;  // 32-bit
+constexpr int32_t kGlyphBufferBytes = 256 * 1024;
+constexpr int kTextEffectHalo = 1, kTextEffectOutline = 2, kTextEffectHaloShadow = 5;
+constexpr int kFramePlain = 0, kFrameHalo = 2;
+// Road-number plates: a margin each side and a cell per character of the plate font.
+constexpr int kShieldMargin = 8, kShieldCharWidth = 8, kShieldHeight = 18;
+constexpr int kCollectFromRecords = 1, kCollectFromCells = 2;
+
+TmqGlMapLabels* Host(void* host) { return static_cast<TmqGlMapLabels*>(host); }
+
+const TmqTileView* MainView(const TmqTileRenderer* r) {
+  const int32_t m = r->mainWindow;
+  return m >= 0 && m < kMapWindowCount ? r->windows[m].view : nullptr;
+}
+
+bool Project(void*, const TmqTileView* v, int32_t x, int32_t y, int32_t* sx, int32_t* sy, float* f) {
+  *f = 1.0f;
+  return tmq_tile_MapToScreen(v, x, y, sx, sy) == 0;
+}
+
+// The text style of a label class at the view's scale; a style without colour
+// (a class the style leaves unlabelled) gives none.
+bool LabelStyle(void* host, const TmqTileView* v, int32_t classKey, TmqRoadLabelStyle* out) {
+  const TmqTileRenderer* r = Host(host)->renderer;
+  if (r->style == nullptr) return false;
+  const TmqTextStyle* s = tmq_tile_GetLabelTextStyle(r->style, v, classKey, true);
+  if (s == nullptr) return false;
+  const uint32_t colour = tmq_tile_GetColour(s->colour, r->style);
+  if ((colour >> 24) == 0) return false;
+  *out = TmqRoadLabelStyle{};
+  const bool halo =
+      s->effect == kTextEffectHalo || s->effect == kTextEffectOutline || s->effect == kTextEffectHaloShadow;
+  out->kind = halo ? kFrameHalo : kFramePlain;
+  out->sizeCode = s->size;
+  out->textColour = colour & 0xFFFFFFu;
+  out->frameColour = halo ? tmq_tile_GetColour(s->effectValue, r->style) & 0xFFFFFFu : 0u;
+  return true;
+}
+
+int32_t FontSize(void* host, int sizeCode) {
+  const TmqTileRenderer* r = Host(host)->renderer;
+  return r->style != nullptr ? tmq_tile_GetFontSize(r->style, sizeCode) : 0;
+}
+
+bool IconSize(void* host, int32_t mappedClass, int* size) {
+  TmqGlMapLabels* l = Host(host);
+  const TmqLabelEngine* e = &l->placement;
+  const TmqTileView* v = MainView(l->renderer);
+  int w = 0, h = 0;
+  tmq_tile_DefaultIconSize(e, v != nullptr ? v->scale : 0, mappedClass, &w, &h);
+  *size = std::max(w, h);
+  return true;
+}
+
+int ShieldLayout(void*, const char16_t* number, int* width, int* height) {
+  int n = 0;
+  while (n < kShieldTextUnits && number[n] != 0) ++n;
+  *width = kShieldCharWidth * n + 2 * kShieldMargin;
+  *height = kShieldHeight;
+  return 0;
+}
+
+bool NewerData(void*) { return true; }  // the set is collected by the newer layout
+
+bool Aborted(void* host) { return tmq_tile_DrawCancelled(Host(host)->renderer); }
+
+void ReleaseTexture(void* host, uint32_t name) {
+  const TmqGlLabelOps* ops = Host(host)->draw.gl;
+  if (ops == nullptr || ops->releaseTexture == nullptr) return;
+  uint32_t size = 0;
+  ops->releaseTexture(ops->gl, TmqGlTextureHandle{&size, &name});
+}
+
+TmqGlMapLabels* MakeLabels(TmqEngine* engine, TmqTileRenderer* r) {
+  auto* l = new (std::nothrow) TmqGlMapLabels();
+  if (l == nullptr) return nullptr;
+  l->engine = engine;
+  l->renderer = r;
+  tmq_tile_label_InitSet(&l->set, kGlMapLabelCapacity);
+  TmqLabelSetHooks& h = l->set.hooks;
+  h.host = l;
+  h.project = &Project;
+  h.releaseTexture = &ReleaseTexture;
+  h.fontSize = &FontSize;
+  h.shieldLayout = &ShieldLayout;
+  h.labelStyle = &LabelStyle;
+  h.iconSize = &IconSize;
+  h.newerData = &NewerData;
+  h.aborted = &Aborted;
+  l->scratchPixels.assign(static_cast<size_t>(kScratchWidth) * kScratchHeight * 4, 0);
+  l->scratch.flags = kWindowInUse | kWindowArgb | (static_cast<uint32_t>(kScratchPixelType) << kWindowPixelTypeShift);
+  l->scratch.width = kScratchWidth;
+  l->scratch.height = kScratchHeight;
+  l->scratch.stride = kScratchWidth * 4;
+  l->scratch.pixelBuffer = l->scratchPixels.data();
+  l->glyphs.assign(kGlyphBufferBytes, 0);
+  l->text.glyphBuffer = l->glyphs.data();
+  l->text.glyphBufferSize = kGlyphBufferBytes;
+  l->draw.set = &l->set;
+  l->draw.text = &l->text;
+  return l;
+}
+
+// Brings the set and the drawing up to date with the renderer and the GL view
+// of this frame: the display's label switches, the label glyphs, the scene
+// origin and metres per pixel that road names are drawn in.
+void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
+  TmqTileRenderer* r = l->renderer;
+  TmqLabelSet& s = l->set;
+  s.displayFlags = r->display.labelFlags;
+  s.labelOptions |= kLabelBuildTextures;
+  s.screenHeight = v->screenRect.bottom - v->screenRect.top + 1;
+  s.viewTilt = v->pitch;
+  // Flat views take their road names and shields from the data's label
+  // records; perspective views from the road-label cells of the scene.
+  const bool perspective = v->Kind() == kViewKindPerspective;
+  s.renderKind = perspective ? kCollectFromCells : kCollectFromRecords;
+  const TmqGlyphRenderFn glyphs = tmq_tile_LabelGlyphRenderer(r);
+  l->text.renderGlyphs = glyphs != nullptr ? glyphs : tmq_port_RenderTextGlyphs;
+  TmqGlLabelDraw& d = l->draw;
+  d.gl = r->glLabelOps;
+  d.windowRenderKind = static_cast<int>(r->windows[std::clamp(v->windowIndex, 0, kMapWindowCount - 1)].RenderKind());
+  d.viewRotation = v->rotation;
+  d.view3d = perspective ? 1 : 0;
+  if (const TmqGlState* g = tmq_gl_StateOf(l->engine)) {
+    tmq_gl_SceneOrigin(g, &d.glOriginX, &d.glOriginY);
+    d.sizeFactorX = g->display.worldUnitsPerPixel[0];
+    d.sizeFactorY = g->display.worldUnitsPerPixel[1];
+  }
+}
+
+// The labels and the main view of the engine's frame, or false.
+bool FrameLabels(TmqEngine* engine, TmqGlMapLabels** labels, const TmqTileView** view) {
+  *labels = tmq_gl_MapLabelsOf(engine);
+  if (*labels == nullptr) return false;
+  *view = MainView((*labels)->renderer);
+  if (*view == nullptr) return false;
+  Prepare(*labels, *view);
+  return true;
+}
+
+using DrawFn = int (*)(TmqGlLabelDraw*, const TmqTileView*, TmqMapWindow*);
+int Draw(TmqEngine* engine, DrawFn draw) {
+  TmqGlMapLabels* l = nullptr;
+  const TmqTileView* v = nullptr;
+  if (!FrameLabels(engine, &l, &v) || l->draw.gl == nullptr) return 0;
+  l->set.statusFlags |= kLabelStatusSettled;
+  if (l->draw.gl->begin2DProjection != nullptr) l->draw.gl->begin2DProjection(l->draw.gl->gl);
+  const int rc = draw(&l->draw, v, &l->scratch);
+  tmq_gl_Begin3DProjection(engine, 0);
+  // A label fading in is drawn again by the next frame.
+  TmqTileContext* c = l->renderer->context;
+  if (rc == 0 && c != nullptr && (l->set.statusFlags & kLabelStatusSettled) == 0)
+    tmq_gl_SetFrameStep(c, kGlStepLabelsCollected);
+  return rc;
+}
+
+}  // namespace
+
+TmqGlMapLabels* tmq_gl_MapLabelsOf(TmqEngine* engine) {
+  TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  if (scene == nullptr || scene->renderer == nullptr) return nullptr;
+  if (scene->labels == nullptr) scene->labels.reset(MakeLabels(engine, scene->renderer));
+  return scene->labels.get();
+}
+
+void tmq_gl_ReleaseMapLabels(TmqGlMapLabels* labels) {
+  if (labels == nullptr) return;
+  labels->draw.gl = labels->renderer != nullptr ? labels->renderer->glLabelOps : nullptr;
+  tmq_tile_label_ReleaseAll(&labels->set);
+}
+
+int tmq_gl_MapLabelPass(TmqEngine* engine) {
+  TmqGlMapLabels* l = nullptr;
+  const TmqTileView* v = nullptr;
+  if (!FrameLabels(engine, &l, &v)) return 0;
+  tmq_tile_RunLabelPass(&l->set, v);
+  return 0;
+}
+
+int tmq_gl_CollectMapLabels(TmqEngine* engine) {
+  TmqGlMapLabels* l = nullptr;
+  const TmqTileView* v = nullptr;
+  if (!FrameLabels(engine, &l, &v)) return 0;
+  if (!l->placementReady) {
+    if (tmq_tile_LabelEngineInit(&l->placement, l->renderer) != 0) return kLabelNoMemory;
+    l->placementReady = true;
+  }
+  TmqLabelEngine* e = &l->placement;
+  tmq_tile_newlabel_Arrange(&l->draw, v);
+  const int rc = tmq_tile_CollectLabels(&l->set, e, v);
+  if (rc == 0 && l->renderer->context != nullptr) tmq_gl_SetFrameStep(l->renderer->context, kGlStepLabelsCollected);
+  return rc;
+}
+
+int tmq_gl_DrawMapLabels(TmqEngine* engine) { return Draw(engine, &tmq_tile_label_DrawAll); }
+int tmq_gl_DrawMapPoiLabels(TmqEngine* engine) { return Draw(engine, &tmq_tile_label_DrawPoiPass); }
+int tmq_gl_DrawMapLineLabels(TmqEngine* engine) { return Draw(engine, &tmq_tile_label_DrawLinePass); }

@@ -1,0 +1,29 @@
+// The planned route of GL frames drawn as route layers (the raster-tile, the
+// pitched tile and the 3-D city roads of the frame): the held route of the
+// engine core with its shape buffer, drawn in the GL view's metres.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tile/ogl/route_gl/route_layers.h"
+#include "tile/route/route.h"
+
+struct TmqEngine;
+
+struct TmqGlSceneRoute {
+  TmqGlRouteLayers layers;  // the layer textures, kept from frame to frame
+  // The route to draw; without a source, the engine core's held route.
+  TmqRouteDisplay* (*source)(void* host) = nullptr;
+  void* sourceHost = nullptr;
+  TmqRouteDisplay display;
+  std::vector<uint8_t> workArea;
+  int32_t workAreaLegs = -1;  // the legs the work area is laid out for
+};
+
+// The frame's route layers step: the GL view's origin and metres per pixel
+// into the scene's route record, then the held route drawn. 0 without a
+// scene or route, else the drawing's answer.
+int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine);
+// Deletes the textures the route layers made of their own.
+void tmq_gl_ReleaseSceneRoute(TmqGlSceneRoute* route);
