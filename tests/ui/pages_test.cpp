@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/startup/resource_sets.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui_fixture.h"
@@ -509,6 +510,17 @@ TEST_F(PagesTest, TheHostSlotsReachTheManager) {
   put(TMQ_UI_TOUCH_RELEASE);
   reinterpret_cast<Dispatch>(m_->ops[12])(record);
   EXPECT_EQ(g_clicks, 1);
+}
+
+// The start-up's set switch selects the layer layout through the manager's slot.
+TEST_F(PagesTest, TheResourceSetSwitchSelectsThePackage) {
+  TmqHmiResourceIds ids{};
+  tmq_hmi_ResetResourceIds(&ids);
+  ids.layerIds[1] = 1;
+  TmqResourceSetRequest request{1, 0, 0, 0};
+  ASSERT_EQ(tmq_hmi_SwitchResourceSetOf(m_, &ids, &request), 0);
+  EXPECT_EQ(tmq_ui_GetSelectedPackage(tmq_ui_GetPackageReader(m_)), 1);
+  EXPECT_EQ(tmq_ui_GetOrientation(m_), 2);
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TmqUiHandle slot_Home() { return tmq_ui_Home(g_manager); }
 TmqUiHandle slot_Top() { return tmq_ui_GetTopPage(g_manager); }
 TmqPmHostCallbackFn slot_GetHostCallback() { return g_manager != nullptr ? g_manager->state.hostCallback : nullptr; }
 int32_t slot_SetHostCallback(TmqPmHostCallbackFn fn) { return tmq_ui_SetHostCallback(g_manager, fn); }
-intptr_t slot_CallHostCallback(uintptr_t a, uintptr_t b, uintptr_t c, intptr_t d) {
+// The host hands its window messages here: (window, message, wParam, lParam).
+intptr_t slot_CallHostCallback(uintptr_t a, uint32_t b, uintptr_t c, intptr_t d) {
   return tmq_ui_CallHostCallback(g_manager, a, b, c, d);
 }
 int32_t slot_SetPageCreatedHook(TmqPmPageCreatedFn fn) { return tmq_ui_SetPageCreatedHook(g_manager, fn); }
