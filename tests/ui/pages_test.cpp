@@ -523,4 +523,81 @@ TEST_F(PagesTest, TheResourceSetSwitchSelectsThePackage) {
   EXPECT_EQ(tmq_ui_GetOrientation(m_), 2);
 }
 
+// Press tracking reads further events through the manager's input reader,
+// inside its modal-input hooks, until the release clicks.
+TEST_F(PagesTest, PressTrackingReadsThroughTheManagersInputReader) {
+  static std::vector<TmqUiEvent> queue;
+  static int begins = 0, ends = 0;
+  queue = {Touch(TMQ_UI_TOUCH_MOVE, 51, 31), Touch(TMQ_UI_TOUCH_RELEASE, 51, 31)};
+  begins = ends = 0;
+  tmq_ui_SetInputReader(m_, [](TmqUiEvent* out) {
+    if (queue.empty()) return 0;
+    *out = queue.front();
+    queue.erase(queue.begin());
+    return 1;
+  });
+  tmq_ui_SetBeginModalInputHook(m_, [] { ++begins; });
+  tmq_ui_SetEndModalInputHook(m_, [] { ++ends; });
+  const TmqPageDescriptor a1 = Descriptor<kA1>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);
+  TmqUiHandle ok = Widget(page, "btnOk");
+  tmq_ui_Ops(ok)->SetClickHandler(ok, [](TmqUiHandle) { return ++g_clicks; });
+  tmq_ui_Ops(ok)->SetPressHandler(ok, [](TmqUiHandle, int32_t* keep) {
+    *keep = 1;
+    return 0;
+  });
+  Dispatch(TMQ_UI_TOUCH_PRESS, 50, 30);
+  EXPECT_EQ(g_clicks, 1);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(ends, 1);
+}
+
+// A page takes the space its widgets used plus its text reserve and no more:
+// text buffers a lower page asks for later never reach the page above it.
+TEST_F(PagesTest, ALowerPageNeverAllocatesIntoThePageAboveIt) {
+  const TmqPageDescriptor a1 = Descriptor<kA1>(), b3 = Descriptor<kB3>();
+  TmqUiHandle lower = tmq_ui_OpenPage(m_, &a1);
+  TmqUiHandle upper = tmq_ui_OpenPage(m_, &b3);
+  ASSERT_NE(upper, nullptr);
+  const uint8_t* upperStart = reinterpret_cast<const uint8_t*>(upper);
+  TmqControlHost* host = tmq_ui_PageHost(lower);
+  int buffers = 0;
+  for (;; ++buffers) {
+    uint16_t count = 0;
+    auto* text = static_cast<uint8_t*>(host->ops.AllocText(host, &count));
+    if (text == nullptr) break;
+    EXPECT_LE(text + count * 2, upperStart);
+  }
+  EXPECT_EQ(buffers, 100);
+  EXPECT_EQ(host->ops.Alloc(host, 64), nullptr);
+  EXPECT_EQ(NameOf(upper), "B3");
+  EXPECT_NE(Widget(upper, "lblB3"), nullptr);
+}
+
+// Too little arena for the page object, its extra data and its layer array
+// builds nothing.
+TEST_F(PagesTest, ABuildWithoutRoomFails) {
+  uipack::Package p;
+  std::string error;
+  ASSERT_TRUE(uipack::ParseDescription(kPackage, &p, &error)) << error;
+  const std::vector<uint8_t> blob = uipack::WriteLayoutBlob(p.layouts[0], &error);
+  ASSERT_FALSE(blob.empty()) << error;
+  std::vector<uint8_t> arena(64 * 1024);
+  for (uint32_t room : {0u, 64u, 512u, 2048u}) {
+    EXPECT_EQ(tmq_ui_BuildPageFromLayout(m_, blob.data(), static_cast<uint32_t>(blob.size()), nullptr,
+                                         TMQ_UI_MAIN_WINDOW, arena.data(), room),
+              nullptr)
+        << room;
+  }
+  TmqUiHandle page = tmq_ui_BuildPageFromLayout(m_, blob.data(), static_cast<uint32_t>(blob.size()), nullptr,
+                                                TMQ_UI_MAIN_WINDOW, arena.data(), static_cast<uint32_t>(arena.size()));
+  ASSERT_NE(page, nullptr);
+  EXPECT_LE(tmq_ui_GetPageArenaSize(page), arena.size());
+  // A truncated blob is refused.
+  EXPECT_EQ(tmq_ui_BuildPageFromLayout(m_, blob.data(), static_cast<uint32_t>(blob.size() / 2), nullptr,
+                                       TMQ_UI_MAIN_WINDOW, arena.data(), static_cast<uint32_t>(arena.size())),
+            nullptr);
+}
+
 }  // namespace
