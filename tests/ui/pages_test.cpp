@@ -600,4 +600,30 @@ TEST_F(PagesTest, ABuildWithoutRoomFails) {
             nullptr);
 }
 
+// The focus moves with its events: the new widget gains, the old one loses;
+// a hidden widget is refused.
+TEST_F(PagesTest, FocusMovesWithItsEvents) {
+  static std::vector<std::string> events;
+  events.clear();
+  const TmqPageDescriptor a1 = Descriptor<kA1>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);
+  TmqPageOps* ops = tmq_ui_PageOps(page);
+  TmqUiHandle ok = Widget(page, "btnOk"), two = Widget(page, "btnTwo");
+  for (TmqUiHandle w : {ok, two}) {
+    tmq_ui_Ops(w)->SetInputHandler(w, [](TmqUiHandle h, const TmqUiEvent* e) {
+      if (e->kind == TMQ_UI_EV_FOCUS) events.push_back(NameOf(h) + (e->state == TMQ_UI_FOCUS_GAINED ? "+" : "-"));
+      return 0;
+    });
+  }
+  ASSERT_EQ(ops->SetFocus(page, ok), 1);
+  ASSERT_EQ(ops->SetFocus(page, two), 1);
+  EXPECT_EQ(ops->GetFocusedWidget(page), two);
+  EXPECT_EQ(events, (std::vector<std::string>{"btnOk+", "btnTwo+", "btnOk-"}));
+  tmq_ui_Ops(ok)->SetVisible(ok, 0);
+  EXPECT_EQ(ops->SetFocus(page, ok), 0);
+  EXPECT_EQ(ops->ClearFocus(page, nullptr), 1);
+  EXPECT_EQ(ops->GetFocusedWidget(page), nullptr);
+  EXPECT_EQ(events.back(), "btnTwo-");
+}
+
 }  // namespace
