@@ -546,6 +546,7 @@ TEST_F(PagesTest, PressTrackingReadsThroughTheManagersInputReader) {
     *keep = 1;
     return 0;
   });
+  EXPECT_NE(tmq_ui_Services()->tickCount, nullptr);  // the platform's clock times the repeats
   Dispatch(TMQ_UI_TOUCH_PRESS, 50, 30);
   EXPECT_EQ(g_clicks, 1);
   EXPECT_TRUE(queue.empty());

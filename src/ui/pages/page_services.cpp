@@ -1,7 +1,8 @@
 // The object model's services record as the page manager fills it: the direct
 // input reader and the modal-input hooks for press tracking, the repeat
 // interval, the after-click hook, the scaling of directly read touch points
-// and the day/night ids of the selected package.
+// the day/night ids of the selected package, and the platform's clock.
+#include "core/startup/port_access.h"
 #include "ui/model/ui_services.h"
 #include "ui/pages/page_manager.h"
 
@@ -39,8 +40,9 @@ int32_t map_themed(uint32_t* id) { return tmq_ui_MapThemedIdCurrent(tmq_ui_GetPa
 }  // namespace
 
 void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
-  // The clock stays whatever the platform installed.
+  // A clock already installed stays; else the platform's tick count.
   TmqUiServices s = *tmq_ui_Services();
+  if (s.tickCount == nullptr) s.tickCount = tmq_sys_PortTick;
   s.readInput = m != nullptr && m->state.inputReader != nullptr ? read_input : nullptr;
   s.beginModalInput = begin_modal;
   s.endModalInput = end_modal;
