@@ -627,4 +627,47 @@ TEST_F(PagesTest, FocusMovesWithItsEvents) {
   EXPECT_EQ(events.back(), "btnTwo-");
 }
 
+// A changed widget is drawn again with the widgets it touches, and with those
+// in the area the host adds; the rest stays as it is.
+TEST_F(PagesTest, AChangedWidgetIsRedrawnWithWhatItTouches) {
+  static std::vector<std::string> drawn;
+  static TmqUiRect hostArea{};
+  static int32_t hookAnswer = 0;
+  hookAnswer = 0;
+  const TmqPageDescriptor a1 = Descriptor<kA1>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);
+  TmqUiHandle ok = Widget(page, "btnOk"), label = Widget(page, "lblOk"), two = Widget(page, "btnTwo");
+  for (TmqUiHandle w : {ok, label, two}) {
+    tmq_ui_Ops(w)->SetDrawHandler(w, [](TmqUiHandle h) {
+      drawn.push_back(NameOf(h));
+      return 1;
+    });
+  }
+  tmq_ui_SetDirtyAreaHook(m_, [](TmqPageManager*, TmqUiHandle, TmqUiRect* out) {
+    *out = hostArea;
+    return hookAnswer;
+  });
+  tmq_ui_Redraw(m_, 1, 1);
+  // btnOk (10..109) and lblOk (120..) are apart; widen btnOk over lblOk.
+  const TmqUiRect wide{10, 10, 115, 40};
+  ok->SetBounds(ok, &wide);
+  drawn.clear();
+  tmq_ui_Redraw(m_, 0, 1);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"btnOk", "lblOk"}));
+  // The host's area alone draws nothing; with a change it joins the area.
+  hookAnswer = 1;
+  hostArea = TmqUiRect{10, 60, 50, 20};
+  drawn.clear();
+  tmq_ui_Redraw(m_, 0, 1);
+  EXPECT_TRUE(drawn.empty());
+  tmq_ui_Ops(label)->SetDirty(label, 1);
+  tmq_ui_Redraw(m_, 0, 1);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"btnOk", "lblOk", "btnTwo"}));
+  // 2 asks for everything.
+  hookAnswer = 2;
+  drawn.clear();
+  tmq_ui_Redraw(m_, 0, 1);
+  EXPECT_EQ(drawn.size(), 3u);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The draw cycle of a page and the re-application of a new layout to the
 // page's existing widgets. The widgets draw themselves (their Refresh); the
 // page decides which of them are refreshed and asks the manager to present.
+#include <algorithm>
 #include <cstring>
 
 #include "ui/controls/control_factory.h"
@@ -25,6 +26,56 @@ bool any_dirty(const TmqPageData* d, uint32_t layers) {
       if (dirty(l.widgets[k])) return true;
   }
   return false;
+}
+
+TmqUiArea area_of(TmqUiHandle w) {
+  TmqUiArea a{};
+  tmq_ui_Ops(w)->GetRect(w, &a);
+  return a;
+}
+
+void join(TmqUiArea* into, const TmqUiArea& a) {
+  into->left = std::min(into->left, a.left);
+  into->top = std::min(into->top, a.top);
+  into->right = std::max(into->right, a.right);
+  into->bottom = std::max(into->bottom, a.bottom);
+}
+
+bool overlaps(const TmqUiArea& a, const TmqUiArea& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The bounding area of the changed widgets of the visible planes; false when
+// nothing changed.
+bool dirty_bounds(const TmqPageData* d, uint32_t layers, TmqUiArea* out) {
+  bool found = false;
+  for (uint32_t i = 0; i < layers; ++i) {
+    const TmqPageLayer& l = d->layers[i];
+    if (!visible(l.layer)) continue;
+    for (uint32_t k = 0; k < l.count; ++k) {
+      if (!dirty(l.widgets[k]) || !visible(l.widgets[k])) continue;
+      const TmqUiArea a = area_of(l.widgets[k]);
+      if (found) {
+        join(out, a);
+      } else {
+        *out = a;
+        found = true;
+      }
+    }
+  }
+  return found;
+}
+
+// Marks every visible widget that the area touches, so that what lies over or
+// under a changed widget is drawn again with it.
+void mark_dirty_in(TmqPageData* d, uint32_t layers, const TmqUiArea& area) {
+  for (uint32_t i = 0; i < layers; ++i) {
+    const TmqPageLayer& l = d->layers[i];
+    if (!visible(l.layer)) continue;
+    for (uint32_t k = 0; k < l.count; ++k)
+      if (visible(l.widgets[k]) && overlaps(area_of(l.widgets[k]), area))
+        tmq_ui_Ops(l.widgets[k])->SetDirty(l.widgets[k], 1);
+  }
 }
 
 // Refreshes the planes bottom first: every widget on a full redraw, else the
@@ -78,14 +129,27 @@ int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present) {
   const uint32_t layers = tmq_ui_PageOps(page)->GetLayerCount(page);
   if (tmq_ui_HasLabel25(&d->host) != 0) d->flags |= TMQ_PAGE_FULL_REDRAW;
   bool full = (d->flags & TMQ_PAGE_FULL_REDRAW) != 0;
+  bool drawn = full;
   if (!full) {
+    // The host may add an area of its own; it draws only with changed widgets.
     TmqUiRect extra{};
-    if (tmq_ui_CallDirtyAreaHook(d->manager, page, &extra) == 2) {
+    const int32_t hook = tmq_ui_CallDirtyAreaHook(d->manager, page, &extra);
+    TmqUiArea area{};
+    if (hook == 2) {
       d->flags |= TMQ_PAGE_FULL_REDRAW;
-      full = true;
+      full = drawn = true;
+    } else if (dirty_bounds(d, layers, &area)) {
+      if (hook == 1) {
+        TmqUiArea added{};
+        tmq_ui_BoundsToArea(&extra, &added);
+        join(&area, added);
+      }
+      mark_dirty_in(d, layers, area);
+      drawn = true;
+    } else {
+      drawn = any_dirty(d, layers);
     }
   }
-  const bool drawn = full || any_dirty(d, layers);
   if (drawn) draw_planes(d, layers, full);
   if (d->descriptor.OnAfterDraw != nullptr) d->descriptor.OnAfterDraw(page);
   if (drawn && present == 1) tmq_ui_PresentMainWindow(d->manager);
