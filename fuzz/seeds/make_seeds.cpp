@@ -1343,6 +1343,9 @@ control button 2012017 btnOk 0 0 10 10
   std::string dir = Work("ui_package");
   if (!uipack::WritePackage(p, dir + "/NaviLayer.lay", &error)) return Fail("ui_package: " + error);
   Seed("ui_package", "every_control.bundle", BundleOf(dir));
+  // The page target reads one layout blob.
+  for (const uipack::Layout& layout : p.layouts)
+    Seed("ui_page", layout.entry + ".blob", uipack::WriteLayoutBlob(layout, &error));
   uipack::Package loose;
   if (!uipack::ParseDescription("package loose\nlayout M7\npage 19767 M7 800 480\nlayer 2013001 layMain 0 0 800 480\n"
                                 "control label 2012001 lblHelp 0 0 100 20\n",

@@ -193,7 +193,7 @@ int tmq_hmi_CheckUiResources(void* pageManager) {
   constexpr int32_t kCheckPicture = 5729000;
   auto has = reinterpret_cast<TmqPmHasLayoutFn>(PmSlot(pageManager, TMQ_PM_HAS_LAYOUT));
   if (has == nullptr) return -1;
-  if (!has(kMainPackage, "D04.lay")) return 0;
+  if (!has(kMainPackage, "D04.lay", nullptr)) return 0;
   TmqPicDescriptor picture{};
   return tmq_pic_GetPicture(kCheckPicture, nullptr, 0, &picture) == 0 ? 1 : 0;
 }

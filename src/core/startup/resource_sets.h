@@ -17,8 +17,9 @@ inline constexpr int TMQ_PM_LOAD_LAYOUT = 28;
 inline constexpr int TMQ_PM_SELECT_LAYER = 30;
 inline constexpr int TMQ_PM_HAS_LAYOUT = 31;
 using TmqPmLoadLayoutFn = int (*)(const char* path);
-// Whether UI package `package` holds the named layout (nonzero: it does).
-using TmqPmHasLayoutFn = int (*)(int package, const char* name);
+// Whether UI package `package` holds the named layout and, when a control name
+// is given, a control of that name in it (nonzero: it does).
+using TmqPmHasLayoutFn = int (*)(int package, const char* name, const char* control);
 using TmqPmSelectLayerFn = int (*)(int id);
 // Plug-in hooks around the loads and the switch.
 inline constexpr int TMQ_HOOK_LAYERS_LOADED = 34;

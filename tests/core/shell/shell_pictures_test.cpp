@@ -146,7 +146,7 @@ TEST_F(PicturesTest, ADamagedDayLibraryIsRefusedAndTheNightOneStillStarts) {
 
 int g_hasLayout = 1;
 std::vector<std::string> g_asked;
-int HasLayout(int package, const char* name) {
+int HasLayout(int package, const char* name, const char*) {
   g_asked.push_back(std::to_string(package) + ":" + name);
   return g_hasLayout;
 }

@@ -1,0 +1,98 @@
+// Input of a page: the page's own handler first, keys to the focused widget,
+// touches hit-tested through the layers from the top with the press rules of
+// the page manager's options (scaling, sticky press, list release).
+#include "ui/model/ui_model.h"
+#include "ui/pages/page.h"
+#include "ui/pages/page_manager.h"
+
+namespace {
+
+bool stored_point(const TmqPageData* d) { return d->pressX != TMQ_PAGE_NO_POINT || d->pressY != TMQ_PAGE_NO_POINT; }
+
+int32_t enabled(TmqUiHandle w) { return tmq_ui_Ops(w)->IsEnabled(w); }
+
+}  // namespace
+
+TmqUiHandle tmq_ui_PageHitTest(TmqUiHandle page, int16_t x, int16_t y) {
+  TmqPageData* d = tmq_ui_Page(page);
+  if (d == nullptr) return nullptr;
+  for (uint32_t i = tmq_ui_PageOps(page)->GetLayerCount(page); i-- > 0;) {
+    const TmqPageLayer& l = d->layers[i];
+    if (tmq_ui_Ops(l.layer)->IsVisible(l.layer) == 0) continue;
+    for (uint32_t k = l.count; k-- > 0;) {
+      TmqUiHandle w = l.widgets[k];
+      if (TmqUiHandle hit = tmq_ui_Ops(w)->HitTest(w, x, y)) return hit;
+    }
+  }
+  return nullptr;
+}
+
+int32_t tmq_ui_PageHandleTouch(TmqUiHandle page, int32_t state, const TmqUiEvent* event) {
+  TmqPageData* d = tmq_ui_Page(page);
+  if (d == nullptr || event == nullptr) return 0;
+  TmqUiEvent e = *event;
+  double sx = 1.0, sy = 1.0;
+  if (tmq_ui_GetScale(d->manager, &sx, &sy) != 0) {
+    e.x = static_cast<int16_t>(e.x / sx);
+    e.y = static_cast<int16_t>(e.y / sy);
+  }
+  const bool sticky = tmq_ui_GetStickyPress(d->manager) != 0;
+  switch (state) {
+    case TMQ_UI_TOUCH_PRESS: {
+      d->pressed = nullptr;
+      TmqUiHandle w = tmq_ui_PageHitTest(page, e.x, e.y);
+      if (w == nullptr || enabled(w) == 0) return 0;
+      if (sticky) {
+        d->pressX = e.x;
+        d->pressY = e.y;
+      }
+      d->pressed = w;
+      return tmq_ui_Ops(w)->HandleInput(w, &e);
+    }
+    case TMQ_UI_TOUCH_MOVE:
+      if (d->pressed == nullptr) return 0;
+      if (sticky && tmq_ui_TypeOf(d->pressed) == TMQ_CTL_IMAGE_BOX) {
+        d->pressX = e.x;
+        d->pressY = e.y;
+      }
+      return tmq_ui_Ops(d->pressed)->HandleInput(d->pressed, &e);
+    case TMQ_UI_TOUCH_RELEASE: {
+      TmqUiHandle pressed = d->pressed;
+      if (pressed != nullptr) {
+        if (sticky && stored_point(d)) {
+          e.x = d->pressX;
+          e.y = d->pressY;
+        }
+        if (tmq_ui_PageHitTest(page, e.x, e.y) == pressed && enabled(pressed) != 0) {
+          d->pressed = nullptr;
+          return tmq_ui_Ops(pressed)->HandleInput(pressed, &e);
+        }
+        const int32_t type = tmq_ui_TypeOf(pressed);
+        if (type == TMQ_CTL_BLANK_AREA || (type == TMQ_CTL_LIST_BOX && tmq_ui_GetOption1(d->manager) != 0)) {
+          d->pressed = nullptr;
+          return tmq_ui_Ops(pressed)->HandleInput(pressed, &e);
+        }
+      }
+      d->pressed = nullptr;
+      return d->host.ops.ResetPressed(&d->host);
+    }
+    default:
+      return 0;
+  }
+}
+
+int32_t tmq_ui_PageHandleInput(TmqUiHandle page, const TmqUiEvent* event) {
+  TmqPageData* d = tmq_ui_Page(page);
+  if (d == nullptr || event == nullptr) return 0;
+  if (d->descriptor.OnInput != nullptr && d->descriptor.OnInput(page, event) == 1) {
+    d->pressed = nullptr;
+    return 1;
+  }
+  if (event->kind == TMQ_UI_EV_KEY) {
+    // Key focus navigation builds on this: the focused widget takes the key.
+    TmqUiHandle focus = tmq_ui_GetFocus(&d->host);
+    return focus != nullptr ? tmq_ui_Ops(focus)->HandleInput(focus, event) : 0;
+  }
+  if (event->kind == TMQ_UI_EV_TOUCH) return tmq_ui_PageHandleTouch(page, event->state, event);
+  return 0;
+}

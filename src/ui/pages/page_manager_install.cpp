@@ -1,0 +1,20 @@
+// Kept apart from the toolkit's headers: the start-up's records and the
+// toolkit's share some names.
+#include "ui/pages/page_manager_install.h"
+
+#include "core/startup/links.h"
+
+size_t tmq_ui_PageManagerSize();
+int32_t tmq_ui_InitPageManager(TmqPageManager* manager);
+
+namespace {
+
+int init_for_startup(TmqPageManager* manager) { return tmq_ui_InitPageManager(manager) == 0 ? 0 : -1; }
+
+}  // namespace
+
+void tmq_ui_InstallPageManager() {
+  TmqStartupLinks* links = tmq_sys_StartupLinks();
+  links->pageManagerSize = &tmq_ui_PageManagerSize;
+  links->initPageManager = &init_for_startup;
+}

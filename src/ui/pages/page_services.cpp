@@ -1,0 +1,54 @@
+// The object model's services record as the page manager fills it: the direct
+// input reader and the modal-input hooks for press tracking, the repeat
+// interval, the after-click hook, the scaling of directly read touch points
+// the day/night ids of the selected package, and the platform's clock.
+#include "core/startup/port_access.h"
+#include "ui/model/ui_services.h"
+#include "ui/pages/page_manager.h"
+
+namespace {
+
+int32_t read_input(TmqUiEvent* out) {
+  TmqPmInputReaderFn reader = tmq_ui_GetInputReader(tmq_ui_GetPageManager());
+  return reader != nullptr ? reader(out) : 0;
+}
+
+void begin_modal() {
+  TmqPageManager* m = tmq_ui_GetPageManager();
+  if (m != nullptr && m->state.beginModal != nullptr) m->state.beginModal();
+}
+
+void end_modal() {
+  TmqPageManager* m = tmq_ui_GetPageManager();
+  if (m != nullptr && m->state.endModal != nullptr) m->state.endModal();
+}
+
+void after_click(TmqUiHandle widget) {
+  TmqPageManager* m = tmq_ui_GetPageManager();
+  if (m != nullptr && m->state.afterClick != nullptr) m->state.afterClick(widget);
+}
+
+void unscale_point(int16_t* x, int16_t* y) {
+  double sx = 1.0, sy = 1.0;
+  if (tmq_ui_GetScale(tmq_ui_GetPageManager(), &sx, &sy) == 0) return;
+  *x = static_cast<int16_t>(*x / sx);
+  *y = static_cast<int16_t>(*y / sy);
+}
+
+int32_t map_themed(uint32_t* id) { return tmq_ui_MapThemedIdCurrent(tmq_ui_GetPageManager(), id); }
+
+}  // namespace
+
+void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
+  // A clock already installed stays; else the platform's tick count.
+  TmqUiServices s = *tmq_ui_Services();
+  if (s.tickCount == nullptr) s.tickCount = tmq_sys_PortTick;
+  s.readInput = m != nullptr && m->state.inputReader != nullptr ? read_input : nullptr;
+  s.beginModalInput = begin_modal;
+  s.endModalInput = end_modal;
+  s.pressInterval = tmq_ui_GetRepeatInterval(m);
+  s.afterClick = after_click;
+  s.unscalePoint = unscale_point;
+  s.mapThemedId = map_themed;
+  tmq_ui_SetServices(&s);
+}
