@@ -16,6 +16,7 @@
 #include "rp/module/route_kinds.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
+#include "userdata/history/his_position_store.h"
 
 namespace {
 
@@ -348,6 +349,15 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   s->heldPlanType = s->planType = static_cast<uint8_t>(type);
   s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
   tmq_hc_rp_OnRouteChanged(s);
+  // The places driven to go into the history positions: the waypoints by number, then the destination.
+  for (int32_t i = 0; i < s->waypointCount; ++i) {
+    const TmqPlanPoint& w = s->waypoints[i];
+    const TmqHisPosPoint at{w.x, w.y};
+    if (tmq_hc_rp_WaypointUsable(w)) tmq_ud_hispos_AddDestination(kHisPosWaypoint, w.name, i, &at);
+  }
+  const TmqHisPosPoint to{s->destination.x, s->destination.y};
+  tmq_ud_hispos_AddDestination(kHisPosDestination, s->destination.name, 0, &to);
+  tmq_ud_hispos_Save();
   if (single && !set_run && s->request.routeSetRequest == 0) {
     tmq_hc_rp_TrafficAlongRouteUpdate();
     tmq_hc_rp_SaveParamsFile(s);
