@@ -23,6 +23,7 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_bus_FillCoreHooks(&hooks);
     tmq_voice_FillCoreHooks(&hooks);
     tmq_ud_FillCoreHooks(&hooks);
+    tmq_ud_FillDrivingHooks(&hooks);
   });
   return &hooks;
 }
