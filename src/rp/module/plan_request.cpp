@@ -353,7 +353,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   for (int32_t i = 0; i < s->waypointCount; ++i) {
     const TmqPlanPoint& w = s->waypoints[i];
     const TmqHisPosPoint at{w.x, w.y};
-    if (tmq_hc_rp_WaypointUsable(w)) tmq_ud_hispos_AddDestination(kHisPosWaypoint, w.name, i, &at);
+    if (tmq_hc_rp_PointSet(w)) tmq_ud_hispos_AddDestination(kHisPosWaypoint, w.name, i, &at);
   }
   const TmqHisPosPoint to{s->destination.x, s->destination.y};
   tmq_ud_hispos_AddDestination(kHisPosDestination, s->destination.name, 0, &to);
