@@ -14,6 +14,7 @@
 #include "tile/module/map_module.h"
 #include "userdata/addressbook/address_book.h"
 #include "userdata/camera/user_cameras.h"
+#include "userdata/store/store_framework.h"
 #include "userdata/track/his_track_store.h"
 #include "voice/camera/camera_notices.h"
 #include "voice/camera/route_cameras.h"
@@ -181,6 +182,10 @@ void install_update_hooks(bool on) {
 }
 
 void per_fix() { tmq_ud_UserCameraStep(); }
+void rearm_cameras() {
+  TmqUdLockGuard lock;
+  tmq_ud_cam_ResetAlerts();
+}
 
 void load_and_join(TmqContext* context) {
   if (g_storesLoad != nullptr) g_storesLoad(context);
@@ -209,7 +214,11 @@ int tmq_ud_UserCameraStep() {
   fix.speed = tmq_hc_loc_GetSpeed(0);
   TmqUserCamera copy{};
   int32_t count = 0;
-  if (tmq_ud_cam_CheckNearby(fix, tmq_ud_DrivingOptions().flags, &copy, &count) != 0 || count <= 0) return 0;
+  {
+    // The check changes the cameras' alert states; a sync job may be merging them.
+    TmqUdLockGuard lock;
+    if (tmq_ud_cam_CheckNearby(fix, tmq_ud_DrivingOptions().flags, &copy, &count) != 0 || count <= 0) return 0;
+  }
   TmqPhraseCode codes[kNoticeEntries];
   for (int32_t i = 0; i < count; ++i) {
     const TmqCameraPhrase& p = g_notice[i];
@@ -241,7 +250,7 @@ void tmq_ud_JoinDriving(TmqContext* context) {
   tmq_ud_addr_SetReminderServices(&reminders);
 
   install_update_hooks(true);
-  const TmqRouteFollowSteps steps{per_fix, tmq_ud_cam_ResetAlerts};
+  const TmqRouteFollowSteps steps{per_fix, rearm_cameras};
   tmq_gd_SetFollowSteps(&steps);
 }
 
