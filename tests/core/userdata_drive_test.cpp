@@ -203,4 +203,60 @@ TEST_F(CoreTest, DrivenRouteRecordsTheTrackRemindsAndWarnsOfAUserCamera) {
   EXPECT_EQ(tmq_ud_cam_GetState()->cameras[0].flags & kUserCameraPassed, 0u);
   EXPECT_EQ(tmq_ud_hispos_GetCount(), 1) << "the same destination is stored once";
 }
+TEST_F(CoreTest, PlanPutsItsWaypointsAndDestinationIntoTheHistory) {
+  drawn::Options options;
+  options.metres_x = 25;
+  // Main Street with side roads at b, c and d: one link between each two.
+  const drawn::DrawnSet set = drawn::DrawnMap(R"(
+      a----------b----------c----------d----------g
+                 |          |          |
+                 e          f          h
+  )",
+                                              R"(
+      | nodes | name        | class   |
+      | abcdg | Main Street | primary |
+      | be    | First Lane  | primary |
+      | cf    | Second Lane | primary |
+      | dh    | Third Lane  | primary |
+  )",
+                                              options)
+                                  .compile();
+  const std::string root = set.dir + "/";
+  const char* savedRoot = g_dataRoot;
+  g_dataRoot = root.c_str();
+  const int created = Create(TMQ_CF_NO_WORKER);
+  g_dataRoot = savedRoot;
+  ASSERT_EQ(created, 0);
+  const auto between = [&](char p, char q) {
+    const mapc::MapPoint m = set.at(p), n = set.at(q);
+    return TmqMapPoint{static_cast<int32_t>((m.x + n.x) / 2), static_cast<int32_t>(m.y)};
+  };
+  const TmqMapPoint from = between('a', 'b'), via1 = between('b', 'c'), via2 = between('c', 'd'),
+                    to = between('d', 'g');
+  ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&via1, u"W1"), 0);
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&via2, u"W2"), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"D"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  // Newest first: the destination, then the waypoints from the last; the start is not kept.
+  const struct {
+    const char16_t* name;
+    int kind, number;
+    TmqMapPoint at;
+  } expected[] = {
+      {u"D", kHisPosDestination, 0, to}, {u"W2", kHisPosWaypoint, 1, via2}, {u"W1", kHisPosWaypoint, 0, via1}};
+  ASSERT_EQ(tmq_ud_hispos_GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    TmqHisPosItem place{};
+    ASSERT_EQ(tmq_ud_hispos_GetItem(static_cast<int16_t>(i), &place), 0);
+    EXPECT_EQ(std::u16string(place.name), expected[i].name) << i;
+    EXPECT_EQ(place.flags & kHisPosKindMask, static_cast<uint32_t>(expected[i].kind)) << i;
+    EXPECT_EQ((place.flags & kHisPosSequenceMask) >> kHisPosSequenceShift, static_cast<uint32_t>(expected[i].number))
+        << i;
+    EXPECT_EQ(place.x, expected[i].at.x) << i;
+  }
+  // Saved: the file holds them for the next start.
+  ASSERT_EQ(tmq_ud_hispos_Clear(), 0);
+  EXPECT_EQ(tmq_ud_hispos_GetCount(), 3);
+}
 #endif
