@@ -178,7 +178,8 @@ TEST_F(SyncTest, StoppingJoinsARunningJobAndClearsTheService) {
   EXPECT_EQ(tmq_hc_GetSyncState(0x1, &state, &result), 0);
   EXPECT_EQ(state, TMQ_SYNC_RUNNING);
   EXPECT_EQ(result, TMQ_SYNC_QUEUED);
-  EXPECT_EQ(tmq_hc_GetSyncState(0x2, &state, &result), 22) << "no such job";
+  EXPECT_EQ(tmq_hc_GetSyncState(TMQ_STORE_ITINERARY5, &state, &result), 22)
+      << "no such job: the engine lays out no itineraries";
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(tmq_hc_StartCloudSync(0), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
