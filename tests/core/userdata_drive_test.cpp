@@ -15,6 +15,7 @@
 #include "loc/module/loc_module.h"
 #include "loc/module/update_hooks.h"
 #include "support/gps_input.h"
+#include "tile/module/map_module.h"
 #include "userdata/addressbook/address_book.h"
 #include "userdata/camera/user_cameras.h"
 #include "userdata/history/his_position_store.h"
@@ -43,7 +44,15 @@ TEST_F(CoreTest, CreationJoinsTheStoresToTheDrive) {
   EXPECT_NE(tmq_ud_track_Neighbours()->planStart, nullptr);
   EXPECT_NE(tmq_ud_cam_Neighbours()->noticeAllowed, nullptr);
   EXPECT_NE(tmq_ud_cam_Neighbours()->buildNotice, nullptr);
-  EXPECT_NE(tmq_ud_cam_Neighbours()->vehiclePosition, nullptr);
+  // A camera added without a record stands where the map shows the vehicle.
+  int32_t vehicle[2] = {};
+  ASSERT_EQ(tmq_hc_map_GetCenter(2, vehicle), 0);
+  ASSERT_EQ(tmq_ud_cam_Add(nullptr), 0);
+  ASSERT_EQ(tmq_ud_cam_GetCount(), 1);
+  EXPECT_EQ(tmq_ud_cam_GetState()->cameras[0].x, vehicle[0]);
+  EXPECT_EQ(tmq_ud_cam_GetState()->cameras[0].y, vehicle[1]);
+  EXPECT_EQ(tmq_ud_cam_GetState()->cameras[0].kind, 1);
+  EXPECT_EQ(tmq_ud_cam_Delete(0), 0);
   ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
   const TmqLocUpdateHooks& after = tmq_hc_loc_GetUpdateHooks();
   EXPECT_EQ(after.record_track, nullptr);
