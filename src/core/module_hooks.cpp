@@ -24,6 +24,7 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_voice_FillCoreHooks(&hooks);
     tmq_ud_FillCoreHooks(&hooks);
     tmq_ui_FillCoreHooks(&hooks);
+    tmq_ud_FillDrivingHooks(&hooks);
   });
   return &hooks;
 }

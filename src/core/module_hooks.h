@@ -249,5 +249,7 @@ void tmq_guide_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_poi_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);
+// The stores joined to the drive: wraps the stores' load and release hooks.
+void tmq_ud_FillDrivingHooks(TmqModuleHooks* hooks);
 void tmq_cat_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ui_FillCoreHooks(TmqModuleHooks* hooks);

@@ -5,6 +5,7 @@
 // tables answer -1 and their steps do nothing.
 #include "guide/guide_module.h"
 
+#include <atomic>
 #include <new>
 
 #include "core/context.h"
@@ -26,8 +27,15 @@ TmqCore* g_core = nullptr;
 // The route changed (or none was followed yet): the next fix restarts
 // guidance on it.
 bool g_restart = true;
+// The route changed since route following last took one up (planning may
+// run on the worker thread; the steps run on the fix's thread).
+std::atomic<bool> g_newRoute{true};
+TmqRouteFollowSteps g_steps{};
 
-void route_changed() { g_restart = true; }
+void route_changed() {
+  g_restart = true;
+  g_newRoute = true;
+}
 
 // The route store and the matched position exist once route planning and
 // positioning have started; the route store tells guidance of every change.
@@ -36,6 +44,7 @@ void bind() {
   if (store != g_engine.route) {
     g_engine.route = store;
     g_restart = true;
+    g_newRoute = true;
   }
   if (store != nullptr) {
     TmqRouteChangedFn* free_slot = nullptr;
@@ -78,6 +87,7 @@ class RouteLock {
 int follow_route(void*, int32_t, int32_t) {
   RouteLock lock;
   tmq_gd_FollowRoute();
+  if (g_steps.perFix != nullptr) g_steps.perFix();
   if (const auto queue = tmq_gd_GetPromptEvents().queueDuePrompt) queue();
   return 0;
 }
@@ -103,6 +113,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   // Route planning announces no exits of its own.
   tmq_gd_SetParam(&g_engine, 108, 0);
   g_restart = true;
+  g_newRoute = true;
   install_follow(true);
   return 0;
 }
@@ -129,6 +140,8 @@ void no_area(const int32_t*) {}
 
 }  // namespace
 
+void tmq_gd_SetFollowSteps(const TmqRouteFollowSteps* steps) { g_steps = steps ? *steps : TmqRouteFollowSteps{}; }
+
 TmqGuideEngine* tmq_gd_ModuleEngine() { return g_engine.work != nullptr ? &g_engine : nullptr; }
 
 int tmq_gd_FollowRoute() {
@@ -138,6 +151,7 @@ int tmq_gd_FollowRoute() {
     g_restart = true;
     return tmq_gd_Update(&g_engine);
   }
+  if (g_newRoute.exchange(false) && g_steps.newRoute != nullptr) g_steps.newRoute();
   if (g_restart) {
     const int r = tmq_gd_Restart(&g_engine);
     if (r == 0) g_restart = false;

@@ -11,3 +11,13 @@ TmqGuideEngine* tmq_gd_ModuleEngine();
 // route that changed, else the per-fix update runs. The update's result;
 // -1 before guidance started. The caller holds the route-record lock.
 int tmq_gd_FollowRoute();
+
+// What route following runs beside guidance (null entries: nothing): once
+// per fix, after the route-following step and before the due guidance prompt
+// is queued; and once when a new route is taken up. Engine creation fills
+// them with the user-data checks.
+struct TmqRouteFollowSteps {
+  void (*perFix)();
+  void (*newRoute)();
+};
+void tmq_gd_SetFollowSteps(const TmqRouteFollowSteps* steps);

@@ -19,6 +19,7 @@
 #include "rp/module/route_notices.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
+#include "userdata/history/his_position_store.h"
 
 namespace {
 
@@ -393,6 +394,15 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   s->flags &= ~(kRpfPassedSecond | kRpfHidePassed);
   tmq_hc_rp_OnRouteChanged(s);
   tmq_hc_rp_ResetRouteNotices(0);
+  // The places driven to go into the history positions: the waypoints by number, then the destination.
+  for (int32_t i = 0; i < s->waypointCount; ++i) {
+    const TmqPlanPoint& w = s->waypoints[i];
+    const TmqHisPosPoint at{w.x, w.y};
+    if (tmq_hc_rp_PointSet(w)) tmq_ud_hispos_AddDestination(kHisPosWaypoint, w.name, i, &at);
+  }
+  const TmqHisPosPoint to{s->destination.x, s->destination.y};
+  tmq_ud_hispos_AddDestination(kHisPosDestination, s->destination.name, 0, &to);
+  tmq_ud_hispos_Save();
   if (single && !set_run && s->request.routeSetRequest == 0) {
     tmq_hc_rp_TrafficAlongRouteUpdate();
     tmq_hc_rp_SaveParamsFile(s);

@@ -1,0 +1,32 @@
+// The user-data stores on the drive: what the history tracks, the user
+// cameras and the address-book reminders use of the map, positioning, route
+// planning and voice, and the per-fix steps that run them (the location
+// update's track and reminder hooks, route following's camera check and its
+// re-arming on a new route). Engine creation joins them after the stores are
+// loaded and parts them at shutdown.
+#pragma once
+
+#include <cstdint>
+
+struct TmqContext;
+struct TmqModuleHooks;
+
+// Wraps the stores' load and release hooks so that the joins follow them.
+// Called by the core after the user-data module filled its hooks.
+void tmq_ud_FillDrivingHooks(TmqModuleHooks* hooks);
+
+void tmq_ud_JoinDriving(TmqContext* context);
+void tmq_ud_PartDriving();
+
+// Route following's options as the user-data checks read them: the option
+// flag word (bit 7 camera notices, bit 6 every camera kind, bit 21 user
+// cameras, bit 22 address-book reminders) and the reminder distance in metres.
+struct TmqUdDrivingOptions {
+  uint32_t flags;
+  uint16_t reminderMetres;
+};
+TmqUdDrivingOptions tmq_ud_DrivingOptions();
+
+// One fix of route following: the user camera ahead, its notice queued as a
+// prompt of kind 7. 1 when a notice was queued, else 0.
+int tmq_ud_UserCameraStep();
