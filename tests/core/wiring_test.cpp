@@ -337,10 +337,13 @@ void RecordSurfaceFree() { ++g_surfaceFreed; }
 }  // namespace
 
 TEST_F(CoreTest, CreationStartsAndDestructionReleasesThePortingLayer) {
-  TmqPortUiOps ui{};
-  ui.create_surface_set = RecordSurface;
-  ui.free_surface_set = RecordSurfaceFree;
-  tmq_port_SetUiOps(&ui);
+  // The core hands the porting layer the UI layer's operations through its hook.
+  TmqModuleHooks* hooks = tmq_hc_Hooks();
+  const auto saved = hooks->portUiOps;
+  hooks->portUiOps = [](TmqPortUiOps* ui) {
+    ui->create_surface_set = RecordSurface;
+    ui->free_surface_set = RecordSurfaceFree;
+  };
   tmq_port_SetSurfaceConfig("2110");
   g_surfaceW = g_surfaceH = g_surfaceFreed = 0;
   InitCore();
@@ -354,7 +357,7 @@ TEST_F(CoreTest, CreationStartsAndDestructionReleasesThePortingLayer) {
   EXPECT_EQ(g_surfaceFreed, 0);
   tmq_hc_Destroy(ctx_);
   EXPECT_EQ(g_surfaceFreed, 1);
-  tmq_port_SetUiOps(nullptr);
+  hooks->portUiOps = saved;
 }
 
 TEST_F(CoreTest, CreationLoadsThePinyinTableFromTheDataRoot) {

@@ -11,6 +11,7 @@
 #include "loc/module/update_hooks.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
+#include "rp/module/route_options.h"
 #include "tile/module/map_module.h"
 #include "userdata/addressbook/address_book.h"
 #include "userdata/camera/user_cameras.h"
@@ -25,8 +26,6 @@ namespace {
 
 // Route following starts with every camera, user-camera and reminder switch
 // on and a reminder distance of 100 m.
-constexpr uint32_t kStartOptionFlags = 0x797FFFFF;
-constexpr uint16_t kStartReminderMetres = 100;
 constexpr int kUserCameraPromptKind = 7;
 constexpr int kNoticeEntries = 32;
 constexpr int kVehicleCentre = 2;  // the map module's centre type: the vehicle
@@ -198,7 +197,11 @@ void part_and_release(TmqContext* context) {
 
 }  // namespace
 
-TmqUdDrivingOptions tmq_ud_DrivingOptions() { return {kStartOptionFlags, kStartReminderMetres}; }
+TmqUdDrivingOptions tmq_ud_DrivingOptions() {
+  // Route following's options record (its start-up record while it is absent).
+  const TmqRouteOptions o = tmq_hc_rp_GetOptionsRecord();
+  return {o.optFlags, static_cast<uint16_t>(o.reminderRadius)};
+}
 
 int tmq_ud_UserCameraStep() {
   const TmqMatchedPos* m = tmq_hc_loc_GetMatchedPos();

@@ -1,4 +1,5 @@
-// Sanitizer options of the GL test program. Mesa's libraries keep dynamic
+// Sanitizer options of the test programs that run GL on Mesa (compiled into
+// each of them). Mesa's libraries keep dynamic
 // thread-local blocks; the leak checker's __tls_get_addr interception can take
 // such a block, by the chance of its address, for one with an old glibc header
 // and crash while scanning it at exit. Those blocks are left unscanned here.
