@@ -171,19 +171,9 @@ int tmq_ud_cam_ImportMerge(const void* data, int32_t length) {
   TmqUserCameraState* s = S();
   if (!present()) return kUdNotSetUp;
   if (length == 0) return tmq_ud_TakeServerStamp(&s->sync.job, data);
-  if (data == nullptr || length < -1) return kUdBadArgument;
   const bool fromFile = length == -1;
   std::vector<uint8_t> bytes;
-  if (fromFile) {
-    uint8_t* b = nullptr;
-    int32_t n = 0;
-    int heap = 0;
-    if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
-    bytes.assign(b, b + n);
-    tmq_ud_FreeWholeFile(b, heap);
-  } else {
-    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-  }
+  if (const int r = tmq_ud_MergeInput(data, length, &bytes); r != kUdOk) return r;
   Image in;
   if (const int r = read_image(bytes, &in); r != kUdOk) return r;
 
@@ -228,14 +218,7 @@ int tmq_ud_cam_ImportMerge(const void* data, int32_t length) {
   return tmq_ud_cam_WriteFile();
 }
 
-namespace {
-uint32_t hook_size(void*, int flag) { return tmq_ud_cam_GetSize(flag); }
-int hook_export(void*, uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
-  return tmq_ud_cam_ExportPart(since, selector, image, size);
+const TmqUdStoreOps* tmq_ud_cam_SyncOps() {
+  return &TmqUdStoreHooks<tmq_ud_cam_GetSize, tmq_ud_cam_ExportPart, tmq_ud_cam_SetSyncState,
+                          tmq_ud_cam_ImportMerge>::ops;
 }
-int hook_state(void*, int success) { return tmq_ud_cam_SetSyncState(success); }
-int hook_merge(void*, const void* data, int32_t length) { return tmq_ud_cam_ImportMerge(data, length); }
-const TmqUdStoreOps kOps{hook_size, hook_export, hook_state, hook_merge};
-}  // namespace
-
-const TmqUdStoreOps* tmq_ud_cam_SyncOps() { return &kOps; }

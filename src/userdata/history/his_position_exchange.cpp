@@ -432,19 +432,9 @@ int tmq_ud_hispos_ImportMerge(const void* data, int32_t size) {
     if (tmq_ud_GetSyncWords(&s->sync.job).word[kUdWordServerStamp] < previous) sort_and_write(s);
     return kUdOk;
   }
-  if (data == nullptr || size < -1) return kUdBadArgument;
-  std::vector<uint8_t> bytes;
   const bool fromFile = size == -1;
-  if (fromFile) {
-    uint8_t* b = nullptr;
-    int32_t n = 0;
-    int heap = 0;
-    if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
-    bytes.assign(b, b + n);
-    tmq_ud_FreeWholeFile(b, heap);
-  } else {
-    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-  }
+  std::vector<uint8_t> bytes;
+  if (const int r = tmq_ud_MergeInput(data, size, &bytes); r != kUdOk) return r;
   Image in;
   if (const int r = read_image(bytes.data(), bytes.size(), {kVersionOld, kVersionStamped, kVersionSync},
                                /*coverBySize=*/false, &in);
@@ -453,15 +443,7 @@ int tmq_ud_hispos_ImportMerge(const void* data, int32_t size) {
   return fromFile ? merge_file(s, in) : merge_service(s, in);
 }
 
-// The four hooks the core's sync worker calls with the store.
-namespace {
-uint32_t hook_size(void*, int flag) { return tmq_ud_hispos_GetExportSize(flag); }
-int hook_export(void*, uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
-  return tmq_ud_hispos_ExportPart(since, selector, image, size);
+const TmqUdStoreOps* tmq_ud_hispos_SyncOps() {
+  return &TmqUdStoreHooks<tmq_ud_hispos_GetExportSize, tmq_ud_hispos_ExportPart, tmq_ud_hispos_SetSyncState,
+                          tmq_ud_hispos_ImportMerge>::ops;
 }
-int hook_state(void*, int success) { return tmq_ud_hispos_SetSyncState(success); }
-int hook_merge(void*, const void* data, int32_t length) { return tmq_ud_hispos_ImportMerge(data, length); }
-const TmqUdStoreOps kOps{hook_size, hook_export, hook_state, hook_merge};
-}  // namespace
-
-const TmqUdStoreOps* tmq_ud_hispos_SyncOps() { return &kOps; }

@@ -391,3 +391,19 @@ bool tmq_ud_ReadAt(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, siz
   if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
   return length == 0 || tmq_ud_Read(out->data(), 1, length, f) == length;
 }
+
+int tmq_ud_MergeInput(const void* data, int32_t length, std::vector<uint8_t>* bytes) {
+  if (data == nullptr || length < -1 || length == 0 || bytes == nullptr) return kUdBadArgument;
+  if (length > 0) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    bytes->assign(b, b + length);
+    return kUdOk;
+  }
+  uint8_t* b = nullptr;
+  int32_t n = 0;
+  int heap = 0;
+  if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
+  bytes->assign(b, b + n);
+  tmq_ud_FreeWholeFile(b, heap);
+  return kUdOk;
+}

@@ -129,6 +129,22 @@ enum : int32_t {
   kUdSyncItinerary4 = 22,
   kUdSyncItinerary2 = 23,
 };
+// The hooks of a store whose four operations take no store argument.
+template <uint32_t (*Size)(int), int (*Export)(uint32_t, const char*, uint8_t*, uint32_t*), int (*State)(int),
+          int (*Merge)(const void*, int32_t)>
+struct TmqUdStoreHooks {
+  static uint32_t size(void*, int flag) { return Size(flag); }
+  static int exportPart(void*, uint32_t since, const char* selector, uint8_t* image, uint32_t* bytes) {
+    return Export(since, selector, image, bytes);
+  }
+  static int state(void*, int success) { return State(success); }
+  static int merge(void*, const void* data, int32_t length) { return Merge(data, length); }
+  static constexpr TmqUdStoreOps ops{size, exportPart, state, merge};
+};
+// The bytes a merge was handed (length -1: the whole file at the path `data`
+// names; above 0: the image itself): 0, 22 for null data or a length below
+// -1 or of 0 (a server stamp is the caller's), or the file read's status.
+int tmq_ud_MergeInput(const void* data, int32_t length, std::vector<uint8_t>* bytes);
 // Sets up the job (words 0, states -1, hooks, sync type, the store's record
 // count) and hangs it on the core.
 void tmq_ud_SetupStoreSync(TmqUdStoreSync* sync, void* store, const TmqUdStoreOps* ops, int32_t syncType,
