@@ -285,20 +285,9 @@ TmqUserCameraLoad tmq_ud_cam_Load() {
   if (h == kUdHeaderInvalid) {
     // Not a current header: an older form (another magic) is taken over; the
     // file as found is kept aside either way.
-    TmqUserCameraLoad result = kUserCameraRefused;
-    if (TmqUdFile* old = tmq_ud_Open(kUserCameraFileName, "rb")) {
-      uint8_t magic[kUdHeaderMagic + 4] = {};
-      const bool current = tmq_ud_Read(magic, sizeof magic, 1, old) == 1 && rd_u32(magic + kUdHeaderMagic) == kUdMagic;
-      int taken = 0;
-      if (!current && tmq_ud_cam_ImportOldFile(old, &taken)) {
-        TmqUdSyncWords w{};
-        w.word[kUdWordNextChange] = taken > 0 ? 1 : 0;
-        tmq_ud_SetSyncWords(&s->sync.job, w);
-        result = kUserCameraConverted;
-      }
-      tmq_ud_Close(old);
-    }
-    tmq_ud_SetAsideInUserFolder(kUserCameraFileName);
+    const TmqUserCameraLoad result =
+        tmq_ud_TakeOverOlderForm(kUserCameraFileName, &s->sync.job, tmq_ud_cam_ImportOldFile) ? kUserCameraConverted
+                                                                                              : kUserCameraRefused;
     tmq_ud_cam_MarkChanged(-3, 0);
     tmq_ud_cam_WriteFile();
     return result;

@@ -407,3 +407,21 @@ int tmq_ud_MergeInput(const void* data, int32_t length, std::vector<uint8_t>* by
   tmq_ud_FreeWholeFile(b, heap);
   return kUdOk;
 }
+
+bool tmq_ud_TakeOverOlderForm(const char* name, TmqSyncJob* job, int (*take)(TmqUdFile* file, int* taken)) {
+  bool converted = false;
+  if (TmqUdFile* old = tmq_ud_Open(name, "rb")) {
+    uint8_t magic[kUdHeaderMagic + 4] = {};
+    const bool current = tmq_ud_Read(magic, sizeof magic, 1, old) == 1 && rd_u32(magic + kUdHeaderMagic) == kUdMagic;
+    int taken = 0;
+    if (!current && take(old, &taken)) {
+      TmqUdSyncWords w{};
+      w.word[kUdWordNextChange] = taken > 0 ? 1 : 0;
+      tmq_ud_SetSyncWords(job, w);
+      converted = true;
+    }
+    tmq_ud_Close(old);
+  }
+  tmq_ud_SetAsideInUserFolder(name);
+  return converted;
+}

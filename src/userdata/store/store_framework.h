@@ -220,6 +220,12 @@ enum TmqUdHeaderState : int {
 // lose nothing.
 TmqUdHeaderState tmq_ud_OpenStoreFile(const char* name, TmqUdKind kind, uint8_t* header, uint32_t* versionB,
                                       TmqUdFile** file, bool keepAside = true);
+// A store file whose header is not current: an older form (a file without the
+// current magic) is taken over by `take` (1 with the number of records taken,
+// or 0), and the next change number becomes 1 when records were taken. The
+// file as found is then kept aside as "<name>.bad" either way. True when it
+// was taken over.
+bool tmq_ud_TakeOverOlderForm(const char* name, TmqSyncJob* job, int (*take)(TmqUdFile* file, int* taken));
 // Writes a store's header last and closes (commits) the file: in the
 // catalogue mode the synchronisation form (the job's words, no stamps, the
 // kind's catalogue version), otherwise stamped with the kind's version.

@@ -323,20 +323,9 @@ TmqHisTrackLoad tmq_ud_track_Load() {
     // Not a current header: an older form is converted; a header of the
     // current magic that fails its check, or anything else, gives the empty
     // store. Either way the file as found is kept aside first.
-    TmqHisTrackLoad result = kHisTrackRefused;
-    if (TmqUdFile* old = tmq_ud_Open(kHisTrackFileName, "rb")) {
-      uint8_t magic[kUdHeaderMagic + 4] = {};
-      const bool current = tmq_ud_Read(magic, sizeof magic, 1, old) == 1 && rd_u32(magic + kUdHeaderMagic) == kUdMagic;
-      int taken = 0;
-      if (!current && tmq_ud_track_LoadOldForm(old, &taken)) {
-        TmqUdSyncWords w{};
-        w.word[kUdWordNextChange] = taken > 0 ? 1 : 0;
-        tmq_ud_SetSyncWords(&s->sync.job, w);
-        result = kHisTrackConverted;
-      }
-      tmq_ud_Close(old);
-    }
-    tmq_ud_SetAsideInUserFolder(kHisTrackFileName);
+    const TmqHisTrackLoad result = tmq_ud_TakeOverOlderForm(kHisTrackFileName, &s->sync.job, tmq_ud_track_LoadOldForm)
+                                       ? kHisTrackConverted
+                                       : kHisTrackRefused;
     tmq_ud_track_MarkDirty(s, -3, 0);
     tmq_ud_track_WriteFile(s, nullptr);
     return result;
