@@ -147,9 +147,8 @@ TEST_P(GlTileCanvas, TextureOfAnotherTypeIsMadeAnew) {
   tile_.texture = canvas_.textures.create(canvas_.textures.host, 4, kTile, kTile, grey.data());
   ASSERT_NE(tile_.texture, nullptr);
   tile_.textureWord = 4u | (256u << 4) | (256u << 18);
-  void* old = tile_.texture;
   ASSERT_EQ(tmq_tile_BuildTileTexture(&canvas_, &tile_), 0);
-  EXPECT_NE(tile_.texture, old);
+  // Made anew in the window's type (the allocator may hand back the old address).
   EXPECT_EQ(tile_.textureWord & 0xFu, 3u);
   uint32_t sizeWord = 0;
   tmq_tile_GlTextureOf(tile_.texture, &sizeWord, nullptr);

@@ -409,7 +409,18 @@ void ShaTinGlMap::CheckLabels(int api, int workers) {
     m.r->services.leaveLock(m.r->context->lock1);
     return busy;
   };
-  for (int i = 0; i < 300 && (tmq_gl_FrameStep(m.r->context) != kGlStepComplete || building()); ++i) {
+  // A worker's build adopted after the labels were placed starts their quiet
+  // period again: with workers, wait until the labels are drawn as well.
+  auto shown = [&] {
+    if (workers == 0) return true;
+    if (m.Scene()->labels == nullptr) return false;
+    const TmqLabelSet& s = m.Scene()->labels->set;
+    int n = 0;
+    for (int i = 0; i < s.poiCount; ++i)
+      n += label_state::visible(s.poi[static_cast<size_t>(i)].state) == label_state::kDrawn ? 1 : 0;
+    return n > 2;
+  };
+  for (int i = 0; i < 300 && (tmq_gl_FrameStep(m.r->context) != kGlStepComplete || building() || !shown()); ++i) {
     if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
     if (workers > 0) tmq_port_Sleep(5);
     ASSERT_EQ(m.Frame(), 0);
