@@ -3,6 +3,7 @@
 
 #include "core/base_api.h"
 #include "hml/porting.h"
+#include "ui/gesture/gesture.h"
 #include "ui/surface/surface.h"
 #include "core_fixture.h"
 #include "platform/memory.h"
@@ -237,4 +238,17 @@ TEST_F(CoreTest, PortingLayerStartsTheUiSurfaceSet) {
   EXPECT_EQ(tmq_port_GetSurfaceBits(1), nullptr) << "the engine's configuration asks for no slot";
   EXPECT_EQ(tmq_hc_Destroy(ctx_), 0);
   EXPECT_EQ(tmq_ui_GetSurfaceSet(), nullptr) << "released with the engine";
+}
+
+TEST_F(CoreTest, GestureTableHoldsTheRecogniser) {
+  ASSERT_EQ(Create(0), 0);
+  // Slot 0 of the gesture table (id 11) is the recogniser, not a stand-in's -1
+  // (a straight stroke across part of the engine's screen is no gesture).
+  auto* table = static_cast<TmqGestureApi*>(tmq_hc_GetModule(ctx_, TMQ_ID_GESTURE));
+  ASSERT_NE(table, nullptr);
+  std::vector<TmqGesturePoint> stroke;
+  for (int i = 0; i <= 20; ++i) stroke.push_back({static_cast<int16_t>(100 + 20 * i), 200});
+  using Recognise = int32_t (*)(const TmqGesturePoint*, int32_t);
+  EXPECT_EQ(reinterpret_cast<Recognise>(table->slot[0])(stroke.data(), static_cast<int32_t>(stroke.size())),
+            TMQ_GESTURE_NONE);
 }

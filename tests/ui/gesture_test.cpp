@@ -113,7 +113,7 @@ TEST(Gesture, SwipeCodes) {
 
 TEST(Gesture, InstalledInItsTable) {
   TmqGestureApi table{};
-  tmq_ui_InstallGestureRecogniser(&table);
+  tmq_ui_InstallGestureApi(&table);
   auto fn = reinterpret_cast<int32_t (*)(const TmqGesturePoint*, int32_t)>(table.slot[0]);
   const Stroke s = Along({{100, 200}, {500, 210}});
   // Without an engine the renderer's default screen of 800 x 480 applies.

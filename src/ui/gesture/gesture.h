@@ -30,7 +30,7 @@ int32_t tmq_ui_RecogniseGesture(const TmqGesturePoint* points, int32_t count);
 // The same with the screen size and the rotation switch given.
 int32_t tmq_ui_ClassifyStroke(const TmqGesturePoint* points, int32_t count, int32_t screenWidth, int32_t screenHeight,
                               bool rotations);
-void tmq_ui_InstallGestureRecogniser(TmqGestureApi* table);
+void tmq_ui_InstallGestureApi(TmqGestureApi* table);
 
 // Whole degrees 0..359 of (x, y) seen from the centre, counter-clockwise from
 // the right with up at 90; -1 when a centre coordinate is negative.

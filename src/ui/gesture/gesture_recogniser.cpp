@@ -136,6 +136,6 @@ int32_t tmq_ui_RecogniseGesture(const TmqGesturePoint* points, int32_t count) {
   return tmq_ui_ClassifyStroke(points, count, w, h, rotations);
 }
 
-void tmq_ui_InstallGestureRecogniser(TmqGestureApi* table) {
+void tmq_ui_InstallGestureApi(TmqGestureApi* table) {
   if (table != nullptr) table->slot[0] = tmq_AsProc(tmq_ui_RecogniseGesture);
 }
