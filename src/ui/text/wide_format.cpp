@@ -26,7 +26,7 @@ struct WideOut {
   }
 };
 
-// One number printed by the C library with the specification (at most 15
+// One number printed by the C library with the conversion (at most 15
 // characters; a longer one prints nothing) and appended.
 template <typename T>
 void put_printed(WideOut& out, const char* spec, bool too_long, T value) {
@@ -54,7 +54,7 @@ int32_t tmq_ui_ExpandWideFormat(char16_t* destination, int32_t capacity, const c
       p += 2;
       continue;
     }
-    // The specification as it will reach the C library: '%', flags, width
+    // The conversion as it will reach the C library: '%', flags, width
     // and precision; 'F', 'L' and 'N' are skipped without effect.
     char spec[64];
     size_t sn = 0;

@@ -43,8 +43,8 @@ constexpr uint32_t kFloorMask = 0xF;
 constexpr uint32_t kFloorOnlyBit = 1u << 20;
 constexpr uint32_t kCountMask = 0xFFFF;
 // Plus-block points.
-constexpr int kPlusX = 0;
-constexpr int kPlusY = 4;
+constexpr int kPlusX = kGlPlusPointX;
+constexpr int kPlusY = kGlPlusPointY;
 constexpr int kPlusLevel = 8;
 
 // Floor word of the renderer (the draw settings' layer flags) and its override.
@@ -423,7 +423,7 @@ int BuildArea(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDalCell* cursor
            tmq_gl_LevelHeight(r, tmq_gl_PlusPointLevel(q)) + wall};
     } else {
       int32_t x = 0, y = 0;
-      tmq_dal_decode_point(cursor, rd_u16(q), rd_u16(q + 2), &x, &y);
+      tmq_dal_decode_point(cursor, rd_u16(q + kGlCellPointX), rd_u16(q + kGlCellPointY), &x, &y);
       double ex = 0, ey = 0;
       tmq_tile_DegToWebMercator(x / kMapUnitsPerDegree, y / kMapUnitsPerDegree, &ex, &ey);
       f = {static_cast<float>(ex - l->originX), static_cast<float>(ey - l->originY), 0.0f};

@@ -49,6 +49,9 @@ struct TmqGlAreaRecord {
 // record (also a count of 0), 0x80041002 more than 2001 points.
 int32_t tmq_gl_ReadAreaRecord(int kind, ByteSpan record, ByteSpan part1, TmqGlAreaRecord* out);
 
+// A plus-block point: int32 x and y in map units, then its level byte.
+inline constexpr int kGlPlusPointX = 0;
+inline constexpr int kGlPlusPointY = 4;
 // The height level of a plus-block point.
 int8_t tmq_gl_PlusPointLevel(const uint8_t* point);
 

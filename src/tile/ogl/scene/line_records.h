@@ -19,6 +19,8 @@ inline constexpr int32_t TMQ_GL_LINE_TOO_MANY = static_cast<int32_t>(0x80041002u
 inline constexpr int TMQ_GL_LINE_BAD = -1;
 inline constexpr int TMQ_GL_LINE_SKIP = 1;   // not drawn (visibility mark 1)
 inline constexpr int kGlCellPointBytes = 4;  // two 16-bit coordinates relative to the cell
+inline constexpr int kGlCellPointX = 0;
+inline constexpr int kGlCellPointY = 2;
 
 // The renderer's road-level lookup of older road records: 0 and the start and
 // end level, or non-zero when the road has none.

@@ -149,8 +149,8 @@ int tmq_gl_BuildPointQuad(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDal
   l->highestLevel = std::max<int8_t>(std::max<int8_t>(l->highestLevel, 0), level);
 
   double x = 0, y = 0;
-  tmq_tile_DegToWebMercator(rd_i32(part1.data) / kMapUnitsPerDegree, rd_i32(part1.data + 4) / kMapUnitsPerDegree, &x,
-                            &y);
+  tmq_tile_DegToWebMercator(rd_i32(part1.data + kGlPlusPointX) / kMapUnitsPerDegree,
+                            rd_i32(part1.data + kGlPlusPointY) / kMapUnitsPerDegree, &x, &y);
   const float px = static_cast<float>(x - l->originX), py = static_cast<float>(y - l->originY);
   const float z = tmq_gl_LevelHeight(r, tmq_gl_PlusPointLevel(part1.data));
   double heading = 0;

@@ -265,7 +265,7 @@ int tmq_gl_BuildRoadLabel(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDal
   for (int32_t i = 0; i < road.count; ++i) {
     const uint8_t* q = road.points + static_cast<size_t>(i) * kGlCellPointBytes;
     int32_t x = 0, y = 0;
-    tmq_dal_decode_point(cursor, rd_u16(q), rd_u16(q + 2), &x, &y);
+    tmq_dal_decode_point(cursor, rd_u16(q + kGlCellPointX), rd_u16(q + kGlCellPointY), &x, &y);
     double mx = 0, my = 0;
     tmq_tile_DegToWebMercator(x / kMapUnitsPerDegree, y / kMapUnitsPerDegree, &mx, &my);
     const TmqGlFloatPoint f{static_cast<float>(mx - cell->originX), static_cast<float>(my - cell->originY), 0.0f};
