@@ -99,12 +99,7 @@ uint32_t tmq_ud_cam_GetSize(int flag) {
 
 int tmq_ud_cam_GetExportSize() { return static_cast<int>(tmq_ud_cam_GetSize(0)); }
 
-int tmq_ud_cam_GetSyncStamp(uint32_t* out) {
-  if (!present()) return kUdNotSetUp;
-  if (out == nullptr) return kUdBadArgument;
-  *out = tmq_ud_SyncStamp(&S()->sync.job);
-  return kUdOk;
-}
+int tmq_ud_cam_GetSyncStamp(uint32_t* out) { return tmq_ud_ReportSyncStamp(&S()->sync, present(), out); }
 
 int tmq_ud_cam_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
   TmqUserCameraState* s = S();

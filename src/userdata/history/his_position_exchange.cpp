@@ -2,8 +2,6 @@
 // and the cloud-sync hooks (export of local changes, merge of what the
 // service sends or of a positions file of any origin). Merges keep the
 // places in time order and make room by dropping the oldest.
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -341,25 +339,11 @@ int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) 
   }
   compact_fields();
   tmq_ud_BuildHeader(header, kKindName, kHisPosHeaderLength, kVersionA, kVersionStamped);
-  if (fill) {
-    std::memcpy(buffer, header, sizeof header);
-    if (!entries.empty()) std::memcpy(buffer + kHisPosHeaderLength, entries.data(), entries.size());
-    *size = tmq_ud_hispos_GetFileSize();
-  }
-  if (crc != nullptr) {
-    uLong c = crc32(0, header, static_cast<uInt>(sizeof header));
-    c = crc32(c, entries.data(), static_cast<uInt>(entries.size()));
-    *crc = static_cast<uint32_t>(c);
-  }
+  tmq_ud_EmitCompactImage(header, sizeof header, entries, fill ? buffer : nullptr, size, crc);
   return result;
 }
 
-int tmq_ud_hispos_GetSyncStamp(uint32_t* out) {
-  if (!set_up()) return kUdNotSetUp;
-  if (out == nullptr) return kUdBadArgument;
-  *out = tmq_ud_SyncStamp(&S()->sync.job);
-  return kUdOk;
-}
+int tmq_ud_hispos_GetSyncStamp(uint32_t* out) { return tmq_ud_ReportSyncStamp(&S()->sync, set_up(), out); }
 
 uint32_t tmq_ud_hispos_GetExportSize(int flag) {
   const TmqHisPosState* s = S();

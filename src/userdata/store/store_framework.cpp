@@ -1,6 +1,8 @@
 // The store framework of the user-data stores.
 #include "userdata/store/store_framework.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -424,4 +426,25 @@ bool tmq_ud_TakeOverOlderForm(const char* name, TmqSyncJob* job, int (*take)(Tmq
   }
   tmq_ud_SetAsideInUserFolder(name);
   return converted;
+}
+
+int tmq_ud_ReportSyncStamp(const TmqUdStoreSync* sync, bool setUp, uint32_t* out) {
+  if (!setUp || sync == nullptr) return kUdNotSetUp;
+  if (out == nullptr) return kUdBadArgument;
+  *out = tmq_ud_SyncStamp(&sync->job);
+  return kUdOk;
+}
+
+void tmq_ud_EmitCompactImage(const uint8_t* header, size_t headerLength, const std::vector<uint8_t>& body,
+                             uint8_t* buffer, int32_t* size, uint32_t* crc) {
+  if (buffer != nullptr) {
+    std::memcpy(buffer, header, headerLength);
+    if (!body.empty()) std::memcpy(buffer + headerLength, body.data(), body.size());
+    if (size != nullptr) *size = static_cast<int32_t>(headerLength + body.size());
+  }
+  if (crc != nullptr) {
+    uLong c = crc32(0, header, static_cast<uInt>(headerLength));
+    c = crc32(c, body.data(), static_cast<uInt>(body.size()));
+    *crc = static_cast<uint32_t>(c);
+  }
 }

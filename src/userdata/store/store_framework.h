@@ -141,6 +141,14 @@ struct TmqUdStoreHooks {
   static int merge(void*, const void* data, int32_t length) { return Merge(data, length); }
   static constexpr TmqUdStoreOps ops{size, exportPart, state, merge};
 };
+// A store's stamp for the sync worker: 29 when the store is not set up, 22
+// for a null out, else 0 with tmq_ud_SyncStamp.
+int tmq_ud_ReportSyncStamp(const TmqUdStoreSync* sync, bool setUp, uint32_t* out);
+// A compact image handed out: the header and the body into `buffer` (when
+// not null) with its length in *size, and the zlib CRC-32 of both into *crc
+// (when not null).
+void tmq_ud_EmitCompactImage(const uint8_t* header, size_t headerLength, const std::vector<uint8_t>& body,
+                             uint8_t* buffer, int32_t* size, uint32_t* crc);
 // The bytes a merge was handed (length -1: the whole file at the path `data`
 // names; above 0: the image itself): 0, 22 for null data or a length below
 // -1 or of 0 (a server stamp is the caller's), or the file read's status.

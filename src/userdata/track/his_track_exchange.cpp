@@ -2,8 +2,6 @@
 // for import and read track by track, copies written at a path, the compact
 // image of all finished tracks, and the cloud-sync hooks (export of local
 // changes, merge of what the service sends or of a track file of any origin).
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -355,25 +353,11 @@ int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
     tmq_ud_TimeText(header + kUdHeaderWritten);
   }
   tmq_ud_BuildHeader(header, kKindName, kHisTrackHeaderLength, kVersionA, kVersionStamped);
-  if (fill) {
-    std::memcpy(buffer, header, sizeof header);
-    if (!tracks.empty()) std::memcpy(buffer + kHisTrackHeaderLength, tracks.data(), tracks.size());
-    *size = tmq_ud_track_GetFileSize();
-  }
-  if (crc != nullptr) {
-    uLong c = crc32(0, header, static_cast<uInt>(sizeof header));
-    c = crc32(c, tracks.data(), static_cast<uInt>(tracks.size()));
-    *crc = static_cast<uint32_t>(c);
-  }
+  tmq_ud_EmitCompactImage(header, sizeof header, tracks, fill ? buffer : nullptr, size, crc);
   return result;
 }
 
-int tmq_ud_track_GetSyncStamp(uint32_t* out) {
-  if (!set_up()) return kUdNotSetUp;
-  if (out == nullptr) return kUdBadArgument;
-  *out = tmq_ud_SyncStamp(&S()->sync.job);
-  return kUdOk;
-}
+int tmq_ud_track_GetSyncStamp(uint32_t* out) { return tmq_ud_ReportSyncStamp(&S()->sync, set_up(), out); }
 
 uint32_t tmq_ud_track_GetExportSize(int flag) {
   const TmqHisTrackState* s = S();
