@@ -24,16 +24,10 @@ namespace {
 
 void Repair(std::vector<uint8_t>& file) {
   if (file.size() < kHisPosHeaderLength) return;
-  const ByteSpan f(file.data(), file.size());
-  const uint32_t versionB = f.u32(kUdHeaderVersionB);
+  const uint32_t versionB = ByteSpan(file.data(), file.size()).u32(kUdHeaderVersionB);
   const size_t unit = versionB == 0 ? his_pos_item_v0::kSize : his_pos_item::kSize;
-  for (const auto& [at, size] : {std::pair<size_t, size_t>{kHisPosDeletionBlock, 4}, {kHisPosEntryBlock, unit}}) {
-    const uint64_t offset = f.u32(at + kHisPosBlockOffset);
-    const uint64_t length = uint64_t{f.u16(at + kHisPosBlockCount)} * size;
-    if (offset + length <= file.size())
-      tmq_util_Md5(file.data() + offset, static_cast<int32_t>(length), file.data() + at + kHisPosBlockDigest);
-  }
-  tmq_ud_BuildHeader(file.data(), "ZCloud HisPosition", kHisPosHeaderLength, f.u32(kUdHeaderVersionA), versionB);
+  udfuzz::RepairSections(file, kHisPosHeaderLength, "ZCloud HisPosition",
+                         {{kHisPosDeletionBlock, 4}, {kHisPosEntryBlock, unit}});
 }
 
 }  // namespace

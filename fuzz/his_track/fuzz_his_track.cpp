@@ -26,19 +26,9 @@ void Repair(std::vector<uint8_t>& file) {
   if (file.size() < kHisTrackHeaderLength) return;
   const uint32_t versionB = ByteSpan(file.data(), file.size()).u32(kUdHeaderVersionB);
   const size_t recordSize = versionB == 0 ? kHisTrackRecordSizeV0 : kHisTrackRecordSize;
-  struct Block {
-    size_t at, unit;
-  };
-  for (const Block b :
-       {Block{kHisTrackRecordingBlock, 0}, Block{kHisTrackDeletionBlock, 4}, Block{kHisTrackTrackBlock, recordSize}}) {
-    const ByteSpan d(file.data() + b.at, kHisTrackHeaderLength - b.at);
-    const uint64_t offset = d.u32(kHisTrackBlockOffset);
-    const uint64_t length = b.unit == 0 ? recordSize : uint64_t{d.u16(kHisTrackBlockCount)} * b.unit;
-    if (offset + length <= file.size())
-      tmq_util_Md5(file.data() + offset, static_cast<int32_t>(length), file.data() + b.at + kHisTrackBlockDigest);
-  }
-  tmq_ud_BuildHeader(file.data(), "ZCloud HistoryTrack", kHisTrackHeaderLength,
-                     ByteSpan(file.data(), file.size()).u32(kUdHeaderVersionA), versionB);
+  udfuzz::RepairSections(
+      file, kHisTrackHeaderLength, "ZCloud HistoryTrack",
+      {{kHisTrackRecordingBlock, 0, recordSize}, {kHisTrackDeletionBlock, 4}, {kHisTrackTrackBlock, recordSize}});
 }
 
 }  // namespace

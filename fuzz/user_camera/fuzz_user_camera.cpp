@@ -24,17 +24,10 @@ namespace {
 
 void Repair(std::vector<uint8_t>& file) {
   if (file.size() < kUserCameraHeaderLength) return;
-  const ByteSpan f(file.data(), file.size());
-  const uint32_t versionB = f.u32(kUdHeaderVersionB);
+  const uint32_t versionB = ByteSpan(file.data(), file.size()).u32(kUdHeaderVersionB);
   const size_t unit = versionB == 0 ? user_camera::kSizeV0 : user_camera::kSize;
-  for (const auto& [at, size] :
-       {std::pair<size_t, size_t>{kUserCameraIdSection, 4}, {kUserCameraCameraSection, unit}}) {
-    const uint64_t offset = f.u32(at + ud_section::kOffset);
-    const uint64_t length = uint64_t{f.u16(at + ud_section::kCount)} * size;
-    if (offset + length <= file.size())
-      tmq_util_Md5(file.data() + offset, static_cast<int32_t>(length), file.data() + at + ud_section::kDigest);
-  }
-  tmq_ud_BuildHeader(file.data(), "ZCloud cCamera", kUserCameraHeaderLength, f.u32(kUdHeaderVersionA), versionB);
+  udfuzz::RepairSections(file, kUserCameraHeaderLength, "ZCloud cCamera",
+                         {{kUserCameraIdSection, 4}, {kUserCameraCameraSection, unit}});
 }
 
 }  // namespace
