@@ -4,6 +4,11 @@
 # (user + system, steadier on a loaded machine) and maximum resident set size
 # from GNU time.
 #
+# planetsplitter decompresses a .bz2 source in a forked child that it never
+# waits for, so GNU time (which counts only waited children) leaves that
+# child's CPU out. Where perf can count, the CPU time is perf's task clock,
+# which follows every process and thread the command starts.
+#
 #   bench/mapc/compile_vs_planetsplitter.sh [MAPC] [DATA]
 #
 # MAPC defaults to the optimised build's program (build/opt/tools/mapc/mapc),
@@ -19,6 +24,9 @@ trap 'rm -rf "$work"' EXIT
 [ -x "$mapc" ] || { echo "no mapc at $mapc" >&2; exit 1; }
 tagging=/usr/share/routino/tagging.xml
 
+use_perf=0
+perf stat -x, -e task-clock -o "$work/perf" true >/dev/null 2>&1 && use_perf=1
+
 measure() {  # label, command...: prints "label wall-s cpu-s peak-MB" per run
   label=$1
   shift
@@ -26,7 +34,12 @@ measure() {  # label, command...: prints "label wall-s cpu-s peak-MB" per run
   while [ $i -lt $runs ]; do
     /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "$label failed" >&2; return 1; }
     read -r secs user sys kb <"$work/time"
-    echo "$label $secs $(awk "BEGIN { printf \"%.2f %.1f\", $user + $sys, $kb / 1024 }")"
+    cpu=$(awk "BEGIN { printf \"%.2f\", $user + $sys }")
+    if [ $use_perf = 1 ]; then  # a second run for the CPU of every process
+      perf stat -x, -e task-clock -o "$work/perf" "$@" >/dev/null 2>&1 || { echo "$label failed" >&2; return 1; }
+      cpu=$(awk -F, '$3 == "task-clock" { printf "%.2f", $1 / 1000 }' "$work/perf")
+    fi
+    echo "$label $secs $cpu $(awk "BEGIN { printf \"%.1f\", $kb / 1024 }")"
     i=$((i + 1))
   done
 }

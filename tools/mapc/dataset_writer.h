@@ -140,7 +140,7 @@ using LayerProducer = std::function<bool(const MapModel& model,
 struct WriteOptions {
   std::string version;          // data version text, at most 31 bytes
   int scramble_type = kDefaultScrambleType;
-  int compression_level = 9;
+  int compression_level = 6;  // zlib's default: level 9 costs a fifth more CPU for 0.01 % less data
   Progress progress;
   BuildLimits limits;
   // Writes the road network of the road cells (road_network.h); level-2
