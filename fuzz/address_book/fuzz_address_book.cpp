@@ -1,6 +1,9 @@
 // The address book's file: current, earlier and older forms, loaded from the
 // user-data folder. A book that loads is saved and loaded again, and must
-// come back with the same entries and categories.
+// come back with the same entries and categories. The same bytes are then
+// opened as an import file (entries and categories read, entries added),
+// loaded as a compact image and merged as an image from the service; the
+// book saved after that must load back with the same counts.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,6 +38,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (book->entryCount != static_cast<int16_t>(entries.size()) || book->categoryCount != categories) std::abort();
   for (size_t i = 0; i < entries.size(); ++i)
     if (std::memcmp(&book->entries[i], &entries[i], sizeof(TmqAddressEntry)) != 0) std::abort();
+
+  const std::string importPath = dir + "/import.qvd";
+  if (fuzz::WriteFile(importPath, data, size) && tmq_ud_addr_ImportOldFile(importPath.c_str()) == 0) {
+    TmqAddressEntry e{};
+    char16_t name[kAddrNameUnits];
+    for (int16_t i = 0; i < tmq_ud_addr_GetImportCount() && i < 4; ++i)
+      if (tmq_ud_addr_ReadImportEntry(1, i, &e) == 0) {
+        if (addr_flags::category_count(e) > kAddrMaxEntryCategories) std::abort();
+        tmq_ud_addr_AddEntry(&e);
+      }
+    for (int16_t i = 0; i < tmq_ud_addr_GetImportCategoryCount() && i < 4; ++i)
+      tmq_ud_addr_ReadImportCategory(i, name, kAddrNameUnits);
+  }
+  tmq_ud_addr_ImportOldFile(nullptr);
+  tmq_ud_addr_LoadFromBuffer(data, static_cast<uint32_t>(size));
+  tmq_ud_addr_ImportMerge(data, static_cast<int32_t>(size));
+  if (book->entryCount > params.entryCapacity || book->categoryCount > params.categoryCapacity) std::abort();
+  tmq_ud_addr_Save();
+  const int16_t keptEntries = book->entryCount, keptCategories = book->categoryCount;
+  tmq_ud_addr_SetupList(book, buffer.data(), &params);
+  tmq_ud_addr_Load();
+  if (book->entryCount != keptEntries || book->categoryCount != keptCategories) std::abort();
   tmq_ud_addr_Release();
   return 0;
 }

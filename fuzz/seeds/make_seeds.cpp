@@ -914,6 +914,15 @@ void AddressBookFiles() {
   wr_i32(dated.data() + 80, static_cast<int32_t>(kAddrOldCategorySize));
   wr_i16(dated.data() + 84 + addr_old_entry_field::kType, 15);
   Seed("address_book", "dated", dated);
+  // The older import form with a name and a magic: two entries.
+  std::vector<uint8_t> named(100 + 2 * kAddrOldEntrySize, 0);
+  std::memcpy(named.data(), "Quelvard Navi Address", 21);
+  wr_u32(named.data() + 44, 0xBF4EE53u);
+  wr_i32(named.data() + 56, 2);
+  wr_u32(named.data() + 60, 100);
+  wr_u16(named.data() + 100 + addr_old_entry_field::kName, u'A');
+  wr_u16(named.data() + 100 + kAddrOldEntrySize + addr_old_entry_field::kName, u'B');
+  Seed("address_book", "named_import", named);
 }
 
 // User-camera files of the current and the oldest version (two cameras, one

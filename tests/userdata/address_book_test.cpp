@@ -558,7 +558,12 @@ TEST_F(AddressBook, ResetClearAndTheTable) {
   EXPECT_EQ(reinterpret_cast<CountFn>(table.slot[6])(1), 1);
   EXPECT_EQ(reinterpret_cast<SaveFn>(table.slot[30])(), 0);
   EXPECT_EQ(table.slot[43], nullptr);
-  EXPECT_EQ(reinterpret_cast<intptr_t (*)()>(table.slot[31])(), -1) << "importing is not built";
+  using ImportFn = int (*)(const char*);
+  EXPECT_EQ(reinterpret_cast<ImportFn>(table.slot[31])(Path("none.qvd").c_str()), 201);
+  for (int slot = 0; slot < 56; ++slot) {
+    if (slot == 43) continue;
+    EXPECT_NE(table.slot[slot], nullptr) << slot;
+  }
   // Clear reloads what was saved; reset empties the book and its file.
   ASSERT_EQ(tmq_ud_addr_AddEntry(&e), 0);
   EXPECT_EQ(tmq_ud_addr_Clear(), 0);

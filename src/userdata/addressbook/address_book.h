@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "userdata/addressbook/address_records.h"
 #include "userdata/store/store_framework.h"
@@ -77,10 +78,19 @@ struct TmqAddressBookFields {
   int32_t mapCount = 0;
   int32_t* mapIndexes = nullptr;
   int32_t* mapRects = nullptr;
+  // An address-book file opened for import (another origin, a storage card).
+  TmqUdFile* importFile = nullptr;
+  uint32_t importEntries = 0, importCategories = 0;  // offsets in the file
+  int16_t importCount = 0, importCategoryCount = 0;
+  int importFormat = 0;  // kAddrImportCurrent, kAddrImportV11 or kAddrImportV10
+  TmqAddressEntry importScratch{};
 };
 struct TmqAddressBookState : TmqAddressBookFields {
   TmqUdStoreSync sync;
 };
+
+// Forms of an import file: record sizes as the file versions give them.
+inline constexpr int kAddrImportCurrent = 0, kAddrImportV11 = 11, kAddrImportV10 = 10;
 
 // The engine's book.
 TmqAddressBookState* tmq_ud_addr_GetState();
@@ -193,6 +203,36 @@ int32_t tmq_ud_addr_GetReminderTypeCount();
 int tmq_ud_addr_GetReminderPhrase(int32_t type, int32_t* code, char16_t* text, int32_t maxUnits);
 // Per fix; with a null engine forgets the last announced entry.
 void tmq_ud_addr_CheckReminders(void* engine);
+
+// ---- exchange: import files, copies, the compact image, cloud sync ----
+int tmq_ud_addr_ImportOldFile(const char* path);
+int32_t tmq_ud_addr_GetImportCount();
+int32_t tmq_ud_addr_GetImportCategoryCount();
+int tmq_ud_addr_ReadImportEntry(int32_t mapCategories, int16_t index, TmqAddressEntry* out);
+int tmq_ud_addr_ReadImportCategory(int16_t index, char16_t* name, int32_t maxUnits);
+int tmq_ud_addr_SaveAs(const char* path);
+int tmq_ud_addr_LoadFromBuffer(const uint8_t* image, uint32_t size);
+int32_t tmq_ud_addr_GetFileSize();
+int tmq_ud_addr_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc);
+int tmq_ud_addr_GetSyncStamp(uint32_t* out);
+uint32_t tmq_ud_addr_GetExportSize(int flag);
+int tmq_ud_addr_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size);
+int tmq_ud_addr_SetSyncState(int flag);
+int tmq_ud_addr_ImportMerge(const void* data, int32_t size);
+// Gives repeated names a "(k)" suffix; mode 2 also takes change numbers.
+void tmq_ud_addr_MakeNamesUnique(int mode);
+// The cloud-sync hooks of the book.
+const TmqUdStoreOps* tmq_ud_addr_SyncOps();
+
+// Converts older-form entries (216 bytes each) into `out`, at most
+// `capacity`; categoryOf maps an older category id to a category index (-1:
+// none). The number converted.
+int32_t tmq_ud_addr_ConvertOldEntries(const uint8_t* entries, int32_t count, bool datedForm,
+                                      const std::function<int(int16_t)>& categoryOf, TmqAddressEntry* out,
+                                      int32_t capacity);
+// Removes entry `index` without listing its identifier (the other side no
+// longer has it), keeping the marks of what the next save writes.
+void tmq_ud_addr_DropUnlisted(TmqAddressBookState* state, int32_t index);
 
 // Removes category i from one entry's list (renumber: later indexes drop by 1).
 void tmq_ud_addr_DropCategoryFromEntry(int32_t entry, int32_t category, bool renumber);

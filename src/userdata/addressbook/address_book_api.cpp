@@ -1,5 +1,5 @@
 // The address book's table (registry id 7). Every slot runs under the
-// user-data lock. Slots whose operations are not built answer -1.
+// user-data lock.
 #include "core/api_tables.h"
 #include "userdata/addressbook/address_book.h"
 
@@ -11,14 +11,13 @@ void put(TmqAddressBookApi* t, int slot) {
 }
 
 int32_t get_count(int32_t flag) { return tmq_ud_addr_GetCount(flag); }
-// What the slots of operations that are not built answer.
-intptr_t not_built() { return -1; }
+// Slot 48 answers the size of an export of the changes.
+uint32_t export_size() { return tmq_ud_addr_GetExportSize(0); }
 
 }  // namespace
 
 void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) {
   if (t == nullptr) return;
-  for (int i = 0; i < 56; ++i) t->slot[i] = tmq_AsProc(not_built);
   t->slot[43] = nullptr;
   put<tmq_ud_addr_GetReminderTypeCount>(t, 0);
   put<tmq_ud_addr_GetReminderPhrase>(t, 1);
@@ -51,12 +50,26 @@ void tmq_ud_InstallAddressBookApi(TmqAddressBookApi* t) {
   put<tmq_ud_addr_ReorderCategories>(t, 28);
   put<tmq_ud_addr_DeleteCategory>(t, 29);
   put<tmq_ud_addr_Save>(t, 30);
+  put<tmq_ud_addr_ImportOldFile>(t, 31);
+  put<tmq_ud_addr_GetImportCount>(t, 32);
+  put<tmq_ud_addr_GetImportCategoryCount>(t, 33);
+  put<tmq_ud_addr_ReadImportEntry>(t, 34);
+  put<tmq_ud_addr_ReadImportCategory>(t, 35);
+  put<tmq_ud_addr_SaveAs>(t, 36);
+  put<tmq_ud_addr_LoadFromBuffer>(t, 37);
+  put<tmq_ud_addr_GetFileSize>(t, 38);
+  put<tmq_ud_addr_ExportToBuffer>(t, 39);
   put<tmq_ud_addr_SetSkippedCategories>(t, 40);
   put<tmq_ud_addr_GetMapItem>(t, 41);
   put<tmq_ud_addr_HitTestMapItem>(t, 42);
   put<tmq_ud_addr_Reset>(t, 44);
   put<tmq_ud_addr_Clear>(t, 45);
   put<tmq_ud_addr_RestoreBackup>(t, 46);
+  put<tmq_ud_addr_GetSyncStamp>(t, 47);
+  put<export_size>(t, 48);
+  put<tmq_ud_addr_ExportPart>(t, 49);
+  put<tmq_ud_addr_SetSyncState>(t, 50);
+  put<tmq_ud_addr_ImportMerge>(t, 51);
   put<tmq_ud_addr_FindByNameAndPosition>(t, 52);
   put<tmq_ud_addr_FindByRecordId>(t, 53);
   put<tmq_ud_addr_FindCategoryByRecordId>(t, 54);

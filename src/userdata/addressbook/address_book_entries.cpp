@@ -121,6 +121,27 @@ int32_t delete_one(TmqAddressBookState& s, int32_t index) {
   return s.entryCount;
 }
 
+}  // namespace
+
+void tmq_ud_addr_DropUnlisted(TmqAddressBookState* state, int32_t index) {
+  TmqAddressBookState& s = *state;
+  if (index < 0 || index >= s.entryCount) return;
+  const bool last = index == s.entryCount - 1;
+  const int32_t after = s.entryCount - index - 1;
+  std::memmove(&s.entries[index], &s.entries[index + 1], sizeof(TmqAddressEntry) * static_cast<size_t>(after));
+  --s.entryCount;
+  if (s.entryCount == 0)
+    tmq_ud_addr_MarkDirty(&s, kAddrMarkEverything, 0);
+  else if (last)
+    tmq_ud_addr_MarkDirty(&s, kAddrDirtyClean, 0);
+  else
+    tmq_ud_addr_MarkDirty(&s, index, after);
+  drop_view(s);
+  drop_filter(s);
+}
+
+namespace {
+
 bool near_point(const TmqAddressEntry& e, const int32_t p[2]) {
   return std::abs(static_cast<int64_t>(e.x) - p[0]) <= kSamePlaceUnits &&
          std::abs(static_cast<int64_t>(e.y) - p[1]) <= kSamePlaceUnits;

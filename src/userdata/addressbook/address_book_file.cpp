@@ -2,6 +2,7 @@
 // forms), saving, clearing and restoring.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "userdata/addressbook/address_book.h"
@@ -202,46 +203,13 @@ void convert_categories(TmqAddressBookState& s, std::vector<OldCategory>& old) {
 
 void convert_entries(TmqAddressBookState& s, ByteSpan entries, int32_t count, const std::vector<OldCategory>& old,
                      bool datedForm) {
-  namespace f = addr_old_entry_field;
-  const int32_t n = std::min<int32_t>(count, s.entryCapacity);
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t* b = entries.data + kAddrOldEntrySize * i;
-    TmqAddressEntry& e = s.entries[i];
-    std::memset(&e, 0, sizeof e);
-    e.x = rd_i32(b + f::kX);
-    e.y = rd_i32(b + f::kY);
-    e.ref = rd_i32(b + f::kRef);
-    tmq_ud_addr_ReadText(b + f::kName, e.name);
-    tmq_ud_addr_ReadText(b + f::kText1, e.extra1);
-    tmq_ud_addr_ReadText(b + f::kText2, e.extra2);
-    tmq_ud_addr_ReadText(b + f::kText3, e.extra3);
-    const int16_t categoryId = rd_i16(b + f::kCategoryId);
-    for (auto it = old.rbegin(); it != old.rend(); ++it) {
-      if (it->id != categoryId) continue;
-      if (it->newIndex >= 0) {
-        e.categories[0] = static_cast<int16_t>(it->newIndex);
-        addr_flags::set_category_count(e, 1);
-      }
-      break;
-    }
-    const int t = rd_i16(b + f::kType);
-    int type = 0;
-    if (!datedForm)
-      type = t & 0x7F;
-    else
-      type = t == kDatedType13 ? 9 : t == kDatedType14 ? 10 : t == kDatedType15 ? 1 : 0;
-    if (t == kOldTypeNoText || (datedForm && t == kDatedTypeNoText)) {
-      type = 1;
-      e.flags &= ~addr_flags::kOwnText;
-    } else {
-      tmq_ud_addr_ReadText(b + f::kReminderText, e.reminderText);
-      if (t == kOldTypeOwnText) e.flags |= addr_flags::kOwnText;
-    }
-    addr_flags::set_reminder_type(e, type);
-    e.changeStamp = 1;
-    e.flags |= addr_flags::kChanged;
-  }
-  s.entryCount = static_cast<int16_t>(std::max(n, 0));
+  auto category_of = [&old](int16_t categoryId) {
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+      if (it->id == categoryId) return it->newIndex;
+    return -1;
+  };
+  s.entryCount = static_cast<int16_t>(
+      tmq_ud_addr_ConvertOldEntries(entries.data, count, datedForm, category_of, s.entries, s.entryCapacity));
 }
 
 std::vector<OldCategory> read_old_categories(ByteSpan span, int32_t count) {
@@ -332,6 +300,47 @@ void set_next_change_if_any(TmqAddressBookState& s) {
 
 }  // namespace
 
+int32_t tmq_ud_addr_ConvertOldEntries(const uint8_t* entries, int32_t count, bool datedForm,
+                                      const std::function<int(int16_t)>& categoryOf, TmqAddressEntry* out,
+                                      int32_t capacity) {
+  namespace f = addr_old_entry_field;
+  const int32_t n = std::max(std::min<int32_t>(count, capacity), 0);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* b = entries + kAddrOldEntrySize * i;
+    TmqAddressEntry& e = out[i];
+    std::memset(&e, 0, sizeof e);
+    e.x = rd_i32(b + f::kX);
+    e.y = rd_i32(b + f::kY);
+    e.ref = rd_i32(b + f::kRef);
+    tmq_ud_addr_ReadText(b + f::kName, e.name);
+    tmq_ud_addr_ReadText(b + f::kText1, e.extra1);
+    tmq_ud_addr_ReadText(b + f::kText2, e.extra2);
+    tmq_ud_addr_ReadText(b + f::kText3, e.extra3);
+    const int category = categoryOf(rd_i16(b + f::kCategoryId));
+    if (category >= 0) {
+      e.categories[0] = static_cast<int16_t>(category);
+      addr_flags::set_category_count(e, 1);
+    }
+    const int t = rd_i16(b + f::kType);
+    int type = 0;
+    if (!datedForm)
+      type = t & 0x7F;
+    else
+      type = t == kDatedType13 ? 9 : t == kDatedType14 ? 10 : t == kDatedType15 ? 1 : 0;
+    if (t == kOldTypeNoText || (datedForm && t == kDatedTypeNoText)) {
+      type = 1;
+      e.flags &= ~addr_flags::kOwnText;
+    } else {
+      tmq_ud_addr_ReadText(b + f::kReminderText, e.reminderText);
+      if (t == kOldTypeOwnText) e.flags |= addr_flags::kOwnText;
+    }
+    addr_flags::set_reminder_type(e, type);
+    e.changeStamp = 1;
+    e.flags |= addr_flags::kChanged;
+  }
+  return n;
+}
+
 TmqAddressBookState* tmq_ud_addr_GetState() { return &g_book; }
 
 bool tmq_ud_addr_LaidOut() { return g_book.entryCapacity > 0 && g_book.entries != nullptr; }
@@ -343,6 +352,7 @@ int32_t tmq_ud_addr_SetupList(TmqAddressBookState* state, void* buffer, const Tm
   if (buffer == nullptr || state == nullptr) return static_cast<int32_t>(l.total);
   TmqAddressBookState& s = *state;
   tmq_ud_ReleaseStoreSync(&s.sync);
+  if (s.importFile != nullptr) tmq_ud_Close(s.importFile);
   if (state == &g_book) tmq_ud_addr_FreeMapItems();
   static_cast<TmqAddressBookFields&>(s) = TmqAddressBookFields{};
   s.entryCapacity = static_cast<int16_t>(e);
@@ -366,11 +376,12 @@ int32_t tmq_ud_addr_SetupList(TmqAddressBookState* state, void* buffer, const Tm
     s.categoryCapacity = 0;
   }
   s.dirtyStart = kAddrDirtyClean;
-  tmq_ud_SetupStoreSync(&s.sync, &s, nullptr, kUdSyncAddressBook, &s.entryCount);
+  tmq_ud_SetupStoreSync(&s.sync, &s, tmq_ud_addr_SyncOps(), kUdSyncAddressBook, &s.entryCount);
   return 0;
 }
 
 void tmq_ud_addr_Release() {
+  tmq_ud_addr_ImportOldFile(nullptr);
   tmq_ud_ReleaseStoreSync(&g_book.sync);
   tmq_ud_addr_FreeMapItems();
   static_cast<TmqAddressBookFields&>(g_book) = TmqAddressBookFields{};

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -392,6 +393,24 @@ bool tmq_ud_ReadAt(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, siz
   out->assign(length, 0);
   if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
   return length == 0 || tmq_ud_Read(out->data(), 1, length, f) == length;
+}
+
+bool tmq_ud_FileDigestMatches(TmqUdFile* f, uint32_t offset, uint64_t length, const uint8_t* stored) {
+  const int32_t fileLength = tmq_ud_Length(f);
+  if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;
+  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
+  TmqMd5Context ctx;
+  tmq_util_Md5Init(&ctx);
+  uint8_t chunk[4096];
+  for (uint64_t left = length; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk));
+    if (tmq_ud_Read(chunk, 1, n, f) != n) return false;
+    tmq_util_Md5Update(&ctx, chunk, static_cast<uint32_t>(n));
+    left -= n;
+  }
+  uint8_t d[16];
+  tmq_util_Md5Final(d, &ctx);
+  return std::memcmp(d, stored, 16) == 0;
 }
 
 int tmq_ud_MergeInput(const void* data, int32_t length, std::vector<uint8_t>* bytes) {

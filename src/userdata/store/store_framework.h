@@ -268,3 +268,6 @@ bool tmq_ud_WriteAt(TmqUdFile* file, uint32_t offset, const uint8_t* bytes, size
 // Reads `length` bytes at `offset`; false when the file is shorter, whatever
 // its header claims, or the read falls short.
 bool tmq_ud_ReadAt(TmqUdFile* file, uint32_t offset, std::vector<uint8_t>* out, size_t length);
+// Whether the MD5 of `length` bytes at `offset` of an open file, read in
+// chunks, is `stored`; false when the file is shorter.
+bool tmq_ud_FileDigestMatches(TmqUdFile* file, uint32_t offset, uint64_t length, const uint8_t* stored);

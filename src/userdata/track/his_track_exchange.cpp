@@ -46,31 +46,12 @@ void close_import(TmqHisTrackState* s) {
   s->importOffset = 0;
 }
 
-// The MD5 of `length` bytes at `offset` of an open file, read in chunks.
-bool file_digest_matches(TmqUdFile* f, uint32_t offset, uint64_t length, const uint8_t* stored) {
-  const int32_t fileLength = tmq_ud_Length(f);
-  if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;
-  if (tmq_ud_Seek(f, static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
-  TmqMd5Context ctx;
-  tmq_util_Md5Init(&ctx);
-  uint8_t chunk[4096];
-  for (uint64_t left = length; left > 0;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk));
-    if (tmq_ud_Read(chunk, 1, n, f) != n) return false;
-    tmq_util_Md5Update(&ctx, chunk, static_cast<uint32_t>(n));
-    left -= n;
-  }
-  uint8_t d[16];
-  tmq_util_Md5Final(d, &ctx);
-  return std::memcmp(d, stored, 16) == 0;
-}
-
 // Takes a current-form import file: 0, 202 (no current header), 40 (its
 // tracks fail their digest: the file stays open with count 0).
 int take_current(TmqHisTrackState* s, TmqUdFile* f, const uint8_t* header) {
   const TmqUdSection t = tmq_ud_ReadSection(header, kHisTrackHeaderLength, kHisTrackTrackBlock);
   s->importFile = f;
-  if (!file_digest_matches(f, t.offset, uint64_t{t.count} * kHisTrackRecordSize, t.digest)) return kUdNotOfKind;
+  if (!tmq_ud_FileDigestMatches(f, t.offset, uint64_t{t.count} * kHisTrackRecordSize, t.digest)) return kUdNotOfKind;
   s->importCount = static_cast<int16_t>(t.count);
   s->importRecordSize = static_cast<int16_t>(kHisTrackRecordSize);
   s->importOffset = t.offset;
