@@ -35,6 +35,8 @@
 #include "userdata/track/his_track_store.h"
 #include "userdata/userdata.h"
 #include "userdata/addressbook/address_book.h"
+#include "transitc/gtfs_feed.h"
+#include "transitc/transit_writer.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
 #include "core/engine_creation.h"
@@ -925,6 +927,34 @@ void AddressBookFiles() {
   Seed("address_book", "named_import", named);
 }
 
+// The transit files of a small feed: a station with two platforms, two
+// lines, one of them circular.
+void TransitFiles() {
+  const fs::path dir = Work("transit");
+  fs::create_directories(dir / "feed");
+  fs::create_directories(dir / "out");
+  auto text = [&](const char* name, const char* body) {
+    std::ofstream(dir / "feed" / name, std::ios::binary) << body;
+  };
+  text("stops.txt",
+       "stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station\n"
+       "ST,Central,22.38,114.19,1,\nP1,Central 1,22.3801,114.19,0,ST\nP2,Central 2,22.3802,114.19,0,ST\n"
+       "A,Market,22.39,114.20,0,\nB,Harbour,22.40,114.21,0,\n");
+  text("routes.txt", "route_id,route_short_name,route_long_name,route_type\nR1,1,,3\nM,,Metro,1\n");
+  text("trips.txt", "route_id,service_id,trip_id,trip_headsign,direction_id\nR1,S,T1,Harbour,0\nM,S,T2,Loop,0\n");
+  text("stop_times.txt",
+       "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+       "T1,7:00:00,7:00:00,P1,1\nT1,7:10:00,7:10:00,A,2\nT1,7:20:00,7:20:00,B,3\n"
+       "T2,6:00:00,6:00:00,P2,1\nT2,6:05:00,6:05:00,B,2\nT2,6:10:00,6:10:00,P2,3\n");
+  transitc::Feed feed;
+  std::string error;
+  transitc::CompileStats stats;
+  if (!transitc::read_feed((dir / "feed").string(), &feed, &error) ||
+      !transitc::compile_transit(feed, {}, (dir / "out").string(), &stats, &error))
+    Fail("transit: " + error);
+  Seed("transit_files", "small.bundle", BundleOf((dir / "out").string()));
+}
+
 // User-camera files of the current and the oldest version (two cameras, one
 // deleted identifier; the selector asks the target to set the digests), and
 // the parameters form.
@@ -1400,6 +1430,7 @@ int main(int argc, char** argv) {
   AvoidedRoads();
   Itineraries();
   AddressBookFiles();
+  TransitFiles();
   HisTrack();
   HisPosition();
   UserCamera();

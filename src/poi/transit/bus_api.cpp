@@ -1,0 +1,50 @@
+// The public-transit table (registry id 24): the direct operations (flag 1)
+// or wrappers that hold the core lock around them (flag 0). Slots of queries
+// that are not built answer -1; the reserved slots answer 0.
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/module_hooks.h"
+#include "poi/transit/bus_context.h"
+
+namespace {
+
+int init(const char* folder, int32_t length) {
+  const int r = tmq_bus_SetDataFolder(folder, length);
+  return r != 0 ? r : tmq_bus_Open(tmq_hc_GetEngine());
+}
+void uninit() { tmq_bus_Close(tmq_hc_GetEngine()); }
+int get_city(int32_t index, TmqBusCity* out) { return tmq_bus_GetCity(tmq_hc_GetEngine(), index, out); }
+int32_t get_city_count() { return tmq_bus_GetCityCount(tmq_hc_GetEngine()); }
+int32_t get_stop_count() { return tmq_bus_GetStopCount(tmq_hc_GetEngine()); }
+intptr_t reserved() { return 0; }
+void reserved_one(intptr_t) {}
+intptr_t not_built() { return -1; }
+
+template <auto Fn>
+void put(TmqBusApi* t, int slot, bool locked) {
+  t->slot[slot] = locked ? tmq_AsProc(&TmqLocked<Fn>::call) : tmq_AsProc(Fn);
+}
+
+uint32_t context_size() { return tmq_bus_GetContextSize(); }
+
+}  // namespace
+
+void tmq_bus_FillCoreHooks(TmqModuleHooks* h) { h->transitContextSize = context_size; }
+
+void tmq_bus_InstallApi(TmqBusApi* t, int flag) {
+  if (t == nullptr || (flag != 0 && flag != 1)) return;
+  const bool locked = flag == 0;
+  for (int i = 7; i <= 26; ++i) put<not_built>(t, i, locked);
+  put<init>(t, 0, locked);
+  put<uninit>(t, 1, locked);
+  put<reserved>(t, 2, locked);
+  put<tmq_bus_SelectCity>(t, 3, locked);
+  put<get_city>(t, 4, locked);
+  put<get_city_count>(t, 5, locked);
+  put<tmq_bus_GetCityName>(t, 6, locked);
+  put<reserved>(t, 27, locked);
+  put<reserved>(t, 28, locked);
+  put<reserved_one>(t, 29, locked);
+  put<get_stop_count>(t, 30, locked);
+}
