@@ -84,6 +84,7 @@ constexpr int kRpCallbackRouteEvent = 1;
 // option means is the page manager's).
 enum : int {
   kPmSetHome = 2,
+  kPmDrawHook = 32,
   kPmFullLastPage = 35,
   kPmFocusHighlight = 36,
   kPmLabelStyle = 37,
@@ -100,6 +101,9 @@ void PageManagerCall(int slot, Args... args) {
 }
 
 void SetHomePage(const char* name) { PageManagerCall(kPmSetHome, name); }
+
+// The page manager's draw hook: no redraw while another program is in front.
+int SkipDrawInBackground(void*, void*) { return tmq_hmi_CheckBackgroundHook(); }
 
 // The plug-in state block (HMI data block 12), when the plug-in hung one on
 // the context: its start, stop and progress operations and the volume word
@@ -526,6 +530,7 @@ int Stage20(TmqContext*, void*) {
   if (period && port && port->setTimer) port->setTimer(tmq_sys_GetMainWindow(), kTimerId, period * 1000u, nullptr);
   TmqHmiRuntimeRecord* rt = tmq_hmi_Runtime();
   if (rt) rt->firstPage = 1;
+  PageManagerCall(kPmDrawHook, &SkipDrawInBackground);
   tmq_sys_BroadcastState(1);
   SetHomePage("A1");
   if (tmq_hmi_CfgU8(hmi_cfg::kWidgetLog)) tmq_hmi_WriteWidgetLog();

@@ -31,17 +31,9 @@ class LayoutsTest : public ShellTest {
     tmq_sys_ResetStartupLinks();
     ShellTest::TearDown();
   }
-  // The shell's default set and the resource libraries of stage 11, over the
-  // host file functions of stage 5, as in a start-up.
+  // The shell's default set and the resource libraries of stage 11.
   void StartWithLibraries() {
-    TmqHostServices hs{};
-    ASSERT_EQ(tmq_hmi_OnLifeCycle(5, ctx_, &hs), 1);
-    tmq_hc_ReleaseCore(ctx_);
-    ASSERT_EQ(tmq_hc_InitCore(ctx_, 0, &hs), 0);
-    std::string error;
-    ASSERT_TRUE(shelldata::write_all(NAVI_SOURCE_DIR "/data/shell", dir_, dir_ + "/NaviData", &error)) << error;
-    Boot();
-    tmq_hmi_InstallShell();
+    WriteDefaultSet();
     ASSERT_EQ(tmq_hmi_OnLifeCycle(11, ctx_, nullptr), 1);
   }
   void WritePackage(const std::string& description) {
