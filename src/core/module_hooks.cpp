@@ -25,6 +25,7 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_ud_FillCoreHooks(&hooks);
     tmq_ui_FillCoreHooks(&hooks);
     tmq_ud_FillDrivingHooks(&hooks);
+    tmq_plugin_FillCoreHooks(&hooks);
   });
   return &hooks;
 }

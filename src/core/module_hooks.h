@@ -235,6 +235,13 @@ struct TmqModuleHooks {
   int (*trexBuildUnit)(void* work, uint32_t unit);
   void (*trexTableClose)();
   void (*trexClose)(void* work);
+
+  // The head-unit plug-in's state block (HMI data block 12), which the plug-in
+  // allocates: an operation of its table (2 progress, 3 start, 4 stop, 6 card
+  // test) and its voice record's volume word; null when the block lacks them.
+  using PluginOperation = void (*)();
+  PluginOperation (*pluginOperation)(const void* state, int slot);
+  uint32_t* (*pluginVolume)(void* state);
 };
 
 // The table the core calls through (filled once, on first use).
@@ -253,3 +260,4 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillDrivingHooks(TmqModuleHooks* hooks);
 void tmq_cat_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ui_FillCoreHooks(TmqModuleHooks* hooks);
+void tmq_plugin_FillCoreHooks(TmqModuleHooks* hooks);

@@ -15,6 +15,7 @@ set(rank_loc 5)
 set(rank_rp 5)
 set(rank_guide 5)
 set(rank_userdata 5)
+set(rank_plugin 5)
 set(rank_ui 6)
 set(rank_launcher 7)
 

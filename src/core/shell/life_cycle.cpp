@@ -80,6 +80,59 @@ constexpr int kRpSlotInstallCallbacks = 21;
 constexpr int kRpCallbackWords = 8;
 constexpr int kRpCallbackRouteEvent = 1;
 
+// Page manager operations of the first page and the last loads (what each
+// option means is the page manager's).
+enum : int {
+  kPmSetHome = 2,
+  kPmDrawHook = 32,
+  kPmFullLastPage = 35,
+  kPmFocusHighlight = 36,
+  kPmLabelStyle = 37,
+  kPmAlternateWindow = 44,
+  kPmOption = 47,
+};
+constexpr intptr_t kAlternateWindowId = -1020;
+
+// Calls a page manager slot with integer arguments; nothing without one.
+template <typename... Args>
+void PageManagerCall(int slot, Args... args) {
+  TmqPageManagerOps* pm = tmq_sys_PageManagerOps();
+  if (pm && pm->op[slot]) reinterpret_cast<int (*)(Args...)>(pm->op[slot])(args...);
+}
+
+void SetHomePage(const char* name) { PageManagerCall(kPmSetHome, name); }
+
+// The page manager's draw hook: no redraw while another program is in front.
+int SkipDrawInBackground(void*, void*) { return tmq_hmi_CheckBackgroundHook(); }
+
+// The plug-in state block (HMI data block 12), when the plug-in hung one on
+// the context: its start, stop and progress operations and the volume word
+// the voice module's volume is kept in while the plug-in runs.
+constexpr int kPluginOpProgress = 2, kPluginOpStart = 3, kPluginOpStop = 4;
+constexpr int kVoiceSlotSetVolume = 12, kVoiceSlotGetVolume = 13;
+constexpr int32_t kVolumeHandedOver = 2;
+
+void* PluginState() { return tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_PLUGIN_STATE); }
+
+TmqFn PluginOperation(int slot) {
+  void* state = PluginState();
+  auto op = tmq_hc_Hooks()->pluginOperation;
+  return state && op ? op(state, slot) : nullptr;
+}
+
+uint32_t* PluginVolume() {
+  void* state = PluginState();
+  auto volume = tmq_hc_Hooks()->pluginVolume;
+  return state && volume ? volume(state) : nullptr;
+}
+
+bool VolumeHandedOver() { return tmq_hmi_CfgI32(hmi_cfg::kVolumeHandOver) == kVolumeHandedOver; }
+
+TmqProc VoiceSlot(int slot) {
+  auto* voice = tmq_hc_Module<TmqHcVoiceApi>(TMQ_ID_VOICE);
+  return voice ? tmq_hmi_ModuleSlot(voice->slot[slot]) : nullptr;
+}
+
 }  // namespace
 
 // The voice module's rewrite-text hook: the plug-in's hook 55 sees the text
@@ -405,6 +458,8 @@ int Stage19() {
   TmqHmiVersionRecord* v = tmq_hmi_Version();
   uint8_t* s = tmq_hmi_Settings();
   if (!v || !s) return 1;
+  if (uint32_t* volume = PluginVolume(); volume && VolumeHandedOver())
+    if (auto get = reinterpret_cast<uint32_t (*)()>(VoiceSlot(kVoiceSlotGetVolume))) *volume = get();
   char camera[TMQ_VERSION_TEXT] = {};
   if (tmq_hmi_ReadVersionFile("camera.ver", camera, &v->cameraCount, &v->cameraSize) > 0)
     v->keptCameraVersion = static_cast<int32_t>(std::strtol(camera, nullptr, 10));
@@ -422,7 +477,10 @@ int Stage19() {
     }
     s[hmi_set::kStartupState] = 0;
   }
+  PageManagerCall(kPmFullLastPage, intptr_t{0});
+  if (tmq_hmi_CfgU8(hmi_cfg::kExtraHmiBlock)) PageManagerCall(kPmAlternateWindow, kAlternateWindowId);
   tmq_hmi_ClearRouteOption();
+  if (auto start = reinterpret_cast<HookFn>(PluginOperation(kPluginOpStart))) start();
   if (TmqHmiRuntimeRecord* rt = tmq_hmi_Runtime()) {
     std::memset(rt->trackBytes, 0, sizeof(rt->trackBytes));
     std::memset(rt->trackRecord, 0, sizeof(rt->trackRecord));
@@ -447,15 +505,22 @@ int Stage20(TmqContext*, void*) {
       mode(kVoiceFirstPageMode, 0);
   }
   tmq_hmi_OpenStrings();
+  PageManagerCall(kPmFocusHighlight, static_cast<intptr_t>(tmq_hmi_CfgU8(hmi_cfg::kButtonImages)));
+  PageManagerCall(kPmOption, intptr_t{3}, intptr_t{4});
+  PageManagerCall(kPmOption, intptr_t{4}, intptr_t{5});
+  PageManagerCall(kPmLabelStyle, intptr_t{1});
   if (StartupState() == 2) {
+    SetHomePage("D0");
     tmq_sys_SetStartupNotice("The data set failed its check: only the exit dialog D0 runs.");
     tmq_sys_PageRedraw(1);
     return 1;
   }
-  // The UI resources the pages need; without a page manager there are no
-  // pages to check them for.
+  // The UI resources the pages need: UI package 0 must hold "D04.lay" and the
+  // picture service the check picture. A page manager that cannot tell checks
+  // nothing.
   if (tmq_hmi_CheckUiResources(tmq_sys_PageManagerOps()) == 0) {
     if (uint8_t* s = tmq_hmi_Settings()) s[hmi_set::kStartupState] = 2;
+    SetHomePage("D05");
     tmq_sys_SetStartupNotice("The UI resources are incomplete: only the exit dialog D05 runs.");
     tmq_sys_PageRedraw(1);
     return 1;
@@ -465,7 +530,9 @@ int Stage20(TmqContext*, void*) {
   if (period && port && port->setTimer) port->setTimer(tmq_sys_GetMainWindow(), kTimerId, period * 1000u, nullptr);
   TmqHmiRuntimeRecord* rt = tmq_hmi_Runtime();
   if (rt) rt->firstPage = 1;
+  PageManagerCall(kPmDrawHook, &SkipDrawInBackground);
   tmq_sys_BroadcastState(1);
+  SetHomePage("A1");
   if (tmq_hmi_CfgU8(hmi_cfg::kWidgetLog)) tmq_hmi_WriteWidgetLog();
   uint8_t* s = tmq_hmi_Settings();
   if (s && s[hmi_set::kStartCounter] < 3) {
@@ -473,11 +540,12 @@ int Stage20(TmqContext*, void*) {
     if (rt) rt->firstStarts = 1;
   }
   tmq_sys_Log("stored route: %s", tmq_hmi_ResumeStoredRoute() ? "resumed" : "not resumed");
-  // The map page A1 comes with the page manager; until then the start-up page
-  // shows the state of the start-up.
+  // The map page A1 is not built yet: with no page open the start screen shows
+  // the map (or, without one, the state of the start-up).
   const char16_t* title = tmq_hmi_StartupText(0, 0);
   char note[256];
-  std::snprintf(note, sizeof(note), "Start-up complete%s%s. No pages are installed yet: the map page A1 cannot open.",
+  std::snprintf(note, sizeof(note),
+                "Start-up complete%s%s. The map page A1 is not built yet: the start screen shows the map.",
                 title && title[0] ? ": " : "", title ? plat::utf16_to_utf8(title).c_str() : "");
   tmq_sys_SetStartupNotice(note);
   tmq_sys_Log("%s", note);
@@ -487,6 +555,12 @@ int Stage20(TmqContext*, void*) {
 }
 
 int Stage21() {
+  if (auto stop = reinterpret_cast<HookFn>(PluginOperation(kPluginOpStop))) {
+    stop();
+    uint32_t* volume = PluginVolume();
+    auto set = reinterpret_cast<int (*)(uint32_t)>(VoiceSlot(kVoiceSlotSetVolume));
+    if (volume && set && VolumeHandedOver()) set(*volume);
+  }
   TmqPortApi* port = Port();
   if (port && port->killTimer) port->killTimer(tmq_sys_GetMainWindow(), 0, kTimerId);
   if (auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE); base && base->closeRoadEventTable)
@@ -666,8 +740,11 @@ void tmq_hmi_OnStartProgress(int step, TmqContext* context, void* argument) {
     if (delay > 0) tmq_port_Sleep(delay);
     return;
   }
-  (void)context;
-  (void)argument;
+  using ProgressFn = void (*)(int, TmqContext*, void*);
+  if (auto hook = reinterpret_cast<ProgressFn>(PluginOperation(kPluginOpProgress))) {
+    hook(step, context, argument);
+    return;
+  }
   int first = 0, end = 0;
   if (tmq_hmi_ProgressCells(step, Flags(), &first, &end)) tmq_hmi_DrawProgress(first, end);
 }

@@ -12,6 +12,7 @@ NAVI_EXPORT int TMQ_DLL_MAIN(const TmqLaunchRecord* launch) {
   tmq_sys_SetEngineName(TMQ_ENGINE_NAME);
 #endif
   tmq_hmi_InstallShell();
+  tmq_ui_InstallPageManager();
   TmqStartupLinks* links = tmq_sys_StartupLinks();
   tmq_sys_Run(launch, tmq_hc_GetContext(), 0, links->progress, links->lifeCycle);
   if (links->freeConfig) links->freeConfig();

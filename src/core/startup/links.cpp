@@ -2,6 +2,8 @@
 // engine's own life-cycle party does the start-up work of the host (plug-in,
 // host services, broadcasts, window description) and notes what is not
 // installed yet; a small start-up page manager paints the window with that note.
+// While no page is open the window shows the start screen: the map module's
+// window, or the note when there is no map.
 #include "core/startup/links.h"
 
 #include <cstdio>
@@ -73,6 +75,16 @@ StartupPageManager* Manager() {
   return c ? reinterpret_cast<StartupPageManager*>(c->pageManager) : nullptr;
 }
 
+// The window of the start screen: the one the start-up page manager was given,
+// else the main window.
+plat::HWND StartWindow() {
+  const TmqPageManagerOps* pm = tmq_sys_PageManagerOps();
+  StartupPageManager* m = Manager();
+  if (m && pm && pm->op[TMQ_PM_REDRAW] == reinterpret_cast<TmqFn>(&tmq_sys_PaintStartScreen) && m->window)
+    return static_cast<plat::HWND>(m->window);
+  return static_cast<plat::HWND>(tmq_sys_GetMainWindow());
+}
+
 int PmRelease() { return 0; }
 int PmSetWindow(TmqWnd w) {
   if (StartupPageManager* m = Manager()) m->window = w;
@@ -89,11 +101,12 @@ int PmCompleteSetup() { return 0; }
 // pointer drags the map and keys or the wheel step the scale, each through the map
 // module's own slots; the window is then painted again.
 void Repaint() {
-  StartupPageManager* m = Manager();
-  if (m && m->window) plat::InvalidateRect(static_cast<plat::HWND>(m->window), nullptr, false);
+  if (plat::HWND w = StartWindow()) plat::InvalidateRect(w, nullptr, false);
 }
 
-int PmDispatchInput(const TmqUiEvent* ev) {
+}  // namespace
+
+int tmq_sys_StartScreenInput(const TmqUiEvent* ev) {
   if (!ev || ev->kind != TMQ_EV_POINTER || !tmq_hc_Hooks()->mapPaintSource) return 0;
   auto setBrowse = reinterpret_cast<int (*)(int)>(tmq_sys_MapSlot(11));
   auto drag = reinterpret_cast<int (*)(int, int, int)>(tmq_sys_MapSlot(63));
@@ -104,13 +117,13 @@ int PmDispatchInput(const TmqUiEvent* ev) {
   return 1;
 }
 
-void StepScale(int in) {
-  auto step = reinterpret_cast<int (*)()>(tmq_sys_MapSlot(in ? 29 : 30));
-  if (step) step();
-  Repaint();
-}
+namespace {
 
-intptr_t PmRawMessage(TmqWnd, uint32_t message, uintptr_t wParam, intptr_t) {
+void StepScale(int in);
+
+}  // namespace
+
+intptr_t tmq_sys_StartScreenMessage(TmqWnd, uint32_t message, uintptr_t wParam, intptr_t) {
   if (!tmq_hc_Hooks()->mapPaintSource) return 0;
   if (message == plat::WM_MOUSEWHEEL) {
     StepScale(static_cast<int16_t>(plat::HIWORD(wParam)) > 0);
@@ -126,6 +139,14 @@ intptr_t PmRawMessage(TmqWnd, uint32_t message, uintptr_t wParam, intptr_t) {
     return 1;
   }
   return 0;
+}
+
+namespace {
+
+void StepScale(int in) {
+  auto step = reinterpret_cast<int (*)()>(tmq_sys_MapSlot(in ? 29 : 30));
+  if (step) step();
+  Repaint();
 }
 
 // Copies the main map window into the window (RGB565 or 32-bit pixels); false
@@ -166,12 +187,16 @@ bool PaintMap(plat::HDC dc, const plat::RECT& r) {
   return true;
 }
 
-// Paints the start-up screen: the name of the system and what the start-up
-// could not do yet.
-int PmRedraw(int) {
-  StartupPageManager* m = Manager();
-  if (!m || !m->window) return 0;
-  plat::HWND w = static_cast<plat::HWND>(m->window);
+void Note(const char* text) {
+  tmq_sys_SetStartupNotice(text);
+  tmq_sys_Log("%s", text);
+}
+
+}  // namespace
+
+int tmq_sys_PaintStartScreen(int) {
+  plat::HWND w = StartWindow();
+  if (!w) return 0;
   plat::HDC dc = plat::GetDC(w);
   if (!dc) return 0;
   plat::RECT r;
@@ -202,13 +227,6 @@ int PmRedraw(int) {
   if (small) plat::DeleteObject(small);
   return 0;
 }
-
-void Note(const char* text) {
-  tmq_sys_SetStartupNotice(text);
-  tmq_sys_Log("%s", text);
-}
-
-}  // namespace
 
 TmqStartupLinks* tmq_sys_StartupLinks() { return &g_links; }
 void tmq_sys_ResetStartupLinks() {
@@ -252,8 +270,15 @@ TmqPageManagerOps* tmq_sys_PageManagerOps() {
   return c && c->pageManager ? reinterpret_cast<TmqPageManagerOps*>(c->pageManager) : nullptr;
 }
 
+bool tmq_sys_ShowsStartScreen() {
+  TmqPageManagerOps* pm = tmq_sys_PageManagerOps();
+  if (!pm || !pm->op[TMQ_PM_TOP_PAGE]) return false;
+  return reinterpret_cast<TmqPmTopPageFn>(pm->op[TMQ_PM_TOP_PAGE])() == nullptr;
+}
+
 int tmq_sys_PageRedraw(int full) {
   TmqPageManagerOps* pm = tmq_sys_PageManagerOps();
+  if (tmq_sys_ShowsStartScreen()) return tmq_sys_PaintStartScreen(full);
   if (!pm || !pm->op[TMQ_PM_REDRAW]) return 0;
   return reinterpret_cast<TmqPmRedrawFn>(pm->op[TMQ_PM_REDRAW])(full);
 }
@@ -266,11 +291,11 @@ int tmq_sys_DefaultInitPageManager(TmqPageManager* manager) {
   std::memset(static_cast<void*>(m), 0, sizeof(*m));
   TmqFn* op = m->ops.op;
   op[TMQ_PM_RELEASE] = reinterpret_cast<TmqFn>(&PmRelease);
-  op[TMQ_PM_RAW_MESSAGE] = reinterpret_cast<TmqFn>(&PmRawMessage);
-  op[TMQ_PM_DISPATCH_INPUT] = reinterpret_cast<TmqFn>(&PmDispatchInput);
+  op[TMQ_PM_RAW_MESSAGE] = reinterpret_cast<TmqFn>(&tmq_sys_StartScreenMessage);
+  op[TMQ_PM_DISPATCH_INPUT] = reinterpret_cast<TmqFn>(&tmq_sys_StartScreenInput);
   op[TMQ_PM_SET_CREATE_MODE] = reinterpret_cast<TmqFn>(&PmSetCreateMode);
   op[TMQ_PM_SET_CONTEXT] = reinterpret_cast<TmqFn>(&PmSetContext);
-  op[TMQ_PM_REDRAW] = reinterpret_cast<TmqFn>(&PmRedraw);
+  op[TMQ_PM_REDRAW] = reinterpret_cast<TmqFn>(&tmq_sys_PaintStartScreen);
   op[TMQ_PM_SET_WINDOW_ID] = reinterpret_cast<TmqFn>(&PmSetWindowId);
   op[TMQ_PM_COMPLETE_SETUP] = reinterpret_cast<TmqFn>(&PmCompleteSetup);
   op[TMQ_PM_SET_WINDOW] = reinterpret_cast<TmqFn>(&PmSetWindow);

@@ -33,6 +33,7 @@ enum : int {
   TMQ_PM_SET_WINDOW = 40,
 };
 using TmqPmReleaseFn = int (*)();
+using TmqPmTopPageFn = void* (*)();  // the page on top, or null
 using TmqPmRawMessageFn = intptr_t (*)(TmqWnd window, uint32_t message, uintptr_t wParam,
                                        intptr_t lParam);
 using TmqPmDispatchInputFn = int (*)(const TmqUiEvent* event);
@@ -129,6 +130,10 @@ TmqStartupLinks* tmq_sys_StartupLinks();
 // Puts the defaults back (tests).
 void tmq_sys_ResetStartupLinks();
 
+// The widget toolkit's page manager puts itself in place of the default one
+// (defined by the toolkit; the engine library calls it before the start-up).
+void tmq_ui_InstallPageManager();
+
 // The defaults.
 int tmq_sys_DefaultLifeCycle(int stage, TmqContext* context, void* argument);
 void tmq_sys_DefaultProgress(int step, TmqContext* context, void* argument);
@@ -138,8 +143,18 @@ int tmq_sys_DefaultInitPageManager(TmqPageManager* manager);
 // The page manager operations through the context (null when there is none or
 // the slot is empty).
 TmqPageManagerOps* tmq_sys_PageManagerOps();
-// Page manager Redraw (slot 15); 0 when there is no page manager.
+// Page manager Redraw (slot 15); 0 when there is no page manager. While the
+// page manager has no page open, the start screen is painted instead.
 int tmq_sys_PageRedraw(int full);
+// True while a page manager that keeps pages (slot 8) has none open: the
+// window then shows the start screen and its input goes to the map.
+bool tmq_sys_ShowsStartScreen();
+// The start screen: the map module's main window copied into the window (or
+// the system's name and the start-up notice without a map); a pointer drags the
+// map, keys and the wheel step its scale. Input answers 1 when taken.
+int tmq_sys_PaintStartScreen(int full);
+int tmq_sys_StartScreenInput(const TmqUiEvent* event);
+intptr_t tmq_sys_StartScreenMessage(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // The life-cycle handler's log of what the start-up could not do yet, shown by
 // the default page manager; one line, latest wins.

@@ -163,8 +163,12 @@ intptr_t tmq_sys_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intp
     }
     if (message == plat::WM_ERASEBKGND) return 0;
     // The wheel is not a page-manager event; the page manager may take it raw.
-    if (message == plat::WM_MOUSEWHEEL && pm && pm->op[TMQ_PM_RAW_MESSAGE] &&
-        reinterpret_cast<TmqPmRawMessageFn>(pm->op[TMQ_PM_RAW_MESSAGE])(window, message, wParam, lParam) == 1)
+    // While no page is open the start screen takes the input.
+    const bool startScreen = tmq_sys_ShowsStartScreen();
+    if (message == plat::WM_MOUSEWHEEL &&
+        ((pm && pm->op[TMQ_PM_RAW_MESSAGE] &&
+          reinterpret_cast<TmqPmRawMessageFn>(pm->op[TMQ_PM_RAW_MESSAGE])(window, message, wParam, lParam) == 1) ||
+         (startScreen && tmq_sys_StartScreenMessage(window, message, wParam, lParam) == 1)))
       return 0;
     if (tmq_sys_TranslateInput(message, wParam, lParam, &ev)) {
       int answer = 0;
@@ -173,6 +177,9 @@ intptr_t tmq_sys_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intp
       if (answer == 0 && pm && pm->op[TMQ_PM_RAW_MESSAGE])
         answer = static_cast<int>(reinterpret_cast<TmqPmRawMessageFn>(pm->op[TMQ_PM_RAW_MESSAGE])(
             window, message, wParam, lParam));
+      if (answer == 0 && startScreen) answer = tmq_sys_StartScreenInput(&ev);
+      if (answer == 0 && startScreen)
+        answer = static_cast<int>(tmq_sys_StartScreenMessage(window, message, wParam, lParam));
       if (answer == 1) {
         tmq_sys_CallHostHooks(info, window, message, wParam, lParam);
         return 0;

@@ -374,8 +374,13 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
   if (!d.PluginFirst(12, pm)) return fullAbort("stage 12");
 
   TmqPageManagerOps* ops = tmq_sys_PageManagerOps();
-  if (auto f = reinterpret_cast<TmqPmCompleteSetupFn>(ops->op[TMQ_PM_COMPLETE_SETUP]); f && f() != 0)
-    return fullAbort("page manager set-up");
+  if (auto f = reinterpret_cast<TmqPmCompleteSetupFn>(ops->op[TMQ_PM_COMPLETE_SETUP])) {
+    // The page manager completes its set-up on the layer layouts of stage 12.
+    if (const int r = f(); r != 0) {
+      tmq_sys_Log("start-up: the page manager cannot read its layouts (%d)", r);
+      return fullAbort("page manager set-up");
+    }
+  }
   if (auto f = reinterpret_cast<TmqPmSetWindowFn>(ops->op[TMQ_PM_SET_WINDOW])) f(info.window);
   if (auto f = reinterpret_cast<TmqPmSetWindowIdFn>(ops->op[TMQ_PM_SET_WINDOW_ID])) f(-1023);
   if (auto f = reinterpret_cast<TmqPmSetContextFn>(ops->op[TMQ_PM_SET_CONTEXT])) f(c);

@@ -96,6 +96,19 @@ class ShellTest : public ::testing::Test {
     ASSERT_EQ(tmq_hmi_CreateDataBlocks(ctx_, &params_), 0);
   }
 
+  // The tool's default set, then a configuration pointing the data root here;
+  // the core runs over the host file functions of stage 5, as in a start-up.
+  void WriteDefaultSet(const std::string& config = "") {
+    TmqHostServices hs{};
+    ASSERT_EQ(tmq_hmi_OnLifeCycle(5, ctx_, &hs), 1);
+    tmq_hc_ReleaseCore(ctx_);
+    ASSERT_EQ(tmq_hc_InitCore(ctx_, 0, &hs), 0);
+    std::string error;
+    ASSERT_TRUE(shelldata::write_all(NAVI_SOURCE_DIR "/data/shell", dir_, dir_ + "/NaviData", &error)) << error;
+    Boot(config);
+    tmq_hmi_InstallShell();
+  }
+
   std::string dir_;
   TmqContext* ctx_ = nullptr;
   TmqCreateParams params_{};

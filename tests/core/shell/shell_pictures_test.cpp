@@ -23,18 +23,6 @@ class PicturesTest : public ShellTest {
     tmq_sys_ResetStartupLinks();
     ShellTest::TearDown();
   }
-  // The tool's default set, then a configuration pointing the data root here;
-  // the core runs over the host file functions of stage 5, as in a start-up.
-  void WriteDefaultSet(const std::string& config = "") {
-    TmqHostServices hs{};
-    ASSERT_EQ(tmq_hmi_OnLifeCycle(5, ctx_, &hs), 1);
-    tmq_hc_ReleaseCore(ctx_);
-    ASSERT_EQ(tmq_hc_InitCore(ctx_, 0, &hs), 0);
-    std::string error;
-    ASSERT_TRUE(shelldata::write_all(NAVI_SOURCE_DIR "/data/shell", dir_, dir_ + "/NaviData", &error)) << error;
-    Boot(config);
-    tmq_hmi_InstallShell();
-  }
   static uint16_t Pixel(const TmqPicDescriptor& d, int x, int y) {
     const uint8_t* p = d.data + 2 * (static_cast<size_t>(y) * d.width + x);
     return static_cast<uint16_t>(p[0] | p[1] << 8);

@@ -105,6 +105,31 @@ TEST_F(WindowRouting, QueuedRedrawRequestsGiveOneRedraw) {
   EXPECT_EQ(redrawsSeen, 1);
 }
 
+// A page manager that keeps pages: with a page open it draws and takes the
+// input; with none open the window shows the start screen, which paints
+// without the manager's redraw and gets what the manager leaves.
+int g_topPage = 0;
+void* TopPage() { return g_topPage ? &g_topPage : nullptr; }
+
+TEST_F(WindowRouting, WithoutAnOpenPageTheStartScreenStandsInForThePages) {
+  pm_.op[TMQ_PM_TOP_PAGE] = reinterpret_cast<TmqFn>(&TopPage);
+  Pm().dispatchAnswer = 0;
+  for (int open : {1, 0}) {
+    SCOPED_TRACE(open);
+    g_topPage = open;
+    Pm().calls.clear();
+    EXPECT_EQ(tmq_sys_ShowsStartScreen(), open == 0);
+    plat::InvalidateRect(W(window_), nullptr, false);
+    plat::PostMessage(W(window_), plat::WM_KEYDOWN, plat::VK_UP, 0);
+    Pump();
+    // The key reaches the manager either way; without a map the start screen
+    // takes nothing.
+    EXPECT_EQ(Pm().calls,
+              open ? (List{"input k1 s1 key2", "raw 256", "redraw0"}) : (List{"input k1 s1 key2", "raw 256"}));
+  }
+  g_topPage = 0;
+}
+
 intptr_t SetsResult(TmqWnd, uint32_t m, uintptr_t, intptr_t) {
   if (m != TMQ_MSG_POSITION) return 1;
   tmq_sys_SetWndProcResult(4242);
