@@ -83,6 +83,11 @@ class DrawFixture : public ::testing::Test {
       std::fill(info.pixels, info.pixels + size_t(info.stride) * info.height, uint8_t{0});
     return w;
   }
+  // Clears every window pixel to 0.
+  void ClearWindow(int window = 1) {
+    const TmqMapWindowInfo i = Info(window);
+    std::fill(i.pixels, i.pixels + size_t(i.stride) * i.height, uint8_t{0});
+  }
   void UseDrawLock() { core_->drawLock = reinterpret_cast<TmqLock>(&g_drawLockWord); }
 
   TmqMapWindowInfo Info(int window) {
