@@ -53,6 +53,7 @@ struct TmqButton {
   TmqImageRef focusImage;
   TmqImageRef pressedImage;
   TmqImageRef disabledImage;
+  TmqUiClickFn stateHook;  // called after input changed the state
   uint8_t state;
   uint8_t hitMask;
 };
@@ -267,6 +268,15 @@ uint32_t tmq_ui_ClassBlockSize(int32_t type, const uint8_t* record);
 uint32_t tmq_ui_ItemStripBlockSize(uint32_t itemCount);
 // The item count of an item strip record (uint32 at +96).
 uint32_t tmq_ui_ItemStripRecordCount(const uint8_t* record);
+
+// The button's drawing steps, its default state hook (a pressed or focused
+// button takes the page's focus) and the slots the derived classes call.
+int32_t tmq_ui_DrawButton(TmqUiHandle button);
+int32_t tmq_ui_DrawButtonText(TmqUiHandle button);
+int32_t tmq_ui_NotifyButtonState(TmqUiHandle button);
+int32_t tmq_ui_ButtonHandleInput(TmqUiHandle button, const TmqUiEvent* event);
+// A point inside a widget's bounds (visible or not).
+bool tmq_ui_InBounds(TmqUiHandle widget, int32_t x, int32_t y);
 
 // Helpers the host and the layout application use.
 int32_t tmq_ui_GetButtonState(TmqUiHandle button);  // 0 for what is not a button
