@@ -21,8 +21,10 @@
 
 namespace uitest {
 
-// Colour words 0x00BBGGRR and their RGB565 pixels.
+// Colour words 0x00BBGGRR and their RGB565 pixels; fills take an alpha byte on
+// top (0xFF opaque).
 inline constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+inline constexpr uint32_t kOpaque = 0xFF000000u;
 inline constexpr uint32_t kYellow = 0x00FFFF, kCyan = 0xFFFF00, kMagenta = 0xFF00FF, kGrey = 0x808080;
 inline uint16_t Rgb565(uint32_t c) {
   const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
@@ -57,7 +59,7 @@ inline int32_t DrawFakePicture(uint32_t bitmap, int32_t x, int32_t y, int32_t wi
   if (it == g_pictures.end()) return -1;
   g_drawn.push_back(std::to_string(bitmap) + "@" + std::to_string(x) + "," + std::to_string(y));
   const int32_t area[4] = {x, y, x + it->second.width - 1, y + it->second.height - 1};
-  tmq_ui_FillWindowArea(area, 0, 0, it->second.colour, window);
+  tmq_ui_FillWindowArea(area, 0, 0, it->second.colour | kOpaque, window);
   *opaque = it->second.transparent ? 0 : 1;
   return 0;
 }
@@ -114,7 +116,7 @@ class WidgetFixture : public DrawFixture {
   static TmqImageRef Fill(uint32_t colour) {
     TmqImageRef r{};
     r.flags = TMQ_UI_IMAGE_FILL;
-    r.fill = colour;
+    r.fill = colour | kOpaque;
     return r;
   }
   static TmqImageRef Picture(uint32_t bitmap, uint16_t width = 0, uint16_t height = 0) {
