@@ -529,6 +529,13 @@ TEST_F(ProgressBars, SegmentsFollowTheValue) {
   TmqUiRect rect{};
   Bar(bar_)->GetBarRect(bar_, &rect);
   EXPECT_EQ(rect.width, 8) << "the bar takes the new bounds";
+  // A maximum of 0 would divide by zero: the bar is left out.
+  const TmqUiRect wide{0, 0, 100, 10};
+  tmq_ui_Ops(bar_)->item.SetBounds(bar_, &wide);
+  Bar(bar_)->SetBarMax(bar_, 0);
+  g_drawn.clear();
+  EXPECT_EQ(tmq_ui_Ops(bar_)->Draw(bar_), 1);
+  EXPECT_TRUE(g_drawn.empty());
 }
 
 class Sliders : public Widgets {
@@ -646,6 +653,26 @@ TEST_F(Sliders, PressesAndDragsMoveTheValue) {
   EXPECT_EQ(tmq_ui_Ops(Sld(h)->GetSliderThumb(h))->IsEnabled(Sld(h)->GetSliderThumb(h)), 0)
       << "the thumb is disabled with the slider";
   EXPECT_EQ(Input(h, TMQ_UI_EV_TOUCH, TMQ_UI_TOUCH_PRESS, 40, 10), 0);
+}
+
+TEST_F(Sliders, ReapplyingALayoutKeepsTheValueAndTakesTheBounds) {
+  uipack::Control c;
+  c.type = TMQ_CTL_SLIDER;
+  c.name = "slVolume";
+  c.bounds[0] = 10;
+  c.bounds[2] = 300;
+  c.bounds[3] = 30;
+  std::string error;
+  const std::vector<uint8_t> record = uipack::WriteRecord(c, &error);
+  ASSERT_FALSE(record.empty()) << error;
+  TmqUiHandle h = Make(TMQ_CTL_SLIDER, record.data());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Sld(h)->GetOrientation(h), 1) << "orientation 0 in the record is horizontal";
+  Sld(h)->SetRange(h, 0, 10);
+  Sld(h)->SetSliderValue(h, 7);
+  ASSERT_EQ(tmq_ui_ApplyLayoutRecord(&host_, h, record.data()), 0);
+  EXPECT_EQ(Sld(h)->GetSliderValue(h), 7);
+  EXPECT_EQ(tmq_ui_Item(h)->bounds.width, 300);
 }
 
 TEST_F(Sliders, TheTrackIsFilledUpToTheThumb) {

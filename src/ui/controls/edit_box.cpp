@@ -20,13 +20,6 @@ constexpr char16_t kMask[] = u"*";
 
 TmqEditBox* E(TmqUiHandle h) { return inst<TmqEditBox>(h); }
 
-int32_t length(const TmqTextElement& t) {
-  int32_t n = 0;
-  if (t.text != nullptr)
-    while (n < t.capacity && t.text[n] != 0) ++n;
-  return n;
-}
-
 int32_t edt_GetEditBorder(TmqUiHandle h, uint32_t* out) {
   TmqEditBox* e = E(h);
   if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
@@ -83,7 +76,7 @@ int32_t edt_AppendText(TmqUiHandle h, const char16_t* text) {
   TmqTextElement& t = e->text;
   int32_t result = 0;
   if (t.text != nullptr && t.capacity > 0) {
-    const int32_t n = length(t);
+    const int32_t n = tmq_ui_ElementTextLength(&t);
     const int32_t m = std::max(0, std::min<int32_t>(k, t.capacity - n - 1));
     std::copy(text, text + m, t.text + n);
     t.text[n + m] = 0;
@@ -101,7 +94,7 @@ int32_t edt_DeleteChars(TmqUiHandle h, uint16_t count) {
   if (e == nullptr) return TMQ_UI_BAD_STATE;
   TmqTextElement& t = e->text;
   if (t.text == nullptr || t.capacity < 1) return TMQ_UI_NULL_ARGUMENT;
-  int32_t n = length(t), removed = 0;
+  int32_t n = tmq_ui_ElementTextLength(&t), removed = 0;
   while (removed < count && n > 0) t.text[--n] = 0, ++removed;
   if (removed > 0) {
     if (e->onChange != nullptr) e->onChange(h);

@@ -14,12 +14,7 @@ constexpr int32_t kTextSizeField = 100;                                         
 
 TmqTextElement* T(TmqUiHandle h) { return inst<TmqTextElement>(h); }
 
-int32_t text_length(const TmqTextElement* t) {
-  int32_t n = 0;
-  if (t->text != nullptr)
-    while (n < t->capacity && t->text[n] != 0) ++n;
-  return n;
-}
+int32_t text_length(const TmqTextElement* t) { return tmq_ui_ElementTextLength(t); }
 
 int32_t te_GetText(TmqUiHandle h, char16_t* buffer, uint32_t bytes) {
   if (h == nullptr || buffer == nullptr || bytes == 0) return TMQ_UI_NULL_ARGUMENT;
@@ -212,15 +207,23 @@ int32_t tmq_ui_CreateTextElementAs(const TmqUiCreateRecord* rec, uint32_t tableS
   const ByteSpan s(block, kTbSize + 4);
   for (int k = 0; k < 4; ++k) t->colours[k] = s.u32(kTbColour1 + 4 * k);
   t->align = ByteSpan(rec->record, kAlignField + 2).u16(kAlignField);
-  // The layout's text size gives the capacity; the buffer is the page's copy
-  // of the layout text.
+  // The layout's text size gives the capacity. The buffer stands for the
+  // page's copy of the layout text: it lies in the page arena, outside the
+  // budget of texts set at run time.
   const int32_t bytes = ByteSpan(rec->record, kTextSizeField + 4).i32(kTextSizeField);
-  if (bytes > 0) {
-    int32_t count = bytes / 2;
-    t->text = tmq_ui_AllocElementText(h, &count);
+  if (bytes > 0 && rec->owner != nullptr) {
+    const int32_t count = std::min(bytes / 2, 0xFFFF);
+    t->text = static_cast<char16_t*>(tmq_ui_HostAlloc(rec->owner, static_cast<uint32_t>(count) * 2));
     t->capacity = t->text != nullptr ? static_cast<uint16_t>(count) : 0;
   }
   return 0;
+}
+
+int32_t tmq_ui_ElementTextLength(const TmqTextElement* t) {
+  int32_t n = 0;
+  if (t != nullptr && t->text != nullptr)
+    while (n < t->capacity && t->text[n] != 0) ++n;
+  return n;
 }
 
 char16_t* tmq_ui_AllocElementText(TmqUiHandle h, int32_t* count) {

@@ -140,6 +140,37 @@ TmqUiHandle wrapped(const Nearest& n, int32_t wanted) {
 
 bool key_focus_mode(const TmqPageData* d) { return tmq_ui_IsKeyFocusMode(d->manager) != 0; }
 
+// The index an ordered move looks for, from the focused widget's index or its
+// container's; false when neither has one.
+bool ordered_wanted(TmqUiHandle from, int32_t direction, int32_t* wanted) {
+  TmqUiHandle indexed = tmq_ui_Widget(from)->focusIndex >= 0 ? from : root_of(from);
+  if (indexed == nullptr || tmq_ui_Widget(indexed)->focusIndex < 0) return false;
+  *wanted = tmq_ui_FocusTarget(indexed, direction, 0);
+  return true;
+}
+
+// The common start of the moves inside the focus scope: false when the move
+// ends with result (no focus or scope: 0; the container moved it: 1).
+struct ScopeMove {
+  TmqUiHandle from = nullptr;
+  const TmqPageLayer* scope = nullptr;
+  TmqUiHandle anchor = nullptr;  // the scope's anchor when it is another widget that can take the focus
+  int32_t result = 0;
+};
+bool start_scope_move(TmqUiHandle page, int32_t direction, ScopeMove* m) {
+  TmqPageData* d = tmq_ui_Page(page);
+  if (d == nullptr) return false;
+  m->from = tmq_ui_PageOps(page)->GetFocusedWidget(page);
+  m->scope = scope_layer(d);
+  if (m->from == nullptr || m->scope == nullptr) return false;
+  if (tmq_ui_AskRootToMoveFocus(m->from, direction) != 0) {
+    m->result = 1;
+    return false;
+  }
+  if (d->focusAnchor != m->from && tmq_ui_IsFocusable(d->focusAnchor) == 1) m->anchor = d->focusAnchor;
+  return true;
+}
+
 }  // namespace
 
 int32_t tmq_ui_AskRootToMoveFocus(TmqUiHandle widget, int32_t direction) {
@@ -179,9 +210,8 @@ int32_t tmq_ui_MoveFocusByIndex(TmqUiHandle page, TmqUiHandle from, int32_t dire
   TmqPageData* d = tmq_ui_Page(page);
   if (d == nullptr || from == nullptr) return 0;
   if (tmq_ui_AskRootToMoveFocus(from, direction) != 0) return 1;
-  TmqUiHandle indexed = tmq_ui_Widget(from)->focusIndex >= 0 ? from : root_of(from);
-  if (indexed == nullptr || tmq_ui_Widget(indexed)->focusIndex < 0) return 0;
-  const int32_t wanted = tmq_ui_FocusTarget(indexed, direction, 0);
+  int32_t wanted = 0;
+  if (!ordered_wanted(from, direction, &wanted)) return 0;
   const Nearest n = by_index_nearest(page_planes(d), wanted, direction, from);
   TmqUiHandle target = n.hit;
   if (target == nullptr) target = wrapped(n, wanted);
@@ -192,30 +222,22 @@ int32_t tmq_ui_MoveFocusByIndex(TmqUiHandle page, TmqUiHandle from, int32_t dire
 }
 
 int32_t tmq_ui_MoveFocusInScope(TmqUiHandle page, int32_t direction) {
-  TmqPageData* d = tmq_ui_Page(page);
-  TmqUiHandle from = d != nullptr ? tmq_ui_PageOps(page)->GetFocusedWidget(page) : nullptr;
-  const TmqPageLayer* scope = d != nullptr ? scope_layer(d) : nullptr;
-  if (from == nullptr || scope == nullptr) return 0;
-  if (tmq_ui_AskRootToMoveFocus(from, direction) != 0) return 1;
-  TmqUiHandle anchor = d->focusAnchor;
-  if (anchor == from || tmq_ui_IsFocusable(anchor) != 1) anchor = nullptr;
-  TmqUiHandle target = by_geometry(Planes{scope}, from, direction, anchor);
-  if (target == from) return 1;
-  return focus_target(page, from, target, direction, 1);
+  ScopeMove m;
+  if (!start_scope_move(page, direction, &m)) return m.result;
+  TmqUiHandle target = by_geometry(Planes{m.scope}, m.from, direction, m.anchor);
+  if (target == m.from) return 1;
+  return focus_target(page, m.from, target, direction, 1);
 }
 
 int32_t tmq_ui_MoveFocusInScopeOrdered(TmqUiHandle page, int32_t direction) {
-  TmqPageData* d = tmq_ui_Page(page);
-  TmqUiHandle from = d != nullptr ? tmq_ui_PageOps(page)->GetFocusedWidget(page) : nullptr;
-  const TmqPageLayer* scope = d != nullptr ? scope_layer(d) : nullptr;
-  if (from == nullptr || scope == nullptr) return 0;
-  if (tmq_ui_AskRootToMoveFocus(from, direction) != 0) return 1;
-  TmqUiHandle indexed = tmq_ui_Widget(from)->focusIndex >= 0 ? from : root_of(from);
-  if (indexed == nullptr || tmq_ui_Widget(indexed)->focusIndex < 0) return 0;
-  const int32_t wanted = tmq_ui_FocusTarget(indexed, direction, 0);
+  ScopeMove m;
+  if (!start_scope_move(page, direction, &m)) return m.result;
+  TmqUiHandle from = m.from;
+  const TmqPageLayer* scope = m.scope;
+  int32_t wanted = 0;
+  if (!ordered_wanted(from, direction, &wanted)) return 0;
   Nearest n;
-  TmqUiHandle anchor = d->focusAnchor;
-  if (anchor != nullptr && anchor != from && tmq_ui_IsFocusable(anchor) == 1) n.Offer(anchor, wanted, direction);
+  if (m.anchor != nullptr) n.Offer(m.anchor, wanted, direction);
   for (uint32_t i = 0; i < scope->count && !n.exact; ++i) {
     TmqUiHandle w = scope->widgets[i];
     if (w != from && tmq_ui_IsFocusable(w) == 1 && !is_blank(w)) n.Offer(w, wanted, direction);
