@@ -9,53 +9,20 @@
 #include <algorithm>
 #include <string>
 
-#include "tile/draw/draw_settings.h"
-#include "tile/draw/label_pass.h"
-#include "tile/label/styled_text.h"
-#include "tile/style/style_tables.h"
 #include "ui/draw_fixture.h"
 
 namespace uitest {
 namespace {
 
-uint8_t* SolidGlyphs(const char16_t* text, int32_t s, int32_t capacity, uint8_t* buffer) {
-  int64_t at = 0;
-  for (const char16_t* c = text; *c != 0; ++c) {
-    const int32_t adv = tmq_tile_GlyphAdvance(*c, s);
-    const int64_t bytes = static_cast<int64_t>(s < 20 ? (adv + 7) / 8 : adv) * s;
-    if (at + bytes > capacity) break;
-    std::fill(buffer + at, buffer + at + bytes, 0xFF);
-    at += bytes;
-  }
-  return buffer;
-}
-
 class FacadeText : public DrawFixture {
  protected:
   void SetUp() override {
     DrawFixture::SetUp();
-    renderer_->style = tables_.get();
-    ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
-    tmq_tile_SetLabelGlyphRenderer(renderer_.get(), SolidGlyphs);
+    UseRendererText();
     window_ = MakeWindow(2);
     renderer_->mainWindow = window_;
   }
-  void TearDown() override {
-    tmq_tile_FreeMapDrawing(renderer_.get());
-    renderer_->style = nullptr;
-    DrawFixture::TearDown();
-  }
-  // The drawn columns of a row, as first and last (-1, -1 when none).
-  std::pair<int, int> Columns(int y) {
-    int first = -1, last = -1;
-    for (int x = 0; x < kWidth; ++x)
-      if (Drawn(window_, x, y)) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    return {first, last};
-  }
-  std::unique_ptr<TmqStyleTables> tables_ = std::make_unique<TmqStyleTables>();
+  std::pair<int, int> Columns(int y) { return DrawnColumns(window_, y); }
   int window_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // The controls drawn into a renderer window: the drawing facade's fixture with
-// style tables and solid glyphs (every character covers its whole advance, 10
-// pixels wide below code 128 and 20 above at size 20), a control host over an
+// the renderer's text in solid glyphs (10 pixels wide below code 128 and 20
+// above at size 20), a control host over an
 // arena, and pictures drawn as filled squares by the services' picture drawer.
 #pragma once
 
@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tile/draw/draw_settings.h"
-#include "tile/draw/label_pass.h"
-#include "tile/label/styled_text.h"
-#include "tile/style/style_tables.h"
 #include "ui/controls/control_classes.h"
 #include "ui/controls/control_factory.h"
 #include "ui/controls/control_host.h"
@@ -29,18 +25,6 @@ inline constexpr uint32_t kYellow = 0x00FFFF, kCyan = 0xFFFF00, kMagenta = 0xFF0
 inline uint16_t Rgb565(uint32_t c) {
   const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
   return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-}
-
-inline uint8_t* SolidGlyphs(const char16_t* text, int32_t s, int32_t capacity, uint8_t* buffer) {
-  int64_t at = 0;
-  for (const char16_t* c = text; *c != 0; ++c) {
-    const int32_t adv = tmq_tile_GlyphAdvance(*c, s);
-    const int64_t bytes = static_cast<int64_t>(s < 20 ? (adv + 7) / 8 : adv) * s;
-    if (at + bytes > capacity) break;
-    std::fill(buffer + at, buffer + at + bytes, 0xFF);
-    at += bytes;
-  }
-  return buffer;
 }
 
 // A picture of the test: a square of a colour; a transparent picture's left
@@ -76,9 +60,7 @@ class WidgetFixture : public DrawFixture {
 
   void SetUp() override {
     DrawFixture::SetUp();
-    renderer_->style = tables_.get();
-    ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
-    tmq_tile_SetLabelGlyphRenderer(renderer_.get(), SolidGlyphs);
+    UseRendererText();
     window_ = MakeWindow(2);
     renderer_->mainWindow = window_;
     arena_.assign(128 * 1024, 0);
@@ -98,8 +80,6 @@ class WidgetFixture : public DrawFixture {
   }
   void TearDown() override {
     tmq_ui_SetServices(nullptr);
-    tmq_tile_FreeMapDrawing(renderer_.get());
-    renderer_->style = nullptr;
     DrawFixture::TearDown();
   }
   TmqUiHandle Make(int32_t type, const uint8_t* record = nullptr) {
@@ -128,19 +108,9 @@ class WidgetFixture : public DrawFixture {
     return r;
   }
   uint16_t Pixel(int x, int y) { return Get16(window_, x, y); }
-  // The drawn columns of a row, as first and last (-1, -1 when none).
-  std::pair<int, int> Columns(int y, int from = 0, int to = kWidth - 1) {
-    int first = -1, last = -1;
-    for (int x = from; x <= to; ++x)
-      if (Drawn(window_, x, y)) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    return {first, last};
-  }
+  std::pair<int, int> Columns(int y, int from = 0, int to = kWidth - 1) { return DrawnColumns(window_, y, from, to); }
   void Clear() { ClearWindow(window_); }
 
-  std::unique_ptr<TmqStyleTables> tables_ = std::make_unique<TmqStyleTables>();
   int window_ = 0;
   std::vector<uint8_t> arena_;
   TmqControlHost host_{};
