@@ -428,14 +428,14 @@ TEST_F(ControlsTest, TextElementTextComesFromThePagesTextSpace) {
   EXPECT_EQ(Text(label)->SetText(label, text), 0);
   EXPECT_GT(host_.data.textUsed, before);
   char16_t out[4];
-  EXPECT_EQ(Text(label)->GetText(label, out, sizeof(out)), 0);
+  EXPECT_EQ(Text(label)->GetText(label, out, sizeof(out)), TMQ_UI_BAD_STATE) << "a cut text is reported";
   EXPECT_EQ(std::u16string(out), u"Mon") << "cut to the caller's buffer";
   EXPECT_EQ(Text(label)->ClearText(label), 0);
   EXPECT_EQ(Text(label)->GetTextLength(label), 0);
   // No text space left: the text is refused.
   host_.data.textSlots = 0;
   TmqUiHandle other = Make(TMQ_CTL_LABEL);
-  EXPECT_EQ(Text(other)->SetText(other, text), TMQ_UI_BAD_STATE);
+  EXPECT_EQ(Text(other)->SetText(other, text), TMQ_UI_NULL_ARGUMENT);
 }
 
 }  // namespace

@@ -13,8 +13,12 @@
 
 #include "core/context.h"
 #include "core/core_block.h"
+#include "tile/draw/draw_settings.h"
+#include "tile/draw/label_pass.h"
+#include "tile/label/styled_text.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
+#include "tile/style/style_tables.h"
 #include "ui/draw/gfx.h"
 
 namespace uitest {
@@ -31,6 +35,20 @@ inline void EnterLock(TmqLock lock) {
 inline void LeaveLock(TmqLock lock) {
   if (lock == reinterpret_cast<TmqLock>(&g_coreLockWord)) g_lockTrace += 'c', --g_coreDepth;
   if (lock == reinterpret_cast<TmqLock>(&g_drawLockWord)) g_lockTrace += 'd', --g_drawDepth;
+}
+
+// Every glyph solid: each character covers its whole advance (all bits set
+// below 20 pixels, full coverage from 20).
+inline uint8_t* SolidGlyphs(const char16_t* text, int32_t s, int32_t capacity, uint8_t* buffer) {
+  int64_t at = 0;
+  for (const char16_t* c = text; *c != 0; ++c) {
+    const int32_t adv = tmq_tile_GlyphAdvance(*c, s);
+    const int64_t bytes = static_cast<int64_t>(s < 20 ? (adv + 7) / 8 : adv) * s;
+    if (at + bytes > capacity) break;
+    std::fill(buffer + at, buffer + at + bytes, 0xFF);
+    at += bytes;
+  }
+  return buffer;
 }
 
 class DrawFixture : public ::testing::Test {
@@ -64,6 +82,10 @@ class DrawFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (renderer_->style == textTables_.get()) {
+      tmq_tile_FreeMapDrawing(renderer_.get());
+      renderer_->style = nullptr;
+    }
     EXPECT_EQ(g_coreDepth, 0) << "every core lock is left again: " << g_lockTrace;
     EXPECT_EQ(g_drawDepth, 0) << "every drawing lock is left again: " << g_lockTrace;
     tmq_hc_map_Detach();
@@ -82,6 +104,17 @@ class DrawFixture : public ::testing::Test {
     if (w > 0 && tmq_tile_GetWindowInfo(renderer_.get(), w, &info) == 0)
       std::fill(info.pixels, info.pixels + size_t(info.stride) * info.height, uint8_t{0});
     return w;
+  }
+  // Clears every window pixel to 0.
+  void ClearWindow(int window = 1) {
+    const TmqMapWindowInfo i = Info(window);
+    std::fill(i.pixels, i.pixels + size_t(i.stride) * i.height, uint8_t{0});
+  }
+  // The renderer draws text with style tables and solid glyphs.
+  void UseRendererText() {
+    renderer_->style = textTables_.get();
+    ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
+    tmq_tile_SetLabelGlyphRenderer(renderer_.get(), SolidGlyphs);
   }
   void UseDrawLock() { core_->drawLock = reinterpret_cast<TmqLock>(&g_drawLockWord); }
 
@@ -109,6 +142,16 @@ class DrawFixture : public ::testing::Test {
       if (p[k] != 0) return true;
     return false;
   }
+  // The drawn columns of a row between from and to, as first and last (-1, -1 when none).
+  std::pair<int, int> DrawnColumns(int window, int y, int from = 0, int to = kWidth - 1) {
+    int first = -1, last = -1;
+    for (int x = from; x <= to; ++x)
+      if (Drawn(window, x, y)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    return {first, last};
+  }
   void SetClip(int16_t l, int16_t t, int16_t r, int16_t b) {
     const TmqRect16 a{l, t, r, b};
     ASSERT_EQ(tmq_ui_SetClipRects(&a, 1), 0);
@@ -117,6 +160,7 @@ class DrawFixture : public ::testing::Test {
   std::unique_ptr<TmqTileRenderer> renderer_;
   std::unique_ptr<TmqCore> core_;
   std::unique_ptr<TmqHcState> state_;
+  std::unique_ptr<TmqStyleTables> textTables_ = std::make_unique<TmqStyleTables>();
 };
 
 }  // namespace uitest

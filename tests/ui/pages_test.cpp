@@ -387,7 +387,11 @@ TEST_F(PagesTest, TheDrawCycleRunsItsHandlersAndPresentsOnce) {
   static int draws = 0;
   draws = 0;
   TmqUiHandle ok = Widget(page, "btnOk");
-  tmq_ui_Ops(ok)->SetDrawHandler(ok, [](TmqUiHandle) { return ++draws; });
+  // The handler answers 1: it replaces the button's own drawing.
+  tmq_ui_Ops(ok)->SetDrawHandler(ok, [](TmqUiHandle) {
+    ++draws;
+    return 1;
+  });
 
   // OnBeforeDraw answering 1 leaves the page undrawn and the full redraw asked.
   skip = 1;
@@ -619,7 +623,9 @@ TEST_F(PagesTest, FocusMovesWithItsEvents) {
   ASSERT_EQ(ops->SetFocus(page, ok), 1);
   ASSERT_EQ(ops->SetFocus(page, two), 1);
   EXPECT_EQ(ops->GetFocusedWidget(page), two);
-  EXPECT_EQ(events, (std::vector<std::string>{"btnOk+", "btnTwo+", "btnOk-"}));
+  // A button that gains the focus takes the page's focus before its input
+  // handler sees the event, so the old one has lost it by then.
+  EXPECT_EQ(events, (std::vector<std::string>{"btnOk+", "btnOk-", "btnTwo+"}));
   tmq_ui_Ops(ok)->SetVisible(ok, 0);
   EXPECT_EQ(ops->SetFocus(page, ok), 0);
   EXPECT_EQ(ops->ClearFocus(page, nullptr), 1);

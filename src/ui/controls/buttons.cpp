@@ -1,8 +1,12 @@
-// Buttons: the push button with its state images and display state, the
-// two-state button (check box) with its check rectangle and checked images, the
-// radio button with its group, and the list-row state button.
+// The push button: a text on a background image that follows the display
+// state (normal, pressed, focused, disabled), input that moves the state and
+// hands the pressed or focused button the page's focus, and an optional hit
+// test on the normal image's opaque pixels. The list-row state button is a
+// button with its own table.
 #include "ui/controls/class_support.h"
 #include "ui/controls/control_host.h"
+#include "ui/controls/draw_helpers.h"
+#include "ui/controls/text_layout.h"
 
 using namespace tmq_ui_class;
 
@@ -13,14 +17,8 @@ constexpr int32_t kFocusImage = 136;
 constexpr int32_t kPressedImage = 164;
 constexpr int32_t kDisabledImage = 192;
 constexpr int32_t kHitMask = 220;
-// Two-state button record.
-constexpr int32_t kCheckRect = 224;
-constexpr int32_t kCheckImages = 232;  // eight image sources
-// Radio button record.
-constexpr int32_t kRadioGroup = 456;
 
 TmqButton* B(TmqUiHandle h) { return inst<TmqButton>(h); }
-TmqToggleButton* TG(TmqUiHandle h) { return inst<TmqToggleButton>(h); }
 
 bool is_button_type(int32_t type) {
   return type == TMQ_CTL_BUTTON || type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX ||
@@ -59,80 +57,137 @@ int32_t btn_SetHitMask(TmqUiHandle h, uint8_t mask) {
   return 0;
 }
 
-int32_t tg_GetCheckRect(TmqUiHandle h, TmqUiRect* out) {
-  TmqToggleButton* t = TG(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  *out = t->checkRect;
+enum : uint8_t { kNormal = 0, kPressed = 1, kFocused = 2, kDisabled = 3 };
+
+bool enabled(const TmqWidget& w) { return (w.state & TMQ_UI_ENABLED) != 0; }
+bool visible(const TmqWidget& w) { return (w.state & TMQ_UI_VISIBLE) != 0; }
+
+// The display state follows the enabled bit.
+void sync_state(TmqButton* b) {
+  const bool on = enabled(b->text.widget);
+  if (!on && b->state != kDisabled)
+    b->state = kDisabled;
+  else if (on && b->state == kDisabled)
+    b->state = kNormal;
+}
+
+int32_t btn_SetEnabled(TmqUiHandle h, int32_t flag) {
+  TmqButton* b = B(h);
+  if (b == nullptr) return TMQ_UI_BAD_STATE;
+  TmqWidget& w = b->text.widget;
+  if (enabled(w) == (flag != 0)) return 0;
+  w.state ^= TMQ_UI_ENABLED;
+  w.state |= TMQ_UI_DIRTY;
+  sync_state(b);
   return 0;
 }
 
-int32_t tg_SetCheckRect(TmqUiHandle h, const TmqUiRect* r) {
-  TmqToggleButton* t = TG(h);
-  if (r == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, t->checkRect, *r);
-}
-
-template <int K>
-int32_t tg_GetImage(TmqUiHandle h, TmqImageRef* out) {
-  TmqToggleButton* t = TG(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  *out = t->images[K];
-  return 0;
-}
-
-template <int K>
-int32_t tg_SetImage(TmqUiHandle h, const TmqImageRef* image) {
-  TmqToggleButton* t = TG(h);
-  if (image == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, t->images[K], *image);
-}
-
-int32_t tg_GetChecked(TmqUiHandle h) {
-  TmqToggleButton* t = TG(h);
-  return t != nullptr ? t->checked : 0;
-}
-
-int32_t tg_SetChecked(TmqUiHandle h, int32_t value) {
-  TmqToggleButton* t = TG(h);
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, t->checked, value);
-}
-
-int32_t radio_SetChecked(TmqUiHandle h, int32_t value) {
-  TmqToggleButton* t = TG(h);
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  if (t->checked == value) return 0;
-  t->checked = value;
-  // Checking makes it the checked button of its group; the host's result (a
-  // full group table) does not change this call's.
-  if (value == 1 && t->button.text.widget.owner != nullptr) tmq_ui_CheckRadio(t->button.text.widget.owner, h);
-  tmq_ui_Ops(h)->SetDirty(h, 1);
-  return 0;
-}
-
-int32_t radio_GetGroup(TmqUiHandle h) {
-  TmqRadioButton* r = inst<TmqRadioButton>(h);
-  return r != nullptr ? r->group : 0;
-}
-
-int32_t radio_SetGroup(TmqUiHandle h, int32_t group) {
-  TmqRadioButton* r = inst<TmqRadioButton>(h);
-  if (r == nullptr) return TMQ_UI_BAD_STATE;
-  r->group = group;
-  return 0;
-}
-
-template <int K>
-void fill_toggle_image(TmqToggleButtonOps* t) {
-  t->images[K] = {tg_GetImage<K>, tg_SetImage<K>};
-  if constexpr (K + 1 < 8) fill_toggle_image<K + 1>(t);
+TmqUiHandle btn_HitTest(TmqUiHandle h, int16_t x, int16_t y) {
+  TmqButton* b = B(h);
+  if (b == nullptr || !visible(b->text.widget) || !tmq_ui_InBounds(h, x, y)) return nullptr;
+  if (b->hitMask == 0) return h;
+  TmqImageRef image{};
+  if (tmq_ui_Ops(h)->GetImageRef(h, &image) != 0) return h;
+  const TmqUiRect& r = b->text.widget.item.bounds;
+  return tmq_ui_ImageHitTest(x - r.x, y - r.y, image.picture) != 0 ? h : nullptr;
 }
 
 }  // namespace
+
+bool tmq_ui_InBounds(TmqUiHandle h, int32_t x, int32_t y) {
+  TmqUiRect r{};
+  if (h == nullptr || tmq_ui_Ops(h)->item.GetBounds(h, &r) != 0) return false;
+  return x >= r.x && x <= r.x + r.width - 1 && y >= r.y && y <= r.y + r.height - 1;
+}
+
+int32_t tmq_ui_NotifyButtonState(TmqUiHandle h) {
+  TmqButton* b = B(h);
+  if (b == nullptr) return TMQ_UI_BAD_STATE;
+  TmqControlHost* host = b->text.widget.owner;
+  if ((b->state == kPressed || b->state == kFocused) && host != nullptr) tmq_ui_HostOps(host)->SetFocus(host, h);
+  return 0;
+}
+
+int32_t tmq_ui_ButtonHandleInput(TmqUiHandle h, const TmqUiEvent* e) {
+  TmqButton* b = B(h);
+  if (b == nullptr || e == nullptr) return 0;
+  TmqWidget& w = b->text.widget;
+  if (e->kind == TMQ_UI_EV_FOCUS && e->state == TMQ_UI_FOCUS_LOST && b->state == kFocused)
+    b->state = enabled(w) ? kNormal : kDisabled;
+  if (!visible(w) || !enabled(w)) return 0;
+  bool handled = false;
+  TmqControlHost* host = w.owner;
+  auto release = [&] {
+    if (host != nullptr) tmq_ui_HostOps(host)->ResetPressed(host);
+  };
+  switch (e->kind) {
+    case TMQ_UI_EV_KEY:
+      if (e->state == TMQ_UI_KEY_DOWN) b->state = kPressed, handled = true;
+      if (e->state == TMQ_UI_KEY_UP) release(), handled = true;
+      break;
+    case TMQ_UI_EV_TOUCH:
+      handled = e->state != TMQ_UI_TOUCH_MOVE;
+      if (e->state == TMQ_UI_TOUCH_PRESS) b->state = kPressed;
+      if (e->state == TMQ_UI_TOUCH_RELEASE) release();
+      break;
+    case TMQ_UI_EV_FOCUS:
+      if (e->state == TMQ_UI_FOCUS_GAINED) b->state = kFocused, handled = true;
+      if (e->state == TMQ_UI_FOCUS_LOST) b->state = kNormal, handled = true;
+      break;
+    default:
+      break;
+  }
+  if (handled && b->stateHook != nullptr) b->stateHook(h);
+  return tmq_ui_HandleInputStandard(h, e);
+}
+
+int32_t tmq_ui_DrawButtonText(TmqUiHandle h) {
+  TmqButton* b = B(h);
+  if (b == nullptr) return TMQ_UI_BAD_STATE;
+  TmqTextElement& t = b->text;
+  if (t.text == nullptr || t.text[0] == 0) return 0;
+  int k = 0;
+  if (b->state == kPressed) k = 1;
+  if (b->state == kFocused && tmq_ui_GetFocusHighlight() != 0) k = 2;
+  if (b->state == kDisabled) k = 3;
+  TmqUiArea box{};
+  tmq_ui_GetTextRect(&t, &box);
+  tmq_ui_DrawTextFitted(t.align, 0, box.left, box.top, box.right, box.bottom, t.text,
+                        tmq_ui_ThemedColour(h, t.colours[k]), 0, t.style[2], t.widget.windowId);
+  return 0;
+}
+
+int32_t tmq_ui_DrawButton(TmqUiHandle h) {
+  TmqButton* b = B(h);
+  if (b == nullptr) return 1;
+  TmqWidget& w = b->text.widget;
+  if (!visible(w)) return 1;
+  if (w.draw != nullptr && w.draw(h) == 1) return 1;
+  sync_state(b);
+  const bool highlight = tmq_ui_GetFocusHighlight() != 0;
+  const TmqImageRef* image = &w.image;
+  if (b->state == kPressed) image = &b->pressedImage;
+  if (b->state == kFocused && highlight) image = &b->focusImage;
+  if (b->state == kDisabled) image = &b->disabledImage;
+  if (image->flags == 0) image = &w.image;
+  const TmqUiRect& r = w.item.bounds;
+  if ((image->flags & TMQ_UI_IMAGE_PICTURE) != 0) {
+    TmqUiRect bounds = r;
+    if (w.notify == nullptr || w.notify(h, b->state, &bounds, static_cast<int32_t>(image->picture), w.windowId) == 0) {
+      // The shown picture decides the opaque flag only where it is the
+      // button's settled look (not while pressed or highlighted).
+      const bool settled = b->state == kNormal || b->state == kDisabled || (b->state == kFocused && !highlight);
+      tmq_ui_DrawImage(settled ? h : nullptr, r.x, r.y, image->picture, w.windowId);
+    }
+  }
+  if ((image->flags & TMQ_UI_IMAGE_FILL) != 0) {
+    const TmqUiArea a = tmq_ui_AreaOf(r);
+    tmq_ui_FillRect(a.left, a.top, a.right, a.bottom, 0, 0, tmq_ui_ThemedColour(h, image->fill), w.windowId);
+  }
+  tmq_ui_DrawButtonText(h);
+  if (w.draw != nullptr) w.draw(h);
+  return 1;
+}
 
 int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) {
   const int32_t r = tmq_ui_CreateTextElementAs(rec, tableSize);
@@ -144,9 +199,14 @@ int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
   t->disabledImage = {get_image<&TmqButton::disabledImage, true>, set_image<&TmqButton::disabledImage>};
   t->GetButtonState = btn_GetButtonState;
   t->SetHitMask = btn_SetHitMask;
+  t->text.widget.SetEnabled = btn_SetEnabled;
+  t->text.widget.HitTest = btn_HitTest;
+  t->text.widget.HandleInput = tmq_ui_ButtonHandleInput;
+  t->text.widget.Draw = tmq_ui_DrawButton;
   TmqButton* b = B(h);
   b->text.widget.item.size = size_fn<TmqButtonOps, TmqButton>;
   b->state = 0;
+  b->stateHook = tmq_ui_NotifyButtonState;
   if (rec->record != nullptr) {
     b->focusImage = read_image(rec->record + kFocusImage);
     b->pressedImage = read_image(rec->record + kPressedImage);
@@ -157,44 +217,6 @@ int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
 }
 
 int32_t tmq_ui_CreateButton(const TmqUiCreateRecord* rec) { return tmq_ui_CreateButtonAs(rec, sizeof(TmqButtonOps)); }
-
-int32_t tmq_ui_CreateToggleAs(const TmqUiCreateRecord* rec, uint32_t tableSize) {
-  const int32_t r = tmq_ui_CreateButtonAs(rec, tableSize);
-  if (r != 0) return r;
-  auto* h = static_cast<TmqUiHandle>(rec->table);
-  TmqToggleButtonOps* t = ops<TmqToggleButtonOps>(h);
-  t->GetCheckRect = tg_GetCheckRect;
-  t->SetCheckRect = tg_SetCheckRect;
-  fill_toggle_image<0>(t);
-  t->GetChecked = tg_GetChecked;
-  t->SetChecked = tg_SetChecked;
-  TmqToggleButton* tb = TG(h);
-  tb->button.text.widget.item.size = size_fn<TmqToggleButtonOps, TmqToggleButton>;
-  if (rec->record != nullptr) {
-    tb->checkRect = read_rect(rec->record + kCheckRect);
-    for (int k = 0; k < 8; ++k)
-      tb->images[k] = read_image(rec->record + kCheckImages + k * tmq_layout::kImageSourceSize);
-  }
-  return 0;
-}
-
-int32_t tmq_ui_CreateCheckBox(const TmqUiCreateRecord* rec) {
-  return tmq_ui_CreateToggleAs(rec, sizeof(TmqToggleButtonOps));
-}
-
-int32_t tmq_ui_CreateRadioButton(const TmqUiCreateRecord* rec) {
-  const int32_t r = tmq_ui_CreateToggleAs(rec, sizeof(TmqRadioButtonOps));
-  if (r != 0) return r;
-  auto* h = static_cast<TmqUiHandle>(rec->table);
-  TmqRadioButtonOps* t = ops<TmqRadioButtonOps>(h);
-  t->toggle.SetChecked = radio_SetChecked;
-  t->GetGroup = radio_GetGroup;
-  t->SetGroup = radio_SetGroup;
-  TmqRadioButton* rb = inst<TmqRadioButton>(h);
-  rb->toggle.button.text.widget.item.size = size_fn<TmqRadioButtonOps, TmqRadioButton>;
-  if (rec->record != nullptr) rb->group = ByteSpan(rec->record + kRadioGroup, 4).i32(0);
-  return 0;
-}
 
 int32_t tmq_ui_CreateStateButton(const TmqUiCreateRecord* rec) {
   const int32_t r = tmq_ui_CreateButtonAs(rec, sizeof(TmqStateButtonOps));
@@ -212,15 +234,4 @@ int32_t tmq_ui_SetButtonState(TmqUiHandle h, int32_t state) {
   if (!is_button_type(tmq_ui_TypeOf(h))) return TMQ_UI_BAD_STATE;
   B(h)->state = static_cast<uint8_t>(state);
   return 0;
-}
-
-int32_t tmq_ui_RadioGroup(TmqUiHandle h) {
-  if (tmq_ui_TypeOf(h) != TMQ_CTL_RADIO_BUTTON) return 0;
-  return ops<TmqRadioButtonOps>(h)->GetGroup(h);
-}
-
-int32_t tmq_ui_SetToggleChecked(TmqUiHandle h, int32_t value) {
-  const int32_t type = tmq_ui_TypeOf(h);
-  if (type != TMQ_CTL_RADIO_BUTTON && type != TMQ_CTL_CHECK_BOX) return TMQ_UI_BAD_STATE;
-  return ops<TmqToggleButtonOps>(h)->SetChecked(h, value);
 }

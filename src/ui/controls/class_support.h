@@ -12,6 +12,14 @@ int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* table);
 int32_t tmq_ui_CreateTextElementAs(const TmqUiCreateRecord* record, uint32_t tableSize);
 int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* record, uint32_t tableSize);
 int32_t tmq_ui_CreateToggleAs(const TmqUiCreateRecord* record, uint32_t tableSize);
+// A text buffer of *count characters (0: the page's default) from the page's
+// text space; *count becomes the count granted. Null when there is no room.
+char16_t* tmq_ui_AllocElementText(TmqUiHandle handle, int32_t* count);
+int32_t tmq_ui_GetTextElementData(TmqUiHandle handle, TmqTextElement** out);
+// Characters of the element's text (within its capacity); 0 without a buffer.
+int32_t tmq_ui_ElementTextLength(const TmqTextElement* element);
+// The text area inside the bounds (left, top, right, bottom); -1 for null out.
+int32_t tmq_ui_GetTextRect(const TmqTextElement* element, TmqUiArea* out);
 
 namespace tmq_ui_class {
 

@@ -102,8 +102,6 @@ int32_t tmq_ui_CreateBlankArea(const TmqUiCreateRecord* rec) { return create_wid
 
 int32_t tmq_ui_CreateCustomArea(const TmqUiCreateRecord* rec) { return create_widget<TmqWidgetOps, TmqWidget>(rec); }
 
-int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* rec) { return create_widget<TmqSliderOps, TmqWidget>(rec); }
-
 uint32_t tmq_ui_ItemStripRecordCount(const uint8_t* record) {
   return record != nullptr ? ByteSpan(record, kStripCount + 4).u32(kStripCount) : 0;
 }
@@ -134,4 +132,3 @@ int32_t tmq_ui_CreateItemStrip(const TmqUiCreateRecord* rec) {
 }
 
 int32_t tmq_ui_LayerReapplyLayout(TmqUiHandle, const uint8_t*) { return 0; }
-int32_t tmq_ui_SliderReapplyLayout(TmqUiHandle, const uint8_t*) { return 0; }

@@ -53,6 +53,7 @@ struct TmqButton {
   TmqImageRef focusImage;
   TmqImageRef pressedImage;
   TmqImageRef disabledImage;
+  TmqUiClickFn stateHook;  // called after input changed the state
   uint8_t state;
   uint8_t hitMask;
 };
@@ -101,15 +102,58 @@ struct TmqStateButtonOps {
 // ---- labels and edit box ----
 struct TmqLabel {
   TmqTextElement text;
+  TmqUiHandle scroller;   // the text scroller of a scrolling label (text mode 4)
+  char16_t* highlight;    // keyword drawn in the highlight colour
+  char16_t* second;       // a longer text holding the label's, searched for the keyword
+  uint32_t borderColour;  // frame about the background
+  int32_t borderWidth;
+  uint32_t highlightColour;
+  uint8_t highlightCapacity;
+  uint8_t secondCapacity;
+  uint8_t textMode;  // fitting mode 0-3 of the text routines, 4 scrolling
+  uint8_t wrap;
+  uint8_t labelFlag;
+  uint8_t skipFirstMatch;
 };
 struct TmqLabelOps {
   TmqTextElementOps text;
-  void* own[13];  // 60-72
+  int32_t (*GetLabelBorder)(TmqUiHandle, uint32_t* colourAndWidth);                 // 60
+  int32_t (*SetLabelBorder)(TmqUiHandle, uint32_t colour, int32_t width);           // 61
+  int32_t (*GetTextMode)(TmqUiHandle);                                              // 62
+  int32_t (*SetTextMode)(TmqUiHandle, int32_t mode);                                // 63
+  int32_t (*GetTextWrap)(TmqUiHandle);                                              // 64
+  int32_t (*SetTextWrap)(TmqUiHandle, int32_t flag);                                // 65
+  int32_t (*StartScroll)(TmqUiHandle, int32_t window);                              // 66
+  int32_t (*StopScroll)(TmqUiHandle);                                               // 67
+  int32_t (*SetScrollPeriod)(TmqUiHandle, uint32_t period);                         // 68
+  int32_t (*SetHighlight)(TmqUiHandle, const char16_t* keyword, uint32_t colour);   // 69
+  int32_t (*SetHighlightEx)(TmqUiHandle, const char16_t* keyword, uint32_t colour,  // 70
+                            const char16_t* second, int32_t skipFirst);             //
+  int32_t (*GetLabelFlag)(TmqUiHandle);                                             // 71
+  int32_t (*SetLabelFlag)(TmqUiHandle, int32_t flag);                               // 72
 };
+static_assert(sizeof(TmqLabelOps) == 73 * sizeof(void*), "label table has 73 words");
+using TmqEditChangeFn = int32_t (*)(TmqUiHandle editBox);
+struct TmqEditBox {
+  TmqTextElement text;
+  uint32_t borderColour;
+  int32_t borderWidth;  // the background is drawn only when above 0
+  uint8_t flags;        // bit 1: each character is drawn as "*"
+  TmqEditChangeFn onChange;
+};
+constexpr uint8_t TMQ_UI_EDIT_MASKED = 1u << 1;
 struct TmqEditBoxOps {
   TmqTextElementOps text;
-  void* own[8];  // 60-67
+  int32_t (*GetEditBorder)(TmqUiHandle, uint32_t* colourAndWidth);        // 60
+  int32_t (*SetEditBorder)(TmqUiHandle, uint32_t colour, int32_t width);  // 61
+  int32_t (*GetEditFlags)(TmqUiHandle);                                   // 62
+  int32_t (*SetEditFlags)(TmqUiHandle, uint16_t flags);                   // 63
+  TmqEditChangeFn (*GetChangeHandler)(TmqUiHandle);                       // 64
+  int32_t (*SetChangeHandler)(TmqUiHandle, TmqEditChangeFn fn);           // 65
+  int32_t (*AppendText)(TmqUiHandle, const char16_t* text);               // 66
+  int32_t (*DeleteChars)(TmqUiHandle, uint16_t count);                    // 67
 };
+static_assert(sizeof(TmqEditBoxOps) == 68 * sizeof(void*), "edit box table has 68 words");
 // Text scroller: a named item with a 15-word table.
 struct TmqMarquee {
   TmqUiItem item;
@@ -125,6 +169,7 @@ struct TmqMarqueeOps {
 // ---- image box and progress bar ----
 struct TmqImageBox {
   TmqWidget widget;
+  TmqImageRef secondImage;  // kept, not drawn
   uint8_t imageAlpha;
   TmqUiInputFn onPress;
   TmqUiInputFn onRelease;
@@ -226,10 +271,48 @@ struct TmqDialogBoxOps {
   int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);        // 54
   int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);        // 55
 };
+// The slider: a track with an embedded thumb button, a value in a range.
+using TmqSliderReaderFn = int32_t (*)(TmqUiEvent* out);
+using TmqSliderValueFn = int32_t (*)(TmqUiHandle slider, int32_t value);
+struct TmqSlider {
+  TmqWidget widget;
+  alignas(void*) uint8_t thumb[TMQ_UI_BUTTON_BLOCK];
+  int32_t minimum;
+  int32_t maximum;
+  int16_t startMargin;
+  int16_t endMargin;
+  int32_t value;
+  uint16_t orientation;  // 1 horizontal, 2 vertical
+  int32_t dragInterval;  // ms between drag steps
+  TmqImageRef trackEnd;
+  TmqImageRef trackFill;
+  TmqImageRef trackThird;
+  TmqSliderReaderFn reader;
+  TmqSliderValueFn onChange;
+  int32_t releaseValue;
+};
 struct TmqSliderOps {
   TmqWidgetOps widget;
-  void* own[18];  // 42-59
+  TmqUiHandle (*GetSliderThumb)(TmqUiHandle);                          // 42
+  int32_t (*SetOrientation)(TmqUiHandle, int32_t orientation);         // 43
+  int32_t (*GetOrientation)(TmqUiHandle);                              // 44
+  int32_t (*SetRange)(TmqUiHandle, int32_t minimum, int32_t maximum);  // 45
+  int32_t (*GetRangeMin)(TmqUiHandle);                                 // 46
+  int32_t (*GetRangeMax)(TmqUiHandle);                                 // 47
+  int32_t (*SetMargins)(TmqUiHandle, int16_t start, int16_t end);      // 48
+  int32_t (*GetMarginStart)(TmqUiHandle);                              // 49
+  int32_t (*GetMarginEnd)(TmqUiHandle);                                // 50
+  int32_t (*SetSliderValue)(TmqUiHandle, int32_t value);               // 51
+  int32_t (*GetSliderValue)(TmqUiHandle);                              // 52
+  int32_t (*SetDragInterval)(TmqUiHandle, int32_t ms);                 // 53
+  TmqUiImageSetFn SetTrackEndImage;                                    // 54
+  TmqUiImageSetFn SetTrackFillImage;                                   // 55
+  TmqUiImageSetFn SetTrackThirdImage;                                  // 56
+  int32_t (*SetSliderInputReader)(TmqUiHandle, TmqSliderReaderFn);     // 57
+  int32_t (*SetValueHandler)(TmqUiHandle, TmqSliderValueFn);           // 58
+  TmqSliderValueFn (*GetValueHandler)(TmqUiHandle);                    // 59
 };
+static_assert(sizeof(TmqSliderOps) == 60 * sizeof(void*), "slider table has 60 words");
 struct TmqItemStrip {
   TmqWidget widget;
   uint32_t itemCount;
@@ -267,6 +350,28 @@ uint32_t tmq_ui_ClassBlockSize(int32_t type, const uint8_t* record);
 uint32_t tmq_ui_ItemStripBlockSize(uint32_t itemCount);
 // The item count of an item strip record (uint32 at +96).
 uint32_t tmq_ui_ItemStripRecordCount(const uint8_t* record);
+
+// The button's drawing steps, its default state hook (a pressed or focused
+// button takes the page's focus) and the slots the derived classes call.
+int32_t tmq_ui_DrawButton(TmqUiHandle button);
+int32_t tmq_ui_DrawButtonText(TmqUiHandle button);
+int32_t tmq_ui_NotifyButtonState(TmqUiHandle button);
+int32_t tmq_ui_ButtonHandleInput(TmqUiHandle button, const TmqUiEvent* event);
+// The label's text colour: its normal colour, or the one of its linked
+// button's state, the disabled colour when it is disabled; themed.
+uint32_t tmq_ui_PickLabelColor(TmqUiHandle label);
+int32_t tmq_ui_GetLabelData(TmqUiHandle label, TmqLabel** out);
+int32_t tmq_ui_ClearLabelScroller(TmqUiHandle label);
+int32_t tmq_ui_GetEditBoxData(TmqUiHandle editBox, TmqEditBox** out);
+// The slider's thumb placed for a value (-1 for an empty range) and the value
+// taken from a touch point; the track images.
+int32_t tmq_ui_PlaceSliderThumb(TmqUiHandle slider, int32_t value);
+int32_t tmq_ui_SliderValueFromPoint(TmqUiHandle slider, int32_t x, int32_t y);
+TmqImageRef tmq_ui_GetTrackEndImage(TmqUiHandle slider);
+TmqImageRef tmq_ui_GetTrackFillImage(TmqUiHandle slider);
+TmqImageRef tmq_ui_GetTrackThirdImage(TmqUiHandle slider);
+// A point inside a widget's bounds (visible or not).
+bool tmq_ui_InBounds(TmqUiHandle widget, int32_t x, int32_t y);
 
 // Helpers the host and the layout application use.
 int32_t tmq_ui_GetButtonState(TmqUiHandle button);  // 0 for what is not a button

@@ -1,4 +1,4 @@
-// Labels, the edit box, the label variants and the text scroller.
+// The label variants and the text scroller.
 #include "ui/controls/class_support.h"
 
 using namespace tmq_ui_class;
@@ -14,12 +14,6 @@ int32_t create_text_class(const TmqUiCreateRecord* rec) {
 }
 
 }  // namespace
-
-int32_t tmq_ui_CreateLabel(const TmqUiCreateRecord* rec) { return create_text_class<TmqLabelOps, TmqLabel>(rec); }
-
-int32_t tmq_ui_CreateEditBox(const TmqUiCreateRecord* rec) {
-  return create_text_class<TmqEditBoxOps, TmqTextElement>(rec);
-}
 
 int32_t tmq_ui_CreateLabel25(const TmqUiCreateRecord* rec) { return create_text_class<TmqLabelOps, TmqLabel>(rec); }
 

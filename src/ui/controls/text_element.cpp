@@ -1,5 +1,7 @@
 // The text element: a widget with a UTF-16 text, its text area, style, four
 // colours and alignment. Labels, buttons and edit boxes build on it.
+#include <algorithm>
+
 #include "ui/controls/class_support.h"
 #include "ui/controls/control_host.h"
 
@@ -8,38 +10,69 @@ using namespace tmq_ui_class;
 namespace {
 
 constexpr int32_t kAlignField = tmq_layout::kTextBlock + tmq_layout::kTbAlign;  // alignment flags of the record
+constexpr int32_t kTextSizeField = 100;                                         // bytes of the layout's text
 
 TmqTextElement* T(TmqUiHandle h) { return inst<TmqTextElement>(h); }
 
+int32_t text_length(const TmqTextElement* t) { return tmq_ui_ElementTextLength(t); }
+
 int32_t te_GetText(TmqUiHandle h, char16_t* buffer, uint32_t bytes) {
+  if (h == nullptr || buffer == nullptr || bytes == 0) return TMQ_UI_NULL_ARGUMENT;
   TmqTextElement* t = T(h);
-  if (buffer == nullptr || bytes < 2) return TMQ_UI_NULL_ARGUMENT;
+  if (t == nullptr || t->text == nullptr) return TMQ_UI_BAD_STATE;
+  const int32_t k = text_length(t);
+  if (k <= 0) return 0;
+  if (bytes < 2) return TMQ_UI_BAD_STATE;
+  const int32_t m = std::min<int32_t>(k, static_cast<int32_t>(bytes / 2) - 1);
+  std::memcpy(buffer, t->text, sizeof(char16_t) * m);
+  buffer[m] = 0;
+  return m < k ? TMQ_UI_BAD_STATE : 0;
+}
+
+// A new text: a buffer is taken when there is none, or when the text outgrows
+// a buffer smaller than the page's default; a buffer of the default size or
+// more is kept and longer texts are cut.
+int32_t te_SetText(TmqUiHandle h, const char16_t* text) {
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  TmqTextElement* t = T(h);
   if (t == nullptr) return TMQ_UI_BAD_STATE;
-  const uint32_t room = bytes / 2 - 1;
-  uint32_t n = 0;
-  for (; t->text != nullptr && n < t->capacity && t->text[n] != 0 && n < room; ++n) buffer[n] = t->text[n];
-  buffer[n] = 0;
+  if (text == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  int32_t k = 0;
+  while (text[k] != 0 && k < 0xFFFE) ++k;
+  const int32_t d = tmq_ui_GetDefaultTextCapacity(t->widget.owner);
+  int32_t capacity = -1;
+  if (t->text == nullptr || t->capacity < 1)
+    capacity = k < d ? d : k + 1;
+  else if (k >= t->capacity && t->capacity < d)
+    capacity = d;
+  if (capacity > 0) {
+    t->capacity = static_cast<uint16_t>(capacity);
+    int32_t granted = capacity;
+    t->text = tmq_ui_AllocElementText(h, &granted);
+    if (t->text != nullptr) t->capacity = static_cast<uint16_t>(granted);
+  }
+  if (t->text == nullptr || t->capacity == 0) return TMQ_UI_NULL_ARGUMENT;
+  const int32_t m = std::min<int32_t>(k, t->capacity - 1);
+  if (m > 0) {
+    if (text_length(t) == m && std::memcmp(t->text, text, sizeof(char16_t) * m) == 0) return 0;
+    std::memcpy(t->text, text, sizeof(char16_t) * m);
+    t->text[m] = 0;
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+  } else if (t->text[0] != 0) {
+    t->text[0] = 0;
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+  }
   return 0;
 }
 
-int32_t te_SetText(TmqUiHandle h, const char16_t* text) {
+// New bounds move the text area with the widget (its insets stay).
+int32_t te_SetBounds(TmqUiHandle h, const TmqUiRect* b) {
   TmqTextElement* t = T(h);
-  if (text == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (b == nullptr) return TMQ_UI_NULL_ARGUMENT;
   if (t == nullptr) return TMQ_UI_BAD_STATE;
-  uint32_t n = 0;
-  while (text[n] != 0 && n < 0xFFFE) ++n;
-  if (t->text == nullptr || t->capacity < n + 1) {
-    // A buffer from the page's text space, large enough for the text.
-    uint16_t count = static_cast<uint16_t>(n + 1);
-    auto* buffer = static_cast<char16_t*>(
-        t->widget.owner != nullptr ? tmq_ui_HostOps(t->widget.owner)->AllocText(t->widget.owner, &count) : nullptr);
-    if (buffer == nullptr) return TMQ_UI_BAD_STATE;
-    t->text = buffer;
-    t->capacity = count;
-  }
-  std::memcpy(t->text, text, n * sizeof(char16_t));
-  t->text[n] = 0;
-  tmq_ui_Ops(h)->SetDirty(h, 1);
+  if (std::memcmp(&t->widget.item.bounds, b, sizeof(TmqUiRect)) == 0) return 0;
+  t->widget.item.bounds = *b;
+  t->widget.state |= TMQ_UI_DIRTY;
   return 0;
 }
 
@@ -118,9 +151,7 @@ int32_t te_SetTextAlign(TmqUiHandle h, uint16_t flags) {
 int32_t te_GetTextLength(TmqUiHandle h) {
   TmqTextElement* t = T(h);
   if (t == nullptr || t->text == nullptr || t->capacity == 0) return 0;
-  int32_t n = 0;
-  while (n < t->capacity && t->text[n] != 0) ++n;
-  return n;
+  return text_length(t);
 }
 
 int32_t te_ClearText(TmqUiHandle h) {
@@ -136,6 +167,7 @@ int32_t te_ClearText(TmqUiHandle h) {
 
 int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* t) {
   if (t == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  t->widget.item.SetBounds = te_SetBounds;
   t->GetText = te_GetText;
   t->SetText = te_SetText;
   t->GetTextInsets = te_GetTextInsets;
@@ -175,6 +207,47 @@ int32_t tmq_ui_CreateTextElementAs(const TmqUiCreateRecord* rec, uint32_t tableS
   const ByteSpan s(block, kTbSize + 4);
   for (int k = 0; k < 4; ++k) t->colours[k] = s.u32(kTbColour1 + 4 * k);
   t->align = ByteSpan(rec->record, kAlignField + 2).u16(kAlignField);
+  // The layout's text size gives the capacity. The buffer stands for the
+  // page's copy of the layout text: it lies in the page arena, outside the
+  // budget of texts set at run time.
+  const int32_t bytes = ByteSpan(rec->record, kTextSizeField + 4).i32(kTextSizeField);
+  if (bytes > 0 && rec->owner != nullptr) {
+    const int32_t count = std::min(bytes / 2, 0xFFFF);
+    t->text = static_cast<char16_t*>(tmq_ui_HostAlloc(rec->owner, static_cast<uint32_t>(count) * 2));
+    t->capacity = t->text != nullptr ? static_cast<uint16_t>(count) : 0;
+  }
+  return 0;
+}
+
+int32_t tmq_ui_ElementTextLength(const TmqTextElement* t) {
+  int32_t n = 0;
+  if (t != nullptr && t->text != nullptr)
+    while (n < t->capacity && t->text[n] != 0) ++n;
+  return n;
+}
+
+char16_t* tmq_ui_AllocElementText(TmqUiHandle h, int32_t* count) {
+  TmqTextElement* t = T(h);
+  if (t == nullptr || t->widget.owner == nullptr || count == nullptr) return nullptr;
+  uint16_t n = static_cast<uint16_t>(std::clamp<int32_t>(*count, 0, 0xFFFF));
+  auto* buffer = static_cast<char16_t*>(tmq_ui_HostOps(t->widget.owner)->AllocText(t->widget.owner, &n));
+  if (buffer != nullptr) *count = n;
+  return buffer;
+}
+
+int32_t tmq_ui_GetTextElementData(TmqUiHandle h, TmqTextElement** out) {
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (h->instance == nullptr) return TMQ_UI_BAD_STATE;
+  if (out != nullptr) *out = T(h);
+  return 0;
+}
+
+int32_t tmq_ui_GetTextRect(const TmqTextElement* t, TmqUiArea* out) {
+  if (t == nullptr || out == nullptr) return -1;
+  const TmqUiRect& b = t->widget.item.bounds;
+  *out = TmqUiArea{static_cast<int16_t>(b.x + t->insets.left), static_cast<int16_t>(b.y + t->insets.top),
+                   static_cast<int16_t>(b.x + b.width - 1 - t->insets.right),
+                   static_cast<int16_t>(b.y + b.height - 1 - t->insets.bottom)};
   return 0;
 }
 

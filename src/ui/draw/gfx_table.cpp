@@ -3,6 +3,7 @@
 
 #include "ui/draw/gdi_text.h"
 #include "ui/draw/gfx.h"
+#include "ui/draw/text_draw.h"
 
 int tmq_ui_GetDrawHooks(TmqGfxHooks* out) {
   const TmqCore* core = tmq_hc_GetCore();
@@ -43,9 +44,16 @@ void tmq_gfx_InstallApi(TmqGfxApi* t, int flag) {
   s[kGfxSlotRgb565RectToRgb24] = tmq_AsProc(tmq_ui_Rgb565RectToRgb24);
   s[kGfxSlotRgb565RectToRgb32] = tmq_AsProc(tmq_ui_Rgb565RectToRgb32);
   s[kGfxSlotSetTextMode] = tmq_AsProc(tmq_ui_SetTextMode);
-  // Measuring, fitting and drawing texts are not built here yet: they answer -1.
-  for (int i = kGfxSlotFirstText; i <= kGfxSlotLastText; ++i) s[i] = tmq_AsProc(tmq_ui_NotSupported);
-  for (int i = kGfxSlotFirstSpacedText; i <= kGfxSlotLastSpacedText; ++i) s[i] = tmq_AsProc(tmq_ui_NotSupported);
+  s[kGfxSlotFirstText] = tmq_AsProc(tmq_ui_MeasureText);
+  s[kGfxSlotFirstText + 1] = tmq_AsProc(tmq_ui_FitText);
+  s[kGfxSlotFirstText + 2] = tmq_AsProc(tmq_ui_DrawTextGbk);
+  s[kGfxSlotFirstText + 3] = tmq_AsProc(tmq_ui_DrawTextWide);
+  s[kGfxSlotLastText] = tmq_AsProc(tmq_ui_DrawTextClipped);
+  s[kGfxSlotFirstSpacedText] = tmq_AsProc(tmq_ui_DrawTextSpacedGbk);
+  s[kGfxSlotFirstSpacedText + 1] = tmq_AsProc(tmq_ui_DrawTextSpaced);
+  s[kGfxSlotFirstSpacedText + 2] = tmq_AsProc(tmq_ui_FitTextSpaced);
+  s[kGfxSlotFirstSpacedText + 3] = tmq_AsProc(tmq_ui_DrawTextSpacedClipped);
+  s[kGfxSlotLastSpacedText] = tmq_AsProc(tmq_ui_MeasureTextSpaced);
   s[kGfxSlotGlSelectImageSlot] = tmq_AsProc(tmq_ui_GlSelectImageSlot);
   s[kGfxSlotGlClearImageSlot] = tmq_AsProc(tmq_ui_GlClearImageSlot);
   s[kGfxSlotGlBlitBitmap] = tmq_AsProc(tmq_ui_GlBlitBitmap);

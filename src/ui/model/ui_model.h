@@ -75,6 +75,23 @@ int32_t tmq_ui_IsTouchTarget(TmqUiHandle handle);
 int32_t tmq_ui_PickFocusCandidate(TmqUiHandle widget, int32_t* target, int32_t direction, TmqUiHandle* best,
                                   int32_t* minIndex, TmqUiHandle* minWidget, int32_t* maxIndex, TmqUiHandle* maxWidget);
 
+// ---- key focus geometry (directions: 1 up, 2 down, 4 left, 8 right; two bits a diagonal) ----
+inline constexpr double TMQ_UI_NO_FOCUS_DISTANCE = 1000000.0;  // no candidate yet
+// The direction of a key index (2-5 the arrows, 9-12 the diagonals); 0 for other keys.
+int32_t tmq_ui_KeyToDirection(int32_t key);
+// The focus index a move looks for: the widget's link for the direction, or
+// its index one lower (up, left) or higher (down, right).
+int16_t tmq_ui_FocusTarget(TmqUiHandle widget, int32_t direction, int32_t useLinks);
+// Rectangles (cut to the band between list rows), angle in degrees (90
+// straight down) and centre distance of a candidate from the focused widget.
+int32_t tmq_ui_FocusGeometry(TmqUiHandle from, TmqUiHandle candidate, TmqUiArea* rects, double* angle,
+                             double* distance);
+int32_t tmq_ui_DirectionBetween(TmqUiHandle from, TmqUiHandle candidate, int32_t direction, double* distance);
+// 1 when the candidate became the best (its direction is the wanted one) or
+// the second best (it shares a bit with it), each by the smaller distance.
+int32_t tmq_ui_CompareFocusCandidate(TmqUiHandle from, TmqUiHandle candidate, int32_t direction, TmqUiHandle* best,
+                                     double* bestDistance, TmqUiHandle* second, double* secondDistance);
+
 // ---- input ----
 int32_t tmq_ui_EventTriggerState(const TmqUiEvent* event);
 // The standard input handling of slot 33 and the press tracking it runs.

@@ -30,3 +30,13 @@ void tmq_ui_AfterClick(TmqUiHandle widget) {
 void tmq_ui_UnscalePoint(int16_t* x, int16_t* y) {
   if (g_services.unscalePoint != nullptr && x != nullptr && y != nullptr) g_services.unscalePoint(x, y);
 }
+
+int32_t tmq_ui_GetCharSpacing() { return g_services.charSpacing != nullptr ? g_services.charSpacing() : 0; }
+
+int32_t tmq_ui_GetFocusHighlight() { return g_services.focusHighlight != nullptr ? g_services.focusHighlight() : 1; }
+
+int32_t tmq_ui_GetCheckedHighlight() {
+  return g_services.checkedHighlight != nullptr ? g_services.checkedHighlight() : 1;
+}
+
+int32_t tmq_ui_IsKeyFocusMode() { return g_services.keyFocusMode != nullptr ? g_services.keyFocusMode() : 0; }

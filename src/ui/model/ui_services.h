@@ -23,6 +23,19 @@ struct TmqUiServices {
   void (*unscalePoint)(int16_t* x, int16_t* y);
   // Replaces a positive theme id by its day or night value; non-zero when mapped.
   int32_t (*mapThemedId)(uint32_t* id);
+  // The page manager's options the controls draw and move by: the character
+  // spacing of texts (pixels), the focus and checked highlights, key focus mode.
+  int32_t (*charSpacing)();
+  int32_t (*focusHighlight)();
+  int32_t (*checkedHighlight)();
+  int32_t (*keyFocusMode)();
+  // Draws picture `bitmap` (a UI bitmap number) at its own size with its
+  // top-left corner at (x, y) into the window: 0 drawn, else not found. Sets
+  // *opaque to 1 when the picture has no transparency. Null: nothing is drawn.
+  int32_t (*drawPicture)(uint32_t bitmap, int32_t x, int32_t y, int32_t window, int32_t* opaque);
+  // 1 when the point (relative to the picture's top-left corner) hits a
+  // non-transparent pixel of the picture, or the picture has no transparency.
+  int32_t (*pictureHit)(uint32_t bitmap, int32_t x, int32_t y);
 };
 
 // The record the model uses (never null; all members null until set).
@@ -35,3 +48,7 @@ void tmq_ui_BeginModalInput();
 void tmq_ui_EndModalInput();
 void tmq_ui_AfterClick(TmqUiHandle widget);
 void tmq_ui_UnscalePoint(int16_t* x, int16_t* y);
+int32_t tmq_ui_GetCharSpacing();       // 0 unless set
+int32_t tmq_ui_GetFocusHighlight();    // 1 unless set
+int32_t tmq_ui_GetCheckedHighlight();  // 1 unless set
+int32_t tmq_ui_IsKeyFocusMode();       // 0 unless set

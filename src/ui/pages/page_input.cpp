@@ -3,6 +3,7 @@
 // the page manager's options (scaling, sticky press, list release).
 #include "ui/model/ui_model.h"
 #include "ui/pages/page.h"
+#include "ui/pages/page_focus.h"
 #include "ui/pages/page_manager.h"
 
 namespace {
@@ -88,11 +89,7 @@ int32_t tmq_ui_PageHandleInput(TmqUiHandle page, const TmqUiEvent* event) {
     d->pressed = nullptr;
     return 1;
   }
-  if (event->kind == TMQ_UI_EV_KEY) {
-    // Key focus navigation builds on this: the focused widget takes the key.
-    TmqUiHandle focus = tmq_ui_GetFocus(&d->host);
-    return focus != nullptr ? tmq_ui_Ops(focus)->HandleInput(focus, event) : 0;
-  }
+  if (event->kind == TMQ_UI_EV_KEY) return tmq_ui_PageHandleKey(page, event->state, event);
   if (event->kind == TMQ_UI_EV_TOUCH) return tmq_ui_PageHandleTouch(page, event->state, event);
   return 0;
 }

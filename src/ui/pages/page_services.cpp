@@ -37,6 +37,11 @@ void unscale_point(int16_t* x, int16_t* y) {
 
 int32_t map_themed(uint32_t* id) { return tmq_ui_MapThemedIdCurrent(tmq_ui_GetPageManager(), id); }
 
+int32_t char_spacing() { return tmq_ui_GetCharSpacing(tmq_ui_GetPageManager()); }
+int32_t focus_highlight() { return tmq_ui_GetFocusHighlight(tmq_ui_GetPageManager()); }
+int32_t checked_highlight() { return tmq_ui_GetCheckedHighlight(tmq_ui_GetPageManager()); }
+int32_t key_focus_mode() { return tmq_ui_IsKeyFocusMode(tmq_ui_GetPageManager()); }
+
 }  // namespace
 
 void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
@@ -50,5 +55,9 @@ void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
   s.afterClick = after_click;
   s.unscalePoint = unscale_point;
   s.mapThemedId = map_themed;
+  s.charSpacing = char_spacing;
+  s.focusHighlight = focus_highlight;
+  s.checkedHighlight = checked_highlight;
+  s.keyFocusMode = key_focus_mode;
   tmq_ui_SetServices(&s);
 }

@@ -1,0 +1,175 @@
+// Key focus navigation on a page: Left and Right (the focus keys) move in
+// focus-index order with wrap-around, Up and Down follow the focus links and
+// then the geometry, Return activates, Escape clears the focus or returns it
+// to the map viewport, and key releases change nothing.
+#include "ui/pages/page_focus.h"
+
+#include <memory>
+#include <string>
+
+#include "ui/pages/page.h"
+#include "ui/pages/page_manager.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using uitest::UiTest;
+
+// Focus lines give the index, then the links left, right, up, down.
+constexpr const char* kPackage = R"(
+package
+size 800 480
+layout K1
+page 19249 K1 800 480 widgets 6
+layer 2013001 layKeys 0 0 800 480
+control button 2012001 btnA 10 10 100 40
+  focus 0 -1 -1 -1 7
+control button 2012002 btnB 120 10 100 40
+  focus 1 -1 -1 -1 -1
+control button 2012003 btnC 230 10 100 40
+  focus 2 -1 -1 -1 -1
+control button 2012004 btnD 10 100 100 40
+  focus 3 -1 -1 -1 -1
+control button 2012005 btnE 10 200 100 40
+  focus 7 -1 -1 -1 4
+control button 2012006 btnF 10 300 100 40
+  focus 4 -1 -1 -1 -1
+layout MAP
+page 19791 MAP 800 480
+layer 2013002 layMap 0 0 800 480
+control blank 2012007 blkMap 0 0 800 400
+control button 2012008 btnZoom 10 410 100 40
+  focus 0 -1 -1 -1 -1
+)";
+
+constexpr char kK1[] = "K1.lay";
+constexpr char kMap[] = "MAP.lay";
+constexpr uint32_t kReturn = 0, kEscape = 1, kUpKey = 2, kDownKey = 3, kLeftKey = 4, kRightKey = 5;
+
+template <const char* Layout>
+TmqPageDescriptor Descriptor() {
+  TmqPageDescriptor d{};
+  d.GetLayoutName = [] { return Layout; };
+  return d;
+}
+
+int g_clicks = 0;
+int g_blankKeys = 0;
+
+class PageFocus : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    memory_.reset(new uint8_t[tmq_ui_PageManagerSize()]);
+    m_ = reinterpret_cast<TmqPageManager*>(memory_.get());
+    ASSERT_EQ(tmq_ui_InitPageManager(m_), 0);
+    uipack::Package p;
+    std::string error;
+    ASSERT_TRUE(uipack::ParseDescription(kPackage, &p, &error)) << error;
+    ASSERT_TRUE(uipack::WritePackage(p, Path("NaviLayer.lay"), &error)) << error;
+    ASSERT_EQ(tmq_ui_LoadLayerLayout(m_, Path("NaviLayer.lay").c_str()), 0);
+    ASSERT_EQ(tmq_ui_LoadLayoutIndexes(m_), 0);
+    tmq_ui_SetPresenter(m_, [](int16_t, int16_t) { return 1; });
+    // The start-up settings: Left and Right are the focus keys.
+    tmq_ui_SetOption(m_, 3, kLeftKey);
+    tmq_ui_SetOption(m_, 4, kRightKey);
+    g_clicks = g_blankKeys = 0;
+  }
+  void TearDown() override {
+    tmq_ui_ReleasePageManager(m_);
+    UiTest::TearDown();
+  }
+  TmqUiHandle Open(const TmqPageDescriptor& d) {
+    page_ = tmq_ui_OpenPage(m_, &d);
+    EXPECT_NE(page_, nullptr);
+    return page_;
+  }
+  TmqUiHandle W(const char* name) { return tmq_ui_PageOps(page_)->FindWidgetByName(page_, name); }
+  // Sends the key through the manager, which notes the key for the focus-key test.
+  void Press(uint32_t key, uint16_t state = TMQ_UI_KEY_DOWN) {
+    TmqUiEvent e{};
+    e.kind = TMQ_UI_EV_KEY;
+    e.state = state;
+    e.key = key;
+    tmq_ui_DispatchInput(m_, &e);
+  }
+  std::string Focused() {
+    TmqUiHandle f = tmq_ui_PageOps(page_)->GetFocusedWidget(page_);
+    return f != nullptr ? tmq_ui_Item(f)->name : "none";
+  }
+
+  std::unique_ptr<uint8_t[]> memory_;
+  TmqPageManager* m_ = nullptr;
+  TmqUiHandle page_ = nullptr;
+};
+
+TEST_F(PageFocus, FocusKeysMoveInIndexOrderAndWrapAround) {
+  Open(Descriptor<kK1>());
+  tmq_ui_Ops(W("btnE"))->SetVisible(W("btnE"), 0);
+  Press(kRightKey);
+  EXPECT_EQ(Focused(), "btnA") << "without a focus a key gives the first focus";
+  struct Step {
+    uint32_t key;
+    const char* focus;
+  } steps[] = {{kRightKey, "btnB"}, {kRightKey, "btnC"}, {kRightKey, "btnD"},
+               {kRightKey, "btnF"}, {kRightKey, "btnA"},  // from the highest index to the lowest
+               {kLeftKey, "btnF"},                        // and back
+               {kLeftKey, "btnD"}};
+  for (const Step& s : steps) {
+    Press(s.key);
+    EXPECT_EQ(Focused(), s.focus);
+  }
+  Press(kLeftKey, TMQ_UI_KEY_UP);
+  EXPECT_EQ(Focused(), "btnD") << "a key release never moves the focus";
+}
+
+TEST_F(PageFocus, UpAndDownFollowLinksThenGeometry) {
+  Open(Descriptor<kK1>());
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnA"));
+  Press(kDownKey);
+  EXPECT_EQ(Focused(), "btnE") << "the down link";
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnA"));
+  tmq_ui_Ops(W("btnE"))->SetVisible(W("btnE"), 0);
+  Press(kDownKey);
+  EXPECT_EQ(Focused(), "btnF") << "a hidden target's own link is followed";
+  // Without links: btnD lies below and to the left of btnB, the nearest of the
+  // widgets that count for Down as second best.
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnB"));
+  Press(kDownKey);
+  EXPECT_EQ(Focused(), "btnD");
+  Press(kUpKey);
+  EXPECT_EQ(Focused(), "btnA") << "straight up beats the nearer diagonal";
+}
+
+TEST_F(PageFocus, ReturnActivatesAndEscapeClears) {
+  Open(Descriptor<kK1>());
+  TmqUiHandle b = W("btnB");
+  tmq_ui_Ops(b)->SetClickHandler(b, [](TmqUiHandle) { return ++g_clicks; });
+  tmq_ui_PageOps(page_)->SetFocus(page_, b);
+  Press(kReturn);
+  EXPECT_EQ(g_clicks, 1);
+  EXPECT_EQ(tmq_ui_IsEngaged(b), 1) << "Return toggles the activation bit";
+  Press(kEscape);
+  EXPECT_EQ(Focused(), "none");
+}
+
+TEST_F(PageFocus, TheMapViewportTakesDirectionKeysAndEscapeReturnsToIt) {
+  Open(Descriptor<kMap>());
+  TmqUiHandle blank = W("blkMap");
+  tmq_ui_Ops(blank)->SetInputHandler(blank, [](TmqUiHandle, const TmqUiEvent* e) {
+    if (e->kind == TMQ_UI_EV_KEY) ++g_blankKeys;
+    return 1;
+  });
+  Press(kDownKey);
+  EXPECT_EQ(Focused(), "blkMap") << "the first focus of a map page is its viewport";
+  EXPECT_EQ(g_blankKeys, 1) << "which takes the key";
+  Press(kUpKey);
+  EXPECT_EQ(g_blankKeys, 2);
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnZoom"));
+  Press(kEscape);
+  EXPECT_EQ(Focused(), "blkMap");
+  Press(kEscape);
+  EXPECT_EQ(Focused(), "blkMap") << "a further Escape does nothing";
+}
+
+}  // namespace
