@@ -14,6 +14,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/engine_creation.h"
+#include "core/ui_event.h"
 
 // A slot of an interface table whose form belongs to another module; callers
 // cast it to the form they know (void (*)() converts to and from any function
@@ -32,7 +33,7 @@ inline TmqFn tmq_sys_AsFn(F f) {
 
 // Window messages the engine relies on (the platform keeps the same numbers).
 enum : uint32_t {
-  TMQ_WM_USER = 1024,        // message base of the engine
+  TMQ_WM_USER = 1024,  // message base of the engine
   TMQ_MSG_SIMDRIVE_STEP = TMQ_WM_USER + 1,
   TMQ_MSG_SIMDRIVE_OPEN = TMQ_WM_USER + 2,
   TMQ_MSG_REDRAW = TMQ_WM_USER + 3,
@@ -41,22 +42,6 @@ enum : uint32_t {
   TMQ_MSG_ONE_KEY = TMQ_WM_USER + 234,
   TMQ_MSG_ONE_KEY_LOCATE = TMQ_WM_USER + 235,
 };
-
-// The input event handed to the page manager (16 bytes on the unit).
-struct TmqUiEvent {
-  uint16_t kind;   // 0 none, 1 key, 2 pointer
-  uint16_t state;  // 1 press, 2 release, 3 move
-  uint32_t reserved0;
-  union {
-    int32_t key;   // index in the host key table, -1 when absent
-    struct {
-      int16_t x;
-      int16_t y;
-    } pt;
-  };
-  uint32_t reserved1;
-};
-static_assert(sizeof(TmqUiEvent) == 16, "TmqUiEvent is 16 bytes");
 
 enum : uint16_t { TMQ_EV_NONE = 0, TMQ_EV_KEY = 1, TMQ_EV_POINTER = 2 };
 enum : uint16_t { TMQ_EV_PRESS = 1, TMQ_EV_RELEASE = 2, TMQ_EV_MOVE = 3 };
@@ -85,11 +70,10 @@ using TmqLifeCycleFn = int (*)(int stage, TmqContext* context, void* argument);
 
 // Window procedure form of the platform (also the form of the plug-in's window
 // hooks and the HMI message handler).
-using TmqWndProcFn = intptr_t (*)(TmqWnd window, uint32_t message, uintptr_t wParam,
-                                  intptr_t lParam);
+using TmqWndProcFn = intptr_t (*)(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // The input filter gets the hook's answer as fifth argument.
-using TmqInputFilterFn = intptr_t (*)(TmqWnd window, uint32_t message, uintptr_t wParam,
-                                      intptr_t lParam, intptr_t previous);
+using TmqInputFilterFn = intptr_t (*)(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                      intptr_t previous);
 
 // The launcher's record handed to TMQ_DLL_MAIN: sixteen words, read only.
 struct TmqLaunchRecord {
@@ -109,21 +93,21 @@ inline constexpr uint32_t TMQ_PRESET_BUFFER_LENGTH = 0x80000;
 
 // The main-window description kept by the start-up driver for the whole run.
 struct TmqWindowInfo {
-  const char16_t* className;   // 1: into the shared section
-  const char16_t* title;       // 2: into the shared section
-  void* brush;                 // 3
-  void* instance;              // 4
-  uintptr_t launcherValue;     // 5
-  void* icon;                  // 6
-  void* callback;              // 7
-  TmqWnd window;               // 8
-  TmqWndProcFn hmiHandler;     // 9
-  TmqWndProcFn hook1;          // 10
+  const char16_t* className;     // 1: into the shared section
+  const char16_t* title;         // 2: into the shared section
+  void* brush;                   // 3
+  void* instance;                // 4
+  uintptr_t launcherValue;       // 5
+  void* icon;                    // 6
+  void* callback;                // 7
+  TmqWnd window;                 // 8
+  TmqWndProcFn hmiHandler;       // 9
+  TmqWndProcFn hook1;            // 10
   TmqInputFilterFn inputFilter;  // 11
-  TmqWndProcFn hook2;          // 12
+  TmqWndProcFn hook2;            // 12
   const uint8_t* launcherBlock;  // 13
-  uint16_t classAtom;          // 14
-  intptr_t result;             // 15: window-procedure result word
+  uint16_t classAtom;            // 14
+  intptr_t result;               // 15: window-procedure result word
 };
 
 // The eight input hooks of the map interaction; a hook answering nonzero has
@@ -253,18 +237,18 @@ struct TmqHostApp {
 // Word numbers of the host record's map-view table (TmqHcMapApi slot in the
 // comment) used by the host itself.
 enum : int {
-  TMQ_MAPW_GET_STATE = 0,     // slot 0 (TmqHcMapViewInfo out)
-  TMQ_MAPW_SET_STATE = 1,     // slot 1
-  TMQ_MAPW_SET_BROWSE = 9,    // slot 11
-  TMQ_MAPW_GET_BROWSE = 10,   // slot 12
-  TMQ_MAPW_SET_VIEW_KIND = 11,  // slot 13
-  TMQ_MAPW_GET_VIEW_KIND = 12,  // slot 14
+  TMQ_MAPW_GET_STATE = 0,           // slot 0 (TmqHcMapViewInfo out)
+  TMQ_MAPW_SET_STATE = 1,           // slot 1
+  TMQ_MAPW_SET_BROWSE = 9,          // slot 11
+  TMQ_MAPW_GET_BROWSE = 10,         // slot 12
+  TMQ_MAPW_SET_VIEW_KIND = 11,      // slot 13
+  TMQ_MAPW_GET_VIEW_KIND = 12,      // slot 14
   TMQ_MAPW_HAS_OVERLAY_ITEMS = 17,  // slot 17
-  TMQ_MAPW_REDRAW_EX = 50,    // slot 65
-  TMQ_MAPW_VIEW_RECORD = 55,  // slot 61
-  TMQ_MAP3_CENTER = 2,        // slot 62 (third table)
-  TMQ_MAP3_DRAG = 3,          // slot 63
-  TMQ_MAP3_ANIMATE = 6,       // slot 64
+  TMQ_MAPW_REDRAW_EX = 50,          // slot 65
+  TMQ_MAPW_VIEW_RECORD = 55,        // slot 61
+  TMQ_MAP3_CENTER = 2,              // slot 62 (third table)
+  TMQ_MAP3_DRAG = 3,                // slot 63
+  TMQ_MAP3_ANIMATE = 6,             // slot 64
 };
 inline constexpr int TMQ_MAP_SLOT_VIEW_STAMP = 60;
 inline constexpr int TMQ_MAP_SLOT_GET_HOST_PARAMS = 102;
@@ -279,8 +263,8 @@ using TmqMapViewRecordFn = int32_t* (*)();
 using TmqMapPointFn = int (*)(int x, int y);
 using TmqMapDragFn = int (*)(int phase, int x, int y);
 using TmqMapViewStampFn = int (*)(TmqPoint16* out);
-using TmqMapAnimateFn = int (*)(const TmqPoint16* points, const uint32_t* times, int count,
-                                int (*pump)(void* context), void* context);
+using TmqMapAnimateFn = int (*)(const TmqPoint16* points, const uint32_t* times, int count, int (*pump)(void* context),
+                                void* context);
 using TmqMapConvertFn = int (*)(void* view, intptr_t a, intptr_t b);
 using TmqMapRedrawExFn = intptr_t (*)(intptr_t a, intptr_t b, intptr_t c);
 

@@ -62,8 +62,8 @@ void PointerEvent(TmqUiEvent* ev, uint16_t state, intptr_t lParam) {
   *ev = TmqUiEvent{};
   ev->kind = TMQ_EV_POINTER;
   ev->state = state;
-  ev->pt.x = plat::GET_X_LPARAM(lParam);
-  ev->pt.y = plat::GET_Y_LPARAM(lParam);
+  ev->x = plat::GET_X_LPARAM(lParam);
+  ev->y = plat::GET_Y_LPARAM(lParam);
 }
 
 }  // namespace

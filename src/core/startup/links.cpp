@@ -113,7 +113,7 @@ int tmq_sys_StartScreenInput(const TmqUiEvent* ev) {
   if (!setBrowse || !drag) return 0;
   const int phase = ev->state == TMQ_EV_PRESS ? 1 : ev->state == TMQ_EV_MOVE ? 2 : 0;
   if (phase == 1) setBrowse(1);
-  if (drag(phase, ev->pt.x, ev->pt.y) == 0) Repaint();
+  if (drag(phase, ev->x, ev->y) == 0) Repaint();
   return 1;
 }
 

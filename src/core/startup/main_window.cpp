@@ -115,8 +115,8 @@ bool tmq_sys_TranslateInput(uint32_t message, uintptr_t wParam, intptr_t lParam,
       int32_t y = plat::HIWORD(static_cast<uintptr_t>(lParam));
       TmqHostApp* h = tmq_sys_HostApp();
       if (h && h->unscalePoint) h->unscalePoint(&x, &y);
-      ev->pt.x = static_cast<int16_t>(x);
-      ev->pt.y = static_cast<int16_t>(y);
+      ev->x = static_cast<int16_t>(x);
+      ev->y = static_cast<int16_t>(y);
       return true;
     }
     default:
@@ -243,8 +243,8 @@ void KeepPointer(uint32_t message, intptr_t lParam) {
   *kept = TmqUiEvent{};
   kept->kind = TMQ_EV_POINTER;
   kept->state = message == plat::WM_LBUTTONUP ? TMQ_EV_RELEASE : TMQ_EV_PRESS;
-  kept->pt.x = plat::GET_X_LPARAM(lParam);
-  kept->pt.y = plat::GET_Y_LPARAM(lParam);
+  kept->x = plat::GET_X_LPARAM(lParam);
+  kept->y = plat::GET_Y_LPARAM(lParam);
   *valid = 1;
 }
 
@@ -259,8 +259,8 @@ intptr_t PointerToHmi(uint32_t message, intptr_t lParam) {
   TmqUiEvent ev{};
   ev.kind = TMQ_EV_POINTER;
   ev.state = message == plat::WM_LBUTTONDOWN ? TMQ_EV_PRESS : TMQ_EV_RELEASE;
-  ev.pt.x = plat::GET_X_LPARAM(lParam);
-  ev.pt.y = plat::GET_Y_LPARAM(lParam);
+  ev.x = plat::GET_X_LPARAM(lParam);
+  ev.y = plat::GET_Y_LPARAM(lParam);
   if (message == plat::WM_LBUTTONDOWN) {
     if (l->pageTapHandler) l->pageTapHandler(&ev);
     if (l->toggleResultTip) l->toggleResultTip(&ev);

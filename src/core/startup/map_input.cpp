@@ -78,7 +78,7 @@ void EndModal() {
 }
 
 bool IsPointer(const TmqUiEvent* ev) { return ev->kind == TMQ_EV_POINTER; }
-TmqPoint16 PointOf(const TmqUiEvent* ev) { return TmqPoint16{ev->pt.x, ev->pt.y}; }
+TmqPoint16 PointOf(const TmqUiEvent* ev) { return TmqPoint16{ev->x, ev->y}; }
 
 // The loop of a key or pointer scroll: move, grow, clamp, redraw, poll, pause.
 void ScrollLoop(TmqHostApp* h, int keyIndex, const TmqPoint16* target) {

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/ui_event.h"
+
 // Status codes of the toolkit (0 is success).
 enum : int32_t {
   TMQ_UI_NULL_ARGUMENT = 100001,  // a required argument is null, or a length is not positive
@@ -95,18 +97,8 @@ enum : uint16_t {
   TMQ_UI_FOCUS_LOST = 2,
 };
 
-// An input event: a key code for key events, a point in screen coordinates for
-// touch events.
-struct TmqUiEvent {
-  uint16_t kind;
-  uint16_t state;
-  uint16_t trigger;  // the state a two-state control acts on; 0 means 2 (release)
-  uint16_t unused;
-  uint32_t key;
-  int16_t x;
-  int16_t y;
-  uint32_t extra;
-};
+// An input event (core/ui_event.h): a key index for key events, a point in
+// screen coordinates for touch events.
 
 // Image reference of a widget. Handed about and compared as a whole.
 constexpr uint16_t TMQ_UI_IMAGE_FILL = 1u << 0;     // the widget has a fill colour

@@ -192,8 +192,8 @@ TEST_F(ConfiguredWindow, KeptPointerRecordFeedsModalPolling) {
   EXPECT_EQ(tmq_sys_PollInput(&e), 1);
   EXPECT_EQ(e.kind, TMQ_EV_POINTER);
   EXPECT_EQ(e.state, TMQ_EV_PRESS);
-  EXPECT_EQ(e.pt.x, 33);
-  EXPECT_EQ(e.pt.y, 44);
+  EXPECT_EQ(e.x, 33);
+  EXPECT_EQ(e.y, 44);
   EXPECT_EQ(tmq_sys_PollInput(&e), 0);  // taken once
 }
 
@@ -235,7 +235,7 @@ int HardwareKey(uintptr_t vk, intptr_t) {
 }
 void Tips(int show) { Hmi().push_back("tips " + std::to_string(show)); }
 int PageTap(const TmqUiEvent* e) {
-  Hmi().push_back("pagetap " + std::to_string(e->pt.x));
+  Hmi().push_back("pagetap " + std::to_string(e->x));
   return 0;
 }
 int Popup(const TmqUiEvent* e) {
@@ -325,7 +325,7 @@ TEST_F(ConfiguredWindow, ModalPollingReportsMovesOnlyToAFocusedSlider) {
   plat::PostMessage(w, plat::WM_MOUSEMOVE, 0, plat::MAKELPARAM(5, 6));
   EXPECT_EQ(tmq_sys_PollInput(&e), 1);
   EXPECT_EQ(e.state, TMQ_EV_PRESS);
-  EXPECT_EQ(e.pt.x, 5);
+  EXPECT_EQ(e.x, 5);
   plat::PostMessage(w, plat::WM_MOUSEMOVE, 0, plat::MAKELPARAM(7, 6));
   plat::PostMessage(w, plat::WM_LBUTTONUP, 0, plat::MAKELPARAM(8, 6));
   EXPECT_EQ(tmq_sys_PollInput(&e), 0);  // a release waits: the move is dropped

@@ -152,8 +152,8 @@ class MapInput : public WindowTest {
     TmqUiEvent e{};
     e.kind = TMQ_EV_POINTER;
     e.state = TMQ_EV_PRESS;
-    e.pt.x = static_cast<int16_t>(x);
-    e.pt.y = static_cast<int16_t>(y);
+    e.x = static_cast<int16_t>(x);
+    e.y = static_cast<int16_t>(y);
     return e;
   }
   static Timed Up(uint32_t at, int x, int y) { return {at, plat::WM_LBUTTONUP, 0, plat::MAKELPARAM(x, y)}; }
@@ -220,11 +220,11 @@ TEST_F(MapInput, TwentyPixelMoveStartsAStrokeThatTheMapFollows) {
   EXPECT_EQ(tmq_sys_IsDragActive(), 1);
   TmqUiEvent move = e;
   move.state = TMQ_EV_MOVE;
-  move.pt.x = 150;
+  move.x = 150;
   tmq_sys_OnMapInput(&move);
   TmqUiEvent up = move;
   up.state = TMQ_EV_RELEASE;
-  up.pt.x = 180;
+  up.x = 180;
   tmq_sys_OnMapInput(&up);
   EXPECT_EQ(L().calls, (List{"start 16", "drag1 100,100", "drag2 150,100", "drag0 180,100",
                              "animate 5", "end"}));

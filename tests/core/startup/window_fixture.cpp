@@ -26,7 +26,7 @@ int Dispatch(const TmqUiEvent* e) {
   if (e->kind == TMQ_EV_KEY)
     s += " key" + std::to_string(e->key);
   else
-    s += " " + std::to_string(e->pt.x) + "," + std::to_string(e->pt.y);
+    s += " " + std::to_string(e->x) + "," + std::to_string(e->y);
   Pm().calls.push_back(s);
   return Pm().dispatchAnswer;
 }
