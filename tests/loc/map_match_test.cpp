@@ -14,12 +14,12 @@
 #include <tuple>
 #include <vector>
 
+#include "dal/road_network/near_roads.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
 #include "loc/match/match.h"
-#include "dal/road_network/near_roads.h"
 #include "loc/match/road_follow.h"
 #include "loc/module/loc_input.h"
 #include "match_drive.h"
@@ -474,6 +474,53 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
     if (d != 30) EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
   }
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
+}
+
+// A lock made at a fork where a slip road leaves the main road at a shallow angle:
+// the road beside stays in view, so that a lock on the wrong one is put right once
+// the fixes keep to the other road, and a lock on the right one stays.
+TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
+  drawn::Options options;
+  options.metres_y = 3;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a------------------------------b
+     \
+      c-----------------------------d
+  )",
+                                  R"(
+    | nodes | name       | oneway |
+    | ab    | Main Road  | yes    |
+    | acd   | Slip Road  | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), cd = net.link('a', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c')), d = P(net.set.at('d'));
+  struct Case {
+    const char* what;
+    bool start_on_slip;  // the first fixes lie on the slip road's line
+    bool drive_slip;     // then the drive keeps to the slip road
+    int16_t want;
+  };
+  const Case cases[] = {
+      {"locked on the slip road, driving the main road: put right", true, false, static_cast<int16_t>(ab.link)},
+      {"locked on the main road, driving it: stays", false, false, static_cast<int16_t>(ab.link)},
+      {"locked on the slip road, driving it: stays", true, true, static_cast<int16_t>(cd.link)},
+  };
+  for (const Case& k : cases) {
+    Steering st;
+    const TmqMapPoint from = k.start_on_slip ? c : a, to = k.start_on_slip ? d : b;
+    // Three fixes from the fork to lock, then along the road driven.
+    const TmqMapPoint lock_end{from.x + (to.x - from.x) / 10, from.y + (to.y - from.y) / 10};
+    st.Drive(from, lock_end, 90);
+    ASSERT_EQ(st.m.state->matching_state, kMatchLocked) << k.what;
+    const TmqMapPoint end_road = k.drive_slip ? d : b, start_road = k.drive_slip ? c : a;
+    const TmqMapPoint go_from{start_road.x + (end_road.x - start_road.x) / 8, start_road.y};
+    const TmqMapPoint go_to{start_road.x + (end_road.x - start_road.x) * 3 / 4, start_road.y};
+    st.Drive(go_from, go_to, 90);
+    EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << k.what;
+    EXPECT_EQ(st.m.state->match_link, k.want) << k.what;
+  }
 }
 
 // Standing (no trusted heading), a search within 15 m of the matched position

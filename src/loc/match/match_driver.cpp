@@ -36,7 +36,7 @@ constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from 
 constexpr double kRoadAheadMetres = 40.0;
 constexpr int32_t kSnapMetres = 15;          // a search without a trusted heading this near the match starts from it
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
-constexpr double kHistoryMetres = 300.0;     // history mode ends this far from its crossing
+constexpr double kHistoryMetres = 600.0;     // history mode ends this far from its crossing
 constexpr int kHistoryQuietFixes = 5;        // or after this many fixes without a rival
 constexpr int kHistorySwitchFixes = 3;       // fixes a rival must lead before it takes over
 constexpr double kHistoryTieRate = 0.01;     // rate lead of the locked road that counts against a rival
@@ -186,7 +186,7 @@ void GrowHistory(TmqLocMatcher* m, const TmqLocState* s) {
 }
 
 // In history mode: the locked road's best record unless a rival road has been
-// better for two fixes in a row, which then takes over the lock.
+// better for three fixes in a row, which then takes over the lock.
 int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   int own = -1;
   bool rival = false;
@@ -203,13 +203,21 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
       tmq_loc_MetresBetween(m->fused, m->history_anchor, s->units_per_metre_x, s->units_per_metre_y);
   if (m->records[r].candidate != 0) {
     const TmqLinkRef& ref = m->candidates[m->records[r].candidate];
-    if (m->branch_counter > 0 && tmq_loc_SameLink(ref, m->branch_ref)) {
+    // Rivals that meet (a slip road and the road it joins) lead together.
+    const bool same_lead =
+        tmq_loc_SameLink(ref, m->branch_ref) ||
+        tmq_loc_LinkRelation(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), m->branch_ref.cell_id,
+                             static_cast<int16_t>(m->branch_ref.code & 0xFFFF), nullptr) != 0;
+    if (m->branch_counter > 0 && same_lead) {
       m->branch_counter = static_cast<int16_t>(m->branch_counter + 1);
     } else {
       m->branch_ref = ref;
       m->branch_counter = 1;
     }
-    if (own < 0 || (m->branch_counter >= kHistorySwitchFixes && m->records[r].rate > m->records[own].rate)) {
+    // A locked road on the route is not given up for a rival off it.
+    const bool route_kept = own >= 0 && m->records[own].route_flag != -1 && m->records[r].route_flag == -1;
+    if (own < 0 ||
+        (!route_kept && m->branch_counter >= kHistorySwitchFixes && m->records[r].rate > m->records[own].rate)) {
       // The rival takes over; the old road becomes a rival itself.
       if (m->history_count < kLocCandidateMax) m->history_links[m->history_count++] = m->candidates[0];
       Lock(m, r);
@@ -349,6 +357,28 @@ int BestWayOnRecord(const TmqLocMatcher* m, int r) {
     }
   }
   return best < 0 ? r : best;
+}
+
+// A lock made by the search while another road rates close to the chosen one (a
+// slip road leaving a main road at a shallow angle, a road beside): the rivals stay
+// in view in history mode until one of them fits better for a few fixes or they
+// fall away.
+void HoldRivalsAtLock(TmqLocMatcher* m, int r) {
+  const TmqLocCandidateRecord& won = m->records[r];
+  const TmqLinkRef& won_ref = m->candidates[won.candidate];
+  EndHistory(m);
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& o = m->records[i];
+    const TmqLinkRef& ref = m->candidates[o.candidate];
+    if (o.beyond != 0 || tmq_loc_SameLink(ref, won_ref) || won.rate - o.rate >= m->rate_margin) continue;
+    if (tmq_loc_RecordBehindRoad(m, i) == 1) continue;
+    bool known = false;
+    for (int32_t k = 0; k < m->history_count && !known; ++k) known = tmq_loc_SameLink(m->history_links[k], ref);
+    if (!known && m->history_count < kLocCandidateMax) m->history_links[m->history_count++] = ref;
+  }
+  if (m->history_count == 0) return;
+  m->history = 1;
+  m->history_anchor = won.point;
 }
 
 void Unlock(TmqLocMatcher* m, TmqLocState* s) {
@@ -559,6 +589,7 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
   WriteChosen(m, s, r);
   Lock(m, r);
   if (m->lock.counter >= s->required_match_count && m->lock.distance >= s->required_lock_distance) {
+    HoldRivalsAtLock(m, r);
     m->lock.counter = 0;
     m->lock.distance = 0;
     m->tracked_fixes = 0;
