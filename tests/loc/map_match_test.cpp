@@ -402,6 +402,40 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
   }
 }
 
+// With dead reckoning, a crossing with several ways on holds the junction list
+// beyond its node (the turn rules weigh the ways on by it) and the node as the
+// crossing the turn since it is measured from; with GPS alone no list is built.
+TEST(MatchFlags, CrossingWithDeadReckoningHoldsTheJunctionList) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c
+                |
+                |
+                e
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c'), be = net.link('b', 'e');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  for (const bool sensors : {true, false}) {
+    Steering st;
+    bool listed = false;
+    const double len = match_drive::GroundMetres(a, b);
+    for (double d = 0; d <= len; d += 5) {
+      const double k = d / len;
+      TmqGpsFix f = st.Fix({static_cast<int32_t>(a.x + k * (b.x - a.x)), a.y}, 90);
+      if (sensors) f.flags |= 6;  // gyro and odometer samples
+      st.m.fix(f);
+      if (st.m.state->matching_state != kMatchAtEnd) continue;
+      EXPECT_NEAR(st.m.state->crossing_x, b.x, 3);  // the node as compiled
+      EXPECT_NEAR(st.m.state->crossing_y, b.y, 3);
+      const TmqLocChainsAhead& c = st.m.matcher->chains;
+      const bool both = tmq_loc_FindJunctionItem(&c, static_cast<int16_t>(bc.link), bc.cell) >= 0 &&
+                        tmq_loc_FindJunctionItem(&c, static_cast<int16_t>(be.link), be.cell) >= 0;
+      listed |= both;
+    }
+    EXPECT_EQ(listed, sensors) << (sensors ? "with dead reckoning" : "GPS alone");
+  }
+}
+
 // A road that bends just before its end node: past the node, where the vehicle
 // turns again, the fix lies beyond the corner of the piece before the bend, which
 // fits the course where the bent piece does not. The matcher still reaches the road's end there and

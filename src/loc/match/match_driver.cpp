@@ -21,6 +21,7 @@
 #include "loc/match/route_check.h"
 #include "loc/match/seam_answers.h"
 #include "loc/match/shape_projection.h"
+#include "loc/track/step_history.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -50,6 +51,8 @@ constexpr int32_t kLinkKindSeven = 7;
 constexpr uint32_t kAttrKindSevenNear = 0xC0;  // a road with these bits may lie along kind-7 links
 constexpr int32_t kRunModeGuidance = 1;
 constexpr int32_t kPosModeGpsOnly = 1;
+constexpr int32_t kPosModeGyroOdometer = 4;  // the two sensor modes with dead reckoning
+constexpr int32_t kPosModeFullSensors = 5;
 constexpr int16_t kTrackHeading = 30;        // degrees: tracking and crossing with GPS alone
 constexpr int16_t kSearchHeading = 60;       // degrees: the search with GPS alone
 constexpr int16_t kCrossingFarHeading = 20;  // degrees: a crossing on attribute-1 roads past its margin
@@ -381,6 +384,20 @@ void HoldRivalsAtLock(TmqLocMatcher* m, int r) {
   m->history_anchor = won.point;
 }
 
+// The chains and the junction list beyond the node anchor (rebuilt only when the
+// anchor changes).
+void BuildJunctionList(TmqLocMatcher* m, const TmqLocState* s) {
+  TmqLocChainsAhead& c = m->chains;
+  c.junction_rec = {m->anchor.node, m->anchor.point, m->anchor.cell, m->anchor.link};
+  c.current_cell = m->candidates[kLocCandidateMax].cell_id;
+  c.current_link = static_cast<int16_t>(m->candidates[kLocCandidateMax].code & 0xFFFF);
+  c.reference = m->candidates[kLocCandidateMax];
+  c.units_x = s->units_per_metre_x;
+  c.units_y = s->units_per_metre_y;
+  c.position = m->fused;
+  if (tmq_loc_AnalyseChainsAhead(&c) != 0) c.item_count = 0;
+}
+
 void Unlock(TmqLocMatcher* m, TmqLocState* s) {
   EndHistory(m);
   s->road_hold_flag = 0;
@@ -394,6 +411,7 @@ void Unlock(TmqLocMatcher* m, TmqLocState* s) {
 
 void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   std::memset(static_cast<void*>(m), 0, sizeof *m);
+  tmq_loc_ChainsAheadInit(&m->chains);
   m->rate_threshold = 1.0;
   m->rate_margin = 0.5;
   m->node_distance = 45;
@@ -690,6 +708,10 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   // The anchor flag: more than one way on leads away from the node.
   s->crossing_link_count = static_cast<int16_t>(m->candidate_count);
   s->anchor_flag = m->candidate_count - 1 > 1 ? 1 : 0;  // the locked road is among them
+  s->crossing_x = m->anchor.point.x;
+  s->crossing_y = m->anchor.point.y;
+  if (s->anchor_flag != 0 && (s->pos_mode == kPosModeGyroOdometer || s->pos_mode == kPosModeFullSensors))
+    BuildJunctionList(m, s);
   AddRoadAhead(m, s);
   // The ways on are the roads ahead; in history mode the rival roads stay in view
   // behind them (they are scored, never chosen at the node).
@@ -778,6 +800,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
       if (!earlier) m->history_anchor = a;
     }
     Lock(m, w);
+    s->steps.marks[kMarkLockedRoad] = static_cast<int16_t>(s->steps.stepCount - 1);
     m->anchor.valid = 0;
     m->tracked_fixes = 0;
     s->matching_state = kMatchLocked;
