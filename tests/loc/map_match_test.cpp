@@ -14,12 +14,12 @@
 #include <tuple>
 #include <vector>
 
+#include "dal/road_network/near_roads.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/loc_step.h"
 #include "loc/engine/match_commit.h"
 #include "loc/match/match.h"
-#include "dal/road_network/near_roads.h"
 #include "loc/match/road_follow.h"
 #include "loc/module/loc_input.h"
 #include "match_drive.h"
@@ -402,6 +402,40 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
   }
 }
 
+// With dead reckoning, a crossing with several ways on holds the junction list
+// beyond its node (the turn rules weigh the ways on by it) and the node as the
+// crossing the turn since it is measured from; with GPS alone no list is built.
+TEST(MatchFlags, CrossingWithDeadReckoningHoldsTheJunctionList) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c
+                |
+                |
+                e
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c'), be = net.link('b', 'e');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  for (const bool sensors : {true, false}) {
+    Steering st;
+    bool listed = false;
+    const double len = match_drive::GroundMetres(a, b);
+    for (double d = 0; d <= len; d += 5) {
+      const double k = d / len;
+      TmqGpsFix f = st.Fix({static_cast<int32_t>(a.x + k * (b.x - a.x)), a.y}, 90);
+      if (sensors) f.flags |= 6;  // gyro and odometer samples
+      st.m.fix(f);
+      if (st.m.state->matching_state != kMatchAtEnd) continue;
+      EXPECT_NEAR(st.m.state->crossing_x, b.x, 3);  // the node as compiled
+      EXPECT_NEAR(st.m.state->crossing_y, b.y, 3);
+      const TmqLocChainsAhead& c = st.m.matcher->chains;
+      const bool both = tmq_loc_FindJunctionItem(&c, static_cast<int16_t>(bc.link), bc.cell) >= 0 &&
+                        tmq_loc_FindJunctionItem(&c, static_cast<int16_t>(be.link), be.cell) >= 0;
+      listed |= both;
+    }
+    EXPECT_EQ(listed, sensors) << (sensors ? "with dead reckoning" : "GPS alone");
+  }
+}
+
 // A road that bends just before its end node: past the node, where the vehicle
 // turns again, the fix lies beyond the corner of the piece before the bend, which
 // fits the course where the bent piece does not. The matcher still reaches the road's end there and
@@ -474,6 +508,53 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
     if (d != 30) EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
   }
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
+}
+
+// A lock made at a fork where a slip road leaves the main road at a shallow angle:
+// the road beside stays in view, so that a lock on the wrong one is put right once
+// the fixes keep to the other road, and a lock on the right one stays.
+TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
+  drawn::Options options;
+  options.metres_y = 3;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a------------------------------b
+     \
+      c-----------------------------d
+  )",
+                                  R"(
+    | nodes | name       | oneway |
+    | ab    | Main Road  | yes    |
+    | acd   | Slip Road  | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), cd = net.link('a', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c')), d = P(net.set.at('d'));
+  struct Case {
+    const char* what;
+    bool start_on_slip;  // the first fixes lie on the slip road's line
+    bool drive_slip;     // then the drive keeps to the slip road
+    int16_t want;
+  };
+  const Case cases[] = {
+      {"locked on the slip road, driving the main road: put right", true, false, static_cast<int16_t>(ab.link)},
+      {"locked on the main road, driving it: stays", false, false, static_cast<int16_t>(ab.link)},
+      {"locked on the slip road, driving it: stays", true, true, static_cast<int16_t>(cd.link)},
+  };
+  for (const Case& k : cases) {
+    Steering st;
+    const TmqMapPoint from = k.start_on_slip ? c : a, to = k.start_on_slip ? d : b;
+    // Three fixes from the fork to lock, then along the road driven.
+    const TmqMapPoint lock_end{from.x + (to.x - from.x) / 10, from.y + (to.y - from.y) / 10};
+    st.Drive(from, lock_end, 90);
+    ASSERT_EQ(st.m.state->matching_state, kMatchLocked) << k.what;
+    const TmqMapPoint end_road = k.drive_slip ? d : b, start_road = k.drive_slip ? c : a;
+    const TmqMapPoint go_from{start_road.x + (end_road.x - start_road.x) / 8, start_road.y};
+    const TmqMapPoint go_to{start_road.x + (end_road.x - start_road.x) * 3 / 4, start_road.y};
+    st.Drive(go_from, go_to, 90);
+    EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << k.what;
+    EXPECT_EQ(st.m.state->match_link, k.want) << k.what;
+  }
 }
 
 // Standing (no trusted heading), a search within 15 m of the matched position

@@ -11,6 +11,7 @@
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
+#include "loc/match/chains_ahead.h"
 #include "loc/match/match.h"
 
 namespace {
@@ -213,12 +214,16 @@ TEST(MatchRules, ScoreWeightsByState) {
     double heading, distance;
   };
   const Case cases[] = {
-      {kMatchAtEnd, true, false, false, 3.0, 2.0},    {kMatchAtEnd, false, false, false, 1.0, 6.0},
-      {kMatchLost, false, false, false, 4.0, 0.5},    {kMatchStart, false, false, false, 1.0, 6.0},
-      {kMatchLocked, false, false, false, 1.0, 6.0},  {kMatchUnlocked, false, false, false, 1.0, 6.0},
+      {kMatchAtEnd, true, false, false, 3.0, 2.0},
+      {kMatchAtEnd, false, false, false, 1.0, 6.0},
+      {kMatchLost, false, false, false, 4.0, 0.5},
+      {kMatchStart, false, false, false, 1.0, 6.0},
+      {kMatchLocked, false, false, false, 1.0, 6.0},
+      {kMatchUnlocked, false, false, false, 1.0, 6.0},
       {kMatchLost, false, true, false, 0.0, 0.5},
       // Rival roads held in view: heading counts three times, whatever the state.
-      {kMatchLocked, false, false, true, 3.0, 2.0},   {kMatchLost, false, false, true, 3.0, 2.0},
+      {kMatchLocked, false, false, true, 3.0, 2.0},
+      {kMatchLost, false, false, true, 3.0, 2.0},
       {kMatchAtEnd, true, true, true, 0.0, 2.0},
   };
   for (const Case& c : cases) {
@@ -273,8 +278,49 @@ TEST(MatchRules, RateByState) {
     r.s->pos_mode = c.sensors ? 4 : 1;
     r.s->flags = c.sensors ? kLocFlagSensorsUsable : 0;
     EXPECT_DOUBLE_EQ(
-        tmq_loc_StateRate(r.m.get(), r.s.get(), c.is_locked ? locked : other, 10.0, 0, c.route_flag, c.beyond),
-        c.want)
+        tmq_loc_StateRate(r.m.get(), r.s.get(), c.is_locked ? locked : other, 10.0, 0, c.route_flag, c.beyond), c.want)
+        << c.what;
+  }
+}
+
+// The turn dead reckoning measured since the node against a way on's junction
+// item: the branch turned into gains, a branch not taken loses.
+TEST(MatchRules, CrossingTurnBonus) {
+  struct Case {
+    const char* what;
+    int16_t side, angle, branch_side, branch_turn, span;
+    double turn, lateral;
+    int32_t heading_diff;
+    int16_t route_flag;
+    bool locked_off_piece;
+    double want;
+  };
+  const Case cases[] = {
+      {"agreeing left turn of 14.6 rounds to 15", 1, -40, 1, -40, 12, 14.6, 8, 0, 1, false, 1.5},
+      {"agreeing left turn of 14.5 rounds to 14", 1, -40, 1, -40, 12, 14.5, 8, 0, 1, false, 1.0},
+      {"agreeing right turn of 7", 2, 40, 2, 40, 12, -7, 8, 0, 1, false, 0.5},
+      {"sideways offset of exactly 5 m: no rule", 1, -40, 1, -40, 12, 20, 5, 0, 1, false, 0.0},
+      {"off the route with a heading 16 degrees off: no gain", 1, -40, 1, -40, 12, 20, 8, 16, -1, false, 0.0},
+      {"off the route, branch within 5 m: no gain", 1, -40, 1, -40, 5, 20, 8, 0, -1, false, 0.0},
+      {"no turn, straight on", 0, 0, 0, 0, 0, 2, 8, 0, -1, false, 0.5},
+      {"no turn, the road arrived by off its piece", 0, 0, 0, 0, 0, 2, 8, 0, -1, true, 0.0},
+      {"no turn, a turning way on of the route within 5 m", 2, 30, 2, 30, 4, 2, 8, 0, 1, false, 0.5},
+      {"no turn, a way on turning 20 and 20", 2, 20, 2, 20, 12, 2, 8, 0, 1, false, -1.5},
+      {"no turn, a way on turning 12 and 12", 2, 12, 2, 12, 12, 2, 8, 0, 1, false, -1.0},
+      {"no turn, a turning way on off every route", 2, 20, 2, 20, 12, 2, 8, 0, -1, false, 0.0},
+      {"left turn, branch leaving to the right", 2, 30, 2, 20, 12, 20, 8, 0, 1, false, -1.5},
+      {"left turn, branch to the right turning 12", 2, 30, 2, 12, 12, 20, 8, 0, 1, false, -1.0},
+      {"left turn, branch to the right within 5 m", 2, 30, 2, 20, 5, 20, 8, 0, 1, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    TmqLocJunctionItem item{};
+    item.side = c.side;
+    item.angle = c.angle;
+    item.branchSide = c.branch_side;
+    item.branchTurn = c.branch_turn;
+    item.branchOffset = c.span;
+    EXPECT_DOUBLE_EQ(
+        tmq_loc_CrossingTurnBonus(item, c.turn, c.lateral, c.heading_diff, c.route_flag, c.locked_off_piece), c.want)
         << c.what;
   }
 }

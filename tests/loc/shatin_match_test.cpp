@@ -274,6 +274,25 @@ TEST_P(ShaTinDrives, MatchedRoadRate) {
   EXPECT_LE(t.switch_percentile(0.95), 2);
 }
 
+// The same drives from other seeds: the figures there lie lower at 8 m (roads beside
+// the one driven within a few metres, slip roads leaving at shallow angles, small
+// service-road loops); the floors hold today's figures against regressions.
+TEST_F(ShaTinDrives, MatchedRoadRateOnOtherSeeds) {
+  struct SeedCase {
+    uint32_t seed;
+    double sigma, min_rate;
+  };
+  for (const SeedCase& c :
+       {SeedCase{11, 5, 0.982}, SeedCase{13, 5, 0.982}, SeedCase{17, 5, 0.98}, SeedCase{23, 5, 0.985},
+        SeedCase{11, 8, 0.955}, SeedCase{13, 8, 0.963}, SeedCase{17, 8, 0.958}, SeedCase{23, 8, 0.97}}) {
+    const Tally t = DriveMany(c.sigma, 0, 48, c.seed);
+    std::printf("seed %u, sigma %.0f m: %d routes, %d fixes, matched road right %.2f%%\n", c.seed, c.sigma, t.routes,
+                t.fixes, t.rate() * 100);
+    t.print_misses();
+    EXPECT_GE(t.rate(), c.min_rate) << "seed " << c.seed << ", sigma " << c.sigma;
+  }
+}
+
 // A 60 s outage (a tunnel) in the middle of each drive: the matched road is right
 // again within three fixes of the receiver's return.
 TEST_F(ShaTinDrives, BackOnTheRoadAfterAnOutage) {

@@ -8,11 +8,13 @@
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
+#include "loc/match/chains_ahead.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
 #include "loc/match/route_check.h"
 #include "loc/match/shape_projection.h"
+#include "loc/track/step_analysis.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ constexpr int32_t kPieceTolerance = 5;  // degrees
 constexpr double kAheadDropMetres = 15.0;
 constexpr double kUnlockedOffMetres = 10.0;
 constexpr double kGateFloorMetres = 60.0;
+constexpr double kTurnOffsetMetres = 5.0;    // the crossing's turn rules need a larger sideways offset
+constexpr int32_t kTurnHeadingDegrees = 15;  // an agreeing turn off the route counts below this heading difference
 
 int32_t AngleAbs(int32_t a, int32_t b) {
   return tmq_loc_AngleDiffAbs(static_cast<int16_t>(((a % 360) + 360) % 360),
@@ -40,6 +44,17 @@ int ConnectedAt(int32_t cell, int16_t node) {
   int32_t n = 0;
   tmq_loc_FetchConnectedLinks(cell, node, kLocCandidateMax, &n, refs);
   return n;
+}
+
+// The junction item of a link met in one travel direction only, -1 none.
+int DirectedItem(const TmqLocChainsAhead& c, int32_t cell, int16_t link) {
+  for (int32_t i = 0; i < c.item_count; ++i) {
+    const TmqLinkRef& ref = c.items[i].ref;
+    if (ref.cell_id == cell && static_cast<int16_t>(ref.code & 0xFFFF) == link &&
+        ((ref.code >> 16) & 7) != kLocItemBoth)
+      return i;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -178,6 +193,40 @@ double tmq_loc_StateRate(const TmqLocMatcher* m, const TmqLocState* s, const Tmq
   }
 }
 
+double tmq_loc_CrossingTurnBonus(const TmqLocJunctionItem& item, double turn, double lateral, int32_t heading_diff,
+                                 int16_t route_flag, bool locked_off_piece) {
+  if (!(lateral > kTurnOffsetMetres)) return 0;
+  // Whole degrees of the turn, a fraction above one half rounding up.
+  const double whole = std::floor(std::fabs(turn));
+  const int32_t t = static_cast<int32_t>(whole) + (std::fabs(turn) - whole > 0.5 ? 1 : 0);
+  const bool off_route = route_flag == -1;
+  const bool short_span = item.branchOffset <= kTurnOffsetMetres;
+  double b = 0;
+  // Turn sides: 1 to the left (counter-clockwise), 2 to the right.
+  const bool agrees = (item.side == 1 && turn > 0) || (item.side == 2 && turn < 0);
+  if (!(heading_diff > kTurnHeadingDegrees && off_route) && agrees && !(off_route && short_span))
+    b += t >= 15 ? 1.5 : t >= 10 ? 1.0 : t >= 5 ? 0.5 : 0.0;
+  if (t < 5) {
+    if (item.side == 0) {
+      if (!locked_off_piece) b += 0.5;
+    } else if (!off_route) {
+      const int32_t first = std::abs(item.angle), second = std::abs(item.branchTurn);
+      if (short_span)
+        b += 0.5;
+      else if (first >= 15 && second >= 15)
+        b -= 1.5;
+      else if (first >= 10 && second >= 10)
+        b -= 1.0;
+    }
+  } else if (!short_span) {
+    const bool opposite =
+        (item.branchSide == 1 && item.side == 1 && turn < 0) || (item.branchSide == 2 && item.side == 2 && turn > 0);
+    const int32_t second = std::abs(item.branchTurn);
+    if (opposite) b -= second >= 15 ? 1.5 : second >= 10 ? 1.0 : 0.0;
+  }
+  return b;
+}
+
 int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
   m->record_count = 0;
   if (m->segment_count <= 0) return 0;
@@ -185,6 +234,13 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
   const int32_t base_tolerance = s->match_angle_limit;
   const double limit = s->accept_distance_factor;
   int filed = 0;
+  // At a crossing with dead reckoning the turn measured since the node weighs the
+  // ways on of the junction list.
+  double turn = 0, lateral = 0;
+  const bool turn_rules = s->matching_state == kMatchAtEnd && s->anchor_flag != 0 &&
+                          (s->pos_mode == 4 || s->pos_mode == 5) && m->chains.item_count > 0 &&
+                          tmq_loc_RoadEnvironment(s, s->match_cell, s->match_link) != kLocEnvKindTen &&
+                          tmq_loc_TurnEvidence(s, &turn, &lateral) == 0;
   for (int32_t i = 0; i < m->segment_count; ++i) {
     const TmqLocSegmentEntry& seg = m->segments[i];
     const TmqLocCandidateShape& sh = m->shapes[seg.candidate];
@@ -252,6 +308,12 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
     r.kind = p.kind;
     r.distance = p.metres;
     r.rate = tmq_loc_StateRate(m, s, ref, p.metres, diff, flag, behind);
+    if (turn_rules && !behind) {
+      const int item = DirectedItem(m->chains, ref.cell_id, link);
+      const bool locked = tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]);
+      if (item >= 0)
+        r.rate += tmq_loc_CrossingTurnBonus(m->chains.items[item], turn, lateral, diff, flag, locked && p.kind != 3);
+    }
     r.direction = static_cast<int16_t>(dir);
     r.route_flag = flag;
     r.route_pos = pos;

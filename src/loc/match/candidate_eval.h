@@ -10,6 +10,7 @@
 
 struct TmqLocMatcher;
 struct TmqLocCandidateRecord;
+struct TmqLocJunctionItem;
 struct TmqLocState;
 
 // Score weights for this fix from the match state (heading term weight, distance
@@ -31,6 +32,14 @@ double tmq_loc_MatchRate(const TmqLocMatcher* m, double distance, int32_t headin
 // lost and start states. beyond: the foot lies past the piece in the travel direction.
 double tmq_loc_StateRate(const TmqLocMatcher* m, const TmqLocState* s, const TmqLinkRef& ref, double distance,
                          int32_t heading_diff, int16_t route_flag, bool beyond);
+// The rate bonus of a way on at a crossing from the turn dead reckoning measured
+// since the node (turn: signed degrees, positive counter-clockwise; lateral: its
+// sideways offset in metres) against the way on's junction item: a branch turned
+// into gains, one not taken loses; nothing while the offset is 5 m or less.
+// heading_diff: degrees; route_flag: 1 on the route, 0 off it, -1 not a route link;
+// locked_off_piece: the record lies on the road arrived by, off its piece.
+double tmq_loc_CrossingTurnBonus(const TmqLocJunctionItem& item, double turn, double lateral, int32_t heading_diff,
+                                 int16_t route_flag, bool locked_off_piece);
 // Evaluates the segment table; 1 when a record was filed.
 int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s);
 // The road nearest the fused position over the whole segment table, without the

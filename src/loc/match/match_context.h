@@ -8,6 +8,7 @@
 
 #include "dal/road_network/link_records.h"
 #include "loc/engine/match_seam.h"
+#include "loc/match/chains_ahead.h"
 #include "loc/match/nearby_roads.h"
 #include "util/geo_types.h"
 
@@ -97,6 +98,8 @@ struct TmqLocMatcher {
   int32_t no_match_guard_time;
   TmqLocNodeAnchor anchor;
   TmqLocWayOnEvidence way_on[kLocWayOnMax];
+  // With dead reckoning: the chains and junction list beyond the crossing held.
+  TmqLocChainsAhead chains;
   int32_t way_on_count;
   int16_t node_distance;        // metres: how near a road end counts as reached
   int16_t acceptance_distance;  // metres beyond the node anchor at which a crossing choice locks

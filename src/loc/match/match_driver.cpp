@@ -21,6 +21,7 @@
 #include "loc/match/route_check.h"
 #include "loc/match/seam_answers.h"
 #include "loc/match/shape_projection.h"
+#include "loc/track/step_history.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -36,7 +37,7 @@ constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from 
 constexpr double kRoadAheadMetres = 40.0;
 constexpr int32_t kSnapMetres = 15;          // a search without a trusted heading this near the match starts from it
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
-constexpr double kHistoryMetres = 300.0;     // history mode ends this far from its crossing
+constexpr double kHistoryMetres = 600.0;     // history mode ends this far from its crossing
 constexpr int kHistoryQuietFixes = 5;        // or after this many fixes without a rival
 constexpr int kHistorySwitchFixes = 3;       // fixes a rival must lead before it takes over
 constexpr double kHistoryTieRate = 0.01;     // rate lead of the locked road that counts against a rival
@@ -50,6 +51,8 @@ constexpr int32_t kLinkKindSeven = 7;
 constexpr uint32_t kAttrKindSevenNear = 0xC0;  // a road with these bits may lie along kind-7 links
 constexpr int32_t kRunModeGuidance = 1;
 constexpr int32_t kPosModeGpsOnly = 1;
+constexpr int32_t kPosModeGyroOdometer = 4;  // the two sensor modes with dead reckoning
+constexpr int32_t kPosModeFullSensors = 5;
 constexpr int16_t kTrackHeading = 30;        // degrees: tracking and crossing with GPS alone
 constexpr int16_t kSearchHeading = 60;       // degrees: the search with GPS alone
 constexpr int16_t kCrossingFarHeading = 20;  // degrees: a crossing on attribute-1 roads past its margin
@@ -186,7 +189,7 @@ void GrowHistory(TmqLocMatcher* m, const TmqLocState* s) {
 }
 
 // In history mode: the locked road's best record unless a rival road has been
-// better for two fixes in a row, which then takes over the lock.
+// better for three fixes in a row, which then takes over the lock.
 int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   int own = -1;
   bool rival = false;
@@ -203,13 +206,21 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
       tmq_loc_MetresBetween(m->fused, m->history_anchor, s->units_per_metre_x, s->units_per_metre_y);
   if (m->records[r].candidate != 0) {
     const TmqLinkRef& ref = m->candidates[m->records[r].candidate];
-    if (m->branch_counter > 0 && tmq_loc_SameLink(ref, m->branch_ref)) {
+    // Rivals that meet (a slip road and the road it joins) lead together.
+    const bool same_lead =
+        tmq_loc_SameLink(ref, m->branch_ref) ||
+        tmq_loc_LinkRelation(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), m->branch_ref.cell_id,
+                             static_cast<int16_t>(m->branch_ref.code & 0xFFFF), nullptr) != 0;
+    if (m->branch_counter > 0 && same_lead) {
       m->branch_counter = static_cast<int16_t>(m->branch_counter + 1);
     } else {
       m->branch_ref = ref;
       m->branch_counter = 1;
     }
-    if (own < 0 || (m->branch_counter >= kHistorySwitchFixes && m->records[r].rate > m->records[own].rate)) {
+    // A locked road on the route is not given up for a rival off it.
+    const bool route_kept = own >= 0 && m->records[own].route_flag != -1 && m->records[r].route_flag == -1;
+    if (own < 0 ||
+        (!route_kept && m->branch_counter >= kHistorySwitchFixes && m->records[r].rate > m->records[own].rate)) {
       // The rival takes over; the old road becomes a rival itself.
       if (m->history_count < kLocCandidateMax) m->history_links[m->history_count++] = m->candidates[0];
       Lock(m, r);
@@ -351,6 +362,42 @@ int BestWayOnRecord(const TmqLocMatcher* m, int r) {
   return best < 0 ? r : best;
 }
 
+// A lock made by the search while another road rates close to the chosen one (a
+// slip road leaving a main road at a shallow angle, a road beside): the rivals stay
+// in view in history mode until one of them fits better for a few fixes or they
+// fall away.
+void HoldRivalsAtLock(TmqLocMatcher* m, int r) {
+  const TmqLocCandidateRecord& won = m->records[r];
+  const TmqLinkRef& won_ref = m->candidates[won.candidate];
+  EndHistory(m);
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& o = m->records[i];
+    const TmqLinkRef& ref = m->candidates[o.candidate];
+    if (o.beyond != 0 || tmq_loc_SameLink(ref, won_ref) || won.rate - o.rate >= m->rate_margin) continue;
+    if (tmq_loc_RecordBehindRoad(m, i) == 1) continue;
+    bool known = false;
+    for (int32_t k = 0; k < m->history_count && !known; ++k) known = tmq_loc_SameLink(m->history_links[k], ref);
+    if (!known && m->history_count < kLocCandidateMax) m->history_links[m->history_count++] = ref;
+  }
+  if (m->history_count == 0) return;
+  m->history = 1;
+  m->history_anchor = won.point;
+}
+
+// The chains and the junction list beyond the node anchor (rebuilt only when the
+// anchor changes).
+void BuildJunctionList(TmqLocMatcher* m, const TmqLocState* s) {
+  TmqLocChainsAhead& c = m->chains;
+  c.junction_rec = {m->anchor.node, m->anchor.point, m->anchor.cell, m->anchor.link};
+  c.current_cell = m->candidates[kLocCandidateMax].cell_id;
+  c.current_link = static_cast<int16_t>(m->candidates[kLocCandidateMax].code & 0xFFFF);
+  c.reference = m->candidates[kLocCandidateMax];
+  c.units_x = s->units_per_metre_x;
+  c.units_y = s->units_per_metre_y;
+  c.position = m->fused;
+  if (tmq_loc_AnalyseChainsAhead(&c) != 0) c.item_count = 0;
+}
+
 void Unlock(TmqLocMatcher* m, TmqLocState* s) {
   EndHistory(m);
   s->road_hold_flag = 0;
@@ -364,6 +411,7 @@ void Unlock(TmqLocMatcher* m, TmqLocState* s) {
 
 void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   std::memset(static_cast<void*>(m), 0, sizeof *m);
+  tmq_loc_ChainsAheadInit(&m->chains);
   m->rate_threshold = 1.0;
   m->rate_margin = 0.5;
   m->node_distance = 45;
@@ -559,6 +607,7 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
   WriteChosen(m, s, r);
   Lock(m, r);
   if (m->lock.counter >= s->required_match_count && m->lock.distance >= s->required_lock_distance) {
+    HoldRivalsAtLock(m, r);
     m->lock.counter = 0;
     m->lock.distance = 0;
     m->tracked_fixes = 0;
@@ -659,6 +708,10 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   // The anchor flag: more than one way on leads away from the node.
   s->crossing_link_count = static_cast<int16_t>(m->candidate_count);
   s->anchor_flag = m->candidate_count - 1 > 1 ? 1 : 0;  // the locked road is among them
+  s->crossing_x = m->anchor.point.x;
+  s->crossing_y = m->anchor.point.y;
+  if (s->anchor_flag != 0 && (s->pos_mode == kPosModeGyroOdometer || s->pos_mode == kPosModeFullSensors))
+    BuildJunctionList(m, s);
   AddRoadAhead(m, s);
   // The ways on are the roads ahead; in history mode the rival roads stay in view
   // behind them (they are scored, never chosen at the node).
@@ -747,6 +800,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
       if (!earlier) m->history_anchor = a;
     }
     Lock(m, w);
+    s->steps.marks[kMarkLockedRoad] = static_cast<int16_t>(s->steps.stepCount - 1);
     m->anchor.valid = 0;
     m->tracked_fixes = 0;
     s->matching_state = kMatchLocked;
