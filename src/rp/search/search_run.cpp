@@ -35,6 +35,9 @@ struct Run {
   TmqRpSearch* s = nullptr;
   TmqRpCell none;         // no cell current yet
   TmqRpCell* cur = &none;  // a held cell of the search
+  const TmqRpCellTables* tab = &noTables;  // its tables
+  TmqRpCellTables noTables;
+  uint64_t runStart = 0;  // the table cache's clock when the run began
   TmqSearchCell* curEntry = nullptr;
   int16_t budget = 0;
   // Destination.
@@ -90,6 +93,7 @@ struct Run {
       }
       entry->reused = 1;
       cur = &held;
+      tab = s->heldTables[static_cast<size_t>(entry->order)];
       curEntry = entry;
       return 0;
     }
@@ -107,16 +111,24 @@ struct Run {
     mark_links(held, entry);
     fetch_traffic(held, entry);
     cur = &held;
+    tab = s->heldTables[static_cast<size_t>(entry->order)];
     curEntry = entry;
     return 0;
   }
 
   // Loads a cell into its held slot, giving back the other held cells and
-  // trying once more when the first load fails.
+  // trying once more when the first load fails, and finds its tables.
   int32_t load(int32_t cell_id, TmqRpCell* slot) {
     int32_t status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
-    if (status == 0 || !release_held(cur)) return status;
-    return tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
+    if (status != 0 && release_held(cur)) status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
+    if (status != 0) return status;
+    const TmqRpCellTables* t = tmq_rp_CellTablesFor(&s->cellTables, *slot, runStart);
+    if (t == nullptr) {
+      tmq_rp_ReleaseRoutingCell(slot);
+      return kRpSearchFull;
+    }
+    s->heldTables[static_cast<size_t>(slot - s->heldCells.data())] = t;
+    return 0;
   }
 
   // Gives back every held cell but `keep`; whether any was given back.
@@ -189,19 +201,20 @@ struct Run {
   // `start`, when given, is the record of the link end's start node.
   void relax(int32_t own, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost, int32_t before,
              int64_t carried, int32_t pred, bool across, const TmqNodeRec* start = nullptr) {
-    TmqRpLinkEnd end;
-    TmqRpLink link;
-    if (!tmq_rp_CellLinkEnd(*cur, own, &end) || !tmq_rp_CellLink(*cur, end.link, &link)) return;
-    relax(end, link, prev, prev_link, prev_cost, before, carried, pred, across, start);
+    const TmqRpLinkEnd* end = tab->end(own);
+    const TmqRpLink* link = end != nullptr ? tab->link(end->link) : nullptr;
+    if (link == nullptr) return;
+    relax(*end, *link, prev, prev_link, prev_cost, before, carried, pred, across, start);
   }
   void relax(const TmqRpLinkEnd& end, const TmqRpLink& link, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link,
              int64_t prev_cost, int32_t before, int64_t carried, int32_t pred, bool across, const TmqNodeRec* start) {
     const int32_t own = end.own;
     TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
     if (node == nullptr) return;
-    TmqNodeRec from;
-    const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(*cur, end.startNode, &from);
-    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node, from_ok ? &from : nullptr)) return;
+    const TmqNodeRec* start_rec = start != nullptr ? start : tab->node(end.startNode);
+    const bool from_ok = start_rec != nullptr;
+    const TmqNodeRec from = from_ok ? *start_rec : TmqNodeRec{};
+    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node, start_rec)) return;
     int64_t cost = tmq_rp_LinkCost(s->cost, &link, tmq_rp_NodeMark(*node), nullptr);
     if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
       // A closed link is refused under the avoid option, and at the seeds
@@ -227,12 +240,11 @@ struct Run {
     if (state != kRpNodeUntouched && cost >= node->cost) return;
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
-    TmqNodeRec to;
-    const bool to_ok = tmq_rp_CellNode(*cur, end.endNode, &to);
-    const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to_ok ? &to : nullptr));
+    const TmqNodeRec* to = tab->node(end.endNode);
+    const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to));
     node->cost = static_cast<uint32_t>(cost);
     uint32_t w0 = kRpNodeOpen;
-    if (to_ok && tmq_node_on_border(to)) w0 |= 4u | (static_cast<uint32_t>(tmq_node_side(to)) << 3);
+    if (to != nullptr && tmq_node_on_border(*to)) w0 |= 4u | (static_cast<uint32_t>(tmq_node_side(*to)) << 3);
     if (from_ok && tmq_node_on_border(from)) w0 |= static_cast<uint32_t>(tmq_node_side(from)) << 5;
     node->word0 = w0;
     tmq_rp_SetNodeLinks(*node, pred, across, own);
@@ -261,33 +273,37 @@ struct Run {
   void expand(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at, int64_t cost,
               int32_t own) {
     constexpr int32_t kMaxOut = 32;  // node word bits 6-10
-    TmqRpLinkEnd ends[kMaxOut];
-    TmqRpLink links[kMaxOut];
+    const TmqRpLinkEnd* ends[kMaxOut];
+    const TmqRpLink* links[kMaxOut];
     int32_t n = 0;
     const int32_t first = tmq_node_first_link(at), count = std::min(tmq_node_link_count(at), kMaxOut);
-    for (int32_t k = 0; k < count; ++k)
-      if (tmq_rp_CellLinkEnd(*cur, first + k, &ends[n]) && tmq_rp_CellLink(*cur, ends[n].link, &links[n])) ++n;
+    for (int32_t k = 0; k < count; ++k) {
+      const TmqRpLinkEnd* e = tab->end(first + k);
+      const TmqRpLink* l = e != nullptr ? tab->link(e->link) : nullptr;
+      if (l != nullptr) ends[n] = e, links[n] = l, ++n;
+    }
     for (int32_t k = 0; k < n && !specialRun; ++k) {
-      if (!tmq_rp_LinkSpecial(links[k]) ||
-          !tmq_rp_LinkAdmissible(*s, *cur, ends[k], links[k], arrived.startNode,
-                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, ends[k].own), &at))
+      if (!tmq_rp_LinkSpecial(*links[k]) ||
+          !tmq_rp_LinkAdmissible(*s, *cur, *ends[k], *links[k], arrived.startNode,
+                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, ends[k]->own), &at))
         continue;
       specialRun = true;
-      special = TmqRpSpecialTurn{tmq_rp_LinkKind(links[k]), arrived, arrived_link, 0};
+      special = TmqRpSpecialTurn{tmq_rp_LinkKind(*links[k]), arrived, arrived_link, 0};
       specialX = at.x, specialY = at.y;
     }
     for (int32_t k = 0; k < n; ++k)
-      relax(ends[k], links[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
+      relax(*ends[k], *links[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
   }
 
   // Relaxes every outgoing link end of a node of the current cell.
   void relax_node(int32_t node_number, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost,
                   int32_t before, int64_t carried, int32_t pred, bool across) {
-    TmqNodeRec rec;
-    if (!tmq_rp_CellNode(*cur, node_number, &rec)) return;
-    const int32_t first = tmq_node_first_link(rec), count = tmq_node_link_count(rec);
+    const TmqNodeRec* rec = tab->node(node_number);
+    if (rec == nullptr) return;
+    const TmqNodeRec at = *rec;  // the current cell may change while its links are relaxed
+    const int32_t first = tmq_node_first_link(at), count = tmq_node_link_count(at);
     for (int32_t k = 0; k < count; ++k)
-      relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across, &rec);
+      relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across, &at);
   }
 
   // Continues at a border node in the neighbouring cell with the cost so far.
@@ -609,6 +625,8 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   }
   tmq_rp_ResetSearch(&s->storage);
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
+  s->heldTables.assign(s->heldCells.size(), nullptr);
+  run.runStart = s->cellTables.clock + 1;
   s->trafficWords.clear();
   run.reset = true;
   run.budget = tmq_rp_CellBudget(&s->storage, ends.type, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
@@ -680,21 +698,23 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     if (own == 0) continue;
     if (static_cast<int32_t>(item.cellId) != run.cur->id && run.activate(static_cast<int32_t>(item.cellId)) != 0)
       continue;
-    TmqRpLinkEnd end;
-    TmqRpLink link;
-    if (!tmq_rp_CellLinkEnd(*run.cur, own, &end) || end.endNode == 0 || !tmq_rp_CellLink(*run.cur, end.link, &link))
-      continue;
+    const TmqRpLinkEnd* end_at = run.tab->end(own);
+    if (end_at == nullptr || end_at->endNode == 0) continue;
+    const TmqRpLink* link_at = run.tab->link(end_at->link);
+    if (link_at == nullptr) continue;
+    const TmqRpLinkEnd end = *end_at;
+    const TmqRpLink link = *link_at;
     const int64_t cost = node.cost;
-    TmqNodeRec to;
+    const TmqNodeRec* to_at = run.tab->node(end.endNode);
     if (to_targets) {
-      if (!tmq_rp_CellNode(*run.cur, end.endNode, &to)) continue;
-      if (run.reach_targets(&end, to, cost, popped_b)) {
+      if (to_at == nullptr) continue;
+      if (run.reach_targets(&end, *to_at, cost, popped_b)) {
         status = 0;
         break;
       }
     } else {
-      const bool to_ok = tmq_rp_CellNode(*run.cur, end.endNode, &to);
-      const int verdict = run.end_test(end, to_ok ? &to : nullptr, cost, item.key, popped_b);
+      const bool to_ok = to_at != nullptr;
+      const int verdict = run.end_test(end, to_at, cost, item.key, popped_b);
       if (verdict == 1) {
         status = 0;
         break;
@@ -706,6 +726,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
       if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
       if (!to_ok) continue;
     }
+    const TmqNodeRec to = *to_at;
     run.poppedTag = item.tag;
     // A border node may also carry links of this cell (a junction on the
     // border, a road along it): those are relaxed as at any node before the
