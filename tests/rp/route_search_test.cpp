@@ -97,6 +97,35 @@ TEST(RouteSearch, OneWayStreets) {
   }
 }
 
+// One search plans on a data set and then on another with the same cells but
+// other rules: the cells' tables kept from the first are read afresh, and
+// kept again for the next plan on the second.
+TEST(RouteSearch, KeptCellTablesFollowTheDataSet) {
+  const char* drawing = R"(
+      a----b----c
+      |         |
+      d----e----f
+  )";
+  Planner p(kRpFlagPlainLength);
+  const auto plan = [&](const char* oneway) {
+    DrawnEngine d(drawn::DrawnMap(drawing, std::string("| nodes | name | oneway |\n| abc | Top | ") + oneway +
+                                               " |\n| adefc | Loop | |\n"));
+    EXPECT_TRUE(d.engine);
+    const std::vector<TmqRpLegEnd> pts = {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')};
+    EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << oneway;
+    const int32_t first = route_length(p.store), reads = p.search.cellTables.reads;
+    EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << oneway;
+    EXPECT_EQ(route_length(p.store), first) << oneway;
+    EXPECT_EQ(p.search.cellTables.reads, reads) << oneway << ": the second plan reads no table again";
+    return first;
+  };
+  EXPECT_NEAR(plan(""), 100, 2);
+  const int32_t reads = p.search.cellTables.reads;
+  EXPECT_NEAR(plan("-1"), 180, 2);
+  EXPECT_GT(p.search.cellTables.reads, reads);
+  EXPECT_NEAR(plan("yes"), 100, 2);
+}
+
 // The quickest route weighs a link by its own speed, not by its highway value:
 // a straight 310 m slip road at 50 km/h (22.3 s) loses to a 430 m trunk road
 // round it at 80 km/h (19.4 s), and so does a living street, or a main road
