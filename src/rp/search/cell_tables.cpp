@@ -38,7 +38,9 @@ void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, const int64_t layout
   t->nodes.assign(nodes, TmqNodeRec{});
   t->nodeOk.assign(nodes, 0);
   for (size_t i = 1; i < nodes; ++i) t->nodeOk[i] = tmq_rp_CellNode(cell, static_cast<int32_t>(i), &t->nodes[i]);
-  t->bytes = t->block.size() + ends * sizeof(TmqRpLinkEnd) + links * (sizeof(TmqRpLink) + 1) +
+  t->estimateRun.assign(nodes, 0);
+  t->estimate.assign(nodes, 0);
+  t->bytes = nodes * (sizeof(uint64_t) + sizeof(int64_t)) + t->block.size() + ends * sizeof(TmqRpLinkEnd) + links * (sizeof(TmqRpLink) + 1) +
              nodes * (sizeof(TmqNodeRec) + 1);
 }
 
@@ -58,7 +60,7 @@ void make_room(TmqRpCellTableCache* cache, size_t wanted, uint64_t run_start) {
 
 }  // namespace
 
-const TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCell& cell, uint64_t run_start) {
+TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCell& cell, uint64_t run_start) {
   if (cache == nullptr || cell.id == 0) return nullptr;
   int64_t layout[6];
   layout_of(cell, layout);

@@ -25,6 +25,10 @@ struct TmqRpCellTables {
   // places and counts of its tables.
   std::vector<uint8_t> block;
   int64_t layout[6] = {};
+  // The search's estimate from each node, noted with the run it was worked
+  // out for (it holds for that run's destination and costs only).
+  std::vector<uint64_t> estimateRun;
+  std::vector<int64_t> estimate;
   uint64_t lastUse = 0;
   size_t bytes = 0;
 
@@ -58,4 +62,4 @@ struct TmqRpCellTableCache {
 // The tables of a loaded cell: the cached ones when they match its network
 // block, else read anew. Null only when the cell is not loaded. `run_start`
 // is the clock at which the current run began: tables used since are kept.
-const TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCell& cell, uint64_t run_start);
+TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCell& cell, uint64_t run_start);

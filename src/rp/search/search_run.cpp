@@ -35,7 +35,7 @@ struct Run {
   TmqRpSearch* s = nullptr;
   TmqRpCell none;         // no cell current yet
   TmqRpCell* cur = &none;  // a held cell of the search
-  const TmqRpCellTables* tab = &noTables;  // its tables
+  TmqRpCellTables* tab = &noTables;  // its tables
   TmqRpCellTables noTables;
   uint64_t runStart = 0;  // the table cache's clock when the run began
   TmqSearchCell* curEntry = nullptr;
@@ -122,7 +122,7 @@ struct Run {
     int32_t status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
     if (status != 0 && release_held(cur)) status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
     if (status != 0) return status;
-    const TmqRpCellTables* t = tmq_rp_CellTablesFor(&s->cellTables, *slot, runStart);
+    TmqRpCellTables* t = tmq_rp_CellTablesFor(&s->cellTables, *slot, runStart);
     if (t == nullptr) {
       tmq_rp_ReleaseRoutingCell(slot);
       return kRpSearchFull;
@@ -186,12 +186,17 @@ struct Run {
   bool traffic_weighs() const { return s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic); }
 
   // The estimate from a link end's end node (`to`, when read) to the destination.
+  // Worked out once a run for each node of the current cell.
   int64_t estimate(const TmqRpLinkEnd& end, const TmqNodeRec* to) const {
     if (!s->useEstimate || to == nullptr) return 0;
-    if (targets != nullptr)
-      return std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack);
-    if (dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
-    return tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
+    if (targets == nullptr && dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
+    const size_t at = static_cast<size_t>(end.endNode);
+    if (at < tab->estimateRun.size() && tab->estimateRun[at] == runStart) return tab->estimate[at];
+    const int64_t e =
+        targets != nullptr ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
+                           : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
+    if (at < tab->estimateRun.size()) tab->estimateRun[at] = runStart, tab->estimate[at] = e;
+    return e;
   }
 
   // Relaxes link end `own` of the current cell. `prev`/`prev_link` is the link
@@ -487,7 +492,7 @@ bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const Tm
     return false;
   // No turning back over a special link.
   if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
-  if (from_ok && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
+  if (from_ok && tmq_node_pair_count(from) != 0 && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
   if (node != nullptr && tmq_rp_NodeMark(*node) == kRpMarkForbidden) return false;
   return true;
 }

@@ -123,7 +123,7 @@ struct TmqRpSearch {
   // (by registration order), so that switching between cells costs no fetch.
   std::vector<TmqRpCell> heldCells;
   // The tables of each held cell, read once and kept across runs.
-  std::vector<const TmqRpCellTables*> heldTables;
+  std::vector<TmqRpCellTables*> heldTables;
   TmqRpCellTableCache cellTables;
   std::atomic<uint8_t> cancel{0};  // set by another thread; read once per popped node
   // Results of the last run.
