@@ -114,7 +114,8 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
     popped += search.nodesPopped;
     mix(&r.digest, status);
     mix(&r.digest, search.reachedCost);
-    for (const TmqRpPathStep& step : search.path) mix(&r.digest, (int64_t{step.cellId} << 32) | static_cast<uint32_t>(step.linkEnd));
+    for (const TmqRpPathStep& step : search.path)
+      mix(&r.digest, (int64_t{step.cellId} << 32) | static_cast<uint32_t>(step.linkEnd));
   }
   r.nodes_per_route = static_cast<double>(popped) / static_cast<double>(legs.size());
   r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
@@ -196,8 +197,8 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   const std::vector<Pair> pairs = random_pairs(model);
   if (planner_only) {
     const Result a = run_planner(ours, pairs);
-    std::printf("| %s | %.0f µs (%d routes, %.0f nodes popped a route, digest %016llx) |\n", name,
-                a.micros_per_route, a.routes, a.nodes_per_route, static_cast<unsigned long long>(a.digest));
+    std::printf("| %s | %.0f µs (%d routes, %.0f nodes popped a route, digest %016llx) |\n", name, a.micros_per_route,
+                a.routes, a.nodes_per_route, static_cast<unsigned long long>(a.digest));
     return;
   }
   const Result base = in_child([] { return Result{}; });

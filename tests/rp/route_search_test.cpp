@@ -108,8 +108,8 @@ TEST(RouteSearch, KeptCellTablesFollowTheDataSet) {
   )";
   Planner p(kRpFlagPlainLength);
   const auto plan = [&](const char* oneway) {
-    DrawnEngine d(drawn::DrawnMap(drawing, std::string("| nodes | name | oneway |\n| abc | Top | ") + oneway +
-                                               " |\n| adefc | Loop | |\n"));
+    DrawnEngine d(drawn::DrawnMap(
+        drawing, std::string("| nodes | name | oneway |\n| abc | Top | ") + oneway + " |\n| adefc | Loop | |\n"));
     EXPECT_TRUE(d.engine);
     const std::vector<TmqRpLegEnd> pts = {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')};
     EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << oneway;
@@ -157,6 +157,49 @@ TEST(RouteSearch, QuickestRouteWeighsALinkByItsOwnSpeed) {
     const std::vector<TmqRpLegEnd> pts = {at_node(d, 'a', 'b'), at_node(d, 'b', 'a')};
     ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << c.what;
     EXPECT_NEAR(route_length(p.store), c.metres, 3) << c.what;
+  }
+}
+
+// The costs a search keeps across plans hold for the cost parameters they
+// were worked out with: one search planning with changing parameters finds
+// the routes a fresh search finds with each.
+TEST(RouteSearch, KeptCostsFollowTheCostParameters) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a--------------c---------------b
+      |              |               |
+      |              |               |
+      d--------------h---------------e
+  )",
+                                "| nodes | name | class | speed |\n| acb | Top | motorway_link | |\n"
+                                "| adheb | Round | trunk | 80 |\n| ch | Middle | residential | |\n"));
+  ASSERT_TRUE(d.engine);
+  const struct {
+    const char* what;
+    uint32_t flags;
+    int16_t turnSide;
+  } cases[] = {
+      {"quickest", kRpFlagFastest, 0},
+      {"plain length", kRpFlagPlainLength, 0},
+      {"quickest again", kRpFlagFastest, 0},
+      {"shortest", kRpFlagShortest, 0},
+      {"quickest without turn penalties", kRpFlagFastest, 3},
+      {"recommended", 0, 1},
+  };
+  Planner kept(kRpFlagFastest);
+  for (const auto& c : cases) {
+    Planner fresh(c.flags);
+    fresh.search.cost.turnSide = c.turnSide;
+    tmq_rp_InitCostParams(&kept.search.cost, c.flags);
+    kept.search.cost.turnSide = c.turnSide;
+    for (const char* leg : {"acbc", "bhhc", "hcac"}) {  // from, toward, to, toward
+      const char from = leg[0], to = leg[2];
+      const std::vector<TmqRpLegEnd> pts = {at_node(d, from, leg[1]), at_node(d, to, leg[3])};
+      ASSERT_EQ(tmq_rp_PlanRoute(&fresh.search, &fresh.store, pts), 0) << c.what;
+      ASSERT_EQ(tmq_rp_PlanRoute(&kept.search, &kept.store, pts), 0) << c.what;
+      EXPECT_EQ(kept.search.reachedCost, fresh.search.reachedCost) << c.what << " " << from << to;
+      EXPECT_EQ(route_nodes(d, kept.store), route_nodes(d, fresh.store)) << c.what << " " << from << to;
+      EXPECT_EQ(route_length(kept.store), route_length(fresh.store)) << c.what << " " << from << to;
+    }
   }
 }
 

@@ -16,8 +16,8 @@ void layout_of(const TmqRpCell& cell, int64_t out[6]) {
 
 bool same_source(const TmqRpCellTables& t, const TmqRpCell& cell, const int64_t layout[6]) {
   const TmqRoadCell& rc = cell.rc;
-  return t.id == cell.id && std::equal(layout, layout + 6, t.layout) && rc.net_block != nullptr &&
-         rc.net_size >= 0 && t.block.size() == static_cast<size_t>(rc.net_size) &&
+  return t.id == cell.id && std::equal(layout, layout + 6, t.layout) && rc.net_block != nullptr && rc.net_size >= 0 &&
+         t.block.size() == static_cast<size_t>(rc.net_size) &&
          std::memcmp(t.block.data(), rc.net_block, t.block.size()) == 0;
 }
 
@@ -40,7 +40,21 @@ void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, const int64_t layout
   for (size_t i = 1; i < nodes; ++i) t->nodeOk[i] = tmq_rp_CellNode(cell, static_cast<int32_t>(i), &t->nodes[i]);
   t->estimateRun.assign(nodes, 0);
   t->estimate.assign(nodes, 0);
-  t->bytes = nodes * (sizeof(uint64_t) + sizeof(int64_t)) + t->block.size() + ends * sizeof(TmqRpLinkEnd) + links * (sizeof(TmqRpLink) + 1) +
+  t->linkCostEpoch.assign(links, 0);
+  t->linkCost.assign(links, 0);
+  t->turnsAt.assign(ends, -1);
+  int32_t turns = 0;
+  for (size_t i = 1; i < ends; ++i) {
+    const TmqNodeRec* to = t->ends[i].own != 0 ? t->node(t->ends[i].endNode) : nullptr;
+    if (to == nullptr) continue;
+    t->turnsAt[i] = turns;
+    turns += std::min(tmq_node_link_count(*to), kRpMaxTurnsAtNode);
+  }
+  t->turnEpoch.assign(static_cast<size_t>(turns), 0);
+  t->turnCost.assign(static_cast<size_t>(turns), 0);
+  t->bytes = nodes * (sizeof(uint64_t) + sizeof(int64_t)) + links * (sizeof(uint32_t) + sizeof(int64_t)) +
+             ends * sizeof(int32_t) + static_cast<size_t>(turns) * (sizeof(uint32_t) + sizeof(int32_t)) +
+             t->block.size() + ends * sizeof(TmqRpLinkEnd) + links * (sizeof(TmqRpLink) + 1) +
              nodes * (sizeof(TmqNodeRec) + 1);
 }
 
@@ -58,7 +72,30 @@ void make_room(TmqRpCellTableCache* cache, size_t wanted, uint64_t run_start) {
   }
 }
 
+// Every field of the cost parameters.
+bool same_costs(const TmqRpCostParams& a, const TmqRpCostParams& b) {
+  for (int d = 0; d < 6; ++d)
+    for (int c = 0; c < 10; ++c)
+      if (a.adjust[d][c] != b.adjust[d][c]) return false;
+  return a.requestFlags == b.requestFlags && a.secondFlags == b.secondFlags && a.vehicleFlags == b.vehicleFlags &&
+         a.prefRow == b.prefRow && a.truck == b.truck && a.transitionPenalty == b.transitionPenalty &&
+         a.tripPenalty == b.tripPenalty && a.tripMode == b.tripMode && a.turnSide == b.turnSide &&
+         a.estimateShift == b.estimateShift && a.penaltyPercent == b.penaltyPercent;
+}
+
 }  // namespace
+
+void tmq_rp_CellTablesCosts(TmqRpCellTableCache* cache, const TmqRpCostParams& p) {
+  if (cache->costEpoch != 0 && same_costs(cache->costs, p)) return;
+  if (cache->costEpoch == UINT32_MAX) {
+    // Every epoch used: no kept cost may be taken for a new one.
+    cache->cells.clear();
+    cache->bytes = 0;
+    cache->costEpoch = 0;
+  }
+  cache->costs = p;
+  ++cache->costEpoch;
+}
 
 TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCell& cell, uint64_t run_start) {
   if (cache == nullptr || cell.id == 0) return nullptr;

@@ -10,7 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "rp/search/costs.h"
 #include "rp/search/routing_cell.h"
+
+// The most link ends a node record names (its count bits 6-10).
+inline constexpr int32_t kRpMaxTurnsAtNode = 32;
 
 struct TmqRpCellTables {
   int32_t id = 0;
@@ -29,6 +33,15 @@ struct TmqRpCellTables {
   // out for (it holds for that run's destination and costs only).
   std::vector<uint64_t> estimateRun;
   std::vector<int64_t> estimate;
+  // Link costs without a mark (by link index) and the loop's turn costs
+  // from each link end onto the link ends leaving its end node (from slot
+  // turnsAt[own] on, -1 without), noted with the cost parameters' epoch they
+  // were worked out for (TmqRpCellTableCache::costEpoch).
+  std::vector<uint32_t> linkCostEpoch;
+  std::vector<int64_t> linkCost;
+  std::vector<int32_t> turnsAt;
+  std::vector<uint32_t> turnEpoch;
+  std::vector<int32_t> turnCost;
   uint64_t lastUse = 0;
   size_t bytes = 0;
 
@@ -57,7 +70,15 @@ struct TmqRpCellTableCache {
   size_t bytes = 0;
   uint64_t clock = 0;
   int32_t reads = 0;  // cells read afresh, for tests
+  // The cost parameters the kept costs hold for, and their epoch (from 1; a
+  // run with other parameters starts the next).
+  TmqRpCostParams costs;
+  uint32_t costEpoch = 0;
 };
+
+// Starts a run with the cost parameters `p`: a new epoch when they differ
+// from those of the last run (the kept costs are then worked out again).
+void tmq_rp_CellTablesCosts(TmqRpCellTableCache* cache, const TmqRpCostParams& p);
 
 // The tables of a loaded cell: the cached ones when they match its network
 // block, else read anew. Null only when the cell is not loaded. `run_start`

@@ -192,11 +192,42 @@ struct Run {
     if (targets == nullptr && dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
     const size_t at = static_cast<size_t>(end.endNode);
     if (at < tab->estimateRun.size() && tab->estimateRun[at] == runStart) return tab->estimate[at];
-    const int64_t e =
-        targets != nullptr ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
-                           : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
+    const int64_t e = targets != nullptr
+                          ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
+                          : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
     if (at < tab->estimateRun.size()) tab->estimateRun[at] = runStart, tab->estimate[at] = e;
     return e;
+  }
+
+  // The cost of a link of the current cell without a mark, kept for the
+  // run's cost parameters.
+  int64_t link_cost(int32_t index, const TmqRpLink& link) {
+    const size_t at = static_cast<size_t>(index);
+    const uint32_t epoch = s->cellTables.costEpoch;
+    if (at < tab->linkCostEpoch.size() && tab->linkCostEpoch[at] == epoch) return tab->linkCost[at];
+    const int64_t cost = tmq_rp_LinkCost(s->cost, &link, 0, nullptr);
+    if (at < tab->linkCostEpoch.size()) tab->linkCostEpoch[at] = epoch, tab->linkCost[at] = cost;
+    return cost;
+  }
+
+  // The loop's turn cost from link end `a` of the current cell onto `b`,
+  // leaving a's end node `at`: kept for the run's cost parameters, unless a
+  // special-link run is on or b turns back onto a's link (both weigh what
+  // the run brings, `run` the metres on a's link).
+  int64_t turn_cost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb, int32_t run,
+                    const TmqNodeRec* at) {
+    if (specialRun || a.link == b.link || at == nullptr || a.own <= 0 ||
+        static_cast<size_t>(a.own) >= tab->turnsAt.size() || tab->turnsAt[static_cast<size_t>(a.own)] < 0)
+      return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, specialRun ? &special : nullptr);
+    const int32_t k = b.own - tmq_node_first_link(*at);
+    if (k < 0 || k >= std::min(tmq_node_link_count(*at), kRpMaxTurnsAtNode))
+      return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
+    const size_t slot = static_cast<size_t>(tab->turnsAt[static_cast<size_t>(a.own)] + k);
+    const uint32_t epoch = s->cellTables.costEpoch;
+    if (slot < tab->turnEpoch.size() && tab->turnEpoch[slot] == epoch) return tab->turnCost[slot];
+    const int64_t cost = tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
+    if (slot < tab->turnEpoch.size()) tab->turnEpoch[slot] = epoch, tab->turnCost[slot] = static_cast<int32_t>(cost);
+    return cost;
   }
 
   // Relaxes link end `own` of the current cell. `prev`/`prev_link` is the link
@@ -220,7 +251,8 @@ struct Run {
     const bool from_ok = start_rec != nullptr;
     const TmqNodeRec from = from_ok ? *start_rec : TmqNodeRec{};
     if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node, start_rec)) return;
-    int64_t cost = tmq_rp_LinkCost(s->cost, &link, tmq_rp_NodeMark(*node), nullptr);
+    const int mark = tmq_rp_NodeMark(*node);
+    int64_t cost = mark == 0 ? link_cost(end.link, link) : tmq_rp_LinkCost(s->cost, &link, mark, nullptr);
     if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
       // A closed link is refused under the avoid option, and at the seeds
       // whenever the traffic weighs (a route does not start into a closure).
@@ -238,8 +270,7 @@ struct Run {
       if (specialRun && from_ok)
         special.metresFromStart = static_cast<int32_t>(tmq_geo_MapDistanceInt(specialX, specialY, from.x, from.y));
       cost = tmq_rp_CostAdd(cost, prev_cost);
-      cost = tmq_rp_CostAdd(
-          cost, tmq_rp_LoopTurnCost(s->cost, *prev, *prev_link, end, link, run, specialRun ? &special : nullptr));
+      cost = tmq_rp_CostAdd(cost, turn_cost(*prev, *prev_link, end, link, run, start));
     }
     const uint32_t state = tmq_rp_NodeState(*node);
     if (state != kRpNodeUntouched && cost >= node->cost) return;
@@ -277,7 +308,7 @@ struct Run {
   // is relaxed. Each outgoing link end and its link are read once.
   void expand(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at, int64_t cost,
               int32_t own) {
-    constexpr int32_t kMaxOut = 32;  // node word bits 6-10
+    constexpr int32_t kMaxOut = kRpMaxTurnsAtNode;
     const TmqRpLinkEnd* ends[kMaxOut];
     const TmqRpLink* links[kMaxOut];
     int32_t n = 0;
@@ -631,6 +662,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   tmq_rp_ResetSearch(&s->storage);
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
   s->heldTables.assign(s->heldCells.size(), nullptr);
+  tmq_rp_CellTablesCosts(&s->cellTables, s->cost);
   run.runStart = s->cellTables.clock + 1;
   s->trafficWords.clear();
   run.reset = true;
