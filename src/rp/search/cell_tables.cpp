@@ -38,10 +38,8 @@ void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, const int64_t layout
   t->nodes.assign(nodes, TmqNodeRec{});
   t->nodeOk.assign(nodes, 0);
   for (size_t i = 1; i < nodes; ++i) t->nodeOk[i] = tmq_rp_CellNode(cell, static_cast<int32_t>(i), &t->nodes[i]);
-  t->estimateRun.assign(nodes, 0);
-  t->estimate.assign(nodes, 0);
-  t->linkCostEpoch.assign(links, 0);
-  t->linkCost.assign(links, 0);
+  t->estimates.assign(nodes, TmqRpKeptCost{});
+  t->linkCosts.assign(links, TmqRpKeptCost{});
   t->turnsAt.assign(ends, -1);
   int32_t turns = 0;
   for (size_t i = 1; i < ends; ++i) {
@@ -50,10 +48,8 @@ void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, const int64_t layout
     t->turnsAt[i] = turns;
     turns += std::min(tmq_node_link_count(*to), kRpMaxTurnsAtNode);
   }
-  t->turnEpoch.assign(static_cast<size_t>(turns), 0);
-  t->turnCost.assign(static_cast<size_t>(turns), 0);
-  t->bytes = nodes * (sizeof(uint64_t) + sizeof(int64_t)) + links * (sizeof(uint32_t) + sizeof(int64_t)) +
-             ends * sizeof(int32_t) + static_cast<size_t>(turns) * (sizeof(uint32_t) + sizeof(int32_t)) +
+  t->turnCosts.assign(static_cast<size_t>(turns), TmqRpKeptCost{});
+  t->bytes = (nodes + links + static_cast<size_t>(turns)) * sizeof(TmqRpKeptCost) + ends * sizeof(int32_t) +
              t->block.size() + ends * sizeof(TmqRpLinkEnd) + links * (sizeof(TmqRpLink) + 1) +
              nodes * (sizeof(TmqNodeRec) + 1);
 }
@@ -85,14 +81,17 @@ bool same_costs(const TmqRpCostParams& a, const TmqRpCostParams& b) {
 
 }  // namespace
 
-void tmq_rp_CellTablesCosts(TmqRpCellTableCache* cache, const TmqRpCostParams& p) {
-  if (cache->costEpoch != 0 && same_costs(cache->costs, p)) return;
-  if (cache->costEpoch == UINT32_MAX) {
-    // Every epoch used: no kept cost may be taken for a new one.
+void tmq_rp_CellTablesStartRun(TmqRpCellTableCache* cache, const TmqRpCostParams& p) {
+  const bool same = cache->costEpoch != 0 && same_costs(cache->costs, p);
+  if (cache->run == UINT32_MAX || (!same && cache->costEpoch == UINT32_MAX)) {
+    // Every stamp used: no kept cost may be taken for a new one.
     cache->cells.clear();
     cache->bytes = 0;
     cache->costEpoch = 0;
+    cache->run = 0;
   }
+  ++cache->run;
+  if (same && cache->costEpoch != 0) return;
   cache->costs = p;
   ++cache->costEpoch;
 }

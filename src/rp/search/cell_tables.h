@@ -16,6 +16,13 @@
 // The most link ends a node record names (its count bits 6-10).
 inline constexpr int32_t kRpMaxTurnsAtNode = 32;
 
+// A cost the search worked out, with the stamp of what it holds for (0:
+// nothing yet). Costs saturate at kRpCostMax, so 32 bits hold them.
+struct TmqRpKeptCost {
+  uint32_t stamp = 0;
+  int32_t value = 0;
+};
+
 struct TmqRpCellTables {
   int32_t id = 0;
   // By link-end index (own 0 where the entry is missing or fails its checks),
@@ -29,19 +36,15 @@ struct TmqRpCellTables {
   // places and counts of its tables.
   std::vector<uint8_t> block;
   int64_t layout[6] = {};
-  // The search's estimate from each node, noted with the run it was worked
-  // out for (it holds for that run's destination and costs only).
-  std::vector<uint64_t> estimateRun;
-  std::vector<int64_t> estimate;
-  // Link costs without a mark (by link index) and the loop's turn costs
-  // from each link end onto the link ends leaving its end node (from slot
-  // turnsAt[own] on, -1 without), noted with the cost parameters' epoch they
-  // were worked out for (TmqRpCellTableCache::costEpoch).
-  std::vector<uint32_t> linkCostEpoch;
-  std::vector<int64_t> linkCost;
+  // The search's estimate from each node, stamped with the run it was worked
+  // out for (it holds for that run's destination and costs only); link costs
+  // without a mark (by link index) and the loop's turn costs from each link
+  // end onto the link ends leaving its end node (from slot turnsAt[own] on,
+  // -1 without), stamped with the cost parameters' epoch.
+  std::vector<TmqRpKeptCost> estimates;
+  std::vector<TmqRpKeptCost> linkCosts;
   std::vector<int32_t> turnsAt;
-  std::vector<uint32_t> turnEpoch;
-  std::vector<int32_t> turnCost;
+  std::vector<TmqRpKeptCost> turnCosts;
   uint64_t lastUse = 0;
   size_t bytes = 0;
 
@@ -70,15 +73,17 @@ struct TmqRpCellTableCache {
   size_t bytes = 0;
   uint64_t clock = 0;
   int32_t reads = 0;  // cells read afresh, for tests
-  // The cost parameters the kept costs hold for, and their epoch (from 1; a
-  // run with other parameters starts the next).
+  // The cost parameters the kept costs hold for and their epoch (from 1; a
+  // run with other parameters starts the next), and the stamp of the run.
   TmqRpCostParams costs;
   uint32_t costEpoch = 0;
+  uint32_t run = 0;
 };
 
-// Starts a run with the cost parameters `p`: a new epoch when they differ
-// from those of the last run (the kept costs are then worked out again).
-void tmq_rp_CellTablesCosts(TmqRpCellTableCache* cache, const TmqRpCostParams& p);
+// Starts a run with the cost parameters `p`: a new run stamp, and a new
+// epoch when they differ from those of the last run (the kept costs are then
+// worked out again).
+void tmq_rp_CellTablesStartRun(TmqRpCellTableCache* cache, const TmqRpCostParams& p);
 
 // The tables of a loaded cell: the cached ones when they match its network
 // block, else read anew. Null only when the cell is not loaded. `run_start`

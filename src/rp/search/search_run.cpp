@@ -191,11 +191,12 @@ struct Run {
     if (!s->useEstimate || to == nullptr) return 0;
     if (targets == nullptr && dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
     const size_t at = static_cast<size_t>(end.endNode);
-    if (at < tab->estimateRun.size() && tab->estimateRun[at] == runStart) return tab->estimate[at];
+    const uint32_t stamp = s->cellTables.run;
+    if (at < tab->estimates.size() && tab->estimates[at].stamp == stamp) return tab->estimates[at].value;
     const int64_t e = targets != nullptr
                           ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
                           : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
-    if (at < tab->estimateRun.size()) tab->estimateRun[at] = runStart, tab->estimate[at] = e;
+    if (at < tab->estimates.size()) tab->estimates[at] = {stamp, static_cast<int32_t>(e)};
     return e;
   }
 
@@ -204,9 +205,9 @@ struct Run {
   int64_t link_cost(int32_t index, const TmqRpLink& link) {
     const size_t at = static_cast<size_t>(index);
     const uint32_t epoch = s->cellTables.costEpoch;
-    if (at < tab->linkCostEpoch.size() && tab->linkCostEpoch[at] == epoch) return tab->linkCost[at];
+    if (at < tab->linkCosts.size() && tab->linkCosts[at].stamp == epoch) return tab->linkCosts[at].value;
     const int64_t cost = tmq_rp_LinkCost(s->cost, &link, 0, nullptr);
-    if (at < tab->linkCostEpoch.size()) tab->linkCostEpoch[at] = epoch, tab->linkCost[at] = cost;
+    if (at < tab->linkCosts.size()) tab->linkCosts[at] = {epoch, static_cast<int32_t>(cost)};
     return cost;
   }
 
@@ -224,9 +225,9 @@ struct Run {
       return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
     const size_t slot = static_cast<size_t>(tab->turnsAt[static_cast<size_t>(a.own)] + k);
     const uint32_t epoch = s->cellTables.costEpoch;
-    if (slot < tab->turnEpoch.size() && tab->turnEpoch[slot] == epoch) return tab->turnCost[slot];
+    if (slot < tab->turnCosts.size() && tab->turnCosts[slot].stamp == epoch) return tab->turnCosts[slot].value;
     const int64_t cost = tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
-    if (slot < tab->turnEpoch.size()) tab->turnEpoch[slot] = epoch, tab->turnCost[slot] = static_cast<int32_t>(cost);
+    if (slot < tab->turnCosts.size()) tab->turnCosts[slot] = {epoch, static_cast<int32_t>(cost)};
     return cost;
   }
 
@@ -662,7 +663,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   tmq_rp_ResetSearch(&s->storage);
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
   s->heldTables.assign(s->heldCells.size(), nullptr);
-  tmq_rp_CellTablesCosts(&s->cellTables, s->cost);
+  tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);
   run.runStart = s->cellTables.clock + 1;
   s->trafficWords.clear();
   run.reset = true;
