@@ -63,14 +63,19 @@ int32_t route_length(const TmqRouteStore& s) {
   return total;
 }
 
-// A block of streets; one-way rules change which way round the route goes.
-// The top street and the loop are one link each: 100 m straight, 180 m round.
-TEST(RouteSearch, OneWayStreets) {
-  const char* drawing = R"(
+// A block of streets: the top street abc and the loop adefc, one link each,
+// 100 m straight and 180 m round, the top street with the one-way rule given.
+drawn::DrawnMap block_of_streets(const std::string& top_oneway) {
+  return drawn::DrawnMap(R"(
       a----b----c
       |         |
       d----e----f
-  )";
+  )",
+                         "| nodes | name | oneway |\n| abc | Top | " + top_oneway + " |\n| adefc | Loop | |\n");
+}
+
+// One-way rules change which way round the block the route goes.
+TEST(RouteSearch, OneWayStreets) {
   const struct {
     const char* what;
     const char* abc;  // one-way rule of the top street
@@ -84,9 +89,7 @@ TEST(RouteSearch, OneWayStreets) {
       {"one-way against, the other way: taken", "-1", 'c', 'a', 100},
   };
   for (const auto& c : cases) {
-    const std::string table = std::string("| nodes | name | oneway |\n| abc | Top | ") + c.abc +
-                              " |\n| adefc | Loop | |\n";
-    DrawnEngine d(drawn::DrawnMap(drawing, table));
+    DrawnEngine d(block_of_streets(c.abc));
     ASSERT_TRUE(d.engine) << c.what;
     Planner p(kRpFlagPlainLength);
     const std::vector<TmqRpLegEnd> pts = {at_node(d, c.from, c.to), at_node(d, c.to, c.from)};
@@ -101,15 +104,9 @@ TEST(RouteSearch, OneWayStreets) {
 // other rules: the cells' tables kept from the first are read afresh, and
 // kept again for the next plan on the second.
 TEST(RouteSearch, KeptCellTablesFollowTheDataSet) {
-  const char* drawing = R"(
-      a----b----c
-      |         |
-      d----e----f
-  )";
   Planner p(kRpFlagPlainLength);
   const auto plan = [&](const char* oneway) {
-    DrawnEngine d(drawn::DrawnMap(
-        drawing, std::string("| nodes | name | oneway |\n| abc | Top | ") + oneway + " |\n| adefc | Loop | |\n"));
+    DrawnEngine d(block_of_streets(oneway));
     EXPECT_TRUE(d.engine);
     const std::vector<TmqRpLegEnd> pts = {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')};
     EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << oneway;
