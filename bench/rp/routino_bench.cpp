@@ -9,8 +9,11 @@
 // and pruning), with the compiler's class speeds as its profile.
 //
 //   rp_routino_bench              runs both regions and prints the table
-//   rp_routino_bench --planner    runs the planner alone on Monaco, in-process
-//                                 (for a profiler)
+//   rp_routino_bench --planner    runs the planner alone on both regions,
+//                                 in-process (for a profiler), with a digest of
+//                                 every route's links and cost: a change that
+//                                 should not alter routes keeps the digest
+//   rp_routino_bench --planner shatin|monaco   one region alone
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,7 +52,13 @@ struct Result {
   double nodes_per_route = 0;  // nodes the planner's search popped
   int64_t peak_kib = 0;
   int routes = 0;
+  uint64_t digest = 0;  // of the routes' link ends and costs, in pair order
 };
+
+// FNV-1a over one value.
+void mix(uint64_t* digest, int64_t value) {
+  for (int i = 0; i < 8; ++i) *digest = (*digest ^ ((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF)) * 0x100000001B3u;
+}
 
 // Random pairs of road points of the model (a point of a random road each).
 std::vector<Pair> random_pairs(const mapc::MapModel& model) {
@@ -96,11 +105,17 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
   }
   for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});  // cells cached
   Result r;
+  r.digest = 0xCBF29CE484222325u;
   const double t0 = cpu_micros();
   int64_t popped = 0;
   for (const auto& [a, b] : legs) {
-    r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;
+    const int32_t status = tmq_rp_PlanRoute(&search, &store, {a, b});
+    r.routes += status == 0 ? 1 : 0;
     popped += search.nodesPopped;
+    mix(&r.digest, status);
+    mix(&r.digest, search.reachedCost);
+    for (const TmqRpPathStep& step : search.path)
+      mix(&r.digest, (int64_t{step.cellId} << 32) | static_cast<uint32_t>(step.linkEnd));
   }
   r.nodes_per_route = static_cast<double>(popped) / static_cast<double>(legs.size());
   r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
@@ -182,8 +197,8 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   const std::vector<Pair> pairs = random_pairs(model);
   if (planner_only) {
     const Result a = run_planner(ours, pairs);
-    std::printf("| %s | %.0f µs (%d routes, %.0f nodes popped a route) |\n", name, a.micros_per_route, a.routes,
-                a.nodes_per_route);
+    std::printf("| %s | %.0f µs (%d routes, %.0f nodes popped a route, digest %016llx) |\n", name, a.micros_per_route,
+                a.routes, a.nodes_per_route, static_cast<unsigned long long>(a.digest));
     return;
   }
   const Result base = in_child([] { return Result{}; });
@@ -201,6 +216,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
 
 int main(int argc, char** argv) {
   const bool planner_only = argc > 1 && std::string(argv[1]) == "--planner";
+  const std::string only = argc > 2 ? argv[2] : "";  // "shatin" or "monaco": that region alone
   const std::string work =
       (std::filesystem::temp_directory_path() / ("rp_routino_bench_" + std::to_string(getpid()))).string();
   std::printf("Quickest car routes between %d random road points, data loaded once, the mean per route:\n\n", kPairs);
@@ -208,8 +224,8 @@ int main(int argc, char** argv) {
   std::printf("|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   const std::string data = NAVI_SHARED_DATA_DIR;
-  if (!planner_only) region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work, false);
-  region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work, planner_only);
+  if (only.empty() || only == "shatin") region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work, planner_only);
+  if (only.empty() || only == "monaco") region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work, planner_only);
   std::filesystem::remove_all(work);
   return 0;
 }

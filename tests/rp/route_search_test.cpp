@@ -63,14 +63,19 @@ int32_t route_length(const TmqRouteStore& s) {
   return total;
 }
 
-// A block of streets; one-way rules change which way round the route goes.
-// The top street and the loop are one link each: 100 m straight, 180 m round.
-TEST(RouteSearch, OneWayStreets) {
-  const char* drawing = R"(
+// A block of streets: the top street abc and the loop adefc, one link each,
+// 100 m straight and 180 m round, the top street with the one-way rule given.
+drawn::DrawnMap block_of_streets(const std::string& top_oneway) {
+  return drawn::DrawnMap(R"(
       a----b----c
       |         |
       d----e----f
-  )";
+  )",
+                         "| nodes | name | oneway |\n| abc | Top | " + top_oneway + " |\n| adefc | Loop | |\n");
+}
+
+// One-way rules change which way round the block the route goes.
+TEST(RouteSearch, OneWayStreets) {
   const struct {
     const char* what;
     const char* abc;  // one-way rule of the top street
@@ -84,9 +89,7 @@ TEST(RouteSearch, OneWayStreets) {
       {"one-way against, the other way: taken", "-1", 'c', 'a', 100},
   };
   for (const auto& c : cases) {
-    const std::string table = std::string("| nodes | name | oneway |\n| abc | Top | ") + c.abc +
-                              " |\n| adefc | Loop | |\n";
-    DrawnEngine d(drawn::DrawnMap(drawing, table));
+    DrawnEngine d(block_of_streets(c.abc));
     ASSERT_TRUE(d.engine) << c.what;
     Planner p(kRpFlagPlainLength);
     const std::vector<TmqRpLegEnd> pts = {at_node(d, c.from, c.to), at_node(d, c.to, c.from)};
@@ -95,6 +98,29 @@ TEST(RouteSearch, OneWayStreets) {
     EXPECT_NEAR(route_length(p.store), c.metres, 2) << c.what;
     EXPECT_EQ(route_nodes(d, p.store), std::string(1, c.to)) << c.what;
   }
+}
+
+// One search plans on a data set and then on another with the same cells but
+// other rules: the cells' tables kept from the first are read afresh, and
+// kept again for the next plan on the second.
+TEST(RouteSearch, KeptCellTablesFollowTheDataSet) {
+  Planner p(kRpFlagPlainLength);
+  const auto plan = [&](const char* oneway) {
+    DrawnEngine d(block_of_streets(oneway));
+    EXPECT_TRUE(d.engine);
+    const std::vector<TmqRpLegEnd> pts = {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')};
+    EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << oneway;
+    const int32_t first = route_length(p.store), reads = p.search.cellTables.reads;
+    EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << oneway;
+    EXPECT_EQ(route_length(p.store), first) << oneway;
+    EXPECT_EQ(p.search.cellTables.reads, reads) << oneway << ": the second plan reads no table again";
+    return first;
+  };
+  EXPECT_NEAR(plan(""), 100, 2);
+  const int32_t reads = p.search.cellTables.reads;
+  EXPECT_NEAR(plan("-1"), 180, 2);
+  EXPECT_GT(p.search.cellTables.reads, reads);
+  EXPECT_NEAR(plan("yes"), 100, 2);
 }
 
 // The quickest route weighs a link by its own speed, not by its highway value:
@@ -128,6 +154,49 @@ TEST(RouteSearch, QuickestRouteWeighsALinkByItsOwnSpeed) {
     const std::vector<TmqRpLegEnd> pts = {at_node(d, 'a', 'b'), at_node(d, 'b', 'a')};
     ASSERT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << c.what;
     EXPECT_NEAR(route_length(p.store), c.metres, 3) << c.what;
+  }
+}
+
+// The costs a search keeps across plans hold for the cost parameters they
+// were worked out with: one search planning with changing parameters finds
+// the routes a fresh search finds with each.
+TEST(RouteSearch, KeptCostsFollowTheCostParameters) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a--------------c---------------b
+      |              |               |
+      |              |               |
+      d--------------h---------------e
+  )",
+                                "| nodes | name | class | speed |\n| acb | Top | motorway_link | |\n"
+                                "| adheb | Round | trunk | 80 |\n| ch | Middle | residential | |\n"));
+  ASSERT_TRUE(d.engine);
+  const struct {
+    const char* what;
+    uint32_t flags;
+    int16_t turnSide;
+  } cases[] = {
+      {"quickest", kRpFlagFastest, 0},
+      {"plain length", kRpFlagPlainLength, 0},
+      {"quickest again", kRpFlagFastest, 0},
+      {"shortest", kRpFlagShortest, 0},
+      {"quickest without turn penalties", kRpFlagFastest, 3},
+      {"recommended", 0, 1},
+  };
+  Planner kept(kRpFlagFastest);
+  for (const auto& c : cases) {
+    Planner fresh(c.flags);
+    fresh.search.cost.turnSide = c.turnSide;
+    tmq_rp_InitCostParams(&kept.search.cost, c.flags);
+    kept.search.cost.turnSide = c.turnSide;
+    for (const char* leg : {"acbc", "bhhc", "hcac"}) {  // from, toward, to, toward
+      const char from = leg[0], to = leg[2];
+      const std::vector<TmqRpLegEnd> pts = {at_node(d, from, leg[1]), at_node(d, to, leg[3])};
+      ASSERT_EQ(tmq_rp_PlanRoute(&fresh.search, &fresh.store, pts), 0) << c.what;
+      ASSERT_EQ(tmq_rp_PlanRoute(&kept.search, &kept.store, pts), 0) << c.what;
+      EXPECT_EQ(kept.search.reachedCost, fresh.search.reachedCost) << c.what << " " << from << to;
+      EXPECT_EQ(route_nodes(d, kept.store), route_nodes(d, fresh.store)) << c.what << " " << from << to;
+      EXPECT_EQ(route_length(kept.store), route_length(fresh.store)) << c.what << " " << from << to;
+    }
   }
 }
 

@@ -27,7 +27,8 @@ inline constexpr int kRpMarkAvoided = 7;
 inline constexpr int kRpMarkPenaltyFirst = 1;
 inline constexpr int kRpMarkPenaltyLast = 4;
 
-// The cost parameters of one plan.
+// The cost parameters of one plan. (The search keeps costs worked out for
+// them across runs: a field added here joins the comparison in cell_tables.cpp.)
 struct TmqRpCostParams {
   uint32_t requestFlags = 0;
   uint32_t secondFlags = 0;

@@ -35,6 +35,9 @@ struct Run {
   TmqRpSearch* s = nullptr;
   TmqRpCell none;         // no cell current yet
   TmqRpCell* cur = &none;  // a held cell of the search
+  TmqRpCellTables* tab = &noTables;  // its tables
+  TmqRpCellTables noTables;
+  uint64_t runStart = 0;  // the table cache's clock when the run began
   TmqSearchCell* curEntry = nullptr;
   int16_t budget = 0;
   // Destination.
@@ -90,6 +93,7 @@ struct Run {
       }
       entry->reused = 1;
       cur = &held;
+      tab = s->heldTables[static_cast<size_t>(entry->order)];
       curEntry = entry;
       return 0;
     }
@@ -107,16 +111,24 @@ struct Run {
     mark_links(held, entry);
     fetch_traffic(held, entry);
     cur = &held;
+    tab = s->heldTables[static_cast<size_t>(entry->order)];
     curEntry = entry;
     return 0;
   }
 
   // Loads a cell into its held slot, giving back the other held cells and
-  // trying once more when the first load fails.
+  // trying once more when the first load fails, and finds its tables.
   int32_t load(int32_t cell_id, TmqRpCell* slot) {
     int32_t status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
-    if (status == 0 || !release_held(cur)) return status;
-    return tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
+    if (status != 0 && release_held(cur)) status = tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, slot);
+    if (status != 0) return status;
+    TmqRpCellTables* t = tmq_rp_CellTablesFor(&s->cellTables, *slot, runStart);
+    if (t == nullptr) {
+      tmq_rp_ReleaseRoutingCell(slot);
+      return kRpSearchFull;
+    }
+    s->heldTables[static_cast<size_t>(slot - s->heldCells.data())] = t;
+    return 0;
   }
 
   // Gives back every held cell but `keep`; whether any was given back.
@@ -174,12 +186,49 @@ struct Run {
   bool traffic_weighs() const { return s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic); }
 
   // The estimate from a link end's end node (`to`, when read) to the destination.
+  // Worked out once a run for each node of the current cell.
   int64_t estimate(const TmqRpLinkEnd& end, const TmqNodeRec* to) const {
     if (!s->useEstimate || to == nullptr) return 0;
-    if (targets != nullptr)
-      return std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack);
-    if (dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
-    return tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
+    if (targets == nullptr && dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
+    const size_t at = static_cast<size_t>(end.endNode);
+    const uint32_t stamp = s->cellTables.run;
+    if (at < tab->estimates.size() && tab->estimates[at].stamp == stamp) return tab->estimates[at].value;
+    const int64_t e = targets != nullptr
+                          ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
+                          : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
+    if (at < tab->estimates.size()) tab->estimates[at] = {stamp, static_cast<int32_t>(e)};
+    return e;
+  }
+
+  // The cost of a link of the current cell without a mark, kept for the
+  // run's cost parameters.
+  int64_t link_cost(int32_t index, const TmqRpLink& link) {
+    const size_t at = static_cast<size_t>(index);
+    const uint32_t epoch = s->cellTables.costEpoch;
+    if (at < tab->linkCosts.size() && tab->linkCosts[at].stamp == epoch) return tab->linkCosts[at].value;
+    const int64_t cost = tmq_rp_LinkCost(s->cost, &link, 0, nullptr);
+    if (at < tab->linkCosts.size()) tab->linkCosts[at] = {epoch, static_cast<int32_t>(cost)};
+    return cost;
+  }
+
+  // The loop's turn cost from link end `a` of the current cell onto `b`,
+  // leaving a's end node `at`: kept for the run's cost parameters, unless a
+  // special-link run is on or b turns back onto a's link (both weigh what
+  // the run brings, `run` the metres on a's link).
+  int64_t turn_cost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb, int32_t run,
+                    const TmqNodeRec* at) {
+    if (specialRun || a.link == b.link || at == nullptr || a.own <= 0 ||
+        static_cast<size_t>(a.own) >= tab->turnsAt.size() || tab->turnsAt[static_cast<size_t>(a.own)] < 0)
+      return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, specialRun ? &special : nullptr);
+    const int32_t k = b.own - tmq_node_first_link(*at);
+    if (k < 0 || k >= std::min(tmq_node_link_count(*at), kRpMaxTurnsAtNode))
+      return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
+    const size_t slot = static_cast<size_t>(tab->turnsAt[static_cast<size_t>(a.own)] + k);
+    const uint32_t epoch = s->cellTables.costEpoch;
+    if (slot < tab->turnCosts.size() && tab->turnCosts[slot].stamp == epoch) return tab->turnCosts[slot].value;
+    const int64_t cost = tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
+    if (slot < tab->turnCosts.size()) tab->turnCosts[slot] = {epoch, static_cast<int32_t>(cost)};
+    return cost;
   }
 
   // Relaxes link end `own` of the current cell. `prev`/`prev_link` is the link
@@ -189,20 +238,22 @@ struct Run {
   // `start`, when given, is the record of the link end's start node.
   void relax(int32_t own, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost, int32_t before,
              int64_t carried, int32_t pred, bool across, const TmqNodeRec* start = nullptr) {
-    TmqRpLinkEnd end;
-    TmqRpLink link;
-    if (!tmq_rp_CellLinkEnd(*cur, own, &end) || !tmq_rp_CellLink(*cur, end.link, &link)) return;
-    relax(end, link, prev, prev_link, prev_cost, before, carried, pred, across, start);
+    const TmqRpLinkEnd* end = tab->end(own);
+    const TmqRpLink* link = end != nullptr ? tab->link(end->link) : nullptr;
+    if (link == nullptr) return;
+    relax(*end, *link, prev, prev_link, prev_cost, before, carried, pred, across, start);
   }
   void relax(const TmqRpLinkEnd& end, const TmqRpLink& link, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link,
              int64_t prev_cost, int32_t before, int64_t carried, int32_t pred, bool across, const TmqNodeRec* start) {
     const int32_t own = end.own;
     TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
     if (node == nullptr) return;
-    TmqNodeRec from;
-    const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(*cur, end.startNode, &from);
-    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node, from_ok ? &from : nullptr)) return;
-    int64_t cost = tmq_rp_LinkCost(s->cost, &link, tmq_rp_NodeMark(*node), nullptr);
+    const TmqNodeRec* start_rec = start != nullptr ? start : tab->node(end.startNode);
+    const bool from_ok = start_rec != nullptr;
+    const TmqNodeRec from = from_ok ? *start_rec : TmqNodeRec{};
+    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node, start_rec)) return;
+    const int mark = tmq_rp_NodeMark(*node);
+    int64_t cost = mark == 0 ? link_cost(end.link, link) : tmq_rp_LinkCost(s->cost, &link, mark, nullptr);
     if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
       // A closed link is refused under the avoid option, and at the seeds
       // whenever the traffic weighs (a route does not start into a closure).
@@ -220,19 +271,17 @@ struct Run {
       if (specialRun && from_ok)
         special.metresFromStart = static_cast<int32_t>(tmq_geo_MapDistanceInt(specialX, specialY, from.x, from.y));
       cost = tmq_rp_CostAdd(cost, prev_cost);
-      cost = tmq_rp_CostAdd(
-          cost, tmq_rp_LoopTurnCost(s->cost, *prev, *prev_link, end, link, run, specialRun ? &special : nullptr));
+      cost = tmq_rp_CostAdd(cost, turn_cost(*prev, *prev_link, end, link, run, start));
     }
     const uint32_t state = tmq_rp_NodeState(*node);
     if (state != kRpNodeUntouched && cost >= node->cost) return;
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
-    TmqNodeRec to;
-    const bool to_ok = tmq_rp_CellNode(*cur, end.endNode, &to);
-    const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to_ok ? &to : nullptr));
+    const TmqNodeRec* to = tab->node(end.endNode);
+    const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to));
     node->cost = static_cast<uint32_t>(cost);
     uint32_t w0 = kRpNodeOpen;
-    if (to_ok && tmq_node_on_border(to)) w0 |= 4u | (static_cast<uint32_t>(tmq_node_side(to)) << 3);
+    if (to != nullptr && tmq_node_on_border(*to)) w0 |= 4u | (static_cast<uint32_t>(tmq_node_side(*to)) << 3);
     if (from_ok && tmq_node_on_border(from)) w0 |= static_cast<uint32_t>(tmq_node_side(from)) << 5;
     node->word0 = w0;
     tmq_rp_SetNodeLinks(*node, pred, across, own);
@@ -260,34 +309,38 @@ struct Run {
   // is relaxed. Each outgoing link end and its link are read once.
   void expand(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at, int64_t cost,
               int32_t own) {
-    constexpr int32_t kMaxOut = 32;  // node word bits 6-10
-    TmqRpLinkEnd ends[kMaxOut];
-    TmqRpLink links[kMaxOut];
+    constexpr int32_t kMaxOut = kRpMaxTurnsAtNode;
+    const TmqRpLinkEnd* ends[kMaxOut];
+    const TmqRpLink* links[kMaxOut];
     int32_t n = 0;
     const int32_t first = tmq_node_first_link(at), count = std::min(tmq_node_link_count(at), kMaxOut);
-    for (int32_t k = 0; k < count; ++k)
-      if (tmq_rp_CellLinkEnd(*cur, first + k, &ends[n]) && tmq_rp_CellLink(*cur, ends[n].link, &links[n])) ++n;
+    for (int32_t k = 0; k < count; ++k) {
+      const TmqRpLinkEnd* e = tab->end(first + k);
+      const TmqRpLink* l = e != nullptr ? tab->link(e->link) : nullptr;
+      if (l != nullptr) ends[n] = e, links[n] = l, ++n;
+    }
     for (int32_t k = 0; k < n && !specialRun; ++k) {
-      if (!tmq_rp_LinkSpecial(links[k]) ||
-          !tmq_rp_LinkAdmissible(*s, *cur, ends[k], links[k], arrived.startNode,
-                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, ends[k].own), &at))
+      if (!tmq_rp_LinkSpecial(*links[k]) ||
+          !tmq_rp_LinkAdmissible(*s, *cur, *ends[k], *links[k], arrived.startNode,
+                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, ends[k]->own), &at))
         continue;
       specialRun = true;
-      special = TmqRpSpecialTurn{tmq_rp_LinkKind(links[k]), arrived, arrived_link, 0};
+      special = TmqRpSpecialTurn{tmq_rp_LinkKind(*links[k]), arrived, arrived_link, 0};
       specialX = at.x, specialY = at.y;
     }
     for (int32_t k = 0; k < n; ++k)
-      relax(ends[k], links[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
+      relax(*ends[k], *links[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
   }
 
   // Relaxes every outgoing link end of a node of the current cell.
   void relax_node(int32_t node_number, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost,
                   int32_t before, int64_t carried, int32_t pred, bool across) {
-    TmqNodeRec rec;
-    if (!tmq_rp_CellNode(*cur, node_number, &rec)) return;
-    const int32_t first = tmq_node_first_link(rec), count = tmq_node_link_count(rec);
+    const TmqNodeRec* rec = tab->node(node_number);
+    if (rec == nullptr) return;
+    const TmqNodeRec at = *rec;  // the current cell may change while its links are relaxed
+    const int32_t first = tmq_node_first_link(at), count = tmq_node_link_count(at);
     for (int32_t k = 0; k < count; ++k)
-      relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across, &rec);
+      relax(first + k, prev, prev_link, prev_cost, before, carried, pred, across, &at);
   }
 
   // Continues at a border node in the neighbouring cell with the cost so far.
@@ -471,7 +524,7 @@ bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const Tm
     return false;
   // No turning back over a special link.
   if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
-  if (from_ok && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
+  if (from_ok && tmq_node_pair_count(from) != 0 && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
   if (node != nullptr && tmq_rp_NodeMark(*node) == kRpMarkForbidden) return false;
   return true;
 }
@@ -609,6 +662,9 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   }
   tmq_rp_ResetSearch(&s->storage);
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
+  s->heldTables.assign(s->heldCells.size(), nullptr);
+  tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);
+  run.runStart = s->cellTables.clock + 1;
   s->trafficWords.clear();
   run.reset = true;
   run.budget = tmq_rp_CellBudget(&s->storage, ends.type, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
@@ -680,21 +736,23 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     if (own == 0) continue;
     if (static_cast<int32_t>(item.cellId) != run.cur->id && run.activate(static_cast<int32_t>(item.cellId)) != 0)
       continue;
-    TmqRpLinkEnd end;
-    TmqRpLink link;
-    if (!tmq_rp_CellLinkEnd(*run.cur, own, &end) || end.endNode == 0 || !tmq_rp_CellLink(*run.cur, end.link, &link))
-      continue;
+    const TmqRpLinkEnd* end_at = run.tab->end(own);
+    if (end_at == nullptr || end_at->endNode == 0) continue;
+    const TmqRpLink* link_at = run.tab->link(end_at->link);
+    if (link_at == nullptr) continue;
+    const TmqRpLinkEnd end = *end_at;
+    const TmqRpLink link = *link_at;
     const int64_t cost = node.cost;
-    TmqNodeRec to;
+    const TmqNodeRec* to_at = run.tab->node(end.endNode);
     if (to_targets) {
-      if (!tmq_rp_CellNode(*run.cur, end.endNode, &to)) continue;
-      if (run.reach_targets(&end, to, cost, popped_b)) {
+      if (to_at == nullptr) continue;
+      if (run.reach_targets(&end, *to_at, cost, popped_b)) {
         status = 0;
         break;
       }
     } else {
-      const bool to_ok = tmq_rp_CellNode(*run.cur, end.endNode, &to);
-      const int verdict = run.end_test(end, to_ok ? &to : nullptr, cost, item.key, popped_b);
+      const bool to_ok = to_at != nullptr;
+      const int verdict = run.end_test(end, to_at, cost, item.key, popped_b);
       if (verdict == 1) {
         status = 0;
         break;
@@ -706,6 +764,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
       if (verdict == 2) tmq_rp_SetNodeState(node, kRpNodeUntouched);
       if (!to_ok) continue;
     }
+    const TmqNodeRec to = *to_at;
     run.poppedTag = item.tag;
     // A border node may also carry links of this cell (a junction on the
     // border, a road along it): those are relaxed as at any node before the

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rp/search/cell_tables.h"
 #include "rp/search/costs.h"
 #include "rp/search/link_restrictions.h"
 #include "rp/search/routing_cell.h"
@@ -121,6 +122,9 @@ struct TmqRpSearch {
   // The routing cells a run has registered, held loaded until the run ends
   // (by registration order), so that switching between cells costs no fetch.
   std::vector<TmqRpCell> heldCells;
+  // The tables of each held cell, read once and kept across runs.
+  std::vector<TmqRpCellTables*> heldTables;
+  TmqRpCellTableCache cellTables;
   std::atomic<uint8_t> cancel{0};  // set by another thread; read once per popped node
   // Results of the last run.
   int64_t reachedCost = 0;

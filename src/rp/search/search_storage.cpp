@@ -139,7 +139,8 @@ void tmq_rp_ResetSearch(TmqSearchStorage* s) {
   tmq_rp_HeapClear(&s->heapB);
   s->heap.dropped = 0;
   s->heapB.dropped = 0;
-  for (TmqSearchCell& c : s->cells) c = TmqSearchCell{};
+  // Only the registered cells' slots are in use.
+  for (int32_t i = 0; i < s->cellCount && i < kRpMaxCells; ++i) s->cells[s->slotOf[i]] = TmqSearchCell{};
   s->cellCount = 0;
   s->overflowCount = 0;
 }
@@ -168,6 +169,7 @@ TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t id, int32_t no
   }
   *slot = TmqSearchCell{id, node_count, 0, s->used};
   slot->order = s->cellCount;
+  s->slotOf[s->cellCount] = static_cast<int16_t>(slot - s->cells);
   s->used += static_cast<uint32_t>(node_count);
   ++s->cellCount;
   return slot;

@@ -96,6 +96,7 @@ struct TmqSearchStorage {
   std::vector<TmqSearchNode> pool;
   uint32_t used = 0;  // nodes handed out
   TmqSearchCell cells[kRpCellSlots];
+  int16_t slotOf[kRpMaxCells] = {};  // the slot of each registered cell, by registration order
   int16_t cellCount = 0;
   int16_t overflowCount = 0;
   uint8_t memoryClass = 0;  // 0 large, 1 medium, 2 small

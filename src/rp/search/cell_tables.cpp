@@ -1,0 +1,126 @@
+// Reading and keeping the routing cells' tables for the search loop.
+#include "rp/search/cell_tables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Where the tables lie in the block and how many entries each has.
+void layout_of(const TmqRpCell& cell, int64_t out[6]) {
+  const TmqRoadCell& rc = cell.rc;
+  const auto at = [&](const uint8_t* p) { return p == nullptr || rc.net_block == nullptr ? -1 : p - rc.net_block; };
+  out[0] = at(rc.network), out[1] = at(rc.nodes), out[2] = at(rc.node_links);
+  out[3] = rc.link_count, out[4] = rc.node_count, out[5] = rc.node_link_count;
+}
+
+bool same_source(const TmqRpCellTables& t, const TmqRpCell& cell, const int64_t layout[6]) {
+  const TmqRoadCell& rc = cell.rc;
+  return t.id == cell.id && std::equal(layout, layout + 6, t.layout) && rc.net_block != nullptr && rc.net_size >= 0 &&
+         t.block.size() == static_cast<size_t>(rc.net_size) &&
+         std::memcmp(t.block.data(), rc.net_block, t.block.size()) == 0;
+}
+
+void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, const int64_t layout[6]) {
+  const TmqRoadCell& rc = cell.rc;
+  t->id = cell.id;
+  std::copy(layout, layout + 6, t->layout);
+  t->block.assign(rc.net_block, rc.net_block + std::max(rc.net_size, 0));
+  const size_t ends = static_cast<size_t>(std::max(rc.node_link_count, 0)) + 1;
+  const size_t links = static_cast<size_t>(std::max(rc.link_count, 0)) + 1;
+  const size_t nodes = static_cast<size_t>(std::max(rc.node_count, 0)) + 1;
+  t->ends.assign(ends, TmqRpLinkEnd{});
+  for (size_t i = 1; i < ends; ++i)
+    if (!tmq_rp_CellLinkEnd(cell, static_cast<int32_t>(i), &t->ends[i])) t->ends[i] = TmqRpLinkEnd{};
+  t->links.assign(links, TmqRpLink{});
+  t->linkOk.assign(links, 0);
+  for (size_t i = 1; i < links; ++i) t->linkOk[i] = tmq_rp_CellLink(cell, static_cast<int32_t>(i), &t->links[i]);
+  t->nodes.assign(nodes, TmqNodeRec{});
+  t->nodeOk.assign(nodes, 0);
+  for (size_t i = 1; i < nodes; ++i) t->nodeOk[i] = tmq_rp_CellNode(cell, static_cast<int32_t>(i), &t->nodes[i]);
+  t->estimates.assign(nodes, TmqRpKeptCost{});
+  t->linkCosts.assign(links, TmqRpKeptCost{});
+  t->turnsAt.assign(ends, -1);
+  int32_t turns = 0;
+  for (size_t i = 1; i < ends; ++i) {
+    const TmqNodeRec* to = t->ends[i].own != 0 ? t->node(t->ends[i].endNode) : nullptr;
+    if (to == nullptr) continue;
+    t->turnsAt[i] = turns;
+    turns += std::min(tmq_node_link_count(*to), kRpMaxTurnsAtNode);
+  }
+  t->turnCosts.assign(static_cast<size_t>(turns), TmqRpKeptCost{});
+  t->bytes = (nodes + links + static_cast<size_t>(turns)) * sizeof(TmqRpKeptCost) + ends * sizeof(int32_t) +
+             t->block.size() + ends * sizeof(TmqRpLinkEnd) + links * (sizeof(TmqRpLink) + 1) +
+             nodes * (sizeof(TmqNodeRec) + 1);
+}
+
+// Drops the tables used longest ago, before this run, until `wanted` more
+// bytes fit the budget.
+void make_room(TmqRpCellTableCache* cache, size_t wanted, uint64_t run_start) {
+  while (cache->bytes + wanted > cache->budget) {
+    auto oldest = cache->cells.end();
+    for (auto it = cache->cells.begin(); it != cache->cells.end(); ++it)
+      if ((*it)->lastUse < run_start && (oldest == cache->cells.end() || (*it)->lastUse < (*oldest)->lastUse))
+        oldest = it;
+    if (oldest == cache->cells.end()) return;
+    cache->bytes -= (*oldest)->bytes;
+    cache->cells.erase(oldest);
+  }
+}
+
+// Every field of the cost parameters.
+bool same_costs(const TmqRpCostParams& a, const TmqRpCostParams& b) {
+  for (int d = 0; d < 6; ++d)
+    for (int c = 0; c < 10; ++c)
+      if (a.adjust[d][c] != b.adjust[d][c]) return false;
+  return a.requestFlags == b.requestFlags && a.secondFlags == b.secondFlags && a.vehicleFlags == b.vehicleFlags &&
+         a.prefRow == b.prefRow && a.truck == b.truck && a.transitionPenalty == b.transitionPenalty &&
+         a.tripPenalty == b.tripPenalty && a.tripMode == b.tripMode && a.turnSide == b.turnSide &&
+         a.estimateShift == b.estimateShift && a.penaltyPercent == b.penaltyPercent;
+}
+
+}  // namespace
+
+void tmq_rp_CellTablesStartRun(TmqRpCellTableCache* cache, const TmqRpCostParams& p) {
+  const bool same = cache->costEpoch != 0 && same_costs(cache->costs, p);
+  if (cache->run == UINT32_MAX || (!same && cache->costEpoch == UINT32_MAX)) {
+    // Every stamp used: no kept cost may be taken for a new one.
+    cache->cells.clear();
+    cache->bytes = 0;
+    cache->costEpoch = 0;
+    cache->run = 0;
+  }
+  ++cache->run;
+  if (same && cache->costEpoch != 0) return;
+  cache->costs = p;
+  ++cache->costEpoch;
+}
+
+TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCell& cell, uint64_t run_start) {
+  if (cache == nullptr || cell.id == 0) return nullptr;
+  int64_t layout[6];
+  layout_of(cell, layout);
+  const uint64_t now = ++cache->clock;
+  auto at = std::find_if(cache->cells.begin(), cache->cells.end(), [&](const auto& t) { return t->id == cell.id; });
+  if (at != cache->cells.end()) {
+    TmqRpCellTables& t = **at;
+    if (same_source(t, cell, layout)) {
+      t.lastUse = now;
+      return &t;
+    }
+    if (t.lastUse < run_start) {
+      cache->bytes -= t.bytes;
+      cache->cells.erase(at);
+    } else {
+      t.id = 0;  // retired: this run may still read it; it gives way once the run is over
+    }
+  }
+  auto fresh = std::make_unique<TmqRpCellTables>();
+  read_tables(fresh.get(), cell, layout);
+  fresh->lastUse = now;
+  ++cache->reads;
+  make_room(cache, fresh->bytes, run_start);
+  cache->bytes += fresh->bytes;
+  cache->cells.push_back(std::move(fresh));
+  return cache->cells.back().get();
+}

@@ -1,0 +1,91 @@
+// The routing cell's link, link-end and node tables read once into plain
+// arrays for the search loop, which reads each entry many times a run.
+// The arrays are kept across runs: a cell's tables are taken again only when
+// its network block, as the data engine hands it out, still holds the same
+// bytes as the block they were read from (compared whole), so that a data set
+// opened anew or a cell fetched again with other contents is read afresh.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rp/search/costs.h"
+#include "rp/search/routing_cell.h"
+
+// The most link ends a node record names (its count bits 6-10).
+inline constexpr int32_t kRpMaxTurnsAtNode = 32;
+
+// A cost the search worked out, with the stamp of what it holds for (0:
+// nothing yet). Costs saturate at kRpCostMax, so 32 bits hold them.
+struct TmqRpKeptCost {
+  uint32_t stamp = 0;
+  int32_t value = 0;
+};
+
+struct TmqRpCellTables {
+  int32_t id = 0;
+  // By link-end index (own 0 where the entry is missing or fails its checks),
+  // by link index and by node number; entry 0 is never a real one.
+  std::vector<TmqRpLinkEnd> ends;
+  std::vector<TmqRpLink> links;
+  std::vector<uint8_t> linkOk;
+  std::vector<TmqNodeRec> nodes;
+  std::vector<uint8_t> nodeOk;
+  // What the tables were read from: the network block's bytes and the
+  // places and counts of its tables.
+  std::vector<uint8_t> block;
+  int64_t layout[6] = {};
+  // The search's estimate from each node, stamped with the run it was worked
+  // out for (it holds for that run's destination and costs only); link costs
+  // without a mark (by link index) and the loop's turn costs from each link
+  // end onto the link ends leaving its end node (from slot turnsAt[own] on,
+  // -1 without), stamped with the cost parameters' epoch.
+  std::vector<TmqRpKeptCost> estimates;
+  std::vector<TmqRpKeptCost> linkCosts;
+  std::vector<int32_t> turnsAt;
+  std::vector<TmqRpKeptCost> turnCosts;
+  uint64_t lastUse = 0;
+  size_t bytes = 0;
+
+  const TmqRpLinkEnd* end(int32_t own) const {
+    return own > 0 && static_cast<size_t>(own) < ends.size() && ends[static_cast<size_t>(own)].own != 0
+               ? &ends[static_cast<size_t>(own)]
+               : nullptr;
+  }
+  const TmqRpLink* link(int32_t index) const {
+    return index > 0 && static_cast<size_t>(index) < links.size() && linkOk[static_cast<size_t>(index)]
+               ? &links[static_cast<size_t>(index)]
+               : nullptr;
+  }
+  const TmqNodeRec* node(int32_t number) const {
+    return number > 0 && static_cast<size_t>(number) < nodes.size() && nodeOk[static_cast<size_t>(number)]
+               ? &nodes[static_cast<size_t>(number)]
+               : nullptr;
+  }
+};
+
+// The tables of the cells searched lately, up to a byte budget (the cell used
+// longest ago gives way first; the cells of one run stay).
+struct TmqRpCellTableCache {
+  std::vector<std::unique_ptr<TmqRpCellTables>> cells;
+  size_t budget = size_t{8} << 20;
+  size_t bytes = 0;
+  uint64_t clock = 0;
+  int32_t reads = 0;  // cells read afresh, for tests
+  // The cost parameters the kept costs hold for and their epoch (from 1; a
+  // run with other parameters starts the next), and the stamp of the run.
+  TmqRpCostParams costs;
+  uint32_t costEpoch = 0;
+  uint32_t run = 0;
+};
+
+// Starts a run with the cost parameters `p`: a new run stamp, and a new
+// epoch when they differ from those of the last run (the kept costs are then
+// worked out again).
+void tmq_rp_CellTablesStartRun(TmqRpCellTableCache* cache, const TmqRpCostParams& p);
+
+// The tables of a loaded cell: the cached ones when they match its network
+// block, else read anew. Null only when the cell is not loaded. `run_start`
+// is the clock at which the current run began: tables used since are kept.
+TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCell& cell, uint64_t run_start);
