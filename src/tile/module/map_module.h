@@ -414,6 +414,9 @@ struct TmqHcMapState {
   // The place name the POI module left for a map point (0, 0 none).
   int32_t placeNameX, placeNameY;
   char16_t placeName[32];
+  // The traffic overlay hung on the module; with the core's point transform,
+  // map points go through the transform before they are converted.
+  void* trafficOverlay;
 };
 
 // The display-parameter record of slots 4 and 5 (lists are the caller's on input;
@@ -573,6 +576,14 @@ int tmq_hc_map_WindowPointToScreen(int window, const int32_t* point, int32_t* ou
 int tmq_hc_map_WindowScreenToMap(int window, const int32_t* point, int32_t* out);
 int tmq_hc_map_WindowMapToScreen(int window, const int32_t* point, int32_t* out, int32_t* depth);
 int tmq_hc_map_GetVehicleScreenPos(int lockHeld, int guidance, void* out);
+// The module's point conversion for a window: through the host's point
+// transform first while a traffic overlay is attached and the core has one.
+int tmq_hc_map_ConvertPoint(int32_t x, int32_t y, int32_t* outX, int32_t* outY, int window);
+// The host's point transform of a map point: 0, or -1 with (-1, -1) when the
+// core has none or it fails.
+int tmq_hc_map_TransformPoint(TmqHcMapState* state, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
+// Hangs the traffic overlay on the module (null takes it off).
+void tmq_hc_map_AttachTrafficOverlay(void* overlay);
 
 // ---- caller buffer and animated centring (draw_to_buffer.cpp) ----
 int tmq_hc_map_ApplyViewRecord(TmqHcMapState* state, const TmqHcMapViewRecord* record);
