@@ -630,6 +630,76 @@ TEST_F(ShaTinGlMap, MapModuleUpdateDrawsThroughTheGlSceneOnEs2) {
   EXPECT_GE(background * 100, module.size() * 20) << "the map's ground shows between the roads";
 }
 
+// A perspective GL view of compiled Sha Tin (pitched 30 degrees, the layers
+// drawn level by level) has the road-label cells of its cells built, and the
+// road names laid along the roads in 3-D are collected from them and drawn:
+// the characters of a drawn name change the picture the same frame shows
+// without its labels (most of its characters do; thin glyphs change few
+// pixels).
+TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
+                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->threeD = 1;
+  m.r->pitch = 30;
+  constexpr uint32_t kBuildingMode = 1u << 8;  // the layers are drawn in pitched frames too
+  m.engine.glContext->state->control.options |= kBuildingMode;
+  // A close view, so that whole street names (up to 19 characters laid 16
+  // pixels apart) fit in it.
+  constexpr int32_t scale = 2000;
+  auto frame = [&] {
+    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2, scale,
+                               0, 1);
+  };
+  for (int i = 0; i < 300 && tmq_gl_FrameStep(m.r->context) != kGlStepComplete; ++i) {
+    if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+    ASSERT_EQ(frame(), 0);
+  }
+  ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
+  ASSERT_EQ(view->Kind(), kViewKindPerspective);
+  int names = 0;
+  for (const TmqGlRoadLabelCell& c : m.Scene()->roadLabels.cells)
+    if (c.State() == kGlLabelCellBuilt) names += c.NameCount();
+  EXPECT_GT(names, 5) << "the view's road-label cells hold road names";
+
+  ASSERT_NE(m.Scene()->labels, nullptr);
+  const TmqLabelSet& set = m.Scene()->labels->set;
+  std::vector<std::array<uint8_t, 4>> with(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) with[static_cast<size_t>(y) * kWidth + x] = m.Pixel(x, y);
+  m.Scene()->frame.labelDrawAll = nullptr;
+  tmq_gl_SetFrameStep(m.r->context, kGlStepLabelsCollected);
+  ASSERT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
+  auto differs = [&](int x, int y) {
+    const auto a = with[static_cast<size_t>(y) * kWidth + x], b = m.Pixel(x, y);
+    return std::abs(a[0] - b[0]) > 24 || std::abs(a[1] - b[1]) > 24 || std::abs(a[2] - b[2]) > 24;
+  };
+  int drawn = 0;
+  for (int i = 0; i < set.lineCount; ++i) {
+    const TmqRoadNameLabel& it = set.lines[static_cast<size_t>(i)];
+    if (!it.fromGlBlock || label_state::visible(it.state) != label_state::kDrawn) continue;
+    ++drawn;
+    int lit = 0, visible = 0;
+    for (int k = 0; k < it.CharCount(); ++k) {
+      if (it.text[k] == u' ') continue;  // a space leaves the map as it is
+      ++visible;
+      const int32_t* b = it.charRects[k];
+      int n = 0;
+      for (int y = std::max(b[1] - 2, 0); y <= std::min(b[3] + 2, kHeight - 1); ++y)
+        for (int x = std::max(b[0] - 2, 0); x <= std::min(b[2] + 2, kWidth - 1); ++x) n += differs(x, y) ? 1 : 0;
+      lit += n > 3 ? 1 : 0;
+    }
+    // Thin glyphs (an "l", an "i") change few pixels: most characters show.
+    EXPECT_GE(4 * lit, 3 * visible) << "road name " << i << ": " << lit << " of " << visible;
+  }
+  printf("%d road names of the road-label cells drawn\n", drawn);
+  EXPECT_GE(drawn, 1);
+}
+
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.
 TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
