@@ -47,16 +47,6 @@ struct TmqRect16 {
 
 struct TmqHcState;
 
-// The host's traffic drawing words, set through the traffic table. The third
-// moves a map point to where the host's traffic data has it: (x, y, link, -1)
-// in, two doubles out, 0 on success.
-using TmqPointTransformFn = int (*)(int32_t x, int32_t y, int32_t link, int32_t flag, double* out, void* context);
-struct TmqTrafficDrawHooks {
-  void* words[2];
-  TmqPointTransformFn transformPoint;
-  void* transformContext;
-};
-
 // The core block: zero-filled at creation and followed directly by the
 // OS-service object in the same allocation.
 struct TmqCore {
@@ -125,7 +115,6 @@ struct TmqCore {
   // at creation must not free blocks taken before it was installed).
   TmqFreeFn engineFree;
   TmqAllocFn engineAlloc;
-  TmqTrafficDrawHooks trafficDraw;
 };
 
 // Entry of the map-part table: {items, item count, id}, items 8 bytes each.

@@ -163,11 +163,13 @@ TEST_F(MapFrameHooksTest, GlScenePathHandsTheFrameToTheGlPass) {
   // until the browse centre has been taken.
   g_log.clear();
   s_->control &= ~kCtlBrowseMoved;
-  core_->trafficDraw.transformPoint = [](int32_t px, int32_t py, int32_t, int32_t, double* out, void*) {
+  TmqTrafficDrawHooks hooks{};
+  hooks.transformPoint = [](int32_t px, int32_t py, int32_t, int32_t, double* out, void*) {
     out[0] = px + 10.6;
     out[1] = py - 20.2;
     return 0;
   };
+  tmq_hc_map_SetTrafficDrawHooks(&hooks);
   ASSERT_EQ(tmq_hc_map_RenderFrame(s_, x, y, 0), 0);
   EXPECT_EQ(g_log[0], "gl:1 " + std::to_string(x + 11) + "," + std::to_string(y - 20));
   EXPECT_NE(s_->control & kCtlBrowseMoved, 0u);
@@ -176,11 +178,12 @@ TEST_F(MapFrameHooksTest, GlScenePathHandsTheFrameToTheGlPass) {
   EXPECT_EQ(g_log[0], "gl:1 " + centre) << "the browse centre is taken as it is";
   // A transform that fails leaves the centre.
   s_->control &= ~kCtlBrowseMoved;
-  core_->trafficDraw.transformPoint = [](int32_t, int32_t, int32_t, int32_t, double*, void*) { return -1; };
+  hooks.transformPoint = [](int32_t, int32_t, int32_t, int32_t, double*, void*) { return -1; };
+  tmq_hc_map_SetTrafficDrawHooks(&hooks);
   g_log.clear();
   ASSERT_EQ(tmq_hc_map_RenderFrame(s_, x, y, 0), 0);
   EXPECT_EQ(g_log[0], "gl:1 " + centre);
-  core_->trafficDraw.transformPoint = nullptr;
+  tmq_hc_map_SetTrafficDrawHooks(nullptr);
 
   // Without the GL scene's frame the pass is not ready; the frame still succeeds.
   g_log.clear();

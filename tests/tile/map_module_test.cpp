@@ -155,7 +155,7 @@ TEST_F(MapModuleTest, HeadlessDriveMovesRotatesAndRedrawsPerFix) {
   EXPECT_STREQ(core_->lastError.functionName, "tmq_hc_map_Update");
 }
 
-// The host's point transform as the traffic table stores it in the core:
+// The host's point transform as the traffic table hands it to the module:
 // records its calls and moves the point by a fraction of a unit either way.
 struct TransformCall {
   int32_t x, y, link, flag;
@@ -200,15 +200,17 @@ TEST_F(MapModuleTest, HostPointTransformMovesPointsWhileATrafficOverlayIsAttache
   g_transforms.clear();
   g_transformAnswer = 0;
   // Neither the transform alone nor the overlay alone moves a point.
-  core_->trafficDraw.transformPoint = MovePoint;
-  core_->trafficDraw.transformContext = &context;
+  TmqTrafficDrawHooks hooks{};
+  hooks.transformPoint = MovePoint;
+  hooks.transformContext = &context;
+  tmq_hc_map_SetTrafficDrawHooks(&hooks);
   EXPECT_EQ(slot105(vx, vy), screen(vx, vy));
   tmq_hc_map_AttachTrafficOverlay(&context);
-  core_->trafficDraw.transformPoint = nullptr;
+  tmq_hc_map_SetTrafficDrawHooks(nullptr);
   EXPECT_EQ(slot105(vx, vy), screen(vx, vy));
   EXPECT_TRUE(g_transforms.empty());
 
-  core_->trafficDraw.transformPoint = MovePoint;
+  tmq_hc_map_SetTrafficDrawHooks(&hooks);
   EXPECT_EQ(slot105(vx, vy), moved);
   EXPECT_EQ(slot47(vx, vy), (std::vector<int32_t>{static_cast<int16_t>(moved[0]), static_cast<int16_t>(moved[1])}));
   ASSERT_EQ(g_transforms.size(), 2u);
@@ -226,6 +228,7 @@ TEST_F(MapModuleTest, HostPointTransformMovesPointsWhileATrafficOverlayIsAttache
   tmq_hc_map_AttachTrafficOverlay(nullptr);
   EXPECT_EQ(slot105(vx, vy), screen(vx, vy));
   g_transformAnswer = 0;
+  tmq_hc_map_SetTrafficDrawHooks(nullptr);
 }
 
 TEST_F(MapModuleTest, UnchangedViewRestoresTheBackupWithoutDrawing) {

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 
-#include "core/core_block.h"
 #include "dal/road_network/near_roads.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
@@ -48,9 +47,7 @@ bool Inside(const int32_t* r, int32_t x, int32_t y) {
 // Metres around a point in which its road is looked for, for the host's point transform.
 constexpr int32_t kTransformRoadReach = 500;
 
-TmqPointTransformFn PointTransform(const TmqHcMapState* s) {
-  return s->core != nullptr ? s->core->trafficDraw.transformPoint : nullptr;
-}
+TmqPointTransformFn PointTransform(const TmqHcMapState* s) { return s->trafficDraw.transformPoint; }
 
 // The link word the host's transform is given: the vehicle's own link for the
 // vehicle's position, else that of the nearest road; -1 for none.
@@ -80,7 +77,7 @@ int tmq_hc_map_TransformPoint(TmqHcMapState* s, int32_t x, int32_t y, int32_t* o
   const TmqPointTransformFn transform = s != nullptr ? PointTransform(s) : nullptr;
   if (transform == nullptr) return -1;
   double moved[2] = {0.0, 0.0};
-  if (transform(x, y, LinkAt(s, x, y), -1, moved, s->core->trafficDraw.transformContext) != 0) return -1;
+  if (transform(x, y, LinkAt(s, x, y), -1, moved, s->trafficDraw.transformContext) != 0) return -1;
   *outX = Rounded(moved[0]);
   *outY = Rounded(moved[1]);
   return 0;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/core_block.h"
 #include "core/task_api.h"
 #include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
@@ -374,15 +373,14 @@ namespace {
 // data walk and its window pass) around the centre; the host hears the pass's
 // result (notification 4). The frame itself always succeeds. Until the browse
 // centre has been taken, the centre goes through the host's point transform
-// when the core has one (a point the host moved for its traffic data); a
+// when there is one (a point the host moved for its traffic data); a
 // failed transform leaves the centre as it is.
 void DrawGlScenePass(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   TmqTileRenderer* r = s->renderer;
   const int linked = r->linkedWindow;
   if (!(s->control & kCtlBrowseMoved)) {
     int32_t tx = -1, ty = -1;
-    const bool moved = s->core != nullptr && s->core->trafficDraw.transformPoint != nullptr &&
-                       tmq_hc_map_TransformPoint(s, x, y, &tx, &ty) == 0;
+    const bool moved = s->trafficDraw.transformPoint != nullptr && tmq_hc_map_TransformPoint(s, x, y, &tx, &ty) == 0;
     if (Mode1(s, kMode1BrowseShift, 3) != 0 && x == s->browseX && y == s->browseY) s->control |= kCtlBrowseMoved;
     if (moved) x = tx, y = ty;
   }
