@@ -22,6 +22,7 @@
 #include "tile/draw/draw.h"
 #include "tile/label/label_set.h"
 #include "tile/map_pixels.h"
+#include "tile/module/map_module.h"
 #include "tile/ogl/core/gl_start.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
@@ -494,6 +495,210 @@ TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs2) { CheckLabels(gl_rig::kEs2
 TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs1) { CheckLabels(gl_rig::kEs1); }
 // With a tile worker the label step first has the view's road-label cells built.
 TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesWithATileWorker) { CheckLabels(gl_rig::kEs2, 1); }
+
+// The map module's frame on the GL scene path: the module's update hands the
+// linked window to the GL map scene's frame, which draws compiled Sha Tin on
+// a real context; the host hears the pass (notification 4) with the window
+// and the pass's result, and the motorways lie where the module's view puts
+// them.
+struct GlPassNotice {
+  int count = 0;
+  int32_t width = 0, height = 0;
+  intptr_t pass = -1, mapped = -1;
+};
+GlPassNotice g_glPass;
+int NoteGlPass(int code, intptr_t a, intptr_t b, intptr_t c) {
+  if (code != 4) return 0;
+  const auto* info = reinterpret_cast<const TmqMapWindowInfo*>(a);
+  ++g_glPass.count;
+  g_glPass.width = info->width;
+  g_glPass.height = info->height;
+  g_glPass.pass = b;
+  g_glPass.mapped = c;
+  return 0;
+}
+mapc::MapPoint g_vehicle{};
+void VehicleAt(TmqHcMapPosition* p) {
+  *p = TmqHcMapPosition{};
+  p->x = g_vehicle.x;
+  p->y = g_vehicle.y;
+  p->heading = 90;
+  p->roadKind = 1;  // not the main road kind, which zooms to its own level
+  p->matchClass = 1;
+  p->hasFix = 1;
+}
+
+TEST_F(ShaTinGlMap, MapModuleUpdateDrawsThroughTheGlSceneOnEs2) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  // The module's view, half a kilometre off the software view's centre, so the
+  // picture is the module's own.
+  g_vehicle = motorway->points[motorway->points.size() / 2];
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[0], gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->linkedWindow = m.r->mainWindow;
+  TmqCore core{};
+  core.flags = TMQ_CORE_CREATION_ENDED;
+  core.screenRect = TmqRect16{0, 0, kWidth - 1, kHeight - 1};
+  tmq_hc_map_SetPositionSource(VehicleAt);
+  tmq_hc_map_Attach(&core, m.r, 0);
+  struct Detach {
+    ~Detach() {
+      tmq_hc_map_Detach();
+      tmq_hc_map_SetPositionSource(nullptr);
+    }
+  } detach;
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  ASSERT_NE(s, nullptr);
+  s->homeX = g_vehicle.x;
+  s->homeY = g_vehicle.y;
+  ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s, kWidth, kHeight), 0);
+  ASSERT_EQ(tmq_hc_map_StartModule(s), 0);
+  s->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(NoteGlPass);
+  s->control |= kCtlGlScene;
+  // GL draws views up to its largest 3-D scale (that of the window set-up).
+  ASSERT_EQ(tmq_hc_map_SetScaleFloor(kScale), 0);
+  ASSERT_LE(s->currentScale, kScale);
+  g_glPass = GlPassNotice{};
+  // The first frames ask for the cells' meshes, the next take them over and draw them.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(tmq_hc_map_Update(0), 0) << "frame " << i;
+  EXPECT_EQ(g_glPass.count, 3);
+  EXPECT_EQ(g_glPass.width, kWidth);
+  EXPECT_EQ(g_glPass.height, kHeight);
+  EXPECT_EQ(g_glPass.pass, 0);
+  EXPECT_EQ(g_glPass.mapped, 0);
+  EXPECT_EQ(tmq_hc_map_GetRedrawStage(s), 0) << "a GL frame is not kept for reuse";
+  const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
+  ASSERT_NE(view, nullptr);
+  EXPECT_LE(view->scale, kScale);
+  EXPECT_EQ(view->centreX, g_vehicle.x);
+  EXPECT_EQ(view->centreY, g_vehicle.y);
+
+  // Motorway middles of the source, where the module's view puts them, in
+  // motorway colours (away from other roads); the view's centre lies on one.
+  auto pixelOf = [&](const mapc::MapPoint& p, int32_t* x, int32_t* y) {
+    return tmq_tile_MapToScreenSimple(m.r, p.x, p.y, x, y, m.r->mainWindow) == 0 && *x >= 3 && *y >= 3 &&
+           *x < kWidth - 3 && *y < kHeight - 3;
+  };
+  std::vector<std::vector<std::pair<double, double>>> lines;
+  for (const auto& road : model_->roads) {
+    std::vector<std::pair<double, double>> line;
+    for (const auto& p : road.points) {
+      int32_t x, y;
+      if (tmq_tile_MapToScreenSimple(m.r, p.x, p.y, &x, &y, m.r->mainWindow) == 0) line.emplace_back(x, y);
+    }
+    lines.push_back(std::move(line));
+  }
+  int samples = 0, coloured = 0;
+  for (size_t k = 0; k < model_->roads.size(); ++k) {
+    const mapc::Road& road = model_->roads[k];
+    if (road.road_class != 2 || road.form != 0) continue;
+    for (size_t i = 1; i < road.points.size(); ++i) {
+      const mapc::MapPoint mid{(road.points[i - 1].x + road.points[i].x) / 2,
+                               (road.points[i - 1].y + road.points[i].y) / 2};
+      int32_t x, y;
+      if (!pixelOf(mid, &x, &y)) continue;
+      bool crowded = false;
+      for (size_t o = 0; o < lines.size() && !crowded; ++o)
+        crowded = o != k && !(model_->roads[o].road_class == 2 && model_->roads[o].form == 0) &&
+                  DistanceToPolyline(x, y, lines[o]) < 8;
+      if (crowded) continue;
+      ++samples;
+      const auto p = m.Pixel(x, y);
+      if (Near(p, kMotorway, 24) || Near(p, kMotorwayEdge, 24)) ++coloured;
+    }
+  }
+  ASSERT_GT(samples, 10);
+  EXPECT_GE(coloured * 100, samples * 50) << coloured << " of " << samples;
+  // The picture is the one the renderer's own tile pass draws of that view.
+  std::vector<std::array<uint8_t, 4>> module;
+  for (int y = 2; y < kHeight; y += 4)
+    for (int x = 2; x < kWidth; x += 4) module.push_back(m.Pixel(x, y));
+  const int32_t scale = view->scale;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(tmq_tile_UpdateView(m.r, g_vehicle.x, g_vehicle.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
+                                  scale, 0, 1),
+              0);
+  size_t same = 0, k = 0, background = 0;
+  const Rgb ground = Bgr(tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow));
+  for (int y = 2; y < kHeight; y += 4)
+    for (int x = 2; x < kWidth; x += 4, ++k) {
+      same += Near(m.Pixel(x, y), Rgb{module[k][0], module[k][1], module[k][2]}, 4) ? 1 : 0;
+      background += Near(module[k], ground, 12) ? 1 : 0;
+    }
+  EXPECT_GE(same * 100, module.size() * 99) << same << " of " << module.size();
+  EXPECT_GE(background * 100, module.size() * 20) << "the map's ground shows between the roads";
+}
+
+// A perspective GL view of compiled Sha Tin (pitched 30 degrees, the layers
+// drawn level by level) has the road-label cells of its cells built, and the
+// road names laid along the roads in 3-D are collected from them and drawn:
+// the characters of a drawn name change the picture the same frame shows
+// without its labels (most of its characters do; thin glyphs change few
+// pixels).
+TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
+                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->threeD = 1;
+  m.r->pitch = 30;
+  constexpr uint32_t kBuildingMode = 1u << 8;  // the layers are drawn in pitched frames too
+  m.engine.glContext->state->control.options |= kBuildingMode;
+  // A close view, so that whole street names (up to 19 characters laid 16
+  // pixels apart) fit in it.
+  constexpr int32_t scale = 2000;
+  auto frame = [&] {
+    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2, scale,
+                               0, 1);
+  };
+  for (int i = 0; i < 300 && tmq_gl_FrameStep(m.r->context) != kGlStepComplete; ++i) {
+    if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+    ASSERT_EQ(frame(), 0);
+  }
+  ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
+  ASSERT_EQ(view->Kind(), kViewKindPerspective);
+  int names = 0;
+  for (const TmqGlRoadLabelCell& c : m.Scene()->roadLabels.cells)
+    if (c.State() == kGlLabelCellBuilt) names += c.NameCount();
+  EXPECT_GT(names, 5) << "the view's road-label cells hold road names";
+
+  ASSERT_NE(m.Scene()->labels, nullptr);
+  const TmqLabelSet& set = m.Scene()->labels->set;
+  std::vector<std::array<uint8_t, 4>> with(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) with[static_cast<size_t>(y) * kWidth + x] = m.Pixel(x, y);
+  m.Scene()->frame.labelDrawAll = nullptr;
+  tmq_gl_SetFrameStep(m.r->context, kGlStepLabelsCollected);
+  ASSERT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
+  auto differs = [&](int x, int y) {
+    const auto a = with[static_cast<size_t>(y) * kWidth + x], b = m.Pixel(x, y);
+    return std::abs(a[0] - b[0]) > 24 || std::abs(a[1] - b[1]) > 24 || std::abs(a[2] - b[2]) > 24;
+  };
+  int drawn = 0;
+  for (int i = 0; i < set.lineCount; ++i) {
+    const TmqRoadNameLabel& it = set.lines[static_cast<size_t>(i)];
+    if (!it.fromGlBlock || label_state::visible(it.state) != label_state::kDrawn) continue;
+    ++drawn;
+    int lit = 0, visible = 0;
+    for (int k = 0; k < it.CharCount(); ++k) {
+      if (it.text[k] == u' ') continue;  // a space leaves the map as it is
+      ++visible;
+      const int32_t* b = it.charRects[k];
+      int n = 0;
+      for (int y = std::max(b[1] - 2, 0); y <= std::min(b[3] + 2, kHeight - 1); ++y)
+        for (int x = std::max(b[0] - 2, 0); x <= std::min(b[2] + 2, kWidth - 1); ++x) n += differs(x, y) ? 1 : 0;
+      lit += n > 3 ? 1 : 0;
+    }
+    // Thin glyphs (an "l", an "i") change few pixels: most characters show.
+    EXPECT_GE(4 * lit, 3 * visible) << "road name " << i << ": " << lit << " of " << visible;
+  }
+  printf("%d road names of the road-label cells drawn\n", drawn);
+  EXPECT_GE(drawn, 1);
+}
 
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.

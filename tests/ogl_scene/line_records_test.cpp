@@ -96,7 +96,9 @@ TEST(LineRecords, LevelsAndRamps) {
   const struct {
     int8_t s, e, upper, lower;
     int transition;
-  } cases[] = {{0, 15, 20, 0, 1}, {15, 0, 20, 0, 2}, {-15, 0, 0, -20, 1}, {10, 10, 10, 10, 0}, {11, 15, 20, 20, 0}};
+  } cases[] = {{0, 15, 20, 0, 1},   {15, 0, 20, 0, 2},       {-15, 0, 0, -20, 1},   {10, 10, 10, 10, 0},
+               {11, 15, 20, 20, 0},  // the highest levels keep their sign: the largest multiple of ten that fits
+               {0, 125, 120, 0, 1}, {127, 121, 120, 120, 0}, {-128, 0, 0, -120, 1}, {120, 0, 120, 0, 2}};
   for (const auto& c : cases) {
     ASSERT_EQ(rd.Read(kGlLineRecordRoadNewer, Road(2, 0, 0, true, c.s, c.e)), 0);
     EXPECT_EQ(rd.r.upperLevel, c.upper) << +c.s << "/" << +c.e;

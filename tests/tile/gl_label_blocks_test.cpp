@@ -37,7 +37,7 @@ struct BlockWriter {
   }
   void Text(const std::u16string& t) {
     for (char16_t c : t) U16(c);
-    while (bytes.size() % 4 != 2) U8(0);  // the text field padded to 4 bytes (records start 4-aligned)
+    while (bytes.size() % 4 != 0) U8(0);  // the text field padded to 4 bytes (records start 4-aligned)
   }
   void Patch(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -46,6 +46,7 @@ struct BlockWriter {
     roads.push_back(static_cast<uint32_t>(bytes.size()));
     U32(static_cast<uint32_t>(cls));
     U8(0), U8(static_cast<uint8_t>(text.size()));
+    U16(0);
     Text(text);
     for (size_t s = 0; s < segments.size(); ++s) {
       const size_t link = bytes.size();
@@ -60,6 +61,7 @@ struct BlockWriter {
     shields.push_back(static_cast<uint32_t>(bytes.size()));
     U32(static_cast<uint32_t>(cls));
     U16(static_cast<uint16_t>(text.size()));
+    U16(0);
     Text(text);
     for (size_t s = 0; s < positions.size(); ++s) {
       const size_t link = bytes.size();

@@ -159,6 +159,32 @@ TEST_F(MapFrameHooksTest, GlScenePathHandsTheFrameToTheGlPass) {
   EXPECT_EQ(g_log[1], "97:4 64x48 0 0");
   EXPECT_NE(s_->control & kCtlBrowseMoved, 0u);
 
+  // With the host's point transform the pass draws around the moved centre,
+  // until the browse centre has been taken.
+  g_log.clear();
+  s_->control &= ~kCtlBrowseMoved;
+  TmqTrafficDrawHooks hooks{};
+  hooks.transformPoint = [](int32_t px, int32_t py, int32_t, int32_t, double* out, void*) {
+    out[0] = px + 10.6;
+    out[1] = py - 20.2;
+    return 0;
+  };
+  tmq_hc_map_SetTrafficDrawHooks(&hooks);
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, x, y, 0), 0);
+  EXPECT_EQ(g_log[0], "gl:1 " + std::to_string(x + 11) + "," + std::to_string(y - 20));
+  EXPECT_NE(s_->control & kCtlBrowseMoved, 0u);
+  g_log.clear();
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, x, y, 0), 0);
+  EXPECT_EQ(g_log[0], "gl:1 " + centre) << "the browse centre is taken as it is";
+  // A transform that fails leaves the centre.
+  s_->control &= ~kCtlBrowseMoved;
+  hooks.transformPoint = [](int32_t, int32_t, int32_t, int32_t, double*, void*) { return -1; };
+  tmq_hc_map_SetTrafficDrawHooks(&hooks);
+  g_log.clear();
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, x, y, 0), 0);
+  EXPECT_EQ(g_log[0], "gl:1 " + centre);
+  tmq_hc_map_SetTrafficDrawHooks(nullptr);
+
   // Without the GL scene's frame the pass is not ready; the frame still succeeds.
   g_log.clear();
   renderer_->glHooks.renderFrame = nullptr;

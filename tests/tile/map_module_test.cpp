@@ -2,6 +2,8 @@
 // recording host hooks, the frame backup of an unchanged view, re-entry, scale-level
 // rules, the junction zoom, the route overview, dragging, rotation, drawing into a
 // caller buffer (read back by ImageMagick when installed) and the mended faults.
+#include "tile/module/map_module.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "tile/module/map_module.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -152,6 +153,82 @@ TEST_F(MapModuleTest, HeadlessDriveMovesRotatesAndRedrawsPerFix) {
   }
   EXPECT_EQ(core_->lastError.code, 0);
   EXPECT_STREQ(core_->lastError.functionName, "tmq_hc_map_Update");
+}
+
+// The host's point transform as the traffic table hands it to the module:
+// records its calls and moves the point by a fraction of a unit either way.
+struct TransformCall {
+  int32_t x, y, link, flag;
+  void* context;
+};
+std::vector<TransformCall> g_transforms;
+int g_transformAnswer = 0;
+int MovePoint(int32_t x, int32_t y, int32_t link, int32_t flag, double* out, void* context) {
+  g_transforms.push_back({x, y, link, flag, context});
+  out[0] = x + 1000.4;
+  out[1] = y - 2000.6;
+  return g_transformAnswer;
+}
+
+// While a traffic overlay hangs on the module and the core has the host's
+// point transform, the module's point conversion moves the point first (to
+// the nearest whole unit): the vehicle's position with its link, other points
+// with their road's link or -1; a failed transform gives (-1, -1).
+TEST_F(MapModuleTest, HostPointTransformMovesPointsWhileATrafficOverlayIsAttached) {
+  g_fix.link = 77;
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  auto screen = [&](int32_t x, int32_t y) {
+    int32_t p[2] = {0, 0};
+    EXPECT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), x, y, &p[0], &p[1], 1), 0);
+    return std::vector<int32_t>{p[0], p[1]};
+  };
+  auto slot105 = [&](int32_t x, int32_t y) {
+    const int32_t point[2] = {x, y};
+    int32_t out[2] = {0, 0};
+    EXPECT_EQ(tmq_hc_map_WindowPointToScreen(1, point, out), 0);
+    return std::vector<int32_t>{out[0], out[1]};
+  };
+  auto slot47 = [&](int32_t x, int32_t y) {
+    const int32_t point[2] = {x, y};
+    int16_t out[2] = {0, 0};
+    EXPECT_EQ(tmq_hc_map_MapToScreen(nullptr, point, out), 0);
+    return std::vector<int32_t>{out[0], out[1]};
+  };
+  const int32_t vx = kShaTinX, vy = kShaTinY;
+  const std::vector<int32_t> moved = screen(vx + 1000, vy - 2001);
+  int context = 0;
+  g_transforms.clear();
+  g_transformAnswer = 0;
+  // Neither the transform alone nor the overlay alone moves a point.
+  TmqTrafficDrawHooks hooks{};
+  hooks.transformPoint = MovePoint;
+  hooks.transformContext = &context;
+  tmq_hc_map_SetTrafficDrawHooks(&hooks);
+  EXPECT_EQ(slot105(vx, vy), screen(vx, vy));
+  tmq_hc_map_AttachTrafficOverlay(&context);
+  tmq_hc_map_SetTrafficDrawHooks(nullptr);
+  EXPECT_EQ(slot105(vx, vy), screen(vx, vy));
+  EXPECT_TRUE(g_transforms.empty());
+
+  tmq_hc_map_SetTrafficDrawHooks(&hooks);
+  EXPECT_EQ(slot105(vx, vy), moved);
+  EXPECT_EQ(slot47(vx, vy), (std::vector<int32_t>{static_cast<int16_t>(moved[0]), static_cast<int16_t>(moved[1])}));
+  ASSERT_EQ(g_transforms.size(), 2u);
+  EXPECT_EQ(g_transforms[0].link, 77) << "the vehicle's position carries its link";
+  EXPECT_EQ(g_transforms[0].flag, -1);
+  EXPECT_EQ(g_transforms[0].context, &context);
+  // Another point: no road around it in a module without map data.
+  EXPECT_EQ(slot105(vx + 5000, vy), screen(vx + 6000, vy - 2001));
+  EXPECT_EQ(g_transforms.back().link, -1);
+  s_->position.link = 0;
+  slot105(vx, vy);
+  EXPECT_EQ(g_transforms.back().link, -1) << "link 0 is none";
+  g_transformAnswer = -1;
+  EXPECT_EQ(slot105(vx, vy), screen(-1, -1));
+  tmq_hc_map_AttachTrafficOverlay(nullptr);
+  EXPECT_EQ(slot105(vx, vy), screen(vx, vy));
+  g_transformAnswer = 0;
+  tmq_hc_map_SetTrafficDrawHooks(nullptr);
 }
 
 TEST_F(MapModuleTest, UnchangedViewRestoresTheBackupWithoutDrawing) {

@@ -13,7 +13,7 @@ namespace {
 
 namespace gr = gl_label_record;
 
-constexpr uint32_t kBlockReady = 1u << 0, kBlockHoldsLabels = 7u << 1;
+constexpr uint32_t kBlockHoldsLabels = 7u << 1;
 constexpr int kMostNamesPerText = 2;  // a name is labelled at most twice
 constexpr int32_t kRoadLabelClassBase = 1000000;
 constexpr int32_t kFirstStyleShields = 66;  // class modulo 100 of shields in the first style
@@ -237,19 +237,22 @@ struct Collector {
 int tmq_tile_newlabel_CollectGlBlocks(TmqGlLabelDraw* d, const TmqTileView* v, const TmqGlLabelBlock* blocks,
                                       int count) {
   if (d == nullptr || d->set == nullptr || v == nullptr || blocks == nullptr || d->gl == nullptr ||
-      d->gl->projectLabelRect == nullptr || d->gl->projectPointScaled == nullptr)
+      d->gl->projectLabelRect == nullptr)
     return 0;
+  // Shields are placed at the projected point, road names character by character.
+  const bool shields = d->gl->projectPointScaled != nullptr;
   TmqLabelSet* s = d->set;
   Collector c{d, s, v, ViewRect(v), -1, false, TmqRoadLabelStyle{}};
   for (int i = 0; i < std::min(count, kGlLabelBlockCount); ++i) {
     const TmqGlLabelBlock& b = blocks[i];
-    if ((b.flags & kBlockReady) == 0 || (b.flags & kBlockHoldsLabels) == 0 || b.data == nullptr || b.dataSize <= 0)
+    if ((b.flags & kGlLabelBlockReady) == 0 || (b.flags & kBlockHoldsLabels) == 0 || b.data == nullptr ||
+        b.dataSize <= 0)
       continue;
     const ByteSpan data(b.data, static_cast<size_t>(b.dataSize));
     if ((s->displayFlags & 3u) != 0 && b.roadOffsets != nullptr)
       for (int r = 0; r < b.RoadCount() && s->lineCount < static_cast<int>(s->lines.size()); ++r)
         c.RoadName(b, data, b.roadOffsets[r]);
-    if (((s->displayFlags >> 2) & 3u) != 0 && b.shieldOffsets != nullptr)
+    if (shields && ((s->displayFlags >> 2) & 3u) != 0 && b.shieldOffsets != nullptr)
       for (int r = 0; r < b.ShieldCount() && s->shieldCount < static_cast<int>(s->shield.size()); ++r)
         c.Shield(b, data, b.shieldOffsets[r]);
   }

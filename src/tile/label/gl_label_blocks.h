@@ -22,14 +22,16 @@ struct TmqGlLabelBlock {
   int ShieldCount() const { return static_cast<int>(flags >> 18); }
 };
 inline constexpr int kGlLabelBlockCount = 4;
+inline constexpr uint32_t kGlLabelBlockReady = 1u << 0;
 
 // Record layouts inside a block's data.
 namespace gl_label_record {
-// Road name: class, route-name flag, character count, the text (padded to 4 bytes),
-// then the first segment.
-inline constexpr int kRoadClass = 0, kRoadRouteFlag = 4, kRoadCount = 5, kRoadText = 6;
-// Shield: class, text length, the number (padded to 4 bytes), then the first position.
-inline constexpr int kShieldClass = 0, kShieldLength = 4, kShieldText = 6;
+// Road name: class, route-name flag, character count, two spare bytes, the text
+// (padded to 4 bytes), then the first segment.
+inline constexpr int kRoadClass = 0, kRoadRouteFlag = 4, kRoadCount = 5, kRoadText = 8;
+// Shield: class, text length, two spare bytes, the number (padded to 4 bytes),
+// then the first position.
+inline constexpr int kShieldClass = 0, kShieldLength = 4, kShieldText = 8;
 // A chain link: the offset of the next one (0: the last), then three floats per
 // position (x, y from the block origin, z); road segments add a 16-bit direction
 // per character after the positions.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "dal/road_network/near_roads.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 
@@ -43,7 +44,56 @@ bool Inside(const int32_t* r, int32_t x, int32_t y) {
   return x >= r[0] && x <= r[2] && y >= std::min(r[1], r[3]) && y <= std::max(r[1], r[3]);
 }
 
+// Metres around a point in which its road is looked for, for the host's point transform.
+constexpr int32_t kTransformRoadReach = 500;
+
+TmqPointTransformFn PointTransform(const TmqHcMapState* s) { return s->trafficDraw.transformPoint; }
+
+// The link word the host's transform is given: the vehicle's own link for the
+// vehicle's position, else that of the nearest road; -1 for none.
+int32_t LinkAt(const TmqHcMapState* s, int32_t x, int32_t y) {
+  int32_t link = 0;
+  if (x == s->position.x && y == s->position.y) {
+    link = static_cast<int32_t>(s->position.link);
+  } else {
+    TmqNearRoad road{};
+    int32_t count = 1;
+    if (tmq_dal_find_nearest_road(x, y, kTransformRoadReach, &count, &road) == 0 && count > 0) link = road.link;
+  }
+  return link != 0 ? link : -1;
+}
+
+int32_t Rounded(double v) {
+  const double t = v + 0.5;
+  if (!(t > static_cast<double>(INT32_MIN)) || !(t < static_cast<double>(INT32_MAX))) return -1;
+  return static_cast<int32_t>(t);
+}
+
 }  // namespace
+
+int tmq_hc_map_TransformPoint(TmqHcMapState* s, int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
+  *outX = -1;
+  *outY = -1;
+  const TmqPointTransformFn transform = s != nullptr ? PointTransform(s) : nullptr;
+  if (transform == nullptr) return -1;
+  double moved[2] = {0.0, 0.0};
+  if (transform(x, y, LinkAt(s, x, y), -1, moved, s->trafficDraw.transformContext) != 0) return -1;
+  *outX = Rounded(moved[0]);
+  *outY = Rounded(moved[1]);
+  return 0;
+}
+
+void tmq_hc_map_AttachTrafficOverlay(void* overlay) {
+  if (TmqHcMapState* s = tmq_hc_map_GetState()) s->trafficOverlay = overlay;
+}
+
+int tmq_hc_map_ConvertPoint(int32_t x, int32_t y, int32_t* outX, int32_t* outY, int window) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return kMapNotReady;
+  if (!outX || !outY) return kMapBadArgument;
+  if (s->trafficOverlay != nullptr && PointTransform(s) != nullptr) tmq_hc_map_TransformPoint(s, x, y, &x, &y);
+  return tmq_tile_MapToScreenSimple(s->renderer, x, y, outX, outY, window);
+}
 
 void tmq_hc_map_BuildViewRecord(TmqHcMapState* s, TmqHcMapViewRecord* v) {
   std::memset(v, 0, sizeof(*v));
@@ -114,7 +164,7 @@ int tmq_hc_map_MapToScreen(const TmqHcMapViewRecord* record, const int32_t* poin
     const TmqTileViewRequest q = RequestOf(*record);
     result = tmq_tile_MapToScreenForView(s->renderer, &q, point[0], point[1], &col, &row);
   } else {
-    result = tmq_tile_MapToScreenSimple(s->renderer, point[0], point[1], &col, &row, s->renderer->mainWindow);
+    result = tmq_hc_map_ConvertPoint(point[0], point[1], &col, &row, s->renderer->mainWindow);
   }
   if (result != 0) return result;
   out[0] = static_cast<int16_t>(std::clamp<int32_t>(col, INT16_MIN, INT16_MAX));
@@ -175,7 +225,7 @@ int tmq_hc_map_WindowPointToScreen(int window, const int32_t* point, int32_t* ou
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s) return kMapNotReady;
   if (!point || !out) return kMapBadArgument;
-  return tmq_tile_MapToScreenSimple(s->renderer, point[0], point[1], &out[0], &out[1], window);
+  return tmq_hc_map_ConvertPoint(point[0], point[1], &out[0], &out[1], window);
 }
 
 int tmq_hc_map_WindowScreenToMap(int window, const int32_t* point, int32_t* out) {

@@ -152,7 +152,7 @@ int tmq_hc_map_DrawGuideView(TmqHcMapState* s, int32_t x, int32_t y, int32_t rot
   // drawing rectangle (byte 3); byte 2 is cleared.
   s->hostView[kHostViewFlags] = static_cast<int32_t>(hostFlags & 0x0000FFFFu);
   int32_t sx = 0, sy = 0;
-  if (tmq_tile_MapToScreenSimple(r, s->position.x, s->position.y, &sx, &sy, r->thirdWindow) == 0) {
+  if (tmq_hc_map_ConvertPoint(s->position.x, s->position.y, &sx, &sy, r->thirdWindow) == 0) {
     int32_t direction = 0;
     if (s->neighbours.nextObjectDirection) s->neighbours.nextObjectDirection(&direction);
     int32_t d = s->position.heading + 90;

@@ -229,6 +229,16 @@ struct TmqHcMapJunctionZoom {
 
 // What the module needs of route planning, guidance, voice and user data. Every
 // member may be null: the step that needs it is then skipped (or answers "none").
+// The host's traffic drawing words, handed on by the traffic table (its
+// slot 11). The third moves a map point to where the host's traffic data has
+// it: (x, y, link, -1) in, two doubles out, 0 on success.
+using TmqPointTransformFn = int (*)(int32_t x, int32_t y, int32_t link, int32_t flag, double* out, void* context);
+struct TmqTrafficDrawHooks {
+  void* words[2];
+  TmqPointTransformFn transformPoint;
+  void* transformContext;
+};
+
 struct TmqHcMapNeighbours {
   int (*routeFollow)(int a, int b);
   int (*routeMode)();                                 // 0 none, 1 guidance, 2 simulation
@@ -414,6 +424,10 @@ struct TmqHcMapState {
   // The place name the POI module left for a map point (0, 0 none).
   int32_t placeNameX, placeNameY;
   char16_t placeName[32];
+  // The traffic overlay hung on the module; with the host's point transform,
+  // map points go through the transform before they are converted.
+  void* trafficOverlay;
+  TmqTrafficDrawHooks trafficDraw;
 };
 
 // The display-parameter record of slots 4 and 5 (lists are the caller's on input;
@@ -486,6 +500,8 @@ TmqProc tmq_hc_map_HostSlot(const TmqHcMapState* state, int slot);
 void tmq_hc_map_SetFrameDrawer(TmqHcMapFrameDrawer drawer);
 void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source);
 void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
+// The host's traffic drawing words (null clears them); they outlive a re-attach.
+void tmq_hc_map_SetTrafficDrawHooks(const TmqTrafficDrawHooks* hooks);
 // Positioning's matched-link answer alone (the `matchedLink` neighbour; null clears it).
 void tmq_hc_map_SetMatchedLinkSource(int (*source)(int32_t* cellId, int32_t* link, int* alongDigitised));
 // Route following with the voice output held.
@@ -573,6 +589,14 @@ int tmq_hc_map_WindowPointToScreen(int window, const int32_t* point, int32_t* ou
 int tmq_hc_map_WindowScreenToMap(int window, const int32_t* point, int32_t* out);
 int tmq_hc_map_WindowMapToScreen(int window, const int32_t* point, int32_t* out, int32_t* depth);
 int tmq_hc_map_GetVehicleScreenPos(int lockHeld, int guidance, void* out);
+// The module's point conversion for a window: through the host's point
+// transform first while a traffic overlay is attached and the core has one.
+int tmq_hc_map_ConvertPoint(int32_t x, int32_t y, int32_t* outX, int32_t* outY, int window);
+// The host's point transform of a map point: 0, or -1 with (-1, -1) when the
+// host has none or it fails.
+int tmq_hc_map_TransformPoint(TmqHcMapState* state, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
+// Hangs the traffic overlay on the module (null takes it off).
+void tmq_hc_map_AttachTrafficOverlay(void* overlay);
 
 // ---- caller buffer and animated centring (draw_to_buffer.cpp) ----
 int tmq_hc_map_ApplyViewRecord(TmqHcMapState* state, const TmqHcMapViewRecord* record);

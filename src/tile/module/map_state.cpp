@@ -16,6 +16,7 @@ bool g_attached = false;
 TmqHcMapFrameDrawer g_drawer = nullptr;
 TmqHcMapPositionSource g_source = nullptr;
 TmqHcMapNeighbours g_neighbours{};
+TmqTrafficDrawHooks g_trafficDraw{};
 
 uint32_t Field(uint32_t word, int shift, uint32_t mask) { return (word >> shift) & mask; }
 uint32_t Put(uint32_t word, int shift, uint32_t mask, uint32_t value) {
@@ -41,6 +42,7 @@ void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t create
   g_state.frameDrawer = g_drawer;
   g_state.positionSource = g_source;
   g_state.neighbours = g_neighbours;
+  g_state.trafficDraw = g_trafficDraw;
   if (core) std::memcpy(g_state.host, core->mapApi.hostParams, sizeof(g_state.host));  // host record
   g_attached = true;
 }
@@ -75,6 +77,11 @@ void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source) {
 void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* n) {
   g_neighbours = n ? *n : TmqHcMapNeighbours{};
   g_state.neighbours = g_neighbours;
+}
+
+void tmq_hc_map_SetTrafficDrawHooks(const TmqTrafficDrawHooks* hooks) {
+  g_trafficDraw = hooks ? *hooks : TmqTrafficDrawHooks{};
+  g_state.trafficDraw = g_trafficDraw;
 }
 
 void tmq_hc_map_SetMatchedLinkSource(int (*source)(int32_t*, int32_t*, int*)) {

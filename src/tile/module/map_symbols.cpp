@@ -374,7 +374,7 @@ struct RunDraw {
 };
 int ConvertInWindow(void* host, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
   auto* d = static_cast<RunDraw*>(host);
-  return tmq_tile_MapToScreenSimple(d->renderer, x, y, sx, sy, d->window) == 0 ? 0 : -1;
+  return tmq_hc_map_ConvertPoint(x, y, sx, sy, d->window) == 0 ? 0 : -1;
 }
 void DrawRun(void* host, const int32_t* points, int32_t count) {
   auto* d = static_cast<RunDraw*>(host);

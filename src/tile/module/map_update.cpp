@@ -371,12 +371,19 @@ namespace {
 
 // The GL scene path: the GL map scene's frame draws the linked window whole (its
 // data walk and its window pass) around the centre; the host hears the pass's
-// result (notification 4). The frame itself always succeeds.
+// result (notification 4). The frame itself always succeeds. Until the browse
+// centre has been taken, the centre goes through the host's point transform
+// when there is one (a point the host moved for its traffic data); a
+// failed transform leaves the centre as it is.
 void DrawGlScenePass(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   TmqTileRenderer* r = s->renderer;
   const int linked = r->linkedWindow;
-  if (!(s->control & kCtlBrowseMoved) && Mode1(s, kMode1BrowseShift, 3) != 0 && x == s->browseX && y == s->browseY)
-    s->control |= kCtlBrowseMoved;
+  if (!(s->control & kCtlBrowseMoved)) {
+    int32_t tx = -1, ty = -1;
+    const bool moved = s->trafficDraw.transformPoint != nullptr && tmq_hc_map_TransformPoint(s, x, y, &tx, &ty) == 0;
+    if (Mode1(s, kMode1BrowseShift, 3) != 0 && x == s->browseX && y == s->browseY) s->control |= kCtlBrowseMoved;
+    if (moved) x = tx, y = ty;
+  }
   int pass = kRenderNotReady;
   if (r->glHooks.renderFrame && r->glHooks.engine) {
     TmqMapWindow& w = r->windows[linked];

@@ -1,6 +1,7 @@
 #include "tile/ogl/scene/gl_frame_driver.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/core_block.h"
 #include "hml/porting.h"
@@ -8,12 +9,14 @@
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/window_view.h"
 #include "tile/renderer.h"
+#include "tile/view/view.h"
 
 namespace {
 
@@ -110,6 +113,44 @@ int32_t LabelDrawStep(const Frame& f, int (*draw)(TmqEngine*)) {
   return rc;
 }
 
+// The road-label cells of the view's cells (at most four): assigned to the
+// slots, and the missing ones built. A tile worker builds them on the request
+// of type 4; where no one serves that request, the cells are built here on the
+// frame. -1 while cells are still to come (a request is out, or the data
+// engine was busy), else 0.
+int32_t RoadLabelCells(const Frame& f, TmqTileView* view, const int32_t* cells, int32_t count) {
+  const bool labels = (f.r->display.labelFlags & 0xFu) != 0;
+  if (tmq_gl_AssignRoadLabelCells(f.r, f.s, labels ? cells : nullptr, count) != -1) return 0;
+  if (f.h.requestTiles != nullptr) {
+    f.h.requestTiles(f.engine, view, kRequestCells);
+    return -1;
+  }
+  if (f.scene == nullptr) return 0;
+  TmqGlRoadLabelSet& set = f.scene->roadLabels;
+  set.viewScale = f.s->display.mapScale;
+  set.stencilLayering = (f.s->control.options & kGlOptStencil) != 0 && gl::HasStencilFunc(f.gl) &&
+                        gl::HasStencilOp(f.gl) && gl::HasStencilMask(f.gl);
+  // The builder lays a road out in the window's scratch; a GL window has none of its own.
+  if (f.scene->roadLabelScratch == nullptr) f.scene->roadLabelScratch.reset(new (std::nothrow) TmqGlWindowScratch());
+  const int16_t window = std::clamp<int16_t>(view->windowIndex, 0, kMapWindowCount - 1);
+  TmqGlWindowScratch* const kept = f.r->windows[window].glScratch;
+  if (kept == nullptr) f.r->windows[window].glScratch = f.scene->roadLabelScratch.get();
+  const int rc = tmq_gl_UpdateRoadLabelCells(f.r, window);
+  f.r->windows[window].glScratch = kept;
+  return rc == TMQ_GL_LABELS_BUSY || rc == TMQ_GL_LABELS_PENDING ? -1 : 0;
+}
+
+// The kind-3 cells that cover the view, at most the four a frame handles.
+int32_t ViewLabelCells(const Frame& f, TmqTileView* view, int32_t* own, int32_t** list) {
+  TmqMapWindow& w = f.r->windows[std::clamp(view->windowIndex, 0, kMapWindowCount - 1)];
+  // The window's cell buffer; a window drawn by GL alone has none: the step's own.
+  *list = w.workArea != nullptr && w.workArea->cellList != nullptr ? w.workArea->cellList : own;
+  int32_t count = kWorkCellCount;
+  // A data set without cells of that kind has no road-label cells: the labels are collected all the same.
+  if (tmq_tile_ListViewCells(f.r, kCellLevelKind, view, *list, &count) != 0) count = 0;
+  return std::clamp(count, 0, kLabelCellsKept);
+}
+
 void SetTimer(const Frame& f, uint32_t period) {
   if (f.h.setRedrawTimer != nullptr) f.c->redrawTimer = f.h.setRedrawTimer(f.h.host, kGlRedrawTimerId, period);
 }
@@ -192,28 +233,17 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
     f->r->services.leaveLock(c->lock1);
     TmqTileView* view = MainView(*f);
     if (!inFlight && view != nullptr && tmq_gl_FrameTimeElapsed(c, 1) == 0) {
-      TmqMapWindow& w = f->r->windows[std::clamp(view->windowIndex, 0, kMapWindowCount - 1)];
-      // The window's cell buffer; a window drawn by GL alone has no work area: the step's own.
+      const TmqMapWindow& w = f->r->windows[std::clamp(view->windowIndex, 0, kMapWindowCount - 1)];
       int32_t own[kWorkCellCount];
-      int32_t* list = w.workArea != nullptr ? w.workArea->cellList : own;
-      int32_t count = kWorkCellCount;
-      // A data set without cells of that kind has no road-label cells: the labels are collected all the same.
-      if (tmq_tile_ListViewCells(f->r, kCellLevelKind, view, list, &count) != 0) count = 0;
-      count = std::clamp(count, 0, kLabelCellsKept);
+      int32_t* list = nullptr;
+      const int32_t count = ViewLabelCells(*f, view, own, &list);
       bool missing = false;
       for (int32_t i = 0; i < count && !missing; ++i) {
         if (f->h.findCellLabels == nullptr || f->h.findCellLabels(engine, list[i]) != 0) continue;
         if (f->h.trimLabelPool != nullptr) f->h.trimLabelPool(engine, 1);
         missing = true;
       }
-      bool requested = false;
-      if (w.RenderKind() == 2) {
-        const bool labels = (f->r->display.labelFlags & 0xFu) != 0;
-        if (tmq_gl_AssignRoadLabelCells(f->r, f->s, labels ? list : nullptr, count) == -1) {
-          if (f->h.requestTiles != nullptr) f->h.requestTiles(engine, view, kRequestCells);
-          requested = true;
-        }
-      }
+      const bool requested = w.RenderKind() == 2 && RoadLabelCells(*f, view, list, count) == -1;
       if (!requested) {
         if (missing) {
           if (f->h.requestTiles != nullptr) f->h.requestTiles(engine, view, kRequestCells);
@@ -223,6 +253,15 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
       }
     }
   } else if (c->lock1 == nullptr && step == kGlStepCollectLabels && (c->option & kOptionLabelsAlone) != 0) {
+    // Without tile workers a perspective view has its road-label cells built
+    // here, before the labels are collected from them.
+    TmqTileView* view = MainView(*f);
+    if (view != nullptr && view->Kind() == kViewKindPerspective && RenderKind(*f, view->windowIndex) == 2) {
+      int32_t own[kWorkCellCount];
+      int32_t* list = nullptr;
+      const int32_t count = ViewLabelCells(*f, view, own, &list);
+      if (RoadLabelCells(*f, view, list, count) == -1) return 0;
+    }
     const int32_t rc = Collect(*f);
     if ((rc != 0 && rc != kCollectPending) || Interrupted(*f)) return rc;
   }
@@ -318,6 +357,10 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
     if (f->h.killRedrawTimer != nullptr) f->h.killRedrawTimer(f->h.host, c->redrawTimer, kGlRedrawTimerId);
     c->redrawTimer = 0;
   }
+  // A perspective view gets its camera and the ground it sees (the cells it lists) from the GL view.
+  TmqTileView* const frameView =
+      windowIndex >= 0 && windowIndex < kMapWindowCount ? r->windows[windowIndex].view : nullptr;
+  if (frameView != nullptr && frameView->Kind() == kViewKindPerspective) tmq_gl_UpdateWindowView(engine, frameView);
   int32_t result = tmq_gl_BeginWindowView(engine, windowIndex);
   if (result == 0) {
     TmqTileView* view = windowIndex >= 0 && windowIndex < kMapWindowCount ? r->windows[windowIndex].view : nullptr;

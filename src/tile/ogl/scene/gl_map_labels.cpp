@@ -6,6 +6,7 @@
 #include "hml/porting.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/label_pass.h"
+#include "tile/label/gl_label_blocks.h"
 #include "tile/label/gl_newer_labels.h"
 #include "tile/label/label_engine.h"
 #include "tile/label/newer_layout.h"
@@ -15,6 +16,7 @@
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/layer_drawer.h"
+#include "tile/ogl/scene/road_label_cells.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/overlay/label_options.h"
 #include "tile/render/frame_context.h"
@@ -183,6 +185,26 @@ int Draw(TmqEngine* engine, DrawFn draw) {
   return rc;
 }
 
+// The built road-label cells of the scene as the label blocks the collection reads.
+void CollectRoadLabelCells(TmqGlMapLabels* l, const TmqTileView* v) {
+  const TmqGlMapScene* scene = tmq_gl_MapSceneOf(l->engine);
+  if (scene == nullptr) return;
+  TmqGlLabelBlock blocks[kGlRoadLabelCellCount];
+  int count = 0;
+  for (const TmqGlRoadLabelCell& c : scene->roadLabels.cells) {
+    if (c.State() != kGlLabelCellBuilt || c.data == nullptr || c.dataSize <= 0) continue;
+    TmqGlLabelBlock& b = blocks[count++];
+    b.origin[0] = c.originX, b.origin[1] = c.originY;
+    b.data = c.data;
+    b.dataSize = c.dataSize;
+    // Ready, built, and the entry counts of the cell.
+    b.flags = kGlLabelBlockReady | (c.flags & ~kGlLabelCellWanted);
+    b.roadOffsets = c.entries;
+    b.shieldOffsets = c.entries + kGlRoadNameEntries;
+  }
+  tmq_tile_newlabel_CollectGlBlocks(&l->draw, v, blocks, count);
+}
+
 }  // namespace
 
 TmqGlMapLabels* tmq_gl_MapLabelsOf(TmqEngine* engine) {
@@ -217,6 +239,8 @@ int tmq_gl_CollectMapLabels(TmqEngine* engine) {
   TmqLabelEngine* e = &l->placement;
   tmq_tile_newlabel_Arrange(&l->draw, v);
   const int rc = tmq_tile_CollectLabels(&l->set, e, v);
+  // Perspective views take their road names and shields from the built road-label cells.
+  if (rc == 0 && l->set.renderKind == kCollectFromCells) CollectRoadLabelCells(l, v);
   if (rc == 0 && l->renderer->context != nullptr) tmq_gl_SetFrameStep(l->renderer->context, kGlStepLabelsCollected);
   return rc;
 }

@@ -387,8 +387,14 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   p.lockHandle = scene;
   scene->parts.passes = &p;
 
+  if (scene->roadLabels.arena == nullptr) {
+    scene->roadLabelArena.assign(static_cast<size_t>(kGlRoadLabelArenaBytes), 0);
+    scene->roadLabels.arena = scene->roadLabelArena.data();
+  }
+
   tmq_gl_AttachScene(engine, &scene->parts);
   if (renderer != nullptr) {
+    renderer->glScene.roadLabels = &scene->roadLabels;
     renderer->glScene.ops = &kGlMapSceneOps;
     renderer->glHooks.render3DLayer = &tmq_gl_Render3DLayer;
     renderer->glHooks.renderFrame = &tmq_gl_RenderFrame;
@@ -413,6 +419,8 @@ void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapS
     Unlock(scene);
     WaitForWorkerBuilds(scene);
   }
+  if (renderer != nullptr && scene != nullptr && renderer->glScene.roadLabels == &scene->roadLabels)
+    renderer->glScene.roadLabels = nullptr;
   if (scene != nullptr && tmq_gl_SceneOf(engine) == &scene->parts) tmq_gl_AttachScene(engine, nullptr);
   if (renderer != nullptr && renderer->glScene.ops == &kGlMapSceneOps) renderer->glScene.ops = nullptr;
   if (renderer != nullptr && renderer->glHooks.render3DLayer == &tmq_gl_Render3DLayer)

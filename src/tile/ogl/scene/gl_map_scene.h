@@ -22,6 +22,7 @@
 #include "tile/ogl/scene/gl_view.h"
 #include "tile/ogl/scene/layer_build.h"
 #include "tile/ogl/scene/raster_tiles.h"
+#include "tile/ogl/scene/window_scratch.h"
 #include "tile/ogl/texture/style_textures.h"
 #include "tile/view/view.h"
 
@@ -56,6 +57,8 @@ struct TmqGlMapScene {
   TmqGlSceneRoute route;                   // the route layers of the frame's route step
   TmqGlFeatureBuilders builders;
   TmqGlRoadLabelSet roadLabels{};  // the road-label cells the label step assigns
+  std::vector<uint8_t> roadLabelArena;                   // their text arena, made when the scene starts
+  std::unique_ptr<TmqGlWindowScratch> roadLabelScratch;  // the frame's own builds of the cells work in it
   TmqGlRasterTiles tiles;          // the raster tiles of the view (render kind 1)
   TmqGlTileRequest tileRequests[kGlTileRequests];
   TmqGlRequestCopy requestCopies[kGlLayerRequests];

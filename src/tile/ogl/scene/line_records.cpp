@@ -1,5 +1,6 @@
 #include "tile/ogl/scene/line_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -37,8 +38,10 @@ void Levels(TmqGlLineRecord* r) {
 }  // namespace
 
 int8_t tmq_gl_RoundLevel(int8_t level) {
+  // Levels above 120 would round past the byte: they keep the highest multiple of ten.
+  constexpr int kHighestLevel = 120;
   const int v = level;
-  const int magnitude = ((v < 0 ? -v : v) + 9) / 10 * 10;
+  const int magnitude = std::min(((v < 0 ? -v : v) + 9) / 10 * 10, kHighestLevel);
   return static_cast<int8_t>(v < 0 ? -magnitude : magnitude);
 }
 

@@ -45,5 +45,5 @@ struct TmqGlLineRecord {
 int32_t tmq_gl_ReadLineRecord(int kind, ByteSpan record, ByteSpan cellPoints, int32_t featureClass,
                               TmqGlRoadLevelFn roadLevels, void* host, uint8_t* reversed, int32_t reversedCapacity,
                               TmqGlLineRecord* out);
-// A level rounded away from zero to a multiple of ten.
+// A level rounded away from zero to a multiple of ten (at most 120 either way).
 int8_t tmq_gl_RoundLevel(int8_t level);
