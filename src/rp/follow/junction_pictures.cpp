@@ -11,7 +11,6 @@
 #include "dal/data_path/work_area_setup.h"
 #include "dal/road_events/road_event_table.h"
 #include "rp/follow/follow_state.h"
-#include "ui/draw/gfx.h"
 
 namespace {
 
@@ -30,6 +29,7 @@ constexpr int kSecondKind = 1;
 constexpr int32_t kOnlineParts = 4;
 
 TmqJunctionView g_view{};
+TmqImageToBitmapFn g_decoder = nullptr;
 
 TmqHcFollowState* follow() { return tmq_hc_rp_GetRouteState(); }
 
@@ -84,6 +84,7 @@ void leave_draw_lock(TmqCore* c) {
 }  // namespace
 
 TmqJunctionView* tmq_hc_rp_GetJunctionView() { return &g_view; }
+void tmq_hc_rp_SetImageDecoder(TmqImageToBitmapFn decoder) { g_decoder = decoder; }
 
 int32_t tmq_hc_rp_GetPictureIds(int32_t* picture, int32_t* arrow, int32_t* area) {
   const TmqHcFollowState* s = follow();
@@ -180,8 +181,8 @@ int32_t tmq_hc_rp_GetPictureBitmap(uint16_t* bitmap, int32_t* size, int32_t laye
   // The picture's own size must fit the caller's bitmap.
   if (rc == 0 && static_cast<int64_t>(w) * h * 2 > *size) rc = kPictureBadData;
   if (rc == 0) {
-    if (fmt == kPictureFormatImageFile) {
-      tmq_ui_DecodeImageToBitmap(c, work, workSize, bitmap, pw, ph);
+    if (fmt == kPictureFormatImageFile && g_decoder != nullptr) {
+      g_decoder(c, work, workSize, bitmap, pw, ph);
       w = pw;
       h = ph;
       if (blend != 0) {
@@ -202,8 +203,8 @@ int32_t tmq_hc_rp_GetPictureBitmap(uint16_t* bitmap, int32_t* size, int32_t laye
     int32_t arrowSize = needed, afmt = 0, aw = 0, ah = 0;
     if (tmq_hc_rp_ReadPicture(work, &arrowSize, 1, &fa, &afmt, &aw, &ah) != 0) {
       rc = kPictureArrowMissing;
-    } else if (afmt == kPictureFormatImageFile) {
-      tmq_ui_DecodeImageToBitmap(c, work, arrowSize, bitmap, pw, ph);
+    } else if (afmt == kPictureFormatImageFile && g_decoder != nullptr) {
+      g_decoder(c, work, arrowSize, bitmap, pw, ph);
     } else if (afmt == kPictureFormatRaw && static_cast<int64_t>(aw) * ah * 2 <= *size) {
       drawBitmap(work, aw, ah, bitmap, aw, ah, 255, 0);
     } else {

@@ -36,6 +36,14 @@ using TmqGfxDrawBitmapFn = int32_t (*)(const void* source, int32_t width, int32_
 inline constexpr int kGfxSlotDecodeCompressed = 36;
 inline constexpr int kGfxSlotDrawBitmapBlend = 37;
 
+// The UI layer's image decoder (an image file into a bitmap of the given
+// size: 0 decoded), which the drawing table's installer hands over; without
+// it image-file pictures are not composed (-3).
+struct TmqCore;
+using TmqImageToBitmapFn = int (*)(TmqCore* core, const void* data, int32_t size, uint16_t* pixels, int32_t width,
+                                   int32_t height);
+void tmq_hc_rp_SetImageDecoder(TmqImageToBitmapFn decoder);
+
 // The junction view record of the map data's picture in use (filled by the
 // view choice from the picture key while no map catalogue is open).
 TmqJunctionView* tmq_hc_rp_GetJunctionView();
