@@ -17,6 +17,7 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_dal_FillCoreHooks(&hooks);
     tmq_tile_FillCoreHooks(&hooks);
     tmq_rp_FillCoreHooks(&hooks);
+    tmq_hc_rp_FillManeuverHooks(&hooks);
     tmq_loc_FillCoreHooks(&hooks);
     tmq_guide_FillCoreHooks(&hooks);
     tmq_poi_FillCoreHooks(&hooks);
