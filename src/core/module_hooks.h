@@ -251,6 +251,8 @@ void tmq_rp_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_hc_rp_FillManeuverHooks(TmqModuleHooks* hooks);
 void tmq_loc_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_guide_FillCoreHooks(TmqModuleHooks* hooks);
+// Route following wraps guidance's start-up and release.
+void tmq_follow_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_poi_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);

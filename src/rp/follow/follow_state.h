@@ -306,6 +306,9 @@ void tmq_hc_rp_ResetNotices(int32_t all);
 void tmq_hc_rp_ReleaseManeuverList();
 void tmq_hc_rp_ReleaseSummary();
 void tmq_hc_rp_InitModule(TmqGuideEngine* engine, TmqHcFollowState* state);
+// The full reset on the module's record (route planning asks for it through
+// the core's hooks).
+void tmq_hc_rp_ResetRouteFollowingState();
 
 // Places the module's record (engine creation; null drops it). The record is
 // zero-filled with its lock kept.
