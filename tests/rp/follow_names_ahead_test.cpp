@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dal/data_path/work_area_setup.h"
-#include "road_data_util.h"
 #include "rp/follow/follow_state.h"
 #include "rp/follow/names_ahead.h"
-#include "support/drawn_map.h"
 #include "voice/voice_types.h"
 
 namespace {
@@ -71,9 +68,6 @@ class NamesAhead : public ::testing::Test {
  protected:
   void SetUp() override {
     g = &guidance;
-    // The entries come from the data-engine heap.
-    engine = std::make_unique<road_data::DrawnEngine>(drawn::DrawnMap("a----b"));
-    ASSERT_TRUE(engine->engine);
     state = std::make_unique<TmqHcFollowState>();
     tmq_hc_rp_SetFollowState(state.get());
     const TmqAheadNameServices s = fake_services();
@@ -83,12 +77,10 @@ class NamesAhead : public ::testing::Test {
     tmq_hc_rp_ReleaseAheadNames();
     tmq_hc_rp_SetAheadNameServices(nullptr);
     tmq_hc_rp_SetFollowState(nullptr);
-    engine.reset();
     g = nullptr;
   }
   void ready() { state->guide.infoWord |= guide_word::kAheadNamesReady; }
   Guidance guidance;
-  std::unique_ptr<road_data::DrawnEngine> engine;
   std::unique_ptr<TmqHcFollowState> state;
 };
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "dal/data_path/work_area_setup.h"
 #include "guide/guide_module.h"
 #include "voice/voice_types.h"
 
@@ -22,6 +21,9 @@ void no_release(TmqGuideEngine*) {}
 int32_t no_phrase(TmqGuideEngine*, int32_t, TmqPhraseCode*) { return 0; }
 
 TmqAheadNameServices g_services = tmq_hc_rp_DefaultAheadNameServices();
+// The list's entries. They live here rather than on a heap, so that a caller
+// that only forgets the list (the driver's full run) leaks nothing.
+TmqRoadNameEntry g_entries[kAheadNamesMax];
 
 int32_t entry_count(const TmqHcFollowState& s) {
   return static_cast<int32_t>((s.moduleFlags & follow_flag::kAheadNameCountMask) >> follow_flag::kAheadNameCountShift);
@@ -57,8 +59,7 @@ void tmq_hc_rp_BuildAheadNames(TmqGuideEngine* eng, TmqHcFollowState* s) {
   if (s == nullptr || s->aheadNames != nullptr || g_services.collect == nullptr) return;
   const int32_t found = std::min(g_services.collect(eng, kAheadNamesMax), kAheadNamesMax);
   if (found <= 0) return;
-  auto* entries = static_cast<TmqRoadNameEntry*>(tmq_dal_alloc(static_cast<int32_t>(sizeof(TmqRoadNameEntry)) * found));
-  if (entries == nullptr) return;
+  TmqRoadNameEntry* entries = g_entries;
   s->aheadNames = entries;
   set_entry_count(*s, 0);
   int32_t n = 0;
@@ -80,7 +81,6 @@ void tmq_hc_rp_BuildAheadNames(TmqGuideEngine* eng, TmqHcFollowState* s) {
 
 void tmq_hc_rp_FreeAheadNames(TmqGuideEngine* eng, TmqHcFollowState* s) {
   if (s == nullptr) return;
-  if (s->aheadNames != nullptr) tmq_dal_free(s->aheadNames);
   s->aheadNames = nullptr;
   if (g_services.release != nullptr) g_services.release(eng);
   set_entry_count(*s, 0);
