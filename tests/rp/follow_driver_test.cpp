@@ -1,0 +1,417 @@
+// Route following in a created engine: the options and the guidance
+// parameters they set, the notice copies, the resets, the walking direction
+// warning, and a route planned on a drawn map driven fix by fix through the
+// location update, with the guidance state, the road names and the prompts
+// queued on the way.
+#include "rp/follow/follow_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "guide/guide_module.h"
+#include "guide/guide_params.h"
+#include "guide/guide_work.h"
+#include "loc/module/loc_module.h"
+#include "rp/follow/follow_options.h"
+#include "rp/follow/follow_state.h"
+#include "rp/follow/route_prompts.h"
+#include "rp/module/module_state.h"
+#include "rp/module/route_options.h"
+#include "support/gps_input.h"
+#include "voice/voice.h"
+#include "voice/voice_internal.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "rp/module/plan_points.h"
+#include "rp/module/plan_request.h"
+#include "support/drawn_map.h"
+#endif
+
+using namespace coretest;
+
+namespace {
+
+class FollowEngine : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
+    s_ = tmq_hc_rp_GetRouteState();
+    ASSERT_NE(s_, nullptr);
+  }
+  TmqHcFollowState* s_ = nullptr;
+};
+
+intptr_t Param(int32_t id) {
+  intptr_t v = -99;
+  EXPECT_EQ(tmq_gd_GetParam(tmq_gd_ModuleEngine(), id, &v), 0) << id;
+  return v;
+}
+
+TEST_F(FollowEngine, StartUpSetsTheDefaultOptionsAndTheirGuidanceParameters) {
+  TmqRouteOptions o{};
+  ASSERT_EQ(tmq_hc_rp_GetOptions(&o), 0);
+  EXPECT_EQ(o.optFlags, 0x797FFFFFu);
+  EXPECT_EQ(o.optValue1, 120);
+  EXPECT_EQ(o.reminderRadius, 100);
+  EXPECT_EQ(o.optPrompt, 0x1464B480u);
+  EXPECT_EQ(o.optWalk & 0x7FF, 20u | (1u << 9));
+  EXPECT_EQ(tmq_hc_rp_GetOptions(nullptr), 22);
+  struct Case {
+    int32_t id;
+    intptr_t value;
+  } cases[] = {{400, 1}, {0, 100}, {2, 75},  {201, 0}, {202, 0}, {203, 0}, {204, 0},
+               {105, 1}, {1, 2},   {3, 1},   {100, 1}, {101, 1}, {103, 1}, {106, 1},
+               {107, 1}, {200, 0}, {109, 1}, {420, 0}, {422, 0}, {426, 0}, {428, 1}};
+  for (const Case& c : cases) EXPECT_EQ(Param(c.id), c.value) << "parameter " << c.id;
+  // All view switches on, options set, both planning switches on; the
+  // prompt-kind table is built.
+  EXPECT_EQ(s_->moduleFlags & 0xF, 0xFu);
+  EXPECT_NE(s_->listFlags & list_flag::kPlanSwitch1, 0u);
+  EXPECT_EQ(s_->promptKindCount, 15);
+  // Route planning reads the same record through the core's hooks.
+  EXPECT_EQ(tmq_hc_rp_GetOptionsRecord().optPrompt, o.optPrompt);
+}
+
+TEST_F(FollowEngine, SettingOptionsRebuildsOnlyWhenTheyChange) {
+  TmqRouteOptions o{};
+  ASSERT_EQ(tmq_hc_rp_GetOptions(&o), 0);
+  s_->lastX = 5;
+  s_->lastY = 6;
+  s_->pictureKey[0] = 9;
+  ASSERT_EQ(tmq_hc_rp_SetOptions(&o), 0);
+  EXPECT_EQ(s_->lastX, 5) << "the same record again keeps the change test";
+  EXPECT_EQ(s_->pictureKey[0], 9);
+  // Bits 0-3 are inverted into parameters 203, 204, 202 and 201; bit 19 into 200.
+  o.optFlags &= ~((1u << 0) | (1u << 3) | (1u << 19));
+  o.optFlags &= ~(0xFu << 23);
+  o.optFlags |= 5u << 23;
+  ASSERT_EQ(tmq_hc_rp_SetOptions(&o), 0);
+  EXPECT_EQ(s_->lastX, 0);
+  EXPECT_EQ(s_->lastY, 0);
+  EXPECT_EQ(s_->pictureKey[0], -1);
+  EXPECT_EQ(Param(203), 1);
+  EXPECT_EQ(Param(201), 1);
+  EXPECT_EQ(Param(204), 0);
+  EXPECT_EQ(Param(200), 1);
+  EXPECT_EQ(Param(1), 5);
+  EXPECT_EQ(tmq_hc_rp_GetOptionsRecord().optFlags, o.optFlags);
+  EXPECT_EQ(tmq_hc_rp_SetOptions(nullptr), 22);
+}
+
+TEST_F(FollowEngine, ViewSwitchesRingReferencesAndGuideOptions) {
+  uint32_t bits = 0xF0;
+  ASSERT_EQ(tmq_hc_rp_GetViewSwitches(&bits), 0);
+  EXPECT_EQ(bits, 0xF7u) << "the other bits are kept";
+  bits = 0x5;
+  ASSERT_EQ(tmq_hc_rp_SetViewSwitches(&bits), 0);
+  EXPECT_EQ(s_->moduleFlags & 7, 5u);
+  EXPECT_EQ(tmq_hc_rp_SetViewSwitches(nullptr), 22);
+  ASSERT_EQ(tmq_hc_rp_SetRingReferences(3), 0);
+  EXPECT_NE(s_->moduleFlags & follow_flag::kRingReferences, 0u);
+  ASSERT_EQ(tmq_hc_rp_SetRingReferences(2), 0);
+  EXPECT_EQ(s_->moduleFlags & follow_flag::kRingReferences, 0u);
+  const TmqHcFollowState before = *s_;
+  EXPECT_EQ(tmq_hc_rp_SetGuideOption(7, 1), -1);
+  EXPECT_EQ(tmq_hc_rp_SetGuideOption(-1, 1), -1);
+  EXPECT_EQ(std::memcmp(&before, s_, sizeof before), 0) << "an unknown option changes nothing";
+  ASSERT_EQ(tmq_hc_rp_SetGuideOption(2, 1), 0);
+  EXPECT_EQ(Param(424), 1);
+  ASSERT_EQ(tmq_hc_rp_SetGuideOption(4, 0), 0);
+  EXPECT_EQ(s_->listFlags & list_flag::kPlanSwitch1, 0u);
+  EXPECT_EQ(tmq_hc_rp_GetListFlags() & list_flag::kPlanSwitch1, 0u) << "route planning reads the switch";
+  EXPECT_EQ(tmq_hc_rp_Unsupported(), -1);
+}
+
+TEST_F(FollowEngine, NoticeCopiesCheckTheirIndex) {
+  TmqNoticeSummary sum{};
+  uint8_t record[kNoticeRecordBytes];
+  int32_t xy[2];
+  EXPECT_EQ(tmq_hc_rp_GetNoticeCount(), 0);
+  EXPECT_EQ(tmq_hc_rp_GetNoticeSummary(2, &sum), 0) << "pair 2 is always readable";
+  EXPECT_EQ(tmq_hc_rp_GetNoticeSummary(0, &sum), -1);
+  EXPECT_EQ(tmq_hc_rp_GetNoticeRecord(1, record), -1);
+  EXPECT_EQ(tmq_hc_rp_GetNoticeRecord(3, record), -1);
+  // A camera notice in pair 0: its three points.
+  tmq_hc_rp_SetNoticeCountOf(*s_, 1);
+  s_->noticeSummary[0].noticeWord = kNoticeCamera;
+  const int32_t points[6] = {1, 2, 3, 4, 5, 6};
+  std::memcpy(s_->noticeRecord[0], points, sizeof points);
+  EXPECT_EQ(tmq_hc_rp_GetNoticeCount(), 1);
+  ASSERT_EQ(tmq_hc_rp_GetNoticePoint(0, 1, xy), 0);
+  EXPECT_EQ(xy[0], 3);
+  EXPECT_EQ(xy[1], 4);
+  EXPECT_EQ(tmq_hc_rp_GetNoticePoint(0, 1, nullptr), -2);
+  EXPECT_EQ(tmq_hc_rp_GetNoticePoint(0, 3, xy), -2);
+  s_->noticeSummary[0].noticeWord = kNoticeObject;
+  EXPECT_EQ(tmq_hc_rp_GetNoticePoint(0, 0, xy), -2) << "an object notice has no points";
+  EXPECT_EQ(tmq_hc_rp_GetNoticePoint(1, 0, xy), -1);
+}
+
+TEST_F(FollowEngine, ResetEmptiesTheGuidanceStateAndArmsTheWalkingCheck) {
+  tmq_hc_rp_SetViewMode(s_->guide, 4);
+  s_->guide.routeLength = 1234;
+  s_->lastX = s_->lastY = 7;
+  s_->refTime = 0;
+  s_->wrongWayDistance = 12;
+  s_->moduleFlags |= follow_flag::kResetPending;
+  tmq_hc_rp_ResetGuideState(s_);
+  EXPECT_EQ(tmq_hc_rp_GetRouteMode(), 0);
+  EXPECT_EQ(s_->guide.routeLength, -1);
+  EXPECT_EQ(s_->guide.routeTime, -1);
+  EXPECT_EQ(s_->lastX, 0);
+  EXPECT_EQ(s_->refTime, -1);
+  EXPECT_EQ(s_->wrongWayDistance, 0);
+  EXPECT_EQ(s_->moduleFlags & follow_flag::kResetPending, 0u);
+  // The start-up keeps options already set.
+  TmqRouteOptions o{};
+  tmq_hc_rp_GetOptions(&o);
+  o.optValue1 = 33;
+  ASSERT_EQ(tmq_hc_rp_SetOptions(&o), 0);
+  tmq_hc_rp_InitModule(tmq_gd_ModuleEngine(), s_);
+  EXPECT_EQ(s_->options.optValue1, 33);
+}
+
+TEST_F(FollowEngine, GuideInfoCopiesTheStateAndSwitchedOffFollowingTouchesNothing) {
+  EXPECT_EQ(tmq_hc_rp_GetGuideInfo(0, nullptr), 22);
+  TmqGuideState g{};
+  ASSERT_EQ(tmq_hc_rp_GetGuideInfo(0, &g), 0);
+  EXPECT_EQ(std::memcmp(&g, &s_->guide, sizeof g), 0);
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  L->input.flags &= ~kLocFlagFollowRoute;
+  s_->guide.noticeKind = 77;
+  EXPECT_EQ(tmq_hc_rp_FollowRoute(kFollowForced, 0), kFollowSwitchedOff);
+  EXPECT_EQ(s_->guide.noticeKind, 77);
+}
+
+TEST_F(FollowEngine, WalkingWarnsOfTheWrongDirectionAfterTheTimeAndDistance) {
+  TmqVoiceQueue* q = tmq_hc_voice_GetState();
+  ASSERT_NE(q, nullptr);
+  // A walker without a route; the window is centred on bearing 0 and the
+  // walker's heading 270 reads as 180 in that convention.
+  TmqMatchedPos m{};
+  m.navMode = kNavModeWalking;
+  m.output.status = 2u << 27;  // GPS state 2
+  m.output.heading = 270;
+  TmqGuideEngine engine{};
+  engine.matched = &m;
+  constexpr int32_t kX = 409000000, kY = 80000000;
+  // About 62 metres north.
+  constexpr int32_t kStep = 2000;
+  struct Case {
+    int32_t afterMs;
+    bool warns;
+  } cases[] = {{9000, false}, {9500, true}};
+  for (const Case& c : cases) {
+    s_->refTime = -1;
+    s_->wrongWayDistance = 0;
+    q->queuedCount = 0;
+    m.output.x = kX, m.output.y = kY;
+    m.output.lastDrTime = 1000;
+    tmq_hc_rp_FillPromptText(s_, &engine, &m, nullptr, 0);
+    EXPECT_EQ(s_->refTime, 1000) << "the check is armed";
+    s_->lastX = kX, s_->lastY = kY;
+    m.output.y = kY + kStep;
+    m.output.lastDrTime = 1000 + c.afterMs;
+    tmq_hc_rp_FillPromptText(s_, &engine, &m, nullptr, 0);
+    EXPECT_GT(s_->wrongWayDistance, 50.0);
+    if (c.warns) {
+      ASSERT_EQ(q->queuedCount, 1) << c.afterMs;
+      EXPECT_EQ(q->codes[0].value, route_phrase::kWrongDirection);
+      EXPECT_EQ(q->queuedIndex, tmq_hc_rp_PromptKindIndex(kRoutePromptKind));
+      EXPECT_EQ(s_->refTime, 0) << "one warning per route";
+    } else {
+      EXPECT_EQ(q->queuedCount, 0) << c.afterMs;
+      EXPECT_EQ(s_->refTime, 1000);
+    }
+  }
+  // A heading inside the window ends the check without a warning.
+  s_->refTime = -1;
+  q->queuedCount = 0;
+  m.output.heading = 90;
+  m.output.lastDrTime = 1000;
+  tmq_hc_rp_FillPromptText(s_, &engine, &m, nullptr, 0);
+  m.output.lastDrTime = 30000;
+  tmq_hc_rp_FillPromptText(s_, &engine, &m, nullptr, 0);
+  EXPECT_EQ(s_->refTime, 0);
+  EXPECT_EQ(q->queuedCount, 0);
+  // Leaving the route is said once until the walker is back on it.
+  m.output.status |= 1u << 8;
+  tmq_hc_rp_FillPromptText(s_, &engine, &m, nullptr, 0);
+  ASSERT_EQ(q->queuedCount, 1);
+  EXPECT_EQ(q->codes[0].value, route_phrase::kMayHaveLeftRoute);
+  EXPECT_EQ(q->owner, &s_->offRouteOwner);
+}
+
+#ifdef NAVI_HAVE_MAPC
+
+// What the voice queue held after a fix: taken away as the player would.
+struct Heard {
+  int32_t kindIndex;
+  std::vector<TmqPhraseCode> codes;
+};
+
+bool Says(const Heard& h, int32_t phrase) {
+  for (const TmqPhraseCode& c : h.codes)
+    if (c.itemKind == TMQ_ITEM_PHRASE_ID && c.value == phrase) return true;
+  return false;
+}
+
+class FollowDrive : public CoreTest {
+ protected:
+  void Drive() {
+    drawn::Options options;
+    options.metres_x = 25;
+    set_ = drawn::DrawnMap(R"(
+      a---------------------------------------b-------------c
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              d
+  )",
+                           R"(
+      | nodes | name        | class   |
+      | abc   | Main Street | primary |
+      | bd    | Side Street | primary |
+  )",
+                           options)
+               .compile();
+    const std::string root = set_.dir + "/";
+    const char* savedRoot = g_dataRoot;
+    g_dataRoot = root.c_str();
+    const int created = Create(TMQ_CF_NO_WORKER);
+    g_dataRoot = savedRoot;
+    ASSERT_EQ(created, 0);
+    s_ = tmq_hc_rp_GetRouteState();
+    ASSERT_NE(s_, nullptr);
+    L_ = tmq_hc_loc_GetState();
+    q_ = tmq_hc_voice_GetState();
+    tmq_hc_loc_SetNavigationMode(kNavModeDriving);
+    a_ = set_.at('a'), b_ = set_.at('b'), d_ = set_.at('d');
+    from_ = {static_cast<int32_t>(a_.x + (b_.x - a_.x) / 40), static_cast<int32_t>(a_.y)};
+    to_ = {static_cast<int32_t>(d_.x), static_cast<int32_t>(d_.y + (b_.y - d_.y) / 20)};
+    ASSERT_EQ(tmq_hc_rp_SetStart(&from_, u"A"), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&to_, u"D"), 0);
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  }
+
+  // One fix `metres` along the route (east to b, then south).
+  void FixAt(double metres, int second) {
+    const double unitsX = (b_.x - a_.x) / 1000.0, unitsY = (b_.y - d_.y) / 400.0;
+    const double east = (b_.x - from_.x) / unitsX;
+    mapc::MapPoint p;
+    int16_t course;
+    if (metres <= east) {
+      p = {static_cast<int32_t>(from_.x + metres * unitsX), from_.y};
+      course = 90;
+    } else {
+      p = {b_.x, static_cast<int32_t>(b_.y - (metres - east) * unitsY)};
+      course = 180;
+    }
+    const int32_t speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));
+    TmqLocInput in = navi_test::gps_input(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
+                                          120000 + second / 60 * 100 + second % 60, speed);
+    TmqGpsFix fix;
+    std::memcpy(&fix, in.payload, sizeof fix);
+    fix.course = course;
+    std::memcpy(in.payload, &fix, sizeof fix);
+    ASSERT_EQ(tmq_hc_loc_PushInput(&L_->input, &in, nullptr), 0);
+    uint32_t status = 0;
+    tmq_hc_loc_UpdateLocked(&status);
+    if (q_->queuedCount > 0) {
+      heard_.push_back({q_->queuedIndex, {q_->codes, q_->codes + q_->queuedCount}});
+      q_->queuedCount = 0;
+      if (q_->owner != nullptr) *q_->owner = 1;
+      q_->owner = nullptr;
+    }
+  }
+
+  drawn::DrawnSet set_;
+  TmqHcFollowState* s_ = nullptr;
+  TmqHcLocState* L_ = nullptr;
+  TmqVoiceQueue* q_ = nullptr;
+  mapc::MapPoint a_, b_, d_;
+  TmqMapPoint from_{}, to_{};
+  std::vector<Heard> heard_;
+};
+
+TEST_F(FollowDrive, GuidanceStateFollowsTheDrive) {
+  ASSERT_NO_FATAL_FAILURE(Drive());
+  int32_t lastDest = -1;
+  bool sawSideStreet = false, sawArrow = false;
+  int second = 0;
+  for (double m = 0; m < 1300; m += 10) {
+    ASSERT_NO_FATAL_FAILURE(FixAt(m, second++));
+    const TmqGuideState& g = s_->guide;
+    if (L_->matched.output.linkId < 0) continue;
+    EXPECT_GT(g.routeLength, 1000) << m;
+    EXPECT_LE(g.destDistance, g.routeLength) << m;
+    EXPECT_LE(g.destTime, g.routeTime) << m;
+    if (lastDest >= 0) EXPECT_LE(g.destDistance, lastDest) << m;
+    lastDest = g.destDistance;
+    if (tmq_hc_rp_RoadNameCount(g) >= 1 && std::u16string(g.roadNames[0].name) == u"Side Street") {
+      sawSideStreet = true;
+      EXPECT_GT(g.roadNames[0].distance, 0) << m;
+    }
+    if (tmq_hc_rp_GetRouteMode() == 1) sawArrow = true;
+  }
+  EXPECT_TRUE(sawSideStreet) << "the road after the turn is named";
+  EXPECT_TRUE(sawArrow) << "the turn arrow is shown close to the junction";
+  // The route-start prompt is said once, first, under the guidance kind; the
+  // turn is announced later.
+  ASSERT_FALSE(heard_.empty());
+  EXPECT_TRUE(Says(heard_[0], route_phrase::kStart));
+  EXPECT_EQ(heard_[0].kindIndex, tmq_hc_rp_PromptKindIndex(kRoutePromptKind));
+  int starts = 0, turns = 0;
+  for (const Heard& h : heard_) {
+    starts += Says(h, route_phrase::kStart) ? 1 : 0;
+    turns += Says(h, 96) ? 1 : 0;  // turn right
+  }
+  EXPECT_EQ(starts, 1);
+  EXPECT_GE(turns, 1);
+}
+
+TEST_F(FollowDrive, AFixWithoutChangeRebuildsNothingUnlessForced) {
+  ASSERT_NO_FATAL_FAILURE(Drive());
+  ASSERT_NO_FATAL_FAILURE(FixAt(100, 0));
+  ASSERT_NO_FATAL_FAILURE(FixAt(110, 1));
+  ASSERT_NE(s_->lastX, 0);
+  ASSERT_GT(s_->guide.routeLength, 0);
+  // A field the full run clears shows whether it ran.
+  s_->guide.noticeKind = 77;
+  EXPECT_EQ(tmq_hc_rp_FollowRoute(kFollowRefresh, 1), 0);
+  EXPECT_EQ(s_->guide.noticeKind, 77) << "nothing changed: nothing rebuilt";
+  EXPECT_EQ(tmq_hc_rp_FollowRoute(kFollowForced, 1), 0);
+  EXPECT_EQ(s_->guide.noticeKind, 0) << "a forced run rebuilds";
+  // After a reset the next run fetches the route length again.
+  tmq_hc_rp_ResetRouteFollowingState();
+  EXPECT_EQ(s_->guide.routeLength, -1);
+  ASSERT_NO_FATAL_FAILURE(FixAt(120, 2));
+  EXPECT_GT(s_->guide.routeLength, 1000);
+}
+
+#endif
+
+}  // namespace
