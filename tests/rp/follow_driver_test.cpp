@@ -27,9 +27,16 @@
 #include "voice/voice_internal.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
 #include "support/drawn_map.h"
+#include "support/shared_data.h"
 #endif
 
 using namespace coretest;
@@ -410,6 +417,106 @@ TEST_F(FollowDrive, AFixWithoutChangeRebuildsNothingUnlessForced) {
   EXPECT_EQ(s_->guide.routeLength, -1);
   ASSERT_NO_FATAL_FAILURE(FixAt(120, 2));
   EXPECT_GT(s_->guide.routeLength, 1000);
+}
+
+// Compiled Sha Tin: a route planned along the road of most shape points and
+// driven along it, fix by fix.
+TEST_F(CoreTest, FollowingARouteOnShaTin) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
+  const std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/follow_tmp/shatin_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  mapc::WriteOptions opt;
+  opt.version = model.version;
+  opt.road_network = true;
+  mapc::CompileStats cs;
+  ASSERT_TRUE(mapc::compile_model(model, dir, opt, cs, err)) << err;
+  // Fixes about 30 m apart along the main road of most shape points.
+  constexpr double kUnitsPerMetre = 3600000.0 / 111320.0;
+  const mapc::Road* road = nullptr;
+  for (const auto& r : model.roads)
+    if (r.road_class <= 4 && (road == nullptr || r.points.size() > road->points.size())) road = &r;
+  ASSERT_NE(road, nullptr);
+  std::vector<mapc::MapPoint> fixes{road->points.front()};
+  for (const auto& p : road->points)
+    if (std::hypot(p.x - fixes.back().x, p.y - fixes.back().y) >= 30 * kUnitsPerMetre) fixes.push_back(p);
+  ASSERT_GE(fixes.size(), 12u);
+  fixes.resize(std::min<size_t>(fixes.size(), 30));
+
+  const std::string root = dir + "/";
+  const char* savedRoot = g_dataRoot;
+  g_dataRoot = root.c_str();
+  const int created = Create(TMQ_CF_NO_WORKER);
+  g_dataRoot = savedRoot;
+  ASSERT_EQ(created, 0);
+  TmqHcFollowState* s = tmq_hc_rp_GetRouteState();
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  TmqVoiceQueue* q = tmq_hc_voice_GetState();
+  ASSERT_NE(s, nullptr);
+  tmq_hc_loc_SetNavigationMode(kNavModeDriving);
+  const TmqMapPoint from{static_cast<int32_t>(fixes[1].x), static_cast<int32_t>(fixes[1].y)};
+  const TmqMapPoint to{static_cast<int32_t>(fixes.back().x), static_cast<int32_t>(fixes.back().y)};
+  ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"B"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+
+  const double kPi = 3.141592653589793;
+  auto course = [&](const mapc::MapPoint& a, const mapc::MapPoint& b) {
+    const double lat = a.y / 3600000.0 * kPi / 180.0;
+    const long c = std::lround(std::atan2((b.x - a.x) * std::cos(lat), b.y - a.y) * 180.0 / kPi);
+    return static_cast<int16_t>((c % 360 + 360) % 360);
+  };
+  int starts = 0, guided = 0;
+  int32_t lastDest = -1;
+  uint32_t status = 0;
+  for (size_t i = 1; i + 1 < fixes.size(); ++i) {
+    const int32_t speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));
+    const int second = static_cast<int>(i) * 3;
+    const TmqLocInput in =
+        navi_test::gps_input(static_cast<int32_t>(fixes[i].x), static_cast<int32_t>(fixes[i].y),
+                             120000 + second / 60 * 100 + second % 60, speed, 8, course(fixes[i - 1], fixes[i]));
+    ASSERT_EQ(tmq_hc_loc_PushInput(&L->input, &in, nullptr), 0);
+    tmq_hc_loc_UpdateLocked(&status);
+    if (q->queuedCount > 0) {
+      for (int k = 0; k < q->queuedCount; ++k)
+        if (q->codes[k].itemKind == TMQ_ITEM_PHRASE_ID && q->codes[k].value == route_phrase::kStart) ++starts;
+      q->queuedCount = 0;
+      if (q->owner != nullptr) *q->owner = 1;
+      q->owner = nullptr;
+    }
+    const TmqGuideState& g = s->guide;
+    if (g.routeLength <= 0) continue;
+    ++guided;
+    EXPECT_LE(g.destDistance, g.routeLength) << i;
+    if (lastDest >= 0) EXPECT_LE(g.destDistance, lastDest + 5) << i;
+    lastDest = g.destDistance;
+    EXPECT_EQ(s->lastX, L->matched.output.x) << "the change test keeps the fix of the last full run";
+  }
+  EXPECT_GE(guided, 5) << "the guidance state was filled on the drive";
+  EXPECT_EQ(starts, 1) << "the route start is said once";
+  EXPECT_LT(lastDest, s->guide.routeLength) << "the distance left shrank";
+  ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(FollowDrive, ACurrentHistoryTrackSuppressesGuidance) {
+  ASSERT_NO_FATAL_FAILURE(Drive());
+  for (int i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(FixAt(100 + 10 * i, i));
+  ASSERT_GE(tmq_hc_rp_RoadNameCount(s_->guide), 1u);
+  const TmqRouteStore* store = tmq_hc_rp_GetRouteStore();
+  ASSERT_EQ(store->valid, 1);
+  // While a history track is current the route reads as absent: no road
+  // names, no prompts; afterwards the route is there again.
+  tmq_hc_Hooks()->storesTrackCurrent = [] { return int32_t{0}; };
+  q_->queuedCount = 0;
+  s_->startPromptOwner = 0;
+  ASSERT_EQ(tmq_hc_rp_FollowRoute(kFollowForced, 1), 0);
+  EXPECT_EQ(tmq_hc_rp_RoadNameCount(s_->guide), 0u);
+  EXPECT_EQ(q_->queuedCount, 0) << "no prompt while a track is current";
+  EXPECT_EQ(store->valid, 1);
 }
 
 #endif
