@@ -276,7 +276,10 @@ class FollowDrive : public CoreTest {
     drawn::Options options;
     options.metres_x = 25;
     set_ = drawn::DrawnMap(R"(
-      a---------------------------------------b-------------c
+                          f
+                          |
+                          |
+      a-------------------e-------------------b-------------c
                                               |
                                               |
                                               |
@@ -300,7 +303,8 @@ class FollowDrive : public CoreTest {
   )",
                            R"(
       | nodes | name        | class   |
-      | abc   | Main Street | primary |
+      | aebc  | Main Street | primary |
+      | ef    | North Lane  | primary |
       | bd    | Side Street | primary |
   )",
                            options)
@@ -500,6 +504,26 @@ TEST_F(CoreTest, FollowingARouteOnShaTin) {
   EXPECT_LT(lastDest, s->guide.routeLength) << "the distance left shrank";
   ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(FollowDrive, PassedWaypointReachesRoutePlanning) {
+  // A waypoint on Main Street, 250 m before the turn.
+  ASSERT_NO_FATAL_FAILURE(Drive());
+  const TmqMapPoint via{static_cast<int32_t>(b_.x - (b_.x - a_.x) / 4), static_cast<int32_t>(b_.y)};
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&via, u"W"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_GetRouteStore()->head.segmentCount, 2);
+  const TmqHcRpState* rp = tmq_hc_rp_GetState();
+  ASSERT_EQ(rp->waypointCount, 1);
+  int second = 0;
+  double passedAt = -1;
+  for (double m = 0; m < 1300 && passedAt < 0; m += 10) {
+    ASSERT_NO_FATAL_FAILURE(FixAt(m, second++));
+    if (rp->waypoints[0].mark != kWaypointAhead) passedAt = m;
+  }
+  // Without a host callback a passed waypoint leaves the route.
+  EXPECT_EQ(rp->waypoints[0].mark, kWaypointDropped) << "guidance's passed leg marks the waypoint";
+  EXPECT_GT(passedAt, 700) << "not before the vehicle reached it";
 }
 
 TEST_F(FollowDrive, ACurrentHistoryTrackSuppressesGuidance) {
