@@ -19,6 +19,7 @@
 #include "loc/module/loc_module.h"
 #include "rp/follow/follow_options.h"
 #include "rp/follow/follow_state.h"
+#include "rp/follow/road_names.h"
 #include "rp/follow/route_prompts.h"
 #include "rp/module/module_state.h"
 #include "rp/module/route_options.h"
@@ -380,13 +381,25 @@ TEST_F(FollowDrive, GuidanceStateFollowsTheDrive) {
     EXPECT_GT(g.routeLength, 1000) << m;
     EXPECT_LE(g.destDistance, g.routeLength) << m;
     EXPECT_LE(g.destTime, g.routeTime) << m;
-    if (lastDest >= 0) EXPECT_LE(g.destDistance, lastDest) << m;
+    if (lastDest >= 0) {
+      EXPECT_LE(g.destDistance, lastDest) << m;
+    }
     lastDest = g.destDistance;
     if (tmq_hc_rp_RoadNameCount(g) >= 1 && std::u16string(g.roadNames[0].name) == u"Side Street") {
       sawSideStreet = true;
       EXPECT_GT(g.roadNames[0].distance, 0) << m;
     }
     if (tmq_hc_rp_GetRouteMode() == 1) sawArrow = true;
+    if (m == 500) {
+      // The interface's distance left is guidance's, as the state holds it.
+      int32_t dist = 0, time = 0;
+      EXPECT_EQ(tmq_hc_rp_GetRemainDistTime(0, nullptr, &time), 22);
+      ASSERT_EQ(tmq_hc_rp_GetRemainDistTime(0, &dist, &time), 0);
+      EXPECT_EQ(dist, g.destDistance);
+      EXPECT_EQ(tmq_hc_rp_GetWaypointDistTime(-1, 0, &dist, &time), 0);
+      EXPECT_EQ(dist, g.destDistance);
+      EXPECT_EQ(tmq_hc_rp_GetWaypointDistTime(0, 0, &dist, nullptr), 22);
+    }
   }
   EXPECT_TRUE(sawSideStreet) << "the road after the turn is named";
   EXPECT_TRUE(sawArrow) << "the turn arrow is shown close to the junction";
@@ -402,6 +415,21 @@ TEST_F(FollowDrive, GuidanceStateFollowsTheDrive) {
   }
   EXPECT_EQ(starts, 1);
   EXPECT_GE(turns, 1);
+  // The entries of single objects through the interface.
+  TmqRoadNameEntry e{};
+  EXPECT_EQ(tmq_hc_rp_GetObjectEntry(0, nullptr), 22);
+  EXPECT_EQ(tmq_hc_rp_GetObjectEntry(-1, &e), 63);
+  EXPECT_EQ(tmq_hc_rp_GetObjectEntry(tmq_hc_rp_GetObjectCount(), &e), 37);
+  char16_t first[8];
+  EXPECT_EQ(tmq_hc_rp_GetObjectNames(nullptr, nullptr, 8), 22);
+  EXPECT_EQ(tmq_hc_rp_GetObjectNames(first, nullptr, 0), 63);
+  // The name of the road at the drive's end.
+  char16_t road[64];
+  ASSERT_EQ(tmq_hc_rp_GetCurrentRoadName(road, 64), 0);
+  EXPECT_EQ(std::u16string(road), u"Side Street");
+  ASSERT_EQ(tmq_hc_rp_GetCurrentRoadName(road, 5), 0);
+  EXPECT_EQ(std::u16string(road), u"Side") << "cut at the caller's length";
+  EXPECT_EQ(tmq_hc_rp_GetCurrentRoadName(road, 0), 22);
 }
 
 TEST_F(FollowDrive, AFixWithoutChangeRebuildsNothingUnlessForced) {
@@ -495,7 +523,9 @@ TEST_F(CoreTest, FollowingARouteOnShaTin) {
     if (g.routeLength <= 0) continue;
     ++guided;
     EXPECT_LE(g.destDistance, g.routeLength) << i;
-    if (lastDest >= 0) EXPECT_LE(g.destDistance, lastDest + 5) << i;
+    if (lastDest >= 0) {
+      EXPECT_LE(g.destDistance, lastDest + 5) << i;
+    }
     lastDest = g.destDistance;
     EXPECT_EQ(s->lastX, L->matched.output.x) << "the change test keeps the fix of the last full run";
   }
@@ -517,10 +547,19 @@ TEST_F(FollowDrive, PassedWaypointReachesRoutePlanning) {
   ASSERT_EQ(rp->waypointCount, 1);
   int second = 0;
   double passedAt = -1;
+  bool wayShown = false;
   for (double m = 0; m < 1300 && passedAt < 0; m += 10) {
     ASSERT_NO_FATAL_FAILURE(FixAt(m, second++));
     if (rp->waypoints[0].mark != kWaypointAhead) passedAt = m;
+    const TmqGuideState& g = s_->guide;
+    if (passedAt < 0 && g.wayDistance > 0) {
+      // The waypoint lies ahead of the destination on the same route.
+      wayShown = true;
+      EXPECT_LT(g.wayDistance, g.destDistance) << m;
+      EXPECT_NEAR(g.destDistance - g.wayDistance, 250 + 400, 60) << m;
+    }
   }
+  EXPECT_TRUE(wayShown) << "the distance to the waypoint is filled";
   // Without a host callback a passed waypoint leaves the route.
   EXPECT_EQ(rp->waypoints[0].mark, kWaypointDropped) << "guidance's passed leg marks the waypoint";
   EXPECT_GT(passedAt, 700) << "not before the vehicle reached it";

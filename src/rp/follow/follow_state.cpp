@@ -71,6 +71,9 @@ void tmq_hc_rp_UnlockRoute(TmqCore* core) {
   if (core->portApi.leaveLock != nullptr) core->portApi.leaveLock(g_follow->routeLock);
 }
 
+TmqFollowRouteLock::TmqFollowRouteLock() { tmq_hc_rp_LockRoute(tmq_hc_GetCore()); }
+TmqFollowRouteLock::~TmqFollowRouteLock() { tmq_hc_rp_UnlockRoute(tmq_hc_GetCore()); }
+
 int32_t tmq_hc_rp_GetNoticeCount() { return g_follow != nullptr ? tmq_hc_rp_NoticeCountOf(*g_follow) : 0; }
 
 int32_t tmq_hc_rp_GetNoticeSummary(int32_t i, TmqNoticeSummary* dst) {
@@ -227,7 +230,8 @@ void tmq_hc_rp_InitModule(TmqGuideEngine* engine, TmqHcFollowState* s) {
   if (s == nullptr) return;
   s->guideParams = engine != nullptr ? static_cast<void*>(tmq_gd_GetParamBlock(engine)) : nullptr;
   if ((s->moduleFlags & follow_flag::kOptionsSet) == 0) {
-    std::memset(&s->options, 0xFF, sizeof s->options);
+    // The start-up record sets every field (the walking word keeps its
+    // unused bits as ones).
     tmq_hc_rp_DefaultOptions(&s->options);
     tmq_hc_rp_ResetNotices(1);
     tmq_hc_rp_SetOptions(&s->options);
