@@ -34,7 +34,6 @@ constexpr int32_t kPromptCodes = 32;
 constexpr int32_t kPointDestination = 2;
 
 TmqHcFollowState g_record;
-TmqCore* g_core = nullptr;
 
 // What the core's hooks held before route following took them over.
 int (*g_guidanceStart)(TmqContext*, const TmqCreateParams*) = nullptr;
@@ -60,21 +59,6 @@ void clear_fix_fields(TmqHcFollowState* s) {
   std::memset(static_cast<void*>(&s->guide), 0, offsetof(TmqGuideState, routeTime));
   s->aheadPoints.count = 0;
 }
-
-class RouteLockGuard {
- public:
-  explicit RouteLockGuard(bool on) : on_(on) {
-    if (on_) tmq_hc_rp_LockRoute(g_core);
-  }
-  ~RouteLockGuard() {
-    if (on_) tmq_hc_rp_UnlockRoute(g_core);
-  }
-  RouteLockGuard(const RouteLockGuard&) = delete;
-  RouteLockGuard& operator=(const RouteLockGuard&) = delete;
-
- private:
-  bool on_;
-};
 
 void release_snapshot(int type) {
   if (TmqHcMapState* map = tmq_hc_map_GetState()) tmq_hc_map_ReleaseSnapshot(map, type);
@@ -183,13 +167,11 @@ int32_t tmq_hc_rp_FollowRoute(int32_t kind, int32_t) {
   int32_t key[3] = {-2, -2, -2};
   const uint32_t startView = tmq_hc_rp_ViewMode(s->guide);
   if (!unchanged) {
-    RouteLockGuard lock(true);
+    TmqFollowRouteLock lock;
     const bool track = current_track() != -1;
     key[0] = key[1] = key[2] = -1;
     const int32_t previousStart = startView != 0 ? s->guide.roadNames[0].viewStartDistance : 0;
     const int32_t previousDistance = startView != 0 ? s->guide.roadNames[0].distance : 0;
-    const int32_t previousCount = tmq_hc_rp_NoticeCountOf(*s);
-    (void)previousCount;
     tmq_hc_rp_SetNoticeCountOf(*s, 0);
     clear_fix_fields(s);
     tmq_hc_rp_FreeAheadNames(s);
@@ -257,8 +239,8 @@ void install(bool on) {
 int start(TmqContext* context, const TmqCreateParams* params) {
   if (g_guidanceStart != nullptr)
     if (const int r = g_guidanceStart(context, params); r != 0) return r;
-  g_core = context != nullptr ? context->core : nullptr;
-  g_record.routeLock = g_core != nullptr && g_core->state != nullptr ? g_core->state->routeLock1 : nullptr;
+  TmqCore* core = context != nullptr ? context->core : nullptr;
+  g_record.routeLock = core != nullptr && core->state != nullptr ? core->state->routeLock1 : nullptr;
   tmq_hc_rp_SetFollowState(&g_record);
   tmq_hc_rp_InitModule(tmq_gd_ModuleEngine(), &g_record);
   tmq_hc_rp_ResetGuideState(&g_record);
@@ -269,7 +251,6 @@ int start(TmqContext* context, const TmqCreateParams* params) {
 void release(TmqContext* context) {
   install(false);
   tmq_hc_rp_SetFollowState(nullptr);
-  g_core = nullptr;
   if (g_guidanceRelease != nullptr) g_guidanceRelease(context);
 }
 

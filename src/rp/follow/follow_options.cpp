@@ -19,14 +19,6 @@ int set(int32_t id, intptr_t value) {
 intptr_t bit(uint32_t word, int n) { return (word >> n) & 1; }
 intptr_t inverted(uint32_t word, int n) { return bit(word, n) ^ 1; }
 
-class RouteLockGuard {
- public:
-  RouteLockGuard() { tmq_hc_rp_LockRoute(tmq_hc_GetCore()); }
-  ~RouteLockGuard() { tmq_hc_rp_UnlockRoute(tmq_hc_GetCore()); }
-  RouteLockGuard(const RouteLockGuard&) = delete;
-  RouteLockGuard& operator=(const RouteLockGuard&) = delete;
-};
-
 }  // namespace
 
 void tmq_hc_rp_DefaultOptions(TmqRouteOptions* o) { *o = tmq_hc_rp_DefaultRouteOptions(); }
@@ -118,7 +110,7 @@ int32_t tmq_hc_rp_SetGuideOption(int32_t which, intptr_t value) {
     }
     return kFollowOk;
   }
-  RouteLockGuard lock;
+  TmqFollowRouteLock lock;
   return set(kParams[which], value);
 }
 

@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/port_api.h"
 #include "guide/guide_module.h"
+#include "guide/guide_objects.h"
 #include "guide/guide_params.h"
 #include "guide/route_distances.h"
 #include "rp/follow/follow_driver.h"
@@ -17,6 +18,7 @@
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/route_kinds.h"
+#include "rp/module/waypoint_marks.h"
 #include "userdata/camera/user_cameras.h"
 #include "voice/camera/zone_notices.h"
 #include "voice/voice.h"
@@ -68,6 +70,9 @@ void tmq_hc_rp_UnlockRoute(TmqCore* core) {
   if (core == nullptr || g_follow == nullptr || g_follow->routeLock == nullptr) return;
   if (core->portApi.leaveLock != nullptr) core->portApi.leaveLock(g_follow->routeLock);
 }
+
+TmqFollowRouteLock::TmqFollowRouteLock() { tmq_hc_rp_LockRoute(tmq_hc_GetCore()); }
+TmqFollowRouteLock::~TmqFollowRouteLock() { tmq_hc_rp_UnlockRoute(tmq_hc_GetCore()); }
 
 int32_t tmq_hc_rp_GetNoticeCount() { return g_follow != nullptr ? tmq_hc_rp_NoticeCountOf(*g_follow) : 0; }
 
@@ -210,11 +215,23 @@ void tmq_hc_rp_ResetNotices(int32_t all) {
   tmq_voice_ResetZoneNotice(0);
 }
 
+namespace {
+
+// Guidance's waypoint hooks in the forms it calls them.
+int announced_waypoint(TmqGuideObject* waypoint, char16_t*) {
+  if (waypoint != nullptr) tmq_hc_rp_NoteWaypointPrompt(waypoint->common.type, waypoint->common.head);
+  return 0;
+}
+void passed_waypoint(int32_t, int32_t last) { tmq_hc_rp_OnWaypointPassed(last); }
+
+}  // namespace
+
 void tmq_hc_rp_InitModule(TmqGuideEngine* engine, TmqHcFollowState* s) {
   if (s == nullptr) return;
   s->guideParams = engine != nullptr ? static_cast<void*>(tmq_gd_GetParamBlock(engine)) : nullptr;
   if ((s->moduleFlags & follow_flag::kOptionsSet) == 0) {
-    std::memset(&s->options, 0xFF, sizeof s->options);
+    // The start-up record sets every field (the walking word keeps its
+    // unused bits as ones).
     tmq_hc_rp_DefaultOptions(&s->options);
     tmq_hc_rp_ResetNotices(1);
     tmq_hc_rp_SetOptions(&s->options);
@@ -225,6 +242,9 @@ void tmq_hc_rp_InitModule(TmqGuideEngine* engine, TmqHcFollowState* s) {
     tmq_gd_SetParam(engine, 108, 0);
     tmq_gd_SetParam(engine, 302, reinterpret_cast<intptr_t>(&tmq_hc_rp_MergeRoadNumber));
     tmq_gd_SetParam(engine, 304, reinterpret_cast<intptr_t>(&tmq_hc_rp_ChooseViewPicture));
+    // Route planning hears of announced and passed waypoints.
+    tmq_gd_SetParam(engine, 305, reinterpret_cast<intptr_t>(&announced_waypoint));
+    tmq_gd_SetParam(engine, 306, reinterpret_cast<intptr_t>(&passed_waypoint));
   }
   tmq_hc_rp_BuildPromptKinds();
 }

@@ -133,29 +133,32 @@ inline constexpr int kRoadNameCountShift = 24;
 inline constexpr uint32_t kRoadNameCountMask = 0xFF;
 }  // namespace guide_word
 
+// A field of `mask` at `shift` in a word.
+inline uint32_t tmq_hc_rp_Field(uint32_t word, int shift, uint32_t mask) { return (word >> shift) & mask; }
+inline void tmq_hc_rp_SetField(uint32_t& word, int shift, uint32_t mask, uint32_t value) {
+  word = (word & ~(mask << shift)) | ((value & mask) << shift);
+}
+
 inline uint32_t tmq_hc_rp_ViewMode(const TmqGuideState& g) {
-  return (g.viewWord >> guide_word::kViewModeShift) & guide_word::kViewModeMask;
+  return tmq_hc_rp_Field(g.viewWord, guide_word::kViewModeShift, guide_word::kViewModeMask);
 }
 inline void tmq_hc_rp_SetViewMode(TmqGuideState& g, uint32_t mode) {
-  g.viewWord = (g.viewWord & ~(guide_word::kViewModeMask << guide_word::kViewModeShift)) |
-               ((mode & guide_word::kViewModeMask) << guide_word::kViewModeShift);
+  tmq_hc_rp_SetField(g.viewWord, guide_word::kViewModeShift, guide_word::kViewModeMask, mode);
 }
 inline uint32_t tmq_hc_rp_ViewMode2(const TmqGuideState& g) {
-  return (g.viewWord >> guide_word::kViewMode2Shift) & guide_word::kViewModeMask;
+  return tmq_hc_rp_Field(g.viewWord, guide_word::kViewMode2Shift, guide_word::kViewModeMask);
 }
 inline void tmq_hc_rp_SetViewMode2(TmqGuideState& g, uint32_t mode) {
-  g.viewWord = (g.viewWord & ~(guide_word::kViewModeMask << guide_word::kViewMode2Shift)) |
-               ((mode & guide_word::kViewModeMask) << guide_word::kViewMode2Shift);
+  tmq_hc_rp_SetField(g.viewWord, guide_word::kViewMode2Shift, guide_word::kViewModeMask, mode);
 }
 inline uint32_t tmq_hc_rp_RoadNameCount(const TmqGuideState& g) {
-  return (g.infoWord >> guide_word::kRoadNameCountShift) & guide_word::kRoadNameCountMask;
+  return tmq_hc_rp_Field(g.infoWord, guide_word::kRoadNameCountShift, guide_word::kRoadNameCountMask);
 }
 inline void tmq_hc_rp_SetRoadNameCount(TmqGuideState& g, uint32_t n) {
-  g.infoWord = (g.infoWord & ~(guide_word::kRoadNameCountMask << guide_word::kRoadNameCountShift)) |
-               ((n & guide_word::kRoadNameCountMask) << guide_word::kRoadNameCountShift);
+  tmq_hc_rp_SetField(g.infoWord, guide_word::kRoadNameCountShift, guide_word::kRoadNameCountMask, n);
 }
 inline uint32_t tmq_hc_rp_LaneCount(const TmqGuideState& g) {
-  return (g.infoWord >> guide_word::kLaneCountShift) & guide_word::kLaneCountMask;
+  return tmq_hc_rp_Field(g.infoWord, guide_word::kLaneCountShift, guide_word::kLaneCountMask);
 }
 
 // The objects-ahead point list the map draws.
@@ -288,6 +291,15 @@ TmqAheadPoints* tmq_hc_rp_GetAheadPoints();
 // the state or the lock is missing.
 void tmq_hc_rp_LockRoute(TmqCore* core);
 void tmq_hc_rp_UnlockRoute(TmqCore* core);
+
+// Holds the route-record lock of the core's module record for a scope.
+class TmqFollowRouteLock {
+ public:
+  TmqFollowRouteLock();
+  ~TmqFollowRouteLock();
+  TmqFollowRouteLock(const TmqFollowRouteLock&) = delete;
+  TmqFollowRouteLock& operator=(const TmqFollowRouteLock&) = delete;
+};
 
 // ---- read-only interface operations ----
 int32_t tmq_hc_rp_GetGuideInfo(int32_t lockFree, TmqGuideState* dst);

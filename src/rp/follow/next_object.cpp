@@ -87,17 +87,16 @@ int32_t tmq_hc_rp_FillNextObject(TmqGuideEngine* engine, TmqGuideState* g, int16
       *nextIndex = static_cast<int16_t>(i);
       const TmqGuideLanes& lanes = h.common.lanes;
       const uint32_t laneCount = static_cast<uint32_t>(lanes.count > 0 ? lanes.count : 0) & guide_word::kLaneCountMask;
-      g->infoWord = (g->infoWord & ~(guide_word::kLaneCountMask << guide_word::kLaneCountShift)) |
-                    (laneCount << guide_word::kLaneCountShift);
+      tmq_hc_rp_SetField(g->infoWord, guide_word::kLaneCountShift, guide_word::kLaneCountMask, laneCount);
       if (laneCount != 0) std::memcpy(g->lanes, lanes.lanes, sizeof g->lanes);
       // A compound object speaks for its first sub-entry.
       const TmqGuideObject& o = engine->work->objects.slots[i];
       const TmqGuideCommon& c = o.common.type == 8 && o.subCount > 0 ? o.subs[0].common : h.common;
       if (sub_kind(c) == 4 && (c.type == 4 || c.type == 5)) {
-        g->viewWord = (g->viewWord & ~0x3FFFu) | ((c.head >> 9) & 0x7F) | (((c.head >> 16) & 0x7F) << 7);
+        tmq_hc_rp_SetField(g->viewWord, guide_word::kObjCodeAShift, guide_word::kObjCodeMask, c.head >> 9);
+        tmq_hc_rp_SetField(g->viewWord, guide_word::kObjCodeBShift, guide_word::kObjCodeMask, c.head >> 16);
       }
-      g->viewWord = (g->viewWord & ~(guide_word::kObjClassMask << guide_word::kObjClassShift)) |
-                    ((static_cast<uint32_t>(h.classByte) & guide_word::kObjClassMask) << guide_word::kObjClassShift);
+      tmq_hc_rp_SetField(g->viewWord, guide_word::kObjClassShift, guide_word::kObjClassMask, h.classByte);
     }
     tmq_hc_rp_AddAheadPoint(engine, h, i, ahead);
   }

@@ -233,3 +233,14 @@ int32_t tmq_hc_rp_GetObjectEntry(int32_t index, TmqRoadNameEntry* e) {
   e->distance = c.distanceAhead;
   return kFollowOk;
 }
+
+int32_t tmq_hc_rp_GetCurrentRoadName(char16_t* text, int32_t length) {
+  if (text == nullptr || length <= 0) return kFollowBadArgument;
+  text[0] = 0;
+  TmqGuideEngine* engine = tmq_gd_ModuleEngine();
+  if (engine == nullptr || engine->work == nullptr) return -1;
+  constexpr int32_t kMaxUnits = 64;
+  copy_text(text, engine->work->roadName,
+            std::min({length, kMaxUnits, static_cast<int32_t>(std::size(engine->work->roadName))}));
+  return kFollowOk;
+}

@@ -32,6 +32,10 @@ void tmq_hc_rp_ParenthesisedPart(const char16_t* sign, char16_t* out, int32_t ca
 int32_t tmq_hc_rp_GetObjectNames(char16_t* firstName, char16_t* secondName, int32_t capacity);
 // Slot 24.
 int32_t tmq_hc_rp_GetObjectCount();
+// Slot 40: the name of the road being driven, at most `length` (and 64)
+// units with the terminator. 0; 22 null text or length <= 0; -1 without
+// guidance.
+int32_t tmq_hc_rp_GetCurrentRoadName(char16_t* text, int32_t length);
 // Slot 25: 0; 22 null entry; 63 index < 0; 37 index past the objects; 1000 +
 // a guidance error.
 int32_t tmq_hc_rp_GetObjectEntry(int32_t index, TmqRoadNameEntry* entry);
