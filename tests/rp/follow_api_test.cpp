@@ -18,6 +18,7 @@
 #include "rp/follow/junction_pictures.h"
 #include "rp/follow/maneuver_lists.h"
 #include "rp/follow/prompt_priority.h"
+#include "rp/follow/road_names.h"
 #include "rp/follow/route_summary.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST(FollowApi, DirectInstallationByCase) {
       {1, tmq_AsProc(tmq_hc_rp_GetManeuverCount)}, {15, tmq_AsProc(tmq_hc_rp_GetPictureBitmap)},
       {36, tmq_AsProc(tmq_hc_rp_GetPictureIds)},   {43, tmq_AsProc(tmq_hc_rp_GetNextManeuvers)},
       {48, tmq_AsProc(tmq_hc_rp_GetSummaryCount)}, {52, tmq_AsProc(tmq_hc_rp_GetSummaryRoads)},
-      {41, tmq_AsProc(tmq_hc_rp_SetGuideOption)},
+      {41, tmq_AsProc(tmq_hc_rp_SetGuideOption)},  {40, tmq_AsProc(tmq_hc_rp_GetCurrentRoadName)},
   };
   for (const auto& c : wrapped) {
     EXPECT_NE(t.slot[c.slot], nullptr) << c.slot;

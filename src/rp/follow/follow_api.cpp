@@ -20,8 +20,8 @@
 namespace {
 
 // The restriction-notice store is not part of the engine yet: its slots
-// answer as a store that does not exist. So do the current and next road
-// names, which route following does not read from guidance yet.
+// answer as a store that does not exist. So does the next road's name, which
+// route following does not read from guidance yet.
 int32_t no_store() { return -1; }
 int32_t no_road_name() { return -1; }
 
@@ -105,7 +105,7 @@ void install_direct(TmqRpApi* t) {
   op<tmq_hc_rp_GetNoticePoint>(t, 34);
   route_locked<tmq_hc_rp_GetPictureIds>(t, 36);
   route_locked<tmq_hc_rp_GetDistanceToNameChange>(t, 38);
-  route_locked<no_road_name>(t, 40);
+  route_locked<tmq_hc_rp_GetCurrentRoadName>(t, 40);
   route_locked<tmq_hc_rp_SetGuideOption>(t, 41);
   op<tmq_hc_rp_Unsupported>(t, 42);
   route_locked<tmq_hc_rp_GetNextManeuvers>(t, 43);
