@@ -310,12 +310,7 @@ class FollowDrive : public CoreTest {
   )",
                            options)
                .compile();
-    const std::string root = set_.dir + "/";
-    const char* savedRoot = g_dataRoot;
-    g_dataRoot = root.c_str();
-    const int created = Create(TMQ_CF_NO_WORKER);
-    g_dataRoot = savedRoot;
-    ASSERT_EQ(created, 0);
+    ASSERT_EQ(CreateOverDataSet(set_.dir, TMQ_CF_NO_WORKER), 0);
     s_ = tmq_hc_rp_GetRouteState();
     ASSERT_NE(s_, nullptr);
     L_ = tmq_hc_loc_GetState();
@@ -478,12 +473,7 @@ TEST_F(CoreTest, FollowingARouteOnShaTin) {
   ASSERT_GE(fixes.size(), 12u);
   fixes.resize(std::min<size_t>(fixes.size(), 30));
 
-  const std::string root = dir + "/";
-  const char* savedRoot = g_dataRoot;
-  g_dataRoot = root.c_str();
-  const int created = Create(TMQ_CF_NO_WORKER);
-  g_dataRoot = savedRoot;
-  ASSERT_EQ(created, 0);
+  ASSERT_EQ(CreateOverDataSet(dir, TMQ_CF_NO_WORKER), 0);
   TmqHcFollowState* s = tmq_hc_rp_GetRouteState();
   TmqHcLocState* L = tmq_hc_loc_GetState();
   TmqVoiceQueue* q = tmq_hc_voice_GetState();
