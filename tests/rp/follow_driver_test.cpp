@@ -198,6 +198,17 @@ TEST_F(FollowEngine, GuideInfoCopiesTheStateAndSwitchedOffFollowingTouchesNothin
   EXPECT_EQ(s_->guide.noticeKind, 77);
 }
 
+TEST_F(FollowEngine, VoiceRouteTextSlotsSilenceAndRearmTheStartPrompt) {
+  s_->startPromptOwner = 0;
+  tmq_hc_voice_SilenceRoutePrompt();
+  EXPECT_EQ(s_->startPromptOwner, 1) << "the start prompt stays silent";
+  tmq_hc_voice_ClearRouteText();
+  EXPECT_EQ(s_->startPromptOwner, 0) << "the start prompt may come again";
+  // Route planning's cancellation through the core's hooks.
+  tmq_hc_rp_CancelRoutePrompts(0);
+  EXPECT_EQ(s_->startPromptOwner, 1);
+}
+
 TEST_F(FollowEngine, WalkingWarnsOfTheWrongDirectionAfterTheTimeAndDistance) {
   TmqVoiceQueue* q = tmq_hc_voice_GetState();
   ASSERT_NE(q, nullptr);
