@@ -198,6 +198,17 @@ TEST_F(FollowEngine, GuideInfoCopiesTheStateAndSwitchedOffFollowingTouchesNothin
   EXPECT_EQ(s_->guide.noticeKind, 77);
 }
 
+TEST_F(FollowEngine, VoiceRouteTextSlotsSilenceAndRearmTheStartPrompt) {
+  s_->startPromptOwner = 0;
+  tmq_hc_voice_SilenceRoutePrompt();
+  EXPECT_EQ(s_->startPromptOwner, 1) << "the start prompt stays silent";
+  tmq_hc_voice_ClearRouteText();
+  EXPECT_EQ(s_->startPromptOwner, 0) << "the start prompt may come again";
+  // Route planning's cancellation through the core's hooks.
+  tmq_hc_rp_CancelRoutePrompts(0);
+  EXPECT_EQ(s_->startPromptOwner, 1);
+}
+
 TEST_F(FollowEngine, WalkingWarnsOfTheWrongDirectionAfterTheTimeAndDistance) {
   TmqVoiceQueue* q = tmq_hc_voice_GetState();
   ASSERT_NE(q, nullptr);
@@ -310,12 +321,7 @@ class FollowDrive : public CoreTest {
   )",
                            options)
                .compile();
-    const std::string root = set_.dir + "/";
-    const char* savedRoot = g_dataRoot;
-    g_dataRoot = root.c_str();
-    const int created = Create(TMQ_CF_NO_WORKER);
-    g_dataRoot = savedRoot;
-    ASSERT_EQ(created, 0);
+    ASSERT_EQ(CreateOverDataSet(set_.dir, TMQ_CF_NO_WORKER), 0);
     s_ = tmq_hc_rp_GetRouteState();
     ASSERT_NE(s_, nullptr);
     L_ = tmq_hc_loc_GetState();
@@ -478,12 +484,7 @@ TEST_F(CoreTest, FollowingARouteOnShaTin) {
   ASSERT_GE(fixes.size(), 12u);
   fixes.resize(std::min<size_t>(fixes.size(), 30));
 
-  const std::string root = dir + "/";
-  const char* savedRoot = g_dataRoot;
-  g_dataRoot = root.c_str();
-  const int created = Create(TMQ_CF_NO_WORKER);
-  g_dataRoot = savedRoot;
-  ASSERT_EQ(created, 0);
+  ASSERT_EQ(CreateOverDataSet(dir, TMQ_CF_NO_WORKER), 0);
   TmqHcFollowState* s = tmq_hc_rp_GetRouteState();
   TmqHcLocState* L = tmq_hc_loc_GetState();
   TmqVoiceQueue* q = tmq_hc_voice_GetState();

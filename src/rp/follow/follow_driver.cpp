@@ -229,11 +229,18 @@ int replan_due_hook(void*, const TmqLocOutput* output) {
   return output != nullptr && tmq_hc_rp_IsReplanDue(output->status) != 0 ? 1 : 0;
 }
 
+void cancel_route_prompts(int allow) { tmq_hc_rp_CancelRoutePromptsNow(allow); }
+void rearm_route_prompt() { tmq_hc_rp_RestartRouteStartPrompt(tmq_gd_ModuleEngine()); }
+
 void install(bool on) {
   TmqLocUpdateHooks h = tmq_hc_loc_GetUpdateHooks();
   h.follow_route = on ? follow_route_hook : nullptr;
   h.replan_due = on ? replan_due_hook : nullptr;
   tmq_hc_loc_SetUpdateHooks(&h);
+  // The voice module's route-text slots silence and re-arm the start prompt.
+  TmqVoiceNeighbours* n = tmq_voice_Neighbours();
+  n->cancelRoutePrompts = on ? cancel_route_prompts : nullptr;
+  n->rearmRoutePrompt = on ? rearm_route_prompt : nullptr;
 }
 
 int start(TmqContext* context, const TmqCreateParams* params) {
@@ -282,7 +289,7 @@ void tmq_follow_FillCoreHooks(TmqModuleHooks* h) {
   h->guidanceStart = start;
   h->guidanceRelease = release;
   h->routeFollowingReset = reset;
-  h->routePromptsCancel = [](int kind) { tmq_hc_rp_CancelRoutePromptsNow(kind); };
+  h->routePromptsCancel = cancel_route_prompts;
   h->routeStartPromptAt = [](int32_t x, int32_t y) {
     tmq_hc_rp_RestartRouteStartPromptAtPoint(tmq_gd_ModuleEngine(), x, y);
   };
