@@ -64,7 +64,7 @@ struct TmqItineraryApi : TmqProcTable<20> {};    // id 30
 // 30 take no flag and write their direct operations again).
 void tmq_hc_map_InstallApi(TmqHcMapApi* table, int flag);
 void tmq_gl_InstallApi(TmqGlApi* table, int flag);
-void tmq_rp_InstallApi(TmqRpApi* table, int flag);
+void tmq_hc_rp_InstallFollowApi(TmqRpApi* table, int flag);
 void tmq_hc_loc_InstallApi(TmqHcLocApi* table, int flag);
 void tmq_sim_InstallApi(TmqSimDriveApi* table, int flag);
 void tmq_hc_rp_InstallApi(TmqHcRpApi* table, int flag);

@@ -93,7 +93,7 @@ void tmq_hc_InitApiTables(TmqCore* core, int flag) {
   TMQ_TRACE(19);
   tmq_gfx_InstallApi(&core->gfxApi, flag);                    // 19
   TMQ_TRACE(2);
-  tmq_rp_InstallApi(&core->rpApi, flag);                      // 2
+  tmq_hc_rp_InstallFollowApi(&core->rpApi, flag);             // 2
   TMQ_TRACE(13);
   tmq_ud_InstallHisPosApi(&core->hisPosApi);                  // 13
   TMQ_TRACE(8);

@@ -17,8 +17,10 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_dal_FillCoreHooks(&hooks);
     tmq_tile_FillCoreHooks(&hooks);
     tmq_rp_FillCoreHooks(&hooks);
+    tmq_hc_rp_FillManeuverHooks(&hooks);
     tmq_loc_FillCoreHooks(&hooks);
     tmq_guide_FillCoreHooks(&hooks);
+    tmq_follow_FillCoreHooks(&hooks);
     tmq_poi_FillCoreHooks(&hooks);
     tmq_bus_FillCoreHooks(&hooks);
     tmq_voice_FillCoreHooks(&hooks);

@@ -64,7 +64,10 @@ struct TmqModuleHooks {
   int (*routeStart)(TmqContext* context, const TmqCreateParams* params);
   void (*routeRequestCancel)();
   int (*routeRequest)(uint32_t word1, uint32_t word2);  // task 3
-  int (*routeOperation)(uint32_t word1);                // tasks 6, 9
+  int (*routeOperation)(uint32_t word1);                // task 6
+  // Task 9: route following avoids the road of maneuver word1 and plans
+  // again; null while route following is absent (the task then answers -1).
+  int32_t (*routeAvoidManeuver)(uint32_t word1);
   int32_t (*routeFollowUp)(uint32_t word1, uint32_t word2);  // task 8: the next request type
   void (*routeRelease)(TmqContext* context);
 
@@ -251,8 +254,12 @@ TmqModuleHooks* tmq_hc_Hooks();
 void tmq_tile_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_dal_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_rp_FillCoreHooks(TmqModuleHooks* hooks);
+// Route following's worker tasks 8 and 9 (after the route-planning module's).
+void tmq_hc_rp_FillManeuverHooks(TmqModuleHooks* hooks);
 void tmq_loc_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_guide_FillCoreHooks(TmqModuleHooks* hooks);
+// Route following wraps guidance's start-up and release.
+void tmq_follow_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_poi_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);

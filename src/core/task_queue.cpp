@@ -133,8 +133,11 @@ bool run_job(TmqCore* core, int32_t* type, uint32_t* w1, uint32_t* w2, bool* sle
   switch (*type) {
     case TMQ_TASK_MAP_UPDATE: result = hk->mapUpdateTick(); offset = 4; break;
     case TMQ_TASK_ROUTE: result = hk->routeRequest(*w1, *w2); offset = 5; break;
-    case TMQ_TASK_ROUTE_OP:
-    case TMQ_TASK_ROUTE_OP2: result = hk->routeOperation(*w1); offset = 5; break;
+    case TMQ_TASK_ROUTE_OP: result = hk->routeOperation(*w1); offset = 5; break;
+    case TMQ_TASK_ROUTE_OP2:
+      result = hk->routeAvoidManeuver != nullptr ? hk->routeAvoidManeuver(*w1) : -1;
+      offset = 5;
+      break;
     case TMQ_TASK_POI_SEARCH:
       if (hk->poiIsCurrentSearch(*w1)) {
         result = hk->poiSearch(*w1);

@@ -142,6 +142,10 @@ void no_area(const int32_t*) {}
 
 void tmq_gd_SetFollowSteps(const TmqRouteFollowSteps* steps) { g_steps = steps ? *steps : TmqRouteFollowSteps{}; }
 
+void tmq_gd_RunPerFixSteps() {
+  if (g_steps.perFix != nullptr) g_steps.perFix();
+}
+
 TmqGuideEngine* tmq_gd_ModuleEngine() { return g_engine.work != nullptr ? &g_engine : nullptr; }
 
 int tmq_gd_FollowRoute() {

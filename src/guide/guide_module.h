@@ -21,3 +21,5 @@ struct TmqRouteFollowSteps {
   void (*newRoute)();
 };
 void tmq_gd_SetFollowSteps(const TmqRouteFollowSteps* steps);
+// Runs the per-fix step beside guidance (route following's driver calls it).
+void tmq_gd_RunPerFixSteps();

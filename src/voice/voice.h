@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "rp/follow/prompt_priority.h"
 #include "voice/voice_types.h"
 
 struct TmqCore;
@@ -53,12 +54,7 @@ TmqVoiceNeighbours* tmq_voice_Neighbours();
 // Puts the system's own operations back (tests).
 void tmq_voice_ResetNeighbours();
 
-// ---- the prompt priority table of route planning ----
-int tmq_hc_rp_SetPromptPriorities(const uint32_t* entries, int count);
-int tmq_hc_rp_PromptKindIndex(int kind);
-uint32_t* tmq_hc_rp_PromptKindFlags(int index);
-int tmq_hc_rp_PromptKindCompare(int a, int b);
-void tmq_hc_rp_ResetPromptPriorities();
+// ---- the prompt priority table (route following keeps it) ----
 // Priority entry bits.
 enum : uint32_t {
   TMQ_PRIO_KIND_MASK = 0x1F,

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/context.h"
@@ -122,6 +122,16 @@ class CoreTest : public ::testing::Test {
     InitCore();
     DefaultParams(setFlags, clearFlags);
     return tmq_hc_Create(ctx_, &params_, RecordProgress, RecordStage);
+  }
+
+  // Creation over a data set folder (its path without the trailing slash).
+  int CreateOverDataSet(const std::string& dir, uint32_t setFlags) {
+    const std::string root = dir + "/";
+    const char* savedRoot = g_dataRoot;
+    g_dataRoot = root.c_str();
+    const int created = Create(setFlags);
+    g_dataRoot = savedRoot;
+    return created;
   }
 
   TmqContext* ctx_ = nullptr;

@@ -69,6 +69,7 @@ constexpr int kJunctionType = 0;
 constexpr int kStopType = 7;
 constexpr int32_t kPhraseTurnRight = 96;
 constexpr int32_t kPhraseDestination = 20;
+constexpr int32_t kPhraseRouteStart = 178;
 
 bool Says(const Heard& h, int32_t phrase) {
   for (const TmqPhraseCode& c : h.codes)
@@ -81,14 +82,18 @@ bool SaysText(const Heard& h, const std::u16string& text) {
   return false;
 }
 
-// The player may take a queued prompt within the same update: what guidance
-// queues is noted as it lands in the queue.
-void queue_and_note() {
+// What route following queued on the last fix is noted and taken from the
+// queue, as the player would take it.
+void note_queued() {
   TmqVoiceQueue* q = tmq_hc_voice_GetState();
-  if (tmq_voice_QueueGuidePrompt() <= 0) return;
+  if (q->queuedCount <= 0) return;
   const TmqGuideObject& o = tmq_gd_ModuleEngine()->work->objects.slots[0];
   Heard h{o.common.distanceAhead, o.common.type, q->queuedIndex, {q->codes, q->codes + q->queuedCount}};
   g_heard.push_back(h);
+  q->queuedCount = 0;
+  // An owned prompt tells its owner that it was played.
+  if (q->owner != nullptr) *q->owner = 1;
+  q->owner = nullptr;
 }
 
 TmqLocInput Fix(const mapc::MapPoint& p, int second, int16_t course) {
@@ -179,10 +184,6 @@ TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
   const int eastFixes = static_cast<int>(east / unitsPerMetreX / 10),
             southFixes = static_cast<int>(south / unitsPerMetreY / 10);
   g_heard.clear();
-  TmqGuidePromptEvents ev = tmq_gd_GetPromptEvents();
-  ASSERT_NE(ev.queueDuePrompt, nullptr);
-  ev.queueDuePrompt = queue_and_note;
-  tmq_gd_SetPromptEvents(&ev);
   uint32_t status = 0;
   // Before the first fix the position is on no link.
   int32_t noCell = 0, noLink = 0;
@@ -201,6 +202,7 @@ TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
     const TmqLocInput in = Fix(p, i, course);
     ASSERT_EQ(tmq_hc_loc_PushInput(&L->input, &in, nullptr), 0);
     tmq_hc_loc_UpdateLocked(&status);
+    note_queued();
     if (i == eastFixes / 2) {
       // Half-way along Main Street positioning tells the map module its matched
       // link, and slot 107 draws the route ahead of the vehicle into the caller's pixels.
@@ -218,14 +220,17 @@ TEST_F(CoreTest, DrivenRouteQueuesTheTurnAndDestinationPrompts) {
                 0);
     }
   }
-  // The turn right at b is announced at its distances and again just before
-  // it, all ahead of the junction; then the destination, last as the arrival.
+  // Route following says the route starts on the first fix; the turn right at
+  // b is announced at its distances and again just before it, all ahead of
+  // the junction; then the destination, last as the arrival.
   ASSERT_FALSE(g_heard.empty());
   const int32_t guidance = tmq_hc_rp_PromptKindIndex(kGuidanceKind);
-  size_t turns = 0;
+  EXPECT_TRUE(Says(g_heard[0], kPhraseRouteStart));
+  EXPECT_EQ(g_heard[0].kindIndex, guidance);
+  size_t turns = 1;
   while (turns < g_heard.size() && g_heard[turns].type == kJunctionType) ++turns;
-  ASSERT_GE(turns, 2u);
-  for (size_t k = 0; k < turns; ++k) {
+  ASSERT_GE(turns, 3u);
+  for (size_t k = 1; k < turns; ++k) {
     EXPECT_GT(g_heard[k].ahead, 0) << k;
     EXPECT_EQ(g_heard[k].kindIndex, guidance) << k;
     EXPECT_TRUE(Says(g_heard[k], kPhraseTurnRight)) << k;

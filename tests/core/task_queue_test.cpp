@@ -146,6 +146,8 @@ int Step(uint32_t delay, int* state) {
   return ++g_steps < 3 ? int(delay) : 0;
 }
 int32_t FollowUpToRoute(uint32_t, uint32_t) { return TMQ_TASK_ROUTE; }
+int SwapEnds(uint32_t type) { return int(100 + type); }
+int32_t AvoidManeuver(uint32_t index) { return int32_t(200 + index); }
 std::atomic<int> g_searches{0};
 int Search(uint32_t) { return ++g_searches; }
 int NotCurrent(uint32_t) { return 0; }
@@ -175,6 +177,14 @@ TEST_F(CoreTest, WorkerRunsJobsAndPostsResults) {
 
   tmq_hc_PostTask(TMQ_TASK_ROUTE_FOLLOW_UP, 40, 2);
   EXPECT_TRUE(WaitFor([] { return PostedMessage(1024 + 5, 42); })) << "follow-up queued as a route request";
+
+  // Task 6 swaps the route's ends, task 9 avoids the road of a maneuver.
+  hk->routeOperation = SwapEnds;
+  hk->routeAvoidManeuver = AvoidManeuver;
+  tmq_hc_PostTask(TMQ_TASK_ROUTE_OP, 3, 0);
+  EXPECT_TRUE(WaitFor([] { return PostedMessage(1024 + 5, 103); }));
+  tmq_hc_PostTask(TMQ_TASK_ROUTE_OP2, 4, 0);
+  EXPECT_TRUE(WaitFor([] { return PostedMessage(1024 + 5, 204); })) << "task 9 runs the avoid, not the swap";
 
   tmq_hc_PostTask(TMQ_TASK_POI_SEARCH, 77, 0);
   tmq_hc_PostTask(TMQ_TASK_ROUTE, 1, 1);

@@ -49,9 +49,6 @@ TEST(RpModuleApi, AllSlotsInBothInstallations) {
       EXPECT_EQ(locked.slot[i], direct.slot[i]) << i;
     }
   }
-  TmqRpApi follow = {};
-  tmq_rp_InstallApi(&follow, 1);
-  for (int i = 0; i < 55; ++i) EXPECT_NE(follow.slot[i], nullptr) << i;
 }
 
 // The direct table drives the module with the same results as its functions.

@@ -8,7 +8,6 @@
 #include "core/core_block.h"
 #include "core/engine_creation.h"
 #include "core/module_hooks.h"
-#include "core/module_stubs/stub_table.h"
 #include "core/task_api.h"
 #include "dal/aux_db/district_queries.h"
 #include "platform/file.h"
@@ -42,7 +41,6 @@
 
 namespace {
 
-constexpr intptr_t kNoInput = static_cast<intptr_t>(0x80041103u);
 
 // Slots whose operation this module does not carry (the online service, the
 // route-scheme store of the user data, route texts and walks, drawing hooks
@@ -320,12 +318,4 @@ void tmq_hc_rp_InstallApi(TmqHcRpApi* t, int flag) {
   else install_locked(t);
   // Slots 40 to 52 are the user data's route-scheme store.
   tmq_ud_rs_InstallApi(t, flag);
-}
-
-// The route-following table belongs to route following; until it is built its
-// slots answer "no input", except slot 4, which avoids one link of the route.
-void tmq_rp_InstallApi(TmqRpApi* t, int flag) {
-  if (t == nullptr || flag != 1) return;
-  tmq_stub_FillTable<kNoInput>(t);
-  t->slot[4] = tmq_AsProc(tmq_hc_rp_AvoidRouteLink);
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 struct TmqHcRpApi;
-struct TmqRpApi;
 
 inline constexpr int kHcRpSlots = 114;
 
@@ -15,4 +14,3 @@ inline constexpr int kHcRpSlots = 114;
 // flag 0 the lock-taking entries over the marked slots (slots 28 and 33 then
 // post their request to the core worker and answer 0).
 void tmq_hc_rp_InstallApi(TmqHcRpApi* table, int flag);
-void tmq_rp_InstallApi(TmqRpApi* table, int flag);

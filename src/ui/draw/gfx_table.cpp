@@ -1,6 +1,7 @@
 // The drawing table (registry id 19), its hook record and the text offset.
 #include <cstring>
 
+#include "rp/follow/junction_pictures.h"
 #include "ui/draw/gdi_text.h"
 #include "ui/draw/gfx.h"
 #include "ui/draw/text_draw.h"
@@ -33,6 +34,8 @@ void tmq_gfx_InstallApi(TmqGfxApi* t, int flag) {
   // There are no locking forms: the operations take the core lock themselves
   // for symbolic windows.
   if (!t || flag != 1) return;
+  // Route following composes junction pictures with the UI decoder.
+  tmq_hc_rp_SetImageDecoder(tmq_ui_DecodeImageToBitmap);
   TmqProc* s = t->slot;
   s[kGfxSlotSetClipRects] = tmq_AsProc(tmq_ui_SetClipRects);
   s[kGfxSlotGetClipRect] = tmq_AsProc(tmq_ui_GetClipRect);
