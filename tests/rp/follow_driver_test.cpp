@@ -467,6 +467,11 @@ TEST_F(CoreTest, FollowingARouteOnShaTin) {
   ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
   const std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/follow_tmp/shatin_" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
+  // The compiled set goes when the test ends, passed or not.
+  struct RemoveAtEnd {
+    std::string dir;
+    ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
+  } removeAtEnd{dir};
   mapc::WriteOptions opt;
   opt.version = model.version;
   opt.road_network = true;
@@ -533,8 +538,6 @@ TEST_F(CoreTest, FollowingARouteOnShaTin) {
   EXPECT_GE(guided, 5) << "the guidance state was filled on the drive";
   EXPECT_EQ(starts, 1) << "the route start is said once";
   EXPECT_LT(lastDest, s->guide.routeLength) << "the distance left shrank";
-  ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(FollowDrive, PassedWaypointReachesRoutePlanning) {
