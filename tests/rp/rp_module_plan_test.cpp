@@ -25,27 +25,30 @@
 #include "rp_module_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
-#include "dal/aux_db/district_db.h"
-#include "dal/aux_db/district_queries.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/road_network/link_layout.h"
-#include "dal/road_network/link_expansion.h"
-#include "dal/road_network/link_records.h"
-#include "dal/road_network/near_roads.h"
-#include "road_data_util.h"
-#include "support/drawn_map.h"
-#include "support/shared_data.h"
+#include "../userdata/avoid_file_writer.h"
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
 #include "core/routes/shape_buffer.h"
-#include "tile/module/map_layers.h"
-#include "tile/module/map_module.h"
-#include "tile/render/render.h"
+#include "core/task_api.h"
+#include "core_fixture.h"
+#include "dal/aux_db/district_db.h"
+#include "dal/aux_db/district_queries.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/road_network/link_expansion.h"
+#include "dal/road_network/link_layout.h"
+#include "dal/road_network/link_records.h"
+#include "dal/road_network/near_roads.h"
+#include "road_data_util.h"
 #include "rp/module/route_notices.h"
 #include "rp/module/route_options.h"
 #include "rp/module/waypoint_marks.h"
-#include "core/task_api.h"
-#include "core_fixture.h"
+#include "support/drawn_map.h"
+#include "support/shared_data.h"
+#include "tile/module/map_layers.h"
+#include "tile/module/map_module.h"
+#include "tile/render/render.h"
+#include "userdata/avoid/avoided_roads.h"
+#include "userdata/file/ud_file.h"
 
 namespace {
 
@@ -1485,6 +1488,81 @@ TEST_F(RpOnCore, ShapeBufferFollowsTheHeldRoute) {
   // With the module gone the buffer has no route to build from.
   tmq_hc_Destroy(ctx_);
   EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
+}
+
+// The user's avoided roads reach the plan through the core's hooks: each
+// entry gives the request an item for the last link of its run, after the
+// border crossings and avoid points, and the route keeps off a link that an
+// entry names. A request that fills up cuts the list behind the entry
+// reached; an entry added as a single link that the new route still uses is
+// dropped from the store.
+TEST_F(RpOnCore, AvoidedRoadsOfTheUserStoreJoinThePlan) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const int16_t own_items = s_->request.avoidCount;
+  std::vector<std::pair<uint32_t, int16_t>> before;
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+    before.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+  ASSERT_GT(before.size(), 4u);
+  size_t n = 0;
+  const char* folder = tmq_ud_UserFolder(&n);
+  ASSERT_NE(folder, nullptr);
+  std::filesystem::create_directories(std::string(folder, n));
+  const std::string path = std::string(folder, n) + "/" + kAvoidFileName;
+  const char* (*version)() = tmq_hc_Hooks()->dalMapVersionText;
+  const std::string map = version && version() ? version() : "";
+  auto load = [&](const std::vector<udtest::EntrySpec>& entries) {
+    const std::vector<uint8_t> f = udtest::AvoidFile(entries, 4, map);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    tmq_ud_avoid_Setup(4);
+    ASSERT_EQ(tmq_ud_avoid_Load(), 0) << path;
+  };
+  const uint32_t avoided = kAvoidAvoided | kAvoidComplete;
+  // A link of the route's middle part that the planner can go round.
+  bool kept_off = false;
+  for (size_t k : {before.size() / 2, before.size() / 3, 2 * before.size() / 3}) {
+    const auto link = before[k];
+    load({{u"x", avoided, 2, {link.first, static_cast<uint32_t>(link.second)}}});
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+    ASSERT_EQ(s_->request.avoidCount, own_items + 1);
+    const TmqAvoidItem& item = s_->request.items[size_t(own_items)];
+    EXPECT_EQ(item.kind, kAvoidLink);
+    EXPECT_EQ(item.penalty, static_cast<int16_t>(s_->avoidKind & 31));
+    EXPECT_EQ(tmq_ud_avoid_GetCount(), 1);
+    std::vector<std::pair<uint32_t, int16_t>> after;
+    for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+      after.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+    if (std::find(after.begin(), after.end(), link) == after.end()) {
+      kept_off = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(kept_off) << "no avoided link of the route was gone round";
+
+  // Links that do not resolve give no item; a full request cuts the list.
+  const auto mid = before[before.size() / 2];
+  const std::pair<uint32_t, uint32_t> real{mid.first, static_cast<uint32_t>(mid.second)};
+  load({{u"a", avoided, 1, real}, {u"gone", avoided, 1, {77, 5}}, {u"b", avoided, 1, real}, {u"c", avoided, 1, real}});
+  const int16_t capacity = s_->avoidItemCapacity;
+  s_->avoidItemCapacity = static_cast<int16_t>(own_items + 2);
+  tmq_hc_rp_Plan(1, 0);
+  EXPECT_EQ(s_->request.avoidCount, own_items + 2);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 3) << "the list ends behind the entry that filled the request";
+  s_->avoidItemCapacity = capacity;
+
+  // A single link still on the new route: the last entry goes.
+  const auto first = before.front();
+  load({{u"one", avoided | kAvoidSingleLink, 1, {first.first, static_cast<uint32_t>(first.second)}}});
+  s_->avoidKind = (s_->avoidKind & ~31u);  // penalty 0: the route may keep the link
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  bool on_route = false;
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+    on_route = on_route || (s_->store.links[i].cellId == first.first && s_->store.links[i].linkIndex == first.second);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), on_route ? 0 : 1);
+  s_->avoidKind |= 7;
+  tmq_ud_avoid_Setup(0);
+  std::filesystem::remove(path);
 }
 
 TmqHcMapPosition g_mapFix{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/module_hooks.h"
 #include "dal/base/records.h"
 #include "dal/road_network/near_roads.h"
 #include "rp/module/alternatives.h"
@@ -338,6 +339,11 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
 
   init_request(&s->request);
   tmq_hc_rp_FillBorderItems(s, macau, hong_kong);
+  // The user's avoided roads follow, leaving the room of the items that
+  // re-planning queued at the top of the item area.
+  int32_t first_pending_road = -1;
+  if (const auto fill = tmq_hc_Hooks()->avoidedRoadsFillPlan)
+    first_pending_road = fill(&s->request, s->avoidItemCapacity - std::max<int16_t>(s->extraAvoidItems, 0));
   s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(s->request.avoidCount) & kRpfAvoidCountMask);
   merge_extra_items(s);
 
@@ -407,6 +413,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
     tmq_hc_rp_TrafficAlongRouteUpdate();
     tmq_hc_rp_SaveParamsFile(s);
     tmq_hc_rp_RestartRouteStartPromptAt(s->start);
+    if (const auto apply = tmq_hc_Hooks()->avoidedRoadsApplyToPlan) apply(&s->store, &s->request, first_pending_road);
   }
   return tmq_hc_rp_FinishPlan(s, 0);
 }
