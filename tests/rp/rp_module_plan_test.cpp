@@ -38,6 +38,9 @@
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
+#include "loc/module/loc_module.h"
+#include "loc/module/nearby_choice.h"
+#include "loc/module/update_hooks.h"
 #include "road_data_util.h"
 #include "rp/module/route_notices.h"
 #include "rp/module/route_options.h"
@@ -1563,6 +1566,47 @@ TEST_F(RpOnCore, AvoidedRoadsOfTheUserStoreJoinThePlan) {
   s_->avoidKind |= 7;
   tmq_ud_avoid_Setup(0);
   std::filesystem::remove(path);
+}
+
+// The location update asks route planning whether a re-plan is due while the
+// module runs; a re-plan from the position moves positioning onto the chosen
+// one of two parallel roads and then plans in full, and with no second road
+// to choose it first tries to rejoin the route.
+TEST_F(RpOnCore, ReplanTestAndParallelRoadSwitchThroughPositioning) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  const auto due = tmq_hc_loc_GetUpdateHooks().replan_due;
+  ASSERT_NE(due, nullptr);
+  TmqLocOutput out{};
+  out.status = kOutputRerouteBit | (2u << 24);
+  EXPECT_EQ(due(nullptr, &out), 0) << "no route held";
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(due(nullptr, &out), 1);
+  out.status = kOutputRerouteBit | (1u << 24);
+  EXPECT_EQ(due(nullptr, &out), 0) << "match class 1";
+
+  s_->matchedPos = data_->c;
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  struct Case {
+    int16_t roads;
+    int32_t mode;
+  };
+  for (const Case& c : {Case{0, kReplanRejoin}, Case{2, kReplanFull}, Case{1, kReplanRejoin}}) {
+    s_->replanCount = 0;
+    L->nearby.count = c.roads;
+    for (int16_t k = 0; k < c.roads; ++k) {
+      L->nearby.roads[k] = TmqHcNearbyRoad{};
+      L->nearby.roads[k].road = s_->store.links[k].cellId;
+      L->nearby.roads[k].second = static_cast<uint16_t>(s_->store.links[k].linkIndex);
+    }
+    L->nearby.first = 0, L->nearby.second = c.roads > 1 ? 1 : -1;
+    ASSERT_EQ(tmq_hc_rp_ReplanFromPosition(1), 0) << c.roads;
+    EXPECT_EQ(s_->lastReplanMode, c.mode) << c.roads << " roads";
+    EXPECT_EQ(L->nearby.count, c.roads >= 2 ? 0 : c.roads) << "a switch uses the choice up";
+    EXPECT_EQ(s_->replanCount, c.mode == kReplanFull ? 0 : 1);
+  }
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().replan_due, nullptr);
 }
 
 TmqHcMapPosition g_mapFix{};

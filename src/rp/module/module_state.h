@@ -251,6 +251,9 @@ struct TmqHcRpState {
   // The route event notice spoken after a re-plan (a text item points here
   // until the next notice).
   char16_t noticeText[kNoticeTextCapacity] = {};
+  // The name of the data file of the request's kind backed up around a
+  // catalogue plan (empty: none).
+  char dataFileName[32] = {};
 
   // The engine's route store and planner, owned by the module.
   int32_t pointLimit = 3;  // L = W + 1

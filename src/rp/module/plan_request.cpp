@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "core/module_hooks.h"
+#include "core/routes/route_catalog.h"
 #include "dal/base/records.h"
 #include "dal/road_network/near_roads.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/catalog_routes.h"
 #include "rp/module/online_import.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
@@ -328,8 +330,12 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   std::vector<TmqPointDistrict> districts;
   if (int32_t code = tmq_hc_rp_CheckPlanPoints(s, &districts); code != 0) return tmq_hc_rp_FinishPlan(s, code);
   // Planning again from the held route keeps it as the previous route first.
+  // A tentative catalogue plan keeps the data file of the held kind to put back.
+  const bool catalog = tmq_hc_GetCatalogMode() != 0;
   if (flags & kPlanFromHeld) {
     if (int32_t r = tmq_hc_rp_SavePreviousRoute(); r != 0) return tmq_hc_rp_FinishPlan(s, r);
+  } else if ((flags & kPlanTentative) && catalog) {
+    if (int32_t r = tmq_hc_rp_BackupDataFile(s, true); r != 0) return tmq_hc_rp_FinishPlan(s, r);
   }
   // The driving side and the border crossings follow the districts of the points.
   const std::vector<int32_t> codes = tmq_hc_rp_PointDistrictCodes(s);
@@ -389,6 +395,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
     if (s->result.runStatus == 0) s->result.runStatus = st;
     tmq_hc_rp_ResetRoute(s);
     if (flags & kPlanTentative) {
+      if (catalog) tmq_hc_rp_BackupDataFile(s, false);
       if (tmq_hc_rp_LoadParamsFile(s, 0) != 0) s->store.valid = 0;
     } else {
       s->flags |= kRpfRouteChanged;
