@@ -274,9 +274,9 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   draw_route(&s.store, {{1000, 1000}, {5000, 1000}, {6000, 1000}}, {1, 8, 9});
   ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 1), 0);
   g_drawn.clear();
-  tmq_hc_rp_DrawHeldRoutes(3, nullptr);
+  tmq_hc_rp_DrawHeldRoutes(3, 0, 0, nullptr);
   EXPECT_TRUE(g_drawn.empty());
-  tmq_hc_rp_DrawHeldRoutes(3, &window);
+  tmq_hc_rp_DrawHeldRoutes(3, 0, 0, &window);
   ASSERT_EQ(g_drawn.size(), 2u);
   EXPECT_EQ(g_drawn[0].kind, kDrawPrevious);
   EXPECT_EQ(g_drawn[0].links, 2);
@@ -294,7 +294,7 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   s.selectedRoute = 1;
   s.heldPlanType = s.planType = 1;
   g_drawn.clear();
-  tmq_hc_rp_DrawHeldRoutes(5, &window);
+  tmq_hc_rp_DrawHeldRoutes(5, 0, 0, &window);
   ASSERT_EQ(g_drawn.size(), 3u);
   EXPECT_EQ(g_drawn[0].kind, kDrawOther);
   EXPECT_EQ(g_drawn[1].kind, kDrawOther);
@@ -312,7 +312,7 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   for (const auto& c : class_cases) {
     s.selectedRoute = c.selected;
     g_drawn.clear();
-    tmq_hc_rp_DrawHeldRoutes(5, &window);
+    tmq_hc_rp_DrawHeldRoutes(5, 0, 0, &window);
     std::vector<int32_t> kinds;
     for (const auto& d : g_drawn) kinds.push_back(d.kind);
     EXPECT_EQ(kinds, c.kinds) << int{c.selected};
@@ -333,13 +333,13 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   s.selectedRoute = -1;
   s.heldPlanType = s.planType = 27;
   g_drawn.clear();
-  tmq_hc_rp_DrawHeldRoutes(2, &window);
+  tmq_hc_rp_DrawHeldRoutes(2, 0, 0, &window);
   std::vector<int32_t> drawn;
   for (const auto& d : g_drawn) drawn.push_back(d.kind);
   EXPECT_EQ(drawn, (std::vector<int32_t>{kDrawKind8, kDrawKind16, kDrawKind1}));
   s.heldPlanType = 2;
   g_drawn.clear();
-  tmq_hc_rp_DrawHeldRoutes(2, &window);
+  tmq_hc_rp_DrawHeldRoutes(2, 0, 0, &window);
   EXPECT_TRUE(g_drawn.empty());
   tmq_hc_rp_SetHeldRouteDrawer(nullptr);
 }

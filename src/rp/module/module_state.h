@@ -146,6 +146,7 @@ struct TmqMultiRouteItem {
   char16_t name[20] = {};
   int32_t value = 0;
   uint32_t labelBits = 0;
+  std::vector<uint8_t> styles;  // the route's segment style block (empty: none)
 };
 inline constexpr uint32_t kSchemeValid = 1u << 8;
 inline constexpr uint32_t kSchemeFlagged = 1u << 9;
