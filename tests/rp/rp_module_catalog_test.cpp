@@ -16,11 +16,13 @@
 #include "core/api_tables.h"
 #include "core/routes/route_catalog.h"
 #include "route_file_writer.h"
+#include "rp/module/draw_routes.h"
 #include "rp/module/online_import.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
 #include "rp/module/route_events.h"
 #include "rp/module/route_info.h"
@@ -294,6 +296,55 @@ TEST_F(RpCatalogRoutes, ParametersFileInCatalogueForm) {
   tmq_hc_rp_UnbindCatalog(&t);
   tmq_hc_rp_BindCatalog(&s);
   tmq_hc_rp_SetState(&s);
+}
+
+struct CatalogDrawn {
+  int32_t kind;
+  std::vector<int16_t> links;
+};
+std::vector<CatalogDrawn> g_catalog_drawn;
+int32_t record_catalog_draw(void*, int16_t, const TmqRouteStore* route, int32_t kind) {
+  g_catalog_drawn.push_back({kind, route_links(*route)});
+  return 0;
+}
+
+// A previous route saved while the catalogue is in use is compared with the
+// current one by drawing both from the catalogue's data files of their kinds,
+// in the order the view asks for; the route store is empty again afterwards,
+// and while it holds a route nothing is drawn from the catalogue.
+TEST_F(RpCatalogRoutes, ComparisonViewDrawsCatalogueRoutes) {
+  TmqHcRpState& s = m_.state;
+  write("kind_0_0.qvd", route_files::FileOf(two_legs(11)));
+  write("kind_0_0_2.qvd", route_files::FileOf(two_legs(21)));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  ASSERT_TRUE(tmq_hc_rp_GetPrevious()->catalog);
+  s.avoidKind = (s.avoidKind & ~(3u << 6)) | (2u << 6);  // the current route is of backup kind 2
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  tmq_hc_rp_SetHeldRouteDrawer(record_catalog_draw);
+  int window = 0;
+  struct Case {
+    uint8_t previous_first;
+    std::vector<int32_t> kinds;
+  };
+  for (const Case& c : {Case{1, {kDrawPrevious, kDrawCurrent}}, Case{0, {kDrawCurrent, kDrawPrevious}}}) {
+    ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, c.previous_first), 0);
+    ASSERT_EQ(s.store.valid, 0);
+    g_catalog_drawn.clear();
+    tmq_hc_rp_DrawPreviousRoutes(1, &window);
+    ASSERT_EQ(g_catalog_drawn.size(), 2u) << int{c.previous_first};
+    for (size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(g_catalog_drawn[k].kind, c.kinds[k]);
+      const int16_t first = g_catalog_drawn[k].kind == kDrawPrevious ? 11 : 21;
+      EXPECT_EQ(g_catalog_drawn[k].links, (std::vector<int16_t>{first, int16_t(first + 1), int16_t(first + 2)}));
+    }
+    EXPECT_EQ(s.store.valid, 0);
+    EXPECT_EQ(tmq_hc_rp_ShowPreviousRoute(0, 0), 0);
+  }
+  ASSERT_EQ(s.store.valid, 1);
+  EXPECT_EQ(tmq_hc_rp_DrawCatalogRoute(s.request, &window, 1, false, 2), -1);
+  tmq_hc_rp_SetHeldRouteDrawer(nullptr);
+  tmq_hc_rp_ResetPrevious();
 }
 
 // A catalogue re-plan from the position that fails puts the plan of the

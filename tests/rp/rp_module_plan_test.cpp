@@ -42,6 +42,8 @@
 #include "loc/module/nearby_choice.h"
 #include "loc/module/update_hooks.h"
 #include "road_data_util.h"
+#include "rp/module/draw_routes.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/route_notices.h"
 #include "rp/module/route_options.h"
 #include "rp/module/waypoint_marks.h"
@@ -1607,6 +1609,33 @@ TEST_F(RpOnCore, ReplanTestAndParallelRoadSwitchThroughPositioning) {
   }
   tmq_hc_Destroy(ctx_);
   EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().replan_due, nullptr);
+}
+
+// While the comparison view draws, the matched position reads as a GPS fix
+// off any road (GPS state 3, match class 0); its status word is the same
+// before and after.
+uint32_t g_statusWhileDrawn = 0;
+int32_t record_status(void*, int16_t, const TmqRouteStore*, int32_t) {
+  g_statusWhileDrawn = tmq_hc_loc_GetState()->matched.output.status;
+  return 0;
+}
+TEST_F(RpOnCore, ComparisonViewKeepsTheMatchedStatusWord) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 1), 0);
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  const uint32_t status = 0x8A5A5A5Au;  // GPS state 1, match class 2
+  L->matched.output.status = status;
+  tmq_hc_rp_SetHeldRouteDrawer(record_status);
+  int window = 0;
+  tmq_hc_rp_DrawPreviousRoutes(0, &window);
+  tmq_hc_rp_SetHeldRouteDrawer(nullptr);
+  EXPECT_EQ(g_statusWhileDrawn, (status & ~(0x1Fu << 24)) | (3u << 27));
+  EXPECT_EQ(L->matched.output.status, status);
+  tmq_hc_rp_ShowPreviousRoute(0, 0);
+  tmq_hc_rp_ResetPrevious();
 }
 
 TmqHcMapPosition g_mapFix{};
