@@ -1516,11 +1516,11 @@ TEST_F(RpOnCore, AvoidedRoadsOfTheUserStoreJoinThePlan) {
   const std::string path = std::string(folder, n) + "/" + kAvoidFileName;
   const char* (*version)() = tmq_hc_Hooks()->dalMapVersionText;
   const std::string map = version && version() ? version() : "";
-  auto load = [&](const std::vector<udtest::EntrySpec>& entries) {
-    const std::vector<uint8_t> f = udtest::AvoidFile(entries, 4, map);
+  auto load = [&](const std::vector<udtest::EntrySpec>& entries, int16_t room = 4) {
+    const std::vector<uint8_t> f = udtest::AvoidFile(entries, room, map);
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
-    tmq_ud_avoid_Setup(4);
+    tmq_ud_avoid_Setup(room);
     ASSERT_EQ(tmq_ud_avoid_Load(), 0) << path;
   };
   const uint32_t avoided = kAvoidAvoided | kAvoidComplete;
@@ -1554,6 +1554,19 @@ TEST_F(RpOnCore, AvoidedRoadsOfTheUserStoreJoinThePlan) {
   tmq_hc_rp_Plan(1, 0);
   EXPECT_EQ(s_->request.avoidCount, own_items + 2);
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 3) << "the list ends behind the entry that filled the request";
+  // Items that re-planning queued at the top of the item area are neither
+  // overwritten by the avoided roads nor crowded out of the request.
+  s_->avoidItemCapacity = capacity;
+  const auto other = before[before.size() / 3];
+  ASSERT_EQ(tmq_hc_rp_AvoidLink(static_cast<int32_t>(other.first), other.second, 0), 0);
+  std::vector<udtest::EntrySpec> many(64, udtest::EntrySpec{u"r", avoided, 1, real});
+  load(many, 64);
+  tmq_hc_rp_Plan(1, 0);
+  ASSERT_EQ(s_->request.avoidCount, capacity - 1);
+  const TmqAvoidItem& queued = s_->request.items[size_t(capacity - 2)];
+  EXPECT_EQ(queued.cells[kAvoidSearchLevelSlot], static_cast<int32_t>(other.first));
+  EXPECT_EQ(queued.links[kAvoidSearchLevelSlot], other.second);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), capacity - 2 - own_items);
   s_->avoidItemCapacity = capacity;
 
   // A single link still on the new route: the last entry goes.

@@ -345,11 +345,14 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
 
   init_request(&s->request);
   tmq_hc_rp_FillBorderItems(s, macau, hong_kong);
-  // The user's avoided roads follow, leaving the room of the items that
-  // re-planning queued at the top of the item area.
+  // The user's avoided roads follow. They leave the items that re-planning
+  // queued at the top of the item area in place, and room for them to join
+  // the request (they do while the count stays below the capacity).
   int32_t first_pending_road = -1;
-  if (const auto fill = tmq_hc_Hooks()->avoidedRoadsFillPlan)
-    first_pending_road = fill(&s->request, s->avoidItemCapacity - std::max<int16_t>(s->extraAvoidItems, 0));
+  if (const auto fill = tmq_hc_Hooks()->avoidedRoadsFillPlan) {
+    const int32_t queued = std::max<int32_t>(s->extraAvoidItems, 0);
+    first_pending_road = fill(&s->request, s->avoidItemCapacity - queued - (queued > 0 ? 1 : 0));
+  }
   s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(s->request.avoidCount) & kRpfAvoidCountMask);
   merge_extra_items(s);
 
