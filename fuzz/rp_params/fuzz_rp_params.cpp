@@ -1,7 +1,8 @@
 // The route parameters file "RpParams.qvd": decoded from memory, then loaded
 // into a module state from a file (a damaged file is moved aside) and saved
-// back. The header digest and the digests of the sections that lie inside
-// the input are set by the target so that the fuzzer reaches what they guard.
+// back, in both forms (a file in catalogue form asks the module's data
+// catalogue for its route, which has no entries here). The header digest and the digests of the sections that lie
+// inside the input are set by the target so that the fuzzer reaches what they guard.
 #include <string>
 #include <vector>
 

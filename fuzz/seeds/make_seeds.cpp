@@ -1181,6 +1181,9 @@ void RpParamsAndSnapshot() {
   udtest::FillTwoLegRoute(&st);
   s.planType = 1;
   Seed("rp_params", "saved", tmq_hc_rp_EncodeParams(s, "2026-12-18 0100", "2026-12-18 0230"));
+  // The catalogue form: no route block, the online data set's name.
+  TmqRpParamsForm catalogue{true, "ONLINE-SET"};
+  Seed("rp_params", "catalogue", tmq_hc_rp_EncodeParams(s, "2026-12-18 0100", "2026-12-18 0230", &catalogue));
   tmq_hc_rp_SetState(&s);
   std::vector<uint8_t> snapshot(static_cast<size_t>(tmq_hc_rp_GetSnapshotSize()));
   if (tmq_hc_rp_WriteSnapshot(snapshot.data(), static_cast<int32_t>(snapshot.size())) != 0) Fail("rp snapshot");

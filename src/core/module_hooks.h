@@ -146,6 +146,12 @@ struct TmqModuleHooks {
   void (*poiReset)(int which);       // 1 the first reset, 2 the second
   void (*locReset)(int value);
   void (*avoidedRoadsReset)(int value);
+  // Route planning's request (its request record) takes the user's avoided
+  // roads up to an item limit: the index of the first item of a pending
+  // entry, or -1. After a plan, the new route (its route store) is applied
+  // back to the store with that index. Null while no stores are linked.
+  int32_t (*avoidedRoadsFillPlan)(void* request, int32_t maximum);
+  void (*avoidedRoadsApplyToPlan)(const void* route, const void* request, int32_t firstPending);
   void (*routeFacadeReset)();        // the route-planning facade's two states
 
   // Core options and the module reset, carried out by the renderer and route

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,8 +16,14 @@
 #include "core/api_tables.h"
 #include "core/routes/route_catalog.h"
 #include "route_file_writer.h"
+#include "rp/module/draw_routes.h"
 #include "rp/module/online_import.h"
+#include "rp/module/online_plan.h"
+#include "rp/module/params_file.h"
+#include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
+#include "rp/module/previous_route.h"
+#include "rp/module/replan.h"
 #include "rp/module/route_events.h"
 #include "rp/module/route_info.h"
 #include "rp/module/route_kinds.h"
@@ -182,6 +191,182 @@ TEST_F(RpCatalogRoutes, OnlineRouteEventsComeFromTheEventItems) {
   ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
   EXPECT_EQ(tmq_hc_rp_CountRouteEvents(counts), 0);
   EXPECT_EQ(counts[1], 0);
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// While the catalogue is in use "RpParams.qvd" holds no route block: the
+// route comes back from the data file of the stored request's kind, with the
+// online data-set name, the online route's name, value and identifier, the
+// alternate vehicle and the weight row. The file reads back byte for byte; a
+// damaged file, or one whose catalogue route is missing, changes nothing.
+TEST_F(RpCatalogRoutes, ParametersFileInCatalogueForm) {
+  using namespace rp_params;
+  TmqHcRpState& s = m_.state;
+  write("kind_0_0.qvd", route_files::FileOf(two_legs(11)));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  ASSERT_EQ(tmq_hc_GetCatalogMode(), 1);
+  const TmqMapPoint a = rp_module_test::at(410000000, 80000000), b = rp_module_test::at(410100000, 80100000);
+  tmq_hc_rp_SetStart(&a, u"Start");
+  tmq_hc_rp_SetDestination(&b, u"End");
+  tmq_hc_rp_BuildRequestPoints(&s);
+  s.paramsPath = dir_ + "/" + kRpParamsFileName;
+  s.dataSetName = "ENGINE-SET";
+  s.planType = s.heldPlanType = 1;
+  tmq_hc_rp_RestoreOnlineMode(&s, true, "ONLINE-SET");
+  const std::u16string route_name = u"Online route";
+  std::copy(route_name.begin(), route_name.end(), s.label.name);
+  s.label.value = 4321, s.label.routeNumber = 99;
+  s.altVehicleRecord[0] = 7, s.altVehicleRecord[15] = 9;
+  s.weightRow[0] = 12, s.weightRow[kWeightBands - 1] = -3;
+  s.flags |= kRpfRouteChanged | kRpfPointsChanged;
+  ASSERT_EQ(tmq_hc_rp_SaveParamsFile(&s), 0);
+  const std::vector<uint8_t> first = read_file(s.paramsPath);
+  ASSERT_GE(first.size(), static_cast<size_t>(kHeaderSize));
+  EXPECT_EQ(rd_u32(first.data() + kRouteOffset), 0u);
+  EXPECT_EQ(rd_u32(first.data() + kRouteSize), 0u);
+  EXPECT_NE(rd_u32(first.data() + kPlanWord) & kRouteStoredBit, 0u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(first.data() + kDataSet), "ONLINE-SET");
+  EXPECT_EQ(first.size(), rd_u32(first.data() + kPenalties + kEntryOffset) + size_t{kLinkPenaltyCapacity} * 28)
+      << "no route block behind the sections";
+
+  // Read by a fresh module: the catalogue route, online mode and the header's values.
+  tmq_hc_rp_RestoreOnlineMode(&s, false, "");
+  ModuleState other;
+  TmqHcRpState& t = other.state;
+  tmq_hc_rp_BindCatalog(&t);
+  t.paramsPath = s.paramsPath;
+  t.dataSetName = "ENGINE-SET";
+  t.traffic.styles = record_styles;
+  ASSERT_EQ(tmq_hc_rp_LoadParamsFile(&t, 0), 0);
+  EXPECT_EQ(t.store.valid, 1);
+  EXPECT_EQ(route_links(t.store), (std::vector<int16_t>{11, 12, 13}));
+  EXPECT_NE(t.flags & kRpfOnline, 0u);
+  EXPECT_EQ(tmq_hc_rp_GetDataSetName(0), "ONLINE-SET");
+  EXPECT_EQ(std::u16string(t.label.name), route_name);
+  EXPECT_EQ(t.label.value, 4321);
+  EXPECT_EQ(t.label.routeNumber, 99);
+  EXPECT_EQ(t.altVehicleRecord[15], 9);
+  EXPECT_EQ(t.weightRow[kWeightBands - 1], -3);
+  EXPECT_EQ(std::u16string(t.start.name), u"Start");
+  t.flags |= kRpfRouteChanged | kRpfPointsChanged;
+  ASSERT_EQ(tmq_hc_rp_SaveParamsFile(&t), 0);
+  EXPECT_EQ(read_file(t.paramsPath), first);
+
+  // The same request is answered from the catalogue.
+  uint8_t digest[16];
+  tmq_hc_rp_RequestDigest(t.request, digest);
+  tmq_hc_rp_ResetRoute(&t);
+  ASSERT_EQ(tmq_hc_rp_LoadStoredRoute(&t, digest), 0);
+  EXPECT_EQ(route_links(t.store), (std::vector<int16_t>{11, 12, 13}));
+
+  // Refused: a damaged header, and a catalogue without the kind's file. The
+  // module keeps its points and route.
+  struct Case {
+    const char* what;
+    bool damage;
+    int32_t code;
+  };
+  for (const Case& c : {Case{"damaged", true, kRpParamsBad}, Case{"no kind file", false, -1}}) {
+    std::vector<uint8_t> f = first;
+    if (c.damage) f[kPlanWord] ^= 0x40;
+    std::ofstream(t.paramsPath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    if (!c.damage) std::remove((dir_ + "/kind_0_0.qvd").c_str());
+    ModuleState third;
+    TmqHcRpState& u = third.state;
+    tmq_hc_rp_BindCatalog(&u);
+    u.paramsPath = t.paramsPath;
+    const TmqMapPoint mine = rp_module_test::at(420000000, 81000000);
+    tmq_hc_rp_SetStart(&mine, u"Mine");
+    const int32_t r = tmq_hc_rp_LoadParamsFile(&u, 0);
+    if (c.code == -1)
+      EXPECT_NE(r, 0) << c.what;
+    else
+      EXPECT_EQ(r, c.code) << c.what;
+    EXPECT_EQ(std::u16string(u.start.name), u"Mine") << c.what;
+    EXPECT_EQ(u.store.valid, 0) << c.what;
+    EXPECT_EQ(std::filesystem::exists(u.paramsPath + ".bad"), c.damage) << c.what;
+    tmq_hc_rp_UnbindCatalog(&u);
+    std::filesystem::remove(u.paramsPath + ".bad");
+  }
+  tmq_hc_rp_UnbindCatalog(&t);
+  tmq_hc_rp_BindCatalog(&s);
+  tmq_hc_rp_SetState(&s);
+}
+
+struct CatalogDrawn {
+  int32_t kind;
+  std::vector<int16_t> links;
+};
+std::vector<CatalogDrawn> g_catalog_drawn;
+int32_t record_catalog_draw(void*, int16_t, const TmqRouteStore* route, int32_t kind) {
+  g_catalog_drawn.push_back({kind, route_links(*route)});
+  return 0;
+}
+
+// A previous route saved while the catalogue is in use is compared with the
+// current one by drawing both from the catalogue's data files of their kinds,
+// in the order the view asks for; the route store is empty again afterwards,
+// and while it holds a route nothing is drawn from the catalogue.
+TEST_F(RpCatalogRoutes, ComparisonViewDrawsCatalogueRoutes) {
+  TmqHcRpState& s = m_.state;
+  write("kind_0_0.qvd", route_files::FileOf(two_legs(11)));
+  write("kind_0_0_2.qvd", route_files::FileOf(two_legs(21)));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  ASSERT_TRUE(tmq_hc_rp_GetPrevious()->catalog);
+  s.avoidKind = (s.avoidKind & ~(3u << 6)) | (2u << 6);  // the current route is of backup kind 2
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  tmq_hc_rp_SetHeldRouteDrawer(record_catalog_draw);
+  int window = 0;
+  struct Case {
+    uint8_t previous_first;
+    std::vector<int32_t> kinds;
+  };
+  for (const Case& c : {Case{1, {kDrawPrevious, kDrawCurrent}}, Case{0, {kDrawCurrent, kDrawPrevious}}}) {
+    ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, c.previous_first), 0);
+    ASSERT_EQ(s.store.valid, 0);
+    g_catalog_drawn.clear();
+    tmq_hc_rp_DrawPreviousRoutes(1, &window);
+    ASSERT_EQ(g_catalog_drawn.size(), 2u) << int{c.previous_first};
+    for (size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(g_catalog_drawn[k].kind, c.kinds[k]);
+      const int16_t first = g_catalog_drawn[k].kind == kDrawPrevious ? 11 : 21;
+      EXPECT_EQ(g_catalog_drawn[k].links, (std::vector<int16_t>{first, int16_t(first + 1), int16_t(first + 2)}));
+    }
+    EXPECT_EQ(s.store.valid, 0);
+    EXPECT_EQ(tmq_hc_rp_ShowPreviousRoute(0, 0), 0);
+  }
+  ASSERT_EQ(s.store.valid, 1);
+  EXPECT_EQ(tmq_hc_rp_DrawCatalogRoute(s.request, &window, 1, false, 2), -1);
+  tmq_hc_rp_SetHeldRouteDrawer(nullptr);
+  tmq_hc_rp_ResetPrevious();
+}
+
+// A catalogue re-plan from the position that fails puts the plan of the
+// parameters file back: the route of the request's kind is held again.
+TEST_F(RpCatalogRoutes, FailedCatalogueReplanTakesThePlanBack) {
+  TmqHcRpState& s = m_.state;
+  write("kind_0_0.qvd", route_files::FileOf(two_legs(11)));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  const TmqMapPoint a = rp_module_test::at(410000000, 80000000), b = rp_module_test::at(410100000, 80100000);
+  tmq_hc_rp_SetStart(&a, u"Start");
+  tmq_hc_rp_SetDestination(&b, u"End");
+  tmq_hc_rp_BuildRequestPoints(&s);
+  s.paramsPath = dir_ + "/" + kRpParamsFileName;
+  s.planType = s.heldPlanType = 1;
+  s.flags |= kRpfRouteChanged | kRpfPointsChanged;
+  ASSERT_EQ(tmq_hc_rp_SaveParamsFile(&s), 0);
+  s.matchedPos = rp_module_test::at(410050000, 80050000);
+  // No road data: the planner finds no route.
+  EXPECT_NE(tmq_hc_rp_ReplanWithSwitch(0), 0);
+  EXPECT_EQ(s.store.valid, 1);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{11, 12, 13}));
+  EXPECT_EQ(s.replanCount, 1);
 }
 
 // An online service that answers each plan from a thread of its own with one

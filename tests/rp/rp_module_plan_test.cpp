@@ -25,27 +25,35 @@
 #include "rp_module_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
-#include "dal/aux_db/district_db.h"
-#include "dal/aux_db/district_queries.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/road_network/link_layout.h"
-#include "dal/road_network/link_expansion.h"
-#include "dal/road_network/link_records.h"
-#include "dal/road_network/near_roads.h"
-#include "road_data_util.h"
-#include "support/drawn_map.h"
-#include "support/shared_data.h"
+#include "../userdata/avoid_file_writer.h"
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
 #include "core/routes/shape_buffer.h"
-#include "tile/module/map_layers.h"
-#include "tile/module/map_module.h"
-#include "tile/render/render.h"
+#include "core/task_api.h"
+#include "core_fixture.h"
+#include "dal/aux_db/district_db.h"
+#include "dal/aux_db/district_queries.h"
+#include "dal/data_path/cell_fetch.h"
+#include "dal/road_network/link_expansion.h"
+#include "dal/road_network/link_layout.h"
+#include "dal/road_network/link_records.h"
+#include "dal/road_network/near_roads.h"
+#include "loc/module/loc_module.h"
+#include "loc/module/nearby_choice.h"
+#include "loc/module/update_hooks.h"
+#include "road_data_util.h"
+#include "rp/module/draw_routes.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/route_notices.h"
 #include "rp/module/route_options.h"
 #include "rp/module/waypoint_marks.h"
-#include "core/task_api.h"
-#include "core_fixture.h"
+#include "support/drawn_map.h"
+#include "support/shared_data.h"
+#include "tile/module/map_layers.h"
+#include "tile/module/map_module.h"
+#include "tile/render/render.h"
+#include "userdata/avoid/avoided_roads.h"
+#include "userdata/file/ud_file.h"
 
 namespace {
 
@@ -1485,6 +1493,162 @@ TEST_F(RpOnCore, ShapeBufferFollowsTheHeldRoute) {
   // With the module gone the buffer has no route to build from.
   tmq_hc_Destroy(ctx_);
   EXPECT_EQ(tmq_hc_GetShapePoint(&links, nullptr), 0);
+}
+
+// The user's avoided roads reach the plan through the core's hooks: each
+// entry gives the request an item for the last link of its run, after the
+// border crossings and avoid points, and the route keeps off a link that an
+// entry names. A request that fills up cuts the list behind the entry
+// reached; an entry added as a single link that the new route still uses is
+// dropped from the store.
+TEST_F(RpOnCore, AvoidedRoadsOfTheUserStoreJoinThePlan) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const int16_t own_items = s_->request.avoidCount;
+  std::vector<std::pair<uint32_t, int16_t>> before;
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+    before.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+  ASSERT_GT(before.size(), 4u);
+  size_t n = 0;
+  const char* folder = tmq_ud_UserFolder(&n);
+  ASSERT_NE(folder, nullptr);
+  std::filesystem::create_directories(std::string(folder, n));
+  const std::string path = std::string(folder, n) + "/" + kAvoidFileName;
+  const char* (*version)() = tmq_hc_Hooks()->dalMapVersionText;
+  const std::string map = version && version() ? version() : "";
+  auto load = [&](const std::vector<udtest::EntrySpec>& entries, int16_t room = 4) {
+    const std::vector<uint8_t> f = udtest::AvoidFile(entries, room, map);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    tmq_ud_avoid_Setup(room);
+    ASSERT_EQ(tmq_ud_avoid_Load(), 0) << path;
+  };
+  const uint32_t avoided = kAvoidAvoided | kAvoidComplete;
+  // A link of the route's middle part that the planner can go round.
+  bool kept_off = false;
+  for (size_t k : {before.size() / 2, before.size() / 3, 2 * before.size() / 3}) {
+    const auto link = before[k];
+    load({{u"x", avoided, 2, {link.first, static_cast<uint32_t>(link.second)}}});
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+    ASSERT_EQ(s_->request.avoidCount, own_items + 1);
+    const TmqAvoidItem& item = s_->request.items[size_t(own_items)];
+    EXPECT_EQ(item.kind, kAvoidLink);
+    EXPECT_EQ(item.penalty, static_cast<int16_t>(s_->avoidKind & 31));
+    EXPECT_EQ(tmq_ud_avoid_GetCount(), 1);
+    std::vector<std::pair<uint32_t, int16_t>> after;
+    for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+      after.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+    if (std::find(after.begin(), after.end(), link) == after.end()) {
+      kept_off = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(kept_off) << "no avoided link of the route was gone round";
+
+  // Links that do not resolve give no item; a full request cuts the list.
+  const auto mid = before[before.size() / 2];
+  const std::pair<uint32_t, uint32_t> real{mid.first, static_cast<uint32_t>(mid.second)};
+  load({{u"a", avoided, 1, real}, {u"gone", avoided, 1, {77, 5}}, {u"b", avoided, 1, real}, {u"c", avoided, 1, real}});
+  const int16_t capacity = s_->avoidItemCapacity;
+  s_->avoidItemCapacity = static_cast<int16_t>(own_items + 2);
+  tmq_hc_rp_Plan(1, 0);
+  EXPECT_EQ(s_->request.avoidCount, own_items + 2);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 3) << "the list ends behind the entry that filled the request";
+  // Items that re-planning queued at the top of the item area are neither
+  // overwritten by the avoided roads nor crowded out of the request.
+  s_->avoidItemCapacity = capacity;
+  const auto other = before[before.size() / 3];
+  ASSERT_EQ(tmq_hc_rp_AvoidLink(static_cast<int32_t>(other.first), other.second, 0), 0);
+  std::vector<udtest::EntrySpec> many(64, udtest::EntrySpec{u"r", avoided, 1, real});
+  load(many, 64);
+  tmq_hc_rp_Plan(1, 0);
+  ASSERT_EQ(s_->request.avoidCount, capacity - 1);
+  const TmqAvoidItem& queued = s_->request.items[size_t(capacity - 2)];
+  EXPECT_EQ(queued.cells[kAvoidSearchLevelSlot], static_cast<int32_t>(other.first));
+  EXPECT_EQ(queued.links[kAvoidSearchLevelSlot], other.second);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), capacity - 2 - own_items);
+  s_->avoidItemCapacity = capacity;
+
+  // A single link still on the new route: the last entry goes.
+  const auto first = before.front();
+  load({{u"one", avoided | kAvoidSingleLink, 1, {first.first, static_cast<uint32_t>(first.second)}}});
+  s_->avoidKind = (s_->avoidKind & ~31u);  // penalty 0: the route may keep the link
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  bool on_route = false;
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+    on_route = on_route || (s_->store.links[i].cellId == first.first && s_->store.links[i].linkIndex == first.second);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), on_route ? 0 : 1);
+  s_->avoidKind |= 7;
+  tmq_ud_avoid_Setup(0);
+  std::filesystem::remove(path);
+}
+
+// The location update asks route planning whether a re-plan is due while the
+// module runs; a re-plan from the position moves positioning onto the chosen
+// one of two parallel roads and then plans in full, and with no second road
+// to choose it first tries to rejoin the route.
+TEST_F(RpOnCore, ReplanTestAndParallelRoadSwitchThroughPositioning) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  const auto due = tmq_hc_loc_GetUpdateHooks().replan_due;
+  ASSERT_NE(due, nullptr);
+  TmqLocOutput out{};
+  out.status = kOutputRerouteBit | (2u << 24);
+  EXPECT_EQ(due(nullptr, &out), 0) << "no route held";
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(due(nullptr, &out), 1);
+  out.status = kOutputRerouteBit | (1u << 24);
+  EXPECT_EQ(due(nullptr, &out), 0) << "match class 1";
+
+  s_->matchedPos = data_->c;
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  struct Case {
+    int16_t roads;
+    int32_t mode;
+  };
+  for (const Case& c : {Case{0, kReplanRejoin}, Case{2, kReplanFull}, Case{1, kReplanRejoin}}) {
+    s_->replanCount = 0;
+    L->nearby.count = c.roads;
+    for (int16_t k = 0; k < c.roads; ++k) {
+      L->nearby.roads[k] = TmqHcNearbyRoad{};
+      L->nearby.roads[k].road = s_->store.links[k].cellId;
+      L->nearby.roads[k].second = static_cast<uint16_t>(s_->store.links[k].linkIndex);
+    }
+    L->nearby.first = 0, L->nearby.second = c.roads > 1 ? 1 : -1;
+    ASSERT_EQ(tmq_hc_rp_ReplanFromPosition(1), 0) << c.roads;
+    EXPECT_EQ(s_->lastReplanMode, c.mode) << c.roads << " roads";
+    EXPECT_EQ(L->nearby.count, c.roads >= 2 ? 0 : c.roads) << "a switch uses the choice up";
+    EXPECT_EQ(s_->replanCount, c.mode == kReplanFull ? 0 : 1);
+  }
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().replan_due, nullptr);
+}
+
+// While the comparison view draws, the matched position reads as a GPS fix
+// off any road (GPS state 3, match class 0); its status word is the same
+// before and after.
+uint32_t g_statusWhileDrawn = 0;
+int32_t record_status(void*, int16_t, const TmqRouteStore*, int32_t) {
+  g_statusWhileDrawn = tmq_hc_loc_GetState()->matched.output.status;
+  return 0;
+}
+TEST_F(RpOnCore, ComparisonViewKeepsTheMatchedStatusWord) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 1), 0);
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  const uint32_t status = 0x8A5A5A5Au;  // GPS state 1, match class 2
+  L->matched.output.status = status;
+  tmq_hc_rp_SetHeldRouteDrawer(record_status);
+  int window = 0;
+  tmq_hc_rp_DrawPreviousRoutes(0, &window);
+  tmq_hc_rp_SetHeldRouteDrawer(nullptr);
+  EXPECT_EQ(g_statusWhileDrawn, (status & ~(0x1Fu << 24)) | (3u << 27));
+  EXPECT_EQ(L->matched.output.status, status);
+  tmq_hc_rp_ShowPreviousRoute(0, 0);
+  tmq_hc_rp_ResetPrevious();
 }
 
 TmqHcMapPosition g_mapFix{};

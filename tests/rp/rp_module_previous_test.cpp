@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rp/module/draw_routes.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/route_hit_test.h"
 #include "rp/module/route_sets.h"
@@ -274,9 +275,9 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   draw_route(&s.store, {{1000, 1000}, {5000, 1000}, {6000, 1000}}, {1, 8, 9});
   ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 1), 0);
   g_drawn.clear();
-  tmq_hc_rp_DrawHeldRoutes(3, nullptr);
+  tmq_hc_rp_DrawHeldRoutes(3, 0, 0, nullptr);
   EXPECT_TRUE(g_drawn.empty());
-  tmq_hc_rp_DrawHeldRoutes(3, &window);
+  tmq_hc_rp_DrawHeldRoutes(3, 0, 0, &window);
   ASSERT_EQ(g_drawn.size(), 2u);
   EXPECT_EQ(g_drawn[0].kind, kDrawPrevious);
   EXPECT_EQ(g_drawn[0].links, 2);
@@ -294,7 +295,7 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   s.selectedRoute = 1;
   s.heldPlanType = s.planType = 1;
   g_drawn.clear();
-  tmq_hc_rp_DrawHeldRoutes(5, &window);
+  tmq_hc_rp_DrawHeldRoutes(5, 0, 0, &window);
   ASSERT_EQ(g_drawn.size(), 3u);
   EXPECT_EQ(g_drawn[0].kind, kDrawOther);
   EXPECT_EQ(g_drawn[1].kind, kDrawOther);
@@ -312,7 +313,7 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   for (const auto& c : class_cases) {
     s.selectedRoute = c.selected;
     g_drawn.clear();
-    tmq_hc_rp_DrawHeldRoutes(5, &window);
+    tmq_hc_rp_DrawHeldRoutes(5, 0, 0, &window);
     std::vector<int32_t> kinds;
     for (const auto& d : g_drawn) kinds.push_back(d.kind);
     EXPECT_EQ(kinds, c.kinds) << int{c.selected};
@@ -333,15 +334,85 @@ TEST(RpDrawHeldRoutes, ComparisonViewAndHeldSet) {
   s.selectedRoute = -1;
   s.heldPlanType = s.planType = 27;
   g_drawn.clear();
-  tmq_hc_rp_DrawHeldRoutes(2, &window);
+  tmq_hc_rp_DrawHeldRoutes(2, 0, 0, &window);
   std::vector<int32_t> drawn;
   for (const auto& d : g_drawn) drawn.push_back(d.kind);
   EXPECT_EQ(drawn, (std::vector<int32_t>{kDrawKind8, kDrawKind16, kDrawKind1}));
   s.heldPlanType = 2;
   g_drawn.clear();
-  tmq_hc_rp_DrawHeldRoutes(2, &window);
+  tmq_hc_rp_DrawHeldRoutes(2, 0, 0, &window);
   EXPECT_TRUE(g_drawn.empty());
   tmq_hc_rp_SetHeldRouteDrawer(nullptr);
+}
+
+// What a recording renderer saw, in order: "s<first byte>" a style block
+// installed, "s-" styles cleared, "d<kind>/<display style>" a route drawn.
+std::vector<std::string> g_ops;
+uint32_t g_display = 0x1234u | (1u << 12);
+uint32_t* display_flags() { return &g_display; }
+int32_t record_styles(const uint8_t* block, int32_t length) {
+  g_ops.push_back(block != nullptr && length > 0 ? "s" + std::to_string(block[0]) : "s-");
+  return 0;
+}
+int32_t record_kind(void*, int16_t, const TmqRouteStore*, int32_t kind) {
+  g_ops.push_back("d" + std::to_string(kind) + "/" + std::to_string((g_display >> 12) & 3));
+  return 0;
+}
+
+// The routes of a held set not selected are drawn in the display style asked
+// for, each with its own style block when asked; the selected one last with
+// its block and the renderer's display style back. A draw list replaces the
+// kinds of a set shown one by one.
+TEST(RpDrawHeldRoutes, StyleBlocksDisplayStyleAndDrawList) {
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  const TmqHeldRouteRenderer renderer{record_kind, record_styles, display_flags};
+  tmq_hc_rp_SetHeldRouteRenderer(&renderer);
+  int window = 0;
+  for (int i = 0; i < 3; ++i) {
+    draw_route(&s.store, {{1000, 1000}, {2000 + 100 * i, 1000}}, {1, static_cast<int16_t>(20 + i)});
+    ASSERT_EQ(tmq_hc_rp_StoreScheme(&s, i, 1), 1);
+    s.schemes[i].styles = {static_cast<uint8_t>(i + 1), 9};
+  }
+  s.result.routeCount = 3;
+  s.selectedRoute = 1;
+  s.heldPlanType = s.planType = 1;
+  struct Case {
+    uint32_t other_style;
+    int32_t with_styles;
+    std::vector<std::string> ops;
+  };
+  const Case cases[] = {
+      {2, 1, {"s1", "d10007/2", "s-", "s3", "d10007/2", "s-", "s2", "d10001/1", "s-"}},
+      {3, 0, {"d10007/3", "d10007/3", "s2", "d10001/1", "s-"}},
+  };
+  for (const Case& c : cases) {
+    g_ops.clear();
+    tmq_hc_rp_DrawHeldRoutes(4, c.other_style, c.with_styles, &window);
+    EXPECT_EQ(g_ops, c.ops) << c.other_style;
+    EXPECT_EQ(g_display, 0x1234u | (1u << 12)) << "the display word is put back";
+  }
+
+  // Kinds shown one by one, by the draw list.
+  tmq_hc_rp_ClearSchemes(&s);
+  const uint32_t kinds[] = {1, 2, 16, 8};
+  for (int i = 0; i < 4; ++i) {
+    draw_route(&s.store, {{1000, 1000}, {3000 + 100 * i, 1000}}, {1, static_cast<int16_t>(30 + i)});
+    ASSERT_EQ(tmq_hc_rp_StoreScheme(&s, i, kinds[i]), 1);
+  }
+  s.result.routeCount = 0;
+  s.selectedRoute = -1;
+  s.heldPlanType = s.planType = 27;
+  const TmqRouteDrawPair list[] = {{2, 777}, {4, 778}, {16, 779}};
+  tmq_hc_rp_SetDrawList(list, 3);
+  g_ops.clear();
+  tmq_hc_rp_DrawHeldRoutes(4, 0, 0, &window);
+  EXPECT_EQ(g_ops, (std::vector<std::string>{"d777/1", "d779/1"})) << "key 4 holds no route";
+  tmq_hc_rp_SetDrawList(nullptr, 0);
+  g_ops.clear();
+  tmq_hc_rp_DrawHeldRoutes(4, 0, 0, &window);
+  EXPECT_EQ(g_ops.size(), 4u);
+  tmq_hc_rp_SetHeldRouteRenderer(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "userdata/file/ud_header.h"
@@ -14,11 +15,14 @@
 namespace udtest {
 
 // One entry: a name, a flag word and its link count; the first-link index
-// and the links' values follow from the entries before it.
+// follows from the entries before it. The links are cell 1000 + the entry's
+// index with link ids 0, 1, ..., unless `last` gives the last link's cell and
+// link id.
 struct EntrySpec {
   std::u16string name;
   uint32_t flags;  // without the link count
   uint32_t links;
+  std::pair<uint32_t, uint32_t> last{0, 0};
 };
 
 // "AvoidedRoads.qvd" written from its layout.
@@ -46,6 +50,10 @@ std::vector<uint8_t> AvoidFile(const std::vector<EntrySpec>& entries, int16_t ca
     for (uint32_t k = 0; k < entries[i].links; ++k) {
       wr_u32(h + linkAt + 8 * (next + k), 1000 + uint32_t(i));  // cell
       wr_u32(h + linkAt + 8 * (next + k) + 4, k);               // link
+    }
+    if (entries[i].last.first != 0 && entries[i].links > 0) {
+      wr_u32(h + linkAt + 8 * (next + entries[i].links - 1), entries[i].last.first);
+      wr_u32(h + linkAt + 8 * (next + entries[i].links - 1) + 4, entries[i].last.second);
     }
     next += entries[i].links;
   }

@@ -1,6 +1,8 @@
 // Routes of the data catalogue.
 #include "rp/module/catalog_routes.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "rp/module/avoid_items.h"
 #include "rp/module/route_kinds.h"
 #include "rp/record/stored_route.h"
+#include "userdata/file/ud_file.h"
 
 namespace {
 
@@ -69,4 +72,26 @@ int32_t tmq_hc_rp_LoadCatalogKey(TmqHcRpState* s, uint32_t key, bool with_styles
 
 int32_t tmq_hc_rp_ReloadCatalogRoute(TmqHcRpState* s, const TmqRouteRequest& request) {
   return tmq_hc_rp_LoadCatalogRoute(s, request, true);
+}
+
+int32_t tmq_hc_rp_GetDataFileName(const TmqRouteRequest& request, uint32_t kind, char out[32]) {
+  out[0] = 0;
+  const uint32_t key = tmq_hc_rp_CatalogKey(request.preferenceFlags, request.option1, request.vehicle.kind, kind);
+  char path[128];
+  if (tmq_hc_FormatDataFileName(static_cast<int32_t>(key & 0xFF), (key >> 29) & 1, (key >> 30) & 1,
+                                static_cast<int>((key >> 8) & 3), path, sizeof path) != 0)
+    return -1;
+  const char* slash = std::strrchr(path, '/');
+  const char* back = std::strrchr(path, '\\');
+  const char* name = std::max(slash, back);
+  name = name != nullptr ? name + 1 : path;
+  if (std::strlen(name) >= 32) return -1;
+  std::strcpy(out, name);
+  return 0;
+}
+
+int32_t tmq_hc_rp_BackupDataFile(TmqHcRpState* s, bool backup) {
+  if (backup && tmq_hc_rp_GetDataFileName(s->request, (s->avoidKind >> 6) & 3, s->dataFileName) != 0) return -1;
+  if (s->dataFileName[0] == 0) return -1;
+  return tmq_ud_BackupOrRestore(s->dataFileName, kUdBackupRoutePlanning, backup ? 1 : 0);
 }

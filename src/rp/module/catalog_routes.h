@@ -20,3 +20,12 @@ int32_t tmq_hc_rp_ReloadCatalogRoute(TmqHcRpState* state, const TmqRouteRequest&
 // shutdown (only while the state is the bound one).
 void tmq_hc_rp_BindCatalog(TmqHcRpState* state);
 void tmq_hc_rp_UnbindCatalog(TmqHcRpState* state);
+
+// The name (without its folder) of the data file that a request's route of
+// catalogue kind `kind` comes from, into out (32 bytes with its terminator):
+// 0, or -1 when the catalogue names no such file or the name does not fit.
+int32_t tmq_hc_rp_GetDataFileName(const TmqRouteRequest& request, uint32_t kind, char out[32]);
+// Backs the data file of the request's kind up into the user-data folder
+// (backup true) or puts the backup back: 0 or the user data's status; -1
+// when there is no data file name.
+int32_t tmq_hc_rp_BackupDataFile(TmqHcRpState* state, bool backup);

@@ -146,6 +146,7 @@ struct TmqMultiRouteItem {
   char16_t name[20] = {};
   int32_t value = 0;
   uint32_t labelBits = 0;
+  std::vector<uint8_t> styles;  // the route's segment style block (empty: none)
 };
 inline constexpr uint32_t kSchemeValid = 1u << 8;
 inline constexpr uint32_t kSchemeFlagged = 1u << 9;
@@ -251,6 +252,9 @@ struct TmqHcRpState {
   // The route event notice spoken after a re-plan (a text item points here
   // until the next notice).
   char16_t noticeText[kNoticeTextCapacity] = {};
+  // The name of the data file of the request's kind backed up around a
+  // catalogue plan (empty: none).
+  char dataFileName[32] = {};
 
   // The engine's route store and planner, owned by the module.
   int32_t pointLimit = 3;  // L = W + 1

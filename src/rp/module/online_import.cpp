@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/routes/route_catalog.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
 #include "rp/module/params_file.h"
@@ -52,8 +53,14 @@ int32_t tmq_hc_rp_ImportOnlineRoutes(TmqHcRpState* s, const TmqOnlineImportFilte
     if (!tmq_hc_rp_GetOnlineDescriptor(i, descriptor.data())) break;
     const ByteSpan desc(descriptor.data(), d::kSize);
     if (filter != nullptr && !passes(desc, i, *filter)) continue;
-    if (tmq_hc_rp_LoadCatalogKey(s, tmq_hc_rp_DescriptorCatalogKey(descriptor.data()), true) != 0) continue;
+    const uint32_t key = tmq_hc_rp_DescriptorCatalogKey(descriptor.data());
+    if (tmq_hc_rp_LoadCatalogKey(s, key, true) != 0) continue;
     if (tmq_hc_rp_StoreScheme(s, count, static_cast<uint32_t>(i)) == 0) continue;
+    // The route's style block, drawn with it while it is held.
+    std::vector<uint8_t>& styles = s->schemes[count].styles;
+    styles.resize(static_cast<size_t>(kTrafficBufferSize));
+    const int32_t length = tmq_hc_ReadCatalogBlock(key, kTrafficBufferSize, styles.data());
+    styles.resize(length > 0 && length <= kTrafficBufferSize ? static_cast<size_t>(length) : 0);
     taken.push_back(descriptor);
     ++count;
   }

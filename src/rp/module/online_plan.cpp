@@ -253,6 +253,16 @@ int32_t tmq_hc_rp_SetOnlineMode(int32_t on) {
   return 0;
 }
 
+void tmq_hc_rp_RestoreOnlineMode(TmqHcRpState* s, bool on, const char* data_set) {
+  s->flags = on ? (s->flags | kRpfOnline) : (s->flags & ~kRpfOnline);
+  std::lock_guard<std::mutex> held(g_channel.lock);
+  g_channel.onlineMode = on;
+  if (data_set != nullptr) {
+    std::strncpy(g_channel.dataSetName, data_set, online_descriptor::kDataSetSize);
+    g_channel.dataSetName[online_descriptor::kDataSetSize] = 0;
+  }
+}
+
 int32_t tmq_hc_rp_GetOnlineMode() {
   const TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return 0;

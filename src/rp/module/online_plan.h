@@ -135,6 +135,10 @@ int32_t tmq_hc_rp_NoOp();                         // slot 82: -1
 // first route came from; no such name gives an empty text with a non-zero
 // flag and the engine's data set otherwise; offline the engine's.
 std::string tmq_hc_rp_GetDataSetName(int32_t flag);
+// The online or offline mode a stored plan was made in, taken back with it
+// (also while a route is held); data_set, when given, becomes the online
+// data-set name.
+void tmq_hc_rp_RestoreOnlineMode(TmqHcRpState* state, bool on, const char* data_set);
 uint8_t* tmq_hc_rp_GetReplyInfo(uint8_t* out, int32_t size);  // slot 85
 int32_t tmq_hc_rp_GetRouteId(int32_t index);      // slot 86
 int32_t tmq_hc_rp_GetRouteFlag(int32_t index);    // slot 109

@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/routes/route_catalog.h"
 #include "platform/file.h"
+#include "rp/module/catalog_routes.h"
+#include "rp/module/online_plan.h"
+#include "rp/module/route_kinds.h"
 #include "rp/module/stored_forms.h"
 #include "util/md5.h"
 #include "util/strings.h"
@@ -102,7 +106,10 @@ bool read_section(ByteSpan file, int at, int record, Section* out) {
 
 }  // namespace
 
-std::vector<uint8_t> tmq_hc_rp_EncodeParams(const TmqHcRpState& s, const char* created, const char* written) {
+std::vector<uint8_t> tmq_hc_rp_EncodeParams(const TmqHcRpState& s, const char* created, const char* written,
+                                            const TmqRpParamsForm* form) {
+  const bool catalog = form != nullptr && form->catalog;
+  const std::string& data_set = form != nullptr ? form->dataSet : s.dataSetName;
   const int32_t w = static_cast<int32_t>(s.waypoints.size());
   const int32_t p = static_cast<int32_t>(s.avoidPoints.size());
   const TmqRouteRequest& r = s.request;
@@ -138,11 +145,12 @@ std::vector<uint8_t> tmq_hc_rp_EncodeParams(const TmqHcRpState& s, const char* c
   put_entry(h, kPenalties, penalties, kLinkPenaltyCapacity, pn_at, kLinkPenaltyCapacity * link_penalty_form::kSize,
             h + pn_at, penalties * link_penalty_form::kSize);
 
-  // The route block behind the sections, with its digest and size in the header.
+  // The route block behind the sections, with its digest and size in the
+  // header; none in catalogue form.
   wr_u16(h + kRouteValid, s.store.valid);
   wr_u16(h + kRouteWord, 4);
-  wr_u32(h + kRouteOffset, route_at);
-  const int32_t block = tmq_rp_GetRouteBlockSize(&s.store);
+  wr_u32(h + kRouteOffset, catalog ? 0 : route_at);
+  const int32_t block = catalog ? 0 : tmq_rp_GetRouteBlockSize(&s.store);
   if (block > 0) {
     f.resize(route_at + static_cast<size_t>(block));
     h = f.data();
@@ -156,12 +164,17 @@ std::vector<uint8_t> tmq_hc_rp_EncodeParams(const TmqHcRpState& s, const char* c
     }
   }
 
-  std::strncpy(reinterpret_cast<char*>(h + kDataSet), s.dataSetName.c_str(), kDataSetSize - 1);
+  std::strncpy(reinterpret_cast<char*>(h + kDataSet), data_set.c_str(), kDataSetSize - 1);
   uint32_t word = plan_word(s);
-  if (rd_u32(h + kRouteSize) == 0) word &= ~kRouteStoredBit;
+  if (!catalog && rd_u32(h + kRouteSize) == 0) word &= ~kRouteStoredBit;
   wr_u32(h + kPlanWord, word);
+  for (int k = 0; k < kOnlineNameChars; ++k) wr_u16(h + kOnlineName + 2 * k, s.label.name[k]);
+  wr_i32(h + kOnlineValue, s.label.value);
   std::memcpy(h + kDateRecord, s.optionRecord, sizeof s.optionRecord);
   wr_i32(h + kTruckMask, s.truckMask);
+  std::memcpy(h + kAltVehicle, s.altVehicleRecord, sizeof s.altVehicleRecord);
+  wr_i32(h + kOnlineId, s.label.routeNumber);
+  for (int k = 0; k < kWeightBands; ++k) wr_i16(h + kWeightRecord + kWeightBandsAt + 2 * k, s.weightRow[k]);
   tmq_hc_rp_WritePlanPoint(h + kStart, s.start, false);
   tmq_hc_rp_WritePlanPoint(h + kDestination, s.destination, false);
   tmq_hc_rp_WriteRequestHead(h + kRequest, r);
@@ -195,6 +208,11 @@ int32_t tmq_hc_rp_DecodeParams(ByteSpan file, const TmqRpParamsLimits& limits, T
   img.planWord = rd_u32(h + kPlanWord);
   std::memcpy(img.dateRecord, h + kDateRecord, sizeof img.dateRecord);
   img.truckMask = rd_i32(h + kTruckMask);
+  for (int k = 0; k < kOnlineNameChars; ++k) img.onlineName[k] = static_cast<char16_t>(rd_u16(h + kOnlineName + 2 * k));
+  img.onlineValue = rd_i32(h + kOnlineValue);
+  img.onlineId = rd_i32(h + kOnlineId);
+  std::memcpy(img.altVehicle, h + kAltVehicle, sizeof img.altVehicle);
+  for (int k = 0; k < kWeightBands; ++k) img.weightRow[k] = rd_i16(h + kWeightRecord + kWeightBandsAt + 2 * k);
   img.start = tmq_hc_rp_ReadPlanPoint(h + kStart, false);
   img.destination = tmq_hc_rp_ReadPlanPoint(h + kDestination, false);
 
@@ -227,8 +245,9 @@ int32_t tmq_hc_rp_DecodeParams(ByteSpan file, const TmqRpParamsLimits& limits, T
 
   const uint32_t stored_bit = format == 0 ? kRouteStoredBitV0 : kRouteStoredBit;
   const uint32_t route_at = rd_u32(h + kRouteOffset);
-  img.routeStored = (img.planWord & stored_bit) != 0 && route_at != 0;
-  if (img.routeStored) {
+  img.catalog = route_at == 0;
+  img.routeStored = (img.planWord & stored_bit) != 0;
+  if (img.routeStored && !img.catalog) {
     const uint32_t size = rd_u32(h + kRouteSize);
     const bool recorded = size != 0;
     const int64_t block = recorded ? int64_t{size} : static_cast<int64_t>(file.size) - route_at;
@@ -288,7 +307,10 @@ int32_t tmq_hc_rp_SaveParamsFile(TmqHcRpState* s) {
   bool missing = false;
   if (read_file(s->paramsPath, &old, &missing) && old.size() >= static_cast<size_t>(kHeaderSize) && old[kCreated] != 0)
     std::memcpy(created, old.data() + kCreated, kTimeText);
-  const int32_t r = write_atomically(s->paramsPath, tmq_hc_rp_EncodeParams(*s, created, now));
+  TmqRpParamsForm form;
+  form.catalog = tmq_hc_GetCatalogMode() != 0;
+  form.dataSet = (s->flags & kRpfOnline) && s == tmq_hc_rp_GetState() ? tmq_hc_rp_GetDataSetName(1) : s->dataSetName;
+  const int32_t r = write_atomically(s->paramsPath, tmq_hc_rp_EncodeParams(*s, created, now, &form));
   if (r != kRpmOk) {
     if (s->store.valid == 0) std::fill(std::begin(s->requestDigest), std::end(s->requestDigest), 0);
     return r;
@@ -302,11 +324,21 @@ int32_t tmq_hc_rp_LoadParamsFile(TmqHcRpState* s, int32_t keep_points) {
   std::vector<uint8_t> bytes;
   TmqRpParamsImage img;
   if (int32_t r = load_image(*s, &bytes, &img); r != kRpmOk) return r;
-  // A route of another data set is never used.
-  if (img.routeStored && img.dataSet != s->dataSetName) return kRpParamsBad;
+  // A route of another data set is never used; a catalogue route belongs to
+  // the catalogue's data set.
+  if (img.routeStored && !img.catalog && img.dataSet != s->dataSetName) return kRpParamsBad;
   TmqRouteStore copy;
-  const bool route = img.routeStored && read_route(*s, img, &copy);
-  if (img.routeStored && !route) return kRpParamsBad;
+  if (img.routeStored && !img.catalog && !read_route(*s, img, &copy)) return kRpParamsBad;
+  // The catalogue's route of the stored request's kind is taken before
+  // anything else changes: when it cannot be had, nothing does.
+  if (img.routeStored && img.catalog) {
+    const uint32_t kind = (img.planWord >> kPlanWordCatalogKindShift) & 3;
+    const TmqRouteRequest& q = img.request;
+    if (int32_t r =
+            tmq_hc_rp_LoadCatalogKey(s, tmq_hc_rp_CatalogKey(q.preferenceFlags, q.option1, q.vehicle.kind, kind), true);
+        r != 0)
+      return r;
+  }
 
   if (keep_points == 0) {
     s->start = img.start;
@@ -319,6 +351,7 @@ int32_t tmq_hc_rp_LoadParamsFile(TmqHcRpState* s, int32_t keep_points) {
     s->avoidCount = static_cast<int16_t>(img.avoidPoints.size());
     s->flags &= ~kRpfPointsChanged;
   }
+  if (img.catalog) tmq_hc_rp_RestoreOnlineMode(s, img.routeStored || (s->flags & kRpfOnline), img.dataSet.c_str());
   if (!img.routeStored) return kRpmOk;
 
   const uint32_t w = img.planWord;
@@ -329,13 +362,21 @@ int32_t tmq_hc_rp_LoadParamsFile(TmqHcRpState* s, int32_t keep_points) {
   s->avoidKind = (s->avoidKind & 31) | (((w >> 13) & 7) << 5) | (((w >> 16) & 0xFF) << 8);
   std::memcpy(s->optionRecord, img.dateRecord, sizeof s->optionRecord);
   s->truckMask = img.truckMask;
+  std::memcpy(s->label.name, img.onlineName, sizeof img.onlineName);
+  s->label.value = img.onlineValue;
+  s->label.routeNumber = img.onlineId;
+  std::memcpy(s->altVehicleRecord, img.altVehicle, sizeof img.altVehicle);
+  std::memcpy(s->weightRow, img.weightRow, sizeof img.weightRow);
   const size_t room = s->request.items.size();
   std::vector<TmqAvoidItem> items = img.request.items;
   items.resize(room);
   img.request.items = std::move(items);
   s->request = std::move(img.request);
   s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(s->request.avoidCount) & kRpfAvoidCountMask);
-  install_route(s, &copy);
+  if (!img.catalog) {
+    tmq_hc_rp_RestoreOnlineMode(s, false, nullptr);
+    install_route(s, &copy);
+  }
   tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
   tmq_hc_rp_OnRouteChanged(s);
   s->flags &= ~kRpfRouteChanged;
@@ -346,13 +387,14 @@ int32_t tmq_hc_rp_LoadStoredRoute(TmqHcRpState* s, const uint8_t request_digest[
   if (s == nullptr) return -1;
   std::vector<uint8_t> bytes;
   TmqRpParamsImage img;
-  if (load_image(*s, &bytes, &img) != kRpmOk) return -1;
-  // Only a route whose block was recorded with its digest, of this data set and
-  // planned for exactly this request, is taken.
-  if (!img.routeStored || img.routeBlockSize <= 0 || img.dataSet != s->dataSetName) return -1;
+  if (load_image(*s, &bytes, &img) != kRpmOk || !img.routeStored) return -1;
+  // Only a route planned for exactly this request is taken: of this data set
+  // with its block recorded with its digest, or the catalogue's.
   uint8_t digest[16];
   tmq_hc_rp_RequestDigest(img.request, digest);
   if (std::memcmp(digest, request_digest, sizeof digest) != 0) return -1;
+  if (img.catalog) return tmq_hc_rp_ReloadCatalogRoute(s, s->request) == 0 ? 0 : -1;
+  if (img.routeBlockSize <= 0 || img.dataSet != s->dataSetName) return -1;
   TmqRouteStore copy;
   if (!read_route(*s, img, &copy)) return -1;
   install_route(s, &copy);

@@ -8,6 +8,11 @@
 // The header's last 20 bytes, zero in older files, carry the MD5 and the size
 // of the stored route block: a route is taken from the file only when its
 // block matches them.
+//
+// While the data catalogue is in use the file has no route block (route
+// offset 0): the route is rebuilt from the catalogue's data file of the
+// request's kind, and the data-set name is the online one when the module
+// plans online.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +71,12 @@ inline constexpr uint32_t kKindValue = 1;
 inline constexpr uint32_t kFormatValue = 2;
 inline constexpr uint32_t kRouteStoredBit = 1u << 8;
 inline constexpr uint32_t kRouteStoredBitV0 = 1u << 16;
+inline constexpr int kPlanWordCatalogKindShift = 14;  // bits 6-7 of the planning option word
+inline constexpr int kOnlineNameChars = 20;
+inline constexpr int kWeightRecordSize = 68;
+// The weight record: the first word, then the weight of each band.
+inline constexpr int kWeightFirstWord = 0;
+inline constexpr int kWeightBandsAt = 4;
 }  // namespace rp_params
 
 // The capacities a reader holds: W waypoints, P avoid points, G avoid items.
@@ -75,14 +86,27 @@ struct TmqRpParamsLimits {
   int32_t avoidItems = 32;
 };
 
+// How a file is written: in catalogue form (no route block) and the
+// data-set name it is tied to.
+struct TmqRpParamsForm {
+  bool catalog = false;
+  std::string dataSet;
+};
+
 // Everything a file holds, decoded and checked.
 struct TmqRpParamsImage {
   uint32_t format = 0;
+  bool catalog = false;  // route offset 0: the route comes from the catalogue
   std::string dataSet;
   uint32_t planWord = 0;
   uint8_t dateRecord[16] = {};
   int32_t truckMask = 0;
   TmqPlanPoint start, destination;
+  char16_t onlineName[rp_params::kOnlineNameChars] = {};
+  int32_t onlineValue = 0;
+  int32_t onlineId = 0;
+  uint8_t altVehicle[16] = {};
+  int16_t weightRow[kWeightBands] = {};
   std::vector<TmqPlanPoint> waypoints;    // at most W
   std::vector<TmqPlanPoint> avoidPoints;  // at most P
   TmqRouteRequest request;                // items, points and penalties in use
@@ -91,8 +115,10 @@ struct TmqRpParamsImage {
   int64_t routeBlockSize = 0;
 };
 
-// Builds the file's bytes from the module state.
-std::vector<uint8_t> tmq_hc_rp_EncodeParams(const TmqHcRpState& state, const char* created, const char* written);
+// Builds the file's bytes from the module state (form null: with the route
+// block, tied to the state's data set).
+std::vector<uint8_t> tmq_hc_rp_EncodeParams(const TmqHcRpState& state, const char* created, const char* written,
+                                            const TmqRpParamsForm* form = nullptr);
 // Checks and decodes a file: 0, or 202 for anything that does not verify.
 int32_t tmq_hc_rp_DecodeParams(ByteSpan bytes, const TmqRpParamsLimits& limits, TmqRpParamsImage* out);
 

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/module_hooks.h"
+#include "core/routes/route_catalog.h"
 #include "dal/base/records.h"
 #include "dal/road_network/near_roads.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/catalog_routes.h"
 #include "rp/module/online_import.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
@@ -327,8 +330,12 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   std::vector<TmqPointDistrict> districts;
   if (int32_t code = tmq_hc_rp_CheckPlanPoints(s, &districts); code != 0) return tmq_hc_rp_FinishPlan(s, code);
   // Planning again from the held route keeps it as the previous route first.
+  // A tentative catalogue plan keeps the data file of the held kind to put back.
+  const bool catalog = tmq_hc_GetCatalogMode() != 0;
   if (flags & kPlanFromHeld) {
     if (int32_t r = tmq_hc_rp_SavePreviousRoute(); r != 0) return tmq_hc_rp_FinishPlan(s, r);
+  } else if ((flags & kPlanTentative) && catalog) {
+    if (int32_t r = tmq_hc_rp_BackupDataFile(s, true); r != 0) return tmq_hc_rp_FinishPlan(s, r);
   }
   // The driving side and the border crossings follow the districts of the points.
   const std::vector<int32_t> codes = tmq_hc_rp_PointDistrictCodes(s);
@@ -338,6 +345,14 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
 
   init_request(&s->request);
   tmq_hc_rp_FillBorderItems(s, macau, hong_kong);
+  // The user's avoided roads follow. They leave the items that re-planning
+  // queued at the top of the item area in place, and room for them to join
+  // the request (they do while the count stays below the capacity).
+  int32_t first_pending_road = -1;
+  if (const auto fill = tmq_hc_Hooks()->avoidedRoadsFillPlan) {
+    const int32_t queued = std::max<int32_t>(s->extraAvoidItems, 0);
+    first_pending_road = fill(&s->request, s->avoidItemCapacity - queued - (queued > 0 ? 1 : 0));
+  }
   s->flags = (s->flags & ~kRpfAvoidCountMask) | (static_cast<uint32_t>(s->request.avoidCount) & kRpfAvoidCountMask);
   merge_extra_items(s);
 
@@ -383,6 +398,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
     if (s->result.runStatus == 0) s->result.runStatus = st;
     tmq_hc_rp_ResetRoute(s);
     if (flags & kPlanTentative) {
+      if (catalog) tmq_hc_rp_BackupDataFile(s, false);
       if (tmq_hc_rp_LoadParamsFile(s, 0) != 0) s->store.valid = 0;
     } else {
       s->flags |= kRpfRouteChanged;
@@ -407,6 +423,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
     tmq_hc_rp_TrafficAlongRouteUpdate();
     tmq_hc_rp_SaveParamsFile(s);
     tmq_hc_rp_RestartRouteStartPromptAt(s->start);
+    if (const auto apply = tmq_hc_Hooks()->avoidedRoadsApplyToPlan) apply(&s->store, &s->request, first_pending_road);
   }
   return tmq_hc_rp_FinishPlan(s, 0);
 }

@@ -1,19 +1,20 @@
 // The previous route.
 #include "rp/module/previous_route.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
+#include "core/routes/route_catalog.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/catalog_routes.h"
 #include "rp/module/params_file.h"
 #include "rp/module/snapshot.h"
 #include "rp/module/stored_forms.h"
 #include "util/byte_io.h"
-
-#include <zlib.h>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -221,6 +222,10 @@ int32_t tmq_hc_rp_SavePreviousRoute() {
   p.waypointCount = s->waypointCount;
   p.avoidCount = s->avoidCount;
   measure(s->store, &p.savedDistance, &p.savedTime);
+  // In catalogue mode the data file of the route's kind is kept beside it.
+  p.catalogKind = static_cast<uint8_t>((s->avoidKind >> 6) & 3);
+  p.catalog = (tmq_hc_GetCatalogMode() & 1) != 0;
+  if (p.catalog) tmq_hc_rp_BackupDataFile(s, true);
   p.saved = true;
   write_previous_file(s);
   return 0;

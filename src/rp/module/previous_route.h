@@ -43,6 +43,10 @@ struct TmqPreviousRoute {
   bool saved = false;
   bool shown = false;
   bool previousFirst = false;  // drawing order of the comparison view
+  // Saved while the data catalogue was in use: the routes are drawn from the
+  // catalogue's data files of their kinds (the previous one's kind kept here).
+  bool catalog = false;
+  uint8_t catalogKind = 0;
   uint8_t planType = 0;
   TmqRouteStore route;
   TmqRouteStore current;  // the new route while the comparison view is on

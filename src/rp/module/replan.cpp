@@ -5,7 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "core/core_block.h"
+#include "core/routes/route_catalog.h"
+#include "loc/module/loc_module.h"
+#include "loc/module/nearby_choice.h"
+#include "loc/module/update_hooks.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/catalog_routes.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
@@ -70,14 +76,33 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
   if (s == nullptr) return kRpmNoHmiState;
   tmq_hc_rp_GuidanceLock();
   tmq_hc_rp_BeginPlanRequest(s);
+  const bool catalog = tmq_hc_GetCatalogMode() != 0;
   s->heldHeading = s->matchedHeading;
+  if (catalog) {
+    s->request.startX = s->matchedPos.x;
+    s->request.startY = s->matchedPos.y;
+    tmq_hc_rp_BuildRequestPoints(s);
+  }
   s->announcedWaypoint = -1;
   tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
   tmq_hc_rp_StopRouteTraffic(s);
   s->replanCount = (s->replanCount + 1) & 15;
   const bool full = road_switched != 0 || s->replanCount > 3;
   s->lastReplanMode = full ? kReplanFull : kReplanRejoin;
-  const int32_t st = replan(s, !full);
+  int32_t st = 0;
+  if (catalog) {
+    // The catalogue's route comes from the data file of the request's kind:
+    // it is backed up first and put back, with the plan of the parameters
+    // file, when the run fails.
+    tmq_hc_rp_BackupDataFile(s, true);
+    st = tmq_hc_rp_RunPlanner(s);
+    if (st != 0) {
+      tmq_hc_rp_BackupDataFile(s, false);
+      tmq_hc_rp_LoadParamsFile(s, 1);
+    }
+  } else {
+    st = replan(s, !full);
+  }
   if (full) s->replanCount = 0;
   s->replanTick = tmq_hc_rp_Now(s);
   if (s->replanTick == 0) s->replanTick = 1;
@@ -95,9 +120,25 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
 }
 
 int32_t tmq_hc_rp_ReplanFromPosition(int16_t choice) {
-  // Positioning has no parallel road to switch to here: a choice asks for
-  // the full re-plan as a road switch does.
-  return tmq_hc_rp_ReplanWithSwitch(choice > 0 ? 1 : 0);
+  if (tmq_hc_rp_GetState() == nullptr) return kRpmNoHmiState;
+  // Positioning moves to the chosen one of two parallel roads (or the online
+  // side does, in catalogue mode); a switch, like a position on a road of
+  // level 2, asks for the full re-plan.
+  const int catalog = tmq_hc_GetCatalogMode() != 0 ? 1 : 0;
+  const bool switched = tmq_hc_loc_SwitchRoad(tmq_hc_GetCore(), choice, catalog) == 0;
+  const TmqHcLocState* L = tmq_hc_loc_GetState();
+  const bool level2 = L != nullptr && tmq_hc_loc_GetRoadClass(&L->matched, 1, nullptr) == kReplanFullRoadLevel;
+  return tmq_hc_rp_ReplanWithSwitch(switched || level2 ? 1 : 0);
+}
+
+int32_t tmq_hc_rp_ReplanDue(void*, const TmqLocOutput* output) {
+  return output != nullptr ? tmq_hc_rp_IsReplanDue(output->status) : 0;
+}
+
+void tmq_hc_rp_InstallReplanTest(bool on) {
+  TmqLocUpdateHooks h = tmq_hc_loc_GetUpdateHooks();
+  h.replan_due = on ? tmq_hc_rp_ReplanDue : nullptr;
+  tmq_hc_loc_SetUpdateHooks(&h);
 }
 
 int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "loc/engine/loc_output.h"
 #include "rp/module/module_state.h"
 
 inline constexpr uint32_t kReplanSpacingMs = 5000;
@@ -26,6 +27,12 @@ int32_t tmq_hc_rp_IsReplanDue(uint32_t output_status);
 // after a road switch) uses mode 1 and resets the counter. 0 or the planner's
 // status.
 int32_t tmq_hc_rp_ReplanFromPosition(int16_t choice);  // slot 32
+// The road level of the matched position on which a re-plan is always full.
+inline constexpr int32_t kReplanFullRoadLevel = 2;
+// The location update's re-plan test on its matched output, installed into
+// its hooks while the module runs.
+int32_t tmq_hc_rp_ReplanDue(void* context, const TmqLocOutput* output);
+void tmq_hc_rp_InstallReplanTest(bool on);
 int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched);
 int32_t tmq_hc_rp_AvoidRouteLink(uint32_t ignored, int32_t cell_id, int16_t link);
 int32_t tmq_hc_rp_SwapEnds(uint32_t type);  // slot 33

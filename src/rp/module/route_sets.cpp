@@ -41,6 +41,7 @@ int32_t tmq_hc_rp_StoreScheme(TmqHcRpState* s, int32_t index, uint32_t kind) {
   if (need > kSchemeBufferSize) return 0;
   if (r.buffer.size() < static_cast<size_t>(kSchemeBufferSize)) r.buffer.assign(kSchemeBufferSize, 0);
   if (tmq_rp_ExportRoute(&s->store, &r.route, r.buffer.data(), kSchemeBufferSize) != kRpOk) return 0;
+  r.styles.clear();
   int64_t length = 0, tenths = 0;
   bool flagged = false;
   for (int32_t i = 0; i < s->store.linksUsed; ++i) {

@@ -277,6 +277,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_ApplyPlanCallbacks(s);
   tmq_hc_rp_BindShapeBuffer(s);
   tmq_hc_rp_BindCatalog(s);
+  tmq_hc_rp_InstallReplanTest(true);
   return 0;
 }
 
@@ -288,6 +289,7 @@ int32_t follow_up(uint32_t, uint32_t) { return 0; }
 void release(TmqContext*) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return;
+  tmq_hc_rp_InstallReplanTest(false);
   tmq_hc_rp_UnbindCatalog(s);
   tmq_hc_rp_UnbindShapeBuffer(s);
   tmq_hc_rp_UninitState(s);

@@ -1,6 +1,7 @@
 // The avoided-roads store.
 #include "userdata/avoid/avoided_roads.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
+#include "rp/module/avoid_items.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
 #include "userdata/file/ud_file.h"
@@ -373,6 +375,90 @@ int32_t tmq_ud_avoid_Restore() {
   const int32_t r = tmq_ud_BackupOrRestore(kAvoidFileName, kUdBackupAvoidedRoads, 0);
   if (r != kUdOk) return r;
   return tmq_ud_avoid_Load();
+}
+
+namespace {
+
+// The link item of an entry's last link; false when the entry has no link or
+// the link cannot be resolved.
+bool last_link_item(const Entry& e, TmqAvoidItem* item) {
+  const int32_t n = link_count(e);
+  const size_t at = size_t(rd_u32(e.data() + kFirstLink)) + size_t(n) - 1;
+  if (n <= 0 || at >= g_state.links.size()) return false;
+  const uint8_t* l = g_state.links[at].data();
+  return tmq_hc_rp_GetLinkSegment(tmq_hc_rp_GetState(), rd_i32(l + kAvoidLinkCell), rd_i32(l + kAvoidLinkId), item) ==
+         0;
+}
+
+// Keeps the first `keep` entries and their runs.
+void keep_entries(size_t keep) {
+  AvoidState& s = g_state;
+  s.entries.resize(keep);
+  size_t used = 0;
+  for (const Entry& e : s.entries) used += static_cast<size_t>(link_count(e));
+  if (used < s.links.size()) s.links.resize(used);
+  if (s.marked >= static_cast<int32_t>(keep)) s.marked = -1;
+}
+
+}  // namespace
+
+int32_t tmq_ud_avoid_FillPlanRecords(TmqRouteRequest* r, int32_t maximum) {
+  AvoidState& s = g_state;
+  if (r == nullptr || s.capacity == 0) return -1;
+  const int32_t room = std::min<int32_t>(maximum, static_cast<int32_t>(r->items.size()));
+  const int32_t firm = committed();
+  int32_t first_pending = -1;
+  for (size_t i = 0; i < s.entries.size(); ++i) {
+    if (r->avoidCount >= room) {
+      const bool among_committed = static_cast<int32_t>(i) < firm;
+      s.pending = among_committed ? 0 : static_cast<int32_t>(i) - firm;
+      keep_entries(i);
+      break;
+    }
+    TmqAvoidItem item;
+    if (!last_link_item(s.entries[i], &item)) continue;
+    if (static_cast<int32_t>(i) >= firm && first_pending < 0) first_pending = r->avoidCount;
+    r->items[size_t(r->avoidCount++)] = item;
+  }
+  return first_pending;
+}
+
+void tmq_ud_avoid_ApplyToPlan(const TmqRouteStore* route, const TmqRouteRequest& r, int32_t first_pending) {
+  AvoidState& s = g_state;
+  if (route == nullptr || s.capacity == 0) return;
+  // The pending entries' items follow one another from first_pending on, in
+  // entry order, each entry with a resolvable link having one.
+  if (first_pending >= 0 && s.pending > 0) {
+    const int32_t firm = committed();
+    std::vector<Entry> kept;
+    std::vector<Link> kept_links;
+    int32_t at = first_pending;
+    for (size_t i = size_t(firm); i < s.entries.size(); ++i) {
+      TmqAvoidItem item;
+      const bool made = last_link_item(s.entries[i], &item);
+      const bool used = made && at < r.avoidCount && tmq_hc_rp_AvoidItemOffRoute(route, r.items[size_t(at)]) == 0;
+      at += made ? 1 : 0;
+      if (used) continue;
+      kept.push_back(s.entries[i]);
+      const size_t first = rd_u32(s.entries[i].data() + kFirstLink);
+      for (size_t k = first; k < first + size_t(link_count(s.entries[i])) && k < s.links.size(); ++k)
+        kept_links.push_back(s.links[k]);
+    }
+    keep_entries(size_t(firm));
+    s.entries.insert(s.entries.end(), kept.begin(), kept.end());
+    s.links.insert(s.links.end(), kept_links.begin(), kept_links.end());
+    renumber_links();
+    s.pending = static_cast<int32_t>(kept.size());
+  }
+  const int32_t firm = committed();
+  if (firm == 0) return;
+  const Entry& last = s.entries[size_t(firm) - 1];
+  TmqAvoidItem item;
+  if ((flags_of(last) & kAvoidSingleLink) && last_link_item(last, &item) &&
+      tmq_hc_rp_AvoidItemOffRoute(route, item) == 0) {
+    tmq_ud_avoid_Delete(planner_points() + firm - 1);
+    tmq_ud_avoid_Save();
+  }
 }
 
 namespace {

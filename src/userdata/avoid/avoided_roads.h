@@ -9,11 +9,15 @@
 #include <cstdint>
 
 struct TmqAvoidRoadApi;
+struct TmqRouteRequest;
+struct TmqRouteStore;
 
 inline constexpr const char* kAvoidFileName = "AvoidedRoads.qvd";
 inline constexpr uint32_t kAvoidHeaderLength = 288;
 inline constexpr size_t kAvoidEntrySize = 396;
 inline constexpr size_t kAvoidLinkSize = 8;  // a map link: cell id, link id
+inline constexpr size_t kAvoidLinkCell = 0;
+inline constexpr size_t kAvoidLinkId = 4;
 inline constexpr int32_t kAvoidLinksPerEntry = 64;
 
 // Entry fields.
@@ -98,5 +102,17 @@ int32_t tmq_ud_avoid_Save();
 int32_t tmq_ud_avoid_GetEntryLinkCount(int32_t index, int32_t* count);
 int32_t tmq_ud_avoid_Backup();
 int32_t tmq_ud_avoid_Restore();
+// Route planning's request takes one link item per avoided road (the last link
+// of its run), committed entries first, then pending ones, behind the items it
+// holds, until it holds `maximum`. Entries whose link cannot be resolved are
+// skipped. When the request fills up among the committed entries, the list is
+// cut behind the entry reached and the pending entries go; among the pending
+// ones only those reached stay pending. The index of the first item made for
+// a pending entry, or -1.
+int32_t tmq_ud_avoid_FillPlanRecords(TmqRouteRequest* request, int32_t maximum);
+// After a plan: a pending entry whose item the new route still uses stops
+// being pending (it is dropped), and the last entry, when it was added as a
+// single link whose link the route still uses, is deleted and the file saved.
+void tmq_ud_avoid_ApplyToPlan(const TmqRouteStore* route, const TmqRouteRequest& request, int32_t first_pending);
 // Flag 1 fills the fifteen slots; 0 changes nothing.
 void tmq_ud_avoid_InstallApi(TmqAvoidRoadApi* table, int flag);

@@ -167,6 +167,13 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
   h->storesLoad = tmq_ud_StoresLoad;
   h->storesRelease = tmq_ud_StoresRelease;
   h->avoidedRoadsReset = [](int keep) { tmq_ud_avoid_Reset(keep); };
+  h->avoidedRoadsFillPlan = [](void* request, int32_t maximum) {
+    return tmq_ud_avoid_FillPlanRecords(static_cast<TmqRouteRequest*>(request), maximum);
+  };
+  h->avoidedRoadsApplyToPlan = [](const void* route, const void* request, int32_t first_pending) {
+    tmq_ud_avoid_ApplyToPlan(static_cast<const TmqRouteStore*>(route), *static_cast<const TmqRouteRequest*>(request),
+                             first_pending);
+  };
   // The map view's address-book points and history tracks.
   h->storesFreeMapItems = tmq_ud_addr_FreeMapItems;
   h->storesPrepareMapItems = tmq_ud_addr_PrepareMapItems;
