@@ -6,6 +6,7 @@
 #include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "poi/transit/bus_context.h"
+#include "poi/transit/bus_queries.h"
 
 namespace {
 
@@ -35,7 +36,26 @@ void tmq_bus_FillCoreHooks(TmqModuleHooks* h) { h->transitContextSize = context_
 void tmq_bus_InstallApi(TmqBusApi* t, int flag) {
   if (t == nullptr || (flag != 0 && flag != 1)) return;
   const bool locked = flag == 0;
-  for (int i = 7; i <= 26; ++i) put<not_built>(t, i, locked);
+  put<not_built>(t, 26, locked);
+  put<tmq_bus_GetStop>(t, 7, locked);
+  put<tmq_bus_GetStopName>(t, 8, locked);
+  put<tmq_bus_GetPlatform>(t, 9, locked);
+  put<tmq_bus_GetPlatformName>(t, 10, locked);
+  put<tmq_bus_GetLineName>(t, 11, locked);
+  put<tmq_bus_FindStopsNear>(t, 12, locked);
+  put<tmq_bus_GetSegmentShape>(t, 13, locked);
+  put<tmq_bus_GetLineServiceHours>(t, 14, locked);
+  put<tmq_bus_GetSegment>(t, 15, locked);
+  put<tmq_bus_GetLineDetail>(t, 16, locked);
+  put<tmq_bus_GetLinePlatforms>(t, 17, locked);
+  put<tmq_bus_GetPlatformLines>(t, 18, locked);
+  put<tmq_bus_GetStopLines>(t, 19, locked);
+  put<tmq_bus_FindStopsByName>(t, 20, locked);
+  put<tmq_bus_GetArea>(t, 21, locked);
+  put<tmq_bus_GetPlace>(t, 22, locked);
+  put<tmq_bus_FindPlacesByName>(t, 23, locked);
+  put<tmq_bus_FindLinesByName>(t, 24, locked);
+  put<tmq_bus_GetLinePathBetween>(t, 25, locked);
   put<init>(t, 0, locked);
   put<uninit>(t, 1, locked);
   put<reserved>(t, 2, locked);
