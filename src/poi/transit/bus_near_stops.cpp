@@ -41,7 +41,8 @@ int tmq_bus_CollectNearStops(int32_t x, int32_t y, int32_t radius, int32_t step,
   if (out == nullptr || capacity < 1) return kBusBadList;
   int32_t ux = 0, uy = 0;
   if (tmq_geo_LatScale(x, y, &ux, &uy) != 0 || ux <= 0 || uy <= 0) return -1;
-  const int32_t stopCount = tmq_bus_Context()->block.stopCount;
+  // Stop indexes are handed on as int16.
+  const int32_t stopCount = std::min<int32_t>(tmq_bus_Context()->block.stopCount, INT16_MAX + 1);
   std::vector<bool> visited(static_cast<size_t>(stopCount), false);
   std::vector<TmqBusNearStop> found;
   const bool byText = text_length(text) > 0;
