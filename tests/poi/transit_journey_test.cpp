@@ -343,6 +343,41 @@ TEST_F(TransitJourneys, TransfersWalkWithinTheLimit) {
   EXPECT_EQ(count_, 0) << "too far to change";
 }
 
+// A bus and a railway side by side: the rail preference leaves the bus-only
+// journey out, the others keep both.
+TEST_F(TransitJourneys, RailPreferenceLeavesBusOnlyJourneysOut) {
+  SmallFeed f;
+  f.stops +=
+      "A,Bus A,22.38,114.19,0,\nB,Bus B,22.40,114.19,0,\n"
+      "RA,Rail A,22.3805,114.19,0,\nRB,Rail B,22.4005,114.19,0,\n";
+  f.routes += "BUS,B1,,3\nRAIL,R1,,2\n";
+  f.trips += "BUS,S,T1,,0\nRAIL,S,T2,,0\n";
+  f.times += "T1,,,A,1\nT1,,,B,2\nT2,,,RA,1\nT2,,,RB,2\n";
+  OpenSmall(f);
+  const int32_t bus = LineId(u"B1"), rail = LineId(u"R1");
+  TmqBusPlanRequest q = Between(StopId(u"Bus A"), StopId(u"Bus B"));
+  q.originCount = q.destinationCount = 0;
+  struct Case {
+    int16_t preference;
+    std::set<int32_t> lines;
+  } cases[] = {{0, {bus, rail}}, {1, {bus, rail}}, {3, {bus, rail}}, {4, {rail}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preference);
+    q.preference = c.preference;
+    ASSERT_EQ(Plan(q), 0);
+    std::set<int32_t> lines;
+    for (int k = 0; k < count_; ++k) {
+      ASSERT_EQ(plans_[k].legCount, 1);
+      lines.insert(plans_[k].legs[0].lineIds[0]);
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+  q.preference = 4;
+  ASSERT_EQ(Plan(q), 0);
+  ASSERT_EQ(count_, 1);
+  EXPECT_GT(plans_[0].walks[0].distance, 0) << "walked to the station";
+}
+
 TEST(TransitOrder, ServiceStatesLeadTheOrder) {
   struct Case {
     int a, b, result;

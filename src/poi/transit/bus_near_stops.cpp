@@ -10,7 +10,7 @@
 
 namespace {
 
-int compare_distance(const void* a, const void* b) {
+int tmq_bus_CompareDistance(const void* a, const void* b) {
   const int32_t x = static_cast<const TmqBusNearStop*>(a)->distance;
   const int32_t y = static_cast<const TmqBusNearStop*>(b)->distance;
   return x < y ? -1 : (x > y ? 1 : 0);
@@ -73,7 +73,7 @@ int tmq_bus_CollectNearStops(int32_t x, int32_t y, int32_t radius, int32_t step,
     } else {
       continue;
     }
-    tmq_util_Sort(found.data(), found.size(), sizeof found[0], compare_distance);
+    tmq_util_Sort(found.data(), found.size(), sizeof found[0], tmq_bus_CompareDistance);
   }
   if (!found.empty() && step > 0)
     while (radius < found.front().distance) radius += step;

@@ -55,8 +55,8 @@ int16_t in_service(int first, int last, int t) {
 
 // The lines other than `line` that run from the boarding platform to the
 // alighting platform (boarding before alighting, or on a loop).
-int find_alternative_lines(const TmqBusPrepared* p, int16_t board, int16_t alight, int16_t line, int16_t* out,
-                           int16_t* count) {
+int tmq_bus_FindAlternativeLines(const TmqBusPrepared* p, int16_t board, int16_t alight, int16_t line, int16_t* out,
+                                 int16_t* count) {
   *count = 0;
   TmqBusPlatformRecord platform{};
   if (const int r = tmq_bus_ReadPlatform(board, &platform); r != 0) return r;
@@ -90,7 +90,7 @@ int find_alternative_lines(const TmqBusPrepared* p, int16_t board, int16_t aligh
 }
 
 // The journey's label with the lines of `c` in place of its own.
-int evaluate_variant(const TmqBusPrepared* p, const Journey& j, const Choice& c, TmqBusLabel* out) {
+int tmq_bus_EvaluateVariant(const TmqBusPrepared* p, const Journey& j, const Choice& c, TmqBusLabel* out) {
   *out = TmqBusLabel{};
   out->singleKind = j.label.singleKind;
   out->legCount = j.label.legCount;
@@ -138,8 +138,8 @@ void build_journey(const TmqBusPrepared* p, const TmqBusLabel& label, Journey* j
   for (int i = 0; i < legs; ++i) {
     j->lines[i][0] = label.legs[i].line;
     int16_t n = 0;
-    if (find_alternative_lines(p, label.legs[i].boardPlatform, label.legs[i].alightPlatform, label.legs[i].line,
-                               &j->lines[i][1], &n) != 0)
+    if (tmq_bus_FindAlternativeLines(p, label.legs[i].boardPlatform, label.legs[i].alightPlatform, label.legs[i].line,
+                                     &j->lines[i][1], &n) != 0)
       n = 0;
     j->lineCount[i] = static_cast<int16_t>(1 + n);
   }
@@ -159,7 +159,7 @@ void build_journey(const TmqBusPrepared* p, const TmqBusLabel& label, Journey* j
   int64_t tried = 0;
   while (legs > 0 && next_choice(*j, &c) && ++tried < kMaxChoices) {
     TmqBusLabel v{};
-    if (evaluate_variant(p, *j, c, &v) != 0) continue;
+    if (tmq_bus_EvaluateVariant(p, *j, c, &v) != 0) continue;
     if (tmq_bus_CompareLabels(&v, &j->label, p->preference) < 0) drop_choice(j, c);
   }
   compact(j);
@@ -182,7 +182,7 @@ int remove_duplicate(const TmqBusPrepared* p, Journey* k, Journey* e) {
   if (el < kl) {
     do {
       TmqBusLabel kv{};
-      if (const int r = evaluate_variant(p, *k, ck, &kv); r == -1)
+      if (const int r = tmq_bus_EvaluateVariant(p, *k, ck, &kv); r == -1)
         continue;
       else if (r != 0)
         return r;
@@ -190,7 +190,7 @@ int remove_duplicate(const TmqBusPrepared* p, Journey* k, Journey* e) {
       do {
         if (++tried > kMaxChoices) return 0;
         TmqBusLabel ev{};
-        if (const int r = evaluate_variant(p, *e, ce, &ev); r == -1)
+        if (const int r = tmq_bus_EvaluateVariant(p, *e, ce, &ev); r == -1)
           continue;
         else if (r != 0)
           return r;
@@ -217,11 +217,11 @@ int remove_duplicate(const TmqBusPrepared* p, Journey* k, Journey* e) {
     if (!paired) continue;
     if (++tried > kMaxChoices) return 0;
     TmqBusLabel kv{}, ev{};
-    if (const int r = evaluate_variant(p, *k, ck, &kv); r == -1)
+    if (const int r = tmq_bus_EvaluateVariant(p, *k, ck, &kv); r == -1)
       continue;
     else if (r != 0)
       return r;
-    if (const int r = evaluate_variant(p, *e, ce, &ev); r == -1)
+    if (const int r = tmq_bus_EvaluateVariant(p, *e, ce, &ev); r == -1)
       continue;
     else if (r != 0)
       return r;
@@ -257,7 +257,7 @@ int compare_plans(const Journey& a, const Journey& b, int preference) {
   }
 }
 
-int write_plan(const Journey& j, TmqBusPlan* out) {
+int tmq_bus_WritePlan(const Journey& j, TmqBusPlan* out) {
   const TmqBusLabel& l = j.label;
   out->legCount = l.legCount;
   out->serviceState = l.serviceState;
@@ -321,7 +321,7 @@ int tmq_bus_PlanJourney(const TmqBusPlanRequest* request, TmqBusPlan* plans, int
     for (size_t k = i; k > 0 && compare_plans(*chosen[k], *chosen[k - 1], p->preference) < 0; --k)
       std::swap(chosen[k], chosen[k - 1]);
   for (size_t i = 0; i < chosen.size(); ++i)
-    if (const int r = write_plan(*chosen[i], &plans[i]); r != 0) return r;
+    if (const int r = tmq_bus_WritePlan(*chosen[i], &plans[i]); r != 0) return r;
   *count = static_cast<int16_t>(chosen.size());
   return 0;
 }
