@@ -398,4 +398,57 @@ TEST(TransitOrder, ServiceStatesLeadTheOrder) {
   EXPECT_EQ(tmq_bus_RideCost(7000, 2) + tmq_bus_StopCost(10, 2) + tmq_bus_WaitCost(2), 500 + 400 + 360);
 }
 
+// Label lists of a stop (capacity 5): one label per line sequence and per
+// platform sequence, no longer journey that only adds rides to a listed one,
+// and room kept for bus-only journeys.
+TEST(TransitOrder, LabelInsertion) {
+  TmqBusPrepared p{};
+  p.preference = 1;
+  auto label = [](int32_t cost, std::vector<int16_t> lines, int16_t kind = 0) {
+    TmqBusLabel l{};
+    l.totalCost = cost;
+    l.weightedCost = int64_t{cost} * 1000;
+    l.singleKind = kind;
+    l.legCount = static_cast<int16_t>(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      l.legs[i].line = lines[i];
+      l.legs[i].boardPlatform = static_cast<int16_t>(100 + lines[i]);
+      l.legs[i].alightPlatform = static_cast<int16_t>(200 + lines[i]);
+    }
+    return l;
+  };
+  TmqBusLabel store[5];
+  TmqBusLabelList list{store, 0, 0, 5};
+  auto costs = [&] {
+    std::vector<int32_t> out;
+    for (int i = 0; i < list.count; ++i) out.push_back(list.labels[i].totalCost);
+    return out;
+  };
+  for (int32_t c : {3000, 1000, 2000}) {
+    const TmqBusLabel l = label(c, {static_cast<int16_t>(c / 1000)});
+    EXPECT_EQ(tmq_bus_InsertLabel(&l, &list, &p), 1);
+  }
+  EXPECT_EQ(costs(), (std::vector<int32_t>{1000, 2000, 3000}));
+  TmqBusLabel l = label(2500, {2});
+  EXPECT_EQ(tmq_bus_InsertLabel(&l, &list, &p), 0) << "the same line, dearer";
+  l = label(1500, {3});
+  EXPECT_EQ(tmq_bus_InsertLabel(&l, &list, &p), 1) << "the same line, cheaper: replaces it";
+  EXPECT_EQ(costs(), (std::vector<int32_t>{1000, 1500, 2000}));
+  l = label(5000, {1, 7});
+  EXPECT_EQ(tmq_bus_InsertLabel(&l, &list, &p), 0) << "line 1 and one ride more, dearer";
+  l = label(500, {1, 7});
+  EXPECT_EQ(tmq_bus_InsertLabel(&l, &list, &p), 1) << "more rides but cheaper";
+  for (int16_t line : {8, 9}) {
+    l = label(4000 + line, {line});
+    tmq_bus_InsertLabel(&l, &list, &p);
+  }
+  EXPECT_EQ(costs(), (std::vector<int32_t>{500, 1000, 1500, 2000, 4008}));
+  l = label(9000, {10});
+  EXPECT_EQ(tmq_bus_InsertLabel(&l, &list, &p), 0) << "full, and dearer than all";
+  l = label(9000, {10}, 1);
+  EXPECT_EQ(tmq_bus_InsertLabel(&l, &list, &p), 1) << "a bus-only journey takes the last other place";
+  EXPECT_EQ(costs(), (std::vector<int32_t>{500, 1000, 1500, 2000, 9000}));
+  EXPECT_EQ(list.kind1, 1);
+}
+
 }  // namespace

@@ -169,6 +169,26 @@ class Search {
     return st.active && st.count > 0 && !beaten(st.labels[0]);
   }
 
+  // Hands each label of stop `from` as it was (a target may be that stop) to
+  // `relax` for stop `first` and each of `at`'s linked stops, marking them
+  // reached in this round.
+  template <typename Relax>
+  void spread(int32_t from, int32_t first, const TmqBusStopRecord& at, Relax relax) {
+    TmqBusLabel own[kBusStopLabels];
+    const int owned = states_[from].count;
+    std::copy(states_[from].labels, states_[from].labels + owned, own);
+    for (int t = -1; t < at.linkedCount; ++t) {
+      const int32_t target = t < 0 ? first : at.linked[t];
+      if (target >= stopCount_) continue;
+      StopState& ts = states_[target];
+      ts.reached = 1;
+      for (int i = 0; i < owned; ++i) {
+        if (beaten(own[i])) break;
+        relax(own[i], target, ts);
+      }
+    }
+  }
+
   int ride_line(int32_t b, int16_t line, int legs) {
     TmqBusStopRef refs[kBusRefsPerLine], aside{};
     int32_t n = 0;
@@ -212,58 +232,45 @@ class Search {
     const int32_t cost = tmq_bus_RideCost(d, kind) + tmq_bus_StopCost(j, kind) + tmq_bus_WaitCost(kind);
     const int64_t weighted = tmq_bus_RideCostWeighted(p_, d, kind) + tmq_bus_StopCostWeighted(p_, j, kind) +
                              tmq_bus_WaitCostWeighted(p_, kind);
-    // The boarding stop's labels as they were: a target may be that stop.
-    StopState& boarding = states_[from.stop];
-    TmqBusLabel own[kBusStopLabels];
-    const int owned = boarding.count;
-    std::copy(boarding.labels, boarding.labels + owned, own);
-    for (int t = -1; t < alight.linkedCount; ++t) {
-      const int32_t target = t < 0 ? to.stop : alight.linked[t];
-      if (target >= stopCount_) continue;
-      StopState& ts = states_[target];
-      ts.reached = 1;
-      for (int i = 0; i < owned; ++i) {
-        const TmqBusLabel& old = own[i];
-        if (beaten(old)) break;
-        if (old.legCount != legs || (legs > 0 && old.legs[legs - 1].line == line)) continue;
-        TmqBusLabel nl = old;
-        nl.legs[legs] = {d,
-                         static_cast<int16_t>(j),
-                         cost,
-                         line,
-                         static_cast<int16_t>(from.stop),
-                         static_cast<int16_t>(from.platform),
-                         static_cast<int16_t>(to.stop),
-                         static_cast<int16_t>(to.platform)};
-        nl.legCount = static_cast<int16_t>(legs + 1);
-        nl.serviceState = std::max(nl.serviceState, state);
-        if (nl.singleKind != kind) nl.singleKind = 0;
-        nl.totalCost += cost;
-        nl.weightedCost += weighted;
-        nl.walks[legs + 1] = {0, 0};
-        TmqBusLabelList list = ts.list();
-        if (ts.role != 2) {
-          const bool dominated = std::any_of(ts.labels, ts.labels + ts.count, [&](const TmqBusLabel& x) {
-            return x.singleKind == nl.singleKind && x.legCount < nl.legCount && x.walkTotal - nl.walkTotal < 1000;
-          });
-          if (!dominated) tmq_bus_InsertLabel(&nl, &list, p_);
-          ts.take(list);
-          continue;
-        }
-        tmq_bus_InsertLabel(&nl, &list, p_);
+    spread(from.stop, to.stop, alight, [&](const TmqBusLabel& old, int32_t target, StopState& ts) {
+      if (old.legCount != legs || (legs > 0 && old.legs[legs - 1].line == line)) return;
+      TmqBusLabel nl = old;
+      nl.legs[legs] = {d,
+                       static_cast<int16_t>(j),
+                       cost,
+                       line,
+                       static_cast<int16_t>(from.stop),
+                       static_cast<int16_t>(from.platform),
+                       static_cast<int16_t>(to.stop),
+                       static_cast<int16_t>(to.platform)};
+      nl.legCount = static_cast<int16_t>(legs + 1);
+      nl.serviceState = std::max(nl.serviceState, state);
+      if (nl.singleKind != kind) nl.singleKind = 0;
+      nl.totalCost += cost;
+      nl.weightedCost += weighted;
+      nl.walks[legs + 1] = {0, 0};
+      TmqBusLabelList list = ts.list();
+      if (ts.role != 2) {
+        const bool dominated = std::any_of(ts.labels, ts.labels + ts.count, [&](const TmqBusLabel& x) {
+          return x.singleKind == nl.singleKind && x.legCount < nl.legCount && x.walkTotal - nl.walkTotal < 1000;
+        });
+        if (!dominated) tmq_bus_InsertLabel(&nl, &list, p_);
         ts.take(list);
-        for (int k = 0; k < p_->destinationCount; ++k) {
-          if (p_->destinations[k].stop != target) continue;
-          const int16_t m = p_->destinations[k].distance;
-          nl.walkTotal += m;
-          nl.totalCost += m;
-          nl.weightedCost += int64_t{m} * p_->walkWeight;
-          nl.walks[legs + 1] = {m, m};
-          tmq_bus_InsertLabel(&nl, collected, p_);
-          break;
-        }
+        return;
       }
-    }
+      tmq_bus_InsertLabel(&nl, &list, p_);
+      ts.take(list);
+      for (int k = 0; k < p_->destinationCount; ++k) {
+        if (p_->destinations[k].stop != target) continue;
+        const int16_t m = p_->destinations[k].distance;
+        nl.walkTotal += m;
+        nl.totalCost += m;
+        nl.weightedCost += int64_t{m} * p_->walkWeight;
+        nl.walks[legs + 1] = {m, m};
+        tmq_bus_InsertLabel(&nl, collected, p_);
+        break;
+      }
+    });
     return 0;
   }
 
@@ -303,29 +310,18 @@ class Search {
     TmqBusStopRecord stop{};
     if (const int r = tmq_bus_ReadStop(s, &stop); r != 0) return r;
     if (p_->mode != 0 && p_->mode != stop.kind) return 0;
-    TmqBusLabel own[kBusStopLabels];
-    const int owned = states_[a].count;
-    std::copy(states_[a].labels, states_[a].labels + owned, own);
-    for (int t = -1; t < stop.linkedCount; ++t) {
-      const int32_t target = t < 0 ? s : stop.linked[t];
-      if (target >= stopCount_) continue;
-      StopState& ts = states_[target];
-      ts.reached = 1;
-      for (int i = 0; i < owned; ++i) {
-        const TmqBusLabel& old = own[i];
-        if (beaten(old)) break;
-        // One walk per transfer: a label that walked in this round stays.
-        if (old.legCount != legs || old.walks[legs].distance != 0) continue;
-        TmqBusLabel nl = old;
-        nl.walkTotal += m;
-        nl.totalCost += m;
-        nl.weightedCost += int64_t{m} * p_->walkWeight;
-        nl.walks[legs] = {m, m};
-        TmqBusLabelList list = ts.list();
-        tmq_bus_InsertLabel(&nl, &list, p_);
-        ts.take(list);
-      }
-    }
+    spread(a, s, stop, [&](const TmqBusLabel& old, int32_t, StopState& ts) {
+      // One walk per transfer: a label that walked in this round stays.
+      if (old.legCount != legs || old.walks[legs].distance != 0) return;
+      TmqBusLabel nl = old;
+      nl.walkTotal += m;
+      nl.totalCost += m;
+      nl.weightedCost += int64_t{m} * p_->walkWeight;
+      nl.walks[legs] = {m, m};
+      TmqBusLabelList list = ts.list();
+      tmq_bus_InsertLabel(&nl, &list, p_);
+      ts.take(list);
+    });
     return 0;
   }
 

@@ -58,12 +58,9 @@ int16_t in_service(int first, int last, int t) {
 int tmq_bus_FindAlternativeLines(const TmqBusPrepared* p, int16_t board, int16_t alight, int16_t line, int16_t* out,
                                  int16_t* count) {
   *count = 0;
-  TmqBusPlatformRecord platform{};
-  if (const int r = tmq_bus_ReadPlatform(board, &platform); r != 0) return r;
-  const int32_t n = std::clamp<int32_t>(platform.lineCount, 0, kBusRefsPerLine);
-  uint16_t lines[kBusRefsPerLine];
-  if (n > 0)
-    if (const int r = tmq_bus_ReadIndexList(platform.lineList, lines, n); r != 0) return r;
+  int16_t lines[kBusRefsPerLine];
+  int32_t n = 0;
+  if (const int r = tmq_bus_GetPlatformLineIndexes(board, lines, &n); r != 0) return r;
   for (int32_t i = 0; i < n; ++i) {
     if (!p->noStartTime) {
       int32_t f = 0, l = 0;

@@ -46,8 +46,9 @@ int fill_platform(int32_t index, int16_t kind, TmqBusPlatformInfo* out) {
   return 0;
 }
 
-// The platform's line indexes, at most 128.
-int platform_lines(int32_t platform, int16_t* out, int32_t* count) {
+}  // namespace
+
+int tmq_bus_GetPlatformLineIndexes(int32_t platform, int16_t* out, int32_t* count) {
   TmqBusPlatformRecord p{};
   *count = 0;
   if (const int r = tmq_bus_ReadPlatform(platform, &p); r != 0) return r;
@@ -59,6 +60,8 @@ int platform_lines(int32_t platform, int16_t* out, int32_t* count) {
   *count = n;
   return 0;
 }
+
+namespace {
 
 // The stop references of a line, at most 128 (longer lists fail).
 int line_stop_refs(int32_t line, std::vector<TmqBusStopRef>* refs) {
@@ -158,7 +161,7 @@ int tmq_bus_CollectStopLines(int32_t stop, int16_t kind, int16_t* out, int32_t c
   for (int i = 0; i < s.platformCount && n < capacity; ++i) {
     int16_t lines[kBusRefsPerLine];
     int32_t count = 0;
-    if (const int r = platform_lines(s.platforms[i], lines, &count); r != 0) return r;
+    if (const int r = tmq_bus_GetPlatformLineIndexes(s.platforms[i], lines, &count); r != 0) return r;
     for (int32_t j = 0; j < count && n < capacity; ++j)
       if (std::find(out, out + n, lines[j]) == out + n) out[n++] = lines[j];
   }
@@ -198,7 +201,7 @@ int16_t tmq_bus_GetPlatformLines(int32_t id, TmqBusLineItem* out, int32_t capaci
   std::fill(out, out + capacity, TmqBusLineItem{});
   int16_t lines[kBusRefsPerLine];
   int32_t count = 0;
-  if (platform_lines(index, lines, &count) != 0) return 0;
+  if (tmq_bus_GetPlatformLineIndexes(index, lines, &count) != 0) return 0;
   const int32_t n = std::min(count, capacity);
   for (int32_t i = 0; i < n; ++i) {
     if (tmq_bus_GetLineId(lines[i], &out[i].id) != 0) break;

@@ -100,6 +100,9 @@ int tmq_bus_FillStopInfo(int32_t index, TmqBusStopInfo* out);
 // and differs from the stop's); the count, or a read status.
 int tmq_bus_CollectStopLines(int32_t stop, int16_t kind, int16_t* out, int32_t capacity);
 
+// The line indexes of platform `index`, at most 128.
+int tmq_bus_GetPlatformLineIndexes(int32_t index, int16_t* out, int32_t* count);
+
 // The stop groups nearest (x, y): a group is a stop passing the kind and text
 // tests with its linked stops, entered under the last of them at its least
 // distance. The radius grows by `step` (when non-zero) to the nearest
