@@ -378,6 +378,38 @@ TEST_F(TransitJourneys, RailPreferenceLeavesBusOnlyJourneysOut) {
   EXPECT_GT(plans_[0].walks[0].distance, 0) << "walked to the station";
 }
 
+// Start and end stops near the points: rail stations before bus stops, and a
+// stop near both points kept on the side where it is nearer.
+TEST_F(TransitJourneys, CandidatesRailFirstAndOnTheNearerSide) {
+  SmallFeed f;
+  f.stops += "A,Bus A,22.380,114.19,0,\nM,Middle,22.385,114.19,0,\nB,Bus B,22.390,114.19,0,\n"
+             "RA,Rail A,22.378,114.19,0,\nRB,Rail B,22.392,114.19,0,\n";
+  f.routes += "BUS,B1,,3\nRAIL,R1,,2\n";
+  f.trips += "BUS,S,T1,,0\nRAIL,S,T2,,0\n";
+  f.times += "T1,,,A,1\nT1,,,M,2\nT1,,,B,3\nT2,,,RA,1\nT2,,,RB,2\n";
+  OpenSmall(f);
+  int32_t index[5];
+  const char16_t* names[] = {u"Bus A", u"Middle", u"Bus B", u"Rail A", u"Rail B"};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(tmq_bus_FindStopIndex(StopId(names[i]), &index[i]), 0);
+  TmqBusPlanRequest q = Between(StopId(u"Bus A"), StopId(u"Bus B"));
+  q.originCount = q.destinationCount = 0;
+  q.originY += 3600;  // a thousandth of a degree north of Bus A: Middle is nearer the origin
+  auto p = std::make_unique<TmqBusPrepared>();
+  ASSERT_EQ(tmq_bus_PreparePlan(&q, p.get()), 0);
+  std::vector<int16_t> origins, destinations;
+  for (int i = 0; i < p->originCount; ++i) origins.push_back(p->origins[i].stop);
+  for (int i = 0; i < p->destinationCount; ++i) destinations.push_back(p->destinations[i].stop);
+  ASSERT_GE(origins.size(), 2u);
+  EXPECT_EQ(origins[0], index[3]) << "the station first though further";
+  EXPECT_GT(p->origins[0].distance, p->origins[1].distance);
+  EXPECT_NE(std::find(origins.begin(), origins.end(), index[1]), origins.end()) << "Middle stays at the origin";
+  EXPECT_EQ(std::find(destinations.begin(), destinations.end(), index[1]), destinations.end());
+  EXPECT_EQ(destinations[0], index[4]);
+  q.mode = 1;
+  ASSERT_EQ(tmq_bus_PreparePlan(&q, p.get()), 0);
+  for (int i = 0; i < p->originCount; ++i) EXPECT_NE(p->origins[i].stop, index[3]) << "buses only";
+}
+
 TEST(TransitOrder, ServiceStatesLeadTheOrder) {
   struct Case {
     int a, b, result;
