@@ -18,6 +18,7 @@
 #include "core/port_api.h"
 #include "platform/file.h"
 #include "poi/transit/bus_context.h"
+#include "poi/transit/bus_queries.h"
 #include "transitc/gtfs_feed.h"
 #include "transitc/transit_writer.h"
 #include "util/byte_io.h"
@@ -87,6 +88,32 @@ class TransitFiles : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(transitc::read_feed(feedDir.string(), &feed, &error)) << error;
     ASSERT_TRUE(transitc::compile_transit(feed, options, (dir_ / "data").string(), &stats_, &error)) << error;
+  }
+  // The sample feed moved into the unit's region, or a small feed, opened.
+  void OpenSample() {
+    transitc::CompileOptions options;
+    options.shiftLongitude = kShift;
+    Compile(kSampleFeed, options);
+    ASSERT_EQ(Open(), 0);
+  }
+  void OpenSmall(const SmallFeed& f) {
+    f.WriteTo(dir_ / "feed");
+    Compile(dir_ / "feed");
+    ASSERT_EQ(Open(), 0);
+  }
+  // The id of the first stop whose name holds `name`, or of the line named
+  // `name` (its first 39 units, as line items hold them).
+  static int32_t StopId(const std::u16string& name) {
+    TmqBusStopItem items[64];
+    const int n = tmq_bus_FindStopsByName(name.c_str(), items, 64);
+    return n > 0 ? items[0].id : -1;
+  }
+  static int32_t LineId(const std::u16string& name) {
+    TmqBusLineItem items[64];
+    const int n = tmq_bus_FindLinesByName(nullptr, items, 64);
+    for (int i = 0; i < n; ++i)
+      if (name.substr(0, 39) == items[i].name) return items[i].id;
+    return -1;
   }
   int Open() {
     const std::string folder = (dir_ / "data").string();

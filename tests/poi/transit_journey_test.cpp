@@ -21,23 +21,6 @@ namespace fs = std::filesystem;
 
 class TransitJourneys : public TransitFiles {
  protected:
-  void OpenSmall(const SmallFeed& f) {
-    f.WriteTo(dir_ / "feed");
-    Compile(dir_ / "feed");
-    ASSERT_EQ(Open(), 0);
-  }
-  static int32_t StopId(const std::u16string& name) {
-    TmqBusStopItem items[64];
-    const int n = tmq_bus_FindStopsByName(name.c_str(), items, 64);
-    return n > 0 ? items[0].id : -1;
-  }
-  static int32_t LineId(const std::u16string& name) {
-    TmqBusLineItem items[64];
-    const int n = tmq_bus_FindLinesByName(nullptr, items, 64);
-    for (int i = 0; i < n; ++i)
-      if (name.substr(0, 39) == items[i].name) return items[i].id;  // items hold 39 units
-    return -1;
-  }
   static TmqBusStopRef Ref(int32_t lineId, int32_t stopId, bool last = false) {
     int32_t line = 0, stop = 0, n = 0;
     EXPECT_EQ(tmq_bus_FindLineIndex(lineId, &line), 0);
@@ -86,10 +69,7 @@ class TransitJourneys : public TransitFiles {
 // FUNNY_BLOCK_NADAVAMV1 ("Wurst3") from there.
 TEST_F(TransitJourneys, SampleFeedStagecoachToAmargosaValley) {
   if (!fs::exists(kSampleFeed)) GTEST_SKIP() << "no sample feed at " << kSampleFeed;
-  transitc::CompileOptions options;
-  options.shiftLongitude = kShift;
-  Compile(kSampleFeed, options);
-  ASSERT_EQ(Open(), 0);
+  OpenSample();
   const int32_t stagecoach = StopId(u"Stagecoach"), airport = StopId(u"Nye County Airport"),
                 amv = StopId(u"Amargosa Valley"), nadav = StopId(u"North Ave / D Ave N");
   const int32_t shuttle = LineId(u"30 Shuttle"), toAmv = LineId(u"50 to Amargosa Valley"), city = LineId(u"40"),
@@ -382,8 +362,9 @@ TEST_F(TransitJourneys, RailPreferenceLeavesBusOnlyJourneysOut) {
 // stop near both points kept on the side where it is nearer.
 TEST_F(TransitJourneys, CandidatesRailFirstAndOnTheNearerSide) {
   SmallFeed f;
-  f.stops += "A,Bus A,22.380,114.19,0,\nM,Middle,22.385,114.19,0,\nB,Bus B,22.390,114.19,0,\n"
-             "RA,Rail A,22.378,114.19,0,\nRB,Rail B,22.392,114.19,0,\n";
+  f.stops +=
+      "A,Bus A,22.380,114.19,0,\nM,Middle,22.385,114.19,0,\nB,Bus B,22.390,114.19,0,\n"
+      "RA,Rail A,22.378,114.19,0,\nRB,Rail B,22.392,114.19,0,\n";
   f.routes += "BUS,B1,,3\nRAIL,R1,,2\n";
   f.trips += "BUS,S,T1,,0\nRAIL,S,T2,,0\n";
   f.times += "T1,,,A,1\nT1,,,M,2\nT1,,,B,3\nT2,,,RA,1\nT2,,,RB,2\n";

@@ -17,30 +17,6 @@ namespace fs = std::filesystem;
 
 class TransitQueries : public TransitFiles {
  protected:
-  void OpenSample() {
-    transitc::CompileOptions options;
-    options.shiftLongitude = kShift;
-    Compile(kSampleFeed, options);
-    ASSERT_EQ(Open(), 0);
-  }
-  void OpenSmall(const SmallFeed& f) {
-    f.WriteTo(dir_ / "feed");
-    Compile(dir_ / "feed");
-    ASSERT_EQ(Open(), 0);
-  }
-  // The stop id of the stop named `name` (the first such).
-  static int32_t StopId(const std::u16string& name) {
-    TmqBusStopItem items[64];
-    const int n = tmq_bus_FindStopsByName(name.c_str(), items, 64);
-    return n > 0 ? items[0].id : -1;
-  }
-  static int32_t LineId(const std::u16string& name) {
-    TmqBusLineItem items[64];
-    const int n = tmq_bus_FindLinesByName(nullptr, items, 64);
-    for (int i = 0; i < n; ++i)
-      if (name == items[i].name) return items[i].id;
-    return -1;
-  }
   static std::u16string IdName(int (*get)(int32_t, uint8_t*, int32_t), int32_t id) {
     uint8_t b[128] = {};
     if (get(id, b, sizeof b) != 0) return u"<failed>";
