@@ -53,8 +53,8 @@ int32_t tmq_bus_MatchMainName(const char16_t* pattern, const char16_t* name) {
   if (length_of(pattern) == 0 || name == nullptr) return 0;
   int32_t open = 0, close = 0, at = -1;
   for (int32_t i = length_of(name) - 1; i >= 0; --i) {
-    if (name[i] == u')' || name[i] == u'）') ++close;
-    if (name[i] == u'(' || name[i] == u'（') ++open;
+    if (name[i] == u')') ++close;
+    if (name[i] == u'(') ++open;
     if ((open == close && open != 0) || (open > 0 && close == 0)) {
       at = i;
       break;
