@@ -14,6 +14,8 @@
 #include "fuzz_util.h"
 #include "platform/file.h"
 #include "poi/transit/bus_context.h"
+#include "poi/transit/bus_journey.h"
+#include "poi/transit/bus_queries.h"
 
 namespace {
 
@@ -32,6 +34,47 @@ TmqContext* Engine() {
     return c;
   }();
   return ctx;
+}
+
+// The queries and a journey over the first stops and lines.
+void Query(int32_t stops) {
+  static TmqBusLineDetail detail;
+  static TmqBusPlan plans[kBusMaxPlans];
+  static TmqBusStopInfo near[100];
+  TmqBusLineItem lines[16];
+  TmqBusPlatformInfo platforms[16];
+  TmqBusPoint points[256];
+  int32_t ids[2] = {0, 0};
+  for (int32_t i = 0; i < std::min(stops, 2); ++i) {
+    tmq_bus_GetStopId(i, &ids[i]);
+    tmq_bus_GetStopLines(ids[i], lines, 16);
+  }
+  for (int32_t l = 0; l < std::min<int32_t>(tmq_bus_Context()->block.lineCount, 4); ++l) {
+    int32_t id = 0;
+    if (tmq_bus_GetLineId(l, &id) != 0) continue;
+    int16_t count = 0;
+    tmq_bus_GetLineDetail(id, &detail);
+    tmq_bus_GetLinePlatforms(id, platforms, 16, &count);
+    if (count > 16) std::abort();
+    if (tmq_bus_GetLinePathBetween(id, ids[0], ids[1], points, 256) > 256) std::abort();
+  }
+  int32_t x = 0, y = 0;
+  if (tmq_bus_GetStopPosition(0, &x, &y) == 0 && tmq_bus_FindStopsNear(x, y, 5000, nullptr, near, 100, 0) > 100)
+    std::abort();
+  tmq_bus_FindLinesByName(u"1", lines, 16);
+  TmqBusStopItem named[16];
+  tmq_bus_FindStopsByName(u"a", named, 16);
+  if (stops < 2) return;
+  TmqBusPlanRequest q{};
+  q.originIds[0] = ids[0];
+  q.destinationIds[0] = ids[1];
+  q.originCount = q.destinationCount = 1;
+  q.originX = q.destinationX = x;
+  q.originY = q.destinationY = y;
+  q.noStartTime = 1;
+  int16_t count = 0;
+  tmq_bus_PlanJourney(&q, plans, &count);
+  if (count > kBusMaxPlans) std::abort();
 }
 
 void ReadCity(TmqEngine* engine) {
@@ -83,6 +126,7 @@ void ReadCity(TmqEngine* engine) {
   }
   char16_t city[20];
   tmq_bus_GetCityName(city);
+  Query(stops);
 }
 
 }  // namespace

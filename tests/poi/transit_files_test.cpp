@@ -18,95 +18,15 @@
 #include "core/port_api.h"
 #include "platform/file.h"
 #include "poi/transit/bus_context.h"
+#include "transit_fixture.h"
 #include "transitc/gtfs_feed.h"
 #include "transitc/transit_writer.h"
 #include "util/byte_io.h"
 
 namespace {
 
+using namespace transit_test;
 namespace fs = std::filesystem;
-
-const std::string kSampleFeed = std::string(NAVI_SHARED_DATA_DIR) + "/transit/sample-feed";
-// Beatty, Nevada moved by whole degrees into the unit's region.
-constexpr double kShift = 231;
-
-void* UnitOpen(const char* path, const char* mode) { return static_cast<void*>(plat::file_open(path, mode)); }
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-// A feed written as its tables: stops, routes, trips and stop times.
-struct SmallFeed {
-  std::string stops = "stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station\n";
-  std::string routes = "route_id,route_short_name,route_long_name,route_type\n";
-  std::string trips = "route_id,service_id,trip_id,trip_headsign,direction_id\n";
-  std::string times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
-  void WriteTo(const fs::path& dir) const {
-    fs::create_directories(dir);
-    WriteText(dir / "stops.txt", stops);
-    WriteText(dir / "routes.txt", routes);
-    WriteText(dir / "trips.txt", trips);
-    WriteText(dir / "stop_times.txt", times);
-  }
-};
-
-class TransitFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tmq_hc_ResetContextForTests();
-    ctx_ = tmq_hc_GetContext();
-    ASSERT_EQ(tmq_hc_InitCore(ctx_, 0, nullptr), 0);
-    // Files are opened as the unit opens them: unit paths with "\" separators.
-    ctx_->core->portApi.open = UnitOpen;
-    TmqCreateParams params;
-    tmq_hc_InitCreateParams(&params);
-    params.createFlags |= TMQ_CF_TRANSIT;
-    ASSERT_EQ(tmq_hc_CreateEngine(ctx_, ctx_->core, &params), 0);
-    ASSERT_NE(tmq_bus_Context(), nullptr);
-    dir_ = fs::temp_directory_path() / ("transit-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "data");
-  }
-  void TearDown() override {
-    tmq_bus_Close(ctx_->engine);
-    // A context left without a city keeps its files open: close them here.
-    TmqBusContext* c = tmq_bus_Context();
-    if (c != nullptr && c->dataFile != nullptr) tmq_port_FileClose(c->dataFile);
-    if (c != nullptr && c->cityFile != nullptr) tmq_port_FileClose(c->cityFile);
-    tmq_hc_Destroy(ctx_);
-    tmq_hc_ReleaseCore(ctx_);
-    tmq_hc_ResetContextForTests();
-    fs::remove_all(dir_);
-  }
-  // Compiles a feed folder into the data folder and opens it.
-  void Compile(const fs::path& feedDir, const transitc::CompileOptions& options = {}) {
-    transitc::Feed feed;
-    std::string error;
-    ASSERT_TRUE(transitc::read_feed(feedDir.string(), &feed, &error)) << error;
-    ASSERT_TRUE(transitc::compile_transit(feed, options, (dir_ / "data").string(), &stats_, &error)) << error;
-  }
-  int Open() {
-    const std::string folder = (dir_ / "data").string();
-    if (tmq_bus_SetDataFolder(folder.c_str(), static_cast<int32_t>(folder.size())) != 0) return -99;
-    return tmq_bus_Open(ctx_->engine);
-  }
-  static std::u16string Name(int (*read)(int32_t, uint8_t*, int32_t), int32_t index, int32_t size = 100) {
-    std::vector<uint8_t> b(static_cast<size_t>(size), 0xEE);
-    if (read(index, b.data(), size) != 0) return u"<failed>";
-    std::u16string out;
-    for (size_t i = 0; i + 1 < b.size() && (b[i] | b[i + 1]); i += 2) out += static_cast<char16_t>(rd_u16(&b[i]));
-    return out;
-  }
-
-  TmqContext* ctx_ = nullptr;
-  fs::path dir_;
-  transitc::CompileStats stats_;
-};
-
-std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 TEST_F(TransitFiles, SampleFeedReadsBackAsItsTablesHaveIt) {
   if (!fs::exists(kSampleFeed)) GTEST_SKIP() << "no sample feed at " << kSampleFeed;
@@ -210,12 +130,13 @@ TEST_F(TransitFiles, SampleFeedReadsBackAsItsTablesHaveIt) {
 TEST_F(TransitFiles, StationsNamesAndDefaultsOfASmallFeed) {
   SmallFeed f;
   const std::string longName(50, 'N');
-  f.stops += "ST,Central,22.38,114.19,1,\n"
-             "P1,Central platform 1,22.3801,114.19,0,ST\n"
-             "P2,Central platform 2,22.3802,114.19,0,ST\n"
-             "A,Market,22.39,114.20,0,\n"
-             "B,Market,22.3901,114.2001,0,\n" +
-             std::string("L,") + longName + ",22.40,114.21,0,\n";
+  f.stops +=
+      "ST,Central,22.38,114.19,1,\n"
+      "P1,Central platform 1,22.3801,114.19,0,ST\n"
+      "P2,Central platform 2,22.3802,114.19,0,ST\n"
+      "A,Market,22.39,114.20,0,\n"
+      "B,Market,22.3901,114.2001,0,\n" +
+      std::string("L,") + longName + ",22.40,114.21,0,\n";
   f.routes += "R1,1,,3\n";
   f.trips += "R1,S,T1,,0\n";
   f.times += "T1,,,P1,1\nT1,,,A,2\nT1,,,L,3\n";
@@ -335,7 +256,10 @@ TEST_F(TransitFiles, TableInstallsDirectOperationsThenLockedOnes) {
 TEST(TransitCsv, QuotedFieldsAndTimes) {
   transitc::CsvTable t;
   std::string error;
-  ASSERT_TRUE(transitc::parse_csv("\xEF\xBB\xBF" "a, b\r\n\"x,1\",\"say \"\"hi\"\"\"\n\n2,\n", &t, &error));
+  ASSERT_TRUE(
+      transitc::parse_csv("\xEF\xBB\xBF"
+                          "a, b\r\n\"x,1\",\"say \"\"hi\"\"\"\n\n2,\n",
+                          &t, &error));
   ASSERT_EQ(t.columns, (std::vector<std::string>{"a", "b"}));
   ASSERT_EQ(t.rows.size(), 2u);
   EXPECT_EQ(t.field(0, "a"), "x,1");

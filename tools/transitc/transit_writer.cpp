@@ -255,7 +255,9 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
         }
       }
       const bool serves = !(s.pickupType == 1 && s.dropOffType == 1);
-      line.stops.push_back({stop, p->second, static_cast<uint16_t>(serves), static_cast<int16_t>(line.stops.size() + 1),
+      // Ordinals count from 0 like the distances, so that a loop's repeated
+      // first stop carries the loop's whole length in both.
+      line.stops.push_back({stop, p->second, static_cast<uint16_t>(serves), static_cast<int16_t>(line.stops.size()),
                             distance});
     }
     if (line.stops.size() < 2) {

@@ -1,11 +1,13 @@
 // The public-transit table (registry id 24): the direct operations (flag 1)
-// or wrappers that hold the core lock around them (flag 0). Slots of queries
-// that are not built answer -1; the reserved slots answer 0.
+// or wrappers that hold the core lock around them (flag 0). The reserved
+// slots answer 0.
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "poi/transit/bus_context.h"
+#include "poi/transit/bus_journey.h"
+#include "poi/transit/bus_queries.h"
 
 namespace {
 
@@ -19,7 +21,6 @@ int32_t get_city_count() { return tmq_bus_GetCityCount(tmq_hc_GetEngine()); }
 int32_t get_stop_count() { return tmq_bus_GetStopCount(tmq_hc_GetEngine()); }
 intptr_t reserved() { return 0; }
 void reserved_one(intptr_t) {}
-intptr_t not_built() { return -1; }
 
 template <auto Fn>
 void put(TmqBusApi* t, int slot, bool locked) {
@@ -35,7 +36,26 @@ void tmq_bus_FillCoreHooks(TmqModuleHooks* h) { h->transitContextSize = context_
 void tmq_bus_InstallApi(TmqBusApi* t, int flag) {
   if (t == nullptr || (flag != 0 && flag != 1)) return;
   const bool locked = flag == 0;
-  for (int i = 7; i <= 26; ++i) put<not_built>(t, i, locked);
+  put<tmq_bus_PlanJourney>(t, 26, locked);
+  put<tmq_bus_GetStop>(t, 7, locked);
+  put<tmq_bus_GetStopName>(t, 8, locked);
+  put<tmq_bus_GetPlatform>(t, 9, locked);
+  put<tmq_bus_GetPlatformName>(t, 10, locked);
+  put<tmq_bus_GetLineName>(t, 11, locked);
+  put<tmq_bus_FindStopsNear>(t, 12, locked);
+  put<tmq_bus_GetSegmentShape>(t, 13, locked);
+  put<tmq_bus_GetLineServiceHours>(t, 14, locked);
+  put<tmq_bus_GetSegment>(t, 15, locked);
+  put<tmq_bus_GetLineDetail>(t, 16, locked);
+  put<tmq_bus_GetLinePlatforms>(t, 17, locked);
+  put<tmq_bus_GetPlatformLines>(t, 18, locked);
+  put<tmq_bus_GetStopLines>(t, 19, locked);
+  put<tmq_bus_FindStopsByName>(t, 20, locked);
+  put<tmq_bus_GetArea>(t, 21, locked);
+  put<tmq_bus_GetPlace>(t, 22, locked);
+  put<tmq_bus_FindPlacesByName>(t, 23, locked);
+  put<tmq_bus_FindLinesByName>(t, 24, locked);
+  put<tmq_bus_GetLinePathBetween>(t, 25, locked);
   put<init>(t, 0, locked);
   put<uninit>(t, 1, locked);
   put<reserved>(t, 2, locked);
