@@ -93,11 +93,30 @@ struct TmqRadioButtonOps {
 };
 static_assert(sizeof(TmqRadioButtonOps) == 90 * sizeof(void*), "radio button table has 90 words");
 
-// List-row state button: the button's table, slots 68-72 its own.
+// List-row state button: a button with the row's two layers and two more
+// display states, 4 selected and 5 selected and focused.
+enum : int32_t { TMQ_UI_ROW_SELECTED = 4, TMQ_UI_ROW_SELECTED_FOCUSED = 5 };
+struct TmqStateButton {
+  TmqButton button;
+  TmqUiHandle firstChild;   // the row's content layer, drawn over the button
+  TmqUiHandle secondChild;  // a further layer whose toggles follow the row
+  int32_t firstValue;
+  int32_t secondValue;
+  TmqImageRef selectedImage;
+  TmqImageRef selectedFocusedImage;
+  TmqImageRef thirdImage;  // kept, not drawn
+};
+// A layer's walk over its widgets calls this for each while it returns non-zero.
+using TmqUiRowWidgetFn = int32_t (*)(TmqUiHandle layer, TmqUiHandle widget, void* argument, void* layerInstance);
 struct TmqStateButtonOps {
   TmqButtonOps button;
-  void* own[5];  // 68-72
+  int32_t (*GetFirstValue)(TmqUiHandle);                                          // 68
+  TmqUiHandle (*GetFirstChild)(TmqUiHandle);                                      // 69
+  int32_t (*GetSecondValue)(TmqUiHandle);                                         // 70
+  TmqUiHandle (*GetSecondChild)(TmqUiHandle);                                     // 71
+  int32_t (*ForEachRowWidget)(TmqUiHandle, TmqUiRowWidgetFn fn, void* argument);  // 72
 };
+static_assert(sizeof(TmqStateButtonOps) == 73 * sizeof(void*), "state button table has 73 words");
 
 // ---- labels and edit box ----
 struct TmqLabel {
@@ -244,7 +263,9 @@ struct TmqLayer {
 };
 struct TmqLayerOps {
   TmqWidgetOps widget;
-  void* own[14];  // 42-55
+  void* own42[6];                                                              // 42-47
+  int32_t (*ForEachWidget)(TmqUiHandle, TmqUiRowWidgetFn fn, void* argument);  // 48
+  void* own49[7];                                                              // 49-55
 };
 struct TmqDialogBox {
   TmqWidget widget;
@@ -357,6 +378,24 @@ int32_t tmq_ui_DrawButton(TmqUiHandle button);
 int32_t tmq_ui_DrawButtonText(TmqUiHandle button);
 int32_t tmq_ui_NotifyButtonState(TmqUiHandle button);
 int32_t tmq_ui_ButtonHandleInput(TmqUiHandle button, const TmqUiEvent* event);
+// The button's drawing with the background image the picker chooses for the
+// display state; *settled tells whether the drawn picture decides the opaque
+// flag.
+using TmqUiButtonImagePickFn = const TmqImageRef* (*)(TmqUiHandle button, bool* settled);
+int32_t tmq_ui_DrawButtonWith(TmqUiHandle button, TmqUiButtonImagePickFn pick);
+// The row's state hook: a pressed or focused row becomes its list's active row.
+int32_t tmq_ui_NotifyRowState(TmqUiHandle row);
+int32_t tmq_ui_DrawStateButton(TmqUiHandle row);
+// The row's two layers, which the creating list sets right after creation (a
+// record's 32-bit words cannot carry handles here).
+int32_t tmq_ui_SetRowChildren(TmqUiHandle row, TmqUiHandle first, TmqUiHandle second);
+// The check boxes and radio buttons of the row's two layers: unchecked with
+// their press state cleared, or given the row's state (selected as normal,
+// selected and focused as focused).
+int32_t tmq_ui_ClearRowToggles(TmqUiHandle row);
+int32_t tmq_ui_SyncRowToggles(TmqUiHandle row);
+// A list's row was pressed or focused (0; nothing until the list's rows are built).
+int32_t tmq_ui_ListActivateRow(TmqUiHandle list, TmqUiHandle row);
 // The label's text colour: its normal colour, or the one of its linked
 // button's state, the disabled colour when it is disabled; themed.
 uint32_t tmq_ui_PickLabelColor(TmqUiHandle label);

@@ -3,6 +3,7 @@
 // application reach them: their elements are made from the records embedded
 // in the control's own record, in blocks inside the control's instance.
 #include "ui/controls/class_support.h"
+#include "ui/controls/control_host.h"
 
 using namespace tmq_ui_class;
 
@@ -72,3 +73,21 @@ int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* rec) {
 int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* rec) { return tmq_ui_CreateListBox(rec); }
 
 int32_t tmq_ui_ListReapplyRows(TmqUiHandle, const uint8_t*) { return 0; }
+
+// The row the page context remembers for this list loses its focused look;
+// the pressed or focused row becomes the list's active row.
+int32_t tmq_ui_ListActivateRow(TmqUiHandle list, TmqUiHandle row) {
+  if (list == nullptr || row == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  TmqControlHost* host = tmq_ui_Widget(row)->owner;
+  if (host == nullptr) return 0;
+  TmqUiHandle previous = tmq_ui_FindCurrentRow(host, list);
+  if (previous != nullptr && previous != row) {
+    TmqUiEvent lost{};
+    lost.kind = TMQ_UI_EV_FOCUS;
+    lost.state = TMQ_UI_FOCUS_LOST;
+    tmq_ui_Ops(previous)->HandleInput(previous, &lost);
+  }
+  tmq_ui_Ops(row)->SetDirty(row, 1);
+  tmq_ui_SetCurrentRow(host, row);
+  return 0;
+}
