@@ -230,32 +230,89 @@ constexpr uint32_t TMQ_UI_LABEL_BLOCK = sizeof(TmqLabelOps) + sizeof(TmqLabel);
 constexpr uint32_t TMQ_UI_IMAGE_BOX_BLOCK = sizeof(TmqImageBoxOps) + sizeof(TmqImageBox);
 
 // ---- item view and list box ----
+using TmqUiCountFn = int32_t (*)();
+// Fills the event with the next pending input; 1 when it did.
+using TmqUiReaderFn = int32_t (*)(TmqUiEvent* out);
+// Told of every scroll: user data, page index, page count, forward.
+using TmqUiPageFn = int32_t (*)(uint32_t user, int32_t page, int32_t pages, int32_t forward);
 struct TmqItemView {
   TmqWidget widget;
   alignas(void*) uint8_t upButton[TMQ_UI_BUTTON_BLOCK];
   alignas(void*) uint8_t downButton[TMQ_UI_BUTTON_BLOCK];
   alignas(void*) uint8_t track[TMQ_UI_LABEL_BLOCK];
   alignas(void*) uint8_t thumb[TMQ_UI_LABEL_BLOCK];
+  int32_t firstIndex;  // the first shown item
+  int32_t pageSize;    // items shown at once
+  int32_t rowCapacity;
+  uint16_t repeatInterval;  // ms between steps while a part is held
+  uint16_t extraValue;
+  TmqUiReaderFn reader;
+  TmqUiCountFn countProvider;  // null: no items
+  uint32_t flags;              // bit 0: the paging buttons are refreshed at the next draw
+  TmqUiPageFn pageHandler;
 };
 struct TmqItemViewOps {
   TmqWidgetOps widget;
-  void* own42[4];                                 // 42-45
-  TmqUiHandle (*GetPageUpButton)(TmqUiHandle);    // 46
-  TmqUiHandle (*GetPageDownButton)(TmqUiHandle);  // 47
-  TmqUiHandle (*GetThumb)(TmqUiHandle);           // 48
-  void* own49[5];                                 // 49-53
+  int32_t (*GetFirstIndex)(TmqUiHandle);                      // 42
+  int32_t (*SetFirstIndex)(TmqUiHandle, int32_t index);       // 43
+  int32_t (*GetPageSize)(TmqUiHandle);                        // 44
+  int32_t (*SetPageSize)(TmqUiHandle, int32_t size);          // 45
+  TmqUiHandle (*GetPageUpButton)(TmqUiHandle);                // 46
+  TmqUiHandle (*GetPageDownButton)(TmqUiHandle);              // 47
+  TmqUiHandle (*GetThumb)(TmqUiHandle);                       // 48
+  int32_t (*SetRepeatInterval)(TmqUiHandle, uint16_t ms);     // 49
+  int32_t (*SetExtraValue)(TmqUiHandle, uint16_t value);      // 50
+  int32_t (*SetInputReader)(TmqUiHandle, TmqUiReaderFn fn);   // 51
+  int32_t (*SetCountProvider)(TmqUiHandle, TmqUiCountFn fn);  // 52
+  int32_t (*GetRowCapacity)(TmqUiHandle);                     // 53
 };
+static_assert(sizeof(TmqItemViewOps) == 54 * sizeof(void*), "item view table has 54 words");
 constexpr uint32_t TMQ_UI_ITEM_VIEW_BLOCK = sizeof(TmqItemViewOps) + sizeof(TmqItemView);
+// The owner's items: how many there are and how a row shows one.
+struct TmqListDataSource {
+  TmqUiCountFn count;
+  int32_t (*fill)(int32_t index, TmqUiHandle row);
+  uintptr_t words[2];
+};
+using TmqListSelectFn = int32_t (*)(TmqUiHandle list, TmqUiHandle row, int32_t index);
+using TmqListPartFn = int32_t (*)(TmqUiHandle list, TmqUiHandle part, int32_t kind);
+// List flags.
+constexpr uint32_t TMQ_UI_LIST_OPTION_BITS = 3u;
+constexpr uint32_t TMQ_UI_LIST_SELECT_SHIFT = 2;
+constexpr uint32_t TMQ_UI_LIST_FOCUS_APART = 1u << 4;  // the focused index does not follow the current one
+constexpr uint32_t TMQ_UI_LIST_INNER = 1u << 5;        // touches, keys and focus go to the rows' widgets
 struct TmqListBox {
   TmqWidget widget;
   alignas(void*) uint8_t view[TMQ_UI_ITEM_VIEW_BLOCK];
+  uint8_t extra[4];
+  uint16_t rowGap;
+  uint16_t indentMode;
+  uint32_t flags;
+  int32_t current;  // -1 none
+  int32_t focused;  // -1 none
+  uint16_t shownRows;
+  TmqListDataSource source;
+  TmqListSelectFn onSelect;
+  TmqListPartFn onPart;
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
-  void* own42[21];                          // 42-62
-  TmqUiHandle (*GetItemView)(TmqUiHandle);  // 63
-  void* own64[3];                           // 64-66
+  void* own42[8];                                                   // 42-49
+  int32_t (*GetCurrentIndex)(TmqUiHandle);                          // 50
+  int32_t (*SetCurrentIndex)(TmqUiHandle, int32_t index);           // 51
+  int32_t (*ShowIndex)(TmqUiHandle, int32_t index);                 // 52
+  int32_t (*SetDataSource)(TmqUiHandle, const TmqListDataSource*);  // 53
+  int32_t (*SetShownRows)(TmqUiHandle, uint16_t count);             // 54
+  void* own55;                                                      // 55
+  TmqListSelectFn (*GetSelectHandler)(TmqUiHandle);                 // 56
+  int32_t (*SetSelectHandler)(TmqUiHandle, TmqListSelectFn fn);     // 57
+  void* own58[5];                                                   // 58-62
+  TmqUiHandle (*GetItemView)(TmqUiHandle);                          // 63
+  int32_t (*SetSelectMode)(TmqUiHandle, int32_t mode);              // 64
+  int32_t (*SetInnerMode)(TmqUiHandle, int32_t flag);               // 65
+  void* own66;                                                      // 66
 };
+static_assert(sizeof(TmqListBoxOps) == 67 * sizeof(void*), "list table has 67 words");
 
 // ---- layer, dialog box, slider, areas, item strip ----
 struct TmqLayer {
@@ -419,6 +476,20 @@ int32_t tmq_ui_RadioGroup(TmqUiHandle radio);                        // slot 88;
 int32_t tmq_ui_SetToggleChecked(TmqUiHandle toggle, int32_t value);  // slot 87
 // The item view's fourth element (the track label), which has no slot.
 TmqUiHandle tmq_ui_ItemViewTrack(TmqUiHandle view);
+// The item count (0 without a provider), the scroll to an index by whole
+// clamped pages, whether the first or the last page is shown (1 also on a bad
+// handle), and the paging buttons' enabled states for the shown page.
+int32_t tmq_ui_ItemViewGetCount(TmqUiHandle view);
+int32_t tmq_ui_ItemViewScrollTo(TmqUiHandle view, int32_t index);
+int32_t tmq_ui_ItemViewAtFirstPage(TmqUiHandle view);
+int32_t tmq_ui_ItemViewAtLastPage(TmqUiHandle view);
+int32_t tmq_ui_ItemViewUpdateButtons(TmqUiHandle view);
+int32_t tmq_ui_ItemViewSetPageHandler(TmqUiHandle view, TmqUiPageFn fn);
+// The list's select mode (2: the select handler runs at the press, else at
+// the release), whether its rows' widgets take input, its focused item.
+int32_t tmq_ui_ListGetSelectMode(TmqUiHandle list);
+int32_t tmq_ui_ListIsInnerMode(TmqUiHandle list);
+int32_t tmq_ui_ListGetFocusedIndex(TmqUiHandle list);
 // Whether an image box has its own touch press or move handler.
 int32_t tmq_ui_ImageBoxHasOwnTouch(TmqUiHandle imageBox);
 // Re-application of a layer's, a slider's and a list's own record parts; the
