@@ -79,6 +79,11 @@ TEST_F(ListBoxes, AnEmptyListCountsAsDisabledAndSelectsNothing) {
   EXPECT_EQ(tmq_ui_Ops(list_)->IsEnabled(list_), 1);
   g_count = 3;
   EXPECT_EQ(tmq_ui_Ops(list_)->IsEnabled(list_), 1) << "a list shorter than a page is enabled";
+  tmq_ui_Ops(list_)->SetEnabled(list_, 0);
+  EXPECT_EQ(tmq_ui_Ops(list_)->IsEnabled(list_), 0);
+  EXPECT_EQ(tmq_ui_Ops(view_)->IsEnabled(view_), 0) << "the item view follows the list";
+  tmq_ui_Ops(list_)->SetEnabled(list_, 1);
+  EXPECT_EQ(tmq_ui_Ops(view_)->IsEnabled(view_), 1);
   g_count = 0;
   EXPECT_EQ(tmq_ui_Ops(list_)->IsEnabled(list_), 0) << "no items: it takes no focus";
   List(list_)->SetCurrentIndex(list_, 0);
@@ -142,6 +147,45 @@ TEST_F(ListBoxes, TheItemViewPagesWithinTheItems) {
   tmq_ui_ItemViewScrollTo(view_, 7);
   EXPECT_EQ(First(), 7);
   EXPECT_TRUE(g_pageCalls.empty());
+}
+
+// A list box forgets its focused item at a reset; a run-time list keeps it.
+TEST_F(ListBoxes, ResetReturnsToTheFirstPage) {
+  TmqUiHandle runList = MakeAt(TMQ_CTL_RUN_LIST, 0, 0, 200, 200);
+  ASSERT_NE(runList, nullptr);
+  List(runList)->SetShownRows(runList, 5);
+  const TmqListDataSource source{CountItems, nullptr, {0, 0}};
+  List(runList)->SetDataSource(runList, &source);
+  struct Case {
+    TmqUiHandle list;
+    int32_t focusedAfter;
+  };
+  for (const Case k : {Case{list_, -1}, Case{runList, 13}}) {
+    List(k.list)->SetCurrentIndex(k.list, 13);
+    TmqUiHandle view = List(k.list)->GetItemView(k.list);
+    EXPECT_EQ(View(view)->GetFirstIndex(view), 10);
+    EXPECT_EQ(List(k.list)->Reset(k.list), 0);
+    EXPECT_EQ(List(k.list)->GetCurrentIndex(k.list), -1);
+    EXPECT_EQ(tmq_ui_ListGetFocusedIndex(k.list), k.focusedAfter);
+    EXPECT_EQ(View(view)->GetFirstIndex(view), 0);
+  }
+  tmq_ui_Ops(list_)->SetVisible(list_, 0);
+  List(list_)->SetCurrentIndex(list_, 7);
+  List(list_)->Reset(list_);
+  EXPECT_EQ(List(list_)->GetCurrentIndex(list_), 7) << "a hidden list is not reset";
+
+  const uint8_t extra[4] = {1, 2, 3, 4};
+  uint8_t back[4] = {};
+  tmq_ui_Ops(list_)->SetDirty(list_, 0);
+  List(list_)->SetExtraBytes(list_, extra);
+  EXPECT_EQ(tmq_ui_Ops(list_)->IsDirty(list_), 1);
+  List(list_)->GetExtraBytes(list_, back);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 4), std::vector<uint8_t>(extra, extra + 4));
+  List(list_)->SetOptionBits(list_, 7);
+  EXPECT_EQ(List(list_)->GetOptionBits(list_), 3) << "two option bits";
+  EXPECT_EQ(tmq_ui_ListGetSelectMode(list_), 1) << "the option bits leave the select mode";
+  List(list_)->SetRowGap(list_, 6);
+  EXPECT_EQ(List(list_)->GetRowGap(list_), 6);
 }
 
 }  // namespace

@@ -297,20 +297,30 @@ struct TmqListBox {
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
-  void* own42[8];                                                   // 42-49
+  uint16_t (*GetRowGap)(TmqUiHandle);                               // 42
+  int32_t (*SetRowGap)(TmqUiHandle, uint16_t gap);                  // 43
+  uint16_t (*GetRowIndentMode)(TmqUiHandle);                        // 44
+  int32_t (*SetRowIndentMode)(TmqUiHandle, uint16_t mode);          // 45
+  int32_t (*GetExtraBytes)(TmqUiHandle, uint8_t* out);              // 46
+  int32_t (*SetExtraBytes)(TmqUiHandle, const uint8_t* bytes);      // 47
+  int32_t (*GetOptionBits)(TmqUiHandle);                            // 48
+  int32_t (*SetOptionBits)(TmqUiHandle, int32_t bits);              // 49
   int32_t (*GetCurrentIndex)(TmqUiHandle);                          // 50
   int32_t (*SetCurrentIndex)(TmqUiHandle, int32_t index);           // 51
   int32_t (*ShowIndex)(TmqUiHandle, int32_t index);                 // 52
   int32_t (*SetDataSource)(TmqUiHandle, const TmqListDataSource*);  // 53
   int32_t (*SetShownRows)(TmqUiHandle, uint16_t count);             // 54
-  void* own55;                                                      // 55
+  int32_t (*Reset)(TmqUiHandle);                                    // 55
   TmqListSelectFn (*GetSelectHandler)(TmqUiHandle);                 // 56
   int32_t (*SetSelectHandler)(TmqUiHandle, TmqListSelectFn fn);     // 57
-  void* own58[5];                                                   // 58-62
+  void* own58[2];                                                   // 58, 59
+  int32_t (*SetPartHandler)(TmqUiHandle, TmqListPartFn fn);         // 60
+  int32_t (*SetInputReader)(TmqUiHandle, TmqUiReaderFn fn);         // 61
+  void* own62;                                                      // 62
   TmqUiHandle (*GetItemView)(TmqUiHandle);                          // 63
   int32_t (*SetSelectMode)(TmqUiHandle, int32_t mode);              // 64
   int32_t (*SetInnerMode)(TmqUiHandle, int32_t flag);               // 65
-  void* own66;                                                      // 66
+  int32_t (*SetPageHandler)(TmqUiHandle, TmqUiPageFn fn);           // 66
 };
 static_assert(sizeof(TmqListBoxOps) == 67 * sizeof(void*), "list table has 67 words");
 
@@ -490,6 +500,8 @@ int32_t tmq_ui_ItemViewSetPageHandler(TmqUiHandle view, TmqUiPageFn fn);
 int32_t tmq_ui_ListGetSelectMode(TmqUiHandle list);
 int32_t tmq_ui_ListIsInnerMode(TmqUiHandle list);
 int32_t tmq_ui_ListGetFocusedIndex(TmqUiHandle list);
+// Clears the focused item (the page's focus moved elsewhere).
+int32_t tmq_ui_ListClearFocus(TmqUiHandle list);
 // Whether an image box has its own touch press or move handler.
 int32_t tmq_ui_ImageBoxHasOwnTouch(TmqUiHandle imageBox);
 // Re-application of a layer's, a slider's and a list's own record parts; the

@@ -58,6 +58,19 @@ int32_t list_IsEnabled(TmqUiHandle h) {
   return (l->widget.state & TMQ_UI_ENABLED) != 0 && count_of(l) != 0 ? 1 : 0;
 }
 
+// The item view follows the list's enabled state.
+int32_t list_SetEnabled(TmqUiHandle h, int32_t flag) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (((l->widget.state & TMQ_UI_ENABLED) != 0) != (flag != 0)) {
+    l->widget.state ^= TMQ_UI_ENABLED;
+    l->widget.state |= TMQ_UI_DIRTY;
+  }
+  TmqUiHandle view = view_of(l);
+  return tmq_ui_Ops(view)->SetEnabled(view, flag);
+}
+
 int32_t list_GetCurrentIndex(TmqUiHandle h) { return L(h) != nullptr ? L(h)->current : -1; }
 
 int32_t list_SetCurrentIndex(TmqUiHandle h, int32_t index) {
@@ -135,6 +148,89 @@ int32_t list_SetInnerMode(TmqUiHandle h, int32_t flag) {
   return 0;
 }
 
+// A field of the list set through a slot, marking the list dirty when it changes.
+template <typename T, T TmqListBox::*field>
+int32_t set_field(TmqUiHandle h, T value) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  return set_marking(h, l->*field, value);
+}
+template <typename T, T TmqListBox::*field>
+T get_field(TmqUiHandle h) {
+  return L(h) != nullptr ? L(h)->*field : T{};
+}
+
+int32_t list_GetExtraBytes(TmqUiHandle h, uint8_t* out) {
+  TmqListBox* l = L(h);
+  if (h == nullptr || out == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  std::memcpy(out, l->extra, sizeof l->extra);
+  return 0;
+}
+
+int32_t list_SetExtraBytes(TmqUiHandle h, const uint8_t* bytes) {
+  TmqListBox* l = L(h);
+  if (h == nullptr || bytes == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (std::memcmp(l->extra, bytes, sizeof l->extra) != 0) {
+    std::memcpy(l->extra, bytes, sizeof l->extra);
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+  }
+  return 0;
+}
+
+int32_t list_GetOptionBits(TmqUiHandle h) {
+  return L(h) != nullptr ? static_cast<int32_t>(L(h)->flags & TMQ_UI_LIST_OPTION_BITS) : 0;
+}
+
+int32_t list_SetOptionBits(TmqUiHandle h, int32_t bits) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  const uint32_t flags =
+      (l->flags & ~TMQ_UI_LIST_OPTION_BITS) | (static_cast<uint32_t>(bits) & TMQ_UI_LIST_OPTION_BITS);
+  return set_marking(h, l->flags, flags);
+}
+
+// Back to the first page with nothing selected; a run-time list keeps its
+// focused item.
+template <bool keepFocus>
+int32_t list_Reset(TmqUiHandle h) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if ((l->widget.state & TMQ_UI_VISIBLE) == 0) return 0;
+  l->current = -1;
+  if (!keepFocus) l->focused = -1;
+  view_ops(l)->SetFirstIndex(view_of(l), 0);
+  inst<TmqItemView>(view_of(l))->flags |= 1u;  // the paging buttons follow at the next draw
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  return 0;
+}
+
+int32_t list_SetPartHandler(TmqUiHandle h, TmqListPartFn fn) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  l->onPart = fn;
+  return 0;
+}
+
+int32_t list_SetInputReader(TmqUiHandle h, TmqUiReaderFn fn) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  return view_ops(l)->SetInputReader(view_of(l), fn);
+}
+
+int32_t list_SetPageHandler(TmqUiHandle h, TmqUiPageFn fn) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  return tmq_ui_ItemViewSetPageHandler(view_of(l), fn);
+}
+
 void init_list(TmqListBox* l, const uint8_t* record) {
   l->current = l->focused = -1;
   l->indentMode = 0;
@@ -162,12 +258,37 @@ int32_t tmq_ui_ListIsInnerMode(TmqUiHandle list) {
 
 int32_t tmq_ui_ListGetFocusedIndex(TmqUiHandle list) { return L(list) != nullptr ? L(list)->focused : -1; }
 
-int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* rec) {
+int32_t tmq_ui_ListClearFocus(TmqUiHandle list) {
+  TmqListBox* l = L(list);
+  if (list == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  l->focused = -1;
+  tmq_ui_Ops(list)->SetDirty(list, 1);
+  return 0;
+}
+
+namespace {
+
+template <bool runTime>
+int32_t create_list(const TmqUiCreateRecord* rec) {
   const int32_t r = create_widget<TmqListBoxOps, TmqListBox>(rec);
   if (r != 0) return r;
   auto* h = static_cast<TmqUiHandle>(rec->table);
   TmqListBoxOps* t = ops<TmqListBoxOps>(h);
   t->widget.IsEnabled = list_IsEnabled;
+  t->widget.SetEnabled = list_SetEnabled;
+  t->GetRowGap = get_field<uint16_t, &TmqListBox::rowGap>;
+  t->SetRowGap = set_field<uint16_t, &TmqListBox::rowGap>;
+  t->GetRowIndentMode = get_field<uint16_t, &TmqListBox::indentMode>;
+  t->SetRowIndentMode = set_field<uint16_t, &TmqListBox::indentMode>;
+  t->GetExtraBytes = list_GetExtraBytes;
+  t->SetExtraBytes = list_SetExtraBytes;
+  t->GetOptionBits = list_GetOptionBits;
+  t->SetOptionBits = list_SetOptionBits;
+  t->Reset = list_Reset<runTime>;
+  t->SetPartHandler = list_SetPartHandler;
+  t->SetInputReader = list_SetInputReader;
+  t->SetPageHandler = list_SetPageHandler;
   t->GetCurrentIndex = list_GetCurrentIndex;
   t->SetCurrentIndex = list_SetCurrentIndex;
   t->ShowIndex = list_ShowIndex;
@@ -186,7 +307,11 @@ int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* rec) {
   return 0;
 }
 
-int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* rec) { return tmq_ui_CreateListBox(rec); }
+}  // namespace
+
+int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* rec) { return create_list<false>(rec); }
+
+int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* rec) { return create_list<true>(rec); }
 
 int32_t tmq_ui_ListReapplyRows(TmqUiHandle, const uint8_t*) { return 0; }
 
