@@ -149,6 +149,67 @@ TEST_F(ListBoxes, TheItemViewPagesWithinTheItems) {
   EXPECT_TRUE(g_pageCalls.empty());
 }
 
+TEST(ItemViewThumb, TheThumbMarksTheShownPage) {
+  struct Case {
+    int32_t count, first, page, top, length;
+  };
+  // Track from y 100, 80 pixels high.
+  const Case cases[] = {
+      {23, 0, 5, 100, 17},   // 80 * 5 / 23 = 17
+      {23, 10, 5, 135, 17},  // 100 + 10 * 63 / 18
+      {23, 20, 5, 163, 17},  // a partly empty last page sits at the end
+      {6, 1, 5, 140, 40},    // the ideal 66 is cut to half the track
+      {1000, 0, 5, 100, 3},  // never shorter than 3
+      {5, 0, 5, 100, 80},    // one page: the thumb fills the track
+      {3, 2, 5, 140, 40},    // scrolled past a short list: the lower half
+      {0, 0, 5, 100, 80},    // no items
+      {7, 0, 0, 100, 3},     // no page size: no division by zero
+  };
+  for (const Case& k : cases) {
+    const TmqThumbPlace p = tmq_ui_ItemViewThumbPlace(100, 80, k.count, k.first, k.page);
+    EXPECT_EQ(p.top, k.top) << k.count << " items from " << k.first;
+    EXPECT_EQ(p.length, k.length) << k.count << " items from " << k.first;
+  }
+}
+
+TEST_F(ListBoxes, TheViewAnchorsItsLowerPartsAndDrawsTheThumbOverTheTrack) {
+  TmqUiHandle view = MakeAt(TMQ_CTL_ITEM_VIEW, 180, 0, 20, 100);
+  View(view)->SetPageSize(view, 5);
+  View(view)->SetCountProvider(view, CountItems);
+  TmqUiHandle track = tmq_ui_ItemViewTrack(view), thumb = View(view)->GetThumb(view);
+  TmqUiHandle down = View(view)->GetPageDownButton(view);
+  const TmqUiRect trackAt{180, 20, 20, 60}, downAt{180, 80, 20, 20}, thumbAt{180, 0, 20, 10};
+  tmq_ui_Ops(track)->item.SetBounds(track, &trackAt);
+  tmq_ui_Ops(thumb)->item.SetBounds(thumb, &thumbAt);
+  tmq_ui_Ops(down)->item.SetBounds(down, &downAt);
+  g_pictures[21] = {20, 80, kGrey, false};
+  g_pictures[22] = {20, 17, kGreen, false};
+  const TmqImageRef trackLook = Picture(21), thumbLook = Picture(22);
+  tmq_ui_Ops(track)->SetImageRef(track, &trackLook);
+  tmq_ui_Ops(thumb)->SetImageRef(thumb, &thumbLook);
+  g_drawn.clear();
+  EXPECT_EQ(tmq_ui_Ops(view)->Draw(view), 1);
+  TmqUiRect r{};
+  tmq_ui_Ops(down)->item.GetBounds(down, &r);
+  EXPECT_EQ(r.y, 80) << "a view made without bounds anchors its parts at its bottom";
+  tmq_ui_Ops(track)->item.GetBounds(track, &r);
+  EXPECT_EQ(r.height, 80);
+  tmq_ui_Ops(thumb)->item.GetBounds(thumb, &r);
+  EXPECT_EQ(r.y, 20);
+  EXPECT_EQ(r.height, 17);
+  EXPECT_EQ(g_drawn, (std::vector<std::string>{"21@180,20", "22@180,20"})) << "the thumb over the track";
+  EXPECT_EQ(tmq_ui_Ops(View(view)->GetPageUpButton(view))->IsEnabled(View(view)->GetPageUpButton(view)), 0)
+      << "the first draw sets the paging buttons";
+
+  g_count = 4;
+  View(view)->SetFirstIndex(view, 0);
+  g_drawn.clear();
+  tmq_ui_Ops(view)->Draw(view);
+  EXPECT_EQ(g_drawn, std::vector<std::string>{"21@180,20"}) << "a thumb as long as the track is not drawn";
+  tmq_ui_Ops(view)->SetVisible(view, 0);
+  EXPECT_EQ(tmq_ui_Ops(view)->Draw(view), 0);
+}
+
 // A list box forgets its focused item at a reset; a run-time list keeps it.
 TEST_F(ListBoxes, ResetReturnsToTheFirstPage) {
   TmqUiHandle runList = MakeAt(TMQ_CTL_RUN_LIST, 0, 0, 200, 200);

@@ -246,6 +246,8 @@ struct TmqItemView {
   int32_t rowCapacity;
   uint16_t repeatInterval;  // ms between steps while a part is held
   uint16_t extraValue;
+  int16_t downBottomOffset;   // the page-down button's bottom edge below the view's
+  int16_t trackBottomOffset;  // the track's bottom edge below the view's
   TmqUiReaderFn reader;
   TmqUiCountFn countProvider;  // null: no items
   uint32_t flags;              // bit 0: the paging buttons are refreshed at the next draw
@@ -495,6 +497,11 @@ int32_t tmq_ui_ItemViewAtFirstPage(TmqUiHandle view);
 int32_t tmq_ui_ItemViewAtLastPage(TmqUiHandle view);
 int32_t tmq_ui_ItemViewUpdateButtons(TmqUiHandle view);
 int32_t tmq_ui_ItemViewSetPageHandler(TmqUiHandle view, TmqUiPageFn fn);
+// The thumb's top and length on a track (top ty, height th) for the shown page.
+struct TmqThumbPlace {
+  int32_t top, length;
+};
+TmqThumbPlace tmq_ui_ItemViewThumbPlace(int32_t ty, int32_t th, int32_t count, int32_t first, int32_t page);
 // The list's select mode (2: the select handler runs at the press, else at
 // the release), whether its rows' widgets take input, its focused item.
 int32_t tmq_ui_ListGetSelectMode(TmqUiHandle list);

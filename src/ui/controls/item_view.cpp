@@ -1,6 +1,8 @@
 // The item view: the paging frame of a list with its two page buttons, track
 // and thumb. It knows the item count (through its owner's provider), the first
 // shown item and the page size, and scrolls by whole pages clamped to the items.
+#include <algorithm>
+
 #include "ui/controls/class_support.h"
 
 using namespace tmq_ui_class;
@@ -61,6 +63,49 @@ int32_t view_store(TmqUiHandle h, T value) {
   return 0;
 }
 
+TmqUiRect bounds_of(TmqUiHandle h) {
+  TmqUiRect r{};
+  tmq_ui_Ops(h)->item.GetBounds(h, &r);
+  return r;
+}
+
+int32_t bottom_of(const TmqUiRect& r) { return r.y + r.height; }
+
+// The page-down button and the track's end keep their distance from the
+// view's bottom edge; the thumb marks the shown page on the track.
+void lay_out_parts(TmqUiHandle h) {
+  TmqItemView* v = V(h);
+  const TmqUiRect view = bounds_of(h);
+  TmqUiHandle down = view_Down(h), track = block_handle(v->track), thumb = view_Thumb(h);
+  TmqUiRect d = bounds_of(down);
+  d.y = static_cast<int16_t>(bottom_of(view) + v->downBottomOffset - d.height);
+  tmq_ui_Ops(down)->item.SetBounds(down, &d);
+  TmqUiRect t = bounds_of(track);
+  t.height = static_cast<int16_t>(bottom_of(view) + v->trackBottomOffset - t.y);
+  tmq_ui_Ops(track)->item.SetBounds(track, &t);
+  const TmqThumbPlace place =
+      tmq_ui_ItemViewThumbPlace(t.y, t.height, tmq_ui_ItemViewGetCount(h), v->firstIndex, v->pageSize);
+  TmqUiRect m = bounds_of(thumb);
+  m.y = static_cast<int16_t>(place.top);
+  m.height = static_cast<int16_t>(place.length);
+  tmq_ui_Ops(thumb)->item.SetBounds(thumb, &m);
+}
+
+int32_t view_Draw(TmqUiHandle h) {
+  TmqItemView* v = V(h);
+  if (v == nullptr) return 0;
+  lay_out_parts(h);
+  if ((v->widget.state & TMQ_UI_VISIBLE) == 0) return 0;
+  if ((v->flags & kRelayout) != 0) {
+    v->flags &= ~kRelayout;
+    tmq_ui_ItemViewUpdateButtons(h);
+  }
+  TmqUiHandle track = block_handle(v->track), thumb = view_Thumb(h);
+  for (TmqUiHandle part : {track, view_Up(h), view_Down(h)}) tmq_ui_Ops(part)->Draw(part);
+  if (bounds_of(thumb).height < bounds_of(track).height) tmq_ui_Ops(thumb)->Draw(thumb);
+  return 1;
+}
+
 // Whole pages, counting a partly filled last one.
 int32_t pages_of(int32_t items, int32_t page) { return items / page + (items % page != 0 ? 1 : 0); }
 
@@ -83,6 +128,7 @@ int32_t tmq_ui_CreateItemView(const TmqUiCreateRecord* rec) {
   t->SetInputReader = view_store<TmqUiReaderFn, &TmqItemView::reader>;
   t->SetCountProvider = view_store<TmqUiCountFn, &TmqItemView::countProvider>;
   t->GetRowCapacity = view_GetRowCapacity;
+  t->widget.Draw = view_Draw;
   TmqItemView* v = V(h);
   if (create_element(tmq_ui_CreateButton, v->upButton, rec, h, kViewUpButton, TMQ_CTL_BUTTON) == nullptr ||
       create_element(tmq_ui_CreateButton, v->downButton, rec, h, kViewDownButton, TMQ_CTL_BUTTON) == nullptr ||
@@ -99,8 +145,24 @@ int32_t tmq_ui_CreateItemView(const TmqUiCreateRecord* rec) {
   }
   if (static_cast<uint32_t>(v->rowCapacity) < static_cast<uint32_t>(v->pageSize)) v->rowCapacity = v->pageSize;
   if (v->repeatInterval == 0) v->repeatInterval = kDefaultRepeatInterval;
+  const int32_t bottom = bottom_of(bounds_of(h));
+  v->downBottomOffset = static_cast<int16_t>(bottom_of(bounds_of(view_Down(h))) - bottom);
+  v->trackBottomOffset = static_cast<int16_t>(bottom_of(bounds_of(block_handle(v->track))) - bottom);
   v->flags |= kRelayout;
   return 0;
+}
+
+TmqThumbPlace tmq_ui_ItemViewThumbPlace(int32_t ty, int32_t th, int32_t count, int32_t first, int32_t page) {
+  const int32_t half = th / 2;
+  if (count <= page) return first == 0 ? TmqThumbPlace{ty, th} : TmqThumbPlace{ty + th - half, half};
+  // count > page >= 0 here, so count is at least 1.
+  const auto ideal = static_cast<int32_t>(static_cast<double>(th) * page / count);
+  const int32_t length = ideal > half ? half : std::max(ideal, 3);
+  int32_t top = first + page > count
+                    ? ty + th - length
+                    : ty + static_cast<int32_t>(static_cast<int64_t>(first) * (th - length) / (count - page));
+  if (top + length > ty + th) top = ty + th - length;
+  return {top, length};
 }
 
 TmqUiHandle tmq_ui_ItemViewTrack(TmqUiHandle view) {
