@@ -485,7 +485,7 @@ namespace {
 // The labels' frame budget is the GL map scene's: once its service says the
 // time is spent, new label textures wait for a later frame.
 int g_spent = 0;
-int Spent(void*, int flag) { return flag == 1 ? g_spent : -1; }
+int Spent(void*, int flag) { return flag == kGlBudgetLabelTexture ? g_spent : -1; }
 
 TEST(GlLabelBudget, LabelTexturesFollowTheScenesFrameBudget) {
   gl_rig::Rig rig;

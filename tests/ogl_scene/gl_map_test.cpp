@@ -654,7 +654,19 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
     return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2, scale,
                                0, 1);
   };
-  for (int i = 0; i < 300 && tmq_gl_FrameStep(m.r->context) != kGlStepComplete; ++i) {
+  // Label textures are made only while a frame's time budget lasts, so on a
+  // loaded machine the names may need further frames after the first
+  // complete one: frame on until one of them is drawn.
+  auto nameDrawn = [&] {
+    if (m.Scene()->labels == nullptr) return false;
+    const TmqLabelSet& s = m.Scene()->labels->set;
+    for (int i = 0; i < s.lineCount; ++i) {
+      const TmqRoadNameLabel& it = s.lines[static_cast<size_t>(i)];
+      if (it.fromGlBlock && label_state::visible(it.state) == label_state::kDrawn) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 300 && (tmq_gl_FrameStep(m.r->context) != kGlStepComplete || !nameDrawn()); ++i) {
     if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
     ASSERT_EQ(frame(), 0);
   }
@@ -884,6 +896,30 @@ TEST(GlFrameDriver, SpentBudgetLatchesForTheFrame) {
   c.lock1 = nullptr;
   c.frameStart = tmq_port_GetTickCount();
   EXPECT_EQ(tmq_gl_FrameTimeElapsed(&c, 0), 1);  // the latch holds
+}
+
+// Past the frame's budget the scene still grants one label texture a frame,
+// so that labels come up on a unit whose every frame runs long.
+TEST(GlFrameDriver, OneLabelTextureAFrameIsGrantedPastTheBudget) {
+  TmqGlMapScene scene;
+  TmqTileRenderer renderer;
+  TmqTileContext c{};
+  renderer.context = &c;
+  tmq_gl_StartMapScene(nullptr, &renderer, &scene);
+  const auto spent = scene.parts.services.frameTimeElapsed;
+  void* self = scene.parts.services.scene;
+  c.frameStart = tmq_port_GetTickCount() - 200;  // a frame long past its budget
+  EXPECT_EQ(spent(self, 0), 1) << "the layers stop";
+  EXPECT_EQ(spent(self, kGlBudgetLabelTexture), 0) << "one label texture still";
+  EXPECT_EQ(spent(self, kGlBudgetLabelTexture), 1) << "and only one";
+  c.flags &= ~kGlFrameLatch;  // the next frame
+  c.frameStart -= 1;
+  EXPECT_EQ(spent(self, kGlBudgetLabelTexture), 0);
+  EXPECT_EQ(spent(self, kGlBudgetLabelTexture), 1);
+  c.flags &= ~kGlFrameLatch;
+  c.frameStart = tmq_port_GetTickCount();
+  EXPECT_EQ(spent(self, kGlBudgetLabelTexture), 0) << "within the budget";
+  EXPECT_EQ(spent(self, kGlBudgetLabelTexture), 0);
 }
 
 TEST(GlFrameDriver, RoadLabelCellsAreAssignedToFreeSlots) {

@@ -352,8 +352,8 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
     wr_i32(r + bus_segment::kPointOffset, static_cast<int32_t>(shapePool.size()));
     for (const mapc::MapPoint& p : s.points) {
       uint8_t b[bus_segment::kPointSize];
-      wr_i32(b, p.x);
-      wr_i32(b + 4, p.y);
+      wr_i32(b + bus_segment::kPointX, p.x);
+      wr_i32(b + bus_segment::kPointY, p.y);
       shapePool.insert(shapePool.end(), b, b + sizeof b);
     }
   }

@@ -120,7 +120,8 @@ inline constexpr size_t kFirstStop = 0, kSecondStop = 2;  // uint16
 inline constexpr size_t kHaltsFirst = 4, kHaltsSecond = 5;  // uint8
 inline constexpr size_t kPointCount = 6;   // uint16
 inline constexpr size_t kPointOffset = 8;  // int32 in the shape pool
-inline constexpr size_t kPointSize = 8;    // int32 x, int32 y
+inline constexpr size_t kPointSize = 8;    // a shape point: int32 x, int32 y
+inline constexpr size_t kPointX = 0, kPointY = 4;
 }  // namespace bus_segment
 
 namespace bus_hours {

@@ -205,7 +205,7 @@ int tmq_bus_GetStopPosition(int32_t index, int32_t* x, int32_t* y) {
   if (!read_at(tmq_bus_Context(), int64_t{k.stops} + int64_t{index} * k.stopSize + bus_stop::kX, b, sizeof b))
     return -1;
   *x = rd_i32(b);
-  *y = rd_i32(b + 4);
+  *y = rd_i32(b + (bus_stop::kY - bus_stop::kX));
   return 0;
 }
 
@@ -317,8 +317,8 @@ int tmq_bus_GetSegmentPoints(int32_t segment, TmqBusPoint* out, int32_t capacity
   if (const int r = tmq_bus_ReadSegment(segment, &s); r != 0) return r;
   return read_list(int64_t{block().shapes} + s.pointOffset, s.pointCount, bus_segment::kPointSize, out, capacity,
                    count, [](ByteSpan b, TmqBusPoint* p) {
-                     p->x = b.i32(0);
-                     p->y = b.i32(4);
+                     p->x = b.i32(bus_segment::kPointX);
+                     p->y = b.i32(bus_segment::kPointY);
                    });
 }
 

@@ -15,6 +15,7 @@
 #include "loc/module/loc_module.h"
 #include "loc/module/update_hooks.h"
 #include "rp/follow/follow_options.h"
+#include "rp/follow/names_ahead.h"
 #include "rp/follow/next_object.h"
 #include "rp/follow/road_names.h"
 #include "rp/follow/route_prompts.h"
@@ -141,12 +142,6 @@ void tmq_hc_rp_MarkChainedPrompt(int32_t, TmqRoadNameEntry* e) {
   if (e != nullptr) e->flags &= ~(road_name::kChainValid | road_name::kChainIndexMask);
 }
 
-void tmq_hc_rp_FreeAheadNames(TmqHcFollowState* s) {
-  if (s == nullptr) return;
-  s->aheadNames = nullptr;
-  s->moduleFlags &= ~follow_flag::kAheadNameCountMask;
-}
-
 void tmq_hc_rp_RequestGuidanceRestart() {
   if (g_guidanceRestart != nullptr) g_guidanceRestart();
 }
@@ -174,7 +169,7 @@ int32_t tmq_hc_rp_FollowRoute(int32_t kind, int32_t) {
     const int32_t previousDistance = startView != 0 ? s->guide.roadNames[0].distance : 0;
     tmq_hc_rp_SetNoticeCountOf(*s, 0);
     clear_fix_fields(s);
-    tmq_hc_rp_FreeAheadNames(s);
+    tmq_hc_rp_FreeAheadNames(engine, s);
     std::unique_ptr<TmqFollowObjectHead[]> heads;
     int32_t count = 0;
     const bool guide = routeState == 1 && !track && engine != nullptr && engine->matched != nullptr;

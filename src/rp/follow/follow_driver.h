@@ -22,7 +22,7 @@ int32_t tmq_hc_rp_FollowRoute(int32_t kind, int32_t locationLocked);
 // scheduler does not chain prompts yet: the mark is cleared).
 void tmq_hc_rp_MarkChainedPrompt(int32_t objectIndex, TmqRoadNameEntry* entry);
 // Drops the list of named objects ahead.
-void tmq_hc_rp_FreeAheadNames(TmqHcFollowState* state);
+
 // Guidance restarts on the next fix (its own restart request).
 void tmq_hc_rp_RequestGuidanceRestart();
 

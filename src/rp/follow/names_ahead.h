@@ -47,8 +47,7 @@ void tmq_hc_rp_SetAheadNameServices(const TmqAheadNameServices* services);
 
 // Builds the list when it is not there.
 void tmq_hc_rp_BuildAheadNames(TmqGuideEngine* engine, TmqHcFollowState* state);
-// Drops the list and guidance's collected list (the driver's own drop,
-// tmq_hc_rp_FreeAheadNames(state), forgets the list alone).
+// Drops the list and guidance's collected list.
 void tmq_hc_rp_FreeAheadNames(TmqGuideEngine* engine, TmqHcFollowState* state);
 // The module reset's part: the list of the module's record, on the current engine.
 void tmq_hc_rp_ReleaseAheadNames();

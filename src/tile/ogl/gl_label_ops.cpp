@@ -88,7 +88,7 @@ int Update(void* g, int type, int32_t x, int32_t y, int32_t w, int32_t h, TmqGlT
 int FrameTime(void* g) {
   const TmqGlSceneParts* scene = tmq_gl_SceneOf(Host(g)->engine);
   if (scene == nullptr || scene->services.frameTimeElapsed == nullptr) return 0;
-  return scene->services.frameTimeElapsed(scene->services.scene, 1);
+  return scene->services.frameTimeElapsed(scene->services.scene, kGlBudgetLabelTexture);
 }
 
 void Release(void* g, TmqGlTextureHandle t) { tmq_gl_ReleaseTexture(Host(g)->engine, Texture(t)); }

@@ -127,6 +127,8 @@ struct TmqGlPatternImage {
   void* ownedBlock = nullptr;  // freed with releaseBlock after use
 };
 
+inline constexpr int kGlBudgetLabelTexture = 2;
+
 struct TmqGlSceneServices {
   void* scene = nullptr;
   // Screen point to ground-plane world coordinates through the GL state's matrices; 0 or -9.
@@ -140,7 +142,10 @@ struct TmqGlSceneServices {
   // Indices of a simple polygon (three floats a vertex): their count, 0 or less on failure.
   int (*triangulatePolygon)(const float* vertices, int32_t count, int32_t first, uint16_t* out, int32_t room,
                             int16_t* scratch, int32_t scratchSize) = nullptr;
-  // 1 once the frame's time budget is spent.
+  // 1 once the frame's time budget is spent (flag 1: the short budget;
+  // kGlBudgetLabelTexture: the short budget, but one label texture a frame is
+  // still granted after it, so that labels come up even when every frame
+  // runs past its budget).
   int (*frameTimeElapsed)(void* scene, int flag) = nullptr;
   // The pattern image of a strip item (selects its slot of kind 2); 0 when fetched.
   int (*fetchPatternImage)(void* scene, int32_t patternId, TmqGlPatternImage* out) = nullptr;

@@ -93,7 +93,15 @@ void CameraAnchorShift(const int32_t oldAnchor[2], const int32_t newAnchor[2], i
 
 int FrameTimeElapsed(void* self, int flag) {
   TmqGlMapScene* scene = Scene(self);
-  return scene != nullptr && scene->renderer != nullptr ? tmq_gl_FrameTimeElapsed(scene->renderer->context, flag) : 0;
+  if (scene == nullptr || scene->renderer == nullptr) return 0;
+  TmqTileContext* c = scene->renderer->context;
+  const bool label = flag == kGlBudgetLabelTexture;
+  const uint8_t spent = tmq_gl_FrameTimeElapsed(c, label ? 1 : flag);
+  if (spent != 0 && label && c != nullptr && scene->labelGrantFrame != c->frameStart) {
+    scene->labelGrantFrame = c->frameStart;
+    return 0;
+  }
+  return spent;
 }
 
 // ---- Layer services: the layer passes drive the scene's records ----

@@ -53,6 +53,7 @@ struct TmqGlMapScene {
   TmqTileRenderer* renderer = nullptr;
   TmqGlLayerPasses passes;                 // the layer passes of the GL core drive the records
   TmqGlFrameHooks frame;                   // the neighbours' steps of the frame
+  uint32_t labelGrantFrame = 0;            // frame start of the last label texture granted past the budget
   std::unique_ptr<TmqGlMapLabels> labels;  // the map's labels, made by the first label step
   TmqGlSceneRoute route;                   // the route layers of the frame's route step
   TmqGlFeatureBuilders builders;
