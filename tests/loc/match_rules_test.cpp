@@ -12,6 +12,7 @@
 #include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/chains_ahead.h"
+#include "loc/match/crossing_choice.h"
 #include "loc/match/match.h"
 
 namespace {
@@ -326,6 +327,162 @@ TEST(MatchRules, CrossingTurnBonus) {
 }
 
 // ---- chain lookups ----
+
+// Records placed by hand on the roads of a rig: candidate, rate, distance in
+// metres, route flag and raw point.
+struct Placed {
+  int16_t candidate;
+  double rate, distance;
+  int16_t route;
+  TmqMapPoint raw;
+};
+
+void Place(Rig& r, std::initializer_list<Placed> recs) {
+  r.m->record_count = 0;
+  for (const Placed& p : recs) {
+    TmqLocCandidateRecord& rec = r.m->records[r.m->record_count++];
+    rec = {};
+    rec.candidate = rec.segment = p.candidate;
+    rec.rate = p.rate;
+    rec.distance = p.distance;
+    rec.route_flag = p.route;
+    rec.point = rec.raw = p.raw;
+    rec.direction = 1;
+    rec.kind = 3;
+  }
+}
+
+// Three roads from the crossing at the origin: the locked road 0 east, road 1
+// north-east, road 2 south-east.
+void CrossingRoads(Rig& r) {
+  r.Road(At(-100, 0), At(100, 0));
+  r.Road(At(0, 0), At(100, 100));
+  r.Road(At(0, 0), At(100, -100));
+  r.m->locked_cell = r.m->candidates[0].cell_id;
+  r.m->locked_link = static_cast<int16_t>(r.m->candidates[0].code & 0xFFFF);
+  r.m->locked_heading = r.m->segments[0].heading;
+}
+
+// The reachable best: only records on the locked road (or a road it leads on to)
+// count; the nearest in environment 0, else the route's best, else the best.
+TEST(CrossingChoice, ReachableBestByEnvironment) {
+  struct Case {
+    const char* what;
+    int16_t env;
+    int16_t route_of_far;  // route flag of the far, lower-rated locked record
+    int want;
+  };
+  const Case cases[] = {
+      {"environment 0: nearest", kLocEnvKindTen, -1, 1},
+      {"best rated", kLocEnvNone, -1, 0},
+      {"route record first", kLocEnvNone, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    CrossingRoads(r);
+    r.m->road_env = c.env;
+    // Record 2, the best of all, lies on another road.
+    Place(r, {{0, 2.0, 8.0, -1, At(5, 8)}, {0, 1.5, 2.0, c.route_of_far, At(5, 2)}, {1, 3.0, 1.0, -1, At(5, 5)}});
+    double rate = -1;
+    EXPECT_EQ(tmq_loc_PickReachableBest(r.m.get(), &rate), c.want) << c.what;
+    EXPECT_EQ(rate, r.m->records[c.want].rate) << c.what;
+  }
+  Rig one;
+  CrossingRoads(one);
+  Place(one, {{1, 3.0, 1.0, -1, At(5, 5)}});
+  double rate = -1;
+  EXPECT_EQ(tmq_loc_PickReachableBest(one.m.get(), &rate), 0);
+  EXPECT_EQ(rate, 0.0);
+}
+
+// By the crossing node, with the locked-road rule on, the locked road's record
+// carries the position on, at the raw point of the nearest way on; turned 30
+// degrees or more from the heading locked it is refused for this fix. With the
+// branch rule the locked road's best record is the crossing's answer.
+TEST(CrossingChoice, LockedRoadRecordByTheNode) {
+  struct Case {
+    const char* what;
+    uint16_t rules;
+    int32_t turn;       // locked heading minus the locked road's heading
+    double b_metres;    // b's distance from the node
+    int16_t b_heading;  // b's heading difference
+    int want;           // -3: the plain rule's answer (b)
+  };
+  const Case cases[] = {
+      {"by the node", kLocRuleLockedRoad, 0, 3, 0, 2},
+      {"turned 29 degrees", kLocRuleLockedRoad, 29, 3, 0, 2},
+      {"turned 30 degrees", kLocRuleLockedRoad, 30, 3, 0, kLocKeepMatch},
+      {"15 m from the node", kLocRuleLockedRoad, 0, 15, 0, -3},
+      {"15 m, heading off by 20", kLocRuleLockedRoad, 0, 15, 20, 2},
+      {"rule off", 0, 0, 3, 0, -3},
+      // The branch rule: the locked road's record wins over a best-rated b.
+      {"branch rule", kLocRuleBranch, 0, 15, 0, 2},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    CrossingRoads(r);
+    r.s->matching_state = kMatchAtEnd;
+    r.m->anchor.valid = 1;
+    r.m->anchor.point = At(0, 0);
+    r.m->choice_rules = c.rules;
+    r.m->locked_heading = (r.m->segments[0].heading + c.turn + 360) % 360;
+    // b on road 1 by the node, its rival a on road 2, the locked road's record 2.
+    Place(r, {{1, 2.0, 4.0, -1, At(c.b_metres, 0)}, {2, 1.9, 6.0, -1, At(4, -4)}, {0, 1.2, 5.0, -1, At(5, 5)}});
+    r.m->records[0].heading_diff = c.b_heading;
+    const int got = tmq_loc_ChooseAtCrossing(r.m.get(), r.s.get(), 0, 1, -1, 0);
+    EXPECT_EQ(got, c.want == -3 ? 0 : c.want) << c.what;
+    if (c.want == 2 && c.rules == kLocRuleLockedRoad) {
+      // The position carried is the nearest way on's raw point (b's).
+      EXPECT_EQ(r.m->records[2].raw.x, r.m->records[0].raw.x) << c.what;
+      EXPECT_EQ(r.m->chosen, 2) << c.what;
+    }
+  }
+}
+
+// History mode: near its crossing the reachable road is held even when a rival
+// leads; far from it, after five fixes on the rival, history ends on the rival.
+TEST(CrossingChoice, LockSwitchHoldsNearTheCrossing) {
+  struct Case {
+    const char* what;
+    double from_crossing;  // metres
+    int16_t fixes;         // lock counter before this fix
+    int want;
+    int16_t history_after;
+  };
+  const Case cases[] = {
+      {"near, many fixes", 30, 9, 1, 1},
+      {"far, five fixes", 150, 4, 0, 0},
+      {"80 m, five fixes", 80, 4, 0, 0},
+      {"far, two fixes", 150, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    CrossingRoads(r);
+    r.s->matching_state = kMatchLocked;
+    r.s->fix_time = 1000;
+    r.m->choice_rules = kLocRuleLockSwitch;
+    r.m->history = 1;
+    r.m->history_anchor = At(0, 0);
+    r.m->fused = At(c.from_crossing, 0);
+    // Record 0 the rival leading, record 1 on the locked road, record 2 a third road.
+    Place(r, {{1, 2.0, 3.0, -1, At(c.from_crossing, 2)},
+              {0, 1.5, 2.0, -1, At(c.from_crossing, 0)},
+              {2, 1.0, 9.0, -1, At(c.from_crossing, -9)}});
+    r.m->lock.counter = c.fixes;
+    r.m->lock.last = r.m->candidates[1];
+    r.m->lock.last_point = r.m->records[0].raw;
+    int out = -1;
+    ASSERT_EQ(tmq_loc_CheckLockSwitch(r.m.get(), r.s.get(), 0, 2, -1, &out), 1) << c.what;
+    EXPECT_EQ(out, c.want) << c.what;
+    EXPECT_EQ(r.m->history, c.history_after) << c.what;
+  }
+  // Without history mode nothing is decided.
+  Rig r;
+  CrossingRoads(r);
+  Place(r, {{1, 2.0, 3.0, -1, At(0, 2)}, {0, 1.5, 2.0, -1, At(0, 0)}});
+  int out = -1;
+  EXPECT_EQ(tmq_loc_CheckLockSwitch(r.m.get(), r.s.get(), 0, 1, -1, &out), 0);
+}
 
 TmqLocChainBlock Block(std::initializer_list<int> links, uint8_t last_reversed = 0) {
   TmqLocChainBlock b{};

@@ -7,6 +7,8 @@
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_thresholds.h"
 #include "loc/match/carry_forward.h"
+#include "loc/match/chain_lookups.h"
+#include "loc/match/crossing_choice.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
@@ -30,6 +32,32 @@ bool Usable(const TmqLocCandidateRecord& r) { return r.beyond == 0; }
 
 bool SameAs(const TmqLinkRef& ref, int32_t cell, int16_t link) {
   return ref.cell_id == cell && static_cast<int16_t>(ref.code & 0xFFFF) == link;
+}
+
+// The best-rated usable record on a road other than b's that neither leads into
+// b's road nor lies on a junction chain with it; b when there is none.
+int BestRival(const TmqLocMatcher* m, int b, bool at_end) {
+  const TmqLinkRef& own = m->candidates[m->records[b].candidate];
+  TmqLinkRef next[kSuccessorMax];
+  int32_t count = kSuccessorMax;
+  if (tmq_loc_GetLinkEndConnections(static_cast<int16_t>(own.code & 0xFFFF), own.cell_id, -1, next, &count, nullptr) !=
+      0)
+    count = 0;
+  const TmqLocChainSet& chains = m->chains.junction;
+  int a = -1;
+  for (int i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& r = m->records[i];
+    if (i == b || !Usable(r) || (at_end && r.candidate >= m->ahead_count)) continue;
+    const TmqLinkRef& ref = m->candidates[r.candidate];
+    if (tmq_loc_SameLink(ref, own)) continue;
+    bool linked = false;
+    for (int32_t k = 0; k < count && !linked; ++k) linked = tmq_loc_SameLink(ref, next[k]);
+    if (linked || tmq_loc_ChainOrder(chains.blocks, chains.count, static_cast<int16_t>(own.code & 0xFFFF), own.cell_id,
+                                     static_cast<int16_t>(ref.code & 0xFFFF), ref.cell_id) != -1)
+      continue;
+    if (a < 0 || r.rate > m->records[a].rate) a = i;
+  }
+  return a < 0 ? b : a;
 }
 
 }  // namespace
@@ -151,6 +179,13 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
   }
   const double threshold = m->rate_threshold;
   int result = -1;
+  if (m->history != 0 && (m->choice_rules & kLocRuleLockSwitch) != 0) {
+    const int a = BestRival(m, b, at_end);
+    if (tmq_loc_CheckLockSwitch(m, s, b, a, br, &result) == 1) {
+      m->chosen = static_cast<int16_t>(result);
+      return result;
+    }
+  }
   switch (s->matching_state) {
     case kMatchStart:
     case kMatchUnlocked:
@@ -182,11 +217,8 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
       break;
     }
     case kMatchAtEnd: {
-      result = m->records[b].rate >= threshold ? b : h;
-      // The route's way on wins when it is close in rate and does not lie behind.
-      if (br >= 0 && br != result && m->records[result].rate - m->records[br].rate <= kRouteRateLimit &&
-          tmq_loc_RecordBehindRoad(m, br) == 0)
-        result = br;
+      result = tmq_loc_ChooseAtCrossing(m, s, b, BestRival(m, b, at_end), br, h);
+      if (result < 0) return result;
       break;
     }
     default:

@@ -135,6 +135,10 @@ struct TmqLocMatcher {
   int16_t quick_lock;     // after a long gap the first good match locks at once
   int16_t road_env;       // road environment of the matched road at this fix
   int16_t relocked;       // the lock came from the wide search
+  // Choice rules switched on (kLocRule* bits): the crossing rule's record on the
+  // locked road and its branch pick, and the lock switch of history mode. Off by
+  // default: on the Sha Tin drives each of them lowered the matched-road rate.
+  uint16_t choice_rules;
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];
   int32_t nearby_count;

@@ -15,6 +15,7 @@
 #include "loc/match/candidate_choice.h"
 #include "loc/match/candidate_eval.h"
 #include "loc/match/carry_forward.h"
+#include "loc/match/crossing_choice.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
@@ -636,12 +637,17 @@ int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
   }
   Build(m, s, s->search_radius);
   if (tmq_loc_EvaluateCandidates(m, s) == 1) {
+    const int16_t held = m->history;
     int r = tmq_loc_ChooseCandidate(m, s);
     if (r < 0) {
       Unlock(m, s);
       return 0;
     }
-    if (m->history) r = HistoryChoice(m, s, r);
+    if (m->history) {
+      r = HistoryChoice(m, s, r);
+    } else if (held && m->records[r].candidate != 0) {
+      Lock(m, r);  // history mode ended on a rival road
+    }
     if (AtLinkEnd(m, s, r)) {
       m->tracked_fixes = 0;
       m->lost_distance = 0;
@@ -744,6 +750,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
     return 0;
   }
   const int r = tmq_loc_ChooseCandidate(m, s);
+  if (r == kLocKeepMatch) return 0;  // the current match stands for this fix
   if (r < 0) {
     Unlock(m, s);
     return 0;
