@@ -141,17 +141,52 @@ class ShaTinGlMap : public ShaTinSuite {
     return longest;
   }
   // The window lines of every road of the source.
-  static std::vector<std::vector<std::pair<double, double>>> RoadLines(const GlMap& m) {
-    std::vector<std::vector<std::pair<double, double>>> lines;
+  using ScreenLines = std::vector<std::vector<std::pair<double, double>>>;
+  // The source's roads on the screen, each point through `project` (true when
+  // it gives a screen point).
+  template <typename Project>
+  static ScreenLines RoadLines(Project project) {
+    ScreenLines lines;
     for (const auto& road : model_->roads) {
       std::vector<std::pair<double, double>> line;
       for (const auto& p : road.points) {
         int32_t x, y;
-        if (m.software.PixelOf(p.y / kUnits, p.x / kUnits, &x, &y)) line.emplace_back(x, y);
+        if (project(p, &x, &y)) line.emplace_back(x, y);
       }
       lines.push_back(std::move(line));
     }
     return lines;
+  }
+  static ScreenLines RoadLines(const GlMap& m) {
+    return RoadLines([&](const mapc::MapPoint& p, int32_t* x, int32_t* y) {
+      return m.software.PixelOf(p.y / kUnits, p.x / kUnits, x, y);
+    });
+  }
+  // The middles of the source's motorway pieces that `pixelOf` puts on the
+  // screen away from other roads: how many were sampled, and how many of them
+  // show motorway colours in `m`'s picture.
+  template <typename PixelOf>
+  static std::pair<int, int> MotorwayColours(GlMap& m, const ScreenLines& lines, PixelOf pixelOf) {
+    int samples = 0, coloured = 0;
+    for (size_t k = 0; k < model_->roads.size(); ++k) {
+      const mapc::Road& road = model_->roads[k];
+      if (road.road_class != 2 || road.form != 0) continue;
+      for (size_t i = 1; i < road.points.size(); ++i) {
+        const mapc::MapPoint mid{(road.points[i - 1].x + road.points[i].x) / 2,
+                                 (road.points[i - 1].y + road.points[i].y) / 2};
+        int32_t x, y;
+        if (!pixelOf(mid, &x, &y)) continue;
+        bool crowded = false;
+        for (size_t o = 0; o < lines.size() && !crowded; ++o)
+          crowded = o != k && !(model_->roads[o].road_class == 2 && model_->roads[o].form == 0) &&
+                    DistanceToPolyline(x, y, lines[o]) < 8;
+        if (crowded) continue;
+        ++samples;
+        const auto p = m.Pixel(x, y);
+        if (Near(p, kMotorway, 24) || Near(p, kMotorwayEdge, 24)) ++coloured;
+      }
+    }
+    return {samples, coloured};
   }
 
   // The areas of the source that reach into the view.
@@ -270,24 +305,8 @@ class ShaTinGlMap : public ShaTinSuite {
     EXPECT_GT(motorwayRecords, 0) << "no road cell was built and uploaded";
 
     const auto lines = RoadLines(m);
-    int samples = 0, coloured = 0;
-    for (const auto& road : model_->roads) {
-      if (road.road_class != 2 || road.form != 0) continue;
-      for (size_t i = 1; i < road.points.size(); ++i) {
-        const mapc::MapPoint mid{(road.points[i - 1].x + road.points[i].x) / 2,
-                                 (road.points[i - 1].y + road.points[i].y) / 2};
-        int32_t x, y;
-        if (!m.PixelOf(mid, &x, &y)) continue;
-        bool crowded = false;
-        for (size_t k = 0; k < lines.size() && !crowded; ++k)
-          crowded = &model_->roads[k] != &road && !(model_->roads[k].road_class == 2 && model_->roads[k].form == 0) &&
-                    DistanceToPolyline(x, y, lines[k]) < 8;
-        if (crowded) continue;
-        ++samples;
-        const auto p = m.Pixel(x, y);
-        if (Near(p, kMotorway, 24) || Near(p, kMotorwayEdge, 24)) ++coloured;
-      }
-    }
+    const auto [samples, coloured] = MotorwayColours(
+        m, lines, [&](const mapc::MapPoint& p, int32_t* x, int32_t* y) { return m.PixelOf(p, x, y); });
     ASSERT_GT(samples, 10);
     EXPECT_GE(coloured * 100, samples * 75) << coloured << " of " << samples;
 
@@ -580,34 +599,10 @@ TEST_F(ShaTinGlMap, MapModuleUpdateDrawsThroughTheGlSceneOnEs2) {
     return tmq_tile_MapToScreenSimple(m.r, p.x, p.y, x, y, m.r->mainWindow) == 0 && *x >= 3 && *y >= 3 &&
            *x < kWidth - 3 && *y < kHeight - 3;
   };
-  std::vector<std::vector<std::pair<double, double>>> lines;
-  for (const auto& road : model_->roads) {
-    std::vector<std::pair<double, double>> line;
-    for (const auto& p : road.points) {
-      int32_t x, y;
-      if (tmq_tile_MapToScreenSimple(m.r, p.x, p.y, &x, &y, m.r->mainWindow) == 0) line.emplace_back(x, y);
-    }
-    lines.push_back(std::move(line));
-  }
-  int samples = 0, coloured = 0;
-  for (size_t k = 0; k < model_->roads.size(); ++k) {
-    const mapc::Road& road = model_->roads[k];
-    if (road.road_class != 2 || road.form != 0) continue;
-    for (size_t i = 1; i < road.points.size(); ++i) {
-      const mapc::MapPoint mid{(road.points[i - 1].x + road.points[i].x) / 2,
-                               (road.points[i - 1].y + road.points[i].y) / 2};
-      int32_t x, y;
-      if (!pixelOf(mid, &x, &y)) continue;
-      bool crowded = false;
-      for (size_t o = 0; o < lines.size() && !crowded; ++o)
-        crowded = o != k && !(model_->roads[o].road_class == 2 && model_->roads[o].form == 0) &&
-                  DistanceToPolyline(x, y, lines[o]) < 8;
-      if (crowded) continue;
-      ++samples;
-      const auto p = m.Pixel(x, y);
-      if (Near(p, kMotorway, 24) || Near(p, kMotorwayEdge, 24)) ++coloured;
-    }
-  }
+  const auto lines = RoadLines([&](const mapc::MapPoint& p, int32_t* x, int32_t* y) {
+    return tmq_tile_MapToScreenSimple(m.r, p.x, p.y, x, y, m.r->mainWindow) == 0;
+  });
+  const auto [samples, coloured] = MotorwayColours(m, lines, pixelOf);
   ASSERT_GT(samples, 10);
   EXPECT_GE(coloured * 100, samples * 50) << coloured << " of " << samples;
   // The picture is the one the renderer's own tile pass draws of that view.
