@@ -248,9 +248,10 @@ int32_t tmq_ud_rn_Build() {
     if (!g.ok) return -1;
     reset_lists(g.s);
   }
-  if (g_services.extract == nullptr) return kRnNoRoute;
   items.resize(kRnRouteCapacity);
-  const int32_t n = g_services.extract(kRnExtractKinds, items.data(), kRnRouteCapacity, summary);
+  // Without an extraction the list is usable but empty, as after a failed one.
+  const int32_t n =
+      g_services.extract != nullptr ? g_services.extract(kRnExtractKinds, items.data(), kRnRouteCapacity, summary) : -1;
   if (n == kRnNoRoute) return kRnNoRoute;
   items.resize(static_cast<size_t>(std::clamp(n, 0, kRnRouteCapacity)));
   TmqRnDate today;
