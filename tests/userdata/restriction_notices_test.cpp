@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,75 @@ TEST(RestrictionNoticesUnready, AnswerMinusOne) {
   EXPECT_EQ(tmq_ud_rn_GetSummary(1), -1);
   EXPECT_EQ(tmq_ud_rn_Build(), -1);
   EXPECT_EQ(tmq_ud_rn_Init(nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  if (b.size() < at + 4) b.resize(at + 4);
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A block of `count` entries at 20 + 28 i, their texts behind them.
+std::vector<uint8_t> online_block(uint32_t count, uint32_t textOffset, uint32_t textLength) {
+  std::vector<uint8_t> b(20 + 28 * count + 4, 0);
+  put32(b, 4, count);
+  put32(b, 12, 7);  // the summary count
+  for (uint32_t i = 0; i < count; ++i) {
+    put32(b, 20 + 28 * i, kRnGeneral);
+    put32(b, 20 + 28 * i + 12, 100 * (i + 1));
+    put32(b, 20 + 28 * i + 20, textLength);
+    put32(b, 20 + 28 * i + 24, textOffset);
+  }
+  const size_t at = 20 + 28 * count;
+  b[at] = 'O', b[at + 2] = 'K';
+  return b;
+}
+
+TEST_F(RestrictionNotices, OnlineBlock) {
+  std::vector<uint8_t> b = online_block(2, 76, 4);
+  ASSERT_EQ(tmq_ud_rn_LoadOnlineBlock(b.data(), b.size()), 0);
+  EXPECT_EQ(tmq_ud_rn_GetCount(), 2);
+  EXPECT_EQ(tmq_ud_rn_GetSummary(1), 7);
+  TmqRestrictionNotice n;
+  ASSERT_EQ(tmq_ud_rn_Get(1, &n), 0);
+  EXPECT_EQ(n.distance, 200);
+  char16_t text[4] = {};
+  int32_t length = 8;
+  ASSERT_EQ(tmq_ud_rn_GetText(0, text, &length), 0);
+  EXPECT_EQ(std::u16string(text), u"OK");
+
+  // Entries beyond the block's end are left out; a text outside it is dropped.
+  b = online_block(3, 1u << 30, 4);
+  b.resize(20 + 28 * 2 + 10);
+  ASSERT_EQ(tmq_ud_rn_LoadOnlineBlock(b.data(), b.size()), 0);
+  EXPECT_EQ(tmq_ud_rn_GetCount(), 2);
+  length = 8;
+  ASSERT_EQ(tmq_ud_rn_GetText(0, text, &length), 0);
+  EXPECT_EQ(length, 0);
+  b.resize(10);  // too short for the head
+  EXPECT_EQ(tmq_ud_rn_LoadOnlineBlock(b.data(), b.size()), -1);
+  EXPECT_EQ(tmq_ud_rn_LoadOnlineBlock(nullptr, 100), -1);
+}
+
+TEST_F(RestrictionNotices, BuildInOnlineModeReadsTheBlock) {
+  static std::vector<uint8_t> block;
+  block = online_block(1, 48, 4);
+  tmq_ud_rn_Services()->onlineMode = [] { return true; };
+  tmq_ud_rn_Services()->readOnlineBlock = [](int32_t capacity, void* buffer) {
+    const auto size = static_cast<int32_t>(block.size());
+    if (capacity < 0) return size;
+    if (capacity < size) return 0;
+    std::memcpy(buffer, block.data(), block.size());
+    return size;
+  };
+  ASSERT_EQ(tmq_ud_rn_Build(), 0);
+  EXPECT_EQ(tmq_ud_rn_GetCount(), 1);
+  block.clear();
+  EXPECT_EQ(tmq_ud_rn_Build(), -1);
+  EXPECT_EQ(tmq_ud_rn_GetCount(), 0);
 }
 
 }  // namespace

@@ -3,15 +3,18 @@
 // link records and texts from the map data, prompts through voice.
 #include "userdata/module/restriction_joins.h"
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
 
+#include "core/routes/route_catalog.h"
 #include "dal/road_events/road_event_table.h"
 #include "dal/road_network/link_side_tables.h"
 #include "guide/route_distances.h"
 #include "loc/module/loc_module.h"
 #include "rp/module/module_state.h"
+#include "rp/module/route_events.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/route_options.h"
 #include "rp/module/route_walks.h"
@@ -22,6 +25,7 @@ namespace {
 
 constexpr uint32_t kPromptFieldShift = 3, kPromptFieldMask = 0x7;
 constexpr int kEntryWords = 4;
+constexpr uint32_t kRnItemFollowsBit = 0x1;  // the item's link follows the previous item's
 
 std::vector<uint8_t> g_memory;
 
@@ -92,6 +96,29 @@ TmqRnVehicle vehicle() {
   return {s->request.vehicle.dims[2], s->request.vehicle.flags};
 }
 
+bool online_mode() {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  return s != nullptr && (s->flags & kRpfOnline) != 0;
+}
+
+// The route's marked links as notices: their sequence on the route steps by
+// one where an item's link follows the one before directly.
+int32_t extract(uint32_t mask, TmqRestrictionNotice* out, int32_t capacity, uint8_t summary[8]) {
+  if (tmq_hc_rp_GetState() == nullptr || capacity <= 0) return -1;
+  std::vector<TmqRpResultItem> items(static_cast<size_t>(capacity));
+  const int32_t n = tmq_hc_rp_ExtractResultAlt(mask, items.data(), capacity, nullptr);
+  if (n <= 0 || n > capacity) return n > capacity ? -1 : n;
+  int16_t sequence = 0, counted = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const TmqRpResultItem& it = items[static_cast<size_t>(i)];
+    if (i > 0) sequence = static_cast<int16_t>(sequence + ((it.word & kRnItemFollowsBit) != 0 ? 1 : 2));
+    out[i] = {it.marks, it.word, it.cellId, static_cast<int32_t>(it.metres), it.segment, sequence};
+    if ((it.marks & kRnSummary) != 0) ++counted;
+  }
+  std::memcpy(summary, &counted, sizeof counted);
+  return n;
+}
+
 }  // namespace
 
 void tmq_ud_rn_JoinDriving() {
@@ -109,6 +136,9 @@ void tmq_ud_rn_JoinDriving() {
   s->linkName = link_name;
   s->linkText = link_text;
   s->vehicle = vehicle;
+  s->onlineMode = online_mode;
+  s->readOnlineBlock = tmq_hc_ReadCatalogItem512;
+  s->extract = extract;
 }
 
 void tmq_ud_rn_PartDriving() {

@@ -248,6 +248,14 @@ int32_t tmq_ud_rn_Build() {
     if (!g.ok) return -1;
     reset_lists(g.s);
   }
+  if (g_services.onlineMode != nullptr && g_services.onlineMode()) {
+    const int32_t size = g_services.readOnlineBlock != nullptr ? g_services.readOnlineBlock(-1, nullptr) : 0;
+    if (size < 1) return -1;
+    std::vector<uint8_t> block(static_cast<size_t>(size));
+    const int32_t got = g_services.readOnlineBlock(size, block.data());
+    if (got < 1) return -1;
+    return tmq_ud_rn_LoadOnlineBlock(block.data(), std::min<size_t>(block.size(), static_cast<size_t>(got)));
+  }
   items.resize(kRnRouteCapacity);
   // Without an extraction the list is usable but empty, as after a failed one.
   const int32_t n =

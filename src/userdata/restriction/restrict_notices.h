@@ -5,6 +5,7 @@
 // over. Pages read the lists through route following's table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -157,6 +158,11 @@ struct TmqRestrictNoticeServices {
   int32_t (*extract)(uint32_t mask, TmqRestrictionNotice* out, int32_t capacity, uint8_t summary[8]);
   // The vehicle the link records are judged for.
   TmqRnVehicle (*vehicle)();
+  // True in online-route mode; the online restriction block then gives the list.
+  bool (*onlineMode)();
+  // The online restriction block: with capacity -1 its size, else the bytes
+  // read (below 1: none or failure).
+  int32_t (*readOnlineBlock)(int32_t capacity, void* buffer);
 };
 TmqRestrictNoticeServices* tmq_ud_rn_Services();
 void tmq_ud_rn_ResetServices();
@@ -179,6 +185,10 @@ int32_t tmq_ud_rn_GetSummary(int32_t which);
 int32_t tmq_ud_rn_AddItems(TmqRestrictionItem* items, int32_t count);
 int32_t tmq_ud_rn_AddExtraItems(TmqRestrictionItem* items, int32_t count);
 int32_t tmq_ud_rn_TimeActiveNow(const TmqRestrictionNotice* notice);
+// Fills the route list from an online restriction block: 0, -1 for a block
+// too short for its head or an unready module. Entries beyond the block end
+// are left out; a text outside the block or the text area is dropped.
+int32_t tmq_ud_rn_LoadOnlineBlock(const uint8_t* data, size_t size);
 
 // ---- parts of the build and of the per-fix step ----
 // Drops the extraction's marker and judges the vehicle items by their links'
