@@ -30,6 +30,7 @@ struct Text {
     const TmqRestrictNoticeServices* svc = tmq_ud_rn_Services();
     if (svc->phraseText != nullptr) add(svc->phraseText(id));
   }
+  void distance(int32_t metres) { used += tmq_ud_rn_DistanceWords(metres, out + used, capacity - used); }
   void digit(int d, bool twoWord) { phrase(twoWord && d == 2 ? kPhraseTwo : kPhraseDigit + d); }
 };
 
@@ -58,9 +59,7 @@ const char16_t* stored_text(const TmqRestrictNoticeState* s, const TmqRnTextEntr
 void route_text(TmqRestrictNoticeState* s, TmqRnNoticeRecord& rec, Text& t) {
   if (rec.remaining <= kSilentMetres) return;
   t.add(u"前方");
-  tmq_ud_rn_DistanceWords(rec.remaining, t.out + t.used, t.capacity - t.used);
-  for (; t.used < t.capacity && t.out[t.used] != 0; ++t.used) {
-  }
+  t.distance(rec.remaining);
   const uint32_t k = rec.kinds;
   const bool noPass = (k & (kRnNoPass | kRnNoPass2)) != 0;
   const int parts = (noPass ? 1 : 0) + ((k & kRnGeneral) != 0) + ((k & kRnTime) != 0) + ((k & kRnVehicle) != 0) +
@@ -92,9 +91,7 @@ void route_text(TmqRestrictNoticeState* s, TmqRnNoticeRecord& rec, Text& t) {
 
 void extra_text(TmqRestrictNoticeState* s, const TmqRnNoticeRecord& rec, Text& t) {
   t.add(u"前方");
-  tmq_ud_rn_DistanceWords(rec.remaining, t.out + t.used, t.capacity - t.used);
-  for (; t.used < t.capacity && t.out[t.used] != 0; ++t.used) {
-  }
+  t.distance(rec.remaining);
   uint32_t units = 0;
   const char16_t* own = stored_text(s, s->extra.texts[rec.index], &units);
   units = std::min<uint32_t>(units, kRnExtraTextBytes / 2);
