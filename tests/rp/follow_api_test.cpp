@@ -20,6 +20,7 @@
 #include "rp/follow/prompt_priority.h"
 #include "rp/follow/road_names.h"
 #include "rp/follow/route_summary.h"
+#include "userdata/restriction/restrict_notices.h"
 
 namespace {
 
@@ -173,6 +174,33 @@ TEST_F(FollowApiCore, SlotsAnswerTheirOperationsResults) {
   EXPECT_EQ(slot<Info>(2)(0, &info), 22);  // nothing counted yet
   EXPECT_EQ(slot<Info>(46)(0, &info), kManeuverPositionListOff);
   EXPECT_EQ(reinterpret_cast<int32_t (*)()>(core_->rpApi.slot[38])(), 0);
+}
+
+TEST_F(FollowApiCore, RestrictionSlotsServeTheNotices) {
+  tmq_hc_rp_InstallFollowApi(&core_->rpApi, 0);
+  using Count = int32_t (*)();
+  using Add = int32_t (*)(TmqRestrictionItem*, int32_t);
+  using Summary = int32_t (*)(int32_t);
+  EXPECT_EQ(slot<Count>(30)(), -1);  // the notices are not laid out
+  std::vector<uint8_t> memory(tmq_ud_rn_GetMemorySize());
+  ASSERT_EQ(tmq_ud_rn_Init(memory.data()), 0);
+  tmq_ud_rn_Services()->routeDistance = [](int32_t x, int32_t, int32_t, int32_t* m) {
+    *m = x;
+    return true;
+  };
+  EXPECT_EQ(slot<Count>(30)(), 0);
+  TmqRestrictionItem items[2];
+  items[0].x = 700, items[0].kind = kRnItemVehicleBan;
+  items[1].x = 300, items[1].kind = kRnItemVehicleBan;
+  EXPECT_EQ(slot<Add>(37)(items, 2), 0);
+  EXPECT_EQ(slot<Count>(30)(), 2);
+  TmqRestrictionNotice n;
+  ASSERT_EQ(reinterpret_cast<int32_t (*)(int32_t, TmqRestrictionNotice*)>(core_->rpApi.slot[31])(0, &n), 0);
+  EXPECT_EQ(n.distance, 300);
+  EXPECT_EQ(slot<Add>(39)(nullptr, 1), -1);
+  EXPECT_EQ(slot<Summary>(35)(1), 0);
+  tmq_ud_rn_Destroy();
+  tmq_ud_rn_ResetServices();
 }
 
 }  // namespace

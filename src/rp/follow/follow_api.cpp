@@ -16,13 +16,12 @@
 #include "rp/follow/prompt_priority.h"
 #include "rp/follow/road_names.h"
 #include "rp/follow/route_summary.h"
+#include "userdata/restriction/restrict_notices.h"
 
 namespace {
 
-// The restriction-notice store is not part of the engine yet: its slots
-// answer as a store that does not exist. So does the next road's name, which
-// route following does not read from guidance yet.
-int32_t no_store() { return -1; }
+// The next road's name, which route following does not read from guidance
+// yet, answers as missing.
 int32_t no_road_name() { return -1; }
 
 // The operation under the route-record lock when the lock exists.
@@ -101,7 +100,13 @@ void install_direct(TmqRpApi* t) {
   op<tmq_hc_rp_GetNoticeSummary>(t, 27);
   op<tmq_hc_rp_GetNoticeRecord>(t, 28);
   op<tmq_hc_rp_SetRingReferences>(t, 29);
-  for (int slot : {30, 31, 32, 33, 35, 37, 39}) op<no_store>(t, slot);
+  op<tmq_ud_rn_GetCount>(t, 30);
+  op<tmq_ud_rn_Get>(t, 31);
+  op<tmq_ud_rn_GetText>(t, 32);
+  op<tmq_ud_rn_FindInRange>(t, 33);
+  op<tmq_ud_rn_GetSummary>(t, 35);
+  op<tmq_ud_rn_AddItems>(t, 37);
+  op<tmq_ud_rn_AddExtraItems>(t, 39);
   op<tmq_hc_rp_GetNoticePoint>(t, 34);
   route_locked<tmq_hc_rp_GetPictureIds>(t, 36);
   route_locked<tmq_hc_rp_GetDistanceToNameChange>(t, 38);

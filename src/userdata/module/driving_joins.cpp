@@ -15,6 +15,7 @@
 #include "tile/module/map_module.h"
 #include "userdata/addressbook/address_book.h"
 #include "userdata/camera/user_cameras.h"
+#include "userdata/module/restriction_joins.h"
 #include "userdata/store/store_framework.h"
 #include "userdata/track/his_track_store.h"
 #include "voice/camera/camera_notices.h"
@@ -180,10 +181,16 @@ void install_update_hooks(bool on) {
   tmq_hc_loc_SetUpdateHooks(&h);
 }
 
-void per_fix() { tmq_ud_UserCameraStep(); }
-void rearm_cameras() {
-  TmqUdLockGuard lock;
-  tmq_ud_cam_ResetAlerts();
+void per_fix() {
+  tmq_ud_UserCameraStep();
+  tmq_ud_rn_FixStep();
+}
+void new_route() {
+  {
+    TmqUdLockGuard lock;
+    tmq_ud_cam_ResetAlerts();
+  }
+  tmq_ud_rn_NewRouteStep();
 }
 
 void load_and_join(TmqContext* context) {
@@ -252,8 +259,9 @@ void tmq_ud_JoinDriving(TmqContext* context) {
                                              route_ends};
   tmq_ud_addr_SetReminderServices(&reminders);
 
+  tmq_ud_rn_JoinDriving();
   install_update_hooks(true);
-  const TmqRouteFollowSteps steps{per_fix, rearm_cameras};
+  const TmqRouteFollowSteps steps{per_fix, new_route};
   tmq_gd_SetFollowSteps(&steps);
 }
 
@@ -263,6 +271,7 @@ void tmq_ud_PartDriving() {
   tmq_ud_addr_SetReminderServices(nullptr);
   tmq_ud_cam_ResetNeighbours();
   tmq_ud_track_ResetNeighbours();
+  tmq_ud_rn_PartDriving();
   g_engine = nullptr;
 }
 
