@@ -40,17 +40,26 @@ struct RouteEntry {
 };
 
 // The route's base links from the start point to the end point of each
-// segment; empty without a route or expansion list.
-std::vector<RouteEntry> route_entries(TmqGuideEngine* engine, TmqGuideExpansion* list) {
-  std::vector<RouteEntry> out;
-  if (engine == nullptr || engine->work == nullptr || !tmq_gd_HasRoute(engine) || !tmq_gd_GetExpansion(list))
-    return out;
-  TmqRouteRing& ring = engine->work->ring;
-  if (ring.segmentCount == 0 && tmq_gd_BuildSegmentTable(engine) != 0) return out;
+// segment, with the segments' places; empty without a route or expansion
+// list. The places are the route's own, not the ring's, which may still hold
+// the route before a change.
+struct RouteWalk {
+  TmqGuideExpansion list;
+  std::vector<TmqGuideSegment> segments;
+  std::vector<RouteEntry> entries;
+};
+RouteWalk route_walk(TmqGuideEngine* engine) {
+  RouteWalk w;
+  if (engine == nullptr || engine->work == nullptr || !tmq_gd_HasRoute(engine) || !tmq_gd_GetExpansion(&w.list))
+    return w;
+  TmqGuideExpansion* list = &w.list;
+  w.segments.resize(static_cast<size_t>(std::max<int32_t>(engine->maxViaPoints, 0) + 1));
+  int32_t count = 0;
+  if (tmq_gd_PlaceSegments(engine, w.segments.data(), &count) != 0) return w;
+  std::vector<RouteEntry>& out = w.entries;
   int32_t sum = 0;
-  const int32_t count = std::min<int32_t>(ring.segmentCount, tmq_gd_RouteSegmentCount(engine));
   for (int32_t s = 0; s < count; ++s) {
-    const TmqGuideSegment& g = ring.segments[s];
+    const TmqGuideSegment& g = w.segments[static_cast<size_t>(s)];
     const int32_t n = tmq_rp_SegLinkCount(tmq_gd_RouteSegment(engine, s));
     for (int32_t r = 0; r < n && sum + r < list->linkCount; ++r) {
       const TmqShapeLinkEntry& l = list->links[sum + r];
@@ -59,13 +68,13 @@ std::vector<RouteEntry> route_entries(TmqGuideEngine* engine, TmqGuideExpansion*
     }
     sum += n;
   }
-  return out;
+  return w;
 }
 
 // The metres of an entry the route drives: the parts after the start point
 // and before the end point on a segment's first and last entries.
-int32_t counted_length(TmqGuideEngine* engine, const RouteEntry& e, const TmqGuideLinkInfo& info) {
-  const TmqGuideSegment& g = engine->work->ring.segments[e.segment];
+int32_t counted_length(const RouteWalk& w, const RouteEntry& e, const TmqGuideLinkInfo& info) {
+  const TmqGuideSegment& g = w.segments[static_cast<size_t>(e.segment)];
   const int32_t full = link_info::length(info);
   const auto start = static_cast<int32_t>(std::min<uint32_t>(g.startOffset, static_cast<uint32_t>(full)));
   const auto end = static_cast<int32_t>(std::min<uint32_t>(g.endOffset, static_cast<uint32_t>(full)));
@@ -119,14 +128,15 @@ bool plain_rule(int32_t id, int32_t cls) {
 
 // Charge count and total of the route for the summary's vehicle.
 void compute_charges(TmqGuideEngine* engine, TmqRouteSummary& s) {
-  TmqGuideExpansion list;
-  const std::vector<RouteEntry> entries = route_entries(engine, &list);
+  const RouteWalk walk = route_walk(engine);
+  const TmqGuideExpansion& list = walk.list;
+  const std::vector<RouteEntry>& entries = walk.entries;
   std::vector<TollId> ids;
   int32_t charged = 0;
   for (const RouteEntry& e : entries) {
     TmqGuideLinkInfo info;
     if (tmq_gd_ReadListLinkInfo(&list, e.expansion, &info) != 0) continue;
-    const int32_t length = counted_length(engine, e, info);
+    const int32_t length = counted_length(walk, e, info);
     int32_t link_ids[3];
     link_toll_ids(info.cellId, tmq_gd_EntryLink(list.entries[e.expansion]), link_ids);
     bool any = false;
@@ -154,8 +164,9 @@ void compute_charges(TmqGuideEngine* engine, TmqRouteSummary& s) {
 }
 
 void compute_counts(TmqGuideEngine* engine, TmqRouteCounts& c) {
-  TmqGuideExpansion list;
-  const std::vector<RouteEntry> entries = route_entries(engine, &list);
+  const RouteWalk walk = route_walk(engine);
+  const TmqGuideExpansion& list = walk.list;
+  const std::vector<RouteEntry>& entries = walk.entries;
   std::vector<int32_t> ids;
   for (const RouteEntry& e : entries) {
     const TmqShapeRecord& r = list.entries[e.expansion];
@@ -176,8 +187,9 @@ void compute_counts(TmqGuideEngine* engine, TmqRouteCounts& c) {
 // towards the route's end or start, to the first link with a charge.
 int step(TmqGuideEngine* engine, const TmqVehicleProfile* vehicle, TmqChargePoint* cursor, bool forward) {
   if (engine == nullptr || vehicle == nullptr || cursor == nullptr) return -1;
-  TmqGuideExpansion list;
-  const std::vector<RouteEntry> entries = route_entries(engine, &list);
+  const RouteWalk walk = route_walk(engine);
+  const TmqGuideExpansion& list = walk.list;
+  const std::vector<RouteEntry>& entries = walk.entries;
   const auto n = static_cast<int32_t>(entries.size());
   int32_t at = -1;
   if (cursor->expansionIndex >= 0)
@@ -190,7 +202,7 @@ int step(TmqGuideEngine* engine, const TmqVehicleProfile* vehicle, TmqChargePoin
     const RouteEntry& e = entries[static_cast<size_t>(i)];
     TmqGuideLinkInfo info;
     if (tmq_gd_ReadListLinkInfo(&list, e.expansion, &info) != 0) return -1;
-    const int32_t length = counted_length(engine, e, info);
+    const int32_t length = counted_length(walk, e, info);
     if (!forward) distance -= length;
     int32_t amount = 0;
     int rule = 0;
@@ -289,8 +301,9 @@ int tmq_gd_GetSummaryItem(int32_t index, TmqSummaryItem* item) {
 int tmq_gd_LocateExpansionEntry(int32_t expansionIndex, TmqSummaryItem* out) {
   TmqGuideEngine* engine = tmq_gd_GetEngine();
   if (out == nullptr) return -1;
-  TmqGuideExpansion list;
-  const std::vector<RouteEntry> entries = route_entries(engine, &list);
+  const RouteWalk walk = route_walk(engine);
+  const TmqGuideExpansion& list = walk.list;
+  const std::vector<RouteEntry>& entries = walk.entries;
   const auto at =
       std::find_if(entries.begin(), entries.end(), [&](const RouteEntry& e) { return e.expansion == expansionIndex; });
   if (at == entries.end()) return -1;
@@ -300,7 +313,7 @@ int tmq_gd_LocateExpansionEntry(int32_t expansionIndex, TmqSummaryItem* out) {
   *out = TmqSummaryItem{};
   out->cellId = info.cellId;
   out->linkIndex = tmq_gd_EntryLink(r);
-  out->length = counted_length(engine, *at, info);
+  out->length = counted_length(walk, *at, info);
   out->segment = static_cast<int16_t>(at->segment);
   out->routeLink = static_cast<int16_t>(at->routeLink);
   out->expansionIndex = static_cast<int16_t>(expansionIndex);

@@ -27,9 +27,22 @@ int default_summary_on() {
   TmqGuideEngine* engine = tmq_gd_ModuleEngine();
   return engine != nullptr && tmq_gd_GetParam(engine, 425, &v) == 0 && v != 0 ? 1 : 0;
 }
-// Guidance's route summary: its charged links are the charge elements.
-int guide_reset() { return tmq_gd_ResetSummary(); }
+// Guidance's route summary: its charged links are the charge elements. The
+// pages ask for it before the first fix bound guidance to the route.
+int guide_reset() {
+  tmq_gd_BindRoute();
+  return tmq_gd_ResetSummary();
+}
+int32_t guide_charged_links() {
+  tmq_gd_BindRoute();
+  return tmq_gd_GetChargedLinkCount();
+}
+int32_t guide_charge_total() {
+  tmq_gd_BindRoute();
+  return tmq_gd_GetRouteChargeTotal();
+}
 int guide_summary_point(const void* truck) {
+  tmq_gd_BindRoute();
   if (truck == nullptr) return tmq_gd_SetSummaryPoint(nullptr);
   TmqVehicleProfile v;
   static_assert(sizeof v == sizeof(TmqTruckParams));
@@ -37,6 +50,7 @@ int guide_summary_point(const void* truck) {
   return tmq_gd_SetSummaryPoint(&v);
 }
 int guide_element(int32_t index, TmqChargeElement* out) {
+  tmq_gd_BindRoute();
   TmqSummaryItem item;
   if (tmq_gd_GetSummaryItem(index, &item) != 0) return -1;
   *out = TmqChargeElement{};
@@ -240,9 +254,9 @@ TmqChargeServices tmq_hc_rp_DefaultChargeServices() {
   g.summaryOn = default_summary_on;
   g.resetCharges = guide_reset;
   g.setSummaryPoint = guide_summary_point;
-  g.elementCount = tmq_gd_GetChargedLinkCount;
-  g.chargeTotal = tmq_gd_GetRouteChargeTotal;
-  g.chargeCount = tmq_gd_GetChargedLinkCount;
+  g.elementCount = guide_charged_links;
+  g.chargeTotal = guide_charge_total;
+  g.chargeCount = guide_charged_links;
   g.element = guide_element;
   g.roadName = tmq_hc_rp_GetLinkRoadName;
   g.roadNumber = tmq_hc_rp_GetLinkRoadNumber;
