@@ -17,6 +17,7 @@
 #include "guide_rig.h"
 #include "mapc/osm_reader.h"
 #include "mapc/toll_source.h"
+#include "support/tolled_bridge_map.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ using road_data::DrawnEngine;
 
 constexpr TmqVehicleProfile kCar{0, 4, 0, 2, 0, 0, 1500, 0};
 constexpr TmqVehicleProfile kLorry{1, 2, 0, 3, 0, 0, 26000, 0};
-
-mapc::TollSource toll_source(const std::string& text) {
-  mapc::TollSource s;
-  std::string err;
-  EXPECT_TRUE(mapc::parse_toll_source(text, s, err)) << err;
-  return s;
-}
 
 void summary_on(TmqGuideEngine* engine, int on) {
   ASSERT_EQ(tmq_gd_SetParam(engine, 425, on), 0);
@@ -52,35 +46,10 @@ std::vector<TmqSummaryItem> all_items(int32_t count) {
   return items;
 }
 
-// A free road, then the tolled bridge of two links (the side lane at c cuts
-// it), then a free road again.
-drawn::DrawnMap tolled_map() {
-  drawn::Options o;
-  o.metres_x = 20;
-  o.tolls = toll_source(R"(toll 7 Bridge toll
-ref X1
-currency EUR
-source drawn for the test
-class 1 car -9 2.50 cars
-class 2 truck 4- 12.75 lorries
-)");
-  return drawn::DrawnMap(R"(
-    a----------b----------c----------d----------e
-                          |
-                          f
-  )",
-                         R"(
-    | nodes | name        | class   | ref | toll |
-    | ab    | West Road   | primary |     |      |
-    | bcd   | Toll Bridge | primary | X1  | yes  |
-    | de    | East Road   | primary |     |      |
-    | cf    | Side Lane   | primary |     |      |
-  )",
-                         o);
-}
+using drawn::tolled_bridge_map;
 
 TEST(RouteSummary, TheTollOfADrawnBridgeIsChargedOnceAndItsLinksStepInRouteOrder) {
-  GuideRig g(tolled_map());
+  GuideRig g(tolled_bridge_map());
   ASSERT_TRUE(g.plan("ae"));
   summary_on(&g.engine, 1);
   // No vehicle yet: nothing is priced.
@@ -126,7 +95,7 @@ TEST(RouteSummary, TheTollOfADrawnBridgeIsChargedOnceAndItsLinksStepInRouteOrder
 }
 
 TEST(RouteSummary, AFreeRouteAndASwitchedOffSummaryChargeNothing) {
-  GuideRig g(tolled_map());
+  GuideRig g(tolled_bridge_map());
   ASSERT_TRUE(g.plan("ab"));
   summary_on(&g.engine, 1);
   ASSERT_EQ(tmq_gd_SetSummaryPoint(&kCar), 0);
@@ -147,7 +116,7 @@ TEST(RouteSummary, AFreeRouteAndASwitchedOffSummaryChargeNothing) {
 }
 
 TEST(RouteSummary, ALinkWithoutTollIdsHasNoCharge) {
-  GuideRig g(tolled_map());
+  GuideRig g(tolled_bridge_map());
   const DrawnEngine::Link ab = g.link('a', 'b'), bc = g.link('b', 'c');
   int32_t amount = -5;
   int rule = -5;

@@ -36,11 +36,11 @@
 
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
-#include "mapc/toll_source.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
 #include "support/drawn_map.h"
 #include "support/shared_data.h"
+#include "support/tolled_bridge_map.h"
 #endif
 
 using namespace coretest;
@@ -600,31 +600,7 @@ TEST_F(FollowDrive, TheHostHearsTheObjectReportOfAWalkedWaypoint) {
 
 // A tolled bridge between two free roads.
 TEST_F(CoreTest, TheRouteSummaryOfATolledRouteAddsUpToItsCharge) {
-  drawn::Options options;
-  options.metres_x = 20;
-  std::string err;
-  ASSERT_TRUE(mapc::parse_toll_source(R"(toll 7 Bridge toll
-ref X1
-source drawn for the test
-class 1 car -9 2.50 cars
-class 2 truck 1- 12.75 lorries
-)",
-                                      options.tolls, err))
-      << err;
-  const drawn::DrawnSet set = drawn::DrawnMap(R"(
-    a----------b----------c----------d----------e
-                          |
-                          f
-  )",
-                                              R"(
-    | nodes | name        | class   | ref | toll |
-    | ab    | West Road   | primary |     |      |
-    | bcd   | Toll Bridge | primary | X1  | yes  |
-    | de    | East Road   | primary |     |      |
-    | cf    | Side Lane   | primary |     |      |
-  )",
-                                              options)
-                                  .compile();
+  const drawn::DrawnSet set = drawn::tolled_bridge_map().compile();
   ASSERT_EQ(CreateOverDataSet(set.dir, TMQ_CF_NO_WORKER), 0);
   tmq_hc_loc_SetNavigationMode(kNavModeDriving);
   const TmqMapPoint from{static_cast<int32_t>(set.at('a').x), static_cast<int32_t>(set.at('a').y)};
