@@ -148,6 +148,10 @@ void tmq_gd_RunPerFixSteps() {
 
 TmqGuideEngine* tmq_gd_ModuleEngine() { return g_engine.work != nullptr ? &g_engine : nullptr; }
 
+void tmq_gd_BindRoute() {
+  if (g_engine.work != nullptr) bind();
+}
+
 int tmq_gd_FollowRoute() {
   if (g_engine.work == nullptr) return -1;
   bind();
@@ -155,7 +159,13 @@ int tmq_gd_FollowRoute() {
     g_restart = true;
     return tmq_gd_Update(&g_engine);
   }
-  if (g_newRoute.exchange(false) && g_steps.newRoute != nullptr) g_steps.newRoute();
+  if (g_newRoute.exchange(false)) {
+    // A route is taken up as its guidance data open: guidance walks or
+    // drives by the run mode the route was planned in. Start-up ran before
+    // positioning existed and could not copy it.
+    g_engine.work->runMode = g_engine.matched != nullptr ? g_engine.matched->navMode : 0;
+    if (g_steps.newRoute != nullptr) g_steps.newRoute();
+  }
   if (g_restart) {
     const int r = tmq_gd_Restart(&g_engine);
     if (r == 0) g_restart = false;

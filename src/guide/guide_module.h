@@ -7,6 +7,10 @@
 // The engine record guidance runs on once engine creation started it; null
 // before.
 TmqGuideEngine* tmq_gd_ModuleEngine();
+// Binds guidance to the current route and matched position, as the first
+// route-following step does; for readers of the route before any fix (the
+// route summary of the route pages).
+void tmq_gd_BindRoute();
 // One route-following step on the current route: guidance restarts on a
 // route that changed, else the per-fix update runs. The update's result;
 // -1 before guidance started. The caller holds the route-record lock.

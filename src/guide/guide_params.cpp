@@ -126,6 +126,7 @@ int tmq_gd_Init(TmqGuideEngine* engine) {
   for (int32_t i = 0; i < segments; ++i) new (&w->ring.segments[i]) TmqGuideSegment{};
   w->ring.head = w->ring.first = w->ring.end = w->ring.entries;
   tmq_gd_ResetObjects(&w->objects);
+  tmq_gd_InitSummary(&w->summary, &w->counts);
   static constexpr struct {
     int32_t id;
     intptr_t value;

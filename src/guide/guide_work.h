@@ -9,6 +9,7 @@
 #include "core/routes/shape_buffer.h"
 #include "guide/guide_objects.h"
 #include "guide/maneuver_list.h"
+#include "guide/route_summary.h"
 #include "loc/module/loc_module.h"
 #include "rp/record/route_record.h"
 
@@ -159,6 +160,8 @@ struct TmqGuideWork {
   int32_t repeatCount;       // prompts of U-turn objects at new places in a row
   int32_t promptX, promptY;  // where the last prompted object stood
   TmqSimState sim;
+  TmqRouteSummary summary;  // what the route costs, until the route changes
+  TmqRouteCounts counts;
 };
 
 // Host hook of parameter 306: called for each segment marked passed, with 1

@@ -203,17 +203,27 @@ int32_t tmq_gd_FindEntryNearPoint(TmqGuideEngine*, int32_t x, int32_t y, int32_t
 }
 
 int tmq_gd_BuildSegmentTable(TmqGuideEngine* engine) {
-  TmqGuideExpansion list;
   if (!tmq_gd_HasRoute(engine) || engine->work == nullptr) return kGuideNoRoute;
   TmqRouteRing& ring = engine->work->ring;
   ring.segmentCount = 0;
-  if (ring.segments == nullptr || !tmq_gd_GetExpansion(&list)) return -1;
+  if (ring.segments == nullptr) return -1;
+  int32_t count = 0;
+  if (const int r = tmq_gd_PlaceSegments(engine, ring.segments, &count); r != 0) return r;
+  ring.segmentCount = static_cast<uint16_t>(count);
+  return 0;
+}
+
+int tmq_gd_PlaceSegments(TmqGuideEngine* engine, TmqGuideSegment* segments, int32_t* countOut) {
+  TmqGuideExpansion list;
+  *countOut = 0;
+  if (!tmq_gd_HasRoute(engine)) return kGuideNoRoute;
+  if (!tmq_gd_GetExpansion(&list)) return -1;
   const int32_t count = tmq_gd_RouteSegmentCount(engine);
   if (count > engine->maxViaPoints + 1) return -1;
   int32_t sum = 0;
   for (int32_t s = 0; s < count; ++s) {
     const TmqRouteSegment& rs = tmq_gd_RouteSegment(engine, s);
-    TmqGuideSegment& g = ring.segments[s];
+    TmqGuideSegment& g = segments[s];
     g = TmqGuideSegment{};
     const int32_t n = tmq_rp_SegLinkCount(rs);
     if (n <= 0) return -1;
@@ -232,7 +242,7 @@ int tmq_gd_BuildSegmentTable(TmqGuideEngine* engine) {
     g.lastEntry = static_cast<int16_t>(last);
     sum += n;
   }
-  ring.segmentCount = static_cast<uint16_t>(count);
+  *countOut = count;
   return 0;
 }
 

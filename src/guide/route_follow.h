@@ -18,6 +18,10 @@ int tmq_gd_TopUpRing(TmqGuideEngine* engine);
 // count. -1 when the ring ran empty (the route is finished).
 int tmq_gd_AdvanceRing(TmqGuideEngine* engine, int32_t* popCount, int32_t* distanceOut, int32_t* timeOut);
 int tmq_gd_BuildSegmentTable(TmqGuideEngine* engine);
+// The start and end places of the route's segments (maxViaPoints + 1 records
+// at most) into `segments`, without touching the ring: 0 with the count, or
+// kGuideNoRoute / -1 like the table build.
+int tmq_gd_PlaceSegments(TmqGuideEngine* engine, TmqGuideSegment* segments, int32_t* countOut);
 int tmq_gd_LocateOnRoute(TmqGuideEngine* engine, int fromStart, int32_t* segmentOut, int32_t* entryOut,
                          int32_t* offsetOut);
 // The entry of route link `routeLinkIndex` (counted over the whole route)

@@ -19,8 +19,10 @@
 #include "loc/module/loc_module.h"
 #include "rp/follow/follow_options.h"
 #include "rp/follow/follow_state.h"
+#include "rp/follow/host_callbacks.h"
 #include "rp/follow/road_names.h"
 #include "rp/follow/route_prompts.h"
+#include "rp/follow/route_summary.h"
 #include "rp/module/module_state.h"
 #include "rp/module/route_options.h"
 #include "support/gps_input.h"
@@ -38,6 +40,7 @@
 #include "rp/module/plan_request.h"
 #include "support/drawn_map.h"
 #include "support/shared_data.h"
+#include "support/tolled_bridge_map.h"
 #endif
 
 using namespace coretest;
@@ -567,6 +570,68 @@ TEST_F(FollowDrive, PassedWaypointReachesRoutePlanning) {
   // Without a host callback a passed waypoint leaves the route.
   EXPECT_EQ(rp->waypoints[0].mark, kWaypointDropped) << "guidance's passed leg marks the waypoint";
   EXPECT_GT(passedAt, 700) << "not before the vehicle reached it";
+}
+
+std::vector<std::u16string> g_reported;
+int32_t heard_object(int32_t event, void* record, intptr_t, intptr_t) {
+  if (event == kRouteEventObject && record != nullptr)
+    g_reported.push_back(static_cast<const TmqRoadNameEntry*>(record)->name);
+  return 0;
+}
+
+TEST_F(FollowDrive, TheHostHearsTheObjectReportOfAWalkedWaypoint) {
+  // Walking, guidance reports the waypoint whose prompt it built to the
+  // host's route callback; the route taken up in walking mode gets the
+  // walking prompts.
+  ASSERT_NO_FATAL_FAILURE(Drive());
+  tmq_hc_loc_SetNavigationMode(kNavModeWalking);
+  const TmqMapPoint via{static_cast<int32_t>(b_.x - (b_.x - a_.x) / 4), static_cast<int32_t>(b_.y)};
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&via, u"W"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  TmqRouteCallbacks cb{};
+  cb.onRouteEvent = heard_object;
+  ASSERT_EQ(tmq_hc_rp_SetRouteCallbacks(&cb), 0);
+  g_reported.clear();
+  int second = 0;
+  for (double m = 0; m < 1300 && g_reported.empty(); m += 5) ASSERT_NO_FATAL_FAILURE(FixAt(m, second += 2));
+  ASSERT_FALSE(g_reported.empty()) << "no object report reached the host";
+  EXPECT_EQ(g_reported.front(), u"W") << "the waypoint's own name";
+}
+
+// A tolled bridge between two free roads.
+TEST_F(CoreTest, TheRouteSummaryOfATolledRouteAddsUpToItsCharge) {
+  const drawn::DrawnSet set = drawn::tolled_bridge_map().compile();
+  ASSERT_EQ(CreateOverDataSet(set.dir, TMQ_CF_NO_WORKER), 0);
+  tmq_hc_loc_SetNavigationMode(kNavModeDriving);
+  const TmqMapPoint from{static_cast<int32_t>(set.at('a').x), static_cast<int32_t>(set.at('a').y)};
+  const TmqMapPoint to{static_cast<int32_t>(set.at('e').x), static_cast<int32_t>(set.at('e').y)};
+  ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"E"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  // Off until the pages turn the summary and its charges on.
+  EXPECT_EQ(tmq_hc_rp_GetSummaryCount(), 0);
+  TmqGuideEngine* engine = tmq_gd_ModuleEngine();
+  ASSERT_EQ(tmq_gd_SetParam(engine, 425, 1), 0);
+  ASSERT_EQ(tmq_gd_SetParam(engine, 427, 1), 0);
+  // One passage of the bridge for the planning module's vehicle (a car).
+  const int32_t total = tmq_hc_rp_GetChargeTotal();
+  EXPECT_EQ(total, 250);
+  EXPECT_EQ(tmq_hc_rp_GetChargeCount(), 2) << "the bridge's two links";
+  const int32_t n = tmq_hc_rp_GetSummaryCount();
+  ASSERT_GE(n, 1);
+  int32_t sum = 0, metres = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    TmqRouteSummaryItem item;
+    ASSERT_EQ(tmq_hc_rp_GetSummaryItem(i, &item), 0) << i;
+    sum += item.charge;
+    metres += item.distance;
+    EXPECT_EQ(std::u16string(item.roadName), u"Toll Bridge");
+    if (i == 0) EXPECT_NEAR(item.startDistance, 220, 10);
+  }
+  EXPECT_EQ(sum, total) << "the sections' charges add up to the route's";
+  EXPECT_GE(metres, 220);
+  TmqRouteSummaryItem past;
+  EXPECT_EQ(tmq_hc_rp_GetSummaryItem(n, &past), 22);
 }
 
 TEST_F(FollowDrive, ACurrentHistoryTrackSuppressesGuidance) {

@@ -116,6 +116,7 @@ DrawnSet DrawnMap::compile(const std::string& dir) const {
   opt.version = set.map.model.version;
   opt.road_network = true;
   if (options_.max_road_records) opt.limits.max_road_records = options_.max_road_records;
+  opt.tolls = options_.tolls;
   mapc::CompileStats stats;
   if (!mapc::compile_model(set.map.model, out, opt, stats, err)) {
     ADD_FAILURE() << "compiling the drawn map: " << err;

@@ -28,7 +28,8 @@
 //     blank first and last lines are dropped, so the top-left character of
 //     what remains lies at (`lon`, `lat`).
 // The table, one row a road (the grammar's road table: columns nodes, then
-// any of name, class, oneway, ref, speed; pipes at the ends optional, an
+// any of name, class, oneway, ref, speed (and toll, "yes" for a road of
+// Options::tolls, in a table given as text); pipes at the ends optional, an
 // empty cell keeps the default):
 //   - nodes names the road's nodes in order ("abc": a to b to c), each
 //     consecutive pair joined by a drawn line; the road is digitised in that
@@ -56,6 +57,7 @@
 
 #include "mapc/map_model.h"
 #include "mapc/sketch_map.h"
+#include "mapc/toll_source.h"
 
 namespace drawn {
 
@@ -68,10 +70,11 @@ struct Road {
 };
 
 struct Options {
-  double lon = 113.26, lat = 23.05;           // degrees of the top-left character
-  double metres_x = 10, metres_y = 20;        // metres a column and a row
-  std::string version = "DRAWN";              // data version text
-  std::size_t max_road_records = 0;           // nonzero: denser cells go to level 1
+  double lon = 113.26, lat = 23.05;     // degrees of the top-left character
+  double metres_x = 10, metres_y = 20;  // metres a column and a row
+  std::string version = "DRAWN";        // data version text
+  std::size_t max_road_records = 0;     // nonzero: denser cells go to level 1
+  mapc::TollSource tolls;               // toll tables of roads with toll=yes; none when empty
 };
 
 // The compiled data set: its folder and the drawing's nodes and roads.

@@ -12,6 +12,7 @@
 #include "guide/route_distances.h"
 #include "rp/follow/follow_driver.h"
 #include "rp/follow/follow_options.h"
+#include "rp/follow/host_callbacks.h"
 #include "rp/follow/next_object.h"
 #include "rp/follow/prompt_priority.h"
 #include "rp/follow/road_names.h"
@@ -223,6 +224,10 @@ int announced_waypoint(TmqGuideObject* waypoint, char16_t*) {
   return 0;
 }
 void passed_waypoint(int32_t, int32_t last) { tmq_hc_rp_OnWaypointPassed(last); }
+// The host hears of the object whose prompt was built.
+void report_object(TmqGuideObject* object) {
+  if (object != nullptr) tmq_hc_rp_ReportObject(&object->common);
+}
 
 }  // namespace
 
@@ -245,6 +250,7 @@ void tmq_hc_rp_InitModule(TmqGuideEngine* engine, TmqHcFollowState* s) {
     // Route planning hears of announced and passed waypoints.
     tmq_gd_SetParam(engine, 305, reinterpret_cast<intptr_t>(&announced_waypoint));
     tmq_gd_SetParam(engine, 306, reinterpret_cast<intptr_t>(&passed_waypoint));
+    tmq_gd_SetParam(engine, 307, reinterpret_cast<intptr_t>(&report_object));
   }
   tmq_hc_rp_BuildPromptKinds();
 }

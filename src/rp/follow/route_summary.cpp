@@ -8,6 +8,7 @@
 #include "core/base_api_roads.h"
 #include "guide/guide_module.h"
 #include "guide/guide_params.h"
+#include "guide/route_summary.h"
 #include "rp/follow/follow_state.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_request.h"
@@ -26,11 +27,46 @@ int default_summary_on() {
   TmqGuideEngine* engine = tmq_gd_ModuleEngine();
   return engine != nullptr && tmq_gd_GetParam(engine, 425, &v) == 0 && v != 0 ? 1 : 0;
 }
-// Guidance computes no route summary yet: it answers as guidance without one.
-int no_summary() { return -1; }
-int no_summary_point(const void*) { return -1; }
-int32_t none() { return 0; }
-int no_element(int32_t, TmqChargeElement*) { return -1; }
+// Guidance's route summary: its charged links are the charge elements. The
+// pages ask for it before the first fix bound guidance to the route.
+int guide_reset() {
+  tmq_gd_BindRoute();
+  return tmq_gd_ResetSummary();
+}
+int32_t guide_charged_links() {
+  tmq_gd_BindRoute();
+  return tmq_gd_GetChargedLinkCount();
+}
+int32_t guide_charge_total() {
+  tmq_gd_BindRoute();
+  return tmq_gd_GetRouteChargeTotal();
+}
+int guide_summary_point(const void* truck) {
+  tmq_gd_BindRoute();
+  if (truck == nullptr) return tmq_gd_SetSummaryPoint(nullptr);
+  TmqVehicleProfile v;
+  static_assert(sizeof v == sizeof(TmqTruckParams));
+  std::copy_n(static_cast<const uint8_t*>(truck), sizeof v, reinterpret_cast<uint8_t*>(&v));
+  return tmq_gd_SetSummaryPoint(&v);
+}
+int guide_element(int32_t index, TmqChargeElement* out) {
+  tmq_gd_BindRoute();
+  TmqSummaryItem item;
+  if (tmq_gd_GetSummaryItem(index, &item) != 0) return -1;
+  *out = TmqChargeElement{};
+  out->cellId = item.cellId;
+  out->linkIndex = item.linkIndex;
+  out->length = item.length;
+  out->roadSlot[0] = item.segment;
+  out->roadSlot[1] = item.routeLink;
+  // The route link list has one entry per base link, as the expansion list.
+  out->entryIndex = item.expansionIndex;
+  out->flags = item.linkFlags;  // bit 1 short connector: the join flag
+  out->charge = item.amount;
+  out->startDistance = item.distance;
+  out->kindFlags = item.chargeFlags;  // bit 1 plain rule: the charge-kind flag
+  return 0;
+}
 int link_level(int32_t cell, int32_t link, int32_t* level, int32_t* attribute) {
   return tmq_hc_GetLinkLevel(link, cell, level, attribute);
 }
@@ -216,12 +252,12 @@ int32_t hand_truck_record() {
 TmqChargeServices tmq_hc_rp_DefaultChargeServices() {
   TmqChargeServices g;
   g.summaryOn = default_summary_on;
-  g.resetCharges = no_summary;
-  g.setSummaryPoint = no_summary_point;
-  g.elementCount = none;
-  g.chargeTotal = none;
-  g.chargeCount = none;
-  g.element = no_element;
+  g.resetCharges = guide_reset;
+  g.setSummaryPoint = guide_summary_point;
+  g.elementCount = guide_charged_links;
+  g.chargeTotal = guide_charge_total;
+  g.chargeCount = guide_charged_links;
+  g.element = guide_element;
   g.roadName = tmq_hc_rp_GetLinkRoadName;
   g.roadNumber = tmq_hc_rp_GetLinkRoadNumber;
   g.linkLevel = link_level;
