@@ -303,6 +303,11 @@ TEST_F(ModelTest, FocusAndTouchRules) {
     if (k.disabled) Ops(h)->SetEnabled(h, 0);
     if (k.notFocusable) tmq_ui_SetWidgetFocusable(h, 0);
     if (k.click) Ops(h)->SetClickHandler(h, CountClick);
+    if (k.type == TMQ_CTL_LIST_BOX) {
+      // A list counts as enabled only while it has items.
+      const TmqListDataSource items{[] { return 3; }, nullptr, {0, 0}};
+      reinterpret_cast<TmqListBoxOps*>(h)->SetDataSource(h, &items);
+    }
     EXPECT_EQ(tmq_ui_IsFocusable(h), k.focusable) << k.type;
     EXPECT_EQ(tmq_ui_IsTouchTarget(h), k.touch) << k.type;
     EXPECT_EQ(tmq_ui_IsPressable(h), k.pressable) << k.type;

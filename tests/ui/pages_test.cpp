@@ -321,6 +321,8 @@ TEST_F(PagesTest, AReleaseOutsideAPressedListReachesItWithOptionOne) {
   ASSERT_NE(page, nullptr);
   TmqUiHandle list = Widget(page, "lstRows");
   tmq_ui_Ops(list)->SetInputHandler(list, [](TmqUiHandle, const TmqUiEvent*) { return ++listInputs; });
+  const TmqListDataSource items{[] { return 3; }, nullptr, {0, 0}};  // an empty list takes no input
+  reinterpret_cast<TmqListBoxOps*>(list)->SetDataSource(list, &items);
   for (int32_t option : {0, 1}) {
     listInputs = 0;
     tmq_ui_SetOption(m_, 1, option);

@@ -36,7 +36,7 @@ struct FakePicture {
 };
 inline std::map<uint32_t, FakePicture> g_pictures;
 inline std::vector<std::string> g_drawn;  // "bitmap@x,y" in drawing order
-inline int32_t g_spacing = 0, g_focusHighlight = 1, g_keyFocus = 0;
+inline int32_t g_spacing = 0, g_focusHighlight = 1, g_keyFocus = 0, g_checkedHighlight = 1;
 
 inline int32_t DrawFakePicture(uint32_t bitmap, int32_t x, int32_t y, int32_t window, int32_t* opaque) {
   auto it = g_pictures.find(bitmap);
@@ -70,10 +70,12 @@ class WidgetFixture : public DrawFixture {
     g_spacing = 0;
     g_focusHighlight = 1;
     g_keyFocus = 0;
+    g_checkedHighlight = 1;
     TmqUiServices s{};
     s.charSpacing = [] { return g_spacing; };
     s.focusHighlight = [] { return g_focusHighlight; };
     s.keyFocusMode = [] { return g_keyFocus; };
+    s.checkedHighlight = [] { return g_checkedHighlight; };
     s.drawPicture = DrawFakePicture;
     s.pictureHit = HitFakePicture;
     tmq_ui_SetServices(&s);

@@ -1,8 +1,7 @@
 // The push button: a text on a background image that follows the display
 // state (normal, pressed, focused, disabled), input that moves the state and
 // hands the pressed or focused button the page's focus, and an optional hit
-// test on the normal image's opaque pixels. The list-row state button is a
-// button with its own table.
+// test on the normal image's opaque pixels.
 #include "ui/controls/class_support.h"
 #include "ui/controls/control_host.h"
 #include "ui/controls/draw_helpers.h"
@@ -157,28 +156,38 @@ int32_t tmq_ui_DrawButtonText(TmqUiHandle h) {
   return 0;
 }
 
-int32_t tmq_ui_DrawButton(TmqUiHandle h) {
+namespace {
+
+// The button's background for its display state; the shown picture decides
+// the opaque flag only where it is the button's settled look (not while
+// pressed or highlighted).
+const TmqImageRef* pick_button_image(TmqUiHandle h, bool* settled) {
+  TmqButton* b = B(h);
+  const bool highlight = tmq_ui_GetFocusHighlight() != 0;
+  *settled = b->state == kNormal || b->state == kDisabled || (b->state == kFocused && !highlight);
+  if (b->state == kPressed) return &b->pressedImage;
+  if (b->state == kFocused && highlight) return &b->focusImage;
+  if (b->state == kDisabled) return &b->disabledImage;
+  return &b->text.widget.image;
+}
+
+}  // namespace
+
+int32_t tmq_ui_DrawButtonWith(TmqUiHandle h, TmqUiButtonImagePickFn pick) {
   TmqButton* b = B(h);
   if (b == nullptr) return 1;
   TmqWidget& w = b->text.widget;
   if (!visible(w)) return 1;
   if (w.draw != nullptr && w.draw(h) == 1) return 1;
   sync_state(b);
-  const bool highlight = tmq_ui_GetFocusHighlight() != 0;
-  const TmqImageRef* image = &w.image;
-  if (b->state == kPressed) image = &b->pressedImage;
-  if (b->state == kFocused && highlight) image = &b->focusImage;
-  if (b->state == kDisabled) image = &b->disabledImage;
+  bool settled = false;
+  const TmqImageRef* image = pick(h, &settled);
   if (image->flags == 0) image = &w.image;
   const TmqUiRect& r = w.item.bounds;
   if ((image->flags & TMQ_UI_IMAGE_PICTURE) != 0) {
     TmqUiRect bounds = r;
-    if (w.notify == nullptr || w.notify(h, b->state, &bounds, static_cast<int32_t>(image->picture), w.windowId) == 0) {
-      // The shown picture decides the opaque flag only where it is the
-      // button's settled look (not while pressed or highlighted).
-      const bool settled = b->state == kNormal || b->state == kDisabled || (b->state == kFocused && !highlight);
+    if (w.notify == nullptr || w.notify(h, b->state, &bounds, static_cast<int32_t>(image->picture), w.windowId) == 0)
       tmq_ui_DrawImage(settled ? h : nullptr, r.x, r.y, image->picture, w.windowId);
-    }
   }
   if ((image->flags & TMQ_UI_IMAGE_FILL) != 0) {
     const TmqUiArea a = tmq_ui_AreaOf(r);
@@ -188,6 +197,8 @@ int32_t tmq_ui_DrawButton(TmqUiHandle h) {
   if (w.draw != nullptr) w.draw(h);
   return 1;
 }
+
+int32_t tmq_ui_DrawButton(TmqUiHandle h) { return tmq_ui_DrawButtonWith(h, pick_button_image); }
 
 int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) {
   const int32_t r = tmq_ui_CreateTextElementAs(rec, tableSize);
@@ -217,13 +228,6 @@ int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
 }
 
 int32_t tmq_ui_CreateButton(const TmqUiCreateRecord* rec) { return tmq_ui_CreateButtonAs(rec, sizeof(TmqButtonOps)); }
-
-int32_t tmq_ui_CreateStateButton(const TmqUiCreateRecord* rec) {
-  const int32_t r = tmq_ui_CreateButtonAs(rec, sizeof(TmqStateButtonOps));
-  if (r != 0) return r;
-  tmq_ui_Item(static_cast<TmqUiHandle>(rec->table))->size = size_fn<TmqStateButtonOps, TmqButton>;
-  return 0;
-}
 
 int32_t tmq_ui_GetButtonState(TmqUiHandle h) {
   if (!is_button_type(tmq_ui_TypeOf(h))) return 0;

@@ -93,11 +93,30 @@ struct TmqRadioButtonOps {
 };
 static_assert(sizeof(TmqRadioButtonOps) == 90 * sizeof(void*), "radio button table has 90 words");
 
-// List-row state button: the button's table, slots 68-72 its own.
+// List-row state button: a button with the row's two layers and two more
+// display states, 4 selected and 5 selected and focused.
+enum : int32_t { TMQ_UI_ROW_SELECTED = 4, TMQ_UI_ROW_SELECTED_FOCUSED = 5 };
+struct TmqStateButton {
+  TmqButton button;
+  TmqUiHandle firstChild;   // the row's content layer, drawn over the button
+  TmqUiHandle secondChild;  // a further layer whose toggles follow the row
+  int32_t firstValue;
+  int32_t secondValue;
+  TmqImageRef selectedImage;
+  TmqImageRef selectedFocusedImage;
+  TmqImageRef thirdImage;  // kept, not drawn
+};
+// A layer's walk over its widgets calls this for each while it returns non-zero.
+using TmqUiRowWidgetFn = int32_t (*)(TmqUiHandle layer, TmqUiHandle widget, void* argument, void* layerInstance);
 struct TmqStateButtonOps {
   TmqButtonOps button;
-  void* own[5];  // 68-72
+  int32_t (*GetFirstValue)(TmqUiHandle);                                          // 68
+  TmqUiHandle (*GetFirstChild)(TmqUiHandle);                                      // 69
+  int32_t (*GetSecondValue)(TmqUiHandle);                                         // 70
+  TmqUiHandle (*GetSecondChild)(TmqUiHandle);                                     // 71
+  int32_t (*ForEachRowWidget)(TmqUiHandle, TmqUiRowWidgetFn fn, void* argument);  // 72
 };
+static_assert(sizeof(TmqStateButtonOps) == 73 * sizeof(void*), "state button table has 73 words");
 
 // ---- labels and edit box ----
 struct TmqLabel {
@@ -211,32 +230,101 @@ constexpr uint32_t TMQ_UI_LABEL_BLOCK = sizeof(TmqLabelOps) + sizeof(TmqLabel);
 constexpr uint32_t TMQ_UI_IMAGE_BOX_BLOCK = sizeof(TmqImageBoxOps) + sizeof(TmqImageBox);
 
 // ---- item view and list box ----
+using TmqUiCountFn = int32_t (*)();
+// Fills the event with the next pending input; 1 when it did.
+using TmqUiReaderFn = int32_t (*)(TmqUiEvent* out);
+// Told of every scroll: user data, page index, page count, forward.
+using TmqUiPageFn = int32_t (*)(uint32_t user, int32_t page, int32_t pages, int32_t forward);
 struct TmqItemView {
   TmqWidget widget;
   alignas(void*) uint8_t upButton[TMQ_UI_BUTTON_BLOCK];
   alignas(void*) uint8_t downButton[TMQ_UI_BUTTON_BLOCK];
   alignas(void*) uint8_t track[TMQ_UI_LABEL_BLOCK];
   alignas(void*) uint8_t thumb[TMQ_UI_LABEL_BLOCK];
+  int32_t firstIndex;  // the first shown item
+  int32_t pageSize;    // items shown at once
+  int32_t rowCapacity;
+  uint16_t repeatInterval;  // ms between steps while a part is held
+  uint16_t extraValue;
+  int16_t downBottomOffset;   // the page-down button's bottom edge below the view's
+  int16_t trackBottomOffset;  // the track's bottom edge below the view's
+  TmqUiReaderFn reader;
+  TmqUiCountFn countProvider;  // null: no items
+  uint32_t flags;              // bit 0: the paging buttons are refreshed at the next draw
+  TmqUiPageFn pageHandler;
 };
 struct TmqItemViewOps {
   TmqWidgetOps widget;
-  void* own42[4];                                 // 42-45
-  TmqUiHandle (*GetPageUpButton)(TmqUiHandle);    // 46
-  TmqUiHandle (*GetPageDownButton)(TmqUiHandle);  // 47
-  TmqUiHandle (*GetThumb)(TmqUiHandle);           // 48
-  void* own49[5];                                 // 49-53
+  int32_t (*GetFirstIndex)(TmqUiHandle);                      // 42
+  int32_t (*SetFirstIndex)(TmqUiHandle, int32_t index);       // 43
+  int32_t (*GetPageSize)(TmqUiHandle);                        // 44
+  int32_t (*SetPageSize)(TmqUiHandle, int32_t size);          // 45
+  TmqUiHandle (*GetPageUpButton)(TmqUiHandle);                // 46
+  TmqUiHandle (*GetPageDownButton)(TmqUiHandle);              // 47
+  TmqUiHandle (*GetThumb)(TmqUiHandle);                       // 48
+  int32_t (*SetRepeatInterval)(TmqUiHandle, uint16_t ms);     // 49
+  int32_t (*SetExtraValue)(TmqUiHandle, uint16_t value);      // 50
+  int32_t (*SetInputReader)(TmqUiHandle, TmqUiReaderFn fn);   // 51
+  int32_t (*SetCountProvider)(TmqUiHandle, TmqUiCountFn fn);  // 52
+  int32_t (*GetRowCapacity)(TmqUiHandle);                     // 53
 };
+static_assert(sizeof(TmqItemViewOps) == 54 * sizeof(void*), "item view table has 54 words");
 constexpr uint32_t TMQ_UI_ITEM_VIEW_BLOCK = sizeof(TmqItemViewOps) + sizeof(TmqItemView);
+// The owner's items: how many there are and how a row shows one.
+struct TmqListDataSource {
+  TmqUiCountFn count;
+  int32_t (*fill)(int32_t index, TmqUiHandle row);
+  uintptr_t words[2];
+};
+using TmqListSelectFn = int32_t (*)(TmqUiHandle list, TmqUiHandle row, int32_t index);
+using TmqListPartFn = int32_t (*)(TmqUiHandle list, TmqUiHandle part, int32_t kind);
+// List flags.
+constexpr uint32_t TMQ_UI_LIST_OPTION_BITS = 3u;
+constexpr uint32_t TMQ_UI_LIST_SELECT_SHIFT = 2;
+constexpr uint32_t TMQ_UI_LIST_FOCUS_APART = 1u << 4;  // the focused index does not follow the current one
+constexpr uint32_t TMQ_UI_LIST_INNER = 1u << 5;        // touches, keys and focus go to the rows' widgets
 struct TmqListBox {
   TmqWidget widget;
   alignas(void*) uint8_t view[TMQ_UI_ITEM_VIEW_BLOCK];
+  uint8_t extra[4];
+  uint16_t rowGap;
+  uint16_t indentMode;
+  uint32_t flags;
+  int32_t current;  // -1 none
+  int32_t focused;  // -1 none
+  uint16_t shownRows;
+  TmqListDataSource source;
+  TmqListSelectFn onSelect;
+  TmqListPartFn onPart;
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
-  void* own42[21];                          // 42-62
-  TmqUiHandle (*GetItemView)(TmqUiHandle);  // 63
-  void* own64[3];                           // 64-66
+  uint16_t (*GetRowGap)(TmqUiHandle);                               // 42
+  int32_t (*SetRowGap)(TmqUiHandle, uint16_t gap);                  // 43
+  uint16_t (*GetRowIndentMode)(TmqUiHandle);                        // 44
+  int32_t (*SetRowIndentMode)(TmqUiHandle, uint16_t mode);          // 45
+  int32_t (*GetExtraBytes)(TmqUiHandle, uint8_t* out);              // 46
+  int32_t (*SetExtraBytes)(TmqUiHandle, const uint8_t* bytes);      // 47
+  int32_t (*GetOptionBits)(TmqUiHandle);                            // 48
+  int32_t (*SetOptionBits)(TmqUiHandle, int32_t bits);              // 49
+  int32_t (*GetCurrentIndex)(TmqUiHandle);                          // 50
+  int32_t (*SetCurrentIndex)(TmqUiHandle, int32_t index);           // 51
+  int32_t (*ShowIndex)(TmqUiHandle, int32_t index);                 // 52
+  int32_t (*SetDataSource)(TmqUiHandle, const TmqListDataSource*);  // 53
+  int32_t (*SetShownRows)(TmqUiHandle, uint16_t count);             // 54
+  int32_t (*Reset)(TmqUiHandle);                                    // 55
+  TmqListSelectFn (*GetSelectHandler)(TmqUiHandle);                 // 56
+  int32_t (*SetSelectHandler)(TmqUiHandle, TmqListSelectFn fn);     // 57
+  void* own58[2];                                                   // 58, 59
+  int32_t (*SetPartHandler)(TmqUiHandle, TmqListPartFn fn);         // 60
+  int32_t (*SetInputReader)(TmqUiHandle, TmqUiReaderFn fn);         // 61
+  void* own62;                                                      // 62
+  TmqUiHandle (*GetItemView)(TmqUiHandle);                          // 63
+  int32_t (*SetSelectMode)(TmqUiHandle, int32_t mode);              // 64
+  int32_t (*SetInnerMode)(TmqUiHandle, int32_t flag);               // 65
+  int32_t (*SetPageHandler)(TmqUiHandle, TmqUiPageFn fn);           // 66
 };
+static_assert(sizeof(TmqListBoxOps) == 67 * sizeof(void*), "list table has 67 words");
 
 // ---- layer, dialog box, slider, areas, item strip ----
 struct TmqLayer {
@@ -244,7 +332,9 @@ struct TmqLayer {
 };
 struct TmqLayerOps {
   TmqWidgetOps widget;
-  void* own[14];  // 42-55
+  void* own42[6];                                                              // 42-47
+  int32_t (*ForEachWidget)(TmqUiHandle, TmqUiRowWidgetFn fn, void* argument);  // 48
+  void* own49[7];                                                              // 49-55
 };
 struct TmqDialogBox {
   TmqWidget widget;
@@ -357,6 +447,24 @@ int32_t tmq_ui_DrawButton(TmqUiHandle button);
 int32_t tmq_ui_DrawButtonText(TmqUiHandle button);
 int32_t tmq_ui_NotifyButtonState(TmqUiHandle button);
 int32_t tmq_ui_ButtonHandleInput(TmqUiHandle button, const TmqUiEvent* event);
+// The button's drawing with the background image the picker chooses for the
+// display state; *settled tells whether the drawn picture decides the opaque
+// flag.
+using TmqUiButtonImagePickFn = const TmqImageRef* (*)(TmqUiHandle button, bool* settled);
+int32_t tmq_ui_DrawButtonWith(TmqUiHandle button, TmqUiButtonImagePickFn pick);
+// The row's state hook: a pressed or focused row becomes its list's active row.
+int32_t tmq_ui_NotifyRowState(TmqUiHandle row);
+int32_t tmq_ui_DrawStateButton(TmqUiHandle row);
+// The row's two layers, which the creating list sets right after creation (a
+// record's 32-bit words cannot carry handles here).
+int32_t tmq_ui_SetRowChildren(TmqUiHandle row, TmqUiHandle first, TmqUiHandle second);
+// The check boxes and radio buttons of the row's two layers: unchecked with
+// their press state cleared, or given the row's state (selected as normal,
+// selected and focused as focused).
+int32_t tmq_ui_ClearRowToggles(TmqUiHandle row);
+int32_t tmq_ui_SyncRowToggles(TmqUiHandle row);
+// A list's row was pressed or focused (0; nothing until the list's rows are built).
+int32_t tmq_ui_ListActivateRow(TmqUiHandle list, TmqUiHandle row);
 // The label's text colour: its normal colour, or the one of its linked
 // button's state, the disabled colour when it is disabled; themed.
 uint32_t tmq_ui_PickLabelColor(TmqUiHandle label);
@@ -380,6 +488,27 @@ int32_t tmq_ui_RadioGroup(TmqUiHandle radio);                        // slot 88;
 int32_t tmq_ui_SetToggleChecked(TmqUiHandle toggle, int32_t value);  // slot 87
 // The item view's fourth element (the track label), which has no slot.
 TmqUiHandle tmq_ui_ItemViewTrack(TmqUiHandle view);
+// The item count (0 without a provider), the scroll to an index by whole
+// clamped pages, whether the first or the last page is shown (1 also on a bad
+// handle), and the paging buttons' enabled states for the shown page.
+int32_t tmq_ui_ItemViewGetCount(TmqUiHandle view);
+int32_t tmq_ui_ItemViewScrollTo(TmqUiHandle view, int32_t index);
+int32_t tmq_ui_ItemViewAtFirstPage(TmqUiHandle view);
+int32_t tmq_ui_ItemViewAtLastPage(TmqUiHandle view);
+int32_t tmq_ui_ItemViewUpdateButtons(TmqUiHandle view);
+int32_t tmq_ui_ItemViewSetPageHandler(TmqUiHandle view, TmqUiPageFn fn);
+// The thumb's top and length on a track (top ty, height th) for the shown page.
+struct TmqThumbPlace {
+  int32_t top, length;
+};
+TmqThumbPlace tmq_ui_ItemViewThumbPlace(int32_t ty, int32_t th, int32_t count, int32_t first, int32_t page);
+// The list's select mode (2: the select handler runs at the press, else at
+// the release), whether its rows' widgets take input, its focused item.
+int32_t tmq_ui_ListGetSelectMode(TmqUiHandle list);
+int32_t tmq_ui_ListIsInnerMode(TmqUiHandle list);
+int32_t tmq_ui_ListGetFocusedIndex(TmqUiHandle list);
+// Clears the focused item (the page's focus moved elsewhere).
+int32_t tmq_ui_ListClearFocus(TmqUiHandle list);
 // Whether an image box has its own touch press or move handler.
 int32_t tmq_ui_ImageBoxHasOwnTouch(TmqUiHandle imageBox);
 // Re-application of a layer's, a slider's and a list's own record parts; the

@@ -33,7 +33,7 @@ const ClassEntry kClasses[] = {
     {TMQ_CTL_SLIDER, tmq_ui_CreateSlider, block_size<TmqSliderOps, TmqSlider>(), 0},
     {TMQ_CTL_LABEL25, tmq_ui_CreateLabel25, block_size<TmqLabelOps, TmqLabel>(), TMQ_UI_HOST_LABEL25},
     {TMQ_CTL_ITEM_STRIP, tmq_ui_CreateItemStrip, 0, 0},
-    {TMQ_CTL_STATE_BUTTON, tmq_ui_CreateStateButton, block_size<TmqStateButtonOps, TmqButton>(), 0},
+    {TMQ_CTL_STATE_BUTTON, tmq_ui_CreateStateButton, block_size<TmqStateButtonOps, TmqStateButton>(), 0},
     {TMQ_CTL_MARQUEE, tmq_ui_CreateMarquee, block_size<TmqMarqueeOps, TmqMarquee>(), TMQ_UI_HOST_MARQUEE},
     {TMQ_CTL_IMAGE_LABEL, tmq_ui_CreateImageLabel, block_size<TmqLabelOps, TmqLabel>(), 0},
     {TMQ_CTL_RUN_LIST, tmq_ui_CreateRunList, block_size<TmqListBoxOps, TmqListBox>(), 0},

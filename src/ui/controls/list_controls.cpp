@@ -1,74 +1,334 @@
-// The item view (a scrolling frame with its two page buttons, track and thumb)
-// and the list box built around one, as far as the factory and the layout
-// application reach them: their elements are made from the records embedded
-// in the control's own record, in blocks inside the control's instance.
+// The list box: a page of rows over an embedded item view. The list keeps the
+// current and the focused item and asks its owner for the item count; the
+// item view pages. The run-time list shares its instance and operations.
+#include <algorithm>
+
 #include "ui/controls/class_support.h"
+#include "ui/controls/control_host.h"
 
 using namespace tmq_ui_class;
 
 namespace {
 
-// Element records inside an item view record.
-constexpr int32_t kViewUpButton = 96;
-constexpr int32_t kViewDownButton = 320;
-constexpr int32_t kViewTrack = 544;
-constexpr int32_t kViewThumb = 692;
-// The item view record inside a list record.
+// The item view record inside a list record, and the list's own fields.
 constexpr int32_t kListView = 96;
+constexpr int32_t kListExtra = 948;
+constexpr int32_t kListRowGap = 952;
+constexpr int32_t kListIndentMode = 954;
+constexpr int32_t kListOptionBits = 956;
+constexpr int32_t kListFocusApart = 958;
+constexpr int32_t kListRecordSize = 964;
+constexpr uint32_t kSelectMask = 3u << TMQ_UI_LIST_SELECT_SHIFT;
+constexpr uint32_t kSelectAtRelease = 1;
 
+TmqListBox* L(TmqUiHandle h) { return inst<TmqListBox>(h); }
 TmqUiHandle block_handle(uint8_t* block) { return reinterpret_cast<TmqUiHandle>(block); }
+TmqUiHandle view_of(TmqListBox* l) { return block_handle(l->view); }
+TmqItemViewOps* view_ops(TmqListBox* l) { return ops<TmqItemViewOps>(view_of(l)); }
 
-TmqUiHandle view_Up(TmqUiHandle h) {
-  TmqItemView* v = inst<TmqItemView>(h);
-  return v != nullptr ? block_handle(v->upButton) : nullptr;
+TmqUiHandle list_GetItemView(TmqUiHandle h) { return L(h) != nullptr ? view_of(L(h)) : nullptr; }
+
+int32_t count_of(TmqListBox* l) { return tmq_ui_ItemViewGetCount(view_of(l)); }
+
+// The index clamped to the items: below 0 is none, past the last is the last.
+int32_t clamp_index(TmqListBox* l, int32_t index) {
+  const int32_t count = count_of(l);
+  if (index < 0) return -1;
+  return index >= count ? count - 1 : index;
 }
-TmqUiHandle view_Down(TmqUiHandle h) {
-  TmqItemView* v = inst<TmqItemView>(h);
-  return v != nullptr ? block_handle(v->downButton) : nullptr;
+
+// Moves the shown window by whole pages until it holds the index; the view
+// clamps the first index it is given.
+void bring_into_view(TmqListBox* l, int32_t index) {
+  TmqUiHandle view = view_of(l);
+  const int32_t page = view_ops(l)->GetPageSize(view);
+  int32_t first = view_ops(l)->GetFirstIndex(view);
+  if (page > 0) {
+    while (index < first) first -= page;
+    while (index >= first + page) first += page;
+  } else {
+    first = index;
+  }
+  view_ops(l)->SetFirstIndex(view, first);
 }
-TmqUiHandle view_Thumb(TmqUiHandle h) {
-  TmqItemView* v = inst<TmqItemView>(h);
-  return v != nullptr ? block_handle(v->thumb) : nullptr;
+
+int32_t list_IsEnabled(TmqUiHandle h) {
+  TmqListBox* l = L(h);
+  if (l == nullptr) return 0;
+  return (l->widget.state & TMQ_UI_ENABLED) != 0 && count_of(l) != 0 ? 1 : 0;
 }
-TmqUiHandle list_GetItemView(TmqUiHandle h) {
-  TmqListBox* l = inst<TmqListBox>(h);
-  return l != nullptr ? block_handle(l->view) : nullptr;
+
+// The item view follows the list's enabled state.
+int32_t list_SetEnabled(TmqUiHandle h, int32_t flag) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (((l->widget.state & TMQ_UI_ENABLED) != 0) != (flag != 0)) {
+    l->widget.state ^= TMQ_UI_ENABLED;
+    l->widget.state |= TMQ_UI_DIRTY;
+  }
+  TmqUiHandle view = view_of(l);
+  return tmq_ui_Ops(view)->SetEnabled(view, flag);
+}
+
+int32_t list_GetCurrentIndex(TmqUiHandle h) { return L(h) != nullptr ? L(h)->current : -1; }
+
+int32_t list_SetCurrentIndex(TmqUiHandle h, int32_t index) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (index != l->current) {
+    l->current = clamp_index(l, index);
+    if (l->current >= 0) bring_into_view(l, l->current);
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+  }
+  if ((l->flags & TMQ_UI_LIST_FOCUS_APART) == 0) l->focused = l->current;
+  return 0;
+}
+
+int32_t list_ShowIndex(TmqUiHandle h, int32_t index) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  const int32_t shown = clamp_index(l, index);
+  if (shown < 0) return 0;
+  bring_into_view(l, shown);
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  return 0;
+}
+
+int32_t list_SetDataSource(TmqUiHandle h, const TmqListDataSource* source) {
+  TmqListBox* l = L(h);
+  if (h == nullptr || source == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (std::memcmp(&l->source, source, sizeof *source) == 0) return 0;
+  l->source = *source;
+  view_ops(l)->SetCountProvider(view_of(l), source->count);
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  return 0;
+}
+
+int32_t list_SetShownRows(TmqUiHandle h, uint16_t count) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  TmqUiHandle view = view_of(l);
+  const uint32_t capacity = static_cast<uint32_t>(view_ops(l)->GetRowCapacity(view));
+  const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(count, capacity));
+  if (rows == view_ops(l)->GetPageSize(view)) return 0;
+  view_ops(l)->SetPageSize(view, rows);
+  l->shownRows = static_cast<uint16_t>(rows);
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  return 0;
+}
+
+TmqListSelectFn list_GetSelectHandler(TmqUiHandle h) { return L(h) != nullptr ? L(h)->onSelect : nullptr; }
+
+int32_t list_SetSelectHandler(TmqUiHandle h, TmqListSelectFn fn) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  l->onSelect = fn;
+  return 0;
+}
+
+int32_t list_SetSelectMode(TmqUiHandle h, int32_t mode) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  l->flags = (l->flags & ~kSelectMask) | ((static_cast<uint32_t>(mode) & 3u) << TMQ_UI_LIST_SELECT_SHIFT);
+  return 0;
+}
+
+int32_t list_SetInnerMode(TmqUiHandle h, int32_t flag) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  l->flags = flag != 0 ? l->flags | TMQ_UI_LIST_INNER : l->flags & ~TMQ_UI_LIST_INNER;
+  return 0;
+}
+
+// A field of the list set through a slot, marking the list dirty when it changes.
+template <typename T, T TmqListBox::*field>
+int32_t set_field(TmqUiHandle h, T value) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  return set_marking(h, l->*field, value);
+}
+template <typename T, T TmqListBox::*field>
+T get_field(TmqUiHandle h) {
+  return L(h) != nullptr ? L(h)->*field : T{};
+}
+
+int32_t list_GetExtraBytes(TmqUiHandle h, uint8_t* out) {
+  TmqListBox* l = L(h);
+  if (h == nullptr || out == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  std::memcpy(out, l->extra, sizeof l->extra);
+  return 0;
+}
+
+int32_t list_SetExtraBytes(TmqUiHandle h, const uint8_t* bytes) {
+  TmqListBox* l = L(h);
+  if (h == nullptr || bytes == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (std::memcmp(l->extra, bytes, sizeof l->extra) != 0) {
+    std::memcpy(l->extra, bytes, sizeof l->extra);
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+  }
+  return 0;
+}
+
+int32_t list_GetOptionBits(TmqUiHandle h) {
+  return L(h) != nullptr ? static_cast<int32_t>(L(h)->flags & TMQ_UI_LIST_OPTION_BITS) : 0;
+}
+
+int32_t list_SetOptionBits(TmqUiHandle h, int32_t bits) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  const uint32_t flags =
+      (l->flags & ~TMQ_UI_LIST_OPTION_BITS) | (static_cast<uint32_t>(bits) & TMQ_UI_LIST_OPTION_BITS);
+  return set_marking(h, l->flags, flags);
+}
+
+// Back to the first page with nothing selected; a run-time list keeps its
+// focused item.
+template <bool keepFocus>
+int32_t list_Reset(TmqUiHandle h) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if ((l->widget.state & TMQ_UI_VISIBLE) == 0) return 0;
+  l->current = -1;
+  if (!keepFocus) l->focused = -1;
+  view_ops(l)->SetFirstIndex(view_of(l), 0);
+  inst<TmqItemView>(view_of(l))->flags |= 1u;  // the paging buttons follow at the next draw
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  return 0;
+}
+
+int32_t list_SetPartHandler(TmqUiHandle h, TmqListPartFn fn) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  l->onPart = fn;
+  return 0;
+}
+
+int32_t list_SetInputReader(TmqUiHandle h, TmqUiReaderFn fn) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  return view_ops(l)->SetInputReader(view_of(l), fn);
+}
+
+int32_t list_SetPageHandler(TmqUiHandle h, TmqUiPageFn fn) {
+  TmqListBox* l = L(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  return tmq_ui_ItemViewSetPageHandler(view_of(l), fn);
+}
+
+void init_list(TmqListBox* l, const uint8_t* record) {
+  l->current = l->focused = -1;
+  l->indentMode = 0;
+  l->flags = kSelectAtRelease << TMQ_UI_LIST_SELECT_SHIFT;
+  if (record == nullptr) return;
+  const ByteSpan r(record, kListRecordSize);
+  for (int32_t k = 0; k < 4; ++k) l->extra[k] = r.u8(kListExtra + k);
+  l->flags |= r.u16(kListOptionBits) & TMQ_UI_LIST_OPTION_BITS;
+  l->rowGap = r.u16(kListRowGap);
+  l->indentMode = r.u16(kListIndentMode);
+  if ((r.u8(kListFocusApart) & 1) != 0) l->flags |= TMQ_UI_LIST_FOCUS_APART;
 }
 
 }  // namespace
 
-int32_t tmq_ui_CreateItemView(const TmqUiCreateRecord* rec) {
-  const int32_t r = create_widget<TmqItemViewOps, TmqItemView>(rec);
-  if (r != 0) return r;
-  auto* h = static_cast<TmqUiHandle>(rec->table);
-  TmqItemViewOps* t = ops<TmqItemViewOps>(h);
-  t->GetPageUpButton = view_Up;
-  t->GetPageDownButton = view_Down;
-  t->GetThumb = view_Thumb;
-  TmqItemView* v = inst<TmqItemView>(h);
-  if (create_element(tmq_ui_CreateButton, v->upButton, rec, h, kViewUpButton, TMQ_CTL_BUTTON) == nullptr ||
-      create_element(tmq_ui_CreateButton, v->downButton, rec, h, kViewDownButton, TMQ_CTL_BUTTON) == nullptr ||
-      create_element(tmq_ui_CreateLabel, v->track, rec, h, kViewTrack, TMQ_CTL_LABEL) == nullptr ||
-      create_element(tmq_ui_CreateLabel, v->thumb, rec, h, kViewThumb, TMQ_CTL_LABEL) == nullptr)
-    return TMQ_UI_BASE_FAILED;
+int32_t tmq_ui_ListGetSelectMode(TmqUiHandle list) {
+  TmqListBox* l = L(list);
+  return l != nullptr ? static_cast<int32_t>((l->flags & kSelectMask) >> TMQ_UI_LIST_SELECT_SHIFT) : 0;
+}
+
+int32_t tmq_ui_ListIsInnerMode(TmqUiHandle list) {
+  TmqListBox* l = L(list);
+  return l != nullptr && (l->flags & TMQ_UI_LIST_INNER) != 0 ? 1 : 0;
+}
+
+int32_t tmq_ui_ListGetFocusedIndex(TmqUiHandle list) { return L(list) != nullptr ? L(list)->focused : -1; }
+
+int32_t tmq_ui_ListClearFocus(TmqUiHandle list) {
+  TmqListBox* l = L(list);
+  if (list == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  l->focused = -1;
+  tmq_ui_Ops(list)->SetDirty(list, 1);
   return 0;
 }
 
-TmqUiHandle tmq_ui_ItemViewTrack(TmqUiHandle view) {
-  if (tmq_ui_TypeOf(view) != TMQ_CTL_ITEM_VIEW) return nullptr;
-  return block_handle(inst<TmqItemView>(view)->track);
-}
+namespace {
 
-int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* rec) {
+template <bool runTime>
+int32_t create_list(const TmqUiCreateRecord* rec) {
   const int32_t r = create_widget<TmqListBoxOps, TmqListBox>(rec);
   if (r != 0) return r;
   auto* h = static_cast<TmqUiHandle>(rec->table);
-  ops<TmqListBoxOps>(h)->GetItemView = list_GetItemView;
-  if (create_element(tmq_ui_CreateItemView, inst<TmqListBox>(h)->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) == nullptr)
+  TmqListBoxOps* t = ops<TmqListBoxOps>(h);
+  t->widget.IsEnabled = list_IsEnabled;
+  t->widget.SetEnabled = list_SetEnabled;
+  t->GetRowGap = get_field<uint16_t, &TmqListBox::rowGap>;
+  t->SetRowGap = set_field<uint16_t, &TmqListBox::rowGap>;
+  t->GetRowIndentMode = get_field<uint16_t, &TmqListBox::indentMode>;
+  t->SetRowIndentMode = set_field<uint16_t, &TmqListBox::indentMode>;
+  t->GetExtraBytes = list_GetExtraBytes;
+  t->SetExtraBytes = list_SetExtraBytes;
+  t->GetOptionBits = list_GetOptionBits;
+  t->SetOptionBits = list_SetOptionBits;
+  t->Reset = list_Reset<runTime>;
+  t->SetPartHandler = list_SetPartHandler;
+  t->SetInputReader = list_SetInputReader;
+  t->SetPageHandler = list_SetPageHandler;
+  t->GetCurrentIndex = list_GetCurrentIndex;
+  t->SetCurrentIndex = list_SetCurrentIndex;
+  t->ShowIndex = list_ShowIndex;
+  t->SetDataSource = list_SetDataSource;
+  t->SetShownRows = list_SetShownRows;
+  t->GetSelectHandler = list_GetSelectHandler;
+  t->SetSelectHandler = list_SetSelectHandler;
+  t->GetItemView = list_GetItemView;
+  t->SetSelectMode = list_SetSelectMode;
+  t->SetInnerMode = list_SetInnerMode;
+  TmqListBox* l = L(h);
+  if (create_element(tmq_ui_CreateItemView, l->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) == nullptr)
     return TMQ_UI_BASE_FAILED;
+  init_list(l, rec->record);
+  l->shownRows = static_cast<uint16_t>(view_ops(l)->GetPageSize(view_of(l)));
   return 0;
 }
 
-int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* rec) { return tmq_ui_CreateListBox(rec); }
+}  // namespace
+
+int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* rec) { return create_list<false>(rec); }
+
+int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* rec) { return create_list<true>(rec); }
 
 int32_t tmq_ui_ListReapplyRows(TmqUiHandle, const uint8_t*) { return 0; }
+
+// The row the page context remembers for this list loses its focused look;
+// the pressed or focused row becomes the list's active row.
+int32_t tmq_ui_ListActivateRow(TmqUiHandle list, TmqUiHandle row) {
+  if (list == nullptr || row == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  TmqControlHost* host = tmq_ui_Widget(row)->owner;
+  if (host == nullptr) return 0;
+  TmqUiHandle previous = tmq_ui_FindCurrentRow(host, list);
+  if (previous != nullptr && previous != row) {
+    TmqUiEvent lost{};
+    lost.kind = TMQ_UI_EV_FOCUS;
+    lost.state = TMQ_UI_FOCUS_LOST;
+    tmq_ui_Ops(previous)->HandleInput(previous, &lost);
+  }
+  tmq_ui_Ops(row)->SetDirty(row, 1);
+  tmq_ui_SetCurrentRow(host, row);
+  return 0;
+}

@@ -39,4 +39,6 @@ int32_t tmq_ui_GetCheckedHighlight() {
   return g_services.checkedHighlight != nullptr ? g_services.checkedHighlight() : 1;
 }
 
+int32_t tmq_ui_GetFullLastPage() { return g_services.fullLastPage != nullptr ? g_services.fullLastPage() : 1; }
+
 int32_t tmq_ui_IsKeyFocusMode() { return g_services.keyFocusMode != nullptr ? g_services.keyFocusMode() : 0; }

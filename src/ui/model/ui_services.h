@@ -24,11 +24,13 @@ struct TmqUiServices {
   // Replaces a positive theme id by its day or night value; non-zero when mapped.
   int32_t (*mapThemedId)(uint32_t* id);
   // The page manager's options the controls draw and move by: the character
-  // spacing of texts (pixels), the focus and checked highlights, key focus mode.
+  // spacing of texts (pixels), the focus and checked highlights, key focus
+  // mode, whether lists clamp their first item so that the last page is full.
   int32_t (*charSpacing)();
   int32_t (*focusHighlight)();
   int32_t (*checkedHighlight)();
   int32_t (*keyFocusMode)();
+  int32_t (*fullLastPage)();
   // Draws picture `bitmap` (a UI bitmap number) at its own size with its
   // top-left corner at (x, y) into the window: 0 drawn, else not found. Sets
   // *opaque to 1 when the picture has no transparency. Null: nothing is drawn.
@@ -52,3 +54,4 @@ int32_t tmq_ui_GetCharSpacing();       // 0 unless set
 int32_t tmq_ui_GetFocusHighlight();    // 1 unless set
 int32_t tmq_ui_GetCheckedHighlight();  // 1 unless set
 int32_t tmq_ui_IsKeyFocusMode();       // 0 unless set
+int32_t tmq_ui_GetFullLastPage();      // 1 unless set

@@ -41,6 +41,7 @@ int32_t char_spacing() { return tmq_ui_GetCharSpacing(tmq_ui_GetPageManager()); 
 int32_t focus_highlight() { return tmq_ui_GetFocusHighlight(tmq_ui_GetPageManager()); }
 int32_t checked_highlight() { return tmq_ui_GetCheckedHighlight(tmq_ui_GetPageManager()); }
 int32_t key_focus_mode() { return tmq_ui_IsKeyFocusMode(tmq_ui_GetPageManager()); }
+int32_t full_last_page() { return tmq_ui_GetFullLastPage(tmq_ui_GetPageManager()); }
 
 }  // namespace
 
@@ -59,5 +60,6 @@ void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
   s.focusHighlight = focus_highlight;
   s.checkedHighlight = checked_highlight;
   s.keyFocusMode = key_focus_mode;
+  s.fullLastPage = full_last_page;
   tmq_ui_SetServices(&s);
 }
