@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ui/controls/control_classes.h"
 #include "ui/controls/control_factory.h"
 #include "ui/model/layout_record.h"
 #include "ui/model/ui_model.h"
@@ -126,6 +127,9 @@ int32_t append_widget(TmqPageData* d, TmqPageLayer* l, TmqUiHandle w) {
   }
   l->widgets[l->count++] = w;
   tmq_ui_SetParent(w, l->layer);
+  // The layer keeps its own list for drawing, input and cloning as far as its
+  // capacity reaches; the page's list holds every widget.
+  reinterpret_cast<TmqLayerOps*>(l->layer)->AddWidget(l->layer, w);
   return 0;
 }
 
