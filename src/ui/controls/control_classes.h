@@ -296,6 +296,12 @@ struct TmqListBox {
   TmqListDataSource source;
   TmqListSelectFn onSelect;
   TmqListPartFn onPart;
+  int16_t viewTop;            // the item view's y less the list's, at creation
+  TmqUiHandle* rows;          // row widgets, one per row capacity
+  uint16_t rowCount;          // rows built
+  TmqUiHandle templateLayer;  // the content layer of the row template
+  TmqUiHandle pressedRow;     // the row (or the item view) that took the last press
+  TmqUiHandle pressedInner;   // the widget under that press inside the row
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
@@ -521,6 +527,17 @@ int32_t tmq_ui_ListIsInnerMode(TmqUiHandle list);
 int32_t tmq_ui_ListGetFocusedIndex(TmqUiHandle list);
 // Clears the focused item (the page's focus moved elsewhere).
 int32_t tmq_ui_ListClearFocus(TmqUiHandle list);
+// Builds the list's rows from its record's first row template and that
+// template's content layer (an owned layer of the page): one copy of the layer
+// per row but the last, which uses the layer itself. 100002 without a record
+// or layer, 100006 when a layer cannot be copied, 100005 when a row cannot be
+// made.
+int32_t tmq_ui_ListBuildRows(TmqUiHandle list, const uint8_t* record, TmqUiHandle templateLayer);
+// The shown row standing for an item index, or null.
+TmqUiHandle tmq_ui_ListRowOfIndex(TmqUiHandle list, int32_t index);
+// Resets the shown rows' looks and toggles, empties and hides the rows past
+// the last item and has the owner fill the others.
+int32_t tmq_ui_ListRefreshRows(TmqUiHandle list);
 // Whether an image box has its own touch press or move handler.
 int32_t tmq_ui_ImageBoxHasOwnTouch(TmqUiHandle imageBox);
 // Re-application of a layer's, a slider's and a list's own record parts; the

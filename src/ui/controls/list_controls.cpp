@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/controls/class_support.h"
+#include "ui/controls/control_factory.h"
 #include "ui/controls/control_host.h"
 
 using namespace tmq_ui_class;
@@ -267,6 +268,155 @@ int32_t tmq_ui_ListClearFocus(TmqUiHandle list) {
   return 0;
 }
 
+// ---- rows ----
+namespace {
+
+constexpr int32_t kListTemplateCount = 960;
+constexpr int32_t kListFirstTemplate = 964;
+constexpr int32_t kRowTemplateSize = 324;
+constexpr uint32_t kSelectAtPress = 2;
+constexpr int32_t kPartKind = 4;
+// Row building failures: a row's layer could not be copied, a row widget not made.
+constexpr int32_t kRowLayerFailed = TMQ_UI_ROW_FAILED;
+constexpr int32_t kRowWidgetFailed = 100005;
+
+int32_t row_position(TmqListBox* l, TmqUiHandle row) {
+  for (uint16_t i = 0; i < l->shownRows && i < l->rowCount; ++i)
+    if (l->rows[i] == row) return i;
+  return -1;
+}
+
+int32_t first_of(TmqListBox* l) { return view_ops(l)->GetFirstIndex(view_of(l)); }
+
+// Rows standing for an item: the shown rows up to the last item.
+uint16_t live_rows(TmqListBox* l) {
+  const int32_t left = count_of(l) - first_of(l);
+  const int32_t shown = std::min<int32_t>(l->shownRows, l->rowCount);
+  return static_cast<uint16_t>(std::clamp(left, 0, shown));
+}
+
+TmqUiHandle row_layer(TmqUiHandle row) {
+  TmqStateButton* s = inst<TmqStateButton>(row);
+  return s != nullptr ? s->firstChild : nullptr;
+}
+
+bool hits_view(TmqListBox* l, int16_t x, int16_t y) {
+  TmqUiHandle view = view_of(l);
+  return tmq_ui_Ops(view)->HitTest(view, x, y) != nullptr;
+}
+
+TmqUiHandle list_HitTest(TmqUiHandle h, int16_t x, int16_t y) {
+  TmqListBox* l = L(h);
+  if (l == nullptr) return nullptr;
+  if (hits_view(l, x, y)) return view_of(l);
+  for (uint16_t i = 0; i < live_rows(l); ++i)
+    if (TmqUiHandle hit = tmq_ui_Ops(l->rows[i])->HitTest(l->rows[i], x, y)) return hit;
+  return tmq_ui_InBounds(h, x, y) && tmq_ui_Ops(h)->IsVisible(h) != 0 ? h : nullptr;
+}
+
+// The widget inside a row under the point when it has its own click or input
+// handler; else the row.
+TmqUiHandle inner_target(TmqUiHandle row, int16_t x, int16_t y) {
+  TmqUiHandle layer = row_layer(row);
+  TmqUiHandle hit = layer != nullptr ? tmq_ui_Ops(layer)->HitTest(layer, x, y) : nullptr;
+  TmqWidget* w = tmq_ui_Widget(hit);
+  return hit != nullptr && hit != row && (w->click != nullptr || w->input != nullptr) ? hit : row;
+}
+
+struct TouchTarget {
+  TmqUiHandle target, inner;
+};
+
+TouchTarget deep_hit(TmqUiHandle h, TmqListBox* l, int16_t x, int16_t y) {
+  if (hits_view(l, x, y)) return {view_of(l), view_of(l)};
+  for (uint16_t i = 0; i < live_rows(l); ++i)
+    if (tmq_ui_Ops(l->rows[i])->HitTest(l->rows[i], x, y) != nullptr)
+      return {l->rows[i], inner_target(l->rows[i], x, y)};
+  if (tmq_ui_InBounds(h, x, y)) return {h, h};
+  return {nullptr, nullptr};
+}
+
+bool visible_enabled(TmqUiHandle h) { return tmq_ui_Ops(h)->IsVisible(h) != 0 && tmq_ui_Ops(h)->IsEnabled(h) != 0; }
+
+// The click of a target: the part handler for the item view; for a row its
+// item becomes current and focused, and the select handler runs unless an
+// inner widget with its own handler took the touch.
+int32_t notify_click(TmqUiHandle h, TmqUiHandle target, const TmqUiEvent* e) {
+  TmqListBox* l = L(h);
+  if (l == nullptr || target == nullptr || !visible_enabled(h)) return 0;
+  if (target == view_of(l)) {
+    if (l->onPart != nullptr) l->onPart(h, target, kPartKind);
+    return 1;
+  }
+  const int32_t position = row_position(l, target);
+  if (position < 0) return 1;
+  const int32_t index = first_of(l) + position;
+  l->current = l->focused = index;
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  if (inner_target(target, e->x, e->y) != target) return 1;
+  if (l->onSelect != nullptr) l->onSelect(h, target, index);
+  return 1;
+}
+
+int32_t handle_touch(TmqUiHandle h, TmqListBox* l, const TmqUiEvent* e) {
+  uint16_t phase = e->trigger;
+  if (phase == 0)
+    phase = ((l->flags >> TMQ_UI_LIST_SELECT_SHIFT) & 3u) == kSelectAtPress ? TMQ_UI_TOUCH_PRESS : TMQ_UI_TOUCH_RELEASE;
+  const TouchTarget t = deep_hit(h, l, e->x, e->y);
+  if (t.target == nullptr) return 0;
+  TmqUiEvent copy = *e;
+  copy.trigger = phase;
+  const bool inner = (l->flags & TMQ_UI_LIST_INNER) != 0;
+  if (e->state == TMQ_UI_TOUCH_PRESS) {
+    if (t.target == h) return 0;
+    l->pressedRow = t.target;
+    l->pressedInner = t.inner;
+    TmqUiHandle to = inner ? t.inner : t.target;
+    const int32_t r = tmq_ui_Ops(to)->HandleInput(to, &copy);
+    if (phase == TMQ_UI_TOUCH_PRESS) notify_click(h, t.target, &copy);
+    return r;
+  }
+  if (e->state == TMQ_UI_TOUCH_RELEASE) {
+    if (l->pressedRow != nullptr && t.target == l->pressedRow && t.inner == l->pressedInner &&
+        tmq_ui_Ops(t.target)->IsEnabled(t.target) != 0) {
+      if (phase == TMQ_UI_TOUCH_RELEASE) notify_click(h, t.target, &copy);
+      TmqUiHandle to = inner ? t.inner : t.target;
+      tmq_ui_Ops(to)->HandleInput(to, &copy);
+    }
+    l->pressedRow = l->pressedInner = nullptr;
+    TmqControlHost* host = l->widget.owner;
+    return host != nullptr ? host->ops.ResetPressed(host) : 0;
+  }
+  return 0;
+}
+
+int32_t list_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
+  TmqListBox* l = L(h);
+  if (h == nullptr || e == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  // An input handler the page's code set takes the events first, as on every widget.
+  if (l->widget.input != nullptr) return l->widget.input(h, e);
+  if (!visible_enabled(h)) return 0;
+  if (e->kind == TMQ_UI_EV_TOUCH) return handle_touch(h, l, e);
+  if (e->kind == TMQ_UI_EV_KEY) return 0;
+  return tmq_ui_HandleInputStandard(h, e);
+}
+
+int32_t list_Draw(TmqUiHandle h) {
+  TmqListBox* l = L(h);
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (tmq_ui_Ops(h)->IsVisible(h) == 0) return 0;
+  if (l->widget.draw != nullptr && l->widget.draw(h) == 1) return 1;
+  tmq_ui_ListRefreshRows(h);
+  for (uint16_t i = 0; i < std::min<uint16_t>(l->shownRows, l->rowCount); ++i) tmq_ui_Ops(l->rows[i])->Draw(l->rows[i]);
+  TmqUiHandle view = view_of(l);
+  tmq_ui_Ops(view)->SetUserData(view, l->widget.userData);
+  tmq_ui_Ops(view)->Draw(view);
+  return 1;
+}
+
+}  // namespace
+
 namespace {
 
 template <bool runTime>
@@ -299,11 +449,15 @@ int32_t create_list(const TmqUiCreateRecord* rec) {
   t->GetItemView = list_GetItemView;
   t->SetSelectMode = list_SetSelectMode;
   t->SetInnerMode = list_SetInnerMode;
+  t->widget.HitTest = list_HitTest;
+  t->widget.HandleInput = list_HandleInput;
+  t->widget.Draw = list_Draw;
   TmqListBox* l = L(h);
   if (create_element(tmq_ui_CreateItemView, l->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) == nullptr)
     return TMQ_UI_BASE_FAILED;
   init_list(l, rec->record);
   l->shownRows = static_cast<uint16_t>(view_ops(l)->GetPageSize(view_of(l)));
+  l->viewTop = static_cast<int16_t>(tmq_ui_Widget(view_of(l))->item.bounds.y - l->widget.item.bounds.y);
   return 0;
 }
 
@@ -330,5 +484,90 @@ int32_t tmq_ui_ListActivateRow(TmqUiHandle list, TmqUiHandle row) {
   }
   tmq_ui_Ops(row)->SetDirty(row, 1);
   tmq_ui_SetCurrentRow(host, row);
+  return 0;
+}
+
+TmqUiHandle tmq_ui_ListRowOfIndex(TmqUiHandle list, int32_t index) {
+  TmqListBox* l = L(list);
+  if (l == nullptr) return nullptr;
+  const int32_t position = index - first_of(l);
+  return position >= 0 && position < std::min<int32_t>(l->shownRows, l->rowCount) ? l->rows[position] : nullptr;
+}
+
+int32_t tmq_ui_ListRefreshRows(TmqUiHandle list) {
+  TmqListBox* l = L(list);
+  if (list == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  l->shownRows = static_cast<uint16_t>(std::max(0, view_ops(l)->GetPageSize(view_of(l))));
+  const int32_t first = first_of(l), count = count_of(l);
+  for (uint16_t i = 0; i < std::min<uint16_t>(l->shownRows, l->rowCount); ++i) {
+    TmqUiHandle row = l->rows[i];
+    const int32_t state = tmq_ui_GetButtonState(row);
+    if (state != 0 && !(row == l->pressedRow && state == TMQ_UI_BUTTON_PRESSED)) {
+      tmq_ui_SetButtonState(row, 0);
+      tmq_ui_Ops(row)->SetDirty(row, 1);
+    }
+    tmq_ui_ClearRowToggles(row);
+    TmqUiHandle layer = row_layer(row);
+    if (first + i > count - 1) {
+      ops<TmqTextElementOps>(row)->ClearText(row);
+      if (layer != nullptr) tmq_ui_Ops(layer)->SetVisible(layer, 0);
+      continue;
+    }
+    if (layer != nullptr) tmq_ui_Ops(layer)->SetVisible(layer, 1);
+    if (l->source.fill != nullptr) {
+      l->source.fill(first + i, row);
+      tmq_ui_Ops(list)->SetDirty(list, 1);
+    }
+  }
+  return 0;
+}
+
+int32_t tmq_ui_ListBuildRows(TmqUiHandle list, const uint8_t* record, TmqUiHandle layer) {
+  TmqListBox* l = L(list);
+  if (list == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr || record == nullptr || layer == nullptr || l->widget.owner == nullptr) return TMQ_UI_BAD_STATE;
+  if (ByteSpan(record, kListFirstTemplate).u32(kListTemplateCount) == 0) return TMQ_UI_BAD_STATE;
+  TmqUiHandle view = view_of(l);
+  l->shownRows = static_cast<uint16_t>(std::max(0, view_ops(l)->GetPageSize(view)));
+  const int32_t capacity = std::max(0, view_ops(l)->GetRowCapacity(view));
+  const uint8_t* templ = record + kListFirstTemplate;
+  l->templateLayer = layer;
+  tmq_ui_LayerSetWidgetsParent(layer, list);
+  TmqUiRect rect = read_rect(templ + tmq_layout::kBounds);
+  const int16_t height = rect.height;
+  auto* rows = static_cast<TmqUiHandle*>(tmq_ui_HostAlloc(l->widget.owner, capacity * sizeof(TmqUiHandle)));
+  if (rows == nullptr && capacity > 0) return TMQ_UI_BAD_STATE;
+  l->rows = rows;
+  l->rowCount = 0;
+  if (l->widget.focusIndex != -1) tmq_ui_SetFocusIndex(view_ops(l)->GetPageUpButton(view), l->widget.focusIndex);
+  int32_t base = 0, highest = -1;
+  for (int32_t i = 0; i < capacity; ++i) {
+    rect.y = static_cast<int16_t>(l->widget.item.bounds.y + i * (height + l->rowGap));
+    TmqUiHandle rowLayer = layer;
+    int32_t given = -1;
+    if (i < capacity - 1) {
+      rowLayer = tmq_ui_CloneLayer(layer, i, &base, &given);
+      if (rowLayer == nullptr) return kRowLayerFailed;
+    } else {
+      tmq_ui_LayerOffsetFocus(layer, &base, &given);
+    }
+    highest = std::max(highest, given);
+    tmq_ui_Ops(rowLayer)->item.SetBounds(rowLayer, &rect);
+    tmq_ui_SetParent(rowLayer, list);
+    TmqUiHandle row = tmq_ui_CreateFromLayout(l->widget.owner, TMQ_CTL_STATE_BUTTON, templ, l->widget.windowId);
+    if (row == nullptr) return kRowWidgetFailed;
+    tmq_ui_SetRowChildren(row, rowLayer, nullptr);
+    const auto link = static_cast<int32_t>(tmq_ui_GetBinding(rowLayer));
+    tmq_ui_LayerSetWidgetsLink(rowLayer, link > 0 ? reinterpret_cast<uintptr_t>(row) : 0);
+    tmq_ui_SetParent(row, list);
+    tmq_ui_Ops(row)->SetUserData(row, l->widget.userData);
+    tmq_ui_Ops(row)->item.SetBounds(row, &rect);
+    const int32_t focus = tmq_ui_Ops(rowLayer)->GetFocusIndex(rowLayer);
+    if (focus >= 0) tmq_ui_SetFocusIndex(row, static_cast<int16_t>(focus));
+    rows[i] = row;
+    l->rowCount = static_cast<uint16_t>(i + 1);
+  }
+  if (highest >= 0) tmq_ui_SetFocusIndex(view_ops(l)->GetPageDownButton(view), static_cast<int16_t>(highest + 1));
   return 0;
 }
