@@ -206,5 +206,44 @@ TEST_F(BuiltLists, TouchesOnRowsSelectTheirItems) {
   EXPECT_TRUE(g_selected.empty());
 }
 
+TEST_F(BuiltLists, TheFocusedItemsRowLooksFocusedAndBecomesTheActiveRow) {
+  g_count = 3;
+  List(list_)->SetCurrentIndex(list_, 1);
+  tmq_ui_Ops(list_)->Draw(list_);
+  TmqUiHandle row0 = tmq_ui_ListRowOfIndex(list_, 0), row1 = tmq_ui_ListRowOfIndex(list_, 1);
+  EXPECT_EQ(tmq_ui_GetButtonState(row1), TMQ_UI_BUTTON_RELEASED) << "the focused look";
+  EXPECT_EQ(tmq_ui_GetButtonState(row0), 0);
+  EXPECT_EQ(tmq_ui_FindCurrentRow(&host_, list_), row1);
+  List(list_)->SetCurrentIndex(list_, 0);
+  tmq_ui_Ops(list_)->Draw(list_);
+  EXPECT_EQ(tmq_ui_GetButtonState(row1), 0) << "the old row is reset at the next draw";
+  EXPECT_EQ(tmq_ui_GetButtonState(row0), TMQ_UI_BUTTON_RELEASED);
+  g_count = 0;
+  tmq_ui_Ops(list_)->Draw(list_);
+  EXPECT_EQ(tmq_ui_ListGetFocusedIndex(list_), -1) << "an empty list has no focused item";
+}
+
+TEST_F(BuiltLists, ShownRowsResizeTheListAndHideTheRowsBeyond) {
+  struct Case {
+    uint16_t asked;
+    int16_t height;
+    int32_t visibleRows;
+  };
+  const Case cases[] = {{2, kGap + 2 * kRowHeight, 2}, {9, 2 * kGap + 3 * kRowHeight, 3}, {1, kRowHeight, 1}};
+  TmqUiHandle view = List(list_)->GetItemView(list_);
+  for (const Case& c : cases) {
+    List(list_)->SetShownRows(list_, c.asked);
+    TmqUiRect b{}, v{};
+    tmq_ui_Ops(list_)->item.GetBounds(list_, &b);
+    tmq_ui_Ops(view)->item.GetBounds(view, &v);
+    EXPECT_EQ(b.height, c.height) << c.asked;
+    EXPECT_EQ(v.y + v.height, b.y + b.height) << "the item view ends with the list";
+    for (int32_t i = 0; i < 3; ++i) {
+      TmqUiHandle row = tmq_ui_class::inst<TmqListBox>(list_)->rows[i];
+      EXPECT_EQ(tmq_ui_Ops(row)->IsVisible(row), i < c.visibleRows ? 1 : 0) << c.asked << " row " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace uitest

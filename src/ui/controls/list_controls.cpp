@@ -53,6 +53,9 @@ void bring_into_view(TmqListBox* l, int32_t index) {
   view_ops(l)->SetFirstIndex(view, first);
 }
 
+// Fits the list and its item view to the shown rows (with the rows built).
+void resize_to_rows(TmqUiHandle h, TmqListBox* l);
+
 int32_t list_IsEnabled(TmqUiHandle h) {
   TmqListBox* l = L(h);
   if (l == nullptr) return 0;
@@ -119,6 +122,7 @@ int32_t list_SetShownRows(TmqUiHandle h, uint16_t count) {
   if (rows == view_ops(l)->GetPageSize(view)) return 0;
   view_ops(l)->SetPageSize(view, rows);
   l->shownRows = static_cast<uint16_t>(rows);
+  resize_to_rows(h, l);
   tmq_ui_Ops(h)->SetDirty(h, 1);
   return 0;
 }
@@ -402,12 +406,44 @@ int32_t list_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
   return tmq_ui_HandleInputStandard(h, e);
 }
 
+// The focused item's row looks focused and becomes the list's active row.
+void show_focus(TmqUiHandle h, TmqListBox* l) {
+  if ((l->widget.state & TMQ_UI_ENABLED) == 0) return;  // the enabled bit: an empty list loses its focus
+  if (count_of(l) == 0) {
+    l->focused = -1;
+    return;
+  }
+  TmqUiHandle row = tmq_ui_ListRowOfIndex(h, l->focused);
+  if (row == nullptr) return;
+  tmq_ui_Ops(row)->SetDirty(row, 1);
+  const int32_t state = tmq_ui_GetButtonState(row);
+  if (state == 0) tmq_ui_SetButtonState(row, TMQ_UI_BUTTON_RELEASED);
+  if (state == TMQ_UI_ROW_SELECTED) tmq_ui_SetButtonState(row, TMQ_UI_ROW_SELECTED_FOCUSED);
+  if (l->widget.owner != nullptr) tmq_ui_SetCurrentRow(l->widget.owner, row);
+  tmq_ui_SyncRowToggles(row);
+}
+
+void resize_to_rows(TmqUiHandle h, TmqListBox* l) {
+  if (l->rowCount == 0) return;
+  const int32_t rows = view_ops(l)->GetPageSize(view_of(l));
+  const int32_t height = tmq_ui_Widget(l->rows[0])->item.bounds.height;
+  TmqUiRect& own = l->widget.item.bounds;
+  own.height = static_cast<int16_t>(std::max(0, (rows - 1) * l->rowGap + rows * height));
+  TmqUiHandle view = view_of(l);
+  TmqUiRect v = tmq_ui_Widget(view)->item.bounds;
+  v.height = static_cast<int16_t>(own.y + own.height + l->viewTop - v.y);
+  tmq_ui_Ops(view)->item.SetBounds(view, &v);
+  show_focus(h, l);
+  for (uint16_t i = 0; i < l->rowCount; ++i) tmq_ui_Ops(l->rows[i])->SetVisible(l->rows[i], i < rows ? 1 : 0);
+}
+
 int32_t list_Draw(TmqUiHandle h) {
   TmqListBox* l = L(h);
   if (l == nullptr) return TMQ_UI_BAD_STATE;
   if (tmq_ui_Ops(h)->IsVisible(h) == 0) return 0;
   if (l->widget.draw != nullptr && l->widget.draw(h) == 1) return 1;
   tmq_ui_ListRefreshRows(h);
+  show_focus(h, l);
   for (uint16_t i = 0; i < std::min<uint16_t>(l->shownRows, l->rowCount); ++i) tmq_ui_Ops(l->rows[i])->Draw(l->rows[i]);
   TmqUiHandle view = view_of(l);
   tmq_ui_Ops(view)->SetUserData(view, l->widget.userData);
