@@ -245,5 +245,28 @@ TEST_F(BuiltLists, ShownRowsResizeTheListAndHideTheRowsBeyond) {
   }
 }
 
+TEST_F(BuiltLists, TheEnterKeySelectsTheFocusedItemOncePerStroke) {
+  g_count = 3;
+  List(list_)->SetCurrentIndex(list_, 1);
+  tmq_ui_Ops(list_)->Draw(list_);
+  host_.ops.SetFocus(&host_, list_);
+  TmqUiEvent key{};
+  key.kind = TMQ_UI_EV_KEY;
+  key.key = 0;
+  for (int32_t mode : {1, 2}) {
+    g_selected.clear();
+    List(list_)->SetSelectMode(list_, mode);
+    key.state = TMQ_UI_KEY_DOWN;
+    tmq_ui_Ops(list_)->HandleInput(list_, &key);
+    EXPECT_EQ(g_selected.size(), mode == 2 ? 1u : 0u) << "mode " << mode;
+    key.state = TMQ_UI_KEY_UP;
+    tmq_ui_Ops(list_)->HandleInput(list_, &key);
+    EXPECT_EQ(g_selected, std::vector<int32_t>{1}) << "mode " << mode;
+    EXPECT_EQ(tmq_ui_GetFocus(&host_), tmq_ui_ListRowOfIndex(list_, 1)) << "the row takes the focus";
+  }
+  key.key = 3;
+  EXPECT_EQ(tmq_ui_Ops(list_)->HandleInput(list_, &key), 0) << "other keys are not handled";
+}
+
 }  // namespace
 }  // namespace uitest

@@ -394,6 +394,59 @@ int32_t handle_touch(TmqUiHandle h, TmqListBox* l, const TmqUiEvent* e) {
   return 0;
 }
 
+// The Enter key acts on the focused widget: a row (or the list itself) is
+// pressed or released at its centre; a paging button pages the item view and,
+// at the end of the items, hands the focus to the other paging button.
+constexpr int32_t kEnterKey = 0;
+
+TmqUiHandle root_of(TmqUiHandle w) {
+  while (w != nullptr && tmq_ui_Ops(w)->GetParent(w) != nullptr) w = tmq_ui_Ops(w)->GetParent(w);
+  return w;
+}
+
+int32_t handle_key(TmqUiHandle h, TmqListBox* l, const TmqUiEvent* e) {
+  if (e->key != kEnterKey) return 0;
+  l->pressedRow = l->pressedInner = nullptr;
+  TmqControlHost* host = l->widget.owner;
+  TmqUiHandle focus = host != nullptr ? tmq_ui_GetFocus(host) : nullptr;
+  if (focus == nullptr) return 0;
+  TmqUiHandle view = view_of(l);
+  TmqUiHandle up = view_ops(l)->GetPageUpButton(view), down = view_ops(l)->GetPageDownButton(view);
+  if (focus == up || focus == down) {
+    const int32_t r = tmq_ui_Ops(view)->HandleInput(view, e);
+    TmqUiHandle other = focus == up ? down : up;
+    if (tmq_ui_Ops(focus)->IsEnabled(focus) == 0 && tmq_ui_IsFocusable(other) != 0) {
+      TmqUiEvent gained{};
+      gained.kind = TMQ_UI_EV_FOCUS;
+      gained.state = TMQ_UI_FOCUS_GAINED;
+      tmq_ui_Ops(other)->HandleInput(other, &gained);
+      host->ops.SetFocus(host, other);
+    }
+    return r;
+  }
+  const bool inner = (l->flags & TMQ_UI_LIST_INNER) != 0;
+  TmqUiHandle target = focus;
+  if (!inner) {
+    const int32_t first = first_of(l);
+    if (l->focused < first || l->focused >= first + live_rows(l)) l->focused = first;
+    target = tmq_ui_ListRowOfIndex(h, l->focused);
+  }
+  if (target == nullptr || (target != h && root_of(target) != root_of(h))) return 0;
+  const TmqUiRect b = tmq_ui_Widget(target)->item.bounds;
+  TmqUiEvent touch{};
+  touch.kind = TMQ_UI_EV_TOUCH;
+  touch.state = e->state == TMQ_UI_KEY_DOWN ? TMQ_UI_TOUCH_PRESS : TMQ_UI_TOUCH_RELEASE;
+  touch.trigger = TMQ_UI_TOUCH_RELEASE;
+  touch.x = static_cast<int16_t>(b.x + b.width / 2);
+  touch.y = static_cast<int16_t>(b.y + b.height / 2);
+  tmq_ui_Ops(target)->HandleInput(target, &touch);
+  if (!inner) host->ops.SetFocus(host, target);
+  // One click per key stroke, in the phase the select mode names.
+  const bool atPress = ((l->flags >> TMQ_UI_LIST_SELECT_SHIFT) & 3u) == kSelectAtPress;
+  if (atPress != (touch.state == TMQ_UI_TOUCH_PRESS)) return 1;
+  return notify_click(h, target, &touch);
+}
+
 int32_t list_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
   TmqListBox* l = L(h);
   if (h == nullptr || e == nullptr) return TMQ_UI_NULL_ARGUMENT;
@@ -402,7 +455,7 @@ int32_t list_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
   if (l->widget.input != nullptr) return l->widget.input(h, e);
   if (!visible_enabled(h)) return 0;
   if (e->kind == TMQ_UI_EV_TOUCH) return handle_touch(h, l, e);
-  if (e->kind == TMQ_UI_EV_KEY) return 0;
+  if (e->kind == TMQ_UI_EV_KEY) return handle_key(h, l, e);
   return tmq_ui_HandleInputStandard(h, e);
 }
 
