@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/controls/class_support.h"
+#include "ui/ui_events.h"
 #include "ui/widget_fixture.h"
 
 namespace uitest {
@@ -36,14 +37,6 @@ class Layers : public WidgetFixture {
     tmq_ui_Ops(b)->SetInputHandler(b, Probe);
     EXPECT_EQ(Layer(layer_)->AddWidget(layer_, b), 0);
     return b;
-  }
-  static TmqUiEvent Touch(uint16_t state, int16_t x, int16_t y) {
-    TmqUiEvent e{};
-    e.kind = TMQ_UI_EV_TOUCH;
-    e.state = state;
-    e.x = x;
-    e.y = y;
-    return e;
   }
   TmqUiHandle layer_ = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "ui/controls/class_support.h"
 #include "ui/model/layout_record.h"
+#include "ui/ui_events.h"
 #include "ui/widget_fixture.h"
 #include "util/byte_io.h"
 
@@ -105,11 +106,7 @@ class BuiltLists : public WidgetFixture {
     return row != nullptr ? tmq_ui_class::inst<TmqStateButton>(row)->firstChild : nullptr;
   }
   int32_t Touch(uint16_t state, int16_t x, int16_t y) {
-    TmqUiEvent e{};
-    e.kind = TMQ_UI_EV_TOUCH;
-    e.state = state;
-    e.x = x;
-    e.y = y;
+    const TmqUiEvent e = uitest::Touch(state, x, y);
     return tmq_ui_Ops(list_)->HandleInput(list_, &e);
   }
   std::vector<uint8_t> record_;
