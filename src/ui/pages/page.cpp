@@ -457,8 +457,11 @@ TmqUiHandle tmq_ui_BuildPageFromLayout(TmqPageManager* manager, const uint8_t* d
     d->layers[i].layer = layer;
     if (blob.u32(at + tmq_layout::kOwnedMarker) != 0) {
       d->layers[i].owned = 1;
+      tmq_ui_LayerSetOwned(layer, 1);
       if (!build_layer_widgets(d, &d->layers[i], blob, at, nullptr)) return nullptr;
       tmq_ui_Ops(layer)->SetVisible(layer, 0);
+    } else {
+      tmq_ui_LayerSetOwnerPage(layer, page);
     }
   }
   BuildNotes notes;
