@@ -265,5 +265,22 @@ TEST_F(BuiltLists, TheEnterKeySelectsTheFocusedItemOncePerStroke) {
   EXPECT_EQ(tmq_ui_Ops(list_)->HandleInput(list_, &key), 0) << "other keys are not handled";
 }
 
+TEST_F(BuiltLists, TheRedrawRectangleCoversTheViewAndTheDirtyRows) {
+  tmq_ui_Ops(list_)->Draw(list_);
+  TmqUiHandle row2 = tmq_ui_ListRowOfIndex(list_, 2);
+  const TmqUiRect far{0, 200, 80, kRowHeight};
+  tmq_ui_Ops(row2)->item.SetBounds(row2, &far);
+  for (int32_t i = 0; i < 3; ++i)
+    tmq_ui_Ops(tmq_ui_ListRowOfIndex(list_, i))->SetDirty(tmq_ui_ListRowOfIndex(list_, i), 0);
+  TmqUiArea a{};
+  ASSERT_NE(tmq_ui_Ops(list_)->GetRect(list_, &a), nullptr);
+  EXPECT_EQ(a.left, 0);
+  EXPECT_EQ(a.right, 94) << "the item view lies right of the rows";
+  EXPECT_LT(a.bottom, 200) << "clean rows add nothing";
+  tmq_ui_Ops(row2)->SetDirty(row2, 1);
+  tmq_ui_Ops(list_)->GetRect(list_, &a);
+  EXPECT_EQ(a.bottom, 200 + kRowHeight - 1) << "a dirty row widens the rectangle";
+}
+
 }  // namespace
 }  // namespace uitest

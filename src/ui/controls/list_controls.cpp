@@ -490,6 +490,30 @@ void resize_to_rows(TmqUiHandle h, TmqListBox* l) {
   for (uint16_t i = 0; i < l->rowCount; ++i) tmq_ui_Ops(l->rows[i])->SetVisible(l->rows[i], i < rows ? 1 : 0);
 }
 
+void cover(TmqUiArea* area, TmqUiHandle w) {
+  TmqUiArea a{};
+  tmq_ui_BoundsToArea(&tmq_ui_Widget(w)->item.bounds, &a);
+  area->left = std::min(area->left, a.left);
+  area->top = std::min(area->top, a.top);
+  area->right = std::max(area->right, a.right);
+  area->bottom = std::max(area->bottom, a.bottom);
+}
+
+// The list, its item view with the view's parts, and the shown rows marked dirty.
+TmqUiArea* list_GetRect(TmqUiHandle h, TmqUiArea* out) {
+  TmqListBox* l = L(h);
+  if (l == nullptr || out == nullptr) return nullptr;
+  tmq_ui_BoundsToArea(&l->widget.item.bounds, out);
+  TmqUiHandle view = view_of(l);
+  cover(out, view);
+  for (TmqUiHandle part : {view_ops(l)->GetPageUpButton(view), view_ops(l)->GetPageDownButton(view),
+                           tmq_ui_ItemViewTrack(view), view_ops(l)->GetThumb(view)})
+    if (part != nullptr) cover(out, part);
+  for (uint16_t i = 0; i < std::min<uint16_t>(l->shownRows, l->rowCount); ++i)
+    if ((tmq_ui_Widget(l->rows[i])->state & TMQ_UI_DIRTY) != 0) cover(out, l->rows[i]);
+  return out;
+}
+
 int32_t list_Draw(TmqUiHandle h) {
   TmqListBox* l = L(h);
   if (l == nullptr) return TMQ_UI_BAD_STATE;
@@ -541,6 +565,7 @@ int32_t create_list(const TmqUiCreateRecord* rec) {
   t->widget.HitTest = list_HitTest;
   t->widget.HandleInput = list_HandleInput;
   t->widget.Draw = list_Draw;
+  t->widget.GetRect = list_GetRect;
   TmqListBox* l = L(h);
   if (create_element(tmq_ui_CreateItemView, l->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) == nullptr)
     return TMQ_UI_BASE_FAILED;
