@@ -215,5 +215,24 @@ TEST_F(Layers, RunTimeWidgetsAreRemovedFromTheTopDownToTheFirstBuiltOne) {
   tmq_ui_FreeRunTimeControl(&host_, below);
 }
 
+TEST_F(Layers, RectangleWalksReachOnlyTheWidgetsTheyCover) {
+  TmqUiHandle inside = Box(10, 10, 20, 20, kRed), across = Box(40, 10, 40, 20, kBlue),
+              outside = Box(10, 70, 5, 5, kRed);
+  const TmqUiRect plane{0, 0, 60, 50};
+  tmq_ui_LayerSetFocusableInRect(layer_, &plane, 0);
+  EXPECT_EQ(tmq_ui_IsWidgetFocusableFlag(inside), 0) << "wholly inside";
+  EXPECT_EQ(tmq_ui_IsWidgetFocusableFlag(across), 1) << "only partly inside";
+  EXPECT_EQ(tmq_ui_IsWidgetFocusableFlag(outside), 1);
+  tmq_ui_LayerSetFocusableInRect(layer_, &plane, 1);
+  EXPECT_EQ(tmq_ui_IsWidgetFocusableFlag(inside), 1);
+
+  for (TmqUiHandle w : {inside, across, outside}) tmq_ui_Ops(w)->SetDirty(w, 0);
+  EXPECT_EQ(tmq_ui_LayerMarkDirtyInRect(layer_, &plane), 2) << "the two widgets meeting the rectangle";
+  EXPECT_EQ(tmq_ui_Ops(outside)->IsDirty(outside), 0);
+  tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
+  EXPECT_EQ(tmq_ui_LayerMarkDirtyInRect(layer_, &plane), 0);
+  EXPECT_EQ(tmq_ui_Ops(inside)->IsDirty(inside), 0) << "a hidden layer cleans its widgets";
+}
+
 }  // namespace
 }  // namespace uitest
