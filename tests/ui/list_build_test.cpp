@@ -282,5 +282,27 @@ TEST_F(BuiltLists, TheRedrawRectangleCoversTheViewAndTheDirtyRows) {
   EXPECT_EQ(a.bottom, 200 + kRowHeight - 1) << "a dirty row widens the rectangle";
 }
 
+TEST_F(BuiltLists, UpAndDownMoveRowByRowAndTheCurrentItemFollows) {
+  g_count = 3;
+  tmq_ui_Ops(list_)->Draw(list_);
+  auto move = [&](TmqUiHandle from, int32_t direction) {
+    return tmq_ui_Ops(list_)->StepInnerFocus(list_, from, direction);
+  };
+  EXPECT_EQ(move(list_, 2), 1) << "a focus off the page starts at the first row";
+  EXPECT_EQ(tmq_ui_ListGetFocusedIndex(list_), 0);
+  struct Case {
+    int32_t direction, focused;
+  };
+  const Case cases[] = {{2, 1}, {2, 2}, {1, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(move(tmq_ui_GetFocus(&host_), c.direction), 1);
+    EXPECT_EQ(tmq_ui_ListGetFocusedIndex(list_), c.focused);
+    EXPECT_EQ(List(list_)->GetCurrentIndex(list_), c.focused) << "the current item follows";
+    EXPECT_EQ(tmq_ui_GetFocus(&host_), tmq_ui_ListRowOfIndex(list_, c.focused));
+  }
+  g_count = 0;
+  EXPECT_EQ(move(list_, 2), 0) << "an empty list takes no focus";
+}
+
 }  // namespace
 }  // namespace uitest

@@ -447,6 +447,93 @@ int32_t handle_key(TmqUiHandle h, TmqListBox* l, const TmqUiEvent* e) {
   return notify_click(h, target, &touch);
 }
 
+// ---- focus moves with the rows as units ----
+constexpr uint32_t kDirUp = 1, kDirDown = 2;
+
+bool inside_list(TmqUiHandle h, TmqUiHandle w) {
+  for (; w != nullptr; w = tmq_ui_Ops(w)->GetParent(w))
+    if (w == h) return true;
+  return false;
+}
+
+void make_focused(TmqListBox* l, TmqUiHandle w, bool tell) {
+  tmq_ui_Ops(w)->SetDirty(w, 1);
+  if (tell) {
+    TmqUiEvent gained{};
+    gained.kind = TMQ_UI_EV_FOCUS;
+    gained.state = TMQ_UI_FOCUS_GAINED;
+    tmq_ui_Ops(w)->HandleInput(w, &gained);
+  }
+  if (l->widget.owner != nullptr) l->widget.owner->ops.SetFocus(l->widget.owner, w);
+}
+
+// Focuses the row of an item on the shown page; 0 when it is not there or disabled.
+int32_t focus_row(TmqUiHandle h, TmqListBox* l, int32_t index) {
+  TmqUiHandle row = tmq_ui_ListRowOfIndex(h, index);
+  if (row == nullptr || index - first_of(l) >= live_rows(l) || tmq_ui_Ops(row)->IsEnabled(row) == 0) return 0;
+  l->focused = l->current = index;
+  list_ShowIndex(h, index);
+  make_focused(l, row, false);
+  return 1;
+}
+
+int32_t move_focus_by_row(TmqUiHandle h, TmqListBox* l, TmqUiHandle from, int32_t direction) {
+  const int32_t first = first_of(l), live = live_rows(l), count = count_of(l);
+  TmqUiHandle view = view_of(l);
+  TmqUiHandle up = view_ops(l)->GetPageUpButton(view), down = view_ops(l)->GetPageDownButton(view);
+  if (from == nullptr) {
+    l->focused = std::clamp(l->focused, first, first + std::max(live, 1) - 1);
+    tmq_ui_Ops(h)->SetDirty(h, 1);
+    if (l->widget.owner != nullptr) l->widget.owner->ops.SetFocus(l->widget.owner, h);
+    return 1;
+  }
+  const bool fromButton = from == up || from == down;
+  if (!fromButton && inside_list(h, from)) {
+    if (l->focused < first || l->focused >= first + live) return focus_row(h, l, first);
+    if (direction == kDirUp && l->focused > 0) return focus_row(h, l, l->focused - 1);
+    if (direction == kDirDown && l->focused < count - 1) return focus_row(h, l, l->focused + 1);
+    from = tmq_ui_ListRowOfIndex(h, l->focused);
+  }
+  TmqUiHandle best = nullptr, second = nullptr;
+  double bestDistance = TMQ_UI_NO_FOCUS_DISTANCE, secondDistance = TMQ_UI_NO_FOCUS_DISTANCE;
+  int32_t bestRow = -1, secondRow = -1;
+  auto offer = [&](TmqUiHandle c, int32_t position) {
+    if (c == nullptr || c == from || tmq_ui_IsFocusable(c) == 0) return;
+    TmqUiHandle b = best, s = second;
+    tmq_ui_CompareFocusCandidate(from, c, direction, &best, &bestDistance, &second, &secondDistance);
+    if (best != b) bestRow = position;
+    if (second != s) secondRow = position;
+  };
+  offer(up, -1);
+  offer(down, -1);
+  for (int32_t i = 0; i < live; ++i) offer(l->rows[i], i);
+  TmqUiHandle chosen = best;
+  int32_t position = bestRow;
+  if (chosen == nullptr && !fromButton) {
+    chosen = second;
+    position = secondRow;
+  }
+  if (chosen == nullptr) return 0;
+  if (chosen == up || chosen == down) {
+    tmq_ui_ListClearFocus(h);
+    make_focused(l, chosen, true);
+    return 1;
+  }
+  const int32_t index = std::clamp(first + position, first, first + live - 1);
+  l->focused = l->current = index;
+  list_ShowIndex(h, index);
+  make_focused(l, chosen, false);
+  return 1;
+}
+
+int32_t list_MoveFocus(TmqUiHandle h, TmqUiHandle from, int32_t direction) {
+  TmqListBox* l = L(h);
+  if (l == nullptr || count_of(l) <= 0) return 0;
+  // Moves by focus index and among the rows' own widgets are not taken here.
+  if (tmq_ui_IsKeyFocusMode() != 0 || (l->flags & TMQ_UI_LIST_INNER) != 0) return 0;
+  return move_focus_by_row(h, l, from, direction);
+}
+
 int32_t list_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
   TmqListBox* l = L(h);
   if (h == nullptr || e == nullptr) return TMQ_UI_NULL_ARGUMENT;
@@ -566,6 +653,7 @@ int32_t create_list(const TmqUiCreateRecord* rec) {
   t->widget.HandleInput = list_HandleInput;
   t->widget.Draw = list_Draw;
   t->widget.GetRect = list_GetRect;
+  t->widget.StepInnerFocus = list_MoveFocus;
   TmqListBox* l = L(h);
   if (create_element(tmq_ui_CreateItemView, l->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) == nullptr)
     return TMQ_UI_BASE_FAILED;
