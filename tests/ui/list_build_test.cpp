@@ -138,6 +138,13 @@ TEST_F(BuiltLists, EachRowButTheLastGetsACopyOfTheTemplateLayer) {
                          ->GetPageDownButton(List(list_)->GetItemView(list_));
   EXPECT_EQ(tmq_ui_Ops(down)->GetFocusIndex(down), 3) << "the page-down button follows the last row";
 
+  // A layout asking for more rows than a list can count builds none.
+  std::vector<uint8_t> huge = ListRecord(3);
+  wr_u32(huge.data() + kViewRowCapacity, 0x20000000u);
+  TmqUiHandle big = Make(TMQ_CTL_LIST_BOX, huge.data());
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(tmq_ui_ListBuildRows(big, huge.data(), layer_), TMQ_UI_BAD_STATE);
+  EXPECT_EQ(tmq_ui_ListRowOfIndex(big, 0), nullptr);
   EXPECT_EQ(tmq_ui_ListBuildRows(list_, nullptr, layer_), TMQ_UI_BAD_STATE);
   EXPECT_EQ(tmq_ui_ListBuildRows(list_, record_.data(), nullptr), TMQ_UI_BAD_STATE);
 }

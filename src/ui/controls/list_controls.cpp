@@ -738,7 +738,10 @@ int32_t tmq_ui_ListBuildRows(TmqUiHandle list, const uint8_t* record, TmqUiHandl
   tmq_ui_LayerSetWidgetsParent(layer, list);
   TmqUiRect rect = read_rect(templ + tmq_layout::kBounds);
   const int16_t height = rect.height;
-  auto* rows = static_cast<TmqUiHandle*>(tmq_ui_HostAlloc(l->widget.owner, capacity * sizeof(TmqUiHandle)));
+  // The capacity comes from the layout: more rows than the row count can hold do not fit.
+  if (capacity > UINT16_MAX) return TMQ_UI_BAD_STATE;
+  auto* rows = static_cast<TmqUiHandle*>(
+      tmq_ui_HostAlloc(l->widget.owner, static_cast<uint32_t>(capacity) * uint32_t{sizeof(TmqUiHandle)}));
   if (rows == nullptr && capacity > 0) return TMQ_UI_BAD_STATE;
   l->rows = rows;
   l->rowCount = 0;
