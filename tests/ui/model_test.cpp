@@ -432,7 +432,7 @@ int32_t Present(uintptr_t, const TmqUiArea* area, int32_t) {
 
 TEST_F(ModelTest, RepaintPresentsTheParentsArea) {
   tmq_ui_SetPresentCallback(&host_, Present);
-  TmqUiHandle parent = Make(TMQ_CTL_LAYER), child = Make(TMQ_CTL_BLANK_AREA);
+  TmqUiHandle parent = Make(TMQ_CTL_CUSTOM_AREA), child = Make(TMQ_CTL_BLANK_AREA);
   TmqUiRect b{10, 0, 50, 20};
   Ops(parent)->item.SetBounds(parent, &b);
   tmq_ui_SetParent(child, parent);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/startup/resource_sets.h"
+#include "ui/controls/class_support.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui_fixture.h"
@@ -44,6 +45,20 @@ layout MAP
 page 19791 MAP 800 480
 layer 2013005 layMap 0 0 800 480
 control blank 2012007 blkMap 0 0 800 480
+layout LST
+page 5002068 LST 800 480
+layer 2013007 layRow 0 0 400 50 user 2013007 owned
+control image 2012009 imgMark 10 10 20 20
+layer 2013008 layList 0 0 800 480
+control list 2012010 lstBuilt 0 0 400 110
+  count 1
+  row_rect 0 0 400 50
+  row_type 27
+  row_layer 2013007
+  element view itemview 0 imvBuilt 420 0 20 110
+    page_size 2
+    row_capacity 2
+  end
 layout DAMAGED
 page 17473 DAMAGED 800 480
 layer 2013006 layBad 0 0 800 480 claims 40
@@ -80,6 +95,7 @@ TmqPageDescriptor Descriptor() {
 constexpr char kA1[] = "A1.lay";
 constexpr char kB1[] = "B1.lay";
 constexpr char kB3[] = "B3.lay";
+constexpr char kLst[] = "LST.lay";
 constexpr char kMap[] = "MAP.lay";
 constexpr char kDamaged[] = "DAMAGED.lay";
 
@@ -329,6 +345,32 @@ TEST_F(PagesTest, AReleaseOutsideAPressedListReachesItWithOptionOne) {
     Dispatch(TMQ_UI_TOUCH_PRESS, 100, 100);
     Dispatch(TMQ_UI_TOUCH_RELEASE, 100, 450);  // below the list
     EXPECT_EQ(listInputs, 1 + option) << "option " << option;
+  }
+}
+
+TEST_F(PagesTest, AListBuildsItsRowsFromTheOwnedLayerItsTemplateNames) {
+  const TmqPageDescriptor lst = Descriptor<kLst>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &lst);
+  ASSERT_NE(page, nullptr);
+  TmqUiHandle list = Widget(page, "lstBuilt");
+  const TmqListDataSource items{[] { return 2; }, nullptr, {0, 0}};
+  reinterpret_cast<TmqListBoxOps*>(list)->SetDataSource(list, &items);
+  TmqUiHandle template_layer = tmq_ui_PageOps(page)->FindLayerById(page, 2013007);
+  ASSERT_NE(template_layer, nullptr);
+  TmqUiRect b{};
+  for (int32_t i = 0; i < 2; ++i) {
+    TmqUiHandle row = tmq_ui_ListRowOfIndex(list, i);
+    ASSERT_NE(row, nullptr) << i;
+    tmq_ui_Ops(row)->item.GetBounds(row, &b);
+    EXPECT_EQ(b.y, i * 50);
+    TmqUiHandle layer = tmq_ui_class::inst<TmqStateButton>(row)->firstChild;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer == template_layer, i == 1) << "the last row uses the owned layer itself";
+    TmqUiHandle mark = reinterpret_cast<TmqLayerOps*>(layer)->GetWidget(layer, 0);
+    ASSERT_NE(mark, nullptr);
+    tmq_ui_Ops(mark)->item.GetBounds(mark, &b);
+    EXPECT_EQ(b.y, 10 + i * 50) << "the mark moves with its row";
+    EXPECT_EQ(tmq_ui_Ops(mark)->GetParent(mark), list);
   }
 }
 

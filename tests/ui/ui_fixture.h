@@ -18,6 +18,7 @@
 #include "ui/controls/control_factory.h"
 #include "ui/controls/control_host.h"
 #include "ui/model/ui_model.h"
+#include "ui/ui_events.h"
 #include "uipack_writer.h"
 
 namespace uitest {
@@ -39,15 +40,6 @@ inline int32_t ReadScripted(TmqUiEvent* out) {
   *out = g_input.events.front();
   g_input.events.pop_front();
   return 1;
-}
-
-inline TmqUiEvent Touch(uint16_t state, int16_t x, int16_t y) {
-  TmqUiEvent e{};
-  e.kind = TMQ_UI_EV_TOUCH;
-  e.state = state;
-  e.x = x;
-  e.y = y;
-  return e;
 }
 
 inline TmqUiEvent Key(uint16_t state, uint32_t key) {

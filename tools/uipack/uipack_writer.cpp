@@ -80,6 +80,11 @@ const Field kFields[] = {
     {{19}, "mask", 1564, Kind::U16},
     {{19}, "extra", 1566, Kind::U16},
     {{10, 30}, "view", 96, Kind::Element},
+    {{10, 30}, "row_rect", 964 + 36, Kind::Rect},  // the first row template's bounds, type word and content layer
+    {{10, 30}, "row_type", 964 + 44, Kind::U32},
+    {{10, 30}, "row_layer", 964 + 224, Kind::U32},
+    {{12}, "page_size", 840, Kind::U32},
+    {{12}, "row_capacity", 844, Kind::U32},
     {{12}, "up", 96, Kind::Element},
     {{12}, "down", 320, Kind::Element},
     {{12}, "track", 544, Kind::Element},

@@ -1,4 +1,4 @@
-// Layer, dialog box, slider, blank area, owner-drawn area and item strip, as far
+// Dialog box, slider, owner-drawn area and item strip, as far
 // as the factory and the layout application reach them.
 #include "ui/controls/class_support.h"
 
@@ -61,8 +61,6 @@ int32_t dlg_SetExtraValue(TmqUiHandle h, uint32_t value) {
 
 }  // namespace
 
-int32_t tmq_ui_CreateLayer(const TmqUiCreateRecord* rec) { return create_widget<TmqLayerOps, TmqLayer>(rec); }
-
 int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* rec) {
   const int32_t r = create_widget<TmqDialogBoxOps, TmqDialogBox>(rec);
   if (r != 0) return r;
@@ -97,8 +95,6 @@ int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* rec) {
   dlg_SetElementMask(h, mask);
   return 0;
 }
-
-int32_t tmq_ui_CreateBlankArea(const TmqUiCreateRecord* rec) { return create_widget<TmqWidgetOps, TmqWidget>(rec); }
 
 int32_t tmq_ui_CreateCustomArea(const TmqUiCreateRecord* rec) { return create_widget<TmqWidgetOps, TmqWidget>(rec); }
 

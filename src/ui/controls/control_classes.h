@@ -296,6 +296,12 @@ struct TmqListBox {
   TmqListDataSource source;
   TmqListSelectFn onSelect;
   TmqListPartFn onPart;
+  int16_t viewTop;            // the item view's y less the list's, at creation
+  TmqUiHandle* rows;          // row widgets, one per row capacity
+  uint16_t rowCount;          // rows built
+  TmqUiHandle templateLayer;  // the content layer of the row template
+  TmqUiHandle pressedRow;     // the row (or the item view) that took the last press
+  TmqUiHandle pressedInner;   // the widget under that press inside the row
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
@@ -327,12 +333,24 @@ struct TmqListBoxOps {
 static_assert(sizeof(TmqListBoxOps) == 67 * sizeof(void*), "list table has 67 words");
 
 // ---- layer, dialog box, slider, areas, item strip ----
+// A layer: its widgets in z-order (index 0 at the bottom).
+constexpr uint32_t TMQ_UI_LAYER_OWNED = 1u << 16;
 struct TmqLayer {
   TmqWidget widget;
+  TmqUiHandle* children;
+  uint16_t count;
+  uint16_t capacity;
+  uint32_t idWord;  // layer id in the low half, TMQ_UI_LAYER_OWNED
+  TmqUiHandle ownerPage;
 };
 struct TmqLayerOps {
   TmqWidgetOps widget;
-  void* own42[6];                                                              // 42-47
+  int32_t (*GetWidgetCount)(TmqUiHandle);                                      // 42
+  int32_t (*AddWidget)(TmqUiHandle, TmqUiHandle widget);                       // 43
+  TmqUiHandle (*FindWidgetById)(TmqUiHandle, uint32_t userValue);              // 44
+  TmqUiHandle (*FindWidgetByName)(TmqUiHandle, const char* name);              // 45
+  TmqUiHandle (*GetWidget)(TmqUiHandle, int32_t index);                        // 46
+  int32_t (*GetLayerId)(TmqUiHandle);                                          // 47
   int32_t (*ForEachWidget)(TmqUiHandle, TmqUiRowWidgetFn fn, void* argument);  // 48
   void* own49[7];                                                              // 49-55
 };
@@ -509,10 +527,45 @@ int32_t tmq_ui_ListIsInnerMode(TmqUiHandle list);
 int32_t tmq_ui_ListGetFocusedIndex(TmqUiHandle list);
 // Clears the focused item (the page's focus moved elsewhere).
 int32_t tmq_ui_ListClearFocus(TmqUiHandle list);
+// Builds the list's rows from its record's first row template and that
+// template's content layer (an owned layer of the page): one copy of the layer
+// per row but the last, which uses the layer itself. 100002 without a record
+// or layer, 100006 when a layer cannot be copied, 100005 when a row cannot be
+// made.
+int32_t tmq_ui_ListBuildRows(TmqUiHandle list, const uint8_t* record, TmqUiHandle templateLayer);
+// The shown row standing for an item index, or null.
+TmqUiHandle tmq_ui_ListRowOfIndex(TmqUiHandle list, int32_t index);
+// Resets the shown rows' looks and toggles, empties and hides the rows past
+// the last item and has the owner fill the others.
+int32_t tmq_ui_ListRefreshRows(TmqUiHandle list);
 // Whether an image box has its own touch press or move handler.
 int32_t tmq_ui_ImageBoxHasOwnTouch(TmqUiHandle imageBox);
 // Re-application of a layer's, a slider's and a list's own record parts; the
 // classes' own rules go here when they are built (0 until then).
 int32_t tmq_ui_LayerReapplyLayout(TmqUiHandle layer, const uint8_t* record);
+// Layer functions the page and the list controls call.
+int32_t tmq_ui_LayerSetOwned(TmqUiHandle layer, int32_t flag);
+int32_t tmq_ui_LayerSetOwnerPage(TmqUiHandle layer, TmqUiHandle page);
+// The layout's bounds for the layer; unlike SetBounds its widgets stay put.
+int32_t tmq_ui_LayerTakeRecordBounds(TmqUiHandle layer, const TmqUiRect* bounds);
+// A copy of the layer and its widgets in the layer's arena for list row
+// `row` (-1: none): positive link values move up by (row + 1) million and are
+// registered; with *focusBase >= 0 the focus indexes are renumbered from it
+// (see tmq_ui_LayerOffsetFocus). Null when the copy fails.
+TmqUiHandle tmq_ui_CloneLayer(TmqUiHandle layer, int32_t row, int32_t* focusBase, int32_t* highest);
+// Adds the base to the layer's and its widgets' non-negative focus indexes;
+// the base advances by one for each, *highest is the highest index given (-1 none).
+int32_t tmq_ui_LayerOffsetFocus(TmqUiHandle layer, int32_t* focusBase, int32_t* highest);
+int32_t tmq_ui_LayerSetWidgetsParent(TmqUiHandle layer, TmqUiHandle parent);
+int32_t tmq_ui_LayerSetWidgetsLink(TmqUiHandle layer, uintptr_t value);
+// Check boxes and radio buttons: unchecked with a pressed or focused state
+// cleared, or all given one button state; from the top down.
+int32_t tmq_ui_LayerClearToggles(TmqUiHandle layer);
+int32_t tmq_ui_LayerSetTogglePress(TmqUiHandle layer, int32_t state);
+// The first blank area (flag set), or the first other widget that takes focus.
+TmqUiHandle tmq_ui_LayerFirstFocusable(TmqUiHandle layer, int32_t wantBlankArea);
+int32_t tmq_ui_LayerSetFocusableInRect(TmqUiHandle layer, const TmqUiRect* rect, int32_t flag);
+int32_t tmq_ui_LayerMarkDirtyInRect(TmqUiHandle layer, const TmqUiRect* rect);
+int32_t tmq_ui_LayerRemoveRunTimeWidgets(TmqUiHandle layer);
 int32_t tmq_ui_SliderReapplyLayout(TmqUiHandle slider, const uint8_t* record);
 int32_t tmq_ui_ListReapplyRows(TmqUiHandle list, const uint8_t* record);

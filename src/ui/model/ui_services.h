@@ -11,6 +11,16 @@
 
 #include "ui/model/ui_types.h"
 
+// The host's map view as a page's blank area drives it: its input, its
+// drawing (0 drawn), whether it must be drawn again, and the drawing clip
+// (null: the whole screen). Every member may be null.
+struct TmqUiViewServices {
+  int32_t (*handleInput)(const TmqUiEvent* event);
+  int32_t (*draw)();
+  int32_t (*needsRedraw)();
+  int32_t (*setClip)(const TmqUiArea* area);
+};
+
 struct TmqUiServices {
   // Gives the next input event; 1 when it gave one.
   int32_t (*readInput)(TmqUiEvent* out);
@@ -38,6 +48,10 @@ struct TmqUiServices {
   // 1 when the point (relative to the picture's top-left corner) hits a
   // non-transparent pixel of the picture, or the picture has no transparency.
   int32_t (*pictureHit)(uint32_t bitmap, int32_t x, int32_t y);
+  // The host's map view block, null when the host has none, and the page
+  // manager's hook that may take a blank area's drawing over (non-zero: taken).
+  const TmqUiViewServices* view;
+  int32_t (*blankAreaDrawHook)(const TmqUiViewServices* view);
 };
 
 // The record the model uses (never null; all members null until set).

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ui/controls/control_classes.h"
 #include "ui/controls/control_factory.h"
 #include "ui/model/layout_record.h"
 #include "ui/model/ui_model.h"
@@ -126,6 +127,9 @@ int32_t append_widget(TmqPageData* d, TmqPageLayer* l, TmqUiHandle w) {
   }
   l->widgets[l->count++] = w;
   tmq_ui_SetParent(w, l->layer);
+  // The layer keeps its own list for drawing, input and cloning as far as its
+  // capacity reaches; the page's list holds every widget.
+  reinterpret_cast<TmqLayerOps*>(l->layer)->AddWidget(l->layer, w);
   return 0;
 }
 
@@ -256,6 +260,23 @@ struct BuildNotes {
   int32_t lowestIndex = 0;
 };
 
+// A list's rows come from its first row template, whose content layer the
+// template names by the layer's user value.
+constexpr int64_t kListTemplateCount = 960;
+constexpr int64_t kListFirstTemplate = 964;
+constexpr int64_t kRowContentLayer = 224;
+
+void build_list_rows(TmqPageData* d, TmqUiHandle list, const ByteSpan& blob, size_t at, uint32_t size) {
+  if (blob.u32(static_cast<int64_t>(at) + kListTemplateCount) == 0 || size < kListFirstTemplate + kRowContentLayer + 4)
+    return;
+  const uint32_t id = blob.u32(static_cast<int64_t>(at) + kListFirstTemplate + kRowContentLayer);
+  for (uint32_t i = 0; id != 0 && i < layer_count(d); ++i)
+    if (tmq_ui_Item(d->layers[i].layer)->userValue == id) {
+      tmq_ui_ListBuildRows(list, blob.data + at, d->layers[i].layer);
+      return;
+    }
+}
+
 // Makes the widgets of one layer from its run of control records.
 bool build_layer_widgets(TmqPageData* d, TmqPageLayer* l, const ByteSpan& blob, int64_t layerAt, BuildNotes* notes) {
   const uint32_t count = blob.u32(layerAt + tmq_blob::kLayerRecordCount);
@@ -267,6 +288,7 @@ bool build_layer_widgets(TmqPageData* d, TmqPageLayer* l, const ByteSpan& blob, 
         static_cast<int32_t>(blob.u32(static_cast<int64_t>(at) + tmq_layout::kTypeWord) & TMQ_UI_TYPE_ID_MASK);
     TmqUiHandle w = tmq_ui_CreateFromLayout(&d->host, type, blob.data + at, d->windowId);
     if (w == nullptr || append_widget(d, l, w) != 0) return false;
+    if (type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_RUN_LIST) build_list_rows(d, w, blob, at, size);
     if (static_cast<int32_t>(tmq_ui_GetBinding(w)) > 0 && tmq_ui_AddToLinkTable(&d->host, w) != 0) return false;
     if (notes != nullptr) {
       if (notes->firstPressable == nullptr && tmq_ui_IsPressable(w) != 0) notes->firstPressable = w;
@@ -435,8 +457,11 @@ TmqUiHandle tmq_ui_BuildPageFromLayout(TmqPageManager* manager, const uint8_t* d
     d->layers[i].layer = layer;
     if (blob.u32(at + tmq_layout::kOwnedMarker) != 0) {
       d->layers[i].owned = 1;
+      tmq_ui_LayerSetOwned(layer, 1);
       if (!build_layer_widgets(d, &d->layers[i], blob, at, nullptr)) return nullptr;
       tmq_ui_Ops(layer)->SetVisible(layer, 0);
+    } else {
+      tmq_ui_LayerSetOwnerPage(layer, page);
     }
   }
   BuildNotes notes;

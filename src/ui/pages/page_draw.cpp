@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/controls/control_classes.h"
 #include "ui/controls/control_factory.h"
 #include "ui/model/layout_record.h"
 #include "ui/model/ui_model.h"
@@ -175,7 +176,7 @@ int32_t tmq_ui_ReapplyPageLayout(TmqUiHandle page, int32_t orientation, int32_t 
     size_t first = blob.u32(at + tmq_blob::kLayerFirstRecord);
     if (l == nullptr || count == 0 || first == 0) continue;
     const TmqUiRect bounds = record_bounds(blob, at);
-    tmq_ui_Ops(l->layer)->item.SetBounds(l->layer, &bounds);
+    tmq_ui_LayerTakeRecordBounds(l->layer, &bounds);
     if (l->owned != 0) continue;
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t size = tmq_ui_LayoutRecordSize(data, dataSize, first);

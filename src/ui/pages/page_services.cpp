@@ -42,6 +42,9 @@ int32_t focus_highlight() { return tmq_ui_GetFocusHighlight(tmq_ui_GetPageManage
 int32_t checked_highlight() { return tmq_ui_GetCheckedHighlight(tmq_ui_GetPageManager()); }
 int32_t key_focus_mode() { return tmq_ui_IsKeyFocusMode(tmq_ui_GetPageManager()); }
 int32_t full_last_page() { return tmq_ui_GetFullLastPage(tmq_ui_GetPageManager()); }
+int32_t blank_area_draw(const TmqUiViewServices* view) {
+  return tmq_ui_CallBlankAreaDrawHook(tmq_ui_GetPageManager(), const_cast<TmqUiViewServices*>(view));
+}
 
 }  // namespace
 
@@ -61,5 +64,6 @@ void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
   s.checkedHighlight = checked_highlight;
   s.keyFocusMode = key_focus_mode;
   s.fullLastPage = full_last_page;
+  s.blankAreaDrawHook = blank_area_draw;
   tmq_ui_SetServices(&s);
 }

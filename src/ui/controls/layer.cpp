@@ -1,0 +1,383 @@
+// The layer: a container widget holding its widgets in z-order. It draws them
+// from the bottom up, routes touches from the top down and keys to the top
+// widget, and is cloned by the list controls to make one layer per row.
+#include <algorithm>
+#include <cstring>
+
+#include "ui/controls/class_support.h"
+#include "ui/controls/control_factory.h"
+#include "ui/controls/control_host.h"
+
+using namespace tmq_ui_class;
+
+namespace {
+
+// Layer record fields behind the common header.
+constexpr int32_t kLayerOwnerMarker = 48;
+constexpr int32_t kLayerIdWord = 96;
+constexpr int32_t kLayerCountWord = 104;
+constexpr int32_t kLayerRecordSize = 108;
+constexpr uint16_t kSpareCapacity = 10;  // widgets a built layer takes beyond its records
+constexpr int32_t kRunTimeSubType = 23;
+constexpr int32_t kLabelScrolling = 4;
+constexpr int32_t kRowLinkStep = 1000000;
+
+TmqLayer* LY(TmqUiHandle h) { return tmq_ui_TypeOf(h) == TMQ_CTL_LAYER ? inst<TmqLayer>(h) : nullptr; }
+
+bool is_toggle(TmqUiHandle w) {
+  const int32_t type = tmq_ui_TypeOf(w);
+  return type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX;
+}
+
+bool allocate_children(TmqLayer* l, uint16_t capacity) {
+  if (l->widget.owner == nullptr) return false;
+  auto* a = static_cast<TmqUiHandle*>(tmq_ui_HostAlloc(l->widget.owner, uint32_t{capacity} * sizeof(TmqUiHandle)));
+  if (a == nullptr) return false;
+  l->children = a;
+  l->capacity = capacity;
+  return true;
+}
+
+int32_t layer_SetBounds(TmqUiHandle h, const TmqUiRect* b) {
+  TmqLayer* l = LY(h);
+  if (h == nullptr || b == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  const TmqUiRect old = l->widget.item.bounds;
+  const auto dx = static_cast<int16_t>(b->x - old.x), dy = static_cast<int16_t>(b->y - old.y);
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiHandle c = l->children[k];
+    TmqUiRect r{};
+    tmq_ui_Ops(c)->item.GetBounds(c, &r);
+    r.x = static_cast<int16_t>(r.x + dx);
+    r.y = static_cast<int16_t>(r.y + dy);
+    tmq_ui_Ops(c)->item.SetBounds(c, &r);
+    if (is_toggle(c)) {
+      TmqToggleButtonOps* t = ops<TmqToggleButtonOps>(c);
+      TmqUiRect check{};
+      t->GetCheckRect(c, &check);
+      check.x = static_cast<int16_t>(check.x + dx);
+      check.y = static_cast<int16_t>(check.y + dy);
+      t->SetCheckRect(c, &check);
+    }
+  }
+  l->widget.item.bounds = *b;
+  return 0;
+}
+
+int32_t layer_SetVisible(TmqUiHandle h, int32_t flag) {
+  TmqLayer* l = LY(h);
+  if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (((l->widget.state & TMQ_UI_VISIBLE) != 0) != (flag != 0)) {
+    l->widget.state ^= TMQ_UI_VISIBLE;
+    l->widget.state |= TMQ_UI_DIRTY;
+  }
+  return 0;
+}
+
+TmqUiHandle layer_HitTest(TmqUiHandle h, int16_t x, int16_t y) {
+  TmqLayer* l = LY(h);
+  if (l == nullptr) return nullptr;
+  for (uint16_t k = l->count; k-- > 0;) {
+    TmqUiHandle c = l->children[k];
+    TmqUiHandle hit = tmq_ui_Ops(c)->HitTest(c, x, y);
+    if (hit != nullptr && tmq_ui_IsTouchTarget(c) != 0) return hit;
+  }
+  return nullptr;
+}
+
+int32_t layer_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
+  TmqLayer* l = LY(h);
+  if (h == nullptr || e == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (e->kind == TMQ_UI_EV_KEY && l->count > 0) {
+    TmqUiHandle top = l->children[l->count - 1];
+    return tmq_ui_Ops(top)->HandleInput(top, e);
+  }
+  if (e->kind == TMQ_UI_EV_TOUCH) {
+    for (uint16_t k = l->count; k-- > 0;) {
+      TmqUiHandle c = l->children[k];
+      if (tmq_ui_Ops(c)->HitTest(c, e->x, e->y) != nullptr) {
+        tmq_ui_Ops(c)->HandleInput(c, e);
+        return 1;
+      }
+      if (e->state == TMQ_UI_TOUCH_RELEASE && l->widget.owner != nullptr)
+        l->widget.owner->ops.ResetPressed(l->widget.owner);
+    }
+  }
+  return tmq_ui_HandleInputStandard(h, e);
+}
+
+int32_t layer_Draw(TmqUiHandle h) {
+  TmqLayer* l = LY(h);
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if ((l->widget.state & TMQ_UI_VISIBLE) == 0) return 0;
+  for (uint16_t k = 0; k < l->count; ++k) tmq_ui_Ops(l->children[k])->Draw(l->children[k]);
+  tmq_ui_Ops(h)->SetDirty(h, 0);
+  return 0;
+}
+
+int32_t layer_GetWidgetCount(TmqUiHandle h) { return LY(h) != nullptr ? LY(h)->count : 0; }
+
+int32_t layer_AddWidget(TmqUiHandle h, TmqUiHandle widget) {
+  TmqLayer* l = LY(h);
+  if (h == nullptr || widget == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (l->children == nullptr && !allocate_children(l, l->capacity)) return TMQ_UI_BAD_STATE;
+  if (l->count >= l->capacity) return TMQ_UI_NULL_ARGUMENT;
+  l->children[l->count++] = widget;
+  return 0;
+}
+
+TmqUiHandle layer_FindWidgetById(TmqUiHandle h, uint32_t value) {
+  TmqLayer* l = LY(h);
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k)
+    if (tmq_ui_Ops(l->children[k])->item.GetUserValue(l->children[k]) == value) return l->children[k];
+  return nullptr;
+}
+
+TmqUiHandle layer_FindWidgetByName(TmqUiHandle h, const char* name) {
+  TmqLayer* l = LY(h);
+  if (name == nullptr) return nullptr;
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k) {
+    TmqUiHandle c = l->children[k];
+    char buffer[32] = {};
+    if (c != nullptr && tmq_ui_Ops(c)->item.GetName(c, buffer, sizeof buffer) == 0 &&
+        std::strncmp(buffer, name, sizeof buffer) == 0)
+      return c;
+  }
+  return nullptr;
+}
+
+TmqUiHandle layer_GetWidget(TmqUiHandle h, int32_t index) {
+  TmqLayer* l = LY(h);
+  return l != nullptr && index >= 0 && index < l->count ? l->children[index] : nullptr;
+}
+
+int32_t layer_GetLayerId(TmqUiHandle h) {
+  return LY(h) != nullptr ? static_cast<int32_t>(LY(h)->idWord & 0xFFFFu) : -1;
+}
+
+int32_t layer_ForEachWidget(TmqUiHandle h, TmqUiRowWidgetFn fn, void* argument) {
+  TmqLayer* l = LY(h);
+  if (h == nullptr || fn == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  for (uint16_t k = 0; k < l->count; ++k)
+    if (fn(h, l->children[k], argument, l) == 0) break;
+  return 0;
+}
+
+void init_layer_data(TmqLayer* l, const uint8_t* record) {
+  l->count = 0;
+  l->capacity = kSpareCapacity;
+  l->idWord = 0;
+  if (record == nullptr) return;
+  const ByteSpan r(record, kLayerRecordSize);
+  const uint32_t records = r.u32(kLayerCountWord) & 0xFFFFu;
+  l->capacity = static_cast<uint16_t>(std::min<uint32_t>(records + kSpareCapacity, UINT16_MAX));
+  l->idWord = r.u32(kLayerIdWord) & 0xFFFFu;
+  if (r.u32(kLayerOwnerMarker) != 0)
+    l->widget.state &= ~TMQ_UI_VISIBLE;
+  else
+    l->widget.state |= TMQ_UI_VISIBLE;
+}
+
+// Renumbers one widget's focus index from the running base.
+void offset_focus(TmqUiHandle w, int32_t* base, int32_t* highest) {
+  const int32_t f = tmq_ui_Ops(w)->GetFocusIndex(w);
+  if (f < 0) return;
+  const int32_t given = *base + f;
+  tmq_ui_SetFocusIndex(w, static_cast<int16_t>(given));
+  if (given > *highest) *highest = given;
+  ++*base;
+}
+
+}  // namespace
+
+int32_t tmq_ui_CreateLayer(const TmqUiCreateRecord* rec) {
+  const int32_t r = create_widget<TmqLayerOps, TmqLayer>(rec);
+  if (r != 0) return r;
+  auto* h = static_cast<TmqUiHandle>(rec->table);
+  TmqLayerOps* t = ops<TmqLayerOps>(h);
+  t->widget.item.SetBounds = layer_SetBounds;
+  t->widget.SetVisible = layer_SetVisible;
+  t->widget.HitTest = layer_HitTest;
+  t->widget.HandleInput = layer_HandleInput;
+  t->widget.Draw = layer_Draw;
+  t->GetWidgetCount = layer_GetWidgetCount;
+  t->AddWidget = layer_AddWidget;
+  t->FindWidgetById = layer_FindWidgetById;
+  t->FindWidgetByName = layer_FindWidgetByName;
+  t->GetWidget = layer_GetWidget;
+  t->GetLayerId = layer_GetLayerId;
+  t->ForEachWidget = layer_ForEachWidget;
+  init_layer_data(inst<TmqLayer>(h), rec->record);
+  return 0;
+}
+
+int32_t tmq_ui_LayerSetOwned(TmqUiHandle layer, int32_t flag) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  l->idWord = flag != 0 ? l->idWord | TMQ_UI_LAYER_OWNED : l->idWord & ~TMQ_UI_LAYER_OWNED;
+  return 0;
+}
+
+int32_t tmq_ui_LayerSetOwnerPage(TmqUiHandle layer, TmqUiHandle page) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  l->ownerPage = page;
+  return 0;
+}
+
+int32_t tmq_ui_LayerTakeRecordBounds(TmqUiHandle layer, const TmqUiRect* bounds) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || bounds == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  l->widget.item.bounds = *bounds;
+  return 0;
+}
+
+int32_t tmq_ui_LayerOffsetFocus(TmqUiHandle layer, int32_t* focusBase, int32_t* highest) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || focusBase == nullptr || highest == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  *highest = -1;
+  offset_focus(layer, focusBase, highest);
+  for (uint16_t k = 0; k < l->count; ++k) offset_focus(l->children[k], focusBase, highest);
+  return 0;
+}
+
+TmqUiHandle tmq_ui_CloneLayer(TmqUiHandle layer, int32_t row, int32_t* focusBase, int32_t* highest) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) return nullptr;
+  TmqUiHandle copy = tmq_ui_CloneWidget(layer);
+  if (copy == nullptr) return nullptr;
+  TmqLayer* c = inst<TmqLayer>(copy);
+  c->children = nullptr;
+  if (l->count > 0 && !allocate_children(c, l->count)) return nullptr;
+  c->capacity = l->count;
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiHandle w = tmq_ui_CloneWidget(l->children[k]);
+    if (w == nullptr) return nullptr;
+    // A copied text element writes its own text, not the template's.
+    TmqTextElement* text = nullptr;
+    if (tmq_ui_GetTextElementData(w, &text) == 0 && text != nullptr && text->text != nullptr) {
+      const char16_t* source = text->text;
+      int32_t capacity = text->capacity;
+      char16_t* own = tmq_ui_AllocElementText(w, &capacity);
+      if (own == nullptr) return nullptr;
+      std::memcpy(own, source, sizeof(char16_t) * static_cast<size_t>(std::min<int32_t>(capacity, text->capacity)));
+      text->text = own;
+      text->capacity = static_cast<uint16_t>(capacity);
+    }
+    TmqLabel* label = nullptr;
+    if (tmq_ui_TypeOf(w) == TMQ_CTL_LABEL && tmq_ui_GetLabelData(w, &label) == 0 && label != nullptr &&
+        label->textMode == kLabelScrolling)
+      tmq_ui_ClearLabelScroller(w);
+    TmqWidget* wd = tmq_ui_Widget(w);
+    const auto link = static_cast<int32_t>(wd->binding);
+    if (row >= 0 && link > 0) {
+      wd->binding = static_cast<uintptr_t>(link + (row + 1) * kRowLinkStep);
+      tmq_ui_RegisterBinding(wd->owner, w);
+    }
+    c->children[k] = w;
+  }
+  c->count = l->count;
+  if (focusBase != nullptr && *focusBase >= 0) {
+    int32_t top = -1;
+    tmq_ui_LayerOffsetFocus(copy, focusBase, &top);
+    if (highest != nullptr) *highest = top;
+  }
+  return copy;
+}
+
+int32_t tmq_ui_LayerSetWidgetsParent(TmqUiHandle layer, TmqUiHandle parent) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  for (uint16_t k = 0; k < l->count; ++k) tmq_ui_SetParent(l->children[k], parent);
+  return 0;
+}
+
+int32_t tmq_ui_LayerSetWidgetsLink(TmqUiHandle layer, uintptr_t value) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  for (uint16_t k = 0; k < l->count; ++k) tmq_ui_Widget(l->children[k])->binding = value;
+  return 0;
+}
+
+int32_t tmq_ui_LayerClearToggles(TmqUiHandle layer) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  for (uint16_t k = l->count; k-- > 0;) {
+    TmqUiHandle w = l->children[k];
+    if (!is_toggle(w)) continue;
+    tmq_ui_SetToggleChecked(w, 0);
+    const int32_t state = tmq_ui_GetButtonState(w);
+    if (state == TMQ_UI_BUTTON_PRESSED || state == TMQ_UI_BUTTON_RELEASED) tmq_ui_SetButtonState(w, 0);
+  }
+  return 0;
+}
+
+int32_t tmq_ui_LayerSetTogglePress(TmqUiHandle layer, int32_t state) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  for (uint16_t k = l->count; k-- > 0;)
+    if (is_toggle(l->children[k])) tmq_ui_SetButtonState(l->children[k], state);
+  return 0;
+}
+
+TmqUiHandle tmq_ui_LayerFirstFocusable(TmqUiHandle layer, int32_t wantBlankArea) {
+  TmqLayer* l = LY(layer);
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    const bool blank = tmq_ui_TypeOf(w) == TMQ_CTL_BLANK_AREA;
+    if (wantBlankArea != 0 ? blank : !blank && tmq_ui_IsFocusable(w) != 0) return w;
+  }
+  return nullptr;
+}
+
+int32_t tmq_ui_LayerSetFocusableInRect(TmqUiHandle layer, const TmqUiRect* rect, int32_t flag) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || rect == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  TmqUiArea outer{};
+  tmq_ui_BoundsToArea(rect, &outer);
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiArea inner{};
+    tmq_ui_BoundsToArea(&tmq_ui_Widget(l->children[k])->item.bounds, &inner);
+    if (tmq_ui_AreaContains(&outer, &inner) != 0) tmq_ui_SetWidgetFocusable(l->children[k], flag);
+  }
+  return 0;
+}
+
+int32_t tmq_ui_LayerMarkDirtyInRect(TmqUiHandle layer, const TmqUiRect* rect) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || rect == nullptr) return 0;
+  if ((l->widget.state & TMQ_UI_VISIBLE) == 0) {
+    for (uint16_t k = 0; k < l->count; ++k) tmq_ui_Ops(l->children[k])->SetDirty(l->children[k], 0);
+    return 0;
+  }
+  TmqUiArea target{};
+  tmq_ui_BoundsToArea(rect, &target);
+  int32_t marked = 0;
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    if (tmq_ui_Ops(w)->IsVisible(w) == 0) continue;
+    TmqUiArea own{}, common{};
+    tmq_ui_BoundsToArea(&tmq_ui_Widget(w)->item.bounds, &own);
+    if ((tmq_ui_Widget(w)->state & TMQ_UI_DIRTY) != 0 || tmq_ui_IntersectAreas(&own, &target, &common) != 0) {
+      tmq_ui_Ops(w)->SetDirty(w, 1);
+      ++marked;
+    }
+  }
+  return marked;
+}
+
+int32_t tmq_ui_LayerRemoveRunTimeWidgets(TmqUiHandle layer) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  while (l->count > 0) {
+    TmqUiHandle top = l->children[l->count - 1];
+    if (tmq_ui_Ops(top)->item.GetSubType(top) != kRunTimeSubType) break;
+    tmq_ui_FreeRunTimeControl(l->widget.owner, top);
+    --l->count;
+  }
+  return 0;
+}
