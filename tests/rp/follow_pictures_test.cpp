@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,8 +16,10 @@
 #include "dal/data_path/cell_listing.h"
 #include "dal/road_network/junction_items.h"
 #include "dal/road_network/link_records.h"
+#include "guide/guide_work.h"
 #include "rp/follow/follow_state.h"
 #include "rp/follow/junction_pictures.h"
+#include "rp/follow/next_object.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "engine_test_util.h"
@@ -231,6 +234,62 @@ TEST_F(FollowPictures, BuiltInPictureWithoutArrowVariant) {
   EXPECT_EQ(picture, 110100021);
   EXPECT_EQ(arrowOut, 0);
   EXPECT_NE(tmq_hc_rp_ReadPicture(buf.data(), &size, 0, &fallback, &format, &w, &h), 0);  // not in this data set
+}
+
+// The view choice of a junction view object ahead: its key (cell, item, exit
+// code) fills the view record, so the picture readers serve the exit's
+// layers; a key the map data has no view for leaves no stale view behind.
+TEST_F(FollowPictures, ViewChoiceFillsTheJunctionViewFromTheObjectsKey) {
+  const int32_t found[3] = {state->pictureKey[0], state->pictureKey[1], state->pictureKey[2]};
+  const TmqJunctionView expected = *tmq_hc_rp_GetJunctionView();
+  const std::vector<uint8_t> background = dal_picture(1);
+
+  struct Case {
+    const char* name;
+    int32_t item;  // 0: the exit's own item
+    bool shown;
+  } cases[] = {{"the exit's view", 0, true}, {"an item without a view", 9999, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    *tmq_hc_rp_GetJunctionView() = expected;  // a previous junction's view
+    state->pictureKey[0] = state->pictureKey[1] = state->pictureKey[2] = -1;
+    state->moduleFlags |= follow_flag::kPictureSizeSet;
+    tmq_hc_rp_SetViewMode(state->guide, view_mode::kNone);
+
+    auto work = std::make_unique<TmqGuideWork>();
+    TmqGuideObject& o = work->objects.slots[0];
+    o.common.type = 8;
+    o.common.head = 1;  // a junction view
+    o.common.maneuver = 1;
+    o.common.valid = 1;
+    o.viewKeys[0].picture = static_cast<uint32_t>(found[0]);
+    o.viewKeys[1].picture = static_cast<uint32_t>(c.item != 0 ? c.item : found[1]);
+    o.viewWord = static_cast<uint32_t>(found[2]);
+    work->objects.count = work->objects.routeCount = 1;
+    TmqGuideEngine engine;
+    engine.work = work.get();
+    TmqFollowObjectHead heads[1] = {{o.common, 0}};
+
+    int32_t key[3] = {-1, -1, -1};
+    ASSERT_EQ(tmq_hc_rp_ChooseView(&engine, state.get(), heads, 0, 4, key), 0);
+    EXPECT_EQ(tmq_hc_rp_ViewMode(state->guide), view_mode::kMapPicture);
+    std::memcpy(state->pictureKey, key, sizeof key);
+
+    std::vector<uint8_t> buf(mapc::kPictureWidth * mapc::kPictureHeight * 2 + 64);
+    int32_t size = static_cast<int32_t>(buf.size()), fallback = 0, format = 0, w = 0, h = 0;
+    const int32_t rc = tmq_hc_rp_ReadPicture(buf.data(), &size, 0, &fallback, &format, &w, &h);
+    int32_t picture = 0;
+    ASSERT_EQ(tmq_hc_rp_GetPictureIds(&picture, nullptr, nullptr), 0);
+    if (c.shown) {
+      EXPECT_EQ(picture, expected.picture_id);
+      ASSERT_EQ(rc, 0);
+      buf.resize(static_cast<size_t>(size));
+      EXPECT_EQ(buf, background);
+    } else {
+      EXPECT_NE(rc, 0);
+      EXPECT_EQ(tmq_hc_rp_GetJunctionView()->kind_count, 0);
+    }
+  }
 }
 
 #endif  // NAVI_HAVE_MAPC

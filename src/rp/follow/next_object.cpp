@@ -7,10 +7,12 @@
 
 #include "dal/aux_db/district_db.h"
 #include "dal/aux_db/district_queries.h"
+#include "dal/aux_db/junction_views.h"
 #include "dal/aux_db/pictures.h"
 #include "guide/guide_work.h"
 #include "guide/object_queries.h"
 #include "guide/route_distances.h"
+#include "rp/follow/junction_pictures.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
 #include "tile/module/map_module.h"
@@ -265,8 +267,12 @@ int32_t tmq_hc_rp_ChooseView(TmqGuideEngine* engine, TmqHcFollowState* s, const 
     } else if (catalogue_open()) {
       clear_key(key);
     } else {
+      // The key names the junction (cell, item, exit code) whose view the
+      // map data holds; the picture readers take its layers from that view.
       release_snapshot(2);
-      s->picture.pictureId = key[0];
+      TmqJunctionView* view = tmq_hc_rp_GetJunctionView();
+      if (tmq_dal_get_junction_picture(key[0], key[1], key[2], view) != 0) *view = TmqJunctionView{};
+      s->picture.pictureId = view->picture_id;
       s->picture.viewSource = third_code(next->common);
     }
     if (key[0] != -1 || key[1] != -1 || key[2] != -1)
