@@ -30,6 +30,7 @@
 #include "rp/module/rp_api.h"
 #include "rp_module_fixture.h"
 #include "support/event_block_builder.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -167,11 +168,11 @@ TEST_F(RpCatalogRoutes, OnlineRouteEventsComeFromTheEventItems) {
   s.flags |= kRpfOnline;
   const Route r = two_legs(11);
   const uint8_t header[8] = {};
-  const std::vector<uint8_t> events = event_block_test::build(
-      {{{1, 0, 0, 0, 0}, "a"}, {{6, 0, 0, 0, 0}, ""}, {{11, 0, 0, 0, 0}, "bc"}}, header, false);
-  write("kind_0_0_2.qvd", route_files::FileOf({{1, 1, 1, route_files::RoutePayload(r)},
-                                               {2, 2, 2, route_files::ShapePayload(r)},
-                                               {512, 9, 9, events}}));
+  const std::vector<uint8_t> events =
+      event_block_test::build({{{1, 0, 0, 0, 0}, "a"}, {{6, 0, 0, 0, 0}, ""}, {{11, 0, 0, 0, 0}, "bc"}}, header, false);
+  write("kind_0_0_2.qvd",
+        route_files::FileOf(
+            {{1, 1, 1, route_files::RoutePayload(r)}, {2, 2, 2, route_files::ShapePayload(r)}, {512, 9, 9, events}}));
   ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
   const int32_t kinds[] = {3, 0x10, 0x6, 0x1};
   ASSERT_EQ(tmq_hc_rp_SetPlanOption(2, reinterpret_cast<intptr_t>(kinds)), 0);
@@ -182,9 +183,9 @@ TEST_F(RpCatalogRoutes, OnlineRouteEventsComeFromTheEventItems) {
   // A damaged event block cannot be counted; a route without one has no events.
   std::vector<uint8_t> damaged = events;
   wr_u32(damaged.data() + event_block::kCount, 1000);
-  write("kind_0_0_2.qvd", route_files::FileOf({{1, 1, 1, route_files::RoutePayload(r)},
-                                               {2, 2, 2, route_files::ShapePayload(r)},
-                                               {512, 9, 9, damaged}}));
+  write("kind_0_0_2.qvd",
+        route_files::FileOf(
+            {{1, 1, 1, route_files::RoutePayload(r)}, {2, 2, 2, route_files::ShapePayload(r)}, {512, 9, 9, damaged}}));
   ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
   EXPECT_EQ(tmq_hc_rp_CountRouteEvents(counts), kRouteEventUnreadable);
   write("kind_0_0_2.qvd", route_files::FileOf(r));
@@ -203,8 +204,18 @@ std::vector<uint8_t> read_file(const std::string& path) {
 // online data-set name, the online route's name, value and identifier, the
 // alternate vehicle and the weight row. The file reads back byte for byte; a
 // damaged file, or one whose catalogue route is missing, changes nothing.
+// A clock that stands still, so that two saves of one state write the same
+// time stamps even when they fall into different seconds.
+struct FixedClock {
+  FixedClock() {
+    tmq_util_SetLocalTimeSource([](TmqDateTime* t) { *t = TmqDateTime{2026, 12, 5, 18, 6, 30, 0, 0}; });
+  }
+  ~FixedClock() { tmq_util_SetLocalTimeSource(nullptr); }
+};
+
 TEST_F(RpCatalogRoutes, ParametersFileInCatalogueForm) {
   using namespace rp_params;
+  const FixedClock clock;
   TmqHcRpState& s = m_.state;
   write("kind_0_0.qvd", route_files::FileOf(two_legs(11)));
   ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
