@@ -835,6 +835,45 @@ TEST_F(ShaTinModule, PlaceNamesComeFromTheNearestPoiOrRoad) {
   EXPECT_EQ(none.calls, 0);
 }
 
+TEST_F(ShaTinModule, TheExtraPoiSetOpensOnceAndClosesOnce) {
+  TmqPoiModuleState* st = tmq_poi_GetState();
+  const std::string empty = sha_->dir + "/no_extra";
+  std::filesystem::create_directories(empty);
+  // Missing files leave the module without an extra set.
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(empty.c_str(), st, 0), kTmqPoiExtraTableMissing);
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 1), kTmqPoiExtraIndexMissing);
+  EXPECT_EQ(st->extra_work, nullptr);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexNone);
+  // The compiled set's table opens; a second opening does nothing.
+  ASSERT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0);
+  ASSERT_NE(st->extra_work, nullptr);
+  void* area = st->extra_work;
+  EXPECT_NE(static_cast<TmqExtraPoiSearch*>(area)->main, nullptr) << "the table opened";
+  EXPECT_EQ(st->extra_pairs, static_cast<uint8_t*>(area) + st->extra_work_size);
+  EXPECT_EQ(st->extra_index_map, st->extra_pairs + 8 * st->settings.list_capacity);
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0);
+  EXPECT_EQ(st->extra_work, area);
+  // It outlives the module's release, which destruction follows.
+  stop();
+  EXPECT_EQ(st->extra_work, area);
+  tmq_poi_CloseExtraPoi(st);
+  EXPECT_EQ(st->extra_work, nullptr);
+  tmq_poi_CloseExtraPoi(st);  // closing twice frees nothing
+  EXPECT_EQ(st->extra_work, nullptr);
+  // With both forms present the index form is only marked: no table work area.
+  const std::string index = sha_->dir + "/extrapoi.qvd";
+  poi_test::write_bytes(index, std::vector<uint8_t>(16, 0));
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 1), 0);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
+  EXPECT_EQ(st->extra_work, nullptr);
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0) << "already marked";
+  EXPECT_EQ(st->extra_work, nullptr);
+  st->extra_index_state = kTmqExtraIndexNone;
+  std::filesystem::remove(index);
+  std::filesystem::remove_all(empty);
+  start(TmqPoiSettings{}, false, sha_->dir);
+}
+
 TEST_F(ShaTinModule, WithoutIndexFilesTheDetailFilesAreScanned) {
   const std::string idx1 = sha_->file("NAVIIDX1.QVD"), idx2 = sha_->file("NAVIIDX2.QVD");
   struct Restore {

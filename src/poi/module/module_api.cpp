@@ -161,8 +161,15 @@ int posted_search(uint32_t id) { return tmq_poi_RunPostedRequest(id); }
 int is_current(uint32_t id) { return tmq_poi_IsCurrentRequest(id); }
 void reset() { tmq_poi_ResetResults(); }
 void release(TmqContext*) { tmq_poi_Release(); }
-int open_extra(int) { return 0; }
-void close_extra() {}
+// Engine creation opens the extra POI set in the data root (1 when it
+// opened); destruction closes it.
+int open_extra(int form) {
+  const TmqContext* c = tmq_hc_GetContext();
+  const TmqEngine* e = c != nullptr && c->core != nullptr ? c->core->engine : nullptr;
+  if (e == nullptr) return 0;
+  return tmq_poi_OpenExtraPoi(e->dataRoot, tmq_poi_GetState(), form != 0) == 0 ? 1 : 0;
+}
+void close_extra() { tmq_poi_CloseExtraPoi(tmq_poi_GetState()); }
 void merge_names(char16_t* out, int capacity, const char16_t* a, const char16_t* b) {
   // Plain join of the two names, cut to the capacity: the core's text join
   // and the map's point information rely on both names being kept.

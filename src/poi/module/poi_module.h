@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dal/aux_db/district_db.h"
+#include "dal/aux_db/extra_poi.h"
 #include "poi/search_types.h"
 #include "util/geo_types.h"
 
@@ -141,6 +142,14 @@ struct TmqPoiModuleState {
   void* result_area = nullptr;
   int32_t list1_room = 0;           // list-1 entries allocated (capacity plus the member reserve)
   char16_t default_place[32] = {};  // the place text of a point that nothing names
+  // The extra POI set: the open table's work area (its search object first),
+  // then list-1 capacity (value, index) pairs and index-map words.
+  void* extra_work = nullptr;
+  int32_t extra_work_size = 0;
+  uint8_t* extra_pairs = nullptr;
+  uint8_t* extra_index_map = nullptr;
+  TmqExtraPoiTableDesc extra_desc{};
+  int32_t extra_index_state = 0;  // kTmqExtraIndex*
 };
 
 // The module's state, and the host's message at the core's base + offset.
@@ -280,6 +289,14 @@ int tmq_poi_FetchDistrictResult(int32_t index, TmqDistrictInfo* out, int32_t* wo
 int tmq_poi_FetchListDistrict(int32_t from_list, int32_t display_form, int32_t index, TmqDistrictInfo* out);
 int tmq_poi_GetDistrictAtLevel(int32_t code, int32_t level, int32_t* out);
 int tmq_poi_GetDistrictInfo(int32_t code, TmqDistrictInfo* out, int32_t* words);
+
+// The extra POI set. Opening: 0 done or already done; 215 no extra index
+// (index form); 201 no extra table; -1 the table store gives no work size;
+// 3 out of memory; 22 no folder or state. The index form is only marked.
+inline constexpr int32_t kTmqExtraIndexNone = 0, kTmqExtraIndexOpen = 1, kTmqExtraIndexToOpen = 2;
+inline constexpr int kTmqPoiExtraIndexMissing = 215, kTmqPoiExtraTableMissing = 201;
+int tmq_poi_OpenExtraPoi(const char* folder, TmqPoiModuleState* st, int index_form);
+void tmq_poi_CloseExtraPoi(TmqPoiModuleState* st);
 
 // Place naming. Texts are UTF-16, sizes in units, outputs start empty.
 // The full name with a short name (a road number or branch name) in front,
