@@ -853,8 +853,8 @@ TEST_F(ShaTinModule, TheExtraPoiSetOpensOnceAndClosesOnce) {
   EXPECT_EQ(st->extra_index_map, st->extra_pairs + 8 * st->settings.list_capacity);
   EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0);
   EXPECT_EQ(st->extra_work, area);
-  // It outlives the module's release, which destruction follows.
-  stop();
+  // It outlives the module's release; destruction closes it while the core lives.
+  tmq_poi_Release();
   EXPECT_EQ(st->extra_work, area);
   tmq_poi_CloseExtraPoi(st);
   EXPECT_EQ(st->extra_work, nullptr);
@@ -871,7 +871,6 @@ TEST_F(ShaTinModule, TheExtraPoiSetOpensOnceAndClosesOnce) {
   st->extra_index_state = kTmqExtraIndexNone;
   std::filesystem::remove(index);
   std::filesystem::remove_all(empty);
-  start(TmqPoiSettings{}, false, sha_->dir);
 }
 
 TEST_F(ShaTinModule, WithoutIndexFilesTheDetailFilesAreScanned) {
