@@ -811,6 +811,9 @@ TEST_F(ShaTinModule, PlaceNamesComeFromTheNearestPoiOrRoad) {
   EXPECT_EQ(tmq_poi_DescribePosition(&at, 300, nullptr, 32, 0), -1);
   EXPECT_EQ(tmq_poi_DescribePosition(&at, 300, text, 0, 0), -1);
   int32_t d = 0;
+  EXPECT_EQ(tmq_poi_NearestRoadName(&at, 300, text, 32, &d, 0), road.distance);
+  EXPECT_EQ(d, road.distance);
+  EXPECT_EQ(std::u16string(text), std::u16string(merged));
   EXPECT_EQ(tmq_poi_NearestRoadName(&far, 50, text, 32, &d, 0), -1);
   EXPECT_EQ(d, INT32_MAX);
   EXPECT_EQ(tmq_poi_NearestPoiWithin(&far, 50, text, 32, &d), -1);

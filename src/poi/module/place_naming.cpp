@@ -9,7 +9,6 @@
 #include "poi/area_search.h"
 #include "poi/module/poi_module.h"
 #include "util/geometry.h"
-#include "util/polyline.h"
 
 namespace {
 
@@ -94,9 +93,9 @@ int32_t tmq_poi_NearestRoadName(const TmqMapPoint* point, int32_t radius, char16
   if (tmq_dal_find_nearest_road(point->x, point->y, radius, &count, &road) != 0 || count < 1 || road.name[0] == 0)
     return -1;
   tmq_poi_MergeNames(name, name_size, road.name, road.road_number);
-  if (distance != nullptr)
-    *distance = static_cast<int32_t>(
-        tmq_geo_PlaneToGeo(point->x, point->y, road.first_x, road.first_y, road.last_x, road.last_y));
+  // The distance to the road's nearest segment, which the road search measured
+  // (the road's end points would overstate it on a bent road).
+  if (distance != nullptr) *distance = road.distance;
   return road.distance;
 }
 
