@@ -23,6 +23,7 @@
 #include "core/core_block.h"
 #include "core/engine_creation.h"
 #include "core/module_hooks.h"
+#include "dal/road_network/near_roads.h"
 #include "mapc/poi_tables.h"
 #include "poi/area_search.h"
 #include "poi/detail_access.h"
@@ -612,12 +613,13 @@ TEST_F(PoiModule, DamagedProvinceFileGivesAnEmptyListNotACrash) {
   }
 }
 
-// Initials of Sha Tin's names through the POI index engine of the module.
+// Initials of Sha Tin's names through the POI index engine of the module,
+// and place names from its POIs and roads.
 class ShaTinModule : public PoiModule {
  protected:
   static void SetUpTestSuite() {
     if (!navi_test::shared_data_present(kShaTin) || poi_test::initials().empty()) return;
-    sha_ = new CompiledExtract(kShaTin, true);
+    sha_ = new CompiledExtract(kShaTin, true, true);
   }
   static void TearDownTestSuite() {
     delete sha_;
@@ -708,6 +710,172 @@ TEST_F(ShaTinModule, InitialsFindTheNamesThatHoldThemThroughTheSlots) {
 // Without the letter and character index files the index engine scans the
 // detail files: the same initials find the same names, and a text finds the
 // names that hold it.
+TEST(PlaceNaming, MergeNamesPutsTheShortNameInFrontOnce) {
+  struct Case {
+    const char16_t* full;
+    const char16_t* short_name;
+    int32_t size;
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {u"G4", u"G4", 32, u"G4"},                     // equal names: once
+      {u"京港澳高速", u"大埔", 32, u"京港澳高速"},   // a Chinese short name is left out
+      {u"京港澳高速", u"G4", 32, u"G4京港澳高速"},   // a road number in front
+      {u"4环路", u"G4", 32, u"G4环路"},              // its repeat of the full name is not doubled
+      {u"Tolo Highway", u"9", 32, u"Tolo Highway"},  // a digit is not a Latin letter
+      {u"京港澳高速", u"G4", 4, u"G4京"},            // cut to the size with its terminator
+      {u"京港澳高速", nullptr, 32, u"京港澳高速"},
+      {u"京港澳高速", u"G4", 1, u""},
+  };
+  for (const Case& c : cases) {
+    char16_t out[32] = u"zz";
+    EXPECT_EQ(tmq_poi_MergeNames(out, c.size, c.full, c.short_name), out);
+    EXPECT_EQ(std::u16string(out), c.want) << c.size;
+  }
+}
+
+// Place names at Sha Tin's POIs and roads, through the module's slots 4 to 6.
+using PlaceNameFn = int32_t (*)(const TmqMapPoint*, int32_t, char16_t*, int32_t);
+using PlaceNameCbFn = int32_t (*)(const TmqMapPoint*, int32_t, void (*)(int32_t, intptr_t, const char16_t*, int32_t),
+                                  intptr_t);
+struct NameCall {
+  int calls = 0;
+  int32_t value = 0, code = 0;
+  std::u16string name;
+};
+void record_name(int32_t value, intptr_t user, const char16_t* name, int32_t code) {
+  NameCall* c = reinterpret_cast<NameCall*>(user);
+  ++c->calls;
+  c->value = value;
+  c->code = code;
+  c->name = name != nullptr ? name : u"";
+}
+int32_t radii(int32_t poi, int32_t road) {
+  return static_cast<int32_t>((static_cast<uint32_t>(road) << 16) | (poi & 0xFFFF));
+}
+
+TEST_F(ShaTinModule, PlaceNamesComeFromTheNearestPoiOrRoad) {
+  // A named POI alone at its place, with a named road nearest to it.
+  const mapc::Poi* alone = nullptr;
+  TmqNearRoad road{};
+  for (const mapc::Poi& p : sha_->model.pois) {
+    if (p.name.empty() || p.name.size() > 31) continue;
+    const int32_t px = static_cast<int32_t>(p.pos.x), py = static_cast<int32_t>(p.pos.y);
+    bool crowded = false;
+    for (const mapc::Poi& q : sha_->model.pois)
+      crowded = crowded || (&q != &p && tmq_geo_MapDistance(px, py, static_cast<int32_t>(q.pos.x),
+                                                            static_cast<int32_t>(q.pos.y)) < 60);
+    int32_t count = 1;
+    if (!crowded && tmq_dal_find_nearest_road(px, py, 300, &count, &road) == 0 && road.name[0] != 0) {
+      alone = &p;
+      break;
+    }
+  }
+  ASSERT_NE(alone, nullptr);
+  const TmqMapPoint at{static_cast<int32_t>(alone->pos.x), static_cast<int32_t>(alone->pos.y)};
+  char16_t merged[32];
+  tmq_poi_MergeNames(merged, 32, road.name, road.road_number);
+
+  TmqPoiModuleState* st = tmq_poi_GetState();
+  std::copy_n(u"地图上的点", 6, st->default_place);
+  const TmqMapPoint far{at.x + 50000000, at.y};  // far out at sea, outside the extract
+  struct Case {
+    const char* what;
+    TmqMapPoint point;
+    int32_t radii;
+    int32_t size;
+    std::u16string want;  // empty: any road name
+    bool found;
+  };
+  const Case cases[] = {
+      {"a POI at the point", at, radii(100, 300), 32, alone->name, true},
+      {"no POI radius: the nearest road", at, radii(-1, 300), 32, std::u16string(merged), true},
+      {"nothing near: the default text", far, radii(50, 50), 32, u"地图上的点", false},
+      {"the default text cut to the size", far, radii(50, 50), 3, u"地图", false},
+  };
+  for (const Case& c : cases) {
+    char16_t text[32] = u"old";
+    const int32_t r = slot<PlaceNameFn>(api_, 4)(&c.point, c.radii, text, c.size);
+    EXPECT_EQ(std::u16string(text), c.want) << c.what;
+    if (c.found) {
+      EXPECT_GE(r, 0) << c.what;
+    } else {
+      EXPECT_EQ(r, -2) << c.what;
+    }
+  }
+  // Without a POI the road's own distance is the result.
+  char16_t text[32];
+  EXPECT_EQ(tmq_poi_DescribePosition(&at, radii(-1, 300), text, 32, 0), road.distance);
+  // Missing arguments.
+  EXPECT_EQ(tmq_poi_DescribePosition(nullptr, 300, text, 32, 0), -1);
+  EXPECT_EQ(tmq_poi_DescribePosition(&at, 300, nullptr, 32, 0), -1);
+  EXPECT_EQ(tmq_poi_DescribePosition(&at, 300, text, 0, 0), -1);
+  int32_t d = 0;
+  EXPECT_EQ(tmq_poi_NearestRoadName(&at, 300, text, 32, &d, 0), road.distance);
+  EXPECT_EQ(d, road.distance);
+  EXPECT_EQ(std::u16string(text), std::u16string(merged));
+  EXPECT_EQ(tmq_poi_NearestRoadName(&far, 50, text, 32, &d, 0), -1);
+  EXPECT_EQ(d, INT32_MAX);
+  EXPECT_EQ(tmq_poi_NearestPoiWithin(&far, 50, text, 32, &d), -1);
+  EXPECT_EQ(d, INT32_MAX);
+  EXPECT_GE(tmq_poi_NearestPoiWithin(&at, 100, text, 32, &d), 0);
+  EXPECT_LE(d, 5) << "the POI at the point, within rounding";
+  EXPECT_EQ(std::u16string(text), alone->name);
+
+  // Slots 5 and 6 hand the name to the callback at once; nothing found runs
+  // no callback.
+  NameCall place, nearest, none;
+  EXPECT_GE(slot<PlaceNameCbFn>(api_, 5)(&at, radii(100, 300), record_name, reinterpret_cast<intptr_t>(&place)), 0);
+  EXPECT_EQ(place.calls, 1);
+  EXPECT_EQ(place.name, alone->name);
+  EXPECT_EQ(place.code, -1);
+  EXPECT_EQ(slot<PlaceNameCbFn>(api_, 6)(&at, 300, record_name, reinterpret_cast<intptr_t>(&nearest)), road.distance);
+  EXPECT_EQ(nearest.calls, 1);
+  EXPECT_EQ(nearest.value, road.distance);
+  EXPECT_EQ(nearest.name, std::u16string(merged));
+  EXPECT_LT(slot<PlaceNameCbFn>(api_, 6)(&far, 50, record_name, reinterpret_cast<intptr_t>(&none)), 0);
+  EXPECT_LT(slot<PlaceNameCbFn>(api_, 5)(&far, radii(50, 50), record_name, reinterpret_cast<intptr_t>(&none)), 0);
+  EXPECT_EQ(none.calls, 0);
+}
+
+TEST_F(ShaTinModule, TheExtraPoiSetOpensOnceAndClosesOnce) {
+  TmqPoiModuleState* st = tmq_poi_GetState();
+  const std::string empty = sha_->dir + "/no_extra";
+  std::filesystem::create_directories(empty);
+  // Missing files leave the module without an extra set.
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(empty.c_str(), st, 0), kTmqPoiExtraTableMissing);
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 1), kTmqPoiExtraIndexMissing);
+  EXPECT_EQ(st->extra_work, nullptr);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexNone);
+  // The compiled set's table opens; a second opening does nothing.
+  ASSERT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0);
+  ASSERT_NE(st->extra_work, nullptr);
+  void* area = st->extra_work;
+  EXPECT_NE(static_cast<TmqExtraPoiSearch*>(area)->main, nullptr) << "the table opened";
+  EXPECT_EQ(st->extra_pairs, static_cast<uint8_t*>(area) + st->extra_work_size);
+  EXPECT_EQ(st->extra_index_map, st->extra_pairs + 8 * st->settings.list_capacity);
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0);
+  EXPECT_EQ(st->extra_work, area);
+  // It outlives the module's release; destruction closes it while the core lives.
+  tmq_poi_Release();
+  EXPECT_EQ(st->extra_work, area);
+  tmq_poi_CloseExtraPoi(st);
+  EXPECT_EQ(st->extra_work, nullptr);
+  tmq_poi_CloseExtraPoi(st);  // closing twice frees nothing
+  EXPECT_EQ(st->extra_work, nullptr);
+  // With both forms present the index form is only marked: no table work area.
+  const std::string index = sha_->dir + "/extrapoi.qvd";
+  poi_test::write_bytes(index, std::vector<uint8_t>(16, 0));
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 1), 0);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
+  EXPECT_EQ(st->extra_work, nullptr);
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0) << "already marked";
+  EXPECT_EQ(st->extra_work, nullptr);
+  st->extra_index_state = kTmqExtraIndexNone;
+  std::filesystem::remove(index);
+  std::filesystem::remove_all(empty);
+}
+
 TEST_F(ShaTinModule, WithoutIndexFilesTheDetailFilesAreScanned) {
   const std::string idx1 = sha_->file("NAVIIDX1.QVD"), idx2 = sha_->file("NAVIIDX2.QVD");
   struct Restore {

@@ -100,9 +100,26 @@ int district_at_point_cb(const TmqMapPoint* point, int32_t radius, TmqPoiPointCa
   return 0;
 }
 
-// Naming a place and the nearest road name belong to place naming, which this
-// system does not have yet.
-int no_place_name(const TmqMapPoint*, int32_t, void*, intptr_t) { return -1; }
+// Place names of a point. Slot 4 names into the caller's buffer; slots 5 and
+// 6 hand the name and its distance to the callback at once. There is no
+// online point query to ask when nothing is found: the lookup's result
+// (negative) is returned and the callback is not run.
+constexpr int32_t kPlaceNameUnits = 32;
+int32_t place_name(const TmqMapPoint* point, int32_t radius, char16_t* text, int32_t length) {
+  return tmq_poi_DescribePosition(point, radius, text, length, 1);
+}
+int32_t place_name_cb(const TmqMapPoint* point, int32_t radius, TmqPoiPointCallback callback, intptr_t user) {
+  char16_t name[kPlaceNameUnits] = {};
+  const int32_t value = tmq_poi_DescribePosition(point, radius, name, kPlaceNameUnits, 0);
+  if (value >= 0 && callback != nullptr) callback(value, user, name, -1);
+  return value;
+}
+int32_t road_name_cb(const TmqMapPoint* point, int32_t radius, TmqPoiPointCallback callback, intptr_t user) {
+  char16_t name[kPlaceNameUnits] = {};
+  const int32_t value = tmq_poi_NearestRoadName(point, radius, name, kPlaceNameUnits, nullptr, 0);
+  if (value >= 0 && callback != nullptr) callback(value, user, name, -1);
+  return value;
+}
 
 // The display order of the district list: none is kept.
 struct TmqPoiOrderRecord {
@@ -144,10 +161,18 @@ int posted_search(uint32_t id) { return tmq_poi_RunPostedRequest(id); }
 int is_current(uint32_t id) { return tmq_poi_IsCurrentRequest(id); }
 void reset() { tmq_poi_ResetResults(); }
 void release(TmqContext*) { tmq_poi_Release(); }
-int open_extra(int) { return 0; }
-void close_extra() {}
+// Engine creation opens the extra POI set in the data root (1 when it
+// opened); destruction closes it.
+int open_extra(int form) {
+  const TmqContext* c = tmq_hc_GetContext();
+  const TmqEngine* e = c != nullptr && c->core != nullptr ? c->core->engine : nullptr;
+  if (e == nullptr) return 0;
+  return tmq_poi_OpenExtraPoi(e->dataRoot, tmq_poi_GetState(), form != 0) == 0 ? 1 : 0;
+}
+void close_extra() { tmq_poi_CloseExtraPoi(tmq_poi_GetState()); }
 void merge_names(char16_t* out, int capacity, const char16_t* a, const char16_t* b) {
-  // Plain join of the two names, cut to the capacity.
+  // Plain join of the two names, cut to the capacity: the core's text join
+  // and the map's point information rely on both names being kept.
   if (out == nullptr || capacity <= 0) return;
   int n = 0;
   for (const char16_t* p : {b, a}) {
@@ -161,9 +186,9 @@ void install_direct(TmqHcPoiApi* t) {
   put(t, 1, tmq_poi_SetSettings);
   put(t, 2, get_district_order);
   put(t, 3, set_district_order);
-  put(t, 4, no_place_name);
-  put(t, 5, no_place_name);
-  put(t, 6, no_place_name);
+  put(t, 4, place_name);
+  put(t, 5, place_name_cb);
+  put(t, 6, road_name_cb);
   put(t, 7, tmq_poi_SetSortOrder);
   put(t, 8, tmq_poi_GetSortOrder);
   put(t, 9, tmq_poi_SetSearchDistrict);
@@ -230,7 +255,7 @@ void install_direct(TmqHcPoiApi* t) {
 void install_locked(TmqHcPoiApi* t) {
   locked<get_district_order>(t, 2);
   locked<set_district_order>(t, 3);
-  locked<no_place_name>(t, 4);
+  locked<place_name>(t, 4);
   locked<tmq_poi_SetSortOrder>(t, 7);
   locked<tmq_poi_GetSortOrder>(t, 8);
   locked<tmq_poi_SetSearchDistrict>(t, 9);

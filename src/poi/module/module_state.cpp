@@ -174,7 +174,15 @@ void tmq_poi_Release() {
   // Settings given before start-up stay for the next one; lists must be handed in again.
   const TmqPoiSettings settings = s->settings;
   const uint32_t settings_flag = s->flags & kTmqPoiFlagSettingsSet;
-  *s = TmqPoiModuleState{};
+  // The extra POI set lives from engine creation to destruction, which closes it.
+  TmqPoiModuleState extra;
+  extra.extra_work = s->extra_work;
+  extra.extra_work_size = s->extra_work_size;
+  extra.extra_pairs = s->extra_pairs;
+  extra.extra_index_map = s->extra_index_map;
+  extra.extra_desc = s->extra_desc;
+  extra.extra_index_state = s->extra_index_state;
+  *s = extra;
   s->hooks = hooks;
   s->settings = settings;
   s->flags = settings_flag;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dal/aux_db/district_db.h"
+#include "dal/aux_db/extra_poi.h"
 #include "poi/search_types.h"
 #include "util/geo_types.h"
 
@@ -139,7 +140,16 @@ struct TmqPoiModuleState {
   TmqPoiHooks hooks;
   TmqPoiDetailBuffer* detail = nullptr;  // with option bit 15, from the first keyword search on
   void* result_area = nullptr;
-  int32_t list1_room = 0;  // list-1 entries allocated (capacity plus the member reserve)
+  int32_t list1_room = 0;           // list-1 entries allocated (capacity plus the member reserve)
+  char16_t default_place[32] = {};  // the place text of a point that nothing names
+  // The extra POI set: the open table's work area (its search object first),
+  // then list-1 capacity (value, index) pairs and index-map words.
+  void* extra_work = nullptr;
+  int32_t extra_work_size = 0;
+  uint8_t* extra_pairs = nullptr;
+  uint8_t* extra_index_map = nullptr;
+  TmqExtraPoiTableDesc extra_desc{};
+  int32_t extra_index_state = 0;  // kTmqExtraIndex*
 };
 
 // The module's state, and the host's message at the core's base + offset.
@@ -279,6 +289,35 @@ int tmq_poi_FetchDistrictResult(int32_t index, TmqDistrictInfo* out, int32_t* wo
 int tmq_poi_FetchListDistrict(int32_t from_list, int32_t display_form, int32_t index, TmqDistrictInfo* out);
 int tmq_poi_GetDistrictAtLevel(int32_t code, int32_t level, int32_t* out);
 int tmq_poi_GetDistrictInfo(int32_t code, TmqDistrictInfo* out, int32_t* words);
+
+// The extra POI set. Opening: 0 done or already done; 215 no extra index
+// (index form); 201 no extra table; -1 the table store gives no work size;
+// 3 out of memory; 22 no folder or state. The index form is only marked.
+inline constexpr int32_t kTmqExtraIndexNone = 0, kTmqExtraIndexOpen = 1, kTmqExtraIndexToOpen = 2;
+inline constexpr int kTmqPoiExtraIndexMissing = 215, kTmqPoiExtraTableMissing = 201;
+int tmq_poi_OpenExtraPoi(const char* folder, TmqPoiModuleState* st, int index_form);
+void tmq_poi_CloseExtraPoi(TmqPoiModuleState* st);
+
+// Place naming. Texts are UTF-16, sizes in units, outputs start empty.
+// The full name with a short name (a road number or branch name) in front,
+// the short name's repeat of the full name's start left out; the full name
+// alone when the two are equal or the short name does not start with a Latin
+// letter. Returns out.
+char16_t* tmq_poi_MergeNames(char16_t* out, int32_t size, const char16_t* full, const char16_t* short_name);
+// The nearest POI within the radius: its score (distance), its name and its
+// plane distance in map units; -1 (distance INT32_MAX) when there is none.
+int32_t tmq_poi_NearestPoiWithin(const TmqMapPoint* point, int32_t radius, char16_t* name, int32_t name_size,
+                                 int32_t* distance);
+// The nearest named road within the radius (metres), its road number merged
+// in front: the road's distance in metres, or -1.
+int32_t tmq_poi_NearestRoadName(const TmqMapPoint* point, int32_t radius, char16_t* name, int32_t name_size,
+                                int32_t* distance, int online);
+// The name of a point: radii low 16 bits (signed) the POI radius, below 0 no
+// POI; high 16 bits the road radius, 0 the same as the POI radius. The
+// distance of the chosen name; -2 with the default place text when nothing is
+// near; -1 for missing arguments.
+int32_t tmq_poi_DescribePosition(const TmqMapPoint* point, int32_t radii, char16_t* text, int32_t text_size,
+                                 int online);
 
 // Road and crossing search.
 int32_t tmq_poi_SearchRoads(const char16_t* keyword, int matcher, int32_t district);
