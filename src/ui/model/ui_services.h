@@ -52,6 +52,11 @@ struct TmqUiServices {
   // manager's hook that may take a blank area's drawing over (non-zero: taken).
   const TmqUiViewServices* view;
   int32_t (*blankAreaDrawHook)(const TmqUiViewServices* view);
+  // The platform's window timers: setTimer calls tick(id) every ms
+  // milliseconds and gives a non-zero timer handle; null: no timers.
+  uintptr_t (*setTimer)(int32_t window, uintptr_t id, uint32_t ms, void (*tick)(uintptr_t id));
+  void (*killTimer)(int32_t window, uintptr_t timer);
+  int32_t hostWindow;  // the window that owns timers of scrollers that have none
 };
 
 // The record the model uses (never null; all members null until set).
