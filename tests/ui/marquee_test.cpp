@@ -15,7 +15,7 @@ namespace {
 using tmq_ui_class::inst;
 
 struct FakeTimer {
-  int32_t window;
+  uintptr_t window;
   uintptr_t id;
   uint32_t ms;
 };
@@ -23,6 +23,7 @@ std::vector<FakeTimer> g_timers;  // set, in order
 std::vector<uintptr_t> g_killed;  // timer handles killed
 uint32_t g_now = 0;
 bool g_timersWork = true;
+constexpr uintptr_t kHost = 0x5000;
 
 class Marquees : public WidgetFixture {
  protected:
@@ -34,13 +35,13 @@ class Marquees : public WidgetFixture {
     g_timersWork = true;
     TmqUiServices* s = tmq_ui_Services();
     s->tickCount = [] { return g_now; };
-    s->setTimer = [](int32_t window, uintptr_t id, uint32_t ms, void (*)(uintptr_t)) -> uintptr_t {
+    s->setTimer = [](uintptr_t window, uintptr_t id, uint32_t ms, void (*)(uintptr_t)) -> uintptr_t {
       if (!g_timersWork) return 0;
       g_timers.push_back({window, id, ms});
       return g_timers.size();
     };
-    s->killTimer = [](int32_t, uintptr_t timer) { g_killed.push_back(timer); };
-    s->hostWindow = window_;
+    s->killTimer = [](uintptr_t, uintptr_t timer) { g_killed.push_back(timer); };
+    s->hostWindow = [] { return kHost; };
   }
   // A scrolling label of the width with its own scroller and a text of ASCII
   // characters (10 pixels each).
@@ -76,7 +77,7 @@ TEST_F(Marquees, TheTextHoldsThenMovesForwardAndBackByStepsOfItsWidth) {
   ASSERT_EQ(g_timers.size(), 1u);
   EXPECT_EQ(g_timers[0].id, reinterpret_cast<uintptr_t>(s)) << "the scroller's handle is the timer id";
   EXPECT_EQ(g_timers[0].ms, 300u);
-  EXPECT_EQ(g_timers[0].window, window_);
+  EXPECT_EQ(g_timers[0].window, static_cast<uintptr_t>(window_));
 
   // Holding: a start shows the text's start without an ellipsis.
   Tick(s);
@@ -209,6 +210,7 @@ TEST_F(Marquees, ALinkedLabelScrollsWhileItsButtonIsPressedOrFocused) {
     tmq_ui_Ops(label)->Draw(label);
     EXPECT_EQ(M(label)->state, c.state) << "button state " << c.buttonState;
   }
+  EXPECT_EQ(M(label)->window, kHost) << "a scroller without a window takes the host's";
   // Without a scroller running the text ends in an ellipsis, not at the label's edge.
   Clear();
   tmq_ui_Ops(label)->Draw(label);

@@ -186,13 +186,13 @@ struct TmqMarquee {
   uint32_t phaseStart;  // tick count at which the holding phase began
   TmqUiHandle self;     // the timer id
   uintptr_t timer;      // 0 when none
-  int32_t window;       // the window that owns the timer
+  uintptr_t window;     // the window that owns the timer
   uint8_t phase;
   uint8_t state;
 };
 struct TmqMarqueeOps {
   TmqUiItemOps item;
-  int32_t (*ScrollerStart)(TmqUiHandle, int32_t window, TmqUiHandle label);  // 8
+  int32_t (*ScrollerStart)(TmqUiHandle, uintptr_t window, TmqUiHandle label);  // 8
   void (*ScrollerStop)(TmqUiHandle);                                         // 9
   void (*ScrollerPause)(TmqUiHandle);                                        // 10
   void (*ScrollerResume)(TmqUiHandle);                                       // 11
@@ -203,7 +203,7 @@ struct TmqMarqueeOps {
 static_assert(sizeof(TmqMarqueeOps) == 15 * sizeof(void*), "text scroller table has 15 words");
 // 0 pause, 1 resume, 2 stop; other commands do nothing.
 void tmq_ui_MarqueeCommand(TmqUiHandle scroller, int32_t command);
-void tmq_ui_ConfigureMarquee(TmqUiHandle scroller, int32_t window, uint32_t period, uint32_t hold);
+void tmq_ui_ConfigureMarquee(TmqUiHandle scroller, uintptr_t window, uint32_t period, uint32_t hold);
 // Moves the scroller to the label (or restarts or resumes it on the same one).
 void tmq_ui_AttachMarquee(TmqUiHandle scroller, TmqUiHandle label);
 // The timer's callback; the id is the scroller's handle.

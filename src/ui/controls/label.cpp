@@ -111,7 +111,7 @@ TmqMarqueeOps* scroller_ops(const TmqLabel* l) {
 
 int32_t lbl_StartScroll(TmqUiHandle h, int32_t window) {
   TmqMarqueeOps* s = scroller_ops(L(h));
-  return s != nullptr ? s->ScrollerStart(L(h)->scroller, window, h) : 0;
+  return s != nullptr ? s->ScrollerStart(L(h)->scroller, static_cast<uintptr_t>(window), h) : 0;
 }
 
 int32_t lbl_StopScroll(TmqUiHandle h) {
@@ -238,7 +238,8 @@ void tmq_ui_UpdateLabelScroll(TmqUiHandle h) {
   const int32_t state = is_pressable(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
   const bool lit = state == 1 || state == 2 || state == 4 || state == 5;
   if ((t.widget.state & TMQ_UI_ENABLED) != 0 && lit) {
-    if (m->window == 0) m->window = tmq_ui_Services()->hostWindow;
+    const TmqUiServices* services = tmq_ui_Services();
+    if (m->window == 0 && services->hostWindow != nullptr) m->window = services->hostWindow();
     tmq_ui_AttachMarquee(l->scroller, h);
   } else if (m->label == h && m->state != TMQ_UI_SCROLL_STOPPED) {
     tmq_ui_MarqueeCommand(l->scroller, 2);

@@ -56,7 +56,7 @@ void mq_Resume(TmqUiHandle h) {
   start_timer(m);
 }
 
-int32_t mq_Start(TmqUiHandle h, int32_t window, TmqUiHandle label) {
+int32_t mq_Start(TmqUiHandle h, uintptr_t window, TmqUiHandle label) {
   TmqMarquee* m = M(h);
   if (m == nullptr || label == nullptr) return 0;
   if (m->state != TMQ_UI_SCROLL_STOPPED) mq_Stop(h);
@@ -106,7 +106,7 @@ int32_t tmq_ui_CreateMarquee(const TmqUiCreateRecord* rec) {
   m->phaseStart = 0;
   m->self = h;
   m->timer = 0;
-  m->window = rec->windowId;
+  m->window = 0;
   m->phase = TMQ_UI_SCROLL_IDLE;
   m->state = TMQ_UI_SCROLL_STOPPED;
   return 0;
@@ -118,7 +118,7 @@ void tmq_ui_MarqueeCommand(TmqUiHandle scroller, int32_t command) {
   if (command == 2) mq_Stop(scroller);
 }
 
-void tmq_ui_ConfigureMarquee(TmqUiHandle scroller, int32_t window, uint32_t period, uint32_t hold) {
+void tmq_ui_ConfigureMarquee(TmqUiHandle scroller, uintptr_t window, uint32_t period, uint32_t hold) {
   TmqMarquee* m = M(scroller);
   if (m == nullptr) return;
   m->window = window;

@@ -53,10 +53,11 @@ struct TmqUiServices {
   const TmqUiViewServices* view;
   int32_t (*blankAreaDrawHook)(const TmqUiViewServices* view);
   // The platform's window timers: setTimer calls tick(id) every ms
-  // milliseconds and gives a non-zero timer handle; null: no timers.
-  uintptr_t (*setTimer)(int32_t window, uintptr_t id, uint32_t ms, void (*tick)(uintptr_t id));
-  void (*killTimer)(int32_t window, uintptr_t timer);
-  int32_t hostWindow;  // the window that owns timers of scrollers that have none
+  // milliseconds and gives a non-zero timer handle; null: no timers. The host
+  // window owns the timers of text scrollers that were given no window.
+  uintptr_t (*setTimer)(uintptr_t window, uintptr_t id, uint32_t ms, void (*tick)(uintptr_t id));
+  void (*killTimer)(uintptr_t window, uintptr_t timer);
+  uintptr_t (*hostWindow)();
 };
 
 // The record the model uses (never null; all members null until set).
