@@ -516,6 +516,9 @@ int32_t tmq_ui_ClearLabelScroller(TmqUiHandle label);
 // scroller's start, resume or stop by the text's width and the linked button.
 void tmq_ui_DrawLabelText(TmqUiHandle label, const TmqUiArea* box, uint32_t colour);
 void tmq_ui_UpdateLabelScroll(TmqUiHandle label);
+// The scroller command (0 pause, 1 resume, 2 stop) for a scrolling label's
+// scroller; nothing for other widgets.
+void tmq_ui_LabelScrollerCommand(TmqUiHandle widget, int32_t command);
 int32_t tmq_ui_GetEditBoxData(TmqUiHandle editBox, TmqEditBox** out);
 // The slider's thumb placed for a value (-1 for an empty range) and the value
 // taken from a touch point; the track images.

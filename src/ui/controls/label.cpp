@@ -271,6 +271,12 @@ int32_t tmq_ui_GetLabelData(TmqUiHandle h, TmqLabel** out) {
   return 0;
 }
 
+void tmq_ui_LabelScrollerCommand(TmqUiHandle h, int32_t command) {
+  if (h == nullptr || tmq_ui_TypeOf(h) != TMQ_CTL_LABEL) return;
+  TmqLabel* l = L(h);
+  if (l != nullptr && l->textMode == kScrolling && l->scroller != nullptr) tmq_ui_MarqueeCommand(l->scroller, command);
+}
+
 int32_t tmq_ui_ClearLabelScroller(TmqUiHandle h) {
   TmqLabel* l = L(h);
   if (l == nullptr || l->text.widget.owner == nullptr) return TMQ_UI_BAD_STATE;
