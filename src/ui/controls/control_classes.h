@@ -385,20 +385,23 @@ struct TmqDialogBox {
   alignas(void*) uint8_t second[TMQ_UI_LABEL_BLOCK];
   alignas(void*) uint8_t third[TMQ_UI_LABEL_BLOCK];
   alignas(void*) uint8_t buttons[4][TMQ_UI_BUTTON_BLOCK];
-  uint16_t mask;
-  uint32_t extra;
+  uint16_t mask;        // the last mask applied
+  uint32_t extra;       // kept for the pages
+  TmqUiHandle pressed;  // the button that took the last touch press
 };
 struct TmqDialogBoxOps {
   TmqWidgetOps widget;
   int32_t (*SetTitleText)(TmqUiHandle, const char16_t* text);   // 42
   TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                    // 43
-  void* own44;                                                  // 44
+  int32_t (*SetTitleImageId)(TmqUiHandle, uint32_t bitmap);     // 44
   int32_t (*SetSecondText)(TmqUiHandle, const char16_t* text);  // 45
   TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                   // 46
   int32_t (*SetThirdText)(TmqUiHandle, const char16_t* text);   // 47
   TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                    // 48
   TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);             // 49
-  void* own50[3];                                               // 50-52
+  int32_t (*SetButtonClickHandler)(TmqUiHandle, int32_t k, TmqUiClickFn fn);  // 50
+  int32_t (*SetButtonImageIds)(TmqUiHandle, int32_t k, uint32_t firstBitmap);  // 51
+  int32_t (*SetImageBoxImageId)(TmqUiHandle, uint32_t bitmap);                 // 52
   TmqUiHandle (*GetImageBox)(TmqUiHandle);                      // 53
   int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);        // 54
   int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);        // 55
@@ -470,6 +473,7 @@ int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateLayer(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* record);
+int32_t tmq_ui_GetDialogBoxData(TmqUiHandle dialog, TmqDialogBox** out);
 int32_t tmq_ui_CreateBlankArea(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateCustomArea(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* record);
