@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/controls/class_support.h"
+#include "ui/ui_events.h"
 #include "ui/widget_fixture.h"
 
 namespace uitest {
@@ -34,12 +35,8 @@ class DialogBoxes : public WidgetFixture {
     D()->SetElementMask(dialog_, 0x1F);
   }
   TmqDialogBoxOps* D() { return reinterpret_cast<TmqDialogBoxOps*>(dialog_); }
-  int32_t Touch(uint16_t state, int16_t x, int16_t y) {
-    TmqUiEvent e{};
-    e.kind = TMQ_UI_EV_TOUCH;
-    e.state = state;
-    e.x = x;
-    e.y = y;
+  int32_t Press(uint16_t state, int16_t x, int16_t y) {
+    const TmqUiEvent e = Touch(state, x, y);
     return tmq_ui_Ops(dialog_)->HandleInput(dialog_, &e);
   }
   bool Visible(TmqUiHandle w) { return tmq_ui_Ops(w)->IsVisible(w) != 0; }
@@ -90,13 +87,13 @@ TEST_F(DialogBoxes, ATouchClicksOnlyTheButtonItWasPressedOn) {
   };
   for (const Case& c : cases) {
     std::fill(std::begin(g_clicks), std::end(g_clicks), 0);
-    Touch(TMQ_UI_TOUCH_PRESS, c.pressX, 65);
-    const int32_t r = Touch(TMQ_UI_TOUCH_RELEASE, c.releaseX, 65);
+    Press(TMQ_UI_TOUCH_PRESS, c.pressX, 65);
+    const int32_t r = Press(TMQ_UI_TOUCH_RELEASE, c.releaseX, 65);
     for (int k = 1; k <= 4; ++k)
       EXPECT_EQ(g_clicks[k], k == c.clicked ? 1 : 0) << "press " << c.pressX << " release " << c.releaseX;
     if (c.clicked == 0) EXPECT_EQ(r, 0);
   }
-  EXPECT_EQ(Touch(TMQ_UI_TOUCH_PRESS, 90, 10), 0) << "a press on the dialog's own area";
+  EXPECT_EQ(Press(TMQ_UI_TOUCH_PRESS, 90, 10), 0) << "a press on the dialog's own area";
 }
 
 TEST_F(DialogBoxes, KeysGoToTheFocusedButtonOnly) {
