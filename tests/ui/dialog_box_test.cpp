@@ -130,5 +130,31 @@ TEST_F(DialogBoxes, TheBackgroundIsDrawnUnderTheElements) {
   EXPECT_EQ(tmq_ui_Ops(dialog_)->Draw(dialog_), 0);
 }
 
+TEST_F(DialogBoxes, TheFocusStepsByIndexAmongTheButtonsAndWrapsOnlyWhenAllowed) {
+  g_keyFocus = 1;
+  TmqUiHandle b[5] = {};
+  for (int k = 1; k <= 4; ++k) {
+    b[k] = D()->GetButton(dialog_, k);
+    tmq_ui_Widget(b[k])->focusIndex = static_cast<int16_t>(10 + k);
+    tmq_ui_Widget(b[k])->state |= TMQ_UI_FOCUSABLE;
+  }
+  tmq_ui_Widget(dialog_)->focusIndex = 10;
+  auto move = [&](TmqUiHandle from, int32_t direction) {
+    return tmq_ui_Ops(dialog_)->StepInnerFocus(dialog_, from, direction);
+  };
+  EXPECT_EQ(move(b[2], 2), 1);
+  EXPECT_EQ(tmq_ui_GetFocus(&host_), b[3]);
+  EXPECT_EQ(tmq_ui_GetButtonState(b[3]), 2) << "the button shows its focus";
+  EXPECT_EQ(move(b[4], 8), 0) << "past the last button without the wrap bit";
+  tmq_ui_Widget(dialog_)->state |= TMQ_UI_FOCUS_WRAPS;
+  EXPECT_EQ(move(b[4], 8), 1);
+  EXPECT_EQ(tmq_ui_GetFocus(&host_), b[1]);
+  EXPECT_EQ(move(b[1], 1), 1);
+  EXPECT_EQ(tmq_ui_GetFocus(&host_), b[4]);
+  tmq_ui_Ops(b[3])->SetVisible(b[3], 0);
+  EXPECT_EQ(move(b[2], 2), 1) << "a hidden button is passed over";
+  EXPECT_EQ(tmq_ui_GetFocus(&host_), b[4]);
+}
+
 }  // namespace
 }  // namespace uitest

@@ -474,6 +474,12 @@ int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateLayer(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* record);
 int32_t tmq_ui_GetDialogBoxData(TmqUiHandle dialog, TmqDialogBox** out);
+// The dialog's focusable button with the wanted focus index, else the nearest
+// beyond it in the direction; notes the lowest and highest indexes met.
+TmqUiHandle tmq_ui_DialogFindFocusByIndex(TmqUiHandle dialog, int32_t wanted, int32_t direction, int32_t* lowest,
+                                          TmqUiHandle* lowestButton, int32_t* highest, TmqUiHandle* highestButton);
+// The dialog's focusable button nearest from the widget in the direction.
+TmqUiHandle tmq_ui_DialogFindFocusByDirection(TmqUiHandle dialog, TmqUiHandle from, int32_t direction);
 int32_t tmq_ui_CreateBlankArea(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateCustomArea(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* record);

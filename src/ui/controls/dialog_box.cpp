@@ -4,6 +4,7 @@
 #include "ui/controls/class_support.h"
 #include "ui/controls/control_host.h"
 #include "ui/controls/draw_helpers.h"
+#include "ui/model/ui_services.h"
 
 using namespace tmq_ui_class;
 
@@ -161,7 +162,75 @@ int32_t dlg_Draw(TmqUiHandle h) {
   return 1;
 }
 
+// Up and left look lower in the focus order, down and right higher.
+bool looks_lower(int32_t direction) { return direction == 1 || direction == 4; }
+bool looks_higher(int32_t direction) { return direction == 2 || direction == 8; }
+
+TmqUiHandle root_of(TmqUiHandle w) {
+  for (TmqUiHandle p = w; p != nullptr; p = tmq_ui_Ops(p)->GetParent(p)) w = p;
+  return w;
+}
+
+int32_t give_focus(TmqUiHandle h, TmqUiHandle from, TmqUiHandle to) {
+  if (to == nullptr || to == from) return 0;
+  tmq_ui_Ops(to)->SetDirty(to, 1);
+  TmqUiEvent gained{};
+  gained.kind = TMQ_UI_EV_FOCUS;
+  gained.state = TMQ_UI_FOCUS_GAINED;
+  tmq_ui_Ops(to)->HandleInput(to, &gained);
+  TmqControlHost* host = DB(h)->widget.owner;
+  tmq_ui_HostOps(host)->SetFocus(host, to);
+  return 1;
+}
+
+int32_t dlg_MoveFocus(TmqUiHandle h, TmqUiHandle from, int32_t direction) {
+  TmqDialogBox* d = DB(h);
+  if (d == nullptr || d->widget.owner == nullptr) return 0;
+  const TmqUiHandle start = from != nullptr ? from : h;
+  if (tmq_ui_IsKeyFocusMode() == 0) return give_focus(h, from, tmq_ui_DialogFindFocusByDirection(h, start, direction));
+  if (tmq_ui_Widget(start)->focusIndex < 0) return 0;
+  const int32_t wanted = tmq_ui_FocusTarget(start, direction, 0);
+  if (wanted == -1) return 0;
+  int32_t lowest = 0x7fffffff, highest = -1;
+  TmqUiHandle lowestButton = nullptr, highestButton = nullptr;
+  TmqUiHandle to =
+      tmq_ui_DialogFindFocusByIndex(h, wanted, direction, &lowest, &lowestButton, &highest, &highestButton);
+  if (to == nullptr && (root_of(start) != h || (d->widget.state & TMQ_UI_FOCUS_WRAPS) != 0)) {
+    if (wanted < lowest) to = highestButton;
+    if (wanted > highest) to = lowestButton;
+  }
+  return give_focus(h, from, to);
+}
+
 }  // namespace
+
+TmqUiHandle tmq_ui_DialogFindFocusByIndex(TmqUiHandle h, int32_t wanted, int32_t direction, int32_t* lowest,
+                                          TmqUiHandle* lowestButton, int32_t* highest, TmqUiHandle* highestButton) {
+  TmqUiHandle exact = nullptr, near = nullptr;
+  int32_t nearIndex = 0;
+  for (int32_t k = 1; k <= 4; ++k) {
+    TmqUiHandle b = dlg_Button(h, k);
+    if (b == nullptr || tmq_ui_IsFocusable(b) == 0) continue;
+    const int32_t i = tmq_ui_Widget(b)->focusIndex;
+    if (i < *lowest) *lowest = i, *lowestButton = b;
+    if (i > *highest) *highest = i, *highestButton = b;
+    if (i == wanted) exact = b;
+    if (looks_lower(direction) && i < wanted && (near == nullptr || i > nearIndex)) near = b, nearIndex = i;
+    if (looks_higher(direction) && i > wanted && (near == nullptr || i < nearIndex)) near = b, nearIndex = i;
+  }
+  return exact != nullptr ? exact : near;
+}
+
+TmqUiHandle tmq_ui_DialogFindFocusByDirection(TmqUiHandle h, TmqUiHandle from, int32_t direction) {
+  TmqUiHandle best = nullptr, second = nullptr;
+  double bestDistance = 1000000.0, secondDistance = 1000000.0;
+  for (int32_t k = 1; k <= 4; ++k) {
+    TmqUiHandle b = dlg_Button(h, k);
+    if (b != nullptr && tmq_ui_IsFocusable(b) != 0)
+      tmq_ui_CompareFocusCandidate(from, b, direction, &best, &bestDistance, &second, &secondDistance);
+  }
+  return best != nullptr ? best : second;
+}
 
 int32_t tmq_ui_GetDialogBoxData(TmqUiHandle h, TmqDialogBox** out) {
   if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
@@ -188,6 +257,7 @@ int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* rec) {
   t->widget.HitTest = dlg_HitTest;
   t->widget.HandleInput = dlg_HandleInput;
   t->widget.Draw = dlg_Draw;
+  t->widget.StepInnerFocus = dlg_MoveFocus;
   t->SetTitleText = dlg_SetTitleText;
   t->GetTitleLabel = dlg_Title;
   t->SetTitleImageId = dlg_SetTitleImageId;
