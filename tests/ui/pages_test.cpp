@@ -252,6 +252,29 @@ TEST_F(PagesTest, APageIsBuiltFromItsLayout) {
   EXPECT_EQ(Stack(), (std::vector<std::string>{"MAIN", "B3", "B3"}));
 }
 
+TEST_F(PagesTest, ACoveredPagePausesItsTextScrollersAndAClosingOneStopsThem) {
+  const TmqPageDescriptor a1 = Descriptor<kA1>(), b3 = Descriptor<kB3>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);
+  ASSERT_NE(page, nullptr);
+  TmqUiHandle label = Widget(page, "lblOk");
+  ASSERT_NE(label, nullptr);
+  TmqLabel* l = tmq_ui_class::inst<TmqLabel>(label);
+  l->textMode = 4;
+  l->scroller = tmq_ui_CreateControl(tmq_ui_PageHost(page), TMQ_CTL_MARQUEE, nullptr, 0, 0);
+  ASSERT_NE(l->scroller, nullptr);
+  auto* s = reinterpret_cast<TmqMarqueeOps*>(l->scroller);
+  reinterpret_cast<TmqLabelOps*>(label)->StartScroll(label, 0);
+  EXPECT_EQ(s->ScrollerGetState(l->scroller), TMQ_UI_SCROLL_RUNNING);
+  ASSERT_NE(tmq_ui_PushPage(m_, "B3.lay", &b3), nullptr);
+  EXPECT_EQ(s->ScrollerGetState(l->scroller), TMQ_UI_SCROLL_PAUSED) << "covered";
+  tmq_ui_PopPage(m_);
+  tmq_ui_ActivatePage(page);
+  EXPECT_EQ(s->ScrollerGetState(l->scroller), TMQ_UI_SCROLL_RUNNING) << "uncovered";
+  TmqUiHandle scroller = l->scroller;
+  tmq_ui_SetPageState(page, 2);
+  EXPECT_EQ(s->ScrollerGetState(scroller), TMQ_UI_SCROLL_STOPPED) << "closing";
+}
+
 TEST_F(PagesTest, WidgetsSharingALinkValueFollowTheFirstButton) {
   const TmqPageDescriptor a1 = Descriptor<kA1>();
   TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);

@@ -173,17 +173,41 @@ struct TmqEditBoxOps {
   int32_t (*DeleteChars)(TmqUiHandle, uint16_t count);                    // 67
 };
 static_assert(sizeof(TmqEditBoxOps) == 68 * sizeof(void*), "edit box table has 68 words");
-// Text scroller: a named item with a 15-word table.
+// Text scroller: a named item with a 15-word table that moves the text of one
+// label sideways on a timer while the text is wider than the label.
+constexpr uint8_t TMQ_UI_SCROLL_STOPPED = 0, TMQ_UI_SCROLL_RUNNING = 1, TMQ_UI_SCROLL_PAUSED = 2;
+constexpr uint8_t TMQ_UI_SCROLL_IDLE = 0, TMQ_UI_SCROLL_HOLDING = 1, TMQ_UI_SCROLL_FORWARD = 2, TMQ_UI_SCROLL_BACK = 3;
 struct TmqMarquee {
   TmqUiItem item;
-  TmqUiHandle label;
-  uint32_t period;
-  uint32_t step;
+  TmqUiHandle label;    // the label whose text scrolls
+  int32_t offset;       // pixels the text is shifted to the left
+  uint32_t period;      // ms between ticks
+  uint32_t hold;        // ms the holding phase lasts once timed
+  uint32_t phaseStart;  // tick count at which the holding phase began
+  TmqUiHandle self;     // the timer id
+  uintptr_t timer;      // 0 when none
+  uintptr_t window;     // the window that owns the timer
+  uint8_t phase;
+  uint8_t state;
 };
 struct TmqMarqueeOps {
   TmqUiItemOps item;
-  void* own[7];  // 8-14
+  int32_t (*ScrollerStart)(TmqUiHandle, uintptr_t window, TmqUiHandle label);  // 8
+  void (*ScrollerStop)(TmqUiHandle);                                         // 9
+  void (*ScrollerPause)(TmqUiHandle);                                        // 10
+  void (*ScrollerResume)(TmqUiHandle);                                       // 11
+  int32_t (*ScrollerGetState)(TmqUiHandle);                                  // 12
+  void* unused13;                                                            // 13
+  void (*ScrollerSetPeriod)(TmqUiHandle, uint32_t ms);                       // 14
 };
+static_assert(sizeof(TmqMarqueeOps) == 15 * sizeof(void*), "text scroller table has 15 words");
+// 0 pause, 1 resume, 2 stop; other commands do nothing.
+void tmq_ui_MarqueeCommand(TmqUiHandle scroller, int32_t command);
+void tmq_ui_ConfigureMarquee(TmqUiHandle scroller, uintptr_t window, uint32_t period, uint32_t hold);
+// Moves the scroller to the label (or restarts or resumes it on the same one).
+void tmq_ui_AttachMarquee(TmqUiHandle scroller, TmqUiHandle label);
+// The timer's callback; the id is the scroller's handle.
+void tmq_ui_MarqueeTick(uintptr_t id);
 
 // ---- image box and progress bar ----
 struct TmqImageBox {
@@ -361,20 +385,23 @@ struct TmqDialogBox {
   alignas(void*) uint8_t second[TMQ_UI_LABEL_BLOCK];
   alignas(void*) uint8_t third[TMQ_UI_LABEL_BLOCK];
   alignas(void*) uint8_t buttons[4][TMQ_UI_BUTTON_BLOCK];
-  uint16_t mask;
-  uint32_t extra;
+  uint16_t mask;        // the last mask applied
+  uint32_t extra;       // kept for the pages
+  TmqUiHandle pressed;  // the button that took the last touch press
 };
 struct TmqDialogBoxOps {
   TmqWidgetOps widget;
   int32_t (*SetTitleText)(TmqUiHandle, const char16_t* text);   // 42
   TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                    // 43
-  void* own44;                                                  // 44
+  int32_t (*SetTitleImageId)(TmqUiHandle, uint32_t bitmap);     // 44
   int32_t (*SetSecondText)(TmqUiHandle, const char16_t* text);  // 45
   TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                   // 46
   int32_t (*SetThirdText)(TmqUiHandle, const char16_t* text);   // 47
   TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                    // 48
   TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);             // 49
-  void* own50[3];                                               // 50-52
+  int32_t (*SetButtonClickHandler)(TmqUiHandle, int32_t k, TmqUiClickFn fn);  // 50
+  int32_t (*SetButtonImageIds)(TmqUiHandle, int32_t k, uint32_t firstBitmap);  // 51
+  int32_t (*SetImageBoxImageId)(TmqUiHandle, uint32_t bitmap);                 // 52
   TmqUiHandle (*GetImageBox)(TmqUiHandle);                      // 53
   int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);        // 54
   int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);        // 55
@@ -446,6 +473,13 @@ int32_t tmq_ui_CreateListBox(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateRunList(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateLayer(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* record);
+int32_t tmq_ui_GetDialogBoxData(TmqUiHandle dialog, TmqDialogBox** out);
+// The dialog's focusable button with the wanted focus index, else the nearest
+// beyond it in the direction; notes the lowest and highest indexes met.
+TmqUiHandle tmq_ui_DialogFindFocusByIndex(TmqUiHandle dialog, int32_t wanted, int32_t direction, int32_t* lowest,
+                                          TmqUiHandle* lowestButton, int32_t* highest, TmqUiHandle* highestButton);
+// The dialog's focusable button nearest from the widget in the direction.
+TmqUiHandle tmq_ui_DialogFindFocusByDirection(TmqUiHandle dialog, TmqUiHandle from, int32_t direction);
 int32_t tmq_ui_CreateBlankArea(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateCustomArea(const TmqUiCreateRecord* record);
 int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* record);
@@ -488,6 +522,13 @@ int32_t tmq_ui_ListActivateRow(TmqUiHandle list, TmqUiHandle row);
 uint32_t tmq_ui_PickLabelColor(TmqUiHandle label);
 int32_t tmq_ui_GetLabelData(TmqUiHandle label, TmqLabel** out);
 int32_t tmq_ui_ClearLabelScroller(TmqUiHandle label);
+// Steps of a label's drawing in text mode 4: its text in the box, then the
+// scroller's start, resume or stop by the text's width and the linked button.
+void tmq_ui_DrawLabelText(TmqUiHandle label, const TmqUiArea* box, uint32_t colour);
+void tmq_ui_UpdateLabelScroll(TmqUiHandle label);
+// The scroller command (0 pause, 1 resume, 2 stop) for a scrolling label's
+// scroller; nothing for other widgets.
+void tmq_ui_LabelScrollerCommand(TmqUiHandle widget, int32_t command);
 int32_t tmq_ui_GetEditBoxData(TmqUiHandle editBox, TmqEditBox** out);
 // The slider's thumb placed for a value (-1 for an empty range) and the value
 // taken from a touch point; the track images.

@@ -9,6 +9,7 @@
 #include "ui/controls/control_host.h"
 #include "ui/controls/draw_helpers.h"
 #include "ui/controls/text_layout.h"
+#include "ui/model/ui_services.h"
 
 using namespace tmq_ui_class;
 
@@ -104,15 +105,26 @@ int32_t lbl_SetLabelFlag(TmqUiHandle h, int32_t flag) {
   return set_marking(h, l->labelFlag, static_cast<uint8_t>(flag != 0));
 }
 
-// The text scroller's own operations are its class's; until it has them a
-// scrolling label does not move.
-int32_t lbl_StartScroll(TmqUiHandle h, int32_t) {
-  TmqLabel* l = L(h);
-  if (l == nullptr) return TMQ_UI_BAD_STATE;
+TmqMarqueeOps* scroller_ops(const TmqLabel* l) {
+  return l != nullptr && l->scroller != nullptr ? ops<TmqMarqueeOps>(l->scroller) : nullptr;
+}
+
+int32_t lbl_StartScroll(TmqUiHandle h, int32_t window) {
+  TmqMarqueeOps* s = scroller_ops(L(h));
+  return s != nullptr ? s->ScrollerStart(L(h)->scroller, static_cast<uintptr_t>(window), h) : 0;
+}
+
+int32_t lbl_StopScroll(TmqUiHandle h) {
+  TmqMarqueeOps* s = scroller_ops(L(h));
+  if (s != nullptr) s->ScrollerStop(L(h)->scroller);
   return 0;
 }
-int32_t lbl_StopScroll(TmqUiHandle h) { return L(h) != nullptr ? 0 : TMQ_UI_BAD_STATE; }
-int32_t lbl_SetScrollPeriod(TmqUiHandle h, uint32_t) { return L(h) != nullptr ? 0 : TMQ_UI_BAD_STATE; }
+
+int32_t lbl_SetScrollPeriod(TmqUiHandle h, uint32_t period) {
+  TmqMarqueeOps* s = scroller_ops(L(h));
+  if (s != nullptr) s->ScrollerSetPeriod(L(h)->scroller, period);
+  return 0;
+}
 
 int32_t lbl_SetHighlight(TmqUiHandle h, const char16_t* keyword, uint32_t colour) {
   if (h == nullptr) return TMQ_UI_NULL_ARGUMENT;
@@ -177,16 +189,62 @@ int32_t lbl_Draw(TmqUiHandle h) {
   if (l->textMode < kScrolling && l->wrap != 0) {
     tmq_ui_DrawTextBox(t.align, l->textMode, box.left, box.top, box.right, box.bottom, t.text, colour, 0, font,
                        w.windowId);
+  } else if (l->textMode < kScrolling) {
+    tmq_ui_DrawTextHighlighted(t.align, l->textMode, box.left, box.top, box.right, box.bottom, l->second, t.text,
+                               l->highlight, l->highlightColour, colour, 0, font, w.windowId, l->skipFirstMatch);
   } else {
-    // Without a running scroller a scrolling label shows its start with an ellipsis.
-    const int32_t mode = l->textMode < kScrolling ? l->textMode : 3;
-    tmq_ui_DrawTextHighlighted(t.align, mode, box.left, box.top, box.right, box.bottom, l->second, t.text, l->highlight,
-                               l->highlightColour, colour, 0, font, w.windowId, l->skipFirstMatch);
+    tmq_ui_DrawLabelText(h, &box, colour);
+    tmq_ui_UpdateLabelScroll(h);
   }
   return 1;
 }
 
 }  // namespace
+
+// A scrolling label's text: held at its start with no ellipsis while its
+// scroller holds, shifted by the scroller's offset while it moves, and fitted
+// with an ellipsis at the end when it fits or nothing scrolls it.
+void tmq_ui_DrawLabelText(TmqUiHandle h, const TmqUiArea* box, uint32_t colour) {
+  TmqLabel* l = L(h);
+  if (l == nullptr || box == nullptr) return;
+  const TmqTextElement& t = l->text;
+  const int32_t font = t.style[2];
+  const TmqMarquee* m = inst<TmqMarquee>(l->scroller);
+  const bool wide = tmq_ui_TextWidth(t.text, font) >= t.widget.item.bounds.width;
+  const bool running = m != nullptr && m->state == TMQ_UI_SCROLL_RUNNING && m->label == h;
+  if (wide && running && m->phase >= TMQ_UI_SCROLL_FORWARD) {
+    tmq_ui_DrawTextClipped(t.align, m->offset, box->left, box->top, box->right, box->bottom, t.text, colour, 0, font,
+                           t.widget.windowId);
+    return;
+  }
+  const int32_t mode = wide && running ? 0 : 3;
+  tmq_ui_DrawTextHighlighted(t.align, mode, box->left, box->top, box->right, box->bottom, l->second, t.text,
+                             l->highlight, l->highlightColour, colour, 0, font, t.widget.windowId, l->skipFirstMatch);
+}
+
+// After a draw: a wide text resumes a scroller paused on the label, and a
+// label linked to a button scrolls while the button is pressed, focused or
+// checked and stops when it is not.
+void tmq_ui_UpdateLabelScroll(TmqUiHandle h) {
+  TmqLabel* l = L(h);
+  if (l == nullptr || l->scroller == nullptr) return;
+  const TmqTextElement& t = l->text;
+  if (tmq_ui_TextWidth(t.text, t.style[2]) <= t.widget.item.bounds.width) return;
+  TmqMarquee* m = inst<TmqMarquee>(l->scroller);
+  if (m == nullptr) return;
+  if (m->state == TMQ_UI_SCROLL_PAUSED && m->label == h) tmq_ui_MarqueeCommand(l->scroller, 1);
+  auto linked = reinterpret_cast<TmqUiHandle>(t.widget.binding);
+  if (linked == nullptr) return;
+  const int32_t state = is_pressable(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
+  const bool lit = state == 1 || state == 2 || state == 4 || state == 5;
+  if ((t.widget.state & TMQ_UI_ENABLED) != 0 && lit) {
+    const TmqUiServices* services = tmq_ui_Services();
+    if (m->window == 0 && services->hostWindow != nullptr) m->window = services->hostWindow();
+    tmq_ui_AttachMarquee(l->scroller, h);
+  } else if (m->label == h && m->state != TMQ_UI_SCROLL_STOPPED) {
+    tmq_ui_MarqueeCommand(l->scroller, 2);
+  }
+}
 
 uint32_t tmq_ui_PickLabelColor(TmqUiHandle h) {
   TmqLabel* l = L(h);
@@ -211,6 +269,12 @@ int32_t tmq_ui_GetLabelData(TmqUiHandle h, TmqLabel** out) {
   if (h->instance == nullptr) return TMQ_UI_BAD_STATE;
   if (out != nullptr) *out = L(h);
   return 0;
+}
+
+void tmq_ui_LabelScrollerCommand(TmqUiHandle h, int32_t command) {
+  if (h == nullptr || tmq_ui_TypeOf(h) != TMQ_CTL_LABEL) return;
+  TmqLabel* l = L(h);
+  if (l != nullptr && l->textMode == kScrolling && l->scroller != nullptr) tmq_ui_MarqueeCommand(l->scroller, command);
 }
 
 int32_t tmq_ui_ClearLabelScroller(TmqUiHandle h) {

@@ -1,4 +1,4 @@
-// The label variants and the text scroller.
+// The label variants.
 #include "ui/controls/class_support.h"
 
 using namespace tmq_ui_class;
@@ -18,13 +18,3 @@ int32_t create_text_class(const TmqUiCreateRecord* rec) {
 int32_t tmq_ui_CreateLabel25(const TmqUiCreateRecord* rec) { return create_text_class<TmqLabelOps, TmqLabel>(rec); }
 
 int32_t tmq_ui_CreateImageLabel(const TmqUiCreateRecord* rec) { return create_text_class<TmqLabelOps, TmqLabel>(rec); }
-
-int32_t tmq_ui_CreateMarquee(const TmqUiCreateRecord* rec) {
-  if (rec == nullptr) return TMQ_UI_NULL_RECORD;
-  if (rec->table == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  const TmqUiCreateRecord r = placed<TmqMarqueeOps>(rec);
-  const int32_t status = tmq_ui_CreateItem(&r);
-  if (status != 0) return status;
-  tmq_ui_Item(static_cast<TmqUiHandle>(rec->table))->size = size_fn<TmqMarqueeOps, TmqMarquee>;
-  return 0;
-}

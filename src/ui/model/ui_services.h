@@ -52,6 +52,12 @@ struct TmqUiServices {
   // manager's hook that may take a blank area's drawing over (non-zero: taken).
   const TmqUiViewServices* view;
   int32_t (*blankAreaDrawHook)(const TmqUiViewServices* view);
+  // The platform's window timers: setTimer calls tick(id) every ms
+  // milliseconds and gives a non-zero timer handle; null: no timers. The host
+  // window owns the timers of text scrollers that were given no window.
+  uintptr_t (*setTimer)(uintptr_t window, uintptr_t id, uint32_t ms, void (*tick)(uintptr_t id));
+  void (*killTimer)(uintptr_t window, uintptr_t timer);
+  uintptr_t (*hostWindow)();
 };
 
 // The record the model uses (never null; all members null until set).

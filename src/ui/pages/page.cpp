@@ -496,10 +496,15 @@ int32_t tmq_ui_CallPageOnExit(TmqUiHandle page) {
   return 0;
 }
 
-void tmq_ui_SetPageState(TmqUiHandle page, int32_t) {
-  // Only text scrollers follow the page state; the layer class drives them
-  // once it has them.
-  (void)page;
+void tmq_ui_SetPageState(TmqUiHandle page, int32_t state) {
+  // Only text scrollers follow the page state: a covered page pauses them, an
+  // uncovered one resumes them, a closing one stops them before its arena goes
+  // (their timers would otherwise tick on freed widgets).
+  TmqPageData* d = P(page);
+  if (d == nullptr || (d->host.data.flags & TMQ_UI_HOST_MARQUEE) == 0) return;
+  const int32_t command = state == 0 ? 0 : state == 1 ? 1 : 2;
+  for (uint32_t i = 0; i < layer_count(d); ++i)
+    for (uint32_t k = 0; k < d->layers[i].count; ++k) tmq_ui_LabelScrollerCommand(d->layers[i].widgets[k], command);
 }
 
 int32_t tmq_ui_ReleasePageWidgets(TmqUiHandle page) {

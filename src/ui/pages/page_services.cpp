@@ -1,7 +1,9 @@
 // The object model's services record as the page manager fills it: the direct
 // input reader and the modal-input hooks for press tracking, the repeat
 // interval, the after-click hook, the scaling of directly read touch points
-// the day/night ids of the selected package, and the platform's clock.
+// the day/night ids of the selected package, and the platform's clock and
+// window timers.
+#include "core/port_api.h"
 #include "core/startup/port_access.h"
 #include "ui/model/ui_services.h"
 #include "ui/pages/page_manager.h"
@@ -46,6 +48,24 @@ int32_t blank_area_draw(const TmqUiViewServices* view) {
   return tmq_ui_CallBlankAreaDrawHook(tmq_ui_GetPageManager(), const_cast<TmqUiViewServices*>(view));
 }
 
+// Timers of the text scrollers on the platform's window timers: one tick
+// function serves them all, called with the scroller as the timer id.
+void (*g_tick)(uintptr_t id) = nullptr;
+void port_timer(TmqWnd, uint32_t, uintptr_t id, uint32_t) {
+  if (g_tick != nullptr) g_tick(id);
+}
+uintptr_t set_timer(uintptr_t window, uintptr_t id, uint32_t ms, void (*tick)(uintptr_t id)) {
+  TmqPortApi* port = tmq_sys_Port();
+  if (port == nullptr || port->setTimer == nullptr) return 0;
+  g_tick = tick;
+  return port->setTimer(reinterpret_cast<TmqWnd>(window), id, ms, port_timer);
+}
+void kill_timer(uintptr_t window, uintptr_t timer) {
+  TmqPortApi* port = tmq_sys_Port();
+  if (port != nullptr && port->killTimer != nullptr) port->killTimer(reinterpret_cast<TmqWnd>(window), 0, timer);
+}
+uintptr_t host_window() { return tmq_ui_GetHostObject(tmq_ui_GetPageManager()); }
+
 }  // namespace
 
 void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
@@ -65,5 +85,10 @@ void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
   s.keyFocusMode = key_focus_mode;
   s.fullLastPage = full_last_page;
   s.blankAreaDrawHook = blank_area_draw;
+  if (s.setTimer == nullptr) {
+    s.setTimer = set_timer;
+    s.killTimer = kill_timer;
+  }
+  s.hostWindow = host_window;
   tmq_ui_SetServices(&s);
 }
