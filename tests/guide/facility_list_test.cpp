@@ -7,6 +7,7 @@
 
 #ifdef NAVI_HAVE_MAPC
 #include "guide_rig.h"
+#include "rp/follow/names_ahead.h"
 
 namespace {
 
@@ -135,6 +136,26 @@ TEST(FacilityList, OffTheExpresswayTheOldListIsFreed) {
   EXPECT_EQ(tmq_gd_BuildFacilityList(&g.engine, 0, 3), -1);
   TmqGuideEntry e;
   EXPECT_EQ(tmq_gd_GetFacility(nullptr, 0, &e), -1);
+}
+
+TEST(FacilityList, RouteFollowingNamesTheFacilitiesAheadFromTheList) {
+  GuideRig g{drawn::DrawnMap(kExpressway, kExpresswayRoads)};
+  ASSERT_TRUE(g.plan("af"));
+  for (int32_t k = 0; k < 5; ++k) mark(g.store, k, true, k == 1 || k == 2 ? 7 : 0, 10);
+  drive_on_expressway(g, 40, 0);
+  const TmqAheadNameServices s = tmq_hc_rp_DefaultAheadNameServices();
+  ASSERT_EQ(s.collect(&g.engine, 3), 2);
+  TmqNamedAhead a{};
+  ASSERT_EQ(s.get(&g.engine, 1, &a), 0);
+  const TmqRouteLink* l = g.store.links.data();
+  EXPECT_EQ(a.distance, 40 + tmq_rp_LinkLength(l[0]) + tmq_rp_LinkLength(l[1]) + tmq_rp_LinkLength(l[2]));
+  EXPECT_EQ(a.x, l[2].nodeX);
+  EXPECT_EQ(a.y, l[2].nodeY);
+  EXPECT_EQ(a.name[0], 0) << "the drawn nodes carry no names";
+  EXPECT_EQ(s.get(&g.engine, 2, &a), -1);
+  s.release(&g.engine);
+  EXPECT_EQ(g.work->facilities, nullptr);
+  EXPECT_EQ(s.get(&g.engine, 0, &a), -1);
 }
 
 }  // namespace
