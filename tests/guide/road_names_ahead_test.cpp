@@ -47,6 +47,19 @@ TEST(RoadNamesAhead, DistanceUntilTheRoadNameChanges) {
     ASSERT_EQ(g.step(), 0);
     const int32_t first = ring_entry::length(*g.work->ring.first);
     EXPECT_NEAR(tmq_gd_GetCurrentRoadDistance(&g.engine), first + route_length(g, 1, c.changeAt), 1);
+    int32_t metres = -1;
+    char16_t changed[80] = {u'x'};
+    const int found = tmq_gd_GetNameChangeDistance(&g.engine, &metres, changed, 80);
+    if (c.changeAt < 4) {
+      ASSERT_EQ(found, 0);
+      EXPECT_GE(metres, route_length(g, 1, c.changeAt));
+      EXPECT_LE(metres, first + route_length(g, 1, c.changeAt) + 1);
+      EXPECT_EQ(std::u16string(changed), u"Beta Road");
+    } else {
+      EXPECT_EQ(found, -1);
+      EXPECT_EQ(metres, 0);
+      EXPECT_EQ(changed[0], 0);
+    }
     char16_t next[80];
     ASSERT_EQ(tmq_gd_GetNextRoadName(&g.engine, next, 80), 0);
     EXPECT_EQ(std::u16string(next), c.next);
@@ -61,6 +74,9 @@ TEST(RoadNamesAhead, WithoutARouteThereIsNothingAhead) {
   EXPECT_EQ(next[0], 0);
   EXPECT_EQ(tmq_gd_GetNextRoadName(&g.engine, nullptr, 8), -1);
   EXPECT_EQ(tmq_gd_GetCurrentRoadDistance(nullptr), 0);
+  int32_t metres = 7;
+  EXPECT_EQ(tmq_gd_GetNameChangeDistance(&g.engine, &metres, next, 8), -1);
+  EXPECT_EQ(metres, 0);
 }
 
 }  // namespace
