@@ -115,6 +115,29 @@ TEST(FacilityList, TimesAreRoundedToWholeSeconds) {
   }
 }
 
+TEST(FacilityList, ASeedOnTheRingStartsFromItsRingEntries) {
+  GuideRig g{drawn::DrawnMap(kExpressway, kExpresswayRoads)};
+  ASSERT_TRUE(g.plan("af"));
+  for (int32_t k = 0; k < 5; ++k) mark(g.store, k, true, k == 2 ? 7 : 0, 0);
+  drive_on_expressway(g, 40, 0);
+  TmqGuideObject& seed = g.work->objects.slots[0];
+  seed.common.valid = 1;
+  seed.to.word = 1;
+  int32_t on_ring = 0;
+  for (const TmqRouteRingEntry* r = g.work->ring.first; r != g.work->ring.end; ++r)
+    if (ring_entry::route_link(*r) == 1) on_ring += ring_entry::length(*r);
+  ASSERT_GT(on_ring, 0);
+  ASSERT_EQ(tmq_gd_BuildFacilityList(&g.engine, 0, 3), 1);
+  TmqGuideEntry e;
+  ASSERT_EQ(tmq_gd_GetFacility(&g.engine, 0, &e), 0);
+  EXPECT_EQ(e.common.distanceAhead, 40 + on_ring + tmq_rp_LinkLength(g.store.links[2]));
+  // Off the ring the route's own link lengths are taken.
+  seed.common.valid = 0;
+  ASSERT_EQ(tmq_gd_BuildFacilityList(&g.engine, 0, 3), 1);
+  ASSERT_EQ(tmq_gd_GetFacility(&g.engine, 0, &e), 0);
+  EXPECT_EQ(e.common.distanceAhead, 40 + tmq_rp_LinkLength(g.store.links[1]) + tmq_rp_LinkLength(g.store.links[2]));
+}
+
 TEST(FacilityList, OffTheExpresswayTheOldListIsFreed) {
   GuideRig g{drawn::DrawnMap(kExpressway, kExpresswayRoads)};
   ASSERT_TRUE(g.plan("af"));
