@@ -5,6 +5,7 @@
 #include <new>
 
 #include "dal/data_path/work_area_setup.h"
+#include "guide/facility_list.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ int tmq_gd_Init(TmqGuideEngine* engine) {
   if (w == nullptr || engine->maxViaPoints < 0) return 1;
   // A second start-up gives the first one's block back.
   if (w->segmentBlock != nullptr) tmq_dal_free(w->segmentBlock);
+  if (w->facilities != nullptr) tmq_dal_free(w->facilities);
   std::memset(w, 0, sizeof *w);
   // One block: the distance table, the time table and the segment table.
   const int32_t segments = engine->maxViaPoints + 1;
@@ -165,6 +167,7 @@ int tmq_gd_Shutdown(TmqGuideEngine* engine) {
     w->ring.segmentCount = 0;
   }
   tmq_gd_CloseDataStreams(engine);
+  tmq_gd_FreeFacilityList(engine);
   g_installed = false;
   return 0;
 }

@@ -162,6 +162,8 @@ struct TmqGuideWork {
   TmqSimState sim;
   TmqRouteSummary summary;  // what the route costs, until the route changes
   TmqRouteCounts counts;
+  void* facilities;      // the facility list (count + 1 items, the last the seed)
+  int8_t facilityCount;  // items found
 };
 
 // Host hook of parameter 306: called for each segment marked passed, with 1

@@ -13,11 +13,13 @@
 #include "support/shared_data.h"
 
 #ifdef NAVI_HAVE_MAPC
+#include "guide/facility_list.h"
 #include "guide/guide_update.h"
 #include "guide/junction_analysis.h"
 #include "guide/maneuver_list.h"
 #include "guide/object_scan.h"
 #include "guide/object_upkeep.h"
+#include "guide/road_names_ahead.h"
 #include "guide_rig.h"
 #include "mapc/osm_reader.h"
 #include "rp/route_graph.h"
@@ -235,6 +237,14 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
       for (int16_t i = 0; i < ring.count; ++i) sum += ring_entry::length(*tmq_gd_RingAt(&ring, i));
       EXPECT_EQ(ring.length, sum) << k;
       if (k > 0) driven += d;
+      // The road name changes within the rest of the route, not before the
+      // end of the vehicle's link; the compiled roads are no expressways.
+      int64_t rest = 0;
+      for (int32_t j = k; j < links; ++j) rest += tmq_rp_LinkLength(g.store.links[static_cast<size_t>(j)]);
+      const int32_t to_change = tmq_gd_GetCurrentRoadDistance(&g.engine);
+      EXPECT_GE(to_change, ring_entry::length(*ring.first)) << k;
+      EXPECT_LE(to_change, rest + 2 * (links - k)) << k;
+      EXPECT_EQ(tmq_gd_BuildFacilityList(&g.engine, 0, 3), -1) << k;
     }
     const TmqRouteLink& last = g.store.links[static_cast<size_t>(links - 1)];
     g.place_on(static_cast<int32_t>(last.cellId), last.linkIndex, tmq_rp_LinkReverse(last) ? 1 : 0, 1e9);

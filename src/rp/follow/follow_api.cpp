@@ -7,6 +7,8 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/task_api.h"
+#include "guide/guide_module.h"
+#include "guide/road_names_ahead.h"
 #include "rp/follow/follow_options.h"
 #include "rp/follow/follow_state.h"
 #include "rp/follow/host_callbacks.h"
@@ -158,9 +160,9 @@ void install_locking(TmqRpApi* t) {
 
 }  // namespace
 
-// Guidance does not measure the distance to the next change of road name
-// yet; the answer is the one without a route.
-int32_t tmq_hc_rp_GetDistanceToNameChange() { return 0; }
+// Metres until the road name changes, as guidance measures it; 0 without a
+// route.
+int32_t tmq_hc_rp_GetDistanceToNameChange() { return tmq_gd_GetCurrentRoadDistance(tmq_gd_ModuleEngine()); }
 
 void tmq_hc_rp_InstallFollowApi(TmqRpApi* table, int direct) {
   if (table == nullptr) return;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "guide/facility_list.h"
 #include "guide/guide_module.h"
+#include "guide/guide_work.h"
 #include "voice/voice_types.h"
 
 namespace {
@@ -13,11 +15,21 @@ constexpr int32_t kNoNames = -1;
 // Entries are roads of place subtype 1.
 constexpr uint32_t kAheadEntryFlags = 8;
 
-// Guidance collects no named objects yet: it answers as on a road without
-// them, and the voice module has nothing to build.
-int32_t no_collect(TmqGuideEngine*, int32_t) { return -1; }
-int32_t no_get(TmqGuideEngine*, int32_t, TmqNamedAhead*) { return -1; }
-void no_release(TmqGuideEngine*) {}
+// Guidance's facility list: the named service facilities ahead on the
+// expressway, each with its position, distance and name.
+int32_t guide_collect(TmqGuideEngine* eng, int32_t limit) { return tmq_gd_BuildFacilityList(eng, 0, limit); }
+int32_t guide_get(TmqGuideEngine* eng, int32_t index, TmqNamedAhead* out) {
+  TmqGuideEntry entry;
+  if (out == nullptr || tmq_gd_GetFacility(eng, index, &entry) != 0) return -1;
+  *out = TmqNamedAhead{};
+  out->x = entry.common.x;
+  out->y = entry.common.y;
+  out->distance = entry.common.distanceAhead;
+  tmq_gd_CopyMapText(out->name, entry.common.signText, sizeof out->name);
+  return 0;
+}
+void guide_release(TmqGuideEngine* eng) { tmq_gd_FreeFacilityList(eng); }
+// The voice module builds no announcement of them yet.
 int32_t no_phrase(TmqGuideEngine*, int32_t, TmqPhraseCode*) { return 0; }
 
 TmqAheadNameServices g_services = tmq_hc_rp_DefaultAheadNameServices();
@@ -43,9 +55,9 @@ TmqGuideEngine* engine() { return g_services.engine != nullptr ? g_services.engi
 
 TmqAheadNameServices tmq_hc_rp_DefaultAheadNameServices() {
   TmqAheadNameServices g;
-  g.collect = no_collect;
-  g.get = no_get;
-  g.release = no_release;
+  g.collect = guide_collect;
+  g.get = guide_get;
+  g.release = guide_release;
   g.buildPhrase = no_phrase;
   g.engine = tmq_gd_ModuleEngine;
   return g;
