@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "userdata/addressbook/address_records.h"
 #include "userdata/store/store_framework.h"
@@ -230,6 +231,9 @@ const TmqUdStoreOps* tmq_ud_addr_SyncOps();
 int32_t tmq_ud_addr_ConvertOldEntries(const uint8_t* entries, int32_t count, bool datedForm,
                                       const std::function<int(int16_t)>& categoryOf, TmqAddressEntry* out,
                                       int32_t capacity);
+// The valid categories and entries in their stored form.
+std::vector<uint8_t> tmq_ud_addr_EncodeCategories(const TmqAddressBookState& state);
+std::vector<uint8_t> tmq_ud_addr_EncodeEntries(const TmqAddressBookState& state);
 // Removes entry `index` without listing its identifier (the other side no
 // longer has it), keeping the marks of what the next save writes.
 void tmq_ud_addr_DropUnlisted(TmqAddressBookState* state, int32_t index);

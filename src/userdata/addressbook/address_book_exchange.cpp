@@ -73,17 +73,6 @@ uint32_t version_of(const uint8_t* header) {
   return 0xFFFFFFFFu;
 }
 
-std::vector<uint8_t> encode_categories(const TmqAddressBookState& s) {
-  std::vector<uint8_t> out(static_cast<size_t>(s.categoryCount) * kAddrCategorySize);
-  for (int32_t i = 0; i < s.categoryCount; ++i)
-    tmq_ud_addr_EncodeCategory(s.categories[i], out.data() + kAddrCategorySize * i);
-  return out;
-}
-std::vector<uint8_t> encode_entries(const TmqAddressBookState& s) {
-  std::vector<uint8_t> out(static_cast<size_t>(s.entryCount) * kAddrEntrySize);
-  for (int32_t i = 0; i < s.entryCount; ++i) tmq_ud_addr_EncodeEntry(s.entries[i], out.data() + kAddrEntrySize * i);
-  return out;
-}
 
 // ---- the import file ----
 
@@ -509,7 +498,7 @@ int tmq_ud_addr_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
       versionB != kVersionStamped)
     std::memset(header, 0, sizeof header);
   if (f != nullptr) tmq_ud_Close(f);
-  const std::vector<uint8_t> categories = encode_categories(s), entries = encode_entries(s);
+  const std::vector<uint8_t> categories = tmq_ud_addr_EncodeCategories(s), entries = tmq_ud_addr_EncodeEntries(s);
   auto digest_matches = [&](addr_file::Section which, const std::vector<uint8_t>& records) {
     uint8_t d[16] = {};
     if (!records.empty()) tmq_util_Md5(records.data(), static_cast<int32_t>(records.size()), d);
@@ -663,8 +652,7 @@ int tmq_ud_addr_ExportPart(uint32_t since, const char* selector, uint8_t* image,
   }
   tmq_ud_WriteSection(image, addr_file::descriptor(addr_file::kEntries), n, static_cast<uint16_t>(s.entryCapacity),
                       entriesAt, at - entriesAt, image + entriesAt, at - entriesAt);
-  const TmqUdSyncWords w = tmq_ud_GetSyncWords(&s.sync.job);
-  for (int i = 0; i < 4; ++i) wr_u32(image + kUdHeaderSyncWords + 4 * i, w.word[i]);
+  tmq_ud_PutSyncWords(image, &s.sync.job);
   tmq_ud_BuildHeader(image, kind_name(), kAddrHeaderLength, kVersionA, kVersionSync);
   if (selective) empty_deleted_lists(s);
   *size = at;

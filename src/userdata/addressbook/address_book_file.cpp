@@ -98,17 +98,6 @@ std::vector<uint8_t> encode_ids(const uint32_t* ids, int32_t n) {
   for (int32_t i = 0; i < n; ++i) wr_u32(out.data() + 4 * i, ids[i]);
   return out;
 }
-std::vector<uint8_t> encode_categories(const TmqAddressBookState& s) {
-  std::vector<uint8_t> out(static_cast<size_t>(s.categoryCount) * kAddrCategorySize);
-  for (int32_t i = 0; i < s.categoryCount; ++i)
-    tmq_ud_addr_EncodeCategory(s.categories[i], out.data() + kAddrCategorySize * i);
-  return out;
-}
-std::vector<uint8_t> encode_entries(const TmqAddressBookState& s) {
-  std::vector<uint8_t> out(static_cast<size_t>(s.entryCount) * kAddrEntrySize);
-  for (int32_t i = 0; i < s.entryCount; ++i) tmq_ud_addr_EncodeEntry(s.entries[i], out.data() + kAddrEntrySize * i);
-  return out;
-}
 
 void put_descriptor(uint8_t* header, addr_file::Section which, int16_t count, int16_t capacity, uint32_t offset,
                     uint32_t recordSize, const std::vector<uint8_t>& valid) {
@@ -341,6 +330,18 @@ int32_t tmq_ud_addr_ConvertOldEntries(const uint8_t* entries, int32_t count, boo
   return n;
 }
 
+std::vector<uint8_t> tmq_ud_addr_EncodeCategories(const TmqAddressBookState& s) {
+  std::vector<uint8_t> out(static_cast<size_t>(s.categoryCount) * kAddrCategorySize);
+  for (int32_t i = 0; i < s.categoryCount; ++i)
+    tmq_ud_addr_EncodeCategory(s.categories[i], out.data() + kAddrCategorySize * i);
+  return out;
+}
+std::vector<uint8_t> tmq_ud_addr_EncodeEntries(const TmqAddressBookState& s) {
+  std::vector<uint8_t> out(static_cast<size_t>(s.entryCount) * kAddrEntrySize);
+  for (int32_t i = 0; i < s.entryCount; ++i) tmq_ud_addr_EncodeEntry(s.entries[i], out.data() + kAddrEntrySize * i);
+  return out;
+}
+
 TmqAddressBookState* tmq_ud_addr_GetState() { return &g_book; }
 
 bool tmq_ud_addr_LaidOut() { return g_book.entryCapacity > 0 && g_book.entries != nullptr; }
@@ -530,9 +531,9 @@ int tmq_ud_addr_WriteFile(const char* path, uint8_t* headerOut) {
   TmqUdFile* f = own ? tmq_ud_OpenOrCreate(kAddrFileName, header) : tmq_ud_OpenPath(path, "wb+");
   if (f == nullptr) return kUdOpenFailed;
   const std::vector<uint8_t> deletedCategories = encode_ids(s.deletedCategoryIds, s.deletedCategoryCount);
-  const std::vector<uint8_t> categories = encode_categories(s);
+  const std::vector<uint8_t> categories = tmq_ud_addr_EncodeCategories(s);
   const std::vector<uint8_t> deletedEntries = encode_ids(s.deletedEntryIds, s.deletedEntryCount);
-  const std::vector<uint8_t> entries = encode_entries(s);
+  const std::vector<uint8_t> entries = tmq_ud_addr_EncodeEntries(s);
   const int16_t e = s.entryCapacity, c = s.categoryCapacity;
   std::memset(header + kUdHeaderOwnFields, 0, kAddrHeaderLength - kUdHeaderOwnFields);
   put_descriptor(header, addr_file::kDeletedCategories, s.deletedCategoryCount, c,

@@ -143,8 +143,7 @@ int tmq_ud_cam_ExportPart(uint32_t since, const char* selector, uint8_t* image, 
                       idBytes);
   tmq_ud_WriteSection(image, kUserCameraCameraSection, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity),
                       camAt, camBytes, image + camAt, camBytes);
-  const TmqUdSyncWords w = tmq_ud_GetSyncWords(&s->sync.job);
-  for (int i = 0; i < 4; ++i) wr_u32(image + kUdHeaderSyncWords + 4 * i, w.word[i]);
+  tmq_ud_PutSyncWords(image, &s->sync.job);
   tmq_ud_BuildHeader(image, kKindName, kUserCameraHeaderLength, kVersionA, kVersionSync);
   if (selective) {
     if (s->deletions.count > 0) s->idsDirty = true;

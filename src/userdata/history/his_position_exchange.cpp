@@ -390,8 +390,7 @@ int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* imag
   tmq_ud_WriteSection(image, kHisPosEntryBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity), entriesAt,
                       entryBytes, image + entriesAt, entryBytes);
   std::memcpy(image + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
-  const TmqUdSyncWords w = tmq_ud_GetSyncWords(&s->sync.job);
-  for (int i = 0; i < 4; ++i) wr_u32(image + kUdHeaderSyncWords + 4 * i, w.word[i]);
+  tmq_ud_PutSyncWords(image, &s->sync.job);
   tmq_ud_BuildHeader(image, kKindName, kHisPosHeaderLength, kVersionA, kVersionSync);
   if (selective) empty_deletions(s);
   *size = entriesAt + entryBytes;

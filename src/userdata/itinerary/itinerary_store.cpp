@@ -112,8 +112,7 @@ std::vector<uint8_t> encode(const Kind& k, bool compact, const std::vector<size_
   wr_u32(h + kIndexSize, static_cast<uint32_t>(entries * kUdIndexEntrySize));
   if (!list.empty()) tmq_util_Md5(h + indexAt, static_cast<int32_t>(list.size() * kUdIndexEntrySize), h + kIndexDigest);
   for (const Record* r : list) f.insert(f.end(), r->bytes.begin(), r->bytes.end());
-  const TmqUdSyncWords w = tmq_ud_GetSyncWords(&k.sync.job);
-  for (int i = 0; i < 4; ++i) wr_u32(f.data() + kUdHeaderSyncWords + 4 * i, w.word[i]);
+  tmq_ud_PutSyncWords(f.data(), &k.sync.job);
   tmq_ud_BuildHeader(f.data(), kKindName, kItineraryHeaderLength, kVersionA, kVersionB);
   return f;
 }

@@ -244,13 +244,17 @@ void tmq_ud_WriteKindFields(uint8_t* h, int16_t count, int16_t capacity, uint32_
   if (body != nullptr && size > 0) tmq_util_Md5(body, static_cast<int32_t>(size), h + kUdFieldDigest);
 }
 
+void tmq_ud_PutSyncWords(uint8_t* header, const TmqSyncJob* job) {
+  const TmqUdSyncWords w = tmq_ud_GetSyncWords(job);
+  for (int i = 0; i < 4; ++i) wr_u32(header + kUdHeaderSyncWords + 4 * i, w.word[i]);
+}
+
 void tmq_ud_BuildExportHeader(uint8_t* image, TmqUdKind kind, const TmqSyncJob* job, int16_t count, int16_t capacity,
                               uint32_t bodySize) {
   if (image == nullptr) return;
   const TmqUdKindInfo& k = tmq_ud_KindInfo(kind);
-  const TmqUdSyncWords w = tmq_ud_GetSyncWords(job);
   wr_u32(image + kUdHeaderZero, 0);
-  for (int i = 0; i < 4; ++i) wr_u32(image + kUdHeaderSyncWords + 4 * i, w.word[i]);
+  tmq_ud_PutSyncWords(image, job);
   std::memset(image + kUdHeaderWritten, 0, kUdTimeTextSize);
   wr_u32(image + kUdHeaderOwnFields, 0);
   tmq_ud_WriteKindFields(image, count, capacity, k.headerLength, image + k.headerLength, bodySize);
@@ -348,8 +352,7 @@ int tmq_ud_WriteStoreHeader(TmqUdFile* file, uint8_t* header, TmqUdKind kind, co
   }
   const bool syncForm = (job != nullptr && tmq_ud_CatalogMode()) || tmq_ud_IsSyncForm(k.versionA, k.versionB);
   if (syncForm) {
-    const TmqUdSyncWords w = tmq_ud_GetSyncWords(job);
-    for (int i = 0; i < 4; ++i) wr_u32(header + kUdHeaderSyncWords + 4 * i, w.word[i]);
+    tmq_ud_PutSyncWords(header, job);
     std::memset(header + kUdHeaderWritten, 0, kUdTimeTextSize);
     const uint32_t b = tmq_ud_IsSyncForm(k.versionA, k.versionB) ? k.versionB : k.catalogVersionB;
     return tmq_ud_WriteHeader(file, header, k.name, k.headerLength, k.versionA, b);

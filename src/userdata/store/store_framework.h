@@ -59,6 +59,8 @@ struct TmqUdSyncWords {
   uint32_t word[4];
 };
 TmqUdSyncWords tmq_ud_GetSyncWords(const TmqSyncJob* job);
+// Writes the job's four words into a header in the synchronisation form.
+void tmq_ud_PutSyncWords(uint8_t* header, const TmqSyncJob* job);
 void tmq_ud_SetSyncWords(TmqSyncJob* job, const TmqUdSyncWords& words);
 // The number a local change gives its record (taken before every add,
 // change or import from file); the number itself is not advanced by use.

@@ -385,8 +385,7 @@ int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image
                       static_cast<uint16_t>(s->capacity), idsAt, idBytes, image + idsAt, idBytes);
   tmq_ud_WriteSection(image, kHisTrackTrackBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity),
                       tracksAt, trackBytes, image + tracksAt, trackBytes);
-  const TmqUdSyncWords w = tmq_ud_GetSyncWords(&s->sync.job);
-  for (int i = 0; i < 4; ++i) wr_u32(image + kUdHeaderSyncWords + 4 * i, w.word[i]);
+  tmq_ud_PutSyncWords(image, &s->sync.job);
   tmq_ud_BuildHeader(image, kKindName, kHisTrackHeaderLength, kVersionA, kVersionSync);
   if (selective) empty_deletions(s);
   *size = tracksAt + trackBytes;
