@@ -41,6 +41,7 @@
 #include "loc/module/loc_module.h"
 #include "loc/module/nearby_choice.h"
 #include "loc/module/update_hooks.h"
+#include "poi/module/poi_module.h"
 #include "road_data_util.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/previous_route.h"
@@ -1764,6 +1765,24 @@ TEST_F(RpPlan, CancelStopsTheWholeRequest) {
   state().options &= ~(3u << 30);
   EXPECT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   EXPECT_EQ(state().store.valid, 1);
+}
+
+// A plan point given without a name is named after the nearest road or POI
+// within 500 m (through the POI module the core started); out at sea the point
+// is stored with an empty name.
+TEST_F(RpOnCore, PlanPointsWithoutANameAreNamedAfterTheNearestPlace) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  char16_t want[kPlanPointNameChars] = {};
+  ASSERT_GE(tmq_poi_DescribePosition(&data_->b, 500, want, kPlanPointNameChars, 0), 0);
+  ASSERT_NE(want[0], 0);
+  for (const char16_t* given : {static_cast<const char16_t*>(nullptr), u""}) {
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->b, given), 0);
+    EXPECT_EQ(std::u16string(s_->destination.name), std::u16string(want));
+  }
+  const TmqMapPoint sea{data_->b.x + 50000000, data_->b.y};
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&sea, nullptr), 0);
+  EXPECT_EQ(s_->destination.x, sea.x);
+  EXPECT_EQ(s_->destination.name[0], 0);
 }
 
 }  // namespace
