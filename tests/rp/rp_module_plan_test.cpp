@@ -1897,11 +1897,13 @@ TEST_F(RpOnCore, SimulatedDriveStepsOnTheCoreWorker) {
   Start(0, TMQ_CF_NO_WORKER);
   ASSERT_NE(core_->workerThread, nullptr);
   ASSERT_EQ(tmq_hc_gd_SimSetOptions(kSimTestOptions), 0);
+  const int8_t nav_mode = tmq_hc_loc_GetState()->matched.navMode;
   {
     tmq_hc_Lock(core_);
     EXPECT_EQ(tmq_hc_gd_SimStart(), 1013);
     tmq_hc_Unlock(core_);
   }
+  EXPECT_EQ(tmq_hc_loc_GetState()->matched.navMode, nav_mode) << "real fixes still reach positioning";
   EXPECT_EQ(tmq_hc_gd_SimEnd(), 0);
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   ASSERT_EQ(tmq_hc_gd_SimSpeedUp(), 1);  // 300 ms a step

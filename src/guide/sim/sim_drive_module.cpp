@@ -344,11 +344,6 @@ int tmq_hc_gd_SimStart() {
                         ((static_cast<uint32_t>(tmq_hc_map_GetNaviState()) & 3u) << kSavedNaviShift) |
                         ((static_cast<uint32_t>(tmq_hc_map_GetBrowseMode()) & 3u) << kSavedBrowseShift);
   }
-  // Positioning hands the drive's fixes to route following as they are.
-  if (TmqHcLocState* L = tmq_hc_loc_GetState()) {
-    g_state.savedNavMode = L->matched.navMode;
-    L->matched.navMode = kNavModeSimulated;
-  }
   tmq_gd_BindRoute();
   TmqGuideEngine* e = tmq_gd_ModuleEngine();
   place_at_route_start(e);
@@ -368,6 +363,12 @@ int tmq_hc_gd_SimStart() {
   if (g_state.flagWord & kResetSpeedAtStart) set_speed_index(g_state.settings.startRow);
   const int code = tmq_gd_SimStart(e);
   if (code != 0) return kSimEngineCodeBase + code;
+  // Positioning hands the drive's fixes to route following as they are (a
+  // failed start leaves real fixes flowing).
+  if (TmqHcLocState* L = tmq_hc_loc_GetState()) {
+    g_state.savedNavMode = L->matched.navMode;
+    L->matched.navMode = kNavModeSimulated;
+  }
   g_state.stateWord |= kArrivalPauseDue;
   set_phase(kSimPhaseStarted);
   set_notices(kNoticesSimulated);
@@ -412,7 +413,8 @@ int tmq_hc_gd_SimStop() {
     o->linkId = static_cast<int16_t>(g_state.savedWord & 0xFFFFu);
     o->heading = static_cast<int16_t>((g_state.savedWord >> kSavedHeadingShift) & 0x1FFu);
   }
-  if (TmqHcLocState* L = tmq_hc_loc_GetState()) L->matched.navMode = g_state.savedNavMode;
+  if (TmqHcLocState* L = tmq_hc_loc_GetState(); L != nullptr && L->matched.navMode == kNavModeSimulated)
+    L->matched.navMode = g_state.savedNavMode;
   tmq_hc_map_SetNaviState(static_cast<int>((g_state.savedWord >> kSavedNaviShift) & 3u));
   tmq_hc_map_SetBrowseMode(static_cast<int>((g_state.savedWord >> kSavedBrowseShift) & 3u));
   g_state.stateWord |= kArrivalPauseDue;
