@@ -6,6 +6,7 @@
 
 size_t tmq_ui_PageManagerSize();
 int32_t tmq_ui_InitPageManager(TmqPageManager* manager);
+void tmq_ui_FillHmiTables(void* pageTable, void* serviceTable);
 
 namespace {
 
@@ -17,4 +18,5 @@ void tmq_ui_InstallPageManager() {
   TmqStartupLinks* links = tmq_sys_StartupLinks();
   links->pageManagerSize = &tmq_ui_PageManagerSize;
   links->initPageManager = &init_for_startup;
+  links->fillHmiTables = &tmq_ui_FillHmiTables;
 }
