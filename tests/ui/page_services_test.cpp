@@ -548,6 +548,37 @@ TEST_F(PageServicesTest, TheListTopItemIsClearedOnlyWhenKeysDriveTheHmi) {
   tmq_sys_SetEngineName(saved.c_str());
 }
 
+TEST_F(PageServicesTest, TheResultListIsRefreshedThroughTheCacheAndTakesAnItemHandler) {
+  TmqUiHandle d7 = Open("D7.lay");
+  TmqUiHandle list = W(d7, "lstResult");
+  static int32_t items = 10;
+  tmq_ui_SetupListWidget(
+      TMQ_UI_RESULT_LIST_ID, 4, +[] { return items; }, nullptr, 0, 0, nullptr, nullptr, 0);
+  auto* ops = reinterpret_cast<TmqListBoxOps*>(list);
+  TmqUiHandle v = nullptr;
+  TmqItemViewOps* view = ViewOps(list, &v);
+  ops->SetCurrentIndex(list, 6);
+  view->SetFirstIndex(v, 4);
+  tmq_ui_RefreshResultList();
+  EXPECT_EQ(ops->GetCurrentIndex(list), -1);
+  EXPECT_EQ(view->GetFirstIndex(v), 0);
+  auto handler = +[](uint32_t, int32_t, int32_t, int32_t) { return 1; };
+  tmq_ui_SetListItemHandler(TMQ_UI_RESULT_LIST_ID, handler);
+  EXPECT_EQ(static_cast<TmqItemView*>(v->instance)->pageHandler, handler);
+  EXPECT_EQ(tmq_ui_SetListItemHandler(2012006, handler), 0) << "a label is not a list";
+  // Without a text scroller in the list nothing is started.
+  EXPECT_EQ(tmq_ui_StartResultListMarquee(d7), 0);
+  EXPECT_EQ(tmq_ui_StartResultListMarquee(nullptr), 0);
+}
+
+TEST_F(PageServicesTest, ChildrenAreFoundInsideLayersOnly) {
+  TmqUiHandle a1 = Open("A1.lay");
+  EXPECT_EQ(tmq_ui_FindChildByName(L(a1, "layPanel"), "lblPanel"), W(a1, "lblPanel"));
+  EXPECT_EQ(tmq_ui_FindChildByName(L(a1, "layPanel"), "btnReturn"), nullptr);
+  EXPECT_EQ(tmq_ui_FindChildByName(W(a1, "lblTitle"), "lblTitle"), nullptr);
+  EXPECT_EQ(tmq_ui_FindChildByName(nullptr, "lblPanel"), nullptr);
+}
+
 // ---- text colours ----
 
 TEST_F(PageServicesTest, TextColoursAreSavedByRowAndColumnAndRestored) {
@@ -557,6 +588,11 @@ TEST_F(PageServicesTest, TextColoursAreSavedByRowAndColumnAndRestored) {
   EXPECT_EQ(tmq_ui_SaveTextColour(nullptr, 2012006, nullptr, 59, 9), 9);
   EXPECT_EQ(tmq_ui_GetSavedTextColour(59, 9), 0x000011u);
   EXPECT_EQ(*tmq_ui_PageWord(599), 0x000011) << "row x 10 + column of block 4";
+  // The pages' words of block 4 reach past word 599: the block must not run
+  // into the records carved after it.
+  EXPECT_LE(reinterpret_cast<uint8_t*>(tmq_ui_PageWord(TMQ_HMI_PAGE_WORDS - 1) + 1),
+            reinterpret_cast<uint8_t*>(tmq_hmi_PagesB()));
+  EXPECT_EQ(tmq_ui_PageWord(TMQ_HMI_PAGE_WORDS), nullptr);
   tmq_ui_HighlightText(nullptr, 0, "lblTitle");
   EXPECT_EQ(t->colours[0].get(label), 0x000033u);
   tmq_ui_SetTextColour(label, 0, nullptr, tmq_ui_GetSavedTextColour(59, 9));
