@@ -447,6 +447,15 @@ TmqItemViewOps* ViewOps(TmqUiHandle list, TmqUiHandle* view) {
   return reinterpret_cast<TmqItemViewOps*>(*view);
 }
 
+// The result list of the page, set up with ten items and four rows.
+TmqUiHandle ResultListOfTen(TmqUiHandle page) {
+  TmqUiHandle list = tmq_ui_PageOps(page)->FindWidgetByName(page, "lstResult");
+  EXPECT_NE(list, nullptr);
+  tmq_ui_SetupListWidget(
+      TMQ_UI_RESULT_LIST_ID, 4, +[] { return 10; }, nullptr, 0, 0, nullptr, nullptr, 0);
+  return list;
+}
+
 TEST_F(PageServicesTest, ListSetUpSettlesAnUnsetRepeatIntervalInTheConfiguration) {
   TmqUiHandle d7 = Open("D7.lay");
   ASSERT_NE(d7, nullptr);
@@ -470,10 +479,7 @@ TEST_F(PageServicesTest, ListSetUpSettlesAnUnsetRepeatIntervalInTheConfiguration
 
 TEST_F(PageServicesTest, ScrollingToACountKeepsTheLastPageFull) {
   TmqUiHandle d7 = Open("D7.lay");
-  TmqUiHandle list = W(d7, "lstResult");
-  static int32_t items = 10;
-  tmq_ui_SetupListWidget(
-      TMQ_UI_RESULT_LIST_ID, 4, +[] { return items; }, nullptr, 0, 0, nullptr, nullptr, 0);
+  TmqUiHandle list = ResultListOfTen(d7);
   TmqUiHandle v = nullptr;
   TmqItemViewOps* view = ViewOps(list, &v);
   // The list's refresh at the end brings a shown list back to its first page;
@@ -482,7 +488,7 @@ TEST_F(PageServicesTest, ScrollingToACountKeepsTheLastPageFull) {
   struct Case {
     int32_t top, count, expected;
   };
-  for (const Case& c : {Case{3, 5, 1}, Case{0, 10, 0}, Case{2, 3, 0}}) {
+  for (const Case& c : {Case{3, 5, 1}, Case{0, 10, 0}, Case{5, 10, 5}, Case{2, 3, 0}}) {
     static_cast<TmqItemView*>(v->instance)->firstIndex = c.top;
     static_cast<TmqItemView*>(v->instance)->pageSize = 4;
     tmq_ui_ScrollListToItem(-1, c.count);
@@ -529,10 +535,7 @@ TEST_F(PageServicesTest, ResultSelectionRemembersTheRowsAndPicksTheScrollPicture
 
 TEST_F(PageServicesTest, TheListTopItemIsClearedOnlyWhenKeysDriveTheHmi) {
   TmqUiHandle d7 = Open("D7.lay");
-  TmqUiHandle list = W(d7, "lstResult");
-  static int32_t items = 10;
-  tmq_ui_SetupListWidget(
-      TMQ_UI_RESULT_LIST_ID, 4, +[] { return items; }, nullptr, 0, 0, nullptr, nullptr, 0);
+  TmqUiHandle list = ResultListOfTen(d7);
   auto* ops = reinterpret_cast<TmqListBoxOps*>(list);
   ops->SetCurrentIndex(list, 3);
   tmq_ui_SetListTopItem(-1, 5);
@@ -550,10 +553,7 @@ TEST_F(PageServicesTest, TheListTopItemIsClearedOnlyWhenKeysDriveTheHmi) {
 
 TEST_F(PageServicesTest, TheResultListIsRefreshedThroughTheCacheAndTakesAnItemHandler) {
   TmqUiHandle d7 = Open("D7.lay");
-  TmqUiHandle list = W(d7, "lstResult");
-  static int32_t items = 10;
-  tmq_ui_SetupListWidget(
-      TMQ_UI_RESULT_LIST_ID, 4, +[] { return items; }, nullptr, 0, 0, nullptr, nullptr, 0);
+  TmqUiHandle list = ResultListOfTen(d7);
   auto* ops = reinterpret_cast<TmqListBoxOps*>(list);
   TmqUiHandle v = nullptr;
   TmqItemViewOps* view = ViewOps(list, &v);

@@ -80,6 +80,12 @@ int32_t hit(TmqUiHandle h, int16_t x, int16_t y) {
   return x >= b.x && x <= b.x + b.width && y >= b.y && y <= b.y + b.height ? 1 : 0;
 }
 
+// A widget operation on a widget or layer found, 0 for none.
+template <typename Op>
+int32_t on_widget(TmqUiHandle h, Op op) {
+  return h != nullptr ? op(tmq_ui_Ops(h), h) : 0;
+}
+
 // The holder of an id on the top page, by name or by id, without the caches.
 int32_t reset_user_value(TmqUiHandle h) {
   if (h == nullptr) return 0;
@@ -157,23 +163,21 @@ TmqUiHandle tmq_ui_ResolveLayer(uint32_t id, const char* name) {
 // ---- widgets and layers by id or name ----
 
 int32_t tmq_ui_SetWidgetVisible(uint32_t id, const char* name, int32_t flag) {
-  TmqUiHandle h = tmq_ui_ResolveWidget(id, name);
-  return h != nullptr ? tmq_ui_Ops(h)->SetVisible(h, flag) : 0;
+  return on_widget(tmq_ui_ResolveWidget(id, name),
+                   [flag](TmqWidgetOps* w, TmqUiHandle h) { return w->SetVisible(h, flag); });
 }
 
 int32_t tmq_ui_IsWidgetVisible(uint32_t id, const char* name) {
-  TmqUiHandle h = tmq_ui_ResolveWidget(id, name);
-  return h != nullptr ? tmq_ui_Ops(h)->IsVisible(h) : 0;
+  return on_widget(tmq_ui_ResolveWidget(id, name), [](TmqWidgetOps* w, TmqUiHandle h) { return w->IsVisible(h); });
 }
 
 int32_t tmq_ui_SetWidgetEnabled(uint32_t id, const char* name, int32_t flag) {
-  TmqUiHandle h = tmq_ui_ResolveWidget(id, name);
-  return h != nullptr ? tmq_ui_Ops(h)->SetEnabled(h, flag) : 0;
+  return on_widget(tmq_ui_ResolveWidget(id, name),
+                   [flag](TmqWidgetOps* w, TmqUiHandle h) { return w->SetEnabled(h, flag); });
 }
 
 int32_t tmq_ui_IsWidgetEnabled(uint32_t id, const char* name) {
-  TmqUiHandle h = tmq_ui_ResolveWidget(id, name);
-  return h != nullptr ? tmq_ui_Ops(h)->IsEnabled(h) : 0;
+  return on_widget(tmq_ui_ResolveWidget(id, name), [](TmqWidgetOps* w, TmqUiHandle h) { return w->IsEnabled(h); });
 }
 
 int32_t tmq_ui_SetWidgetText(uint32_t id, const char* name, const char16_t* text) {
@@ -183,13 +187,12 @@ int32_t tmq_ui_SetWidgetText(uint32_t id, const char* name, const char16_t* text
 }
 
 int32_t tmq_ui_SetLayerVisible(uint32_t id, const char* name, int32_t flag) {
-  TmqUiHandle h = tmq_ui_ResolveLayer(id, name);
-  return h != nullptr ? tmq_ui_Ops(h)->SetVisible(h, flag) : 0;
+  return on_widget(tmq_ui_ResolveLayer(id, name),
+                   [flag](TmqWidgetOps* w, TmqUiHandle h) { return w->SetVisible(h, flag); });
 }
 
 int32_t tmq_ui_IsLayerVisible(uint32_t id, const char* name) {
-  TmqUiHandle h = tmq_ui_ResolveLayer(id, name);
-  return h != nullptr ? tmq_ui_Ops(h)->IsVisible(h) : 0;
+  return on_widget(tmq_ui_ResolveLayer(id, name), [](TmqWidgetOps* w, TmqUiHandle h) { return w->IsVisible(h); });
 }
 
 int32_t tmq_ui_HitWidget(uint32_t id, const char* name, int16_t x, int16_t y) {
