@@ -4,8 +4,10 @@
 #include "ui/pages/all_pages.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "page_services_fixture.h"
+#include "ui/pages/widget_cache.h"
 
 namespace {
 
@@ -91,6 +93,34 @@ TEST_F(AllPagesTest, APageOpensFromItsEntryAndAnEmptyEntryOpensNothing) {
   ASSERT_EQ(tmq_ui_PageEntryDescriptor(tmq_ui_PageEntry(Table(), 119), &d), 0);
   EXPECT_EQ(tmq_ui_OpenPage(m_, &d), nullptr);
   EXPECT_EQ(tmq_ui_TopPage(), a1);
+}
+
+TEST_F(AllPagesTest, TheExitDialogOpensFromItsEntryInTheDevicePackage) {
+  const std::string package = std::string(NAVI_DEVICE_DIR) + "/NaviResFile/NaviLayer.lay";
+  if (!std::filesystem::exists(package)) GTEST_SKIP() << "no device package at " << package;
+  tmq_ui_ReleasePageManager(m_);
+  ASSERT_EQ(tmq_ui_InitPageManager(m_), 0);
+  ASSERT_EQ(tmq_ui_LoadLayerLayout(m_, package.c_str()), 0);
+  ASSERT_EQ(tmq_ui_LoadLayoutIndexes(m_), 0);
+  TmqPageDescriptor d{};
+  ASSERT_EQ(tmq_ui_PageEntryDescriptor(tmq_ui_PageEntry(Table(), 25), &d), 0);
+  TmqUiHandle d0 = tmq_ui_OpenPage(m_, &d);
+  ASSERT_NE(d0, nullptr);
+  // The dialog's widgets by their resource ids, through the caches the page fills.
+  tmq_ui_CacheLayers(d0);
+  tmq_ui_CacheWidgets(d0);
+  TmqUiHandle confirm = W(d0, "btnConfirm");
+  EXPECT_EQ(tmq_ui_GetWidgetByResId(2012002), confirm);
+  EXPECT_EQ(tmq_ui_GetLayerByResId(2013001), nullptr) << "the layer carries no user value";
+  EXPECT_EQ(tmq_ui_SetWidgetText(2012001, nullptr, u"退出"), 0);
+  EXPECT_EQ(tmq_ui_HitWidget(2012002, nullptr, 470, 350), 1);
+  EXPECT_EQ(tmq_ui_HitWidget(2012002, nullptr, 471, 350), 0);
+  static int clicks = 0;
+  tmq_ui_BindWidget(
+      9, d0, "btnConfirm", [](TmqUiHandle) { return ++clicks; }, 1, 1);
+  EXPECT_EQ(tmq_ui_GetWidgetByResId(9), confirm);
+  EXPECT_EQ(tmq_ui_Ops(confirm)->GetClickHandler(confirm)(confirm), 1);
+  EXPECT_EQ(tmq_ui_GetWidgetByResId(2012002), confirm) << "the cache keeps its slot until the next fill";
 }
 
 }  // namespace

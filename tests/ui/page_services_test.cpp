@@ -80,8 +80,12 @@ TEST_F(PageServicesTest, LayersInTheirRangeComeFromTheCacheAloneEvenWhenItsSlotI
   EXPECT_EQ(tmq_ui_ResolveLayer(1, "layPanel"), panel);
   EXPECT_EQ(tmq_ui_CacheLayers(a1), 0);
   EXPECT_EQ(tmq_ui_GetLayerByResId(2013002), panel);
+  // The start-up asks through its table of modules.
+  ASSERT_NE(tmq_sys_StartupLinks()->isLayerVisible, nullptr);
+  EXPECT_EQ(tmq_sys_StartupLinks()->isLayerVisible(2013002, nullptr), 1);
   tmq_ui_SetLayerVisible(2013002, nullptr, 0);
   EXPECT_EQ(tmq_ui_IsLayerVisible(0, "layPanel"), 0);
+  EXPECT_EQ(tmq_sys_StartupLinks()->isLayerVisible(0, "layPanel"), 0);
   tmq_ui_ClearLayerCache();
   EXPECT_EQ(tmq_ui_GetLayerByResId(2013002), nullptr);
 }
