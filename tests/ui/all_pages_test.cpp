@@ -66,6 +66,18 @@ TEST_F(AllPagesTest, KeyboardPagesNameTheirMapScreenFormOverTheMapPage) {
   ASSERT_NE(Open("K1_A.lay"), nullptr);
   EXPECT_STREQ(k1->GetPageName(), "K1.lay");
   EXPECT_STREQ(k2->GetPageName(), "K2_A.lay");
+  // Opened with a page-name getter, the page carries the extension in its name.
+  TmqPageDescriptor d{};
+  d.GetLayoutName = [] { return "K1_A.lay"; };
+  d.GetPageName = [] { return "K1_A.lay"; };
+  TmqUiHandle named = tmq_ui_OpenPage(m_, &d);
+  ASSERT_NE(named, nullptr);
+  EXPECT_STREQ(tmq_ui_Item(named)->name, "K1_A.lay");
+  EXPECT_STREQ(k2->GetPageName(), "K2_A.lay");
+  d.GetLayoutName = [] { return "A1.lay"; };
+  d.GetPageName = [] { return "A1_B"; };
+  ASSERT_NE(tmq_ui_OpenPage(m_, &d), nullptr);
+  EXPECT_STREQ(k1->GetPageName(), "K1.lay") << "another page of the same layout";
 }
 
 TEST_F(AllPagesTest, TheHelpPageTakesItsLayoutFromItsBlock) {

@@ -72,10 +72,16 @@ const char* help_layout_name() {
   return name;
 }
 
+// Whether the top page has the name, with or without its layout's extension:
+// pages opened with a page-name getter carry names such as "K1_A.lay".
 bool top_page_is(const char* name) {
   TmqUiHandle top = tmq_ui_TopPage();
   TmqUiItem* item = top != nullptr ? tmq_ui_Item(top) : nullptr;
-  return item != nullptr && std::strncmp(item->name, name, sizeof(item->name)) == 0;
+  if (item == nullptr) return false;
+  const size_t n = strnlen(item->name, sizeof(item->name));
+  const char* dot = static_cast<const char*>(std::memchr(item->name, '.', n));
+  const size_t stem = dot != nullptr ? static_cast<size_t>(dot - item->name) : n;
+  return stem == std::strlen(name) && std::strncmp(item->name, name, stem) == 0;
 }
 
 // The keyboard pages open in their map-screen form over the map page.
