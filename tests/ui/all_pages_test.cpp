@@ -101,6 +101,7 @@ TEST_F(AllPagesTest, APageOpensFromItsEntryAndAnEmptyEntryOpensNothing) {
   ASSERT_NE(a1, nullptr);
   EXPECT_EQ(tmq_ui_TopPage(), a1);
   EXPECT_EQ(tmq_ui_PageEntryDescriptor(tmq_ui_PageEntry(Table(), 41), &d), -1);
+  EXPECT_EQ(tmq_ui_OpenPage(m_, &d), nullptr) << "an empty entry's descriptor opens nothing";
   // An entry whose layout the package lacks opens nothing.
   ASSERT_EQ(tmq_ui_PageEntryDescriptor(tmq_ui_PageEntry(Table(), 119), &d), 0);
   EXPECT_EQ(tmq_ui_OpenPage(m_, &d), nullptr);

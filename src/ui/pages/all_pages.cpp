@@ -136,8 +136,9 @@ TmqPageEntry* tmq_ui_PageEntry(TmqPageTable* table, int n) {
 }
 
 int32_t tmq_ui_PageEntryDescriptor(const TmqPageEntry* e, TmqPageDescriptor* out) {
-  if (e == nullptr || out == nullptr || e->GetLayoutName == nullptr) return -1;
+  if (out == nullptr) return -1;
   *out = TmqPageDescriptor{};
+  if (e == nullptr || e->GetLayoutName == nullptr) return -1;
   out->GetLayoutName = e->GetLayoutName;
   out->OnInit = e->OnInit;
   out->OnActivate = e->OnActivate;

@@ -33,7 +33,7 @@ static_assert(sizeof(TmqPageTable) == TMQ_UI_PAGE_ENTRIES * sizeof(TmqPageEntry)
 // Entry n of the table (null outside 0..121 or for a null table).
 TmqPageEntry* tmq_ui_PageEntry(TmqPageTable* table, int n);
 // The descriptor an entry opens its page with (words 0, 1, 3 to 8); 0, or -1
-// for an empty entry.
+// for an empty entry (the descriptor is then empty and opens nothing).
 int32_t tmq_ui_PageEntryDescriptor(const TmqPageEntry* entry, TmqPageDescriptor* out);
 
 // Fill entries 0-40, 84-94, 96-102 and 119-121, then the B part; neither reads
