@@ -267,6 +267,24 @@ TEST_F(PageServicesTest, AMissingCardIsMarkedAndHandled) {
   tmq_ui_SetCardRemovedHandler(nullptr);
 }
 
+uint8_t g_exitConfig[1648] = {};
+
+TEST_F(PageServicesTest, WithoutAHandlerOfItsOwnAMissingCardEndsTheProcess) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  TmqPluginTable table{};
+  table.op[TMQ_PLUGIN_OP_CHECK_CARD] = reinterpret_cast<TmqPluginFn>(+[](int, void*) { return 0; });
+  TmqPluginState state{};
+  state.table = &table;
+  ctx_->pluginState = &state;
+  // Digit 2 of configuration byte 1229: no message box before the end.
+  g_exitConfig[1229] = 2;
+  const auto savedConfig = tmq_sys_StartupLinks()->config;
+  tmq_sys_StartupLinks()->config = [] { return static_cast<const uint8_t*>(g_exitConfig); };
+  EXPECT_EXIT(tmq_ui_CheckStorageCard(), ::testing::ExitedWithCode(0), "");
+  tmq_sys_StartupLinks()->config = savedConfig;
+  ctx_->pluginState = nullptr;
+}
+
 std::atomic<int> g_loads{0};
 std::atomic<int> g_switches{0};
 
