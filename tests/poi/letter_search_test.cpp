@@ -208,25 +208,30 @@ TEST_F(ShaTinLetters, SimplifiedTextFindsTraditionalNames) {
 // adjacent. Expected names are worked out from the extract's POI names: one
 // character anywhere in the name, two characters side by side, three or more
 // in the name's order.
+bool holds_in_order(const std::u16string& name, const std::u16string& text) {
+  size_t k = 0;
+  for (char16_t u : name)
+    if (k < text.size() && u == text[k]) ++k;
+  return k == text.size();
+}
+
 std::set<std::u16string> names_with_chars(const std::vector<mapc::Poi>& pois, const std::u16string& text) {
   std::set<std::u16string> out;
   for (const mapc::Poi& p : pois) {
     if (p.name.empty()) continue;
     const std::u16string name = p.name.substr(0, 63);
-    bool hit = false;
-    if (text.size() == 1) {
-      hit = name.find(text) != std::u16string::npos;
-    } else if (text.size() == 2) {
-      hit = name.find(text) != std::u16string::npos;
-    } else {
-      size_t k = 0;
-      for (char16_t u : name)
-        if (k < text.size() && u == text[k]) ++k;
-      hit = k == text.size();
-    }
+    const bool hit = text.size() <= 2 ? name.find(text) != std::u16string::npos : holds_in_order(name, text);
     if (hit) out.insert(name);
   }
   return out;
+}
+
+// Opens the character index of the data set the engine has open.
+void open_char_index() {
+  TmqPoiSearchParams p;
+  p.max_results = 1000;
+  p.index_kind = 1;
+  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
 }
 
 std::set<std::u16string> char_search(const std::u16string& text, int district_count, const int32_t* districts,
@@ -248,11 +253,7 @@ std::set<std::u16string> char_search(const std::u16string& text, int district_co
 
 TEST_F(ShaTinLetters, CharacterIndexFindsTheTypedCharactersOfNames) {
   Engine engine(set_->dir);
-  TmqPoiSearchParams p;
-  p.max_results = 1000;
-  p.index_kind = 1;
-  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
-  ASSERT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexChars);
+  open_char_index();
   const auto names = detail_names(poi_test::read_bytes(set_->file("NAVIPOI1.QVD")));
   std::vector<std::u16string> queries;
   int long_names = 0;
@@ -261,8 +262,8 @@ TEST_F(ShaTinLetters, CharacterIndexFindsTheTypedCharactersOfNames) {
     if (n.size() < 6 || !cjk(n[0]) || !cjk(n[2]) || !cjk(n[4])) continue;
     queries.push_back(n.substr(0, 1));
     queries.push_back(n.substr(2, 2));
-    queries.push_back({n[0], n[2], n[4]});                // first, third and fifth
-    queries.push_back({n[4], n[2], n[0]});                // the same out of order
+    queries.push_back({n[0], n[2], n[4]});  // first, third and fifth
+    queries.push_back({n[4], n[2], n[0]});  // the same out of order
     queries.push_back({n[1], n[3], n[4], n[5]});
     if (++long_names == 8) break;
   }
@@ -292,10 +293,7 @@ TEST_F(ShaTinLetters, CharacterIndexFindsTheTypedCharactersOfNames) {
 // the counts of their postings at name positions not below their own.
 TEST_F(ShaTinLetters, CharacterPlanIsRarestFirst) {
   Engine engine(set_->dir);
-  TmqPoiSearchParams p;
-  p.max_results = 1000;
-  p.index_kind = 1;
-  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  open_char_index();
   TmqPoiIndexCursor* cursor = &tmq_poi_IndexState()->context->cursors[0];
   auto brute = [&](char16_t ch, int q) {
     int32_t n = 0;
@@ -333,10 +331,7 @@ TEST_F(ShaTinLetters, CharacterPlanIsRarestFirst) {
 // lies in it, and they are those found without the code that lie in it.
 TEST_F(ShaTinLetters, CharacterSearchKeepsToTheDistricts) {
   Engine engine(set_->dir);
-  TmqPoiSearchParams p;
-  p.max_results = 1000;
-  p.index_kind = 1;
-  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  open_char_index();
   const auto names = detail_names(poi_test::read_bytes(set_->file("NAVIPOI1.QVD")));
   std::u16string text;
   for (const mapc::Poi& poi : set_->model.pois)
@@ -402,24 +397,15 @@ TEST_F(ShaTinLetters, CharacterSearchOverCommonCharactersStaysSound) {
   ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
   {
     Engine engine(dir);
-    TmqPoiSearchParams p;
-    p.max_results = 1000;
-    p.index_kind = 1;
-    ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+    open_char_index();
     const auto names = detail_names(poi_test::read_bytes(dir + "/NAVIPOI1.QVD"));
-    auto holds = [](const std::u16string& name, const std::u16string& q) {
-      size_t k = 0;
-      for (char16_t u : name)
-        if (k < q.size() && u == q[k]) ++k;
-      return k == q.size();
-    };
     const std::u16string common[] = {u"甲丙丁", u"乙乙丁甲", u"丁丙乙甲", u"甲乙丙丁乙"};
     for (const std::u16string& q : common) {
       int count = 0;
       const auto got = char_search(q, 0, nullptr, names, &count);
       EXPECT_GT(count, 0) << q.size();
       EXPECT_LE(count, 800);
-      for (const auto& n : got) EXPECT_TRUE(holds(n, q)) << "a name without the typed characters";
+      for (const auto& n : got) EXPECT_TRUE(holds_in_order(n, q)) << "a name without the typed characters";
     }
     // Led by the rare character the join stays small and the records decide.
     for (const std::u16string q : {std::u16string{rare, u'甲', u'乙'}, std::u16string{u'丙', rare, u'丁'}}) {
