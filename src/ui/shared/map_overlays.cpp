@@ -1,0 +1,763 @@
+// The overlays the map pages share: the binders that give their widgets the
+// resource ids, the common click handler of the toolbars, the zoom, compass,
+// mode and shortcut pictures, the often-used popup, the highway facility
+// panel, the volume slider and the UI timer.
+#include <cstring>
+#include <initializer_list>
+
+#include "ui/controls/control_classes.h"
+#include "ui/pages/page_manager.h"
+#include "ui/shared/page_access.h"
+#include "ui/text/text_utils.h"
+#include "userdata/camera/user_cameras.h"
+
+using namespace shared_ui;
+
+namespace {
+
+TmqMapScreenState g_map{};
+
+TmqSharedServices* S() { return tmq_ui_SharedServices(); }
+template <typename R, typename... A, typename... B>
+R ask(R (*fn)(A...), R fallback, B... args) {
+  return fn != nullptr ? fn(args...) : fallback;
+}
+template <typename... A, typename... B>
+void call(void (*fn)(A...), B... args) {
+  if (fn != nullptr) fn(args...);
+}
+
+enum Flags : uint8_t { kH = 1, kHidden = 2, kDisabled = 4 };
+struct Bind {
+  uint32_t id;
+  const char* name;
+  uint8_t flags;
+};
+
+void bind_all(TmqUiHandle page, TmqUiClickFn handler, const Bind* binds, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    BindWidget(binds[i].id, page, binds[i].name, (binds[i].flags & kH) != 0 ? handler : nullptr,
+               (binds[i].flags & kHidden) == 0, (binds[i].flags & kDisabled) == 0);
+}
+template <size_t N>
+void bind_all(TmqUiHandle page, TmqUiClickFn handler, const Bind (&binds)[N]) {
+  bind_all(page, handler, binds, N);
+}
+
+constexpr Bind kOverlay[] = {
+    {2012003, "btnPackUp", kH},
+    {2012001, "btnButtonBackdrop", kH},
+    {2012018, "btnZoomOut", kH},
+    {2012017, "btnZoomIn", kH},
+    {2012020, "btnZoomOut1", kH},
+    {2012019, "btnZoomIn1", kH},
+    {2012040, "imgScale", 0},
+    {2012041, "imgScale1", 0},
+    {2012042, "imgScaleFeet", 0},
+    {2012043, "imgScaleFeet1", 0},
+    {2012002, "btnTMCStatus", kH | kHidden},
+    {2012009, "btnCompass", kH},
+    {2012010, "btnMapFollowVehicleTurn", kH},
+    {2012011, "btn3DView", kH},
+    {2012091, "imgCompass", 0},
+    {2012012, "btnGpsSignal", kH},
+    {2012092, "imgGpsSignal", 0},
+};
+constexpr Bind kOverlay2[] = {
+    {2012013, "btnMinimize", kH},
+    {2012015, "btnZCode", kH},
+    {2012016, "btnZCode1", kH},
+    {2012014, "btnAddRoadCamera", kH},
+    {2012093, "imgSceneMode", 0},
+    {2012004, "btnSMSafe", kH},
+    {2012005, "btnSMNormal", kH},
+    {2012006, "btnSMSimple", kH},
+    {2012007, "btnVolSwitch", kH},
+    {2012008, "slBGVolume", kH},
+    {2012094, "lblSystemTime", 0},
+    {2012066, "imgOftenUseBackground", kDisabled},
+    {2012067, "imgOftenUseBackground1", kDisabled},
+    {2012068, "imgStatusBackground", kDisabled},
+};
+constexpr Bind kOverlay3[] = {
+    {2012113, "lblCurRoad", 0},
+    {2012114, "lblCurRoad1", 0},
+    {2012300, "btnReturnPOI", kH | kHidden},
+};
+
+constexpr Bind kRadioA[] = {
+    {2012148, "imgBGRadio1", 0},
+    {2012149, "imgBGRadio2", 0},
+    {2012150, "btnRadioList1", kH},
+    {2012151, "lblFMText1", 0},
+    {2012152, "lblFM1", 0},
+    {2012153, "imgBaudRate1", 0},
+    {2012154, "lblBroadcastStation1", 0},
+    {2012155, "btnRadioList2", kH},
+    {2012156, "lblFMText2", 0},
+    {2012157, "lblFM2", 0},
+    {2012158, "imgBaudRate2", 0},
+    {2012159, "lblBroadcastStation2", 0},
+    {2012160, "cbAutoListen1", kH},
+};
+constexpr Bind kRadioB[] = {
+    {2012149, "imgBGRadio3", 0},
+    {2012148, "imgBGRadio4", 0},
+    {2012150, "btnRadioList4", kH},
+    {2012151, "lblFMText3", 0},
+    {2012152, "lblFM3", 0},
+    {2012153, "imgBaudRate3", 0},
+    {2012154, "lblBroadcastStation3", 0},
+    {2012155, "btnRadioList3", kH},
+    {2012156, "lblFMText4", 0},
+    {2012157, "lblFM4", 0},
+    {2012158, "imgBaudRate4", 0},
+    {2012159, "lblBroadcastStation4", 0},
+};
+
+constexpr Bind kGuidance[] = {
+    {2012044, "imgNJvTurnIndicator1", 0},
+    {2012045, "imgNJvTurnIndicator5", 0},
+    {2012046, "imgNJvTurnIndicator2", 0},
+    {2012047, "imgNJvTurnIndicator4", 0},
+    {2012048, "imgNJvTurnIndicator3", 0},
+    {2012049, "imgTurnIndicator1", 0},
+    {2012050, "imgTurnIndicator2", 0},
+    {2012095, "lblNextRoad1", 0},
+    {2012052, "imgStreetSigns", 0},
+    {2012053, "imgStreetSigns2", 0},
+    {2012054, "imgStreetSigns3", 0},
+    {2012055, "imgStreetSigns4", 0},
+    {2012056, "imgStreetSigns5", 0},
+    {2012057, "imgStreetSigns6", 0},
+    {2012058, "imgStreetSigns7", 0},
+    {2012096, "lblNJvRdInfo1", 0},
+    {2012097, "lblNJvRdInfo5", 0},
+    {2012098, "lblNJvRdInfo2", 0},
+    {2012099, "lblNJvRdInfo4", 0},
+    {2012100, "lblNJvRdInfo3", 0},
+    {2012115, "lblMileage1", 0},
+    {2012116, "lblMileage2", 0},
+    {2012117, "lblDistance1", 0},
+    {2012118, "lblDistance5", 0},
+    {2012119, "lblDistance2", 0},
+    {2012120, "lblDistance4", 0},
+    {2012121, "lblDistance3", 0},
+    {2012122, "lblTotalMileage1", 0},
+    {2012123, "lblTotalMileage2", 0},
+    {2012124, "lblTotalTime1", 0},
+    {2012125, "lblTotalTime2", 0},
+    {2012126, "lblHWTotalMileage", 0},
+    {2012127, "lblHWTotalTime", 0},
+    {2012070, "imgBGHWLarge", 0},
+    {2012071, "imgHWSA3", 0},
+    {2012101, "lblLargeName1", 0},
+    {2012102, "lblLargeDis1", 0},
+    {2012072, "imgBGHWMiddle", 0},
+    {2012073, "imgHWSA2", 0},
+    {2012103, "lblMiddleName1", 0},
+    {2012104, "lblMiddleDis1", 0},
+    {2012074, "imgBGHWSmall", 0},
+    {2012075, "imgHWSA1", 0},
+    {2012105, "lblSmallName1", 0},
+    {2012106, "lblSmallDis1", 0},
+    {2012076, "imgHWCondition", 0},
+    {2012080, "imgEnterCrossing2", 0},
+    {2012081, "imgEnterCrossing1", 0},
+    {2012082, "imgEnterCrossing", 0},
+    {2012077, "btnHWShowBottomBarSmall", kH},
+    {2012078, "btnHWShowBottomBarMiddle", kH},
+    {2012079, "btnHWShowBottomBarLarge", kH},
+    {2012059, "imgHWBGFar", 0},
+    {2012060, "imgHWBGExitFar", 0},
+    {2012061, "imgHWBGExitMiddle", 0},
+    {2012062, "imgHWBGExitNear", 0},
+    {2012063, "imgHWSA4", 0},
+    {2012064, "imgHWSA5", 0},
+    {2012065, "imgHWSA6", 0},
+    {2012107, "lblSmallName2", 0},
+    {2012108, "lblMiddleName2", 0},
+    {2012109, "lblLargeName2", 0},
+    {2012110, "lblSmallDis2", 0},
+    {2012111, "lblMiddleDis2", 0},
+    {2012112, "lblLargeDis2", 0},
+    {2012083, "imgCondition1", 0},
+    {2012084, "imgCondition2", 0},
+    {2012135, "pgbHWRemDistance", 0},
+    {2012136, "pgbRemDistance1", kH},
+    {2012137, "pgbRemDistance2", 0},
+    {2012130, "pgbNJvIndicator1", 0},
+    {2012131, "pgbNJvIndicator5", 0},
+    {2012132, "pgbNJvIndicator2", 0},
+    {2012133, "pgbNJvIndicator4", 0},
+    {2012134, "pgbNJvIndicator3", 0},
+    {2012085, "imgElectronicEye", 0},
+    {2012138, "pgbCamera", 0},
+    {2012294, "imgElectronicEye1", 0},
+    {2012296, "pgbstartingpoint", 0},
+    {2012295, "imgElectronicEye2", 0},
+    {2012297, "lblspeeddigital", 0},
+    {2012298, "lblRemainingdistance", 0},
+    {2012142, "imgBGLaneInformation", 0},
+    {2012143, "btnBGTurnIndicator2", kH},
+    {2012144, "lblNextRoad2", 0},
+    {2012145, "imgLane3", 0},
+    {2012146, "imgLane2", 0},
+    {2012147, "imgLane1", 0},
+    {2012088, "imgBGNJv1", 0},
+    {2012089, "imgBGNJv2", 0},
+    {2012090, "imgBGNJv3", 0},
+};
+static_assert(sizeof kGuidance / sizeof kGuidance[0] == 91, "the guidance overlay has 91 widgets");
+
+constexpr uint32_t kZoomIn = 2012017, kZoomOut = 2012018, kVolumeSlider = 2012008;
+constexpr uint32_t kKnobMuted = 42733, kKnob = 42730;
+
+bool muted() { return Setting(shared_set::kMute) != 0; }
+
+TmqSliderOps* slider_ops(TmqUiHandle w) {
+  return tmq_ui_TypeOf(w) == TMQ_CTL_SLIDER ? reinterpret_cast<TmqSliderOps*>(w) : nullptr;
+}
+
+void reset_knob() {
+  TmqUiHandle slider = WidgetById(kVolumeSlider);
+  if (TmqSliderOps* s = slider_ops(slider)) SetPicture(s->GetSliderThumb(slider), muted() ? kKnobMuted : kKnob);
+}
+
+void show_volume() {
+  TmqUiHandle slider = WidgetById(kVolumeSlider);
+  if (TmqSliderOps* s = slider_ops(slider)) s->SetSliderValue(slider, Setting(shared_set::kVolume));
+}
+
+void toggle_mute() {
+  SetSetting(shared_set::kMute, muted() ? 0 : 1);
+  call(S()->voiceSetMute, static_cast<int32_t>(muted()));
+}
+
+void go_home() {
+  TmqPageManager* m = tmq_ui_GetPageManager();
+  if (m != nullptr) tmq_ui_Home(m);
+}
+
+void open_page(const char* name) { call(S()->openPage, name); }
+
+void collapse_toolbars() {
+  g_map.toolbarsCollapsed = 1;
+  if (ask(S()->mapFollow, 0) != 0) {
+    call(S()->mapSetFollow, 0);
+    g_map.followWords[0] = g_map.followWords[1] = 1;
+  }
+  for (const char* layer : {"RightToolbar", "TheAngletoolbar", "Intervalvelocity", "Intervalvelocity2"})
+    ShowLayerNamed(layer, false);
+  ShowNamed("lblSystemTime", false);
+  ShowLayerNamed("StatusOperation", true);
+  FocusId(2012003);
+  RestrictFocus(LayerByName("StatusOperation"), WidgetById(2012003));
+}
+
+void expand_toolbars() {
+  g_map.toolbarsCollapsed = 0;
+  ShowLayerNamed("TheAngletoolbar", true);
+  ShowLayerNamed("RightToolbar", true);
+  ShowLayerNamed("StatusOperation", false);
+  ShowNamed("lblSystemTime", true);
+  FocusId(2012001);
+}
+
+void scene_mode(uint8_t mode) {
+  call(S()->mapFullRedraw);
+  SetSetting(shared_set::kSceneMode, mode);
+  call(S()->applyRouteOptionString, static_cast<int32_t>(mode));
+  tmq_ui_UpdateModeButtonImages();
+  MarkSettings();
+}
+
+void volume_switch() {
+  toggle_mute();
+  Enable(WidgetById(kVolumeSlider), !muted());
+  tmq_ui_UpdateModeButtonImages();
+  MarkSettings();
+  reset_knob();
+  show_volume();
+}
+
+void view_mode(uint8_t mode) {
+  SetSetting(shared_set::kViewMode, mode);
+  call(S()->mapSetViewKind, static_cast<int32_t>(mode));
+  if (tmq_ui_TopPageIsNotB8B9() == 1) MarkSettings();
+  tmq_ui_RefreshZoomWidgets();
+  tmq_ui_BindHomeOfficeButtons();
+}
+
+void zoom(bool in) {
+  call(in ? S()->mapScaleDown : S()->mapScaleUp);
+  const int32_t level = ask(S()->mapScaleLevel, 0);
+  SetSetting(ask(S()->mapViewKind, 0) == 2 ? shared_set::kZoom3d : shared_set::kZoom2d, static_cast<uint8_t>(level));
+  if (level == (in ? 0 : ask(S()->mapMaxScaleLevel, 0))) call(S()->playClickPrompt);
+  if (tmq_ui_TopPageIsNotB8B9() == 1) MarkSettings();
+  tmq_ui_RefreshZoomWidgets();
+}
+
+void close_often_used() {
+  g_map.toolbarsCollapsed = 0;
+  ShowLayerNamed("OftenUsePopup", false);
+  ShowLayerNamed("OftenUsePopup1", false);
+  ShowNamed("lblSystemTime", true);
+  Focus(WidgetByName("btnOffenUsed"));
+  ShowLayerNamed("RightToolbar", true);
+  ShowLayerNamed("TheAngletoolbar", true);
+}
+
+void cancel_navigation() {
+  call(S()->clearRoutePlanInputs, 255u);
+  call(S()->prepareAvoidRoads);
+  call(S()->dropRoute);
+  call(S()->saveRouteParams);
+  call(S()->broadcastState, 8);
+  go_home();
+}
+
+void return_trip() {
+  char16_t text[16] = {};
+  tmq_ui_FormatToWide(text, 16, "%s", "\xB7\xB5\xBA\xBD");  // "返航"
+  call(S()->playPromptText, static_cast<const char16_t*>(text), -2);
+  if (ask(S()->planReturnTrip, 1) != 0) return;
+  go_home();
+}
+
+void minimise() {
+  const uint8_t behaviour = Config(shared_cfg::kMinimiseBehaviour);
+  if (behaviour == 2 && ask(S()->minimisePermitted, 0) == 0) return;
+  if (behaviour == 3) call(S()->flushInputMessages);
+  call(S()->broadcastState, 3);
+}
+
+void add_road_camera() {
+  TmqSharedPoint centre{};
+  if (ask(S()->mapCentre, -1, &centre) != 0) return;
+  if (ask(S()->cameraFindNear, 0, static_cast<const TmqSharedPoint*>(&centre)) >= 0) return;
+  TmqUserCamera camera{};
+  camera.kind = 1;
+  camera.x = centre.x;
+  camera.y = centre.y;
+  camera.flags = kUserCameraDefaultDistance & kUserCameraDistanceMask;
+  TmqSharedPoint shown{};
+  char16_t name[kUserCameraNameUnits] = {};
+  const bool atCentre =
+      ask(S()->pagePoint, 0, TopName(), &shown, name) == 1 && shown.x == centre.x && shown.y == centre.y;
+  if (!atCentre) {
+    name[0] = 0;
+    call(S()->poiNameAt, static_cast<const TmqSharedPoint*>(&centre), name, 31);
+  }
+  name[kUserCameraNameUnits - 1] = 0;
+  std::memcpy(camera.name, name, sizeof camera.name);
+  // The record in memory is the store's record.
+  if (ask(S()->cameraAdd, -1, static_cast<const void*>(&camera)) != 0) return;
+  call(S()->speakHmiText, 3, 7);
+  call(S()->cameraWrite);
+}
+
+// The facility panel's buttons: small (size 3), middle (2) and large (1).
+void highway_button(uint8_t size) {
+  const int32_t need = size == 3 ? 3 : size == 2 ? 2 : 1;
+  if (ask(S()->facilityCount, 0) < need) return;
+  if (((ask(S()->facilityKind, 0, need - 1) >> 3) & 7) != 1) return;
+  if ((ask(S()->facilityFlags, 0) & 1) == 0) return;
+  if (g_map.highwayPanelSize != 0) {
+    KillTimer(TMQ_TIMER_HIGHWAY_PANEL);
+    g_map.highwayPanelSize = 0;
+    TmqUiHandle top = TopPage();
+    if (size == 1 && top != nullptr) tmq_ui_PageOps(top)->SetFullRedraw(top, 1);
+    return;
+  }
+  call(S()->voiceFacilityPrompt);
+  g_map.highwayPanelSize = size;
+  StartTimer(TMQ_TIMER_HIGHWAY_PANEL, 10000, tmq_ui_HighwayPanelTimeout);
+}
+
+void return_to_point() {
+  TmqSharedPoint point{};
+  char16_t name[32] = {};
+  if (ask(S()->pagePoint, 0, TopName(), &point, name) != 1) return;
+  call(S()->mapSetBrowseCentre, static_cast<const TmqSharedPoint*>(&point));
+  call(S()->clearTipWord);
+  ShowNamed("vlbTips1", false);
+}
+
+void ui_timer_tick() { tmq_ui_OnUiTimer(TMQ_TIMER_UI); }
+
+}  // namespace
+
+TmqMapScreenState* tmq_ui_MapScreenState() { return &g_map; }
+
+int32_t tmq_ui_BindMapOverlay(TmqUiHandle page, TmqUiClickFn handler) {
+  bind_all(page, handler, kOverlay);
+  const bool variant0 = Config(shared_cfg::kSatelliteVariant) == 0;
+  BindWidget(2012086, page, "imgNumOfSatellite1", nullptr, variant0);
+  BindWidget(2012087, page, "imgNumOfSatellite2", nullptr, !variant0);
+  bind_all(page, handler, kOverlay2);
+  const bool fm = Config(shared_cfg::kFmMode) != 0, mark = Config(shared_cfg::kQuickMark) != 0;
+  BindWidget(2012161, page, "btnRadio", handler, fm, fm);
+  BindWidget(2012162, page, "btnRadio1", handler, fm, fm);
+  BindWidget(2012163, page, "btnQuickMark", handler, mark, mark);
+  BindWidget(2012164, page, "btnQuickMark1", handler, mark, mark);
+  bind_all(page, handler, kOverlay3);
+  if (ask(S()->timedDayNightMode, 0) != 0) BindWidget(2012139, page, "imgBGRemainder1", handler);
+  TmqUiHandle slider = page != nullptr ? tmq_ui_PageOps(page)->FindWidgetById(page, kVolumeSlider) : nullptr;
+  if (TmqSliderOps* s = slider_ops(slider)) SetPicture(s->GetSliderThumb(slider), muted() ? kKnobMuted : kKnob);
+  TmqUiHandle minimise = page != nullptr ? tmq_ui_PageOps(page)->FindWidgetByName(page, "btnMinimize") : nullptr;
+  const uint8_t mode = Config(shared_cfg::kMinimiseButton);
+  if (mode == 1) Enable(minimise, false);
+  if (mode == 2) Show(minimise, false);
+  auto hook = Hook<TmqSharedBindHookFn>(TMQ_HOOK_MAP_OVERLAY_BOUND);
+  return hook != nullptr ? hook(page, handler) : 0;
+}
+
+int32_t tmq_ui_BindNaviButtons(TmqUiHandle page, TmqUiClickFn handler, int32_t addressBookVariant) {
+  const Bind binds[] = {
+      {2012025, "btnHide", kH},
+      {2012026, "btnHide1", kH},
+      {2012027, "btnSBHistories", kH},
+      {2012028, "btnSBHistories1", kH},
+      {2012029, "btnGoHome", kH},
+      {2012030, "btnGoHome1", kH},
+      {2012031, addressBookVariant != 0 ? "btnAddrBook" : "btnAddrBook2", kH},
+      {2012032, addressBookVariant != 0 ? "btnAddrBook1" : "btnAddrBook3", kH},
+      {2012033, "btnGoOffice", kH},
+      {2012034, "btnGoOffice1", kH},
+      {2012035, "btnCancelNavi", kH},
+      {2012036, "btnCancelNavi1", kH},
+      {2012037, "btnGoBack", kH},
+      {2012038, "btnGoBack1", kH},
+      {2012039, "btn4S", kH},
+  };
+  bind_all(page, handler, binds);
+  return 0;
+}
+
+int32_t tmq_ui_BindRadioWidgets(TmqUiHandle page, TmqUiClickFn handler) {
+  if (Config(shared_cfg::kFmMode) == 2)
+    bind_all(page, handler, kRadioA);
+  else
+    bind_all(page, handler, kRadioB);
+  return 0;
+}
+
+int32_t tmq_ui_BindGuidanceWidgets(TmqUiHandle page, TmqUiClickFn handler) {
+  bind_all(page, handler, kGuidance);
+  auto hook = Hook<TmqSharedBindHookFn>(TMQ_HOOK_GUIDANCE_BOUND);
+  return hook != nullptr ? hook(page, handler) : 0;
+}
+
+int32_t tmq_ui_NoPageHook(TmqUiHandle page, TmqUiClickFn handler) {
+  BindWidget(2012292, page, "btnClockwise", handler);
+  return 0;
+}
+
+int32_t tmq_ui_HandleMapToolbar(int32_t key) {
+  const uint32_t id = static_cast<uint32_t>(key);
+  ShowNamed("btnHideBottomBar", true);
+  if (id != 2012150 && id != 2012155 && id != 2012160) tmq_ui_RestartUiTimer();
+  if (auto hook = Hook<TmqSharedIdHookFn>(TMQ_HOOK_TOOLBAR); hook != nullptr && hook(key) == 0) return 0;
+  switch (id) {
+    case 2012001:
+      collapse_toolbars();
+      break;
+    case 2012003:
+      expand_toolbars();
+      break;
+    case 2012004:
+    case 2012005:
+    case 2012006:
+      scene_mode(static_cast<uint8_t>(id - 2012003));
+      break;
+    case 2012007:
+      volume_switch();
+      break;
+    case 2012008:
+      break;
+    case 2012009:
+    case 2012010:
+    case 2012011:
+      view_mode(static_cast<uint8_t>(id - 2012009));
+      break;
+    case 2012012:
+      open_page("M3");
+      break;
+    case 2012013:
+      minimise();
+      break;
+    case 2012014:
+      add_road_camera();
+      break;
+    case 2012015:
+    case 2012016:
+      open_page("K1");
+      break;
+    case 2012017:
+    case 2012019:
+      zoom(true);
+      break;
+    case 2012018:
+    case 2012020:
+      zoom(false);
+      break;
+    case 2012025:
+    case 2012026:
+      close_often_used();
+      break;
+    case 2012027:
+    case 2012028:
+      call(S()->setPageTransition, 7);
+      open_page("S2");
+      break;
+    case 2012029:
+    case 2012030:
+      call(S()->toolbarGoHome);
+      break;
+    case 2012031:
+    case 2012032:
+      call(S()->setPageTransition, 7);
+      open_page("M5");
+      break;
+    case 2012033:
+    case 2012034:
+      call(S()->toolbarGoOffice);
+      break;
+    case 2012035:
+    case 2012036:
+      cancel_navigation();
+      break;
+    case 2012037:
+    case 2012038:
+      return_trip();
+      break;
+    case 2012039:
+      call(S()->setPageTransition, 7);
+      open_page("S3");
+      break;
+    case 2012077:
+      highway_button(3);
+      break;
+    case 2012078:
+      highway_button(2);
+      break;
+    case 2012079:
+      highway_button(1);
+      break;
+    case 2012150:
+    case 2012155:
+    case 2012161:
+    case 2012162:
+      call(S()->fmToolbarButton, key, TopName());
+      break;
+    case 2012160:
+      SetSetting(shared_set::kFmAutoListen, Setting(shared_set::kFmAutoListen) != 0 ? 0 : 1);
+      call(S()->showFmAutoListen);
+      MarkSettings();
+      break;
+    case 2012163:
+    case 2012164:
+      open_page("D01");
+      break;
+    case 2012292:
+      open_page("B0");
+      break;
+    case 2012300:
+      return_to_point();
+      return -1;
+    default:
+      return -1;
+  }
+  return 0;
+}
+
+void tmq_ui_RefreshZoomWidgets() {
+  tmq_ui_UpdateZoomButtons();
+  tmq_ui_UpdateScaleImage();
+}
+
+void tmq_ui_UpdateZoomButtons() {
+  const int32_t level = ask(S()->mapScaleLevel, 0);
+  TmqUiHandle out = WidgetById(kZoomOut), in = WidgetById(kZoomIn);
+  const bool outEnabled = level != ask(S()->mapMaxScaleLevel, 0), inEnabled = level != 0;
+  Enable(out, outEnabled);
+  Enable(in, inEnabled);
+  TmqUiHandle top = TopPage();
+  TmqUiHandle focused = top != nullptr ? tmq_ui_PageOps(top)->GetFocusedWidget(top) : nullptr;
+  if (focused != nullptr && focused == out && !outEnabled) Focus(in);
+  if (focused != nullptr && focused == in && !inEnabled) Focus(out);
+}
+
+void tmq_ui_UpdateScaleImage() {
+  SetButtonImages(WidgetById(2012040), 9020 + 10 * static_cast<uint32_t>(ask(S()->mapScaleLevel, 0)));
+}
+
+void tmq_ui_UpdateCompass() {
+  const int32_t kind = ask(S()->mapViewKind, 0);
+  uint32_t picture = 44200;
+  if (kind == 1 || kind == 2) {
+    const int32_t heading = ((ask(S()->headingDegrees, 0) % 360) + 360) % 360;
+    const uint32_t entry = static_cast<uint32_t>(((heading + 270) % 360) / 10);
+    picture = (kind == 1 ? 44210 : 44590) + 10 * entry;
+  }
+  SetPicture(WidgetById(2012091), picture);
+}
+
+void tmq_ui_UpdateModeButtonImages() {
+  const int32_t m = ask(S()->voiceMuteState, 0) == 1 ? 1 : 0;
+  const uint8_t mode = Setting(shared_set::kSceneMode);
+  SetButtonImages(WidgetById(2012007), m == 1 ? 42620 : 42590);
+  SetButtonImages(WidgetById(2012004), mode == 1 ? 42660 : 42650);
+  SetButtonImages(WidgetById(2012005), mode == 2 ? 42680 : 42670);
+  SetButtonImages(WidgetById(2012006), mode == 3 ? 42700 : 42690);
+  const uint32_t scene = mode >= 1 && mode <= 3 ? 42500 + 20 * (mode - 1) + 10 * static_cast<uint32_t>(m) : 42500;
+  SetPicture(WidgetById(2012093), scene);
+}
+
+void tmq_ui_BindHomeOfficeButtons() {
+  const uint8_t view = Setting(shared_set::kViewMode);
+  SetButtonImages(WidgetById(2012009), view != 0 ? 63650 : 63660);
+  SetButtonImages(WidgetById(2012010), view == 1 ? 62400 : 63670);
+  SetButtonImages(WidgetById(2012011), view == 2 ? 63700 : 63690);
+  const bool home = ask(S()->oftenUsedPlaceSet, 0, 0) == 1, office = ask(S()->oftenUsedPlaceSet, 0, 1) == 1;
+  // "回家" / "设置 家" and "去单位" / "设置 单位" in GBK.
+  const char* homeText = home ? "\xBB\xD8\xBC\xD2" : "\xC9\xE8\xD6\xC3 \xBC\xD2";
+  const char* officeText = office ? "\xC8\xA5\xB5\xA5\xCE\xBB" : "\xC9\xE8\xD6\xC3 \xB5\xA5\xCE\xBB";
+  for (uint32_t id : {2012029u, 2012030u}) SetGbkText(WidgetById(id), "%s", homeText);
+  for (uint32_t id : {2012033u, 2012034u}) SetGbkText(WidgetById(id), "%s", officeText);
+  if (S()->config != nullptr) {
+    char text[33] = {};
+    std::memcpy(text, S()->config + shared_cfg::kFourSText, 32);
+    SetGbkText(WidgetById(2012039), "%s", text);
+  }
+}
+
+void tmq_ui_ShowOftenUsedPopup(int32_t show) {
+  ShowLayerNamed("OftenUsePopup", show != 0);
+  ShowLayerNamed("OftenUsePopup1", show != 0);
+  ShowLayerNamed("StatusOperation", show != 0);
+  ShowNamed("lblSystemTime", show == 0);
+  ShowLayerId(2013012, show == 0);
+  g_map.toolbarsCollapsed = show != 0 ? 1 : 0;
+}
+
+void tmq_ui_HideOftenUsedPopup() { tmq_ui_ShowOftenUsedPopup(0); }
+
+int32_t tmq_ui_IsOftenUsedPopupShown() {
+  for (const char* name : {"OftenUsePopup", "OftenUsePopup1", "StatusOperation"})
+    if (IsVisible(LayerByName(name))) return 1;
+  return 0;
+}
+
+int32_t tmq_ui_IsLayer2013005Visible() { return LayerIdVisible(2013005) ? 1 : 0; }
+
+int32_t tmq_ui_TopPageIsNotB8B9() {
+  if (WidgetById(2012141) != nullptr) return 0;
+  return TopIs("B8") || TopIs("B9") ? 0 : 1;
+}
+
+int32_t tmq_ui_HighwayPanelSize() { return g_map.highwayPanelSize; }
+
+void tmq_ui_HighwayPanelTimeout() {
+  KillTimer(TMQ_TIMER_HIGHWAY_PANEL);
+  g_map.highwayPanelSize = 0;
+  RedrawTop(0);
+}
+
+int32_t tmq_ui_HitToolbarButtons(TmqUiHandle page, const TmqUiEvent* event) {
+  if (g_map.highwayPanelSize == 0 || page == nullptr || event == nullptr || event->kind != TMQ_UI_EV_TOUCH ||
+      event->state != TMQ_UI_TOUCH_PRESS)
+    return 0;
+  const uint8_t size = g_map.highwayPanelSize;
+  const uint32_t panel = size == 2 ? 2012072 : size == 3 ? 2012074 : 2012070;
+  for (uint32_t id : {panel, 2012060u, 2012061u, 2012062u}) {
+    TmqUiHandle w = tmq_ui_PageOps(page)->FindWidgetById(page, id);
+    if (!IsVisible(w)) continue;
+    TmqUiRect b{};
+    w->GetBounds(w, &b);
+    if (event->x > b.x && event->x < b.x + b.width - 1 && event->y > b.y && event->y < b.y + b.height - 1) return 0;
+  }
+  KillTimer(TMQ_TIMER_HIGHWAY_PANEL);
+  g_map.highwayPanelSize = 0;
+  if (size == 1) tmq_ui_PageOps(page)->SetFullRedraw(page, 1);
+  return 1;
+}
+
+void tmq_ui_SetupSliderWidget() {
+  TmqUiHandle slider = WidgetById(kVolumeSlider);
+  TmqSliderOps* s = slider_ops(slider);
+  if (s == nullptr) return;
+  s->SetRange(slider, ConfigU16(shared_cfg::kVolumeLow), ConfigU16(shared_cfg::kVolumeHigh));
+  s->SetSliderValue(slider, Setting(shared_set::kVolume));
+  s->SetValueHandler(slider, tmq_ui_OnVolumeChanged);
+  tmq_ui_Ops(slider)->SetClickHandler(slider, tmq_ui_OnVolumeClick);
+  Enable(slider, !muted());
+}
+
+int32_t tmq_ui_OnVolumeChanged(TmqUiHandle slider, int32_t value) {
+  if (value == Setting(shared_set::kVolume)) return 0;
+  const int32_t low = ConfigU16(shared_cfg::kVolumeLow), high = ConfigU16(shared_cfg::kVolumeHigh);
+  const int32_t volume = value < (high - low) / 100 ? low : value;
+  SetSetting(shared_set::kVolume, static_cast<uint8_t>(volume));
+  call(S()->voiceSetVolume, volume);
+  reset_knob();
+  if (TmqSliderOps* s = slider_ops(slider)) s->SetSliderValue(slider, volume);
+  MarkSettings();
+  g_map.volumeChanged = 1;
+  return 0;
+}
+
+int32_t tmq_ui_OnVolumeClick(TmqUiHandle) {
+  call(S()->playClickPrompt);
+  return 1;
+}
+
+int32_t tmq_ui_OnDisabledVolumeTouch(const TmqUiEvent* event) {
+  if (event == nullptr || event->kind != TMQ_UI_EV_TOUCH || event->state != TMQ_UI_TOUCH_PRESS) return 0;
+  if (!IsVisible(LayerByName("StatusOperation"))) return 0;
+  TmqUiHandle slider = WidgetById(kVolumeSlider);
+  if (slider == nullptr || tmq_ui_Ops(slider)->IsEnabled(slider) != 0) return 0;
+  TmqUiRect b{};
+  slider->GetBounds(slider, &b);
+  if (event->x < b.x || event->x >= b.x + b.width || event->y < b.y || event->y >= b.y + b.height) return 0;
+  toggle_mute();
+  reset_knob();
+  Enable(slider, true);
+  tmq_ui_UpdateModeButtonImages();
+  MarkSettings();
+  show_volume();
+  return 1;
+}
+
+void tmq_ui_StartUiTimer() {
+  StartTimer(TMQ_TIMER_UI, static_cast<uint32_t>(Config(shared_cfg::kUiTimerPeriod)) * 100, ui_timer_tick);
+}
+
+void tmq_ui_RestartUiTimer() {
+  const bool expanded = g_map.radioPanelExpanded != 0;
+  g_map.radioPanelExpanded = 0;
+  tmq_ui_StartUiTimer();
+  if (expanded) call(S()->updateRadioPanel);
+}
+
+void tmq_ui_KillUiTimer() { KillTimer(TMQ_TIMER_UI); }
+
+void tmq_ui_OnUiTimer(uintptr_t id) {
+  if (auto hook = Hook<TmqSharedTimerHookFn>(TMQ_HOOK_UI_TIMER); hook != nullptr && hook(TopName(), id) == 0) return;
+  if (id == TMQ_TIMER_UI) {
+    if (tmq_ui_IsOftenUsedPopupShown() != 0) tmq_ui_HideOftenUsedPopup();
+    if (TopIs("A1")) {
+      g_map.radioPanelExpanded = 1;
+      if (ask(S()->mapBrowseMode, 0) == 0 && ask(S()->fmPanelShown, 0) == 1) call(S()->updateRadioPanel);
+      RedrawTop(0);
+    } else if (TopIs("B1")) {
+      RedrawTop(0);
+    }
+    tmq_ui_KillUiTimer();
+  }
+  if (TopIs("A1")) {
+    call(S()->hideMapTips);
+    call(S()->selectMapTips, 2);
+  }
+}
