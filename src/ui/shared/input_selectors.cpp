@@ -119,10 +119,10 @@ void tmq_ui_BindInputSelectors() {
   for (int k = 0; k < 5; ++k) BindWidget(kMethodIds[k], page, n->methods[k], handler);
   for (int k = 0; k < 3; ++k) BindWidget(kSortIds[k], page, n->sorts[k], handler);
 
-  // The radio of the method in force: pinyin 0, digits 1, strokes 2, handwriting 3.
+  // The radios of the method and the sort order in force: pinyin 0, digits 1,
+  // strokes 2, handwriting 3; suggested 0, distance 1.
   constexpr uint32_t kRadioOfMethod[4] = {2012273, 2012271, 2012272, 2012274};
-  for (uint8_t m = 0; m < 4; ++m) tmq_ui_SetToggleCheckedById(kRadioOfMethod[m], m == method);
+  if (method < 4) tmq_ui_SetToggleCheckedById(kRadioOfMethod[method], 1);
   const uint8_t sort = Setting(shared_set::kSortOrder);
-  tmq_ui_SetToggleCheckedById(kSortIds[0], sort == 0);
-  tmq_ui_SetToggleCheckedById(kSortIds[1], sort == 1);
+  if (sort < 2) tmq_ui_SetToggleCheckedById(kSortIds[sort], 1);
 }
