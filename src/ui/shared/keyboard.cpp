@@ -101,10 +101,6 @@ constexpr Key kKeys[] = {
 };
 
 TmqSharedServices* S() { return tmq_ui_SharedServices(); }
-template <typename... A>
-void call(void (*fn)(A...), A... args) {
-  if (fn != nullptr) fn(args...);
-}
 
 void bind_key(TmqUiHandle page, TmqUiClickFn handler, uint32_t id, const char* name, uint8_t flags) {
   BindWidget(id, page, name, (flags & kNoHandler) != 0 ? nullptr : handler, (flags & kHidden) == 0,
@@ -116,7 +112,7 @@ int32_t keyword_length() {
   return in != nullptr && in->keyword != nullptr ? tmq_ui_WideLength(in->keyword) : 0;
 }
 
-void enter(uint32_t code) { call(S()->setInputText, code); }
+void enter(uint32_t code) { Call(S()->setInputText, code); }
 
 // The result list with its full rows (its item view's row capacity) or the
 // compact rows it keeps under a shown keyboard.
@@ -148,7 +144,7 @@ void start_search() {
       if (handler != nullptr && box != nullptr)
         handler(box, 1);
       else
-        call(S()->startKeywordSearch);
+        Call(S()->startKeywordSearch);
       break;
     case 2:
     case 6:
@@ -159,17 +155,17 @@ void start_search() {
     case 3:
     case 22:
       clear_pending();
-      call(S()->startKeywordSearchKind3);
+      Call(S()->startKeywordSearchKind3);
       break;
     case 4:
       clear_pending();
-      call(S()->startKeywordSearchKind4);
+      Call(S()->startKeywordSearchKind4);
       break;
     case 5:
     case 9:
     case 12:
       clear_pending();
-      call(S()->startKeywordSearch);
+      Call(S()->startKeywordSearch);
       break;
     default:
       break;
@@ -184,14 +180,14 @@ void handwriting_ok() {
     for (; n + 1 < in->capacity && from[n] != 0; ++n) in->keyword[n] = from[n];
     in->keyword[n] = 0;
     in->cursor = n;
-    call(S()->addKeywordHistory, static_cast<const char16_t*>(in->keyword));
+    Call(S()->addKeywordHistory, static_cast<const char16_t*>(in->keyword));
   }
   ShowLayerId(kHandwritingPad, false);
   result_rows(true);
   start_search();
-  call(S()->switchInputMethod, search_kind());
-  call(S()->clearCandidates);
-  call(S()->refreshCandidates);
+  Call(S()->switchInputMethod, search_kind());
+  Call(S()->clearCandidates);
+  Call(S()->refreshCandidates);
 }
 
 void choose_sort(uint8_t order) {
@@ -206,11 +202,11 @@ void choose_sort(uint8_t order) {
                          top->GetUserValue(top) != kTag14S;
       resort = fourS ? 12 : 4;
     }
-    call(S()->poiResort, resort);
+    Call(S()->poiResort, resort);
   }
-  call(S()->updateShiftKeyIcon);
-  call(S()->setSortIcons, 1, 1);
-  call(S()->refreshResultList);
+  Call(S()->updateShiftKeyIcon);
+  Call(S()->setSortIcons, 1, 1);
+  Call(S()->refreshResultList);
   if (KeyFocus()) FocusId(kSortButton);
 }
 
@@ -220,13 +216,13 @@ void choose_method(uint32_t id) {
   const uint8_t method = id == kImDigits ? 1 : id == kImStrokes ? 2 : id == kImPinyin ? 0 : 3;
   if (method == 3 && S()->input != nullptr) SetText(WidgetByName("edtHWKeyWords"), S()->input->keyword);
   SetSetting(shared_set::kInputMethod, method);
-  call(S()->showKeyboardForMode);
-  call(S()->inputModeIcon);
-  call(S()->updateShiftKeyIcon);
-  call(S()->setSortIcons, 0, 1);
+  Call(S()->showKeyboardForMode);
+  Call(S()->inputModeIcon);
+  Call(S()->updateShiftKeyIcon);
+  Call(S()->setSortIcons, 0, 1);
   if (method != 3) result_rows(false);
-  call(S()->switchInputMethod, search_kind());
-  call(S()->closePadPopups);
+  Call(S()->switchInputMethod, search_kind());
+  Call(S()->closePadPopups);
   MarkSettings();
   if (KeyFocus()) FocusId(kImButton);
 }
@@ -242,7 +238,7 @@ void toggle_sort_selector() {
     tmq_ui_SetToggleCheckedById(kSortDistance, Setting(shared_set::kSortOrder) == 1);
     RestrictFocus(selector, WidgetById(kSortButton));
   }
-  call(S()->setSortIcons, 1, 1);
+  Call(S()->setSortIcons, 1, 1);
   ShowLayerId(kImSelector, false);
   // The input-method selector's restriction goes with it; the one just set
   // for the sort selector stays.
@@ -256,7 +252,7 @@ void toggle_method_selector() {
   Show(selector, shown);
   TmqUiHandle button = WidgetById(kImButton);
   if (shown && KeyFocus() && button != nullptr) RestrictFocus(selector, button);
-  call(S()->setSortIcons, 0, 1);
+  Call(S()->setSortIcons, 0, 1);
   ShowLayerId(kSortSelector, false);
 }
 
@@ -276,7 +272,7 @@ uint32_t keyboard_layer_of_method() {
 }
 
 void show_or_hide_keyboard(uint32_t id) {
-  call(S()->resetHandwritingPad);
+  Call(S()->resetHandwritingPad);
   const bool toggles = id == kShowKeyboard || id == kHideKeyboard;
   TmqUiHandle layer = LayerById(keyboard_layer_of_method());
   if (!IsVisible(layer)) {
@@ -284,15 +280,15 @@ void show_or_hide_keyboard(uint32_t id) {
     Show(layer, true);
     result_rows(false);
     if (Setting(shared_set::kInputMethod) == 3) {
-      call(S()->clearCandidates);
-      call(S()->refreshCandidates);
-      call(S()->showHandwritingKeyboard);
+      Call(S()->clearCandidates);
+      Call(S()->refreshCandidates);
+      Call(S()->showHandwritingKeyboard);
     }
   } else if (toggles) {
     Show(layer, false);
     result_rows(true);
   }
-  call(S()->switchInputMethod, search_kind());
+  Call(S()->switchInputMethod, search_kind());
   if (KeyFocus() && id == kShowKeyboard) FocusId(kHideKeyboard);
   if (KeyFocus() && id == kHideKeyboard) FocusId(kShowKeyboard);
 }
@@ -300,12 +296,12 @@ void show_or_hide_keyboard(uint32_t id) {
 void delete_key() {
   switch (Setting(shared_set::kInputMethod)) {
     case 2:
-      call(S()->deleteStroke);
+      Call(S()->deleteStroke);
       break;
     case 3:
-      call(S()->clearPendingHandwriting);
+      Call(S()->clearPendingHandwriting);
       enter(kDeleteCode);
-      call(S()->updateAssociations);
+      Call(S()->updateAssociations);
       break;
     default:
       enter(kDeleteCode);
@@ -351,9 +347,9 @@ int32_t tmq_ui_HandleKeyboardKey(int32_t key) {
   } else if (id == kEmpty1 || id == kEmpty2) {
     delete_key();
   } else if (id >= kStrokeKeysFirst && id <= kStrokeKeysLast) {
-    call(S()->onStrokeKey, key);
+    Call(S()->onStrokeKey, key);
   } else if (id >= kCandidatesFirst && id <= kCandidatesLast) {
-    call(S()->onCandidateKey, key);
+    Call(S()->onCandidateKey, key);
   } else if (id == kSortBackground || id == kImBackground) {
     // the selectors' backgrounds take the touch and do nothing
   } else if (id == kHwOk) {
@@ -370,7 +366,7 @@ int32_t tmq_ui_HandleKeyboardKey(int32_t key) {
     show_or_hide_keyboard(id);
   } else if (id == kHistoryUp || id == kHistoryDown) {
     KillTimer(TMQ_TIMER_KEYWORD_SEARCH);
-    call(S()->showKeywordHistory, id == kHistoryUp ? 0 : 1);
+    Call(S()->showKeywordHistory, id == kHistoryUp ? 0 : 1);
   } else {
     return -1;
   }

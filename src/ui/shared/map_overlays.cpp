@@ -18,14 +18,6 @@ namespace {
 TmqMapScreenState g_map{};
 
 TmqSharedServices* S() { return tmq_ui_SharedServices(); }
-template <typename R, typename... A, typename... B>
-R ask(R (*fn)(A...), R fallback, B... args) {
-  return fn != nullptr ? fn(args...) : fallback;
-}
-template <typename... A, typename... B>
-void call(void (*fn)(A...), B... args) {
-  if (fn != nullptr) fn(args...);
-}
 
 enum Flags : uint8_t { kH = 1, kHidden = 2, kDisabled = 4 };
 struct Bind {
@@ -231,7 +223,7 @@ void show_volume() {
 
 void toggle_mute() {
   SetSetting(shared_set::kMute, muted() ? 0 : 1);
-  call(S()->voiceSetMute, static_cast<int32_t>(muted()));
+  Call(S()->voiceSetMute, static_cast<int32_t>(muted()));
 }
 
 void go_home() {
@@ -239,12 +231,12 @@ void go_home() {
   if (m != nullptr) tmq_ui_Home(m);
 }
 
-void open_page(const char* name) { call(S()->openPage, name); }
+void open_page(const char* name) { Call(S()->openPage, name); }
 
 void collapse_toolbars() {
   g_map.toolbarsCollapsed = 1;
-  if (ask(S()->mapFollow, 0) != 0) {
-    call(S()->mapSetFollow, 0);
+  if (Ask(S()->mapFollow, 0) != 0) {
+    Call(S()->mapSetFollow, 0);
     g_map.followWords[0] = g_map.followWords[1] = 1;
   }
   for (const char* layer : {"RightToolbar", "TheAngletoolbar", "Intervalvelocity", "Intervalvelocity2"})
@@ -265,9 +257,9 @@ void expand_toolbars() {
 }
 
 void scene_mode(uint8_t mode) {
-  call(S()->mapFullRedraw);
+  Call(S()->mapFullRedraw);
   SetSetting(shared_set::kSceneMode, mode);
-  call(S()->applyRouteOptionString, static_cast<int32_t>(mode));
+  Call(S()->applyRouteOptionString, static_cast<int32_t>(mode));
   tmq_ui_UpdateModeButtonImages();
   MarkSettings();
 }
@@ -283,17 +275,17 @@ void volume_switch() {
 
 void view_mode(uint8_t mode) {
   SetSetting(shared_set::kViewMode, mode);
-  call(S()->mapSetViewKind, static_cast<int32_t>(mode));
+  Call(S()->mapSetViewKind, static_cast<int32_t>(mode));
   if (tmq_ui_TopPageIsNotB8B9() == 1) MarkSettings();
   tmq_ui_RefreshZoomWidgets();
   tmq_ui_BindHomeOfficeButtons();
 }
 
 void zoom(bool in) {
-  call(in ? S()->mapScaleDown : S()->mapScaleUp);
-  const int32_t level = ask(S()->mapScaleLevel, 0);
-  SetSetting(ask(S()->mapViewKind, 0) == 2 ? shared_set::kZoom3d : shared_set::kZoom2d, static_cast<uint8_t>(level));
-  if (level == (in ? 0 : ask(S()->mapMaxScaleLevel, 0))) call(S()->playClickPrompt);
+  Call(in ? S()->mapScaleDown : S()->mapScaleUp);
+  const int32_t level = Ask(S()->mapScaleLevel, 0);
+  SetSetting(Ask(S()->mapViewKind, 0) == 2 ? shared_set::kZoom3d : shared_set::kZoom2d, static_cast<uint8_t>(level));
+  if (level == (in ? 0 : Ask(S()->mapMaxScaleLevel, 0))) Call(S()->playClickPrompt);
   if (tmq_ui_TopPageIsNotB8B9() == 1) MarkSettings();
   tmq_ui_RefreshZoomWidgets();
 }
@@ -309,33 +301,33 @@ void close_often_used() {
 }
 
 void cancel_navigation() {
-  call(S()->clearRoutePlanInputs, 255u);
-  call(S()->prepareAvoidRoads);
-  call(S()->dropRoute);
-  call(S()->saveRouteParams);
-  call(S()->broadcastState, 8);
+  Call(S()->clearRoutePlanInputs, 255u);
+  Call(S()->prepareAvoidRoads);
+  Call(S()->dropRoute);
+  Call(S()->saveRouteParams);
+  Call(S()->broadcastState, 8);
   go_home();
 }
 
 void return_trip() {
   char16_t text[16] = {};
   tmq_ui_FormatToWide(text, 16, "%s", "\xB7\xB5\xBA\xBD");  // "返航"
-  call(S()->playPromptText, static_cast<const char16_t*>(text), -2);
-  if (ask(S()->planReturnTrip, 1) != 0) return;
+  Call(S()->playPromptText, static_cast<const char16_t*>(text), -2);
+  if (Ask(S()->planReturnTrip, 1) != 0) return;
   go_home();
 }
 
 void minimise() {
   const uint8_t behaviour = Config(shared_cfg::kMinimiseBehaviour);
-  if (behaviour == 2 && ask(S()->minimisePermitted, 0) == 0) return;
-  if (behaviour == 3) call(S()->flushInputMessages);
-  call(S()->broadcastState, 3);
+  if (behaviour == 2 && Ask(S()->minimisePermitted, 0) == 0) return;
+  if (behaviour == 3) Call(S()->flushInputMessages);
+  Call(S()->broadcastState, 3);
 }
 
 void add_road_camera() {
   TmqSharedPoint centre{};
-  if (ask(S()->mapCentre, -1, &centre) != 0) return;
-  if (ask(S()->cameraFindNear, 0, static_cast<const TmqSharedPoint*>(&centre)) >= 0) return;
+  if (Ask(S()->mapCentre, -1, &centre) != 0) return;
+  if (Ask(S()->cameraFindNear, 0, static_cast<const TmqSharedPoint*>(&centre)) >= 0) return;
   TmqUserCamera camera{};
   camera.kind = 1;
   camera.x = centre.x;
@@ -344,25 +336,25 @@ void add_road_camera() {
   TmqSharedPoint shown{};
   char16_t name[kUserCameraNameUnits] = {};
   const bool atCentre =
-      ask(S()->pagePoint, 0, TopName(), &shown, name) == 1 && shown.x == centre.x && shown.y == centre.y;
+      Ask(S()->pagePoint, 0, TopName(), &shown, name) == 1 && shown.x == centre.x && shown.y == centre.y;
   if (!atCentre) {
     name[0] = 0;
-    call(S()->poiNameAt, static_cast<const TmqSharedPoint*>(&centre), name, 31);
+    Call(S()->poiNameAt, static_cast<const TmqSharedPoint*>(&centre), name, 31);
   }
   name[kUserCameraNameUnits - 1] = 0;
   std::memcpy(camera.name, name, sizeof camera.name);
   // The record in memory is the store's record.
-  if (ask(S()->cameraAdd, -1, static_cast<const void*>(&camera)) != 0) return;
-  call(S()->speakHmiText, 3, 7);
-  call(S()->cameraWrite);
+  if (Ask(S()->cameraAdd, -1, static_cast<const void*>(&camera)) != 0) return;
+  Call(S()->speakHmiText, 3, 7);
+  Call(S()->cameraWrite);
 }
 
 // The facility panel's buttons: small (size 3), middle (2) and large (1).
 void highway_button(uint8_t size) {
   const int32_t need = size == 3 ? 3 : size == 2 ? 2 : 1;
-  if (ask(S()->facilityCount, 0) < need) return;
-  if (((ask(S()->facilityKind, 0, need - 1) >> 3) & 7) != 1) return;
-  if ((ask(S()->facilityFlags, 0) & 1) == 0) return;
+  if (Ask(S()->facilityCount, 0) < need) return;
+  if (((Ask(S()->facilityKind, 0, need - 1) >> 3) & 7) != 1) return;
+  if ((Ask(S()->facilityFlags, 0) & 1) == 0) return;
   if (g_map.highwayPanelSize != 0) {
     KillTimer(TMQ_TIMER_HIGHWAY_PANEL);
     g_map.highwayPanelSize = 0;
@@ -370,7 +362,7 @@ void highway_button(uint8_t size) {
     if (size == 1 && top != nullptr) tmq_ui_PageOps(top)->SetFullRedraw(top, 1);
     return;
   }
-  call(S()->voiceFacilityPrompt);
+  Call(S()->voiceFacilityPrompt);
   g_map.highwayPanelSize = size;
   StartTimer(TMQ_TIMER_HIGHWAY_PANEL, 10000, tmq_ui_HighwayPanelTimeout);
 }
@@ -378,9 +370,9 @@ void highway_button(uint8_t size) {
 void return_to_point() {
   TmqSharedPoint point{};
   char16_t name[32] = {};
-  if (ask(S()->pagePoint, 0, TopName(), &point, name) != 1) return;
-  call(S()->mapSetBrowseCentre, static_cast<const TmqSharedPoint*>(&point));
-  call(S()->clearTipWord);
+  if (Ask(S()->pagePoint, 0, TopName(), &point, name) != 1) return;
+  Call(S()->mapSetBrowseCentre, static_cast<const TmqSharedPoint*>(&point));
+  Call(S()->clearTipWord);
   ShowNamed("vlbTips1", false);
 }
 
@@ -402,7 +394,7 @@ int32_t tmq_ui_BindMapOverlay(TmqUiHandle page, TmqUiClickFn handler) {
   BindWidget(2012163, page, "btnQuickMark", handler, mark, mark);
   BindWidget(2012164, page, "btnQuickMark1", handler, mark, mark);
   bind_all(page, handler, kOverlay3);
-  if (ask(S()->timedDayNightMode, 0) != 0) BindWidget(2012139, page, "imgBGRemainder1", handler);
+  if (Ask(S()->timedDayNightMode, 0) != 0) BindWidget(2012139, page, "imgBGRemainder1", handler);
   TmqUiHandle slider = page != nullptr ? tmq_ui_PageOps(page)->FindWidgetById(page, kVolumeSlider) : nullptr;
   if (TmqSliderOps* s = slider_ops(slider)) SetPicture(s->GetSliderThumb(slider), muted() ? kKnobMuted : kKnob);
   TmqUiHandle minimise = page != nullptr ? tmq_ui_PageOps(page)->FindWidgetByName(page, "btnMinimize") : nullptr;
@@ -508,21 +500,21 @@ int32_t tmq_ui_HandleMapToolbar(int32_t key) {
       break;
     case 2012027:
     case 2012028:
-      call(S()->setPageTransition, 7);
+      Call(S()->setPageTransition, 7);
       open_page("S2");
       break;
     case 2012029:
     case 2012030:
-      call(S()->toolbarGoHome);
+      Call(S()->toolbarGoHome);
       break;
     case 2012031:
     case 2012032:
-      call(S()->setPageTransition, 7);
+      Call(S()->setPageTransition, 7);
       open_page("M5");
       break;
     case 2012033:
     case 2012034:
-      call(S()->toolbarGoOffice);
+      Call(S()->toolbarGoOffice);
       break;
     case 2012035:
     case 2012036:
@@ -533,7 +525,7 @@ int32_t tmq_ui_HandleMapToolbar(int32_t key) {
       return_trip();
       break;
     case 2012039:
-      call(S()->setPageTransition, 7);
+      Call(S()->setPageTransition, 7);
       open_page("S3");
       break;
     case 2012077:
@@ -549,11 +541,11 @@ int32_t tmq_ui_HandleMapToolbar(int32_t key) {
     case 2012155:
     case 2012161:
     case 2012162:
-      call(S()->fmToolbarButton, key, TopName());
+      Call(S()->fmToolbarButton, key, TopName());
       break;
     case 2012160:
       SetSetting(shared_set::kFmAutoListen, Setting(shared_set::kFmAutoListen) != 0 ? 0 : 1);
-      call(S()->showFmAutoListen);
+      Call(S()->showFmAutoListen);
       MarkSettings();
       break;
     case 2012163:
@@ -578,9 +570,9 @@ void tmq_ui_RefreshZoomWidgets() {
 }
 
 void tmq_ui_UpdateZoomButtons() {
-  const int32_t level = ask(S()->mapScaleLevel, 0);
+  const int32_t level = Ask(S()->mapScaleLevel, 0);
   TmqUiHandle out = WidgetById(kZoomOut), in = WidgetById(kZoomIn);
-  const bool outEnabled = level != ask(S()->mapMaxScaleLevel, 0), inEnabled = level != 0;
+  const bool outEnabled = level != Ask(S()->mapMaxScaleLevel, 0), inEnabled = level != 0;
   Enable(out, outEnabled);
   Enable(in, inEnabled);
   TmqUiHandle top = TopPage();
@@ -590,14 +582,14 @@ void tmq_ui_UpdateZoomButtons() {
 }
 
 void tmq_ui_UpdateScaleImage() {
-  SetButtonImages(WidgetById(2012040), 9020 + 10 * static_cast<uint32_t>(ask(S()->mapScaleLevel, 0)));
+  SetButtonImages(WidgetById(2012040), 9020 + 10 * static_cast<uint32_t>(Ask(S()->mapScaleLevel, 0)));
 }
 
 void tmq_ui_UpdateCompass() {
-  const int32_t kind = ask(S()->mapViewKind, 0);
+  const int32_t kind = Ask(S()->mapViewKind, 0);
   uint32_t picture = 44200;
   if (kind == 1 || kind == 2) {
-    const int32_t heading = ((ask(S()->headingDegrees, 0) % 360) + 360) % 360;
+    const int32_t heading = ((Ask(S()->headingDegrees, 0) % 360) + 360) % 360;
     const uint32_t entry = static_cast<uint32_t>(((heading + 270) % 360) / 10);
     picture = (kind == 1 ? 44210 : 44590) + 10 * entry;
   }
@@ -605,7 +597,7 @@ void tmq_ui_UpdateCompass() {
 }
 
 void tmq_ui_UpdateModeButtonImages() {
-  const int32_t m = ask(S()->voiceMuteState, 0) == 1 ? 1 : 0;
+  const int32_t m = Ask(S()->voiceMuteState, 0) == 1 ? 1 : 0;
   const uint8_t mode = Setting(shared_set::kSceneMode);
   SetButtonImages(WidgetById(2012007), m == 1 ? 42620 : 42590);
   SetButtonImages(WidgetById(2012004), mode == 1 ? 42660 : 42650);
@@ -620,7 +612,7 @@ void tmq_ui_BindHomeOfficeButtons() {
   SetButtonImages(WidgetById(2012009), view != 0 ? 63650 : 63660);
   SetButtonImages(WidgetById(2012010), view == 1 ? 62400 : 63670);
   SetButtonImages(WidgetById(2012011), view == 2 ? 63700 : 63690);
-  const bool home = ask(S()->oftenUsedPlaceSet, 0, 0) == 1, office = ask(S()->oftenUsedPlaceSet, 0, 1) == 1;
+  const bool home = Ask(S()->oftenUsedPlaceSet, 0, 0) == 1, office = Ask(S()->oftenUsedPlaceSet, 0, 1) == 1;
   // "回家" / "设置 家" and "去单位" / "设置 单位" in GBK.
   const char* homeText = home ? "\xBB\xD8\xBC\xD2" : "\xC9\xE8\xD6\xC3 \xBC\xD2";
   const char* officeText = office ? "\xC8\xA5\xB5\xA5\xCE\xBB" : "\xC9\xE8\xD6\xC3 \xB5\xA5\xCE\xBB";
@@ -700,7 +692,7 @@ int32_t tmq_ui_OnVolumeChanged(TmqUiHandle slider, int32_t value) {
   const int32_t low = ConfigU16(shared_cfg::kVolumeLow), high = ConfigU16(shared_cfg::kVolumeHigh);
   const int32_t volume = value < (high - low) / 100 ? low : value;
   SetSetting(shared_set::kVolume, static_cast<uint8_t>(volume));
-  call(S()->voiceSetVolume, volume);
+  Call(S()->voiceSetVolume, volume);
   reset_knob();
   if (TmqSliderOps* s = slider_ops(slider)) s->SetSliderValue(slider, volume);
   MarkSettings();
@@ -709,7 +701,7 @@ int32_t tmq_ui_OnVolumeChanged(TmqUiHandle slider, int32_t value) {
 }
 
 int32_t tmq_ui_OnVolumeClick(TmqUiHandle) {
-  call(S()->playClickPrompt);
+  Call(S()->playClickPrompt);
   return 1;
 }
 
@@ -738,7 +730,7 @@ void tmq_ui_RestartUiTimer() {
   const bool expanded = g_map.radioPanelExpanded != 0;
   g_map.radioPanelExpanded = 0;
   tmq_ui_StartUiTimer();
-  if (expanded) call(S()->updateRadioPanel);
+  if (expanded) Call(S()->updateRadioPanel);
 }
 
 void tmq_ui_KillUiTimer() { KillTimer(TMQ_TIMER_UI); }
@@ -749,7 +741,7 @@ void tmq_ui_OnUiTimer(uintptr_t id) {
     if (tmq_ui_IsOftenUsedPopupShown() != 0) tmq_ui_HideOftenUsedPopup();
     if (TopIs("A1")) {
       g_map.radioPanelExpanded = 1;
-      if (ask(S()->mapBrowseMode, 0) == 0 && ask(S()->fmPanelShown, 0) == 1) call(S()->updateRadioPanel);
+      if (Ask(S()->mapBrowseMode, 0) == 0 && Ask(S()->fmPanelShown, 0) == 1) Call(S()->updateRadioPanel);
       RedrawTop(0);
     } else if (TopIs("B1")) {
       RedrawTop(0);
@@ -757,7 +749,7 @@ void tmq_ui_OnUiTimer(uintptr_t id) {
     tmq_ui_KillUiTimer();
   }
   if (TopIs("A1")) {
-    call(S()->hideMapTips);
-    call(S()->selectMapTips, 2);
+    Call(S()->hideMapTips);
+    Call(S()->selectMapTips, 2);
   }
 }

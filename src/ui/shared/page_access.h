@@ -56,6 +56,16 @@ Fn Hook(int32_t number) {
   return s->pluginHook != nullptr ? reinterpret_cast<Fn>(s->pluginHook(number)) : nullptr;
 }
 
+// Calls a service when it is installed; ask gives the fallback without one.
+template <typename... A, typename... B>
+void Call(void (*fn)(A...), B... args) {
+  if (fn != nullptr) fn(args...);
+}
+template <typename R, typename... A, typename... B>
+R Ask(R (*fn)(A...), R fallback, B... args) {
+  return fn != nullptr ? fn(args...) : fallback;
+}
+
 using TimerProc = void (*)();
 // Kills and starts a timer of the main window; the result of the start (0 when none ran).
 uintptr_t StartTimer(uintptr_t id, uint32_t ms, TimerProc proc);
