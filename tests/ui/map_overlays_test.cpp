@@ -47,6 +47,12 @@ layer 0 Intervalvelocity 0 50 100 10
 layer 0 layGuidance 0 60 100 20
 control image 0 imgBGHWLarge 0 60 40 20
 control button 0 btnHWShowBottomBarLarge 60 60 10 10
+control button 0 btnGpsSignal 70 60 10 10
+control image 0 imgGpsSignal 80 60 10 10
+layer 0 SystemTime 0 70 100 10
+control image 0 imgMenuBack 0 70 10 10
+control button 0 btnAvoid 10 70 10 10
+control button 0 btnNearByPOI 20 70 10 10
 )";
 
 struct Map {
@@ -282,6 +288,70 @@ TEST_F(MapOverlays, TheUiTimerClosesTheOftenUsedPopupOnTheMapPage) {
   EXPECT_EQ(tmq_ui_IsOftenUsedPopupShown(), 0);
   EXPECT_EQ(tmq_ui_MapScreenState()->radioPanelExpanded, 1);
   EXPECT_TRUE(Visible(LayerById(2013012)));
+}
+
+TEST_F(MapOverlays, TheGpsIconsFollowTheFixTheSatelliteSystemAndTheSimulatedDrive) {
+  static int32_t fix = 0, drive = 0;
+  static uint8_t inUse = 0;
+  services_.gpsFix = [] { return fix; };
+  services_.mapDriveMode = [] { return drive; };
+  services_.satelliteInUse = &inUse;
+  Open();
+  struct Case {
+    uint8_t variant, system;
+    int32_t fix, drive;
+    uint32_t button, image;
+  } cases[] = {
+      {0, 0, 1, 0, 40310, 44970}, {0, 0, 0, 0, 40310, 44980}, {1, 2, 1, 0, 47670, 45090}, {1, 1, 0, 0, 47600, 45020},
+      {1, 3, 1, 0, 47640, 45050}, {0, 0, 0, 2, 40310, 44990}, {1, 2, 0, 2, 47690, 45110}, {1, 0, 0, 2, 47660, 45070},
+  };
+  for (const Case& c : cases) {
+    config_[shared_cfg::kSatelliteVariant] = c.variant;
+    inUse = c.system;
+    fix = c.fix;
+    drive = c.drive;
+    EXPECT_EQ(tmq_ui_RefreshBottomBar(), 0);
+    EXPECT_EQ(PictureOf(ById(2012012)), c.button) << int(c.variant) << " " << int(c.system) << " " << c.fix;
+    EXPECT_EQ(PictureOf(ById(2012092)), c.image) << int(c.variant) << " " << int(c.system) << " " << c.fix;
+  }
+  // Variant 2 takes the system in use from the settings first.
+  config_[shared_cfg::kSatelliteVariant] = 2;
+  settings_[shared_set::kSatelliteSystem] = 1;
+  drive = 0;
+  fix = 1;
+  tmq_ui_RefreshBottomBar();
+  EXPECT_EQ(inUse, 1);
+  EXPECT_EQ(PictureOf(ById(2012012)), 47600u);
+}
+
+TEST_F(MapOverlays, TheBottomBarOfTheBrowsedMapAndTheHiddenSystemTime) {
+  static uint8_t hidden = 0;
+  hidden = 0;
+  services_.systemTimeHidden = &hidden;
+  services_.timedDayNightMode = [] { return 1; };
+  services_.mapBrowseMode = [] { return 1; };
+  services_.pictureWidth = [](uint32_t picture) { return static_cast<int32_t>(picture / 100000); };
+  Open();
+  g_map.viewKind = 2;
+  tmq_ui_RefreshBottomBar();
+  EXPECT_FALSE(Visible(Named("imgMenuBack")));
+  EXPECT_FALSE(Visible(LayerNamed("SystemTime")));
+  EXPECT_EQ(PictureOf(Named("btnAvoid")), 40170u);
+  TmqUiRect b{};
+  Named("btnAvoid")->GetBounds(Named("btnAvoid"), &b);
+  EXPECT_EQ(b.width, 40) << "the width of picture 4017000";
+  g_map.viewKind = 0;
+  tmq_ui_RefreshBottomBar();
+  EXPECT_TRUE(Visible(Named("imgMenuBack")));
+  EXPECT_TRUE(Visible(LayerNamed("SystemTime")));
+  EXPECT_EQ(PictureOf(Named("btnAvoid")), 40080u);
+  // Hidden once, the refresh stops early while the state says so.
+  hidden = 1;
+  EXPECT_EQ(tmq_ui_RefreshBottomBar(), 0);
+  EXPECT_FALSE(Visible(Named("lblSystemTime")));
+  g_map.viewKind = 2;
+  EXPECT_EQ(tmq_ui_RefreshBottomBar(), 1);
+  EXPECT_EQ(PictureOf(Named("btnAvoid")), 40080u) << "left as it was";
 }
 
 }  // namespace

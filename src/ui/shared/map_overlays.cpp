@@ -596,6 +596,92 @@ void tmq_ui_UpdateCompass() {
   SetPicture(WidgetById(2012091), picture);
 }
 
+namespace {
+
+bool g_timeWasHidden = false;
+
+void set_width_of_picture(TmqUiHandle w, uint32_t picture) {
+  if (w == nullptr || S()->pictureWidth == nullptr) return;
+  TmqUiRect b{};
+  w->GetBounds(w, &b);
+  b.width = static_cast<int16_t>(S()->pictureWidth(picture));
+  w->SetBounds(w, &b);
+}
+
+// The browsed map's bottom bar: the 3-D view has no menu back and no system time.
+void browse_bar(bool timeHidden) {
+  TmqUiHandle avoid = WidgetByName("btnAvoid"), nearby = WidgetByName("btnNearByPOI");
+  if (Ask(S()->mapViewKind, 0) == 2) {
+    ShowNamed("imgMenuBack", false);
+    SetButtonImages(avoid, 40170);
+    if (avoid != nullptr) {
+      SetButtonImages(nearby, 40060);
+      set_width_of_picture(avoid, 4017000);
+    } else {
+      SetButtonImages(nearby, 40070);
+      set_width_of_picture(nearby, 4007000);
+    }
+    ShowLayerNamed("SystemTime", false);
+    ShowNamed("btnHideBottomBar", false);
+  } else {
+    ShowNamed("imgMenuBack", true);
+    SetButtonImages(avoid, 40080);
+    SetButtonImages(nearby, 40060);
+    if (avoid != nullptr)
+      set_width_of_picture(avoid, 4008000);
+    else
+      set_width_of_picture(nearby, 4006000);
+    if (!timeHidden) ShowLayerNamed("SystemTime", true);
+    ShowNamed("btnHideBottomBar", true);
+  }
+}
+
+void gps_icons() {
+  uint32_t button = 0, image = 0;
+  const bool variant0 = Config(shared_cfg::kSatelliteVariant) == 0;
+  uint8_t system = S()->satelliteInUse != nullptr ? *S()->satelliteInUse : 0;
+  if (Ask(S()->mapDriveMode, 0) == 2) {
+    if (variant0) {
+      button = 40310, image = 44990;
+    } else {
+      button = system == 2 ? 47690 : system == 1 ? 47630 : 47660;
+      image = system == 2 ? 45110 : system == 1 ? 45030 : 45070;
+    }
+  } else {
+    const bool fix = Ask(S()->gpsFix, 0) == 1;
+    if (variant0) {
+      button = 40310, image = fix ? 44970 : 44980;
+    } else {
+      if (Config(shared_cfg::kSatelliteVariant) == 2 && S()->satelliteInUse != nullptr)
+        system = *S()->satelliteInUse = Setting(shared_set::kSatelliteSystem);
+      button = system == 2 ? 47670 : system == 1 ? 47600 : 47640;
+      image = system == 2 ? (fix ? 45090 : 45100) : system == 1 ? (fix ? 45010 : 45020) : (fix ? 45050 : 45060);
+    }
+  }
+  SetButtonImages(WidgetById(2012012), button);
+  SetPicture(WidgetById(2012092), image);
+}
+
+}  // namespace
+
+int32_t tmq_ui_RefreshBottomBar() {
+  const bool hidden = S()->systemTimeHidden != nullptr && *S()->systemTimeHidden != 0;
+  if (g_timeWasHidden && hidden) return 1;
+  g_timeWasHidden = hidden;
+  Call(S()->markChangedGuidanceWidgets);
+  Call(S()->updateReturnPoiButton);
+  ShowNamed("lblSystemTime", !hidden);
+  const bool simulated = Ask(S()->mapDriveMode, 0) == 2;
+  if (Ask(S()->timedDayNightMode, 0) != 0 && Ask(S()->mapBrowseMode, 0) == 1 && !(simulated && TopIs("A5")))
+    browse_bar(hidden);
+  else if (Ask(S()->mapBrowseMode, 0) != 1 && simulated)
+    Enable(WidgetById(2012016), false);
+  tmq_ui_UpdateCompass();
+  if (auto hook = Hook<TmqSharedIdHookFn>(TMQ_HOOK_BOTTOM_BAR); hook != nullptr && hook(0) == 0) return 0;
+  gps_icons();
+  return 0;
+}
+
 void tmq_ui_UpdateModeButtonImages() {
   const int32_t m = Ask(S()->voiceMuteState, 0) == 1 ? 1 : 0;
   const uint8_t mode = Setting(shared_set::kSceneMode);

@@ -64,7 +64,7 @@ enum : int32_t {
   TMQ_HOOK_MAP_OVERLAY_BOUND = 5,
   TMQ_HOOK_GUIDANCE_BOUND = 6,
   TMQ_HOOK_UI_TIMER = 17,
-  TMQ_HOOK_BOTTOM_BAR = 22,
+  TMQ_HOOK_BOTTOM_BAR = 22,  // (0): handled, the GPS icons are left alone
   TMQ_HOOK_TIMED_BOX = 26,
   TMQ_HOOK_MESSAGE_BOX = 27,
 };
@@ -193,6 +193,14 @@ struct TmqSharedServices {
   int32_t (*cameraFindNear)(const TmqSharedPoint* point);
   int32_t (*cameraAdd)(const void* record);
   void (*cameraWrite)();
+  // The status bar: the HMI state's system-time-hidden flag, the satellite
+  // system in use (run state), the location module's fix, picture widths.
+  const uint8_t* systemTimeHidden;
+  uint8_t* satelliteInUse;
+  int32_t (*gpsFix)();  // 1 with a fix that is not flagged
+  int32_t (*pictureWidth)(uint32_t picture);
+  void (*markChangedGuidanceWidgets)();
+  void (*updateReturnPoiButton)();
   void (*hideMapTips)();
   void (*selectMapTips)(int32_t group);
 };
@@ -246,6 +254,9 @@ void tmq_ui_RefreshZoomWidgets();
 void tmq_ui_UpdateZoomButtons();
 void tmq_ui_UpdateScaleImage();
 void tmq_ui_UpdateCompass();
+// The status and bottom bar on each refresh of the map pages: 1 when the
+// system time stays hidden and nothing else was done.
+int32_t tmq_ui_RefreshBottomBar();
 void tmq_ui_UpdateModeButtonImages();
 void tmq_ui_BindHomeOfficeButtons();
 void tmq_ui_ShowOftenUsedPopup(int32_t show);
