@@ -231,4 +231,25 @@ TEST_F(Keyboard, WithKeyFocusTheSortSelectorKeepsTheFocusInsideItWhileShown) {
   EXPECT_EQ(tmq_ui_Page(Top())->focusScope, LayerById(2013021));
 }
 
+TEST_F(Keyboard, HandwritingOkTakesTheRecognisedTextWithinTheKeywordBufferAndStartsTheSearch) {
+  services_.addKeywordHistory = [](const char16_t* k) {
+    g_rec.calls.push_back("history " + std::to_string(std::u16string(k).size()));
+  };
+  services_.startKeywordSearch = [] { g_rec.calls.push_back("search"); };
+  Open();
+  // Longer than the 32-character keyword buffer: it is cut and terminated.
+  const std::u16string recognised(40, u'x');
+  input_.recognised = recognised.c_str();
+  input_.searchKind = 5;
+  input_.searchPending = 1;
+  tmq_ui_Ops(LayerById(2013027))->SetVisible(LayerById(2013027), 1);
+  g_rec.calls.clear();
+  EXPECT_EQ(tmq_ui_HandleKeyboardKey(2012265), 0);
+  EXPECT_EQ(std::u16string(keyword_), std::u16string(31, u'x'));
+  EXPECT_EQ(input_.cursor, 31);
+  EXPECT_EQ(g_rec.calls, (std::vector<std::string>{"history 31", "search"}));
+  EXPECT_EQ(input_.searchPending, 0);
+  EXPECT_FALSE(Visible(LayerById(2013027)));
+}
+
 }  // namespace
