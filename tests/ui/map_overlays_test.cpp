@@ -290,6 +290,27 @@ TEST_F(MapOverlays, TheUiTimerClosesTheOftenUsedPopupOnTheMapPage) {
   EXPECT_TRUE(Visible(LayerById(2013012)));
 }
 
+TEST_F(MapOverlays, TheRadioListButtonsTuneTheirStationOnTheMapPage) {
+  static int32_t stations = 1;
+  services_.fmStationCount = [] { return stations; };
+  services_.fmRememberStation = [](int32_t s) { g_map.calls.push_back("remember " + std::to_string(s)); };
+  services_.fmResetTuning = [] { g_map.calls.push_back("reset"); };
+  services_.fmTuneStation = [](int32_t s) { g_map.calls.push_back("tune " + std::to_string(s)); };
+  Open();
+  struct Case {
+    int32_t id, stations;
+    const char* station;
+  } cases[] = {{2012150, 2, "1"}, {2012155, 1, "1"}, {2012155, 2, "2"}};
+  for (const Case& c : cases) {
+    stations = c.stations;
+    g_map.calls.clear();
+    EXPECT_EQ(tmq_ui_HandleMapToolbar(c.id), 0);
+    EXPECT_EQ(g_map.calls, (std::vector<std::string>{std::string("remember ") + c.station, "reset",
+                                                     std::string("tune ") + c.station}))
+        << c.id;
+  }
+}
+
 TEST_F(MapOverlays, TheGpsIconsFollowTheFixTheSatelliteSystemAndTheSimulatedDrive) {
   static int32_t fix = 0, drive = 0;
   static uint8_t inUse = 0;

@@ -32,79 +32,73 @@ constexpr int32_t kCompactRows = 2;
 constexpr char kSymbols[] = "0123456789.,;_\"+-:()/@#*%&";
 static_assert(sizeof kSymbols - 1 == kLastSymbol - kDigit0 + 1, "one character per key");
 
-enum KeyFlags : uint8_t { kPlain = 0, kNoHandler = 1, kHidden = 2, kDisabled = 4 };
-struct Key {
-  uint32_t id;
-  const char* name;
-  uint8_t flags;
-};
-constexpr Key kKeys[] = {
-    {2012202, "btnKeyPeriod", kPlain},
-    {2012203, "btnKeyComma", kPlain},
-    {2012204, "btnKeySemicolon", kPlain},
-    {2012205, "btnKeyUnderScore", kPlain},
-    {2012206, "btnKeyDoubleQuotes", kPlain},
-    {2012207, "btnKeyPlus", kPlain},
-    {2012208, "btnKeyMinus", kPlain},
-    {2012209, "btnKeyColon", kPlain},
-    {2012210, "btnKeyLbracket", kPlain},
-    {2012211, "btnKeyRbracket", kPlain},
-    {2012212, "btnKeySlashes", kPlain},
-    {2012213, "btnKeyAt", kPlain},
-    {2012214, "btnKeyPound", kPlain},
-    {2012215, "btnKeyAsterisk", kPlain},
-    {2012216, "btnKeyPercent", kPlain},
-    {2012217, "btnKeyAnd", kPlain},
-    {2012218, "btnKeyBlank1", kPlain},
-    {2012234, "btnScrollLeft1", kDisabled},
-    {2012235, "btnScrollRight1", kDisabled},
-    {2012236, "btnHorizontal", kPlain},
-    {2012237, "btnVertical", kPlain},
-    {2012238, "btnLeftFalling", kPlain},
-    {2012239, "btnDot", kPlain},
-    {2012240, "btnTurning", kPlain},
-    {2012241, "imgHorizontal", kHidden},
-    {2012242, "imgVertical", kHidden},
-    {2012243, "imgLeftFalling", kHidden},
-    {2012244, "imgDot", kHidden},
-    {2012245, "imgTurning", kHidden},
-    {2012246, "btnKeyBlank2", kPlain},
-    {2012262, "btnScrollLeft2", kDisabled},
-    {2012263, "btnScrollRight2", kDisabled},
-    {2012264, "btnHWBlank", kPlain},
-    {2012265, "btnHWOK", kDisabled},
-    {2012267, "imgBGKBHandWriting", kPlain},
-    {2012266, "imgHWPanel", kPlain},
-    {2012221, "edtHWKeyWords", kPlain},
-    {2012222, "btnEmptyKeyWords2", kPlain},
-    {2012268, "rbSSSuggested", kPlain},
-    {2012269, "rbSSDistance", kPlain},
-    {2012270, "imgBGSortSelector", kPlain},
-    {2012277, "btnSuggestedSort", kPlain},
-    {2012278, "btnIM123", kPlain},
-    {2012280, "btnHideKeyBoard1", kPlain},
-    {2012279, "btnShowKeyBoard", kPlain},
+constexpr BindEntry kKeys[] = {
+    {2012202, "btnKeyPeriod", kHandler},
+    {2012203, "btnKeyComma", kHandler},
+    {2012204, "btnKeySemicolon", kHandler},
+    {2012205, "btnKeyUnderScore", kHandler},
+    {2012206, "btnKeyDoubleQuotes", kHandler},
+    {2012207, "btnKeyPlus", kHandler},
+    {2012208, "btnKeyMinus", kHandler},
+    {2012209, "btnKeyColon", kHandler},
+    {2012210, "btnKeyLbracket", kHandler},
+    {2012211, "btnKeyRbracket", kHandler},
+    {2012212, "btnKeySlashes", kHandler},
+    {2012213, "btnKeyAt", kHandler},
+    {2012214, "btnKeyPound", kHandler},
+    {2012215, "btnKeyAsterisk", kHandler},
+    {2012216, "btnKeyPercent", kHandler},
+    {2012217, "btnKeyAnd", kHandler},
+    {2012218, "btnKeyBlank1", kHandler},
+    {2012234, "btnScrollLeft1", kHandler | kDisabled},
+    {2012235, "btnScrollRight1", kHandler | kDisabled},
+    {2012236, "btnHorizontal", kHandler},
+    {2012237, "btnVertical", kHandler},
+    {2012238, "btnLeftFalling", kHandler},
+    {2012239, "btnDot", kHandler},
+    {2012240, "btnTurning", kHandler},
+    {2012241, "imgHorizontal", kHandler | kHidden},
+    {2012242, "imgVertical", kHandler | kHidden},
+    {2012243, "imgLeftFalling", kHandler | kHidden},
+    {2012244, "imgDot", kHandler | kHidden},
+    {2012245, "imgTurning", kHandler | kHidden},
+    {2012246, "btnKeyBlank2", kHandler},
+    {2012262, "btnScrollLeft2", kHandler | kDisabled},
+    {2012263, "btnScrollRight2", kHandler | kDisabled},
+    {2012264, "btnHWBlank", kHandler},
+    {2012265, "btnHWOK", kHandler | kDisabled},
+    {2012267, "imgBGKBHandWriting", kHandler},
+    {2012266, "imgHWPanel", kHandler},
+    {2012221, "edtHWKeyWords", kHandler},
+    {2012222, "btnEmptyKeyWords2", kHandler},
+    {2012268, "rbSSSuggested", kHandler},
+    {2012269, "rbSSDistance", kHandler},
+    {2012270, "imgBGSortSelector", kHandler},
+    {2012277, "btnSuggestedSort", kHandler},
+    {2012278, "btnIM123", kHandler},
+    {2012280, "btnHideKeyBoard1", kHandler},
+    {2012279, "btnShowKeyBoard", kHandler},
     {2012281, "imgIMSArrow1", kNoHandler},
     {2012282, "imgIMSArrow2", kNoHandler},
-    {2012283, "btnSKWArrow1", kPlain},
-    {2012284, "btnSKWArrow2", kPlain},
-    {2012271, "rbIM123", kPlain},
-    {2012272, "rbIMStokes", kPlain},
-    {2012273, "rbIMPinYin", kPlain},
-    {2012274, "rbMHandWriting", kPlain},
-    {2012275, "imgBGKBSelector", kPlain},
-    {2012219, "edtSearchKeyWords", kPlain},
-    {2012223, "btnSearchKeyWords", kPlain},
-    {2012224, "btnHWKeyWords", kPlain},
-    {2012220, "btnEmptyKeyWords1", kPlain},
+    {2012283, "btnSKWArrow1", kHandler},
+    {2012284, "btnSKWArrow2", kHandler},
+    {2012271, "rbIM123", kHandler},
+    {2012272, "rbIMStokes", kHandler},
+    {2012273, "rbIMPinYin", kHandler},
+    {2012274, "rbMHandWriting", kHandler},
+    {2012275, "imgBGKBSelector", kHandler},
+    {2012219, "edtSearchKeyWords", kHandler},
+    {2012223, "btnSearchKeyWords", kHandler},
+    {2012224, "btnHWKeyWords", kHandler},
+    {2012220, "btnEmptyKeyWords1", kHandler},
     {2012276, "lstSearchResults", kNoHandler},
 };
 
 TmqSharedServices* S() { return tmq_ui_SharedServices(); }
 
 void bind_key(TmqUiHandle page, TmqUiClickFn handler, uint32_t id, const char* name, uint8_t flags) {
-  BindWidget(id, page, name, (flags & kNoHandler) != 0 ? nullptr : handler, (flags & kHidden) == 0,
-             (flags & kDisabled) == 0);
+  const BindEntry entry{id, name, flags};
+  BindAll(page, handler, &entry, 1);
 }
 
 int32_t keyword_length() {
@@ -317,22 +311,22 @@ int32_t tmq_ui_BindKeyboard(TmqUiHandle page, TmqUiClickFn handler) {
   char name[16];
   for (uint32_t i = 0; i < 26; ++i) {
     std::snprintf(name, sizeof name, second ? "btnKey%c1" : "btnKey%c", 'A' + i);
-    bind_key(page, handler, kLetterA + i, name, kPlain);
+    bind_key(page, handler, kLetterA + i, name, kHandler);
   }
-  bind_key(page, handler, kBlankLetters, second ? "btnKeyBlank4" : "btnKeyBlank3", kPlain);
+  bind_key(page, handler, kBlankLetters, second ? "btnKeyBlank4" : "btnKeyBlank3", kHandler);
   for (uint32_t i = 0; i < 10; ++i) {
     std::snprintf(name, sizeof name, "btnKey%u", i);
-    bind_key(page, handler, kDigit0 + i, name, kPlain);
+    bind_key(page, handler, kDigit0 + i, name, kHandler);
   }
   for (uint32_t i = 0; i < 9; ++i) {
     std::snprintf(name, sizeof name, "btnKBSOption%u", i + 1);
-    bind_key(page, handler, kStrokeKeysFirst + i, name, kDisabled);
+    bind_key(page, handler, kStrokeKeysFirst + i, name, kHandler | kDisabled);
   }
   for (uint32_t i = 0; i < 15; ++i) {
     std::snprintf(name, sizeof name, "btnKBSOption%u", i + 10);
-    bind_key(page, handler, kCandidatesFirst + i, name, kPlain);
+    bind_key(page, handler, kCandidatesFirst + i, name, kHandler);
   }
-  for (const Key& k : kKeys) bind_key(page, handler, k.id, k.name, k.flags);
+  BindAll(page, handler, kKeys);
   return 0;
 }
 

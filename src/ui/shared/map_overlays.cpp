@@ -19,186 +19,169 @@ TmqMapScreenState g_map{};
 
 TmqSharedServices* S() { return tmq_ui_SharedServices(); }
 
-enum Flags : uint8_t { kH = 1, kHidden = 2, kDisabled = 4 };
-struct Bind {
-  uint32_t id;
-  const char* name;
-  uint8_t flags;
+constexpr BindEntry kOverlay[] = {
+    {2012003, "btnPackUp", kHandler},
+    {2012001, "btnButtonBackdrop", kHandler},
+    {2012018, "btnZoomOut", kHandler},
+    {2012017, "btnZoomIn", kHandler},
+    {2012020, "btnZoomOut1", kHandler},
+    {2012019, "btnZoomIn1", kHandler},
+    {2012040, "imgScale", kNoHandler},
+    {2012041, "imgScale1", kNoHandler},
+    {2012042, "imgScaleFeet", kNoHandler},
+    {2012043, "imgScaleFeet1", kNoHandler},
+    {2012002, "btnTMCStatus", kHandler | kHidden},
+    {2012009, "btnCompass", kHandler},
+    {2012010, "btnMapFollowVehicleTurn", kHandler},
+    {2012011, "btn3DView", kHandler},
+    {2012091, "imgCompass", kNoHandler},
+    {2012012, "btnGpsSignal", kHandler},
+    {2012092, "imgGpsSignal", kNoHandler},
 };
-
-void bind_all(TmqUiHandle page, TmqUiClickFn handler, const Bind* binds, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    BindWidget(binds[i].id, page, binds[i].name, (binds[i].flags & kH) != 0 ? handler : nullptr,
-               (binds[i].flags & kHidden) == 0, (binds[i].flags & kDisabled) == 0);
-}
-template <size_t N>
-void bind_all(TmqUiHandle page, TmqUiClickFn handler, const Bind (&binds)[N]) {
-  bind_all(page, handler, binds, N);
-}
-
-constexpr Bind kOverlay[] = {
-    {2012003, "btnPackUp", kH},
-    {2012001, "btnButtonBackdrop", kH},
-    {2012018, "btnZoomOut", kH},
-    {2012017, "btnZoomIn", kH},
-    {2012020, "btnZoomOut1", kH},
-    {2012019, "btnZoomIn1", kH},
-    {2012040, "imgScale", 0},
-    {2012041, "imgScale1", 0},
-    {2012042, "imgScaleFeet", 0},
-    {2012043, "imgScaleFeet1", 0},
-    {2012002, "btnTMCStatus", kH | kHidden},
-    {2012009, "btnCompass", kH},
-    {2012010, "btnMapFollowVehicleTurn", kH},
-    {2012011, "btn3DView", kH},
-    {2012091, "imgCompass", 0},
-    {2012012, "btnGpsSignal", kH},
-    {2012092, "imgGpsSignal", 0},
-};
-constexpr Bind kOverlay2[] = {
-    {2012013, "btnMinimize", kH},
-    {2012015, "btnZCode", kH},
-    {2012016, "btnZCode1", kH},
-    {2012014, "btnAddRoadCamera", kH},
-    {2012093, "imgSceneMode", 0},
-    {2012004, "btnSMSafe", kH},
-    {2012005, "btnSMNormal", kH},
-    {2012006, "btnSMSimple", kH},
-    {2012007, "btnVolSwitch", kH},
-    {2012008, "slBGVolume", kH},
-    {2012094, "lblSystemTime", 0},
+constexpr BindEntry kOverlay2[] = {
+    {2012013, "btnMinimize", kHandler},
+    {2012015, "btnZCode", kHandler},
+    {2012016, "btnZCode1", kHandler},
+    {2012014, "btnAddRoadCamera", kHandler},
+    {2012093, "imgSceneMode", kNoHandler},
+    {2012004, "btnSMSafe", kHandler},
+    {2012005, "btnSMNormal", kHandler},
+    {2012006, "btnSMSimple", kHandler},
+    {2012007, "btnVolSwitch", kHandler},
+    {2012008, "slBGVolume", kHandler},
+    {2012094, "lblSystemTime", kNoHandler},
     {2012066, "imgOftenUseBackground", kDisabled},
     {2012067, "imgOftenUseBackground1", kDisabled},
     {2012068, "imgStatusBackground", kDisabled},
 };
-constexpr Bind kOverlay3[] = {
-    {2012113, "lblCurRoad", 0},
-    {2012114, "lblCurRoad1", 0},
-    {2012300, "btnReturnPOI", kH | kHidden},
+constexpr BindEntry kOverlay3[] = {
+    {2012113, "lblCurRoad", kNoHandler},
+    {2012114, "lblCurRoad1", kNoHandler},
+    {2012300, "btnReturnPOI", kHandler | kHidden},
 };
 
-constexpr Bind kRadioA[] = {
-    {2012148, "imgBGRadio1", 0},
-    {2012149, "imgBGRadio2", 0},
-    {2012150, "btnRadioList1", kH},
-    {2012151, "lblFMText1", 0},
-    {2012152, "lblFM1", 0},
-    {2012153, "imgBaudRate1", 0},
-    {2012154, "lblBroadcastStation1", 0},
-    {2012155, "btnRadioList2", kH},
-    {2012156, "lblFMText2", 0},
-    {2012157, "lblFM2", 0},
-    {2012158, "imgBaudRate2", 0},
-    {2012159, "lblBroadcastStation2", 0},
-    {2012160, "cbAutoListen1", kH},
+constexpr BindEntry kRadioA[] = {
+    {2012148, "imgBGRadio1", kNoHandler},
+    {2012149, "imgBGRadio2", kNoHandler},
+    {2012150, "btnRadioList1", kHandler},
+    {2012151, "lblFMText1", kNoHandler},
+    {2012152, "lblFM1", kNoHandler},
+    {2012153, "imgBaudRate1", kNoHandler},
+    {2012154, "lblBroadcastStation1", kNoHandler},
+    {2012155, "btnRadioList2", kHandler},
+    {2012156, "lblFMText2", kNoHandler},
+    {2012157, "lblFM2", kNoHandler},
+    {2012158, "imgBaudRate2", kNoHandler},
+    {2012159, "lblBroadcastStation2", kNoHandler},
+    {2012160, "cbAutoListen1", kHandler},
 };
-constexpr Bind kRadioB[] = {
-    {2012149, "imgBGRadio3", 0},
-    {2012148, "imgBGRadio4", 0},
-    {2012150, "btnRadioList4", kH},
-    {2012151, "lblFMText3", 0},
-    {2012152, "lblFM3", 0},
-    {2012153, "imgBaudRate3", 0},
-    {2012154, "lblBroadcastStation3", 0},
-    {2012155, "btnRadioList3", kH},
-    {2012156, "lblFMText4", 0},
-    {2012157, "lblFM4", 0},
-    {2012158, "imgBaudRate4", 0},
-    {2012159, "lblBroadcastStation4", 0},
+constexpr BindEntry kRadioB[] = {
+    {2012149, "imgBGRadio3", kNoHandler},
+    {2012148, "imgBGRadio4", kNoHandler},
+    {2012150, "btnRadioList4", kHandler},
+    {2012151, "lblFMText3", kNoHandler},
+    {2012152, "lblFM3", kNoHandler},
+    {2012153, "imgBaudRate3", kNoHandler},
+    {2012154, "lblBroadcastStation3", kNoHandler},
+    {2012155, "btnRadioList3", kHandler},
+    {2012156, "lblFMText4", kNoHandler},
+    {2012157, "lblFM4", kNoHandler},
+    {2012158, "imgBaudRate4", kNoHandler},
+    {2012159, "lblBroadcastStation4", kNoHandler},
 };
 
-constexpr Bind kGuidance[] = {
-    {2012044, "imgNJvTurnIndicator1", 0},
-    {2012045, "imgNJvTurnIndicator5", 0},
-    {2012046, "imgNJvTurnIndicator2", 0},
-    {2012047, "imgNJvTurnIndicator4", 0},
-    {2012048, "imgNJvTurnIndicator3", 0},
-    {2012049, "imgTurnIndicator1", 0},
-    {2012050, "imgTurnIndicator2", 0},
-    {2012095, "lblNextRoad1", 0},
-    {2012052, "imgStreetSigns", 0},
-    {2012053, "imgStreetSigns2", 0},
-    {2012054, "imgStreetSigns3", 0},
-    {2012055, "imgStreetSigns4", 0},
-    {2012056, "imgStreetSigns5", 0},
-    {2012057, "imgStreetSigns6", 0},
-    {2012058, "imgStreetSigns7", 0},
-    {2012096, "lblNJvRdInfo1", 0},
-    {2012097, "lblNJvRdInfo5", 0},
-    {2012098, "lblNJvRdInfo2", 0},
-    {2012099, "lblNJvRdInfo4", 0},
-    {2012100, "lblNJvRdInfo3", 0},
-    {2012115, "lblMileage1", 0},
-    {2012116, "lblMileage2", 0},
-    {2012117, "lblDistance1", 0},
-    {2012118, "lblDistance5", 0},
-    {2012119, "lblDistance2", 0},
-    {2012120, "lblDistance4", 0},
-    {2012121, "lblDistance3", 0},
-    {2012122, "lblTotalMileage1", 0},
-    {2012123, "lblTotalMileage2", 0},
-    {2012124, "lblTotalTime1", 0},
-    {2012125, "lblTotalTime2", 0},
-    {2012126, "lblHWTotalMileage", 0},
-    {2012127, "lblHWTotalTime", 0},
-    {2012070, "imgBGHWLarge", 0},
-    {2012071, "imgHWSA3", 0},
-    {2012101, "lblLargeName1", 0},
-    {2012102, "lblLargeDis1", 0},
-    {2012072, "imgBGHWMiddle", 0},
-    {2012073, "imgHWSA2", 0},
-    {2012103, "lblMiddleName1", 0},
-    {2012104, "lblMiddleDis1", 0},
-    {2012074, "imgBGHWSmall", 0},
-    {2012075, "imgHWSA1", 0},
-    {2012105, "lblSmallName1", 0},
-    {2012106, "lblSmallDis1", 0},
-    {2012076, "imgHWCondition", 0},
-    {2012080, "imgEnterCrossing2", 0},
-    {2012081, "imgEnterCrossing1", 0},
-    {2012082, "imgEnterCrossing", 0},
-    {2012077, "btnHWShowBottomBarSmall", kH},
-    {2012078, "btnHWShowBottomBarMiddle", kH},
-    {2012079, "btnHWShowBottomBarLarge", kH},
-    {2012059, "imgHWBGFar", 0},
-    {2012060, "imgHWBGExitFar", 0},
-    {2012061, "imgHWBGExitMiddle", 0},
-    {2012062, "imgHWBGExitNear", 0},
-    {2012063, "imgHWSA4", 0},
-    {2012064, "imgHWSA5", 0},
-    {2012065, "imgHWSA6", 0},
-    {2012107, "lblSmallName2", 0},
-    {2012108, "lblMiddleName2", 0},
-    {2012109, "lblLargeName2", 0},
-    {2012110, "lblSmallDis2", 0},
-    {2012111, "lblMiddleDis2", 0},
-    {2012112, "lblLargeDis2", 0},
-    {2012083, "imgCondition1", 0},
-    {2012084, "imgCondition2", 0},
-    {2012135, "pgbHWRemDistance", 0},
-    {2012136, "pgbRemDistance1", kH},
-    {2012137, "pgbRemDistance2", 0},
-    {2012130, "pgbNJvIndicator1", 0},
-    {2012131, "pgbNJvIndicator5", 0},
-    {2012132, "pgbNJvIndicator2", 0},
-    {2012133, "pgbNJvIndicator4", 0},
-    {2012134, "pgbNJvIndicator3", 0},
-    {2012085, "imgElectronicEye", 0},
-    {2012138, "pgbCamera", 0},
-    {2012294, "imgElectronicEye1", 0},
-    {2012296, "pgbstartingpoint", 0},
-    {2012295, "imgElectronicEye2", 0},
-    {2012297, "lblspeeddigital", 0},
-    {2012298, "lblRemainingdistance", 0},
-    {2012142, "imgBGLaneInformation", 0},
-    {2012143, "btnBGTurnIndicator2", kH},
-    {2012144, "lblNextRoad2", 0},
-    {2012145, "imgLane3", 0},
-    {2012146, "imgLane2", 0},
-    {2012147, "imgLane1", 0},
-    {2012088, "imgBGNJv1", 0},
-    {2012089, "imgBGNJv2", 0},
-    {2012090, "imgBGNJv3", 0},
+constexpr BindEntry kGuidance[] = {
+    {2012044, "imgNJvTurnIndicator1", kNoHandler},
+    {2012045, "imgNJvTurnIndicator5", kNoHandler},
+    {2012046, "imgNJvTurnIndicator2", kNoHandler},
+    {2012047, "imgNJvTurnIndicator4", kNoHandler},
+    {2012048, "imgNJvTurnIndicator3", kNoHandler},
+    {2012049, "imgTurnIndicator1", kNoHandler},
+    {2012050, "imgTurnIndicator2", kNoHandler},
+    {2012095, "lblNextRoad1", kNoHandler},
+    {2012052, "imgStreetSigns", kNoHandler},
+    {2012053, "imgStreetSigns2", kNoHandler},
+    {2012054, "imgStreetSigns3", kNoHandler},
+    {2012055, "imgStreetSigns4", kNoHandler},
+    {2012056, "imgStreetSigns5", kNoHandler},
+    {2012057, "imgStreetSigns6", kNoHandler},
+    {2012058, "imgStreetSigns7", kNoHandler},
+    {2012096, "lblNJvRdInfo1", kNoHandler},
+    {2012097, "lblNJvRdInfo5", kNoHandler},
+    {2012098, "lblNJvRdInfo2", kNoHandler},
+    {2012099, "lblNJvRdInfo4", kNoHandler},
+    {2012100, "lblNJvRdInfo3", kNoHandler},
+    {2012115, "lblMileage1", kNoHandler},
+    {2012116, "lblMileage2", kNoHandler},
+    {2012117, "lblDistance1", kNoHandler},
+    {2012118, "lblDistance5", kNoHandler},
+    {2012119, "lblDistance2", kNoHandler},
+    {2012120, "lblDistance4", kNoHandler},
+    {2012121, "lblDistance3", kNoHandler},
+    {2012122, "lblTotalMileage1", kNoHandler},
+    {2012123, "lblTotalMileage2", kNoHandler},
+    {2012124, "lblTotalTime1", kNoHandler},
+    {2012125, "lblTotalTime2", kNoHandler},
+    {2012126, "lblHWTotalMileage", kNoHandler},
+    {2012127, "lblHWTotalTime", kNoHandler},
+    {2012070, "imgBGHWLarge", kNoHandler},
+    {2012071, "imgHWSA3", kNoHandler},
+    {2012101, "lblLargeName1", kNoHandler},
+    {2012102, "lblLargeDis1", kNoHandler},
+    {2012072, "imgBGHWMiddle", kNoHandler},
+    {2012073, "imgHWSA2", kNoHandler},
+    {2012103, "lblMiddleName1", kNoHandler},
+    {2012104, "lblMiddleDis1", kNoHandler},
+    {2012074, "imgBGHWSmall", kNoHandler},
+    {2012075, "imgHWSA1", kNoHandler},
+    {2012105, "lblSmallName1", kNoHandler},
+    {2012106, "lblSmallDis1", kNoHandler},
+    {2012076, "imgHWCondition", kNoHandler},
+    {2012080, "imgEnterCrossing2", kNoHandler},
+    {2012081, "imgEnterCrossing1", kNoHandler},
+    {2012082, "imgEnterCrossing", kNoHandler},
+    {2012077, "btnHWShowBottomBarSmall", kHandler},
+    {2012078, "btnHWShowBottomBarMiddle", kHandler},
+    {2012079, "btnHWShowBottomBarLarge", kHandler},
+    {2012059, "imgHWBGFar", kNoHandler},
+    {2012060, "imgHWBGExitFar", kNoHandler},
+    {2012061, "imgHWBGExitMiddle", kNoHandler},
+    {2012062, "imgHWBGExitNear", kNoHandler},
+    {2012063, "imgHWSA4", kNoHandler},
+    {2012064, "imgHWSA5", kNoHandler},
+    {2012065, "imgHWSA6", kNoHandler},
+    {2012107, "lblSmallName2", kNoHandler},
+    {2012108, "lblMiddleName2", kNoHandler},
+    {2012109, "lblLargeName2", kNoHandler},
+    {2012110, "lblSmallDis2", kNoHandler},
+    {2012111, "lblMiddleDis2", kNoHandler},
+    {2012112, "lblLargeDis2", kNoHandler},
+    {2012083, "imgCondition1", kNoHandler},
+    {2012084, "imgCondition2", kNoHandler},
+    {2012135, "pgbHWRemDistance", kNoHandler},
+    {2012136, "pgbRemDistance1", kHandler},
+    {2012137, "pgbRemDistance2", kNoHandler},
+    {2012130, "pgbNJvIndicator1", kNoHandler},
+    {2012131, "pgbNJvIndicator5", kNoHandler},
+    {2012132, "pgbNJvIndicator2", kNoHandler},
+    {2012133, "pgbNJvIndicator4", kNoHandler},
+    {2012134, "pgbNJvIndicator3", kNoHandler},
+    {2012085, "imgElectronicEye", kNoHandler},
+    {2012138, "pgbCamera", kNoHandler},
+    {2012294, "imgElectronicEye1", kNoHandler},
+    {2012296, "pgbstartingpoint", kNoHandler},
+    {2012295, "imgElectronicEye2", kNoHandler},
+    {2012297, "lblspeeddigital", kNoHandler},
+    {2012298, "lblRemainingdistance", kNoHandler},
+    {2012142, "imgBGLaneInformation", kNoHandler},
+    {2012143, "btnBGTurnIndicator2", kHandler},
+    {2012144, "lblNextRoad2", kNoHandler},
+    {2012145, "imgLane3", kNoHandler},
+    {2012146, "imgLane2", kNoHandler},
+    {2012147, "imgLane1", kNoHandler},
+    {2012088, "imgBGNJv1", kNoHandler},
+    {2012089, "imgBGNJv2", kNoHandler},
+    {2012090, "imgBGNJv3", kNoHandler},
 };
 static_assert(sizeof kGuidance / sizeof kGuidance[0] == 91, "the guidance overlay has 91 widgets");
 
@@ -376,6 +359,19 @@ void return_to_point() {
   ShowNamed("vlbTips1", false);
 }
 
+// The radio list's buttons: the first station, or the second when the list has one.
+void radio_list(uint32_t id) {
+  const int32_t station = id == 2012150 || Ask(S()->fmStationCount, 0) < 2 ? 1 : 2;
+  if (TopIs("A1")) {
+    Call(S()->fmRememberStation, station);
+    Call(S()->fmResetTuning);
+    Call(S()->fmTuneStation, station);
+  } else if (TopIs("A5")) {
+    Call(S()->fmMakeStationCurrent, station);
+    Call(S()->fmResetTuning);
+  }
+}
+
 void ui_timer_tick() { tmq_ui_OnUiTimer(TMQ_TIMER_UI); }
 
 }  // namespace
@@ -383,17 +379,17 @@ void ui_timer_tick() { tmq_ui_OnUiTimer(TMQ_TIMER_UI); }
 TmqMapScreenState* tmq_ui_MapScreenState() { return &g_map; }
 
 int32_t tmq_ui_BindMapOverlay(TmqUiHandle page, TmqUiClickFn handler) {
-  bind_all(page, handler, kOverlay);
+  BindAll(page, handler, kOverlay);
   const bool variant0 = Config(shared_cfg::kSatelliteVariant) == 0;
   BindWidget(2012086, page, "imgNumOfSatellite1", nullptr, variant0);
   BindWidget(2012087, page, "imgNumOfSatellite2", nullptr, !variant0);
-  bind_all(page, handler, kOverlay2);
+  BindAll(page, handler, kOverlay2);
   const bool fm = Config(shared_cfg::kFmMode) != 0, mark = Config(shared_cfg::kQuickMark) != 0;
   BindWidget(2012161, page, "btnRadio", handler, fm, fm);
   BindWidget(2012162, page, "btnRadio1", handler, fm, fm);
   BindWidget(2012163, page, "btnQuickMark", handler, mark, mark);
   BindWidget(2012164, page, "btnQuickMark1", handler, mark, mark);
-  bind_all(page, handler, kOverlay3);
+  BindAll(page, handler, kOverlay3);
   if (Ask(S()->timedDayNightMode, 0) != 0) BindWidget(2012139, page, "imgBGRemainder1", handler);
   TmqUiHandle slider = page != nullptr ? tmq_ui_PageOps(page)->FindWidgetById(page, kVolumeSlider) : nullptr;
   if (TmqSliderOps* s = slider_ops(slider)) SetPicture(s->GetSliderThumb(slider), muted() ? kKnobMuted : kKnob);
@@ -406,37 +402,37 @@ int32_t tmq_ui_BindMapOverlay(TmqUiHandle page, TmqUiClickFn handler) {
 }
 
 int32_t tmq_ui_BindNaviButtons(TmqUiHandle page, TmqUiClickFn handler, int32_t addressBookVariant) {
-  const Bind binds[] = {
-      {2012025, "btnHide", kH},
-      {2012026, "btnHide1", kH},
-      {2012027, "btnSBHistories", kH},
-      {2012028, "btnSBHistories1", kH},
-      {2012029, "btnGoHome", kH},
-      {2012030, "btnGoHome1", kH},
-      {2012031, addressBookVariant != 0 ? "btnAddrBook" : "btnAddrBook2", kH},
-      {2012032, addressBookVariant != 0 ? "btnAddrBook1" : "btnAddrBook3", kH},
-      {2012033, "btnGoOffice", kH},
-      {2012034, "btnGoOffice1", kH},
-      {2012035, "btnCancelNavi", kH},
-      {2012036, "btnCancelNavi1", kH},
-      {2012037, "btnGoBack", kH},
-      {2012038, "btnGoBack1", kH},
-      {2012039, "btn4S", kH},
+  const BindEntry binds[] = {
+      {2012025, "btnHide", kHandler},
+      {2012026, "btnHide1", kHandler},
+      {2012027, "btnSBHistories", kHandler},
+      {2012028, "btnSBHistories1", kHandler},
+      {2012029, "btnGoHome", kHandler},
+      {2012030, "btnGoHome1", kHandler},
+      {2012031, addressBookVariant != 0 ? "btnAddrBook" : "btnAddrBook2", kHandler},
+      {2012032, addressBookVariant != 0 ? "btnAddrBook1" : "btnAddrBook3", kHandler},
+      {2012033, "btnGoOffice", kHandler},
+      {2012034, "btnGoOffice1", kHandler},
+      {2012035, "btnCancelNavi", kHandler},
+      {2012036, "btnCancelNavi1", kHandler},
+      {2012037, "btnGoBack", kHandler},
+      {2012038, "btnGoBack1", kHandler},
+      {2012039, "btn4S", kHandler},
   };
-  bind_all(page, handler, binds);
+  BindAll(page, handler, binds);
   return 0;
 }
 
 int32_t tmq_ui_BindRadioWidgets(TmqUiHandle page, TmqUiClickFn handler) {
   if (Config(shared_cfg::kFmMode) == 2)
-    bind_all(page, handler, kRadioA);
+    BindAll(page, handler, kRadioA);
   else
-    bind_all(page, handler, kRadioB);
+    BindAll(page, handler, kRadioB);
   return 0;
 }
 
 int32_t tmq_ui_BindGuidanceWidgets(TmqUiHandle page, TmqUiClickFn handler) {
-  bind_all(page, handler, kGuidance);
+  BindAll(page, handler, kGuidance);
   auto hook = Hook<TmqSharedBindHookFn>(TMQ_HOOK_GUIDANCE_BOUND);
   return hook != nullptr ? hook(page, handler) : 0;
 }
@@ -539,9 +535,14 @@ int32_t tmq_ui_HandleMapToolbar(int32_t key) {
       break;
     case 2012150:
     case 2012155:
+      radio_list(id);
+      break;
     case 2012161:
     case 2012162:
-      Call(S()->fmToolbarButton, key, TopName());
+      if (Ask(S()->fmPanelShown, 0) == 1)
+        Call(S()->fmResetTuning);
+      else
+        Call(S()->fmStartRadio, 0);
       break;
     case 2012160:
       SetSetting(shared_set::kFmAutoListen, Setting(shared_set::kFmAutoListen) != 0 ? 0 : 1);
@@ -793,18 +794,25 @@ int32_t tmq_ui_OnVolumeClick(TmqUiHandle) {
 
 int32_t tmq_ui_OnDisabledVolumeTouch(const TmqUiEvent* event) {
   if (event == nullptr || event->kind != TMQ_UI_EV_TOUCH || event->state != TMQ_UI_TOUCH_PRESS) return 0;
-  if (!IsVisible(LayerByName("StatusOperation"))) return 0;
-  TmqUiHandle slider = WidgetById(kVolumeSlider);
+  // The horn page has its own slider; the map pages' shows in the status bar.
+  const bool horn = TopIs("M73");
+  if (!horn && !IsVisible(LayerByName("StatusOperation"))) return 0;
+  TmqUiHandle slider = horn ? WidgetByName("slRemDistance") : WidgetById(kVolumeSlider);
   if (slider == nullptr || tmq_ui_Ops(slider)->IsEnabled(slider) != 0) return 0;
   TmqUiRect b{};
   slider->GetBounds(slider, &b);
   if (event->x < b.x || event->x >= b.x + b.width || event->y < b.y || event->y >= b.y + b.height) return 0;
-  toggle_mute();
-  reset_knob();
+  if (horn) {
+    g_map.horn = g_map.horn != 0 ? 0 : 1;
+    SetButtonImages(WidgetByName("btnHorn"), g_map.horn != 0 ? 56080 : 56070);
+  } else {
+    toggle_mute();
+    reset_knob();
+  }
   Enable(slider, true);
   tmq_ui_UpdateModeButtonImages();
   MarkSettings();
-  show_volume();
+  if (TmqSliderOps* s = slider_ops(slider)) s->SetSliderValue(slider, Setting(shared_set::kVolume));
   return 1;
 }
 

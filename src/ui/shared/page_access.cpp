@@ -47,22 +47,19 @@ const char* TopName() {
 
 bool TopIs(const char* name) { return std::strcmp(TopName(), name) == 0; }
 
-TmqUiHandle WidgetById(uint32_t id) {
+namespace {
+// One of the top page's finders (slots 9, 10, 12, 13) with its key.
+template <typename Key>
+TmqUiHandle find_on_top(TmqUiHandle (*TmqPageOps::*finder)(TmqUiHandle, Key), Key key) {
   TmqUiHandle p = TopPage();
-  return p != nullptr ? page_ops(p)->FindWidgetById(p, id) : nullptr;
+  return p != nullptr ? (page_ops(p)->*finder)(p, key) : nullptr;
 }
-TmqUiHandle WidgetByName(const char* name) {
-  TmqUiHandle p = TopPage();
-  return p != nullptr ? page_ops(p)->FindWidgetByName(p, name) : nullptr;
-}
-TmqUiHandle LayerById(uint32_t id) {
-  TmqUiHandle p = TopPage();
-  return p != nullptr ? page_ops(p)->FindLayerById(p, id) : nullptr;
-}
-TmqUiHandle LayerByName(const char* name) {
-  TmqUiHandle p = TopPage();
-  return p != nullptr ? page_ops(p)->FindLayerByName(p, name) : nullptr;
-}
+}  // namespace
+
+TmqUiHandle WidgetById(uint32_t id) { return find_on_top(&TmqPageOps::FindWidgetById, id); }
+TmqUiHandle WidgetByName(const char* name) { return find_on_top(&TmqPageOps::FindWidgetByName, name); }
+TmqUiHandle LayerById(uint32_t id) { return find_on_top(&TmqPageOps::FindLayerById, id); }
+TmqUiHandle LayerByName(const char* name) { return find_on_top(&TmqPageOps::FindLayerByName, name); }
 
 bool IsVisible(TmqUiHandle w) { return w != nullptr && tmq_ui_Ops(w)->IsVisible(w) != 0; }
 void Show(TmqUiHandle w, bool visible) {
@@ -113,6 +110,12 @@ TmqUiHandle BindWidget(uint32_t id, TmqUiHandle page, const char* name, TmqUiCli
   Enable(w, enabled);
   tmq_ui_Ops(w)->SetClickHandler(w, handler);
   return w;
+}
+
+void BindAll(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    BindWidget(entries[i].id, page, entries[i].name, (entries[i].flags & kHandler) != 0 ? handler : nullptr,
+               (entries[i].flags & kHidden) == 0, (entries[i].flags & kDisabled) == 0);
 }
 
 TmqUiHandle BindLayer(uint32_t id, TmqUiHandle page, const char* name, bool visible) {

@@ -4,6 +4,7 @@
 // and the main window's timers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ui/model/ui_model.h"
@@ -36,6 +37,18 @@ void LiftFocusRestriction();
 TmqUiHandle BindWidget(uint32_t id, TmqUiHandle page, const char* name, TmqUiClickFn handler, bool visible = true,
                        bool enabled = true);
 TmqUiHandle BindLayer(uint32_t id, TmqUiHandle page, const char* name, bool visible);
+// A binding table's entry: the id, the widget's name and how it is bound.
+enum BindFlags : uint8_t { kNoHandler = 0, kHandler = 1, kHidden = 2, kDisabled = 4 };
+struct BindEntry {
+  uint32_t id;
+  const char* name;
+  uint8_t flags;
+};
+void BindAll(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count);
+template <size_t N>
+void BindAll(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
+  BindAll(page, handler, entries, N);
+}
 // The button's picture and its pressed, focused and disabled pictures from a base.
 void SetButtonImages(TmqUiHandle button, uint32_t base);
 void SetPicture(TmqUiHandle widget, uint32_t picture);

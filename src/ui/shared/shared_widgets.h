@@ -176,8 +176,14 @@ struct TmqSharedServices {
   void (*speakHmiText)(int32_t number, int32_t kind);
   void (*flushInputMessages)();
   int32_t (*minimisePermitted)();
-  // The FM module's toolbar buttons (radio list 2012150 and 2012155, radio 2012161 and 2012162).
-  void (*fmToolbarButton)(int32_t id, const char* topPage);
+  // The FM module: the stations of its list (1-based), remembering a chosen
+  // one, tuning, the current frequency, the radio start.
+  int32_t (*fmStationCount)();
+  void (*fmRememberStation)(int32_t station);
+  void (*fmResetTuning)();
+  void (*fmTuneStation)(int32_t station);
+  void (*fmMakeStationCurrent)(int32_t station);
+  void (*fmStartRadio)(int32_t flag);
   void (*showFmAutoListen)();
   void (*updateRadioPanel)();
   int32_t (*fmPanelShown)();
@@ -281,6 +287,7 @@ struct TmqMapScreenState {
   uint8_t radioPanelExpanded;
   uint8_t volumeChanged;
   uint8_t highwayPanelSize;  // 0 none, 1 large, 2 middle, 3 small
+  uint8_t horn;
   int32_t followWords[2];
 };
 TmqMapScreenState* tmq_ui_MapScreenState();
