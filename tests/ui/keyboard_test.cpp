@@ -110,12 +110,6 @@ class Keyboard : public SharedFixture {
     const TmqPageDescriptor d = Page();
     ASSERT_NE(tmq_ui_OpenPage(m_, &d), nullptr);
   }
-  void TapWidget(TmqUiHandle w) {
-    ASSERT_NE(w, nullptr);
-    TmqUiRect b{};
-    w->GetBounds(w, &b);
-    Tap(static_cast<int16_t>(b.x + b.width / 2), static_cast<int16_t>(b.y + b.height / 2));
-  }
 
   char16_t keyword_[32] = {};
   TmqSharedInput input_{};

@@ -100,12 +100,6 @@ class MapOverlays : public SharedFixture {
     tmq_ui_BindNaviButtons(Top(), ToolbarHandler, 1);
     tmq_ui_BindGuidanceWidgets(Top(), ToolbarHandler);
   }
-  void TapWidget(TmqUiHandle w) {
-    ASSERT_NE(w, nullptr);
-    TmqUiRect b{};
-    w->GetBounds(w, &b);
-    Tap(static_cast<int16_t>(b.x + b.width / 2), static_cast<int16_t>(b.y + b.height / 2));
-  }
 };
 
 TEST_F(MapOverlays, TheOverlayBinderGivesIdsStatesAndTheKnobPicture) {

@@ -92,6 +92,13 @@ class SharedFixture : public WidgetFixture {
     tmq_ui_DispatchInput(m_, &press);
     tmq_ui_DispatchInput(m_, &release);
   }
+  // A tap in the middle of the widget.
+  void TapWidget(TmqUiHandle w) {
+    ASSERT_NE(w, nullptr);
+    TmqUiRect b{};
+    w->GetBounds(w, &b);
+    Tap(static_cast<int16_t>(b.x + b.width / 2), static_cast<int16_t>(b.y + b.height / 2));
+  }
   // Moves the fake clock on and dispatches the window's due timers.
   void Elapse(uint32_t ms) {
     for (uint32_t done = 0; done < ms; done += 100) {
