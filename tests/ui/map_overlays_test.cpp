@@ -3,11 +3,13 @@
 // the mode pictures, the often-used popup and toolbars, the highway facility
 // panel on its timer, the volume slider and the UI timer.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "shared_fixture.h"
 #include "ui/controls/control_classes.h"
+#include "userdata/camera/user_cameras.h"
 
 namespace {
 
@@ -303,6 +305,49 @@ TEST_F(MapOverlays, TheRadioListButtonsTuneTheirStationOnTheMapPage) {
                                                      std::string("tune ") + c.station}))
         << c.id;
   }
+}
+
+TEST_F(MapOverlays, ARoadCameraIsAddedAtTheMapCentreNamedByThePagesPointOrThePoiThere) {
+  static TmqUserCamera added{};
+  static int32_t near = -1;
+  static TmqSharedPoint shown{};
+  services_.mapCentre = [](TmqSharedPoint* out) {
+    *out = TmqSharedPoint{1000, 2000};
+    return 0;
+  };
+  services_.cameraFindNear = [](const TmqSharedPoint*) { return near; };
+  services_.cameraAdd = [](const void* record) {
+    std::memcpy(&added, record, sizeof added);
+    return 0;
+  };
+  services_.cameraWrite = [] { g_map.calls.push_back("write"); };
+  services_.speakHmiText = [](int32_t n, int32_t kind) {
+    g_map.calls.push_back("speak " + std::to_string(n) + " " + std::to_string(kind));
+  };
+  services_.pagePoint = [](const char*, TmqSharedPoint* point, char16_t* name) {
+    *point = shown;
+    std::u16string(u"Page point").copy(name, 10);
+    return 1;
+  };
+  services_.poiNameAt = [](const TmqSharedPoint*, char16_t* name, int32_t) { std::u16string(u"POI").copy(name, 3); };
+  Open();
+  shown = TmqSharedPoint{1000, 2000};
+  EXPECT_EQ(tmq_ui_HandleMapToolbar(2012014), 0);
+  EXPECT_EQ(added.kind, 1);
+  EXPECT_EQ(added.x, 1000);
+  EXPECT_EQ(added.y, 2000);
+  EXPECT_EQ(added.flags & kUserCameraDistanceMask, 500u);
+  EXPECT_EQ(std::u16string(added.name), u"Page point");
+  EXPECT_EQ(g_map.calls, (std::vector<std::string>{"speak 3 7", "write"}));
+  shown = TmqSharedPoint{1001, 2000};
+  tmq_ui_HandleMapToolbar(2012014);
+  EXPECT_EQ(std::u16string(added.name), u"POI") << "the page's point is not at the centre";
+  near = 0;
+  g_map.calls.clear();
+  added = TmqUserCamera{};
+  tmq_ui_HandleMapToolbar(2012014);
+  EXPECT_EQ(added.kind, 0) << "a camera within 50 m already";
+  EXPECT_TRUE(g_map.calls.empty());
 }
 
 TEST_F(MapOverlays, TheGpsIconsFollowTheFixTheSatelliteSystemAndTheSimulatedDrive) {

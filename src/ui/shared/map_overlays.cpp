@@ -321,7 +321,7 @@ void add_road_camera() {
   const bool atCentre =
       Ask(S()->pagePoint, 0, TopName(), &shown, name) == 1 && shown.x == centre.x && shown.y == centre.y;
   if (!atCentre) {
-    name[0] = 0;
+    std::memset(name, 0, sizeof name);
     Call(S()->poiNameAt, static_cast<const TmqSharedPoint*>(&centre), name, 31);
   }
   name[kUserCameraNameUnits - 1] = 0;
