@@ -25,6 +25,7 @@ control button 0 btnButtonBackdrop 0 0 10 10
 control button 0 btnZoomIn 10 0 10 10
 control button 0 btnZoomOut 20 0 10 10
 control image 0 imgScale 30 0 10 10
+  image 2 0 9020
 control image 0 imgCompass 40 0 10 10
 control button 0 btnSMSafe 50 0 10 10
 control button 0 btnSMNormal 60 0 10 10

@@ -179,9 +179,11 @@ TEST_F(MessageBoxes, ButtonsTakeTheirHandlersPicturesAndFocusByKind) {
   TmqUiHandle second = Button(TMQ_MBOX_PLAIN, 2);
   EXPECT_EQ(PictureOf(Button(TMQ_MBOX_PLAIN, 1)), 57170u);
   EXPECT_EQ(PictureOf(second), 57180u);
-  TmqImageRef pressed{};
+  TmqImageRef focused{}, pressed{};
+  reinterpret_cast<TmqButtonOps*>(second)->focusImage.get(second, &focused);
   reinterpret_cast<TmqButtonOps*>(second)->pressedImage.get(second, &pressed);
-  EXPECT_EQ(pressed.picture, 57181u);
+  EXPECT_EQ(focused.picture, 57181u);
+  EXPECT_EQ(pressed.picture, 57182u);
   EXPECT_FALSE(Visible(Button(TMQ_MBOX_PLAIN, 3)));
   EXPECT_EQ(Focused(), second);
   // A tap on button 2 through the page's input runs the second handler with

@@ -6,9 +6,9 @@
 
 #include "core/core_block.h"
 #include "ui/controls/control_classes.h"
-#include "ui/draw/gfx.h"
 #include "ui/draw/text_draw.h"
 #include "ui/pages/page_manager.h"
+#include "ui/pages/widget_cache.h"
 #include "ui/shared/page_access.h"
 #include "ui/text/text_utils.h"
 
@@ -223,13 +223,8 @@ int32_t tmq_ui_ShowMessageBox(int32_t icon, uint32_t titlePicture, int32_t kind,
   TmqSharedServices* s = tmq_ui_SharedServices();
   TmqPageManager* m = tmq_ui_GetPageManager();
   TmqUiHandle top = TopPage();
-  if (top != nullptr && (TopIs("R12") || TopIs("R32"))) {
-    // The screen under the route page's popup comes back from the second UI window.
-    const TmqUiRect b = bounds_of(top);
-    const TmqRect16 area{b.x, b.y, static_cast<int16_t>(b.x + b.width - 1), static_cast<int16_t>(b.y + b.height - 1)};
-    const int32_t point[2] = {b.x, b.y};
-    tmq_ui_CopyRectToPoint(-1022, &area, -1023, point);
-  }
+  // The screen under the route pages' popups comes back from the second UI window.
+  if (top != nullptr && (TopIs("R12") || TopIs("R32"))) tmq_ui_RestoreWidgetArea(top);
   if (s->dialogRefresh != nullptr) *s->dialogRefresh = 0;
   if (top != nullptr && top->GetUserValue(top) == TMQ_MBOX_TAG && m != nullptr) tmq_ui_Back(m);
   TmqUiHandle page = open_dialog_page(set_of_plain(kind), false);

@@ -10,6 +10,7 @@
 #include "core/startup/port_access.h"
 #include "ui/controls/control_classes.h"
 #include "ui/pages/page_manager.h"
+#include "ui/pages/page_support.h"
 #include "ui/text/text_utils.h"
 
 namespace {
@@ -153,17 +154,7 @@ uint32_t PictureOf(TmqUiHandle w) {
   return r.picture;
 }
 
-void SetButtonImages(TmqUiHandle w, uint32_t base) {
-  if (w == nullptr) return;
-  SetPicture(w, base);
-  if (!is_button(w)) return;
-  auto* b = reinterpret_cast<TmqButtonOps*>(w);
-  const TmqImageRef pressed = picture_ref(w, base + 1), focused = picture_ref(w, base + 2),
-                    disabled = picture_ref(w, base + 3);
-  b->pressedImage.set(w, &pressed);
-  b->focusImage.set(w, &focused);
-  b->disabledImage.set(w, &disabled);
-}
+void SetButtonImages(TmqUiHandle w, uint32_t base) { tmq_ui_SetWidgetImages(w, base); }
 
 void SetFocusedPicture(TmqUiHandle w, uint32_t picture) {
   if (!is_button(w)) return;

@@ -49,7 +49,7 @@ template <size_t N>
 void BindAll(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
   BindAll(page, handler, entries, N);
 }
-// The button's picture and its pressed, focused and disabled pictures from a base.
+// The button's picture and its focused, pressed and disabled pictures from a base.
 void SetButtonImages(TmqUiHandle button, uint32_t base);
 void SetPicture(TmqUiHandle widget, uint32_t picture);
 uint32_t PictureOf(TmqUiHandle widget);
