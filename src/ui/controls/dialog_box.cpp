@@ -104,6 +104,8 @@ int32_t dlg_SetExtraValue(TmqUiHandle h, uint32_t value) {
 }
 
 TmqUiHandle dlg_HitTest(TmqUiHandle h, int16_t x, int16_t y) {
+  // A hidden dialog's buttons take no touches, whatever their own state.
+  if (h == nullptr || tmq_ui_Ops(h)->IsVisible(h) == 0) return nullptr;
   for (int32_t k = 1; k <= 4; ++k) {
     TmqUiHandle b = dlg_Button(h, k);
     if (b != nullptr && tmq_ui_Ops(b)->HitTest(b, x, y) != nullptr) return b;
