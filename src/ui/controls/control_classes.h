@@ -173,6 +173,59 @@ struct TmqEditBoxOps {
   int32_t (*DeleteChars)(TmqUiHandle, uint16_t count);                    // 67
 };
 static_assert(sizeof(TmqEditBoxOps) == 68 * sizeof(void*), "edit box table has 68 words");
+// Map callout: a label over the map at a map point (or a screen point), sized
+// to its text and drawn as a bubble of a left cap, fill pieces, a pointer and
+// a right cap.
+constexpr uint32_t TMQ_UI_CALLOUT_FIXED = 1u << 0;          // the position is not recomputed for GetRect
+constexpr uint32_t TMQ_UI_CALLOUT_SCREEN_ANCHOR = 1u << 1;  // anchor kind 1: a screen point
+struct TmqLabel25 {
+  TmqLabel label;
+  TmqImageRef leftCap;
+  TmqImageRef fill;
+  TmqImageRef pointer;
+  TmqImageRef rightCap;
+  int32_t anchorX;
+  int32_t anchorY;
+  uint32_t flags;
+  void* extra;  // kept for the page
+};
+struct TmqLabel25Ops {
+  TmqLabelOps label;
+  TmqUiImageSetFn SetCalloutLeftImage;                                      // 73
+  TmqUiImageSetFn SetCalloutFillImage;                                      // 74
+  TmqUiImageSetFn SetCalloutRightImage;                                     // 75
+  TmqUiImageSetFn SetCalloutPointerImage;                                   // 76
+  int32_t (*SetMapAnchor)(TmqUiHandle, int32_t x, int32_t y);               // 77
+  int32_t (*SetCalloutExtra)(TmqUiHandle, void* extra);                     // 78
+  int32_t (*SetAnchor)(TmqUiHandle, int32_t x, int32_t y, int32_t screen);  // 79
+};
+static_assert(sizeof(TmqLabel25Ops) == 80 * sizeof(void*), "map callout table has 80 words");
+// Places the callout over its anchor: 1 placed, 0 when the anchor is outside
+// the map view.
+int32_t tmq_ui_PlaceLabel25(TmqUiHandle callout);
+// The page manager's callout style (1: the pointer in the middle of the bubble).
+int32_t tmq_ui_GetCalloutStyle();
+constexpr uint8_t TMQ_UI_LABEL_SCROLLING = 4;  // the label's text mode with a text scroller
+// Image label: a label with a button's display states, a picture and a text
+// colour per state.
+struct TmqImageLabel {
+  TmqLabel label;
+  TmqImageRef focusImage;
+  TmqImageRef pressedImage;
+  TmqImageRef disabledImage;
+  TmqUiClickFn stateHook;
+  uint8_t state;  // 0 normal, 1 pressed, 2 focused, 3 disabled
+  uint8_t extraFlag;
+};
+struct TmqImageLabelOps {
+  TmqLabelOps label;
+  TmqUiImageSlots focusImage;                               // 73, 74
+  TmqUiImageSlots pressedImage;                             // 75, 76
+  TmqUiImageSlots disabledImage;                            // 77, 78
+  int32_t (*GetLabelDisplayState)(TmqUiHandle);             // 79
+  int32_t (*SetImageLabelFlag)(TmqUiHandle, uint8_t flag);  // 80
+};
+static_assert(sizeof(TmqImageLabelOps) == 81 * sizeof(void*), "image label table has 81 words");
 // Text scroller: a named item with a 15-word table that moves the text of one
 // label sideways on a timer while the text is wider than the label.
 constexpr uint8_t TMQ_UI_SCROLL_STOPPED = 0, TMQ_UI_SCROLL_RUNNING = 1, TMQ_UI_SCROLL_PAUSED = 2;
@@ -193,12 +246,12 @@ struct TmqMarquee {
 struct TmqMarqueeOps {
   TmqUiItemOps item;
   int32_t (*ScrollerStart)(TmqUiHandle, uintptr_t window, TmqUiHandle label);  // 8
-  void (*ScrollerStop)(TmqUiHandle);                                         // 9
-  void (*ScrollerPause)(TmqUiHandle);                                        // 10
-  void (*ScrollerResume)(TmqUiHandle);                                       // 11
-  int32_t (*ScrollerGetState)(TmqUiHandle);                                  // 12
-  void* unused13;                                                            // 13
-  void (*ScrollerSetPeriod)(TmqUiHandle, uint32_t ms);                       // 14
+  void (*ScrollerStop)(TmqUiHandle);                                           // 9
+  void (*ScrollerPause)(TmqUiHandle);                                          // 10
+  void (*ScrollerResume)(TmqUiHandle);                                         // 11
+  int32_t (*ScrollerGetState)(TmqUiHandle);                                    // 12
+  void* unused13;                                                              // 13
+  void (*ScrollerSetPeriod)(TmqUiHandle, uint32_t ms);                         // 14
 };
 static_assert(sizeof(TmqMarqueeOps) == 15 * sizeof(void*), "text scroller table has 15 words");
 // 0 pause, 1 resume, 2 stop; other commands do nothing.
@@ -326,6 +379,7 @@ struct TmqListBox {
   TmqUiHandle templateLayer;  // the content layer of the row template
   TmqUiHandle pressedRow;     // the row (or the item view) that took the last press
   TmqUiHandle pressedInner;   // the widget under that press inside the row
+  TmqUiHandle scroller;       // the text scroller found in the rows' layers
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
@@ -391,20 +445,20 @@ struct TmqDialogBox {
 };
 struct TmqDialogBoxOps {
   TmqWidgetOps widget;
-  int32_t (*SetTitleText)(TmqUiHandle, const char16_t* text);   // 42
-  TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                    // 43
-  int32_t (*SetTitleImageId)(TmqUiHandle, uint32_t bitmap);     // 44
-  int32_t (*SetSecondText)(TmqUiHandle, const char16_t* text);  // 45
-  TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                   // 46
-  int32_t (*SetThirdText)(TmqUiHandle, const char16_t* text);   // 47
-  TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                    // 48
-  TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);             // 49
-  int32_t (*SetButtonClickHandler)(TmqUiHandle, int32_t k, TmqUiClickFn fn);  // 50
+  int32_t (*SetTitleText)(TmqUiHandle, const char16_t* text);                  // 42
+  TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                                   // 43
+  int32_t (*SetTitleImageId)(TmqUiHandle, uint32_t bitmap);                    // 44
+  int32_t (*SetSecondText)(TmqUiHandle, const char16_t* text);                 // 45
+  TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                                  // 46
+  int32_t (*SetThirdText)(TmqUiHandle, const char16_t* text);                  // 47
+  TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                                   // 48
+  TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);                            // 49
+  int32_t (*SetButtonClickHandler)(TmqUiHandle, int32_t k, TmqUiClickFn fn);   // 50
   int32_t (*SetButtonImageIds)(TmqUiHandle, int32_t k, uint32_t firstBitmap);  // 51
   int32_t (*SetImageBoxImageId)(TmqUiHandle, uint32_t bitmap);                 // 52
-  TmqUiHandle (*GetImageBox)(TmqUiHandle);                      // 53
-  int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);        // 54
-  int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);        // 55
+  TmqUiHandle (*GetImageBox)(TmqUiHandle);                                     // 53
+  int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);                       // 54
+  int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);                       // 55
 };
 // The slider: a track with an embedded thumb button, a value in a range.
 using TmqSliderReaderFn = int32_t (*)(TmqUiEvent* out);
@@ -448,12 +502,45 @@ struct TmqSliderOps {
   TmqSliderValueFn (*GetValueHandler)(TmqUiHandle);                    // 59
 };
 static_assert(sizeof(TmqSliderOps) == 60 * sizeof(void*), "slider table has 60 words");
+// Item strip: a background and a picture per state of its linked button.
+struct TmqStripItem {
+  uint32_t key;  // 0-3 the button states, 4 and 5 a list row's selected states
+  TmqImageRef image;
+};
 struct TmqItemStrip {
   TmqWidget widget;
   uint32_t itemCount;
-  uint8_t* items;  // itemCount items of TMQ_UI_STRIP_ITEM_SIZE bytes, right behind the instance
+  TmqStripItem* items;  // itemCount items right behind the block
 };
-constexpr uint32_t TMQ_UI_STRIP_ITEM_SIZE = 32;
+constexpr uint32_t TMQ_UI_STRIP_ITEM_SIZE = sizeof(TmqStripItem);
+struct TmqItemStripOps {
+  TmqWidgetOps widget;
+  int32_t (*GetItemCount)(TmqUiHandle);                                           // 42
+  int32_t (*GetItem)(TmqUiHandle, int32_t index, TmqStripItem* out);              // 43
+  int32_t (*FindStateItem)(TmqUiHandle, int32_t state, TmqStripItem* out);        // 44
+  int32_t (*SetStateItemImage)(TmqUiHandle, uint32_t key, const TmqImageRef* r);  // 45
+};
+static_assert(sizeof(TmqItemStripOps) == 46 * sizeof(void*), "item strip table has 46 words");
+// A strip of itemCount empty items in the page arena (type 26), and a copy of
+// a strip with its own items; null when the arena is full.
+TmqUiHandle tmq_ui_CreateItemStripAtRunTime(TmqControlHost* host, uint32_t itemCount, int32_t windowId);
+TmqUiHandle tmq_ui_CloneItemStrip(TmqUiHandle strip);
+// Owner-drawn area: drawn by its draw handler, hit by its own function when set.
+using TmqUiAreaHitFn = TmqUiHandle (*)(TmqUiHandle area, int16_t x, int16_t y);
+struct TmqCustomArea {
+  TmqWidget widget;
+  void* data;
+  TmqUiAreaHitFn hitTest;
+  void* rectFn;  // kept null
+};
+struct TmqCustomAreaOps {
+  TmqWidgetOps widget;
+  int32_t (*SetAreaData)(TmqUiHandle, void* data);                // 42
+  void* (*GetAreaData)(TmqUiHandle);                              // 43
+  int32_t (*SetHitTestFunction)(TmqUiHandle, TmqUiAreaHitFn fn);  // 44
+  void* own45;                                                    // 45
+};
+static_assert(sizeof(TmqCustomAreaOps) == 46 * sizeof(void*), "owner-drawn area table has 46 words");
 
 // ---- create functions (creation record of every control) ----
 int32_t tmq_ui_CreateTextElement(const TmqUiCreateRecord* record);
@@ -526,6 +613,11 @@ int32_t tmq_ui_ClearLabelScroller(TmqUiHandle label);
 // scroller's start, resume or stop by the text's width and the linked button.
 void tmq_ui_DrawLabelText(TmqUiHandle label, const TmqUiArea* box, uint32_t colour);
 void tmq_ui_UpdateLabelScroll(TmqUiHandle label);
+// The label's text in its text rectangle by its text mode, in the colour.
+void tmq_ui_DrawLabelBody(TmqUiHandle label, uint32_t colour);
+// A wide text's scroller runs for the label while lit (and the label is
+// enabled) and stops when it is not.
+void tmq_ui_FollowScrollState(TmqUiHandle label, bool lit);
 // The scroller command (0 pause, 1 resume, 2 stop) for a scrolling label's
 // scroller; nothing for other widgets.
 void tmq_ui_LabelScrollerCommand(TmqUiHandle widget, int32_t command);
