@@ -383,30 +383,30 @@ struct TmqListBox {
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
-  uint16_t (*GetRowGap)(TmqUiHandle);                               // 42
-  int32_t (*SetRowGap)(TmqUiHandle, uint16_t gap);                  // 43
-  uint16_t (*GetRowIndentMode)(TmqUiHandle);                        // 44
-  int32_t (*SetRowIndentMode)(TmqUiHandle, uint16_t mode);          // 45
-  int32_t (*GetExtraBytes)(TmqUiHandle, uint8_t* out);              // 46
-  int32_t (*SetExtraBytes)(TmqUiHandle, const uint8_t* bytes);      // 47
-  int32_t (*GetOptionBits)(TmqUiHandle);                            // 48
-  int32_t (*SetOptionBits)(TmqUiHandle, int32_t bits);              // 49
-  int32_t (*GetCurrentIndex)(TmqUiHandle);                          // 50
-  int32_t (*SetCurrentIndex)(TmqUiHandle, int32_t index);           // 51
-  int32_t (*ShowIndex)(TmqUiHandle, int32_t index);                 // 52
-  int32_t (*SetDataSource)(TmqUiHandle, const TmqListDataSource*);  // 53
-  int32_t (*SetShownRows)(TmqUiHandle, uint16_t count);             // 54
-  int32_t (*Reset)(TmqUiHandle);                                    // 55
-  TmqListSelectFn (*GetSelectHandler)(TmqUiHandle);                 // 56
-  int32_t (*SetSelectHandler)(TmqUiHandle, TmqListSelectFn fn);     // 57
-  void* own58[2];                                                   // 58, 59
-  int32_t (*SetPartHandler)(TmqUiHandle, TmqListPartFn fn);         // 60
-  int32_t (*SetInputReader)(TmqUiHandle, TmqUiReaderFn fn);         // 61
-  void* own62;                                                      // 62
-  TmqUiHandle (*GetItemView)(TmqUiHandle);                          // 63
-  int32_t (*SetSelectMode)(TmqUiHandle, int32_t mode);              // 64
-  int32_t (*SetInnerMode)(TmqUiHandle, int32_t flag);               // 65
-  int32_t (*SetPageHandler)(TmqUiHandle, TmqUiPageFn fn);           // 66
+  uint16_t (*GetRowGap)(TmqUiHandle);                                                        // 42
+  int32_t (*SetRowGap)(TmqUiHandle, uint16_t gap);                                           // 43
+  uint16_t (*GetRowIndentMode)(TmqUiHandle);                                                 // 44
+  int32_t (*SetRowIndentMode)(TmqUiHandle, uint16_t mode);                                   // 45
+  int32_t (*GetExtraBytes)(TmqUiHandle, uint8_t* out);                                       // 46
+  int32_t (*SetExtraBytes)(TmqUiHandle, const uint8_t* bytes);                               // 47
+  int32_t (*GetOptionBits)(TmqUiHandle);                                                     // 48
+  int32_t (*SetOptionBits)(TmqUiHandle, int32_t bits);                                       // 49
+  int32_t (*GetCurrentIndex)(TmqUiHandle);                                                   // 50
+  int32_t (*SetCurrentIndex)(TmqUiHandle, int32_t index);                                    // 51
+  int32_t (*ShowIndex)(TmqUiHandle, int32_t index);                                          // 52
+  int32_t (*SetDataSource)(TmqUiHandle, const TmqListDataSource*);                           // 53
+  int32_t (*SetShownRows)(TmqUiHandle, uint16_t count);                                      // 54
+  int32_t (*Reset)(TmqUiHandle);                                                             // 55
+  TmqListSelectFn (*GetSelectHandler)(TmqUiHandle);                                          // 56
+  int32_t (*SetSelectHandler)(TmqUiHandle, TmqListSelectFn fn);                              // 57
+  void* own58[2];                                                                            // 58, 59
+  int32_t (*SetPartHandler)(TmqUiHandle, TmqListPartFn fn);                                  // 60
+  int32_t (*SetInputReader)(TmqUiHandle, TmqUiReaderFn fn);                                  // 61
+  int32_t (*ConfigureMarquee)(TmqUiHandle, uintptr_t window, int32_t period, int32_t hold);  // 62
+  TmqUiHandle (*GetItemView)(TmqUiHandle);                                                   // 63
+  int32_t (*SetSelectMode)(TmqUiHandle, int32_t mode);                                       // 64
+  int32_t (*SetInnerMode)(TmqUiHandle, int32_t flag);                                        // 65
+  int32_t (*SetPageHandler)(TmqUiHandle, TmqUiPageFn fn);                                    // 66
 };
 static_assert(sizeof(TmqListBoxOps) == 67 * sizeof(void*), "list table has 67 words");
 
@@ -619,7 +619,7 @@ void tmq_ui_DrawLabelBody(TmqUiHandle label, uint32_t colour);
 // enabled) and stops when it is not.
 void tmq_ui_FollowScrollState(TmqUiHandle label, bool lit);
 // The scroller command (0 pause, 1 resume, 2 stop) for a scrolling label's
-// scroller; nothing for other widgets.
+// scroller or a list box's; nothing for other widgets.
 void tmq_ui_LabelScrollerCommand(TmqUiHandle widget, int32_t command);
 int32_t tmq_ui_GetEditBoxData(TmqUiHandle editBox, TmqEditBox** out);
 // The slider's thumb placed for a value (-1 for an empty range) and the value
@@ -700,5 +700,16 @@ TmqUiHandle tmq_ui_LayerFirstFocusable(TmqUiHandle layer, int32_t wantBlankArea)
 int32_t tmq_ui_LayerSetFocusableInRect(TmqUiHandle layer, const TmqUiRect* rect, int32_t flag);
 int32_t tmq_ui_LayerMarkDirtyInRect(TmqUiHandle layer, const TmqUiRect* rect);
 int32_t tmq_ui_LayerRemoveRunTimeWidgets(TmqUiHandle layer);
+// Text scrollers: the command (0 pause, 1 resume, 2 stop) for the layer's
+// scrolling labels and list boxes; the scroller of the first scrolling label
+// that has one; the first visible, enabled scrolling label.
+void tmq_ui_LayerControlScrollers(TmqUiHandle layer, int32_t command);
+TmqUiHandle tmq_ui_LayerFindScroller(TmqUiHandle layer);
+TmqUiHandle tmq_ui_LayerFindScrollingLabel(TmqUiHandle layer);
+// The list's text scroller: the command for it, and moving it to a row's
+// scrolling label (100002 without a scroller) or to none.
+void tmq_ui_ListMarqueeCommand(TmqUiHandle list, int32_t command);
+int32_t tmq_ui_ListAttachMarquee(TmqUiHandle list, TmqUiHandle row);
+int32_t tmq_ui_ListDetachMarquee(TmqUiHandle list);
 int32_t tmq_ui_SliderReapplyLayout(TmqUiHandle slider, const uint8_t* record);
 int32_t tmq_ui_ListReapplyRows(TmqUiHandle list, const uint8_t* record);

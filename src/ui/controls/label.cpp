@@ -286,6 +286,8 @@ int32_t tmq_ui_GetLabelData(TmqUiHandle h, TmqLabel** out) {
 
 void tmq_ui_LabelScrollerCommand(TmqUiHandle h, int32_t command) {
   const int32_t type = tmq_ui_TypeOf(h);
+  // A list box runs the scroller of its rows' labels.
+  if (type == TMQ_CTL_LIST_BOX) tmq_ui_ListMarqueeCommand(h, command);
   if (type != TMQ_CTL_LABEL && type != TMQ_CTL_LABEL25 && type != TMQ_CTL_IMAGE_LABEL) return;
   TmqLabel* l = L(h);
   if (l != nullptr && l->textMode == kScrolling && l->scroller != nullptr) tmq_ui_MarqueeCommand(l->scroller, command);

@@ -404,3 +404,39 @@ int32_t tmq_ui_LayerRemoveRunTimeWidgets(TmqUiHandle layer) {
   }
   return 0;
 }
+
+namespace {
+
+// A label of any label class in scrolling mode, and its scroller.
+TmqLabel* scrolling_label(TmqUiHandle w) {
+  const int32_t type = tmq_ui_TypeOf(w);
+  if (type != TMQ_CTL_LABEL && type != TMQ_CTL_LABEL25 && type != TMQ_CTL_IMAGE_LABEL) return nullptr;
+  TmqLabel* label = nullptr;
+  if (tmq_ui_GetLabelData(w, &label) != 0 || label == nullptr || label->textMode != kLabelScrolling) return nullptr;
+  return label;
+}
+
+}  // namespace
+
+void tmq_ui_LayerControlScrollers(TmqUiHandle layer, int32_t command) {
+  TmqLayer* l = LY(layer);
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k) tmq_ui_LabelScrollerCommand(l->children[k], command);
+}
+
+TmqUiHandle tmq_ui_LayerFindScroller(TmqUiHandle layer) {
+  TmqLayer* l = LY(layer);
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k) {
+    const TmqLabel* label = scrolling_label(l->children[k]);
+    if (label != nullptr && label->scroller != nullptr) return label->scroller;
+  }
+  return nullptr;
+}
+
+TmqUiHandle tmq_ui_LayerFindScrollingLabel(TmqUiHandle layer) {
+  TmqLayer* l = LY(layer);
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    if (scrolling_label(w) != nullptr && tmq_ui_Ops(w)->IsVisible(w) != 0 && tmq_ui_Ops(w)->IsEnabled(w) != 0) return w;
+  }
+  return nullptr;
+}

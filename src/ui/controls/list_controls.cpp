@@ -19,6 +19,8 @@ constexpr int32_t kListIndentMode = 954;
 constexpr int32_t kListOptionBits = 956;
 constexpr int32_t kListFocusApart = 958;
 constexpr int32_t kListRecordSize = 964;
+constexpr uint32_t kMarqueePeriod = 500;  // ms between scroller ticks unless configured
+constexpr uint32_t kMarqueeHold = 200;
 constexpr uint32_t kSelectMask = 3u << TMQ_UI_LIST_SELECT_SHIFT;
 constexpr uint32_t kSelectAtRelease = 1;
 
@@ -70,6 +72,7 @@ int32_t list_SetEnabled(TmqUiHandle h, int32_t flag) {
   if (((l->widget.state & TMQ_UI_ENABLED) != 0) != (flag != 0)) {
     l->widget.state ^= TMQ_UI_ENABLED;
     l->widget.state |= TMQ_UI_DIRTY;
+    if (flag == 0) tmq_ui_ListDetachMarquee(h);
   }
   TmqUiHandle view = view_of(l);
   return tmq_ui_Ops(view)->SetEnabled(view, flag);
@@ -554,14 +557,31 @@ void show_focus(TmqUiHandle h, TmqListBox* l) {
     return;
   }
   TmqUiHandle row = tmq_ui_ListRowOfIndex(h, l->focused);
-  if (row == nullptr) return;
+  if (row == nullptr) {
+    tmq_ui_ListDetachMarquee(h);
+    return;
+  }
   tmq_ui_Ops(row)->SetDirty(row, 1);
   const int32_t state = tmq_ui_GetButtonState(row);
   if (state == 0) tmq_ui_SetButtonState(row, TMQ_UI_BUTTON_RELEASED);
   if (state == TMQ_UI_ROW_SELECTED) tmq_ui_SetButtonState(row, TMQ_UI_ROW_SELECTED_FOCUSED);
   if (l->widget.owner != nullptr) tmq_ui_SetCurrentRow(l->widget.owner, row);
   tmq_ui_SyncRowToggles(row);
+  if (l->scroller != nullptr) tmq_ui_ListAttachMarquee(h, row);
 }
+
+// The list's text scroller: window, period (500 when not positive) and hold
+// time (200 when not positive).
+int32_t list_ConfigureMarquee(TmqUiHandle h, uintptr_t window, int32_t period, int32_t hold) {
+  TmqListBox* l = L(h);
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (l->scroller != nullptr)
+    tmq_ui_ConfigureMarquee(l->scroller, window, period > 0 ? static_cast<uint32_t>(period) : kMarqueePeriod,
+                            hold > 0 ? static_cast<uint32_t>(hold) : kMarqueeHold);
+  return 0;
+}
+
+int32_t run_list_ConfigureMarquee(TmqUiHandle, uintptr_t, int32_t, int32_t) { return 0; }
 
 void resize_to_rows(TmqUiHandle h, TmqListBox* l) {
   if (l->rowCount == 0) return;
@@ -654,6 +674,7 @@ int32_t create_list(const TmqUiCreateRecord* rec) {
   t->widget.Draw = list_Draw;
   t->widget.GetRect = list_GetRect;
   t->widget.StepInnerFocus = list_MoveFocus;
+  t->ConfigureMarquee = runTime ? run_list_ConfigureMarquee : list_ConfigureMarquee;
   TmqListBox* l = L(h);
   if (create_element(tmq_ui_CreateItemView, l->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) == nullptr)
     return TMQ_UI_BASE_FAILED;
@@ -774,5 +795,31 @@ int32_t tmq_ui_ListBuildRows(TmqUiHandle list, const uint8_t* record, TmqUiHandl
     l->rowCount = static_cast<uint16_t>(i + 1);
   }
   if (highest >= 0) tmq_ui_SetFocusIndex(view_ops(l)->GetPageDownButton(view), static_cast<int16_t>(highest + 1));
+  // The rows' scrolling labels share one scroller (the copies gave theirs
+  // up); a run-time list has none.
+  l->scroller = nullptr;
+  for (uint16_t i = l->rowCount; tmq_ui_TypeOf(list) != TMQ_CTL_RUN_LIST && i-- > 0 && l->scroller == nullptr;)
+    l->scroller = tmq_ui_LayerFindScroller(row_layer(rows[i]));
+  return 0;
+}
+
+void tmq_ui_ListMarqueeCommand(TmqUiHandle list, int32_t command) {
+  TmqListBox* l = L(list);
+  if (l != nullptr && l->scroller != nullptr) tmq_ui_MarqueeCommand(l->scroller, command);
+}
+
+int32_t tmq_ui_ListAttachMarquee(TmqUiHandle list, TmqUiHandle row) {
+  TmqListBox* l = L(list);
+  if (l == nullptr || l->scroller == nullptr) return TMQ_UI_BAD_STATE;
+  TmqUiHandle label = tmq_ui_LayerFindScrollingLabel(row_layer(row));
+  if (label != nullptr) tmq_ui_SetParent(label, row);
+  tmq_ui_AttachMarquee(l->scroller, label);
+  return 0;
+}
+
+int32_t tmq_ui_ListDetachMarquee(TmqUiHandle list) {
+  TmqListBox* l = L(list);
+  if (l == nullptr || l->scroller == nullptr) return TMQ_UI_BAD_STATE;
+  tmq_ui_AttachMarquee(l->scroller, nullptr);
   return 0;
 }
