@@ -700,6 +700,22 @@ TmqUiHandle tmq_ui_LayerFirstFocusable(TmqUiHandle layer, int32_t wantBlankArea)
 int32_t tmq_ui_LayerSetFocusableInRect(TmqUiHandle layer, const TmqUiRect* rect, int32_t flag);
 int32_t tmq_ui_LayerMarkDirtyInRect(TmqUiHandle layer, const TmqUiRect* rect);
 int32_t tmq_ui_LayerRemoveRunTimeWidgets(TmqUiHandle layer);
+// The layer's focus searches. By index (directions 1 up, 2 down, 4 left, 8
+// right): exact, the widget with *index that takes the focus, following the
+// links of those that do not; nearest, an equal index, else the nearest index
+// below (up, left) or above (down, right) it, noting the lowest and highest
+// indexes seen. 0 found (*index and *found updated), -1 none or hidden, 100001
+// for a null layer, from widget or index -1. By direction: each candidate (a
+// list's paging buttons and rows, a dialog's buttons) compared with
+// tmq_ui_CompareFocusCandidate; 1 when one improved.
+int32_t tmq_ui_LayerFindFocusByIndex(TmqUiHandle layer, TmqUiHandle from, int32_t* index, int32_t direction,
+                                     TmqUiHandle* found, int32_t exact, int32_t* lowest, TmqUiHandle* lowestWidget,
+                                     int32_t* highest, TmqUiHandle* highestWidget);
+int32_t tmq_ui_LayerFindFocusByDirection(TmqUiHandle layer, TmqUiHandle from, int32_t direction, TmqUiHandle* best,
+                                         double* bestDistance, TmqUiHandle* second, double* secondDistance);
+// A list's paging buttons and shown rows offered to the same comparison.
+int32_t tmq_ui_ListOfferFocusCandidates(TmqUiHandle list, TmqUiHandle from, int32_t direction, TmqUiHandle* best,
+                                        double* bestDistance, TmqUiHandle* second, double* secondDistance);
 // Text scrollers: the command (0 pause, 1 resume, 2 stop) for the layer's
 // scrolling labels and list boxes; the scroller of the first scrolling label
 // that has one; the first visible, enabled scrolling label.

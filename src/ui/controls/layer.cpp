@@ -440,3 +440,119 @@ TmqUiHandle tmq_ui_LayerFindScrollingLabel(TmqUiHandle layer) {
   }
   return nullptr;
 }
+
+namespace {
+
+// The explicit focus link of a widget in a direction (up, down, left, right),
+// -1 none.
+int32_t focus_link(TmqUiHandle w, int32_t direction) {
+  const TmqWidget* wd = tmq_ui_Widget(w);
+  if (wd == nullptr) return -1;
+  switch (direction) {
+    case 1:
+      return wd->focusLinks[2];
+    case 2:
+      return wd->focusLinks[3];
+    case 4:
+      return wd->focusLinks[0];
+    case 8:
+      return wd->focusLinks[1];
+    default:
+      return -1;
+  }
+}
+
+bool looks_lower(int32_t direction) { return direction == 1 || direction == 4; }
+
+bool is_candidate(TmqUiHandle w, TmqUiHandle from, TmqUiHandle fromRoot) {
+  return w != from && w != fromRoot && tmq_ui_IsFocusable(w) != 0;
+}
+
+}  // namespace
+
+int32_t tmq_ui_LayerFindFocusByIndex(TmqUiHandle layer, TmqUiHandle from, int32_t* index, int32_t direction,
+                                     TmqUiHandle* found, int32_t exact, int32_t* lowest, TmqUiHandle* lowestWidget,
+                                     int32_t* highest, TmqUiHandle* highestWidget) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || from == nullptr || index == nullptr || *index == -1) return TMQ_UI_NULL_ARGUMENT;
+  if ((l->widget.state & TMQ_UI_VISIBLE) == 0) return -1;
+  if (exact != 0) {
+    // Links of widgets that cannot take the focus are followed; a circle of
+    // them ends once every widget could have been passed.
+    for (uint32_t steps = 0; *index != -1 && steps <= l->count; ++steps) {
+      TmqUiHandle w = nullptr;
+      for (uint16_t k = 0; k < l->count && w == nullptr; ++k)
+        if (tmq_ui_Ops(l->children[k])->GetFocusIndex(l->children[k]) == *index) w = l->children[k];
+      if (w == nullptr) return -1;
+      if (tmq_ui_IsFocusable(w) != 0) {
+        if (found != nullptr) *found = w;
+        return 0;
+      }
+      *index = focus_link(w, direction);
+    }
+    return -1;
+  }
+  TmqUiHandle fromRoot = tmq_ui_GetRoot(from);
+  TmqUiHandle best = nullptr;
+  int32_t bestIndex = 0;
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    const int32_t f = tmq_ui_Ops(w)->GetFocusIndex(w);
+    if (f < 0 || !is_candidate(w, from, fromRoot)) continue;
+    if (lowest != nullptr && f < *lowest) {
+      *lowest = f;
+      if (lowestWidget != nullptr) *lowestWidget = w;
+    }
+    if (highest != nullptr && f > *highest) {
+      *highest = f;
+      if (highestWidget != nullptr) *highestWidget = w;
+    }
+    if (f == *index) {
+      best = w, bestIndex = f;
+      break;
+    }
+    const bool qualifies = looks_lower(direction) ? f < *index : f > *index;
+    const bool nearer = best == nullptr || (looks_lower(direction) ? f > bestIndex : f < bestIndex);
+    if (qualifies && nearer) best = w, bestIndex = f;
+  }
+  if (best == nullptr) return -1;
+  *index = bestIndex;
+  if (found != nullptr) *found = best;
+  return 0;
+}
+
+int32_t tmq_ui_LayerFindFocusByDirection(TmqUiHandle layer, TmqUiHandle from, int32_t direction, TmqUiHandle* best,
+                                         double* bestDistance, TmqUiHandle* second, double* secondDistance) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || best == nullptr || bestDistance == nullptr || second == nullptr || secondDistance == nullptr ||
+      (l->widget.state & TMQ_UI_VISIBLE) == 0)
+    return 0;
+  TmqUiHandle fromRoot = tmq_ui_GetRoot(from);
+  int32_t improved = 0;
+  auto offer = [&](TmqUiHandle w) {
+    TmqUiHandle b = *best, s = *second;
+    tmq_ui_CompareFocusCandidate(from, w, direction, best, bestDistance, second, secondDistance);
+    if (*best != b || *second != s) improved = 1;
+  };
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    if (!is_candidate(w, from, fromRoot)) continue;
+    switch (tmq_ui_TypeOf(w)) {
+      case TMQ_CTL_BLANK_AREA:
+        break;
+      case TMQ_CTL_LIST_BOX:
+        improved |= tmq_ui_ListOfferFocusCandidates(w, from, direction, best, bestDistance, second, secondDistance);
+        break;
+      case TMQ_CTL_DIALOG_BOX:
+        for (int32_t b = 1; b <= 4; ++b) {
+          TmqUiHandle button = ops<TmqDialogBoxOps>(w)->GetButton(w, b);
+          if (button != nullptr && button != from && tmq_ui_IsFocusable(button) != 0) offer(button);
+        }
+        break;
+      default:
+        offer(w);
+        break;
+    }
+  }
+  return improved;
+}

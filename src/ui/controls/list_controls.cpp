@@ -480,6 +480,29 @@ int32_t focus_row(TmqUiHandle h, TmqListBox* l, int32_t index) {
   return 1;
 }
 
+// The nearest candidates in the direction among the paging buttons and the
+// shown rows that take the focus, with the row positions that gave them.
+struct FocusCandidates {
+  TmqUiHandle best = nullptr, second = nullptr;
+  double bestDistance = TMQ_UI_NO_FOCUS_DISTANCE, secondDistance = TMQ_UI_NO_FOCUS_DISTANCE;
+  int32_t bestRow = -1, secondRow = -1;
+  bool improved = false;
+};
+
+void offer_candidates(TmqListBox* l, TmqUiHandle from, int32_t direction, FocusCandidates* c) {
+  auto offer = [&](TmqUiHandle w, int32_t position) {
+    if (w == nullptr || w == from || tmq_ui_IsFocusable(w) == 0) return;
+    TmqUiHandle b = c->best, s = c->second;
+    tmq_ui_CompareFocusCandidate(from, w, direction, &c->best, &c->bestDistance, &c->second, &c->secondDistance);
+    if (c->best != b) c->bestRow = position, c->improved = true;
+    if (c->second != s) c->secondRow = position, c->improved = true;
+  };
+  TmqUiHandle view = view_of(l);
+  offer(view_ops(l)->GetPageUpButton(view), -1);
+  offer(view_ops(l)->GetPageDownButton(view), -1);
+  for (int32_t i = 0; i < live_rows(l); ++i) offer(l->rows[i], i);
+}
+
 int32_t move_focus_by_row(TmqUiHandle h, TmqListBox* l, TmqUiHandle from, int32_t direction) {
   const int32_t first = first_of(l), live = live_rows(l), count = count_of(l);
   TmqUiHandle view = view_of(l);
@@ -497,24 +520,13 @@ int32_t move_focus_by_row(TmqUiHandle h, TmqListBox* l, TmqUiHandle from, int32_
     if (direction == kDirDown && l->focused < count - 1) return focus_row(h, l, l->focused + 1);
     from = tmq_ui_ListRowOfIndex(h, l->focused);
   }
-  TmqUiHandle best = nullptr, second = nullptr;
-  double bestDistance = TMQ_UI_NO_FOCUS_DISTANCE, secondDistance = TMQ_UI_NO_FOCUS_DISTANCE;
-  int32_t bestRow = -1, secondRow = -1;
-  auto offer = [&](TmqUiHandle c, int32_t position) {
-    if (c == nullptr || c == from || tmq_ui_IsFocusable(c) == 0) return;
-    TmqUiHandle b = best, s = second;
-    tmq_ui_CompareFocusCandidate(from, c, direction, &best, &bestDistance, &second, &secondDistance);
-    if (best != b) bestRow = position;
-    if (second != s) secondRow = position;
-  };
-  offer(up, -1);
-  offer(down, -1);
-  for (int32_t i = 0; i < live; ++i) offer(l->rows[i], i);
-  TmqUiHandle chosen = best;
-  int32_t position = bestRow;
+  FocusCandidates c;
+  offer_candidates(l, from, direction, &c);
+  TmqUiHandle chosen = c.best;
+  int32_t position = c.bestRow;
   if (chosen == nullptr && !fromButton) {
-    chosen = second;
-    position = secondRow;
+    chosen = c.second;
+    position = c.secondRow;
   }
   if (chosen == nullptr) return 0;
   if (chosen == up || chosen == down) {
@@ -822,4 +834,18 @@ int32_t tmq_ui_ListDetachMarquee(TmqUiHandle list) {
   if (l == nullptr || l->scroller == nullptr) return TMQ_UI_BAD_STATE;
   tmq_ui_AttachMarquee(l->scroller, nullptr);
   return 0;
+}
+
+int32_t tmq_ui_ListOfferFocusCandidates(TmqUiHandle list, TmqUiHandle from, int32_t direction, TmqUiHandle* best,
+                                        double* bestDistance, TmqUiHandle* second, double* secondDistance) {
+  TmqListBox* l = L(list);
+  if (l == nullptr || best == nullptr || bestDistance == nullptr || second == nullptr || secondDistance == nullptr)
+    return 0;
+  FocusCandidates c;
+  c.best = *best, c.second = *second;
+  c.bestDistance = *bestDistance, c.secondDistance = *secondDistance;
+  offer_candidates(l, from, direction, &c);
+  *best = c.best, *second = c.second;
+  *bestDistance = c.bestDistance, *secondDistance = c.secondDistance;
+  return c.improved ? 1 : 0;
 }
