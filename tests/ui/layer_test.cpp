@@ -3,6 +3,7 @@
 // copies for list rows and the toggles of their check boxes and radio buttons.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ui/controls/class_support.h"
@@ -232,6 +233,48 @@ TEST_F(Layers, RectangleWalksReachOnlyTheWidgetsTheyCover) {
   tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
   EXPECT_EQ(tmq_ui_LayerMarkDirtyInRect(layer_, &plane), 0);
   EXPECT_EQ(tmq_ui_Ops(inside)->IsDirty(inside), 0) << "a hidden layer cleans its widgets";
+}
+
+TEST_F(Layers, ACopyOwnsTheElementsItsCompositeControlsEmbed) {
+  TmqUiHandle slider = MakeAt(TMQ_CTL_SLIDER, 0, 0, 100, 20);
+  auto* sl = reinterpret_cast<TmqSliderOps*>(slider);
+  sl->SetRange(slider, 0, 10);
+  TmqUiHandle thumb = sl->GetSliderThumb(slider);
+  const TmqUiRect thumbBounds{0, 0, 10, 20};
+  tmq_ui_Ops(thumb)->item.SetBounds(thumb, &thumbBounds);
+  sl->SetSliderValue(slider, 0);
+  TmqUiHandle dialog = MakeAt(TMQ_CTL_DIALOG_BOX, 0, 30, 100, 50);
+  auto* dl = reinterpret_cast<TmqDialogBoxOps*>(dialog);
+  dl->SetTitleText(dialog, u"Title");
+  Layer(layer_)->AddWidget(layer_, slider);
+  Layer(layer_)->AddWidget(layer_, dialog);
+  TmqUiHandle copy = tmq_ui_CloneLayer(layer_, 0, nullptr, nullptr);
+  ASSERT_NE(copy, nullptr);
+  TmqUiHandle slider2 = Layer(copy)->GetWidget(copy, 0), dialog2 = Layer(copy)->GetWidget(copy, 1);
+  auto within = [](TmqUiHandle element, TmqUiHandle block) {
+    const auto* p = static_cast<const uint8_t*>(element->instance);
+    const auto* b = reinterpret_cast<const uint8_t*>(block);
+    return p > b && p < b + tmq_ui_Item(block)->size(block, block->instance);
+  };
+
+  // The slider's copy moves its own thumb.
+  TmqUiHandle thumb2 = reinterpret_cast<TmqSliderOps*>(slider2)->GetSliderThumb(slider2);
+  EXPECT_TRUE(within(thumb2, slider2));
+  reinterpret_cast<TmqSliderOps*>(slider2)->SetSliderValue(slider2, 10);
+  EXPECT_GT(tmq_ui_Item(thumb2)->bounds.x, 0);
+  EXPECT_EQ(tmq_ui_Item(thumb)->bounds.x, 0) << "the template's thumb stays";
+
+  // The dialog's copy has its own elements, parented to it, with their own texts.
+  auto* dl2 = reinterpret_cast<TmqDialogBoxOps*>(dialog2);
+  for (TmqUiHandle e : {dl2->GetTitleLabel(dialog2), dl2->GetImageBox(dialog2), dl2->GetButton(dialog2, 4)}) {
+    EXPECT_TRUE(within(e, dialog2));
+    EXPECT_EQ(tmq_ui_Widget(e)->parent, dialog2);
+  }
+  dl2->SetTitleText(dialog2, u"Other");
+  char16_t text[16] = {};
+  auto* title = reinterpret_cast<TmqTextElementOps*>(dl->GetTitleLabel(dialog));
+  title->GetText(dl->GetTitleLabel(dialog), text, sizeof text);
+  EXPECT_EQ(std::u16string(text), u"Title");
 }
 
 // ---- focus searches ----

@@ -525,6 +525,10 @@ static_assert(sizeof(TmqItemStripOps) == 46 * sizeof(void*), "item strip table h
 // a strip with its own items; null when the arena is full.
 TmqUiHandle tmq_ui_CreateItemStripAtRunTime(TmqControlHost* host, uint32_t itemCount, int32_t windowId);
 TmqUiHandle tmq_ui_CloneItemStrip(TmqUiHandle strip);
+// A copy of a control in its arena that owns what its block holds of its own:
+// an item strip's items, a slider's, item view's or dialog's embedded
+// elements, and the texts of its text elements. Null when the arena is full.
+TmqUiHandle tmq_ui_CloneControl(TmqUiHandle control);
 // Owner-drawn area: drawn by its draw handler, hit by its own function when set.
 using TmqUiAreaHitFn = TmqUiHandle (*)(TmqUiHandle area, int16_t x, int16_t y);
 struct TmqCustomArea {

@@ -29,23 +29,6 @@ bool is_toggle(TmqUiHandle w) {
   return type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX;
 }
 
-// The classes built on the text element.
-bool has_text(TmqUiHandle w) {
-  switch (tmq_ui_TypeOf(w)) {
-    case TMQ_CTL_BUTTON:
-    case TMQ_CTL_RADIO_BUTTON:
-    case TMQ_CTL_CHECK_BOX:
-    case TMQ_CTL_LABEL:
-    case TMQ_CTL_EDIT_BOX:
-    case TMQ_CTL_LABEL25:
-    case TMQ_CTL_STATE_BUTTON:
-    case TMQ_CTL_IMAGE_LABEL:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool allocate_children(TmqLayer* l, uint16_t capacity) {
   if (l->widget.owner == nullptr) return false;
   auto* a = static_cast<TmqUiHandle*>(tmq_ui_HostAlloc(l->widget.owner, uint32_t{capacity} * sizeof(TmqUiHandle)));
@@ -274,22 +257,8 @@ TmqUiHandle tmq_ui_CloneLayer(TmqUiHandle layer, int32_t row, int32_t* focusBase
   if (l->count > 0 && !allocate_children(c, l->count)) return nullptr;
   c->capacity = l->count;
   for (uint16_t k = 0; k < l->count; ++k) {
-    TmqUiHandle source = l->children[k];
-    // An item strip's items lie behind its block: its own copy moves them.
-    TmqUiHandle w =
-        tmq_ui_TypeOf(source) == TMQ_CTL_ITEM_STRIP ? tmq_ui_CloneItemStrip(source) : tmq_ui_CloneWidget(source);
+    TmqUiHandle w = tmq_ui_CloneControl(l->children[k]);
     if (w == nullptr) return nullptr;
-    // A copied text element writes its own text, not the template's.
-    TmqTextElement* text = nullptr;
-    if (has_text(w) && tmq_ui_GetTextElementData(w, &text) == 0 && text != nullptr && text->text != nullptr) {
-      const char16_t* source = text->text;
-      int32_t capacity = text->capacity;
-      char16_t* own = tmq_ui_AllocElementText(w, &capacity);
-      if (own == nullptr) return nullptr;
-      std::memcpy(own, source, sizeof(char16_t) * static_cast<size_t>(std::min<int32_t>(capacity, text->capacity)));
-      text->text = own;
-      text->capacity = static_cast<uint16_t>(capacity);
-    }
     TmqLabel* label = nullptr;
     const int32_t type = tmq_ui_TypeOf(w);
     const bool isLabel = type == TMQ_CTL_LABEL || type == TMQ_CTL_LABEL25 || type == TMQ_CTL_IMAGE_LABEL;
