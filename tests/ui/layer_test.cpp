@@ -372,7 +372,7 @@ TEST_F(LayerFocus, TheGeometricSearchLooksIntoDialogsAndSkipsTheMapViewport) {
   TmqUiHandle dialog = MakeAt(TMQ_CTL_DIALOG_BOX, 0, 40, 100, 40);
   auto* d = reinterpret_cast<TmqDialogBoxOps*>(dialog);
   TmqUiHandle first = d->GetButton(dialog, 1), second = d->GetButton(dialog, 2);
-  const TmqUiRect near{0, 20, 20, 10}, far{60, 60, 20, 10};
+  const TmqUiRect near{0, 20, 20, 10}, far{0, 12, 20, 5};
   tmq_ui_Ops(first)->item.SetBounds(first, &near);
   tmq_ui_Ops(second)->item.SetBounds(second, &far);
   Layer(layer_)->AddWidget(layer_, dialog);
@@ -383,11 +383,12 @@ TEST_F(LayerFocus, TheGeometricSearchLooksIntoDialogsAndSkipsTheMapViewport) {
   best = next = nullptr;
   bestDistance = nextDistance = TMQ_UI_NO_FOCUS_DISTANCE;
   EXPECT_EQ(tmq_ui_LayerFindFocusByDirection(layer_, buttons_[0], 2, &best, &bestDistance, &next, &nextDistance), 1);
-  EXPECT_EQ(best, first) << "the dialog's own button below, not the dialog";
-  // From inside the dialog its own buttons are not offered again.
+  EXPECT_EQ(best, second) << "the dialog's own nearest button below, not the dialog";
+  // From inside the dialog its buttons are not offered by the layer.
   best = next = nullptr;
   bestDistance = nextDistance = TMQ_UI_NO_FOCUS_DISTANCE;
   tmq_ui_SetParent(first, dialog);
+  tmq_ui_SetParent(dialog, layer_);
   tmq_ui_LayerFindFocusByDirection(layer_, first, 1, &best, &bestDistance, &next, &nextDistance);
   EXPECT_EQ(best, buttons_[0]);
   tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
