@@ -380,5 +380,49 @@ TEST_F(ImageLabels, EachStateDrawsItsPictureAndTextColour) {
   EXPECT_EQ(Pixel(50, 50), 0);
 }
 
+std::vector<uintptr_t> g_timerIds;
+
+TEST_F(ImageLabels, AScrollingImageLabelMovesItsTextWhilePressedOrFocused) {
+  g_timerIds.clear();
+  TmqUiServices* services = tmq_ui_Services();
+  services->setTimer = [](uintptr_t, uintptr_t id, uint32_t, void (*)(uintptr_t)) -> uintptr_t {
+    g_timerIds.push_back(id);
+    return g_timerIds.size();
+  };
+  services->killTimer = [](uintptr_t, uintptr_t) {};
+  TmqUiHandle l = ImageLabel();
+  Img(l)->label.text.SetText(l, u"AAAAAAAAAAAA");  // 120 wide in a label of 60
+  Img(l)->label.SetTextMode(l, 4);
+  TmqUiHandle scroller = Make(TMQ_CTL_MARQUEE);
+  inst<TmqLabel>(l)->scroller = scroller;
+  tmq_ui_Widget(l)->binding = 1;  // linked: it scrolls by its own state
+  const TmqMarquee* m = inst<TmqMarquee>(scroller);
+  struct Step {
+    uint8_t state;
+    uint8_t scroller;
+  } steps[] = {{0, TMQ_UI_SCROLL_STOPPED},
+               {1, TMQ_UI_SCROLL_RUNNING},
+               {2, TMQ_UI_SCROLL_RUNNING},
+               {0, TMQ_UI_SCROLL_STOPPED},
+               {2, TMQ_UI_SCROLL_RUNNING}};
+  for (const Step& k : steps) {
+    inst<TmqImageLabel>(l)->state = k.state;
+    tmq_ui_Ops(l)->Draw(l);
+    EXPECT_EQ(m->state, k.scroller) << "display state " << int{k.state};
+  }
+  EXPECT_EQ(m->label, l);
+  EXPECT_EQ(g_timerIds.size(), 2u) << "one timer per start";
+  // A paused scroller on the label is resumed by the next draw.
+  tmq_ui_MarqueeCommand(scroller, 0);
+  inst<TmqImageLabel>(l)->state = 0;
+  tmq_ui_Ops(l)->Draw(l);
+  EXPECT_EQ(m->state, TMQ_UI_SCROLL_STOPPED) << "resumed, then stopped as the label is not lit";
+  tmq_ui_Widget(l)->binding = 0;
+  Img(l)->label.StartScroll(l, 0);
+  tmq_ui_MarqueeCommand(scroller, 0);
+  tmq_ui_Ops(l)->Draw(l);
+  EXPECT_EQ(m->state, TMQ_UI_SCROLL_RUNNING) << "without a link a paused scroller only resumes";
+}
+
 }  // namespace
 }  // namespace uitest
