@@ -590,6 +590,12 @@ int32_t tmq_ui_DrawButton(TmqUiHandle button);
 int32_t tmq_ui_DrawButtonText(TmqUiHandle button);
 int32_t tmq_ui_NotifyButtonState(TmqUiHandle button);
 int32_t tmq_ui_ButtonHandleInput(TmqUiHandle button, const TmqUiEvent* event);
+// A button's display state (0 normal, 1 pressed, 2 focused, 3 disabled)
+// stepped by an input event, the state hook run when it handled the event,
+// then the base input handling; with releaseToFocused a release leaves a
+// pressed state focused.
+int32_t tmq_ui_DisplayStateInput(TmqUiHandle widget, uint8_t* state, TmqUiClickFn hook, const TmqUiEvent* event,
+                                 bool releaseToFocused);
 // The button's drawing with the background image the picker chooses for the
 // display state; *settled tells whether the drawn picture decides the opaque
 // flag.

@@ -83,40 +83,12 @@ int32_t il_NotifyState(TmqUiHandle h) {
   return 0;
 }
 
+// A button's display state steps; the page releases pressed buttons only, so a
+// released label turns focused itself as a released button does.
 int32_t il_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
   TmqImageLabel* l = IL(h);
-  if (l == nullptr || e == nullptr) return 0;
-  TmqWidget& w = l->label.text.widget;
-  if (e->kind == TMQ_UI_EV_FOCUS && e->state == TMQ_UI_FOCUS_LOST && l->state == kFocused)
-    l->state = enabled(w) ? kNormal : kDisabled;
-  if (!visible(w) || !enabled(w)) return 0;
-  TmqControlHost* host = w.owner;
-  // The page releases pressed buttons only; a released label looks focused
-  // as a released button does.
-  auto release = [&] {
-    if (host != nullptr) tmq_ui_HostOps(host)->ResetPressed(host);
-    if (l->state == kPressed) l->state = kFocused, w.state |= TMQ_UI_DIRTY;
-  };
-  bool handled = false;
-  switch (e->kind) {
-    case TMQ_UI_EV_KEY:
-      if (e->state == TMQ_UI_KEY_DOWN) l->state = kPressed, handled = true;
-      if (e->state == TMQ_UI_KEY_UP) release(), handled = true;
-      break;
-    case TMQ_UI_EV_TOUCH:
-      handled = e->state != TMQ_UI_TOUCH_MOVE;
-      if (e->state == TMQ_UI_TOUCH_PRESS) l->state = kPressed;
-      if (e->state == TMQ_UI_TOUCH_RELEASE) release();
-      break;
-    case TMQ_UI_EV_FOCUS:
-      if (e->state == TMQ_UI_FOCUS_GAINED) l->state = kFocused, handled = true;
-      if (e->state == TMQ_UI_FOCUS_LOST) l->state = kNormal, handled = true;
-      break;
-    default:
-      break;
-  }
-  if (handled && l->stateHook != nullptr) l->stateHook(h);
-  return tmq_ui_HandleInputStandard(h, e);
+  if (l == nullptr) return 0;
+  return tmq_ui_DisplayStateInput(h, &l->state, l->stateHook, e, true);
 }
 
 // The picture of the display state (the own picture where the state has none)

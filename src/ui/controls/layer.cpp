@@ -433,18 +433,6 @@ int32_t focus_link(TmqUiHandle w, int32_t direction) {
 
 bool looks_lower(int32_t direction) { return direction == 1 || direction == 4; }
 
-// The container the widget sits in below its layer (the widget itself when it
-// sits in the layer directly).
-TmqUiHandle root_below_layer(TmqUiHandle w) {
-  TmqUiHandle at = w;
-  while (at != nullptr) {
-    TmqUiHandle up = tmq_ui_Ops(at)->GetParent(at);
-    if (up == nullptr || tmq_ui_TypeOf(up) == TMQ_CTL_LAYER) return at;
-    at = up;
-  }
-  return nullptr;
-}
-
 bool is_candidate(TmqUiHandle w, TmqUiHandle from, TmqUiHandle fromRoot) {
   return w != from && w != fromRoot && tmq_ui_IsFocusable(w) != 0;
 }
@@ -473,7 +461,7 @@ int32_t tmq_ui_LayerFindFocusByIndex(TmqUiHandle layer, TmqUiHandle from, int32_
     }
     return -1;
   }
-  TmqUiHandle fromRoot = root_below_layer(from);
+  TmqUiHandle fromRoot = tmq_ui_RootBelowLayer(from);
   TmqUiHandle best = nullptr;
   int32_t bestIndex = 0;
   for (uint16_t k = 0; k < l->count; ++k) {
@@ -508,7 +496,7 @@ int32_t tmq_ui_LayerFindFocusByDirection(TmqUiHandle layer, TmqUiHandle from, in
   if (l == nullptr || best == nullptr || bestDistance == nullptr || second == nullptr || secondDistance == nullptr ||
       (l->widget.state & TMQ_UI_VISIBLE) == 0)
     return 0;
-  TmqUiHandle fromRoot = root_below_layer(from);
+  TmqUiHandle fromRoot = tmq_ui_RootBelowLayer(from);
   int32_t improved = 0;
   auto offer = [&](TmqUiHandle w) {
     TmqUiHandle b = *best, s = *second;
