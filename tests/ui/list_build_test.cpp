@@ -380,6 +380,14 @@ TEST_F(ScrollingRows, TheFocusedRowsLabelScrollsAndTheListRelaysThePagesCommands
   tmq_ui_MarqueeTick(g_timerIds[0]);
   EXPECT_GT(M()->offset, 0);
 
+  // The page hands its state to each of its widgets: a list passes it on.
+  tmq_ui_LabelScrollerCommand(list, 0);
+  EXPECT_EQ(M()->state, TMQ_UI_SCROLL_PAUSED);
+  tmq_ui_LabelScrollerCommand(list, 1);
+  EXPECT_EQ(M()->state, TMQ_UI_SCROLL_RUNNING);
+  g_timerIds.resize(1);
+  g_killedTimers.clear();
+
   // A page layer relays the page's pause, resume and stop to the list.
   TmqUiHandle plane = MakeAt(TMQ_CTL_LAYER, 0, 0, 100, 80);
   Layer(plane)->AddWidget(plane, list);
