@@ -66,7 +66,7 @@ int32_t c25_SetText(TmqUiHandle h, const char16_t* text) {
       c->label.wrap != 0 ? tmq_ui_MultiLineTextWidth(t.text, font) : tmq_ui_TextWidth(t.text, font);
   const TmqUiArea screen = screen_area();
   const int32_t screenWidth = screen.right - screen.left + 1;
-  const int32_t width = std::min(t.insets.left + t.insets.right + textWidth, screenWidth - kScreenMargin);
+  const int32_t width = std::max(0, std::min(t.insets.left + t.insets.right + textWidth, screenWidth - kScreenMargin));
   TmqUiRect b = t.widget.item.bounds;
   if (width == b.width) return 0;
   b.width = static_cast<int16_t>(width);
