@@ -1,8 +1,10 @@
 // The POI search files. Input: a bundle (fuzz_util.h) of "NAVIIDX.QVD",
-// "NAVIIDX1.QVD", "NAVIPOI1.QVD" and a province file under its county name
-// "POI110001.QVD" (opened without the map header's check). Every record of
-// each file is read through the record readers, the letter index is opened
-// and searched for runs of one to six letters, and the province file is
+// "NAVIIDX1.QVD", "NAVIIDX2.QVD", "NAVIPOI1.QVD" and a province file under
+// its county name "POI110001.QVD" (opened without the map header's check).
+// Every record of each file is read through the record readers, the letter
+// index is opened and searched for runs of one to six letters, the character
+// index for texts of one to five characters (the detail file's first name
+// among them), with and without a district, and the province file is
 // opened as district data and keyword-searched with 8-bit and UTF-16 texts,
 // growing texts and a small result array; every result is handed out. The
 // index results and a few codes of the first detail file are read back as
@@ -113,6 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TmqPoiResult r;
       for (int i = 0; i < n && i < 16; ++i) tmq_poi_GetPoiByCode(tmq_poi_GetIndexResultCode(i), &r);
     }
+  tmq_poi_CloseIndex();
+  p.index_kind = 1;
+  if (tmq_poi_OpenIndex(&p) == 0) {
+    std::u16string first;
+    TmqPoiResult named;
+    if (tmq_poi_GetPoiByCode(0x01000100u, &named) == 0) first = std::u16string(named.name).substr(0, 5);
+    const int32_t district = 110001;
+    for (const std::u16string& text : {first, first.substr(0, 1), first.substr(0, 2), std::u16string(u"\u8def"),
+                                       std::u16string(u"\u4e2d\u5c71\u8def\u53e3"), std::u16string()})
+      for (int with_district : {0, 1}) {
+        const int n = tmq_poi_IndexSearch(text.c_str(), with_district, &district, 0, nullptr);
+        TmqPoiResult r;
+        for (int i = 0; i < n && i < 16; ++i) tmq_poi_GetPoiByCode(tmq_poi_GetIndexResultCode(i), &r);
+      }
+  }
   TmqPoiResult r;
   for (uint32_t code : {0x01000100u, 0x01000101u, 0x01000200u, 0x0100FFFFu, 0x32000100u})
     tmq_poi_GetPoiByCode(code, &r);

@@ -475,8 +475,8 @@ void MapDataSetWithLevels() {
   Seed("map_dataset", "mapfile_levels.bundle", BundleOf(dir, bundle));
 }
 
-// The POI search files of the synthetic town: the directory, the letter
-// index, the detail file and the province file under its county name.
+// The POI search files of the synthetic town: the directory, the letter and
+// character indexes, the detail file and the province file under its county name.
 void PoiSearchFiles() {
   const mapc::MapModel model = mapc::make_synthetic_town(1);
   mapc::DistrictStats ds;
@@ -490,7 +490,8 @@ void PoiSearchFiles() {
     return;
   }
   std::vector<uint8_t> bundle;
-  for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiDetailFileName})
+  for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiCharIndexFileName,
+                           mapc::kPoiDetailFileName})
     fuzz::AddToBundle(bundle, name, files[name]);
   for (const auto& [name, bytes] : files)
     if (name.size() == 9 && name.rfind("POI", 0) == 0) fuzz::AddToBundle(bundle, "POI110001.QVD", bytes);

@@ -21,6 +21,7 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_loc_FillCoreHooks(&hooks);
     tmq_guide_FillCoreHooks(&hooks);
     tmq_follow_FillCoreHooks(&hooks);
+    tmq_sim_FillCoreHooks(&hooks);
     tmq_poi_FillCoreHooks(&hooks);
     tmq_bus_FillCoreHooks(&hooks);
     tmq_voice_FillCoreHooks(&hooks);

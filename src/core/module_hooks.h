@@ -266,6 +266,8 @@ void tmq_loc_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_guide_FillCoreHooks(TmqModuleHooks* hooks);
 // Route following wraps guidance's start-up and release.
 void tmq_follow_FillCoreHooks(TmqModuleHooks* hooks);
+// The simulated-drive module: worker task 12, its running test and its stop.
+void tmq_sim_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_poi_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);

@@ -1,8 +1,8 @@
 // Guidance as a module of the engine: started by engine creation with the
 // route options guidance begins with, and run on every fix the location
-// update matches through its route-following hook. The simulated drive,
-// traffic and the route-following events module are not built yet: their
-// tables answer -1 and their steps do nothing.
+// update matches through its route-following hook. Traffic and the
+// route-following events module are not built yet: their tables answer -1
+// and their steps do nothing. The simulated drive is its own module (sim/).
 #include "guide/guide_module.h"
 
 #include <atomic>
@@ -127,10 +127,6 @@ void release(TmqContext*) {
   g_core = nullptr;
 }
 
-int sim_step(uint32_t, int* state) {
-  if (state) *state = 0;
-  return 0;
-}
 int zero() { return 0; }
 void nothing(TmqContext*) {}
 int ok(TmqContext*) { return 0; }
@@ -179,9 +175,6 @@ void tmq_guide_FillCoreHooks(TmqModuleHooks* h) {
   h->guidanceStart = start;
   h->guidanceRelease = release;
   h->routeFollowingReset = [] { g_restart = true; };
-  h->simStep = sim_step;
-  h->simRunning = zero;
-  h->simStop = nothing;
   h->eventsStart = ok;
   h->eventsStop = nothing;
   h->eventsPresent = zero;
@@ -190,9 +183,6 @@ void tmq_guide_FillCoreHooks(TmqModuleHooks* h) {
   h->eventsSetArea = no_area;
 }
 
-void tmq_sim_InstallApi(TmqSimDriveApi* t, int flag) {
-  if (t && flag == 1) tmq_stub_FillTable<-1>(t);
-}
 void tmq_hc_traffic_InstallApi(TmqHcTrafficApi* t, int flag) {
   if (t && flag == 1) tmq_stub_FillTable<-1>(t);
 }

@@ -20,6 +20,8 @@ namespace {
 constexpr int32_t kMaxDetailFiles = 49;
 constexpr uint32_t kSourceDetailFiles = 7;
 constexpr int kNameBytes = 62;
+// Bytes of a record's data the character check reads (64 code units).
+constexpr int64_t kRecordNameBytes = 128;
 
 // The block of the detail file loaded last.
 struct LoadedBlock {
@@ -346,6 +348,30 @@ int tmq_poi_GetPoiDetail(const TmqPoiResult* result, TmqPoiDetailEntry* e, uint8
     if (tmq_poi_ReadPosting(parts.children, int64_t{i} * L::posting::kSize, &p)) e->members[i] = tmq_poi_PostingCode(p);
   }
   return 0;
+}
+
+bool tmq_poi_RecordMatchesQuery(const TmqPoiQuery& q, const TmqPoiPosting& posting) {
+  if (tmq_poi_LoadPoiFile(posting.file) != 0) return false;
+  TmqPoiWorkArea* wa = tmq_poi_IndexState()->work;
+  if (wa == nullptr || wa->file == nullptr) return false;
+  const int length = tmq_poi_QueryLength(q) / 2;
+  if (length == 0 && tmq_poi_QueryDistrictCount(q) == 0 && tmq_poi_QueryClassCount(q) == 0) return true;
+  if (load_block(wa, posting.block) != 0) return false;
+  const ByteSpan b(g_block.bytes.data(), g_block.bytes.size());
+  TmqPoiRecordDesc d;
+  if (posting.record >= g_block.entry.records || !tmq_poi_ReadRecordDesc(b, posting.record, &d)) return false;
+  if (!district_wanted(d.district, q) || !class_wanted(d.class_code, q)) return false;
+  // The name opens the record data: its first 64 code units hold the query's
+  // characters in order.
+  const ByteSpan data = b.sub(d.data_offset, std::min<int64_t>(std::max<int16_t>(d.data_length, 0), kRecordNameBytes));
+  const char16_t* text = tmq_poi_QueryWide(q);
+  int found = 0;
+  for (int64_t at = 0; found < length && data.has(at, 2); at += 2) {
+    const char16_t unit = data.u16(at);
+    if (unit == 0) break;
+    if (unit == text[found]) ++found;
+  }
+  return found >= 1 && found == length;
 }
 
 void tmq_poi_ForgetDetailBlock() { g_block = LoadedBlock{}; }

@@ -51,5 +51,10 @@ int32_t tmq_poi_GetPoiDetailSize(const TmqPoiResult* result);
 // 0, or 213 when the record is not found or does not fit the buffer; the
 // entry keeps its member list and capacity, which receive the child codes.
 int tmq_poi_GetPoiDetail(const TmqPoiResult* result, TmqPoiDetailEntry* entry, uint8_t* buffer, int32_t size);
+// Whether the detail record of a posting answers the query (the character
+// index search's check): its district and class codes, and the query's
+// UTF-16 characters in its name in order, not necessarily adjacent. False
+// without a work area or when the record cannot be read.
+bool tmq_poi_RecordMatchesQuery(const TmqPoiQuery& query, const TmqPoiPosting& posting);
 // Forgets the loaded block (a new data set or a closed index).
 void tmq_poi_ForgetDetailBlock();

@@ -225,6 +225,15 @@ int32_t tmq_poi_CursorPostings(TmqPoiIndexCursor* c, TmqPoiPosting* buffer, int3
   return read_postings(c, c->node[2], buffer, capacity);
 }
 
+int32_t tmq_poi_CursorNodePostings(TmqPoiIndexCursor* c, int level, TmqPoiPosting* buffer, int32_t capacity) {
+  if (level < 0 || level > 2 || !tmq_poi_CursorValid(c)) return 0;
+  return read_postings(c, c->node[level], buffer, capacity);
+}
+
+bool tmq_poi_CursorReadNode(TmqPoiIndexCursor* c, int64_t index, TmqPoiIndexNode* out) {
+  return read_node(c, index, out);
+}
+
 int32_t tmq_poi_CursorSeekPath(TmqPoiIndexCursor* c, TmqPoiPosting* buffer, int32_t capacity, int offset,
                                int8_t position, uint32_t name_key, uint32_t area_key) {
   const int want = position + offset + 1;

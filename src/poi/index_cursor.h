@@ -62,6 +62,12 @@ void tmq_poi_CursorNext(TmqPoiIndexCursor* c);
 int tmq_poi_CursorNextLevel1(TmqPoiIndexCursor* c);
 int tmq_poi_CursorNextLevel2(TmqPoiIndexCursor* c);
 int32_t tmq_poi_CursorPostings(TmqPoiIndexCursor* c, TmqPoiPosting* buffer, int32_t capacity);
+// The postings below the cursor's current node of `level` (0-2): a level-1
+// or level-2 node's cover all its children. 0 when none or they do not fit.
+int32_t tmq_poi_CursorNodePostings(TmqPoiIndexCursor* c, int level, TmqPoiPosting* buffer, int32_t capacity);
+// Node `index` of the node table (the character index's summary nodes): false
+// when it cannot be read.
+bool tmq_poi_CursorReadNode(TmqPoiIndexCursor* c, int64_t index, TmqPoiIndexNode* out);
 int32_t tmq_poi_CursorSeekPath(TmqPoiIndexCursor* c, TmqPoiPosting* buffer, int32_t capacity, int offset,
                                int8_t position, uint32_t name_key, uint32_t area_key);
 int tmq_poi_DistrictMatches(const TmqPoiIndexCursor* c, int count, const int32_t* codes);

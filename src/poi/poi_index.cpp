@@ -9,6 +9,7 @@
 #include "dal/aux_db/district_layout.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
+#include "poi/char_search.h"
 #include "poi/detail_access.h"
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
@@ -250,8 +251,10 @@ int tmq_poi_IndexSearch(const void* keyword, int district_count, const int32_t* 
     const bool letters = g_index.mode == kTmqPoiIndexLetters;
     tmq_poi_BuildQuery(keyword, letters ? 1 : 0, district_count, districts, class_count, classes, &x->query);
     tmq_poi_QueryAddDistrict(&x->query, x->params.district);
-    // The character index search is not part of this engine yet: it finds nothing.
-    if (letters) tmq_poi_InitialLetterSearch(x, static_cast<TmqPoiPosting*>(scratch), scratch_count);
+    if (letters)
+      tmq_poi_InitialLetterSearch(x, static_cast<TmqPoiPosting*>(scratch), scratch_count);
+    else
+      tmq_poi_CharacterSearch(x);
     tmq_poi_Free(scratch);
     return x->result_count;
   }

@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "poi/char_search.h"
+#include "poi/detail_access.h"
 #include "poi/district_data.h"
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
@@ -200,6 +202,234 @@ TEST_F(ShaTinLetters, SimplifiedTextFindsTraditionalNames) {
     if (++tried == 5) break;
   }
   EXPECT_GE(tried, 2);
+}
+
+// Character index search: the typed characters of a name, not necessarily
+// adjacent. Expected names are worked out from the extract's POI names: one
+// character anywhere in the name, two characters side by side, three or more
+// in the name's order.
+std::set<std::u16string> names_with_chars(const std::vector<mapc::Poi>& pois, const std::u16string& text) {
+  std::set<std::u16string> out;
+  for (const mapc::Poi& p : pois) {
+    if (p.name.empty()) continue;
+    const std::u16string name = p.name.substr(0, 63);
+    bool hit = false;
+    if (text.size() == 1) {
+      hit = name.find(text) != std::u16string::npos;
+    } else if (text.size() == 2) {
+      hit = name.find(text) != std::u16string::npos;
+    } else {
+      size_t k = 0;
+      for (char16_t u : name)
+        if (k < text.size() && u == text[k]) ++k;
+      hit = k == text.size();
+    }
+    if (hit) out.insert(name);
+  }
+  return out;
+}
+
+std::set<std::u16string> char_search(const std::u16string& text, int district_count, const int32_t* districts,
+                                     const std::map<std::pair<int, int>, std::u16string>& names, int* count) {
+  std::set<std::u16string> out;
+  *count = tmq_poi_IndexSearch(text.c_str(), district_count, districts, 0, nullptr);
+  EXPECT_GE(*count, 0);
+  std::set<uint32_t> codes;
+  for (int i = 0; i < *count; ++i) {
+    TmqPoiPosting p;
+    EXPECT_TRUE(tmq_poi_IndexResult(i, &p));
+    EXPECT_TRUE(codes.insert(tmq_poi_PostingCode(p)).second) << "a posting found twice";
+    auto it = names.find({p.block, p.record});
+    EXPECT_NE(it, names.end());
+    if (it != names.end()) out.insert(it->second);
+  }
+  return out;
+}
+
+TEST_F(ShaTinLetters, CharacterIndexFindsTheTypedCharactersOfNames) {
+  Engine engine(set_->dir);
+  TmqPoiSearchParams p;
+  p.max_results = 1000;
+  p.index_kind = 1;
+  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  ASSERT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexChars);
+  const auto names = detail_names(poi_test::read_bytes(set_->file("NAVIPOI1.QVD")));
+  std::vector<std::u16string> queries;
+  int long_names = 0;
+  for (const mapc::Poi& poi : set_->model.pois) {
+    const std::u16string& n = poi.name;
+    if (n.size() < 6 || !cjk(n[0]) || !cjk(n[2]) || !cjk(n[4])) continue;
+    queries.push_back(n.substr(0, 1));
+    queries.push_back(n.substr(2, 2));
+    queries.push_back({n[0], n[2], n[4]});                // first, third and fifth
+    queries.push_back({n[4], n[2], n[0]});                // the same out of order
+    queries.push_back({n[1], n[3], n[4], n[5]});
+    if (++long_names == 8) break;
+  }
+  ASSERT_GE(long_names, 3);
+  int checked = 0;
+  for (const std::u16string& q : queries) {
+    const auto want = names_with_chars(set_->model.pois, q);
+    int count = 0;
+    const auto got = char_search(q, 0, nullptr, names, &count);
+    if (want.size() >= 800) {
+      EXPECT_EQ(count, 800) << "a result is capped at 800";
+      continue;
+    }
+    EXPECT_EQ(got, want) << "query of " << q.size() << " characters";
+    ++checked;
+  }
+  EXPECT_GE(checked, 3 * long_names);
+  // Nothing typed finds nothing; a character no name holds finds nothing.
+  int count = -1;
+  EXPECT_TRUE(char_search(u"", 0, nullptr, names, &count).empty());
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(char_search(u"\u9FA5\u9FA4\u9FA3", 0, nullptr, names, &count).empty());
+  EXPECT_EQ(tmq_poi_CloseIndex(), 0);
+}
+
+// The plan takes the characters rarest first, ties in the typed order, with
+// the counts of their postings at name positions not below their own.
+TEST_F(ShaTinLetters, CharacterPlanIsRarestFirst) {
+  Engine engine(set_->dir);
+  TmqPoiSearchParams p;
+  p.max_results = 1000;
+  p.index_kind = 1;
+  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  TmqPoiIndexCursor* cursor = &tmq_poi_IndexState()->context->cursors[0];
+  auto brute = [&](char16_t ch, int q) {
+    int32_t n = 0;
+    for (const auto& [at, name] : detail_names(poi_test::read_bytes(set_->file("NAVIPOI1.QVD"))))
+      for (size_t i = static_cast<size_t>(q); i < name.size() && i < 127; ++i) n += name[i] == ch;
+    return n;
+  };
+  std::u16string text;
+  for (const mapc::Poi& poi : set_->model.pois)
+    if (poi.name.size() >= 4 && cjk(poi.name[0]) && cjk(poi.name[1]) && cjk(poi.name[2])) {
+      text = poi.name.substr(0, 3);
+      text += poi.name[0];  // the first character again, at position 3
+      break;
+    }
+  ASSERT_EQ(text.size(), 4u);
+  TmqPoiPlanEntry plan[kTmqPoiPlanEntries];
+  ASSERT_EQ(tmq_poi_PlanCharacters(text.c_str(), cursor, plan, kTmqPoiPlanEntries), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(plan[i].count, brute(static_cast<char16_t>(plan[i].character), plan[i].query_position)) << i;
+    EXPECT_EQ(plan[i].character, static_cast<int16_t>(text[static_cast<size_t>(plan[i].query_position)]));
+    if (i > 0) {
+      EXPECT_LE(plan[i - 1].count, plan[i].count);
+      if (plan[i - 1].count == plan[i].count) EXPECT_LT(plan[i - 1].query_position, plan[i].query_position);
+    }
+  }
+  // A capacity below the text keeps the rarest.
+  TmqPoiPlanEntry two[2];
+  ASSERT_EQ(tmq_poi_PlanCharacters(text.c_str(), cursor, two, 2), 2);
+  EXPECT_EQ(two[0].query_position, plan[0].query_position);
+  EXPECT_EQ(two[1].query_position, plan[1].query_position);
+  EXPECT_EQ(tmq_poi_CloseIndex(), 0);
+}
+
+// A district code keeps only the names of that district: every record found
+// lies in it, and they are those found without the code that lie in it.
+TEST_F(ShaTinLetters, CharacterSearchKeepsToTheDistricts) {
+  Engine engine(set_->dir);
+  TmqPoiSearchParams p;
+  p.max_results = 1000;
+  p.index_kind = 1;
+  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  const auto names = detail_names(poi_test::read_bytes(set_->file("NAVIPOI1.QVD")));
+  std::u16string text;
+  for (const mapc::Poi& poi : set_->model.pois)
+    if (poi.name.size() >= 5 && cjk(poi.name[0]) && cjk(poi.name[2]) && cjk(poi.name[4])) {
+      text = {poi.name[0], poi.name[2], poi.name[4]};
+      break;
+    }
+  ASSERT_FALSE(text.empty());
+  for (const std::u16string q : {text.substr(0, 1), text}) {
+    const int n = tmq_poi_IndexSearch(q.c_str(), 0, nullptr, 0, nullptr);
+    ASSERT_GT(n, 0);
+    std::map<uint32_t, int32_t> district_of;
+    for (int i = 0; i < n; ++i) {
+      TmqPoiPosting posting;
+      ASSERT_TRUE(tmq_poi_IndexResult(i, &posting));
+      TmqPoiResult r;
+      ASSERT_EQ(tmq_poi_GetPoiByCode(tmq_poi_PostingCode(posting), &r), 0);
+      district_of[tmq_poi_PostingCode(posting)] = r.district;
+    }
+    const int32_t district = district_of.begin()->second;
+    std::set<uint32_t> want;
+    for (const auto& [code, d] : district_of)
+      if (d == district) want.insert(code);
+    const int m = tmq_poi_IndexSearch(q.c_str(), 1, &district, 0, nullptr);
+    std::set<uint32_t> got;
+    for (int i = 0; i < m; ++i) {
+      TmqPoiPosting posting;
+      ASSERT_TRUE(tmq_poi_IndexResult(i, &posting));
+      got.insert(tmq_poi_PostingCode(posting));
+    }
+    if (n < 800) EXPECT_EQ(got, want) << q.size() << " characters in district " << district;
+  }
+  EXPECT_EQ(tmq_poi_CloseIndex(), 0);
+}
+
+// Many names over a few characters: joins large enough for the refinement and
+// the 800 cap. Every name found holds the typed characters in order, none is
+// found twice; a query led by a rare character is answered exactly.
+TEST_F(ShaTinLetters, CharacterSearchOverCommonCharactersStaysSound) {
+  mapc::MapModel model = set_->model;
+  const std::u16string alphabet = u"甲乙丙丁";
+  const char16_t rare = u'庚';
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const std::vector<mapc::Poi> base = model.pois;
+  ASSERT_FALSE(base.empty());
+  for (int i = 0; i < 2400; ++i) {
+    mapc::Poi p = base[static_cast<size_t>(i) % base.size()];
+    p.name.clear();
+    for (int k = 0; k < 6; ++k) p.name += alphabet[next() % alphabet.size()];
+    if (i % 40 == 0) p.name.insert(p.name.begin() + static_cast<std::ptrdiff_t>(next() % 6), rare);
+    p.name_zh.clear();
+    p.name_en.clear();
+    p.source_id = 900000 + i;
+    model.pois.push_back(p);
+  }
+  const std::string dir = set_->dir + "_common";
+  std::filesystem::remove_all(dir);
+  mapc::WriteOptions opt;
+  opt.poi_initials = poi_test::initials();
+  mapc::CompileStats stats;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+  {
+    Engine engine(dir);
+    TmqPoiSearchParams p;
+    p.max_results = 1000;
+    p.index_kind = 1;
+    ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+    const auto names = detail_names(poi_test::read_bytes(dir + "/NAVIPOI1.QVD"));
+    auto holds = [](const std::u16string& name, const std::u16string& q) {
+      size_t k = 0;
+      for (char16_t u : name)
+        if (k < q.size() && u == q[k]) ++k;
+      return k == q.size();
+    };
+    const std::u16string common[] = {u"甲丙丁", u"乙乙丁甲", u"丁丙乙甲", u"甲乙丙丁乙"};
+    for (const std::u16string& q : common) {
+      int count = 0;
+      const auto got = char_search(q, 0, nullptr, names, &count);
+      EXPECT_GT(count, 0) << q.size();
+      EXPECT_LE(count, 800);
+      for (const auto& n : got) EXPECT_TRUE(holds(n, q)) << "a name without the typed characters";
+    }
+    // Led by the rare character the join stays small and the records decide.
+    for (const std::u16string q : {std::u16string{rare, u'甲', u'乙'}, std::u16string{u'丙', rare, u'丁'}}) {
+      int count = 0;
+      const auto got = char_search(q, 0, nullptr, names, &count);
+      EXPECT_EQ(got, names_with_chars(model.pois, q));
+    }
+    EXPECT_EQ(tmq_poi_CloseIndex(), 0);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Index parts that do not add up: nothing found, never a crash.

@@ -41,6 +41,9 @@
 #include "loc/module/loc_module.h"
 #include "loc/module/nearby_choice.h"
 #include "loc/module/update_hooks.h"
+#include "guide/sim/sim_drive_module.h"
+#include "util/geodesy.h"
+#include "poi/module/poi_module.h"
 #include "road_data_util.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/previous_route.h"
@@ -1764,6 +1767,158 @@ TEST_F(RpPlan, CancelStopsTheWholeRequest) {
   state().options &= ~(3u << 30);
   EXPECT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   EXPECT_EQ(state().store.valid, 1);
+}
+
+// A plan point given without a name is named after the nearest road or POI
+// within 500 m (through the POI module the core started); out at sea the point
+// is stored with an empty name.
+TEST_F(RpOnCore, PlanPointsWithoutANameAreNamedAfterTheNearestPlace) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  char16_t want[kPlanPointNameChars] = {};
+  ASSERT_GE(tmq_poi_DescribePosition(&data_->b, 500, want, kPlanPointNameChars, 0), 0);
+  ASSERT_NE(want[0], 0);
+  for (const char16_t* given : {static_cast<const char16_t*>(nullptr), u""}) {
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->b, given), 0);
+    EXPECT_EQ(std::u16string(s_->destination.name), std::u16string(want));
+  }
+  const TmqMapPoint sea{data_->b.x + 50000000, data_->b.y};
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&sea, nullptr), 0);
+  EXPECT_EQ(s_->destination.x, sea.x);
+  EXPECT_EQ(s_->destination.name[0], 0);
+}
+
+// Simulated-drive options of the tests: speed row reset at start, map update,
+// an end pause of 20 ms, no repeat, thread priority level 2.
+constexpr uint32_t kSimTestOptions = (1u << 1) | (1u << 2) | (20u << 3) | (2u << 17);
+
+// The simulated drive through its module table: the speed rows and options,
+// a drive paced by its own thread (the test plays the UI thread that handles
+// the step messages) along the planned route, pausing by browsing the map,
+// and the real position put back at the end.
+TEST_F(RpOnCore, SimulatedDriveFollowsThePlannedRouteAndPutsThePositionBack) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  auto* sim = static_cast<TmqSimDriveApi*>(tmq_hc_GetModule(ctx_, TMQ_ID_SIMDRIVE));
+  ASSERT_NE(sim, nullptr);
+  for (int i = 0; i < 12; ++i) ASSERT_NE(sim->slot[i], nullptr) << i;
+  TmqSimDriveSettings settings{};
+  ASSERT_EQ(tmq_hc_gd_SimGetSettings(&settings), 0);
+  EXPECT_EQ(settings.rowCount, 3);
+  EXPECT_EQ(settings.speeds[1], 40);
+  EXPECT_EQ(settings.stepDistances[1], 15);
+  EXPECT_EQ(settings.intervals[1], 500);
+  EXPECT_EQ(tmq_hc_gd_SimGetSettings(nullptr), 22);
+  uint32_t options = 0;
+  ASSERT_EQ(tmq_hc_gd_SimGetOptions(&options), 0);
+  EXPECT_EQ(options & 7u, 7u);                // repeat, speed reset at start, map update
+  EXPECT_EQ((options >> 3) & 0x3FFFu, 2000u);  // end pause
+  EXPECT_EQ(options >> 17, 2u);                // thread priority level
+  // Speed rows: from row 1 of 3 up to the last, down to row 0.
+  struct Turn {
+    int (*op)();
+    int answer;
+    int32_t row;
+  };
+  for (const Turn& t : {Turn{tmq_hc_gd_SimSpeedUp, 1, 2}, Turn{tmq_hc_gd_SimSpeedUp, 1, 2},
+                        Turn{tmq_hc_gd_SimSpeedDown, 0, 1}, Turn{tmq_hc_gd_SimSpeedDown, 1, 0}}) {
+    EXPECT_EQ(t.op(), t.answer);
+    int32_t count = 0, row = -1;
+    tmq_hc_gd_SimGetSpeedIndex(&count, &row);
+    EXPECT_EQ(row, t.row);
+    EXPECT_EQ(count, 3);
+  }
+  EXPECT_EQ(tmq_hc_gd_SimGetSpeedIndex(nullptr, nullptr), -1);
+  // A short end pause, no repeat; the speed row is reset to row 1 at start.
+  ASSERT_EQ(tmq_hc_gd_SimSetOptions(kSimTestOptions), 0);
+
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  TmqLocOutput& fix = tmq_hc_loc_GetState()->matched.output;
+  const TmqLocOutput real = fix;
+  const int8_t real_nav_mode = tmq_hc_loc_GetState()->matched.navMode;
+  auto begin = reinterpret_cast<int (*)()>(sim->slot[4]);
+  auto step_message = reinterpret_cast<int (*)()>(sim->slot[6]);
+  auto browse = reinterpret_cast<int (*)(int)>(sim->slot[7]);
+  auto paused = reinterpret_cast<int (*)()>(sim->slot[8]);
+  auto end = reinterpret_cast<int (*)()>(sim->slot[5]);
+  ASSERT_EQ(begin(), 0);
+  EXPECT_EQ(begin(), 52);
+  EXPECT_EQ(paused(), 0);
+  const uint32_t step_msg = core_->state->messageBase + 1;
+  auto step_posts = [&] {
+    int n = 0;
+    for (const auto& p : coretest::PostedCopy()) n += p.message == step_msg && p.window == coretest::kNotifyWindow;
+    return n;
+  };
+  for (int i = 0; i < 5000 && step_posts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(step_posts(), 0) << "the pacing thread posts step messages";
+
+  // Each step moves the vehicle 15 m along the route; the first puts it at the start.
+  step_message();
+  EXPECT_NEAR(tmq_geo_MapDistance(fix.x, fix.y, data_->a.x, data_->a.y), 0, 60);
+  int moved = 0;
+  for (int i = 0; i < 20; ++i) {
+    const int32_t x = fix.x, y = fix.y;
+    step_message();
+    const double d = tmq_geo_MapDistance(x, y, fix.x, fix.y);
+    EXPECT_LE(d, 16.0) << i;
+    moved += d > 5.0;
+  }
+  EXPECT_GE(moved, 15);
+  EXPECT_EQ(tmq_hc_gd_SimGetState()->flagWord >> 9 & 3u, static_cast<uint32_t>(kSimPhaseDriving));
+  EXPECT_EQ(tmq_hc_loc_GetState()->matched.navMode, kNavModeSimulated);
+
+  // Browsing the map pauses the drive; following again resumes it.
+  ASSERT_EQ(browse(1), 0);
+  EXPECT_EQ(paused(), 1);
+  const int32_t held_x = fix.x, held_y = fix.y;
+  step_message();
+  EXPECT_EQ(fix.x, held_x);
+  EXPECT_EQ(fix.y, held_y);
+  ASSERT_EQ(browse(0), 0);
+  EXPECT_EQ(paused(), 0);
+  step_message();
+  EXPECT_NE(std::pair(fix.x, fix.y), std::pair(held_x, held_y));
+
+  // The end puts the real position back and tells the host.
+  EXPECT_EQ(end(), 0);
+  EXPECT_EQ(fix.x, real.x);
+  EXPECT_EQ(fix.y, real.y);
+  EXPECT_EQ(fix.linkId, real.linkId);
+  EXPECT_EQ(tmq_hc_loc_GetState()->matched.navMode, real_nav_mode);
+  EXPECT_EQ(tmq_hc_gd_SimGetState()->thread, nullptr);
+  bool told = false;
+  for (const auto& p : coretest::PostedCopy()) told = told || p.message == core_->state->messageBase + 2;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(paused(), 1);
+}
+
+// With the core's worker thread the drive steps as task 12, each task posting
+// the next; a start without a route answers 1000 + the engine's 13.
+TEST_F(RpOnCore, SimulatedDriveStepsOnTheCoreWorker) {
+  Start(0, TMQ_CF_NO_WORKER);
+  ASSERT_NE(core_->workerThread, nullptr);
+  ASSERT_EQ(tmq_hc_gd_SimSetOptions(kSimTestOptions), 0);
+  const int8_t nav_mode = tmq_hc_loc_GetState()->matched.navMode;
+  {
+    tmq_hc_Lock(core_);
+    EXPECT_EQ(tmq_hc_gd_SimStart(), 1013);
+    tmq_hc_Unlock(core_);
+  }
+  EXPECT_EQ(tmq_hc_loc_GetState()->matched.navMode, nav_mode) << "real fixes still reach positioning";
+  EXPECT_EQ(tmq_hc_gd_SimEnd(), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_gd_SimSpeedUp(), 1);  // 300 ms a step
+  ASSERT_EQ(tmq_hc_gd_SimBegin(), 0);
+  TmqLocOutput& fix = tmq_hc_loc_GetState()->matched.output;
+  std::set<std::pair<int32_t, int32_t>> seen;
+  for (int i = 0; i < 10000 && seen.size() < 4; ++i) {
+    tmq_hc_Lock(core_);
+    seen.insert({fix.x, fix.y});
+    tmq_hc_Unlock(core_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(seen.size(), 4u) << "the worker steps the vehicle";
+  EXPECT_EQ(tmq_hc_gd_SimEnd(), 0);
+  EXPECT_EQ(tmq_hc_gd_SimIsActive(), 0);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {
   table[8] = c.Take(sizeof(TmqHmiOutsideApi));  // block 10
   table[9] = c.Take(sizeof(TmqHmiStringApi));   // block 8
   table[10] = c.Take(sizeof(TmqPageTable));     // block 11
-  table[3] = c.Take(2048);                      // block 4
+  table[3] = c.Take(TMQ_HMI_PAGE_WORDS * sizeof(int32_t));  // block 4
   table[4] = nullptr;                           // block 5
   table[5] = c.Take(sizeof(TmqHmiPagesB));      // block 6
   state[TMQ_HMI_ENTRY_DATA_VERSION] = c.Take(1024);
@@ -239,7 +239,8 @@ int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {
   state[TMQ_HMI_ENTRY_VERSION] = c.Take(sizeof(TmqHmiVersionRecord));
   state[TMQ_HMI_ENTRY_RUNTIME] = c.Take(sizeof(TmqHmiRuntimeRecord));
   state[TMQ_HMI_ENTRY_RESOURCES] = c.Take(sizeof(TmqHmiResourceRecord));
-  state[TMQ_HMI_ENTRY_PAGE_10] = c.Take(1024);
+  state[TMQ_HMI_ENTRY_PAGE_10] = c.Take(TMQ_HMI_RUN_STATE_SIZE);
+  state[TMQ_HMI_ENTRY_UI_CACHES] = c.Take(sizeof(TmqHmiUiCaches));
   auto* resources = static_cast<TmqHmiResourceRecord*>(state[TMQ_HMI_ENTRY_RESOURCES]);
   resources->pictureAreaSize = PictureAreaSize(cfg);
   resources->pictureArea = static_cast<uint8_t*>(c.Take(resources->pictureAreaSize));
@@ -259,7 +260,9 @@ int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {
   tmq_hmi_InstallStringApi(static_cast<TmqHmiStringApi*>(table[9]));
   tmq_hmi_InstallServiceApi(static_cast<TmqHmiServiceApi*>(table[6]));
   tmq_hmi_InstallOutsideApi(static_cast<TmqHmiOutsideApi*>(table[8]));
-  // The all-pages table and the debug-menu texts come with the pages.
+  // The all-pages table and the page services come with the widget toolkit;
+  // the debug-menu texts come with the pages.
+  if (auto fill = tmq_sys_StartupLinks()->fillHmiTables) fill(table[10], table[6]);
 
   if (cfg[hmi_cfg::kThematicData]) {
     auto* runtime = static_cast<TmqHmiRuntimeRecord*>(state[TMQ_HMI_ENTRY_RUNTIME]);

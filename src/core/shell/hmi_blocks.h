@@ -38,6 +38,7 @@ enum : int {
   TMQ_HMI_ENTRY_RUNTIME = 9,
   TMQ_HMI_ENTRY_PAGE_10 = 10,
   TMQ_HMI_ENTRY_RESOURCES = 11,
+  TMQ_HMI_ENTRY_UI_CACHES = 14,
   TMQ_HMI_ENTRY_GL = 476,
   TMQ_HMI_ENTRY_EXTRA = 672,
   TMQ_HMI_ENTRY_COUNT = 673,
@@ -62,13 +63,32 @@ struct TmqHmiOutsideApi {
 struct TmqPluginHooks {
   TmqFn hook[TMQ_PLUGIN_HOOK_WORDS];
 };
-// One entry of the all-pages table: the page's handlers (filled by the pages).
+// One entry of the all-pages table: the page's nine handlers (the widget
+// toolkit fills them and gives them their forms).
 struct TmqPageTableEntry {
-  TmqFn layoutName, onInit, onActivate, onInput, onBeforeDraw, onAfterDraw, onExit, pageName;
+  TmqFn layoutName, onInit, onCommand, onActivate, onInput, onBeforeDraw, onAfterDraw, onExit, pageName;
 };
 struct TmqPageTable {
   TmqPageTableEntry entry[TMQ_PAGE_TABLE_ENTRIES];
 };
+
+// The page services' widget handles (entry 14): the widget and layer caches by
+// resource id and the widgets the pages save. Borrowed handles, never freed.
+inline constexpr int TMQ_HMI_WIDGET_CACHE_SLOTS = 400;
+inline constexpr int TMQ_HMI_LAYER_CACHE_SLOTS = 60;
+inline constexpr int TMQ_HMI_SAVED_WIDGETS = 250;
+struct TmqHmiUiCaches {
+  void* widgets[TMQ_HMI_WIDGET_CACHE_SLOTS];  // slot i: id 2012000 + i
+  void* layers[TMQ_HMI_LAYER_CACHE_SLOTS];    // slot i: id 2013000 + i
+  void* saved[TMQ_HMI_SAVED_WIDGETS];
+};
+
+// Block 4, the pages' shared 32-bit words.
+inline constexpr int TMQ_HMI_PAGE_WORDS = 1024;
+// The run state (entry 10): its 32-bit word counting the HMI background tasks
+// that run, changed atomically.
+inline constexpr int TMQ_HMI_RUN_STATE_SIZE = 1024;
+inline constexpr int TMQ_HMI_RUN_BUSY_COUNTER = 1020;  // byte position
 
 // The settings record (entry 0; the 6464-byte record of the settings file, so
 // its fields are byte positions).
@@ -139,6 +159,7 @@ struct TmqHmiRuntimeRecord {
   int32_t routeMode;
   int16_t screenRect[4];
   int32_t storedVolume;
+  uint8_t cardMissing;  // 1 once the storage card check found no card
 };
 
 // The page-wide record (entry 7).

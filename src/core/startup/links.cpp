@@ -57,6 +57,7 @@ TmqStartupLinks MakeDefaults() {
   l.stateByte = &DefaultStateByte;
   l.pointerRecord = &DefaultPointerRecord;
   l.topPageName = nullptr;
+  l.fillHmiTables = nullptr;
   return l;
 }
 

@@ -79,6 +79,9 @@ struct TmqStartupLinks {
   TmqUiEvent* (*pointerRecord)(uint8_t** valid);
   // The name of the page on top of the page manager's stack, or null.
   const char* (*topPageName)();
+  // Fills the all-pages table and the page services of the HMI service table
+  // in freshly made HMI data blocks; may be null.
+  void (*fillHmiTables)(void* pageTable, void* serviceTable);
 
   // What the HMI message handler hands to the HMI modules; each may be null.
   int (*startupState)();  // the settings record's start-up state (2: blocked)

@@ -12,6 +12,7 @@
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/search_engine.h"
+#include "rp/module/plan_points.h"
 
 namespace {
 
@@ -152,15 +153,26 @@ int no_extra_result(int32_t, TmqPoiResult*) { return kTmqPoiNotFound; }
 int no_file() { return kTmqPoiBadArgument; }
 int32_t file_work_size() { return tmq_poi_GetWorkAreaSize(); }
 
+// Route planning names a plan point given without a name after the nearest
+// road or POI; when nothing is found the name stays empty (no default text).
+void describe_plan_point(const TmqMapPoint* point, int32_t radius, char16_t* name, int32_t capacity) {
+  if (tmq_poi_DescribePosition(point, radius, name, capacity, 0) < 0 && name != nullptr && capacity > 0) name[0] = 0;
+}
+
 int start(TmqContext* context) {
   const TmqEngine* e = context != nullptr && context->core != nullptr ? context->core->engine : nullptr;
-  return tmq_poi_EngineInit(e != nullptr ? e->dataRoot : nullptr);
+  const int result = tmq_poi_EngineInit(e != nullptr ? e->dataRoot : nullptr);
+  tmq_hc_rp_SetDescriber(describe_plan_point);
+  return result;
 }
 int result_buffers(TmqContext*) { return tmq_poi_Init(); }
 int posted_search(uint32_t id) { return tmq_poi_RunPostedRequest(id); }
 int is_current(uint32_t id) { return tmq_poi_IsCurrentRequest(id); }
 void reset() { tmq_poi_ResetResults(); }
-void release(TmqContext*) { tmq_poi_Release(); }
+void release(TmqContext*) {
+  tmq_hc_rp_SetDescriber(nullptr);
+  tmq_poi_Release();
+}
 // Engine creation opens the extra POI set in the data root (1 when it
 // opened); destruction closes it.
 int open_extra(int form) {

@@ -6,10 +6,14 @@
 
 size_t tmq_ui_PageManagerSize();
 int32_t tmq_ui_InitPageManager(TmqPageManager* manager);
+void tmq_ui_FillHmiTables(void* pageTable, void* serviceTable);
+int32_t tmq_ui_IsLayerVisible(uint32_t id, const char* name);
 
 namespace {
 
 int init_for_startup(TmqPageManager* manager) { return tmq_ui_InitPageManager(manager) == 0 ? 0 : -1; }
+
+int layer_visible(int id, const char* name) { return tmq_ui_IsLayerVisible(static_cast<uint32_t>(id), name); }
 
 }  // namespace
 
@@ -17,4 +21,6 @@ void tmq_ui_InstallPageManager() {
   TmqStartupLinks* links = tmq_sys_StartupLinks();
   links->pageManagerSize = &tmq_ui_PageManagerSize;
   links->initPageManager = &init_for_startup;
+  links->fillHmiTables = &tmq_ui_FillHmiTables;
+  links->isLayerVisible = &layer_visible;
 }
