@@ -529,6 +529,8 @@ TmqUiHandle tmq_ui_CloneItemStrip(TmqUiHandle strip);
 // an item strip's items, a slider's, item view's or dialog's embedded
 // elements, and the texts of its text elements. Null when the arena is full.
 TmqUiHandle tmq_ui_CloneControl(TmqUiHandle control);
+// Whether the object is a text element (labels, buttons, edit boxes).
+bool tmq_ui_IsTextElement(TmqUiHandle handle);
 // Owner-drawn area: drawn by its draw handler, hit by its own function when set.
 using TmqUiAreaHitFn = TmqUiHandle (*)(TmqUiHandle area, int16_t x, int16_t y);
 struct TmqCustomArea {

@@ -12,26 +12,11 @@ using namespace tmq_ui_class;
 
 namespace {
 
-bool has_text(TmqUiHandle w) {
-  switch (tmq_ui_TypeOf(w)) {
-    case TMQ_CTL_BUTTON:
-    case TMQ_CTL_RADIO_BUTTON:
-    case TMQ_CTL_CHECK_BOX:
-    case TMQ_CTL_LABEL:
-    case TMQ_CTL_EDIT_BOX:
-    case TMQ_CTL_LABEL25:
-    case TMQ_CTL_STATE_BUTTON:
-    case TMQ_CTL_IMAGE_LABEL:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A text element of the copy writes its own text, not the source's.
 bool own_text(TmqUiHandle w) {
   TmqTextElement* text = nullptr;
-  if (!has_text(w) || tmq_ui_GetTextElementData(w, &text) != 0 || text == nullptr || text->text == nullptr) return true;
+  if (!tmq_ui_IsTextElement(w) || tmq_ui_GetTextElementData(w, &text) != 0 || text == nullptr || text->text == nullptr)
+    return true;
   const char16_t* source = text->text;
   int32_t capacity = text->capacity;
   char16_t* own = tmq_ui_AllocElementText(w, &capacity);
@@ -61,6 +46,22 @@ std::vector<uint8_t*> elements_of(TmqUiHandle h) {
 }
 
 }  // namespace
+
+bool tmq_ui_IsTextElement(TmqUiHandle h) {
+  switch (tmq_ui_TypeOf(h)) {
+    case TMQ_CTL_BUTTON:
+    case TMQ_CTL_RADIO_BUTTON:
+    case TMQ_CTL_CHECK_BOX:
+    case TMQ_CTL_LABEL:
+    case TMQ_CTL_EDIT_BOX:
+    case TMQ_CTL_LABEL25:
+    case TMQ_CTL_STATE_BUTTON:
+    case TMQ_CTL_IMAGE_LABEL:
+      return true;
+    default:
+      return false;
+  }
+}
 
 TmqUiHandle tmq_ui_CloneControl(TmqUiHandle source) {
   if (tmq_ui_TypeOf(source) == TMQ_CTL_ITEM_STRIP) return tmq_ui_CloneItemStrip(source);
