@@ -120,11 +120,15 @@ TEST_F(ControlsTest, ItemStripGrowsWithItsItemCount) {
   std::vector<uint8_t> r = Record(c);
   TmqUiHandle strip = Make(TMQ_CTL_ITEM_STRIP, r);
   ASSERT_NE(strip, nullptr);
-  EXPECT_EQ(tmq_ui_Item(strip)->size(strip, strip->instance), tmq_ui_ItemStripBlockSize(5));
+  EXPECT_EQ(tmq_ui_Item(strip)->size(strip, strip->instance), tmq_ui_ItemStripBlockSize(0))
+      << "its items lie behind the block its size function counts";
+  EXPECT_EQ(reinterpret_cast<TmqUiHandle>(reinterpret_cast<uint8_t*>(strip) + tmq_ui_ItemStripBlockSize(5)),
+            Make(TMQ_CTL_BUTTON))
+      << "the block is allocated with room for its items";
   EXPECT_EQ(tmq_ui_ItemStripBlockSize(5) - tmq_ui_ItemStripBlockSize(0), 5 * TMQ_UI_STRIP_ITEM_SIZE);
   TmqUiHandle bare = tmq_ui_CreateItemStripInArena(&host_, 3, -1023);
   ASSERT_NE(bare, nullptr);
-  EXPECT_EQ(tmq_ui_Item(bare)->size(bare, bare->instance), tmq_ui_ItemStripBlockSize(3));
+  EXPECT_EQ(reinterpret_cast<TmqItemStripOps*>(bare)->GetItemCount(bare), 3);
 }
 
 struct Lost {

@@ -5,6 +5,7 @@
 #include "ui/controls/class_support.h"
 #include "ui/ui_events.h"
 #include "ui/widget_fixture.h"
+#include "uipack_writer.h"
 
 namespace uitest {
 namespace {
@@ -75,6 +76,38 @@ TEST_F(DialogBoxes, ARecordMaskOfZeroLeavesTheElementsAsTheirRecordsMadeThem) {
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(Visible(t->GetButton(d, k)), Visible(bare)) << "button " << k;
 }
 
+TEST_F(DialogBoxes, ADialogWithThemedColoursGivesThemToItsElements) {
+  tmq_ui_Services()->mapThemedId = [](uint32_t* id) {
+    if (*id != 5) return 0;
+    *id = kGreen;
+    return 1;
+  };
+  for (const bool themed : {false, true}) {
+    // The title's text colour is theme id 5 in its record.
+    uipack::Control title;
+    title.type = TMQ_CTL_LABEL;
+    title.hasText = true;
+    title.text.colours[0] = 5;
+    uipack::Control dialog;
+    dialog.type = TMQ_CTL_DIALOG_BOX;
+    dialog.themed = themed;
+    dialog.elements.push_back({"title", title});
+    std::string error;
+    const std::vector<uint8_t> record = uipack::WriteRecord(dialog, &error);
+    ASSERT_FALSE(record.empty()) << error;
+    TmqUiHandle d = Make(TMQ_CTL_DIALOG_BOX, record.data());
+    ASSERT_NE(d, nullptr);
+    auto* t = reinterpret_cast<TmqDialogBoxOps*>(d);
+    const TmqUiHandle elements[] = {t->GetButton(d, 1),  t->GetButton(d, 2),   t->GetButton(d, 3),  t->GetButton(d, 4),
+                                    t->GetTitleLabel(d), t->GetSecondLabel(d), t->GetThirdLabel(d), t->GetImageBox(d)};
+    for (TmqUiHandle e : elements)
+      EXPECT_EQ((tmq_ui_Item(e)->typeBits & TMQ_UI_THEMED_BIT) != 0, themed) << (themed ? "themed" : "plain");
+    // The theme id reads as the theme's colour.
+    auto* label = reinterpret_cast<TmqTextElementOps*>(t->GetTitleLabel(d));
+    EXPECT_EQ(label->colours[0].get(t->GetTitleLabel(d)), themed ? kGreen : 5u);
+  }
+}
+
 TEST_F(DialogBoxes, ATouchClicksOnlyTheButtonItWasPressedOn) {
   struct Case {
     int16_t pressX, releaseX;
@@ -91,7 +124,9 @@ TEST_F(DialogBoxes, ATouchClicksOnlyTheButtonItWasPressedOn) {
     const int32_t r = Press(TMQ_UI_TOUCH_RELEASE, c.releaseX, 65);
     for (int k = 1; k <= 4; ++k)
       EXPECT_EQ(g_clicks[k], k == c.clicked ? 1 : 0) << "press " << c.pressX << " release " << c.releaseX;
-    if (c.clicked == 0) EXPECT_EQ(r, 0);
+    if (c.clicked == 0) {
+      EXPECT_EQ(r, 0);
+    }
   }
   EXPECT_EQ(Press(TMQ_UI_TOUCH_PRESS, 90, 10), 0) << "a press on the dialog's own area";
 }

@@ -3,6 +3,7 @@
 // copies for list rows and the toggles of their check boxes and radio buttons.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ui/controls/class_support.h"
@@ -232,6 +233,166 @@ TEST_F(Layers, RectangleWalksReachOnlyTheWidgetsTheyCover) {
   tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
   EXPECT_EQ(tmq_ui_LayerMarkDirtyInRect(layer_, &plane), 0);
   EXPECT_EQ(tmq_ui_Ops(inside)->IsDirty(inside), 0) << "a hidden layer cleans its widgets";
+}
+
+TEST_F(Layers, ACopyOwnsTheElementsItsCompositeControlsEmbed) {
+  TmqUiHandle slider = MakeAt(TMQ_CTL_SLIDER, 0, 0, 100, 20);
+  auto* sl = reinterpret_cast<TmqSliderOps*>(slider);
+  sl->SetRange(slider, 0, 10);
+  TmqUiHandle thumb = sl->GetSliderThumb(slider);
+  const TmqUiRect thumbBounds{0, 0, 10, 20};
+  tmq_ui_Ops(thumb)->item.SetBounds(thumb, &thumbBounds);
+  sl->SetSliderValue(slider, 0);
+  TmqUiHandle dialog = MakeAt(TMQ_CTL_DIALOG_BOX, 0, 30, 100, 50);
+  auto* dl = reinterpret_cast<TmqDialogBoxOps*>(dialog);
+  dl->SetTitleText(dialog, u"Title");
+  Layer(layer_)->AddWidget(layer_, slider);
+  Layer(layer_)->AddWidget(layer_, dialog);
+  TmqUiHandle copy = tmq_ui_CloneLayer(layer_, 0, nullptr, nullptr);
+  ASSERT_NE(copy, nullptr);
+  TmqUiHandle slider2 = Layer(copy)->GetWidget(copy, 0), dialog2 = Layer(copy)->GetWidget(copy, 1);
+  auto within = [](TmqUiHandle element, TmqUiHandle block) {
+    const auto* p = static_cast<const uint8_t*>(element->instance);
+    const auto* b = reinterpret_cast<const uint8_t*>(block);
+    return p > b && p < b + tmq_ui_Item(block)->size(block, block->instance);
+  };
+
+  // The slider's copy moves its own thumb.
+  TmqUiHandle thumb2 = reinterpret_cast<TmqSliderOps*>(slider2)->GetSliderThumb(slider2);
+  EXPECT_TRUE(within(thumb2, slider2));
+  reinterpret_cast<TmqSliderOps*>(slider2)->SetSliderValue(slider2, 10);
+  EXPECT_GT(tmq_ui_Item(thumb2)->bounds.x, 0);
+  EXPECT_EQ(tmq_ui_Item(thumb)->bounds.x, 0) << "the template's thumb stays";
+
+  // The dialog's copy has its own elements, parented to it, with their own texts.
+  auto* dl2 = reinterpret_cast<TmqDialogBoxOps*>(dialog2);
+  for (TmqUiHandle e : {dl2->GetTitleLabel(dialog2), dl2->GetImageBox(dialog2), dl2->GetButton(dialog2, 4)}) {
+    EXPECT_TRUE(within(e, dialog2));
+    EXPECT_EQ(tmq_ui_Widget(e)->parent, dialog2);
+  }
+  dl2->SetTitleText(dialog2, u"Other");
+  char16_t text[16] = {};
+  auto* title = reinterpret_cast<TmqTextElementOps*>(dl->GetTitleLabel(dialog));
+  title->GetText(dl->GetTitleLabel(dialog), text, sizeof text);
+  EXPECT_EQ(std::u16string(text), u"Title");
+}
+
+// ---- focus searches ----
+
+class LayerFocus : public Layers {
+ protected:
+  // Buttons 20 x 10 in a row at x = 30 k, focus index k.
+  void SetUp() override {
+    Layers::SetUp();
+    for (int16_t k = 0; k < 6; ++k) {
+      buttons_[k] = MakeAt(TMQ_CTL_BUTTON, static_cast<int16_t>(30 * k), 0, 20, 10);
+      tmq_ui_SetFocusIndex(buttons_[k], k);
+      Layer(layer_)->AddWidget(layer_, buttons_[k]);
+    }
+  }
+  struct Result {
+    int32_t status, index;
+    TmqUiHandle found;
+  };
+  Result ByIndex(TmqUiHandle from, int32_t index, int32_t direction, int32_t exact) {
+    TmqUiHandle found = nullptr;
+    lowest_ = 0x7fffffff, highest_ = -1;
+    lowestWidget_ = highestWidget_ = nullptr;
+    const int32_t r = tmq_ui_LayerFindFocusByIndex(layer_, from, &index, direction, &found, exact, &lowest_,
+                                                   &lowestWidget_, &highest_, &highestWidget_);
+    return {r, index, found};
+  }
+  TmqUiHandle buttons_[6] = {};
+  int32_t lowest_ = 0, highest_ = 0;
+  TmqUiHandle lowestWidget_ = nullptr, highestWidget_ = nullptr;
+};
+
+TEST_F(LayerFocus, TheExactSearchFollowsTheLinksOfWidgetsThatCannotTakeTheFocus) {
+  tmq_ui_Ops(buttons_[2])->SetEnabled(buttons_[2], 0);
+  tmq_ui_Widget(buttons_[2])->focusLinks[3] = 3;  // down
+  tmq_ui_Widget(buttons_[2])->focusLinks[2] = 4;  // up
+  // Buttons 4 and 5 cannot take the focus and link to each other going up.
+  for (int k : {4, 5}) tmq_ui_Ops(buttons_[k])->SetEnabled(buttons_[k], 0);
+  tmq_ui_Widget(buttons_[4])->focusLinks[2] = 5;
+  tmq_ui_Widget(buttons_[5])->focusLinks[2] = 4;
+  struct Case {
+    int32_t index, direction;
+    int32_t status, found;  // found: button number, -1 none
+  } cases[] = {
+      {1, 2, 0, 1},    // takes the focus itself
+      {2, 2, 0, 3},    // its down link
+      {2, 1, -1, -1},  // its up link runs into the circle of 4 and 5
+      {9, 2, -1, -1},  // no widget has the index
+  };
+  for (const Case& k : cases) {
+    const Result r = ByIndex(buttons_[0], k.index, k.direction, 1);
+    EXPECT_EQ(r.status, k.status) << k.index << "/" << k.direction;
+    EXPECT_EQ(r.found, k.found >= 0 ? buttons_[k.found] : nullptr) << k.index << "/" << k.direction;
+  }
+  EXPECT_EQ(ByIndex(buttons_[0], -1, 2, 1).status, TMQ_UI_NULL_ARGUMENT);
+  EXPECT_EQ(ByIndex(nullptr, 1, 2, 1).status, TMQ_UI_NULL_ARGUMENT);
+  tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
+  EXPECT_EQ(ByIndex(buttons_[0], 1, 2, 1).status, -1) << "a hidden layer offers nothing";
+}
+
+TEST_F(LayerFocus, TheNearestSearchTakesTheNextIndexInTheDirectionAndNotesBothEnds) {
+  tmq_ui_Ops(buttons_[2])->SetEnabled(buttons_[2], 0);
+  struct Case {
+    int32_t from, index, direction;
+    int32_t found;  // button number, -1 none
+  } cases[] = {
+      {1, 2, 2, 3},    // 2 cannot take the focus: the lowest above it
+      {1, 2, 8, 3},    //
+      {1, 0, 1, 0},    // an equal index wins
+      {3, 2, 1, 1},    // the highest below
+      {1, 9, 1, 5},    //
+      {5, 9, 2, -1},   // nothing above
+      {0, -5, 4, -1},  // nothing below
+  };
+  for (const Case& k : cases) {
+    const Result r = ByIndex(buttons_[k.from], k.index, k.direction, 0);
+    EXPECT_EQ(r.status, k.found >= 0 ? 0 : -1) << k.from << ": " << k.index << "/" << k.direction;
+    EXPECT_EQ(r.found, k.found >= 0 ? buttons_[k.found] : nullptr) << k.from << ": " << k.index << "/" << k.direction;
+    if (k.found >= 0) {
+      EXPECT_EQ(r.index, k.found);
+    }
+  }
+  ByIndex(buttons_[0], 9, 1, 0);
+  EXPECT_EQ(lowest_, 1) << "the from widget is not a candidate";
+  EXPECT_EQ(lowestWidget_, buttons_[1]);
+  EXPECT_EQ(highest_, 5);
+  EXPECT_EQ(highestWidget_, buttons_[5]);
+}
+
+TEST_F(LayerFocus, TheGeometricSearchLooksIntoDialogsAndSkipsTheMapViewport) {
+  // Beside button 0: a blank area right next to it, then a dialog whose first
+  // button lies nearer than button 1 would.
+  TmqUiHandle blank = MakeAt(TMQ_CTL_BLANK_AREA, 21, 0, 5, 10);
+  Layer(layer_)->AddWidget(layer_, blank);
+  TmqUiHandle dialog = MakeAt(TMQ_CTL_DIALOG_BOX, 0, 40, 100, 40);
+  auto* d = reinterpret_cast<TmqDialogBoxOps*>(dialog);
+  TmqUiHandle first = d->GetButton(dialog, 1), second = d->GetButton(dialog, 2);
+  const TmqUiRect near{0, 20, 20, 10}, far{0, 12, 20, 5};
+  tmq_ui_Ops(first)->item.SetBounds(first, &near);
+  tmq_ui_Ops(second)->item.SetBounds(second, &far);
+  Layer(layer_)->AddWidget(layer_, dialog);
+  TmqUiHandle best = nullptr, next = nullptr;
+  double bestDistance = TMQ_UI_NO_FOCUS_DISTANCE, nextDistance = TMQ_UI_NO_FOCUS_DISTANCE;
+  EXPECT_EQ(tmq_ui_LayerFindFocusByDirection(layer_, buttons_[0], 8, &best, &bestDistance, &next, &nextDistance), 1);
+  EXPECT_EQ(best, buttons_[1]) << "the blank area beside it is skipped";
+  best = next = nullptr;
+  bestDistance = nextDistance = TMQ_UI_NO_FOCUS_DISTANCE;
+  EXPECT_EQ(tmq_ui_LayerFindFocusByDirection(layer_, buttons_[0], 2, &best, &bestDistance, &next, &nextDistance), 1);
+  EXPECT_EQ(best, second) << "the dialog's own nearest button below, not the dialog";
+  // From inside the dialog its buttons are not offered by the layer.
+  best = next = nullptr;
+  bestDistance = nextDistance = TMQ_UI_NO_FOCUS_DISTANCE;
+  tmq_ui_SetParent(first, dialog);
+  tmq_ui_SetParent(dialog, layer_);
+  tmq_ui_LayerFindFocusByDirection(layer_, first, 1, &best, &bestDistance, &next, &nextDistance);
+  EXPECT_EQ(best, buttons_[0]);
+  tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
+  EXPECT_EQ(tmq_ui_LayerFindFocusByDirection(layer_, buttons_[0], 8, &best, &bestDistance, &next, &nextDistance), 0);
 }
 
 }  // namespace

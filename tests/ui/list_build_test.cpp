@@ -311,5 +311,130 @@ TEST_F(BuiltLists, UpAndDownMoveRowByRowAndTheCurrentItemFollows) {
   EXPECT_EQ(move(list_, 2), 0) << "an empty list takes no focus";
 }
 
+// ---- the rows' text scroller ----
+
+std::vector<uintptr_t> g_timerIds, g_killedTimers;
+uint32_t g_clock = 0;
+
+class ScrollingRows : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    g_count = 3;
+    g_timerIds.clear();
+    g_killedTimers.clear();
+    g_clock = 1000;
+    TmqUiServices* s = tmq_ui_Services();
+    s->tickCount = [] { return g_clock; };
+    s->setTimer = [](uintptr_t, uintptr_t id, uint32_t, void (*)(uintptr_t)) -> uintptr_t {
+      g_timerIds.push_back(id);
+      return g_timerIds.size();
+    };
+    s->killTimer = [](uintptr_t, uintptr_t timer) { g_killedTimers.push_back(timer); };
+  }
+  // A list of three rows whose template layer holds a scrolling label with
+  // a text wider than itself, linked to its row.
+  TmqUiHandle ListWithScrollingRows(int32_t type) {
+    record_ = ListRecord(3);
+    wr_u32(record_.data() + tmq_layout::kTypeWord, static_cast<uint32_t>(type));
+    TmqUiHandle list = Make(type, record_.data());
+    TmqUiHandle layer = MakeAt(TMQ_CTL_LAYER, 0, 0, 80, kRowHeight);
+    tmq_ui_Widget(layer)->binding = kLink;
+    TmqUiHandle label = MakeAt(TMQ_CTL_LABEL, 0, 0, 40, kRowHeight);
+    const uint8_t style[4] = {0, 0, kFont, 0};
+    auto* text = reinterpret_cast<TmqTextElementOps*>(label);
+    text->SetTextStyle(label, style);
+    text->SetText(label, u"AAAAAAAAAAAA");
+    reinterpret_cast<TmqLabelOps*>(label)->SetTextMode(label, 4);
+    scroller_ = Make(TMQ_CTL_MARQUEE);
+    tmq_ui_class::inst<TmqLabel>(label)->scroller = scroller_;
+    Layer(layer)->AddWidget(layer, label);
+    EXPECT_EQ(tmq_ui_ListBuildRows(list, record_.data(), layer), 0);
+    const TmqListDataSource source{Count, FillRow, {0, 0}};
+    List(list)->SetDataSource(list, &source);
+    return list;
+  }
+  static TmqUiHandle RowLabel(TmqUiHandle list, int32_t i) {
+    TmqUiHandle layer = tmq_ui_class::inst<TmqStateButton>(tmq_ui_ListRowOfIndex(list, i))->firstChild;
+    return Layer(layer)->GetWidget(layer, 0);
+  }
+  TmqMarquee* M() { return tmq_ui_class::inst<TmqMarquee>(scroller_); }
+  std::vector<uint8_t> record_;
+  TmqUiHandle scroller_ = nullptr;
+};
+
+TEST_F(ScrollingRows, TheFocusedRowsLabelScrollsAndTheListRelaysThePagesCommands) {
+  TmqUiHandle list = ListWithScrollingRows(TMQ_CTL_LIST_BOX);
+  EXPECT_EQ(tmq_ui_class::inst<TmqListBox>(list)->scroller, scroller_) << "found in the last row's layer";
+  EXPECT_EQ(tmq_ui_class::inst<TmqLabel>(RowLabel(list, 0))->scroller, nullptr) << "copies give theirs up";
+
+  // The focused row's label takes the scroller and runs it on a timer.
+  List(list)->SetCurrentIndex(list, 1);
+  tmq_ui_Ops(list)->Draw(list);
+  EXPECT_EQ(M()->label, RowLabel(list, 1));
+  EXPECT_EQ(M()->state, TMQ_UI_SCROLL_RUNNING);
+  EXPECT_EQ(tmq_ui_Widget(RowLabel(list, 1))->parent, tmq_ui_ListRowOfIndex(list, 1));
+  ASSERT_EQ(g_timerIds.size(), 1u);
+  EXPECT_EQ(g_timerIds[0], reinterpret_cast<uintptr_t>(scroller_));
+  g_clock += 300;  // past the hold time
+  tmq_ui_MarqueeTick(g_timerIds[0]);
+  EXPECT_GT(M()->offset, 0);
+
+  // The page hands its state to each of its widgets: a list passes it on.
+  tmq_ui_LabelScrollerCommand(list, 0);
+  EXPECT_EQ(M()->state, TMQ_UI_SCROLL_PAUSED);
+  tmq_ui_LabelScrollerCommand(list, 1);
+  EXPECT_EQ(M()->state, TMQ_UI_SCROLL_RUNNING);
+  g_timerIds.resize(1);
+  g_killedTimers.clear();
+
+  // A page layer relays the page's pause, resume and stop to the list.
+  TmqUiHandle plane = MakeAt(TMQ_CTL_LAYER, 0, 0, 100, 80);
+  Layer(plane)->AddWidget(plane, list);
+  const struct {
+    int32_t command;
+    uint8_t state;
+    size_t timers, killed;
+  } steps[] = {{0, TMQ_UI_SCROLL_PAUSED, 1, 1}, {1, TMQ_UI_SCROLL_RUNNING, 2, 1}, {2, TMQ_UI_SCROLL_STOPPED, 2, 2}};
+  for (const auto& step : steps) {
+    tmq_ui_LayerControlScrollers(plane, step.command);
+    EXPECT_EQ(M()->state, step.state) << "command " << step.command;
+    EXPECT_EQ(g_timerIds.size(), step.timers) << "command " << step.command;
+    EXPECT_EQ(g_killedTimers.size(), step.killed) << "command " << step.command;
+  }
+
+  // The focus moves to another row: the scroller follows; a focus off the
+  // page and a disabled list detach it.
+  List(list)->SetCurrentIndex(list, 2);
+  tmq_ui_Ops(list)->Draw(list);
+  EXPECT_EQ(M()->label, RowLabel(list, 2));
+  EXPECT_EQ(tmq_ui_class::inst<TmqLabel>(RowLabel(list, 1))->scroller, nullptr);
+  EXPECT_EQ(M()->state, TMQ_UI_SCROLL_RUNNING);
+  tmq_ui_Ops(list)->SetEnabled(list, 0);
+  EXPECT_EQ(M()->label, nullptr);
+  EXPECT_EQ(M()->state, TMQ_UI_SCROLL_STOPPED);
+  tmq_ui_Ops(list)->SetEnabled(list, 1);
+  tmq_ui_Ops(list)->Draw(list);
+  EXPECT_EQ(M()->label, RowLabel(list, 2));
+  tmq_ui_ListClearFocus(list);
+  tmq_ui_Ops(list)->Draw(list);
+  EXPECT_EQ(M()->label, nullptr);
+  EXPECT_EQ(M()->state, TMQ_UI_SCROLL_STOPPED);
+
+  // The list's scroller takes its timing; 0 gives the defaults.
+  EXPECT_EQ(List(list)->ConfigureMarquee(list, 9, 0, -1), 0);
+  EXPECT_EQ(M()->window, 9u);
+  EXPECT_EQ(M()->period, 500u);
+  EXPECT_EQ(M()->hold, 200u);
+}
+
+TEST_F(ScrollingRows, ARunTimeListHasNoScroller) {
+  TmqUiHandle list = ListWithScrollingRows(TMQ_CTL_RUN_LIST);
+  EXPECT_EQ(tmq_ui_class::inst<TmqListBox>(list)->scroller, nullptr);
+  EXPECT_EQ(tmq_ui_ListAttachMarquee(list, tmq_ui_ListRowOfIndex(list, 0)), TMQ_UI_BAD_STATE);
+  EXPECT_EQ(List(list)->ConfigureMarquee(list, 9, 300, 100), 0);
+  EXPECT_EQ(M()->period, 500u) << "not handed to the rows' labels' scroller";
+}
+
 }  // namespace
 }  // namespace uitest

@@ -32,10 +32,9 @@ constexpr size_t kTextAlign = L::kTbAlign;
 constexpr size_t kLayerSize = B::kLayerRecordSize, kLayerId = B::kLayerId, kLayerFirst = B::kLayerFirstRecord,
                  kLayerCount = B::kLayerRecordCount;
 // Blob header.
-constexpr size_t kBlobHeader = B::kHeaderSize, kPageId = B::kPageId, kPageName = B::kPageName,
-                 kPageW = B::kDesignWidth, kPageH = B::kDesignHeight, kFirstLayer = B::kFirstLayer,
-                 kLayers = B::kLayerCount, kWidgets = B::kWidgetCount, kExtraAt = B::kExtraOffset,
-                 kExtraLen = B::kExtraLength;
+constexpr size_t kBlobHeader = B::kHeaderSize, kPageId = B::kPageId, kPageName = B::kPageName, kPageW = B::kDesignWidth,
+                 kPageH = B::kDesignHeight, kFirstLayer = B::kFirstLayer, kLayers = B::kLayerCount,
+                 kWidgets = B::kWidgetCount, kExtraAt = B::kExtraOffset, kExtraLen = B::kExtraLength;
 // Package file.
 constexpr size_t kPkgHeaderAt = P::kHeaderAt, kPkgSections = P::kSectionsAt, kEntrySize = P::kEntrySize;
 
@@ -89,7 +88,17 @@ const Field kFields[] = {
     {{12}, "down", 320, Kind::Element},
     {{12}, "track", 544, Kind::Element},
     {{12}, "thumb", 692, Kind::Element},
+    {{25}, "callout_left", 148, Kind::Image},
+    {{25}, "callout_fill", 176, Kind::Image},
+    {{25}, "callout_pointer", 204, Kind::Image},
+    {{25}, "callout_right", 232, Kind::Image},
+    {{29}, "label_focus_image", 148, Kind::Image},
+    {{29}, "label_pressed_image", 176, Kind::Image},
+    {{29}, "label_disabled_image", 204, Kind::Image},
+    {{29}, "label_flag", 232, Kind::U8},
 };
+// Item strip entries: a state key and an image source each.
+constexpr size_t kStripFirstItem = 100, kStripItemStride = 32, kStripItemImage = 4;
 
 const Field* find_field(int32_t type, const std::string& name) {
   for (const Field& f : kFields)
@@ -169,7 +178,15 @@ bool write_into(const Control& c, uint8_t* r, size_t size, std::string* error) {
   }
   // Item counts of variable records.
   if (c.type == 10 || c.type == 30) wr_u32(r + B::kListItemCount, c.count);
-  if (c.type == 26) wr_u32(r + B::kStripItemCount, c.count);
+  if (c.type == 26) {
+    wr_u32(r + B::kStripItemCount, c.count);
+    if (c.stripItems.size() > c.count) return fail(error, "more strip items than the count of " + c.name);
+    for (size_t k = 0; k < c.stripItems.size(); ++k) {
+      uint8_t* item = r + kStripFirstItem + kStripItemStride * k;
+      wr_u32(item, c.stripItems[k].first);
+      put_image(item + kStripItemImage, c.stripItems[k].second);
+    }
+  }
   return true;
 }
 

@@ -73,7 +73,8 @@ struct Control {
   std::vector<std::pair<std::string, ImageSource>> images;  // named image fields
   std::vector<std::pair<std::string, std::vector<int16_t>>> rects;
   std::vector<std::pair<std::string, uint32_t>> words;
-  std::vector<std::pair<std::string, Control>> elements;  // embedded records by slot name
+  std::vector<std::pair<std::string, Control>> elements;     // embedded records by slot name
+  std::vector<std::pair<uint32_t, ImageSource>> stripItems;  // item strip: state key and image, at most count
 };
 
 struct Layer {

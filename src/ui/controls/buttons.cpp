@@ -107,37 +107,45 @@ int32_t tmq_ui_NotifyButtonState(TmqUiHandle h) {
   return 0;
 }
 
-int32_t tmq_ui_ButtonHandleInput(TmqUiHandle h, const TmqUiEvent* e) {
-  TmqButton* b = B(h);
-  if (b == nullptr || e == nullptr) return 0;
-  TmqWidget& w = b->text.widget;
-  if (e->kind == TMQ_UI_EV_FOCUS && e->state == TMQ_UI_FOCUS_LOST && b->state == kFocused)
-    b->state = enabled(w) ? kNormal : kDisabled;
+int32_t tmq_ui_DisplayStateInput(TmqUiHandle h, uint8_t* state, TmqUiClickFn hook, const TmqUiEvent* e,
+                                 bool releaseToFocused) {
+  TmqWidget* wp = tmq_ui_Widget(h);
+  if (wp == nullptr || state == nullptr || e == nullptr) return 0;
+  TmqWidget& w = *wp;
+  if (e->kind == TMQ_UI_EV_FOCUS && e->state == TMQ_UI_FOCUS_LOST && *state == kFocused)
+    *state = enabled(w) ? kNormal : kDisabled;
   if (!visible(w) || !enabled(w)) return 0;
   bool handled = false;
   TmqControlHost* host = w.owner;
   auto release = [&] {
     if (host != nullptr) tmq_ui_HostOps(host)->ResetPressed(host);
+    if (releaseToFocused && *state == kPressed) *state = kFocused, w.state |= TMQ_UI_DIRTY;
   };
   switch (e->kind) {
     case TMQ_UI_EV_KEY:
-      if (e->state == TMQ_UI_KEY_DOWN) b->state = kPressed, handled = true;
+      if (e->state == TMQ_UI_KEY_DOWN) *state = kPressed, handled = true;
       if (e->state == TMQ_UI_KEY_UP) release(), handled = true;
       break;
     case TMQ_UI_EV_TOUCH:
       handled = e->state != TMQ_UI_TOUCH_MOVE;
-      if (e->state == TMQ_UI_TOUCH_PRESS) b->state = kPressed;
+      if (e->state == TMQ_UI_TOUCH_PRESS) *state = kPressed;
       if (e->state == TMQ_UI_TOUCH_RELEASE) release();
       break;
     case TMQ_UI_EV_FOCUS:
-      if (e->state == TMQ_UI_FOCUS_GAINED) b->state = kFocused, handled = true;
-      if (e->state == TMQ_UI_FOCUS_LOST) b->state = kNormal, handled = true;
+      if (e->state == TMQ_UI_FOCUS_GAINED) *state = kFocused, handled = true;
+      if (e->state == TMQ_UI_FOCUS_LOST) *state = kNormal, handled = true;
       break;
     default:
       break;
   }
-  if (handled && b->stateHook != nullptr) b->stateHook(h);
+  if (handled && hook != nullptr) hook(h);
   return tmq_ui_HandleInputStandard(h, e);
+}
+
+int32_t tmq_ui_ButtonHandleInput(TmqUiHandle h, const TmqUiEvent* e) {
+  TmqButton* b = B(h);
+  if (b == nullptr) return 0;
+  return tmq_ui_DisplayStateInput(h, &b->state, b->stateHook, e, false);
 }
 
 int32_t tmq_ui_DrawButtonText(TmqUiHandle h) {

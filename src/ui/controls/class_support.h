@@ -11,6 +11,7 @@
 int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* table);
 int32_t tmq_ui_CreateTextElementAs(const TmqUiCreateRecord* record, uint32_t tableSize);
 int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* record, uint32_t tableSize);
+int32_t tmq_ui_CreateLabelAs(const TmqUiCreateRecord* record, uint32_t tableSize);
 int32_t tmq_ui_CreateToggleAs(const TmqUiCreateRecord* record, uint32_t tableSize);
 // A text buffer of *count characters (0: the page's default) from the page's
 // text space; *count becomes the count granted. Null when there is no room.

@@ -173,6 +173,59 @@ struct TmqEditBoxOps {
   int32_t (*DeleteChars)(TmqUiHandle, uint16_t count);                    // 67
 };
 static_assert(sizeof(TmqEditBoxOps) == 68 * sizeof(void*), "edit box table has 68 words");
+// Map callout: a label over the map at a map point (or a screen point), sized
+// to its text and drawn as a bubble of a left cap, fill pieces, a pointer and
+// a right cap.
+constexpr uint32_t TMQ_UI_CALLOUT_FIXED = 1u << 0;          // the position is not recomputed for GetRect
+constexpr uint32_t TMQ_UI_CALLOUT_SCREEN_ANCHOR = 1u << 1;  // anchor kind 1: a screen point
+struct TmqLabel25 {
+  TmqLabel label;
+  TmqImageRef leftCap;
+  TmqImageRef fill;
+  TmqImageRef pointer;
+  TmqImageRef rightCap;
+  int32_t anchorX;
+  int32_t anchorY;
+  uint32_t flags;
+  void* extra;  // kept for the page
+};
+struct TmqLabel25Ops {
+  TmqLabelOps label;
+  TmqUiImageSetFn SetCalloutLeftImage;                                      // 73
+  TmqUiImageSetFn SetCalloutFillImage;                                      // 74
+  TmqUiImageSetFn SetCalloutRightImage;                                     // 75
+  TmqUiImageSetFn SetCalloutPointerImage;                                   // 76
+  int32_t (*SetMapAnchor)(TmqUiHandle, int32_t x, int32_t y);               // 77
+  int32_t (*SetCalloutExtra)(TmqUiHandle, void* extra);                     // 78
+  int32_t (*SetAnchor)(TmqUiHandle, int32_t x, int32_t y, int32_t screen);  // 79
+};
+static_assert(sizeof(TmqLabel25Ops) == 80 * sizeof(void*), "map callout table has 80 words");
+// Places the callout over its anchor: 1 placed, 0 when the anchor is outside
+// the map view.
+int32_t tmq_ui_PlaceLabel25(TmqUiHandle callout);
+// The page manager's callout style (1: the pointer in the middle of the bubble).
+int32_t tmq_ui_GetCalloutStyle();
+constexpr uint8_t TMQ_UI_LABEL_SCROLLING = 4;  // the label's text mode with a text scroller
+// Image label: a label with a button's display states, a picture and a text
+// colour per state.
+struct TmqImageLabel {
+  TmqLabel label;
+  TmqImageRef focusImage;
+  TmqImageRef pressedImage;
+  TmqImageRef disabledImage;
+  TmqUiClickFn stateHook;
+  uint8_t state;  // 0 normal, 1 pressed, 2 focused, 3 disabled
+  uint8_t extraFlag;
+};
+struct TmqImageLabelOps {
+  TmqLabelOps label;
+  TmqUiImageSlots focusImage;                               // 73, 74
+  TmqUiImageSlots pressedImage;                             // 75, 76
+  TmqUiImageSlots disabledImage;                            // 77, 78
+  int32_t (*GetLabelDisplayState)(TmqUiHandle);             // 79
+  int32_t (*SetImageLabelFlag)(TmqUiHandle, uint8_t flag);  // 80
+};
+static_assert(sizeof(TmqImageLabelOps) == 81 * sizeof(void*), "image label table has 81 words");
 // Text scroller: a named item with a 15-word table that moves the text of one
 // label sideways on a timer while the text is wider than the label.
 constexpr uint8_t TMQ_UI_SCROLL_STOPPED = 0, TMQ_UI_SCROLL_RUNNING = 1, TMQ_UI_SCROLL_PAUSED = 2;
@@ -193,12 +246,12 @@ struct TmqMarquee {
 struct TmqMarqueeOps {
   TmqUiItemOps item;
   int32_t (*ScrollerStart)(TmqUiHandle, uintptr_t window, TmqUiHandle label);  // 8
-  void (*ScrollerStop)(TmqUiHandle);                                         // 9
-  void (*ScrollerPause)(TmqUiHandle);                                        // 10
-  void (*ScrollerResume)(TmqUiHandle);                                       // 11
-  int32_t (*ScrollerGetState)(TmqUiHandle);                                  // 12
-  void* unused13;                                                            // 13
-  void (*ScrollerSetPeriod)(TmqUiHandle, uint32_t ms);                       // 14
+  void (*ScrollerStop)(TmqUiHandle);                                           // 9
+  void (*ScrollerPause)(TmqUiHandle);                                          // 10
+  void (*ScrollerResume)(TmqUiHandle);                                         // 11
+  int32_t (*ScrollerGetState)(TmqUiHandle);                                    // 12
+  void* unused13;                                                              // 13
+  void (*ScrollerSetPeriod)(TmqUiHandle, uint32_t ms);                         // 14
 };
 static_assert(sizeof(TmqMarqueeOps) == 15 * sizeof(void*), "text scroller table has 15 words");
 // 0 pause, 1 resume, 2 stop; other commands do nothing.
@@ -326,33 +379,34 @@ struct TmqListBox {
   TmqUiHandle templateLayer;  // the content layer of the row template
   TmqUiHandle pressedRow;     // the row (or the item view) that took the last press
   TmqUiHandle pressedInner;   // the widget under that press inside the row
+  TmqUiHandle scroller;       // the text scroller found in the rows' layers
 };
 struct TmqListBoxOps {
   TmqWidgetOps widget;
-  uint16_t (*GetRowGap)(TmqUiHandle);                               // 42
-  int32_t (*SetRowGap)(TmqUiHandle, uint16_t gap);                  // 43
-  uint16_t (*GetRowIndentMode)(TmqUiHandle);                        // 44
-  int32_t (*SetRowIndentMode)(TmqUiHandle, uint16_t mode);          // 45
-  int32_t (*GetExtraBytes)(TmqUiHandle, uint8_t* out);              // 46
-  int32_t (*SetExtraBytes)(TmqUiHandle, const uint8_t* bytes);      // 47
-  int32_t (*GetOptionBits)(TmqUiHandle);                            // 48
-  int32_t (*SetOptionBits)(TmqUiHandle, int32_t bits);              // 49
-  int32_t (*GetCurrentIndex)(TmqUiHandle);                          // 50
-  int32_t (*SetCurrentIndex)(TmqUiHandle, int32_t index);           // 51
-  int32_t (*ShowIndex)(TmqUiHandle, int32_t index);                 // 52
-  int32_t (*SetDataSource)(TmqUiHandle, const TmqListDataSource*);  // 53
-  int32_t (*SetShownRows)(TmqUiHandle, uint16_t count);             // 54
-  int32_t (*Reset)(TmqUiHandle);                                    // 55
-  TmqListSelectFn (*GetSelectHandler)(TmqUiHandle);                 // 56
-  int32_t (*SetSelectHandler)(TmqUiHandle, TmqListSelectFn fn);     // 57
-  void* own58[2];                                                   // 58, 59
-  int32_t (*SetPartHandler)(TmqUiHandle, TmqListPartFn fn);         // 60
-  int32_t (*SetInputReader)(TmqUiHandle, TmqUiReaderFn fn);         // 61
-  void* own62;                                                      // 62
-  TmqUiHandle (*GetItemView)(TmqUiHandle);                          // 63
-  int32_t (*SetSelectMode)(TmqUiHandle, int32_t mode);              // 64
-  int32_t (*SetInnerMode)(TmqUiHandle, int32_t flag);               // 65
-  int32_t (*SetPageHandler)(TmqUiHandle, TmqUiPageFn fn);           // 66
+  uint16_t (*GetRowGap)(TmqUiHandle);                                                        // 42
+  int32_t (*SetRowGap)(TmqUiHandle, uint16_t gap);                                           // 43
+  uint16_t (*GetRowIndentMode)(TmqUiHandle);                                                 // 44
+  int32_t (*SetRowIndentMode)(TmqUiHandle, uint16_t mode);                                   // 45
+  int32_t (*GetExtraBytes)(TmqUiHandle, uint8_t* out);                                       // 46
+  int32_t (*SetExtraBytes)(TmqUiHandle, const uint8_t* bytes);                               // 47
+  int32_t (*GetOptionBits)(TmqUiHandle);                                                     // 48
+  int32_t (*SetOptionBits)(TmqUiHandle, int32_t bits);                                       // 49
+  int32_t (*GetCurrentIndex)(TmqUiHandle);                                                   // 50
+  int32_t (*SetCurrentIndex)(TmqUiHandle, int32_t index);                                    // 51
+  int32_t (*ShowIndex)(TmqUiHandle, int32_t index);                                          // 52
+  int32_t (*SetDataSource)(TmqUiHandle, const TmqListDataSource*);                           // 53
+  int32_t (*SetShownRows)(TmqUiHandle, uint16_t count);                                      // 54
+  int32_t (*Reset)(TmqUiHandle);                                                             // 55
+  TmqListSelectFn (*GetSelectHandler)(TmqUiHandle);                                          // 56
+  int32_t (*SetSelectHandler)(TmqUiHandle, TmqListSelectFn fn);                              // 57
+  void* own58[2];                                                                            // 58, 59
+  int32_t (*SetPartHandler)(TmqUiHandle, TmqListPartFn fn);                                  // 60
+  int32_t (*SetInputReader)(TmqUiHandle, TmqUiReaderFn fn);                                  // 61
+  int32_t (*ConfigureMarquee)(TmqUiHandle, uintptr_t window, int32_t period, int32_t hold);  // 62
+  TmqUiHandle (*GetItemView)(TmqUiHandle);                                                   // 63
+  int32_t (*SetSelectMode)(TmqUiHandle, int32_t mode);                                       // 64
+  int32_t (*SetInnerMode)(TmqUiHandle, int32_t flag);                                        // 65
+  int32_t (*SetPageHandler)(TmqUiHandle, TmqUiPageFn fn);                                    // 66
 };
 static_assert(sizeof(TmqListBoxOps) == 67 * sizeof(void*), "list table has 67 words");
 
@@ -391,20 +445,20 @@ struct TmqDialogBox {
 };
 struct TmqDialogBoxOps {
   TmqWidgetOps widget;
-  int32_t (*SetTitleText)(TmqUiHandle, const char16_t* text);   // 42
-  TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                    // 43
-  int32_t (*SetTitleImageId)(TmqUiHandle, uint32_t bitmap);     // 44
-  int32_t (*SetSecondText)(TmqUiHandle, const char16_t* text);  // 45
-  TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                   // 46
-  int32_t (*SetThirdText)(TmqUiHandle, const char16_t* text);   // 47
-  TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                    // 48
-  TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);             // 49
-  int32_t (*SetButtonClickHandler)(TmqUiHandle, int32_t k, TmqUiClickFn fn);  // 50
+  int32_t (*SetTitleText)(TmqUiHandle, const char16_t* text);                  // 42
+  TmqUiHandle (*GetTitleLabel)(TmqUiHandle);                                   // 43
+  int32_t (*SetTitleImageId)(TmqUiHandle, uint32_t bitmap);                    // 44
+  int32_t (*SetSecondText)(TmqUiHandle, const char16_t* text);                 // 45
+  TmqUiHandle (*GetSecondLabel)(TmqUiHandle);                                  // 46
+  int32_t (*SetThirdText)(TmqUiHandle, const char16_t* text);                  // 47
+  TmqUiHandle (*GetThirdLabel)(TmqUiHandle);                                   // 48
+  TmqUiHandle (*GetButton)(TmqUiHandle, int32_t k);                            // 49
+  int32_t (*SetButtonClickHandler)(TmqUiHandle, int32_t k, TmqUiClickFn fn);   // 50
   int32_t (*SetButtonImageIds)(TmqUiHandle, int32_t k, uint32_t firstBitmap);  // 51
   int32_t (*SetImageBoxImageId)(TmqUiHandle, uint32_t bitmap);                 // 52
-  TmqUiHandle (*GetImageBox)(TmqUiHandle);                      // 53
-  int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);        // 54
-  int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);        // 55
+  TmqUiHandle (*GetImageBox)(TmqUiHandle);                                     // 53
+  int32_t (*SetElementMask)(TmqUiHandle, uint16_t mask);                       // 54
+  int32_t (*SetExtraValue)(TmqUiHandle, uint32_t value);                       // 55
 };
 // The slider: a track with an embedded thumb button, a value in a range.
 using TmqSliderReaderFn = int32_t (*)(TmqUiEvent* out);
@@ -448,12 +502,51 @@ struct TmqSliderOps {
   TmqSliderValueFn (*GetValueHandler)(TmqUiHandle);                    // 59
 };
 static_assert(sizeof(TmqSliderOps) == 60 * sizeof(void*), "slider table has 60 words");
+// Item strip: a background and a picture per state of its linked button.
+struct TmqStripItem {
+  uint32_t key;  // 0-3 the button states, 4 and 5 a list row's selected states
+  TmqImageRef image;
+};
 struct TmqItemStrip {
   TmqWidget widget;
   uint32_t itemCount;
-  uint8_t* items;  // itemCount items of TMQ_UI_STRIP_ITEM_SIZE bytes, right behind the instance
+  TmqStripItem* items;  // itemCount items right behind the block
 };
-constexpr uint32_t TMQ_UI_STRIP_ITEM_SIZE = 32;
+constexpr uint32_t TMQ_UI_STRIP_ITEM_SIZE = sizeof(TmqStripItem);
+struct TmqItemStripOps {
+  TmqWidgetOps widget;
+  int32_t (*GetItemCount)(TmqUiHandle);                                           // 42
+  int32_t (*GetItem)(TmqUiHandle, int32_t index, TmqStripItem* out);              // 43
+  int32_t (*FindStateItem)(TmqUiHandle, int32_t state, TmqStripItem* out);        // 44
+  int32_t (*SetStateItemImage)(TmqUiHandle, uint32_t key, const TmqImageRef* r);  // 45
+};
+static_assert(sizeof(TmqItemStripOps) == 46 * sizeof(void*), "item strip table has 46 words");
+// A strip of itemCount empty items in the page arena (type 26), and a copy of
+// a strip with its own items; null when the arena is full.
+TmqUiHandle tmq_ui_CreateItemStripAtRunTime(TmqControlHost* host, uint32_t itemCount, int32_t windowId);
+TmqUiHandle tmq_ui_CloneItemStrip(TmqUiHandle strip);
+// A copy of a control in its arena that owns what its block holds of its own:
+// an item strip's items, a slider's, item view's or dialog's embedded
+// elements, and the texts of its text elements. Null when the arena is full.
+TmqUiHandle tmq_ui_CloneControl(TmqUiHandle control);
+// Whether the object is a text element (labels, buttons, edit boxes).
+bool tmq_ui_IsTextElement(TmqUiHandle handle);
+// Owner-drawn area: drawn by its draw handler, hit by its own function when set.
+using TmqUiAreaHitFn = TmqUiHandle (*)(TmqUiHandle area, int16_t x, int16_t y);
+struct TmqCustomArea {
+  TmqWidget widget;
+  void* data;
+  TmqUiAreaHitFn hitTest;
+  void* rectFn;  // kept null
+};
+struct TmqCustomAreaOps {
+  TmqWidgetOps widget;
+  int32_t (*SetAreaData)(TmqUiHandle, void* data);                // 42
+  void* (*GetAreaData)(TmqUiHandle);                              // 43
+  int32_t (*SetHitTestFunction)(TmqUiHandle, TmqUiAreaHitFn fn);  // 44
+  void* own45;                                                    // 45
+};
+static_assert(sizeof(TmqCustomAreaOps) == 46 * sizeof(void*), "owner-drawn area table has 46 words");
 
 // ---- create functions (creation record of every control) ----
 int32_t tmq_ui_CreateTextElement(const TmqUiCreateRecord* record);
@@ -499,6 +592,12 @@ int32_t tmq_ui_DrawButton(TmqUiHandle button);
 int32_t tmq_ui_DrawButtonText(TmqUiHandle button);
 int32_t tmq_ui_NotifyButtonState(TmqUiHandle button);
 int32_t tmq_ui_ButtonHandleInput(TmqUiHandle button, const TmqUiEvent* event);
+// A button's display state (0 normal, 1 pressed, 2 focused, 3 disabled)
+// stepped by an input event, the state hook run when it handled the event,
+// then the base input handling; with releaseToFocused a release leaves a
+// pressed state focused.
+int32_t tmq_ui_DisplayStateInput(TmqUiHandle widget, uint8_t* state, TmqUiClickFn hook, const TmqUiEvent* event,
+                                 bool releaseToFocused);
 // The button's drawing with the background image the picker chooses for the
 // display state; *settled tells whether the drawn picture decides the opaque
 // flag.
@@ -526,8 +625,13 @@ int32_t tmq_ui_ClearLabelScroller(TmqUiHandle label);
 // scroller's start, resume or stop by the text's width and the linked button.
 void tmq_ui_DrawLabelText(TmqUiHandle label, const TmqUiArea* box, uint32_t colour);
 void tmq_ui_UpdateLabelScroll(TmqUiHandle label);
+// The label's text in its text rectangle by its text mode, in the colour.
+void tmq_ui_DrawLabelBody(TmqUiHandle label, uint32_t colour);
+// A wide text's scroller runs for the label while lit (and the label is
+// enabled) and stops when it is not.
+void tmq_ui_FollowScrollState(TmqUiHandle label, bool lit);
 // The scroller command (0 pause, 1 resume, 2 stop) for a scrolling label's
-// scroller; nothing for other widgets.
+// scroller or a list box's; nothing for other widgets.
 void tmq_ui_LabelScrollerCommand(TmqUiHandle widget, int32_t command);
 int32_t tmq_ui_GetEditBoxData(TmqUiHandle editBox, TmqEditBox** out);
 // The slider's thumb placed for a value (-1 for an empty range) and the value
@@ -608,5 +712,32 @@ TmqUiHandle tmq_ui_LayerFirstFocusable(TmqUiHandle layer, int32_t wantBlankArea)
 int32_t tmq_ui_LayerSetFocusableInRect(TmqUiHandle layer, const TmqUiRect* rect, int32_t flag);
 int32_t tmq_ui_LayerMarkDirtyInRect(TmqUiHandle layer, const TmqUiRect* rect);
 int32_t tmq_ui_LayerRemoveRunTimeWidgets(TmqUiHandle layer);
+// The layer's focus searches. By index (directions 1 up, 2 down, 4 left, 8
+// right): exact, the widget with *index that takes the focus, following the
+// links of those that do not; nearest, an equal index, else the nearest index
+// below (up, left) or above (down, right) it, noting the lowest and highest
+// indexes seen. 0 found (*index and *found updated), -1 none or hidden, 100001
+// for a null layer, from widget or index -1. By direction: each candidate (a
+// list's paging buttons and rows, a dialog's buttons) compared with
+// tmq_ui_CompareFocusCandidate; 1 when one improved.
+int32_t tmq_ui_LayerFindFocusByIndex(TmqUiHandle layer, TmqUiHandle from, int32_t* index, int32_t direction,
+                                     TmqUiHandle* found, int32_t exact, int32_t* lowest, TmqUiHandle* lowestWidget,
+                                     int32_t* highest, TmqUiHandle* highestWidget);
+int32_t tmq_ui_LayerFindFocusByDirection(TmqUiHandle layer, TmqUiHandle from, int32_t direction, TmqUiHandle* best,
+                                         double* bestDistance, TmqUiHandle* second, double* secondDistance);
+// A list's paging buttons and shown rows offered to the same comparison.
+int32_t tmq_ui_ListOfferFocusCandidates(TmqUiHandle list, TmqUiHandle from, int32_t direction, TmqUiHandle* best,
+                                        double* bestDistance, TmqUiHandle* second, double* secondDistance);
+// Text scrollers: the command (0 pause, 1 resume, 2 stop) for the layer's
+// scrolling labels and list boxes; the scroller of the first scrolling label
+// that has one; the first visible, enabled scrolling label.
+void tmq_ui_LayerControlScrollers(TmqUiHandle layer, int32_t command);
+TmqUiHandle tmq_ui_LayerFindScroller(TmqUiHandle layer);
+TmqUiHandle tmq_ui_LayerFindScrollingLabel(TmqUiHandle layer);
+// The list's text scroller: the command for it, and moving it to a row's
+// scrolling label (100002 without a scroller) or to none.
+void tmq_ui_ListMarqueeCommand(TmqUiHandle list, int32_t command);
+int32_t tmq_ui_ListAttachMarquee(TmqUiHandle list, TmqUiHandle row);
+int32_t tmq_ui_ListDetachMarquee(TmqUiHandle list);
 int32_t tmq_ui_SliderReapplyLayout(TmqUiHandle slider, const uint8_t* record);
 int32_t tmq_ui_ListReapplyRows(TmqUiHandle list, const uint8_t* record);

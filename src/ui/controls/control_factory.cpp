@@ -29,13 +29,13 @@ const ClassEntry kClasses[] = {
     {TMQ_CTL_LAYER, tmq_ui_CreateLayer, block_size<TmqLayerOps, TmqLayer>(), 0},
     {TMQ_CTL_DIALOG_BOX, tmq_ui_CreateDialogBox, block_size<TmqDialogBoxOps, TmqDialogBox>(), 0},
     {TMQ_CTL_BLANK_AREA, tmq_ui_CreateBlankArea, block_size<TmqWidgetOps, TmqWidget>(), TMQ_UI_HOST_BLANK_AREA},
-    {TMQ_CTL_CUSTOM_AREA, tmq_ui_CreateCustomArea, block_size<TmqWidgetOps, TmqWidget>(), 0},
+    {TMQ_CTL_CUSTOM_AREA, tmq_ui_CreateCustomArea, block_size<TmqCustomAreaOps, TmqCustomArea>(), 0},
     {TMQ_CTL_SLIDER, tmq_ui_CreateSlider, block_size<TmqSliderOps, TmqSlider>(), 0},
-    {TMQ_CTL_LABEL25, tmq_ui_CreateLabel25, block_size<TmqLabelOps, TmqLabel>(), TMQ_UI_HOST_LABEL25},
+    {TMQ_CTL_LABEL25, tmq_ui_CreateLabel25, block_size<TmqLabel25Ops, TmqLabel25>(), TMQ_UI_HOST_LABEL25},
     {TMQ_CTL_ITEM_STRIP, tmq_ui_CreateItemStrip, 0, 0},
     {TMQ_CTL_STATE_BUTTON, tmq_ui_CreateStateButton, block_size<TmqStateButtonOps, TmqStateButton>(), 0},
     {TMQ_CTL_MARQUEE, tmq_ui_CreateMarquee, block_size<TmqMarqueeOps, TmqMarquee>(), TMQ_UI_HOST_MARQUEE},
-    {TMQ_CTL_IMAGE_LABEL, tmq_ui_CreateImageLabel, block_size<TmqLabelOps, TmqLabel>(), 0},
+    {TMQ_CTL_IMAGE_LABEL, tmq_ui_CreateImageLabel, block_size<TmqImageLabelOps, TmqImageLabel>(), 0},
     {TMQ_CTL_RUN_LIST, tmq_ui_CreateRunList, block_size<TmqListBoxOps, TmqListBox>(), 0},
 };
 

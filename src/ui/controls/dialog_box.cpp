@@ -254,6 +254,12 @@ int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* rec) {
          create_element(tmq_ui_CreateLabel, d->third, rec, h, kDlgThird, TMQ_CTL_LABEL) != nullptr &&
          create_element(tmq_ui_CreateImageBox, d->image, rec, h, kDlgImage, TMQ_CTL_IMAGE_BOX) != nullptr;
   if (!made) return TMQ_UI_BASE_FAILED;
+  // A dialog with themed colours has themed elements.
+  if ((d->widget.item.typeBits & TMQ_UI_THEMED_BIT) != 0) {
+    for (auto& button : d->buttons) tmq_ui_SetThemedColours(reinterpret_cast<TmqUiHandle>(button), 1);
+    for (uint8_t* element : {d->title, d->second, d->third, d->image})
+      tmq_ui_SetThemedColours(reinterpret_cast<TmqUiHandle>(element), 1);
+  }
   TmqDialogBoxOps* t = ops<TmqDialogBoxOps>(h);
   g_baseHitTest = t->widget.HitTest;
   t->widget.HitTest = dlg_HitTest;

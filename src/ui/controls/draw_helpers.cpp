@@ -22,6 +22,15 @@ int32_t tmq_ui_DrawImage(TmqUiHandle widget, int32_t x, int32_t y, uint32_t bitm
   return 0;
 }
 
+int32_t tmq_ui_DrawImageClipped(TmqUiHandle widget, int32_t x, int32_t y, uint32_t bitmap, int32_t window,
+                                const TmqUiArea& clip) {
+  const TmqRect16 area{clip.left, clip.top, clip.right, clip.bottom};
+  tmq_ui_SetClipRects(&area, 1);
+  const int32_t r = tmq_ui_DrawImage(widget, x, y, bitmap, window);
+  tmq_ui_SetClipRects(nullptr, -1);
+  return r;
+}
+
 int32_t tmq_ui_ImageHitTest(int32_t x, int32_t y, uint32_t bitmap) {
   TmqUiServices* s = tmq_ui_Services();
   return s->pictureHit != nullptr ? s->pictureHit(bitmap, x, y) : 1;

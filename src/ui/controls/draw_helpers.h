@@ -15,6 +15,10 @@ void tmq_ui_FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, i
 // Draws UI bitmap `bitmap` with its top-left corner at (x, y). With a widget,
 // its opaque flag follows the picture's transparency. 0, or -1 when not drawn.
 int32_t tmq_ui_DrawImage(TmqUiHandle widget, int32_t x, int32_t y, uint32_t bitmap, int32_t window);
+// The same with the drawing clipped to the area (left, top, right, bottom);
+// the clip is restored after it.
+int32_t tmq_ui_DrawImageClipped(TmqUiHandle widget, int32_t x, int32_t y, uint32_t bitmap, int32_t window,
+                                const TmqUiArea& clip);
 // 1 when (x, y) hits a non-transparent pixel of the bitmap or the bitmap has no
 // transparency (also when it cannot be found).
 int32_t tmq_ui_ImageHitTest(int32_t x, int32_t y, uint32_t bitmap);

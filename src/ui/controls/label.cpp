@@ -182,24 +182,31 @@ int32_t lbl_Draw(TmqUiHandle h) {
   }
   if ((w.image.flags & TMQ_UI_IMAGE_PICTURE) != 0) tmq_ui_DrawImage(h, r.x, r.y, w.image.picture, w.windowId);
   if (t.text == nullptr || t.text[0] == 0) return 1;
-  const uint32_t colour = tmq_ui_PickLabelColor(h);
-  TmqUiArea box{};
-  tmq_ui_GetTextRect(&t, &box);
-  const int32_t font = t.style[2];
-  if (l->textMode < kScrolling && l->wrap != 0) {
-    tmq_ui_DrawTextBox(t.align, l->textMode, box.left, box.top, box.right, box.bottom, t.text, colour, 0, font,
-                       w.windowId);
-  } else if (l->textMode < kScrolling) {
-    tmq_ui_DrawTextHighlighted(t.align, l->textMode, box.left, box.top, box.right, box.bottom, l->second, t.text,
-                               l->highlight, l->highlightColour, colour, 0, font, w.windowId, l->skipFirstMatch);
-  } else {
-    tmq_ui_DrawLabelText(h, &box, colour);
-    tmq_ui_UpdateLabelScroll(h);
-  }
+  tmq_ui_DrawLabelBody(h, tmq_ui_PickLabelColor(h));
+  if (l->textMode == kScrolling) tmq_ui_UpdateLabelScroll(h);
   return 1;
 }
 
 }  // namespace
+
+void tmq_ui_DrawLabelBody(TmqUiHandle h, uint32_t colour) {
+  TmqLabel* l = L(h);
+  if (l == nullptr) return;
+  const TmqTextElement& t = l->text;
+  if (t.text == nullptr || t.text[0] == 0) return;
+  TmqUiArea box{};
+  tmq_ui_GetTextRect(&t, &box);
+  const int32_t font = t.style[2];
+  const int32_t window = t.widget.windowId;
+  if (l->textMode < kScrolling && l->wrap != 0) {
+    tmq_ui_DrawTextBox(t.align, l->textMode, box.left, box.top, box.right, box.bottom, t.text, colour, 0, font, window);
+  } else if (l->textMode < kScrolling) {
+    tmq_ui_DrawTextHighlighted(t.align, l->textMode, box.left, box.top, box.right, box.bottom, l->second, t.text,
+                               l->highlight, l->highlightColour, colour, 0, font, window, l->skipFirstMatch);
+  } else {
+    tmq_ui_DrawLabelText(h, &box, colour);
+  }
+}
 
 // A scrolling label's text: held at its start with no ellipsis while its
 // scroller holds, shifted by the scroller's offset while it moves, and fitted
@@ -236,8 +243,14 @@ void tmq_ui_UpdateLabelScroll(TmqUiHandle h) {
   auto linked = reinterpret_cast<TmqUiHandle>(t.widget.binding);
   if (linked == nullptr) return;
   const int32_t state = is_pressable(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
-  const bool lit = state == 1 || state == 2 || state == 4 || state == 5;
-  if ((t.widget.state & TMQ_UI_ENABLED) != 0 && lit) {
+  tmq_ui_FollowScrollState(h, state == 1 || state == 2 || state == 4 || state == 5);
+}
+
+void tmq_ui_FollowScrollState(TmqUiHandle h, bool lit) {
+  TmqLabel* l = L(h);
+  TmqMarquee* m = l != nullptr ? inst<TmqMarquee>(l->scroller) : nullptr;
+  if (m == nullptr) return;
+  if ((l->text.widget.state & TMQ_UI_ENABLED) != 0 && lit) {
     const TmqUiServices* services = tmq_ui_Services();
     if (m->window == 0 && services->hostWindow != nullptr) m->window = services->hostWindow();
     tmq_ui_AttachMarquee(l->scroller, h);
@@ -272,7 +285,10 @@ int32_t tmq_ui_GetLabelData(TmqUiHandle h, TmqLabel** out) {
 }
 
 void tmq_ui_LabelScrollerCommand(TmqUiHandle h, int32_t command) {
-  if (h == nullptr || tmq_ui_TypeOf(h) != TMQ_CTL_LABEL) return;
+  const int32_t type = tmq_ui_TypeOf(h);
+  // A list box runs the scroller of its rows' labels.
+  if (type == TMQ_CTL_LIST_BOX) tmq_ui_ListMarqueeCommand(h, command);
+  if (type != TMQ_CTL_LABEL && type != TMQ_CTL_LABEL25 && type != TMQ_CTL_IMAGE_LABEL) return;
   TmqLabel* l = L(h);
   if (l != nullptr && l->textMode == kScrolling && l->scroller != nullptr) tmq_ui_MarqueeCommand(l->scroller, command);
 }

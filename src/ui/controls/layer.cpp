@@ -215,6 +215,8 @@ int32_t tmq_ui_CreateLayer(const TmqUiCreateRecord* rec) {
   return 0;
 }
 
+int32_t tmq_ui_LayerReapplyLayout(TmqUiHandle, const uint8_t*) { return 0; }
+
 int32_t tmq_ui_LayerSetOwned(TmqUiHandle layer, int32_t flag) {
   TmqLayer* l = LY(layer);
   if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
@@ -255,22 +257,12 @@ TmqUiHandle tmq_ui_CloneLayer(TmqUiHandle layer, int32_t row, int32_t* focusBase
   if (l->count > 0 && !allocate_children(c, l->count)) return nullptr;
   c->capacity = l->count;
   for (uint16_t k = 0; k < l->count; ++k) {
-    TmqUiHandle w = tmq_ui_CloneWidget(l->children[k]);
+    TmqUiHandle w = tmq_ui_CloneControl(l->children[k]);
     if (w == nullptr) return nullptr;
-    // A copied text element writes its own text, not the template's.
-    TmqTextElement* text = nullptr;
-    if (tmq_ui_GetTextElementData(w, &text) == 0 && text != nullptr && text->text != nullptr) {
-      const char16_t* source = text->text;
-      int32_t capacity = text->capacity;
-      char16_t* own = tmq_ui_AllocElementText(w, &capacity);
-      if (own == nullptr) return nullptr;
-      std::memcpy(own, source, sizeof(char16_t) * static_cast<size_t>(std::min<int32_t>(capacity, text->capacity)));
-      text->text = own;
-      text->capacity = static_cast<uint16_t>(capacity);
-    }
     TmqLabel* label = nullptr;
-    if (tmq_ui_TypeOf(w) == TMQ_CTL_LABEL && tmq_ui_GetLabelData(w, &label) == 0 && label != nullptr &&
-        label->textMode == kLabelScrolling)
+    const int32_t type = tmq_ui_TypeOf(w);
+    const bool isLabel = type == TMQ_CTL_LABEL || type == TMQ_CTL_LABEL25 || type == TMQ_CTL_IMAGE_LABEL;
+    if (isLabel && tmq_ui_GetLabelData(w, &label) == 0 && label != nullptr && label->textMode == kLabelScrolling)
       tmq_ui_ClearLabelScroller(w);
     TmqWidget* wd = tmq_ui_Widget(w);
     const auto link = static_cast<int32_t>(wd->binding);
@@ -380,4 +372,156 @@ int32_t tmq_ui_LayerRemoveRunTimeWidgets(TmqUiHandle layer) {
     --l->count;
   }
   return 0;
+}
+
+namespace {
+
+// A label of any label class in scrolling mode, and its scroller.
+TmqLabel* scrolling_label(TmqUiHandle w) {
+  const int32_t type = tmq_ui_TypeOf(w);
+  if (type != TMQ_CTL_LABEL && type != TMQ_CTL_LABEL25 && type != TMQ_CTL_IMAGE_LABEL) return nullptr;
+  TmqLabel* label = nullptr;
+  if (tmq_ui_GetLabelData(w, &label) != 0 || label == nullptr || label->textMode != kLabelScrolling) return nullptr;
+  return label;
+}
+
+}  // namespace
+
+void tmq_ui_LayerControlScrollers(TmqUiHandle layer, int32_t command) {
+  TmqLayer* l = LY(layer);
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k) tmq_ui_LabelScrollerCommand(l->children[k], command);
+}
+
+TmqUiHandle tmq_ui_LayerFindScroller(TmqUiHandle layer) {
+  TmqLayer* l = LY(layer);
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k) {
+    const TmqLabel* label = scrolling_label(l->children[k]);
+    if (label != nullptr && label->scroller != nullptr) return label->scroller;
+  }
+  return nullptr;
+}
+
+TmqUiHandle tmq_ui_LayerFindScrollingLabel(TmqUiHandle layer) {
+  TmqLayer* l = LY(layer);
+  for (uint16_t k = 0; l != nullptr && k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    if (scrolling_label(w) != nullptr && tmq_ui_Ops(w)->IsVisible(w) != 0 && tmq_ui_Ops(w)->IsEnabled(w) != 0) return w;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The explicit focus link of a widget in a direction (up, down, left, right),
+// -1 none.
+int32_t focus_link(TmqUiHandle w, int32_t direction) {
+  const TmqWidget* wd = tmq_ui_Widget(w);
+  if (wd == nullptr) return -1;
+  switch (direction) {
+    case 1:
+      return wd->focusLinks[2];
+    case 2:
+      return wd->focusLinks[3];
+    case 4:
+      return wd->focusLinks[0];
+    case 8:
+      return wd->focusLinks[1];
+    default:
+      return -1;
+  }
+}
+
+bool looks_lower(int32_t direction) { return direction == 1 || direction == 4; }
+
+bool is_candidate(TmqUiHandle w, TmqUiHandle from, TmqUiHandle fromRoot) {
+  return w != from && w != fromRoot && tmq_ui_IsFocusable(w) != 0;
+}
+
+}  // namespace
+
+int32_t tmq_ui_LayerFindFocusByIndex(TmqUiHandle layer, TmqUiHandle from, int32_t* index, int32_t direction,
+                                     TmqUiHandle* found, int32_t exact, int32_t* lowest, TmqUiHandle* lowestWidget,
+                                     int32_t* highest, TmqUiHandle* highestWidget) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || from == nullptr || index == nullptr || *index == -1) return TMQ_UI_NULL_ARGUMENT;
+  if ((l->widget.state & TMQ_UI_VISIBLE) == 0) return -1;
+  if (exact != 0) {
+    // Links of widgets that cannot take the focus are followed; a circle of
+    // them ends once every widget could have been passed.
+    for (uint32_t steps = 0; *index != -1 && steps <= l->count; ++steps) {
+      TmqUiHandle w = nullptr;
+      for (uint16_t k = 0; k < l->count && w == nullptr; ++k)
+        if (tmq_ui_Ops(l->children[k])->GetFocusIndex(l->children[k]) == *index) w = l->children[k];
+      if (w == nullptr) return -1;
+      if (tmq_ui_IsFocusable(w) != 0) {
+        if (found != nullptr) *found = w;
+        return 0;
+      }
+      *index = focus_link(w, direction);
+    }
+    return -1;
+  }
+  TmqUiHandle fromRoot = tmq_ui_RootBelowLayer(from);
+  TmqUiHandle best = nullptr;
+  int32_t bestIndex = 0;
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    const int32_t f = tmq_ui_Ops(w)->GetFocusIndex(w);
+    if (f < 0 || !is_candidate(w, from, fromRoot)) continue;
+    if (lowest != nullptr && f < *lowest) {
+      *lowest = f;
+      if (lowestWidget != nullptr) *lowestWidget = w;
+    }
+    if (highest != nullptr && f > *highest) {
+      *highest = f;
+      if (highestWidget != nullptr) *highestWidget = w;
+    }
+    if (f == *index) {
+      best = w, bestIndex = f;
+      break;
+    }
+    const bool qualifies = looks_lower(direction) ? f < *index : f > *index;
+    const bool nearer = best == nullptr || (looks_lower(direction) ? f > bestIndex : f < bestIndex);
+    if (qualifies && nearer) best = w, bestIndex = f;
+  }
+  if (best == nullptr) return -1;
+  *index = bestIndex;
+  if (found != nullptr) *found = best;
+  return 0;
+}
+
+int32_t tmq_ui_LayerFindFocusByDirection(TmqUiHandle layer, TmqUiHandle from, int32_t direction, TmqUiHandle* best,
+                                         double* bestDistance, TmqUiHandle* second, double* secondDistance) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || best == nullptr || bestDistance == nullptr || second == nullptr || secondDistance == nullptr ||
+      (l->widget.state & TMQ_UI_VISIBLE) == 0)
+    return 0;
+  TmqUiHandle fromRoot = tmq_ui_RootBelowLayer(from);
+  int32_t improved = 0;
+  auto offer = [&](TmqUiHandle w) {
+    TmqUiHandle b = *best, s = *second;
+    tmq_ui_CompareFocusCandidate(from, w, direction, best, bestDistance, second, secondDistance);
+    if (*best != b || *second != s) improved = 1;
+  };
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    if (!is_candidate(w, from, fromRoot)) continue;
+    switch (tmq_ui_TypeOf(w)) {
+      case TMQ_CTL_BLANK_AREA:
+        break;
+      case TMQ_CTL_LIST_BOX:
+        improved |= tmq_ui_ListOfferFocusCandidates(w, from, direction, best, bestDistance, second, secondDistance);
+        break;
+      case TMQ_CTL_DIALOG_BOX:
+        for (int32_t b = 1; b <= 4; ++b) {
+          TmqUiHandle button = ops<TmqDialogBoxOps>(w)->GetButton(w, b);
+          if (button != nullptr && button != from && tmq_ui_IsFocusable(button) != 0) offer(button);
+        }
+        break;
+      default:
+        offer(w);
+        break;
+    }
+  }
+  return improved;
 }

@@ -19,6 +19,8 @@ constexpr int32_t kListIndentMode = 954;
 constexpr int32_t kListOptionBits = 956;
 constexpr int32_t kListFocusApart = 958;
 constexpr int32_t kListRecordSize = 964;
+constexpr uint32_t kMarqueePeriod = 500;  // ms between scroller ticks unless configured
+constexpr uint32_t kMarqueeHold = 200;
 constexpr uint32_t kSelectMask = 3u << TMQ_UI_LIST_SELECT_SHIFT;
 constexpr uint32_t kSelectAtRelease = 1;
 
@@ -70,6 +72,7 @@ int32_t list_SetEnabled(TmqUiHandle h, int32_t flag) {
   if (((l->widget.state & TMQ_UI_ENABLED) != 0) != (flag != 0)) {
     l->widget.state ^= TMQ_UI_ENABLED;
     l->widget.state |= TMQ_UI_DIRTY;
+    if (flag == 0) tmq_ui_ListDetachMarquee(h);
   }
   TmqUiHandle view = view_of(l);
   return tmq_ui_Ops(view)->SetEnabled(view, flag);
@@ -477,6 +480,29 @@ int32_t focus_row(TmqUiHandle h, TmqListBox* l, int32_t index) {
   return 1;
 }
 
+// The nearest candidates in the direction among the paging buttons and the
+// shown rows that take the focus, with the row positions that gave them.
+struct FocusCandidates {
+  TmqUiHandle best = nullptr, second = nullptr;
+  double bestDistance = TMQ_UI_NO_FOCUS_DISTANCE, secondDistance = TMQ_UI_NO_FOCUS_DISTANCE;
+  int32_t bestRow = -1, secondRow = -1;
+  bool improved = false;
+};
+
+void offer_candidates(TmqListBox* l, TmqUiHandle from, int32_t direction, FocusCandidates* c) {
+  auto offer = [&](TmqUiHandle w, int32_t position) {
+    if (w == nullptr || w == from || tmq_ui_IsFocusable(w) == 0) return;
+    TmqUiHandle b = c->best, s = c->second;
+    tmq_ui_CompareFocusCandidate(from, w, direction, &c->best, &c->bestDistance, &c->second, &c->secondDistance);
+    if (c->best != b) c->bestRow = position, c->improved = true;
+    if (c->second != s) c->secondRow = position, c->improved = true;
+  };
+  TmqUiHandle view = view_of(l);
+  offer(view_ops(l)->GetPageUpButton(view), -1);
+  offer(view_ops(l)->GetPageDownButton(view), -1);
+  for (int32_t i = 0; i < live_rows(l); ++i) offer(l->rows[i], i);
+}
+
 int32_t move_focus_by_row(TmqUiHandle h, TmqListBox* l, TmqUiHandle from, int32_t direction) {
   const int32_t first = first_of(l), live = live_rows(l), count = count_of(l);
   TmqUiHandle view = view_of(l);
@@ -494,24 +520,13 @@ int32_t move_focus_by_row(TmqUiHandle h, TmqListBox* l, TmqUiHandle from, int32_
     if (direction == kDirDown && l->focused < count - 1) return focus_row(h, l, l->focused + 1);
     from = tmq_ui_ListRowOfIndex(h, l->focused);
   }
-  TmqUiHandle best = nullptr, second = nullptr;
-  double bestDistance = TMQ_UI_NO_FOCUS_DISTANCE, secondDistance = TMQ_UI_NO_FOCUS_DISTANCE;
-  int32_t bestRow = -1, secondRow = -1;
-  auto offer = [&](TmqUiHandle c, int32_t position) {
-    if (c == nullptr || c == from || tmq_ui_IsFocusable(c) == 0) return;
-    TmqUiHandle b = best, s = second;
-    tmq_ui_CompareFocusCandidate(from, c, direction, &best, &bestDistance, &second, &secondDistance);
-    if (best != b) bestRow = position;
-    if (second != s) secondRow = position;
-  };
-  offer(up, -1);
-  offer(down, -1);
-  for (int32_t i = 0; i < live; ++i) offer(l->rows[i], i);
-  TmqUiHandle chosen = best;
-  int32_t position = bestRow;
+  FocusCandidates c;
+  offer_candidates(l, from, direction, &c);
+  TmqUiHandle chosen = c.best;
+  int32_t position = c.bestRow;
   if (chosen == nullptr && !fromButton) {
-    chosen = second;
-    position = secondRow;
+    chosen = c.second;
+    position = c.secondRow;
   }
   if (chosen == nullptr) return 0;
   if (chosen == up || chosen == down) {
@@ -554,14 +569,31 @@ void show_focus(TmqUiHandle h, TmqListBox* l) {
     return;
   }
   TmqUiHandle row = tmq_ui_ListRowOfIndex(h, l->focused);
-  if (row == nullptr) return;
+  if (row == nullptr) {
+    tmq_ui_ListDetachMarquee(h);
+    return;
+  }
   tmq_ui_Ops(row)->SetDirty(row, 1);
   const int32_t state = tmq_ui_GetButtonState(row);
   if (state == 0) tmq_ui_SetButtonState(row, TMQ_UI_BUTTON_RELEASED);
   if (state == TMQ_UI_ROW_SELECTED) tmq_ui_SetButtonState(row, TMQ_UI_ROW_SELECTED_FOCUSED);
   if (l->widget.owner != nullptr) tmq_ui_SetCurrentRow(l->widget.owner, row);
   tmq_ui_SyncRowToggles(row);
+  if (l->scroller != nullptr) tmq_ui_ListAttachMarquee(h, row);
 }
+
+// The list's text scroller: window, period (500 when not positive) and hold
+// time (200 when not positive).
+int32_t list_ConfigureMarquee(TmqUiHandle h, uintptr_t window, int32_t period, int32_t hold) {
+  TmqListBox* l = L(h);
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  if (l->scroller != nullptr)
+    tmq_ui_ConfigureMarquee(l->scroller, window, period > 0 ? static_cast<uint32_t>(period) : kMarqueePeriod,
+                            hold > 0 ? static_cast<uint32_t>(hold) : kMarqueeHold);
+  return 0;
+}
+
+int32_t run_list_ConfigureMarquee(TmqUiHandle, uintptr_t, int32_t, int32_t) { return 0; }
 
 void resize_to_rows(TmqUiHandle h, TmqListBox* l) {
   if (l->rowCount == 0) return;
@@ -654,6 +686,7 @@ int32_t create_list(const TmqUiCreateRecord* rec) {
   t->widget.Draw = list_Draw;
   t->widget.GetRect = list_GetRect;
   t->widget.StepInnerFocus = list_MoveFocus;
+  t->ConfigureMarquee = runTime ? run_list_ConfigureMarquee : list_ConfigureMarquee;
   TmqListBox* l = L(h);
   if (create_element(tmq_ui_CreateItemView, l->view, rec, h, kListView, TMQ_CTL_ITEM_VIEW) == nullptr)
     return TMQ_UI_BASE_FAILED;
@@ -774,5 +807,45 @@ int32_t tmq_ui_ListBuildRows(TmqUiHandle list, const uint8_t* record, TmqUiHandl
     l->rowCount = static_cast<uint16_t>(i + 1);
   }
   if (highest >= 0) tmq_ui_SetFocusIndex(view_ops(l)->GetPageDownButton(view), static_cast<int16_t>(highest + 1));
+  // The rows' scrolling labels share one scroller (the copies gave theirs
+  // up); a run-time list has none.
+  l->scroller = nullptr;
+  for (uint16_t i = l->rowCount; tmq_ui_TypeOf(list) != TMQ_CTL_RUN_LIST && i-- > 0 && l->scroller == nullptr;)
+    l->scroller = tmq_ui_LayerFindScroller(row_layer(rows[i]));
   return 0;
+}
+
+void tmq_ui_ListMarqueeCommand(TmqUiHandle list, int32_t command) {
+  TmqListBox* l = L(list);
+  if (l != nullptr && l->scroller != nullptr) tmq_ui_MarqueeCommand(l->scroller, command);
+}
+
+int32_t tmq_ui_ListAttachMarquee(TmqUiHandle list, TmqUiHandle row) {
+  TmqListBox* l = L(list);
+  if (l == nullptr || l->scroller == nullptr) return TMQ_UI_BAD_STATE;
+  TmqUiHandle label = tmq_ui_LayerFindScrollingLabel(row_layer(row));
+  if (label != nullptr) tmq_ui_SetParent(label, row);
+  tmq_ui_AttachMarquee(l->scroller, label);
+  return 0;
+}
+
+int32_t tmq_ui_ListDetachMarquee(TmqUiHandle list) {
+  TmqListBox* l = L(list);
+  if (l == nullptr || l->scroller == nullptr) return TMQ_UI_BAD_STATE;
+  tmq_ui_AttachMarquee(l->scroller, nullptr);
+  return 0;
+}
+
+int32_t tmq_ui_ListOfferFocusCandidates(TmqUiHandle list, TmqUiHandle from, int32_t direction, TmqUiHandle* best,
+                                        double* bestDistance, TmqUiHandle* second, double* secondDistance) {
+  TmqListBox* l = L(list);
+  if (l == nullptr || best == nullptr || bestDistance == nullptr || second == nullptr || secondDistance == nullptr)
+    return 0;
+  FocusCandidates c;
+  c.best = *best, c.second = *second;
+  c.bestDistance = *bestDistance, c.secondDistance = *secondDistance;
+  offer_candidates(l, from, direction, &c);
+  *best = c.best, *second = c.second;
+  *bestDistance = c.bestDistance, *secondDistance = c.secondDistance;
+  return c.improved ? 1 : 0;
 }

@@ -63,6 +63,8 @@ int32_t tmq_ui_ToggleEngaged(TmqUiHandle handle);
 int32_t tmq_ui_SetFocusWraps(TmqUiHandle handle, int32_t flag);
 int32_t tmq_ui_GetFocusWraps(TmqUiHandle handle);
 TmqUiHandle tmq_ui_GetRoot(TmqUiHandle handle);
+// The container a widget sits in below its layer, or the widget itself.
+TmqUiHandle tmq_ui_RootBelowLayer(TmqUiHandle handle);
 int32_t tmq_ui_Notify(TmqUiHandle handle, int32_t a, void* pointer, int32_t b, int32_t c);
 int32_t tmq_ui_ResolveThemedValue(TmqUiHandle handle, uint32_t* value);
 int32_t tmq_ui_SetThemedColours(TmqUiHandle handle, int32_t flag);

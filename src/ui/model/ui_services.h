@@ -58,6 +58,18 @@ struct TmqUiServices {
   uintptr_t (*setTimer)(uintptr_t window, uintptr_t id, uint32_t ms, void (*tick)(uintptr_t id));
   void (*killTimer)(uintptr_t window, uintptr_t timer);
   uintptr_t (*hostWindow)();
+  // What the map callouts are placed by: the page manager's screen area and
+  // callout style, whether the top page draws on the alternate window and the
+  // main window's id; the host's map view: a map point to a screen point (0
+  // done, else outside the view), the map point at the view's centre and the
+  // view's stored reference screen point (0 done). Every member may be null.
+  int32_t (*screenArea)(TmqUiArea* out);
+  int32_t (*calloutStyle)();
+  int32_t (*topPageOnAlternate)();
+  int32_t (*mainWindowId)();
+  int32_t (*mapToScreen)(int32_t x, int32_t y, int32_t* sx, int32_t* sy);
+  int32_t (*mapCentre)(int32_t* x, int32_t* y);
+  int32_t (*mapReferencePoint)(int16_t* x, int16_t* y);
 };
 
 // The record the model uses (never null; all members null until set).

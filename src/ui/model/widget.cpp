@@ -411,6 +411,16 @@ TmqUiHandle tmq_ui_GetRoot(TmqUiHandle h) {
   return nullptr;
 }
 
+TmqUiHandle tmq_ui_RootBelowLayer(TmqUiHandle h) {
+  TmqUiHandle at = h;
+  while (at != nullptr) {
+    TmqUiHandle up = tmq_ui_Ops(at)->GetParent(at);
+    if (up == nullptr || tmq_ui_TypeOf(up) == TMQ_CTL_LAYER) return at;
+    at = up;
+  }
+  return nullptr;
+}
+
 int32_t tmq_ui_Notify(TmqUiHandle h, int32_t a, void* pointer, int32_t b, int32_t c) {
   TmqWidget* w = W(h);
   if (w == nullptr || w->notify == nullptr) return 0;

@@ -21,8 +21,6 @@ constexpr const char* kSchemesSettingTheItem[] = {"D001G002", "D002G003", "D004G
 
 intptr_t g_compactRows = 2;
 
-using MarqueeStartFn = int32_t (*)(TmqUiHandle list, uintptr_t window, int32_t period, int32_t step);
-
 TmqListBoxOps* list_ops(TmqUiHandle h) {
   if (h == nullptr) return nullptr;
   const int32_t type = h->GetType(h);
@@ -107,12 +105,12 @@ int32_t tmq_ui_SetListItemHandler(uint32_t id, TmqUiPageFn handler) {
 
 int32_t tmq_ui_StartResultListMarquee(TmqUiHandle page) {
   TmqUiHandle list = list_on(page, TMQ_UI_RESULT_LIST_ID);
-  if (list == nullptr || list_ops(list)->own62 == nullptr) return 0;
+  if (list == nullptr || list_ops(list)->ConfigureMarquee == nullptr) return 0;
   TmqHostApp* host = tmq_ui_GetHostApp();
   const auto window =
       reinterpret_cast<uintptr_t>(host != nullptr && host->getMainWindow != nullptr ? host->getMainWindow() : nullptr);
   // Period and step 0: the list takes its defaults (500 and 200).
-  return reinterpret_cast<MarqueeStartFn>(list_ops(list)->own62)(list, window, 0, 0);
+  return list_ops(list)->ConfigureMarquee(list, window, 0, 0);
 }
 
 int32_t tmq_ui_RefreshResultList() {

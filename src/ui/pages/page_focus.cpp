@@ -42,17 +42,6 @@ const TmqPageLayer* scope_layer(const TmqPageData* d) {
   return nullptr;
 }
 
-// The container a widget sits in below its layer, or the widget itself.
-TmqUiHandle root_of(TmqUiHandle w) {
-  TmqUiHandle at = w;
-  while (at != nullptr) {
-    TmqUiHandle up = tmq_ui_Ops(at)->GetParent(at);
-    if (up == nullptr || tmq_ui_TypeOf(up) == TMQ_CTL_LAYER) return at;
-    at = up;
-  }
-  return nullptr;
-}
-
 TmqUiHandle with_index(const Planes& planes, int16_t index) {
   for (const TmqPageLayer* l : planes)
     for (uint32_t i = 0; i < l->count; ++i)
@@ -143,7 +132,7 @@ bool key_focus_mode(const TmqPageData* d) { return tmq_ui_IsKeyFocusMode(d->mana
 // The index an ordered move looks for, from the focused widget's index or its
 // container's; false when neither has one.
 bool ordered_wanted(TmqUiHandle from, int32_t direction, int32_t* wanted) {
-  TmqUiHandle indexed = tmq_ui_Widget(from)->focusIndex >= 0 ? from : root_of(from);
+  TmqUiHandle indexed = tmq_ui_Widget(from)->focusIndex >= 0 ? from : tmq_ui_RootBelowLayer(from);
   if (indexed == nullptr || tmq_ui_Widget(indexed)->focusIndex < 0) return false;
   *wanted = tmq_ui_FocusTarget(indexed, direction, 0);
   return true;
@@ -174,7 +163,7 @@ bool start_scope_move(TmqUiHandle page, int32_t direction, ScopeMove* m) {
 }  // namespace
 
 int32_t tmq_ui_AskRootToMoveFocus(TmqUiHandle widget, int32_t direction) {
-  TmqUiHandle root = root_of(widget);
+  TmqUiHandle root = tmq_ui_RootBelowLayer(widget);
   if (root == nullptr) return 0;
   return tmq_ui_Ops(root)->StepInnerFocus(root, widget, direction);
 }
@@ -186,7 +175,7 @@ TmqUiHandle tmq_ui_GetFocusedBlankArea(TmqUiHandle page) {
 
 TmqUiHandle tmq_ui_GetFocusedRoot(TmqUiHandle page) {
   TmqUiHandle f = tmq_ui_PageOps(page)->GetFocusedWidget(page);
-  return f != nullptr && !is_blank(f) ? root_of(f) : nullptr;
+  return f != nullptr && !is_blank(f) ? tmq_ui_RootBelowLayer(f) : nullptr;
 }
 
 int32_t tmq_ui_MoveFocusByLink(TmqUiHandle page, TmqUiHandle from, int32_t direction, int32_t spatial) {
@@ -215,7 +204,7 @@ int32_t tmq_ui_MoveFocusByIndex(TmqUiHandle page, TmqUiHandle from, int32_t dire
   const Nearest n = by_index_nearest(page_planes(d), wanted, direction, from);
   TmqUiHandle target = n.hit;
   if (target == nullptr) target = wrapped(n, wanted);
-  if (target == nullptr && n.seen) target = root_of(from) != from ? root_of(from) : nullptr;
+  if (target == nullptr && n.seen) target = tmq_ui_RootBelowLayer(from) != from ? tmq_ui_RootBelowLayer(from) : nullptr;
   if (target == nullptr) return 0;
   if (tmq_ui_TypeOf(target) == TMQ_CTL_DIALOG_BOX) tmq_ui_SetFocusWraps(target, n.seen ? 0 : 1);
   return focus_target(page, from, target, direction, 0);
@@ -327,7 +316,7 @@ int32_t tmq_ui_PageHandleKey(TmqUiHandle page, int32_t state, const TmqUiEvent* 
       focus_first(0);
       return 1;
     }
-    TmqUiHandle root = root_of(focused);
+    TmqUiHandle root = tmq_ui_RootBelowLayer(focused);
     tmq_ui_ToggleEngaged(root);
     TmqUiEvent release = *event;
     release.state = TMQ_UI_KEY_UP;

@@ -65,6 +65,10 @@ void kill_timer(uintptr_t window, uintptr_t timer) {
   if (port != nullptr && port->killTimer != nullptr) port->killTimer(reinterpret_cast<TmqWnd>(window), 0, timer);
 }
 uintptr_t host_window() { return tmq_ui_GetHostObject(tmq_ui_GetPageManager()); }
+int32_t screen_area(TmqUiArea* out) { return tmq_ui_GetScreenArea(tmq_ui_GetPageManager(), out); }
+int32_t callout_style() { return tmq_ui_GetLabelVariantStyle(tmq_ui_GetPageManager()); }
+int32_t top_page_on_alternate() { return tmq_ui_TopPageUsesAlternateWindow(tmq_ui_GetPageManager()); }
+int32_t main_window_id() { return tmq_ui_GetMainWindowId(tmq_ui_GetPageManager()); }
 
 }  // namespace
 
@@ -90,5 +94,9 @@ void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
     s.killTimer = kill_timer;
   }
   s.hostWindow = host_window;
+  s.screenArea = screen_area;
+  s.calloutStyle = callout_style;
+  s.topPageOnAlternate = top_page_on_alternate;
+  s.mainWindowId = main_window_id;
   tmq_ui_SetServices(&s);
 }

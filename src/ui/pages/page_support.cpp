@@ -32,23 +32,6 @@ int (*g_cardRemoved)() = nullptr;
 
 }  // namespace
 
-bool tmq_ui_IsTextElement(TmqUiHandle h) {
-  if (h == nullptr) return false;
-  switch (h->GetType(h)) {
-    case TMQ_CTL_BUTTON:
-    case TMQ_CTL_RADIO_BUTTON:
-    case TMQ_CTL_CHECK_BOX:
-    case TMQ_CTL_LABEL:
-    case TMQ_CTL_EDIT_BOX:
-    case TMQ_CTL_LABEL25:
-    case TMQ_CTL_STATE_BUTTON:
-    case TMQ_CTL_IMAGE_LABEL:
-      return true;
-    default:
-      return false;
-  }
-}
-
 namespace {
 
 // Reads the image reference of a pair of slots, gives it the picture id and

@@ -54,8 +54,6 @@ TmqUiHandle tmq_ui_FindWidgetById(TmqUiHandle page, uint32_t id);
 TmqUiHandle tmq_ui_FindLayerById(TmqUiHandle page, uint32_t id);
 // A widget of a container (a layer) by name, or null.
 TmqUiHandle tmq_ui_FindChildByName(TmqUiHandle container, const char* name);
-// Whether the object is a text element (labels, buttons, edit boxes).
-bool tmq_ui_IsTextElement(TmqUiHandle handle);
 // The page on top of the page manager, or null.
 TmqUiHandle tmq_ui_TopPage();
 
