@@ -510,23 +510,29 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
 
-// A lock made at a fork where a slip road leaves the main road at a shallow angle:
-// the road beside stays in view, so that a lock on the wrong one is put right once
-// the fixes keep to the other road, and a lock on the right one stays.
-TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
+// A one-way main road and a one-way slip road leaving it at a shallow angle to run
+// 6 m beside it.
+drawn::DrawnMap SlipRoadBesideMainRoad() {
   drawn::Options options;
   options.metres_y = 3;
-  DrawnEngine net{drawn::DrawnMap(R"(
+  return drawn::DrawnMap(R"(
     a------------------------------b
      \
       c-----------------------------d
   )",
-                                  R"(
+                         R"(
     | nodes | name       | oneway |
     | ab    | Main Road  | yes    |
     | acd   | Slip Road  | yes    |
   )",
-                                  options)};
+                         options);
+}
+
+// A lock made at a fork where a slip road leaves the main road at a shallow angle:
+// the road beside stays in view, so that a lock on the wrong one is put right once
+// the fixes keep to the other road, and a lock on the right one stays.
+TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
+  DrawnEngine net{SlipRoadBesideMainRoad()};
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), cd = net.link('a', 'd');
   const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c')), d = P(net.set.at('d'));
@@ -560,19 +566,7 @@ TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
 // In history mode a road beside the locked one takes over only on evidence: three
 // fixes a hair nearer to it leave the lock alone, three on its line move it.
 TEST(MatchRecovery, RoadBesideTakesOverOnlyOnEvidence) {
-  drawn::Options options;
-  options.metres_y = 3;
-  DrawnEngine net{drawn::DrawnMap(R"(
-    a------------------------------b
-     \
-      c-----------------------------d
-  )",
-                                  R"(
-    | nodes | name       | oneway |
-    | ab    | Main Road  | yes    |
-    | acd   | Slip Road  | yes    |
-  )",
-                                  options)};
+  DrawnEngine net{SlipRoadBesideMainRoad()};
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), cd = net.link('a', 'd');
   const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
