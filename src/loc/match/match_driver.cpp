@@ -44,8 +44,8 @@ constexpr int kHistorySwitchFixes = 3;       // fixes a rival must lead before i
 // The evidence of one fix for a rival road against the locked one: the difference
 // of the squared distances and of the squared heading differences of their
 // records, each over twice the square of its spread. A rival takes over only once
-// the evidence summed since it began to lead reaches the switch level: three fixes
-// a hair nearer do not make a road beside the locked one the road driven.
+// the evidence summed since a rival began to lead reaches the switch level: three
+// fixes a hair nearer do not make a road beside the locked one the road driven.
 constexpr double kEvidenceMetres = 6.0;
 constexpr double kEvidenceDegrees = 3.0;
 constexpr double kEvidenceHeadingCap = 30.0;
@@ -256,8 +256,8 @@ int GatherEvidence(TmqLocMatcher* m, int own, double* sum) {
 }
 
 // In history mode: the locked road's best record unless a rival road has been
-// better for three fixes in a row and the evidence gathered for it is strong
-// enough, which then takes over the lock.
+// better for three fixes in a row while the evidence gathered for the leading
+// rival is strong enough; the rival then takes over the lock.
 int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   int own = -1;
   bool rival = false;
