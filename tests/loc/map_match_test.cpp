@@ -510,23 +510,29 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
 
-// A lock made at a fork where a slip road leaves the main road at a shallow angle:
-// the road beside stays in view, so that a lock on the wrong one is put right once
-// the fixes keep to the other road, and a lock on the right one stays.
-TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
+// A one-way main road and a one-way slip road leaving it at a shallow angle to run
+// 6 m beside it.
+drawn::DrawnMap SlipRoadBesideMainRoad() {
   drawn::Options options;
   options.metres_y = 3;
-  DrawnEngine net{drawn::DrawnMap(R"(
+  return drawn::DrawnMap(R"(
     a------------------------------b
      \
       c-----------------------------d
   )",
-                                  R"(
+                         R"(
     | nodes | name       | oneway |
     | ab    | Main Road  | yes    |
     | acd   | Slip Road  | yes    |
   )",
-                                  options)};
+                         options);
+}
+
+// A lock made at a fork where a slip road leaves the main road at a shallow angle:
+// the road beside stays in view, so that a lock on the wrong one is put right once
+// the fixes keep to the other road, and a lock on the right one stays.
+TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
+  DrawnEngine net{SlipRoadBesideMainRoad()};
   ASSERT_NE(net.engine, nullptr);
   const auto ab = net.link('a', 'b'), cd = net.link('a', 'd');
   const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c')), d = P(net.set.at('d'));
@@ -553,6 +559,38 @@ TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
     const TmqMapPoint go_to{start_road.x + (end_road.x - start_road.x) * 3 / 4, start_road.y};
     st.Drive(go_from, go_to, 90);
     EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << k.what;
+    EXPECT_EQ(st.m.state->match_link, k.want) << k.what;
+  }
+}
+
+// In history mode a road beside the locked one takes over only on evidence: three
+// fixes a hair nearer to it leave the lock alone, three on its line move it.
+TEST(MatchRecovery, RoadBesideTakesOverOnlyOnEvidence) {
+  DrawnEngine net{SlipRoadBesideMainRoad()};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), cd = net.link('a', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  struct Case {
+    const char* what;
+    double aside;  // metres towards the slip road (6 m beside the main road) of the three fixes
+    int16_t want;
+  };
+  const Case cases[] = {
+      {"three fixes 3.5 m aside: a hair nearer the slip road", 3.5, static_cast<int16_t>(ab.link)},
+      {"three fixes on the slip road's line", 6.0, static_cast<int16_t>(cd.link)},
+  };
+  for (const Case& k : cases) {
+    Steering st;
+    st.Drive(a, {a.x + (b.x - a.x) / 10, a.y}, 90);
+    ASSERT_EQ(st.m.state->matching_state, kMatchLocked) << k.what;
+    ASSERT_NE(st.m.matcher->history, 0) << k.what;
+    const auto at = [&](double share, double aside) {
+      return TmqMapPoint{static_cast<int32_t>(a.x + share * (b.x - a.x)),
+                         static_cast<int32_t>(a.y + aside / 6.0 * (c.y - a.y))};
+    };
+    for (int i = 0; i < 6; ++i) st.m.fix(st.Fix(at(0.15 + 0.03 * i, 0), 90));
+    ASSERT_EQ(st.m.state->match_link, static_cast<int16_t>(ab.link)) << k.what;
+    for (int i = 0; i < 3; ++i) st.m.fix(st.Fix(at(0.33 + 0.03 * i, k.aside), 90));
     EXPECT_EQ(st.m.state->match_link, k.want) << k.what;
   }
 }

@@ -87,6 +87,36 @@ inline double GroundMetres(TmqMapPoint a, TmqMapPoint b) {
   return std::hypot(de, dn);
 }
 
+// A point of the path where the link changes: metres along the path, and the
+// links before and after it.
+struct LinkChange {
+  double along;
+  int32_t cell_before, cell_after;
+  int16_t link_before, link_after;
+};
+
+inline std::vector<LinkChange> LinkChanges(const std::vector<PathPoint>& path) {
+  std::vector<LinkChange> changes;
+  double d = 0;
+  for (size_t i = 1; i < path.size(); ++i) {
+    d += GroundMetres(path[i - 1].p, path[i].p);
+    if (i + 1 < path.size() && (path[i + 1].link != path[i].link || path[i + 1].cell != path[i].cell))
+      changes.push_back({d, path[i].cell, path[i + 1].cell, path[i].link, path[i + 1].link});
+  }
+  return changes;
+}
+
+// Whether (cell, link) is the link before or after a link change within `slack`
+// metres of the true position `along`: near a change either link counts.
+inline bool EitherLinkOfChange(const std::vector<LinkChange>& changes, double along, double slack, int32_t cell,
+                               int16_t link) {
+  for (const LinkChange& c : changes) {
+    if (std::abs(c.along - along) > slack) continue;
+    if ((c.cell_before == cell && c.link_before == link) || (c.cell_after == cell && c.link_after == link)) return true;
+  }
+  return false;
+}
+
 // A positioning state and a matcher installed on it.
 struct Matching {
   std::unique_ptr<TmqLocState> state = std::make_unique<TmqLocState>();
@@ -124,12 +154,8 @@ inline Result Drive(const std::vector<PathPoint>& path, const Options& o, Matchi
   std::uniform_real_distribution<double> uni(0.0, 1.0);
   // Distances along the path and of the link changes.
   std::vector<double> along(path.size(), 0.0);
-  std::vector<double> changes;
-  for (size_t i = 1; i < path.size(); ++i) {
-    along[i] = along[i - 1] + GroundMetres(path[i - 1].p, path[i].p);
-    if (i + 1 < path.size() && (path[i + 1].link != path[i].link || path[i + 1].cell != path[i].cell))
-      changes.push_back(along[i]);
-  }
+  const std::vector<LinkChange> changes = LinkChanges(path);
+  for (size_t i = 1; i < path.size(); ++i) along[i] = along[i - 1] + GroundMetres(path[i - 1].p, path[i].p);
   const double total = along.empty() ? 0 : along.back();
   size_t seg = 1;
   int32_t second = 36000;
@@ -169,16 +195,9 @@ inline Result Drive(const std::vector<PathPoint>& path, const Options& o, Matchi
     f.state = m->state->matching_state;
     f.cell = m->state->match_cell;
     f.link = m->state->match_link;
-    bool near_change = false;
-    for (double c : changes) f.from_change = std::min(f.from_change, std::abs(c - d));
-    near_change = f.from_change <= o.junction_slack;
-    f.correct = f.matched && f.cell == f.truth_cell && f.link == f.truth_link;
-    if (!f.correct && f.matched && near_change) {
-      // Either link of the change counts near it.
-      for (size_t k = 1; k < path.size(); ++k)
-        if (std::abs(along[k] - d) <= o.junction_slack + len && path[k].cell == f.cell && path[k].link == f.link)
-          f.correct = true;
-    }
+    for (const LinkChange& c : changes) f.from_change = std::min(f.from_change, std::abs(c.along - d));
+    f.correct = f.matched && ((f.cell == f.truth_cell && f.link == f.truth_link) ||
+                              EitherLinkOfChange(changes, d, o.junction_slack, f.cell, f.link));
     if (res.first_lock < 0 && f.state == kMatchLocked) res.first_lock = static_cast<int>(res.fixes.size());
     res.fixes.push_back(f);
   }

@@ -108,6 +108,11 @@ struct TmqLocMatcher {
   // Branch switch in the lost state.
   TmqLinkRef branch_ref;
   int16_t branch_counter;
+  // History mode: per rival road, the evidence gathered for it against the locked
+  // road (a change test: the fixes' evidence summed, never below 0).
+  TmqLinkRef evidence_links[kLocCandidateMax];
+  double evidence[kLocCandidateMax];
+  int32_t evidence_count;
   // The lost state's branch switch: the road it compares against and the fixes
   // in a row the candidate's heading fitted clearly better.
   TmqLinkRef switch_ref;

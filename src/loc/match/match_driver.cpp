@@ -41,8 +41,18 @@ constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near
 constexpr double kHistoryMetres = 600.0;     // history mode ends this far from its crossing
 constexpr int kHistoryQuietFixes = 5;        // or after this many fixes without a rival
 constexpr int kHistorySwitchFixes = 3;       // fixes a rival must lead before it takes over
-constexpr double kHistoryTieRate = 0.01;     // rate lead of the locked road that counts against a rival
-constexpr int16_t kWideRouteHeading = 120;   // degrees: the wide search along the route
+// The evidence of one fix for a rival road against the locked one: the difference
+// of the squared distances and of the squared heading differences of their
+// records, each over twice the square of its spread. A rival takes over only once
+// the evidence summed since a rival began to lead reaches the switch level: three
+// fixes a hair nearer do not make a road beside the locked one the road driven.
+constexpr double kEvidenceMetres = 6.0;
+constexpr double kEvidenceDegrees = 3.0;
+constexpr double kEvidenceHeadingCap = 30.0;
+constexpr double kEvidenceSwitch = 1.0;
+constexpr double kEvidenceMiss = 1.0;       // evidence a rival without a record loses
+constexpr double kHistoryTieRate = 0.01;    // rate lead of the locked road that counts against a rival
+constexpr int16_t kWideRouteHeading = 120;  // degrees: the wide search along the route
 constexpr int16_t kWideRouteMetres = 500;
 constexpr int16_t kWideNearHeading = 90;  // degrees: the wide search among all links
 constexpr int16_t kWideNearMetres = 200;
@@ -164,6 +174,7 @@ void EndHistory(TmqLocMatcher* m) {
   m->history_count = 0;
   m->history_quiet = 0;
   m->branch_counter = 0;
+  m->evidence_count = 0;
 }
 
 // Grows the history set by the ways on of rival roads whose far end comes near.
@@ -189,8 +200,64 @@ void GrowHistory(TmqLocMatcher* m, const TmqLocState* s) {
   }
 }
 
+// The evidence of one fix for record o against record own: positive when o lies
+// nearer and fits the heading better.
+double RivalEvidence(const TmqLocCandidateRecord& own, const TmqLocCandidateRecord& o) {
+  const auto heading = [](const TmqLocCandidateRecord& r) {
+    return std::min<double>(std::abs(r.heading_diff), kEvidenceHeadingCap);
+  };
+  const double d = (own.distance * own.distance - o.distance * o.distance) / (2 * kEvidenceMetres * kEvidenceMetres);
+  const double h = (heading(own) * heading(own) - heading(o) * heading(o)) / (2 * kEvidenceDegrees * kEvidenceDegrees);
+  return d + h;
+}
+
+// Adds this fix's evidence of every rival road against the locked road's record
+// own; answers the rival record with the most evidence gathered (-1 none) and its sum.
+int GatherEvidence(TmqLocMatcher* m, int own, double* sum) {
+  bool seen[kLocCandidateMax] = {};
+  int lead = -1;
+  double lead_sum = 0;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& o = m->records[i];
+    if (o.candidate == 0 || o.beyond != 0) continue;
+    // The rival's best record of this fix.
+    bool better = false;
+    for (int32_t j = 0; j < m->record_count && !better; ++j)
+      better = j != i && m->records[j].candidate == o.candidate && m->records[j].beyond == 0 &&
+               (m->records[j].rate > o.rate || (m->records[j].rate == o.rate && j < i));
+    if (better) continue;
+    const TmqLinkRef& ref = m->candidates[o.candidate];
+    int32_t k = 0;
+    while (k < m->evidence_count && !tmq_loc_SameLink(m->evidence_links[k], ref)) ++k;
+    if (k == m->evidence_count) {
+      if (k == kLocCandidateMax) continue;
+      // A road met from a rival (a slip road and the road it joins) takes over its evidence.
+      double start = 0;
+      for (int32_t j = 0; j < m->evidence_count; ++j) {
+        const TmqLinkRef& e = m->evidence_links[j];
+        if (tmq_loc_LinkRelation(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), e.cell_id,
+                                 static_cast<int16_t>(e.code & 0xFFFF), nullptr) != 0)
+          start = std::max(start, m->evidence[j]);
+      }
+      m->evidence_links[m->evidence_count] = ref;
+      m->evidence[m->evidence_count++] = start;
+    }
+    seen[k] = true;
+    m->evidence[k] = std::max(0.0, m->evidence[k] + RivalEvidence(m->records[own], o));
+    if (m->evidence[k] > lead_sum) {
+      lead = i;
+      lead_sum = m->evidence[k];
+    }
+  }
+  for (int32_t k = 0; k < m->evidence_count; ++k)
+    if (!seen[k]) m->evidence[k] = std::max(0.0, m->evidence[k] - kEvidenceMiss);
+  *sum = lead_sum;
+  return lead;
+}
+
 // In history mode: the locked road's best record unless a rival road has been
-// better for three fixes in a row, which then takes over the lock.
+// better for three fixes in a row while the evidence gathered for the leading
+// rival is strong enough; the rival then takes over the lock.
 int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   int own = -1;
   bool rival = false;
@@ -220,12 +287,15 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
     }
     // A locked road on the route is not given up for a rival off it.
     const bool route_kept = own >= 0 && m->records[own].route_flag != -1 && m->records[r].route_flag == -1;
-    if (own < 0 ||
-        (!route_kept && m->branch_counter >= kHistorySwitchFixes && m->records[r].rate > m->records[own].rate)) {
+    double evidence = 0;
+    const bool evidenced = own >= 0 && GatherEvidence(m, own, &evidence) >= 0 && evidence >= kEvidenceSwitch;
+    if (own < 0 || (!route_kept && m->branch_counter >= kHistorySwitchFixes && evidenced &&
+                    m->records[r].rate > m->records[own].rate)) {
       // The rival takes over; the old road becomes a rival itself.
       if (m->history_count < kLocCandidateMax) m->history_links[m->history_count++] = m->candidates[0];
       Lock(m, r);
       m->branch_counter = 0;
+      m->evidence_count = 0;
       return r;
     }
     r = own;
@@ -239,6 +309,8 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
         best_rival = std::max(best_rival, o.rate);
     }
     if (m->records[r].rate - best_rival > kHistoryTieRate) m->branch_counter = 0;
+    double evidence = 0;
+    GatherEvidence(m, r, &evidence);
   }
   if (m->history_quiet >= kHistoryQuietFixes || from_anchor > kHistoryMetres) EndHistory(m);
   return r;
