@@ -2,15 +2,21 @@
 #include "rp/search/search_storage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
 
 constexpr int32_t kInitialHeapItems = 4096;
 
-void place(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
-  h->items[i] = item;
-  if (!h->position.empty()) h->position[item.node] = i;
+// The list keeps an item past its last one with the largest key, so that the
+// sift down compares two children without asking whether the second exists:
+// the stand-in never passes a real item, as only a smaller key moves up.
+constexpr int64_t kPastLastKey = INT64_MAX;
+
+void mark_past_last(TmqSearchHeap* h) {
+  if (static_cast<size_t>(h->count) >= h->items.size()) h->items.resize(static_cast<size_t>(h->count) + 1);
+  h->items[static_cast<size_t>(h->count)] = TmqSearchHeapItem{0, kPastLastKey, 0, 0};
 }
 
 // The place of a queued node, -1 when it is not queued: from the position
@@ -23,27 +29,38 @@ int32_t queued_at(const TmqSearchHeap* h, uint32_t node) {
 }
 
 void sift_up(TmqSearchHeap* h, int32_t i) {
-  const TmqSearchHeapItem item = h->items[i];
+  TmqSearchHeapItem* items = h->items.data();
+  int32_t* pos = h->position.empty() ? nullptr : h->position.data();
+  const TmqSearchHeapItem item = items[i];
   while (i > 0) {
     const int32_t parent = (i - 1) >> 1;
-    if (!(item.key < h->items[parent].key)) break;
-    place(h, i, h->items[parent]);
+    if (!(item.key < items[parent].key)) break;
+    items[i] = items[parent];
+    if (pos != nullptr) pos[items[i].node] = i;
     i = parent;
   }
-  place(h, i, item);
+  items[i] = item;
+  if (pos != nullptr) pos[item.node] = i;
 }
 
-void sift_down(TmqSearchHeap* h, int32_t i) {
-  const TmqSearchHeapItem item = h->items[i];
+// Sifts `item` down from place i (the list's items past the last one hold
+// the stand-in).
+void sift_down(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
+  TmqSearchHeapItem* items = h->items.data();
+  int32_t* pos = h->position.empty() ? nullptr : h->position.data();
+  const int32_t count = h->count;
+  const int64_t key = item.key;
   for (;;) {
     int32_t child = 2 * i + 1;
-    if (child >= h->count) break;
-    if (child + 1 < h->count && h->items[child + 1].key < h->items[child].key) ++child;
-    if (!(h->items[child].key < item.key)) break;
-    place(h, i, h->items[child]);
+    if (child >= count) break;
+    child += items[child + 1].key < items[child].key ? 1 : 0;
+    if (!(items[child].key < key)) break;
+    items[i] = items[child];
+    if (pos != nullptr) pos[items[i].node] = i;
     i = child;
   }
-  place(h, i, item);
+  items[i] = item;
+  if (pos != nullptr) pos[item.node] = i;
 }
 
 }  // namespace
@@ -53,17 +70,19 @@ void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes) 
   // The list grows as nodes are pushed (up to its capacity): a search that
   // touches a few thousand nodes does not pay for a list the size of the pool.
   heap->items.clear();
-  heap->items.reserve(static_cast<size_t>(std::min(heap->capacity, kInitialHeapItems)));
+  heap->items.reserve(static_cast<size_t>(std::min(heap->capacity, kInitialHeapItems)) + 1);
   heap->position.assign(static_cast<size_t>(std::max(pool_nodes, 0)), -1);
   heap->position.shrink_to_fit();
   heap->count = 0;
   heap->dropped = 0;
+  mark_past_last(heap);
 }
 
 void tmq_rp_HeapClear(TmqSearchHeap* heap) {
   if (!heap->position.empty())
     for (int32_t i = 0; i < heap->count; ++i) heap->position[heap->items[i].node] = -1;
   heap->count = 0;
+  mark_past_last(heap);
 }
 
 int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id, int32_t tag) {
@@ -77,8 +96,8 @@ int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_
     return kRpOpenListFull;
   }
   const int32_t i = heap->count++;
-  if (static_cast<size_t>(i) == heap->items.size()) heap->items.emplace_back();
-  place(heap, i, TmqSearchHeapItem{node, key, cell_id, tag});
+  mark_past_last(heap);
+  heap->items[static_cast<size_t>(i)] = TmqSearchHeapItem{node, key, cell_id, tag};
   sift_up(heap, i);
   return 0;
 }
@@ -87,10 +106,13 @@ int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out) {
   if (heap->count <= 0) return -1;
   *out = heap->items[0];
   if (!heap->position.empty()) heap->position[out->node] = -1;
-  --heap->count;
-  if (heap->count > 0) {
-    place(heap, 0, heap->items[heap->count]);
-    sift_down(heap, 0);
+  const int32_t last = --heap->count;
+  if (last > 0) {
+    const TmqSearchHeapItem item = heap->items[static_cast<size_t>(last)];
+    heap->items[static_cast<size_t>(last)].key = kPastLastKey;
+    sift_down(heap, 0, item);
+  } else {
+    heap->items[0].key = kPastLastKey;
   }
   return 0;
 }
@@ -187,12 +209,28 @@ int16_t tmq_rp_CellBudget(const TmqSearchStorage* s, int32_t type, int32_t f, ui
   const int m = s->memoryClass;
   int32_t b = 0;
   switch (type) {
-    case 0: case 1: b = m == 0 ? 6 * f : m == 1 ? 3 * f : 2 * f; break;
-    case 2: b = 8 * f; break;
-    case 3: case 4: b = m == 0 ? (36 * f) >> 3 : m == 1 ? 3 * f : 2 * f; break;
-    case 5: case 6: b = m == 0 ? 2 * f : (12 * f) >> 3; break;
-    case 7: case 8: b = (9 * f) >> 3; break;
-    default: b = 2 * f; break;
+    case 0:
+    case 1:
+      b = m == 0 ? 6 * f : m == 1 ? 3 * f : 2 * f;
+      break;
+    case 2:
+      b = 8 * f;
+      break;
+    case 3:
+    case 4:
+      b = m == 0 ? (36 * f) >> 3 : m == 1 ? 3 * f : 2 * f;
+      break;
+    case 5:
+    case 6:
+      b = m == 0 ? 2 * f : (12 * f) >> 3;
+      break;
+    case 7:
+    case 8:
+      b = (9 * f) >> 3;
+      break;
+    default:
+      b = 2 * f;
+      break;
   }
   return static_cast<int16_t>(b);
 }
