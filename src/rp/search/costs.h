@@ -33,7 +33,7 @@ struct TmqRpCostParams {
   uint32_t requestFlags = 0;
   uint32_t secondFlags = 0;
   uint32_t vehicleFlags = 0;
-  uint8_t prefRow = 0;     // d
+  uint8_t prefRow = 0;  // d
   uint8_t truck = 0;
   int32_t adjust[6][10] = {};
   int32_t transitionPenalty = 15000;  // P (half of what was set)
@@ -87,6 +87,11 @@ struct TmqRpSpecialTurn {
 // tag); `special` the special-link run the search is on (null: none).
 int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b,
                             const TmqRpLink& lb, int32_t same_link_run, const TmqRpSpecialTurn* special = nullptr);
+
+// Whether no turn or transition cost under the parameters falls below 0 (all
+// amounts and weights per metre are 0 or more), so that adding one never
+// makes a cost smaller.
+bool tmq_rp_TurnCostsNonNegative(const TmqRpCostParams& p);
 
 // Straight-line estimate from a point to the destination, weighted like the
 // cheapest road of the preference.

@@ -86,7 +86,8 @@ struct Run {
   int32_t specialX = 0, specialY = 0;
   bool specialFromKnown = false;  // the metres from the run's start node to the node last left
   int32_t specialFromX = 0, specialFromY = 0, specialFromMetres = 0;
-  bool reset = false;  // the storage was reset for this run
+  bool reset = false;             // the storage was reset for this run
+  bool turnsNonNegative = false;  // no turn cost of the run's parameters is below 0
   // A run to targets: the link end that reached each, how many are reached,
   // after how many the run ends, and the guide towards the leg's goal.
   std::vector<TmqRpNodeTarget>* targets = nullptr;
@@ -295,9 +296,12 @@ struct Run {
     if (carried >= 0) {
       cost = tmq_rp_CostAdd(cost, carried);
     } else if (prev != nullptr && prev->own != 0) {
+      cost = tmq_rp_CostAdd(cost, prev_cost);
+      // A turn adds 0 or more: a link end this does not improve is left
+      // without working the turn out.
+      if (turnsNonNegative && tmq_rp_NodeState(*node) != kRpNodeUntouched && cost >= node->cost) return;
       const int32_t run = prev->link == end.link ? poppedTag : 0;
       if (specialRun && from_ok) special.metresFromStart = special_metres(from);
-      cost = tmq_rp_CostAdd(cost, prev_cost);
       cost = tmq_rp_CostAdd(cost, turn_cost(*prev, *prev_link, end, link, run, start));
     }
     const uint32_t state = tmq_rp_NodeState(*node);
@@ -737,6 +741,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
   s->heldTables.assign(s->heldCells.size(), nullptr);
   tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);
+  run.turnsNonNegative = tmq_rp_TurnCostsNonNegative(s->cost);
   run.runStart = s->cellTables.clock + 1;
   s->trafficWords.clear();
   run.reset = true;

@@ -9,60 +9,6 @@ namespace {
 
 constexpr int32_t kInitialHeapItems = 4096;
 
-// The list keeps an item past its last one with the largest key, so that the
-// sift down compares two children without asking whether the second exists:
-// the stand-in never passes a real item, as only a smaller key moves up.
-constexpr int64_t kPastLastKey = INT64_MAX;
-
-void mark_past_last(TmqSearchHeap* h) {
-  if (static_cast<size_t>(h->count) >= h->items.size()) h->items.resize(static_cast<size_t>(h->count) + 1);
-  h->items[static_cast<size_t>(h->count)] = TmqSearchHeapItem{0, kPastLastKey, 0, 0};
-}
-
-// The place of a queued node, -1 when it is not queued: from the position
-// table, or by a scan in a list kept without one.
-int32_t queued_at(const TmqSearchHeap* h, uint32_t node) {
-  if (!h->position.empty()) return node < h->position.size() ? h->position[node] : -1;
-  for (int32_t i = 0; i < h->count; ++i)
-    if (h->items[i].node == node) return i;
-  return -1;
-}
-
-void sift_up(TmqSearchHeap* h, int32_t i) {
-  TmqSearchHeapItem* items = h->items.data();
-  int32_t* pos = h->position.empty() ? nullptr : h->position.data();
-  const TmqSearchHeapItem item = items[i];
-  while (i > 0) {
-    const int32_t parent = (i - 1) >> 1;
-    if (!(item.key < items[parent].key)) break;
-    items[i] = items[parent];
-    if (pos != nullptr) pos[items[i].node] = i;
-    i = parent;
-  }
-  items[i] = item;
-  if (pos != nullptr) pos[item.node] = i;
-}
-
-// Sifts `item` down from place i (the list's items past the last one hold
-// the stand-in).
-void sift_down(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
-  TmqSearchHeapItem* items = h->items.data();
-  int32_t* pos = h->position.empty() ? nullptr : h->position.data();
-  const int32_t count = h->count;
-  const int64_t key = item.key;
-  for (;;) {
-    int32_t child = 2 * i + 1;
-    if (child >= count) break;
-    child += items[child + 1].key < items[child].key ? 1 : 0;
-    if (!(items[child].key < key)) break;
-    items[i] = items[child];
-    if (pos != nullptr) pos[items[i].node] = i;
-    i = child;
-  }
-  items[i] = item;
-  if (pos != nullptr) pos[item.node] = i;
-}
-
 }  // namespace
 
 void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes) {
@@ -75,53 +21,14 @@ void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes) 
   heap->position.shrink_to_fit();
   heap->count = 0;
   heap->dropped = 0;
-  mark_past_last(heap);
+  tmq_rp_HeapMarkPastLast(heap);
 }
 
 void tmq_rp_HeapClear(TmqSearchHeap* heap) {
   if (!heap->position.empty())
     for (int32_t i = 0; i < heap->count; ++i) heap->position[heap->items[i].node] = -1;
   heap->count = 0;
-  mark_past_last(heap);
-}
-
-int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id, int32_t tag) {
-  if (!heap->position.empty() && node >= heap->position.size()) return kRpOpenListFull;
-  if (queued_at(heap, node) >= 0) {
-    tmq_rp_HeapDecreaseKey(heap, node, key);
-    return 0;
-  }
-  if (heap->count >= heap->capacity) {
-    ++heap->dropped;
-    return kRpOpenListFull;
-  }
-  const int32_t i = heap->count++;
-  mark_past_last(heap);
-  heap->items[static_cast<size_t>(i)] = TmqSearchHeapItem{node, key, cell_id, tag};
-  sift_up(heap, i);
-  return 0;
-}
-
-int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out) {
-  if (heap->count <= 0) return -1;
-  *out = heap->items[0];
-  if (!heap->position.empty()) heap->position[out->node] = -1;
-  const int32_t last = --heap->count;
-  if (last > 0) {
-    const TmqSearchHeapItem item = heap->items[static_cast<size_t>(last)];
-    heap->items[static_cast<size_t>(last)].key = kPastLastKey;
-    sift_down(heap, 0, item);
-  } else {
-    heap->items[0].key = kPastLastKey;
-  }
-  return 0;
-}
-
-void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key) {
-  const int32_t i = queued_at(heap, node);
-  if (i < 0) return;
-  heap->items[i].key = key;
-  sift_up(heap, i);
+  tmq_rp_HeapMarkPastLast(heap);
 }
 
 uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t request_flags) {
@@ -195,11 +102,6 @@ TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t id, int32_t no
   s->used += static_cast<uint32_t>(node_count);
   ++s->cellCount;
   return slot;
-}
-
-TmqSearchNode* tmq_rp_SearchNodeAt(TmqSearchStorage* s, const TmqSearchCell* cell, int32_t own) {
-  if (cell == nullptr || own <= 0 || own >= cell->nodeCount) return nullptr;
-  return &s->pool[cell->firstNode + static_cast<uint32_t>(own)];
 }
 
 int16_t tmq_rp_CellBudget(const TmqSearchStorage* s, int32_t type, int32_t f, uint32_t request_flags,
