@@ -1,14 +1,15 @@
 // The route search over drawn road networks: one-way streets, turn costs,
 // leg ends on nodes and on links, cell-border crossings, several legs, and a
 // failed leg that must leave the stored route as it was.
+#include "rp/plan/leg_store.h"
+#include "rp/plan/leg_ends.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "rp/plan/leg_ends.h"
-#include "rp/plan/leg_store.h"
 #include "rp/search/search_run.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -145,8 +146,8 @@ TEST(RouteSearch, QuickestRouteWeighsALinkByItsOwnSpeed) {
       {"trunk road", "trunk | ", 310},
   };
   for (const auto& c : cases) {
-    const std::string table =
-        std::string("| nodes | name | class | speed |\n| ab | Top | ") + c.top + " |\n| adeb | Round | trunk | 80 |\n";
+    const std::string table = std::string("| nodes | name | class | speed |\n| ab | Top | ") + c.top +
+                              " |\n| adeb | Round | trunk | 80 |\n";
     DrawnEngine d(drawn::DrawnMap(drawing, table));
     ASSERT_TRUE(d.engine) << c.what;
     Planner p(kRpFlagFastest);
@@ -383,8 +384,7 @@ TEST(RouteSearch, CrossesCellBorders) {
       a--------------------b--------------------c
       |                                         |
       d-----------------------------------------e
-  )")
-                                  .at_origin(113.2498, 23.05);
+  )").at_origin(113.2498, 23.05);
   DrawnEngine d(map);
   ASSERT_TRUE(d.engine);
   Planner p(kRpFlagPlainLength);
@@ -427,8 +427,7 @@ TEST(RouteSearch, KeepsToItsArea) {
 
   const drawn::DrawnMap map = drawn::DrawnMap(R"(
       a--------------------b--------------------c
-  )")
-                                  .at_origin(113.2498, 23.05);
+  )").at_origin(113.2498, 23.05);
   DrawnEngine d(map);
   ASSERT_TRUE(d.engine);
   const mapc::MapPoint a = d.set.at('a'), c = d.set.at('c');
@@ -438,8 +437,7 @@ TEST(RouteSearch, KeepsToItsArea) {
     bool found;
   } runs[] = {
       {"no area", {}, true},
-      {"area over both ends",
-       {true, std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y), 2},
+      {"area over both ends", {true, std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y), 2},
        true},
       {"area round the origin only", {true, a.x - 100, a.y - 100, a.x + 100, a.y + 100, 2}, false},
   };
@@ -635,8 +633,8 @@ TEST(RouteSearch, TrafficWeighsAndCloses) {
   ASSERT_TRUE(tmq_rp_CellLink(cell, top.link, &top_link));
   tmq_rp_ReleaseRoutingCell(&cell);
   const uint32_t cls = static_cast<uint32_t>(tmq_rp_LinkClass(top_link));
-  const uint32_t jam = 4 | 5u << 7 | cls << 29;    // state 5 at a crawl: 17 times the cost
-  const uint32_t slow = 30 | 1u << 7 | cls << 29;  // state 1: twice the cost
+  const uint32_t jam = 4 | 5u << 7 | cls << 29;       // state 5 at a crawl: 17 times the cost
+  const uint32_t slow = 30 | 1u << 7 | cls << 29;      // state 1: twice the cost
   const uint32_t closed = 3u << 7 | cls << 29;
   int32_t free_tenths = 0;
   const struct {
@@ -655,8 +653,8 @@ TEST(RouteSearch, TrafficWeighsAndCloses) {
       {"closed at the start, weighed", true, kRpSecondTraffic, 0, closed, 0, 0, 180, false},
       {"closed, avoid option", true, 0, kRpAvoidClosedTraffic, closed, 0, 0, 180, false},
       {"closed, neither", true, 0, 0, closed, 0, 0, 100, false},
-      {"slow top, loop closed: top at half speed", true, kRpSecondTraffic, kRpAvoidClosedTraffic, slow, closed, 0, 100,
-       true},
+      {"slow top, loop closed: top at half speed", true, kRpSecondTraffic, kRpAvoidClosedTraffic, slow, closed, 0,
+       100, true},
   };
   for (const auto& c : cases) {
     Planner p(kRpFlagShortest);  // traffic factors apply (not to plain lengths)
