@@ -82,12 +82,9 @@ int64_t tmq_rp_ClassCost(const TmqRpCostParams& p, int64_t amount, int32_t cls, 
   int64_t w = kCostPerMetre[d][c];
   if (c != 9 && p.truck) {
     const int64_t a = p.adjust[d][c];
-    if (speed_adjust == 1)
-      w += a;
-    else if (speed_adjust == 2)
-      w -= a;
-    else if (speed_adjust == 3)
-      w += 2 * a;
+    if (speed_adjust == 1) w += a;
+    else if (speed_adjust == 2) w -= a;
+    else if (speed_adjust == 3) w += 2 * a;
   }
   return tmq_rp_ScaleCost(amount, p.requestFlags, w, c);
 }
@@ -131,12 +128,10 @@ int64_t tmq_rp_LinkCost(const TmqRpCostParams& p, const TmqRpLink* link, int mar
   if ((p.secondFlags & 1) && tmq_rp_LinkPenalty14(*link)) cost = sat(cost * 3);
   if (triple != nullptr) triple[1] = cost;
   const int64_t cap = (p.requestFlags & kRpFlagWalk) ? 86400 : 0x200000;
-  if (mark == kRpMarkPreferred)
-    cost >>= 2;
+  if (mark == kRpMarkPreferred) cost >>= 2;
   else if (mark >= kRpMarkPenaltyFirst && mark <= kRpMarkPenaltyLast)
     cost = sat(cost + cost * p.penaltyPercent * mark / 100);
-  else if (mark == kRpMarkForbidden || mark == kRpMarkAvoided)
-    cost = std::min(cost << 10, std::max(cap, cost));
+  else if (mark == kRpMarkForbidden || mark == kRpMarkAvoided) cost = std::min(cost << 10, std::max(cap, cost));
   if (p.truck && cost < 0x200000)
     cost = tmq_rp_VehicleClassCost(cost, p.vehicleFlags, tmq_rp_LinkVehicleClass(*link), cap);
   if (triple != nullptr) triple[0] = cost;
@@ -153,7 +148,8 @@ int32_t tmq_rp_TurnAngle(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRp
   return angle % 360;
 }
 
-int32_t tmq_rp_TurnClass(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb, bool) {
+int32_t tmq_rp_TurnClass(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb,
+                         bool) {
   const int32_t t = tmq_rp_TurnAngle(a, la, b, lb);
   if (tmq_rp_LinkClass(la) > 3 || tmq_rp_LinkClass(lb) > 3) {
     if (t < 45) return 1;
@@ -236,12 +232,9 @@ int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a_in, 
 int64_t tmq_rp_Heuristic(const TmqRpCostParams& p, int32_t x, int32_t y, int32_t dx, int32_t dy) {
   const int64_t d = tmq_geo_MapDistanceInt(x, y, dx, dy);
   int64_t b = d;
-  if (p.requestFlags & kRpFlagWalk)
-    b = (18 * d) >> 5;
-  else if (p.requestFlags & kRpFlagFastest)
-    b = (90 * d) >> 7;
-  else if (p.requestFlags & kRpFlagShortest)
-    b = (64 * d) >> 7;
+  if (p.requestFlags & kRpFlagWalk) b = (18 * d) >> 5;
+  else if (p.requestFlags & kRpFlagFastest) b = (90 * d) >> 7;
+  else if (p.requestFlags & kRpFlagShortest) b = (64 * d) >> 7;
   return sat(b + (b >> p.estimateShift));
 }
 
@@ -261,18 +254,12 @@ int32_t tmq_rp_TrafficFactor(int32_t cls, int32_t link, const TmqRpTrafficWords&
   if (static_cast<int32_t>(w >> 29) != cls || speed == 0) return unknown;
   const int32_t r = 16 * tmq_rp_ClassSpeed(cls) / speed;
   switch (state) {
-    case 1:
-      return kTrafficFactor[r <= 48 ? 5 : r <= 56 ? 6 : 7];
-    case 2:
-      return kTrafficFactor[r <= 80 ? 8 : r <= 128 ? 9 : 10];
-    case 4:
-      return kTrafficFactor[r <= 13 ? 2 : r <= 19 ? 3 : 4];
-    case 5:
-      return kTrafficFactor[r <= 160 ? 11 : r <= 192 ? 12 : 13];
-    case 0:
-      return unknown;
-    default:
-      return kTrafficFactor[0];  // 6 and 7
+    case 1: return kTrafficFactor[r <= 48 ? 5 : r <= 56 ? 6 : 7];
+    case 2: return kTrafficFactor[r <= 80 ? 8 : r <= 128 ? 9 : 10];
+    case 4: return kTrafficFactor[r <= 13 ? 2 : r <= 19 ? 3 : 4];
+    case 5: return kTrafficFactor[r <= 160 ? 11 : r <= 192 ? 12 : 13];
+    case 0: return unknown;
+    default: return kTrafficFactor[0];  // 6 and 7
   }
 }
 

@@ -33,7 +33,7 @@ struct TmqRpCostParams {
   uint32_t requestFlags = 0;
   uint32_t secondFlags = 0;
   uint32_t vehicleFlags = 0;
-  uint8_t prefRow = 0;  // d
+  uint8_t prefRow = 0;     // d
   uint8_t truck = 0;
   int32_t adjust[6][10] = {};
   int32_t transitionPenalty = 15000;  // P (half of what was set)
