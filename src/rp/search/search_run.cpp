@@ -158,10 +158,14 @@ struct Run {
     return 0;
   }
 
-  // Gives back every held cell but `keep`; whether any was given back.
+  // Gives back every held cell but `keep`; whether any was given back. Cells
+  // are held only in the slots of the registered cells (a cell that could
+  // not be registered is given back at once).
   bool release_held(const TmqRpCell* keep) {
     bool any = false;
-    for (TmqRpCell& c : s->heldCells) {
+    const size_t held = std::min(s->heldCells.size(), static_cast<size_t>(std::max<int16_t>(s->storage.cellCount, 0)));
+    for (size_t i = 0; i < held; ++i) {
+      TmqRpCell& c = s->heldCells[i];
       if (&c == keep || c.id == 0) continue;
       tmq_rp_ReleaseRoutingCell(&c);
       any = true;
