@@ -273,8 +273,9 @@ struct Run {
     if (arc == nullptr) return;
     relax(*arc, prev, prev_link, prev_cost, before, carried, pred, across, start);
   }
-  void relax(TmqRpArc& arc, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost, int32_t before,
-             int64_t carried, int32_t pred, bool across, const TmqNodeRec* start) {
+  [[gnu::always_inline]] void relax(TmqRpArc& arc, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link,
+                                    int64_t prev_cost, int32_t before, int64_t carried, int32_t pred, bool across,
+                                    const TmqNodeRec* start) {
     const TmqRpLinkEnd& end = arc.end;
     const TmqRpLink& link = arc.link;
     const int32_t own = end.own;

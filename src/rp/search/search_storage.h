@@ -146,7 +146,8 @@ inline void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t k
 }
 
 // 0, or 0x80041105 when full (counted in `dropped`; nothing else changes).
-inline int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id, int32_t tag) {
+[[gnu::always_inline]] inline int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id,
+                                                      int32_t tag) {
   if (!heap->position.empty() && node >= heap->position.size()) return kRpOpenListFull;
   if (tmq_rp_HeapQueuedAt(heap, node) >= 0) {
     tmq_rp_HeapDecreaseKey(heap, node, key);
