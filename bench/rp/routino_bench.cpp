@@ -14,12 +14,16 @@
 //                                 every route's links and cost: a change that
 //                                 should not alter routes keeps the digest
 //   rp_routino_bench --planner shatin|monaco   one region alone
+//   rp_routino_bench --planner monaco 20       the timed routes 20 times over
+//                                               (the planner's share of a profile)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -85,7 +89,9 @@ double cpu_micros() {
 
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
-Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
+int g_repeat = 1;  // times the planner-only run plans the pairs
+
+Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int repeat = 1) {
   const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
   std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
   TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
@@ -108,6 +114,8 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
   r.digest = 0xCBF29CE484222325u;
   const double t0 = cpu_micros();
   int64_t popped = 0;
+  for (int pass = 1; pass < repeat; ++pass)
+    for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});
   for (const auto& [a, b] : legs) {
     const int32_t status = tmq_rp_PlanRoute(&search, &store, {a, b});
     r.routes += status == 0 ? 1 : 0;
@@ -118,7 +126,7 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs) {
       mix(&r.digest, (int64_t{step.cellId} << 32) | static_cast<uint32_t>(step.linkEnd));
   }
   r.nodes_per_route = static_cast<double>(popped) / static_cast<double>(legs.size());
-  r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
+  r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size() * static_cast<size_t>(repeat));
   tmq_dal_close_files();
   return r;
 }
@@ -196,7 +204,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   }
   const std::vector<Pair> pairs = random_pairs(model);
   if (planner_only) {
-    const Result a = run_planner(ours, pairs);
+    const Result a = run_planner(ours, pairs, g_repeat);
     std::printf("| %s | %.0f µs (%d routes, %.0f nodes popped a route, digest %016llx) |\n", name, a.micros_per_route,
                 a.routes, a.nodes_per_route, static_cast<unsigned long long>(a.digest));
     return;
@@ -217,6 +225,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
 int main(int argc, char** argv) {
   const bool planner_only = argc > 1 && std::string(argv[1]) == "--planner";
   const std::string only = argc > 2 ? argv[2] : "";  // "shatin" or "monaco": that region alone
+  if (planner_only && argc > 3) g_repeat = std::max(1, std::atoi(argv[3]));
   const std::string work =
       (std::filesystem::temp_directory_path() / ("rp_routino_bench_" + std::to_string(getpid()))).string();
   std::printf("Quickest car routes between %d random road points, data loaded once, the mean per route:\n\n", kPairs);

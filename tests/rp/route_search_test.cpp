@@ -200,6 +200,36 @@ TEST(RouteSearch, KeptCostsFollowTheCostParameters) {
   }
 }
 
+// The search leaves a link end it does not improve before working out the
+// turn onto it only while no turn can cost less than 0.
+TEST(RouteSearch, TurnCostsBelowZeroAreNoticed) {
+  const struct {
+    const char* what;
+    uint32_t flags;
+    int32_t transition, trip, truckAdjust;
+    bool nonNegative;
+  } cases[] = {
+      {"quickest", kRpFlagFastest, 15000, 2000, 0, true},
+      {"shortest", kRpFlagShortest, 15000, 2000, 0, true},
+      {"recommended", 0, 15000, 0, 0, true},
+      {"transition bonus", kRpFlagFastest, -1, 2000, 0, false},
+      {"short-trip bonus", kRpFlagFastest, 15000, -1, 0, false},
+      {"truck weight raised", kRpFlagFastest, 15000, 2000, 40, true},
+      {"truck weight below 0", kRpFlagFastest, 15000, 2000, -100000, false},
+  };
+  for (const auto& c : cases) {
+    TmqRpCostParams p;
+    tmq_rp_InitCostParams(&p, c.flags);
+    p.transitionPenalty = c.transition, p.tripPenalty = c.trip;
+    if (c.truckAdjust != 0) {
+      p.truck = 1;
+      for (auto& row : p.adjust)
+        for (int32_t& a : row) a = c.truckAdjust;
+    }
+    EXPECT_EQ(tmq_rp_TurnCostsNonNegative(p), c.nonNegative) << c.what;
+  }
+}
+
 // Link marks of the request: avoided and forbidden links are left for a
 // detour, preferred ones attract the route; a mark for one direction leaves
 // the other alone.

@@ -29,28 +29,31 @@ void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, const int64_t layout
   const size_t ends = static_cast<size_t>(std::max(rc.node_link_count, 0)) + 1;
   const size_t links = static_cast<size_t>(std::max(rc.link_count, 0)) + 1;
   const size_t nodes = static_cast<size_t>(std::max(rc.node_count, 0)) + 1;
-  t->ends.assign(ends, TmqRpLinkEnd{});
-  for (size_t i = 1; i < ends; ++i)
-    if (!tmq_rp_CellLinkEnd(cell, static_cast<int32_t>(i), &t->ends[i])) t->ends[i] = TmqRpLinkEnd{};
-  t->links.assign(links, TmqRpLink{});
-  t->linkOk.assign(links, 0);
-  for (size_t i = 1; i < links; ++i) t->linkOk[i] = tmq_rp_CellLink(cell, static_cast<int32_t>(i), &t->links[i]);
+  std::vector<TmqRpLink> link_recs(links);
+  std::vector<uint8_t> link_ok(links, 0);
+  for (size_t i = 1; i < links; ++i) link_ok[i] = tmq_rp_CellLink(cell, static_cast<int32_t>(i), &link_recs[i]);
   t->nodes.assign(nodes, TmqNodeRec{});
   t->nodeOk.assign(nodes, 0);
   for (size_t i = 1; i < nodes; ++i) t->nodeOk[i] = tmq_rp_CellNode(cell, static_cast<int32_t>(i), &t->nodes[i]);
-  t->estimates.assign(nodes, TmqRpKeptCost{});
-  t->linkCosts.assign(links, TmqRpKeptCost{});
-  t->turnsAt.assign(ends, -1);
+  t->arcs.assign(ends, TmqRpArc{});
   int32_t turns = 0;
   for (size_t i = 1; i < ends; ++i) {
-    const TmqNodeRec* to = t->ends[i].own != 0 ? t->node(t->ends[i].endNode) : nullptr;
+    TmqRpArc& a = t->arcs[i];
+    if (!tmq_rp_CellLinkEnd(cell, static_cast<int32_t>(i), &a.end)) {
+      a.end = TmqRpLinkEnd{};
+      continue;
+    }
+    if (a.end.link > 0 && static_cast<size_t>(a.end.link) < links && link_ok[static_cast<size_t>(a.end.link)])
+      a.link = link_recs[static_cast<size_t>(a.end.link)], a.linkOk = 1;
+    const TmqNodeRec* to = t->node(a.end.endNode);
     if (to == nullptr) continue;
-    t->turnsAt[i] = turns;
+    a.to = *to, a.toOk = 1;
+    a.turnsAt = turns;
     turns += std::min(tmq_node_link_count(*to), kRpMaxTurnsAtNode);
   }
+  t->estimates.assign(nodes, TmqRpKeptCost{});
   t->turnCosts.assign(static_cast<size_t>(turns), TmqRpKeptCost{});
-  t->bytes = (nodes + links + static_cast<size_t>(turns)) * sizeof(TmqRpKeptCost) + ends * sizeof(int32_t) +
-             t->block.size() + ends * sizeof(TmqRpLinkEnd) + links * (sizeof(TmqRpLink) + 1) +
+  t->bytes = (nodes + static_cast<size_t>(turns)) * sizeof(TmqRpKeptCost) + t->block.size() + ends * sizeof(TmqRpArc) +
              nodes * (sizeof(TmqNodeRec) + 1);
 }
 

@@ -23,13 +23,23 @@ struct TmqRpKeptCost {
   int32_t value = 0;
 };
 
+// A link end as the search loop reads it, with what a relaxation and a pop
+// of it need on one cache line: its link, its end node's record and the
+// link's cost kept for the cost parameters' epoch (by link end rather than by
+// link: both ends of a link keep the same cost).
+struct alignas(64) TmqRpArc {
+  TmqRpLinkEnd end;  // own 0 where the entry is missing or fails its checks
+  TmqRpLink link;
+  TmqNodeRec to;  // the end node's record (when toOk)
+  TmqRpKeptCost linkCost;
+  int32_t turnsAt = -1;  // first of the kept turn costs onto the link ends leaving the end node, -1 without
+  uint8_t linkOk = 0, toOk = 0;
+};
+
 struct TmqRpCellTables {
   int32_t id = 0;
-  // By link-end index (own 0 where the entry is missing or fails its checks),
-  // by link index and by node number; entry 0 is never a real one.
-  std::vector<TmqRpLinkEnd> ends;
-  std::vector<TmqRpLink> links;
-  std::vector<uint8_t> linkOk;
+  // By link-end index and by node number; entry 0 is never a real one.
+  std::vector<TmqRpArc> arcs;
   std::vector<TmqNodeRec> nodes;
   std::vector<uint8_t> nodeOk;
   // What the tables were read from: the network block's bytes and the
@@ -37,25 +47,25 @@ struct TmqRpCellTables {
   std::vector<uint8_t> block;
   int64_t layout[6] = {};
   // The search's estimate from each node, stamped with the run it was worked
-  // out for (it holds for that run's destination and costs only); link costs
-  // without a mark (by link index) and the loop's turn costs from each link
-  // end onto the link ends leaving its end node (from slot turnsAt[own] on,
-  // -1 without), stamped with the cost parameters' epoch.
+  // out for (it holds for that run's destination and costs only), and the
+  // loop's turn costs from each link end onto the link ends leaving its end
+  // node (from slot turnsAt of the link end's arc on), stamped with the cost
+  // parameters' epoch.
   std::vector<TmqRpKeptCost> estimates;
-  std::vector<TmqRpKeptCost> linkCosts;
-  std::vector<int32_t> turnsAt;
   std::vector<TmqRpKeptCost> turnCosts;
   uint64_t lastUse = 0;
   size_t bytes = 0;
 
-  const TmqRpLinkEnd* end(int32_t own) const {
-    return own > 0 && static_cast<size_t>(own) < ends.size() && ends[static_cast<size_t>(own)].own != 0
-               ? &ends[static_cast<size_t>(own)]
+  // A link end whose entry and link were read.
+  TmqRpArc* arc(int32_t own) {
+    return own > 0 && static_cast<size_t>(own) < arcs.size() && arcs[static_cast<size_t>(own)].end.own != 0 &&
+                   arcs[static_cast<size_t>(own)].linkOk
+               ? &arcs[static_cast<size_t>(own)]
                : nullptr;
   }
-  const TmqRpLink* link(int32_t index) const {
-    return index > 0 && static_cast<size_t>(index) < links.size() && linkOk[static_cast<size_t>(index)]
-               ? &links[static_cast<size_t>(index)]
+  const TmqRpLinkEnd* end(int32_t own) const {
+    return own > 0 && static_cast<size_t>(own) < arcs.size() && arcs[static_cast<size_t>(own)].end.own != 0
+               ? &arcs[static_cast<size_t>(own)].end
                : nullptr;
   }
   const TmqNodeRec* node(int32_t number) const {

@@ -89,6 +89,16 @@ int64_t tmq_rp_ClassCost(const TmqRpCostParams& p, int64_t amount, int32_t cls, 
   return tmq_rp_ScaleCost(amount, p.requestFlags, w, c);
 }
 
+bool tmq_rp_TurnCostsNonNegative(const TmqRpCostParams& p) {
+  if (p.transitionPenalty < 0 || p.tripPenalty < 0) return false;
+  const int d = std::min<int>(p.prefRow, 5);  // the row the class costs weigh by
+  for (int c = 0; c < 10; ++c) {
+    const int64_t w = kCostPerMetre[d][c], a = c != 9 && p.truck ? p.adjust[d][c] : 0;
+    if (w - (a < 0 ? -a : a) < 0 || w + 2 * a < 0) return false;
+  }
+  return true;
+}
+
 int64_t tmq_rp_VehicleClassCost(int64_t cost, uint32_t v, int32_t cls, int64_t cap) {
   if (cls < 4 || (v & 0x1000000)) return cost;
   if (v & 0x2000000) {

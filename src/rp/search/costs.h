@@ -88,6 +88,11 @@ struct TmqRpSpecialTurn {
 int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b,
                             const TmqRpLink& lb, int32_t same_link_run, const TmqRpSpecialTurn* special = nullptr);
 
+// Whether no turn or transition cost under the parameters falls below 0 (all
+// amounts and weights per metre are 0 or more), so that adding one never
+// makes a cost smaller.
+bool tmq_rp_TurnCostsNonNegative(const TmqRpCostParams& p);
+
 // Straight-line estimate from a point to the destination, weighted like the
 // cheapest road of the preference.
 int64_t tmq_rp_Heuristic(const TmqRpCostParams& p, int32_t x, int32_t y, int32_t dest_x, int32_t dest_y);

@@ -31,10 +31,34 @@ int64_t map_distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return static_cast<int64_t>(std::llround(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
 }
 
+// The admissibility test, inlined into the search loop.
+[[gnu::always_inline]] inline bool admissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end,
+                                              const TmqRpLink& link, int32_t before, const TmqSearchNode* node,
+                                              const TmqNodeRec* start) {
+  const uint32_t flags = s.cost.requestFlags;
+  if (!tmq_rp_AccessAllowed(s.rules.vehicleFlags, flags, link)) return false;
+  if (flags & kRpFlagIgnoreRules) return true;
+  if (!tmq_rp_DirectionAllowed(true, end, link)) return false;
+  const uint32_t avoid = s.rules.avoid;
+  if ((avoid & 0x3) && tmq_rp_LinkPenalty14(link)) return false;
+  TmqNodeRec from;
+  const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(cell, end.startNode, &from);
+  if ((avoid & 0x4) && from_ok && ((from.flags >> 2) & 0xF) == 4) return false;
+  if ((avoid & 0x10) && tmq_rp_LinkAccess(link) == 3) return false;
+  if ((link.classWord & (kRpClassTruckRecord | kRpClassTimeRecord)) &&
+      tmq_rp_TruckOrTimeBarred(s, cell, end.link, link))
+    return false;
+  // No turning back over a special link.
+  if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
+  if (from_ok && tmq_node_pair_count(from) != 0 && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
+  if (node != nullptr && tmq_rp_NodeMark(*node) == kRpMarkForbidden) return false;
+  return true;
+}
+
 struct Run {
   TmqRpSearch* s = nullptr;
-  TmqRpCell none;         // no cell current yet
-  TmqRpCell* cur = &none;  // a held cell of the search
+  TmqRpCell none;                    // no cell current yet
+  TmqRpCell* cur = &none;            // a held cell of the search
   TmqRpCellTables* tab = &noTables;  // its tables
   TmqRpCellTables noTables;
   uint64_t runStart = 0;  // the table cache's clock when the run began
@@ -60,7 +84,10 @@ struct Run {
   bool reachedOutOfOrder = false;  // the destination reached from heap B
   TmqRpSpecialTurn special;
   int32_t specialX = 0, specialY = 0;
-  bool reset = false;  // the storage was reset for this run
+  bool specialFromKnown = false;  // the metres from the run's start node to the node last left
+  int32_t specialFromX = 0, specialFromY = 0, specialFromMetres = 0;
+  bool reset = false;             // the storage was reset for this run
+  bool turnsNonNegative = false;  // no turn cost of the run's parameters is below 0
   // A run to targets: the link end that reached each, how many are reached,
   // after how many the run ends, and the guide towards the leg's goal.
   std::vector<TmqRpNodeTarget>* targets = nullptr;
@@ -131,10 +158,14 @@ struct Run {
     return 0;
   }
 
-  // Gives back every held cell but `keep`; whether any was given back.
+  // Gives back every held cell but `keep`; whether any was given back. Cells
+  // are held only in the slots of the registered cells (a cell that could
+  // not be registered is given back at once).
   bool release_held(const TmqRpCell* keep) {
     bool any = false;
-    for (TmqRpCell& c : s->heldCells) {
+    const size_t held = std::min(s->heldCells.size(), static_cast<size_t>(std::max<int16_t>(s->storage.cellCount, 0)));
+    for (size_t i = 0; i < held; ++i) {
+      TmqRpCell& c = s->heldCells[i];
       if (&c == keep || c.id == 0) continue;
       tmq_rp_ReleaseRoutingCell(&c);
       any = true;
@@ -202,28 +233,28 @@ struct Run {
 
   // The cost of a link of the current cell without a mark, kept for the
   // run's cost parameters.
-  int64_t link_cost(int32_t index, const TmqRpLink& link) {
-    const size_t at = static_cast<size_t>(index);
+  int64_t link_cost(TmqRpArc& arc) {
     const uint32_t epoch = s->cellTables.costEpoch;
-    if (at < tab->linkCosts.size() && tab->linkCosts[at].stamp == epoch) return tab->linkCosts[at].value;
-    const int64_t cost = tmq_rp_LinkCost(s->cost, &link, 0, nullptr);
-    if (at < tab->linkCosts.size()) tab->linkCosts[at] = {epoch, static_cast<int32_t>(cost)};
+    if (arc.linkCost.stamp == epoch) return arc.linkCost.value;
+    const int64_t cost = tmq_rp_LinkCost(s->cost, &arc.link, 0, nullptr);
+    arc.linkCost = {epoch, static_cast<int32_t>(cost)};
     return cost;
   }
 
   // The loop's turn cost from link end `a` of the current cell onto `b`,
   // leaving a's end node `at`: kept for the run's cost parameters, unless a
-  // special-link run is on or b turns back onto a's link (both weigh what
-  // the run brings, `run` the metres on a's link).
+  // special-link run is on or b turns back onto a's link after metres run on
+  // it (both weigh what the run brings, `run` the metres on a's link; a turn
+  // back with none run is the same every time).
   int64_t turn_cost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb, int32_t run,
                     const TmqNodeRec* at) {
-    if (specialRun || a.link == b.link || at == nullptr || a.own <= 0 ||
-        static_cast<size_t>(a.own) >= tab->turnsAt.size() || tab->turnsAt[static_cast<size_t>(a.own)] < 0)
+    if (specialRun || (a.link == b.link && run != 0) || at == nullptr || a.own <= 0 ||
+        static_cast<size_t>(a.own) >= tab->arcs.size() || tab->arcs[static_cast<size_t>(a.own)].turnsAt < 0)
       return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, specialRun ? &special : nullptr);
     const int32_t k = b.own - tmq_node_first_link(*at);
     if (k < 0 || k >= std::min(tmq_node_link_count(*at), kRpMaxTurnsAtNode))
       return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
-    const size_t slot = static_cast<size_t>(tab->turnsAt[static_cast<size_t>(a.own)] + k);
+    const size_t slot = static_cast<size_t>(tab->arcs[static_cast<size_t>(a.own)].turnsAt + k);
     const uint32_t epoch = s->cellTables.costEpoch;
     if (slot < tab->turnCosts.size() && tab->turnCosts[slot].stamp == epoch) return tab->turnCosts[slot].value;
     const int64_t cost = tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
@@ -238,22 +269,25 @@ struct Run {
   // `start`, when given, is the record of the link end's start node.
   void relax(int32_t own, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost, int32_t before,
              int64_t carried, int32_t pred, bool across, const TmqNodeRec* start = nullptr) {
-    const TmqRpLinkEnd* end = tab->end(own);
-    const TmqRpLink* link = end != nullptr ? tab->link(end->link) : nullptr;
-    if (link == nullptr) return;
-    relax(*end, *link, prev, prev_link, prev_cost, before, carried, pred, across, start);
+    TmqRpArc* arc = tab->arc(own);
+    if (arc == nullptr) return;
+    relax(*arc, prev, prev_link, prev_cost, before, carried, pred, across, start);
   }
-  void relax(const TmqRpLinkEnd& end, const TmqRpLink& link, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link,
-             int64_t prev_cost, int32_t before, int64_t carried, int32_t pred, bool across, const TmqNodeRec* start) {
+  [[gnu::always_inline]] void relax(TmqRpArc& arc, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link,
+                                    int64_t prev_cost, int32_t before, int64_t carried, int32_t pred, bool across,
+                                    const TmqNodeRec* start) {
+    const TmqRpLinkEnd& end = arc.end;
+    const TmqRpLink& link = arc.link;
     const int32_t own = end.own;
     TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
     if (node == nullptr) return;
     const TmqNodeRec* start_rec = start != nullptr ? start : tab->node(end.startNode);
     const bool from_ok = start_rec != nullptr;
     const TmqNodeRec from = from_ok ? *start_rec : TmqNodeRec{};
-    if (!tmq_rp_LinkAdmissible(*s, *cur, end, link, before, node, start_rec)) return;
+    // The cost first: a link end it does not improve needs no admissibility
+    // test (both refusals leave the node as it is).
     const int mark = tmq_rp_NodeMark(*node);
-    int64_t cost = mark == 0 ? link_cost(end.link, link) : tmq_rp_LinkCost(s->cost, &link, mark, nullptr);
+    int64_t cost = mark == 0 ? link_cost(arc) : tmq_rp_LinkCost(s->cost, &link, mark, nullptr);
     if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
       // A closed link is refused under the avoid option, and at the seeds
       // whenever the traffic weighs (a route does not start into a closure).
@@ -267,17 +301,20 @@ struct Run {
     if (carried >= 0) {
       cost = tmq_rp_CostAdd(cost, carried);
     } else if (prev != nullptr && prev->own != 0) {
-      const int32_t run = prev->link == end.link ? poppedTag : 0;
-      if (specialRun && from_ok)
-        special.metresFromStart = static_cast<int32_t>(tmq_geo_MapDistanceInt(specialX, specialY, from.x, from.y));
       cost = tmq_rp_CostAdd(cost, prev_cost);
+      // A turn adds 0 or more: a link end this does not improve is left
+      // without working the turn out.
+      if (turnsNonNegative && tmq_rp_NodeState(*node) != kRpNodeUntouched && cost >= node->cost) return;
+      const int32_t run = prev->link == end.link ? poppedTag : 0;
+      if (specialRun && from_ok) special.metresFromStart = special_metres(from);
       cost = tmq_rp_CostAdd(cost, turn_cost(*prev, *prev_link, end, link, run, start));
     }
     const uint32_t state = tmq_rp_NodeState(*node);
     if (state != kRpNodeUntouched && cost >= node->cost) return;
+    if (!admissible(*s, *cur, end, link, before, node, start_rec)) return;
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
-    const TmqNodeRec* to = tab->node(end.endNode);
+    const TmqNodeRec* to = arc.toOk ? &arc.to : nullptr;
     const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to));
     node->cost = static_cast<uint32_t>(cost);
     uint32_t w0 = kRpNodeOpen;
@@ -310,26 +347,71 @@ struct Run {
   void expand(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at, int64_t cost,
               int32_t own) {
     constexpr int32_t kMaxOut = kRpMaxTurnsAtNode;
-    const TmqRpLinkEnd* ends[kMaxOut];
-    const TmqRpLink* links[kMaxOut];
+    TmqRpArc* arcs[kMaxOut];
     int32_t n = 0;
     const int32_t first = tmq_node_first_link(at), count = std::min(tmq_node_link_count(at), kMaxOut);
-    for (int32_t k = 0; k < count; ++k) {
-      const TmqRpLinkEnd* e = tab->end(first + k);
-      const TmqRpLink* l = e != nullptr ? tab->link(e->link) : nullptr;
-      if (l != nullptr) ends[n] = e, links[n] = l, ++n;
-    }
+    for (int32_t k = 0; k < count; ++k)
+      if (TmqRpArc* a = tab->arc(first + k)) arcs[n++] = a;
     for (int32_t k = 0; k < n && !specialRun; ++k) {
-      if (!tmq_rp_LinkSpecial(*links[k]) ||
-          !tmq_rp_LinkAdmissible(*s, *cur, *ends[k], *links[k], arrived.startNode,
-                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, ends[k]->own), &at))
+      const TmqRpArc& a = *arcs[k];
+      if (!tmq_rp_LinkSpecial(a.link) ||
+          !tmq_rp_LinkAdmissible(*s, *cur, a.end, a.link, arrived.startNode,
+                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, a.end.own), &at))
         continue;
       specialRun = true;
-      special = TmqRpSpecialTurn{tmq_rp_LinkKind(*links[k]), arrived, arrived_link, 0};
+      special = TmqRpSpecialTurn{tmq_rp_LinkKind(a.link), arrived, arrived_link, 0};
       specialX = at.x, specialY = at.y;
+      specialFromKnown = false;
     }
     for (int32_t k = 0; k < n; ++k)
-      relax(*ends[k], *links[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
+      relax(*arcs[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
+  }
+
+  // The metres from the node a special-link run started at to `from`, worked
+  // out once for each node the run leaves.
+  int32_t special_metres(const TmqNodeRec& from) {
+    if (!specialFromKnown || from.x != specialFromX || from.y != specialFromY) {
+      specialFromMetres = static_cast<int32_t>(tmq_geo_MapDistanceInt(specialX, specialY, from.x, from.y));
+      specialFromX = from.x, specialFromY = from.y, specialFromKnown = true;
+    }
+    return specialFromMetres;
+  }
+
+  // The link end the next pop will most likely take (the top of heap B, else
+  // of heap A), when it lies in the current cell; null otherwise.
+  const TmqRpArc* next_arc(const TmqSearchNode** node) const {
+    const TmqSearchHeap& h = s->storage.heapB.count > 0 ? s->storage.heapB : s->storage.heap;
+    if (h.count <= 0 || curEntry == nullptr || h.items[0].cellId != static_cast<uint32_t>(cur->id)) return nullptr;
+    const uint32_t index = h.items[0].node;
+    if (index < curEntry->firstNode || index >= s->storage.pool.size()) return nullptr;
+    const size_t own = index - curEntry->firstNode;
+    if (own >= tab->arcs.size()) return nullptr;
+    *node = &s->storage.pool[index];
+    return &tab->arcs[own];
+  }
+  // Asks the memory for what the next pop reads first, while this one is
+  // expanded: its search node and link end.
+  void prefetch_next_pop() const {
+    const TmqSearchNode* node = nullptr;
+    if (const TmqRpArc* a = next_arc(&node)) {
+      __builtin_prefetch(node);
+      __builtin_prefetch(a);
+    }
+  }
+  // And then what its expansion reads: the link ends leaving its end node,
+  // their search nodes and the kept turn costs onto them.
+  void prefetch_next_expansion() const {
+    const TmqSearchNode* node = nullptr;
+    const TmqRpArc* a = next_arc(&node);
+    if (a == nullptr || !a->toOk) return;
+    const size_t first = static_cast<size_t>(tmq_node_first_link(a->to));
+    const size_t count = static_cast<size_t>(std::min(tmq_node_link_count(a->to), 4));
+    if (first + count > tab->arcs.size() || count == 0) return;
+    for (size_t k = 0; k < count; ++k) __builtin_prefetch(&tab->arcs[first + k]);
+    if (curEntry->firstNode + first < s->storage.pool.size())
+      __builtin_prefetch(&s->storage.pool[curEntry->firstNode + first]);
+    if (a->turnsAt >= 0 && static_cast<size_t>(a->turnsAt) < tab->turnCosts.size())
+      __builtin_prefetch(&tab->turnCosts[static_cast<size_t>(a->turnsAt)]);
   }
 
   // Relaxes every outgoing link end of a node of the current cell.
@@ -445,12 +527,18 @@ struct Run {
     while (own > 0) {
       TmqSearchCell* entry = tmq_rp_FindSearchCell(&s->storage, static_cast<uint32_t>(cell_id));
       TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, entry, own);
-      if (node == nullptr) { status = -1; break; }
+      if (node == nullptr) {
+        status = -1;
+        break;
+      }
       path.push_back({cell_id, own});
       // Back at the link end the walk started from: the route came round to
       // its own first link (destination behind the origin on one link).
       if (path.size() > 1 && cell_id == start.cellId && own == start.linkEnd) break;
-      if (path.size() > limit) { status = -1; break; }
+      if (path.size() > limit) {
+        status = -1;
+        break;
+      }
       const int32_t pred = tmq_rp_NodePred(*node);
       if (tmq_rp_NodePredAcross(*node)) {
         TmqRpLinkEnd e;
@@ -460,7 +548,10 @@ struct Run {
           break;
         }
         tmq_rp_ReleaseRoutingCell(&cell);
-        if (tmq_rp_LoadRoutingCell(ncell, s->sublayerMask, &cell) != 0) { status = -1; break; }
+        if (tmq_rp_LoadRoutingCell(ncell, s->sublayerMask, &cell) != 0) {
+          status = -1;
+          break;
+        }
         cell_id = ncell;
       }
       own = pred;
@@ -479,7 +570,8 @@ struct Run {
 
 bool tmq_rp_CellWithinBounds(const TmqRpSearchBounds& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const int64_t cx = (int64_t{b.x0} + b.x1) / 2, cy = (int64_t{b.y0} + b.y1) / 2;
-  const int64_t hx = int64_t{b.widening} * (int64_t{b.x1} - b.x0) / 4, hy = int64_t{b.widening} * (int64_t{b.y1} - b.y0) / 4;
+  const int64_t hx = int64_t{b.widening} * (int64_t{b.x1} - b.x0) / 4,
+                hy = int64_t{b.widening} * (int64_t{b.y1} - b.y0) / 4;
   return x0 <= cx + hx && x1 >= cx - hx && y0 <= cy + hy && y1 >= cy - hy;
 }
 
@@ -492,10 +584,14 @@ TmqRpTrafficWords tmq_rp_CellTraffic(const TmqRpSearch& s, const TmqSearchCell* 
 
 bool tmq_rp_DirectionAllowed(bool forward, const TmqRpLinkEnd& end, const TmqRpLink& link) {
   switch (tmq_rp_LinkOneway(link)) {
-    case 0: return true;
-    case 1: return forward ? end.against == 0 : end.against == 1;
-    case 2: return forward ? end.against == 1 : end.against == 0;
-    default: return false;
+    case 0:
+      return true;
+    case 1:
+      return forward ? end.against == 0 : end.against == 1;
+    case 2:
+      return forward ? end.against == 1 : end.against == 0;
+    default:
+      return false;
   }
 }
 
@@ -508,25 +604,9 @@ bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const 
   return true;
 }
 
-bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end,
-                           const TmqRpLink& link, int32_t before, const TmqSearchNode* node, const TmqNodeRec* start) {
-  const uint32_t flags = s.cost.requestFlags;
-  if (!tmq_rp_AccessAllowed(s.rules.vehicleFlags, flags, link)) return false;
-  if (flags & kRpFlagIgnoreRules) return true;
-  if (!tmq_rp_DirectionAllowed(true, end, link)) return false;
-  const uint32_t avoid = s.rules.avoid;
-  if ((avoid & 0x3) && tmq_rp_LinkPenalty14(link)) return false;
-  TmqNodeRec from;
-  const bool from_ok = start != nullptr ? (from = *start, true) : tmq_rp_CellNode(cell, end.startNode, &from);
-  if ((avoid & 0x4) && from_ok && ((from.flags >> 2) & 0xF) == 4) return false;
-  if ((avoid & 0x10) && tmq_rp_LinkAccess(link) == 3) return false;
-  if ((link.classWord & (kRpClassTruckRecord | kRpClassTimeRecord)) && tmq_rp_TruckOrTimeBarred(s, cell, end.link, link))
-    return false;
-  // No turning back over a special link.
-  if (before != 0 && end.endNode == before && tmq_rp_LinkKind(link) == 4) return false;
-  if (from_ok && tmq_node_pair_count(from) != 0 && tmq_rp_TurnForbidden(cell, end, before, &from)) return false;
-  if (node != nullptr && tmq_rp_NodeMark(*node) == kRpMarkForbidden) return false;
-  return true;
+bool tmq_rp_LinkAdmissible(const TmqRpSearch& s, const TmqRpCell& cell, const TmqRpLinkEnd& end, const TmqRpLink& link,
+                           int32_t before, const TmqSearchNode* node, const TmqNodeRec* start) {
+  return admissible(s, cell, end, link, before, node, start);
 }
 
 bool tmq_rp_TruckOrTimeBarred(const TmqRpSearch& s, const TmqRpCell& cell, int32_t link_index, const TmqRpLink& link) {
@@ -546,8 +626,10 @@ bool tmq_rp_TruckOrTimeBarred(const TmqRpSearch& s, const TmqRpCell& cell, int32
 bool tmq_rp_TurnForbidden(const TmqRpCell& cell, const TmqRpLinkEnd& end, int32_t before, const TmqNodeRec* start) {
   if (before == 0) return false;
   TmqNodeRec from, prev;
-  if (start != nullptr) from = *start;
-  else if (!tmq_rp_CellNode(cell, end.startNode, &from)) return false;
+  if (start != nullptr)
+    from = *start;
+  else if (!tmq_rp_CellNode(cell, end.startNode, &from))
+    return false;
   if (tmq_node_pair_count(from) == 0) return false;
   if (!tmq_rp_CellNode(cell, before, &prev)) return false;
   return tmq_dal_turn_forbidden(&cell.rc, from, tmq_node_number(prev), end.endNode);
@@ -664,6 +746,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
   s->heldTables.assign(s->heldCells.size(), nullptr);
   tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);
+  run.turnsNonNegative = tmq_rp_TurnCostsNonNegative(s->cost);
   run.runStart = s->cellTables.clock + 1;
   s->trafficWords.clear();
   run.reset = true;
@@ -695,8 +778,8 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
       int32_t o_to_end = 0, d_to_end = 0;
       if (tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, origin.x, origin.y, nullptr, nullptr, nullptr,
                                   &o_to_end) >= 0 &&
-          tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, destination->x, destination->y, nullptr, nullptr,
-                                  nullptr, &d_to_end) >= 0) {
+          tmq_rp_PlaceOnLinkShape(origin.link, origin.cellId, destination->x, destination->y, nullptr, nullptr, nullptr,
+                                  &d_to_end) >= 0) {
         run.behind[0] = o_to_end < d_to_end;
         run.behind[1] = o_to_end > d_to_end;
         run.sameLinkCheck = true;
@@ -730,20 +813,19 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
       break;
     }
     ++s->nodesPopped;
+    run.prefetch_next_pop();
     TmqSearchNode& node = s->storage.pool[item.node];
     tmq_rp_SetNodeState(node, kRpNodeClosed);
     const int32_t own = tmq_rp_NodeOwn(node);
     if (own == 0) continue;
     if (static_cast<int32_t>(item.cellId) != run.cur->id && run.activate(static_cast<int32_t>(item.cellId)) != 0)
       continue;
-    const TmqRpLinkEnd* end_at = run.tab->end(own);
-    if (end_at == nullptr || end_at->endNode == 0) continue;
-    const TmqRpLink* link_at = run.tab->link(end_at->link);
-    if (link_at == nullptr) continue;
-    const TmqRpLinkEnd end = *end_at;
-    const TmqRpLink link = *link_at;
+    const TmqRpArc* arc_at = run.tab->arc(own);
+    if (arc_at == nullptr || arc_at->end.endNode == 0) continue;
+    const TmqRpLinkEnd end = arc_at->end;
+    const TmqRpLink link = arc_at->link;
     const int64_t cost = node.cost;
-    const TmqNodeRec* to_at = run.tab->node(end.endNode);
+    const TmqNodeRec* to_at = arc_at->toOk ? &arc_at->to : nullptr;
     if (to_targets) {
       if (to_at == nullptr) continue;
       if (run.reach_targets(&end, *to_at, cost, popped_b)) {
@@ -771,6 +853,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     // search crosses to the neighbouring cell.
     run.expand(end, link, to, cost, own);
     if (tmq_node_on_border(to)) run.cross(end.endNode, cost, own);
+    run.prefetch_next_expansion();
   }
   if (status == kRpCancelled) return status;
   if (to_targets) {

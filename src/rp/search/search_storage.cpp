@@ -2,49 +2,12 @@
 #include "rp/search/search_storage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
 
 constexpr int32_t kInitialHeapItems = 4096;
-
-void place(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
-  h->items[i] = item;
-  if (!h->position.empty()) h->position[item.node] = i;
-}
-
-// The place of a queued node, -1 when it is not queued: from the position
-// table, or by a scan in a list kept without one.
-int32_t queued_at(const TmqSearchHeap* h, uint32_t node) {
-  if (!h->position.empty()) return node < h->position.size() ? h->position[node] : -1;
-  for (int32_t i = 0; i < h->count; ++i)
-    if (h->items[i].node == node) return i;
-  return -1;
-}
-
-void sift_up(TmqSearchHeap* h, int32_t i) {
-  const TmqSearchHeapItem item = h->items[i];
-  while (i > 0) {
-    const int32_t parent = (i - 1) >> 1;
-    if (!(item.key < h->items[parent].key)) break;
-    place(h, i, h->items[parent]);
-    i = parent;
-  }
-  place(h, i, item);
-}
-
-void sift_down(TmqSearchHeap* h, int32_t i) {
-  const TmqSearchHeapItem item = h->items[i];
-  for (;;) {
-    int32_t child = 2 * i + 1;
-    if (child >= h->count) break;
-    if (child + 1 < h->count && h->items[child + 1].key < h->items[child].key) ++child;
-    if (!(h->items[child].key < item.key)) break;
-    place(h, i, h->items[child]);
-    i = child;
-  }
-  place(h, i, item);
-}
 
 }  // namespace
 
@@ -53,53 +16,19 @@ void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes) 
   // The list grows as nodes are pushed (up to its capacity): a search that
   // touches a few thousand nodes does not pay for a list the size of the pool.
   heap->items.clear();
-  heap->items.reserve(static_cast<size_t>(std::min(heap->capacity, kInitialHeapItems)));
+  heap->items.reserve(static_cast<size_t>(std::min(heap->capacity, kInitialHeapItems)) + 1);
   heap->position.assign(static_cast<size_t>(std::max(pool_nodes, 0)), -1);
   heap->position.shrink_to_fit();
   heap->count = 0;
   heap->dropped = 0;
+  tmq_rp_HeapMarkPastLast(heap);
 }
 
 void tmq_rp_HeapClear(TmqSearchHeap* heap) {
   if (!heap->position.empty())
     for (int32_t i = 0; i < heap->count; ++i) heap->position[heap->items[i].node] = -1;
   heap->count = 0;
-}
-
-int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id, int32_t tag) {
-  if (!heap->position.empty() && node >= heap->position.size()) return kRpOpenListFull;
-  if (queued_at(heap, node) >= 0) {
-    tmq_rp_HeapDecreaseKey(heap, node, key);
-    return 0;
-  }
-  if (heap->count >= heap->capacity) {
-    ++heap->dropped;
-    return kRpOpenListFull;
-  }
-  const int32_t i = heap->count++;
-  if (static_cast<size_t>(i) == heap->items.size()) heap->items.emplace_back();
-  place(heap, i, TmqSearchHeapItem{node, key, cell_id, tag});
-  sift_up(heap, i);
-  return 0;
-}
-
-int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out) {
-  if (heap->count <= 0) return -1;
-  *out = heap->items[0];
-  if (!heap->position.empty()) heap->position[out->node] = -1;
-  --heap->count;
-  if (heap->count > 0) {
-    place(heap, 0, heap->items[heap->count]);
-    sift_down(heap, 0);
-  }
-  return 0;
-}
-
-void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key) {
-  const int32_t i = queued_at(heap, node);
-  if (i < 0) return;
-  heap->items[i].key = key;
-  sift_up(heap, i);
+  tmq_rp_HeapMarkPastLast(heap);
 }
 
 uint32_t tmq_rp_AllocNodePool(TmqSearchStorage* s, int64_t heap_bytes, uint32_t request_flags) {
@@ -175,11 +104,6 @@ TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t id, int32_t no
   return slot;
 }
 
-TmqSearchNode* tmq_rp_SearchNodeAt(TmqSearchStorage* s, const TmqSearchCell* cell, int32_t own) {
-  if (cell == nullptr || own <= 0 || own >= cell->nodeCount) return nullptr;
-  return &s->pool[cell->firstNode + static_cast<uint32_t>(own)];
-}
-
 int16_t tmq_rp_CellBudget(const TmqSearchStorage* s, int32_t type, int32_t f, uint32_t request_flags,
                           bool small_budget) {
   if (request_flags & 0x20) return 512;
@@ -187,12 +111,28 @@ int16_t tmq_rp_CellBudget(const TmqSearchStorage* s, int32_t type, int32_t f, ui
   const int m = s->memoryClass;
   int32_t b = 0;
   switch (type) {
-    case 0: case 1: b = m == 0 ? 6 * f : m == 1 ? 3 * f : 2 * f; break;
-    case 2: b = 8 * f; break;
-    case 3: case 4: b = m == 0 ? (36 * f) >> 3 : m == 1 ? 3 * f : 2 * f; break;
-    case 5: case 6: b = m == 0 ? 2 * f : (12 * f) >> 3; break;
-    case 7: case 8: b = (9 * f) >> 3; break;
-    default: b = 2 * f; break;
+    case 0:
+    case 1:
+      b = m == 0 ? 6 * f : m == 1 ? 3 * f : 2 * f;
+      break;
+    case 2:
+      b = 8 * f;
+      break;
+    case 3:
+    case 4:
+      b = m == 0 ? (36 * f) >> 3 : m == 1 ? 3 * f : 2 * f;
+      break;
+    case 5:
+    case 6:
+      b = m == 0 ? 2 * f : (12 * f) >> 3;
+      break;
+    case 7:
+    case 8:
+      b = (9 * f) >> 3;
+      break;
+    default:
+      b = 2 * f;
+      break;
   }
   return static_cast<int16_t>(b);
 }

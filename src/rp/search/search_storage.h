@@ -78,12 +78,107 @@ struct TmqSearchHeap {
 // `pool_nodes` sizes the position table; 0 keeps none (a small list).
 void tmq_rp_HeapInit(TmqSearchHeap* heap, int32_t capacity, int32_t pool_nodes);
 void tmq_rp_HeapClear(TmqSearchHeap* heap);
-// 0, or 0x80041105 when full (counted in `dropped`; nothing else changes).
-int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id, int32_t tag);
-// 0, or -1 when empty.
-int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out);
+
+// The list's operations are inline: the search loop calls them for every
+// node it touches.
+//
+// The list keeps an item past its last one with the largest key, so that the
+// sift down compares two children without asking whether the second exists:
+// the stand-in never passes a real item, as only a smaller key moves up.
+inline constexpr int64_t kRpHeapPastLastKey = INT64_MAX;
+
+inline void tmq_rp_HeapMarkPastLast(TmqSearchHeap* h) {
+  if (static_cast<size_t>(h->count) >= h->items.size()) h->items.resize(static_cast<size_t>(h->count) + 1);
+  h->items[static_cast<size_t>(h->count)] = TmqSearchHeapItem{0, kRpHeapPastLastKey, 0, 0};
+}
+
+// The place of a queued node, -1 when it is not queued: from the position
+// table, or by a scan in a list kept without one.
+inline int32_t tmq_rp_HeapQueuedAt(const TmqSearchHeap* h, uint32_t node) {
+  if (!h->position.empty()) return node < h->position.size() ? h->position[node] : -1;
+  for (int32_t i = 0; i < h->count; ++i)
+    if (h->items[static_cast<size_t>(i)].node == node) return i;
+  return -1;
+}
+
+inline void tmq_rp_HeapSiftUp(TmqSearchHeap* h, int32_t i) {
+  TmqSearchHeapItem* items = h->items.data();
+  int32_t* pos = h->position.empty() ? nullptr : h->position.data();
+  const TmqSearchHeapItem item = items[i];
+  while (i > 0) {
+    const int32_t parent = (i - 1) >> 1;
+    const TmqSearchHeapItem up = items[parent];
+    if (!(item.key < up.key)) break;
+    items[i] = up;
+    if (pos != nullptr) pos[up.node] = i;
+    i = parent;
+  }
+  items[i] = item;
+  if (pos != nullptr) pos[item.node] = i;
+}
+
+// Sifts `item` down from place i (the items past the last one hold the stand-in).
+inline void tmq_rp_HeapSiftDown(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
+  TmqSearchHeapItem* items = h->items.data();
+  int32_t* pos = h->position.empty() ? nullptr : h->position.data();
+  const int32_t count = h->count;
+  const int64_t key = item.key;
+  for (;;) {
+    int32_t child = 2 * i + 1;
+    if (child >= count) break;
+    child += items[child + 1].key < items[child].key ? 1 : 0;
+    const TmqSearchHeapItem down = items[child];
+    if (!(down.key < key)) break;
+    items[i] = down;
+    if (pos != nullptr) pos[down.node] = i;
+    i = child;
+  }
+  items[i] = item;
+  if (pos != nullptr) pos[item.node] = i;
+}
+
 // Lowers (or sets) the key of a queued node; nothing when it is not queued.
-void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key);
+inline void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key) {
+  const int32_t i = tmq_rp_HeapQueuedAt(heap, node);
+  if (i < 0) return;
+  heap->items[static_cast<size_t>(i)].key = key;
+  tmq_rp_HeapSiftUp(heap, i);
+}
+
+// 0, or 0x80041105 when full (counted in `dropped`; nothing else changes).
+[[gnu::always_inline]] inline int32_t tmq_rp_HeapPush(TmqSearchHeap* heap, uint32_t node, int64_t key, uint32_t cell_id,
+                                                      int32_t tag) {
+  if (!heap->position.empty() && node >= heap->position.size()) return kRpOpenListFull;
+  if (tmq_rp_HeapQueuedAt(heap, node) >= 0) {
+    tmq_rp_HeapDecreaseKey(heap, node, key);
+    return 0;
+  }
+  if (heap->count >= heap->capacity) {
+    ++heap->dropped;
+    return kRpOpenListFull;
+  }
+  const int32_t i = heap->count++;
+  tmq_rp_HeapMarkPastLast(heap);
+  heap->items[static_cast<size_t>(i)] = TmqSearchHeapItem{node, key, cell_id, tag};
+  tmq_rp_HeapSiftUp(heap, i);
+  return 0;
+}
+
+// 0, or -1 when empty.
+inline int32_t tmq_rp_HeapPop(TmqSearchHeap* heap, TmqSearchHeapItem* out) {
+  if (heap->count <= 0) return -1;
+  *out = heap->items[0];
+  if (!heap->position.empty()) heap->position[out->node] = -1;
+  const int32_t last = --heap->count;
+  if (last > 0) {
+    const TmqSearchHeapItem item = heap->items[static_cast<size_t>(last)];
+    heap->items[static_cast<size_t>(last)].key = kRpHeapPastLastKey;
+    tmq_rp_HeapSiftDown(heap, 0, item);
+  } else {
+    heap->items[0].key = kRpHeapPastLastKey;
+  }
+  return 0;
+}
 
 inline constexpr int32_t kRpHeapBCapacity = 256;
 
@@ -126,6 +221,9 @@ inline const TmqSearchCell* tmq_rp_FindSearchCell(const TmqSearchStorage* s, uin
 }
 TmqSearchCell* tmq_rp_AddSearchCell(TmqSearchStorage* s, uint32_t cell_id, int32_t node_count);
 // The node of a link end of a registered cell, or null.
-TmqSearchNode* tmq_rp_SearchNodeAt(TmqSearchStorage* s, const TmqSearchCell* cell, int32_t own);
+inline TmqSearchNode* tmq_rp_SearchNodeAt(TmqSearchStorage* s, const TmqSearchCell* cell, int32_t own) {
+  if (cell == nullptr || own <= 0 || own >= cell->nodeCount) return nullptr;
+  return &s->pool[cell->firstNode + static_cast<uint32_t>(own)];
+}
 int16_t tmq_rp_CellBudget(const TmqSearchStorage* s, int32_t search_type, int32_t factor, uint32_t request_flags,
                           bool small_budget);
