@@ -1,0 +1,7 @@
+// The HMI commands: the settings record that all pages share, the parameter
+// files that keep it across runs, the external command record and its
+// dispatcher, the replies and shared-memory lists, and the hardware keys.
+#pragma once
+
+#include "hmi/params/param_files.h"
+#include "hmi/settings/settings_record.h"
