@@ -1,7 +1,8 @@
 # Scans the #include lines under src/ and fails when a folder includes a folder
 # above it in the order platform -> util -> formats -> hml/dal -> core -> subsystems
 # (tile, loc, rp: their module tables build on the core) -> ui (the widget toolkit
-# draws through the renderer) -> launcher. The core reaches a
+# draws through the renderer) -> hmi (the HMI commands call the
+# page manager) -> launcher. The core reaches a
 # subsystem only through the hooks it declares itself.
 # util/byte_io.h is a header-only leaf every folder may include.
 set(rank_platform 0)
