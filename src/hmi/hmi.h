@@ -3,5 +3,7 @@
 // dispatcher, the replies and shared-memory lists, and the hardware keys.
 #pragma once
 
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/ext_command.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_record.h"
