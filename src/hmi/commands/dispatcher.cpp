@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "hmi/commands/replies.h"
 #include "hmi/config_fields.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
@@ -59,6 +60,10 @@ TmqHmiCommandServices page_defaults() {
   s.redraw = pm_redraw;
   s.pressWidget = pm_press;
   s.setHomePageName = pm_home_name;
+  s.replyOftenUsed = tmq_hmi_ExtReplyOftenUsed;
+  s.replyHistoryPoint = tmq_hmi_ExtReplyHistoryPoint;
+  s.publishOftenUsed = tmq_hmi_PostShareList;
+  s.publishHistory = tmq_hmi_ExtExportHistory;
   return s;
 }
 
