@@ -28,6 +28,7 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_ui_FillCoreHooks(&hooks);
     tmq_ud_FillDrivingHooks(&hooks);
     tmq_plugin_FillCoreHooks(&hooks);
+    tmq_hmi_FillCoreHooks(&hooks);
   });
   return &hooks;
 }

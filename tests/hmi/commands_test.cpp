@@ -354,3 +354,8 @@ TEST_F(Commands, SettingsCommandsAreSavedAtOnce) {
   EXPECT_TRUE(Logged("replan 16"));
   EXPECT_EQ(Stored(hs::kRoutePreference), 16);
 }
+
+TEST_F(Commands, StartUpIsCompleteOnceAPageIsShown) {
+  tmq_hmi_ResetCommandServices();
+  EXPECT_EQ(Send(Command(63)), 0) << "no page manager, no first page";
+}

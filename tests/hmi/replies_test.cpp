@@ -136,6 +136,7 @@ TEST_F(Replies, SinglePlacesAndHistoryPoints) {
 TEST_F(Replies, ListCommandsThroughTheDispatcher) {
   g_places[3] = u"二";
   TmqHmiCommandServices& s = tmq_hmi_CommandServices();
+  s.startupComplete = [] { return 1; };
   s.currentPageName = [](char* b, int) {
     std::strcpy(b, "D1");
     return 2;
@@ -147,6 +148,7 @@ TEST_F(Replies, ListCommandsThroughTheDispatcher) {
   std::vector<uint8_t> b(hmi_ext::kLongSize);
   tmq_hmi_WriteExtCommand(c, b.data());
   EXPECT_EQ(tmq_hmi_OnCopyData(kHmiCopyDataCommand, b.data(), 40), 1) << "lists are answered over a dialog";
+  ASSERT_FALSE(g_posted.empty());
   EXPECT_EQ(g_posted.back(), (std::pair<uint32_t, uint32_t>{75, 1}));
   c.type = 71;
   std::strcpy(c.arg1, "1");

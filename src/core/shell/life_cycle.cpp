@@ -757,4 +757,7 @@ void tmq_hmi_InstallShell() {
   l->config = &ConfigLink;
   l->pluginHook = &HookLink;
   l->startupState = &StartupStateLink;
+  // External commands and hardware keys go to the HMI commands.
+  l->onCopyData = tmq_hc_Hooks()->hmiOnCopyData;
+  l->mapHardwareKey = tmq_hc_Hooks()->hmiMapHardwareKey;
 }

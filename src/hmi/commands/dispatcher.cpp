@@ -52,8 +52,15 @@ int pm_home_name(const char* name) {
   return m ? tmq_ui_SetHomePageName(m, name) : 0;
 }
 
+// The start-up is complete once the first page is shown.
+int pm_started() {
+  TmqPageManager* m = manager();
+  return m && tmq_ui_GetTopPage(m) ? 1 : 0;
+}
+
 TmqHmiCommandServices page_defaults() {
   TmqHmiCommandServices s{};
+  s.startupComplete = pm_started;
   s.currentPageName = pm_current_name;
   s.openPage = pm_open;
   s.home = pm_home;

@@ -16,7 +16,7 @@ struct TmqPageDescriptor;
 
 struct TmqHmiCommandServices {
   // Run state and modules.
-  int (*startupComplete)();  // the run state's start-up byte is 2
+  int (*startupComplete)();  // the first page is shown (default: the page manager has a page)
   int (*locationHold)();     // the location module's hold flag
   int (*routeStatus)();      // above 0 while a route exists
   // Page manager.
