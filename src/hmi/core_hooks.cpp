@@ -3,6 +3,7 @@
 #include "core/module_hooks.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
+#include "hmi/commands/module_actions.h"
 #include "platform/message.h"
 
 namespace {
@@ -22,4 +23,5 @@ int map_hardware_key(uintptr_t key, intptr_t lParam) {
 void tmq_hmi_FillCoreHooks(TmqModuleHooks* hooks) {
   hooks->hmiOnCopyData = on_copy_data;
   hooks->hmiMapHardwareKey = map_hardware_key;
+  tmq_hmi_JoinModules();
 }

@@ -6,6 +6,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/ext_command.h"
 #include "hmi/commands/hardware_keys.h"
+#include "hmi/commands/module_actions.h"
 #include "hmi/commands/replies.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_record.h"

@@ -359,3 +359,57 @@ TEST_F(Commands, StartUpIsCompleteOnceAPageIsShown) {
   tmq_hmi_ResetCommandServices();
   EXPECT_EQ(Send(Command(63)), 0) << "no page manager, no first page";
 }
+
+namespace {
+int g_voiceVolume = 0;
+std::vector<int> g_volumesSet;
+std::vector<int> g_mutes;
+}  // namespace
+
+TEST_F(Commands, VolumeStepsWithinTheConfiguredRange) {
+  tmq_hmi_CommandServices().volume = tmq_hmi_ExtVolume;
+  TmqHmiSettingsServices& sv = tmq_hmi_SettingsServices();
+  sv.getVolume = [] { return g_voiceVolume; };
+  sv.setVolume = [](int v) {
+    g_volumesSet.push_back(v);
+    return 0;
+  };
+  sv.setMute = [](int on) {
+    g_mutes.push_back(on);
+    return 0;
+  };
+  wr_u16(config_.data() + 460, 5);
+  wr_u16(config_.data() + 462, 25);  // step 2
+  const struct {
+    const char* what;
+    uint32_t type;
+    int current;
+    int16_t stored;
+    uint8_t muted;
+    std::vector<int> set;
+    std::vector<int> mutes;
+    int16_t after;
+  } cases[] = {
+      {"up", 28, 10, 10, 0, {12}, {}, 12},
+      {"up to the top", 28, 24, 24, 0, {25}, {}, 25},
+      {"up at the top: nothing but the click", 28, 25, 25, 0, {}, {}, 25},
+      {"down", 29, 10, 10, 0, {8}, {}, 8},
+      {"down at the bottom sets the bottom again", 29, 5, 5, 0, {5}, {}, 5},
+      {"down while muted unmutes first", 29, 9, 9, 1, {7}, {0}, 7},
+      {"mute", 30, 9, 9, 0, {}, {1}, 9},
+      {"unmute", 70, 9, 9, 1, {}, {0}, 9},
+  };
+  for (const auto& c : cases) {
+    g_voiceVolume = c.current;
+    g_volumesSet.clear();
+    g_mutes.clear();
+    wr_i16(Settings() + hs::kVolume, c.stored);
+    Settings()[hs::kMute] = c.muted;
+    EXPECT_EQ(Send(Command(c.type)), 1) << c.what;
+    EXPECT_EQ(g_volumesSet, c.set) << c.what;
+    EXPECT_EQ(g_mutes, c.mutes) << c.what;
+    EXPECT_EQ(rd_i16(Settings() + hs::kVolume), c.after) << c.what;
+    const std::vector<uint8_t> f = Read(Param("NaviParams.qvd"));
+    EXPECT_EQ(rd_i16(f.data() + kUdFileHeaderSize + hs::kVolume), c.after) << c.what << ": saved";
+  }
+}
