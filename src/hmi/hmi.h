@@ -7,6 +7,7 @@
 #include "hmi/commands/ext_command.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
+#include "hmi/commands/place_actions.h"
 #include "hmi/commands/replies.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_record.h"

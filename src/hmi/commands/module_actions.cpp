@@ -2,6 +2,7 @@
 #include "hmi/commands/module_actions.h"
 
 #include "hmi/commands/dispatcher.h"
+#include "hmi/commands/place_actions.h"
 #include "hmi/config_fields.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_record.h"
@@ -73,6 +74,8 @@ void tmq_hmi_JoinModules() {
   c.setMapDayNight = map_day_night;
   c.setDialect = tmq_hc_voice_SetVoiceType;
   c.volume = tmq_hmi_ExtVolume;
+  c.setHomeOffice = tmq_hmi_ExtSetHomeOffice;
+  tmq_hmi_JoinPlaceStores();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;
