@@ -413,3 +413,15 @@ TEST_F(Commands, VolumeStepsWithinTheConfiguredRange) {
     EXPECT_EQ(rd_i16(f.data() + kUdFileHeaderSize + hs::kVolume), c.after) << c.what << ": saved";
   }
 }
+
+TEST_F(Commands, ResetAllRestoresTheDefaultsAndSavesEveryPart) {
+  Settings()[hs::kRoutePreference] = 16;
+  Settings()[hs::kViewKind] = 1;
+  config_[19] = 1;
+  std::filesystem::remove(Param("QueryHistory.qvd"));
+  EXPECT_EQ(Send(Command(57)), 1);
+  EXPECT_EQ(Settings()[hs::kRoutePreference], 1);
+  EXPECT_EQ(Stored(hs::kRoutePreference), 1);
+  EXPECT_EQ(Stored(hs::kViewKind), 0);
+  EXPECT_TRUE(Exists(Param("QueryHistory.qvd"))) << "all parts saved";
+}

@@ -3,12 +3,13 @@
 
 #include <cstring>
 
+#include "hmi/commands/module_actions.h"
+#include "hmi/commands/page_access.h"
 #include "hmi/commands/replies.h"
 #include "hmi/config_fields.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/pages/page.h"
-#include "ui/pages/page_manager.h"
 
 namespace {
 
@@ -18,55 +19,19 @@ constexpr int kPageNameSize = 32;
 constexpr int kPageTimers[] = {2, 7, 9, 10, 12, 13, 16, 23, 24, 25, 26, 27};
 constexpr int kMapOpenedCounter = hs::kTipCounters + 11;
 
-// ---- the page manager's defaults ----
-TmqPageManager* manager() { return tmq_ui_GetPageManager(); }
-int pm_current_name(char* buffer, int size) {
-  TmqPageManager* m = manager();
-  TmqUiHandle top = m ? tmq_ui_GetTopPage(m) : nullptr;
-  if (top == nullptr) return 0;
-  return tmq_ui_PageOps(top)->item.GetName(top, buffer, static_cast<int16_t>(size));
-}
-int pm_open(const TmqPageDescriptor* d) {
-  TmqPageManager* m = manager();
-  return m && tmq_ui_OpenPage(m, d) ? 1 : 0;
-}
-int pm_home() {
-  TmqPageManager* m = manager();
-  return m && tmq_ui_Home(m) ? 1 : 0;
-}
-int pm_redraw() {
-  TmqPageManager* m = manager();
-  return m ? tmq_ui_RedrawAndPresent(m, 1) : 0;
-}
-int pm_press(const char* name) {
-  TmqPageManager* m = manager();
-  TmqUiHandle top = m ? tmq_ui_GetTopPage(m) : nullptr;
-  TmqUiHandle w = top ? tmq_ui_PageOps(top)->FindWidgetByName(top, name) : nullptr;
-  TmqUiClickFn click = w ? tmq_ui_Ops(w)->GetClickHandler(w) : nullptr;
-  if (click == nullptr) return 0;
-  click(w);
-  return 1;
-}
-int pm_home_name(const char* name) {
-  TmqPageManager* m = manager();
-  return m ? tmq_ui_SetHomePageName(m, name) : 0;
-}
-
 // The start-up is complete once the first page is shown.
-int pm_started() {
-  TmqPageManager* m = manager();
-  return m && tmq_ui_GetTopPage(m) ? 1 : 0;
-}
+int pm_started() { return tmq_hmi_TopPage() ? 1 : 0; }
 
 TmqHmiCommandServices page_defaults() {
   TmqHmiCommandServices s{};
   s.startupComplete = pm_started;
-  s.currentPageName = pm_current_name;
-  s.openPage = pm_open;
-  s.home = pm_home;
-  s.redraw = pm_redraw;
-  s.pressWidget = pm_press;
-  s.setHomePageName = pm_home_name;
+  s.currentPageName = tmq_hmi_TopPageName;
+  s.openPage = tmq_hmi_OpenPage;
+  s.home = tmq_hmi_GoHome;
+  s.redraw = tmq_hmi_RedrawTopPage;
+  s.pressWidget = tmq_hmi_PressWidget;
+  s.setHomePageName = tmq_hmi_SetHomePage;
+  s.resetAll = tmq_hmi_ExtResetSettings;
   s.replyOftenUsed = tmq_hmi_ExtReplyOftenUsed;
   s.replyHistoryPoint = tmq_hmi_ExtReplyHistoryPoint;
   s.publishOftenUsed = tmq_hmi_PostShareList;

@@ -8,12 +8,12 @@
 #include "core/startup/startup.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/ext_command.h"
+#include "hmi/commands/page_access.h"
 #include "hmi/config_fields.h"
 #include "hmi/params/param_files.h"
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "ui/pages/page.h"
-#include "ui/pages/page_manager.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -42,28 +42,15 @@ struct KeyState {
 };
 KeyState g_state;
 
-TmqUiHandle pm_top() {
-  TmqPageManager* m = tmq_ui_GetPageManager();
-  return m ? tmq_ui_GetTopPage(m) : nullptr;
-}
-int pm_back() {
-  TmqPageManager* m = tmq_ui_GetPageManager();
-  return m && tmq_ui_Back(m) ? 1 : 0;
-}
-int pm_redraw() {
-  TmqPageManager* m = tmq_ui_GetPageManager();
-  return m ? tmq_ui_RedrawAndPresent(m, 1) : 0;
-}
-
 TmqHmiKeyServices defaults() {
   TmqHmiKeyServices s{};
   s.tickCount = plat::tick_count;
   s.flushInput = tmq_sys_FlushInputMessages;
   s.sendUdpNotice = tmq_hmi_SendUdpNotice;
   s.setKeyCode = tmq_sys_SetKeyCode;
-  s.topPage = pm_top;
-  s.back = pm_back;
-  s.redraw = pm_redraw;
+  s.topPage = tmq_hmi_TopPage;
+  s.back = tmq_hmi_GoBack;
+  s.redraw = tmq_hmi_RedrawTopPage;
   return s;
 }
 TmqHmiKeyServices g_services = defaults();
@@ -76,12 +63,7 @@ TmqUiHandle focused(TmqUiHandle page) { return page ? tmq_ui_PageOps(page)->GetF
 void redraw() {
   if (g_services.redraw) g_services.redraw();
 }
-bool click(TmqUiHandle w) {
-  TmqUiClickFn fn = w ? tmq_ui_Ops(w)->GetClickHandler(w) : nullptr;
-  if (fn == nullptr) return false;
-  fn(w);
-  return true;
-}
+bool click(TmqUiHandle w) { return tmq_hmi_ClickWidget(w) == 1; }
 bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // The repeat filter: false when the key came too soon after the previous one.

@@ -64,6 +64,14 @@ int tmq_hmi_ExtVolume(int type) {
   return kHmiExtDone;
 }
 
+int tmq_hmi_ExtResetSettings() {
+  TmqHmiParams& p = tmq_hmi_Params();
+  if (p.services.resetPlan) p.services.resetPlan();
+  tmq_hmi_ResetSettings(p.config ? p.config[hmi_conf::kResetSelector] : 0);
+  tmq_hmi_SaveNaviParams(kHmiSaveSettings | kHmiSavePoiOrder | kHmiSaveQueryHistory | kHmiSaveMapMode);
+  return kHmiExtDone;
+}
+
 void tmq_hmi_JoinModules() {
   TmqHmiCommandServices& c = tmq_hmi_CommandServices();
   c.routeStatus = route_status;

@@ -7,6 +7,10 @@
 // the settings saved. Returns 1.
 int tmq_hmi_ExtVolume(int type);
 
+// Type 57: the plan cleared, the settings reset (the configuration's reset
+// selector) and every part of the parameter file saved. Returns 1.
+int tmq_hmi_ExtResetSettings();
+
 // Fills the words of the command and settings services that the map view,
 // voice, route planning and positioning modules serve.
 void tmq_hmi_JoinModules();
