@@ -251,11 +251,6 @@ struct TmqModuleHooks {
   using PluginOperation = void (*)();
   PluginOperation (*pluginOperation)(const void* state, int slot);
   uint32_t* (*pluginVolume)(void* state);
-
-  // The HMI commands: an external command record (lParam of WM_COPYDATA) and
-  // a hardware key (1 when it took the key); null while they are absent.
-  intptr_t (*hmiOnCopyData)(uintptr_t wParam, const void* copyData);
-  int (*hmiMapHardwareKey)(uintptr_t key, intptr_t lParam);
 };
 
 // The table the core calls through (filled once, on first use).
@@ -279,4 +274,3 @@ void tmq_ud_FillDrivingHooks(TmqModuleHooks* hooks);
 void tmq_cat_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ui_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_plugin_FillCoreHooks(TmqModuleHooks* hooks);
-void tmq_hmi_FillCoreHooks(TmqModuleHooks* hooks);

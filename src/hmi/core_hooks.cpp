@@ -1,6 +1,6 @@
-// The HMI commands' part of the core's hook table: the message handler hands
+// The HMI commands' hook table: the message handler hands
 // them external commands and hardware keys.
-#include "core/module_hooks.h"
+#include "core/hmi_hooks.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
@@ -20,8 +20,8 @@ int map_hardware_key(uintptr_t key, intptr_t lParam) {
 
 }  // namespace
 
-void tmq_hmi_FillCoreHooks(TmqModuleHooks* hooks) {
-  hooks->hmiOnCopyData = on_copy_data;
-  hooks->hmiMapHardwareKey = map_hardware_key;
+void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
+  hooks->onCopyData = on_copy_data;
+  hooks->mapHardwareKey = map_hardware_key;
   tmq_hmi_JoinModules();
 }

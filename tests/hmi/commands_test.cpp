@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/hmi_hooks.h"
 #include "hmi_fixture.h"
+#include "platform/message.h"
 #include "ui/pages/page.h"
 
 using namespace hmitest;
@@ -424,4 +426,25 @@ TEST_F(Commands, ResetAllRestoresTheDefaultsAndSavesEveryPart) {
   EXPECT_EQ(Stored(hs::kRoutePreference), 1);
   EXPECT_EQ(Stored(hs::kViewKind), 0);
   EXPECT_TRUE(Exists(Param("QueryHistory.qvd"))) << "all parts saved";
+}
+
+TEST_F(Commands, TheWindowHandsRecordsThroughTheCoreHooks) {
+  const TmqHmiHooks* hooks = tmq_hc_HmiHooks();
+  ASSERT_NE(hooks->onCopyData, nullptr);
+  ASSERT_NE(hooks->mapHardwareKey, nullptr);
+  // Filling the hooks joined the modules: the fakes again.
+  TmqHmiCommandServices& s = tmq_hmi_CommandServices();
+  s.currentPageName = CurrentName;
+  s.openPage = OpenPage;
+  s.startupComplete = [] { return 1; };
+  s.locationHold = [] { return 0; };
+  const std::vector<uint8_t> b = Bytes(Command(64), 40);
+  plat::COPYDATASTRUCT cds;
+  cds.cbData = 40;
+  cds.lpData = b.data();
+  EXPECT_EQ(hooks->onCopyData(kHmiCopyDataCommand, &cds), 1);
+  EXPECT_TRUE(Logged("open B1.lay"));
+  cds.lpData = nullptr;
+  EXPECT_EQ(hooks->onCopyData(kHmiCopyDataCommand, &cds), 0) << "no data";
+  EXPECT_EQ(hooks->onCopyData(kHmiCopyDataCommand, nullptr), 0);
 }
