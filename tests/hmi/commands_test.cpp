@@ -286,6 +286,10 @@ TEST_F(Commands, MapFirstLeavesSimulationAndStopsThePageTimers) {
   for (int id : {2, 7, 9, 10, 12, 13, 16, 23, 24, 25, 26, 27}) expected.push_back("kill " + std::to_string(id));
   expected.insert(expected.end(), {"home", "cancel", "redraw"});
   EXPECT_EQ(g_log, expected);
+  g_route = 0;
+  g_log.clear();
+  EXPECT_EQ(Send(Command(36)), 0);
+  EXPECT_EQ(g_log, std::vector<std::string>{"redraw"}) << "a preference without route leaves the page as it is";
   g_page = "B02";
   g_log.clear();
   Send(Command(90));

@@ -365,6 +365,8 @@ int tmq_hmi_DispatchCommand(const TmqExtCommand* command) {
     case 37:
     case 38:
     case 39:
+      // Without a route nothing happens, the return to the map included.
+      if (!route_exists()) return kHmiExtRefused;
       tmq_hmi_ReturnToMapPage();
       return route_preference(t);
     case 40:
