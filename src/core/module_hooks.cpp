@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "core/hmi_hooks.h"
 #include "core/shared_services.h"
 
 // Public transit's filler (its stand-in until the module is built).
@@ -30,5 +31,12 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_ud_FillDrivingHooks(&hooks);
     tmq_plugin_FillCoreHooks(&hooks);
   });
+  return &hooks;
+}
+
+const TmqHmiHooks* tmq_hc_HmiHooks() {
+  static TmqHmiHooks hooks{};
+  static std::once_flag once;
+  std::call_once(once, [] { tmq_hmi_FillHmiHooks(&hooks); });
   return &hooks;
 }

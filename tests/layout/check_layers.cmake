@@ -1,7 +1,8 @@
 # Scans the #include lines under src/ and fails when a folder includes a folder
 # above it in the order platform -> util -> formats -> hml/dal -> core -> subsystems
 # (tile, loc, rp: their module tables build on the core) -> ui (the widget toolkit
-# draws through the renderer) -> launcher. The core reaches a
+# draws through the renderer) -> hmi (the HMI commands call the
+# page manager) -> launcher. The core reaches a
 # subsystem only through the hooks it declares itself.
 # util/byte_io.h is a header-only leaf every folder may include.
 set(rank_platform 0)
@@ -17,7 +18,8 @@ set(rank_guide 5)
 set(rank_userdata 5)
 set(rank_plugin 5)
 set(rank_ui 6)
-set(rank_launcher 7)
+set(rank_hmi 7)
+set(rank_launcher 8)
 
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(offences "")

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base_api.h"
+#include "core/hmi_hooks.h"
 #include "core/module_hooks.h"
 #include "core/core_block.h"
 #include "core/port_api.h"
@@ -757,4 +758,7 @@ void tmq_hmi_InstallShell() {
   l->config = &ConfigLink;
   l->pluginHook = &HookLink;
   l->startupState = &StartupStateLink;
+  // External commands and hardware keys go to the HMI commands.
+  l->onCopyData = tmq_hc_HmiHooks()->onCopyData;
+  l->mapHardwareKey = tmq_hc_HmiHooks()->mapHardwareKey;
 }

@@ -1,0 +1,94 @@
+// Command actions over the engine modules and the modules' join.
+#include "hmi/commands/module_actions.h"
+
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/place_actions.h"
+#include "hmi/config_fields.h"
+#include "hmi/params/param_files.h"
+#include "hmi/settings/settings_record.h"
+#include "loc/module/loc_module.h"
+#include "rp/module/route_kinds.h"
+#include "tile/module/map_module.h"
+#include "util/byte_io.h"
+#include "voice/voice.h"
+
+namespace {
+
+namespace hs = hmi_settings;
+
+int route_status() { return tmq_hc_rp_GetRouteStatus(); }
+int location_hold() { return tmq_hc_loc_GetAuxFlag(); }
+int repeat_guidance() { return tmq_hc_voice_RepeatGuidance(); }
+int map_day_night(int mode) { return tmq_hc_map_SetDayNightMode(mode); }
+int voice_volume() { return static_cast<int>(tmq_hc_voice_GetVolume()); }
+int voice_set_volume(int v) { return tmq_hc_voice_SetVolume(static_cast<uint32_t>(v < 0 ? 0 : v)); }
+
+void set_mute(uint8_t* s, int on) {
+  s[hs::kMute] = static_cast<uint8_t>(on);
+  if (const auto fn = tmq_hmi_SettingsServices().setMute) fn(on);
+}
+
+}  // namespace
+
+int tmq_hmi_ExtVolume(int type) {
+  TmqHmiParams& p = tmq_hmi_Params();
+  uint8_t* s = p.settings;
+  const TmqHmiSettingsServices& sv = tmq_hmi_SettingsServices();
+  const int minimum = p.config ? rd_u16(p.config + hmi_conf::kVolumeMinimum) : 0;
+  const int maximum = p.config ? rd_u16(p.config + hmi_conf::kVolumeMaximum) : 0;
+  const int step = (maximum - minimum) / 10;
+  const int current = sv.getVolume ? sv.getVolume() : rd_i16(s + hs::kVolume);
+  switch (type) {
+    case 30:
+      set_mute(s, 1);
+      break;
+    case 70:
+      set_mute(s, 0);
+      break;
+    case 28:
+    case 29: {
+      if (s[hs::kMute]) set_mute(s, 0);
+      int volume = type == 28 ? current + step : current - step;
+      if (volume > maximum) volume = maximum;
+      if (volume < minimum) volume = minimum;
+      // At the top already: nothing changes.
+      if (type == 28 && rd_i16(s + hs::kVolume) == maximum) break;
+      if (sv.setVolume) sv.setVolume(volume);
+      wr_i16(s + hs::kVolume, static_cast<int16_t>(volume));
+      break;
+    }
+    default:
+      return kHmiExtDone;
+  }
+  tmq_hmi_SaveNaviParams(kHmiSaveSettings);
+  return kHmiExtDone;
+}
+
+int tmq_hmi_ExtResetSettings() {
+  TmqHmiParams& p = tmq_hmi_Params();
+  if (p.services.resetPlan) p.services.resetPlan();
+  tmq_hmi_ResetSettings(p.config ? p.config[hmi_conf::kResetSelector] : 0);
+  tmq_hmi_SaveNaviParams(kHmiSaveSettings | kHmiSavePoiOrder | kHmiSaveQueryHistory | kHmiSaveMapMode);
+  return kHmiExtDone;
+}
+
+void tmq_hmi_JoinModules() {
+  TmqHmiCommandServices& c = tmq_hmi_CommandServices();
+  c.routeStatus = route_status;
+  c.locationHold = location_hold;
+  c.repeatGuidance = repeat_guidance;
+  c.getViewKind = tmq_hc_map_GetViewKind;
+  c.setViewKind = tmq_hc_map_SetViewKind;
+  c.setMapDayNight = map_day_night;
+  c.setDialect = tmq_hc_voice_SetVoiceType;
+  c.volume = tmq_hmi_ExtVolume;
+  c.setHomeOffice = tmq_hmi_ExtSetHomeOffice;
+  tmq_hmi_JoinPlaceStores();
+  TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
+  s.setDialect = tmq_hc_voice_SetVoiceType;
+  s.setMute = tmq_hc_voice_SetMute;
+  s.getVolume = voice_volume;
+  s.setVolume = voice_set_volume;
+  s.setViewKind = tmq_hc_map_SetViewKind;
+  s.setDayNight = map_day_night;
+}

@@ -1,0 +1,13 @@
+// The HMI commands: the settings record that all pages share, the parameter
+// files that keep it across runs, the external command record and its
+// dispatcher, the replies and shared-memory lists, and the hardware keys.
+#pragma once
+
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/ext_command.h"
+#include "hmi/commands/hardware_keys.h"
+#include "hmi/commands/module_actions.h"
+#include "hmi/commands/place_actions.h"
+#include "hmi/commands/replies.h"
+#include "hmi/params/param_files.h"
+#include "hmi/settings/settings_record.h"
