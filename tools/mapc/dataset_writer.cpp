@@ -5,7 +5,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "mapc/byte_buf.h"
 #include "mapc/parallel_for.h"
 #include "mapc/run_stamp.h"
+#include "mapc/zlib_pack.h"
 
 namespace mapc {
 
@@ -447,14 +447,8 @@ const std::vector<SubFileSpec>& subfile_specs() { return kSpecs; }
 std::vector<uint8_t> pack_unit(const std::vector<uint8_t>& raw, int scramble_type, int level) {
   std::vector<uint8_t> out;
   for (int lv : {level, 6, 1, 0}) {
-    uLongf cap = compressBound(static_cast<uLong>(raw.size()));
-    out.assign(cap, 0);
-    if (compress2(out.data(), &cap, raw.data(), static_cast<uLong>(raw.size()), lv) != Z_OK) {
-      out.clear();
-      continue;
-    }
-    out.resize(cap);
-    if (out.size() != raw.size()) break;
+    out = zlib_pack(raw, lv);
+    if (!out.empty() && out.size() != raw.size()) break;
   }
   tmq_fmt_scramble_unit(out.data(), out.size(), scramble_type);
   return out;

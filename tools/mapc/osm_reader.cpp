@@ -502,30 +502,19 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     ModelHandler handler{model, stats, progress};
     auto second_pass =
         mp_manager.handler([&handler](osmium::memory::Buffer&& buffer) { osmium::apply(buffer, handler); });
-    if (file.format() == osmium::io::file_format::pbf) {
-      // PBF: the relations are read on their own first (cheap), then the
-      // whole file once more.
-      if (progress) progress("reading relations of " + path);
-      osmium::relations::read_relations(file, mp_manager);
-      if (progress) progress("reading nodes, ways and areas");
-      osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
-      model.version = version_from(reader.header(), path);
-      osmium::apply(reader, locations, handler, second_pass);
-      reader.close();
-    } else {
-      // XML (plain or compressed): parsed once into memory and walked twice,
-      // which spares a second decompression and parse.
-      if (progress) progress("reading " + path);
-      osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
-      model.version = version_from(reader.header(), path);
-      std::vector<osmium::memory::Buffer> buffers;
-      while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
-      reader.close();
-      for (const auto& b : buffers) osmium::apply(b, mp_manager);
-      mp_manager.prepare_for_lookup();
-      if (progress) progress("assembling nodes, ways and areas");
-      for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
-    }
+    // Parsed once into memory and walked twice (the relations first, then
+    // nodes, ways and areas): a second decoding of the whole source costs
+    // more than keeping its objects.
+    if (progress) progress("reading " + path);
+    osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
+    model.version = version_from(reader.header(), path);
+    std::vector<osmium::memory::Buffer> buffers;
+    while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
+    reader.close();
+    for (const auto& b : buffers) osmium::apply(b, mp_manager);
+    mp_manager.prepare_for_lookup();
+    if (progress) progress("assembling nodes, ways and areas");
+    for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
     const auto locate = [&index](int64_t id, MapPoint& out) {
       const osmium::Location l = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(id));
       if (!l.valid()) return false;
