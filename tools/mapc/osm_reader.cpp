@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "mapc/osm_tags.h"
+#include "mapc/osm_xml_reader.h"
 
 namespace mapc {
 
@@ -480,7 +481,7 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
 }  // namespace
 
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress) {
+              const Progress& progress, XmlReader xml_reader) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot read " + path + ": no such file";
@@ -506,11 +507,21 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     // nodes, ways and areas): a second decoding of the whole source costs
     // more than keeping its objects.
     if (progress) progress("reading " + path);
-    osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
-    model.version = version_from(reader.header(), path);
     std::vector<osmium::memory::Buffer> buffers;
-    while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
-    reader.close();
+    const bool own_xml = xml_reader == XmlReader::own && file.format() == osmium::io::file_format::xml &&
+                         (file.compression() == osmium::io::file_compression::none ||
+                          file.compression() == osmium::io::file_compression::bzip2);
+    if (own_xml) {
+      // An XML document's header holds no time stamp.
+      model.version = version_from(osmium::io::Header{}, path);
+      if (!read_osm_xml(path, file.compression() == osmium::io::file_compression::bzip2, buffers, error))
+        return false;
+    } else {
+      osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
+      model.version = version_from(reader.header(), path);
+      while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
+      reader.close();
+    }
     for (const auto& b : buffers) osmium::apply(b, mp_manager);
     mp_manager.prepare_for_lookup();
     if (progress) progress("assembling nodes, ways and areas");
