@@ -9,7 +9,6 @@
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm/area.hpp>
 #include <osmium/osm/node.hpp>
@@ -21,6 +20,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "mapc/node_location_index.h"
 #include "mapc/osm_tags.h"
 #include "mapc/osm_xml_reader.h"
 
@@ -28,7 +28,7 @@ namespace mapc {
 
 namespace {
 
-using IndexType = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+using IndexType = NodeLocationIndex;
 using LocationHandler = osmium::handler::NodeLocationsForWays<IndexType>;
 
 MapPoint to_point(const osmium::Location& l) { return MapPoint{degrees_to_units(l.lon()), degrees_to_units(l.lat())}; }
