@@ -814,8 +814,14 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
         " with their road, " + std::to_string(stats.notices.off_road) + " with no road within reach" +
         (stats.notices.outside ? ", " + std::to_string(stats.notices.outside) + " outside the coordinate range" : ""));
   std::map<std::string, std::vector<uint8_t>> files;
-  WriteOptions o = opt;
-  if (o.version.empty()) o.version = model.version;
+  // The set's version text is the model's where the options name none; the
+  // options are copied only then (their initials table is large).
+  WriteOptions with_version;
+  if (opt.version.empty()) {
+    with_version = opt;
+    with_version.version = model.version;
+  }
+  const WriteOptions& o = opt.version.empty() ? with_version : opt;
   std::vector<uint8_t> district_file = write_district_file(model, stats.districts);
   std::map<std::string, std::vector<uint8_t>> search_files, province_files;
   if (!write_poi_search_files(model, district_file, opt.poi_initials, opt.scramble_type, search_files,
