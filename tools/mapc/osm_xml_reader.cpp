@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "mapc/map_model.h"
 #include "util/byte_io.h"
 
 namespace mapc {
@@ -35,22 +36,16 @@ std::size_t find(const ByteSpan& s, std::size_t from, std::string_view what) {
   return at == std::string_view::npos ? at : from + at;
 }
 
+// Appends one character (a code point XML allows) in UTF-8.
 void put_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+  std::u16string unit;
+  if (c >= 0x10000) {
+    unit += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    unit += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    unit += static_cast<char16_t>(c);
   }
+  out += utf16_to_utf8(unit);
 }
 
 // Appends an attribute value as XML reads it: references replaced, and
@@ -201,6 +196,21 @@ struct OsmXmlTokenizer::State {
     tags->add_tag(k, v);
   }
 
+  // A <tag> or <bbox>/<bounds> inside a way or relation (the list of node
+  // refs or members being built ends there); anything else is refused.
+  template <typename List>
+  void list_child(osmium::builder::Builder& object, std::unique_ptr<List>& list, const char* parent) {
+    if (name == "tag") {
+      stack.push_back(Ctx::tag);
+      list.reset();
+      add_tag(object);
+    } else if (name == "bbox" || name == "bounds") {
+      stack.push_back(Ctx::obj_bbox);
+    } else {
+      fail(std::string("Unknown element in <") + parent + ">: " + name);
+    }
+  }
+
   void commit() {
     buffer.commit();
     if (buffer.has_nested_buffers()) {
@@ -299,14 +309,8 @@ struct OsmXmlTokenizer::State {
               nr.location().set_lat(attr_value(i));
           }
           nodes->add_node_ref(nr);
-        } else if (name == "tag") {
-          stack.push_back(Ctx::tag);
-          nodes.reset();
-          add_tag(*way);
-        } else if (name == "bbox" || name == "bounds") {
-          stack.push_back(Ctx::obj_bbox);
         } else {
-          fail("Unknown element in <way>: " + name);
+          list_child(*way, nodes, "way");
         }
         return;
       case Ctx::relation:
@@ -333,14 +337,8 @@ struct OsmXmlTokenizer::State {
             fail("Unknown type on relation <member>");
           if (!ref_is_set) fail("Missing ref on relation <member>");
           members->add_member(type, ref, role);
-        } else if (name == "tag") {
-          stack.push_back(Ctx::tag);
-          members.reset();
-          add_tag(*relation);
-        } else if (name == "bbox" || name == "bounds") {
-          stack.push_back(Ctx::obj_bbox);
         } else {
-          fail("Unknown element in <relation>: " + name);
+          list_child(*relation, members, "relation");
         }
         return;
       case Ctx::tag:
