@@ -158,6 +158,7 @@ TEST(OsmXml, ReadsWhatLibosmiumReads) {
     EXPECT_EQ(dump(own), expected);
     for (std::size_t piece : {1, 2, 3, 7, 64}) EXPECT_EQ(dump_in_pieces(c.doc, piece), expected) << piece;
   }
+  fs::remove_all(scratch("x").parent_path());
 }
 
 TEST(OsmXml, RefusesWhatIsNotWellFormed) {
@@ -219,6 +220,7 @@ TEST(OsmXml, RefusesWhatIsNotWellFormed) {
   std::ofstream(path, std::ios::binary) << "BZh9 not really";
   EXPECT_FALSE(mapc::read_osm_xml(path, true, out, err));
   EXPECT_FALSE(mapc::read_osm_xml(scratch("absent.osm").string(), false, out, err));
+  fs::remove_all(scratch("x").parent_path());
 }
 
 // Sha Tin as it comes (.bz2), Monaco and Andorra written out as XML by
