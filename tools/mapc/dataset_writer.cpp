@@ -5,7 +5,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "mapc/byte_buf.h"
 #include "mapc/parallel_for.h"
 #include "mapc/run_stamp.h"
+#include "mapc/zlib_pack.h"
 
 namespace mapc {
 
@@ -447,14 +447,8 @@ const std::vector<SubFileSpec>& subfile_specs() { return kSpecs; }
 std::vector<uint8_t> pack_unit(const std::vector<uint8_t>& raw, int scramble_type, int level) {
   std::vector<uint8_t> out;
   for (int lv : {level, 6, 1, 0}) {
-    uLongf cap = compressBound(static_cast<uLong>(raw.size()));
-    out.assign(cap, 0);
-    if (compress2(out.data(), &cap, raw.data(), static_cast<uLong>(raw.size()), lv) != Z_OK) {
-      out.clear();
-      continue;
-    }
-    out.resize(cap);
-    if (out.size() != raw.size()) break;
+    out = zlib_pack(raw, lv);
+    if (!out.empty() && out.size() != raw.size()) break;
   }
   tmq_fmt_scramble_unit(out.data(), out.size(), scramble_type);
   return out;
@@ -820,8 +814,14 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
         " with their road, " + std::to_string(stats.notices.off_road) + " with no road within reach" +
         (stats.notices.outside ? ", " + std::to_string(stats.notices.outside) + " outside the coordinate range" : ""));
   std::map<std::string, std::vector<uint8_t>> files;
-  WriteOptions o = opt;
-  if (o.version.empty()) o.version = model.version;
+  // The set's version text is the model's where the options name none; the
+  // options are copied only then (their initials table is large).
+  WriteOptions with_version;
+  if (opt.version.empty()) {
+    with_version = opt;
+    with_version.version = model.version;
+  }
+  const WriteOptions& o = opt.version.empty() ? with_version : opt;
   std::vector<uint8_t> district_file = write_district_file(model, stats.districts);
   std::map<std::string, std::vector<uint8_t>> search_files, province_files;
   if (!write_poi_search_files(model, district_file, opt.poi_initials, opt.scramble_type, search_files,

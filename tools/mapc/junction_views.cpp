@@ -1,7 +1,5 @@
 #include "mapc/junction_views.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -9,6 +7,7 @@
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
 #include "mapc/parallel_for.h"
+#include "mapc/zlib_pack.h"
 
 namespace mapc {
 
@@ -114,10 +113,7 @@ StoredPicture pack(const std::vector<uint16_t>& px, int level) {
     raw[2 * i + 1] = static_cast<uint8_t>(px[i] >> 8);
   }
   StoredPicture s;
-  uLongf cap = compressBound(static_cast<uLong>(raw.size()));
-  s.packed.assign(cap, 0);
-  if (compress2(s.packed.data(), &cap, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) cap = 0;
-  s.packed.resize(cap);
+  s.packed = zlib_pack(raw, level);
   s.unpacked = static_cast<int32_t>(raw.size());
   return s;
 }

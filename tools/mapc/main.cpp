@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   // almost always the wrong extract or a cut file: say so whatever --quiet says.
   if (model.roads.empty()) std::fprintf(stderr, "mapc: warning: the source yields no roads\n");
   mapc::WriteOptions opt;
-  opt.version = version;
+  opt.version = version.empty() ? model.version : version;
   opt.scramble_type = static_cast<int>(scramble);
   opt.progress = progress;
   opt.road_network = true;

@@ -9,7 +9,6 @@
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm/area.hpp>
 #include <osmium/osm/node.hpp>
@@ -21,13 +20,15 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "mapc/node_location_index.h"
 #include "mapc/osm_tags.h"
+#include "mapc/osm_xml_reader.h"
 
 namespace mapc {
 
 namespace {
 
-using IndexType = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+using IndexType = NodeLocationIndex;
 using LocationHandler = osmium::handler::NodeLocationsForWays<IndexType>;
 
 MapPoint to_point(const osmium::Location& l) { return MapPoint{degrees_to_units(l.lon()), degrees_to_units(l.lat())}; }
@@ -480,7 +481,7 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
 }  // namespace
 
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress) {
+              const Progress& progress, XmlReader xml_reader) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot read " + path + ": no such file";
@@ -502,30 +503,29 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     ModelHandler handler{model, stats, progress};
     auto second_pass =
         mp_manager.handler([&handler](osmium::memory::Buffer&& buffer) { osmium::apply(buffer, handler); });
-    if (file.format() == osmium::io::file_format::pbf) {
-      // PBF: the relations are read on their own first (cheap), then the
-      // whole file once more.
-      if (progress) progress("reading relations of " + path);
-      osmium::relations::read_relations(file, mp_manager);
-      if (progress) progress("reading nodes, ways and areas");
-      osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
-      model.version = version_from(reader.header(), path);
-      osmium::apply(reader, locations, handler, second_pass);
-      reader.close();
+    // Parsed once into memory and walked twice (the relations first, then
+    // nodes, ways and areas): a second decoding of the whole source costs
+    // more than keeping its objects.
+    if (progress) progress("reading " + path);
+    std::vector<osmium::memory::Buffer> buffers;
+    const bool own_xml = xml_reader == XmlReader::own && file.format() == osmium::io::file_format::xml &&
+                         (file.compression() == osmium::io::file_compression::none ||
+                          file.compression() == osmium::io::file_compression::bzip2);
+    if (own_xml) {
+      // An XML document's header holds no time stamp.
+      model.version = version_from(osmium::io::Header{}, path);
+      if (!read_osm_xml(path, file.compression() == osmium::io::file_compression::bzip2, buffers, error))
+        return false;
     } else {
-      // XML (plain or compressed): parsed once into memory and walked twice,
-      // which spares a second decompression and parse.
-      if (progress) progress("reading " + path);
       osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
       model.version = version_from(reader.header(), path);
-      std::vector<osmium::memory::Buffer> buffers;
       while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
       reader.close();
-      for (const auto& b : buffers) osmium::apply(b, mp_manager);
-      mp_manager.prepare_for_lookup();
-      if (progress) progress("assembling nodes, ways and areas");
-      for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
     }
+    for (const auto& b : buffers) osmium::apply(b, mp_manager);
+    mp_manager.prepare_for_lookup();
+    if (progress) progress("assembling nodes, ways and areas");
+    for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
     const auto locate = [&index](int64_t id, MapPoint& out) {
       const osmium::Location l = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(id));
       if (!l.valid()) return false;

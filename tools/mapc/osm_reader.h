@@ -1,5 +1,7 @@
-// Reads an OpenStreetMap extract (PBF, or XML plain, .bz2 or .gz) with
-// libosmium into a map model through the tag table of osm_tags.h.
+// Reads an OpenStreetMap extract (PBF, or XML plain, .bz2 or .gz) into a map
+// model through the tag table of osm_tags.h: libosmium decodes PBF and .gz,
+// the compiler's own tokenizer plain and .bz2 XML, and libosmium assembles
+// the areas.
 #pragma once
 
 #include <string>
@@ -43,9 +45,13 @@ struct OsmReadStats {
   }
 };
 
+// Which reader takes OSM XML (plain or .bz2): the compiler's own tokenizer
+// (osm_xml_reader.h), or libosmium's expat-based input, which reads the same.
+enum class XmlReader { own, libosmium };
+
 // False with a clear message when the file cannot be read or is malformed.
 // Features that cannot be kept are skipped and counted in stats.
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress = {});
+              const Progress& progress = {}, XmlReader xml_reader = XmlReader::own);
 
 }  // namespace mapc

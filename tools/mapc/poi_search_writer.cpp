@@ -1,7 +1,5 @@
 #include "mapc/poi_search_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/district_writer.h"
 #include "mapc/poi_tables.h"
+#include "mapc/zlib_pack.h"
 #include "util/maptext.h"
 #include "util/textconv.h"
 
@@ -86,14 +85,6 @@ char latin_initial(char16_t c) {
   static const char kLatin1[] = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYTSAAAAAAACEEEEIIIIDNOOOOO/OUUUUYTY";
   if (c >= 0xC0 && c <= 0xFF) return kLatin1[c - 0xC0];
   return 'X';
-}
-
-std::vector<uint8_t> deflate(const std::vector<uint8_t>& raw) {
-  uLongf cap = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> out(cap);
-  if (compress2(out.data(), &cap, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return {};
-  out.resize(cap);
-  return out;
 }
 
 std::vector<uint8_t> gbk_text(const std::u16string& s) {
@@ -268,7 +259,7 @@ std::vector<uint8_t> write_detail_file(std::vector<Entry>& entries, const Initia
         raw.put_u16(d + det::kDescLetterLength, static_cast<uint16_t>(letters.size()));
       }
       bl.unpacked = static_cast<uint32_t>(raw.size());
-      bl.stored = deflate(raw.bytes());
+      bl.stored = zlib_pack(raw.bytes(), 9);
       if (bl.stored.empty() || bl.stored.size() >= raw.size()) bl.stored = raw.bytes();
       blocks.push_back(std::move(bl));
     }
