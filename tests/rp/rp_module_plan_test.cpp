@@ -3,22 +3,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,15 +44,18 @@
 #include "loc/module/update_hooks.h"
 #include "road_data_util.h"
 #include "rp/module/draw_routes.h"
+#include "rp/module/map_drawing.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/route_notices.h"
 #include "rp/module/route_options.h"
 #include "rp/module/waypoint_marks.h"
+#include "rp/record/stored_route.h"
 #include "support/drawn_map.h"
 #include "support/shared_data.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
+#include "tile/style/style_tables.h"
 #include "userdata/avoid/avoided_roads.h"
 #include "userdata/file/ud_file.h"
 
@@ -1736,6 +1740,183 @@ TEST_F(RpOnCore, PlannedRouteIsDrawnOnTheMapUntilItIsDropped) {
   EXPECT_EQ(r->engine.route, nullptr);
   ASSERT_EQ(tmq_hc_map_Update(0), 0);
   EXPECT_EQ(route_pixels(&inside), 0);
+  tmq_hc_map_SetPositionSource(nullptr);
+}
+
+// Held routes reach the map window through the renderer: the renderer hook
+// is spied on (and passed on to the real drawing) while the map module draws
+// a frame.
+struct HeldDraw {
+  int32_t kind;
+  int32_t links;
+};
+std::vector<HeldDraw> g_heldDraws;
+TmqHeldRouteRenderer g_realRenderer;
+int32_t spy_draw(void* window, int16_t index, const TmqRouteStore* route, int32_t kind) {
+  g_heldDraws.push_back({kind, route->linksUsed});
+  return g_realRenderer.draw(window, index, route, kind);
+}
+
+// A route's shape points as the renderer draws them.
+std::vector<TmqMapPoint> route_shape(const TmqRouteStore& route) {
+  TmqShapeRouteView view;
+  tmq_rp_ShapeRouteOf(&route, &view);
+  std::vector<uint8_t> block(kTmqShapeBufferReserve);
+  TmqShapeBufferHeader* h = tmq_hc_ShapeBufferInit(block.data(), static_cast<uint32_t>(block.size()));
+  if (tmq_hc_BuildShapeBuffer(nullptr, &view.route, h, static_cast<uint32_t>(block.size())) != 0) return {};
+  const TmqMapPoint* p = tmq_hc_ShapePointArea(h);
+  return std::vector<TmqMapPoint>(p, p + h->pointCount);
+}
+
+// Held route drawing styles: the selected route blue, the others green.
+void HeldRouteStyle(TmqStyleTables* t) {
+  t->newFormat = true;
+  t->dayColours[3] = 0xFF00FF00u;
+  t->dayColours[5] = 0xFF0000FFu;
+  t->lineStyles[1] = {5, 5, -1, 0};
+  t->lineStyles[2] = {3, 5, -1, 0};
+  t->rules[0] = {1, 0, 0, -1, 0, 0};
+  t->rules[1] = {kDrawSelected, 0, 1, -1, 0, 0};
+  t->rules[2] = {kDrawOther, 0, 2, -1, 0, 0};
+  t->ruleCount = 3;
+}
+
+// A held set of three alternatives with the second selected: a frame of the
+// software map window draws records 0 and 2 as the other routes and record
+// 1 last as the selected one, and the other routes show in their style along
+// their own roads. The comparison view draws the previous and the current
+// route in the order the view asks for, and the matched position's status
+// word is the same after the frame.
+TEST_F(RpOnCore, HeldRoutesAreDrawnIntoTheMapWindowAfterTheMap) {
+  constexpr uint32_t kRouteSets = 0x80000;  // creation flag: route sets allowed
+  Start(TMQ_CF_NO_WORKER | kRouteSets, 0);
+  TmqHcMapState* map = tmq_hc_map_GetState();
+  ASSERT_TRUE(map != nullptr && map->renderer != nullptr);
+  TmqTileRenderer* r = map->renderer;
+  g_realRenderer = tmq_hc_rp_GetHeldRouteRenderer();
+  ASSERT_NE(g_realRenderer.draw, nullptr) << "the module's start installs the renderer";
+  ASSERT_NE(map->neighbours.drawHeldRoutes, nullptr);
+
+  s_->options |= 1u << 30;  // alternatives
+  const std::pair<TmqMapPoint, TmqMapPoint> trips[] = {
+      {data_->a, data_->b}, {data_->b, data_->a}, {data_->a, data_->c}, {data_->c, data_->b}};
+  for (const auto& [from, to] : trips) {
+    ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+    ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"B"), 0);
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0) << s_->result.runStatus << " " << s_->result.routeCount;
+    if (s_->result.routeCount == 3) break;
+  }
+  ASSERT_EQ(s_->result.routeCount, 3) << "no distant pair keeps three alternatives";
+  std::vector<std::vector<TmqMapPoint>> shapes;
+  std::vector<int32_t> links;
+  for (int32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(tmq_hc_rp_SelectScheme(s_, i), 0);
+    shapes.push_back(route_shape(s_->store));
+    links.push_back(s_->store.linksUsed);
+    ASSERT_GT(shapes.back().size(), 2u);
+  }
+  // The set while the user chooses: the second route current and selected.
+  ASSERT_EQ(tmq_hc_rp_SelectScheme(s_, 1), 0);
+  s_->selectedRoute = 1;
+  s_->heldPlanType = s_->planType;
+  ASSERT_NE(s_->planType, 0);
+
+  // Points of route 0 away from the other two (about 30 m), the view on the first.
+  auto far_from_others = [&](const TmqMapPoint& p) {
+    for (int k : {1, 2})
+      for (const TmqMapPoint& q : shapes[k])
+        if (std::abs(q.x - p.x) < 1000 && std::abs(q.y - p.y) < 1000) return false;
+    return true;
+  };
+  std::vector<TmqMapPoint> own;
+  for (const TmqMapPoint& p : shapes[0])
+    if (far_from_others(p)) own.push_back(p);
+  ASSERT_GE(own.size(), 3u);
+  g_mapFix = TmqHcMapPosition{own[own.size() / 2].x, own[own.size() / 2].y, 0, 0, 0, 0, 1, 1};
+  tmq_hc_map_SetPositionSource(MapFix);
+  auto style = std::make_unique<TmqStyleTables>();
+  HeldRouteStyle(style.get());
+  TmqStyleTables* kept_style = r->style;
+  r->style = style.get();
+  r->display.labelFlags &= ~(7u << kRouteStyleShift);
+  const int window = r->mainWindow;
+  auto frame = [] {
+    tmq_hc_map_RequestRedrawAll(1, 0);
+    return tmq_hc_map_Update(0);
+  };
+  // Route-0 points inside the window that show the other routes' green.
+  auto green_points = [&](int* inside) {
+    const uint8_t* pixels = nullptr;
+    int w = 0, h = 0, stride = 0, bytes = 0;
+    EXPECT_EQ(tmq_hc_Hooks()->mapPaintSource(&pixels, &w, &h, &stride, &bytes), 0);
+    int shown = 0;
+    *inside = 0;
+    for (const TmqMapPoint& p : own) {
+      int32_t x = 0, y = 0;
+      if (tmq_tile_MapToScreenSimple(r, p.x, p.y, &x, &y, window) != 0) continue;
+      if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) continue;
+      ++*inside;
+      bool seen = false;
+      for (int dy = -2; dy <= 2 && !seen; ++dy)
+        for (int dx = -2; dx <= 2 && !seen; ++dx) {
+          uint32_t v = 0;
+          std::memcpy(&v, pixels + static_cast<ptrdiff_t>(y + dy) * stride + static_cast<ptrdiff_t>(x + dx) * bytes,
+                      bytes);
+          seen = ShowsColour(v, bytes, 0xFF00FF00u);
+        }
+      if (seen) ++shown;
+    }
+    return shown;
+  };
+
+  // Without the module's drawing the map shows no green.
+  tmq_hc_map_SetRouteModuleDrawing(nullptr, nullptr);
+  ASSERT_EQ(frame(), 0);
+  int inside = 0;
+  EXPECT_EQ(green_points(&inside), 0);
+  ASSERT_GE(inside, 3);
+
+  tmq_hc_rp_InstallMapDrawing(true);
+  TmqHeldRouteRenderer spy = g_realRenderer;
+  spy.draw = spy_draw;
+  tmq_hc_rp_SetHeldRouteRenderer(&spy);
+  g_heldDraws.clear();
+  ASSERT_EQ(frame(), 0);
+  ASSERT_EQ(g_heldDraws.size(), 3u);
+  const int32_t kinds[] = {kDrawOther, kDrawOther, kDrawSelected};
+  const int32_t order[] = {0, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_heldDraws[i].kind, kinds[i]) << i;
+    EXPECT_EQ(g_heldDraws[i].links, links[order[i]]) << i;
+  }
+  const int shown = green_points(&inside);
+  EXPECT_GE(shown * 2, inside) << "green near " << shown << " of " << inside << " points of route 0";
+
+  // The comparison view: previous and current route in the order asked for,
+  // the matched position's status word as it was.
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  s_->options &= ~(1u << 30);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  const uint32_t status = 0x8A5A5A5Au;
+  for (const auto& [option, first, second] :
+       {std::tuple{1, kDrawPrevious, kDrawCurrent}, std::tuple{0, kDrawCurrent, kDrawPrevious}}) {
+    ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, static_cast<uint8_t>(option)), 0);
+    L->matched.output.status = status;
+    g_heldDraws.clear();
+    ASSERT_EQ(frame(), 0);
+    ASSERT_EQ(g_heldDraws.size(), 2u) << option;
+    EXPECT_EQ(g_heldDraws[0].kind, first) << option;
+    EXPECT_EQ(g_heldDraws[1].kind, second) << option;
+    EXPECT_EQ(L->matched.output.status, status);
+    ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(0, 0), 0);
+  }
+  tmq_hc_rp_ResetPrevious();
+  tmq_hc_rp_InstallMapDrawing(true);
+  r->style = kept_style;
   tmq_hc_map_SetPositionSource(nullptr);
 }
 
