@@ -43,6 +43,7 @@
 #include "loc/module/nearby_choice.h"
 #include "loc/module/update_hooks.h"
 #include "road_data_util.h"
+#include "rp/follow/follow_state.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/map_drawing.h"
 #include "rp/module/previous_route.h"
@@ -1577,11 +1578,19 @@ TEST_F(RpOnCore, AvoidedRoadsOfTheUserStoreJoinThePlan) {
   const auto first = before.front();
   load({{u"one", avoided | kAvoidSingleLink, 1, {first.first, static_cast<uint32_t>(first.second)}}});
   s_->avoidKind = (s_->avoidKind & ~31u);  // penalty 0: the route may keep the link
+  // Route following's avoid-and-replan request is closed with the entry.
+  TmqHcFollowState* follow = tmq_hc_rp_GetRouteState();
+  ASSERT_NE(follow, nullptr);
+  follow->moduleFlags |= follow_flag::kAvoidReplanOpen;
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   bool on_route = false;
   for (int32_t i = 0; i < s_->store.linksUsed; ++i)
     on_route = on_route || (s_->store.links[i].cellId == first.first && s_->store.links[i].linkIndex == first.second);
   EXPECT_EQ(tmq_ud_avoid_GetCount(), on_route ? 0 : 1);
+  follow = tmq_hc_rp_GetRouteState();
+  ASSERT_NE(follow, nullptr);
+  EXPECT_EQ((follow->moduleFlags & follow_flag::kAvoidReplanOpen) == 0, on_route);
+  follow->moduleFlags &= ~follow_flag::kAvoidReplanOpen;
   s_->avoidKind |= 7;
   tmq_ud_avoid_Setup(0);
   std::filesystem::remove(path);
