@@ -39,6 +39,7 @@
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
+#include "loc/match/link_reader.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/nearby_choice.h"
 #include "loc/module/update_hooks.h"
@@ -1633,6 +1634,59 @@ TEST_F(RpOnCore, ReplanTestAndParallelRoadSwitchThroughPositioning) {
     EXPECT_EQ(L->nearby.count, c.roads >= 2 ? 0 : c.roads) << "a switch uses the choice up";
     EXPECT_EQ(s_->replanCount, c.mode == kReplanFull ? 0 : 1);
   }
+
+  // A position matched on a road of level 2 (road classes 0-2) asks for the
+  // full re-plan; one on another road first tries to rejoin the route. The
+  // class is read from the matched link, or from the nearest link when the
+  // position is not matched on a road.
+  L->nearby.count = 0;
+  L->matched.navMode = kNavModeDriving;
+  // The cells of routes between the test's points.
+  std::set<uint32_t> cells;
+  for (const auto& [from, to] : {std::pair{data_->a, data_->c}, std::pair{data_->c, data_->b}}) {
+    ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"B"), 0);
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+    for (int32_t k = 0; k < s_->store.linksUsed; ++k) cells.insert(s_->store.links[k].cellId);
+  }
+  std::pair<int32_t, int16_t> level2{-1, 0}, other{-1, 0};
+  auto level_on = [&](int32_t cell, int16_t link, int32_t* attribute) {
+    L->matched.output.cellId = cell;
+    L->matched.output.linkId = static_cast<uint16_t>(link);
+    L->matched.output.status = 1u << 24;  // matched on a road
+    return tmq_hc_loc_GetRoadClass(&L->matched, 1, attribute);
+  };
+  for (uint32_t cell : cells) {
+    for (int16_t link = 0; link < 4000 && (level2.first < 0 || other.first < 0); ++link) {
+      uint32_t word = 0;
+      if (tmq_loc_ReadLinkAttr(static_cast<int32_t>(cell), link, &word) != 0) continue;
+      int32_t attribute = -1;
+      const int32_t level = level_on(static_cast<int32_t>(cell), link, &attribute);
+      EXPECT_EQ(attribute, static_cast<int32_t>((word >> 8) & 0xF));
+      (level == kReplanFullRoadLevel ? level2 : other) = {static_cast<int32_t>(cell), link};
+    }
+  }
+  ASSERT_GE(level2.first, 0) << "no road of level 2 in the route's cells";
+  ASSERT_GE(other.first, 0);
+  for (const auto& [road, mode] : {std::pair{level2, kReplanFull}, std::pair{other, kReplanRejoin}}) {
+    int32_t attribute = -1;
+    level_on(road.first, road.second, &attribute);
+    s_->replanCount = 0;
+    ASSERT_EQ(tmq_hc_rp_ReplanFromPosition(1), 0);
+    EXPECT_EQ(s_->lastReplanMode, mode) << "link " << road.second << " of cell " << road.first;
+  }
+  // Not on a road: the nearest link, or none off the roads.
+  TmqMapPoint shape[kLocShapeMax];
+  const int32_t points = tmq_loc_ReadShapePoints(level2.first, level2.second, shape, kLocShapeMax);
+  ASSERT_GT(points, 0);
+  L->matched.output.status = 0;
+  L->matched.output.cellId = L->matched.output.linkId = 0;
+  L->matched.output.x = shape[points / 2].x, L->matched.output.y = shape[points / 2].y;
+  EXPECT_EQ(tmq_hc_loc_GetRoadClass(&L->matched, 1, nullptr), kReplanFullRoadLevel) << "the motorway under the point";
+  L->matched.output.x = 0, L->matched.output.y = 0;
+  int32_t attribute = 0;
+  EXPECT_EQ(tmq_hc_loc_GetRoadClass(&L->matched, 1, &attribute), 0);
+  EXPECT_EQ(attribute, -1);
   tmq_hc_Destroy(ctx_);
   EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().replan_due, nullptr);
 }
@@ -1681,6 +1735,33 @@ bool ShowsColour(uint32_t pixel, int bytes, uint32_t colour) {
   return near(pg, g) && ((near(pr, r) && near(pb, b)) || (near(pr, b) && near(pb, r)));
 }
 
+// How many of the points inside the main window (away from its edges) show the
+// colour within 2 pixels (the line is thinned and rounded to pixels); inside
+// counts them.
+int PointsShowingColour(TmqTileRenderer* r, const std::vector<TmqMapPoint>& points, uint32_t colour, int* inside) {
+  const uint8_t* pixels = nullptr;
+  int w = 0, h = 0, stride = 0, bytes = 0;
+  EXPECT_EQ(tmq_hc_Hooks()->mapPaintSource(&pixels, &w, &h, &stride, &bytes), 0);
+  int shown = 0;
+  *inside = 0;
+  for (const TmqMapPoint& p : points) {
+    int32_t x = 0, y = 0;
+    if (tmq_tile_MapToScreenSimple(r, p.x, p.y, &x, &y, r->mainWindow) != 0) continue;
+    if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) continue;
+    ++*inside;
+    bool seen = false;
+    for (int dy = -2; dy <= 2 && !seen; ++dy)
+      for (int dx = -2; dx <= 2 && !seen; ++dx) {
+        uint32_t v = 0;
+        std::memcpy(&v, pixels + static_cast<ptrdiff_t>(y + dy) * stride + static_cast<ptrdiff_t>(x + dx) * bytes,
+                    bytes);
+        seen = ShowsColour(v, bytes, colour);
+      }
+    if (seen) ++shown;
+  }
+  return shown;
+}
+
 // The held route reaches the map: a plan through the core fills the renderer's route
 // record from the shape buffer, and a frame drawn through the map module shows the
 // route in the route colour along its points; once the route is dropped the record
@@ -1713,32 +1794,8 @@ TEST_F(RpOnCore, PlannedRouteIsDrawnOnTheMapUntilItIsDropped) {
   int32_t width = 0, half = 0;
   if (tmq_hc_map_GetStyleValues(kClassRouteAhead, &colour, &outline, &width, &half) != 0 || width < 1)
     colour = 0xFF2A7FD4u;  // the route pen without a style rule
-  const int window = r->mainWindow;
   // Route-coloured pixels at the route's points inside the window, of those points.
-  auto route_pixels = [&](int* inside) {
-    const uint8_t* pixels = nullptr;
-    int w = 0, h = 0, stride = 0, bytes = 0;
-    EXPECT_EQ(tmq_hc_Hooks()->mapPaintSource(&pixels, &w, &h, &stride, &bytes), 0);
-    int shown = 0;
-    *inside = 0;
-    for (const TmqMapPoint& p : points) {
-      int32_t x = 0, y = 0;
-      if (tmq_tile_MapToScreenSimple(r, p.x, p.y, &x, &y, window) != 0) continue;
-      if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) continue;
-      ++*inside;
-      // The line is thinned and rounded to pixels: look within 2 pixels of the point.
-      bool seen = false;
-      for (int dy = -2; dy <= 2 && !seen; ++dy)
-        for (int dx = -2; dx <= 2 && !seen; ++dx) {
-          uint32_t v = 0;
-          std::memcpy(&v, pixels + static_cast<ptrdiff_t>(y + dy) * stride + static_cast<ptrdiff_t>(x + dx) * bytes,
-                      bytes);
-          seen = ShowsColour(v, bytes, colour);
-        }
-      if (seen) ++shown;
-    }
-    return shown;
-  };
+  auto route_pixels = [&](int* inside) { return PointsShowingColour(r, points, colour, inside); };
   ASSERT_EQ(tmq_hc_map_Update(0), 0);
   int inside = 0;
   const int shown = route_pixels(&inside);
@@ -1849,35 +1906,12 @@ TEST_F(RpOnCore, HeldRoutesAreDrawnIntoTheMapWindowAfterTheMap) {
   TmqStyleTables* kept_style = r->style;
   r->style = style.get();
   r->display.labelFlags &= ~(7u << kRouteStyleShift);
-  const int window = r->mainWindow;
   auto frame = [] {
     tmq_hc_map_RequestRedrawAll(1, 0);
     return tmq_hc_map_Update(0);
   };
   // Route-0 points inside the window that show the other routes' green.
-  auto green_points = [&](int* inside) {
-    const uint8_t* pixels = nullptr;
-    int w = 0, h = 0, stride = 0, bytes = 0;
-    EXPECT_EQ(tmq_hc_Hooks()->mapPaintSource(&pixels, &w, &h, &stride, &bytes), 0);
-    int shown = 0;
-    *inside = 0;
-    for (const TmqMapPoint& p : own) {
-      int32_t x = 0, y = 0;
-      if (tmq_tile_MapToScreenSimple(r, p.x, p.y, &x, &y, window) != 0) continue;
-      if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) continue;
-      ++*inside;
-      bool seen = false;
-      for (int dy = -2; dy <= 2 && !seen; ++dy)
-        for (int dx = -2; dx <= 2 && !seen; ++dx) {
-          uint32_t v = 0;
-          std::memcpy(&v, pixels + static_cast<ptrdiff_t>(y + dy) * stride + static_cast<ptrdiff_t>(x + dx) * bytes,
-                      bytes);
-          seen = ShowsColour(v, bytes, 0xFF00FF00u);
-        }
-      if (seen) ++shown;
-    }
-    return shown;
-  };
+  auto green_points = [&](int* inside) { return PointsShowingColour(r, own, 0xFF00FF00u, inside); };
 
   // Without the module's drawing the map shows no green.
   tmq_hc_map_SetRouteModuleDrawing(nullptr, nullptr);
