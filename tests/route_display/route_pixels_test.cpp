@@ -12,6 +12,7 @@
 #include "road_data_util.h"
 #include "support/drawn_map.h"
 #include "tile/map_rig.h"
+#include "tile/route/route_in_window.h"
 #include "tile/route/route_walker.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/view.h"
@@ -184,6 +185,87 @@ TEST_F(RoutePixels, RouteLinksRefusals) {
   route.legs[0].linkWord = word;
   route.holder.state = 0;
   EXPECT_EQ(tmq_tile_DrawRouteLinks(&route.display, nullptr, line.view, 3, 10050, 10001, 1), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A style block as route owners keep it: the 16-byte head, then one record.
+std::vector<uint8_t> StyleBlock(int32_t stride, int32_t count, int32_t offset, uint16_t first, uint16_t last,
+                                uint32_t kind) {
+  std::vector<uint8_t> b(16 + 16, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); };
+  put32(0, static_cast<uint32_t>(b.size()));
+  put32(4, static_cast<uint32_t>(stride));
+  put32(8, static_cast<uint32_t>(count));
+  put32(12, static_cast<uint32_t>(offset));
+  put32(16, 7);
+  put16(20, first);
+  put16(22, last);
+  put32(28, kind);
+  return b;
+}
+
+// A route handed in with its shape buffer: the plain line without styles,
+// the link-by-link line with a style block that reads (a damaged block draws
+// the plain line), and GL render kinds refused without a GL map scene.
+TEST_F(RoutePixels, RouteInWindowByRenderKindAndStyleBlock) {
+  TmqTileRenderer* r = rig.renderer.get();
+  const TmqMapPoint ab = mid(at('a'), at('b')), bc = mid(at('b'), at('c'));
+  auto draw = [&](const std::vector<uint8_t>* block) {
+    tmq_tile_ClearWindow(r, kWhite, 1);
+    return tmq_tile_DrawRouteInWindow(r, &route.holder, route.header, 1, 10001, 10050, block ? block->data() : nullptr,
+                                      block ? static_cast<int32_t>(block->size()) : 0);
+  };
+  ASSERT_EQ(draw(nullptr), 0);
+  const uint32_t plain = PixelAt(bc);
+  EXPECT_EQ(Colour(plain), "red-or-blue");
+  EXPECT_EQ(Colour(PixelAt(ab)), "red-or-blue");
+  EXPECT_EQ(Colour(PixelAt({bc.x, bc.y + 3000})), "white");
+
+  const std::vector<uint8_t> kind1 = StyleBlock(16, 1, 16, 1, 1, 1);  // shape link 1 (b-c) in display kind 1
+  ASSERT_EQ(draw(&kind1), 0);
+  EXPECT_EQ(Colour(PixelAt(bc)), "red-or-blue");
+  EXPECT_NE(PixelAt(bc) & 0xFFFFFF, plain & 0xFFFFFF) << "b-c in the kind's style";
+  EXPECT_EQ(PixelAt(ab) & 0xFFFFFF, plain & 0xFFFFFF);
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> block;
+  } damaged[] = {
+      {"records past the end", StyleBlock(16, 2, 16, 1, 1, 1)},
+      {"offset inside the head", StyleBlock(16, 1, 8, 1, 1, 1)},
+      {"stride below a record", StyleBlock(8, 1, 16, 1, 1, 1)},
+      {"negative count", StyleBlock(16, -1, 16, 1, 1, 1)},
+      {"head cut short", std::vector<uint8_t>(10, 0)},
+  };
+  std::vector<TmqRouteSegmentStyle> read;
+  EXPECT_TRUE(tmq_tile_ReadRouteStyleBlock(kind1.data(), static_cast<int32_t>(kind1.size()), &read));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].key, 7u);
+  EXPECT_EQ(read[0].first, 1);
+  for (const auto& d : damaged) {
+    EXPECT_FALSE(tmq_tile_ReadRouteStyleBlock(d.block.data(), static_cast<int32_t>(d.block.size()), &read)) << d.what;
+    ASSERT_EQ(draw(&d.block), 0) << d.what;
+    EXPECT_EQ(PixelAt(bc) & 0xFFFFFF, plain & 0xFFFFFF) << d.what;
+  }
+
+  // Refusals: no route, no shape buffer, a bad window, GL windows without a scene.
+  EXPECT_EQ(tmq_tile_DrawRouteInWindow(r, nullptr, route.header, 1, 10001, 10050, nullptr, 0), -1);
+  EXPECT_EQ(tmq_tile_DrawRouteInWindow(r, &route.holder, nullptr, 1, 10001, 10050, nullptr, 0), -1);
+  EXPECT_NE(tmq_tile_DrawRouteInWindow(r, &route.holder, route.header, 9, 10001, 10050, nullptr, 0), 0);
+  const uint32_t flags = r->windows[1].flags;
+  for (uint32_t kind : {1u, 2u, 3u}) {
+    r->windows[1].flags = (flags & ~(3u << kWindowRenderKindShift)) | (kind << kWindowRenderKindShift);
+    tmq_tile_ClearWindow(r, kWhite, 1);
+    EXPECT_EQ(tmq_tile_DrawRouteInWindow(r, &route.holder, route.header, 1, 10001, 10050, nullptr, 0),
+              kRouteInWindowNoGl)
+        << kind;
+    r->windows[1].flags = flags;
+    EXPECT_EQ(Colour(PixelAt(bc)), "white") << kind;
+  }
 }
 
 }  // namespace

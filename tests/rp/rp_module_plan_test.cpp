@@ -3,22 +3,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
+#include "loc/match/link_reader.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/nearby_choice.h"
 #include "loc/module/update_hooks.h"
@@ -45,16 +47,20 @@
 #include "util/geodesy.h"
 #include "poi/module/poi_module.h"
 #include "road_data_util.h"
+#include "rp/follow/follow_state.h"
 #include "rp/module/draw_routes.h"
+#include "rp/module/map_drawing.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/route_notices.h"
 #include "rp/module/route_options.h"
 #include "rp/module/waypoint_marks.h"
+#include "rp/record/stored_route.h"
 #include "support/drawn_map.h"
 #include "support/shared_data.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
+#include "tile/style/style_tables.h"
 #include "userdata/avoid/avoided_roads.h"
 #include "userdata/file/ud_file.h"
 
@@ -1576,11 +1582,19 @@ TEST_F(RpOnCore, AvoidedRoadsOfTheUserStoreJoinThePlan) {
   const auto first = before.front();
   load({{u"one", avoided | kAvoidSingleLink, 1, {first.first, static_cast<uint32_t>(first.second)}}});
   s_->avoidKind = (s_->avoidKind & ~31u);  // penalty 0: the route may keep the link
+  // Route following's avoid-and-replan request is closed with the entry.
+  TmqHcFollowState* follow = tmq_hc_rp_GetRouteState();
+  ASSERT_NE(follow, nullptr);
+  follow->moduleFlags |= follow_flag::kAvoidReplanOpen;
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   bool on_route = false;
   for (int32_t i = 0; i < s_->store.linksUsed; ++i)
     on_route = on_route || (s_->store.links[i].cellId == first.first && s_->store.links[i].linkIndex == first.second);
   EXPECT_EQ(tmq_ud_avoid_GetCount(), on_route ? 0 : 1);
+  follow = tmq_hc_rp_GetRouteState();
+  ASSERT_NE(follow, nullptr);
+  EXPECT_EQ((follow->moduleFlags & follow_flag::kAvoidReplanOpen) == 0, on_route);
+  follow->moduleFlags &= ~follow_flag::kAvoidReplanOpen;
   s_->avoidKind |= 7;
   tmq_ud_avoid_Setup(0);
   std::filesystem::remove(path);
@@ -1623,6 +1637,59 @@ TEST_F(RpOnCore, ReplanTestAndParallelRoadSwitchThroughPositioning) {
     EXPECT_EQ(L->nearby.count, c.roads >= 2 ? 0 : c.roads) << "a switch uses the choice up";
     EXPECT_EQ(s_->replanCount, c.mode == kReplanFull ? 0 : 1);
   }
+
+  // A position matched on a road of level 2 (road classes 0-2) asks for the
+  // full re-plan; one on another road first tries to rejoin the route. The
+  // class is read from the matched link, or from the nearest link when the
+  // position is not matched on a road.
+  L->nearby.count = 0;
+  L->matched.navMode = kNavModeDriving;
+  // The cells of routes between the test's points.
+  std::set<uint32_t> cells;
+  for (const auto& [from, to] : {std::pair{data_->a, data_->c}, std::pair{data_->c, data_->b}}) {
+    ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"B"), 0);
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+    for (int32_t k = 0; k < s_->store.linksUsed; ++k) cells.insert(s_->store.links[k].cellId);
+  }
+  std::pair<int32_t, int16_t> level2{-1, 0}, other{-1, 0};
+  auto level_on = [&](int32_t cell, int16_t link, int32_t* attribute) {
+    L->matched.output.cellId = cell;
+    L->matched.output.linkId = static_cast<uint16_t>(link);
+    L->matched.output.status = 1u << 24;  // matched on a road
+    return tmq_hc_loc_GetRoadClass(&L->matched, 1, attribute);
+  };
+  for (uint32_t cell : cells) {
+    for (int16_t link = 0; link < 4000 && (level2.first < 0 || other.first < 0); ++link) {
+      uint32_t word = 0;
+      if (tmq_loc_ReadLinkAttr(static_cast<int32_t>(cell), link, &word) != 0) continue;
+      int32_t attribute = -1;
+      const int32_t level = level_on(static_cast<int32_t>(cell), link, &attribute);
+      EXPECT_EQ(attribute, static_cast<int32_t>((word >> 8) & 0xF));
+      (level == kReplanFullRoadLevel ? level2 : other) = {static_cast<int32_t>(cell), link};
+    }
+  }
+  ASSERT_GE(level2.first, 0) << "no road of level 2 in the route's cells";
+  ASSERT_GE(other.first, 0);
+  for (const auto& [road, mode] : {std::pair{level2, kReplanFull}, std::pair{other, kReplanRejoin}}) {
+    int32_t attribute = -1;
+    level_on(road.first, road.second, &attribute);
+    s_->replanCount = 0;
+    ASSERT_EQ(tmq_hc_rp_ReplanFromPosition(1), 0);
+    EXPECT_EQ(s_->lastReplanMode, mode) << "link " << road.second << " of cell " << road.first;
+  }
+  // Not on a road: the nearest link, or none off the roads.
+  TmqMapPoint shape[kLocShapeMax];
+  const int32_t points = tmq_loc_ReadShapePoints(level2.first, level2.second, shape, kLocShapeMax);
+  ASSERT_GT(points, 0);
+  L->matched.output.status = 0;
+  L->matched.output.cellId = L->matched.output.linkId = 0;
+  L->matched.output.x = shape[points / 2].x, L->matched.output.y = shape[points / 2].y;
+  EXPECT_EQ(tmq_hc_loc_GetRoadClass(&L->matched, 1, nullptr), kReplanFullRoadLevel) << "the motorway under the point";
+  L->matched.output.x = 0, L->matched.output.y = 0;
+  int32_t attribute = 0;
+  EXPECT_EQ(tmq_hc_loc_GetRoadClass(&L->matched, 1, &attribute), 0);
+  EXPECT_EQ(attribute, -1);
   tmq_hc_Destroy(ctx_);
   EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().replan_due, nullptr);
 }
@@ -1671,6 +1738,33 @@ bool ShowsColour(uint32_t pixel, int bytes, uint32_t colour) {
   return near(pg, g) && ((near(pr, r) && near(pb, b)) || (near(pr, b) && near(pb, r)));
 }
 
+// How many of the points inside the main window (away from its edges) show the
+// colour within 2 pixels (the line is thinned and rounded to pixels); inside
+// counts them.
+int PointsShowingColour(TmqTileRenderer* r, const std::vector<TmqMapPoint>& points, uint32_t colour, int* inside) {
+  const uint8_t* pixels = nullptr;
+  int w = 0, h = 0, stride = 0, bytes = 0;
+  EXPECT_EQ(tmq_hc_Hooks()->mapPaintSource(&pixels, &w, &h, &stride, &bytes), 0);
+  int shown = 0;
+  *inside = 0;
+  for (const TmqMapPoint& p : points) {
+    int32_t x = 0, y = 0;
+    if (tmq_tile_MapToScreenSimple(r, p.x, p.y, &x, &y, r->mainWindow) != 0) continue;
+    if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) continue;
+    ++*inside;
+    bool seen = false;
+    for (int dy = -2; dy <= 2 && !seen; ++dy)
+      for (int dx = -2; dx <= 2 && !seen; ++dx) {
+        uint32_t v = 0;
+        std::memcpy(&v, pixels + static_cast<ptrdiff_t>(y + dy) * stride + static_cast<ptrdiff_t>(x + dx) * bytes,
+                    bytes);
+        seen = ShowsColour(v, bytes, colour);
+      }
+    if (seen) ++shown;
+  }
+  return shown;
+}
+
 // The held route reaches the map: a plan through the core fills the renderer's route
 // record from the shape buffer, and a frame drawn through the map module shows the
 // route in the route colour along its points; once the route is dropped the record
@@ -1703,32 +1797,8 @@ TEST_F(RpOnCore, PlannedRouteIsDrawnOnTheMapUntilItIsDropped) {
   int32_t width = 0, half = 0;
   if (tmq_hc_map_GetStyleValues(kClassRouteAhead, &colour, &outline, &width, &half) != 0 || width < 1)
     colour = 0xFF2A7FD4u;  // the route pen without a style rule
-  const int window = r->mainWindow;
   // Route-coloured pixels at the route's points inside the window, of those points.
-  auto route_pixels = [&](int* inside) {
-    const uint8_t* pixels = nullptr;
-    int w = 0, h = 0, stride = 0, bytes = 0;
-    EXPECT_EQ(tmq_hc_Hooks()->mapPaintSource(&pixels, &w, &h, &stride, &bytes), 0);
-    int shown = 0;
-    *inside = 0;
-    for (const TmqMapPoint& p : points) {
-      int32_t x = 0, y = 0;
-      if (tmq_tile_MapToScreenSimple(r, p.x, p.y, &x, &y, window) != 0) continue;
-      if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) continue;
-      ++*inside;
-      // The line is thinned and rounded to pixels: look within 2 pixels of the point.
-      bool seen = false;
-      for (int dy = -2; dy <= 2 && !seen; ++dy)
-        for (int dx = -2; dx <= 2 && !seen; ++dx) {
-          uint32_t v = 0;
-          std::memcpy(&v, pixels + static_cast<ptrdiff_t>(y + dy) * stride + static_cast<ptrdiff_t>(x + dx) * bytes,
-                      bytes);
-          seen = ShowsColour(v, bytes, colour);
-        }
-      if (seen) ++shown;
-    }
-    return shown;
-  };
+  auto route_pixels = [&](int* inside) { return PointsShowingColour(r, points, colour, inside); };
   ASSERT_EQ(tmq_hc_map_Update(0), 0);
   int inside = 0;
   const int shown = route_pixels(&inside);
@@ -1739,6 +1809,160 @@ TEST_F(RpOnCore, PlannedRouteIsDrawnOnTheMapUntilItIsDropped) {
   EXPECT_EQ(r->engine.route, nullptr);
   ASSERT_EQ(tmq_hc_map_Update(0), 0);
   EXPECT_EQ(route_pixels(&inside), 0);
+  tmq_hc_map_SetPositionSource(nullptr);
+}
+
+// Held routes reach the map window through the renderer: the renderer hook
+// is spied on (and passed on to the real drawing) while the map module draws
+// a frame.
+struct HeldDraw {
+  int32_t kind;
+  int32_t links;
+};
+std::vector<HeldDraw> g_heldDraws;
+TmqHeldRouteRenderer g_realRenderer;
+int32_t spy_draw(void* window, int16_t index, const TmqRouteStore* route, int32_t kind) {
+  g_heldDraws.push_back({kind, route->linksUsed});
+  return g_realRenderer.draw(window, index, route, kind);
+}
+
+// A route's shape points as the renderer draws them.
+std::vector<TmqMapPoint> route_shape(const TmqRouteStore& route) {
+  TmqShapeRouteView view;
+  tmq_rp_ShapeRouteOf(&route, &view);
+  std::vector<uint8_t> block(kTmqShapeBufferReserve);
+  TmqShapeBufferHeader* h = tmq_hc_ShapeBufferInit(block.data(), static_cast<uint32_t>(block.size()));
+  if (tmq_hc_BuildShapeBuffer(nullptr, &view.route, h, static_cast<uint32_t>(block.size())) != 0) return {};
+  const TmqMapPoint* p = tmq_hc_ShapePointArea(h);
+  return std::vector<TmqMapPoint>(p, p + h->pointCount);
+}
+
+// Held route drawing styles: the selected route blue, the others green.
+void HeldRouteStyle(TmqStyleTables* t) {
+  t->newFormat = true;
+  t->dayColours[3] = 0xFF00FF00u;
+  t->dayColours[5] = 0xFF0000FFu;
+  t->lineStyles[1] = {5, 5, -1, 0};
+  t->lineStyles[2] = {3, 5, -1, 0};
+  t->rules[0] = {1, 0, 0, -1, 0, 0};
+  t->rules[1] = {kDrawSelected, 0, 1, -1, 0, 0};
+  t->rules[2] = {kDrawOther, 0, 2, -1, 0, 0};
+  t->ruleCount = 3;
+}
+
+// A held set of three alternatives with the second selected: a frame of the
+// software map window draws records 0 and 2 as the other routes and record
+// 1 last as the selected one, and the other routes show in their style along
+// their own roads. The comparison view draws the previous and the current
+// route in the order the view asks for, and the matched position's status
+// word is the same after the frame.
+TEST_F(RpOnCore, HeldRoutesAreDrawnIntoTheMapWindowAfterTheMap) {
+  constexpr uint32_t kRouteSets = 0x80000;  // creation flag: route sets allowed
+  Start(TMQ_CF_NO_WORKER | kRouteSets, 0);
+  TmqHcMapState* map = tmq_hc_map_GetState();
+  ASSERT_TRUE(map != nullptr && map->renderer != nullptr);
+  TmqTileRenderer* r = map->renderer;
+  g_realRenderer = tmq_hc_rp_GetHeldRouteRenderer();
+  ASSERT_NE(g_realRenderer.draw, nullptr) << "the module's start installs the renderer";
+  ASSERT_NE(map->neighbours.drawHeldRoutes, nullptr);
+
+  s_->options |= 1u << 30;  // alternatives
+  const std::pair<TmqMapPoint, TmqMapPoint> trips[] = {
+      {data_->a, data_->b}, {data_->b, data_->a}, {data_->a, data_->c}, {data_->c, data_->b}};
+  for (const auto& [from, to] : trips) {
+    ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+    ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"A"), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"B"), 0);
+    ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0) << s_->result.runStatus << " " << s_->result.routeCount;
+    if (s_->result.routeCount == 3) break;
+  }
+  ASSERT_EQ(s_->result.routeCount, 3) << "no distant pair keeps three alternatives";
+  std::vector<std::vector<TmqMapPoint>> shapes;
+  std::vector<int32_t> links;
+  for (int32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(tmq_hc_rp_SelectScheme(s_, i), 0);
+    shapes.push_back(route_shape(s_->store));
+    links.push_back(s_->store.linksUsed);
+    ASSERT_GT(shapes.back().size(), 2u);
+  }
+  // The set while the user chooses: the second route current and selected.
+  ASSERT_EQ(tmq_hc_rp_SelectScheme(s_, 1), 0);
+  s_->selectedRoute = 1;
+  s_->heldPlanType = s_->planType;
+  ASSERT_NE(s_->planType, 0);
+
+  // Points of route 0 away from the other two (about 30 m), the view on the first.
+  auto far_from_others = [&](const TmqMapPoint& p) {
+    for (int k : {1, 2})
+      for (const TmqMapPoint& q : shapes[k])
+        if (std::abs(q.x - p.x) < 1000 && std::abs(q.y - p.y) < 1000) return false;
+    return true;
+  };
+  std::vector<TmqMapPoint> own;
+  for (const TmqMapPoint& p : shapes[0])
+    if (far_from_others(p)) own.push_back(p);
+  ASSERT_GE(own.size(), 3u);
+  g_mapFix = TmqHcMapPosition{own[own.size() / 2].x, own[own.size() / 2].y, 0, 0, 0, 0, 1, 1};
+  tmq_hc_map_SetPositionSource(MapFix);
+  auto style = std::make_unique<TmqStyleTables>();
+  HeldRouteStyle(style.get());
+  TmqStyleTables* kept_style = r->style;
+  r->style = style.get();
+  r->display.labelFlags &= ~(7u << kRouteStyleShift);
+  auto frame = [] {
+    tmq_hc_map_RequestRedrawAll(1, 0);
+    return tmq_hc_map_Update(0);
+  };
+  // Route-0 points inside the window that show the other routes' green.
+  auto green_points = [&](int* inside) { return PointsShowingColour(r, own, 0xFF00FF00u, inside); };
+
+  // Without the module's drawing the map shows no green.
+  tmq_hc_map_SetRouteModuleDrawing(nullptr, nullptr);
+  ASSERT_EQ(frame(), 0);
+  int inside = 0;
+  EXPECT_EQ(green_points(&inside), 0);
+  ASSERT_GE(inside, 3);
+
+  tmq_hc_rp_InstallMapDrawing(true);
+  TmqHeldRouteRenderer spy = g_realRenderer;
+  spy.draw = spy_draw;
+  tmq_hc_rp_SetHeldRouteRenderer(&spy);
+  g_heldDraws.clear();
+  ASSERT_EQ(frame(), 0);
+  ASSERT_EQ(g_heldDraws.size(), 3u);
+  const int32_t kinds[] = {kDrawOther, kDrawOther, kDrawSelected};
+  const int32_t order[] = {0, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_heldDraws[i].kind, kinds[i]) << i;
+    EXPECT_EQ(g_heldDraws[i].links, links[order[i]]) << i;
+  }
+  const int shown = green_points(&inside);
+  EXPECT_GE(shown * 2, inside) << "green near " << shown << " of " << inside << " points of route 0";
+
+  // The comparison view: previous and current route in the order asked for,
+  // the matched position's status word as it was.
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  s_->options &= ~(1u << 30);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  const uint32_t status = 0x8A5A5A5Au;
+  for (const auto& [option, first, second] :
+       {std::tuple{1, kDrawPrevious, kDrawCurrent}, std::tuple{0, kDrawCurrent, kDrawPrevious}}) {
+    ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(1, static_cast<uint8_t>(option)), 0);
+    L->matched.output.status = status;
+    g_heldDraws.clear();
+    ASSERT_EQ(frame(), 0);
+    ASSERT_EQ(g_heldDraws.size(), 2u) << option;
+    EXPECT_EQ(g_heldDraws[0].kind, first) << option;
+    EXPECT_EQ(g_heldDraws[1].kind, second) << option;
+    EXPECT_EQ(L->matched.output.status, status);
+    ASSERT_EQ(tmq_hc_rp_ShowPreviousRoute(0, 0), 0);
+  }
+  tmq_hc_rp_ResetPrevious();
+  tmq_hc_rp_InstallMapDrawing(true);
+  r->style = kept_style;
   tmq_hc_map_SetPositionSource(nullptr);
 }
 

@@ -1,7 +1,9 @@
 // Position queries of the location module and the position record.
 #include <cstring>
 
+#include "core/base_api_roads.h"
 #include "loc/engine/loc_state.h"
+#include "loc/match/link_reader.h"
 #include "loc/module/loc_module.h"
 #include "tile/module/map_module.h"
 
@@ -13,6 +15,8 @@ constexpr int32_t kYearMin = 2000;
 constexpr int32_t kYearMax = 2099;
 constexpr uint32_t kGpsStatePosition = 2;
 constexpr uint32_t kHeadingMask = 0x1FF;
+// Match classes that leave the matched link out of the road class.
+constexpr uint32_t kMatchNone = 0, kMatchOffRoad = 4;
 
 uint32_t match_class(const TmqLocOutput& m) { return (m.status & kOutKindMask) >> kOutKindShift; }
 uint32_t gps_state(const TmqLocOutput& m) { return (m.status & kOutStateMask) >> kOutStateShift; }
@@ -49,12 +53,25 @@ auto locked(int caller_holds_lock, F f) {
 
 }  // namespace
 
-int32_t tmq_hc_loc_GetRoadClass(const TmqMatchedPos*, int, int32_t* attribute) {
-  // The class comes from the matched link when the position is on a road, else from
-  // the nearest link. Both lookups need the road network of map matching, which the
-  // positioning step does not use yet: until then no link is found (class -1).
-  const int32_t cls = -1;
-  if (attribute != nullptr) *attribute = -1;
+int32_t tmq_hc_loc_GetRoadClass(const TmqMatchedPos* matched, int on_road, int32_t* attribute) {
+  // The class comes from the matched link when the position is on a road (in a
+  // simulated drive only when matched on a link), else from the nearest link.
+  int32_t cls = -1, attr = -1;
+  if (matched != nullptr) {
+    const TmqLocOutput& m = matched->output;
+    const uint32_t kind = match_class(m);
+    const bool simulated = matched->navMode == kNavModeSimulated;
+    const bool matched_link =
+        ((on_road != 0 && kind != kMatchNone && kind != kMatchOffRoad) || simulated) && !(simulated && kind != 1);
+    int32_t cell = m.cellId, link = static_cast<int32_t>(m.linkId & 0xFFFF);
+    if (!matched_link && tmq_hc_NearestLinkAt(m.x, m.y, &cell, &link) != 0) cell = -1;
+    TmqLocLinkInfo info{};
+    if (cell >= 0 && tmq_loc_ReadLinkAttr(cell, static_cast<int16_t>(link), &info.attr) == 0) {
+      cls = tmq_loc_LinkClass(info);
+      attr = tmq_loc_LinkAttribute(info);
+    }
+  }
+  if (attribute != nullptr) *attribute = attr;
   return level_of_class(cls);
 }
 

@@ -54,6 +54,7 @@ void draw_scheme(const TmqHcRpState& s, int32_t i, void* window, int16_t index, 
 }  // namespace
 
 void tmq_hc_rp_SetHeldRouteRenderer(const TmqHeldRouteRenderer* r) { g_renderer = r ? *r : TmqHeldRouteRenderer{}; }
+TmqHeldRouteRenderer tmq_hc_rp_GetHeldRouteRenderer() { return g_renderer; }
 void tmq_hc_rp_SetHeldRouteDrawer(TmqDrawHeldRouteFn fn) { g_renderer = TmqHeldRouteRenderer{fn, nullptr, nullptr}; }
 
 void tmq_hc_rp_SetDrawList(const TmqRouteDrawPair* pairs, int16_t count) {

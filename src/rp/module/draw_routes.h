@@ -33,6 +33,8 @@ struct TmqHeldRouteRenderer {
   uint32_t* (*displayFlags)() = nullptr;
 };
 void tmq_hc_rp_SetHeldRouteRenderer(const TmqHeldRouteRenderer* renderer);
+// The renderer record installed (members null when none).
+TmqHeldRouteRenderer tmq_hc_rp_GetHeldRouteRenderer();
 void tmq_hc_rp_SetHeldRouteDrawer(TmqDrawHeldRouteFn fn);
 
 // A pair of the draw list: the held route a route key names, drawn with a

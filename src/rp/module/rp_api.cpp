@@ -14,6 +14,7 @@
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
+#include "rp/module/map_drawing.h"
 #include "rp/module/online_import.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/params_file.h"
@@ -278,6 +279,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_BindShapeBuffer(s);
   tmq_hc_rp_BindCatalog(s);
   tmq_hc_rp_InstallReplanTest(true);
+  tmq_hc_rp_InstallMapDrawing(true);
   return 0;
 }
 
@@ -289,6 +291,7 @@ int32_t follow_up(uint32_t, uint32_t) { return 0; }
 void release(TmqContext*) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return;
+  tmq_hc_rp_InstallMapDrawing(false);
   tmq_hc_rp_InstallReplanTest(false);
   tmq_hc_rp_UnbindCatalog(s);
   tmq_hc_rp_UnbindShapeBuffer(s);

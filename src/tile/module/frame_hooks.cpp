@@ -71,6 +71,7 @@ int tmq_hc_map_AfterWindowDraw(int window, void* context, int type) {
                                        (s->control & kCtlRouteOptionA) ? 1 : 0);
       else if (high > 1)
         tmq_hc_map_DrawRouteLine(s, window);  // the renderer's route
+      tmq_hc_map_DrawModuleRoutes(s, window);
       return 0;
     }
     case 6:
@@ -79,6 +80,11 @@ int tmq_hc_map_AfterWindowDraw(int window, void* context, int type) {
     default:
       return -1;
   }
+}
+
+void tmq_hc_map_DrawModuleRoutes(TmqHcMapState* s, int window) {
+  if (s && s->renderer && s->neighbours.drawHeldRoutes && tmq_tile_CheckWindow(s->renderer, window) == 0)
+    s->neighbours.drawHeldRoutes(window, &s->renderer->windows[window]);
 }
 
 int tmq_hc_map_CallDrawFilter(intptr_t, intptr_t value) {

@@ -69,8 +69,9 @@ int tmq_hc_map_DrawRouteLine(TmqHcMapState* state, int window);
 // whole, so that the map shows it. Nothing without a renderer.
 void tmq_hc_map_TakeCurrentRoute(TmqTileRenderer* renderer);
 // The renderer's route drawing of a window (its drawRoute entry): the route line of
-// this module's renderer, unless the route module draws its own routes. As
-// tmq_hc_map_DrawRouteLine; -1 when not drawn here.
+// this module's renderer, unless the route module draws its own routes, then
+// the route module's held routes. As tmq_hc_map_DrawRouteLine; -1 when the
+// route line is not drawn here.
 int tmq_hc_map_DrawRendererRoute(TmqTileRenderer* renderer, int window);
 
 // ---- district announcements and the cached place name (district_announce.cpp) ----

@@ -285,6 +285,9 @@ struct TmqHcMapNeighbours {
   int (*matchedLink)(int32_t* cellId, int32_t* link, int* alongDigitised);
   // The planned route drawn into a window with two drawing options.
   void (*drawPlannedRoute)(int window, int optionA, int optionB);
+  // The route module's own routes (a held set's other routes, the comparison
+  // view) drawn into a window after the map module has drawn it.
+  void (*drawHeldRoutes)(int window, void* windowRecord);
   // A host layer callback (slot 92, 93, 99 or 100) handed to its user with the main
   // window, the widened map rectangle, the view area and the linked window.
   void (*layerCallback)(int slot, TmqProc callback, int mainWindow, const int32_t widened[4],
@@ -504,6 +507,11 @@ void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
 void tmq_hc_map_SetTrafficDrawHooks(const TmqTrafficDrawHooks* hooks);
 // Positioning's matched-link answer alone (the `matchedLink` neighbour; null clears it).
 void tmq_hc_map_SetMatchedLinkSource(int (*source)(int32_t* cellId, int32_t* link, int* alongDigitised));
+// The route module's drawing into map windows: its routes after a window is
+// drawn and its snapshots through slot 109 (null: none).
+void tmq_hc_map_SetRouteModuleDrawing(void (*drawHeldRoutes)(int window, void* windowRecord),
+                                      int32_t (*drawRouteInWindow)(uint8_t* buffer, int32_t size, int32_t window,
+                                                                   int32_t a, int32_t b, int32_t c));
 // Route following with the voice output held.
 void tmq_hc_map_RunRouteFollowing(TmqHcMapState* state, int a, int b);
 
@@ -708,6 +716,9 @@ int tmq_hc_map_DrawRotatedSymbolB(int32_t x, int32_t y, int32_t c, int32_t unuse
                                   int window);
 // The module's drawing hooks, draw filter and rotated-symbol callbacks in the renderer.
 void tmq_hc_map_InstallRendererHooks(TmqTileRenderer* renderer);
+// After a map window is drawn: the route module's own routes over it (a held
+// set's other routes, the comparison view), when the module draws any.
+void tmq_hc_map_DrawModuleRoutes(TmqHcMapState* state, int window);
 // The road-ahead view of the renderer's automatic view control: drawn from the data
 // engine's road network into the third window (installed with the hooks above;
 // removed when the module is detached).

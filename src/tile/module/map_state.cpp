@@ -89,6 +89,15 @@ void tmq_hc_map_SetMatchedLinkSource(int (*source)(int32_t*, int32_t*, int*)) {
   g_state.neighbours.matchedLink = source;
 }
 
+void tmq_hc_map_SetRouteModuleDrawing(void (*drawHeldRoutes)(int, void*),
+                                      int32_t (*drawRouteInWindow)(uint8_t*, int32_t, int32_t, int32_t, int32_t,
+                                                                   int32_t)) {
+  g_neighbours.drawHeldRoutes = drawHeldRoutes;
+  g_neighbours.drawRouteInWindow = drawRouteInWindow;
+  g_state.neighbours.drawHeldRoutes = drawHeldRoutes;
+  g_state.neighbours.drawRouteInWindow = drawRouteInWindow;
+}
+
 void tmq_hc_map_RunRouteFollowing(TmqHcMapState* s, int a, int b) {
   if (!s || !s->neighbours.routeFollow) return;
   if (s->neighbours.holdVoice) s->neighbours.holdVoice(1);

@@ -168,6 +168,8 @@ void tmq_hc_map_TakeCurrentRoute(TmqTileRenderer* r) {
 
 int tmq_hc_map_DrawRendererRoute(TmqTileRenderer* r, int window) {
   TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s || s->renderer != r || s->neighbours.drawPlannedRoute) return -1;
-  return tmq_hc_map_DrawRouteLine(s, window);
+  if (!s || s->renderer != r) return -1;
+  const int rc = s->neighbours.drawPlannedRoute ? -1 : tmq_hc_map_DrawRouteLine(s, window);
+  tmq_hc_map_DrawModuleRoutes(s, window);  // over it the routes only the route module holds
+  return rc;
 }

@@ -9,6 +9,7 @@
 
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
+#include "rp/follow/maneuver_lists.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
@@ -458,6 +459,8 @@ void tmq_ud_avoid_ApplyToPlan(const TmqRouteStore* route, const TmqRouteRequest&
       tmq_hc_rp_AvoidItemOffRoute(route, item) == 0) {
     tmq_ud_avoid_Delete(planner_points() + firm - 1);
     tmq_ud_avoid_Save();
+    // Route following's open avoid-and-replan request did not keep the road off.
+    tmq_hc_rp_ClearReplanRequest(nullptr);
   }
 }
 

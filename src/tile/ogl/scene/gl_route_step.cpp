@@ -15,18 +15,25 @@ int BuildShapes(TmqRouteDisplay*) { return tmq_hc_GetShapeBuffer(nullptr, nullpt
 
 }  // namespace
 
-int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine) {
+TmqGlRouteLayers* tmq_gl_SceneRouteLayers(TmqEngine* engine) {
   TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
   const TmqGlState* s = tmq_gl_StateOf(engine);
-  if (scene == nullptr || scene->renderer == nullptr || s == nullptr) return 0;
-  TmqTileRenderer* r = scene->renderer;
-  TmqGlSceneRoute& route = scene->route;
-  TmqGlRouteLayers& l = route.layers;
+  if (scene == nullptr || scene->renderer == nullptr || s == nullptr) return nullptr;
+  TmqGlRouteLayers& l = scene->route.layers;
   l.engine = engine;
-  l.renderer = r;
+  l.renderer = scene->renderer;
   tmq_gl_SceneOrigin(s, &l.originX, &l.originY);
   l.metresPerPixelX = s->display.worldUnitsPerPixel[0];
   l.metresPerPixelY = s->display.worldUnitsPerPixel[1];
+  return &l;
+}
+
+int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine) {
+  TmqGlRouteLayers* layers = tmq_gl_SceneRouteLayers(engine);
+  if (layers == nullptr) return 0;
+  TmqGlRouteLayers& l = *layers;
+  TmqTileRenderer* r = l.renderer;
+  TmqGlSceneRoute& route = tmq_gl_MapSceneOf(engine)->route;
   if (route.source != nullptr) {
     TmqRouteDisplay* own = route.source(route.sourceHost);
     return own != nullptr ? tmq_tile_DrawRouteLayers(&l, own, false) : 0;

@@ -21,6 +21,9 @@ struct TmqGlSceneRoute {
   int32_t workAreaLegs = -1;  // the legs the work area is laid out for
 };
 
+// The scene's route layers with the GL view's origin and metres per pixel
+// taken in; null without a scene.
+TmqGlRouteLayers* tmq_gl_SceneRouteLayers(TmqEngine* engine);
 // The frame's route layers step: the GL view's origin and metres per pixel
 // into the scene's route record, then the held route drawn. 0 without a
 // scene or route, else the drawing's answer.
