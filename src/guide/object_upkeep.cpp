@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "guide/link_info.h"
+#include "guide/name_change_object.h"
 #include "guide/object_scan.h"
 #include "guide/prompt_events.h"
 #include "guide/route_follow.h"
@@ -63,6 +64,28 @@ bool schedule_slot(TmqGuideWork& w, int slot) {
   if (e == nullptr) return false;
   schedule(slot, tmq_gd_RingEntryLevel(e));
   return true;
+}
+
+// Looks for the next change of road name into slot 6 (already marked as the
+// name-change slot): its prompts are scheduled when one is found.
+void refresh_name_change(TmqGuideEngine* engine) {
+  TmqGuideWork& w = *engine->work;
+  TmqGuideObject& n = w.objects.slots[kGuideNameChangeSlot];
+  if (tmq_gd_BuildNameChange(engine, &n) == 0 && schedule_slot(w, kGuideNameChangeSlot))
+    n.common.valid = 1;
+  else
+    n.common.valid = 0;
+}
+// A view object placed ahead may hide the current name change behind it.
+bool is_view_start(const TmqGuideObject& o) {
+  if (is(o, 8, 5)) return true;
+  return has_subs(o) && o.subCount > 0 && o.subs[0].common.type == 8 && guide_object::sub_kind(o.subs[0].common) == 5;
+}
+
+int count_views(const TmqGuideObjects& objects) {
+  int n = 0;
+  for (int i = 0; i < objects.routeCount; ++i) n += is_view_start(objects.slots[i]) ? 1 : 0;
+  return n;
 }
 
 bool is_name_kind(int k) { return k == 1 || k == 2 || k == 15; }
@@ -322,12 +345,12 @@ int tmq_gd_RebuildObjects(TmqGuideEngine* engine) {
   clear_events();
   if (fill_up(engine) != 0) return -1;
   if (w.params.flags & kParam105) {
-    // No name-change builder: the slot stays marked as holding none.
     TmqGuideObject& n = objects.slots[kGuideNameChangeSlot];
     tmq_gd_ClearObject(&n);
     n.common.type = 8;
     guide_object::set_sub_kind(n.common, 2);
-    n.common.valid = 0;
+    n.toRing = 0;
+    refresh_name_change(engine);
   }
   return 0;
 }
@@ -395,9 +418,10 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
       far.common.distanceAhead = 0;
     }
   }
-  // The name change (none is built: it only counts down).
+  // The name change: when it was passed the next one is looked for.
   TmqGuideObject& name = objects.slots[kGuideNameChangeSlot];
-  if ((w.params.flags & kParam105) && is(name, 8, 2)) {
+  const bool names = (w.params.flags & kParam105) && is(name, 8, 2);
+  if (names) {
     name.fromRing = static_cast<int16_t>(name.fromRing - a);
     name.toRing = static_cast<int16_t>(name.toRing - a);
     name.common.timeAhead -= c;
@@ -405,10 +429,12 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
     if (name.common.distanceAhead < 1 || name.fromRing < 0) {
       name.common.timeAhead = name.common.distanceAhead = 0;
       if (name.common.valid) retire_events(kGuideNameChangeSlot);
-      name.common.valid = 0;
-      name.fromRing = name.toRing = 0;
+      if (name.toRing < 0) name.toRing = 0;
+      refresh_name_change(engine);
     }
   }
+  // Whether a view object comes in during this advance.
+  const int before_views = count_views(objects);
   if (passed >= 2 && b > 100)
     objects.fresh = 1;
   else if (passed >= 1)
@@ -465,6 +491,12 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
       --objects.count;
     }
     if (!schedule_slot(w, objects.routeCount - 1)) return -1;
+  }
+
+  // A view object that came in may stand over the name change: look again.
+  if (names && count_views(objects) > before_views) {
+    if (name.common.valid) retire_events(kGuideNameChangeSlot), name.toRing = name.fromRing;
+    refresh_name_change(engine);
   }
 
   // The far point stands in while no object lies ahead.
