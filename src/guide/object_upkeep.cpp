@@ -136,12 +136,12 @@ struct Next {
   TmqGuideObject object;
   int merge = 0;
 };
-bool take_next(TmqGuideEngine* engine, Next* next) {
+bool take_next(TmqGuideEngine* engine, const TmqObjectPipeline& p, Next* next) {
   TmqGuideObjects& objects = engine->work->objects;
-  if (tmq_gd_BuildNextObject(engine, &next->object) != 0) return false;
+  if (p.build(engine, &next->object) != 0) return false;
   tmq_gd_RebaseObjectDistance(engine, &next->object, tmq_gd_LastMarkedObject(engine));
   const TmqGuideObject* last = objects.routeCount > 0 ? &objects.slots[objects.routeCount - 1] : nullptr;
-  next->merge = tmq_gd_DecideMerge(engine, &next->object, last);
+  next->merge = p.merge(engine, &next->object, last);
   return true;
 }
 
@@ -184,13 +184,13 @@ void leave_front(TmqGuideObjects& objects) {
 }
 
 // Takes objects until three route objects exist or the destination is in.
-int fill_up(TmqGuideEngine* engine) {
+int fill_up(TmqGuideEngine* engine, const TmqObjectPipeline& p) {
   TmqGuideWork& w = *engine->work;
   TmqGuideObjects& objects = w.objects;
   for (int takes = 0; takes < kMaxTakes && objects.routeCount < kGuideAheadSlots; ++takes) {
     if (objects.routeCount > 0 && is_destination(objects.slots[objects.routeCount - 1])) break;
     Next n;
-    if (!take_next(engine, &n)) break;
+    if (!take_next(engine, p, &n)) break;
     if (n.merge == 1 && objects.routeCount > 0) {
       join(objects, n.object);
       continue;
@@ -202,6 +202,8 @@ int fill_up(TmqGuideEngine* engine) {
 }
 
 int32_t param1(TmqGuideWork& w) { return w.params.param1; }
+
+const TmqObjectPipeline kDriving{tmq_gd_BuildNextObject, tmq_gd_DecideMerge, true};
 
 }  // namespace
 
@@ -336,15 +338,21 @@ void tmq_gd_BuildFarPoint(TmqGuideEngine* engine, TmqGuideObject* o) {
   o->common.distanceAhead = o->common.gap = d;
 }
 
-int tmq_gd_RebuildObjects(TmqGuideEngine* engine) {
-  if (engine == nullptr || engine->work == nullptr) return -1;
+int tmq_gd_RebuildObjects(TmqGuideEngine* engine) { return tmq_gd_RebuildObjectsWith(engine, &kDriving); }
+
+int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t c) {
+  return tmq_gd_AdvanceObjectsWith(engine, &kDriving, a, b, c);
+}
+
+int tmq_gd_RebuildObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p) {
+  if (engine == nullptr || engine->work == nullptr || p == nullptr) return -1;
   TmqGuideWork& w = *engine->work;
   TmqGuideObjects& objects = w.objects;
   objects.routeCount = objects.count = 0;
   objects.fresh = 1;
   clear_events();
-  if (fill_up(engine) != 0) return -1;
-  if (w.params.flags & kParam105) {
+  if (fill_up(engine, *p) != 0) return -1;
+  if (p->nameChange && (w.params.flags & kParam105)) {
     TmqGuideObject& n = objects.slots[kGuideNameChangeSlot];
     tmq_gd_ClearObject(&n);
     n.common.type = 8;
@@ -355,8 +363,8 @@ int tmq_gd_RebuildObjects(TmqGuideEngine* engine) {
   return 0;
 }
 
-int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t c) {
-  if (engine == nullptr || engine->work == nullptr) return -1;
+int tmq_gd_AdvanceObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p, int32_t a, int32_t b, int32_t c) {
+  if (engine == nullptr || engine->work == nullptr || p == nullptr) return -1;
   TmqGuideWork& w = *engine->work;
   TmqGuideObjects& objects = w.objects;
   TmqRouteRing& ring = w.ring;
@@ -420,7 +428,7 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
   }
   // The name change: when it was passed the next one is looked for.
   TmqGuideObject& name = objects.slots[kGuideNameChangeSlot];
-  const bool names = (w.params.flags & kParam105) && is(name, 8, 2);
+  const bool names = p->nameChange && (w.params.flags & kParam105) && is(name, 8, 2);
   if (names) {
     name.fromRing = static_cast<int16_t>(name.fromRing - a);
     name.toRing = static_cast<int16_t>(name.toRing - a);
@@ -450,7 +458,7 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
     bool placed = false;
     for (int takes = 0; takes < kMaxTakes && !placed; ++takes) {
       Next n;
-      if (!take_next(engine, &n)) break;
+      if (!take_next(engine, *p, &n)) break;
       if (n.merge == 1) {
         join(objects, n.object);
         continue;
@@ -475,7 +483,7 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
       break;
     }
   }
-  if (tmq_gd_ObjectsFull(engine) == 0 && objects.routeCount < kGuideAheadSlots && fill_up(engine) != 0) return -1;
+  if (tmq_gd_ObjectsFull(engine) == 0 && objects.routeCount < kGuideAheadSlots && fill_up(engine, *p) != 0) return -1;
 
   // Objects just before the destination give way to it.
   if (!was_ending && objects.routeCount > 1 && is_destination(objects.slots[objects.routeCount - 1])) {
