@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "guide/far_objects.h"
 #include "guide/link_info.h"
 #include "guide/name_change_object.h"
 #include "guide/object_scan.h"
@@ -203,6 +204,64 @@ int fill_up(TmqGuideEngine* engine, const TmqObjectPipeline& p) {
 
 int32_t param1(TmqGuideWork& w) { return w.params.param1; }
 
+bool type6_among(const TmqGuideObjects& objects) {
+  for (int i = 0; i < objects.count; ++i) {
+    const TmqGuideObject& o = objects.slots[i];
+    if (o.common.type == 6) return true;
+    if (has_subs(o) && o.subCount > 0 && o.subs[0].common.type == 6) return true;
+  }
+  return false;
+}
+
+// The far objects behind the route objects while the vehicle is on a fast
+// road: the next toll points, splits and exits beyond the ring, then the
+// next toll point, which takes the third slot from a route object if need
+// be.
+void add_far_objects(TmqGuideEngine* engine) {
+  TmqGuideWork& w = *engine->work;
+  TmqGuideObjects& objects = w.objects;
+  if (w.ring.first == nullptr || tmq_gd_RingEntryLevel(w.ring.first) != 4) return;
+  objects.count = objects.routeCount;
+  auto gap_of = [&](TmqGuideObject& f, int at) {
+    f.common.gap = f.common.distanceAhead - (at > 0 ? objects.slots[at - 1].common.distanceAhead : 0);
+  };
+  TmqGuideObject f;
+  while (objects.count < kGuideAheadSlots && tmq_gd_BuildFarObject(engine, kFarAny, &f) == 0) {
+    gap_of(f, objects.count);
+    objects.slots[objects.count++] = f;
+  }
+  if (type6_among(objects) || tmq_gd_BuildFarObject(engine, kFarToll, &f) != 0) return;
+  if (objects.count < kGuideAheadSlots) {
+    gap_of(f, objects.count);
+    objects.slots[objects.count++] = f;
+  } else if (objects.routeCount == kGuideAheadSlots) {
+    const int last = kGuideAheadSlots - 1;
+    remove_events(last);
+    w.ring.objectsIndex = level_index(objects.slots[last]);
+    --objects.routeCount;
+    gap_of(f, last);
+    objects.slots[last] = f;
+  }
+}
+
+// Far objects whose route link the ring has reached are dropped.
+void drop_reached_far_objects(TmqGuideWork& w) {
+  TmqGuideObjects& objects = w.objects;
+  const TmqRouteRingEntry* last = tmq_gd_RingLast(&w.ring);
+  if (last == nullptr) return;
+  const int32_t s = ring_entry::segment(*last), k = ring_entry::route_link(*last);
+  for (int i = objects.routeCount; i < objects.count;) {
+    const TmqGuideObject& o = objects.slots[i];
+    const int32_t os = static_cast<int32_t>((o.tail >> 8) & 0xFF), ok = o.from.word;
+    if (os < s || (os == s && (ok < k || ring_entry::segment_end(*last)))) {
+      take_out(objects, i, objects.count);
+      --objects.count;
+    } else {
+      ++i;
+    }
+  }
+}
+
 const TmqObjectPipeline kDriving{tmq_gd_BuildNextObject, tmq_gd_DecideMerge, true};
 
 }  // namespace
@@ -352,7 +411,7 @@ int tmq_gd_RebuildObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p
   objects.fresh = 1;
   clear_events();
   if (fill_up(engine, *p) != 0) return -1;
-  if (p->nameChange && (w.params.flags & kParam105)) {
+  if (p->driving && (w.params.flags & kParam105)) {
     TmqGuideObject& n = objects.slots[kGuideNameChangeSlot];
     tmq_gd_ClearObject(&n);
     n.common.type = 8;
@@ -360,6 +419,7 @@ int tmq_gd_RebuildObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p
     n.toRing = 0;
     refresh_name_change(engine);
   }
+  if (p->driving) add_far_objects(engine);
   return 0;
 }
 
@@ -428,7 +488,7 @@ int tmq_gd_AdvanceObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p
   }
   // The name change: when it was passed the next one is looked for.
   TmqGuideObject& name = objects.slots[kGuideNameChangeSlot];
-  const bool names = p->nameChange && (w.params.flags & kParam105) && is(name, 8, 2);
+  const bool names = p->driving && (w.params.flags & kParam105) && is(name, 8, 2);
   if (names) {
     name.fromRing = static_cast<int16_t>(name.fromRing - a);
     name.toRing = static_cast<int16_t>(name.toRing - a);
@@ -483,6 +543,7 @@ int tmq_gd_AdvanceObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p
       break;
     }
   }
+  if (p->driving) drop_reached_far_objects(w);
   if (tmq_gd_ObjectsFull(engine) == 0 && objects.routeCount < kGuideAheadSlots && fill_up(engine, *p) != 0) return -1;
 
   // Objects just before the destination give way to it.
@@ -521,6 +582,8 @@ int tmq_gd_AdvanceObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p
     retire_events(kGuideFarPointSlot);
     tmq_gd_ClearObject(&far);
   }
+  if (p->driving && (objects.routeCount == 0 || !is_destination(objects.slots[objects.routeCount - 1])))
+    add_far_objects(engine);
   return 0;
 }
 

@@ -27,8 +27,9 @@ struct TmqObjectPipeline {
   // -1 the previous object is dropped, 1 the new one is joined into it, 0
   // both stay.
   int (*merge)(TmqGuideEngine* engine, const TmqGuideObject* newObject, const TmqGuideObject* previous);
-  // Driving also keeps the name-change object of slot 6.
-  bool nameChange;
+  // Driving also keeps the name-change object of slot 6 and the far
+  // objects of fast roads.
+  bool driving;
 };
 int tmq_gd_RebuildObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* pipeline);
 int tmq_gd_AdvanceObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* pipeline, int32_t popCount,
