@@ -6,6 +6,7 @@
 #include "dal/road_network/border_crossing.h"
 #include "guide/link_info.h"
 #include "guide/object_scan.h"
+#include "guide/object_upkeep.h"
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"
 #include "guide/route_ring.h"
@@ -29,12 +30,7 @@ int link_kind(const TmqRouteLink& l) { return static_cast<int>((l.word2 >> 23) &
 int end_node_type(const TmqRouteLink& l) { return static_cast<int>((l.word2 >> 27) & 0xF); }
 bool exit_kind(int k) { return k == 3 || k == 5 || k == 7; }
 
-const TmqRouteLink* route_link(const TmqGuideEngine* e, int32_t s, int32_t k) {
-  if (s < 0 || s >= tmq_gd_RouteSegmentCount(e) || k < 0 || k >= tmq_rp_SegLinkCount(tmq_gd_RouteSegment(e, s)))
-    return nullptr;
-  const size_t at = static_cast<size_t>(tmq_gd_RouteSegment(e, s).firstLink + k);
-  return at < e->route->links.size() ? &e->route->links[at] : nullptr;
-}
+const TmqRouteLink* route_link(TmqGuideEngine* e, int32_t s, int32_t k) { return tmq_gd_RouteLinkAt(e, s, k); }
 int64_t share(const TmqRouteLink& l, int64_t metres) {
   const int32_t len = tmq_rp_LinkLength(l);
   return len > 0 ? metres * tmq_rp_LinkTravelTime(l) / len : 0;
