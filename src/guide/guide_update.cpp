@@ -11,6 +11,7 @@
 #include "guide/road_stretch.h"
 #include "guide/route_follow.h"
 #include "guide/route_ring.h"
+#include "guide/walking_objects.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -56,10 +57,21 @@ void copy_road_name(TmqGuideWork& w, const TmqRouteRingEntry& e) {
     tmq_gd_GetLinkName(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), w.roadName, sizeof w.roadName);
 }
 
+// Walking routes keep their objects with the walking pipeline.
+constexpr int8_t kRunModeWalking = 1;
+bool walking(const TmqGuideWork& w) { return w.runMode == kRunModeWalking; }
+int rebuild_objects(TmqGuideEngine* engine) {
+  return walking(*engine->work) ? tmq_voice_ReloadGuideObjects(engine) : tmq_gd_RebuildObjects(engine);
+}
+int advance_objects(TmqGuideEngine* engine, int32_t pops, int32_t distance, int32_t time) {
+  return walking(*engine->work) ? tmq_voice_AdvanceWalkObjects(engine, pops, distance, time)
+                                : tmq_gd_AdvanceObjects(engine, pops, distance, time);
+}
+
 // Rebuilds the objects and the route sums on the ring as it stands.
 int rebuild(TmqGuideEngine* engine) {
   engine->work->resynchronised = 0;
-  if (tmq_gd_RebuildObjects(engine) != 0) return -1;
+  if (rebuild_objects(engine) != 0) return -1;
   tmq_gd_ComputeRouteTotals(engine);
   tmq_gd_ComputeSegmentTables(engine);
   return 0;
@@ -161,7 +173,7 @@ int tmq_gd_Update(TmqGuideEngine* engine) {
     clear_events();
     if (tmq_gd_RefillRing(engine, 0) != 0) return fail(engine);
     if (tmq_gd_RingFind(&ring, from, o.cellId, o.linkId, -1) >= 0) w.resynchronised = 1;
-    if (tmq_gd_RebuildObjects(engine) != 0) return fail(engine);
+    if (rebuild_objects(engine) != 0) return fail(engine);
     tmq_gd_ComputeSegmentTables(engine);
     w.flags2 &= ~kGuideResync;
     return 0;
@@ -175,7 +187,7 @@ int tmq_gd_Update(TmqGuideEngine* engine) {
   if (ring.length < w.params.lookAhead + kGuideTopUpMargin && (last.ringPositions >> 30) == 0 &&
       tmq_gd_TopUpRing(engine) != 0)
     return fail(engine);
-  if (tmq_gd_AdvanceObjects(engine, pops, distance, time) != 0) return fail(engine);
+  if (advance_objects(engine, pops, distance, time) != 0) return fail(engine);
   approach_check();
   w.restart = 0;
   tmq_gd_ComputeSegmentTables(engine);

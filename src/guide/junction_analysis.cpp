@@ -110,7 +110,8 @@ int tmq_gd_AnalyseJunction(TmqGuideEngine* engine, TmqRouteRingEntry* entry, int
       const bool connector = (tmq_gd_IsShortConnector(kind, length) || (kind == 8 && length < 30 && !has_u)) &&
                              s.startExtra <= 0 && s.endExtra <= 0 && !(has_u && kind == 8) &&
                              ((s.s2 >> 15) & 0x3FF) == 0 && !has_a;
-      if (connector) {
+      // Walking gathers only the links at the node itself.
+      if (connector && !walking) {
         const TmqStretchNode far = stretch::against(s) ? s.nodeA : s.nodeB;
         if (!listed(nodes, far) && nodes.size() < static_cast<size_t>(kJunctionMaxNodes))
           nodes.push_back({far.cellId, far.node, true});

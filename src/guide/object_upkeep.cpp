@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "guide/far_objects.h"
 #include "guide/link_info.h"
+#include "guide/name_change_object.h"
 #include "guide/object_scan.h"
 #include "guide/prompt_events.h"
 #include "guide/route_follow.h"
@@ -65,6 +67,28 @@ bool schedule_slot(TmqGuideWork& w, int slot) {
   return true;
 }
 
+// Looks for the next change of road name into slot 6 (already marked as the
+// name-change slot): its prompts are scheduled when one is found.
+void refresh_name_change(TmqGuideEngine* engine) {
+  TmqGuideWork& w = *engine->work;
+  TmqGuideObject& n = w.objects.slots[kGuideNameChangeSlot];
+  if (tmq_gd_BuildNameChange(engine, &n) == 0 && schedule_slot(w, kGuideNameChangeSlot))
+    n.common.valid = 1;
+  else
+    n.common.valid = 0;
+}
+// A view object placed ahead may hide the current name change behind it.
+bool is_view_start(const TmqGuideObject& o) {
+  if (is(o, 8, 5)) return true;
+  return has_subs(o) && o.subCount > 0 && o.subs[0].common.type == 8 && guide_object::sub_kind(o.subs[0].common) == 5;
+}
+
+int count_views(const TmqGuideObjects& objects) {
+  int n = 0;
+  for (int i = 0; i < objects.routeCount; ++i) n += is_view_start(objects.slots[i]) ? 1 : 0;
+  return n;
+}
+
 bool is_name_kind(int k) { return k == 1 || k == 2 || k == 15; }
 bool is_ramp_kind(int k) { return k == 3 || k == 5 || k == 13; }
 
@@ -113,12 +137,12 @@ struct Next {
   TmqGuideObject object;
   int merge = 0;
 };
-bool take_next(TmqGuideEngine* engine, Next* next) {
+bool take_next(TmqGuideEngine* engine, const TmqObjectPipeline& p, Next* next) {
   TmqGuideObjects& objects = engine->work->objects;
-  if (tmq_gd_BuildNextObject(engine, &next->object) != 0) return false;
+  if (p.build(engine, &next->object) != 0) return false;
   tmq_gd_RebaseObjectDistance(engine, &next->object, tmq_gd_LastMarkedObject(engine));
   const TmqGuideObject* last = objects.routeCount > 0 ? &objects.slots[objects.routeCount - 1] : nullptr;
-  next->merge = tmq_gd_DecideMerge(engine, &next->object, last);
+  next->merge = p.merge(engine, &next->object, last);
   return true;
 }
 
@@ -161,13 +185,13 @@ void leave_front(TmqGuideObjects& objects) {
 }
 
 // Takes objects until three route objects exist or the destination is in.
-int fill_up(TmqGuideEngine* engine) {
+int fill_up(TmqGuideEngine* engine, const TmqObjectPipeline& p) {
   TmqGuideWork& w = *engine->work;
   TmqGuideObjects& objects = w.objects;
   for (int takes = 0; takes < kMaxTakes && objects.routeCount < kGuideAheadSlots; ++takes) {
     if (objects.routeCount > 0 && is_destination(objects.slots[objects.routeCount - 1])) break;
     Next n;
-    if (!take_next(engine, &n)) break;
+    if (!take_next(engine, p, &n)) break;
     if (n.merge == 1 && objects.routeCount > 0) {
       join(objects, n.object);
       continue;
@@ -179,6 +203,66 @@ int fill_up(TmqGuideEngine* engine) {
 }
 
 int32_t param1(TmqGuideWork& w) { return w.params.param1; }
+
+bool type6_among(const TmqGuideObjects& objects) {
+  for (int i = 0; i < objects.count; ++i) {
+    const TmqGuideObject& o = objects.slots[i];
+    if (o.common.type == 6) return true;
+    if (has_subs(o) && o.subCount > 0 && o.subs[0].common.type == 6) return true;
+  }
+  return false;
+}
+
+// The far objects behind the route objects while the vehicle is on a fast
+// road: the next toll points, splits and exits beyond the ring, then the
+// next toll point, which takes the third slot from a route object if need
+// be.
+void add_far_objects(TmqGuideEngine* engine) {
+  TmqGuideWork& w = *engine->work;
+  TmqGuideObjects& objects = w.objects;
+  if (w.ring.first == nullptr || tmq_gd_RingEntryLevel(w.ring.first) != 4) return;
+  objects.count = objects.routeCount;
+  auto gap_of = [&](TmqGuideObject& f, int at) {
+    f.common.gap = f.common.distanceAhead - (at > 0 ? objects.slots[at - 1].common.distanceAhead : 0);
+  };
+  TmqGuideObject f;
+  while (objects.count < kGuideAheadSlots && tmq_gd_BuildFarObject(engine, kFarAny, &f) == 0) {
+    gap_of(f, objects.count);
+    objects.slots[objects.count++] = f;
+  }
+  if (type6_among(objects) || tmq_gd_BuildFarObject(engine, kFarToll, &f) != 0) return;
+  if (objects.count < kGuideAheadSlots) {
+    gap_of(f, objects.count);
+    objects.slots[objects.count++] = f;
+  } else if (objects.routeCount == kGuideAheadSlots) {
+    const int last = kGuideAheadSlots - 1;
+    remove_events(last);
+    w.ring.objectsIndex = level_index(objects.slots[last]);
+    --objects.routeCount;
+    gap_of(f, last);
+    objects.slots[last] = f;
+  }
+}
+
+// Far objects whose route link the ring has reached are dropped.
+void drop_reached_far_objects(TmqGuideWork& w) {
+  TmqGuideObjects& objects = w.objects;
+  const TmqRouteRingEntry* last = tmq_gd_RingLast(&w.ring);
+  if (last == nullptr) return;
+  const int32_t s = ring_entry::segment(*last), k = ring_entry::route_link(*last);
+  for (int i = objects.routeCount; i < objects.count;) {
+    const TmqGuideObject& o = objects.slots[i];
+    const int32_t os = static_cast<int32_t>((o.tail >> 8) & 0xFF), ok = o.from.word;
+    if (os < s || (os == s && (ok < k || ring_entry::segment_end(*last)))) {
+      take_out(objects, i, objects.count);
+      --objects.count;
+    } else {
+      ++i;
+    }
+  }
+}
+
+const TmqObjectPipeline kDriving{tmq_gd_BuildNextObject, tmq_gd_DecideMerge, true};
 
 }  // namespace
 
@@ -313,27 +397,34 @@ void tmq_gd_BuildFarPoint(TmqGuideEngine* engine, TmqGuideObject* o) {
   o->common.distanceAhead = o->common.gap = d;
 }
 
-int tmq_gd_RebuildObjects(TmqGuideEngine* engine) {
-  if (engine == nullptr || engine->work == nullptr) return -1;
+int tmq_gd_RebuildObjects(TmqGuideEngine* engine) { return tmq_gd_RebuildObjectsWith(engine, &kDriving); }
+
+int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t c) {
+  return tmq_gd_AdvanceObjectsWith(engine, &kDriving, a, b, c);
+}
+
+int tmq_gd_RebuildObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p) {
+  if (engine == nullptr || engine->work == nullptr || p == nullptr) return -1;
   TmqGuideWork& w = *engine->work;
   TmqGuideObjects& objects = w.objects;
   objects.routeCount = objects.count = 0;
   objects.fresh = 1;
   clear_events();
-  if (fill_up(engine) != 0) return -1;
-  if (w.params.flags & kParam105) {
-    // No name-change builder: the slot stays marked as holding none.
+  if (fill_up(engine, *p) != 0) return -1;
+  if (p->driving && (w.params.flags & kParam105)) {
     TmqGuideObject& n = objects.slots[kGuideNameChangeSlot];
     tmq_gd_ClearObject(&n);
     n.common.type = 8;
     guide_object::set_sub_kind(n.common, 2);
-    n.common.valid = 0;
+    n.toRing = 0;
+    refresh_name_change(engine);
   }
+  if (p->driving) add_far_objects(engine);
   return 0;
 }
 
-int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t c) {
-  if (engine == nullptr || engine->work == nullptr) return -1;
+int tmq_gd_AdvanceObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* p, int32_t a, int32_t b, int32_t c) {
+  if (engine == nullptr || engine->work == nullptr || p == nullptr) return -1;
   TmqGuideWork& w = *engine->work;
   TmqGuideObjects& objects = w.objects;
   TmqRouteRing& ring = w.ring;
@@ -395,9 +486,10 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
       far.common.distanceAhead = 0;
     }
   }
-  // The name change (none is built: it only counts down).
+  // The name change: when it was passed the next one is looked for.
   TmqGuideObject& name = objects.slots[kGuideNameChangeSlot];
-  if ((w.params.flags & kParam105) && is(name, 8, 2)) {
+  const bool names = p->driving && (w.params.flags & kParam105) && is(name, 8, 2);
+  if (names) {
     name.fromRing = static_cast<int16_t>(name.fromRing - a);
     name.toRing = static_cast<int16_t>(name.toRing - a);
     name.common.timeAhead -= c;
@@ -405,10 +497,12 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
     if (name.common.distanceAhead < 1 || name.fromRing < 0) {
       name.common.timeAhead = name.common.distanceAhead = 0;
       if (name.common.valid) retire_events(kGuideNameChangeSlot);
-      name.common.valid = 0;
-      name.fromRing = name.toRing = 0;
+      if (name.toRing < 0) name.toRing = 0;
+      refresh_name_change(engine);
     }
   }
+  // Whether a view object comes in during this advance.
+  const int before_views = count_views(objects);
   if (passed >= 2 && b > 100)
     objects.fresh = 1;
   else if (passed >= 1)
@@ -424,7 +518,7 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
     bool placed = false;
     for (int takes = 0; takes < kMaxTakes && !placed; ++takes) {
       Next n;
-      if (!take_next(engine, &n)) break;
+      if (!take_next(engine, *p, &n)) break;
       if (n.merge == 1) {
         join(objects, n.object);
         continue;
@@ -449,7 +543,8 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
       break;
     }
   }
-  if (tmq_gd_ObjectsFull(engine) == 0 && objects.routeCount < kGuideAheadSlots && fill_up(engine) != 0) return -1;
+  if (p->driving) drop_reached_far_objects(w);
+  if (tmq_gd_ObjectsFull(engine) == 0 && objects.routeCount < kGuideAheadSlots && fill_up(engine, *p) != 0) return -1;
 
   // Objects just before the destination give way to it.
   if (!was_ending && objects.routeCount > 1 && is_destination(objects.slots[objects.routeCount - 1])) {
@@ -467,6 +562,12 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
     if (!schedule_slot(w, objects.routeCount - 1)) return -1;
   }
 
+  // A view object that came in may stand over the name change: look again.
+  if (names && count_views(objects) > before_views) {
+    if (name.common.valid) retire_events(kGuideNameChangeSlot), name.toRing = name.fromRing;
+    refresh_name_change(engine);
+  }
+
   // The far point stands in while no object lies ahead.
   int16_t active = 0;
   if (tmq_gd_FindActiveObject(engine, &active) != 0) {
@@ -481,6 +582,8 @@ int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t a, int32_t b, int32_t 
     retire_events(kGuideFarPointSlot);
     tmq_gd_ClearObject(&far);
   }
+  if (p->driving && (objects.routeCount == 0 || !is_destination(objects.slots[objects.routeCount - 1])))
+    add_far_objects(engine);
   return 0;
 }
 

@@ -20,6 +20,21 @@ int tmq_gd_RebuildObjects(TmqGuideEngine* engine);
 // second driven. 0, or -1 when a needed ring entry is missing.
 int tmq_gd_AdvanceObjects(TmqGuideEngine* engine, int32_t popCount, int32_t distance, int32_t time);
 
+// How objects are built and merged: the driving pipeline or the walking one.
+struct TmqObjectPipeline {
+  // The next object behind the last one: 0 when built.
+  int (*build)(TmqGuideEngine* engine, TmqGuideObject* object);
+  // -1 the previous object is dropped, 1 the new one is joined into it, 0
+  // both stay.
+  int (*merge)(TmqGuideEngine* engine, const TmqGuideObject* newObject, const TmqGuideObject* previous);
+  // Driving also keeps the name-change object of slot 6 and the far
+  // objects of fast roads.
+  bool driving;
+};
+int tmq_gd_RebuildObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* pipeline);
+int tmq_gd_AdvanceObjectsWith(TmqGuideEngine* engine, const TmqObjectPipeline* pipeline, int32_t popCount,
+                              int32_t distance, int32_t time);
+
 // The last route object with its maneuver flag set; null when none.
 TmqGuideObject* tmq_gd_LastMarkedObject(TmqGuideEngine* engine);
 // Gap = distance ahead - (marked's distance ahead + inner length), or the

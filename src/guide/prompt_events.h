@@ -27,6 +27,9 @@ struct TmqGuidePromptEvents {
   // Run after each route-following step: the due prompt of the objects
   // ahead goes to the voice queue.
   void (*queueDuePrompt)() = nullptr;
+  // 1 when prompts are spoken by the text-to-speech voice (road names can
+  // then be read out).
+  int (*isTextMode)() = nullptr;
 };
 
 // Installs the operations (null: none). The table is copied.

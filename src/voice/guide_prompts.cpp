@@ -131,6 +131,7 @@ int tmq_voice_AttachGuide(TmqGuideEngine* engine) {
   ev.leadDistance = lead_distance;
   ev.buildPrompt = build_prompt;
   ev.queueDuePrompt = queue_due_prompt;
+  ev.isTextMode = tmq_hc_voice_IsTextMode;
   tmq_gd_SetPromptEvents(&ev);
   tmq_voice_SetPromptGuide(&g_guide);
   return 0;
