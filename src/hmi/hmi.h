@@ -11,3 +11,5 @@
 #include "hmi/commands/replies.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_record.h"
+#include "hmi/status/image_share.h"
+#include "hmi/status/status_export.h"
