@@ -9,6 +9,8 @@
 #include "hmi/commands/module_actions.h"
 #include "hmi/commands/place_actions.h"
 #include "hmi/commands/replies.h"
+#include "hmi/events/page_refresh.h"
+#include "hmi/events/position_event.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/image_share.h"
