@@ -13,6 +13,7 @@
 #include "hmi/events/position_event.h"
 #include "hmi/params/param_files.h"
 #include "hmi/qr/qr_bitmap.h"
+#include "hmi/services/one_key.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/image_share.h"
 #include "hmi/status/status_export.h"
