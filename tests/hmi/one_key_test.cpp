@@ -189,3 +189,26 @@ TEST_F(OneKey, UnterminatedDestinationNameIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OneKey, ConfigurationWordTurnsTheServiceOn) {
+  const TmqHmiOneKeyServices keep = tmq_hmi_OneKeyServices();
+  tmq_hmi_ResetOneKey();
+  const auto enabled = tmq_hmi_OneKeyServices().enabled;
+  tmq_hmi_OneKeyServices() = keep;
+  tmq_hmi_OneKeyServices().enabled = enabled;
+  std::vector<uint8_t> config(2048, 0);
+  tmq_hmi_Params().config = config.data();
+  struct {
+    uint16_t word;
+    int taken;
+  } cases[] = {{0, 0}, {1, 1}, {0x100, 1}};  // a 16-bit word: the high byte counts
+  for (const auto& c : cases) {
+    wr_u16(config.data() + hmi_one_key_conf::kEnabled, c.word);
+    EXPECT_EQ(tmq_hmi_OnOneKeyMessage(kHmiOneKeyFailedMessage), c.taken) << c.word;
+  }
+  tmq_hmi_Params().config = nullptr;
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/shell/config_fields.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/params/param_files.h"
 #include "hmi/status/image_share.h"
@@ -10,7 +11,19 @@
 
 namespace {
 
-TmqHmiEventServices g_services{};
+uint8_t conf_u8(int at) {
+  const uint8_t* c = tmq_hmi_Params().config;
+  return c ? c[at] : 0;
+}
+
+TmqHmiEventServices defaults() {
+  TmqHmiEventServices s{};
+  s.statusExportMode = [] { return static_cast<int>(conf_u8(hmi_cfg::kTimerDigit)); };
+  s.tickWeight = [] { return static_cast<int>(conf_u8(hmi_cfg::kTimerPeriod)); };
+  return s;
+}
+
+TmqHmiEventServices g_services = defaults();
 TmqHmiEventState g_state{};
 
 template <typename F, typename... A>
@@ -88,7 +101,7 @@ int stop_detection(int mask) {
 
 TmqHmiEventServices& tmq_hmi_EventServices() { return g_services; }
 void tmq_hmi_ResetEventServices() {
-  g_services = TmqHmiEventServices{};
+  g_services = defaults();
   g_state = TmqHmiEventState{};
 }
 TmqHmiEventState& tmq_hmi_EventState() { return g_state; }

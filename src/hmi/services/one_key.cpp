@@ -3,11 +3,25 @@
 
 #include <cstring>
 
+#include "hmi/params/param_files.h"
 #include "util/byte_io.h"
 
 namespace {
 
-TmqHmiOneKeyServices g_services{};
+TmqHmiOneKeyServices defaults() {
+  TmqHmiOneKeyServices s{};
+  s.enabled = [] {
+    const uint8_t* c = tmq_hmi_Params().config;
+    return c && rd_u16(c + hmi_one_key_conf::kEnabled) != 0 ? 1 : 0;
+  };
+  s.speakFirst = [] {
+    const uint8_t* c = tmq_hmi_Params().config;
+    return c && c[hmi_one_key_conf::kSpeakFirst] ? 1 : 0;
+  };
+  return s;
+}
+
+TmqHmiOneKeyServices g_services = defaults();
 TmqHmiOneKeyState g_state{};
 
 template <typename F, typename... A>
@@ -73,7 +87,7 @@ void navigate(const TmqHmiOneKeyRequest& r) {
 TmqHmiOneKeyState& tmq_hmi_OneKeyState() { return g_state; }
 TmqHmiOneKeyServices& tmq_hmi_OneKeyServices() { return g_services; }
 void tmq_hmi_ResetOneKey() {
-  g_services = TmqHmiOneKeyServices{};
+  g_services = defaults();
   g_state = TmqHmiOneKeyState{};
 }
 

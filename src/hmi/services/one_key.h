@@ -14,6 +14,12 @@ inline constexpr int kHmiOneKeyEntries = 5;
 inline constexpr int kHmiOneKeyFailedText = 93;
 inline constexpr int kHmiClosureQuestion = 126;
 
+// Configuration fields of the service.
+namespace hmi_one_key_conf {
+inline constexpr int kEnabled = 1212;     // u16: non-zero takes the messages
+inline constexpr int kSpeakFirst = 1262;  // u8: announce the request first
+}  // namespace hmi_one_key_conf
+
 // One entry of the request's via and avoid lists (272 bytes, written by the
 // plug-in).
 namespace hmi_one_key_entry {
@@ -56,8 +62,8 @@ struct TmqHmiOneKeyState {
 TmqHmiOneKeyState& tmq_hmi_OneKeyState();
 
 struct TmqHmiOneKeyServices {
-  int (*enabled)();     // configuration word 1212
-  int (*speakFirst)();  // configuration byte 1262
+  int (*enabled)();     // default: configuration word 1212
+  int (*speakFirst)();  // default: configuration byte 1262
   const TmqHmiOneKeyRequest* (*request)();
   int (*currentPageName)(char* buffer, int size);
   void (*closePopups)();   // map tips off, a synthetic release through the popup filter

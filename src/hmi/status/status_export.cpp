@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/shell/config_fields.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/replies.h"
+#include "hmi/params/param_files.h"
 #include "hmi/status/image_share.h"
 #include "util/byte_io.h"
 
@@ -22,11 +24,18 @@ int send_default(uint32_t code, const uint8_t* bytes, uint32_t size) {
   return r.sendReply ? r.sendReply(code, bytes, size) : 0;
 }
 
+void screen_size_default(int* width, int* height) {
+  const uint8_t* c = tmq_hmi_Params().config;
+  *width = c ? rd_u16(c + hmi_cfg::kScreenWidth) : 0;
+  *height = c ? rd_u16(c + hmi_cfg::kScreenHeight) : 0;
+}
+
 TmqHmiStatusServices defaults() {
   TmqHmiStatusServices s{};
   s.startupComplete = startup_default;
   s.currentPageName = tmq_hmi_GetCurrentPageName;
   s.send = send_default;
+  s.screenSize = screen_size_default;
   return s;
 }
 
