@@ -43,11 +43,6 @@ void mark(int k, bool present) {
   set_flag(bit, present || wasPresent);
 }
 
-void put_units(uint8_t* out, const char16_t* text, size_t units) {
-  std::memset(out, 0, units * 2);
-  for (size_t i = 0; text && i + 1 < units && text[i]; ++i) wr_u16(out + 2 * i, text[i]);
-}
-
 uint8_t* open_view() {
   if (g_mapping == nullptr) {
     g_mapping = plat::create_shared_mapping(kHmiStatusMemoryName, kHmiStatusMemorySize);
@@ -110,7 +105,7 @@ int tmq_hmi_CreateImageShare(uint32_t sectionMask, const TmqHmiImageCallbacks* c
             uint8_t* e = facilities + (kind - 1) * kFacilityEntry;
             char16_t text[kFacilityUnits];
             tmq_hmi_FacilityText(in.junctions[j].name, in.junctions[j].secondName, text, kFacilityUnits);
-            put_units(e + kFacilityText, text, kFacilityUnits);
+            tmq_hmi_PutUtf16(e + kFacilityText, text, kFacilityUnits);
             wr_i32(e + kFacilityDistance, in.junctions[j].distance);
           }
           std::memcpy(at, facilities, kFacilitiesSize);
@@ -205,7 +200,7 @@ int tmq_hmi_AnnounceImageShare() {
   uint8_t bytes[kHmiAnnouncementBytes] = {};
   wr_u32(bytes, 0x01335376);
   wr_u32(bytes + 4, kHmiStatusMemorySize);
-  put_units(bytes + 8, kHmiStatusMemoryName, 32);
+  tmq_hmi_PutUtf16(bytes + 8, kHmiStatusMemoryName, 32);
   const TmqHmiStatusServices& s = tmq_hmi_StatusServices();
   return s.send ? s.send(kHmiImageShareMessage, bytes, sizeof bytes) : 0;
 }

@@ -44,14 +44,6 @@ TmqHmiStatusServices g_services = defaults();
 int32_t g_district = 0;
 bool g_noticeSent = false;
 
-// Copies a NUL-terminated text into units 16-bit slots, always terminated,
-// zero behind the terminator.
-void put_text(uint8_t* out, const char16_t* text, size_t units) {
-  std::memset(out, 0, units * 2);
-  if (text == nullptr) return;
-  for (size_t i = 0; i + 1 < units && text[i]; ++i) wr_u16(out + 2 * i, text[i]);
-}
-
 bool started() { return g_services.startupComplete && g_services.startupComplete(); }
 
 int send(uint32_t code, const uint8_t* bytes, uint32_t size) {
@@ -59,6 +51,11 @@ int send(uint32_t code, const uint8_t* bytes, uint32_t size) {
 }
 
 }  // namespace
+
+void tmq_hmi_PutUtf16(uint8_t* out, const char16_t* text, size_t units) {
+  std::memset(out, 0, units * 2);
+  for (size_t i = 0; text != nullptr && i + 1 < units && text[i]; ++i) wr_u16(out + 2 * i, text[i]);
+}
 
 TmqHmiStatusServices& tmq_hmi_StatusServices() { return g_services; }
 void tmq_hmi_ResetStatusServices() { g_services = defaults(); }
@@ -85,7 +82,7 @@ void tmq_hmi_BuildStatusRecord(const TmqHmiStatusInputs& in, bool forShare, uint
   for (size_t at : {kTurn, kNextDistance, kRemainingDistance, kTotalDistance, kRemainingTime, kTotalTime})
     wr_i32(out + at, unknown);
   for (size_t at = kRoadClass; at < kSize; at += 4) wr_i32(out + at, unknown);
-  put_text(out + kRoadName, in.roadName, kNameUnits);
+  tmq_hmi_PutUtf16(out + kRoadName, in.roadName, kNameUnits);
 
   const int32_t roadClass =
       static_cast<int32_t>((in.positionStatus >> hmi_position::kRoadClassShift) & hmi_position::kRoadClassMask);
@@ -110,7 +107,7 @@ void tmq_hmi_BuildStatusRecord(const TmqHmiStatusInputs& in, bool forShare, uint
   }
   wr_i32(out + kRemainingTime, remaining);
   wr_i32(out + kTotalTime, in.totalTime);
-  put_text(out + kNextRoad, in.nextRoad, kNameUnits);
+  tmq_hmi_PutUtf16(out + kNextRoad, in.nextRoad, kNameUnits);
   wr_i32(out + kRoadClass, roadClass);
   wr_i32(out + kSpeed, tmq_hmi_StatusSpeed(in.gpsSpeed));
   const int16_t limit = roadClass == 2 ? in.overspeed[0] : roadClass == 3 ? in.overspeed[1] : in.overspeed[2];
@@ -136,7 +133,7 @@ int tmq_hmi_SendGpsTime(const uint16_t time[6]) {
 
 int tmq_hmi_SendDistrictName(const char16_t* path) {
   uint8_t bytes[kHmiDistrictBytes] = {};
-  put_text(bytes, path, kHmiDistrictUnits + 1);
+  tmq_hmi_PutUtf16(bytes, path, kHmiDistrictUnits + 1);
   return send(kHmiDistrictMessage, bytes, sizeof bytes);
 }
 

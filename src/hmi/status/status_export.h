@@ -137,6 +137,10 @@ void tmq_hmi_BuildStatusRecord(const TmqHmiStatusInputs& in, bool forShare, uint
 int32_t tmq_hmi_StatusSpeed(int32_t knotsTimes3600);
 int32_t tmq_hmi_StatusHeading(uint32_t positionStatus);
 
+// A NUL-terminated text into units 16-bit little-endian slots, always
+// terminated, zero behind the terminator (null: all zero).
+void tmq_hmi_PutUtf16(uint8_t* out, const char16_t* text, size_t units);
+
 // One status cycle on the map pages: messages 15, 16 and 14. 1 ran, 0 gated.
 int tmq_hmi_CollectStatus();
 int tmq_hmi_SendStatusRecord(const uint8_t* record);
