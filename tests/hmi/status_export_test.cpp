@@ -364,6 +364,11 @@ TEST_F(StatusExport, NothingBeforeStartUp) {
   g_started = 0;
   EXPECT_EQ(tmq_hmi_CreateImageShare(0xFFFFFFFF, nullptr), -1);
   EXPECT_EQ(tmq_hmi_AnnounceIfChanged(), 0);
+  EXPECT_EQ(tmq_hmi_AnnounceImageShare(), 0);
+  g_in.noticeFlags = 1;
+  EXPECT_EQ(tmq_hmi_SendNotice(g_in), 0);
+  uint8_t record[hmi_status::kSize] = {};
+  EXPECT_EQ(tmq_hmi_SendStatusRecord(record), 0);
   EXPECT_TRUE(g_sent.empty());
 }
 

@@ -201,8 +201,7 @@ int tmq_hmi_AnnounceImageShare() {
   wr_u32(bytes, 0x01335376);
   wr_u32(bytes + 4, kHmiStatusMemorySize);
   tmq_hmi_PutUtf16(bytes + 8, kHmiStatusMemoryName, 32);
-  const TmqHmiStatusServices& s = tmq_hmi_StatusServices();
-  return s.send ? s.send(kHmiImageShareMessage, bytes, sizeof bytes) : 0;
+  return tmq_hmi_SendStatusMessage(kHmiImageShareMessage, bytes, sizeof bytes);
 }
 
 int tmq_hmi_AnnounceIfChanged() {

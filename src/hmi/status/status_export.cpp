@@ -46,9 +46,16 @@ bool g_noticeSent = false;
 
 bool started() { return g_services.startupComplete && g_services.startupComplete(); }
 
-int send(uint32_t code, const uint8_t* bytes, uint32_t size) {
-  return g_services.send ? g_services.send(code, bytes, size) : 0;
+}  // namespace
+
+// No status message goes out before start-up is complete.
+int tmq_hmi_SendStatusMessage(uint32_t code, const uint8_t* bytes, uint32_t size) {
+  return started() && g_services.send ? g_services.send(code, bytes, size) : 0;
 }
+
+namespace {
+
+int send(uint32_t code, const uint8_t* bytes, uint32_t size) { return tmq_hmi_SendStatusMessage(code, bytes, size); }
 
 }  // namespace
 

@@ -141,6 +141,9 @@ int32_t tmq_hmi_StatusHeading(uint32_t positionStatus);
 // terminated, zero behind the terminator (null: all zero).
 void tmq_hmi_PutUtf16(uint8_t* out, const char16_t* text, size_t units);
 
+// Sends one message to the target window once start-up is complete; 0 not sent.
+int tmq_hmi_SendStatusMessage(uint32_t code, const uint8_t* bytes, uint32_t size);
+
 // One status cycle on the map pages: messages 15, 16 and 14. 1 ran, 0 gated.
 int tmq_hmi_CollectStatus();
 int tmq_hmi_SendStatusRecord(const uint8_t* record);
