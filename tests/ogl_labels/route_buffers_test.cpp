@@ -228,6 +228,24 @@ TEST_P(GlRouteBuffers, StyleGroupsStayContiguous) {
   EXPECT_EQ(small.groupCount, 0);
 }
 
+// A build space larger than 16-bit indices can address: appending stops with
+// no room before the vertex count passes 65535, and every stored index still
+// names a vertex of the buffer.
+TEST_P(GlRouteBuffers, SixteenBitIndicesNeverWrap) {
+  std::vector<uint8_t> space;
+  TmqGlRouteBuffers c = Context(&space, 8 << 20);
+  std::vector<float> pts;
+  for (int i = 0; i < 400; ++i) pts.insert(pts.end(), {static_cast<float>(i * 20), (i % 2) * 20.0f, 0});
+  int32_t rc = 0;
+  for (int k = 0; k < 200 && rc == 0; ++k) rc = tmq_gl_AppendRouteStyleGroup(&c, 100 + k % 3, pts.data(), 400, 1);
+  EXPECT_EQ(rc, kGlRouteBuffersNoRoom);
+  ASSERT_GT(c.vertexCount, 30000);
+  const uint16_t* area = reinterpret_cast<const uint16_t*>(space.data() + space.size()) - c.indexTotal;
+  int32_t outside = 0;
+  for (int i = 0; i < c.indexTotal; ++i) outside += area[i] >= c.vertexCount ? 1 : 0;
+  EXPECT_EQ(outside, 0);
+}
+
 // A run that starts where the previous run ended goes on without a new start;
 // a run that the walker's output does not hold whole is left out.
 TEST_P(GlRouteBuffers, RunsThatContinueAndRunsThatDoNotFit) {
