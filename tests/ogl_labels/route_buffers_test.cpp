@@ -12,44 +12,28 @@
 #include <memory>
 #include <vector>
 
-#include "planned_route.h"
-#include "road_data_util.h"
-#include "route_gl_rig.h"
-#include "support/drawn_map.h"
+#include "drawn_route_gl.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/route/route_in_window.h"
 
 namespace {
 
-using road_data::DrawnEngine;
 using namespace route_gl_rig;
 
 constexpr int kWidth = 400, kHeight = 300;
 constexpr int kCasing = 7;
 constexpr std::array<int, 3> kBlueRgb{0, 0, 255}, kGreenRgb{0, 255, 0}, kRedRgb{255, 0, 0}, kBlackRgb{0, 0, 0};
 
-class GlRouteBuffers : public ::testing::TestWithParam<int> {
+class GlRouteBuffers : public DrawnRouteGl {
  protected:
   void SetUp() override {
-    d = std::make_unique<DrawnEngine>(drawn::DrawnMap(R"(
-        a------------b------------c
-    )"));
-    ASSERT_TRUE(d->engine);
-    ASSERT_EQ(route.Plan(at('a'), {at('c')}), 0);
-    gl_rig::Options o;
-    o.api = GetParam();
-    o.width = kWidth, o.height = kHeight;
-    if (rig.Start(o) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-    ASSERT_EQ(rig.started, 0);
-    scene = std::make_unique<Scene>(&rig.engine);
-    BuildStyle(&style);
+    StartOn(kWidth, kHeight);
+    if (!Started()) return;
     // The route textures have a casing: a dark grey line wider than every route fill.
     style.dayColours[8] = 0xFF404040u;
     style.lineStyles[kCasing] = {8, 10, -1, 0};
     for (int i = 1; i < style.ruleCount; ++i) style.rules[i].outlineStyle = kCasing;
-    rig.renderer->style = &style;
-    camera.LookAt(rig, &layers, &view, at('a'), at('c'), 300);
     // The GL view centred between a and c: the buffers draw around its origin.
     TmqGlState* s = rig.S();
     s->display.centreX = at('a').x / 2 + at('c').x / 2;
@@ -64,11 +48,6 @@ class GlRouteBuffers : public ::testing::TestWithParam<int> {
     w.width = kWidth, w.height = kHeight, w.stride = kWidth * 4;
     w.view = &view;
   }
-  TmqMapPoint at(char node) const {
-    const mapc::MapPoint p = d->set.at(node);
-    return {p.x, p.y};
-  }
-  static TmqMapPoint mid(TmqMapPoint p, TmqMapPoint q) { return {p.x / 2 + q.x / 2, p.y / 2 + q.y / 2}; }
   void Expect(TmqMapPoint p, std::array<int, 3> rgb, int dy = 0) {
     gl_rig::ExpectRgb(camera.PixelAt(rig, p, dy), rgb, rgb == kBlackRgb ? 0 : 40);
   }
@@ -90,14 +69,6 @@ class GlRouteBuffers : public ::testing::TestWithParam<int> {
   }
   std::vector<float> Line(float x0, float x1) const { return {x0, 0, 0, (x0 + x1) / 2, 1, 0, x1, 0, 0}; }
 
-  std::unique_ptr<DrawnEngine> d;
-  route_test::PlannedRoute route;
-  gl_rig::Rig rig;
-  std::unique_ptr<Scene> scene;
-  TmqStyleTables style;
-  TmqGlRouteLayers layers;
-  TmqTileView view;
-  Camera camera;
   std::vector<uint8_t> pixels;
 };
 

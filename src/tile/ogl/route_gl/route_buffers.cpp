@@ -15,6 +15,7 @@
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/geometry/wide_segments.h"
 #include "tile/ogl/mesh/line_mesh.h"
+#include "tile/ogl/route_gl/route_layers.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/texture/image_cache.h"
 #include "tile/ogl/texture/style_textures.h"
@@ -39,14 +40,6 @@ constexpr uint32_t kFirstPassVariant = 0x260000, kSecondPassVariant = 0x2C0000, 
 constexpr int32_t kWideRouteWidth = 60;
 constexpr int kPassedStyleSlot = 1, kFirstKindSlot = 2;
 constexpr int kPassedInOwnStyle = 2;
-
-// The rule of exactly this class in the view's row and step, else in the default group.
-const TmqDrawRule* RuleOf(const TmqStyleTables* t, const TmqTileView* v, int32_t cls) {
-  const uint32_t c = static_cast<uint32_t>(cls);
-  const TmqDrawRule* r = tmq_tile_FindFeatureRule(t, v->ruleRow16, c, v->scaleStep, kStyleKindLineC);
-  if (r == nullptr || r->classValue != c) r = tmq_tile_FindFeatureRule(t, 0, c, 0, kStyleKindLine);
-  return r != nullptr && r->classValue == c ? r : nullptr;
-}
 
 // Vertices the mesh builder may make per point of a line of this width and join step.
 int32_t VerticesPerPoint(const TmqGlLineParams& p) {
@@ -187,7 +180,7 @@ int32_t tmq_gl_DrawRouteBuffers(TmqEngine* engine, TmqRouteDisplay* display, con
   TmqGlRouteBuffers c;
   c.engine = engine;
   const int32_t style = styleId >= 1 && flag >= 1 ? styleId : kRouteStyle;
-  const TmqDrawRule* rule = RuleOf(r->style, view, style);
+  const TmqDrawRule* rule = tmq_gl_RouteClassRule(r->style, view, style);
   if (rule == nullptr) return kGlRouteBuffersMissing;
   const bool wide = r->glScene.WideRoute();
   const TmqLineStyle* fill = nullptr;
@@ -235,7 +228,7 @@ int32_t tmq_gl_DrawRouteBuffers(TmqEngine* engine, TmqRouteDisplay* display, con
     for (const uint32_t variant : {kFirstPassVariant, kSecondPassVariant}) {
       for (int i = c.groupCount - 1; i >= 0; --i) {
         const TmqGlRouteStyleGroup& g = c.groups[i];
-        const TmqDrawRule* gr = RuleOf(r->style, view, g.styleId);
+        const TmqDrawRule* gr = tmq_gl_RouteClassRule(r->style, view, g.styleId);
         if (gr == nullptr) continue;
         const TmqGlStyleSource source{0, {gr->lineStyle, gr->outlineStyle, gr->lineStyle, gr->outlineStyle}};
         TmqGlImageSlot* t =
