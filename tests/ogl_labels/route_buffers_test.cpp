@@ -14,6 +14,8 @@
 
 #include "drawn_route_gl.h"
 #include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/gl_route_step.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/route/route_in_window.h"
 
@@ -136,6 +138,33 @@ TEST_P(GlRouteBuffers, WindowOfRenderKindTwoIsDrawnThroughTheBuffers) {
   r->glHooks.engine = nullptr;
   EXPECT_EQ(tmq_tile_DrawRouteInWindow(r, &route.holder, route.header, 1, 10001, 10050, nullptr, 0),
             kRouteInWindowNoGl);
+}
+
+TmqRouteDisplay* Planned(void* host) { return &static_cast<route_test::PlannedRoute*>(host)->display; }
+
+// The GL map scene fills the frame's route buffers step, which draws the
+// frame's route into the frame's window.
+TEST_P(GlRouteBuffers, SceneRouteBuffersStepDrawsTheFramesRoute) {
+  // The GL start's own scene, in place of the fixture's.
+  auto* map = static_cast<TmqGlMapScene*>(rig.renderer->glScene.ownScene);
+  ASSERT_NE(map, nullptr);
+  tmq_gl_AttachScene(&rig.engine, &map->parts);
+  ASSERT_EQ(tmq_gl_MapSceneOf(&rig.engine), map);
+  EXPECT_EQ(map->frame.drawRouteBuffers, &tmq_gl_DrawSceneRouteBuffers);
+  map->route.source = &Planned;
+  map->route.sourceHost = &route;
+  rig.renderer->activeWindow = 1;
+  rig.ClearTo(0, 0, 0, 1);
+  ASSERT_EQ(tmq_gl_DrawSceneRouteBuffers(&rig.engine), 0);
+  Expect(mid(at('a'), at('b')), kBlueRgb);
+  Expect(at('b'), kBlueRgb);
+  // A source without a route: nothing.
+  map->route.sourceHost = nullptr;
+  map->route.source = [](void*) -> TmqRouteDisplay* { return nullptr; };
+  rig.ClearTo(0, 0, 0, 1);
+  EXPECT_EQ(tmq_gl_DrawSceneRouteBuffers(&rig.engine), 0);
+  Expect(at('b'), kBlackRgb);
+  map->route.source = nullptr;
 }
 
 // Runs appended style by style: each style's indices stay one contiguous list
