@@ -357,6 +357,12 @@ TEST_F(LayerFocus, TheNearestSearchTakesTheNextIndexInTheDirectionAndNotesBothEn
       EXPECT_EQ(r.index, k.found);
     }
   }
+  // A move up from index 0 asks for index -1: nothing lies below it, yet both
+  // ends are noted for the page to wrap around.
+  const Result beforeFirst = ByIndex(buttons_[0], -1, 1, 0);
+  EXPECT_EQ(beforeFirst.status, -1);
+  EXPECT_EQ(highestWidget_, buttons_[5]);
+  EXPECT_EQ(lowestWidget_, buttons_[1]);
   ByIndex(buttons_[0], 9, 1, 0);
   EXPECT_EQ(lowest_, 1) << "the from widget is not a candidate";
   EXPECT_EQ(lowestWidget_, buttons_[1]);

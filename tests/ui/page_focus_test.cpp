@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/controls/control_classes.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui_fixture.h"
@@ -40,10 +41,35 @@ layer 2013002 layMap 0 0 800 480
 control blank 2012007 blkMap 0 0 800 400
 control button 2012008 btnZoom 10 410 100 40
   focus 0 -1 -1 -1 -1
+layout PL
+page 20556 PL 800 480
+layer 2013003 layRow 0 0 400 50 user 2013003 owned
+control image 2012020 imgMark 10 10 20 20
+layer 2013004 layTop 0 0 800 480
+control button 2012021 btnTop 10 10 100 40
+  focus 0 -1 -1 -1 5
+control button 2012022 btnBack 650 10 100 40
+  focus 7 -1 -1 -1 -1
+control button 2012023 btnAbove 10 300 100 40
+  focus 1 -1 -1 -1 -1
+control list 2012024 lstItems 0 360 400 110
+  count 1
+  row_rect 0 0 400 50
+  row_type 27
+  row_layer 2013003
+  element view itemview 0 imvItems 420 360 20 110
+    page_size 2
+    row_capacity 2
+  end
+layer 2013005 layLower 0 0 800 480
+control button 2012025 btnHidden 500 10 100 40
+  focus 5 -1 -1 -1 7
+control button 2012026 btnSide 500 415 100 40
 )";
 
 constexpr char kK1[] = "K1.lay";
 constexpr char kMap[] = "MAP.lay";
+constexpr char kPlanes[] = "PL.lay";
 constexpr uint32_t kReturn = 0, kEscape = 1, kUpKey = 2, kDownKey = 3, kLeftKey = 4, kRightKey = 5;
 
 template <const char* Layout>
@@ -170,6 +196,31 @@ TEST_F(PageFocus, TheMapViewportTakesDirectionKeysAndEscapeReturnsToIt) {
   EXPECT_EQ(Focused(), "blkMap");
   Press(kEscape);
   EXPECT_EQ(Focused(), "blkMap") << "a further Escape does nothing";
+}
+
+// The page moves through its planes' own searches: a link chain may leave a
+// plane and come back to an earlier one, and a list offers its rows.
+TEST_F(PageFocus, MovesSearchEveryPlaneAndListsOfferTheirRows) {
+  Open(Descriptor<kPlanes>());
+  TmqUiHandle list = W("lstItems");
+  const TmqListDataSource items{[] { return 2; }, nullptr, {0, 0}};
+  reinterpret_cast<TmqListBoxOps*>(list)->SetDataSource(list, &items);
+  TmqUiHandle hidden = W("btnHidden");
+  tmq_ui_Ops(hidden)->SetVisible(hidden, 0);
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnTop"));
+  Press(kDownKey);
+  EXPECT_EQ(Focused(), "btnBack") << "the hidden target in the lower plane links back to the upper plane";
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnAbove"));
+  Press(kDownKey);
+  TmqUiHandle focused = tmq_ui_PageOps(page_)->GetFocusedWidget(page_);
+  EXPECT_EQ(focused, tmq_ui_ListRowOfIndex(list, 0)) << "Down enters the list at its first row";
+  // With no focus keys Left moves spatially too.
+  tmq_ui_SetOption(m_, 3, 99);
+  tmq_ui_SetOption(m_, 4, 99);
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnSide"));
+  Press(kLeftKey);
+  focused = tmq_ui_PageOps(page_)->GetFocusedWidget(page_);
+  EXPECT_EQ(focused, tmq_ui_ListRowOfIndex(list, 1)) << "Left from beside the second row goes to that row";
 }
 
 }  // namespace

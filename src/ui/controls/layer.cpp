@@ -443,7 +443,10 @@ int32_t tmq_ui_LayerFindFocusByIndex(TmqUiHandle layer, TmqUiHandle from, int32_
                                      TmqUiHandle* found, int32_t exact, int32_t* lowest, TmqUiHandle* lowestWidget,
                                      int32_t* highest, TmqUiHandle* highestWidget) {
   TmqLayer* l = LY(layer);
-  if (l == nullptr || from == nullptr || index == nullptr || *index == -1) return TMQ_UI_NULL_ARGUMENT;
+  // -1 means "no link" to the exact search; to the nearest search it is the
+  // index before the first, which a move up or left from index 0 asks for, and
+  // the page still needs the lowest and highest indexes to wrap around.
+  if (l == nullptr || from == nullptr || index == nullptr || (exact != 0 && *index == -1)) return TMQ_UI_NULL_ARGUMENT;
   if ((l->widget.state & TMQ_UI_VISIBLE) == 0) return -1;
   if (exact != 0) {
     // Links of widgets that cannot take the focus are followed; a circle of
