@@ -403,3 +403,151 @@ TEST_F(LayerFocus, TheGeometricSearchLooksIntoDialogsAndSkipsTheMapViewport) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// ---- redraw walks ----
+
+class LayerRedraw : public Layers {
+ protected:
+  // Three boxes: a wide one at the bottom, a small one on it, a third apart.
+  void SetUp() override {
+    Layers::SetUp();
+    bottom_ = Box(10, 10, 100, 50, kRed);
+    middle_ = Box(30, 20, 20, 10, kGreen);
+    apart_ = Box(150, 70, 20, 20, kBlue);
+    Settle();
+  }
+  void Settle() {
+    tmq_ui_Ops(layer_)->SetDirty(layer_, 0);
+    for (int32_t k = 0; k < Layer(layer_)->GetWidgetCount(layer_); ++k) {
+      TmqUiHandle w = Layer(layer_)->GetWidget(layer_, k);
+      tmq_ui_Ops(w)->SetDirty(w, 0);
+    }
+  }
+  static bool Dirty(TmqUiHandle w) { return (tmq_ui_Widget(w)->state & TMQ_UI_DIRTY) != 0; }
+  TmqUiHandle bottom_ = nullptr, middle_ = nullptr, apart_ = nullptr;
+};
+
+TEST_F(LayerRedraw, TheChangedWidgetsGiveTheirBoundingAreaOrJoinTheChain) {
+  TmqLayerDirtyScan scan{};
+  TmqUiArea area{};
+  EXPECT_EQ(tmq_ui_LayerDirtyBounds(layer_, &area, &scan), 0) << "nothing changed";
+  tmq_ui_Ops(middle_)->SetDirty(middle_, 1);
+  tmq_ui_Ops(apart_)->SetDirty(apart_, 1);
+  ASSERT_EQ(tmq_ui_LayerDirtyBounds(layer_, &area, &scan), 1);
+  EXPECT_EQ(area.left, 30);
+  EXPECT_EQ(area.top, 20);
+  EXPECT_EQ(area.right, 169);
+  EXPECT_EQ(area.bottom, 89);
+  TmqUiHandle chain = nullptr;
+  ASSERT_EQ(tmq_ui_LayerCollectDirty(layer_, &chain, &scan), 1);
+  EXPECT_EQ(chain, apart_);
+  EXPECT_EQ(tmq_ui_GetNext(apart_), middle_);
+  // A layer that was hidden or shown counts all of its widgets as changed.
+  Settle();
+  tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
+  ASSERT_EQ(tmq_ui_LayerDirtyBounds(layer_, &area, &scan), 1);
+  EXPECT_EQ(area.left, 10);
+  EXPECT_EQ(area.bottom, 89);
+  // A widget covering the whole screen turns the chain walk into a full redraw.
+  Settle();
+  TmqUiHandle cover = Box(0, 0, 200, 100, kWhite);
+  chain = nullptr;
+  EXPECT_EQ(tmq_ui_LayerCollectDirty(layer_, &chain, &scan), 2);
+  scan.alternate = 1;
+  chain = nullptr;
+  EXPECT_EQ(tmq_ui_LayerCollectDirty(layer_, &chain, &scan), 1) << "not on the alternate window";
+  EXPECT_EQ(chain, cover);
+}
+
+TEST_F(LayerRedraw, AChangedMapViewportOrLabelVariantAsksForAFullRedrawOutsideTheAlternateWindow) {
+  TmqUiHandle blank = MakeAt(TMQ_CTL_BLANK_AREA, 0, 0, 100, 50);
+  TmqUiHandle variant = MakeAt(TMQ_CTL_LABEL25, 120, 0, 50, 20);
+  Layer(layer_)->AddWidget(layer_, blank);
+  Layer(layer_)->AddWidget(layer_, variant);
+  Settle();
+  tmq_ui_Ops(middle_)->SetDirty(middle_, 1);
+  struct Case {
+    TmqUiHandle changed;
+    int32_t alternate, result, flags;
+  } cases[] = {
+      {blank, 0, 2, 0},
+      {variant, 0, 2, 0},  // full redraw
+      {blank, 1, 1, 1},
+      {variant, 1, 1, 2},  // a flag, and the rest collected
+  };
+  for (const Case& k : cases) {
+    tmq_ui_Ops(k.changed)->SetDirty(k.changed, 1);
+    TmqLayerDirtyScan scan{};
+    scan.alternate = k.alternate;
+    TmqUiArea area{};
+    EXPECT_EQ(tmq_ui_LayerDirtyBounds(layer_, &area, &scan), k.result);
+    EXPECT_EQ(scan.flags, k.flags);
+    EXPECT_EQ(scan.blankArea, k.changed == blank ? blank : nullptr);
+    EXPECT_EQ(scan.labelVariant, k.changed == variant && k.alternate != 0 ? variant : nullptr);
+    if (k.result == 1) {
+      EXPECT_EQ(area.left, 30) << "only the box; the viewport and the variant are drawn apart";
+      EXPECT_EQ(area.right, 49);
+    }
+    TmqUiHandle chain = nullptr;
+    scan = TmqLayerDirtyScan{};
+    scan.alternate = k.alternate;
+    EXPECT_EQ(tmq_ui_LayerCollectDirty(layer_, &chain, &scan), k.result);
+    tmq_ui_Ops(k.changed)->SetDirty(k.changed, 0);
+  }
+}
+
+TEST_F(LayerRedraw, OverlapsFillTheTargetsRedrawArrayFromTheTopDown) {
+  uintptr_t array[8] = {};
+  tmq_ui_SetRedrawList(bottom_, array);
+  tmq_ui_SetChainLength(bottom_, 7);
+  TmqUiArea target{};
+  tmq_ui_Ops(bottom_)->GetRect(bottom_, &target);
+  int32_t stop = 0, found = 0;
+  // Nothing opaque: the small box above the target and the target itself.
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found), 2);
+  EXPECT_EQ(array[1], reinterpret_cast<uintptr_t>(middle_));
+  EXPECT_EQ(array[2], reinterpret_cast<uintptr_t>(bottom_));
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(stop, 0) << "a transparent target lets the planes below show through";
+  EXPECT_TRUE(Dirty(middle_));
+  EXPECT_FALSE(Dirty(apart_)) << "outside the target's area";
+  // An opaque target ends the walk.
+  array[0] = 0;
+  found = 0;
+  tmq_ui_SetOpaque(bottom_, 0);
+  tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found);
+  EXPECT_EQ(stop, 1);
+  // An opaque widget above covering the whole area ends it before the target,
+  // which need not be drawn then.
+  TmqUiHandle cover = Box(0, 0, 200, 100, kWhite);
+  tmq_ui_SetOpaque(cover, 0);
+  array[0] = 0;
+  stop = found = 0;
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found), 1);
+  EXPECT_EQ(array[1], reinterpret_cast<uintptr_t>(cover));
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(found, 0);
+  EXPECT_FALSE(Dirty(bottom_));
+  // The array never grows past the target's chain length.
+  tmq_ui_Ops(cover)->SetVisible(cover, 0);
+  tmq_ui_SetOpaque(bottom_, 1);
+  tmq_ui_SetChainLength(bottom_, 1);
+  array[0] = 0;
+  array[2] = 0;
+  stop = found = 0;
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found), 1);
+  EXPECT_EQ(array[2], 0u);
+  EXPECT_EQ(found, 1);
+  // Without a redraw array nothing changes; without a layer the walk stops.
+  tmq_ui_SetChainLength(bottom_, 0);
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found), 0);
+  stop = 0;
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(nullptr, bottom_, &target, 0, &stop, &found), 0);
+  EXPECT_EQ(stop, 1);
+}
+
+}  // namespace
+}  // namespace uitest
