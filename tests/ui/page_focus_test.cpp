@@ -6,11 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/controls/control_classes.h"
+#include "ui/package/layout_blob.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui_fixture.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -65,11 +68,38 @@ layer 2013005 layLower 0 0 800 480
 control button 2012025 btnHidden 500 10 100 40
   focus 5 -1 -1 -1 7
 control button 2012026 btnSide 500 415 100 40
+layout CV
+page 17238 CV 800 480
+layer 2013006 layBase 0 0 800 480
+control button 2012030 btnUnder 300 200 100 40
+  focus 0 -1 -1 -1 -1
+control button 2012031 btnOpen 10 10 100 40
+  focus 1 -1 -1 -1 -1
+layer 2013007 layCover 200 100 400 300
+control button 2012032 btnCover 220 120 100 40
+  focus 2 -1 -1 -1 -1
+)";
+
+// The covering layer moved off the base layer's button, and a label where a
+// button was: its record is not applied to the button.
+constexpr const char* kMovedCover = R"(
+package
+size 800 480
+layout CV
+page 17238 CV 800 480
+layer 2013006 layBase 0 0 800 480
+control button 2012030 btnUnder 300 220 100 40
+  focus 0 -1 -1 -1 -1
+control label 2012031 btnOpen 10 50 100 40
+layer 2013007 layCover 600 400 200 80
+control button 2012032 btnCover 620 410 100 40
+  focus 2 -1 -1 -1 -1
 )";
 
 constexpr char kK1[] = "K1.lay";
 constexpr char kMap[] = "MAP.lay";
 constexpr char kPlanes[] = "PL.lay";
+constexpr char kCover[] = "CV.lay";
 constexpr uint32_t kReturn = 0, kEscape = 1, kUpKey = 2, kDownKey = 3, kLeftKey = 4, kRightKey = 5;
 
 template <const char* Layout>
@@ -221,6 +251,55 @@ TEST_F(PageFocus, MovesSearchEveryPlaneAndListsOfferTheirRows) {
   Press(kLeftKey);
   focused = tmq_ui_PageOps(page_)->GetFocusedWidget(page_);
   EXPECT_EQ(focused, tmq_ui_ListRowOfIndex(list, 1)) << "Left from beside the second row goes to that row";
+}
+
+// A shown plane makes the widgets of the planes below it that it covers
+// unfocusable, a hidden one makes them focusable again; a plane's new layout
+// bounds first free the widgets under its old rectangle.
+TEST_F(PageFocus, PlanesDecideTheFocusOfTheWidgetsTheyCover) {
+  Open(Descriptor<kCover>());
+  TmqUiHandle cover = tmq_ui_PageOps(page_)->FindLayerByName(page_, "layCover");
+  ASSERT_NE(cover, nullptr);
+  TmqUiHandle under = W("btnUnder");
+  tmq_ui_Ops(cover)->SetVisible(cover, 0);
+  EXPECT_EQ(tmq_ui_IsFocusable(under), 1);
+  EXPECT_EQ(tmq_ui_IsFocusable(W("btnOpen")), 1);
+  tmq_ui_Ops(cover)->SetVisible(cover, 1);
+  EXPECT_EQ(tmq_ui_IsFocusable(under), 0) << "wholly inside the shown plane";
+  EXPECT_EQ(tmq_ui_IsFocusable(W("btnOpen")), 1) << "outside it";
+  EXPECT_EQ(tmq_ui_IsFocusable(W("btnCover")), 1) << "the plane's own widgets";
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnOpen"));
+  Press(kLeftKey);
+  EXPECT_EQ(Focused(), "btnCover") << "the covered index 0 is passed over and the focus wraps";
+
+  // The new layout, as the page re-applies it: bounds noted, records applied,
+  // bounds taken.
+  uipack::Package p;
+  std::string error;
+  ASSERT_TRUE(uipack::ParseDescription(kMovedCover, &p, &error)) << error;
+  const std::vector<uint8_t> blob = uipack::WriteLayoutBlob(p.layouts[0], &error);
+  ASSERT_FALSE(blob.empty()) << error;
+  const ByteSpan span(blob.data(), blob.size());
+  const int64_t baseAt = tmq_ui_LayoutLayerAt(blob.data(), blob.size(), 0);
+  const int64_t coverAt = tmq_ui_LayoutLayerAt(blob.data(), blob.size(), 1);
+  ASSERT_GE(coverAt, 0);
+  const TmqUiRect moved{600, 400, 200, 80};
+  TmqUiHandle base = tmq_ui_PageOps(page_)->FindLayerByName(page_, "layBase");
+  EXPECT_EQ(tmq_ui_LayerNoteBoundsChange(cover, &moved), 0);
+  EXPECT_EQ(tmq_ui_IsFocusable(under), 1) << "freed from the old rectangle";
+  EXPECT_EQ(tmq_ui_LayerApplyRecords(base, blob.data(), blob.size(), span.u32(baseAt + tmq_blob::kLayerFirstRecord),
+                                     static_cast<int32_t>(span.u32(baseAt + tmq_blob::kLayerRecordCount))),
+            0);
+  EXPECT_EQ(tmq_ui_Item(under)->bounds.y, 220) << "the button's record applied again";
+  EXPECT_EQ(tmq_ui_Item(W("btnOpen"))->bounds.y, 10) << "a record of another type is not applied";
+  EXPECT_EQ(tmq_ui_LayerTakeRecordBounds(cover, &moved), 0);
+  EXPECT_EQ(tmq_ui_Item(cover)->bounds.x, 600);
+  EXPECT_EQ(tmq_ui_Item(W("btnCover"))->bounds.x, 220) << "the plane's widgets stay put";
+  EXPECT_EQ(tmq_ui_IsFocusable(under), 1) << "no longer covered";
+  EXPECT_EQ(tmq_ui_LayerApplyRecords(base, nullptr, 0, 0, 1), TMQ_UI_NULL_ARGUMENT);
+  EXPECT_EQ(tmq_ui_LayerApplyRecords(base, blob.data(), blob.size(), 0, 0), TMQ_UI_NULL_ARGUMENT);
+  EXPECT_EQ(tmq_ui_LayerApplyRecords(base, blob.data(), blob.size(), blob.size() - 4, 3), 0)
+      << "a run past the blob's end applies nothing";
 }
 
 }  // namespace
