@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "ui/controls/class_support.h"
+#include "ui/package/layout_blob.h"
 #include "ui/ui_events.h"
 #include "ui/widget_fixture.h"
+#include "uipack_writer.h"
+#include "util/byte_io.h"
 
 namespace uitest {
 namespace {
@@ -547,6 +550,89 @@ TEST_F(LayerRedraw, OverlapsFillTheTargetsRedrawArrayFromTheTopDown) {
   stop = 0;
   EXPECT_EQ(tmq_ui_LayerCollectOverlaps(nullptr, bottom_, &target, 0, &stop, &found), 0);
   EXPECT_EQ(stop, 1);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// ---- building from a layout ----
+
+constexpr const char* kBuildPackage = R"(
+package
+size 800 480
+layout LB
+page 19522 LB 800 480
+layer 2013001 layBuilt 0 0 800 480
+control label 2012001 lblTitle 10 10 200 30
+control button 2012002 btnLater 10 50 100 40
+  focus 3 -1 -1 -1 -1
+  bind 9
+control button 2012003 btnFirst 120 50 100 40
+  focus 1 -1 -1 -1 -1
+control button 2012004 btnTie 230 50 100 40
+  focus 1 -1 -1 -1 -1
+)";
+
+class LayerBuild : public Layers {
+ protected:
+  void SetUp() override {
+    Layers::SetUp();
+    uipack::Package p;
+    std::string error;
+    ASSERT_TRUE(uipack::ParseDescription(kBuildPackage, &p, &error)) << error;
+    blob_ = uipack::WriteLayoutBlob(p.layouts[0], &error);
+    ASSERT_FALSE(blob_.empty()) << error;
+    const ByteSpan span(blob_.data(), blob_.size());
+    const int64_t at = tmq_ui_LayoutLayerAt(blob_.data(), blob_.size(), 0);
+    ASSERT_GE(at, 0);
+    first_ = span.u32(at + tmq_blob::kLayerFirstRecord);
+    count_ = span.u32(at + tmq_blob::kLayerRecordCount);
+    tmq_ui_Ops(layer_)->SetUserData(layer_, static_cast<uint32_t>(-1023));
+  }
+  std::string Name(int32_t k) {
+    TmqUiHandle w = Layer(layer_)->GetWidget(layer_, k);
+    return w != nullptr ? tmq_ui_Item(w)->name : "none";
+  }
+  std::vector<uint8_t> blob_;
+  size_t first_ = 0;
+  uint32_t count_ = 0;
+};
+
+TEST_F(LayerBuild, TheWidgetsComeFromTheRecordsInBlobOrderWithTheLayersWindow) {
+  TmqLayerBuildNotes notes{};
+  ASSERT_EQ(tmq_ui_LayerBuildWidgets(layer_, nullptr, blob_.data(), blob_.size(), first_, count_, &notes), 0);
+  ASSERT_EQ(Layer(layer_)->GetWidgetCount(layer_), 4);
+  const char* order[] = {"lblTitle", "btnLater", "btnFirst", "btnTie"};
+  for (int32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(Name(k), order[k]);
+    TmqUiHandle w = Layer(layer_)->GetWidget(layer_, k);
+    EXPECT_EQ(tmq_ui_Widget(w)->userData, static_cast<uint32_t>(-1023));
+    EXPECT_NE(tmq_ui_Widget(w)->state & TMQ_UI_DIRTY, 0u) << "drawn at the first cycle";
+    EXPECT_EQ(tmq_ui_Ops(w)->GetParent(w), layer_);
+  }
+  EXPECT_EQ(notes.firstPressable, Layer(layer_)->GetWidget(layer_, 1)) << "the label is not pressable";
+  EXPECT_EQ(notes.lowestFocus, Layer(layer_)->GetWidget(layer_, 2)) << "the first of the lowest index";
+}
+
+TEST_F(LayerBuild, ARecordTheBlobCannotHoldEndsTheBuildWithTheWidgetsBeforeIt) {
+  // The blob cut inside the second record.
+  const uint32_t firstSize = tmq_ui_LayoutRecordSize(blob_.data(), blob_.size(), first_);
+  ASSERT_GT(firstSize, 0u);
+  EXPECT_EQ(tmq_ui_LayerBuildWidgets(layer_, nullptr, blob_.data(), first_ + firstSize + 8, first_, count_, nullptr),
+            TMQ_UI_BAD_STATE);
+  EXPECT_EQ(Layer(layer_)->GetWidgetCount(layer_), 1);
+  EXPECT_EQ(tmq_ui_LayerBuildWidgets(layer_, nullptr, nullptr, 0, 0, 1, nullptr), TMQ_UI_NULL_ARGUMENT);
+  // A layer holds its records and ten more: a run past that is refused.
+  TmqUiHandle small = MakeAt(TMQ_CTL_LAYER, 0, 0, 10, 10);
+  tmq_ui_Ops(small)->SetUserData(small, static_cast<uint32_t>(-1023));
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(tmq_ui_LayerBuildWidgets(small, nullptr, blob_.data(), blob_.size(), first_, count_, nullptr), 0);
+  EXPECT_EQ(tmq_ui_LayerBuildWidgets(small, nullptr, blob_.data(), blob_.size(), first_, count_, nullptr),
+            TMQ_UI_NULL_ARGUMENT);
+  EXPECT_EQ(Layer(small)->GetWidgetCount(small), 10);
 }
 
 }  // namespace

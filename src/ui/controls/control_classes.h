@@ -710,6 +710,19 @@ int32_t tmq_ui_LayerApplyRecords(TmqUiHandle layer, const uint8_t* blob, size_t 
 // makes them focusable again.
 void tmq_ui_SetFocusableUnder(TmqUiHandle page, TmqUiHandle layer, int32_t flag);
 void tmq_ui_OnLayerVisibilityChanged(TmqUiHandle page, TmqUiHandle layer);
+// What a layer's build notes for the page's first focus.
+struct TmqLayerBuildNotes {
+  TmqUiHandle firstPressable;  // the first button, toggle, list or list row built
+  TmqUiHandle lowestFocus;     // the first widget with the lowest non-negative focus index
+};
+// Makes the layer's widgets from the `count` control records of a layout blob
+// starting at `first`, in blob order: each through the host's creator (its
+// hook first) with the layer's user data as window, marked dirty, appended and
+// registered under its link value; a list's rows come from the page's layer
+// its row template names. A record that creates nothing is skipped; 100002
+// at a record the blob cannot hold, 100001 when the layer is full.
+int32_t tmq_ui_LayerBuildWidgets(TmqUiHandle layer, TmqUiHandle page, const uint8_t* blob, size_t size, size_t first,
+                                 uint32_t count, TmqLayerBuildNotes* notes);
 // What the redraw walks note across a page's planes.
 struct TmqLayerDirtyScan {
   int32_t alternate;         // in: the top page draws on the alternate window

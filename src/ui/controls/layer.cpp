@@ -2,6 +2,7 @@
 // from the bottom up, routes touches from the top down and keys to the top
 // widget, and is cloned by the list controls to make one layer per row.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "ui/controls/class_support.h"
@@ -731,4 +732,64 @@ int32_t tmq_ui_LayerCollectOverlaps(TmqUiHandle layer, TmqUiHandle target, const
     }
   }
   return static_cast<int32_t>(t->redrawList[0]);
+}
+
+// ---- building from a layout ----
+
+namespace {
+
+// A list's rows come from its first row template, whose content layer the
+// template names by the layer's user value.
+constexpr int64_t kListTemplateCount = 960;
+constexpr int64_t kListFirstTemplate = 964;
+constexpr int64_t kRowContentLayer = 224;
+
+void build_list_rows(TmqUiHandle page, TmqUiHandle list, const ByteSpan& blob, size_t at, uint32_t size) {
+  const auto base = static_cast<int64_t>(at);
+  if (page == nullptr || blob.u32(base + kListTemplateCount) == 0 || size < kListFirstTemplate + kRowContentLayer + 4)
+    return;
+  const uint32_t id = blob.u32(base + kListFirstTemplate + kRowContentLayer);
+  if (id == 0) return;
+  TmqUiHandle rows = tmq_ui_PageOps(page)->FindLayerById(page, id);
+  if (rows != nullptr) tmq_ui_ListBuildRows(list, blob.data + at, rows);
+}
+
+bool first_pressable_type(int32_t type) {
+  return type == TMQ_CTL_BUTTON || type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX ||
+         type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_STATE_BUTTON;
+}
+
+}  // namespace
+
+int32_t tmq_ui_LayerBuildWidgets(TmqUiHandle layer, TmqUiHandle page, const uint8_t* blob, size_t size, size_t first,
+                                 uint32_t count, TmqLayerBuildNotes* notes) {
+  TmqLayer* l = LY(layer);
+  if (layer == nullptr || blob == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr || (l->children == nullptr && !allocate_children(l, l->capacity))) return TMQ_UI_BAD_STATE;
+  const ByteSpan data(blob, size);
+  const auto window = static_cast<int32_t>(l->widget.userData);
+  int32_t lowest = INT32_MAX;
+  size_t at = first;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t n = tmq_ui_LayoutRecordSize(blob, size, at);
+    if (n == 0) return TMQ_UI_BAD_STATE;  // a record the reader cannot step past
+    const int32_t type =
+        static_cast<int32_t>(data.u32(static_cast<int64_t>(at) + tmq_layout::kTypeWord) & TMQ_UI_TYPE_ID_MASK);
+    TmqUiHandle w = tmq_ui_CreateFromLayout(l->widget.owner, type, blob + at, window);
+    if (w != nullptr) {
+      if (type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_RUN_LIST) build_list_rows(page, w, data, at, n);
+      tmq_ui_Ops(w)->SetUserData(w, l->widget.userData);
+      tmq_ui_Ops(w)->SetDirty(w, 1);
+      if (layer_AddWidget(layer, w) != 0) return TMQ_UI_NULL_ARGUMENT;
+      tmq_ui_SetParent(w, layer);
+      if (static_cast<int32_t>(tmq_ui_GetBinding(w)) > 0) tmq_ui_RegisterBinding(l->widget.owner, w);
+      if (notes != nullptr) {
+        if (notes->firstPressable == nullptr && first_pressable_type(type)) notes->firstPressable = w;
+        const int32_t index = tmq_ui_Ops(w)->GetFocusIndex(w);
+        if (index >= 0 && index < lowest) notes->lowestFocus = w, lowest = index;
+      }
+    }
+    at += n;
+  }
+  return 0;
 }
