@@ -655,23 +655,39 @@ bool append_redraw(TmqUiHandle target, TmqUiHandle w) {
 
 }  // namespace
 
-int32_t tmq_ui_LayerDirtyBounds(TmqUiHandle layer, TmqUiArea* out, TmqLayerDirtyScan* scan) {
-  TmqLayer* l = LY(layer);
-  if (l == nullptr || out == nullptr || scan == nullptr) return 0;
-  bool collected = false;
+namespace {
+
+// Hands every changed widget of the layer but the map viewport and label
+// variants to `take` with its area; 2 (a full redraw) as soon as one of those
+// asks for it or `take` answers false, else 0.
+template <typename Take>
+int32_t walk_changed(const TmqLayer* l, TmqLayerDirtyScan* scan, Take take) {
   for (uint16_t k = 0; k < l->count; ++k) {
     TmqUiHandle w = l->children[k];
     if (!changed(l, w)) continue;
     const int32_t special = note_special(w, scan);
     if (special == 2) return 2;
     if (special == 0) continue;
-    const TmqUiArea a = rect_of(w);
+    if (!take(w, rect_of(w))) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t tmq_ui_LayerDirtyBounds(TmqUiHandle layer, TmqUiArea* out, TmqLayerDirtyScan* scan) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || out == nullptr || scan == nullptr) return 0;
+  bool collected = false;
+  const int32_t full = walk_changed(l, scan, [&](TmqUiHandle, const TmqUiArea& a) {
     if (collected)
       join_area(out, a);
     else
       *out = a;
     collected = true;
-  }
+    return true;
+  });
+  if (full != 0) return full;
   return collected ? 1 : 0;
 }
 
@@ -679,16 +695,12 @@ int32_t tmq_ui_LayerCollectDirty(TmqUiHandle layer, TmqUiHandle* chain, TmqLayer
   TmqLayer* l = LY(layer);
   if (l == nullptr || chain == nullptr || scan == nullptr) return 0;
   const TmqUiArea screen = screen_of(l);
-  for (uint16_t k = 0; k < l->count; ++k) {
-    TmqUiHandle w = l->children[k];
-    if (!changed(l, w)) continue;
-    const int32_t special = note_special(w, scan);
-    if (special == 2) return 2;
-    if (special == 0) continue;
-    const TmqUiArea a = rect_of(w);
-    if (scan->alternate == 0 && tmq_ui_AreaContains(&a, &screen) != 0) return 2;
+  const int32_t full = walk_changed(l, scan, [&](TmqUiHandle w, const TmqUiArea& a) {
+    if (scan->alternate == 0 && tmq_ui_AreaContains(&a, &screen) != 0) return false;
     tmq_ui_PushFront(chain, w);
-  }
+    return true;
+  });
+  if (full != 0) return full;
   return *chain != nullptr ? 1 : 0;
 }
 
