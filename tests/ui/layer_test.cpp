@@ -574,6 +574,8 @@ control button 2012003 btnFirst 120 50 100 40
   focus 1 -1 -1 -1 -1
 control button 2012004 btnTie 230 50 100 40
   focus 1 -1 -1 -1 -1
+control image 2012005 imgBand 0 50 50 20
+  image 1 4278190335 0
 )";
 
 class LayerBuild : public Layers {
@@ -604,9 +606,9 @@ class LayerBuild : public Layers {
 TEST_F(LayerBuild, TheWidgetsComeFromTheRecordsInBlobOrderWithTheLayersWindow) {
   TmqLayerBuildNotes notes{};
   ASSERT_EQ(tmq_ui_LayerBuildWidgets(layer_, nullptr, blob_.data(), blob_.size(), first_, count_, &notes), 0);
-  ASSERT_EQ(Layer(layer_)->GetWidgetCount(layer_), 4);
-  const char* order[] = {"lblTitle", "btnLater", "btnFirst", "btnTie"};
-  for (int32_t k = 0; k < 4; ++k) {
+  ASSERT_EQ(Layer(layer_)->GetWidgetCount(layer_), 5);
+  const char* order[] = {"lblTitle", "btnLater", "btnFirst", "btnTie", "imgBand"};
+  for (int32_t k = 0; k < 5; ++k) {
     EXPECT_EQ(Name(k), order[k]);
     TmqUiHandle w = Layer(layer_)->GetWidget(layer_, k);
     EXPECT_EQ(tmq_ui_Widget(w)->userData, static_cast<uint32_t>(-1023));
@@ -615,6 +617,11 @@ TEST_F(LayerBuild, TheWidgetsComeFromTheRecordsInBlobOrderWithTheLayersWindow) {
   }
   EXPECT_EQ(notes.firstPressable, Layer(layer_)->GetWidget(layer_, 1)) << "the label is not pressable";
   EXPECT_EQ(notes.lowestFocus, Layer(layer_)->GetWidget(layer_, 2)) << "the first of the lowest index";
+  // The built widgets draw into the layer's window.
+  Clear();
+  tmq_ui_Ops(layer_)->Draw(layer_);
+  EXPECT_EQ(Pixel(10, 60), Rgb565(kRed));
+  EXPECT_EQ(Pixel(60, 75), 0) << "below the band";
 }
 
 TEST_F(LayerBuild, ARecordTheBlobCannotHoldEndsTheBuildWithTheWidgetsBeforeIt) {
