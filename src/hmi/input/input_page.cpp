@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/core_block.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyword_history.h"
@@ -10,6 +13,7 @@
 #include "ui/controls/control_classes.h"
 #include "ui/shared/page_access.h"
 #include "ui/shared/shared_widgets.h"
+#include "util/geo_types.h"
 
 using namespace hmi_input;
 using namespace shared_ui;
@@ -69,6 +73,45 @@ void refresh_list(int) { Call(tmq_ui_SharedServices()->refreshResultList); }
 void redraw() { RedrawTop(0); }
 void flush() { Call(tmq_ui_SharedServices()->flushInputMessages); }
 
+// The POI module through its interface table (the locking forms).
+enum PoiSlot : int {
+  kPoiSetOrdering = 7,
+  kPoiSearchDistrict = 10,
+  kPoiKeywordSearch = 14,
+  kPoiPlainSearch = 15,
+  kPoiResultCount = 36,
+  kPoiClearCount = 39,
+};
+template <typename F>
+F poi_slot(int slot) {
+  TmqContext* c = tmq_hc_GetContext();
+  if (c == nullptr || c->core == nullptr) return nullptr;
+  return reinterpret_cast<F>(c->core->poiApi.slot[slot]);
+}
+int32_t poi_keyword(const char16_t* text, const TmqMapPoint* at, int32_t district) {
+  auto fn = poi_slot<int32_t (*)(const char16_t*, int, const TmqMapPoint*, int32_t, const int32_t*, int32_t)>(
+      kPoiKeywordSearch);
+  return fn ? fn(text, 0, at, district, nullptr, 0) : 0;
+}
+int32_t poi_plain(const char16_t* text, const TmqMapPoint* at) {
+  auto fn = poi_slot<int32_t (*)(const char16_t*, int, const TmqMapPoint*)>(kPoiPlainSearch);
+  return fn ? fn(text, 0, at) : 0;
+}
+int32_t poi_district() {
+  auto fn = poi_slot<int32_t (*)()>(kPoiSearchDistrict);
+  return fn ? fn() : 0;
+}
+int32_t poi_count(int kind) {
+  auto fn = poi_slot<int32_t (*)(int)>(kPoiResultCount);
+  return fn ? fn(kind) : 0;
+}
+void poi_clear() {
+  if (auto fn = poi_slot<void (*)(int)>(kPoiClearCount)) fn(1);
+}
+void poi_order(int32_t order) {
+  if (auto fn = poi_slot<int (*)(int32_t)>(kPoiSetOrdering)) fn(order);
+}
+
 }  // namespace
 
 void tmq_hmi_InstallInputPageServices() {
@@ -97,6 +140,12 @@ void tmq_hmi_InstallInputPageServices() {
   s.startSearchTimer = start_timer;
   s.killSearchTimer = kill_timer;
   s.flushTouches = flush;
+  s.keywordSearch = poi_keyword;
+  s.plainSearch = poi_plain;
+  s.searchDistrict = poi_district;
+  s.resultCount = poi_count;
+  s.clearResults = poi_clear;
+  s.setOrdering = poi_order;
 }
 
 int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box) {

@@ -16,7 +16,8 @@ inline constexpr uint32_t kNoResultsId = 2012140;     // "imgNoResults"
 inline constexpr uint32_t kHwKeyboardLayerId = 2013027;
 
 // Fills the box and page members of the input services from the widget
-// toolkit's page on top and the shared widgets' services record.
+// toolkit's page on top and the shared widgets' services record, and the
+// searches from the POI module's interface table.
 void tmq_hmi_InstallInputPageServices();
 // The change hook a search page gives "edtSearchKeyWords" (kinds 1, 5, 9, 12).
 int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box);
