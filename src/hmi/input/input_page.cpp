@@ -6,6 +6,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
+#include "hmi/input/history_dropdown.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyword_history.h"
@@ -71,6 +72,10 @@ void kill_timer() { KillTimer(TMQ_TIMER_KEYWORD_SEARCH); }
 void show_keyboard() { Call(tmq_ui_SharedServices()->showKeyboardForMode); }
 void refresh_list(int) { Call(tmq_ui_SharedServices()->refreshResultList); }
 void redraw() { RedrawTop(0); }
+void refresh_arrows() {
+  tmq_hmi_UpdateHistoryArrow1();
+  tmq_hmi_UpdateHistoryArrow2();
+}
 void flush() { Call(tmq_ui_SharedServices()->flushInputMessages); }
 
 // The POI module through its interface table (the locking forms).
@@ -140,6 +145,8 @@ void tmq_hmi_InstallInputPageServices() {
   s.startSearchTimer = start_timer;
   s.killSearchTimer = kill_timer;
   s.flushTouches = flush;
+  s.refreshHistoryArrows = refresh_arrows;
+  s.closeHistoryPopups = tmq_hmi_CloseHistoryPopups;
   s.keywordSearch = poi_keyword;
   s.plainSearch = poi_plain;
   s.searchDistrict = poi_district;
@@ -159,6 +166,5 @@ void tmq_hmi_InitInputBoxes() {
   std::memset(in.historyOwner, 0, sizeof in.historyOwner);
   in.currentHistory = nullptr;
   tmq_hmi_ResetHistorySelection();
-  tmq_hmi_SelectHistoryList();
-  if (tmq_hmi_InputServices().refreshHistoryArrows) tmq_hmi_InputServices().refreshHistoryArrows();
+  tmq_hmi_RefreshHistoryButtons();
 }

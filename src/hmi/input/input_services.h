@@ -37,6 +37,7 @@ struct TmqInputServices {
   void (*refreshResultList)(int showFirst);
   void (*requestRedraw)();
   void (*refreshHistoryArrows)();
+  void (*closeHistoryPopups)();  // hides both drop-downs, updates their arrows
 
   // ---- the rest of the HMI ----
   void (*playClickPrompt)();

@@ -245,8 +245,8 @@ void tmq_hmi_RecordKeyword() {
 
 void tmq_hmi_PickHistoryItem(int32_t i) {
   TmqInputState& in = tmq_hmi_Input();
+  if (svc().closeHistoryPopups) svc().closeHistoryPopups();
   in.dropDownOpen = 0;
-  if (svc().refreshHistoryArrows) svc().refreshHistoryArrows();
   if (in.currentHistory == nullptr || i < 0 || i >= hh::kKeywords) return;
   // Only a shown keyword can be taken: moving an empty slot to the front
   // would hide the whole list.
