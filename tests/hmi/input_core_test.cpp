@@ -47,6 +47,8 @@ struct FakePage {
   int32_t count = 0;
   int clears = 0;
   int32_t ordering = -1;
+  std::vector<std::pair<std::u16string, int32_t>> districtRuns;  // text and district handed over
+  bool wholeEntry = false;
 };
 FakePage* g_page = nullptr;
 
@@ -106,6 +108,12 @@ void Install(FakePage& page) {
   s.clearResults = [] { ++g_page->clears; };
   s.setOrdering = [](int32_t o) { g_page->ordering = o; };
   s.showKeyboardOfMethod = [] { g_page->opened.push_back("keyboard"); };
+  s.districtSearch = [](const char16_t* t, int32_t d) {
+    g_page->districtRuns.push_back({t, d});
+    return g_page->count;
+  };
+  s.areaSearch = s.districtSearch;
+  s.hasWholeEntry = [] { return g_page->wholeEntry ? 1 : 0; };
 }
 
 std::u16string Text() { return tmq_hmi_Input().text; }
@@ -528,6 +536,78 @@ TEST_F(SearchRun, HandwritingWaitsForItsOkKey) {
   *tmq_hmi_InputServices().typingFlag = 0;  // the OK key clears it and calls the hook
   tmq_hmi_OnKeywordChanged(kKeyboardBox);
   EXPECT_EQ(page_.searches, (Keywords{u"沙田"}));
+}
+
+// The district list page S5 and the district picker S0.
+class DistrictRun : public InputCore {
+ protected:
+  using Runs = std::vector<std::pair<std::u16string, int32_t>>;
+  void Open(const char* page, uint8_t kind, int32_t district, int32_t (*hook)(int)) {
+    page_.name = page;
+    tmq_hmi_Input().searchKind = kind;
+    tmq_hmi_Input().districtCode = district;
+    hook_ = hook;
+    page_.hasHook[kKeyboardBox] = false;  // the hook runs through Change()
+  }
+  void TypeAndChange(const std::u16string& s) {
+    Type(s);
+    *tmq_hmi_InputServices().typingFlag = 1;
+    hook_(kKeyboardBox);
+  }
+  int32_t (*hook_)(int) = nullptr;
+};
+
+TEST_F(DistrictRun, DistrictListSearchesTheChosenDistrictOrAll) {
+  const struct {
+    int32_t district;
+    const char16_t* text;
+    Runs runs;
+    uint8_t whole;
+  } cases[] = {
+      {0, u"沙田", {{u"沙田", hmi_search::kNoDistrictWithText}}, 0},
+      {852000, u"沙田", {{u"沙田", 852000}}, 0},
+      {852000, u"", {{u"", 852000}}, 1},
+      {0, u"", {{u"", 0}}, 0},
+  };
+  for (const auto& c : cases) {
+    page_.districtRuns.clear();
+    tmq_hmi_ClearInputText();
+    Open("S5", hmi_search::kDistrictList, c.district, tmq_hmi_OnDistrictTextChanged);
+    page_.count = 2;
+    TypeAndChange(c.text);
+    if (page_.timer != nullptr) page_.timer();
+    EXPECT_EQ(page_.districtRuns, c.runs) << c.district;
+    EXPECT_EQ(tmq_hmi_Input().wholeDistrict, c.whole) << c.district;
+    EXPECT_EQ(tmq_hmi_Input().textPresent, c.text[0] != 0 ? 1 : 0);
+    EXPECT_EQ(page_.noResults, 0);
+  }
+}
+
+TEST_F(DistrictRun, DistrictPickerListsTheWholeDistrictForAnEmptyBox) {
+  Open("S0", hmi_search::kArea, 852000, tmq_hmi_OnAreaTextChanged);
+  page_.wholeEntry = true;
+  page_.count = 0;
+  tmq_hmi_OnAreaTextChanged(kKeyboardBox);
+  EXPECT_EQ(page_.districtRuns, (Runs{{u"", 852000}})) << "at once, without the timer";
+  EXPECT_EQ(tmq_hmi_Input().wholeDistrict, 1);
+  EXPECT_EQ(page_.noResults, 0) << "an empty text never shows the no-results image";
+
+  page_.districtRuns.clear();
+  tmq_hmi_Input().districtCode = 0;
+  TypeAndChange(u"沙田");
+  EXPECT_TRUE(page_.districtRuns.empty());
+  page_.timer();
+  EXPECT_EQ(page_.districtRuns, (Runs{{u"沙田", hmi_search::kAnyDistrict}}));
+  EXPECT_EQ(tmq_hmi_Input().wholeDistrict, 0);
+  EXPECT_EQ(tmq_hmi_Input().textPresent, 1);
+}
+
+TEST_F(DistrictRun, HandwritingWaitsOnThePicker) {
+  Open("S0", hmi_search::kArea, 852000, tmq_hmi_OnAreaTextChanged);
+  page_.handwritingShown = true;
+  TypeAndChange(u"沙田");
+  EXPECT_EQ(page_.timer, nullptr);
+  EXPECT_TRUE(page_.districtRuns.empty());
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ enum PoiSlot : int {
   kPoiSearchDistrict = 10,
   kPoiKeywordSearch = 14,
   kPoiPlainSearch = 15,
+  kPoiDistrictSearch = 25,
+  kPoiAreaSearch = 26,
   kPoiResultCount = 36,
   kPoiClearCount = 39,
 };
@@ -101,6 +103,14 @@ int32_t poi_keyword(const char16_t* text, const TmqMapPoint* at, int32_t distric
 int32_t poi_plain(const char16_t* text, const TmqMapPoint* at) {
   auto fn = poi_slot<int32_t (*)(const char16_t*, int, const TmqMapPoint*)>(kPoiPlainSearch);
   return fn ? fn(text, 0, at) : 0;
+}
+int32_t poi_district_search(const char16_t* text, int32_t district) {
+  auto fn = poi_slot<int32_t (*)(const char16_t*, int, int32_t)>(kPoiDistrictSearch);
+  return fn ? fn(text, 0, district) : 0;
+}
+int32_t poi_area_search(const char16_t* text, int32_t district) {
+  auto fn = poi_slot<int32_t (*)(const char16_t*, int, int32_t)>(kPoiAreaSearch);
+  return fn ? fn(text, 0, district) : 0;
 }
 int32_t poi_district() {
   auto fn = poi_slot<int32_t (*)()>(kPoiSearchDistrict);
@@ -153,6 +163,8 @@ void tmq_hmi_InstallInputPageServices() {
   s.resultCount = poi_count;
   s.clearResults = poi_clear;
   s.setOrdering = poi_order;
+  s.districtSearch = poi_district_search;
+  s.areaSearch = poi_area_search;
 }
 
 int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box) {

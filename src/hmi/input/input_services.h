@@ -65,6 +65,14 @@ struct TmqInputServices {
   int32_t (*resultCount)(int kind);
   void (*clearResults)();
   void (*setOrdering)(int32_t order);
+  // District name search (kind 4) and area search (kind 3) in a district;
+  // their result counts.
+  int32_t (*districtSearch)(const char16_t* text, int32_t district);
+  int32_t (*areaSearch)(const char16_t* text, int32_t district);
+  // The thematic district search (kind 22); its result count.
+  int32_t (*thematicDistrictSearch)(const char16_t* text, int32_t district);
+  // The district picker's test of the chosen district for its whole entry.
+  int (*hasWholeEntry)();
 };
 
 TmqInputServices& tmq_hmi_InputServices();

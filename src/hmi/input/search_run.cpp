@@ -74,6 +74,52 @@ bool hidden_code(TmqInputState& in, bool* prefix) {
   return false;
 }
 
+// The box's text and its length; -1 without the box.
+int32_t box_text(int box, char16_t* text) {
+  text[0] = 0;
+  if (box < 0 || svc().boxExists == nullptr || svc().boxExists(box) == 0) return -1;
+  return svc().boxRead ? svc().boxRead(box, text, kTextUnits) : 0;
+}
+
+// Runs now, or after the configured delay while the text is being typed.
+void schedule(void (*run)()) {
+  first4(top_name(), tmq_hmi_Input().scheduledPage);
+  if (typing() && svc().startSearchTimer != nullptr)
+    svc().startSearchTimer(svc().searchDelayMs, run);
+  else
+    run();
+}
+
+// The start of a district run: false when another page is on top.
+bool begin_district_run() {
+  kill_timer();
+  TmqInputState& in = tmq_hmi_Input();
+  char top[4];
+  first4(top_name(), top);
+  if (std::memcmp(top, in.scheduledPage, sizeof top) != 0) return false;
+  std::memcpy(in.historyKeyword, in.text, sizeof in.text);
+  if (svc().showBusy) svc().showBusy(1);
+  return true;
+}
+void end_district_run(int32_t result, bool showFirst) {
+  TmqInputState& in = tmq_hmi_Input();
+  in.textPresent = in.text[0] != 0 ? 1 : 0;
+  if (svc().showBusy) svc().showBusy(0);
+  std::memcpy(in.searchedText, in.text, sizeof in.text);
+  if (svc().flushTouches) svc().flushTouches();
+  show_no_results(result < 1);
+  tmq_hmi_UpdateSearchState(in.searchKind);
+  refresh_list(showFirst);
+  if (typing()) redraw();
+}
+
+int32_t area_search(const char16_t* text, int32_t district) {
+  TmqInputState& in = tmq_hmi_Input();
+  if (in.searchKind == kThematicDistricts)
+    return svc().thematicDistrictSearch ? svc().thematicDistrictSearch(text, district) : 0;
+  return svc().areaSearch ? svc().areaSearch(text, district) : 0;
+}
+
 }  // namespace
 
 int32_t tmq_hmi_CodeFlag() { return g_codeFlag; }
@@ -183,4 +229,69 @@ void tmq_hmi_UpdateSearchState(int kind) {
     show_no_results(none);
   else if (length == 0)
     show_no_results(false);
+}
+
+int32_t tmq_hmi_SearchDistrictByText() {
+  const TmqInputState& in = tmq_hmi_Input();
+  const int32_t district = in.districtCode == 0 && in.text[0] != 0 ? kNoDistrictWithText : in.districtCode;
+  return svc().districtSearch ? svc().districtSearch(in.text, district) : 0;
+}
+
+int32_t tmq_hmi_OnDistrictTextChanged(int box) {
+  kill_timer();
+  char16_t text[kTextUnits];
+  const int32_t length = box_text(box, text);
+  if (length < 0) return 0;
+  TmqInputState& in = tmq_hmi_Input();
+  if (length == 0) {
+    tmq_hmi_ClearInputText();
+    in.textPresent = 0;
+  }
+  set_ok(length > 0);
+  if (handwriting_shown() && typing()) return 0;
+  schedule(tmq_hmi_RunDistrictSearch);
+  return 0;
+}
+
+void tmq_hmi_RunDistrictSearch() {
+  if (!begin_district_run()) return;
+  TmqInputState& in = tmq_hmi_Input();
+  in.wholeDistrict = in.text[0] == 0 && in.districtCode != 0 ? 1 : 0;
+  end_district_run(tmq_hmi_SearchDistrictByText(), true);
+}
+
+int32_t tmq_hmi_OnAreaTextChanged(int box) {
+  kill_timer();
+  char16_t text[kTextUnits];
+  const int32_t length = box_text(box, text);
+  if (length < 0) return 0;
+  TmqInputState& in = tmq_hmi_Input();
+  if (length > 0) {
+    set_ok(true);
+    if (handwriting_shown()) return 0;
+    schedule(tmq_hmi_RunAreaSearch);
+    return 0;
+  }
+  tmq_hmi_ClearInputText();
+  in.wholeDistrict = svc().hasWholeEntry != nullptr && svc().hasWholeEntry() != 0 ? 1 : 0;
+  in.textPresent = 0;
+  const int32_t district = in.searchKind == kThematicDistricts ? kAnyDistrict : in.districtCode;
+  const int32_t result = area_search(u"", district);
+  show_no_results(result < 1);
+  refresh_list(false);
+  set_ok(false);
+  tmq_hmi_UpdateSearchState(in.searchKind);
+  return 0;
+}
+
+void tmq_hmi_RunAreaSearch() {
+  if (!begin_district_run()) return;
+  TmqInputState& in = tmq_hmi_Input();
+  in.wholeDistrict = 0;
+  int32_t district = in.districtCode;
+  if (in.searchKind == kThematicDistricts)
+    district = in.districtCode != 0 ? in.districtCode : kNoDistrictWithText;
+  else if (district == 0)
+    district = kAnyDistrict;
+  end_district_run(area_search(in.text, district), false);
 }
