@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "hmi/input/input_box.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyword_history.h"
@@ -608,6 +609,77 @@ TEST_F(DistrictRun, HandwritingWaitsOnThePicker) {
   TypeAndChange(u"沙田");
   EXPECT_EQ(page_.timer, nullptr);
   EXPECT_TRUE(page_.districtRuns.empty());
+}
+
+// ---- the text in its box ----
+
+TEST_F(InputCore, TextMetricsAndHitIndex) {
+  const char16_t* text = u"沙田ab";  // widths 20, 20, 10, 10 at font size 20
+  EXPECT_EQ(tmq_hmi_TextWidth(text, 20, 3, 0), 3);
+  EXPECT_EQ(tmq_hmi_TextWidth(text, 20, 3, 2), 3 + 23 + 23);
+  EXPECT_EQ(tmq_hmi_TextWidth(text, 20, 3, 99), 3 + 23 + 23 + 13 + 13);
+  // Character 0 spans 3..23 from the left (middle 13), character 1 26..46 (middle 36).
+  const std::pair<int32_t, int32_t> left[] = {{0, 0}, {12, 0}, {14, 1}, {35, 1}, {37, 2}, {200, 4}};
+  for (auto [offset, index] : left) EXPECT_EQ(tmq_hmi_TextHitIndex(text, 20, 3, offset, 0), index) << offset;
+  // From the right: "b" spans 3..13 (middle 8), "a" 16..26 (middle 21).
+  const std::pair<int32_t, int32_t> right[] = {{0, 4}, {7, 4}, {9, 3}, {22, 2}, {500, 0}};
+  for (auto [offset, index] : right)
+    EXPECT_EQ(tmq_hmi_TextHitIndex(text, 20, 3, offset, kRightAligned), index) << offset;
+}
+
+TEST_F(InputCore, LongTextTurnsRightAlignedAndBack) {
+  const TmqInputBoxGeometry box{100, 50, 200, 30, 5, 20};
+  const std::u16string text = u"香港特别行政区新界沙田区沙田正街十八号新";  // 20 ideographs, 463 pixels
+  EXPECT_EQ(tmq_hmi_FitInputText(text.c_str(), 3, 0, box), 0) << "the cursor is still visible";
+  EXPECT_EQ(tmq_hmi_FitInputText(text.c_str(), 9, 0, box), kRightAligned) << "the cursor passed the box";
+  EXPECT_EQ(tmq_hmi_FitInputText(text.c_str(), 3, kRightAligned, box), kRightAligned) << "left as it was";
+  EXPECT_EQ(tmq_hmi_FitInputText(u"沙田", 2, kRightAligned, box), 0) << "a text that fits";
+  EXPECT_EQ(tmq_hmi_FitInputText(u"", 0, kRightAligned | kCentreV, box), kCentreV);
+
+  Type(text);
+  tmq_hmi_Input().boxFlags = kRightAligned;
+  tmq_hmi_Input().noProvisional = 0;
+  EXPECT_EQ(tmq_hmi_MoveCursorToTouch(box, box.x + 10), 1);  // near the left edge
+  EXPECT_EQ(tmq_hmi_Input().boxFlags & kRightAligned, 0);
+  EXPECT_LT(tmq_hmi_Input().cursor, static_cast<int16_t>(text.size()));
+  EXPECT_EQ(tmq_hmi_Input().noProvisional, 1);
+  EXPECT_EQ(tmq_hmi_Input().cursorShown, 1);
+  tmq_hmi_MoveCursorToTouch(box, box.x + box.width - 10);  // near the right edge
+  EXPECT_EQ(tmq_hmi_Input().boxFlags & kRightAligned, kRightAligned);
+}
+
+TEST_F(InputCore, TouchPutsTheCursorBeforeOrAfterTheCharacter) {
+  const TmqInputBoxGeometry box{0, 0, 400, 30, 5, 20};
+  Type(u"沙田");
+  tmq_hmi_MoveCursorToTouch(box, 5 + 3 + 15);  // right half of 沙
+  EXPECT_EQ(tmq_hmi_Input().cursor, 1);
+  tmq_hmi_MoveCursorToTouch(box, 5 + 3 + 5);  // left half of 沙
+  EXPECT_EQ(tmq_hmi_Input().cursor, 0);
+}
+
+TEST_F(InputCore, CursorBlinksOnlyWithAPeriodAndOnItsPage) {
+  static int starts = 0, kills = 0, redraws = 0;
+  starts = kills = redraws = 0;
+  TmqInputServices& s = tmq_hmi_InputServices();
+  s.startCursorTimer = [](uint32_t, void (*)()) { ++starts; };
+  s.killCursorTimer = [] { ++kills; };
+  s.requestRedraw = [] { ++redraws; };
+  EXPECT_EQ(tmq_hmi_StartCursorTimer(), 0);
+  EXPECT_EQ(starts, 0) << "no period, no timer";
+  s.cursorBlinkMs = 500;
+  EXPECT_EQ(tmq_hmi_StartCursorTimer(), 1);
+  EXPECT_EQ(starts, 1);
+  tmq_hmi_Input().cursorShown = 1;
+  tmq_hmi_OnCursorTimer();
+  EXPECT_EQ(tmq_hmi_Input().cursorShown, 0);
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(starts, 2) << "the one-shot timer is started again";
+  page_.name = "B01";
+  const int killed = kills;
+  tmq_hmi_OnCursorTimer();
+  EXPECT_EQ(kills, killed + 1) << "another page on top stops it";
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(redraws, 1);
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ using namespace shared_ui;
 
 namespace {
 
+constexpr uintptr_t kCursorTimer = 30;
+// Configuration bytes of the input core.
+constexpr int kConfCursorBlink = 222;  // u16 ms
+constexpr int kConfSearchDelay = 468;  // u16 ms
+constexpr int kConfQuickMark = 477;
+constexpr int kConfFourSOrdering = 1271;
+
 TmqUiHandle box_widget(int box) {
   TmqUiHandle h = WidgetById(box == kHandwritingBox ? kHwInputBoxId : kInputBoxId);
   return h != nullptr && tmq_ui_TypeOf(h) == TMQ_CTL_EDIT_BOX ? h : nullptr;
@@ -69,6 +76,8 @@ void play_click() { Call(tmq_ui_SharedServices()->playClickPrompt); }
 const char16_t* load_string(int32_t n) { return Ask(tmq_ui_SharedServices()->loadString, u"", n); }
 void start_timer(uint32_t ms, void (*run)()) { StartTimer(TMQ_TIMER_KEYWORD_SEARCH, ms, run); }
 void kill_timer() { KillTimer(TMQ_TIMER_KEYWORD_SEARCH); }
+void start_cursor_timer(uint32_t ms, void (*tick)()) { StartTimer(kCursorTimer, ms, tick); }
+void kill_cursor_timer() { KillTimer(kCursorTimer); }
 void show_keyboard() { Call(tmq_ui_SharedServices()->showKeyboardForMode); }
 void refresh_list(int) { Call(tmq_ui_SharedServices()->refreshResultList); }
 void redraw() { RedrawTop(0); }
@@ -155,6 +164,12 @@ void tmq_hmi_InstallInputPageServices() {
   s.startSearchTimer = start_timer;
   s.killSearchTimer = kill_timer;
   s.flushTouches = flush;
+  s.startCursorTimer = start_cursor_timer;
+  s.killCursorTimer = kill_cursor_timer;
+  s.cursorBlinkMs = ConfigU16(kConfCursorBlink);
+  s.searchDelayMs = ConfigU16(kConfSearchDelay);
+  s.quickMark = Config(kConfQuickMark);
+  s.fourSOrdering = Config(kConfFourSOrdering);
   s.refreshHistoryArrows = refresh_arrows;
   s.closeHistoryPopups = tmq_hmi_CloseHistoryPopups;
   s.keywordSearch = poi_keyword;

@@ -57,6 +57,11 @@ struct TmqInputServices {
   void (*showBusy)(int shown);
   void (*flushTouches)();
 
+  // ---- the cursor ----
+  uint16_t cursorBlinkMs;  // configuration u16 at byte 222, 0 = no blinking
+  void (*startCursorTimer)(uint32_t ms, void (*tick)());
+  void (*killCursorTimer)();
+
   // ---- the POI module ----
   int (*vehiclePosition)(TmqMapPoint* out);
   int32_t (*searchDistrict)();

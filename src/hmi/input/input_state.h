@@ -72,6 +72,8 @@ struct TmqInputState {
   uint8_t* currentHistory;  // five keywords of the selected list, or null
   HistoryProvider historyProvider;
   uint8_t cursorShown;
+  uint16_t noProvisional;  // 1: the next candidate types without deleting
+  char blinkPage[10];      // the page the cursor blinks on
 };
 }  // namespace hmi_input
 
