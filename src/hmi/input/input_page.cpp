@@ -25,8 +25,8 @@ constexpr uintptr_t kCursorTimer = 30;
 // Configuration bytes of the input core.
 constexpr int kConfCursorBlink = 222;  // u16 ms
 constexpr int kConfSearchDelay = 468;  // u16 ms
-constexpr int kConfQuickMark = 477;
-constexpr int kConfFourSOrdering = 1271;
+constexpr int kConfQuickMark = shared_cfg::kQuickMark;
+constexpr int kConfFourSOrdering = shared_cfg::kFourSVariant;
 
 TmqUiHandle box_widget(int box) {
   TmqUiHandle h = WidgetById(box == kHandwritingBox ? kHwInputBoxId : kInputBoxId);

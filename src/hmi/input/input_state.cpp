@@ -148,6 +148,11 @@ void tmq_hmi_ResetInputServices() {
   g_services.saveHistory = tmq_hmi_SaveQueryHistory;
 }
 
+void tmq_hmi_PageTag(const char* name, char out[4]) {
+  std::memset(out, 0, 4);
+  for (int i = 0; i < 4 && name != nullptr && name[i] != 0; ++i) out[i] = name[i];
+}
+
 int32_t tmq_hmi_TextLength(const char16_t* text, int32_t limit) {
   int32_t n = 0;
   while (n < limit && text[n] != 0) ++n;

@@ -82,6 +82,9 @@ struct TmqInputState {
 hmi_input::TmqInputState& tmq_hmi_Input();
 void tmq_hmi_ResetInputState();
 
+// The page tag: the first four bytes of a page name, zero-padded.
+void tmq_hmi_PageTag(const char* name, char out[4]);
+
 // Length of a zero-terminated UTF-16 text within `limit` units.
 int32_t tmq_hmi_TextLength(const char16_t* text, int32_t limit = hmi_input::kTextUnits);
 

@@ -77,16 +77,9 @@ bool compact_list(uint8_t* list) {
   return moved;
 }
 
-bool first4_equal(const char* name, int32_t word) {
-  char b[4] = {};
-  std::strncpy(b, name, 4);
-  int32_t w;
-  std::memcpy(&w, b, 4);
-  return w == word;
-}
 int32_t first4(const char* name) {
-  char b[4] = {};
-  std::strncpy(b, name, 4);
+  char b[4];
+  tmq_hmi_PageTag(name, b);
   int32_t w;
   std::memcpy(&w, b, 4);
   return w;
@@ -186,7 +179,7 @@ void tmq_hmi_SelectHistoryList() {
     std::snprintf(owner, sizeof owner, "%s.lay", top);
     kind = tmq_hmi_IsNameInput() ? kHistoryNames : kHistoryLetters;
   }
-  if (kind == in.historyKind && first4_equal(owner, in.selectedHistoryName) && in.currentHistory != nullptr) return;
+  if (kind == in.historyKind && first4(owner) == in.selectedHistoryName && in.currentHistory != nullptr) return;
   if (!keepOwner && std::strncmp(owner, in.historyOwner, sizeof in.historyOwner) != 0)
     std::memset(in.historyOwner, 0, sizeof in.historyOwner);
   const int32_t i = tmq_hmi_FindHistoryEntry(owner);

@@ -24,10 +24,6 @@ const char* top_name() {
   const char* n = svc().topPageName ? svc().topPageName() : nullptr;
   return n ? n : "";
 }
-void first4(const char* name, char out[4]) {
-  std::memset(out, 0, 4);
-  for (int i = 0; i < 4 && name[i] != 0; ++i) out[i] = name[i];
-}
 void set_ok(bool enabled) {
   if (svc().setOkEnabled) svc().setOkEnabled(enabled ? 1 : 0);
 }
@@ -83,7 +79,7 @@ int32_t box_text(int box, char16_t* text) {
 
 // Runs now, or after the configured delay while the text is being typed.
 void schedule(void (*run)()) {
-  first4(top_name(), tmq_hmi_Input().scheduledPage);
+  tmq_hmi_PageTag(top_name(), tmq_hmi_Input().scheduledPage);
   if (typing() && svc().startSearchTimer != nullptr)
     svc().startSearchTimer(svc().searchDelayMs, run);
   else
@@ -95,7 +91,7 @@ bool begin_district_run() {
   kill_timer();
   TmqInputState& in = tmq_hmi_Input();
   char top[4];
-  first4(top_name(), top);
+  tmq_hmi_PageTag(top_name(), top);
   if (std::memcmp(top, in.scheduledPage, sizeof top) != 0) return false;
   std::memcpy(in.historyKeyword, in.text, sizeof in.text);
   if (svc().showBusy) svc().showBusy(1);
@@ -148,7 +144,7 @@ int32_t tmq_hmi_OnKeywordChanged(int box) {
   if (length >= threshold || book) {
     set_ok(length >= threshold && length >= 1);
     if (handwriting_shown() && (typing() || (!book && length == 0))) return 0;  // waits for "btnHWOK"
-    first4(top_name(), in.scheduledPage);
+    tmq_hmi_PageTag(top_name(), in.scheduledPage);
     if (typing() && (length > 0 || !book) && svc().startSearchTimer != nullptr)
       svc().startSearchTimer(svc().searchDelayMs, tmq_hmi_OnKeywordBox);
     else
@@ -171,7 +167,7 @@ void tmq_hmi_OnKeywordBox() {
   kill_timer();
   TmqInputState& in = tmq_hmi_Input();
   char top[4];
-  first4(top_name(), top);
+  tmq_hmi_PageTag(top_name(), top);
   if (std::memcmp(top, in.scheduledPage, sizeof top) != 0) return;  // another page is on top
   std::memcpy(in.historyKeyword, in.text, sizeof in.text);
   if (svc().pluginSearchHook != nullptr && svc().pluginSearchHook() == 0) return;
