@@ -174,6 +174,27 @@ TEST_F(InputPage, TheDropDownShowsTheHistoryAndPicksARow) {
   EXPECT_EQ(g_timerStarts, 0) << "a picked keyword is searched at once";
 }
 
+TEST_F(InputPage, APressOutsideTheDropDownIsSwallowedAndItsReleaseClosesIt) {
+  Record(u"沙田");
+  shared_ui::Show(LayerNamed("DropDownMenu"), false);
+  tmq_hmi_ToggleHistoryPopup(0);
+  ASSERT_EQ(tmq_hmi_Input().dropDownOpen, 1);
+  TmqUiEvent e{};
+  e.kind = TMQ_UI_EV_TOUCH;
+  e.state = TMQ_UI_TOUCH_PRESS;
+  e.x = 25;  // on the first row
+  e.y = 15;
+  EXPECT_EQ(tmq_hmi_FilterPopupInput(&e), 0) << "a shown row passes";
+  e.y = 25;  // on the second row, which is hidden
+  EXPECT_EQ(tmq_hmi_FilterPopupInput(&e), 1);
+  EXPECT_TRUE(Visible(LayerNamed("DropDownMenu"))) << "the press leaves it open";
+  e.state = TMQ_UI_TOUCH_RELEASE;
+  EXPECT_EQ(tmq_hmi_FilterPopupInput(&e), 1);
+  EXPECT_FALSE(Visible(LayerNamed("DropDownMenu")));
+  EXPECT_EQ(tmq_hmi_Input().dropDownOpen, 0);
+  EXPECT_EQ(tmq_hmi_FilterPopupInput(&e), 0) << "closed: every event passes";
+}
+
 TEST_F(InputPage, AnEmptyHistoryShowsOneDisabledRow) {
   shared_ui::Show(LayerNamed("DropDownMenu"), false);
   tmq_hmi_ToggleHistoryPopup(0);

@@ -2,10 +2,12 @@
 #include "hmi/input/history_dropdown.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyword_history.h"
+#include "ui/pages/page.h"
 #include "ui/shared/page_access.h"
 
 using namespace hmi_input;
@@ -27,6 +29,13 @@ void update_arrow(int32_t d) {
     SetButtonImages(arrow, picture);
   else
     SetPicture(arrow, picture);
+}
+
+bool touches(TmqUiHandle w, int16_t x, int16_t y) {
+  if (w == nullptr || !IsVisible(w)) return false;
+  TmqUiArea a{};
+  tmq_ui_Ops(w)->GetRect(w, &a);
+  return x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
 }
 
 int32_t row_clicked(TmqUiHandle row) { return tmq_hmi_OnHistoryButton(static_cast<int32_t>(row->GetUserValue(row))); }
@@ -102,4 +111,32 @@ void tmq_hmi_ToggleHistoryPopup(int32_t b) {
   }
   tmq_hmi_RedrawInputBoxes();
   if (TmqUiHandle pad = WidgetByName("imgHWPanel")) tmq_ui_Ops(pad)->SetDirty(pad, 1);
+}
+
+int32_t tmq_hmi_FilterPopupInput(const TmqUiEvent* event) {
+  TmqInputState& in = tmq_hmi_Input();
+  if (in.dropDownOpen != 1 || event == nullptr) return 0;
+  if (drop_down(0) == nullptr && drop_down(1) == nullptr) {
+    in.dropDownOpen = 0;
+    return 0;
+  }
+  if (event->kind == TMQ_UI_EV_KEY) {
+    TmqUiHandle page = TopPage();
+    TmqUiHandle focused = page != nullptr ? tmq_ui_PageOps(page)->GetFocusedWidget(page) : nullptr;
+    const uint32_t id = focused != nullptr ? focused->GetUserValue(focused) : 0;
+    if (id >= kHistoryArrow1Id && id < kHistoryRowFirstId + hh::kKeywords) return 0;
+  } else if (event->kind == TMQ_UI_EV_TOUCH) {
+    const int32_t c = tmq_hmi_GetHistoryCount();
+    for (int32_t k = 0; k < c && k < hh::kKeywords; ++k)
+      if (touches(WidgetById(kHistoryRowFirstId + k), event->x, event->y)) return 0;
+  }
+  const bool release = (event->kind == TMQ_UI_EV_TOUCH && event->state == TMQ_UI_TOUCH_RELEASE) ||
+                       (event->kind == TMQ_UI_EV_KEY && event->state == TMQ_UI_KEY_UP);
+  if (release) {
+    tmq_hmi_CloseHistoryPopups();
+    std::memset(in.historyOwner, 0, sizeof in.historyOwner);
+    in.dropDownOpen = 0;
+    RedrawTop(1);
+  }
+  return 1;
 }
