@@ -1,0 +1,209 @@
+// The route line of software windows drawn from the route's links without the
+// shape buffer: a route of the real planner on a drawn map, cut at its leg's
+// requested ends, started at the vehicle in the vehicle-centred mode, and
+// nothing drawn off the route; and the line builder's joins and limits.
+#include "tile/route/route_line_soft.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "planned_route.h"
+#include "road_data_util.h"
+#include "support/drawn_map.h"
+#include "tile/map_rig.h"
+#include "tile/style/style_tables.h"
+#include "tile/view/view.h"
+
+namespace {
+
+using road_data::DrawnEngine;
+
+constexpr int kWidth = 400, kHeight = 300;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr int kBlue = 5;
+constexpr int32_t kRouteStyle = 10001;
+
+int ClearWhite(TmqHcMapState* s, int window, const int32_t*) {
+  return tmq_tile_ClearWindow(s->renderer, kWhite, window);
+}
+
+// The route in blue, 5 px.
+void BuildStyle(TmqStyleTables* t) {
+  t->newFormat = true;
+  t->dayColours[kBlue] = 0xFF0000FFu;
+  t->lineStyles[1] = {kBlue, 5, -1, 0};
+  t->rules[0] = {1, 0, 0, -1, 0, 0};
+  t->rules[1] = {kRouteStyle, 0, 1, -1, 0, 0};
+  t->ruleCount = 2;
+}
+
+bool IsWhite(uint32_t v) { return (v & 0xFFFFFF) == 0xFFFFFF; }
+
+TmqMapPoint Mid(TmqMapPoint p, TmqMapPoint q) { return {p.x / 2 + q.x / 2, p.y / 2 + q.y / 2}; }
+
+class RouteLineSoft : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d = std::make_unique<DrawnEngine>(drawn::DrawnMap(R"(
+        a------------b------------c------------d
+                     |
+                     e
+    )"));
+    ASSERT_TRUE(d->engine);
+    // The leg starts half-way a-b and ends half-way c-d.
+    start = Mid(at('a'), at('b'));
+    end = Mid(at('c'), at('d'));
+    ASSERT_EQ(route.Plan(start, {end}), 0);
+    style = std::make_unique<TmqStyleTables>();
+    BuildStyle(style.get());
+    rig.Create(kWidth, kHeight);
+    rig.renderer->style = style.get();
+    tmq_hc_map_SetFrameDrawer(ClearWhite);
+    const TmqMapPoint centre = Mid(at('b'), at('c'));
+    rig.Start(centre.x, centre.y);
+    ASSERT_EQ(tmq_hc_map_SetScale(10000), 0);
+    ASSERT_EQ(tmq_hc_map_Update(0), 0);
+    view = rig.renderer->windows[1].view;
+    ASSERT_NE(view, nullptr);
+    route.display.renderer = rig.renderer.get();
+  }
+  void TearDown() override { rig.Release(); }
+  TmqMapPoint at(char node) const {
+    const mapc::MapPoint p = d->set.at(node);
+    return {p.x, p.y};
+  }
+  uint32_t PixelAt(TmqMapPoint p) const {
+    int32_t sx = 0, sy = 0;
+    EXPECT_EQ(tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &sx, &sy, 1), 0);
+    EXPECT_TRUE(sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight) << sx << "," << sy;
+    TmqMapWindowInfo info{};
+    tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
+    uint32_t v = 0;
+    std::memcpy(&v, info.pixels + static_cast<size_t>(sy) * info.stride + static_cast<size_t>(sx) * 4, 4);
+    return v;
+  }
+  int32_t Draw(const TmqShapeRoute* links) {
+    tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
+    return tmq_tile_DrawRouteLineSoft(&route.display, links, view, 1, kRouteStyle);
+  }
+  int32_t Draw() { return Draw(&route.view.route); }
+  // The vehicle matched to route link i the way the route travels it.
+  void PutVehicleOn(int32_t i, TmqMapPoint p) {
+    const TmqShapeRouteLink& l = route.view.links[static_cast<size_t>(i)];
+    route.display.vehicle = TmqRouteVehicle{p.x, p.y, l.linkNumber, l.cellId,
+                                            (1u << 24) | (1u << 30) | (l.reverse != 0 ? 0u : kVehicleDirectionBit)};
+    route.display.drawingMode = 1u << 4;
+  }
+  // The route link that ends at node n (within the compiler's rounding).
+  int32_t LinkEndingAt(char n) const {
+    for (size_t i = 0; i < route.view.links.size(); ++i) {
+      const TmqMapPoint p = route.view.links[i].end, q = at(n);
+      if (std::abs(p.x - q.x) < 10 && std::abs(p.y - q.y) < 10) return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+
+  std::unique_ptr<DrawnEngine> d;
+  route_test::PlannedRoute route;
+  std::unique_ptr<TmqStyleTables> style;
+  MapRig rig;
+  const TmqTileView* view = nullptr;
+  TmqMapPoint start{}, end{};
+};
+
+// The whole leg between its requested ends, nothing before, after or beside it.
+TEST_F(RouteLineSoft, LegCutAtItsEnds) {
+  ASSERT_EQ(route.view.links.size(), 3u);
+  ASSERT_EQ(Draw(), 0);
+  const TmqMapPoint a = at('a'), b = at('b'), c = at('c'), dd = at('d');
+  const struct {
+    const char* where;
+    TmqMapPoint p;
+    bool route;
+  } cases[] = {
+      {"after the start cut", Mid(start, b), true}, {"b-c", Mid(b, c), true},
+      {"before the end cut", Mid(c, end), true},    {"before the leg's start", Mid(a, start), false},
+      {"after the leg's end", Mid(end, dd), false}, {"the side road", Mid(b, at('e')), false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(!IsWhite(PixelAt(k.p)), k.route) << k.where;
+}
+
+// Vehicle-centred mode: the leg starts at the vehicle, on its first, a middle
+// or its last link.
+TEST_F(RouteLineSoft, VehicleCentredLegStartsAtTheVehicle) {
+  const TmqMapPoint b = at('b'), c = at('c');
+  const struct {
+    const char* where;
+    char linkEnd;
+    TmqMapPoint vehicle, behind, ahead;
+  } cases[] = {
+      {"first link", 'b', Mid(start, b), Mid(start, Mid(start, b)), Mid(b, c)},
+      {"middle link", 'c', Mid(b, c), Mid(b, Mid(b, c)), Mid(Mid(b, c), c)},
+      {"last link", 'd', Mid(c, end), Mid(c, Mid(c, end)), Mid(Mid(c, end), end)},
+  };
+  for (const auto& k : cases) {
+    const int32_t link = LinkEndingAt(k.linkEnd);
+    ASSERT_GE(link, 0) << k.where;
+    PutVehicleOn(link, k.vehicle);
+    ASSERT_EQ(Draw(), 0) << k.where;
+    EXPECT_TRUE(IsWhite(PixelAt(k.behind))) << k.where;
+    EXPECT_FALSE(IsWhite(PixelAt(k.ahead))) << k.where;
+    EXPECT_TRUE(IsWhite(PixelAt(Mid(end, at('d'))))) << k.where;
+  }
+  // Off the route the whole leg is drawn.
+  route.display.vehicle.state = 0;
+  ASSERT_EQ(Draw(), 0);
+  EXPECT_FALSE(IsWhite(PixelAt(Mid(start, b))));
+}
+
+// What the route line refuses, drawing nothing.
+TEST_F(RouteLineSoft, Refusals) {
+  const TmqMapPoint bc = Mid(at('b'), at('c'));
+  EXPECT_EQ(tmq_tile_DrawRouteLineSoft(nullptr, &route.view.route, view, 1, kRouteStyle), -1);
+  EXPECT_EQ(Draw(nullptr), -1);
+  EXPECT_NE(tmq_tile_DrawRouteLineSoft(&route.display, &route.view.route, view, 9, kRouteStyle), 0);
+  // Legs that name more links than the route holds.
+  TmqShapeRoute shorter = route.view.route;
+  shorter.linkCount -= 1;
+  EXPECT_EQ(Draw(&shorter), -1);
+  EXPECT_TRUE(IsWhite(PixelAt(bc)));
+  // A leg without links.
+  const uint32_t word = route.legs[0].linkWord;
+  route.legs[0].linkWord &= (1u << kRouteLegCountShift) - 1;
+  EXPECT_EQ(Draw(), -1);
+  EXPECT_TRUE(IsWhite(PixelAt(bc)));
+  route.legs[0].linkWord = word;
+  route.holder.state = 0;
+  EXPECT_EQ(Draw(), -1);
+}
+
+// The builder: joint points held once, a gap starts a new polyline, pieces
+// reversed on request, and a piece beyond the capacity refused.
+TEST(RouteLineBuilder, JoinsGapsAndLimits) {
+  TmqRouteLineBuilder b;
+  EXPECT_EQ(tmq_tile_RouteLineAppend(&b, nullptr, 0, 0), -1) << "no point array";
+  b.Reset(nullptr, nullptr, 0, -1);
+  const TmqMapPoint first[] = {{0, 0}, {10, 0}}, joined[] = {{10, 0}, {20, 0}}, apart[] = {{50, 5}, {60, 5}};
+  ASSERT_EQ(tmq_tile_RouteLineAppend(&b, first, 2, 0), 0);
+  ASSERT_EQ(tmq_tile_RouteLineAppend(&b, joined, 2, 0), 0);
+  EXPECT_EQ(b.count, 3);
+  ASSERT_EQ(tmq_tile_RouteLineAppend(&b, apart, 2, 1), 0);
+  ASSERT_EQ(b.count, 2) << "a gap restarts the line";
+  EXPECT_EQ(b.points[0].x, 60);
+  EXPECT_EQ(b.points[1].x, 50);
+  // A piece that does not fit the free room starts the builder afresh.
+  std::vector<TmqMapPoint> many(kRouteLineBuilderCapacity);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = {50 - static_cast<int32_t>(i), 5};
+  ASSERT_EQ(tmq_tile_RouteLineAppend(&b, many.data(), kRouteLineBuilderCapacity, 0), 0);
+  EXPECT_EQ(b.count, kRouteLineBuilderCapacity);
+  many.push_back({-2000, 5});
+  EXPECT_EQ(tmq_tile_RouteLineAppend(&b, many.data(), static_cast<int32_t>(many.size()), 0), -1);
+  EXPECT_EQ(b.count, kRouteLineBuilderCapacity);
+  tmq_tile_RouteLineFlush(&b);
+  EXPECT_EQ(b.count, 0);
+}
+
+}  // namespace
