@@ -14,6 +14,7 @@
 #include "road_data_util.h"
 #include "support/drawn_map.h"
 #include "tile/map_rig.h"
+#include "tile/route/route_walker.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/view.h"
 
@@ -178,6 +179,34 @@ TEST_F(RouteLineSoft, Refusals) {
   route.legs[0].linkWord = word;
   route.holder.state = 0;
   EXPECT_EQ(Draw(), -1);
+}
+
+const TmqShapeRoute* g_links = nullptr;
+const TmqShapeRoute* CurrentLinks() { return g_links; }
+
+// The route line of the shape buffer draws from the route's links when the
+// buffer cannot be built, and from the current route's links only.
+TEST_F(RouteLineSoft, ShapeBufferLineFallsBackToTheLinks) {
+  const TmqMapPoint bc = Mid(at('b'), at('c'));
+  route.header->built = 0;
+  route.display.buildShapes = nullptr;
+  auto draw = [&] {
+    tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
+    return tmq_tile_DrawRouteLinks(&route.display, nullptr, view, 3, 10050, kRouteStyle, 1);
+  };
+  EXPECT_EQ(draw(), -1) << "no current route";
+  EXPECT_TRUE(IsWhite(PixelAt(bc)));
+  g_links = &route.view.route;
+  tmq_hc_SetShapeRouteSource(CurrentLinks);
+  EXPECT_EQ(draw(), 0);
+  EXPECT_FALSE(IsWhite(PixelAt(bc)));
+  EXPECT_TRUE(IsWhite(PixelAt(Mid(at('a'), start))));
+  EXPECT_TRUE(IsWhite(PixelAt(Mid(bc, {bc.x, bc.y + 3000}))));
+  route.header->built = 3;  // marked as failed
+  EXPECT_EQ(draw(), 0);
+  EXPECT_FALSE(IsWhite(PixelAt(bc)));
+  tmq_hc_SetShapeRouteSource(nullptr);
+  g_links = nullptr;
 }
 
 // The builder: joint points held once, a gap starts a new polyline, pieces

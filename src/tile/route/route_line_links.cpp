@@ -8,6 +8,7 @@
 
 #include "core/routes/route_catalog.h"
 #include "tile/render/windows.h"
+#include "tile/route/route_line_soft.h"
 #include "tile/route/route_walker.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/view.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int32_t kCoarseScale = 76436;  // above it legs are drawn through the route's points
 constexpr int32_t kRunPoints = 800;
+constexpr uint8_t kShapeBufferFailed = 3;  // built flag of a buffer that could not be built
 constexpr uint32_t kClassRouteFill = 20004;
 constexpr uint32_t kDirectionMarkBits = 3u << 12;
 
@@ -109,6 +111,17 @@ int32_t DrawCoarse(TmqRouteDisplay* d, const TmqRouteHolderView* route, TmqRoute
   return 0;
 }
 
+// The route line drawn straight from the current route's links, with the
+// legs of `route`.
+int32_t DrawFromLinks(TmqRouteDisplay* d, const TmqRouteHolderView* route, const TmqTileView* view, int window,
+                      int32_t routeStyle) {
+  const TmqRouteHolderView* held = d->route;
+  d->route = route;
+  const int32_t rc = tmq_tile_DrawRouteLineSoft(d, nullptr, view, window, routeStyle);
+  d->route = held;
+  return rc;
+}
+
 }  // namespace
 
 int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* d, const TmqRouteHolderView* route, const TmqTileView* view,
@@ -120,8 +133,10 @@ int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* d, const TmqRouteHolderView* ro
   if (const int rc = tmq_tile_CheckWindow(d->renderer, window); rc != 0) return rc;
   if (static_cast<int8_t>(d->shapes->built) < 1) {
     const int rc = d->buildShapes != nullptr ? d->buildShapes(d) : -1;
-    if (rc != 0 || static_cast<int8_t>(d->shapes->built) < 1) return -1;
+    // Without a shape buffer the route is drawn straight from its links.
+    if (rc != 0 || static_cast<int8_t>(d->shapes->built) < 1) return DrawFromLinks(d, route, view, window, routeStyle);
   }
+  if (d->shapes->built == kShapeBufferFailed) return DrawFromLinks(d, route, view, window, routeStyle);
   TmqRouteLineContext c;
   c.renderer = d->renderer;
   c.view = view;

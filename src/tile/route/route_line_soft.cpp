@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "core/routes/route_holder.h"
 #include "tile/draw/draw.h"
 #include "tile/render/route_style.h"
 #include "tile/render/windows.h"
@@ -35,6 +36,7 @@ bool Same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y
 // Everything one drawing of the route line reads.
 struct LinePass {
   TmqRouteDisplay* display;
+  const TmqRouteHolderView* legs;
   const TmqShapeRoute* route;
   const int32_t* cells;
   int32_t cellCount;
@@ -142,10 +144,10 @@ int32_t DrawCellLinks(LinePass& p, int32_t cell, int32_t first, int32_t last) {
 
 // The route link the vehicle is matched to (travelled the route's way), -1
 // when it is not on the route or stands at the route's start.
-int32_t VehicleLink(const TmqRouteDisplay* d, const TmqShapeRoute* route) {
+int32_t VehicleLink(const TmqRouteDisplay* d, const TmqRouteHolderView* legs, const TmqShapeRoute* route) {
   const TmqRouteVehicle& v = d->vehicle;
   if (!v.OnRoute()) return -1;
-  const TmqRouteLegView& first = d->route->segments[0];
+  const TmqRouteLegView& first = legs->segments[0];
   if (first.startX == v.x && first.startY == v.y) return -1;
   const bool along = (v.state & kVehicleDirectionBit) != 0;
   for (int32_t i = 0; i < route->linkCount; ++i) {
@@ -159,7 +161,7 @@ int32_t VehicleLink(const TmqRouteDisplay* d, const TmqShapeRoute* route) {
 // link from the vehicle on), the links between cell by cell, its end part.
 // Non-zero: a start or end part failed and the route ends there.
 int32_t DrawLeg(LinePass& p, int32_t leg, int32_t first, int32_t count, int32_t vehicle) {
-  const TmqRouteLegView& s = p.display->route->segments[leg];
+  const TmqRouteLegView& s = p.legs->segments[leg];
   const TmqMapPoint start{s.startX, s.startY}, end{s.endX, s.endY};
   const TmqMapPoint at{p.display->vehicle.x, p.display->vehicle.y};
   const int32_t last = first + count - 1;
@@ -215,8 +217,10 @@ int32_t tmq_tile_RouteLineAppend(TmqRouteLineBuilder* b, const TmqMapPoint* poin
 
 int32_t tmq_tile_DrawRouteLineSoft(TmqRouteDisplay* d, const TmqShapeRoute* route, const TmqTileView* view, int window,
                                    int32_t routeStyle) {
-  if (d == nullptr || d->renderer == nullptr || view == nullptr || route == nullptr) return -1;
-  const TmqRouteHolderView* legs = d->route;
+  if (d == nullptr || d->renderer == nullptr || view == nullptr) return -1;
+  if (route == nullptr) route = tmq_hc_GetShapeRoute();
+  const TmqRouteHolderView* legs = d->route != nullptr ? d->route : tmq_hc_GetHeldRoute();
+  if (route == nullptr) return -1;
   if (legs == nullptr || legs->state == 0 || legs->segments == nullptr || legs->segmentCount < 1) return -1;
   if (route->segmentCount != legs->segmentCount || route->linkCount < 0 ||
       (route->linkCount > 0 && route->links == nullptr))
@@ -250,16 +254,12 @@ int32_t tmq_tile_DrawRouteLineSoft(TmqRouteDisplay* d, const TmqShapeRoute* rout
 
   TmqRouteLineBuilder builder;
   builder.Reset(r, view, window, markOption);
-  LinePass p{d,
-             route,
-             cells,
-             cellCount,
-             TmqMapRect{view->mapRect.minX, view->mapRect.minY, view->mapRect.maxX, view->mapRect.maxY},
-             &builder,
-             drawn.get(),
-             {},
-             {}};
-  const int32_t vehicle = d->PassedMode() == kVehicleCentred ? VehicleLink(d, route) : -1;
+  LinePass p{d,         legs,
+             route,     cells,
+             cellCount, TmqMapRect{view->mapRect.minX, view->mapRect.minY, view->mapRect.maxX, view->mapRect.maxY},
+             &builder,  drawn.get(),
+             {},        {}};
+  const int32_t vehicle = d->PassedMode() == kVehicleCentred ? VehicleLink(d, legs, route) : -1;
   int32_t first = 0;
   for (int32_t k = 0; k < legs->segmentCount; first += legs->segments[k].LinkCount(), ++k) {
     const int32_t n = legs->segments[k].LinkCount();

@@ -36,8 +36,8 @@ int32_t tmq_tile_RouteLineAppend(TmqRouteLineBuilder* builder, const TmqMapPoint
 // Draws the held points as one polyline and empties the builder.
 void tmq_tile_RouteLineFlush(TmqRouteLineBuilder* builder);
 
-// Draws `route` (the links; the display's route holder gives the legs and
-// their requested ends) into software window `window` with route style
+// Draws `route` (the links, null: the current route's; the display's route
+// holder, or the held route, gives the legs and their requested ends) into software window `window` with route style
 // `routeStyle`. 0 when drawn (also with no cell in view); -1 without display,
 // renderer, view, route or legs, when the legs and links disagree, or when the
 // first or last leg has no links; the window check's or cell listing's error.
