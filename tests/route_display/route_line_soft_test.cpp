@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "road_data_util.h"
 #include "support/drawn_map.h"
 #include "tile/map_rig.h"
+#include "tile/route/route_run_buffer.h"
 #include "tile/route/route_walker.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/view.h"
@@ -24,21 +26,29 @@ using road_data::DrawnEngine;
 
 constexpr int kWidth = 400, kHeight = 300;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr int kBlue = 5;
-constexpr int32_t kRouteStyle = 10001;
+constexpr int kGreen = 3, kBlue = 5;
+constexpr int32_t kRouteStyle = 10001, kPassedStyle = 10050;
 
 int ClearWhite(TmqHcMapState* s, int window, const int32_t*) {
   return tmq_tile_ClearWindow(s->renderer, kWhite, window);
 }
 
-// The route in blue, 5 px.
+// The route in blue, the passed route in green, 5 px.
 void BuildStyle(TmqStyleTables* t) {
   t->newFormat = true;
   t->dayColours[kBlue] = 0xFF0000FFu;
+  t->dayColours[kGreen] = 0xFF00FF00u;
   t->lineStyles[1] = {kBlue, 5, -1, 0};
+  t->lineStyles[2] = {kGreen, 5, -1, 0};
   t->rules[0] = {1, 0, 0, -1, 0, 0};
   t->rules[1] = {kRouteStyle, 0, 1, -1, 0, 0};
-  t->ruleCount = 2;
+  t->rules[2] = {kPassedStyle, 0, 2, -1, 0, 0};
+  t->ruleCount = 3;
+}
+
+bool IsGreen(uint32_t v) {
+  const uint32_t lo = v & 0xFF, mid = (v >> 8) & 0xFF, hi = (v >> 16) & 0xFF;
+  return mid > 200 && lo < 60 && hi < 60;
 }
 
 bool IsWhite(uint32_t v) { return (v & 0xFFFFFF) == 0xFFFFFF; }
@@ -80,6 +90,13 @@ class RouteLineSoft : public ::testing::Test {
     int32_t sx = 0, sy = 0;
     EXPECT_EQ(tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &sx, &sy, 1), 0);
     EXPECT_TRUE(sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight) << sx << "," << sy;
+    TmqMapWindowInfo info{};
+    tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
+    uint32_t v = 0;
+    std::memcpy(&v, info.pixels + static_cast<size_t>(sy) * info.stride + static_cast<size_t>(sx) * 4, 4);
+    return v;
+  }
+  uint32_t PixelXY(int32_t sx, int32_t sy) const {
     TmqMapWindowInfo info{};
     tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
     uint32_t v = 0;
@@ -207,6 +224,80 @@ TEST_F(RouteLineSoft, ShapeBufferLineFallsBackToTheLinks) {
   EXPECT_FALSE(IsWhite(PixelAt(bc)));
   tmq_hc_SetShapeRouteSource(nullptr);
   g_links = nullptr;
+}
+
+// A run of window points split at the vehicle's point: by passed-route mode
+// the part behind it in the passed-route style, left out or in the route
+// style, and no gap where a full run is drawn and continued.
+TEST_F(RouteLineSoft, RouteRunSplitByPassedMode) {
+  ASSERT_LT(view->scale, 76437);  // the run holds window points here
+  constexpr int32_t kY = 150, kStep = 40, kPoints = 10, kSplit = 4;
+  std::vector<TmqShapePoint> line;
+  for (int32_t i = 0; i < kPoints; ++i) line.push_back({20 + kStep * i, kY, 0});
+  TmqRouteLineContext c;
+  c.renderer = rig.renderer.get();
+  c.view = view;
+  c.window = 1;
+  c.passedStyle = kPassedStyle;
+  c.routeStyle = kRouteStyle;
+  const struct {
+    uint32_t mode;
+    const char* behind;
+  } cases[] = {{0, "route"}, {1, "white"}, {2, "passed"}};
+  for (const auto& k : cases) {
+    tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
+    TmqRouteRun run;
+    run.Reset(&c, k.mode, 4);
+    // Joined pieces of three points (0-2, 2-4, ...) overfill the run of four;
+    // with the driven part left out the pieces behind the vehicle are not
+    // appended at all.
+    for (int32_t from = 0; from + 1 < kPoints; from += 2) {
+      if (k.mode == 1 && from + 2 <= kSplit) continue;
+      ASSERT_EQ(tmq_tile_AppendRouteRun(&run, line.data() + from, std::min(3, kPoints - from), 0, 1, 1), 0);
+      if (from + 2 == kSplit) {
+        run.splitState = 1;
+        run.splitIndex = run.count - 1;
+      }
+    }
+    ASSERT_EQ(tmq_tile_FlushRouteRun(&run), 0);
+    for (int32_t i = 0; i + 1 < kPoints; ++i) {
+      const uint32_t v = PixelXY(20 + kStep * i + kStep / 2, kY);
+      const std::string want = i < kSplit ? k.behind : "route";
+      const std::string got = IsWhite(v) ? "white" : IsGreen(v) ? "passed" : "route";
+      EXPECT_EQ(got, want) << "mode " << k.mode << " segment " << i;
+    }
+  }
+}
+
+// The run's joins and limits without a window, and the box of its points.
+TEST(RouteRun, JoinsLimitsAndBox) {
+  TmqRouteRun run;
+  const TmqMapPoint a[] = {{0, 0}, {10, 0}}, b[] = {{10, 0}, {20, 0}}, gap[] = {{50, 5}, {60, 7}};
+  EXPECT_EQ(tmq_tile_AppendRouteRun(&run, a, 2, 0, 1, 0), -1) << "no run buffers";
+  run.Reset(nullptr, 0, 4);
+  ASSERT_EQ(tmq_tile_AppendRouteRun(&run, a, 2, 0, 1, 0), 0);
+  ASSERT_EQ(tmq_tile_AppendRouteRun(&run, b, 2, 0, 1, 0), 0);
+  EXPECT_EQ(run.count, 3) << "the joint once";
+  ASSERT_EQ(tmq_tile_AppendRouteRun(&run, gap, 2, 1, 1, 0), 0);
+  ASSERT_EQ(run.count, 2) << "a new piece apart from the run starts it again";
+  EXPECT_EQ(run.points[0].x, 60);
+  ASSERT_EQ(tmq_tile_AppendRouteRun(&run, a, 2, 0, 0, 0), 0);
+  ASSERT_EQ(tmq_tile_AppendRouteRun(&run, b, 2, 0, 0, 0), 0);
+  EXPECT_EQ(run.count, 3) << "a full run goes on from its last point";
+  EXPECT_EQ(run.points[0].x, 10);
+  const TmqShapePoint many[5] = {};
+  EXPECT_EQ(tmq_tile_AppendRouteRun(&run, many, 5, 0, 0, 1), -1);
+  EXPECT_EQ(run.count, 4);
+  TmqMapRect box{};
+  tmq_tile_PointsBox(gap, 2, 0, &box);
+  EXPECT_EQ(box.xmin, 50);
+  EXPECT_EQ(box.ymin, 5);
+  EXPECT_EQ(box.xmax, 60);
+  EXPECT_EQ(box.ymax, 7);
+  const TmqShapePoint deep[] = {{3, -4, 9}, {-1, 8, 2}};
+  tmq_tile_PointsBox(deep, 2, 1, &box);
+  EXPECT_EQ(box.xmin, -1);
+  EXPECT_EQ(box.ymax, 8);
 }
 
 // The builder: joint points held once, a gap starts a new polyline, pieces
