@@ -7,18 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "engine_test_util.h"
+#include "mapc/osm_reader.h"
 #include "planned_route.h"
 #include "road_data_util.h"
 #include "support/drawn_map.h"
+#include "support/shared_data.h"
 #include "tile/map_rig.h"
 #include "tile/route/route_run_buffer.h"
 #include "tile/route/route_walker.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/view.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -324,6 +330,106 @@ TEST(RouteLineBuilder, JoinsGapsAndLimits) {
   EXPECT_EQ(b.count, kRouteLineBuilderCapacity);
   tmq_tile_RouteLineFlush(&b);
   EXPECT_EQ(b.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t WindowPixel(TmqTileRenderer* r, int32_t sx, int32_t sy) {
+  TmqMapWindowInfo info{};
+  tmq_tile_GetWindowInfo(r, 1, &info);
+  uint32_t v = 0;
+  std::memcpy(&v, info.pixels + static_cast<size_t>(sy) * info.stride + static_cast<size_t>(sx) * 4, 4);
+  return v;
+}
+
+double SegmentDistance(double px, double py, const TmqMapPoint& a, const TmqMapPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+  const double t = len > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// A route of the real planner over compiled Sha Tin drawn from its links: the
+// route's colour along the route's own shape, white well away from it.
+TEST(RouteLineSoftRegion, ShaTinRouteDrawnAlongItsShape) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
+  const std::string dir = road_data::compile_network(model, "route_line_soft_shatin");
+  engine_test::Engine engine(dir, 48 << 20);
+  // Two road points some 600-900 m apart that the planner joins.
+  route_test::PlannedRoute route;
+  bool planned = false;
+  for (size_t i = 0; i < model.roads.size() && !planned; i += 11) {
+    if (model.roads[i].points.empty()) continue;
+    const TmqMapPoint a{model.roads[i].points[0].x, model.roads[i].points[0].y};
+    for (size_t k = i + 1; k < model.roads.size() && !planned; k += 13) {
+      if (model.roads[k].points.empty()) continue;
+      const TmqMapPoint b{model.roads[k].points.back().x, model.roads[k].points.back().y};
+      const double m = tmq_geo_MapDistance(a.x, a.y, b.x, b.y);
+      if (m > 600 && m < 900) planned = route.Plan(a, {b}) == 0 && route.ShapeLinks() > 3;
+      if (!planned && m > 600 && m < 900) break;
+    }
+  }
+  ASSERT_TRUE(planned);
+  std::vector<TmqMapPoint> shape;
+  for (int32_t s = 0; s < route.ShapeLinks(); ++s) {
+    const std::vector<TmqMapPoint> p = route.Read(s);
+    shape.insert(shape.end(), p.begin(), p.end());
+  }
+  ASSERT_GE(shape.size(), 2u);
+  TmqMapRect box{};
+  tmq_tile_PointsBox(shape.data(), static_cast<int32_t>(shape.size()), 0, &box);
+
+  TmqStyleTables style;
+  BuildStyle(&style);
+  MapRig rig;
+  rig.Create(kWidth, kHeight);
+  rig.renderer->style = &style;
+  tmq_hc_map_SetFrameDrawer(ClearWhite);
+  rig.Start(box.xmin / 2 + box.xmax / 2, box.ymin / 2 + box.ymax / 2);
+  ASSERT_EQ(tmq_hc_map_SetScale(20000), 0);
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  TmqTileRenderer* r = rig.renderer.get();
+  const TmqTileView* view = r->windows[1].view;
+  ASSERT_NE(view, nullptr);
+  route.display.renderer = r;
+  tmq_tile_ClearWindow(r, kWhite, 1);
+  ASSERT_EQ(tmq_tile_DrawRouteLineSoft(&route.display, &route.view.route, view, 1, kRouteStyle), 0);
+
+  std::vector<TmqMapPoint> screen;
+  for (const TmqMapPoint& p : shape) {
+    int32_t sx = 0, sy = 0;
+    tmq_tile_MapToScreenSimple(r, p.x, p.y, &sx, &sy, 1);
+    screen.push_back({sx, sy});
+  }
+  int inside = 0, coloured = 0;
+  for (size_t i = 0; i + 1 < screen.size(); ++i) {
+    const TmqMapPoint m{screen[i].x / 2 + screen[i + 1].x / 2, screen[i].y / 2 + screen[i + 1].y / 2};
+    if (m.x < 3 || m.y < 3 || m.x >= kWidth - 3 || m.y >= kHeight - 3) continue;
+    ++inside;
+    coloured += IsWhite(WindowPixel(r, m.x, m.y)) ? 0 : 1;
+  }
+  ASSERT_GT(inside, 3);
+  EXPECT_GE(coloured, inside * 9 / 10) << coloured << " of " << inside;
+  int away = 0, stray = 0;
+  for (int32_t y = 5; y < kHeight; y += 10) {
+    for (int32_t x = 5; x < kWidth; x += 10) {
+      double nearest = 1e9;
+      for (size_t i = 0; i + 1 < screen.size(); ++i)
+        nearest = std::min(nearest, SegmentDistance(x, y, screen[i], screen[i + 1]));
+      if (nearest < 12) continue;
+      ++away;
+      stray += IsWhite(WindowPixel(r, x, y)) ? 0 : 1;
+    }
+  }
+  EXPECT_GT(away, 100);
+  EXPECT_EQ(stray, 0);
+  rig.Release();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
