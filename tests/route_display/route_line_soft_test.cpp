@@ -225,6 +225,17 @@ TEST_F(RouteLineSoft, ShapeBufferLineFallsBackToTheLinks) {
   EXPECT_FALSE(IsWhite(PixelAt(bc)));
   EXPECT_TRUE(IsWhite(PixelAt(Mid(at('a'), start))));
   EXPECT_TRUE(IsWhite(PixelAt(Mid(bc, {bc.x, bc.y + 3000}))));
+  // Both route lines put back the wide-line mode they replaced by the
+  // route-line mode.
+  const uint32_t flags = rig.renderer->display.mapFlags;
+  const uint32_t modes = (5u << 24) | (2u << 16) | 1u;
+  for (const uint8_t built : {uint8_t{0}, uint8_t{1}}) {
+    route.header->built = built;
+    rig.renderer->display.mapFlags = modes;
+    EXPECT_EQ(draw(), 0) << int{built};
+    EXPECT_EQ(rig.renderer->display.mapFlags, modes) << int{built};
+  }
+  rig.renderer->display.mapFlags = flags;
   route.header->built = 3;  // marked as failed
   EXPECT_EQ(draw(), 0);
   EXPECT_FALSE(IsWhite(PixelAt(bc)));

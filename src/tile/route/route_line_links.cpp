@@ -140,6 +140,7 @@ int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* d, const TmqRouteHolderView* ro
   c.markOption = fill != nullptr && (d->drawingMode & kDirectionMarkBits) != 0 ? 0 : -1;
   const TmqRouteHolderView* held = d->route;
   d->route = route;
+  const uint32_t savedFlags = tmq_tile_UseRouteLineMode(d->renderer);
   int32_t rc = 0;
   const bool styled = d->styles != nullptr && d->styleCount > 0;
   if (tmq_hc_GetCatalogMode() == 1 && styled) {
@@ -155,6 +156,7 @@ int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* d, const TmqRouteHolderView* ro
     const TmqMapRect visible{view->mapRect.minX, view->mapRect.minY, view->mapRect.maxX, view->mapRect.maxY};
     rc = tmq_tile_RenderRoute(d, &visible, tmq_tile_DrawRouteRunSoft, &c, styled ? kRouteSplitByStyle : 0);
   }
+  tmq_tile_RestoreWideLineMode(d->renderer, savedFlags);
   d->route = held;
   return rc;
 }

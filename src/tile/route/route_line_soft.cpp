@@ -176,6 +176,18 @@ int32_t DrawLeg(LinePass& p, int32_t leg, int32_t first, int32_t count, int32_t 
 
 }  // namespace
 
+uint32_t tmq_tile_UseRouteLineMode(TmqTileRenderer* r) {
+  const uint32_t saved = r->display.mapFlags;
+  const uint32_t routeLine = (saved >> kRouteLineShift) & kLineModeMask;
+  r->display.mapFlags = (saved & ~(kLineModeMask << kWideLineShift)) | (routeLine << kWideLineShift);
+  return saved;
+}
+
+void tmq_tile_RestoreWideLineMode(TmqTileRenderer* r, uint32_t saved) {
+  const uint32_t bits = kLineModeMask << kWideLineShift;
+  r->display.mapFlags = (r->display.mapFlags & ~bits) | (saved & bits);
+}
+
 void TmqRouteLineBuilder::Reset(TmqTileRenderer* r, const TmqTileView* v, int w, int32_t mark) {
   renderer = r;
   view = v;
@@ -247,9 +259,7 @@ int32_t tmq_tile_DrawRouteLineSoft(TmqRouteDisplay* d, const TmqShapeRoute* rout
 
   const TmqFillStyle* fill = r->style != nullptr ? tmq_tile_GetClassStyle(r->style, kClassRouteFill) : nullptr;
   const int32_t markOption = fill != nullptr && (d->drawingMode & kDirectionMarkBits) != 0 ? 0 : -1;
-  const uint32_t savedFlags = r->display.mapFlags;
-  const uint32_t routeLine = (savedFlags >> kRouteLineShift) & kLineModeMask;
-  r->display.mapFlags = (savedFlags & ~(kLineModeMask << kWideLineShift)) | (routeLine << kWideLineShift);
+  const uint32_t savedFlags = tmq_tile_UseRouteLineMode(r);
   tmq_tile_GetRouteStyle(r, view, kRouteLineKind, static_cast<uint32_t>(routeStyle), window);
 
   TmqRouteLineBuilder builder;
@@ -268,7 +278,6 @@ int32_t tmq_tile_DrawRouteLineSoft(TmqRouteDisplay* d, const TmqShapeRoute* rout
     if (DrawLeg(p, k, first, n, here ? vehicle : -1) != 0) break;
   }
   tmq_tile_RouteLineFlush(&builder);
-  r->display.mapFlags =
-      (r->display.mapFlags & ~(kLineModeMask << kWideLineShift)) | (savedFlags & (kLineModeMask << kWideLineShift));
+  tmq_tile_RestoreWideLineMode(r, savedFlags);
   return 0;
 }

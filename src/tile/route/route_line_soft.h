@@ -36,6 +36,12 @@ int32_t tmq_tile_RouteLineAppend(TmqRouteLineBuilder* builder, const TmqMapPoint
 // Draws the held points as one polyline and empties the builder.
 void tmq_tile_RouteLineFlush(TmqRouteLineBuilder* builder);
 
+// The wide-line mode (display-mode bits 16-18) replaced by the route-line
+// mode (bits 24-26) while a route line is drawn: the display-mode word before.
+uint32_t tmq_tile_UseRouteLineMode(TmqTileRenderer* renderer);
+// Puts back the wide-line mode of the display-mode word `saved`.
+void tmq_tile_RestoreWideLineMode(TmqTileRenderer* renderer, uint32_t saved);
+
 // Draws `route` (the links, null: the current route's; the display's route
 // holder, or the held route, gives the legs and their requested ends) into software window `window` with route style
 // `routeStyle`. 0 when drawn (also with no cell in view); -1 without display,
