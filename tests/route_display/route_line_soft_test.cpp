@@ -25,6 +25,7 @@
 #include "tile/style/style_tables.h"
 #include "tile/view/view.h"
 #include "util/geodesy.h"
+#include "window_pixels.h"
 
 namespace {
 
@@ -92,23 +93,7 @@ class RouteLineSoft : public ::testing::Test {
     const mapc::MapPoint p = d->set.at(node);
     return {p.x, p.y};
   }
-  uint32_t PixelAt(TmqMapPoint p) const {
-    int32_t sx = 0, sy = 0;
-    EXPECT_EQ(tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &sx, &sy, 1), 0);
-    EXPECT_TRUE(sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight) << sx << "," << sy;
-    TmqMapWindowInfo info{};
-    tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
-    uint32_t v = 0;
-    std::memcpy(&v, info.pixels + static_cast<size_t>(sy) * info.stride + static_cast<size_t>(sx) * 4, 4);
-    return v;
-  }
-  uint32_t PixelXY(int32_t sx, int32_t sy) const {
-    TmqMapWindowInfo info{};
-    tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
-    uint32_t v = 0;
-    std::memcpy(&v, info.pixels + static_cast<size_t>(sy) * info.stride + static_cast<size_t>(sx) * 4, 4);
-    return v;
-  }
+  uint32_t PixelAt(TmqMapPoint p) const { return route_test::MapPixel(rig.renderer.get(), p, kWidth, kHeight); }
   int32_t Draw(const TmqShapeRoute* links) {
     tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
     return tmq_tile_DrawRouteLineSoft(&route.display, links, view, 1, kRouteStyle);
@@ -278,7 +263,7 @@ TEST_F(RouteLineSoft, RouteRunSplitByPassedMode) {
     }
     ASSERT_EQ(tmq_tile_FlushRouteRun(&run), 0);
     for (int32_t i = 0; i + 1 < kPoints; ++i) {
-      const uint32_t v = PixelXY(20 + kStep * i + kStep / 2, kY);
+      const uint32_t v = route_test::WindowPixel(rig.renderer.get(), 20 + kStep * i + kStep / 2, kY);
       const std::string want = i < kSplit ? k.behind : "route";
       const std::string got = IsWhite(v) ? "white" : IsGreen(v) ? "passed" : "route";
       EXPECT_EQ(got, want) << "mode " << k.mode << " segment " << i;
@@ -347,14 +332,6 @@ TEST(RouteLineBuilder, JoinsGapsAndLimits) {
 
 namespace {
 
-uint32_t WindowPixel(TmqTileRenderer* r, int32_t sx, int32_t sy) {
-  TmqMapWindowInfo info{};
-  tmq_tile_GetWindowInfo(r, 1, &info);
-  uint32_t v = 0;
-  std::memcpy(&v, info.pixels + static_cast<size_t>(sy) * info.stride + static_cast<size_t>(sx) * 4, 4);
-  return v;
-}
-
 double SegmentDistance(double px, double py, const TmqMapPoint& a, const TmqMapPoint& b) {
   const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
   const double t = len > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len, 0.0, 1.0) : 0.0;
@@ -422,7 +399,7 @@ TEST(RouteLineSoftRegion, ShaTinRouteDrawnAlongItsShape) {
     const TmqMapPoint m{screen[i].x / 2 + screen[i + 1].x / 2, screen[i].y / 2 + screen[i + 1].y / 2};
     if (m.x < 3 || m.y < 3 || m.x >= kWidth - 3 || m.y >= kHeight - 3) continue;
     ++inside;
-    coloured += IsWhite(WindowPixel(r, m.x, m.y)) ? 0 : 1;
+    coloured += IsWhite(route_test::WindowPixel(r, m.x, m.y)) ? 0 : 1;
   }
   ASSERT_GT(inside, 3);
   EXPECT_GE(coloured, inside * 9 / 10) << coloured << " of " << inside;
@@ -434,7 +411,7 @@ TEST(RouteLineSoftRegion, ShaTinRouteDrawnAlongItsShape) {
         nearest = std::min(nearest, SegmentDistance(x, y, screen[i], screen[i + 1]));
       if (nearest < 12) continue;
       ++away;
-      stray += IsWhite(WindowPixel(r, x, y)) ? 0 : 1;
+      stray += IsWhite(route_test::WindowPixel(r, x, y)) ? 0 : 1;
     }
   }
   EXPECT_GT(away, 100);
