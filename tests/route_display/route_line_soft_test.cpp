@@ -421,3 +421,50 @@ TEST(RouteLineSoftRegion, ShaTinRouteDrawnAlongItsShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// On coarse scales, with the vehicle on a leg out of view, the legs after it
+// are drawn in the route style, not as passed route.
+TEST(RouteLinesCoarse, VehicleLegOutOfView) {
+  DrawnEngine d(drawn::DrawnMap(R"(
+      a------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------b----------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------c--------------------e
+  )"));
+  ASSERT_TRUE(d.engine);
+  const auto at = [&](char n) {
+    const mapc::MapPoint p = d.set.at(n);
+    return TmqMapPoint{p.x, p.y};
+  };
+  route_test::PlannedRoute route;
+  ASSERT_EQ(route.Plan(at('a'), {at('b'), at('e')}), 0);
+  TmqStyleTables style;
+  BuildStyle(&style);
+  MapRig rig;
+  rig.Create(kWidth, kHeight);
+  rig.renderer->style = &style;
+  tmq_hc_map_SetFrameDrawer(ClearWhite);
+  const TmqMapPoint ce = Mid(at('c'), at('e'));
+  rig.Start(ce.x, ce.y);
+  ASSERT_EQ(tmq_hc_map_SetScale(10000), 0);
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  ASSERT_EQ(tmq_hc_map_SetScale(80000), 0);
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  TmqTileRenderer* r = rig.renderer.get();
+  const TmqTileView* view = r->windows[1].view;
+  ASSERT_NE(view, nullptr);
+  ASSERT_GT(view->scale, 76436);
+  int32_t sx = 0, sy = 0;
+  tmq_tile_MapToScreenSimple(r, at('b').x, at('b').y, &sx, &sy, 1);
+  ASSERT_LT(sx, -100) << "the first leg lies west of the window";
+  route.display.renderer = r;
+  route.PutVehicleOn(0, Mid(at('a'), at('b')));
+  route.display.drawingMode = 2u << 4;
+  tmq_tile_ClearWindow(r, kWhite, 1);
+  ASSERT_EQ(tmq_tile_DrawRouteLinks(&route.display, nullptr, view, 3, kPassedStyle, kRouteStyle, 1), 0);
+  const uint32_t v = route_test::MapPixel(r, ce, kWidth, kHeight);
+  EXPECT_FALSE(IsWhite(v));
+  EXPECT_FALSE(IsGreen(v));
+  rig.Release();
+}
+
+}  // namespace
