@@ -16,6 +16,7 @@
 #include "tile/route/route_walker.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/view.h"
+#include "window_pixels.h"
 
 namespace {
 
@@ -83,16 +84,7 @@ class RoutePixels : public ::testing::Test {
     const mapc::MapPoint p = d->set.at(node);
     return {p.x, p.y};
   }
-  uint32_t PixelAt(TmqMapPoint p) const {
-    int32_t sx = 0, sy = 0;
-    EXPECT_EQ(tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &sx, &sy, 1), 0);
-    EXPECT_TRUE(sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight) << sx << "," << sy;
-    TmqMapWindowInfo info{};
-    tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
-    uint32_t v = 0;
-    std::memcpy(&v, info.pixels + static_cast<size_t>(sy) * info.stride + static_cast<size_t>(sx) * 4, 4);
-    return v;
-  }
+  uint32_t PixelAt(TmqMapPoint p) const { return route_test::MapPixel(rig.renderer.get(), p, kWidth, kHeight); }
   static TmqMapPoint mid(TmqMapPoint p, TmqMapPoint q) { return {p.x / 2 + q.x / 2, p.y / 2 + q.y / 2}; }
   int32_t Draw(uint32_t flags = 0) {
     tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);

@@ -100,6 +100,8 @@ bool TmqShapeWriter::Finish() {
 
 void tmq_hc_SetShapeRouteSource(TmqShapeRouteSourceFn source) { g_routeSource = source; }
 
+const TmqShapeRoute* tmq_hc_GetShapeRoute() { return g_routeSource != nullptr ? g_routeSource() : nullptr; }
+
 void tmq_hc_ResetShapeBuffer(TmqEngine*) { tmq_hc_ShapeBufferClear(tmq_hc_CatalogShapeBuffer()); }
 
 void tmq_hc_RouteChanged() {

@@ -96,6 +96,8 @@ struct TmqShapeRoute {
 // there is none).
 using TmqShapeRouteSourceFn = const TmqShapeRoute* (*)();
 void tmq_hc_SetShapeRouteSource(TmqShapeRouteSourceFn source);
+// The current route as the shape build reads it; null without one.
+const TmqShapeRoute* tmq_hc_GetShapeRoute();
 
 // The engine instance's shape buffer (owned by the catalogue).
 void tmq_hc_ResetShapeBuffer(TmqEngine* engine);

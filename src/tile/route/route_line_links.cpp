@@ -8,6 +8,8 @@
 
 #include "core/routes/route_catalog.h"
 #include "tile/render/windows.h"
+#include "tile/route/route_line_soft.h"
+#include "tile/route/route_run_buffer.h"
 #include "tile/route/route_walker.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/view.h"
@@ -16,8 +18,8 @@
 
 namespace {
 
-constexpr int32_t kCoarseScale = 76436;  // above it legs are drawn through the route's points
-constexpr int32_t kRunPoints = 800;
+constexpr int32_t kCoarseScale = 76436;    // above it legs are drawn through the route's points
+constexpr uint8_t kShapeBufferFailed = 3;  // built flag of a buffer that could not be built
 constexpr uint32_t kClassRouteFill = 20004;
 constexpr uint32_t kDirectionMarkBits = 3u << 12;
 
@@ -48,33 +50,19 @@ bool Foot(const std::vector<TmqMapPoint>& line, TmqMapPoint p, TmqMapPoint* foot
   return true;
 }
 
-// Hands a leg's points to the run drawer in runs of at most 800 points;
-// `passed` points from the start lie behind the vehicle (its point included).
-int32_t DrawRuns(TmqRouteDisplay* d, TmqRouteLineContext* c, const std::vector<TmqMapPoint>& line, int32_t passed,
-                 std::vector<int32_t>& scratch) {
-  const int32_t n = static_cast<int32_t>(line.size());
-  std::vector<TmqShapePoint> run;
-  for (int32_t start = 0; start + 1 < n; start += kRunPoints - 1) {
-    const int32_t count = std::min(kRunPoints, n - start);
-    run.clear();
-    for (int32_t i = 0; i < count; ++i) run.push_back(TmqShapePoint{line[start + i].x, line[start + i].y, 0});
-    const int32_t behind = std::clamp(passed - start, 0, count);
-    const int32_t rc = tmq_tile_DrawRouteRunSoft(d, c, run.data(), count, behind, scratch.data(),
-                                                 static_cast<int32_t>(scratch.size() / 2), nullptr);
-    if (rc != 0) return rc;
-  }
-  return 0;
-}
-
+// Draws each leg through the route's own points, split at the vehicle's foot
+// by the passed-route mode: -1 when a run cannot hold a leg's points.
 int32_t DrawCoarse(TmqRouteDisplay* d, const TmqRouteHolderView* route, TmqRouteLineContext* c,
                    int16_t vehicleSegment) {
   const TmqShapeBufferHeader* b = d->shapes;
   const TmqTileView* v = c->view;
   const TmqMapRect visible{v->mapRect.minX, v->mapRect.minY, v->mapRect.maxX, v->mapRect.maxY};
   const uint32_t mode = d->PassedMode();
-  std::vector<int32_t> scratch(2 * kRouteScratchSlots);
+  TmqRouteRun run;
+  run.Reset(c, vehicleSegment >= 0 ? mode : 0);
   int32_t firstLink = 0;
-  for (int32_t k = 0; k < route->segmentCount; firstLink += route->segments[k].LinkCount(), ++k) {
+  int32_t rc = 0;
+  for (int32_t k = 0; k < route->segmentCount && rc == 0; firstLink += route->segments[k].LinkCount(), ++k) {
     const TmqRouteLegView& leg = route->segments[k];
     if (leg.Completed() || (mode == 1 && vehicleSegment >= 0 && k < vehicleSegment)) continue;
     std::vector<TmqMapPoint> line = LinkPoints(b, firstLink, firstLink + leg.LinkCount());
@@ -86,27 +74,44 @@ int32_t DrawCoarse(TmqRouteDisplay* d, const TmqRouteHolderView* route, TmqRoute
     if (!Foot(line, {leg.endX, leg.endY}, &foot, &at)) continue;
     line.resize(static_cast<size_t>(at) + 1);
     line.push_back(foot);
-    if (line.size() < 2) continue;
-    TmqMapRect bounds{line[0].x, line[0].y, line[0].x, line[0].y};
-    for (const TmqMapPoint& p : line) {
-      bounds.xmin = std::min(bounds.xmin, p.x);
-      bounds.ymin = std::min(bounds.ymin, p.y);
-      bounds.xmax = std::max(bounds.xmax, p.x);
-      bounds.ymax = std::max(bounds.ymax, p.y);
-    }
-    if (!tmq_geo_RectsOverlap(&bounds, &visible)) continue;
-    int32_t passed = 0;
-    if (mode != 0 && vehicleSegment >= 0) {
-      if (k < vehicleSegment) {
-        passed = static_cast<int32_t>(line.size());
-      } else if (k == vehicleSegment && Foot(line, {d->vehicle.x, d->vehicle.y}, &foot, &at)) {
-        line.insert(line.begin() + at + 1, foot);
-        passed = at + 2;
+    TmqMapRect bounds{};
+    tmq_tile_PointsBox(line.data(), static_cast<int32_t>(line.size()), 0, &bounds);
+    if (line.size() < 2 || !tmq_geo_RectsOverlap(&bounds, &visible)) {
+      // The vehicle's leg out of view: what was drawn so far is behind it.
+      if (vehicleSegment >= 0 && k >= vehicleSegment && run.splitState != 1) {
+        tmq_tile_FlushRouteRun(&run);
+        run.splitState = 2;
       }
+      continue;
     }
-    if (const int32_t rc = DrawRuns(d, c, line, passed, scratch); rc != 0) return rc;
+    const int32_t n = static_cast<int32_t>(line.size());
+    if (mode != 0 && k == vehicleSegment && Foot(line, {d->vehicle.x, d->vehicle.y}, &foot, &at)) {
+      if (mode == 2) rc = tmq_tile_AppendRouteRun(&run, line.data(), at + 1, 0, 1, 0);
+      if (rc == 0) rc = tmq_tile_AppendRouteRun(&run, &foot, 1, 0, mode != 2, 0);
+      run.splitState = 1;
+      run.splitIndex = run.count - 1;
+      if (rc == 0) rc = tmq_tile_AppendRouteRun(&run, line.data() + at + 1, n - at - 1, 0, 0, 0);
+    } else {
+      if (vehicleSegment >= 0 && k > vehicleSegment && run.splitState == 0) {
+        tmq_tile_FlushRouteRun(&run);
+        run.splitState = 2;
+      }
+      rc = tmq_tile_AppendRouteRun(&run, line.data(), n, 0, 1, 0);
+    }
   }
-  return 0;
+  tmq_tile_FlushRouteRun(&run);
+  return rc;
+}
+
+// The route line drawn straight from the current route's links, with the
+// legs of `route`.
+int32_t DrawFromLinks(TmqRouteDisplay* d, const TmqRouteHolderView* route, const TmqTileView* view, int window,
+                      int32_t routeStyle) {
+  const TmqRouteHolderView* held = d->route;
+  d->route = route;
+  const int32_t rc = tmq_tile_DrawRouteLineSoft(d, nullptr, view, window, routeStyle);
+  d->route = held;
+  return rc;
 }
 
 }  // namespace
@@ -120,8 +125,10 @@ int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* d, const TmqRouteHolderView* ro
   if (const int rc = tmq_tile_CheckWindow(d->renderer, window); rc != 0) return rc;
   if (static_cast<int8_t>(d->shapes->built) < 1) {
     const int rc = d->buildShapes != nullptr ? d->buildShapes(d) : -1;
-    if (rc != 0 || static_cast<int8_t>(d->shapes->built) < 1) return -1;
+    // Without a shape buffer the route is drawn straight from its links.
+    if (rc != 0 || static_cast<int8_t>(d->shapes->built) < 1) return DrawFromLinks(d, route, view, window, routeStyle);
   }
+  if (d->shapes->built == kShapeBufferFailed) return DrawFromLinks(d, route, view, window, routeStyle);
   TmqRouteLineContext c;
   c.renderer = d->renderer;
   c.view = view;
@@ -133,6 +140,7 @@ int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* d, const TmqRouteHolderView* ro
   c.markOption = fill != nullptr && (d->drawingMode & kDirectionMarkBits) != 0 ? 0 : -1;
   const TmqRouteHolderView* held = d->route;
   d->route = route;
+  const uint32_t savedFlags = tmq_tile_UseRouteLineMode(d->renderer);
   int32_t rc = 0;
   const bool styled = d->styles != nullptr && d->styleCount > 0;
   if (tmq_hc_GetCatalogMode() == 1 && styled) {
@@ -148,6 +156,7 @@ int32_t tmq_tile_DrawRouteLinks(TmqRouteDisplay* d, const TmqRouteHolderView* ro
     const TmqMapRect visible{view->mapRect.minX, view->mapRect.minY, view->mapRect.maxX, view->mapRect.maxY};
     rc = tmq_tile_RenderRoute(d, &visible, tmq_tile_DrawRouteRunSoft, &c, styled ? kRouteSplitByStyle : 0);
   }
+  tmq_tile_RestoreWideLineMode(d->renderer, savedFlags);
   d->route = held;
   return rc;
 }
