@@ -10,4 +10,7 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/commands/replies.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/replan.h"
+#include "hmi/routes/route_commands.h"
+#include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_record.h"
