@@ -11,6 +11,7 @@
 #include "hmi/commands/replies.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/replan.h"
+#include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_record.h"

@@ -2,6 +2,7 @@
 // engine modules.
 #include "hmi/routes/route_services.h"
 
+#include "core/shell/shell.h"
 #include "core/startup/startup.h"
 #include "hmi/commands/dispatcher.h"
 #include "loc/module/loc_module.h"
@@ -90,6 +91,9 @@ int delete_avoided() {
   return tmq_ud_avoid_Save();
 }
 int voice_play() { return tmq_hc_voice_Play(); }
+void speak(int message, int) {
+  if (const char16_t* text = tmq_hmi_LoadString(message)) tmq_voice_TtsSpeak(text);
+}
 
 }  // namespace
 
@@ -130,5 +134,6 @@ void tmq_hmi_JoinRouteModules() {
   s.deleteAvoidedRoads = delete_avoided;
   s.broadcast = tmq_sys_BroadcastState;
   s.voicePlay = voice_play;
+  s.speak = speak;
   s.currentPageName = tmq_hmi_GetCurrentPageName;
 }

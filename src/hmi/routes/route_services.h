@@ -94,6 +94,7 @@ struct TmqHmiRouteServices {
   void (*setDestinationAndPlan)(const TmqPlanPoint* point, const char16_t* name);
   int (*pluginReplanHook)(int answer, int automatic, int ask);  // -1 or absent: the HMI prompts
   void (*playPrompt)(int id, int priority);
+  void (*speak)(int message, int priority);  // a text of the string resource
   int (*voicePlay)();
   void (*accumulateTravel)(const char* page, int argument);
   int (*engineScheme)();  // 1..4 for the builds D001G002..D004G005

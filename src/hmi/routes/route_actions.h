@@ -1,0 +1,23 @@
+// The external commands that plan: navigating to an often-used place or a
+// history point, the return trip, cancelling guidance and re-planning with
+// another route preference.
+#pragma once
+
+// Types 1-5, often-used item 0..4: 1 planned, 0 empty, -1 planning failed
+// (the error was shown).
+int tmq_hmi_ExtGoOftenUsed(int item);
+// Type 73, often-used item n + 2: 1 planned, 0 empty or failed.
+int tmq_hmi_ExtGoListedPlace(int n);
+// Type 74: history point n; 1 planned, 0 empty or failed.
+int tmq_hmi_ExtGoHistoryPoint(int n);
+// Type 20: the plan and the route are cleared.
+int tmq_hmi_ExtCancelNavigation();
+// Types 36-39: the present points planned with preference p; 0 or 126
+// planned, else the planner's message number (the error was shown).
+int tmq_hmi_ExtReplanPreference(int preference);
+// The message of a planning error in a box, then the plan cleared of its
+// destination, avoid and via points.
+void tmq_hmi_ShowPlanError(int message);
+
+// Puts these actions into the command services.
+void tmq_hmi_JoinRouteActions();

@@ -1,0 +1,113 @@
+// The external commands that plan, over the real store of often-used places
+// and a scripted route-planning module.
+#include <string>
+#include <vector>
+
+#include "route_test_module.h"
+#include "userdata/often/often_used.h"
+
+using namespace hmitest;
+
+namespace {
+
+int g_spoken = 0;
+
+class RouteActions : public HmiTest {
+ protected:
+  void SetUp() override {
+    HmiTest::SetUp();
+    std::strncpy(state_->userDataFolder, dir_.c_str(), sizeof state_->userDataFolder - 1);
+    tmq_ud_often_Setup(8);
+    tmq_ud_often_Load();
+    JoinRouteModule();
+    tmq_hmi_RouteServices().speak = [](int message, int priority) { g_spoken = message * 100 + priority; };
+    g_spoken = 0;
+  }
+  void TearDown() override {
+    tmq_hmi_ResetRouteServices();
+    tmq_ud_often_Release();
+    HmiTest::TearDown();
+  }
+  void StorePlace(int item, int32_t x, int32_t y, const std::u16string& name) {
+    uint8_t rec[kOftenUsedCallerSize] = {};
+    ASSERT_EQ(tmq_ud_often_GetItem(item, rec), 0);
+    wr_i32(rec + often_item::kX, x);
+    wr_i32(rec + often_item::kY, y);
+    for (size_t i = 0; i < name.size(); ++i) wr_u16(rec + often_item::kName + 2 * i, name[i]);
+    wr_u32(rec + often_item::kFlags, rd_u32(rec + often_item::kFlags) & ~often_item::kUnset);
+    ASSERT_EQ(tmq_ud_often_SetItem(item, rec), 0);
+  }
+};
+
+TEST_F(RouteActions, OftenUsedPlaceIsPlannedAsTheNewDestination) {
+  EXPECT_EQ(tmq_hmi_ExtGoOftenUsed(0), 0);  // no home yet
+  EXPECT_EQ(g_spoken, 122 * 100 + 12);
+  EXPECT_EQ(g_rm.plans, 0);
+
+  StorePlace(0, kShaTinX + 3000, kShaTinY + 2000, u"家");
+  g_rm.planMode = 8;
+  EXPECT_EQ(tmq_hmi_ExtGoOftenUsed(0), 1);
+  EXPECT_EQ(g_rm.destination.x, kShaTinX + 3000);
+  EXPECT_EQ(std::u16string(g_rm.destination.name), u"家");
+  EXPECT_EQ(g_rm.lastMode, 8);
+
+  // A failed run shows the error and leaves no destination behind.
+  g_rm.planResults = {4};
+  EXPECT_EQ(tmq_hmi_ExtGoOftenUsed(0), -1);
+  ASSERT_EQ(g_rm.messages.size(), 1u);
+  EXPECT_EQ(g_rm.destination.x, 0);
+  EXPECT_EQ(g_rm.restores, 1);  // the run kept the previous route
+
+  g_rm.planResults = {4};
+  StorePlace(3, kShaTinX + 100, kShaTinY + 100, u"公司");
+  EXPECT_EQ(tmq_hmi_ExtGoListedPlace(1), 0);  // item 3, failed
+  EXPECT_EQ(tmq_hmi_ExtGoListedPlace(1), 1);
+  EXPECT_EQ(tmq_hmi_ExtGoListedPlace(-1), 0);
+}
+
+TEST_F(RouteActions, HistoryPointBeyondTheListYieldsNothing) {
+  EXPECT_EQ(tmq_hmi_ExtGoHistoryPoint(0), 0);
+  EXPECT_EQ(tmq_hmi_ExtGoHistoryPoint(-3), 0);
+  EXPECT_EQ(g_rm.plans, 0);
+}
+
+TEST_F(RouteActions, CancelClearsEveryPlanPart) {
+  g_rm.start = Point(kShaTinX, kShaTinY);
+  g_rm.destination = Point(kShaTinX + 9, kShaTinY + 9);
+  g_rm.vias.push_back(Point(kShaTinX + 5, kShaTinY));
+  g_rm.avoidedRoads = 2;
+  g_rm.routeSegments = 3;
+  EXPECT_EQ(tmq_hmi_ExtCancelNavigation(), 1);
+  EXPECT_EQ(g_rm.start.x, 0);
+  EXPECT_EQ(g_rm.destination.x, 0);
+  EXPECT_TRUE(g_rm.vias.empty());
+  EXPECT_EQ(g_rm.avoidedRoads, 0);
+  EXPECT_EQ(g_rm.routeSegments, 0);
+  EXPECT_EQ(g_rm.notices, std::vector<int>{kHmiNoticePlanEnded});
+}
+
+TEST_F(RouteActions, PreferenceReplanKeepsThePointsAndShowsAFailure) {
+  g_rm.start = Point(kShaTinX, kShaTinY);
+  g_rm.destination = Point(kShaTinX + 9000, kShaTinY + 9000);
+  EXPECT_EQ(tmq_hmi_ExtReplanPreference(16), 0);
+  EXPECT_EQ(g_rm.lastMode, 16);
+  EXPECT_EQ(g_rm.lastFlags & kHmiPlanKeepRoute, kHmiPlanKeepRoute);
+  g_rm.planResults = {3};
+  EXPECT_EQ(tmq_hmi_ExtReplanPreference(2), 74);
+  EXPECT_EQ(g_rm.messages.size(), 1u);
+}
+
+TEST_F(RouteActions, JoinFillsTheCommandWords) {
+  tmq_hmi_ResetCommandServices();
+  tmq_hmi_JoinRouteActions();
+  const TmqHmiCommandServices& c = tmq_hmi_CommandServices();
+  EXPECT_NE(c.goOftenUsed, nullptr);
+  EXPECT_NE(c.goOftenUsedN, nullptr);
+  EXPECT_NE(c.goHistoryPoint, nullptr);
+  EXPECT_NE(c.planReturnTrip, nullptr);
+  EXPECT_NE(c.cancelNavigation, nullptr);
+  EXPECT_NE(c.replan, nullptr);
+  tmq_hmi_ResetCommandServices();
+}
+
+}  // namespace
