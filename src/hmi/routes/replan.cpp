@@ -26,12 +26,8 @@ inline constexpr int kDescribeUnits = 32;
 TmqHmiRouteServices& sv() { return tmq_hmi_RouteServices(); }
 TmqHmiRunState& run() { return tmq_hmi_RunState(); }
 
-void notice(int n) {
-  if (sv().broadcast) sv().broadcast(n);
-}
-void busy(int show) {
-  if (sv().busyPicture) sv().busyPicture(show);
-}
+void notice(int n) { tmq_hmi_RouteNotice(n); }
+void busy(int show) { tmq_hmi_RouteBusy(show); }
 void back() {
   if (sv().back) sv().back();
 }

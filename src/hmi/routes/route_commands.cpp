@@ -27,12 +27,8 @@ inline constexpr int kFourRouteSet = 27;
 TmqHmiRouteServices& sv() { return tmq_hmi_RouteServices(); }
 uint8_t* settings() { return tmq_hmi_Params().settings; }
 
-void notice(int n) {
-  if (sv().broadcast) sv().broadcast(n);
-}
-void busy(int show) {
-  if (sv().busyPicture) sv().busyPicture(show);
-}
+void notice(int n) { tmq_hmi_RouteNotice(n); }
+void busy(int show) { tmq_hmi_RouteBusy(show); }
 int default_preference() { return settings()[hs::kRoutePreference]; }
 
 bool copy_point(int (*fn)(TmqPlanPoint*), TmqPlanPoint* out) {

@@ -105,6 +105,13 @@ void tmq_hmi_ResetRouteServices() {
   g_run = TmqHmiRunState{};
 }
 
+void tmq_hmi_RouteNotice(int notice) {
+  if (g_services.broadcast) g_services.broadcast(notice);
+}
+void tmq_hmi_RouteBusy(int show) {
+  if (g_services.busyPicture) g_services.busyPicture(show);
+}
+
 void tmq_hmi_JoinRouteModules() {
   TmqHmiRouteServices& s = g_services;
   s.setStart = set_start;

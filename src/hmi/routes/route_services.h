@@ -139,6 +139,9 @@ struct TmqHmiRunState {
 TmqHmiRouteServices& tmq_hmi_RouteServices();
 TmqHmiRunState& tmq_hmi_RunState();
 void tmq_hmi_ResetRouteServices();
+// The state notice and the busy picture through the services.
+void tmq_hmi_RouteNotice(int notice);
+void tmq_hmi_RouteBusy(int show);
 
 // Fills the words the route-planning module, the map view, positioning, the
 // POI search and the avoided-roads store serve.
