@@ -10,6 +10,7 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/commands/replies.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/home_office.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_commands.h"

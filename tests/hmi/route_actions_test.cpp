@@ -111,3 +111,48 @@ TEST_F(RouteActions, JoinFillsTheCommandWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RouteActions, UnsetHomeIsChosenThroughTheSearchThenPlanned) {
+  tmq_hmi_GoHome(nullptr);
+  ASSERT_EQ(g_rm.questions.size(), 1u);
+  EXPECT_EQ(g_rm.lastQuestion.message, 65);
+  EXPECT_EQ(g_rm.plans, 0);
+  EXPECT_EQ(tmq_hmi_CheckPlaceChoice(), -1);
+  g_rm.lastQuestion.first();  // yes: the search opens for the home
+  EXPECT_EQ(g_rm.pages, std::vector<std::string>{"S1"});
+  EXPECT_EQ(tmq_hmi_CheckPlaceChoice(), 0);
+  const TmqPlanPoint chosen = Point(kShaTinX + 4000, kShaTinY + 4000, u"我的家");
+  tmq_hmi_OnPlaceChosen(&chosen, chosen.name);
+  EXPECT_EQ(g_rm.pages.back(), "R31");
+  uint8_t rec[kOftenUsedCallerSize] = {};
+  ASSERT_EQ(tmq_ud_often_GetItem(0, rec), 0);
+  EXPECT_EQ(rd_i32(rec + often_item::kX), chosen.x);
+  EXPECT_EQ(rd_u32(rec + often_item::kFlags) & often_item::kUnset, 0u);
+
+  const int homesBefore = g_rm.homes;
+  tmq_hmi_GoHome(nullptr);
+  EXPECT_EQ(g_rm.plans, 1);
+  EXPECT_EQ(g_rm.destination.x, chosen.x);
+  EXPECT_EQ(std::u16string(g_rm.destination.name), u"我的家");
+  EXPECT_EQ(g_rm.homes, homesBefore + 1);
+}
+
+TEST_F(RouteActions, OfficeResultsAndTheToolbar) {
+  tmq_hmi_ToolbarGoOffice(nullptr);  // unset: the search at once, no question
+  EXPECT_TRUE(g_rm.questions.empty());
+  EXPECT_EQ(g_rm.pages, std::vector<std::string>{"S1"});
+  StorePlace(1, kShaTinX + 8000, kShaTinY + 100, u"公司");
+  g_rm.followUp = 1;
+  tmq_hmi_GoOffice(nullptr);
+  ASSERT_EQ(g_rm.questions.size(), 1u);
+  EXPECT_EQ(g_rm.lastQuestion.message, kHmiPlanClosedRoads);
+  EXPECT_EQ(g_rm.lastQuestion.seconds, 10);
+  g_rm.followUp = 0;
+  g_rm.planResults = {5};
+  tmq_hmi_ToolbarGoOffice(nullptr);
+  EXPECT_EQ(g_rm.messages, std::vector<int>{77});
+}
+
+}  // namespace

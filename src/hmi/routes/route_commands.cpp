@@ -82,9 +82,9 @@ void set_vehicle(const TmqPlanPoint& p) {
   if (sv().setCenter) sv().setCenter(0, p.x, p.y);
 }
 
-// The closure question after a return trip: avoid the closed roads or keep
-// the route.
-void closure_avoid() {
+}  // namespace
+
+void tmq_hmi_OnClosureAvoid() {
   const int r = tmq_hmi_PlanRoute(kHmiPlanAvoidClosures, kHmiPlanKeepRoute, default_preference(), nullptr, nullptr);
   if (r != 0 && r != kHmiPlanClosedRoads) {
     if (sv().messageBox) sv().messageBox(kHmiMsgClosureAvoidFailed);
@@ -92,12 +92,22 @@ void closure_avoid() {
     sv().home();
   }
 }
-void closure_keep() {
+
+void tmq_hmi_OnClosureKeep() {
   tmq_hmi_ClearRecalcFlag();
   if (sv().home) sv().home();
 }
 
-}  // namespace
+void tmq_hmi_AskClosureQuestion() {
+  if (!sv().question) return;
+  TmqHmiQuestion q;
+  q.message = kHmiPlanClosedRoads;
+  q.seconds = 10;
+  q.defaultButton = 1;
+  q.first = tmq_hmi_OnClosureAvoid;
+  q.second = tmq_hmi_OnClosureKeep;
+  sv().question(&q);
+}
 
 int tmq_hmi_PlanErrorMessageId(int code) {
   switch (code) {
@@ -303,15 +313,7 @@ int tmq_hmi_PlanReturnTrip() {
   if (result == 0) {
     tmq_hmi_RunState().planResultKind = 2;
     notice(kHmiNoticePlanDone);
-    if (sv().checkRouteFollowUp && sv().checkRouteFollowUp() > 0 && sv().question) {
-      TmqHmiQuestion q;
-      q.message = kHmiPlanClosedRoads;
-      q.seconds = 10;
-      q.defaultButton = 1;
-      q.first = closure_avoid;
-      q.second = closure_keep;
-      sv().question(&q);
-    }
+    if (sv().checkRouteFollowUp && sv().checkRouteFollowUp() > 0) tmq_hmi_AskClosureQuestion();
   } else {
     int message = tmq_hmi_PlanErrorMessageId(result);
     if (message == 79) message = kHmiMsgReturnTooClose;

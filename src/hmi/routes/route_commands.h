@@ -47,5 +47,11 @@ int tmq_hmi_GetRoutePlannedFlag();
 int tmq_hmi_HasRouteEnds();
 void tmq_hmi_ClearAvoidedRoads();
 void tmq_hmi_ClearRecalcFlag();
+// The closure question's answers: avoid the closed roads (a re-plan that
+// keeps the route on failure), or keep the route; both end on the home page.
+void tmq_hmi_OnClosureAvoid();
+void tmq_hmi_OnClosureKeep();
+// Shows the timed closure question with those answers.
+void tmq_hmi_AskClosureQuestion();
 // A point counts as unset when its x or y is below 1.
 inline bool tmq_hmi_PointUnset(const TmqPlanPoint& p) { return p.x < 1 || p.y < 1; }

@@ -90,6 +90,19 @@ int delete_avoided() {
   tmq_ud_avoid_Delete(-1);
   return tmq_ud_avoid_Save();
 }
+int go_home() {
+  const auto fn = tmq_hmi_CommandServices().home;
+  return fn ? fn() : 0;
+}
+int redraw(int) {
+  const auto fn = tmq_hmi_CommandServices().redraw;
+  return fn ? fn() : 0;
+}
+int open_page(const char* name) {
+  const TmqPageDescriptor* page = tmq_hmi_PageDescriptor(name);
+  const auto fn = tmq_hmi_CommandServices().openPage;
+  return page && fn ? fn(page) : 0;
+}
 int voice_play() { return tmq_hc_voice_Play(); }
 void speak(int message, int) {
   if (const char16_t* text = tmq_hmi_LoadString(message)) tmq_voice_TtsSpeak(text);
@@ -143,4 +156,7 @@ void tmq_hmi_JoinRouteModules() {
   s.voicePlay = voice_play;
   s.speak = speak;
   s.currentPageName = tmq_hmi_GetCurrentPageName;
+  s.home = go_home;
+  s.redraw = redraw;
+  s.openPage = open_page;
 }
