@@ -5,6 +5,7 @@
 
 #include "route_test_module.h"
 #include "userdata/often/often_used.h"
+#include "util/zcode.h"
 
 using namespace hmitest;
 
@@ -153,6 +154,42 @@ TEST_F(RouteActions, OfficeResultsAndTheToolbar) {
   g_rm.planResults = {5};
   tmq_hmi_ToolbarGoOffice(nullptr);
   EXPECT_EQ(g_rm.messages, std::vector<int>{77});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RouteActions, LocationCodesPlanAsDestinationViaOrAvoidPoint) {
+  char code[10];
+  tmq_zcode_FromPlace(kShaTinX + 36000, kShaTinY + 36000, code);
+  int32_t x = 0, y = 0;
+  ASSERT_EQ(tmq_zcode_ToPlace(code, &x, &y), 0);
+  tmq_hmi_RouteServices().addAvoidPoint = [](const TmqPlanPoint*, const char16_t*) { return ++g_rm.avoidPoints, 0; };
+
+  EXPECT_EQ(tmq_hmi_ExtNavigateZcode("zz", 0), 0);  // not a code
+  EXPECT_EQ(tmq_hmi_ExtNavigateZcode(code, 3), 0);
+  EXPECT_EQ(g_rm.plans, 0);
+
+  // A via point needs a route; the plan's via points are cleared anyway.
+  g_rm.vias.push_back(Point(kShaTinX + 5, kShaTinY));
+  EXPECT_EQ(tmq_hmi_ExtNavigateZcode(code, 1), 0);
+  EXPECT_TRUE(g_rm.vias.empty());
+
+  EXPECT_EQ(tmq_hmi_ExtNavigateZcode(code, 0), 1);
+  EXPECT_EQ(g_rm.destination.x, x);
+  EXPECT_EQ(g_rm.destination.y, y);
+  EXPECT_EQ(std::u16string(g_rm.destination.name), u"沙田正街");
+
+  EXPECT_EQ(tmq_hmi_ExtNavigateZcode(code, 2), 1);
+  EXPECT_EQ(g_rm.avoidPoints, 1);
+  EXPECT_EQ(tmq_hmi_ExtNavigateZcode(code, 1), 1);
+  ASSERT_EQ(g_rm.vias.size(), 1u);
+  EXPECT_EQ(g_rm.vias[0].x, x);
+
+  g_rm.planResults = {9};
+  EXPECT_EQ(tmq_hmi_ExtNavigateZcode(code, 0), 0);
+  EXPECT_EQ(g_rm.messages.size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "userdata/history/his_position_store.h"
 #include "userdata/often/often_used.h"
 #include "util/byte_io.h"
+#include "util/zcode.h"
 
 namespace {
 
@@ -79,6 +80,34 @@ int tmq_hmi_ExtGoHistoryPoint(int n) {
   return plan_to(p, 0);
 }
 
+int tmq_hmi_ExtNavigateZcode(const char* code, int kind) {
+  if (code == nullptr || kind < 0 || kind > 2) return 0;
+  TmqPlanPoint p{};
+  if (tmq_zcode_ToPlace(code, &p.x, &p.y) != 0) return 0;
+  if (sv().clearPlanParts) sv().clearPlanParts(kHmiPartAvoid | kHmiPartVia);
+  tmq_hmi_ClearAvoidedRoads();
+  if (sv().describe) sv().describe(p.x, p.y, kHmiDescribeRadius, p.name, kPlanPointNameChars);
+  p.name[kPlanPointNameChars - 1] = 0;
+  int r = 0;
+  if (kind == 0) {
+    const int mode = sv().planMode ? sv().planMode() : 1;
+    r = tmq_hmi_PlanRoute(kHmiPlanNewDestination, 0, mode, &p, p.name);
+  } else {
+    if (!sv().routeStatus || sv().routeStatus() <= 0) return 0;
+    const int mode = tmq_hmi_Params().settings[hmi_settings::kRoutePreference];
+    if (kind == 1) {
+      if (sv().appendVia) sv().appendVia(&p, p.name);
+      r = tmq_hmi_PlanRoute(kHmiPlanAgain, 0, mode, nullptr, nullptr);
+    } else {
+      if (sv().addAvoidPoint) sv().addAvoidPoint(&p, p.name);
+      r = tmq_hmi_PlanRoute(kHmiPlanAvoidChanged, 0, mode, nullptr, nullptr);
+    }
+  }
+  if (r == 0 || r == kHmiPlanClosedRoads) return 1;
+  tmq_hmi_ShowPlanError(r);
+  return 0;
+}
+
 int tmq_hmi_ExtCancelNavigation() {
   if (sv().clearPlanParts) sv().clearPlanParts(kHmiPartAll);
   tmq_hmi_ClearAvoidedRoads();
@@ -102,4 +131,5 @@ void tmq_hmi_JoinRouteActions() {
   c.planReturnTrip = plan_return_trip;
   c.cancelNavigation = tmq_hmi_ExtCancelNavigation;
   c.replan = tmq_hmi_ExtReplanPreference;
+  c.zcode = tmq_hmi_ExtNavigateZcode;
 }

@@ -15,6 +15,11 @@ int tmq_hmi_ExtCancelNavigation();
 // Types 36-39: the present points planned with preference p; 0 or 126
 // planned, else the planner's message number (the error was shown).
 int tmq_hmi_ExtReplanPreference(int preference);
+// Types 65-67: the location code planned as the destination (kind 0), or
+// with a route, added as a via point (1) or an avoid point (2). 1 planned; 0
+// for a code that does not decode, no route, or a failed run (the error was
+// shown).
+int tmq_hmi_ExtNavigateZcode(const char* code, int kind);
 // The message of a planning error in a box, then the plan cleared of its
 // destination, avoid and via points.
 void tmq_hmi_ShowPlanError(int message);

@@ -36,6 +36,10 @@ int append_via(const TmqPlanPoint* p, const char16_t* name) {
   const TmqMapPoint m = map_point(p);
   return tmq_hc_rp_AppendWaypoint(&m, name);
 }
+int add_avoid(const TmqPlanPoint* p, const char16_t* name) {
+  const TmqMapPoint m = map_point(p);
+  return tmq_hc_rp_AddAvoidPoint(&m, name);
+}
 int clear_parts(uint32_t parts) { return tmq_hc_rp_ClearPlanPoints(parts); }
 int reset_route() { return tmq_hc_rp_DiscardRoute(); }
 int via_count() { return tmq_hc_rp_GetWaypointCount(); }
@@ -130,6 +134,7 @@ void tmq_hmi_JoinRouteModules() {
   s.setStart = set_start;
   s.setDestination = set_destination;
   s.appendVia = append_via;
+  s.addAvoidPoint = add_avoid;
   s.clearPlanParts = clear_parts;
   s.resetRoute = reset_route;
   s.copyStart = tmq_hc_rp_CopyStart;

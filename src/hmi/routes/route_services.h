@@ -48,6 +48,7 @@ struct TmqHmiRouteServices {
   int (*setStart)(const TmqPlanPoint* point, const char16_t* name);
   int (*setDestination)(const TmqPlanPoint* point, const char16_t* name);
   int (*appendVia)(const TmqPlanPoint* point, const char16_t* name);
+  int (*addAvoidPoint)(const TmqPlanPoint* point, const char16_t* name);
   int (*clearPlanParts)(uint32_t parts);
   int (*resetRoute)();
   int (*copyStart)(TmqPlanPoint* out);
