@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_commands.h"
 #include "userdata/often/often_used.h"
 #include "util/byte_io.h"
@@ -19,20 +20,6 @@ void go_home_page() {
   if (sv().home) sv().home();
 }
 
-// The stored place, or false when it is unset.
-bool read_place(int index, TmqPlanPoint* p) {
-  uint8_t rec[kOftenUsedCallerSize] = {};
-  if (tmq_ud_often_GetItem(index, rec) != 0) return false;
-  *p = TmqPlanPoint{};
-  p->x = rd_i32(rec + often_item::kX);
-  p->y = rd_i32(rec + often_item::kY);
-  for (int i = 0; i + 1 < kPlanPointNameChars && i < kOftenUsedTextUnits; ++i) {
-    p->name[i] = static_cast<char16_t>(rd_u16(rec + often_item::kName + 2 * i));
-    if (p->name[i] == 0) break;
-  }
-  return !(rd_u32(rec + often_item::kFlags) & often_item::kUnset) && !tmq_hmi_PointUnset(*p);
-}
-
 void open_search(int index) {
   go_home_page();
   tmq_hmi_RunState().placeChoice = static_cast<int8_t>(index);
@@ -41,7 +28,7 @@ void open_search(int index) {
 
 void go_place(int index, bool toolbar) {
   TmqPlanPoint place{};
-  if (!read_place(index, &place)) {
+  if (!tmq_hmi_ReadOftenUsedPlace(index, &place)) {
     if (toolbar) {
       open_search(index);
     } else if (sv().question) {

@@ -47,10 +47,8 @@ int plan_to(const TmqPlanPoint& p, int failed) {
 // Types 1-5 come after the return to the map page and yield -1 for a failed
 // run; type 73 returns to the map page once the place is found and yields 0.
 int go_often_used(int item, bool listed) {
-  uint8_t rec[kOftenUsedCallerSize] = {};
-  if (item < 0 || tmq_ud_often_GetItem(item, rec) != 0) return no_place();
-  const TmqPlanPoint p = point_of(rec, often_item::kX, often_item::kY, often_item::kName, kOftenUsedTextUnits);
-  if ((rd_u32(rec + often_item::kFlags) & often_item::kUnset) || tmq_hmi_PointUnset(p)) return no_place();
+  TmqPlanPoint p{};
+  if (!tmq_hmi_ReadOftenUsedPlace(item, &p)) return no_place();
   if (listed) tmq_hmi_ReturnToMapPage();
   return plan_to(p, listed ? 0 : -1);
 }
@@ -58,6 +56,14 @@ int go_often_used_n(int n) { return n < 0 || n > INT16_MAX ? 0 : go_often_used(n
 int plan_return_trip() { return tmq_hmi_PlanReturnTrip(); }
 
 }  // namespace
+
+bool tmq_hmi_ReadOftenUsedPlace(int item, TmqPlanPoint* place) {
+  *place = TmqPlanPoint{};
+  uint8_t rec[kOftenUsedCallerSize] = {};
+  if (item < 0 || tmq_ud_often_GetItem(item, rec) != 0) return false;
+  *place = point_of(rec, often_item::kX, often_item::kY, often_item::kName, kOftenUsedTextUnits);
+  return !(rd_u32(rec + often_item::kFlags) & often_item::kUnset) && !tmq_hmi_PointUnset(*place);
+}
 
 void tmq_hmi_ShowPlanError(int message) {
   if (sv().messageBox) sv().messageBox(tmq_hmi_LoadString(message) ? message : kMsgNoText);

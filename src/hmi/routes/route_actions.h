@@ -3,6 +3,8 @@
 // another route preference.
 #pragma once
 
+#include "hmi/routes/route_services.h"
+
 // Types 1-5, often-used item 0..4: 1 planned, 0 empty, -1 planning failed
 // (the error was shown).
 int tmq_hmi_ExtGoOftenUsed(int item);
@@ -20,6 +22,8 @@ int tmq_hmi_ExtReplanPreference(int preference);
 // for a code that does not decode, no route, or a failed run (the error was
 // shown).
 int tmq_hmi_ExtNavigateZcode(const char* code, int kind);
+// The often-used place `item` as a plan point; false when it is empty or unset.
+bool tmq_hmi_ReadOftenUsedPlace(int item, TmqPlanPoint* place);
 // The message of a planning error in a box, then the plan cleared of its
 // destination, avoid and via points.
 void tmq_hmi_ShowPlanError(int message);
