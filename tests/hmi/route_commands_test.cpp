@@ -232,6 +232,17 @@ TEST_F(RouteCommands, ReturnTripFailureAndClosureQuestion) {
   EXPECT_EQ(tmq_hmi_RunState().pendingClosureReplan, 0);
 }
 
+TEST_F(RouteCommands, ReturnTripWithoutADestinationKeepsTheVehicleAndTheReturnPoint) {
+  const TmqPlanPoint home = Point(kShaTinX - 30000, kShaTinY - 20000, u"大围");
+  tmq_hmi_SetTargetPoint(&home, home.name);
+  g_rm.planResults = {6};
+  tmq_hmi_PlanReturnTrip();
+  EXPECT_EQ(g_rm.vx, kShaTinX);  // not moved to an unset point
+  EXPECT_EQ(g_rm.vy, kShaTinY);
+  EXPECT_EQ(tmq_hmi_GetTargetPoint().x, home.x);
+  EXPECT_EQ(g_rm.destination.x, home.x);
+}
+
 TEST_F(RouteCommands, TargetPointKeepsNineteenCharacters) {
   const std::u16string longName = u"一二三四五六七八九十一二三四五六七八九十一二";
   TmqPlanPoint p = Point(kDestX, kDestY);

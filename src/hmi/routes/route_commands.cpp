@@ -321,12 +321,15 @@ int tmq_hmi_PlanReturnTrip() {
     notice(kHmiNoticePlanFailed);
     if (sv().messageBox) sv().messageBox(message);
   }
-  if (!fix) {
+  // Without a destination there is no place to come back to: the vehicle,
+  // the start and the return point stay as they are.
+  const bool leftSet = !tmq_hmi_PointUnset(left);
+  if (!fix && leftSet) {
     set_vehicle(left);
     if (sv().setStart) sv().setStart(&left, left.name);
   }
   if (sv().setDestination) sv().setDestination(&back, back.name);
-  tmq_hmi_SetTargetPoint(&left, left.name);
+  if (leftSet) tmq_hmi_SetTargetPoint(&left, left.name);
   if (sv().saveParams) sv().saveParams();
   tmq_hmi_SaveNaviParams(kHmiSaveSettings | kHmiSaveMapMode);
   return result;
