@@ -92,7 +92,8 @@ class RouteOnShaTin : public ::testing::Test {
     module_.reset();
     engine_.reset();
   }
-  // Two points that plan, the first pair found.
+  // Two points that plan both ways (the extract has one-way roads ending at
+  // its border), planned from the first to the second.
   bool PlannedPair(TmqPlanPoint* a, TmqPlanPoint* b) {
     for (size_t i = 0; i < data_->points.size(); ++i)
       for (size_t j = data_->points.size(); j-- > i + 1;) {
@@ -100,7 +101,8 @@ class RouteOnShaTin : public ::testing::Test {
         *b = TmqPlanPoint{};
         a->x = data_->points[i].x, a->y = data_->points[i].y;
         b->x = data_->points[j].x, b->y = data_->points[j].y;
-        if (tmq_hmi_PlanBetweenPoints(a, u"甲", b, u"乙") == 0) return true;
+        if (tmq_hmi_PlanBetweenPoints(b, u"乙", a, u"甲") == 0 && tmq_hmi_PlanBetweenPoints(a, u"甲", b, u"乙") == 0)
+          return true;
       }
     return false;
   }
@@ -118,6 +120,16 @@ TEST_F(RouteOnShaTin, PlansBetweenRoadPointsAndKeepsTheReturnPoint) {
   EXPECT_EQ(tmq_hmi_GetTargetPoint().x, a.x);
   EXPECT_EQ(std::u16string(tmq_hmi_GetTargetPoint().name), u"甲");
   EXPECT_EQ(tmq_hmi_HasRouteEnds(), 1);
+
+  // The return trip leads back to the start and makes the place left the
+  // next return point.
+  ASSERT_EQ(tmq_hmi_PlanReturnTrip(), 0);
+  EXPECT_GT(tmq_hc_rp_GetRouteStatus(), 0);
+  TmqPlanPoint d{};
+  ASSERT_EQ(tmq_hc_rp_CopyDestination(&d), 0);
+  EXPECT_EQ(d.x, a.x);
+  EXPECT_EQ(d.y, a.y);
+  EXPECT_EQ(tmq_hmi_GetTargetPoint().x, b.x);
 
   // A new destination a few metres from the vehicle: the route module's
   // point check refuses it, the plan is left without a route.
