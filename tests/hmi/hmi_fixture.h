@@ -21,11 +21,10 @@
 #include "hmi/hmi.h"
 #include "userdata/userdata.h"
 #include "util/byte_io.h"
+#include "ud_fixture.h"
 
 namespace hmitest {
 
-inline void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
-inline void HostFree(void* p) { std::free(p); }
 
 // A vehicle position inside the service area (Sha Tin, map units).
 inline constexpr int32_t kShaTinX = 114 * 3600000 + 700000;
@@ -48,24 +47,12 @@ inline int GetPosition(int, int32_t* x, int32_t* y) {
   return 0;
 }
 
-class HmiTest : public ::testing::Test {
+// The engine-core set-up of the user-data tests, with the HMI's parameter
+// record pointed at the test folder and its services reset.
+class HmiTest : public udtest::UdTest {
  protected:
   void SetUp() override {
-    tmq_hc_ResetContextForTests();
-    ctx_ = tmq_hc_GetContext();
-    TmqHostServices hs{};
-    hs.alloc = HostAlloc;
-    hs.free = HostFree;
-    ASSERT_EQ(tmq_hc_InitCore(ctx_, 0, &hs), 0);
-    core_ = ctx_->core;
-    state_ = new TmqHcState{};
-    core_->state = state_;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hmi-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
+    udtest::UdTest::SetUp();
     config_.assign(hmi_cfg::kRecordSize, 0);
     tmq_hmi_ResetParams();
     tmq_hmi_ResetSettingsServices();
@@ -77,15 +64,9 @@ class HmiTest : public ::testing::Test {
     p.config = config_.data();
   }
   void TearDown() override {
-    tmq_ud_ResetFileSlots();
     tmq_hmi_ResetParams();
     tmq_hmi_ResetSettingsServices();
-    core_->state = nullptr;
-    delete state_;
-    tmq_hc_ReleaseCore(ctx_);
-    tmq_hc_ResetContextForTests();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    udtest::UdTest::TearDown();
   }
 
   std::string Param(const std::string& name) const { return dir_ + "/NaviParamsFile/" + name; }
@@ -111,10 +92,6 @@ class HmiTest : public ::testing::Test {
   }
   uint8_t* Settings() { return tmq_hmi_Params().settings; }
 
-  TmqContext* ctx_ = nullptr;
-  TmqCore* core_ = nullptr;
-  TmqHcState* state_ = nullptr;
-  std::string dir_;
   std::vector<uint8_t> config_;
 };
 

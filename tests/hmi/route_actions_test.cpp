@@ -108,7 +108,10 @@ TEST_F(RouteActions, JoinFillsTheCommandWords) {
   EXPECT_NE(c.planReturnTrip, nullptr);
   EXPECT_NE(c.cancelNavigation, nullptr);
   EXPECT_NE(c.replan, nullptr);
+  EXPECT_NE(c.zcode, nullptr);
+  EXPECT_NE(tmq_hmi_EventServices().replanStep, nullptr);
   tmq_hmi_ResetCommandServices();
+  tmq_hmi_ResetEventServices();
 }
 
 }  // namespace

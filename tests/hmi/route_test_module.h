@@ -25,7 +25,7 @@ struct RouteModule {
   int32_t vx = kShaTinX, vy = kShaTinY;
   std::vector<int> notices;
   std::vector<std::u16string> questions;
-  TmqHmiQuestion lastQuestion{};
+  TmqHmiRouteQuestion lastQuestion{};
   std::vector<int> messages;
   std::vector<std::string> pages;
   int homes = 0, backs = 0, planAndShows = 0;
@@ -169,7 +169,7 @@ inline void JoinRouteModule() {
     return 0;
   };
   s.checkRouteFollowUp = [] { return g_rm.followUp; };
-  s.question = [](const TmqHmiQuestion* q) {
+  s.question = [](const TmqHmiRouteQuestion* q) {
     g_rm.lastQuestion = *q;
     g_rm.questions.push_back(q->text ? std::u16string(q->text) : u"#" + std::u16string(1, char16_t(q->message)));
   };

@@ -16,46 +16,23 @@
 #include <string>
 #include <vector>
 
-#include "planned_route.h"
-#include "road_data_util.h"
-#include "route_gl_rig.h"
-#include "support/drawn_map.h"
+#include "drawn_route_gl.h"
 #include "tile/ogl/core/gl_state.h"
 
 namespace {
-
-using road_data::DrawnEngine;
 
 using namespace route_gl_rig;
 
 constexpr int kWidth = 400, kHeight = 300;
 
-class GlRouteLayers : public ::testing::TestWithParam<int> {
+class GlRouteLayers : public DrawnRouteGl {
  protected:
   void SetUp() override {
-    d = std::make_unique<DrawnEngine>(drawn::DrawnMap(R"(
-        a------------b------------c
-    )"));
-    ASSERT_TRUE(d->engine);
-    ASSERT_EQ(route.Plan(at('a'), {at('c')}), 0);
-    gl_rig::Options o;
-    o.api = GetParam();
-    o.width = kWidth, o.height = kHeight;
-    if (rig.Start(o) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-    ASSERT_EQ(rig.started, 0);
-    scene = std::make_unique<Scene>(&rig.engine);
-    BuildStyle(&style);
-    rig.renderer->style = &style;
-    // The camera looks down on the route: a to c across 300 of the 400 pixels.
-    camera.LookAt(rig, &layers, &view, at('a'), at('c'), 300);
+    StartOn(kWidth, kHeight);
+    if (!Started()) return;
     metres = camera.metres;
   }
-  TmqMapPoint at(char node) const {
-    const mapc::MapPoint p = d->set.at(node);
-    return {p.x, p.y};
-  }
   std::array<uint8_t, 4> PixelAt(TmqMapPoint p, int dy = 0) { return camera.PixelAt(rig, p, dy); }
-  static TmqMapPoint mid(TmqMapPoint p, TmqMapPoint q) { return {p.x / 2 + q.x / 2, p.y / 2 + q.y / 2}; }
   int Draw(TmqRouteDisplay* display = nullptr) {
     rig.ClearTo(0, 0, 0, 1);
     return tmq_tile_DrawRouteByHooks(&layers, display != nullptr ? display : &route.display, &view, 1, kGlRouteStyle, 0,
@@ -87,14 +64,6 @@ class GlRouteLayers : public ::testing::TestWithParam<int> {
     return n;
   }
 
-  std::unique_ptr<DrawnEngine> d;
-  route_test::PlannedRoute route;
-  gl_rig::Rig rig;
-  std::unique_ptr<Scene> scene;
-  TmqStyleTables style;
-  TmqGlRouteLayers layers;
-  TmqTileView view;
-  Camera camera;
   double metres = 1;
 };
 

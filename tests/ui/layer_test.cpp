@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "ui/controls/class_support.h"
+#include "ui/package/layout_blob.h"
 #include "ui/ui_events.h"
 #include "ui/widget_fixture.h"
+#include "uipack_writer.h"
+#include "util/byte_io.h"
 
 namespace uitest {
 namespace {
@@ -357,6 +360,12 @@ TEST_F(LayerFocus, TheNearestSearchTakesTheNextIndexInTheDirectionAndNotesBothEn
       EXPECT_EQ(r.index, k.found);
     }
   }
+  // A move up from index 0 asks for index -1: nothing lies below it, yet both
+  // ends are noted for the page to wrap around.
+  const Result beforeFirst = ByIndex(buttons_[0], -1, 1, 0);
+  EXPECT_EQ(beforeFirst.status, -1);
+  EXPECT_EQ(highestWidget_, buttons_[5]);
+  EXPECT_EQ(lowestWidget_, buttons_[1]);
   ByIndex(buttons_[0], 9, 1, 0);
   EXPECT_EQ(lowest_, 1) << "the from widget is not a candidate";
   EXPECT_EQ(lowestWidget_, buttons_[1]);
@@ -393,6 +402,244 @@ TEST_F(LayerFocus, TheGeometricSearchLooksIntoDialogsAndSkipsTheMapViewport) {
   EXPECT_EQ(best, buttons_[0]);
   tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
   EXPECT_EQ(tmq_ui_LayerFindFocusByDirection(layer_, buttons_[0], 8, &best, &bestDistance, &next, &nextDistance), 0);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// ---- redraw walks ----
+
+class LayerRedraw : public Layers {
+ protected:
+  // Three boxes: a wide one at the bottom, a small one on it, a third apart.
+  void SetUp() override {
+    Layers::SetUp();
+    bottom_ = Box(10, 10, 100, 50, kRed);
+    middle_ = Box(30, 20, 20, 10, kGreen);
+    apart_ = Box(150, 70, 20, 20, kBlue);
+    Settle();
+  }
+  void Settle() {
+    tmq_ui_Ops(layer_)->SetDirty(layer_, 0);
+    for (int32_t k = 0; k < Layer(layer_)->GetWidgetCount(layer_); ++k) {
+      TmqUiHandle w = Layer(layer_)->GetWidget(layer_, k);
+      tmq_ui_Ops(w)->SetDirty(w, 0);
+    }
+  }
+  static bool Dirty(TmqUiHandle w) { return (tmq_ui_Widget(w)->state & TMQ_UI_DIRTY) != 0; }
+  TmqUiHandle bottom_ = nullptr, middle_ = nullptr, apart_ = nullptr;
+};
+
+TEST_F(LayerRedraw, TheChangedWidgetsGiveTheirBoundingAreaOrJoinTheChain) {
+  TmqLayerDirtyScan scan{};
+  TmqUiArea area{};
+  EXPECT_EQ(tmq_ui_LayerDirtyBounds(layer_, &area, &scan), 0) << "nothing changed";
+  tmq_ui_Ops(middle_)->SetDirty(middle_, 1);
+  tmq_ui_Ops(apart_)->SetDirty(apart_, 1);
+  ASSERT_EQ(tmq_ui_LayerDirtyBounds(layer_, &area, &scan), 1);
+  EXPECT_EQ(area.left, 30);
+  EXPECT_EQ(area.top, 20);
+  EXPECT_EQ(area.right, 169);
+  EXPECT_EQ(area.bottom, 89);
+  TmqUiHandle chain = nullptr;
+  ASSERT_EQ(tmq_ui_LayerCollectDirty(layer_, &chain, &scan), 1);
+  EXPECT_EQ(chain, apart_);
+  EXPECT_EQ(tmq_ui_GetNext(apart_), middle_);
+  // A layer that was hidden or shown counts all of its widgets as changed.
+  Settle();
+  tmq_ui_Ops(layer_)->SetVisible(layer_, 0);
+  ASSERT_EQ(tmq_ui_LayerDirtyBounds(layer_, &area, &scan), 1);
+  EXPECT_EQ(area.left, 10);
+  EXPECT_EQ(area.bottom, 89);
+  // A widget covering the whole screen turns the chain walk into a full redraw.
+  Settle();
+  TmqUiHandle cover = Box(0, 0, 200, 100, kWhite);
+  chain = nullptr;
+  EXPECT_EQ(tmq_ui_LayerCollectDirty(layer_, &chain, &scan), 2);
+  scan.alternate = 1;
+  chain = nullptr;
+  EXPECT_EQ(tmq_ui_LayerCollectDirty(layer_, &chain, &scan), 1) << "not on the alternate window";
+  EXPECT_EQ(chain, cover);
+}
+
+TEST_F(LayerRedraw, AChangedMapViewportOrLabelVariantAsksForAFullRedrawOutsideTheAlternateWindow) {
+  TmqUiHandle blank = MakeAt(TMQ_CTL_BLANK_AREA, 0, 0, 100, 50);
+  TmqUiHandle variant = MakeAt(TMQ_CTL_LABEL25, 120, 0, 50, 20);
+  Layer(layer_)->AddWidget(layer_, blank);
+  Layer(layer_)->AddWidget(layer_, variant);
+  Settle();
+  tmq_ui_Ops(middle_)->SetDirty(middle_, 1);
+  struct Case {
+    TmqUiHandle changed;
+    int32_t alternate, result, flags;
+  } cases[] = {
+      {blank, 0, 2, 0},
+      {variant, 0, 2, 0},  // full redraw
+      {blank, 1, 1, 1},
+      {variant, 1, 1, 2},  // a flag, and the rest collected
+  };
+  for (const Case& k : cases) {
+    tmq_ui_Ops(k.changed)->SetDirty(k.changed, 1);
+    TmqLayerDirtyScan scan{};
+    scan.alternate = k.alternate;
+    TmqUiArea area{};
+    EXPECT_EQ(tmq_ui_LayerDirtyBounds(layer_, &area, &scan), k.result);
+    EXPECT_EQ(scan.flags, k.flags);
+    EXPECT_EQ(scan.blankArea, k.changed == blank ? blank : nullptr);
+    EXPECT_EQ(scan.labelVariant, k.changed == variant && k.alternate != 0 ? variant : nullptr);
+    if (k.result == 1) {
+      EXPECT_EQ(area.left, 30) << "only the box; the viewport and the variant are drawn apart";
+      EXPECT_EQ(area.right, 49);
+    }
+    TmqUiHandle chain = nullptr;
+    scan = TmqLayerDirtyScan{};
+    scan.alternate = k.alternate;
+    EXPECT_EQ(tmq_ui_LayerCollectDirty(layer_, &chain, &scan), k.result);
+    tmq_ui_Ops(k.changed)->SetDirty(k.changed, 0);
+  }
+}
+
+TEST_F(LayerRedraw, OverlapsFillTheTargetsRedrawArrayFromTheTopDown) {
+  uintptr_t array[8] = {};
+  tmq_ui_SetRedrawList(bottom_, array);
+  tmq_ui_SetChainLength(bottom_, 7);
+  TmqUiArea target{};
+  tmq_ui_Ops(bottom_)->GetRect(bottom_, &target);
+  int32_t stop = 0, found = 0;
+  // Nothing opaque: the small box above the target and the target itself.
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found), 2);
+  EXPECT_EQ(array[1], reinterpret_cast<uintptr_t>(middle_));
+  EXPECT_EQ(array[2], reinterpret_cast<uintptr_t>(bottom_));
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(stop, 0) << "a transparent target lets the planes below show through";
+  EXPECT_TRUE(Dirty(middle_));
+  EXPECT_FALSE(Dirty(apart_)) << "outside the target's area";
+  // An opaque target ends the walk.
+  array[0] = 0;
+  found = 0;
+  tmq_ui_SetOpaque(bottom_, 0);
+  tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found);
+  EXPECT_EQ(stop, 1);
+  // An opaque widget above covering the whole area ends it before the target,
+  // which need not be drawn then.
+  TmqUiHandle cover = Box(0, 0, 200, 100, kWhite);
+  tmq_ui_SetOpaque(cover, 0);
+  array[0] = 0;
+  stop = found = 0;
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found), 1);
+  EXPECT_EQ(array[1], reinterpret_cast<uintptr_t>(cover));
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(found, 0);
+  EXPECT_FALSE(Dirty(bottom_));
+  // The array never grows past the target's chain length.
+  tmq_ui_Ops(cover)->SetVisible(cover, 0);
+  tmq_ui_SetOpaque(bottom_, 1);
+  tmq_ui_SetChainLength(bottom_, 1);
+  array[0] = 0;
+  array[2] = 0;
+  stop = found = 0;
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found), 1);
+  EXPECT_EQ(array[2], 0u);
+  EXPECT_EQ(found, 1);
+  // Without a redraw array nothing changes; without a layer the walk stops.
+  tmq_ui_SetChainLength(bottom_, 0);
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(layer_, bottom_, &target, 0, &stop, &found), 0);
+  stop = 0;
+  EXPECT_EQ(tmq_ui_LayerCollectOverlaps(nullptr, bottom_, &target, 0, &stop, &found), 0);
+  EXPECT_EQ(stop, 1);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// ---- building from a layout ----
+
+constexpr const char* kBuildPackage = R"(
+package
+size 800 480
+layout LB
+page 19522 LB 800 480
+layer 2013001 layBuilt 0 0 800 480
+control label 2012001 lblTitle 10 10 200 30
+control button 2012002 btnLater 10 50 100 40
+  focus 3 -1 -1 -1 -1
+  bind 9
+control button 2012003 btnFirst 120 50 100 40
+  focus 1 -1 -1 -1 -1
+control button 2012004 btnTie 230 50 100 40
+  focus 1 -1 -1 -1 -1
+control image 2012005 imgBand 0 50 50 20
+  image 1 4278190335 0
+)";
+
+class LayerBuild : public Layers {
+ protected:
+  void SetUp() override {
+    Layers::SetUp();
+    uipack::Package p;
+    std::string error;
+    ASSERT_TRUE(uipack::ParseDescription(kBuildPackage, &p, &error)) << error;
+    blob_ = uipack::WriteLayoutBlob(p.layouts[0], &error);
+    ASSERT_FALSE(blob_.empty()) << error;
+    const ByteSpan span(blob_.data(), blob_.size());
+    const int64_t at = tmq_ui_LayoutLayerAt(blob_.data(), blob_.size(), 0);
+    ASSERT_GE(at, 0);
+    first_ = span.u32(at + tmq_blob::kLayerFirstRecord);
+    count_ = span.u32(at + tmq_blob::kLayerRecordCount);
+    tmq_ui_Ops(layer_)->SetUserData(layer_, static_cast<uint32_t>(-1023));
+  }
+  std::string Name(int32_t k) {
+    TmqUiHandle w = Layer(layer_)->GetWidget(layer_, k);
+    return w != nullptr ? tmq_ui_Item(w)->name : "none";
+  }
+  std::vector<uint8_t> blob_;
+  size_t first_ = 0;
+  uint32_t count_ = 0;
+};
+
+TEST_F(LayerBuild, TheWidgetsComeFromTheRecordsInBlobOrderWithTheLayersWindow) {
+  TmqLayerBuildNotes notes{};
+  ASSERT_EQ(tmq_ui_LayerBuildWidgets(layer_, nullptr, blob_.data(), blob_.size(), first_, count_, &notes), 0);
+  ASSERT_EQ(Layer(layer_)->GetWidgetCount(layer_), 5);
+  const char* order[] = {"lblTitle", "btnLater", "btnFirst", "btnTie", "imgBand"};
+  for (int32_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(Name(k), order[k]);
+    TmqUiHandle w = Layer(layer_)->GetWidget(layer_, k);
+    EXPECT_EQ(tmq_ui_Widget(w)->userData, static_cast<uint32_t>(-1023));
+    EXPECT_NE(tmq_ui_Widget(w)->state & TMQ_UI_DIRTY, 0u) << "drawn at the first cycle";
+    EXPECT_EQ(tmq_ui_Ops(w)->GetParent(w), layer_);
+  }
+  EXPECT_EQ(notes.firstPressable, Layer(layer_)->GetWidget(layer_, 1)) << "the label is not pressable";
+  EXPECT_EQ(notes.lowestFocus, Layer(layer_)->GetWidget(layer_, 2)) << "the first of the lowest index";
+  // The built widgets draw into the layer's window.
+  Clear();
+  tmq_ui_Ops(layer_)->Draw(layer_);
+  EXPECT_EQ(Pixel(10, 60), Rgb565(kRed));
+  EXPECT_EQ(Pixel(60, 75), 0) << "below the band";
+}
+
+TEST_F(LayerBuild, ARecordTheBlobCannotHoldEndsTheBuildWithTheWidgetsBeforeIt) {
+  // The blob cut inside the second record.
+  const uint32_t firstSize = tmq_ui_LayoutRecordSize(blob_.data(), blob_.size(), first_);
+  ASSERT_GT(firstSize, 0u);
+  EXPECT_EQ(tmq_ui_LayerBuildWidgets(layer_, nullptr, blob_.data(), first_ + firstSize + 8, first_, count_, nullptr),
+            TMQ_UI_BAD_STATE);
+  EXPECT_EQ(Layer(layer_)->GetWidgetCount(layer_), 1);
+  EXPECT_EQ(tmq_ui_LayerBuildWidgets(layer_, nullptr, nullptr, 0, 0, 1, nullptr), TMQ_UI_NULL_ARGUMENT);
+  // A layer holds its records and ten more: a run past that is refused.
+  TmqUiHandle small = MakeAt(TMQ_CTL_LAYER, 0, 0, 10, 10);
+  tmq_ui_Ops(small)->SetUserData(small, static_cast<uint32_t>(-1023));
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(tmq_ui_LayerBuildWidgets(small, nullptr, blob_.data(), blob_.size(), first_, count_, nullptr), 0);
+  EXPECT_EQ(tmq_ui_LayerBuildWidgets(small, nullptr, blob_.data(), blob_.size(), first_, count_, nullptr),
+            TMQ_UI_NULL_ARGUMENT);
+  EXPECT_EQ(Layer(small)->GetWidgetCount(small), 10);
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "ui/controls/control_classes.h"
+#include "ui/package/layout_blob.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui_fixture.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -40,10 +44,62 @@ layer 2013002 layMap 0 0 800 480
 control blank 2012007 blkMap 0 0 800 400
 control button 2012008 btnZoom 10 410 100 40
   focus 0 -1 -1 -1 -1
+layout PL
+page 20556 PL 800 480
+layer 2013003 layRow 0 0 400 50 user 2013003 owned
+control image 2012020 imgMark 10 10 20 20
+layer 2013004 layTop 0 0 800 480
+control button 2012021 btnTop 10 10 100 40
+  focus 0 -1 -1 -1 5
+control button 2012022 btnBack 650 10 100 40
+  focus 7 -1 -1 -1 -1
+control button 2012023 btnAbove 10 300 100 40
+  focus 1 -1 -1 -1 -1
+control list 2012024 lstItems 0 360 400 110
+  count 1
+  row_rect 0 0 400 50
+  row_type 27
+  row_layer 2013003
+  element view itemview 0 imvItems 420 360 20 110
+    page_size 2
+    row_capacity 2
+  end
+layer 2013005 layLower 0 0 800 480
+control button 2012025 btnHidden 500 10 100 40
+  focus 5 -1 -1 -1 7
+control button 2012026 btnSide 500 415 100 40
+layout CV
+page 17238 CV 800 480
+layer 2013006 layBase 0 0 800 480
+control button 2012030 btnUnder 300 200 100 40
+  focus 0 -1 -1 -1 -1
+control button 2012031 btnOpen 10 10 100 40
+  focus 1 -1 -1 -1 -1
+layer 2013007 layCover 200 100 400 300
+control button 2012032 btnCover 220 120 100 40
+  focus 2 -1 -1 -1 -1
+)";
+
+// The covering layer moved off the base layer's button, and a label where a
+// button was: its record is not applied to the button.
+constexpr const char* kMovedCover = R"(
+package
+size 800 480
+layout CV
+page 17238 CV 800 480
+layer 2013006 layBase 0 0 800 480
+control button 2012030 btnUnder 300 220 100 40
+  focus 0 -1 -1 -1 -1
+control label 2012031 btnOpen 10 50 100 40
+layer 2013007 layCover 600 400 200 80
+control button 2012032 btnCover 620 410 100 40
+  focus 2 -1 -1 -1 -1
 )";
 
 constexpr char kK1[] = "K1.lay";
 constexpr char kMap[] = "MAP.lay";
+constexpr char kPlanes[] = "PL.lay";
+constexpr char kCover[] = "CV.lay";
 constexpr uint32_t kReturn = 0, kEscape = 1, kUpKey = 2, kDownKey = 3, kLeftKey = 4, kRightKey = 5;
 
 template <const char* Layout>
@@ -170,6 +226,80 @@ TEST_F(PageFocus, TheMapViewportTakesDirectionKeysAndEscapeReturnsToIt) {
   EXPECT_EQ(Focused(), "blkMap");
   Press(kEscape);
   EXPECT_EQ(Focused(), "blkMap") << "a further Escape does nothing";
+}
+
+// The page moves through its planes' own searches: a link chain may leave a
+// plane and come back to an earlier one, and a list offers its rows.
+TEST_F(PageFocus, MovesSearchEveryPlaneAndListsOfferTheirRows) {
+  Open(Descriptor<kPlanes>());
+  TmqUiHandle list = W("lstItems");
+  const TmqListDataSource items{[] { return 2; }, nullptr, {0, 0}};
+  reinterpret_cast<TmqListBoxOps*>(list)->SetDataSource(list, &items);
+  TmqUiHandle hidden = W("btnHidden");
+  tmq_ui_Ops(hidden)->SetVisible(hidden, 0);
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnTop"));
+  Press(kDownKey);
+  EXPECT_EQ(Focused(), "btnBack") << "the hidden target in the lower plane links back to the upper plane";
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnAbove"));
+  Press(kDownKey);
+  TmqUiHandle focused = tmq_ui_PageOps(page_)->GetFocusedWidget(page_);
+  EXPECT_EQ(focused, tmq_ui_ListRowOfIndex(list, 0)) << "Down enters the list at its first row";
+  // With no focus keys Left moves spatially too.
+  tmq_ui_SetOption(m_, 3, 99);
+  tmq_ui_SetOption(m_, 4, 99);
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnSide"));
+  Press(kLeftKey);
+  focused = tmq_ui_PageOps(page_)->GetFocusedWidget(page_);
+  EXPECT_EQ(focused, tmq_ui_ListRowOfIndex(list, 1)) << "Left from beside the second row goes to that row";
+}
+
+// A shown plane makes the widgets of the planes below it that it covers
+// unfocusable, a hidden one makes them focusable again; a plane's new layout
+// bounds first free the widgets under its old rectangle.
+TEST_F(PageFocus, PlanesDecideTheFocusOfTheWidgetsTheyCover) {
+  Open(Descriptor<kCover>());
+  TmqUiHandle cover = tmq_ui_PageOps(page_)->FindLayerByName(page_, "layCover");
+  ASSERT_NE(cover, nullptr);
+  TmqUiHandle under = W("btnUnder");
+  tmq_ui_Ops(cover)->SetVisible(cover, 0);
+  EXPECT_EQ(tmq_ui_IsFocusable(under), 1);
+  EXPECT_EQ(tmq_ui_IsFocusable(W("btnOpen")), 1);
+  tmq_ui_Ops(cover)->SetVisible(cover, 1);
+  EXPECT_EQ(tmq_ui_IsFocusable(under), 0) << "wholly inside the shown plane";
+  EXPECT_EQ(tmq_ui_IsFocusable(W("btnOpen")), 1) << "outside it";
+  EXPECT_EQ(tmq_ui_IsFocusable(W("btnCover")), 1) << "the plane's own widgets";
+  tmq_ui_PageOps(page_)->SetFocus(page_, W("btnOpen"));
+  Press(kLeftKey);
+  EXPECT_EQ(Focused(), "btnCover") << "the covered index 0 is passed over and the focus wraps";
+
+  // The new layout, as the page re-applies it: bounds noted, records applied,
+  // bounds taken.
+  uipack::Package p;
+  std::string error;
+  ASSERT_TRUE(uipack::ParseDescription(kMovedCover, &p, &error)) << error;
+  const std::vector<uint8_t> blob = uipack::WriteLayoutBlob(p.layouts[0], &error);
+  ASSERT_FALSE(blob.empty()) << error;
+  const ByteSpan span(blob.data(), blob.size());
+  const int64_t baseAt = tmq_ui_LayoutLayerAt(blob.data(), blob.size(), 0);
+  const int64_t coverAt = tmq_ui_LayoutLayerAt(blob.data(), blob.size(), 1);
+  ASSERT_GE(coverAt, 0);
+  const TmqUiRect moved{600, 400, 200, 80};
+  TmqUiHandle base = tmq_ui_PageOps(page_)->FindLayerByName(page_, "layBase");
+  EXPECT_EQ(tmq_ui_LayerNoteBoundsChange(cover, &moved), 0);
+  EXPECT_EQ(tmq_ui_IsFocusable(under), 1) << "freed from the old rectangle";
+  EXPECT_EQ(tmq_ui_LayerApplyRecords(base, blob.data(), blob.size(), span.u32(baseAt + tmq_blob::kLayerFirstRecord),
+                                     static_cast<int32_t>(span.u32(baseAt + tmq_blob::kLayerRecordCount))),
+            0);
+  EXPECT_EQ(tmq_ui_Item(under)->bounds.y, 220) << "the button's record applied again";
+  EXPECT_EQ(tmq_ui_Item(W("btnOpen"))->bounds.y, 10) << "a record of another type is not applied";
+  EXPECT_EQ(tmq_ui_LayerTakeRecordBounds(cover, &moved), 0);
+  EXPECT_EQ(tmq_ui_Item(cover)->bounds.x, 600);
+  EXPECT_EQ(tmq_ui_Item(W("btnCover"))->bounds.x, 220) << "the plane's widgets stay put";
+  EXPECT_EQ(tmq_ui_IsFocusable(under), 1) << "no longer covered";
+  EXPECT_EQ(tmq_ui_LayerApplyRecords(base, nullptr, 0, 0, 1), TMQ_UI_NULL_ARGUMENT);
+  EXPECT_EQ(tmq_ui_LayerApplyRecords(base, blob.data(), blob.size(), 0, 0), TMQ_UI_NULL_ARGUMENT);
+  EXPECT_EQ(tmq_ui_LayerApplyRecords(base, blob.data(), blob.size(), blob.size() - 4, 3), 0)
+      << "a run past the blob's end applies nothing";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void go_place(int index, bool toolbar) {
     if (toolbar) {
       open_search(index);
     } else if (sv().question) {
-      TmqHmiQuestion q;
+      TmqHmiRouteQuestion q;
       q.message = index == kHmiPlaceHome ? kMsgAskHome : kMsgAskOffice;
       q.first = index == kHmiPlaceHome ? tmq_hmi_OpenSearchForPoint : tmq_hmi_OpenSearchForPoint2;
       q.second = go_home_page;

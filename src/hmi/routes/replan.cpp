@@ -114,7 +114,7 @@ void tmq_hmi_ReplanStep(int answer, int automatic, int ask) {
     notice(kHmiNoticePlanFailed);
     if (run().failedAvoid >= kHmiGiveUpAfter && sv().avoidedRoadCount && sv().avoidedRoadCount() > 0 && ask != 0) {
       if (sv().question) {
-        TmqHmiQuestion q;
+        TmqHmiRouteQuestion q;
         q.text = u"无法回避，是否取消回避路段？";
         q.seconds = kQuestionSeconds;
         q.boxKind = kGiveUpBoxKind;
@@ -207,7 +207,7 @@ int tmq_hmi_ConfirmSetPoint(int kind) {
   const std::u16string text =
       u"是否将" + std::u16string(point_kind_name(kind)) + u"设置在" + road_name(roadKind) + u"上？";
   if (sv().question) {
-    TmqHmiQuestion q;
+    TmqHmiRouteQuestion q;
     q.text = text.c_str();
     q.first = tmq_hmi_OnSetOnRoadYes;
     q.second = tmq_hmi_OnSetOnRoadNo;

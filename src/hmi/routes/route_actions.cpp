@@ -3,7 +3,9 @@
 
 #include "core/shell/shell.h"
 #include "hmi/commands/dispatcher.h"
+#include "hmi/events/position_event.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/replan.h"
 #include "hmi/routes/route_commands.h"
 #include "userdata/history/his_position_store.h"
 #include "userdata/often/often_used.h"
@@ -54,6 +56,10 @@ int go_often_used(int item, bool listed) {
 }
 int go_often_used_n(int n) { return n < 0 || n > INT16_MAX ? 0 : go_often_used(n + kFirstListedPlace, true); }
 int plan_return_trip() { return tmq_hmi_PlanReturnTrip(); }
+int replan_step(int onRoad, int automatic, int ask) {
+  tmq_hmi_ReplanStep(onRoad, automatic, ask);
+  return 0;
+}
 
 }  // namespace
 
@@ -138,4 +144,5 @@ void tmq_hmi_JoinRouteActions() {
   c.cancelNavigation = tmq_hmi_ExtCancelNavigation;
   c.replan = tmq_hmi_ExtReplanPreference;
   c.zcode = tmq_hmi_ExtNavigateZcode;
+  tmq_hmi_EventServices().replanStep = replan_step;
 }

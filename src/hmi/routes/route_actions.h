@@ -28,5 +28,6 @@ bool tmq_hmi_ReadOftenUsedPlace(int item, TmqPlanPoint* place);
 // destination, avoid and via points.
 void tmq_hmi_ShowPlanError(int message);
 
-// Puts these actions into the command services.
+// Puts these actions into the command services, and the re-plan step into
+// the position event's.
 void tmq_hmi_JoinRouteActions();

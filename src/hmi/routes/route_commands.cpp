@@ -100,7 +100,7 @@ void tmq_hmi_OnClosureKeep() {
 
 void tmq_hmi_AskClosureQuestion() {
   if (!sv().question) return;
-  TmqHmiQuestion q;
+  TmqHmiRouteQuestion q;
   q.message = kHmiPlanClosedRoads;
   q.seconds = 10;
   q.defaultButton = 1;

@@ -33,7 +33,7 @@ inline constexpr int kHmiNoticePlanEnded = 8;
 // A two-button question: the text, its seconds (0 untimed), the button
 // answered when nobody presses one (0 none), and the two handlers (null:
 // back one page).
-struct TmqHmiQuestion {
+struct TmqHmiRouteQuestion {
   const char16_t* text = nullptr;
   int message = 0;  // string number when `text` is null
   int seconds = 0;
@@ -85,7 +85,7 @@ struct TmqHmiRouteServices {
   void (*busyPicture)(int show);
   void (*busyText)(int message);
   int (*checkRouteFollowUp)();  // above 0: the route passes closed roads
-  void (*question)(const TmqHmiQuestion* question);
+  void (*question)(const TmqHmiRouteQuestion* question);
   void (*messageBox)(int message);  // one button, back one page
   int (*home)();
   int (*back)();

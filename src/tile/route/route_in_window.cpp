@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/routes/shape_buffer.h"
+#include "tile/ogl/route_gl/route_buffers.h"
 #include "tile/ogl/route_gl/route_layers.h"
 #include "tile/ogl/scene/gl_route_step.h"
 #include "tile/render/windows.h"
@@ -69,7 +70,6 @@ int32_t tmq_tile_DrawRouteInWindow(TmqTileRenderer* r, const TmqRouteHolderView*
   if (r == nullptr || route == nullptr || shapes == nullptr || route->state != 1 || route->segmentCount < 1) return -1;
   if (const int rc = tmq_tile_CheckWindow(r, window); rc != 0) return rc;
   const int kind = tmq_tile_GetWindowRenderKind(r, window);
-  if (kind == kRenderGlBuffers) return kRouteInWindowNoGl;  // no buffer-object route drawing in this build
   // The route's own display record: the handed-in route, no vehicle on it.
   TmqRouteDisplay d;
   d.renderer = r;
@@ -83,6 +83,10 @@ int32_t tmq_tile_DrawRouteInWindow(TmqTileRenderer* r, const TmqRouteHolderView*
   d.styleCount = styled ? static_cast<int32_t>(styles.size()) : 0;
   std::vector<uint8_t> area(tmq_tile_RouteWorkAreaSize(route->segmentCount), 0);
   tmq_tile_InitRouteWorkArea(&d, area.data(), route->segmentCount);
+  if (kind == kRenderGlBuffers) {
+    if (r->glHooks.engine == nullptr) return kRouteInWindowNoGl;
+    return tmq_gl_DrawRouteBuffers(r->glHooks.engine, &d, nullptr, window, routeStyle, 1, false);
+  }
   if (kind != kRenderSoftware) {
     TmqGlRouteLayers* layers = tmq_gl_SceneRouteLayers(r->glHooks.engine);
     if (layers == nullptr) return kRouteInWindowNoGl;

@@ -13,7 +13,7 @@ struct TmqRouteHolderView;
 struct TmqRouteSegmentStyle;
 struct TmqShapeBufferHeader;
 
-// No GL route drawing for the window's render kind (buffer objects, or layers
+// No GL route drawing for the window's render kind (no GL engine, or layers
 // without a GL map scene).
 inline constexpr int32_t kRouteInWindowNoGl = -3;
 
@@ -28,8 +28,8 @@ bool tmq_tile_ReadRouteStyleBlock(const uint8_t* block, int32_t length, std::vec
 // driven part, when the display-flag word hides or marks it, in
 // `passedStyle`), with the route segment styles of a style block (null or a
 // block that does not read: none). Display word 0 gives the driven-part mode (bits 4-6) and
-// the direction marks (bits 12-13). Render kind 2 answers kRouteInWindowNoGl;
-// kinds 1 and 3 draw through the GL map scene's route layers
+// the direction marks (bits 12-13). Render kind 2 draws through the GL route
+// buffers (kRouteInWindowNoGl without a GL engine); kinds 1 and 3 draw through the GL map scene's route layers
 // (kRouteInWindowNoGl without a scene); software windows draw through the
 // route line. -1 without renderer, route or shape buffer; the window check's
 // error; else the drawing's answer.

@@ -6,6 +6,7 @@
 // filled.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ui/model/ui_types.h"
@@ -692,7 +693,59 @@ int32_t tmq_ui_LayerReapplyLayout(TmqUiHandle layer, const uint8_t* record);
 int32_t tmq_ui_LayerSetOwned(TmqUiHandle layer, int32_t flag);
 int32_t tmq_ui_LayerSetOwnerPage(TmqUiHandle layer, TmqUiHandle page);
 // The layout's bounds for the layer; unlike SetBounds its widgets stay put.
+// When they differ and the layer is one of a page's planes, the widgets below
+// it are made focusable or not by its visibility as for SetVisible.
 int32_t tmq_ui_LayerTakeRecordBounds(TmqUiHandle layer, const TmqUiRect* bounds);
+// Before a new layout moves a plane: the widgets below its old rectangle
+// become focusable again (only when the bounds differ).
+int32_t tmq_ui_LayerNoteBoundsChange(TmqUiHandle layer, const TmqUiRect* bounds);
+// Applies again the `count` control records of a layout blob starting at
+// `first` to the layer's widgets of the same name and type (the host's apply
+// hook first); the run ends at a record the blob cannot hold. 100001 without
+// records or for count <= 0.
+int32_t tmq_ui_LayerApplyRecords(TmqUiHandle layer, const uint8_t* blob, size_t size, size_t first, int32_t count);
+// For every layer of the page below the given one whose rectangle meets it:
+// the widgets wholly inside the given layer's rectangle get the focusable
+// flag. A shown layer makes the widgets it covers unfocusable, a hidden one
+// makes them focusable again.
+void tmq_ui_SetFocusableUnder(TmqUiHandle page, TmqUiHandle layer, int32_t flag);
+void tmq_ui_OnLayerVisibilityChanged(TmqUiHandle page, TmqUiHandle layer);
+// What a layer's build notes for the page's first focus.
+struct TmqLayerBuildNotes {
+  TmqUiHandle firstPressable;  // the first button, toggle, list or list row built
+  TmqUiHandle lowestFocus;     // the first widget with the lowest non-negative focus index
+};
+// Makes the layer's widgets from the `count` control records of a layout blob
+// starting at `first`, in blob order: each through the host's creator (its
+// hook first) with the layer's user data as window, marked dirty, appended and
+// registered under its link value; a list's rows come from the page's layer
+// its row template names. A record that creates nothing is skipped; 100002
+// at a record the blob cannot hold, 100001 when the layer is full.
+int32_t tmq_ui_LayerBuildWidgets(TmqUiHandle layer, TmqUiHandle page, const uint8_t* blob, size_t size, size_t first,
+                                 uint32_t count, TmqLayerBuildNotes* notes);
+// What the redraw walks note across a page's planes.
+struct TmqLayerDirtyScan {
+  int32_t alternate;         // in: the top page draws on the alternate window
+  int32_t flags;             // in/out: 1 the map viewport changed, 2 a label variant changed
+  TmqUiHandle blankArea;     // out: the changed map viewport
+  TmqUiHandle labelVariant;  // out: the changed label variant (alternate window only)
+};
+// The changed widgets of a plane (every widget when the plane itself changed):
+// their bounding area (1 when one was collected, else 0), or pushed onto the
+// redraw chain (1 when the chain is not empty). A changed map viewport or
+// label variant, or in the chain walk a changed widget covering the whole
+// page, asks for a full redraw (2) unless the top page draws on the alternate
+// window, where the viewport and the variant only set their flags.
+int32_t tmq_ui_LayerDirtyBounds(TmqUiHandle layer, TmqUiArea* out, TmqLayerDirtyScan* scan);
+int32_t tmq_ui_LayerCollectDirty(TmqUiHandle layer, TmqUiHandle* chain, TmqLayerDirtyScan* scan);
+// Fills the target's redraw array (a count word, then as many handles as its
+// chain length allows) with the plane's widgets from the top down that meet
+// the target's area, marking them dirty; *found once the target itself was
+// met. An opaque target, or an opaque widget above it covering the whole area
+// (the target's dirty bit then cleared), ends the walk with *stop = 1.
+// Returns the array's count; a null layer sets *stop and gives 0.
+int32_t tmq_ui_LayerCollectOverlaps(TmqUiHandle layer, TmqUiHandle target, const TmqUiArea* rect, int32_t alternate,
+                                    int32_t* stop, int32_t* found);
 // A copy of the layer and its widgets in the layer's arena for list row
 // `row` (-1: none): positive link values move up by (row + 1) million and are
 // registered; with *focusBase >= 0 the focus indexes are renumbered from it

@@ -2,11 +2,16 @@
 // from the bottom up, routes touches from the top down and keys to the top
 // widget, and is cloned by the list controls to make one layer per row.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "ui/controls/class_support.h"
 #include "ui/controls/control_factory.h"
 #include "ui/controls/control_host.h"
+#include "ui/model/layout_record.h"
+#include "ui/package/layout_blob.h"
+#include "ui/pages/page.h"
+#include "util/byte_io.h"
 
 using namespace tmq_ui_class;
 
@@ -71,6 +76,7 @@ int32_t layer_SetVisible(TmqUiHandle h, int32_t flag) {
   if (((l->widget.state & TMQ_UI_VISIBLE) != 0) != (flag != 0)) {
     l->widget.state ^= TMQ_UI_VISIBLE;
     l->widget.state |= TMQ_UI_DIRTY;
+    if (l->ownerPage != nullptr) tmq_ui_OnLayerVisibilityChanged(l->ownerPage, h);
   }
   return 0;
 }
@@ -231,11 +237,74 @@ int32_t tmq_ui_LayerSetOwnerPage(TmqUiHandle layer, TmqUiHandle page) {
   return 0;
 }
 
+namespace {
+
+bool same_bounds(const TmqUiRect& a, const TmqUiRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+void tmq_ui_SetFocusableUnder(TmqUiHandle page, TmqUiHandle layer, int32_t flag) {
+  if (page == nullptr || LY(layer) == nullptr) return;
+  TmqPageOps* p = tmq_ui_PageOps(page);
+  TmqUiArea above{};
+  tmq_ui_BoundsToArea(&tmq_ui_Widget(layer)->item.bounds, &above);
+  const uint32_t count = p->GetLayerCount(page);
+  for (uint32_t i = 0; i < count; ++i) {
+    TmqUiHandle lower = p->GetLayer(page, i);
+    if (lower == layer) return;  // only the layers below it
+    TmqUiArea own{}, common{};
+    if (LY(lower) == nullptr) continue;
+    tmq_ui_BoundsToArea(&tmq_ui_Widget(lower)->item.bounds, &own);
+    if (tmq_ui_IntersectAreas(&own, &above, &common) != 0)
+      tmq_ui_LayerSetFocusableInRect(lower, &tmq_ui_Widget(layer)->item.bounds, flag);
+  }
+}
+
+void tmq_ui_OnLayerVisibilityChanged(TmqUiHandle page, TmqUiHandle layer) {
+  if (LY(layer) == nullptr) return;
+  tmq_ui_SetFocusableUnder(page, layer, tmq_ui_Ops(layer)->IsVisible(layer) != 0 ? 0 : 1);
+}
+
+int32_t tmq_ui_LayerNoteBoundsChange(TmqUiHandle layer, const TmqUiRect* bounds) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || bounds == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (!same_bounds(l->widget.item.bounds, *bounds) && l->ownerPage != nullptr)
+    tmq_ui_SetFocusableUnder(l->ownerPage, layer, 1);
+  return 0;
+}
+
 int32_t tmq_ui_LayerTakeRecordBounds(TmqUiHandle layer, const TmqUiRect* bounds) {
   TmqLayer* l = LY(layer);
   if (l == nullptr || bounds == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (same_bounds(l->widget.item.bounds, *bounds)) return 0;
   l->widget.item.bounds = *bounds;
+  if (l->ownerPage != nullptr) tmq_ui_OnLayerVisibilityChanged(l->ownerPage, layer);
   return 0;
+}
+
+int32_t tmq_ui_LayerApplyRecords(TmqUiHandle layer, const uint8_t* blob, size_t size, size_t first, int32_t count) {
+  TmqLayer* l = LY(layer);
+  if (blob == nullptr || count <= 0) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr) return TMQ_UI_BAD_STATE;
+  const ByteSpan data(blob, size);
+  int32_t result = 0;
+  size_t at = first;
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t n = tmq_ui_LayoutRecordSize(blob, size, at);
+    if (n == 0) break;  // a record the reader cannot step past ends the run
+    char name[sizeof(TmqUiItem::name)] = {};
+    ByteReader names(blob, size);
+    if (!names.seek(at + tmq_layout::kName) || !names.bytes(name, sizeof name - 1)) break;
+    const int32_t type =
+        static_cast<int32_t>(data.u32(static_cast<int64_t>(at) + tmq_layout::kTypeWord) & TMQ_UI_TYPE_ID_MASK);
+    TmqUiHandle w = layer_FindWidgetByName(layer, name);
+    if (w != nullptr && tmq_ui_TypeOf(w) == type)
+      result = tmq_ui_ApplyLayoutRecordHooked(l->widget.owner, w, blob + at);
+    at += n;
+  }
+  return result;
 }
 
 int32_t tmq_ui_LayerOffsetFocus(TmqUiHandle layer, int32_t* focusBase, int32_t* highest) {
@@ -443,7 +512,10 @@ int32_t tmq_ui_LayerFindFocusByIndex(TmqUiHandle layer, TmqUiHandle from, int32_
                                      TmqUiHandle* found, int32_t exact, int32_t* lowest, TmqUiHandle* lowestWidget,
                                      int32_t* highest, TmqUiHandle* highestWidget) {
   TmqLayer* l = LY(layer);
-  if (l == nullptr || from == nullptr || index == nullptr || *index == -1) return TMQ_UI_NULL_ARGUMENT;
+  // -1 means "no link" to the exact search; to the nearest search it is the
+  // index before the first, which a move up or left from index 0 asks for, and
+  // the page still needs the lowest and highest indexes to wrap around.
+  if (l == nullptr || from == nullptr || index == nullptr || (exact != 0 && *index == -1)) return TMQ_UI_NULL_ARGUMENT;
   if ((l->widget.state & TMQ_UI_VISIBLE) == 0) return -1;
   if (exact != 0) {
     // Links of widgets that cannot take the focus are followed; a circle of
@@ -524,4 +596,212 @@ int32_t tmq_ui_LayerFindFocusByDirection(TmqUiHandle layer, TmqUiHandle from, in
     }
   }
   return improved;
+}
+
+// ---- redraw building blocks ----
+
+namespace {
+
+TmqUiArea rect_of(TmqUiHandle w) {
+  TmqUiArea a{};
+  tmq_ui_Ops(w)->GetRect(w, &a);
+  return a;
+}
+
+void join_area(TmqUiArea* into, const TmqUiArea& a) {
+  into->left = std::min(into->left, a.left);
+  into->top = std::min(into->top, a.top);
+  into->right = std::max(into->right, a.right);
+  into->bottom = std::max(into->bottom, a.bottom);
+}
+
+bool changed(const TmqLayer* l, TmqUiHandle w) {
+  return (l->widget.state & TMQ_UI_DIRTY) != 0 || tmq_ui_Ops(w)->IsDirty(w) != 0;
+}
+
+// What a changed map viewport or label variant means: 2 a full redraw, or,
+// while the top page draws on the alternate window, a flag (1 the viewport,
+// 2 the label variant) and 0. -1 for every other widget.
+int32_t note_special(TmqUiHandle w, TmqLayerDirtyScan* scan) {
+  const int32_t type = tmq_ui_TypeOf(w);
+  if (type != TMQ_CTL_BLANK_AREA && type != TMQ_CTL_LABEL25) return -1;
+  if (type == TMQ_CTL_BLANK_AREA) scan->blankArea = w;
+  if (scan->alternate == 0) return 2;
+  if (type == TMQ_CTL_BLANK_AREA) {
+    scan->flags |= 1;
+  } else {
+    scan->flags |= 2;
+    scan->labelVariant = w;
+  }
+  return 0;
+}
+
+// The screen a layer's page covers: the owner page's bounds, else the layer's.
+TmqUiArea screen_of(const TmqLayer* l) {
+  TmqUiArea a{};
+  const TmqUiRect& b = l->ownerPage != nullptr ? tmq_ui_Item(l->ownerPage)->bounds : l->widget.item.bounds;
+  tmq_ui_BoundsToArea(&b, &a);
+  return a;
+}
+
+bool append_redraw(TmqUiHandle target, TmqUiHandle w) {
+  TmqWidget* t = tmq_ui_Widget(target);
+  uintptr_t* array = t->redrawList;
+  if (array == nullptr || array[0] >= t->chainLength) return false;
+  array[1 + array[0]] = reinterpret_cast<uintptr_t>(w);
+  ++array[0];
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Hands every changed widget of the layer but the map viewport and label
+// variants to `take` with its area; 2 (a full redraw) as soon as one of those
+// asks for it or `take` answers false, else 0.
+template <typename Take>
+int32_t walk_changed(const TmqLayer* l, TmqLayerDirtyScan* scan, Take take) {
+  for (uint16_t k = 0; k < l->count; ++k) {
+    TmqUiHandle w = l->children[k];
+    if (!changed(l, w)) continue;
+    const int32_t special = note_special(w, scan);
+    if (special == 2) return 2;
+    if (special == 0) continue;
+    if (!take(w, rect_of(w))) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t tmq_ui_LayerDirtyBounds(TmqUiHandle layer, TmqUiArea* out, TmqLayerDirtyScan* scan) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || out == nullptr || scan == nullptr) return 0;
+  bool collected = false;
+  const int32_t full = walk_changed(l, scan, [&](TmqUiHandle, const TmqUiArea& a) {
+    if (collected)
+      join_area(out, a);
+    else
+      *out = a;
+    collected = true;
+    return true;
+  });
+  if (full != 0) return full;
+  return collected ? 1 : 0;
+}
+
+int32_t tmq_ui_LayerCollectDirty(TmqUiHandle layer, TmqUiHandle* chain, TmqLayerDirtyScan* scan) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr || chain == nullptr || scan == nullptr) return 0;
+  const TmqUiArea screen = screen_of(l);
+  const int32_t full = walk_changed(l, scan, [&](TmqUiHandle w, const TmqUiArea& a) {
+    if (scan->alternate == 0 && tmq_ui_AreaContains(&a, &screen) != 0) return false;
+    tmq_ui_PushFront(chain, w);
+    return true;
+  });
+  if (full != 0) return full;
+  return *chain != nullptr ? 1 : 0;
+}
+
+int32_t tmq_ui_LayerCollectOverlaps(TmqUiHandle layer, TmqUiHandle target, const TmqUiArea* rect, int32_t alternate,
+                                    int32_t* stop, int32_t* found) {
+  TmqLayer* l = LY(layer);
+  if (l == nullptr) {
+    if (stop != nullptr) *stop = 1;
+    return 0;
+  }
+  TmqWidget* t = tmq_ui_Widget(target);
+  if (t == nullptr || rect == nullptr || stop == nullptr || found == nullptr || t->redrawList == nullptr ||
+      t->chainLength == 0)
+    return 0;
+  for (uint16_t k = l->count; k-- > 0;) {
+    TmqUiHandle w = l->children[k];
+    const int32_t type = tmq_ui_TypeOf(w);
+    if (alternate != 0 && (type == TMQ_CTL_BLANK_AREA || type == TMQ_CTL_LABEL25)) continue;
+    const bool shown = tmq_ui_Ops(w)->IsVisible(w) != 0;
+    const bool opaque = tmq_ui_IsTransparent(w) == 0;
+    if (w == target) {
+      tmq_ui_Ops(w)->SetDirty(w, 1);
+      append_redraw(target, w);
+      *found = 1;
+      if (shown && opaque) {
+        *stop = 1;
+        break;
+      }
+      continue;
+    }
+    if (!shown) continue;
+    const TmqUiArea own = rect_of(w);
+    TmqUiArea common{};
+    if (tmq_ui_IntersectAreas(&own, rect, &common) == 0) continue;
+    tmq_ui_Ops(w)->SetDirty(w, 1);
+    append_redraw(target, w);
+    if (opaque && tmq_ui_AreaContains(&own, rect) != 0) {
+      *stop = 1;
+      if (*found == 0) tmq_ui_Ops(target)->SetDirty(target, 0);
+      break;
+    }
+  }
+  return static_cast<int32_t>(t->redrawList[0]);
+}
+
+// ---- building from a layout ----
+
+namespace {
+
+// A list's rows come from its first row template, whose content layer the
+// template names by the layer's user value.
+constexpr int64_t kListTemplateCount = 960;
+constexpr int64_t kListFirstTemplate = 964;
+constexpr int64_t kRowContentLayer = 224;
+
+void build_list_rows(TmqUiHandle page, TmqUiHandle list, const ByteSpan& blob, size_t at, uint32_t size) {
+  const auto base = static_cast<int64_t>(at);
+  if (page == nullptr || blob.u32(base + kListTemplateCount) == 0 || size < kListFirstTemplate + kRowContentLayer + 4)
+    return;
+  const uint32_t id = blob.u32(base + kListFirstTemplate + kRowContentLayer);
+  if (id == 0) return;
+  TmqUiHandle rows = tmq_ui_PageOps(page)->FindLayerById(page, id);
+  if (rows != nullptr) tmq_ui_ListBuildRows(list, blob.data + at, rows);
+}
+
+bool first_pressable_type(int32_t type) {
+  return type == TMQ_CTL_BUTTON || type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX ||
+         type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_STATE_BUTTON;
+}
+
+}  // namespace
+
+int32_t tmq_ui_LayerBuildWidgets(TmqUiHandle layer, TmqUiHandle page, const uint8_t* blob, size_t size, size_t first,
+                                 uint32_t count, TmqLayerBuildNotes* notes) {
+  TmqLayer* l = LY(layer);
+  if (layer == nullptr || blob == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (l == nullptr || (l->children == nullptr && !allocate_children(l, l->capacity))) return TMQ_UI_BAD_STATE;
+  const ByteSpan data(blob, size);
+  const auto window = static_cast<int32_t>(l->widget.userData);
+  int32_t lowest = INT32_MAX;
+  size_t at = first;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t n = tmq_ui_LayoutRecordSize(blob, size, at);
+    if (n == 0) return TMQ_UI_BAD_STATE;  // a record the reader cannot step past
+    const int32_t type =
+        static_cast<int32_t>(data.u32(static_cast<int64_t>(at) + tmq_layout::kTypeWord) & TMQ_UI_TYPE_ID_MASK);
+    TmqUiHandle w = tmq_ui_CreateFromLayout(l->widget.owner, type, blob + at, window);
+    if (w != nullptr) {
+      if (type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_RUN_LIST) build_list_rows(page, w, data, at, n);
+      tmq_ui_Ops(w)->SetUserData(w, l->widget.userData);
+      tmq_ui_Ops(w)->SetDirty(w, 1);
+      if (layer_AddWidget(layer, w) != 0) return TMQ_UI_NULL_ARGUMENT;
+      tmq_ui_SetParent(w, layer);
+      if (static_cast<int32_t>(tmq_ui_GetBinding(w)) > 0) tmq_ui_RegisterBinding(l->widget.owner, w);
+      if (notes != nullptr) {
+        if (notes->firstPressable == nullptr && first_pressable_type(type)) notes->firstPressable = w;
+        const int32_t index = tmq_ui_Ops(w)->GetFocusIndex(w);
+        if (index >= 0 && index < lowest) notes->lowestFocus = w, lowest = index;
+      }
+    }
+    at += n;
+  }
+  return 0;
 }

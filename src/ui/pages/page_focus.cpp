@@ -6,8 +6,10 @@
 // layer while that layer is shown.
 #include "ui/pages/page_focus.h"
 
+#include <climits>
 #include <vector>
 
+#include "ui/controls/control_classes.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
@@ -42,42 +44,46 @@ const TmqPageLayer* scope_layer(const TmqPageData* d) {
   return nullptr;
 }
 
-TmqUiHandle with_index(const Planes& planes, int16_t index) {
-  for (const TmqPageLayer* l : planes)
-    for (uint32_t i = 0; i < l->count; ++i)
-      if (tmq_ui_Widget(l->widgets[i])->focusIndex == index) return l->widgets[i];
-  return nullptr;
-}
-
 // The widget with the index when it can take focus, else its own link in the
-// same direction, followed until a widget takes it or a link is -1. Links that
-// run in a circle end after every widget was visited once.
-TmqUiHandle by_index_exact(const Planes& planes, int16_t index, int32_t direction) {
-  size_t steps = 0;
+// same direction, followed until a widget takes it or a link is -1. Each layer
+// follows the links inside itself; when a layer changes the wanted index the
+// scan starts again from the first plane. Links that run in a circle across
+// the planes end after every widget could have been passed once.
+TmqUiHandle by_index_exact(const Planes& planes, int16_t index, int32_t direction, TmqUiHandle from) {
+  size_t steps = 1;
   for (const TmqPageLayer* l : planes) steps += l->count;
-  while (index != -1 && steps-- > 0) {
-    TmqUiHandle w = with_index(planes, index);
-    if (w == nullptr) return nullptr;
-    if (tmq_ui_IsFocusable(w) == 1 && !is_blank(w)) return w;
-    index = tmq_ui_FocusTarget(w, direction, 1);
+  int32_t wanted = index;
+  while (wanted != -1 && steps-- > 0) {
+    bool changed = false;
+    for (const TmqPageLayer* l : planes) {
+      const int32_t before = wanted;
+      TmqUiHandle found = nullptr;
+      if (tmq_ui_LayerFindFocusByIndex(l->layer, from, &wanted, direction, &found, 1, nullptr, nullptr, nullptr,
+                                       nullptr) == 0)
+        return found;
+      if (wanted != before) {
+        changed = true;
+        break;
+      }
+    }
+    if (!changed) return nullptr;
   }
   return nullptr;
 }
 
+// The nearest index in the direction across the planes, with the lowest and
+// highest indexes seen for wrap-around.
 struct Nearest {
   TmqUiHandle hit = nullptr;
   int32_t hitIndex = 0;
   TmqUiHandle lowest = nullptr, highest = nullptr;
-  int32_t lowIndex = 0, highIndex = 0;
+  int32_t lowIndex = INT32_MAX, highIndex = -1;
   bool exact = false;
   bool seen = false;  // a widget with a focus index was seen
 
-  void Offer(TmqUiHandle w, int32_t wanted, int32_t direction) {
-    const int32_t index = tmq_ui_Widget(w)->focusIndex;
-    if (index < 0 || exact) return;
-    if (!seen || index < lowIndex) lowest = w, lowIndex = index;
-    if (!seen || index > highIndex) highest = w, highIndex = index;
-    seen = true;
+  // Takes a candidate at an index: an equal index wins at once, else the
+  // nearer one in the direction.
+  void Keep(TmqUiHandle w, int32_t index, int32_t wanted, int32_t direction) {
     if (index == wanted) {
       hit = w, hitIndex = index, exact = true;
       return;
@@ -86,15 +92,29 @@ struct Nearest {
     const bool nearer = hit == nullptr || (lower(direction) ? index > hitIndex : index < hitIndex);
     if (qualifies && nearer) hit = w, hitIndex = index;
   }
+  void Offer(TmqUiHandle w, int32_t wanted, int32_t direction) {
+    const int32_t index = tmq_ui_Widget(w)->focusIndex;
+    if (index < 0 || exact) return;
+    if (index < lowIndex) lowest = w, lowIndex = index;
+    if (index > highIndex) highest = w, highIndex = index;
+    seen = true;
+    Keep(w, index, wanted, direction);
+  }
+  // Lets the layer search its widgets.
+  void Search(TmqUiHandle layer, TmqUiHandle from, int32_t wanted, int32_t direction) {
+    if (exact) return;
+    int32_t index = wanted;
+    TmqUiHandle found = nullptr;
+    const int32_t r = tmq_ui_LayerFindFocusByIndex(layer, from, &index, direction, &found, 0, &lowIndex, &lowest,
+                                                   &highIndex, &highest);
+    seen = lowest != nullptr;
+    if (r == 0 && found != nullptr) Keep(found, index, wanted, direction);
+  }
 };
 
 Nearest by_index_nearest(const Planes& planes, int32_t wanted, int32_t direction, TmqUiHandle from) {
   Nearest n;
-  for (const TmqPageLayer* l : planes)
-    for (uint32_t i = 0; i < l->count && !n.exact; ++i) {
-      TmqUiHandle w = l->widgets[i];
-      if (w != from && tmq_ui_IsFocusable(w) == 1 && !is_blank(w)) n.Offer(w, wanted, direction);
-    }
+  for (const TmqPageLayer* l : planes) n.Search(l->layer, from, wanted, direction);
   return n;
 }
 
@@ -104,11 +124,7 @@ TmqUiHandle by_geometry(const Planes& planes, TmqUiHandle from, int32_t directio
   if (anchor != nullptr)
     tmq_ui_CompareFocusCandidate(from, anchor, direction, &best, &bestDistance, &second, &secondDistance);
   for (const TmqPageLayer* l : planes)
-    for (uint32_t i = 0; i < l->count; ++i) {
-      TmqUiHandle w = l->widgets[i];
-      if (w == from || tmq_ui_IsFocusable(w) != 1 || is_blank(w)) continue;
-      tmq_ui_CompareFocusCandidate(from, w, direction, &best, &bestDistance, &second, &secondDistance);
-    }
+    tmq_ui_LayerFindFocusByDirection(l->layer, from, direction, &best, &bestDistance, &second, &secondDistance);
   return best != nullptr ? best : second;
 }
 
@@ -186,7 +202,7 @@ int32_t tmq_ui_MoveFocusByLink(TmqUiHandle page, TmqUiHandle from, int32_t direc
   TmqUiHandle target = nullptr;
   if (spatial != 0) {
     const int16_t wanted = tmq_ui_FocusTarget(from, direction, 1);
-    if (wanted != -1) target = by_index_exact(planes, wanted, direction);
+    if (wanted != -1) target = by_index_exact(planes, wanted, direction, from);
     if (target == nullptr) target = by_geometry(planes, from, direction, nullptr);
   } else {
     const int16_t wanted = tmq_ui_FocusTarget(from, direction, 0);
@@ -227,10 +243,7 @@ int32_t tmq_ui_MoveFocusInScopeOrdered(TmqUiHandle page, int32_t direction) {
   if (!ordered_wanted(from, direction, &wanted)) return 0;
   Nearest n;
   if (m.anchor != nullptr) n.Offer(m.anchor, wanted, direction);
-  for (uint32_t i = 0; i < scope->count && !n.exact; ++i) {
-    TmqUiHandle w = scope->widgets[i];
-    if (w != from && tmq_ui_IsFocusable(w) == 1 && !is_blank(w)) n.Offer(w, wanted, direction);
-  }
+  n.Search(scope->layer, from, wanted, direction);
   TmqUiHandle target = n.hit != nullptr ? n.hit : wrapped(n, wanted);
   if (target == nullptr) return 0;
   if (target == from) return 1;
@@ -268,10 +281,7 @@ TmqUiHandle tmq_ui_FindFirstFocus(TmqUiHandle page, int32_t wantBlank) {
     if (tmq_ui_PageOps(page)->GetFocusedWidget(page) != before) return nullptr;
   }
   for (const TmqPageLayer* l : page_planes(d))
-    for (uint32_t i = 0; i < l->count; ++i) {
-      TmqUiHandle w = l->widgets[i];
-      if (tmq_ui_IsFocusable(w) == 1 && is_blank(w) == blank) return w;
-    }
+    if (TmqUiHandle w = tmq_ui_LayerFirstFocusable(l->layer, blank ? 1 : 0)) return w;
   return nullptr;
 }
 

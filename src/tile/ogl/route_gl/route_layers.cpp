@@ -51,15 +51,6 @@ bool SceneIn3D(const TmqEngine* engine) {
   return s != nullptr && (s->placement.word & kGlPlacementOn) != 0 && (s->placement.word & kGlPlacementStateMask) != 0;
 }
 
-// The rule of exactly this class in the view's style group, else in group 0.
-const TmqDrawRule* RuleOf(const TmqStyleTables* t, const TmqTileView* v, int32_t cls) {
-  const uint32_t c = static_cast<uint32_t>(cls);
-  const TmqDrawRule* r =
-      tmq_tile_FindFeatureRule(t, v != nullptr ? v->ruleRow16 : 0, c, v != nullptr ? v->scaleStep : 0, kStyleKindLineC);
-  if (r == nullptr || r->classValue != c) r = tmq_tile_FindFeatureRule(t, 0, c, 0, kStyleKindLine);
-  return r != nullptr && r->classValue == c ? r : nullptr;
-}
-
 uint32_t Opaque(uint32_t colour) { return colour <= 0xFFFFFFu ? colour | 0xFF000000u : colour; }
 
 // Window record 0 lent as a cleared 32-bit surface over w x h texels; given back on leaving.
@@ -325,7 +316,7 @@ int tmq_tile_BuildRouteLayerTexture(TmqEngine* engine, TmqTileRenderer* renderer
   if (engine == nullptr || renderer == nullptr || l == nullptr || layer < 0 || layer >= kGlRouteLayerCount)
     return kGlRouteNoRule;
   const TmqStyleTables* t = renderer->style;
-  const TmqDrawRule* rule = t != nullptr ? RuleOf(t, l->view, cls) : nullptr;
+  const TmqDrawRule* rule = t != nullptr ? tmq_gl_RouteClassRule(t, l->view, cls) : nullptr;
   if (rule == nullptr) return kGlRouteNoRule;
   TmqGlRouteLayer& r = l->layers[layer];
   // Fill and casing from the rule's first and second line styles.
@@ -412,6 +403,14 @@ int tmq_tile_OnRouteLinkGl(TmqEngine* engine, TmqGlRouteLayers* l, const TmqShap
   }
   if (ranged) return MeshRange(engine, l, layer, points[count - 1], capacity);
   return Mesh(engine, l, layer, scene(start, count), kPointList, newStrip && start == 0);
+}
+
+const TmqDrawRule* tmq_gl_RouteClassRule(const TmqStyleTables* t, const TmqTileView* v, int32_t cls) {
+  const uint32_t c = static_cast<uint32_t>(cls);
+  const TmqDrawRule* r =
+      tmq_tile_FindFeatureRule(t, v != nullptr ? v->ruleRow16 : 0, c, v != nullptr ? v->scaleStep : 0, kStyleKindLineC);
+  if (r == nullptr || r->classValue != c) r = tmq_tile_FindFeatureRule(t, 0, c, 0, kStyleKindLine);
+  return r != nullptr && r->classValue == c ? r : nullptr;
 }
 
 int tmq_tile_DrawRouteByHooks(TmqGlRouteLayers* l, TmqRouteDisplay* display, const TmqTileView* view, int window,

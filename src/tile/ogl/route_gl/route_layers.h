@@ -13,9 +13,11 @@
 
 #include "tile/route/route.h"
 
+struct TmqDrawRule;
 struct TmqEngine;
 struct TmqGlImageSlot;
 struct TmqMapWindow;
+struct TmqStyleTables;
 struct TmqTileRenderer;
 struct TmqTileView;
 
@@ -107,6 +109,9 @@ struct TmqGlRouteLayers {
 // answer. `layers` carries the GL view's metrics in and the layer records out.
 int tmq_tile_DrawRouteByHooks(TmqGlRouteLayers* layers, TmqRouteDisplay* display, const TmqTileView* view, int window,
                               int32_t styleId, int32_t secondId, const void* linkList, int32_t linkCount);
+// The drawing rule of exactly class `cls` in the view's rule row and step
+// (view null: group 0), else in the default group; null when neither has it.
+const TmqDrawRule* tmq_gl_RouteClassRule(const TmqStyleTables* tables, const TmqTileView* view, int32_t cls);
 // Deletes the layers' own textures (those made without a GL map scene's image cache).
 void tmq_tile_ReleaseRouteLayers(TmqGlRouteLayers* layers);
 // The frame's route: 0 without a route, else the answer of the drawing in the

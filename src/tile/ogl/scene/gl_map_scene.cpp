@@ -372,6 +372,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.labelDrawPassA == nullptr) h.labelDrawPassA = &tmq_gl_DrawMapPoiLabels;
   if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
   if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
+  if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
 
   TmqGlLayerPasses& p = scene->passes;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)

@@ -5,6 +5,7 @@
 #include "core/routes/shape_buffer.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/route_gl/route_buffers.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/renderer.h"
@@ -28,16 +29,13 @@ TmqGlRouteLayers* tmq_gl_SceneRouteLayers(TmqEngine* engine) {
   return &l;
 }
 
-int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine) {
-  TmqGlRouteLayers* layers = tmq_gl_SceneRouteLayers(engine);
-  if (layers == nullptr) return 0;
-  TmqGlRouteLayers& l = *layers;
-  TmqTileRenderer* r = l.renderer;
-  TmqGlSceneRoute& route = tmq_gl_MapSceneOf(engine)->route;
-  if (route.source != nullptr) {
-    TmqRouteDisplay* own = route.source(route.sourceHost);
-    return own != nullptr ? tmq_tile_DrawRouteLayers(&l, own, false) : 0;
-  }
+namespace {
+
+// The route of the scene's frames: the source's, else the engine core's held
+// route with its shape buffer and a work area laid out for its legs; null
+// when the source has none.
+TmqRouteDisplay* SceneRouteDisplay(TmqGlSceneRoute& route, TmqTileRenderer* r) {
+  if (route.source != nullptr) return route.source(route.sourceHost);
   TmqRouteDisplay& d = route.display;
   d.renderer = r;
   d.route = tmq_hc_GetHeldRoute();
@@ -49,7 +47,28 @@ int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine) {
     tmq_tile_InitRouteWorkArea(&d, route.workArea.data(), legs);
     route.workAreaLegs = legs;
   }
-  return tmq_tile_DrawRouteLayers(&l, &d, false);
+  return &d;
+}
+
+}  // namespace
+
+int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine) {
+  TmqGlRouteLayers* layers = tmq_gl_SceneRouteLayers(engine);
+  if (layers == nullptr) return 0;
+  TmqRouteDisplay* d = SceneRouteDisplay(tmq_gl_MapSceneOf(engine)->route, layers->renderer);
+  return d != nullptr ? tmq_tile_DrawRouteLayers(layers, d, false) : 0;
+}
+
+int tmq_gl_DrawSceneRouteBuffers(TmqEngine* engine) {
+  TmqGlRouteLayers* layers = tmq_gl_SceneRouteLayers(engine);
+  if (layers == nullptr) return 0;
+  TmqRouteDisplay* d = SceneRouteDisplay(tmq_gl_MapSceneOf(engine)->route, layers->renderer);
+  if (d == nullptr || d->route == nullptr || d->route->segmentCount < 1) return 0;
+  TmqTileRenderer* r = layers->renderer;
+  const int32_t window = layers->window >= 0 ? layers->window : r->activeWindow;
+  // No route cell blocks are built in this system: the buffers draw the
+  // planned route at every view scale.
+  return tmq_gl_DrawRouteBuffers(engine, d, nullptr, window, kGlRouteStyle, 0, false);
 }
 
 void tmq_gl_ReleaseSceneRoute(TmqGlSceneRoute* route) {

@@ -28,5 +28,9 @@ TmqGlRouteLayers* tmq_gl_SceneRouteLayers(TmqEngine* engine);
 // into the scene's route record, then the held route drawn. 0 without a
 // scene or route, else the drawing's answer.
 int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine);
+// The frame's route buffers step (vector branch): the held route drawn
+// through the GL route buffers into the frame's window. 0 without a scene or
+// route, else the drawing's answer.
+int tmq_gl_DrawSceneRouteBuffers(TmqEngine* engine);
 // Deletes the textures the route layers made of their own.
 void tmq_gl_ReleaseSceneRoute(TmqGlSceneRoute* route);

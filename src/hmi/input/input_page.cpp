@@ -1,0 +1,197 @@
+// The input core's services over the widgets of the page on top.
+#include "hmi/input/input_page.h"
+
+#include <cstring>
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/core_block.h"
+#include "hmi/input/history_dropdown.h"
+#include "hmi/input/input_services.h"
+#include "hmi/input/input_state.h"
+#include "hmi/input/keyword_history.h"
+#include "hmi/input/search_run.h"
+#include "ui/controls/control_classes.h"
+#include "ui/shared/page_access.h"
+#include "ui/shared/shared_widgets.h"
+#include "util/geo_types.h"
+
+using namespace hmi_input;
+using namespace shared_ui;
+
+namespace {
+
+constexpr uintptr_t kCursorTimer = 30;
+// Configuration bytes of the input core.
+constexpr int kConfCursorBlink = 222;  // u16 ms
+constexpr int kConfSearchDelay = 468;  // u16 ms
+constexpr int kConfQuickMark = shared_cfg::kQuickMark;
+constexpr int kConfFourSOrdering = shared_cfg::kFourSVariant;
+
+TmqUiHandle box_widget(int box) {
+  TmqUiHandle h = WidgetById(box == kHandwritingBox ? kHwInputBoxId : kInputBoxId);
+  return h != nullptr && tmq_ui_TypeOf(h) == TMQ_CTL_EDIT_BOX ? h : nullptr;
+}
+TmqEditBoxOps* edit_ops(TmqUiHandle h) { return reinterpret_cast<TmqEditBoxOps*>(h); }
+
+int box_exists(int box) { return box_widget(box) != nullptr ? 1 : 0; }
+void box_clear(int box) {
+  if (TmqUiHandle h = box_widget(box)) edit_ops(h)->text.SetText(h, u"");
+}
+void box_append(int box, const char16_t* text) {
+  if (TmqUiHandle h = box_widget(box)) edit_ops(h)->AppendText(h, text);
+}
+void box_set(int box, const char16_t* text) {
+  if (TmqUiHandle h = box_widget(box)) edit_ops(h)->text.SetText(h, text);
+}
+int box_hook(int hookOf, int asBox) {
+  TmqUiHandle h = box_widget(hookOf);
+  TmqEditChangeFn fn = h != nullptr ? edit_ops(h)->GetChangeHandler(h) : nullptr;
+  if (fn == nullptr) return 0;
+  fn(box_widget(asBox));
+  return 1;
+}
+int32_t box_read(int box, char16_t* out, int32_t capacity) {
+  out[0] = 0;
+  TmqUiHandle h = box_widget(box);
+  if (h == nullptr || capacity < 1) return 0;
+  edit_ops(h)->text.GetText(h, out, static_cast<uint32_t>(capacity * sizeof(char16_t)));
+  out[capacity - 1] = 0;
+  return tmq_hmi_TextLength(out, capacity);
+}
+void box_redraw(int box) {
+  if (TmqUiHandle h = box_widget(box)) tmq_ui_Ops(h)->SetDirty(h, 1);
+}
+
+const char* top_name() { return TopName(); }
+int name_button_shown() { return IsVisible(WidgetById(kNameInputId)) ? 1 : 0; }
+int hw_keyboard_shown() { return LayerIdVisible(kHwKeyboardLayerId) ? 1 : 0; }
+void set_ok(int enabled) { Enable(WidgetById(kHwOkId), enabled != 0); }
+void show_no_results(int shown) { Show(WidgetById(kNoResultsId), shown != 0); }
+int no_results_shown() { return IsVisible(WidgetById(kNoResultsId)) ? 1 : 0; }
+void set_hide_enabled(int enabled) { Enable(WidgetById(kHideKeyboardId), enabled != 0); }
+uint8_t input_method() { return Setting(shared_set::kInputMethod); }
+uint8_t sort_order() { return Setting(shared_set::kSortOrder); }
+void play_click() { Call(tmq_ui_SharedServices()->playClickPrompt); }
+const char16_t* load_string(int32_t n) { return Ask(tmq_ui_SharedServices()->loadString, u"", n); }
+void start_timer(uint32_t ms, void (*run)()) { StartTimer(TMQ_TIMER_KEYWORD_SEARCH, ms, run); }
+void kill_timer() { KillTimer(TMQ_TIMER_KEYWORD_SEARCH); }
+void start_cursor_timer(uint32_t ms, void (*tick)()) { StartTimer(kCursorTimer, ms, tick); }
+void kill_cursor_timer() { KillTimer(kCursorTimer); }
+void show_keyboard() { Call(tmq_ui_SharedServices()->showKeyboardForMode); }
+void refresh_list(int) { Call(tmq_ui_SharedServices()->refreshResultList); }
+void redraw() { RedrawTop(0); }
+void refresh_arrows() {
+  tmq_hmi_UpdateHistoryArrow1();
+  tmq_hmi_UpdateHistoryArrow2();
+}
+void flush() { Call(tmq_ui_SharedServices()->flushInputMessages); }
+
+// The POI module through its interface table (the locking forms).
+enum PoiSlot : int {
+  kPoiSetOrdering = 7,
+  kPoiSearchDistrict = 10,
+  kPoiKeywordSearch = 14,
+  kPoiPlainSearch = 15,
+  kPoiDistrictSearch = 25,
+  kPoiAreaSearch = 26,
+  kPoiResultCount = 36,
+  kPoiClearCount = 39,
+};
+template <typename F>
+F poi_slot(int slot) {
+  TmqContext* c = tmq_hc_GetContext();
+  if (c == nullptr || c->core == nullptr) return nullptr;
+  return reinterpret_cast<F>(c->core->poiApi.slot[slot]);
+}
+int32_t poi_keyword(const char16_t* text, const TmqMapPoint* at, int32_t district) {
+  auto fn = poi_slot<int32_t (*)(const char16_t*, int, const TmqMapPoint*, int32_t, const int32_t*, int32_t)>(
+      kPoiKeywordSearch);
+  return fn ? fn(text, 0, at, district, nullptr, 0) : 0;
+}
+int32_t poi_plain(const char16_t* text, const TmqMapPoint* at) {
+  auto fn = poi_slot<int32_t (*)(const char16_t*, int, const TmqMapPoint*)>(kPoiPlainSearch);
+  return fn ? fn(text, 0, at) : 0;
+}
+int32_t poi_district_search(const char16_t* text, int32_t district) {
+  auto fn = poi_slot<int32_t (*)(const char16_t*, int, int32_t)>(kPoiDistrictSearch);
+  return fn ? fn(text, 0, district) : 0;
+}
+int32_t poi_area_search(const char16_t* text, int32_t district) {
+  auto fn = poi_slot<int32_t (*)(const char16_t*, int, int32_t)>(kPoiAreaSearch);
+  return fn ? fn(text, 0, district) : 0;
+}
+int32_t poi_district() {
+  auto fn = poi_slot<int32_t (*)()>(kPoiSearchDistrict);
+  return fn ? fn() : 0;
+}
+int32_t poi_count(int kind) {
+  auto fn = poi_slot<int32_t (*)(int)>(kPoiResultCount);
+  return fn ? fn(kind) : 0;
+}
+void poi_clear() {
+  if (auto fn = poi_slot<void (*)(int)>(kPoiClearCount)) fn(1);
+}
+void poi_order(int32_t order) {
+  if (auto fn = poi_slot<int (*)(int32_t)>(kPoiSetOrdering)) fn(order);
+}
+
+}  // namespace
+
+void tmq_hmi_InstallInputPageServices() {
+  TmqInputServices& s = tmq_hmi_InputServices();
+  s.boxExists = box_exists;
+  s.boxClear = box_clear;
+  s.boxAppend = box_append;
+  s.boxSetText = box_set;
+  s.boxCallHook = box_hook;
+  s.boxRead = box_read;
+  s.boxRedraw = box_redraw;
+  s.topPageName = top_name;
+  s.nameInputButtonShown = name_button_shown;
+  s.handwritingKeyboardShown = hw_keyboard_shown;
+  s.showKeyboardOfMethod = show_keyboard;
+  s.setOkEnabled = set_ok;
+  s.showNoResults = show_no_results;
+  s.noResultsShown = no_results_shown;
+  s.setHideKeyboardEnabled = set_hide_enabled;
+  s.refreshResultList = refresh_list;
+  s.requestRedraw = redraw;
+  s.playClickPrompt = play_click;
+  s.loadString = load_string;
+  s.inputMethod = input_method;
+  s.sortOrder = sort_order;
+  s.startSearchTimer = start_timer;
+  s.killSearchTimer = kill_timer;
+  s.flushTouches = flush;
+  s.startCursorTimer = start_cursor_timer;
+  s.killCursorTimer = kill_cursor_timer;
+  s.cursorBlinkMs = ConfigU16(kConfCursorBlink);
+  s.searchDelayMs = ConfigU16(kConfSearchDelay);
+  s.quickMark = Config(kConfQuickMark);
+  s.fourSOrdering = Config(kConfFourSOrdering);
+  s.refreshHistoryArrows = refresh_arrows;
+  s.closeHistoryPopups = tmq_hmi_CloseHistoryPopups;
+  s.keywordSearch = poi_keyword;
+  s.plainSearch = poi_plain;
+  s.searchDistrict = poi_district;
+  s.resultCount = poi_count;
+  s.clearResults = poi_clear;
+  s.setOrdering = poi_order;
+  s.districtSearch = poi_district_search;
+  s.areaSearch = poi_area_search;
+}
+
+int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box) {
+  if (box == nullptr) return tmq_hmi_OnKeywordChanged(-1);
+  return tmq_hmi_OnKeywordChanged(box == box_widget(kHandwritingBox) ? kHandwritingBox : kKeyboardBox);
+}
+
+void tmq_hmi_InitInputBoxes() {
+  TmqInputState& in = tmq_hmi_Input();
+  if (in.historyTable != nullptr) tmq_hmi_CheckHistoryTable(in.historyTable, hmi_history::kTableSize);
+  std::memset(in.historyOwner, 0, sizeof in.historyOwner);
+  in.currentHistory = nullptr;
+  tmq_hmi_ResetHistorySelection();
+  tmq_hmi_RefreshHistoryButtons();
+}

@@ -1,0 +1,218 @@
+// The input core on a real page of a written package: keys tapped on the
+// on-screen keyboard reach the typed text and both edit boxes, and the
+// keyword box's change hook schedules the search run.
+#include "hmi/input/input_page.h"
+
+#include <cstring>
+#include <string>
+
+#include "hmi/input/history_dropdown.h"
+#include "hmi/input/input_services.h"
+#include "hmi/input/input_state.h"
+#include "hmi/input/keyword_history.h"
+#include "hmi/params/param_files.h"
+#include "ui/controls/control_classes.h"
+#include "ui/shared/page_access.h"
+#include "ui/shared_fixture.h"
+
+namespace {
+
+using namespace hmi_input;
+
+// S9's only drop-down is the handwriting box's (rows 6 to 10).
+constexpr const char* kPackage = R"(
+package
+size 100 80
+layout S1
+page 2001 S1 100 80
+layer 2013023 layKeysA 0 0 100 10 user 2013023
+control button 0 btnKeyA 0 0 10 10
+control button 0 btnKeyB 10 0 10 10
+control button 0 btnEmptyKeyWords1 50 0 10 10
+control edit 0 edtSearchKeyWords 0 70 50 10
+control edit 0 edtHWKeyWords 50 70 50 10
+control button 0 btnSKWArrow1 90 70 10 10
+layer 0 DropDownMenu 0 10 50 50
+control button 0 btnHistorys1 0 10 50 10
+control label 0 lblHistorys1 60 10 30 10
+control button 0 btnHistorys2 0 20 50 10
+control label 0 lblHistorys2 60 20 30 10
+control button 0 btnHistorys3 0 30 50 10
+control label 0 lblHistorys3 60 30 30 10
+control button 0 btnHistorys4 0 40 50 10
+control label 0 lblHistorys4 60 40 30 10
+control button 0 btnHistorys5 0 50 50 10
+control label 0 lblHistorys5 60 50 30 10
+layout S9
+page 2002 S9 100 80
+layer 0 layBoxes 0 60 100 20
+control edit 0 edtSearchKeyWords 0 70 50 10
+control edit 0 edtHWKeyWords 50 70 50 10
+layer 0 HWDropDownMenu 0 10 50 30
+control button 0 btnHistorys6 0 10 50 10
+control label 0 lblHistorys6 60 10 30 10
+control button 0 btnHistorys7 0 20 50 10
+control label 0 lblHistorys7 60 20 30 10
+control button 0 btnHistorys8 0 30 50 10
+control label 0 lblHistorys8 60 30 30 10
+control button 0 btnHistorys9 0 40 50 10
+control label 0 lblHistorys9 60 40 30 10
+control button 0 btnHistorys10 0 50 50 10
+control label 0 lblHistorys10 60 50 30 10
+)";
+
+int32_t PageHandler(TmqUiHandle w) { return tmq_ui_HandleKeyboardKey(static_cast<int32_t>(w->GetUserValue(w))); }
+
+constexpr char kS1[] = "S1.lay";
+TmqPageDescriptor Page() {
+  TmqPageDescriptor d{};
+  d.GetLayoutName = [] { return kS1; };
+  d.OnInit = [](TmqUiHandle p) {
+    tmq_ui_BindKeyboard(p, PageHandler);
+    tmq_hmi_InitInputBoxes();
+    tmq_hmi_ClearInputText();
+    tmq_hmi_SetInputMaxLength(8);
+    TmqUiHandle box = shared_ui::WidgetById(kInputBoxId);
+    if (box != nullptr) reinterpret_cast<TmqEditBoxOps*>(box)->SetChangeHandler(box, tmq_hmi_KeywordBoxChanged);
+  };
+  return d;
+}
+
+std::u16string BoxText(TmqUiHandle box) {
+  char16_t buf[32] = {};
+  if (box != nullptr) reinterpret_cast<TmqEditBoxOps*>(box)->text.GetText(box, buf, sizeof buf);
+  return buf;
+}
+std::u16string LabelText(TmqUiHandle label) {
+  char16_t buf[32] = {};
+  if (label != nullptr) reinterpret_cast<TmqLabelOps*>(label)->text.GetText(label, buf, sizeof buf);
+  return buf;
+}
+void Record(const std::u16string& keyword) {
+  TmqInputState& in = tmq_hmi_Input();
+  std::fill(std::begin(in.historyKeyword), std::end(in.historyKeyword), 0);
+  std::copy(keyword.begin(), keyword.end(), in.historyKeyword);
+  tmq_hmi_RecordKeyword();
+}
+
+int g_timerStarts = 0;
+
+class InputPage : public uitest::SharedFixture {
+ protected:
+  void SetUp() override {
+    SharedFixture::SetUp();
+    LoadPackage(kPackage);
+    tmq_hmi_ResetInputServices();
+    std::memset(tmq_hmi_Params().queryHistory, 0, sizeof tmq_hmi_Params().queryHistory);
+    tmq_hmi_ResetInputState();
+    tmq_hmi_InstallInputPageServices();
+    TmqInputServices& s = tmq_hmi_InputServices();
+    s.saveHistory = nullptr;
+    s.searchDelayMs = 500;
+    g_timerStarts = 0;
+    s.startSearchTimer = [](uint32_t, void (*)()) { ++g_timerStarts; };
+    services_.setInputText = tmq_hmi_SetInputText;
+    Install();
+    const TmqPageDescriptor d = Page();
+    ASSERT_NE(tmq_ui_OpenPage(m_, &d), nullptr);
+  }
+  void OpenHandwritingOnlyPage() {
+    TmqPageDescriptor d{};
+    d.GetLayoutName = [] { return "S9.lay"; };
+    d.OnInit = [](TmqUiHandle) { tmq_hmi_InitInputBoxes(); };
+    ASSERT_NE(tmq_ui_OpenPage(m_, &d), nullptr);
+  }
+  void TearDown() override {
+    tmq_hmi_ResetInputServices();
+    tmq_hmi_ResetInputState();
+    SharedFixture::TearDown();
+  }
+};
+
+TEST_F(InputPage, TappedKeysFillTheKeywordBoxAndScheduleTheSearch) {
+  tmq_hmi_Input().searchKind = 1;
+  TapWidget(Named("btnKeyA"));
+  TapWidget(Named("btnKeyB"));
+  TapWidget(Named("btnKeyA"));
+  EXPECT_EQ(std::u16string(tmq_hmi_Input().text), u"ABA");
+  EXPECT_EQ(BoxText(Named("edtSearchKeyWords")), u"ABA");
+  EXPECT_EQ(g_timerStarts, 2) << "two characters and more wait for the delay";
+  TapWidget(Named("btnEmptyKeyWords1"));
+  EXPECT_EQ(std::u16string(tmq_hmi_Input().text), u"AB");
+  EXPECT_EQ(BoxText(Named("edtSearchKeyWords")), u"AB");
+  EXPECT_STREQ(tmq_hmi_Input().scheduledPage, "S1");
+}
+
+TEST_F(InputPage, ThePageOnTopSelectsItsHistory) {
+  tmq_hmi_SelectHistoryList();
+  ASSERT_NE(tmq_hmi_Input().currentHistory, nullptr);
+  EXPECT_EQ(tmq_hmi_FindHistoryEntry("S1.lay"), 0);
+}
+
+TEST_F(InputPage, TheDropDownShowsTheHistoryAndPicksARow) {
+  tmq_hmi_Input().searchKind = 1;
+  for (auto k : {u"大围", u"火炭", u"沙田"}) Record(k);
+  shared_ui::Show(LayerNamed("DropDownMenu"), false);
+  tmq_hmi_ToggleHistoryPopup(0);
+  EXPECT_TRUE(Visible(LayerNamed("DropDownMenu")));
+  EXPECT_EQ(tmq_hmi_Input().dropDownOpen, 1);
+  EXPECT_EQ(PictureOf(Named("btnSKWArrow1")), kArrowOpenPicture);
+  const std::u16string rows[] = {u"沙田", u"火炭", u"大围"};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(LabelText(Named(("lblHistorys" + std::to_string(k + 1)).c_str())), rows[k]);
+    EXPECT_TRUE(Visible(Named(("btnHistorys" + std::to_string(k + 1)).c_str())));
+  }
+  EXPECT_FALSE(Visible(Named("btnHistorys4")));
+  EXPECT_FALSE(Visible(Named("btnHistorys5")));
+
+  TapWidget(Named("btnHistorys3"));
+  EXPECT_EQ(std::u16string(tmq_hmi_Input().text), u"大围");
+  EXPECT_EQ(BoxText(Named("edtSearchKeyWords")), u"大围");
+  EXPECT_FALSE(Visible(LayerNamed("DropDownMenu"))) << "picking closes the drop-down";
+  EXPECT_EQ(tmq_hmi_Input().dropDownOpen, 0);
+  EXPECT_EQ(PictureOf(Named("btnSKWArrow1")), kArrowClosedPicture);
+  EXPECT_EQ(g_timerStarts, 0) << "a picked keyword is searched at once";
+}
+
+TEST_F(InputPage, APressOutsideTheDropDownIsSwallowedAndItsReleaseClosesIt) {
+  Record(u"沙田");
+  shared_ui::Show(LayerNamed("DropDownMenu"), false);
+  tmq_hmi_ToggleHistoryPopup(0);
+  ASSERT_EQ(tmq_hmi_Input().dropDownOpen, 1);
+  TmqUiEvent e{};
+  e.kind = TMQ_UI_EV_TOUCH;
+  e.state = TMQ_UI_TOUCH_PRESS;
+  e.x = 25;  // on the first row
+  e.y = 15;
+  EXPECT_EQ(tmq_hmi_FilterPopupInput(&e), 0) << "a shown row passes";
+  e.y = 25;  // on the second row, which is hidden
+  EXPECT_EQ(tmq_hmi_FilterPopupInput(&e), 1);
+  EXPECT_TRUE(Visible(LayerNamed("DropDownMenu"))) << "the press leaves it open";
+  e.state = TMQ_UI_TOUCH_RELEASE;
+  EXPECT_EQ(tmq_hmi_FilterPopupInput(&e), 1);
+  EXPECT_FALSE(Visible(LayerNamed("DropDownMenu")));
+  EXPECT_EQ(tmq_hmi_Input().dropDownOpen, 0);
+  EXPECT_EQ(tmq_hmi_FilterPopupInput(&e), 0) << "closed: every event passes";
+}
+
+TEST_F(InputPage, AnEmptyHistoryShowsOneDisabledRow) {
+  shared_ui::Show(LayerNamed("DropDownMenu"), false);
+  tmq_hmi_ToggleHistoryPopup(0);
+  EXPECT_TRUE(Visible(Named("btnHistorys1")));
+  EXPECT_FALSE(Enabled(Named("btnHistorys1")));
+  EXPECT_EQ(LabelText(Named("lblHistorys1")), u"");
+  EXPECT_FALSE(Visible(Named("btnHistorys2")));
+}
+
+TEST_F(InputPage, TheOtherBoxsDropDownGetsItsOwnRows) {
+  OpenHandwritingOnlyPage();
+  ASSERT_EQ(TopName(), "S9");
+  Record(u"万佛寺");
+  shared_ui::Show(LayerNamed("HWDropDownMenu"), false);
+  tmq_hmi_ToggleHistoryPopup(0);  // the keyboard box's arrow on a page without its drop-down
+  EXPECT_TRUE(Visible(LayerNamed("HWDropDownMenu")));
+  EXPECT_EQ(LabelText(Named("lblHistorys6")), u"万佛寺");
+  EXPECT_TRUE(Enabled(Named("btnHistorys6")));
+}
+
+}  // namespace
