@@ -5,6 +5,8 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/config_fields.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/route_actions.h"
+#include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_record.h"
 #include "loc/module/loc_module.h"
 #include "rp/module/route_kinds.h"
@@ -84,6 +86,8 @@ void tmq_hmi_JoinModules() {
   c.volume = tmq_hmi_ExtVolume;
   c.setHomeOffice = tmq_hmi_ExtSetHomeOffice;
   tmq_hmi_JoinPlaceStores();
+  tmq_hmi_JoinRouteModules();
+  tmq_hmi_JoinRouteActions();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;

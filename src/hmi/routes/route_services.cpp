@@ -1,0 +1,167 @@
+// The route commands' services and run state, and their join over the
+// engine modules.
+#include "hmi/routes/route_services.h"
+
+#include "core/shell/shell.h"
+#include "core/startup/startup.h"
+#include "hmi/commands/dispatcher.h"
+#include "loc/module/loc_module.h"
+#include "poi/module/poi_module.h"
+#include "rp/module/params_file.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/plan_request.h"
+#include "rp/module/previous_route.h"
+#include "rp/module/replan.h"
+#include "rp/module/route_kinds.h"
+#include "tile/module/map_module.h"
+#include "userdata/avoid/avoided_roads.h"
+#include "voice/voice.h"
+
+namespace {
+
+TmqHmiRouteServices g_services{};
+TmqHmiRunState g_run{};
+
+TmqMapPoint map_point(const TmqPlanPoint* p) { return TmqMapPoint{p->x, p->y}; }
+
+int set_start(const TmqPlanPoint* p, const char16_t* name) {
+  const TmqMapPoint m = map_point(p);
+  return tmq_hc_rp_SetStart(&m, name);
+}
+int set_destination(const TmqPlanPoint* p, const char16_t* name) {
+  const TmqMapPoint m = map_point(p);
+  return tmq_hc_rp_SetDestination(&m, name);
+}
+int append_via(const TmqPlanPoint* p, const char16_t* name) {
+  const TmqMapPoint m = map_point(p);
+  return tmq_hc_rp_AppendWaypoint(&m, name);
+}
+int add_avoid(const TmqPlanPoint* p, const char16_t* name) {
+  const TmqMapPoint m = map_point(p);
+  return tmq_hc_rp_AddAvoidPoint(&m, name);
+}
+int clear_parts(uint32_t parts) { return tmq_hc_rp_ClearPlanPoints(parts); }
+int reset_route() { return tmq_hc_rp_DiscardRoute(); }
+int via_count() { return tmq_hc_rp_GetWaypointCount(); }
+int copy_via(int index, TmqPlanPoint* out) {
+  if (index < 0 || index > INT16_MAX) return kRpmBadArgument;
+  return tmq_hc_rp_CopyWaypoint(static_cast<int16_t>(index), out);
+}
+int route_status() { return tmq_hc_rp_GetRouteStatus(); }
+int plan_mode() { return static_cast<int>(tmq_hc_rp_GetRouteKey() & 0xFF); }
+int selected_mode() { return static_cast<int>(tmq_hc_rp_GetShownRouteKey() & 0xFF); }
+int select_by_mode(int mode) { return tmq_hc_rp_SelectRoute(static_cast<uint32_t>(mode)); }
+// The planner's own flag bits differ from the commands': only the region
+// table goes through (as the route check); keeping the previous route and
+// the closure check are the commands' business.
+int plan(int mode, int flags) {
+  const uint32_t module = (flags & kHmiPlanRegionTable) ? kPlanCheckRoute : 0;
+  return tmq_hc_rp_Plan(static_cast<uint32_t>(mode), module);
+}
+int reroute(int answer) { return tmq_hc_rp_ReplanFromPosition(static_cast<int16_t>(answer ? 1 : 0)); }
+int plan_reverse(int mode) { return tmq_hc_rp_SwapEnds(static_cast<uint32_t>(mode)); }
+int save_params() { return tmq_hc_rp_SaveParams(); }
+
+int get_center(int kind, int32_t* x, int32_t* y) {
+  int32_t p[2] = {};
+  const int r = tmq_hc_map_GetCenter(kind, p);
+  *x = p[0];
+  *y = p[1];
+  return r;
+}
+int set_center(int kind, int32_t x, int32_t y) {
+  const int32_t p[2] = {x, y};
+  return tmq_hc_map_SetCenter(kind, p);
+}
+int describe(int32_t x, int32_t y, int32_t radius, char16_t* name, int units) {
+  if (name == nullptr || units <= 0) return 0;
+  name[0] = 0;
+  const TmqMapPoint p{x, y};
+  tmq_poi_DescribePosition(&p, radius, name, units, 0);
+  name[units - 1] = 0;
+  int n = 0;
+  while (name[n]) ++n;
+  return n;
+}
+int match_class() {
+  TmqHcPosition record{};
+  int32_t attribute = 0;
+  if (tmq_hc_loc_GetPosition(&record, &attribute) != 0) return 0;
+  return static_cast<int>((record.packed >> kPosMatchShift) & 7u);
+}
+int avoided_count() { return tmq_ud_avoid_GetCount(); }
+int delete_avoided() {
+  tmq_ud_avoid_Delete(-1);
+  return tmq_ud_avoid_Save();
+}
+int go_home() {
+  const auto fn = tmq_hmi_CommandServices().home;
+  return fn ? fn() : 0;
+}
+int redraw(int) {
+  const auto fn = tmq_hmi_CommandServices().redraw;
+  return fn ? fn() : 0;
+}
+int open_page(const char* name) {
+  const TmqPageDescriptor* page = tmq_hmi_PageDescriptor(name);
+  const auto fn = tmq_hmi_CommandServices().openPage;
+  return page && fn ? fn(page) : 0;
+}
+int voice_play() { return tmq_hc_voice_Play(); }
+void speak(int message, int) {
+  if (const char16_t* text = tmq_hmi_LoadString(message)) tmq_voice_TtsSpeak(text);
+}
+
+}  // namespace
+
+TmqHmiRouteServices& tmq_hmi_RouteServices() { return g_services; }
+TmqHmiRunState& tmq_hmi_RunState() { return g_run; }
+
+void tmq_hmi_ResetRouteServices() {
+  g_services = TmqHmiRouteServices{};
+  g_run = TmqHmiRunState{};
+}
+
+void tmq_hmi_RouteNotice(int notice) {
+  if (g_services.broadcast) g_services.broadcast(notice);
+}
+void tmq_hmi_RouteBusy(int show) {
+  if (g_services.busyPicture) g_services.busyPicture(show);
+}
+
+void tmq_hmi_JoinRouteModules() {
+  TmqHmiRouteServices& s = g_services;
+  s.setStart = set_start;
+  s.setDestination = set_destination;
+  s.appendVia = append_via;
+  s.addAvoidPoint = add_avoid;
+  s.clearPlanParts = clear_parts;
+  s.resetRoute = reset_route;
+  s.copyStart = tmq_hc_rp_CopyStart;
+  s.copyDestination = tmq_hc_rp_CopyDestination;
+  s.viaCount = via_count;
+  s.copyVia = copy_via;
+  s.routeStatus = route_status;
+  s.planMode = plan_mode;
+  s.selectedMode = selected_mode;
+  s.selectRouteByMode = select_by_mode;
+  s.plan = plan;
+  s.reroute = reroute;
+  s.planReverse = plan_reverse;
+  s.saveRoute = tmq_hc_rp_SavePreviousRoute;
+  s.restoreRoute = tmq_hc_rp_RestorePreviousRoute;
+  s.saveParams = save_params;
+  s.getCenter = get_center;
+  s.setCenter = set_center;
+  s.describe = describe;
+  s.matchClass = match_class;
+  s.avoidedRoadCount = avoided_count;
+  s.deleteAvoidedRoads = delete_avoided;
+  s.broadcast = tmq_sys_BroadcastState;
+  s.voicePlay = voice_play;
+  s.speak = speak;
+  s.currentPageName = tmq_hmi_GetCurrentPageName;
+  s.home = go_home;
+  s.redraw = redraw;
+  s.openPage = open_page;
+}
