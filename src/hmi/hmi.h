@@ -1,6 +1,7 @@
 // The HMI commands: the settings record that all pages share, the parameter
 // files that keep it across runs, the external command record and its
-// dispatcher, the replies and shared-memory lists, and the hardware keys.
+// dispatcher, the replies and shared-memory lists, the hardware keys, the FM
+// transmitter and the regional text services.
 #pragma once
 
 #include "hmi/commands/dispatcher.h"
@@ -9,5 +10,8 @@
 #include "hmi/commands/module_actions.h"
 #include "hmi/commands/place_actions.h"
 #include "hmi/commands/replies.h"
+#include "hmi/fm/fm_stations.h"
+#include "hmi/fm/fm_transmitter.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_record.h"
+#include "hmi/texts/regional_texts.h"
