@@ -1,7 +1,7 @@
 // The HMI commands: the settings record that all pages share, the parameter
 // files that keep it across runs, the external command record and its
 // dispatcher, the replies and shared-memory lists, the hardware keys, the FM
-// transmitter and the regional text services.
+// transmitter, the regional text services and the update and backup reminders.
 #pragma once
 
 #include "hmi/commands/dispatcher.h"
@@ -13,5 +13,8 @@
 #include "hmi/fm/fm_stations.h"
 #include "hmi/fm/fm_transmitter.h"
 #include "hmi/params/param_files.h"
+#include "hmi/reminders/old_record.h"
+#include "hmi/reminders/reminder_dates.h"
+#include "hmi/reminders/update_reminder.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/texts/regional_texts.h"
