@@ -1,7 +1,8 @@
 // The HMI commands: the settings record that all pages share, the parameter
 // files that keep it across runs, the external command record and its
 // dispatcher, the replies and shared-memory lists, the hardware keys, the FM
-// transmitter, the regional text services and the update and backup reminders.
+// transmitter, the regional text services, the update and backup reminders
+// and the extra point list.
 #pragma once
 
 #include "hmi/commands/dispatcher.h"
@@ -14,6 +15,7 @@
 #include "hmi/fm/fm_transmitter.h"
 #include "hmi/params/param_files.h"
 #include "hmi/reminders/old_record.h"
+#include "hmi/reminders/plugin_list.h"
 #include "hmi/reminders/reminder_dates.h"
 #include "hmi/reminders/update_reminder.h"
 #include "hmi/settings/settings_record.h"
