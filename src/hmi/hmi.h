@@ -2,7 +2,7 @@
 // files that keep it across runs, the external command record and its
 // dispatcher, the replies and shared-memory lists, the hardware keys, the FM
 // transmitter, the regional text services, the update and backup reminders
-// and the extra point list.
+// and the extra point list, the debug tools.
 #pragma once
 
 #include "hmi/commands/dispatcher.h"
@@ -11,6 +11,7 @@
 #include "hmi/commands/module_actions.h"
 #include "hmi/commands/place_actions.h"
 #include "hmi/commands/replies.h"
+#include "hmi/debug/debug_tools.h"
 #include "hmi/fm/fm_stations.h"
 #include "hmi/fm/fm_transmitter.h"
 #include "hmi/params/param_files.h"
