@@ -462,3 +462,55 @@ TEST(FmText, DigitsBecomeChineseNumerals) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Shown(const TmqFmPanelView& v, int32_t id) { return v.visible[id - kHmiFmPanelFirstWidget] != 0; }
+bool Enabled(const TmqFmPanelView& v, int32_t id) { return v.enabled[id - kHmiFmPanelFirstWidget] != 0; }
+
+TEST_F(Fm, PanelViewOfOneAndTwoStations) {
+  TmqFmPanelView v;
+  EXPECT_FALSE(tmq_hmi_RadioPanelView(41000, &v));  // no district yet
+  tmq_hmi_SayFmWelcome(440300, nullptr, 0);
+  ASSERT_TRUE(tmq_hmi_RadioPanelView(41000, &v));
+  // One station: the second row carries it, the first row stays hidden.
+  for (int32_t id : {2012149, 2012155, 2012156, 2012157, 2012159, 2012160}) EXPECT_TRUE(Shown(v, id)) << id;
+  for (int32_t id = 2012150; id <= 2012154; ++id) EXPECT_FALSE(Shown(v, id)) << id;
+  EXPECT_FALSE(Shown(v, 2012148));
+  EXPECT_EQ(v.name[0], nullptr);
+  EXPECT_EQ(std::u16string(v.name[1]), u"深圳台");
+  EXPECT_EQ(std::u16string(v.frequency[1]), u"106.6");
+  EXPECT_EQ(v.background, 41630);
+  EXPECT_EQ(v.layer, 2013018);
+  EXPECT_STREQ(v.focus, "btnRadioList2");
+  EXPECT_EQ(v.blinkWidget, 0);
+
+  // Two stations, the second remembered and tuned.
+  tmq_hmi_SetFmSelection(310100, 1);
+  tmq_hmi_SayFmWelcome(310100, nullptr, 0);
+  tmq_hmi_FmState().tuned = 1;
+  tmq_hmi_FmState().blinkPhase = 2;
+  ASSERT_TRUE(tmq_hmi_RadioPanelView(43290, &v));
+  for (int32_t id : {2012148, 2012150, 2012151, 2012152, 2012154, 2012155, 2012156, 2012157, 2012159})
+    EXPECT_TRUE(Shown(v, id)) << id;
+  EXPECT_FALSE(Shown(v, 2012149));
+  EXPECT_FALSE(Shown(v, 2012153));
+  EXPECT_STREQ(v.focus, "btnRadioList2");
+  EXPECT_EQ(tmq_hmi_FmState().chosen, 1);
+  EXPECT_EQ(v.blinkWidget, 2012158);
+  EXPECT_EQ(v.blinkImage, 41672);
+  EXPECT_EQ(v.background, 43320);
+  EXPECT_EQ(std::u16string(v.frequency[0]), u"87.5");
+
+  // Panel only: station buttons disabled, no focus or blink.
+  config_[hmi_fm_conf::kMode] = kHmiFmPanelOnly;
+  ASSERT_TRUE(tmq_hmi_RadioPanelView(41000, &v));
+  EXPECT_FALSE(Enabled(v, 2012150));
+  EXPECT_FALSE(Enabled(v, 2012155));
+  EXPECT_FALSE(Shown(v, 2012160));
+  EXPECT_EQ(v.layer, 2013019);
+  EXPECT_EQ(v.focus, nullptr);
+  EXPECT_EQ(v.background, 63710);
+}
+
+}  // namespace

@@ -367,6 +367,70 @@ int32_t tmq_hmi_RadioPanelBackground(int32_t statusImage, int mode, int stations
   return 0;
 }
 
+namespace {
+
+void set_range(uint8_t* flags, int32_t first, int32_t last, uint8_t value) {
+  for (int32_t id = first; id <= last; ++id) flags[id - kHmiFmPanelFirstWidget] = value;
+}
+
+void format_frequency(char16_t* out, int32_t frequency) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%d.%d", frequency / 10, frequency % 10);
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char16_t>(text[i]);
+}
+
+}  // namespace
+
+bool tmq_hmi_RadioPanelView(int32_t statusImage, TmqFmPanelView* v) {
+  const int count = station_count(g_state.list);
+  if (!v || count == 0) return false;
+  *v = TmqFmPanelView{};
+  const int mode = tmq_hmi_FmMode();
+  v->layer = mode == kHmiFmFull ? 2013018 : 2013019;
+  v->label = u"FM调频:";
+  const int32_t firstBlink = 2012153, secondBlink = 2012158;
+  std::memset(v->enabled, 1, sizeof v->enabled);
+  if (count == 2) {
+    set_range(v->visible, 2012148, 2012148, 1);
+    set_range(v->visible, 2012150, 2012152, 1);
+    set_range(v->visible, 2012154, 2012157, 1);
+    set_range(v->visible, 2012159, 2012159, 1);
+    set_range(v->enabled, 2012150, 2012150, mode != kHmiFmPanelOnly);
+    set_range(v->visible, 2012160, 2012160, mode == kHmiFmFull);
+  } else {
+    set_range(v->visible, 2012149, 2012149, 1);
+    set_range(v->visible, 2012155, 2012157, 1);
+    set_range(v->visible, 2012159, 2012159, 1);
+    set_range(v->visible, 2012160, 2012160, mode != kHmiFmPanelOnly);
+  }
+  set_range(v->enabled, 2012155, 2012155, mode != kHmiFmPanelOnly);
+  // With one station its record goes to the second row.
+  const TmqFmStation* rows[2] = {count == 2 ? &g_state.list->station[0] : nullptr,
+                                 count == 2 ? &g_state.list->station[1] : &g_state.list->station[0]};
+  for (int r = 0; r < 2; ++r) {
+    if (!rows[r]) continue;
+    format_frequency(v->frequency[r], rows[r]->frequency);
+    v->name[r] = rows[r]->name;
+  }
+  v->background = tmq_hmi_RadioPanelBackground(statusImage, mode, count);
+  if (mode != kHmiFmFull) return true;
+  const int found = tmq_hmi_FindFmSelection(g_state.district);
+  if (found < 0 || count == 1) {
+    v->focus = found < 0 && count == 2 ? "btnRadioList1" : "btnRadioList2";
+  } else if (tmq_hmi_GetFmSelection(g_state.district) != 0) {
+    v->focus = "btnRadioList2";
+    g_state.chosen = 1;
+  } else {
+    v->focus = "btnRadioList1";
+  }
+  if (g_state.tuned != 255) {
+    v->blinkWidget = (count == 2 && g_state.tuned == 0) ? firstBlink : secondBlink;
+    v->blinkImage = kHmiFmBlinkImage0 + (g_state.blinkPhase % 3);
+    set_range(v->visible, v->blinkWidget, v->blinkWidget, 1);
+  }
+  return true;
+}
+
 int tmq_hmi_FindFmSelection(int32_t district) {
   const TmqFmSelections& fm = tmq_hmi_Params().fm;
   const uint32_t count = fm.count <= kHmiFmEntries ? fm.count : kHmiFmEntries;

@@ -138,6 +138,27 @@ int tmq_hmi_OnRadioPanelButton(int32_t widget);
 int32_t tmq_hmi_RadioPanelBackground(int32_t statusImage, int mode, int stations);
 inline constexpr int32_t kHmiFmBlinkImage0 = 41670;
 
+// What the panel shows: the widgets of its layer, their texts, its background,
+// the focused button and the blink mark over the tuned station.
+inline constexpr int32_t kHmiFmPanelFirstWidget = 2012148;
+inline constexpr int kHmiFmPanelWidgets = 13;  // 2012148 .. 2012160
+struct TmqFmPanelView {
+  int32_t layer;  // 2013018 in full mode, else 2013019
+  uint8_t visible[kHmiFmPanelWidgets];
+  uint8_t enabled[kHmiFmPanelWidgets];
+  char16_t frequency[2][8];  // "%d.%d" of the first and second rows
+  const char16_t* name[2];
+  const char16_t* label;  // "FM调频:" on both rows
+  int32_t background;     // picture of the visible background, 0 unchanged
+  const char* focus;      // "btnRadioList1" / "btnRadioList2", null outside full mode
+  int32_t blinkWidget;    // 0 when no station is tuned
+  int32_t blinkImage;
+};
+// The panel for the current district's stations (false without stations);
+// statusImage is the status-bar widget's picture. In full mode it also sets
+// the chosen index from the remembered choice.
+bool tmq_hmi_RadioPanelView(int32_t statusImage, TmqFmPanelView* view);
+
 // Remembered choices, most recent first (saved to "fmselections.qvd").
 void tmq_hmi_SetFmSelection(int32_t district, int index);
 int tmq_hmi_GetFmSelection(int32_t district);
