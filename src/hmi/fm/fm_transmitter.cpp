@@ -33,6 +33,11 @@ const bool g_init = (reset_state(), true);
 const uint8_t* config() { return tmq_hmi_Params().config; }
 uint8_t* settings() { return tmq_hmi_Params().settings; }
 int config_u8(int offset) { return config() ? config()[offset] : 0; }
+// The configured program folder (128 bytes, terminated here).
+void program_root(char (&out)[129]) {
+  std::memcpy(out, config() + hmi_cfg::kProgramRoot, 128);
+  out[128] = 0;
+}
 
 bool page_is(const char* name) {
   char page[33] = {};
@@ -81,8 +86,8 @@ int tmq_hmi_FmMode() { return config_u8(hmi_fm_conf::kMode); }
 
 void* tmq_hmi_LoadFmModule() {
   if (!config() || !g_api.load || !g_api.resolve) return nullptr;
-  char folder[129] = {};
-  std::memcpy(folder, config() + hmi_cfg::kProgramRoot, 128);
+  char folder[129];
+  program_root(folder);
   char path[320];
   if (std::snprintf(path, sizeof path, kHmiFmLibraryPath, folder) >= static_cast<int>(sizeof path)) return nullptr;
   void* library = g_api.load(path);
@@ -117,8 +122,8 @@ const TmqFmFunctions* tmq_hmi_GetFmFunctions() { return g_state.library ? &g_sta
 
 const TmqFmStationList* tmq_hmi_LoadFmStations(int32_t district) {
   if (!config()) return nullptr;
-  char folder[129] = {};
-  std::memcpy(folder, config() + hmi_cfg::kProgramRoot, 128);
+  char folder[129];
+  program_root(folder);
   TmqFmStationList list{};
   if (!tmq_hmi_LoadFmStationFile(folder, district, &list)) return nullptr;
   g_state.buffer = list;
@@ -374,9 +379,11 @@ void set_range(uint8_t* flags, int32_t first, int32_t last, uint8_t value) {
 }
 
 void format_frequency(char16_t* out, int32_t frequency) {
-  char text[8];
+  // A frequency too long for the field (never one of the band) is cut.
+  char text[24] = {};
   std::snprintf(text, sizeof text, "%d.%d", frequency / 10, frequency % 10);
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<char16_t>(text[i]);
+  for (int i = 0; i < 7; ++i) out[i] = static_cast<char16_t>(text[i]);
+  out[7] = 0;
 }
 
 }  // namespace
