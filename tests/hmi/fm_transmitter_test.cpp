@@ -1,6 +1,7 @@
 // The FM transmitter: the station table, the per-district choices, the
 // welcome text, the panel and the retuning through a recording fake of the
 // transmitter's driver library.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -511,6 +512,47 @@ TEST_F(Fm, PanelViewOfOneAndTwoStations) {
   EXPECT_EQ(v.layer, 2013019);
   EXPECT_EQ(v.focus, nullptr);
   EXPECT_EQ(v.background, 63710);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int32_t> g_visible;
+bool g_often = false;
+int g_hidden = 0, g_restarts = 0;
+int Visible(int32_t id) { return std::find(g_visible.begin(), g_visible.end(), id) != g_visible.end(); }
+int Contains(int32_t id, int x, int y) { return Visible(id) && x >= 100 && x <= 300 && y >= 50 && y <= 150; }
+int OftenShown() { return g_often; }
+void HideOften() { ++g_hidden, g_often = false; }
+void Restart() { ++g_restarts; }
+
+TEST_F(Fm, StatusBarTouchFilter) {
+  TmqFmServices& s = tmq_hmi_FmServices();
+  s.widgetVisible = Visible;
+  s.widgetContains = Contains;
+  s.oftenUsedShown = OftenShown;
+  s.hideOftenUsed = HideOften;
+  s.restartUiTimer = Restart;
+  g_hidden = g_restarts = 0;
+  // The often-used popup: its own backgrounds go on, anything else closes it.
+  g_often = true;
+  g_visible = {2013014};
+  EXPECT_EQ(tmq_hmi_OnStatusBarTouch("imgOftenUseBackground", kHmiTouchRelease, 0, 0), -1);
+  EXPECT_EQ(tmq_hmi_OnStatusBarTouch("imgOftenUseBackground1", 1, 0, 0), -1);  // a press is not filtered
+  EXPECT_EQ(tmq_hmi_OnStatusBarTouch("imgOftenUseBackground1", kHmiTouchRelease, 0, 0), 1);
+  EXPECT_EQ(g_hidden, 1);
+
+  // The FM panel: inside its background goes on, outside ends it.
+  tmq_hmi_SayFmWelcome(440300, nullptr, 0);
+  tmq_hmi_ShowRadioPanel(1);
+  g_visible = {2012149};
+  EXPECT_EQ(tmq_hmi_OnStatusBarTouch("lstAnything", kHmiTouchRelease, 200, 100), -1);
+  EXPECT_EQ(tmq_hmi_IsRadioPanelShown(), 1);
+  EXPECT_EQ(tmq_hmi_OnStatusBarTouch("lstAnything", kHmiTouchRelease, 400, 100), 1);
+  EXPECT_EQ(tmq_hmi_IsRadioPanelShown(), 0);
+  EXPECT_EQ(g_restarts, 1);
+  EXPECT_EQ(tmq_hmi_OnStatusBarTouch("lstAnything", kHmiTouchRelease, 400, 100), -1);
 }
 
 }  // namespace

@@ -356,6 +356,27 @@ int tmq_hmi_OnRadioPanelButton(int32_t widget) {
   return 0;
 }
 
+int tmq_hmi_OnStatusBarTouch(const char* widget, int state, int x, int y) {
+  if (state != kHmiTouchRelease) return -1;
+  auto visible = [](int32_t id) { return g_services.widgetVisible && g_services.widgetVisible(id) != 0; };
+  auto named = [widget](const char* name) { return widget && std::strcmp(widget, name) == 0; };
+  if (g_services.oftenUsedShown && g_services.oftenUsedShown()) {
+    if ((named("imgOftenUseBackground") && visible(2013014)) || (named("imgOftenUseBackground1") && visible(2013015)) ||
+        (named("imgStatusBackground") && visible(2013013)))
+      return -1;
+    if (g_services.hideOftenUsed) g_services.hideOftenUsed();
+    return 1;
+  }
+  if (tmq_hmi_FmMode() != kHmiFmOff && g_state.panelActive) {
+    const int32_t background = visible(2012148) ? 2012148 : 2012149;
+    if (g_services.widgetContains && g_services.widgetContains(background, x, y)) return -1;
+    tmq_hmi_ResetFmTuning();
+    if (g_services.restartUiTimer) g_services.restartUiTimer();
+    return 1;
+  }
+  return -1;
+}
+
 int32_t tmq_hmi_RadioPanelBackground(int32_t statusImage, int mode, int stations) {
   struct Row {
     int32_t status, fullOne, fullTwo, otherOne, otherTwo;

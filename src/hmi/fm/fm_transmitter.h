@@ -74,6 +74,12 @@ struct TmqFmServices {
   void (*refreshPanel)(int show);
   // The auto-listen switch shows settings byte +2045.
   void (*setAutoListenSwitch)(int on);
+  // Widgets of the map page for the touch filter.
+  int (*widgetVisible)(int32_t id);
+  int (*widgetContains)(int32_t id, int x, int y);
+  int (*oftenUsedShown)();
+  void (*hideOftenUsed)();
+  void (*restartUiTimer)();
 };
 TmqFmServices& tmq_hmi_FmServices();
 
@@ -133,6 +139,12 @@ int tmq_hmi_TuneFmStation(const TmqFmStation* station);
 
 // The driver's tap on a panel widget of the map pages; 1 when it was one.
 int tmq_hmi_OnRadioPanelButton(int32_t widget);
+
+// Input filter of the status-bar and often-used backgrounds on the map pages:
+// a touch release on the widget named widget at (x, y). 1 when consumed, -1
+// when it goes on to the widget.
+int tmq_hmi_OnStatusBarTouch(const char* widget, int state, int x, int y);
+inline constexpr int kHmiTouchRelease = 2;
 
 // Background picture of the panel for the status-bar picture; 0 for other pictures.
 int32_t tmq_hmi_RadioPanelBackground(int32_t statusImage, int mode, int stations);
