@@ -109,3 +109,67 @@ TEST_F(DebugHotspot, TouchInsideWritesTheNextScreenshot) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::u16string> g_texts;
+std::vector<std::string> g_draws;
+void DrawText(int32_t window, const char16_t* text, const int16_t a[4], uint32_t) {
+  g_texts.push_back(text);
+  g_draws.push_back("text " + std::to_string(window) + " " + std::to_string(a[0]) + "," + std::to_string(a[1]));
+}
+void Clip(const int16_t a[4]) { g_draws.push_back("clip " + std::to_string(a[0]) + "," + std::to_string(a[1])); }
+void Unclip() { g_draws.push_back("unclip"); }
+void Outline(const int16_t p[10], int n, int, uint32_t) {
+  g_draws.push_back("outline " + std::to_string(n) + " " + std::to_string(p[8]) + "," + std::to_string(p[9]));
+}
+void Copy(const int16_t[4]) { g_draws.push_back("copy"); }
+void Memory(int32_t* p, int32_t* v) { *p = 51200, *v = 20480; }
+void Load(int32_t* c, int32_t* f) { *c = 37, *f = 1; }
+int32_t Heap() { return 123456; }
+bool g_dragging = false;
+int Dragging() { return g_dragging; }
+
+TEST(DebugOverlay, TextsByGroup) {
+  TmqDebugToolServices& s = tmq_hmi_DebugToolServices();
+  s = TmqDebugToolServices{};
+  s.drawText = DrawText;
+  s.setClip = Clip;
+  s.releaseClip = Unclip;
+  s.drawOutline = Outline;
+  s.copyToScreen = Copy;
+  s.memoryStatus = Memory;
+  s.unitLoad = Load;
+  s.mapHeapBytes = Heap;
+  s.mapDragging = Dragging;
+  TmqDebugOptions t;
+  tmq_hmi_FillDebugOptions(&t);
+  g_texts.clear();
+  tmq_hmi_DrawDebugOverlay(&t, nullptr);
+  tmq_hmi_DrawMapDataSizeDebug(&t);
+  EXPECT_TRUE(g_texts.empty());
+
+  t.group[kHmiDebugMemory].selected = 1;
+  t.group[kHmiDebugRedraws].selected = 1;  // counted always, shown when not dragging
+  g_dragging = true;
+  tmq_hmi_DrawDebugOverlay(&t, nullptr);
+  ASSERT_EQ(g_texts.size(), 1u);
+  EXPECT_EQ(g_texts[0], u"物理内存=[51200],虚拟内存=[20480],CPU使用率=[37%],GPS每秒刷新次数=[1]");
+  g_dragging = false;
+  tmq_hmi_DrawDebugOverlay(&t, nullptr);
+  ASSERT_EQ(g_texts.size(), 3u);
+  EXPECT_EQ(g_texts[2], u"B1 UpdateCounts=[2]");
+
+  g_texts.clear();
+  g_draws.clear();
+  t.group[kHmiDebugMapData].selected = 1;
+  t.group[kHmiDebugScreenshot].selected = 1;
+  tmq_hmi_DrawMapDataSizeDebug(&t);
+  ASSERT_EQ(g_texts.size(), 1u);
+  EXPECT_EQ(g_texts[0], u"Map Data Size = 123456");
+  EXPECT_EQ(g_draws, (std::vector<std::string>{"clip 50,160", "text -1023 50,160", "copy", "unclip", "clip 670,100",
+                                               "outline 5 670,100", "copy", "unclip"}));
+  s = TmqDebugToolServices{};
+}
+
+}  // namespace

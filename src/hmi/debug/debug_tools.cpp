@@ -99,6 +99,74 @@ int tmq_hmi_DebugOptionValue(const TmqDebugOptions* t, int group) {
   return g.option[g.selected].value;
 }
 
+namespace {
+
+void append_text(std::u16string& out, const char* ascii) {
+  for (; *ascii; ++ascii) out.push_back(static_cast<char16_t>(*ascii));
+}
+void append_number(std::u16string& out, long long value) { append_text(out, std::to_string(value).c_str()); }
+
+void draw(int32_t window, const std::u16string& text, int16_t l, int16_t t, int16_t r, int16_t b) {
+  const int16_t area[4] = {l, t, r, b};
+  if (g_services.drawText) g_services.drawText(window, text.c_str(), area, kHmiDebugColour);
+}
+
+}  // namespace
+
+void tmq_hmi_DrawDebugOverlay(TmqDebugOptions* t, const uint8_t* config) {
+  if (!t) return;
+  if ((config && config[kHmiDebugShowPerformance]) || tmq_hmi_DebugOptionValue(t, kHmiDebugMemory)) {
+    int32_t physical = 0, virt = 0, cpu = 0, fixes = 0;
+    if (g_services.memoryStatus) g_services.memoryStatus(&physical, &virt);
+    if (g_services.unitLoad) g_services.unitLoad(&cpu, &fixes);
+    std::u16string text = u"物理内存=[";
+    append_number(text, physical);
+    text += u"],虚拟内存=[";
+    append_number(text, virt);
+    text += u"],CPU使用率=[";
+    append_number(text, cpu);
+    text += u"%],GPS每秒刷新次数=[";
+    append_number(text, fixes);
+    text += u"]";
+    draw(kHmiDebugWindow, text, 5, 100, 725, 130);
+  }
+  const int redraws = tmq_hmi_DebugOptionValue(t, kHmiDebugRedraws);
+  if (redraws != 0) {
+    t->redrawCounter += 1;
+    const bool dragging = g_services.mapDragging && g_services.mapDragging();
+    if (redraws == 2 || (redraws == 1 && !dragging)) {
+      std::u16string text = u"B1 UpdateCounts=[";
+      append_number(text, t->redrawCounter);
+      text += u"]";
+      draw(kHmiDebugWindow, text, 50, 130, 650, 160);
+    }
+  }
+}
+
+void tmq_hmi_DrawMapDataSizeDebug(const TmqDebugOptions* t) {
+  const bool shots = tmq_hmi_DebugOptionValue(t, kHmiDebugScreenshot) != 0;
+  const bool mapData = tmq_hmi_DebugOptionValue(t, kHmiDebugMapData) != 0;
+  if (mapData) {
+    const int16_t area[4] = {50, 160, 650, 190};
+    if (g_services.setClip) g_services.setClip(area);
+    std::u16string text = u"Map Data Size = ";
+    append_number(text, g_services.mapHeapBytes ? g_services.mapHeapBytes() : 0);
+    draw(kHmiDebugWindow, text, area[0], area[1], area[2], area[3]);
+    if (g_services.copyToScreen) g_services.copyToScreen(area);
+    if (g_services.releaseClip) g_services.releaseClip();
+  }
+  if (shots) {
+    const int16_t area[4] = {kHmiHotspotLeft, kHmiHotspotTop, kHmiHotspotRight, kHmiHotspotBottom};
+    const int16_t outline[10] = {kHmiHotspotLeft,  kHmiHotspotTop,    kHmiHotspotRight, kHmiHotspotTop,
+                                 kHmiHotspotRight, kHmiHotspotBottom, kHmiHotspotLeft,  kHmiHotspotBottom,
+                                 kHmiHotspotLeft,  kHmiHotspotTop};
+    if (g_services.setClip) g_services.setClip(area);
+    if (g_services.drawOutline) g_services.drawOutline(outline, 5, 1, kHmiDebugColour);
+    if (g_services.copyToScreen) g_services.copyToScreen(area);
+    if (g_services.releaseClip) g_services.releaseClip();
+  }
+}
+
 std::vector<uint8_t> tmq_hmi_BuildScreenshotBmp(int w, int h) {
   using namespace hmi_bmp;
   if (w <= 0 || h <= 0 || !g_services.copyWindowPixels) return {};

@@ -46,8 +46,32 @@ struct TmqDebugToolServices {
   int (*copyWindowPixels)(uint8_t* out, int width, int height);
   // Refreshes the page on top.
   void (*refreshPage)();
+  // Drawing: text (font size 20, alignment 2) into a window, clipping, a
+  // closed outline, copying an area to the screen window.
+  void (*drawText)(int32_t window, const char16_t* text, const int16_t area[4], uint32_t colour);
+  void (*setClip)(const int16_t area[4]);
+  void (*releaseClip)();
+  void (*drawOutline)(const int16_t points[10], int count, int width, uint32_t colour);
+  void (*copyToScreen)(const int16_t area[4]);
+  // Figures shown: free physical and virtual memory in KB; the plug-in's CPU
+  // load and GPS fix rate; bytes in use in the data engine's heap; 1 while
+  // the map is being dragged.
+  void (*memoryStatus)(int32_t* physicalKb, int32_t* virtualKb);
+  void (*unitLoad)(int32_t* cpuPercent, int32_t* fixesPerSecond);
+  int32_t (*mapHeapBytes)();
+  int (*mapDragging)();
 };
 TmqDebugToolServices& tmq_hmi_DebugToolServices();
+
+inline constexpr int32_t kHmiDebugWindow = -1023;  // the main map window
+inline constexpr int32_t kHmiScreenWindow = -1024;
+inline constexpr uint32_t kHmiDebugColour = 0xFF0000FF;
+inline constexpr int kHmiDebugShowPerformance = 1258;  // configuration u8
+
+// After each map frame: the memory and load line, the map redraw counter.
+void tmq_hmi_DrawDebugOverlay(TmqDebugOptions* table, const uint8_t* config);
+// On input and engine messages: the map data size and the hot-spot frame.
+void tmq_hmi_DrawMapDataSizeDebug(const TmqDebugOptions* table);
 
 // The screenshot hot spot.
 inline constexpr int kHmiHotspotLeft = 670, kHmiHotspotTop = 100, kHmiHotspotRight = 720, kHmiHotspotBottom = 150;
