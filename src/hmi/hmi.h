@@ -12,6 +12,7 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/commands/replies.h"
 #include "hmi/debug/debug_tools.h"
+#include "hmi/debug/lane_test.h"
 #include "hmi/debug/screenshot_cases.h"
 #include "hmi/fm/fm_stations.h"
 #include "hmi/fm/fm_transmitter.h"

@@ -167,6 +167,13 @@ void tmq_hmi_DrawMapDataSizeDebug(const TmqDebugOptions* t) {
   }
 }
 
+bool tmq_hmi_IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
 std::vector<uint8_t> tmq_hmi_BuildScreenshotBmp(int w, int h) {
   using namespace hmi_bmp;
   if (w <= 0 || h <= 0 || !g_services.copyWindowPixels) return {};

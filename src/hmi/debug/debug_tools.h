@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr int kHmiDebugGroups = 12;
@@ -97,6 +98,10 @@ inline constexpr int kHeaderSize = 54;
 inline constexpr int kTrailer = 2;
 inline constexpr int32_t kPixelsPerMetre = 2834;
 }  // namespace hmi_bmp
+
+// Whether a name read from a test file can name a picture: not empty, no
+// folder parts, no control characters.
+bool tmq_hmi_IsPlainFileName(const std::string& name);
 
 // The screenshot file of a w x h window; empty when the size is not positive
 // or the pixels cannot be had.

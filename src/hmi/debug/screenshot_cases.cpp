@@ -35,14 +35,6 @@ std::vector<std::string> split_lines(const std::vector<uint8_t>& bytes) {
   return lines;
 }
 
-// A case number names files: it must stay a plain name inside the output folder.
-bool plain_file_name(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name)
-    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-  return true;
-}
-
 }  // namespace
 
 TmqScreenshotCaseServices& tmq_hmi_ScreenshotCaseServices() { return g_services; }
@@ -58,7 +50,7 @@ bool tmq_hmi_ParseScreenshotCase(const std::string& line, TmqScreenshotCase* out
     if (tab == std::string::npos) break;
     start = tab + 1;
   }
-  if (fields.size() < 4 || !out || !plain_file_name(fields[0])) return false;
+  if (fields.size() < 4 || !out || !tmq_hmi_IsPlainFileName(fields[0])) return false;
   out->number = fields[0];
   const std::string& scale = fields[1];
   out->scaleLevel = scale == "1:25" ? 0 : scale == "1:50" ? 1 : scale == "1:100" ? 2 : 3;

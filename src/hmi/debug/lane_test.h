@@ -1,0 +1,43 @@
+// The unattended lane-guidance screenshot run: the routes of a route file are
+// driven one by one in the simulated drive; when the junction view comes up
+// the map is photographed, the prompt text spoken so far is logged beside it
+// ("LaneCopyScreen\LaneTestLog.xls" under the data root) and the drive stops.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr const char* kHmiLaneFolder = "LaneCopyScreen";
+inline constexpr const char* kHmiLaneLog = "LaneTestLog.xls";
+inline constexpr const char* kHmiLaneRouteFile = "RPParams.qvd";
+
+// A piece of a voice prompt handed to the prompt-text host callback.
+struct TmqPromptPiece {
+  int32_t type;          // 1..3: a chime
+  const char16_t* text;  // or null
+  int32_t phrase;        // phrase id when there is no text; -1 none
+};
+
+struct TmqLaneTestServices {
+  // The voice module's text of a phrase (slot 7), or null.
+  const char16_t* (*phraseText)(int32_t phrase);
+};
+TmqLaneTestServices& tmq_hmi_LaneTestServices();
+
+struct TmqLaneTestState {
+  bool running;
+  int32_t routeIndex;  // -1 before the first
+  std::string routeFile;
+  std::string routeName, startCode, endCode;  // GBK
+  std::u16string prompt;
+  bool logHeaderWritten;
+};
+TmqLaneTestState& tmq_hmi_LaneTestState();
+void tmq_hmi_ResetLaneTest();
+
+// The prompt-text host callback during the run: collects the text, never speaks (0).
+int tmq_hmi_CollectPromptText(const TmqPromptPiece* pieces, int32_t count);
+// "<route file>-<route name>.bmp"; empty when the route name would leave the output folder.
+std::string tmq_hmi_LanePictureName(const TmqLaneTestState& state);
+// Appends the current route's line (the header first in a run); 0 on success.
+int tmq_hmi_AppendLaneTestLog(const uint8_t* config, const std::string& pictureName);
