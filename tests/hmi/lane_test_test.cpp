@@ -76,3 +76,54 @@ TEST_F(LaneTest, LogHasItsHeaderOncePerRun) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_steps;
+int32_t Routes() { return 3; }
+int Plan(int32_t index, TmqLaneTestState* s) {
+  g_steps.push_back("plan " + std::to_string(index));
+  s->routeName = std::to_string(index);
+  s->startCode = "S";
+  s->endCode = "E";
+  return index == 1 ? 5 : 0;  // the second route does not plan
+}
+void OpenDrive() { g_steps.push_back("A5"); }
+void Stop() { g_steps.push_back("stop"); }
+int Junction() { return 1; }
+std::vector<int16_t> g_area;
+void DrawPrompt(const char16_t*, const int16_t a[4]) { g_area.assign(a, a + 4); }
+int LanePixels(uint8_t* out, int w, int h) {
+  std::memset(out, 0, static_cast<size_t>(w) * h * 3);
+  return 1;
+}
+
+TEST_F(LaneTest, RunDrivesRouteByRouteUntilTheFileEnds) {
+  TmqLaneTestServices& s = tmq_hmi_LaneTestServices();
+  s.routeCount = Routes;
+  s.planTestRoute = Plan;
+  s.openSimulatedDrive = OpenDrive;
+  s.pressStop = Stop;
+  s.junctionViewShown = Junction;
+  s.drawPrompt = DrawPrompt;
+  tmq_hmi_DebugToolServices().copyWindowPixels = LanePixels;
+  wr_u16(config_.data() + hmi_cfg::kScreenWidth, 8);
+  wr_u16(config_.data() + hmi_cfg::kScreenHeight, 9);
+  config_[kHmiScreenshotTests] = 2;
+  g_steps.clear();
+  tmq_hmi_RunScreenshotTests(config_.data());
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"plan 0", "A5"}));
+  tmq_hmi_LaneScreenshotTest(config_.data());
+  EXPECT_EQ(g_area, (std::vector<int16_t>{0, 6, 8, 36}));
+  EXPECT_TRUE(Exists(dir_ + "/LaneCopyScreen/OutPut/RPParams.qvd-0.bmp"));
+  tmq_hmi_OpenSimulatedDrive(config_.data());  // the drive stopped
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"plan 0", "A5", "stop", "plan 1", "plan 2", "A5"}));
+  EXPECT_TRUE(tmq_hmi_LaneTestState().running);
+  tmq_hmi_OpenSimulatedDrive(config_.data());
+  EXPECT_FALSE(tmq_hmi_LaneTestState().running);
+  tmq_hmi_OpenSimulatedDrive(config_.data());  // nothing without a run
+  EXPECT_EQ(g_steps.size(), 6u);
+  tmq_hmi_DebugToolServices() = TmqDebugToolServices{};
+}
+
+}  // namespace

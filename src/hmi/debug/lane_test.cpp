@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "core/shell/config_fields.h"
 #include "hmi/debug/debug_tools.h"
+#include "hmi/debug/screenshot_cases.h"
 #include "hmi/reminders/update_reminder.h"
 #include "platform/platform/file.h"
+#include "util/byte_io.h"
 #include "util/textconv.h"
 
 namespace {
@@ -61,4 +64,56 @@ int tmq_hmi_AppendLaneTestLog(const uint8_t* config, const std::string& picture)
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   std::fclose(f);
   return ok ? 0 : -1;
+}
+
+void tmq_hmi_RunScreenshotTests(const uint8_t* config) {
+  if (!config) return;
+  if (config[kHmiScreenshotTests] & 1) tmq_hmi_Run3DScreenshotCases(config);
+  if (config[kHmiScreenshotTests] & 2) tmq_hmi_StartLaneScreenshotTest(config);
+}
+
+void tmq_hmi_StartLaneScreenshotTest(const uint8_t* config) {
+  if (g_services.closePages) g_services.closePages();
+  if (g_services.installPromptCollector) g_services.installPromptCollector();
+  char folder[300];
+  const std::string output = std::string(kHmiLaneFolder) + "\\OutPut";
+  if (tmq_hmi_DataRootPath(folder, sizeof folder, config, output.c_str())) plat::create_directories(folder);
+  if (g_services.resetForTest) g_services.resetForTest();
+  if (g_services.clearSimulationBit) g_services.clearSimulationBit();
+  tmq_hmi_ResetLaneTest();
+  g_state.running = true;
+  tmq_hmi_OpenSimulatedDrive(config);
+}
+
+void tmq_hmi_OpenSimulatedDrive(const uint8_t* config) {
+  if (!g_state.running || !config || !(config[kHmiScreenshotTests] & 2)) return;
+  const int32_t routes = g_services.routeCount ? g_services.routeCount() : 0;
+  if (g_services.closePages) g_services.closePages();
+  for (;;) {
+    ++g_state.routeIndex;
+    g_state.prompt.clear();
+    if (g_state.routeIndex >= routes) {
+      g_state.running = false;
+      return;
+    }
+    if (g_services.planTestRoute && g_services.planTestRoute(g_state.routeIndex, &g_state) == 0) break;
+  }
+  if (g_services.openSimulatedDrive) g_services.openSimulatedDrive();
+}
+
+void tmq_hmi_LaneScreenshotTest(const uint8_t* config) {
+  if (!g_state.running || !config) return;
+  const int16_t w = static_cast<int16_t>(rd_u16(config + hmi_cfg::kScreenWidth));
+  const int16_t h = static_cast<int16_t>(rd_u16(config + hmi_cfg::kScreenHeight));
+  const int16_t top = static_cast<int16_t>(2 * (h / 3));
+  const int16_t area[4] = {0, top, w, static_cast<int16_t>(top + 30)};
+  if (g_services.drawPrompt) g_services.drawPrompt(g_state.prompt.c_str(), area);
+  if (!g_services.junctionViewShown || !g_services.junctionViewShown()) return;
+  const std::string picture = tmq_hmi_LanePictureName(g_state);
+  char path[300];
+  const std::string name = std::string(kHmiLaneFolder) + "\\OutPut\\" + picture;
+  if (!picture.empty() && tmq_hmi_DataRootPath(path, sizeof path, config, name.c_str()))
+    tmq_hmi_SaveScreenshotToFile(config, path);
+  tmq_hmi_AppendLaneTestLog(config, picture);
+  if (g_services.pressStop) g_services.pressStop();
 }
