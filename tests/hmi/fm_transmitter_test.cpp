@@ -296,6 +296,10 @@ TEST_F(Fm, SelectionsKeepTheFiftyMostRecent) {
 }
 
 TEST_F(Fm, LibraryNeedsAllSixCalls) {
+  config_[hmi_fm_conf::kMode] = kHmiFmPanelOnly;  // only full control loads it
+  EXPECT_EQ(tmq_hmi_LoadFmModule(), nullptr);
+  EXPECT_TRUE(g_resolved.empty());
+  config_[hmi_fm_conf::kMode] = kHmiFmFull;
   LoadLibrary();
   EXPECT_EQ(g_resolved.size(), 6u);
   EXPECT_NE(tmq_hmi_GetFmFunctions(), nullptr);

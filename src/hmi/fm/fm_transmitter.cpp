@@ -85,7 +85,7 @@ void tmq_hmi_ResetFm() {
 int tmq_hmi_FmMode() { return config_u8(hmi_fm_conf::kMode); }
 
 void* tmq_hmi_LoadFmModule() {
-  if (!config() || !g_api.load || !g_api.resolve) return nullptr;
+  if (!config() || tmq_hmi_FmMode() != kHmiFmFull || !g_api.load || !g_api.resolve) return nullptr;
   char folder[129];
   program_root(folder);
   char path[320];
