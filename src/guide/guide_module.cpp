@@ -30,6 +30,7 @@ bool g_restart = true;
 // run on the worker thread; the steps run on the fix's thread).
 std::atomic<bool> g_newRoute{true};
 TmqRouteFollowSteps g_steps{};
+void (*g_trafficStep)() = nullptr;
 
 void route_changed() {
   g_restart = true;
@@ -132,7 +133,10 @@ void tmq_gd_SetFollowSteps(const TmqRouteFollowSteps* steps) { g_steps = steps ?
 
 void tmq_gd_RunPerFixSteps() {
   if (g_steps.perFix != nullptr) g_steps.perFix();
+  if (g_trafficStep != nullptr) g_trafficStep();
 }
+
+void tmq_gd_SetTrafficStep(void (*step)()) { g_trafficStep = step; }
 
 TmqGuideEngine* tmq_gd_ModuleEngine() { return g_engine.work != nullptr ? &g_engine : nullptr; }
 

@@ -12,6 +12,7 @@
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_records.h"
 #include "util/byte_io.h"
+#include "voice/voice.h"
 #include "voice/voice_types.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -420,8 +421,18 @@ TEST_F(RouteTraffic, RepeatGivesTheCurrentDistance) {
   ASSERT_EQ(tmq_hc_gd_RepeatTrafficPrompt(out, &count), 0);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out[0].value)), u"<325><251><263>" + kComma + u"Works");
+  // The voice module's repeat request reaches the same prompt.
+  auto* hook = tmq_voice_Neighbours()->repeatTrafficPrompt;
+  ASSERT_NE(hook, nullptr);
+  TmqPhraseItem items[2] = {};
+  int16_t n = 2;
+  ASSERT_EQ(hook(items, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(items[0].textFlag, 1);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(items[0].value)), u"<325><251><263>" + kComma + u"Works");
   g_fix.travelled = 5000;
   EXPECT_EQ(tmq_hc_gd_RepeatTrafficPrompt(out, &count), kTrafficNothingToRepeat);
+  EXPECT_EQ(hook(items, &n), kTrafficNothingToRepeat);
   count = 0;
   EXPECT_EQ(tmq_hc_gd_RepeatTrafficPrompt(out, &count), -1);
 }

@@ -102,6 +102,29 @@ void default_settings(TmqTrafficSettings* t) {
   t->eventCount = 5;
 }
 
+// Per fix: the level ahead, then the announcements, by the distance driven.
+void per_fix() {
+  TmqTrafficFix fix;
+  g_seams.fix(&fix);
+  if (!fix.routePresent) return;
+  int32_t total = 0, time = 0;
+  if (tmq_gd_GetRouteDistTime(&total, &time) != 0) return;
+  tmq_hc_gd_MaxTrafficLevelAhead(fix.travelled);
+  tmq_hc_gd_FollowTraffic(fix.travelled, total, 0);
+}
+
+// The voice module's repeat of the last traffic announcement.
+int repeat_for_voice(TmqPhraseItem* items, int16_t* countInOut) {
+  if (items == nullptr || countInOut == nullptr) return -1;
+  TmqPhraseCode code[1];
+  int count = *countInOut;
+  const int r = tmq_hc_gd_RepeatTrafficPrompt(code, &count);
+  if (r != 0) return r;
+  tmq_hc_voice_CodesToItems(code, items, 1);
+  *countInOut = 1;
+  return 0;
+}
+
 void timer_proc(TmqWnd, uint32_t, uintptr_t, uint32_t) { tmq_hc_gd_OnTimer(); }
 
 void stop_timer_locked(TmqTrafficState* s) {
@@ -149,6 +172,8 @@ int tmq_hc_gd_Init() {
   s->flags |= kTfSettingsDefaulted;
   if (!(s->flags & kTfStateWordSet))
     s->stateWord = (s->stateWord & ~kTsPlanner) | kTsDrawOn | kTsDrawOnRoute | kTsDrawOffRoute;
+  tmq_gd_SetTrafficStep(per_fix);
+  tmq_voice_Neighbours()->repeatTrafficPrompt = repeat_for_voice;
   return 0;
 }
 
@@ -159,6 +184,9 @@ void tmq_hc_gd_Shutdown() {
     stop_timer_locked(g_state.get());
   }
   g_provider = nullptr;
+  tmq_gd_SetTrafficStep(nullptr);
+  if (tmq_voice_Neighbours()->repeatTrafficPrompt == repeat_for_voice)
+    tmq_voice_Neighbours()->repeatTrafficPrompt = nullptr;
   g_state.reset();
 }
 
