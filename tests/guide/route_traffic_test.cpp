@@ -470,6 +470,40 @@ TEST_F(RouteTraffic, CodePhrases) {
   EXPECT_EQ(codes[0].value, 337);
 }
 
+// The description of a segment by its announcement kind and form.
+TEST_F(RouteTraffic, SegmentDescriptions) {
+  struct Case {
+    int kind;
+    uint32_t form;
+    const char* c;
+    std::u16string text;
+  };
+  const std::u16string k = kComma;
+  const Case cases[] = {
+      {1, 0, "C", u"AD" + k + u"B<327>C" + k},
+      {1, 1, "", u"AD" + k + u"B" + k},
+      {0, 1, "C", u"A<326>D<328>" + k + u"B<327>C<329>" + k},
+      {3, 7, "C", u"A<326>D<328>" + k + u"B<327>C<329>" + k},
+      {3, 5, "C", u"A<326>D<328>" + k + u"BC" + k},
+      {0, 5, "", u"AD" + k + u"B" + k},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " form " << c.form);
+    TearDown();
+    provider_ = FakeProvider{};
+    SetUp();
+    route_traffic_on();
+    g_route = {{1, 1, 500}, {1, 2, 500}};
+    provider_.links = {1, 2};
+    provider_.add_segment(segment_record(0, level_word(3, 100, c.kind), "A", "B", c.c, "D", c.form));
+    deliver_and_merge();
+    g_queuedText.clear();
+    ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 5000, 0), 0);
+    ASSERT_FALSE(g_queuedText.empty());
+    EXPECT_EQ(g_queuedText.back(), u"<325><253><259><262>" + k + c.text + u"<332>");
+  }
+}
+
 #ifdef NAVI_HAVE_MAPC
 
 using guide_test::GuideRig;
