@@ -90,8 +90,9 @@ int tmq_hc_gd_MergeRouteTraffic(TmqTrafficState* s) {
   s->flags |= kTfMerged;
   TmqTrafficProvider* p = provider();
   if (p == nullptr) return kTrafficNoProvider;
-  const int32_t n = std::max<int32_t>(p->ops->count(p, 1, 0), 0);
-  const int32_t m = std::max<int32_t>(p->ops->segmentCount(p), 0);
+  // An entry holds item and segment indices of 14 bits each.
+  const int32_t n = std::clamp<int32_t>(p->ops->count(p, 1, 0), 0, kRtItemIndexMask + 1);
+  const int32_t m = std::clamp<int32_t>(p->ops->segmentCount(p), 0, kRtItemIndexMask + 1);
   int32_t i = 0, j = 0;
   int best = 0;  // highest level read
   bool tookItem = false, readAny = false;

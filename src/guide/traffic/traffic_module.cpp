@@ -52,8 +52,15 @@ void default_fix(TmqTrafficFix* out) {
 
 void default_route_links(std::vector<TmqTrafficRouteLink>* out) {
   out->clear();
+  // The provider's callback may come from another thread: the route is read
+  // under the guidance-state lock that route changes take.
+  TmqCore* core = tmq_hc_GetCore();
+  TmqLock lock = core != nullptr && core->state != nullptr ? core->state->guidanceLock : nullptr;
+  const bool locked = lock != nullptr && core->portApi.enterLock != nullptr && core->portApi.leaveLock != nullptr;
+  if (locked) core->portApi.enterLock(lock);
   TmqGuideEngine* e = tmq_gd_ModuleEngine();
   if (e != nullptr && tmq_gd_HasRoute(e)) tmq_traffic_RouteLinksOf(*e->route, out);
+  if (locked) core->portApi.leaveLock(lock);
 }
 
 }  // namespace
