@@ -6,12 +6,12 @@
 #include <string>
 
 #include "guide/traffic/traffic_module.h"
+#include "guide/traffic/traffic_text.h"
 #include "voice/voice_types.h"
 
 namespace {
 
 constexpr int kPromptKindTraffic = 13;
-constexpr int kPhraseAhead = 325;
 constexpr int kPhraseRoadFrom = 326;
 constexpr int kPhraseTo = 327;
 constexpr int kPhraseDirection = 328;
@@ -60,24 +60,6 @@ bool passed_over(const TmqTrafficSegment& g) {
   return level == kTrafficCodeClear || level == 0;
 }
 int32_t clamp_end(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
-
-// A text being built, bounded by its buffer.
-struct TextOut {
-  char16_t* at;
-  int left;  // characters left, terminator excluded
-  void put(const char16_t* t) {
-    if (t == nullptr) return;
-    for (; *t && left > 0; ++t, --left) *at++ = *t;
-    *at = u'\0';
-  }
-  void phrase(int32_t id) { put(tmq_hc_gd_TrafficSeams().phraseText(id)); }
-  void gbk(const char* t) {
-    if (t == nullptr || t[0] == '\0' || left <= 0) return;
-    char16_t buffer[kTrafficPromptChars] = {};
-    if (tmq_hc_gd_TrafficSeams().gbkToUtf16(t, buffer, kTrafficPromptChars - 1)) put(buffer);
-  }
-  void comma() { put(u"\uFF0C"); }
-};
 
 }  // namespace
 
@@ -343,46 +325,35 @@ int next_item_due(TmqTrafficState* s, TmqTrafficProvider* p, int32_t travelled, 
   return -1;
 }
 
-void describe_segment(TextOut& out, const TmqTrafficSegment& g, int kind) {
+void describe_segment(TrafficText& out, const TmqTrafficSegment& g, int kind) {
+  // Text D and a comma; framed as "from D towards" in the long forms.
+  auto text_d = [&](bool framed) {
+    if (!g.textD[0]) return;
+    if (framed) out.phrase(kPhraseRoadFrom);
+    out.gbk(g.textD);
+    if (framed) out.phrase(kPhraseDirection);
+    out.comma();
+  };
   out.gbk(g.textA);
   if (kind != 0 && kind != 3) {
-    if (g.textD[0]) {
-      out.gbk(g.textD);
-      out.comma();
-    }
+    text_d(false);
     out.gbk(g.textB);
     if (g.textC[0]) {
       out.phrase(kPhraseTo);
       out.gbk(g.textC);
     }
   } else if (g.form == 1 || g.form == 2 || g.form == 7) {
-    if (g.textD[0]) {
-      out.phrase(kPhraseRoadFrom);
-      out.gbk(g.textD);
-      out.phrase(kPhraseDirection);
-      out.comma();
-    }
+    text_d(true);
     out.gbk(g.textB);
     if (g.textC[0]) {
       out.phrase(kPhraseTo);
       out.gbk(g.textC);
       out.phrase(kPhraseSection);
     }
-  } else if (g.textC[0]) {
-    if (g.textD[0]) {
-      out.phrase(kPhraseRoadFrom);
-      out.gbk(g.textD);
-      out.phrase(kPhraseDirection);
-      out.comma();
-    }
+  } else {
+    text_d(g.textC[0] != '\0');
     out.gbk(g.textB);
     out.gbk(g.textC);
-  } else {
-    if (g.textD[0]) {
-      out.gbk(g.textD);
-      out.comma();
-    }
-    out.gbk(g.textB);
   }
   out.comma();
 }
@@ -454,12 +425,8 @@ int tmq_hc_gd_FollowTraffic(int32_t travelled, int32_t total, int once) {
   }
   set_mark_count(s, kept);
   const TmqRouteTraffic& t = s->routeTraffic[due];
-  TextOut out{s->promptText, kTrafficPromptChars - 1};
-  s->promptText[0] = u'\0';
-  out.phrase(kPhraseAhead);
-  const int spoken = tmq_hc_gd_SpeakNumber(t.start - travelled, out.at, out.left + 1);
-  out.at += spoken;
-  out.left -= spoken;
+  TrafficText out(s->promptText, kTrafficPromptChars);
+  out.ahead(t.start - travelled);
   char16_t* tail = out.at;
   if (t.flags & kRtHasItem) {
     out.gbk(s->providerText);

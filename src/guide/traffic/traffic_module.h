@@ -25,6 +25,7 @@ inline constexpr int kRouteTrafficEntries = 128;
 inline constexpr int kTrafficPromptChars = 256;
 inline constexpr uint32_t kTrafficTimerId = 75895;
 inline constexpr int kTrafficThresholds = 8;
+inline constexpr int32_t kTrafficPhraseAhead = 325;
 
 // Results.
 inline constexpr int kTrafficNoModuleState = 3;

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "guide/traffic/traffic_module.h"
+#include "guide/traffic/traffic_text.h"
 #include "voice/voice_types.h"
 
 namespace {
 
-constexpr int32_t kPhraseAhead = 325;
 constexpr int32_t kPhraseNetwork = 337;
 constexpr int32_t kPhraseNoNetwork = 338;
 constexpr int32_t kPhraseDigit0 = 248;
@@ -33,7 +33,7 @@ int tmq_hc_gd_TrafficPhrases(TmqPhraseCode* codes, int capacity) {
     s->flags &= ~kTfCodePending;
     if (c > kTrafficCodeIncident) return 0;
     int n = 0;
-    codes[n++] = code(kPhraseAhead);
+    codes[n++] = code(kTrafficPhraseAhead);
     for (int32_t id : table[c])
       if (id != 0) codes[n++] = code(id);
     return n;
@@ -99,18 +99,13 @@ int tmq_hc_gd_SpokenNumberPhrases(int32_t metres, int32_t* ids, int capacity) {
 
 int tmq_hc_gd_SpeakNumber(int32_t metres, char16_t* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
-  buffer[0] = u'\0';
+  TrafficText text(buffer, size);
   int32_t ids[kMaxNumberPhrases];
   const int n = tmq_hc_gd_SpokenNumberPhrases(metres, ids, kMaxNumberPhrases);
   if (n == 0) return 0;
-  int written = 0;
-  auto put = [&](const char16_t* t) {
-    for (; t != nullptr && *t && written < size - 1; ++t) buffer[written++] = *t;
-  };
-  for (int k = 0; k < n; ++k) put(tmq_hc_gd_TrafficSeams().phraseText(ids[k]));
-  put(u"\uFF0C");
-  buffer[written] = u'\0';
-  return written;
+  for (int k = 0; k < n; ++k) text.phrase(ids[k]);
+  text.comma();
+  return static_cast<int>(text.at - buffer);
 }
 
 int tmq_hc_gd_RepeatTrafficPrompt(TmqPhraseCode* out, int* countInOut) {
@@ -122,18 +117,9 @@ int tmq_hc_gd_RepeatTrafficPrompt(TmqPhraseCode* out, int* countInOut) {
   if (s == nullptr || s->announcementTail[0] == u'\0' || fix.travelled >= s->announcedDistance)
     return kTrafficNothingToRepeat;
   // The last announcement again, with the distance as it is now.
-  char16_t* at = s->promptText;
-  int left = kTrafficPromptChars - 1;
-  auto put = [&](const char16_t* t) {
-    for (; t != nullptr && *t && left > 0; ++t, --left) *at++ = *t;
-    *at = u'\0';
-  };
-  s->promptText[0] = u'\0';
-  put(tmq_hc_gd_TrafficSeams().phraseText(kPhraseAhead));
-  const int spoken = tmq_hc_gd_SpeakNumber(s->announcedDistance - fix.travelled, at, left + 1);
-  at += spoken;
-  left -= spoken;
-  put(s->announcementTail);
+  TrafficText text(s->promptText, kTrafficPromptChars);
+  text.ahead(s->announcedDistance - fix.travelled);
+  text.put(s->announcementTail);
   out[0] = {TMQ_PHRASE_TEXT, TMQ_ITEM_TEXT, 0, reinterpret_cast<intptr_t>(s->promptText)};
   *countInOut = 1;
   return 0;
