@@ -533,6 +533,12 @@ TEST_F(RouteTraffic, PlannedRouteLevelsAndPrompts) {
   // b-c is not on it.
   EXPECT_EQ(tmq_traffic_Code(s_), kTrafficCodeCongested);
 
+  // Off the road network nothing is announced and the code prompt waits.
+  g_fix.matchClass = 2;
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, atD + 500, 0), 0);
+  EXPECT_TRUE(g_queued.empty());
+  EXPECT_TRUE(s_->flags & kTfCodePending);
+  g_fix.matchClass = 1;
   // First announcement: the congestion on b-d, with its level phrase.
   ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, atD + 500, 0), 0);
   ASSERT_FALSE(g_queuedText.empty());

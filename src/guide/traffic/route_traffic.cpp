@@ -403,9 +403,11 @@ int tmq_hc_gd_FollowTraffic(int32_t travelled, int32_t total, int once) {
   if (tmq_traffic_EntryCount(s) > 0 && fix.matchClass == 1) due = next_item_due(s, p, travelled, &item, &seg, &kind);
   p->ops->end(p, 1);
   TmqPhraseCode codes[kPhraseCapacity + 1] = {};
+  // Off the road network nothing is queued, so the pending code prompt is
+  // kept for a later fix rather than built and dropped.
+  if (fix.matchClass != 1) return 0;
   int count = 0;
   if (s->flags & kTfCodePending) count = tmq_hc_gd_TrafficPhrases(codes, static_cast<int>(kPhraseCapacity));
-  if (fix.matchClass != 1) return 0;
   if (due < 0) {
     if ((s->flags & kTfNothingLeft) && !(s->flags & kTfRefreshRequested) &&
         static_cast<int64_t>(travelled) + 1000 < total && tmq_hc_gd_RequestTraffic(s, 0) == 0)
