@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "guide/traffic/road_report.h"
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_records.h"
 #include "util/byte_io.h"
@@ -560,5 +561,77 @@ TEST_F(RouteTraffic, PlannedRouteLevelsAndPrompts) {
 }
 
 #endif
+
+}  // namespace
+
+// ---- road reports without a route ----
+
+namespace {
+
+void copy(const std::u16string& from, char16_t* to) { std::copy(from.begin(), from.end(), to); }
+
+TEST(RoadReport, NewNameSeenThreeTimesInARow) {
+  TmqRoadReport r{};
+  r.linkIndex = 4;
+  r.cellId = 9;
+  copy(std::u16string(u"Old Road"), r.reportedName);
+  r.utcHhmmss = 120000;
+  auto at = [](int16_t link, const char16_t* name) {
+    TmqRoadSample s{};
+    s.utcHhmmss = 120010;
+    s.matchClass = 3;
+    s.cellId = 9;
+    s.linkIndex = link;
+    s.name = name;
+    return s;
+  };
+  struct Step {
+    int16_t link;
+    const char16_t* name;
+    int result;
+  };
+  const Step steps[] = {
+      {4, u"New Road", kRoadReportSameLink},
+      {5, u"Old Road", kRoadReportSameName},
+      {5, u"", kRoadReportSameName},
+      {5, u"New Road", kRoadReportSameName},
+      {6, u"New Road", kRoadReportSameName},
+      {7, u"Old Road", kRoadReportSameName},
+      {8, u"New Road", kRoadReportSameName},
+      {8, u"Other", kRoadReportSameName},
+      {8, u"New Road", kRoadReportSameName},
+      {9, u"New Road", kRoadReportSameName},
+      {9, u"New Road", 0},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(testing::Message() << "link " << st.link);
+    EXPECT_EQ(tmq_hc_gd_CheckRoadNameChange(&r, at(st.link, st.name), 600), st.result);
+  }
+}
+
+TEST(RoadReport, IntervalAndDistance) {
+  TmqRoadReport r{};
+  r.utcHhmmss = 235950;
+  struct Case {
+    int32_t time;
+    int32_t dx;  // map units moved east
+    int result;
+  };
+  // 60 s interval; off the named-road match the vehicle must move 20 km.
+  const Case cases[] = {
+      {235959, 0, kRoadReportNotMoved},
+      {5, 0, kRoadReportNotMoved},  // 15 s later, past midnight
+      {50, 0, 0},                   // 60 s later
+      {235959, 2000000, 0},         // far away
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    TmqRoadSample s{};
+    s.utcHhmmss = c.time;
+    s.x = c.dx;
+    s.matchClass = 1;
+    EXPECT_EQ(tmq_hc_gd_CheckRoadNameChange(&r, s, 60), c.result);
+  }
+}
 
 }  // namespace
