@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "guide/traffic/road_report.h"
+#include "guide/traffic/traffic_map.h"
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_records.h"
 #include "util/byte_io.h"
@@ -632,6 +633,37 @@ TEST(RoadReport, IntervalAndDistance) {
     s.matchClass = 1;
     EXPECT_EQ(tmq_hc_gd_CheckRoadNameChange(&r, s, 60), c.result);
   }
+}
+
+}  // namespace
+
+// ---- traffic styles by map scale ----
+
+namespace {
+
+std::vector<uint16_t> g_styles;
+int g_styleAnswer = 0;
+
+TEST_F(RouteTraffic, StyleStepByScale) {
+  const std::pair<int32_t, int32_t> steps[] = {{1500, 100}, {1501, 200},  {3000, 200},   {3001, 500},
+                                               {7500, 500}, {7501, 1000}, {10000, 1000}, {10001, 0}};
+  for (auto [scale, step] : steps) EXPECT_EQ(tmq_hc_gd_StyleStepOf(scale), step) << scale;
+
+  tmq_hc_gd_SetTrafficStylesSink([](int count, const uint16_t(*entries)[2]) {
+    g_styles.clear();
+    for (int i = 0; i < count; ++i) g_styles.push_back(entries[i][1]);
+    return g_styleAnswer;
+  });
+  EXPECT_EQ(tmq_hc_gd_ScaleStep(2000), kTrafficNoHmiState) << "state word never set";
+  route_traffic_on();
+  EXPECT_EQ(tmq_hc_gd_ScaleStep(2000), 0);
+  EXPECT_EQ(g_styles, (std::vector<uint16_t>{10213, 10212, 10214, 10211, 10215, 10214}));
+  EXPECT_EQ(tmq_hc_gd_ScaleStep(2500), kTrafficStepUnchanged);
+  g_styleAnswer = 5;
+  EXPECT_EQ(tmq_hc_gd_ScaleStep(20000), kTrafficStylesRefused);
+  EXPECT_EQ(g_styles, (std::vector<uint16_t>{10013, 10012, 10014, 10011, 10015, 10014})) << "base styles back";
+  tmq_hc_gd_SetTrafficStylesSink(nullptr);
+  g_styleAnswer = 0;
 }
 
 }  // namespace
