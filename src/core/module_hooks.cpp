@@ -8,6 +8,8 @@
 
 // Public transit's filler (its stand-in until the module is built).
 void tmq_bus_FillCoreHooks(TmqModuleHooks* hooks);
+// The route-following events module (guide/traffic/).
+void tmq_traffic_FillCoreHooks(TmqModuleHooks* hooks);
 
 TmqModuleHooks* tmq_hc_Hooks() {
   static TmqModuleHooks hooks{};
@@ -23,6 +25,7 @@ TmqModuleHooks* tmq_hc_Hooks() {
     tmq_guide_FillCoreHooks(&hooks);
     tmq_follow_FillCoreHooks(&hooks);
     tmq_sim_FillCoreHooks(&hooks);
+    tmq_traffic_FillCoreHooks(&hooks);
     tmq_poi_FillCoreHooks(&hooks);
     tmq_bus_FillCoreHooks(&hooks);
     tmq_voice_FillCoreHooks(&hooks);

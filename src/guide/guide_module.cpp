@@ -1,8 +1,8 @@
 // Guidance as a module of the engine: started by engine creation with the
 // route options guidance begins with, and run on every fix the location
-// update matches through its route-following hook. Traffic and the
-// route-following events module are not built yet: their tables answer -1
-// and their steps do nothing. The simulated drive is its own module (sim/).
+// update matches through its route-following hook. The simulated drive
+// (sim/) and the route-following events module with the traffic along the
+// route (traffic/) are modules of their own.
 #include "guide/guide_module.h"
 
 #include <atomic>
@@ -11,7 +11,6 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
-#include "core/module_stubs/stub_table.h"
 #include "guide/guide_params.h"
 #include "guide/guide_update.h"
 #include "guide/prompt_events.h"
@@ -31,6 +30,7 @@ bool g_restart = true;
 // run on the worker thread; the steps run on the fix's thread).
 std::atomic<bool> g_newRoute{true};
 TmqRouteFollowSteps g_steps{};
+void (*g_trafficStep)() = nullptr;
 
 void route_changed() {
   g_restart = true;
@@ -127,20 +127,16 @@ void release(TmqContext*) {
   g_core = nullptr;
 }
 
-int zero() { return 0; }
-void nothing(TmqContext*) {}
-int ok(TmqContext*) { return 0; }
-void no_update() {}
-void no_notice(void*) {}
-void no_area(const int32_t*) {}
-
 }  // namespace
 
 void tmq_gd_SetFollowSteps(const TmqRouteFollowSteps* steps) { g_steps = steps ? *steps : TmqRouteFollowSteps{}; }
 
 void tmq_gd_RunPerFixSteps() {
   if (g_steps.perFix != nullptr) g_steps.perFix();
+  if (g_trafficStep != nullptr) g_trafficStep();
 }
+
+void tmq_gd_SetTrafficStep(void (*step)()) { g_trafficStep = step; }
 
 TmqGuideEngine* tmq_gd_ModuleEngine() { return g_engine.work != nullptr ? &g_engine : nullptr; }
 
@@ -175,14 +171,4 @@ void tmq_guide_FillCoreHooks(TmqModuleHooks* h) {
   h->guidanceStart = start;
   h->guidanceRelease = release;
   h->routeFollowingReset = [] { g_restart = true; };
-  h->eventsStart = ok;
-  h->eventsStop = nothing;
-  h->eventsPresent = zero;
-  h->eventsTrafficUpdate = no_update;
-  h->eventsOptionNotice = no_notice;
-  h->eventsSetArea = no_area;
-}
-
-void tmq_hc_traffic_InstallApi(TmqHcTrafficApi* t, int flag) {
-  if (t && flag == 1) tmq_stub_FillTable<-1>(t);
 }

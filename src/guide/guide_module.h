@@ -27,3 +27,6 @@ struct TmqRouteFollowSteps {
 void tmq_gd_SetFollowSteps(const TmqRouteFollowSteps* steps);
 // Runs the per-fix step beside guidance (route following's driver calls it).
 void tmq_gd_RunPerFixSteps();
+// The traffic along the route, run once per fix after the steps above (null:
+// nothing); the route-following events module sets it while it exists.
+void tmq_gd_SetTrafficStep(void (*step)());

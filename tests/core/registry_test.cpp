@@ -144,13 +144,13 @@ TEST_F(CoreTest, EveryTableIsFilledAfterCreation) {
   struct Table {
     uint32_t id;
     size_t slots;
-    std::set<size_t> empty;  // slots left empty (2 and 14: the host's callbacks; 6: never filled; 7: its slot 43)
+    std::set<size_t> empty;  // slots left empty (2 and 14: the host's callbacks; 6: never filled; 7: its slot 43; 10: slots 8-10 stay null)
   };
   std::set<size_t> poi_unfilled;
   for (size_t i = 50; i < 70; ++i) poi_unfilled.insert(i);
   const Table tables[] = {
       {1, 22, {}},  {2, 55, {16, 17, 18, 19, 20}},   {3, 36, {11}},{4, 12, {}},  {5, 114, {53, 54, 55}}, {6, 94, poi_unfilled},
-      {7, 56, {43}}, {8, 32, {}},   {9, 17, {}},  {10, 13, {}}, {11, 1, {}},  {12, 9, {}},
+      {7, 56, {43}}, {8, 32, {}},   {9, 17, {}},  {10, 13, {8, 9, 10}}, {11, 1, {}},  {12, 9, {}},
       {13, 26, {}}, {14, 37, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
       {15, 20, {}}, {17, 36, {27, 28, 32, 33, 34}},
       {19, 66, {33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 63}},  // the drawing hooks and 63

@@ -1,0 +1,365 @@
+// The events module's state, its interface table, the update and data
+// requests with their refresh timer, and the provider's registration and data
+// callback.
+#include "guide/traffic/traffic_module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/module_hooks.h"
+#include "core/module_stubs/stub_table.h"
+#include "guide/guide_module.h"
+#include "guide/guide_work.h"
+#include "guide/route_distances.h"
+#include "loc/module/loc_module.h"
+#include "rp/record/route_record.h"
+#include "voice/voice.h"
+
+namespace {
+
+std::unique_ptr<TmqTrafficState> g_state;
+TmqTrafficProvider* g_provider = nullptr;  // used while no core exists (tests)
+
+constexpr int kPromptKindTraffic = 13;
+constexpr uint32_t kImmediateMs = 300;
+constexpr int kStatusNoCode = 6;
+constexpr int kStatusClear = 2;
+constexpr uint32_t kCountersBehindMask = 0x1FFu << 6;
+constexpr int kCountersCodeShift = 15;
+constexpr uint32_t kCountersCodeMask = 0xFu << kCountersCodeShift;
+constexpr uint32_t kCountersCodeValid = 1u << 19;
+// Flags kept when the route comes or goes: bits 0-3 and 10-13.
+constexpr uint32_t kFlagsKeptOnRouteChange = 0xFu | (0xFu << 10);
+
+void default_fix(TmqTrafficFix* out) {
+  *out = TmqTrafficFix{};
+  TmqGuideEngine* e = tmq_gd_ModuleEngine();
+  if (e == nullptr) return;
+  out->routePresent = tmq_gd_HasRoute(e);
+  if (e->matched != nullptr) {
+    out->matchClass = static_cast<int>((e->matched->output.status >> 24) & 7);
+    out->runMode = e->matched->navMode;
+    out->speed = e->matched->output.speed;
+  }
+  int32_t total = 0, left = 0, time = 0;
+  if (tmq_gd_GetRouteDistTime(&total, &time) == 0 && tmq_gd_GetDestDistTime(&left, &time) == 0)
+    out->travelled = total - left;
+}
+
+void default_route_links(std::vector<TmqTrafficRouteLink>* out) {
+  out->clear();
+  // The provider's callback may come from another thread: the route is read
+  // under the guidance-state lock that route changes take.
+  TmqCore* core = tmq_hc_GetCore();
+  TmqLock lock = core != nullptr && core->state != nullptr ? core->state->guidanceLock : nullptr;
+  const bool locked = lock != nullptr && core->portApi.enterLock != nullptr && core->portApi.leaveLock != nullptr;
+  if (locked) core->portApi.enterLock(lock);
+  TmqGuideEngine* e = tmq_gd_ModuleEngine();
+  if (e != nullptr && tmq_gd_HasRoute(e)) tmq_traffic_RouteLinksOf(*e->route, out);
+  if (locked) core->portApi.leaveLock(lock);
+}
+
+}  // namespace
+
+void tmq_traffic_RouteLinksOf(const TmqRouteStore& r, std::vector<TmqTrafficRouteLink>* out) {
+  out->clear();
+  const int32_t segments = std::min<int32_t>(r.head.segmentCount, static_cast<int32_t>(r.segments.size()));
+  for (int32_t i = 0; i < segments; ++i) {
+    const TmqRouteSegment& seg = r.segments[static_cast<size_t>(i)];
+    const int32_t n = tmq_rp_SegLinkCount(seg);
+    for (int32_t k = 0; k < n; ++k) {
+      const int64_t at = static_cast<int64_t>(seg.firstLink) + k;
+      if (at < 0 || at >= static_cast<int64_t>(r.links.size())) break;
+      const TmqRouteLink& l = r.links[static_cast<size_t>(at)];
+      out->push_back({l.cellId, l.linkIndex, tmq_rp_LinkLength(l)});
+    }
+  }
+}
+
+namespace {
+
+int default_can_play(int kind) { return tmq_hc_voice_CanPlay(kind, 1); }
+
+int default_gbk(const char* source, char16_t* destination, int capacity) {
+  TmqModuleHooks* h = tmq_hc_Hooks();
+  return h->gbkToUtf16 != nullptr ? h->gbkToUtf16(source, destination, capacity) : 0;
+}
+
+const TmqTrafficSeams kDefaultSeams = {default_fix,          default_route_links,        default_can_play,
+                                       tmq_hc_voice_Enqueue, tmq_hc_voice_GetPhraseText, default_gbk};
+TmqTrafficSeams g_seams = kDefaultSeams;
+
+void default_settings(TmqTrafficSettings* t) {
+  *t = TmqTrafficSettings{};
+  t->word = (1u << 1) | (19u << 7) | (1u << 13) | (4u << 28);
+  const int32_t thresholds[kTrafficThresholds] = {1222992, 203832, 19109, 4777, 0, 0, 0, 0};
+  const int16_t sizes[kTrafficThresholds] = {8, 8, 8, 10, 10, 0, 0, 0};
+  const uint32_t levels[4] = {0x8464, 0x8464, 0x8423, 0x8423};
+  std::memcpy(t->thresholds, thresholds, sizeof thresholds);
+  std::memcpy(t->sizes, sizes, sizeof sizes);
+  std::memcpy(t->levelWords, levels, sizeof levels);
+  t->nearSearch = 5000;
+  t->farSearch = 20000;
+  t->nearRadius = 2500;
+  t->farRadius = 10000;
+  t->eventCount = 5;
+}
+
+// Per fix: the level ahead, then the announcements, by the distance driven.
+void per_fix() {
+  TmqTrafficFix fix;
+  g_seams.fix(&fix);
+  if (!fix.routePresent) return;
+  int32_t total = 0, time = 0;
+  if (tmq_gd_GetRouteDistTime(&total, &time) != 0) return;
+  tmq_hc_gd_MaxTrafficLevelAhead(fix.travelled);
+  tmq_hc_gd_FollowTraffic(fix.travelled, total, 0);
+}
+
+// The voice module's repeat of the last traffic announcement.
+int repeat_for_voice(TmqPhraseItem* items, int16_t* countInOut) {
+  if (items == nullptr || countInOut == nullptr) return -1;
+  TmqPhraseCode code[1];
+  int count = *countInOut;
+  const int r = tmq_hc_gd_RepeatTrafficPrompt(code, &count);
+  if (r != 0) return r;
+  tmq_hc_voice_CodesToItems(code, items, 1);
+  *countInOut = 1;
+  return 0;
+}
+
+void timer_proc(TmqWnd, uint32_t, uintptr_t, uint32_t) { tmq_hc_gd_OnTimer(); }
+
+void stop_timer_locked(TmqTrafficState* s) {
+  TmqCore* core = tmq_hc_GetCore();
+  if (s->timer != 0 && core != nullptr && core->portApi.killTimer != nullptr)
+    core->portApi.killTimer(core->mainWindow, 0, kTrafficTimerId);
+  s->timer = 0;
+}
+
+void start_timer(TmqTrafficState* s, uint32_t ms) {
+  std::lock_guard<std::mutex> hold(s->lock);
+  stop_timer_locked(s);
+  TmqCore* core = tmq_hc_GetCore();
+  if (core != nullptr && core->portApi.setTimer != nullptr)
+    s->timer = core->portApi.setTimer(core->mainWindow, kTrafficTimerId, ms, timer_proc);
+}
+
+bool route_present() {
+  TmqTrafficFix fix;
+  g_seams.fix(&fix);
+  return fix.routePresent;
+}
+
+}  // namespace
+
+void tmq_hc_gd_SetTrafficSeams(const TmqTrafficSeams* seams) { g_seams = seams != nullptr ? *seams : kDefaultSeams; }
+const TmqTrafficSeams& tmq_hc_gd_TrafficSeams() { return g_seams; }
+
+TmqTrafficState* tmq_hc_gd_GetState() { return g_state.get(); }
+
+TmqTrafficProvider* tmq_hc_gd_Provider() {
+  TmqCore* core = tmq_hc_GetCore();
+  return core != nullptr ? static_cast<TmqTrafficProvider*>(core->optionObject) : g_provider;
+}
+void tmq_hc_gd_SetProvider(TmqTrafficProvider* provider) { g_provider = provider; }
+
+int tmq_hc_gd_Init() {
+  if (!g_state) g_state = std::make_unique<TmqTrafficState>();
+  TmqTrafficState* s = g_state.get();
+  s->scaleStep = -1;
+  const uint16_t styles[6][2] = {{4, 10013}, {1, 10012}, {2, 10014}, {3, 10011}, {0, 10015}, {5, 10014}};
+  std::memcpy(s->levelStyles, styles, sizeof styles);
+  s->flags |= kTfStarted;
+  default_settings(&s->settings);
+  s->flags |= kTfSettingsDefaulted;
+  if (!(s->flags & kTfStateWordSet))
+    s->stateWord = (s->stateWord & ~kTsPlanner) | kTsDrawOn | kTsDrawOnRoute | kTsDrawOffRoute;
+  tmq_gd_SetTrafficStep(per_fix);
+  tmq_voice_Neighbours()->repeatTrafficPrompt = repeat_for_voice;
+  return 0;
+}
+
+void tmq_hc_gd_Shutdown() {
+  if (!g_state) return;
+  {
+    std::lock_guard<std::mutex> hold(g_state->lock);
+    stop_timer_locked(g_state.get());
+  }
+  g_provider = nullptr;
+  tmq_gd_SetTrafficStep(nullptr);
+  if (tmq_voice_Neighbours()->repeatTrafficPrompt == repeat_for_voice)
+    tmq_voice_Neighbours()->repeatTrafficPrompt = nullptr;
+  g_state.reset();
+}
+
+int tmq_hc_gd_GetTrafficSettings(TmqTrafficSettings* out) {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr) return kTrafficNoModuleState;
+  if (out == nullptr) return kTrafficBadArgument;
+  if (!(s->flags & kTfSettingsDefaulted)) {
+    default_settings(&s->settings);
+    s->flags |= kTfSettingsDefaulted;
+  }
+  *out = s->settings;
+  return 0;
+}
+
+int tmq_hc_gd_SetTrafficSettings(const TmqTrafficSettings* in) {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr) return kTrafficNoModuleState;
+  if (in == nullptr) return kTrafficBadArgument;
+  s->settings = *in;
+  s->flags |= kTfSettingsDefaulted;
+  return 0;
+}
+
+int tmq_hc_gd_GetStateWord(uint32_t* out) {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr) return kTrafficNoModuleState;
+  if (out == nullptr) return kTrafficBadArgument;
+  *out = s->stateWord;
+  return 0;
+}
+
+int tmq_hc_gd_SetStateWord(const uint32_t* in) {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr) return kTrafficNoModuleState;
+  if (in == nullptr) return kTrafficBadArgument;
+  const uint32_t old = s->stateWord;
+  s->stateWord = *in;
+  s->flags |= kTfStateWordSet;
+  const uint32_t refresh = kTsIntervalMask << kTsRefreshShift;
+  if ((old & refresh) != (*in & refresh)) tmq_hc_gd_TrafficUpdate(1);
+  return 0;
+}
+
+int tmq_hc_gd_GetTrafficCode() {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr) return -2;
+  if (tmq_traffic_RefreshInterval(s) == 0) return -3;
+  if (!route_present()) return -17;
+  TmqTrafficProvider* p = tmq_hc_gd_Provider();
+  if (p == nullptr) return -4;
+  p->ops->begin(p, 1);
+  const int r = tmq_hc_gd_MergeRouteTraffic(s);
+  p->ops->end(p, 1);
+  if (r == kTrafficNoNewData) return 0;
+  const int code = tmq_traffic_Code(s);
+  return code == kTrafficCodeNoData ? -1 : code;
+}
+
+int tmq_hc_gd_SetTrafficPending(int on) {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr) return kTrafficNoHmiState;
+  if (tmq_traffic_RefreshInterval(s) == 0) return kTrafficRouteTrafficOff;
+  if (!route_present()) return kTrafficNoRoute;
+  s->flags = on ? (s->flags | kTfCodePending) : (s->flags & ~kTfCodePending);
+  return 0;
+}
+
+int tmq_hc_gd_RequestTraffic(TmqTrafficState* s, int immediate) {
+  s->flags &= ~(kTfRefreshRequested | kTfNothingLeft);
+  if (!(s->counters & kCountersCodeValid))
+    s->counters = (s->counters & ~kCountersCodeMask) |
+                  (static_cast<uint32_t>(tmq_traffic_Code(s)) << kCountersCodeShift) | kCountersCodeValid;
+  if (!immediate) s->counters &= ~kCountersCodeValid;
+  s->counters |= kCountersBehindMask;
+  s->flags &= ~(kTfCodeMask | kTfMerged | (0x1FFu << 23));
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->flags &= ~kTfDataArrived;
+  }
+  if (immediate) {
+    start_timer(s, kImmediateMs);
+    return 0;
+  }
+  start_timer(s, tmq_traffic_RefreshInterval(s) * 1000 + 5000);
+  TmqTrafficProvider* p = tmq_hc_gd_Provider();
+  return p != nullptr ? p->ops->request(p, 1, 0, 1, 0) : kTrafficNoProvider;
+}
+
+int tmq_hc_gd_TrafficUpdate(int requestNow) {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr || tmq_hc_gd_Provider() == nullptr) return kTrafficNoProvider;
+  const bool route = route_present();
+  if (route != ((s->flags & kTfRoutePresent) != 0)) {
+    std::memset(s->marks, 0, sizeof s->marks);
+    std::memset(s->routeTraffic, 0, sizeof s->routeTraffic);
+    s->announcementTail[0] = u'\0';
+    s->counters = (s->counters & ~kCountersCodeMask) |
+                  (static_cast<uint32_t>(tmq_traffic_Code(s)) << kCountersCodeShift) | kCountersCodeValid |
+                  kCountersBehindMask;
+    s->flags &= kFlagsKeptOnRouteChange;
+  }
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->flags = route ? (s->flags | kTfRoutePresent) : (s->flags & ~kTfRoutePresent);
+    stop_timer_locked(s);
+  }
+  if (route && tmq_traffic_RefreshInterval(s) != 0) return tmq_hc_gd_RequestTraffic(s, requestNow);
+  return 0;
+}
+
+void tmq_hc_gd_OnTimer() {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    stop_timer_locked(s);
+  }
+  tmq_hc_gd_TrafficUpdate(0);
+}
+
+int tmq_hc_gd_RegisterProvider() {
+  TmqTrafficProvider* p = tmq_hc_gd_Provider();
+  if (p == nullptr || p->ops == nullptr) return kTrafficNoProvider;
+  intptr_t record[kTrafficRegistrationWords] = {};
+  if (p->ops->getRegistration(p, record, tmq_hc_GetCore()) != 0) return -1;
+  if (record[kTrafficRegistrationWords - 1] == 0) {
+    record[kTrafficRegistrationWords - 1] = reinterpret_cast<intptr_t>(&tmq_hc_gd_OnProviderData);
+    return p->ops->setRegistration(p, record, tmq_hc_GetCore());
+  }
+  return 0;
+}
+
+int tmq_hc_gd_OnProviderData(uint8_t* segments, int32_t count, const int32_t* links, int32_t linkCount) {
+  TmqTrafficState* s = g_state.get();
+  if (s == nullptr || tmq_hc_gd_Provider() == nullptr) return kTrafficNoProvider;
+  std::vector<TmqTrafficRouteLink> route;
+  g_seams.routeLinks(&route);
+  const int r =
+      tmq_traffic_LocateSegments(segments, count, links, linkCount, route.data(), static_cast<int32_t>(route.size()));
+  if (r != 0) return r;
+  std::lock_guard<std::mutex> hold(s->lock);
+  s->flags |= kTfDataArrived;
+  return 0;
+}
+
+void tmq_hc_traffic_InstallApi(TmqHcTrafficApi* t, int flag) {
+  if (t == nullptr || flag != 1) return;
+  // Slots not built here (map items, drawing hooks, unit walk) answer -1;
+  // slots 8-10 stay null.
+  tmq_stub_FillTable<-1>(t);
+  t->slot[8] = t->slot[9] = t->slot[10] = nullptr;
+  t->slot[0] = reinterpret_cast<TmqProc>(&tmq_hc_gd_GetTrafficSettings);
+  t->slot[1] = reinterpret_cast<TmqProc>(&tmq_hc_gd_SetTrafficSettings);
+  t->slot[2] = reinterpret_cast<TmqProc>(&tmq_hc_gd_GetStateWord);
+  t->slot[3] = reinterpret_cast<TmqProc>(&tmq_hc_gd_SetStateWord);
+  t->slot[6] = reinterpret_cast<TmqProc>(&tmq_hc_gd_GetTrafficCode);
+  t->slot[7] = reinterpret_cast<TmqProc>(&tmq_hc_gd_SetTrafficPending);
+}
+
+void tmq_traffic_FillCoreHooks(TmqModuleHooks* h) {
+  h->eventsStart = [](TmqContext*) { return tmq_hc_gd_Init(); };
+  h->eventsStop = [](TmqContext*) { tmq_hc_gd_Shutdown(); };
+  h->eventsPresent = [] { return g_state ? 1 : 0; };
+  h->eventsTrafficUpdate = [] { tmq_hc_gd_TrafficUpdate(1); };
+  h->eventsOptionNotice = [](void*) { tmq_hc_gd_RegisterProvider(); };
+  // The area of the map features belongs to the traffic drawing on the map.
+  h->eventsSetArea = [](const int32_t*) {};
+}
