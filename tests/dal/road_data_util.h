@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <cstdint>
 #include <set>
@@ -171,6 +172,31 @@ inline Box model_box(const mapc::MapModel& model) {
       b.x0 = std::min<int64_t>(b.x0, p.x), b.y0 = std::min<int64_t>(b.y0, p.y), b.x1 = std::max<int64_t>(b.x1, p.x),
       b.y1 = std::max<int64_t>(b.y1, p.y);
   return b;
+}
+
+// The road point of the main classes (class 4 and above) nearest to each
+// target of an n x n grid over the model's box, the targets at fractions
+// first, first + step, ... of the box in each direction; row by row in x.
+inline std::vector<TmqMapPoint> grid_road_points(const mapc::MapModel& model, int n, double first, double step) {
+  const Box box = model_box(model);
+  std::vector<TmqMapPoint> out;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double tx = box.x0 + (first + step * i) * (box.x1 - box.x0);
+      const double ty = box.y0 + (first + step * j) * (box.y1 - box.y0);
+      TmqMapPoint best{};
+      double best_d = std::numeric_limits<double>::max();
+      for (const auto& r : model.roads) {
+        if (r.road_class > 4) continue;
+        for (const auto& p : r.points) {
+          const double d = (p.x - tx) * (p.x - tx) + (p.y - ty) * (p.y - ty);
+          if (d < best_d) best_d = d, best = {p.x, p.y};
+        }
+      }
+      out.push_back(best);
+    }
+  }
+  return out;
 }
 
 // Compiles the model with its road network into a fresh folder named after

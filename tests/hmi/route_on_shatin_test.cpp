@@ -32,22 +32,7 @@ const ShaTin* sha_tin() {
   if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) return nullptr;
   data = std::make_unique<ShaTin>();
   data->dir = road_data::compile_network(model, "hmi_route_shatin");
-  const road_data::Box box = road_data::model_box(model);
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      const double tx = box.x0 + (0.2 + 0.2 * i) * (box.x1 - box.x0), ty = box.y0 + (0.2 + 0.2 * j) * (box.y1 - box.y0);
-      TmqMapPoint best{};
-      double best_d = 1e300;
-      for (const auto& r : model.roads) {
-        if (r.road_class > 4) continue;
-        for (const auto& p : r.points) {
-          const double d = (p.x - tx) * (p.x - tx) + (p.y - ty) * (p.y - ty);
-          if (d < best_d) best_d = d, best = {p.x, p.y};
-        }
-      }
-      data->points.push_back(best);
-    }
-  }
+  data->points = road_data::grid_road_points(model, 4, 0.2, 0.2);
   return data.get();
 }
 

@@ -130,23 +130,8 @@ const ShaTin* sha_tin() {
   if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) return nullptr;
   data = std::make_unique<ShaTin>();
   data->dir = road_data::compile_network(model, "rp_module_shatin");
-  const road_data::Box box = road_data::model_box(model);
   // Road points of the main classes on a grid over the extract's box.
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 6; ++j) {
-      const double tx = box.x0 + (0.15 + 0.14 * i) * (box.x1 - box.x0), ty = box.y0 + (0.15 + 0.14 * j) * (box.y1 - box.y0);
-      TmqMapPoint best{};
-      double best_d = std::numeric_limits<double>::max();
-      for (const auto& r : model.roads) {
-        if (r.road_class > 4) continue;
-        for (const auto& p : r.points) {
-          const double d = (p.x - tx) * (p.x - tx) + (p.y - ty) * (p.y - ty);
-          if (d < best_d) best_d = d, best = {p.x, p.y};
-        }
-      }
-      data->candidates.push_back(best);
-    }
-  }
+  data->candidates = road_data::grid_road_points(model, 6, 0.15, 0.14);
   // Pieces longer than about 300 metres (1 map unit is about 3 cm).
   std::vector<std::pair<int64_t, std::pair<TmqMapPoint, TmqMapPoint>>> pieces;
   for (const auto& r : model.roads) {
