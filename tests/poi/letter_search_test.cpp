@@ -316,7 +316,9 @@ TEST_F(ShaTinLetters, CharacterPlanIsRarestFirst) {
     EXPECT_EQ(plan[i].character, static_cast<int16_t>(text[static_cast<size_t>(plan[i].query_position)]));
     if (i > 0) {
       EXPECT_LE(plan[i - 1].count, plan[i].count);
-      if (plan[i - 1].count == plan[i].count) EXPECT_LT(plan[i - 1].query_position, plan[i].query_position);
+      if (plan[i - 1].count == plan[i].count) {
+        EXPECT_LT(plan[i - 1].query_position, plan[i].query_position);
+      }
     }
   }
   // A capacity below the text keeps the rarest.
