@@ -342,7 +342,7 @@ TEST_F(ShaTinLetters, CharacterSearchKeepsToTheDistricts) {
       break;
     }
   ASSERT_FALSE(text.empty());
-  for (const std::u16string q : {text.substr(0, 1), text}) {
+  for (const std::u16string& q : {text.substr(0, 1), text}) {
     const int n = tmq_poi_IndexSearch(q.c_str(), 0, nullptr, 0, nullptr);
     ASSERT_GT(n, 0);
     std::map<uint32_t, int32_t> district_of;
@@ -364,7 +364,9 @@ TEST_F(ShaTinLetters, CharacterSearchKeepsToTheDistricts) {
       ASSERT_TRUE(tmq_poi_IndexResult(i, &posting));
       got.insert(tmq_poi_PostingCode(posting));
     }
-    if (n < 800) EXPECT_EQ(got, want) << q.size() << " characters in district " << district;
+    if (n < 800) {
+      EXPECT_EQ(got, want) << q.size() << " characters in district " << district;
+    }
   }
   EXPECT_EQ(tmq_poi_CloseIndex(), 0);
 }
@@ -410,7 +412,7 @@ TEST_F(ShaTinLetters, CharacterSearchOverCommonCharactersStaysSound) {
       for (const auto& n : got) EXPECT_TRUE(holds_in_order(n, q)) << "a name without the typed characters";
     }
     // Led by the rare character the join stays small and the records decide.
-    for (const std::u16string q : {std::u16string{rare, u'甲', u'乙'}, std::u16string{u'丙', rare, u'丁'}}) {
+    for (const std::u16string& q : {std::u16string{rare, u'甲', u'乙'}, std::u16string{u'丙', rare, u'丁'}}) {
       int count = 0;
       const auto got = char_search(q, 0, nullptr, names, &count);
       EXPECT_EQ(got, names_with_chars(model.pois, q));
