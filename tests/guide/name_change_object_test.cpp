@@ -110,7 +110,9 @@ TEST(NameChange, CloserThan100MetresIsNotAnnounced) {
     TmqGuideObject o = g.slot6();
     o.common.type = kGuideEmptyType;
     EXPECT_EQ(tmq_gd_BuildNameChange(&g.engine, &o) == 0, found) << along;
-    if (found) EXPECT_NEAR(o.common.distanceAhead, 200 - along, 3);
+    if (found) {
+      EXPECT_NEAR(o.common.distanceAhead, 200 - along, 3);
+    }
   }
 }
 

@@ -155,7 +155,9 @@ TEST_F(RouteCommands, TripThroughViaPointsIsLimitedTo5000Km) {
     EXPECT_EQ(tmq_hmi_PlanRoute(c.kind, 0, 1, nullptr, nullptr), c.expect) << c.kind << " " << c.destX;
     EXPECT_EQ(g_rm.plans, c.expect ? 0 : 1);
     EXPECT_EQ(g_rm.restores, c.expect ? 1 : 0);
-    if (c.expect) EXPECT_EQ(g_rm.notices, std::vector<int>{kHmiNoticePlanFailed});
+    if (c.expect) {
+      EXPECT_EQ(g_rm.notices, std::vector<int>{kHmiNoticePlanFailed});
+    }
   }
 }
 
