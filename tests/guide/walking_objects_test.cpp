@@ -10,20 +10,11 @@
 #include "guide/guide_update.h"
 #include "guide/prompt_events.h"
 #include "guide/route_ring.h"
+#include "merge_object.h"
 
 namespace {
 
-TmqGuideObject object(int type, int sub, int32_t gap) {
-  TmqGuideObject o;
-  tmq_gd_ClearObject(&o);
-  o.common.type = static_cast<uint8_t>(type);
-  guide_object::set_sub_kind(o.common, sub);
-  o.common.gap = gap;
-  o.common.maneuver = 1;
-  o.common.valid = 1;
-  o.fromRing = o.toRing = -1;  // not in the ring: level 0
-  return o;
-}
+TmqGuideObject object(int type, int sub, int32_t gap) { return guide_test::merge_object(type, sub, gap, true); }
 
 TEST(WalkMerge, ShortDistancesDecide) {
   auto work = std::make_unique<TmqGuideWork>();

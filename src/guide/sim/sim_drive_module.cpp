@@ -204,13 +204,19 @@ void place_at_route_start(TmqGuideEngine* e) {
   o->linkId = static_cast<int16_t>(link);
 }
 
-// Guidance on the route from the fix just written, under the route lock.
-void follow_once() {
+// Runs `step` under the core's route-record lock (without one, unlocked).
+template <typename Step>
+void under_route_lock(Step step) {
   TmqCore* c = core();
   TmqLock lock = c != nullptr && c->state != nullptr ? c->state->routeLock1 : nullptr;
   if (lock != nullptr && c->portApi.enterLock != nullptr) c->portApi.enterLock(lock);
-  tmq_gd_FollowRoute();
+  step();
   if (lock != nullptr && c->portApi.leaveLock != nullptr) c->portApi.leaveLock(lock);
+}
+
+// Guidance on the route from the fix just written, under the route lock.
+void follow_once() {
+  under_route_lock([] { tmq_gd_FollowRoute(); });
 }
 
 void set_thread_priority() {
@@ -427,11 +433,7 @@ int tmq_hc_gd_SimStop() {
   {
     const TmqLocUpdateHooks& h = tmq_hc_loc_GetUpdateHooks();
     if (h.hold_voice != nullptr) h.hold_voice(h.ctx);
-    TmqCore* core_now = core();
-    TmqLock lock = core_now != nullptr && core_now->state != nullptr ? core_now->state->routeLock1 : nullptr;
-    if (lock != nullptr && core_now->portApi.enterLock != nullptr) core_now->portApi.enterLock(lock);
-    tmq_hc_rp_FollowRoute(0, 0);
-    if (lock != nullptr && core_now->portApi.leaveLock != nullptr) core_now->portApi.leaveLock(lock);
+    under_route_lock([] { tmq_hc_rp_FollowRoute(0, 0); });
     if (h.release_voice != nullptr) h.release_voice(h.ctx);
   }
   refresh_map();
